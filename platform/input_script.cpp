@@ -21,6 +21,7 @@ enum InputEventKind : uint8_t {
   kEventPadStick,
   kEventPadTrigger,
   kEventClose,
+  kEventResize,
 };
 
 struct InputEvent {
@@ -266,6 +267,17 @@ bool ParseEvent(const Words& w, InputEvent* e, std::string* why) {
     e->kind = kEventClose;
     return true;
   }
+  if (what == "resize") {
+    // The user drags the window's frame to a client size.
+    if (!words(4, "FRAME resize WIDTH HEIGHT")) return false;
+    int64_t h = 0;
+    if (!ParseInt(w.w[2], 1, 16384, &v) || !ParseInt(w.w[3], 1, 16384, &h))
+      return fail("a client size runs from 1 to 16384");
+    e->kind = kEventResize;
+    e->x = int32_t(v);
+    e->y = int32_t(h);
+    return true;
+  }
   return fail("unknown event " + Quote(what));
 }
 
@@ -305,6 +317,9 @@ void Apply(const InputEvent& e) {
       return;
     case kEventClose:
       PlatWindow_InjectClose();
+      return;
+    case kEventResize:
+      PlatWindow_InjectDrag(e.x, e.y);
       return;
     default:
       break;

@@ -16,6 +16,7 @@
 //   401 pad 0 stick left 0.0 1.0      x and y in -1..1
 //   402 pad 0 trigger right 0.5       0..1
 //   500 close                         the window's close message
+//   520 resize 1280 720               the user drags the window to that client size
 //
 //   char why[160];
 //   if (!PlatInputScript_Load(text, size, why, sizeof why)) ... // "line 3: ..."

@@ -349,6 +349,9 @@ void TaskSystem_Shutdown() {
   }
   s.workers = 0;
   s.running = false;
+  // Stopped as if never started: later submissions run inline, loops
+  // included, instead of a loop returning with its work undone.
+  s.shutdown.store(0, std::memory_order_release);
 }
 
 void TaskSystem_Submit(Job* job) {

@@ -291,10 +291,20 @@ TEST(TaskSystemShutdown, PendingEntriesAndContinuationsAreCompleted) {
   EXPECT_EQ(pending.runs.load(), 0);
   EXPECT_EQ(cont.runs.load(), 0);
   EXPECT_EQ(pending.outstanding.load(), 0u);
-  // After shutdown, submissions complete without running.
+  // After shutdown the system is as if never started: submissions run
+  // inline, a loop over all of its items.
   RecordingJob after;
   TaskSystem_Submit(&after);
   Job_Wait(&after);
+  EXPECT_EQ(after.runs.load(), 1);
+  std::atomic<uint32_t> items{0};
+  ParallelForJob loop(
+      40, [](uint32_t, uint32_t count, uint32_t, void* user) { *static_cast<std::atomic<uint32_t>*>(user) += count; },
+      &items);
+  TaskSystem_Submit(&loop);
+  Job_Wait(&loop);
+  EXPECT_EQ(items.load(), 40u);
+  EXPECT_FALSE(TaskSystem_IsShuttingDown());
   PlatThread_OverrideHardwareThreads(0);
 }
 

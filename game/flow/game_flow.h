@@ -95,8 +95,8 @@ struct GameFlowVars {
   uint8_t loadingPageTextureSet = 0;
   uint8_t loadCheckpointAtStart = 0;
   uint8_t deferredCheckpointRestart = 0;
-  uint8_t checkpointSaveRequested = 0;  // a save waits until it is allowed
-  uint8_t checkpointSavedNotice = 0;
+  // The checkpoint's save request and saved notice are the checkpoint's
+  // own (Checkpoint_Vars).
   uint8_t partnerRequestAnswer = 0;
   uint8_t levelEndPending = 0;
   LevelEndRecord levelEnd;

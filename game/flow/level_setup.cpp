@@ -203,8 +203,9 @@ void Level_Setup() {
     EffectService_Get()->Templates_Init();
     Level_RegisterSteps(true);
     v.deferredCheckpointRestart = 0;
-    v.checkpointSaveRequested = 0;
+    Checkpoint_Vars().saveRequested = 0;
     s.levelIsSetUp = 1;
+    Checkpoint_Vars().exists = false;
   }
   player->SetPlayerStartState(1);
   net->ArmSendTimer();
@@ -253,10 +254,7 @@ void Level_Teardown() {
   if (s.levelIsSetUp) Level_RegisterSteps(false);
   GameEntityService_Get()->GhostMaterialHook_Install(false);
   SceneService_Get()->ScreenFade_Start(0, 0.0f, 0, 0, false);
-  if (v.checkpointSavedNotice) {
-    Checkpoint_ClearBuffer();
-    v.checkpointSavedNotice = 0;
-  }
+  Checkpoint_AtTeardown();
   BoxShapeCache_Clear();
   s.levelIsSetUp = 0;
 }

@@ -43,6 +43,8 @@ class GamePlayerService : public CharactersPlayerService {
   void ContextMoveTuning_Load() override;
   void ContextMove_Evaluate(Actor* actor) override;
   bool ContextMove_TestDropLanding(Actor* actor) override;
+  bool ContextMove_TestPlacement(Actor* body, Vec3* point, Quat* rotation, int32_t placementType,
+                                 float tolerance) override;
   bool ContextMove_SetStanceAction(Actor* actor, uint32_t action) override;
   bool ContextMove_Commit(Actor* actor, bool promote) override;
   float ContextMove_RayTest(const Vec3& origin, const Vec3& direction, float length, uint32_t ignoreId,

@@ -14,6 +14,9 @@
 #include "foundation/text/name_hash.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_voice.h"
+#include "game/characters/character/character.h"
+#include "game/player/manager/local_player_manager.h"
+#include "game/weapons/firing/firearm_fire.h"
 #include "game/weapons/items/weapon_base.h"
 #include "resources/blueprint.h"
 
@@ -73,6 +76,24 @@ bool GameWeaponFxHost::UsedLocally(Firearm* weapon) {
 bool GameWeaponFxHost::OwnerBodyLocal(Firearm* weapon) {
   WeaponHolder* h = HolderOf(weapon);
   return h && h->ownerBody && WeaponHolder_IsOwnerLocal(h);
+}
+
+bool GameWeaponFxHost::OwnerKeepsFiringLoop(Firearm* weapon) {
+  WeaponHolder* h = HolderOf(weapon);
+  return h && CharacterRegistry_Find(h->ownerId) && Weapon_IsFullAuto(weapon) && weapon->IsTriggerHeld();
+}
+
+bool GameWeaponFxHost::GlintView(Firearm* weapon, Vec3* aimPoint, Vec3* aimDirection, Vec3* player) {
+  const LocalPlayerManager* manager = LocalPlayerManager_Get();
+  WeaponHolder* h = HolderOf(weapon);
+  if (!manager || !manager->hasBody || !h) return false;
+  Actor* local = ActorRegistry_Find(manager->bodyId);
+  const Character* owner = CharacterRegistry_Find(h->ownerId);
+  if (!local || !owner || local->guid == h->ownerId) return false;
+  Firearm_GetMuzzlePoint(weapon, aimPoint, true);
+  *aimDirection = owner->aimOffset;
+  *player = local->GetPosition();
+  return true;
 }
 
 bool GameWeaponFxHost::DirectorBusy() { return CameraService_Get()->BulletCam_ShotRunning(); }

@@ -25,6 +25,11 @@ class GameWeaponFxHost : public WeaponFxHost {
  public:
   bool UsedLocally(Firearm* weapon) override;
   bool OwnerBodyLocal(Firearm* weapon) override;
+  // A fully automatic weapon whose owner character still holds the trigger.
+  bool OwnerKeepsFiringLoop(Firearm* weapon) override;
+  // The exact muzzle point, the owner character's aim and the position of
+  // the body the local player manager controls.
+  bool GlintView(Firearm* weapon, Vec3* aimPoint, Vec3* aimDirection, Vec3* player) override;
   bool DirectorBusy() override;
   // The weapon model's bone, else the owner body's.
   bool BoneTransform(Firearm* weapon, void* model, uint32_t bone, Vec3* pos, Matrix3* rot) override;

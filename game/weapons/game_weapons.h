@@ -42,6 +42,8 @@ class GameWeaponService : public WeaponService {
   const AttribSet* WeaponItem_AttribSet(WeaponHolder* holder, uint32_t itemId) override;
   // The item in an actor's hands and its state.
   bool Item_InHand(Actor* actor) override;
+  // The point the item's model hangs at and its in-hand point.
+  bool WeaponItem_RestValues(WeaponHolder* holder, uint32_t itemId, uint32_t* reported, uint32_t* reference) override;
   uint32_t Item_KindCode(Actor* actor) override;
   bool Weapon_IsBusy(Actor* actor) override;
   int32_t Weapon_Mode(Actor* actor) override;
@@ -80,6 +82,8 @@ class GameWeaponService : public WeaponService {
   bool Firearm_ZoomBy(WeaponHolder* holder, uint32_t itemId, float value) override;
   float Firearm_CurrentZoom(WeaponHolder* holder, uint32_t itemId) override;
   uint32_t WeaponItem_Class(WeaponHolder* holder, uint32_t itemId) override;
+  // The scope glint of the rifle in a soldier's hands; false when none shows.
+  bool Weapon_TriggerScopeGlint(WeaponHolder* holder) override;
   uint32_t WeaponSlot_StepSelectable(WeaponHolder* holder, uint32_t slot, uint32_t fromId, bool forward,
                                      bool flag) override;
   uint32_t WeaponSlot_FindItemByDefKey(WeaponHolder* holder, uint32_t group, uint32_t key) override;

@@ -46,6 +46,8 @@ class RenderEffectService : public EffectService {
   void ResetEffects() override;
   void FxGroups_Release() override;
   void Fx_ClearAssets() override;
+  // A live effect moved to a point (render_effects_install.cpp).
+  void SetEffectPosition(uint32_t effectId, const Vec3& position) override;
   // ---- glows (render_effects_install.cpp; coronas and light shafts in
   // glow/glow_install.cpp)
   void HdrBloom_Render(const HdrBloomSettings& bloom, const HdrRadialSettings& radial) override;

@@ -3,6 +3,7 @@
 #include "app/engine.h"
 #include "render/effects/fullscreen/fsfx_install.h"
 #include "render/effects/glow/hdr_bloom.h"
+#include "render/effects/base/effect_instance.h"
 #include "render/effects/base/fx_groups.h"
 #include "render/effects/particles/particle_effects_install.h"
 #include "render/effects/particles/teleport_fade.h"
@@ -35,6 +36,10 @@ void RenderEffectService::ResetEffects() { ::FxGroups_Release(); }
 void RenderEffectService::FxGroups_Release() { ::FxGroups_Release(); }
 // Between levels, when the game asks for it, every effect asset store.
 void RenderEffectService::Fx_ClearAssets() { ::Fx_ClearAssets(); }
+
+void RenderEffectService::SetEffectPosition(uint32_t effectId, const Vec3& position) {
+  ::Fx_SetEffectPosition(&effectId, position);
+}
 
 // ---- glows: the render world's HDR bloom with its two decisions.
 void RenderEffectService::HdrBloom_Render(const HdrBloomSettings& bloom, const HdrRadialSettings& radial) {

@@ -3,9 +3,11 @@
 //
 //   orvex_sample_data GAME_ROOT                  the sample game root
 //   orvex_sample_data --fuzz-seeds TARGET DIR    seeds of one fuzz target
+//   orvex_sample_data --fuzz-seed-counts         every target and its seed count
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -1488,168 +1490,193 @@ std::vector<Bytes> TrapSeeds() {
   return seeds;
 }
 
-std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
-  *known = true;
-  if (target == "fuzz_actor_net_state_fuzz") return NetStateSeeds(0);
-  if (target == "fuzz_actor_net_update_fuzz") return NetStateSeeds(1);
-  if (target == "fuzz_player_net_state_fuzz") return NetStateSeeds(2);
-  if (target == "fuzz_bit_reader_fuzz") return BitStreamWriter_FuzzSeeds();
-  if (target == "fuzz_dds_fuzz") return DdsWriter_FuzzSeeds();
-  if (target == "fuzz_texture_stream_fuzz") return DdsWriter_TextureStreamSeeds();
-  if (target == "fuzz_character_fuzz") return CharacterWriter_FuzzSeeds("character");
-  if (target == "fuzz_body_message_fuzz") return BodyMessageSeeds();
-  if (target == "fuzz_game_entity_fuzz") return CharacterWriter_FuzzSeeds("game_entity");
-  if (target == "fuzz_loadout_fuzz") return CharacterWriter_FuzzSeeds("loadout");
-  if (target == "fuzz_input_state_fuzz") return InputStateWriter_FuzzSeeds();
-  if (target == "fuzz_body_state_fuzz") return CharacterWriter_FuzzSeeds("body_state");
-  if (target == "fuzz_weapon_holder_fuzz") return WeaponHolderWriter_FuzzSeeds("holder");
-  if (target == "fuzz_item_messages_fuzz") return WeaponHolderWriter_FuzzSeeds("messages");
-  if (target == "fuzz_damage_family_fuzz") return DamageFamilySeeds();
-  if (target == "fuzz_bulletcam_record_fuzz") return BulletCamRecordSeeds();
-  if (target == "fuzz_projectile_payloads_fuzz") return ProjectileSeeds();
-  if (target == "fuzz_trap_fuzz") return TrapSeeds();
-  if (target == "fuzz_flycam_slots_fuzz") return FlyCamSlotSeeds();
-  if (target == "fuzz_blueprint_fuzz") return BlueprintWriter_FuzzSeeds();
-  if (target == "fuzz_lift_block_fuzz") return LiftBlockWriter_FuzzSeeds();
-  if (target == "fuzz_pickup_block_fuzz") return PickupBlockWriter_FuzzSeeds();
-  if (target == "fuzz_curve_fuzz") return CurveWriter_FuzzSeeds();
-  if (target == "fuzz_expr_tree_fuzz") return ExprTreeWriter_FuzzSeeds();
-  if (target == "fuzz_nav1_fuzz") return WaypointWriter_FuzzSeeds();
-  if (target == "fuzz_bvh4_fuzz") return WaypointWriter_TreeFuzzSeeds();
-  if (target == "fuzz_profile_slot_fuzz") return ProfileRecordWriter_FuzzSeeds();
-  if (target == "fuzz_checkpoint_slot_fuzz") return CheckpointSlotWriter_FuzzSeeds();
-  if (target == "fuzz_physical_object_fuzz") return PhysicalObjectWriter_FuzzSeeds();
-  if (target == "fuzz_volume_fuzz") return VolumeWriter_FuzzSeeds();
-  if (target == "fuzz_region_set_fuzz") return RegionSetWriter_FuzzSeeds();
-  if (target == "fuzz_packed_tree_fuzz") return PackedTreeWriter_FuzzSeeds();
-  if (target == "fuzz_collision_mesh_fuzz") return CollisionMeshWriter_FuzzSeeds();
-  if (target == "fuzz_dispatcher_fuzz") return DispatcherFuzzInput_Seeds();
-  if (target == "fuzz_effect_chunks_fuzz") return EffectChunkWriter_FuzzSeeds();
-  if (target == "fuzz_sound_chunks_fuzz") return SoundChunkWriter_FuzzSeeds();
-  if (target == "fuzz_ragdoll_def_fuzz") return RagdollDefWriter_FuzzSeeds();
-  if (target == "fuzz_anim_set_grid_fuzz") return PasdWriter_FuzzSeeds();
-  if (target == "fuzz_world_collision_fuzz") return PhenWriter_FuzzSeeds();
-  if (target == "fuzz_container_cmp_fuzz") return ContainerWriter_FuzzSeeds(kCodecHuffman);
-  if (target == "fuzz_container_zlb_fuzz") return ContainerWriter_FuzzSeeds(kCodecZlib);
-  if (target == "fuzz_container_zbb_fuzz") return ContainerWriter_FuzzSeeds(kCodecZlibBlocks);
-  if (target == "fuzz_container_lzm_fuzz") return ContainerWriter_FuzzSeeds(kCodecLzma);
-  if (target == "fuzz_chunk_walk_fuzz") return {SharedFile()};
-  if (target == "fuzz_saved_state_fuzz") return SavedStateWriter_FuzzSeeds();
-  if (target == "fuzz_face_chunks_fuzz") return FaceWriter_FuzzSeeds();
-  if (target == "fuzz_cutscene_chunks_fuzz") return CutsceneWriter_FuzzSeeds();
-  if (target == "fuzz_entity_fuzz") return EntityBaseWriter_FuzzSeeds();
-  if (target == "fuzz_engine_class_body_fuzz") return EngineClassWriter_FuzzSeeds();
-  if (target == "fuzz_engine_message_fuzz") return EngineClassWriter_MessageFuzzSeeds();
-  if (target == "fuzz_engine_state_payload_fuzz") return EngineClassWriter_StateFuzzSeeds();
-  if (target == "fuzz_message_script_fuzz") return MessageScriptWriter_FuzzSeeds();
-  if (target == "fuzz_game_message_blocks_fuzz") return GameMessageBlocks_FuzzSeeds();
+// One row per fuzz target: its name and the one function that makes its
+// seeds. A name may appear once; SeedTable_Check refuses a table that
+// repeats one, so a second row can never hide behind the first.
+struct SeedRow {
+  const char* target;
+  std::vector<Bytes> (*seeds)();
+};
+
+const std::vector<SeedRow>& SeedTable() {
+  static const std::vector<SeedRow> rows = {
+    {"fuzz_actor_net_state_fuzz", []() -> std::vector<Bytes> { return NetStateSeeds(0); }},
+    {"fuzz_actor_net_update_fuzz", []() -> std::vector<Bytes> { return NetStateSeeds(1); }},
+    {"fuzz_player_net_state_fuzz", []() -> std::vector<Bytes> { return NetStateSeeds(2); }},
+    {"fuzz_bit_reader_fuzz", []() -> std::vector<Bytes> { return BitStreamWriter_FuzzSeeds(); }},
+    {"fuzz_dds_fuzz", []() -> std::vector<Bytes> { return DdsWriter_FuzzSeeds(); }},
+    {"fuzz_texture_stream_fuzz", []() -> std::vector<Bytes> { return DdsWriter_TextureStreamSeeds(); }},
+    {"fuzz_character_fuzz", []() -> std::vector<Bytes> { return CharacterWriter_FuzzSeeds("character"); }},
+    {"fuzz_body_message_fuzz", []() -> std::vector<Bytes> { return BodyMessageSeeds(); }},
+    {"fuzz_game_entity_fuzz", []() -> std::vector<Bytes> { return CharacterWriter_FuzzSeeds("game_entity"); }},
+    {"fuzz_loadout_fuzz", []() -> std::vector<Bytes> { return CharacterWriter_FuzzSeeds("loadout"); }},
+    {"fuzz_input_state_fuzz", []() -> std::vector<Bytes> { return InputStateWriter_FuzzSeeds(); }},
+    {"fuzz_body_state_fuzz", []() -> std::vector<Bytes> { return CharacterWriter_FuzzSeeds("body_state"); }},
+    {"fuzz_weapon_holder_fuzz", []() -> std::vector<Bytes> { return WeaponHolderWriter_FuzzSeeds("holder"); }},
+    {"fuzz_item_messages_fuzz", []() -> std::vector<Bytes> { return WeaponHolderWriter_FuzzSeeds("messages"); }},
+    {"fuzz_damage_family_fuzz", []() -> std::vector<Bytes> { return DamageFamilySeeds(); }},
+    {"fuzz_bulletcam_record_fuzz", []() -> std::vector<Bytes> { return BulletCamRecordSeeds(); }},
+    {"fuzz_projectile_payloads_fuzz", []() -> std::vector<Bytes> { return ProjectileSeeds(); }},
+    {"fuzz_trap_fuzz", []() -> std::vector<Bytes> { return TrapSeeds(); }},
+    {"fuzz_flycam_slots_fuzz", []() -> std::vector<Bytes> { return FlyCamSlotSeeds(); }},
+    {"fuzz_blueprint_fuzz", []() -> std::vector<Bytes> { return BlueprintWriter_FuzzSeeds(); }},
+    {"fuzz_lift_block_fuzz", []() -> std::vector<Bytes> { return LiftBlockWriter_FuzzSeeds(); }},
+    {"fuzz_pickup_block_fuzz", []() -> std::vector<Bytes> { return PickupBlockWriter_FuzzSeeds(); }},
+    {"fuzz_curve_fuzz", []() -> std::vector<Bytes> { return CurveWriter_FuzzSeeds(); }},
+    {"fuzz_expr_tree_fuzz", []() -> std::vector<Bytes> { return ExprTreeWriter_FuzzSeeds(); }},
+    {"fuzz_nav1_fuzz", []() -> std::vector<Bytes> { return WaypointWriter_FuzzSeeds(); }},
+    {"fuzz_bvh4_fuzz", []() -> std::vector<Bytes> { return WaypointWriter_TreeFuzzSeeds(); }},
+    {"fuzz_profile_slot_fuzz", []() -> std::vector<Bytes> { return ProfileRecordWriter_FuzzSeeds(); }},
+    {"fuzz_checkpoint_slot_fuzz", []() -> std::vector<Bytes> { return CheckpointSlotWriter_FuzzSeeds(); }},
+    {"fuzz_physical_object_fuzz", []() -> std::vector<Bytes> { return PhysicalObjectWriter_FuzzSeeds(); }},
+    {"fuzz_volume_fuzz", []() -> std::vector<Bytes> { return VolumeWriter_FuzzSeeds(); }},
+    {"fuzz_region_set_fuzz", []() -> std::vector<Bytes> { return RegionSetWriter_FuzzSeeds(); }},
+    {"fuzz_packed_tree_fuzz", []() -> std::vector<Bytes> { return PackedTreeWriter_FuzzSeeds(); }},
+    {"fuzz_collision_mesh_fuzz", []() -> std::vector<Bytes> { return CollisionMeshWriter_FuzzSeeds(); }},
+    {"fuzz_dispatcher_fuzz", []() -> std::vector<Bytes> { return DispatcherFuzzInput_Seeds(); }},
+    {"fuzz_effect_chunks_fuzz", []() -> std::vector<Bytes> { return EffectChunkWriter_FuzzSeeds(); }},
+    {"fuzz_sound_chunks_fuzz", []() -> std::vector<Bytes> { return SoundChunkWriter_FuzzSeeds(); }},
+    {"fuzz_ragdoll_def_fuzz", []() -> std::vector<Bytes> { return RagdollDefWriter_FuzzSeeds(); }},
+    {"fuzz_anim_set_grid_fuzz", []() -> std::vector<Bytes> { return PasdWriter_FuzzSeeds(); }},
+    {"fuzz_world_collision_fuzz", []() -> std::vector<Bytes> { return PhenWriter_FuzzSeeds(); }},
+    {"fuzz_container_cmp_fuzz", []() -> std::vector<Bytes> { return ContainerWriter_FuzzSeeds(kCodecHuffman); }},
+    {"fuzz_container_zlb_fuzz", []() -> std::vector<Bytes> { return ContainerWriter_FuzzSeeds(kCodecZlib); }},
+    {"fuzz_container_zbb_fuzz", []() -> std::vector<Bytes> { return ContainerWriter_FuzzSeeds(kCodecZlibBlocks); }},
+    {"fuzz_container_lzm_fuzz", []() -> std::vector<Bytes> { return ContainerWriter_FuzzSeeds(kCodecLzma); }},
+    {"fuzz_chunk_walk_fuzz", []() -> std::vector<Bytes> { return {SharedFile()}; }},
+    {"fuzz_saved_state_fuzz", []() -> std::vector<Bytes> { return SavedStateWriter_FuzzSeeds(); }},
+    {"fuzz_face_chunks_fuzz", []() -> std::vector<Bytes> { return FaceWriter_FuzzSeeds(); }},
+    {"fuzz_cutscene_chunks_fuzz", []() -> std::vector<Bytes> { return CutsceneWriter_FuzzSeeds(); }},
+    {"fuzz_entity_fuzz", []() -> std::vector<Bytes> { return EntityBaseWriter_FuzzSeeds(); }},
+    {"fuzz_engine_class_body_fuzz", []() -> std::vector<Bytes> { return EngineClassWriter_FuzzSeeds(); }},
+    {"fuzz_engine_message_fuzz", []() -> std::vector<Bytes> { return EngineClassWriter_MessageFuzzSeeds(); }},
+    {"fuzz_engine_state_payload_fuzz", []() -> std::vector<Bytes> { return EngineClassWriter_StateFuzzSeeds(); }},
+    {"fuzz_message_script_fuzz", []() -> std::vector<Bytes> { return MessageScriptWriter_FuzzSeeds(); }},
+    {"fuzz_game_message_blocks_fuzz", []() -> std::vector<Bytes> { return GameMessageBlocks_FuzzSeeds(); }},
   // AI markup
-  if (target == "fuzz_ai_markup_fuzz") return AIMarkupWriter_FuzzSeeds();
-  if (target == "fuzz_world_effects_fuzz") return LogicGraphWriter_FuzzSeeds();
-  if (target == "fuzz_object_state_fuzz") return ObjectStateWriter_FuzzSeeds();
-  if (target == "fuzz_material_fuzz") return TableChunkWriter_FuzzSeeds("MARE");
-  if (target == "fuzz_text_table_fuzz") return TableChunkWriter_FuzzSeeds("HTXT");
-  if (target == "fuzz_streamed_texture_fuzz") return TableChunkWriter_FuzzSeeds("TXST");
-  if (target == "fuzz_skinned_model_fuzz" || target == "fuzz_animation_fuzz" || target == "fuzz_region_table_fuzz")
-    return ModelWriter_FuzzSeeds(target);
-  if (target == "fuzz_anim_asset_fuzz") return AnimAssetWriter_FuzzSeeds();
-  if (target == "fuzz_bt_library_fuzz") return BTTreeWriter_LibraryFuzzSeeds();
-  if (target == "fuzz_bt_instance_state_fuzz") return BTTreeWriter_StateFuzzSeeds();
-  if (target == "fuzz_nav_records_fuzz") return NavRecordsWriter_FuzzSeeds();
-  if (target == "fuzz_waypoint_query_def_fuzz") return BTTreeWriter_QueryDefFuzzSeeds();
-  if (target == "fuzz_ai_brain_stream_fuzz") return AIBrainWriter_FuzzSeeds();
-  if (target == "fuzz_render_resource_fuzz") return RenderDataWriter_FuzzSeeds();
-  if (target == "fuzz_skin_mesh_fuzz") return SkinMeshWriter_FuzzSeeds();
-  if (target == "fuzz_ai_task_stream_fuzz") return AIMoveWriter_FuzzSeeds();
-  if (target == "fuzz_instances_fuzz") return InstancesWriter_FuzzSeeds();
-  if (target == "fuzz_occluders_fuzz") return OccluderWriter_FuzzSeeds();
-  if (target == "fuzz_fsfx_presets_fuzz") return FsfxPresetWriter_FuzzSeeds();
+    {"fuzz_ai_markup_fuzz", []() -> std::vector<Bytes> { return AIMarkupWriter_FuzzSeeds(); }},
+    {"fuzz_world_effects_fuzz", []() -> std::vector<Bytes> { return LogicGraphWriter_FuzzSeeds(); }},
+    {"fuzz_object_state_fuzz", []() -> std::vector<Bytes> { return ObjectStateWriter_FuzzSeeds(); }},
+    {"fuzz_material_fuzz", []() -> std::vector<Bytes> { return TableChunkWriter_FuzzSeeds("MARE"); }},
+    {"fuzz_text_table_fuzz", []() -> std::vector<Bytes> { return TableChunkWriter_FuzzSeeds("HTXT"); }},
+    {"fuzz_streamed_texture_fuzz", []() -> std::vector<Bytes> { return TableChunkWriter_FuzzSeeds("TXST"); }},
+    {"fuzz_skinned_model_fuzz", []() -> std::vector<Bytes> { return ModelWriter_FuzzSeeds("fuzz_skinned_model_fuzz"); }},
+    {"fuzz_animation_fuzz", []() -> std::vector<Bytes> { return ModelWriter_FuzzSeeds("fuzz_animation_fuzz"); }},
+    {"fuzz_region_table_fuzz", []() -> std::vector<Bytes> { return ModelWriter_FuzzSeeds("fuzz_region_table_fuzz"); }},
+    {"fuzz_anim_asset_fuzz", []() -> std::vector<Bytes> { return AnimAssetWriter_FuzzSeeds(); }},
+    {"fuzz_bt_library_fuzz", []() -> std::vector<Bytes> { return BTTreeWriter_LibraryFuzzSeeds(); }},
+    {"fuzz_bt_instance_state_fuzz", []() -> std::vector<Bytes> { return BTTreeWriter_StateFuzzSeeds(); }},
+    {"fuzz_nav_records_fuzz", []() -> std::vector<Bytes> { return NavRecordsWriter_FuzzSeeds(); }},
+    {"fuzz_waypoint_query_def_fuzz", []() -> std::vector<Bytes> { return BTTreeWriter_QueryDefFuzzSeeds(); }},
+    {"fuzz_ai_brain_stream_fuzz", []() -> std::vector<Bytes> { return AIBrainWriter_FuzzSeeds(); }},
+    {"fuzz_render_resource_fuzz", []() -> std::vector<Bytes> { return RenderDataWriter_FuzzSeeds(); }},
+    {"fuzz_skin_mesh_fuzz", []() -> std::vector<Bytes> { return SkinMeshWriter_FuzzSeeds(); }},
+    {"fuzz_ai_task_stream_fuzz", []() -> std::vector<Bytes> { return AIMoveWriter_FuzzSeeds(); }},
+    {"fuzz_instances_fuzz", []() -> std::vector<Bytes> { return InstancesWriter_FuzzSeeds(); }},
+    {"fuzz_occluders_fuzz", []() -> std::vector<Bytes> { return OccluderWriter_FuzzSeeds(); }},
+    {"fuzz_fsfx_presets_fuzz", []() -> std::vector<Bytes> { return FsfxPresetWriter_FuzzSeeds(); }},
   // Squads and anchors.
-  if (target == "fuzz_squad_markup_fuzz") return SquadWriter_FuzzSeeds();
-  // Physics objects and pickups.
-  if (target == "fuzz_objects_pickups_fuzz") return GamePhysicsObjectWriter_FuzzSeeds();
+    {"fuzz_squad_markup_fuzz", []() -> std::vector<Bytes> { return SquadWriter_FuzzSeeds(); }},
+  // Physics objects and pickups: both writers' seeds.
+    {"fuzz_objects_pickups_fuzz", []() -> std::vector<Bytes> {
+       std::vector<Bytes> seeds = GamePhysicsObjectWriter_FuzzSeeds();
+       for (Bytes& seed : GamePickupWriter_FuzzSeeds()) seeds.push_back(std::move(seed));
+       return seeds;
+     }},
   // Wind, ghosts and markers.
-  if (target == "fuzz_world_objects_fuzz") return WorldObjectsWriter_FuzzSeeds();
+    {"fuzz_world_objects_fuzz", []() -> std::vector<Bytes> { return WorldObjectsWriter_FuzzSeeds(); }},
   // Game triggers.
-  if (target == "fuzz_trigger_fuzz") return GameTriggerWriter_FuzzSeeds();
-  if (target == "fuzz_objects_pickups_fuzz") {
-    std::vector<Bytes> seeds = GamePhysicsObjectWriter_FuzzSeeds();
-    for (Bytes& seed : GamePickupWriter_FuzzSeeds()) seeds.push_back(std::move(seed));
-    return seeds;
-  }
-  if (target == "fuzz_move_message_fuzz") {
-    // {u16 type, u32 sender, payload}: a start, a stop and a short start.
-    const Bytes start = {186, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 0, 0, 0, 0};
-    const Bytes stop = {187, 0, 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
-    const Bytes shortStart = {186, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0};
-    // A 60-byte start of the game move 1 sent over the network, and a
-    // 56-byte start of the anim-template move (0x591CE83D) with both target
-    // bytes set.
-    Bytes gameStart = {186, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 1, 0, 0, 0};
-    gameStart.resize(6 + 60, 0);
-    gameStart[6 + 10] = 0x80;  // position.x = 1.0f
-    gameStart[6 + 11] = 0x3F;
-    Bytes templateStart = {186, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0x3D, 0xE8, 0x1C, 0x59, 0, 0, 0, 0};
-    templateStart.resize(6 + 56, 0);
-    templateStart[6 + 52] = 1;
-    templateStart[6 + 53] = 1;
-    return {start, stop, shortStart, gameStart, templateStart};
-  }
-  if (target == "fuzz_text_parse_fuzz")
-    return TextSeeds({"0x1F", "-42", "1.5f", "true", "%s %d %5.2f", "a*b?c", "\xE2\x82\xAC"});
-  if (target == "fuzz_console_fuzz") return TextSeeds({"Fuzz.Int 0x10\nFuzz.Int 4294967297\nFuzz.Text abcdefghijklmnopq",
-                                                       "Help Fuzz.Int\nListVars\n\\\\ comment\nFuzz.Float .5f",
-                                                       "Fuzz.Bool true\nFuzz.UInt -1\nFuzz.String h\xC3\xA9"});
-  if (target == "fuzz_command_line_fuzz")
-    return TextSeeds({"-winsize=1280,720 \"-language=german\" ip=127.0.0.2", "+connect_123 -novid /x=\"a b\"",
-                      "-winpos=1,2,3 -language=\"unterminated"});
+    {"fuzz_trigger_fuzz", []() -> std::vector<Bytes> { return GameTriggerWriter_FuzzSeeds(); }},
+    {"fuzz_move_message_fuzz", []() -> std::vector<Bytes> {
+         // {u16 type, u32 sender, payload}: a start, a stop and a short start.
+         const Bytes start = {186, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 0, 0, 0, 0};
+         const Bytes stop = {187, 0, 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+         const Bytes shortStart = {186, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0};
+         // A 60-byte start of the game move 1 sent over the network, and a
+         // 56-byte start of the anim-template move (0x591CE83D) with both target
+         // bytes set.
+         Bytes gameStart = {186, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 1, 0, 0, 0};
+         gameStart.resize(6 + 60, 0);
+         gameStart[6 + 10] = 0x80;  // position.x = 1.0f
+         gameStart[6 + 11] = 0x3F;
+         Bytes templateStart = {186, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0x3D, 0xE8, 0x1C, 0x59, 0, 0, 0, 0};
+         templateStart.resize(6 + 56, 0);
+         templateStart[6 + 52] = 1;
+         templateStart[6 + 53] = 1;
+         return {start, stop, shortStart, gameStart, templateStart};
+     }},
+    {"fuzz_text_parse_fuzz", []() -> std::vector<Bytes> { return TextSeeds({"0x1F", "-42", "1.5f", "true", "%s %d %5.2f", "a*b?c", "\xE2\x82\xAC"}); }},
+    {"fuzz_console_fuzz", []() -> std::vector<Bytes> { return TextSeeds({"Fuzz.Int 0x10\nFuzz.Int 4294967297\nFuzz.Text abcdefghijklmnopq", "Help Fuzz.Int\nListVars\n\\\\ comment\nFuzz.Float .5f", "Fuzz.Bool true\nFuzz.UInt -1\nFuzz.String h\xC3\xA9"}); }},
+    {"fuzz_command_line_fuzz", []() -> std::vector<Bytes> { return TextSeeds({"-winsize=1280,720 \"-language=german\" ip=127.0.0.2", "+connect_123 -novid /x=\"a b\"", "-winpos=1,2,3 -language=\"unterminated"}); }},
   // ---- players and spawners: a state, an announce, a hit report and a
   // saved record of a player; a spawn point, controller and entry block.
-  if (target == "fuzz_player_info_fuzz") {
-    Bytes state(1 + 16, 0), announce(1 + 92, 0), hit(1 + 34, 0);
-    announce[0] = 1;
-    announce[1 + 16] = 'A';
-    hit[0] = 2;
-    hit[1 + 4] = 9;
-    hit[1 + 10] = 0x80;  // amount 1.0f
-    hit[1 + 11] = 0x3F;
-    const Bytes saved = {3, 3, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0};
-    return {state, announce, hit, saved};
-  }
-  if (target == "fuzz_spawner_fuzz") {
-    const Bytes point = {0, 0xEA, 0x03, 0, 0, 4, 0, 0, 0};
-    Bytes controller = {1, 0xEE, 0x03, 0, 0, 6, 0, 0, 0};
-    controller.resize(controller.size() + 40, 0);
-    const Bytes entry = {2, 0xE9, 0x03, 0, 0, 1, 0, 0, 0, 21, 0, 0, 0, 22, 0, 0, 0, 0, 0, 0x80, 0x3F, 0, 0, 0, 0};
-    const Bytes unknown = {2, 0xEA, 0x03, 0, 0, 1, 0, 0, 0};
-    return {point, controller, entry, unknown};
-  }
+    {"fuzz_player_info_fuzz", []() -> std::vector<Bytes> {
+         Bytes state(1 + 16, 0), announce(1 + 92, 0), hit(1 + 34, 0);
+         announce[0] = 1;
+         announce[1 + 16] = 'A';
+         hit[0] = 2;
+         hit[1 + 4] = 9;
+         hit[1 + 10] = 0x80;  // amount 1.0f
+         hit[1 + 11] = 0x3F;
+         const Bytes saved = {3, 3, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0};
+         return {state, announce, hit, saved};
+     }},
+    {"fuzz_spawner_fuzz", []() -> std::vector<Bytes> {
+         const Bytes point = {0, 0xEA, 0x03, 0, 0, 4, 0, 0, 0};
+         Bytes controller = {1, 0xEE, 0x03, 0, 0, 6, 0, 0, 0};
+         controller.resize(controller.size() + 40, 0);
+         const Bytes entry = {2, 0xE9, 0x03, 0, 0, 1, 0, 0, 0, 21, 0, 0, 0, 22, 0, 0, 0, 0, 0, 0x80, 0x3F, 0, 0, 0, 0};
+         const Bytes unknown = {2, 0xEA, 0x03, 0, 0, 1, 0, 0, 0};
+         return {point, controller, entry, unknown};
+     }},
   // ---- turrets: the turret body's state stream and a 152 after one.
-  if (target == "fuzz_turret_state_fuzz") return TurretWriter_FuzzSeeds();
+    {"fuzz_turret_state_fuzz", []() -> std::vector<Bytes> { return TurretWriter_FuzzSeeds(); }},
   // ---- armed vehicles: saved records, class records and state streams.
-  if (target == "fuzz_armed_vehicle_fuzz") return ArmedVehicleWriter_FuzzSeeds();
+    {"fuzz_armed_vehicle_fuzz", []() -> std::vector<Bytes> { return ArmedVehicleWriter_FuzzSeeds(); }},
   // ---- damage volumes, zones and camera volumes
-  if (target == "fuzz_zone_camera_fuzz") return ZoneCameraWriter_FuzzSeeds();
+    {"fuzz_zone_camera_fuzz", []() -> std::vector<Bytes> { return ZoneCameraWriter_FuzzSeeds(); }},
   // ---- container definitions: "CONA" chunks and state tables and vectors.
-  if (target == "fuzz_cona_fuzz") return ConaWriter_FuzzSeeds();
-  if (target == "fuzz_state_table_fuzz") return ConaWriter_StateFuzzSeeds();
+    {"fuzz_cona_fuzz", []() -> std::vector<Bytes> { return ConaWriter_FuzzSeeds(); }},
+    {"fuzz_state_table_fuzz", []() -> std::vector<Bytes> { return ConaWriter_StateFuzzSeeds(); }},
   // ---- container event bindings: binding lists of every class.
-  if (target == "fuzz_binding_list_fuzz") return BindingWriter_FuzzSeeds();
+    {"fuzz_binding_list_fuzz", []() -> std::vector<Bytes> { return BindingWriter_FuzzSeeds(); }},
   // ---- container saved state: blocks of every record kind.
-  if (target == "fuzz_component_state_fuzz") return ComponentStateWriter_FuzzSeeds();
-  if (target == "fuzz_path_id_fuzz") return ComponentStateWriter_PathIdSeeds();
+    {"fuzz_component_state_fuzz", []() -> std::vector<Bytes> { return ComponentStateWriter_FuzzSeeds(); }},
+    {"fuzz_path_id_fuzz", []() -> std::vector<Bytes> { return ComponentStateWriter_PathIdSeeds(); }},
   // ---- container entities: stored bodies of every version.
-  if (target == "fuzz_container_body_fuzz") return ContainerBodyWriter_FuzzSeeds();
+    {"fuzz_container_body_fuzz", []() -> std::vector<Bytes> { return ContainerBodyWriter_FuzzSeeds(); }},
   // ---- container objects: message lists with every type and sender.
-  if (target == "fuzz_container_message_fuzz") return ContainerMessageWriter_FuzzSeeds();
-  if (target == "fuzz_container_snapshot_fuzz") return ContainerMessageWriter_SnapshotSeeds();
+    {"fuzz_container_message_fuzz", []() -> std::vector<Bytes> { return ContainerMessageWriter_FuzzSeeds(); }},
+    {"fuzz_container_snapshot_fuzz", []() -> std::vector<Bytes> { return ContainerMessageWriter_SnapshotSeeds(); }},
   // ---- game containers: stored bodies, model block definitions, body states.
-  if (target == "fuzz_game_container_fuzz") return GameContainerWriter_FuzzSeeds();
+    {"fuzz_game_container_fuzz", []() -> std::vector<Bytes> { return GameContainerWriter_FuzzSeeds(); }},
+  };
+  return rows;
+}
+
+// The first target named twice, or null.
+const char* SeedTable_Duplicate() {
+  std::set<std::string> names;
+  for (const SeedRow& row : SeedTable())
+    if (!names.insert(row.target).second) return row.target;
+  return nullptr;
+}
+
+std::vector<Bytes> SeedsFor(const std::string& target, bool* known) {
+  for (const SeedRow& row : SeedTable())
+    if (target == row.target) {
+      *known = true;
+      return row.seeds();
+    }
   *known = false;
   return {};
 }
 
 int WriteSeeds(const std::string& target, const fs::path& dir) {
+  if (const char* twice = SeedTable_Duplicate()) {
+    std::fprintf(stderr, "orvex_sample_data: two seed rows for %s\n", twice);
+    return 1;
+  }
   bool known = false;
   std::vector<Bytes> seeds = SeedsFor(target, &known);
   if (!known) {
@@ -1658,6 +1685,16 @@ int WriteSeeds(const std::string& target, const fs::path& dir) {
   }
   for (size_t i = 0; i < seeds.size(); ++i)
     if (!WriteFile(dir / ("seed" + std::to_string(i)), seeds[i])) return 1;
+  return 0;
+}
+
+// Every target with the number of its seeds, one "name count" per line.
+int PrintSeedCounts() {
+  if (const char* twice = SeedTable_Duplicate()) {
+    std::fprintf(stderr, "orvex_sample_data: two seed rows for %s\n", twice);
+    return 1;
+  }
+  for (const SeedRow& row : SeedTable()) std::printf("%s %zu\n", row.target, row.seeds().size());
   return 0;
 }
 
@@ -1869,7 +1906,7 @@ int WriteSampleRoot(const fs::path& root) {
 namespace {
 int SampleUsage() {
   std::fprintf(stderr,
-               "usage: orvex_sample_data [--without-riders] GAME_ROOT | --fuzz-seeds TARGET DIR\n"
+               "usage: orvex_sample_data [--without-riders] GAME_ROOT | --fuzz-seeds TARGET DIR | --fuzz-seed-counts\n"
                "Writes the sample game root (data, levels, settings) into the folder GAME_ROOT, or the\n"
                "fuzz seeds of TARGET into DIR. A folder whose name starts with '-' is written as ./-NAME.\n");
   return 2;
@@ -1890,6 +1927,7 @@ int main(int argc, char** argv) {
     if (SampleFolderRefused(argv[3])) return SampleUsage();
     return WriteSeeds(argv[2], argv[3]);
   }
+  if (argc == 2 && std::strcmp(argv[1], "--fuzz-seed-counts") == 0) return PrintSeedCounts();
   if (argc == 3 && std::strcmp(argv[1], "--without-riders") == 0) {
     if (SampleFolderRefused(argv[2])) return SampleUsage();
     g_sampleVehicleRiders = false;

@@ -16,8 +16,26 @@
 #include "entity/containers/object/object_attachments.h"
 #include "entity/objects/services/object_model.h"
 #include "entity/objects/services/object_services.h"
+#include "network/base/net_game.h"
+#include "physics/bodies/physics_handle.h"
 
 namespace {
+
+StateVector BlockServiceChoiceStates(const IdList& choices) {
+  StateVector states;
+  const uint32_t n = choices.count < kIdListMax ? choices.count : kIdListMax;
+  states.count = n == 0 ? 1 : (n > kStateChannels ? kStateChannels : n);
+  for (uint32_t i = 0; i < kStateChannels; ++i) states.values[i] = i < n ? choices.ids[i] : 0;
+  return states;
+}
+
+bool BlockServiceSameStates(const StateVector& a, const StateVector& b) {
+  if (a.count != b.count) return false;
+  for (uint32_t i = 0; i < a.count && i < kStateChannels; ++i)
+    if (a.values[i] != b.values[i]) return false;
+  return true;
+}
+
 
 bool g_rebuilding = false;
 ContainerDamageEntryFn g_damageEntry = nullptr;
@@ -189,6 +207,51 @@ class BlockService : public ContainerService {
   void HeldObjectSync(HeldObjectLink* link) override { ::HeldObjectSync(link); }
   void Container_AddConstraintUser(Entity* container, EntityGuid constraint) override {
     if (Container* c = Container_Cast(container)) Container_AddConstraintEntity(c, constraint);
+  }
+  // A zone's marker: a spawned container of the kind whose state vector is
+  // the block-choice list, made only where the game runs as host (the
+  // spawn announces it to every machine).
+  EntityGuid Container_Create(uint32_t kind, const IdList& choices, const Vec3& position,
+                              const Quat& rotation) override {
+    if (!NetGame_IsHost()) return kEntityGuidNone;
+    const StateVector states = BlockServiceChoiceStates(choices);
+    const Entity* c = Container_Spawn(kind, &states, position, rotation);
+    return c ? c->guid : kEntityGuidNone;
+  }
+  void Container_SetBlockChoices(EntityGuid guid, const IdList& choices) override {
+    Container* c = Container_FromGuid(guid);
+    if (!c) return;
+    const StateVector states = BlockServiceChoiceStates(choices);
+    if (BlockServiceSameStates(states, c->state)) return;
+    Container_SetStateVector(c, states);
+  }
+  void Container_Activate(EntityGuid guid) override {
+    if (Container* c = Container_FromGuid(guid)) EntityCore_SetActive(c, true);
+  }
+  // The body blocks in the tree's visit order: where the physics body is,
+  // else where the block was stored; a block with neither is left out.
+  bool VisitBlockPositions(Entity* container, bool (*visit)(void* context, const Vec3& position),
+                           void* context) override {
+    Container* c = Container_Cast(container);
+    if (!c || !c->root) return false;
+    struct Walk final : ComponentVisitor {
+      void Visit(ContainerComponent* k) override {
+        if (stopped || k->Type() != kBlockType_Body) return;
+        Vec3 at;
+        if (PhysicsHandle* h = Container_GetBlockBody(c, k->pathId)) at = PhysicsHandle_GetPosition(h);
+        else if (!Container_GetBlockPosition(c, k->pathId, &at)) return;
+        stopped = !visit(context, at);
+      }
+      Container* c;
+      bool (*visit)(void*, const Vec3&);
+      void* context;
+      bool stopped = false;
+    } walk;
+    walk.c = c;
+    walk.visit = visit;
+    walk.context = context;
+    c->root->VisitAll(&walk);
+    return true;
   }
   // A destroyed vehicle's wreck: the factory's entity creator under the
   // given id, started (state applied, announced to every machine) as a

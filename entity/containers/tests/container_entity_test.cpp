@@ -664,3 +664,65 @@ TEST_F(ContainerEntityTest, OwnerAdapterAnswersTheRestWithDefaults) {
   EXPECT_FLOAT_EQ(c->storedVelocities->angular.y, 1.0f);
   EXPECT_TRUE(Sent(kContainerMsgTransform).empty()) << "no question moves it";
 }
+
+// A zone's marker through the service: made on the host with its choices as
+// its state, a changed choice list applied (an unchanged one is not sent
+// again), activated; its body blocks visited in order, each where it is.
+TEST_F(ContainerEntityTest, TheServiceMakesAMarkerWithItsChoicesAndVisitsItsBlocks) {
+  SampleDefinitions();
+  ContainerService* service = ContainerBlocks_Service();
+  IdList choices;
+  choices.count = 1;
+  choices.ids[0] = 3551;
+  const EntityGuid guid = service->Container_Create(7000, choices, Vec3{4, 0, 2}, Quat{0, 0, 0, 1});
+  ASSERT_NE(guid, kEntityGuidNone);
+  Container* c = Container_FromGuid(guid);
+  ASSERT_NE(c, nullptr);
+  made_.push_back(c);
+  EXPECT_EQ(c->definitionId, 7000u);
+  EXPECT_EQ(c->state.values[0], 3551u);
+  ASSERT_NE(c->root, nullptr);
+
+  choices.count = 2;
+  choices.ids[0] = 0x002E06D1u;
+  choices.ids[1] = 0x06BDCC29u;
+  service->Container_SetBlockChoices(guid, choices);
+  EXPECT_EQ(c->state.count, 2u);
+  EXPECT_EQ(c->state.values[1], 0x06BDCC29u);
+  const size_t sent = recorder.sent.size();
+  service->Container_SetBlockChoices(guid, choices);
+  EXPECT_EQ(recorder.sent.size(), sent) << "unchanged: nothing applied or sent";
+
+  EntityCore_SetActive(c, false);
+  service->Container_Activate(guid);
+  EXPECT_EQ(c->ownState, 1);
+
+  // The two bodies were stored where they came to rest.
+  struct Store final : ComponentVisitor {
+    void Visit(ContainerComponent* k) override {
+      if (k->Type() != kBlockType_Body) return;
+      k->CaptureTransform(nullptr);
+      k->GetTransformRecord()->position = Vec3{float(++n), 0, 0};
+    }
+    int n = 0;
+  } store;
+  c->root->VisitAll(&store);
+  ASSERT_EQ(store.n, 2);
+  std::vector<Vec3> seen;
+  auto all = [](void* context, const Vec3& at) {
+    static_cast<std::vector<Vec3>*>(context)->push_back(at);
+    return true;
+  };
+  ASSERT_TRUE(service->VisitBlockPositions(c, all, &seen));
+  ASSERT_EQ(seen.size(), 2u) << "the group's two bodies";
+  EXPECT_EQ(seen[0].x, 1.0f);
+  EXPECT_EQ(seen[1].x, 2.0f);
+  std::vector<Vec3> first;
+  auto one = [](void* context, const Vec3& at) {
+    static_cast<std::vector<Vec3>*>(context)->push_back(at);
+    return false;
+  };
+  ASSERT_TRUE(service->VisitBlockPositions(c, one, &first));
+  EXPECT_EQ(first.size(), 1u) << "the walk stops when told";
+  EXPECT_FALSE(service->VisitBlockPositions(MakeContainer(6090), all, &seen)) << "no block structure";
+}

@@ -8,6 +8,7 @@
 #include "entity/core/entity_registry.h"
 #include "entity/core/entity_set.h"
 #include "entity/core/explosion_definition.h"
+#include "entity/objects/game_object_contacts.h"
 #include "entity/objects/physical/physical_object.h"
 #include "entity/objects/physical/physical_services.h"
 #include "entity/objects/services/object_services.h"
@@ -128,4 +129,5 @@ void PhysicalObjects_Install() {
   RayQuery_SetPhysicalHitWalk(&PhysInstallHitWalk);
   GameObjectPhysics_SetLink(&g_physInstallLink);
   AreaEffect_SetReceivers(&g_physInstallReceivers);
+  GameObjectContacts_Install();
 }

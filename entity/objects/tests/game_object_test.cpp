@@ -1,6 +1,8 @@
 #include <cstring>
 
+#include "entity/objects/game_object_contacts.h"
 #include "entity/objects/tests/objects_test_support.h"
+#include "physics/contacts/impact_events.h"
 #include "foundation/time/clock.h"
 
 class GameObjectTest : public ObjectsTestBase {};
@@ -291,4 +293,25 @@ TEST_F(GameObjectTest, NullMessageAndChildMessagesCreateTheTable) {
   EXPECT_TRUE(o->HandleMessage(Msg(124, &key, 4)));
   EXPECT_NE(o->childTable, nullptr);
   EXPECT_EQ(o->childTable->kindHash, kChildTableKindHash);
+}
+
+// The frame's impact events reach the game objects of both owners, each
+// seeing the contact from its own side; the world (owner 0) is no object.
+TEST_F(GameObjectTest, TheFramesImpactEventsReachBothObjects) {
+  ObjTestGameObject* a = MakeObject(710);
+  ObjTestGameObject* b = MakeObject(711);
+  ImpactEvent* between = ImpactEvent_Allocate();
+  ImpactEvent* world = ImpactEvent_Allocate();
+  ASSERT_NE(between, nullptr);
+  ASSERT_NE(world, nullptr);
+  *between = ImpactEvent{{0, 0, 0, 0}, {0, 3, 0, 0}, {0, 1, 0, 0}, 710, 711, 4, 5, 0, nullptr};
+  *world = ImpactEvent{{0, 0, 0, 0}, {0, 3, 0, 0}, {0, -1, 0, 0}, 711, 0, 5, 0, 9, nullptr};
+  ImpactEvent_Push(between);
+  ImpactEvent_Push(world);
+  GameObject_DeliverContacts();
+  ImpactEvents_FreePool();
+  EXPECT_EQ(a->calls, "C4>711n1");
+  EXPECT_EQ(b->calls, "C5>0n-1C5>710n-1") << "the world's contact, then the other side of the pair's";
+  const ImpactEvent strangers{{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 1, 0, 0}, 7777, 0, 1, 0, 0, nullptr};
+  EXPECT_FALSE(GameObject_DeliverContact(&strangers));
 }

@@ -216,6 +216,11 @@ class ObjTestGameObject : public GameObject {
   void OnKilled(float h, float) override { calls += "K" + std::to_string(int(h)); }
   void OnHealthChanged(float h, float) override { calls += "H" + std::to_string(int(h)); }
   void ApplyBlueprint(const AttribSet*) override { ++blueprints; }
+  bool OnContact(const ObjectContact* c, GameObject* other) override {
+    calls += "C" + std::to_string(c->bodyId) + ">" + std::to_string(other ? other->guid : 0) + "n" +
+             std::to_string(int(c->normal.y));
+    return true;
+  }
   std::string calls;
   int blueprints = 0;
 };

@@ -13,6 +13,7 @@
 #include "game/characters/actor/actor.h"
 #include "game/characters/character/character.h"
 #include "game/characters/character/character_dialogue.h"
+#include "game/characters/character/character_frame_steps.h"
 #include "game/characters/moves/carry_moves.h"
 #include "game/entities/base/game_entity_damage.h"
 #include "game/flow/levels/game_type.h"

@@ -78,6 +78,12 @@ void Character_UpdateRetirement(Character* c) {
     Character_UnregisterActive(c);
 }
 
+void Character_RegisterActive(Character* c) {
+  if (c->regFlags & kEntityRegInUpdateSet) return;
+  EntitySet_InsertEntity(EntitySets_Update(), c);
+  c->regFlags |= kEntityRegInUpdateSet;
+}
+
 void Character_UnregisterActive(Character* c) {
   if (!(c->regFlags & kEntityRegInUpdateSet)) return;
   EntitySet_RemoveEntityBoth(EntitySets_Update(), c);

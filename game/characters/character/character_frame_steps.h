@@ -30,6 +30,9 @@ void Character_UpdateRespawnRequest(Character* c);
 void Character_UpdateAnchor(Character* c);
 // A corpse without a physics body that has settled leaves the update set.
 void Character_UpdateRetirement(Character* c);
+// Joins the entity update set (nothing when already in it): the Character
+// is updated every frame again.
+void Character_RegisterActive(Character* c);
 // Leaves the entity update set (nothing when not in it).
 void Character_UnregisterActive(Character* c);
 // Posts the respawn request of the player-info record (message 32833).

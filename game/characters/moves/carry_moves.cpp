@@ -8,10 +8,14 @@
 #include "foundation/streams/attrib_set.h"
 #include "foundation/text/name_hash.h"
 #include "game/characters/actor/actor.h"
+#include "animation/moves/root_blends.h"
 #include "game/characters/actor/actor_control.h"
+#include "game/characters/actor/actor_queries.h"
 #include "game/characters/actor/actor_update.h"
 #include "game/characters/actor/actor_weapons.h"
 #include "game/characters/character/character.h"
+#include "game/characters/character/character_frame_steps.h"
+#include "game/characters/moves/game_move.h"
 #include "game/characters/moves/move_blends.h"
 #include "game/characters/moves/move_body.h"
 #include "game/characters/moves/move_controller.h"
@@ -61,6 +65,25 @@ void HoldAtController(GameMove* m) {
   Moves_SetPairBlends(m, motion.position, 0.0f, motion.orientation, 0.0f);
 }
 
+// The carrier's drop animation: the drop entry of the animation table its
+// current cell names (0 without a cell, a table or the entry).
+uint32_t DroppedCarrierAnim(Actor* carrier) {
+  if (!carrier || !carrier->animController || !Actor_QueryAnimController(carrier)) return 0;
+  const uint32_t tableKey = Actor_GetCellValue(carrier);
+  const AttribSet* table = tableKey ? Blueprint_FindProperty(kMoveAnimTableClass, tableKey) : nullptr;
+  return table ? AttribSet_GetHash(table, kDropAnimKey, 0) : 0;
+}
+
+// Where the carrier's carry bone is at the start of that animation, turned
+// to the carrier's aim.
+bool DroppedAimFrame(Actor* carrier, uint32_t anim, Vec3* position, Quat* rotation) {
+  Vec3 p;
+  Matrix3 m;
+  if (!CharAnimCtrl_SampleBoneInAnim(carrier->animController, anim, kCarryBone, 0.0f, &p, &m, false)) return false;
+  *position = p;
+  *rotation = QuatOf(m);
+  return true;
+}
 }  // namespace
 
 // ---- shared steps --------------------------------------------------------------------------
@@ -111,10 +134,6 @@ void Actor_ClearCarrier(Actor* a) {
   Actor_SetHeldBodyId(a, kEntityGuidNone);
   a->grabbing = 0;
 }
-
-// ---- stand-ins -----------------------------------------------------------------------------
-
-void Character_RegisterActive(Character*) {}
 
 // ---- GrabBody --------------------------------------------------------------------------------
 
@@ -375,6 +394,8 @@ bool DroppedMove::Enter(const MoveRequest* r) {
   Matrix3 boneRotation = Matrix3_Identity();
   bool bone = false;
   Actor* carrier = ActorRegistry_Find(self->holderId);
+  setKey = DroppedCarrierAnim(carrier);
+  if (setKey) DroppedAimFrame(carrier, setKey, &P, &R);
   if (carrier && carrier->animController && carrier->animController->model)
     bone = ModelInstance_FindBoneByHash(carrier->animController->model, kCarryBone, &B, &boneRotation, true, -1);
   const Quat Q = QuatOf(boneRotation);
@@ -393,7 +414,19 @@ bool DroppedMove::Enter(const MoveRequest* r) {
   return true;
 }
 
-bool DroppedMove::UpdateParts(float dt) { return GameMove_Step(this, dt); }
+bool DroppedMove::UpdateParts(float dt) {
+  // The blends follow the carry bone's frame in the carrier's drop
+  // animation, every step.
+  Actor* self = GameMove_Actor(this);
+  Actor* carrier = self && setKey ? ActorRegistry_Find(self->holderId) : nullptr;
+  Vec3 P;
+  Quat R;
+  if (carrier && carrier->animController && DroppedAimFrame(carrier, setKey, &P, &R)) {
+    if (positionBlender) positionBlender->target = P;
+    if (rotationBlender) rotationBlender->target = R;
+  }
+  return GameMove_Step(this, dt);
+}
 
 void DroppedMove::End() {
   GameMove_End(this);

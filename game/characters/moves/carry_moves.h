@@ -125,10 +125,6 @@ void Actor_SetHolderId(Actor* actor, EntityGuid id);
 // carrying 0, no held body, grabbing 0.
 void Actor_ClearCarrier(Actor* actor);
 
-// ---- steps of other parts of the body: leaving the ragdoll (the body's
-// death code, actor/actor_damage.cpp), and, until its own code lands, an
-// active Character only marked by the carried flag.
+// ---- a step of another part of the body: leaving the ragdoll (the body's
+// death code, actor/actor_damage.cpp).
 void Actor_LeaveRagdoll(Actor* actor, const FixedTransformSource* parent);
-class Character;
-void Character_RegisterActive(Character* character);
-// ---- end of the stand-ins

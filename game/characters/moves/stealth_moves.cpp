@@ -14,6 +14,7 @@
 #include "physics/bodies/physics_body.h"
 #include "physics/bodies/physics_handle.h"
 #include "physics/characters/char_physics.h"
+#include "physics/world/physics_world.h"
 
 namespace {
 
@@ -93,8 +94,11 @@ bool StealthKilledMove::Enter(const MoveRequest* r) {
   }
   if (CharPhysics* wrapper = GameMove_GetPhysicsWrapper(this))
     if (wrapper->handle && wrapper->handle->body) {
-      wrapper->handle->body->flags |= kPhysicsBodyHeld;
-      PhysicsBody_ClearContacts(wrapper->handle->body);
+      PhysicsBody* body = wrapper->handle->body;
+      body->flags |= kPhysicsBodyHeld;
+      PhysicsBody_ClearContacts(body);
+      // A static body changed: the world rebuilds its static grid.
+      if (body->flags & kBodyStatic) Physics_World()->staticGridDirty = 1;
     }
   return GameMove_Enter(this, r);
 }

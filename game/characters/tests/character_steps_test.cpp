@@ -299,11 +299,17 @@ TEST_F(CharacterStepsTest, ABodilessSoldierAsksForItsRespawnEverySecond) {
   NetGame_Get()->host = true;
 }
 
+// A dying Character joins the update set (once) until its corpse settles.
 TEST_F(CharacterStepsTest, ASettledCorpseLeavesTheUpdateSet) {
   Character* c = Player(9650);
   c->handle = nullptr;
-  c->regFlags |= kEntityRegInUpdateSet;
-  EntitySet_InsertEntity(EntitySets_Update(), c);
+  Character_UnregisterActive(c);
+  const int32_t before = EntitySet_Count(EntitySets_Update());
+  Character_RegisterActive(c);
+  Character_RegisterActive(c);
+  EXPECT_TRUE(c->regFlags & kEntityRegInUpdateSet);
+  EXPECT_EQ(EntitySet_FindEntityByGuid(EntitySets_Update(), c->guid), c);
+  EXPECT_EQ(EntitySet_Count(EntitySets_Update()), before + 1) << "joined once";
   c->stateFlags |= kCharStateCorpse;
   c->diedFlag = 1;
   Character_UpdateRetirement(c);

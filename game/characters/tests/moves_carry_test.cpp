@@ -4,6 +4,8 @@
 // the carrier's key, a second carrier takes the body from the first, a body
 // gone before half ends the grab, and a ragdolled body blends in over at
 // most half a second.
+#include "animation/character/anim_set_entry.h"
+#include "animation/character/char_anim_ctrl.h"
 #include "game/characters/tests/moves_pair_test_support.h"
 
 namespace {
@@ -157,4 +159,23 @@ TEST_F(MovesCarryTest, ABodyNamedAsItsOwnPartnerStartsNothing) {
     EXPECT_EQ(carrier->dropping, 0);
     EXPECT_EQ(carrier->holderId, kEntityGuidNone);
   }
+}
+
+// The body dropped by a carrier with an animation controller takes the
+// carrier's drop animation (its table's drop entry) as its set key and
+// steps on with it.
+TEST_F(MovesCarryTest, TheDroppedBodyKeepsItsCarriersDropAnimation) {
+  Actor* carrier = MakeActor(kCarrier);
+  Actor* body = MakeActor(kBody);
+  carrier->animController = new CharAnimCtrl(carrier);
+  AnimSetCell cell;
+  cell.clipWord1 = kMoveAnimTableDefault;
+  carrier->animController->currentCell = &cell;
+  body->holderId = kCarrier;
+  ASSERT_TRUE(carrier->HandleMessage(Request(kCarrier, "Corvane_Move_DropBody", kBody, kDropAnimKey)));
+  ASSERT_STREQ(Current(body), "Corvane_Move_Dropped");
+  EXPECT_EQ(static_cast<DroppedMove*>(Now(body))->setKey, Hash("drop"));
+  body->moveController->Update();
+  EXPECT_STREQ(Current(body), "Corvane_Move_Dropped");
+  carrier->animController->currentCell = nullptr;
 }

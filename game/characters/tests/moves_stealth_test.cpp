@@ -8,6 +8,10 @@
 #include "animation/character/char_move_support.h"
 #include "animation/model/model_instance.h"
 #include "game/characters/tests/moves_pair_test_support.h"
+#include "physics/bodies/physics_body.h"
+#include "physics/bodies/physics_handle.h"
+#include "physics/characters/char_physics.h"
+#include "physics/world/physics_world.h"
 
 namespace {
 class MovesStealthTest : public MovesPairTest {
@@ -125,4 +129,31 @@ TEST_F(MovesStealthTest, TheKillerEmptiesItsOverrideLayerAndDropsItsRootOffsetAt
   MoveController_EndCurrentFromOutside(killer->moveController);
   EXPECT_EQ(ctrl->rootOffset, 1e30f);
   EXPECT_EQ(killer->pairIds[0], kEntityGuidNone);
+}
+
+// The victim's physics body is held and loses its contacts; a static body
+// changed so asks the world to rebuild its static grid.
+TEST_F(MovesStealthTest, TheVictimsBodyIsHeldAndAStaticOneRebuildsTheGrid) {
+  for (bool isStatic : {false, true}) {
+    SCOPED_TRACE(isStatic ? "static" : "dynamic");
+    Actor* killer = MakeActor(kCarrier);
+    Actor* victim = MakeActor(kBody);
+    ASSERT_TRUE(victim->charPhysics && victim->charPhysics->handle && victim->charPhysics->handle->body);
+    PhysicsBody* body = victim->charPhysics->handle->body;
+    const uint32_t flags = body->flags;
+    if (isStatic) body->flags |= kBodyStatic;
+    const uint8_t dirty = Physics_World()->staticGridDirty;
+    Physics_World()->staticGridDirty = 0;
+    Kill(killer, victim, kStealthKillerKey);
+    ASSERT_STREQ(Current(victim), "Corvane_Move_StealthKilled");
+    EXPECT_TRUE(body->flags & kBodyDisabled);
+    EXPECT_EQ(Physics_World()->staticGridDirty, isStatic ? 1 : 0);
+    Physics_World()->staticGridDirty = dirty;
+    body->flags = flags;
+    for (Actor* a : actors_) {
+      MoveManager_StopCurrent(a->moveController);
+      delete a;
+    }
+    actors_.clear();
+  }
 }

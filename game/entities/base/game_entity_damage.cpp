@@ -377,7 +377,9 @@ void GameEntity_ScoreKill(GameEntity* e, const DamageRecord& r) {
   if (killer->GetFaction() == e->GetFaction()) {
     if (OnlineVersus() && GameType_IsTeamGame(type) && e->IsPlayerControlled() && killerIsPlayer) {
       if (killerHasRecord) {
-        const AttribSet* rules = Blueprint_FindProperty(kRulesCategory, type);
+        // The rules are keyed by the mode's settings entry, not its code.
+        const uint32_t settings = type < kGameModeHashCount ? kGameModeHashes[type] : 0;
+        const AttribSet* rules = settings ? Blueprint_FindProperty(kRulesCategory, settings) : nullptr;
         // The magnitude in 64 bits: |INT_MIN| does not fit 32.
         const int64_t stored = rules ? AttribSet_GetInt(rules, kAttrTeamKillPenalty, 0) : 0;
         const int64_t penalty = stored < 0 ? -stored : stored;

@@ -209,7 +209,7 @@ bool GameSystemMessage_Handle(NetMessage* m) {
   }
   switch (m->type) {
     case 32769:
-      v.checkpointSaveRequested = 1;
+      Checkpoint_Vars().saveRequested = 1;
       return true;
     case 32774: {
       if (size < kLevelEndRecordSize) return SysMsgDrop(m, "too short");

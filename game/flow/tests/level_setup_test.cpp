@@ -14,6 +14,8 @@
 #include "foundation/tasks/stage_list.h"
 #include "foundation/tasks/task_system.h"
 #include "foundation/time/clock.h"
+#include "foundation/streams/memory_stream.h"
+#include "game/flow/checkpoint.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/level_setup.h"
 #include "game/flow/player_queries.h"
@@ -332,4 +334,27 @@ TEST_F(SlicedAnimationTest, DisabledRemovedAndAlreadyUpdatedActorsAreSkipped) {
   SlicedAnimation_Step();
   EXPECT_EQ(modifiers[3].runs, 1);
   EXPECT_EQ(SlicedAnimation_Index(), 1u);
+}
+
+// A save asked for in the last level is not carried into the next, which
+// starts without a checkpoint; a saved checkpoint is dropped with its level.
+TEST_F(LevelSetupTest, TheCheckpointFlagsStartAndEndWithTheLevel) {
+  CheckpointVars& c = Checkpoint_Vars();
+  const CheckpointVars before = c;
+  c.saveRequested = 1;
+  c.exists = true;
+  Level_Setup();
+  EXPECT_EQ(c.saveRequested, 0);
+  EXPECT_FALSE(c.exists);
+  MemoryStream* ms = Checkpoint_Buffer();
+  ASSERT_NE(ms, nullptr);
+  ms->BeginWrite(false);
+  const uint32_t word = 0x1234u;
+  ASSERT_TRUE(ms->Write(&word, 4));
+  c.savedNotice = 1;
+  Level_Teardown();
+  EXPECT_EQ(c.savedNotice, 0);
+  EXPECT_EQ(ms->data[0], 0u) << "the saved checkpoint went with the level";
+  Checkpoint_ClearBuffer();
+  c = before;
 }

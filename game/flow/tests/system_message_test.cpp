@@ -146,7 +146,8 @@ TEST_F(SystemMessageTest, HostStartOnlyInStateFiveAndHostOnlyFlags) {
   EXPECT_FALSE(v.joinPending);
   EXPECT_FALSE(v.waitForHostLevel);
   Handle(32769, nullptr, 0);
-  EXPECT_TRUE(v.checkpointSaveRequested);
+  EXPECT_TRUE(Checkpoint_Vars().saveRequested) << "the flag the checkpoint's step reads";
+  Checkpoint_Vars().saveRequested = 0;
   EXPECT_FALSE(Handle(40000, nullptr, 0));  // not a system message of the game
 }
 

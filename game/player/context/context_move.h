@@ -164,6 +164,10 @@ bool Actor_PostActionMessage(int32_t type, Actor* actor, uint32_t arg, const Vec
 
 // ---- the frame's evaluation
 bool ContextMove_TestDropLanding(ContextMoveState* state);
+// Room to place an item an arm's length in front of the body on ground
+// within the tolerance of its feet; the point and the facing it would take
+// (context_placement.cpp).
+bool ContextMove_TestPlacement(Actor* body, Vec3* point, Quat* rotation, int32_t placementType, float tolerance);
 void ContextMove_Evaluate(ContextMoveState* state);
 // "Player.ContextMovePrompted" (true when it is not registered).
 bool ContextMove_Prompted();

@@ -7,6 +7,8 @@
 #include "animation/services/game_entity_service.h"
 #include "entity/objects/physical/physics_object.h"
 #include "entity/objects/services/object_services.h"
+#include "foundation/math/quat.h"
+#include "game/player/game_player.h"
 #include "game/player/tests/context_test_support.h"
 #include "physics/bodies/physics_handle.h"
 #include "physics/characters/box_shapes.h"
@@ -310,3 +312,30 @@ TEST_F(ContextProbeTest, ObstacleBoxesNeedAnExtentOnEveryAxis) {
 }
 
 }  // namespace
+
+// An item goes an arm's length in front of the body, on the ground within
+// its tolerance; a wall in the way or no ground there refuses it.
+TEST_F(ContextProbeTest, AnItemIsPlacedOnTheGroundInFrontUnlessAWallOrADropIsThere) {
+  struct Case {
+    const char* name;
+    bool floor, wall;
+    bool placed;
+  } cases[] = {{"open floor", true, false, true}, {"a wall ahead", true, true, false}, {"no ground", false, false, false}};
+  GamePlayerService service;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorldCollision_Free();
+    ASSERT_TRUE(WorldCollision_Install());
+    PhenWriterLevel level;
+    if (c.wall) ContextCollision_AddWallZ(&level, 0.4f, -2, 2, 3, 0);
+    LoadLevel(level, c.floor);
+    Vec3 point{9, 9, 9};
+    Quat rotation{0, 0, 0, 0};
+    EXPECT_EQ(service.ContextMove_TestPlacement(player_, &point, &rotation, 0, 0.5f), c.placed);
+    if (!c.placed) continue;
+    EXPECT_NEAR(point.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(point.y, 0.0f, 0.01f) << "on the floor";
+    EXPECT_NEAR(point.z, 0.6f, 1e-4f);
+    EXPECT_NEAR(std::fabs(rotation.w), 1.0f, 1e-4f) << "the body's facing along +z";
+  }
+}

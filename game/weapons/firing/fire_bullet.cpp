@@ -93,7 +93,7 @@ void Firearm_FireBullet(Firearm* firearm, const Vec3& direction) {
   if (WeaponHolder_OwnerQueryA(firearm->slot->holder)) EventRegistry_FireValue(kHookUseWeapon, firearm->weaponType);
   // Thrown weapons leave the hand instead of firing.
   if (firearm->weaponType == 5) {
-    firearm->Throw();
+    firearm->Throw(direction);
     return;
   }
   const BulletShooter shooter = BulletShooter_FromFirearm(firearm);

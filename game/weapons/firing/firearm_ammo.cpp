@@ -12,7 +12,10 @@
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
 #include "game/player/controller/player_controller.h"
+#include "entity/objects/child_object_table.h"
 #include "game/weapons/firing/firearm_properties.h"
+#include "game/weapons/firing/scope_glint.h"
+#include "game/weapons/firing/weapon_fx.h"
 #include "game/weapons/items/weapon_actor_ops.h"
 #include "game/weapons/items/weapon_base.h"
 #include "network/base/net_message.h"
@@ -142,6 +145,16 @@ void Firearm_SendAmmoState(Firearm* f) {
   WeaponHolder_PostToOwner(h, kMsgItemFire, payload, sizeof(payload), h->ownerId);
 }
 
+bool Firearm_ShowGlint(Firearm* f) {
+  // The glint belongs to the presentation; without one the owner entity
+  // is told.
+  if (f->fx) return ScopeGlint_Update(static_cast<WeaponFx*>(f->fx));
+  WeaponHolder* h = AmmoHolder(f);
+  if (!h->ownerEntity) return false;
+  WeaponHolder_PostToOwner(h, kMsgItem32872, nullptr, 0, kNetDestLocalObject);
+  return true;
+}
+
 bool Firearm_HandleMessage(Firearm* f, NetMessage* m, bool* handled) {
   *handled = true;
   const uint8_t* p = static_cast<const uint8_t*>(m->payload);
@@ -161,15 +174,13 @@ bool Firearm_HandleMessage(Firearm* f, NetMessage* m, bool* handled) {
       return true;
     case kMsgItemEmptied:
       f->clipRounds = 0;
+      // A thrown weapon hit in the hand: its round goes too.
+      if (f->weaponType == 5 && f->props.roundAttachment)
+        if (ChildObjectTable* t = WeaponItem_AttachmentTable(f)) ChildObjectTable_Invoke(t, f->props.roundAttachment);
       return true;
     case kMsgItem32872:
       if (f->weaponType != 1) break;
-      // The glint belongs to the presentation; without one the owner entity
-      // is told.
-      if (!f->fx && AmmoHolder(f)->ownerEntity) {
-        WeaponHolder* h = AmmoHolder(f);
-        WeaponHolder_PostToOwner(h, kMsgItem32872, nullptr, 0, kNetDestLocalObject);
-      }
+      Firearm_ShowGlint(f);
       return true;
     default:
       break;

@@ -91,5 +91,9 @@ float Firearm_ZoomFraction(Firearm* f);
 // 0 without a curve.
 float Firearm_RecoilCurveValue(Firearm* f);
 
+// A rifle's scope glint (message 32872): the presentation shows it; a
+// firearm without one tells its owner entity. False when nothing was shown
+// or told.
+bool Firearm_ShowGlint(Firearm* f);
 // Messages 32842, 32853, 32854, 32872, 32915 and 32916; false for others.
 bool Firearm_HandleMessage(Firearm* f, NetMessage* m, bool* handled);

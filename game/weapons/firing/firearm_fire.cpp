@@ -10,6 +10,7 @@
 #include "animation/services/camera_service.h"
 #include "animation/services/game_entity_service.h"
 #include "animation/services/vehicle_service.h"
+#include "entity/objects/child_object_table.h"
 #include "foundation/math/cone.h"
 #include "foundation/math/quat.h"
 #include "foundation/streams/attrib_set.h"
@@ -522,4 +523,9 @@ void Firearm_Throw(Firearm* f, const Vec3& direction) {
   m->target = OwnerGuid(f);
   m->sender = kNetMachineLocal;
   NetMessage_Route(m, true, true);
+  // The model in the hand goes with the throw.
+  if (ChildObjectTable* t = f->attachment ? WeaponItem_AttachmentTable(f) : nullptr)
+    ChildObjectTable_Invoke(t, f->attachment);
 }
+
+void Firearm::Throw(const Vec3& direction) { Firearm_Throw(this, direction); }

@@ -88,6 +88,19 @@ void Firearm::UpdateFiringFx() {
   }
 }
 
+// Firing ended: a rifle whose owner keeps its loop asks the presentation
+// for it; nothing changes while nothing of the firing plays and none is
+// asked for.
+void Firearm::UpdateFiringLoop() {
+  WeaponFx* f = static_cast<WeaponFx*>(fx);
+  if (!f) return;
+  const bool request = weaponType == 1 && WeaponFxHost_Get()->OwnerKeepsFiringLoop(this);
+  const bool playing = WeaponFx_IsCharAnimPlaying(f, 7) || WeaponFx_IsSoundPlaying(f, 7) ||
+                       WeaponFx_IsCharAnimPlaying(f, kWeaponFxFireLoop) || WeaponFx_IsSoundPlaying(f, kWeaponFxFireLoop);
+  if (!playing && !request) return;
+  f->loop = request;
+}
+
 // A shot: the local player's scoped view kicks by the recoil; then the
 // shot (event 9), or the last round (event 10) followed by the empty clip's
 // event 1.

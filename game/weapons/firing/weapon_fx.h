@@ -112,6 +112,9 @@ class WeaponFxHost {
   // The weapon answers its positions 32 and 34.
   virtual bool WeaponQuery32(Firearm* /*weapon*/) { return false; }
   virtual bool WeaponQuery34(Firearm* /*weapon*/) { return false; }
+  // The owner character's two firing-loop queries, both true: its firing
+  // loop goes on.
+  virtual bool OwnerKeepsFiringLoop(Firearm* /*weapon*/) { return false; }
   // The glint's view: the owner's aim point and aim direction and the
   // position of the body the local player manager controls; false without
   // the manager, its body or the owner.
@@ -138,6 +141,9 @@ struct WeaponFx {
   // fraction), handed over when firing starts and refreshed each second of
   // automatic fire.
   float recoil = 0.0f;
+  // The firing loop goes on after the trigger is let go (the owner asked
+  // for it when firing last ended).
+  bool loop = false;
 };
 
 // The definition of the key from the cache, else read from the weapon's

@@ -189,6 +189,12 @@ const AttribSet* GameWeaponService::WeaponItem_AttribSet(WeaponHolder* holder, u
   return i ? i->BlueprintEntry() : nullptr;
 }
 
+bool GameWeaponService::WeaponItem_RestValues(WeaponHolder* holder, uint32_t itemId, uint32_t* reported,
+                                              uint32_t* reference) {
+  WeaponItem* i = Item(holder, itemId);
+  return i && WeaponItem_HandPoints(i, reported, reference);
+}
+
 bool GameWeaponService::Item_InHand(Actor* actor) {
   WeaponItem* i = HeldItem(actor);
   return i && WeaponItem_IsInHand(i);

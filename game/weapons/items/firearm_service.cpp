@@ -1,6 +1,8 @@
 // The weapon service's answers about firearms: the clip, the zoom, the
 // weapon class, the draw animation of a weapon taken back in hand, the
 // slot's walks and searches and the blueprint class test.
+#include "game/entities/base/game_entity_body.h"
+#include "game/weapons/firing/firearm_ammo.h"
 #include "game/weapons/firing/firearm_handling.h"
 #include "game/weapons/firing/firearm_properties.h"
 #include "game/weapons/game_weapons.h"
@@ -37,6 +39,17 @@ bool GameWeaponService::Firearm_ZoomBy(WeaponHolder* holder, uint32_t itemId, fl
 float GameWeaponService::Firearm_CurrentZoom(WeaponHolder* holder, uint32_t itemId) {
   Firearm* f = FirearmOf(holder, itemId);
   return f ? f->zoomFraction : 0.0f;
+}
+
+// A character's holder keeps no presentation: the glint is shown by the
+// same rifle on its in-world body.
+bool GameWeaponService::Weapon_TriggerScopeGlint(WeaponHolder* holder) {
+  if (holder && holder->ownerEntity)
+    if (GameEntityBody* body = GameEntityBodyRegistry_Find(holder->ownerId))
+      if (WeaponHolder* own = body->GetWeaponHolder()) holder = own;
+  WeaponSlot* s = holder ? WeaponHolder_FindSlot(holder, kWeaponGroupWeapon) : nullptr;
+  Firearm* f = s && s->currentItem ? Firearm_Cast(WeaponSlot_FindItemByStoredId(s, s->currentItem)) : nullptr;
+  return f && f->weaponType == 1 && Firearm_ShowGlint(f);
 }
 
 uint32_t GameWeaponService::WeaponItem_Class(WeaponHolder* holder, uint32_t itemId) {

@@ -167,8 +167,10 @@ class Firearm : public WeaponBase {
 
   // Operations the firearm's handling, firing, ammunition and presentation
   // fill in (each keeps its place and, until then, does the least).
-  virtual bool IsRoundAttachment(uint32_t /*key*/) { return false; }
-  virtual uint32_t GetThrowDefinition() { return 0; }
+  // A thrown weapon's round attachment key; its projectile definition (0
+  // for every other weapon).
+  virtual bool IsRoundAttachment(uint32_t key) { return weaponType == 5 && props.roundAttachment == key; }
+  virtual uint32_t GetThrowDefinition() { return weaponType == 5 ? props.projectileType : 0; }
   // Either ejector has a case or clip in flight; both ejectors' frame.
   virtual bool IsEjecting();
   virtual void UpdateEjectors();
@@ -188,9 +190,12 @@ class Firearm : public WeaponBase {
   virtual void StartFiringFx();
   virtual void UpdateFiringFx();
   virtual void PlayFireFx();
-  virtual void UpdateFiringLoop() {}
+  // The presentation's firing loop follows what the owner asks once
+  // firing ends (firing/firearm_fx.cpp).
+  virtual void UpdateFiringLoop();
   virtual bool Reload();
-  virtual bool Throw() { return false; }
+  // A thrown weapon leaves the hand along the direction (Firearm_Throw).
+  virtual void Throw(const Vec3& direction);
   // The trigger-held byte; on the machine with authority a body in a move
   // that forbids firing holds no trigger.
   virtual bool IsTriggerHeld();

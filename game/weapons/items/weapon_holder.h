@@ -323,8 +323,11 @@ uint32_t WeaponItem_GetAttachmentState(const WeaponItem* i);
 bool WeaponItem_HasAttachment(const WeaponItem* i);
 // Deletes the attachment from the table; attachmentState becomes 0.
 void WeaponItem_UnloadAttachment(WeaponItem* i);
-// The item has an owner whose hands hold it. Without the owner's attachment
-// points (built with the weapon presentation) no item is in the hand.
+// The item has an owner body whose hands hold it: the point its model hangs
+// at (reported) is its in-hand point (reference), a weapon's first view
+// variant. False without an owner body, without the model on it, or for
+// items that have no in-hand point.
+bool WeaponItem_HandPoints(const WeaponItem* i, uint32_t* reported, uint32_t* reference);
 bool WeaponItem_IsInHand(const WeaponItem* i);
 const char16_t* WeaponItem_GetDisplayName(WeaponItem* i);
 const char16_t* WeaponItem_GetSecondName(WeaponItem* i);

@@ -12,6 +12,7 @@
 #include "foundation/text/name_hash.h"
 #include "foundation/time/clock.h"
 #include "game/entities/base/game_entity_body.h"
+#include "game/weapons/items/weapon_base.h"
 #include "game/weapons/items/weapon_holder.h"
 #include "game/weapons/items/thrown_item.h"
 #include "game/weapons/items/trap_item_classes.h"
@@ -406,7 +407,19 @@ uint32_t WeaponItem_AdvanceToRest(WeaponItem* i) {
   }
 }
 
-bool WeaponItem_IsInHand(const WeaponItem* /*i*/) { return false; }
+bool WeaponItem_HandPoints(const WeaponItem* i, uint32_t* reported, uint32_t* reference) {
+  const WeaponBase* w = i ? WeaponBase_Cast(const_cast<WeaponItem*>(i)) : nullptr;
+  ChildObjectTable* t = w && w->attachment ? WeaponItem_AttachmentTable(i) : nullptr;
+  if (!t || !ChildObjectTable_Find(t, w->attachment)) return false;
+  *reported = ChildObjectTable_GetBone(t, w->attachment);
+  *reference = w->viewKeys[0];
+  return true;
+}
+
+bool WeaponItem_IsInHand(const WeaponItem* i) {
+  uint32_t reported = 0, reference = 0;
+  return WeaponItem_HandPoints(i, &reported, &reference) && reported == reference;
+}
 
 // ---- the item's attachment on the owner body ----------------------------------------------
 

@@ -203,6 +203,16 @@ bool ProjectileBody_HandleMessage(GenericProjectileBody* b, NetMessage* m) {
   }
 }
 
+bool GenericProjectileBody::AttachToBone(EntityGuid parent, uint32_t boneHash, float time, uint32_t flags) {
+  if (!GameEntityBody::AttachToBone(parent, boneHash, time, flags)) return false;
+  if (attachment) {
+    attachment->localOffset = Vec3{0, 0, 0};
+    attachment->flags |= kAttachLocalOffset;
+    attachment->localRotation = Quat_Identity();
+  }
+  return true;
+}
+
 bool GenericProjectileBody::HandleMessage(NetMessage* m) {
   if (!m) return false;
   if (m->type == kMsgProjectileLaunch) {

@@ -34,6 +34,9 @@ class GenericProjectileBody : public GameEntityBody {
   bool HandleMessage(NetMessage* message) override;
   // The effect, the sound, then the game object's own step.
   void Update() override;
+  // Stuck to another object's bone: the attachment sits on the bone itself
+  // (no offset, no turn) rather than where the engine placed it.
+  bool AttachToBone(EntityGuid parent, uint32_t boneHash, float time, uint32_t flags) override;
 
   EntityGuid ownerId = kEntityGuidNone;
   uint32_t attachKey = 0;

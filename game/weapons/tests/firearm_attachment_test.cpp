@@ -14,6 +14,7 @@
 #include "game/weapons/firing/casing_ejector.h"
 #include "game/weapons/firing/firearm_ammo.h"
 #include "game/weapons/firing/firearm_handling.h"
+#include "game/weapons/firing/scope_glint.h"
 #include "game/weapons/firing/weapon_fx.h"
 #include "game/weapons/items/weapon_def.h"
 #include "game/weapons/tests/firearm_test_support.h"
@@ -63,6 +64,29 @@ class EjectHost : public WeaponFxHost {
   Vec3 hand{0, 0, 0}, marker{0, 0, 0};
   uint32_t words[2] = {0, 0};
   std::vector<Ejected> ejected;
+  // The glint's view: the rifle at the origin aiming along aim, the local
+  // player 10 m down +z.
+  bool GlintView(Firearm*, Vec3* at, Vec3* direction, Vec3* player) override {
+    if (!hasPlayer) return false;
+    *at = Vec3{0, 0, 0};
+    *direction = aim;
+    *player = Vec3{0, 0, 10};
+    return true;
+  }
+  bool StartEffectAtBone(Firearm*, void*, uint32_t effect, uint32_t bone, const Vec3&, const Matrix3&, uint32_t,
+                         float scale, float) override {
+    glints.push_back({effect, bone, scale});
+    return true;
+  }
+  struct Glint {
+    uint32_t effect, bone;
+    float brightness;
+  };
+  bool hasPlayer = true;
+  Vec3 aim{0, 0, 1};
+  std::vector<Glint> glints;
+  bool OwnerKeepsFiringLoop(Firearm*) override { return keepsLoop; }
+  bool keepsLoop = false;
 };
 
 // Keeps what the weapon asks of it, one word per call.
@@ -467,4 +491,93 @@ TEST_F(FirearmAttachmentTest, ACharactersHolderAttachesNothing) {
   EXPECT_EQ(f->attachmentState, 0u);
   EXPECT_TRUE(table->log.empty());
 }
+// The hand point is the weapon's first view variant: in the hand there,
+// not on the back or the hip; the body's rest test asks the same.
+TEST_F(FirearmAttachmentTest, AWeaponIsInTheHandAtItsFirstViewVariant) {
+  Firearm* f = Give(kViewRifle);
+  ASSERT_NE(f, nullptr);
+  slot->currentItem = kViewRifle;
+  EXPECT_TRUE(WeaponItem_IsInHand(f));
+  EXPECT_TRUE(Actor_IsWeaponItemAtRest(actor));
+  WeaponBase_SetModelInHand(f, false);
+  EXPECT_FALSE(WeaponItem_IsInHand(f)) << "on the back";
+  EXPECT_FALSE(Actor_IsWeaponItemAtRest(actor));
+  WeaponBase_SetModelInHand(f, true);
+  EXPECT_TRUE(WeaponItem_IsInHand(f));
+  f->DetachModel();
+  EXPECT_FALSE(WeaponItem_IsInHand(f)) << "no model on the body";
+}
+
+// A thrown weapon keeps its round: the round key and the projectile are its
+// own, and a bullet hitting it in the hand empties it and takes the round
+// away. A rifle has neither.
+TEST_F(FirearmAttachmentTest, AThrownWeaponHitInTheHandLosesItsRound) {
+  Firearm* f = Give(kKitRifle);
+  ASSERT_NE(f, nullptr);
+  EXPECT_FALSE(f->IsRoundAttachment(kRoundAttach));
+  EXPECT_EQ(f->GetThrowDefinition(), 0u);
+  f->weaponType = 5;
+  f->props.projectileType = 0x7A11u;
+  EXPECT_TRUE(f->IsRoundAttachment(kRoundAttach));
+  EXPECT_FALSE(f->IsRoundAttachment(kClipAttach));
+  EXPECT_EQ(f->GetThrowDefinition(), 0x7A11u);
+  ASSERT_TRUE(Child(kRoundAttach)->active);
+  f->clipRounds = 3;
+  table->log.clear();
+  NetMessage m{};
+  m.type = 32854;
+  m.sender = kNetMachineLocal;
+  EXPECT_TRUE(f->HandleMessage(&m));
+  EXPECT_EQ(f->clipRounds, 0);
+  EXPECT_FALSE(Child(kRoundAttach)->active) << "the round's model was told";
+}
+
+// A soldier's rifle glints at the player through its presentation: the
+// weapon service shows it for the character's holder on its body, brighter
+// straight down the scope; a rifle turned away shows nothing.
+TEST_F(FirearmAttachmentTest, ASoldiersRifleGlintsThroughItsPresentation) {
+  Firearm* f = Give(kKitRifle);
+  ASSERT_NE(f, nullptr);
+  ASSERT_NE(f->fx, nullptr);
+  slot->currentItem = kKitRifle;
+  WeaponFxDef* def = static_cast<WeaponFx*>(f->fx)->def;
+  ASSERT_NE(def, nullptr);
+  const uint32_t saved[2] = {def->words[kFxWordGlintEffect], def->words[kFxWordGlintBone]};
+  def->words[kFxWordGlintEffect] = 0x61u;
+  def->words[kFxWordGlintBone] = kPointHand;
+  ScopeGlint_ResetSettings();
+  EXPECT_TRUE(Weapons_Service()->Weapon_TriggerScopeGlint(actor->weaponHolder));
+  ASSERT_EQ(host.glints.size(), 1u);
+  EXPECT_EQ(host.glints[0].effect, 0x61u);
+  EXPECT_EQ(host.glints[0].bone, kPointHand);
+  EXPECT_GT(host.glints[0].brightness, 0.0f);
+  host.aim = Vec3{1, 0, 0};
+  EXPECT_FALSE(Weapons_Service()->Weapon_TriggerScopeGlint(actor->weaponHolder));
+  host.aim = Vec3{0, 0, 1};
+  f->weaponType = 2;
+  EXPECT_FALSE(Weapons_Service()->Weapon_TriggerScopeGlint(actor->weaponHolder)) << "only rifles glint";
+  EXPECT_EQ(host.glints.size(), 1u);
+  def->words[kFxWordGlintEffect] = saved[0];
+  def->words[kFxWordGlintBone] = saved[1];
+}
+
+// Firing ends: the presentation's loop follows the owner's wish for a rifle
+// while anything of the firing still plays or a loop is asked for.
+TEST_F(FirearmAttachmentTest, TheFiringLoopFollowsTheOwnerWhenFiringEnds) {
+  Firearm* f = Give(kKitRifle);
+  ASSERT_NE(f, nullptr);
+  WeaponFx* fx = static_cast<WeaponFx*>(f->fx);
+  ASSERT_NE(fx, nullptr);
+  f->weaponType = 2;
+  host.keepsLoop = true;
+  f->OnActionEnd(kFirearmSubAutoFire, 0);
+  EXPECT_FALSE(fx->loop) << "only a rifle's loop is asked for";
+  f->weaponType = 1;
+  f->OnActionEnd(kFirearmSubAutoFire, 0);
+  EXPECT_TRUE(fx->loop);
+  host.keepsLoop = false;
+  f->OnActionEnd(kFirearmSubSingleFire, 0);
+  EXPECT_TRUE(fx->loop) << "nothing plays and nothing is asked: unchanged";
+}
+
 }  // namespace

@@ -459,6 +459,23 @@ TEST_F(FireTest, AimAssistanceTurnsTowardATargetOnTheCameraRay) {
   }
 }
 
+// Pulling the trigger of a thrown weapon throws it: one throw request per
+// shot, no bullet.
+TEST_F(FireTest, FiringAThrownWeaponThrowsIt) {
+  gun->weaponType = 5;
+  gun->flagWord = 0;
+  gun->secondWord = 3;  // single fire
+  gun->burstCounter = 0;
+  gun->props.projectileType = 0xCAFEu;
+  delivery.sent.clear();
+  Frame(0.2f);
+  std::vector<uint32_t> thrown;
+  for (const SentMessage& m : delivery.sent)
+    if (m.type == kMsgThrowRequest) thrown.push_back(m.Word(11));
+  EXPECT_EQ(thrown, std::vector<uint32_t>{0xCAFEu});
+  EXPECT_EQ(gun->clipRounds, 29);
+}
+
 TEST_F(FireTest, AThrownWeaponSendsItsThrowToTheOwner) {
   gun->props.projectileType = 0xCAFEu;
   world.muzzle = Vec3{1, 2, 3};

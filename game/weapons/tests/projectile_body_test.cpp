@@ -257,4 +257,42 @@ TEST_F(ProjectileBodyTest, WithASkinTheEffectHangsFromTheDefinitionsBone) {
   ModelTables_ClearAll();
 }
 
+// A projectile stuck to another object's bone sits on the bone itself: the
+// attachment applies its own (zero) offset and no turn.
+TEST_F(ProjectileBodyTest, AProjectileStuckToABoneSitsOnTheBone) {
+  ModelTables_ClearAll();
+  SkinnedModelDesc skin;
+  skin.name = "grenade_skin";
+  skin.parents = {-1, 0};
+  skin.locals.resize(2);
+  ChunkBuilder hskn;
+  ModelWriter_Hskn(hskn, skin);
+  ASSERT_TRUE(LoadBuilt(hskn, [](const ChunkHeader& h, ChunkReader* r) { return SkinnedModelChunk_Load(h, r) != nullptr; }));
+  LocatorDesc fuse;
+  fuse.name = "fuse_tip";
+  fuse.bone = 1;
+  ChunkBuilder points;
+  ModelWriter_Hmpt(points, "grenade_skin", {fuse});
+  ASSERT_TRUE(LoadBuilt(points, &LocatorChunk_Load));
+  ProjectileDef def;
+  def.skin = NameHash_Compute("grenade_skin");
+  auto* target = Keep(new GenericProjectileBody(10000095));
+  auto* stuck = Keep(new GenericProjectileBody(10000096));
+  for (GenericProjectileBody* b : {target, stuck}) {
+    b->def = &def;
+    GenericProjectileBody_BuildModel(b);
+    ASSERT_NE(b->renderModel.modelInstance, nullptr);
+  }
+  const uint32_t words[2] = {10000095, NameHash_Compute("fuse_tip")};
+  ASSERT_TRUE(stuck->HandleMessage(Msg(179, 10000096, words, 8, 1)));
+  ASSERT_NE(stuck->attachment, nullptr) << "the engine made the attachment";
+  EXPECT_TRUE(stuck->attachment->flags & kAttachLocalOffset);
+  EXPECT_EQ(stuck->attachment->localOffset.x, 0.0f);
+  EXPECT_EQ(stuck->attachment->localOffset.y, 0.0f);
+  EXPECT_EQ(stuck->attachment->localOffset.z, 0.0f);
+  EXPECT_EQ(stuck->attachment->localRotation.w, 1.0f);
+  stuck->Detach(2.0f);
+  ModelTables_ClearAll();
+}
+
 }  // namespace

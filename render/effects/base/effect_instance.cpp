@@ -213,6 +213,18 @@ void Fx_QueueRemove(uint32_t* effectId) {
   *effectId = 0;
 }
 
+bool Fx_SetEffectPosition(uint32_t* effectId, const Vec3& position) {
+  EffectInstance* e = *effectId ? Fx_FindDirectEffect(*effectId) : nullptr;
+  if (!e) e = *effectId ? EffectService_Get()->FindInstance(*effectId) : nullptr;
+  if (!e) {
+    *effectId = 0;
+    return false;
+  }
+  e->position = position;
+  for (EffectEmitter* m : e->emitters) m->Place(position, e->orientation, false);
+  return true;
+}
+
 void Fx_ClearDirectEffects() {
   while (!g_direct.empty()) delete g_direct.back();
 }

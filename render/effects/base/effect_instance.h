@@ -147,6 +147,9 @@ void Fx_UpdateDirectEffects(float dt);
 void Fx_QueueEnd(uint32_t effectId, bool immediate);
 void Fx_QueueRestart(uint32_t effectId);
 void Fx_QueueRemove(uint32_t* effectId);
+// Moves a live effect (its emitters follow without a jump; the orientation
+// stays). An id whose effect is gone is cleared to 0 and answers false.
+bool Fx_SetEffectPosition(uint32_t* effectId, const Vec3& position);
 // Destroys every directly updated effect (level end, tests).
 void Fx_ClearDirectEffects();
 

@@ -16,6 +16,7 @@
 #include "render/effects/glow/corona_renderer.h"
 #include "render/effects/glow/light_shaft_renderer.h"
 #include "render/scene/lighting/deferred_lights.h"
+#include "game/cameras/tests/camera_snapshot.h"
 
 namespace glow_test {
 
@@ -23,6 +24,7 @@ uint64_t Hash(const GpuShader* s) { return s && s->shader ? s->shader->Hash() : 
 
 class GlowTest : public RenderTest {
  protected:
+  CameraSnapshot cameras_;  // put back after TearDown
   void SetUp() override {
     RenderTest::SetUp();
     Start();

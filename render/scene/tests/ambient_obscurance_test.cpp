@@ -24,6 +24,7 @@
 #include "render/scene/queue/occluders.h"
 #include "render/scene/shadows/shadow_cascades.h"
 #include "resources/effects/fog_settings.h"
+#include "game/cameras/tests/camera_snapshot.h"
 
 namespace ambient_obscurance_test {
 
@@ -144,6 +145,7 @@ TEST(ObscuranceConstantsLayout, FollowTheProjectionAndTheScreen) {
 
 class AmbientDeviceTest : public RenderTest {
  protected:
+  CameraSnapshot cameras_;  // put back after TearDown
   void SetUp() override {
     RenderTest::SetUp();
     for (uint8_t& s : RenderSwitches) s = 1;

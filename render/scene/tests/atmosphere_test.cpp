@@ -25,6 +25,7 @@
 #include "resources/sky/sky_chunks.h"
 #include "tools/asset_chunk_writer.h"
 #include "tools/chunk_builder.h"
+#include "game/cameras/tests/camera_snapshot.h"
 
 namespace atmosphere_test {
 
@@ -128,6 +129,7 @@ TEST(FogRamp, ThePassAndForwardSurfacesReadTheRampByDepth) {
 
 class FogDeviceTest : public RenderTest {
  protected:
+  CameraSnapshot cameras_;  // put back after TearDown
   void SetUp() override {
     RenderTest::SetUp();
     for (uint8_t& s : RenderSwitches) s = 1;
@@ -194,6 +196,7 @@ TEST_F(FogDeviceTest, TheFogPassBlendsOneTriangleOverTheDepthOfTheNormalBuffer) 
 
 class SkyTest : public RenderTest {
  protected:
+  CameraSnapshot cameras_;  // put back after TearDown
   void SetUp() override {
     RenderTest::SetUp();
     SkySettings_Reset();

@@ -25,6 +25,7 @@
 #include "render/scene/lights/light.h"
 #include "render/scene/lights/light_volume.h"
 #include "render/scene/shadows/shadow_cascades.h"
+#include "game/cameras/tests/camera_snapshot.h"
 
 namespace deferred_lights_test {
 
@@ -67,6 +68,7 @@ TEST(DeferredLightsLayoutTest, FilteringPicksTheShaderAndTheConeWidensOnlyBelowA
 
 class DeferredLightsTest : public RenderTest {
  protected:
+  CameraSnapshot cameras_;  // put back after TearDown
   void SetUp() override {
     RenderTest::SetUp();
     Start(800, 600);

@@ -20,11 +20,13 @@
 #include "render/scene/lights/light_volume.h"
 #include "render/scene/scene_switches.h"
 #include "render/scene/shadows/shadow_cascades.h"
+#include "game/cameras/tests/camera_snapshot.h"
 
 namespace light_interaction_test {
 
 class LightInteractionTest : public ::testing::Test {
  protected:
+  CameraSnapshot cameras_;  // put back after TearDown
   void SetUp() override {
     for (uint8_t& s : RenderSwitches) s = 1;
     GraphicsOptions_Reset();

@@ -18,6 +18,7 @@
 #include "render/scene/visibility/occlusion.h"
 #include "resources/chunk_dispatcher.h"
 #include "tools/occluder_writer.h"
+#include "game/cameras/tests/camera_snapshot.h"
 
 namespace {
 
@@ -230,6 +231,7 @@ TEST_F(OcclusionBufferTest, TheDebugMappingFollowsNearestAndAverageDepth) {
 // stages, the installed test behind Visibility_IsBoxVisible and the switch.
 class OcclusionModuleTest : public ::testing::Test {
  protected:
+  CameraSnapshot cameras_;  // put back after TearDown
   void SetUp() override {
     Console_Init();
     TaskSystem_Init();

@@ -25,6 +25,7 @@
 #include "render/scene/lighting/shadow_maps.h"
 #include "render/scene/lights/light.h"
 #include "render/scene/lights/light_volume.h"
+#include "game/cameras/tests/camera_snapshot.h"
 
 namespace projectors_test {
 
@@ -109,6 +110,7 @@ TEST(ProjectorsLayoutTest, TheBasicShadowAveragesTwelveTapsScaledByTheStrength) 
 
 class ProjectorsTest : public RenderTest {
  protected:
+  CameraSnapshot cameras_;  // put back after TearDown
   static constexpr float kWidth = 800, kHeight = 600;
   void SetUp() override {
     RenderTest::SetUp();

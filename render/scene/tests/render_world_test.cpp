@@ -28,6 +28,7 @@
 #include "render/scene/world/sun_glare.h"
 #include "resources/effects/fog_settings.h"
 #include "resources/services/render_service.h"
+#include "game/cameras/tests/camera_snapshot.h"
 
 namespace render_world_test {
 
@@ -90,6 +91,7 @@ float Float(uint32_t w) { return std::bit_cast<float>(w); }
 
 class RenderWorldTest : public ::testing::Test {
  protected:
+  CameraSnapshot cameras_;  // put back after TearDown
   void SetUp() override {
     EffectService_Set(&fx_);
     for (uint8_t& s : RenderSwitches) s = 1;

@@ -24,6 +24,7 @@
 #include "resources/materials/material_table.h"
 #include "resources/models/skinned_model.h"
 #include "resources/services/render_service.h"
+#include "game/cameras/tests/camera_snapshot.h"
 
 namespace skin_effect_test {
 
@@ -172,6 +173,7 @@ class CopyCounter final : public EffectService {
 
 class SkinEffectDrawTest : public RenderTest {
  protected:
+  CameraSnapshot cameras_;  // put back after TearDown
   void SetUp() override {
     RenderTest::SetUp();
     Start();

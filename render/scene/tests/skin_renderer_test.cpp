@@ -20,6 +20,7 @@
 #include "resources/materials/material_table.h"
 #include "resources/models/skinned_model.h"
 #include "tools/skin_mesh_writer.h"
+#include "game/cameras/tests/camera_snapshot.h"
 
 namespace skin_renderer_test {
 
@@ -47,6 +48,7 @@ struct Payload {
 
 class SkinRendererTest : public RenderTest {
  protected:
+  CameraSnapshot cameras_;  // put back after TearDown
   void SetUp() override {
     RenderTest::SetUp();
     Start();

@@ -24,6 +24,7 @@
 #include "resources/materials/material_table.h"
 #include "resources/models/skinned_model.h"
 #include "tools/skin_mesh_writer.h"
+#include "game/cameras/tests/camera_snapshot.h"
 
 namespace xray_view_test {
 
@@ -163,6 +164,7 @@ enum : uint32_t { kSkin = 301, kBodyMesh = 0x100, kArmMesh = 0x101, kInnerMesh =
 
 class XRayDrawTest : public RenderTest {
  protected:
+  CameraSnapshot cameras_;  // put back after TearDown
   void SetUp() override {
     RenderTest::SetUp();
     Start();

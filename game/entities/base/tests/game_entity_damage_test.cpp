@@ -451,7 +451,7 @@ TEST_F(GameEntityDamageTest, HostileScoreNumbersAreClamped) {
   rules.key = 0x72ADFECFu;
   rules.name = "GameRules";
   BlueprintWriterProperty& p = rules.properties.emplace_back();
-  p.key = p.set.key = 4u;  // the entry of game type 4
+  p.key = p.set.key = kGameModeHashes[4];  // game type 4's settings entry, not its code
   p.set.name = "type4";
   p.set.entries.push_back(AttribWriterEntry::Make(0x4D1DA5E0u, AttribWriterValue::Int(INT32_MIN)));
   ChunkBuilder b;

@@ -77,6 +77,21 @@ TEST_F(EffectBaseTest, EndingDiesOutThenHeldOrFreed) {
   EXPECT_EQ(Fx_DirectEffectCount(), 0u);
 }
 
+// A live effect moves with its emitters; the id of one that is gone is
+// cleared.
+TEST_F(EffectBaseTest, SetPositionMovesALiveEffectAndForgetsAGoneOne) {
+  auto* fx = new EffectInstance;
+  uint32_t id = Start(fx, kHash, 0);
+  ASSERT_NE(id, 0u);
+  EXPECT_TRUE(Fx_SetEffectPosition(&id, Vec3{4, 5, 6}));
+  EXPECT_EQ(fx->position.y, 5.0f);
+  for (EffectEmitter* e : fx->emitters) EXPECT_EQ(e->position.z, 6.0f);
+  uint32_t copy = id;
+  Fx_QueueRemove(&copy);
+  EXPECT_FALSE(Fx_SetEffectPosition(&id, Vec3{0, 0, 0}));
+  EXPECT_EQ(id, 0u);
+}
+
 TEST_F(EffectBaseTest, RenderListTakesVisibleEmittersAndDropsWhenFull) {
   auto* fx = new EffectInstance;
   Start(fx, kHash, 0);
