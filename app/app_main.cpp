@@ -299,6 +299,7 @@ int32_t App_Main(int argc, char** argv) {
     // The script's events of this frame (frames count from 1, as -frames
     // and the -exec lines do) join the queue before it is pumped.
     PlatInputScript_Feed(PlatWindow_FramesTicked() + 1);
+    AppShot_BeginFrame(PlatWindow_FramesTicked() + 1);
     Window_PumpMessages();
     Cursor_RecentreOnFocus();
     AppMain_FeedExecLine();
