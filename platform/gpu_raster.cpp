@@ -510,6 +510,10 @@ struct Pipeline {
   bool depthOn;
   BlendTargetDesc blend[kRasterTargets];
   int32_t clip[4];  // left, top, right, bottom (exclusive)
+  // Depth bias: the constant (in units of the depth format's resolution),
+  // the slope factor and the clamp (0: none).
+  float biasUnits, biasSlope, biasClamp;
+  float zMin, zMax;  // the viewport's depth range, which depth is clamped to
 };
 
 // The blend rows over a source and a destination colour.
@@ -648,6 +652,14 @@ bool Setup(const Pipeline& p, Screen s0, Screen s1, Screen s2, uint32_t cull, bo
                           {-(s1.y - s0.y) * inv, (s1.x - s0.x) * inv}};
   std::memcpy(t->dw, dw, sizeof dw);
   t->perspective = !(s0.rw == 1.0f && s1.rw == 1.0f && s2.rw == 1.0f);
+  if (p.biasUnits != 0.0f || p.biasSlope != 0.0f) {
+    const float dzdx = dw[0][0] * s0.z + dw[1][0] * s1.z + dw[2][0] * s2.z;
+    const float dzdy = dw[0][1] * s0.z + dw[1][1] * s1.z + dw[2][1] * s2.z;
+    float bias = p.biasUnits + p.biasSlope * std::fmax(std::fabs(dzdx), std::fabs(dzdy));
+    if (p.biasClamp > 0.0f && bias > p.biasClamp) bias = p.biasClamp;
+    if (p.biasClamp < 0.0f && bias < p.biasClamp) bias = p.biasClamp;
+    for (Screen& sc : t->s) sc.z += bias;
+  }
   for (uint32_t k = 0; k < kRasterVaryings; ++k) {
     t->ddx[k] = dw[0][0] * s0.v[k] + dw[1][0] * s1.v[k] + dw[2][0] * s2.v[k];
     t->ddy[k] = dw[0][1] * s0.v[k] + dw[1][1] * s1.v[k] + dw[2][1] * s2.v[k];
@@ -678,6 +690,7 @@ void FillRows(const Pipeline& p, const SetupTriangle& t, int32_t rowBegin, int32
       const float w0 = e0 * t.inv, w1 = e1 * t.inv, w2 = e2 * t.inv;
       px.x = cx, px.y = cy;
       px.z = w0 * s0.z + w1 * s1.z + w2 * s2.z;
+      px.z = px.z < p.zMin ? p.zMin : px.z > p.zMax ? p.zMax : px.z;
       if (!t.perspective) {
         for (uint32_t k = 0; k < kRasterVaryings; ++k) px.v[k] = w0 * t.vw[0][k] + w1 * t.vw[1][k] + w2 * t.vw[2][k];
       } else {
@@ -907,6 +920,7 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
   const Viewport vp = c->viewportCount_ ? c->viewports_[0] : Viewport{0, 0, float(w), float(h), 0, 1};
   const State* rs = c->rasterizer_;
   const RasterizerDesc rd = rs ? rs->Rasterizer() : RasterizerDesc{3, 3, 0, 0, 0, 0, 1, 0, 0, 0};
+  p.zMin = std::fmin(vp.minDepth, vp.maxDepth), p.zMax = std::fmax(vp.minDepth, vp.maxDepth);
   p.clip[0] = int32_t(std::fmax(0.0f, vp.x));
   p.clip[1] = int32_t(std::fmax(0.0f, vp.y));
   p.clip[2] = int32_t(std::fmin(float(w), vp.x + vp.width));
@@ -934,6 +948,13 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
   const uint64_t vbytes = vb ? vb->Buffer().byteWidth : 0;
   const uint32_t per = c->topology_ == kTopologyLineList ? 2 : 3;
   const bool frontCcw = rd.frontCounterClockwise != 0;
+  if (p.depthOn) {
+    // One unit is the depth format's resolution: 2^-16 for 16-bit unorm,
+    // 2^-23 (a float's mantissa at depths below 1) for float depth.
+    p.biasUnits = float(rd.depthBias) * (p.depth.unorm16 ? 1.0f / 65536.0f : 1.0f / 8388608.0f);
+    p.biasSlope = rd.slopeScaledDepthBias;
+    p.biasClamp = rd.depthBiasClamp;
+  }
   RasterVertex rv[3];
   std::vector<SetupTriangle> setup;
   uint64_t covered = 0;

@@ -86,21 +86,22 @@ std::vector<float> LambertRow() {
 
 }  // namespace
 
-const SampleFrameColours kSampleFrameColours = {{150, 132, 96}, {92, 104, 150}, {196, 112, 40}, {170, 170, 166}};
+const SampleFrameColours kSampleFrameColours = {{150, 132, 96}, {92, 104, 150}, {196, 112, 40}, {92, 104, 150}};
 
 void SampleFrame_RenderData(ChunkBuilder& b) {
   Builder g;
   std::vector<Item> items;
   auto begin = [&]() { return uint32_t(g.indices.size()); };
   const SampleFrameColours& k = kSampleFrameColours;
-  // The floor, 60 m square round the player's start.
+  // The floor, 300 m square round the player's start (the collision's
+  // floor is 60 m square).
   uint32_t at = begin();
   {
-    const float a[3] = {-30, 0, -30}, bb[3] = {-30, 0, 30}, c[3] = {30, 0, 30}, d[3] = {30, 0, -30};
+    const float a[3] = {-150, 0, -150}, bb[3] = {-150, 0, 150}, c[3] = {150, 0, 150}, d[3] = {150, 0, -150};
     const float up[3] = {0, -1, 0};
     g.Quad(a, bb, c, d, up, Colour{k.floor[0], k.floor[1], k.floor[2]});
   }
-  items.push_back({at, begin() - at, NameHash_Compute("sample floor"), {-30, 30, -0.01f, 0.01f, -30, 30}});
+  items.push_back({at, begin() - at, NameHash_Compute("sample floor"), {-150, 150, -0.01f, 0.01f, -150, 150}});
   // The wall beside the player: x 0.8 to 1, 2 m high, z -3 to 3.
   at = begin();
   {
@@ -115,13 +116,14 @@ void SampleFrame_RenderData(ChunkBuilder& b) {
     g.Box(lo, hi, Colour{k.box[0], k.box[1], k.box[2]});
   }
   items.push_back({at, begin() - at, 0, {-0.5f, 0.5f, -1.0f, 0.0f, 0.8f, 1.2f}});
-  // The yard's far wall, 6 m high, 28 m ahead across the whole floor.
+  // The yard's far wall, 12 m high, 120 m ahead (deep in the level's fog,
+  // which starts at 30 m) across the whole floor.
   at = begin();
   {
-    const float lo[3] = {-30.0f, -6.0f, 28.0f}, hi[3] = {30.0f, 0.0f, 29.0f};
+    const float lo[3] = {-150.0f, -12.0f, 120.0f}, hi[3] = {150.0f, 0.0f, 121.0f};
     g.Box(lo, hi, Colour{k.farWall[0], k.farWall[1], k.farWall[2]});
   }
-  items.push_back({at, begin() - at, 0, {-30.0f, 30.0f, -6.0f, 0.0f, 28.0f, 29.0f}});
+  items.push_back({at, begin() - at, 0, {-150.0f, 150.0f, -12.0f, 0.0f, 120.0f, 121.0f}});
 
   EnvironmentWriter e;
   e.vertexCounts = {g.count};
@@ -135,7 +137,8 @@ void SampleFrame_RenderData(ChunkBuilder& b) {
     std::memcpy(r.box, it.box, sizeof r.box);
     e.ranges.push_back(r);
   }
-  RenderDataWriter_Chunks(b, e, {LambertRow(), std::vector<float>(1024, 0.25f)});
+  // Every material row the level uses has the same response.
+  RenderDataWriter_Chunks(b, e, {LambertRow(), LambertRow()});
 }
 
 void SampleFrame_Materials(ChunkBuilder& b) {
