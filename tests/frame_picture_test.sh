@@ -8,7 +8,8 @@
 # the floor's colour below it, the box, and the wall beside the player, its
 # face turned from the sun darker than the sunlit far wall of the same
 # colour. The same run gives the same bytes twice, and 1 and 4 rasteriser
-# workers give the same bytes.
+# workers give the same bytes. With the console's toggle key pressed in the
+# level, its view darkens the top half of the frame and leaves the rest.
 set -u
 exe="$1"
 gen="$2"
@@ -26,6 +27,9 @@ shoot() {
 shoot 1 one.png
 shoot 4 four.png
 shoot 4 again.png
+printf '650 key down 0xC0\n651 key up 0xC0\n' >"$work/keys.txt"
+QUILLFEN_RASTER_WORKERS=4 "$exe" -novid -fixedstep -frames=700 -winsize=640,360 -exec="$work/start.txt" \
+  -input="$work/keys.txt" -shot="$work/console.png" >"$work/console.out" 2>&1 || { echo "FAIL: console run exit code"; fail=1; }
 need "^Render: frame written to $work/one.png (640 x 360)" "$work/one.png.out" "no 640 x 360 frame written"
 cmp -s "$work/one.png" "$work/four.png" || { echo "FAIL: 1 and 4 workers drew different frames"; fail=1; }
 cmp -s "$work/four.png" "$work/again.png" || { echo "FAIL: the same run drew different frames"; fail=1; }
@@ -39,7 +43,7 @@ at() {
     x = $17; y = $18; z = $19
     for (j = 0; j < 4; j++) c[j] = x * m[1 + j] + y * m[5 + j] + z * m[9 + j] + m[13 + j]
     printf "%d %d\n", (c[0] / c[3] * 0.5 + 0.5) * 640, (0.5 - c[1] / c[3] * 0.5) * 360 }')
-  "$probe" "$work/one.png" $((px - 2)) $((py - 2)) $((px + 3)) $((py + 3)) mean | cut -d' ' -f3-
+  "$probe" "$work/${4:-one.png}" $((px - 2)) $((py - 2)) $((px + 3)) $((py + 3)) mean | cut -d' ' -f3-
 }
 sum() { echo $(($1 + $2 + $3)); }
 read -r sr sg sb < <(at -80 -60 100)         # sky, high above the horizon left of the box
@@ -54,4 +58,8 @@ echo "sky $sr $sg $sb floor $fr $fg $fb box $xr $xg $xb wall $wr $wg $wb far wal
 [ "$wb" -gt "$wr" ] || { echo "FAIL: the blue-grey wall is not where it projects"; fail=1; }
 [ "$lb" -gt "$lr" ] && [ "$(sum $lr $lg $lb)" -gt $(($(sum $wr $wg $wb) + 60)) ] ||
   { echo "FAIL: the sunlit side is not brighter than the side turned from the sun"; fail=1; }
+read -r cr cg cb < <(at -80 -60 100 console.png)
+read -r kr kg kb < <(at -3 0 3 console.png)
+[ "$(sum $cr $cg $cb)" -lt $(($(sum $sr $sg $sb) - 150)) ] || { echo "FAIL: no console view over the level's top half"; fail=1; }
+[ "$kr $kg $kb" = "$fr $fg $fb" ] || { echo "FAIL: the console view reaches below the top half"; fail=1; }
 exit $fail

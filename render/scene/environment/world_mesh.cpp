@@ -30,7 +30,6 @@ constexpr uint32_t WmkFrameBytes = 408;
 struct WmWorldMeshModule {
   GpuShader* vs = nullptr;
   GpuShader* fill = nullptr;
-  GpuShader* casterVs = nullptr;
   GpuConstantBuffer* params = nullptr;
   GpuDepthStencilState* depth = nullptr;
   GpuRasterizerState* rasterizer = nullptr;
@@ -110,11 +109,14 @@ gpu::Context* WmCtx() {
   return rd->ready ? rd->context : nullptr;
 }
 
+// The pass's objects live from its begin to its end (the context keeps
+// what is bound alive after that), so no device outlives them.
+// The pass's objects live from its begin to its end (the context keeps
+// what is bound alive after that), so no device outlives them.
 void WmMake() {
   if (Wmg_wm.vs) return;
   Wmg_wm.vs = HdrShader_Create(kWorldMeshVs, true);
   Wmg_wm.fill = HdrShader_Create(kWorldMeshFillPs, false);
-  Wmg_wm.casterVs = HdrShader_Create(kWorldMeshCasterVs, true);
   Wmg_wm.params = GpuConstantBuffer_Create(kWorldMeshFillParamsBytes);
   if (Wmg_wm.params && Wmg_wm.params->buffer) Wmg_wm.params->buffer->SetName("WorldMeshFillParams");
   GpuDepthStencilDesc d;  // depth test with less, written
@@ -172,7 +174,6 @@ void WorldMesh_Release() {
   RenderMutex_Lock();
   WmDrop(Wmg_wm.vs);
   WmDrop(Wmg_wm.fill);
-  WmDrop(Wmg_wm.casterVs);
   WmDrop(Wmg_wm.params);
   WmDrop(Wmg_wm.depth);
   WmDrop(Wmg_wm.rasterizer);
@@ -226,21 +227,26 @@ void WorldMesh_SetMaterial(const MaterialRecord* material) {
 
 void WorldMesh_EndPass() {
   if (!Wmg_wm.open) return;
-  Wmg_wm.open = false;
   gpu::Context* c = WmCtx();
-  if (!c) return;
+  if (!c) {
+    WorldMesh_Release();
+    return;
+  }
   RenderTargets* t = RenderTargets_Get();
   // The light passes draw into the colour target over the scene's depth.
   GpuRenderTarget* targets[1] = {t->colourTarget};
   Render_SetRenderTargets(targets, 1, t->depth);
   Render_BindShaderResource(kGpuStagePixel, 0, nullptr);
+  WorldMesh_Release();
 }
 
 void WorldMesh_BeginCasters() {
   gpu::Context* c = WmCtx();
   if (!c) return;
-  WmMake();
+  // Bound, the program stays alive for the casters' draws.
+  GpuShader* caster = HdrShader_Create(kWorldMeshCasterVs, true);
   c->SetTopology(gpu::kTopologyTriangleList);
-  c->SetShader(gpu::kStageVertex, Wmg_wm.casterVs ? Wmg_wm.casterVs->shader : nullptr);
+  c->SetShader(gpu::kStageVertex, caster ? caster->shader : nullptr);
   c->SetShader(gpu::kStagePixel, nullptr);
+  WmDrop(caster);
 }
