@@ -429,6 +429,21 @@ void RasterEnv::ViewSize(uint32_t slot, uint32_t* width, uint32_t* height) const
   view->GetResource()->LevelSize(view->Desc().mostDetailedMip, width, height, &d);
 }
 
+void RasterEnv::Load(uint32_t slot, int32_t x, int32_t y, float out[4]) const {
+  out[0] = out[1] = out[2] = out[3] = 0.0f;
+  View* view = Raster::PixelView(context, slot);
+  if (!view || view->GetResource()->IsBuffer()) return;
+  Resource* r = view->GetResource();
+  const uint32_t mip = view->Desc().mostDetailedMip;
+  Level l{};
+  uint32_t d = 1;
+  r->LevelSize(mip, &l.w, &l.h, &d);
+  l.mem = r->SubresourceMemory(mip);
+  l.pitch = r->SubresourceRowPitch(mip);
+  if (!l.mem || !l.w || !l.h) return;
+  Fetch(l, view->Desc().format, IsSrgb(view->Desc().format), x, y, false, out);
+}
+
 void RasterEnv::Sample(uint32_t slot, uint32_t sampler, float u, float v, float dudx, float dvdx, float dudy,
                        float dvdy, float out[4]) const {
   out[0] = out[1] = out[2] = out[3] = 0.0f;
@@ -691,7 +706,9 @@ void FillRows(const Pipeline& p, const SetupTriangle& t, int32_t rowBegin, int32
       px.x = cx, px.y = cy;
       px.z = w0 * s0.z + w1 * s1.z + w2 * s2.z;
       px.z = px.z < p.zMin ? p.zMin : px.z > p.zMax ? p.zMax : px.z;
-      if (!t.perspective) {
+      if (!p.ps) {
+        // Depth only: no program reads the varyings.
+      } else if (!t.perspective) {
         for (uint32_t k = 0; k < kRasterVaryings; ++k) px.v[k] = w0 * t.vw[0][k] + w1 * t.vw[1][k] + w2 * t.vw[2][k];
       } else {
         // v = P / Q with P the varying over w and Q = 1 / w, both planes in
@@ -1053,12 +1070,23 @@ void Raster_ClearDepth(View* depth, bool clearDepth, float value, bool clearSten
   r->LevelSize(0, &w, &h, &d);
   const uint32_t pitch = r->SubresourceRowPitch(0);
   const DepthBuf buf{mem, w, h, pitch, stride, f == kFmtD16Unorm};
-  for (uint32_t y = 0; y < h; ++y)
+  // One texel made once, then copied along each row.
+  uint8_t texel[8] = {};
+  if (clearDepth) RasterDepth_Store(buf, texel, value);
+  texel[4] = stencil;
+  for (uint32_t y = 0; y < h; ++y) {
+    uint8_t* row = mem + uint64_t(y) * pitch;
+    if (clearDepth && (clearStencil || stride != 8)) {
+      const uint32_t bytes = stride == 8 ? 8 : stride;
+      for (uint32_t x = 0; x < w; ++x) std::memcpy(row + uint64_t(x) * stride, texel, bytes);
+      continue;
+    }
     for (uint32_t x = 0; x < w; ++x) {
-      uint8_t* at = mem + uint64_t(y) * pitch + uint64_t(x) * stride;
-      if (clearDepth) RasterDepth_Store(buf, at, value);
+      uint8_t* at = row + uint64_t(x) * stride;
+      if (clearDepth) std::memcpy(at, texel, stride == 2 ? 2 : 4);
       if (clearStencil && stride == 8) at[4] = stencil;
     }
+  }
 }
 
 void Raster_Draw(Context* context, uint32_t vertexCount, uint32_t start) {

@@ -60,6 +60,9 @@ struct RasterEnv {
   // format the rasteriser cannot read gives (0, 0, 0, 0). sRGB views decode.
   void Sample(uint32_t slot, uint32_t sampler, float u, float v, float dudx, float dvdx, float dudy, float dvdy,
               float out[4]) const;
+  // Texel (x, y) of mip 0 of view `slot`, clamped to its edges, without
+  // filtering (sRGB views decode); (0, 0, 0, 0) as Sample gives.
+  void Load(uint32_t slot, int32_t x, int32_t y, float out[4]) const;
   // Width and height of mip 0 of view `slot` (0, 0 without one).
   void ViewSize(uint32_t slot, uint32_t* width, uint32_t* height) const;
 };

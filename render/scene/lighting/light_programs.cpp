@@ -27,12 +27,19 @@ void LpFetch(const RasterEnv& env, uint32_t slot, uint32_t sampler, float u, flo
 struct LpMapContext {
   const RasterEnv* env;
   uint32_t slot;
+  float width, height;
 };
-// 1 where the map's depth lies in front of `depth`.
+LpMapContext LpMap(const RasterEnv& env, uint32_t slot) {
+  uint32_t w = 0, h = 0;
+  env.ViewSize(slot, &w, &h);
+  return LpMapContext{&env, slot, float(w), float(h)};
+}
+// 1 where the map's depth lies in front of `depth` (the texel under the
+// point, as the point-filtered comparison reads it).
 float LpCompareMap(float u, float v, float depth, void* context) {
   const LpMapContext* m = static_cast<const LpMapContext*>(context);
   float t[4];
-  LpFetch(*m->env, m->slot, LpkPointClamp, u, v, t);
+  m->env->Load(m->slot, int32_t(std::floor(u * m->width)), int32_t(std::floor(v * m->height)), t);
   return depth > t[0] ? 1.0f : 0.0f;
 }
 
@@ -51,9 +58,10 @@ struct LpSunPixel {
 bool LpReadPixel(const RasterEnv& env, const RasterPixel& in, const SunlightParams& sp, LpSunPixel* out) {
   const uint8_t* fc = env.Constants(gpu::kStageVertex, 0, LpkFrameBytes);
   if (!fc) return false;
-  const float u = in.x * sp.twoOverScreenDims[0] * 0.5f, v = in.y * sp.twoOverScreenDims[1] * 0.5f;
+  // The buffers are the render's size: the pixel's own texel.
+  const int32_t x = int32_t(in.x), y = int32_t(in.y);
   float depth[4];
-  LpFetch(env, LpkDepthSlot, LpkPointClamp, u, v, depth);
+  env.Load(LpkDepthSlot, x, y, depth);
   if (!(depth[0] < 1.0f)) return false;
   float unpack[4];
   std::memcpy(unpack, fc + 400, 16);
@@ -79,8 +87,8 @@ bool LpReadPixel(const RasterEnv& env, const RasterPixel& in, const SunlightPara
   const float len = std::sqrt(toCamera.x * toCamera.x + toCamera.y * toCamera.y + toCamera.z * toCamera.z);
   if (len > 0.0f) toCamera = Vec3{toCamera.x / len, toCamera.y / len, toCamera.z / len};
   float normal[4], albedo[4];
-  LpFetch(env, LpkNormalSlot, LpkPointClamp, u, v, normal);
-  LpFetch(env, LpkAlbedoSlot, LpkPointClamp, u, v, albedo);
+  env.Load(LpkNormalSlot, x, y, normal);
+  env.Load(LpkAlbedoSlot, x, y, albedo);
   out->surface.normal = Deferred_DecodeNormal(normal[0], normal[1]);
   out->surface.specularMask = normal[2];
   out->surface.toCamera = toCamera;
@@ -135,7 +143,7 @@ bool LpSunOneCascadePs(const RasterEnv& env, const RasterPixel& in, float out[])
   LpShadowSpace(cp.shadowViewProj[0], px.position, s);
   const float rw = s[3] != 0.0f ? 1.0f / s[3] : 1.0f;
   const CascadeLookup at = CascadeShadow_Lookup(Vec3{s[0] * rw, s[1] * rw, s[2] * rw});
-  LpMapContext map{&env, LpkMapSlot0};
+  LpMapContext map = LpMap(env, LpkMapSlot0);
   out[3] = CascadeShadow_OneCascadeAlpha(at, sp.csmStrength, cp.csmBlurKernelWeights[0], sp.csmSize, &LpCompareMap, &map);
   return true;
 }
@@ -152,7 +160,7 @@ bool LpSunBlendedPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
   const float r0 = s0[3] != 0.0f ? 1.0f / s0[3] : 1.0f, r1 = s1[3] != 0.0f ? 1.0f / s1[3] : 1.0f;
   const Vec3 p0{s0[0] * r0, s0[1] * r0, s0[2] * r0}, p1{s1[0] * r1, s1[1] * r1, s1[2] * r1};
   const CascadeLookup current = CascadeShadow_Lookup(p0), next = CascadeShadow_Lookup(p1);
-  LpMapContext map0{&env, LpkMapSlot0}, map1{&env, LpkMapSlot1};
+  LpMapContext map0 = LpMap(env, LpkMapSlot0), map1 = LpMap(env, LpkMapSlot1);
   struct Both {
     LpMapContext* current;
     LpMapContext* next;
