@@ -393,6 +393,12 @@ void Raster_SetVertexProgram(uint32_t number, RasterVertexProgram fn) {
 void Raster_SetPixelProgram(uint32_t number, RasterPixelProgram fn) {
   if (number < kRasterPrograms) g_pixelPrograms[number] = fn;
 }
+RasterVertexProgram Raster_VertexProgram(uint32_t number) {
+  return number < kRasterPrograms ? g_vertexPrograms[number] : nullptr;
+}
+RasterPixelProgram Raster_PixelProgram(uint32_t number) {
+  return number < kRasterPrograms ? g_pixelPrograms[number] : nullptr;
+}
 void Raster_Enable(bool on) { g_on = on; }
 bool Raster_On() { return g_on; }
 
@@ -1041,6 +1047,17 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
   Pool().Run(bands, band);
 }
 
+namespace {
+// Fills every texel of a w x h level with the same bytes: the first row
+// texel by texel, the others as copies of it.
+void RasterFillLevel(uint8_t* mem, uint32_t pitch, uint32_t w, uint32_t h, const uint8_t* texel, uint32_t bytes) {
+  if (!w || !h) return;
+  for (uint32_t x = 0; x < w; ++x) std::memcpy(mem + uint64_t(x) * bytes, texel, bytes);
+  const uint64_t rowBytes = uint64_t(w) * bytes;
+  for (uint32_t y = 1; y < h; ++y) std::memcpy(mem + uint64_t(y) * pitch, mem, size_t(rowBytes));
+}
+}  // namespace
+
 void Raster_ClearColour(View* target, const float colour[4]) {
   if (!target) return;
   Resource* r = target->GetResource();
@@ -1054,8 +1071,7 @@ void Raster_ClearColour(View* target, const float colour[4]) {
   const uint32_t pitch = r->SubresourceRowPitch(mip);
   uint8_t texel[16];
   if (!RasterPackTexel(f, colour, texel)) return;
-  for (uint32_t y = 0; y < h; ++y)
-    for (uint32_t x = 0; x < w; ++x) std::memcpy(mem + uint64_t(y) * pitch + uint64_t(x) * bytes, texel, bytes);
+  RasterFillLevel(mem, pitch, w, h, texel, bytes);
 }
 
 void Raster_ClearDepth(View* depth, bool clearDepth, float value, bool clearStencil, uint8_t stencil) {
@@ -1074,13 +1090,12 @@ void Raster_ClearDepth(View* depth, bool clearDepth, float value, bool clearSten
   uint8_t texel[8] = {};
   if (clearDepth) RasterDepth_Store(buf, texel, value);
   texel[4] = stencil;
+  if (clearDepth && (clearStencil || stride != 8)) {
+    RasterFillLevel(mem, pitch, w, h, texel, stride);
+    return;
+  }
   for (uint32_t y = 0; y < h; ++y) {
     uint8_t* row = mem + uint64_t(y) * pitch;
-    if (clearDepth && (clearStencil || stride != 8)) {
-      const uint32_t bytes = stride == 8 ? 8 : stride;
-      for (uint32_t x = 0; x < w; ++x) std::memcpy(row + uint64_t(x) * stride, texel, bytes);
-      continue;
-    }
     for (uint32_t x = 0; x < w; ++x) {
       uint8_t* at = row + uint64_t(x) * stride;
       if (clearDepth) std::memcpy(at, texel, stride == 2 ? 2 : 4);

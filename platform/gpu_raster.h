@@ -78,6 +78,9 @@ using RasterPixelProgram = bool (*)(const RasterEnv& env, const RasterPixel& in,
 
 void Raster_SetVertexProgram(uint32_t number, RasterVertexProgram fn);
 void Raster_SetPixelProgram(uint32_t number, RasterPixelProgram fn);
+// The registered programs (null for none), for tests that run one pixel.
+RasterVertexProgram Raster_VertexProgram(uint32_t number);
+RasterPixelProgram Raster_PixelProgram(uint32_t number);
 void Raster_Enable(bool on);
 bool Raster_On();
 // Threads that fill a draw (the calling one included), 1 to kRasterMaxWorkers.
