@@ -49,8 +49,9 @@ constexpr const char kAppHelpText[] =
     "  -fixedstep[=SEC]    count every frame as SEC seconds (default 1/60, at most\n"
     "                      0.2) and run unpaced; without it frames are paced to the\n"
     "                      60 Hz screen stand-in\n"
-    "  -shot=FILE          draw the frames in software and write the last one to\n"
-    "                      FILE as a PNG at the close\n"
+    "  -shot=FILE          draw in software and write the last frame to FILE as a\n"
+    "                      PNG at the close (with -frames=N only the frames from N\n"
+    "                      on are drawn)\n"
     "  -commands           start up, list every console command and variable (type,\n"
     "                      value, context mask, first line of help), and exit\n"
     "  -help, --help, -?   print this text and exit\n"
@@ -331,6 +332,7 @@ int32_t App_Main(int argc, char** argv) {
     // The script's events of this frame (frames count from 1, as -frames
     // and the -exec lines do) join the queue before it is pumped.
     PlatInputScript_Feed(PlatWindow_FramesTicked() + 1);
+    AppShot_BeginFrame(PlatWindow_FramesTicked() + 1);
     Window_PumpMessages();
     Cursor_RecentreOnFocus();
     AppMain_FeedExecLine();

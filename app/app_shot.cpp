@@ -7,6 +7,7 @@
 #include "platform/fs.h"
 #include "platform/gpu_raster.h"
 #include "platform/sys.h"
+#include "platform/window.h"
 
 namespace {
 char g_shotPath[kPlatFsMaxHostPath] = {};
@@ -34,6 +35,12 @@ bool AppShot_ReadOption() {
   }
   gpu::Raster_Enable(true);
   return true;
+}
+
+void AppShot_BeginFrame(uint32_t frame) {
+  if (!g_shotPath[0]) return;
+  const uint32_t last = PlatWindow_CloseAfterFrames();
+  gpu::Raster_Enable(last == 0 || frame >= last);
 }
 
 const char* AppShot_Path() { return g_shotPath[0] ? g_shotPath : nullptr; }

@@ -973,15 +973,19 @@ void Context::ClearRenderTarget(View* target, const float colour[4]) {
   if (mem && (f == kFmtR8G8B8A8Unorm || f == kFmtR8G8B8A8UnormSrgb)) {
     const uint64_t n = r->SubresourceBytes(target->Desc().mostDetailedMip) / 4;
     for (uint64_t i = 0; i < n; ++i) std::memcpy(mem + i * 4, c, 4);
+  } else if (Raster_On()) {
+    Raster_ClearColour(target, colour);
   }
   DrawRecord rec{};
   rec.op = kRecClear;
   rec.count = uint32_t(c[3]) << 24 | uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2];
   Record(rec);
 }
-void Context::ClearDepthStencil(View* depth, uint32_t, float, uint8_t) {
+void Context::ClearDepthStencil(View* depth, uint32_t flags, float value, uint8_t stencil) {
   CheckLock();
   if (!depth || !Usable(depth)) return;
+  // Flag 1 clears the depth, 2 the stencil.
+  if (Raster_On()) Raster_ClearDepth(depth, (flags & 1) != 0, value, (flags & 2) != 0, stencil);
   DrawRecord rec{};
   rec.op = kRecClear;
   Record(rec);

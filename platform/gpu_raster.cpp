@@ -2,7 +2,14 @@
 
 #include <cmath>
 #include <cstdint>
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "platform/gpu.h"
 
@@ -386,6 +393,12 @@ void Raster_SetVertexProgram(uint32_t number, RasterVertexProgram fn) {
 void Raster_SetPixelProgram(uint32_t number, RasterPixelProgram fn) {
   if (number < kRasterPrograms) g_pixelPrograms[number] = fn;
 }
+RasterVertexProgram Raster_VertexProgram(uint32_t number) {
+  return number < kRasterPrograms ? g_vertexPrograms[number] : nullptr;
+}
+RasterPixelProgram Raster_PixelProgram(uint32_t number) {
+  return number < kRasterPrograms ? g_pixelPrograms[number] : nullptr;
+}
 void Raster_Enable(bool on) { g_on = on; }
 bool Raster_On() { return g_on; }
 
@@ -420,6 +433,21 @@ void RasterEnv::ViewSize(uint32_t slot, uint32_t* width, uint32_t* height) const
   if (!view || view->GetResource()->IsBuffer()) return;
   uint32_t d = 1;
   view->GetResource()->LevelSize(view->Desc().mostDetailedMip, width, height, &d);
+}
+
+void RasterEnv::Load(uint32_t slot, int32_t x, int32_t y, float out[4]) const {
+  out[0] = out[1] = out[2] = out[3] = 0.0f;
+  View* view = Raster::PixelView(context, slot);
+  if (!view || view->GetResource()->IsBuffer()) return;
+  Resource* r = view->GetResource();
+  const uint32_t mip = view->Desc().mostDetailedMip;
+  Level l{};
+  uint32_t d = 1;
+  r->LevelSize(mip, &l.w, &l.h, &d);
+  l.mem = r->SubresourceMemory(mip);
+  l.pitch = r->SubresourceRowPitch(mip);
+  if (!l.mem || !l.w || !l.h) return;
+  Fetch(l, view->Desc().format, IsSrgb(view->Desc().format), x, y, false, out);
 }
 
 void RasterEnv::Sample(uint32_t slot, uint32_t sampler, float u, float v, float dudx, float dvdx, float dudy,
@@ -496,12 +524,17 @@ void RasterDepth_Store(const DepthBuf& d, uint8_t* at, float z) {
 struct Pipeline {
   RasterEnv env;
   RasterPixelProgram ps;
-  Target target;
+  Target targets[kRasterTargets];
+  uint32_t targetCount;  // bound colour targets the rasteriser can write (the first ones)
   DepthBuf depth;
   DepthStencilDesc depthDesc;
   bool depthOn;
-  BlendTargetDesc blend;
+  BlendTargetDesc blend[kRasterTargets];
   int32_t clip[4];  // left, top, right, bottom (exclusive)
+  // Depth bias: the constant (in units of the depth format's resolution),
+  // the slope factor and the clamp (0: none).
+  float biasUnits, biasSlope, biasClamp;
+  float zMin, zMax;  // the viewport's depth range, which depth is clamped to
 };
 
 // The blend rows over a source and a destination colour.
@@ -519,20 +552,45 @@ void RasterBlend(const BlendTargetDesc& b, const float c[4], const float d[4], f
 }
 
 // A wide target: read, blend and mask in floats, then pack.
-void ShadeWidePixel(const Pipeline& p, const float c[4], int32_t x, int32_t y) {
-  uint8_t* at = p.target.mem + uint64_t(y) * p.target.pitch + uint64_t(x) * p.target.wideBytes;
-  const uint8_t mask = p.blend.writeMask;
-  if (!p.blend.enable && (mask & 15) == 15) {
-    RasterPackTexel(p.target.format, c, at);
+void ShadeWidePixel(const Target& t, const BlendTargetDesc& blend, const float c[4], int32_t x, int32_t y) {
+  uint8_t* at = t.mem + uint64_t(y) * t.pitch + uint64_t(x) * t.wideBytes;
+  const uint8_t mask = blend.writeMask;
+  if (!blend.enable && (mask & 15) == 15) {
+    RasterPackTexel(t.format, c, at);
     return;
   }
   float d[4];
-  if (!Texel(p.target.mem, p.target.format, p.target.pitch, uint32_t(x), uint32_t(y), d)) return;
+  if (!Texel(t.mem, t.format, t.pitch, uint32_t(x), uint32_t(y), d)) return;
   float o[4];
-  RasterBlend(p.blend, c, d, o);
+  RasterBlend(blend, c, d, o);
   for (int k = 0; k < 4; ++k)
     if (!(mask & (1u << k))) o[k] = d[k];
-  RasterPackTexel(p.target.format, o, at);
+  RasterPackTexel(t.format, o, at);
+}
+
+void ShadeColour8(const Target& t, const BlendTargetDesc& blend, const float c[4], int32_t x, int32_t y) {
+  uint8_t* at = t.mem + uint64_t(y) * t.pitch + uint64_t(x) * 4;
+  const int ri = t.bgra ? 2 : 0, bi = t.bgra ? 0 : 2;
+  if (!blend.enable && blend.writeMask == 15) {
+    // Opaque writes need not read the target.
+    for (int k = 0; k < 3; ++k) at[k == 0 ? ri : k == 1 ? 1 : bi] = t.srgb ? EncodeSrgb8(c[k]) : To8(c[k]);
+    at[3] = To8(c[3]);
+    return;
+  }
+  float d[4];
+  d[0] = at[ri] / 255.0f, d[1] = at[1] / 255.0f, d[2] = at[bi] / 255.0f, d[3] = at[3] / 255.0f;
+  if (t.srgb)
+    for (int k = 0; k < 3; ++k) d[k] = Tables().decode[at[k == 0 ? ri : k == 1 ? 1 : bi]];
+  float o[4];
+  RasterBlend(blend, c, d, o);
+  const uint8_t mask = blend.writeMask;
+  uint8_t enc[4];
+  for (int k = 0; k < 3; ++k) enc[k] = t.srgb ? EncodeSrgb8(o[k]) : To8(o[k]);
+  enc[3] = To8(o[3]);
+  if (mask & 1) at[ri] = enc[0];
+  if (mask & 2) at[1] = enc[1];
+  if (mask & 4) at[bi] = enc[2];
+  if (mask & 8) at[3] = enc[3];
 }
 
 void ShadePixel(const Pipeline& p, RasterPixel& px, int32_t x, int32_t y) {
@@ -541,40 +599,23 @@ void ShadePixel(const Pipeline& p, RasterPixel& px, int32_t x, int32_t y) {
     stored = p.depth.mem + uint64_t(y) * p.depth.pitch + uint64_t(x) * p.depth.stride;
     if (!DepthPass(p.depthDesc.depthFunc, px.z, RasterDepth_Load(p.depth, stored))) return;
   }
-  float c[4] = {0, 0, 0, 1};
+  // One colour per bound target; a program that writes only the first
+  // leaves the others at opaque black.
+  float c[4 * kRasterTargets];
+  for (uint32_t k = 0; k < kRasterTargets; ++k) c[4 * k] = c[4 * k + 1] = c[4 * k + 2] = 0.0f, c[4 * k + 3] = 1.0f;
   if (p.ps && !p.ps(p.env, px, c)) return;
   if (stored && p.depthDesc.depthWriteMask) RasterDepth_Store(p.depth, stored, px.z);
-  if (!p.target.mem) return;
-  if (p.target.wideBytes) {
-    ShadeWidePixel(p, c, x, y);
-    return;
+  for (uint32_t k = 0; k < p.targetCount; ++k) {
+    const Target& t = p.targets[k];
+    if (!t.mem) continue;
+    if (t.wideBytes) ShadeWidePixel(t, p.blend[k], c + 4 * k, x, y);
+    else ShadeColour8(t, p.blend[k], c + 4 * k, x, y);
   }
-  uint8_t* at = p.target.mem + uint64_t(y) * p.target.pitch + uint64_t(x) * 4;
-  const int ri = p.target.bgra ? 2 : 0, bi = p.target.bgra ? 0 : 2;
-  if (!p.blend.enable && p.blend.writeMask == 15) {
-    // Opaque writes need not read the target.
-    for (int k = 0; k < 3; ++k) at[k == 0 ? ri : k == 1 ? 1 : bi] = p.target.srgb ? EncodeSrgb8(c[k]) : To8(c[k]);
-    at[3] = To8(c[3]);
-    return;
-  }
-  float d[4];
-  d[0] = at[ri] / 255.0f, d[1] = at[1] / 255.0f, d[2] = at[bi] / 255.0f, d[3] = at[3] / 255.0f;
-  if (p.target.srgb)
-    for (int k = 0; k < 3; ++k) d[k] = Tables().decode[at[k == 0 ? ri : k == 1 ? 1 : bi]];
-  float o[4];
-  RasterBlend(p.blend, c, d, o);
-  const uint8_t mask = p.blend.writeMask;
-  uint8_t enc[4];
-  for (int k = 0; k < 3; ++k) enc[k] = p.target.srgb ? EncodeSrgb8(o[k]) : To8(o[k]);
-  enc[3] = To8(o[3]);
-  if (mask & 1) at[ri] = enc[0];
-  if (mask & 2) at[1] = enc[1];
-  if (mask & 4) at[bi] = enc[2];
-  if (mask & 8) at[3] = enc[3];
 }
 
 struct Screen {
   float x, y, z;
+  float rw;  // 1 / clip w
   const float* v;
 };
 
@@ -587,50 +628,108 @@ bool TopLeft(const Screen& a, const Screen& b) {
   return (dy == 0.0f && dx > 0.0f) || dy < 0.0f;
 }
 
-void Triangle(const Pipeline& p, Screen s0, Screen s1, Screen s2, uint32_t cull, bool frontCcw) {
+// A triangle ready to fill: its screen vertices in clockwise order, the
+// pixel box it covers and its varyings, perspective-correct unless every
+// w is 1 (the 2D drawing), where they are plain screen-space planes.
+struct SetupTriangle {
+  Screen s[3];
+  float inv;
+  bool t0, t1, t2;
+  bool perspective;
+  int32_t x0, y0, x1, y1;
+  float vw[3][kRasterVaryings];  // varyings over w, for the perspective case
+  float ddx[kRasterVaryings], ddy[kRasterVaryings];  // the screen-space case
+  float dw[3][2];
+};
+
+bool Setup(const Pipeline& p, Screen s0, Screen s1, Screen s2, uint32_t cull, bool frontCcw, SetupTriangle* t) {
   float area = Edge(s0, s1, s2.x, s2.y);
-  if (area == 0.0f) return;
+  if (area == 0.0f || !std::isfinite(area)) return false;
   const bool clockwise = area > 0.0f;
   const bool front = frontCcw ? !clockwise : clockwise;
-  if ((cull == 3 && !front) || (cull == 2 && front)) return;
+  if ((cull == 3 && !front) || (cull == 2 && front)) return false;
   if (!clockwise) {
-    const Screen t = s1;
+    const Screen tmp = s1;
     s1 = s2;
-    s2 = t;
+    s2 = tmp;
     area = -area;
   }
   const float minX = std::fmin(s0.x, std::fmin(s1.x, s2.x)), maxX = std::fmax(s0.x, std::fmax(s1.x, s2.x));
   const float minY = std::fmin(s0.y, std::fmin(s1.y, s2.y)), maxY = std::fmax(s0.y, std::fmax(s1.y, s2.y));
-  int32_t x0 = int32_t(std::floor(minX)), x1 = int32_t(std::ceil(maxX));
-  int32_t y0 = int32_t(std::floor(minY)), y1 = int32_t(std::ceil(maxY));
-  if (x0 < p.clip[0]) x0 = p.clip[0];
-  if (y0 < p.clip[1]) y0 = p.clip[1];
-  if (x1 > p.clip[2]) x1 = p.clip[2];
-  if (y1 > p.clip[3]) y1 = p.clip[3];
-  if (x0 >= x1 || y0 >= y1) return;
-  const bool t0 = TopLeft(s1, s2), t1 = TopLeft(s2, s0), t2 = TopLeft(s0, s1);
+  // Clip the box in floats first: a vertex far off screen must not overflow the integers.
+  t->x0 = int32_t(std::floor(std::fmax(minX, float(p.clip[0]))));
+  t->y0 = int32_t(std::floor(std::fmax(minY, float(p.clip[1]))));
+  t->x1 = int32_t(std::ceil(std::fmin(maxX, float(p.clip[2]))));
+  t->y1 = int32_t(std::ceil(std::fmin(maxY, float(p.clip[3]))));
+  if (t->x0 >= t->x1 || t->y0 >= t->y1) return false;
+  t->s[0] = s0, t->s[1] = s1, t->s[2] = s2;
+  t->t0 = TopLeft(s1, s2), t->t1 = TopLeft(s2, s0), t->t2 = TopLeft(s0, s1);
+  t->inv = 1.0f / area;
+  const float inv = t->inv;
   // Barycentric weights change by these per pixel; the varyings'
   // derivatives follow from them.
-  const float inv = 1.0f / area;
   const float dw[3][2] = {{-(s2.y - s1.y) * inv, (s2.x - s1.x) * inv},
                           {-(s0.y - s2.y) * inv, (s0.x - s2.x) * inv},
                           {-(s1.y - s0.y) * inv, (s1.x - s0.x) * inv}};
-  RasterPixel px{};
-  for (uint32_t k = 0; k < kRasterVaryings; ++k) {
-    px.ddx[k] = dw[0][0] * s0.v[k] + dw[1][0] * s1.v[k] + dw[2][0] * s2.v[k];
-    px.ddy[k] = dw[0][1] * s0.v[k] + dw[1][1] * s1.v[k] + dw[2][1] * s2.v[k];
+  std::memcpy(t->dw, dw, sizeof dw);
+  t->perspective = !(s0.rw == 1.0f && s1.rw == 1.0f && s2.rw == 1.0f);
+  if (p.biasUnits != 0.0f || p.biasSlope != 0.0f) {
+    const float dzdx = dw[0][0] * s0.z + dw[1][0] * s1.z + dw[2][0] * s2.z;
+    const float dzdy = dw[0][1] * s0.z + dw[1][1] * s1.z + dw[2][1] * s2.z;
+    float bias = p.biasUnits + p.biasSlope * std::fmax(std::fabs(dzdx), std::fabs(dzdy));
+    if (p.biasClamp > 0.0f && bias > p.biasClamp) bias = p.biasClamp;
+    if (p.biasClamp < 0.0f && bias < p.biasClamp) bias = p.biasClamp;
+    for (Screen& sc : t->s) sc.z += bias;
   }
+  for (uint32_t k = 0; k < kRasterVaryings; ++k) {
+    t->ddx[k] = dw[0][0] * s0.v[k] + dw[1][0] * s1.v[k] + dw[2][0] * s2.v[k];
+    t->ddy[k] = dw[0][1] * s0.v[k] + dw[1][1] * s1.v[k] + dw[2][1] * s2.v[k];
+    for (int i = 0; i < 3; ++i) t->vw[i][k] = t->s[i].v[k] * t->s[i].rw;
+  }
+  return true;
+}
+
+// Fills the rows [rowBegin, rowEnd) of a set-up triangle.
+void FillRows(const Pipeline& p, const SetupTriangle& t, int32_t rowBegin, int32_t rowEnd) {
+  const int32_t y0 = t.y0 > rowBegin ? t.y0 : rowBegin, y1 = t.y1 < rowEnd ? t.y1 : rowEnd;
+  if (y0 >= y1) return;
+  const Screen &s0 = t.s[0], &s1 = t.s[1], &s2 = t.s[2];
+  RasterPixel px{};
+  if (!t.perspective) {
+    std::memcpy(px.ddx, t.ddx, sizeof px.ddx);
+    std::memcpy(px.ddy, t.ddy, sizeof px.ddy);
+  }
+  const float dq[2] = {t.dw[0][0] * s0.rw + t.dw[1][0] * s1.rw + t.dw[2][0] * s2.rw,
+                       t.dw[0][1] * s0.rw + t.dw[1][1] * s1.rw + t.dw[2][1] * s2.rw};
   for (int32_t y = y0; y < y1; ++y) {
     const float cy = float(y) + 0.5f;
-    for (int32_t x = x0; x < x1; ++x) {
+    for (int32_t x = t.x0; x < t.x1; ++x) {
       const float cx = float(x) + 0.5f;
       const float e0 = Edge(s1, s2, cx, cy), e1 = Edge(s2, s0, cx, cy), e2 = Edge(s0, s1, cx, cy);
       if (e0 < 0.0f || e1 < 0.0f || e2 < 0.0f) continue;
-      if ((e0 == 0.0f && !t0) || (e1 == 0.0f && !t1) || (e2 == 0.0f && !t2)) continue;
-      const float w0 = e0 * inv, w1 = e1 * inv, w2 = e2 * inv;
+      if ((e0 == 0.0f && !t.t0) || (e1 == 0.0f && !t.t1) || (e2 == 0.0f && !t.t2)) continue;
+      const float w0 = e0 * t.inv, w1 = e1 * t.inv, w2 = e2 * t.inv;
       px.x = cx, px.y = cy;
       px.z = w0 * s0.z + w1 * s1.z + w2 * s2.z;
-      for (uint32_t k = 0; k < kRasterVaryings; ++k) px.v[k] = w0 * s0.v[k] + w1 * s1.v[k] + w2 * s2.v[k];
+      px.z = px.z < p.zMin ? p.zMin : px.z > p.zMax ? p.zMax : px.z;
+      if (!p.ps) {
+        // Depth only: no program reads the varyings.
+      } else if (!t.perspective) {
+        for (uint32_t k = 0; k < kRasterVaryings; ++k) px.v[k] = w0 * t.vw[0][k] + w1 * t.vw[1][k] + w2 * t.vw[2][k];
+      } else {
+        // v = P / Q with P the varying over w and Q = 1 / w, both planes in
+        // screen space; dv = (dP - v dQ) / Q.
+        const float q = w0 * s0.rw + w1 * s1.rw + w2 * s2.rw;
+        const float rq = q != 0.0f ? 1.0f / q : 0.0f;
+        for (uint32_t k = 0; k < kRasterVaryings; ++k) {
+          const float v = (w0 * t.vw[0][k] + w1 * t.vw[1][k] + w2 * t.vw[2][k]) * rq;
+          const float dpx = t.dw[0][0] * t.vw[0][k] + t.dw[1][0] * t.vw[1][k] + t.dw[2][0] * t.vw[2][k];
+          const float dpy = t.dw[0][1] * t.vw[0][k] + t.dw[1][1] * t.vw[1][k] + t.dw[2][1] * t.vw[2][k];
+          px.v[k] = v;
+          px.ddx[k] = (dpx - v * dq[0]) * rq;
+          px.ddy[k] = (dpy - v * dq[1]) * rq;
+        }
+      }
       ShadePixel(p, px, x, y);
     }
   }
@@ -658,6 +757,139 @@ void Line(const Pipeline& p, const Screen& a, const Screen& b) {
 }
 }  // namespace
 
+namespace {
+// The workers that fill a draw's triangles band by band. A band is a run
+// of rows that one thread fills with every triangle of the draw in draw
+// order, so each pixel sees the same writes in the same order whatever the
+// worker count: the pixels do not depend on it.
+constexpr int32_t kBandRows = 16;
+// Draws covering fewer pixels than this are filled on the calling thread.
+constexpr uint64_t kParallelPixels = 64 * 64;
+
+class RasterPool {
+ public:
+  ~RasterPool() {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+  uint32_t Workers() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return workers_;
+  }
+  void SetWorkers(uint32_t n) {
+    if (n < 1) n = 1;
+    if (n > kRasterMaxWorkers) n = kRasterMaxWorkers;
+    std::lock_guard<std::mutex> hold(lock_);
+    workers_ = n;
+  }
+  // Runs task(i) for i in [0, count) on the calling thread and the workers.
+  void Run(uint32_t count, const std::function<void(uint32_t)>& task) {
+    uint32_t helpers;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      helpers = workers_ - 1;
+      if (helpers > count - 1) helpers = count - 1;
+      while (threads_.size() < helpers) threads_.emplace_back([this] { Loop(); });
+      task_ = &task;
+      count_ = count;
+      next_.store(0);
+      wanted_ = helpers;
+      running_ = helpers;
+      ++generation_;
+    }
+    if (helpers) wake_.notify_all();
+    Drain(task, count);
+    std::unique_lock<std::mutex> hold(lock_);
+    done_.wait(hold, [this] { return running_ == 0; });
+    task_ = nullptr;
+  }
+
+ private:
+  void Drain(const std::function<void(uint32_t)>& task, uint32_t count) {
+    for (uint32_t i; (i = next_.fetch_add(1)) < count;) task(i);
+  }
+  void Loop() {
+    uint64_t seen = 0;
+    std::unique_lock<std::mutex> hold(lock_);
+    for (;;) {
+      wake_.wait(hold, [&] { return stop_ || (generation_ != seen && wanted_ > 0); });
+      if (stop_) return;
+      seen = generation_;
+      --wanted_;
+      const std::function<void(uint32_t)>* task = task_;
+      const uint32_t count = count_;
+      hold.unlock();
+      Drain(*task, count);
+      hold.lock();
+      if (--running_ == 0) done_.notify_all();
+    }
+  }
+  std::mutex lock_;
+  std::condition_variable wake_, done_;
+  std::vector<std::thread> threads_;
+  const std::function<void(uint32_t)>* task_ = nullptr;
+  uint32_t count_ = 0, wanted_ = 0, running_ = 0;
+  uint64_t generation_ = 0;
+  std::atomic<uint32_t> next_{0};
+  bool stop_ = false;
+  uint32_t workers_ = DefaultWorkers();
+
+  static uint32_t DefaultWorkers() {
+    if (const char* e = std::getenv("QUILLFEN_RASTER_WORKERS")) {
+      const long n = std::strtol(e, nullptr, 10);
+      if (n >= 1 && n <= long(kRasterMaxWorkers)) return uint32_t(n);
+    }
+    const uint32_t hw = std::thread::hardware_concurrency();
+    return hw < 1 ? 1 : hw > 8 ? 8 : hw;
+  }
+};
+RasterPool& Pool() {
+  static RasterPool pool;
+  return pool;
+}
+
+// Clip space to the viewport.
+Screen ToScreen(const Viewport& vp, const RasterVertex& r) {
+  Screen s;
+  const float cw = r.pos[3] != 0.0f ? r.pos[3] : 1.0f;
+  s.x = vp.x + (r.pos[0] / cw * 0.5f + 0.5f) * vp.width;
+  s.y = vp.y + (0.5f - r.pos[1] / cw * 0.5f) * vp.height;
+  s.z = vp.minDepth + r.pos[2] / cw * (vp.maxDepth - vp.minDepth);
+  s.rw = r.pos[3] != 0.0f ? 1.0f / r.pos[3] : 1.0f;
+  s.v = r.v;
+  return s;
+}
+
+RasterVertex Lerp(const RasterVertex& a, const RasterVertex& b, float t) {
+  RasterVertex o;
+  for (int k = 0; k < 4; ++k) o.pos[k] = a.pos[k] + (b.pos[k] - a.pos[k]) * t;
+  for (uint32_t k = 0; k < kRasterVaryings; ++k) o.v[k] = a.v[k] + (b.v[k] - a.v[k]) * t;
+  return o;
+}
+
+// Clips a triangle to the near plane (z >= 0 in clip space, which also
+// keeps w > 0 for a perspective projection): 0, 3 or 4 vertices.
+uint32_t ClipNear(const RasterVertex in[3], RasterVertex out[4]) {
+  uint32_t n = 0;
+  for (int i = 0; i < 3; ++i) {
+    const RasterVertex& a = in[i];
+    const RasterVertex& b = in[(i + 1) % 3];
+    const bool ina = a.pos[2] >= 0.0f, inb = b.pos[2] >= 0.0f;
+    if (ina) out[n++] = a;
+    if (ina != inb) out[n++] = Lerp(a, b, a.pos[2] / (a.pos[2] - b.pos[2]));
+  }
+  return n;
+}
+
+}  // namespace
+
+uint32_t Raster_Workers() { return Pool().Workers(); }
+void Raster_SetWorkers(uint32_t workers) { Pool().SetWorkers(workers); }
+
 void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* indices, uint32_t indexSize,
                   uint64_t indexBytes, int32_t baseVertex) {
   const Shader* vsShader = c->shaders_[kStageVertex];
@@ -669,20 +901,27 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
   p.env.context = c;
   p.ps = psShader && psShader->Program() < kRasterPrograms ? g_pixelPrograms[psShader->Program()] : nullptr;
   if (psShader && !p.ps) return;  // a program the rasteriser does not know
-  View* tv = c->targets_[0];
-  if (tv) {
+  const State* bs = c->blend_;
+  uint32_t firstSize[2] = {0, 0};
+  for (uint32_t k = 0; k < kRasterTargets; ++k) {
+    View* tv = c->targets_[k];
+    p.blend[k] = bs ? bs->Blend().targets[bs->Blend().independentBlend ? k : 0] : BlendTargetDesc{0, 2, 1, 1, 2, 1, 1, 15};
+    if (!tv) continue;
     Resource* r = tv->GetResource();
     const uint32_t mip = tv->Desc().mostDetailedMip;
-    if (!r->IsBuffer() && Writable(tv->Desc().format)) {
-      uint32_t d = 1;
-      r->LevelSize(mip, &p.target.w, &p.target.h, &d);
-      p.target.mem = r->SubresourceMemory(mip);
-      p.target.pitch = r->SubresourceRowPitch(mip);
-      p.target.format = tv->Desc().format;
-      p.target.srgb = IsSrgb(p.target.format);
-      p.target.bgra = p.target.format == kFmtB8G8R8A8Unorm || p.target.format == kFmtB8G8R8A8UnormSrgb;
-      p.target.wideBytes = Colour8(p.target.format) ? 0 : RasterWideTexelBytes(p.target.format);
-    }
+    if (r->IsBuffer() || !Writable(tv->Desc().format)) continue;
+    Target& t = p.targets[k];
+    uint32_t d = 1;
+    r->LevelSize(mip, &t.w, &t.h, &d);
+    t.mem = r->SubresourceMemory(mip);
+    t.pitch = r->SubresourceRowPitch(mip);
+    t.format = tv->Desc().format;
+    t.srgb = IsSrgb(t.format);
+    t.bgra = t.format == kFmtB8G8R8A8Unorm || t.format == kFmtB8G8R8A8UnormSrgb;
+    t.wideBytes = Colour8(t.format) ? 0 : RasterWideTexelBytes(t.format);
+    if (!t.mem) continue;
+    if (!firstSize[0]) firstSize[0] = t.w, firstSize[1] = t.h;
+    p.targetCount = k + 1;
   }
   const State* ds = c->depthState_;
   p.depthDesc = ds ? ds->DepthStencil() : DepthStencilDesc{1, 1, 2, 0, 0xFF, 0xFF, {}, {}};
@@ -699,17 +938,21 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
       p.depthOn = p.depth.mem != nullptr;
     }
   }
-  if (!p.target.mem && !p.depthOn) return;
-  const State* bs = c->blend_;
-  p.blend = bs ? bs->Blend().targets[0] : BlendTargetDesc{0, 2, 1, 1, 2, 1, 1, 15};
-  const Viewport vp = c->viewportCount_ ? c->viewports_[0] : Viewport{0, 0, float(p.target.w), float(p.target.h), 0, 1};
+  if (!p.targetCount && !p.depthOn) return;
+  const uint32_t w = p.targetCount ? firstSize[0] : p.depth.w, h = p.targetCount ? firstSize[1] : p.depth.h;
+  const Viewport vp = c->viewportCount_ ? c->viewports_[0] : Viewport{0, 0, float(w), float(h), 0, 1};
   const State* rs = c->rasterizer_;
   const RasterizerDesc rd = rs ? rs->Rasterizer() : RasterizerDesc{3, 3, 0, 0, 0, 0, 1, 0, 0, 0};
-  const uint32_t w = p.target.mem ? p.target.w : p.depth.w, h = p.target.mem ? p.target.h : p.depth.h;
+  p.zMin = std::fmin(vp.minDepth, vp.maxDepth), p.zMax = std::fmax(vp.minDepth, vp.maxDepth);
   p.clip[0] = int32_t(std::fmax(0.0f, vp.x));
   p.clip[1] = int32_t(std::fmax(0.0f, vp.y));
   p.clip[2] = int32_t(std::fmin(float(w), vp.x + vp.width));
   p.clip[3] = int32_t(std::fmin(float(h), vp.y + vp.height));
+  for (uint32_t k = 0; k < p.targetCount; ++k) {
+    if (!p.targets[k].mem) continue;
+    if (p.clip[2] > int32_t(p.targets[k].w)) p.clip[2] = int32_t(p.targets[k].w);
+    if (p.clip[3] > int32_t(p.targets[k].h)) p.clip[3] = int32_t(p.targets[k].h);
+  }
   if (p.depthOn) {
     if (p.clip[2] > int32_t(p.depth.w)) p.clip[2] = int32_t(p.depth.w);
     if (p.clip[3] > int32_t(p.depth.h)) p.clip[3] = int32_t(p.depth.h);
@@ -721,13 +964,31 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
     if (s.right < p.clip[2]) p.clip[2] = s.right;
     if (s.bottom < p.clip[3]) p.clip[3] = s.bottom;
   }
+  if (p.clip[0] >= p.clip[2] || p.clip[1] >= p.clip[3]) return;
   Resource* vb = c->vertex_[0];
   const uint32_t stride = c->strides_[0];
   const uint8_t* vmem = vb ? vb->SubresourceMemory(0) : nullptr;
   const uint64_t vbytes = vb ? vb->Buffer().byteWidth : 0;
   const uint32_t per = c->topology_ == kTopologyLineList ? 2 : 3;
+  const bool frontCcw = rd.frontCounterClockwise != 0;
+  if (p.depthOn) {
+    // One unit is the depth format's resolution: 2^-16 for 16-bit unorm,
+    // 2^-23 (a float's mantissa at depths below 1) for float depth.
+    p.biasUnits = float(rd.depthBias) * (p.depth.unorm16 ? 1.0f / 65536.0f : 1.0f / 8388608.0f);
+    p.biasSlope = rd.slopeScaledDepthBias;
+    p.biasClamp = rd.depthBiasClamp;
+  }
   RasterVertex rv[3];
-  Screen sv[3];
+  std::vector<SetupTriangle> setup;
+  uint64_t covered = 0;
+  auto add = [&](const RasterVertex& a, const RasterVertex& b, const RasterVertex& d) {
+    SetupTriangle t;
+    if (!Setup(p, ToScreen(vp, a), ToScreen(vp, b), ToScreen(vp, d), rd.cullMode, frontCcw, &t)) return;
+    // The varyings live on in t.vw and t.ddx/ddy; the vertices do not.
+    for (Screen& sc : t.s) sc.v = nullptr;
+    covered += uint64_t(t.x1 - t.x0) * uint64_t(t.y1 - t.y0);
+    setup.push_back(t);
+  };
   for (uint32_t first = 0; first + per <= count; first += per) {
     bool ok = true;
     for (uint32_t k = 0; k < per && ok; ++k) {
@@ -754,15 +1015,92 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
       if (!ok) break;
       rv[k] = RasterVertex{};
       vs(p.env, vertex, id, &rv[k]);
-      const float cw = rv[k].pos[3] != 0.0f ? rv[k].pos[3] : 1.0f;
-      sv[k].x = vp.x + (rv[k].pos[0] / cw * 0.5f + 0.5f) * vp.width;
-      sv[k].y = vp.y + (0.5f - rv[k].pos[1] / cw * 0.5f) * vp.height;
-      sv[k].z = vp.minDepth + rv[k].pos[2] / cw * (vp.maxDepth - vp.minDepth);
-      sv[k].v = rv[k].v;
     }
     if (!ok) break;
-    if (per == 2) Line(p, sv[0], sv[1]);
-    else Triangle(p, sv[0], sv[1], sv[2], rd.cullMode, rd.frontCounterClockwise != 0);
+    if (per == 2) {
+      if (rv[0].pos[2] < 0.0f || rv[1].pos[2] < 0.0f) continue;  // behind the near plane
+      const Screen a = ToScreen(vp, rv[0]), b = ToScreen(vp, rv[1]);
+      Line(p, a, b);
+      continue;
+    }
+    if (rv[0].pos[2] >= 0.0f && rv[1].pos[2] >= 0.0f && rv[2].pos[2] >= 0.0f) {
+      add(rv[0], rv[1], rv[2]);
+      continue;
+    }
+    RasterVertex poly[4];
+    const uint32_t n = ClipNear(rv, poly);
+    if (n >= 3) add(poly[0], poly[1], poly[2]);
+    if (n == 4) add(poly[0], poly[2], poly[3]);
+  }
+  if (setup.empty()) return;
+  const int32_t rows = p.clip[3] - p.clip[1];
+  const uint32_t bands = uint32_t((rows + kBandRows - 1) / kBandRows);
+  if (Pool().Workers() <= 1 || covered < kParallelPixels || bands < 2) {
+    for (const SetupTriangle& t : setup) FillRows(p, t, p.clip[1], p.clip[3]);
+    return;
+  }
+  const std::function<void(uint32_t)> band = [&](uint32_t b) {
+    const int32_t r0 = p.clip[1] + int32_t(b) * kBandRows;
+    const int32_t r1 = r0 + kBandRows < p.clip[3] ? r0 + kBandRows : p.clip[3];
+    for (const SetupTriangle& t : setup) FillRows(p, t, r0, r1);
+  };
+  Pool().Run(bands, band);
+}
+
+namespace {
+// Fills every texel of a w x h level with the same bytes: the first row
+// texel by texel, the others as copies of it.
+void RasterFillLevel(uint8_t* mem, uint32_t pitch, uint32_t w, uint32_t h, const uint8_t* texel, uint32_t bytes) {
+  if (!w || !h) return;
+  for (uint32_t x = 0; x < w; ++x) std::memcpy(mem + uint64_t(x) * bytes, texel, bytes);
+  const uint64_t rowBytes = uint64_t(w) * bytes;
+  for (uint32_t y = 1; y < h; ++y) std::memcpy(mem + uint64_t(y) * pitch, mem, size_t(rowBytes));
+}
+}  // namespace
+
+void Raster_ClearColour(View* target, const float colour[4]) {
+  if (!target) return;
+  Resource* r = target->GetResource();
+  const uint32_t f = target->Desc().format;
+  const uint32_t mip = target->Desc().mostDetailedMip;
+  const uint32_t bytes = RasterWideTexelBytes(f);
+  uint8_t* mem = r->SubresourceMemory(mip);
+  if (r->IsBuffer() || !mem || !bytes || Colour8(f)) return;
+  uint32_t w = 0, h = 0, d = 1;
+  r->LevelSize(mip, &w, &h, &d);
+  const uint32_t pitch = r->SubresourceRowPitch(mip);
+  uint8_t texel[16];
+  if (!RasterPackTexel(f, colour, texel)) return;
+  RasterFillLevel(mem, pitch, w, h, texel, bytes);
+}
+
+void Raster_ClearDepth(View* depth, bool clearDepth, float value, bool clearStencil, uint8_t stencil) {
+  if (!depth) return;
+  Resource* r = depth->GetResource();
+  const uint32_t f = depth->Desc().format;
+  uint8_t* mem = r->SubresourceMemory(0);
+  if (r->IsBuffer() || !mem) return;
+  const uint32_t stride = f == kFmtD32Float ? 4 : f == kFmtD16Unorm ? 2 : f == kFmtD32FloatS8X24Uint ? 8 : 0;
+  if (!stride) return;
+  uint32_t w = 0, h = 0, d = 1;
+  r->LevelSize(0, &w, &h, &d);
+  const uint32_t pitch = r->SubresourceRowPitch(0);
+  const DepthBuf buf{mem, w, h, pitch, stride, f == kFmtD16Unorm};
+  // One texel made once, then copied along each row.
+  uint8_t texel[8] = {};
+  if (clearDepth) RasterDepth_Store(buf, texel, value);
+  texel[4] = stencil;
+  if (clearDepth && (clearStencil || stride != 8)) {
+    RasterFillLevel(mem, pitch, w, h, texel, stride);
+    return;
+  }
+  for (uint32_t y = 0; y < h; ++y) {
+    uint8_t* row = mem + uint64_t(y) * pitch;
+    for (uint32_t x = 0; x < w; ++x) {
+      uint8_t* at = row + uint64_t(x) * stride;
+      if (clearDepth) std::memcpy(at, texel, stride == 2 ? 2 : 4);
+      if (clearStencil && stride == 8) at[4] = stencil;
+    }
   }
 }
 

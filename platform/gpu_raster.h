@@ -15,8 +15,16 @@
 //
 // Fixed function as the device has it: viewport, clockwise fronts with y
 // down, back/front culling, the top-left fill rule, the scissor rectangle,
-// depth comparison and writes, the blend rows and the write mask. Triangles
-// are interpolated in screen space (the renderer's 2D drawing has w = 1).
+// depth comparison and writes, the blend rows and the write mask, up to
+// four colour targets at once (a pixel program writes four floats per bound
+// target). Triangles are clipped to the near plane (clip z >= 0) and their
+// varyings interpolated with perspective (plain screen-space planes where
+// every w is 1, as in the 2D drawing).
+//
+// A draw's triangles are filled in bands of rows on a pool of worker
+// threads; every band runs the triangles in draw order, so the pixels are
+// the same for any worker count (QUILLFEN_RASTER_WORKERS, else the cores up
+// to 8; Raster_SetWorkers).
 #pragma once
 #include <cstdint>
 
@@ -25,6 +33,8 @@ namespace gpu {
 class Context;
 constexpr uint32_t kRasterVaryings = 8;
 constexpr uint32_t kRasterPrograms = 256;  // the program number is one byte of the blob
+constexpr uint32_t kRasterTargets = 4;
+constexpr uint32_t kRasterMaxWorkers = 64;
 
 struct RasterVertex {
   float pos[4];  // clip space
@@ -50,6 +60,9 @@ struct RasterEnv {
   // format the rasteriser cannot read gives (0, 0, 0, 0). sRGB views decode.
   void Sample(uint32_t slot, uint32_t sampler, float u, float v, float dudx, float dvdx, float dudy, float dvdy,
               float out[4]) const;
+  // Texel (x, y) of mip 0 of view `slot`, clamped to its edges, without
+  // filtering (sRGB views decode); (0, 0, 0, 0) as Sample gives.
+  void Load(uint32_t slot, int32_t x, int32_t y, float out[4]) const;
   // Width and height of mip 0 of view `slot` (0, 0 without one).
   void ViewSize(uint32_t slot, uint32_t* width, uint32_t* height) const;
 };
@@ -58,19 +71,34 @@ struct RasterEnv {
 // buffer) and the vertex's index.
 using RasterVertexProgram = void (*)(const RasterEnv& env, const uint8_t* vertex, uint32_t vertexId,
                                      RasterVertex* out);
-// A pixel program writes a linear colour and answers false to discard.
+// A pixel program writes a linear colour per bound target (out[4 k] ..
+// out[4 k + 3] for target k; the rasteriser's buffer holds kRasterTargets
+// colours, each opaque black until written) and answers false to discard.
 using RasterPixelProgram = bool (*)(const RasterEnv& env, const RasterPixel& in, float out[4]);
 
 void Raster_SetVertexProgram(uint32_t number, RasterVertexProgram fn);
 void Raster_SetPixelProgram(uint32_t number, RasterPixelProgram fn);
+// The registered programs (null for none), for tests that run one pixel.
+RasterVertexProgram Raster_VertexProgram(uint32_t number);
+RasterPixelProgram Raster_PixelProgram(uint32_t number);
 void Raster_Enable(bool on);
 bool Raster_On();
+// Threads that fill a draw (the calling one included), 1 to kRasterMaxWorkers.
+void Raster_SetWorkers(uint32_t workers);
+uint32_t Raster_Workers();
 // Called by Context::Draw and Context::DrawIndexed while the rasteriser is
 // on. An indexed draw reads its 16- or 32-bit indices from the bound index
 // buffer and adds the base vertex; it stops at an index past the buffer or a
 // vertex before its start (the validation reports those draws).
 void Raster_Draw(Context* context, uint32_t vertexCount, uint32_t start);
 void Raster_DrawIndexed(Context* context, uint32_t indexCount, uint32_t start, int32_t baseVertex);
+
+// The clears of the targets the 8-bit colour clear does not fill: the wide
+// colour formats, and depth (32-bit float, 16-bit unorm, and the depth and
+// stencil of D32S8). Called by the context's clears while the rasteriser is on.
+class View;
+void Raster_ClearColour(View* target, const float colour[4]);
+void Raster_ClearDepth(View* depth, bool clearDepth, float value, bool clearStencil, uint8_t stencil);
 
 // Colour helpers the programs share.
 float Raster_SrgbToLinear(float c);

@@ -318,6 +318,11 @@ void PlatWindow_FrameTick() {
   }
 }
 
+uint32_t PlatWindow_CloseAfterFrames() {
+  std::lock_guard<std::mutex> l(g_lock);
+  return g_closeAfter;
+}
+
 uint32_t PlatWindow_FramesTicked() {
   std::lock_guard<std::mutex> l(g_lock);
   return g_frames;

@@ -143,6 +143,8 @@ uint32_t PlatWindow_RegisterMessage(const char* name);
 void PlatWindow_SetCloseAfterFrames(uint32_t frames);
 void PlatWindow_FrameTick();
 uint32_t PlatWindow_FramesTicked();
+// The N of -frames=N (0 without one).
+uint32_t PlatWindow_CloseAfterFrames();
 
 // SIGINT and SIGTERM post a close message to the first window at the next
 // peek (handlers only set a flag).

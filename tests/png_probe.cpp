@@ -1,6 +1,8 @@
 // The end-to-end shot tests' reader: prints "W H N" for a PNG written by
 // -shot, N being the pixels of the rectangle [x0, x1) x [y0, y1) whose
-// colour is not black. Exit 1 for a file that is not such a PNG.
+// colour is not black; with "mean" after the rectangle it prints "W H R G B",
+// the rectangle's mean colour (0 to 255, rounded down; 0 0 0 when it lies
+// outside the picture). Exit 1 for a file that is not such a PNG.
 #include <zlib.h>
 
 #include <cstdint>
@@ -16,8 +18,9 @@ uint32_t BigEndian(const unsigned char* p) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 6) {
-    std::fprintf(stderr, "usage: orvex_png_probe FILE X0 Y0 X1 Y1\n");
+  const bool mean = argc == 7 && !std::strcmp(argv[6], "mean");
+  if (argc != 6 && !mean) {
+    std::fprintf(stderr, "usage: orvex_png_probe FILE X0 Y0 X1 Y1 [mean]\n");
     return 2;
   }
   FILE* f = std::fopen(argv[1], "rb");
@@ -49,12 +52,20 @@ int main(int argc, char** argv) {
   uLongf size = uLongf(raw.size());
   if (uncompress(raw.data(), &size, packed.data(), uLong(packed.size())) != Z_OK || size != raw.size()) return 1;
   const long x0 = std::atol(argv[2]), y0 = std::atol(argv[3]), x1 = std::atol(argv[4]), y1 = std::atol(argv[5]);
-  uint64_t lit = 0;
+  uint64_t lit = 0, n = 0, sum[3] = {0, 0, 0};
   for (long y = y0 < 0 ? 0 : y0; y < y1 && y < long(h); ++y)
     for (long x = x0 < 0 ? 0 : x0; x < x1 && x < long(w); ++x) {
       const unsigned char* p = &raw[size_t(uint64_t(y) * row + 1 + uint64_t(x) * 4)];
       if (p[0] || p[1] || p[2]) ++lit;
+      for (int k = 0; k < 3; ++k) sum[k] += p[k];
+      ++n;
     }
+  if (mean) {
+    for (uint64_t& s : sum) s = n ? s / n : 0;
+    std::printf("%u %u %llu %llu %llu\n", w, h, static_cast<unsigned long long>(sum[0]),
+                static_cast<unsigned long long>(sum[1]), static_cast<unsigned long long>(sum[2]));
+    return 0;
+  }
   std::printf("%u %u %llu\n", w, h, static_cast<unsigned long long>(lit));
   return 0;
 }

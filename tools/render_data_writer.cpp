@@ -61,8 +61,14 @@ std::vector<uint8_t> EnvironmentWriter_Body(const EnvironmentWriter& e) {
     PutU32(&out, r.itemFlag);
     for (uint32_t k = 0; k < 6; ++k) PutF32(&out, r.box[k]);
   }
-  for (size_t i = 0; i < e.vertexCounts.size(); ++i)
-    for (uint64_t b = 0; b < uint64_t(e.vertexCounts[i]) * 72u; ++b) out.push_back(uint8_t(b + i));
+  for (size_t i = 0; i < e.vertexCounts.size(); ++i) {
+    const uint64_t bytes = uint64_t(e.vertexCounts[i]) * 72u;
+    if (i < e.vertexData.size() && e.vertexData[i].size() == bytes) {
+      out.insert(out.end(), e.vertexData[i].begin(), e.vertexData[i].end());
+      continue;
+    }
+    for (uint64_t b = 0; b < bytes; ++b) out.push_back(uint8_t(b + i));
+  }
   for (const std::vector<uint16_t>& list : e.indices)
     for (uint16_t v : list) {
       out.push_back(uint8_t(v));
@@ -92,11 +98,14 @@ std::vector<std::vector<float>> SampleRows() {
 }
 }  // namespace
 
-void RenderDataWriter_SampleChunks(ChunkBuilder& b) {
+void RenderDataWriter_SampleChunks(ChunkBuilder& b) { RenderDataWriter_Chunks(b, SampleEnvironment(), SampleRows()); }
+
+void RenderDataWriter_Chunks(ChunkBuilder& b, const EnvironmentWriter& environment,
+                             const std::vector<std::vector<float>>& rows) {
   const std::vector<uint8_t> volumes = VolumeTextureWriter_Body({{1, 4, 4, 4, {}}, {2, 2, 2, 2, {}}});
   b.Begin("VTEX", 0, 0).Bytes(volumes.data(), uint32_t(volumes.size())).End();
-  ResourceChunkWriter_Write(b, 8, 1, 0, 11, "Environment", EnvironmentWriter_Body(SampleEnvironment()));
-  ResourceChunkWriter_Write(b, 2, 0, 0, 12, "MaterialRows", MaterialRowsWriter_Body(SampleRows()));
+  ResourceChunkWriter_Write(b, 8, 1, 0, 11, "Environment", EnvironmentWriter_Body(environment));
+  ResourceChunkWriter_Write(b, 2, 0, 0, 12, "MaterialRows", MaterialRowsWriter_Body(rows));
 }
 
 std::vector<std::vector<uint8_t>> RenderDataWriter_FuzzSeeds() {

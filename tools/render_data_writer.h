@@ -32,6 +32,9 @@ struct EnvironmentWriter {
   // vertexCounts).
   std::vector<int64_t> storedIndexCounts;
   std::vector<int64_t> storedVertexCounts;
+  // Set: the 72-byte vertices of buffer i as they are (vertexCounts[i] x 72
+  // bytes), instead of the pattern.
+  std::vector<std::vector<uint8_t>> vertexData;
 };
 std::vector<uint8_t> EnvironmentWriter_Body(const EnvironmentWriter& e);
 
@@ -42,6 +45,9 @@ class ChunkBuilder;
 // The sample level's render data: a "VTEX" chunk of two small volumes, an
 // environment resource of one quad and two material rows.
 void RenderDataWriter_SampleChunks(ChunkBuilder& b);
+// The same chunks with the environment and the material rows given.
+void RenderDataWriter_Chunks(ChunkBuilder& b, const EnvironmentWriter& environment,
+                             const std::vector<std::vector<float>>& rows);
 // Seeds of the render resource fuzz target: a selector byte (0 volume
 // textures, 1 environment geometry, 2 material rows) and a body.
 std::vector<std::vector<uint8_t>> RenderDataWriter_FuzzSeeds();

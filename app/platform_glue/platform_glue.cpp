@@ -99,7 +99,8 @@ void Platform_InitSettings() {
   v->ownerId = 0;
   DisplaySettings_Read();
   Display_SetResolution(g_displaySettings.width, g_displaySettings.height);
-  Window_Services().SetDisplayMode(g_displaySettings.displayMode);
+  // A borderless or full-screen window would take the monitor's size.
+  Window_Services().SetDisplayMode(DisplaySettings_WinSizeGiven() ? 2 : g_displaySettings.displayMode);
   Window_ChangeDisplayMode(true);
 }
 

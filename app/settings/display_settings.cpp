@@ -176,6 +176,11 @@ void DisplaySettings_ResetDefaults() {
 
 void DisplaySettings_MarkChanged(uint32_t flags) { g_displaySettings.changed |= flags; }
 
+bool DisplaySettings_WinSizeGiven() {
+  int32_t w = 0, h = 0;
+  return DisplayWinSize(&w, &h);
+}
+
 void DisplaySettings_Read() {
   DisplaySettings_ResetDefaults();
   DisplaySettings& s = g_displaySettings;
@@ -195,7 +200,8 @@ void DisplaySettings_Read() {
     sv.OptionsPage_SetWorkingValues(s);
     s.changed |= kDisplayChangedAllRead;
     DisplayApplyWinSize();
-    win.Render_SetDisplayMode(s.displayMode, true);
+    // -winsize makes a window of its size: the setting's mode stays saved.
+    win.Render_SetDisplayMode(DisplaySettings_WinSizeGiven() ? 2 : s.displayMode, true);
     DisplaySettings_Apply();
     s.overallQuality = DisplaySettings_GetQualityPreset();
     Display_FindResolutionIndex();
@@ -208,6 +214,9 @@ void DisplaySettings_Read() {
     if (sv.Benchmark_IsActive()) {
       DisplaySettings_Apply();
       if (!absent) Console_PrintfNarrow("Display settings: %s is %s; defaults", kDisplaySettingsFile, reader.failReason);
+    } else if (DisplaySettings_WinSizeGiven()) {
+      DisplayApplyWinSize();
+      win.Render_SetDisplayMode(2, true);
     } else {
       win.Render_SetDisplayMode(1, false);
       if (absent) {

@@ -130,6 +130,9 @@ void DisplaySettings_Apply();
 // Defaults, then the file (ranges checked key by key), applied; without a
 // file the borderless mode is selected. Ends with Display_SetResolution.
 void DisplaySettings_Read();
+// -winsize=W,H with a size the settings accept: the window is a window of
+// that size (its back buffer as well), whatever mode the settings name.
+bool DisplaySettings_WinSizeGiven();
 // Writes the file whole (CR LF line ends); false when the write failed.
 bool DisplaySettings_Write();
 // The file text of the current values into out (size bytes); its length.

@@ -1,9 +1,13 @@
 // The stand-in's software rasteriser: culling by winding, the top-left rule
 // on shared edges, the scissor, sRGB by the target's view, discards that
 // keep depth, the blend rows, sampling (point, linear, BC1 blocks), indexed
-// draws, the float and wide target formats and 16-bit depth.
+// draws, the float and wide target formats and 16-bit depth; several
+// targets at once, the near-plane cut, perspective varyings, the wide and
+// depth clears, depth bias and the viewport's depth range, and the same
+// pixels for any worker count.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -408,3 +412,187 @@ TEST_F(Raster, NothingIsDrawnWhileTheRasteriserIsOff) {
   EXPECT_EQ(ctx->DrawCount(), 1u);  // the draw is still recorded
 }
 }  // namespace
+
+// ---- several targets, clipping, perspective, clears, bias, workers ----------
+
+namespace {
+// Clip-space vertices: position (x, y, z, w) and four varyings.
+struct ClipVertex {
+  float pos[4];
+  float v[4];
+};
+void ClipVs(const gpu::RasterEnv&, const uint8_t* vertex, uint32_t, gpu::RasterVertex* out) {
+  ClipVertex c;
+  std::memcpy(&c, vertex, sizeof c);
+  std::memcpy(out->pos, c.pos, 16);
+  std::memcpy(out->v, c.v, 16);
+}
+// Target 0 takes the varyings, target 1 one minus them.
+bool TwoTargetsPs(const gpu::RasterEnv&, const gpu::RasterPixel& in, float out[]) {
+  for (int k = 0; k < 4; ++k) out[k] = in.v[k], out[4 + k] = 1.0f - in.v[k];
+  return true;
+}
+enum : uint32_t { kClipVs = 44, kTwoTargetsPs = 45 };
+}  // namespace
+
+class RasterClip : public Raster {
+ protected:
+  void SetUp() override {
+    Raster::SetUp();
+    gpu::Raster_SetVertexProgram(kClipVs, ClipVs);
+    gpu::Raster_SetPixelProgram(kTwoTargetsPs, TwoTargetsPs);
+    ctx->SetShader(gpu::kStageVertex, Own(MakeShader(gpu::kStageVertex, kClipVs)));
+    const uint32_t stride = sizeof(ClipVertex), offset = 0;
+    ctx->SetVertexBuffers(0, 1, &vb, &stride, &offset);
+  }
+  void DrawClip(const ClipVertex* v, uint32_t n) {
+    gpu::Mapped m{};
+    ASSERT_EQ(ctx->Map(vb, 0, gpu::kMapWriteDiscard, &m), gpu::kOk);
+    std::memcpy(m.data, v, n * sizeof(ClipVertex));
+    ctx->Unmap(vb, 0);
+    ctx->Draw(n, 0);
+  }
+  gpu::View* MakeTarget(uint32_t w, uint32_t h, uint32_t format, gpu::Resource** texture) {
+    gpu::TextureDesc t{w, h, 1, 1, 1, format, 1, 0, gpu::kUsageDefault, gpu::kBindRenderTarget, 0, 0};
+    EXPECT_EQ(dev->CreateTexture(2, t, nullptr, texture), gpu::kOk);
+    Own(*texture);
+    gpu::View* view = nullptr;
+    EXPECT_EQ(dev->CreateTargetView(*texture, nullptr, &view), gpu::kOk);
+    return Own(view);
+  }
+  gpu::View* MakeDepth(uint32_t w, uint32_t h, gpu::Resource** texture) {
+    gpu::TextureDesc t{w, h, 1, 1, 1, gpu::kFmtD32Float, 1, 0, gpu::kUsageDefault, gpu::kBindDepthStencil, 0, 0};
+    EXPECT_EQ(dev->CreateTexture(2, t, nullptr, texture), gpu::kOk);
+    Own(*texture);
+    gpu::View* view = nullptr;
+    EXPECT_EQ(dev->CreateDepthView(*texture, nullptr, &view), gpu::kOk);
+    return Own(view);
+  }
+  gpu::State* NoCull(int32_t bias = 0, float slope = 0.0f) {
+    gpu::RasterizerDesc rd{3, 1, 0, bias, 0, slope, 1, 0, 0, 0};
+    gpu::State* rs = nullptr;
+    EXPECT_EQ(dev->CreateRasterizerState(rd, &rs), gpu::kOk);
+    return Own(rs);
+  }
+};
+
+TEST_F(RasterClip, EachBoundTargetTakesItsOwnColour) {
+  gpu::Resource* second = nullptr;
+  gpu::View* views[2] = {ctx->BoundTarget(0), MakeTarget(8, 8, gpu::kFmtR8G8B8A8Unorm, &second)};
+  ctx->SetRenderTargets(2, views, nullptr);
+  ctx->SetShader(gpu::kStagePixel, Own(MakeShader(gpu::kStagePixel, kTwoTargetsPs)));
+  ctx->SetRasterizerState(NoCull());
+  const ClipVertex v[3] = {{{-1, 1, 0, 1}, {0.25f, 0.5f, 1, 1}}, {{3, 1, 0, 1}, {0.25f, 0.5f, 1, 1}},
+                           {{-1, -3, 0, 1}, {0.25f, 0.5f, 1, 1}}};
+  DrawClip(v, 3);
+  const uint8_t* b = second->SubresourceMemory(0) + 3 * 32 + 5 * 4;
+  EXPECT_EQ(Pixel(5, 3)[0], 64);
+  EXPECT_EQ(Pixel(5, 3)[1], 128);
+  EXPECT_EQ(b[0], 191);
+  EXPECT_EQ(b[1], 128);
+  EXPECT_EQ(b[2], 0);
+}
+
+TEST_F(RasterClip, TrianglesAreCutAtTheNearPlane) {
+  ctx->SetRasterizerState(NoCull());
+  // Depth runs from 0.5 at the bottom edge to -0.5 at the apex on top: the
+  // half above the screen's middle lies behind the near plane.
+  const ClipVertex v[3] = {{{-1, -1, 0.5f, 1}, {1, 1, 1, 1}}, {{1, -1, 0.5f, 1}, {1, 1, 1, 1}},
+                           {{0, 1, -0.5f, 1}, {1, 1, 1, 1}}};
+  DrawClip(v, 3);
+  for (int y = 0; y < 8; ++y) EXPECT_EQ(Pixel(4, y)[0], y < 4 ? 0 : 255) << y;
+}
+
+TEST_F(RasterClip, VaryingsFollowThePerspective) {
+  ctx->SetRasterizerState(NoCull());
+  // The left edge at w = 1, the right at w = 3, v from 0 to 1: at a screen
+  // fraction t the varying is (t / 3) / ((1 - t) + t / 3), not t.
+  const ClipVertex v[6] = {{{-1, 1, 0, 1}, {0, 0, 0, 1}}, {{3, 3, 0, 3}, {1, 0, 0, 1}}, {{3, -3, 0, 3}, {1, 0, 0, 1}},
+                           {{3, -3, 0, 3}, {1, 0, 0, 1}}, {{-1, -1, 0, 1}, {0, 0, 0, 1}}, {{-1, 1, 0, 1}, {0, 0, 0, 1}}};
+  DrawClip(v, 6);
+  for (int x = 0; x < 8; ++x) {
+    const float t = (float(x) + 0.5f) / 8.0f;
+    const float expected = (t / 3.0f) / ((1.0f - t) + t / 3.0f);
+    EXPECT_NEAR(Pixel(x, 4)[0], expected * 255.0f, 1.0f) << x;
+  }
+}
+
+TEST_F(RasterClip, ClearsFillWideColourAndDepth) {
+  gpu::Resource* wide = nullptr;
+  gpu::Resource* depth = nullptr;
+  gpu::View* wv = MakeTarget(4, 4, gpu::kFmtR16G16B16A16Float, &wide);
+  gpu::View* dv = MakeDepth(4, 4, &depth);
+  const float colour[4] = {0.25f, 0.5f, 2.0f, 1.0f};
+  ctx->ClearRenderTarget(wv, colour);
+  ctx->ClearDepthStencil(dv, 1, 0.75f, 0);
+  const uint8_t half[8] = {0x00, 0x34, 0x00, 0x38, 0x00, 0x40, 0x00, 0x3C};
+  EXPECT_EQ(std::memcmp(wide->SubresourceMemory(0) + 15 * 8, half, 8), 0);
+  float z;
+  std::memcpy(&z, depth->SubresourceMemory(0) + 15 * 4, 4);
+  EXPECT_EQ(z, 0.75f);
+}
+
+TEST_F(RasterClip, DepthBiasAndTheViewportRangeShiftAndClampDepth) {
+  gpu::Resource* depth = nullptr;
+  gpu::View* dv = MakeDepth(8, 8, &depth);
+  gpu::View* tv = ctx->BoundTarget(0);
+  ctx->SetRenderTargets(1, &tv, dv);
+  struct Case {
+    int32_t bias;
+    float z, minDepth, maxDepth, stored;
+  } cases[] = {
+      {0, 0.25f, 0, 1, 0.25f},
+      {838861, 0.25f, 0, 1, 0.25f + 838861.0f / 8388608.0f},  // 0.1 in units of 2^-23
+      {0, 1.5f, 0, 1, 1.0f},                                   // past the far end: clamped
+      {0, 1.5f, 0.2f, 0.4f, 0.4f},                             // the viewport's range, then its clamp
+  };
+  for (const Case& c : cases) {
+    ctx->ClearDepthStencil(dv, 1, 0.0f, 0);
+    ctx->SetRasterizerState(NoCull(c.bias));
+    const gpu::Viewport vp{0, 0, kSize, kSize, c.minDepth, c.maxDepth};
+    ctx->SetViewports(1, &vp);
+    gpu::State* always = nullptr;
+    gpu::DepthStencilDesc dd{1, 1, 8, 0, 0xFF, 0xFF, {}, {}};
+    ASSERT_EQ(dev->CreateDepthStencilState(dd, &always), gpu::kOk);
+    ctx->SetDepthStencilState(Own(always), 0);
+    const ClipVertex v[3] = {{{-1, 1, c.z, 1}, {1, 1, 1, 1}}, {{3, 1, c.z, 1}, {1, 1, 1, 1}},
+                             {{-1, -3, c.z, 1}, {1, 1, 1, 1}}};
+    DrawClip(v, 3);
+    float z;
+    std::memcpy(&z, depth->SubresourceMemory(0) + 4 * 32 + 4 * 4, 4);
+    EXPECT_NEAR(z, c.stored, 1e-6f) << c.bias << " " << c.z;
+  }
+}
+
+TEST_F(RasterClip, AnyWorkerCountDrawsTheSamePixels) {
+  const uint32_t before = gpu::Raster_Workers();
+  gpu::Resource* big = nullptr;
+  gpu::View* view = MakeTarget(256, 200, gpu::kFmtR8G8B8A8Unorm, &big);
+  ctx->SetRenderTargets(1, &view, nullptr);
+  const gpu::Viewport vp{0, 0, 256, 200, 0, 1};
+  ctx->SetViewports(1, &vp);
+  ctx->SetRasterizerState(NoCull());
+  ctx->SetBlendState(Blend(5, 6, 1), nullptr, 0xFFFFFFFFu);  // alpha blending: the order shows
+  std::vector<ClipVertex> tris;
+  for (int i = 0; i < 24; ++i) {
+    const float a = float(i) * 0.7f, r = 0.2f + 0.03f * float(i);
+    const float c[4] = {float(i % 3) / 2.0f, float(i % 5) / 4.0f, float(i % 7) / 6.0f, 0.6f};
+    for (int k = 0; k < 3; ++k) {
+      const float t = a + float(k) * 2.1f;
+      tris.push_back({{std::cos(t) * r * 3.0f, std::sin(t) * r * 3.0f, 0, 1}, {c[0], c[1], c[2], c[3]}});
+    }
+  }
+  std::vector<uint8_t> first;
+  for (uint32_t workers : {1u, 3u, 7u}) {
+    gpu::Raster_SetWorkers(workers);
+    const float black[4] = {0, 0, 0, 0};
+    ctx->ClearRenderTarget(view, black);
+    DrawClip(tris.data(), uint32_t(tris.size()));
+    const uint8_t* mem = big->SubresourceMemory(0);
+    std::vector<uint8_t> pixels(mem, mem + 256 * 200 * 4);
+    if (first.empty()) first = pixels;
+    else EXPECT_TRUE(pixels == first) << workers << " workers";
+  }
+  gpu::Raster_SetWorkers(before);
+  EXPECT_GT(std::count_if(first.begin(), first.end(), [](uint8_t b) { return b != 0; }), 10000);
+}

@@ -25,6 +25,8 @@
 #include "render/scene/shadows/shadow_cascades.h"
 // deferred lighting and environment geometry
 #include "render/scene/environment/env_geometry.h"
+#include "render/scene/environment/world_mesh.h"
+#include "render/scene/lighting/light_programs.h"
 #include "render/scene/lighting/deferred_lighting.h"
 // skinned meshes and the X-ray view
 #include "render/scene/meshes/skin_effect.h"
@@ -302,6 +304,7 @@ void LightingAndEnvironmentBindSteps() {
   ConsoleScope scope(kConsoleDefaultContextMask);
   Console_RegisterVariable(u"Render.Lighting.Trace", kConsoleVarBool, ConsoleVarDesc_Bool(DeferredLighting_TraceSwitch()));
   Console_RegisterVariable(u"Render.Environment.Trace", kConsoleVarBool, ConsoleVarDesc_Bool(EnvGeometry_TraceSwitch()));
+  Console_RegisterVariable(u"Render.WorldMesh.Trace", kConsoleVarBool, ConsoleVarDesc_Bool(WorldMesh_TraceSwitch()));
 }
 
 void EnvGeometryShutdown() {
@@ -320,7 +323,11 @@ void RenderSceneLighting_Install() {
   Engine_AddStep(kEnginePhaseShutdown, 14060, "EnvGeometry_Release", &EnvGeometryShutdown);
   Engine_AddStep(kEnginePhaseUnloadLevel, 0, "DeferredLighting_ClearLights", &DeferredLighting_ClearLists);
   Engine_AddStep(kEnginePhaseUnloadLevel, 10025, "EnvGeometry_Release", &EnvGeometry_Release);
+  Engine_AddStep(kEnginePhaseShutdown, 14061, "WorldMesh_Release", &WorldMesh_Release);
   EnvGeometry_Install();
+  // The software rasteriser's programs of the world mesh and the sun.
+  WorldMesh_RegisterPrograms();
+  LightPrograms_Register();
 }
 
 // ---- shadow maps, light passes and light-object links ------------------------------

@@ -23,6 +23,7 @@
 #include "tools/world_objects_writer.h"
 #include "tools/spawner_writer.h"
 #include "tools/render_data_writer.h"
+#include "tools/sample_data/sample_frame.h"
 #include "tools/fsfx_preset_writer.h"
 #include "tools/instances_writer.h"
 #include "tools/dynamic_light_writer.h"
@@ -1228,8 +1229,10 @@ Bytes SampleLevelFile() {
                                     BTTreeWriter_SampleTree()}});
   // The level's waypoints with the navigation service's extra records.
   NavRecordsWriter_SampleChunk(b);
-  // Volume textures, environment geometry and material rows.
-  RenderDataWriter_SampleChunks(b);
+  // Volume textures, the yard's drawn geometry, material rows and the
+  // default material.
+  SampleFrame_RenderData(b);
+  SampleFrame_Materials(b);
   SampleObjectives(b);
   // ---- turrets and infantry squads
   SampleTurretAndSquad(b);

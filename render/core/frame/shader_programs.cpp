@@ -108,6 +108,7 @@ bool CopyPs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
   env.Sample(0, kCopySampler, in.v[0], in.v[1], 0.0f, 0.0f, 0.0f, 0.0f, out);
   return true;
 }
+bool NoEffectPs(const RasterEnv&, const RasterPixel&, float*) { return false; }
 // "Floatx8" at pixel slot 7: the output gamma exponent at 16.
 bool GammaCopyPs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
   CopyPs(env, in, out);
@@ -159,10 +160,12 @@ void RenderShaders_RegisterPrograms() {
   gpu::Raster_SetVertexProgram(kShaderFullscreenVs, FullscreenVs);
   gpu::Raster_SetPixelProgram(kShaderResamplePs, CopyPs);
   gpu::Raster_SetPixelProgram(kShaderGammaCopyPs, GammaCopyPs);
-  // The anti-aliasing passes copy: edges of 2D drawing are what the shots check.
-  gpu::Raster_SetPixelProgram(kShaderFxaa1Ps, CopyPs);
-  gpu::Raster_SetPixelProgram(kShaderFxaa2Ps, CopyPs);
-  gpu::Raster_SetPixelProgram(kShaderFxaa3Ps, CopyPs);
+  // The anti-aliasing passes leave the image as it is: their filter is the
+  // compiled shader's own, and the image they would filter is already in
+  // the target they draw into.
+  gpu::Raster_SetPixelProgram(kShaderFxaa1Ps, NoEffectPs);
+  gpu::Raster_SetPixelProgram(kShaderFxaa2Ps, NoEffectPs);
+  gpu::Raster_SetPixelProgram(kShaderFxaa3Ps, NoEffectPs);
   gpu::Raster_SetVertexProgram(kShaderQuadVs, QuadVs);
   gpu::Raster_SetPixelProgram(kShaderQuadTexturedPs, QuadTexturedPs);
   gpu::Raster_SetPixelProgram(kShaderQuadPointPs, QuadPointPs);

@@ -19,7 +19,10 @@ float LineHeight(float scale) { return Text_MeasureHeight(u"A", nullptr, 1.0f, s
 
 void ConsoleView_Update() {
   // Most frames press no key: the toggle key is looked up only when one is.
-  const uint32_t count = Input_KeyQueueCount();
+  // The text layer's count: in a level the keyboard's poll has taken the
+  // queue's own count before the frame is drawn, while its entries stay
+  // until the next pump.
+  const uint32_t count = Input_TextKeyQueueCount();
   if (count == 0) return;
   const uint32_t key = Input_FindConsoleKey();
   if (!key) return;

@@ -8,7 +8,7 @@ namespace {
 // and draws nothing for them.
 template <uint32_t N>
 constexpr ShaderBlobBytes<N> MakeBlob(uint8_t id) {
-  return ShaderBlob_Make<N>("OVSH", uint8_t(0xA0 + id));
+  return ShaderBlob_Make<N>("OVSH", uint8_t(kAtmosphereProgramBase + id));
 }
 constexpr ShaderBlobBytes<612> kFogVs = MakeBlob<612>(kShaderFogVs);
 constexpr ShaderBlobBytes<1164> kFogPs = MakeBlob<1164>(kShaderFogPs);

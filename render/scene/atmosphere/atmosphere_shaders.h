@@ -1,7 +1,8 @@
 // The compiled programs of the fog, sky, SSAO and obscurance passes. Each
-// blob opens with the program tag and a program number above the software
-// rasteriser's range (those draws are recorded, never rasterised); the
-// device knows a program by its bytes.
+// blob opens with the program tag and the program number
+// kAtmosphereProgramBase + its id: the software rasteriser runs the sky's
+// and the fog's (atmosphere_programs.h); the device knows a program by its
+// bytes.
 #pragma once
 #include <cstdint>
 
@@ -9,6 +10,7 @@ class GpuShader;
 class GpuRasterizerState;
 class GpuDepthStencilState;
 
+constexpr uint32_t kAtmosphereProgramBase = 0xA0;
 enum AtmosphereShaderId : uint32_t {
   kShaderFogVs = 0,
   kShaderFogPs = 1,

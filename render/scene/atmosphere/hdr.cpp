@@ -1,4 +1,5 @@
 #include "render/scene/atmosphere/hdr.h"
+#include "render/scene/atmosphere/hdr_programs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -193,6 +194,8 @@ void Hdr_ReleaseMainTarget() {
 }
 
 void Hdr_Init() {
+  HdrPrograms_Register(kHdrVs, kHdrQuarterPs, kHdrLogLuminancePs, kHdrReducePs, kHdrFinalAveragePs, kHdrAdaptPs,
+                       kHdrToneMapPs);
   Hdr_CreateMainTarget();
   Render_RegisterResizeCallback(&Hdr_CreateMainTarget);
   RenderMutex_Lock();

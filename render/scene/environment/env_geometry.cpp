@@ -13,6 +13,7 @@
 #include "render/core/gpu/gpu_object.h"
 #include "render/core/materials/material_binding.h"
 #include "render/core/options/graphics_options.h"
+#include "render/scene/environment/world_mesh.h"
 #include "render/scene/instances/instances.h"
 #include "render/scene/lighting/light_draw_entry.h"
 #include "render/scene/lighting/scene_passes.h"
@@ -131,7 +132,11 @@ bool IsMasked(uint32_t i) {
 uint32_t Clamp(int32_t end) { return end < 0 ? 0u : (uint32_t(end) < g_env.count ? uint32_t(end) : g_env.count); }
 
 // The depth-only set-up of the shadow draws.
-void BeginDepthOnly() { Render_SetTopology(kGpuTriangleList); }
+// The casters draw depth only through the world mesh's caster program.
+void BeginDepthOnly() {
+  Render_SetTopology(kGpuTriangleList);
+  WorldMesh_BeginCasters();
+}
 
 void TraceLine(const char* pass, uint32_t first, uint32_t end) {
   if (!g_env.trace) return;

@@ -34,8 +34,8 @@ constexpr float kDlBlendArea = 0.075f;
 const char* const kDlProgramText[kDeferredShaderCount] = {
     "ODLS sphere light volume vs",      "ODLS spot cone volume vs",        "ODLS custom volume box vs",
     "ODLS sun cascade volume vs",       "ODLS point light basic ps",       "ODLS point light filtered 1 ps",
-    "ODLS point light filtered 2 ps",   "ODLS point light filtered 3 ps",  "ODLS sun one cascade ps",
-    "ODLS sun blended cascades ps",
+    "ODLS point light filtered 2 ps",   "ODLS point light filtered 3 ps",  "OVSH\x28 sun one cascade ps",
+    "OVSH\x29 sun blended cascades ps",
 };
 
 DeferredLightsModule g_dlDl;

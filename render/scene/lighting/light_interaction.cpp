@@ -8,6 +8,7 @@
 
 #include "animation/model/model_instance.h"
 #include "game/cameras/view/camera.h"
+#include "render/core/device/render_device.h"
 #include "render/core/draw2d/gui_geometry.h"
 #include "render/core/options/graphics_options.h"
 #include "foundation/spatial/bvh4.h"
@@ -88,7 +89,7 @@ void LiGather(LightDrawEntry* list, bool (*modelTest)(LightDrawEntry*, RenderLis
     }
   }
   if (flags & kInteractScenery) {
-    if (IsProjector(l)) LightInteraction_WalkSceneryProjector(list, box);
+    if (LiIsProjector(l)) LightInteraction_WalkSceneryProjector(list, box);
     else LightInteraction_WalkSceneryPoint(list, box);
   }
 }
@@ -113,7 +114,7 @@ void LiVisitScenery(uint32_t position, void* context) {
   if (box.minX > box.maxX || !walk->test(list, box)) return;
   const MaterialRecord* m = Material_Find(drawItem->material, true);
   if (!m || Material_DrawKind(m) == 1 || Material_AnimationHides(m)) return;
-  const uint32_t mask = IsProjector(list->light) ? 0 : LightDrawEntry_CubeFaceMask(list, box);
+  const uint32_t mask = LiIsProjector(list->light) ? 0 : LightDrawEntry_CubeFaceMask(list, box);
   list->envItems[list->envCount++] = LightEnvCaster{uint16_t(item), uint16_t(mask)};
 }
 

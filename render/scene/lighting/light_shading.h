@@ -72,7 +72,9 @@ struct CubeShadowLookup {
 CubeShadowLookup CubeShadow_Lookup(const Vec3& d, float clampWidth);
 // The comparison depth depthProjection.y / m + depthProjection.x.
 float CubeShadow_CompareDepth(float majorLength, const float depthProjection[2]);
-// The basic shader's alpha from one comparison sample c (1 = lit).
+// The basic shader's alpha from one comparison sample c: 1 - strength x c,
+// so c = 1 is a shadowed sample (its stored depth lies in front of the
+// receiver) and c = 0 a lit one; strength 0 gives 1 whatever c is.
 float CubeShadow_BasicAlpha(float strength, float sample);
 
 // The filtered shadows' kernel weight of cell (i, j) (i along u, j along v)

@@ -1,5 +1,7 @@
 #include "render/scene/lighting/scene_passes.h"
 
+#include "render/scene/environment/world_mesh.h"
+
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -49,17 +51,26 @@ bool EnvPass_Begin(bool copySceneColour) {
   Record("EnvPass_Begin", copySceneColour ? 1 : 0);
   return true;
 }
-void EnvPass_SetOpaqueState() { Record("EnvPass_SetOpaqueState"); }
-void EnvPass_DrawOpaqueItem(uint32_t item, const MaterialRecord*, const MaterialRecord*) {
-  Record("EnvPass_DrawOpaqueItem", int32_t(item));
+void EnvPass_SetOpaqueState() {
+  Record("EnvPass_SetOpaqueState");
+  WorldMesh_BeginOpaque();
 }
-void EnvPass_DrawItem(uint32_t, uint32_t item, const MaterialRecord*, const MaterialRecord*) {
+void EnvPass_DrawOpaqueItem(uint32_t item, const MaterialRecord* material, const MaterialRecord*) {
+  Record("EnvPass_DrawOpaqueItem", int32_t(item));
+  WorldMesh_SetMaterial(material);
+}
+void EnvPass_DrawItem(uint32_t mode, uint32_t item, const MaterialRecord* material, const MaterialRecord*) {
   Record("EnvPass_DrawItem", int32_t(item));
+  // The masked and decal ranges of the opaque pass fill the same buffers.
+  if (mode == 0) WorldMesh_SetMaterial(material);
 }
 void EnvPass_DrawMaskedItem(uint32_t item, const MaterialRecord*, uint32_t) {
   Record("EnvPass_DrawMaskedItem", int32_t(item));
 }
-void EnvPass_End() { Record("EnvPass_End"); }
+void EnvPass_End() {
+  Record("EnvPass_End");
+  WorldMesh_EndPass();
+}
 bool Water_BeginPass() {
   Record("Water_BeginPass");
   return true;

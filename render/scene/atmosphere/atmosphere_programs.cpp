@@ -1,0 +1,84 @@
+#include "render/scene/atmosphere/atmosphere_programs.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/gpu.h"
+#include "platform/gpu_raster.h"
+#include "render/scene/atmosphere/atmosphere_shaders.h"
+#include "render/scene/atmosphere/fog.h"
+#include "render/scene/atmosphere/skybox.h"
+
+// The sky's and the fog's programs as the software rasteriser runs them:
+// the slots and constants of Skybox_Render and Fog_Draw, the arithmetic of
+// Skybox_Shade and Fog_PassAlpha.
+namespace {
+using gpu::RasterEnv;
+using gpu::RasterPixel;
+using gpu::RasterVertex;
+
+constexpr uint32_t AtkPointClamp = 1, AtkLinearClamp = 3;
+
+// The sky's triangle: clip positions (x, y, z, w); varyings 0-1 the clip xy.
+void AtSkyVs(const RasterEnv&, const uint8_t* vertex, uint32_t, RasterVertex* out) {
+  if (!vertex) return;
+  std::memcpy(out->pos, vertex, 16);
+  out->v[0] = out->pos[0], out->v[1] = out->pos[1];
+}
+
+// The view direction through the pixel: its clip point taken through
+// "SkyboxConstants"' frustum-to-camera-direction matrix.
+bool AtSkyPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
+  const uint8_t* raw = env.Constants(gpu::kStagePixel, kSkyboxConstantSlot, sizeof(SkyboxConstants));
+  if (!raw) return false;
+  SkyboxConstants k;
+  std::memcpy(&k, raw, sizeof k);
+  const float p[4] = {in.v[0], in.v[1], 1.0f, 1.0f};
+  float d[4];
+  for (int j = 0; j < 4; ++j)
+    d[j] = p[0] * k.frustumToCamDir[j] + p[1] * k.frustumToCamDir[4 + j] + p[2] * k.frustumToCamDir[8 + j] +
+           p[3] * k.frustumToCamDir[12 + j];
+  const float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  if (len > 0.0f)
+    for (int j = 0; j < 3; ++j) d[j] /= len;
+  Skybox_Shade(k, d, out);
+  out[3] = 1.0f;
+  return true;
+}
+
+// The fog's triangle: clip x, y; varyings 0-1 the texture coordinate.
+void AtFogVs(const RasterEnv&, const uint8_t* vertex, uint32_t, RasterVertex* out) {
+  if (!vertex) return;
+  float p[2];
+  std::memcpy(p, vertex, 8);
+  out->pos[0] = p[0], out->pos[1] = p[1], out->pos[2] = 0.0f, out->pos[3] = 1.0f;
+  out->v[0] = p[0] * 0.5f + 0.5f, out->v[1] = 0.5f - p[1] * 0.5f;
+}
+
+// The fog colour over the scene by the ramp's amount at the view distance
+// of the normal buffer (slot 0); past the far clip the pixel is left.
+bool AtFogPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
+  const uint8_t* raw = env.Constants(gpu::kStagePixel, kFogConstantSlot, sizeof(FogParams));
+  if (!raw) return false;
+  FogParams p;
+  std::memcpy(&p, raw, sizeof p);
+  float n[4];
+  env.Sample(0, AtkPointClamp, in.v[0], in.v[1], 0.0f, 0.0f, 0.0f, 0.0f, n);
+  const float depth = n[3];
+  if (!p.enabled || depth > p.farClip) return false;
+  float u = (depth - p.nearPlane) * p.rcpDepth;
+  if (std::isnan(u)) u = 0.0f;
+  float ramp[4];
+  env.Sample(kFogRampSlot, AtkLinearClamp, u, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f, ramp);
+  out[0] = p.colour[0], out[1] = p.colour[1], out[2] = p.colour[2];
+  out[3] = ramp[0];
+  return true;
+}
+}  // namespace
+
+void AtmospherePrograms_Register() {
+  gpu::Raster_SetVertexProgram(kAtmosphereProgramBase + kShaderSkyVs, AtSkyVs);
+  gpu::Raster_SetPixelProgram(kAtmosphereProgramBase + kShaderSkyPs, AtSkyPs);
+  gpu::Raster_SetVertexProgram(kAtmosphereProgramBase + kShaderFogVs, AtFogVs);
+  gpu::Raster_SetPixelProgram(kAtmosphereProgramBase + kShaderFogPs, AtFogPs);
+}

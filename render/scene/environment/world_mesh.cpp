@@ -1,0 +1,252 @@
+#include "render/scene/environment/world_mesh.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "app/console.h"
+#include "foundation/math/mat44.h"
+#include "game/cameras/view/camera.h"
+#include "platform/gpu.h"
+#include "platform/gpu_raster.h"
+#include "render/core/device/render_device.h"
+#include "render/core/frame/render_frame.h"
+#include "render/core/gpu/gpu_object.h"
+#include "render/core/draw2d/quad_renderer.h"
+#include "render/core/materials/materials.h"
+#include "render/scene/atmosphere/hdr.h"
+#include "resources/materials/material_table.h"
+
+const float kWorldMeshAmbient[3] = {0.20f, 0.22f, 0.26f};
+
+namespace {
+using gpu::RasterEnv;
+using gpu::RasterPixel;
+using gpu::RasterVertex;
+
+// Frame constants at vertex slot 0: g_xViewProj at 128, the camera's
+// position at 384.
+constexpr uint32_t WmkFrameBytes = 408;
+
+struct WmWorldMeshModule {
+  GpuShader* vs = nullptr;
+  GpuShader* fill = nullptr;
+  GpuConstantBuffer* params = nullptr;
+  GpuDepthStencilState* depth = nullptr;
+  GpuRasterizerState* rasterizer = nullptr;
+  GpuRenderTarget* saved[8] = {};
+  GpuDepthTarget* savedDepth = nullptr;
+  bool open = false;
+  bool trace = false;
+};
+WmWorldMeshModule Wmg_wm;
+
+float WmSnorm16(const uint8_t* p) {
+  int16_t v;
+  std::memcpy(&v, p, 2);
+  const float f = float(v) / 32767.0f;
+  return f < -1.0f ? -1.0f : f;
+}
+
+void WmTransform(const uint8_t* matrix, const float p[3], float out[4]) {
+  float m[4][4];
+  std::memcpy(m, matrix, sizeof m);
+  for (int j = 0; j < 4; ++j) out[j] = p[0] * m[0][j] + p[1] * m[1][j] + p[2] * m[2][j] + m[3][j];
+}
+
+// The world vertex (72 bytes): position at 0, colour bytes B, G, R, A at 12,
+// the normal as four 16-bit signed-normalised values at 16. Varyings: 0-2
+// the colour (red, green, blue), 3-5 the normal, 6 the view distance (clip w).
+void WorldMeshVs(const RasterEnv& env, const uint8_t* vertex, uint32_t, RasterVertex* out) {
+  const uint8_t* fc = env.Constants(gpu::kStageVertex, 0, WmkFrameBytes);
+  if (!vertex || !fc) return;
+  float p[3];
+  std::memcpy(p, vertex, 12);
+  WmTransform(fc + 128, p, out->pos);
+  // The colour's first and third channels swap: the bytes hold B, G, R.
+  out->v[0] = float(vertex[14]) / 255.0f;
+  out->v[1] = float(vertex[13]) / 255.0f;
+  out->v[2] = float(vertex[12]) / 255.0f;
+  for (int k = 0; k < 3; ++k) out->v[3 + k] = WmSnorm16(vertex + 16 + 2 * k);
+  out->v[6] = out->pos[3];
+}
+
+// Targets: 0 colour (albedo x ambient), 1 normal (encoded normal, specular
+// mask 0, view distance), 2 albedo (colour, material row).
+bool WorldMeshFillPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
+  float ambient[3] = {kWorldMeshAmbient[0], kWorldMeshAmbient[1], kWorldMeshAmbient[2]};
+  float row = 0.0f;
+  if (const uint8_t* k = env.Constants(gpu::kStagePixel, kWorldMeshFillParamsSlot, 16)) {
+    std::memcpy(ambient, k, 12);
+    std::memcpy(&row, k + 12, 4);
+  }
+  uint32_t w = 0, h = 0;
+  env.ViewSize(0, &w, &h);
+  const float v = h ? (row + 0.5f) / float(h) : 0.0f;
+  float n[3] = {in.v[3], in.v[4], in.v[5]};
+  const float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  if (len > 0.0f)
+    for (float& c : n) c /= len;
+  float e[2];
+  WorldMesh_EncodeNormal(n, e);
+  for (int k = 0; k < 3; ++k) out[k] = in.v[k] * ambient[k];
+  out[3] = 1.0f;
+  out[4] = e[0], out[5] = e[1], out[6] = 0.0f, out[7] = in.v[6];
+  out[8] = in.v[0], out[9] = in.v[1], out[10] = in.v[2], out[11] = v;
+  return true;
+}
+
+// Depth only: the position through "ShadowCreateConstants" (vertex slot 11).
+void WorldMeshCasterVs(const RasterEnv& env, const uint8_t* vertex, uint32_t, RasterVertex* out) {
+  const uint8_t* k = env.Constants(gpu::kStageVertex, 11, 64);
+  if (!vertex || !k) return;
+  float p[3];
+  std::memcpy(p, vertex, 12);
+  WmTransform(k, p, out->pos);
+}
+
+gpu::Context* WmCtx() {
+  RenderDevice* rd = RenderDevice_Get();
+  return rd->ready ? rd->context : nullptr;
+}
+
+// The pass's objects live from its begin to its end (the context keeps
+// what is bound alive after that), so no device outlives them.
+// The pass's objects live from its begin to its end (the context keeps
+// what is bound alive after that), so no device outlives them.
+void WmMake() {
+  if (Wmg_wm.vs) return;
+  Wmg_wm.vs = HdrShader_Create(kWorldMeshVs, true);
+  Wmg_wm.fill = HdrShader_Create(kWorldMeshFillPs, false);
+  Wmg_wm.params = GpuConstantBuffer_Create(kWorldMeshFillParamsBytes);
+  if (Wmg_wm.params && Wmg_wm.params->buffer) Wmg_wm.params->buffer->SetName("WorldMeshFillParams");
+  GpuDepthStencilDesc d;  // depth test with less, written
+  Wmg_wm.depth = GpuDepthStencilState_Create(d);
+  GpuRasterizerDesc r;
+  r.cullMode = 3;
+  r.frontCounterClockwise = 1;
+  Wmg_wm.rasterizer = GpuRasterizerState_Create(r);
+}
+
+// The frame's view-projection (row vectors: clip = (x, y, z, 1) M), for
+// scripts that find where a point of the level lands on screen.
+void WmTraceView() {
+  if (!Camera_Current()) return;
+  Mat44 view, proj;
+  Camera_Matrix4View(&view);
+  Camera_GetProjectionMatrix(&proj);
+  const Mat44 vp = Mat44_Mul(view, proj);
+  float m[16];
+  std::memcpy(m, vp.m, sizeof m);
+  const RenderDevice* rd = RenderDevice_Get();
+  Console_PrintfNarrow("WorldMesh: render %d x %d, view-projection %g %g %g %g %g %g %g %g %g %g %g %g %g %g %g %g",
+                       rd->renderWidth, rd->renderHeight, m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8], m[9],
+                       m[10], m[11], m[12], m[13], m[14], m[15]);
+}
+
+template <typename T>
+void WmDrop(T*& p) {
+  if (p) GpuObject_Release(p);
+  p = nullptr;
+}
+}  // namespace
+
+void WorldMesh_EncodeNormal(const float n[3], float out[2]) {
+  const float l = (n[2] + 1.0f) * 0.5f;  // |e|^2
+  const float len = std::sqrt(l < 0.0f ? 0.0f : l);
+  const float xy = std::sqrt(n[0] * n[0] + n[1] * n[1]);
+  if (xy == 0.0f) {
+    out[0] = len, out[1] = 0.0f;
+    return;
+  }
+  out[0] = n[0] / xy * len;
+  out[1] = n[1] / xy * len;
+}
+
+bool* WorldMesh_TraceSwitch() { return &Wmg_wm.trace; }
+
+void WorldMesh_RegisterPrograms() {
+  gpu::Raster_SetVertexProgram(kWorldMeshVs, WorldMeshVs);
+  gpu::Raster_SetPixelProgram(kWorldMeshFillPs, WorldMeshFillPs);
+  gpu::Raster_SetVertexProgram(kWorldMeshCasterVs, WorldMeshCasterVs);
+}
+
+void WorldMesh_Release() {
+  RenderMutex_Lock();
+  WmDrop(Wmg_wm.vs);
+  WmDrop(Wmg_wm.fill);
+  WmDrop(Wmg_wm.params);
+  WmDrop(Wmg_wm.depth);
+  WmDrop(Wmg_wm.rasterizer);
+  Wmg_wm.open = false;
+  RenderMutex_Unlock();
+}
+
+bool WorldMesh_BeginOpaque() {
+  gpu::Context* c = WmCtx();
+  if (!c) return false;
+  WmMake();
+  RenderTargets* t = RenderTargets_Get();
+  if (!t->colourTarget || !t->normalTarget || !t->albedoTarget || !t->depth) return false;
+  RenderBindings* b = RenderBindings_Get();
+  std::memcpy(Wmg_wm.saved, b->targets, sizeof Wmg_wm.saved);
+  Wmg_wm.savedDepth = b->depth;
+  Wmg_wm.open = true;
+  // The frame's scene starts here: no light yet, no surface, the far plane.
+  const float black[4] = {0, 0, 0, 0};
+  const float far[4] = {0, 0, 0, 1.0e30f};
+  c->ClearRenderTarget(t->colourTarget->view, black);
+  c->ClearRenderTarget(t->normalTarget->view, far);
+  c->ClearRenderTarget(t->albedoTarget->view, black);
+  if (t->depth->depthView) c->ClearDepthStencil(t->depth->depthView, 3, 1.0f, 0);
+  if (Wmg_wm.trace) WmTraceView();
+  GpuRenderTarget* targets[3] = {t->colourTarget, t->normalTarget, t->albedoTarget};
+  Render_SetRenderTargets(targets, 3, t->depth);
+  const RenderDevice* rd = RenderDevice_Get();
+  Render_SetViewport(0.0f, 0.0f, float(rd->renderWidth), float(rd->renderHeight));
+  Render_SetBlendState(0);
+  Render_BindShaderResource(kGpuStagePixel, 0, Materials_Get()->materialsTexture);
+  c->SetDepthStencilState(Wmg_wm.depth ? Wmg_wm.depth->state : nullptr, 0);
+  c->SetRasterizerState(Wmg_wm.rasterizer ? Wmg_wm.rasterizer->state : nullptr);
+  c->SetTopology(gpu::kTopologyTriangleList);
+  c->SetShader(gpu::kStageVertex, Wmg_wm.vs ? Wmg_wm.vs->shader : nullptr);
+  c->SetShader(gpu::kStagePixel, Wmg_wm.fill ? Wmg_wm.fill->shader : nullptr);
+  return true;
+}
+
+void WorldMesh_SetMaterial(const MaterialRecord* material) {
+  gpu::Context* c = WmCtx();
+  if (!c || !Wmg_wm.open) return;
+  float k[8] = {kWorldMeshAmbient[0], kWorldMeshAmbient[1], kWorldMeshAmbient[2], 0, 0, 0, 0, 0};
+  k[3] = material && material->materialRow > 0 ? float(material->materialRow) : 0.0f;
+  GpuConstantBuffer_Update(Wmg_wm.params, sizeof k, k);
+  Render_BindConstantBuffer(kGpuStagePixel, kWorldMeshFillParamsSlot, Wmg_wm.params);
+  // Other passes may have bound theirs between two items.
+  c->SetShader(gpu::kStageVertex, Wmg_wm.vs ? Wmg_wm.vs->shader : nullptr);
+  c->SetShader(gpu::kStagePixel, Wmg_wm.fill ? Wmg_wm.fill->shader : nullptr);
+}
+
+void WorldMesh_EndPass() {
+  if (!Wmg_wm.open) return;
+  gpu::Context* c = WmCtx();
+  if (!c) {
+    WorldMesh_Release();
+    return;
+  }
+  RenderTargets* t = RenderTargets_Get();
+  // The light passes draw into the colour target over the scene's depth.
+  GpuRenderTarget* targets[1] = {t->colourTarget};
+  Render_SetRenderTargets(targets, 1, t->depth);
+  Render_BindShaderResource(kGpuStagePixel, 0, nullptr);
+  WorldMesh_Release();
+}
+
+void WorldMesh_BeginCasters() {
+  gpu::Context* c = WmCtx();
+  if (!c) return;
+  // Bound, the program stays alive for the casters' draws.
+  GpuShader* caster = HdrShader_Create(kWorldMeshCasterVs, true);
+  c->SetTopology(gpu::kTopologyTriangleList);
+  c->SetShader(gpu::kStageVertex, caster ? caster->shader : nullptr);
+  c->SetShader(gpu::kStagePixel, nullptr);
+  WmDrop(caster);
+}

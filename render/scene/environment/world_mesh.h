@@ -1,0 +1,48 @@
+// The world-mesh passes' GPU side: the world vertex program and the
+// geometry-buffer fill of the opaque environment items, and the depth-only
+// caster program of the shadow maps.
+//
+// The opaque pass draws into three targets at once with "Main Depth":
+// "Colour RT" (the surface's ambient share, which the light passes add to),
+// "Normal RT" (the encoded normal, the specular mask and the view distance)
+// and "Albedo RT" (the albedo and the material's row in the materials
+// texture). The material's own pixel-shader variants are compiled bytecode
+// the software rasteriser cannot run, so every material fills the buffers
+// with the same plain program: the vertex colour as albedo, no texture.
+//
+//   WorldMesh_BeginOpaque();              // targets, clears, programs
+//   WorldMesh_SetMaterial(material);      // per item, before its draw
+//   WorldMesh_EndPass();                  // the scene's targets come back
+//   WorldMesh_BeginCasters();             // before a shadow map's casters
+//
+// Main thread, inside the frame's render mutex; nothing without a device.
+#pragma once
+#include <cstdint>
+
+struct MaterialRecord;
+
+// Program numbers of the world-mesh programs (one byte of each blob).
+constexpr uint8_t kWorldMeshVs = 0x20;
+constexpr uint8_t kWorldMeshFillPs = 0x21;
+constexpr uint8_t kWorldMeshCasterVs = 0x22;
+
+// "WorldMeshFillParams" at pixel slot 7 (32 bytes): the ambient colour at 0
+// (rgb), the material's row coordinate in the materials texture at 12.
+constexpr uint32_t kWorldMeshFillParamsSlot = 7;
+constexpr uint32_t kWorldMeshFillParamsBytes = 32;
+// The ambient light every surface keeps before the light passes add theirs.
+extern const float kWorldMeshAmbient[3];
+
+void WorldMesh_RegisterPrograms();
+// "Render.WorldMesh.Trace": the opaque pass prints the frame's render size
+// and view-projection.
+bool* WorldMesh_TraceSwitch();
+void WorldMesh_Release();
+bool WorldMesh_BeginOpaque();
+void WorldMesh_SetMaterial(const MaterialRecord* material);
+void WorldMesh_EndPass();
+void WorldMesh_BeginCasters();
+
+// The normal buffer's encoding of a unit normal (the inverse of
+// Deferred_DecodeNormal) into two channels.
+void WorldMesh_EncodeNormal(const float n[3], float out[2]);

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# End-to-end run of the scene passes' pixels: the program ($1) on the sample
+# game root made by the sample-data generator ($2) starts the sample level
+# and writes its frame at 640 x 360 (-winsize) after the fade-in; the probe
+# ($3) reads the mean colour round the pixels that points of the level
+# project to, through the view-projection the world-mesh trace prints (the
+# view is the player's start, low behind the box): sky above the horizon,
+# the floor's colour below it, the box, and the wall beside the player, its
+# face turned from the sun darker than the sunlit far wall of the same
+# colour. The same run gives the same bytes twice, and 1 and 4 rasteriser
+# workers give the same bytes. With the console's toggle key pressed in the
+# level, its view darkens the top half of the frame and leaves the rest.
+set -u
+exe="$1"
+gen="$2"
+probe="$3"
+source "$(dirname "$0")/sample_run_support.sh" picture
+{
+  printf 'Render.WorldMesh.Trace 1\n'
+  wait_lines 400 "start-up waits 6 s"
+  printf 'Core.StartGame Sample\\Sample\n'
+} >"$work/start.txt"
+shoot() {
+  QUILLFEN_RASTER_WORKERS="$1" "$exe" -novid -fixedstep -frames=700 -winsize=640,360 -exec="$work/start.txt" \
+    -shot="$work/$2" >"$work/$2.out" 2>&1 || { echo "FAIL: run $2 exit code"; tail -5 "$work/$2.out"; fail=1; }
+}
+shoot 1 one.png
+shoot 4 four.png
+shoot 4 again.png
+printf '650 key down 0xC0\n651 key up 0xC0\n' >"$work/keys.txt"
+QUILLFEN_RASTER_WORKERS=4 "$exe" -novid -fixedstep -frames=700 -winsize=640,360 -exec="$work/start.txt" \
+  -input="$work/keys.txt" -shot="$work/console.png" >"$work/console.out" 2>&1 || { echo "FAIL: console run exit code"; fail=1; }
+need "^Render: frame written to $work/one.png (640 x 360)" "$work/one.png.out" "no 640 x 360 frame written"
+cmp -s "$work/one.png" "$work/four.png" || { echo "FAIL: 1 and 4 workers drew different frames"; fail=1; }
+cmp -s "$work/four.png" "$work/again.png" || { echo "FAIL: the same run drew different frames"; fail=1; }
+view="$(grep '^WorldMesh: render 640 x 360, view-projection' "$work/one.png.out" | tail -1 | sed 's/.*view-projection //')"
+[ -n "$view" ] || { echo "FAIL: no view-projection traced"; tail -5 "$work/one.png.out"; exit 1; }
+# at X Y Z: the mean colour "R G B" of the 5 x 5 pixels round the point's
+# pixel (y down, row vectors: clip = (x, y, z, 1) M).
+at() {
+  read -r px py < <(echo "$view $1 $2 $3" | awk '{
+    for (i = 1; i <= 16; i++) m[i] = $i
+    x = $17; y = $18; z = $19
+    for (j = 0; j < 4; j++) c[j] = x * m[1 + j] + y * m[5 + j] + z * m[9 + j] + m[13 + j]
+    printf "%d %d\n", (c[0] / c[3] * 0.5 + 0.5) * 640, (0.5 - c[1] / c[3] * 0.5) * 360 }')
+  "$probe" "$work/${4:-one.png}" $((px - 2)) $((py - 2)) $((px + 3)) $((py + 3)) mean | cut -d' ' -f3-
+}
+sum() { echo $(($1 + $2 + $3)); }
+read -r sr sg sb < <(at -80 -60 100)         # sky, high above the horizon left of the box
+read -r fr fg fb < <(at -3 0 3)              # floor left of the box
+read -r xr xg xb < <(at 0.3 -0.7 0.8)        # the box's face towards the player
+read -r wr wg wb < <(at 0.8 -0.4 1)          # the wall's face turned from the sun
+read -r lr lg lb < <(at -100 -8 120)         # the far wall of the wall's colour, sunlit
+echo "sky $sr $sg $sb floor $fr $fg $fb box $xr $xg $xb wall $wr $wg $wb far wall $lr $lg $lb"
+[ "$(sum $sr $sg $sb)" -gt 600 ] || { echo "FAIL: no bright sky above the horizon"; fail=1; }
+[ "$fr" -gt "$fb" ] && [ "$fr" -gt 60 ] || { echo "FAIL: the floor's sandy colour is not below the horizon"; fail=1; }
+[ "$xr" -gt "$xg" ] && [ "$xg" -gt "$xb" ] || { echo "FAIL: the orange box is not where it projects"; fail=1; }
+[ "$wb" -gt "$wr" ] || { echo "FAIL: the blue-grey wall is not where it projects"; fail=1; }
+[ "$lb" -gt "$lr" ] && [ "$(sum $lr $lg $lb)" -gt $(($(sum $wr $wg $wb) + 60)) ] ||
+  { echo "FAIL: the sunlit side is not brighter than the side turned from the sun"; fail=1; }
+read -r cr cg cb < <(at -80 -60 100 console.png)
+read -r kr kg kb < <(at -3 0 3 console.png)
+[ "$(sum $cr $cg $cb)" -lt $(($(sum $sr $sg $sb) - 150)) ] || { echo "FAIL: no console view over the level's top half"; fail=1; }
+[ "$kr $kg $kb" = "$fr $fg $fb" ] || { echo "FAIL: the console view reaches below the top half"; fail=1; }
+exit $fail

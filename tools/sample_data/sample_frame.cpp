@@ -1,0 +1,147 @@
+#include "tools/sample_data/sample_frame.h"
+
+#include <cstring>
+#include <vector>
+
+#include "foundation/text/name_hash.h"
+#include "tools/chunk_builder.h"
+#include "tools/render_data_writer.h"
+#include "tools/table_chunk_writer.h"
+
+// What the sample level's picture is made of: the yard's drawn geometry over
+// its collision (y down: the floor at y = 0, up is -y), in colours that tell
+// the surfaces apart, the material rows the light passes read, and the
+// default material every item without its own falls back to.
+namespace {
+
+constexpr uint32_t kDefaultMaterialId = 0x5C13D641u;
+
+struct Colour {
+  uint8_t r, g, b;
+};
+
+struct Builder {
+  std::vector<uint8_t> vertices;
+  std::vector<uint16_t> indices;
+  uint32_t count = 0;
+
+  void Vertex(const float p[3], const float n[3], Colour c) {
+    uint8_t v[72] = {};
+    std::memcpy(v, p, 12);
+    // Colour bytes B, G, R, A.
+    v[12] = c.b, v[13] = c.g, v[14] = c.r, v[15] = 255;
+    for (int k = 0; k < 3; ++k) {
+      const int16_t s = int16_t(n[k] * 32767.0f);
+      std::memcpy(v + 16 + 2 * k, &s, 2);
+    }
+    const int16_t one = 32767;
+    std::memcpy(v + 22, &one, 2);
+    vertices.insert(vertices.end(), v, v + 72);
+    ++count;
+  }
+  // A quad of corners a, b, c, d, counter-clockwise seen from the side its
+  // normal points to.
+  void Quad(const float a[3], const float b[3], const float c[3], const float d[3], const float n[3], Colour col) {
+    const uint16_t base = uint16_t(count);
+    Vertex(a, n, col), Vertex(b, n, col), Vertex(c, n, col), Vertex(d, n, col);
+    for (uint16_t i : {0, 2, 1, 0, 3, 2}) indices.push_back(uint16_t(base + i));
+  }
+  // A box's four sides and top (the floor hides its bottom), min and max
+  // corners.
+  void Box(const float lo[3], const float hi[3], Colour col) {
+    const float x0 = lo[0], y0 = lo[1], z0 = lo[2], x1 = hi[0], y1 = hi[1], z1 = hi[2];
+    // y0 is the top (up is -y).
+    const float top[4][3] = {{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}};
+    const float up[3] = {0, -1, 0};
+    Quad(top[0], top[3], top[2], top[1], up, col);
+    const float nx[3] = {-1, 0, 0}, px[3] = {1, 0, 0}, nz[3] = {0, 0, -1}, pz[3] = {0, 0, 1};
+    const float a[3] = {x0, y1, z0}, b[3] = {x0, y0, z0}, c[3] = {x0, y0, z1}, d[3] = {x0, y1, z1};
+    Quad(a, d, c, b, nx, col);
+    const float e[3] = {x1, y1, z0}, f[3] = {x1, y0, z0}, g[3] = {x1, y0, z1}, h[3] = {x1, y1, z1};
+    Quad(e, f, g, h, px, col);
+    Quad(a, b, f, e, nz, col);
+    Quad(d, h, g, c, pz, col);
+  }
+};
+
+struct Item {
+  uint32_t startIndex, indexCount;
+  uint32_t material;
+  float box[6];  // minX, maxX, minY, maxY, minZ, maxZ
+};
+
+// The material row of the yard's surfaces: a diffuse response graph of
+// max(cosine, 0) (stored halved: the light passes use it doubled), no
+// colourise, a low specular power and no rim light.
+std::vector<float> LambertRow() {
+  std::vector<float> row(1024, 0.0f);
+  for (uint32_t x = 0; x < 252; ++x) {
+    const float c = (float(x) - 125.5f) / 125.5f;
+    const float v = c > 0.0f ? 0.5f * c : 0.0f;
+    for (uint32_t k = 0; k < 4; ++k) row[x * 4 + k] = v;
+  }
+  row[255 * 4 + 0] = 0.05f;
+  return row;
+}
+
+}  // namespace
+
+const SampleFrameColours kSampleFrameColours = {{150, 132, 96}, {92, 104, 150}, {196, 112, 40}, {92, 104, 150}};
+
+void SampleFrame_RenderData(ChunkBuilder& b) {
+  Builder g;
+  std::vector<Item> items;
+  auto begin = [&]() { return uint32_t(g.indices.size()); };
+  const SampleFrameColours& k = kSampleFrameColours;
+  // The floor, 300 m square round the player's start (the collision's
+  // floor is 60 m square).
+  uint32_t at = begin();
+  {
+    const float a[3] = {-150, 0, -150}, bb[3] = {-150, 0, 150}, c[3] = {150, 0, 150}, d[3] = {150, 0, -150};
+    const float up[3] = {0, -1, 0};
+    g.Quad(a, bb, c, d, up, Colour{k.floor[0], k.floor[1], k.floor[2]});
+  }
+  items.push_back({at, begin() - at, NameHash_Compute("sample floor"), {-150, 150, -0.01f, 0.01f, -150, 150}});
+  // The wall beside the player: x 0.8 to 1, 2 m high, z -3 to 3.
+  at = begin();
+  {
+    const float lo[3] = {0.8f, -2.0f, -3.0f}, hi[3] = {1.0f, 0.0f, 3.0f};
+    g.Box(lo, hi, Colour{k.wall[0], k.wall[1], k.wall[2]});
+  }
+  items.push_back({at, begin() - at, 0, {0.8f, 1.0f, -2.0f, 0.0f, -3.0f, 3.0f}});
+  // The waist-high box before the player: x -0.5 to 0.5, 1 m high, z 0.8 to 1.2.
+  at = begin();
+  {
+    const float lo[3] = {-0.5f, -1.0f, 0.8f}, hi[3] = {0.5f, 0.0f, 1.2f};
+    g.Box(lo, hi, Colour{k.box[0], k.box[1], k.box[2]});
+  }
+  items.push_back({at, begin() - at, 0, {-0.5f, 0.5f, -1.0f, 0.0f, 0.8f, 1.2f}});
+  // The yard's far wall, 12 m high, 120 m ahead (deep in the level's fog,
+  // which starts at 30 m) across the whole floor.
+  at = begin();
+  {
+    const float lo[3] = {-150.0f, -12.0f, 120.0f}, hi[3] = {150.0f, 0.0f, 121.0f};
+    g.Box(lo, hi, Colour{k.farWall[0], k.farWall[1], k.farWall[2]});
+  }
+  items.push_back({at, begin() - at, 0, {-150.0f, 150.0f, -12.0f, 0.0f, 120.0f, 121.0f}});
+
+  EnvironmentWriter e;
+  e.vertexCounts = {g.count};
+  e.vertexData = {g.vertices};
+  e.indices = {g.indices};
+  for (const Item& it : items) {
+    EnvironmentWriterRange r;
+    r.indexCount = it.indexCount;
+    r.startIndex = it.startIndex;
+    r.material = it.material;
+    std::memcpy(r.box, it.box, sizeof r.box);
+    e.ranges.push_back(r);
+  }
+  // Every material row the level uses has the same response.
+  RenderDataWriter_Chunks(b, e, {LambertRow(), LambertRow()});
+}
+
+void SampleFrame_Materials(ChunkBuilder& b) {
+  MaterialWriterRecord m{kDefaultMaterialId, 0, {}, 0, 0, 0, 0};
+  TableChunkWriter_Materials(b, 29, {m});
+}
