@@ -37,6 +37,7 @@
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/null_defaults.h"
 #include "resources/async_loader.h"
 #include "resources/blueprint.h"
 #include "resources/services/audio_service.h"
@@ -743,6 +744,23 @@ void LevelEnd_RecordSuccess() {
   EventRegistry_Fire(kGameStateWonEvent);
 }
 
+// Without the HUD no mission-complete page waits for the player: its choice
+// is taken in the end state's first frame, on to the next level (the
+// continue's restart message with reason 2) or, after the last level of the
+// campaign, back to the front end.
+namespace {
+void LevelEnd_AnswerWithoutHud() {
+  GameFlowVars& v = GameFlow_Vars();
+  v.levelEndActed = 1;
+  const int32_t index = LevelList_IndexOf(Level_CurrentId(), false);
+  if (index >= 0 && uint32_t(index) + 1 < LevelList_CampaignCount()) {
+    Checkpoint_RequestRestart(2);
+  } else {
+    Game_ReturnToFrontEnd();
+  }
+}
+}  // namespace
+
 void LevelEnd_Enter() {
   GameFlowVars& v = GameFlow_Vars();
   const LevelEndRecord e = v.levelEnd;
@@ -761,7 +779,10 @@ void LevelEnd_Update() {
   GameFlowVars& v = GameFlow_Vars();
   if (!GameState_CheckNetwork()) return;
   Playing_UpdateLate();
-  if (GameType_IsSinglePlayer()) return;
+  if (GameType_IsSinglePlayer()) {
+    if (!v.levelEndActed && v.levelEnd.result && HudService_IsNullDefault()) LevelEnd_AnswerWithoutHud();
+    return;
+  }
   NetService* net = NetService_Get();
   if (net->LobbyActive() && net->LobbyError() == 2) {
     Game_ReturnToFrontEnd();
