@@ -379,7 +379,7 @@ TEST_F(BTInstanceTest, HostileStateRecords) {
   shortAnimation.trees = {leaf};
   shortAnimation.animationId = 9;
   const Case cases[] = {{"tree count", manyTrees, 0},     {"unknown type", badType, 0}, {"frame version", badFrame, 0},
-                        {"depth", tooDeep, 0},            {"short animation", shortAnimation, 4}};
+                        {"depth", tooDeep, 0},            {"short animation", shortAnimation, 24}};
   for (const Case& c : cases) {
     // A refused record changes nothing: trees, modes, flags and animation
     // save as they did before it.
