@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# End-to-end runs of the level's flow: the program ($1) on the sample game
+# root made by the sample-data generator ($2).
+# - Play to the end and on: the player's checkpoint request waits, saying
+#   once that a vehicle seat is occupied (the sample level's riders); the
+#   level is won (the skip-level cheat: the crates and the exit trigger are
+#   not in the sample level yet), the profile's slot is written, and the
+#   campaign's next level ("Village") loads, its behaviour trees without a
+#   refusal, and plays. Run twice, the output is the same line for line
+#   (fixed-step runs draw the same random numbers).
+# - Restart: after "Core.Restart" the player's body is bound again (no
+#   chunk refused) and the left stick moves it.
+# - Checkpoint (a root without the riders, so the save is allowed): walk,
+#   save, walk on, load: the walk after the save is undone and the stick
+#   moves the player's body again.
+set -u
+exe="$1"
+gen="$2"
+source "$(dirname "$0")/sample_run_support.sh" playthrough
+slot="$QUILLFEN_USER_ROOT/LocalAppData/instance_$QUILLFEN_INSTANCE/Quillfen DAZ/PC_ProfileSaves/slot0.sav"
+{
+  printf 'Core.TraceGameFlow 1\n'
+  wait_lines 400 "start-up waits"
+  printf 'Core.StartGame Sample\\Sample\n'
+  wait_lines 150 "the level loads and plays"
+  printf 'Corvane.Checkpoint.Save\n'
+  wait_lines 20 "the save waits for the riders"
+  printf 'Corvane.Cheat.SkipLevel\n'
+  wait_lines 400 "the next level loads and plays"
+} >"$work/play.txt"
+for run in 1 2; do
+  rm -f "$slot"
+  "$exe" -novid -fixedstep -frames=1000 -exec="$work/play.txt" >"$work/play$run" 2>&1
+  [ $? -eq 0 ] || { echo "FAIL: play run $run exit code"; cat "$work/play$run"; fail=1; }
+  [ -s "$slot" ] || { echo "FAIL: run $run wrote no profile slot"; fail=1; }
+done
+out="$work/play1"
+[ "$(sed '/Game flow: state 11/q' "$out" | grep -c 'Checkpoint: the save waits until it is allowed: a vehicle seat is occupied')" -eq 1 ] ||
+  { echo "FAIL: the waiting save did not say why, once"; grep Checkpoint "$out"; fail=1; }
+need "Game flow: loading Envs/Sample" "$out" "the sample level was not loaded"
+need "Game flow: state 11" "$out" "the level did not end"
+need "Game flow: mode 2 (level transition)" "$out" "the won level did not go on"
+need 'Game flow: loading envs\\Village\\Village.pc' "$out" "the next level was not loaded"
+# The next level plays: its own state 8 after the transition.
+sed -n '/mode 2 (level transition)/,$p' "$out" | grep -q 'Game flow: state 8$' ||
+  { echo "FAIL: the next level did not play"; fail=1; }
+if grep -Eq 'is present already|"AXBT" chunk refused' "$out"; then
+  echo "FAIL: the next level refused its trees"; grep -E 'present already|AXBT' "$out"; fail=1
+fi
+if grep -q 'stopped after -' "$out"; then echo "FAIL: a negative contact-effect age"; fail=1; fi
+cmp -s "$work/play1" "$work/play2" || { echo "FAIL: two fixed-step runs differ"; diff "$work/play1" "$work/play2" | head -20; fail=1; }
+
+# The left stick held forward from frame 700 to 760, after the restart.
+{
+  wait_lines 400 "start-up waits"
+  printf 'Core.StartGame Sample\\Sample\n'
+  wait_lines 150 "the level plays"
+  printf 'Core.Restart\n'
+  wait_lines 140 "the level restarts"
+  printf 'Corvane.Test.LocalPlayer\n'
+  wait_lines 80 "the player walks"
+  printf 'Corvane.Test.LocalPlayer\n'
+} >"$work/restart.txt"
+printf '700 pad 0 stick left 0 1\n760 pad 0 stick left 0 0\n' >"$work/walk.txt"
+"$exe" -novid -fixedstep -frames=800 -exec="$work/restart.txt" -input="$work/walk.txt" >"$work/restart" 2>&1
+[ $? -eq 0 ] || { echo "FAIL: restart run exit code"; cat "$work/restart"; fail=1; }
+if grep -q 'refused' "$work/restart"; then echo "FAIL: the restart refused a chunk"; grep refused "$work/restart"; fail=1; fi
+positions=$(grep 'Corvane.Test.LocalPlayer: body' "$work/restart" | sed 's/.* at \([-0-9. ]*\), speed.*/\1/')
+[ "$(echo "$positions" | wc -l)" -eq 2 ] && [ "$(echo "$positions" | sort -u | wc -l)" -eq 2 ] ||
+  { echo "FAIL: the player's body did not move after the restart"; grep LocalPlayer "$work/restart"; fail=1; }
+
+# Without the riders: walk along +x, save, walk along +z, load, walk.
+"$gen" --without-riders "$work/quiet" >/dev/null || { echo "FAIL: sample data without riders"; exit 1; }
+mkdir -p "$work/quiet/bin"
+{
+  wait_lines 400 "start-up waits"
+  printf 'Core.StartGame Sample\\Sample\n'
+  wait_lines 200 "the player walks"
+  printf 'Corvane.Checkpoint.Save\n'
+  printf 'Corvane.Test.LocalPlayer\n'
+  wait_lines 60 "the player walks on"
+  printf 'Corvane.Test.LocalPlayer\n'
+  printf 'Corvane.Checkpoint.Load\n'
+  wait_lines 200 "the checkpoint loads"
+  printf 'Corvane.Test.LocalPlayer\n'
+  wait_lines 60 "the player walks again"
+  printf 'Corvane.Test.LocalPlayer\n'
+} >"$work/checkpoint.txt"
+printf '560 pad 0 stick left 1 0\n600 pad 0 stick left 0 0\n610 pad 0 stick left 0 1\n650 pad 0 stick left 0 0\n' \
+  >"$work/steps.txt"
+printf '880 pad 0 stick left 0 1\n920 pad 0 stick left 0 0\n' >>"$work/steps.txt"
+QUILLFEN_GAME_ROOT="$work/quiet" "$exe" -novid -fixedstep -frames=960 -exec="$work/checkpoint.txt" \
+  -input="$work/steps.txt" >"$work/checkpoint" 2>&1
+[ $? -eq 0 ] || { echo "FAIL: checkpoint run exit code"; cat "$work/checkpoint"; fail=1; }
+if grep -q 'refused' "$work/checkpoint"; then echo "FAIL: the checkpoint load refused a chunk"; fail=1; fi
+mapfile -t at < <(grep 'Corvane.Test.LocalPlayer: body' "$work/checkpoint" | sed 's/.* at \([-0-9. ]*\), speed.*/\1/')
+# Taken, walked on, loaded (the walk after the save undone), walked again.
+if [ "${#at[@]}" -ne 4 ] || [ "${at[0]}" = "${at[1]}" ] || [ "${at[2]}" = "${at[1]}" ] || [ "${at[2]}" = "${at[3]}" ]; then
+  echo "FAIL: the checkpoint load did not give the player back, bound to the input (${at[*]:-})"
+  grep -E 'LocalPlayer|Checkpoint' "$work/checkpoint"; fail=1
+fi
+[ -n "${PLAYTHROUGH_TEST_SHOW:-}" ] && cat "$work/play1" "$work/restart" "$work/checkpoint"
+exit $fail
