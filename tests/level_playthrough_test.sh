@@ -8,8 +8,9 @@
 #   campaign's next level ("Village") loads, its behaviour trees without a
 #   refusal, and plays. Run twice, the output is the same line for line
 #   (fixed-step runs draw the same random numbers).
-# - Restart: after "Core.Restart" the player's body is bound again (no
-#   chunk refused) and the left stick moves it.
+# - Restart: after "Core.Restart" the level's triggers fire again, the
+#   player's body is bound again (no chunk refused) and the left stick
+#   moves it.
 # - Checkpoint (a root without the riders, so the save is allowed): walk,
 #   save, walk on, load: the walk after the save is undone and the stick
 #   moves the player's body again.
@@ -53,6 +54,7 @@ cmp -s "$work/play1" "$work/play2" || { echo "FAIL: two fixed-step runs differ";
 # The left stick held forward from frame 700 to 760, after the restart.
 {
   wait_lines 400 "start-up waits"
+  printf 'Corvane.TraceTriggers 1\n'
   printf 'Core.StartGame Sample\\Sample\n'
   wait_lines 150 "the level plays"
   printf 'Core.Restart\n'
@@ -65,6 +67,12 @@ printf '700 pad 0 stick left 0 1\n760 pad 0 stick left 0 0\n' >"$work/walk.txt"
 "$exe" -novid -fixedstep -frames=800 -exec="$work/restart.txt" -input="$work/walk.txt" >"$work/restart" 2>&1
 [ $? -eq 0 ] || { echo "FAIL: restart run exit code"; cat "$work/restart"; fail=1; }
 if grep -q 'refused' "$work/restart"; then echo "FAIL: the restart refused a chunk"; grep refused "$work/restart"; fail=1; fi
+# The level's triggers fire again as on its first start: the volume trigger
+# round the player's start and the two state triggers (one starts the lift).
+for guid in 7860 7861 7874; do
+  n=$(grep -c "Corvane.TraceTriggers: [a-z]* trigger $guid " "$work/restart")
+  [ "$n" -eq 2 ] || { echo "FAIL: trigger $guid fired $n times, not once before and once after the restart"; fail=1; }
+done
 positions=$(grep 'Corvane.Test.LocalPlayer: body' "$work/restart" | sed 's/.* at \([-0-9. ]*\), speed.*/\1/')
 [ "$(echo "$positions" | wc -l)" -eq 2 ] && [ "$(echo "$positions" | sort -u | wc -l)" -eq 2 ] ||
   { echo "FAIL: the player's body did not move after the restart"; grep LocalPlayer "$work/restart"; fail=1; }

@@ -88,8 +88,22 @@ void GameState_CheckPartnerWait() {
   if (GameState_IsCoopNetwork() && NetService_Get()->LobbyPlayerCount() < 2) GameState_Request(kGameStateLoadWait);
 }
 
+// Whether the level's start state was taken before the first warm-up frame
+// (Intro_Enter then takes it no more).
+bool g_levelStartTaken = false;
+
 void GameState_Advance() {
-  if (GameType_IsSinglePlayer() && !CameraService_Get()->FreeCameraActive()) Game_WarmupFrame(true);
+  GameFlowVars& v = GameFlow_Vars();
+  if (GameType_IsSinglePlayer() && !CameraService_Get()->FreeCameraActive()) {
+    // The level's start state is the level as loaded, taken before the
+    // warm-up frame runs its entities: the triggers, timers and scripts
+    // that act in that frame act again after a restart from the start.
+    if (!v.loadCheckpointAtStart && !v.restoreFromCheckpoint && !v.restartFromStart) {
+      LevelStart_Write();
+      g_levelStartTaken = true;
+    }
+    Game_WarmupFrame(true);
+  }
   GameState_Request(kGameStateLoadWait);
 }
 
@@ -608,13 +622,14 @@ void Intro_Enter() {
     v.deferredCheckpointRestart = 1;
   } else {
     if (!v.restoreFromCheckpoint) {
-      if (!v.restartFromStart) LevelStart_Write();
+      if (!v.restartFromStart && !g_levelStartTaken) LevelStart_Write();
       Checkpoint_ClearBuffer();
     }
     if (!v.spawnPending) SceneService_Get()->ScreenFade_Start(2, 1.5f, 0xFF000000u, 255, true);
   }
   v.restoreFromCheckpoint = 0;
   v.restartFromStart = 0;
+  g_levelStartTaken = false;
   v.continueToNextLevel = 0;
   v.advanceRequested = 0;
   v.loadCheckpointAtStart = 0;

@@ -161,6 +161,9 @@ void Level_Setup() {
   NetService* net = NetService_Get();
   SetupSinglePlayerMatchmaking();
   if (s.levelIsSetUp) {
+    // The level's start state is the level as loaded: restored from it,
+    // every entity takes its blueprint data again, as on the first start.
+    if (v.restartFromStart) Entities_ApplyBlueprints();
     Entities_InitialiseState();
     RuntimeObjects_Start();
     AudioService_Get()->SoundWorld_Reset();
