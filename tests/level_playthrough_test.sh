@@ -6,8 +6,9 @@
 #   level is won (the skip-level cheat: the crates and the exit trigger are
 #   not in the sample level yet), the profile's slot is written, and the
 #   campaign's next level ("Village") loads, its behaviour trees without a
-#   refusal, and plays. Run twice, the output is the same line for line
-#   (fixed-step runs draw the same random numbers).
+#   refusal, and plays. Run twice, the output (the wind's drawn speeds
+#   included) is the same line for line: fixed-step runs draw the same
+#   random numbers.
 # - Restart: after "Core.Restart" the level's triggers fire again, the
 #   player's body is bound again (no chunk refused) and the left stick
 #   moves it.
@@ -20,7 +21,7 @@ gen="$2"
 source "$(dirname "$0")/sample_run_support.sh" playthrough
 slot="$QUILLFEN_USER_ROOT/LocalAppData/instance_$QUILLFEN_INSTANCE/Quillfen DAZ/PC_ProfileSaves/slot0.sav"
 {
-  printf 'Core.TraceGameFlow 1\n'
+  printf 'Core.TraceGameFlow 1\nEntities.TraceWind 1\n'
   wait_lines 400 "start-up waits"
   printf 'Core.StartGame Sample\\Sample\n'
   wait_lines 150 "the level loads and plays"
@@ -49,6 +50,8 @@ if grep -Eq 'is present already|"AXBT" chunk refused' "$out"; then
   echo "FAIL: the next level refused its trees"; grep -E 'present already|AXBT' "$out"; fail=1
 fi
 if grep -q 'stopped after -' "$out"; then echo "FAIL: a negative contact-effect age"; fail=1; fi
+# The wind's speed is drawn from the random numbers: the runs print it.
+need "^Wind speed [0-9]" "$out" "no wind speeds traced"
 cmp -s "$work/play1" "$work/play2" || { echo "FAIL: two fixed-step runs differ"; diff "$work/play1" "$work/play2" | head -20; fail=1; }
 
 # The left stick held forward from frame 700 to 760, after the restart.
