@@ -21,7 +21,7 @@ gen="$2"
 source "$(dirname "$0")/sample_run_support.sh" playthrough
 slot="$QUILLFEN_USER_ROOT/LocalAppData/instance_$QUILLFEN_INSTANCE/Quillfen DAZ/PC_ProfileSaves/slot0.sav"
 {
-  printf 'Core.TraceGameFlow 1\nEntities.TraceWind 1\n'
+  printf 'Core.TraceGameFlow 1\nEntities.TraceWind 1\nCorvane.TraceContactEffects 1\n'
   wait_lines 400 "start-up waits"
   printf 'Core.StartGame Sample\\Sample\n'
   wait_lines 150 "the level loads and plays"
@@ -49,7 +49,10 @@ sed -n '/mode 2 (level transition)/,$p' "$out" | grep -q 'Game flow: state 8$' |
 if grep -Eq 'is present already|"AXBT" chunk refused' "$out"; then
   echo "FAIL: the next level refused its trees"; grep -E 'present already|AXBT' "$out"; fail=1
 fi
-if grep -q 'stopped after -' "$out"; then echo "FAIL: a negative contact-effect age"; fail=1; fi
+# The dropped crate's contact effects, the last ended with the level, are
+# timed on the clock that started them.
+need "object of 7505 on 0 stopped after [0-9]" "$out" "no contact effect of the dropped crate"
+if grep -q 'stopped after -' "$out"; then echo "FAIL: a negative contact-effect age"; grep 'stopped after' "$out"; fail=1; fi
 # The wind's speed is drawn from the random numbers: the runs print it.
 need "^Wind speed [0-9]" "$out" "no wind speeds traced"
 cmp -s "$work/play1" "$work/play2" || { echo "FAIL: two fixed-step runs differ"; diff "$work/play1" "$work/play2" | head -20; fail=1; }
