@@ -13,8 +13,10 @@
 #   player's body is bound again (no chunk refused) and the left stick
 #   moves it.
 # - Checkpoint (a root without the riders, so the save is allowed): walk,
-#   save, walk on, load: the walk after the save is undone and the stick
-#   moves the player's body again.
+#   save, walk on, kill a soldier (the test hook), load (the console loads
+#   it where the soldiers would kill the player): the player stands where
+#   the checkpoint was taken, the stick moves its body again and the soldier
+#   is back.
 set -u
 exe="$1"
 gen="$2"
@@ -92,12 +94,14 @@ mkdir -p "$work/quiet/bin"
   wait_lines 200 "the player walks"
   printf 'Corvane.Checkpoint.Save\n'
   printf 'Corvane.Test.LocalPlayer\n'
-  wait_lines 60 "the player walks on"
+  printf 'Corvane.Test.KillCharacter 6000\n'
+  wait_lines 59 "the player walks on"
   printf 'Corvane.Test.LocalPlayer\n'
   printf 'Corvane.Checkpoint.Load\n'
   wait_lines 200 "the checkpoint loads"
   printf 'Corvane.Test.LocalPlayer\n'
-  wait_lines 60 "the player walks again"
+  printf 'Corvane.Test.SearchCorpse 6002 6000\n'
+  wait_lines 59 "the player walks again"
   printf 'Corvane.Test.LocalPlayer\n'
 } >"$work/checkpoint.txt"
 printf '560 pad 0 stick left 1 0\n600 pad 0 stick left 0 0\n610 pad 0 stick left 0 1\n650 pad 0 stick left 0 0\n' \
@@ -107,11 +111,17 @@ QUILLFEN_GAME_ROOT="$work/quiet" "$exe" -novid -fixedstep -frames=960 -exec="$wo
   -input="$work/steps.txt" >"$work/checkpoint" 2>&1
 [ $? -eq 0 ] || { echo "FAIL: checkpoint run exit code"; cat "$work/checkpoint"; fail=1; }
 if grep -q 'refused' "$work/checkpoint"; then echo "FAIL: the checkpoint load refused a chunk"; fail=1; fi
+# The soldier killed after the save is back, alive.
+need "Corvane.Test.KillCharacter: character 6000 health 0.0, body dead" "$work/checkpoint" "soldier 6000 not killed"
+need "Corvane.Test.SearchCorpse: corpse 6000 not offered (alive)" "$work/checkpoint" \
+  "the soldier killed after the save is not back"
 mapfile -t at < <(grep 'Corvane.Test.LocalPlayer: body' "$work/checkpoint" | sed 's/.* at \([-0-9. ]*\), speed.*/\1/')
-# Taken, walked on, loaded (the walk after the save undone), walked again.
-if [ "${#at[@]}" -ne 4 ] || [ "${at[0]}" = "${at[1]}" ] || [ "${at[2]}" = "${at[1]}" ] || [ "${at[2]}" = "${at[3]}" ]; then
-  echo "FAIL: the checkpoint load did not give the player back, bound to the input (${at[*]:-})"
+# Taken, walked on, loaded (back where it was taken, within 5 cm), walked again.
+near() { awk -v a="$1" -v b="$2" 'BEGIN { split(a, p, " "); split(b, q, " "); d = 0
+  for (i = 1; i <= 3; ++i) d += (p[i] - q[i]) ^ 2; exit !(d < 0.0025) }'; }
+if [ "${#at[@]}" -ne 4 ] || near "${at[0]}" "${at[1]}" || ! near "${at[2]}" "${at[0]}" || near "${at[2]}" "${at[3]}"; then
+  echo "FAIL: the checkpoint load did not give the player back where it was taken, bound to the input (${at[*]:-})"
   grep -E 'LocalPlayer|Checkpoint' "$work/checkpoint"; fail=1
 fi
-[ -n "${PLAYTHROUGH_TEST_SHOW:-}" ] && cat "$work/play1" "$work/restart" "$work/checkpoint"
+if [ -n "${PLAYTHROUGH_TEST_SHOW:-}" ]; then cat "$work/play1" "$work/restart" "$work/checkpoint"; fi
 exit $fail
