@@ -228,9 +228,9 @@ TEST_F(GameStateTest, TheLevelEndShowsTheEndPage) {
 // list) the game returns to the front end; a page of the installed HUD is
 // left to its player.
 TEST_F(GameStateTest, AWonLevelWithoutTheHudMovesOnByItself) {
-  NetService_Get()->NetGame_Begin(false, true, 1, 1, 1, nullptr);
   GameFlowVars& v = GameFlow_Vars();
   for (bool withHud : {false, true}) {
+    NetService_Get()->NetGame_Begin(false, true, 1, 1, 1, nullptr);
     FlowTestEndHud hud;
     if (withHud) HudService_Install(&hud);
     v.mode = TopMode{kTopModeInGame, kTopModeInGame};
@@ -243,8 +243,8 @@ TEST_F(GameStateTest, AWonLevelWithoutTheHudMovesOnByItself) {
     GameFlow_Frame();
     EXPECT_EQ(v.mode.requested, withHud ? kTopModeInGame : kTopModeFrontEnd) << withHud;
     HudService_Install(nullptr);
+    NetService_Get()->NetGame_End();
   }
-  NetService_Get()->NetGame_End();
 }
 
 class FlowTestInvitingNet : public FlowTestNet {
