@@ -31,6 +31,8 @@ std::vector<std::string> g_execLines;
 size_t g_execNext = 0;
 char g_startupWhy[kPlatFsMaxHostPath + 128] = {};
 
+// The random seed of a fixed-step run without -seed.
+constexpr uint32_t kAppFixedStepSeed = 0x5EED0001u;
 // Exit code of a run stopped by a bad headless option.
 constexpr int32_t kAppBadOptionExit = 2;
 // An -exec or -input file larger than this is refused rather than read into memory.
@@ -49,6 +51,8 @@ constexpr const char kAppHelpText[] =
     "  -fixedstep[=SEC]    count every frame as SEC seconds (default 1/60, at most\n"
     "                      0.2) and run unpaced; without it frames are paced to the\n"
     "                      60 Hz screen stand-in\n"
+    "  -seed=N             seed the random numbers with N (fixed-step runs use a\n"
+    "                      constant without it)\n"
     "  -shot=FILE          draw in software and write the last frame to FILE as a\n"
     "                      PNG at the close (with -frames=N only the frames from N\n"
     "                      on are drawn)\n"
@@ -139,6 +143,22 @@ bool AppMain_ReadHeadlessOptions() {
       AppMain_Complain("-fixedstep needs seconds in (0, 0.2], not \"%s\"", stepText);
       return false;
     }
+  }
+  // A fixed-step run draws the same random numbers every time: from -seed=N
+  // when given (any run), else from a constant.
+  bool seeded = false;
+  const char* seedText = AppMain_OptionValue("-seed", &seeded);
+  if (seeded) {
+    int32_t seed = 0;
+    if (!*seedText || !Orvex_StringUtil::GetIntValue(seedText, &seed)) {
+      AppMain_Complain("-seed needs a whole number (decimal or 0x hexadecimal), not \"%s\"", seedText);
+      return false;
+    }
+    Engine_SetRandomSeed(uint32_t(seed));
+  } else if (present) {
+    Engine_SetRandomSeed(kAppFixedStepSeed);
+  } else {
+    Engine_ClearRandomSeed();
   }
   // Without a fixed step the run keeps real time: each frame ends on the
   // screen stand-in's next refresh, as the windowed program waits for the

@@ -124,6 +124,18 @@ void EngineFreeIdleSharedChunks() {
   EngineFreeIdlePoolChunks(g_enginePool24);
 }
 
+// A fixed-step run seeds from a constant so that two runs draw the same
+// numbers; every other run from the process and the time.
+bool g_engineSeedSet = false;
+uint32_t g_engineSeed = 0;
+void EngineSeedRandom() {
+  if (g_engineSeedSet) {
+    Random_Seed(g_engineSeed, ~g_engineSeed);
+  } else {
+    Random_SeedFromProcess();
+  }
+}
+
 // ---- The sequences -------------------------------------------------------------
 // Every place of the four sequences, in order. A place with a function is
 // the engine's own step; the others are filled by their subsystems.
@@ -141,7 +153,7 @@ const EnginePlace kEngineInitFirst[] = {
     {4000, "Timer_BeginPeriod", &EngineBeginTimerPeriod},
     {5000, "Time_Init", &Time_Init},
     {6000, "MappedFiles_CreateTable", &EngineCreateMappedFileTable},
-    {7000, "Random_SeedFromProcess", &Random_SeedFromProcess},
+    {7000, "Random_SeedFromProcess", &EngineSeedRandom},
     {8000, "Galaxy_Init", nullptr},
     {9000, "Window_SetHooks", &EngineSetHooks},
     {10000, "Render_Init", nullptr},
@@ -414,6 +426,12 @@ bool Engine_AddStep(EnginePhase phase, uint32_t order, const char* name, EngineS
 void Engine_ClearSteps() { EngineResetSteps(); }
 
 void Engine_SetStepTrace(EngineStepTrace trace) { g_engineTrace = trace; }
+
+void Engine_SetRandomSeed(uint32_t seed) {
+  g_engineSeed = seed;
+  g_engineSeedSet = true;
+}
+void Engine_ClearRandomSeed() { g_engineSeedSet = false; }
 
 void Engine_InitFirst() { EngineRunPhase(kEnginePhaseInitFirst); }
 void Engine_InitSecond() { EngineRunPhase(kEnginePhaseInitSecond); }

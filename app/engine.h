@@ -39,6 +39,11 @@ void Engine_ClearSteps();
 using EngineStepTrace = void (*)(EnginePhase phase, const char* name, bool filled);
 void Engine_SetStepTrace(EngineStepTrace trace);
 
+// Repeatable runs: a seed set before Engine_InitFirst replaces the process
+// seed of its random-seed step (the generator starts from seed and ~seed);
+// Engine_ClearRandomSeed goes back to the process seed.
+void Engine_SetRandomSeed(uint32_t seed);
+void Engine_ClearRandomSeed();
 void Engine_InitFirst();
 void Engine_InitSecond();
 void Engine_Shutdown();

@@ -50,7 +50,8 @@ grep -q "^> Bad$(printf '\357\277\275')Name" "$work/out8" || { echo "FAIL: inval
 # Bad headless options stop the run before it starts: exit 2 and a reason.
 mkfifo "$work/fifo"
 for bad in -frames=0 -frames=-1 -frames=abc -frames= -frames -frames=4294967296 \
-           -fixedstep=0 -fixedstep=0.5 -fixedstep=abc -exec="$work/none.txt" -exec="$work" -exec="$work/fifo"; do
+           -fixedstep=0 -fixedstep=0.5 -fixedstep=abc -seed=abc -seed= -seed=4294967296 \
+           -exec="$work/none.txt" -exec="$work" -exec="$work/fifo"; do
   timeout 10 "$exe" "$bad" >"$work/outb" 2>"$work/errb"
   check $? 2 "bad option $bad exits 2"
   [ -s "$work/errb" ] || { echo "FAIL: no reason for $bad on standard error"; fail=1; }
@@ -60,7 +61,7 @@ done
 for help in -help --help -?; do
   "$exe" "$help" -frames=0 >"$work/outh" 2>&1
   check $? 0 "$help exits 0"
-  for word in -frames -exec -fixedstep QUILLFEN_GAME_ROOT QUILLFEN_USER_ROOT QUILLFEN_INSTANCE; do
+  for word in -frames -exec -fixedstep -seed QUILLFEN_GAME_ROOT QUILLFEN_USER_ROOT QUILLFEN_INSTANCE; do
     grep -q -- "$word" "$work/outh" || { echo "FAIL: $help does not mention $word"; cat "$work/outh"; fail=1; }
   done
   if grep -q "start-up complete" "$work/outh"; then echo "FAIL: $help started the run"; fail=1; fi

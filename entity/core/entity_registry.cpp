@@ -358,7 +358,15 @@ class EntityFrameworkServices : public EntityServices {
   RuntimeObjectHandle* ObjectTable_FindById(uint32_t guid) override {
     return reinterpret_cast<RuntimeObjectHandle*>(EntitySet_FindRuntimeByGuid(EntitySets_Runtime(), guid));
   }
-  bool RuntimeObject_AcceptsReload(RuntimeObjectHandle* o) override { return RegistryObjectOf(o)->CanReload(); }
+  // An object whose class makes nothing from a chunk (a body its entity
+  // made again by message while the restore loaded that entity) has
+  // nothing to reload, so the chunk does not fail on it.
+  bool RuntimeObject_AcceptsReload(RuntimeObjectHandle* o) override {
+    RuntimeObject* object = RegistryObjectOf(o);
+    if (object->CanReload()) return true;
+    const RuntimeClassEntry* entry = EntityRegistry_FindRuntime(object->Core()->classId);
+    return entry && !entry->createFromChunk;
+  }
   uint32_t RuntimeObject_ClassId(RuntimeObjectHandle* o) override { return RegistryObjectOf(o)->Core()->classId; }
   void RuntimeObject_PostCreateRequest(uint32_t guid, uint32_t classId) override {
     Entity_RequestAnnounce(guid, classId);

@@ -114,6 +114,9 @@ void GameEntities_Install() {
   Engine_AddStep(kEnginePhaseInitSecond, 0, "PhysicsObjectsModule_Init", &ContactEffects_Init);
   Engine_AddStep(kEnginePhaseShutdown, 0, "PhysicsObjectsModule_Shutdown", &ContactEffects_Clear);
   Engine_AddStep(kEnginePhaseUnloadLevel, 0, "PhysicsObjectsModule_LevelReset", &ContactEffects_Clear);
+  // The level's contacts end while the clock that timed them still runs
+  // (the unload resets the frame clock at 6060): their ages stay true.
+  Engine_AddStep(kEnginePhaseUnloadLevel, 6050, "ContactEffects_EndLevelContacts", &ContactEffects_Clear);
   // ---- Players and spawners: the players' trace switch, after the
   // characters' second initialisation.
   Engine_AddStep(kEnginePhaseInitSecond, 12090, "Players_Init", &PlayerInfo_InitSecond);

@@ -80,15 +80,20 @@ bool CheckpointSend(uint16_t type, const void* payload, uint32_t length, uint32_
   return true;
 }
 
-bool CheckpointPlayerAllowsSave(const PlayerInfoView& p) {
-  if (!p.characterExists || !(p.health > 0.0f)) return false;
-  if (p.characterState == 3) return false;
-  if (!p.hasController) return false;
+// Why the player keeps a checkpoint from being taken; null when it does not.
+const char* CheckpointPlayerForbidsSave(const PlayerInfoView& p) {
+  if (!p.characterExists) return "a player has no character";
+  if (!(p.health > 0.0f)) return "a player is dead";
+  if (p.characterState == 3) return "a player's character is in state 3";
+  if (!p.hasController) return "a player has no controller";
   const uint32_t group = p.controllerFlags & 0xF0;
-  if (group == 0x10 || group == 0x80) return false;
-  if (p.bodyExists && (p.bodyForbidsSave || (p.bodyFlags & 0x40000) != 0)) return false;
-  return true;
+  if (group == 0x10 || group == 0x80) return "a player's controller is in a mode that forbids saving";
+  if (p.bodyExists && (p.bodyForbidsSave || (p.bodyFlags & 0x40000) != 0)) return "a player's move forbids saving";
+  return nullptr;
 }
+
+// The reason last printed for the waiting save request (printed once).
+const char* g_checkpointWaitShown = nullptr;
 
 void CheckpointConfirmRestart() { Checkpoint_RequestRestart(1); }
 
@@ -209,20 +214,22 @@ bool Checkpoint_Save() {
   return true;
 }
 
-bool Checkpoint_CanSave() {
-  if (GameFlow_Vars().levelEndPending) return false;
+const char* Checkpoint_WhyNoSave() {
+  if (GameFlow_Vars().levelEndPending) return "the level is ending";
   GameEntityService* entities = GameEntityService_Get();
-  if (entities->Vehicles_AnySeatOccupied()) return false;
-  if (PlayerService_Get()->BulletCameraShotsQueued()) return false;
-  if (CameraService_Get()->Cutscene_Playing()) return false;
+  if (entities->Vehicles_AnySeatOccupied()) return "a vehicle seat is occupied";
+  if (PlayerService_Get()->BulletCameraShotsQueued()) return "a bullet-camera shot is queued";
+  if (CameraService_Get()->Cutscene_Playing()) return "a cutscene plays";
   const uint32_t count = entities->PlayerInfo_Count();
   for (uint32_t i = 0; i < count; ++i) {
     PlayerInfoView p;
     if (!entities->PlayerInfo_Get(i, &p)) continue;
-    if (!CheckpointPlayerAllowsSave(p)) return false;
+    if (const char* why = CheckpointPlayerForbidsSave(p)) return why;
   }
-  return true;
+  return nullptr;
 }
+
+bool Checkpoint_CanSave() { return Checkpoint_WhyNoSave() == nullptr; }
 
 void Checkpoint_CaptureProgress() {
   CheckpointVars& c = g_checkpointVars;
@@ -390,11 +397,22 @@ void Checkpoint_LateWork() {
     v.deferredCheckpointRestart = 0;
     return;
   }
-  if (c.saveRequested && Checkpoint_CanSave()) {
-    Checkpoint_CaptureProgress();
-    if (Checkpoint_Save() && GameType_IsSinglePlayer()) ProfileOp_RequestByKey(1);
-    c.saveRequested = 0;
+  if (!c.saveRequested) {
+    g_checkpointWaitShown = nullptr;
+    return;
   }
+  if (const char* why = Checkpoint_WhyNoSave()) {
+    // The request waits for a moment that allows it; the console hears why
+    // once for each reason that holds it back.
+    if (why != g_checkpointWaitShown)
+      Console_PrintfNarrow("Checkpoint: the save waits until it is allowed: %s", why);
+    g_checkpointWaitShown = why;
+    return;
+  }
+  g_checkpointWaitShown = nullptr;
+  Checkpoint_CaptureProgress();
+  if (Checkpoint_Save() && GameType_IsSinglePlayer()) ProfileOp_RequestByKey(1);
+  c.saveRequested = 0;
 }
 
 void Checkpoint_ResetLevelValues() {
@@ -444,6 +462,7 @@ void Checkpoint_AtTeardown() {
 
 void Checkpoint_Reset() {
   g_checkpointVars = CheckpointVars{};
+  g_checkpointWaitShown = nullptr;
   g_checkpoint.records.count = 0;
   g_checkpoint.waitBox = GameMessageBox{};
   if (g_checkpoint.buffer) Checkpoint_ClearBuffer();

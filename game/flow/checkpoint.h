@@ -63,6 +63,9 @@ bool Checkpoint_ChecksumValid();
 bool Checkpoint_Save();
 void Checkpoint_ClearBuffer();
 bool Checkpoint_CanSave();
+// Why a checkpoint cannot be taken now ("a vehicle seat is occupied", ...);
+// null when it can.
+const char* Checkpoint_WhyNoSave();
 void Checkpoint_CaptureProgress();
 void Checkpoint_RequestRestart(int32_t reason);
 void Checkpoint_ContinueIfSaved();

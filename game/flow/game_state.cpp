@@ -37,6 +37,7 @@
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/null_defaults.h"
 #include "resources/async_loader.h"
 #include "resources/blueprint.h"
 #include "resources/services/audio_service.h"
@@ -87,8 +88,22 @@ void GameState_CheckPartnerWait() {
   if (GameState_IsCoopNetwork() && NetService_Get()->LobbyPlayerCount() < 2) GameState_Request(kGameStateLoadWait);
 }
 
+// Whether the level's start state was taken before the first warm-up frame
+// (Intro_Enter then takes it no more).
+bool g_levelStartTaken = false;
+
 void GameState_Advance() {
-  if (GameType_IsSinglePlayer() && !CameraService_Get()->FreeCameraActive()) Game_WarmupFrame(true);
+  GameFlowVars& v = GameFlow_Vars();
+  if (GameType_IsSinglePlayer() && !CameraService_Get()->FreeCameraActive()) {
+    // The level's start state is the level as loaded, taken before the
+    // warm-up frame runs its entities: the triggers, timers and scripts
+    // that act in that frame act again after a restart from the start.
+    if (!v.loadCheckpointAtStart && !v.restoreFromCheckpoint && !v.restartFromStart) {
+      LevelStart_Write();
+      g_levelStartTaken = true;
+    }
+    Game_WarmupFrame(true);
+  }
   GameState_Request(kGameStateLoadWait);
 }
 
@@ -607,13 +622,14 @@ void Intro_Enter() {
     v.deferredCheckpointRestart = 1;
   } else {
     if (!v.restoreFromCheckpoint) {
-      if (!v.restartFromStart) LevelStart_Write();
+      if (!v.restartFromStart && !g_levelStartTaken) LevelStart_Write();
       Checkpoint_ClearBuffer();
     }
     if (!v.spawnPending) SceneService_Get()->ScreenFade_Start(2, 1.5f, 0xFF000000u, 255, true);
   }
   v.restoreFromCheckpoint = 0;
   v.restartFromStart = 0;
+  g_levelStartTaken = false;
   v.continueToNextLevel = 0;
   v.advanceRequested = 0;
   v.loadCheckpointAtStart = 0;
@@ -743,6 +759,23 @@ void LevelEnd_RecordSuccess() {
   EventRegistry_Fire(kGameStateWonEvent);
 }
 
+// Without the HUD no mission-complete page waits for the player: its choice
+// is taken in the end state's first frame, on to the next level (the
+// continue's restart message with reason 2) or, after the last level of the
+// campaign, back to the front end.
+namespace {
+void LevelEnd_AnswerWithoutHud() {
+  GameFlowVars& v = GameFlow_Vars();
+  v.levelEndActed = 1;
+  const int32_t index = LevelList_IndexOf(Level_CurrentId(), false);
+  if (index >= 0 && uint32_t(index) + 1 < LevelList_CampaignCount()) {
+    Checkpoint_RequestRestart(2);
+  } else {
+    Game_ReturnToFrontEnd();
+  }
+}
+}  // namespace
+
 void LevelEnd_Enter() {
   GameFlowVars& v = GameFlow_Vars();
   const LevelEndRecord e = v.levelEnd;
@@ -761,7 +794,10 @@ void LevelEnd_Update() {
   GameFlowVars& v = GameFlow_Vars();
   if (!GameState_CheckNetwork()) return;
   Playing_UpdateLate();
-  if (GameType_IsSinglePlayer()) return;
+  if (GameType_IsSinglePlayer()) {
+    if (!v.levelEndActed && v.levelEnd.result && HudService_IsNullDefault()) LevelEnd_AnswerWithoutHud();
+    return;
+  }
   NetService* net = NetService_Get();
   if (net->LobbyActive() && net->LobbyError() == 2) {
     Game_ReturnToFrontEnd();

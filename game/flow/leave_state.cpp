@@ -9,6 +9,10 @@
 #include "game/flow/profile/profile.h"
 #include "game/flow/services/frontend_service.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/null_defaults.h"
+#include "game/flow/levels/current_level.h"
+#include "game/flow/levels/level_desc.h"
+#include "foundation/containers/string.h"
 #include "resources/async_loader.h"
 
 namespace {
@@ -88,7 +92,13 @@ void Leave_Update() {
   const uint32_t type = GameType_Current();
   if (type == 0 || type == 14) {
     const uint32_t id = Profile_CurrentLevelId(!GameType_IsSinglePlayer());
-    if (id != 0) FrontEndService_Get()->SelectMission(LevelList_IndexOf(id, false));
+    if (id != 0) {
+      FrontEndService_Get()->SelectMission(LevelList_IndexOf(id, false));
+      // Without the front end's mission page the chosen level becomes the
+      // current one here, as that page would make it.
+      String path;
+      if (FrontEndService_IsNullDefault() && LevelPath_FromLevelId(id, &path)) Level_SetCurrent(String_Text(&path));
+    }
   }
   TopMode_Request(kTopModeTransition);
 }

@@ -161,6 +161,15 @@ void Level_Setup() {
   NetService* net = NetService_Get();
   SetupSinglePlayerMatchmaking();
   if (s.levelIsSetUp) {
+    // The level's start state is the level as loaded: restored from it,
+    // every entity takes its blueprint data again, as on the first start.
+    if (v.restartFromStart) Entities_ApplyBlueprints();
+    // The host's own player keeps its PLAYERINFO entity: the level's start
+    // state was taken before the first set-up made it.
+    if (v.localPlayerCount != 0 && NetGame_IsHost()) {
+      const uint32_t local = NetGame_LocalPlayerId();
+      PlayerInfo_RestoreOrCreate(local >= kSetupFirstPlayerId ? local : kSetupFirstPlayerId, 0, 0);
+    }
     Entities_InitialiseState();
     RuntimeObjects_Start();
     AudioService_Get()->SoundWorld_Reset();

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "animation/services/net_service.h"
+#include "app/console.h"
 #include "app/engine.h"
 #include "foundation/text/text_format.h"
 #include "game/flow/checkpoint.h"
@@ -58,6 +59,7 @@ void LoadList_Build() {
     v.waitForClientReady = 1;
   }
   Level_ResetLoadState();
+  if (v.trace) Console_PrintfNarrow("Game flow: loading %s", Level_CurrentPath() ? Level_CurrentPath() : "");
   NetService_Get()->DisarmSendTimer();
   v.restoreFromCheckpoint = 0;
   v.loadingPageTextureSet = 0;

@@ -1898,6 +1898,11 @@ int WriteSampleRoot(const fs::path& root) {
     return 1;
   if (!WriteFile(root / "Envs" / "Sample" / "Sample.ts", ContainerWriter_Encode(kCodecZlib, SampleLevelCompanion())))
     return 1;
+  // The second level of the campaign list, which the sample level's success
+  // goes on to: the sample level's chunks under its own name.
+  const fs::path village = root / "Envs" / "Village";
+  if (!WriteFile(village / "Village.pc", ContainerWriter_Encode(kCodecZlib, SampleLevelFile()))) return 1;
+  if (!WriteFile(village / "Village.ts", ContainerWriter_Encode(kCodecZlib, SampleLevelCompanion()))) return 1;
   // The benchmark level that "-benchmark" plays: the sample level's chunks.
   const fs::path bench = root / "Envs" / "Benchmark_Voza";
   if (!WriteFile(bench / "B01_Benchmark_Voza.pc", ContainerWriter_Encode(kCodecZlib, SampleLevelFile()))) return 1;

@@ -122,4 +122,7 @@ void AIActorsBase_Install() {
   Engine_AddStep(kEnginePhaseInitSecond, 0, "AISystem_Init", &AIBaseInitStep);
   Engine_AddStep(kEnginePhaseShutdown, 0, "AISystem_Shutdown", &AISystem_ShutdownStep);
   Engine_AddStep(kEnginePhaseUnloadLevel, 0, "AISystem_LevelReset", &AISystem_LevelReset);
+  // The level's library trees go with it (after its entities, at 4000), so
+  // the next level, or this one started again, loads its own.
+  Engine_AddStep(kEnginePhaseUnloadLevel, 8025, "BTLibrary_DropLevelTrees", &BTDefinitionRegistry_DropLibraryTrees);
 }

@@ -4,6 +4,7 @@
 #include "ai/behaviour/core/bt_instance.h"
 
 #include <new>
+#include <vector>
 
 #include "ai/behaviour/core/bt_def_node.h"
 #include "ai/behaviour/core/bt_messages.h"
@@ -308,64 +309,102 @@ void BTInstance::Save(ChunkWriter* w) {
 }
 
 bool BTInstance::Load(ChunkReader* reader) {
-  BTInstance_PopAll(this);
+  // The whole record is read and built aside first: a record that runs
+  // short or holds a bad tree leaves the instance as it was.
   RecordReader in{reader};
   const uint32_t version = in.U32();
   if (!in.ok) return false;
-  if (version > 16) return true;
-  if (version >= 12) {
-    const uint32_t word = in.U32();
-    const uint32_t walkerNode = in.U32();
-    const uint32_t treeId = in.U32();
-    const uint32_t modes = in.U32();
-    if (!in.ok || !in.Has(uint64_t(modes) * 4)) return false;
-    uint8_t f = uint8_t(word);
-    if (version == 15) f |= kBTInstanceSaveTrees;
-    if (version <= 14) f |= kBTInstanceSaveTrees | kBTInstanceWalkerSnap;
-    flags = f;
-    walkerCount = 0;
-    flagBytes[0] = uint8_t(word >> 16);
-    flagBytes[1] = uint8_t(word >> 24);
-    pendingWalkerNode = walkerNode;
-    defaultTreeId = treeId;
-    for (uint32_t i = 0; i < modes; ++i)
-      if (!BTInstance_PushModeValue(this, in.U32())) return false;
-    const uint32_t trees = in.U32();
-    if (!in.ok || trees > ChunkReader_BytesAvailable(reader) / 12) return false;
-    BTNode* bottom = nullptr;
-    for (uint32_t i = 0; i < trees; ++i) {
-      bool ok = true;
-      BTNode* root = BTNode_LoadTree(this, reader, &ok);
-      if (!ok) {
-        BTNode_Destroy(root);
-        return false;
-      }
-      if (bottom) bottom->nextInStack = root;
-      else treeStack = root;
-      bottom = root;
-    }
-    const uint32_t animationId = in.U32();
-    if (!in.ok) return false;
-    if (version >= 14 && animationId == 0xFFFFFFFFu) {
-      animation = BTAnimationRecord{};
-    } else {
-      const float elapsed = in.F32();
-      BTAnimationRecord a;
-      a.animationId = animationId;
-      a.startTime = GameClock_Time() - elapsed;
-      if (version >= 14) {
-        for (float& p : a.position) p = in.F32();
-        for (float& q : a.rotation) q = in.F32();
-        a.flags = in.U32() & ~0x4u;
-      }
-      if (version == 12) {
-        pendingAnimation.state = in.U32();
-        pendingAnimation.animationId = in.U32();
-      }
-      if (!in.ok) return false;
-      animation = a;
-    }
+  if (version > 16) {
+    BTInstance_PopAll(this);
+    return true;
   }
+  if (version < 12) {
+    BTInstance_PopAll(this);
+    if (flags & kBTInstanceUpdatesOn) StartUpdates();
+    return true;
+  }
+  const uint32_t word = in.U32();
+  const uint32_t walkerNode = in.U32();
+  const uint32_t treeId = in.U32();
+  const uint32_t modes = in.U32();
+  if (!in.ok || !in.Has(uint64_t(modes) * 4)) return false;
+  std::vector<uint32_t> modeValues(modes);
+  for (uint32_t& m : modeValues) m = in.U32();
+  const uint32_t trees = in.U32();
+  if (!in.ok || trees > ChunkReader_BytesAvailable(reader) / 12) return false;
+  // Walker nodes count themselves on the instance as they are made.
+  const uint8_t walkersBefore = walkerCount;
+  BTNode* staged = nullptr;
+  BTNode* bottom = nullptr;
+  auto dropStaged = [&]() {
+    while (BTNode* root = staged) {
+      staged = root->nextInStack;
+      root->nextInStack = nullptr;
+      BTNode_Destroy(root);
+    }
+    walkerCount = walkersBefore;
+    return false;
+  };
+  for (uint32_t i = 0; i < trees; ++i) {
+    bool ok = true;
+    BTNode* root = BTNode_LoadTree(this, reader, &ok);
+    if (!ok) {
+      BTNode_Destroy(root);
+      return dropStaged();
+    }
+    if (bottom) bottom->nextInStack = root;
+    else staged = root;
+    bottom = root;
+  }
+  const uint8_t stagedWalkers = uint8_t(walkerCount - walkersBefore);
+  BTAnimationRecord a;
+  BTAnimationRequest request = pendingAnimation;
+  const uint32_t animationId = in.U32();
+  if (!in.ok) return dropStaged();
+  const bool noAnimation = version >= 14 && animationId == 0xFFFFFFFFu;
+  if (!noAnimation) {
+    const float elapsed = in.F32();
+    a.animationId = animationId;
+    a.startTime = GameClock_Time() - elapsed;
+    if (version >= 14) {
+      for (float& p : a.position) p = in.F32();
+      for (float& q : a.rotation) q = in.F32();
+      a.flags = in.U32() & ~0x4u;
+    }
+    if (version == 12) {
+      request.state = in.U32();
+      request.animationId = in.U32();
+    }
+    if (!in.ok) return dropStaged();
+  }
+  // Room for the mode values before anything changes.
+  const uint64_t needed = uint64_t(modeCount) + modes;
+  if (needed > modeCapacity) {
+    if (needed > 0x3FFFFFFFu) return dropStaged();
+    uint32_t capacity = modeCapacity ? modeCapacity : 4;
+    while (capacity < needed) capacity *= 2;
+    uint32_t* grown = static_cast<uint32_t*>(Heap_AllocArray(sizeof(uint32_t), capacity));
+    if (!grown) return dropStaged();
+    for (uint32_t i = 0; i < modeCount; ++i) grown[i] = modeStack[i];
+    Heap_Free(modeStack);
+    modeStack = grown;
+    modeCapacity = capacity;
+  }
+  // Everything read: the old trees give way to the loaded ones.
+  for (uint32_t m : modeValues) modeStack[modeCount++] = m;
+  BTInstance_PopAll(this);
+  uint8_t f = uint8_t(word);
+  if (version == 15) f |= kBTInstanceSaveTrees;
+  if (version <= 14) f |= kBTInstanceSaveTrees | kBTInstanceWalkerSnap;
+  flags = f;
+  walkerCount = stagedWalkers;
+  flagBytes[0] = uint8_t(word >> 16);
+  flagBytes[1] = uint8_t(word >> 24);
+  pendingWalkerNode = walkerNode;
+  defaultTreeId = treeId;
+  treeStack = staged;
+  animation = noAnimation ? BTAnimationRecord{} : a;
+  pendingAnimation = request;
   if (flags & kBTInstanceUpdatesOn) StartUpdates();
   return true;
 }

@@ -2,6 +2,7 @@
 #include "ai/behaviour/core/bt_registry.h"
 
 #include <new>
+#include <vector>
 
 #include "ai/behaviour/core/bt_def_node.h"
 #include "app/console.h"
@@ -38,6 +39,37 @@ BTRegistry& Reg() {
   static BTRegistry registry;
   return registry;
 }
+
+// The trees a library chunk inserted, with their records: they belong to the
+// level that loaded them and go at its unload (a tree of the same id that
+// someone else inserted later is not theirs to remove).
+struct BTLibraryTree {
+  uint32_t treeId;
+  BTTreeRecord* record;
+  uint32_t load;  // which library load inserted it
+};
+uint32_t g_libraryLoad = 0;
+std::vector<BTLibraryTree>& LibraryTrees() {
+  static std::vector<BTLibraryTree> trees;
+  return trees;
+}
+
+void BTForgetLibraryTree(uint32_t treeId) {
+  std::vector<BTLibraryTree>& trees = LibraryTrees();
+  for (size_t i = 0; i < trees.size(); ++i) {
+    if (trees[i].treeId != treeId) continue;
+    trees[i] = trees.back();
+    trees.pop_back();
+    return;
+  }
+}
+
+const BTLibraryTree* BTFindLibraryTree(uint32_t treeId, const BTTreeRecord* record) {
+  for (const BTLibraryTree& t : LibraryTrees())
+    if (t.treeId == treeId && t.record == record) return &t;
+  return nullptr;
+}
+bool BTIsLibraryTree(uint32_t treeId, const BTTreeRecord* record) { return BTFindLibraryTree(treeId, record); }
 
 void BTRegistryFreeEntries(bool destroyRecords) {
   BTRegistry& r = Reg();
@@ -136,6 +168,7 @@ void BTSaveFrameAt(const BTDefNode* node, ChunkWriter* w, uint32_t depth) {
 }
 
 bool BTLoadRecords(ChunkReader* reader, uint32_t count) {
+  const uint32_t load = ++g_libraryLoad;
   for (uint32_t i = 0; i < count; ++i) {
     BTTreeRecord* record = BTTreeRecord_New();
     if (!record) return false;
@@ -144,7 +177,15 @@ bool BTLoadRecords(ChunkReader* reader, uint32_t count) {
       BTTreeRecord_Delete(record);
       return false;
     }
-    if (BTDefinitionRegistry_Insert(record->treeId, record) >= kBTRegistryBuckets) {
+    // A tree an earlier library load inserted (a level loaded again before
+    // its unload) gives way to the new one; a duplicate inside this load
+    // is refused.
+    const BTTreeRecord* present = BTDefinitionRegistry_Find(record->treeId);
+    const BTLibraryTree* earlier = present ? BTFindLibraryTree(record->treeId, present) : nullptr;
+    if (earlier && earlier->load != load) BTDefinitionRegistry_Remove(record->treeId);
+    if (BTDefinitionRegistry_Insert(record->treeId, record) < kBTRegistryBuckets) {
+      LibraryTrees().push_back(BTLibraryTree{record->treeId, record, load});
+    } else {
       Console_PrintfNarrow("Behaviour tree library: tree %u is present already", record->treeId);
       BTTreeRecord_Delete(record);
       return false;
@@ -240,6 +281,7 @@ void BTDefinitionRegistry_Remove(uint32_t treeId) {
   BTRegistryEntry** link = BTRegistryLink(treeId);
   if (!link) return;
   BTRegistryEntry* e = *link;
+  if (BTIsLibraryTree(treeId, e->record)) BTForgetLibraryTree(treeId);
   *link = e->next;
   --Reg().count;
   ++Reg().stamp;
@@ -251,6 +293,7 @@ bool BTDefinitionRegistry_Unlink(uint32_t treeId) {
   BTRegistryEntry** link = BTRegistryLink(treeId);
   if (!link) return false;
   BTRegistryEntry* e = *link;
+  if (BTIsLibraryTree(treeId, e->record)) BTForgetLibraryTree(treeId);
   *link = e->next;
   --Reg().count;
   ++Reg().stamp;
@@ -259,16 +302,30 @@ bool BTDefinitionRegistry_Unlink(uint32_t treeId) {
 }
 
 void BTDefinitionRegistry_Clear() {
+  LibraryTrees().clear();
   BTRegistryFreeEntries(true);
   ++Reg().stamp;
   BTDefinitionRegistry_SetLibraryReader(nullptr);
 }
 
 void BTDefinitionRegistry_Reset() {
+  LibraryTrees().clear();
   BTRegistry& r = Reg();
   BTRegistryFreeEntries(false);
   r.MakeBuckets();
   ++r.stamp;
+}
+
+void BTDefinitionRegistry_DropLibraryTrees() {
+  // Each Remove forgets its entry; the list shrinks from the back.
+  while (!LibraryTrees().empty()) {
+    const BTLibraryTree t = LibraryTrees().back();
+    if (BTDefinitionRegistry_Find(t.treeId) == t.record) {
+      BTDefinitionRegistry_Remove(t.treeId);
+    } else {
+      LibraryTrees().pop_back();
+    }
+  }
 }
 
 uint32_t BTDefinitionRegistry_Count() { return Reg().count; }

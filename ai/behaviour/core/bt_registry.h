@@ -63,6 +63,10 @@ bool BTDefinitionRegistry_Unlink(uint32_t treeId);
 void BTDefinitionRegistry_Clear();
 // Frees everything and makes 256 empty buckets.
 void BTDefinitionRegistry_Reset();
+// Destroys the trees that library chunks inserted (a level's unload);
+// the trees entities inserted stay theirs. A library load of an id whose
+// tree a library chunk inserted replaces that tree instead of refusing it.
+void BTDefinitionRegistry_DropLibraryTrees();
 uint32_t BTDefinitionRegistry_Count();
 // Bumped by every Remove and Clear: definition pointers cached before a
 // change of the stamp may be gone.

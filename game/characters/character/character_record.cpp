@@ -8,6 +8,7 @@
 #include "app/console.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/streams/chunk_stream.h"
+#include "game/characters/actor/actor.h"
 #include "game/characters/character/character.h"
 #include "game/characters/character/character_appearance.h"
 #include "foundation/streams/record_reader.h"
@@ -174,6 +175,13 @@ bool Character_Load(Character* c, ChunkReader* r) {
 }
 
 void Character_Save(Character* c, ChunkWriter* w) {
+  // The player's Character stands where its living body is when the state is
+  // taken: a checkpoint's body is made again from the Character, and gives
+  // the player back where the checkpoint was taken.
+  if (Character_IsPlayer(c)) {
+    Actor* body = Character_FindBody(c);
+    if (body && !Actor_IsDead(body)) c->SetTransform(body->GetPosition(), body->GetOrientation(), false);
+  }
   ChunkWriter_WriteU32(w, kCharacterVersion);
   GameEntity_Save(c, w);
   ChunkWriter_WriteU32(w, c->stateFlags);

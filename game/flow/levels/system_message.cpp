@@ -222,8 +222,17 @@ bool GameSystemMessage_Handle(NetMessage* m) {
       if (v.state.current == kGameStateClientWait) v.hostStarted = 1;
       return true;
     case kCheckpointRestartMessage:
-      // Reason 1 goes back to the checkpoint, any other to the level's start.
+      // Reason 1 goes back to the checkpoint, 0 to the level's start; 2
+      // leaves the level to go on to the next one (the mission-complete
+      // page's continue); others are ignored.
       if (size < 1) return SysMsgDrop(m, "too short");
+      if (payload[0] > 2) return true;
+      if (payload[0] == 2) {
+        v.continueToNextLevel = 1;
+        v.leaveReason = 0;
+        GameState_Request(kGameStateLeave);
+        return true;
+      }
       v.restoreFromCheckpoint = payload[0] == 1 ? 1 : 0;
       v.restartFromStart = payload[0] != 1 ? 1 : 0;
       GameState_Request(kGameStateRestartBegin);

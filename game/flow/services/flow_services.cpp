@@ -5,6 +5,7 @@
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/null_defaults.h"
 
 #include "animation/services/camera_service.h"
 #include "animation/services/player_service.h"
@@ -35,6 +36,8 @@ FrontEndService* FrontEndService_Get() { return g_flowFrontEnd; }
 void FrontEndService_Install(FrontEndService* service) {
   g_flowFrontEnd = service ? service : &g_flowDefaultFrontEnd;
 }
+bool HudService_IsNullDefault() { return g_flowHud == &g_flowDefaultHud; }
+bool FrontEndService_IsNullDefault() { return g_flowFrontEnd == &g_flowDefaultFrontEnd; }
 MpService* MpService_Get() { return g_flowMp; }
 void MpService_Install(MpService* service) { g_flowMp = service ? service : &g_flowDefaultMp; }
 AiService* AiService_Get() { return g_flowAi; }

@@ -256,6 +256,37 @@ TEST_F(CheckpointTest, ARequestedSaveWaitsForTheFirstAllowedFrame) {
   EXPECT_GT(GameFlow_Vars().gameStartTime, 1e29f);
 }
 
+// A waiting save tells the console why it waits, once for each reason, and
+// is taken at the first frame that allows it.
+TEST_F(CheckpointTest, AWaitingSaveSaysWhyOnce) {
+  auto count = [](const char* text) {
+    uint32_t n = 0;
+    for (const std::string& l : Lines()) n += l.find(text) != std::string::npos;
+    return n;
+  };
+  entities.seated = true;
+  Exec("Corvane.Checkpoint.Save");
+  for (int i = 0; i < 3; ++i) Checkpoint_LateWork();
+  EXPECT_EQ(count("Checkpoint: the save waits until it is allowed: a vehicle seat is occupied"), 1u);
+  entities.seated = false;
+  camera.cutscene = true;
+  Checkpoint_LateWork();
+  Checkpoint_LateWork();
+  EXPECT_EQ(count("the save waits until it is allowed: a cutscene plays"), 1u);
+  EXPECT_EQ(Checkpoint_Buffer()->BytesWritten(), 0u);
+  camera.cutscene = false;
+  Checkpoint_LateWork();
+  EXPECT_EQ(Checkpoint_Vars().saveRequested, 0);
+  EXPECT_GT(Checkpoint_Buffer()->BytesWritten(), 24u);
+  // A later request held back for the same reason says so again.
+  entities.seated = true;
+  Exec("Corvane.Checkpoint.Save");
+  Checkpoint_LateWork();
+  EXPECT_EQ(count("a vehicle seat is occupied"), 2u);
+  entities.seated = false;
+  Checkpoint_LateWork();
+}
+
 // Records what reaches the system handler.
 class CheckpointTestMessages {
  public:

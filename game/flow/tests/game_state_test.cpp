@@ -223,6 +223,30 @@ TEST_F(GameStateTest, TheLevelEndShowsTheEndPage) {
   NetService_Get()->NetGame_End();
 }
 
+// Without the HUD the won level's end page is answered in the end state's
+// first frame: after the last level of the campaign (here: no campaign
+// list) the game returns to the front end; a page of the installed HUD is
+// left to its player.
+TEST_F(GameStateTest, AWonLevelWithoutTheHudMovesOnByItself) {
+  GameFlowVars& v = GameFlow_Vars();
+  for (bool withHud : {false, true}) {
+    NetService_Get()->NetGame_Begin(false, true, 1, 1, 1, nullptr);
+    FlowTestEndHud hud;
+    if (withHud) HudService_Install(&hud);
+    v.mode = TopMode{kTopModeInGame, kTopModeInGame};
+    v.state = GameState{kGameStatePlaying, kGameStatePlaying};
+    uint8_t record[16] = {1, 1, 0, 0, 0x34, 0x12, 0, 0, 1, 0, 0, 0};
+    ASSERT_TRUE(GameState_ReceiveLevelEnd(record, sizeof(record)));
+    GameFlow_Frame();
+    GameFlow_Frame();
+    ASSERT_EQ(v.state.current, kGameStateLevelEnd) << withHud;
+    GameFlow_Frame();
+    EXPECT_EQ(v.mode.requested, withHud ? kTopModeInGame : kTopModeFrontEnd) << withHud;
+    HudService_Install(nullptr);
+    NetService_Get()->NetGame_End();
+  }
+}
+
 class FlowTestInvitingNet : public FlowTestNet {
  public:
   bool InvitationPending() override { return pending; }

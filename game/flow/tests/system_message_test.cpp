@@ -232,12 +232,25 @@ TEST_F(SystemMessageTest, TheRestartRequestRestartsThisMachineFromTheCheckpointO
   EXPECT_TRUE(v.restoreFromCheckpoint);
   EXPECT_FALSE(v.restartFromStart);
   v.state.requested = kGameStateNone;
-  const uint8_t fromStart = 2;
+  const uint8_t fromStart = 0;
   EXPECT_TRUE(Handle(kCheckpointRestartMessage, &fromStart, 1, 4)) << "from any member";
   EXPECT_EQ(v.state.requested, kGameStateRestartBegin);
   EXPECT_FALSE(v.restoreFromCheckpoint);
   EXPECT_TRUE(v.restartFromStart);
+  // Reason 2 (the mission-complete page's continue) leaves the level for
+  // the next one; reasons above 2 are ignored.
   v.state.requested = kGameStateNone;
+  v.leaveReason = 7;
+  const uint8_t nextLevel = 2;
+  EXPECT_TRUE(Handle(kCheckpointRestartMessage, &nextLevel, 1, 4));
+  EXPECT_EQ(v.state.requested, kGameStateLeave);
+  EXPECT_EQ(v.leaveReason, 0);
+  EXPECT_TRUE(v.continueToNextLevel);
+  v.continueToNextLevel = 0;
+  v.state.requested = kGameStateNone;
+  const uint8_t unknown = 3;
+  EXPECT_TRUE(Handle(kCheckpointRestartMessage, &unknown, 1, 4));
+  EXPECT_EQ(v.state.requested, kGameStateNone);
   EXPECT_FALSE(Handle(kCheckpointRestartMessage, nullptr, 0)) << "no reason";
   EXPECT_EQ(v.state.requested, kGameStateNone);
   const uint8_t coop[2] = {2, 1};

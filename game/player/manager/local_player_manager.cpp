@@ -19,6 +19,10 @@
 
 namespace {
 LocalPlayerManager* g_manager = nullptr;
+// The body the manager bound: a restart or a checkpoint load makes the body
+// again under the same GUID, and the new one must be bound in its turn.
+const Actor* g_boundBody = nullptr;
+float g_boundBodyCreated = 0.0f;
 
 // The controller's input owner key: the first local player's.
 constexpr uint32_t kLocalOwnerKey = 0;
@@ -37,6 +41,8 @@ void LpmBind(LocalPlayerManager* m, Character* c, Actor* body) {
   m->entityId = c->playerInfoId != kPlayerNone ? c->playerInfoId : c->guid;
   m->bodyId = body->guid;
   m->hasBody = 1;
+  g_boundBody = body;
+  g_boundBodyCreated = body->createTime;
   m->controller->bodyId = body->guid;
   GamePlayer_SetLocalController(m->controller, m->entityId);
   // The body is this machine's player's: it is player-controlled (on the
@@ -109,15 +115,23 @@ void LocalPlayerManager_Destroy() {
   PlayerController_Delete(g_manager->controller);
   delete g_manager;
   g_manager = nullptr;
+  g_boundBody = nullptr;
 }
 
 // Binds or lets go of the body, then drives the view from it.
 void LocalPlayerManager_Update() {
   LocalPlayerManager* m = g_manager;
   if (!m) return;
-  if (m->hasBody && !ActorRegistry_Find(m->bodyId)) {
-    m->hasBody = 0;
-    m->bodyId = m->controller->bodyId = kPlayerNone;
+  if (m->hasBody) {
+    const Actor* found = ActorRegistry_Find(m->bodyId);
+    // Gone, or another body under the same GUID (made again by a restore):
+    // let go, so the body there now is bound below.
+    if (!found || found != g_boundBody || found->createTime != g_boundBodyCreated ||
+        !(found->flags & kActorFlagPlayerControlled)) {
+      m->hasBody = 0;
+      m->bodyId = m->controller->bodyId = kPlayerNone;
+      g_boundBody = nullptr;
+    }
   }
   if (!m->hasBody && GameType_IsSinglePlayer()) {
     if (Character* c = LpmFindPlayerCharacter()) LpmBind(m, c, Character_FindBody(c));

@@ -366,6 +366,41 @@ TEST_F(BTDefinitionTest, LibraryChunks) {
   ChunkDispatcher_Install(ChunkTag("AXBT"), nullptr);
 }
 
+// A level's library loads again on its second start, and its trees go at
+// the unload while a tree an entity inserted stays.
+TEST_F(BTDefinitionTest, LibraryTreesBelongToTheirLevel) {
+  BTLibraryChunks_Install();
+  ChunkBuilder b;
+  b.FileHeader();
+  BTTreeWriter_Chunk(b, {BTTreeSpec{3, 100, 0, BTTest_Node({BTTest_Node()})}, BTTreeSpec{3, 101, 0, BTTest_Node()}},
+                     0, true, 0);
+  b.EndMarker();
+  const std::vector<uint8_t> bytes = b.Take();
+  BTTreeRecord* own = BTTreeRecord_New();
+  ASSERT_LT(BTDefinitionRegistry_Insert(7, own), kBTRegistryBuckets);
+  const BTTreeRecord* first = nullptr;
+  for (int start = 0; start < 2; ++start) {
+    MemReadStream s(bytes.data(), uint32_t(bytes.size()));
+    ASSERT_TRUE(ChunkReader_ReadFileHeader(&s));
+    const uint32_t refusedBefore = ChunkDispatcher_RefusedCount(ChunkTag("AXBT"));
+    while (Chunk_Dispatch(&s, -1)) {
+    }
+    EXPECT_EQ(ChunkDispatcher_RefusedCount(ChunkTag("AXBT")), refusedBefore) << "start " << start;
+    EXPECT_EQ(BTDefinitionRegistry_Count(), 3u) << "start " << start;
+    ASSERT_NE(BTDefinitionRegistry_Find(100), nullptr);
+    EXPECT_NE(BTDefinitionRegistry_Find(100), first) << "the second load replaces the first's tree";
+    first = BTDefinitionRegistry_Find(100);
+  }
+  BTDefinitionRegistry_DropLibraryTrees();
+  EXPECT_EQ(BTDefinitionRegistry_Find(100), nullptr);
+  EXPECT_EQ(BTDefinitionRegistry_Find(101), nullptr);
+  EXPECT_EQ(BTDefinitionRegistry_Find(7), own);
+  EXPECT_EQ(BTDefinitionRegistry_Count(), 1u);
+  // The entity's tree is its own to remove.
+  BTDefinitionRegistry_Remove(7);
+  ChunkDispatcher_Install(ChunkTag("AXBT"), nullptr);
+}
+
 // A hostile tree count is refused before any record is read.
 TEST_F(BTDefinitionTest, HostileTreeCount) {
   ChunkBuilder b;

@@ -355,29 +355,50 @@ TEST_F(BTInstanceTest, OlderStateVersions) {
 
 TEST_F(BTInstanceTest, HostileStateRecords) {
   BTRuntimeSpec leaf{0, kBTTestPlain, 0x1, {}, {}};
+  AddTree(2, BTTest_Node({BTTest_Node()}));
   struct Case {
     const char* what;
     BTStateSpec spec;
+    uint32_t cut;  // bytes cut off the end of the record
   };
   BTStateSpec manyTrees;
   manyTrees.treeCountOverride = 0x10000000;
   BTStateSpec manyModes;
   manyModes.modes = {1};
   BTStateSpec badType;
-  badType.trees = {BTRuntimeSpec{0, 55555, 0, {}, {}}};
+  badType.modes = {5, 6};
+  badType.trees = {leaf, BTRuntimeSpec{0, 55555, 0, {}, {}}};
   BTStateSpec badFrame;
   badFrame.trees = {BTRuntimeSpec{1, kBTTestPlain, 0, {}, {}}};
   BTRuntimeSpec deep = leaf;
   for (int i = 0; i < 130; ++i) deep = BTRuntimeSpec{0, kBTTestPlain, 0x1, {deep}, {}};
   BTStateSpec tooDeep;
   tooDeep.trees = {leaf, deep};
-  const Case cases[] = {{"tree count", manyTrees}, {"unknown type", badType}, {"frame version", badFrame},
-                        {"depth", tooDeep}};
+  BTStateSpec shortAnimation;
+  shortAnimation.modes = {5};
+  shortAnimation.trees = {leaf};
+  shortAnimation.animationId = 9;
+  const Case cases[] = {{"tree count", manyTrees, 0},     {"unknown type", badType, 0}, {"frame version", badFrame, 0},
+                        {"depth", tooDeep, 0},            {"short animation", shortAnimation, 24}};
   for (const Case& c : cases) {
+    // A refused record changes nothing: trees, modes, flags and animation
+    // save as they did before it.
     BTInstance instance(&owner);
+    instance.defaultTreeId = 2;
+    Enable(instance);
+    ASSERT_NE(BTInstance_PushTree(&instance, 2, true), nullptr);
+    BTInstance_PushModeValue(&instance, 7);
+    instance.animation.animationId = 12;
+    const BTNode* top = instance.treeStack;
+    const std::vector<uint8_t> before = SaveState(instance);
     ChunkBuilder b;
     BTTreeWriter_State(b, c.spec);
-    EXPECT_FALSE(LoadState(instance, b.Take())) << c.what;
+    std::vector<uint8_t> bytes = b.Take();
+    bytes.resize(bytes.size() - c.cut);
+    EXPECT_FALSE(LoadState(instance, bytes)) << c.what;
+    EXPECT_EQ(instance.treeStack, top) << c.what;
+    EXPECT_EQ(instance.modeCount, 1u) << c.what;
+    EXPECT_EQ(SaveState(instance), before) << c.what;
   }
   // A mode count past the data.
   ChunkBuilder b;

@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# End-to-end runs of the level's flow: the program ($1) on the sample game
+# root made by the sample-data generator ($2).
+# - Play to the end and on: the player's checkpoint request waits, saying
+#   once that a vehicle seat is occupied (the sample level's riders); the
+#   level is won (the skip-level cheat: the crates and the exit trigger are
+#   not in the sample level yet), the profile's slot is written, and the
+#   campaign's next level ("Village") loads, its behaviour trees without a
+#   refusal, and plays. Run twice, the output (the wind's drawn speeds
+#   included) is the same line for line: fixed-step runs draw the same
+#   random numbers.
+# - Restart: after "Core.Restart" the level's triggers fire again, the
+#   player's body is bound again (no chunk refused) and the left stick
+#   moves it.
+# - Checkpoint (a root without the riders, so the save is allowed): walk,
+#   save, walk on, kill a soldier (the test hook), load (the console loads
+#   it where the soldiers would kill the player): the player stands where
+#   the checkpoint was taken, the stick moves its body again and the soldier
+#   is back.
+set -u
+exe="$1"
+gen="$2"
+source "$(dirname "$0")/sample_run_support.sh" playthrough
+slot="$QUILLFEN_USER_ROOT/LocalAppData/instance_$QUILLFEN_INSTANCE/Quillfen DAZ/PC_ProfileSaves/slot0.sav"
+{
+  printf 'Core.TraceGameFlow 1\nEntities.TraceWind 1\nCorvane.TraceContactEffects 1\n'
+  wait_lines 400 "start-up waits"
+  printf 'Core.StartGame Sample\\Sample\n'
+  wait_lines 150 "the level loads and plays"
+  printf 'Corvane.Checkpoint.Save\n'
+  wait_lines 20 "the save waits for the riders"
+  printf 'Corvane.Cheat.SkipLevel\n'
+  wait_lines 400 "the next level loads and plays"
+} >"$work/play.txt"
+for run in 1 2; do
+  rm -f "$slot"
+  "$exe" -novid -fixedstep -frames=1000 -exec="$work/play.txt" >"$work/play$run" 2>&1
+  [ $? -eq 0 ] || { echo "FAIL: play run $run exit code"; cat "$work/play$run"; fail=1; }
+  [ -s "$slot" ] || { echo "FAIL: run $run wrote no profile slot"; fail=1; }
+done
+out="$work/play1"
+[ "$(sed '/Game flow: state 11/q' "$out" | grep -c 'Checkpoint: the save waits until it is allowed: a vehicle seat is occupied')" -eq 1 ] ||
+  { echo "FAIL: the waiting save did not say why, once"; grep Checkpoint "$out"; fail=1; }
+need "Game flow: loading Envs/Sample" "$out" "the sample level was not loaded"
+need "Game flow: state 11" "$out" "the level did not end"
+need "Game flow: mode 2 (level transition)" "$out" "the won level did not go on"
+need 'Game flow: loading envs\\Village\\Village.pc' "$out" "the next level was not loaded"
+# The next level plays: its own state 8 after the transition.
+sed -n '/mode 2 (level transition)/,$p' "$out" | grep -q 'Game flow: state 8$' ||
+  { echo "FAIL: the next level did not play"; fail=1; }
+if grep -Eq 'is present already|"AXBT" chunk refused' "$out"; then
+  echo "FAIL: the next level refused its trees"; grep -E 'present already|AXBT' "$out"; fail=1
+fi
+# The dropped crate's contact effects, the last ended with the level, are
+# timed on the clock that started them.
+need "object of 7505 on 0 stopped after [0-9]" "$out" "no contact effect of the dropped crate"
+if grep -q 'stopped after -' "$out"; then echo "FAIL: a negative contact-effect age"; grep 'stopped after' "$out"; fail=1; fi
+# The wind's speed is drawn from the random numbers: the runs print it.
+need "^Wind speed [0-9]" "$out" "no wind speeds traced"
+cmp -s "$work/play1" "$work/play2" || { echo "FAIL: two fixed-step runs differ"; diff "$work/play1" "$work/play2" | head -20; fail=1; }
+
+# The left stick held forward from frame 700 to 760, after the restart.
+{
+  wait_lines 400 "start-up waits"
+  printf 'Corvane.TraceTriggers 1\n'
+  printf 'Core.StartGame Sample\\Sample\n'
+  wait_lines 150 "the level plays"
+  printf 'Core.Restart\n'
+  wait_lines 140 "the level restarts"
+  printf 'Corvane.Test.LocalPlayer\n'
+  wait_lines 80 "the player walks"
+  printf 'Corvane.Test.LocalPlayer\n'
+} >"$work/restart.txt"
+printf '700 pad 0 stick left 0 1\n760 pad 0 stick left 0 0\n' >"$work/walk.txt"
+"$exe" -novid -fixedstep -frames=800 -exec="$work/restart.txt" -input="$work/walk.txt" >"$work/restart" 2>&1
+[ $? -eq 0 ] || { echo "FAIL: restart run exit code"; cat "$work/restart"; fail=1; }
+if grep -q 'refused' "$work/restart"; then echo "FAIL: the restart refused a chunk"; grep refused "$work/restart"; fail=1; fi
+# The level's triggers fire again as on its first start: the volume trigger
+# round the player's start and the two state triggers (one starts the lift).
+for guid in 7860 7861 7874; do
+  n=$(grep -c "Corvane.TraceTriggers: [a-z]* trigger $guid " "$work/restart")
+  [ "$n" -eq 2 ] || { echo "FAIL: trigger $guid fired $n times, not once before and once after the restart"; fail=1; }
+done
+positions=$(grep 'Corvane.Test.LocalPlayer: body' "$work/restart" | sed 's/.* at \([-0-9. ]*\), speed.*/\1/')
+[ "$(echo "$positions" | wc -l)" -eq 2 ] && [ "$(echo "$positions" | sort -u | wc -l)" -eq 2 ] ||
+  { echo "FAIL: the player's body did not move after the restart"; grep LocalPlayer "$work/restart"; fail=1; }
+
+# Without the riders: walk along +x, save, walk along +z, load, walk.
+"$gen" --without-riders "$work/quiet" >/dev/null || { echo "FAIL: sample data without riders"; exit 1; }
+mkdir -p "$work/quiet/bin"
+{
+  wait_lines 400 "start-up waits"
+  printf 'Core.StartGame Sample\\Sample\n'
+  wait_lines 200 "the player walks"
+  printf 'Corvane.Checkpoint.Save\n'
+  printf 'Corvane.Test.LocalPlayer\n'
+  printf 'Corvane.Test.KillCharacter 6000\n'
+  wait_lines 59 "the player walks on"
+  printf 'Corvane.Test.LocalPlayer\n'
+  printf 'Corvane.Checkpoint.Load\n'
+  wait_lines 200 "the checkpoint loads"
+  printf 'Corvane.Test.LocalPlayer\n'
+  printf 'Corvane.Test.SearchCorpse 6002 6000\n'
+  wait_lines 59 "the player walks again"
+  printf 'Corvane.Test.LocalPlayer\n'
+} >"$work/checkpoint.txt"
+printf '560 pad 0 stick left 1 0\n600 pad 0 stick left 0 0\n610 pad 0 stick left 0 1\n650 pad 0 stick left 0 0\n' \
+  >"$work/steps.txt"
+printf '880 pad 0 stick left 0 1\n920 pad 0 stick left 0 0\n' >>"$work/steps.txt"
+QUILLFEN_GAME_ROOT="$work/quiet" "$exe" -novid -fixedstep -frames=960 -exec="$work/checkpoint.txt" \
+  -input="$work/steps.txt" >"$work/checkpoint" 2>&1
+[ $? -eq 0 ] || { echo "FAIL: checkpoint run exit code"; cat "$work/checkpoint"; fail=1; }
+if grep -q 'refused' "$work/checkpoint"; then echo "FAIL: the checkpoint load refused a chunk"; fail=1; fi
+# The soldier killed after the save is back, alive.
+need "Corvane.Test.KillCharacter: character 6000 health 0.0, body dead" "$work/checkpoint" "soldier 6000 not killed"
+need "Corvane.Test.SearchCorpse: corpse 6000 not offered (alive)" "$work/checkpoint" \
+  "the soldier killed after the save is not back"
+mapfile -t at < <(grep 'Corvane.Test.LocalPlayer: body' "$work/checkpoint" | sed 's/.* at \([-0-9. ]*\), speed.*/\1/')
+# Taken, walked on, loaded (back where it was taken, within 5 cm), walked again.
+near() { awk -v a="$1" -v b="$2" 'BEGIN { split(a, p, " "); split(b, q, " "); d = 0
+  for (i = 1; i <= 3; ++i) d += (p[i] - q[i]) ^ 2; exit !(d < 0.0025) }'; }
+if [ "${#at[@]}" -ne 4 ] || near "${at[0]}" "${at[1]}" || ! near "${at[2]}" "${at[0]}" || near "${at[2]}" "${at[3]}"; then
+  echo "FAIL: the checkpoint load did not give the player back where it was taken, bound to the input (${at[*]:-})"
+  grep -E 'LocalPlayer|Checkpoint' "$work/checkpoint"; fail=1
+fi
+if [ -n "${PLAYTHROUGH_TEST_SHOW:-}" ]; then cat "$work/play1" "$work/restart" "$work/checkpoint"; fi
+exit $fail
