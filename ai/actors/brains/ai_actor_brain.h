@@ -334,8 +334,9 @@ class AIActorBrain : public BTInstance {
   // starts).
   List occupiedNodes;
   virtual void WatchBody(uint32_t /*mode*/) {}
-  // Whether the perception holds a threat: a current target memory.
-  virtual bool HoldsThreat() { return target.sourceId != 999; }
+  // Whether the perception holds a threat: the targeting object's current
+  // target (the brain's own target memory where a test brain keeps one).
+  virtual bool HoldsThreat();
   // Movement: the obstacle collector the avoid timer runs (the bodies
   // around the soldier, for the path detours of its move tasks).
   AIActorObstacleCollector obstacles{this};
