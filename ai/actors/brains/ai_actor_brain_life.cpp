@@ -117,6 +117,8 @@ void AIActorBrain::OnDisable(NetMessage* /*message*/) {
   if (character && !character->IsAlive()) {
     if (SquadRecord* squad = Character_GetSquad(character)) GameEntityService_Get()->Squad_MemberLeft(squad, character->guid);
   }
+  // A soldier put to sleep keeps only what he knows of his target.
+  AIActorTargeting_ForgetAllButTarget(targeting);
 }
 
 void AIActorBrain::Shutdown(NetMessage* message) {
