@@ -469,6 +469,10 @@ class AIActorBrain : public BTInstance {
   // hits the static world within 0.1 m of it.
   virtual bool ShotReachesSurface(const Vec3& muzzle, const Vec3& point);
   uint8_t suppressing = 0;
+  // ---- the trace (ai_actor_trace.h): what the last line said and the time
+  // until the same line is printed again.
+  uint32_t traceSignature = 0;
+  float traceTimer = 0.0f;
 };
 
 // The tree that runs in place of the engine's default soldier tree.

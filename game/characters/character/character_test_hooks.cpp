@@ -7,6 +7,7 @@
 #include "animation/services/damage_record.h"
 #include "app/console.h"
 #include "app/console_registry.h"
+#include "entity/core/entity_set.h"
 #include "entity/objects/physical/physical_object.h"
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor.h"
@@ -92,9 +93,32 @@ bool SearchCorpse(const char* value, bool noArgument, bool help) {
                        (corpse->flags & kActorFlagSearched) ? "marked" : "unmarked");
   return true;
 }
+// Every Character by id, one line each: team, squad, position, health,
+// alive or dead and who controls it.
+bool ListCharacters(bool help) {
+  if (help) {
+    Console_PrintfNarrow("Lists every Character: Corvane.Test.ListCharacters");
+    return true;
+  }
+  EntitySetListWalk walk(CharacterRegistry(), true);
+  uint32_t count = 0;
+  while (void* m = walk.Next()) {
+    Character* c = static_cast<Character*>(static_cast<Entity*>(m));
+    const Vec3 p = c->GetWorldPosition();
+    Console_PrintfNarrow("Corvane.Test.ListCharacters: character %u team 0x%08x squad %u at (%.2f %.2f %.2f) health %.1f %s %s",
+                         c->guid, Character_GetTeam(c), c->squadId, double(p.x), double(p.y), double(p.z),
+                         double(c->GetHealth()), c->IsAlive() ? "alive" : "dead",
+                         c->IsPlayerControlled() ? "player" : c->behaviour ? "brain" : "none");
+    ++count;
+  }
+  Console_PrintfNarrow("Corvane.Test.ListCharacters: %u characters", count);
+  return true;
+}
 }  // namespace
 
 void CharacterTestHooks_Register() {
+  Console_RegisterNewCommand(u"Corvane.Test.ListCharacters",
+                             ConsoleCommand_InitNoArg(new ConsoleCommand, u"Corvane.Test.ListCharacters", &ListCharacters));
   Console_RegisterNewCommand(u"Corvane.Test.KillCharacter", ConsoleCommand_InitStringArg(
                                                                 new ConsoleCommand, u"Corvane.Test.KillCharacter",
                                                                 &KillCharacter));
