@@ -1,4 +1,5 @@
 #include "foundation/time/random.h"
+#include "foundation/time/clock.h"
 
 #include <gtest/gtest.h>
 
@@ -98,3 +99,15 @@ TEST(RandomSequence, UsesTheNextPrimeAndHandlesEmpty) {
 }
 
 }  // namespace
+
+// A fixed-step run repeats frame for frame, its random draws included.
+TEST(Random, AFixedStepRunSeedsTheSameEveryTime) {
+  const Random saved = *Random_Global();
+  ASSERT_TRUE(Time_SetFixedStep(1.0f / 60.0f));
+  Random_SeedFromProcess();
+  // Neither the process id nor the time enters the seed.
+  EXPECT_EQ(Random_Global()->s1, 1u ^ 0x5EEDu);
+  EXPECT_EQ(Random_Global()->s0, ~0x5EEDu ^ 1u);
+  Time_SetFixedStep(0.0f);
+  *Random_Global() = saved;
+}

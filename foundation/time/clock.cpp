@@ -135,6 +135,8 @@ void Time_SetPaused(bool paused) { g_clock.paused = paused ? 1 : 0; }
 
 void Time_SetIgnoreTimeScale(bool ignore) { g_clock.ignoreTimeScale = ignore ? 1 : 0; }
 
+float Time_GetFixedStep() { return g_clock.fixedStep; }
+
 bool Time_SetFixedStep(float seconds) {
   if (seconds == 0.0f) {
     g_clock.fixedStep = 0.0f;

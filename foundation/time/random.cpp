@@ -1,4 +1,5 @@
 #include "foundation/time/random.h"
+#include "foundation/time/clock.h"
 
 #include <atomic>
 #include <cmath>
@@ -56,6 +57,8 @@ Random* Random_Global() { return &g_random; }
 void Random_SeedFromProcess() {
   uint32_t pid = PlatSys_ProcessId();
   uint32_t seconds = uint32_t(std::time(nullptr));
+  // A fixed-step run is repeatable frame for frame: its draws too.
+  if (Time_GetFixedStep() > 0.0f) pid = 1, seconds = 0x5EED;
   g_random.s1 = pid ^ seconds;
   g_random.s0 = ~seconds ^ pid;
   MarkMain(g_random.s0, g_random.s1);

@@ -39,7 +39,8 @@ inline float Random_StepFloat01(Random* r) { return Random_ToFloat01(Random_Step
 // The global generator (main thread).
 Random* Random_Global();
 // Seeds from the process id and the time: s1 = pid ^ seconds, s0 = ~seconds ^
-// pid. Marks the calling thread as the main thread.
+// pid; under a fixed frame step (a repeatable run) from constants instead.
+// Marks the calling thread as the main thread.
 void Random_SeedFromProcess();
 // Explicit seed (tests, repeatable runs); marks the calling thread as main.
 void Random_Seed(uint32_t s0, uint32_t s1);

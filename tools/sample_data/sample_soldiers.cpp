@@ -91,7 +91,12 @@ BTTreeSpec SampleSoldiers_Tree() {
   // Shoot at the brain's current target; reload when the clip runs dry.
   auto shoot = [](uint32_t id) {
     ChunkBuilder fields;
-    BTTreeWriter_Param(fields, BTParamSpec{7, 2, 2, {0}, {kCurrentTargetKey}, {0}});
+    // The owner (a Character reference) followed through its brain's key.
+    BTParamSpec target = BTTreeWriter_EntityParam(999, 32769);
+    target.kind = 2;
+    target.path = {kCurrentTargetKey};
+    target.links = {0};
+    BTTreeWriter_Param(fields, target);
     fields.U8(0).U8(1).U8(0);
     BTLeafSpec spec;
     spec.version = spec.newest = 4;
