@@ -1,5 +1,6 @@
 #include "foundation/time/random.h"
 #include "foundation/time/clock.h"
+#include "foundation/time/fixed_step.h"
 
 #include <gtest/gtest.h>
 

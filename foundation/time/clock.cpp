@@ -1,4 +1,5 @@
 #include "foundation/time/clock.h"
+#include "foundation/time/fixed_step.h"
 
 #include <cmath>
 

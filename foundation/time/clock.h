@@ -73,8 +73,6 @@ void Time_SetIgnoreTimeScale(bool ignore);
 // Seconds per frame, 0 to measure real time again. Values outside
 // (0, 0.2] are refused (false, nothing changes) except 0.
 bool Time_SetFixedStep(float seconds);
-// The fixed frame step (0: real time).
-float Time_GetFixedStep();
 
 struct LocalDateTime {
   uint16_t year;
