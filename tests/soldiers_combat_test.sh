@@ -35,7 +35,7 @@ run() {
 in_view='Corvane.Test.PlaceCharacter 6002 -4 0 20 180'
 
 # ---- the sample soldiers: their squad, their brains and their senses
-run roster 10
+run roster 120
 need 'Corvane.Test.ListCharacters: character 6001 team 0xb587e586 squad 7502 .* alive brain' "$work/roster" \
   "soldier 6001 in squad 7502, alive and driven by his brain"
 need 'Corvane.Test.ListCharacters: character 6002 .* alive player' "$work/roster" "the player's Character listed"
