@@ -39,17 +39,20 @@ run roster 120
 need 'Corvane.Test.ListCharacters: character 6001 team 0xb587e586 squad 7502 .* alive brain' "$work/roster" \
   "soldier 6001 in squad 7502, alive and driven by his brain"
 need 'Corvane.Test.ListCharacters: character 6002 .* alive player' "$work/roster" "the player's Character listed"
-need 'AI.TraceActors: soldier 6001 at .* alert 0 target none' "$work/roster" "an unaware soldier traced"
+need 'AI.TraceActors: soldier 6001 at (-4.00 0.00 12.00) facing .* alert 0 next ' "$work/roster" "an unaware soldier traced"
+need 'AI.TraceActors: soldier 6001 target none task 103 running' "$work/roster" "an unaware soldier idles"
 
 # ---- noticing and targeting: the player steps into view
 run noticed 300 "$in_view"
 need 'Corvane.Test.PlaceCharacter: character 6002 at (-4.00 0.00 20.00)' "$work/noticed" "the player placed in view"
-need 'AI.TraceActors: soldier 6001 at .* target 6002 seen' "$work/noticed" "6001 notices and targets the player"
-need 'AI.TraceActors: soldier 6001 at .* task 1002 ' "$work/noticed" "6001 decides to fire (the shooting task)"
+need 'AI.TraceActors: soldier 6001 target 6002 seen' "$work/noticed" "6001 notices and targets the player"
+need 'AI.TraceActors: soldier 6001 target 6002 .* task 1002 running' "$work/noticed" "6001 decides to fire (the shooting task)"
+need 'AI.TraceActors: soldier 6001 shoots at 6002' "$work/noticed" "6001 asks his weapon for a shot at the player"
+need 'AI.TraceActors: soldier 10000001 target 6002 told' "$work/noticed" "the spawned squad member is told of the player"
 
 # ---- out of view: the player behind the soldiers stays unseen
 run unseen 300
-if grep -q 'AI.TraceActors: soldier 6001 at .* target 6002' "$work/unseen"; then
+if grep -q 'AI.TraceActors: soldier 6001 target 6002' "$work/unseen"; then
   echo "FAIL: the player behind the soldiers was noticed"
   fail=1
 fi
@@ -57,7 +60,7 @@ fi
 # ---- an empty magazine: the soldier's shooting task reloads (1003)
 run reload 300 "$in_view" 'Corvane.Test.EmptyMagazine 6001'
 need 'Corvane.Test.EmptyMagazine: character 6001 firearm ' "$work/reload" "6001's clip emptied"
-need 'AI.TraceActors: soldier 6001 at .* task 1003 ' "$work/reload" "6001 reloads"
+need 'AI.TraceActors: soldier 6001 target .* task 1003 ' "$work/reload" "6001 reloads"
 
 # ---- the same script twice prints the same lines
 run noticed_again 300 "$in_view"
@@ -72,7 +75,6 @@ cmp -s "$work/first" "$work/second" || {
 # ---- rows that need real hits and deaths
 if [ "${SOLDIERS_COMBAT_NEEDS_FIRING:-0}" = 1 ]; then
   run shot_at 900 "$in_view"
-  need 'AI.TraceActors: soldier 6001 shoots at 6002' "$work/shot_at" "6001 fires at the player"
   need 'Corvane.TraceCombat: .*6002' "$work/shot_at" "the player is hit"
   need 'Corvane.Test.ListCharacters: character 6002 .* dead player' "$work/shot_at" "a player in the open dies"
   run killed 600 "$in_view" 'Corvane.Test.KillCharacter 6001'

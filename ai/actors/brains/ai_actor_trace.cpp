@@ -78,15 +78,17 @@ void AIActorTrace_Think(AIActorBrain* brain, float dt) {
   if (signature == brain->traceSignature && brain->traceTimer > 0.0f) return;
   brain->traceSignature = signature;
   brain->traceTimer = kTraceInterval;
-  char targetText[96] = "none";
+  // Two lines, each within a console line: the body, then the mind.
+  Console_PrintfNarrow("AI.TraceActors: soldier %u at (%.2f %.2f %.2f) facing (%.2f %.2f) alert %d next %u", c->guid,
+                       double(p.x), double(p.y), double(p.z), double(brain->facing.x), double(brain->facing.z),
+                       int(brain->alertState), next);
+  char targetText[64] = "none";
   if (target)
     std::snprintf(targetText, sizeof(targetText), "%u %s at (%.1f %.1f %.1f)", target->entityId, SenseName(target),
                   double(target->knownPos.x), double(target->knownPos.y), double(target->knownPos.z));
-  char taskText[48] = "none";
+  char taskText[32] = "none";
   if (task) std::snprintf(taskText, sizeof(taskText), "%u %s", task->type, NodeState(task));
-  Console_PrintfNarrow("AI.TraceActors: soldier %u at (%.2f %.2f %.2f) facing (%.2f %.2f) alert %d target %s task %s next %u",
-                       c->guid, double(p.x), double(p.y), double(p.z), double(brain->facing.x), double(brain->facing.z),
-                       int(brain->alertState), targetText, taskText, next);
+  Console_PrintfNarrow("AI.TraceActors: soldier %u target %s task %s", c->guid, targetText, taskText);
 }
 
 void AIActorTrace_Shot(AIActorBrain* brain, uint32_t targetId, uint32_t action) {

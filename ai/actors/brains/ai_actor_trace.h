@@ -1,9 +1,9 @@
 // The soldiers' trace (test tooling, "AI.TraceActors", off by default):
 // per soldier, at most once a second unless what it prints changed, a line
-// with its position, facing, alert state, its target and how it is known
-// (seen, heard, touched; told by a comrade), the task it runs (the deepest
-// active node's runtime type and state) and its route's next node; and a
-// line for every shot it asks of its weapon.
+// with its position, facing, alert state and its route's next node, and a
+// line with its target and how it is known (seen, heard, touched; told by
+// a comrade) and the task it runs (the deepest active node's runtime type
+// and state); and a line for every shot it asks of its weapon.
 //
 //   AIActorTrace_Think(brain, dt);            // the brain's think
 //   AIActorTrace_Shot(brain, targetId, 3);    // the shooting task fires
