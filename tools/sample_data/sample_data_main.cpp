@@ -567,8 +567,8 @@ void SampleCharacter(ChunkBuilder& b, uint32_t guid, bool player, float x, float
   c.entity.faction = player ? 0xABAAAD87u : 0xB587E586u;
   c.stateFlags = player ? 0x2011u : 0x2001u;
   c.playerInfoId = player ? 1000u : 999u;
-  // The soldiers belong to the infantry squad 7502.
-  c.squadId = player ? 999u : 7502u;
+  // The three yard soldiers belong to the infantry squad 7502.
+  c.squadId = guid == 6000 || guid == 6001 || guid == 6003 ? 7502u : 999u;
   c.homePosition[0] = x;
   c.homePosition[2] = z;
   c.loadout.blueprintKey = NameHash_Compute(player ? "scout" : "rifleman");
