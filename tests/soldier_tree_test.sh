@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end run of a soldier's tree: the program ($1) on the sample game
 # root made by the sample-data generator ($2) starts the sample level, whose
-# soldiers take "Sample BT" from their blueprint; the tree's has-threat
+# soldiers take "Soldier BT" from their blueprint; the tree's has-threat
 # condition makes "AI.Actor.SetHasThreat", which then sets the switch, and
 # the run quits from the file (-frames only ends a run that hangs) with 0.
 set -u

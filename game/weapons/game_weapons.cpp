@@ -10,6 +10,7 @@
 #include "game/weapons/projectiles/projectile_def.h"
 #include "game/weapons/firing/bullet_targets.h"
 #include "game/weapons/firing/scope_glint.h"
+#include "game/weapons/items/weapon_test_hooks.h"
 
 namespace {
 GameWeaponService g_weaponService;
@@ -39,4 +40,6 @@ void Weapons_Install() {
   ScopeGlint_RegisterVariables();
   // The bodies a bullet meets: the runtime set's game-entity bodies.
   BulletTargets_InstallGame();
+  // The end-to-end runs' clip hook.
+  WeaponTestHooks_Register();
 }

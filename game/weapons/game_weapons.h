@@ -104,6 +104,18 @@ class GameWeaponService : public WeaponService {
   bool WeaponSlot_SelectItem(WeaponHolder* holder, uint32_t slot, uint32_t id, bool instant) override;
   bool WeaponItem_RequestAction(WeaponHolder* holder, uint32_t itemId, uint32_t action, uint32_t argument) override;
   uint32_t WeaponSlot_GroupKind(WeaponHolder* holder, uint32_t slot) override;
+  // What the soldiers' shooting, reload and item tasks read of an item:
+  // category 0 for firearms (the item's kind otherwise), the blueprint's
+  // weapon type, fire mode 1 for a full-automatic firearm (0 otherwise), the
+  // rounds in a firearm's clip (an item's count), whether the clip is full
+  // or cannot be reloaded, the item's own use test and its use request.
+  uint32_t WeaponItem_Category(WeaponHolder* holder, uint32_t itemId) override;
+  uint32_t WeaponItem_Type(WeaponHolder* holder, uint32_t itemId) override;
+  int32_t WeaponItem_FireMode(WeaponHolder* holder, uint32_t itemId) override;
+  int32_t WeaponItem_MagazineCount(WeaponHolder* holder, uint32_t itemId) override;
+  bool WeaponItem_NeedsNoReload(WeaponHolder* holder, uint32_t itemId) override;
+  bool WeaponItem_CanUse(WeaponHolder* holder, uint32_t itemId) override;
+  void WeaponItem_Change(WeaponHolder* holder, uint32_t itemId, int32_t mode, int32_t b) override;
   // ---- thrown projectiles (projectiles/projectile_service.cpp): the throw
   // request 32834 and the release 32835 the thrower's character received,
   // and a live projectile's thrower.

@@ -46,6 +46,7 @@
 #include "tools/dds_writer.h"
 #include "tools/level_data_writer.h"
 #include "tools/bt_tree_writer.h"
+#include "tools/sample_data/sample_soldiers.h"
 #include "tools/nav_records_writer.h"
 #include "tools/ai_brain_writer.h"
 #include "tools/ai_move_writer.h"
@@ -415,7 +416,8 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
         AttribWriterEntry::Make(0x39E70F63u, AttribWriterValue::Hash(NameHash_Compute("sample character ragdoll"))));
     // A brain's default tree (the player's brain is stopped when it becomes
     // the player's).
-    if (!player) p.set.entries.push_back(AttribWriterEntry::Make(0x08B9412Eu, AttribWriterValue::Hash(NameHash_Compute("Sample BT"))));
+    // The soldiers' senses, AI settings and tree ("Soldier BT").
+    if (!player) SampleSoldiers_AddSenses(p);
     // The soldiers' body set and their dialogue entry.
     if (!player) {
       p.set.entries.push_back(AttribWriterEntry::Make(0x76B57373u, AttribWriterValue::Hash(NameHash_Compute("BodySet_Sample"))));
@@ -551,7 +553,8 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
     mine.set.entries.push_back(AttribWriterEntry::Make(boxKeys[i], AttribWriterValue::Float(i % 2 ? 1.0f : -1.0f)));
   BlueprintWriter_WriteChunk(b, 3, true,
                              {actor, loadout, boxes, SamplePadControlMap(), SamplePadControlMappings(), spawns,
-                              damageKinds, explosions, characters, dialogue, SampleMoveTables(), weapons});
+                              damageKinds, explosions, characters, dialogue, SampleMoveTables(), weapons,
+                              SampleSoldiers_Settings()});
 }
 
 // One Character of the sample level: a soldier (class 32769) or the player
@@ -570,6 +573,8 @@ void SampleCharacter(ChunkBuilder& b, uint32_t guid, bool player, float x, float
   c.entity.faction = player ? 0xABAAAD87u : 0xB587E586u;
   c.stateFlags = player ? 0x2011u : 0x2001u;
   c.playerInfoId = player ? 1000u : 999u;
+  // The three yard soldiers belong to the infantry squad 7502.
+  c.squadId = guid == 6000 || guid == 6001 || guid == 6003 ? 7502u : 999u;
   c.homePosition[0] = x;
   c.homePosition[2] = z;
   c.loadout.blueprintKey = NameHash_Compute(player ? "scout" : "rifleman");
@@ -1225,8 +1230,10 @@ Bytes SampleLevelFile() {
   // The level's behaviour-tree library: one tree whose root is a priority
   // selector over two guarded branches, each a sequence of a condition and
   // an idle leaf: a has-threat condition, and a compare condition (3 < 5).
+  // The soldiers run "Soldier BT".
   BTTreeWriter_Chunk(b, {BTTreeSpec{3, NameHash_Compute("Sample BT"), kBTTreeWriterSampleNodeCount,
-                                    BTTreeWriter_SampleTree()}});
+                                    BTTreeWriter_SampleTree()},
+                         SampleSoldiers_Tree()});
   // The level's waypoints with the navigation service's extra records.
   NavRecordsWriter_SampleChunk(b);
   // Volume textures, the yard's drawn geometry, material rows and the
@@ -1762,6 +1769,7 @@ void SampleSpawners(ChunkBuilder& b) {
   soldier.set.entries.push_back(AttribWriterEntry::Make(0x4DB5A07Cu, AttribWriterValue::Float(100.0f)));
   soldier.set.entries.push_back(AttribWriterEntry::Make(0x1410F8A8u, AttribWriterValue::Hash(NameHash_Compute("rifleman"))));
   soldier.set.entries.push_back(AttribWriterEntry::Make(0x843F8D15u, AttribWriterValue::Hash(0xB587E586u)));
+  SampleSoldiers_AddSenses(soldier);
   BlueprintWriter_WriteChunk(b, 3, true, {spawns});
   SpawnerWriterPoint point;
   point.engine.oriented.node.position[0] = 8.0f;

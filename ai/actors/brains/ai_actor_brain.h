@@ -334,8 +334,9 @@ class AIActorBrain : public BTInstance {
   // starts).
   List occupiedNodes;
   virtual void WatchBody(uint32_t /*mode*/) {}
-  // Whether the perception holds a threat: a current target memory.
-  virtual bool HoldsThreat() { return target.sourceId != 999; }
+  // Whether the perception holds a threat: the targeting object's current
+  // target (the brain's own target memory where a test brain keeps one).
+  virtual bool HoldsThreat();
   // Movement: the obstacle collector the avoid timer runs (the bodies
   // around the soldier, for the path detours of its move tasks).
   AIActorObstacleCollector obstacles{this};
@@ -468,6 +469,10 @@ class AIActorBrain : public BTInstance {
   // hits the static world within 0.1 m of it.
   virtual bool ShotReachesSurface(const Vec3& muzzle, const Vec3& point);
   uint8_t suppressing = 0;
+  // ---- the trace (ai_actor_trace.h): what the last line said and the time
+  // until the same line is printed again.
+  uint32_t traceSignature = 0;
+  float traceTimer = 0.0f;
 };
 
 // The tree that runs in place of the engine's default soldier tree.

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "ai/actors/brains/ai_actor_brain.h"
+#include "ai/actors/brains/ai_actor_trace.h"
 #include "ai/actors/brains/ai_module.h"
 #include "ai/actors/perception/ai_targeting.h"
 #include "ai/behaviour/core/bt_node.h"
@@ -117,6 +118,8 @@ void AIActorBrain::OnDisable(NetMessage* /*message*/) {
   if (character && !character->IsAlive()) {
     if (SquadRecord* squad = Character_GetSquad(character)) GameEntityService_Get()->Squad_MemberLeft(squad, character->guid);
   }
+  // A soldier put to sleep keeps only what he knows of his target.
+  AIActorTargeting_ForgetAllButTarget(targeting);
 }
 
 void AIActorBrain::Shutdown(NetMessage* message) {
@@ -164,6 +167,7 @@ void AIActorBrain::Update(float dt) {
   if (missCooldown > 0.0f) missCooldown -= dt;
   glintTimer -= dt;
   flags = busy ? (flags | kBTInstanceSaveTrees) : (flags & ~kBTInstanceSaveTrees);
+  AIActorTrace_Think(this, dt);
 }
 
 void AIActorBrain::UpdateFacing(float dt) {

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "ai/actors/brains/ai_actor_brain.h"
+#include "ai/actors/brains/ai_actor_trace.h"
 #include "ai/actors/brains/ai_module.h"
 #include "ai/actors/brains/ai_navigation.h"
 #include "ai/actors/perception/ai_targeting.h"
@@ -69,4 +70,6 @@ void AIActors_Install() {
   // Waypoint queries: the engine's navigation start-up makes the game's
   // service, with the game's query settings and queries.
   NavService_SetGameFactory(&AINavigation_Create);
+  // The soldiers' trace switch (test tooling).
+  AIActorTrace_Register();
 }

@@ -44,6 +44,11 @@ bool AIActorBrain::CurrentTargetMemory(AIPerceptionMemory* out) {
   return true;
 }
 
+bool AIActorBrain::HoldsThreat() {
+  AIPerceptionMemory memory;
+  return CurrentTargetMemory(&memory);
+}
+
 bool AIActorBrain::FindMemory(uint32_t id, uint32_t kind, AIPerceptionMemory* out) {
   if (AIKnownTarget* record = targeting ? AIKnowledge_FindTarget(targeting, id, false) : nullptr) {
     if (kind == 0 || record->kind == kind) {

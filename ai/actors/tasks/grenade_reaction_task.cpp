@@ -277,7 +277,7 @@ bool BTGrenadeReactionNode::Step(float dt) {
       return true;
     case kGrenadeRunning: {
       if (brain->CurrentMoveId() == ReactionMove() || present) return false;
-      if (brain->IsTargetValid(brain->target.sourceId, 5.0f)) {
+      if (brain->IsTargetValid(brain->GetTargetId(), 5.0f)) {
         Reset();
         phase = kGrenadeWatching;
         return false;

@@ -91,8 +91,8 @@ bool StimulusLine(AIActorBrain* b, uint32_t kind, uint32_t* hash, uint32_t* code
 }
 
 bool TargetDistanceLine(AIActorBrain* b, uint32_t* hash, uint32_t* code) {
-  const AIPerceptionMemory& t = b->target;
-  if (t.sourceId == 999 || t.state != 0) return false;
+  AIPerceptionMemory t;
+  if (!b->CurrentTargetMemory(&t) || t.state != 0) return false;
   Character* target = Named(t.sourceId);
   if (!target) return false;
   const uint32_t alert = b->alertLevel;
@@ -119,7 +119,8 @@ bool TargetDistanceLine(AIActorBrain* b, uint32_t* hash, uint32_t* code) {
 
 // Kinds 17 and 18: the player, or an unmarked (or no) target.
 bool TargetKindLine(AIActorBrain* b, uint32_t kind, uint32_t* hash, uint32_t* code) {
-  Character* target = Named(b->target.sourceId);
+  AIPerceptionMemory t;
+  Character* target = b->CurrentTargetMemory(&t) ? Named(t.sourceId) : nullptr;
   if (IsPlayer(target)) return kind == 17 ? Set(0xB1A984CBu, 39, hash, code) : Set(0xBBC3DC07u, 41, hash, code);
   if (target && Character_HasMarkerFlag(target)) return false;
   return kind == 17 ? Set(0xF192C165u, 40, hash, code) : Set(0xAB2D812Au, 42, hash, code);

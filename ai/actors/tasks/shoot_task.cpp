@@ -1,6 +1,8 @@
 // The shoot-at-target task (see the header).
 #include "ai/actors/tasks/shoot_task.h"
 
+#include "ai/actors/brains/ai_actor_trace.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -235,6 +237,7 @@ void BTShootAtTargetNode::Fire(float dt) {
       BTShootAtTargetDef* def = ShootDef(this);
       const bool alternate = def && def->altFire && weapons->WeaponItem_HasAltFire(holder, weapon);
       weapons->WeaponItem_RequestAction(holder, weapon, alternate ? 2 : 3, 0);
+      AIActorTrace_Shot(brain, targetId, alternate ? 2 : 3);
       firing = 1;
       preShotDelay = 0.0f;
       glintDelayStarted = holdFireSent = 0;

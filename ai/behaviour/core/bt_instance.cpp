@@ -196,6 +196,31 @@ void BTInstance::StopUpdates() {
   timerList = nullptr;
 }
 
+namespace {
+// The first walker below the node, depth first; the depth is bounded as
+// every walk over a tree is.
+BTNode* BTFindWalkerBelow(BTNode* node, uint32_t depth) {
+  if (depth > 64) return nullptr;
+  for (BTNode* c = node->firstChild; c; c = c->nextSibling) {
+    if (c->IsA(kBTWalkerNodeType)) return c;
+    if (BTNode* w = BTFindWalkerBelow(c, depth + 1)) return w;
+  }
+  return nullptr;
+}
+}  // namespace
+
+bool BTInstance::IsWalkerAt(uint32_t nodeId) {
+  if (walkerCount == 0) return false;
+  for (BTNode* root = treeStack; root; root = root->nextInStack) {
+    BTNode* walker = root->IsA(kBTWalkerNodeType) ? root : nullptr;
+    for (BTNode* c = root->firstChild; c && !walker; c = c->nextSibling)
+      if (c->IsA(kBTWalkerNodeType)) walker = c;
+    if (!walker) walker = BTFindWalkerBelow(root, 0);
+    if (walker && walker->WalkerPlace() == nodeId) return true;
+  }
+  return false;
+}
+
 void BTInstance::Update(float dt) { BTRun<true>(this, dt); }
 void BTInstance::Tick(float dt) { BTRun<false>(this, dt); }
 

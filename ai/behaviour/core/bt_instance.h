@@ -198,8 +198,9 @@ class BTInstance {
   virtual bool GetActorBounds(Aabb* out);
   virtual void GetActorShapeInfo(int32_t out[2]);
   // Whether a walker of the stacked trees stands at the GS2 place (none
-  // without a walker).
-  virtual bool IsWalkerAt(uint32_t /*nodeId*/) { return false; }
+  // without a walker): the root when it is a walker, else its first direct
+  // child that is one, else the first found deeper.
+  virtual bool IsWalkerAt(uint32_t nodeId);
 };
 
 // The engine's default filter, which the base's GetNavFilter answers.

@@ -57,6 +57,9 @@ class BTNode : public BehaviourScope {
   virtual uint32_t GetDefId() { return 0; }
   virtual BTDefNode* GetDefinition();
   virtual uint32_t GetRole() { return 1; }
+  // The GS2 place a walker node stands at (999: none, and for every node
+  // that is no walker).
+  virtual uint32_t WalkerPlace() { return 999; }
   virtual bool Start();
   virtual void Stop() { flags &= ~kBTNodeActive; }
   virtual bool HandleMessage(NetMessage* /*message*/) { return false; }

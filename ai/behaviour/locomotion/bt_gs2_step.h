@@ -31,6 +31,7 @@ class BTGS2WalkerBase : public BTNode {
   BTGS2WalkerBase(BTInstance* instance, uint32_t type) : BTNode(instance, type) {}
   // The id of the GS2 place the walker is at (999 none).
   uint32_t anchorId = 999;
+  uint32_t WalkerPlace() override { return anchorId; }
 
   // ---- what the wait step's choice of an onward spline reads and takes
   // from: the walker's planned route (first to take first) and its

@@ -487,6 +487,36 @@ TEST_F(BTGS2WalkerTest, AWalkerTheInstancePushesGoesToThePendingStartNode) {
   EXPECT_TRUE(world.nodes[1].occupants.empty()) << "the popped walker left its node";
 }
 
+TEST_F(BTGS2WalkerTest, TheInstanceKnowsWhereItsStackedWalkersStand) {
+  world.AddNode(1, {2, 0, 3}, {}, 350);
+  world.AddNode(2, {5, 0, 3}, {}, 350);
+  ScriptedTree(350);
+  TeleportInstance in{&owner};
+  EXPECT_FALSE(in.IsWalkerAt(1)) << "no walker";
+  in.pendingWalkerNode = 1;
+  in.Begin();
+  BTInstance_ActivateTop(&in);
+  EXPECT_TRUE(in.IsWalkerAt(1));
+  EXPECT_FALSE(in.IsWalkerAt(2));
+  EXPECT_FALSE(in.IsWalkerAt(999));
+  // A walker below a stacked tree's root counts too.
+  BTNode* root = BTInstance_CreateNode(&in, kStepType);
+  ASSERT_NE(root, nullptr);
+  BTNode* hosted = BTNode_AddChild(root, kBTGS2WalkerType);
+  ASSERT_NE(hosted, nullptr);
+  static_cast<BTGS2WalkerNode*>(hosted)->anchorId = 2;
+  BTNode* top = in.treeStack;
+  root->nextInStack = top;
+  in.treeStack = root;
+  EXPECT_TRUE(in.IsWalkerAt(2));
+  EXPECT_TRUE(in.IsWalkerAt(1));
+  in.treeStack = top;
+  root->nextInStack = nullptr;
+  BTNode_Destroy(root);
+  BTInstance_PopAll(&in);
+  EXPECT_FALSE(in.IsWalkerAt(1)) << "the popped walker stands nowhere";
+}
+
 // ---- the A* core ---------------------------------------------------------------------------
 
 // A graph of weighted edges with a heuristic table.

@@ -8,6 +8,8 @@
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/character/character.h"
+#include "ai/behaviour/core/bt_instance.h"
+#include "animation/services/game_entity_service.h"
 #include "game/flow/services/ai_service.h"
 #include "physics/bodies/physics_body.h"
 #include "physics/bodies/physics_handle.h"
@@ -82,5 +84,15 @@ BTInstance* Character::CreateBehaviour() {
 }
 
 void Character_SetSquad(Character* character, uint32_t squadId) {
-  if (character) character->squadId = squadId;
+  if (!character) return;
+  character->squadId = squadId;
+  // A soldier whose mind already runs joined its squad when it was enabled;
+  // a squad given afterwards (a spawned soldier's) is joined now.
+  if (!character->behaviour || !(character->behaviour->flags & kBTInstanceEnabled) || !character->IsAlive() ||
+      character->IsPlayerControlled())
+    return;
+  GameEntityService* entities = GameEntityService_Get();
+  SquadRecord* squad = Character_GetSquad(character);
+  if (squad && entities->Squad_Accepts(squad, character->guid) && !entities->Squad_HasMember(squad, character->guid))
+    entities->Squad_AddMember(squad, character->guid);
 }

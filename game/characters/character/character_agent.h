@@ -33,6 +33,6 @@ SquadRecord* CharacterAgent_GetSquad(CharacterAgent* agent);
 // The squad of the character's squad id, else the default squad of its
 // team (russian, neutral, allied, german; none for another team).
 SquadRecord* Character_GetSquad(Character* character);
-// ---- spawners: the character's squad id (its AI joins that squad itself
-// at its next squad look-up).
+// ---- spawners: the character's squad id; a living soldier whose brain is
+// enabled joins that squad at once (an enabled brain joined at its start).
 void Character_SetSquad(Character* character, uint32_t squadId);

@@ -2,15 +2,18 @@
 // of its corpse.
 #include "game/characters/character/character_test_hooks.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "animation/services/damage_record.h"
 #include "app/console.h"
 #include "app/console_registry.h"
+#include "entity/core/entity_set.h"
 #include "entity/objects/physical/physical_object.h"
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_damage.h"
+#include "game/characters/actor/actor_messages.h"
 #include "game/characters/character/character.h"
 #include "game/characters/character/character_damage.h"
 #include "game/characters/character/corpse_loot.h"
@@ -92,9 +95,86 @@ bool SearchCorpse(const char* value, bool noArgument, bool help) {
                        (corpse->flags & kActorFlagSearched) ? "marked" : "unmarked");
   return true;
 }
+// A decimal number with an optional sign and fraction, at most 9 digits
+// each side; false for anything else.
+bool ParseNumber(const char*& p, float* out) {
+  while (*p == ' ') ++p;
+  const bool negative = *p == '-';
+  if (*p == '-' || *p == '+') ++p;
+  uint32_t whole = 0, digits = 0;
+  while (*p >= '0' && *p <= '9' && digits < 9) whole = whole * 10 + uint32_t(*p++ - '0'), ++digits;
+  float v = float(whole), scale = 0.1f;
+  if (*p == '.') {
+    ++p;
+    for (uint32_t n = 0; *p >= '0' && *p <= '9' && n < 9; ++n, scale *= 0.1f) v += float(*p++ - '0') * scale;
+  }
+  if (!digits || (*p != ' ' && *p != '\0')) return false;
+  *out = negative ? -v : v;
+  return true;
+}
+
+// Puts a Character and its body at a point facing along the yaw (degrees
+// from +z towards +x), as a teleport would.
+bool PlaceCharacter(const char* value, bool noArgument, bool help) {
+  if (help) {
+    Console_PrintfNarrow("Places a Character and its body: Corvane.Test.PlaceCharacter <id> <x> <y> <z> <yaw>");
+    return true;
+  }
+  uint32_t id = 0;
+  float x = 0, y = 0, z = 0, yaw = 0;
+  if (noArgument || !value || !ParseId(value, &id) || !ParseNumber(value, &x) || !ParseNumber(value, &y) ||
+      !ParseNumber(value, &z) || !ParseNumber(value, &yaw)) {
+    Console_PrintfNarrow("Corvane.Test.PlaceCharacter: give the Character's id, a point and a yaw");
+    return false;
+  }
+  Character* c = CharacterRegistry_Find(id);
+  if (!c) {
+    Console_PrintfNarrow("Corvane.Test.PlaceCharacter: no Character %u", id);
+    return false;
+  }
+  const float a = yaw * 0.017453292f;
+  // Columns: right, up, forward.
+  Matrix3 rotation = Matrix3_Identity();
+  Matrix3_SetColumn(&rotation, 0, Vec3{std::cos(a), 0.0f, -std::sin(a)});
+  Matrix3_SetColumn(&rotation, 2, Vec3{std::sin(a), 0.0f, std::cos(a)});
+  const Vec3 point{x, y, z};
+  c->SetTransform(point, rotation, true);
+  c->facing = Vec3{std::sin(a), 0.0f, std::cos(a)};
+  if (Actor* body = Character_FindBody(c)) Actor_SetTransform(body, point, rotation);
+  Console_PrintfNarrow("Corvane.Test.PlaceCharacter: character %u at (%.2f %.2f %.2f) yaw %.0f", id, double(x),
+                       double(y), double(z), double(yaw));
+  return true;
+}
+
+// Every Character by id, one line each: team, squad, position, health,
+// alive or dead and who controls it.
+bool ListCharacters(bool help) {
+  if (help) {
+    Console_PrintfNarrow("Lists every Character: Corvane.Test.ListCharacters");
+    return true;
+  }
+  EntitySetListWalk walk(CharacterRegistry(), true);
+  uint32_t count = 0;
+  while (void* m = walk.Next()) {
+    Character* c = static_cast<Character*>(static_cast<Entity*>(m));
+    const Vec3 p = c->GetWorldPosition();
+    Console_PrintfNarrow("Corvane.Test.ListCharacters: character %u team 0x%08x squad %u at (%.2f %.2f %.2f) health %.1f %s %s",
+                         c->guid, Character_GetTeam(c), c->squadId, double(p.x), double(p.y), double(p.z),
+                         double(c->GetHealth()), c->IsAlive() ? "alive" : "dead",
+                         c->IsPlayerControlled() ? "player" : c->behaviour ? "brain" : "none");
+    ++count;
+  }
+  Console_PrintfNarrow("Corvane.Test.ListCharacters: %u characters", count);
+  return true;
+}
 }  // namespace
 
 void CharacterTestHooks_Register() {
+  Console_RegisterNewCommand(u"Corvane.Test.PlaceCharacter", ConsoleCommand_InitStringArg(
+                                                                 new ConsoleCommand, u"Corvane.Test.PlaceCharacter",
+                                                                 &PlaceCharacter));
+  Console_RegisterNewCommand(u"Corvane.Test.ListCharacters",
+                             ConsoleCommand_InitNoArg(new ConsoleCommand, u"Corvane.Test.ListCharacters", &ListCharacters));
   Console_RegisterNewCommand(u"Corvane.Test.KillCharacter", ConsoleCommand_InitStringArg(
                                                                 new ConsoleCommand, u"Corvane.Test.KillCharacter",
                                                                 &KillCharacter));

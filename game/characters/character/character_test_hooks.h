@@ -2,7 +2,11 @@
 // Character and search its corpse, as a hit and the interaction search
 // would: "Corvane.Test.KillCharacter <id>" applies a lethal damage record
 // to the Character and its body; "Corvane.Test.SearchCorpse <searcher>
-// <corpse>" searches a corpse the interaction search would offer.
+// <corpse>" searches a corpse the interaction search would offer;
+// "Corvane.Test.PlaceCharacter <id> <x> <y> <z> <yaw>" teleports a
+// Character and its body; "Corvane.Test.ListCharacters" prints every Character: id, team, squad,
+// position, health, alive or dead, and whether the player or a brain
+// controls it.
 #pragma once
 
 void CharacterTestHooks_Register();

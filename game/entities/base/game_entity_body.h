@@ -106,6 +106,11 @@ class GameEntityBody : public GameObject {
   // The move manager and its ObjectMove that play animation templates on
   // the body (object_move.h).
   virtual bool CreateObjectMove();
+  // The body's command component is its move manager: a start request it
+  // has not yet applied and the move it runs are the commands not worked
+  // off; the running command's type is the current move's id (0: none).
+  uint32_t PendingCommandCount() override;
+  uint32_t RunningCommandType() override;
   // The bullet camera's hold of a body it shows: the base sets and clears
   // `held` without counting and leaves the body where it is; a vehicle body
   // counts its holds and places itself at the first (or a forced) one.

@@ -5,6 +5,7 @@
 #include "animation/assets/object_anim_component.h"
 #include "animation/model/attach_node.h"
 #include "animation/moves/move_anim_asset.h"
+#include "animation/moves/engine_move.h"
 #include "animation/moves/move_manager.h"
 #include "game/entities/base/game_entity_body.h"
 
@@ -112,4 +113,15 @@ bool GameEntityBody_CreateObjectMove(GameEntityBody* b) {
   b->objectMoveManager = manager;
   b->moveManager = manager;
   return true;
+}
+
+uint32_t GameEntityBody::PendingCommandCount() {
+  if (!moveManager) return 0;
+  const EngineMove* current = moveManager->current;
+  return (moveManager->pendingMessage ? 1u : 0u) + (current && !(current->flags & kMoveEnded) ? 1u : 0u);
+}
+
+uint32_t GameEntityBody::RunningCommandType() {
+  const EngineMove* current = moveManager ? moveManager->current : nullptr;
+  return current && !(current->flags & kMoveEnded) ? current->moveId : 0u;
 }

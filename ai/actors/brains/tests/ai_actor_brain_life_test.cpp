@@ -4,10 +4,13 @@
 #include <cmath>
 
 #include "ai/actors/brains/tests/ai_actor_brain_fixture.h"
+#include "ai/actors/perception/ai_targeting.h"
+#include "ai/actors/perception/known_target.h"
 #include "foundation/memory/heap.h"
 #include "foundation/text/name_hash.h"
 #include "foundation/time/timer_list.h"
 #include "game/characters/actor/actor.h"
+#include "game/characters/character/character_agent.h"
 #include "resources/tests/model_test_support.h"
 #include "tools/blueprint_writer.h"
 
@@ -246,6 +249,67 @@ TEST_F(AIActorBrainLifeTest, SquadJoin) {
     EXPECT_EQ(squads.joins[0].squad, BrainTestSquads::Squad(r.joined)) << r.what;
     EXPECT_EQ(squads.joins[0].member, c->guid) << r.what;
   }
+}
+
+// A spawned soldier's brain is enabled before the spawner names his squad:
+// the squad given then is joined at once, by a living soldier whose brain
+// runs.
+TEST_F(AIActorBrainLifeTest, ASquadGivenToARunningSoldierIsJoined) {
+  struct Row {
+    const char* what;
+    bool enabled;
+    float health;
+    uint32_t squadId;
+    uintptr_t joined;  // 0 none
+  } rows[] = {
+      {"running", true, 100.0f, 70, 2},
+      {"not enabled yet: the enable joins", false, 100.0f, 70, 0},
+      {"dead", true, 0.0f, 70, 0},
+      {"no squad: the faction's default", true, 100.0f, 999, 1},
+  };
+  EntityGuid guid = 620;
+  for (const Row& r : rows) {
+    squads.joins.clear();
+    Character* c = Soldier(guid++);
+    c->faction = kFactionGerman;
+    c->health = r.health;
+    AIActorBrain* b = BrainOf(c);
+    if (r.enabled) b->flags |= kBTInstanceEnabled;
+    c->behaviour = b;
+    Character_SetSquad(c, r.squadId);
+    Character_SetSquad(c, r.squadId);  // a member joins once
+    c->behaviour = nullptr;
+    EXPECT_EQ(c->squadId, r.squadId) << r.what;
+    if (!r.joined) {
+      EXPECT_TRUE(squads.joins.empty()) << r.what;
+      continue;
+    }
+    ASSERT_EQ(squads.joins.size(), 1u) << r.what;
+    EXPECT_EQ(squads.joins[0].squad, BrainTestSquads::Squad(r.joined)) << r.what;
+    EXPECT_EQ(squads.joins[0].member, c->guid) << r.what;
+  }
+}
+
+TEST_F(AIActorBrainLifeTest, ADisabledSoldierKeepsOnlyWhatHeKnowsOfHisTarget) {
+  AIActorBrain* b = BrainOf(Soldier(640));
+  b->Init();
+  ASSERT_NE(b->targeting, nullptr);
+  AIKnownTarget* records[2] = {};
+  for (uint32_t k = 0; k < 2; ++k) {
+    records[k] = AIKnowledgePool_Alloc();
+    ASSERT_NE(records[k], nullptr);
+    records[k]->serial = AIKnownTarget_NextSerial();
+    records[k]->entityId = 650 + k;
+    records[k]->sense = kAISenseHearing;
+    records[k]->kind = 2;
+    ASSERT_TRUE(b->targeting->hearing->Append(records[k]));
+  }
+  b->targeting->currentTarget = records[1];
+  b->OnEnable(nullptr);
+  b->OnDisable(nullptr);
+  ASSERT_EQ(b->targeting->hearing->count, 1u);
+  EXPECT_EQ(b->targeting->hearing->head->record, records[1]);
+  EXPECT_EQ(b->GetTargetId(), 651u);
 }
 
 }  // namespace

@@ -88,7 +88,14 @@ class AIActorTestBrain : public AIActorBrain {
     facings.push_back(direction);
     facingCode = request.priority;
   }
-  bool IsTargetValid(uint32_t, float) override { return targetValid; }
+  bool IsTargetValid(uint32_t id, float) override {
+    validityAsked = id;
+    return targetValid;
+  }
+  // The targeting object's current target (999: none).
+  uint32_t GetTargetId() override { return currentTarget; }
+  uint32_t currentTarget = 999;
+  uint32_t validityAsked = 0;
   uint32_t grenadeId = 77;
   bool grenadePresent = true;
   bool grenadeLive = true;

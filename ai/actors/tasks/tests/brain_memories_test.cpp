@@ -4,6 +4,8 @@
 #include "ai/actors/brains/tests/ai_actor_brain_fixture.h"
 #include "ai/actors/perception/ai_targeting.h"
 #include "ai/actors/perception/known_target.h"
+#include "ai/actors/tasks/brain_conditions.h"
+#include "ai/actors/tasks/say_line.h"
 #include "entity/core/entity_set.h"
 #include "game/characters/character/character_registry.h"
 #include "game/weapons/projectiles/projectile_body.h"
@@ -65,6 +67,32 @@ TEST_F(BrainMemoriesTest, ATargetIsGoodWhilePerceivedOrRememberedLately) {
   EXPECT_FALSE(brain->IsTargetValid(999, 100.0f));
   AIPerceptionMemory m;
   EXPECT_FALSE(brain->CurrentTargetMemory(&m));  // nothing chosen yet
+}
+
+// The soldier's brain never writes its own target memory: what it is
+// fighting is the targeting object's current record, which the has-threat
+// condition and the voice lines of its target read.
+TEST_F(BrainMemoriesTest, TheThreatAndTheTargetsVoiceLinesFollowTheTargetingObjectsCurrentRecord) {
+  Character* player = MakeCharacter(920);
+  player->stateFlags |= kCharStatePlayer;
+  BTActorHasThreatNode threat(brain, 901);
+  uint32_t hash = 0, code = 0;
+  EXPECT_FALSE(brain->HoldsThreat());
+  EXPECT_FALSE(threat.Test(1));
+  ASSERT_TRUE(AIActorVoice_LineOf(brain, 17, &hash, &code));
+  EXPECT_EQ(code, 40u) << "no target: the unmarked line";
+  AIKnownTarget* seen = Heard(920, 920, 1, 0.0f, kAIKnownPerceived);
+  brain->targeting->currentTarget = seen;
+  ASSERT_EQ(brain->target.sourceId, 999u);
+  EXPECT_TRUE(brain->HoldsThreat());
+  EXPECT_TRUE(threat.Test(1));
+  EXPECT_EQ(brain->GetTargetId(), 920u);
+  ASSERT_TRUE(AIActorVoice_LineOf(brain, 17, &hash, &code));
+  EXPECT_EQ(code, 39u) << "the player as the current target";
+  ASSERT_TRUE(AIActorVoice_LineOf(brain, 18, &hash, &code));
+  EXPECT_EQ(code, 41u);
+  brain->targeting->currentTarget = nullptr;
+  EXPECT_FALSE(brain->HoldsThreat());
 }
 
 class ThrownThing : public Entity {

@@ -151,8 +151,10 @@ TEST_F(GrenadeReactionTest, AfterRunningItLooksAroundOnlyWhenTheTargetIsLost) {
     brain.grenadePresent = false;
     // The look-around request is routed at once: its move runs as asked.
     brain.currentMove = valid ? 0 : NameHash_Compute("Corvane_Move_LookAround");
+    brain.currentTarget = 6002;  // the targeting object's, not the brain's own memory
     n->Update(0.1f);
     brain.grenadePresent = true;
+    EXPECT_EQ(brain.validityAsked, 6002u) << "the current target is the one still to be good";
     if (valid) {
       EXPECT_EQ(n->phase, uint32_t(kGrenadeWatching));
       EXPECT_TRUE(brain.sent.empty());

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "animation/assets/object_anim_component.h"
+#include "animation/moves/engine_move.h"
 #include "animation/moves/move_anim_asset.h"
 #include "animation/moves/move_manager.h"
 #include "animation/moves/move_request.h"
@@ -127,4 +128,24 @@ TEST_F(ObjectMoveTest, ShortStartIsDroppedAndABodyWithoutTheMoveLeavesItToTheObj
   GameEntityBody* plain = Keep(new GameEntityBody(2, 8421));
   plain->HandleMessage(Msg(kMoveMsgStart, 8421, &r, sizeof r));
   EXPECT_EQ(plain->moveManager, nullptr);
+}
+
+// The send-command node of a tree waits on these two: the body's move
+// manager counts a start it has not applied and the move it runs.
+TEST_F(ObjectMoveTest, TheMoveManagerIsTheBodysCommandComponent) {
+  GameEntityBody* body = Keep(new GameEntityBody(2, 8402));
+  EXPECT_EQ(body->PendingCommandCount(), 0u) << "no manager";
+  EXPECT_EQ(body->RunningCommandType(), 0u);
+  ASSERT_TRUE(body->CreateObjectMove());
+  EXPECT_EQ(body->PendingCommandCount(), 0u) << "nothing runs";
+  EngineMove* move = MoveManager_FindMove(body->moveManager, kAnimTemplateMoveId);
+  ASSERT_NE(move, nullptr);
+  body->moveManager->current = move;
+  EXPECT_EQ(body->PendingCommandCount(), 1u);
+  EXPECT_EQ(body->RunningCommandType(), kAnimTemplateMoveId);
+  move->flags |= kMoveEnded;
+  EXPECT_EQ(body->PendingCommandCount(), 0u) << "an ended move is worked off";
+  EXPECT_EQ(body->RunningCommandType(), 0u);
+  move->flags &= ~kMoveEnded;
+  body->moveManager->current = nullptr;
 }

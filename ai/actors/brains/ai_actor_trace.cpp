@@ -1,0 +1,98 @@
+#include "ai/actors/brains/ai_actor_trace.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "ai/actors/brains/ai_actor_brain.h"
+#include "ai/actors/perception/ai_targeting.h"
+#include "ai/actors/perception/known_target.h"
+#include "ai/behaviour/core/bt_node.h"
+#include "app/console.h"
+#include "app/console_registry.h"
+#include "game/characters/character/character.h"
+
+namespace {
+bool g_traceActors = false;
+constexpr float kTraceInterval = 1.0f;
+
+const char* SenseName(const AIKnownTarget* t) {
+  if (t->reporterId != 999) return "told";
+  switch (t->sense) {
+    case kAISenseSight: return "seen";
+    case kAISenseHearing: return "heard";
+    case kAISenseTouch: return "touched";
+    default: return "unknown";
+  }
+}
+
+const char* NodeState(const BTNode* n) {
+  if (n->flags & kBTNodeFailed) return "failed";
+  if (n->flags & kBTNodeDone) return "done";
+  if (n->flags & kBTNodeSuspended) return "suspended";
+  return (n->flags & kBTNodeActive) ? "running" : "idle";
+}
+
+// The deepest active node of the running tree (bounded as every walk over
+// a tree is); null without a tree.
+const BTNode* RunningNode(const AIActorBrain* brain) {
+  const BTNode* n = brain->treeStack;
+  for (uint32_t depth = 0; n && depth < 64; ++depth) {
+    const BTNode* next = nullptr;
+    for (const BTNode* c = n->firstChild; c; c = c->nextSibling)
+      if ((c->flags & kBTNodeActive) && !(c->flags & (kBTNodeDone | kBTNodeFailed))) {
+        next = c;
+        break;
+      }
+    if (!next) break;
+    n = next;
+  }
+  return n;
+}
+
+// Rounded to a decimetre, so that the line changes with real moves only.
+int32_t Rounded(float v) { return int32_t(std::lround(v * 10.0f)); }
+}  // namespace
+
+void AIActorTrace_Register() {
+  if (!Console_FindVariable(u"AI.TraceActors"))
+    Console_RegisterVariable(u"AI.TraceActors", kConsoleVarBool, ConsoleVarDesc_Bool(&g_traceActors));
+}
+
+bool AIActorTrace_On() { return g_traceActors; }
+
+void AIActorTrace_Think(AIActorBrain* brain, float dt) {
+  if (!g_traceActors || !brain || !brain->character) return;
+  Character* c = brain->character;
+  const Vec3 p = c->GetWorldPosition();
+  const AIKnownTarget* target = brain->targeting ? brain->targeting->GetCurrentTarget() : nullptr;
+  const BTNode* task = RunningNode(brain);
+  const uint32_t next =
+      brain->route.nodes && brain->route.cursor < brain->route.count ? brain->route.nodes[brain->route.cursor] : 999u;
+  // What the line says, apart from the exact position and facing.
+  const uint32_t words[] = {uint32_t(Rounded(p.x)), uint32_t(Rounded(p.z)), uint32_t(brain->alertState),
+                            target ? target->entityId : 999u, target ? uint32_t(target->sense) : 99u,
+                            target ? target->reporterId : 999u, task ? task->type : 0u, task ? task->flags : 0u, next};
+  uint32_t signature = 2166136261u;
+  for (uint32_t w : words) signature = (signature ^ w) * 16777619u;
+  brain->traceTimer -= dt;
+  if (signature == brain->traceSignature && brain->traceTimer > 0.0f) return;
+  brain->traceSignature = signature;
+  brain->traceTimer = kTraceInterval;
+  // Two lines, each within a console line: the body, then the mind.
+  Console_PrintfNarrow("AI.TraceActors: soldier %u at (%.2f %.2f %.2f) facing (%.2f %.2f) alert %d next %u", c->guid,
+                       double(p.x), double(p.y), double(p.z), double(brain->facing.x), double(brain->facing.z),
+                       int(brain->alertState), next);
+  char targetText[64] = "none";
+  if (target)
+    std::snprintf(targetText, sizeof(targetText), "%u %s at (%.1f %.1f %.1f)", target->entityId, SenseName(target),
+                  double(target->knownPos.x), double(target->knownPos.y), double(target->knownPos.z));
+  char taskText[32] = "none";
+  if (task) std::snprintf(taskText, sizeof(taskText), "%u %s", task->type, NodeState(task));
+  Console_PrintfNarrow("AI.TraceActors: soldier %u target %s task %s", c->guid, targetText, taskText);
+}
+
+void AIActorTrace_Shot(AIActorBrain* brain, uint32_t targetId, uint32_t action) {
+  if (!g_traceActors || !brain || !brain->character) return;
+  Console_PrintfNarrow("AI.TraceActors: soldier %u shoots at %u (weapon action %u)", brain->character->guid, targetId,
+                       action);
+}

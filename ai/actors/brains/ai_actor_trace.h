@@ -1,0 +1,18 @@
+// The soldiers' trace (test tooling, "AI.TraceActors", off by default):
+// per soldier, at most once a second unless what it prints changed, a line
+// with its position, facing, alert state and its route's next node, and a
+// line with its target and how it is known (seen, heard, touched; told by
+// a comrade) and the task it runs (the deepest active node's runtime type
+// and state); and a line for every shot it asks of its weapon.
+//
+//   AIActorTrace_Think(brain, dt);            // the brain's think
+//   AIActorTrace_Shot(brain, targetId, 3);    // the shooting task fires
+#pragma once
+#include <cstdint>
+
+class AIActorBrain;
+
+void AIActorTrace_Register();
+bool AIActorTrace_On();
+void AIActorTrace_Think(AIActorBrain* brain, float dt);
+void AIActorTrace_Shot(AIActorBrain* brain, uint32_t targetId, uint32_t action);

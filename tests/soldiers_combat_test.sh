@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# End-to-end runs of the sample soldiers in a fight: the program ($1) on
+# the sample game root made by the sample-data generator ($2) starts the
+# sample level with "AI.TraceActors" on, and each row of the table below is
+# one scripted run: console lines after the level started, the frames it
+# lasts, and the lines its output must hold.
+#
+# Rows that need the player's bullets to hurt and the soldiers' shots to
+# land (the player's health falls, a player in the open dies, a killed
+# soldier alerts the others) run only with SOLDIERS_COMBAT_NEEDS_FIRING=1.
+set -u
+exe="$1"
+gen="$2"
+source "$(dirname "$0")/sample_run_support.sh" soldiers-combat
+
+# run NAME FRAMES LINES...: the level started, then one console line a frame.
+run() {
+  local name="$1" frames="$2"
+  shift 2
+  {
+    wait_lines 400 'start-up waits'
+    printf 'AI.TraceActors 1\n'
+    printf 'Core.StartGame Sample\\Sample\n'
+    wait_lines 60 'the level runs'
+    for line in "$@"; do printf '%s\n' "$line"; done
+    wait_lines "$frames" 'the soldiers act'
+    printf 'Corvane.Test.ListCharacters\n'
+    printf 'Core.OnQuitApplicationConfirmed\n'
+  } >"$work/$name.txt"
+  "$exe" -novid -fixedstep -frames=$((frames + 700)) -exec="$work/$name.txt" >"$work/$name" 2>&1
+  [ $? -eq 0 ] || { echo "FAIL: $name: run exit code"; cat "$work/$name"; fail=1; }
+}
+
+# The player steps into 6001's view, 8 m in front of him, facing him.
+in_view='Corvane.Test.PlaceCharacter 6002 -4 0 20 180'
+
+# ---- the sample soldiers: their squad, their brains and their senses
+run roster 120
+need 'Corvane.Test.ListCharacters: character 6001 team 0xb587e586 squad 7502 .* alive brain' "$work/roster" \
+  "soldier 6001 in squad 7502, alive and driven by his brain"
+need 'Corvane.Test.ListCharacters: character 6002 .* alive player' "$work/roster" "the player's Character listed"
+need 'AI.TraceActors: soldier 6001 at (-4.00 0.00 12.00) facing .* alert 0 next ' "$work/roster" "an unaware soldier traced"
+need 'AI.TraceActors: soldier 6001 target none task 103 running' "$work/roster" "an unaware soldier idles"
+
+# ---- noticing and targeting: the player steps into view
+run noticed 300 "$in_view"
+need 'Corvane.Test.PlaceCharacter: character 6002 at (-4.00 0.00 20.00)' "$work/noticed" "the player placed in view"
+need 'AI.TraceActors: soldier 6001 target 6002 seen' "$work/noticed" "6001 notices and targets the player"
+need 'AI.TraceActors: soldier 6001 target 6002 .* task 1002 running' "$work/noticed" "6001 decides to fire (the shooting task)"
+need 'AI.TraceActors: soldier 6001 shoots at 6002' "$work/noticed" "6001 asks his weapon for a shot at the player"
+need 'AI.TraceActors: soldier 10000001 target 6002 told' "$work/noticed" "the spawned squad member is told of the player"
+
+# ---- out of view: the player behind the soldiers stays unseen
+run unseen 300
+if grep -q 'AI.TraceActors: soldier 6001 target 6002' "$work/unseen"; then
+  echo "FAIL: the player behind the soldiers was noticed"
+  fail=1
+fi
+
+# ---- an empty magazine: the soldier's shooting task reloads (1003)
+run reload 300 "$in_view" 'Corvane.Test.EmptyMagazine 6001'
+need 'Corvane.Test.EmptyMagazine: character 6001 firearm ' "$work/reload" "6001's clip emptied"
+need 'AI.TraceActors: soldier 6001 target .* task 1003 ' "$work/reload" "6001 reloads"
+
+# ---- the same script twice prints the same lines
+run noticed_again 300 "$in_view"
+grep -E '^(AI.TraceActors|Corvane.Test)' "$work/noticed" >"$work/first"
+grep -E '^(AI.TraceActors|Corvane.Test)' "$work/noticed_again" >"$work/second"
+cmp -s "$work/first" "$work/second" || {
+  echo "FAIL: the same script printed different lines"
+  diff "$work/first" "$work/second" | head -20
+  fail=1
+}
+
+# ---- rows that need real hits and deaths
+if [ "${SOLDIERS_COMBAT_NEEDS_FIRING:-0}" = 1 ]; then
+  run shot_at 900 "$in_view"
+  need 'Corvane.TraceCombat: .*6002' "$work/shot_at" "the player is hit"
+  need 'Corvane.Test.ListCharacters: character 6002 .* dead player' "$work/shot_at" "a player in the open dies"
+  run killed 600 "$in_view" 'Corvane.Test.KillCharacter 6001'
+  need 'AI.TraceActors: soldier 6000 at .* alert [23]' "$work/killed" "a killed soldier alerts the others"
+fi
+exit $fail
