@@ -196,8 +196,7 @@ void DisplaySettings_Read() {
     SettingsReader_SelectRoot(&reader);
     g_displayState.fileSetAside = !hasSection;
     if (!hasSection) {
-      Console_PrintfNarrow("Display settings: %s has no [Display Settings] section; defaults, the file is set aside "
-                           "as .bad before a write",
+      Console_PrintfNarrow("Display settings: %s has no [Display Settings] section; defaults, kept as .bad before a write",
                            kDisplaySettingsFile);
     }
     DisplayReadFile(&reader);

@@ -394,7 +394,9 @@ TEST_P(DisplaySettingsFileTest, WhatStandsInTheFilesPlaceIsNamedAndKept) {
   EXPECT_EQ(fs::symlink_status(path).type(), fs::file_type::regular);
   const fs::file_type kept = c.damage == SettingsDamage::kAbsent ? fs::file_type::not_found : type;
   EXPECT_EQ(fs::symlink_status(path + ".bad").type(), kept);
-  if (regular) EXPECT_EQ(TestRoots::ReadFile(path + ".bad"), before);
+  if (regular) {
+    EXPECT_EQ(TestRoots::ReadFile(path + ".bad"), before);
+  }
   EXPECT_NE(TestRoots::ReadFile(path).find("[Display Settings]"), std::string::npos);
   if (c.damage == SettingsDamage::kModeZero) TestRoots::MakeReadable(path + ".bad");
 }
@@ -412,11 +414,11 @@ const SettingsFileCase kSettingsFileCases[] = {
     {"ModeZero", SettingsDamage::kModeZero,
      "Display settings: Quillfen/Settings_DAZ.ini is a file that cannot be read; defaults in a borderless window"},
     {"DamagedHeader", SettingsDamage::kDamagedHeader,
-     "Display settings: Quillfen/Settings_DAZ.ini has no [Display Settings] section; defaults, the file is set "
-     "aside as .bad before a write"},
+     "Display settings: Quillfen/Settings_DAZ.ini has no [Display Settings] section; defaults, kept as .bad before a "
+     "write"},
     {"Empty", SettingsDamage::kEmpty,
-     "Display settings: Quillfen/Settings_DAZ.ini has no [Display Settings] section; defaults, the file is set "
-     "aside as .bad before a write"},
+     "Display settings: Quillfen/Settings_DAZ.ini has no [Display Settings] section; defaults, kept as .bad before a "
+     "write"},
 };
 
 // When what was not read cannot be set aside (its .bad name is taken by a
