@@ -129,7 +129,7 @@ mkdir -p "$QUILLFEN_GAME_ROOT/Misc"
 mkfifo "$QUILLFEN_GAME_ROOT/Misc/Shared.ovx"
 timeout 10 "$exe" -frames=1 >"$work/out10" 2>&1
 check $? 0 "a FIFO among the data files does not block the start-up"
-grep -q "not a regular file.*Shared.ovx" "$work/out10" || { echo "FAIL: the FIFO is not reported"; cat "$work/out10"; fail=1; }
+grep -q "Resource Misc.Shared.ovx is a FIFO; not opened" "$work/out10" || { echo "FAIL: the FIFO is not reported"; cat "$work/out10"; fail=1; }
 rm -f "$QUILLFEN_GAME_ROOT/Misc/Shared.ovx"
 
 # A start-up that fails names its real reason.

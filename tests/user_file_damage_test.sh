@@ -25,8 +25,10 @@ kept() {
   cmp -s "$1" "$2" || cmp -s "$1" "$2.bad" || { echo "FAIL: $3: the original bytes are lost"; fail=1; }
 }
 
+# The front end is up after the start-up's 6 s; then the profile is saved.
+{ wait_lines 400 "start-up waits 6 s"; printf 'Profile.CMD.Control.Save\n'; } >"$work/save.txt"
 place
-"$exe" -novid -fixedstep -frames=420 >"$work/run1" 2>&1
+"$exe" -novid -fixedstep -frames=460 -exec="$work/save.txt" >"$work/run1" 2>&1
 [ $? -eq 0 ] || { echo "FAIL: damaged files run exit code"; cat "$work/run1"; fail=1; }
 need "Profile: Quillfen DAZ/PC_ProfileSaves/slot0.sav is short (100 bytes); the profile is reset" "$work/run1" "short profile not named"
 need "Profile: the rejected profile is kept as Quillfen DAZ/PC_ProfileSaves/slot0.sav.bad" "$work/run1" "rejected profile not kept"
@@ -43,7 +45,7 @@ cmp -s "$work/slot0.orig" "$saves/slot0.sav.bad" || { echo "FAIL: slot0.sav.bad 
 rm -rf "$saves"/* "$user/Quillfen"/*
 place
 mkdir -p "$saves/slot0.sav.bad/kept" "$saves/slot1.sav.bad/kept"
-"$exe" -novid -fixedstep -frames=420 >"$work/run2" 2>&1
+"$exe" -novid -fixedstep -frames=460 -exec="$work/save.txt" >"$work/run2" 2>&1
 [ $? -eq 0 ] || { echo "FAIL: taken set-aside run exit code"; cat "$work/run2"; fail=1; }
 need "Profile: could not keep the rejected profile as Quillfen DAZ/PC_ProfileSaves/slot0.sav.bad; not written over" "$work/run2" "a profile that cannot be kept is not named"
 cmp -s "$work/slot0.orig" "$saves/slot0.sav" || { echo "FAIL: the rejected profile was written over"; fail=1; }
