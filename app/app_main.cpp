@@ -239,6 +239,11 @@ void AppMain_FeedExecLine() {
   if (g_execNext >= g_execLines.size()) return;
   const size_t number = g_execNext + 1;
   const std::string& line = g_execLines[g_execNext++];
+  // A NUL would end the line early and run only its start: refused whole.
+  if (line.find('\0') != std::string::npos) {
+    Console_PrintfNarrow("-exec line %u holds a NUL byte; not run", uint32_t(number));
+    return;
+  }
   const char* start = line.c_str();
   while (*start == ' ' || *start == '\t') ++start;
   char16_t wide[kConsoleLineChars + 1];

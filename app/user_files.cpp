@@ -295,6 +295,7 @@ UserFileState UserFile_Probe(const char* relPath, UserFileInfo* info) {
   char path[kUserPathSize];
   if (!UserFolder_MakePath(relPath, path)) {
     std::snprintf(out.what, sizeof out.what, "a refused path");
+    out.state = kUserFileRefused;
     return out.state;
   }
   const PlatFsNodeType type = PlatFs_NodeType(path, false);
@@ -352,7 +353,10 @@ bool UserFile_Rename(const char* fromRelPath, const char* toRelPath) {
 }
 
 bool UserFile_MoveAside(const char* relPath) {
-  if (!relPath || UserFile_Probe(relPath, nullptr) == kUserFileAbsent) return true;
+  if (!relPath) return true;
+  const UserFileState state = UserFile_Probe(relPath, nullptr);
+  if (state == kUserFileAbsent) return true;
+  if (state == kUserFileRefused) return false;
   const std::string bad = std::string(relPath) + ".bad";
   return UserFile_Rename(relPath, bad.c_str());
 }

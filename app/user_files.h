@@ -54,10 +54,11 @@ int64_t UserFile_Size(const char* relPath);
 // What is at a user path, as far as reading it goes. Only an absent file may
 // be made afresh; whatever else is there and cannot be read is kept.
 enum UserFileState : int32_t {
-  kUserFileAbsent = 0,      // nothing there (or a refused path)
+  kUserFileAbsent = 0,      // nothing there
   kUserFileReadable = 1,    // a regular file that opens for reading
   kUserFileUnreadable = 2,  // a regular file that does not open
   kUserFileNotRegular = 3,  // a folder, FIFO, device, socket or link: never read
+  kUserFileRefused = 4,     // the path is refused (or the user folder unknown): never read nor written
 };
 struct UserFileInfo {
   UserFileState state = kUserFileAbsent;
@@ -73,7 +74,8 @@ UserFileState UserFile_Probe(const char* relPath, UserFileInfo* info);
 bool UserFile_Rename(const char* fromRelPath, const char* toRelPath);
 // Moves what is at a user path (a file that was not read, or a folder, FIFO
 // or link in its place) to "<path>.bad", replacing an older one, so that the
-// next write of the path keeps it. True when moved or when nothing is there.
+// next write of the path keeps it. True when moved or when nothing is there;
+// false for a refused path (nothing can be said to be kept).
 bool UserFile_MoveAside(const char* relPath);
 // Removes a user file; false when it did not exist or cannot be removed.
 bool UserFile_Remove(const char* relPath);

@@ -32,11 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   m.target = 1000;
   m.destination = kNetDestLocalObject;
   m.time = 1.0f;
-  static PlayerInfo* record = nullptr;
-  if (!record) {
-    record = new PlayerInfo(1000);
-    record->record = PlayerRecordTable_FindOrCreate(1000);
-  }
+  // Each input starts from an empty player-record table and leaves it so.
+  PlayerInfo* record = new PlayerInfo(1000);
+  record->record = PlayerRecordTable_FindOrCreate(1000);
   switch (data[0] & 3) {
     case 0:
       m.type = 152;
@@ -55,11 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     default: {
       static PlayerInfoEntity* entity = PlayerInfoEntity_Create(1002);
-      if (!entity) return 0;
+      if (!entity) break;
       MemReadStream s(payload.data(), uint32_t(payload.size()));
       PlayerInfoEntity_Load(entity, &s);
       break;
     }
   }
+  delete record;
+  PlayerInfo_ReleaseRecords();
   return 0;
 }

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "foundation/text/log_hook.h"
+#include "platform/fs.h"
 #include "resources/dispatch_internal.h"
 #include "resources/file_stream.h"
 #include "resources/res_file.h"
@@ -9,6 +11,31 @@
 namespace {
 std::atomic<int32_t> g_sharedSlot{-1};
 std::atomic<int32_t> g_sharedPatchSlot{-1};
+}  // namespace
+
+namespace {
+// What stands at a shared file's name when it is not a file that opens:
+// null for an absent file (it is optional), else the words that name it.
+const char* SharedFileUnusable(const char* dataPath) {
+  char host[kPlatFsMaxHostPath];
+  if (!PlatFs_ResolveDataPath(dataPath, host, sizeof host, true)) return nullptr;
+  switch (PlatFs_NodeType(host, true)) {
+    case kPlatFsNodeNone: return nullptr;
+    case kPlatFsNodeFile: break;
+    case kPlatFsNodeDir: return "a folder";
+    case kPlatFsNodeFifo: return "a FIFO";
+    case kPlatFsNodeDevice: return "a device";
+    case kPlatFsNodeSocket: return "a socket";
+    default: return "not a file";
+  }
+  const int32_t fd = PlatFs_Open(host, kPlatFsRead);
+  if (fd < 0) return "a file that cannot be read";
+  const int64_t size = PlatFs_Size(fd);
+  PlatFs_Close(fd);
+  if (size == 0) return "empty";
+  if (size < 0) return "a file whose size cannot be read";
+  return "";  // a file that opens: any later failure names itself
+}
 }  // namespace
 
 void Resource_SetSharedSlots(int32_t sharedSlot, int32_t sharedPatchSlot) {
@@ -24,8 +51,17 @@ int32_t Resource_OpenSharedFiles() {
   const char* const names[2] = {"Misc\\Shared.ovx", "Misc\\SharedPatch.ovx"};
   int32_t opened = 0;
   for (int i = 0; i < 2; ++i) {
+    const char* unusable = SharedFileUnusable(names[i]);
+    if (!unusable) continue;  // absent
+    if (*unusable) {
+      Log_Printf("Resource %s is %s; not opened\n", names[i], unusable);
+      continue;
+    }
     slots[i] = ResFile_Open(names[i], false);
-    if (slots[i] < 0) continue;
+    if (slots[i] < 0) {
+      Log_Printf("Resource %s cannot be opened\n", names[i]);
+      continue;
+    }
     if (!ResFile_Probe(slots[i])) {
       ResFile_Close(slots[i], nullptr);
       slots[i] = -1;

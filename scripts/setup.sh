@@ -7,7 +7,10 @@ ORVEX_BUILD_DIR="${ORVEX_BUILD_DIR:-$PWD/build/main}"
 ORVEX_APT_RETRY_SECONDS="${ORVEX_APT_RETRY_SECONDS:-5}"
 ORVEX_APT_RETRIES="${ORVEX_APT_RETRIES:-240}"
 
+# Parallel jobs of builds and test runs: $ORVEX_JOBS when set (a shared
+# machine), else one per processor.
 orvex_jobs() {
+  if [ -n "${ORVEX_JOBS:-}" ]; then echo "$ORVEX_JOBS"; return; fi
   nproc 2>/dev/null || echo 2
 }
 

@@ -49,10 +49,13 @@ grep 'waits for a later subsystem' "$work/play" | sed 's/^/  /'
 
 { for i in $(seq 1 400); do printf '\\\\ wait\n'; done; } >"$work/bad.txt"
 printf 'Core.StartGame ..\\..\\etc\\passwd\nCore.StartGame \\abs\\level\nCore.StartGame %0100d\n' 0 >>"$work/bad.txt"
+# A level that is not there is refused: the game stays in the front end.
+printf 'Core.StartGame Sample\\Missing\n' >>"$work/bad.txt"
 "$exe" -novid -fixedstep -frames=420 -exec="$work/bad.txt" >"$work/bad" 2>&1
 [ $? -eq 0 ] || { echo "FAIL: hostile names run exit code"; fail=1; }
 [ "$(grep -c 'Core.StartGame: the level name' "$work/bad")" -eq 2 ] || { echo "FAIL: hostile paths not refused"; cat "$work/bad"; fail=1; }
 need "Core.StartGame: the level path would be longer than 95 characters" "$work/bad" "long name not refused"
+need 'Core.StartGame: "Sample\\Missing" not started: Envs/Sample\\Missing.pc is absent' "$work/bad" "a missing level not refused"
 if grep -q "Game flow: mode 1" "$work/bad"; then echo "FAIL: a hostile name started a game"; fail=1; fi
 printf 'Core.TraceGameFlow 1\n' >"$work/bench.txt"
 "$exe" -benchmark -fixedstep -frames=160 -exec="$work/bench.txt" >"$work/bench" 2>&1

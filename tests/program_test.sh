@@ -41,11 +41,14 @@ done
 
 # An over-long -exec line is reported, not dropped silently; invalid UTF-8
 # reaches the console as U+FFFD.
-{ printf 'Help %0200d\n' 0; printf 'Bad\377Name\n'; } >"$work/long.txt"
-"$exe" -frames=4 -exec="$work/long.txt" >"$work/out8" 2>&1
+{ printf 'Help %0200d\n' 0; printf 'Bad\377Name\n'; printf 'Core.Quit\000NoSuchCommand\n'; } >"$work/long.txt"
+"$exe" -frames=5 -exec="$work/long.txt" >"$work/out8" 2>&1
 check $? 0 "-exec run with an over-long line exits 0"
 grep -q "\-exec line 1 is longer than 127 characters; not run" "$work/out8" || { echo "FAIL: over-long -exec line not reported"; cat "$work/out8"; fail=1; }
 grep -q "^> Bad$(printf '\357\277\275')Name" "$work/out8" || { echo "FAIL: invalid UTF-8 not replaced by U+FFFD"; cat "$work/out8"; fail=1; }
+# A NUL byte refuses its whole line (no part of it runs).
+grep -q "\-exec line 3 holds a NUL byte; not run" "$work/out8" || { echo "FAIL: -exec line with a NUL not refused"; cat "$work/out8"; fail=1; }
+if grep -q "^> Core.Quit" "$work/out8"; then echo "FAIL: the start of a line with a NUL ran"; fail=1; fi
 
 # Bad headless options stop the run before it starts: exit 2 and a reason.
 mkfifo "$work/fifo"
@@ -127,7 +130,7 @@ mkdir -p "$QUILLFEN_GAME_ROOT/Misc"
 mkfifo "$QUILLFEN_GAME_ROOT/Misc/Shared.ovx"
 timeout 10 "$exe" -frames=1 >"$work/out10" 2>&1
 check $? 0 "a FIFO among the data files does not block the start-up"
-grep -q "not a regular file.*Shared.ovx" "$work/out10" || { echo "FAIL: the FIFO is not reported"; cat "$work/out10"; fail=1; }
+grep -q "Resource Misc.Shared.ovx is a FIFO; not opened" "$work/out10" || { echo "FAIL: the FIFO is not reported"; cat "$work/out10"; fail=1; }
 rm -f "$QUILLFEN_GAME_ROOT/Misc/Shared.ovx"
 
 # A start-up that fails names its real reason.

@@ -195,7 +195,15 @@ void DisplaySettings_Read() {
     return;
   }
   if (SettingsReader_Load(&reader)) {
-    g_displayState.fileSetAside = false;
+    // A file without its section (a damaged header, a cut or foreign file)
+    // gives only defaults: it is named, and kept as .bad before a write.
+    const bool hasSection = SettingsReader_SelectSection(&reader, "Display Settings") != nullptr;
+    SettingsReader_SelectRoot(&reader);
+    g_displayState.fileSetAside = !hasSection;
+    if (!hasSection) {
+      Console_PrintfNarrow("Display settings: %s has no [Display Settings] section; defaults, kept as .bad before a write",
+                           kDisplaySettingsFile);
+    }
     DisplayReadFile(&reader);
     sv.OptionsPage_SetWorkingValues(s);
     s.changed |= kDisplayChangedAllRead;
@@ -205,7 +213,7 @@ void DisplaySettings_Read() {
     DisplaySettings_Apply();
     s.overallQuality = DisplaySettings_GetQualityPreset();
     Display_FindResolutionIndex();
-    Console_PrintfNarrow("Display settings read from %s", kDisplaySettingsFile);
+    if (hasSection) Console_PrintfNarrow("Display settings read from %s", kDisplaySettingsFile);
   } else {
     // What stood in the file's place is named; only a truly absent file
     // reads as "no" file.
@@ -278,7 +286,11 @@ bool DisplaySettings_Write() {
     g_displayState.fileSetAside = false;
     Console_PrintfNarrow("Display settings: the unread %s is kept as %s.bad", kDisplaySettingsFile, kDisplaySettingsFile);
   }
-  return UserFile_Write(n, text, kDisplaySettingsFile);
+  if (!UserFile_Write(n, text, kDisplaySettingsFile)) {
+    Console_PrintfNarrow("Display settings: could not write %s", kDisplaySettingsFile);
+    return false;
+  }
+  return true;
 }
 
 void DisplaySettings_Apply() {

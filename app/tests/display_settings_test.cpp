@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -314,7 +315,7 @@ std::vector<std::string> DisplayRingLines() {
   return lines;
 }
 
-enum class SettingsDamage { kAbsent, kTooBig, kFolder, kFifo, kDeviceLink, kModeZero };
+enum class SettingsDamage { kAbsent, kTooBig, kFolder, kFifo, kDeviceLink, kModeZero, kDamagedHeader, kEmpty };
 
 struct SettingsFileCase {
   const char* name;
@@ -371,6 +372,12 @@ TEST_P(DisplaySettingsFileTest, WhatStandsInTheFilesPlaceIsNamedAndKept) {
       ASSERT_TRUE(TestRoots::MakeUnreadable(path));
       break;
     }
+    case SettingsDamage::kDamagedHeader:
+      WriteSettings("#####\r\n[Display Se\x01ttings]\r\nDisplayMode = 2\r\nTextureDetail = 1\r\n");
+      break;
+    case SettingsDamage::kEmpty:
+      WriteSettings("");
+      break;
   }
   DisplaySettings_Read();
   int said = 0;
@@ -381,14 +388,16 @@ TEST_P(DisplaySettingsFileTest, WhatStandsInTheFilesPlaceIsNamedAndKept) {
   EXPECT_EQ(fs::symlink_status(path).type(), type);
 
   // The next write keeps what was not read as "<file>.bad".
-  const std::string before = c.damage == SettingsDamage::kTooBig ? TestRoots::ReadFile(path) : std::string();
+  const bool regular = type == fs::file_type::regular && c.damage != SettingsDamage::kModeZero;
+  const std::string before = regular ? TestRoots::ReadFile(path) : std::string();
   ASSERT_TRUE(DisplaySettings_Write());
   EXPECT_EQ(fs::symlink_status(path).type(), fs::file_type::regular);
   const fs::file_type kept = c.damage == SettingsDamage::kAbsent ? fs::file_type::not_found : type;
   EXPECT_EQ(fs::symlink_status(path + ".bad").type(), kept);
-  if (c.damage == SettingsDamage::kTooBig) {
+  if (regular) {
     EXPECT_EQ(TestRoots::ReadFile(path + ".bad"), before);
   }
+  EXPECT_NE(TestRoots::ReadFile(path).find("[Display Settings]"), std::string::npos);
   if (c.damage == SettingsDamage::kModeZero) TestRoots::MakeReadable(path + ".bad");
 }
 
@@ -404,7 +413,53 @@ const SettingsFileCase kSettingsFileCases[] = {
      "Display settings: Quillfen/Settings_DAZ.ini is a link to a device; defaults in a borderless window"},
     {"ModeZero", SettingsDamage::kModeZero,
      "Display settings: Quillfen/Settings_DAZ.ini is a file that cannot be read; defaults in a borderless window"},
+    {"DamagedHeader", SettingsDamage::kDamagedHeader,
+     "Display settings: Quillfen/Settings_DAZ.ini has no [Display Settings] section; defaults, kept as .bad before a "
+     "write"},
+    {"Empty", SettingsDamage::kEmpty,
+     "Display settings: Quillfen/Settings_DAZ.ini has no [Display Settings] section; defaults, kept as .bad before a "
+     "write"},
 };
+
+// When what was not read cannot be set aside (its .bad name is taken by a
+// folder) or the path itself is refused, nothing is written and nothing is
+// claimed kept; the original bytes stay where they were.
+TEST_F(DisplaySettingsTest, AFileThatCannotBeSetAsideIsNotWrittenOver) {
+  namespace fs = std::filesystem;
+  Console_Init();
+  const std::string path = FilePath();
+  const std::string damaged = "[Display Settngs]\r\nDisplayMode = 2\r\n";
+  WriteSettings(damaged);
+  fs::create_directories(path + ".bad");
+  DisplaySettings_Read();
+  EXPECT_FALSE(DisplaySettings_Write());
+  EXPECT_EQ(TestRoots::ReadFile(path), damaged);
+  const std::vector<std::string> lines = DisplayRingLines();
+  auto said = [&](const std::string& line) { return std::count(lines.begin(), lines.end(), line); };
+  EXPECT_EQ(said("Display settings: Quillfen/Settings_DAZ.ini cannot be set aside; it is not written over"), 1);
+  EXPECT_EQ(said("Display settings: the unread Quillfen/Settings_DAZ.ini is kept as Quillfen/Settings_DAZ.ini.bad"),
+            0);
+  Console_Shutdown();
+}
+
+TEST_F(DisplaySettingsTest, ARefusedPathIsNamedAndItsWriteReportedAsFailed) {
+  Console_Init();
+  ASSERT_EQ(setenv("QUILLFEN_INSTANCE", "../up", 1), 0);
+  UserFileInfo info;
+  EXPECT_EQ(UserFile_Probe(kDisplaySettingsFile, &info), kUserFileRefused);
+  EXPECT_STREQ(info.what, "a refused path");
+  EXPECT_FALSE(UserFile_MoveAside(kDisplaySettingsFile));
+  DisplaySettings_Read();
+  EXPECT_FALSE(DisplaySettings_Write());
+  unsetenv("QUILLFEN_INSTANCE");
+  const std::vector<std::string> lines = DisplayRingLines();
+  auto said = [&](const std::string& line) { return std::count(lines.begin(), lines.end(), line); };
+  EXPECT_EQ(said("Display settings: Quillfen/Settings_DAZ.ini is a refused path; defaults in a borderless window"), 1);
+  EXPECT_EQ(said("Display settings: the unread Quillfen/Settings_DAZ.ini is kept as Quillfen/Settings_DAZ.ini.bad"),
+            0);
+  EXPECT_EQ(said("Display settings: Quillfen/Settings_DAZ.ini cannot be set aside; it is not written over"), 1);
+  Console_Shutdown();
+}
 
 INSTANTIATE_TEST_SUITE_P(Files, DisplaySettingsFileTest, ::testing::ValuesIn(kSettingsFileCases),
                          [](const ::testing::TestParamInfo<SettingsFileCase>& info) { return info.param.name; });

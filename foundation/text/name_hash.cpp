@@ -2,7 +2,20 @@
 
 #include <cstdint>
 
-#if defined(__SSE2__)
+// The block path reads whole aligned 16-byte blocks, past a text's end
+// inside the block that holds it: sound on the hardware, but a read every
+// sanitizer flags (a freed neighbour, another thread's bytes). Sanitizer
+// builds hash byte by byte, with the same hashes.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define ORVEX_NAME_HASH_BYTEWISE 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(ORVEX_SANITIZED)
+#define ORVEX_NAME_HASH_BYTEWISE 1
+#endif
+#if defined(__SSE2__) && !defined(ORVEX_NAME_HASH_BYTEWISE)
+#define ORVEX_NAME_HASH_BLOCKS 1
 #include <emmintrin.h>
 #endif
 
@@ -52,7 +65,7 @@ __attribute__((always_inline)) inline uint32_t NameHashRunBytes(uint32_t h, cons
   }
 }
 
-#if defined(__SSE2__)
+#if defined(ORVEX_NAME_HASH_BLOCKS)
 // Thirty-two bytes a step (then sixteen): h * 31^32 + sum of c_i * 31^(31-i).
 // The terms are made in the vector (case, "\\", sign), and the sum of
 // products mod 2^32 comes from 16-bit multiply-adds: each power P is split
@@ -104,7 +117,7 @@ inline uint32_t NameHashLaneSum(__m128i sum) {
 
 // Whether the text at p ends inside the 16-aligned block that holds p (the
 // block is read whole: see below).
-__attribute__((no_sanitize("address"))) inline bool NameHashEndsInBlock(const char* p) {
+inline bool NameHashEndsInBlock(const char* p) {
   const uintptr_t at = reinterpret_cast<uintptr_t>(p);
   const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(at & ~uintptr_t(15)));
   return (uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(a, _mm_setzero_si128()))) >> (at & 15)) != 0;
@@ -114,7 +127,7 @@ __attribute__((no_sanitize("address"))) inline bool NameHashEndsInBlock(const ch
 // aligned block never crosses a page, so reading the block that holds the
 // terminator (and what follows it inside the block) is safe; that block and
 // any rest are left to the byte loop.
-__attribute__((no_sanitize("address"))) uint32_t NameHashRunBlocks(uint32_t h, const char** at) {
+uint32_t NameHashRunBlocks(uint32_t h, const char** at) {
   const char* p = *at;
   const NameHashTermMaker terms;
   const __m128i low0 = NameHashPowers(kBlockPowers.low), low1 = NameHashPowers(kBlockPowers.low + 8);
@@ -152,7 +165,7 @@ __attribute__((no_sanitize("address"))) uint32_t NameHashRunBlocks(uint32_t h, c
 #endif
 
 uint32_t NameHashRun(uint32_t h, const char* p, const char* stop) {
-#if defined(__SSE2__)
+#if defined(ORVEX_NAME_HASH_BLOCKS)
   // A name that ends in the 16-byte block it starts in goes to the bytes
   // at once; longer ones take bytes up to the first 16-byte boundary, then
   // whole blocks, then the rest.

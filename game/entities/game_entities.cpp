@@ -121,6 +121,10 @@ void GameEntities_Install() {
   // characters' second initialisation.
   Engine_AddStep(kEnginePhaseInitSecond, 12090, "Players_Init", &PlayerInfo_InitSecond);
   Engine_AddStep(kEnginePhaseInitSecond, 12091, "Spawners_Init", &CorvaneSpawners_InitSecond);
+  // The player-record table frees its records after the level's entities
+  // (unload) and with the entity manager (shutdown).
+  Engine_AddStep(kEnginePhaseUnloadLevel, 4150, "PlayerRecords_Clear", &PlayerInfo_ReleaseRecords);
+  Engine_AddStep(kEnginePhaseShutdown, 8010, "PlayerRecords_Clear", &PlayerInfo_ReleaseRecords);
   // Squads and anchors: their trace switch.
   SquadsAndAnchors_Install();
   // ---- Physics objects and pickups: their trace switch.

@@ -12,6 +12,7 @@
 #include "game/flow/levels/current_level.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/gui_service.h"
+#include "platform/fs.h"
 #include "resources/chunk_dispatcher.h"
 
 namespace {
@@ -183,6 +184,18 @@ bool Core_StartGame(const char* levelName) {
   std::strcpy(path, "Envs/");
   std::strcat(path, name);
   std::strcat(path, ".pc");
+  // A level file that is not there (or is no file) is refused before
+  // anything changes: the game stays in the front end.
+  char host[kPlatFsMaxHostPath];
+  const bool found = PlatFs_ResolveDataPath(path, host, sizeof host, true);
+  const PlatFsNodeType type = found ? PlatFs_NodeType(host, true) : kPlatFsNodeNone;
+  if (type != kPlatFsNodeFile) {
+    Console_PrintfNarrow("Core.StartGame: \"%s\" not started: %s is %s", levelName, path,
+                         type == kPlatFsNodeNone  ? "absent"
+                         : type == kPlatFsNodeDir ? "a folder"
+                                                  : "not a file");
+    return false;
+  }
   Level_SetCurrent(path);
   GameType_UpdateFromLevel(false);
   GameFlow_Vars().host = 1;

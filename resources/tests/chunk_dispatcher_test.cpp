@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <thread>
@@ -11,6 +12,7 @@
 #include "app/files.h"
 #include "foundation/text/log_hook.h"
 #include "foundation/streams/memory_stream.h"
+#include "platform/fs.h"
 #include "resources/async_loader.h"
 #include "resources/language_companion.h"
 #include "resources/resource_load.h"
@@ -571,6 +573,52 @@ TEST_F(DispatcherTest, SharedFileReferences) {
   rec.seen.clear();
   EXPECT_TRUE(Resource_LoadFile("Envs\\Uses.pc"));
   EXPECT_EQ(rec.Ids(), std::vector<uint32_t>{1});
+}
+
+// What stands at the shared file's name and cannot serve is named with the
+// reason; an absent one is optional and says nothing. The patch file beside
+// it still opens.
+TEST_F(DispatcherTest, ASharedFileThatCannotServeIsNamed) {
+  namespace fs = std::filesystem;
+  enum class Kind { kAbsent, kFolder, kFifo, kModeZero, kEmpty, kNotResource };
+  const struct {
+    Kind kind;
+    const char* line;
+  } cases[] = {
+      {Kind::kAbsent, nullptr},
+      {Kind::kFolder, "Resource Misc\\Shared.ovx is a folder; not opened"},
+      {Kind::kFifo, "Resource Misc\\Shared.ovx is a FIFO; not opened"},
+      {Kind::kModeZero, "Resource Misc\\Shared.ovx is a file that cannot be read; not opened"},
+      {Kind::kEmpty, "Resource Misc\\Shared.ovx is empty; not opened"},
+      {Kind::kNotResource, "Misc\\Shared.ovx: not a resource file"},
+  };
+  Write("Misc/SharedPatch.ovx", FogFile({200}));
+  const std::string path = roots.GameRoot() + "/Misc/Shared.ovx";
+  for (const auto& c : cases) {
+    fs::remove_all(path);
+    switch (c.kind) {
+      case Kind::kAbsent: break;
+      case Kind::kFolder: fs::create_directories(path + "/inside"); break;
+      case Kind::kFifo: ASSERT_TRUE(PlatFs_MakeFifo(path.c_str())); break;
+      case Kind::kModeZero:
+        Write("Misc/Shared.ovx", FogFile({100}));
+        if (!TestRoots::MakeUnreadable(path)) continue;  // this account reads it anyway
+        break;
+      case Kind::kEmpty: Write("Misc/Shared.ovx", {}); break;
+      case Kind::kNotResource: Write("Misc/Shared.ovx", std::vector<uint8_t>(64, 0x5A)); break;
+    }
+    g_log.clear();
+    EXPECT_EQ(Resource_OpenSharedFiles(), 1) << (c.line ? c.line : "absent");
+    EXPECT_LT(Resource_SharedSlot(false), 0);
+    EXPECT_GE(Resource_SharedSlot(true), 0);
+    if (c.line) {
+      EXPECT_TRUE(DispatchLogHas(c.line)) << c.line << "\n" << (g_log.empty() ? "(no message)" : g_log.front());
+    } else {
+      EXPECT_TRUE(g_log.empty()) << g_log.front();
+    }
+    if (c.kind == Kind::kModeZero) TestRoots::MakeReadable(path);
+    Resource_CloseSharedFiles();
+  }
 }
 
 // References that lead back to themselves end at the nesting limits with a

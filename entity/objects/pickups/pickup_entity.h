@@ -39,6 +39,9 @@ constexpr uint32_t kPickupAttrRender4 = 0x989A8403u;
 // The saved block: this version, and the first word at which the block
 // begins with its own version rather than the physical-object block.
 constexpr uint32_t kPickupEntityBlockVersion = 1003;
+// The most respawns a saved block may have counted (it starts at 1 and
+// grows by one a respawn); a count outside 0 to this refuses the block.
+constexpr int32_t kPickupMaxSavedRespawnCount = 1 << 24;
 constexpr uint32_t kPickupEntityBlockSplit = 1000;
 
 // The fields and operations are the pickup part's (pickup_part.h).

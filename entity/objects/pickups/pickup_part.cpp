@@ -2,6 +2,8 @@
 // respawn and the saved block.
 #include "entity/objects/pickups/pickup_part.h"
 
+#include <cstdint>
+
 #include "app/console.h"
 #include "entity/core/guid_table.h"
 #include "entity/objects/physical/physical_object.h"
@@ -98,7 +100,7 @@ bool PickupPart_Update(PhysicalObject* pickup, PickupPart* part) {
   if (part->maxRespawns >= 0 && part->respawnCount >= part->maxRespawns) return false;
   part->respawnTimer += dt;
   if (part->respawnDelay > part->respawnTimer) return false;
-  part->respawnCount += 1;
+  if (part->respawnCount < INT32_MAX) part->respawnCount += 1;
   part->respawnTimer = 0.0f;
   return true;
 }
@@ -157,6 +159,11 @@ bool PickupPart_Load(PhysicalObject* pickup, PickupPart* part, ChunkReader* read
   const uint32_t words = version >= 1003 ? 18u : version > 1001 ? 17u : 16u;
   if (!ChunkReader_ReadChecked(reader, &saved, words * 4u)) {
     Console_PrintfNarrow("Pickup %u: saved block cut short", pickup->guid);
+    return false;
+  }
+  if (words >= 17 && (saved.respawnCount < 0 || saved.respawnCount > kPickupMaxSavedRespawnCount)) {
+    Console_PrintfNarrow("Pickup %u: saved respawn count %d is outside 0 to %d; the block is refused", pickup->guid,
+                         saved.respawnCount, kPickupMaxSavedRespawnCount);
     return false;
   }
   part->spawnPosition = Vec3{saved.spawn[0], saved.spawn[1], saved.spawn[2]};

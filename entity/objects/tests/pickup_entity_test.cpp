@@ -293,4 +293,26 @@ TEST_F(PickupEntityTest, SavedBlockLayouts) {
   PickupEntityTestPickup* cut = MakePickupEntity(800);
   EXPECT_FALSE(PickupEntity_Load(cut, &r));
   EXPECT_EQ(cut->pickupValue, 0);
+
+  // A saved respawn count outside its range refuses the block: nothing
+  // changes, and a later respawn cannot run the count past its type.
+  const struct {
+    int32_t count;
+    bool ok;
+  } counts[] = {{0, true}, {kPickupMaxSavedRespawnCount, true}, {-1, false}, {INT32_MIN, false},
+                {kPickupMaxSavedRespawnCount + 1, false}, {INT32_MAX, false}};
+  uint32_t guid = 900;
+  for (const auto& c : counts) {
+    PickupBlockRecord counted;
+    counted.respawnCount = c.count;
+    counted.value = 6;
+    ChunkBuilder cb;
+    PickupBlockWriter_Write(cb, counted);
+    std::vector<uint8_t> block = cb.Take();
+    MemReadStream cr(block.data(), uint32_t(block.size()));
+    PickupEntityTestPickup* o = MakePickupEntity(guid++);
+    EXPECT_EQ(PickupEntity_Load(o, &cr), c.ok) << c.count;
+    EXPECT_EQ(o->respawnCount, c.ok ? c.count : 1) << c.count;
+    EXPECT_EQ(o->pickupValue, c.ok ? 6 : 0) << c.count;
+  }
 }

@@ -60,8 +60,9 @@ NameHash StartNumberedKey(const char* base, uint32_t n) { return Attrib_Numbered
 
 uint32_t StartCountSequences(const AttribSet* ruleSet) {
   uint32_t n = 0;
-  AttribValue v;
+  AttribValue v{};
   while (n < 99 && AttribSet_Find(ruleSet, StartNumberedKey("Sequence.", n + 1), &v)) ++n;
+  AttribValue_FreeString(&v);  // a string value is a copy
   return n;
 }
 
@@ -125,21 +126,23 @@ bool StartChoose(BulletCamDirector* d, const AttribSet* ruleSet, uint32_t n, flo
                  const BulletCamShotRecord* record, StartChoice* choice) {
   *choice = StartChoice{};
   choice->sequence = record ? record->sequenceNumber : (Random_Next() >> 1) % (n > 0 ? n : 1) + 1;
-  AttribValue v;
-  if (!AttribSet_Find(ruleSet, StartNumberedKey("Sequence.", choice->sequence), &v) ||
-      v.type != kAttribType_Hash)
-    return false;
-  const uint32_t sequenceKey = v.hash;
+  AttribValue v{};
+  const bool found = AttribSet_Find(ruleSet, StartNumberedKey("Sequence.", choice->sequence), &v);
+  const bool isHash = v.type == kAttribType_Hash;
+  const uint32_t sequenceKey = isHash ? v.hash : 0;
+  AttribValue_FreeString(&v);  // a string value is a copy
+  if (!found || !isHash) return false;
   const AttribSet* sequenceSet = sequenceKey ? Blueprint_FindProperty(BulletCam_RulesBlueprint(), sequenceKey) : nullptr;
   if (!sequenceSet) return false;
   for (int p = 0; p < 3; ++p) {
     if (record) {
       const uint32_t numbers[3] = {record->startupNumber, record->travelNumber, record->hitNumber};
       choice->numbers[p] = numbers[p];
-      AttribValue entry;
+      AttribValue entry{};
       if (numbers[p] && AttribSet_Find(sequenceSet, StartNumberedKey(kPhaseLists[p], numbers[p]), &entry) &&
           entry.type == kAttribType_Hash && StartPhase(entry.hash))
         choice->keys[p] = entry.hash;
+      AttribValue_FreeString(&entry);
       continue;
     }
     BulletCamVisitor visitor;

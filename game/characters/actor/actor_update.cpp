@@ -371,8 +371,12 @@ void Actor_Shutdown(Actor* a) {
     WeaponService_Get()->WeaponHolder_CallSlotsEvent(a->weaponHolder, 4);
     a->weaponHolder = WeaponHolder_Destroy(a->weaponHolder);
   }
-  if (a->animController) a->animController->Reset();
+  // The current move ends while the model it plays on is still there; the
+  // animation controller's reset then deletes the model, which the move
+  // manager forgets.
   if (a->moveController) a->moveController->StopCurrent();
+  if (a->animController) a->animController->Reset();
+  if (a->moveController) a->moveController->model = nullptr;
   // The base's notice: detached from a parent that still exists, its owned
   // sub-objects deleted and the notice marked done.
   GameObject_OnDestroyNotice(a);

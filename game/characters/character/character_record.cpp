@@ -298,11 +298,12 @@ void Character_EquipLoadout(Character* c) {
       int32_t ammunition = j < 3 ? AttribSet_GetInt(entry, kSlotAmmoKeys[j], -1) : -1;
       const AttribSet* difficulty = MpService_Get()->Difficulty_GetWeaponBlueprint();
       if (j == 0 && difficulty) {
-        AttribValue cap;
+        AttribValue cap{};
         if (AttribSet_Find(difficulty, kDifficultyRifleCap, &cap)) {
           const int32_t limit = AttribSet_GetInt(difficulty, kDifficultyRifleCap, ammunition);
           if (ammunition > limit) ammunition = limit;
         }
+        AttribValue_FreeString(&cap);
       } else if (j == 2) {
         const AttribSet* weapon = Blueprint_FindProperty(kWeaponBlueprint, key);
         const int32_t base = AttribSet_GetInt(weapon, kWeaponSlot2Cap, 10);

@@ -584,7 +584,8 @@ TEST_F(ActorRolesTest, ARagdollBeingDroppedAttachesItsHoldersRagdollChild) {
   ASSERT_EQ(NameHash_Compute("AttachedRagdoll"), kAttachedRagdollChild);
   Actor* holder = Keep(new Actor(9750));
   Actor* body = Keep(new Actor(9751));
-  holder->childTable = new ChildObjectTable(holder);
+  ChildObjectTable* table = GameObject_GetChildTable(holder);  // the body's own, made with it
+  ASSERT_EQ(holder->childTable, table);
   auto* child = new RolesRagdollChild(holder->childTable, kAttachedRagdollChild);
   HashSet_Add(&holder->childTable->children, child);
   body->holderId = 9750;

@@ -260,6 +260,7 @@ class TeamMarkerTest : public CharactersTest {
     BlueprintWriter_WriteChunk(b, 3, false, {markers});
     ASSERT_TRUE(LoadBuilt(b, &Blueprint_HandleChunk));
     body_ = Keep(new Actor(9860));
+    delete body_->childTable;  // the body's own table, made with it, gives way to the test's
     body_->childTable = new MarkerTable(body_);
   }
   void TearDown() override {

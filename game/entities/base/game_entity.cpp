@@ -287,11 +287,12 @@ void GameEntity::InitialiseState() {
 void GameEntity::ApplyBlueprint(const AttribSet* set) {
   PhysicalObject::ApplyBlueprint(set);
   if (!set) return;
-  AttribValue v;
+  AttribValue v{};  // found values only (a string one is a copy, freed below)
   if (AttribSet_Find(set, kAttrContactTable, &v)) SetContactEffectTableKey(AttribSet_GetHash(set, kAttrContactTable, 0));
   if (AttribSet_Find(set, kAttrContactDefinition, &v))
     SetContactEffectDefinitionKey(AttribSet_GetHash(set, kAttrContactDefinition, 0));
   if (AttribSet_Find(set, kAttrFaction, &v)) faction = AttribSet_GetHash(set, kAttrFaction, faction);
+  AttribValue_FreeString(&v);
 }
 
 // Activation follows the freeze bit of the network flags: a frozen entity's

@@ -54,10 +54,12 @@ constexpr uint32_t kAttrAchievementValue = 0x51DDE356u;
 
 // The 32-bit value of a key of any type; false when absent.
 bool Word(const AttribSet* set, uint32_t key, uint32_t* out) {
-  AttribValue v;
-  v.raw = 0;
-  if (!AttribSet_Find(set, key, &v)) return false;
-  *out = uint32_t(v.raw);
+  AttribValue v{};
+  const bool found = AttribSet_Find(set, key, &v);
+  const uint64_t raw = v.type == kAttribType_String ? 0 : v.raw;  // a string's word is no value
+  AttribValue_FreeString(&v);
+  if (!found) return false;
+  *out = uint32_t(raw);
   return true;
 }
 bool Float(const AttribSet* set, uint32_t key, float* out) {

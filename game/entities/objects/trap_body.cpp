@@ -112,10 +112,11 @@ bool TrapBody::ReadState(ChunkReader* stream, float time) {
 void TrapBody::ApplyBlueprint(const AttribSet* set) {
   GameEntityBody::ApplyBlueprint(set);
   if (!set) return;
-  AttribValue v;
+  AttribValue v{};
   if (AttribSet_Find(set, kBodyAttrBlastEffect, &v)) blastEffectKey = AttribSet_GetHash(set, kBodyAttrBlastEffect, 0);
   if (AttribSet_Find(set, kBodyAttrMark, &v)) markFlag = AttribSet_GetBool(set, kBodyAttrMark, false) ? 1 : 0;
   if (AttribSet_Find(set, kBodyAttrArmingDelay, &v)) armingDelay = AttribSet_GetFloat(set, kBodyAttrArmingDelay, 0.0f);
+  AttribValue_FreeString(&v);  // a string value is a copy
   groundEffectKey = AttribSet_GetHash(set, kBodyAttrGroundEffect, 0);
   shakeKey = AttribSet_GetHash(set, kBodyAttrShake, 0);
 }
@@ -142,8 +143,10 @@ void TrapBody::OnActivated() {
 
 void TrapBody::ShowOwnerModel() {
   const AttribSet* def = Blueprint_FindProperty(blueprintKey, blueprintEntry);
-  AttribValue v;
-  if (!def || !AttribSet_Find(def, kBodyAttrOwnerModel, &v)) return;
+  AttribValue v{};
+  const bool found = def && AttribSet_Find(def, kBodyAttrOwnerModel, &v);
+  AttribValue_FreeString(&v);
+  if (!found) return;
   if (ModelInstance* model = GameEntityService_Get()->ObjectTable_FindModelById(guid))
     ModelInstance_SetModel(model, AttribSet_GetHash(def, kBodyAttrOwnerModel, 0), 0);
 }

@@ -585,6 +585,22 @@ void PlayerInfo_InitSecond() {
   Console_RegisterVariable(u"Corvane.TracePlayers", kConsoleVarBool, ConsoleVarDesc_Bool(&g_tracePlayers));
 }
 
+void PlayerInfo_ReleaseRecords() {
+  {
+    EntitySetBucketWalk walk(PlayerInfoRegistry(), false);
+    while (void* member = walk.Next()) {
+      Entity* e = static_cast<Entity*>(member);
+      if (e->classId == kPlayerInfoClassId) static_cast<PlayerInfoEntity*>(e)->record = nullptr;
+    }
+  }
+  {
+    EntitySetListWalk walk(&RecordSet(), false);
+    while (void* member = walk.Next())
+      static_cast<PlayerInfo*>(static_cast<PlayerRecordBase*>(static_cast<RuntimeObject*>(member)))->record = nullptr;
+  }
+  PlayerRecordTable_Clear();
+}
+
 void PlayerInfo_Trace(const PlayerInfoEntity* e, const char* what) {
   if (!g_tracePlayers || !e) return;
   Console_PrintfNarrow("PLAYERINFO %u %s: record %s, team %u, role %u, actor %u", e->guid, what,

@@ -137,3 +137,7 @@ void PlayerInfo_SetTracing(bool on);
 bool* PlayerInfo_TraceSwitch();
 // Registers "Corvane.TracePlayers" (the engine's second initialisation).
 void PlayerInfo_InitSecond();
+// Level unload and shutdown: the player-record table frees every record it
+// owns; the entities and PlayerInfo records still alive let go of theirs
+// first (a new announce or entity finds or makes one afresh).
+void PlayerInfo_ReleaseRecords();

@@ -53,7 +53,8 @@ TEST_F(WorldMarkerTest, AnAmmoMarkerOfAnotherVersionStaysAtTheOrigin) {
   EXPECT_TRUE(current->HasRuntimeClass());
 
   AmmoMarker* other = Keep(new AmmoMarker(6001));
-  RecordStream s1(AmmoBody(1, p));
+  const std::vector<uint8_t> laterBody = AmmoBody(1, p);  // the stream reads it in place
+  RecordStream s1(laterBody);
   other->Load(&s1);
   EXPECT_EQ(other->markerPosition.x, 0.0f);
   EXPECT_EQ(other->blueprintEntry, 0u) << "the entity block is not read";

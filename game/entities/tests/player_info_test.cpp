@@ -194,6 +194,28 @@ TEST_F(PlayerInfoTest, AnnounceMakesTheRecordOnceWithItsNameTeamAndRole) {
   EXPECT_EQ(Announce(kOwner, AnnounceBytes(u"Eve", 0)), nullptr);
 }
 
+// Level unload and shutdown free every record the table holds; what still
+// points at one lets go of it, and a later announce makes a fresh record.
+TEST_F(PlayerInfoTest, ReleasingTheRecordsFreesThemAndDetachesTheirHolders) {
+  PlayerInfo* a = Announce(kOwner, AnnounceBytes(u"Ada", 1));
+  ASSERT_NE(a, nullptr);
+  PlayerInfoEntity* e = MakeEntity(kStranger);
+  ASSERT_NE(e, nullptr);
+  ASSERT_NE(e->record, nullptr);
+  EXPECT_EQ(PlayerRecordTable_Count(), 2u);
+  PlayerInfo_ReleaseRecords();
+  EXPECT_EQ(PlayerRecordTable_Count(), 0u);
+  EXPECT_EQ(a->record, nullptr);
+  EXPECT_EQ(e->record, nullptr);
+  PlayerInfoAnnounce announce;
+  PlayerInfoEntity_FillAnnounce(e, &announce);
+  EXPECT_EQ(announce.team, kPlayerTeamNone);
+  PlayerInfo* again = Announce(kHost, AnnounceBytes(u"Bo", 0));
+  ASSERT_NE(again, nullptr);
+  ASSERT_NE(again->record, nullptr);
+  EXPECT_EQ(PlayerRecordTable_Count(), 1u);
+}
+
 TEST_F(PlayerInfoTest, AnUnterminatedPeerNameIsCutAtThirtyTwoUnits) {
   std::vector<uint8_t> bytes = AnnounceBytes(u"", 4);
   for (uint32_t i = 0; i < 34; ++i) {

@@ -49,23 +49,33 @@ bool ProfileStoreQueue_Append(uint32_t type, ProfileRequest* request, bool heade
 }
 
 // The slot-0 file failed its check: before the first overwrite the rejected
-// file is kept beside it as "slot0.sav.bad" (one kept).
-void ProfileStore_KeepRejectedSlot0(const char* path) {
+// file is kept beside it as "slot0.sav.bad" (one kept). False when it could
+// not be kept: the write must not replace the only copy (the next save tries
+// again).
+bool ProfileStore_KeepRejectedSlot0(const char* path) {
   ProfileStoreState& s = g_profileStore;
-  if (!s.slot0Rejected) return;
-  s.slot0Rejected = 0;
-  const int64_t size = UserFile_Size(path);
-  if (size <= 0 || size > int64_t(kProfileSlotImageSize) * 4) return;
-  uint8_t* bytes = new uint8_t[size_t(size)];
-  uint32_t got = 0;
+  if (!s.slot0Rejected) return true;
   char bad[kProfilePathSize + 8];
   std::snprintf(bad, sizeof bad, "%s.bad", path);
-  if (UserFile_Read(uint32_t(size), bytes, path, &got) && got > 0 && UserFile_Write(got, bytes, bad)) {
-    Console_PrintfNarrow("Profile: the rejected profile is kept as %s", bad);
-  } else {
-    Console_PrintfNarrow("Profile: could not keep the rejected profile as %s", bad);
+  bool kept = false;
+  const int64_t size = UserFile_Size(path);
+  if (size > 0 && size <= int64_t(kProfileSlotImageSize) * 4) {
+    // A copy: the rejected file stays in place until the new one replaces it.
+    uint8_t* bytes = new uint8_t[size_t(size)];
+    uint32_t got = 0;
+    kept = UserFile_Read(uint32_t(size), bytes, path, &got) && got == uint64_t(size) && UserFile_Write(got, bytes, bad);
+    delete[] bytes;
   }
-  delete[] bytes;
+  // Too big to copy, or gone since it was read: moved whole (nothing there
+  // needs no keeping).
+  if (!kept) kept = UserFile_MoveAside(path);
+  if (!kept) {
+    Console_PrintfNarrow("Profile: could not keep the rejected profile as %s; not written over", bad);
+    return false;
+  }
+  s.slot0Rejected = 0;
+  Console_PrintfNarrow("Profile: the rejected profile is kept as %s", bad);
+  return true;
 }
 
 // A load that read nothing, or less than the slot holds: say why. A file
@@ -78,7 +88,9 @@ void ProfileStore_NoteUnread(const char* path, int32_t slot, uint32_t got, uint3
       s.slot0Rejected = 1;
       Console_PrintfNarrow("Profile: %s is short (%u bytes); the profile is reset", path, got);
     } else {
-      Console_PrintfNarrow("Profile: %s is short (%u of %u bytes)", path, got, want);
+      // A short checkpoint is kept as .bad before the next checkpoint save.
+      if (slot > 0 && slot < 2) s.slotSetAside[slot] = 1;
+      Console_PrintfNarrow("Profile: %s is short (%u of %u bytes); set aside as .bad before a write", path, got, want);
     }
     return;
   }
@@ -154,7 +166,7 @@ void Request_Save(ProfileRequest* request) {
   s.state = kProfileOpSaveDone;
   s.result = kProfileResultFailed;
   if (!s.profileWritable) return;
-  ProfileStore_KeepRejectedSlot0(path);
+  if (!ProfileStore_KeepRejectedSlot0(path)) return;
   if (!ProfileStore_SetAsideUnread(request->key, path)) return;
   if (UserFile_Write(kProfileSlotImageSize, s.slotBuffer, path)) {
     Profile_Get().changed = 0;
@@ -208,7 +220,9 @@ bool Request_ApplyLoaded(int32_t key, bool headerOnly) {
   MemoryStream* own = request->OwnBuffer();
   if (!own) return request->ReadImage(s.slotBuffer, kProfileSlotImageSize);
   if (!own->Data() || own->Size() < 4 || !ProfileImage_CheckOk(own->Data(), own->Size())) {
-    Console_PrintfNarrow("Profile: the checkpoint of slot %d failed its check", key);
+    // The file is kept as .bad before the next checkpoint save replaces it.
+    if (key > 0 && key < 2) s.slotSetAside[key] = 1;
+    Console_PrintfNarrow("Profile: the checkpoint of slot %d failed its check; set aside as .bad before a write", key);
     return false;
   }
   if (headerOnly) return CheckpointSlot_ReadHeader(request, true);

@@ -377,6 +377,7 @@ TEST_F(CheckpointTest, SaveThenLoadRestoresThroughTheRestartStates) {
   FlowTestGui gui;
   GuiService_Install(&gui);
   ASSERT_TRUE(RunUntil(kTopModeFrontEnd, kGameStateNone, 200));
+  WriteEmptyLevel("Sample/Sample");
   ASSERT_TRUE(Core_StartGame("Sample\\Sample"));
   ASSERT_TRUE(RunUntil(kTopModeInGame, kGameStatePlaying, 60));
   ASSERT_TRUE(FlowTestGameMessages_Begin());

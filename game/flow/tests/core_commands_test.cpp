@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -35,7 +36,11 @@ TEST_F(CoreCommandsTest, StartGameActsOnlyInTheFrontEndWithAName) {
       {kTopModeInGame, "Core.StartGame Farm", "the game is in mode 1"},
       {kTopModeFrontEnd, "Core.StartGame", "Core.StartGame: no level name given; not started"},
       {kTopModeFrontEnd, "Core.StartGame ..\\x", "not a plain data path"},
+      {kTopModeFrontEnd, "Core.StartGame Nowhere", "Core.StartGame: \"Nowhere\" not started: Envs/Nowhere.pc is absent"},
+      {kTopModeFrontEnd, "Core.StartGame Hollow", "Core.StartGame: \"Hollow\" not started: Envs/Hollow.pc is a folder"},
   };
+  std::filesystem::create_directories(roots.GameRoot() + "/Envs/Hollow.pc");
+  ASSERT_TRUE(roots.WriteGameFile("Envs/Farm/Farm.pc", std::string("level")));
   for (const Row& r : rows) {
     SCOPED_TRACE(r.line);
     GameFlow_Vars().mode = TopMode{r.mode, r.mode};
@@ -71,6 +76,7 @@ TEST_F(CoreCommandsTest, StartGameRefusesNamesThatAreNoPlainDataPath) {
   EXPECT_NE(out[0].find("not a plain data path"), std::string::npos);
   // "Envs/" + 87 + ".pc" is 95 characters: taken; one more is refused
   // rather than cut to another level's name.
+  ASSERT_TRUE(roots.WriteGameFile("Envs/" + std::string(87, 'a') + ".pc", std::string("level")));
   EXPECT_TRUE(Core_StartGame(std::string(87, 'a').c_str()));
   EXPECT_EQ(std::string(Level_CurrentPath()).size(), 95u);
   InFrontEnd();

@@ -29,6 +29,7 @@
 #include "game/flow/levels/level_header.h"
 #include "game/flow/levels/level_lists.h"
 #include "game/flow/startup_load.h"
+#include "tools/chunk_builder.h"
 #include "game/flow/services/hud_service.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
@@ -175,4 +176,12 @@ int& FlowTestGameMessages_Count() {
 bool FlowTestGameMessages_Begin() {
   FlowTestGameMessages_Count() = 0;
   return NetGame_Begin(&FlowTestGameMessages_Handle);
+}
+
+void GameFlowTestBase::WriteEmptyLevel(const std::string& name) const {
+  ChunkBuilder b;
+  b.FileHeader();
+  b.EndMarker();
+  const std::vector<uint8_t> level = b.Take();
+  ASSERT_TRUE(roots.WriteGameFile("Envs/" + name + ".pc", level.data(), level.size()));
 }

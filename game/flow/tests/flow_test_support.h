@@ -122,4 +122,7 @@ class GameFlowTestBase : public RootedTest {
   static std::vector<std::string> Lines();
   // Executes a console line and returns the lines it printed.
   static std::vector<std::string> Exec(const char* line);
+  // A level file of no chunks at "Envs/<name>.pc" ("/" separators), for a
+  // start that must find its level.
+  void WriteEmptyLevel(const std::string& name) const;
 };

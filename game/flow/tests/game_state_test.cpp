@@ -43,6 +43,7 @@ TEST_F(GameStateTest, SinglePlayerPassesTheLoadingStatesIntoPlay) {
   GuiService_Install(&gui);
   SceneService_Install(&scene);
   ToFrontEnd();
+  WriteEmptyLevel("Sample/Sample");
   EXPECT_TRUE(Core_StartGame("Sample\\Sample"));
   std::vector<int32_t> seen;
   for (int i = 0; i < 40 && GameFlow_Vars().state.current != kGameStatePlaying; ++i) {
@@ -312,20 +313,25 @@ TEST_F(GameStateTest, ALevelLoadSaysWhatItRefusedAndWhatItCouldNotLoad) {
 
   struct Row {
     const char* name;
+    bool starts;  // a missing level is refused and the front end stays
     std::vector<std::string> said;  // each in exactly one line
   } rows[] = {
-      {"Bad\\Bad",
+      {"Bad\\Bad", true,
        {"chunk \"BLUE\": version 7 is not read (only version 0 is)", "chunk \"mhdr\": version 4 is not read",
         "Level Envs/Bad\\Bad.pc: chunks refused: \"BLUE\" 2, \"mhdr\" 1"}},
-      {"Gone\\Gone", {"Load: could not load Envs/Gone\\Gone.pc"}},
+      {"Gone\\Gone", false, {"Core.StartGame: \"Gone\\Gone\" not started: Envs/Gone\\Gone.pc is absent"}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     ToFrontEnd();
     const std::string marker = std::string("test: starting ") + r.name;
     Console_PrintfNarrow("%s", marker.c_str());
-    ASSERT_TRUE(Core_StartGame(r.name));
+    ASSERT_EQ(Core_StartGame(r.name), r.starts);
     for (int i = 0; i < 40 && GameFlow_Vars().state.current != kGameStatePlaying; ++i) GameFlow_Frame();
+    if (!r.starts) {
+      EXPECT_EQ(GameFlow_Vars().mode.current, kTopModeFrontEnd);
+      EXPECT_EQ(GameFlow_Vars().state.current, kGameStateNone);
+    }
     std::vector<std::string> lines = Lines();
     const auto from = std::find(lines.begin(), lines.end(), marker);
     ASSERT_NE(from, lines.end()) << "the console ring kept the lines of this load";
@@ -335,6 +341,7 @@ TEST_F(GameStateTest, ALevelLoadSaysWhatItRefusedAndWhatItCouldNotLoad) {
                                    [&](const std::string& l) { return l.find(want) != std::string::npos; });
       EXPECT_EQ(n, 1) << want;
     }
+    if (!r.starts) continue;
     GameState_Request(kGameStateLeave);
     for (int i = 0; i < 60 && GameFlow_Vars().mode.current != kTopModeFrontEnd; ++i) GameFlow_Frame();
   }

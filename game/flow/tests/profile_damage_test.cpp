@@ -167,6 +167,77 @@ const UnreadSlotCase kUnreadSlotCases[] = {
 INSTANTIATE_TEST_SUITE_P(Slots, UnreadSlotTest, ::testing::ValuesIn(kUnreadSlotCases),
                          [](const ::testing::TestParamInfo<UnreadSlotCase>& info) { return info.param.name; });
 
+// ---- files that are read but rejected (short, or failing their check)
+
+enum class RejectedKind { kShort, kFailedCheck };
+
+struct RejectedSlotCase {
+  const char* name;
+  int slot;
+  RejectedKind kind;
+  bool asideTaken;  // "<name>.bad" is a folder that cannot be replaced
+};
+
+class RejectedSlotTest : public ProfileDamageTest, public ::testing::WithParamInterface<RejectedSlotCase> {};
+
+TEST_P(RejectedSlotTest, TheOriginalBytesOutliveTheNextSaveAndEachStepIsNamed) {
+  const RejectedSlotCase& c = GetParam();
+  const std::string rel = SlotPath(c.slot);
+  const std::string path = Host(rel);
+  const std::string bad = path + ".bad";
+  const uint32_t full = c.slot == 0 ? kProfileSlotImageSize : kCheckpointSlotSize;
+  std::string bytes(c.kind == RejectedKind::kShort ? 100 : full, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(0xA5 ^ (i * 7));
+  ASSERT_TRUE(Folder_CreatePath(path.c_str()));
+  ASSERT_TRUE(TestRoots::WriteFile(path, bytes.data(), bytes.size()));
+  if (c.asideTaken) fs::create_directories(bad + "/kept");
+
+  ProfileStore_ScanSlots();
+  Drain();
+  ProfileOp_RequestByKey(uint32_t(c.slot));
+  Drain();
+
+  std::string loadLine;
+  if (c.slot == 0) {
+    loadLine = c.kind == RejectedKind::kShort ? "Profile: " + rel + " is short (100 bytes); the profile is reset"
+                                               : "Profile: " + rel + " failed its check; the profile is reset";
+  } else {
+    loadLine = c.kind == RejectedKind::kShort
+                   ? "Profile: " + rel + " is short (100 of " + std::to_string(full) +
+                         " bytes); set aside as .bad before a write"
+                   : "Profile: the checkpoint of slot 1 failed its check; set aside as .bad before a write";
+  }
+  EXPECT_EQ(Count(loadLine), 1) << Said();
+  if (c.asideTaken) {
+    const std::string refused = c.slot == 0 ? "Profile: could not keep the rejected profile as " + rel +
+                                                  ".bad; not written over"
+                                            : "Profile: " + rel + " cannot be set aside; it is not written over";
+    EXPECT_GE(Count(refused), 1) << Said();
+    EXPECT_TRUE(TestRoots::ReadFile(path) == bytes) << "the rejected file is written over";
+    EXPECT_TRUE(fs::exists(bad + "/kept"));
+    return;
+  }
+  const std::string kept = c.slot == 0 ? "Profile: the rejected profile is kept as " + rel + ".bad"
+                                       : "Profile: the unread " + rel + " is kept as " + rel + ".bad";
+  EXPECT_EQ(Count(kept), 1) << Said();
+  EXPECT_TRUE(TestRoots::ReadFile(bad) == bytes) << "the rejected file is not kept as .bad";
+  EXPECT_EQ(fs::file_size(path), full);
+}
+
+const RejectedSlotCase kRejectedSlotCases[] = {
+    {"ProfileShort", 0, RejectedKind::kShort, false},
+    {"ProfileFailedCheck", 0, RejectedKind::kFailedCheck, false},
+    {"ProfileShortAsideTaken", 0, RejectedKind::kShort, true},
+    {"ProfileFailedCheckAsideTaken", 0, RejectedKind::kFailedCheck, true},
+    {"CheckpointShort", 1, RejectedKind::kShort, false},
+    {"CheckpointFailedCheck", 1, RejectedKind::kFailedCheck, false},
+    {"CheckpointShortAsideTaken", 1, RejectedKind::kShort, true},
+    {"CheckpointFailedCheckAsideTaken", 1, RejectedKind::kFailedCheck, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Slots, RejectedSlotTest, ::testing::ValuesIn(kRejectedSlotCases),
+                         [](const ::testing::TestParamInfo<RejectedSlotCase>& info) { return info.param.name; });
+
 TEST_F(ProfileDamageTest, OnlyATrulyAbsentSlotIsMadeAfresh) {
   ProfileStore_ScanSlots();
   Drain();

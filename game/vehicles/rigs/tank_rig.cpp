@@ -28,8 +28,9 @@ constexpr float kEngineK = 0.2f;
 
 // A property that may be absent leaves the value as it was.
 void ReadFloat(const AttribSet* bp, uint32_t key, float scale, float* out) {
-  AttribValue v;
+  AttribValue v{};
   if (bp && AttribSet_Find(bp, key, &v) && v.type == kAttribType_Float) *out = v.f * scale;
+  AttribValue_FreeString(&v);  // a string value is a copy
 }
 
 uint32_t ReadHash(const AttribSet* bp, uint32_t key) { return AttribSet_GetHash(bp, key, 0); }

@@ -278,7 +278,7 @@ TEST_F(FsfxFrameTest, TextureBlendDrawsItsOwnTriangleWithTheModeBlend) {
     e.aspect = true;
     e.offsetX = 0.25f;
     e.Render(0.5f);
-    const gpu::DrawRecord& d = Draws().back();
+    const gpu::DrawRecord d = Draws().back();  // a copy: the list is a temporary
     EXPECT_EQ(d.blend, Blend(c.blend)) << c.mode;
     EXPECT_EQ(d.shaders[0], PixelShader(c.mode == 1 ? kFsfxShaderTextureBlendClamp : kFsfxShaderTextureBlendWrap));
     EXPECT_EQ(d.shaders[1], fx->textureBlendVs->shader->Hash());

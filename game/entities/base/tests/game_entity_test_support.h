@@ -22,6 +22,8 @@ class RecordStream : public MemReadStream {
   explicit RecordStream(const std::vector<uint8_t>& bytes) : MemReadStream(bytes.data(), uint32_t(bytes.size())) {
     ChunkReader_EnterBody(this, uint32_t(bytes.size()));
   }
+  // The stream reads the bytes in place: a temporary would be gone first.
+  explicit RecordStream(std::vector<uint8_t>&&) = delete;
 };
 
 class GameEntitiesTest : public EntityFrameworkTest {
