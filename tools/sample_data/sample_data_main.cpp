@@ -220,6 +220,7 @@ BlueprintWriterBlueprint SamplePadControlMap() {
   p.set.entries.push_back(AttribWriterEntry::Make(0x4A1F57EAu, AttribWriterValue::Hash(kSamplePadMoveFb)));
   p.set.entries.push_back(AttribWriterEntry::Make(0x4A1F5968u, AttribWriterValue::Hash(kSamplePadMoveRl)));
   SampleContextBindings(&p.set);
+  SampleVehiclesPlay_TurretBindings(p.set);
   return map;
 }
 
@@ -241,6 +242,7 @@ BlueprintWriterBlueprint SamplePadControlMappings() {
     p.set.entries.push_back(AttribWriterEntry::Make(0xD3255F3Du, AttribWriterValue::Int(a.negative)));
   }
   SampleContextMappings(&mappings);
+  SampleVehiclesPlay_TurretMappings(mappings);
   return mappings;
 }
 
@@ -308,6 +310,7 @@ void SampleCharacterClips(ChunkBuilder& b) {
   SampleClip(b, "sample cover slide left", 1.2f, 0, 1.0f);
   SampleClip(b, "sample cover slide right", -1.2f, 0, 1.0f);
   SampleClip(b, "sample cover move", 0, 0, 0.6f);
+  SampleClip(b, SampleVehiclesPlay_TurretClip(), 0, 0, 0.6f);
 }
 
 // One clip of a grid entry, naming the move table the body's keyed moves read.
@@ -372,6 +375,7 @@ BlueprintWriterBlueprint SampleMoveTables() {
                                 0x566E1C85u, 0x6466A220u, 0xA782A5FDu};
   for (uint32_t key : coverKeys)
     p.set.entries.push_back(AttribWriterEntry::Make(key, AttribWriterValue::Hash(NameHash_Compute("sample cover move"))));
+  SampleVehiclesPlay_TurretMoves(p.set);
   return tables;
 }
 

@@ -2,6 +2,7 @@
 #include "tools/sample_data/sample_vehicles_play.h"
 
 #include <cstring>
+#include <utility>
 
 #include "foundation/text/name_hash.h"
 #include "tools/ai_brain_writer.h"
@@ -48,6 +49,44 @@ void SampleVehiclesPlay_BoxShapes(BlueprintWriterBlueprint& boxes) {
     f(kBoxMinZ, -v.halfLength);
     f(kBoxMaxZ, v.halfLength);
   }
+}
+
+const char* SampleVehiclesPlay_TurretClip() { return "sample turret use"; }
+
+void SampleVehiclesPlay_TurretMoves(AttribWriterSet& table) {
+  constexpr uint32_t kMountKey = 0x892B4CE9u, kDismountKey = 0x9E22DD7Bu;
+  for (uint32_t key : {kMountKey, kDismountKey})
+    table.entries.push_back(AttribWriterEntry::Make(key, AttribWriterValue::Hash(NameHash_Compute(SampleVehiclesPlay_TurretClip()))));
+}
+
+namespace {
+constexpr uint32_t kPadLookRight = 0x5A4D0101u, kPadLookUp = 0x5A4D0102u, kPadFire = 0x5A4D0103u;
+}  // namespace
+
+void SampleVehiclesPlay_TurretBindings(AttribWriterSet& map) {
+  for (const auto& [action, key] : {std::pair{"look_rl_turret", kPadLookRight}, std::pair{"look_ud_turret", kPadLookUp},
+                                    std::pair{"fire", kPadFire}})
+    map.entries.push_back(AttribWriterEntry::Make(NameHash_Compute(action), AttribWriterValue::Hash(key)));
+}
+
+// The right stick's axes (mapping type 4: controls 23/22 right/left, 20/21
+// up/down) and the right trigger (mapping type 1, control 14).
+void SampleVehiclesPlay_TurretMappings(BlueprintWriterBlueprint& mappings) {
+  struct Axis {
+    uint32_t key;
+    int32_t positive, negative;
+  };
+  for (const Axis& a : {Axis{kPadLookRight, 23, 22}, Axis{kPadLookUp, 20, 21}}) {
+    BlueprintWriterProperty& p = mappings.properties.emplace_back();
+    p.key = p.set.key = a.key;
+    p.set.entries.push_back(AttribWriterEntry::Make(NameHash_Compute("mappingtype"), AttribWriterValue::Int(4)));
+    p.set.entries.push_back(AttribWriterEntry::Make(0xBA0BCAF9u, AttribWriterValue::Int(a.positive)));
+    p.set.entries.push_back(AttribWriterEntry::Make(0xD3255F3Du, AttribWriterValue::Int(a.negative)));
+  }
+  BlueprintWriterProperty& p = mappings.properties.emplace_back();
+  p.key = p.set.key = kPadFire;
+  p.set.entries.push_back(AttribWriterEntry::Make(NameHash_Compute("mappingtype"), AttribWriterValue::Int(1)));
+  p.set.entries.push_back(AttribWriterEntry::Make(0x00AFED57u, AttribWriterValue::Int(14)));
 }
 
 // The sample container group of two bodies.

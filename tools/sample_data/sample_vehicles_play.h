@@ -7,6 +7,7 @@
 
 class ChunkBuilder;
 struct BlueprintWriterBlueprint;
+struct AttribWriterSet;
 
 // The box-shape key of a sample vehicle entry ("car", "truck", "armoured
 // car", "tank"), the value of the vehicle entry's box-shape attribute.
@@ -23,3 +24,12 @@ uint32_t SampleVehiclesPlay_WreckDefinition();
 // without riders the soldier stands beside the car.
 using SampleCharacterMaker = void (*)(ChunkBuilder& b, uint32_t guid, float x, float z);
 void SampleVehiclesPlay(ChunkBuilder& b, bool riders, SampleCharacterMaker character);
+// The characters' clip of taking and leaving a turret, and the move
+// table's keys of the mount and the dismount that play it.
+const char* SampleVehiclesPlay_TurretClip();
+void SampleVehiclesPlay_TurretMoves(AttribWriterSet& table);
+// The pad's controls of a manned turret: the right stick turns the gun
+// ("look_rl_turret", "look_ud_turret") and the right trigger fires it
+// ("fire"), bound in the gameplay pad set and mapped to the pad controls.
+void SampleVehiclesPlay_TurretBindings(AttribWriterSet& map);
+void SampleVehiclesPlay_TurretMappings(BlueprintWriterBlueprint& mappings);

@@ -17,6 +17,7 @@
 #include "game/vehicles/game_vehicle_service.h"
 #include "game/vehicles/game_vehicles.h"
 #include "game/vehicles/turret/turret_aim.h"
+#include "game/vehicles/turret/turret_user.h"
 #include "game/weapons/items/weapon_holder.h"
 #include "network/base/net_game.h"
 #include "physics/bodies/physics_handle.h"
@@ -326,6 +327,47 @@ TEST_F(TurretTest, ArcOfTheBodyAlongADirection) {
   EXPECT_FALSE(TurretBody_IsInArc(body, Direction(0, 20)));
   EXPECT_FALSE(Vehicles_Service()->TurretBody_CanAimAlong(body, Vec3{0, 0, -1}));
   EXPECT_TRUE(Vehicles_Service()->TurretBody_CanAimAlong(nullptr, Vec3{0, 0, -1}));
+}
+
+// A player's look turns the aim at its rate and stops at half of each arc;
+// the gun then still points within the arcs.
+TEST_F(TurretTest, LookTurnsTheAimWithinTheArcs) {
+  struct Row {
+    float right, up, seconds;
+    float yaw, pitch;  // degrees after the turn
+    bool changed;
+  } rows[] = {
+      {1.0f, 0.0f, 0.25f, 22.5f, 0.0f, true},      // a quarter second at full rate
+      {-0.5f, 0.0f, 0.5f, -22.5f, 0.0f, true},     // half deflection the other way
+      {1.0f, 1.0f, 2.0f, 45.0f, 15.0f, true},      // held past both limits
+      {-3.0f, -3.0f, 0.1f, -9.0f, -9.0f, true},    // beyond full deflection counts as full
+      {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, false},       // no look
+      {1.0f, 0.0f, 0.0f, 0.0f, 0.0f, false},       // no time
+      {NAN, 0.0f, 1.0f, 0.0f, 0.0f, false},        // a broken value is ignored
+  };
+  EntityGuid id = 620;
+  for (const Row& r : rows) {
+    TurretBody* body = MakeBody(id++);
+    body->yawArc = 90 * kDeg;
+    body->pitchArc = 30 * kDeg;
+    EXPECT_EQ(TurretBody_TurnAim(body, r.right, r.up, r.seconds), r.changed) << r.right << " " << r.up;
+    EXPECT_NEAR(body->aimYaw / kDeg, r.yaw, 1e-3f) << r.right << " " << r.up;
+    EXPECT_NEAR(body->aimPitch / kDeg, r.pitch, 1e-3f) << r.right << " " << r.up;
+    // Just inside the limits the gun's direction is in its arcs.
+    body->aimYaw *= 0.999f;
+    body->aimPitch *= 0.999f;
+    EXPECT_TRUE(TurretBody_IsInArc(body, TurretBody_AimDirection(body)));
+  }
+  // Up is -y; at the limit the body holds still.
+  TurretBody* body = MakeBody(611);
+  TurretBody_TurnAim(body, 0.0f, 1.0f, 0.1f);
+  EXPECT_LT(TurretBody_AimDirection(body).y, 0.0f);
+  body->pitchArc = 0.0f;
+  TurretBody_TurnAim(body, 0.0f, 1.0f, 0.1f);
+  EXPECT_FLOAT_EQ(body->aimPitch, 0.0f);
+  // A turret without a gun fires nothing.
+  EXPECT_FALSE(TurretBody_PullTrigger(body));
+  EXPECT_FALSE(TurretBody_PullTrigger(nullptr));
 }
 
 TEST_F(TurretTest, WrittenStreamsWithCountsBeyondTheirPayloadAreRefused) {

@@ -1,4 +1,5 @@
 #include "game/vehicles/turret/turret.h"
+#include "game/vehicles/turret/turret_user.h"
 
 #include <cstring>
 #include <new>
@@ -459,6 +460,7 @@ void TurretBody::OnActivated() {
 
 void TurretBody::Update() {
   GameEntityBody::Update();
+  TurretBody_UpdatePlayerUser(this, FrameClock_Get().gameDelta);
   if (aimController) TurretAnimCtrl_Update(aimController, FrameClock_Get().gameDelta);
   if (weaponHolder) WeaponHolder_CallSlotsEvent11(weaponHolder);
   // Without a user and with the gun at rest the body has nothing to do.

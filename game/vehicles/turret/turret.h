@@ -88,6 +88,14 @@ struct TurretBody : public GameEntityBody {
   EntityGuid user = kEntityGuidNone;
   uint8_t flag = 0;
   int32_t entityHandleId = -1;
+  // A player user's aim in the turret's frame (radians, right and up
+  // positive) and his trigger (turret_user.h); the aim last traced.
+  float aimYaw = 0.0f;
+  float aimPitch = 0.0f;
+  bool triggerHeld = false;
+  float tracedAimYaw = 0.0f;
+  float tracedAimPitch = 0.0f;
+  float tracedAimTime = -1.0f;
   uint32_t blueprintHashes[4] = {0, 0, 0, 0};
   bool inTurretRegistry = false;
 };
