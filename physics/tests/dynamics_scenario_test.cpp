@@ -340,3 +340,54 @@ TEST_F(DynamicsScenarioFixture, SameSceneSameStatesAndImpactsWithAnyWorkerCount)
     EXPECT_EQ(impacts, refImpacts) << workers;
   }
 }
+
+// A crate (default restitution 0.5) dropped 2 m: its bounces die out and it
+// lies still within the 2 s a landing effect lives, so the landing makes one
+// effect; it then sleeps after its 0.75 s of rest. Moving impacts are those
+// faster than the game's contact threshold (0.01 units per second).
+TEST_F(DynamicsScenarioFixture, CrateDroppedTwoMetresStopsWithinOneLandingEffect) {
+  ASSERT_TRUE(Integrates()) << "a dropped body does not move";
+  PhysicsBody* b = Drop({0.3f, -2.5f, 0.2f}, {0.5f, 0.5f, 0.5f});
+  b->flags |= 0x40000;  // report world impacts
+  int steps = 0, firstTouch = -1, lastMoving = -1;
+  while (!(b->flags & kBodyAsleep) && steps < 900) {
+    ImpactEvents_FreePool();
+    Steps(1);
+    ++steps;
+    for (const ImpactEvent* e = ImpactEvents_Head(); e; e = e->next) {
+      if (firstTouch < 0) firstTouch = steps;
+      const Vec3 v{e->relativeVelocity.x, e->relativeVelocity.y, e->relativeVelocity.z};
+      if (Vec3_Length(v) >= 0.01f) lastMoving = steps;
+    }
+  }
+  ASSERT_GT(firstTouch, 0) << "the crate never touched the floor";
+  EXPECT_LT(float(lastMoving - firstTouch) / 90.0f, 2.0f) << "still bouncing when the landing effect ends";
+  ASSERT_TRUE(b->flags & kBodyAsleep) << "after " << steps << " steps";
+  EXPECT_LE(steps - lastMoving, 70) << "asleep after its rest";
+  EXPECT_NEAR(b->centre.y, -0.5f, 0.02f);
+  EXPECT_NEAR(b->rows[1].y, 1.0f, 0.001f) << "it lands flat";
+}
+
+// The solver (20 passes, no impulses kept between steps) holds a 5 x 5 pile
+// of six layers with 0.02 gaps: over 600 steps no box goes deeper into the
+// floor than the 0.05 a contact's bias corrects without the pseudo pass, and
+// the pile stays on its spot. Taller piles of these boxes slide apart.
+TEST_F(DynamicsScenarioFixture, PileOfSixLayersWithGapsHoldsAboveTheContactMargin) {
+  ASSERT_TRUE(Integrates()) << "a dropped body does not move";
+  std::vector<PhysicsBody*> boxes;
+  for (int i = 0; i < 150; ++i) {
+    const int layer = i / 25, cell = i % 25;
+    boxes.push_back(Drop({1.02f * float(cell % 5 - 2), -0.51f - 1.02f * float(layer), 1.02f * float(cell / 5 - 2)},
+                         {0.5f, 0.5f, 0.5f}));
+  }
+  float deepest = -1e30f;
+  for (int k = 0; k < 600; ++k) {
+    Steps(1);
+    for (PhysicsBody* b : boxes) deepest = std::max(deepest, DepthInFloor(b));
+  }
+  EXPECT_LE(deepest, 0.05f);
+  for (PhysicsBody* b : boxes) {
+    ASSERT_LT(std::max(std::fabs(b->centre.x), std::fabs(b->centre.z)), 4.5f) << "the pile fell apart";
+    ASSERT_LT(b->centre.y, 0.0f);
+  }
+}
