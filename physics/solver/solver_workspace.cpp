@@ -237,12 +237,17 @@ SolverBody* SolverWorkspace_FindOrAddBody(SolverWorkspace* ws, PhysicsBody* body
     if (ws->bodies[i].source == body) return &ws->bodies[i];
   if (!add) return ws->bodyCount ? &ws->bodies[0] : nullptr;
   SolverBody s;
-  for (int k = 0; k < 3; ++k) s.inverseInertia[k] = body->worldInverseInertia[k];
+  // A sleeping body is not integrated, so it is held where it lies: pushed
+  // like a movable one it would take the impulses of a body resting on it
+  // (which then sinks into it step by step) and keep the velocity for its
+  // wake-up. It is solved as immovable until something wakes it.
+  const bool held = (body->flags & kBodyAsleep) != 0;
+  for (int k = 0; k < 3; ++k) s.inverseInertia[k] = held ? Vec4{0, 0, 0, 0} : body->worldInverseInertia[k];
   s.linearVelocity = body->linearVelocity;
   s.angularVelocity = body->angularVelocity;
   s.pseudoLinear = Vec4{0, 0, 0, 0};
   s.pseudoAngular = Vec4{0, 0, 0, 0};
-  s.inverseMass = PhysicsBody_InverseMass(body);
+  s.inverseMass = held ? 0.0f : PhysicsBody_InverseMass(body);
   s.restitution = body->restitution;
   s.friction = body->friction;
   s.source = body;

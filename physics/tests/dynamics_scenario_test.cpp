@@ -340,3 +340,81 @@ TEST_F(DynamicsScenarioFixture, SameSceneSameStatesAndImpactsWithAnyWorkerCount)
     EXPECT_EQ(impacts, refImpacts) << workers;
   }
 }
+
+// A crate (default restitution 0.5) dropped 2 m: its bounces die out and it
+// lies still within the 2 s a landing effect lives, so the landing makes one
+// effect; it then sleeps after its 0.75 s of rest. Moving impacts are those
+// faster than the game's contact threshold (0.01 units per second).
+TEST_F(DynamicsScenarioFixture, CrateDroppedTwoMetresStopsWithinOneLandingEffect) {
+  ASSERT_TRUE(Integrates()) << "a dropped body does not move";
+  PhysicsBody* b = Drop({0.3f, -2.5f, 0.2f}, {0.5f, 0.5f, 0.5f});
+  b->flags |= 0x40000;  // report world impacts
+  int steps = 0, firstTouch = -1, lastMoving = -1;
+  while (!(b->flags & kBodyAsleep) && steps < 900) {
+    ImpactEvents_FreePool();
+    Steps(1);
+    ++steps;
+    for (const ImpactEvent* e = ImpactEvents_Head(); e; e = e->next) {
+      if (firstTouch < 0) firstTouch = steps;
+      const Vec3 v{e->relativeVelocity.x, e->relativeVelocity.y, e->relativeVelocity.z};
+      if (Vec3_Length(v) >= 0.01f) lastMoving = steps;
+    }
+  }
+  ASSERT_GT(firstTouch, 0) << "the crate never touched the floor";
+  EXPECT_LT(float(lastMoving - firstTouch) / 90.0f, 2.0f) << "still bouncing when the landing effect ends";
+  ASSERT_TRUE(b->flags & kBodyAsleep) << "after " << steps << " steps";
+  EXPECT_LE(steps - lastMoving, 70) << "asleep after its rest";
+  EXPECT_NEAR(b->centre.y, -0.5f, 0.02f);
+  EXPECT_NEAR(b->rows[1].y, 1.0f, 0.001f) << "it lands flat";
+}
+
+// A box resting on one that fell asleep first: the sleeping box is held
+// where it lies. Were it pushed like a movable body it would take the upper
+// box's weight into a velocity it cannot use (it is not moved while asleep),
+// the upper box would sink into it until it slept too, and the lower one
+// would wake with that velocity into the floor.
+TEST_F(DynamicsScenarioFixture, BoxRestingOnASleepingBoxDoesNotSinkIntoIt) {
+  ASSERT_TRUE(Integrates()) << "a dropped body does not move";
+  PhysicsBody* lower = Drop({0, -0.51f, 0}, {0.5f, 0.5f, 0.5f});
+  PhysicsBody* upper = Drop({0, -1.53f, 0}, {0.5f, 0.5f, 0.5f});
+  int lowerSleptFirst = 0;
+  float deepest = -1e30f;
+  for (int k = 0; k < 200; ++k) {
+    Steps(1);
+    if ((lower->flags & kBodyAsleep) && !(upper->flags & kBodyAsleep)) ++lowerSleptFirst;
+    // Up is -y: the upper box's bottom face against the lower box's top.
+    deepest = std::max(deepest, (upper->centre.y + 0.5f) - (lower->centre.y - 0.5f));
+  }
+  ASSERT_GT(lowerSleptFirst, 0) << "the scene no longer has the lower box asleep first";
+  ASSERT_TRUE((lower->flags & kBodyAsleep) && (upper->flags & kBodyAsleep));
+  EXPECT_LT(deepest, 0.005f) << "the upper box sank into the sleeping one";
+  EXPECT_EQ(lower->linearVelocity.y, 0.0f) << "the sleeping box kept a velocity";
+}
+
+// The solver (20 passes, no impulses kept between steps) holds a 5 x 5 pile
+// of eight layers with 0.02 gaps: over 600 steps no box goes deeper into the
+// floor than the 0.05 a contact's bias corrects without the pseudo pass, the
+// pile stays on its spot and it falls asleep. (Twelve layers of these boxes
+// are more than its passes hold: the column tips over.)
+TEST_F(DynamicsScenarioFixture, PileOfEightLayersWithGapsHoldsAboveTheContactMargin) {
+  ASSERT_TRUE(Integrates()) << "a dropped body does not move";
+  std::vector<PhysicsBody*> boxes;
+  for (int i = 0; i < 200; ++i) {
+    const int layer = i / 25, cell = i % 25;
+    boxes.push_back(Drop({1.02f * float(cell % 5 - 2), -0.51f - 1.02f * float(layer), 1.02f * float(cell / 5 - 2)},
+                         {0.5f, 0.5f, 0.5f}));
+  }
+  float deepest = -1e30f;
+  for (int k = 0; k < 600; ++k) {
+    Steps(1);
+    for (PhysicsBody* b : boxes) deepest = std::max(deepest, DepthInFloor(b));
+  }
+  EXPECT_LE(deepest, 0.05f);
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    const PhysicsBody* b = boxes[i];
+    const int layer = int(i) / 25, cell = int(i) % 25;
+    ASSERT_NEAR(b->centre.x, 1.02f * float(cell % 5 - 2), 0.2f) << "box " << i << ": the pile fell apart";
+    ASSERT_NEAR(b->centre.z, 1.02f * float(cell / 5 - 2), 0.2f) << "box " << i << ": the pile fell apart";
+    ASSERT_NEAR(b->centre.y, -0.5f - 1.0f * float(layer), 0.1f) << "box " << i;
+  }
+}

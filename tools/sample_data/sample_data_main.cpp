@@ -699,6 +699,13 @@ void SampleContactEffects(ChunkBuilder& b) {
                    AttribWriterEntry::Make(Attrib_NumberedKey(NameHash_Compute("PFX."), 1),
                                            AttribWriterValue::Hash(NameHash_Compute("dust puff"))),
                    AttribWriterEntry::Make(0x21446995u, AttribWriterValue::Hash(NameHash_Compute("sample scorch marks")))};
+  // The crate's own definition (on surfaces whose table does not name it):
+  // a thud at its landing, none for the smaller bounces and the settling.
+  BlueprintWriterProperty& drop = definitions.properties.emplace_back();
+  drop.key = drop.set.key = crateKey;
+  drop.set.name = "sample crate drop";
+  drop.set.entries = {AttribWriterEntry::Make(0xA0D8F2BCu, AttribWriterValue::Hash(NameHash_Compute("crate thud"))),
+                      AttribWriterEntry::Make(0x90776DFBu, AttribWriterValue::Float(3.0f))};
   BlueprintWriterBlueprint tables;
   tables.key = 0xAC705D67u;
   BlueprintWriterProperty& t = tables.properties.emplace_back();
@@ -719,6 +726,11 @@ void SampleContactEffects(ChunkBuilder& b) {
   crate.entity.physical.position[1] = -2.0f;
   crate.entity.physical.position[2] = 3.0f;
   crate.entity.physical.asleep = 0;
+  // A wooden crate keeps its body's own bounce and grip (the record's
+  // defaults, 1.0 and 0.2, are those of an object without a body: a crate
+  // with them would bounce on for good).
+  crate.physics.restitution = 0.5f;
+  crate.physics.friction = 1.0f;
   TableChunkWriter_Entity(b, 0, 7505, 7, GamePhysicsObjectWriter_Record(crate));
 }
 // ---- end of contact effects
