@@ -77,6 +77,18 @@ if grep -q 'AI.TraceActors: soldier 6001 target 6002' "$work/unseen"; then
   fail=1
 fi
 
+# ---- a shot out of sight: the player behind the soldiers fires (a gunfire
+# noise at his place); 6001 hears him, turns from his post and moves off it
+run heard 300 'Corvane.Test.MakeNoise 6002 2 10'
+need 'Corvane.Test.MakeNoise: kind 2 loudness 10.0 at (0.00 0.00 0.00) from 6002' "$work/heard" "the noise made"
+need 'AI.TraceActors: soldier 6001 target 6002 heard at (0.0 0.0 0.0)' "$work/heard" "6001 hears the player"
+need 'AI.TraceActors: soldier 6001 at (-[0-3]\.[0-9]* -*0.00 [0-9.]*) facing (0.[0-9]* -0.[0-9]*)' "$work/heard" \
+  "6001 turns from his post and walks off it"
+if grep -q 'AI.TraceActors: soldier 6001 target 6002 seen' "$work/heard"; then
+  echo "FAIL: the player out of sight was seen"
+  fail=1
+fi
+
 # ---- an empty magazine: the soldier's shooting task reloads (1003)
 run reload 1500 "$in_view" 'Corvane.Test.EmptyMagazine 6001'
 need 'Corvane.Test.EmptyMagazine: character 6001 firearm ' "$work/reload" "6001's clip emptied"
