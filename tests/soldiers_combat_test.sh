@@ -51,17 +51,19 @@ need 'AI.TraceActors: soldier 6001 target 6002 seen' "$work/noticed" "6001 notic
 need 'AI.TraceActors: soldier 6001 target 6002 .* task 1002 running' "$work/noticed" "6001 decides to fire (the shooting task)"
 need 'AI.TraceActors: soldier 6001 shoots at 6002' "$work/noticed" "6001 asks his weapon for a shot at the player"
 need 'AI.TraceActors: soldier 10000001 target 6002 told' "$work/noticed" "the spawned squad member is told of the player"
-# The route's corners, then the cover (within 1.5 m of it), then a shot.
+# The route's corners, then the cover (within 1.5 m of it), facing the
+# player (about (-0.54 0.84) from there), then a shot.
 awk '
   /^AI.TraceActors: soldier 6001 at / {
     split($0, f, /[( )]+/); x = f[5] + 0; z = f[7] + 0
     if (leg == 0 && x > -1 && x < 1 && z > 7 && z < 9) leg = 1
     if (leg == 1 && x > 7 && x < 9 && z > 7 && z < 9) leg = 2
     if (leg == 2 && x > 6.5 && x < 9.5 && z > -1.5 && z < 1.5) leg = 3
+    if (leg == 3 && f[9] + 0 < -0.4 && f[10] + 0 > 0.7) leg = 4
   }
-  /^AI.TraceActors: soldier 6001 shoots at 6002/ && leg == 3 { fired = 1 }
+  /^AI.TraceActors: soldier 6001 shoots at 6002/ && leg == 4 { fired = 1 }
   END { exit !(fired) }' "$work/noticed" || {
-  echo "FAIL: 6001 walks by the waypoints to the cover and fires from there"
+  echo "FAIL: 6001 walks by the waypoints to the cover, turns to the player and fires from there"
   grep 'soldier 6001 \(at\|shoots\)' "$work/noticed" | tail -20
   fail=1
 }

@@ -12,6 +12,7 @@ constexpr uint32_t kSettingsClass = 3112;
 constexpr uint32_t kAISettingsKey = 0xF576FB10u;  // the actor's AI settings blueprint
 constexpr uint32_t kTreeKey = 0x08B9412Eu;        // the brain's default tree
 constexpr uint32_t kCurrentTargetKey = 0xAD3C592Bu;  // the brain's current target (an entity reference)
+constexpr uint32_t kPositionKey = 0x02A6AF24u;       // an entity's position
 // The cover the soldiers take when they see a threat: the corner of the
 // yard's waypoint square furthest from them, reached over three waypoints
 // (the fourth's link to it is gated), from which the yard in front of them
@@ -130,6 +131,26 @@ BTTreeSpec SampleSoldiers_Tree() {
     n.body = BTTreeWriter_LeafBody(spec);
     return n;
   };
+  // Turn to face the current target (its place, through the brain's key)
+  // until within about 10 degrees of it.
+  auto faceTarget = [](uint32_t id) {
+    ChunkBuilder fields;
+    BTParamSpec target = BTTreeWriter_EntityParam(999, 32769);
+    target.kind = 2;
+    target.path = {kCurrentTargetKey, kPositionKey};
+    target.links = {0, 0};
+    BTTreeWriter_Param(fields, target);
+    fields.U32(0);
+    BTTreeWriter_Param(fields, BTTreeWriter_FloatParam(0.17f));
+    fields.U8(1);
+    BTLeafSpec spec;
+    spec.version = spec.newest = BTTreeWriter_LeafNewest(104);
+    spec.common.id = id;
+    spec.fields = fields.Take();
+    BTNodeSpec n = BTTreeWriter_Node(104, 104);
+    n.body = BTTreeWriter_LeafBody(spec);
+    return n;
+  };
   auto idle = [](uint32_t id) {
     BTLeafSpec spec;
     spec.version = spec.newest = BTTreeWriter_LeafNewest(103);
@@ -153,8 +174,8 @@ BTTreeSpec SampleSoldiers_Tree() {
   BTTreeSpec tree;
   tree.version = 3;
   tree.treeId = NameHash_Compute("Soldier BT");
-  tree.nodeCount = 6;
-  tree.root = control(704, 1, {control(701, 2, {threat(3), toCover(4), shoot(5)}), idle(6)});
+  tree.nodeCount = 7;
+  tree.root = control(704, 1, {control(701, 2, {threat(3), toCover(4), faceTarget(5), shoot(6)}), idle(7)});
   return tree;
 }
 
