@@ -42,13 +42,35 @@ need 'Corvane.Test.ListCharacters: character 6002 .* alive player' "$work/roster
 need 'AI.TraceActors: soldier 6001 at (-4.00 0.00 12.00) facing .* alert 0 next ' "$work/roster" "an unaware soldier traced"
 need 'AI.TraceActors: soldier 6001 target none task 103 running' "$work/roster" "an unaware soldier idles"
 
-# ---- noticing and targeting: the player steps into view
-run noticed 300 "$in_view"
+# ---- noticing and targeting: the player steps into view; the squad walks
+# to the cover node at (8 0 0) over the waypoints (0 8) and (8 8) and fires
+# from there
+run noticed 1500 "$in_view"
 need 'Corvane.Test.PlaceCharacter: character 6002 at (-4.00 0.00 20.00)' "$work/noticed" "the player placed in view"
 need 'AI.TraceActors: soldier 6001 target 6002 seen' "$work/noticed" "6001 notices and targets the player"
 need 'AI.TraceActors: soldier 6001 target 6002 .* task 1002 running' "$work/noticed" "6001 decides to fire (the shooting task)"
 need 'AI.TraceActors: soldier 6001 shoots at 6002' "$work/noticed" "6001 asks his weapon for a shot at the player"
 need 'AI.TraceActors: soldier 10000001 target 6002 told' "$work/noticed" "the spawned squad member is told of the player"
+# The route's corners, then the cover (within 1.5 m of it), facing the
+# player (about (-0.54 0.84) from there), then a shot.
+awk '
+  /^AI.TraceActors: soldier 6001 at / {
+    split($0, f, /[( )]+/); x = f[5] + 0; z = f[7] + 0
+    if (leg == 0 && x > -1 && x < 1 && z > 7 && z < 9) leg = 1
+    if (leg == 1 && x > 7 && x < 9 && z > 7 && z < 9) leg = 2
+    if (leg == 2 && x > 6.5 && x < 9.5 && z > -1.5 && z < 1.5) leg = 3
+    if (leg == 3 && f[9] + 0 < -0.4 && f[10] + 0 > 0.7) leg = 4
+  }
+  /^AI.TraceActors: soldier 6001 shoots at 6002/ && leg == 4 { fired = 1 }
+  END { exit !(fired) }' "$work/noticed" || {
+  echo "FAIL: 6001 walks by the waypoints to the cover, turns to the player and fires from there"
+  grep 'soldier 6001 \(at\|shoots\)' "$work/noticed" | tail -20
+  fail=1
+}
+for who in 6000 6003; do
+  need "Corvane.Test.ListCharacters: character $who .* at (\(7\|8\)\.[0-9]* -*0.00 [01]\.[0-9]*) .* alive brain" \
+    "$work/noticed" "squad mate $who in cover too"
+done
 
 # ---- out of view: the player behind the soldiers stays unseen
 run unseen 300
@@ -57,13 +79,25 @@ if grep -q 'AI.TraceActors: soldier 6001 target 6002' "$work/unseen"; then
   fail=1
 fi
 
+# ---- a shot out of sight: the player behind the soldiers fires (a gunfire
+# noise at his place); 6001 hears him, turns from his post and moves off it
+run heard 300 'Corvane.Test.MakeNoise 6002 2 10'
+need 'Corvane.Test.MakeNoise: kind 2 loudness 10.0 at (0.00 0.00 0.00) from 6002' "$work/heard" "the noise made"
+need 'AI.TraceActors: soldier 6001 target 6002 heard at (0.0 0.0 0.0)' "$work/heard" "6001 hears the player"
+need 'AI.TraceActors: soldier 6001 at (-[0-3]\.[0-9]* -*0.00 [0-9.]*) facing (0.[0-9]* -0.[0-9]*)' "$work/heard" \
+  "6001 turns from his post and walks off it"
+if grep -q 'AI.TraceActors: soldier 6001 target 6002 seen' "$work/heard"; then
+  echo "FAIL: the player out of sight was seen"
+  fail=1
+fi
+
 # ---- an empty magazine: the soldier's shooting task reloads (1003)
-run reload 300 "$in_view" 'Corvane.Test.EmptyMagazine 6001'
+run reload 1500 "$in_view" 'Corvane.Test.EmptyMagazine 6001'
 need 'Corvane.Test.EmptyMagazine: character 6001 firearm ' "$work/reload" "6001's clip emptied"
 need 'AI.TraceActors: soldier 6001 target .* task 1003 ' "$work/reload" "6001 reloads"
 
 # ---- the same script twice prints the same lines
-run noticed_again 300 "$in_view"
+run noticed_again 1500 "$in_view"
 grep -E '^(AI.TraceActors|Corvane.Test)' "$work/noticed" >"$work/first"
 grep -E '^(AI.TraceActors|Corvane.Test)' "$work/noticed_again" >"$work/second"
 cmp -s "$work/first" "$work/second" || {

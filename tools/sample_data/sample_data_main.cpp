@@ -1227,6 +1227,7 @@ Bytes SampleLevelFile() {
   OccluderWriter_SampleChunk(b);
   // AI markup
   SampleAIMarkup(b);
+  SampleSoldiers_TacticalNodes(b);
   // Physics objects and pickups
   SampleGameObjects(b);
   // Contact effects: the floor's material and table, a dropped crate.

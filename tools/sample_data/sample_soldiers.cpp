@@ -3,13 +3,21 @@
 #include <string>
 
 #include "foundation/text/name_hash.h"
+#include "tools/ai_markup_writer.h"
 #include "tools/chunk_builder.h"
+#include "tools/table_chunk_writer.h"
 
 namespace {
 constexpr uint32_t kSettingsClass = 3112;
 constexpr uint32_t kAISettingsKey = 0xF576FB10u;  // the actor's AI settings blueprint
 constexpr uint32_t kTreeKey = 0x08B9412Eu;        // the brain's default tree
 constexpr uint32_t kCurrentTargetKey = 0xAD3C592Bu;  // the brain's current target (an entity reference)
+constexpr uint32_t kPositionKey = 0x02A6AF24u;       // an entity's position
+// The cover the soldiers take when they see a threat: the corner of the
+// yard's waypoint square furthest from them, reached over three waypoints
+// (the fourth's link to it is gated), from which the yard in front of them
+// stays in view.
+constexpr float kCover[3] = {8.0f, 0.0f, 0.0f};
 const char* const kStates[4] = {"Passive", "Suspicious", "Alert", "Aggressive"};
 
 struct BlockValue {
@@ -106,6 +114,43 @@ BTTreeSpec SampleSoldiers_Tree() {
     n.body = BTTreeWriter_LeafBody(spec);
     return n;
   };
+  // Walk to the cover node over the waypoints (the move node plans the
+  // route) and stop within 1.5 m of it, beside a squad mate who got there
+  // first.
+  auto toCover = [](uint32_t id) {
+    ChunkBuilder fields;
+    BTTreeWriter_Param(fields, BTTreeWriter_PointParam(kCover[0], kCover[1], kCover[2]));
+    BTTreeWriter_Param(fields, BTTreeWriter_FloatParam(0.0f));
+    BTTreeWriter_Param(fields, BTTreeWriter_FloatParam(0.0f));
+    BTTreeWriter_Param(fields, BTTreeWriter_FloatParam(1.5f));
+    BTLeafSpec spec;
+    spec.version = spec.newest = BTTreeWriter_LeafNewest(107);
+    spec.common.id = id;
+    spec.fields = fields.Take();
+    BTNodeSpec n = BTTreeWriter_Node(107, 107);
+    n.body = BTTreeWriter_LeafBody(spec);
+    return n;
+  };
+  // Turn to face the current target (its place, through the brain's key)
+  // until within about 10 degrees of it.
+  auto faceTarget = [](uint32_t id) {
+    ChunkBuilder fields;
+    BTParamSpec target = BTTreeWriter_EntityParam(999, 32769);
+    target.kind = 2;
+    target.path = {kCurrentTargetKey, kPositionKey};
+    target.links = {0, 0};
+    BTTreeWriter_Param(fields, target);
+    fields.U32(0);
+    BTTreeWriter_Param(fields, BTTreeWriter_FloatParam(0.17f));
+    fields.U8(1);
+    BTLeafSpec spec;
+    spec.version = spec.newest = BTTreeWriter_LeafNewest(104);
+    spec.common.id = id;
+    spec.fields = fields.Take();
+    BTNodeSpec n = BTTreeWriter_Node(104, 104);
+    n.body = BTTreeWriter_LeafBody(spec);
+    return n;
+  };
   auto idle = [](uint32_t id) {
     BTLeafSpec spec;
     spec.version = spec.newest = BTTreeWriter_LeafNewest(103);
@@ -129,7 +174,20 @@ BTTreeSpec SampleSoldiers_Tree() {
   BTTreeSpec tree;
   tree.version = 3;
   tree.treeId = NameHash_Compute("Soldier BT");
-  tree.nodeCount = 5;
-  tree.root = control(704, 1, {control(701, 2, {threat(3), shoot(4)}), idle(5)});
+  tree.nodeCount = 7;
+  tree.root = control(704, 1, {control(701, 2, {threat(3), toCover(4), faceTarget(5), shoot(6)}), idle(7)});
   return tree;
+}
+
+void SampleSoldiers_TacticalNodes(ChunkBuilder& b) {
+  // Four nodes on the corners of the waypoint square, each linked to its
+  // two neighbours; 8200 is the soldiers' cover.
+  const float corners[4][2] = {{kCover[0], kCover[2]}, {8, 8}, {0, 8}, {0, 0}};
+  for (uint32_t i = 0; i < 4; ++i) {
+    AIMarkupWriterTacticalNode n;
+    n.node.position[0] = corners[i][0];
+    n.node.position[2] = corners[i][1];
+    n.links = {8200 + (i + 1) % 4, 8200 + (i + 3) % 4};
+    TableChunkWriter_Entity(b, 0, 8200 + i, 32783, AIMarkupWriter_TacticalNode(n));
+  }
 }

@@ -9,6 +9,9 @@
 void SampleSoldiers_AddSenses(BlueprintWriterProperty& soldier);
 // The class-3112 blueprint the sense blocks name.
 BlueprintWriterBlueprint SampleSoldiers_Settings();
-// "Soldier BT": with a threat the soldier shoots at his current target
-// (reloading when his clip runs dry); else he idles.
+// "Soldier BT": with a threat the soldier walks to cover, turns to his
+// current target and shoots at it from there (reloading when his clip runs
+// dry); else he idles.
 BTTreeSpec SampleSoldiers_Tree();
+// The tactical nodes round the yard (8200-8203); 8200 is the cover.
+void SampleSoldiers_TacticalNodes(ChunkBuilder& b);

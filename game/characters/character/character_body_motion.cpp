@@ -17,7 +17,9 @@
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_damage.h"
+#include "game/characters/actor/actor_falling.h"
 #include "game/characters/actor/actor_queries.h"
+#include "game/characters/actor/actor_voice.h"
 #include "game/characters/character/character.h"
 #include "game/characters/character/character_frame_steps.h"
 #include "game/characters/moves/game_move.h"
@@ -149,4 +151,15 @@ void Character_ApplyBodyMotion(Character* c) {
   }
   CharPhysics_MoveAndTurn(c->physics, dt, c->turnAxis, c->turnAngle, Vec3{root4.x, root4.y, root4.z}, true);
   c->turnAngle = 0.0f;
+}
+
+void Character_DriveBodyByGait(Character* c) {
+  if (Character_IsPlayer(c) || c->health <= 0.0f) return;
+  Actor* body = Character_FindBody(c);
+  if (!body || !Actor_IsAIBody(body) || (body->flags & kActorFlagNetworkDriven)) return;
+  const uint32_t speed = c->gait <= 0 ? 0u : c->gait >= 3 ? 3u : uint32_t(c->gait);
+  Vec3 motion{c->facing.x, 0.0f, c->facing.z};
+  if (speed == 0 || Vec3_Normalize(&motion) == 0.0f) motion = Vec3{0, 0, 0};
+  Actor_SetSpeedMode(body, motion.x == 0.0f && motion.z == 0.0f ? 0u : speed);
+  body->playerMoveSamples[body->playerMoveSampleLast > 1 ? 0 : body->playerMoveSampleLast] = motion;
 }

@@ -48,6 +48,9 @@ void Character_UpdateRevive(Character* c);
 void Character_UpdateDuck(Character* c);
 void Character_UpdateMarkupVolume(Character* c);
 void Character_ApplyBodyMotion(Character* c);
+// A brain-driven Character's body walks at the gait its move task chose,
+// along the Character's facing (nothing while it stands: gait 0).
+void Character_DriveBodyByGait(Character* c);
 // The remote player state of messages 32822 (plain, 88 bytes) and 32823
 // (bit-packed), stamped with the message time.
 void Character_ApplyRemoteState(Character* c, const uint8_t* bytes, uint32_t size, bool packed, float time);

@@ -17,6 +17,7 @@
 #include "game/characters/character/character.h"
 #include "game/characters/character/character_damage.h"
 #include "game/characters/character/corpse_loot.h"
+#include "game/flow/services/ai_service.h"
 
 namespace {
 // A decimal id of at most 9 digits; false for anything else.
@@ -146,6 +147,32 @@ bool PlaceCharacter(const char* value, bool noArgument, bool help) {
   return true;
 }
 
+// Posts a sound stimulus of a kind (2: gunfire) and loudness at a
+// Character's place, as its firing would.
+bool MakeNoise(const char* value, bool noArgument, bool help) {
+  if (help) {
+    Console_PrintfNarrow("Makes a noise at a Character: Corvane.Test.MakeNoise <id> <kind> <loudness>");
+    return true;
+  }
+  uint32_t id = 0, kind = 0;
+  float loudness = 0;
+  if (noArgument || !value || !ParseId(value, &id) || !ParseId(value, &kind) || !ParseNumber(value, &loudness) ||
+      !(loudness > 0.0f && loudness <= 1000.0f)) {
+    Console_PrintfNarrow("Corvane.Test.MakeNoise: give the Character's id, a stimulus kind and a loudness (0-1000]");
+    return false;
+  }
+  Character* c = CharacterRegistry_Find(id);
+  if (!c) {
+    Console_PrintfNarrow("Corvane.Test.MakeNoise: no Character %u", id);
+    return false;
+  }
+  const Vec3 at = c->GetWorldPosition();
+  AiService_Get()->AIStimulus_Post(id, at, kind, loudness);
+  Console_PrintfNarrow("Corvane.Test.MakeNoise: kind %u loudness %.1f at (%.2f %.2f %.2f) from %u", kind,
+                       double(loudness), double(at.x), double(at.y), double(at.z), id);
+  return true;
+}
+
 // Every Character by id, one line each: team, squad, position, health,
 // alive or dead and who controls it.
 bool ListCharacters(bool help) {
@@ -178,6 +205,8 @@ void CharacterTestHooks_Register() {
   Console_RegisterNewCommand(u"Corvane.Test.KillCharacter", ConsoleCommand_InitStringArg(
                                                                 new ConsoleCommand, u"Corvane.Test.KillCharacter",
                                                                 &KillCharacter));
+  Console_RegisterNewCommand(u"Corvane.Test.MakeNoise", ConsoleCommand_InitStringArg(
+                                                            new ConsoleCommand, u"Corvane.Test.MakeNoise", &MakeNoise));
   Console_RegisterNewCommand(u"Corvane.Test.SearchCorpse", ConsoleCommand_InitStringArg(
                                                                new ConsoleCommand, u"Corvane.Test.SearchCorpse",
                                                                &SearchCorpse));

@@ -6,7 +6,8 @@
 // "Corvane.Test.PlaceCharacter <id> <x> <y> <z> <yaw>" teleports a
 // Character and its body; "Corvane.Test.ListCharacters" prints every Character: id, team, squad,
 // position, health, alive or dead, and whether the player or a brain
-// controls it.
+// controls it; "Corvane.Test.MakeNoise <id> <kind> <loudness>" posts a
+// sound stimulus at a Character as its firing or footsteps would.
 #pragma once
 
 void CharacterTestHooks_Register();

@@ -128,6 +128,7 @@ void Character_Update(Character* c) {
     }
   }
   Character_UpdateStimulusKind(c);
+  Character_DriveBodyByGait(c);
   Character_ApplyBodyMotion(c);
   Character_UpdateMovementNoise(c);
   if (!c->ghostMade && Character_IsPlayer(c) && body) {

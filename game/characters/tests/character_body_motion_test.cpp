@@ -9,6 +9,7 @@
 #include "animation/playback/pose_buffer.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_damage.h"
+#include "game/characters/actor/actor_falling.h"
 #include "game/characters/character/character.h"
 #include "game/characters/character/character_body_motion.h"
 #include "game/characters/character/character_frame_steps.h"
@@ -165,5 +166,51 @@ TEST_F(CharacterBodyMotionTest, TheCurrentMovesPositionModePicksTheMotion) {
     }
     a->moveController->current = nullptr;
     move->flags = savedFlags;
+  }
+}
+
+// A brain-driven Character's body walks at its move task's gait along the
+// Character's facing (flattened); a standing gait, a player, a dead
+// Character, a body driven over the network or one that is no AI body are
+// left alone.
+TEST_F(CharacterBodyMotionTest, TheGaitDrivesAnAIBody) {
+  struct Case {
+    int32_t gait;
+    Vec3 facing;
+    bool player, dead, networkDriven, aiBody;
+    uint32_t speed;
+    Vec3 motion;
+  };
+  const Case cases[] = {
+      {2, Vec3{0, 0.5f, 2}, false, false, false, true, 2, Vec3{0, 0, 1}},
+      {7, Vec3{-3, 0, 0}, false, false, false, true, 3, Vec3{-1, 0, 0}},
+      {0, Vec3{0, 0, 1}, false, false, false, true, 0, Vec3{0, 0, 0}},
+      {1, Vec3{0, 1, 0}, false, false, false, true, 0, Vec3{0, 0, 0}},  // no way along the ground
+      {2, Vec3{0, 0, 1}, true, false, false, true, 5, Vec3{9, 9, 9}},
+      {2, Vec3{0, 0, 1}, false, true, false, true, 5, Vec3{9, 9, 9}},
+      {2, Vec3{0, 0, 1}, false, false, true, true, 5, Vec3{9, 9, 9}},
+      {2, Vec3{0, 0, 1}, false, false, false, false, 5, Vec3{9, 9, 9}},
+  };
+  EntityGuid guid = 9760;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << guid - 9760);
+    Character* c = MakeCharacter(guid);
+    Actor* body = Keep(new Actor(guid));
+    ++guid;
+    body->health = 100.0f;
+    if (k.aiBody) body->flags |= kActorFlagAIBody;
+    if (k.networkDriven) body->flags |= kActorFlagNetworkDriven;
+    if (k.player) c->stateFlags |= kCharStatePlayer;
+    if (k.dead) c->health = 0.0f;
+    body->speedMode = 5;
+    body->playerMoveSamples[0] = body->playerMoveSamples[1] = Vec3{9, 9, 9};
+    c->gait = k.gait;
+    c->facing = k.facing;
+    Character_DriveBodyByGait(c);
+    EXPECT_EQ(body->speedMode, k.speed);
+    const Vec3 m = body->playerMoveSamples[body->playerMoveSampleLast];
+    EXPECT_NEAR(m.x, k.motion.x, 1e-5f);
+    EXPECT_NEAR(m.y, k.motion.y, 1e-5f);
+    EXPECT_NEAR(m.z, k.motion.z, 1e-5f);
   }
 }
