@@ -30,6 +30,7 @@
 #include "tools/bit_stream_writer.h"
 #include "foundation/streams/attrib_set.h"
 #include "tools/blueprint_writer.h"
+#include "tools/sample_data/sample_flow.h"
 #include "tools/character_writer.h"
 #include "tools/wheeled_vehicle_writer.h"
 #include "tools/armed_vehicle_writer.h"
@@ -487,14 +488,8 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
     p.set.entries.push_back(AttribWriterEntry::Make(0x47EA5871u, AttribWriterValue::Float(-0.3f)));
     p.set.entries.push_back(AttribWriterEntry::Make(0x47EA5783u, AttribWriterValue::Float(0.3f)));
   }
-  // What the spawn point makes: a crate, a plain physical object (class 2).
-  BlueprintWriterBlueprint spawns;
-  spawns.key = NameHash_Compute("spawns");
-  spawns.name = "spawns";
-  BlueprintWriterProperty& crate = spawns.properties.emplace_back();
-  crate.key = crate.set.key = NameHash_Compute("crate");
-  crate.set.name = "crate";
-  crate.set.entries.push_back(AttribWriterEntry::Make(0x16CA33E6u, AttribWriterValue::Int(2)));
+  // What the spawn point makes: crates the player gathers.
+  const BlueprintWriterBlueprint spawns = SampleFlow_Spawns();
   // ---- damage volumes: the damage kind the sample's volume deals (an entry
   // of the damage kinds, so that its hits count).
   BlueprintWriterBlueprint damageKinds;

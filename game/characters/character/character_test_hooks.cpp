@@ -1,5 +1,5 @@
-// The end-to-end runs' hooks: a lethal hit on a Character and the search
-// of its corpse.
+// The end-to-end runs' hooks: a lethal hit on a Character, the search of
+// its corpse and a body set down at a place of the level.
 #include "game/characters/character/character_test_hooks.h"
 
 #include <cstdlib>
@@ -8,6 +8,7 @@
 #include "app/console.h"
 #include "app/console_registry.h"
 #include "entity/objects/physical/physical_object.h"
+#include "foundation/math/matrix3.h"
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_damage.h"
@@ -92,9 +93,47 @@ bool SearchCorpse(const char* value, bool noArgument, bool help) {
                        (corpse->flags & kActorFlagSearched) ? "marked" : "unmarked");
   return true;
 }
+// A coordinate: an optional sign, digits, an optional fraction; false for
+// anything else and for magnitudes beyond 100000 m.
+bool ParseCoordinate(const char*& p, float* out) {
+  while (*p == ' ') ++p;
+  char* end = nullptr;
+  const double v = std::strtod(p, &end);
+  if (end == p || (*end != ' ' && *end != '\0') || !(v > -100000.0 && v < 100000.0)) return false;
+  p = end;
+  *out = float(v);
+  return true;
+}
+
+bool PlaceCharacter(const char* value, bool noArgument, bool help) {
+  if (help) {
+    Console_PrintfNarrow("Sets a living body down at a place of the level: Corvane.Test.PlaceCharacter <id> <x> <y> <z>");
+    return true;
+  }
+  uint32_t id = 0;
+  Vec3 at{};
+  if (noArgument || !value || !ParseId(value, &id) || !ParseCoordinate(value, &at.x) ||
+      !ParseCoordinate(value, &at.y) || !ParseCoordinate(value, &at.z)) {
+    Console_PrintfNarrow("Corvane.Test.PlaceCharacter: give the body's id and three coordinates");
+    return false;
+  }
+  Actor* body = ActorRegistry_Find(id);
+  if (!body || Actor_IsDead(body)) {
+    Console_PrintfNarrow("Corvane.Test.PlaceCharacter: no living body %u", id);
+    return false;
+  }
+  body->SetTransform(at, Matrix3_Identity());
+  const Vec3 now = body->GetPosition();
+  Console_PrintfNarrow("Corvane.Test.PlaceCharacter: body %u at %.2f %.2f %.2f", id, double(now.x), double(now.y),
+                       double(now.z));
+  return true;
+}
 }  // namespace
 
 void CharacterTestHooks_Register() {
+  Console_RegisterNewCommand(u"Corvane.Test.PlaceCharacter", ConsoleCommand_InitStringArg(
+                                                                 new ConsoleCommand, u"Corvane.Test.PlaceCharacter",
+                                                                 &PlaceCharacter));
   Console_RegisterNewCommand(u"Corvane.Test.KillCharacter", ConsoleCommand_InitStringArg(
                                                                 new ConsoleCommand, u"Corvane.Test.KillCharacter",
                                                                 &KillCharacter));
