@@ -804,7 +804,8 @@ void SampleLevelLogic(ChunkBuilder& b) {
   const std::vector<uint8_t> fifth = MessageScriptWriter_Script(hitCrate);
   const std::vector<uint8_t> sixth = MessageScriptWriter_Script(closeGate);
   const std::vector<uint8_t> seventh = MessageScriptWriter_Script(openGate);
-  b.Begin("SMSG", 9, 0, {7})
+  const std::vector<uint8_t> eighth = SampleFlow_CountScript();
+  b.Begin("SMSG", 9, 0, {8})
       .Bytes(first.data(), uint32_t(first.size()))
       .Bytes(second.data(), uint32_t(second.size()))
       .Bytes(third.data(), uint32_t(third.size()))
@@ -812,6 +813,7 @@ void SampleLevelLogic(ChunkBuilder& b) {
       .Bytes(fifth.data(), uint32_t(fifth.size()))
       .Bytes(sixth.data(), uint32_t(sixth.size()))
       .Bytes(seventh.data(), uint32_t(seventh.size()))
+      .Bytes(eighth.data(), uint32_t(eighth.size()))
       .End();
   // A one-shot timer that runs script 4 once, 1 s into the level.
   EngineClassWriterTimeTrigger crateHit;
@@ -1212,6 +1214,7 @@ Bytes SampleLevelFile() {
   // Volume textures, environment geometry and material rows.
   RenderDataWriter_SampleChunks(b);
   SampleObjectives(b);
+  SampleFlow_Crates(b);
   // ---- turrets and infantry squads
   SampleTurretAndSquad(b);
   // Instanced scenery.
