@@ -17,6 +17,8 @@
 #   it where the soldiers would kill the player): the player stands where
 #   the checkpoint was taken, the stick moves its body again and the soldier
 #   is back.
+# - Crates: the player takes the yard's three crates by walking over them,
+#   and each counts once.
 set -u
 exe="$1"
 gen="$2"
@@ -123,5 +125,25 @@ if [ "${#at[@]}" -ne 4 ] || near "${at[0]}" "${at[1]}" || ! near "${at[2]}" "${a
   echo "FAIL: the checkpoint load did not give the player back where it was taken, bound to the input (${at[*]:-})"
   grep -E 'LocalPlayer|Checkpoint' "$work/checkpoint"; fail=1
 fi
-if [ -n "${PLAYTHROUGH_TEST_SHOW:-}" ]; then cat "$work/play1" "$work/restart" "$work/checkpoint"; fi
+# The crates of the yard: the player set down at each in turn (the test
+# hook) walks over it and takes it; each counts once, the last one twice
+# asked for.
+{
+  wait_lines 400 "start-up waits"
+  printf 'Core.StartGame Sample\\Sample\n'
+  wait_lines 400 "the level plays"
+  printf 'Sample.Crates\n'
+  for at in "-2 0 3.5" "-1 0 6.5" "1 0 8.5"; do
+    printf 'Corvane.Test.PlaceCharacter 6002 %s\n' "$at"
+    wait_lines 30 "the crate is taken"
+    printf 'Sample.Crates\n'
+  done
+  wait_lines 30 "the last crate stays taken"
+  printf 'Sample.Crates\n'
+} >"$work/crates.txt"
+"$exe" -novid -fixedstep -frames=1000 -exec="$work/crates.txt" >"$work/crates" 2>&1
+[ $? -eq 0 ] || { echo "FAIL: crates run exit code"; cat "$work/crates"; fail=1; }
+counts=$(grep '^Sample.Crates: ' "$work/crates" | sed 's/^Sample.Crates: //' | tr '\n' ' ')
+[ "$counts" = "0 1 2 3 3 " ] || { echo "FAIL: the crates counted '$counts', not 0 1 2 3 3"; grep -E 'Crates|PlaceCharacter' "$work/crates"; fail=1; }
+if [ -n "${PLAYTHROUGH_TEST_SHOW:-}" ]; then cat "$work/play1" "$work/restart" "$work/checkpoint" "$work/crates"; fi
 exit $fail

@@ -33,6 +33,7 @@
 #include "tools/bit_stream_writer.h"
 #include "foundation/streams/attrib_set.h"
 #include "tools/blueprint_writer.h"
+#include "tools/sample_data/sample_flow.h"
 #include "tools/character_writer.h"
 #include "tools/wheeled_vehicle_writer.h"
 #include "tools/armed_vehicle_writer.h"
@@ -499,14 +500,8 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
   }
   // The vehicles' boxes.
   SampleVehiclesPlay_BoxShapes(boxes);
-  // What the spawn point makes: a crate, a plain physical object (class 2).
-  BlueprintWriterBlueprint spawns;
-  spawns.key = NameHash_Compute("spawns");
-  spawns.name = "spawns";
-  BlueprintWriterProperty& crate = spawns.properties.emplace_back();
-  crate.key = crate.set.key = NameHash_Compute("crate");
-  crate.set.name = "crate";
-  crate.set.entries.push_back(AttribWriterEntry::Make(0x16CA33E6u, AttribWriterValue::Int(2)));
+  // What the spawn point makes: crates the player gathers.
+  const BlueprintWriterBlueprint spawns = SampleFlow_Spawns();
   // ---- damage volumes: the damage kind the sample's volume deals (an entry
   // of the damage kinds, so that its hits count).
   BlueprintWriterBlueprint damageKinds;
@@ -836,7 +831,8 @@ void SampleLevelLogic(ChunkBuilder& b) {
   const std::vector<uint8_t> fifth = MessageScriptWriter_Script(hitCrate);
   const std::vector<uint8_t> sixth = MessageScriptWriter_Script(closeGate);
   const std::vector<uint8_t> seventh = MessageScriptWriter_Script(openGate);
-  b.Begin("SMSG", 9, 0, {7})
+  const std::vector<uint8_t> eighth = SampleFlow_CountScript();
+  b.Begin("SMSG", 9, 0, {8})
       .Bytes(first.data(), uint32_t(first.size()))
       .Bytes(second.data(), uint32_t(second.size()))
       .Bytes(third.data(), uint32_t(third.size()))
@@ -844,6 +840,7 @@ void SampleLevelLogic(ChunkBuilder& b) {
       .Bytes(fifth.data(), uint32_t(fifth.size()))
       .Bytes(sixth.data(), uint32_t(sixth.size()))
       .Bytes(seventh.data(), uint32_t(seventh.size()))
+      .Bytes(eighth.data(), uint32_t(eighth.size()))
       .End();
   // A one-shot timer that runs script 4 once, 1 s into the level.
   EngineClassWriterTimeTrigger crateHit;
@@ -1258,6 +1255,7 @@ Bytes SampleLevelFile() {
   SampleFrame_RenderData(b);
   SampleFrame_Materials(b);
   SampleObjectives(b);
+  SampleFlow_Crates(b);
   // ---- turrets and infantry squads
   SampleTurretAndSquad(b);
   // Instanced scenery.

@@ -62,7 +62,9 @@ void Actor_SendPickupMessage(Actor* a, uint32_t pickupId) {
   payload[4] = a->carriesFlag;
   NetMessage* m = NetMessage_Alloc(kPickupTakenType, sizeof payload, a->classId, payload);
   if (!m) return;
-  m->destination = kNetDestLocalObject;
+  // To the body's Character on the host, which takes the pickup and relays
+  // the message to every copy of the body.
+  m->destination = a->guid;
   m->target = a->guid;
   m->flags |= kNetMessageReliable;
   m->time = GameClock_Time();

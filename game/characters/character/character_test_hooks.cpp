@@ -1,5 +1,5 @@
-// The end-to-end runs' hooks: a lethal hit on a Character and the search
-// of its corpse.
+// The end-to-end runs' hooks: a lethal hit on a Character, the search of
+// its corpse and a body set down at a place of the level.
 #include "game/characters/character/character_test_hooks.h"
 
 #include <cmath>
@@ -10,6 +10,7 @@
 #include "app/console_registry.h"
 #include "entity/core/entity_set.h"
 #include "entity/objects/physical/physical_object.h"
+#include "foundation/math/matrix3.h"
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_damage.h"
@@ -118,14 +119,20 @@ bool ParseNumber(const char*& p, float* out) {
 // from +z towards +x), as a teleport would.
 bool PlaceCharacter(const char* value, bool noArgument, bool help) {
   if (help) {
-    Console_PrintfNarrow("Places a Character and its body: Corvane.Test.PlaceCharacter <id> <x> <y> <z> <yaw>");
+    Console_PrintfNarrow("Places a Character and its body: Corvane.Test.PlaceCharacter <id> <x> <y> <z> [<yaw>]");
     return true;
   }
   uint32_t id = 0;
   float x = 0, y = 0, z = 0, yaw = 0;
-  if (noArgument || !value || !ParseId(value, &id) || !ParseNumber(value, &x) || !ParseNumber(value, &y) ||
-      !ParseNumber(value, &z) || !ParseNumber(value, &yaw)) {
-    Console_PrintfNarrow("Corvane.Test.PlaceCharacter: give the Character's id, a point and a yaw");
+  // The yaw may be left out: the Character then faces +z.
+  bool placed = !noArgument && value && ParseId(value, &id) && ParseNumber(value, &x) && ParseNumber(value, &y) &&
+                ParseNumber(value, &z);
+  if (placed) {
+    while (*value == ' ') ++value;
+    if (*value) placed = ParseNumber(value, &yaw);
+  }
+  if (!placed) {
+    Console_PrintfNarrow("Corvane.Test.PlaceCharacter: give the Character's id, a point and a yaw (optional)");
     return false;
   }
   Character* c = CharacterRegistry_Find(id);

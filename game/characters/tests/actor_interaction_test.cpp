@@ -78,17 +78,24 @@ struct InteractionAudio : public AudioService {
   }
   std::vector<uint32_t> played;
 };
+// A take goes to the body's own Character (the host entity of its GUID),
+// which relays it to the bodies.
 struct PickupMessages : public NetDeliveryHooks {
-  bool SendMessage(NetMessage* m) override {
-    if (m->type == 32880 && m->payloadLength >= 4) {
+  bool DeliverToEntity(NetMessage* m) override {
+    if (m->type == 32880 && m->payloadLength >= 4 && m->destination == m->target) {
       uint32_t id;
       std::memcpy(&id, m->payload, 4);
       taken.push_back(id);
     }
+    return true;
+  }
+  bool SendMessage(NetMessage* m) override {
+    if (m->type == 32880) ++takenLocally;
     if (m->type == 32894) ++claims;
     return true;
   }
   std::vector<uint32_t> taken;
+  int takenLocally = 0;
   int claims = 0;
 };
 
@@ -135,6 +142,7 @@ TEST_F(ActorInteractionTest, TheNearestPickupInReachIsTaken) {
   table_.Add(103, 1, Vec3{5, 0, 5});  // out of reach
   Actor_UpdateInteraction(body_);
   EXPECT_EQ(messages_.taken, std::vector<uint32_t>{102});
+  EXPECT_EQ(messages_.takenLocally, 0);  // the bodies hear it from the Character
   EXPECT_EQ(table_.claimed, std::vector<uint32_t>{102});
   EXPECT_FLOAT_EQ(body_->interactionTimer, 1.0f);
 }
