@@ -90,6 +90,7 @@
 // physical support
 #include "tools/physical_support_writer.h"
 #include "tools/trap_writer.h"
+#include "tools/sample_data/sample_combat.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
@@ -215,6 +216,8 @@ BlueprintWriterBlueprint SamplePadControlMap() {
   p.set.entries.push_back(AttribWriterEntry::Make(0x4A1F57EAu, AttribWriterValue::Hash(kSamplePadMoveFb)));
   p.set.entries.push_back(AttribWriterEntry::Make(0x4A1F5968u, AttribWriterValue::Hash(kSamplePadMoveRl)));
   SampleContextBindings(&p.set);
+  SampleCombat_AddPadBindings(&p.set);
+  map.properties.push_back(SampleCombat_KeyMouseMap());
   return map;
 }
 
@@ -236,6 +239,7 @@ BlueprintWriterBlueprint SamplePadControlMappings() {
     p.set.entries.push_back(AttribWriterEntry::Make(0xD3255F3Du, AttribWriterValue::Int(a.negative)));
   }
   SampleContextMappings(&mappings);
+  SampleCombat_AddMappings(&mappings);
   return mappings;
 }
 
@@ -469,6 +473,7 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
     p.set.name = name;
     p.set.entries.push_back(AttribWriterEntry::Make(0x73A104C6u, AttribWriterValue::Hash(NameHash_Compute("kar98"))));
     p.set.entries.push_back(AttribWriterEntry::Make(0x7398D996u, AttribWriterValue::Int(30)));
+    SampleCombat_AddSidearm(&p);
   }
   BlueprintWriterBlueprint boxes;
   boxes.key = 0x5BCDCA76u;  // the box-shape blueprint
@@ -514,6 +519,7 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
     p.set.parentKey = 0x002E06D1u;
     p.set.entries.push_back(AttribWriterEntry::Make(0xE2AF55FBu, AttribWriterValue::Bool(false)));  // IsExplosive
   }
+  SampleCombat_AddDamageTypes(&damageKinds, 0x002E06D1u);
   // The damage of the sample container's hit: 40 within 2 units, none past 6.
   BlueprintWriterBlueprint explosions;
   explosions.key = 0xB45FD2E8u;  // the explosion definitions
@@ -543,9 +549,11 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
   const uint32_t boxKeys[6] = {0x47E96FB3u, 0x47E96EC5u, 0x47E9E412u, 0x47E9E324u, 0x47EA5871u, 0x47EA5783u};
   for (int i = 0; i < 6; ++i)
     mine.set.entries.push_back(AttribWriterEntry::Make(boxKeys[i], AttribWriterValue::Float(i % 2 ? 1.0f : -1.0f)));
+  SampleCombat_AddAmmunition(&weapons);
   BlueprintWriter_WriteChunk(b, 3, true,
                              {actor, loadout, boxes, SamplePadControlMap(), SamplePadControlMappings(), spawns,
-                              damageKinds, explosions, characters, dialogue, SampleMoveTables(), weapons});
+                              damageKinds, explosions, characters, dialogue, SampleMoveTables(), weapons,
+                              SampleCombat_Weapons()});
 }
 
 // One Character of the sample level: a soldier (class 32769) or the player
@@ -1181,7 +1189,7 @@ Bytes SampleLevelFile() {
   SampleWorldObjects(b);
   SampleCharacter(b, 6000, false, 4.0f, 10.0f);
   SampleCharacter(b, 6001, false, -4.0f, 12.0f, true);
-  SampleCharacter(b, 6002, true, 0.0f, 0.0f);
+  SampleCharacter(b, 6002, true, 0.0f, 0.0f, true);
   // ---- damage volumes: one over the second soldier's place, 1.0 a second.
   SampleDamageVolume(b);
   // ---- traps: the sample mine under the first soldier.

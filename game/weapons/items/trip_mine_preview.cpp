@@ -4,6 +4,7 @@
 // where the mine is set down.
 #include "game/weapons/items/trip_mine_preview.h"
 
+#include <initializer_list>
 #include <new>
 
 #include "animation/model/model_updaters.h"
