@@ -12,6 +12,9 @@ constexpr uint32_t kWeaponType = 0x51DDE356u;
 constexpr uint32_t kAmmoType = 0xA2AC3708u;
 constexpr uint32_t kMagazine = 0x1DFDA195u;
 constexpr uint32_t kPellets = 0xBDF7C4B3u;
+// Rounds a press fires (at least and at most): one.
+constexpr uint32_t kBurstMin = 0x38928185u;
+constexpr uint32_t kBurstMax = 0x0A876B17u;
 constexpr uint32_t kDamage = 0xB02E8B6Fu;
 constexpr uint32_t kMuzzleVelocity = 0xDA28923Eu;
 constexpr uint32_t kRateOfFire = 0xAAB7656Du;
@@ -54,13 +57,13 @@ BlueprintWriterBlueprint SampleCombat_Weapons() {
   // damage (two body hits kill a soldier, a headshot at once), and a
   // scope that zooms the view from 60 to 20 and 8 degrees.
   b.properties.push_back(Named("kar98", {I(kWeaponType, 1), H(kAmmoType, "kar98 rounds"), I(kMagazine, 5),
-                                         I(kPellets, 1), F(kDamage, 60.0f), F(kMuzzleVelocity, 760.0f),
+                                         I(kPellets, 1), I(kBurstMin, 1), I(kBurstMax, 1), F(kDamage, 60.0f), F(kMuzzleVelocity, 760.0f),
                                          F(kRateOfFire, 60.0f), B(kSkipWhenCycling, false),
                                          F(kSpreadCooldownDelay, 0.5f), F(kSpreadCooldown, 2.0f), F(kZoomFov, 20.0f),
                                          F(kFullZoomFov, 8.0f), F(kZoomStage, 1.0f), F(kHeadshotRange, 300.0f)}));
   // A pistol: eight rounds of 25 damage at 350 m/s.
   b.properties.push_back(Named("p38", {I(kWeaponType, 2), H(kAmmoType, "p38 rounds"), I(kMagazine, 8),
-                                       I(kPellets, 1), F(kDamage, 25.0f), F(kMuzzleVelocity, 350.0f),
+                                       I(kPellets, 1), I(kBurstMin, 1), I(kBurstMax, 1), F(kDamage, 25.0f), F(kMuzzleVelocity, 350.0f),
                                        F(kRateOfFire, 180.0f), B(kSkipWhenCycling, false)}));
   return b;
 }
@@ -122,6 +125,9 @@ AttribWriterEntry BindKey(uint32_t action, const char* binding) {
 // scope (slot 13), and the sights only (slot 14).
 constexpr uint32_t kActionAdsOrScope = 0x17D0F7A7u;
 constexpr uint32_t kActionAdsOnly = 0xCFED4DDBu;
+// A press of the fire button (slot 34): what fires a firearm that is not
+// fully automatic; "fire" (slot 33) is the trigger held.
+constexpr uint32_t kActionFirePress = 0xA8C170BBu;
 }  // namespace
 
 void SampleCombat_AddPadBindings(AttribWriterSet* pad) {
@@ -131,6 +137,7 @@ void SampleCombat_AddPadBindings(AttribWriterSet* pad) {
     pad->entries.push_back(Bind(look, "pad look ud"));
   pad->entries.push_back(BindKey(kActionAdsOrScope, "pad aim"));
   pad->entries.push_back(Bind("fire", "pad fire"));
+  pad->entries.push_back(BindKey(kActionFirePress, "pad fire"));
   pad->entries.push_back(Bind("reload", "pad reload"));
   pad->entries.push_back(Bind("weapon_next", "pad next weapon"));
 }
@@ -147,6 +154,7 @@ BlueprintWriterProperty SampleCombat_KeyMouseMap() {
   for (const char* look : {"look_ud", "look_ud_ads", "look_ud_scoped", "look_ud_turret", "look_ud_emptylung"})
     e.push_back(Bind(look, "mouse look ud"));
   e.push_back(Bind("fire", "mouse fire"));
+  e.push_back(BindKey(kActionFirePress, "mouse fire"));
   e.push_back(BindKey(kActionAdsOrScope, "mouse aim"));
   e.push_back(BindKey(kActionAdsOnly, "mouse aim"));
   const std::pair<const char*, const char*> buttons[] = {

@@ -297,7 +297,9 @@ TEST_F(CharacterDamageTest, TheEntityWayInIsTheCharactersDamageStep) {
   camera_.playing = false;
   player->ApplyDamageRecord(Dmg(9741, kDmgTestBullet, 30.0f), false, 1);
   EXPECT_EQ(player->health, 70.0f);
-  ASSERT_EQ(rules_.lines.size(), 1u) << "the Character's own outcome: its hurt line";
+  Character* soldier = Soldier(9742, 1);
+  soldier->ApplyDamageRecord(Dmg(7, kDmgTestBullet, 10.0f), false, 1);
+  ASSERT_EQ(rules_.lines.size(), 1u) << "the Character's own outcome: a soldier's hurt line";
   EXPECT_EQ(rules_.lines[0].second, 37u);
 }
 
@@ -323,17 +325,17 @@ class CharacterDeathTest : public CharactersTest {
 // tells the body its health is 0 before the hit's message arrives, so the
 // body dies of the hit; a wound that does not kill leaves the body alive.
 TEST_F(CharacterDeathTest, TheBodyDiesWithItsCharacter) {
-  Character* c = MakeCharacter(9750);
+  Character* c = MakeCharacter(9752);
   c->faction = 1;
   GameEntity_SendState(c, kEntityGuidNone, true);
-  Actor* body = ActorRegistry_Find(9750);
+  Actor* body = ActorRegistry_Find(9752);
   ASSERT_NE(body, nullptr);
   Keep(body);
   ASSERT_FALSE(Actor_IsDead(body));
-  c->ApplyDamageRecord(Lethal(9750, 30.0f), false, 1);
+  c->ApplyDamageRecord(Lethal(9752, 30.0f), false, 1);
   EXPECT_EQ(c->health, 70.0f);
   EXPECT_FALSE(Actor_IsDead(body)) << "a wound does not kill the body";
-  c->ApplyDamageRecord(Lethal(9750, 500.0f), false, 1);
+  c->ApplyDamageRecord(Lethal(9752, 500.0f), false, 1);
   ASSERT_FALSE(c->IsAlive());
   EXPECT_EQ(body->GetHealth(), 0.0f);
   EXPECT_TRUE(Actor_IsDead(body));

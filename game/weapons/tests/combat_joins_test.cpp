@@ -1,10 +1,11 @@
 // A Character's weapons and damage joined with its body: the announcement
 // hands the body the loadout's weapons, ready to fire, and the records a
 // weapon applies count and trace the hits and kills of the combat.
+#include <gtest/gtest.h>
+
 #include <string>
 
 #include "animation/services/damage_record.h"
-#include "app/console.h"
 #include "game/characters/character/loadout.h"
 #include "game/characters/tests/characters_test_support.h"
 #include "game/weapons/combat_counters.h"
@@ -64,12 +65,11 @@ class CombatJoinsTest : public CharactersTest {
     DamageRecord_SetFlag(&r, kDamageByteEvent, head);
     return r;
   }
-  static std::string LastLine() {
-    const uint32_t n = Console_RingLineCount();
-    std::string out;
-    if (const char16_t* line = n ? Console_RingLine(n - 1) : nullptr)
-      for (; *line; ++line) out.push_back(char(*line));
-    return out;
+  // The lines a record's application prints.
+  static std::string Applied(DamageRecord r) {
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(DamageRecord_Apply(&r));
+    return testing::internal::GetCapturedStdout();
   }
 };
 }  // namespace
@@ -96,6 +96,26 @@ TEST_F(CombatJoinsTest, TheBodyHoldsTheAnnouncedWeaponsReadyToFire) {
   EXPECT_NE(pistol->GetFx(), nullptr);
 }
 
+// A body announced before its Character's loadout (the player's announces
+// itself while the level loads) takes the loadout's weapons when they are
+// equipped.
+TEST_F(CombatJoinsTest, ABodyAnnouncedFirstTakesTheLoadoutLater) {
+  Character* c = MakeCharacter(9505);
+  GameEntity_SendState(c, kEntityGuidNone, true);
+  Actor* body = ActorRegistry_Find(9505);
+  ASSERT_NE(body, nullptr);
+  Keep(body);
+  ASSERT_NE(body->weaponHolder, nullptr);
+  c->loadout.blueprintKey = NameHash_Compute("marksman");
+  Character_EquipLoadout(c);
+  WeaponSlot* weapons = WeaponHolder_FindSlot(body->weaponHolder, kWeaponGroupWeapon);
+  ASSERT_NE(weapons, nullptr);
+  EXPECT_EQ(weapons->items.count, 2);
+  Firearm* rifle = Firearm_Cast(WeaponSlot_FindItemByStoredId(weapons, kRifleA));
+  ASSERT_NE(rifle, nullptr);
+  EXPECT_NE(rifle->GetFx(), nullptr);
+}
+
 // Every record a weapon applies to a Character that costs it health is a
 // hit; the one that kills it is a kill, a dead one hit again neither; the
 // trace names the part, the damage and the health left, and the death's
@@ -104,28 +124,26 @@ TEST_F(CombatJoinsTest, AppliedRecordsCountAndTraceHitsAndKills) {
   Character* c = Armed(9510);
   c->faction = 1;
   CombatTrace_SetOn(true);
-  DamageRecord wound = Bullet(9510, 30.0f, false);
-  ASSERT_TRUE(DamageRecord_Apply(&wound));
+  EXPECT_EQ(Applied(Bullet(9510, 30.0f, false)), "Corvane.TraceCombat: hit 9510 part 1 damage 30.0 health 70.0\n");
   EXPECT_EQ(c->health, 70.0f);
   EXPECT_EQ(CombatCounters_Get().hits, 1u);
   EXPECT_EQ(CombatCounters_Get().kills, 0u);
-  EXPECT_EQ(LastLine(), "Corvane.TraceCombat: hit 9510 part 1 damage 30.0 health 70.0");
-  DamageRecord head = Bullet(9510, 1023.0f, true);
-  ASSERT_TRUE(DamageRecord_Apply(&head));
+  const std::string lines = Applied(Bullet(9510, 1023.0f, true));
+  EXPECT_NE(lines.find("Corvane.TraceCombat: hit 9510 part 3 (head) damage 70.0 health 0.0\n"), std::string::npos)
+      << lines;
+  EXPECT_NE(lines.find("Corvane.TraceCombat: death of 9510 by 6002 weapon 00002001, headshot\n"), std::string::npos)
+      << lines;
   EXPECT_FALSE(c->IsAlive());
   EXPECT_EQ(CombatCounters_Get().hits, 2u);
   EXPECT_EQ(CombatCounters_Get().kills, 1u);
-  EXPECT_EQ(LastLine(), "Corvane.TraceCombat: death of 9510 by 6002 weapon 00002001, headshot");
-  DamageRecord again = Bullet(9510, 30.0f, false);
-  DamageRecord_Apply(&again);
+  EXPECT_EQ(Applied(Bullet(9510, 30.0f, false)), "") << "a dead one is hit no more";
   EXPECT_EQ(CombatCounters_Get().hits, 2u);
   EXPECT_EQ(CombatCounters_Get().kills, 1u);
 
   // Counted with the trace off as well; shots too.
   CombatTrace_SetOn(false);
   Character* other = Armed(9511);
-  DamageRecord shot = Bullet(9511, 500.0f, false);
-  DamageRecord_Apply(&shot);
+  EXPECT_EQ(Applied(Bullet(9511, 500.0f, false)), "");
   CombatTrace_Shot(6002, kRifleA, Vec3{0, -1.6f, 0}, Vec3{0, 0, 1}, 29);
   EXPECT_FALSE(other->IsAlive());
   EXPECT_EQ(CombatCounters_Get().kills, 2u);
