@@ -42,14 +42,14 @@ run() {
 run "$work/one"
 need "Game flow: mode 1 (in game)" "$work/one" "the level was not started"
 # The camera lines: x y z of the camera, then of its facing, and the yaw.
-cameras="$(grep 'Corvane.Test.LocalPlayer: camera at' "$work/one")"
+cameras="$(grep 'Corvane.Test.LocalPlayer view: camera at' "$work/one")"
 bodies="$(grep 'Corvane.Test.LocalPlayer: body 6002 at' "$work/one")"
 [ "$(printf '%s\n' "$cameras" | grep -c .)" -eq 3 ] || { echo "FAIL: the view has no camera"; cat "$work/one"; fail=1; }
 # Behind the body (z below the body's) and above it (y up is negative), by
 # less than the camera's offsets (3 m).
 printf '%s\n%s\n' "$bodies" "$cameras" | awk '
   /body 6002 at/ { n++; bz[n] = $7 + 0; by[n] = $6 + 0 }
-  /camera at/ { m++; cz[m] = $6 + 0; cy[m] = $5 + 0 }
+  /camera at/ { m++; cz[m] = $7 + 0; cy[m] = $6 + 0 }
   END {
     for (i = 1; i <= 2; i++) {
       dz = bz[i] - cz[i]; dy = by[i] - cy[i]

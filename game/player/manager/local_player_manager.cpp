@@ -95,12 +95,12 @@ bool LpmShowCommand(bool helpRequested) {
   Vec3 at;
   Matrix3 facing;
   if (!body->playerCamera || !CameraService_Get()->CurrentCameraTransform(&at, &facing)) {
-    Console_PrintfNarrow("Corvane.Test.LocalPlayer: no view camera");
+    Console_PrintfNarrow("Corvane.Test.LocalPlayer view: no camera");
     return true;
   }
   const Vec3 f = Matrix3_Column(facing, 2);
   const double yaw = std::atan2(double(f.x), double(f.z)) * 57.29577951308232;
-  Console_PrintfNarrow("Corvane.Test.LocalPlayer: camera at %.2f %.2f %.2f, facing %.2f %.2f %.2f, yaw %.1f", double(at.x),
+  Console_PrintfNarrow("Corvane.Test.LocalPlayer view: camera at %.2f %.2f %.2f, facing %.2f %.2f %.2f, yaw %.1f", double(at.x),
                        double(at.y), double(at.z), double(f.x), double(f.y), double(f.z), yaw);
   return true;
 }
