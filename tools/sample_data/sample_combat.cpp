@@ -179,3 +179,41 @@ void SampleCombat_AddMappings(BlueprintWriterBlueprint* mappings) {
     }
   }
 }
+
+// ---- hit parts
+namespace {
+struct SampleHitPart {
+  int32_t bone;
+  float x, y;       // the bone's place on the root (up is -y)
+  float half[3];    // its box's half sizes about the bone
+};
+
+// The parts a bullet meets, by the part numbers the damage reads: the
+// thighs (15, 16), the belly (33), the chest (4), the upper arms (11, 12)
+// and the head (10). They hang on the root, below the four bones the clips
+// move (root at the feet, hip, spine, neck), which keep their places.
+const SampleHitPart kHitParts[] = {
+    {15, -0.11f, -0.5f, {0.08f, 0.4f, 0.08f}},  {16, 0.11f, -0.5f, {0.08f, 0.4f, 0.08f}},
+    {33, 0.0f, -1.05f, {0.18f, 0.15f, 0.13f}},  {4, 0.0f, -1.42f, {0.22f, 0.22f, 0.14f}},
+    {11, -0.3f, -1.35f, {0.06f, 0.3f, 0.06f}},  {12, 0.3f, -1.35f, {0.06f, 0.3f, 0.06f}},
+    {10, 0.0f, -1.8f, {0.12f, 0.15f, 0.12f}},
+};
+constexpr int32_t kHitPartBones = 34;
+}  // namespace
+
+std::vector<BoneBoxDesc> SampleCombat_HitParts(SkinnedModelDesc* skeleton) {
+  skeleton->parents.resize(kHitPartBones, 0);
+  skeleton->locals.resize(kHitPartBones);
+  std::vector<BoneBoxDesc> boxes(kHitPartBones, BoneBoxDesc{{0, 0, 0, 0, 0, 0}, 0u});
+  for (const SampleHitPart& p : kHitParts) {
+    skeleton->locals[p.bone].position[0] = p.x;
+    skeleton->locals[p.bone].position[1] = p.y;
+    BoneBoxDesc& d = boxes[p.bone];
+    for (int i = 0; i < 3; ++i) {
+      d.box[2 * i] = -p.half[i];
+      d.box[2 * i + 1] = p.half[i];
+    }
+    d.flags = 1u;  // a used box
+  }
+  return boxes;
+}

@@ -3,7 +3,10 @@
 // their bullets deal.
 #pragma once
 
+#include <vector>
+
 #include "tools/blueprint_writer.h"
+#include "tools/model_chunk_writer.h"
 
 // The firearms' blueprint (the weapon blueprints, 0x9372777F).
 BlueprintWriterBlueprint SampleCombat_Weapons();
@@ -20,3 +23,7 @@ BlueprintWriterProperty SampleCombat_KeyMouseMap();
 void SampleCombat_AddMappings(BlueprintWriterBlueprint* mappings);
 // The loadout's pistol slot and its rounds.
 void SampleCombat_AddSidearm(BlueprintWriterProperty* loadout);
+// The characters' hit parts: adds the bones they hang on to the four-bone
+// skeleton and answers its bone boxes (head, chest, belly, upper arms and
+// thighs), written after the skeleton.
+std::vector<BoneBoxDesc> SampleCombat_HitParts(SkinnedModelDesc* skeleton);

@@ -262,7 +262,7 @@ Bytes SharedFile() {
 }
 
 // ---- the characters' animations
-// The clips the sample characters play on their four-bone skeleton: the
+// The clips the sample characters play on their skeleton: the
 // bones held at their bind places, and a root track whose travel over the
 // one-second clip is the body's root motion per second. The walks, runs and
 // sprints go each way: forward (+z), back, to the left (-x) and right (+x).
@@ -276,18 +276,34 @@ std::string SampleGaitClip(uint32_t gait, uint32_t way) {
   return std::string("sample ") + kSampleGaits[gait] + " " + kSampleWays[way];
 }
 
+// The characters' skeleton: a root at the feet, a hip, a spine and a head,
+// and the bones their hit parts hang on.
+SkinnedModelDesc SampleCharacterSkeleton(std::vector<BoneBoxDesc>* hitParts) {
+  SkinnedModelDesc skeleton;
+  skeleton.name = "sample character";
+  skeleton.parents = {-1, 0, 1, 2};
+  skeleton.locals.resize(4);
+  skeleton.locals[1].position[1] = 0.9f;
+  skeleton.locals[2].position[1] = 0.5f;
+  skeleton.locals[3].position[1] = 0.3f;
+  std::vector<BoneBoxDesc> boxes = SampleCombat_HitParts(&skeleton);
+  if (hitParts) *hitParts = std::move(boxes);
+  return skeleton;
+}
+
 void SampleClip(ChunkBuilder& b, const std::string& name, float x, float z, float seconds) {
-  const float bind[4] = {0.0f, 0.9f, 0.5f, 0.3f};
+  const SkinnedModelDesc skeleton = SampleCharacterSkeleton(nullptr);
+  const uint32_t bones = uint32_t(skeleton.locals.size());
   AnimationDesc d;
   d.name = name;
   d.timeValue = seconds;
   d.flags |= 0x10;  // the extra root track after the bones'
-  for (uint32_t t = 0; t < 5; ++t) {
+  for (uint32_t t = 0; t <= bones; ++t) {
     d.tracks.push_back(AnimTrackDesc{});
     AnimKeyDesc k0, k1;
     k1.time = 1.0f;
-    if (t < 4) {
-      k0.position[1] = k1.position[1] = bind[t];
+    if (t < bones) {
+      for (int i = 0; i < 3; ++i) k0.position[i] = k1.position[i] = skeleton.locals[t].position[i];
     } else {
       k1.position[0] = x * seconds;
       k1.position[2] = z * seconds;
@@ -379,15 +395,17 @@ BlueprintWriterBlueprint SampleMoveTables() {
 // their brains run), their loadout entries and the box shapes of both
 // bodies.
 void SampleCharacterBlueprints(ChunkBuilder& b) {
-  // The characters' skeleton: a root at the feet, a hip, a spine and a head.
-  SkinnedModelDesc skeleton;
-  skeleton.name = "sample character";
-  skeleton.parents = {-1, 0, 1, 2};
-  skeleton.locals.resize(4);
-  skeleton.locals[1].position[1] = 0.9f;
-  skeleton.locals[2].position[1] = 0.5f;
-  skeleton.locals[3].position[1] = 0.3f;
+  std::vector<BoneBoxDesc> hitParts;
+  const SkinnedModelDesc skeleton = SampleCharacterSkeleton(&hitParts);
   ModelWriter_Hskn(b, skeleton);
+  ModelWriter_Hsbb(b, "sample character", hitParts);
+  // The soldiers' model: the same skeleton, for now without the boxes (with
+  // them on the soldiers the player's body is shoved off its place on the
+  // frames after the level starts).
+  SkinnedModelDesc soldier = skeleton;
+  soldier.name = "sample soldier";
+  ModelWriter_Hskn(b, soldier);
+  SkinMeshWriter_Resource(b, "sample soldier", SkinMeshWriter_Triangles({0u, 0u}));
   // Its skin mesh: a body of two one-triangle submeshes in the default material.
   SkinMeshWriter_Resource(b, "sample character", SkinMeshWriter_Triangles({0u, 0u}));
   SampleCharacterClips(b);
@@ -409,7 +427,7 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
     p.set.entries.push_back(AttribWriterEntry::Make(0x843F8D15u, AttribWriterValue::Hash(player ? 0xABAAAD87u : 0xB587E586u)));
     // The body's model key: the sample character skeleton, which the
     // animation controller builds the body's model from.
-    p.set.entries.push_back(AttribWriterEntry::Make(0xAC705D67u, AttribWriterValue::Hash(NameHash_Compute("sample character"))));
+    p.set.entries.push_back(AttribWriterEntry::Make(0xAC705D67u, AttribWriterValue::Hash(NameHash_Compute(player ? "sample character" : "sample soldier"))));
     // Its ragdoll ("Ragdoll").
     p.set.entries.push_back(
         AttribWriterEntry::Make(0x39E70F63u, AttribWriterValue::Hash(NameHash_Compute("sample character ragdoll"))));
