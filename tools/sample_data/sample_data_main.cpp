@@ -399,9 +399,10 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
   const SkinnedModelDesc skeleton = SampleCharacterSkeleton(&hitParts);
   ModelWriter_Hskn(b, skeleton);
   ModelWriter_Hsbb(b, "sample character", hitParts);
-  // The soldiers' model: the same skeleton, for now without the boxes (with
-  // them on the soldiers the player's body is shoved off its place on the
-  // frames after the level starts).
+  // The other soldiers' model: the same skeleton, for now without the boxes
+  // (with them on every soldier the player's body is shoved off its place on
+  // the frames after the level starts); soldier 6001, the one the player's
+  // fight aims at, has the player's model and its hit parts.
   SkinnedModelDesc soldier = skeleton;
   soldier.name = "sample soldier";
   ModelWriter_Hskn(b, soldier);
@@ -416,7 +417,7 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
   BlueprintWriterBlueprint actor;
   actor.key = 0x0585A9F5u;  // "actor"
   actor.name = "actor";
-  for (const char* name : {"soldier", "player"}) {
+  for (const char* name : {"soldier", "player", "soldier 6001"}) {
     BlueprintWriterProperty& p = actor.properties.emplace_back();
     p.key = p.set.key = NameHash_Compute(name);
     p.set.name = name;
@@ -427,7 +428,7 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
     p.set.entries.push_back(AttribWriterEntry::Make(0x843F8D15u, AttribWriterValue::Hash(player ? 0xABAAAD87u : 0xB587E586u)));
     // The body's model key: the sample character skeleton, which the
     // animation controller builds the body's model from.
-    p.set.entries.push_back(AttribWriterEntry::Make(0xAC705D67u, AttribWriterValue::Hash(NameHash_Compute(player ? "sample character" : "sample soldier"))));
+    p.set.entries.push_back(AttribWriterEntry::Make(0xAC705D67u, AttribWriterValue::Hash(NameHash_Compute(player || std::strcmp(name, "soldier 6001") == 0 ? "sample character" : "sample soldier"))));
     // Its ragdoll ("Ragdoll").
     p.set.entries.push_back(
         AttribWriterEntry::Make(0x39E70F63u, AttribWriterValue::Hash(NameHash_Compute("sample character ragdoll"))));
@@ -583,7 +584,7 @@ void SampleCharacter(ChunkBuilder& b, uint32_t guid, bool player, float x, float
   CharacterWriterBlock c;
   if (damageable) c.entity.physical.localFlags |= 0x1u;
   c.entity.physical.entity.blueprintKey = 0x0585A9F5u;
-  c.entity.physical.entity.blueprintEntry = NameHash_Compute(player ? "player" : "soldier");
+  c.entity.physical.entity.blueprintEntry = NameHash_Compute(player ? "player" : guid == 6001 ? "soldier 6001" : "soldier");
   c.entity.physical.position[0] = x;
   c.entity.physical.position[2] = z;
   c.entity.physical.health = c.entity.physical.maxHealth = player ? 80.0f : 100.0f;
