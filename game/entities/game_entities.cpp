@@ -13,6 +13,8 @@
 #include "game/entities/base/game_entity_classes.h"
 #include "game/entities/effects/plane_probe.h"
 #include "game/entities/effects/timed_phys_object.h"
+#include "game/characters/character/character_damage.h"
+#include "game/entities/damage/character_damage_rules.h"
 #include "game/entities/game_character_methods.h"
 #include "game/entities/game_entities_service.h"
 #include "game/entities/messages/game_message_types.h"
@@ -145,4 +147,6 @@ void GameEntities_Install() {
   Console_RegisterVariable(u"Corvane.TraceLifts", kConsoleVarBool, ConsoleVarDesc_Bool(Lifts_TraceSwitch()));
   // AI markup: the characters find the markup volume they stand in.
   CharacterMethodsService_Install(GameEntities_CharacterMethods());
+  // The Character's damage rules: friendly fire, teams and death drops.
+  CharacterDamageRules_Install(GameEntities_CharacterDamageRules());
 }

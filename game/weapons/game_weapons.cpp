@@ -3,6 +3,7 @@
 
 #include "app/engine.h"
 #include "game/entities/base/game_entity_classes.h"
+#include "game/weapons/combat_trace.h"
 #include "game/weapons/damage/area_damage.h"
 #include "game/weapons/game_weapon_hosts.h"
 #include "game/weapons/firing/firearm_handling.h"
@@ -31,6 +32,8 @@ void Weapons_Install() {
   Engine_AddStep(kEnginePhaseShutdown, 7020, "AreaDamageSet_Clear", &AreaDamageSet_Clear);
   // The weapon module's console variables (bullet paths, the bullet camera).
   WeaponDebug_RegisterVariables();
+  // The combat trace (shots, hits, deaths, bullet-camera shots).
+  CombatTrace_RegisterVariable();
   // ---- projectiles: the level's definitions go with the level and at shutdown.
   Engine_AddStep(kEnginePhaseUnloadLevel, 0, "ProjectileDefCache_Clear", &ProjectileDefCache_Clear);
   Engine_AddStep(kEnginePhaseShutdown, 0, "ProjectileDefCache_Release", &ProjectileDefCache_Clear);

@@ -96,6 +96,7 @@
 // physical support
 #include "tools/physical_support_writer.h"
 #include "tools/trap_writer.h"
+#include "tools/sample_data/sample_combat.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
@@ -222,6 +223,8 @@ BlueprintWriterBlueprint SamplePadControlMap() {
   p.set.entries.push_back(AttribWriterEntry::Make(0x4A1F5968u, AttribWriterValue::Hash(kSamplePadMoveRl)));
   SampleContextBindings(&p.set);
   SampleVehiclesPlay_TurretBindings(p.set);
+  SampleCombat_AddPadBindings(&p.set);
+  map.properties.push_back(SampleCombat_KeyMouseMap());
   return map;
 }
 
@@ -244,6 +247,7 @@ BlueprintWriterBlueprint SamplePadControlMappings() {
   }
   SampleContextMappings(&mappings);
   SampleVehiclesPlay_TurretMappings(mappings);
+  SampleCombat_AddMappings(&mappings);
   return mappings;
 }
 
@@ -266,7 +270,7 @@ Bytes SharedFile() {
 }
 
 // ---- the characters' animations
-// The clips the sample characters play on their four-bone skeleton: the
+// The clips the sample characters play on their skeleton: the
 // bones held at their bind places, and a root track whose travel over the
 // one-second clip is the body's root motion per second. The walks, runs and
 // sprints go each way: forward (+z), back, to the left (-x) and right (+x).
@@ -280,18 +284,34 @@ std::string SampleGaitClip(uint32_t gait, uint32_t way) {
   return std::string("sample ") + kSampleGaits[gait] + " " + kSampleWays[way];
 }
 
+// The characters' skeleton: a root at the feet, a hip, a spine and a head,
+// and the bones their hit parts hang on.
+SkinnedModelDesc SampleCharacterSkeleton(std::vector<BoneBoxDesc>* hitParts) {
+  SkinnedModelDesc skeleton;
+  skeleton.name = "sample character";
+  skeleton.parents = {-1, 0, 1, 2};
+  skeleton.locals.resize(4);
+  skeleton.locals[1].position[1] = 0.9f;
+  skeleton.locals[2].position[1] = 0.5f;
+  skeleton.locals[3].position[1] = 0.3f;
+  std::vector<BoneBoxDesc> boxes = SampleCombat_HitParts(&skeleton);
+  if (hitParts) *hitParts = std::move(boxes);
+  return skeleton;
+}
+
 void SampleClip(ChunkBuilder& b, const std::string& name, float x, float z, float seconds) {
-  const float bind[4] = {0.0f, 0.9f, 0.5f, 0.3f};
+  const SkinnedModelDesc skeleton = SampleCharacterSkeleton(nullptr);
+  const uint32_t bones = uint32_t(skeleton.locals.size());
   AnimationDesc d;
   d.name = name;
   d.timeValue = seconds;
   d.flags |= 0x10;  // the extra root track after the bones'
-  for (uint32_t t = 0; t < 5; ++t) {
+  for (uint32_t t = 0; t <= bones; ++t) {
     d.tracks.push_back(AnimTrackDesc{});
     AnimKeyDesc k0, k1;
     k1.time = 1.0f;
-    if (t < 4) {
-      k0.position[1] = k1.position[1] = bind[t];
+    if (t < bones) {
+      for (int i = 0; i < 3; ++i) k0.position[i] = k1.position[i] = skeleton.locals[t].position[i];
     } else {
       k1.position[0] = x * seconds;
       k1.position[2] = z * seconds;
@@ -385,15 +405,18 @@ BlueprintWriterBlueprint SampleMoveTables() {
 // their brains run), their loadout entries and the box shapes of both
 // bodies.
 void SampleCharacterBlueprints(ChunkBuilder& b) {
-  // The characters' skeleton: a root at the feet, a hip, a spine and a head.
-  SkinnedModelDesc skeleton;
-  skeleton.name = "sample character";
-  skeleton.parents = {-1, 0, 1, 2};
-  skeleton.locals.resize(4);
-  skeleton.locals[1].position[1] = 0.9f;
-  skeleton.locals[2].position[1] = 0.5f;
-  skeleton.locals[3].position[1] = 0.3f;
+  std::vector<BoneBoxDesc> hitParts;
+  const SkinnedModelDesc skeleton = SampleCharacterSkeleton(&hitParts);
   ModelWriter_Hskn(b, skeleton);
+  ModelWriter_Hsbb(b, "sample character", hitParts);
+  // The other soldiers' model: the same skeleton, for now without the boxes
+  // (with them on every soldier the player's body is shoved off its place on
+  // the frames after the level starts); soldier 6001, the one the player's
+  // fight aims at, has the player's model and its hit parts.
+  SkinnedModelDesc soldier = skeleton;
+  soldier.name = "sample soldier";
+  ModelWriter_Hskn(b, soldier);
+  SkinMeshWriter_Resource(b, "sample soldier", SkinMeshWriter_Triangles({0u, 0u}));
   // Its skin mesh: a body of two one-triangle submeshes in the default material.
   SkinMeshWriter_Resource(b, "sample character", SkinMeshWriter_Triangles({0u, 0u}));
   SampleCharacterClips(b);
@@ -404,7 +427,7 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
   BlueprintWriterBlueprint actor;
   actor.key = 0x0585A9F5u;  // "actor"
   actor.name = "actor";
-  for (const char* name : {"soldier", "player"}) {
+  for (const char* name : {"soldier", "player", "soldier 6001"}) {
     BlueprintWriterProperty& p = actor.properties.emplace_back();
     p.key = p.set.key = NameHash_Compute(name);
     p.set.name = name;
@@ -415,7 +438,7 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
     p.set.entries.push_back(AttribWriterEntry::Make(0x843F8D15u, AttribWriterValue::Hash(player ? 0xABAAAD87u : 0xB587E586u)));
     // The body's model key: the sample character skeleton, which the
     // animation controller builds the body's model from.
-    p.set.entries.push_back(AttribWriterEntry::Make(0xAC705D67u, AttribWriterValue::Hash(NameHash_Compute("sample character"))));
+    p.set.entries.push_back(AttribWriterEntry::Make(0xAC705D67u, AttribWriterValue::Hash(NameHash_Compute(player || std::strcmp(name, "soldier 6001") == 0 ? "sample character" : "sample soldier"))));
     // Its ragdoll ("Ragdoll").
     p.set.entries.push_back(
         AttribWriterEntry::Make(0x39E70F63u, AttribWriterValue::Hash(NameHash_Compute("sample character ragdoll"))));
@@ -480,6 +503,7 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
     p.set.name = name;
     p.set.entries.push_back(AttribWriterEntry::Make(0x73A104C6u, AttribWriterValue::Hash(NameHash_Compute("kar98"))));
     p.set.entries.push_back(AttribWriterEntry::Make(0x7398D996u, AttribWriterValue::Int(30)));
+    SampleCombat_AddSidearm(&p);
   }
   BlueprintWriterBlueprint boxes;
   boxes.key = 0x5BCDCA76u;  // the box-shape blueprint
@@ -521,6 +545,7 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
     p.set.parentKey = 0x002E06D1u;
     p.set.entries.push_back(AttribWriterEntry::Make(0xE2AF55FBu, AttribWriterValue::Bool(false)));  // IsExplosive
   }
+  SampleCombat_AddDamageTypes(&damageKinds, 0x002E06D1u);
   // The damage of the sample container's hit: 40 within 2 units, none past 6.
   BlueprintWriterBlueprint explosions;
   explosions.key = 0xB45FD2E8u;  // the explosion definitions
@@ -550,10 +575,11 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
   const uint32_t boxKeys[6] = {0x47E96FB3u, 0x47E96EC5u, 0x47E9E412u, 0x47E9E324u, 0x47EA5871u, 0x47EA5783u};
   for (int i = 0; i < 6; ++i)
     mine.set.entries.push_back(AttribWriterEntry::Make(boxKeys[i], AttribWriterValue::Float(i % 2 ? 1.0f : -1.0f)));
+  SampleCombat_AddAmmunition(&weapons);
   BlueprintWriter_WriteChunk(b, 3, true,
                              {actor, loadout, boxes, SamplePadControlMap(), SamplePadControlMappings(), spawns,
                               damageKinds, explosions, characters, dialogue, SampleMoveTables(), weapons,
-                              SampleSoldiers_Settings()});
+                              SampleSoldiers_Settings(), SampleCombat_Weapons()});
 }
 
 // One Character of the sample level: a soldier (class 32769) or the player
@@ -565,7 +591,7 @@ void SampleCharacter(ChunkBuilder& b, uint32_t guid, bool player, float x, float
   CharacterWriterBlock c;
   if (damageable) c.entity.physical.localFlags |= 0x1u;
   c.entity.physical.entity.blueprintKey = 0x0585A9F5u;
-  c.entity.physical.entity.blueprintEntry = NameHash_Compute(player ? "player" : "soldier");
+  c.entity.physical.entity.blueprintEntry = NameHash_Compute(player ? "player" : guid == 6001 ? "soldier 6001" : "soldier");
   c.entity.physical.position[0] = x;
   c.entity.physical.position[2] = z;
   c.entity.physical.health = c.entity.physical.maxHealth = player ? 80.0f : 100.0f;
@@ -1214,7 +1240,7 @@ Bytes SampleLevelFile() {
   SampleWorldObjects(b);
   SampleCharacter(b, 6000, false, 4.0f, 10.0f);
   SampleCharacter(b, 6001, false, -4.0f, 12.0f, true);
-  SampleCharacter(b, 6002, true, 0.0f, 0.0f);
+  SampleCharacter(b, 6002, true, 0.0f, 0.0f, true);
   // ---- damage volumes: one over the second soldier's place, 1.0 a second.
   SampleDamageVolume(b);
   // ---- traps: the sample mine under the first soldier.

@@ -5,6 +5,7 @@
 #include "game/cameras/bulletcam/bullet_cam_xray.h"
 #include "game/cameras/game_cameras.h"
 #include "game/characters/actor/actor.h"
+#include "game/weapons/combat_trace.h"
 #include "resources/blueprint.h"
 
 void GameCameraService::BulletCam_CreateDirector() { BulletCamDirector_CreateLocal(); }
@@ -59,5 +60,7 @@ bool GameCameraService::BulletCam_Start(uint32_t sourceBody, const BulletPathEve
   d->fxPreset = 0;
   d->fxWeight = d->fxFadeOut = d->fxFadeIn = 0.0f;
   BulletCamDirector_StartShot(d, path, count, shooterId, shotTag, ruleSet, score, shared, nullptr);
-  return BulletCamDirector_Busy(d);
+  if (!BulletCamDirector_Busy(d)) return false;
+  CombatTrace_BulletCamShot(shooterId, ruleKey, count);
+  return true;
 }

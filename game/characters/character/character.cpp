@@ -16,6 +16,7 @@
 #include "foundation/math/quat.h"
 #include "foundation/streams/attrib_set.h"
 #include "game/characters/actor/actor.h"
+#include "game/characters/character/character_net.h"
 #include "game/characters/game_characters.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/ai_service.h"
@@ -257,6 +258,13 @@ void Character::OnKilled() {
   homeOrientation = GetOrientation();
   diedFlag = 1;
   GameEntity::OnKilled();
+}
+
+// A Character's state record is its creation record, which its body reads
+// as an update; a Character that has no body yet has nothing to tell (its
+// announcement carries its health).
+void Character::SendDeathSync() {
+  if (Character_FindBody(this)) Character_SendCreate(this);
 }
 
 void Character::SetOrientation(const Matrix3& m) {

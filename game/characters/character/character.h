@@ -81,6 +81,7 @@ class Character : public GameEntity {
   void SetOrientation(const Matrix3& m) override;
   void SetTransform(const Vec3& position, const Matrix3& rotation, bool send) override;
   void OnKilled() override;  // Character_Die
+  void SendDeathSync() override;  // Character_SendCreate
   BTInstance* CreateBehaviour() override;  // Character_CreateBrain
 
   CharPhysics* physics = nullptr;
@@ -156,6 +157,8 @@ class Character : public GameEntity {
   // ---- end of messages and the frame
   // ---- the damage step's questions (character_damage_victim.h) ----
   DamageVictim* GetDamageVictim() override;
+  // The Character's own damage step (Character_ApplyDamage) is its way in.
+  bool ApplyDamageRecord(const DamageRecord& record, bool forced, uint32_t extra) override;
   bool AcceptsDamageRecord(const DamageRecord& record, bool forced, uint32_t extra) override;
   void OnDamageRecordApplied(const DamageRecord& result) override;
   CharacterDamageVictim damageVictim{this};

@@ -36,6 +36,11 @@ uint32_t CharacterDamageVictim::PlayerId() { return character->playerInfoId; }
 
 DamageVictim* Character::GetDamageVictim() { return &damageVictim; }
 
+bool Character::ApplyDamageRecord(const DamageRecord& record, bool forced, uint32_t extra) {
+  Character_ApplyDamage(this, record, forced ? 1 : 0, int32_t(extra));
+  return true;
+}
+
 bool Character::AcceptsDamageRecord(const DamageRecord& record, bool /*forced*/, uint32_t /*extra*/) {
   return !Character_IsDamageIgnored(this) && Character_CanBeDamagedBy(this, record);
 }

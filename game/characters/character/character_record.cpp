@@ -8,6 +8,7 @@
 #include "app/console.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/streams/chunk_stream.h"
+#include "foundation/streams/memory_stream.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/character/character.h"
 #include "game/characters/character/character_appearance.h"
@@ -246,6 +247,8 @@ void Character::ApplyBlueprint(const AttribSet* set) { Character_ApplyAttributes
 // ---- the loadout ------------------------------------------------------------------------------
 
 namespace {
+// Room for a holder's state handed to the body.
+constexpr uint32_t kHolderHandOverBytes = 4096;
 constexpr uint32_t kSlotWeaponKeys[4] = {0x73A104C6u, 0x163EC7F5u, 0x8C12610Eu, 0x38E1084Au};
 constexpr uint32_t kSlotAmmoKeys[3] = {0x7398D996u, 0x16369CC5u, 0x8C0A35DEu};
 constexpr uint32_t kLoadoutUnlimitedItem = 0xE1232EE3u;
@@ -266,6 +269,26 @@ class IntListVisitor : public AttribListVisitor {
   int32_t values[kMax] = {};
   uint32_t count = 0;
 };
+
+void HandHolderToBody(Character* c) {
+  // A body made from an announcement sent before this loadout (the player's
+  // announces itself while its level loads) takes the holder's state now,
+  // as the announcement would have carried it.
+  Actor* body = Character_FindBody(c);
+  if (!body || !body->weaponHolder || !c->weaponHolder) return;
+  MemoryStream* ms = MemoryStream_Create(kHolderHandOverBytes);
+  if (!ms) return;
+  MemoryStreamWriter writer(ms);
+  WeaponService* weapons = WeaponService_Get();
+  weapons->WeaponHolder_WriteNetState(c->weaponHolder, &writer);
+  if (!ms->overflowed) {
+    MemReadStream stream(ms->Data(), ms->BytesWritten());
+    ChunkReader_EnterBody(&stream, ms->BytesWritten());
+    if (!weapons->WeaponHolder_ReadNetState(body->weaponHolder, &stream))
+      Console_PrintfNarrow("Character %u: its body did not take the weapon holder's state", c->guid);
+  }
+  MemoryStream_Destroy(ms);
+}
 }  // namespace
 
 void Character_AddWeapon(Character* c, uint32_t key, int32_t ammunition) {
@@ -341,4 +364,6 @@ void Character_EquipLoadout(Character* c) {
   }
   if (const uint32_t first = weapons->WeaponSlot_FirstItem(holder, kWeaponGroupItem))
     weapons->WeaponSlot_Select(holder, kWeaponGroupItem, first, true);
+  HandHolderToBody(c);
 }
+

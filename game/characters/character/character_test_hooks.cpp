@@ -56,13 +56,10 @@ bool KillCharacter(const char* value, bool noArgument, bool help) {
   DamageRecord_SetDirection(&r, Vec3{0, 0, 1});
   DamageRecord_SetHitPoint(&r, c->GetWorldPosition());
   DamageRecord_SetHitPart(&r, -1);
-  Character_ApplyDamage(c, r, 0, 0);
+  // The Character's own damage step: the death reaches the body through
+  // its sync and the hit's message, as a bullet's would.
+  c->ApplyDamageRecord(r, false, 0);
   Actor* body = Character_FindBody(c);
-  if (body && !c->IsAlive()) {
-    GameObject_SetHealthAt(body, 0.0f, GameClock_Time());
-    Actor_OnDamaged(body, r, true);
-    Actor_OnKilled(body, r);
-  }
   Console_PrintfNarrow("Corvane.Test.KillCharacter: character %u health %.1f, body %s", id, double(c->GetHealth()),
                        body ? (Actor_IsDead(body) ? "dead" : "alive") : "missing");
   return true;

@@ -284,3 +284,60 @@ TEST(HitPartTest, GroupsAndRegionsAreIndependentTables) {
   }
   for (int32_t p = 0; p <= 77; ++p) EXPECT_NE(HitPart_GetGroup(p), 10) << p;
 }
+
+// Damage that reaches the entity's own way in (a weapon's record, the
+// entities' damage step) goes through the Character's damage step: the
+// player in a cutscene takes nothing that way either.
+TEST_F(CharacterDamageTest, TheEntityWayInIsTheCharactersDamageStep) {
+  Character* player = MakeCharacter(9740);
+  player->stateFlags |= kCharStatePlayer;
+  camera_.playing = true;
+  EXPECT_TRUE(player->ApplyDamageRecord(Dmg(9741, 0, 30.0f), false, 1));
+  EXPECT_EQ(player->health, 100.0f);
+  camera_.playing = false;
+  player->ApplyDamageRecord(Dmg(9741, kDmgTestBullet, 30.0f), false, 1);
+  EXPECT_EQ(player->health, 70.0f);
+  Character* soldier = Soldier(9742, 1);
+  soldier->ApplyDamageRecord(Dmg(7, kDmgTestBullet, 10.0f), false, 1);
+  ASSERT_EQ(rules_.lines.size(), 1u) << "the Character's own outcome: a soldier's hurt line";
+  EXPECT_EQ(rules_.lines[0].second, 37u);
+}
+
+namespace {
+// The messages delivered as the program routes them, so the Character's
+// body hears what its Character sends.
+class CharacterDeathTest : public CharactersTest {
+ protected:
+  static DamageRecord Lethal(uint32_t target, float amount) {
+    DamageRecord r;
+    r.header[0] = 9799;
+    r.header[1] = 999;
+    r.header[2] = target;
+    DamageRecord_SetAmount(&r, amount);
+    DamageRecord_SetDirection(&r, Vec3{0, 0, 1});
+    DamageRecord_SetHitPart(&r, -1);
+    return r;
+  }
+};
+}  // namespace
+
+// The death reaches the body in the frame it happens: the Character's sync
+// tells the body its health is 0 before the hit's message arrives, so the
+// body dies of the hit; a wound that does not kill leaves the body alive.
+TEST_F(CharacterDeathTest, TheBodyDiesWithItsCharacter) {
+  Character* c = MakeCharacter(9752);
+  c->faction = 1;
+  GameEntity_SendState(c, kEntityGuidNone, true);
+  Actor* body = ActorRegistry_Find(9752);
+  ASSERT_NE(body, nullptr);
+  Keep(body);
+  ASSERT_FALSE(Actor_IsDead(body));
+  c->ApplyDamageRecord(Lethal(9752, 30.0f), false, 1);
+  EXPECT_EQ(c->health, 70.0f);
+  EXPECT_FALSE(Actor_IsDead(body)) << "a wound does not kill the body";
+  c->ApplyDamageRecord(Lethal(9752, 500.0f), false, 1);
+  ASSERT_FALSE(c->IsAlive());
+  EXPECT_EQ(body->GetHealth(), 0.0f);
+  EXPECT_TRUE(Actor_IsDead(body));
+  EXPECT_TRUE(body->bodyFlags & kBodyFlagDead) << "the hit's message marked it dead";
+}

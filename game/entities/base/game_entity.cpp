@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "animation/services/game_entity_service.h"
+#include "animation/services/weapon_service.h"
 #include "app/console.h"
 #include "entity/core/entity_set.h"
 #include "entity/objects/game_object.h"
@@ -18,6 +19,7 @@
 #include "foundation/streams/attrib_set.h"
 #include "foundation/streams/bit_stream.h"
 #include "foundation/streams/chunk_stream.h"
+#include "foundation/streams/memory_stream.h"
 #include "foundation/time/clock.h"
 #include "foundation/streams/record_reader.h"
 #include "foundation/streams/variant.h"
@@ -32,6 +34,8 @@ EntitySet g_gameEntities;
 bool g_gameEntitiesReady = false;
 
 constexpr uint32_t kStateStreamBytes = 352;
+// Room for the weapon holder's state behind the bits.
+constexpr uint32_t kHolderStateBytes = 4096;
 constexpr uint32_t kAttrContactTable = 0xAC705D67u;
 constexpr uint32_t kAttrContactDefinition = 0xA3D05343u;
 constexpr uint32_t kAttrFaction = 0x843F8D15u;
@@ -168,13 +172,29 @@ void GameEntity_WriteStateBits(GameEntity* e, BitWriter* w) {
 void GameEntity::WriteState(BitWriter* w) { GameEntity_WriteStateBits(this, w); }
 
 void GameEntity_SendState(GameEntity* e, uint32_t playerId, bool reliable) {
-  uint8_t buffer[4 + kStateStreamBytes] = {};
+  uint8_t buffer[4 + kStateStreamBytes + kHolderStateBytes] = {};
   BitWriter w;
   BitWriter_Init(&w, buffer + 4, kStateStreamBytes, false);
   e->WriteState(&w);
   const uint32_t count = BitWriter_BytesUsed(&w);
   std::memcpy(buffer, &count, 4);
-  NetMessage* m = NetMessage_Alloc(153, 4 + count, e->classId, buffer);
+  // The weapon holder's state follows the bits, so the body holds what the
+  // entity holds; a state too large for the message is left out whole.
+  uint32_t holderBytes = 0;
+  if (WeaponHolder* holder = e->GetWeaponHolder()) {
+    if (MemoryStream* ms = MemoryStream_Create(kHolderStateBytes)) {
+      MemoryStreamWriter writer(ms);
+      WeaponService_Get()->WeaponHolder_WriteNetState(holder, &writer);
+      if (!ms->overflowed && ms->BytesWritten() <= kHolderStateBytes) {
+        holderBytes = ms->BytesWritten();
+        std::memcpy(buffer + 4 + count, ms->Data(), holderBytes);
+      } else {
+        Console_PrintfNarrow("Entity %u: weapon holder state too large to send", e->guid);
+      }
+      MemoryStream_Destroy(ms);
+    }
+  }
+  NetMessage* m = NetMessage_Alloc(153, 4 + count + holderBytes, e->classId, buffer);
   if (!m) return;
   m->destination = kNetDestLocalObject;
   m->target = e->guid;
@@ -227,12 +247,21 @@ void GameEntity::SetTransform(const Vec3& p, const Matrix3& rotation, bool send)
 }
 
 void GameEntity::OnKilled() {
+  // The body learns of the death from the sync (it sees health 0) before
+  // the hit's own message reaches it, on this machine as on the others.
+  health = 0.0f;
+  SendDeathSync();
   PhysicalObject::OnKilled();
   if (handle) {
     position = PhysicsHandle_GetPosition(handle);
     orientation = PhysicsHandle_GetOrientation(handle);
   }
 }
+
+// The plain entity's body learns of its death from the hit's own message;
+// classes whose body keeps the entity's health (the Character) send their
+// state record here.
+void GameEntity::SendDeathSync() {}
 
 void GameEntity_Teleport(GameEntity* e, const Vec3& p, const Quat& q) {
   Matrix3 m;

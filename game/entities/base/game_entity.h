@@ -67,6 +67,9 @@ class GameEntity : public PhysicalObject {
   // The entity's reference point (the armed vehicles answer the one their
   // AI keeps); the zero vector on the base.
   virtual Vec3 GetReferencePoint() { return Vec3{0, 0, 0}; }
+  // The network sync of the death step: the state record (message 152)
+  // that tells the body, on this machine and the others, its health is 0.
+  virtual void SendDeathSync();
 
   // ---- the Entity and PhysicalObject interfaces ----
   void InitialiseState() override;  // GameEntity_ReapplyEnabled

@@ -3,6 +3,7 @@
 // host's entity taking the touch and the return of a flag to its base.
 #include "entity/core/entity_core.h"
 #include "entity/objects/pickups/pickup_entity.h"
+#include "entity/objects/pickups/pickup_object.h"
 #include "foundation/math/aabb.h"
 #include "game/entities/game_entities_service.h"
 #include "game/entities/objects/pickup.h"

@@ -1,5 +1,7 @@
 #include "game/player/manager/local_player_manager.h"
 
+#include <cmath>
+
 #include "app/console.h"
 #include "animation/services/game_entity_service.h"
 #include "animation/services/camera_service.h"
@@ -8,9 +10,11 @@
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_control.h"
 #include "game/characters/actor/actor_movement.h"
+#include "game/characters/actor/actor_roles.h"
 #include "game/characters/character/character.h"
 #include "game/characters/game_characters.h"
 #include "game/characters/shared/player_character_services.h"
+#include "foundation/math/matrix3.h"
 #include "foundation/time/clock.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/levels/game_type.h"
@@ -53,6 +57,10 @@ void LpmBind(LocalPlayerManager* m, Character* c, Actor* body) {
   // stand still under every input.
   body->flags |= kActorFlagPlayerControlled;
   Actor_BecomePlayerBody(body, m->entityId);
+  // The view follows the body from the bind on (at the start, after a
+  // restart or a checkpoint load alike): the body's camera is made here
+  // when the body became the player's after it started.
+  Actor_StartPlayerRecords(body);
   // The player's PLAYERINFO entity (the game flow made it for the joining
   // local player) controls the character from now on.
   GameEntityService_Get()->PlayerInfo_SetControlled(m->entityId, c->guid);
@@ -88,6 +96,18 @@ bool LpmShowCommand(bool helpRequested) {
       "support %u",
       body->guid, double(p.x), double(p.y), double(p.z), Actor_GetSpeedMode(body), double(in.x), double(in.z),
       double(d.x), double(d.z), body->flags & kActorFlagSupportMask);
+  // The view: where the camera stands and where it looks (the forward axis
+  // and its yaw in degrees about the up axis).
+  Vec3 at;
+  Matrix3 facing;
+  if (!body->playerCamera || !CameraService_Get()->CurrentCameraTransform(&at, &facing)) {
+    Console_PrintfNarrow("Corvane.Test.LocalPlayer view: no camera");
+    return true;
+  }
+  const Vec3 f = Matrix3_Column(facing, 2);
+  const double yaw = std::atan2(double(f.x), double(f.z)) * 57.29577951308232;
+  Console_PrintfNarrow("Corvane.Test.LocalPlayer view: camera at %.2f %.2f %.2f, facing %.2f %.2f %.2f, yaw %.1f", double(at.x),
+                       double(at.y), double(at.z), double(f.x), double(f.y), double(f.z), yaw);
   return true;
 }
 }  // namespace

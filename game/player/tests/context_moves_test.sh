@@ -10,7 +10,9 @@
 #   cover  taps B (cover): the wall beside the player is found and cover is
 #          asked for against it (the wall's normal, -x); the enter-cover move
 #          carries the body there and takes cover in posture 11; then, with
-#          the stick held to the side, the body slides along the wall.
+#          the stick held back (the view looks along the wall, and the
+#          stick moves the body as the view sees it), the body slides
+#          along the wall.
 # The sample's move table has the cover moves' animations only: the vault
 # finds none and does not enter, which the trace shows too.
 set -u
@@ -46,7 +48,7 @@ esac
 {
   printf '570 pad 0 button %s down\n571 pad 0 button %s up\n' "$button" "$button"
   [ "$mode" = cover ] || printf '600 pad 0 button %s down\n601 pad 0 button %s up\n' "$button" "$button"
-  [ "$mode" != cover ] || printf '630 pad 0 stick left -1.0 0.0\n'
+  [ "$mode" != cover ] || printf '630 pad 0 stick left 0.0 -1.0\n'
 } >"$work/pad.txt"
 "$exe" -novid -fixedstep -frames=700 -exec="$work/play.txt" -input="$work/pad.txt" >"$work/play" 2>&1
 [ $? -eq 0 ] || { echo "FAIL: exit code"; fail=1; }
@@ -80,7 +82,7 @@ else
   need 'Corvane.TraceCharacters: body 6002 starts "Corvane_Move_EnterCover"' "the enter-cover move was not started"
   need 'Corvane.TraceCharacters: body 6002 enters move "Corvane_Move_EnterCover"' "the enter-cover move did not enter"
   # Halfway through the entry the body is in cover (posture 9 while it
-  # enters, then 11); the stick to the side slides it (posture 12 or 13).
+  # enters, then 11); the stick along the wall slides it (posture 12 or 13).
   need "Corvane.TraceCharacters: body 6002 posture 9 -> 11" "cover was not taken in posture 11"
   trace | grep -Eq "posture 11 -> 1[23]$" || { echo "FAIL: the side input took no sliding posture"; fail=1; }
   trace | grep -Eq "slides along the cover in posture 1[23]$" || { echo "FAIL: the body does not slide along the wall"; fail=1; }

@@ -1,6 +1,8 @@
 // The local player manager: its controller from creation to teardown, the
 // body of the first player Character bound as the local player's (the
 // spawn), a body that goes let go, and no binding in a network game.
+#include <vector>
+
 #include "animation/services/camera_service.h"
 #include "entity/core/entity_set.h"
 #include "game/characters/actor/actor_control.h"
@@ -94,6 +96,41 @@ TEST_F(LocalPlayerManagerTest, ANetworkGameWaitsForItsSpawner) {
   LocalPlayerManager* m = LocalPlayerManager_Get();
   LocalPlayerManager_Create();
   EXPECT_EQ(LocalPlayerManager_Get(), m);
+}
+
+// Cameras as the bind asks for them.
+class CameraMaker : public CameraService {
+ public:
+  void* PlayerCamera_Create(uint32_t bodyGuid) override {
+    made.push_back(bodyGuid);
+    return &token;
+  }
+  int token = 0;
+  std::vector<uint32_t> made;
+};
+
+// The body becomes the player's after it started (its Character's bind),
+// and gets its camera then, so the view follows it: at the start and again
+// for the body of a restart.
+TEST_F(LocalPlayerManagerTest, EveryBoundBodyGetsItsCamera) {
+  CameraMaker cameras;
+  CameraService_Install(&cameras);
+  LocalPlayerManager_Create();
+  PlayerCharacter(7001, 3);
+  Actor* body = Keep(new Actor(7001));
+  ASSERT_EQ(body->playerCamera, nullptr);
+  LocalPlayerManager_Update();
+  ASSERT_TRUE(LocalPlayerManager_Get()->hasBody);
+  EXPECT_EQ(body->playerCamera, &cameras.token);
+  Actor_DeletePlayerRecords(body);
+  EntitySet_Clear(ActorRegistry());
+  LocalPlayerManager_Update();
+  Actor* again = Keep(new Actor(7001));
+  LocalPlayerManager_Update();
+  EXPECT_EQ(again->playerCamera, &cameras.token);
+  EXPECT_EQ(cameras.made, (std::vector<uint32_t>{7001, 7001}));
+  Actor_DeletePlayerRecords(again);
+  CameraService_Install(nullptr);
 }
 
 // While a bullet-camera shot runs the manager's frame ends with the shot's

@@ -14,6 +14,7 @@
 #include "game/entities/base/game_entity_damage.h"
 #include "game/flow/services/mp_service.h"
 #include "game/flow/services/ai_service.h"
+#include "game/weapons/combat_trace.h"
 #include "game/weapons/damage/area_damage.h"
 #include "game/weapons/damage/damage_records.h"
 #include "network/base/net_game.h"
@@ -181,7 +182,7 @@ float AreaDamageWorld::WeaponDifficultyScale() {
 void AreaDamageWorld::TakeDamage(const DamageRecord& record) {
   const uint32_t target = DamageRecord_Target(record);
   if (GameEntity* e = GameEntityRegistry_Find(target)) {
-    GameEntity_ApplyDamage(e, record, false, 1);
+    CombatTrace_ApplyDamage(e, record);
     return;
   }
   if (Entity* c = ContainerEntity_FindByGuid(target, true)) Containers_Service()->ApplyDamage(c, record);

@@ -8,6 +8,7 @@
 #include "game/entities/base/game_entity.h"
 #include "game/entities/base/game_entity_body.h"
 #include "game/entities/base/game_entity_damage.h"
+#include "game/weapons/combat_trace.h"
 #include "network/base/net_game.h"
 #include "resources/blueprint.h"
 
@@ -54,7 +55,7 @@ bool DamageRecord_Apply(DamageRecord* record) {
   const NetGame* game = NetGame_Get();
   if (!game || !game->pool) return false;
   if (GameEntity* e = GameEntityRegistry_Find(target)) {
-    GameEntity_ApplyDamage(e, *record, false, 1);
+    CombatTrace_ApplyDamage(e, *record);
     return true;
   }
   if (Entity* c = ContainerEntity_FindByGuid(target, true)) {

@@ -24,6 +24,7 @@
 #include "game/flow/services/mp_service.h"
 #include "game/player/controller/player_controller.h"
 #include "game/player/manager/local_player_manager.h"
+#include "game/weapons/combat_trace.h"
 #include "game/weapons/firing/bullet_flight.h"
 #include "game/weapons/firing/fire_bullet.h"
 #include "game/weapons/items/weapon_base.h"
@@ -169,6 +170,7 @@ void FireShots(Firearm* f, int32_t shots) {
   Firearm_GetAim(f, bone, Firearm_GetMaxRange(uint32_t(f->weaponClass)), &origin, &aim, &basis, &range);
   float points[2 * kPelletMaxPoints];
   for (int32_t s = 0; s < shots; ++s) {
+    CombatTrace_Shot(OwnerGuid(f), f->id, origin, aim, f->GetClipRounds());
     const int32_t n = Firearm_BuildPelletPattern(f->props.projectilesPerShot, points);
     const float angle = PelletAngle(f, accDist, accLow, accDifficulty);
     for (int32_t i = 0; i < n; ++i) {

@@ -474,10 +474,17 @@ bool ReadSlotItems(WeaponSlot* s, ChunkReader* r, uint32_t count, bool checkpoin
     if (!in.ok) return false;
     if (checkpoint && kind == 1) kind = 0;
     WeaponItem* i = SlotItem(s, id);
+    const bool made = !i;
     if (!i) i = s->CreateItem(kind, id);
     bool ok;
-    if (i && i->inSlot) ok = checkpoint ? i->ReadCheckpoint(r) : i->ReadState(r);
-    else {
+    if (i && i->inSlot) {
+      ok = checkpoint ? i->ReadCheckpoint(r) : i->ReadState(r);
+      // A weapon made here gets its presentation (its models and, for a
+      // firearm, its effects) once its record is read, as one added by a
+      // loadout does.
+      if (ok && made)
+        if (WeaponBase* w = WeaponBase_Cast(i)) w->OnAddedToSlot();
+    } else {
       if (i) delete i;
       if ((s->flags & kSlotWeaponVariant) && WeaponSlot_KindIsFirearm(kind, checkpoint))
         ok = checkpoint ? Firearm_SkipCheckpoint(r) : Firearm_SkipState(r);

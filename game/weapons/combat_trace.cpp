@@ -1,0 +1,57 @@
+#include "game/weapons/combat_trace.h"
+
+#include "animation/services/damage_record.h"
+#include "app/console.h"
+#include "app/console_registry.h"
+#include "game/entities/base/game_entity.h"
+#include "game/weapons/combat_counters.h"
+
+namespace {
+bool g_traceCombat = false;
+}  // namespace
+
+bool CombatTrace_On() { return g_traceCombat; }
+void CombatTrace_SetOn(bool on) { g_traceCombat = on; }
+
+void CombatTrace_RegisterVariable() {
+  if (Console_FindVariable(u"Corvane.TraceCombat")) return;
+  Console_RegisterVariable(u"Corvane.TraceCombat", kConsoleVarBool, ConsoleVarDesc_Bool(&g_traceCombat));
+}
+
+void CombatTrace_Shot(uint32_t shooter, uint32_t weapon, const Vec3& origin, const Vec3& direction,
+                      int32_t roundsLeft) {
+  CombatCounters_CountShot();
+  if (!g_traceCombat) return;
+  Console_PrintfNarrow("Corvane.TraceCombat: shot by %u weapon %08x from %.2f %.2f %.2f towards %.3f %.3f %.3f, %d rounds left",
+                       shooter, weapon, double(origin.x), double(origin.y), double(origin.z), double(direction.x),
+                       double(direction.y), double(direction.z), roundsLeft);
+}
+
+void CombatTrace_ApplyDamage(GameEntity* e, const DamageRecord& r) {
+  if (!e) return;
+  const bool character = e->GetDamageVictim() != nullptr;
+  const bool wasAlive = e->IsAlive();
+  const float before = e->GetHealth();
+  e->ApplyDamageRecord(r, false, 1);
+  if (!character) return;
+  const float after = e->GetHealth();
+  if (!(after < before)) return;
+  CombatCounters_CountHit();
+  const int32_t part = DamageRecord_HitPart(r);
+  if (g_traceCombat)
+    Console_PrintfNarrow("Corvane.TraceCombat: hit %u part %d%s damage %.1f health %.1f", e->guid, part,
+                         DamageRecord_Flag(r, kDamageByteEvent) ? " (head)" : "", double(before - after),
+                         double(after));
+  if (!wasAlive || e->IsAlive()) return;
+  CombatCounters_CountKill();
+  if (g_traceCombat)
+    Console_PrintfNarrow("Corvane.TraceCombat: death of %u by %u weapon %08x, %s", e->guid,
+                         DamageRecord_Instigator(r), DamageRecord_SourceDef(r),
+                         DamageRecord_Flag(r, kDamageByteEvent) ? "headshot" : "no headshot");
+}
+
+void CombatTrace_BulletCamShot(uint32_t shooter, uint32_t ruleKey, uint32_t segments) {
+  if (!g_traceCombat) return;
+  Console_PrintfNarrow("Corvane.TraceCombat: bullet camera for %u, rule %08x, %u path events", shooter, ruleKey,
+                       segments);
+}

@@ -1,0 +1,27 @@
+// The combat trace ("Corvane.TraceCombat", off by default): one line per
+// shot, per hit on a Character, per Character killed and per bullet-camera
+// shot started. Shots, hits and kills are counted into the combat counters
+// whether the trace prints or not.
+//
+//   CombatTrace_Shot(shooter, weapon, origin, direction, roundsLeft);
+//   CombatTrace_ApplyDamage(entity, record);   // the damage step, traced
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/math/vec.h"
+
+class GameEntity;
+struct DamageRecord;
+
+bool CombatTrace_On();
+void CombatTrace_SetOn(bool on);
+void CombatTrace_RegisterVariable();
+
+// One shot of a firearm (each shot of a burst; pellets of a shot are one).
+void CombatTrace_Shot(uint32_t shooter, uint32_t weapon, const Vec3& origin, const Vec3& direction, int32_t roundsLeft);
+// The entity's damage step run on a damage record: a Character that loses
+// health is hit; one that dies of it is killed.
+void CombatTrace_ApplyDamage(GameEntity* entity, const DamageRecord& record);
+// A bullet-camera shot that started for a shooter's kill.
+void CombatTrace_BulletCamShot(uint32_t shooter, uint32_t ruleKey, uint32_t segments);

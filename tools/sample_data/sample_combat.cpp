@@ -1,0 +1,219 @@
+#include "tools/sample_data/sample_combat.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "foundation/text/name_hash.h"
+
+namespace {
+// Weapon blueprint fields.
+constexpr uint32_t kWeaponType = 0x51DDE356u;
+constexpr uint32_t kAmmoType = 0xA2AC3708u;
+constexpr uint32_t kMagazine = 0x1DFDA195u;
+constexpr uint32_t kPellets = 0xBDF7C4B3u;
+// Rounds a press fires (at least and at most): one.
+constexpr uint32_t kBurstMin = 0x38928185u;
+constexpr uint32_t kBurstMax = 0x0A876B17u;
+constexpr uint32_t kDamage = 0xB02E8B6Fu;
+constexpr uint32_t kMuzzleVelocity = 0xDA28923Eu;
+constexpr uint32_t kRateOfFire = 0xAAB7656Du;
+constexpr uint32_t kSkipWhenCycling = 0x36EFB1EFu;
+constexpr uint32_t kSpreadCooldownDelay = 0x12F4DE65u;
+constexpr uint32_t kSpreadCooldown = 0x554CD5DEu;
+constexpr uint32_t kZoomFov = 0x34A391B7u;
+constexpr uint32_t kFullZoomFov = 0x34A390C9u;
+constexpr uint32_t kZoomStage = 0x16A009E4u;
+constexpr uint32_t kHeadshotRange = 0x475035BFu;
+// Ammunition fields: the most a holder carries and the damage type.
+constexpr uint32_t kMaxAmmo = 0x28B065EFu;
+constexpr uint32_t kIsBullet = 0x078D451Bu;
+constexpr uint32_t kIsExplosive = 0xE2AF55FBu;
+// The loadout's second weapon slot and its rounds.
+constexpr uint32_t kSlot1Weapon = 0x163EC7F5u;
+constexpr uint32_t kSlot1Ammo = 0x16369CC5u;
+
+AttribWriterEntry F(uint32_t key, float v) { return AttribWriterEntry::Make(key, AttribWriterValue::Float(v)); }
+AttribWriterEntry I(uint32_t key, int32_t v) { return AttribWriterEntry::Make(key, AttribWriterValue::Int(v)); }
+AttribWriterEntry H(uint32_t key, const char* name) {
+  return AttribWriterEntry::Make(key, AttribWriterValue::Hash(NameHash_Compute(name)));
+}
+AttribWriterEntry B(uint32_t key, bool v) { return AttribWriterEntry::Make(key, AttribWriterValue::Bool(v)); }
+
+BlueprintWriterProperty Named(const char* name, std::vector<AttribWriterEntry> entries) {
+  BlueprintWriterProperty p;
+  p.key = p.set.key = NameHash_Compute(name);
+  p.set.name = name;
+  p.set.entries = std::move(entries);
+  return p;
+}
+}  // namespace
+
+BlueprintWriterBlueprint SampleCombat_Weapons() {
+  BlueprintWriterBlueprint b;
+  b.key = 0x9372777Fu;
+  b.name = "Weapons";
+  // A bolt-action rifle: five rounds, one bullet a shot at 760 m/s, 60
+  // damage (two body hits kill a soldier, a headshot at once), and a
+  // scope that zooms the view from 60 to 20 and 8 degrees.
+  b.properties.push_back(Named("kar98", {I(kWeaponType, 1), H(kAmmoType, "kar98 rounds"), I(kMagazine, 5),
+                                         I(kPellets, 1), I(kBurstMin, 1), I(kBurstMax, 1), F(kDamage, 60.0f), F(kMuzzleVelocity, 760.0f),
+                                         F(kRateOfFire, 60.0f), B(kSkipWhenCycling, false),
+                                         F(kSpreadCooldownDelay, 0.5f), F(kSpreadCooldown, 2.0f), F(kZoomFov, 20.0f),
+                                         F(kFullZoomFov, 8.0f), F(kZoomStage, 1.0f), F(kHeadshotRange, 300.0f)}));
+  // A pistol: eight rounds of 25 damage at 350 m/s.
+  b.properties.push_back(Named("p38", {I(kWeaponType, 2), H(kAmmoType, "p38 rounds"), I(kMagazine, 8),
+                                       I(kPellets, 1), I(kBurstMin, 1), I(kBurstMax, 1), F(kDamage, 25.0f), F(kMuzzleVelocity, 350.0f),
+                                       F(kRateOfFire, 180.0f), B(kSkipWhenCycling, false)}));
+  return b;
+}
+
+void SampleCombat_AddAmmunition(BlueprintWriterBlueprint* items) {
+  items->properties.push_back(
+      Named("kar98 rounds", {F(kMaxAmmo, 60.0f), H(NameHash_Compute("ImpactDamageType"), "rifle bullet")}));
+  items->properties.push_back(
+      Named("p38 rounds", {F(kMaxAmmo, 48.0f), H(NameHash_Compute("ImpactDamageType"), "pistol bullet")}));
+}
+
+void SampleCombat_AddDamageTypes(BlueprintWriterBlueprint* types, uint32_t base) {
+  for (const char* name : {"rifle bullet", "pistol bullet"}) {
+    BlueprintWriterProperty p = Named(name, {B(kIsBullet, true), B(kIsExplosive, false)});
+    p.set.parentKey = base;
+    types->properties.push_back(p);
+  }
+}
+
+void SampleCombat_AddSidearm(BlueprintWriterProperty* loadout) {
+  loadout->set.entries.push_back(H(kSlot1Weapon, "p38"));
+  loadout->set.entries.push_back(I(kSlot1Ammo, 24));
+}
+
+// ---- bindings
+namespace {
+// A binding's key in "controlmapping": its own name, "sample <name>".
+uint32_t BindingKey(const std::string& name) { return NameHash_Compute(("sample " + name).c_str()); }
+
+struct SampleBinding {
+  std::string name;
+  int32_t type;  // 1 button, 4 axis
+  int32_t first, second;  // the control, or the positive and negative controls
+};
+
+// Pad controls: A 0, B 1, X 2, Y 3, left trigger 11, right trigger 14, the
+// right stick up, down, left and right 20 to 23. Desktop controls: virtual
+// keys, the mouse buttons 256 (left) and 257 (right), its motion up, down,
+// left and right 265 to 268.
+const std::vector<SampleBinding>& Bindings() {
+  static const std::vector<SampleBinding> all = {
+      {"pad look rl", 4, 23, 22}, {"pad look ud", 4, 21, 20}, {"pad aim", 1, 11, 0}, {"pad fire", 1, 14, 0},
+      {"pad reload", 1, 2, 0}, {"pad next weapon", 1, 3, 0},
+      {"key move fb", 4, 'W', 'S'}, {"key move rl", 4, 'D', 'A'}, {"mouse look rl", 4, 268, 267},
+      {"mouse look ud", 4, 266, 265}, {"mouse fire", 1, 256, 0}, {"mouse aim", 1, 257, 0},
+      {"key reload", 1, 'R', 0}, {"key interact", 1, 'E', 0}, {"key context", 1, 0x20, 0},
+      {"key crouch", 1, 'C', 0}, {"key prone", 1, 'Z', 0}, {"key cover", 1, 'Q', 0}, {"key fast", 1, 0x10, 0},
+      {"key rifle", 1, '1', 0}, {"key pistol", 1, '2', 0}, {"key grenade", 1, 'G', 0}, {"key pause", 1, 0x1B, 0}};
+  return all;
+}
+
+AttribWriterEntry Bind(const char* action, const char* binding) {
+  return AttribWriterEntry::Make(NameHash_Compute(action), AttribWriterValue::Hash(BindingKey(binding)));
+}
+AttribWriterEntry BindKey(uint32_t action, const char* binding) {
+  return AttribWriterEntry::Make(action, AttribWriterValue::Hash(BindingKey(binding)));
+}
+// The aim actions the controller reads: aim down the sights or through the
+// scope (slot 13), and the sights only (slot 14).
+constexpr uint32_t kActionAdsOrScope = 0x17D0F7A7u;
+constexpr uint32_t kActionAdsOnly = 0xCFED4DDBu;
+// A press of the fire button (slot 34): what fires a firearm that is not
+// fully automatic; "fire" (slot 33) is the trigger held.
+constexpr uint32_t kActionFirePress = 0xA8C170BBu;
+}  // namespace
+
+void SampleCombat_AddPadBindings(AttribWriterSet* pad) {
+  for (const char* look : {"look_rl", "look_rl_ads", "look_rl_scoped", "look_rl_turret"})
+    pad->entries.push_back(Bind(look, "pad look rl"));
+  for (const char* look : {"look_ud", "look_ud_ads", "look_ud_scoped", "look_ud_turret"})
+    pad->entries.push_back(Bind(look, "pad look ud"));
+  pad->entries.push_back(BindKey(kActionAdsOrScope, "pad aim"));
+  pad->entries.push_back(Bind("fire", "pad fire"));
+  pad->entries.push_back(BindKey(kActionFirePress, "pad fire"));
+  pad->entries.push_back(Bind("reload", "pad reload"));
+  pad->entries.push_back(Bind("weapon_next", "pad next weapon"));
+}
+
+BlueprintWriterProperty SampleCombat_KeyMouseMap() {
+  BlueprintWriterProperty p;
+  p.key = p.set.key = NameHash_Compute("playerkeymouse");
+  p.set.name = "playerkeymouse";
+  std::vector<AttribWriterEntry>& e = p.set.entries;
+  e.push_back(Bind("move_fb", "key move fb"));
+  e.push_back(Bind("move_rl", "key move rl"));
+  for (const char* look : {"look_rl", "look_rl_ads", "look_rl_scoped", "look_rl_turret", "look_rl_emptylung"})
+    e.push_back(Bind(look, "mouse look rl"));
+  for (const char* look : {"look_ud", "look_ud_ads", "look_ud_scoped", "look_ud_turret", "look_ud_emptylung"})
+    e.push_back(Bind(look, "mouse look ud"));
+  e.push_back(Bind("fire", "mouse fire"));
+  e.push_back(BindKey(kActionFirePress, "mouse fire"));
+  e.push_back(BindKey(kActionAdsOrScope, "mouse aim"));
+  e.push_back(BindKey(kActionAdsOnly, "mouse aim"));
+  const std::pair<const char*, const char*> buttons[] = {
+      {"reload", "key reload"},   {"interact", "key interact"},   {"pickup", "key interact"},
+      {"context_move", "key context"}, {"crouch", "key crouch"}, {"prone", "key prone"},
+      {"cover", "key cover"},     {"fast", "key fast"},           {"weapon_rifle", "key rifle"},
+      {"weapon_pistol", "key pistol"}, {"select_grenade", "key grenade"}, {"pause", "key pause"}};
+  for (const auto& [action, binding] : buttons) e.push_back(Bind(action, binding));
+  return p;
+}
+
+void SampleCombat_AddMappings(BlueprintWriterBlueprint* mappings) {
+  for (const SampleBinding& b : Bindings()) {
+    BlueprintWriterProperty& p = mappings->properties.emplace_back();
+    p.key = p.set.key = BindingKey(b.name);
+    p.set.entries.push_back(I(NameHash_Compute("mappingtype"), b.type));
+    if (b.type == 4) {
+      p.set.entries.push_back(I(0xBA0BCAF9u, b.first));
+      p.set.entries.push_back(I(0xD3255F3Du, b.second));
+    } else {
+      p.set.entries.push_back(I(0x00AFED57u, b.first));
+    }
+  }
+}
+
+// ---- hit parts
+namespace {
+struct SampleHitPart {
+  int32_t bone;
+  float x, y;       // the bone's place on the root (up is -y)
+  float half[3];    // its box's half sizes about the bone
+};
+
+// The parts a bullet meets, by the part numbers the damage reads: the
+// thighs (15, 16), the belly (33), the chest (4), the upper arms (11, 12)
+// and the head (10). They hang on the root, below the four bones the clips
+// move (root at the feet, hip, spine, neck), which keep their places.
+const SampleHitPart kHitParts[] = {
+    {15, -0.11f, -0.5f, {0.08f, 0.4f, 0.08f}},  {16, 0.11f, -0.5f, {0.08f, 0.4f, 0.08f}},
+    {33, 0.0f, -1.05f, {0.18f, 0.15f, 0.13f}},  {4, 0.0f, -1.42f, {0.22f, 0.22f, 0.14f}},
+    {11, -0.3f, -1.35f, {0.06f, 0.3f, 0.06f}},  {12, 0.3f, -1.35f, {0.06f, 0.3f, 0.06f}},
+    {10, 0.0f, -1.8f, {0.12f, 0.15f, 0.12f}},
+};
+constexpr int32_t kHitPartBones = 34;
+}  // namespace
+
+std::vector<BoneBoxDesc> SampleCombat_HitParts(SkinnedModelDesc* skeleton) {
+  skeleton->parents.resize(kHitPartBones, 0);
+  skeleton->locals.resize(kHitPartBones);
+  std::vector<BoneBoxDesc> boxes(kHitPartBones, BoneBoxDesc{{0, 0, 0, 0, 0, 0}, 0u});
+  for (const SampleHitPart& p : kHitParts) {
+    skeleton->locals[p.bone].position[0] = p.x;
+    skeleton->locals[p.bone].position[1] = p.y;
+    BoneBoxDesc& d = boxes[p.bone];
+    for (int i = 0; i < 3; ++i) {
+      d.box[2 * i] = -p.half[i];
+      d.box[2 * i + 1] = p.half[i];
+    }
+    d.flags = 1u;  // a used box
+  }
+  return boxes;
+}

@@ -1,0 +1,29 @@
+// The sample level's weapons: the rifle ("kar98") and the pistol ("p38")
+// the player and the soldiers carry, their ammunition and the damage types
+// their bullets deal.
+#pragma once
+
+#include <vector>
+
+#include "tools/blueprint_writer.h"
+#include "tools/model_chunk_writer.h"
+
+// The firearms' blueprint (the weapon blueprints, 0x9372777F).
+BlueprintWriterBlueprint SampleCombat_Weapons();
+// The ammunition entries, added to the item definitions (0x2D6282F8).
+void SampleCombat_AddAmmunition(BlueprintWriterBlueprint* items);
+// The bullets' damage types, derived from `base`, added to the damage types.
+void SampleCombat_AddDamageTypes(BlueprintWriterBlueprint* types, uint32_t base);
+// The fighting bindings: the pad's (aim on the left trigger, fire on the
+// right, the right stick looks, X reloads, Y takes the next weapon) into the
+// gameplay pad set, and the desktop's context map "playerkeymouse".
+void SampleCombat_AddPadBindings(AttribWriterSet* padSet);
+BlueprintWriterProperty SampleCombat_KeyMouseMap();
+// The bindings both name, added to "controlmapping".
+void SampleCombat_AddMappings(BlueprintWriterBlueprint* mappings);
+// The loadout's pistol slot and its rounds.
+void SampleCombat_AddSidearm(BlueprintWriterProperty* loadout);
+// The characters' hit parts: adds the bones they hang on to the four-bone
+// skeleton and answers its bone boxes (head, chest, belly, upper arms and
+// thighs), written after the skeleton.
+std::vector<BoneBoxDesc> SampleCombat_HitParts(SkinnedModelDesc* skeleton);
