@@ -4,7 +4,7 @@
 # and writes its frame at 640 x 360 (-winsize) after the fade-in; the probe
 # ($3) reads the mean colour round the pixels that points of the level
 # project to, through the view-projection the world-mesh trace prints (the
-# view is the player's start, low behind the box): sky above the horizon,
+# view is the player camera's, behind and above the player at his start): sky above the horizon,
 # the floor's colour below it, the box, and the wall beside the player, its
 # face turned from the sun darker than the sunlit far wall of the same
 # colour. The same run gives the same bytes twice, and 1 and 4 rasteriser
@@ -46,11 +46,11 @@ at() {
   "$probe" "$work/${4:-one.png}" $((px - 2)) $((py - 2)) $((px + 3)) $((py + 3)) mean | cut -d' ' -f3-
 }
 sum() { echo $(($1 + $2 + $3)); }
-read -r sr sg sb < <(at -80 -60 100)         # sky, high above the horizon left of the box
+read -r sr sg sb < <(at -40 -30 100)         # sky, high above the horizon left of the box
 read -r fr fg fb < <(at -3 0 3)              # floor left of the box
 read -r xr xg xb < <(at 0.3 -0.7 0.8)        # the box's face towards the player
 read -r wr wg wb < <(at 0.8 -0.4 1)          # the wall's face turned from the sun
-read -r lr lg lb < <(at -100 -8 120)         # the far wall of the wall's colour, sunlit
+read -r lr lg lb < <(at -60 -8 120)          # the far wall of the wall's colour, sunlit
 echo "sky $sr $sg $sb floor $fr $fg $fb box $xr $xg $xb wall $wr $wg $wb far wall $lr $lg $lb"
 [ "$(sum $sr $sg $sb)" -gt 600 ] || { echo "FAIL: no bright sky above the horizon"; fail=1; }
 [ "$fr" -gt "$fb" ] && [ "$fr" -gt 60 ] || { echo "FAIL: the floor's sandy colour is not below the horizon"; fail=1; }
@@ -58,7 +58,7 @@ echo "sky $sr $sg $sb floor $fr $fg $fb box $xr $xg $xb wall $wr $wg $wb far wal
 [ "$wb" -gt "$wr" ] || { echo "FAIL: the blue-grey wall is not where it projects"; fail=1; }
 [ "$lb" -gt "$lr" ] && [ "$(sum $lr $lg $lb)" -gt $(($(sum $wr $wg $wb) + 60)) ] ||
   { echo "FAIL: the sunlit side is not brighter than the side turned from the sun"; fail=1; }
-read -r cr cg cb < <(at -80 -60 100 console.png)
+read -r cr cg cb < <(at -40 -30 100 console.png)
 read -r kr kg kb < <(at -3 0 3 console.png)
 [ "$(sum $cr $cg $cb)" -lt $(($(sum $sr $sg $sb) - 150)) ] || { echo "FAIL: no console view over the level's top half"; fail=1; }
 [ "$kr $kg $kb" = "$fr $fg $fb" ] || { echo "FAIL: the console view reaches below the top half"; fail=1; }
