@@ -11,10 +11,12 @@ exe="$1"
 gen="$2"
 source "$(dirname "$0")/sample_run_support.sh" combat
 {
-  wait_lines 400 "start-up waits"
-  printf 'Core.StartGame Sample\\Sample\n'
-  wait_lines 60 "the level loads"
+  # The trace is on from the start, so that it shows every shot, hit and
+  # death the run summary counts.
   printf 'Corvane.TraceCombat 1\n'
+  wait_lines 399 "start-up waits"
+  printf 'Core.StartGame Sample\\Sample\n'
+  wait_lines 61 "the level loads"
   # Every action of a fresh life is blocked for its first second.
   wait_lines 150 "the block of the spawn runs out"
   printf 'Corvane.Test.LocalPlayer\n'
@@ -73,11 +75,15 @@ need "Corvane.Test.SearchCorpse: corpse 6001 searched by 6002 (marked)" "$work/o
 need "Corvane.TraceCombat: hit 6001 part 10 (head) damage [0-9.]* health 0.0" "$work/one" "the bullet did not hit the head"
 need "Corvane.TraceCombat: death of 6001 by 6002 weapon 06119dfb, headshot" "$work/one" "the soldier did not die of the shot"
 need "Corvane.TraceCombat: shot by 6002 .* 2 rounds left" "$work/one" "the rifle did not fire again"
+# The run summary counts what the combat trace printed.
+shots=$(grep -c '^Corvane.TraceCombat: shot by' "$work/one")
+hits=$(grep -c '^Corvane.TraceCombat: hit ' "$work/one")
+kills=$(grep -c '^Corvane.TraceCombat: death of' "$work/one")
+need "^Run summary: $shots shots fired, $hits hits, $kills kills$" "$work/one" "the run summary's counters differ from the trace ($shots, $hits, $kills)"
 run "$work/two"
-# Which of the three bullets meets the head is not yet the same run to run
-# (the spread's draws differ), so the hits and the death are compared apart:
-# each run has one head hit that kills and one death.
-lines() { grep '^Corvane\.' "$1" | grep -v '^Corvane\.TraceCombat: \(hit 6001\|death of 6001\)'; }
+# A fixed-step run draws the same random numbers: the same lines, the hit
+# and the death included.
+lines() { grep '^Corvane\.' "$1"; }
 diff <(lines "$work/one") <(lines "$work/two") >/dev/null ||
   { echo "FAIL: the same run printed other lines"; diff <(lines "$work/one") <(lines "$work/two"); fail=1; }
 for f in "$work/one" "$work/two"; do
