@@ -29,6 +29,9 @@ expect_row() {  # name, awk condition on the row's fields
 }
 expect_row Core.StartGame '$2 == "command string"'
 expect_row Corvane.Test.KillCharacter '$2 ~ /^command/ && $5 ~ /lethal hit/'
+expect_row Corvane.TraceCombat '$2 == "bool" && $3 == "false"'
+expect_row AI.TraceActors '$2 == "bool" && $3 == "false"'
+expect_row Corvane.Test.ListCharacters '$2 ~ /^command/'
 expect_row ListCmds '$4 == 1'
 expect_row Help '$4 == -1'
 expect_row Containers.MaxPhysicsBlocks '$2 == "int" && $3 ~ /^[0-9]+$/'
