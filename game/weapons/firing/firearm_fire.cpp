@@ -208,7 +208,8 @@ bool FiringWorld::OwnerFrame(Firearm* f, Vec3* position, Matrix3* basis) {
   // the Character stands and faces.
   Character* c = h->character ? h->character : CharacterRegistry_Find(h->ownerId);
   if (c && c->behaviour && !Character_IsPlayer(c)) {
-    *position = Vec3_Add(c->GetWorldPosition(), Vec3{0.0f, kBrainMuzzleHeight, 0.0f});
+    // Up is the Character's second axis negated, as for its eyes.
+    *position = Vec3_Sub(c->GetWorldPosition(), Vec3_Scale(Matrix3_Column(c->GetOrientation(), 1), kBrainMuzzleHeight));
     const Vec3 ahead = Vec3_Normalized(Vec3{c->facing.x, 0.0f, c->facing.z});
     if (Vec3_LengthSq(ahead) > 0.0f) Matrix3_FromDirection(basis, ahead);
     else *basis = c->GetOrientation();

@@ -302,7 +302,7 @@ TEST_F(FirearmOwnerTest, ABrainDrivenRiflemanShootsFromItsCharacterAlongItsFacin
   Matrix3 basis = Matrix3_Identity();
   ASSERT_TRUE(world.OwnerFrame(rifle, &at, &basis));
   const Vec3 feet = c->GetWorldPosition();
-  EXPECT_NEAR(at.y - feet.y, 1.4f, 1e-4f);
+  EXPECT_NEAR(at.y - feet.y, -1.4f, 1e-4f) << "up is -y";
   EXPECT_NEAR(at.x, feet.x, 1e-4f);
   const Vec3 forward = Matrix3_Column(basis, 2);
   EXPECT_NEAR(forward.x, -0.6f, 1e-4f);
