@@ -236,6 +236,16 @@ void BTShootAtTargetNode::Fire(float dt) {
     if (weapons->WeaponItem_MagazineCount(holder, weapon) != 0 && weapons->WeaponItem_Category(holder, weapon) == 0) {
       BTShootAtTargetDef* def = ShootDef(this);
       const bool alternate = def && def->altFire && weapons->WeaponItem_HasAltFire(holder, weapon);
+      // The burst leaves along the Character's aim: point it where the brain
+      // aims (the target, or a miss point beside it) before the trigger.
+      if (c) {
+        Vec3 muzzle = c->GetWorldPosition(), rotationAxis;
+        Matrix3 rotation;
+        if (brain->MuzzleTransform(false, &rotationAxis, &rotation)) muzzle = rotationAxis;
+        Vec3 aim;
+        brain->GetShotDirection(muzzle, &aim);
+        if (Vec3_LengthSq(aim) > 0.0f) c->aimOffset = aim;
+      }
       weapons->WeaponItem_RequestAction(holder, weapon, alternate ? 2 : 3, 0);
       AIActorTrace_Shot(brain, targetId, alternate ? 2 : 3);
       firing = 1;

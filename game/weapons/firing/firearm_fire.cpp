@@ -198,9 +198,24 @@ bool FiringWorld::OwnerBone(Firearm* f, uint32_t bone, Vec3* position, Matrix3* 
   return model && ModelInstance_FindBoneByHash(model, bone, position, basis, true, -1);
 }
 
+// The height over a brain-driven Character's feet its gun is held at.
+constexpr float kBrainMuzzleHeight = 1.4f;
+
 bool FiringWorld::OwnerFrame(Firearm* f, Vec3* position, Matrix3* basis) {
   WeaponHolder* h = HolderOf(f);
-  if (!h || !h->ownerBody) return false;
+  if (!h) return false;
+  // A brain walks and turns its Character, not the body: the gun goes where
+  // the Character stands and faces.
+  Character* c = h->character ? h->character : CharacterRegistry_Find(h->ownerId);
+  if (c && c->behaviour && !Character_IsPlayer(c)) {
+    // Up is the Character's second axis negated, as for its eyes.
+    *position = Vec3_Sub(c->GetWorldPosition(), Vec3_Scale(Matrix3_Column(c->GetOrientation(), 1), kBrainMuzzleHeight));
+    const Vec3 ahead = Vec3_Normalized(Vec3{c->facing.x, 0.0f, c->facing.z});
+    if (Vec3_LengthSq(ahead) > 0.0f) Matrix3_FromDirection(basis, ahead);
+    else *basis = c->GetOrientation();
+    return true;
+  }
+  if (!h->ownerBody) return false;
   *position = h->ownerBody->GetPosition();
   *basis = h->ownerBody->GetOrientation();
   return true;
