@@ -214,6 +214,17 @@ TEST_F(Decorators, EachInstanceChangesItsOwnScope) {
   BTInstance second{&other};
   BTNode* a = Make(1, BTControl_Node(805, ScopeFields(), {BTScripted_Leaf()}));
   BTNode* b = Make(1, BTControl_Node(805, ScopeFields()), &second);
+  // b lives on this test's own instance: it is destroyed before that
+  // instance goes, not in the fixture's tear-down.
+  struct DestroyedFirst {
+    std::vector<BTNode*>* made;
+    BTNode* node;
+    ~DestroyedFirst() {
+      std::erase(*made, node);
+      BTNode_StopTree(node);
+      BTNode_Destroy(node);
+    }
+  } destroyB{&made, b};
   VariantPtr v{nullptr};
   VariantPtr_SetFloat(&v, 1.0f);
   EXPECT_TRUE(BTNode_SetVariable(a->firstChild, BTVarKey{44, 9}, &v));

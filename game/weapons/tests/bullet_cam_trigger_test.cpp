@@ -75,7 +75,9 @@ class TriggerTargets : public BulletTargets {
   bool vehicles = false;  // the bodies are no characters
   bool Kill(uint32_t) override { return true; }
   HitPartRecord records[2];
-  BulletHitEntry entry;
+  // One entry for every set of targets: a fresh set assigned over the
+  // fixture's keeps its records pointing at live memory.
+  static inline BulletHitEntry entry;
   float Health(uint32_t) override { return 40.0f; }
   float Score(uint32_t) override { return 10.0f; }
   uint32_t BulletCamKey(uint32_t) override { return kRules; }

@@ -36,10 +36,11 @@ class CharacterEquipmentTest : public CharactersTest {
     ItemsTest_LoadDefinitions({loadout, FirearmBlueprints()});
   }
   void TearDown() override {
+    // The characters go first: their holders are freed by the weapon service.
+    CharactersTest::TearDown();
     Blueprints_ReleaseAll();
     WeaponItems_SetFrameDelta(-1.0f);
     WeaponService_Install(nullptr);
-    CharactersTest::TearDown();
   }
 };
 

@@ -39,12 +39,13 @@ class CombatJoinsTest : public CharactersTest {
     CombatCounters_Reset();
   }
   void TearDown() override {
+    // The characters go first: their holders are freed by the weapon service.
+    CharactersTest::TearDown();
     CombatTrace_SetOn(false);
     CombatCounters_Reset();
     Blueprints_ReleaseAll();
     WeaponItems_SetFrameDelta(-1.0f);
     WeaponService_Install(nullptr);
-    CharactersTest::TearDown();
   }
   Character* Armed(EntityGuid guid) {
     Character* c = MakeCharacter(guid);
