@@ -25,6 +25,8 @@ constexpr uint32_t kZoomFov = 0x34A391B7u;
 constexpr uint32_t kFullZoomFov = 0x34A390C9u;
 constexpr uint32_t kZoomStage = 0x16A009E4u;
 constexpr uint32_t kHeadshotRange = 0x475035BFu;
+// The point of the owner's model the bullets leave from.
+constexpr uint32_t kMuzzleBone = 0x3A2380F6u;
 // Ammunition fields: the most a holder carries and the damage type.
 constexpr uint32_t kMaxAmmo = 0x28B065EFu;
 constexpr uint32_t kIsBullet = 0x078D451Bu;
@@ -60,11 +62,12 @@ BlueprintWriterBlueprint SampleCombat_Weapons() {
                                          I(kPellets, 1), I(kBurstMin, 1), I(kBurstMax, 1), F(kDamage, 60.0f), F(kMuzzleVelocity, 760.0f),
                                          F(kRateOfFire, 60.0f), B(kSkipWhenCycling, false),
                                          F(kSpreadCooldownDelay, 0.5f), F(kSpreadCooldown, 2.0f), F(kZoomFov, 20.0f),
-                                         F(kFullZoomFov, 8.0f), F(kZoomStage, 1.0f), F(kHeadshotRange, 300.0f)}));
+                                         F(kFullZoomFov, 8.0f), F(kZoomStage, 1.0f), F(kHeadshotRange, 300.0f),
+                                         H(kMuzzleBone, "muzzle")}));
   // A pistol: eight rounds of 25 damage at 350 m/s.
   b.properties.push_back(Named("p38", {I(kWeaponType, 2), H(kAmmoType, "p38 rounds"), I(kMagazine, 8),
                                        I(kPellets, 1), I(kBurstMin, 1), I(kBurstMax, 1), F(kDamage, 25.0f), F(kMuzzleVelocity, 350.0f),
-                                       F(kRateOfFire, 180.0f), B(kSkipWhenCycling, false)}));
+                                       F(kRateOfFire, 180.0f), B(kSkipWhenCycling, false), H(kMuzzleBone, "muzzle")}));
   return b;
 }
 
@@ -200,6 +203,18 @@ const SampleHitPart kHitParts[] = {
 };
 constexpr int32_t kHitPartBones = 34;
 }  // namespace
+
+std::vector<LocatorDesc> SampleCombat_MuzzlePoints() {
+  // The muzzle of the weapon in the hands: at the right shoulder's height,
+  // 0.7 m before the body, on the root bone.
+  LocatorDesc muzzle;
+  muzzle.name = "muzzle";
+  muzzle.bone = 0;
+  muzzle.position[0] = 0.2f;
+  muzzle.position[1] = -1.5f;
+  muzzle.position[2] = 0.7f;
+  return {muzzle};
+}
 
 std::vector<BoneBoxDesc> SampleCombat_HitParts(SkinnedModelDesc* skeleton) {
   skeleton->parents.resize(kHitPartBones, 0);
