@@ -116,6 +116,7 @@ int32_t RunFireLoop(Firearm* f) {
         BoneOrBody(f, kFireWeaponMuzzleBone, &at, &basis);
         w->PlaySound(f, sound, at);
       }
+      CombatTrace_DryFire(OwnerGuid(f), f->id);
       if (HasAuthority(f)) f->RequestUse(0, 0);
       break;
     }
