@@ -114,7 +114,8 @@ const std::vector<SampleBinding>& Bindings() {
       {"mouse look ud", 4, 266, 265}, {"mouse fire", 1, 256, 0}, {"mouse aim", 1, 257, 0},
       {"key reload", 1, 'R', 0}, {"key interact", 1, 'E', 0}, {"key context", 1, 0x20, 0},
       {"key crouch", 1, 'C', 0}, {"key prone", 1, 'Z', 0}, {"key cover", 1, 'Q', 0}, {"key fast", 1, 0x10, 0},
-      {"key rifle", 1, '1', 0}, {"key pistol", 1, '2', 0}, {"key grenade", 1, 'G', 0}, {"key pause", 1, 0x1B, 0}};
+      {"key rifle", 1, '1', 0}, {"key pistol", 1, '2', 0}, {"key grenade", 1, 'G', 0}, {"key pause", 1, 0x1B, 0},
+      {"mouse fire press", 1, 256, 0}, {"pad fire press", 1, 14, 0}};
   return all;
 }
 
@@ -140,7 +141,7 @@ void SampleCombat_AddPadBindings(AttribWriterSet* pad) {
     pad->entries.push_back(Bind(look, "pad look ud"));
   pad->entries.push_back(BindKey(kActionAdsOrScope, "pad aim"));
   pad->entries.push_back(Bind("fire", "pad fire"));
-  pad->entries.push_back(BindKey(kActionFirePress, "pad fire"));
+  pad->entries.push_back(BindKey(kActionFirePress, "pad fire press"));
   pad->entries.push_back(Bind("reload", "pad reload"));
   pad->entries.push_back(Bind("weapon_next", "pad next weapon"));
 }
@@ -157,7 +158,7 @@ BlueprintWriterProperty SampleCombat_KeyMouseMap() {
   for (const char* look : {"look_ud", "look_ud_ads", "look_ud_scoped", "look_ud_turret", "look_ud_emptylung"})
     e.push_back(Bind(look, "mouse look ud"));
   e.push_back(Bind("fire", "mouse fire"));
-  e.push_back(BindKey(kActionFirePress, "mouse fire"));
+  e.push_back(BindKey(kActionFirePress, "mouse fire press"));
   e.push_back(BindKey(kActionAdsOrScope, "mouse aim"));
   e.push_back(BindKey(kActionAdsOnly, "mouse aim"));
   const std::pair<const char*, const char*> buttons[] = {
@@ -174,6 +175,10 @@ void SampleCombat_AddMappings(BlueprintWriterBlueprint* mappings) {
     BlueprintWriterProperty& p = mappings->properties.emplace_back();
     p.key = p.set.key = BindingKey(b.name);
     p.set.entries.push_back(I(NameHash_Compute("mappingtype"), b.type));
+    // A press is active on the frame the control goes down only (hold type
+    // 2): a button held on an empty magazine clicks once.
+    if (b.name.find(" press") != std::string::npos)
+      p.set.entries.push_back(I(NameHash_Compute("holdtype"), 2));
     if (b.type == 4) {
       p.set.entries.push_back(I(0xBA0BCAF9u, b.first));
       p.set.entries.push_back(I(0xD3255F3Du, b.second));
