@@ -15,9 +15,6 @@ class GameEntitiesService : public GameEntityService {
   // (damage/body_hit_parts_service.cpp).
   bool Body_RayTestHitParts(uint32_t bodyGuid, const Vec3& origin, const Vec3& direction, float length,
                             int32_t* hitPart) override;
-  // ---- the model of the object of a GUID, where the weapons find the
-  // muzzle, the sounds' bones and the aim (damage/body_hit_parts_service.cpp).
-  ModelInstance* ObjectTable_FindModelById(uint32_t guid) override;
   // Effects
   // ---- the dissolve controllers of models (effects/plane_probe.cpp).
   bool PlaneProbe_Check(PlaneProbe* probe) override;

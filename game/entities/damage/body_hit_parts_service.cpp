@@ -1,6 +1,5 @@
 // The service's hit-part test: the body of the GUID tested part by part
-// where it stands; and the model of the object of a GUID.
-#include "animation/model/attach_node.h"
+// where it stands.
 #include "game/entities/base/body_hit_parts.h"
 #include "game/entities/base/game_entity_body.h"
 #include "game/entities/game_entities_service.h"
@@ -20,10 +19,4 @@ bool GameEntitiesService::Body_RayTestHitParts(uint32_t bodyGuid, const Vec3& or
   if (!GameEntityBody_RayTestHitParts(body, q, &hit, Vec3{0, 0, 0})) return false;
   if (hitPart) *hitPart = hit.partIndex;
   return true;
-}
-
-ModelInstance* GameEntitiesService::ObjectTable_FindModelById(uint32_t guid) {
-  GameObject* object = GameObject_FindByGuid(guid);
-  if (!object) object = GameEntityBodyRegistry_Find(guid);
-  return object ? AttachNode_AsModelInstance(object->GetModelInstance()) : nullptr;
 }

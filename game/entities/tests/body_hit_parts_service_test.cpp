@@ -1,7 +1,6 @@
 // The service's hit-part entry answers from the body of the GUID.
 #include <gtest/gtest.h>
 
-#include "animation/model/attach_node.h"
 #include "game/entities/base/tests/body_hit_parts_test_support.h"
 #include "game/entities/game_entities.h"
 #include "game/entities/game_entities_service.h"
@@ -18,13 +17,4 @@ TEST_F(BodyHitPartsTest, TheServiceTestsTheBodyOfTheGuid) {
       << "a ray too short to reach the body";
   EXPECT_FALSE(service->Body_RayTestHitParts(8499, Vec3{10, 2.5f, -10}, Vec3{0, 0, 1}, 100.0f, &part));
   EXPECT_EQ(part, -7);
-}
-
-// The weapons find the muzzle point, the aim and the sounds' bones on the
-// owner's model by its GUID.
-TEST_F(BodyHitPartsTest, TheServiceFindsTheModelOfTheGuid) {
-  GameEntityService* service = GameEntities_Service();
-  ASSERT_NE(body->model, nullptr);
-  EXPECT_EQ(service->ObjectTable_FindModelById(8400), AttachNode_AsModelInstance(body->model));
-  EXPECT_EQ(service->ObjectTable_FindModelById(8499), nullptr);
 }
