@@ -50,6 +50,23 @@ void CombatTrace_ApplyDamage(GameEntity* e, const DamageRecord& r) {
                          DamageRecord_Flag(r, kDamageByteEvent) ? "headshot" : "no headshot");
 }
 
+void CombatTrace_Reload(uint32_t shooter, uint32_t weapon, int32_t rounds, int32_t reserve) {
+  if (!g_traceCombat) return;
+  Console_PrintfNarrow("Corvane.TraceCombat: reload by %u weapon %08x, %d rounds, %d in reserve", shooter, weapon,
+                       rounds, reserve);
+}
+
+void CombatTrace_DryFire(uint32_t shooter, uint32_t weapon) {
+  if (!g_traceCombat) return;
+  Console_PrintfNarrow("Corvane.TraceCombat: empty click by %u weapon %08x", shooter, weapon);
+}
+
+void CombatTrace_WorldHit(uint32_t shooter, const Vec3& at) {
+  if (!g_traceCombat) return;
+  Console_PrintfNarrow("Corvane.TraceCombat: bullet of %u meets the level at %.2f %.2f %.2f", shooter, double(at.x),
+                       double(at.y), double(at.z));
+}
+
 void CombatTrace_BulletCamShot(uint32_t shooter, uint32_t ruleKey, uint32_t segments) {
   if (!g_traceCombat) return;
   Console_PrintfNarrow("Corvane.TraceCombat: bullet camera for %u, rule %08x, %u path events", shooter, ruleKey,

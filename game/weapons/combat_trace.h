@@ -1,6 +1,7 @@
 // The combat trace ("Corvane.TraceCombat", off by default): one line per
 // shot, per hit on a Character, per Character killed and per bullet-camera
-// shot started. Shots, hits and kills are counted into the combat counters
+// shot started, and one per reload, empty click and bullet meeting the
+// level's geometry. Shots, hits and kills are counted into the combat counters
 // whether the trace prints or not.
 //
 //   CombatTrace_Shot(shooter, weapon, origin, direction, roundsLeft);
@@ -23,5 +24,11 @@ void CombatTrace_Shot(uint32_t shooter, uint32_t weapon, const Vec3& origin, con
 // The entity's damage step run on a damage record: a Character that loses
 // health is hit; one that dies of it is killed.
 void CombatTrace_ApplyDamage(GameEntity* entity, const DamageRecord& record);
+// A reload that filled the magazine: the rounds in it and the reserve left.
+void CombatTrace_Reload(uint32_t shooter, uint32_t weapon, int32_t rounds, int32_t reserve);
+// A fire press on an empty magazine: the firearm clicks and fires nothing.
+void CombatTrace_DryFire(uint32_t shooter, uint32_t weapon);
+// A bullet that met the level's static geometry, where it met it.
+void CombatTrace_WorldHit(uint32_t shooter, const Vec3& at);
 // A bullet-camera shot that started for a shooter's kill.
 void CombatTrace_BulletCamShot(uint32_t shooter, uint32_t ruleKey, uint32_t segments);

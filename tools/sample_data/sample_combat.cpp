@@ -25,6 +25,8 @@ constexpr uint32_t kZoomFov = 0x34A391B7u;
 constexpr uint32_t kFullZoomFov = 0x34A390C9u;
 constexpr uint32_t kZoomStage = 0x16A009E4u;
 constexpr uint32_t kHeadshotRange = 0x475035BFu;
+// The point of the owner's model the bullets leave from.
+constexpr uint32_t kMuzzleBone = 0x3A2380F6u;
 // Ammunition fields: the most a holder carries and the damage type.
 constexpr uint32_t kMaxAmmo = 0x28B065EFu;
 constexpr uint32_t kIsBullet = 0x078D451Bu;
@@ -60,11 +62,12 @@ BlueprintWriterBlueprint SampleCombat_Weapons() {
                                          I(kPellets, 1), I(kBurstMin, 1), I(kBurstMax, 1), F(kDamage, 60.0f), F(kMuzzleVelocity, 760.0f),
                                          F(kRateOfFire, 60.0f), B(kSkipWhenCycling, false),
                                          F(kSpreadCooldownDelay, 0.5f), F(kSpreadCooldown, 2.0f), F(kZoomFov, 20.0f),
-                                         F(kFullZoomFov, 8.0f), F(kZoomStage, 1.0f), F(kHeadshotRange, 300.0f)}));
+                                         F(kFullZoomFov, 8.0f), F(kZoomStage, 1.0f), F(kHeadshotRange, 300.0f),
+                                         H(kMuzzleBone, "muzzle")}));
   // A pistol: eight rounds of 25 damage at 350 m/s.
   b.properties.push_back(Named("p38", {I(kWeaponType, 2), H(kAmmoType, "p38 rounds"), I(kMagazine, 8),
                                        I(kPellets, 1), I(kBurstMin, 1), I(kBurstMax, 1), F(kDamage, 25.0f), F(kMuzzleVelocity, 350.0f),
-                                       F(kRateOfFire, 180.0f), B(kSkipWhenCycling, false)}));
+                                       F(kRateOfFire, 180.0f), B(kSkipWhenCycling, false), H(kMuzzleBone, "muzzle")}));
   return b;
 }
 
@@ -111,7 +114,8 @@ const std::vector<SampleBinding>& Bindings() {
       {"mouse look ud", 4, 266, 265}, {"mouse fire", 1, 256, 0}, {"mouse aim", 1, 257, 0},
       {"key reload", 1, 'R', 0}, {"key interact", 1, 'E', 0}, {"key context", 1, 0x20, 0},
       {"key crouch", 1, 'C', 0}, {"key prone", 1, 'Z', 0}, {"key cover", 1, 'Q', 0}, {"key fast", 1, 0x10, 0},
-      {"key rifle", 1, '1', 0}, {"key pistol", 1, '2', 0}, {"key grenade", 1, 'G', 0}, {"key pause", 1, 0x1B, 0}};
+      {"key rifle", 1, '1', 0}, {"key pistol", 1, '2', 0}, {"key grenade", 1, 'G', 0}, {"key pause", 1, 0x1B, 0},
+      {"mouse fire press", 1, 256, 0}, {"pad fire press", 1, 14, 0}};
   return all;
 }
 
@@ -137,7 +141,7 @@ void SampleCombat_AddPadBindings(AttribWriterSet* pad) {
     pad->entries.push_back(Bind(look, "pad look ud"));
   pad->entries.push_back(BindKey(kActionAdsOrScope, "pad aim"));
   pad->entries.push_back(Bind("fire", "pad fire"));
-  pad->entries.push_back(BindKey(kActionFirePress, "pad fire"));
+  pad->entries.push_back(BindKey(kActionFirePress, "pad fire press"));
   pad->entries.push_back(Bind("reload", "pad reload"));
   pad->entries.push_back(Bind("weapon_next", "pad next weapon"));
 }
@@ -154,7 +158,7 @@ BlueprintWriterProperty SampleCombat_KeyMouseMap() {
   for (const char* look : {"look_ud", "look_ud_ads", "look_ud_scoped", "look_ud_turret", "look_ud_emptylung"})
     e.push_back(Bind(look, "mouse look ud"));
   e.push_back(Bind("fire", "mouse fire"));
-  e.push_back(BindKey(kActionFirePress, "mouse fire"));
+  e.push_back(BindKey(kActionFirePress, "mouse fire press"));
   e.push_back(BindKey(kActionAdsOrScope, "mouse aim"));
   e.push_back(BindKey(kActionAdsOnly, "mouse aim"));
   const std::pair<const char*, const char*> buttons[] = {
@@ -171,6 +175,10 @@ void SampleCombat_AddMappings(BlueprintWriterBlueprint* mappings) {
     BlueprintWriterProperty& p = mappings->properties.emplace_back();
     p.key = p.set.key = BindingKey(b.name);
     p.set.entries.push_back(I(NameHash_Compute("mappingtype"), b.type));
+    // A press is active on the frame the control goes down only (hold type
+    // 2): a button held on an empty magazine clicks once.
+    if (b.name.find(" press") != std::string::npos)
+      p.set.entries.push_back(I(NameHash_Compute("holdtype"), 2));
     if (b.type == 4) {
       p.set.entries.push_back(I(0xBA0BCAF9u, b.first));
       p.set.entries.push_back(I(0xD3255F3Du, b.second));
@@ -200,6 +208,18 @@ const SampleHitPart kHitParts[] = {
 };
 constexpr int32_t kHitPartBones = 34;
 }  // namespace
+
+std::vector<LocatorDesc> SampleCombat_MuzzlePoints() {
+  // The muzzle of the weapon in the hands: at the right shoulder's height,
+  // 0.7 m before the body, on the root bone.
+  LocatorDesc muzzle;
+  muzzle.name = "muzzle";
+  muzzle.bone = 0;
+  muzzle.position[0] = 0.2f;
+  muzzle.position[1] = -1.5f;
+  muzzle.position[2] = 0.7f;
+  return {muzzle};
+}
 
 std::vector<BoneBoxDesc> SampleCombat_HitParts(SkinnedModelDesc* skeleton) {
   skeleton->parents.resize(kHitPartBones, 0);

@@ -27,3 +27,5 @@ void SampleCombat_AddSidearm(BlueprintWriterProperty* loadout);
 // skeleton and answers its bone boxes (head, chest, belly, upper arms and
 // thighs), written after the skeleton.
 std::vector<BoneBoxDesc> SampleCombat_HitParts(SkinnedModelDesc* skeleton);
+// The point "muzzle" the weapons fire from, on the model that carries it.
+std::vector<LocatorDesc> SampleCombat_MuzzlePoints();

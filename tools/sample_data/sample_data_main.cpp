@@ -409,6 +409,7 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
   const SkinnedModelDesc skeleton = SampleCharacterSkeleton(&hitParts);
   ModelWriter_Hskn(b, skeleton);
   ModelWriter_Hsbb(b, "sample character", hitParts);
+  ModelWriter_Hmpt(b, "sample character", SampleCombat_MuzzlePoints());
   // The other soldiers' model: the same skeleton, for now without the boxes
   // (with them on every soldier the player's body is shoved off its place on
   // the frames after the level starts); soldier 6001, the one the player's

@@ -22,6 +22,7 @@
 #include "game/flow/services/ai_service.h"
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
+#include "game/weapons/combat_trace.h"
 #include "game/weapons/damage/bullet_hit_detail.h"
 #include "game/weapons/damage/damage_records.h"
 #include "game/weapons/firing/bullet_flight.h"
@@ -798,6 +799,7 @@ void Bullet_Simulate(const BulletShooter& s, const Vec3& muzzle, const Vec3& dir
                                             s.playerControlled ? &shot->speed : nullptr, &hit);
     shot->path[shot->count].position = shot->position;
     hitSomething = ShotIsHit(hit);
+    if (hit.worldHit) CombatTrace_WorldHit(s.ownerGuid, shot->position);
     if (hitSomething && s.explosive) {
       ShotExplosiveHit(fl, hit);
     } else if (hitSomething) {

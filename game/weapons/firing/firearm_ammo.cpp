@@ -13,6 +13,7 @@
 #include "game/flow/services/mp_service.h"
 #include "game/player/controller/player_controller.h"
 #include "entity/objects/child_object_table.h"
+#include "game/weapons/combat_trace.h"
 #include "game/weapons/firing/firearm_properties.h"
 #include "game/weapons/firing/scope_glint.h"
 #include "game/weapons/firing/weapon_fx.h"
@@ -139,7 +140,8 @@ void Firearm_ApplyAmmoState(Firearm* f, uint32_t packed) {
 void Firearm_SendAmmoState(Firearm* f) {
   WeaponHolder* h = AmmoHolder(f);
   if (!WeaponHolder_HasAuthority(h)) return;
-  Firearm_Reload(f);
+  if (Firearm_Reload(f))
+    CombatTrace_Reload(h->ownerId, f->id, f->clipRounds, int32_t(AmmoReserve(AmmoDef(f))));
   // The holder routes by the slot's id, so the first word names the slot.
   const uint32_t payload[3] = {f->slot->slotId, f->id, Firearm_PackAmmoState(f)};
   WeaponHolder_PostToOwner(h, kMsgItemFire, payload, sizeof(payload), h->ownerId);

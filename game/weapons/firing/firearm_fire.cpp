@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "animation/model/attach_node.h"
 #include "animation/model/model_instance.h"
 #include "animation/services/camera_service.h"
 #include "animation/services/game_entity_service.h"
@@ -116,6 +117,7 @@ int32_t RunFireLoop(Firearm* f) {
         BoneOrBody(f, kFireWeaponMuzzleBone, &at, &basis);
         w->PlaySound(f, sound, at);
       }
+      CombatTrace_DryFire(OwnerGuid(f), f->id);
       if (HasAuthority(f)) f->RequestUse(0, 0);
       break;
     }
@@ -194,7 +196,10 @@ bool FiringWorld::CameraTransform(Vec3* position, Matrix3* basis) {
 }
 
 bool FiringWorld::OwnerBone(Firearm* f, uint32_t bone, Vec3* position, Matrix3* basis) {
-  ModelInstance* model = GameEntityService_Get()->ObjectTable_FindModelById(OwnerGuid(f));
+  // The owner body's own model, else the model the object table answers.
+  WeaponHolder* h = HolderOf(f);
+  ModelInstance* model = h && h->ownerBody ? AttachNode_AsModelInstance(h->ownerBody->GetModelInstance()) : nullptr;
+  if (!model) model = GameEntityService_Get()->ObjectTable_FindModelById(OwnerGuid(f));
   return model && ModelInstance_FindBoneByHash(model, bone, position, basis, true, -1);
 }
 
