@@ -444,8 +444,9 @@ TEST_F(LightShaftsTest, VisibleShaftsDrawWithTheirFlaresUnlessNotShown) {
   EXPECT_FALSE(LightShafts_VisibilityStale());
 
   // Reset: the entries go with their blocks.
+  const int32_t litId = lit->id;
   LightShafts_EmptyPool();
-  EXPECT_EQ(LightShaft_GetObject(lit->id), nullptr);
+  EXPECT_EQ(LightShaft_GetObject(litId), nullptr);
   EXPECT_TRUE(LightShaftTree_Get()->nodes.empty());
 }
 
