@@ -6,6 +6,7 @@
 #include "app/console.h"
 #include "entity/core/entity_delivery.h"
 #include "entity/core/explosion_definition.h"
+#include "foundation/ids/entity_ids.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
 
@@ -42,8 +43,8 @@ void AreaEffect_SetGameHandler(AreaEffectGameHandler handler) { g_areaGameHandle
 bool AreaEffect_GameHandlerInstalled() { return g_areaGameHandler != nullptr; }
 
 bool AreaEffect_Deliver(NetMessage* m) {
-  if (!m || (m->type != 117 && m->type != 201)) return false;
-  const uint32_t needed = m->type == 117 ? 8u : 24u;
+  if (!m || (m->type != kMessageExplode && m->type != 201)) return false;
+  const uint32_t needed = m->type == kMessageExplode ? 8u : 24u;
   if (!m->payload || m->payloadLength < needed) {
     Console_PrintfNarrow("Area effect %u dropped: payload of %u bytes, %u needed", uint32_t(m->type),
                          uint32_t(m->payloadLength), needed);
@@ -53,7 +54,7 @@ bool AreaEffect_Deliver(NetMessage* m) {
   float pos[3];
   uint32_t definitionKey;
   EntityGuid excluded = kEntityGuidNone, receiver = kEntityGuidNone;
-  if (m->type == 117) {
+  if (m->type == kMessageExplode) {
     const EntityGuid source = AreaEffectRead32(m, 0);
     definitionKey = AreaEffectRead32(m, 1);
     if (!AreaEffectPositionOf(source, pos) && !AreaEffectPositionOf(m->target, pos)) return false;

@@ -6,6 +6,7 @@
 #include "entity/core/entity_registry.h"
 #include "entity/core/entity_set.h"
 #include "entity/core/guid_table.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/memory/heap.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/streams/chunk_stream.h"
@@ -177,11 +178,11 @@ void EntityCore_RequestDestroy(EntityCore* object) { EntityCoreQueueDestroy(obje
 bool EntityCore_HandleMessage(EntityCore* object, NetMessage* message) {
   if (!message) return false;
   switch (message->type) {
-    case 2: object->RequestDestroy(); return true;
-    case 3: EntityCore_SetActive(object, true); return true;
-    case 4: EntityCore_SetActive(object, false); return true;
-    case 141: EntityCore_SetFrozen(object, true); return true;
-    case 142: EntityCore_SetFrozen(object, false); return true;
+    case kMessageDestroy: object->RequestDestroy(); return true;
+    case kMessageActivate: EntityCore_SetActive(object, true); return true;
+    case kMessageDeactivate: EntityCore_SetActive(object, false); return true;
+    case kMessageFreeze: EntityCore_SetFrozen(object, true); return true;
+    case kMessageUnfreeze: EntityCore_SetFrozen(object, false); return true;
     default: return false;
   }
 }
@@ -390,10 +391,10 @@ bool Entity_PostMessage(Entity* entity, NetMessage* message, uint32_t destinatio
 bool Entity_HandleMessage(Entity* entity, NetMessage* message) {
   if (!message) return false;
   switch (message->type) {
-    case 2:
+    case kMessageDestroy:
       Entity_DestroyAndReplicate(entity);
       return true;
-    case 150: {
+    case kMessageEvaluateExpression: {
       MemReadStream reader(message->payload, message->payload ? message->payloadLength : 0);
       uint32_t version = 1;
       uint8_t hasRoot = 0;
@@ -489,6 +490,6 @@ void RuntimeObject_RequestDestroy(RuntimeObject* object) {
 }
 
 bool RuntimeObject_HandleMessage(RuntimeObject* object, NetMessage* message) {
-  if (message && message->type == 2) EntityRuntimeNoteDestroyed(object, message->time);
+  if (message && message->type == kMessageDestroy) EntityRuntimeNoteDestroyed(object, message->time);
   return EntityCore_HandleMessage(object->Core(), message);
 }

@@ -5,6 +5,7 @@
 #include "entity/core/entity_registry.h"
 #include "entity/core/entity_set.h"
 #include "foundation/containers/hash_set.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/memory/heap.h"
 #include "foundation/time/clock.h"
 #include "network/base/net_game.h"
@@ -95,9 +96,9 @@ bool DeliveryPeerRule(const NetMessage* m, EntityGuid guid, const EntityCore* re
   uint8_t who = 0;
   if (receiver && Delivery_FindPeerRow(receiver->classId, m->type, kind, &who)) return DeliveryPeerWho(m, guid, who);
   switch (m->type) {
-    case 2: case 3: case 4: case 141: case 142: case 150:
+    case kMessageDestroy: case kMessageActivate: case kMessageDeactivate: case kMessageFreeze: case kMessageUnfreeze: case kMessageEvaluateExpression:
       return DeliveryFromHostOrOwner(m, guid);
-    case 117: case 201:
+    case kMessageExplode: case 201:
       return DeliveryFromHost(m);
     case 156:
       return NetGame_IsHost();
@@ -272,10 +273,10 @@ bool Entity_HandleOrphanMessage(NetMessage* m) {
     return true;
   }
   switch (m->type) {
-    case 2:
+    case kMessageDestroy:
       if (NetGame_IsNetworked()) RecentlyDestroyed_Add(m->target, m->time);
       return true;
-    case 27: case 28: case 164:
+    case kMessageHide: case kMessageUnhide: case 164:
       return true;
     case 152: case 153:
       return RuntimeClass_CreateFromMessage(m);

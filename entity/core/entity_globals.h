@@ -4,9 +4,8 @@
 #pragma once
 #include <cstdint>
 
-using EntityGuid = uint32_t;
-// No entity; passed to a constructor it asks for a new dynamic GUID.
-constexpr EntityGuid kEntityGuidNone = 999;
+#include "foundation/ids/entity_ids.h"
+
 constexpr EntityGuid kEntityGuidFirstDynamic = 10000000;
 
 // The next dynamic GUID (post-increment).

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/containers/hash_table.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/memory/heap.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/memory_stream.h"
@@ -20,7 +21,7 @@ enum MsgPattern : uint8_t {
 };
 
 constexpr uint32_t F(float f) { return std::bit_cast<uint32_t>(f); }
-constexpr uint32_t kMsgNone = 999;  // a GUID default
+constexpr uint32_t kMsgNone = kEntityGuidNone;  // a GUID default
 
 constexpr uint32_t kMsgMaxFields = 20;
 struct MsgTypeRow {

@@ -5,6 +5,7 @@
 #include "entity/objects/game_object.h"
 #include "entity/objects/services/object_model.h"
 #include "entity/objects/services/object_services.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/math/quat.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/time/random.h"
@@ -370,22 +371,22 @@ EntityGuid ChildObjectTable_FindSpawned(const ChildObjectTable* t, uint32_t chil
 bool ChildObjectTable_HandleMessage(ChildObjectTable* t, NetMessage* m) {
   if (!m || m->type < 123 || m->type > 128) return false;
   const uint32_t words = m->payload ? m->payloadLength / 4u : 0;
-  const uint32_t need = m->type == 123 ? 3 : m->type == 128 ? 2 : 1;
+  const uint32_t need = m->type == kMessageChildAdd ? 3 : m->type == kMessageChildSetValue ? 2 : 1;
   if (words < need) return true;
   const uint32_t key = ChildMsgWord(m, 0);
   switch (m->type) {
-    case 123: {
+    case kMessageChildAdd: {
       const uint32_t definition = ChildMsgWord(m, 2);
       if (definition == 0) break;
       if (const AttribSet* s = Blueprint_FindProperty(kChildBlueprintCategory, definition))
         t->AddChild(s, key, ChildMsgWord(m, 1), 0);
       break;
     }
-    case 124: ChildObjectTable_Delete(t, key); break;
-    case 125: ChildObjectTable_Drop(t, key); break;
-    case 126: ChildObjectTable_Invoke(t, key); break;
-    case 127: ChildObjectTable_Reattach(t, key); break;
-    case 128: ChildObjectTable_SetValue(t, key, ChildMsgWord(m, 1)); break;
+    case kMessageChildDelete: ChildObjectTable_Delete(t, key); break;
+    case kMessageChildDrop: ChildObjectTable_Drop(t, key); break;
+    case kMessageChildDetach: ChildObjectTable_Invoke(t, key); break;
+    case kMessageChildReattach: ChildObjectTable_Reattach(t, key); break;
+    case kMessageChildSetValue: ChildObjectTable_SetValue(t, key, ChildMsgWord(m, 1)); break;
     default: break;
   }
   return true;

@@ -8,6 +8,7 @@
 #include "entity/objects/game_object.h"
 #include "entity/objects/services/object_model.h"
 #include "entity/objects/services/object_services.h"
+#include "foundation/ids/entity_ids.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
 
@@ -166,7 +167,7 @@ void GameMsgSound(GameObject* o, uint32_t hash) {
 
 bool GameMsgIsHandled(uint32_t type) {
   switch (type) {
-    case 2: case 8: case 26: case 27: case 28: case 61: case 94: case 152: case 165: case 178: case 191:
+    case kMessageDestroy: case kMessagePlayAnimation: case kMessageTextureAnimation: case kMessageHide: case kMessageUnhide: case 61: case kMessageSpawnEffect: case 152: case 165: case 178: case 191:
     case 207: case 213:
       return true;
     default:
@@ -213,11 +214,11 @@ bool GameObject_HandleMessage(GameObject* o, NetMessage* m) {
   if (o->controller && o->controller->FilterMessage(m)) return true;
   if (o->childTable && ChildObjectTable_HandleMessage(o->childTable, m)) return true;
   switch (m->type) {
-    case 2: o->Core()->RequestDestroy(); return true;
-    case 8: GameMsgPlayAnim(o, m); return true;
-    case 26: GameMsgTextureAnim(o, m); return true;
-    case 27: GameMsgHide(o); return true;
-    case 28: PlacedObject_SetQuerySuppressed(o, false); return true;
+    case kMessageDestroy: o->Core()->RequestDestroy(); return true;
+    case kMessagePlayAnimation: GameMsgPlayAnim(o, m); return true;
+    case kMessageTextureAnimation: GameMsgTextureAnim(o, m); return true;
+    case kMessageHide: GameMsgHide(o); return true;
+    case kMessageUnhide: PlacedObject_SetQuerySuppressed(o, false); return true;
     case 61: {
       AnimSequenceRequest request;
       if (m->payload)
@@ -225,8 +226,8 @@ bool GameObject_HandleMessage(GameObject* o, NetMessage* m) {
       o->PlayAnimSequence(request);
       return true;
     }
-    case 94: GameMsgEffect(o, GameMsgWord(m, 0), GameMsgWord(m, 1), GameMsgWord(m, 2)); return true;
-    case 123: case 124: case 125: case 126: case 127: case 128:
+    case kMessageSpawnEffect: GameMsgEffect(o, GameMsgWord(m, 0), GameMsgWord(m, 1), GameMsgWord(m, 2)); return true;
+    case kMessageChildAdd: case kMessageChildDelete: case kMessageChildDrop: case kMessageChildDetach: case kMessageChildReattach: case kMessageChildSetValue:
       ChildObjectTable_HandleMessage(GameObject_GetChildTable(o), m);
       return true;
     case 165: PlacedObject_SetSuppressed(o, 2, *static_cast<const uint8_t*>(m->payload) != 0); return true;

@@ -18,10 +18,11 @@
 #include <cstdint>
 
 #include "entity/core/entity_core.h"
+#include "foundation/ids/entity_ids.h"
 
 struct EntitySet;
 
-constexpr uint32_t kPlayerIdNone = 999;
+constexpr uint32_t kPlayerIdNone = kEntityGuidNone;
 constexpr uint32_t kPlayerEntityClassAlias = 8;
 constexpr uint32_t kPlayerPropEntity = 0x204B76EFu;
 constexpr uint16_t kPlayerStateMessage = 152;

@@ -3,6 +3,7 @@
 #include "app/console.h"
 #include "entity/core/entity_registry.h"
 #include "entity/tests/entity_test_support.h"
+#include "foundation/ids/entity_ids.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ TEST_F(EntityDeliveryTest, OrphanMessages) {
     EXPECT_EQ(RecentlyDestroyed_Find(3002 + (game ? 100000 : 0), &t), game) << "orphan 2 recorded";
   }
   // The game's filter claims before the type rules.
-  Delivery_SetGameHooks(nullptr, [](NetMessage* m) { return m->type == 5; });
+  Delivery_SetGameHooks(nullptr, [](NetMessage* m) { return m->type == kMessageTrigger; });
   NetMessage five = Msg(5, 4000);
   EXPECT_TRUE(Entity_SendMessage(&five));
 }

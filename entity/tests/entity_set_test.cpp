@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "entity/tests/entity_test_support.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/time/random.h"
 
 namespace {
@@ -83,12 +84,12 @@ TEST_F(EntitySetTest, RemovalDuringBucketWalkOnlyFlags) {
 }
 
 TEST_F(EntitySetTest, LookupRules) {
-  EntityCore none(5, 999), pending(5, 40), live(5, 41);
+  EntityCore none(5, kEntityGuidNone), pending(5, 40), live(5, 41);
   pending.coreFlags |= kCoreFlagPendingDestroy;
   for (EntityCore* o : {&none, &pending, &live}) EntitySet_Insert(&set, o);
-  EXPECT_EQ(EntitySet_FindByGuid(&set, 999), nullptr);
+  EXPECT_EQ(EntitySet_FindByGuid(&set, kEntityGuidNone), nullptr);
   EntitySet_SetAllowNone(&set, true);
-  EXPECT_EQ(EntitySet_FindByGuid(&set, 999), &none);
+  EXPECT_EQ(EntitySet_FindByGuid(&set, kEntityGuidNone), &none);
   EXPECT_EQ(EntitySet_FindByGuid(&set, 40), nullptr);
   EXPECT_EQ(EntitySet_FindByGuid(&set, 41), &live);
   EntityLevel_SetClearing(true);
@@ -111,7 +112,7 @@ TEST_F(EntitySetTest, ContainerLookupCanFindPendingContainers) {
   c->coreFlags |= kCoreFlagPendingDestroy;
   EXPECT_EQ(ContainerEntity_FindByGuid(300, true), nullptr);
   EXPECT_EQ(ContainerEntity_FindByGuid(300, false), c);
-  EXPECT_EQ(ContainerEntity_FindByGuid(999, false), nullptr);
+  EXPECT_EQ(ContainerEntity_FindByGuid(kEntityGuidNone, false), nullptr);
   EntitySet_RemoveEntityBoth(EntitySets_Containers(), c);
   EXPECT_EQ(ContainerEntity_FindByGuid(300, false), nullptr);
 }

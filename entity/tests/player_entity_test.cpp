@@ -8,6 +8,7 @@
 
 #include "entity/players/player_entity.h"
 #include "entity/tests/entity_test_support.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/streams/memory_stream.h"
 #include "foundation/streams/variant.h"
 #include "resources/properties/object_properties.h"
@@ -150,7 +151,7 @@ TEST_F(PlayerEntityTest, PropertiesPassThroughWithABound) {
   ASSERT_TRUE(p->GetProperty(kPlayerPropEntity, &v, nullptr));
   const VariantEntityRef* ref = Variant_Cast<VariantEntityRef>(v.value);
   ASSERT_NE(ref, nullptr);
-  EXPECT_EQ(ref->payload.guid, 999u);
+  EXPECT_EQ(ref->payload.guid, kEntityGuidNone);
   EXPECT_EQ(ref->payload.second, 2u);
   EXPECT_FALSE(p->GetProperty(kEntityPropClassId, &v, nullptr));
   EXPECT_TRUE(p->GetProperty(kEntityPropGuid, &v, nullptr));

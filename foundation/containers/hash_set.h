@@ -18,11 +18,13 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/ids/entity_ids.h"
+
 using HashSetKeyFn = uint32_t (*)(const void* item);
 
 // The id that stands for "no object". Find does not answer it unless the
 // owner sets the option byte (an id set whose items may carry it).
-constexpr uint32_t kHashSetNoneId = 999;
+constexpr uint32_t kHashSetNoneId = kEntityGuidNone;
 
 struct HashSetNode {
   void* item;

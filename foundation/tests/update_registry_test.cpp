@@ -1,3 +1,4 @@
+#include "foundation/ids/entity_ids.h"
 #include "foundation/updates/update_registry.h"
 
 #include <gtest/gtest.h>
@@ -93,7 +94,7 @@ TEST(IdListSetTest, OwnerFreedOnlyWhenTheLastWalkEnds) {
   IdListNode* a1 = IdListSet_Add(&set, 7, 1);
   IdListNode* a2 = IdListSet_Add(&set, 7, 2);
   IdListSet_Add(&set, 999, 3);  // the "none" owner is a valid group here
-  EXPECT_NE(IdListSet_FindOwner(&set, 999), nullptr);
+  EXPECT_NE(IdListSet_FindOwner(&set, kEntityGuidNone), nullptr);
   {
     IdListWalk outer(&set);
     {

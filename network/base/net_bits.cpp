@@ -4,6 +4,7 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "foundation/ids/entity_ids.h"
 #include "foundation/streams/bit_stream.h"
 
 namespace {
@@ -39,12 +40,12 @@ void NetBits_WriteOptionalUInt32(uint32_t value, BitWriter* w) {
 uint32_t NetBits_ReadOptionalUInt32(BitReader* r) { return BitReader_ReadBit(r) ? BitReader_ReadBits(r, 32) : 0; }
 
 void NetBits_WriteOptionalId(uint32_t id, BitWriter* w) {
-  BitWriter_WriteBits(w, id != 999 ? 1u : 0u, 1);
-  if (id != 999) NetBits_WriteVarUInt(id, w);
+  BitWriter_WriteBits(w, id != kEntityGuidNone ? 1u : 0u, 1);
+  if (id != kEntityGuidNone) NetBits_WriteVarUInt(id, w);
 }
 
 uint32_t NetBits_ReadOptionalId(BitReader* r) {
-  return BitReader_ReadBit(r) ? NetBits_ReadVarUInt(r) : 999;
+  return BitReader_ReadBit(r) ? NetBits_ReadVarUInt(r) : kEntityGuidNone;
 }
 
 // Sign in bit 0, the truncated fraction above it, the whole part (clamped

@@ -20,6 +20,7 @@
 // trees nested deeper than kExprTreeMaxDepth.
 #pragma once
 #include <cstdint>
+#include "foundation/ids/entity_ids.h"
 
 struct VariantPtr;
 struct NamedValueSet;
@@ -29,7 +30,7 @@ using ChunkWriter = ChunkReader;
 constexpr uint32_t kExprTreeMaxDepth = 64;
 constexpr uint32_t kExprPathSteps = 3;
 constexpr uint32_t kExprBlueprintAttribProperty = 0x139F0FABu;
-constexpr uint32_t kExprNoEntityGuid = 999;
+constexpr uint32_t kExprNoEntityGuid = kEntityGuidNone;
 
 enum ExprTypeId : uint32_t {
   kExprAssign = 0x0F49C187u,

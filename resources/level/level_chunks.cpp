@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/graphics/texture_anim.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/memory/heap.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/curve.h"
@@ -85,7 +86,7 @@ bool SoundZoneRead(SoundZone* z, ChunkReader* r, uint32_t v) {
   } else {
     z->flags = 1;
     z->zoneId = ++g_zoneSettings.zoneIdCounter;
-    z->entityGuid = 999;
+    z->entityGuid = kEntityGuidNone;
   }
   if (v > 6) {
     z->distances[0] = ChunkBody_F32(r);

@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/ids/entity_ids.h"
+
 class ChunkReader;
 struct Curve;
 using ChunkWriter = ChunkReader;
@@ -22,7 +24,7 @@ struct SoundZone {
   uint32_t nameHash = 0;
   uint32_t flags = 1;  // bit 2: the zone has a volume
   uint32_t zoneId = 0;
-  uint32_t entityGuid = 999;
+  uint32_t entityGuid = kEntityGuidNone;
   float distances[2] = {5.0f, 20.0f};
   float centre[3] = {};
   uint32_t wordG = 0;

@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/ids/entity_ids.h"
 #include "foundation/math/vec.h"
 #include "foundation/time/random.h"
 
@@ -409,11 +410,11 @@ struct DialogueDefView {
 // What system message 202 asks of the dialogue player.
 struct DialoguePlayRequest {
   uint32_t lineId = 0;
-  uint32_t speakerGuid = 999;
+  uint32_t speakerGuid = kEntityGuidNone;
   uint8_t priority = 100;
   uint32_t soundEvent = 0;
   uint32_t requestedIndex = 0;  // the line's index + 1 when asked for by index, else 0
-  uint32_t askerGuid = 999;     // the entity the answer 175 goes to
+  uint32_t askerGuid = kEntityGuidNone;  // the entity the answer 175 goes to
 };
 
 class DialogueService {

@@ -1,3 +1,4 @@
+#include "foundation/ids/entity_ids.h"
 #include "resources/expressions/expr_node.h"
 
 #include <cstring>
@@ -348,7 +349,7 @@ TEST_F(ExprNodeTest, EntityPropertiesFollowPathsAndGlobalForms) {
   ASSERT_NE(Variant_Cast<VariantInt>(objects.entities[2000][kSpeed].value), nullptr);
   EXPECT_EQ(Variant_Cast<VariantInt>(objects.entities[2000][kSpeed].value)->payload, 9);
 
-  ExprEntityPropertyNode* check = prop(1, 999, kSpeed, 0);
+  ExprEntityPropertyNode* check = prop(1, kEntityGuidNone, kSpeed, 0);
   EXPECT_FALSE(check->IsValid(&ctx));
   check->guid = 1000;
   EXPECT_TRUE(check->IsValid(&ctx));

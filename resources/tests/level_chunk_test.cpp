@@ -2,6 +2,7 @@
 // the level-wide value and the weather.
 #include <gtest/gtest.h>
 
+#include "foundation/ids/entity_ids.h"
 #include "resources/language_companion.h"
 #include "resources/resource_load.h"
 
@@ -40,7 +41,7 @@ TEST_F(LevelChunkTest, SoundZonesOfVersionFiveTakeDefaults) {
     const SoundZone& s = SoundZones_Get()[i];
     EXPECT_EQ(s.flags, 1u);
     EXPECT_EQ(s.zoneId, 11 + i);
-    EXPECT_EQ(s.entityGuid, 999u);
+    EXPECT_EQ(s.entityGuid, kEntityGuidNone);
     EXPECT_FLOAT_EQ(s.distances[0], 5.0f);
     EXPECT_FLOAT_EQ(s.distances[1], 20.0f);
     EXPECT_FLOAT_EQ(s.centre[2], 3.0f);  // the centre of box 2

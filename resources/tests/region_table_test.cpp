@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/ids/entity_ids.h"
 #include "foundation/streams/memory_stream.h"
 #include "resources/animation/animation_chunks.h"
 #include "resources/models/model_chunks.h"
@@ -59,7 +60,7 @@ TEST_F(RegionTableTest, LoadsRecordsListsAndGuids) {
     EXPECT_EQ(r->list[0], 6u);
     EXPECT_EQ(r->state, v >= 6 ? 0xF0u : 1u);
     EXPECT_EQ(r->words16[2], v >= 5 ? 18u : 0u);
-    EXPECT_NE(RegionTable_FindByGuid(999), nullptr);  // the index allows 999
+    EXPECT_NE(RegionTable_FindByGuid(kEntityGuidNone), nullptr);  // the index allows 999
     if (v >= 4) {
       const auto* large = static_cast<AttachedRegionRecord*>(RegionTable_FindByGuid(12));
       ASSERT_NE(large, nullptr);
@@ -258,7 +259,7 @@ TEST_F(RegionTableTest, AnimationQueryCacheChunks) {
     QueryCache_Clear(AnimQueryCache_Get());
     ChunkBuilder b;
     ModelWriter_QueryCache(b, "QCHA", format,
-                           {QueryEntryDesc{{{1, 2}}, 0, {id, 999}}, QueryEntryDesc{{{1, 2}}, 7, {id}},
+                           {QueryEntryDesc{{{1, 2}}, 0, {id, kEntityGuidNone}}, QueryEntryDesc{{{1, 2}}, 7, {id}},
                             QueryEntryDesc{{{1, 2}}, 0, {}}});  // a repeated key keeps its first list
     ASSERT_TRUE(LoadBuilt(b, handler)) << format;
     EXPECT_EQ(AnimQueryCache_Get()->count, 2u);

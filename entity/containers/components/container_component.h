@@ -22,6 +22,7 @@
 #include "entity/containers/transform_record.h"
 #include "foundation/containers/array.h"
 #include "foundation/containers/avl_map.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/logic/logic.h"
 #include "foundation/math/quat.h"
 #include "foundation/math/vec.h"
@@ -40,7 +41,7 @@ constexpr uint32_t kComponentMarked = 1u << 1;
 constexpr uint32_t kComponentNavBlocking = 1u << 2;
 constexpr uint32_t kComponentEventsClimb = 1u << 19;
 
-constexpr uint32_t kComponentGuidNone = 999;
+constexpr uint32_t kComponentGuidNone = kEntityGuidNone;
 // Deeper nesting of groups than the block trees allow is cut off here.
 constexpr uint32_t kComponentDepthLimit = 8;
 // Components one tree build makes at most (a group listing itself several

@@ -7,6 +7,7 @@
 #include "entity/objects/game_object.h"
 #include "entity/objects/physical/physical_object.h"
 #include "entity/objects/physical/physical_services.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/streams/variant.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
@@ -16,11 +17,11 @@ namespace {
 // dropped whole.
 uint32_t PhysMsgMinPayload(uint32_t type) {
   switch (type) {
-    case 8: return 32;
-    case 26: return 12;
-    case 38: return 1;
-    case 116: return 28;
-    case 130: return 4;
+    case kMessagePlayAnimation: return 32;
+    case kMessageTextureAnimation: return 12;
+    case kMessageLocalFlag: return 1;
+    case kMessageExplosionPush: return 28;
+    case kMessageRunLinkScripts: return 4;
     case 165: return 1;
     case 179: case 180: return 8;
     case 181: return 36;
@@ -34,11 +35,11 @@ enum PhysMsgSender { kPhysMsgAnyone, kPhysMsgHostOnly, kPhysMsgHostOrOwner };
 
 PhysMsgSender PhysMsgWhoMaySend(uint32_t type) {
   switch (type) {
-    case 29: case 30: case 38: case 104: case 130: return kPhysMsgHostOnly;
-    case 2: case 8: case 26: case 27: case 28: case 61: case 94: case 116:
-    case 123: case 124: case 125: case 126: case 127: case 128: case 165:
+    case kMessageCollisionsOn: case kMessageCollisionsOff: case kMessageLocalFlag: case kMessageRestoreHealth: case kMessageRunLinkScripts: return kPhysMsgHostOnly;
+    case kMessageDestroy: case kMessagePlayAnimation: case kMessageTextureAnimation: case kMessageHide: case kMessageUnhide: case 61: case kMessageSpawnEffect: case kMessageExplosionPush:
+    case kMessageChildAdd: case kMessageChildDelete: case kMessageChildDrop: case kMessageChildDetach: case kMessageChildReattach: case kMessageChildSetValue: case 165:
     case 179: case 180: case 181: case 182: case 183: case 184:
-    case 58: case 66: case 99: case 100: case 101: case 103: case 105: case 122: case 193: case 194:
+    case kMessageAIEntity: case kMessageAIWordEntity: case kMessageAIEntity99: case kMessageAILeaveNode: case kMessageAIFlag: case kMessageAIWord103: case kMessageAIEntityFlags: case kMessageAIWords122: case 193: case 194:
       return kPhysMsgHostOrOwner;
     default: return kPhysMsgAnyone;
   }
@@ -96,12 +97,12 @@ bool PhysicalObject::HandleMessage(NetMessage* m) {
   if (!m) return false;
   if (!PhysicalObject_AcceptMessage(this, m)) return true;
   switch (m->type) {
-    case 2:
+    case kMessageDestroy:
       OnDestroyRequested();
       Entity_DestroyAndReplicate(this);
       return true;
-    case 8: PhysicalObject_PlayAnimation(this, m->payload, m->payloadLength); return true;
-    case 26: {
+    case kMessagePlayAnimation: PhysicalObject_PlayAnimation(this, m->payload, m->payloadLength); return true;
+    case kMessageTextureAnimation: {
       const uint32_t flags = PhysMsgWord(m, 0);
       if (flags & 0x1u) texAnimIndex = uint8_t(PhysMsgWord(m, 1) & 0xFFu);
       if (flags & 0x2u) {
@@ -112,20 +113,20 @@ bool PhysicalObject::HandleMessage(NetMessage* m) {
       PhysicalObject_Forward(this, m, kNetDestLocalObject, false);
       return true;
     }
-    case 27: case 28:
-      PhysicalObject_SetNetFlags(this, m->type == 27 ? (netFlags | kPhysNetHidden) : (netFlags & ~kPhysNetHidden));
+    case kMessageHide: case kMessageUnhide:
+      PhysicalObject_SetNetFlags(this, m->type == kMessageHide ? (netFlags | kPhysNetHidden) : (netFlags & ~kPhysNetHidden));
       PhysicalObject_Forward(this, m, kNetDestLocalObject, false);
       return true;
-    case 29: case 30:
-      PhysicalObject_SetNetFlags(this, m->type == 29 ? (netFlags & ~kPhysNetCollisionsOff)
+    case kMessageCollisionsOn: case kMessageCollisionsOff:
+      PhysicalObject_SetNetFlags(this, m->type == kMessageCollisionsOn ? (netFlags & ~kPhysNetCollisionsOff)
                                                      : (netFlags | kPhysNetCollisionsOff));
       RefreshLinkBlock(false);
       return true;
-    case 38:
+    case kMessageLocalFlag:
       if (*static_cast<const uint8_t*>(m->payload) & 1) localFlags |= kPhysLocalDamageable;
       else localFlags &= ~kPhysLocalDamageable;
       return true;
-    case 58: case 66: case 99: case 100: case 101: case 103: case 105: case 122: case 193: case 194:
+    case kMessageAIEntity: case kMessageAIWordEntity: case kMessageAIEntity99: case kMessageAILeaveNode: case kMessageAIFlag: case kMessageAIWord103: case kMessageAIEntityFlags: case kMessageAIWords122: case 193: case 194:
       if (behaviour) BTInstance_PostEvent(behaviour, m);
       return true;
     case 61:
@@ -136,16 +137,16 @@ bool PhysicalObject::HandleMessage(NetMessage* m) {
         deferredMessage = NetMessage_Clone(m);
       }
       return true;
-    case 75: PhysicalObject_Forward(this, m, kNetDestEveryone, false); return true;
-    case 94:
+    case kMessagePlaySoundOnTarget: PhysicalObject_Forward(this, m, kNetDestEveryone, false); return true;
+    case kMessageSpawnEffect:
       if (EntityCore_IsRunning(this)) PhysicalObject_Forward(this, m, kNetDestLocalObject, false);
       return true;
-    case 104: health = maxHealth; return true;
-    case 116: ApplyPushMessage(m); return true;
-    case 123: case 124: case 125: case 126: case 127: case 128:
+    case kMessageRestoreHealth: health = maxHealth; return true;
+    case kMessageExplosionPush: ApplyPushMessage(m); return true;
+    case kMessageChildAdd: case kMessageChildDelete: case kMessageChildDrop: case kMessageChildDetach: case kMessageChildReattach: case kMessageChildSetValue:
       PhysicalObject_Forward(this, m, kNetDestLocalObject, true);
       return true;
-    case 130: PhysicalObject_RunNamedLinks(this, PhysMsgWord(m, 0)); return true;
+    case kMessageRunLinkScripts: PhysicalObject_RunNamedLinks(this, PhysMsgWord(m, 0)); return true;
     case 165: OnSuppressed(*static_cast<const uint8_t*>(m->payload) != 0); return true;
     case 179: case 180:
       PhysicalObject_AttachToParent(this, PhysMsgWord(m, 0), PhysMsgWord(m, 1), m->type == 180);

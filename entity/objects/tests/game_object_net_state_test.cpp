@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "entity/objects/tests/objects_test_support.h"
+#include "foundation/ids/entity_ids.h"
 
 // A writer source with settable fields.
 class NetStateTestSource : public NetStateSource {
@@ -57,7 +58,7 @@ TEST_F(GameObjectNetStateTest, AttachmentTable) {
   EXPECT_EQ(child->parentGuid, 600u);
   MeshOf(child)->position = Vec3{4, 5, 6};
   ASSERT_TRUE(child->Detach(3.0f));
-  EXPECT_EQ(child->parentGuid, 999u);
+  EXPECT_EQ(child->parentGuid, kEntityGuidNone);
   EXPECT_EQ(child->attachment, nullptr);
   EXPECT_EQ(child->position.y, 5.0f);
   EXPECT_FALSE(child->objectFlags & kGameObjAttachFlag);
@@ -71,7 +72,7 @@ TEST_F(GameObjectNetStateTest, DetachAfterTheParentWentAwayFreesTheObject) {
   Forget(parent);
   delete parent;
   EXPECT_FALSE(child->Detach(2.0f));
-  EXPECT_EQ(child->parentGuid, 999u);
+  EXPECT_EQ(child->parentGuid, kEntityGuidNone);
   EXPECT_EQ(child->attachTime, 2.0f);
 }
 
@@ -80,10 +81,10 @@ TEST_F(GameObjectNetStateTest, ReleaseDetachesAtTheEndOfTime) {
   ObjTestGameObject* child = MakeObject(606);
   ASSERT_TRUE(child->AttachToBone(605, kObjTestBoneA, 1.0f, 0));
   GameObject_OnDestroyNotice(child);
-  EXPECT_EQ(child->parentGuid, 999u);
+  EXPECT_EQ(child->parentGuid, kEntityGuidNone);
   EXPECT_EQ(child->attachTime, kGameObjReleaseTime);
   EXPECT_TRUE(child->AttachToBone(605, kObjTestBoneA, 50.0f, 0));  // stale against 1e30
-  EXPECT_EQ(child->parentGuid, 999u);
+  EXPECT_EQ(child->parentGuid, kEntityGuidNone);
 }
 
 TEST_F(GameObjectNetStateTest, OffsetAndNodeVariantAttachments) {
@@ -99,7 +100,7 @@ TEST_F(GameObjectNetStateTest, OffsetAndNodeVariantAttachments) {
   ASSERT_NE(MeshOf(parent)->nodes, nullptr);
   EXPECT_EQ(MeshOf(parent)->nodes->ChildMesh(), child->renderModel.modelInstance);
   child->HandleMessage(Msg(183, nullptr, 0, 2.0f));
-  EXPECT_EQ(child->parentGuid, 999u);
+  EXPECT_EQ(child->parentGuid, kEntityGuidNone);
   EXPECT_EQ(MeshOf(parent)->nodes, nullptr);
 
   uint32_t v[6] = {607, kObjTestBoneB, 9, 11, 12, 13};
@@ -225,12 +226,12 @@ TEST_F(GameObjectNetStateTest, StateAttachmentFollowsTheParentField) {
   Apply(o, 2.0f);  // same parent: nothing
   EXPECT_EQ(o->attachment, node);
   EXPECT_EQ(o->attachTime, 1.0f);
-  source.block.parent = 999;
+  source.block.parent = kEntityGuidNone;
   Apply(o, 2.0f);  // not strictly later than 2? later than 1: detaches
-  EXPECT_EQ(o->parentGuid, 999u);
+  EXPECT_EQ(o->parentGuid, kEntityGuidNone);
   source.block.parent = 614;
   Apply(o, 2.0f);  // equal time: ignored
-  EXPECT_EQ(o->parentGuid, 999u);
+  EXPECT_EQ(o->parentGuid, kEntityGuidNone);
 }
 
 TEST_F(GameObjectNetStateTest, HostileRecordsChangeNothing) {

@@ -2,6 +2,7 @@
 
 #include "entity/objects/game_object_contacts.h"
 #include "entity/objects/tests/objects_test_support.h"
+#include "foundation/ids/entity_ids.h"
 #include "physics/contacts/impact_events.h"
 #include "foundation/time/clock.h"
 
@@ -19,7 +20,7 @@ TEST_F(GameObjectTest, ConstructionJoinsTheSetsWithTheRenderDefaults) {
   EXPECT_EQ(o->renderModel.linked[0], 999u);
   EXPECT_EQ(o->renderModel.linked[1], 999u);
   EXPECT_FALSE(Aabb_IsValid(o->renderModel.bounds));
-  EXPECT_EQ(o->parentGuid, 999u);
+  EXPECT_EQ(o->parentGuid, kEntityGuidNone);
   EXPECT_FALSE(o->IsAlive());
   o->health = 0.5f;
   EXPECT_TRUE(o->IsAlive());
@@ -27,7 +28,7 @@ TEST_F(GameObjectTest, ConstructionJoinsTheSetsWithTheRenderDefaults) {
   ObjTestGameObject* twin = MakeObject(500, false);
   EXPECT_EQ(GameObject_FindByGuid(500), o);
   (void)twin;
-  EXPECT_EQ(GameObject_FindByGuid(999), nullptr);
+  EXPECT_EQ(GameObject_FindByGuid(kEntityGuidNone), nullptr);
 }
 
 TEST_F(GameObjectTest, HealthIsOrderedByTime) {

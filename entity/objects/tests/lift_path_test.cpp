@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "entity/objects/tests/lift_test_support.h"
+#include "foundation/ids/entity_ids.h"
 
 std::vector<std::string>& LiftTestEvents() {
   static std::vector<std::string> events;
@@ -173,7 +174,7 @@ TEST_F(LiftPathTest, NextFromNodeSkipsSplinesThatDoNotRun) {
   EXPECT_EQ(LiftSpline_NextFromNode(n, false)->guid, 11u);
   EXPECT_EQ(LiftSpline_NextFromNode(n, true)->guid, 12u);  // the set's first that ends at node 1
   EXPECT_EQ(LiftSpline_NextFromNode(nullptr, false), nullptr);
-  EXPECT_EQ(LiftNode_FindByGuid(999), nullptr);
+  EXPECT_EQ(LiftNode_FindByGuid(kEntityGuidNone), nullptr);
 }
 
 TEST_F(LiftPathTest, PathEventsOnNodesAndTheLift) {

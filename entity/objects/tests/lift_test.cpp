@@ -4,6 +4,7 @@
 #include "entity/core/entity_set.h"
 #include "entity/objects/lifts/lift.h"
 #include "entity/objects/tests/lift_test_support.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/streams/memory_stream.h"
 #include "foundation/time/clock.h"
 #include "network/base/net_game.h"
@@ -18,8 +19,8 @@ TEST_F(LiftTest, ConstructionMakesAKinematicBodyAndJoinsTheRegistry) {
   ASSERT_NE(l->handle, nullptr);
   EXPECT_EQ(l->handle->type, kPhysicsBodyKinematic);
   EXPECT_EQ(l->handle->body->owner, 300u);
-  EXPECT_EQ(l->splineGuid, 999u);
-  EXPECT_EQ(l->targetNode, 999u);
+  EXPECT_EQ(l->splineGuid, kEntityGuidNone);
+  EXPECT_EQ(l->targetNode, kEntityGuidNone);
   EXPECT_EQ(Lift_FindByGuid(300), l);
   LiftTestLift* twin = MakeLift(300);
   EXPECT_FALSE(twin->inRegistry);
@@ -136,7 +137,7 @@ TEST_F(LiftTest, UpdateStopsAtAStopNodeAfterLeavingOne) {
   EXPECT_EQ(updates, 20);
   EXPECT_EQ(l->splineGuid, 11u);
   EXPECT_EQ(l->pathTime, 1.0f);
-  EXPECT_EQ(l->targetNode, 999u);
+  EXPECT_EQ(l->targetNode, kEntityGuidNone);
   // Left node 1, passed node 2, stopped at node 3.
   const std::vector<std::string>& e = LiftTestEvents();
   EXPECT_EQ(e.front(), "1:115");
@@ -266,7 +267,7 @@ TEST_F(LiftTest, SavedBlockVersions) {
       EXPECT_FALSE(o->coreFlags & kCoreFlagStateAnnounced);
     }
     if (!row.ok) {
-      EXPECT_EQ(o->splineGuid, 999u);
+      EXPECT_EQ(o->splineGuid, kEntityGuidNone);
     }
   }
   // A block cut short changes nothing.

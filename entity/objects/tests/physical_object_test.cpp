@@ -4,6 +4,7 @@
 #include "entity/core/entity_registry.h"
 #include "entity/core/explosion_definition.h"
 #include "entity/placed/query_tree.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/streams/variant.h"
 #include "entity/objects/tests/physical_test_support.h"
 #include "entity/scripts/message_scripts.h"
@@ -60,7 +61,7 @@ TEST_F(PhysicalObjectTest, DefaultsSetAndClassTwoCreator) {
   EXPECT_EQ(o->health, 1.0f);
   EXPECT_EQ(o->maxHealth, 1.0f);
   EXPECT_EQ(o->shapeKey, 0xFFFFFFFFu);
-  EXPECT_EQ(o->parentGuid, 999u);
+  EXPECT_EQ(o->parentGuid, kEntityGuidNone);
   EXPECT_EQ(o->savedBodyType, 2);
   EXPECT_EQ(o->texAnimSpeed, 100);
   EXPECT_TRUE(o->IsSavedInState());
@@ -217,7 +218,7 @@ TEST_F(PhysicalObjectTest, AttachmentKindsAndRefusals) {
   EXPECT_FALSE(PhysicalObject_AttachWithOffset(o, 740, Vec3{0, 0, 0}, Quat_Identity(), 0));
   EXPECT_EQ(recorder.posted.size(), 1u);
   ASSERT_TRUE(PhysicalObject_Detach(o));
-  EXPECT_EQ(o->parentGuid, 999u);
+  EXPECT_EQ(o->parentGuid, kEntityGuidNone);
   EXPECT_EQ(o->handle->type, kPhysicsBodyDynamic);
   EXPECT_EQ(o->handle->body->ignoredBodyId, -1);
   EXPECT_FALSE(o->netFlags & kPhysNetKinematicAttach);
@@ -233,7 +234,7 @@ TEST_F(PhysicalObjectTest, AttachmentKindsAndRefusals) {
   // Without a message pool nothing can be posted: refused, unchanged.
   NetGame_End();
   EXPECT_FALSE(PhysicalObject_AttachToParent(o, 740, 0, true));
-  EXPECT_EQ(o->parentGuid, 999u);
+  EXPECT_EQ(o->parentGuid, kEntityGuidNone);
   EXPECT_EQ(o->handle->type, kPhysicsBodyDynamic);
 }
 
@@ -261,7 +262,7 @@ TEST_F(PhysicalObjectTest, PeersMaySendOnlyWhatTheirRoleAllows) {
   EXPECT_FALSE(o->localFlags & kPhysLocalDamageable);
   const uint32_t attach[2] = {999999, 0};
   o->HandleMessage(Msg(179, attach, 8, 1.0f, 7));  // a stranger
-  EXPECT_EQ(o->parentGuid, 999u);
+  EXPECT_EQ(o->parentGuid, kEntityGuidNone);
   o->HandleMessage(Msg(179, attach, 8, 1.0f, 2));  // the owner
   EXPECT_EQ(o->parentGuid, 999999u);
 }
@@ -341,7 +342,7 @@ TEST_F(PhysicalObjectTest, RadialPushFromTheMessage) {
   PhysicalObject* o = MakePhysical(780, true, Vec3{0, 0, 0});
   // No definitions blueprint: the push finds no definition and does nothing.
   uint8_t p[28] = {};
-  const uint32_t source = 999, key = 0x1234;
+  const uint32_t source = kEntityGuidNone, key = 0x1234;
   std::memcpy(p + 12, &source, 4);
   std::memcpy(p + 16, &key, 4);
   o->HandleMessage(Msg(116, p, 28));

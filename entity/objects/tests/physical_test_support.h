@@ -14,6 +14,7 @@
 #include "entity/objects/physical/physical_services.h"
 #include "entity/objects/physical/physics_object.h"
 #include "entity/objects/tests/objects_test_support.h"
+#include "foundation/ids/entity_ids.h"
 #include "physics/geometry/box_volume.h"
 
 // Records what it is asked: S Init, R PostLoad, P Shutdown, B ApplySettings,
@@ -72,7 +73,7 @@ class PhysTestSpawners : public SpawnerService {
   void SpawnControllersNotifyRemoved(EntityGuid guid, bool killed) override {
     log += "c" + std::to_string(guid) + (killed ? "k" : "");
   }
-  EntityGuid spawned = 999;
+  EntityGuid spawned = kEntityGuidNone;
   bool claim = false;
   std::string log;
 };
