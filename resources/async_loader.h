@@ -57,6 +57,11 @@ enum LoaderState : int32_t {
 void Loader_Init(bool startThread = true);
 // Cancels a running load, stops the thread and waits for it to leave.
 void Loader_Shutdown();
+// Shutdown, then the rest of the module back to its start-up state: the
+// progress and its published value, "ready to continue", progress by size,
+// the level digest, the lighting mismatch and the loading-screen pages (tests
+// call it in place of resetting each by hand). The installed services stay.
+void Loader_Reset();
 
 // Append a request; false (with a console message) when the queue is full,
 // the path is empty or too long, or a load is running.

@@ -20,6 +20,7 @@
 #include "resources/res_file.h"
 #include "resources/resource_context.h"
 #include "tools/chunk_builder.h"
+#include "tools/testsupport/scoped_install.h"
 #include "tools/testsupport/test_roots.h"
 
 namespace {
@@ -94,9 +95,7 @@ class LoaderTest : public RootedTest {
     ResourceContext_InitAll();
   }
   void TearDown() override {
-    Loader_Shutdown();
-    Loader_SetReadyToContinue(false);
-    Loader_SetProgressBySize(false);
+    Loader_Reset();
     ChunkDispatcher_Reset();
     Console_Shutdown();
     EXPECT_EQ(ResFile_OpenCount(), 0);
@@ -378,7 +377,7 @@ class PageDouble : public LoaderServices {
 
 TEST_F(LoaderTest, LoadingPageRunsThroughCloseToFinished) {
   PageDouble gui;
-  Loader_SetServices(&gui);
+  ScopedInstall<LoaderServices> install{&Loader_Services, &Loader_SetServices, &gui};
   Loader_Init();
   EXPECT_FALSE(Loader_OpenLoadingScreen(nullptr, 12, true));  // no such page
   EXPECT_FALSE(Loader_OpenLoadingScreen("Gui\\Missing.pc", 0, true));
@@ -395,14 +394,13 @@ TEST_F(LoaderTest, LoadingPageRunsThroughCloseToFinished) {
   for (int i = 0; i < 5 && Loader_GetState() == kLoaderClosingPage; i++) Loader_Update();
   EXPECT_EQ(Loader_GetState(), kLoaderFinished);
   Loader_CloseLoadingPages();
-  Loader_SetServices(nullptr);
 }
 
 void CountDestroy(void* object) { ++*static_cast<int*>(object); }
 
 TEST_F(LoaderTest, ReleasingAContextFreesWhatOnlyItHeld) {
   PageDouble services;
-  Loader_SetServices(&services);
+  ScopedInstall<LoaderServices> install{&Loader_Services, &Loader_SetServices, &services};
   static ResourceRegistryTable<8> registry(&CountDestroy);
   int sharedGone = 0, levelGone = 0;
   ResourceContext_InitAll();
@@ -430,7 +428,6 @@ TEST_F(LoaderTest, ReleasingAContextFreesWhatOnlyItHeld) {
   EXPECT_FALSE(ResourceContext_Create(0, 0, 1));
   ResourceRegistry_Clear(&registry);
   ResourceContext_InitAll();
-  Loader_SetServices(nullptr);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "resources/textures/wkxt_table.h"
 #include "app/files.h"
 #include "tools/chunk_builder.h"
+#include "tools/testsupport/scoped_install.h"
 #include "tools/table_chunk_writer.h"
 #include "tools/testsupport/test_roots.h"
 
@@ -77,7 +78,6 @@ class TextureStreamingTest : public RootedTest {
  protected:
   void SetUp() override {
     ChunkDispatcher_Reset();
-    Renderer_SetServices(&renderer);
     TextureStreaming_SetFrameCounterSource(&TestFrame);
     g_testFrame = 1;
     ASSERT_TRUE(TextureStreaming_InstallHandlers());
@@ -85,11 +85,9 @@ class TextureStreamingTest : public RootedTest {
     ASSERT_TRUE(roots.WriteGameFile("stream/g0.str", data));
   }
   void TearDown() override {
-    TextureStreaming_Shutdown();
+    TextureStreaming_Reset();
     WkxtTable_ReleaseGroups(0);
     Materials_Release(true);
-    TextureStreaming_SetFrameCounterSource(nullptr);
-    Renderer_SetServices(nullptr);
     ChunkDispatcher_Reset();
   }
   static void StreamTest_LoadFile(const std::vector<uint8_t>& file) {
@@ -129,6 +127,7 @@ class TextureStreamingTest : public RootedTest {
   int32_t State(uint32_t record) { return StreamedTexture_Get(record)->state.load(); }
 
   RecordingRenderer renderer;
+  ScopedInstall<RendererServices> rendererInstall{&Renderer_Services, &Renderer_SetServices, &renderer};
 };
 
 TEST_F(TextureStreamingTest, TableAddsFindsAndReleases) {

@@ -38,51 +38,62 @@ struct TextureMapRecord {
   String name;
 };
 
-// ---- The texture table (guarded by g_streamLock) ----
-RecursiveLock g_streamLock;
-AvlMap g_textureMap;
-IdBlock g_slotPool;
-bool g_tableReady = false;
-int32_t g_slotGroup[kTextureSlotCount];
-uint32_t g_slotFlags[kTextureSlotCount];
-TextureMapRecord* g_slotRecord[kTextureSlotCount];
-uint32_t g_textureCount = 0;
-int32_t g_currentGroup = kTextureGroupStartup;
-int32_t g_lastSlotAdded = -1;
-bool g_textureChanged = false;
-int32_t* g_fileList = nullptr;
-uint32_t g_fileListCount = 0;
-
-// ---- Streamed records ----
-StreamedTexture g_records[kStreamedTextureMax];
-std::atomic<uint32_t> g_recordCount{0};
-int16_t g_slotToRecord[kTextureSlotCount];
-String g_groupNames[kStreamGroupMax];
-DiskFile* g_groupFiles[kStreamGroupMax];
-uint32_t g_groupCount = 0;
-bool g_started = false;
-TextureStreamingStats g_stats;
-std::atomic<uint32_t> g_requestFrame{0};
-float g_radius = kTextureStreamingRadius;
-uint32_t g_viewIndex = 0;
-uint32_t g_nextView = 0;
-bool g_viewChanged = false;
-
-// ---- The thread and the job ----
-RecursiveLock g_threadLock;
-Semaphore g_requestSem;
-Semaphore g_idleSem;
-Semaphore g_exitSem;
-std::atomic<bool> g_streamThreadRunning{false};
-std::atomic<int32_t> g_currentRequest{-1};
-bool g_semaphoresReady = false;
-bool g_jobSubmitted = false;
-
 uint32_t StreamFrame_FromClock() { return FrameClock_Get().frameCounter; }
-uint32_t (*g_frameSource)() = &StreamFrame_FromClock;
-
 void StreamJob_Run(SingleRunJob* /*job*/, void* /*user*/) { TextureStreaming_Update(); }
-SingleRunJob g_updateJob(&StreamJob_Run, nullptr);
+
+// One texture slot: its group, its flags, its table record and the streamed
+// record that feeds it (-1: none).
+struct TextureSlot {
+  int32_t group;
+  uint32_t flags;
+  TextureMapRecord* record;
+  int16_t streamRecord;
+};
+
+// The module's whole state. TextureStreaming_Reset returns it to what it is
+// at start-up.
+struct TextureStreamingState {
+  // ---- The texture table (guarded by streamLock) ----
+  RecursiveLock streamLock;
+  AvlMap textureMap;
+  IdBlock slotPool;
+  bool tableReady = false;
+  TextureSlot slots[kTextureSlotCount];
+  uint32_t textureCount = 0;
+  int32_t currentGroup = kTextureGroupStartup;
+  int32_t lastSlotAdded = -1;
+  bool textureChanged = false;
+  int32_t* fileList = nullptr;
+  uint32_t fileListCount = 0;
+
+  // ---- Streamed records ----
+  StreamedTexture records[kStreamedTextureMax];
+  std::atomic<uint32_t> recordCount{0};
+  String groupNames[kStreamGroupMax];
+  DiskFile* groupFiles[kStreamGroupMax];
+  uint32_t groupCount = 0;
+  bool started = false;
+  TextureStreamingStats stats;
+  std::atomic<uint32_t> requestFrame{0};
+  float radius = kTextureStreamingRadius;
+  uint32_t viewIndex = 0;
+  uint32_t nextView = 0;
+  bool viewChanged = false;
+
+  // ---- The thread and the job ----
+  RecursiveLock threadLock;
+  Semaphore requestSem;
+  Semaphore idleSem;
+  Semaphore exitSem;
+  std::atomic<bool> streamThreadRunning{false};
+  std::atomic<int32_t> currentRequest{-1};
+  bool semaphoresReady = false;
+  bool jobSubmitted = false;
+  uint32_t (*frameSource)() = &StreamFrame_FromClock;
+  SingleRunJob updateJob{&StreamJob_Run, nullptr};
+};
+
+TextureStreamingState g_streaming;
 
 uint32_t StreamRecord_Size(const StreamedTexture& r) {
   const uint32_t loaded = r.loadedSize.load(std::memory_order_relaxed);
@@ -95,36 +106,36 @@ uint32_t StreamRecord_CurrentPriority(const StreamedTexture& r, uint32_t request
 }
 
 void StreamSemaphores_Create() {
-  if (g_semaphoresReady) return;
-  Semaphore_Construct(&g_requestSem, 0);
+  if (g_streaming.semaphoresReady) return;
+  Semaphore_Construct(&g_streaming.requestSem, 0);
   // Without a thread the idle signal stands ready, as if the thread waited.
-  Semaphore_Construct(&g_idleSem, 1);
-  Semaphore_Construct(&g_exitSem, 0);
-  g_semaphoresReady = true;
+  Semaphore_Construct(&g_streaming.idleSem, 1);
+  Semaphore_Construct(&g_streaming.exitSem, 0);
+  g_streaming.semaphoresReady = true;
 }
 
 void StreamSemaphores_Destroy() {
-  if (!g_semaphoresReady) return;
-  Semaphore_Destroy(&g_requestSem);
-  Semaphore_Destroy(&g_idleSem);
-  Semaphore_Destroy(&g_exitSem);
-  g_semaphoresReady = false;
+  if (!g_streaming.semaphoresReady) return;
+  Semaphore_Destroy(&g_streaming.requestSem);
+  Semaphore_Destroy(&g_streaming.idleSem);
+  Semaphore_Destroy(&g_streaming.exitSem);
+  g_streaming.semaphoresReady = false;
 }
 
 void TextureTable_EnsureReady() {
-  if (g_tableReady) return;
-  AvlMap_Init(&g_textureMap, true);
-  IdBlock_Construct(&g_slotPool, kTextureSlotCount);
+  if (g_streaming.tableReady) return;
+  AvlMap_Init(&g_streaming.textureMap, true);
+  IdBlock_Construct(&g_streaming.slotPool, kTextureSlotCount);
   for (uint32_t i = 0; i < kTextureSlotCount; ++i) {
-    g_slotGroup[i] = kTextureGroupFree;
-    g_slotFlags[i] = 0;
-    g_slotRecord[i] = nullptr;
-    g_slotToRecord[i] = -1;
+    g_streaming.slots[i].group = kTextureGroupFree;
+    g_streaming.slots[i].flags = 0;
+    g_streaming.slots[i].record = nullptr;
+    g_streaming.slots[i].streamRecord = -1;
   }
-  g_textureCount = 0;
-  g_currentGroup = kTextureGroupStartup;
-  g_lastSlotAdded = -1;
-  g_tableReady = true;
+  g_streaming.textureCount = 0;
+  g_streaming.currentGroup = kTextureGroupStartup;
+  g_streaming.lastSlotAdded = -1;
+  g_streaming.tableReady = true;
 }
 
 void TextureMapRecord_Free(TextureMapRecord* record) {
@@ -133,23 +144,23 @@ void TextureMapRecord_Free(TextureMapRecord* record) {
 }
 
 void FileList_Forget() {
-  Heap_Free(g_fileList);
-  g_fileList = nullptr;
-  g_fileListCount = 0;
+  Heap_Free(g_streaming.fileList);
+  g_streaming.fileList = nullptr;
+  g_streaming.fileListCount = 0;
 }
 
 void TextureGroup_Switch(int32_t group) {
-  if (group == g_currentGroup) return;
+  if (group == g_streaming.currentGroup) return;
   TextureStreaming_RebuildIndex();
-  g_currentGroup = group;
+  g_streaming.currentGroup = group;
 }
 
 // Opens the group files as data paths through the file layer, which keeps
 // them inside the game root; a name from data never becomes a host path.
 void StreamGroups_OpenFiles() {
-  for (uint32_t i = 0; i < g_groupCount; ++i) {
-    if (g_groupFiles[i]) continue;
-    const char* name = String_Text(&g_groupNames[i]);
+  for (uint32_t i = 0; i < g_streaming.groupCount; ++i) {
+    if (g_streaming.groupFiles[i]) continue;
+    const char* name = String_Text(&g_streaming.groupNames[i]);
     char safe[kStreamGroupNameMax];
     if (!Resource_ConfineDataPath(name, safe, sizeof safe)) {
       Console_PrintfNarrow("Texture streaming: group file \"%s\" is not a plain data path; not opened", name);
@@ -164,23 +175,23 @@ void StreamGroups_OpenFiles() {
       Heap_Free(file);
       continue;
     }
-    g_groupFiles[i] = file;
+    g_streaming.groupFiles[i] = file;
   }
 }
 
 void StreamGroups_CloseFiles() {
   for (uint32_t i = 0; i < kStreamGroupMax; ++i) {
-    if (!g_groupFiles[i]) continue;
-    g_groupFiles[i]->Close();
-    g_groupFiles[i]->~DiskFile();
-    Heap_Free(g_groupFiles[i]);
-    g_groupFiles[i] = nullptr;
+    if (!g_streaming.groupFiles[i]) continue;
+    g_streaming.groupFiles[i]->Close();
+    g_streaming.groupFiles[i]->~DiskFile();
+    Heap_Free(g_streaming.groupFiles[i]);
+    g_streaming.groupFiles[i] = nullptr;
   }
 }
 
 // Loads record `index` on the calling thread (the thread lock is held).
 void StreamRecord_Load(uint32_t index) {
-  StreamedTexture& r = g_records[index];
+  StreamedTexture& r = g_streaming.records[index];
   r.state.store(kStreamedLoading, std::memory_order_relaxed);
   DiskFile* own = nullptr;
   DiskFileBase* file = nullptr;
@@ -194,7 +205,7 @@ void StreamRecord_Load(uint32_t index) {
       if (own->Open(kDiskFileRead)) file = own;
     }
   } else if (r.groupIndex >= 0 && uint32_t(r.groupIndex) < kStreamGroupMax) {
-    file = g_groupFiles[r.groupIndex];
+    file = g_streaming.groupFiles[r.groupIndex];
   }
   uint32_t size = 0;
   // Once the file is there the record becomes resident whatever the load
@@ -214,19 +225,19 @@ void StreamRecord_Load(uint32_t index) {
   }
   // The texture stays in the loading state without data; its slot goes
   // with the level.
-  RecursiveLockScope lock(&g_streamLock);
-  if (r.slot >= 0 && r.slot < int32_t(kTextureSlotCount)) g_slotGroup[r.slot] = kTextureGroupFailed;
+  RecursiveLockScope lock(&g_streaming.streamLock);
+  if (r.slot >= 0 && r.slot < int32_t(kTextureSlotCount)) g_streaming.slots[r.slot].group = kTextureGroupFailed;
 }
 
 void StreamThread_Main(void* /*arg*/) {
-  while (g_streamThreadRunning.load(std::memory_order_acquire)) {
-    Semaphore_Signal(&g_idleSem);
-    Semaphore_Wait(&g_requestSem);
-    RecursiveLockScope lock(&g_threadLock);
-    const int32_t request = g_currentRequest.load(std::memory_order_acquire);
-    if (g_streamThreadRunning.load(std::memory_order_acquire) && request >= 0) StreamRecord_Load(uint32_t(request));
+  while (g_streaming.streamThreadRunning.load(std::memory_order_acquire)) {
+    Semaphore_Signal(&g_streaming.idleSem);
+    Semaphore_Wait(&g_streaming.requestSem);
+    RecursiveLockScope lock(&g_streaming.threadLock);
+    const int32_t request = g_streaming.currentRequest.load(std::memory_order_acquire);
+    if (g_streaming.streamThreadRunning.load(std::memory_order_acquire) && request >= 0) StreamRecord_Load(uint32_t(request));
   }
-  Semaphore_Signal(&g_exitSem);
+  Semaphore_Signal(&g_streaming.exitSem);
 }
 
 void StreamRecord_Unload(StreamedTexture& r, uint32_t index) {
@@ -236,27 +247,27 @@ void StreamRecord_Unload(StreamedTexture& r, uint32_t index) {
 }
 
 void StreamRecords_UnloadAll() {
-  const uint32_t n = g_recordCount.load(std::memory_order_relaxed);
+  const uint32_t n = g_streaming.recordCount.load(std::memory_order_relaxed);
   for (uint32_t i = 0; i < n; ++i)
-    if (g_records[i].state.load(std::memory_order_relaxed) != kStreamedNotLoaded) {
+    if (g_streaming.records[i].state.load(std::memory_order_relaxed) != kStreamedNotLoaded) {
       Renderer_Services()->StreamedTexture_Release(i);
-      g_records[i].state.store(kStreamedNotLoaded, std::memory_order_release);
+      g_streaming.records[i].state.store(kStreamedNotLoaded, std::memory_order_release);
     }
 }
 
 // The scan and the choice of one load and one eviction (the update's steps
 // 3 to 9). `allowEvict` is off for the loading pass.
 int32_t StreamRecords_Choose(bool allowEvict) {
-  const uint32_t now = g_frameSource();
-  const uint32_t requestFrame = g_requestFrame.load(std::memory_order_relaxed);
-  const uint32_t n = g_recordCount.load(std::memory_order_relaxed);
+  const uint32_t now = g_streaming.frameSource();
+  const uint32_t requestFrame = g_streaming.requestFrame.load(std::memory_order_relaxed);
+  const uint32_t n = g_streaming.recordCount.load(std::memory_order_relaxed);
   uint64_t sum = 0;
   uint32_t loaded = 0;
   uint32_t b = 0xFFFFFFFFu, c = 0;
   int32_t B = -1, O = -1, W = -1;
   uint32_t oldest = 0;
   for (uint32_t i = 0; i < n; ++i) {
-    const StreamedTexture& r = g_records[i];
+    const StreamedTexture& r = g_streaming.records[i];
     const int32_t state = r.state.load(std::memory_order_acquire);
     const uint32_t cp = StreamRecord_CurrentPriority(r, requestFrame);
     if (state == kStreamedLoaded) {
@@ -279,30 +290,30 @@ int32_t StreamRecords_Choose(bool allowEvict) {
       }
     }
   }
-  g_stats.cancelledUnloads = 0;
+  g_streaming.stats.cancelledUnloads = 0;
   for (uint32_t i = 0; i < n; ++i) {
-    StreamedTexture& r = g_records[i];
+    StreamedTexture& r = g_streaming.records[i];
     const int32_t state = r.state.load(std::memory_order_relaxed);
     if (state < kStreamedCountdown1 || state > kStreamedCountdown3 || r.flag) continue;
     const uint32_t cp = StreamRecord_CurrentPriority(r, requestFrame);
     if (cp > c && (c == 0 || B < 0 || cp > b)) {
       r.state.store(kStreamedLoaded, std::memory_order_relaxed);
-      ++g_stats.cancelledUnloads;
+      ++g_streaming.stats.cancelledUnloads;
     }
   }
   const uint32_t budget = Renderer_Services()->TextureStreaming_Budget();
   const int64_t freeBytes = budget == 0 ? INT64_MAX : int64_t(budget) - int64_t(sum);
   const float fill = budget == 0 ? 0.0f : (freeBytes == 0 ? 1.0f : float(double(sum) / double(budget)));
-  g_stats.loadedCount = loaded;
-  g_stats.loadedSize = sum;
-  g_stats.fill = fill;
-  g_stats.lowestLoadedPriority = B >= 0 ? b : 0;
-  g_stats.highestWaitingPriority = c;
+  g_streaming.stats.loadedCount = loaded;
+  g_streaming.stats.loadedSize = sum;
+  g_streaming.stats.fill = fill;
+  g_streaming.stats.lowestLoadedPriority = B >= 0 ? b : 0;
+  g_streaming.stats.highestWaitingPriority = c;
 
   if (allowEvict) {
     if (O >= 0) {
       if (fill > kStreamFillEvictOld) {
-        g_records[O].state.store(kStreamedCountdown3, std::memory_order_relaxed);
+        g_streaming.records[O].state.store(kStreamedCountdown3, std::memory_order_relaxed);
       } else {
         b = 0;
         B = O;
@@ -311,11 +322,11 @@ int32_t StreamRecords_Choose(bool allowEvict) {
     if (B >= 0) {
       const bool over = loaded > kStreamingMaxLoaded || freeBytes < 0;
       const bool makeRoom = W >= 0 && b < c &&
-                            (loaded == kStreamingMaxLoaded || freeBytes < int64_t(StreamRecord_Size(g_records[W])));
-      if (over || makeRoom) g_records[B].state.store(kStreamedCountdown3, std::memory_order_relaxed);
+                            (loaded == kStreamingMaxLoaded || freeBytes < int64_t(StreamRecord_Size(g_streaming.records[W])));
+      if (over || makeRoom) g_streaming.records[B].state.store(kStreamedCountdown3, std::memory_order_relaxed);
     }
   }
-  if (c > 0 && W >= 0 && loaded < kStreamingMaxLoaded && int64_t(StreamRecord_Size(g_records[W])) < freeBytes)
+  if (c > 0 && W >= 0 && loaded < kStreamingMaxLoaded && int64_t(StreamRecord_Size(g_streaming.records[W])) < freeBytes)
     return W;
   return -1;
 }
@@ -326,8 +337,8 @@ int32_t StreamRecords_Choose(bool allowEvict) {
 
 void TextureStreaming_Init() {
   TextureStreaming_StartThread();
-  RecursiveLockScope lock(&g_streamLock);
-  g_tableReady = false;
+  RecursiveLockScope lock(&g_streaming.streamLock);
+  g_streaming.tableReady = false;
   TextureTable_EnsureReady();
   FileList_Forget();
   Renderer_Services()->BlankTexture_Create();
@@ -337,52 +348,66 @@ void TextureStreaming_Shutdown() {
   TextureStreaming_StopThread();
   TextureStreaming_ResetRecords();
   TextureStreaming_ReleaseAll();
-  RecursiveLockScope lock(&g_streamLock);
-  if (g_tableReady) {
-    AvlMap_Destroy(&g_textureMap);
-    IdBlock_Destruct(&g_slotPool);
-    g_tableReady = false;
+  RecursiveLockScope lock(&g_streaming.streamLock);
+  if (g_streaming.tableReady) {
+    AvlMap_Destroy(&g_streaming.textureMap);
+    IdBlock_Destruct(&g_streaming.slotPool);
+    g_streaming.tableReady = false;
   }
-  g_textureCount = 0;
+  g_streaming.textureCount = 0;
   FileList_Forget();
   Renderer_Services()->BlankTexture_Release();
+}
+
+void TextureStreaming_Reset() {
+  TextureStreaming_Shutdown();
+  RecursiveLockScope lock(&g_streaming.streamLock);
+  g_streaming.currentGroup = kTextureGroupStartup;
+  g_streaming.lastSlotAdded = -1;
+  g_streaming.textureChanged = false;
+  g_streaming.requestFrame.store(0, std::memory_order_relaxed);
+  g_streaming.radius = kTextureStreamingRadius;
+  g_streaming.viewIndex = 0;
+  g_streaming.nextView = 0;
+  g_streaming.viewChanged = false;
+  g_streaming.frameSource = &StreamFrame_FromClock;
 }
 
 int32_t TextureStreaming_AddTexture(const char* name, int32_t group, bool* wasNew) {
   if (wasNew) *wasNew = false;
   if (!name || !name[0]) return -1;
-  RecursiveLockScope lock(&g_streamLock);
+  RecursiveLockScope lock(&g_streaming.streamLock);
   TextureTable_EnsureReady();
-  const int32_t previous = g_currentGroup;
+  const int32_t previous = g_streaming.currentGroup;
   TextureGroup_Switch(group);
   const uint32_t hash = NameHash_ComputeNoExtension(name);
   int32_t slot = -1;
-  if (void** found = AvlMap_Find(&g_textureMap, hash)) {
+  if (void** found = AvlMap_Find(&g_streaming.textureMap, hash)) {
     slot = int32_t(static_cast<TextureMapRecord*>(*found)->slot);
   } else {
     if (wasNew) *wasNew = true;
-    if (g_textureCount < kTextureSlotCount) {
-      slot = IdBlock_Allocate(&g_slotPool);
+    if (g_streaming.textureCount < kTextureSlotCount) {
+      slot = IdBlock_Allocate(&g_streaming.slotPool);
       void* memory = slot >= 0 ? Heap_Alloc(sizeof(TextureMapRecord)) : nullptr;
       if (memory) {
         TextureMapRecord* record = new (memory) TextureMapRecord();
         record->slot = uint32_t(slot);
         record->nameHash = hash;
         String_Assign(&record->name, name);
-        if (AvlMap_Insert(&g_textureMap, hash, record)) {
-          ++g_textureCount;
-          g_textureChanged = true;
-          g_lastSlotAdded = slot;
-          g_slotRecord[slot] = record;
-          g_slotGroup[slot] = 0;
-          g_slotFlags[slot] = 0;
+        if (AvlMap_Insert(&g_streaming.textureMap, hash, record)) {
+          ++g_streaming.textureCount;
+          g_streaming.textureChanged = true;
+          g_streaming.lastSlotAdded = slot;
+          g_streaming.slots[slot].record = record;
+          g_streaming.slots[slot].group = 0;
+          g_streaming.slots[slot].flags = 0;
         } else {
           TextureMapRecord_Free(record);
-          g_slotPool.Release(slot);
+          g_streaming.slotPool.Release(slot);
           slot = -1;
         }
       } else if (slot >= 0) {
-        g_slotPool.Release(slot);
+        g_streaming.slotPool.Release(slot);
         slot = -1;
       }
     }
@@ -393,120 +418,120 @@ int32_t TextureStreaming_AddTexture(const char* name, int32_t group, bool* wasNe
 
 int32_t TextureStreaming_FindSlot(uint32_t nameHash) {
   if (nameHash == 0) return -1;
-  RecursiveLockScope lock(&g_streamLock);
-  if (!g_tableReady) return -1;
-  void** found = AvlMap_Find(&g_textureMap, nameHash);
+  RecursiveLockScope lock(&g_streaming.streamLock);
+  if (!g_streaming.tableReady) return -1;
+  void** found = AvlMap_Find(&g_streaming.textureMap, nameHash);
   return found ? int32_t(static_cast<TextureMapRecord*>(*found)->slot) : -1;
 }
 
 void TextureStreaming_RebuildIndex() {
-  RecursiveLockScope lock(&g_streamLock);
-  if (!g_textureChanged) return;
-  g_textureChanged = false;
-  if (g_tableReady && !AvlMap_IsIterated(&g_textureMap)) AvlMap_FlushRemovals(&g_textureMap);
+  RecursiveLockScope lock(&g_streaming.streamLock);
+  if (!g_streaming.textureChanged) return;
+  g_streaming.textureChanged = false;
+  if (g_streaming.tableReady && !AvlMap_IsIterated(&g_streaming.textureMap)) AvlMap_FlushRemovals(&g_streaming.textureMap);
 }
 
 void TextureStreaming_ReleaseTexture(int32_t slot) {
   if (slot < 0 || slot >= int32_t(kTextureSlotCount)) return;
-  RecursiveLockScope lock(&g_streamLock);
-  TextureMapRecord* record = g_slotRecord[slot];
+  RecursiveLockScope lock(&g_streaming.streamLock);
+  TextureMapRecord* record = g_streaming.slots[slot].record;
   if (!record) return;
   Renderer_Services()->GpuTexture_ReleaseRef(slot);
-  g_slotGroup[slot] = kTextureGroupFree;
-  g_slotRecord[slot] = nullptr;
-  AvlMap_Remove(&g_textureMap, record->nameHash);
+  g_streaming.slots[slot].group = kTextureGroupFree;
+  g_streaming.slots[slot].record = nullptr;
+  AvlMap_Remove(&g_streaming.textureMap, record->nameHash);
   TextureMapRecord_Free(record);
-  g_slotPool.Release(slot);
-  --g_textureCount;
-  if (g_lastSlotAdded == slot) g_lastSlotAdded = -1;
+  g_streaming.slotPool.Release(slot);
+  --g_streaming.textureCount;
+  if (g_streaming.lastSlotAdded == slot) g_streaming.lastSlotAdded = -1;
 }
 
 void TextureStreaming_ReleaseGroup(int32_t group) {
-  RecursiveLockScope lock(&g_streamLock);
+  RecursiveLockScope lock(&g_streaming.streamLock);
   for (int32_t s = 0; s < int32_t(kTextureSlotCount); ++s)
-    if (g_slotRecord[s] && g_slotGroup[s] == group) TextureStreaming_ReleaseTexture(s);
+    if (g_streaming.slots[s].record && g_streaming.slots[s].group == group) TextureStreaming_ReleaseTexture(s);
   FileList_Forget();
 }
 
 void TextureStreaming_ReleaseLevel() {
   TextureStreaming_ResetRecords();
-  RecursiveLockScope lock(&g_streamLock);
+  RecursiveLockScope lock(&g_streaming.streamLock);
   for (int32_t s = 0; s < int32_t(kTextureSlotCount); ++s) {
-    const int32_t g = g_slotGroup[s];
-    if (g_slotRecord[s] && (g == 0 || g == kTextureGroupFailed || g > 1)) TextureStreaming_ReleaseTexture(s);
+    const int32_t g = g_streaming.slots[s].group;
+    if (g_streaming.slots[s].record && (g == 0 || g == kTextureGroupFailed || g > 1)) TextureStreaming_ReleaseTexture(s);
   }
   FileList_Forget();
 }
 
 void TextureStreaming_ReleaseAll() {
-  RecursiveLockScope lock(&g_streamLock);
+  RecursiveLockScope lock(&g_streaming.streamLock);
   for (int32_t s = 0; s < int32_t(kTextureSlotCount); ++s) TextureStreaming_ReleaseTexture(s);
   FileList_Forget();
 }
 
-uint32_t TextureStreaming_TextureCount() { return g_textureCount; }
-int32_t TextureStreaming_CurrentGroup() { return g_currentGroup; }
+uint32_t TextureStreaming_TextureCount() { return g_streaming.textureCount; }
+int32_t TextureStreaming_CurrentGroup() { return g_streaming.currentGroup; }
 
 void TextureStreaming_SetCurrentGroup(int32_t group) {
-  RecursiveLockScope lock(&g_streamLock);
+  RecursiveLockScope lock(&g_streaming.streamLock);
   TextureGroup_Switch(group);
 }
 
 int32_t TextureStreaming_SlotGroup(int32_t slot) {
-  return slot >= 0 && slot < int32_t(kTextureSlotCount) ? g_slotGroup[slot] : kTextureGroupFree;
+  return slot >= 0 && slot < int32_t(kTextureSlotCount) ? g_streaming.slots[slot].group : kTextureGroupFree;
 }
 
 void TextureStreaming_SetSlotGroup(int32_t slot, int32_t group) {
   if (slot < 0 || slot >= int32_t(kTextureSlotCount)) return;
-  RecursiveLockScope lock(&g_streamLock);
-  if (g_slotRecord[slot]) g_slotGroup[slot] = group;
+  RecursiveLockScope lock(&g_streaming.streamLock);
+  if (g_streaming.slots[slot].record) g_streaming.slots[slot].group = group;
 }
 
 uint32_t TextureStreaming_SlotFlags(int32_t slot) {
-  return slot >= 0 && slot < int32_t(kTextureSlotCount) ? g_slotFlags[slot] : 0;
+  return slot >= 0 && slot < int32_t(kTextureSlotCount) ? g_streaming.slots[slot].flags : 0;
 }
 
 void TextureStreaming_OrSlotFlags(int32_t slot, uint32_t flags) {
   if (slot < 0 || slot >= int32_t(kTextureSlotCount)) return;
-  RecursiveLockScope lock(&g_streamLock);
-  g_slotFlags[slot] |= flags;
+  RecursiveLockScope lock(&g_streaming.streamLock);
+  g_streaming.slots[slot].flags |= flags;
 }
 
 void TextureStreaming_SetFileTextureCount(uint32_t count) {
-  RecursiveLockScope lock(&g_streamLock);
+  RecursiveLockScope lock(&g_streaming.streamLock);
   FileList_Forget();
   if (count == 0) return;
-  g_fileList = static_cast<int32_t*>(Heap_AllocArray(sizeof(int32_t), count));
-  if (!g_fileList) return;
-  for (uint32_t i = 0; i < count; ++i) g_fileList[i] = -1;
-  g_fileListCount = count;
+  g_streaming.fileList = static_cast<int32_t*>(Heap_AllocArray(sizeof(int32_t), count));
+  if (!g_streaming.fileList) return;
+  for (uint32_t i = 0; i < count; ++i) g_streaming.fileList[i] = -1;
+  g_streaming.fileListCount = count;
 }
 
-uint32_t TextureStreaming_FileTextureCount() { return g_fileListCount; }
+uint32_t TextureStreaming_FileTextureCount() { return g_streaming.fileListCount; }
 
 int32_t TextureStreaming_FileTextureSlot(uint32_t index) {
-  RecursiveLockScope lock(&g_streamLock);
-  return index < g_fileListCount ? g_fileList[index] : -1;
+  RecursiveLockScope lock(&g_streaming.streamLock);
+  return index < g_streaming.fileListCount ? g_streaming.fileList[index] : -1;
 }
 
 bool TextureStreaming_LoadFileInGroup(const char* path, int32_t group) {
   int32_t previous;
   {
-    RecursiveLockScope lock(&g_streamLock);
-    previous = g_currentGroup;
+    RecursiveLockScope lock(&g_streaming.streamLock);
+    previous = g_streaming.currentGroup;
     TextureGroup_Switch(group);
   }
   const bool ok = Resource_LoadFile(path);
-  RecursiveLockScope lock(&g_streamLock);
+  RecursiveLockScope lock(&g_streaming.streamLock);
   TextureGroup_Switch(previous);
   return ok;
 }
 
 void TextureStreaming_SetView(uint32_t viewIndex) {
-  RecursiveLockScope lock(&g_streamLock);
-  if (viewIndex == g_viewIndex) return;
-  g_nextView = viewIndex;
-  g_viewChanged = true;
+  RecursiveLockScope lock(&g_streaming.streamLock);
+  if (viewIndex == g_streaming.viewIndex) return;
+  g_streaming.nextView = viewIndex;
+  g_streaming.viewChanged = true;
 }
 
 // ---- Requests -----------------------------------------------------------------
@@ -535,17 +560,17 @@ void ModelInstance_UpdateTextureStreaming(uint32_t instanceIndex) {
   StreamingInstance inst{};
   StreamingView view{};
   if (!svc->DrawnInstance_Get(instanceIndex, &inst) || !inst.hasStreamedTextures) return;
-  if (!svc->View_Get(g_viewIndex, &view)) return;
-  const uint32_t p = TextureStreaming_InstancePriority(view, inst, g_radius);
+  if (!svc->View_Get(g_streaming.viewIndex, &view)) return;
+  const uint32_t p = TextureStreaming_InstancePriority(view, inst, g_streaming.radius);
   if (p != 0) svc->ModelInstance_RequestTextures(instanceIndex, p);
 }
 
 void TextureStreaming_RequestSlot(int32_t slot, uint32_t priority) {
   if (slot < 0 || slot >= int32_t(kTextureSlotCount)) return;
-  const int16_t index = g_slotToRecord[slot];
-  if (index < 0 || uint32_t(index) >= g_recordCount.load(std::memory_order_relaxed)) return;
-  StreamedTexture& r = g_records[index];
-  const uint32_t frame = g_requestFrame.load(std::memory_order_relaxed);
+  const int16_t index = g_streaming.slots[slot].streamRecord;
+  if (index < 0 || uint32_t(index) >= g_streaming.recordCount.load(std::memory_order_relaxed)) return;
+  StreamedTexture& r = g_streaming.records[index];
+  const uint32_t frame = g_streaming.requestFrame.load(std::memory_order_relaxed);
   if (r.requestFrame.load(std::memory_order_relaxed) == frame) {
     if (priority > r.priority.load(std::memory_order_relaxed)) r.priority.store(priority, std::memory_order_relaxed);
   } else {
@@ -569,10 +594,10 @@ void TextureStreaming_CollectRequests() {
   for (uint32_t i = 0; i < n; ++i) ModelInstance_UpdateTextureStreaming(i);
   svc->EntityManager_PendingTextureUpdate();
   StreamingView view{};
-  const bool haveView = svc->View_Get(g_viewIndex, &view);
-  if (g_viewIndex != 0) {
-    g_nextView = 0;
-    g_viewChanged = true;
+  const bool haveView = svc->View_Get(g_streaming.viewIndex, &view);
+  if (g_streaming.viewIndex != 0) {
+    g_streaming.nextView = 0;
+    g_streaming.viewChanged = true;
   }
   if (haveView) {
     float lo[3], hi[3];
@@ -586,25 +611,25 @@ void TextureStreaming_CollectRequests() {
 }
 
 void TextureStreaming_SetRadius(float radius) {
-  RecursiveLockScope lock(&g_streamLock);
-  g_radius = radius;
+  RecursiveLockScope lock(&g_streaming.streamLock);
+  g_streaming.radius = radius;
 }
 
 // ---- Per frame ------------------------------------------------------------------
 
 void TextureStreaming_BeginFrame() {
   {
-    RecursiveLockScope lock(&g_streamLock);
-    if (g_viewChanged) {
-      g_viewIndex = g_nextView;
-      g_viewChanged = false;
+    RecursiveLockScope lock(&g_streaming.streamLock);
+    if (g_streaming.viewChanged) {
+      g_streaming.viewIndex = g_streaming.nextView;
+      g_streaming.viewChanged = false;
     }
-    const uint32_t n = g_recordCount.load(std::memory_order_relaxed);
-    for (uint32_t i = 0; i < kTextureSlotCount; ++i) g_slotToRecord[i] = -1;
+    const uint32_t n = g_streaming.recordCount.load(std::memory_order_relaxed);
+    for (uint32_t i = 0; i < kTextureSlotCount; ++i) g_streaming.slots[i].streamRecord = -1;
     for (uint32_t i = 0; i < n; ++i) {
-      StreamedTexture& r = g_records[i];
-      if (r.slot < 0) r.slot = g_tableReady ? TextureStreaming_FindSlot(r.nameHash) : -1;
-      if (r.slot >= 0 && r.slot < int32_t(kTextureSlotCount)) g_slotToRecord[r.slot] = int16_t(i);
+      StreamedTexture& r = g_streaming.records[i];
+      if (r.slot < 0) r.slot = g_streaming.tableReady ? TextureStreaming_FindSlot(r.nameHash) : -1;
+      if (r.slot >= 0 && r.slot < int32_t(kTextureSlotCount)) g_streaming.slots[r.slot].streamRecord = int16_t(i);
       switch (r.state.load(std::memory_order_relaxed)) {
         case kStreamedCountdown1:
           StreamRecord_Unload(r, i);
@@ -620,49 +645,49 @@ void TextureStreaming_BeginFrame() {
       }
     }
   }
-  TaskSystem_Submit(&g_updateJob);
-  g_jobSubmitted = true;
+  TaskSystem_Submit(&g_streaming.updateJob);
+  g_streaming.jobSubmitted = true;
 }
 
 void TextureStreaming_EndFrame() {
-  if (!g_jobSubmitted) {
+  if (!g_streaming.jobSubmitted) {
     TextureStreaming_Update();
     return;
   }
-  Job_Wait(&g_updateJob);
-  g_jobSubmitted = false;
+  Job_Wait(&g_streaming.updateJob);
+  g_streaming.jobSubmitted = false;
 }
 
 void TextureStreaming_Update() {
-  RecursiveLockScope lock(&g_streamLock);
+  RecursiveLockScope lock(&g_streaming.streamLock);
   StreamSemaphores_Create();
-  if (!g_started && g_recordCount.load(std::memory_order_relaxed) > 0) {
+  if (!g_streaming.started && g_streaming.recordCount.load(std::memory_order_relaxed) > 0) {
     StreamGroups_OpenFiles();
-    g_started = true;
+    g_streaming.started = true;
   }
-  if (!Semaphore_TryWait(&g_idleSem)) {
-    g_requestFrame.store(g_frameSource(), std::memory_order_relaxed);
+  if (!Semaphore_TryWait(&g_streaming.idleSem)) {
+    g_streaming.requestFrame.store(g_streaming.frameSource(), std::memory_order_relaxed);
     return;
   }
   Renderer_Services()->InstancedScenery_RequestTextures();
   TextureStreaming_CollectRequests();
   const int32_t chosen = StreamRecords_Choose(true);
-  g_currentRequest.store(chosen, std::memory_order_release);
-  Semaphore_Signal(chosen >= 0 ? &g_requestSem : &g_idleSem);
-  g_requestFrame.store(g_frameSource(), std::memory_order_relaxed);
+  g_streaming.currentRequest.store(chosen, std::memory_order_release);
+  Semaphore_Signal(chosen >= 0 ? &g_streaming.requestSem : &g_streaming.idleSem);
+  g_streaming.requestFrame.store(g_streaming.frameSource(), std::memory_order_relaxed);
 }
 
 uint32_t TextureStreaming_UpdateNow() {
-  RecursiveLockScope threadLock(&g_threadLock);
-  RecursiveLockScope lock(&g_streamLock);
-  if (!g_started && g_recordCount.load(std::memory_order_relaxed) > 0) {
+  RecursiveLockScope threadLock(&g_streaming.threadLock);
+  RecursiveLockScope lock(&g_streaming.streamLock);
+  if (!g_streaming.started && g_streaming.recordCount.load(std::memory_order_relaxed) > 0) {
     StreamGroups_OpenFiles();
-    g_started = true;
+    g_streaming.started = true;
   }
   const int32_t chosen = StreamRecords_Choose(false);
   if (chosen < 0) return 0;
   StreamRecord_Load(uint32_t(chosen));
-  return g_stats.highestWaitingPriority;
+  return g_streaming.stats.highestWaitingPriority;
 }
 
 // ---- Streamed records -------------------------------------------------------------
@@ -679,16 +704,16 @@ bool TextureList_ReadChunk(const ChunkHeader& header, ChunkReader* s, int32_t gr
   for (uint32_t i = 0; i < n; ++i) {
     ChunkReader_ReadString(s, name, sizeof name);
     if (s->state == kChunkFailed) return false;
-    RecursiveLockScope lock(&g_streamLock);
+    RecursiveLockScope lock(&g_streaming.streamLock);
     const int32_t slot = TextureStreaming_AddTexture(name, group);
-    if (i < g_fileListCount) g_fileList[i] = slot;
+    if (i < g_streaming.fileListCount) g_streaming.fileList[i] = slot;
   }
   return true;
 }
 
 bool StreamedTextures_ReadChunk(const ChunkHeader& header, ChunkReader* s) {
-  RecursiveLockScope lock(&g_streamLock);
-  if (g_started) {
+  RecursiveLockScope lock(&g_streaming.streamLock);
+  if (g_streaming.started) {
     Console_PrintfNarrow("Streamed texture chunk: streaming has started; refused");
     return false;
   }
@@ -708,10 +733,10 @@ bool StreamedTextures_ReadChunk(const ChunkHeader& header, ChunkReader* s) {
     if (s->state == kChunkFailed) return false;
     if (file >= 0) ResFile_MatchFolderPrefix(file, name);
     groupMap[g] = -1;
-    for (uint32_t k = 0; k < g_groupCount; ++k)
-      if (String_EqualsNoCaseText(&g_groupNames[k], name)) groupMap[g] = int32_t(k);
-    if (groupMap[g] < 0 && g_groupCount < kStreamGroupMax && String_Assign(&g_groupNames[g_groupCount], name))
-      groupMap[g] = int32_t(g_groupCount++);
+    for (uint32_t k = 0; k < g_streaming.groupCount; ++k)
+      if (String_EqualsNoCaseText(&g_streaming.groupNames[k], name)) groupMap[g] = int32_t(k);
+    if (groupMap[g] < 0 && g_streaming.groupCount < kStreamGroupMax && String_Assign(&g_streaming.groupNames[g_streaming.groupCount], name))
+      groupMap[g] = int32_t(g_streaming.groupCount++);
   }
   const uint32_t recordBytes = 12 + (v >= 1 ? 4 : 0) + (v >= 2 ? 4 : 0) + (v >= 3 ? 4 : 0) + (v >= 4 ? 5 : 0);
   if (count > ChunkReader_BytesLeft(s) / recordBytes) {
@@ -729,14 +754,14 @@ bool StreamedTextures_ReadChunk(const ChunkHeader& header, ChunkReader* s) {
     if (!ok) return false;
     int32_t group = int32_t(w[4]);
     if (group >= 0 && uint32_t(group) < groups) group = groupMap[group];
-    if (group != kStreamGroupOwnFile && (group < 0 || uint32_t(group) >= g_groupCount)) continue;
-    const uint32_t index = g_recordCount.load(std::memory_order_relaxed);
+    if (group != kStreamGroupOwnFile && (group < 0 || uint32_t(group) >= g_streaming.groupCount)) continue;
+    const uint32_t index = g_streaming.recordCount.load(std::memory_order_relaxed);
     if (index >= kStreamedTextureMax) {
       Console_PrintfNarrow("Streamed texture chunk: more than %u streamed textures; the rest is refused",
                            kStreamedTextureMax);
       return false;
     }
-    StreamedTexture& r = g_records[index];
+    StreamedTexture& r = g_streaming.records[index];
     r.nameHash = w[0];
     r.offset = w[1];
     r.dataSize = w[2];
@@ -751,7 +776,7 @@ bool StreamedTextures_ReadChunk(const ChunkHeader& header, ChunkReader* s) {
     r.loadedSize.store(0, std::memory_order_relaxed);
     r.state.store(kStreamedNotLoaded, std::memory_order_relaxed);
     r.spare = -1;
-    g_recordCount.store(index + 1, std::memory_order_release);
+    g_streaming.recordCount.store(index + 1, std::memory_order_release);
   }
   return true;
 }
@@ -759,74 +784,74 @@ bool StreamedTextures_ReadChunk(const ChunkHeader& header, ChunkReader* s) {
 void TextureStreaming_ResetRecords() {
   // Waits for a load in progress to end and keeps the thread out until the
   // group files it reads from are closed.
-  RecursiveLockScope threadLock(&g_threadLock);
-  RecursiveLockScope lock(&g_streamLock);
+  RecursiveLockScope threadLock(&g_streaming.threadLock);
+  RecursiveLockScope lock(&g_streaming.streamLock);
   StreamRecords_UnloadAll();
-  g_recordCount.store(0, std::memory_order_release);
-  g_currentRequest.store(-1, std::memory_order_release);
-  g_stats = TextureStreamingStats{};
-  for (uint32_t i = 0; i < kTextureSlotCount; ++i) g_slotToRecord[i] = -1;
+  g_streaming.recordCount.store(0, std::memory_order_release);
+  g_streaming.currentRequest.store(-1, std::memory_order_release);
+  g_streaming.stats = TextureStreamingStats{};
+  for (uint32_t i = 0; i < kTextureSlotCount; ++i) g_streaming.slots[i].streamRecord = -1;
   StreamGroups_CloseFiles();
-  for (uint32_t i = 0; i < kStreamGroupMax; ++i) String_Free(&g_groupNames[i]);
-  g_groupCount = 0;
-  g_started = false;
+  for (uint32_t i = 0; i < kStreamGroupMax; ++i) String_Free(&g_streaming.groupNames[i]);
+  g_streaming.groupCount = 0;
+  g_streaming.started = false;
 }
 
-uint32_t StreamedTexture_Count() { return g_recordCount.load(std::memory_order_acquire); }
+uint32_t StreamedTexture_Count() { return g_streaming.recordCount.load(std::memory_order_acquire); }
 StreamedTexture* StreamedTexture_Get(uint32_t index) {
-  return index < StreamedTexture_Count() ? &g_records[index] : nullptr;
+  return index < StreamedTexture_Count() ? &g_streaming.records[index] : nullptr;
 }
-uint32_t StreamGroup_Count() { return g_groupCount; }
-const char* StreamGroup_Name(uint32_t index) { return index < g_groupCount ? String_Text(&g_groupNames[index]) : ""; }
-bool TextureStreaming_Started() { return g_started; }
-const TextureStreamingStats& TextureStreaming_Stats() { return g_stats; }
-int32_t TextureStreaming_CurrentRequest() { return g_currentRequest.load(std::memory_order_acquire); }
+uint32_t StreamGroup_Count() { return g_streaming.groupCount; }
+const char* StreamGroup_Name(uint32_t index) { return index < g_streaming.groupCount ? String_Text(&g_streaming.groupNames[index]) : ""; }
+bool TextureStreaming_Started() { return g_streaming.started; }
+const TextureStreamingStats& TextureStreaming_Stats() { return g_streaming.stats; }
+int32_t TextureStreaming_CurrentRequest() { return g_streaming.currentRequest.load(std::memory_order_acquire); }
 
 // ---- The thread ---------------------------------------------------------------------
 
 void TextureStreaming_StartThread() {
-  if (g_streamThreadRunning.load()) return;
+  if (g_streaming.streamThreadRunning.load()) return;
   StreamSemaphores_Destroy();
-  Semaphore_Construct(&g_requestSem, 0);
-  Semaphore_Construct(&g_idleSem, 0);  // the thread signals when it waits
-  Semaphore_Construct(&g_exitSem, 0);
-  g_semaphoresReady = true;
-  g_streamThreadRunning.store(true, std::memory_order_release);
+  Semaphore_Construct(&g_streaming.requestSem, 0);
+  Semaphore_Construct(&g_streaming.idleSem, 0);  // the thread signals when it waits
+  Semaphore_Construct(&g_streaming.exitSem, 0);
+  g_streaming.semaphoresReady = true;
+  g_streaming.streamThreadRunning.store(true, std::memory_order_release);
   Thread_StartNamed("TextureStreamingThread", &StreamThread_Main, nullptr);
 }
 
 void TextureStreaming_StopThread() {
-  if (g_jobSubmitted) {
-    Job_Wait(&g_updateJob);
-    g_jobSubmitted = false;
+  if (g_streaming.jobSubmitted) {
+    Job_Wait(&g_streaming.updateJob);
+    g_streaming.jobSubmitted = false;
   }
-  if (g_streamThreadRunning.load()) {
-    g_currentRequest.store(-1, std::memory_order_release);
-    g_streamThreadRunning.store(false, std::memory_order_release);
-    Semaphore_Signal(&g_requestSem);
-    Semaphore_Wait(&g_exitSem);
+  if (g_streaming.streamThreadRunning.load()) {
+    g_streaming.currentRequest.store(-1, std::memory_order_release);
+    g_streaming.streamThreadRunning.store(false, std::memory_order_release);
+    Semaphore_Signal(&g_streaming.requestSem);
+    Semaphore_Wait(&g_streaming.exitSem);
   }
   {
-    RecursiveLockScope lock(&g_streamLock);
+    RecursiveLockScope lock(&g_streaming.streamLock);
     StreamRecords_UnloadAll();
   }
   StreamSemaphores_Destroy();
 }
 
-bool TextureStreaming_ThreadRunning() { return g_streamThreadRunning.load(std::memory_order_acquire); }
+bool TextureStreaming_ThreadRunning() { return g_streaming.streamThreadRunning.load(std::memory_order_acquire); }
 
 void TextureStreaming_SetFrameCounterSource(uint32_t (*source)()) {
-  g_frameSource = source ? source : &StreamFrame_FromClock;
+  g_streaming.frameSource = source ? source : &StreamFrame_FromClock;
 }
 
 bool TextureStreaming_ServeRequestInline() {
-  if (g_streamThreadRunning.load() || !g_semaphoresReady) return false;
-  if (!Semaphore_TryWait(&g_requestSem)) return false;
+  if (g_streaming.streamThreadRunning.load() || !g_streaming.semaphoresReady) return false;
+  if (!Semaphore_TryWait(&g_streaming.requestSem)) return false;
   {
-    RecursiveLockScope lock(&g_threadLock);
-    const int32_t request = g_currentRequest.load(std::memory_order_acquire);
+    RecursiveLockScope lock(&g_streaming.threadLock);
+    const int32_t request = g_streaming.currentRequest.load(std::memory_order_acquire);
     if (request >= 0) StreamRecord_Load(uint32_t(request));
   }
-  Semaphore_Signal(&g_idleSem);
+  Semaphore_Signal(&g_streaming.idleSem);
   return true;
 }

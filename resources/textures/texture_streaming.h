@@ -81,6 +81,10 @@ struct TextureStreamingStats {
 // ---- The texture table ----
 void TextureStreaming_Init();
 void TextureStreaming_Shutdown();
+// Shutdown, then every setting back to its start-up value: the current
+// group, the view, the radius, the request frame and the frame counter
+// source (tests call it in place of resetting each by hand).
+void TextureStreaming_Reset();
 // Slot of the name (registered when new, in `group`), or -1 for an empty
 // name or a full table; *wasNew tells whether the name was new.
 int32_t TextureStreaming_AddTexture(const char* name, int32_t group, bool* wasNew = nullptr);
