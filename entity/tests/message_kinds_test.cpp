@@ -167,7 +167,9 @@ TEST_F(MessageKindsTest, EveryKindIsARowOfTheTableAndEveryRowHasItsKind) {
     }
   }
   for (uint32_t id = 0; id < 32768; ++id) {
-    if (MessageTypes_Find(id)) EXPECT_EQ(named.count(id), 1u) << "table type " << id << " has no kind";
+    if (MessageTypes_Find(id)) {
+      EXPECT_EQ(named.count(id), 1u) << "table type " << id << " has no kind";
+    }
   }
   EXPECT_EQ(named.size(), kMessageTypesEngineCount);
 }
