@@ -396,6 +396,23 @@ TEST_F(LoaderTest, LoadingPageRunsThroughCloseToFinished) {
   Loader_CloseLoadingPages();
 }
 
+// The scoped install the tests use: each guard puts back what it found, the
+// inner one first, so the seam ends as the test found it.
+TEST_F(LoaderTest, ScopedInstallsPutBackWhatTheyFound) {
+  LoaderServices* before = Loader_Services();
+  PageDouble outer, inner;
+  {
+    ScopedInstall<LoaderServices> first{&Loader_Services, &Loader_SetServices, &outer};
+    EXPECT_EQ(Loader_Services(), &outer);
+    {
+      ScopedInstall<LoaderServices> second{&Loader_Services, &Loader_SetServices, &inner};
+      EXPECT_EQ(Loader_Services(), &inner);
+    }
+    EXPECT_EQ(Loader_Services(), &outer);
+  }
+  EXPECT_EQ(Loader_Services(), before);
+}
+
 void CountDestroy(void* object) { ++*static_cast<int*>(object); }
 
 TEST_F(LoaderTest, ReleasingAContextFreesWhatOnlyItHeld) {
