@@ -26,6 +26,8 @@ class GameWeaponService : public WeaponService {
   bool Weapon_Create(WeaponHolder* holder, uint32_t key) override;
   void WeaponDef_SetAmmunition(WeaponHolder* holder, uint32_t key, int32_t ammunition) override;
   void WeaponSlot_AddItem(WeaponHolder* holder, uint32_t slot, uint32_t id, int32_t count) override;
+  bool WeaponSlot_TakePickup(WeaponHolder* holder, uint32_t slot, uint32_t kind, uint32_t key, int32_t count,
+                             bool forced) override;
   uint32_t WeaponSlot_FindItemIdByClass(WeaponHolder* holder, uint32_t slot, uint32_t flags) override;
   uint32_t WeaponSlot_FirstItem(WeaponHolder* holder, uint32_t slot) override;
   uint32_t WeaponSlot_CurrentItem(WeaponHolder* holder, uint32_t slot) override;
