@@ -765,12 +765,12 @@ void SampleGameObjects(ChunkBuilder& b) {
   prop.entity.physical.position[2] = 3.0f;
   prop.surfaceB = 1;
   TableChunkWriter_Entity(b, 0, 7500, 7, GamePhysicsObjectWriter_Record(prop));
-  // Pickups: an ammunition pickup for the player's rifle beside the prop,
+  // Pickups: an ammunition pickup (ten rifle rounds) beside the prop,
   // with its definition in the pickup category.
   GamePickupWriterDefinition ammo;
   ammo.key = NameHash_Compute("SampleAmmo");
   ammo.kind = 2;
-  ammo.ammoKey = NameHash_Compute("kar98");
+  ammo.ammoKey = NameHash_Compute("kar98 rounds");  // the rifle's ammunition
   ammo.quantity = 10;
   BlueprintWriter_WriteChunk(b, 3, true, {GamePickupWriter_Definitions({ammo})});
   GamePickupWriterRecord pickup;

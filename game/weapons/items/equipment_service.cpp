@@ -105,8 +105,9 @@ void GameWeaponService::WeaponDef_SetAmmunition(WeaponHolder* holder, uint32_t k
   else def->ammo = uint32_t(ammunition);
 }
 
-// Kind 2 is ammunition for the weapon `key`: its rounds go to the reserve of
-// that weapon's ammunition (up to the maximum; refused when nothing fits).
+// Kind 2 is ammunition: `key` names it (or a weapon of the slot, whose
+// ammunition it is); its rounds go to the holder's reserve of it, up to the
+// maximum (refused when nothing fits).
 // Kinds 1 (a weapon) and 3 (an item) give the slot the item with the count.
 bool GameWeaponService::WeaponSlot_TakePickup(WeaponHolder* holder, uint32_t slot, uint32_t kind, uint32_t key,
                                               int32_t count, bool forced) {
