@@ -1,42 +1,67 @@
 #!/usr/bin/env bash
 # End-to-end runs of the level's flow: the program ($1) on the sample game
 # root made by the sample-data generator ($2).
-# - Play to the end and on: the player's checkpoint request waits, saying
-#   once that a vehicle seat is occupied (the sample level's riders); the
-#   level is won (the skip-level cheat: the crates and the exit trigger are
-#   not in the sample level yet), the profile's slot is written, and the
-#   campaign's next level ("Village") loads, its behaviour trees without a
-#   refusal, and plays. Run twice, the output (the wind's drawn speeds
+# - Play to the end and on, by the keys alone: the player walks the yard
+#   (A, W, D, S), takes its three crates ("Gather the crates" counts 1, 2,
+#   3), passes the checkpoint trigger halfway (the save waits, saying once
+#   that a vehicle seat is occupied: the sample level's riders) and leaves
+#   by the exit trigger, which the gathered crates switched on; "Leave the
+#   yard" completes and the level is won, the profile's slot is written, and
+#   the campaign's next level ("Village") loads, its behaviour trees without
+#   a refusal, and plays. Run twice, the output (the wind's drawn speeds
 #   included) is the same line for line: fixed-step runs draw the same
 #   random numbers.
-# - Restart: after "Core.Restart" the level's triggers fire again, the
-#   player's body is bound again (no chunk refused) and the left stick
-#   moves it.
+# - Restart: after "Core.Restart" the level's triggers fire again, the lift
+#   travels again, the player's body is bound again (no chunk refused) and
+#   the left stick moves it.
 # - Checkpoint (a root without the riders, so the save is allowed): walk,
 #   save, walk on, kill a soldier (the test hook), load (the console loads
 #   it where the soldiers would kill the player): the player stands where
 #   the checkpoint was taken, the stick moves its body again and the soldier
-#   is back.
+#   is back. Then the same walk as the play's: the checkpoint trigger saves
+#   after the first crate, the second is taken, and the load counts one
+#   crate again.
 # - Crates: the player takes the yard's three crates by walking over them,
-#   and each counts once.
+#   and each counts once; the spawn point's crates count too.
+# - Ammunition: the pickup beside the prop fills the rifle's reserve.
 set -u
 exe="$1"
 gen="$2"
 source "$(dirname "$0")/sample_run_support.sh" playthrough
 slot="$QUILLFEN_USER_ROOT/LocalAppData/instance_$QUILLFEN_INSTANCE/Quillfen DAZ/PC_ProfileSaves/slot0.sav"
+# The walk of the yard: the first crate, the checkpoint, the second and
+# third crates, the exit (frames count from 1; the level plays from about
+# frame 555).
+cat >"$work/walk_yard.txt" <<'KEYS'
+560 key down 65
+585 key up 65
+590 key down 87
+690 key up 87
+695 key down 68
+705 key up 68
+710 key down 87
+740 key up 87
+745 key down 68
+775 key up 68
+780 key down 83
+810 key up 83
+815 key down 68
+860 key up 68
+KEYS
 {
-  printf 'Core.TraceGameFlow 1\nEntities.TraceWind 1\nCorvane.TraceContactEffects 1\n'
+  printf 'Core.TraceGameFlow 1\nEntities.TraceWind 1\nCorvane.TraceContactEffects 1\nCorvane.TraceTriggers 1\n'
   wait_lines 400 "start-up waits"
   printf 'Core.StartGame Sample\\Sample\n'
   wait_lines 150 "the level loads and plays"
-  printf 'Corvane.Checkpoint.Save\n'
-  wait_lines 20 "the save waits for the riders"
-  printf 'Corvane.Cheat.SkipLevel\n'
-  wait_lines 400 "the next level loads and plays"
+  for i in $(seq 1 14); do
+    printf 'Objective.GetText 0\n'
+    wait_lines 19 "the player walks the yard"
+  done
+  wait_lines 450 "the level ends, the next level loads and plays"
 } >"$work/play.txt"
 for run in 1 2; do
   rm -f "$slot"
-  "$exe" -novid -fixedstep -frames=1000 -exec="$work/play.txt" >"$work/play$run" 2>&1
+  "$exe" -novid -fixedstep -frames=1300 -exec="$work/play.txt" -input="$work/walk_yard.txt" >"$work/play$run" 2>&1
   [ $? -eq 0 ] || { echo "FAIL: play run $run exit code"; cat "$work/play$run"; fail=1; }
   [ -s "$slot" ] || { echo "FAIL: run $run wrote no profile slot"; fail=1; }
 done
@@ -44,6 +69,16 @@ out="$work/play1"
 [ "$(sed '/Game flow: state 11/q' "$out" | grep -c 'Checkpoint: the save waits until it is allowed: a vehicle seat is occupied')" -eq 1 ] ||
   { echo "FAIL: the waiting save did not say why, once"; grep Checkpoint "$out"; fail=1; }
 need "Game flow: loading Envs/Sample" "$out" "the sample level was not loaded"
+# The objective counts each crate once, the checkpoint trigger and then the
+# exit fire, and nothing but the walk ends the level.
+counts=$(grep '^Gather the crates' "$out" | uniq | tr '\n' ';')
+[ "$counts" = "Gather the crates (0 / 3);Gather the crates (1 / 3);Gather the crates (2 / 3);Gather the crates (3 / 3);" ] ||
+  { echo "FAIL: the objective counted '$counts'"; fail=1; }
+[ "$(sed '/Game flow: state 11/q' "$out" | grep -c 'Corvane.TraceTriggers: volume trigger 8321 fires')" -eq 1 ] ||
+  { echo "FAIL: the checkpoint trigger did not fire once in the yard"; fail=1; }
+sed -n '/^Gather the crates (3 \/ 3)/,/Game flow: state 11/p' "$out" | grep -q 'Corvane.TraceTriggers: volume trigger 8320 fires' ||
+  { echo "FAIL: the exit trigger did not end the level"; fail=1; }
+if grep -q 'Corvane.Cheat' "$work/play.txt"; then echo "FAIL: the play uses a cheat"; fail=1; fi
 need "Game flow: state 11" "$out" "the level did not end"
 need "Game flow: mode 2 (level transition)" "$out" "the won level did not go on"
 need 'Game flow: loading envs\\Village\\Village.pc' "$out" "the next level was not loaded"
@@ -67,7 +102,7 @@ cmp -s <(unmeasured "$work/play1") <(unmeasured "$work/play2") ||
 # The left stick held forward from frame 700 to 760, after the restart.
 {
   wait_lines 400 "start-up waits"
-  printf 'Corvane.TraceTriggers 1\n'
+  printf 'Corvane.TraceTriggers 1\nCorvane.TraceLifts 1\n'
   printf 'Core.StartGame Sample\\Sample\n'
   wait_lines 150 "the level plays"
   printf 'Core.Restart\n'
@@ -86,6 +121,12 @@ for guid in 7860 7861 7874; do
   n=$(grep -c "Corvane.TraceTriggers: [a-z]* trigger $guid " "$work/restart")
   [ "$n" -eq 2 ] || { echo "FAIL: trigger $guid fired $n times, not once before and once after the restart"; fail=1; }
 done
+# The lift's start (the script the state trigger runs) and its run along the
+# spline, before the restart and after it.
+n=$(grep -c 'Corvane.TraceLifts: lift 7870 starts (message 68)' "$work/restart")
+[ "$n" -eq 2 ] || { echo "FAIL: the lift started $n times, not once before and once after the restart"; fail=1; }
+sed -n '/> Core.Restart/,$p' "$work/restart" | grep -q 'Corvane.TraceLifts: lift 7870 at (-3' ||
+  { echo "FAIL: the lift did not travel after the restart"; grep TraceLifts "$work/restart"; fail=1; }
 positions=$(grep 'Corvane.Test.LocalPlayer: body' "$work/restart" | sed 's/.* at \([-0-9. ]*\), speed.*/\1/')
 [ "$(echo "$positions" | wc -l)" -eq 2 ] && [ "$(echo "$positions" | sort -u | wc -l)" -eq 2 ] ||
   { echo "FAIL: the player's body did not move after the restart"; grep LocalPlayer "$work/restart"; fail=1; }
@@ -143,10 +184,75 @@ fi
   done
   wait_lines 30 "the last crate stays taken"
   printf 'Sample.Crates\n'
+  # The spawn point's node, where the three crates it made lie.
+  printf 'Corvane.Test.PlaceCharacter 6002 3 0 6\n'
+  wait_lines 30 "the made crates are taken"
+  printf 'Sample.Crates\nObjective.GetText 0\n'
 } >"$work/crates.txt"
 "$exe" -novid -fixedstep -frames=1000 -exec="$work/crates.txt" >"$work/crates" 2>&1
 [ $? -eq 0 ] || { echo "FAIL: crates run exit code"; cat "$work/crates"; fail=1; }
 counts=$(grep '^Sample.Crates: ' "$work/crates" | sed 's/^Sample.Crates: //' | tr '\n' ' ')
-[ "$counts" = "0 1 2 3 3 " ] || { echo "FAIL: the crates counted '$counts', not 0 1 2 3 3"; grep -E 'Crates|PlaceCharacter' "$work/crates"; fail=1; }
-if [ -n "${PLAYTHROUGH_TEST_SHOW:-}" ]; then cat "$work/play1" "$work/restart" "$work/checkpoint" "$work/crates"; fi
+[ "$counts" = "0 1 2 3 3 6 " ] || { echo "FAIL: the crates counted '$counts', not 0 1 2 3 3 6"; grep -E 'Crates|PlaceCharacter' "$work/crates"; fail=1; }
+need "^Gather the crates (6 / 3)" "$work/crates" "the objective did not count the made crates"
+
+# The checkpoint trigger (without the riders): the yard's walk up to the
+# second crate; the trigger saves after the first; a soldier is killed and
+# the checkpoint loaded: one crate counted, the player back in the
+# trigger's reach, the soldier alive.
+{
+  wait_lines 400 "start-up waits"
+  printf 'Corvane.TraceTriggers 1\n'
+  printf 'Core.StartGame Sample\\Sample\n'
+  wait_lines 150 "the level plays"
+  for i in $(seq 1 10); do
+    printf 'Objective.GetText 0\n'
+    wait_lines 18 "the player walks the yard"
+  done
+  printf 'Corvane.Test.LocalPlayer\nCorvane.Test.KillCharacter 6000\nCorvane.Checkpoint.Load\n'
+  wait_lines 200 "the checkpoint loads"
+  printf 'Corvane.Test.LocalPlayer\nObjective.GetText 0\nCorvane.Test.SearchCorpse 6002 6000\n'
+} >"$work/halfway.txt"
+head -6 "$work/walk_yard.txt" >"$work/walk_halfway.txt"
+QUILLFEN_GAME_ROOT="$work/quiet" "$exe" -novid -fixedstep -frames=1000 -exec="$work/halfway.txt" \
+  -input="$work/walk_halfway.txt" >"$work/halfway" 2>&1
+[ $? -eq 0 ] || { echo "FAIL: checkpoint trigger run exit code"; cat "$work/halfway"; fail=1; }
+need "Corvane.TraceTriggers: volume trigger 8321 fires" "$work/halfway" "the checkpoint trigger did not fire"
+counts=$(sed '/> Corvane.Checkpoint.Load/q' "$work/halfway" | grep '^Gather the crates' | uniq | tr '\n' ';')
+[ "$counts" = "Gather the crates (0 / 3);Gather the crates (1 / 3);Gather the crates (2 / 3);" ] ||
+  { echo "FAIL: before the load the objective counted '$counts'"; fail=1; }
+[ "$(sed -n '/> Corvane.Checkpoint.Load/,$p' "$work/halfway" | grep '^Gather the crates')" = "Gather the crates (1 / 3)" ] ||
+  { echo "FAIL: the load did not give back the crate counted at the checkpoint"; grep -E 'Gather|Checkpoint' "$work/halfway"; fail=1; }
+need "Corvane.Test.SearchCorpse: corpse 6000 not offered (alive)" "$work/halfway" \
+  "the soldier killed after the trigger's save is not back"
+mapfile -t at < <(grep 'Corvane.Test.LocalPlayer: body' "$work/halfway" | sed 's/.* at \([-0-9. ]*\), speed.*/\1/')
+# Loaded: on the walk's first leg (x = -2), between the first crate and the
+# trigger's far side, and no longer where the player stood at the load.
+if [ "${#at[@]}" -ne 2 ] || near "${at[0]}" "${at[1]}" ||
+  ! awk -v p="${at[1]}" 'BEGIN { split(p, q, " "); exit !(q[1] > -2.1 && q[1] < -1.9 && q[3] > 3.5 && q[3] < 6.0) }'; then
+  echo "FAIL: the checkpoint trigger's load did not give the player back where it was taken (${at[*]:-})"; fail=1
+fi
+
+# Ammunition: a shot, the ammunition pickup beside the prop taken, a second
+# shot and a reload: the reserve holds the pickup's ten rounds more than the
+# magazine took from it.
+{
+  wait_lines 400 "start-up waits"
+  printf 'Core.StartGame Sample\\Sample\n'
+  wait_lines 150 "the level plays"
+  printf 'Corvane.TraceCombat 1\n'
+  wait_lines 60 "two shots"
+  printf 'Corvane.Test.PlaceCharacter 6002 3 0 2.5\n'
+  wait_lines 80 "the pickup is taken, a shot and a reload"
+} >"$work/ammo.txt"
+printf '600 mouse button left down\n602 mouse button left up\n' >"$work/fire.txt"
+printf '700 mouse button left down\n702 mouse button left up\n720 key down 82\n722 key up 82\n' >>"$work/fire.txt"
+"$exe" -novid -fixedstep -frames=800 -exec="$work/ammo.txt" -input="$work/fire.txt" >"$work/ammo" 2>&1
+[ $? -eq 0 ] || { echo "FAIL: ammunition run exit code"; cat "$work/ammo"; fail=1; }
+# 30 in reserve at the start, ten taken, two shots reloaded from it.
+need "Corvane.TraceCombat: reload by 6002 weapon [0-9a-f]*, 5 rounds, 38 in reserve" "$work/ammo" \
+  "the ammunition pickup did not fill the reserve"
+
+if [ -n "${PLAYTHROUGH_TEST_SHOW:-}" ]; then
+  cat "$work/play1" "$work/restart" "$work/checkpoint" "$work/crates" "$work/halfway" "$work/ammo"
+fi
 exit $fail

@@ -74,6 +74,8 @@ void EntityManager_Update() {
   EntityManager_PostUpdate();
 }
 
+void EntityManager_SendNetStates(bool full) { EntityGuidTable_NetUpdate(full); }
+
 void EntityManager_PostUpdate() {
   EntityManager_FlushDestroyed();
   if (NetGame_IsNetworked()) RecentlyDestroyed_Tick(FrameClock_Get().frameDelta);

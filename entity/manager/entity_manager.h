@@ -24,6 +24,9 @@ constexpr uint32_t kEntityManagerUpdateStage = 0xC4FF27A6u;
 // set (only while the network game object exists) and of the runtime update
 // set; then EntityManager_PostUpdate.
 void EntityManager_Update();
+// The host's network pass over the replicated entities (the GUID table):
+// full on a send tick, else the throttled share of the frame.
+void EntityManager_SendNetStates(bool full);
 // The destruction flush; in network play the recently-destroyed memory
 // ages by the real frame time; the dynamic-light pass (hook).
 void EntityManager_PostUpdate();

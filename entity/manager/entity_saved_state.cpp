@@ -53,6 +53,9 @@ void EntitySavedStateServices::SaveEntities(ChunkWriter* writer) {
 }
 
 void EntitySavedStateServices::ResetEntityManagerLevel() { EntityManager_ResetLevel(); }
-void EntitySavedStateServices::ClearMessageScripts() { MessageScriptTable_Free(); }
+// The level's message scripts are level data that no saved state holds: a
+// restore over the loaded level keeps them (its triggers run them again) and
+// empties only the delayed queue, whose pending messages the state brings.
+void EntitySavedStateServices::ClearMessageScripts() { DelayedQueue_Clear(DelayedQueue_Global()); }
 
 void EntitySavedStateServices::ClearScreenEffectMixes() { EffectService_Get()->FSFXPresetMix_ClearAllEntries(); }

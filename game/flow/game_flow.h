@@ -114,6 +114,8 @@ struct GameFlowVars {
 
   // The playing frame.
   float gameUnpausedTime = 0.0f;
+  // Real seconds since the host's entities last posted their whole state.
+  float hostSendTimer = 0.0f;
   float warmupTimeLeft = 0.0f;
   uint32_t endStatCodes[8] = {};
   float endStatTimer = 0.0f;

@@ -95,11 +95,24 @@ void Playing_Update() {
   if (v.trace) Console_PrintfNarrow("Game flow: playing frame %u", v.playingFrames);
 }
 
+namespace {
+constexpr float kHostSendInterval = 0.09f;
+}  // namespace
+
 void Playing_UpdateLate() {
   GameFlowVars& v = GameFlow_Vars();
   StageList_Run(Engine_StageList(kStageListUpdate));
   if (!Game_IsPaused()) v.gameUnpausedTime += FrameClock_Get().frameDelta;
   if (Benchmark_IsRunning()) Benchmark_FrameStep();
+  // The host's entities post their changes to their run-time copies (the
+  // objective list the HUD and "Objective.*" read) at the network game's
+  // send rate: everything once 0.09 s have gathered, a share between.
+  if (v.host) {
+    v.hostSendTimer += FrameClock_Get().frameDelta;
+    const bool sendTick = v.hostSendTimer >= kHostSendInterval;
+    if (sendTick) v.hostSendTimer = 0.0f;
+    EntityManager_SendNetStates(sendTick);
+  }
   Checkpoint_LateWork();
   Checkpoint_UpdateExists();
   v.showSubtitles = 0;

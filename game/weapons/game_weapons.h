@@ -26,6 +26,8 @@ class GameWeaponService : public WeaponService {
   bool Weapon_Create(WeaponHolder* holder, uint32_t key) override;
   void WeaponDef_SetAmmunition(WeaponHolder* holder, uint32_t key, int32_t ammunition) override;
   void WeaponSlot_AddItem(WeaponHolder* holder, uint32_t slot, uint32_t id, int32_t count) override;
+  bool WeaponSlot_TakePickup(WeaponHolder* holder, uint32_t slot, uint32_t kind, uint32_t key, int32_t count,
+                             bool forced) override;
   uint32_t WeaponSlot_FindItemIdByClass(WeaponHolder* holder, uint32_t slot, uint32_t flags) override;
   uint32_t WeaponSlot_FirstItem(WeaponHolder* holder, uint32_t slot) override;
   uint32_t WeaponSlot_CurrentItem(WeaponHolder* holder, uint32_t slot) override;
@@ -87,6 +89,10 @@ class GameWeaponService : public WeaponService {
   uint32_t WeaponSlot_StepSelectable(WeaponHolder* holder, uint32_t slot, uint32_t fromId, bool forward,
                                      bool flag) override;
   uint32_t WeaponSlot_FindItemByDefKey(WeaponHolder* holder, uint32_t group, uint32_t key) override;
+  bool WeaponHolder_HasGroup(WeaponHolder* holder, uint32_t group) override;
+  void WeaponSlot_Add(WeaponHolder* holder, uint32_t group, uint32_t id, int32_t* count, uint32_t flagA,
+                      uint32_t flagB) override;
+  bool WeaponSlot_CanAdd(WeaponHolder* holder, uint32_t group, uint32_t key, uint32_t flags) override;
   bool BlueprintClass_IsWeaponKind(uint32_t key) override;
   bool WeaponItem_CameraFields(WeaponHolder* holder, uint32_t itemId, WeaponCameraFields* out) override;
   // A weapon taken back into the hand asks for its draw animation.

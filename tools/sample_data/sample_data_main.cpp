@@ -765,12 +765,12 @@ void SampleGameObjects(ChunkBuilder& b) {
   prop.entity.physical.position[2] = 3.0f;
   prop.surfaceB = 1;
   TableChunkWriter_Entity(b, 0, 7500, 7, GamePhysicsObjectWriter_Record(prop));
-  // Pickups: an ammunition pickup for the player's rifle beside the prop,
+  // Pickups: an ammunition pickup (ten rifle rounds) beside the prop,
   // with its definition in the pickup category.
   GamePickupWriterDefinition ammo;
   ammo.key = NameHash_Compute("SampleAmmo");
   ammo.kind = 2;
-  ammo.ammoKey = NameHash_Compute("kar98");
+  ammo.ammoKey = NameHash_Compute("kar98 rounds");  // the rifle's ammunition
   ammo.quantity = 10;
   BlueprintWriter_WriteChunk(b, 3, true, {GamePickupWriter_Definitions({ammo})});
   GamePickupWriterRecord pickup;
@@ -859,7 +859,8 @@ void SampleLevelLogic(ChunkBuilder& b) {
   const std::vector<uint8_t> sixth = MessageScriptWriter_Script(closeGate);
   const std::vector<uint8_t> seventh = MessageScriptWriter_Script(openGate);
   const std::vector<uint8_t> eighth = SampleFlow_CountScript();
-  b.Begin("SMSG", 9, 0, {8})
+  const std::vector<std::vector<uint8_t>> endScripts = SampleFlow_EndScripts();
+  b.Begin("SMSG", 9, 0, {uint32_t(8 + endScripts.size())})
       .Bytes(first.data(), uint32_t(first.size()))
       .Bytes(second.data(), uint32_t(second.size()))
       .Bytes(third.data(), uint32_t(third.size()))
@@ -867,8 +868,9 @@ void SampleLevelLogic(ChunkBuilder& b) {
       .Bytes(fifth.data(), uint32_t(fifth.size()))
       .Bytes(sixth.data(), uint32_t(sixth.size()))
       .Bytes(seventh.data(), uint32_t(seventh.size()))
-      .Bytes(eighth.data(), uint32_t(eighth.size()))
-      .End();
+      .Bytes(eighth.data(), uint32_t(eighth.size()));
+  for (const std::vector<uint8_t>& script : endScripts) b.Bytes(script.data(), uint32_t(script.size()));
+  b.End();
   // A one-shot timer that runs script 4 once, 1 s into the level.
   EngineClassWriterTimeTrigger crateHit;
   crateHit.duration = crateHit.remaining = 1.0f;
@@ -903,11 +905,14 @@ void SampleObjectives(ChunkBuilder& b) {
   ObjectiveWriterBody first;
   first.textKey = NameHash_Compute("sample_objective_crates");
   first.target = 3;
+  // Completed, each readies the next step: the exit, then the level's end.
+  first.base.links = {{13, kSampleFlowCratesGatheredScript}};
   TableChunkWriter_Entity(b, 0, 5300, 79, ObjectiveWriter_Body(first));
   ObjectiveWriterBody second;
   second.state = 0;
   second.number = 1;
   second.textKey = NameHash_Compute("sample_objective_leave");
+  second.base.links = {{13, kSampleFlowWonScript}};
   TableChunkWriter_Entity(b, 0, 5301, 79, ObjectiveWriter_Body(second));
 }
 
@@ -1283,6 +1288,7 @@ Bytes SampleLevelFile() {
   SampleFrame_Materials(b);
   SampleObjectives(b);
   SampleFlow_Crates(b);
+  SampleFlow_ExitAndCheckpoint(b);
   // ---- turrets and infantry squads
   SampleTurretAndSquad(b);
   // Instanced scenery.

@@ -3,12 +3,19 @@
 #include "foundation/text/name_hash.h"
 #include "tools/chunk_builder.h"
 #include "tools/engine_class_writer.h"
+#include "tools/game_trigger_writer.h"
 #include "tools/game_pickup_writer.h"
 #include "tools/message_script_writer.h"
 #include "tools/table_chunk_writer.h"
 
 namespace {
 constexpr uint32_t kCratesObjective = 5300;
+constexpr uint32_t kLeaveObjective = 5301;
+constexpr uint32_t kExitTrigger = 8320;
+constexpr uint32_t kCheckpointTrigger = 8321;
+constexpr uint32_t kPlayerCharacter = 6002;
+constexpr uint16_t kCheckpointScript = 11;
+constexpr uint32_t kSystemDestination = 1;  // the local system-message handler
 // A counter of the gathered crates that "Sample.Crates" shows.
 constexpr uint32_t kCratesTally = 8310;
 constexpr uint16_t kPickupTakenEvent = 221;
@@ -26,7 +33,10 @@ BlueprintWriterBlueprint SampleFlow_Spawns() {
   // The class to make, then the pickup's kind and count.
   crate.set.entries = {AttribWriterEntry::Make(0x16CA33E6u, V::Int(92)),
                        AttribWriterEntry::Make(0xC689FBB6u, V::Int(kPickupFree)),
-                       AttribWriterEntry::Make(0xB368648Bu, V::Int(1))};
+                       AttribWriterEntry::Make(0xB368648Bu, V::Int(1)),
+                       // Taken, a made crate counts as the yard's own do.
+                       AttribWriterEntry::Make(NameHash_Compute("eventLink"),
+                                               V::Int(int32_t(uint32_t(kPickupTakenEvent) << 16 | kSampleFlowCountScript)))};
   return spawns;
 }
 
@@ -41,6 +51,61 @@ std::vector<uint8_t> SampleFlow_CountScript() {
   toTally.destination = kCratesTally;
   count.entries.push_back(toTally);
   return MessageScriptWriter_Script(count);
+}
+
+std::vector<std::vector<uint8_t>> SampleFlow_EndScripts() {
+  MessageScriptWriterScript gathered;
+  MessageScriptWriterEntry ready;
+  ready.type = 95;  // "Objective - Ready Objective"
+  ready.destination = kLeaveObjective;
+  gathered.entries.push_back(ready);
+  MessageScriptWriterEntry exitOn;
+  exitOn.type = 3;  // "Activate"
+  exitOn.destination = kExitTrigger;
+  gathered.entries.push_back(exitOn);
+  MessageScriptWriterScript left;
+  MessageScriptWriterEntry complete;
+  complete.type = 96;  // "Objective - Complete Objective"
+  complete.destination = kLeaveObjective;
+  left.entries.push_back(complete);
+  // The level end's stored form (version 3): the result byte (1, success),
+  // the value, the end type and the no-fade byte.
+  MessageScriptWriterScript won;
+  MessageScriptWriterEntry end;
+  end.type = 32774;
+  end.destination = kSystemDestination;
+  end.length = 16;
+  end.stored = {3, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  won.entries.push_back(end);
+  MessageScriptWriterScript checkpoint;
+  MessageScriptWriterEntry save;
+  save.type = 32769;
+  save.destination = kSystemDestination;
+  save.length = 1;
+  save.stored = {0, 0, 0, 0};
+  checkpoint.entries.push_back(save);
+  return {MessageScriptWriter_Script(gathered), MessageScriptWriter_Script(left), MessageScriptWriter_Script(won),
+          MessageScriptWriter_Script(checkpoint)};
+}
+
+void SampleFlow_ExitAndCheckpoint(ChunkBuilder& b) {
+  // The exit: east of the crates, past the spawn point's node.
+  GameTriggerWriterVolumeTrigger exit;
+  const float exitBox[6] = {4.0f, 6.0f, -2.0f, 2.0f, 5.0f, 8.0f};
+  exit.engine.volume = EngineClassWriter_BoxVolume(exitBox);
+  exit.engine.referenceGuid = kPlayerCharacter;
+  exit.engine.polled.trigger.base.ownState = 0;
+  exit.engine.polled.trigger.base.links = {{2, kSampleFlowLeftYardScript}};
+  exit.triggerMask = 0x1u;
+  TableChunkWriter_Entity(b, 0, kExitTrigger, 78, GameTriggerWriter_VolumeTrigger(exit));
+  // The checkpoint: across the yard between the first and second crates.
+  GameTriggerWriterVolumeTrigger halfway;
+  const float halfwayBox[6] = {-4.0f, 0.5f, -2.0f, 2.0f, 5.0f, 6.0f};
+  halfway.engine.volume = EngineClassWriter_BoxVolume(halfwayBox);
+  halfway.engine.referenceGuid = kPlayerCharacter;
+  halfway.engine.polled.trigger.base.links = {{2, kCheckpointScript}};
+  halfway.triggerMask = 0x1u;
+  TableChunkWriter_Entity(b, 0, kCheckpointTrigger, 78, GameTriggerWriter_VolumeTrigger(halfway));
 }
 
 void SampleFlow_Crates(ChunkBuilder& b) {

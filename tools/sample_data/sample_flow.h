@@ -18,6 +18,21 @@ BlueprintWriterBlueprint SampleFlow_Spawns();
 constexpr uint16_t kSampleFlowCountScript = 7;
 std::vector<uint8_t> SampleFlow_CountScript();
 
+// The level's end: scripts 8..11, stored after the count script.
+// 8: the crates are gathered: "Leave the yard" becomes ready and the exit
+//    trigger is switched on; 9: the player leaves the yard ("Leave the
+//    yard" complete); 10: the level is won (message 32774, success);
+//    11: a checkpoint is asked for (message 32769).
+constexpr uint16_t kSampleFlowCratesGatheredScript = 8;
+constexpr uint16_t kSampleFlowLeftYardScript = 9;
+constexpr uint16_t kSampleFlowWonScript = 10;
+std::vector<std::vector<uint8_t>> SampleFlow_EndScripts();
+
+// The yard's exit (volume trigger 8320, off until the crates are gathered)
+// and the checkpoint trigger halfway (8321), both set off by the player's
+// Character 6002.
+void SampleFlow_ExitAndCheckpoint(ChunkBuilder& b);
+
 // Three crates in the yard (8300..8302), each counting once when taken,
 // the tally 8310 and its console variable 8311.
 void SampleFlow_Crates(ChunkBuilder& b);

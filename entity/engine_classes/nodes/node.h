@@ -34,6 +34,10 @@ class Node : public Entity {
   bool GetProperty(uint32_t nameHash, VariantPtr* out, const VariantPtr* argument) override;
   void Load(ChunkReader* reader) override;
   void Save(ChunkWriter* writer) override;
+  // The saved state holds the level's nodes (lift and route splines, spawn
+  // points, cover): a restore clears the level before it loads the state,
+  // and a lift or a spawn point without its nodes stays where it is.
+  bool IsSavedInState() override { return true; }
   // Enabled, running and not occupied.
   virtual bool IsAvailable();
   virtual void SetOccupied(bool occupied);

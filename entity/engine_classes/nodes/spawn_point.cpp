@@ -15,6 +15,7 @@
 #include "foundation/streams/attrib_set.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/variant.h"
+#include "foundation/text/name_hash.h"
 #include "foundation/time/clock.h"
 #include "network/base/net_message.h"
 #include "resources/blueprint.h"
@@ -299,7 +300,18 @@ Entity* Spawn_CreateFromDefinition(const AttribSet* definition) {
   }
   const EntityClassEntry* row = EntityRegistry_EntityAt(index);
   if (!row || !row->create) return nullptr;
-  return row->create(guid);
+  Entity* made = row->create(guid);
+  const int32_t link = AttribSet_GetInt(definition, NameHash_Compute(kSpawnAttrEventLinkName), 0);
+  if (made && link != 0 && made->linkCount == 0) {
+    if (auto* links = static_cast<EventLink*>(Heap_Alloc(sizeof(EventLink)))) {
+      links->eventKey = uint16_t(uint32_t(link) >> 16);
+      links->scriptIndex = uint16_t(uint32_t(link) & 0xFFFFu);
+      Heap_Free(made->links);
+      made->links = links;
+      made->linkCount = 1;
+    }
+  }
+  return made;
 }
 
 EntitySet* SpawnedObjects() {

@@ -46,6 +46,10 @@ constexpr uint32_t kSpawnPropInPlay = 0x4C84F67Au;
 constexpr uint32_t kSpawnPropTotalSpawned = 0x6AE47A44u;
 // The definition's int attribute naming the class to create.
 constexpr uint32_t kSpawnAttrClassId = 0x16CA33E6u;
+// A definition's event link for what it makes (int "eventLink": the event
+// key in the high 16 bits, the level's script index in the low 16): a made
+// object has no level record to carry its links.
+constexpr const char* kSpawnAttrEventLinkName = "eventLink";
 
 // One entry of a spawn list: what may be spawned, with its weight.
 class SpawnEntry {
@@ -166,6 +170,8 @@ bool SpawnPoints_ClaimRemoved(EntityGuid guid, bool killed);
 // A new entity of the definition's class (int attribute 0x16CA33E6) under
 // the next dynamic GUID (taken even when creation fails); null for class 0,
 // an id that names no registry slot or a slot without a creator.
+// The entity of the definition's class with a new dynamic GUID, given the
+// definition's event link when it has one.
 Entity* Spawn_CreateFromDefinition(const AttribSet* definition);
 
 // The GUID list of the spawners' live objects: capacity (count rounded down

@@ -71,6 +71,8 @@ class Objective : public Entity {
   void Save(ChunkWriter* writer) override;
   bool IsReplicated() override { return true; }
   bool HasRuntimeClass() override { return true; }
+  // A checkpoint keeps what has been counted and done.
+  bool IsSavedInState() override { return true; }
   void SendRuntimeCreate(uint32_t playerId, bool notInGuidTable) override;
   void NetUpdate() override;
 

@@ -124,7 +124,9 @@ class CorvanePickupObjectBody : public GameEntityBody, public PickupBodyPart {
   int32_t quantity = 0;
   uint32_t ownerId = kEntityGuidNone;
   int32_t collectibleIndex = -1;
-  float claimTime = 0.0f;
+  // The frame time it was last taken; never, until then (a rest of 5 s
+  // after a time of 0 would hold every pickup back for the first seconds).
+  float claimTime = -1.0e30f;
   uint32_t bodyPickupFlags = kPickupTeamNone << kPickupBodyTeamShift;
   uint32_t altPickupSoundKey = 0;
   uint32_t pickupSoundKey = 0;

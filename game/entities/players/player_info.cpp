@@ -188,6 +188,8 @@ PlayerInfoState PlayerInfoEntity_State(const PlayerInfoEntity* e) {
   return s;
 }
 
+void PlayerInfoEntity::NetUpdate() { PlayerInfoEntity_SendStateUpdate(this); }
+
 void PlayerInfoEntity_SendStateUpdate(PlayerInfoEntity* e) {
   uint8_t bytes[kPlayerInfoStateBytes];
   PlayerInfoState_Write(PlayerInfoEntity_State(e), bytes);

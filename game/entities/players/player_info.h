@@ -40,6 +40,9 @@ struct PlayerInfoEntity : public PlayerEntityBase {
   bool ForwardsMessage(const NetMessage* message) override;
   void Load(ChunkReader* reader) override;
   void Save(ChunkWriter* writer) override;
+  // The state update (message 152 of the player-info state) in place of the
+  // controller base's bare controlled id.
+  void NetUpdate() override;
 
   PlayerRecord* record = nullptr;
   uint8_t flag0 = 1;

@@ -43,24 +43,6 @@ VtRegistries& VtRegs() {
   return r;
 }
 
-// The world box of a model's local bounds turned by the orientation and
-// moved by the position.
-Aabb VtWorldBox(const Aabb& local, const Vec3& position, const Matrix3& orientation) {
-  const Vec3 c{(local.minX + local.maxX) * 0.5f, (local.minY + local.maxY) * 0.5f, (local.minZ + local.maxZ) * 0.5f};
-  const Vec3 wc = Vec3_Add(Matrix3_MulVec3(orientation, c), position);
-  OrientedBox box{};
-  box.halfExtents = Vec4{(local.maxX - local.minX) * 0.5f, (local.maxY - local.minY) * 0.5f,
-                         (local.maxZ - local.minZ) * 0.5f, 0.0f};
-  box.centre = Vec4{wc.x, wc.y, wc.z, 0.0f};
-  for (int i = 0; i < 3; ++i) {
-    const Vec3 a = Matrix3_Column(orientation, i);
-    box.axes[i] = Vec4{a.x, a.y, a.z, 0.0f};
-  }
-  Aabb out;
-  Bounds_FromOrientedBox(box, &out);
-  return out;
-}
-
 // The character a player-info entity controls (null without one).
 Character* VtPlayerCharacter(PlayerInfoEntity* player) {
   return player ? CharacterRegistry_Find(player->playerId) : nullptr;
@@ -215,9 +197,12 @@ bool VolumeTrigger_IsInside(VolumeTrigger* t, GameEntity* object, bool isPlayer)
   GameEntityBody* body = GameEntityBodyRegistry_Find(object->guid);
   ObjectModel* model = body ? body->GetModelInstance() : nullptr;
   if (model) {
-    Aabb local;
-    model->GetBounds(&local);
-    return t->IntersectsBox(VtWorldBox(local, body->GetPosition(), body->GetOrientation()));
+    // The model answers its bounds where its pose stands in the world (the
+    // box of its bounding sphere), so they are tested as they are: moved by
+    // the body's place again they lay twice as far from the origin.
+    Aabb world;
+    model->GetBounds(&world);
+    return t->IntersectsBox(world);
   }
   return t->ContainsPoint(object->GetWorldPosition());
 }

@@ -105,6 +105,25 @@ void GameWeaponService::WeaponDef_SetAmmunition(WeaponHolder* holder, uint32_t k
   else def->ammo = uint32_t(ammunition);
 }
 
+// Kind 2 is ammunition: `key` names it (or a weapon of the slot, whose
+// ammunition it is); its rounds go to the holder's reserve of it, up to the
+// maximum (refused when nothing fits).
+// Kinds 1 (a weapon) and 3 (an item) give the slot the item with the count.
+bool GameWeaponService::WeaponSlot_TakePickup(WeaponHolder* holder, uint32_t slot, uint32_t kind, uint32_t key,
+                                              int32_t count, bool forced) {
+  WeaponSlot* s = Slot(holder, slot);
+  if (!s || key == 0) return false;
+  if (kind == 2) {
+    if (!holder->definitions || count <= 0) return false;
+    WeaponItem* weapon = static_cast<WeaponItem*>(ItemContainer_FindById(&s->items, key));
+    const uint32_t ammoKey = weapon && weapon->AmmunitionKey() ? weapon->AmmunitionKey() : key;
+    return WeaponDefTable_AddAmmo(holder->definitions, uint32_t(count), ammoKey);
+  }
+  if (kind != 1 && kind != 3) return false;
+  int32_t n = count;
+  return WeaponSlot_GiveItem(s, key, &n, forced, 0);
+}
+
 void GameWeaponService::WeaponSlot_AddItem(WeaponHolder* holder, uint32_t slot, uint32_t id, int32_t count) {
   WeaponSlot* s = Slot(holder, slot);
   if (!s) return;

@@ -70,6 +70,41 @@ uint32_t GameWeaponService::WeaponSlot_FindItemByDefKey(WeaponHolder* holder, ui
   return i ? i->id : 0;
 }
 
+bool GameWeaponService::WeaponHolder_HasGroup(WeaponHolder* holder, uint32_t group) {
+  return holder && WeaponHolder_FindSlot(holder, group);
+}
+
+// Ammunition (a key some weapon of the group fires, or with flagA ammunition
+// alone) goes to the holder's reserve of it; anything else is an item given
+// to the group. The count comes back as what was added.
+void GameWeaponService::WeaponSlot_Add(WeaponHolder* holder, uint32_t group, uint32_t id, int32_t* count,
+                                       uint32_t flagA, uint32_t /*flagB*/) {
+  WeaponSlot* s = holder ? WeaponHolder_FindSlot(holder, group) : nullptr;
+  const int32_t wanted = *count;
+  *count = 0;
+  if (!s || wanted <= 0 || id == 0) return;
+  if (WeaponSlot_FindItemByDefinition(s, id) || flagA) {
+    WeaponDef* def = holder->definitions ? WeaponDefTable_Get(holder->definitions, id) : nullptr;
+    if (!def) return;
+    const uint32_t before = WeaponDef_CurrentAmmo(def);
+    WeaponDefTable_AddAmmo(holder->definitions, uint32_t(wanted), id);
+    *count = int32_t(WeaponDef_CurrentAmmo(def) - before);
+    return;
+  }
+  int32_t n = wanted;
+  if (WeaponSlot_GiveItem(s, id, &n, false, 0)) *count = n;
+}
+
+// A definition the group does not hold yet can come in; one it holds takes
+// more while it is not full (a firearm: while its ammunition's reserve is
+// below the maximum).
+bool GameWeaponService::WeaponSlot_CanAdd(WeaponHolder* holder, uint32_t group, uint32_t key, uint32_t /*flags*/) {
+  WeaponSlot* s = holder ? WeaponHolder_FindSlot(holder, group) : nullptr;
+  if (!s) return false;
+  WeaponItem* i = WeaponSlot_FindItemByDefinition(s, key);
+  return !i || i->CanTakeMore();
+}
+
 bool GameWeaponService::BlueprintClass_IsWeaponKind(uint32_t key) { return ::BlueprintClass_IsWeaponKind(key); }
 
 uint32_t GameWeaponService::WeaponItem_AnimRequest(WeaponHolder* holder, uint32_t itemId, uint32_t* value) {
