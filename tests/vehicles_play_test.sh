@@ -11,9 +11,11 @@
 #
 # The player on the turret 7501 (a second run): he walks round the box
 # before him and up behind the turret, takes it with the pad's A button
-# (the context action), turns it right and up with the right stick until
-# the arcs stop it (45 degrees each way here), pulls the right trigger and
-# leaves it with A again.
+# (the context action), turns right with the right stick until he looks at
+# the tank 7801 and fires the turret's gun (the sample rifle): the bullet
+# hits the tank's side. He turns on right and up until the arcs stop the gun
+# (60 degrees each way across, 45 up and down), fires again and leaves the
+# turret with A.
 #
 # Rows that need the armed soldiers and vehicles of the combat work (the
 # player's bullets, the soldiers' perception, the vehicles' own trees) run
@@ -89,55 +91,66 @@ diff <(grep -E "^Vehicle |^Corvane.Test.(LocalPlayer|HitVehicle)" "$work/first")
   { echo "FAIL: the second run printed other vehicle lines"; fail=1; }
 
 {
-  printf 'Corvane.TraceArmedVehicles 1\nCorvane.TraceCharacters 1\n'
+  printf 'Corvane.TraceArmedVehicles 1\nCorvane.TraceCharacters 1\nCorvane.TraceCombat 1\n'
   wait_lines 400 "start-up waits"
   printf 'Core.StartGame Sample\\Sample\n'
-  wait_lines 600 "the player walks to the turret, mans it, turns it, fires and leaves"
+  wait_lines 760 "the player walks to the turret, mans it, shoots the tank, turns to the arcs, fires and leaves"
   printf 'Corvane.Test.LocalPlayer\n'
 } >"$work/turret.txt"
 {
   printf '570 pad 0 stick left -1.0 0.0\n592 pad 0 stick left 0.0 1.0\n'
   printf '756 pad 0 stick left 0.4 1.0\n776 pad 0 stick left 0.0 0.0\n'
   printf '830 pad 0 button 0x1000 down\n840 pad 0 button 0x1000 up\n'
-  printf '900 pad 0 stick right 1.0 0.0\n960 pad 0 stick right 0.0 1.0\n1000 pad 0 stick right 0.0 0.0\n'
-  printf '1010 pad 0 trigger right 1.0\n1020 pad 0 trigger right 0.0\n'
-  printf '1060 pad 0 button 0x1000 down\n1070 pad 0 button 0x1000 up\n'
+  # Right onto the tank 7801 and a little down, then the trigger.
+  printf '860 pad 0 stick right 1.0 0.0\n928 pad 0 stick right 0.0 -0.5\n938 pad 0 stick right 0.0 0.0\n'
+  printf '950 pad 0 trigger right 1.0\n955 pad 0 trigger right 0.0\n'
+  # On to the right and up past the arcs, the trigger again, and off.
+  printf '970 pad 0 stick right 1.0 0.0\n1030 pad 0 stick right 0.0 1.0\n1090 pad 0 stick right 0.0 0.0\n'
+  printf '1100 pad 0 trigger right 1.0\n1105 pad 0 trigger right 0.0\n'
+  printf '1140 pad 0 button 0x1000 down\n1150 pad 0 button 0x1000 up\n'
 } >"$work/turret_pad.txt"
 on_turret() {
-  "$exe" -novid -fixedstep -frames=1160 -exec="$work/turret.txt" -input="$work/turret_pad.txt" >"$work/$1" 2>&1
+  "$exe" -novid -fixedstep -frames=1240 -exec="$work/turret.txt" -input="$work/turret_pad.txt" >"$work/$1" 2>&1
   [ $? -eq 0 ] || { echo "FAIL: exit code of run $1"; cat "$work/$1"; fail=1; }
 }
 on_turret turret_first
 out="$work/turret_first"
-turret=$(grep -E "^Turret 7501: |body 6002 (starts|commits context action)" "$out")
+turret=$(grep -E "^Turret 7501: |body 6002 (starts|commits context action)|^Corvane.TraceCombat: shot by 7501|^Vehicle 7801: hit" "$out")
 expected='body 6002 commits context action 20
 body 6002 starts "Corvane_Move_Mount"
 Turret 7501: manned by 6002
-Turret 7501: aim yaw 45.0 pitch 0.0 by 6002
-Turret 7501: aim yaw 45.0 pitch 45.0 by 6002
-Turret 7501: trigger pulled by 6002
+Turret 7501: trigger pulled by 6002, fired
+Corvane.TraceCombat: shot by 7501 weapon 06119dfb
+Vehicle 7801: hit on part 0x0 for 60.0 by 7501
+Turret 7501: aim yaw 60.0 pitch
+Turret 7501: aim yaw 60.0 pitch 44.7 by 6002
+Turret 7501: trigger pulled by 6002, fired
+Corvane.TraceCombat: shot by 7501 weapon 06119dfb
 body 6002 commits context action 21
 body 6002 starts "Corvane_Move_Dismount"
 Turret 7501: left by 6002'
-# In this order, each once (the aim lines in between are its turning).
+# In this order (the aim lines in between are its turning; each line is
+# looked for after the one before).
 at=0
 while IFS= read -r line; do
-  n=$(printf '%s\n' "$turret" | grep -nF -- "$line" | head -1 | cut -d: -f1)
-  if [ -z "$n" ] || [ "$n" -le "$at" ]; then
+  n=$(printf '%s\n' "$turret" | tail -n +$((at + 1)) | grep -nF -- "$line" | head -1 | cut -d: -f1)
+  if [ -z "$n" ]; then
     echo "FAIL: the turret run lacks, or has out of order: $line"; printf '%s\n' "$turret"; fail=1; break
   fi
-  at=$n
+  at=$((at + n))
 done <<<"$expected"
-# Neither the yaw nor the pitch ever passes the arcs.
+# The gun's first shot goes where the player looks, onto the tank's side
+# (x 14.5); the tank's crew is German, the turret neutral.
+need "Corvane.TraceCombat: shot by 7501 weapon 06119dfb from .* towards 0.71[0-9] 0.04[0-9] 0.69[0-9]" "$out" \
+  "the turret's shot along the player's look"
+# The gun is the turret's own: it fires its rounds, not the player's rifle.
+[ -z "$(grep '^Corvane.TraceCombat: shot by 6002' "$out")" ] || { echo "FAIL: the player's own rifle fired"; fail=1; }
+# Neither the yaw nor the pitch ever passes the arcs (120 and 90 degrees).
 beyond=$(printf '%s\n' "$turret" | sed -nE 's/^Turret 7501: aim yaw ([-0-9.]+) pitch ([-0-9.]+) .*/\1 \2/p' |
-         awk '$1 > 45 || $1 < -45 || $2 > 45 || $2 < -45')
+         awk '$1 > 60 || $1 < -60 || $2 > 45 || $2 < -45')
 [ -z "$beyond" ] || { echo "FAIL: the turret turned beyond its arcs: $beyond"; fail=1; }
-if [ "${VEHICLES_PLAY_NEEDS_COMBAT:-0}" = 1 ]; then
-  # The turret's gun is the loadout's: its trigger fires a shot.
-  need "^Turret 7501: trigger pulled by 6002, fired" "$out" "the player's shot from the turret"
-fi
 on_turret turret_second
-diff <(grep -E "^Turret |^Corvane.Test.LocalPlayer" "$work/turret_first") \
-     <(grep -E "^Turret |^Corvane.Test.LocalPlayer" "$work/turret_second") >/dev/null ||
+lines='^Turret |^Corvane.Test.LocalPlayer|^Corvane.TraceCombat: shot|^Vehicle 7801: hit'
+diff <(grep -E "$lines" "$work/turret_first") <(grep -E "$lines" "$work/turret_second") >/dev/null ||
   { echo "FAIL: the second turret run printed other turret lines"; fail=1; }
 exit $fail

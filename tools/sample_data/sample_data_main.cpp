@@ -923,6 +923,8 @@ void SampleTurretAndSquad(ChunkBuilder& b) {
   GameEntityWriterBlock gun;
   gun.physical.position[2] = 16.0f;
   gun.faction = 0xB587E586u;
+  SampleVehiclesPlay_TurretRecord(gun);
+  SampleVehiclesPlay_TurretBlueprint(b);
   std::vector<uint8_t> turret = {1, 0, 0, 0};  // the turret's record version
   const std::vector<uint8_t> entity = GameEntityWriter_Block(gun, 4);
   turret.insert(turret.end(), entity.begin(), entity.end());

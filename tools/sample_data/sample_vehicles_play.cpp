@@ -7,6 +7,7 @@
 #include "foundation/text/name_hash.h"
 #include "tools/ai_brain_writer.h"
 #include "tools/blueprint_writer.h"
+#include "tools/character_writer.h"
 #include "tools/chunk_builder.h"
 #include "tools/table_chunk_writer.h"
 #include "tools/wheeled_vehicle_writer.h"
@@ -49,6 +50,13 @@ void SampleVehiclesPlay_BoxShapes(BlueprintWriterBlueprint& boxes) {
     f(kBoxMinZ, -v.halfLength);
     f(kBoxMaxZ, v.halfLength);
   }
+  // The turret's gun (the turret class's own box): ahead of the point its
+  // user stands on, waist high.
+  BlueprintWriterProperty& p = boxes.properties.emplace_back();
+  p.key = p.set.key = 0xCC9870F0u;
+  for (const auto& [key, value] : {std::pair{kBoxMinX, -0.4f}, std::pair{kBoxMaxX, 0.4f}, std::pair{kBoxMinY, -1.3f},
+                                   std::pair{kBoxMaxY, 0.0f}, std::pair{kBoxMinZ, 0.6f}, std::pair{kBoxMaxZ, 1.6f}})
+    p.set.entries.push_back(AttribWriterEntry::Make(key, AttribWriterValue::Float(value)));
 }
 
 const char* SampleVehiclesPlay_TurretClip() { return "sample turret use"; }
@@ -109,4 +117,28 @@ void SampleVehiclesPlay(ChunkBuilder& b, bool riders, SampleCharacterMaker chara
   if (riders) car.occupants = {8401};
   TableChunkWriter_Entity(b, 0, 8400, 32797, WheeledVehicleWriter_PassengerCar(car));
   character(b, 8401, riders ? -6.0f : -8.0f, 0.0f);
+}
+
+// The turret's entry of its own blueprint class: the rifle as its gun (its
+// rounds unlimited once the turret sets it up) and arcs of 90 degrees, so
+// that the gun turns 45 degrees each way, right and left, up and down.
+void SampleVehiclesPlay_TurretBlueprint(ChunkBuilder& b) {
+  constexpr uint32_t kTurretClass = 0xCC9870F0u, kTurretEntry = 0x4BA8FDD0u, kGun = 0xD0CDC21Cu,
+                     kYawArc = 0x6AAD2D56u, kPitchArc = 0xB52EAD28u;
+  BlueprintWriterBlueprint turrets;
+  turrets.key = kTurretClass;
+  BlueprintWriterProperty& p = turrets.properties.emplace_back();
+  p.key = p.set.key = kTurretEntry;
+  p.set.entries.push_back(AttribWriterEntry::Make(kGun, AttribWriterValue::Hash(NameHash_Compute("kar98"))));
+  p.set.entries.push_back(AttribWriterEntry::Make(kYawArc, AttribWriterValue::Float(120.0f)));
+  p.set.entries.push_back(AttribWriterEntry::Make(kPitchArc, AttribWriterValue::Float(90.0f)));
+  BlueprintWriter_WriteChunk(b, 3, false, {turrets});
+}
+
+void SampleVehiclesPlay_TurretRecord(GameEntityWriterBlock& turret) {
+  // A gun anyone may man: its shots count as the turret's, so a neutral
+  // one hits either side.
+  turret.faction = NameHash_Compute("Neutral");
+  turret.physical.entity.blueprintKey = 0xCC9870F0u;
+  turret.physical.entity.blueprintEntry = 0x4BA8FDD0u;
 }

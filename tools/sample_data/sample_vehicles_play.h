@@ -8,6 +8,7 @@
 class ChunkBuilder;
 struct BlueprintWriterBlueprint;
 struct AttribWriterSet;
+struct GameEntityWriterBlock;
 
 // The box-shape key of a sample vehicle entry ("car", "truck", "armoured
 // car", "tank"), the value of the vehicle entry's box-shape attribute.
@@ -33,3 +34,7 @@ void SampleVehiclesPlay_TurretMoves(AttribWriterSet& table);
 // ("fire"), bound in the gameplay pad set and mapped to the pad controls.
 void SampleVehiclesPlay_TurretBindings(AttribWriterSet& map);
 void SampleVehiclesPlay_TurretMappings(BlueprintWriterBlueprint& mappings);
+// The turret 7501's gun: the turret blueprint's entry (the gun and the
+// arcs), and the record's reference to it.
+void SampleVehiclesPlay_TurretBlueprint(ChunkBuilder& b);
+void SampleVehiclesPlay_TurretRecord(GameEntityWriterBlock& turret);

@@ -275,6 +275,53 @@ TEST_F(TurretTest, StateStreamReachesTheBodyAndIsReadAgainstItsPayload) {
   EXPECT_FLOAT_EQ(Vehicles_Service()->Turret_YawArc(body), 1.0f);
 }
 
+// A body made before its turret was enabled (the level's activation comes
+// before the blueprints and the enabling): the enabling's state gives it
+// the gun and the mount position, and a later state is read for the
+// turret's own part only.
+TEST_F(TurretTest, TheEnabledTurretGivesItsEarlierBodyItsGunAndMountPosition) {
+  Turret* t = MakeTurret(612);
+  std::vector<uint8_t> early(8192);
+  const uint32_t earlyBytes = Turret_WriteState(t, early.data(), uint32_t(early.size()));
+  ASSERT_GT(earlyBytes, 0u);
+  TurretBody* body = TurretBody_Find(612);
+  if (!body) body = static_cast<TurretBody*>(TurretBody_CreateFromState(Msg(153, 612, early.data(), earlyBytes)));
+  ASSERT_NE(body, nullptr);
+  Keep(body);
+  ASSERT_TRUE(body->bodyFlags & kBodyFlagInitialState);
+  EXPECT_TRUE(!body->weaponHolder || !WeaponHolder_FindSlot(body->weaponHolder, kTurretWeaponSlotId));
+
+  t->yawArc = 2.0f;
+  t->InitialiseState();
+  EXPECT_EQ(TurretBody_Find(612), body);
+  EXPECT_FLOAT_EQ(body->yawArc, 2.0f);
+  EXPECT_FLOAT_EQ(body->mountPosition.x, t->mountPosition.x);
+  EXPECT_FLOAT_EQ(body->mountPosition.z, t->mountPosition.z);
+  ASSERT_NE(body->weaponHolder, nullptr);
+  EXPECT_NE(WeaponHolder_FindSlot(body->weaponHolder, kTurretWeaponSlotId), nullptr);
+
+  // Another later state: the arcs and mount position follow it, the place
+  // the body took from the first stays.
+  const Vec3 placed = body->GetPosition();
+  t->pitchArc = 0.5f;
+  t->mountPosition = Vec3{4, 0, 7};
+  std::vector<uint8_t> later(8192);
+  const uint32_t laterBytes = Turret_WriteState(t, later.data(), uint32_t(later.size()));
+  EXPECT_TRUE(body->HandleMessage(Msg(153, 612, later.data(), laterBytes)));
+  EXPECT_FLOAT_EQ(body->pitchArc, 0.5f);
+  EXPECT_FLOAT_EQ(body->mountPosition.z, 7.0f);
+  EXPECT_FLOAT_EQ(body->GetPosition().x, placed.x);
+  // Cut short, it changes nothing it could not read whole.
+  t->pitchArc = 0.25f;
+  Turret_WriteState(t, later.data(), uint32_t(later.size()));
+  EXPECT_TRUE(body->HandleMessage(Msg(153, 612, later.data(), 8)));
+  EXPECT_FLOAT_EQ(body->pitchArc, 0.5f);
+  // From a machine that is not the host it is refused.
+  SetHost();
+  EXPECT_TRUE(body->HandleMessage(Msg(153, 612, later.data(), laterBytes, 2, kTurretClassId)));
+  EXPECT_FLOAT_EQ(body->pitchArc, 0.5f);
+}
+
 TEST_F(TurretTest, RecordRoundTripAndNewerVersionsReadNothing) {
   Turret* t = MakeTurret(605);
   t->reuseDelay = 2.5f;
@@ -368,6 +415,46 @@ TEST_F(TurretTest, LookTurnsTheAimWithinTheArcs) {
   // A turret without a gun fires nothing.
   EXPECT_FALSE(TurretBody_PullTrigger(body));
   EXPECT_FALSE(TurretBody_PullTrigger(nullptr));
+}
+
+// A player user's camera aims the gun: the direction in the turret's frame,
+// clamped to half of each arc.
+TEST_F(TurretTest, TheAimFollowsADirectionWithinTheArcs) {
+  const float s30 = std::sin(30 * kDeg), c30 = std::cos(30 * kDeg), s20 = std::sin(20 * kDeg),
+              c20 = std::cos(20 * kDeg);
+  struct Row {
+    Vec3 direction;
+    float yaw, pitch;  // degrees
+    bool changed;
+  } rows[] = {
+      {{0, 0, 1}, 0.0f, 0.0f, false},      // ahead: the aim it has
+      {{s30, 0, c30}, 30.0f, 0.0f, true},  // right
+      {{-s30, 0, c30}, -30.0f, 0.0f, true},
+      {{1, 0, 0.1f}, 60.0f, 0.0f, true},   // past the yaw arc's half
+      {{0, 0, -1}, 60.0f, 0.0f, true},     // straight behind: held at the limit
+      {{0, -s20, c20}, 0.0f, 20.0f, true}, // up is -y
+      {{0, 5, 1}, 0.0f, -45.0f, true},     // steeply down, not unit length
+      {{0, 0, 0}, 0.0f, 0.0f, false},      // no direction
+      {{NAN, 0, 1}, 0.0f, 0.0f, false},
+  };
+  EntityGuid id = 640;
+  for (const Row& r : rows) {
+    TurretBody* body = MakeBody(id++);
+    body->yawArc = 120 * kDeg;
+    body->pitchArc = 90 * kDeg;
+    EXPECT_EQ(TurretBody_AimAlong(body, r.direction), r.changed) << r.direction.x << " " << r.direction.y;
+    EXPECT_NEAR(body->aimYaw / kDeg, r.yaw, 1e-3f) << r.direction.x << " " << r.direction.y;
+    EXPECT_NEAR(body->aimPitch / kDeg, r.pitch, 1e-3f) << r.direction.x << " " << r.direction.y;
+  }
+  // In the frame of a turret facing +x, +x is ahead.
+  TurretBody* turned = MakeBody(660);
+  Matrix3 r = Matrix3_Identity();
+  Matrix3_SetColumn(&r, 0, Vec3{0, 0, -1});
+  Matrix3_SetColumn(&r, 2, Vec3{1, 0, 0});
+  turned->SetTransform(Vec3{0, 0, 0}, r);
+  EXPECT_TRUE(TurretBody_AimAlong(turned, Vec3{c30, 0, s30}));
+  EXPECT_NEAR(turned->aimYaw / kDeg, -30.0f, 1e-3f);
+  EXPECT_FALSE(TurretBody_AimAlong(nullptr, Vec3{0, 0, 1}));
 }
 
 TEST_F(TurretTest, WrittenStreamsWithCountsBeyondTheirPayloadAreRefused) {

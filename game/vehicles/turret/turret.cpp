@@ -147,6 +147,14 @@ void Turret::ApplyBlueprint(const AttribSet* blueprint) {
   // The skin: the model of the physical object's first skeleton slot, whose
   // collision shape the object takes. A blueprint naming no other skin
   // keeps the construction's box.
+  // A turret made before the level's box shapes were read takes its own
+  // box now.
+  if (handle && handle->body)
+    if (const BoxShapeEntry* box = BoxShapeBlueprint_Get(kTurretBlueprintClass))
+      if (box->shape && handle->shape != box->shape) {
+        PhysicsHandle_SetShape(handle, box->shape);
+        PhysicsHandle_SetShapeKind(handle, box->shapeKind);
+      }
   const uint32_t skin = AttribSet_GetHash(blueprint, Turret_SkinAttribute(), models[0]);
   if (skin != models[0]) {
     models[0] = skin;
@@ -164,6 +172,10 @@ void Turret::InitialiseState() {
   mountPosition = GetWorldPosition();
   Turret_SetupWeapon(this);
   netFlags |= kTurretNetUntargetable;
+  // The body was made from the state sent when the turret was activated,
+  // before its blueprint gave it a gun and before it was placed: it reads
+  // the gun and the mount position again.
+  if (TurretBody_Find(guid)) SendRuntimeCreate(kEntityGuidNone, false);
 }
 
 void Turret_SetupWeapon(Turret* t) {
@@ -356,6 +368,18 @@ bool TurretBody::ReadState(ChunkReader* stream, float time) { return TurretBody_
 
 bool TurretBody_ReadState(TurretBody* b, ChunkReader* stream, float time) {
   if (!GameEntityBody_ReadState(b, stream, time)) return false;
+  return TurretBody_ReadTurretState(b, stream);
+}
+
+bool TurretBody_ReadLaterState(TurretBody* b, ChunkReader* stream) {
+  uint8_t* bits = nullptr;
+  uint32_t count = 0;
+  if (!GameEntityBody_ReadStateBytes(b, stream, &bits, &count)) return false;
+  Heap_Free(bits);
+  return TurretBody_ReadTurretState(b, stream);
+}
+
+bool TurretBody_ReadTurretState(TurretBody* b, ChunkReader* stream) {
   float fixed[5];
   uint32_t holderBytes = 0;
   if (ChunkReader_BytesAvailable(stream) < kTurretStateFixedBytes + 4 || !ChunkReader_ReadChecked(stream, fixed, 20) ||
@@ -418,6 +442,16 @@ bool TurretBody::HandleMessage(NetMessage* m) {
     case 152: case 153:
       if (!FromThisMachineOrHost(m)) {
         RefuseFrom("body", guid, m);
+        return true;
+      }
+      // A later state of the turret (its enabling gives it its gun and its
+      // mount position): the turret's own part is read again; the body keeps
+      // what it took of the game-entity part from the first.
+      if (m->type == 153 && (bodyFlags & kBodyFlagInitialState)) {
+        MemReadStream stream(m->payload, m->payloadLength);
+        ChunkReader_EnterBody(&stream, m->payloadLength);
+        if (!TurretBody_ReadLaterState(this, &stream))
+          Console_PrintfNarrow("Turret body %u: a later state was not read whole", guid);
         return true;
       }
       break;

@@ -122,6 +122,12 @@ void Turret_SetEventHook(TurretEventHook hook);
 // writer answers the bytes used (0: the buffer is too small).
 uint32_t Turret_WriteState(Turret* turret, uint8_t* out, uint32_t capacity);
 bool TurretBody_ReadState(TurretBody* body, ChunkReader* stream, float time);
+// A state after the first (the turret enabled): the game-entity part is
+// skipped, the rest read as above.
+bool TurretBody_ReadLaterState(TurretBody* body, ChunkReader* stream);
+// The turret's own part after the game-entity part: arcs, mount position,
+// holder state and handle id.
+bool TurretBody_ReadTurretState(TurretBody* body, ChunkReader* stream);
 
 // The user a character's moves set (999: none); a user joins the body to
 // the update set and copies the user's weapon-holder authority.

@@ -3,10 +3,13 @@
 
 #include <cmath>
 
+#include "animation/services/camera_service.h"
 #include "animation/services/player_service.h"
 #include "app/console.h"
 #include "foundation/time/clock.h"
+#include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_queries.h"
+#include "game/entities/base/entity_registries.h"
 #include "game/vehicles/classes/armed_vehicles.h"
 #include "game/vehicles/turret/turret.h"
 #include "game/weapons/firing/firearm_ammo.h"
@@ -25,9 +28,12 @@ constexpr float kRadiansToDegrees = 57.29578f;
 
 float Clamp(float v, float limit) { return v < -limit ? -limit : (v > limit ? limit : v); }
 
+// Tenths of a degree: the trace's precision, below which a change is not shown.
+long Tenths(float radians) { return std::lround(double(radians) * double(kRadiansToDegrees) * 10.0); }
+
 void TraceAim(TurretBody* b, bool turning) {
   if (!ArmedVehicles_Trace()) return;
-  if (b->aimYaw == b->tracedAimYaw && b->aimPitch == b->tracedAimPitch) return;
+  if (Tenths(b->aimYaw) == Tenths(b->tracedAimYaw) && Tenths(b->aimPitch) == Tenths(b->tracedAimPitch)) return;
   const float now = GameClock_Time();
   if (turning && now - b->tracedAimTime < kAimTraceInterval) return;
   b->tracedAimYaw = b->aimYaw;
@@ -44,6 +50,22 @@ bool TurretBody_TurnAim(TurretBody* b, float right, float up, float dt) {
   const float yaw = Clamp(b->aimYaw + Clamp(right, 1.0f) * kTurretLookRate * dt, b->yawArc * 0.5f);
   const float pitch = Clamp(b->aimPitch + Clamp(up, 1.0f) * kTurretLookRate * dt, b->pitchArc * 0.5f);
   if (std::isnan(yaw) || std::isnan(pitch)) return false;
+  const bool changed = yaw != b->aimYaw || pitch != b->aimPitch;
+  b->aimYaw = yaw;
+  b->aimPitch = pitch;
+  return changed;
+}
+
+bool TurretBody_AimAlong(TurretBody* b, const Vec3& direction) {
+  if (!b) return false;
+  const Matrix3 frame = b->GetOrientation();
+  const Vec3 local{Vec3_Dot(direction, Matrix3_Column(frame, 0)), Vec3_Dot(direction, Matrix3_Column(frame, 1)),
+                   Vec3_Dot(direction, Matrix3_Column(frame, 2))};
+  const float length = Vec3_Length(local);
+  if (!(length > 0.0f) || !std::isfinite(length)) return false;
+  // Up is -y.
+  const float yaw = Clamp(std::atan2(local.x, local.z), b->yawArc * 0.5f);
+  const float pitch = Clamp(std::asin(Clamp(-local.y / length, 1.0f)), b->pitchArc * 0.5f);
   const bool changed = yaw != b->aimYaw || pitch != b->aimPitch;
   b->aimYaw = yaw;
   b->aimPitch = pitch;
@@ -73,8 +95,15 @@ void TurretBody_UpdatePlayerUser(TurretBody* b, float dt) {
   PlayerController* pc = Actor_GetControllerIfPlayer(b->user);
   if (!pc) return;
   PlayerService* player = PlayerService_Get();
-  const bool turning = TurretBody_TurnAim(b, player->Controller_ActionValue(pc, kActionLookRightTurret),
-                                          player->Controller_ActionValue(pc, kActionLookUpTurret), dt);
+  // The gun follows where the user's camera looks (his shots go there);
+  // without a camera the look actions turn it.
+  GameEntityBody* userBody = GameEntityBodyRegistry_Find(b->user);
+  Actor* actor = userBody && userBody->IsA(kActorClassId) ? static_cast<Actor*>(userBody) : nullptr;
+  Vec3 look;
+  const bool turning = actor && CameraService_Get()->PlayerCamera_Forward(actor, &look)
+                           ? TurretBody_AimAlong(b, look)
+                           : TurretBody_TurnAim(b, player->Controller_ActionValue(pc, kActionLookRightTurret),
+                                                player->Controller_ActionValue(pc, kActionLookUpTurret), dt);
   TraceAim(b, turning);
   const bool held = player->Controller_ActionValue(pc, kActionFire) > 0.0f;
   if (held && !b->triggerHeld) {

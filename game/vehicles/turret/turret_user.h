@@ -1,5 +1,6 @@
-// A player on a turret: the look actions turn the gun's aim within the
-// turret's arcs and the fire action pulls the gun's trigger.
+// A player on a turret: the gun's aim follows his camera (without one the
+// look actions turn it) within the turret's arcs, and the fire action pulls
+// the gun's trigger, whose shots go where he looks.
 //
 //   TurretBody_TurnAim(body, lookRight, lookUp, dt);   // clamped to the arcs
 //   Vec3 d = TurretBody_AimDirection(body);            // in the turret's frame
@@ -15,6 +16,9 @@ constexpr float kTurretLookRate = 1.5707964f;
 // seconds; yaw stays within half the yaw arc each way, pitch within half
 // the pitch arc. Answers whether the aim changed.
 bool TurretBody_TurnAim(TurretBody* body, float right, float up, float dt);
+// Aims along a world direction (a player user's camera), clamped to the
+// arcs as above. Answers whether the aim changed (false: no direction).
+bool TurretBody_AimAlong(TurretBody* body, const Vec3& direction);
 // The aim as a unit direction in the turret's frame (z forward, y down).
 Vec3 TurretBody_AimDirection(const TurretBody* body);
 // The trigger of the turret's gun: a press fires its selected item when it
