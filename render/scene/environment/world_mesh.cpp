@@ -251,6 +251,12 @@ bool WorldMesh_BeginSkinnedSubmesh(const MaterialRecord* material) {
   return true;
 }
 
+void WorldMesh_EndSkinnedSubmesh() {
+  // Outside the environment's pass nothing keeps the pass's objects: the
+  // context holds what the draw bound.
+  if (!Wmg_wm.open) WorldMesh_Release();
+}
+
 void WorldMesh_SetMaterial(const MaterialRecord* material) {
   gpu::Context* c = WmCtx();
   if (!c || !Wmg_wm.open) return;

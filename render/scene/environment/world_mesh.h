@@ -16,6 +16,7 @@
 //   WorldMesh_BeginOpaque();              // targets, clears, programs
 //   WorldMesh_SetMaterial(material);      // per item, before its draw
 //   WorldMesh_BeginSkinnedSubmesh(m);     // a skinned submesh's fill, before its draw
+//   WorldMesh_EndSkinnedSubmesh();        // after it
 //   WorldMesh_EndPass();                  // the scene's targets come back
 //   WorldMesh_BeginCasters();             // before a shadow map's casters
 //
@@ -48,6 +49,8 @@ void WorldMesh_SetMaterial(const MaterialRecord* material);
 // Binds the fill for one skinned submesh drawn with the skin vertex program
 // (false without the targets).
 bool WorldMesh_BeginSkinnedSubmesh(const MaterialRecord* material);
+// After the skinned submesh's draw.
+void WorldMesh_EndSkinnedSubmesh();
 void WorldMesh_EndPass();
 void WorldMesh_BeginCasters();
 

@@ -326,7 +326,11 @@ void SkinRenderer_DrawSubmesh(const SkinSubmesh& s, ModelInstance* model, uint32
     Material_BindWithShader(SkinRenderer_PairShaderKey(first, second), first, second, model);
     Material_ApplyBlendAndDepth(first);
     // The opaque colour pass fills the deferred targets.
-    if (!SkinRenderer_TranslucentPass()) WorldMesh_BeginSkinnedSubmesh(first);
+    if (!SkinRenderer_TranslucentPass() && WorldMesh_BeginSkinnedSubmesh(first)) {
+      DrawIndexed(s.indexCount, startIndex);
+      WorldMesh_EndSkinnedSubmesh();
+      return;
+    }
   }
   DrawIndexed(s.indexCount, startIndex);
 }
