@@ -54,29 +54,37 @@ void BlockColour(const uint8_t* b, uint32_t px, uint32_t py, bool fourAlways, fl
 }
 
 // 16-bit floats (1, 5, 10 bits) as the float and packed-float targets store
-// them; conversions round to nearest and keep infinities, overflow gives
-// infinity.
+// them; conversions round to nearest even and keep infinities, overflow
+// gives infinity. Bit arithmetic: the pixels of every wide target pass
+// through them.
 float RasterHalf_ToFloat(uint32_t h) {
   const uint32_t sign = (h >> 15) & 1, exponent = (h >> 10) & 31, mantissa = h & 1023;
+  if (exponent == 0) {
+    const float v = float(mantissa) * 5.9604644775390625e-8f;  // 2^-24
+    return sign ? -v : v;
+  }
+  if (exponent == 31) return sign ? -(mantissa ? NAN : INFINITY) : (mantissa ? NAN : INFINITY);
+  const uint32_t bits = sign << 31 | (exponent + 112) << 23 | mantissa << 13;
   float v;
-  if (exponent == 0) v = std::ldexp(float(mantissa), -24);
-  else if (exponent == 31) v = mantissa ? NAN : INFINITY;
-  else v = std::ldexp(float(mantissa | 1024), int(exponent) - 25);
-  return sign ? -v : v;
+  std::memcpy(&v, &bits, 4);
+  return v;
 }
 uint32_t RasterHalf_FromFloat(float f) {
-  const uint32_t sign = std::signbit(f) ? 0x8000u : 0u;
-  f = std::fabs(f);
-  if (std::isnan(f)) return sign | 0x7E00u;
-  if (f >= 65520.0f) return sign | 0x7C00u;
-  if (f < std::ldexp(1.0f, -14)) return sign | uint32_t(std::nearbyint(std::ldexp(f, 24)));
-  int e = 0;
-  const float m = std::frexp(f, &e);  // f = m * 2^e, m in [0.5, 1)
-  uint32_t bits = uint32_t(std::nearbyint(std::ldexp(m, 11)));  // 1024..2048
-  uint32_t exponent = uint32_t(e + 14);
-  if (bits == 2048) bits = 1024, ++exponent;
-  if (exponent >= 31) return sign | 0x7C00u;
-  return sign | exponent << 10 | (bits & 1023u);
+  uint32_t x;
+  std::memcpy(&x, &f, 4);
+  const uint32_t sign = (x >> 16) & 0x8000u;
+  const uint32_t a = x & 0x7FFFFFFFu;
+  if (a > 0x7F800000u) return sign | 0x7E00u;   // NaN
+  if (a >= 0x477FF000u) return sign | 0x7C00u;  // 65520 and above round to infinity
+  if (a < 0x38800000u) {                         // below 2^-14: a subnormal half
+    float m;
+    std::memcpy(&m, &a, 4);
+    return sign | uint32_t(std::nearbyint(m * 16777216.0f));
+  }
+  uint32_t h = (a - 0x38000000u) >> 13;
+  const uint32_t rest = a & 0x1FFFu;
+  if (rest > 0x1000u || (rest == 0x1000u && (h & 1u))) ++h;
+  return sign | h;
 }
 // The unsigned 11- and 10-bit floats of R11G11B10 share the half's
 // exponent: they are its top bits without the sign.
@@ -427,69 +435,115 @@ const uint8_t* RasterEnv::Constants(uint32_t stage, uint32_t slot, uint32_t byte
   return Raster::Constants(context, stage, slot, bytes);
 }
 
+constexpr uint32_t kRasterCachedMips = 16;
+struct RasterViewInfo {
+  bool bound = false;
+  bool srgb = false;
+  uint32_t format = 0;
+  uint32_t mips = 0;        // the view's mip count
+  uint32_t levelCount = 0;  // levels resolved (those with memory, at most kRasterCachedMips)
+  uint32_t width = 0, height = 0;  // mip 0's size
+  Level levels[kRasterCachedMips];
+};
+struct RasterSamplerInfo {
+  uint32_t filter = 0x15u;  // no sampler: all linear, clamped
+  bool wrap = false;
+};
+struct RasterBindings {
+  RasterViewInfo views[kShaderViewSlots];
+  RasterSamplerInfo samplers[kSamplerSlots];
+};
+
+namespace {
+void RasterResolveView(View* view, RasterViewInfo* info) {
+  *info = RasterViewInfo{};
+  if (!view || view->GetResource()->IsBuffer()) return;
+  Resource* r = view->GetResource();
+  const ViewDesc& vd = view->Desc();
+  info->bound = true;
+  info->format = vd.format;
+  info->srgb = IsSrgb(vd.format);
+  info->mips = vd.mipLevels ? vd.mipLevels : 1;
+  uint32_t d = 1;
+  r->LevelSize(vd.mostDetailedMip, &info->width, &info->height, &d);
+  const uint32_t wanted = info->mips < kRasterCachedMips ? info->mips : kRasterCachedMips;
+  for (uint32_t m = 0; m < wanted; ++m) {
+    const uint32_t mip = vd.mostDetailedMip + m;
+    Level l{};
+    r->LevelSize(mip, &l.w, &l.h, &d);
+    l.mem = r->SubresourceMemory(mip);
+    l.pitch = r->SubresourceRowPitch(mip);
+    if (!l.mem) break;
+    info->levels[info->levelCount++] = l;
+  }
+}
+void RasterResolveSampler(const State* s, RasterSamplerInfo* info) {
+  *info = RasterSamplerInfo{};
+  if (!s) return;
+  // The device's filter bits: 0x10 minification, 0x04 magnification and
+  // 0x01 mip blending linear.
+  info->filter = s->Sampler().filter;
+  info->wrap = s->Sampler().addressU == 1;
+}
+}  // namespace
+
 void RasterEnv::ViewSize(uint32_t slot, uint32_t* width, uint32_t* height) const {
   *width = *height = 0;
-  View* view = Raster::PixelView(context, slot);
-  if (!view || view->GetResource()->IsBuffer()) return;
-  uint32_t d = 1;
-  view->GetResource()->LevelSize(view->Desc().mostDetailedMip, width, height, &d);
+  RasterViewInfo local;
+  const RasterViewInfo* info = &local;
+  if (bindings && slot < kShaderViewSlots) info = &bindings->views[slot];
+  else RasterResolveView(Raster::PixelView(context, slot), &local);
+  if (!info->bound) return;
+  *width = info->width, *height = info->height;
 }
 
 void RasterEnv::Load(uint32_t slot, int32_t x, int32_t y, float out[4]) const {
   out[0] = out[1] = out[2] = out[3] = 0.0f;
-  View* view = Raster::PixelView(context, slot);
-  if (!view || view->GetResource()->IsBuffer()) return;
-  Resource* r = view->GetResource();
-  const uint32_t mip = view->Desc().mostDetailedMip;
-  Level l{};
-  uint32_t d = 1;
-  r->LevelSize(mip, &l.w, &l.h, &d);
-  l.mem = r->SubresourceMemory(mip);
-  l.pitch = r->SubresourceRowPitch(mip);
-  if (!l.mem || !l.w || !l.h) return;
-  Fetch(l, view->Desc().format, IsSrgb(view->Desc().format), x, y, false, out);
+  RasterViewInfo local;
+  const RasterViewInfo* info = &local;
+  if (bindings && slot < kShaderViewSlots) info = &bindings->views[slot];
+  else RasterResolveView(Raster::PixelView(context, slot), &local);
+  if (!info->levelCount) return;
+  const Level& l = info->levels[0];
+  if (!l.w || !l.h) return;
+  Fetch(l, info->format, info->srgb, x, y, false, out);
 }
 
 void RasterEnv::Sample(uint32_t slot, uint32_t sampler, float u, float v, float dudx, float dvdx, float dudy,
                        float dvdy, float out[4]) const {
   out[0] = out[1] = out[2] = out[3] = 0.0f;
-  View* view = Raster::PixelView(context, slot);
-  if (!view || view->GetResource()->IsBuffer()) return;
-  Resource* r = view->GetResource();
-  const ViewDesc& vd = view->Desc();
-  const State* s = Raster::Sampler(context, sampler);
-  // The device's filter bits: 0x10 minification, 0x04 magnification and
-  // 0x01 mip blending linear (no sampler: all linear, clamped).
-  const uint32_t filter = s ? s->Sampler().filter : 0x15u;
-  const bool wrap = s && s->Sampler().addressU == 1;
-  const uint32_t mips = vd.mipLevels ? vd.mipLevels : 1;
-  auto level = [&](uint32_t m) {
-    const uint32_t mip = vd.mostDetailedMip + m;
-    Level l{};
-    uint32_t d = 1;
-    r->LevelSize(mip, &l.w, &l.h, &d);
-    l.mem = r->SubresourceMemory(mip);
-    l.pitch = r->SubresourceRowPitch(mip);
-    return l;
+  RasterViewInfo local;
+  RasterSamplerInfo localSampler;
+  const RasterViewInfo* info = &local;
+  const RasterSamplerInfo* si = &localSampler;
+  if (bindings && slot < kShaderViewSlots) info = &bindings->views[slot];
+  else RasterResolveView(Raster::PixelView(context, slot), &local);
+  if (bindings && sampler < kSamplerSlots) si = &bindings->samplers[sampler];
+  else RasterResolveSampler(Raster::Sampler(context, sampler), &localSampler);
+  if (!info->levelCount) return;
+  const uint32_t filter = si->filter;
+  const bool wrap = si->wrap;
+  const uint32_t mips = info->mips;
+  auto level = [&](uint32_t m) -> const Level& {
+    return info->levels[m < info->levelCount ? m : info->levelCount - 1];
   };
-  const Level top = level(0);
-  if (!top.mem) return;
+  const Level& top = info->levels[0];
   const float fx = std::fmax(std::fabs(dudx) * float(top.w), std::fabs(dvdx) * float(top.h));
   const float fy = std::fmax(std::fabs(dudy) * float(top.w), std::fabs(dvdy) * float(top.h));
   const float footprint = std::fmax(fx, fy);
   float lod = footprint > 1.0f ? std::log2(footprint) : 0.0f;
   if (lod > float(mips - 1)) lod = float(mips - 1);
-  const bool srgb = IsSrgb(vd.format);
-  const uint32_t format = vd.format;
+  const bool srgb = info->srgb;
+  const uint32_t format = info->format;
   const bool linear = (filter & 0x40) || (footprint > 1.0f ? (filter & 0x10) : (filter & 0x04));
   if (!(filter & 0x01) && !(filter & 0x40)) {
     const uint32_t m = uint32_t(lod + 0.5f);
-    SampleLevel(m ? level(m) : top, format, srgb, linear, wrap, u, v, out);
+    SampleLevel(level(m), format, srgb, linear, wrap, u, v, out);
     return;
   }
   const uint32_t m0 = uint32_t(lod);
   const float t = lod - float(m0);
-  SampleLevel(m0 ? level(m0) : top, format, srgb, linear, wrap, u, v, out);
+  SampleLevel(level(m0), format, srgb, linear, wrap, u, v, out);
   if (t > 0.0f && m0 + 1 < mips) {
     float b[4];
     SampleLevel(level(m0 + 1), format, srgb, linear, wrap, u, v, b);
@@ -639,6 +693,7 @@ struct SetupTriangle {
   int32_t x0, y0, x1, y1;
   float vw[3][kRasterVaryings];  // varyings over w, for the perspective case
   float ddx[kRasterVaryings], ddy[kRasterVaryings];  // the screen-space case
+  float dpx[kRasterVaryings], dpy[kRasterVaryings];  // the varyings over w, per pixel (perspective)
   float dw[3][2];
 };
 
@@ -685,8 +740,32 @@ bool Setup(const Pipeline& p, Screen s0, Screen s1, Screen s2, uint32_t cull, bo
     t->ddx[k] = dw[0][0] * s0.v[k] + dw[1][0] * s1.v[k] + dw[2][0] * s2.v[k];
     t->ddy[k] = dw[0][1] * s0.v[k] + dw[1][1] * s1.v[k] + dw[2][1] * s2.v[k];
     for (int i = 0; i < 3; ++i) t->vw[i][k] = t->s[i].v[k] * t->s[i].rw;
+    t->dpx[k] = dw[0][0] * t->vw[0][k] + dw[1][0] * t->vw[1][k] + dw[2][0] * t->vw[2][k];
+    t->dpy[k] = dw[0][1] * t->vw[0][k] + dw[1][1] * t->vw[1][k] + dw[2][1] * t->vw[2][k];
   }
   return true;
+}
+
+// The pixels [*first, *last) of a row (centre cy) that can be inside the
+// edge (a, b): the edge function is linear in x, so its sign changes once;
+// a pixel of margin on each side keeps rounding on the side of testing.
+void EdgeSpan(const Screen& a, const Screen& b, float cy, int32_t* first, int32_t* last) {
+  const float dy = b.y - a.y;
+  const float c = (b.x - a.x) * (cy - a.y);
+  if (dy == 0.0f) {
+    if (c < 0.0f) *last = *first;
+    return;
+  }
+  // e(x) = c - dy (x + 0.5 - a.x) >= 0
+  const float cross = a.x + c / dy - 0.5f;
+  if (!std::isfinite(cross)) return;
+  if (dy > 0.0f) {
+    const float lim = std::floor(cross) + 2.0f;
+    if (lim < float(*last)) *last = lim < float(*first) ? *first : int32_t(lim);
+  } else {
+    const float lim = std::ceil(cross) - 1.0f;
+    if (lim > float(*first)) *first = lim > float(*last) ? *last : int32_t(lim);
+  }
 }
 
 // Fills the rows [rowBegin, rowEnd) of a set-up triangle.
@@ -703,7 +782,11 @@ void FillRows(const Pipeline& p, const SetupTriangle& t, int32_t rowBegin, int32
                        t.dw[0][1] * s0.rw + t.dw[1][1] * s1.rw + t.dw[2][1] * s2.rw};
   for (int32_t y = y0; y < y1; ++y) {
     const float cy = float(y) + 0.5f;
-    for (int32_t x = t.x0; x < t.x1; ++x) {
+    int32_t xFirst = t.x0, xLast = t.x1;
+    EdgeSpan(s1, s2, cy, &xFirst, &xLast);
+    EdgeSpan(s2, s0, cy, &xFirst, &xLast);
+    EdgeSpan(s0, s1, cy, &xFirst, &xLast);
+    for (int32_t x = xFirst; x < xLast; ++x) {
       const float cx = float(x) + 0.5f;
       const float e0 = Edge(s1, s2, cx, cy), e1 = Edge(s2, s0, cx, cy), e2 = Edge(s0, s1, cx, cy);
       if (e0 < 0.0f || e1 < 0.0f || e2 < 0.0f) continue;
@@ -723,11 +806,9 @@ void FillRows(const Pipeline& p, const SetupTriangle& t, int32_t rowBegin, int32
         const float rq = q != 0.0f ? 1.0f / q : 0.0f;
         for (uint32_t k = 0; k < kRasterVaryings; ++k) {
           const float v = (w0 * t.vw[0][k] + w1 * t.vw[1][k] + w2 * t.vw[2][k]) * rq;
-          const float dpx = t.dw[0][0] * t.vw[0][k] + t.dw[1][0] * t.vw[1][k] + t.dw[2][0] * t.vw[2][k];
-          const float dpy = t.dw[0][1] * t.vw[0][k] + t.dw[1][1] * t.vw[1][k] + t.dw[2][1] * t.vw[2][k];
           px.v[k] = v;
-          px.ddx[k] = (dpx - v * dq[0]) * rq;
-          px.ddy[k] = (dpy - v * dq[1]) * rq;
+          px.ddx[k] = (t.dpx[k] - v * dq[0]) * rq;
+          px.ddy[k] = (t.dpy[k] - v * dq[1]) * rq;
         }
       }
       ShadePixel(p, px, x, y);
@@ -901,6 +982,16 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
   p.env.context = c;
   p.ps = psShader && psShader->Program() < kRasterPrograms ? g_pixelPrograms[psShader->Program()] : nullptr;
   if (psShader && !p.ps) return;  // a program the rasteriser does not know
+  // The pixel stage's views and samplers, resolved once for the draw's
+  // pixels (the draw runs on the calling thread, so one table serves).
+  static RasterBindings bindings;
+  for (uint32_t k = 0; k < kShaderViewSlots && p.ps; ++k) {
+    View* v = Raster::PixelView(c, k);
+    if (v || bindings.views[k].bound) RasterResolveView(v, &bindings.views[k]);
+  }
+  for (uint32_t k = 0; k < kSamplerSlots && p.ps; ++k)
+    RasterResolveSampler(Raster::Sampler(c, k), &bindings.samplers[k]);
+  p.env.bindings = &bindings;
   const State* bs = c->blend_;
   uint32_t firstSize[2] = {0, 0};
   for (uint32_t k = 0; k < kRasterTargets; ++k) {

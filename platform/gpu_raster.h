@@ -48,9 +48,14 @@ struct RasterPixel {
   float ddy[kRasterVaryings];
 };
 
+// The pixel stage's views and samplers resolved once per draw (the draw's
+// own; null in an environment made by hand, which resolves them per read).
+struct RasterBindings;
+
 // What a program may read while it runs: the bound constants and textures.
 struct RasterEnv {
   const Context* context;
+  const RasterBindings* bindings = nullptr;
   // The bytes of the constant buffer at (stage, slot) when it holds at
   // least `bytes`, else null.
   const uint8_t* Constants(uint32_t stage, uint32_t slot, uint32_t bytes) const;

@@ -4,10 +4,13 @@
 # and writes its frame at 640 x 360 (-winsize) after the fade-in; the probe
 # ($3) reads the mean colour round the pixels that points of the level
 # project to, through the view-projection the world-mesh trace prints (the
-# view is the player camera's, behind and above the player at his start): sky above the horizon,
-# the floor's colour below it, the box, and the wall beside the player, its
-# face turned from the sun darker than the sunlit far wall of the same
-# colour. The same run gives the same bytes twice, and 1 and 4 rasteriser
+# view is the player camera's, behind and above the player at his start): a
+# blue sky above the horizon, the floor's colour below it, the box, and the
+# wall beside the player, its face turned from the sun darker than the sunlit
+# far wall of the same colour; the characters (the player and the soldiers)
+# and the parked car at the pixels their model positions (the skinned
+# renderer's trace of the same frame) project to, in their clothes' and
+# paint's colours; the far floor nearer the fog's grey than the near floor. The same run gives the same bytes twice, and 1 and 4 rasteriser
 # workers give the same bytes. With the console's toggle key pressed in the
 # level, its view darkens the top half of the frame and leaves the rest.
 set -u
@@ -17,6 +20,7 @@ probe="$3"
 source "$(dirname "$0")/sample_run_support.sh" picture
 {
   printf 'Render.WorldMesh.Trace 1\n'
+  printf 'Render.Skin.Trace 1\n'
   wait_lines 400 "start-up waits 6 s"
   printf 'Core.StartGame Sample\\Sample\n'
 } >"$work/start.txt"
@@ -52,12 +56,36 @@ read -r xr xg xb < <(at 0.3 -0.7 0.8)        # the box's face towards the player
 read -r wr wg wb < <(at 0.8 -0.4 1)          # the wall's face turned from the sun
 read -r lr lg lb < <(at -60 -8 120)          # the far wall of the wall's colour, sunlit
 echo "sky $sr $sg $sb floor $fr $fg $fb box $xr $xg $xb wall $wr $wg $wb far wall $lr $lg $lb"
-[ "$(sum $sr $sg $sb)" -gt 600 ] || { echo "FAIL: no bright sky above the horizon"; fail=1; }
+[ "$(sum $sr $sg $sb)" -gt 400 ] && [ "$sb" -gt $((sr + 20)) ] || { echo "FAIL: no blue sky above the horizon"; fail=1; }
 [ "$fr" -gt "$fb" ] && [ "$fr" -gt 60 ] || { echo "FAIL: the floor's sandy colour is not below the horizon"; fail=1; }
 [ "$xr" -gt "$xg" ] && [ "$xg" -gt "$xb" ] || { echo "FAIL: the orange box is not where it projects"; fail=1; }
 [ "$wb" -gt "$wr" ] || { echo "FAIL: the blue-grey wall is not where it projects"; fail=1; }
 [ "$lb" -gt "$lr" ] && [ "$(sum $lr $lg $lb)" -gt $(($(sum $wr $wg $wb) + 60)) ] ||
   { echo "FAIL: the sunlit side is not brighter than the side turned from the sun"; fail=1; }
+# The shot's frame: the skinned models drawn before its view-projection's
+# trace line. Characters have two submeshes (body and head, feet at the
+# traced position, 1.5 m of body above them: up is -y), vehicles one.
+awk '/^WorldMesh: render 640 x 360/ { shot = ""; for (i = 0; i < n; i++) shot = shot line[i] "\n"; n = 0; next }
+     /^SkinRenderer: mesh .* drew / { line[n++] = $0 } END { printf "%s", shot }' "$work/one.png.out" >"$work/models.txt"
+shown=0
+while read -r x y z; do
+  read -r mr mg mb < <(at "$x" "$(awk -v y="$y" 'BEGIN { print y - 0.75 }')" "$z")
+  echo "character at $x $y $z: $mr $mg $mb"
+  [ "$mg" -gt $((mr + 5)) ] && [ "$mg" -gt $((mb + 10)) ] && shown=$((shown + 1))
+done < <(grep 'drew 2 of 2 submeshes at' "$work/models.txt" | sed 's/.* at //')
+[ "$shown" -ge 2 ] || { echo "FAIL: the player and a soldier are not in their clothes' colour where they stand"; cat "$work/models.txt"; fail=1; }
+read -r vx vy vz < <(grep 'drew 1 of 1 submeshes at' "$work/models.txt" | head -1 | sed 's/.* at //')
+[ -n "${vz:-}" ] || { echo "FAIL: no vehicle drawn"; fail=1; }
+if [ -n "${vz:-}" ]; then
+  read -r cr cg cb < <(at "$vx" "$(awk -v y="$vy" 'BEGIN { print y - 0.75 }')" "$vz")
+  echo "vehicle at $vx $vy $vz: $cr $cg $cb"
+  [ "$cr" -gt $((cg + 25)) ] || { echo "FAIL: the parked car's paint is not where it stands"; fail=1; }
+fi
+# Fog: the floor far off leans towards the fog's grey-blue, the near floor
+# keeps its sandy colour.
+read -r nr ng nb < <(at -60 0 110)
+echo "far floor $nr $ng $nb"
+[ $((nb - nr)) -gt $((fb - fr + 20)) ] || { echo "FAIL: the fog is not thicker far away"; fail=1; }
 read -r cr cg cb < <(at -40 -30 100 console.png)
 read -r kr kg kb < <(at -3 0 3 console.png)
 [ "$(sum $cr $cg $cb)" -lt $(($(sum $sr $sg $sb) - 150)) ] || { echo "FAIL: no console view over the level's top half"; fail=1; }

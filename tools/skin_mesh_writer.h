@@ -26,6 +26,7 @@ struct SkinSubmeshDesc {
 struct SkinMeshDesc {
   std::vector<SkinSubmeshDesc> submeshes;
   uint32_t vertexCount = 0;    // vertices of a pattern, 36 bytes each
+  std::vector<uint8_t> vertexBytes;  // the vertices themselves when not empty (36 bytes each)
   std::vector<uint16_t> indices;
   uint32_t unusedWord = 0;
   std::vector<uint32_t> extraBlockWords;  // one block of k words per entry
@@ -37,6 +38,10 @@ std::vector<uint8_t> SkinMeshWriter_Payload(const SkinMeshDesc& mesh);
 void SkinMeshWriter_Resource(ChunkBuilder& b, const char* name, const SkinMeshDesc& mesh);
 // A mesh of one triangle per submesh with these materials.
 SkinMeshDesc SkinMeshWriter_Triangles(const std::vector<uint32_t>& materials);
+// Adds a box as one more submesh in `material` (min corner lo, max corner
+// hi, model space), its faces' normals outwards, every vertex on bone `bone`
+// alone.
+void SkinMeshWriter_AddBox(SkinMeshDesc* mesh, uint32_t material, const float lo[3], const float hi[3], uint8_t bone);
 // Seeds of the skin mesh fuzz target: payloads with and without extra
 // blocks and an empty one.
 std::vector<std::vector<uint8_t>> SkinMeshWriter_FuzzSeeds();

@@ -136,7 +136,7 @@ void TableChunkWriter_Materials(ChunkBuilder& b, uint32_t v, const std::vector<M
       if (v < 25) b.U32(0);
     }
     if (v > 27) b.U32(27).U32(28);
-    if (v > 22) MaterialWriter_Words(b, 4, 700.0f);
+    if (v > 22) b.F32(m.albedo[0]).F32(m.albedo[1]).F32(m.albedo[2]).F32(m.albedo[3]);
     if (v > 25) b.F32(29.0f);
   }
   b.End();

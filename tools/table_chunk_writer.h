@@ -58,7 +58,8 @@ void TableChunkWriter_Subtitles(ChunkBuilder& b, const std::vector<SubtitleWrite
 
 // One material of a "MARE" chunk: the id, the render-index word (the share
 // id for version 29), texture hashes and animation hash, mode and option
-// flags; every other field is written as a recognisable pattern.
+// flags, the albedo modifier (versions 23 and later); every other field is
+// written as a recognisable pattern.
 struct MaterialWriterRecord {
   uint32_t id;
   uint32_t indexWord;
@@ -67,6 +68,7 @@ struct MaterialWriterRecord {
   uint32_t mode;
   uint32_t optionFlags;
   uint32_t wordI;
+  float albedo[4] = {700.0f, 701.0f, 702.0f, 703.0f};
 };
 void TableChunkWriter_Materials(ChunkBuilder& b, uint32_t version, const std::vector<MaterialWriterRecord>& records);
 

@@ -417,9 +417,9 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
   SkinnedModelDesc soldier = skeleton;
   soldier.name = "sample soldier";
   ModelWriter_Hskn(b, soldier);
-  SkinMeshWriter_Resource(b, "sample soldier", SkinMeshWriter_Triangles({0u, 0u}));
-  // Its skin mesh: a body of two one-triangle submeshes in the default material.
-  SkinMeshWriter_Resource(b, "sample character", SkinMeshWriter_Triangles({0u, 0u}));
+  // Their skin meshes: a body and a head, two submeshes.
+  SampleFrame_CharacterMesh(b, "sample soldier");
+  SampleFrame_CharacterMesh(b, "sample character");
   SampleCharacterClips(b);
   SampleCharacterGrid(b);
   // The characters' ragdoll: a sphere on each of the four bones, each
@@ -1020,6 +1020,10 @@ void SampleWheeledVehicles(ChunkBuilder& b) {
   ModelWriter_Hskn(b, carModel);
   // Its one bone's box (min and max per axis) bounds it.
   ModelWriter_Hsbb(b, "sample car", {BoneBoxDesc{{-1.0f, 1.0f, -1.5f, 0.0f, -2.0f, 2.0f}, 1u}});
+  {
+    const float lo[3] = {-1.0f, -1.5f, -2.0f}, hi[3] = {1.0f, 0.0f, 2.0f};
+    SampleFrame_VehicleMesh(b, "sample car", lo, hi);
+  }
   LocatorDesc seatPoint, exitPoint;
   seatPoint.name = "seat";
   seatPoint.bone = 0;
@@ -1132,6 +1136,10 @@ void SampleArmedVehicles(ChunkBuilder& b) {
   hull.locals.resize(1);
   ModelWriter_Hskn(b, hull);
   ModelWriter_Hsbb(b, "sample tank", {BoneBoxDesc{{-1.5f, 1.5f, -2.0f, 0.0f, -3.0f, 3.0f}, 1u}});
+  {
+    const float lo[3] = {-1.5f, -2.0f, -3.0f}, hi[3] = {1.5f, 0.0f, 3.0f};
+    SampleFrame_VehicleMesh(b, "sample tank", lo, hi);
+  }
   LocatorDesc commander;
   commander.name = "commander";
   commander.bone = 0;
@@ -1341,14 +1349,23 @@ Bytes SampleLevelFile() {
   SampleDynamicLights(b);
   SampleCoronas(b);
   SampleArmedVehicles(b);
-  // ---- fog and sky: a grey-blue fog from 30 to 400 units at density 0.6,
-  // and the sky's settings block with its first sun up in the east.
-  const float fog[10] = {0.55f, 0.6f, 0.7f, 0.0f, 30.0f, 400.0f, 0.6f, 1.0f, 0.5f, 0.5f};
+  // ---- fog and sky: a grey-blue fog from 20 to 200 units at density 0.8
+  // (the yard's far wall at 120 stands deep in it), and the sky's settings
+  // block with its first sun up in the east.
+  const float fog[10] = {0.55f, 0.6f, 0.7f, 0.0f, 20.0f, 200.0f, 0.8f, 1.0f, 0.5f, 0.5f};
   FogWriter_Write(b, 1, 1, fog);
   SkyWriterChunk sky;
   sky.tag = "SKYS";
   sky.version = 15;  // no name slots, the settings block and the sky byte
   SkyWriterSettings skySettings;
+  // Linear colours: a blue zenith, a paler haze towards the horizon and a
+  // warm glow round the sun.
+  const float skyBase[3] = {0.16f, 0.30f, 0.62f};
+  const float skyHaze[6] = {0.50f, 0.62f, 0.80f, 0.62f, 0.70f, 0.82f};
+  const float skySun[6] = {1.40f, 1.25f, 1.00f, 0.90f, 0.75f, 0.55f};
+  std::memcpy(skySettings.baseColour, skyBase, sizeof skyBase);
+  std::memcpy(skySettings.hazeColours, skyHaze, sizeof skyHaze);
+  std::memcpy(skySettings.sunColours, skySun, sizeof skySun);
   skySettings.sunFlags[0] = 0;
   skySettings.sunDirections[0] = 1.0f;
   skySettings.sunDirections[1] = 0.3f;

@@ -6,6 +6,7 @@
 #include "foundation/text/name_hash.h"
 #include "tools/chunk_builder.h"
 #include "tools/render_data_writer.h"
+#include "tools/skin_mesh_writer.h"
 #include "tools/table_chunk_writer.h"
 
 // What the sample level's picture is made of: the yard's drawn geometry over
@@ -15,6 +16,9 @@
 namespace {
 
 constexpr uint32_t kDefaultMaterialId = 0x5C13D641u;
+const char* const kClothMaterial = "sample cloth";
+const char* const kFaceMaterial = "sample face";
+const char* const kVehicleMaterial = "sample vehicle paint";
 
 struct Colour {
   uint8_t r, g, b;
@@ -141,7 +145,34 @@ void SampleFrame_RenderData(ChunkBuilder& b) {
   RenderDataWriter_Chunks(b, e, {LambertRow(), LambertRow()});
 }
 
+const float kSampleFrameClothAlbedo[3] = {0.30f, 0.38f, 0.16f};
+const float kSampleFrameVehicleAlbedo[3] = {0.55f, 0.12f, 0.10f};
+
 void SampleFrame_Materials(ChunkBuilder& b) {
-  MaterialWriterRecord m{kDefaultMaterialId, 0, {}, 0, 0, 0, 0};
-  TableChunkWriter_Materials(b, 29, {m});
+  auto material = [](uint32_t id, const float albedo[3]) {
+    MaterialWriterRecord m{id, 0, {}, 0, 0, 0, 0};
+    for (int k = 0; k < 3; ++k) m.albedo[k] = albedo[k];
+    m.albedo[3] = 0.0f;
+    return m;
+  };
+  const float white[3] = {1.0f, 1.0f, 1.0f}, face[3] = {0.62f, 0.45f, 0.34f};
+  TableChunkWriter_Materials(b, 29,
+                             {material(kDefaultMaterialId, white), material(NameHash_Compute(kClothMaterial), kSampleFrameClothAlbedo),
+                              material(NameHash_Compute(kFaceMaterial), face),
+                              material(NameHash_Compute(kVehicleMaterial), kSampleFrameVehicleAlbedo)});
+}
+
+void SampleFrame_CharacterMesh(ChunkBuilder& b, const char* model) {
+  SkinMeshDesc m;
+  const float bodyLo[3] = {-0.25f, -1.5f, -0.15f}, bodyHi[3] = {0.25f, 0.0f, 0.15f};
+  const float headLo[3] = {-0.12f, -1.8f, -0.12f}, headHi[3] = {0.12f, -1.5f, 0.12f};
+  SkinMeshWriter_AddBox(&m, NameHash_Compute(kClothMaterial), bodyLo, bodyHi, 0);
+  SkinMeshWriter_AddBox(&m, NameHash_Compute(kFaceMaterial), headLo, headHi, 0);
+  SkinMeshWriter_Resource(b, model, m);
+}
+
+void SampleFrame_VehicleMesh(ChunkBuilder& b, const char* model, const float lo[3], const float hi[3]) {
+  SkinMeshDesc m;
+  SkinMeshWriter_AddBox(&m, NameHash_Compute(kVehicleMaterial), lo, hi, 0);
+  SkinMeshWriter_Resource(b, model, m);
 }

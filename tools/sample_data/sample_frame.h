@@ -14,5 +14,14 @@ extern const SampleFrameColours kSampleFrameColours;
 
 // "VTEX", the environment geometry and the material rows.
 void SampleFrame_RenderData(ChunkBuilder& b);
-// The default material (id 0x5C13D641), opaque.
+// The default material (id 0x5C13D641), opaque, and the models' materials
+// with their albedo colours.
 void SampleFrame_Materials(ChunkBuilder& b);
+// The skin meshes of the models (resource items under the model's name):
+// a character's body and head, a vehicle's hull. Model space has up as -y,
+// the feet or wheels at y = 0.
+void SampleFrame_CharacterMesh(ChunkBuilder& b, const char* model);
+void SampleFrame_VehicleMesh(ChunkBuilder& b, const char* model, const float lo[3], const float hi[3]);
+// The albedo of the soldiers' clothes and of the vehicles (linear).
+extern const float kSampleFrameClothAlbedo[3];
+extern const float kSampleFrameVehicleAlbedo[3];

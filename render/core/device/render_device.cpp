@@ -452,5 +452,8 @@ void Render_Shutdown() {
   Render_ReleaseFrameConstants();
   Render_ReleaseDevice();
   g_rd.ready = false;
+  // No device, nothing to check: contexts made after this one (a test's own)
+  // are not the renderer's.
+  gpu::Context::SetLockCheck(nullptr);
   RenderMutex_Unlock();
 }

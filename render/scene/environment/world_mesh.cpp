@@ -5,6 +5,7 @@
 
 #include "app/console.h"
 #include "foundation/math/mat44.h"
+#include "foundation/time/clock.h"
 #include "game/cameras/view/camera.h"
 #include "platform/gpu.h"
 #include "platform/gpu_raster.h"
@@ -37,6 +38,10 @@ struct WmWorldMeshModule {
   GpuDepthTarget* savedDepth = nullptr;
   bool open = false;
   bool trace = false;
+  // The deferred targets are cleared once a frame, by the first fill of it
+  // (the skinned models draw before the environment's opaque pass).
+  bool sceneStarted = false;
+  uint32_t sceneFrame = 0;
 };
 WmWorldMeshModule Wmg_wm;
 
@@ -71,13 +76,15 @@ void WorldMeshVs(const RasterEnv& env, const uint8_t* vertex, uint32_t, RasterVe
 }
 
 // Targets: 0 colour (albedo x ambient), 1 normal (encoded normal, specular
-// mask 0, view distance), 2 albedo (colour, material row).
+// mask 0, view distance), 2 albedo (colour x tint, material row).
 bool WorldMeshFillPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
   float ambient[3] = {kWorldMeshAmbient[0], kWorldMeshAmbient[1], kWorldMeshAmbient[2]};
+  float tint[3] = {1.0f, 1.0f, 1.0f};
   float row = 0.0f;
-  if (const uint8_t* k = env.Constants(gpu::kStagePixel, kWorldMeshFillParamsSlot, 16)) {
+  if (const uint8_t* k = env.Constants(gpu::kStagePixel, kWorldMeshFillParamsSlot, kWorldMeshFillParamsBytes)) {
     std::memcpy(ambient, k, 12);
     std::memcpy(&row, k + 12, 4);
+    std::memcpy(tint, k + 16, 12);
   }
   uint32_t w = 0, h = 0;
   env.ViewSize(0, &w, &h);
@@ -88,10 +95,12 @@ bool WorldMeshFillPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
     for (float& c : n) c /= len;
   float e[2];
   WorldMesh_EncodeNormal(n, e);
-  for (int k = 0; k < 3; ++k) out[k] = in.v[k] * ambient[k];
+  float albedo[3];
+  for (int k = 0; k < 3; ++k) albedo[k] = in.v[k] * tint[k];
+  for (int k = 0; k < 3; ++k) out[k] = albedo[k] * ambient[k];
   out[3] = 1.0f;
   out[4] = e[0], out[5] = e[1], out[6] = 0.0f, out[7] = in.v[6];
-  out[8] = in.v[0], out[9] = in.v[1], out[10] = in.v[2], out[11] = v;
+  out[8] = albedo[0], out[9] = albedo[1], out[10] = albedo[2], out[11] = v;
   return true;
 }
 
@@ -109,8 +118,6 @@ gpu::Context* WmCtx() {
   return rd->ready ? rd->context : nullptr;
 }
 
-// The pass's objects live from its begin to its end (the context keeps
-// what is bound alive after that), so no device outlives them.
 // The pass's objects live from its begin to its end (the context keeps
 // what is bound alive after that), so no device outlives them.
 void WmMake() {
@@ -181,30 +188,50 @@ void WorldMesh_Release() {
   RenderMutex_Unlock();
 }
 
-bool WorldMesh_BeginOpaque() {
-  gpu::Context* c = WmCtx();
-  if (!c) return false;
+namespace {
+// Binds the deferred targets, the depth test and the materials texture for a
+// fill, clearing the targets first when this is the frame's first fill.
+bool WmOpenScene(gpu::Context* c) {
   WmMake();
   RenderTargets* t = RenderTargets_Get();
   if (!t->colourTarget || !t->normalTarget || !t->albedoTarget || !t->depth) return false;
-  RenderBindings* b = RenderBindings_Get();
-  std::memcpy(Wmg_wm.saved, b->targets, sizeof Wmg_wm.saved);
-  Wmg_wm.savedDepth = b->depth;
-  Wmg_wm.open = true;
-  // The frame's scene starts here: no light yet, no surface, the far plane.
-  const float black[4] = {0, 0, 0, 0};
-  const float far[4] = {0, 0, 0, 1.0e30f};
-  c->ClearRenderTarget(t->colourTarget->view, black);
-  c->ClearRenderTarget(t->normalTarget->view, far);
-  c->ClearRenderTarget(t->albedoTarget->view, black);
-  if (t->depth->depthView) c->ClearDepthStencil(t->depth->depthView, 3, 1.0f, 0);
-  if (Wmg_wm.trace) WmTraceView();
+  const uint32_t frame = FrameClock_Get().frameCounter;
+  if (!Wmg_wm.sceneStarted || Wmg_wm.sceneFrame != frame) {
+    Wmg_wm.sceneStarted = true;
+    Wmg_wm.sceneFrame = frame;
+    // The frame's scene starts here: no light yet, no surface, the far plane.
+    const float black[4] = {0, 0, 0, 0};
+    const float far[4] = {0, 0, 0, 1.0e30f};
+    c->ClearRenderTarget(t->colourTarget->view, black);
+    c->ClearRenderTarget(t->normalTarget->view, far);
+    c->ClearRenderTarget(t->albedoTarget->view, black);
+    if (t->depth->depthView) c->ClearDepthStencil(t->depth->depthView, 3, 1.0f, 0);
+  }
   GpuRenderTarget* targets[3] = {t->colourTarget, t->normalTarget, t->albedoTarget};
   Render_SetRenderTargets(targets, 3, t->depth);
   const RenderDevice* rd = RenderDevice_Get();
   Render_SetViewport(0.0f, 0.0f, float(rd->renderWidth), float(rd->renderHeight));
-  Render_SetBlendState(0);
   Render_BindShaderResource(kGpuStagePixel, 0, Materials_Get()->materialsTexture);
+  return true;
+}
+
+void WmUploadParams(const MaterialRecord* material, const float tint[3]) {
+  float k[8] = {kWorldMeshAmbient[0], kWorldMeshAmbient[1], kWorldMeshAmbient[2], 0, tint[0], tint[1], tint[2], 0};
+  k[3] = material && material->materialRow > 0 ? float(material->materialRow) : 0.0f;
+  GpuConstantBuffer_Update(Wmg_wm.params, sizeof k, k);
+  Render_BindConstantBuffer(kGpuStagePixel, kWorldMeshFillParamsSlot, Wmg_wm.params);
+}
+}  // namespace
+
+bool WorldMesh_BeginOpaque() {
+  gpu::Context* c = WmCtx();
+  if (!c || !WmOpenScene(c)) return false;
+  RenderBindings* b = RenderBindings_Get();
+  std::memcpy(Wmg_wm.saved, b->targets, sizeof Wmg_wm.saved);
+  Wmg_wm.savedDepth = b->depth;
+  Wmg_wm.open = true;
+  if (Wmg_wm.trace) WmTraceView();
+  Render_SetBlendState(0);
   c->SetDepthStencilState(Wmg_wm.depth ? Wmg_wm.depth->state : nullptr, 0);
   c->SetRasterizerState(Wmg_wm.rasterizer ? Wmg_wm.rasterizer->state : nullptr);
   c->SetTopology(gpu::kTopologyTriangleList);
@@ -213,13 +240,28 @@ bool WorldMesh_BeginOpaque() {
   return true;
 }
 
+bool WorldMesh_BeginSkinnedSubmesh(const MaterialRecord* material) {
+  gpu::Context* c = WmCtx();
+  if (!c || !WmOpenScene(c)) return false;
+  // No vertex colour on a skinned mesh: its albedo is the material's
+  // albedo modifier, white without a material.
+  const float white[3] = {1.0f, 1.0f, 1.0f};
+  WmUploadParams(material, material ? material->albedoModifier : white);
+  c->SetShader(gpu::kStagePixel, Wmg_wm.fill ? Wmg_wm.fill->shader : nullptr);
+  return true;
+}
+
+void WorldMesh_EndSkinnedSubmesh() {
+  // Outside the environment's pass nothing keeps the pass's objects: the
+  // context holds what the draw bound.
+  if (!Wmg_wm.open) WorldMesh_Release();
+}
+
 void WorldMesh_SetMaterial(const MaterialRecord* material) {
   gpu::Context* c = WmCtx();
   if (!c || !Wmg_wm.open) return;
-  float k[8] = {kWorldMeshAmbient[0], kWorldMeshAmbient[1], kWorldMeshAmbient[2], 0, 0, 0, 0, 0};
-  k[3] = material && material->materialRow > 0 ? float(material->materialRow) : 0.0f;
-  GpuConstantBuffer_Update(Wmg_wm.params, sizeof k, k);
-  Render_BindConstantBuffer(kGpuStagePixel, kWorldMeshFillParamsSlot, Wmg_wm.params);
+  const float white[3] = {1.0f, 1.0f, 1.0f};
+  WmUploadParams(material, white);
   // Other passes may have bound theirs between two items.
   c->SetShader(gpu::kStageVertex, Wmg_wm.vs ? Wmg_wm.vs->shader : nullptr);
   c->SetShader(gpu::kStagePixel, Wmg_wm.fill ? Wmg_wm.fill->shader : nullptr);
@@ -238,6 +280,7 @@ void WorldMesh_EndPass() {
   Render_SetRenderTargets(targets, 1, t->depth);
   Render_BindShaderResource(kGpuStagePixel, 0, nullptr);
   WorldMesh_Release();
+  Wmg_wm.sceneStarted = false;
 }
 
 void WorldMesh_BeginCasters() {

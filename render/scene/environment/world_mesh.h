@@ -9,9 +9,14 @@
 // texture). The material's own pixel-shader variants are compiled bytecode
 // the software rasteriser cannot run, so every material fills the buffers
 // with the same plain program: the vertex colour as albedo, no texture.
+// Skinned models fill the same targets with the skin vertex program and the
+// same pixel program, their material's albedo modifier as the colour. The
+// targets are cleared by the first fill of each frame.
 //
 //   WorldMesh_BeginOpaque();              // targets, clears, programs
 //   WorldMesh_SetMaterial(material);      // per item, before its draw
+//   WorldMesh_BeginSkinnedSubmesh(m);     // a skinned submesh's fill, before its draw
+//   WorldMesh_EndSkinnedSubmesh();        // after it
 //   WorldMesh_EndPass();                  // the scene's targets come back
 //   WorldMesh_BeginCasters();             // before a shadow map's casters
 //
@@ -27,7 +32,8 @@ constexpr uint8_t kWorldMeshFillPs = 0x21;
 constexpr uint8_t kWorldMeshCasterVs = 0x22;
 
 // "WorldMeshFillParams" at pixel slot 7 (32 bytes): the ambient colour at 0
-// (rgb), the material's row coordinate in the materials texture at 12.
+// (rgb), the material's row coordinate in the materials texture at 12, the
+// albedo's tint at 16 (rgb: white for the environment's vertex colours).
 constexpr uint32_t kWorldMeshFillParamsSlot = 7;
 constexpr uint32_t kWorldMeshFillParamsBytes = 32;
 // The ambient light every surface keeps before the light passes add theirs.
@@ -40,6 +46,11 @@ bool* WorldMesh_TraceSwitch();
 void WorldMesh_Release();
 bool WorldMesh_BeginOpaque();
 void WorldMesh_SetMaterial(const MaterialRecord* material);
+// Binds the fill for one skinned submesh drawn with the skin vertex program
+// (false without the targets).
+bool WorldMesh_BeginSkinnedSubmesh(const MaterialRecord* material);
+// After the skinned submesh's draw.
+void WorldMesh_EndSkinnedSubmesh();
 void WorldMesh_EndPass();
 void WorldMesh_BeginCasters();
 

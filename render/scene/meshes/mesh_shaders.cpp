@@ -1,6 +1,7 @@
 #include "render/scene/meshes/mesh_shaders.h"
 
 #include "render/core/gpu/gpu_object.h"
+#include "render/scene/meshes/skin_programs.h"
 
 namespace {
 constexpr uint32_t kBlobBytes = 64;
@@ -8,11 +9,11 @@ struct MeshBlobs {
   uint8_t bytes[kMeshShaderCount][kBlobBytes];
   constexpr MeshBlobs() : bytes{} {
     for (uint32_t i = 0; i < kMeshShaderCount; ++i) {
-      bytes[i][0] = 'Q';
-      bytes[i][1] = 'M';
+      bytes[i][0] = 'O';
+      bytes[i][1] = 'V';
       bytes[i][2] = 'S';
       bytes[i][3] = 'H';
-      bytes[i][4] = uint8_t(i);
+      bytes[i][4] = uint8_t(kMeshProgramBase + i);
     }
   }
 };

@@ -1,7 +1,9 @@
 // The compiled programs of the mesh renderers (skinned meshes, the X-ray
 // view and the skin effect), carried in the program like the renderer core's
-// own. Each blob is tagged "QMSH" with its id, so the device tells them
-// apart by their bytes; no software-raster program runs for them.
+// own. Each blob is tagged "OVSH" with its program number (kMeshProgramBase
+// plus its id), so the device tells them apart by their bytes; the software
+// rasteriser runs the skin and shadow vertex programs (skin_programs.h), and
+// draws nothing for the others.
 #pragma once
 #include <cstdint>
 

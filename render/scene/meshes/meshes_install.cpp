@@ -8,6 +8,7 @@
 #include "render/scene/lighting/shadow_maps.h"
 #include "render/scene/meshes/skin_effect.h"
 #include "render/scene/meshes/skin_mesh.h"
+#include "render/scene/meshes/skin_programs.h"
 #include "render/scene/meshes/skin_renderer.h"
 #include "render/scene/meshes/xray_view.h"
 #include "resources/materials/material_table.h"
@@ -76,4 +77,5 @@ void RenderSceneMeshes_Install() {
   Engine_AddStep(kEnginePhaseInitSecond, 0, "SkinEffect_Init", &SkinEffect_Init);
   ModelServices_SetMaterialSource(&g_materials);
   ShadowMaps_SetCasterDrawer(&g_shadowCasters);
+  SkinPrograms_Register();
 }

@@ -18,6 +18,7 @@
 #include "render/core/materials/material_draw.h"
 #include "render/core/materials/materials.h"
 #include "render/core/textures/texture_table.h"
+#include "render/scene/environment/world_mesh.h"
 #include "render/scene/meshes/mesh_binding.h"
 #include "render/scene/meshes/mesh_shaders.h"
 #include "render/scene/meshes/skin_mesh.h"
@@ -324,6 +325,12 @@ void SkinRenderer_DrawSubmesh(const SkinSubmesh& s, ModelInstance* model, uint32
   if (!depthOnly) {
     Material_BindWithShader(SkinRenderer_PairShaderKey(first, second), first, second, model);
     Material_ApplyBlendAndDepth(first);
+    // The opaque colour pass fills the deferred targets.
+    if (!SkinRenderer_TranslucentPass() && WorldMesh_BeginSkinnedSubmesh(first)) {
+      DrawIndexed(s.indexCount, startIndex);
+      WorldMesh_EndSkinnedSubmesh();
+      return;
+    }
   }
   DrawIndexed(s.indexCount, startIndex);
 }
@@ -392,8 +399,9 @@ void SkinRenderer_DrawLod(ModelInstance* model, const SkinnedModel* lod, const P
       start += s.indexCount;
     }
     if (g_frame.trace && !prePass)
-      Console_PrintfNarrow("SkinRenderer: mesh %08x drew %u of %u submeshes%s", lod->nameHash, drawn, mesh->submeshCount,
-                           translucent ? " (translucent pass)" : "");
+      Console_PrintfNarrow("SkinRenderer: mesh %08x drew %u of %u submeshes%s at %.3f %.3f %.3f", lod->nameHash, drawn,
+                           mesh->submeshCount, translucent ? " (translucent pass)" : "", pose->world.m[3][0],
+                           pose->world.m[3][1], pose->world.m[3][2]);
   }
   // 8.
   SkinRenderer_RestoreDefaults();

@@ -1,0 +1,99 @@
+#include "render/scene/meshes/skin_programs.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/gpu.h"
+#include "platform/gpu_raster.h"
+#include "render/scene/meshes/mesh_shaders.h"
+#include "render/scene/meshes/skin_renderer.h"
+
+namespace {
+using gpu::RasterEnv;
+using gpu::RasterVertex;
+
+float SpHalf(const uint8_t* p) {
+  const uint32_t h = uint32_t(p[0]) | uint32_t(p[1]) << 8;
+  const uint32_t sign = h >> 15, exponent = (h >> 10) & 31, mantissa = h & 1023;
+  float v;
+  if (exponent == 0) v = std::ldexp(float(mantissa), -24);
+  else if (exponent == 31) v = mantissa ? NAN : INFINITY;
+  else v = std::ldexp(float(mantissa | 1024), int(exponent) - 25);
+  return sign ? -v : v;
+}
+
+float SpFloat(const uint8_t* p) {
+  float f;
+  std::memcpy(&f, p, 4);
+  return f;
+}
+
+// The skinned position and normal (model space) of a vertex: each bone's
+// rows over the point, blended by the weights.
+void SpSkin(const uint8_t* k, const uint8_t* vertex, float pos[3], float normal[3]) {
+  const float p[3] = {SpHalf(vertex), SpHalf(vertex + 2), SpHalf(vertex + 4)};
+  uint32_t packed;
+  std::memcpy(&packed, vertex + 16, 4);
+  float n[3];
+  for (int c = 0; c < 3; ++c) n[c] = float((packed >> (10 * c)) & 1023) / 1023.0f * 2.0f - 1.0f;
+  pos[0] = pos[1] = pos[2] = normal[0] = normal[1] = normal[2] = 0.0f;
+  for (int i = 0; i < 4; ++i) {
+    const uint8_t weightByte = vertex[28 + i], bone = vertex[32 + i];
+    if (!weightByte || bone >= kSkinMaxBones) continue;
+    const float w = float(weightByte) / 255.0f;
+    const uint8_t* e = k + 160 + 48 * uint32_t(bone);
+    float r[3][4];
+    for (int row = 0; row < 3; ++row)
+      for (int c = 0; c < 4; ++c) r[row][c] = SpFloat(e + 16 * row + 4 * c);
+    // The third basis row from the first two.
+    r[2][0] = r[0][1] * r[1][2] - r[0][2] * r[1][1];
+    r[2][1] = r[0][2] * r[1][0] - r[0][0] * r[1][2];
+    r[2][2] = r[0][0] * r[1][1] - r[0][1] * r[1][0];
+    for (int row = 0; row < 3; ++row) {
+      pos[row] += w * (r[row][0] * p[0] + r[row][1] * p[1] + r[row][2] * p[2] + r[row][3]);
+      normal[row] += w * (r[row][0] * n[0] + r[row][1] * n[1] + r[row][2] * n[2]);
+    }
+  }
+}
+
+// (x, y, z, 1) times the row-vector matrix at m.
+void SpTransform(const uint8_t* m, const float p[3], float out[4]) {
+  float a[4][4];
+  std::memcpy(a, m, sizeof a);
+  for (int j = 0; j < 4; ++j) out[j] = p[0] * a[0][j] + p[1] * a[1][j] + p[2] * a[2][j] + a[3][j];
+}
+
+// Varyings as the world mesh's: 0-2 the colour (white: the fill tints it
+// with the material's albedo), 3-5 the world normal, 6 the view distance.
+void SkinVs(const RasterEnv& env, const uint8_t* vertex, uint32_t, RasterVertex* out) {
+  const uint8_t* k = env.Constants(gpu::kStageVertex, kSkinConstantsSlot, kSkinConstantsBytes);
+  if (!vertex || !k) return;
+  SkinPrograms_SkinVertex(k, vertex, out);
+}
+
+void SkinShadowVs(const RasterEnv& env, const uint8_t* vertex, uint32_t, RasterVertex* out) {
+  const uint8_t* k = env.Constants(gpu::kStageVertex, kSkinConstantsSlot, kSkinConstantsBytes);
+  if (!vertex || !k) return;
+  float pos[3], normal[3];
+  SpSkin(k, vertex, pos, normal);
+  SpTransform(k + 64, pos, out->pos);
+}
+}  // namespace
+
+void SkinPrograms_SkinVertex(const uint8_t* k, const uint8_t* vertex, RasterVertex* out) {
+  float pos[3], normal[3];
+  SpSkin(k, vertex, pos, normal);
+  SpTransform(k + 64, pos, out->pos);
+  float world[4][4];
+  std::memcpy(world, k, sizeof world);
+  for (int j = 0; j < 3; ++j) {
+    out->v[j] = 1.0f;
+    out->v[3 + j] = normal[0] * world[0][j] + normal[1] * world[1][j] + normal[2] * world[2][j];
+  }
+  out->v[6] = out->pos[3];
+}
+
+void SkinPrograms_Register() {
+  gpu::Raster_SetVertexProgram(kMeshProgramBase + kMeshShaderSkinVs, SkinVs);
+  gpu::Raster_SetVertexProgram(kMeshProgramBase + kMeshShaderShadowVs, SkinShadowVs);
+}
