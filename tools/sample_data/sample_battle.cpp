@@ -11,10 +11,13 @@
 
 namespace {
 constexpr uint32_t kSoldierFaction = 0xB587E586u;
-constexpr float kSquadDistance = 30.0f;
-constexpr float kSpacing = 2.5f;
-constexpr uint32_t kRow = 8;
-constexpr uint32_t kFirstNode = 8300;
+// The floor ends 30 m out: each side's rows of sixteen fill 17 m to 27.5 m
+// from the player.
+constexpr float kSquadDistance = 17.0f;
+constexpr float kColumnSpacing = 2.8f;
+constexpr float kRowSpacing = 1.5f;
+constexpr uint32_t kRow = 16;
+constexpr uint32_t kFirstNode = 9300;
 }  // namespace
 
 bool SampleBattle_ParseOption(const char* arg, uint32_t* soldiers) {
@@ -42,8 +45,8 @@ std::vector<SampleBattleSoldier> SampleBattle_Layout(uint32_t soldiers) {
   for (uint32_t i = 0; i < soldiers; ++i) {
     const uint32_t side = i % 2, k = i / 2;
     const float row = float(k / kRow), column = float(k % kRow) - 0.5f * float(kRow - 1);
-    const float z = side == 0 ? kSquadDistance + row * kSpacing : -kSquadDistance - row * kSpacing;
-    out.push_back({kSampleBattleFirstGuid + i, kSampleBattleSquads[side], column * kSpacing, z});
+    const float z = side == 0 ? kSquadDistance + row * kRowSpacing : -kSquadDistance - row * kRowSpacing;
+    out.push_back({kSampleBattleFirstGuid + i, kSampleBattleSquads[side], column * kColumnSpacing, z});
   }
   return out;
 }
@@ -61,7 +64,7 @@ void SampleBattle_SquadsAndNodes(ChunkBuilder& b, const std::vector<SampleBattle
     if (squad.squad.members.empty()) continue;
     TableChunkWriter_Entity(b, 0, kSampleBattleSquads[side], 32784, SquadWriter_InfantrySquad(squad));
     // Cover for the squad: a square of nodes between it and the player.
-    const float z = side == 0 ? kSquadDistance - 6.0f : -kSquadDistance + 6.0f;
+    const float z = side == 0 ? kSquadDistance - 5.0f : -kSquadDistance + 5.0f;
     const float corners[4][2] = {{-6, z}, {6, z}, {6, z + (side == 0 ? -4.0f : 4.0f)}, {-6, z + (side == 0 ? -4.0f : 4.0f)}};
     const uint32_t first = kFirstNode + side * 4;
     for (uint32_t i = 0; i < 4; ++i) {
