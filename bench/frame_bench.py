@@ -38,7 +38,7 @@ def run(exe, root, frames, workers, cpus, work, name):
     with open(script, "w") as f:
         f.write("\\\\ start-up waits\n" * 400)
         f.write("Core.StartGame Sample\\Sample\n")
-        f.write("\\\\ the level plays\n" * (frames + 60))
+        f.write("\\\\ the level plays\n" * (frames + 150))
         f.write("Corvane.Test.ListCharacters\n")
         f.write("Core.OnQuitApplicationConfirmed\n")
     times = os.path.join(work, name + ".frames")

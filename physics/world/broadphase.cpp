@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include <emmintrin.h>
@@ -452,7 +453,7 @@ void Physics_CollectBodiesInBoxNow(BodyList* list, const Aabb& box, bool kinemat
   // is the main thread's own; workers walk the list.
   if (Physics_World()->dynamicGridValid)
     Physics_CollectBodiesInBox(list, box, kinematic, keyframed, dynamic);
-  else if (!Physics_World()->inStep && !TaskSystem_OnWorker())
+  else if (!Physics_World()->inStep && !TaskSystem_OnWorker() && Broadphase_OnStepThread())
     Physics_CollectBodiesInBoxIndexed(list, box, kinematic, keyframed, dynamic);
   else
     Physics_CollectBodiesInBoxScan(list, box, kinematic, keyframed, dynamic);
@@ -657,6 +658,17 @@ bool BodyList_AddNew(BodyList* list, PhysicsBody* body) {
   return true;
 }
 }  // namespace
+
+namespace {
+std::atomic<std::thread::id> g_stepThread{};
+}  // namespace
+
+void Broadphase_NoteStepEnded() {
+  g_stepThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+  Broadphase_NoteBodiesChanged();
+}
+
+bool Broadphase_OnStepThread() { return g_stepThread.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
 
 void Broadphase_NoteBodiesChanged() {
   if (!g_queryIndexChanged.load(std::memory_order_relaxed)) g_queryIndexChanged.store(1, std::memory_order_relaxed);

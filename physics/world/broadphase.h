@@ -139,8 +139,8 @@ void Physics_CollectBodiesInBox(BodyList* list, const Aabb& box, bool kinematic,
 void Physics_CollectBodiesInBoxScan(BodyList* list, const Aabb& box, bool kinematic, bool keyframed,
                                     bool dynamic);
 // The grid variant while the dynamic grid matches the bodies' boxes (inside
-// a step); between steps the bodies' query index (below), or the scan on a
-// task-system worker.
+// a step); between steps, on the thread that steps the world, the bodies'
+// query index (below); the scan elsewhere.
 void Physics_CollectBodiesInBoxNow(BodyList* list, const Aabb& box, bool kinematic, bool keyframed, bool dynamic);
 void Physics_CollectBodiesForSweep(BodyList* list, const Aabb& box, bool staticBodies, bool kinematic,
                                    bool keyframed, bool dynamic);
@@ -161,6 +161,10 @@ void Physics_CollectBodiesInBoxIndexed(BodyList* list, const Aabb& box, bool kin
 // A dynamic body's box or the body lists changed outside a step (callers:
 // the bounds update, the lists, the step's end, the level clear).
 void Broadphase_NoteBodiesChanged();
+// The step's end (the bodies moved); the thread that steps the world is the
+// one whose between-step queries read the index.
+void Broadphase_NoteStepEnded();
+bool Broadphase_OnStepThread();
 // Rebuilds of the index so far (tests and benchmarks).
 uint32_t Broadphase_QueryIndexRebuilds();
 
