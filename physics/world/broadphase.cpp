@@ -694,8 +694,10 @@ void Physics_CollectBodiesInBoxIndexed(BodyList* list, const Aabb& box, bool kin
     }
     QueryIndexRebuild(x);
   }
-  const bool fresh = list->head == nullptr;
   if (kinematic) BroadphaseGrid_Query(Broadphase_Grid(kBroadphaseKinematic), box, list);
+  // Into an empty list the index's bodies go without the duplicate check:
+  // it yields each body once.
+  const bool fresh = list->head == nullptr;
   if (!keyframed && !dynamic) return;
   if (Broadphase_BoxTooLarge(box)) return;
   const QueryIndexRange q = QueryIndexRangeOf(box);
