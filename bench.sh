@@ -4,6 +4,7 @@
 # $1, pinned to a few cores, five repetitions each; then prints one table
 # of medians: row, ours, best peer, ratio (peer time / ours).
 # BENCH_CPUS picks the cores (default 1-7); BENCH_REPS the repetitions.
+# Then the played-frame table of bench/frame_bench.py.
 set -euo pipefail
 cd "$(dirname "$0")"
 source ./scripts/setup.sh
@@ -25,3 +26,9 @@ for b in "$B"/bin/bench_*; do
 done
 echo
 python3 scripts/bench_table.py bench/table.txt "$OUT"/*.json
+# Whole played frames of the sample level and its battles (BENCH_FRAMES
+# played frames a configuration, default 3000).
+case "frame_bench" in *"${1:-}"*)
+  echo
+  python3 bench/frame_bench.py "$B" --frames="${BENCH_FRAMES:-3000}" --cpus="$CPUS" ;;
+esac

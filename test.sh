@@ -4,12 +4,15 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 source ./scripts/setup.sh
+# The benchmark programs are built too (never run here), so that one that
+# stops building or linking fails the run.
+ORVEX_PACKAGES="$ORVEX_PACKAGES libbenchmark-dev"
 orvex_install_deps
 # The build and the tests print to the terminal (fd 3); only the timings that
 # the time keyword writes are captured.
 exec 3>&1
 TIMEFORMAT='%R %U %S'
-build_times=$( { time orvex_build "$@" >&3 2>&3; } 2>&1 )
+build_times=$( { time orvex_build -DORVEX_BENCH=ON "$@" >&3 2>&3; } 2>&1 )
 test_status=0
 run_tests() { cd "$ORVEX_BUILD_DIR" && ctest --output-on-failure -j"$(orvex_jobs)"; }
 test_times=$( { time run_tests >&3 2>&3; } 2>&1 ) || test_status=$?

@@ -21,6 +21,7 @@
 #include "platform/input_script.h"
 #include "platform/process.h"
 #include "platform/sys.h"
+#include "platform/thread.h"
 #include "platform/window.h"
 
 namespace {
@@ -51,6 +52,11 @@ constexpr const char kAppHelpText[] =
     "  -fixedstep[=SEC]    count every frame as SEC seconds (default 1/60, at most\n"
     "                      0.2) and run unpaced; without it frames are paced to the\n"
     "                      60 Hz screen stand-in\n"
+    "  -workers=N          run N task-system workers (0 to 255; 0 and 1 run every\n"
+    "                      job on the submitting thread); default: one per\n"
+    "                      processor less one\n"
+    "  -frametimes=FILE    write every frame's work (ms) and whether it played a\n"
+    "                      level to FILE, a line a frame (benchmarks)\n"
     "  -seed=N             seed the random numbers with N (fixed-step runs use a\n"
     "                      constant without it)\n"
     "  -shot=FILE          draw in software and write the last frame to FILE as a\n"
@@ -143,6 +149,24 @@ bool AppMain_ReadHeadlessOptions() {
       AppMain_Complain("-fixedstep needs seconds in (0, 0.2], not \"%s\"", stepText);
       return false;
     }
+  }
+  // -workers=N: as many workers as a machine of N + 1 processors starts
+  // (benchmarks compare worker counts on one machine).
+  bool workersGiven = false;
+  const char* workersText = AppMain_OptionValue("-workers", &workersGiven);
+  if (workersGiven) {
+    int32_t workers = -1;
+    if (!*workersText || !Orvex_StringUtil::GetIntValue(workersText, &workers) || workers < 0 || workers > 255) {
+      AppMain_Complain("-workers needs a count from 0 to 255, not \"%s\"", workersText);
+      return false;
+    }
+    PlatThread_OverrideHardwareThreads(uint32_t(workers) + 1);
+  }
+  bool timesGiven = false;
+  const char* timesPath = AppMain_OptionValue("-frametimes", &timesGiven);
+  if (timesGiven && (!*timesPath || !RunSummary_WriteFrameTimesTo(timesPath))) {
+    AppMain_Complain("-frametimes needs a file it can write, not \"%s\"", timesPath);
+    return false;
   }
   // A fixed-step run draws the same random numbers every time: from -seed=N
   // when given (any run), else from a constant.

@@ -2,9 +2,11 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "app/console.h"
+#include "foundation/tasks/task_system.h"
 #include "foundation/time/frame_limiter.h"
 #include "platform/process.h"
 
@@ -30,6 +32,8 @@ struct RunSummaryState {
   bool inFrame = false;
   RunGameFigures figures;
 };
+
+FILE* g_frameTimes = nullptr;
 
 RunSummaryState& S() {
   static RunSummaryState state;
@@ -85,6 +89,13 @@ void RunSummary_RecordFrame(double workSeconds, bool played) {
   if (played) ++s.played;
   s.sumMs += ms;
   if (ms > s.worstMs) s.worstMs = ms;
+  if (g_frameTimes) std::fprintf(g_frameTimes, "%d %.4f\n", played ? 1 : 0, ms);
+}
+
+bool RunSummary_WriteFrameTimesTo(const char* path) {
+  if (g_frameTimes) std::fclose(g_frameTimes);
+  g_frameTimes = std::fopen(path, "w");
+  return g_frameTimes != nullptr;
 }
 
 void RunSummary_FrameBegin() {
@@ -146,6 +157,10 @@ void RunSummary_TakeGameFigures() {
 const RunGameFigures& RunSummary_GameFigures() { return S().figures; }
 
 void RunSummary_Print() {
+  if (g_frameTimes) {
+    std::fclose(g_frameTimes);
+    g_frameTimes = nullptr;
+  }
   const RunWork w = RunSummary_Work();
   const RunGameFigures& f = S().figures;
   Console_PrintfNarrow("Run summary: %u frames run, %u played", w.frames, w.playedFrames);
@@ -157,4 +172,11 @@ void RunSummary_Print() {
   Console_PrintfNarrow("Run summary: %llu shots fired, %llu hits, %llu kills", (unsigned long long)f.shots,
                        (unsigned long long)f.hits, (unsigned long long)f.kills);
   Console_PrintfNarrow("Run summary: %llu physics steps", (unsigned long long)f.physicsSteps);
+  // The task system's counters after the six lines (their wake-ups and
+  // sleeps differ from run to run).
+  const TaskSystemCounters t = TaskSystem_Counters();
+  Console_PrintfNarrow(
+      "Task system: %llu jobs, %llu entries posted, %llu run by workers, %llu taken back, %llu wake-ups, %llu sleeps",
+      (unsigned long long)t.jobs, (unsigned long long)t.entriesPosted, (unsigned long long)t.entriesRun,
+      (unsigned long long)t.entriesTakenBack, (unsigned long long)t.wakeups, (unsigned long long)t.sleeps);
 }

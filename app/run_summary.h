@@ -59,5 +59,9 @@ const RunGameFigures& RunSummary_GameFigures();
 // The block: "Run summary: ..." lines on the console (or standard output
 // after the console's shutdown).
 void RunSummary_Print();
+// From now on every recorded frame also goes to the file as a line
+// "PLAYED MS" (1 or 0, the frame work in ms); false when it cannot be
+// opened. The file is closed by RunSummary_Print.
+bool RunSummary_WriteFrameTimesTo(const char* path);
 // Forgets every frame and figure (a new run, and tests).
 void RunSummary_Reset();

@@ -1,7 +1,11 @@
 #include "foundation/tasks/task_system.h"
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <climits>
 #include <new>
-#include <thread>
 
 #include "foundation/memory/heap.h"
 #include "foundation/text/text_format.h"
@@ -30,10 +34,40 @@ struct JobRingSlot {
 struct JobRing {
   JobRingSlot* slots = nullptr;
   uint32_t mask = 0;
-  // Submitters, workers and the semaphores each on lines of their own.
+  // Submitters, workers and the counts each on lines of their own.
   alignas(64) std::atomic<uint32_t> write{0};
   alignas(64) std::atomic<uint32_t> read{0};
-  alignas(64) Semaphore items;
+  // Published entries no worker has claimed yet: a worker takes one of
+  // these before it claims a read index, so it never waits on an entry
+  // that is not there.
+  alignas(64) std::atomic<int32_t> pending{0};
+  // Readers asleep on a slot's turn (a submitter between its claim and its
+  // publication): a publication wakes them only when there are any.
+  alignas(64) std::atomic<uint32_t> turnWaiters{0};
+};
+
+// Every worker sleeps on a word of its own: awake or asleep. A waker moves
+// it from asleep to awake (exactly one waker wins) and wakes that thread
+// alone; no lock is shared between sleepers.
+constexpr uint32_t kWorkerAwake = 0;
+constexpr uint32_t kWorkerAsleep = 1;
+struct WorkerWait {
+  alignas(64) std::atomic<uint32_t> state{kWorkerAwake};
+};
+
+// Rounds a worker out of work watches the pending count before it sleeps:
+// a few microseconds, enough to catch the next job of a frame's burst.
+constexpr int kWorkerSpinRounds = 256;
+// Rounds a reader waits on a slot's turn before it sleeps on it.
+constexpr int kTurnSpinRounds = 128;
+
+struct TaskCounterCells {
+  alignas(64) std::atomic<uint64_t> jobs{0};
+  std::atomic<uint64_t> entriesPosted{0};
+  std::atomic<uint64_t> wakeups{0};
+  alignas(64) std::atomic<uint64_t> entriesRun{0};
+  std::atomic<uint64_t> entriesTakenBack{0};
+  std::atomic<uint64_t> sleeps{0};
 };
 
 struct TaskSystem {
@@ -41,11 +75,18 @@ struct TaskSystem {
   bool running = false;
   std::atomic<uint8_t> shutdown{0};
   JobRing ring;
+  WorkerWait* waits = nullptr;  // one per worker
+  // Workers watching the pending count before they sleep.
+  alignas(64) std::atomic<uint32_t> spinning{0};
+  // Where the next wake-up starts looking, so that wakes spread over the
+  // workers instead of always waking the first.
+  alignas(64) std::atomic<uint32_t> wakeCursor{0};
   Semaphore exit;
+  TaskCounterCells counters;
 };
 
 // Never destroyed: at process exit without TaskSystem_Shutdown the workers
-// are still blocked on the ring's semaphores.
+// are still asleep on their wait words.
 TaskSystem& Sys() {
   static TaskSystem* sys = new TaskSystem;
   return *sys;
@@ -80,15 +121,99 @@ inline void Ring_CpuRelax() {
 #endif
 }
 
+// Sleeps while the word still holds `expected` (or returns at once when it
+// does not); may return early.
+inline void Word_Sleep(std::atomic<uint32_t>* word, uint32_t expected) {
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
+}
+
+inline void Word_Wake(std::atomic<uint32_t>* word, int threads) {
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAKE_PRIVATE, threads, nullptr, nullptr, 0);
+}
+
 // Waits until the slot's turn is `turn`. The wait is short: the turn is
 // owed by a submitter that has claimed the slot's index and is between its
-// claim and its store.
-inline void Ring_WaitTurn(const JobRingSlot& slot, uint32_t turn) {
-  for (int spins = 0; slot.turn.load(std::memory_order_acquire) != turn; ++spins) {
-    if (spins < 64)
+// claim and its store. Past a short spin the reader sleeps on the turn
+// itself, announced so that the publication wakes it.
+inline void Ring_WaitTurn(TaskSystem& s, JobRingSlot& slot, uint32_t turn) {
+  for (int spins = 0; spins < kTurnSpinRounds; ++spins) {
+    if (slot.turn.load(std::memory_order_acquire) == turn) return;
+    Ring_CpuRelax();
+  }
+  s.ring.turnWaiters.fetch_add(1, std::memory_order_seq_cst);
+  for (uint32_t seen; (seen = slot.turn.load(std::memory_order_seq_cst)) != turn;) {
+    s.counters.sleeps.fetch_add(1, std::memory_order_relaxed);
+    Word_Sleep(&slot.turn, seen);
+  }
+  s.ring.turnWaiters.fetch_sub(1, std::memory_order_seq_cst);
+}
+
+// Takes one of the pending entries when there is one.
+inline bool Pending_TakeOne(TaskSystem& s) {
+  int32_t n = s.ring.pending.load(std::memory_order_relaxed);
+  while (n > 0) {
+    if (s.ring.pending.compare_exchange_weak(n, n - 1, std::memory_order_acquire, std::memory_order_relaxed))
+      return true;
+  }
+  return false;
+}
+
+// Wakes up to `want` sleeping workers for entries just made pending, less
+// the workers spinning now (they take entries without a wake-up). A worker
+// only sleeps after it has announced it and then seen nothing pending, and
+// this runs after the pending count was raised, so an entry never waits
+// while every worker sleeps.
+void Workers_Wake(TaskSystem& s, uint32_t want) {
+  const uint32_t spinning = s.spinning.load(std::memory_order_seq_cst);
+  if (want <= spinning) return;
+  want -= spinning;
+  const uint32_t n = s.workers;
+  const uint32_t from = s.wakeCursor.fetch_add(1, std::memory_order_relaxed);
+  for (uint32_t k = 0; k < n && want > 0; ++k) {
+    WorkerWait& w = s.waits[(from + k) % n];
+    uint32_t expected = kWorkerAsleep;
+    if (w.state.load(std::memory_order_seq_cst) != kWorkerAsleep ||
+        !w.state.compare_exchange_strong(expected, kWorkerAwake, std::memory_order_seq_cst))
+      continue;
+    Word_Wake(&w.state, 1);
+    s.counters.wakeups.fetch_add(1, std::memory_order_relaxed);
+    --want;
+  }
+}
+
+// Wakes every sleeping worker (the stop).
+void Workers_WakeAll(TaskSystem& s) {
+  for (uint32_t i = 0; i < s.workers; ++i) {
+    uint32_t expected = kWorkerAsleep;
+    if (s.waits[i].state.compare_exchange_strong(expected, kWorkerAwake, std::memory_order_seq_cst))
+      Word_Wake(&s.waits[i].state, 1);
+  }
+}
+
+// A worker's wait for an entry: true with one pending entry taken, false
+// when the system stops. A short spin first, then sleep on its own word.
+bool Worker_Acquire(TaskSystem& s, WorkerWait& self) {
+  for (;;) {
+    if (Pending_TakeOne(s)) return true;
+    if (s.shutdown.load(std::memory_order_acquire)) return false;
+    s.spinning.fetch_add(1, std::memory_order_seq_cst);
+    bool got = false;
+    for (int i = 0; i < kWorkerSpinRounds && !got; ++i) {
       Ring_CpuRelax();
-    else
-      std::this_thread::yield();
+      if (s.ring.pending.load(std::memory_order_relaxed) > 0) got = Pending_TakeOne(s);
+    }
+    s.spinning.fetch_sub(1, std::memory_order_seq_cst);
+    if (got) return true;
+    self.state.store(kWorkerAsleep, std::memory_order_seq_cst);
+    if (s.ring.pending.load(std::memory_order_seq_cst) > 0 || s.shutdown.load(std::memory_order_seq_cst)) {
+      // Something came meanwhile: stay awake. When a waker already moved
+      // the word, its wake-up finds this thread awake and costs nothing.
+      uint32_t expected = kWorkerAsleep;
+      self.state.compare_exchange_strong(expected, kWorkerAwake, std::memory_order_seq_cst);
+      continue;
+    }
+    s.counters.sleeps.fetch_add(1, std::memory_order_relaxed);
+    while (self.state.load(std::memory_order_seq_cst) == kWorkerAsleep) Word_Sleep(&self.state, kWorkerAsleep);
   }
 }
 
@@ -116,23 +241,31 @@ uint32_t Ring_Claim(TaskSystem& s, uint32_t want, uint32_t* first) {
   }
 }
 
-// Publishes `count` entries of the job in the slots claimed from `first`.
+// Publishes `count` entries of the job in the slots claimed from `first`:
+// the slots' turns, then the pending count once for them all, then one
+// wake-up round for the workers they need.
 void Ring_Publish(TaskSystem& s, Job* job, uint32_t first, uint32_t count) {
   for (uint32_t i = 0; i < count; i++) {
     const uint32_t index = first + i;
     JobRingSlot& slot = s.ring.slots[index & s.ring.mask];
     slot.job.store(job, std::memory_order_relaxed);
-    slot.turn.store(index + 1, std::memory_order_release);
-    Semaphore_Signal(&s.ring.items);
+    slot.turn.store(index + 1, std::memory_order_seq_cst);
   }
+  if (s.ring.turnWaiters.load(std::memory_order_seq_cst) != 0) {
+    for (uint32_t i = 0; i < count; i++) Word_Wake(&s.ring.slots[(first + i) & s.ring.mask].turn, INT32_MAX);
+    s.counters.wakeups.fetch_add(count, std::memory_order_relaxed);
+  }
+  s.ring.pending.fetch_add(int32_t(count), std::memory_order_seq_cst);
+  if (job) s.counters.entriesPosted.fetch_add(count, std::memory_order_relaxed);
+  Workers_Wake(s, count);
 }
 
 // Takes the entry at the next read index (the caller has taken an item
-// signal) and frees its slot: the job, the taken marker or null (stop).
+// entry) and frees its slot: the job, the taken marker or null (stop).
 Job* Ring_Take(TaskSystem& s) {
   const uint32_t index = s.ring.read.fetch_add(1, std::memory_order_relaxed);
   JobRingSlot& slot = s.ring.slots[index & s.ring.mask];
-  Ring_WaitTurn(slot, index + 1);
+  Ring_WaitTurn(s, slot, index + 1);
   Job* job = slot.job.exchange(RingTakenMarker(), std::memory_order_acq_rel);
   slot.turn.store(index + s.ring.mask + 1, std::memory_order_release);
   return job;
@@ -155,20 +288,18 @@ bool ShouldRun(const Job* job) {
 void Enqueue(TaskSystem& s, Job* job) {
   uint32_t n = job->parallelism;
   if (n == 0 || n > s.workers) n = s.workers;
+  if (job->entryLimit != 0 && n > job->entryLimit) n = job->entryLimit;
+  s.counters.jobs.fetch_add(1, std::memory_order_relaxed);
   job->ringEntries.store(0, std::memory_order_relaxed);
   job->outstanding.store(n, std::memory_order_release);
   uint32_t queued = 0;
   while (queued < n) {
     uint32_t at = 0;
     const uint32_t group = Ring_Claim(s, n - queued, &at);
-    if (group == 0) {
-      // A worker never waits for room in a full ring (the other workers
-      // might all be doing the same); it takes the missing shares itself.
-      // Another submitter waits while the workers drain it.
-      if (t_onWorker) break;
-      std::this_thread::yield();
-      continue;
-    }
+    // Nobody waits for room in a full ring (on a worker, the other
+    // workers might all be doing the same): the submitter takes the
+    // missing shares itself.
+    if (group == 0) break;
     // The entries' slots are known before any runner can finish the job.
     const bool first = queued == 0;
     queued += group;
@@ -181,15 +312,17 @@ void Enqueue(TaskSystem& s, Job* job) {
   }
 }
 
-void WorkerLoop(void*) {
+void WorkerLoop(void* arg) {
   TaskSystem& s = Sys();
+  WorkerWait& self = *static_cast<WorkerWait*>(arg);
   t_onWorker = true;
   for (;;) {
-    Semaphore_Wait(&s.ring.items);
+    if (!Worker_Acquire(s, self)) break;
     Job* job = Ring_Take(s);
     if (job == RingTakenMarker()) continue;  // its waiter took it back
     if (!job) break;
     if (ShouldRun(job)) job->Run();
+    s.counters.entriesRun.fetch_add(1, std::memory_order_relaxed);
     Runner_Finish(job, 1);
     if (s.shutdown.load(std::memory_order_acquire)) break;
   }
@@ -238,7 +371,13 @@ void ParallelForJob::Run() {
   }
 }
 
-void ParallelForJob::Prepare() { claimed.exchange(0); }
+// A runner per batch at most: entries beyond that would find nothing left.
+void ParallelForJob::Prepare() {
+  claimed.exchange(0);
+  const uint32_t batch = batchSize ? batchSize : 1;
+  const uint32_t batches = uint32_t((uint64_t(itemCount) + batch - 1) / batch);
+  entryLimit = batches ? batches : 1;
+}
 
 void ParallelForJob_Construct(ParallelForJob* job, uint32_t itemCount, ParallelForJob::Callback callback,
                               void* user) {
@@ -289,15 +428,23 @@ void TaskSystem_Init() {
     new (&s.ring.slots[i]) JobRingSlot();
     s.ring.slots[i].turn.store(i, std::memory_order_relaxed);
   }
+  s.waits = new (std::nothrow) WorkerWait[s.workers];
+  if (!s.waits) {
+    Heap_Free(slots);
+    s.workers = 0;
+    return;
+  }
   s.ring.mask = cap - 1;
   s.ring.write.store(0);
   s.ring.read.store(0);
-  Semaphore_Construct(&s.ring.items, 0);
+  s.ring.pending.store(0);
+  s.ring.turnWaiters.store(0);
+  s.spinning.store(0);
   Semaphore_Construct(&s.exit, 0);
   for (uint32_t i = 0; i < s.workers; i++) {
     char name[32];
     String_Format(name, "Orvex_Task_System_%d", sizeof(name), 1, i);
-    Thread_StartNamed(name, &WorkerLoop, nullptr);
+    Thread_StartNamed(name, &WorkerLoop, &s.waits[i]);
   }
 }
 
@@ -306,28 +453,12 @@ void TaskSystem_Shutdown() {
   if (!s.running) return;
   s.shutdown.store(1, std::memory_order_release);
   if (s.workers > 0) {
-    // One stop entry per worker, but never blocking on a full ring: a worker
-    // that finishes its job sees the flag and leaves without taking another
-    // entry, so with the ring full nobody might ever free a slot. A worker
-    // that left that way needs no stop entry; one blocked on the item
-    // semaphore means the ring has drained, so a slot will come free.
-    uint32_t pushed = 0, exited = 0;
-    while (exited < s.workers) {
-      uint32_t at = 0;
-      if (pushed < s.workers && Ring_Claim(s, 1, &at)) {
-        Ring_Publish(s, nullptr, at, 1);
-        pushed++;
-      } else if (Semaphore_TryWait(&s.exit)) {
-        exited++;
-      } else if (pushed >= s.workers) {
-        Semaphore_Wait(&s.exit);
-        exited++;
-      } else {
-        std::this_thread::yield();
-      }
-    }
-    // Entries nobody took (queued behind the stop entries, or left when a
-    // worker saw the flag first) are completed here, not run, so that
+    // Every worker leaves on the flag once it has finished the entry it
+    // is running: the sleeping ones are woken for it, the spinning ones see
+    // it. Nothing is posted, so a full ring cannot hold the stop up.
+    Workers_WakeAll(s);
+    for (uint32_t exited = 0; exited < s.workers; ++exited) Semaphore_Wait(&s.exit);
+    // Entries nobody took (left when the workers saw the flag) are completed here, not run, so that
     // their waiters are released. Continuations complete the same way.
     // Every worker has left, so the entries between the read and write
     // indices are all published (their submitters have returned).
@@ -335,17 +466,19 @@ void TaskSystem_Shutdown() {
     uint32_t write = s.ring.write.load();
     while (read != write) {
       JobRingSlot& slot = s.ring.slots[read & s.ring.mask];
-      Ring_WaitTurn(slot, read + 1);
+      Ring_WaitTurn(s, slot, read + 1);
       Job* job = slot.job.exchange(RingTakenMarker(), std::memory_order_acq_rel);
       slot.turn.store(read + s.ring.mask + 1, std::memory_order_release);
       read++;
       s.ring.read.store(read);
       if (job && job != RingTakenMarker()) Runner_Finish(job, 1);
     }
+    s.ring.pending.store(0);
     Semaphore_Destroy(&s.exit);
-    Semaphore_Destroy(&s.ring.items);
     Heap_Free(s.ring.slots);
     s.ring.slots = nullptr;
+    delete[] s.waits;
+    s.waits = nullptr;
   }
   s.workers = 0;
   s.running = false;
@@ -405,7 +538,10 @@ void Job_Wait(Job* job) {
               expected, RingTakenMarker(), std::memory_order_acq_rel, std::memory_order_relaxed))
         takenBack++;
     }
-    if (takenBack) Runner_Finish(job, takenBack);
+    if (takenBack) {
+      s.counters.entriesTakenBack.fetch_add(takenBack, std::memory_order_relaxed);
+      Runner_Finish(job, takenBack);
+    }
   }
   Semaphore_Wait(&job->completion);
   job->waited.store(1, std::memory_order_release);
@@ -416,3 +552,25 @@ uint32_t TaskSystem_WorkerCount() { return Sys().workers; }
 bool TaskSystem_IsShuttingDown() { return Sys().shutdown.load(std::memory_order_acquire) != 0; }
 
 bool TaskSystem_OnWorker() { return t_onWorker; }
+
+TaskSystemCounters TaskSystem_Counters() {
+  const TaskCounterCells& c = Sys().counters;
+  TaskSystemCounters out;
+  out.jobs = c.jobs.load(std::memory_order_relaxed);
+  out.entriesPosted = c.entriesPosted.load(std::memory_order_relaxed);
+  out.entriesRun = c.entriesRun.load(std::memory_order_relaxed);
+  out.entriesTakenBack = c.entriesTakenBack.load(std::memory_order_relaxed);
+  out.wakeups = c.wakeups.load(std::memory_order_relaxed);
+  out.sleeps = c.sleeps.load(std::memory_order_relaxed);
+  return out;
+}
+
+void TaskSystem_ResetCounters() {
+  TaskCounterCells& c = Sys().counters;
+  c.jobs.store(0, std::memory_order_relaxed);
+  c.entriesPosted.store(0, std::memory_order_relaxed);
+  c.entriesRun.store(0, std::memory_order_relaxed);
+  c.entriesTakenBack.store(0, std::memory_order_relaxed);
+  c.wakeups.store(0, std::memory_order_relaxed);
+  c.sleeps.store(0, std::memory_order_relaxed);
+}

@@ -39,6 +39,10 @@ class Job {
   std::atomic<uint8_t> waited{1};  // 1: nobody needs to wait for the job
   std::atomic<uint32_t> outstanding{0};  // ring entries not yet finished
   uint32_t parallelism = 1;        // runners asked for; 0 = every worker
+  // Runners the work of this submission warrants (0: no bound beyond the
+  // parallelism): a loop of three batches is not posted as seven entries.
+  // Set by Prepare, read when the job is posted.
+  uint32_t entryLimit = 0;
   Semaphore completion{0};
   // The ring entries of the current submission that Job_Wait may take
   // back while no worker has claimed them (the first group published):
@@ -110,5 +114,20 @@ uint32_t TaskSystem_WorkerCount();
 bool TaskSystem_IsShuttingDown();
 // True on a task-system worker thread.
 bool TaskSystem_OnWorker();
+// What the task system has done since it started (or since the counters
+// were reset): submissions posted to the workers, ring entries posted, run
+// by workers, taken back by waiters, worker wake-ups the submitters made
+// (one system call each) and the times a worker went to sleep.
+struct TaskSystemCounters {
+  uint64_t jobs = 0;
+  uint64_t entriesPosted = 0;
+  uint64_t entriesRun = 0;
+  uint64_t entriesTakenBack = 0;
+  uint64_t wakeups = 0;
+  uint64_t sleeps = 0;
+};
+TaskSystemCounters TaskSystem_Counters();
+void TaskSystem_ResetCounters();
+
 // Ring capacity in runner entries.
 constexpr uint32_t kTaskRingCapacity = 4096;

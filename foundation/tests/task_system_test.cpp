@@ -368,4 +368,150 @@ TEST(TaskSystemStress, ConcurrentSubmittersAndChains) {
   PlatThread_OverrideHardwareThreads(0);
 }
 
+
+// The frame's job shapes: loops of one batch, of a few and of thousands,
+// a chain whose links read what the link before wrote, and a single-run
+// job. Every worker count must leave the same numbers.
+struct ShapeData {
+  std::vector<uint32_t> a, b, c;
+  std::atomic<uint32_t> single{0};
+};
+
+std::vector<uint32_t> RunFrameShapes(uint32_t hardwareThreads) {
+  PlatThread_OverrideHardwareThreads(hardwareThreads);
+  TaskSystem_Init();
+  std::vector<uint32_t> out;
+  for (uint32_t items : {1u, 3u, 7u, 10u, 100u, 4096u}) {
+    ShapeData d;
+    d.a.assign(items, 0);
+    d.b.assign(items, 0);
+    d.c.assign(items, 0);
+    ParallelForJob first(
+        items,
+        [](uint32_t start, uint32_t count, uint32_t, void* user) {
+          auto* x = static_cast<ShapeData*>(user);
+          for (uint32_t i = start; i < start + count; i++) x->a[i] = i * 2654435761u + 7;
+        },
+        &d);
+    // Reads its neighbour in the first link's output: only right once the
+    // whole first link has finished.
+    ParallelForJob second(
+        items,
+        [](uint32_t start, uint32_t count, uint32_t total, void* user) {
+          auto* x = static_cast<ShapeData*>(user);
+          for (uint32_t i = start; i < start + count; i++) x->b[i] = x->a[i] ^ x->a[(i + 1) % total];
+        },
+        &d);
+    SingleRunJob once(
+        [](SingleRunJob*, void* user) {
+          auto* x = static_cast<ShapeData*>(user);
+          x->single.fetch_add(x->b[x->b.size() - 1] | 1, std::memory_order_relaxed);
+        },
+        &d, 3);
+    first.next = &second;
+    second.next = &once;
+    TaskSystem_Submit(&first);
+    Job_Wait(&once);
+    Job_Wait(&second);
+    Job_Wait(&first);
+    ParallelForJob alone(
+        items,
+        [](uint32_t start, uint32_t count, uint32_t, void* user) {
+          auto* x = static_cast<ShapeData*>(user);
+          for (uint32_t i = start; i < start + count; i++) x->c[i] = x->b[i] + 1;
+        },
+        &d);
+    alone.batchSize = 5;
+    TaskSystem_Submit(&alone);
+    Job_Wait(&alone);
+    uint32_t sum = 0;
+    for (uint32_t i = 0; i < items; i++) sum = sum * 31 + d.c[i];
+    out.push_back(sum);
+    out.push_back(d.single.load());
+  }
+  TaskSystem_Shutdown();
+  PlatThread_OverrideHardwareThreads(0);
+  return out;
+}
+
+TEST(TaskSystemShapes, SameResultsForZeroOneThreeAndSevenWorkers) {
+  const std::vector<uint32_t> inline_ = RunFrameShapes(1);
+  for (uint32_t hw : {2u, 4u, 8u}) {
+    for (int round = 0; round < 5; round++) EXPECT_EQ(RunFrameShapes(hw), inline_) << hw - 1 << " workers";
+  }
+}
+
+// Bursts of jobs with pauses of every length between them, so that workers
+// are caught spinning, falling asleep and asleep. The jobs are chain links
+// (their waiter does not help), so a lost wake-up hangs the test.
+TEST(TaskSystemWakeUps, NoWakeUpIsLostUnderBursts) {
+  PlatThread_OverrideHardwareThreads(8);
+  TaskSystem_Init();
+  std::atomic<int> ran{0};
+  auto burst = [&ran](int seed) {
+    uint32_t r = uint32_t(seed) * 747796405u + 1;
+    for (int round = 0; round < 400; round++) {
+      RecordingJob link(1 + round % 3), tail;
+      link.next = &tail;
+      TaskSystem_Submit(&link);
+      Job_Wait(&link);
+      Job_Wait(&tail);
+      ran += tail.runs.load() > 0 ? 1 : 0;
+      r = r * 1664525u + 1013904223u;
+      const uint32_t pause = (r >> 16) % 4;
+      if (pause == 1) Thread_SleepSeconds(0.00002f);
+      if (pause == 2) Thread_SleepSeconds(0.0002f);
+    }
+  };
+  std::thread others[2];
+  for (int t = 0; t < 2; t++) others[t] = std::thread(burst, t + 1);
+  burst(0);
+  for (auto& t : others) t.join();
+  EXPECT_EQ(ran.load(), 3 * 400);
+  TaskSystem_Shutdown();
+  PlatThread_OverrideHardwareThreads(0);
+}
+
+// A frame's worth of jobs, back to back with short work between them: the
+// workers are woken once per batch at most (never once per entry), a small
+// loop posts as many entries as it has batches, and the counters add up.
+TEST(TaskSystemCounters, AFrameWakesAHandfulOfWorkersPerBatch) {
+  PlatThread_OverrideHardwareThreads(8);
+  TaskSystem_Init();
+  TaskSystem_ResetCounters();
+  std::atomic<uint32_t> items{0};
+  auto body = [](uint32_t, uint32_t count, uint32_t, void* user) {
+    static_cast<std::atomic<uint32_t>*>(user)->fetch_add(count, std::memory_order_relaxed);
+  };
+  const uint32_t shapes[] = {2, 10, 10, 64, 300, 3, 1, 10, 40, 4096, 10, 2, 1};
+  const int frames = 50;
+  for (int f = 0; f < frames; f++) {
+    for (uint32_t n : shapes) {
+      ParallelForJob job(n, body, &items);
+      TaskSystem_Submit(&job);
+      Job_Wait(&job);
+    }
+    Thread_SleepSeconds(0.001f);  // the rest of the frame
+  }
+  const TaskSystemCounters c = TaskSystem_Counters();
+  const uint64_t batches = uint64_t(frames) * (sizeof(shapes) / sizeof(shapes[0]));
+  EXPECT_EQ(c.jobs, batches);
+  uint64_t warranted = 0;
+  for (uint32_t n : shapes) warranted += n < 7 ? n : 7;
+  EXPECT_EQ(c.entriesPosted, warranted * frames);
+  EXPECT_EQ(c.entriesRun + c.entriesTakenBack, c.entriesPosted);
+  // At most one wake-up per entry, and a sleep only after a wake-up (or
+  // the frame's pause): a handful of system calls per batch at worst, where
+  // a signal per entry and a shared lock made one or two per entry.
+  const uint64_t workers = TaskSystem_WorkerCount();
+  EXPECT_LE(c.wakeups, c.entriesPosted);
+  EXPECT_LE(c.sleeps, c.wakeups + workers * (frames + 1));
+  EXPECT_LE(c.wakeups + c.sleeps, batches * 2 * workers);
+  uint32_t expected = 0;
+  for (uint32_t n : shapes) expected += n;
+  EXPECT_EQ(items.load(), expected * frames);
+  TaskSystem_Shutdown();
+  PlatThread_OverrideHardwareThreads(0);
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include "foundation/memory/heap.h"
 #include "physics/bodies/physics_body.h"
 #include "physics/narrow/sphere_set.h"
+#include "physics/world/broadphase.h"
 #include "physics/world/overlap_cache.h"
 #include "physics/world/physics_world.h"
 
@@ -209,6 +210,8 @@ void PhysicsBody_UpdateBounds(PhysicsBody* b, int32_t refreshCache) {
   }
   b->box = box;
   if (refreshCache) OverlapCache_Update(&b->overlapCache, b->box, kBodyCacheMargin);
+  // Inside a step every body moves and the step's end says so once.
+  if (!Physics_World()->inStep) Broadphase_NoteBodiesChanged();
 }
 
 void PhysicsBody_GrowKeyframedBounds(PhysicsBody* b) {

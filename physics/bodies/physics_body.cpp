@@ -1,5 +1,7 @@
 #include "physics/bodies/physics_body.h"
 
+#include "physics/world/broadphase.h"
+
 #include <atomic>
 #include <cstring>
 #include <new>
@@ -96,6 +98,7 @@ PhysicsBody* Physics_GetBody(int32_t bodyId) {
 }
 
 void PhysicsBodyList_Push(PhysicsBodyList* list, PhysicsBody* body) {
+  Broadphase_NoteBodiesChanged();
   body->next = list->head;
   if (list->head) list->head->previousLink = &body->next;
   list->head = body;
@@ -104,6 +107,7 @@ void PhysicsBodyList_Push(PhysicsBodyList* list, PhysicsBody* body) {
 
 void PhysicsBodyList_Unlink(PhysicsBody* body) {
   if (!body->previousLink) return;
+  Broadphase_NoteBodiesChanged();
   *body->previousLink = body->next;
   if (body->next) body->next->previousLink = body->previousLink;
   body->next = nullptr;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -479,4 +480,63 @@ TEST_F(BroadphaseTest, StaticRebuildDisablesShapelessBodies) {
   EXPECT_EQ(Broadphase_Grid(kBroadphaseStatic)->smallList, nullptr);
   Physics_ClearBroadphaseGrids();
   EXPECT_EQ(Physics_World()->staticGridDirty, 1);
+}
+
+// Between steps the bodies' query index answers what the walk over the
+// dynamic list answers, in the walk's order, while bodies are teleported,
+// disabled, made keyframed, created and destroyed among the queries (a
+// random table of each, with bursts of queries after one change).
+TEST_F(BroadphaseTest, IndexedQueriesBetweenStepsMatchTheWalk) {
+  std::mt19937 rng(160);
+  auto uniform = [&rng](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+  auto place = [&]() { return Vec3{uniform(-60, 60), uniform(0, 4), uniform(-60, 60)}; };
+  std::vector<PhysicsHandle*> handles;
+  auto make = [&]() {
+    const float h = rng() % 10 == 0 ? uniform(10, 30) : uniform(0.2f, 3.0f);
+    handles.push_back(MakeBody(kPhysicsBodyDynamic, place(), Vec3{h, uniform(0.2f, 2.0f), h}));
+  };
+  for (int i = 0; i < 150; i++) make();
+  auto ids = [](const BodyList& list) {
+    std::vector<int32_t> out;
+    for (const BodyListNode* n = list.head; n; n = n->next) out.push_back(n->body->id);
+    return out;
+  };
+  const uint32_t rebuildsBefore = Broadphase_QueryIndexRebuilds();
+  uint32_t nonEmpty = 0;
+  for (int round = 0; round < 600; round++) {
+    PhysicsHandle* h = handles[rng() % handles.size()];
+    switch (rng() % 7) {
+      case 0: PhysicsHandle_Teleport(h, place()); break;
+      case 1: PhysicsHandle_SetDisabled(h, (h->body->flags & kBodyDisabled) == 0); break;
+      case 2: h->body->flags ^= kBodyKeyframed; break;
+      case 3: make(); break;
+      case 4:
+        if (handles.size() > 20) {
+          const size_t at = rng() % handles.size();
+          PhysicsHandle_Destroy(handles[at]);
+          handles.erase(handles.begin() + long(at));
+        }
+        break;
+      default: break;  // a burst of queries on unchanged bodies
+    }
+    const int queries = 1 + int(rng() % 4);
+    for (int q = 0; q < queries; q++) {
+      const Vec3 c = place();
+      const float e = rng() % 8 == 0 ? uniform(20, 140) : uniform(0.1f, 10.0f);
+      Aabb box = PhysicsTest_Box(Vec3{c.x - e, c.y - e, c.z - e}, Vec3{c.x + e, c.y + e, c.z + e});
+      if (rng() % 50 == 0) box.maxX = std::numeric_limits<float>::quiet_NaN();
+      const uint32_t kinds = 1 + rng() % 7;
+      const bool kin = kinds & 1, kf = (kinds & 2) != 0, dyn = (kinds & 4) != 0;
+      BodyList indexed, walked;
+      Physics_CollectBodiesInBoxIndexed(&indexed, box, kin, kf, dyn);
+      Physics_CollectBodiesInBoxScan(&walked, box, kin, kf, dyn);
+      ASSERT_EQ(ids(indexed), ids(walked)) << "round " << round << " query " << q;
+      if (walked.head) nonEmpty++;
+      BodyList_Free(&indexed);
+      BodyList_Free(&walked);
+    }
+  }
+  EXPECT_GT(nonEmpty, 300u);
+  EXPECT_GT(Broadphase_QueryIndexRebuilds(), rebuildsBefore + 50);
+  for (PhysicsHandle* h : handles) PhysicsHandle_Destroy(h);
 }

@@ -1,8 +1,12 @@
 #include "physics/world/broadphase.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include <emmintrin.h>
 
@@ -14,6 +18,7 @@
 #include "physics/geometry/oriented_box.h"
 #include "physics/world/physics_pending.h"
 #include "physics/world/physics_world.h"
+#include "foundation/tasks/task_system.h"
 
 namespace {
 alignas(16) uint8_t g_broadphaseArenas[kBroadphaseGridCount][kBroadphaseArenaSize];
@@ -396,6 +401,7 @@ void Physics_ClearBroadphaseGrids() {
     }
   }
   Physics_World()->staticGridDirty = 1;
+  Broadphase_NoteBodiesChanged();
 }
 
 void Physics_RebuildStaticBroadphase() {
@@ -443,9 +449,12 @@ void Physics_CollectBodiesInBox(BodyList* list, const Aabb& box, bool kinematic,
 
 void Physics_CollectBodiesInBoxNow(BodyList* list, const Aabb& box, bool kinematic, bool keyframed, bool dynamic) {
   // Outside a step the dynamic grid holds the boxes of the last step: bodies
-  // moved since would be missed or found where they were.
+  // moved since would be missed or found where they were. The query index
+  // is the main thread's own; workers walk the list.
   if (Physics_World()->dynamicGridValid)
     Physics_CollectBodiesInBox(list, box, kinematic, keyframed, dynamic);
+  else if (!Physics_World()->inStep && !TaskSystem_OnWorker() && Broadphase_OnStepThread())
+    Physics_CollectBodiesInBoxIndexed(list, box, kinematic, keyframed, dynamic);
   else
     Physics_CollectBodiesInBoxScan(list, box, kinematic, keyframed, dynamic);
 }
@@ -480,11 +489,265 @@ void Physics_CollectSolverCandidates(BodyList* list, const Aabb& box, bool kinem
   }
 }
 
+namespace {
+// ---- the bodies' query index between steps ----------------------------------------------------------------
+
+constexpr float kQueryIndexScale = 0.125f;  // 8 m cells
+// A body over more cells than this is tested by every query instead.
+constexpr uint64_t kQueryIndexMaxBodyCells = 27;
+// A query over more cells than this walks the bodies instead.
+constexpr uint64_t kQueryIndexMaxQueryCells = 64;
+
+struct QueryIndexEntry {
+  uint64_t key;
+  uint32_t ordinal;  // the body's place in the dynamic list
+};
+
+struct QueryIndexSlot {
+  uint64_t key;
+  uint32_t begin, end;  // entries of the cell; begin == end: an empty slot
+};
+
+struct BodyQueryIndex {
+  std::vector<PhysicsBody*> bodies;  // the dynamic list, in order
+  std::vector<QueryIndexEntry> entries;
+  std::vector<QueryIndexSlot> table;  // power of two, open addressing
+  std::vector<uint32_t> everywhere;   // ordinals of bodies every query tests
+  std::vector<uint32_t> found;        // a query's ordinals
+  bool built = false;
+  bool stale = false;
+  uint32_t rebuilds = 0;
+};
+
+std::atomic<uint8_t> g_queryIndexChanged{1};
+
+BodyQueryIndex& QueryIndex() {
+  static BodyQueryIndex index;
+  return index;
+}
+
+uint64_t QueryIndexKey(int32_t x, int32_t y, int32_t z) {
+  return (uint64_t(uint32_t(x) & 0x1FFFFF) << 42) | (uint64_t(uint32_t(y) & 0x1FFFFF) << 21) |
+         uint64_t(uint32_t(z) & 0x1FFFFF);
+}
+
+uint64_t QueryIndexHash(uint64_t key) { return (key * 0x9E3779B97F4A7C15ull) >> 32; }
+
+bool QueryIndexFinite(const Aabb& b) {
+  return std::isfinite(b.minX) && std::isfinite(b.maxX) && std::isfinite(b.minY) && std::isfinite(b.maxY) &&
+         std::isfinite(b.minZ) && std::isfinite(b.maxZ);
+}
+
+// Cells of a finite box, its range on each axis (empty boxes take one cell).
+struct QueryIndexRange {
+  int32_t lo[3], hi[3];
+  uint64_t count;
+};
+
+QueryIndexRange QueryIndexRangeOf(const Aabb& b) {
+  QueryIndexRange r;
+  const float lo[3] = {b.minX, b.minY, b.minZ}, hi[3] = {b.maxX, b.maxY, b.maxZ};
+  r.count = 1;
+  for (int k = 0; k < 3; ++k) {
+    r.lo[k] = Broadphase_CellIndex(lo[k], kQueryIndexScale);
+    r.hi[k] = Broadphase_CellIndex(hi[k], kQueryIndexScale);
+    if (r.hi[k] < r.lo[k]) r.hi[k] = r.lo[k];
+    const uint64_t n = uint64_t(int64_t(r.hi[k]) - int64_t(r.lo[k]) + 1);
+    r.count = r.count > (uint64_t(1) << 40) || n > (uint64_t(1) << 20) ? UINT64_MAX : r.count * n;
+  }
+  return r;
+}
+
+void QueryIndexRebuild(BodyQueryIndex& x) {
+  // Cleared first: a body that moves while the index is built marks it
+  // stale again.
+  g_queryIndexChanged.store(0, std::memory_order_relaxed);
+  x.bodies.clear();
+  x.entries.clear();
+  x.everywhere.clear();
+  for (PhysicsBody* b = Physics_World()->dynamicBodies.head; b; b = b->next) {
+    const uint32_t ordinal = uint32_t(x.bodies.size());
+    x.bodies.push_back(b);
+    const QueryIndexRange r = QueryIndexFinite(b->box) ? QueryIndexRangeOf(b->box) : QueryIndexRange{{}, {}, UINT64_MAX};
+    if (r.count > kQueryIndexMaxBodyCells) {
+      x.everywhere.push_back(ordinal);
+      continue;
+    }
+    for (int32_t i = r.lo[0];; ++i) {
+      for (int32_t j = r.lo[1];; ++j) {
+        for (int32_t k = r.lo[2];; ++k) {
+          x.entries.push_back({QueryIndexKey(i, j, k), ordinal});
+          if (k == r.hi[2]) break;
+        }
+        if (j == r.hi[1]) break;
+      }
+      if (i == r.hi[0]) break;
+    }
+  }
+  std::sort(x.entries.begin(), x.entries.end(), [](const QueryIndexEntry& a, const QueryIndexEntry& b) {
+    return a.key != b.key ? a.key < b.key : a.ordinal < b.ordinal;
+  });
+  size_t size = 16;
+  while (size < x.entries.size() * 2) size *= 2;
+  x.table.assign(size, QueryIndexSlot{0, 0, 0});
+  for (uint32_t i = 0; i < x.entries.size();) {
+    uint32_t end = i + 1;
+    while (end < x.entries.size() && x.entries[end].key == x.entries[i].key) ++end;
+    for (size_t h = QueryIndexHash(x.entries[i].key) & (size - 1);; h = (h + 1) & (size - 1)) {
+      if (x.table[h].begin == x.table[h].end) {
+        x.table[h] = {x.entries[i].key, i, end};
+        break;
+      }
+    }
+    i = end;
+  }
+  x.built = true;
+  x.stale = false;
+  x.rebuilds++;
+}
+
+const QueryIndexSlot* QueryIndexFind(const BodyQueryIndex& x, uint64_t key) {
+  const size_t mask = x.table.size() - 1;
+  for (size_t h = QueryIndexHash(key) & mask;; h = (h + 1) & mask) {
+    const QueryIndexSlot& s = x.table[h];
+    if (s.begin == s.end) return nullptr;
+    if (s.key == key) return &s;
+  }
+}
+
+bool QueryIndexWants(const PhysicsBody* b, const Aabb& box, bool keyframed, bool dynamic) {
+  if (b->flags & kBodyDisabled) return false;
+  const bool isKeyframed = (b->flags & kBodyKeyframed) != 0;
+  if (!(keyframed && dynamic)) {
+    if (keyframed && !isKeyframed) return false;
+    if (dynamic && isKeyframed) return false;
+  }
+  return BroadphaseBoxesOverlap(box, b->box);
+}
+
+// Pooled list nodes, per thread: a query's hits cost no heap call once the
+// pool holds as many nodes as the largest list seen.
+struct BodyListNodePool {
+  BodyListNode* free = nullptr;
+  ~BodyListNodePool() {
+    while (free) {
+      BodyListNode* next = free->next;
+      Heap_Free(free);
+      free = next;
+    }
+  }
+};
+thread_local BodyListNodePool t_bodyListNodes;
+
+BodyListNode* BodyList_NewNode() {
+  BodyListNodePool& pool = t_bodyListNodes;
+  if (BodyListNode* n = pool.free) {
+    pool.free = n->next;
+    return n;
+  }
+  return static_cast<BodyListNode*>(Heap_Alloc(sizeof(BodyListNode)));
+}
+
+// Adds a body the list cannot hold yet.
+bool BodyList_AddNew(BodyList* list, PhysicsBody* body) {
+  BodyListNode* n = BodyList_NewNode();
+  if (!n) return false;
+  n->body = body;
+  n->next = list->head;
+  list->head = n;
+  return true;
+}
+}  // namespace
+
+namespace {
+std::atomic<std::thread::id> g_stepThread{};
+}  // namespace
+
+void Broadphase_NoteStepEnded() {
+  g_stepThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+  Broadphase_NoteBodiesChanged();
+}
+
+bool Broadphase_OnStepThread() { return g_stepThread.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
+
+void Broadphase_NoteBodiesChanged() {
+  if (!g_queryIndexChanged.load(std::memory_order_relaxed)) g_queryIndexChanged.store(1, std::memory_order_relaxed);
+}
+
+uint32_t Broadphase_QueryIndexRebuilds() { return QueryIndex().rebuilds; }
+
+void Physics_CollectBodiesInBoxIndexed(BodyList* list, const Aabb& box, bool kinematic, bool keyframed,
+                                       bool dynamic) {
+  BodyQueryIndex& x = QueryIndex();
+  const bool changed = g_queryIndexChanged.load(std::memory_order_relaxed) != 0;
+  if (changed) {
+    g_queryIndexChanged.store(0, std::memory_order_relaxed);
+    x.stale = true;
+  }
+  if (!x.built || x.stale) {
+    // Bodies changed since the last query: they may well change again
+    // before the next, so this one walks the list. A query that finds no
+    // change since the last one rebuilds.
+    if (x.built && changed) {
+      Physics_CollectBodiesInBoxScan(list, box, kinematic, keyframed, dynamic);
+      return;
+    }
+    QueryIndexRebuild(x);
+  }
+  if (kinematic) BroadphaseGrid_Query(Broadphase_Grid(kBroadphaseKinematic), box, list);
+  // Into an empty list the index's bodies go without the duplicate check:
+  // it yields each body once.
+  const bool fresh = list->head == nullptr;
+  if (!keyframed && !dynamic) return;
+  if (Broadphase_BoxTooLarge(box)) return;
+  const QueryIndexRange q = QueryIndexRangeOf(box);
+  if (!QueryIndexFinite(box) || q.count > kQueryIndexMaxQueryCells) {
+    for (PhysicsBody* b : x.bodies)
+      if (QueryIndexWants(b, box, keyframed, dynamic)) BodyList_Add(list, b);
+    return;
+  }
+  x.found.clear();
+  for (uint32_t o : x.everywhere)
+    if (QueryIndexWants(x.bodies[o], box, keyframed, dynamic)) x.found.push_back(o);
+  for (int32_t i = q.lo[0];; ++i) {
+    for (int32_t j = q.lo[1];; ++j) {
+      for (int32_t k = q.lo[2];; ++k) {
+        if (const QueryIndexSlot* s = QueryIndexFind(x, QueryIndexKey(i, j, k))) {
+          for (uint32_t e = s->begin; e < s->end; ++e) {
+            const uint32_t o = x.entries[e].ordinal;
+            PhysicsBody* b = x.bodies[o];
+            if (!QueryIndexWants(b, box, keyframed, dynamic)) continue;
+            // A body shared by several of the query's cells is taken in the
+            // first of them only: the lowest cell of both ranges.
+            const QueryIndexRange r = QueryIndexRangeOf(b->box);
+            if (std::max(r.lo[0], q.lo[0]) == i && std::max(r.lo[1], q.lo[1]) == j &&
+                std::max(r.lo[2], q.lo[2]) == k)
+              x.found.push_back(o);
+          }
+        }
+        if (k == q.hi[2]) break;
+      }
+      if (j == q.hi[1]) break;
+    }
+    if (i == q.hi[0]) break;
+  }
+  // In list order, as the walk adds them.
+  std::sort(x.found.begin(), x.found.end());
+  for (uint32_t o : x.found) {
+    if (fresh)
+      BodyList_AddNew(list, x.bodies[o]);
+    else
+      BodyList_Add(list, x.bodies[o]);
+  }
+}
+
 void BodyList_Free(BodyList* list) {
+  BodyListNodePool& pool = t_bodyListNodes;
   BodyListNode* n = list->head;
   while (n) {
     BodyListNode* next = n->next;
-    Heap_Free(n);
+    n->next = pool.free;
+    pool.free = n;
     n = next;
   }
   list->head = nullptr;
@@ -498,12 +761,7 @@ bool BodyList_Contains(const BodyList* list, const PhysicsBody* body) {
 
 bool BodyList_Add(BodyList* list, PhysicsBody* body) {
   if (BodyList_Contains(list, body)) return true;
-  BodyListNode* n = static_cast<BodyListNode*>(Heap_Alloc(sizeof(BodyListNode)));
-  if (!n) return false;
-  n->body = body;
-  n->next = list->head;
-  list->head = n;
-  return true;
+  return BodyList_AddNew(list, body);
 }
 
 uint32_t BodyList_Count(const BodyList* list) {

@@ -139,7 +139,8 @@ void Physics_CollectBodiesInBox(BodyList* list, const Aabb& box, bool kinematic,
 void Physics_CollectBodiesInBoxScan(BodyList* list, const Aabb& box, bool kinematic, bool keyframed,
                                     bool dynamic);
 // The grid variant while the dynamic grid matches the bodies' boxes (inside
-// a step), the scan variant otherwise.
+// a step); between steps, on the thread that steps the world, the bodies'
+// query index (below); the scan elsewhere.
 void Physics_CollectBodiesInBoxNow(BodyList* list, const Aabb& box, bool kinematic, bool keyframed, bool dynamic);
 void Physics_CollectBodiesForSweep(BodyList* list, const Aabb& box, bool staticBodies, bool kinematic,
                                    bool keyframed, bool dynamic);
@@ -150,6 +151,23 @@ void Physics_CollectBodiesForSweep(BodyList* list, const Aabb& box, bool staticB
 // move them at the same time, and the groups' frame boxes are apart).
 void Physics_CollectSolverCandidates(BodyList* list, const Aabb& box, bool kinematic, bool keyframed,
                                      bool flagged, const PhysicsIsland* group = nullptr);
+// Between steps, the dynamic bodies' boxes in a hashed grid of their own,
+// rebuilt on a query after any body moved, was added or was removed (once
+// such a query has found the change again: a burst of queries after one
+// change pays one rebuild, a query after every move pays only the scan).
+// It answers the bodies the scan answers, in the scan's order.
+void Physics_CollectBodiesInBoxIndexed(BodyList* list, const Aabb& box, bool kinematic, bool keyframed,
+                                       bool dynamic);
+// A dynamic body's box or the body lists changed outside a step (callers:
+// the bounds update, the lists, the step's end, the level clear).
+void Broadphase_NoteBodiesChanged();
+// The step's end (the bodies moved); the thread that steps the world is the
+// one whose between-step queries read the index.
+void Broadphase_NoteStepEnded();
+bool Broadphase_OnStepThread();
+// Rebuilds of the index so far (tests and benchmarks).
+uint32_t Broadphase_QueryIndexRebuilds();
+
 void BodyList_Free(BodyList* list);
 bool BodyList_Contains(const BodyList* list, const PhysicsBody* body);
 // Adds the body at the head unless present; false when out of memory.

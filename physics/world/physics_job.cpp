@@ -27,7 +27,20 @@ PhysicsJob::PhysicsJob(PhysicsJobKind k, Callback cb) : kind(k), callback(cb) {
 
 PhysicsJob::~PhysicsJob() { Job_WaitBeforeDestroy(this); }
 
-void PhysicsJob::Prepare() { done.store(0, std::memory_order_relaxed); }
+// As many runners as the list has takes for them (counted only as far as
+// the workers could share), so a step of three bodies wakes one worker.
+void PhysicsJob::Prepare() {
+  done.store(0, std::memory_order_relaxed);
+  const uint32_t workers = TaskSystem_WorkerCount();
+  const uint32_t per = kind == kPhysicsJobBodyList ? kPhysicsJobBodyBatch : 1;
+  const uint32_t enough = (workers ? workers : 1) * per;
+  uint32_t items = 0;
+  for (void* item = reinterpret_cast<void*>(uintptr_t(head.load(std::memory_order_relaxed))); item && items < enough;
+       item = PhysicsJobSuccessor(kind, item))
+    ++items;
+  const uint32_t takes = (items + per - 1) / per;
+  entryLimit = takes ? takes : 1;
+}
 
 void PhysicsJob::Run() {
   // A body-list runner takes a run of bodies with one swap: a body's

@@ -360,6 +360,7 @@ void Physics_Step() {
   w.ragdollPostStepPasses++;
   Ragdolls_PostStep();
   w.inStep = 0;
+  Broadphase_NoteStepEnded();
 }
 
 float Physics_GetTimeScale() { return g_physicsWorld.immediateMode ? 1.0f : g_physicsWorld.timeScale; }

@@ -97,6 +97,7 @@
 #include "tools/physical_support_writer.h"
 #include "tools/trap_writer.h"
 #include "tools/sample_data/sample_combat.h"
+#include "tools/sample_data/sample_battle.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
@@ -588,7 +589,8 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
 // first player).
 // ---- damage volumes: a damageable one takes the hits of the damage volume
 // over its place.
-void SampleCharacter(ChunkBuilder& b, uint32_t guid, bool player, float x, float z, bool damageable = false) {
+void SampleCharacter(ChunkBuilder& b, uint32_t guid, bool player, float x, float z, bool damageable = false,
+                     uint32_t squad = 0) {
   CharacterWriterBlock c;
   if (damageable) c.entity.physical.localFlags |= 0x1u;
   c.entity.physical.entity.blueprintKey = 0x0585A9F5u;
@@ -601,6 +603,7 @@ void SampleCharacter(ChunkBuilder& b, uint32_t guid, bool player, float x, float
   c.playerInfoId = player ? 1000u : 999u;
   // The three yard soldiers belong to the infantry squad 7502.
   c.squadId = guid == 6000 || guid == 6001 || guid == 6003 ? 7502u : 999u;
+  if (squad) c.squadId = squad;
   c.homePosition[0] = x;
   c.homePosition[2] = z;
   c.loadout.blueprintKey = NameHash_Compute(player ? "scout" : "rifleman");
@@ -995,6 +998,9 @@ void SamplePhysicalSupport(ChunkBuilder& b) {
 // of sitting in them, so that nothing forbids a checkpoint.
 bool g_sampleVehicleRiders = true;
 
+// The battle variant's soldiers (--soldiers=N; none in the plain level).
+uint32_t g_sampleBattleSoldiers = 0;
+
 void SampleWheeledVehicles(ChunkBuilder& b) {
   constexpr uint32_t kVehicleEntities = 0x350046D6u, kVehicleDefinitions = 0x14638F2Cu;
   const uint32_t seatSet = NameHash_Compute("sample seats"), seat = NameHash_Compute("sample seat");
@@ -1221,6 +1227,14 @@ void SampleLifts(ChunkBuilder& b) {
 }
 // ---- end of lifts
 
+// The battle variant's soldiers, squads and their nodes.
+void SampleBattle(ChunkBuilder& b) {
+  if (!g_sampleBattleSoldiers) return;
+  const std::vector<SampleBattleSoldier> soldiers = SampleBattle_Layout(g_sampleBattleSoldiers);
+  for (const SampleBattleSoldier& s : soldiers) SampleCharacter(b, s.guid, false, s.x, s.z, false, s.squad);
+  SampleBattle_SquadsAndNodes(b, soldiers);
+}
+
 // The sample level "Envs\Sample\Sample.pc" that "Core.StartGame
 // Sample\Sample" starts: a few entity chunks, two soldiers and the player
 // with the blueprints they read. Its streaming companion ".ts" holds no
@@ -1257,6 +1271,7 @@ Bytes SampleLevelFile() {
   SampleCharacter(b, 6000, false, 4.0f, 10.0f);
   SampleCharacter(b, 6001, false, -4.0f, 12.0f, true);
   SampleCharacter(b, 6002, true, 0.0f, 0.0f, true);
+  SampleBattle(b);
   // ---- damage volumes: one over the second soldier's place, 1.0 a second.
   SampleDamageVolume(b);
   // ---- traps: the sample mine under the first soldier.
@@ -1989,9 +2004,11 @@ int WriteSampleRoot(const fs::path& root) {
 namespace {
 int SampleUsage() {
   std::fprintf(stderr,
-               "usage: orvex_sample_data [--without-riders] GAME_ROOT | --fuzz-seeds TARGET DIR | --fuzz-seed-counts\n"
+               "usage: orvex_sample_data [--without-riders] [--soldiers=N] GAME_ROOT | --fuzz-seeds TARGET DIR |\n"
+               "       orvex_sample_data --fuzz-seed-counts\n"
                "Writes the sample game root (data, levels, settings) into the folder GAME_ROOT, or the\n"
-               "fuzz seeds of TARGET into DIR. A folder whose name starts with '-' is written as ./-NAME.\n");
+               "fuzz seeds of TARGET into DIR. A folder whose name starts with '-' is written as ./-NAME.\n"
+               "--soldiers=N (1 to 256) adds a battle: N soldiers in two squads ahead of and behind the player.\n");
   return 2;
 }
 
@@ -2014,6 +2031,12 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--without-riders") == 0) {
     if (SampleFolderRefused(argv[2])) return SampleUsage();
     g_sampleVehicleRiders = false;
+    return WriteSampleRoot(argv[2]);
+  }
+  if (argc == 3 && std::strncmp(argv[1], "--soldiers", 10) == 0) {
+    // The battle variant: the sample level with N more soldiers.
+    if (!SampleBattle_ParseOption(argv[1], &g_sampleBattleSoldiers)) return SampleUsage();
+    if (SampleFolderRefused(argv[2])) return SampleUsage();
     return WriteSampleRoot(argv[2]);
   }
   if (argc != 2 || argv[1][0] == '-') {

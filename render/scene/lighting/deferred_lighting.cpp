@@ -135,7 +135,14 @@ void LightJob::Run() {
   }
 }
 
-void LightJob::Prepare() { done.store(false, std::memory_order_release); }
+// A runner per entry at most (counted as far as the workers could share).
+void LightJob::Prepare() {
+  done.store(false, std::memory_order_release);
+  const uint32_t enough = parallelism ? parallelism : 1;
+  uint32_t n = 0;
+  for (LightDrawEntry* e = entries.load(std::memory_order_acquire); e && n < enough; e = e->next) ++n;
+  entryLimit = n ? n : 1;
+}
 
 LightJob* LightJob_Init(LightJob* job, LightGatherFn gather) {
   job->done.store(true);

@@ -4,6 +4,7 @@
 // leaves, the module's job and the debug view's mapping.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -315,6 +316,49 @@ TEST_F(OcclusionModuleTest, TheFrameStagesFillTheBufferThatTheServiceAnswersFrom
   EXPECT_EQ(Occlusion_Set(), nullptr);
   EXPECT_EQ(Occlusion_Buffer(), nullptr);
   EXPECT_TRUE(Visibility_IsBoxVisible(hidden, 0));
+}
+
+
+// A frame whose view and occluder set are the ones the buffer was drawn
+// from keeps the buffer; its answers are those of a buffer drawn afresh,
+// and a moved camera or a new set draws again.
+TEST_F(OcclusionModuleTest, AnUnchangedViewKeepsTheBufferAndItsAnswers) {
+  OccluderMeshDesc m;
+  AddWall(&m, OcclusionView{}, 10.0f, 5.0f);
+  ASSERT_TRUE(Dispatch(m));
+  std::vector<Aabb> boxes;
+  for (int x = -6; x <= 6; x += 2)
+    for (int z = 5; z <= 30; z += 5) boxes.push_back(Cube({float(x), 0.5f * float(x), float(z)}, 0.6f));
+  auto answers = [&boxes]() {
+    std::vector<int> out;
+    for (const Aabb& b : boxes) out.push_back(int(Visibility_IsBoxVisible(b, 0)) * 2 + int(Visibility_IsBoxVisible(b, 1)));
+    return out;
+  };
+  Frame();
+  const uint64_t drawn = Occlusion_Rebuilds();
+  const std::vector<int> fresh = answers();
+  EXPECT_NE(std::count(fresh.begin(), fresh.end(), 0), 0);  // the wall hides some
+  EXPECT_NE(std::count(fresh.begin(), fresh.end(), 3), 0);  // and not all
+  for (int f = 0; f < 3; f++) {
+    Frame();
+    EXPECT_EQ(answers(), fresh);
+  }
+  EXPECT_EQ(Occlusion_Rebuilds(), drawn);
+  // Moved a little and back: two drawings, the same answers again.
+  Camera_SetPosition(Vec3{0.5f, 0, 0}, true);
+  Frame();
+  EXPECT_EQ(Occlusion_Rebuilds(), drawn + 1);
+  Camera_SetPosition(Vec3{0, 0, 0}, true);
+  Frame();
+  EXPECT_EQ(Occlusion_Rebuilds(), drawn + 2);
+  EXPECT_EQ(answers(), fresh);
+  // A new set under the same view is drawn: a wall further away hides less.
+  OccluderMeshDesc far;
+  AddWall(&far, OcclusionView{}, 25.0f, 5.0f);
+  ASSERT_TRUE(Dispatch(far));
+  Frame();
+  EXPECT_EQ(Occlusion_Rebuilds(), drawn + 3);
+  EXPECT_NE(answers(), fresh);
 }
 
 }  // namespace

@@ -40,8 +40,18 @@ struct OcclusionModule {
   int32_t debugOpacity = 0;
   ImageQuad debugQuad;
   bool debugImageMade = false;
+  // What the buffer was last drawn from: the view and the set (a count of
+  // set replacements, under setLock). A frame whose view and set are the
+  // same keeps the buffer as it is: the occluders do not move.
+  uint64_t setGeneration = 0;
+  uint64_t drawnGeneration = 0;
+  bool drawn = false;
+  OcclusionView drawnView;
+  uint64_t rebuilds = 0;
 };
 OcclusionModule g_occ;
+
+bool SameView(const OcclusionView& a, const OcclusionView& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; }
 
 int32_t ToPixel(float v) {
   if (!(v > -kPixelLimit)) return int32_t(-kPixelLimit);
@@ -508,6 +518,8 @@ void FreeSetAndBuffer() {
   g_occ.set = nullptr;
   OcclusionBuffer_Destroy(g_occ.buffer);
   g_occ.buffer = nullptr;
+  g_occ.setGeneration++;
+  g_occ.drawn = false;
 }
 
 // The dispatcher's side of "OCMH": the set is made on the first chunk and
@@ -525,6 +537,7 @@ class OccluderChunks final : public ChunkHandler {
     std::lock_guard<std::mutex> hold(g_occ.setLock);
     delete g_occ.set;
     g_occ.set = fresh;
+    g_occ.setGeneration++;
     return true;
   }
 };
@@ -587,9 +600,17 @@ void Occlusion_RunJob() {
   std::lock_guard<std::mutex> hold(g_occ.setLock);
   if (g_occ.set && !g_occ.buffer) g_occ.buffer = OcclusionBuffer_Construct();
   if (!g_occ.buffer || g_occ.renderEverything) return;
-  OcclusionBuffer_BeginFrame(g_occ.buffer, Occlusion_CurrentView());
+  const OcclusionView view = Occlusion_CurrentView();
+  if (g_occ.drawn && g_occ.drawnGeneration == g_occ.setGeneration && SameView(view, g_occ.drawnView)) return;
+  OcclusionBuffer_BeginFrame(g_occ.buffer, view);
   OcclusionBuffer_RasterOccluders(g_occ.buffer, g_occ.set);
+  g_occ.drawn = true;
+  g_occ.drawnGeneration = g_occ.setGeneration;
+  g_occ.drawnView = view;
+  g_occ.rebuilds++;
 }
+
+uint64_t Occlusion_Rebuilds() { return g_occ.rebuilds; }
 
 void Occlusion_SubmitJob() {
   if (g_occ.renderEverything || !g_occ.job || g_occ.jobPending.load()) return;

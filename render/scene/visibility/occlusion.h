@@ -154,6 +154,9 @@ void Occlusion_FreeLevel();
 // The job's work (on a task-system thread): the buffer made when a set
 // exists, cleared, drawn from the current camera and reduced.
 void Occlusion_RunJob();
+// Buffers drawn so far: a frame whose camera view and occluder set are
+// those the buffer was drawn from keeps it (tests, benchmarks).
+uint64_t Occlusion_Rebuilds();
 // Update stages: submit the job (unless "Visibility.RenderEverything"), and
 // wait for it (run inline when no worker has begun it).
 void Occlusion_SubmitJob();

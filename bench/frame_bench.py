@@ -1,0 +1,142 @@
+#!/usr/bin/env python3
+"""Played frames of the sample level and of its battle variant as whole frames.
+
+Usage: bench/frame_bench.py BUILD_DIR [--frames=N] [--cpus=LIST]
+
+For the sample level and the battle at 32, 64 and 128 soldiers (the sample
+data generator's --soldiers=N) it runs the program headless under
+-fixedstep with 7 workers, 3 workers and every job inline (-workers=N), and
+times every frame from the first played one (-frametimes=FILE). Each row:
+wall per played frame (median, 95th percentile, worst), CPU of all threads
+over the whole run (user and system apart, start-up included) per played
+frame, context switches (voluntary and involuntary) per played frame, the
+task system's counters per played frame, and whether the configuration
+ended in the state of the inline run (every Character's place, health and
+life at the end). The goals of the table are checked at the end.
+"""
+import os
+import re
+import resource
+import subprocess
+import sys
+import tempfile
+
+LEVELS = [("sample", 0), ("battle 32", 32), ("battle 64", 64), ("battle 128", 128)]
+WORKERS = [7, 3, 0]
+
+
+def percentile(values, p):
+    ordered = sorted(values)
+    if not ordered:
+        return 0.0
+    rank = max(1, -(-len(ordered) * p // 100))  # nearest rank
+    return ordered[int(rank) - 1]
+
+
+def run(exe, root, frames, workers, cpus, work, name):
+    script = os.path.join(work, name + ".txt")
+    with open(script, "w") as f:
+        f.write("\\\\ start-up waits\n" * 400)
+        f.write("Core.StartGame Sample\\Sample\n")
+        f.write("\\\\ the level plays\n" * (frames + 150))
+        f.write("Corvane.Test.ListCharacters\n")
+        f.write("Core.OnQuitApplicationConfirmed\n")
+    times = os.path.join(work, name + ".frames")
+    env = dict(os.environ)
+    env.update({"QUILLFEN_GAME_ROOT": root, "QUILLFEN_USER_ROOT": os.path.join(root, "user"),
+                "QUILLFEN_INSTANCE": "frame-bench-%d-%s" % (os.getpid(), name),
+                "XDG_RUNTIME_DIR": os.path.join(work, "run")})
+    os.makedirs(env["XDG_RUNTIME_DIR"], exist_ok=True)
+    cmd = [exe, "-novid", "-fixedstep", "-workers=%d" % workers, "-frametimes=" + times,
+           "-frames=%d" % (frames + 1200), "-exec=" + script]
+    if cpus:
+        cmd = ["taskset", "-c", cpus] + cmd
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    out = subprocess.run(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                         errors="replace").stdout
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    played = []
+    with open(times) as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) == 2 and parts[0] == "1":
+                played.append(float(parts[1]))
+    played = played[:frames]
+    n = max(1, len(played))
+    state = sorted(l for l in out.splitlines() if l.startswith("Corvane.Test.ListCharacters: character"))
+    tasks = re.search(r"Task system: (\d+) jobs, (\d+) entries posted, (\d+) run by workers, (\d+) taken back, "
+                      r"(\d+) wake-ups, (\d+) sleeps", out)
+    t = [int(x) for x in tasks.groups()] if tasks else [0] * 6
+    return {
+        "frames": len(played),
+        "median": percentile(played, 50), "p95": percentile(played, 95), "worst": max(played) if played else 0.0,
+        "user": (after.ru_utime - before.ru_utime) * 1000.0 / n,
+        "sys": (after.ru_stime - before.ru_stime) * 1000.0 / n,
+        "vcsw": (after.ru_nvcsw - before.ru_nvcsw) / n,
+        "ivcsw": (after.ru_nivcsw - before.ru_nivcsw) / n,
+        "sys_share": (after.ru_stime - before.ru_stime) / max(1e-9, (after.ru_utime - before.ru_utime) +
+                                                              (after.ru_stime - before.ru_stime)),
+        "jobs": t[0] / n, "posted": t[1] / n, "run": t[2] / n, "back": t[3] / n, "wakeups": t[4] / n,
+        "sleeps": t[5] / n, "state": state,
+    }
+
+
+def main():
+    if len(sys.argv) < 2:
+        print(__doc__)
+        return 2
+    build = sys.argv[1]
+    frames = 3000
+    cpus = os.environ.get("BENCH_CPUS", "1-7")
+    for a in sys.argv[2:]:
+        if a.startswith("--frames="):
+            frames = int(a.split("=", 1)[1])
+        elif a.startswith("--cpus="):
+            cpus = a.split("=", 1)[1]
+    exe = os.path.join(build, "bin", "quillfen")
+    gen = os.path.join(build, "bin", "orvex_sample_data")
+    results = {}
+    with tempfile.TemporaryDirectory() as work:
+        for label, soldiers in LEVELS:
+            root = os.path.join(work, label.replace(" ", "_"))
+            os.makedirs(os.path.join(root, "bin"))
+            os.makedirs(os.path.join(root, "user"))
+            args = [gen] + (["--soldiers=%d" % soldiers] if soldiers else []) + [root]
+            subprocess.run(args, check=True, stdout=subprocess.DEVNULL)
+            for w in WORKERS:
+                results[(label, w)] = run(exe, root, frames, w, cpus, work, "%s_%d" % (label.replace(" ", "_"), w))
+    print("Played frames (%d a row, -fixedstep, cores %s); wall ms a frame from the first played one; CPU ms and "
+          "context switches a played frame over the whole run (start-up included); task counters a played frame"
+          % (frames, cpus))
+    header = ("level", "workers", "frames", "median", "p95", "worst", "user", "sys", "sys%", "vcsw", "ivcsw",
+              "jobs", "posted", "run", "back", "wakes", "sleeps", "state")
+    print("%-11s %7s %6s %7s %7s %7s %7s %7s %5s %6s %6s %6s %6s %6s %6s %6s %6s %s" % header)
+    ok = True
+    for label, _ in LEVELS:
+        reference = results[(label, 0)]["state"]
+        for w in WORKERS:
+            r = results[(label, w)]
+            same = "same" if r["state"] == reference and reference else "DIFFERS"
+            if same != "same":
+                ok = False
+            print("%-11s %7s %6d %7.3f %7.3f %7.3f %7.3f %7.3f %5.1f %6.1f %6.1f %6.1f %6.1f %6.1f %6.1f %6.1f %6.1f %s" % (
+                label, "inline" if w == 0 else str(w), r["frames"], r["median"], r["p95"], r["worst"], r["user"],
+                r["sys"], 100.0 * r["sys_share"], r["vcsw"], r["ivcsw"], r["jobs"], r["posted"], r["run"], r["back"],
+                r["wakeups"], r["sleeps"], same))
+    print()
+    b64 = {w: results[("battle 64", w)]["median"] for w in WORKERS}
+    print("Goal: battle 64 within 4 ms on 7 workers: %s (%.3f ms)" % ("met" if b64[7] <= 4.0 else "missed", b64[7]))
+    print("Goal: battle 64 within 8 ms inline: %s (%.3f ms)" % ("met" if b64[0] <= 8.0 else "missed", b64[0]))
+    slower = [l for l, _ in LEVELS if results[(l, 7)]["median"] > results[(l, 3)]["median"] * 1.05 or
+              results[(l, 3)]["median"] > results[(l, 0)]["median"] * 1.05]
+    print("Goal: no configuration slower with more workers (5%% margin): %s" %
+          ("met" if not slower else "missed on " + ", ".join(slower)))
+    worst_sys = max(r["sys_share"] for r in results.values())
+    print("Goal: system time under 5%% of CPU: %s (worst %.1f%%)" % ("met" if worst_sys < 0.05 else "missed",
+                                                                   100.0 * worst_sys))
+    print("End states: %s" % ("every configuration of a level ends in one state" if ok else "DIFFER"))
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

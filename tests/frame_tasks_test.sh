@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Played frames and the task system, end to end: the program ($1) on the
+# sample game root of the sample-data generator ($2).
+#  - The sample level with 7 workers: the task system's counters at the
+#    close show small jobs posted small (fewer entries than workers per job
+#    on average) and a handful of wake-ups and sleeps per job batch.
+#  - The same level with 7 workers, 3 workers and every job inline ends in
+#    the same state: every Character's place, health and life.
+#  - The battle variant (--soldiers=32): 32 more soldiers in squads 7520 and
+#    7521 stand ahead of and behind the player, and some of them leave their
+#    rows for cover, with the same end state on 7 workers and inline.
+set -u
+exe="$1"
+gen="$2"
+source "$(dirname "$0")/sample_run_support.sh" frame-tasks
+
+# play NAME WORKERS FRAMES: the sample level started, FRAMES frames played,
+# the Characters listed.
+play() {
+  local name="$1" workers="$2" frames="$3"
+  {
+    wait_lines 400 'start-up waits'
+    printf 'Core.StartGame Sample\\Sample\n'
+    wait_lines "$frames" 'the level plays'
+    printf 'Corvane.Test.ListCharacters\n'
+    printf 'Core.OnQuitApplicationConfirmed\n'
+  } >"$work/$name.txt"
+  "$exe" -novid -fixedstep -workers="$workers" -frames=$((frames + 900)) -exec="$work/$name.txt" >"$work/$name" 2>&1
+  [ $? -eq 0 ] || { echo "FAIL: $name: run exit code"; tail -40 "$work/$name"; fail=1; }
+  grep '^Corvane.Test.ListCharacters: character' "$work/$name" | sort >"$work/$name.state"
+}
+
+# same A B WHAT: the two runs end in one state (and list Characters).
+same() {
+  if [ ! -s "$work/$1.state" ] || ! cmp -s "$work/$1.state" "$work/$2.state"; then
+    echo "FAIL: $3"; diff "$work/$1.state" "$work/$2.state" | head -20; fail=1
+  fi
+}
+
+play seven 7 240
+play three 3 240
+play inline 0 240
+same inline seven "the sample level ends alike inline and on 7 workers"
+same inline three "the sample level ends alike inline and on 3 workers"
+tasks="$(grep '^Task system: ' "$work/seven")"
+read -r jobs posted wakes sleeps <<<"$(sed -E 's/^Task system: ([0-9]+) jobs, ([0-9]+) entries posted, [0-9]+ run by workers, [0-9]+ taken back, ([0-9]+) wake-ups, ([0-9]+) sleeps$/\1 \2 \3 \4/' <<<"$tasks")"
+if ! [[ "${jobs:-}" =~ ^[0-9]+$ && "$jobs" -gt 100 ]]; then
+  echo "FAIL: no task counters after the run: $tasks"; fail=1
+else
+  # Small jobs stay small: on average fewer entries than workers a job.
+  [ "$posted" -lt $((jobs * 7)) ] || { echo "FAIL: every job posted as one entry per worker: $tasks"; fail=1; }
+  # At most one wake-up per entry, and a handful of system calls a batch.
+  [ "$wakes" -le "$posted" ] || { echo "FAIL: more wake-ups than entries: $tasks"; fail=1; }
+  [ $((wakes + sleeps)) -le $((jobs * 6)) ] || { echo "FAIL: more than six wake-ups and sleeps a job: $tasks"; fail=1; }
+fi
+[ "$(grep -c '^Run summary: ' "$work/inline")" -eq 6 ] || { echo "FAIL: the inline run has no summary"; fail=1; }
+
+# ---- the battle
+"$gen" --soldiers=0 "$work/refused" >"$work/refused.out" 2>&1 && { echo "FAIL: --soldiers=0 accepted"; fail=1; }
+need 'expected --soldiers=N with N from 1 to 256' "$work/refused.out" "--soldiers=0 refused with its range"
+"$gen" --soldiers=32 "$QUILLFEN_GAME_ROOT" >/dev/null || { echo "FAIL: battle sample data"; exit 1; }
+play battle7 7 300
+play battle0 0 300
+same battle0 battle7 "the battle ends alike inline and on 7 workers"
+for squad in 7520 7521; do
+  n="$(grep -c "character 2[0-9]* team 0xb587e586 squad $squad at" "$work/battle7.state")"
+  [ "$n" -eq 16 ] || { echo "FAIL: squad $squad has $n of its 16 soldiers"; cat "$work/battle7.state"; fail=1; }
+done
+# The soldiers act: some have left their rows (z beyond 17 m out, a row
+# every 1.5 m) on their way to cover.
+moved="$(grep -cE 'character 2[0-9]+ team .* at \([-0-9.]+ [-0-9.]+ -?([0-9]|1[0-6])\.' "$work/battle7.state")"
+[ "$moved" -gt 0 ] || { echo "FAIL: no battle soldier left his row"; cat "$work/battle7.state"; fail=1; }
+exit "$fail"

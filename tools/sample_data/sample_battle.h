@@ -1,0 +1,31 @@
+// The "battle" variant of the sample level (orvex_sample_data
+// --soldiers=N): the sample level with N more soldiers in two infantry
+// squads, one ahead of the player and one behind, 17 m and more away, each with
+// tactical nodes of its own round its place. The soldiers run the sample
+// soldiers' tree: they see or hear the fight, walk to cover and shoot.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+class ChunkBuilder;
+
+constexpr uint32_t kSampleBattleMaxSoldiers = 256;
+// The battle's first soldier GUID and its two squads' GUIDs.
+constexpr uint32_t kSampleBattleFirstGuid = 20000;
+constexpr uint32_t kSampleBattleSquads[2] = {7520, 7521};
+
+struct SampleBattleSoldier {
+  uint32_t guid;
+  uint32_t squad;  // a GUID of kSampleBattleSquads
+  float x, z;
+};
+
+// Reads "--soldiers=N": true with N in 1..256 in *soldiers; false (and a
+// message on standard error) for anything else that starts "--soldiers".
+bool SampleBattle_ParseOption(const char* arg, uint32_t* soldiers);
+// Where the soldiers stand: alternately in the squad ahead of the player
+// and the one behind, in rows of sixteen from 17 m out (inside the floor).
+std::vector<SampleBattleSoldier> SampleBattle_Layout(uint32_t soldiers);
+// The two squads (their members from the layout) and four tactical nodes
+// between each squad and the player, linked in a ring (GUIDs 9300 up).
+void SampleBattle_SquadsAndNodes(ChunkBuilder& b, const std::vector<SampleBattleSoldier>& soldiers);
