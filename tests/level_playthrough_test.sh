@@ -79,6 +79,10 @@ counts=$(grep '^Gather the crates' "$out" | uniq | tr '\n' ';')
 sed -n '/^Gather the crates (3 \/ 3)/,/Game flow: state 11/p' "$out" | grep -q 'Corvane.TraceTriggers: volume trigger 8320 fires' ||
   { echo "FAIL: the exit trigger did not end the level"; fail=1; }
 if grep -q 'Corvane.Cheat' "$work/play.txt"; then echo "FAIL: the play uses a cheat"; fail=1; fi
+# Every entity's posted state reads whole on its run-time copy.
+if grep -q 'message 152 of [0-9]* bytes dropped' "$out"; then
+  echo "FAIL: a posted state was dropped"; grep 'message 152 of' "$out" | sort -u; fail=1
+fi
 need "Game flow: state 11" "$out" "the level did not end"
 need "Game flow: mode 2 (level transition)" "$out" "the won level did not go on"
 need 'Game flow: loading envs\\Village\\Village.pc' "$out" "the next level was not loaded"

@@ -171,6 +171,24 @@ TEST_F(SpawnerTest, CreationRefusesAliasedClassesAndDropsWhatIsNotPhysical) {
   EXPECT_TRUE(EntityCore_IsPending(spawned[0])) << "an entity that is no physical object destroys itself";
 }
 
+TEST_F(SpawnerTest, AMadeObjectCarriesItsDefinitionsEventLink) {
+  SpawnPoint* linked = Point(6020, {kSpawnTestLinked});
+  SpawnPoint* plain = Point(6021);
+  ASSERT_TRUE(Request(linked));
+  ASSERT_TRUE(Request(plain));
+  ASSERT_EQ(linked->inPlayCount, 1);
+  ASSERT_EQ(plain->inPlayCount, 1);
+  SpawnTestObject* withLink = Object(linked->inPlay[0]);
+  SpawnTestObject* without = Object(plain->inPlay[0]);
+  ASSERT_NE(withLink, nullptr);
+  ASSERT_NE(without, nullptr);
+  EXPECT_EQ(without->linkCount, 0) << "a definition without the link gives none";
+  EngineClass_FireEventLinks(withLink, 221);
+  EngineClass_FireEventLinks(without, 221);
+  EXPECT_EQ(Fired(withLink->guid), (KeyList{221})) << "the made object runs its definition's script";
+  EXPECT_TRUE(Fired(without->guid).empty());
+}
+
 TEST_F(SpawnerTest, RemovingFromTheMiddleMovesTheLastGuidIn) {
   SpawnPoint* p = Point(6010);
   for (int i = 0; i < 5; ++i) Request(p);

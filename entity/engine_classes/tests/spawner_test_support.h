@@ -13,6 +13,7 @@
 #include "entity/objects/physical/physical_services.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/streams/variant.h"
+#include "foundation/text/name_hash.h"
 #include "resources/blueprint.h"
 #include "tools/blueprint_writer.h"
 #include "tools/chunk_builder.h"
@@ -22,7 +23,7 @@ constexpr uint16_t kSpawnTestClass = 95;
 constexpr uint16_t kSpawnTestPlainClass = 94;
 constexpr uint32_t kSpawnTestBlueprint = 0xB100;
 constexpr uint32_t kSpawnTestSoldier = 0x5001, kSpawnTestOther = 0x5002, kSpawnTestDerived = 0x5003,
-                   kSpawnTestAliased = 0x5004, kSpawnTestPlain = 0x5005;
+                   kSpawnTestAliased = 0x5004, kSpawnTestPlain = 0x5005, kSpawnTestLinked = 0x5006;
 
 class SpawnTestObject : public PhysicalObject {
  public:
@@ -81,6 +82,10 @@ class SpawnerTest : public EngineClassTest {
     add(kSpawnTestDerived, kSpawnTestClass, kSpawnTestSoldier);
     add(kSpawnTestAliased, 200, 0);
     add(kSpawnTestPlain, kSpawnTestPlainClass, 0);
+    // What it makes fires script 8 (watched key 221) when taken.
+    add(kSpawnTestLinked, kSpawnTestClass, 0);
+    bp.properties.back().set.entries.push_back(
+        AttribWriterEntry::Make(NameHash_Compute(kSpawnAttrEventLinkName), AttribWriterValue::Int(int32_t(221u << 16 | 8u))));
     ChunkBuilder file;
     file.FileHeader();
     BlueprintWriter_WriteChunk(file, 3, false, {bp});
