@@ -189,6 +189,7 @@ void Bench_RasterSampleFrame(benchmark::State& state) {
   gpu::Raster_SetWorkers(uint32_t(state.range(2)));
   {
     BenchFrame frame(uint32_t(state.range(0)), uint32_t(state.range(1)));
+    frame.Draw();  // the first frame touches the targets' fresh memory
     for (auto _ : state) frame.Draw();
   }
   gpu::Raster_SetWorkers(before);

@@ -1140,12 +1140,47 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
 
 namespace {
 // Fills every texel of a w x h level with the same bytes: the first row
-// texel by texel, the others as copies of it.
+// texel by texel (or nothing where the texel is all zero bytes), then the
+// rows in bands on the raster workers, as copies of it (or zeroed).
 void RasterFillLevel(uint8_t* mem, uint32_t pitch, uint32_t w, uint32_t h, const uint8_t* texel, uint32_t bytes) {
   if (!w || !h) return;
-  for (uint32_t x = 0; x < w; ++x) std::memcpy(mem + uint64_t(x) * bytes, texel, bytes);
+  bool zero = true;
+  for (uint32_t k = 0; k < bytes; ++k) zero = zero && texel[k] == 0;
   const uint64_t rowBytes = uint64_t(w) * bytes;
-  for (uint32_t y = 1; y < h; ++y) std::memcpy(mem + uint64_t(y) * pitch, mem, size_t(rowBytes));
+  if (!zero) {
+    if (bytes == 4 || bytes == 8 || bytes == 16 || bytes == 2) {
+      for (uint32_t x = 0; x < w; ++x) {
+        uint8_t* at = mem + uint64_t(x) * bytes;
+        switch (bytes) {
+          case 2: std::memcpy(at, texel, 2); break;
+          case 4: std::memcpy(at, texel, 4); break;
+          case 8: std::memcpy(at, texel, 8); break;
+          default: std::memcpy(at, texel, 16); break;
+        }
+      }
+    } else {
+      for (uint32_t x = 0; x < w; ++x) std::memcpy(mem + uint64_t(x) * bytes, texel, bytes);
+    }
+  }
+  const uint32_t first = zero ? 0 : 1;
+  auto rows = [&](uint32_t y0, uint32_t y1) {
+    for (uint32_t y = y0 < first ? first : y0; y < y1; ++y) {
+      uint8_t* row = mem + uint64_t(y) * pitch;
+      if (zero) std::memset(row, 0, size_t(rowBytes));
+      else std::memcpy(row, mem, size_t(rowBytes));
+    }
+  };
+  constexpr uint32_t kClearBandRows = 32;
+  const uint32_t bands = (h + kClearBandRows - 1) / kClearBandRows;
+  if (Pool().Workers() <= 1 || bands < 2 || rowBytes * h < (uint64_t(1) << 20)) {
+    rows(0, h);
+    return;
+  }
+  const std::function<void(uint32_t)> band = [&](uint32_t b) {
+    const uint32_t y0 = b * kClearBandRows;
+    rows(y0, y0 + kClearBandRows < h ? y0 + kClearBandRows : h);
+  };
+  Pool().Run(bands, band);
 }
 }  // namespace
 
