@@ -82,9 +82,26 @@ class EntityFrameworkTest : public ::testing::Test {
     PendingDestroy_Get()->flushing = true;
     for (EntityCore* c : made_) delete c;
     made_.clear();
+    if (deleteLeftRuntimeObjects_) DeleteLeftRuntimeObjects();
     PendingDestroy_Get()->flushing = false;
     NetGame_End();
     ResetGlobals();
+  }
+  // The runtime objects the code under test made and nothing deleted (a
+  // body made from an orphan message, as a client makes it) go as the
+  // level's clear takes them, in fixtures that turn it on (the game's).
+  // One at a time: an object may take others with it.
+  static void DeleteLeftRuntimeObjects() {
+    EntitySet* set = EntitySets_Runtime();
+    for (int32_t left = EntitySet_Count(set); left > 0; --left) {
+      EntityCore* first = nullptr;
+      {
+        EntitySetListWalk walk(set, true);
+        if (void* member = walk.Next()) first = EntitySet_CoreOf(set, member);
+      }
+      if (!first) return;
+      delete first;
+    }
   }
   static void ResetGlobals() {
     EntitySet_Clear(EntitySets_All());
@@ -116,4 +133,5 @@ class EntityFrameworkTest : public ::testing::Test {
       }
   }
   std::vector<EntityCore*> made_;
+  bool deleteLeftRuntimeObjects_ = false;
 };

@@ -93,6 +93,7 @@ class AnimPreviewTest : public EngineClassTest {
   static std::vector<int32_t> Models(const AnimPreviewData& d) { return {d.modelHashes.begin(), d.modelHashes.end()}; }
   PreviewScreen screen_;
   PreviewTextRecorder text_;
+  PreviewScene scene_;
   std::vector<AnimPreviewRuntime*> runtimes_;
 };
 
@@ -211,7 +212,8 @@ TEST_F(AnimPreviewTest, OnlyTheNearestWithinEightUnitsPrintsItsLabel) {
 }
 
 TEST_F(AnimPreviewTest, AShownModelGoesToTheModelListAndToTheCastersWhileTheyAreCollected) {
-  PreviewScene scene;
+  // The fixture's scene: it outlives the runtime, whose end may reach it.
+  PreviewScene& scene = scene_;
   SceneService_Install(&scene);
   EngineClassWriterAnimPreview w;
   w.modelHashes = {0};

@@ -90,7 +90,8 @@ class ActorQueriesTest : public ::testing::Test {
   }
   MovesTestMove* Current(Actor* a, int32_t stateCode, int32_t posture) {
     if (!a->moveController) Actor_BuildMoveSet(a);
-    auto* m = new MovesTestMove(a->moveController, 0x7000 + uint32_t(stateCode));
+    // A fresh id each time: the controller's set holds (and frees) every one.
+    auto* m = new MovesTestMove(a->moveController, 0x7000 + movesMade++);
     m->stateCode = stateCode;
     m->posture = posture;
     a->moveController->current = m;
@@ -100,6 +101,7 @@ class ActorQueriesTest : public ::testing::Test {
   QueryWeapons weapons;
   QuerySides sides;
   std::vector<Actor*> made;
+  uint32_t movesMade = 0;
 };
 
 TEST_F(ActorQueriesTest, WithoutAControllerOrCurrentMoveEveryStateTestIsFalse) {

@@ -83,7 +83,8 @@ bool CorvaneContainer_HandleMessage(CorvaneContainer* c, NetMessage* message) {
     // object of every machine.
     NetMessage* clone = NetMessage_Clone(message);
     if (!clone) return true;
-    clone->flags = kNetMessageForwarded;
+    // The clone keeps the ownership of its payload buffer (freed with it).
+    clone->flags = (clone->flags & kNetMessageOwnsPayload) | kNetMessageForwarded;
     clone->destination = kNetDestLocalObject;
     if (c->guid != kEntityGuidNone) clone->target = c->guid;
     NetMessage_Route(clone, true, true);

@@ -53,6 +53,8 @@ class SpawnersTest : public CharactersTest {
   // A controller that passes the engine's ready test.
   void MakeReady(CorvaneSpawnController* c) {
     c->ownState = c->inheritedState = 1;
+    delete c->entryPicker;
+    delete c->pointPicker;
     c->entryPicker = SpawnPicker_Create(0, 1);
     c->pointPicker = SpawnPicker_Create(0, 1);
     c->pointCount = c->entryCount = 1;  // counted only; the arrays stay empty

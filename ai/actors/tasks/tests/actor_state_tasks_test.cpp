@@ -387,13 +387,20 @@ TEST_F(ActorStateTasksTest, TheActorSendCommandStopsItsCommandAndKeepsItsInterru
   CommandBrain b;
   b.character = character;
   b.actor = brain.actor;
+  // The nodes run on the local brain: they go before it does.
+  struct Nodes {
+    ~Nodes() {
+      for (BTNode* n : all) BTNode_Destroy(n);
+    }
+    std::vector<BTNode*> all;
+  } nodes;
   const uint32_t pointForward = NameHash_Compute("Corvane_Move_PointForward");
   auto make = [&](uint32_t command, uint8_t interruptible) {
     auto* d = static_cast<BTGameSendCommandDef*>(BTDefNode_Create(111, 111));
     d->commandType = command;
     d->interruptible = interruptible;
-    BTNode* n = TaskOn(&b, 400 + uint32_t(made_.size()), 111, d);
-    made_.push_back(n);
+    BTNode* n = TaskOn(&b, 400 + uint32_t(nodes.all.size()), 111, d);
+    if (n) nodes.all.push_back(n);
     return static_cast<BTActorSendCommandNode*>(n);
   };
   BTActorSendCommandNode* n = make(pointForward, 0);

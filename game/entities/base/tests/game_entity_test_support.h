@@ -30,6 +30,7 @@ class GameEntitiesTest : public EntityFrameworkTest {
  protected:
   void SetUp() override {
     EntityFrameworkTest::SetUp();
+    deleteLeftRuntimeObjects_ = true;
     Physics_Init();
     Physics_Reset();
     ClearGameSets();
