@@ -33,8 +33,8 @@ cat >"$work/keys.txt" <<'KEYS'
 # towards soldier 6001's head and fire the rifle three times
 615 pad 0 stick left 0 1
 675 pad 0 stick left 0 0
-700 mouse move -435 0
-702 mouse move -435 0
+700 mouse move -300 0
+702 mouse move -300 0
 720 mouse button left down
 722 mouse button left up
 790 mouse button left down

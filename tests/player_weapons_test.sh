@@ -22,8 +22,8 @@ cat >"$work/keys.txt" <<'KEYS'
 # turn right towards the wall beside the body, five rifle shots, a sixth
 # press on the empty magazine, R, a shot, 2, a
 # pistol shot
-600 mouse move 435 0
-602 mouse move 435 0
+600 mouse move 300 0
+602 mouse move 300 0
 620 mouse button left down
 622 mouse button left up
 690 mouse button left down

@@ -20,6 +20,15 @@ void AttachReplaceNode(GameObject* o, AttachNode* node) {
   o->attachment = node;
 }
 
+// The carried mesh at the bone from the attach on, the parent's mesh first
+// brought to the parent's place (a parent that stands on its own pushes
+// its place into its mesh only when it is drawn).
+void AttachPlaceCarried(GameObject* target, BoneAttachNode* node) {
+  if (!target->IsAttached())
+    ObjectModel_SetTransform(target->renderModel.modelInstance, target->GetPosition(), target->GetOrientation());
+  BoneAttachNode_PlaceCarried(node);
+}
+
 void AttachCommit(GameObject* o, EntityGuid parent, float time) {
   o->attachTime = time;
   o->parentGuid = parent;
@@ -40,6 +49,9 @@ bool GameObject::AttachToBone(EntityGuid parent, uint32_t boneHash, float time, 
       attachment = nullptr;
       return false;
     }
+    // The mesh stands at the bone from the attach on: the object takes its
+    // place from the mesh (SyncModel) before the owner's next step moves it.
+    AttachPlaceCarried(target, node);
   } else if (RuntimeObject* container = target ? nullptr : Container_FindByGuid(parent, true)) {
     ContainerService* containers = Containers_Service();
     AttachNode* node = containers->AttachObject(container, mesh, boneHash, time);
@@ -89,6 +101,7 @@ bool GameObject::AttachWithNode(EntityGuid parent, uint32_t boneHash, uint16_t v
     delete node;
     return false;
   }
+  AttachPlaceCarried(target, node);
   AttachReplaceNode(this, node);
   AttachCommit(this, parent, time);
   return true;

@@ -125,9 +125,14 @@ bool GameCameraService::PlayerCamera_Yaw(Actor* actor, float* yaw) {
 
 bool GameCameraService::PlayerCamera_Directions(Actor* actor, Vec3* current, Vec3* rest) {
   if (!actor || !actor->playerCamera) return false;
-  const PlayerCamera* c = static_cast<PlayerCamera*>(actor->playerCamera);
+  PlayerCamera* c = static_cast<PlayerCamera*>(actor->playerCamera);
   *current = c->lookDirection;
   *rest = c->resetLookDirection;
+  // The look turn carries the body's look by the camera's turn since the
+  // turn before (from the reset on): the rest direction then takes the
+  // current one. Turned by the whole turn since the reset every frame, the
+  // look ran round and round and the body spun after it.
+  c->resetLookDirection = c->lookDirection;
   return true;
 }
 

@@ -115,7 +115,9 @@ const std::vector<SampleBinding>& Bindings() {
       {"key reload", 1, 'R', 0}, {"key interact", 1, 'E', 0}, {"key context", 1, 0x20, 0},
       {"key crouch", 1, 'C', 0}, {"key prone", 1, 'Z', 0}, {"key cover", 1, 'Q', 0}, {"key fast", 1, 0x10, 0},
       {"key rifle", 1, '1', 0}, {"key pistol", 1, '2', 0}, {"key grenade", 1, 'G', 0}, {"key pause", 1, 0x1B, 0},
-      {"mouse fire press", 1, 256, 0}, {"pad fire press", 1, 14, 0}};
+      {"mouse fire press", 1, 256, 0}, {"pad fire press", 1, 14, 0},
+      {"photo move ud", 4, 'E', 'Q'}, {"photo action 21", 1, 'X', 0}, {"photo save", 1, 'F', 0},
+      {"photo hide", 1, 'H', 0}, {"photo reset", 1, 'R', 0}, {"photo capture", 1, 0x20, 0}};
   return all;
 }
 
@@ -166,6 +168,23 @@ BlueprintWriterProperty SampleCombat_KeyMouseMap() {
       {"context_move", "key context"}, {"crouch", "key crouch"}, {"prone", "key prone"},
       {"cover", "key cover"},     {"fast", "key fast"},           {"weapon_rifle", "key rifle"},
       {"weapon_pistol", "key pistol"}, {"select_grenade", "key grenade"}, {"pause", "key pause"}};
+  for (const auto& [action, binding] : buttons) e.push_back(Bind(action, binding));
+  return p;
+}
+
+BlueprintWriterProperty SampleCombat_PhotoModeKeyMouseMap() {
+  BlueprintWriterProperty p;
+  p.key = p.set.key = NameHash_Compute("photomodekeymouse");
+  p.set.name = "photomodekeymouse";
+  std::vector<AttribWriterEntry>& e = p.set.entries;
+  // The free camera walks as the player does and rises on E, sinks on Q.
+  e.push_back(Bind("move_fb", "key move fb"));
+  e.push_back(Bind("move_rl", "key move rl"));
+  e.push_back(Bind("move_ud", "photo move ud"));
+  // The unnamed action 21 of the photo-mode list, which a record rebinds.
+  e.push_back(BindKey(0xF4D7EA4Fu, "photo action 21"));
+  const std::pair<const char*, const char*> buttons[] = {
+      {"save", "photo save"}, {"hide", "photo hide"}, {"reset", "photo reset"}, {"capture", "photo capture"}};
   for (const auto& [action, binding] : buttons) e.push_back(Bind(action, binding));
   return p;
 }

@@ -19,6 +19,10 @@ void SampleCombat_AddDamageTypes(BlueprintWriterBlueprint* types, uint32_t base)
 // gameplay pad set, and the desktop's context map "playerkeymouse".
 void SampleCombat_AddPadBindings(AttribWriterSet* padSet);
 BlueprintWriterProperty SampleCombat_KeyMouseMap();
+// The photo-mode camera's desktop defaults, the context map
+// "photomodekeymouse" (which resetting the controls reads beside the
+// player's).
+BlueprintWriterProperty SampleCombat_PhotoModeKeyMouseMap();
 // The bindings both name, added to "controlmapping".
 void SampleCombat_AddMappings(BlueprintWriterBlueprint* mappings);
 // The loadout's pistol slot and its rounds.

@@ -226,6 +226,7 @@ BlueprintWriterBlueprint SamplePadControlMap() {
   SampleVehiclesPlay_TurretBindings(p.set);
   SampleCombat_AddPadBindings(&p.set);
   map.properties.push_back(SampleCombat_KeyMouseMap());
+  map.properties.push_back(SampleCombat_PhotoModeKeyMouseMap());
   return map;
 }
 
@@ -411,15 +412,7 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
   ModelWriter_Hskn(b, skeleton);
   ModelWriter_Hsbb(b, "sample character", hitParts);
   ModelWriter_Hmpt(b, "sample character", SampleCombat_MuzzlePoints());
-  // The other soldiers' model: the same skeleton, for now without the boxes
-  // (with them on every soldier the player's body is shoved off its place on
-  // the frames after the level starts); soldier 6001, the one the player's
-  // fight aims at, has the player's model and its hit parts.
-  SkinnedModelDesc soldier = skeleton;
-  soldier.name = "sample soldier";
-  ModelWriter_Hskn(b, soldier);
-  // Their skin meshes: a body and a head, two submeshes.
-  SampleFrame_CharacterMesh(b, "sample soldier");
+  // Its skin meshes: a body and a head, two submeshes.
   SampleFrame_CharacterMesh(b, "sample character");
   SampleCharacterClips(b);
   SampleCharacterGrid(b);
@@ -438,9 +431,9 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
     p.set.entries.push_back(
         AttribWriterEntry::Make(0x1410F8A8u, AttribWriterValue::Hash(NameHash_Compute(player ? "scout" : "rifleman"))));
     p.set.entries.push_back(AttribWriterEntry::Make(0x843F8D15u, AttribWriterValue::Hash(player ? 0xABAAAD87u : 0xB587E586u)));
-    // The body's model key: the sample character skeleton, which the
-    // animation controller builds the body's model from.
-    p.set.entries.push_back(AttribWriterEntry::Make(0xAC705D67u, AttribWriterValue::Hash(NameHash_Compute(player || std::strcmp(name, "soldier 6001") == 0 ? "sample character" : "sample soldier"))));
+    // The body's model key: the sample character skeleton with its hit
+    // parts, which the animation controller builds the body's model from.
+    p.set.entries.push_back(AttribWriterEntry::Make(0xAC705D67u, AttribWriterValue::Hash(NameHash_Compute("sample character"))));
     // Its ragdoll ("Ragdoll").
     p.set.entries.push_back(
         AttribWriterEntry::Make(0x39E70F63u, AttribWriterValue::Hash(NameHash_Compute("sample character ragdoll"))));

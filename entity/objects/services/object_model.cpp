@@ -221,6 +221,15 @@ void ObjectModel_SetTransform(ObjectModel* mesh, const Vec3& p, const Matrix3& r
   if (mesh) mesh->SetTransform(p, r);
 }
 
+bool BoneAttachNode_PlaceCarried(BoneAttachNode* node) {
+  if (!node || !node->parent || !node->carried || node->carried == node->parent) return false;
+  Matrix3 r;
+  Vec3 p;
+  if (!node->parent->FindBoneByHash(node->boneHash, &r, &p, 1, -1)) return false;
+  ObjectModel_SetTransform(node->carried, p, r);
+  return true;
+}
+
 void ObjectModel_Update(ObjectModel* mesh, float dt) {
   if (!mesh) return;
   mesh->Update(dt);

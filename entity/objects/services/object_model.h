@@ -278,6 +278,10 @@ class ObjectModel {
 ObjectModel* ObjectModel_Construct(uint32_t modelHash);
 void ObjectModel_SetModel(ObjectModel* mesh, uint32_t modelHash, uint32_t slot);
 void ObjectModel_SetTransform(ObjectModel* mesh, const Vec3& position, const Matrix3& rotation);
+// Puts the mesh a bone node carries at the world place of that bone on the
+// mesh the node hangs on; false (nothing moved) when it hangs nowhere or the
+// bone is missing.
+bool BoneAttachNode_PlaceCarried(BoneAttachNode* node);
 void ObjectModel_Update(ObjectModel* mesh, float dt);
 bool ObjectModel_FindBoneByHash(ObjectModel* mesh, uint32_t boneHash, Matrix3* outRotation, Vec3* outPosition,
                                   uint32_t flags, int32_t slot);

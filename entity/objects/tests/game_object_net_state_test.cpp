@@ -65,6 +65,20 @@ TEST_F(GameObjectNetStateTest, AttachmentTable) {
   EXPECT_FALSE(child->Detach(4.0f));  // not attached
 }
 
+// A bone node carries its mesh: from the attach on the object stands at the
+// parent's bone (not at the origin where a mesh that nothing placed stays),
+// the parent's own mesh, not drawn yet, brought to the parent's place first.
+TEST_F(GameObjectNetStateTest, AnAttachedObjectStandsAtTheParentsBone) {
+  ObjTestGameObject* parent = MakeObject(607);
+  ObjTestGameObject* child = MakeObject(608);
+  parent->SetTransform(Vec3{16, 0, 30}, Matrix3_Identity());
+  ASSERT_TRUE(child->AttachToBone(607, kObjTestBoneA, 1.0f, 0));
+  child->SyncModel();
+  EXPECT_EQ(child->position.x, 16.0f);
+  EXPECT_EQ(child->position.y, 1.0f);
+  EXPECT_EQ(child->position.z, 30.0f);
+}
+
 TEST_F(GameObjectNetStateTest, DetachAfterTheParentWentAwayFreesTheObject) {
   ObjTestGameObject* parent = MakeObject(603);
   ObjTestGameObject* child = MakeObject(604);

@@ -337,8 +337,15 @@ TEST_F(PlayerCameraTest, TheServiceAnswersAndDrivesTheBodysView) {
 
   service.PlayerCamera_SetAim(&a, Vec3{1, 0, 0});
   Vec3 current, rest;
+  c->resetLookDirection = Vec3{0, 0, 1};
   ASSERT_TRUE(service.PlayerCamera_Directions(&a, &current, &rest));
   EXPECT_EQ(current.x, 1.0f);
+  EXPECT_EQ(rest.z, 1.0f);
+  // The camera's turn is handed out once: the next look turn sees none (a
+  // look turned by the whole turn since the reset on every frame spun).
+  ASSERT_TRUE(service.PlayerCamera_Directions(&a, &current, &rest));
+  EXPECT_EQ(rest.x, 1.0f);
+  EXPECT_EQ(rest.z, 0.0f);
   ASSERT_TRUE(service.PlayerCamera_View(&a, &view));
   EXPECT_EQ(view.aim.x, 1.0f);
 

@@ -108,6 +108,12 @@ bool LpmShowCommand(bool helpRequested) {
   const double yaw = std::atan2(double(f.x), double(f.z)) * 57.29577951308232;
   Console_PrintfNarrow("Corvane.Test.LocalPlayer view: camera at %.2f %.2f %.2f, facing %.2f %.2f %.2f, yaw %.1f", double(at.x),
                        double(at.y), double(at.z), double(f.x), double(f.y), double(f.z), yaw);
+  // The aim: the controller's view mode (3 through the scope) and the
+  // camera's vertical field of view in degrees.
+  PlayerCameraView view;
+  if (CameraService_Get()->PlayerCamera_View(body, &view))
+    Console_PrintfNarrow("Corvane.Test.LocalPlayer aim: view mode %u, field of view %.1f%s", m->controller->viewMode,
+                         double(view.fov) * 57.29577951308232, view.zoomed ? ", zoomed" : "");
   return true;
 }
 }  // namespace

@@ -53,8 +53,12 @@ bool GameWeaponService::Weapon_TriggerScopeGlint(WeaponHolder* holder) {
 }
 
 uint32_t GameWeaponService::WeaponItem_Class(WeaponHolder* holder, uint32_t itemId) {
+  // The item class the player's view, movement and prone tests read is the
+  // weapon's type (1 scoped rifle, 2 pistol, 5 special held item, 11
+  // binoculars), not the firing class the type maps to (0 for the rifle):
+  // answered with that, no rifle was scope-capable.
   WeaponBase* w = WeaponBase_Cast(FirearmItem(holder, itemId));
-  return w ? uint32_t(w->weaponClass) : WeaponService::WeaponItem_Class(holder, itemId);
+  return w ? uint32_t(w->weaponType) : WeaponService::WeaponItem_Class(holder, itemId);
 }
 
 uint32_t GameWeaponService::WeaponSlot_StepSelectable(WeaponHolder* holder, uint32_t slot, uint32_t fromId,
