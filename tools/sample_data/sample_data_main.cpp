@@ -417,6 +417,8 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
   SkinnedModelDesc soldier = skeleton;
   soldier.name = "sample soldier";
   ModelWriter_Hskn(b, soldier);
+  // The soldiers fire from the muzzle of the gun in their hands too.
+  ModelWriter_Hmpt(b, "sample soldier", SampleCombat_MuzzlePoints());
   SkinMeshWriter_Resource(b, "sample soldier", SkinMeshWriter_Triangles({0u, 0u}));
   // Its skin mesh: a body of two one-triangle submeshes in the default material.
   SkinMeshWriter_Resource(b, "sample character", SkinMeshWriter_Triangles({0u, 0u}));
