@@ -5,21 +5,23 @@
 # one scripted run: console lines after the level started, the frames it
 # lasts, and the lines its output must hold.
 #
-# Rows that need the player's bullets to hurt and the soldiers' shots to
-# land (the player's health falls, a player in the open dies, a killed
-# soldier alerts the others) run only with SOLDIERS_COMBAT_NEEDS_FIRING=1.
+# With "Corvane.TraceCombat" on too, the rows follow the fight through: the
+# soldiers' shots reach the player, who dies standing in the open, and the
+# player's own head shot on a soldier sends the others to cover.
 set -u
 exe="$1"
 gen="$2"
 source "$(dirname "$0")/sample_run_support.sh" soldiers-combat
 
-# run NAME FRAMES LINES...: the level started, then one console line a frame.
+# run NAME FRAMES LINES...: the level started, then one console line a frame;
+# with $keys set, the program plays that input file too.
+keys=""
 run() {
   local name="$1" frames="$2"
   shift 2
   {
     wait_lines 400 'start-up waits'
-    printf 'AI.TraceActors 1\n'
+    printf 'AI.TraceActors 1\nCorvane.TraceCombat 1\n'
     printf 'Core.StartGame Sample\\Sample\n'
     wait_lines 60 'the level runs'
     for line in "$@"; do printf '%s\n' "$line"; done
@@ -27,7 +29,7 @@ run() {
     printf 'Corvane.Test.ListCharacters\n'
     printf 'Core.OnQuitApplicationConfirmed\n'
   } >"$work/$name.txt"
-  "$exe" -novid -fixedstep -frames=$((frames + 700)) -exec="$work/$name.txt" >"$work/$name" 2>&1
+  "$exe" -novid -fixedstep -frames=$((frames + 700)) -exec="$work/$name.txt" ${keys:+-input="$keys"} >"$work/$name" 2>&1
   [ $? -eq 0 ] || { echo "FAIL: $name: run exit code"; cat "$work/$name"; fail=1; }
 }
 
@@ -86,10 +88,11 @@ need 'Corvane.Test.MakeNoise: kind 2 loudness 10.0 at (0.00 0.00 0.00) from 6002
 need 'AI.TraceActors: soldier 6001 target 6002 heard at (0.0 0.0 0.0)' "$work/heard" "6001 hears the player"
 need 'AI.TraceActors: soldier 6001 at (-[0-3]\.[0-9]* -*0.00 [0-9.]*) facing (0.[0-9]* -0.[0-9]*)' "$work/heard" \
   "6001 turns from his post and walks off it"
-if grep -q 'AI.TraceActors: soldier 6001 target 6002 seen' "$work/heard"; then
-  echo "FAIL: the player out of sight was seen"
-  fail=1
-fi
+first=$(grep -m1 'AI.TraceActors: soldier 6001 target 6002' "$work/heard")
+case "$first" in
+  *' heard at '*) ;;
+  *) echo "FAIL: 6001 first knows the player out of sight by hearing, not by sight: $first"; fail=1 ;;
+esac
 
 # ---- an empty magazine: the soldier's shooting task reloads (1003)
 run reload 1500 "$in_view" 'Corvane.Test.EmptyMagazine 6001'
@@ -106,12 +109,31 @@ cmp -s "$work/first" "$work/second" || {
   fail=1
 }
 
-# ---- rows that need real hits and deaths
-if [ "${SOLDIERS_COMBAT_NEEDS_FIRING:-0}" = 1 ]; then
-  run shot_at 900 "$in_view"
-  need 'Corvane.TraceCombat: .*6002' "$work/shot_at" "the player is hit"
-  need 'Corvane.Test.ListCharacters: character 6002 .* dead player' "$work/shot_at" "a player in the open dies"
-  run killed 600 "$in_view" 'Corvane.Test.KillCharacter 6001'
-  need 'AI.TraceActors: soldier 6000 at .* alert [23]' "$work/killed" "a killed soldier alerts the others"
-fi
+# ---- the soldiers' shots reach the player, who stands in the open and dies
+# (the noticing run above); from his body's muzzle point, 1.5 m up
+need 'Corvane.TraceCombat: shot by 6001 weapon [0-9a-f]* from [0-9.-]* -1.50 ' "$work/noticed" "6001 fires from his muzzle"
+need 'Corvane.TraceCombat: hit 6002 part [0-9]* damage' "$work/noticed" "the player is hit, his health falls"
+need 'Corvane.TraceCombat: death of 6002 by 600[0-3] ' "$work/noticed" "a soldier's shot kills the player"
+need 'Corvane.Test.ListCharacters: character 6002 .* health 0.0 dead player' "$work/noticed" "a player in the open dies"
+for who in 6000 6001 6003; do
+  grep -q "Corvane.Test.ListCharacters: character $who body at (\(7\|8\)\.[0-9]* -*0.00 [01]\.[0-9]*)" "$work/noticed" ||
+    { echo "FAIL: $who's body stands with him in cover"; grep "character $who" "$work/noticed"; fail=1; }
+done
+
+# ---- the player kills 6001 from behind the soldiers with a head shot (he
+# walks half a metre, turns left and fires); the bullet's impact is heard,
+# and the others take the player as their target and go to cover
+cat >"$work/kill_keys" <<'KEYS'
+617 pad 0 stick left 0 1
+677 pad 0 stick left 0 0
+702 mouse move -435 0
+704 mouse move -435 0
+722 mouse button left down
+724 mouse button left up
+KEYS
+keys="$work/kill_keys" run killed 1500
+need 'Corvane.TraceCombat: death of 6001 by 6002 weapon [0-9a-f]*, headshot' "$work/killed" "the player kills 6001"
+need 'AI.TraceActors: soldier 6000 target 6002 ' "$work/killed" "6000 learns of the player"
+need 'Corvane.Test.ListCharacters: character 6000 .* at (\(7\|8\)\.[0-9]* -*0.00 [01]\.[0-9]*) .* alive brain' \
+  "$work/killed" "6000 in cover"
 exit $fail

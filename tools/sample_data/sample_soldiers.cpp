@@ -78,6 +78,7 @@ BlueprintWriterBlueprint SampleSoldiers_Settings() {
                                  {{"Range.Footstep", 10.0f},
                                   {"Range.GunFire", 80.0f},
                                   {"Range.Ricochet", 30.0f},
+                                  {"Range.Ricochet.Sniper", 30.0f},
                                   {"Range.Explosion", 100.0f},
                                   {"Age.Maximum", 20.0f}}));
     b.properties.push_back(Block("SampleSoldierTouch" + state, {{"Age.Maximum", 10.0f}}));

@@ -22,6 +22,7 @@
 #include "game/characters/actor/actor_voice.h"
 #include "game/characters/character/character.h"
 #include "game/characters/character/character_frame_steps.h"
+#include "game/characters/character/character_net.h"
 #include "game/characters/moves/game_move.h"
 #include "game/characters/moves/move_controller.h"
 #include "physics/characters/char_physics.h"
@@ -148,6 +149,12 @@ void Character_ApplyBodyMotion(Character* c) {
     c->turnAxis = Vec3{0, 1, 0};
   } else {
     Actor_GetRootMotionTurn(body, &c->turnAngle, &c->turnAxis);
+    // A brain turns its Character by the facing it sets; without a turning
+    // clip the turn is the facing's own.
+    if (c->turnAngle == 0.0f && c->behaviour && !Character_IsPlayer(c)) {
+      c->turnAngle = Character_FacingTurnRate(c, current, dt);
+      c->turnAxis = Vec3{0, 1, 0};
+    }
   }
   CharPhysics_MoveAndTurn(c->physics, dt, c->turnAxis, c->turnAngle, Vec3{root4.x, root4.y, root4.z}, true);
   c->turnAngle = 0.0f;
@@ -162,4 +169,11 @@ void Character_DriveBodyByGait(Character* c) {
   if (speed == 0 || Vec3_Normalize(&motion) == 0.0f) motion = Vec3{0, 0, 0};
   Actor_SetSpeedMode(body, motion.x == 0.0f && motion.z == 0.0f ? 0u : speed);
   body->playerMoveSamples[body->playerMoveSampleLast > 1 ? 0 : body->playerMoveSampleLast] = motion;
+}
+
+void Character_PlaceBrainBody(Character* c) {
+  if (Character_IsPlayer(c) || !c->behaviour || c->health <= 0.0f || c->parentGuid != kEntityGuidNone) return;
+  Actor* body = Character_FindBody(c);
+  if (!body || !Actor_IsAIBody(body) || (body->flags & kActorFlagNetworkDriven)) return;
+  Character_SendCreate(c);
 }

@@ -1,6 +1,7 @@
 // The Character as the victim of the game entities' damage step.
 #include "game/characters/character/character_damage_victim.h"
 
+#include "game/characters/actor/actor.h"
 #include "game/characters/character/character.h"
 #include "game/characters/character/character_damage.h"
 #include "game/characters/character/character_posture.h"
@@ -33,6 +34,12 @@ Vec3 CharacterDamageVictim::Position() { return character->GetWorldPosition(); }
 bool CharacterDamageVictim::DownMarked() { return (character->stateFlags & kCharStateDownMarked) != 0; }
 void CharacterDamageVictim::SetDownMarked() { character->stateFlags |= kCharStateDownMarked; }
 uint32_t CharacterDamageVictim::PlayerId() { return character->playerInfoId; }
+
+// The player's Character keeps no physics: its body's stands for it.
+bool CharacterDamageVictim::InWorldByBody() {
+  const Actor* body = Character_FindBody(character);
+  return body && body->physicsHandle;
+}
 
 DamageVictim* Character::GetDamageVictim() { return &damageVictim; }
 

@@ -21,6 +21,7 @@ class CharacterDamageVictim : public DamageVictim {
   bool DownMarked() override;
   void SetDownMarked() override;
   uint32_t PlayerId() override;
+  bool InWorldByBody() override;
 
   Character* character;
 };

@@ -51,6 +51,9 @@ void Character_ApplyBodyMotion(Character* c);
 // A brain-driven Character's body walks at the gait its move task chose,
 // along the Character's facing (nothing while it stands: gait 0).
 void Character_DriveBodyByGait(Character* c);
+// A brain-driven Character's body is told where the Character stands and
+// faces (its creation record, message 152), so that it follows.
+void Character_PlaceBrainBody(Character* c);
 // The remote player state of messages 32822 (plain, 88 bytes) and 32823
 // (bit-packed), stamped with the message time.
 void Character_ApplyRemoteState(Character* c, const uint8_t* bytes, uint32_t size, bool packed, float time);

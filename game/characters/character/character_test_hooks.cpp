@@ -193,6 +193,12 @@ bool ListCharacters(bool help) {
                          c->guid, Character_GetTeam(c), c->squadId, double(p.x), double(p.y), double(p.z),
                          double(c->GetHealth()), c->IsAlive() ? "alive" : "dead",
                          c->IsPlayerControlled() ? "player" : c->behaviour ? "brain" : "none");
+    // Where its body stands: where it is drawn and hit.
+    if (Actor* body = Character_FindBody(c)) {
+      const Vec3 b = body->GetPosition();
+      Console_PrintfNarrow("Corvane.Test.ListCharacters: character %u body at (%.2f %.2f %.2f)", c->guid, double(b.x),
+                           double(b.y), double(b.z));
+    }
     ++count;
   }
   Console_PrintfNarrow("Corvane.Test.ListCharacters: %u characters", count);

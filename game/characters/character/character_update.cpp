@@ -128,6 +128,9 @@ void Character_Update(Character* c) {
     }
   }
   Character_UpdateStimulusKind(c);
+  // The body takes the place the Character reached last frame (the record
+  // also carries a speed mode), then the gait of this one.
+  Character_PlaceBrainBody(c);
   Character_DriveBodyByGait(c);
   Character_ApplyBodyMotion(c);
   Character_UpdateMovementNoise(c);

@@ -1,6 +1,8 @@
 // The Character's body motion: the root-motion queries of its body and the
 // facing turn, and the velocity the Character's physics takes from them.
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "animation/character/char_anim_ctrl.h"
 #include "animation/model/model_instance.h"
@@ -17,6 +19,7 @@
 #include "game/characters/moves/move_controller.h"
 #include "game/characters/tests/characters_test_support.h"
 #include "foundation/text/name_hash.h"
+#include "network/base/net_message.h"
 #include "physics/bodies/physics_body.h"
 #include "physics/bodies/physics_handle.h"
 
@@ -213,4 +216,62 @@ TEST_F(CharacterBodyMotionTest, TheGaitDrivesAnAIBody) {
     EXPECT_NEAR(m.y, k.motion.y, 1e-5f);
     EXPECT_NEAR(m.z, k.motion.z, 1e-5f);
   }
+}
+
+namespace {
+struct CreateRecords : public NetDeliveryHooks {
+  bool SendMessage(NetMessage* m) override {
+    if (m->type == 152 && m->payload && m->payloadLength >= 32) {
+      Vec3 p;
+      std::memcpy(&p, static_cast<const uint8_t*>(m->payload) + 20, sizeof p);
+      sent.push_back({m->target, p});
+    }
+    return true;
+  }
+  struct Sent {
+    uint32_t target;
+    Vec3 position;
+  };
+  std::vector<Sent> sent;
+};
+}  // namespace
+
+// A brain-driven Character tells its AI body where it stands each frame (its
+// creation record, message 152, which the body follows); a player's, a dead
+// or brainless Character and a network-driven body get none.
+TEST_F(CharacterBodyMotionTest, ABrainDrivenCharactersBodyIsToldWhereItStands) {
+  struct Case {
+    bool player, dead, brain, networkDriven;
+    size_t records;
+  };
+  const Case cases[] = {
+      {false, false, true, false, 1}, {true, false, true, false, 0}, {false, true, true, false, 0},
+      {false, false, false, false, 0}, {false, false, true, true, 0},
+  };
+  CreateRecords records;
+  NetMessage_SetDeliveryHooks(&records);
+  int standIn = 0;
+  EntityGuid guid = 9780;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << guid - 9780);
+    records.sent.clear();
+    Character* c = MakeCharacter(guid);
+    c->SetTransform(Vec3{3.0f, 0.0f, 4.0f}, Matrix3_Identity(), false);
+    Actor* body = Keep(new Actor(guid));
+    ++guid;
+    body->health = 100.0f;
+    body->flags |= kActorFlagAIBody;
+    if (k.networkDriven) body->flags |= kActorFlagNetworkDriven;
+    if (k.player) c->stateFlags |= kCharStatePlayer;
+    if (k.dead) c->health = 0.0f;
+    if (k.brain) c->behaviour = reinterpret_cast<BTInstance*>(&standIn);
+    Character_PlaceBrainBody(c);
+    c->behaviour = nullptr;
+    ASSERT_EQ(records.sent.size(), k.records);
+    if (k.records == 0) continue;
+    EXPECT_EQ(records.sent[0].target, c->guid);
+    EXPECT_NEAR(records.sent[0].position.x, 3.0f, 1e-5f);
+    EXPECT_NEAR(records.sent[0].position.z, 4.0f, 1e-5f);
+  }
+  NetMessage_SetDeliveryHooks(nullptr);
 }

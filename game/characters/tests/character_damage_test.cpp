@@ -303,6 +303,21 @@ TEST_F(CharacterDamageTest, TheEntityWayInIsTheCharactersDamageStep) {
   EXPECT_EQ(rules_.lines[0].second, 37u);
 }
 
+// The player's Character hands its physics to the body it controls: it
+// stands in the world by its body and a hit hurts it; without that body it
+// is out of the world and a hit changes nothing.
+TEST_F(CharacterDamageTest, ThePlayersCharacterIsHurtThroughItsBodysPhysics) {
+  Character* player = MakeCharacter(9745);
+  Character_BecomePlayer(player, 9746);
+  ASSERT_EQ(player->handle, nullptr) << "the player's Character keeps no physics";
+  player->ApplyDamageRecord(Dmg(9747, kDmgTestBullet, 30.0f), false, 1);
+  EXPECT_EQ(player->health, 100.0f) << "no body: not in the world";
+  Actor* body = Keep(new Actor(9745));
+  ASSERT_NE(body->physicsHandle, nullptr);
+  player->ApplyDamageRecord(Dmg(9747, kDmgTestBullet, 30.0f), false, 1);
+  EXPECT_EQ(player->health, 70.0f);
+}
+
 namespace {
 // The messages delivered as the program routes them, so the Character's
 // body hears what its Character sends.

@@ -181,7 +181,8 @@ bool GameEntity_ApplyDamage(GameEntity* e, const DamageRecord& r, bool forced, u
                               GameEntityService_Get()->BulletCam_SequencePlaying();
   // While the entity sets are walked (the level being cleared) no rule
   // runs: the hit changes nothing.
-  if (e->handle && health > 0.0f && !EntityCore_IsPending(e) && !EntityLevel_IsClearing() && !bulletCamHolds) {
+  const bool inWorld = e->handle || (victim && victim->InWorldByBody());
+  if (inWorld && health > 0.0f && !EntityCore_IsPending(e) && !EntityLevel_IsClearing() && !bulletCamHolds) {
     const bool down = victim && victim->PostureType() == kPostureDown;
     if (!down) e->lastAttacker = responsible;
     const bool fromVolume = GameEntityService_Get()->MultiDamageVolume_IsLethal(responsible);

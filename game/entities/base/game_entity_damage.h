@@ -48,6 +48,9 @@ class DamageVictim {
   virtual void SetDownMarked() = 0;
   // The player id that matches the multiplayer score records.
   virtual uint32_t PlayerId() = 0;
+  // In the world by its body's physics although it has none of its own (a
+  // player's Character hands its physics to the body it controls).
+  virtual bool InWorldByBody() { return false; }
 };
 
 // The payload of message 32804.

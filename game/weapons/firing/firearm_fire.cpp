@@ -196,33 +196,22 @@ bool FiringWorld::CameraTransform(Vec3* position, Matrix3* basis) {
 }
 
 bool FiringWorld::OwnerBone(Firearm* f, uint32_t bone, Vec3* position, Matrix3* basis) {
-  // The owner body's own model, else the model the object table answers.
+  // The owner body's own model (a Character's holder finds its body by the
+  // Character's id), else the model the object table answers.
   WeaponHolder* h = HolderOf(f);
-  ModelInstance* model = h && h->ownerBody ? AttachNode_AsModelInstance(h->ownerBody->GetModelInstance()) : nullptr;
+  GameEntityBody* body = h && h->ownerBody ? h->ownerBody : WeaponHolder_Body(h);
+  ModelInstance* model = body ? AttachNode_AsModelInstance(body->GetModelInstance()) : nullptr;
   if (!model) model = GameEntityService_Get()->ObjectTable_FindModelById(OwnerGuid(f));
   return model && ModelInstance_FindBoneByHash(model, bone, position, basis, true, -1);
 }
 
-// The height over a brain-driven Character's feet its gun is held at.
-constexpr float kBrainMuzzleHeight = 1.4f;
-
 bool FiringWorld::OwnerFrame(Firearm* f, Vec3* position, Matrix3* basis) {
   WeaponHolder* h = HolderOf(f);
-  if (!h) return false;
-  // A brain walks and turns its Character, not the body: the gun goes where
-  // the Character stands and faces.
-  Character* c = h->character ? h->character : CharacterRegistry_Find(h->ownerId);
-  if (c && c->behaviour && !Character_IsPlayer(c)) {
-    // Up is the Character's second axis negated, as for its eyes.
-    *position = Vec3_Sub(c->GetWorldPosition(), Vec3_Scale(Matrix3_Column(c->GetOrientation(), 1), kBrainMuzzleHeight));
-    const Vec3 ahead = Vec3_Normalized(Vec3{c->facing.x, 0.0f, c->facing.z});
-    if (Vec3_LengthSq(ahead) > 0.0f) Matrix3_FromDirection(basis, ahead);
-    else *basis = c->GetOrientation();
-    return true;
-  }
-  if (!h->ownerBody) return false;
-  *position = h->ownerBody->GetPosition();
-  *basis = h->ownerBody->GetOrientation();
+  GameEntityBody* body = h ? h->ownerBody : nullptr;
+  if (!body) body = WeaponHolder_Body(h);
+  if (!body) return false;
+  *position = body->GetPosition();
+  *basis = body->GetOrientation();
   return true;
 }
 

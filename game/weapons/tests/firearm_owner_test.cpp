@@ -284,29 +284,27 @@ TEST_F(FirearmOwnerTest, AnAIRiflemanAimsWhereItsBrainPlacesTheShot) {
   AiService_Install(nullptr);
 }
 
-// A brain walks and turns its Character, not the body it was made with: the
-// soldier's gun stands at the Character's place, at shoulder height, and
-// points where the Character faces.
-TEST_F(FirearmOwnerTest, ABrainDrivenRiflemanShootsFromItsCharacterAlongItsFacing) {
-  ShotPlacingAi ai;
-  AiService_Install(&ai);
+// A Character's holder has no body of its own: its gun stands where the
+// Character's body stands (found by the Character's id), turned as the body,
+// and has no frame while there is no body.
+TEST_F(FirearmOwnerTest, ACharactersGunStandsWhereItsBodyStands) {
   Character* c = MakeCharacter(9104);
   WeaponSlot* slot = WeaponSlot_Create(c->weaponHolder, kWeaponGroupWeapon, 0, true);
   Firearm* rifle = Weapon_Create(kRifleA, slot);
   ASSERT_NE(rifle, nullptr);
   FiringWorld world;
-  int stand_in = 0;
-  c->behaviour = reinterpret_cast<BTInstance*>(&stand_in);
-  c->facing = Vec3{-0.6f, 0.0f, 0.8f};
   Vec3 at{0, 0, 0};
   Matrix3 basis = Matrix3_Identity();
+  EXPECT_FALSE(world.OwnerFrame(rifle, &at, &basis)) << "no body yet";
+  Actor* a = Keep(new Actor(9104));
+  Matrix3 turned;
+  Matrix3_FromDirection(&turned, Vec3{-0.6f, 0.0f, 0.8f});
+  a->SetTransform(Vec3{3.0f, -0.5f, 5.0f}, turned);
   ASSERT_TRUE(world.OwnerFrame(rifle, &at, &basis));
-  const Vec3 feet = c->GetWorldPosition();
-  EXPECT_NEAR(at.y - feet.y, -1.4f, 1e-4f) << "up is -y";
-  EXPECT_NEAR(at.x, feet.x, 1e-4f);
+  EXPECT_NEAR(at.x, 3.0f, 1e-4f);
+  EXPECT_NEAR(at.y, -0.5f, 1e-4f);
+  EXPECT_NEAR(at.z, 5.0f, 1e-4f);
   const Vec3 forward = Matrix3_Column(basis, 2);
   EXPECT_NEAR(forward.x, -0.6f, 1e-4f);
   EXPECT_NEAR(forward.z, 0.8f, 1e-4f);
-  c->behaviour = nullptr;
-  AiService_Install(nullptr);
 }
