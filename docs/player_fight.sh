@@ -18,8 +18,8 @@ w() { for i in $(seq "$1"); do echo '\\ wait'; done; }
 cat >"$d/keys.txt" <<'KEYS'
 615 pad 0 stick left 0 1
 675 pad 0 stick left 0 0
-700 mouse move -435 0
-702 mouse move -435 0
+700 mouse move -300 0
+702 mouse move -300 0
 720 mouse button left down
 722 mouse button left up
 790 mouse button left down

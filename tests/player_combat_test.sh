@@ -80,6 +80,21 @@ shots=$(grep -c '^Corvane.TraceCombat: shot by' "$work/one")
 hits=$(grep -c '^Corvane.TraceCombat: hit ' "$work/one")
 kills=$(grep -c '^Corvane.TraceCombat: death of' "$work/one")
 need "^Run summary: $shots shots fired, $hits hits, $kills kills$" "$work/one" "the run summary's counters differ from the trace ($shots, $hits, $kills)"
+# The rifle's scope: the right button held takes the view through it (view
+# mode 3), zoomed in to the rifle's full zoom; before, the third-person view.
+{
+  wait_lines 399 "start-up waits"
+  printf 'Core.StartGame Sample\\Sample\n'
+  wait_lines 211 "the level loads and the block of the spawn runs out"
+  printf 'Corvane.Test.LocalPlayer\n'
+  wait_lines 100 "aim"
+  printf 'Corvane.Test.LocalPlayer\n'
+} >"$work/scope.txt"
+printf '700 mouse button right down\n780 mouse button right up\n' >"$work/scope-keys.txt"
+"$exe" -novid -fixedstep -frames=800 -exec="$work/scope.txt" -input="$work/scope-keys.txt" >"$work/scope" 2>&1
+aims="$(grep '^Corvane.Test.LocalPlayer aim:' "$work/scope" | tr '\n' ';')"
+[ "$aims" = "Corvane.Test.LocalPlayer aim: view mode 1, field of view 46.7;Corvane.Test.LocalPlayer aim: view mode 3, field of view 8.0, zoomed;" ] ||
+  { echo "FAIL: aiming does not look through the rifle's scope: $aims"; fail=1; }
 run "$work/two"
 # A fixed-step run draws the same random numbers: the same lines, the hit
 # and the death included.
