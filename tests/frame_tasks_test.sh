@@ -6,6 +6,7 @@
 #    on average) and a handful of wake-ups and sleeps per job batch.
 #  - The same level with 7 workers, 3 workers and every job inline ends in
 #    the same state: every Character's place, health and life.
+#  - Bad -workers and -frametimes values stop the run.
 #  - The battle variant (--soldiers=32): 32 more soldiers in squads 7520 and
 #    7521 stand ahead of and behind the player, and some of them leave their
 #    rows for cover, with the same end state on 7 workers and inline.
@@ -36,6 +37,14 @@ same() {
     echo "FAIL: $3"; diff "$work/$1.state" "$work/$2.state" | head -20; fail=1
   fi
 }
+
+# Bad values of the benchmark options stop the run before it starts.
+for bad in -workers=256 -workers=-1 -workers=abc -workers=; do
+  "$exe" "$bad" -frames=1 >"$work/bad" 2>&1 && { echo "FAIL: $bad accepted"; fail=1; }
+  need '-workers needs a count from 0 to 255' "$work/bad" "$bad refused with its range"
+done
+"$exe" -frametimes="$work/no/such/folder/times" -frames=1 >"$work/bad" 2>&1 && { echo "FAIL: unwritable -frametimes accepted"; fail=1; }
+need '-frametimes needs a file it can write' "$work/bad" "an unwritable -frametimes file refused"
 
 play seven 7 240
 play three 3 240
