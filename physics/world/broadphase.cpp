@@ -625,28 +625,7 @@ bool QueryIndexWants(const PhysicsBody* b, const Aabb& box, bool keyframed, bool
   return BroadphaseBoxesOverlap(box, b->box);
 }
 
-// Pooled list nodes, per thread: a query's hits cost no heap call once the
-// pool holds as many nodes as the largest list seen.
-struct BodyListNodePool {
-  BodyListNode* free = nullptr;
-  ~BodyListNodePool() {
-    while (free) {
-      BodyListNode* next = free->next;
-      Heap_Free(free);
-      free = next;
-    }
-  }
-};
-thread_local BodyListNodePool t_bodyListNodes;
-
-BodyListNode* BodyList_NewNode() {
-  BodyListNodePool& pool = t_bodyListNodes;
-  if (BodyListNode* n = pool.free) {
-    pool.free = n->next;
-    return n;
-  }
-  return static_cast<BodyListNode*>(Heap_Alloc(sizeof(BodyListNode)));
-}
+BodyListNode* BodyList_NewNode() { return static_cast<BodyListNode*>(Heap_Alloc(sizeof(BodyListNode))); }
 
 // Adds a body the list cannot hold yet.
 bool BodyList_AddNew(BodyList* list, PhysicsBody* body) {
@@ -742,12 +721,10 @@ void Physics_CollectBodiesInBoxIndexed(BodyList* list, const Aabb& box, bool kin
 }
 
 void BodyList_Free(BodyList* list) {
-  BodyListNodePool& pool = t_bodyListNodes;
   BodyListNode* n = list->head;
   while (n) {
     BodyListNode* next = n->next;
-    n->next = pool.free;
-    pool.free = n;
+    Heap_Free(n);
     n = next;
   }
   list->head = nullptr;
