@@ -121,15 +121,19 @@ for who in 6000 6001 6003; do
 done
 
 # ---- the player kills 6001 from behind the soldiers with a head shot (he
-# walks half a metre, turns left and fires); the bullet's impact is heard,
+# walks half a metre, turns left and fires three times); the bullet's impact is heard,
 # and the others take the player as their target and go to cover
 cat >"$work/kill_keys" <<'KEYS'
 617 pad 0 stick left 0 1
 677 pad 0 stick left 0 0
-702 mouse move -435 0
-704 mouse move -435 0
+702 mouse move -300 0
+704 mouse move -300 0
 722 mouse button left down
 724 mouse button left up
+792 mouse button left down
+794 mouse button left up
+862 mouse button left down
+864 mouse button left up
 KEYS
 keys="$work/kill_keys" run killed 1500
 need 'Corvane.TraceCombat: death of 6001 by 6002 weapon [0-9a-f]*, headshot' "$work/killed" "the player kills 6001"
