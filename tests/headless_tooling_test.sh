@@ -64,8 +64,8 @@ grep -A2 "^Invalid command or variable 'Core.StartGam'.$" "$work/typo" | tail -2
 
 # The run summary closes the benchmark run of ./run.sh: after the physics
 # line, frames as the shutdown counts them, the frames' work measured (some,
-# and less than the 16.667 ms a paced frame lasts), the steps as physics
-# counts them.
+# its percentile and worst in order; no bound in milliseconds, which a loaded
+# machine would break), the steps as physics counts them.
 printf '300 key down 0x1B\n302 key up 0x1B\n' >"$work/escape.txt"
 "$exe" -benchmark -fixedstep -input="$work/escape.txt" -frames=3000 >"$work/bench" 2>&1
 [ $? -eq 0 ] || { echo "FAIL: benchmark run exit code"; cat "$work/bench"; fail=1; }
@@ -75,7 +75,7 @@ frames="$(sed -n 's/^Quillfen: shutting down after \([0-9]*\) frames.*/\1/p' "$w
 need "^Run summary: $frames frames run, [1-9][0-9]* played$" "$work/summary" "frames run differ from the shutdown's count"
 steps="$(sed -n 's/^Physics: \([0-9]*\) steps taken$/\1/p' "$work/bench")"
 need "^Run summary: $steps physics steps$" "$work/summary" "physics steps differ from the physics line"
-awk '/^Run summary: frame work mean/ { m = $6; p = $9; w = $12; ok = m > 0 && m < 16.667 && p >= m - 0.01 && w >= p } END { exit !ok }' \
+awk '/^Run summary: frame work mean/ { m = $6; p = $9; w = $12; ok = m > 0 && p >= m - 0.01 && w >= p } END { exit !ok }' \
   "$work/summary" || { echo "FAIL: the frames' work is not measured"; cat "$work/summary"; fail=1; }
 need "^Run summary: process CPU [0-9.]* s, max resident [1-9][0-9]* KiB$" "$work/summary" "no process figures"
 report="$(ls "$QUILLFEN_USER_ROOT"/Documents/Quillfen_Benchmark/Qorb__*.txt 2>/dev/null | head -1)"
