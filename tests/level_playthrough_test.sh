@@ -3,24 +3,26 @@
 # root made by the sample-data generator ($2).
 # - Play to the end and on, by the keys alone: the player walks the yard
 #   (A, W, D, S), takes its three crates ("Gather the crates" counts 1, 2,
-#   3), passes the checkpoint trigger halfway (the save waits, saying once
-#   that a vehicle seat is occupied: the sample level's riders) and leaves
-#   by the exit trigger, which the gathered crates switched on; "Leave the
-#   yard" completes and the level is won, the profile's slot is written, and
-#   the campaign's next level ("Village") loads, its behaviour trees without
-#   a refusal, and plays. Run twice, the output (the wind's drawn speeds
+#   3), passes the checkpoint trigger halfway (it lets the parked vehicles'
+#   crews out, and the checkpoint is taken there) and leaves by the exit
+#   trigger, which the gathered crates switched on; "Leave the yard"
+#   completes and the level is won, the profile's slot is written, and the
+#   campaign's next level ("Village") loads, its behaviour trees without a
+#   refusal, and plays. Run twice, the output (the wind's drawn speeds
 #   included) is the same line for line: fixed-step runs draw the same
-#   random numbers.
-# - Restart: after "Core.Restart" the level's triggers fire again, the lift
-#   travels again, the player's body is bound again (no chunk refused) and
-#   the left stick moves it.
-# - Checkpoint (a root without the riders, so the save is allowed): walk,
-#   save, walk on, kill a soldier (the test hook), load (the console loads
-#   it where the soldiers would kill the player): the player stands where
-#   the checkpoint was taken, the stick moves its body again and the soldier
-#   is back. Then the same walk as the play's: the checkpoint trigger saves
-#   after the first crate, the second is taken, and the load counts one
-#   crate again.
+#   random numbers. A third run on the same user folder reads the progress
+#   back from the slot: "Village" is the furthest level and the next to play.
+# - Restart: a save asked for while the riders sit waits and says why, once;
+#   after "Core.Restart" the level's triggers fire again, the lift travels
+#   again, the player's body is bound again (no chunk refused) and the left
+#   stick moves it.
+# - Checkpoint (a root without the riders, so the save is allowed at once):
+#   walk, save, walk on, kill a soldier (the test hook), load (the console
+#   loads it where the soldiers would kill the player): the player stands
+#   where the checkpoint was taken, the stick moves its body again and the
+#   soldier is back. Then the play's walk on the sample level itself: the
+#   checkpoint trigger saves after the first crate, the second is taken, and
+#   the load counts one crate again.
 # - Crates: the player takes the yard's three crates by walking over them,
 #   and each counts once; the spawn point's crates count too.
 # - Ammunition: the pickup beside the prop fills the rifle's reserve.
@@ -29,45 +31,31 @@ exe="$1"
 gen="$2"
 source "$(dirname "$0")/sample_run_support.sh" playthrough
 slot="$QUILLFEN_USER_ROOT/LocalAppData/instance_$QUILLFEN_INSTANCE/Quillfen DAZ/PC_ProfileSaves/slot0.sav"
-# The walk of the yard: the first crate, the checkpoint, the second and
-# third crates, the exit (frames count from 1; the level plays from about
-# frame 555).
-cat >"$work/walk_yard.txt" <<'KEYS'
-560 key down 65
-585 key up 65
-590 key down 87
-690 key up 87
-695 key down 68
-705 key up 68
-710 key down 87
-740 key up 87
-745 key down 68
-775 key up 68
-780 key down 83
-810 key up 83
-815 key down 68
-860 key up 68
-KEYS
-{
-  printf 'Core.TraceGameFlow 1\nEntities.TraceWind 1\nCorvane.TraceContactEffects 1\nCorvane.TraceTriggers 1\n'
-  wait_lines 400 "start-up waits"
-  printf 'Core.StartGame Sample\\Sample\n'
-  wait_lines 150 "the level loads and plays"
-  for i in $(seq 1 14); do
-    printf 'Objective.GetText 0\n'
-    wait_lines 19 "the player walks the yard"
-  done
-  wait_lines 450 "the level ends, the next level loads and plays"
-} >"$work/play.txt"
+# The play (the README's: docs/level_playthrough.sh plays the same files):
+# the walk of the yard, the first crate, the checkpoint, the second and
+# third crates, the exit; the console lines ask for the profile once the
+# front end has read the slots, start the level and show the objective.
+docs="$(cd "$(dirname "$0")/../docs" && pwd)"
+play="$docs/level_playthrough_play.txt" keys="$docs/level_playthrough_keys.txt"
 for run in 1 2; do
-  rm -f "$slot"
-  "$exe" -novid -fixedstep -frames=1300 -exec="$work/play.txt" -input="$work/walk_yard.txt" >"$work/play$run" 2>&1
+  rm -f "$slot" "${slot%0.sav}1.sav"
+  "$exe" -novid -fixedstep -frames=1300 -exec="$play" -input="$keys" >"$work/play$run" 2>&1
   [ $? -eq 0 ] || { echo "FAIL: play run $run exit code"; cat "$work/play$run"; fail=1; }
   [ -s "$slot" ] || { echo "FAIL: run $run wrote no profile slot"; fail=1; }
 done
+# A new run on the same user folder reads the progress back from the slot:
+# the won level unlocked the next one, which the profile now plays.
+"$exe" -novid -fixedstep -frames=420 -exec="$play" >"$work/again" 2>&1
+need "Corvane.Test.Profile: current level none, furthest level none, slot 0 absent at the scan" "$work/play1" \
+  "a fresh user folder's profile"
+need "Corvane.Test.Profile: current level Village, furthest level Village, slot 0 read at the scan" "$work/again" \
+  "the next run did not read the progress back from the slot"
 out="$work/play1"
-[ "$(sed '/Game flow: state 11/q' "$out" | grep -c 'Checkpoint: the save waits until it is allowed: a vehicle seat is occupied')" -eq 1 ] ||
-  { echo "FAIL: the waiting save did not say why, once"; grep Checkpoint "$out"; fail=1; }
+# The checkpoint trigger lets the parked vehicles' crews out and saves at
+# once, with the first crate counted.
+[ "$(sed -n '/volume trigger 8321 fires/,/^Gather the crates (2/p' "$out" | grep -c '^Game flow: checkpoint taken')" -eq 1 ] &&
+  [ "$(grep -c -E '^Game flow: checkpoint|^Checkpoint:' "$out")" -eq 1 ] ||
+  { echo "FAIL: the checkpoint trigger's save was not taken there, once"; grep -E 'checkpoint|Checkpoint' "$out"; fail=1; }
 need "Game flow: loading Envs/Sample" "$out" "the sample level was not loaded"
 # The objective counts each crate once, the checkpoint trigger and then the
 # exit fire, and nothing but the walk ends the level.
@@ -78,7 +66,7 @@ counts=$(grep '^Gather the crates' "$out" | uniq | tr '\n' ';')
   { echo "FAIL: the checkpoint trigger did not fire once in the yard"; fail=1; }
 sed -n '/^Gather the crates (3 \/ 3)/,/Game flow: state 11/p' "$out" | grep -q 'Corvane.TraceTriggers: volume trigger 8320 fires' ||
   { echo "FAIL: the exit trigger did not end the level"; fail=1; }
-if grep -q 'Corvane.Cheat' "$work/play.txt"; then echo "FAIL: the play uses a cheat"; fail=1; fi
+if grep -q 'Corvane.Cheat' "$play"; then echo "FAIL: the play uses a cheat"; fail=1; fi
 # Every entity's posted state reads whole on its run-time copy.
 if grep -q 'message 152 of [0-9]* bytes dropped' "$out"; then
   echo "FAIL: a posted state was dropped"; grep 'message 152 of' "$out" | sort -u; fail=1
@@ -109,6 +97,8 @@ cmp -s <(unmeasured "$work/play1") <(unmeasured "$work/play2") ||
   printf 'Corvane.TraceTriggers 1\nCorvane.TraceLifts 1\n'
   printf 'Core.StartGame Sample\\Sample\n'
   wait_lines 150 "the level plays"
+  printf 'Corvane.Checkpoint.Save\n'
+  wait_lines 5 "the save waits: the riders sit in their vehicles"
   printf 'Core.Restart\n'
   wait_lines 140 "the level restarts"
   printf 'Corvane.Test.LocalPlayer\n'
@@ -119,6 +109,9 @@ printf '700 pad 0 stick left 0 1\n760 pad 0 stick left 0 0\n' >"$work/walk.txt"
 "$exe" -novid -fixedstep -frames=800 -exec="$work/restart.txt" -input="$work/walk.txt" >"$work/restart" 2>&1
 [ $? -eq 0 ] || { echo "FAIL: restart run exit code"; cat "$work/restart"; fail=1; }
 if grep -q 'refused' "$work/restart"; then echo "FAIL: the restart refused a chunk"; grep refused "$work/restart"; fail=1; fi
+# The save asked for while the riders sit says why it waits, once.
+[ "$(grep -c '^Checkpoint: the save waits until it is allowed: a vehicle seat is occupied$' "$work/restart")" -eq 1 ] ||
+  { echo "FAIL: the waiting save did not say why, once"; grep Checkpoint "$work/restart"; fail=1; }
 # The level's triggers fire again as on its first start: the volume trigger
 # round the player's start and the two state triggers (one starts the lift).
 for guid in 7860 7861 7874; do
@@ -199,8 +192,8 @@ counts=$(grep '^Sample.Crates: ' "$work/crates" | sed 's/^Sample.Crates: //' | t
 [ "$counts" = "0 1 2 3 3 6 " ] || { echo "FAIL: the crates counted '$counts', not 0 1 2 3 3 6"; grep -E 'Crates|PlaceCharacter' "$work/crates"; fail=1; }
 need "^Gather the crates (6 / 3)" "$work/crates" "the objective did not count the made crates"
 
-# The checkpoint trigger (without the riders): the yard's walk up to the
-# second crate; the trigger saves after the first; a soldier is killed and
+# The checkpoint trigger on the sample level (its riders let out by the
+# trigger): the yard's walk up to the second crate; the trigger saves after the first; a soldier is killed and
 # the checkpoint loaded: one crate counted, the player back in the
 # trigger's reach, the soldier alive.
 {
@@ -216,9 +209,8 @@ need "^Gather the crates (6 / 3)" "$work/crates" "the objective did not count th
   wait_lines 200 "the checkpoint loads"
   printf 'Corvane.Test.LocalPlayer\nObjective.GetText 0\nCorvane.Test.SearchCorpse 6002 6000\n'
 } >"$work/halfway.txt"
-head -6 "$work/walk_yard.txt" >"$work/walk_halfway.txt"
-QUILLFEN_GAME_ROOT="$work/quiet" "$exe" -novid -fixedstep -frames=1000 -exec="$work/halfway.txt" \
-  -input="$work/walk_halfway.txt" >"$work/halfway" 2>&1
+grep '^[0-9]' "$keys" | head -6 >"$work/walk_halfway.txt"
+"$exe" -novid -fixedstep -frames=1000 -exec="$work/halfway.txt" -input="$work/walk_halfway.txt" >"$work/halfway" 2>&1
 [ $? -eq 0 ] || { echo "FAIL: checkpoint trigger run exit code"; cat "$work/halfway"; fail=1; }
 need "Corvane.TraceTriggers: volume trigger 8321 fires" "$work/halfway" "the checkpoint trigger did not fire"
 counts=$(sed '/> Corvane.Checkpoint.Load/q' "$work/halfway" | grep '^Gather the crates' | uniq | tr '\n' ';')

@@ -411,7 +411,11 @@ void Checkpoint_LateWork() {
   }
   g_checkpointWaitShown = nullptr;
   Checkpoint_CaptureProgress();
-  if (Checkpoint_Save() && GameType_IsSinglePlayer()) ProfileOp_RequestByKey(1);
+  const bool saved = Checkpoint_Save();
+  if (GameFlow_Vars().trace)
+    Console_PrintfNarrow("Game flow: checkpoint %s (objectives %u, completed %u)", saved ? "taken" : "not taken",
+                         c.objectiveCount, c.objectivesCompleted);
+  if (saved && GameType_IsSinglePlayer()) ProfileOp_RequestByKey(1);
   c.saveRequested = 0;
 }
 

@@ -86,11 +86,17 @@ bool GameVehicleService::Vehicle_Team(uint32_t id, uint32_t* team) {
 
 bool GameVehicleService::Vehicles_AnySeatOccupied() {
   // The seats themselves: the armed classes answer CountOccupants with
-  // their crew (always 2 for the armoured car), which is no seat.
+  // their crew (always 2 for the armoured car), which is no seat. A seat is
+  // taken from its seating until its occupant is released to get out: the
+  // id stays on the seat after the dismount, and a crew that has left (or
+  // been let out by the level) must not hold a checkpoint back for good.
   EntitySetBucketWalk walk(VehicleRegistry(), true);
-  bool any = false;
-  while (void* member = walk.Next()) any = any || static_cast<Vehicle*>(static_cast<Entity*>(member))->Vehicle::CountOccupants() > 0;
-  return any;
+  while (void* member = walk.Next()) {
+    const Vehicle* v = static_cast<Vehicle*>(static_cast<Entity*>(member));
+    for (uint32_t i = 0; i < kVehicleSeatCount; ++i)
+      if (v->occupants[i] != kEntityGuidNone && !v->seatReleased[i]) return true;
+  }
+  return false;
 }
 
 uint32_t GameVehicleService::Vehicle_SeatOccupant(uint32_t id, uint32_t seat) {

@@ -14,6 +14,9 @@ constexpr uint32_t kLeaveObjective = 5301;
 constexpr uint32_t kExitTrigger = 8320;
 constexpr uint32_t kCheckpointTrigger = 8321;
 constexpr uint32_t kPlayerCharacter = 6002;
+// The wheeled vehicles whose riders sit in them: the car and the truck in
+// the road (7600, 7601) and the car parked beside the player's start.
+constexpr uint32_t kCrewedVehicles[] = {7600, 7601, 8400};
 constexpr uint16_t kCheckpointScript = 11;
 constexpr uint32_t kSystemDestination = 1;  // the local system-message handler
 // A counter of the gathered crates that "Sample.Crates" shows.
@@ -77,7 +80,17 @@ std::vector<std::vector<uint8_t>> SampleFlow_EndScripts() {
   end.length = 16;
   end.stored = {3, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   won.entries.push_back(end);
+  // The checkpoint: the parked vehicles' crews get out (message 32793, all
+  // seats), since a save waits while any seat is taken; then the save.
   MessageScriptWriterScript checkpoint;
+  for (uint32_t vehicle : kCrewedVehicles) {
+    MessageScriptWriterEntry release;
+    release.type = 32793;
+    release.destination = vehicle;
+    release.length = 4;
+    release.stored = {0, 0, 0, 0, 1, 0, 0, 0};
+    checkpoint.entries.push_back(release);
+  }
   MessageScriptWriterEntry save;
   save.type = 32769;
   save.destination = kSystemDestination;

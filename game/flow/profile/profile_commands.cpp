@@ -1,12 +1,15 @@
 #include "game/flow/profile/profile_commands.h"
 
 #include <cstdint>
+#include <cstdio>
 
 #include "animation/services/weapon_service.h"
 #include "app/console.h"
 #include "app/console_registry.h"
 #include "app/input/input_device.h"
+#include "foundation/containers/string.h"
 #include "foundation/time/clock.h"
+#include "game/flow/levels/level_desc.h"
 #include "game/flow/profile/loadout.h"
 #include "game/flow/profile/profile.h"
 #include "game/flow/profile/profile_store.h"
@@ -122,6 +125,31 @@ bool ProfileCmd_UnlockAll(bool help) {
   return true;
 }
 
+// A level of the progress by its mission name ("none" for 0, the id for a
+// level no descriptor names).
+void ProfileCmd_LevelText(uint32_t id, char* out, size_t size) {
+  const LevelDesc* d = id ? LevelDescList_FindByLevelId(id) : nullptr;
+  String mission;
+  if (d) LevelDesc_GetMission(d, &mission);
+  if (id == 0) std::snprintf(out, size, "none");
+  else if (d && String_Text(&mission)[0]) std::snprintf(out, size, "%.40s", String_Text(&mission));
+  else std::snprintf(out, size, "0x%08x", id);
+}
+
+// Test tooling: the progress the profile holds (after the front end's scan,
+// what slot 0 gave back), for the runs that check it outlives the program.
+bool ProfileCmd_TestProfile(bool help) {
+  if (help) return true;
+  const ProfileProgress& g = Profile_Get().progress;
+  char current[48], furthest[48];
+  ProfileCmd_LevelText(g.currentLevel, current, sizeof current);
+  ProfileCmd_LevelText(g.furthestLevel, furthest, sizeof furthest);
+  const ProfileStoreState& store = ProfileStore_Get();
+  const char* slot = !store.frontEndScanned ? "not scanned" : store.noProfileFile ? "absent at the scan" : "read at the scan";
+  Console_PrintfNarrow("Corvane.Test.Profile: current level %s, furthest level %s, slot 0 %s", current, furthest, slot);
+  return true;
+}
+
 void ProfileCmd_Register(const char16_t* name, ConsoleNoArgFn fn) {
   Console_RegisterNewCommand(name, ConsoleCommand_InitNoArg(new ConsoleCommand, name, fn));
 }
@@ -167,6 +195,7 @@ void Profile_RegisterCommands() {
                            ConsoleVarDesc_Bool(ProfileCmd_BoolStorage(&p.displayObjectiveMarkers)));
   Console_RegisterVariable(u"Profile.HideAdsOnStartup", kConsoleVarBool,
                            ConsoleVarDesc_Bool(ProfileCmd_BoolStorage(&p.hideAdsOnStartup)));
+  ProfileCmd_Register(u"Corvane.Test.Profile", &ProfileCmd_TestProfile);
 }
 
 void ProfileCommands_Reset() { g_profileCmdSavingTimer = 0.0f; }

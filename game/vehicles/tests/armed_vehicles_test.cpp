@@ -366,7 +366,7 @@ TEST_F(ArmedVehiclesTest, OnlyTheCommanderIsAnOccupant) {
   EXPECT_FALSE(Vehicles_Service()->Vehicle_Team(7899, &team));
 }
 
-TEST_F(ArmedVehiclesTest, ACrewIsNoOccupiedSeat) {
+TEST_F(ArmedVehiclesTest, ACrewOrAReleasedSeatIsNoOccupiedSeat) {
   // The armoured car counts a crew of 2 and the tank its side's crew, but
   // their seats are empty: nothing stops a checkpoint.
   Make<ArmouredCar>(7830, kArmouredEntry);
@@ -374,6 +374,11 @@ TEST_F(ArmedVehiclesTest, ACrewIsNoOccupiedSeat) {
   ASSERT_GT(t->CountOccupants(), 0u);
   EXPECT_FALSE(Vehicles_Service()->Vehicles_AnySeatOccupied());
   t->occupants[3] = 9203;
+  EXPECT_TRUE(Vehicles_Service()->Vehicles_AnySeatOccupied());
+  // Released to get out, the seat keeps the id but is no longer taken.
+  t->seatReleased[3] = 1;
+  EXPECT_FALSE(Vehicles_Service()->Vehicles_AnySeatOccupied());
+  t->occupants[5] = 9204;
   EXPECT_TRUE(Vehicles_Service()->Vehicles_AnySeatOccupied());
 }
 
