@@ -31,12 +31,14 @@
 void Program_Install() {
   Resources_Install();
   RenderEffectsBase_Install();
-  GameFlow_Install();
   Entity_Install();
   Physics_Install();
   ContactEffects_Install();
   PhysicalObjects_Install();
   Animation_Install();
+  // The game flow, in the libraries' order: after the animation, before the
+  // game's entity bases and characters.
+  GameFlow_Install();
   GameCharacters_Install();
   GamePlayer_Install();
   Weapons_Install();

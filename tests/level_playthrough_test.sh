@@ -26,6 +26,8 @@
 # - Crates: the player takes the yard's three crates by walking over them,
 #   and each counts once; the spawn point's crates count too.
 # - Ammunition: the pickup beside the prop fills the rifle's reserve.
+# - The campaign: the last level won returns to the front end, and the first
+#   level started again loads its behaviour trees without a refusal.
 set -u
 exe="$1"
 gen="$2"
@@ -248,7 +250,35 @@ printf '700 mouse button left down\n702 mouse button left up\n720 key down 82\n7
 need "Corvane.TraceCombat: reload by 6002 weapon [0-9a-f]*, 5 rounds, 38 in reserve" "$work/ammo" \
   "the ammunition pickup did not fill the reserve"
 
+# The campaign to its end and the level again: each level skipped (the
+# cheat ends it in success), the last one returns to the front end, and the
+# first level started there a second time loads its trees again, without a
+# refusal, and plays.
+{
+  printf 'Core.TraceGameFlow 1\n'
+  wait_lines 400 "start-up waits"
+  printf 'Core.StartGame Sample\\Sample\n'
+  wait_lines 150 "the level plays"
+  printf 'Corvane.Cheat.SkipLevel\n'
+  wait_lines 450 "the next level loads and plays"
+  printf 'Corvane.Cheat.SkipLevel\n'
+  wait_lines 250 "the last level ends in the front end"
+  printf 'Core.StartGame Sample\\Sample\n'
+  wait_lines 200 "the level plays again"
+} >"$work/campaign.txt"
+"$exe" -novid -fixedstep -frames=1500 -exec="$work/campaign.txt" >"$work/campaign" 2>&1
+[ $? -eq 0 ] || { echo "FAIL: campaign run exit code"; cat "$work/campaign"; fail=1; }
+flow=$(grep -E '^Game flow: (mode [124] |loading|state 8$)' "$work/campaign" | uniq | tr '\n' ';')
+expected='Game flow: mode 4 (front end);Game flow: mode 1 (in game);Game flow: loading Envs/Sample\Sample.pc;Game flow: state 8;'
+expected+='Game flow: mode 2 (level transition);Game flow: mode 1 (in game);Game flow: loading envs\Village\Village.pc;'
+expected+='Game flow: state 8;Game flow: mode 4 (front end);Game flow: mode 1 (in game);Game flow: loading Envs/Sample\Sample.pc;'
+expected+='Game flow: state 8;'
+[ "$flow" = "$expected" ] || { echo "FAIL: the campaign went '$flow'"; fail=1; }
+if grep -Eq 'is present already|"AXBT" chunk refused|refused' "$work/campaign"; then
+  echo "FAIL: a level's second start refused its data"; grep -E 'present already|refused' "$work/campaign"; fail=1
+fi
+
 if [ -n "${PLAYTHROUGH_TEST_SHOW:-}" ]; then
-  cat "$work/play1" "$work/restart" "$work/checkpoint" "$work/crates" "$work/halfway" "$work/ammo"
+  cat "$work/play1" "$work/restart" "$work/checkpoint" "$work/crates" "$work/halfway" "$work/ammo" "$work/campaign"
 fi
 exit $fail
