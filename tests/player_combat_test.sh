@@ -95,6 +95,46 @@ printf '700 mouse button right down\n780 mouse button right up\n' >"$work/scope-
 aims="$(grep '^Corvane.Test.LocalPlayer aim:' "$work/scope" | tr '\n' ';')"
 [ "$aims" = "Corvane.Test.LocalPlayer aim: view mode 1, field of view 46.7;Corvane.Test.LocalPlayer aim: view mode 3, field of view 8.0, zoomed;" ] ||
   { echo "FAIL: aiming does not look through the rifle's scope: $aims"; fail=1; }
+# The view follows a run: the mouse turns the view left of the obstacle
+# before the player, the left stick runs the body more than 10 m along the
+# view, and the camera stands behind the body along its facing and above it
+# (within the camera's offsets, 3 m); the right stick then turns the view to
+# the right and the camera swings round behind the body.
+{
+  wait_lines 399 "start-up waits"
+  printf 'Core.StartGame Sample\\Sample\n'
+  wait_lines 211 "the level loads and the block of the spawn runs out"
+  printf 'Corvane.Test.LocalPlayer\n'
+  wait_lines 260 "the run and its stop"
+  printf 'Corvane.Test.LocalPlayer\n'
+  wait_lines 80 "the right stick turns the view"
+  printf 'Corvane.Test.LocalPlayer\n'
+} >"$work/follow.txt"
+cat >"$work/follow-keys.txt" <<'KEYS'
+600 mouse move -700 0
+602 mouse move -700 0
+615 pad 0 stick left 0 1
+775 pad 0 stick left 0 0
+880 pad 0 stick right 1 0
+910 pad 0 stick right 0 0
+KEYS
+"$exe" -novid -fixedstep -frames=980 -exec="$work/follow.txt" -input="$work/follow-keys.txt" >"$work/follow" 2>&1
+grep -E '^Corvane.Test.LocalPlayer(:| view:)' "$work/follow" | awk '
+  /: body/ { n++; bx[n] = $5 + 0; by[n] = $6 + 0; bz[n] = $7 + 0 }
+  /view:/ { m++; cx[m] = $5 + 0; cy[m] = $6 + 0; cz[m] = $7 + 0; fx[m] = $9 + 0; fz[m] = $11 + 0; yaw[m] = $13 + 0 }
+  function behind(i,   along, up) {
+    along = (bx[i] - cx[i]) * fx[i] + (bz[i] - cz[i]) * fz[i]; up = by[i] - cy[i]
+    return along > 0.5 && along < 3.0 && up > 0.5 && up < 3.0
+  }
+  END {
+    if (n != 3 || m != 3) { print "FAIL: " n " body and " m " view lines"; exit 1 }
+    run = sqrt((bx[2] - bx[1]) ^ 2 + (bz[2] - bz[1]) ^ 2)
+    if (!(run > 10.0)) { print "FAIL: the body ran " run " m"; exit 1 }
+    if (!(yaw[2] < -30.0 && yaw[2] > -60.0)) { print "FAIL: the mouse did not turn the view (" yaw[2] ")"; exit 1 }
+    if (!behind(2)) { print "FAIL: the camera is not behind and above the body after the run"; exit 1 }
+    if (!(yaw[3] > yaw[2] + 10.0)) { print "FAIL: the right stick did not turn the view (" yaw[2] " to " yaw[3] ")"; exit 1 }
+    if (!behind(3)) { print "FAIL: the camera is not behind the body after the turn"; exit 1 }
+  }' || { grep '^Corvane' "$work/follow"; fail=1; }
 # A long scoped kill plays the bullet camera: the player turns towards
 # soldier 6001 (12.6 m away), looks through the scope, raises the view onto
 # his head and fires. The bullet leaves from the eyes, the soldier's rule
