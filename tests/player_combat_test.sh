@@ -140,7 +140,7 @@ grep -E '^Corvane.Test.LocalPlayer(:| view:)' "$work/follow" | awk '
 # his head and fires. The bullet leaves from the eyes, the soldier's rule
 # key starts the fly-by, the view rides with the bullet to him, his death
 # comes when the bullet reaches him, and the view is the player's again
-# after the shot.
+# after the shot, and he fires again.
 {
   printf 'Corvane.TraceCombat 1\n'
   wait_lines 399 "start-up waits"
@@ -154,6 +154,7 @@ grep -E '^Corvane.Test.LocalPlayer(:| view:)' "$work/follow" | awk '
   wait_lines 100 "the view comes back"
   printf 'Corvane.Test.LocalPlayer\n'
   printf 'Corvane.Test.SearchCorpse 6002 6001\n'
+  wait_lines 60 "the rifle fires again"
 } >"$work/bulletcam.txt"
 cat >"$work/bulletcam-keys.txt" <<'KEYS'
 700 mouse move -300 0
@@ -163,12 +164,14 @@ cat >"$work/bulletcam-keys.txt" <<'KEYS'
 800 mouse button left down
 802 mouse button left up
 900 mouse button right up
+960 mouse button left down
+962 mouse button left up
 KEYS
-"$exe" -novid -fixedstep -frames=1000 -exec="$work/bulletcam.txt" -input="$work/bulletcam-keys.txt" >"$work/bulletcam" 2>&1
+"$exe" -novid -fixedstep -frames=1040 -exec="$work/bulletcam.txt" -input="$work/bulletcam-keys.txt" >"$work/bulletcam" 2>&1
 need "Corvane.TraceCombat: shot by 6002 weapon 06119dfb from -0.00 -1.70 0.00 towards" "$work/bulletcam" \
   "the scoped shot did not leave from the eyes"
 order="$(grep -E '^Corvane.TraceCombat: (shot|bullet camera|hit 6001 part 10|death)' "$work/bulletcam" | awk '{ print $2 }' | tr '\n' ';')"
-[ "$order" = "shot;bullet;hit;death;" ] || { echo "FAIL: no bullet camera before the kill: $order"; cat "$work/bulletcam"; fail=1; }
+[ "$order" = "shot;bullet;hit;death;shot;" ] || { echo "FAIL: no bullet camera before the kill: $order"; cat "$work/bulletcam"; fail=1; }
 # 3c5c4b3c: the rules "soldier kill" the soldiers' blueprints name.
 need "Corvane.TraceCombat: bullet camera for 6002, rule 3c5c4b3c, 2 path events" "$work/bulletcam" \
   "the bullet camera did not start with the soldier's rules"
@@ -186,6 +189,9 @@ grep -E '^Corvane.Test.LocalPlayer (view|aim):' "$work/bulletcam" | awk '
     if (!(z[2] > 1.0 && z[3] > z[2] + 3.0 && z[3] < 12.0 && x[3] < x[2])) { print "FAIL: the view does not ride with the bullet"; exit 1 }
     if (!(mode[4] == 1 && z[4] < -0.5 && y[4] < -1.0)) { print "FAIL: the view did not come back behind the player"; exit 1 }
   }' || { grep '^Corvane' "$work/bulletcam"; fail=1; }
+# The shot's hold on the shooter is let go: he fires again.
+need "Corvane.TraceCombat: shot by 6002 weapon 06119dfb .* 3 rounds left" "$work/bulletcam" \
+  "the player cannot fire after the bullet camera"
 # The third-person kill of the first run plays no bullet camera.
 if grep -q 'Corvane.TraceCombat: bullet camera' "$work/one"; then echo "FAIL: a kill outside the scope started the bullet camera"; fail=1; fi
 run "$work/two"
