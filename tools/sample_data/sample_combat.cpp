@@ -284,9 +284,11 @@ BlueprintWriterBlueprint SampleCombat_PlayerBlueprint() {
 // ---- the bullet camera
 namespace {
 constexpr const char* kSoldierKillRules = "soldier kill";
-// The kill shot's fly-by: the camera circles the bullet 1.2 m off its line,
-// from 60 degrees to 20, while the world runs at a twentieth of its speed;
-// it meets the soldier after one second and stays half a second on him.
+// The kill shot's fly-by: the camera rides 1.5 m behind the bullet, swung
+// round its line from 30 degrees to 10 (half of it clear of the level at
+// least), while the world runs at a twentieth of its speed; the bullet
+// meets the soldier after one second and the shot stays half a second on
+// him at a fifth of the speed.
 constexpr uint32_t kShotFlightOrbit = 0x455DCAA3u;
 constexpr uint32_t kOrbitAngleStart = 0x9EE8AACCu;
 constexpr uint32_t kOrbitAngleEnd = 0x5BE556FEu;
