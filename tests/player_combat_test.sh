@@ -95,6 +95,105 @@ printf '700 mouse button right down\n780 mouse button right up\n' >"$work/scope-
 aims="$(grep '^Corvane.Test.LocalPlayer aim:' "$work/scope" | tr '\n' ';')"
 [ "$aims" = "Corvane.Test.LocalPlayer aim: view mode 1, field of view 46.7;Corvane.Test.LocalPlayer aim: view mode 3, field of view 8.0, zoomed;" ] ||
   { echo "FAIL: aiming does not look through the rifle's scope: $aims"; fail=1; }
+# The view follows a run: the mouse turns the view left of the obstacle
+# before the player, the left stick runs the body more than 10 m along the
+# view, and the camera stands behind the body along its facing and above it
+# (within the camera's offsets, 3 m); the right stick then turns the view to
+# the right and the camera swings round behind the body.
+{
+  wait_lines 399 "start-up waits"
+  printf 'Core.StartGame Sample\\Sample\n'
+  wait_lines 211 "the level loads and the block of the spawn runs out"
+  printf 'Corvane.Test.LocalPlayer\n'
+  wait_lines 260 "the run and its stop"
+  printf 'Corvane.Test.LocalPlayer\n'
+  wait_lines 80 "the right stick turns the view"
+  printf 'Corvane.Test.LocalPlayer\n'
+} >"$work/follow.txt"
+cat >"$work/follow-keys.txt" <<'KEYS'
+600 mouse move -700 0
+602 mouse move -700 0
+615 pad 0 stick left 0 1
+775 pad 0 stick left 0 0
+880 pad 0 stick right 1 0
+910 pad 0 stick right 0 0
+KEYS
+"$exe" -novid -fixedstep -frames=980 -exec="$work/follow.txt" -input="$work/follow-keys.txt" >"$work/follow" 2>&1
+grep -E '^Corvane.Test.LocalPlayer(:| view:)' "$work/follow" | awk '
+  /: body/ { n++; bx[n] = $5 + 0; by[n] = $6 + 0; bz[n] = $7 + 0 }
+  /view:/ { m++; cx[m] = $5 + 0; cy[m] = $6 + 0; cz[m] = $7 + 0; fx[m] = $9 + 0; fz[m] = $11 + 0; yaw[m] = $13 + 0 }
+  function behind(i,   along, up) {
+    along = (bx[i] - cx[i]) * fx[i] + (bz[i] - cz[i]) * fz[i]; up = by[i] - cy[i]
+    return along > 0.5 && along < 3.0 && up > 0.5 && up < 3.0
+  }
+  END {
+    if (n != 3 || m != 3) { print "FAIL: " n " body and " m " view lines"; exit 1 }
+    run = sqrt((bx[2] - bx[1]) ^ 2 + (bz[2] - bz[1]) ^ 2)
+    if (!(run > 10.0)) { print "FAIL: the body ran " run " m"; exit 1 }
+    if (!(yaw[2] < -30.0 && yaw[2] > -60.0)) { print "FAIL: the mouse did not turn the view (" yaw[2] ")"; exit 1 }
+    if (!behind(2)) { print "FAIL: the camera is not behind and above the body after the run"; exit 1 }
+    if (!(yaw[3] > yaw[2] + 10.0)) { print "FAIL: the right stick did not turn the view (" yaw[2] " to " yaw[3] ")"; exit 1 }
+    if (!behind(3)) { print "FAIL: the camera is not behind the body after the turn"; exit 1 }
+  }' || { grep '^Corvane' "$work/follow"; fail=1; }
+# A long scoped kill plays the bullet camera: the player turns towards
+# soldier 6001 (12.6 m away), looks through the scope, raises the view onto
+# his head and fires. The bullet leaves from the eyes, the soldier's rule
+# key starts the fly-by, the view rides with the bullet to him, his death
+# comes when the bullet reaches him, and the view is the player's again
+# after the shot, and he fires again.
+{
+  printf 'Corvane.TraceCombat 1\n'
+  wait_lines 399 "start-up waits"
+  printf 'Core.StartGame Sample\\Sample\n'
+  wait_lines 391 "the level loads, the view turns, the scope comes up"
+  printf 'Corvane.Test.LocalPlayer\n'
+  wait_lines 20 "the shot and the fly-by"
+  printf 'Corvane.Test.LocalPlayer\n'
+  wait_lines 40 "the fly-by nears the soldier"
+  printf 'Corvane.Test.LocalPlayer\n'
+  wait_lines 100 "the view comes back"
+  printf 'Corvane.Test.LocalPlayer\n'
+  printf 'Corvane.Test.SearchCorpse 6002 6001\n'
+  wait_lines 60 "the rifle fires again"
+} >"$work/bulletcam.txt"
+cat >"$work/bulletcam-keys.txt" <<'KEYS'
+700 mouse move -300 0
+702 mouse move -300 0
+720 mouse button right down
+760 mouse move 0 10
+800 mouse button left down
+802 mouse button left up
+900 mouse button right up
+960 mouse button left down
+962 mouse button left up
+KEYS
+"$exe" -novid -fixedstep -frames=1040 -exec="$work/bulletcam.txt" -input="$work/bulletcam-keys.txt" >"$work/bulletcam" 2>&1
+need "Corvane.TraceCombat: shot by 6002 weapon 06119dfb from -0.00 -1.70 0.00 towards" "$work/bulletcam" \
+  "the scoped shot did not leave from the eyes"
+order="$(grep -E '^Corvane.TraceCombat: (shot|bullet camera|hit 6001 part 10|death)' "$work/bulletcam" | awk '{ print $2 }' | tr '\n' ';')"
+[ "$order" = "shot;bullet;hit;death;shot;" ] || { echo "FAIL: no bullet camera before the kill: $order"; cat "$work/bulletcam"; fail=1; }
+# 3c5c4b3c: the rules "soldier kill" the soldiers' blueprints name.
+need "Corvane.TraceCombat: bullet camera for 6002, rule 3c5c4b3c, 2 path events" "$work/bulletcam" \
+  "the bullet camera did not start with the soldier's rules"
+need "Corvane.TraceCombat: death of 6001 by 6002 weapon 06119dfb, headshot" "$work/bulletcam" "the scoped shot did not kill"
+need "Corvane.Test.SearchCorpse: corpse 6001 searched by 6002 (marked)" "$work/bulletcam" "the soldier killed in the fly-by is not dead"
+# The views: through the scope at the eyes, twice out by the bullet between
+# the player and the soldier (further along the second time), then behind
+# and above the body again in the third-person view.
+grep -E '^Corvane.Test.LocalPlayer (view|aim):' "$work/bulletcam" | awk '
+  /view:/ { n++; x[n] = $5 + 0; y[n] = $6 + 0; z[n] = $7 + 0 }
+  /aim:/ { mode[n] = $5 + 0 }
+  END {
+    if (n != 4) { print "FAIL: " n " view lines"; exit 1 }
+    if (!(mode[1] == 3 && y[1] > -1.75 && y[1] < -1.65 && z[1] > -0.1 && z[1] < 0.1)) { print "FAIL: the scope is not at the eyes"; exit 1 }
+    if (!(z[2] > 1.0 && z[3] > z[2] + 3.0 && z[3] < 12.0 && x[3] < x[2])) { print "FAIL: the view does not ride with the bullet"; exit 1 }
+    if (!(mode[4] == 1 && z[4] < -0.5 && y[4] < -1.0)) { print "FAIL: the view did not come back behind the player"; exit 1 }
+  }' || { grep '^Corvane' "$work/bulletcam"; fail=1; }
+# The shot's hold on the shooter is let go: he fires again.
+need "Corvane.TraceCombat: shot by 6002 weapon 06119dfb .* 3 rounds left" "$work/bulletcam" \
+  "the player cannot fire after the bullet camera"
+# The third-person kill of the first run plays no bullet camera.
+if grep -q 'Corvane.TraceCombat: bullet camera' "$work/one"; then echo "FAIL: a kill outside the scope started the bullet camera"; fail=1; fi
 run "$work/two"
 # A fixed-step run draws the same random numbers: the same lines, the hit
 # and the death included.

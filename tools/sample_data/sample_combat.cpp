@@ -256,3 +256,67 @@ std::vector<BoneBoxDesc> SampleCombat_HitParts(SkinnedModelDesc* skeleton) {
   }
   return boxes;
 }
+
+// ---- the player's camera
+namespace {
+AttribWriterEntry CameraRow(uint32_t key, float v) { return F(key, v); }
+}  // namespace
+
+BlueprintWriterBlueprint SampleCombat_PlayerBlueprint() {
+  BlueprintWriterBlueprint b;
+  b.key = NameHash_Compute("Player");
+  b.name = "Player";
+  // The third-person camera keeps the pivots, mounted-weapon offsets and
+  // sprint amplitudes (stored in hundredths) the level has always played
+  // with; the aim, shoulder and low-aim offsets stay at the body's root.
+  // The eyes, which the scope looks through, are 1.7 m above the feet.
+  b.properties.push_back(Named(
+      "Camera", {CameraRow(0x72285623u, -1.6f), CameraRow(0x787142B1u, -2.0f), CameraRow(0x76AE6F72u, -1.0f),
+                 CameraRow(0x95C4BF73u, -2.0f), CameraRow(0x22894133u, -1.0f), CameraRow(0xDE97D7EFu, -0.5f),
+                 CameraRow(0x9F94E06Du, -2.0f), CameraRow(0xD71CDE53u, -2.0f), CameraRow(0x00973EADu, 0.0f),
+                 CameraRow(0x399A59B9u, 0.0f), CameraRow(0xCF9E20E7u, 0.0f), CameraRow(0xB4E3A269u, 0.0f),
+                 CameraRow(0x68730F5Bu, 0.0f), CameraRow(0x56F615DCu, 0.0f), CameraRow(0xCD3B2501u, 20.0f),
+                 CameraRow(0xCD3B2502u, 20.0f), CameraRow(0xCD3B2503u, 100.0f), CameraRow(0x709A0376u, 50.0f),
+                 CameraRow(0x3C0F833Du, -1.7f), CameraRow(0xB8C30A57u, -1.7f), CameraRow(0x1FD4AEF9u, -1.7f)}));
+  return b;
+}
+
+// ---- the bullet camera
+namespace {
+constexpr const char* kSoldierKillRules = "soldier kill";
+// The kill shot's fly-by: the camera rides 1.5 m behind the bullet, swung
+// round its line from 30 degrees to 10 (half of it clear of the level at
+// least), while the world runs at a twentieth of its speed; the bullet
+// meets the soldier after one second and the shot stays half a second on
+// him at a fifth of the speed.
+constexpr uint32_t kShotFlightOrbit = 0x455DCAA3u;
+constexpr uint32_t kOrbitAngleStart = 0x9EE8AACCu;
+constexpr uint32_t kOrbitAngleEnd = 0x5BE556FEu;
+constexpr uint32_t kOrbitMinClear = 0x3D28DFDFu;
+constexpr uint32_t kShotMinDistance = 0x6512250Du;
+}  // namespace
+
+void SampleCombat_AddBulletCamKey(BlueprintWriterProperty* soldier) {
+  soldier->set.entries.push_back(H(NameHash_Compute("BulletCamBlueprint"), kSoldierKillRules));
+}
+
+std::vector<BlueprintWriterBlueprint> SampleCombat_BulletCamRules() {
+  BlueprintWriterBlueprint rules, phases;
+  rules.key = NameHash_Compute("BulletCam");
+  rules.name = "BulletCam";
+  phases.key = NameHash_Compute("BulletCamPhase");
+  phases.name = "BulletCamPhase";
+  // A soldier killed through the scope from further than 10 m plays the one
+  // sequence: no shot of the shooter, the fly-by, no shot of the hit.
+  rules.properties.push_back(
+      Named(kSoldierKillRules, {H(NameHash_Compute("Sequence.01"), "soldier kill fly-by"), F(kShotMinDistance, 10.0f)}));
+  rules.properties.push_back(Named("soldier kill fly-by", {H(NameHash_Compute("travel.01"), "sample fly-by")}));
+  phases.properties.push_back(Named(
+      "sample fly-by",
+      {AttribWriterEntry::Make(NameHash_Compute("Type"), AttribWriterValue::Hash(kShotFlightOrbit)),
+       F(NameHash_Compute("Duration"), 1.5f), F(NameHash_Compute("Duration.ImpactTime"), 1.0f),
+       F(NameHash_Compute("TimeScale"), 0.05f), F(NameHash_Compute("TimeScale.PostHit"), 0.2f),
+       F(NameHash_Compute("Camera.Offset.Initial"), -1.5f), F(NameHash_Compute("Camera.Offset.Final"), -1.5f),
+       F(kOrbitAngleStart, 30.0f), F(kOrbitAngleEnd, 10.0f), F(kOrbitMinClear, 0.5f)}));
+  return {rules, phases};
+}

@@ -33,3 +33,10 @@ void SampleCombat_AddSidearm(BlueprintWriterProperty* loadout);
 std::vector<BoneBoxDesc> SampleCombat_HitParts(SkinnedModelDesc* skeleton);
 // The point "muzzle" the weapons fire from, on the model that carries it.
 std::vector<LocatorDesc> SampleCombat_MuzzlePoints();
+// The "Player" blueprint: its "Camera" settings.
+BlueprintWriterBlueprint SampleCombat_PlayerBlueprint();
+// The bullet camera's rules ("BulletCam") and phase shots
+// ("BulletCamPhase"), and the rule key a soldier's blueprint names
+// ("BulletCamBlueprint"), so that a long scoped kill plays a fly-by.
+std::vector<BlueprintWriterBlueprint> SampleCombat_BulletCamRules();
+void SampleCombat_AddBulletCamKey(BlueprintWriterProperty* soldier);

@@ -441,6 +441,7 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
     // the player's).
     // The soldiers' senses, AI settings and tree ("Soldier BT").
     if (!player) SampleSoldiers_AddSenses(p);
+    if (!player) SampleCombat_AddBulletCamKey(&p);
     // The soldiers' body set and their dialogue entry.
     if (!player) {
       p.set.entries.push_back(AttribWriterEntry::Make(0x76B57373u, AttribWriterValue::Hash(NameHash_Compute("BodySet_Sample"))));
@@ -575,6 +576,10 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
                              {actor, loadout, boxes, SamplePadControlMap(), SamplePadControlMappings(), spawns,
                               damageKinds, explosions, characters, dialogue, SampleMoveTables(), weapons,
                               SampleSoldiers_Settings(), SampleCombat_Weapons()});
+  // The player's camera and the bullet camera's rules.
+  std::vector<BlueprintWriterBlueprint> cameras = SampleCombat_BulletCamRules();
+  cameras.push_back(SampleCombat_PlayerBlueprint());
+  BlueprintWriter_WriteChunk(b, 3, true, cameras);
 }
 
 // One Character of the sample level: a soldier (class 32769) or the player
