@@ -67,6 +67,25 @@ void CombatTrace_WorldHit(uint32_t shooter, const Vec3& at) {
                        double(at.y), double(at.z));
 }
 
+void CombatTrace_ProjectileLaunched(uint32_t projectile, uint32_t thrower, const Vec3& at, const Vec3& v, float fuse) {
+  if (!g_traceCombat) return;
+  Console_PrintfNarrow("Corvane.TraceCombat: projectile %u thrown by %u from %.2f %.2f %.2f at %.2f %.2f %.2f, fuse %.2f",
+                       projectile, thrower, double(at.x), double(at.y), double(at.z), double(v.x), double(v.y),
+                       double(v.z), double(fuse));
+}
+
+void CombatTrace_ProjectileLanded(uint32_t projectile, const Vec3& at) {
+  if (!g_traceCombat) return;
+  Console_PrintfNarrow("Corvane.TraceCombat: projectile %u lands at %.2f %.2f %.2f", projectile, double(at.x),
+                       double(at.y), double(at.z));
+}
+
+void CombatTrace_ProjectileExploded(uint32_t projectile, uint32_t thrower, const Vec3& at) {
+  if (!g_traceCombat) return;
+  Console_PrintfNarrow("Corvane.TraceCombat: projectile %u of %u explodes at %.2f %.2f %.2f", projectile, thrower,
+                       double(at.x), double(at.y), double(at.z));
+}
+
 void CombatTrace_BulletCamShot(uint32_t shooter, uint32_t ruleKey, uint32_t segments) {
   if (!g_traceCombat) return;
   Console_PrintfNarrow("Corvane.TraceCombat: bullet camera for %u, rule %08x, %u path events", shooter, ruleKey,

@@ -30,5 +30,11 @@ void CombatTrace_Reload(uint32_t shooter, uint32_t weapon, int32_t rounds, int32
 void CombatTrace_DryFire(uint32_t shooter, uint32_t weapon);
 // A bullet that met the level's static geometry, where it met it.
 void CombatTrace_WorldHit(uint32_t shooter, const Vec3& at);
+// A thrown projectile: launched by its thrower from a point with a
+// velocity, meeting something first, and exploding where it is.
+void CombatTrace_ProjectileLaunched(uint32_t projectile, uint32_t thrower, const Vec3& at, const Vec3& velocity,
+                                    float fuse);
+void CombatTrace_ProjectileLanded(uint32_t projectile, const Vec3& at);
+void CombatTrace_ProjectileExploded(uint32_t projectile, uint32_t thrower, const Vec3& at);
 // A bullet-camera shot that started for a shooter's kill.
 void CombatTrace_BulletCamShot(uint32_t shooter, uint32_t ruleKey, uint32_t segments);

@@ -121,6 +121,10 @@ class GameWeaponService : public WeaponService {
   int32_t WeaponItem_MagazineCount(WeaponHolder* holder, uint32_t itemId) override;
   bool WeaponItem_NeedsNoReload(WeaponHolder* holder, uint32_t itemId) override;
   bool WeaponItem_CanUse(WeaponHolder* holder, uint32_t itemId) override;
+  // The player's item step: an item's count gone, and its use asked for
+  // (action 1, as a soldier's use asks).
+  bool WeaponItem_IsEmpty(WeaponHolder* holder, uint32_t itemId) override;
+  void WeaponItem_RequestAction(WeaponHolder* holder, uint32_t itemId) override;
   void WeaponItem_Change(WeaponHolder* holder, uint32_t itemId, int32_t mode, int32_t b) override;
   // ---- thrown projectiles (projectiles/projectile_service.cpp): the throw
   // request 32834 and the release 32835 the thrower's character received,

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/streams/attrib_set.h"
 #include "foundation/text/name_hash.h"
 
 namespace {
@@ -79,11 +80,28 @@ void SampleCombat_AddAmmunition(BlueprintWriterBlueprint* items) {
 }
 
 void SampleCombat_AddDamageTypes(BlueprintWriterBlueprint* types, uint32_t base) {
-  for (const char* name : {"rifle bullet", "pistol bullet"}) {
-    BlueprintWriterProperty p = Named(name, {B(kIsBullet, true), B(kIsExplosive, false)});
+  for (const char* name : {"rifle bullet", "pistol bullet", "grenade blast"}) {
+    const bool blast = std::string(name) == "grenade blast";
+    BlueprintWriterProperty p = Named(name, {B(kIsBullet, !blast), B(kIsExplosive, blast)});
     p.set.parentKey = base;
     types->properties.push_back(p);
   }
+}
+
+void SampleCombat_AddGrenade(BlueprintWriterBlueprint* items) {
+  // A hand grenade (a thrown item, weapon type 7): thrown at 14 m/s from
+  // the muzzle point, 2.5 s of fuse from the cook, a blast of 150 within
+  // 2 m falling off to nothing at 6 m. Soldiers flee it (the live bool).
+  items->properties.push_back(Named(
+      "sample grenade",
+      {I(kWeaponType, 7), F(NameHash_Compute("Timer"), 2.5f), F(0x3E470834u, 150.0f), F(0xEAE512D6u, 2.0f),
+       F(0x5C3EDFA5u, 6.0f), H(0xDE875A88u, "grenade blast"), F(0xDA28923Eu, 14.0f), F(0x6324AADAu, 10.0f),
+       H(0x29494A90u, "muzzle"), F(NameHash_Compute("Mass"), 0.5f), F(0xD97F79B9u, 0.2f), B(0x45819193u, true)}));
+}
+
+void SampleCombat_AddGrenades(BlueprintWriterProperty* loadout) {
+  loadout->set.entries.push_back(I(Attrib_NumberedKey(NameHash_Compute("item"), 1), int32_t(NameHash_Compute("sample grenade"))));
+  loadout->set.entries.push_back(I(Attrib_NumberedKey(NameHash_Compute("itemcount"), 1), 2));
 }
 
 void SampleCombat_AddSidearm(BlueprintWriterProperty* loadout) {
@@ -115,6 +133,7 @@ const std::vector<SampleBinding>& Bindings() {
       {"key reload", 1, 'R', 0}, {"key interact", 1, 'E', 0}, {"key context", 1, 0x20, 0},
       {"key crouch", 1, 'C', 0}, {"key prone", 1, 'Z', 0}, {"key cover", 1, 'Q', 0}, {"key fast", 1, 0x10, 0},
       {"key rifle", 1, '1', 0}, {"key pistol", 1, '2', 0}, {"key grenade", 1, 'G', 0}, {"key pause", 1, 0x1B, 0},
+      {"key throw", 1, 'T', 0}, {"key throw press", 1, 'T', 0},
       {"mouse fire press", 1, 256, 0}, {"pad fire press", 1, 14, 0},
       {"photo move ud", 4, 'E', 'Q'}, {"photo action 21", 1, 'X', 0}, {"photo save", 1, 'F', 0},
       {"photo hide", 1, 'H', 0}, {"photo reset", 1, 'R', 0}, {"photo capture", 1, 0x20, 0}};
@@ -134,6 +153,7 @@ constexpr uint32_t kActionAdsOnly = 0xCFED4DDBu;
 // A press of the fire button (slot 34): what fires a firearm that is not
 // fully automatic; "fire" (slot 33) is the trigger held.
 constexpr uint32_t kActionFirePress = 0xA8C170BBu;
+constexpr uint32_t kActionUseItemBegin = 0x746DE050u;
 }  // namespace
 
 void SampleCombat_AddPadBindings(AttribWriterSet* pad) {
@@ -167,8 +187,13 @@ BlueprintWriterProperty SampleCombat_KeyMouseMap() {
       {"reload", "key reload"},   {"interact", "key interact"},   {"pickup", "key interact"},
       {"context_move", "key context"}, {"crouch", "key crouch"}, {"prone", "key prone"},
       {"cover", "key cover"},     {"fast", "key fast"},           {"weapon_rifle", "key rifle"},
-      {"weapon_pistol", "key pistol"}, {"select_grenade", "key grenade"}, {"pause", "key pause"}};
+      {"weapon_pistol", "key pistol"}, {"select_grenade", "key grenade"}, {"pause", "key pause"},
+      {"use_item", "key throw"}};
   for (const auto& [action, binding] : buttons) e.push_back(Bind(action, binding));
+  // The held item's use begins on the press (slot 36) and goes on while
+  // the key is held ("use_item"): a grenade is raised, cooked and thrown
+  // when the key is let go.
+  e.push_back(BindKey(kActionUseItemBegin, "key throw press"));
   return p;
 }
 

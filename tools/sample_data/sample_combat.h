@@ -25,6 +25,10 @@ BlueprintWriterProperty SampleCombat_KeyMouseMap();
 BlueprintWriterProperty SampleCombat_PhotoModeKeyMouseMap();
 // The bindings both name, added to "controlmapping".
 void SampleCombat_AddMappings(BlueprintWriterBlueprint* mappings);
+// The hand grenade "sample grenade", its projectile definition in its item
+// definition (0x2D6282F8), and two of them in a loadout's items.
+void SampleCombat_AddGrenade(BlueprintWriterBlueprint* items);
+void SampleCombat_AddGrenades(BlueprintWriterProperty* loadout);
 // The loadout's pistol slot and its rounds.
 void SampleCombat_AddSidearm(BlueprintWriterProperty* loadout);
 // The characters' hit parts: adds the bones they hang on to the four-bone

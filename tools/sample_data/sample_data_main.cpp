@@ -500,6 +500,7 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
     p.set.entries.push_back(AttribWriterEntry::Make(0x73A104C6u, AttribWriterValue::Hash(NameHash_Compute("kar98"))));
     p.set.entries.push_back(AttribWriterEntry::Make(0x7398D996u, AttribWriterValue::Int(30)));
     SampleCombat_AddSidearm(&p);
+    SampleCombat_AddGrenades(&p);
   }
   BlueprintWriterBlueprint boxes;
   boxes.key = 0x5BCDCA76u;  // the box-shape blueprint
@@ -572,6 +573,7 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
   for (int i = 0; i < 6; ++i)
     mine.set.entries.push_back(AttribWriterEntry::Make(boxKeys[i], AttribWriterValue::Float(i % 2 ? 1.0f : -1.0f)));
   SampleCombat_AddAmmunition(&weapons);
+  SampleCombat_AddGrenade(&weapons);
   BlueprintWriter_WriteChunk(b, 3, true,
                              {actor, loadout, boxes, SamplePadControlMap(), SamplePadControlMappings(), spawns,
                               damageKinds, explosions, characters, dialogue, SampleMoveTables(), weapons,

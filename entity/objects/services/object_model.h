@@ -117,6 +117,10 @@ class AttachNode {
   }
   uint32_t GetTypeId() const { return kind; }
   virtual bool GetBoundingSphere(Vec3* /*centre*/, float* /*radius*/) { return false; }
+  // An area event (an explosion) that the entity carrying the node hands
+  // on to it: the event's position, its key and the event itself. True
+  // when the node took it; the base takes nothing.
+  virtual bool HandleEvent(const Vec3& /*position*/, uint32_t /*eventKey*/, const void* /*event*/) { return false; }
   virtual void ReleaseContent() {}
 
   uint32_t kind;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "animation/model/model_instance.h"
 #include "animation/services/damage_record.h"
 #include "animation/services/game_entity_service.h"
 #include "animation/services/player_service.h"
@@ -15,6 +16,7 @@
 #include "foundation/time/clock.h"
 #include "foundation/time/random.h"
 #include "game/entities/base/game_entity.h"
+#include "game/entities/base/game_entity_body.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/profile/stats_block.h"
 #include "game/flow/services/mp_service.h"
@@ -28,6 +30,11 @@ namespace {
 constexpr uint32_t kDamageKindCategory = 0x9643CB29u;
 constexpr uint32_t kAttrWoundable = 0xC6546D48u;
 constexpr uint32_t kAttrRedirectToNodes = 0xBFF10309u;
+// The attachment nodes an event of such a kind goes to: ten ids from this
+// one, of the container kind.
+constexpr uint32_t kEventNodeFirstId = 0xC01A3A6Au;
+constexpr uint32_t kEventNodeCount = 10;
+constexpr uint32_t kEventNodeKind = 0x61391646u;
 constexpr uint32_t kDownMessage = 32825;
 constexpr uint32_t kKillNotice = 32893;
 constexpr uint32_t kKillNoticeBytes = 36;
@@ -134,13 +141,44 @@ void GameEntity_ApplySetHealth(GameEntity* e, const GameEntitySetHealth& q) {
   e->ApplyDamageRecord(r, false, 1);
 }
 
+AttachNode* GameEntity_NearestEventNode(GameEntity* e, const Vec3& position) {
+  GameEntityBody* body = GameEntityBodyRegistry_Find(e->guid);
+  ObjectModel* model = body ? body->GetModelInstance() : nullptr;
+  if (!model) return nullptr;
+  AttachNode* nearest = nullptr;
+  float best = 1e30f;
+  for (uint32_t i = 0; i < kEventNodeCount; ++i) {
+    AttachNode* node = AttachNodeList_FindById(model->nodes, int32_t(kEventNodeFirstId + i));
+    if (!node || node->GetTypeId() != kEventNodeKind) continue;
+    // Where the node stands: its bounds' centre, else its last transform.
+    Vec3 at = node->storedPosition;
+    float radius = 0.0f;
+    node->GetBoundingSphere(&at, &radius);
+    const Vec3 d = Vec3_Sub(at, position);
+    const float distanceSq = Vec3_Dot(d, d);
+    if (distanceSq < best) {
+      best = distanceSq;
+      nearest = node;
+    }
+  }
+  return nearest;
+}
+
+bool GameEntity_RedirectEventToNodes(GameEntity* e, const Vec3& position, uint32_t eventKey, const void* event) {
+  AttachNode* node = GameEntity_NearestEventNode(e, position);
+  return node && node->HandleEvent(position, eventKey, event);
+}
+
 bool GameEntity_HandleEvent(GameEntity* e, const Vec3& position, uint32_t eventKey, const void* event,
                             AreaEventFalloff falloff) {
   if (eventKey) {
     // Events of this kind go to the body's attachment nodes; the game
     // entity itself takes nothing from them.
     const AttribSet* kind = Blueprint_FindProperty(kDamageKindCategory, eventKey);
-    if (kind && AttribSet_GetBool(kind, kAttrRedirectToNodes, false)) return false;
+    if (kind && AttribSet_GetBool(kind, kAttrRedirectToNodes, false)) {
+      GameEntity_RedirectEventToNodes(e, position, eventKey, event);
+      return false;
+    }
   }
   Vec3 centre;
   float radius = 0.0f;

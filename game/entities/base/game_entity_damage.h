@@ -21,6 +21,7 @@
 #include "entity/core/entity_globals.h"
 #include "foundation/math/vec.h"
 
+class AttachNode;
 class GameEntity;
 
 // What the damage step asks of the Character that is its victim (a
@@ -71,6 +72,13 @@ void GameEntity_ApplySetHealth(GameEntity* entity, const GameEntitySetHealth& re
 using AreaEventFalloff = void (*)(const void* event, float distance, float* damage, float* impulse);
 bool GameEntity_HandleEvent(GameEntity* entity, const Vec3& position, uint32_t eventKey, const void* event,
                             AreaEventFalloff falloff);
+// Events of a kind flagged to go to attachment nodes: of the ten nodes with
+// ids 0xC01A3A6A.. on the entity's body's model that are of the container
+// kind, the one nearest the event's position (first on ties); null without
+// a body, a model or such a node. The redirect hands the event to that
+// node's event operation and answers the node's answer.
+AttachNode* GameEntity_NearestEventNode(GameEntity* entity, const Vec3& position);
+bool GameEntity_RedirectEventToNodes(GameEntity* entity, const Vec3& position, uint32_t eventKey, const void* event);
 // The damage step; true when a hit was processed (the entity runs and
 // takes the record).
 bool GameEntity_ApplyDamage(GameEntity* entity, const DamageRecord& record, bool forced, uint32_t extra);

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "animation/model/model_instance.h"
 #include "animation/services/damage_record.h"
 #include "animation/services/game_flow_view.h"
 #include "animation/services/weapon_service.h"
@@ -32,6 +33,17 @@ class RecordingWeapons : public WeaponService {
     return n;
   }
   std::vector<SentRecord> sent;
+};
+
+// The models of some Characters, by GUID.
+class ModelAnswers : public GameEntityService {
+ public:
+  ModelInstance* ObjectTable_FindModelById(uint32_t guid) override {
+    for (auto& [owner, model] : models)
+      if (owner == guid) return model;
+    return nullptr;
+  }
+  std::vector<std::pair<uint32_t, ModelInstance*>> models;
 };
 
 class PausedFlow : public GameFlowView {
@@ -138,6 +150,33 @@ TEST_F(MultiDamageVolumeTest, TheRecordNamesTheVolumeAndTheCharacter) {
   EXPECT_TRUE(EntityCore_IsRunning(lethal));
   lethal->HandleMessage(Msg(4, 7701, nullptr, 0));
   EXPECT_FALSE(EntityCore_IsRunning(lethal));
+}
+
+// A Character's model answers its bounds where it stands in the world: the
+// volume tests them as they are. Moved by the Character's place again, the
+// bounds of a Character 3.5 m or more from the origin lay twice as far out,
+// past the volume's side, and a Character inside was not hit.
+TEST_F(MultiDamageVolumeTest, AModelsWorldBoundsAreTestedWhereTheyAre) {
+  struct Case {
+    Vec3 at;         // the Character's place (its model's sphere is 0.5 about it)
+    uint32_t hits;   // against the volume [-5, 5]
+  } cases[] = {{{4.0f, 0, 0}, 1}, {{-3.5f, 0, 0}, 1}, {{0, 0, 4.5f}, 1}, {{1.0f, 1.0f, 0}, 1}, {{0, 6.0f, 0}, 0}};
+  ModelAnswers answers;
+  for (const Case& k : cases) {
+    const EntityGuid guid = 100 + uint32_t(&k - cases);
+    Living(guid, k.at);
+    ModelInstance* model = ModelInstance_Construct(0);
+    model->bounds.centre = k.at;
+    model->bounds.radius = 0.5f;
+    answers.models.push_back({guid, model});
+  }
+  CorvaneMultiDamageVolume* v = Volume(0, 1.0f, 0);
+  GameEntityService_Install(&answers);
+  MultiDamageVolume_Step(v, 0.1f);
+  GameEntityService_Install(GameEntities_Service());
+  for (const Case& k : cases)
+    EXPECT_EQ(weapons_.HitsOn(100 + uint32_t(&k - cases)), k.hits) << k.at.x << " " << k.at.y << " " << k.at.z;
+  for (auto& [owner, model] : answers.models) delete model;
 }
 
 TEST_F(MultiDamageVolumeTest, InsideAndOutsideModesPickTheirCharacters) {

@@ -100,15 +100,12 @@ bool MultiDamageVolume_IsInside(const CorvaneMultiDamageVolume* v, Character* c)
     return false;
   // The model of the Character, else of its body (both live under its GUID).
   if (ModelInstance* model = GameEntityService_Get()->ObjectTable_FindModelById(c->guid)) {
-    Aabb local;
-    ModelInstance_GetBounds(model, &local);
-    if (Aabb_IsValid(local)) {
-      Aabb box;
-      Aabb_Transform(&box, local, c->GetOrientation(), false);
-      const Vec3 p = c->GetWorldPosition();
-      box = Aabb{box.minX + p.x, box.maxX + p.x, box.minY + p.y, box.maxY + p.y, box.minZ + p.z, box.maxZ + p.z};
-      return Volume_IntersectsBox(v->volume, box);
-    }
+    // The model answers its bounds where its pose stands in the world (the
+    // box of its bounding sphere): tested as they are, not moved by the
+    // Character's place a second time.
+    Aabb world;
+    ModelInstance_GetBounds(model, &world);
+    if (Aabb_IsValid(world)) return Volume_IntersectsBox(v->volume, world);
   }
   return Volume_ContainsPoint(v->volume, c->GetWorldPosition());
 }

@@ -57,6 +57,15 @@ bool GameWeaponService::WeaponItem_CanUse(WeaponHolder* holder, uint32_t itemId)
   return i && !i->IsEmpty() && i->CanAct(1, 0);
 }
 
+bool GameWeaponService::WeaponItem_IsEmpty(WeaponHolder* holder, uint32_t itemId) {
+  WeaponItem* i = TaskItem(holder, itemId);
+  return !i || i->IsEmpty();
+}
+
+void GameWeaponService::WeaponItem_RequestAction(WeaponHolder* holder, uint32_t itemId) {
+  if (WeaponItem* i = TaskItem(holder, itemId)) ::WeaponItem_RequestAction(i, 1, 0);
+}
+
 void GameWeaponService::WeaponItem_Change(WeaponHolder* holder, uint32_t itemId, int32_t mode, int32_t b) {
   if (WeaponItem* i = TaskItem(holder, itemId)) i->RequestUse(uint32_t(mode), uint32_t(b));
 }

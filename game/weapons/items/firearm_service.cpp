@@ -56,8 +56,9 @@ uint32_t GameWeaponService::WeaponItem_Class(WeaponHolder* holder, uint32_t item
   // The item class the player's view, movement and prone tests read is the
   // weapon's type (1 scoped rifle, 2 pistol, 5 special held item, 11
   // binoculars), not the firing class the type maps to (0 for the rifle):
-  // answered with that, no rifle was scope-capable.
-  WeaponBase* w = WeaponBase_Cast(FirearmItem(holder, itemId));
+  // answered with that, no rifle was scope-capable. The items of the `item`
+  // slot answer theirs too (7 for a grenade), which the grenade choice seeks.
+  WeaponItem* w = FirearmItem(holder, itemId);
   return w ? uint32_t(w->weaponType) : WeaponService::WeaponItem_Class(holder, itemId);
 }
 

@@ -1,6 +1,7 @@
 // The null default of the body hooks the weapon classes call.
 #include "game/weapons/items/weapon_actor_ops.h"
 
+#include "animation/model/attach_node.h"
 #include "animation/model/model_instance.h"
 #include "animation/services/game_entity_service.h"
 #include "game/characters/actor/actor.h"
@@ -21,7 +22,9 @@ void WeaponActorOps::DropWeapon(Character* character, uint32_t weaponId, bool ke
 
 bool WeaponActorOps::BoneTransform(Actor* actor, uint32_t bone, Vec3* position, Matrix3* rotation) {
   if (!actor || bone == 0) return false;
-  ModelInstance* model = GameEntityService_Get()->ObjectTable_FindModelById(actor->guid);
+  // The body's own model, else the one the object table answers for it.
+  ModelInstance* model = AttachNode_AsModelInstance(actor->GetModelInstance());
+  if (!model) model = GameEntityService_Get()->ObjectTable_FindModelById(actor->guid);
   return model && ModelInstance_FindBoneByHash(model, bone, position, rotation, true, -1);
 }
 

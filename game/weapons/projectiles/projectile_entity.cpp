@@ -3,6 +3,8 @@
 // contacts, fuse and rest, the explosion and the save block.
 #include "game/weapons/projectiles/projectile_entity.h"
 
+#include "game/weapons/combat_trace.h"
+
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -17,6 +19,7 @@
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/record_reader.h"
 #include "foundation/time/clock.h"
+#include "game/characters/actor/actor.h"
 #include "game/characters/character/character.h"
 #include "game/characters/character/character_registry.h"
 #include "game/flow/levels/delayed_messages.h"
@@ -67,16 +70,31 @@ void ProjSetCollisionGroup(PhysicsHandle* h, uint16_t word) {
 // The physics body id of an owner (a game entity's body), -1 without one.
 int32_t ProjOwnerBodyId(EntityGuid owner) {
   if (owner == kEntityGuidNone) return -1;
+  // A Character throws with its body: the body's physics is the thrower's.
+  if (Character* c = CharacterRegistry_Find(owner))
+    if (Actor* body = Character_FindBody(c))
+      if (body->physicsHandle) return body->physicsHandle->bodyId;
   GameEntity* e = GameEntityRegistry_Find(owner);
   return e && e->handle ? e->handle->bodyId : -1;
 }
 
 // The thrown item in the owner character's `item` slot, when it is one.
-ThrownItem* ProjOwnersThrownItem(EntityGuid owner) {
-  Character* c = owner != kEntityGuidNone ? CharacterRegistry_Find(owner) : nullptr;
-  WeaponHolder* h = c ? c->GetWeaponHolder() : nullptr;
+ThrownItem* ProjCurrentThrownItem(WeaponHolder* h) {
   WeaponSlot* s = h ? WeaponHolder_FindSlot(h, kWeaponGroupItem) : nullptr;
   return s ? ThrownItem_Cast(WeaponHolder_FindItem(h, s->currentItem)) : nullptr;
+}
+
+ThrownItem* ProjOwnersThrownItem(EntityGuid owner) {
+  Character* c = owner != kEntityGuidNone ? CharacterRegistry_Find(owner) : nullptr;
+  return c ? ProjCurrentThrownItem(c->GetWeaponHolder()) : nullptr;
+}
+
+// The same item in the holder of the owner character's body: the twin that
+// raises, cooks and throws (its update on the body waits for this GUID).
+ThrownItem* ProjOwnersBodyThrownItem(EntityGuid owner) {
+  Character* c = owner != kEntityGuidNone ? CharacterRegistry_Find(owner) : nullptr;
+  Actor* body = c ? Character_FindBody(c) : nullptr;
+  return body ? ProjCurrentThrownItem(body->weaponHolder) : nullptr;
 }
 
 bool ProjLive(const EntityCore* e) { return e && !EntityCore_IsPending(e); }
@@ -108,6 +126,7 @@ GenericProjectile::GenericProjectile(EntityGuid id, EntityGuid owner) : Projecti
   if (Character* c = owner != kEntityGuidNone ? CharacterRegistry_Find(owner) : nullptr)
     ownerSide = int32_t(Character_GetTeam(c));  // the value the AI's target filters compare
   if (ThrownItem* item = ProjOwnersThrownItem(owner)) item->projectileGuid = guid;
+  if (ThrownItem* twin = ProjOwnersBodyThrownItem(owner)) twin->projectileGuid = guid;
   if (!EntitySet_FindEntityByGuid(ProjGenericProjectiles(), guid))
     inGenericRegistry = EntitySet_InsertEntity(ProjGenericProjectiles(), this);
 }
@@ -179,6 +198,7 @@ void ProjectileEntity::Launch(const Vec3& at, const Matrix3& rotation, const Vec
   spareId = owner;
   damageScale = scale;
   ProjectileLogic_Launch(&logic, fuse);
+  CombatTrace_ProjectileLaunched(guid, owner, at, v, fuse);
   OnFuseSet(fuse);
   SendCreate();
 }
@@ -249,6 +269,8 @@ void GenericProjectile::ApplyBlueprint(const AttribSet* set) {
   if (def) {
     netFlags |= kPhysNetRender2;
     models[0] = ProjectileDef_GetSkin(def);
+    // The body takes the skin's collision shape (a default box without one).
+    PhysicalObject_RebuildShape(this);
     if (PhysicsBody* b = ProjBodyOf(handle)) {
       PhysicsHandle_SetShapeKind(handle, ProjectileDef_GetShapeKind(def));
       b->flags = (b->flags & ~kProjBodyClear) | kBodyGravity;
@@ -319,6 +341,7 @@ void GenericProjectile::Update() {
 }
 
 void GenericProjectile_OnContactPoint(GenericProjectile* p, const Vec3& vector) {
+  if (ProjectileLogic_TakesContacts(&p->logic)) CombatTrace_ProjectileLanded(p->guid, p->GetWorldPosition());
   const ProjectileAction a = ProjectileLogic_OnContactPoint(&p->logic, p->def, vector);
   if (a == kProjectileExplode) {
     p->Explode();
@@ -390,6 +413,7 @@ void GenericProjectile::Explode() {
   }
   if (!logic.stuck) {
     const Vec3 at = GetWorldPosition();
+    CombatTrace_ProjectileExploded(guid, ownerId, at);
     AreaDamageRequest r;
     r.base.damageType = GetExplosionDamageType();
     r.base.sourceDef = blueprintEntry;

@@ -100,3 +100,27 @@ TEST_F(AiItemAnswersTest, TheChangeOfAnItemIsItsUseRequest) {
 }
 
 }  // namespace
+
+// What the player's item step asks: the class its grenade choice seeks (an
+// item's weapon type, a firearm's too), whether an item has run out, and
+// the use that raises a ready grenade.
+TEST_F(AiItemAnswersTest, ThePlayersItemStepSeesTheGrenadeAndRaisesIt) {
+  Firearm* rifle = Weapon_Create(kRifleA, weapons);
+  ThrownItem* grenade = ThrownItem_Cast(WeaponItem_Create(kGrenadeId, items));
+  ASSERT_TRUE(rifle && grenade);
+  EXPECT_EQ(service.WeaponItem_Class(holder, grenade->id), 5u) << "a thrown item answers its weapon type";
+  EXPECT_EQ(service.WeaponItem_Class(holder, rifle->id), 1u);
+  EXPECT_EQ(service.WeaponItem_Class(holder, 0x7777u), 0xFFFFFFFFu) << "no such item: no class";
+  grenade->SetCount(0);
+  EXPECT_TRUE(service.WeaponItem_IsEmpty(holder, grenade->id));
+  grenade->SetCount(2);
+  EXPECT_FALSE(service.WeaponItem_IsEmpty(holder, grenade->id));
+  EXPECT_TRUE(service.WeaponItem_IsEmpty(holder, 0x7777u)) << "nothing held is empty";
+  WeaponSlot_Select(items, grenade->id, true);
+  grenade->Step();
+  ASSERT_EQ(WeaponItem_S(grenade), 3u);
+  service.WeaponItem_RequestAction(holder, grenade->id);
+  grenade->Step();
+  EXPECT_GE(WeaponItem_S(grenade), 5u) << "the use raises the grenade";
+  service.WeaponItem_RequestAction(holder, 0x7777u);  // nothing to raise
+}

@@ -210,6 +210,18 @@ TEST_F(ProjectileEntityTest, ALaunchedThrowFliesAlongItsOrientationWithTheDefini
   EXPECT_NEAR(Velocity(p).z, 20.0f, 1e-3f);
 }
 
+// The body takes a collision shape with its definition (the skin's, else
+// the default box): a body without one is left out of the physics step,
+// and a thrown grenade hung where it was let go.
+TEST_F(ProjectileEntityTest, TheBodyHasAShapeToFlyWith) {
+  for (bool launched : {false, true}) {
+    GenericProjectile* p = Spawn(kGrenade, launched);
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(p->handle, nullptr);
+    EXPECT_NE(p->handle->body->shape, nullptr) << launched;
+  }
+}
+
 TEST_F(ProjectileEntityTest, FuseHealthAndFirstContactDecideWhenItExplodes) {
   // A fuse of 0 asked for explodes on the first update.
   GenericProjectile* a = Spawn(kGrenade, true, true);

@@ -2,12 +2,14 @@
 #include <cstring>
 #include <vector>
 
+#include "animation/model/model_instance.h"
 #include "animation/services/damage_record.h"
 #include "animation/services/game_entity_service.h"
 #include "animation/services/player_service.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/streams/variant.h"
 #include "network/base/net_message.h"
+#include "game/entities/base/game_entity_body.h"
 #include "game/entities/base/game_entity_damage.h"
 #include "game/entities/base/game_entity_queries.h"
 #include "game/entities/base/tests/game_entity_test_support.h"
@@ -530,6 +532,82 @@ TEST_F(GameEntityDamageTest, AreaEventsHitTheBoundingSphere) {
   bare->handle = nullptr;
   EXPECT_FALSE(GameEntity_HandleEvent(bare, Vec3{0, 0, 0}, 0, nullptr, falloff));
   EXPECT_EQ(bare->health, 100.0f);
+}
+
+// An attachment node that records the events handed to it.
+class EventNode : public AttachNode {
+ public:
+  EventNode(uint32_t kind, int32_t id, Vec3 at) : AttachNode(kind) {
+    attachId = id;
+    storedPosition = at;
+  }
+  bool HandleEvent(const Vec3& position, uint32_t eventKey, const void* event) override {
+    heard.push_back({position, eventKey, event});
+    return true;
+  }
+  struct Heard {
+    Vec3 position;
+    uint32_t key;
+    const void* event;
+  };
+  std::vector<Heard> heard;
+};
+
+// Events of a kind flagged for the attachment nodes go to the container
+// node of the body's model nearest the event (of the ten ids, first on
+// ties), through its own event operation; the entity takes nothing, with or
+// without a node.
+TEST_F(GameEntityDamageTest, FlaggedAreaEventsGoToTheNearestContainerNode) {
+  BlueprintWriterBlueprint kinds;
+  kinds.key = 0x9643CB29u;
+  kinds.name = "DamageType";
+  BlueprintWriterProperty& k = kinds.properties.emplace_back();
+  k.key = k.set.key = 0x5150u;
+  k.set.entries.push_back(AttribWriterEntry::Make(0xBFF10309u, AttribWriterValue::Bool(true)));
+  ChunkBuilder b;
+  BlueprintWriter_WriteChunk(b, 3, true, {kinds});
+  ASSERT_TRUE(LoadBuilt(b, [](const ChunkHeader& h, ChunkReader* rd) { return Blueprint_HandleChunk(h, rd); }));
+  VictimEntity* e = Victim(9620, false);
+  BoxVolume box;
+  BoxVolume_ConstructFromMinMax(&box, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f);
+  PhysicsHandle_SetShape(e->handle, &box);
+  auto falloff = [](const void*, float, float* damage, float* impulse) {
+    *damage = 30.0f;
+    *impulse = 0.0f;
+  };
+  const int32_t first = int32_t(0xC01A3A6Au);
+  // No body: nothing at all.
+  EXPECT_FALSE(GameEntity_HandleEvent(e, Vec3{0, 0, 0}, 0x5150u, nullptr, falloff));
+  EXPECT_FLOAT_EQ(e->health, 100.0f);
+  GameEntityBody* body = Keep(new GameEntityBody(2, 9620));
+  ModelInstance* model = ModelInstance_Construct(0);
+  body->renderModel.modelInstance = model;
+  // Two container nodes as near as each other (ids 2 and 5), a nearer one
+  // of another kind, a nearer container node outside the ten ids, and a far
+  // one (id 9).
+  EventNode tieFirst(0x61391646u, first + 2, Vec3{3, 0, 0}), tieSecond(0x61391646u, first + 5, Vec3{-3, 0, 0});
+  EventNode otherKind(0xEE278C4Bu, first + 1, Vec3{0.5f, 0, 0}), outside(0x61391646u, first + 10, Vec3{0, 0, 0});
+  EventNode far(0x61391646u, first + 9, Vec3{50, 0, 0});
+  EventNode* chain[] = {&far, &outside, &otherKind, &tieSecond, &tieFirst};
+  for (uint32_t i = 0; i + 1 < 5; ++i) chain[i]->nextSibling = chain[i + 1];
+  model->nodes = chain[0];
+  const int event = 7;
+  EXPECT_FALSE(GameEntity_HandleEvent(e, Vec3{0, 0, 0}, 0x5150u, &event, falloff));
+  ASSERT_EQ(tieFirst.heard.size(), 1u);
+  EXPECT_EQ(tieFirst.heard[0].key, 0x5150u);
+  EXPECT_EQ(tieFirst.heard[0].event, &event);
+  EXPECT_TRUE(tieSecond.heard.empty() && otherKind.heard.empty() && outside.heard.empty() && far.heard.empty());
+  // Elsewhere the nearest container node of the ten changes with the place.
+  EXPECT_EQ(GameEntity_NearestEventNode(e, Vec3{40, 0, 0}), &far);
+  EXPECT_EQ(GameEntity_NearestEventNode(e, Vec3{-2, 0, 0}), &tieSecond);
+  EXPECT_FLOAT_EQ(e->health, 100.0f) << "the entity takes nothing of a redirected event";
+  // An event of another kind hits the entity as before.
+  EXPECT_TRUE(GameEntity_HandleEvent(e, Vec3{0, 0, 0}, 0, nullptr, falloff));
+  EXPECT_FLOAT_EQ(e->health, 70.0f);
+  model->nodes = nullptr;
+  body->renderModel.modelInstance = nullptr;
+  delete model;
+  PhysicsHandle_SetShape(e->handle, nullptr);
 }
 
 TEST_F(GameEntityDamageTest, GamePropertiesOfTheLocalPlayer) {

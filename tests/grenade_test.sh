@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# End-to-end run of a grenade: the program ($1) on the sample game root made
+# by the sample-data generator ($2) starts the sample level; the player
+# takes the loadout's grenade (G), turns the view towards soldier 6001,
+# raises and cooks it while the throw key (T) is held and throws it when the
+# key is let go; the combat trace prints its flight from the hand, its
+# landing near the soldier and its blast, which kills him. The same run
+# twice prints the same lines.
+set -u
+exe="$1"
+gen="$2"
+source "$(dirname "$0")/sample_run_support.sh" grenade
+{
+  printf 'Corvane.TraceCombat 1\n'
+  wait_lines 399 "start-up waits"
+  printf 'Core.StartGame Sample\\Sample\n'
+  wait_lines 61 "the level loads"
+  wait_lines 150 "the block of the spawn runs out"
+  printf 'Corvane.Test.LocalPlayer\n'
+} >"$work/throw.txt"
+cat >"$work/keys.txt" <<'KEYS'
+# take the grenade, turn towards soldier 6001 and throw
+620 key down 0x47
+622 key up 0x47
+640 mouse move -300 0
+642 mouse move -300 0
+660 key down 0x54
+700 key up 0x54
+KEYS
+run() {
+  "$exe" -novid -fixedstep -frames=900 -exec="$work/throw.txt" -input="$work/keys.txt" >"$1" 2>&1
+  [ $? -eq 0 ] || { echo "FAIL: run exit code"; cat "$1"; fail=1; }
+}
+run "$work/one"
+# One grenade leaves the player's hand (the muzzle point before the body)
+# forwards and up, with the fuse the cook left.
+[ "$(grep -c '^Corvane.TraceCombat: projectile [0-9]* thrown by 6002' "$work/one")" -eq 1 ] ||
+  { echo "FAIL: not one grenade thrown"; cat "$work/one"; fail=1; }
+need "^Corvane.TraceCombat: projectile [0-9]* thrown by 6002 from 0.20 -1.50 0.70 at -[0-9.]* -[0-9.]* [0-9.]*, fuse [0-9.]*" \
+  "$work/one" "the grenade did not leave the hand forwards and up"
+grenade="$(sed -n 's/^Corvane.TraceCombat: projectile \([0-9]*\) thrown by 6002.*/\1/p' "$work/one" | head -1)"
+# It lands a few metres before soldier 6001 (at -4 0 12), explodes there at
+# the end of its fuse, and the blast kills him.
+grep "^Corvane.TraceCombat: projectile $grenade lands at" "$work/one" | awk '
+  { x = $6 + 0; z = $8 + 0; if (!((x + 4) * (x + 4) + (z - 12) * (z - 12) < 16)) { print "FAIL: the grenade landed at " x " " z; exit 1 } n++ }
+  END { if (n != 1) { print "FAIL: the grenade did not land"; exit 1 } }' || fail=1
+need "^Corvane.TraceCombat: projectile $grenade of 6002 explodes at" "$work/one" "the grenade did not explode"
+need "^Corvane.TraceCombat: hit 6001 part -1 damage [0-9.]* health 0.0" "$work/one" "the blast did not hit soldier 6001"
+need "^Corvane.TraceCombat: death of 6001 by $grenade" "$work/one" "the blast did not kill soldier 6001"
+# The order: thrown, landed, exploded, then the hit.
+order="$(grep -n "projectile $grenade \(thrown\|lands\|of 6002 explodes\)\|hit 6001 part -1 damage [0-9.]* health 0.0" "$work/one" |
+  sed 's/:.*projectile [0-9]* \([a-z]*\).*/ \1/; s/:.*hit 6001.*/ hit/' | awk '{ print $2 }' | tr '\n' ' ')"
+[ "$order" = "thrown lands of hit " ] || { echo "FAIL: the grenade's events out of order: $order"; fail=1; }
+run "$work/two"
+lines() { grep '^Corvane\.' "$1"; }
+diff <(lines "$work/one") <(lines "$work/two") >/dev/null ||
+  { echo "FAIL: the same run printed other lines"; diff <(lines "$work/one") <(lines "$work/two"); fail=1; }
+exit $fail
