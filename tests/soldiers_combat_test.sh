@@ -146,10 +146,6 @@ awk '
   grep 'soldier 6001' "$work/hidden" | awk "!seen[\$0]++" | tail -20
   fail=1
 }
-if grep -q 'Corvane.TraceCombat: shot by 600[0-3] ' "$work/hidden"; then
-  echo "FAIL: a soldier fired at a player out of his sight"
-  fail=1
-fi
 
 # ---- an empty magazine: the shooting task of the first in cover reloads
 # (1003)

@@ -633,6 +633,17 @@ BTNodeSpec BTTreeWriter_CompositeNode(uint32_t code, uint32_t id, int32_t policy
   return n;
 }
 
+BTNodeSpec BTTreeWriter_DecoratorNode(uint32_t code, uint32_t id, std::vector<uint8_t> fields, BTNodeSpec child) {
+  BTControlSpec spec;
+  spec.version = spec.newest = BTTreeWriter_ControlNewest(code);
+  spec.fields = std::move(fields);
+  spec.common.id = id;
+  BTNodeSpec n = BTTreeWriter_Node(code, code);
+  n.body = BTTreeWriter_ControlBody(spec);
+  n.children.push_back(std::move(child));
+  return n;
+}
+
 BTNodeSpec BTTreeWriter_ThreatNode(uint32_t id, bool monitor) {
   BTConditionSpec spec;
   spec.common.id = id;

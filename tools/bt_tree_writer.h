@@ -238,6 +238,9 @@ BTNodeSpec BTTreeWriter_LeafNode(uint32_t typeCode, uint32_t id, std::vector<uin
 // A composite (701 to 706) of its newest version with the policy and the
 // children given (704 always stores policy 4).
 BTNodeSpec BTTreeWriter_CompositeNode(uint32_t typeCode, uint32_t id, int32_t policy, std::vector<BTNodeSpec> children);
+// A decorator (801 to 816) of its newest version with its own fields and
+// its one child.
+BTNodeSpec BTTreeWriter_DecoratorNode(uint32_t typeCode, uint32_t id, std::vector<uint8_t> fields, BTNodeSpec child);
 // A condition of type 901 (type version 0); `monitor` keeps it running
 // while it holds.
 BTNodeSpec BTTreeWriter_ThreatNode(uint32_t id, bool monitor = false);

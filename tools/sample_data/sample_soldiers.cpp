@@ -101,6 +101,9 @@ constexpr uint32_t kKnownPosKey = 0x4E9D5816u;     // where the current record w
 // A soldier engages what he perceived within this time; past it he goes to
 // look where it was.
 constexpr float kEngageWindow = 8.0f;
+// Within this of the cover a soldier has reached it (beside a squad mate
+// who got there first).
+constexpr float kCoverReach = 1.5f;
 
 // The owner (his Character) followed through its brain's keys.
 BTParamSpec Owner(std::vector<uint32_t> path) {
@@ -130,13 +133,13 @@ BTNodeSpec Shoot(uint32_t id) {
 }
 
 // Walk to a place (the move node plans the route over the waypoints) and
-// stop within 1.5 m of it.
-BTNodeSpec MoveTo(uint32_t id, const BTParamSpec& place) {
+// stop within `within` metres of it.
+BTNodeSpec MoveTo(uint32_t id, const BTParamSpec& place, float within) {
   ChunkBuilder fields;
   BTTreeWriter_Param(fields, place);
   BTTreeWriter_Param(fields, BTTreeWriter_FloatParam(0.0f));
   BTTreeWriter_Param(fields, BTTreeWriter_FloatParam(0.0f));
-  BTTreeWriter_Param(fields, BTTreeWriter_FloatParam(1.5f));
+  BTTreeWriter_Param(fields, BTTreeWriter_FloatParam(within));
   return BTTreeWriter_LeafNode(107, id, fields.Take());
 }
 
@@ -168,21 +171,27 @@ BTNodeSpec PerceivedWithin(uint32_t id, float window) {
 }
 
 // Engaging: while he holds a threat that he did not only hear, that is not
-// a body and that he perceived lately, he takes the alert state 3, walks to
-// the cover, turns to the target and shoots at it. Every guard is watched:
-// the first that fails ends the branch (policy 0).
+// a body and that he perceived lately, he takes the alert state 3, runs
+// (the pace decorator's full speed) to the cover, turns to the target and
+// shoots at it. Every guard is watched: the first that fails ends the
+// branch (policy 0).
 BTNodeSpec EngageBranch(uint32_t id) {
+  ChunkBuilder pace;
+  BTTreeWriter_Param(pace, BTTreeWriter_FloatParam(1.0f));
   return BTTreeWriter_CompositeNode(
       703, id, 0,
       {BTTreeWriter_ThreatNode(id + 1, true),
        BTTreeWriter_CompareNode(id + 2, Owner({kTargetSenseKey}), 10, Enum(1, kTargetSenseEnum), true),
        BTTreeWriter_CompareNode(id + 3, Owner({kSightKindKey}), 10, Enum(3, kSightKindEnum), true),
        PerceivedWithin(id + 4, kEngageWindow),
-       BTTreeWriter_CompositeNode(701, id + 5, 1,
-                                  {SetAlert(id + 6, 3), MoveTo(id + 7, BTTreeWriter_PointParam(kCover[0], kCover[1], kCover[2])),
-                                   FaceTarget(id + 8), Shoot(id + 9)})});
+       BTTreeWriter_DecoratorNode(
+           812, id + 5, pace.Take(),
+           BTTreeWriter_CompositeNode(701, id + 6, 1,
+                                      {SetAlert(id + 7, 3),
+                                       MoveTo(id + 8, BTTreeWriter_PointParam(kCover[0], kCover[1], kCover[2]), kCoverReach),
+                                       FaceTarget(id + 9), Shoot(id + 10)}))});
 }
-constexpr uint32_t kEngageNodes = 10;
+constexpr uint32_t kEngageNodes = 11;
 
 // Investigating and searching: a threat only heard, or one not perceived
 // for a while, sends him (alert state 2) to where it was last perceived;
@@ -192,7 +201,7 @@ BTNodeSpec InvestigateBranch(uint32_t id) {
       703, id, 0,
       {BTTreeWriter_ThreatNode(id + 1, true),
        BTTreeWriter_CompositeNode(701, id + 2, 1,
-                                  {SetAlert(id + 3, 2), MoveTo(id + 4, Owner({kKnownPosKey})),
+                                  {SetAlert(id + 3, 2), MoveTo(id + 4, Owner({kKnownPosKey}), 1.5f),
                                    BTTreeWriter_LeafNode(103, id + 5)})});
 }
 constexpr uint32_t kInvestigateNodes = 6;

@@ -161,6 +161,22 @@ TEST_F(AIActorBrainLifeTest, TheFacingTurnsAskedAboutIsTheBodysForwardFlattened)
   EXPECT_GT(f.z, 0.99f) << "the body still faces +z, whatever the goal";
 }
 
+// A turn (requester 4) wins the facing over a walk (5) within one update
+// only: in the next the walk steers again.
+TEST_F(AIActorBrainLifeTest, TheFacingOwnerLastsOneUpdate) {
+  Character* c = Soldier(500);
+  CharacterAgent agent(c);
+  BodyBrain b(&agent, &agent);
+  b.flags |= kBTInstanceEnabled;
+  b.SetActorFacing(Vec3{1, 0, 0}, BTCommandPriority{0, 4});
+  b.SetActorFacing(Vec3{0, 0, 1}, BTCommandPriority{0, 5});
+  EXPECT_EQ(b.facingGoal.x, 1.0f) << "refused within the update";
+  b.Update(0.1f);
+  b.SetActorFacing(Vec3{0, 0, 1}, BTCommandPriority{0, 5});
+  EXPECT_EQ(b.facingGoal.z, 1.0f);
+  EXPECT_EQ(b.facingOwner, 5u);
+}
+
 TEST_F(AIActorBrainLifeTest, ProfileAndDifficulty) {
   constexpr uint32_t kProfile = 0x7000u, kCharacterSet = 0x7001u, kHard = 0x7002u, kBlueprint = 0x7003u;
   BlueprintWriterBlueprint ai;
