@@ -610,47 +610,68 @@ std::vector<uint8_t> BTTreeWriter_LeafState(uint32_t version, uint32_t defId, ui
 }
 
 
+BTNodeSpec BTTreeWriter_LeafNode(uint32_t code, uint32_t id, std::vector<uint8_t> fields, uint32_t version) {
+  BTLeafSpec spec;
+  spec.version = spec.newest = version == 0xFFFFFFFFu ? BTTreeWriter_LeafNewest(code) : version;
+  spec.common.id = id;
+  spec.fields = std::move(fields);
+  BTNodeSpec n = BTTreeWriter_Node(code, code);
+  n.body = BTTreeWriter_LeafBody(spec);
+  return n;
+}
+
+BTNodeSpec BTTreeWriter_CompositeNode(uint32_t code, uint32_t id, int32_t policy, std::vector<BTNodeSpec> children) {
+  BTControlSpec spec;
+  spec.version = spec.newest = BTTreeWriter_ControlNewest(code);
+  spec.composite = true;
+  spec.policy = code == 704 ? 4 : policy;
+  spec.fields = BTTreeWriter_ControlFields(code);
+  spec.common.id = id;
+  BTNodeSpec n = BTTreeWriter_Node(code, code);
+  n.body = BTTreeWriter_ControlBody(spec);
+  n.children = std::move(children);
+  return n;
+}
+
+BTNodeSpec BTTreeWriter_DecoratorNode(uint32_t code, uint32_t id, std::vector<uint8_t> fields, BTNodeSpec child) {
+  BTControlSpec spec;
+  spec.version = spec.newest = BTTreeWriter_ControlNewest(code);
+  spec.fields = std::move(fields);
+  spec.common.id = id;
+  BTNodeSpec n = BTTreeWriter_Node(code, code);
+  n.body = BTTreeWriter_ControlBody(spec);
+  n.children.push_back(std::move(child));
+  return n;
+}
+
+BTNodeSpec BTTreeWriter_ThreatNode(uint32_t id, bool monitor) {
+  BTConditionSpec spec;
+  spec.common.id = id;
+  spec.monitor = monitor ? 1 : 0;
+  BTNodeSpec n = BTTreeWriter_Node(901, 901);
+  n.body = BTTreeWriter_ConditionBody(spec);
+  return n;
+}
+
+BTNodeSpec BTTreeWriter_CompareNode(uint32_t id, const BTParamSpec& a, uint32_t op, const BTParamSpec& b,
+                                    bool monitor) {
+  BTCompareSpec spec;
+  spec.condition.typeVersion = spec.condition.newestTypeVersion = 4;
+  spec.condition.common.id = id;
+  spec.condition.monitor = monitor ? 1 : 0;
+  spec.valueA = a;
+  spec.op = op;
+  spec.valueB = b;
+  BTNodeSpec n = BTTreeWriter_Node(907, 907);
+  n.body = BTTreeWriter_CompareBody(spec);
+  return n;
+}
+
 BTNodeSpec BTTreeWriter_SampleTree() {
-  // Every body carries its node's id: restored runtime nodes find their
-  // definitions again by tree id and node id.
-  auto threat = [](uint32_t id) {
-    BTConditionSpec spec;
-    spec.common.id = id;
-    BTNodeSpec n = BTTreeWriter_Node(901, 901);
-    n.body = BTTreeWriter_ConditionBody(spec);
-    return n;
-  };
-  auto compare = [](uint32_t id) {
-    BTCompareSpec less;
-    less.condition.typeVersion = 4;
-    less.condition.newestTypeVersion = 4;
-    less.condition.common.id = id;
-    less.valueA = BTParamSpec{7, 3, 2, {3}, {}, {}};
-    less.op = 5;
-    less.valueB = BTParamSpec{7, 3, 2, {5}, {}, {}};
-    BTNodeSpec n = BTTreeWriter_Node(907, 907);
-    n.body = BTTreeWriter_CompareBody(less);
-    return n;
-  };
-  auto idle = [](uint32_t id) {
-    BTLeafSpec spec;
-    spec.version = spec.newest = BTTreeWriter_LeafNewest(103);
-    spec.common.id = id;
-    BTNodeSpec n = BTTreeWriter_Node(103, 103);
-    n.body = BTTreeWriter_LeafBody(spec);
-    return n;
-  };
-  auto control = [](uint32_t code, uint32_t id, std::vector<BTNodeSpec> children) {
-    BTControlSpec spec;
-    spec.version = spec.newest = BTTreeWriter_ControlNewest(code);
-    spec.composite = true;
-    spec.policy = code == 704 ? 4 : 1;
-    spec.fields = BTTreeWriter_ControlFields(code);
-    spec.common.id = id;
-    BTNodeSpec n = BTTreeWriter_Node(code, code);
-    n.body = BTTreeWriter_ControlBody(spec);
-    n.children = std::move(children);
-    return n;
-  };
-  return control(704, 1, {control(701, 2, {threat(3), idle(4)}), control(701, 5, {compare(6), idle(7)})});
+  const BTParamSpec three{7, 3, 2, {3}, {}, {}}, five{7, 3, 2, {5}, {}, {}};
+  return BTTreeWriter_CompositeNode(
+      704, 1, 4,
+      {BTTreeWriter_CompositeNode(701, 2, 1, {BTTreeWriter_ThreatNode(3), BTTreeWriter_LeafNode(103, 4)}),
+       BTTreeWriter_CompositeNode(701, 5, 1,
+                                  {BTTreeWriter_CompareNode(6, three, 5, five), BTTreeWriter_LeafNode(103, 7)})});
 }

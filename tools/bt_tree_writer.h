@@ -229,6 +229,25 @@ void BTTreeWriter_EmptyTree(ChunkBuilder& b);
 // values and a bound word of 1 (no bound record follows).
 std::vector<uint8_t> BTTreeWriter_ControlState(uint32_t type);
 
+// Whole nodes for hand-written trees; each body carries its node's id
+// (restored runtime nodes find their definitions by tree and node id).
+// A category-100 leaf (or a game leaf of the given version) with its own
+// fields.
+BTNodeSpec BTTreeWriter_LeafNode(uint32_t typeCode, uint32_t id, std::vector<uint8_t> fields = {},
+                                 uint32_t version = 0xFFFFFFFFu);
+// A composite (701 to 706) of its newest version with the policy and the
+// children given (704 always stores policy 4).
+BTNodeSpec BTTreeWriter_CompositeNode(uint32_t typeCode, uint32_t id, int32_t policy, std::vector<BTNodeSpec> children);
+// A decorator (801 to 816) of its newest version with its own fields and
+// its one child.
+BTNodeSpec BTTreeWriter_DecoratorNode(uint32_t typeCode, uint32_t id, std::vector<uint8_t> fields, BTNodeSpec child);
+// A condition of type 901 (type version 0); `monitor` keeps it running
+// while it holds.
+BTNodeSpec BTTreeWriter_ThreatNode(uint32_t id, bool monitor = false);
+// A compare condition (907, type version 4): A op B.
+BTNodeSpec BTTreeWriter_CompareNode(uint32_t id, const BTParamSpec& a, uint32_t op, const BTParamSpec& b,
+                                    bool monitor = false);
+
 // The sample level's tree: a priority selector (704, policy 4) over two
 // sequences (701), each a condition and an idle leaf (103): first a
 // has-threat condition (901), then a compare condition (907, 3 < 5). The

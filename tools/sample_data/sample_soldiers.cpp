@@ -89,94 +89,143 @@ BlueprintWriterBlueprint SampleSoldiers_Settings() {
   return b;
 }
 
+namespace {
+// The brain's keys the tree reads and writes through its owner.
+constexpr uint32_t kAlertKey = 0x2423AA43u;       // the alert state (written: the brain's SetAlertState)
+constexpr uint32_t kAlertEnum = 0xD36B84F3u;
+constexpr uint32_t kTargetSenseKey = 0x1E4CF8D8u;  // the current record's sense (0 sight, 1 hearing, 2 touch)
+constexpr uint32_t kTargetSenseEnum = 0x3A133CB4u;
+constexpr uint32_t kSightKindKey = 0x99ADE261u;    // a sighted record's kind (3: a body)
+constexpr uint32_t kSightKindEnum = 0xB2256636u;
+constexpr uint32_t kKnownPosKey = 0x4E9D5816u;     // where the current record was last perceived
+// A soldier engages what he perceived within this time; past it he goes to
+// look where it was.
+constexpr float kEngageWindow = 8.0f;
+// Within this of the cover a soldier has reached it (beside a squad mate
+// who got there first).
+constexpr float kCoverReach = 1.5f;
+
+// The owner (his Character) followed through its brain's keys.
+BTParamSpec Owner(std::vector<uint32_t> path) {
+  BTParamSpec p = BTTreeWriter_EntityParam(999, 32769);
+  p.kind = 2;
+  p.links.assign(path.size(), 0);
+  p.path = std::move(path);
+  return p;
+}
+
+BTParamSpec Enum(int32_t value, uint32_t tag) { return BTParamSpec{7, 3, 17, {uint32_t(value), tag}, {}, {}}; }
+
+// Writes the soldier's alert state (0 to 3) through his brain.
+BTNodeSpec SetAlert(uint32_t id, int32_t state) {
+  ChunkBuilder fields;
+  BTTreeWriter_Param(fields, Owner({kAlertKey}));
+  BTTreeWriter_Param(fields, Enum(state, kAlertEnum));
+  return BTTreeWriter_LeafNode(110, id, fields.Take());
+}
+
+// Shoot at the brain's current target; reload when the clip runs dry.
+BTNodeSpec Shoot(uint32_t id) {
+  ChunkBuilder fields;
+  BTTreeWriter_Param(fields, Owner({kCurrentTargetKey}));
+  fields.U8(0).U8(1).U8(0);
+  return BTTreeWriter_LeafNode(1002, id, fields.Take(), 4);
+}
+
+// Walk to a place (the move node plans the route over the waypoints) and
+// stop within `within` metres of it.
+BTNodeSpec MoveTo(uint32_t id, const BTParamSpec& place, float within) {
+  ChunkBuilder fields;
+  BTTreeWriter_Param(fields, place);
+  BTTreeWriter_Param(fields, BTTreeWriter_FloatParam(0.0f));
+  BTTreeWriter_Param(fields, BTTreeWriter_FloatParam(0.0f));
+  BTTreeWriter_Param(fields, BTTreeWriter_FloatParam(within));
+  return BTTreeWriter_LeafNode(107, id, fields.Take());
+}
+
+// Turn to face the current target (its place, through the brain's key)
+// until within about 10 degrees of it.
+BTNodeSpec FaceTarget(uint32_t id) {
+  ChunkBuilder fields;
+  BTTreeWriter_Param(fields, Owner({kCurrentTargetKey, kPositionKey}));
+  fields.U32(0);
+  BTTreeWriter_Param(fields, BTTreeWriter_FloatParam(10.0f));  // degrees
+  fields.U8(1);
+  return BTTreeWriter_LeafNode(104, id, fields.Take());
+}
+
+// Holds while the soldier perceived his current target within `window`
+// seconds.
+BTNodeSpec PerceivedWithin(uint32_t id, float window) {
+  BTConditionSpec spec;
+  spec.common.id = id;
+  spec.monitor = 1;
+  ChunkBuilder fields;
+  BTTreeWriter_Param(fields, Owner({}));
+  BTTreeWriter_Param(fields, BTTreeWriter_EntityParam(999, 32769));
+  BTTreeWriter_Param(fields, BTTreeWriter_FloatParam(window));
+  BTTreeWriter_Param(fields, Enum(0, 0xE30ED2C5u));
+  BTNodeSpec n = BTTreeWriter_Node(4003, 4003);
+  n.body = BTTreeWriter_WorldConditionBody(spec, fields.Take());
+  return n;
+}
+
+// Engaging: while he holds a threat that he did not only hear, that is not
+// a body and that he perceived lately, he takes the alert state 3, runs
+// (the pace decorator's full speed) to the cover, turns to the target and
+// shoots at it. Every guard is watched: the first that fails ends the
+// branch (policy 0).
+BTNodeSpec EngageBranch(uint32_t id) {
+  ChunkBuilder pace;
+  BTTreeWriter_Param(pace, BTTreeWriter_FloatParam(1.0f));
+  return BTTreeWriter_CompositeNode(
+      703, id, 0,
+      {BTTreeWriter_ThreatNode(id + 1, true),
+       BTTreeWriter_CompareNode(id + 2, Owner({kTargetSenseKey}), 10, Enum(1, kTargetSenseEnum), true),
+       BTTreeWriter_CompareNode(id + 3, Owner({kSightKindKey}), 10, Enum(3, kSightKindEnum), true),
+       PerceivedWithin(id + 4, kEngageWindow),
+       BTTreeWriter_DecoratorNode(
+           812, id + 5, pace.Take(),
+           BTTreeWriter_CompositeNode(701, id + 6, 1,
+                                      {SetAlert(id + 7, 3),
+                                       MoveTo(id + 8, BTTreeWriter_PointParam(kCover[0], kCover[1], kCover[2]), kCoverReach),
+                                       FaceTarget(id + 9), Shoot(id + 10)}))});
+}
+constexpr uint32_t kEngageNodes = 11;
+
+// Investigating and searching: a threat only heard, or one not perceived
+// for a while, sends him (alert state 2) to where it was last perceived;
+// there he waits and looks until he perceives it anew or forgets it.
+BTNodeSpec InvestigateBranch(uint32_t id) {
+  return BTTreeWriter_CompositeNode(
+      703, id, 0,
+      {BTTreeWriter_ThreatNode(id + 1, true),
+       BTTreeWriter_CompositeNode(701, id + 2, 1,
+                                  {SetAlert(id + 3, 2), MoveTo(id + 4, Owner({kKnownPosKey}), 1.5f),
+                                   BTTreeWriter_LeafNode(103, id + 5)})});
+}
+constexpr uint32_t kInvestigateNodes = 6;
+
+// Calm: without a threat he stands down (alert state 0) and idles.
+BTNodeSpec CalmBranch(uint32_t id) {
+  return BTTreeWriter_CompositeNode(701, id, 1, {SetAlert(id + 1, 0), BTTreeWriter_LeafNode(103, id + 2)});
+}
+constexpr uint32_t kCalmNodes = 3;
+}  // namespace
+
 BTTreeSpec SampleSoldiers_Tree() {
-  auto threat = [](uint32_t id) {
-    BTConditionSpec spec;
-    spec.common.id = id;
-    BTNodeSpec n = BTTreeWriter_Node(901, 901);
-    n.body = BTTreeWriter_ConditionBody(spec);
-    return n;
-  };
-  // Shoot at the brain's current target; reload when the clip runs dry.
-  auto shoot = [](uint32_t id) {
-    ChunkBuilder fields;
-    // The owner (a Character reference) followed through its brain's key.
-    BTParamSpec target = BTTreeWriter_EntityParam(999, 32769);
-    target.kind = 2;
-    target.path = {kCurrentTargetKey};
-    target.links = {0};
-    BTTreeWriter_Param(fields, target);
-    fields.U8(0).U8(1).U8(0);
-    BTLeafSpec spec;
-    spec.version = spec.newest = 4;
-    spec.common.id = id;
-    spec.fields = fields.Take();
-    BTNodeSpec n = BTTreeWriter_Node(1002, 1002);
-    n.body = BTTreeWriter_LeafBody(spec);
-    return n;
-  };
-  // Walk to the cover node over the waypoints (the move node plans the
-  // route) and stop within 1.5 m of it, beside a squad mate who got there
-  // first.
-  auto toCover = [](uint32_t id) {
-    ChunkBuilder fields;
-    BTTreeWriter_Param(fields, BTTreeWriter_PointParam(kCover[0], kCover[1], kCover[2]));
-    BTTreeWriter_Param(fields, BTTreeWriter_FloatParam(0.0f));
-    BTTreeWriter_Param(fields, BTTreeWriter_FloatParam(0.0f));
-    BTTreeWriter_Param(fields, BTTreeWriter_FloatParam(1.5f));
-    BTLeafSpec spec;
-    spec.version = spec.newest = BTTreeWriter_LeafNewest(107);
-    spec.common.id = id;
-    spec.fields = fields.Take();
-    BTNodeSpec n = BTTreeWriter_Node(107, 107);
-    n.body = BTTreeWriter_LeafBody(spec);
-    return n;
-  };
-  // Turn to face the current target (its place, through the brain's key)
-  // until within about 10 degrees of it.
-  auto faceTarget = [](uint32_t id) {
-    ChunkBuilder fields;
-    BTParamSpec target = BTTreeWriter_EntityParam(999, 32769);
-    target.kind = 2;
-    target.path = {kCurrentTargetKey, kPositionKey};
-    target.links = {0, 0};
-    BTTreeWriter_Param(fields, target);
-    fields.U32(0);
-    BTTreeWriter_Param(fields, BTTreeWriter_FloatParam(0.17f));
-    fields.U8(1);
-    BTLeafSpec spec;
-    spec.version = spec.newest = BTTreeWriter_LeafNewest(104);
-    spec.common.id = id;
-    spec.fields = fields.Take();
-    BTNodeSpec n = BTTreeWriter_Node(104, 104);
-    n.body = BTTreeWriter_LeafBody(spec);
-    return n;
-  };
-  auto idle = [](uint32_t id) {
-    BTLeafSpec spec;
-    spec.version = spec.newest = BTTreeWriter_LeafNewest(103);
-    spec.common.id = id;
-    BTNodeSpec n = BTTreeWriter_Node(103, 103);
-    n.body = BTTreeWriter_LeafBody(spec);
-    return n;
-  };
-  auto control = [](uint32_t code, uint32_t id, std::vector<BTNodeSpec> children) {
-    BTControlSpec spec;
-    spec.version = spec.newest = BTTreeWriter_ControlNewest(code);
-    spec.composite = true;
-    spec.policy = code == 704 ? 4 : 1;
-    spec.fields = BTTreeWriter_ControlFields(code);
-    spec.common.id = id;
-    BTNodeSpec n = BTTreeWriter_Node(code, code);
-    n.body = BTTreeWriter_ControlBody(spec);
-    n.children = std::move(children);
-    return n;
-  };
   BTTreeSpec tree;
   tree.version = 3;
   tree.treeId = NameHash_Compute("Soldier BT");
-  tree.nodeCount = 7;
-  tree.root = control(704, 1, {control(701, 2, {threat(3), toCover(4), faceTarget(5), shoot(6)}), idle(7)});
+  uint32_t id = 2;
+  BTNodeSpec engage = EngageBranch(id);
+  id += kEngageNodes;
+  BTNodeSpec investigate = InvestigateBranch(id);
+  id += kInvestigateNodes;
+  BTNodeSpec calm = CalmBranch(id);
+  id += kCalmNodes;
+  tree.nodeCount = id - 1;
+  tree.root = BTTreeWriter_CompositeNode(704, 1, 4, {std::move(engage), std::move(investigate), std::move(calm)});
   return tree;
 }
 

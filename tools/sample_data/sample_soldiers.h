@@ -9,9 +9,11 @@
 void SampleSoldiers_AddSenses(BlueprintWriterProperty& soldier);
 // The class-3112 blueprint the sense blocks name.
 BlueprintWriterBlueprint SampleSoldiers_Settings();
-// "Soldier BT": with a threat the soldier walks to cover, turns to his
-// current target and shoots at it from there (reloading when his clip runs
-// dry); else he idles.
+// "Soldier BT", a priority selector over three branches: engaging (a
+// threat seen or told of lately: alert state 3, to cover, turn to the
+// target, shoot, reloading when the clip runs dry), investigating (a threat
+// only heard or not perceived for a while: alert state 2, to the place it
+// was last perceived, wait there) and calm (alert state 0, idle).
 BTTreeSpec SampleSoldiers_Tree();
 // The tactical nodes round the yard (8200-8203); 8200 is the cover.
 void SampleSoldiers_TacticalNodes(ChunkBuilder& b);

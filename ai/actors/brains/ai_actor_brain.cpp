@@ -52,6 +52,14 @@ bool AIActorBrain::Accept(uint32_t* channelOwner, const BTCommandPriority& reque
   return true;
 }
 
+void AIActorBrain::GetFacingTarget(Vec3* out) {
+  *out = facingGoal;
+  if (!actor) return;
+  const Vec3 forward = Matrix3_Column(actor->GetOrientation(), 2);
+  const float length = std::sqrt(forward.x * forward.x + forward.z * forward.z);
+  if (length > 1e-4f) *out = Vec3{forward.x / length, 0.0f, forward.z / length};
+}
+
 void AIActorBrain::SetActorFacing(const Vec3& direction, const BTCommandPriority& request) {
   if (LengthSquared(direction) == 0.0f || !Accept(&facingOwner, request)) return;
   facingGoal = Normalised(direction);

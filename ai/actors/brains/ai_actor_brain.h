@@ -76,7 +76,10 @@ class AIActorBrain : public BTInstance {
   void SetActorFacing(const Vec3& direction, const BTCommandPriority& request) override;
   // RequestFacePoint: the goal turns towards the point; no owner changes.
   void FacePoint(const Vec3& point, const BTCommandPriority& request) override;
-  void GetFacingTarget(Vec3* out) override { *out = facingGoal; }
+  // The way the soldier faces now: his body's forward flattened into the
+  // horizontal plane; the facing goal without a body (or with a vertical
+  // forward). Turning nodes finish against it once the body has turned.
+  void GetFacingTarget(Vec3* out) override;
   // The unnormalised direction becomes the goal; forced, the facing too.
   void SetFacingGoal(const Vec3& direction, const BTCommandPriority& request);
   // Forced: the look direction flattened into the horizontal plane becomes

@@ -152,6 +152,10 @@ void AIActorBrain::Update(float dt) {
   // The targeting's per-think hook: the sight keeps its seen records on
   // their characters between the sense timer's updates.
   if (targeting) targeting->Refresh(dt);
+  // Like the instance's own channels, the facing and look owners order only
+  // the requests of one update: a turn that held the facing does not keep
+  // the next walk from steering.
+  if ((flags & kBTInstanceEnabled) && !(flags & kBTInstancePaused)) facingOwner = lookOwner = 0;
   BTInstance::Update(dt);
   UpdateFacing(dt);
   if ((flags & kBTInstanceEnabled) && !(flags & kBTInstancePaused)) {

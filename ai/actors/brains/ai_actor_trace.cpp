@@ -33,15 +33,20 @@ const char* NodeState(const BTNode* n) {
 }
 
 // The deepest active node of the running tree (bounded as every walk over
-// a tree is); null without a tree.
+// a tree is); null without a tree. Of running siblings the first that is
+// not a watching condition is followed (a guard runs beside the behaviour
+// it guards).
 const BTNode* RunningNode(const AIActorBrain* brain) {
-  const BTNode* n = brain->treeStack;
+  BTNode* n = brain->treeStack;
   for (uint32_t depth = 0; n && depth < 64; ++depth) {
-    const BTNode* next = nullptr;
-    for (const BTNode* c = n->firstChild; c; c = c->nextSibling)
+    BTNode* next = nullptr;
+    for (BTNode* c = n->firstChild; c; c = c->nextSibling)
       if ((c->flags & kBTNodeActive) && !(c->flags & (kBTNodeDone | kBTNodeFailed))) {
-        next = c;
-        break;
+        if (!next) next = c;
+        if (!c->IsA(900)) {
+          next = c;
+          break;
+        }
       }
     if (!next) break;
     n = next;

@@ -12,6 +12,7 @@
 #include "foundation/streams/attrib_set.h"
 #include "game/flow/levels/delayed_messages.h"
 #include "game/flow/levels/game_type.h"
+#include "game/flow/services/ai_service.h"
 #include "game/weapons/damage/damage_records.h"
 #include "game/weapons/firing/bullet_damage.h"
 #include "game/weapons/firing/bullet_trail.h"
@@ -21,6 +22,7 @@
 #include "game/weapons/items/weapon_holder.h"
 #include "network/base/net_message.h"
 #include "resources/blueprint.h"
+#include "resources/services/audio_service.h"
 
 namespace {
 
@@ -101,6 +103,11 @@ void Firearm_FireBullet(Firearm* firearm, const Vec3& direction) {
   // axis for players outside adversarial network games).
   Vec3 muzzle;
   Firearm_GetMuzzlePoint(firearm, &muzzle, false);
+  // The firing sound is how soldiers hear a shot: a sound system reports it
+  // through the AI's sound-heard hook. Without one the shot is posted at
+  // the muzzle as the gunfire that hook would have told.
+  if (!shooter.silenced && !AudioService_Get()->Present())
+    if (AiService* ai = AiService_Get()) ai->AIStimulus_Post(shooter.ownerId, muzzle, kFirearmGunfireStimulus, 10.0f);
   BulletShot shot;
   Bullet_Simulate(shooter, muzzle, direction, &shot);
   // The path starts where the presentation shows the muzzle (the flight

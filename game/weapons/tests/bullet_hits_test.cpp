@@ -18,7 +18,10 @@
 #include "game/weapons/firing/bullet_damage.h"
 #include "game/weapons/firing/bullet_flight.h"
 #include "game/weapons/firing/fire_bullet.h"
+#include "game/weapons/firing/firearm_fire.h"
 #include "game/weapons/firing/firearm_properties.h"
+#include "game/flow/services/ai_service.h"
+#include "resources/services/audio_service.h"
 #include "physics/geometry/ray_query.h"
 
 namespace bullet_hits_test {
@@ -866,6 +869,57 @@ TEST_F(FireBulletTest, TheObserverSeesEachDirectionAndTheBulletHitsForItsOwner) 
   ASSERT_EQ(g_sent.size(), 1u);
   EXPECT_EQ(g_sent[0].kind, uint32_t(kDamageFamilyImpact));
   EXPECT_EQ(g_sent[0].delay, 0.0f);
+}
+
+struct HeardShots : AiService {
+  struct Post {
+    uint32_t source;
+    Vec3 at;
+    uint32_t kind;
+  };
+  std::vector<Post> posts;
+  void AIStimulus_Post(uint32_t source, const Vec3& at, uint32_t kind, float) override {
+    posts.push_back({source, at, kind});
+  }
+};
+struct SoundSystem : AudioService {
+  bool Present() override { return true; }
+};
+
+// The firing sound reaches the AI as gunfire at the muzzle from the
+// holder's owner; a silenced firearm stays unheard, and a sound system in
+// place reports its own sounds instead.
+TEST_F(FireBulletTest, AShotIsHeardAsGunfireAtTheMuzzleUnlessSilencedOrASoundSystemTellsIt) {
+  Firearm* f = Weapon_Create(kRifleA, slot);
+  ASSERT_NE(f, nullptr);
+  g_world = {};
+  BulletFlight_SetRayCast(&SlabCast);
+  HeardShots ai;
+  SoundSystem sounds;
+  AiService* aiBefore = AiService_Get();
+  AudioService* audioBefore = AudioService_Get();
+  AiService_Install(&ai);
+  Vec3 muzzle;
+  Firearm_GetMuzzlePoint(f, &muzzle, false);
+  const struct {
+    bool silenced, soundSystem, heard;
+  } cases[] = {{false, false, true}, {true, false, false}, {false, true, false}};
+  for (const auto& c : cases) {
+    ai.posts.clear();
+    f->flagWord = c.silenced ? (f->flagWord | kFirearmSilenced) : (f->flagWord & ~kFirearmSilenced);
+    AudioService_Set(c.soundSystem ? &sounds : audioBefore);
+    Firearm_FireBullet(f, Vec3{0, 0, 1});
+    AudioService_Set(audioBefore);
+    std::vector<HeardShots::Post> gunfire;
+    for (const HeardShots::Post& p : ai.posts)
+      if (p.kind == kFirearmGunfireStimulus) gunfire.push_back(p);
+    ASSERT_EQ(gunfire.size(), c.heard ? 1u : 0u) << "silenced " << c.silenced << ", sound system " << c.soundSystem;
+    if (!c.heard) continue;
+    EXPECT_EQ(gunfire[0].source, holder->ownerId);
+    EXPECT_EQ(Vec3_DistanceSq(gunfire[0].at, muzzle), 0.0f);
+  }
+  AiService_Install(aiBefore);
+  BulletFlight_SetRayCast(nullptr);
 }
 
 }  // namespace

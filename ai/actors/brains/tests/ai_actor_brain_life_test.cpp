@@ -138,6 +138,45 @@ TEST_F(AIActorBrainLifeTest, TheGoalTurnsWithAMovingBodyAtItsRate) {
   EXPECT_EQ(b.facing.x, b.facingGoal.x);
 }
 
+// Turning nodes compare with the way the body faces now: a goal that was
+// just asked for is not yet the facing.
+TEST_F(AIActorBrainLifeTest, TheFacingTurnsAskedAboutIsTheBodysForwardFlattened) {
+  Character* c = Soldier(500);
+  CharacterAgent agent(c);
+  BodyBrain b(&agent, &agent);
+  b.facingGoal = Vec3{1, 0, 0};
+  Vec3 f{0, 0, 0};
+  b.GetFacingTarget(&f);
+  EXPECT_EQ(f.x, 1.0f) << "without a body, the goal";
+  Actor body(500);
+  b.actor = &body;
+  Matrix3 pitched = Matrix3_Identity();  // forward (0, -0.6, 0.8): pitched down
+  pitched.m[1][1] = 0.8f, pitched.m[1][2] = -0.6f, pitched.m[2][1] = 0.6f, pitched.m[2][2] = 0.8f;
+  body.SetTransform(Vec3{0, 0, 0}, pitched);
+  const Vec3 forward = Matrix3_Column(body.GetOrientation(), 2);
+  b.GetFacingTarget(&f);
+  EXPECT_EQ(f.y, 0.0f);
+  EXPECT_NEAR(f.x * f.x + f.z * f.z, 1.0f, 1e-5f);
+  EXPECT_NEAR(f.z * std::sqrt(forward.x * forward.x + forward.z * forward.z), forward.z, 1e-5f);
+  EXPECT_GT(f.z, 0.99f) << "the body still faces +z, whatever the goal";
+}
+
+// A turn (requester 4) wins the facing over a walk (5) within one update
+// only: in the next the walk steers again.
+TEST_F(AIActorBrainLifeTest, TheFacingOwnerLastsOneUpdate) {
+  Character* c = Soldier(500);
+  CharacterAgent agent(c);
+  BodyBrain b(&agent, &agent);
+  b.flags |= kBTInstanceEnabled;
+  b.SetActorFacing(Vec3{1, 0, 0}, BTCommandPriority{0, 4});
+  b.SetActorFacing(Vec3{0, 0, 1}, BTCommandPriority{0, 5});
+  EXPECT_EQ(b.facingGoal.x, 1.0f) << "refused within the update";
+  b.Update(0.1f);
+  b.SetActorFacing(Vec3{0, 0, 1}, BTCommandPriority{0, 5});
+  EXPECT_EQ(b.facingGoal.z, 1.0f);
+  EXPECT_EQ(b.facingOwner, 5u);
+}
+
 TEST_F(AIActorBrainLifeTest, ProfileAndDifficulty) {
   constexpr uint32_t kProfile = 0x7000u, kCharacterSet = 0x7001u, kHard = 0x7002u, kBlueprint = 0x7003u;
   BlueprintWriterBlueprint ai;

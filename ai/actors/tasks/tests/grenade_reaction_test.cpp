@@ -86,8 +86,12 @@ TEST_F(GrenadeReactionTest, AGrenadeBehindIsFacedFirstOneBesideIsNot) {
   EXPECT_EQ(brain.facingCode, 1002u);
   EXPECT_LT(brain.facings.back().z, -0.99f);
 
-  // Faced within 3 degrees with the timer spent: the warning, then cowering.
-  brain.facingGoal = brain.facings.back();
+  // The body faced within 3 degrees with the timer spent: the warning,
+  // then cowering.
+  const Vec3 f = brain.facings.back();
+  Matrix3 facing = Matrix3_Identity();
+  facing.m[0][2] = f.x, facing.m[2][2] = f.z, facing.m[0][0] = f.z, facing.m[2][0] = -f.x;
+  brain.actor->SetTransform(brain.actorAt, facing);
   behind->Update(0.1f);
   EXPECT_EQ(character->lastDialogueLine, 26u);
   EXPECT_EQ(behind->phase, uint32_t(kGrenadeCower));
