@@ -37,7 +37,7 @@ void RestartBoneEffect(PlaneProbe* probe) {
 }
 void EndBoneEffect(PlaneProbe* probe) {
   BoneEffect* fx = FindBoneEffect(probe);
-  if (fx && fx->state == kEffectActive) Fx_QueueEnd(fx->id, false);
+  if (fx && fx->state == kEffectActive) Fx_QueueFinish(fx->id, false);
 }
 
 // The eight corners of the model's box against the plane.
