@@ -4,6 +4,7 @@
 #include <cmath>
 #include <thread>
 
+#include "app/engine.h"
 #include "render/effects/base/effect_instance.h"
 #include "resources/services/render_service.h"
 
@@ -385,3 +386,19 @@ uint32_t Fx_RenderSortKey(const Vec3& position, uint32_t blendMode, uint32_t tex
 
 void Fx_SetSortByTexture(bool on) { S().sortByTexture = on; }
 void Fx_SetCameraPosition(const Vec3& position) { S().camera = position; }
+
+namespace {
+void FxSystem_Start() {
+  Fx_SetMainThread();
+  Fx_SetEnabled(true);
+}
+// Between levels and at shutdown every instance goes (their owners are
+// gone by then); the service waits for the job first.
+void FxSystem_ResetAll() { EffectService_Get()->Fx_ResetAll(); }
+}  // namespace
+
+void RenderEffectsBase_Install() {
+  Engine_AddStep(kEnginePhaseInitSecond, 6100, "Effect instances start", &FxSystem_Start);
+  Engine_AddStep(kEnginePhaseUnloadLevel, 90000, "Effect instances reset", &FxSystem_ResetAll);
+  Engine_AddStep(kEnginePhaseShutdown, 90000, "Effect instances reset", &Fx_DestroyAllInstances);
+}

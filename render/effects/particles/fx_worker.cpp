@@ -120,7 +120,7 @@ SceneFxBackend g_sceneBackend;
 void PrintTrace() {
   FxWorkerState& w = W();
   uint32_t live = Fx_LiveCount();
-  Console_PrintfNarrow("Effects pass %u: %u live, %u updated; layers %u %u %u %u %u", w.pass, live,
+  Console_PrintfNarrow("Effects: pass %u, %u live, %u in the update list; layers %u %u %u %u %u", w.pass, live,
                        uint32_t(Fx_UpdateList()->size()), w.lastCounts[0], w.lastCounts[1], w.lastCounts[2],
                        w.lastCounts[3], w.lastCounts[4]);
   AvlMapSnapshot snap;
@@ -128,7 +128,7 @@ void PrintTrace() {
   while (AvlMapNode* n = AvlMapSnapshot_Next(&snap)) {
     const auto* fx = static_cast<const EffectInstance*>(n->value);
     const EffectTemplate* t = fx->effectTemplate;
-    Console_PrintfNarrow("  effect %u owner %u \"%s\" state %u time %.3f layer %d", fx->id, fx->owner,
+    Console_PrintfNarrow("Effects: effect %u of %u \"%s\" state %u time %.3f layer %d", fx->id, fx->owner,
                          t && t->name[0] ? t->name : "?", fx->state, double(fx->phase), EffectInstance_Layer(fx));
   }
   AvlMapSnapshot_Release(&snap);
