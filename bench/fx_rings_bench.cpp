@@ -4,15 +4,13 @@
 // installed (libconcurrentqueue-dev).
 #include <benchmark/benchmark.h>
 
-#include <thread>
-
 #include "render/effects/base/fx_system.h"
 
 #if __has_include(<concurrentqueue/moodycamel/concurrentqueue.h>)
 #include <concurrentqueue/moodycamel/concurrentqueue.h>
 #define ORVEX_BENCH_CQ 1
-#elif __has_include(<concurrentqueue.h>)
-#include <concurrentqueue.h>
+#elif __has_include(<concurrentqueue/concurrentqueue.h>)
+#include <concurrentqueue/concurrentqueue.h>
 #define ORVEX_BENCH_CQ 1
 #endif
 
@@ -36,12 +34,12 @@ template <class Record>
 void RingRow(benchmark::State& state, Record record) {
   FxRing<Record>* ring = SharedRing<Record>(1024);
   const bool drainer = state.thread_index() == 0;
+  // A full ring refuses the record, as the effects' producers see it; only
+  // the drainer retries after emptying it.
   for (auto _ : state) {
-    while (!FxRing_Push(ring, record)) {
-      if (drainer)
-        DrainAll(ring);
-      else
-        std::this_thread::yield();
+    if (!FxRing_Push(ring, record) && drainer) {
+      DrainAll(ring);
+      FxRing_Push(ring, record);
     }
     if (drainer && (state.iterations() & 63) == 0) DrainAll(ring);
   }

@@ -93,9 +93,7 @@ class SceneFxBackend : public FxBackend {
     const uint32_t frame = FrameClock_Get().frameCounter;
     if (*next >= frame && *next != 0) return true;
     if (!CameraService_Get()->Camera_IsBoxInFrustum(box)) return false;
-    uintptr_t mix = reinterpret_cast<uintptr_t>(next) ^ frame;
-    mix *= 2654435761u;
-    *next = frame + 10 + uint32_t((mix >> 16) % 11);
+    *next = frame + 10 + ((frame * 2654435761u) >> 28) % 11;
     return true;
   }
   bool BoxVisibleRelative(const Aabb& box) override {
