@@ -101,9 +101,10 @@ TEST_F(FxWorkerTest, CommandsAtTheNextPass) {
   SlowEffect* fx = Start();
   uint32_t id = fx->id;
   Frame();
+  fx->phase = 0.5f;
   EXPECT_TRUE(Fx_QueueRestart(id));
   Fx_WorkerPass();
-  EXPECT_GT(fx->phase, 0.0f) << "a running instance is not restarted";
+  EXPECT_EQ(fx->phase, 0.5f) << "a running instance is not restarted";
   Fx_QueueSetHidden(id, true);
   Fx_QueueFinish(id, false);
   Fx_WorkerPass();
