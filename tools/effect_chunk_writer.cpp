@@ -115,8 +115,23 @@ void EffectTemplateWriter_Write(ChunkBuilder& b, const EffectTemplateWriter& t) 
   b.End();
 }
 
+void EmitterDefWriter_AddToStore(uint32_t hash, float lifetime, uint32_t particleFlags, uint32_t maxParticles) {
+  auto* p = new ParticleDef;
+  p->lifetime = lifetime;
+  p->flags = particleFlags;
+  if (!FxAssetStore_Insert(FxAssetStore_Get(kFxStoreParticle), hash + 1, p)) delete p;
+  auto* e = new EmitterDef;
+  e->particleDefId = hash + 1;
+  e->maxParticles = maxParticles;
+  if (!FxAssetStore_Insert(FxAssetStore_Get(kFxStoreEmitter), hash, e)) delete e;
+}
+
 EffectTemplate* EffectTemplateWriter_AddToStore(uint32_t hash, float duration,
-                                                const std::vector<uint32_t>& definitionIds, uint32_t flags) {
+                                                const std::vector<uint32_t>& definitionIds, uint32_t flags,
+                                                bool withDefinitions) {
+  if (withDefinitions)
+    for (uint32_t id : definitionIds)
+      if (!EmitterDef_Find(id)) EmitterDefWriter_AddToStore(id, 1.0f);
   auto* t = new EffectTemplate;
   t->duration = duration;
   t->flags = flags;

@@ -105,9 +105,16 @@ void EffectTemplateWriter_Write(ChunkBuilder& b, const EffectTemplateWriter& t);
 
 // A template made in memory and put into the template store under `hash`
 // (for tests of what uses templates): the duration and one entry per
-// definition id. Null when the store refused it.
+// definition id. With `withDefinitions` every id the emitter store lacks
+// gets an emitter definition with a particle definition of a 1 s life (so
+// that instances of the template start). Null when the store refused it.
 EffectTemplate* EffectTemplateWriter_AddToStore(uint32_t hash, float duration,
-                                                const std::vector<uint32_t>& definitionIds, uint32_t flags = 0);
+                                                const std::vector<uint32_t>& definitionIds, uint32_t flags = 0,
+                                                bool withDefinitions = true);
+// An emitter definition under `hash` whose particle definition (under
+// hash + 1) lives `lifetime` seconds; `particleFlags` are its flags.
+void EmitterDefWriter_AddToStore(uint32_t hash, float lifetime, uint32_t particleFlags = 0,
+                                 uint32_t maxParticles = 32);
 
 // The effect-groups blueprint: a root set and one child set per group with
 // its capacity, low threshold and numbered template hashes

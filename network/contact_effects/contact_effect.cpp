@@ -112,7 +112,7 @@ void ContactEffect::Update(const ContactRecord& c) {
 
 void ContactEffect::Stop(bool immediate) {
   if (mainEffect.liveId) {
-    Fx_QueueEnd(mainEffect.liveId, immediate);
+    Fx_QueueFinish(mainEffect.liveId, immediate);
     mainEffect.liveId = 0;
   }
   if (sound.voice != -1) AudioService_Get()->StopVoice(&sound.voice, immediate ? 0.0f : -1.0f, 0);

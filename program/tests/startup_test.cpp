@@ -59,6 +59,7 @@
 #include "render/scene/lights/light_tree.h"
 // the render world and the teleport fade
 #include "network/base/net_message.h"
+#include "render/effects/particles/fx_worker.h"
 #include "render/effects/particles/teleport_fade.h"
 #include "render/scene/world/noise.h"
 #include "render/scene/world/render_world.h"
@@ -347,7 +348,7 @@ const InstalledCheck kInstalled[] = {
     {"resources", "animation tag-set index", [] { return ModelServices_AnimationTagIndex() != nullptr; }},
     {"resources", "collision mesh reader", [] { return ModelServices_CollisionMeshReader() != nullptr; }},
     // orvex_render_effects_base
-    {"render_effects_base", "DirectEffects_Reset step", [] { return PlaceFilled("DirectEffects_Reset"); }},
+    {"render_effects_base", "effect instances' start step", [] { return PlaceFilled("Effect instances start"); }},
     // orvex_entity
     {"entity", "EntityClasses_RegisterEngine place", [] { return PlaceFilled("EntityClasses_RegisterEngine"); }},
     {"entity", "MessageTypes_Init place", [] { return PlaceFilled("MessageTypes_Init"); }},
@@ -1355,6 +1356,9 @@ const InstalledCheck kInstalled[] = {
        TeleportFade_Reset();
        return started && StageFilled(kStageListUpdate, kTeleportFadeUpdateKey) &&
               StageFilled(kStageListFirst, kTeleportFadeDrawKey) && StageFilled(kStageListSecond, kTeleportFadeDrawKey);
+     }},
+    {"render_effects", "the effects' frame pass and job start on their stages", [] {
+       return StageFilled(kStageListUpdate, kFxWorkerPassKey) && StageFilled(kStageListUpdate, kFxKickWorkerKey);
      }},
     {"render_effects", "decals: the effect service answers from a DCAL chunk's tables; the decal steps and trace",
      [] {

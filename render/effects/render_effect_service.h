@@ -46,8 +46,33 @@ class RenderEffectService : public EffectService {
   void ResetEffects() override;
   void FxGroups_Release() override;
   void Fx_ClearAssets() override;
-  // A live effect moved to a point (render_effects_install.cpp).
+  // ---- effect instances, their rings, worker and layers
+  // (particles/particle_effects_service.cpp)
+  uint32_t Spawn(const Vec3& position, const Matrix3& orientation, uint32_t templateId, uint32_t kind,
+                 uint32_t owner) override;
+  uint32_t SpawnPlaced(const Vec3& position, const Matrix3& orientation, uint32_t templateId, const FxTarget* target,
+                       uint32_t kind, uint32_t owner, FxSpawnListener* listener) override;
+  void QueueSetActive(uint32_t effectId, bool active) override;
+  bool CanStartEffect() override;
+  uint32_t StartAttached(uint32_t templateId, uint32_t kind, uint32_t startFlags) override;
+  bool FindEffect(uint32_t effectId) override;
+  void SetEffectTransform(uint32_t effectId, const Vec3& position, const Matrix3& rotation, uint32_t flags) override;
+  void QueueSetHidden(uint32_t effectId, bool hidden) override;
+  void QueueStop(uint32_t effectId) override;
+  void QueueRemove(uint32_t* effectId) override;
+  void WaitForWorker() override;
+  void SetEnabled(bool enabled) override;
+  bool RegistryHasEntry(uint32_t category, uint32_t key) override;
+  void EffectLayerOverride_Destroy() override;
+  void SetEffectPath(uint32_t effectId, const Spline* path) override;
   void SetEffectPosition(uint32_t effectId, const Vec3& position) override;
+  bool EffectEnding(uint32_t effectId) override;
+  bool QueueCommand(uint32_t effectId, uint32_t command) override;
+  EffectInstance* FindInstance(uint32_t effectId) override;
+  void Fx_Init() override;
+  void Fx_Release() override;
+  void Fx_ResetAll() override;
+  void Fx_DrawLayer(int32_t layer) override;
   // ---- glows (render_effects_install.cpp; coronas and light shafts in
   // glow/glow_install.cpp)
   void HdrBloom_Render(const HdrBloomSettings& bloom, const HdrRadialSettings& radial) override;

@@ -5,6 +5,7 @@
 #include "render/effects/glow/hdr_bloom.h"
 #include "render/effects/base/effect_instance.h"
 #include "render/effects/base/fx_groups.h"
+#include "render/effects/particles/fx_worker.h"
 #include "render/effects/particles/particle_effects_install.h"
 #include "render/effects/particles/teleport_fade.h"
 #include "render/effects/render_effect_service.h"
@@ -32,14 +33,13 @@ void RenderEffectService::TeleportFade_SetSlotEntity(uint32_t slot, uint32_t ent
 // groups from the effect-groups blueprint; the tear-down and the render
 // world's release let them go.
 void RenderEffectService::Templates_Init() { ParticleEffects_LevelSetup(); }
-void RenderEffectService::ResetEffects() { ::FxGroups_Release(); }
+void RenderEffectService::ResetEffects() {
+  ::Fx_ResetAll();
+  ::FxGroups_Release();
+}
 void RenderEffectService::FxGroups_Release() { ::FxGroups_Release(); }
 // Between levels, when the game asks for it, every effect asset store.
 void RenderEffectService::Fx_ClearAssets() { ::Fx_ClearAssets(); }
-
-void RenderEffectService::SetEffectPosition(uint32_t effectId, const Vec3& position) {
-  ::Fx_SetEffectPosition(&effectId, position);
-}
 
 // ---- glows: the render world's HDR bloom with its two decisions.
 void RenderEffectService::HdrBloom_Render(const HdrBloomSettings& bloom, const HdrRadialSettings& radial) {

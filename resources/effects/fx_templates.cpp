@@ -1,5 +1,6 @@
 #include "resources/effects/fx_templates.h"
 
+#include <mutex>
 #include <new>
 
 #include "foundation/containers/resource_registry.h"
@@ -13,10 +14,31 @@ void FxDestroyEmitter(void* p) { EmitterDef_Destroy(static_cast<EmitterDef*>(p))
 void FxDestroyParticle(void* p) { ParticleDef_Destroy(static_cast<ParticleDef*>(p)); }
 void FxDestroyTrail(void* p) { TrailDef_Destroy(static_cast<TrailDef*>(p)); }
 
-ResourceRegistryTable<512> g_fxTemplateRegistry(&FxDestroyTemplate);
-ResourceRegistryTable<1024> g_fxEmitterRegistry(&FxDestroyEmitter);
-ResourceRegistryTable<1024> g_fxParticleRegistry(&FxDestroyParticle);
-ResourceRegistryTable<64> g_fxTrailRegistry(&FxDestroyTrail);
+// One lock over the four stores: the loader thread inserts while the main
+// thread looks records up and releases contexts.
+std::recursive_mutex& FxStoreLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
+template <uint32_t N>
+class FxStoreRegistry : public ResourceRegistryTable<N> {
+ public:
+  using ResourceRegistryTable<N>::ResourceRegistryTable;
+  void ReleaseContext(int32_t contextIndex) override {
+    std::lock_guard<std::recursive_mutex> hold(FxStoreLock());
+    ResourceRegistryTable<N>::ReleaseContext(contextIndex);
+  }
+  void Clear() override {
+    std::lock_guard<std::recursive_mutex> hold(FxStoreLock());
+    ResourceRegistryTable<N>::Clear();
+  }
+};
+
+FxStoreRegistry<512> g_fxTemplateRegistry(&FxDestroyTemplate);
+FxStoreRegistry<1024> g_fxEmitterRegistry(&FxDestroyEmitter);
+FxStoreRegistry<1024> g_fxParticleRegistry(&FxDestroyParticle);
+FxStoreRegistry<64> g_fxTrailRegistry(&FxDestroyTrail);
 
 FxAssetStore g_fxStores[4] = {
     {&g_fxTemplateRegistry, 0, {}},
@@ -33,6 +55,7 @@ uint32_t FxRemapped(const FxAssetStore& store, uint32_t hash) {
 
 void* FxFindRemapped(FxStoreKind kind, uint32_t hash) {
   const FxAssetStore& s = g_fxStores[kind];
+  std::lock_guard<std::recursive_mutex> hold(FxStoreLock());
   return ResourceRegistry_Find(s.registry, FxRemapped(s, hash));
 }
 
@@ -62,6 +85,7 @@ bool FxEntryRead(EffectEntry* e, ChunkReader* r, uint32_t version) {
 template <typename Def>
 bool FxInsertReloadable(FxStoreKind kind, uint32_t hash, Def* def) {
   FxAssetStore* store = &g_fxStores[kind];
+  std::lock_guard<std::recursive_mutex> hold(FxStoreLock());
   if (auto* existing = static_cast<Def*>(ResourceRegistry_Find(store->registry, hash))) {
     existing->frames.texture = def->frames.texture;
     FxAssetStore_Insert(store, hash, existing);
@@ -85,13 +109,26 @@ bool EffectTemplate_SetEntryCount(EffectTemplate* t, uint32_t count) {
   return true;
 }
 
-void EffectTemplate_Destroy(EffectTemplate* t) { delete t; }
+void EffectTemplate_Destroy(EffectTemplate* t) {
+  if (!t) return;
+  if (t->referenceCount > 0) {
+    t->released = true;
+    return;
+  }
+  delete t;
+}
+
+void EffectTemplate_ReleaseUse(EffectTemplate* t) {
+  if (!t) return;
+  if (--t->referenceCount <= 0 && t->released) delete t;
+}
 
 FxAssetStore* FxAssetStore_Get(FxStoreKind kind) { return &g_fxStores[kind & 3]; }
 
 void FxAssetStore_SetRemap(FxAssetStore* store, uint32_t remapId) { store->remapId = remapId; }
 
 bool FxAssetStore_Insert(FxAssetStore* store, uint32_t hash, void* record) {
+  std::lock_guard<std::recursive_mutex> hold(FxStoreLock());
   void* registered = nullptr;
   switch (ResourceRegistry_Insert(store->registry, hash, record, &registered)) {
     case kResourceInserted:
@@ -106,6 +143,7 @@ bool FxAssetStore_Insert(FxAssetStore* store, uint32_t hash, void* record) {
 }
 
 void Fx_ClearAssets() {
+  std::lock_guard<std::recursive_mutex> hold(FxStoreLock());
   for (FxAssetStore& s : g_fxStores) {
     ResourceRegistry_Clear(s.registry);
     s.remapId = 0;
@@ -117,6 +155,7 @@ uint32_t EffectTemplate_Remap(uint32_t hash) { return FxRemapped(g_fxStores[kFxS
 
 EffectTemplate* EffectTemplate_FindMutable(uint32_t hash, bool remap) {
   if (remap) hash = EffectTemplate_Remap(hash);
+  std::lock_guard<std::recursive_mutex> hold(FxStoreLock());
   return static_cast<EffectTemplate*>(ResourceRegistry_Find(g_fxStores[kFxStoreTemplate].registry, hash));
 }
 
@@ -185,6 +224,7 @@ bool FxttChunk_Load(const ChunkHeader& header, ChunkReader* r) {
 bool FxstChunk_Load(const ChunkHeader& header, ChunkReader* r) {
   const uint32_t hash = header.Extra(0);
   FxAssetStore* store = &g_fxStores[kFxStoreEmitter];
+  std::lock_guard<std::recursive_mutex> hold(FxStoreLock());
   // A record already held costs one owner bit and no parsing; the
   // dispatcher skips the payload.
   if (void* existing = ResourceRegistry_Find(store->registry, hash)) {
@@ -201,12 +241,13 @@ bool FxstChunk_Load(const ChunkHeader& header, ChunkReader* r) {
 bool FxetChunk_Load(const ChunkHeader& header, ChunkReader* r) {
   const uint32_t hash = header.Extra(0);
   FxAssetStore* store = &g_fxStores[kFxStoreTemplate];
+  std::lock_guard<std::recursive_mutex> hold(FxStoreLock());
   if (void* existing = ResourceRegistry_Find(store->registry, hash)) {
     FxAssetStore_Insert(store, hash, existing);
     return false;
   }
-  ChunkReader_SkipString(r);
   auto* t = new EffectTemplate;
+  ChunkReader_ReadString(r, t->name, sizeof t->name);
   const bool read = EffectTemplate_Read(t, r, header.Version());
   if (!read || !FxAssetStore_Insert(store, hash, t)) EffectTemplate_Destroy(t);
   return read;

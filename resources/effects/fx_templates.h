@@ -71,6 +71,10 @@ struct EffectTemplate {
   float desaturation = 0.5f;       // how far the ambient tint moves toward grey
   uint32_t flags = 0;
   int32_t referenceCount = 0;      // live instances using the template
+  // Left by its store (context released, stores cleared) while instances
+  // still held it: freed by the last one (EffectTemplate_ReleaseUse).
+  bool released = false;
+  char name[48] = {};  // as the chunk names it (cut to fit), for traces
   FxGroup* group = nullptr;        // its effect limit group, while the groups exist
 
   EffectTemplate() = default;
@@ -81,7 +85,12 @@ struct EffectTemplate {
 
 // Replaces the entries by `count` default entries; false when memory runs out.
 bool EffectTemplate_SetEntryCount(EffectTemplate* t, uint32_t count);
+// The store's destroy: a template that live instances still count is only
+// marked released, and goes with its last use.
 void EffectTemplate_Destroy(EffectTemplate* t);
+// One use given back by an instance; the last use of a released template
+// frees it.
+void EffectTemplate_ReleaseUse(EffectTemplate* t);
 
 // The four stores.
 enum FxStoreKind : uint32_t {

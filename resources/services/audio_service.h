@@ -174,6 +174,10 @@ struct PhononTreeLink {
 struct AudioSoundDefinition {
   uint32_t hash;
   bool looped;
+  float maxDistance = 0.0f;  // audible range
+  uint32_t groupMode = 0;    // 1: a limited voice group
+  uint32_t groupLimit = 0;   // 0: the default limit
+  uint32_t groupKey = 0;     // 0: the definition's own id
 };
 struct SoundEvent {
   uint32_t hash;
@@ -237,6 +241,11 @@ class AudioService {
   // fade -1: the sound's own; flags 1: its release sound. Sets *handle -1.
   virtual void StopVoice(int32_t* handle, float /*fade*/, uint32_t /*flags*/) { *handle = -1; }
   virtual void SetVoicePosition(int32_t /*voice*/, const Vec3& /*position*/) {}
+  // Whether the listener is within `maxDistance` of the position; the
+  // voices now playing in a voice group, and the default group limit.
+  virtual bool IsInRange(const Vec3& /*position*/, float /*maxDistance*/) { return false; }
+  virtual uint32_t GroupVoiceCount(uint32_t /*groupKey*/) { return 0; }
+  virtual uint32_t DefaultGroupLimit() { return 0; }
   // Lets the voice finish alone; sets *handle -1.
   virtual void DetachVoice(int32_t* handle) { *handle = -1; }
   virtual bool VoicePlaying(int32_t /*voice*/) { return false; }

@@ -26,12 +26,12 @@ class LeafRecordingEffects : public EffectService {
   uint32_t SpawnPlaced(const Vec3& position, const Matrix3&, uint32_t templateId, const FxTarget*, uint32_t kind,
                        uint32_t owner, FxSpawnListener* listener) override {
     auto e = std::make_unique<EffectInstance>();
-    EffectInstance_Construct(e.get(), kind);
-    e->id = next_++;
+    EffectInstance_Construct(e.get(), kind);  // its id is the effect system's
     e->position = position;
     e->flags = 0x0800 | 0x4000 | 0x0200;
     e->state = kEffectActive;
     Spawn s{e->id, templateId, kind, owner, GameClock_Time()};
+    next_ = e->id + 1;
     spawns.push_back(s);
     if (listener) listener->OnEffectSpawned(e.get());
     live_[s.id] = std::move(e);

@@ -30,7 +30,7 @@ void PfxRuntimeJoinUpdates(PfxEffectRuntime* o) {
 // Lets go of the held instance at once (its sound stopped, released).
 void PfxRuntimeRelease(PfxEffectRuntime* o) {
   if (o->effectId == 0) return;
-  Fx_QueueEnd(o->effectId, true);
+  Fx_QueueFinish(o->effectId, true);
   o->effectId = 0;
 }
 
@@ -260,7 +260,7 @@ void PfxEffectRuntime_SetActive(PfxEffectRuntime* o, bool on) {
   if (Fx_FindEffect(o->effectId)) {
     o->restartCountdown = 0.0f;
     EntityCore_SetActive(o, false);
-    Fx_QueueEnd(o->effectId, false);
+    Fx_QueueFinish(o->effectId, false);
   }
   EntityCore_SetActive(o, false);
 }

@@ -4,7 +4,12 @@
 
 #include "render/effects/base/effect_instance.h"
 
-RecordingEffects::RecordingEffects() { EffectService_Set(this); }
+RecordingEffects::RecordingEffects() {
+  EffectService_Set(this);
+  FxCommand c;
+  while (FxRing_Pop(Fx_CommandRing(), &c)) {
+  }  // nothing an earlier test queued
+}
 
 RecordingEffects::~RecordingEffects() {
   EffectService_Set(nullptr);
@@ -15,8 +20,9 @@ uint32_t RecordingEffects::SpawnPlaced(const Vec3& position, const Matrix3& orie
                                        const FxTarget*, uint32_t kind, uint32_t owner, FxSpawnListener* listener) {
   if (refuse) return 0;
   auto* e = new EffectInstance;
+  // Registered under the id the construction takes: the code under test
+  // finds it through the effect system's own lookup.
   EffectInstance_Construct(e, kind);
-  e->id = next_++;
   e->position = position;
   e->orientation = orientation;
   e->flags = 0x0800 | 0x4000 | 0x0200;
@@ -37,6 +43,15 @@ EffectInstance* RecordingEffects::FindInstance(uint32_t id) {
 bool RecordingEffects::QueueCommand(uint32_t id, uint32_t command) {
   commands.emplace_back(id, command);
   return true;
+}
+
+// The queue functions write the effect system's command ring: drained into
+// the record here.
+std::vector<std::pair<uint32_t, uint32_t>>& RecordingEffects::Commands() {
+  FxCommand c;
+  while (FxRing_Pop(Fx_CommandRing(), &c))
+    if (uint32_t(c) != kFxCommandJoinUpdate) commands.emplace_back(uint32_t(c >> 32), uint32_t(c));
+  return commands;
 }
 
 void RecordingEffects::Kill(uint32_t id) {

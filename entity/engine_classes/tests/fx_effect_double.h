@@ -35,10 +35,11 @@ class RecordingEffects : public EffectService {
   std::vector<uint32_t> kinds;
   std::vector<uint32_t> owners;
   std::vector<std::pair<uint32_t, uint32_t>> commands;  // {id, command}
+  // The commands with those the effect system's ring holds drained into them.
+  std::vector<std::pair<uint32_t, uint32_t>>& Commands();
   std::vector<std::pair<uint32_t, uint32_t>> placed;    // {id, flags}
   Vec3 lastPlace{0, 0, 0};
 
  private:
   std::map<uint32_t, EffectInstance*> live_;
-  uint32_t next_ = 1;
 };

@@ -241,14 +241,14 @@ TEST_F(PfxEffectTest, SwitchingReusesTheLiveInstance) {
   EXPECT_TRUE(EntityCore_IsRunning(o));
   EXPECT_EQ(fx.spawned.size(), 1u);
   EXPECT_EQ(o->effectId, id);
-  ASSERT_EQ(fx.commands.size(), 2u);
-  EXPECT_EQ(fx.commands[0], std::make_pair(id, 2u));
-  EXPECT_EQ(fx.commands[1], std::make_pair(id, 1u));
+  ASSERT_EQ(fx.Commands().size(), 2u);
+  EXPECT_EQ(fx.Commands()[0], std::make_pair(id, 2u));
+  EXPECT_EQ(fx.Commands()[1], std::make_pair(id, 1u));
 
   // The cutscene player switches effects by GUID through the engine
   // classes' service.
   EXPECT_TRUE(EngineClasses_Service()->PfxEffect_SetActive(700, false));
-  EXPECT_EQ(fx.commands.back(), std::make_pair(id, 2u));
+  EXPECT_EQ(fx.Commands().back(), std::make_pair(id, 2u));
   EXPECT_FALSE(EngineClasses_Service()->PfxEffect_SetActive(701, true));
   // And moves them with a bone: the object and its effect, the first
   // placing a jump.
@@ -260,7 +260,7 @@ TEST_F(PfxEffectTest, SwitchingReusesTheLiveInstance) {
   EXPECT_EQ(fx.placed, (std::vector<std::pair<uint32_t, uint32_t>>{{id, 1u}, {id, 0u}}));
 
   EXPECT_TRUE(Deliver(o, 2));
-  EXPECT_EQ(fx.commands.back(), std::make_pair(id, 3u));
+  EXPECT_EQ(fx.Commands().back(), std::make_pair(id, 3u));
   EXPECT_EQ(o->effectId, 0u);
   EXPECT_TRUE(EntityCore_IsPending(o));
 }
@@ -327,7 +327,7 @@ TEST_F(PfxEffectTest, AnEffectVolumeSwitchesItsEffectByItsFadedWeight) {
   NetMessage m = Message(153, set);
   m.target = 901;
   ASSERT_TRUE(v->HandleMessage(&m));
-  auto switches = [&] { return fx.spawned.size() + fx.commands.size(); };
+  auto switches = [&] { return fx.spawned.size() + fx.Commands().size(); };
   const size_t before = switches();
 
   EffectVolumes_Step(Vec3{5, 0, 0}, 0.1f);  // outside: nothing counts

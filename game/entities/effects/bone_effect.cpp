@@ -248,7 +248,7 @@ uint32_t PhasedEffect_Spawn(const Vec3& position, const Matrix3& orientation, ui
   const uint32_t fullKind = uint32_t(kind) | kPhasedEffectKindBit;
   EffectInstance_Construct(effect, fullKind);
   effect->endPhase = endPhase;
-  const uint32_t id = EffectInstance_Start(effect, position, orientation, templateHash, fullKind, owner);
+  const uint32_t id = EffectInstance_Start(effect, position, orientation, templateHash, nullptr, fullKind, owner);
   if (id == 0 || effect->state == kEffectEnded) {
     delete effect;
     return 0;

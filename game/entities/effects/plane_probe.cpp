@@ -33,11 +33,13 @@ void RestartBoneEffect(PlaneProbe* probe) {
   BoneEffect* fx = FindBoneEffect(probe);
   if (!fx || fx->state == kEffectActive) return;
   fx->restartSounds = 1;
-  Fx_QueueRestart(fx->id);
+  // The probe's own directly updated effect, on the main thread: restarted
+  // at once, not at the next pass.
+  EffectInstance_Restart(fx);
 }
 void EndBoneEffect(PlaneProbe* probe) {
   BoneEffect* fx = FindBoneEffect(probe);
-  if (fx && fx->state == kEffectActive) Fx_QueueEnd(fx->id, false);
+  if (fx && fx->state == kEffectActive) EffectInstance_Stop(fx, false);
 }
 
 // The eight corners of the model's box against the plane.

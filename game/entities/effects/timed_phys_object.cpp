@@ -70,7 +70,7 @@ void SpawnExtras(TimedPhysObject* o, const Vec3& at, const Vec3& normal, uint32_
 
 void EndExtras(TimedPhysObject* o, bool immediate) {
   for (TimedPhysExtraEffect& e : o->extraEffects) {
-    if (e.liveId) Fx_QueueEnd(e.liveId, immediate);
+    if (e.liveId) Fx_QueueFinish(e.liveId, immediate);
     e.liveId = 0;
   }
 }

@@ -89,7 +89,7 @@ uint32_t PickupStartEffect(uint32_t key, const Vec3& at, const Matrix3& orientat
 }
 
 void PickupEndEffect(CorvanePickupObjectBody* b) {
-  if (b->effectId != 0) Fx_QueueEnd(b->effectId, true);
+  if (b->effectId != 0) Fx_QueueFinish(b->effectId, true);
 }
 
 // The side's effects of a flag: enemy or friendly.

@@ -184,7 +184,7 @@ void TrapBody_ShowBlast(TrapBody* b) {
     Matrix3_FromDirection(&up, Vec3{0, -1, 0});
     auto* effect = new EffectInstance;
     EffectInstance_Construct(effect, kBlastEffectKind);
-    const uint32_t id = EffectInstance_Start(effect, b->GetPosition(), up, b->blastEffectKey, kBlastEffectKind, b->guid);
+    const uint32_t id = EffectInstance_Start(effect, b->GetPosition(), up, b->blastEffectKey, nullptr, kBlastEffectKind, b->guid);
     if (id == 0 || effect->state == kEffectEnded) delete effect;
     else effect->optionWord = 1;
   }

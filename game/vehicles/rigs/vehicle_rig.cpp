@@ -351,7 +351,7 @@ void Rig_UpdateDrivingEffects(VehicleRig* rig, ModelInstance* bodyModel, uint32_
     *flag = 1;
   } else if (driveState == 0) {
     for (uint32_t i = 0; i < count; ++i)
-      if (ids[i]) Fx_QueueEnd(ids[i], false);
+      if (ids[i]) Fx_QueueFinish(ids[i], false);
     *flag = 0;
   }
 }

@@ -1,12 +1,20 @@
-// The effect instance and emitter bases that every effect kind extends, the
-// effect templates an instance starts from, the registry of directly
-// updated effects and its per-frame walk.
+// The effect instance and emitter bases that every effect kind extends: one
+// running copy of an effect template at a place in the world, with one
+// emitter per template entry, an optional sound voice, lights and ambient
+// tint, its bounds for culling and its four states.
 //
-//   EffectInstance* fx = new MyEffect;          // EffectInstance_Construct in its constructor
-//   uint32_t id = EffectInstance_Start(fx, position, rotation, templateHash, kind, owner);
-//   if (id == 0) delete fx;                    // refused: paused, 1024 alive, no template
-//   Fx_UpdateDirectEffects(dt);                // once a frame, main thread
-//   Fx_QueueRemove(&id);                       // destroyed, id cleared
+//   uint32_t id = Fx_SpawnEffect(position, rotation, templateHash, nullptr, 15, owner, nullptr);
+//   Fx_SetEffectTransform(&id, position, &rotation, false);   // any thread: queued
+//   Fx_QueueFinish(id, false);                                // stop emitting
+//   Fx_QueueRemove(&id);                                      // gone at the next pass, id cleared
+//
+// Code that keeps its own instance builds it in two halves:
+//   auto* fx = new MyEffect;
+//   EffectInstance_Construct(fx, 15);          // registered under a new id
+//   EffectInstance_Start(fx, position, rotation, templateHash, nullptr, 15, owner);
+//
+// The rings, registries, render layers and the queue functions are in
+// fx_system.h (included here).
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -34,7 +42,7 @@ class EffectEmitter {
   virtual void Place(const Vec3& at, const Matrix3& rotation, bool jump);
   // True while particles live.
   virtual bool IsLive() const { return !particles.empty(); }
-  // The start step: phase 0 and running.
+  // The start (and restart) step: phase 0 and running.
   virtual void Start();
   virtual void SetPhase(float value) { phase = value; }
   // Advances the phase by dt / duration; `visible` tells whether the owner
@@ -42,6 +50,15 @@ class EffectEmitter {
   virtual void Update(float dt, float duration, bool visible);
   // Stops emitting; live particles die out.
   virtual void Stop() { running = false; }
+  // The key the emitter is drawn by in its render layer (fx_system.h).
+  virtual uint32_t GetSortKey(uint32_t entryIndex);
+  virtual void Render() {}
+  // Grows the box by what the emitter may cover over `duration` seconds.
+  virtual void AccumulateBounds(Aabb* box, float duration);
+  virtual void Prewarm(float /*duration*/) {}
+  // Per-particle lights: fills lights[*index...] (allocating through the
+  // light backend) and advances *index; the base emitter has none.
+  virtual void EmitLights(std::vector<void*>* /*lights*/, uint32_t* /*index*/) {}
 
   uint32_t definitionId = 0;
   float phase = 0.0f;
@@ -54,52 +71,88 @@ class EffectEmitter {
 
 // Effect instance states.
 enum : uint32_t {
-  kEffectActive = 0,
-  kEffectEnding = 1,
-  kEffectHeld = 2,   // ended, may be restarted (kind bit 0x80)
-  kEffectEnded = 3,  // ended for good
+  kEffectActive = 0,  // running: time advances, emitters emit
+  kEffectEnding = 1,  // stopping: the particles die out
+  kEffectHeld = 2,    // idle: kept but inert (spawn flag 0x80, or 0x100 at start)
+  kEffectEnded = 3,   // dead: destroyed by the next worker pass
 };
-// Kind bit: an ended effect goes to state 2 instead of 3.
-constexpr uint32_t kEffectKindRestartable = 0x80;
+
+// Spawn flags (EffectInstance::kind).
+constexpr uint32_t kEffectSpawnDrawn = 0x1;         // takes part in the visibility test
+constexpr uint32_t kEffectSpawnNoLights = 0x20;
+constexpr uint32_t kEffectSpawnFixedBounds = 0x40;  // moves carry the bounds rigidly, every move a snap
+constexpr uint32_t kEffectKindRestartable = 0x80;   // a finished instance goes idle, not dead
+constexpr uint32_t kEffectSpawnStartIdle = 0x100;
+constexpr uint32_t kEffectSpawnSecondLayer = 0x200;
+constexpr uint32_t kEffectSpawnDirect = 0x400;      // updated on the drawing thread
+constexpr uint32_t kEffectSpawnTrackBounds = 0x800; // previous bounds saved every frame
+
+// Instance flags (EffectInstance::flags).
+constexpr uint32_t kEffectHasTarget = 0x1;     // started with the caller's spawn volume
+constexpr uint32_t kEffectPlaneValid = 0x2;
+constexpr uint32_t kEffectMoving = 0x4;        // tracks its swept box
+constexpr uint32_t kEffectFresh = 0x8;
+constexpr uint32_t kEffectSoundPending = 0x10;
+constexpr uint32_t kEffectHidden = 0x20;
+constexpr uint32_t kEffectWasVisible = 0x40;
+constexpr uint32_t kEffectLightOut = 0x80;
+constexpr uint32_t kEffectBoundsValid = 0x100;
+constexpr uint32_t kEffectOwnsPath = 0x200;
+constexpr uint32_t kEffectInUpdateList = 0x400;
+constexpr uint32_t kEffectLayerShift = 11;
+constexpr uint32_t kEffectLayerMask = 0xFu << kEffectLayerShift;
+
+struct FxTarget;
 
 class EffectInstance {
  public:
   EffectInstance() = default;
   EffectInstance(const EffectInstance&) = delete;
   EffectInstance& operator=(const EffectInstance&) = delete;
-  // Destroys the emitters and leaves the registry.
+  // Destroys the emitters, the tint and the lights, stops the voice, gives
+  // back the template's count and group membership and leaves every
+  // registry.
   virtual ~EffectInstance();
-  virtual void Deactivate();
-  // Advances the phase (frame time / template duration) and updates the
-  // emitters; an ending effect whose particles are all gone is stopped.
+  // Draws every emitter, the last entry first, unless hidden.
+  virtual void Render();
+  // The per-frame step over dt seconds of game time (the worker passes the
+  // game clock's step).
   virtual void Update(float dt);
-  virtual void UpdateEmitters(float dt);
+  // False: the instance leaves the light registry.
+  virtual bool UpdateLights();
   virtual Vec3 GetPosition() const { return position; }
+  bool GetPosition(Vec3* out) const;
   // A new emitter of a definition (the base emitter).
   virtual EffectEmitter* CreateEmitter(uint32_t definitionId);
+  // Updates every emitter whose start delay has passed and enters the
+  // visible ones into the instance's render layer.
+  virtual void UpdateEmitters(float dt);
+  virtual void Deactivate();
 
-  // Stops at once: sound stopped, emitters stopped, state 2 (kind bit 0x80)
-  // or 3.
+  // Stops at once (state 2 with spawn flag 0x80, else 3).
   void Stop();
-  // Ends emission (state 1): the particles die out.
+  // Stops emitting (state 1): the particles die out.
   void End();
-  // Back to phase 0 with the emitters placed again, state 0.
+  // Back to time 0, emitters restarted and placed, state 0.
   void Restart();
-  // Sets the phase; each emitter gets phase x the template's duration.
+  // Sets the time; each emitter gets time x the template's duration.
   void SetPhase(float value);
 
   uint32_t id = 0;
-  uint32_t kind = 0;
-  uint32_t state = kEffectEnded;
-  uint32_t flags = 0;
+  uint32_t kind = 0;  // the spawn flags
+  uint32_t state = kEffectActive;
+  uint32_t flags = kEffectFresh;
   uint32_t owner = 999;
   uint32_t templateHash = 0;
   uint32_t optionWord = 0;
   // The size factor its owner asked for when it was made (a projectile's
   // trail follows the throw's damage scale); 1 for every other effect.
   float scale = 1.0f;
-  float phase = 0.0f;
-  uint8_t colour = 255;  // 0: its emitters stay out of the render lists
+  float speedScale = 1.0f;
+  float emissionScale = 1.0f;
+  float phase = 0.0f;  // the effect time, 1 = one duration
+  float longestLife = 0.0f;
+  uint8_t colour = 0xFF;  // this frame's visibility; 0: its emitters stay out of the layers
   int32_t voice = -1;
   const EffectTemplate* effectTemplate = nullptr;
   // The template whose reference count (and group) this instance joined
@@ -107,63 +160,104 @@ class EffectInstance {
   EffectTemplate* countedTemplate = nullptr;
   uint32_t countedHash = 0;  // its hash in the template store
   Vec3 position{0, 0, 0};
+  Vec3 displacement{0, 0, 0};
   Matrix3 orientation = Matrix3_Identity();
-  Aabb bounds = Aabb_Empty();
+  Aabb bounds = Aabb{};       // world bounds
+  Aabb localBounds = Aabb{};  // bounds - position at the last ComputeBounds
+  Aabb previousBounds = Aabb{};
+  Aabb sweptBox = Aabb{};
+  Aabb previousSweptBox = Aabb{};
+  float windowTimer = 0.0f;
+  float radius = 0.0f;
+  uint32_t visibilityFrame = 0;
   std::vector<EffectEmitter*> emitters;  // owned
+  std::vector<void*> lights;             // light records, owned through the light backend
+  void* tint = nullptr;                  // owned through the tint backend
   // ---- placed effects: the collision plane (used under flag bit 1) and
-  // the path the effect runs along (not owned; null: none).
+  // the path the effect runs along (owned only with flag 0x200).
   Vec3 planePoint{0, 0, 0};
   Vec3 planeNormal{0, 0, 0};
   const Spline* path = nullptr;
 };
 
-// Sets the base values: the kind, state ended, colour 255, no id.
-void EffectInstance_Construct(EffectInstance* instance, uint32_t kind);
-// Starts the effect: refused (0, the instance left as it was) while the
-// effect system is off or 1024 effects are alive. A missing template (found
-// with the remap) ends it at once (state 3) and answers 0. Otherwise the
-// instance counts one use of the template, one emitter is created per
-// template entry, the instance joins the directly updated effects and, when
-// the template is in an effect limit group, the group's members (evicting
-// the oldest when the group is full); its id is answered.
+inline int32_t EffectInstance_Layer(const EffectInstance* instance) {
+  return int32_t((instance->flags & kEffectLayerMask) >> kEffectLayerShift);
+}
+inline void EffectInstance_SetLayer(EffectInstance* instance, uint32_t layer) {
+  instance->flags = (instance->flags & ~kEffectLayerMask) | ((layer & 0xFu) << kEffectLayerShift);
+}
+
+// Sets the initial values and registers the instance in the main registry
+// under the next free id (0 and ids in use are skipped; the id stays 0 while
+// the registry is iterated).
+void EffectInstance_Construct(EffectInstance* instance, uint32_t spawnFlags);
+// Starts the effect (the template found with the remap): its emitters, the
+// tint, the layer, the limit group and its registrations. A missing
+// template, or one whose entries name no existing definition, leaves it dead
+// (state 3). Answers the id, 0 when the instance was left dead or has none.
 uint32_t EffectInstance_Start(EffectInstance* instance, const Vec3& position, const Matrix3& orientation,
-                              uint32_t templateHash, uint32_t kind, uint32_t owner);
+                              uint32_t templateHash, const FxTarget* target, uint32_t spawnFlags, uint32_t owner);
+void EffectInstance_Restart(EffectInstance* instance);
+void EffectInstance_Stop(EffectInstance* instance, bool immediate);
+void EffectInstance_SetTransform(EffectInstance* instance, const Vec3& position, const Matrix3* orientation,
+                                 bool snap);
+void EffectInstance_Prewarm(EffectInstance* instance);
+float EffectInstance_SetBounds(EffectInstance* instance, const Aabb& box);
+bool EffectInstance_TestVisible(EffectInstance* instance);
+void EffectInstance_SetTrailPoints(EffectInstance* instance, const Vec3* points, uint32_t count);
+// The tint colour, or a shared white without a tint.
+const float* EffectInstance_GetTint(const EffectInstance* instance);
+void EffectInstance_StartSound(EffectInstance* instance);
+void EffectInstance_UpdateSound(EffectInstance* instance);
+void EffectInstance_AcquireLights(EffectInstance* instance);
+void EffectInstance_ReleaseLights(EffectInstance* instance);
 
-// Enters an instance into the directly updated effects and gives it an id
-// (kept when it has one); EffectInstance_Start does it for started effects.
-uint32_t Fx_RegisterDirectEffect(EffectInstance* instance);
-// The directly updated effects: found by id (null when not one of them).
-EffectInstance* Fx_FindDirectEffect(uint32_t effectId);
-uint32_t Fx_DirectEffectCount();
-// Whether new effects may start: switched on and fewer than 1024 alive.
-bool Fx_CanStartEffect();
-void Fx_SetEnabled(bool enabled);
-// Once a frame on the main thread: each directly updated effect's Update;
-// an effect that is then ended for good (state 3) is destroyed.
-void Fx_UpdateDirectEffects(float dt);
-// End (flag: at once, its sound stopped; clear: emission ends), restart
-// and removal of an effect by id; a directly updated effect takes the
-// command at once, any other goes to the effect system's ring.
-void Fx_QueueEnd(uint32_t effectId, bool immediate);
-void Fx_QueueRestart(uint32_t effectId);
-void Fx_QueueRemove(uint32_t* effectId);
-// Moves a live effect (its emitters follow without a jump; the orientation
-// stays). An id whose effect is gone is cleared to 0 and answers false.
-bool Fx_SetEffectPosition(uint32_t* effectId, const Vec3& position);
-// Destroys every directly updated effect (level end, tests).
-void Fx_ClearDirectEffects();
-
-// The render list the effect worker draws from: emitters are added through
-// an atomic slot counter and dropped when the list is full.
-constexpr uint32_t kEffectRenderListCapacity = 4096;
-struct EffectRenderList {
-  std::atomic<uint32_t> count{0};
-  EffectEmitter* slots[kEffectRenderListCapacity];
+// What the instances need of the light system, the ambient tint and the
+// view camera; the effects library installs the real ones, the defaults
+// have no lights, no tint and no camera (nothing visible).
+class FxBackend {
+ public:
+  virtual ~FxBackend() = default;
+  // Lights: allowed (the light system runs), one allocated (null: none
+  // free), written, released.
+  virtual bool LightsAllowed() { return false; }
+  virtual void* AllocateLight() { return nullptr; }
+  struct LightValues {
+    float colour[3];
+    float radius;
+    Vec3 position;
+    uint32_t parameter1, parameter2, parameter3;
+    float falloff;  // already 1 / (1 - template falloff)
+    bool shadow;
+  };
+  virtual void WriteLight(void* /*light*/, const LightValues& /*values*/) {}
+  virtual void ReleaseLight(void* /*light*/) {}
+  // The ambient tint.
+  virtual void* CreateTint() { return nullptr; }
+  virtual void DestroyTint(void* /*tint*/) {}
+  virtual void UpdateTint(void* /*tint*/, float /*desaturation*/, const Vec3& /*position*/) {}
+  virtual const float* TintColour(const void* /*tint*/);
+  // The view camera: whether one is active, the cached box test, and its
+  // position (the sort key's distance).
+  virtual bool CameraActive() { return false; }
+  virtual bool BoxVisibleCached(uint32_t* /*visibilityFrame*/, const Aabb& /*box*/) { return false; }
+  virtual bool BoxVisibleRelative(const Aabb& /*box*/) { return false; }
+  virtual Vec3 CameraPosition() { return Vec3{0, 0, 0}; }
 };
-// The list for an effect's flags (one list until the effect system sorts
-// its passes), the add (false when full) and the frame's reset.
-EffectRenderList* Fx_RenderListFor(uint32_t effectFlags);
-bool EffectRenderList_Add(EffectRenderList* list, EffectEmitter* emitter);
-void Fx_ResetRenderLists();
+void FxBackend_Set(FxBackend* backend);  // null: the defaults
+FxBackend* FxBackend_Get();
+
+// The bullet camera's layer override: wanted instances draw in layer 3 for
+// the frame.
+class EffectLayerOverride {
+ public:
+  virtual ~EffectLayerOverride() = default;
+  virtual bool Inactive() = 0;
+  virtual bool Wants(const EffectInstance* instance) = 0;
+};
+void EffectLayerOverride_Set(EffectLayerOverride* hook);  // owned
+void EffectLayerOverride_Destroy();
+
+#include "render/effects/base/fx_system.h"
 
 void RenderEffectsBase_Install();

@@ -1,5 +1,5 @@
 // What the owners of placed effects do with a live instance: find it by id
-// (a directly updated effect, else the effect system's), read and set its
+// (any live instance), read and set its
 // flags, collision plane, path and normalised time, and recompute its
 // bounds after its path changed. The instance stays opaque here, so that
 // owners need not see the effect system's own records.
@@ -15,10 +15,10 @@ class Spline;
 constexpr uint32_t kEffectFlagPlaneCollision = 0x2;
 constexpr uint32_t kEffectFlagOwnBounds = 0x0200;
 
-// The end (immediate: at once, its sound stopped) and restart commands of
-// effect_instance.h, for owners that see only this header.
-void Fx_QueueEnd(uint32_t effectId, bool immediate);
-void Fx_QueueRestart(uint32_t effectId);
+// The stop (immediate: at once, its sound stopped) and restart commands of
+// fx_system.h, for owners that see only this header.
+bool Fx_QueueFinish(uint32_t effectId, bool immediate);
+bool Fx_QueueRestart(uint32_t effectId);
 // Null for 0 and for an effect that is gone.
 EffectInstance* Fx_FindEffect(uint32_t effectId);
 uint32_t EffectInstance_Flags(const EffectInstance* instance);
@@ -30,6 +30,6 @@ void EffectInstance_SetPath(EffectInstance* instance, const Spline* path);
 // emitter with it.
 float EffectInstance_Time(const EffectInstance* instance);
 void EffectInstance_SetTime(EffectInstance* instance, float time);
-// World bounds over the instance's position and, with a path, every control
-// point of the path.
+// The bounds again: with a path, the path's inner points widened by the
+// reach of the template's trails and particles; else every emitter's.
 void EffectInstance_ComputeBounds(EffectInstance* instance);

@@ -67,7 +67,7 @@ void FxGroup_Evict(FxGroup* group, bool hard) {
   }
   // Without a candidate the command goes to effect 0, which nobody holds.
   const uint32_t target = oldest >= 0 ? group->members[oldest].effectId : 0;
-  if (target != 0) Fx_QueueEnd(target, hard);
+  if (target != 0) Fx_QueueFinish(target, hard);
   if (oldest < 0) return;
   if (hard)
     FxGroupRemoveAt(group, uint32_t(oldest));

@@ -5,6 +5,7 @@
 #include "app/engine.h"
 #include "foundation/containers/resource_registry.h"
 #include "render/effects/base/fx_groups.h"
+#include "render/effects/particles/fx_worker.h"
 #include "resources/effects/fx_templates.h"
 
 namespace {
@@ -14,6 +15,7 @@ bool g_trace = false;
 void ParticleEffectsBindVariables() {
   ConsoleScope scope(kConsoleDefaultContextMask);
   Console_RegisterVariable(u"Render.Effects.Trace", kConsoleVarBool, ConsoleVarDesc_Bool(&g_trace));
+  Console_RegisterVariable(u"Render.Effects.TraceFrames", kConsoleVarBool, ConsoleVarDesc_Bool(Fx_TraceFlag()));
 }
 
 uint32_t StoreCount(FxStoreKind kind) { return FxAssetStore_Get(kind)->registry->count; }
@@ -33,4 +35,7 @@ void ParticleEffects_LevelSetup() {
 
 void RenderEffectsParticles_Install() {
   Engine_AddStep(kEnginePhaseInitSecond, 6160, "Particle effect variables", &ParticleEffectsBindVariables);
+  // The frame pass and the job's start on their update stages; the render
+  // world starts the job's module (Fx_Init) and draws the layers.
+  Engine_AddStep(kEnginePhaseInitSecond, 6170, "Particle effect stages", &Fx_BindStages);
 }

@@ -26,7 +26,7 @@ class FxGroupsTest : public ::testing::Test {
     EffectTemplateWriter_AddToStore(kLoose, 10.0f, {1});
   }
   void TearDown() override {
-    Fx_ClearDirectEffects();
+    Fx_DestroyAllInstances();
     FxGroups_Release();
     Blueprints_ReleaseAll();
     Fx_ClearAssets();
@@ -39,7 +39,7 @@ class FxGroupsTest : public ::testing::Test {
   static EffectInstance* Start(uint32_t hash) {
     auto* fx = new EffectInstance;
     EffectInstance_Construct(fx, 0);
-    EXPECT_NE(EffectInstance_Start(fx, Vec3{0, 0, 0}, Matrix3_Identity(), hash, 0, 999), 0u);
+    EXPECT_NE(EffectInstance_Start(fx, Vec3{0, 0, 0}, Matrix3_Identity(), hash, nullptr, 0, 999), 0u);
     return fx;
   }
   EffectTemplate* grouped = nullptr;
@@ -82,6 +82,7 @@ TEST_F(FxGroupsTest, StartsEvictTheOldestSoftlyThenAtOnce) {
   g->members[1].spawnTime = 1.0f;  // the second is the oldest
 
   EffectInstance* third = Start(kGrouped);
+  Fx_ApplyCommands();
   EXPECT_EQ(second->state, kEffectEnding) << "asked to stop";
   EXPECT_EQ(first->state, kEffectActive);
   ASSERT_EQ(g->memberCount, 3u);
@@ -91,6 +92,7 @@ TEST_F(FxGroupsTest, StartsEvictTheOldestSoftlyThenAtOnce) {
   // Hard: a stopping member is a candidate too, and it leaves the group.
   const uint32_t secondId = second->id;
   EffectInstance* fourth = Start(kGrouped);
+  Fx_ApplyCommands();
   EXPECT_EQ(second->state, kEffectEnded) << "stopped at once";
   ASSERT_EQ(g->memberCount, 3u);
   for (uint32_t i = 0; i < g->memberCount; ++i) EXPECT_NE(g->members[i].effectId, secondId);
@@ -100,8 +102,7 @@ TEST_F(FxGroupsTest, StartsEvictTheOldestSoftlyThenAtOnce) {
   EXPECT_EQ(grouped->referenceCount, 4);
 
   // A destroyed instance leaves its group.
-  uint32_t thirdId = third->id;
-  Fx_QueueRemove(&thirdId);
+  Fx_DestroyInstance(third);
   EXPECT_EQ(g->memberCount, 2u);
 }
 
@@ -113,10 +114,12 @@ TEST_F(FxGroupsTest, AMemberWhoseEffectIsGoneIsDroppedWithoutStoppingAnybody) {
   g.members[1] = FxGroupMember{alive->id, 0.0f, 0};
   g.memberCount = 2;
   FxGroup_Evict(&g, true);
+  Fx_ApplyCommands();
   EXPECT_EQ(alive->state, kEffectActive);
   ASSERT_EQ(g.memberCount, 1u);
   EXPECT_EQ(g.members[0].effectId, alive->id);
   FxGroup_Evict(&g, false);
+  Fx_ApplyCommands();
   EXPECT_EQ(alive->state, kEffectEnding);
   Allocator_FreeArray(nullptr, g.members);
 }
