@@ -387,6 +387,7 @@ bool Colour8(uint32_t f) {
 bool Writable(uint32_t f) { return Colour8(f) || RasterWideTexelBytes(f) != 0; }
 }  // namespace
 
+float Raster_HalfToFloat(uint32_t bits) { return RasterHalf_ToFloat(bits & 0xFFFFu); }
 float Raster_SrgbToLinear(float c) {
   return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
 }
@@ -648,6 +649,12 @@ void ShadeColour8(const Target& t, const BlendTargetDesc& blend, const float c[4
 }
 
 void ShadePixel(const Pipeline& p, RasterPixel& px, int32_t x, int32_t y) {
+  if (!p.ps) {
+    // Depth only (the draw was dropped when it writes no depth).
+    uint8_t* at = p.depth.mem + uint64_t(y) * p.depth.pitch + uint64_t(x) * p.depth.stride;
+    if (DepthPass(p.depthDesc.depthFunc, px.z, RasterDepth_Load(p.depth, at))) RasterDepth_Store(p.depth, at, px.z);
+    return;
+  }
   uint8_t* stored = nullptr;
   if (p.depthOn) {
     stored = p.depth.mem + uint64_t(y) * p.depth.pitch + uint64_t(x) * p.depth.stride;
@@ -659,7 +666,6 @@ void ShadePixel(const Pipeline& p, RasterPixel& px, int32_t x, int32_t y) {
   for (uint32_t k = 0; k < kRasterTargets; ++k) c[4 * k] = c[4 * k + 1] = c[4 * k + 2] = 0.0f, c[4 * k + 3] = 1.0f;
   if (p.ps && !p.ps(p.env, px, c)) return;
   if (stored && p.depthDesc.depthWriteMask) RasterDepth_Store(p.depth, stored, px.z);
-  if (!p.ps) return;  // a depth-only draw leaves the colour targets
   for (uint32_t k = 0; k < p.targetCount; ++k) {
     const Target& t = p.targets[k];
     if (!t.mem) continue;

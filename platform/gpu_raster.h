@@ -108,6 +108,8 @@ void Raster_ClearDepth(View* depth, bool clearDepth, float value, bool clearSten
 
 // Colour helpers the programs share.
 float Raster_SrgbToLinear(float c);
+// The 16-bit float in the low bits, as the wide targets store it.
+float Raster_HalfToFloat(uint32_t bits);
 float Raster_LinearToSrgb(float c);
 
 }  // namespace gpu

@@ -240,15 +240,12 @@ void LpBoxVs(const RasterEnv& env, const uint8_t* vertex, uint32_t, gpu::RasterV
   LpToClip(env, w, out);
 }
 
-// The geometry buffers at the pixel with the world position rebuilt from
-// the view distance in the normal buffer's fourth channel; false where no
-// surface was drawn (a distance of 0).
-bool LpReadPointPixel(const RasterEnv& env, const RasterPixel& in, const PointParams& pp, LpSunPixel* out) {
-  const uint8_t* fc = env.Constants(gpu::kStageVertex, 0, LpkFrameBytes);
-  if (!fc) return false;
-  const int32_t x = int32_t(in.x), y = int32_t(in.y);
-  float normal[4];
-  env.Load(LpkNormalSlot, x, y, normal);
+// The world position of the pixel's surface rebuilt from the view distance
+// in the normal buffer's fourth channel (the normal texel read into
+// `normal`); false where no surface was drawn (a distance of 0).
+bool LpPointPosition(const RasterEnv& env, const RasterPixel& in, const PointParams& pp, const uint8_t* fc,
+                     float normal[4], Vec3* out) {
+  env.Load(LpkNormalSlot, int32_t(in.x), int32_t(in.y), normal);
   const float viewZ = normal[3];
   if (!(viewZ > 0.0f)) return false;
   const float ndcX = in.x * pp.twoOverScreenDims[0] - 1.0f, ndcY = 1.0f - in.y * pp.twoOverScreenDims[1];
@@ -261,20 +258,27 @@ bool LpReadPointPixel(const RasterEnv& env, const RasterPixel& in, const PointPa
   std::memcpy(m, fc + 192, sizeof m);
   float p[3];
   for (int j = 0; j < 3; ++j) p[j] = view[0] * m[0][j] + view[1] * m[1][j] + view[2] * m[2][j] + m[3][j];
-  out->position = Vec3{p[0], p[1], p[2]};
+  *out = Vec3{p[0], p[1], p[2]};
+  return true;
+}
+
+// The rest of the geometry buffers at a lit pixel: normal, specular mask,
+// albedo, material row and the direction to the camera.
+void LpPointSurface(const RasterEnv& env, const RasterPixel& in, const uint8_t* fc, const float normal[4],
+                    LpSunPixel* out) {
+  const Vec3& p = out->position;
   float camera[3];
   std::memcpy(camera, fc + 384, 12);
-  Vec3 toCamera{camera[0] - p[0], camera[1] - p[1], camera[2] - p[2]};
+  Vec3 toCamera{camera[0] - p.x, camera[1] - p.y, camera[2] - p.z};
   const float len = std::sqrt(toCamera.x * toCamera.x + toCamera.y * toCamera.y + toCamera.z * toCamera.z);
   if (len > 0.0f) toCamera = Vec3{toCamera.x / len, toCamera.y / len, toCamera.z / len};
   float albedo[4];
-  env.Load(LpkAlbedoSlot, x, y, albedo);
+  env.Load(LpkAlbedoSlot, int32_t(in.x), int32_t(in.y), albedo);
   out->surface.normal = Deferred_DecodeNormal(normal[0], normal[1]);
   out->surface.specularMask = normal[2];
   out->surface.toCamera = toCamera;
   out->surface.albedo = Vec3{albedo[0], albedo[1], albedo[2]};
   out->row = albedo[3];
-  return true;
 }
 
 // The point light's shadow from one comparison against the cube-face
@@ -297,7 +301,10 @@ float LpCubeShadowSample(const RasterEnv& env, const PointParams& pp, const Vec3
 bool LpPointPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
   PointParams pp;
   LpSunPixel px;
-  if (!LpPointParams(env, gpu::kStagePixel, &pp) || !LpReadPointPixel(env, in, pp, &px)) return false;
+  const uint8_t* fc = env.Constants(gpu::kStageVertex, 0, LpkFrameBytes);
+  float normal[4];
+  if (!fc || !LpPointParams(env, gpu::kStagePixel, &pp) || !LpPointPosition(env, in, pp, fc, normal, &px.position))
+    return false;
   const Vec3 delta{pp.lightPos[0] - px.position.x, pp.lightPos[1] - px.position.y, pp.lightPos[2] - px.position.z};
   const float r = std::sqrt(delta.x * delta.x + delta.y * delta.y + delta.z * delta.z);
   const Vec3 l = r > 0.0f ? Vec3{delta.x / r, delta.y / r, delta.z / r} : Vec3{0, 0, 0};
@@ -305,6 +312,7 @@ bool LpPointPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
                               pp.useLimitAngles != 0, pp.lightAngleOuter,   pp.rcpLightAngleRange};
   const float a = PointLight_Attenuation(terms, r, l.x * pp.lightDir[0] + l.y * pp.lightDir[1] + l.z * pp.lightDir[2]);
   if (!(a >= kPointLightDiscard)) return false;
+  LpPointSurface(env, in, fc, normal, &px);
   const Vec3 c{a * pp.lightColour[0], a * pp.lightColour[1], a * pp.lightColour[2]};
   const float k = 0.333f * (c.x + c.y + c.z);
   const Vec3 colour = PointLight_ClampColour(LpResponse(env, px, l, c, k));
