@@ -295,9 +295,42 @@ float LpCubeShadowSample(const RasterEnv& env, const PointParams& pp, const Vec3
   return LpCompareMap(at.atlasU, at.atlasV, z, &map);
 }
 
+// The lit fraction of the filtered shadows (quality 1 to 3) over the
+// pixel's face of the atlas at slot 28: the face's texels read from the
+// atlas, clamped to the face.
+struct LpAtlasFace {
+  const RasterEnv* env;
+  int32_t x0, y0, size;
+};
+float LpAtlasTexel(int32_t x, int32_t y, void* context) {
+  const LpAtlasFace* f = static_cast<const LpAtlasFace*>(context);
+  x = x < 0 ? 0 : x >= f->size ? f->size - 1 : x;
+  y = y < 0 ? 0 : y >= f->size ? f->size - 1 : y;
+  float t[4];
+  f->env->Load(LpkDepthSlot, f->x0 + x, f->y0 + y, t);
+  return t[0];
+}
+float LpCubeShadowFilteredLit(const RasterEnv& env, const PointParams& pp, const Vec3& p, uint32_t quality) {
+  float read[4] = {0, 0, 0, 3.0f};  // filter 2D size, cube filter size, clamp width, sun width
+  if (const uint8_t* k = env.Constants(gpu::kStagePixel, LpkShadowReadSlot, 16)) std::memcpy(read, k, 16);
+  const Vec3 d{p.x - pp.lightPos[0], pp.lightPos[1] - p.y, p.z - pp.lightPos[2]};
+  const CubeShadowLookup at = CubeShadow_Lookup(d, read[2]);
+  uint32_t w = 0, h = 0;
+  env.ViewSize(LpkDepthSlot, &w, &h);
+  // The atlas: two faces across, three down.
+  const int32_t size = int32_t(w / 2 < h / 3 ? w / 2 : h / 3);
+  if (!(at.majorLength > 0.0f) || size <= 0) return 1.0f;
+  const float z = CubeShadow_CompareDepth(at.majorLength, pp.depthProjection);
+  LpAtlasFace face{&env, int32_t(at.column) * size, int32_t(at.row) * size, size};
+  return CubeShadow_FilteredLitWith(&LpAtlasTexel, &face, uint32_t(size), at.faceU, at.faceV, z, quality, read[2],
+                                    read[3]);
+}
+
 // Every point-light shader's pixel: the attenuated light (spot cone
 // included), its response through the material row clamped to 31.875, and
-// the shadow in alpha.
+// the shadow in alpha: one comparison for the basic shader, the soft
+// shadow of its quality for a filtered one.
+template <uint32_t kQuality>
 bool LpPointPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
   PointParams pp;
   LpSunPixel px;
@@ -317,8 +350,9 @@ bool LpPointPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
   const float k = 0.333f * (c.x + c.y + c.z);
   const Vec3 colour = PointLight_ClampColour(LpResponse(env, px, l, c, k));
   out[0] = colour.x, out[1] = colour.y, out[2] = colour.z;
-  out[3] = pp.shadowStrength > 0.0f ? CubeShadow_BasicAlpha(pp.shadowStrength, LpCubeShadowSample(env, pp, px.position))
-                                    : 1.0f;
+  if (!(pp.shadowStrength > 0.0f)) out[3] = 1.0f;
+  else if (kQuality == 0) out[3] = CubeShadow_BasicAlpha(pp.shadowStrength, LpCubeShadowSample(env, pp, px.position));
+  else out[3] = 1.0f - pp.shadowStrength * (1.0f - LpCubeShadowFilteredLit(env, pp, px.position, kQuality));
   return true;
 }
 }  // namespace
@@ -329,5 +363,8 @@ void LightPrograms_Register() {
   gpu::Raster_SetVertexProgram(kLightProgramSphereVs, LpSphereVs);
   gpu::Raster_SetVertexProgram(kLightProgramConeVs, LpConeVs);
   gpu::Raster_SetVertexProgram(kLightProgramBoxVs, LpBoxVs);
-  gpu::Raster_SetPixelProgram(kLightProgramPointPs, LpPointPs);
+  gpu::Raster_SetPixelProgram(kLightProgramPointPs, LpPointPs<0>);
+  gpu::Raster_SetPixelProgram(kLightProgramPointFiltered1Ps, LpPointPs<1>);
+  gpu::Raster_SetPixelProgram(kLightProgramPointFiltered2Ps, LpPointPs<2>);
+  gpu::Raster_SetPixelProgram(kLightProgramPointFiltered3Ps, LpPointPs<3>);
 }

@@ -1,9 +1,7 @@
 // The light passes' programs for the software rasteriser: the sun's
 // one-cascade and blended-cascades shaders, the point, spot and custom
 // light volumes and the point-light shaders (their blobs carry these program
-// numbers; the basic and the three filtered point shaders share one, whose
-// shadow is the basic one-comparison lookup). Registered at the light
-// passes' start-up.
+// numbers). Registered at the light passes' start-up.
 #pragma once
 #include <cstdint>
 
@@ -13,5 +11,8 @@ constexpr uint8_t kLightProgramSphereVs = 0x2A;
 constexpr uint8_t kLightProgramConeVs = 0x2B;
 constexpr uint8_t kLightProgramBoxVs = 0x2C;
 constexpr uint8_t kLightProgramPointPs = 0x2D;
+constexpr uint8_t kLightProgramPointFiltered1Ps = 0x25;
+constexpr uint8_t kLightProgramPointFiltered2Ps = 0x26;
+constexpr uint8_t kLightProgramPointFiltered3Ps = 0x27;
 
 void LightPrograms_Register();

@@ -5,11 +5,12 @@
 // the cascade, and the far plane's pixels left alone. The point-light
 // program: the position from the normal buffer's view distance, the
 // attenuation, the spot cone, the discard, the colour clamp and the cube
-// atlas shadow; the volume vertex programs place the sphere, the cone and
+// atlas shadow (one comparison, and the filtered shaders' soft shadow over
+// their face); the volume vertex programs place the sphere, the cone and
 // the custom box.
-#include <cmath>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "platform/gpu_raster.h"
 #include "render/scene/lighting/deferred_lights.h"
 #include "render/scene/lighting/light_programs.h"
+#include "render/scene/lighting/light_shading.h"
 
 namespace {
 
@@ -209,6 +211,52 @@ TEST_F(PointProgram, ShadesByAttenuationConeAndShadowAndClampsItsColour) {
     if (!c.drawn) continue;
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(out[k], c.colour[k], 1e-4f) << c.what << " channel " << k;
     EXPECT_NEAR(out[3], c.alpha, 1e-5f) << c.what;
+  }
+}
+
+TEST_F(PointProgram, FilteredShadersReadTheSoftShadowOfTheirFaceOfTheAtlas) {
+  // An atlas of 8-texel faces (16 x 24); the pixel's lookup lands in the
+  // middle of the +z face (row 2, column 0) with compare depth 0.5. The
+  // face's left half holds blockers at 0.3; every other face is blocked
+  // outright, so a read outside the face would darken the shadow.
+  constexpr uint32_t n = 8;
+  std::vector<float> atlas(2 * n * 3 * n, 0.1f), face(n * n);
+  for (uint32_t y = 0; y < n; ++y)
+    for (uint32_t x = 0; x < n; ++x) {
+      face[y * n + x] = x < n / 2 ? 0.3f : 1.0f;
+      atlas[(2 * n + y) * 2 * n + x] = face[y * n + x];
+    }
+  gpu::TextureDesc t{2 * n, 3 * n, 1, 1, 1, gpu::kFmtR32Float, 1, 0, gpu::kUsageDefault, gpu::kBindShaderResource, 0, 0};
+  const gpu::SubresourceData init{atlas.data(), 2 * n * 4, 0};
+  gpu::Resource* tex = nullptr;
+  ASSERT_EQ(dev->CreateTexture(2, t, &init, &tex), gpu::kOk);
+  owned.push_back(tex);
+  gpu::View* view = nullptr;
+  ASSERT_EQ(dev->CreateShaderView(tex, nullptr, &view), gpu::kOk);
+  owned.push_back(view);
+  const float normal[4] = {0, 0, 0, 2.0f}, albedo[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+  Texture(24, 1, gpu::kFmtR32G32B32A32Float, normal);
+  Texture(25, 1, gpu::kFmtR32G32B32A32Float, albedo);
+  ctx->SetShaderResources(gpu::kStagePixel, 28, 1, &view);
+  const float read[4] = {1.0f / n, 1.0f / n, 0.5f / n, 3.0f};
+  Constants(gpu::kStagePixel, 5, read, sizeof read);
+  PointParams pp = Light(1.0f, 4.0f, 2.0f, 1.0f, 0.5f);
+  pp.shadowStrength = 0.6f;
+  pp.depthProjection[0] = 1.0f, pp.depthProjection[1] = -0.5f;
+  Constants(gpu::kStagePixel, 4, &pp, sizeof pp);
+  const uint8_t programs[3] = {kLightProgramPointFiltered1Ps, kLightProgramPointFiltered2Ps,
+                               kLightProgramPointFiltered3Ps};
+  for (uint32_t q = 1; q <= 3; ++q) {
+    const float lit = CubeShadow_FilteredLit(face.data(), n, 0.5f, 0.5f, 0.5f, q, 0.5f / n, 3.0f);
+    ASSERT_GT(lit, 0.0f) << q;
+    ASSERT_LT(lit, 1.0f) << q;
+    gpu::RasterEnv env{ctx};
+    gpu::RasterPixel px{};
+    px.x = px.y = 0.5f;
+    float out[16];
+    ASSERT_TRUE(gpu::Raster_PixelProgram(programs[q - 1])(env, px, out)) << q;
+    EXPECT_NEAR(out[0], 0.75f, 1e-4f) << q;
+    EXPECT_NEAR(out[3], 1.0f - 0.6f * (1.0f - lit), 1e-5f) << "quality " << q;
   }
 }
 
