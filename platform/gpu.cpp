@@ -10,6 +10,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include <sys/mman.h>
+
 #include "platform/sys.h"
 #include "platform/window.h"
 
@@ -203,8 +205,29 @@ uint32_t Format_RowCount(uint32_t format, uint32_t height) {
 
 // ---- resources -------------------------------------------------------------------
 Resource::Resource(Kind kind, uint32_t dimension) : Object(kind), dimension_(dimension) {}
+namespace {
+// Zeroed texel memory. Large textures (the shadow maps, the screen-sized
+// targets) are mapped in huge pages where the system offers them: their
+// first writes fault a fraction as often.
+constexpr uint64_t kHugePage = uint64_t(2) << 20;
+uint8_t* TexelMemory(uint64_t bytes, uint64_t* mapped) {
+  *mapped = 0;
+  if (bytes >= 2 * kHugePage) {
+    const uint64_t size = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* p = mmap(nullptr, size_t(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p != MAP_FAILED) {
+      madvise(p, size_t(size), MADV_HUGEPAGE);
+      *mapped = size;
+      return static_cast<uint8_t*>(p);
+    }
+  }
+  return static_cast<uint8_t*>(std::calloc(1, size_t(bytes)));
+}
+}  // namespace
+
 Resource::~Resource() {
-  std::free(memory_);
+  if (mappedBytes_) munmap(memory_, size_t(mappedBytes_));
+  else std::free(memory_);
   delete[] offsets_;
 }
 uint32_t Resource::SubresourceCount() const {
@@ -339,7 +362,7 @@ int32_t Device::CreateTexture(uint32_t dimension, const TextureDesc& in, const S
     return kErrOutOfMemory;
   }
   r->bytes_ = total;
-  r->memory_ = static_cast<uint8_t*>(std::calloc(1, size_t(total)));
+  r->memory_ = TexelMemory(total, &r->mappedBytes_);
   if (!r->memory_) {
     r->Release();
     return kErrOutOfMemory;

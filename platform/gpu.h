@@ -226,6 +226,7 @@ class Resource : public Object {
   BufferDesc buffer_{};
   TextureDesc texture_{};
   uint8_t* memory_ = nullptr;
+  uint64_t mappedBytes_ = 0;  // memory_ is a mapping of this many bytes (0: from the heap)
   uint64_t bytes_ = 0;
   uint64_t* offsets_ = nullptr;  // one per subresource
   uint32_t mappedMask_ = 0;      // bit 0: some subresource is mapped

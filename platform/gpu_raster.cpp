@@ -387,6 +387,7 @@ bool Colour8(uint32_t f) {
 bool Writable(uint32_t f) { return Colour8(f) || RasterWideTexelBytes(f) != 0; }
 }  // namespace
 
+float Raster_HalfToFloat(uint32_t bits) { return RasterHalf_ToFloat(bits & 0xFFFFu); }
 float Raster_SrgbToLinear(float c) {
   return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
 }
@@ -648,6 +649,12 @@ void ShadeColour8(const Target& t, const BlendTargetDesc& blend, const float c[4
 }
 
 void ShadePixel(const Pipeline& p, RasterPixel& px, int32_t x, int32_t y) {
+  if (!p.ps) {
+    // Depth only (the draw was dropped when it writes no depth).
+    uint8_t* at = p.depth.mem + uint64_t(y) * p.depth.pitch + uint64_t(x) * p.depth.stride;
+    if (DepthPass(p.depthDesc.depthFunc, px.z, RasterDepth_Load(p.depth, at))) RasterDepth_Store(p.depth, at, px.z);
+    return;
+  }
   uint8_t* stored = nullptr;
   if (p.depthOn) {
     stored = p.depth.mem + uint64_t(y) * p.depth.pitch + uint64_t(x) * p.depth.stride;
@@ -977,7 +984,9 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
   const Shader* psShader = c->shaders_[kStagePixel];
   if (!vsShader || vsShader->Program() >= kRasterPrograms) return;
   const RasterVertexProgram vs = g_vertexPrograms[vsShader->Program()];
-  if (!vs || (c->topology_ != kTopologyTriangleList && c->topology_ != kTopologyLineList)) return;
+  if (!vs || (c->topology_ != kTopologyTriangleList && c->topology_ != kTopologyLineList &&
+              c->topology_ != kTopologyTriangleStrip))
+    return;
   Pipeline p{};
   p.env.context = c;
   p.ps = psShader && psShader->Program() < kRasterPrograms ? g_pixelPrograms[psShader->Program()] : nullptr;
@@ -1030,6 +1039,9 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
     }
   }
   if (!p.targetCount && !p.depthOn) return;
+  // Without a pixel program only depth is written (the stencil the device
+  // keeps is not rasterised): a draw that writes no depth changes nothing.
+  if (!p.ps && !(p.depthOn && p.depthDesc.depthWriteMask)) return;
   const uint32_t w = p.targetCount ? firstSize[0] : p.depth.w, h = p.targetCount ? firstSize[1] : p.depth.h;
   const Viewport vp = c->viewportCount_ ? c->viewports_[0] : Viewport{0, 0, float(w), float(h), 0, 1};
   const State* rs = c->rasterizer_;
@@ -1080,33 +1092,52 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
     covered += uint64_t(t.x1 - t.x0) * uint64_t(t.y1 - t.y0);
     setup.push_back(t);
   };
-  for (uint32_t first = 0; first + per <= count; first += per) {
-    bool ok = true;
-    for (uint32_t k = 0; k < per && ok; ++k) {
-      uint32_t id = start + first + k;
-      if (indices) {
-        const uint64_t at = uint64_t(id) * indexSize;
-        if (at + indexSize > indexBytes) {
-          ok = false;  // past the index buffer (validation reported it)
-          break;
-        }
-        const int64_t v = int64_t(indexSize == 4 ? RasterRead32(indices + at) : RasterRead16(indices + at)) + baseVertex;
-        if (v < 0 || v > int64_t(UINT32_MAX)) {
-          ok = false;
-          break;
-        }
-        id = uint32_t(v);
-      }
-      const uint8_t* vertex = nullptr;
-      if (vmem) {
-        const uint64_t at = uint64_t(c->offsets_[0]) + uint64_t(id) * stride;
-        if (stride == 0 || at + stride > vbytes) ok = false;  // past the buffer (validation reported it)
-        else vertex = vmem + at;
-      }
-      if (!ok) break;
-      rv[k] = RasterVertex{};
-      vs(p.env, vertex, id, &rv[k]);
+  // Runs the vertex program on the draw's vertex k; false past the index
+  // or vertex buffer (the validation reported those draws).
+  auto fetch = [&](uint32_t k, RasterVertex* out) {
+    uint32_t id = start + k;
+    if (indices) {
+      const uint64_t at = uint64_t(id) * indexSize;
+      if (at + indexSize > indexBytes) return false;
+      const int64_t v = int64_t(indexSize == 4 ? RasterRead32(indices + at) : RasterRead16(indices + at)) + baseVertex;
+      if (v < 0 || v > int64_t(UINT32_MAX)) return false;
+      id = uint32_t(v);
     }
+    const uint8_t* vertex = nullptr;
+    if (vmem) {
+      const uint64_t at = uint64_t(c->offsets_[0]) + uint64_t(id) * stride;
+      if (stride == 0 || at + stride > vbytes) return false;
+      vertex = vmem + at;
+    }
+    *out = RasterVertex{};
+    vs(p.env, vertex, id, out);
+    return true;
+  };
+  auto triangle = [&](const RasterVertex& a, const RasterVertex& b, const RasterVertex& d) {
+    if (a.pos[2] >= 0.0f && b.pos[2] >= 0.0f && d.pos[2] >= 0.0f) {
+      add(a, b, d);
+      return;
+    }
+    const RasterVertex three[3] = {a, b, d};
+    RasterVertex poly[4];
+    const uint32_t n = ClipNear(three, poly);
+    if (n >= 3) add(poly[0], poly[1], poly[2]);
+    if (n == 4) add(poly[0], poly[2], poly[3]);
+  };
+  if (c->topology_ == kTopologyTriangleStrip) {
+    // Triangle i joins vertices i, i + 1, i + 2; every odd one swaps its
+    // first two, so the whole strip keeps the first triangle's winding.
+    for (uint32_t k = 0; k < count; ++k) {
+      if (!fetch(k, &rv[k % 3])) break;
+      if (k < 2) continue;
+      const RasterVertex &a = rv[(k - 2) % 3], &b = rv[(k - 1) % 3], &d = rv[k % 3];
+      if ((k - 2) & 1) triangle(b, a, d);
+      else triangle(a, b, d);
+    }
+  }
+  for (uint32_t first = 0; c->topology_ != kTopologyTriangleStrip && first + per <= count; first += per) {
+    bool ok = true;
+    for (uint32_t k = 0; k < per && ok; ++k) ok = fetch(first + k, &rv[k]);
     if (!ok) break;
     if (per == 2) {
       if (rv[0].pos[2] < 0.0f || rv[1].pos[2] < 0.0f) continue;  // behind the near plane
@@ -1114,14 +1145,7 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
       Line(p, a, b);
       continue;
     }
-    if (rv[0].pos[2] >= 0.0f && rv[1].pos[2] >= 0.0f && rv[2].pos[2] >= 0.0f) {
-      add(rv[0], rv[1], rv[2]);
-      continue;
-    }
-    RasterVertex poly[4];
-    const uint32_t n = ClipNear(rv, poly);
-    if (n >= 3) add(poly[0], poly[1], poly[2]);
-    if (n == 4) add(poly[0], poly[2], poly[3]);
+    triangle(rv[0], rv[1], rv[2]);
   }
   if (setup.empty()) return;
   const int32_t rows = p.clip[3] - p.clip[1];

@@ -1,5 +1,5 @@
 // The render stand-in's software rasteriser: while it is on, every Draw of
-// a triangle or line list runs the bound programs and writes pixels into the
+// a triangle list or strip or a line list runs the bound programs and writes pixels into the
 // bound colour target (RGBA8 and BGRA8, linear or sRGB by the view; the
 // renderer's float and wide targets: R11G11B10 and RGBA16 float, RGBA16
 // unorm, RGBA32, RG32, RG16 and R32 float, RGB10A2, R16, RG8 and R8 unorm)
@@ -13,7 +13,8 @@
 //   gpu::Raster_SetPixelProgram(9, UntexturedPs);
 //   gpu::Raster_Enable(true);
 //
-// Fixed function as the device has it: viewport, clockwise fronts with y
+// A draw without a pixel program writes depth only; the stencil is not
+// rasterised (its tests pass). Fixed function as the device has it: viewport, clockwise fronts with y
 // down, back/front culling, the top-left fill rule, the scissor rectangle,
 // depth comparison and writes, the blend rows and the write mask, up to
 // four colour targets at once (a pixel program writes four floats per bound
@@ -107,6 +108,8 @@ void Raster_ClearDepth(View* depth, bool clearDepth, float value, bool clearSten
 
 // Colour helpers the programs share.
 float Raster_SrgbToLinear(float c);
+// The 16-bit float in the low bits, as the wide targets store it.
+float Raster_HalfToFloat(uint32_t bits);
 float Raster_LinearToSrgb(float c);
 
 }  // namespace gpu

@@ -54,7 +54,8 @@ std::vector<uint8_t> DynamicLightWriter_Body(const DynamicLightWriterBody& b) {
       LightF32(out, 0.0f);
       LightF32(out, b.radius);
     }
-    if (v >= 8) LightZeros(out, 8);
+    if (v >= 8)
+      for (float a : b.spotAngles) LightF32(out, a);
     if (v >= 9) {
       LightNullString(out);
       LightU32(out, 0);

@@ -18,6 +18,9 @@ struct DynamicLightWriterBody {
   float spinRates[3] = {0, 0, 0};  // degrees before version 11
   float projectorFov = 0.0f;       // degrees before version 11
   float radius = 10.0f;
+  // The spot cone's inner and outer angles (whole cone; radians from
+  // version 11, degrees before), read with the spot-cone flag.
+  float spotAngles[2] = {0, 0};
   float intensity = 1.0f;
   float colour[3] = {1, 1, 1};
   float cyclePeriod = 10.0f;

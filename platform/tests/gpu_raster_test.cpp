@@ -176,6 +176,43 @@ TEST_F(Raster, CounterClockwiseTrianglesAreCulledAndSharedEdgesFillOnce) {
   for (int i = 0; i < 64; ++i) EXPECT_EQ(Pixel(i % 8, i / 8)[0], 128) << i;
 }
 
+TEST_F(Raster, AStripKeepsItsFirstTrianglesWindingAndDegenerateTrianglesDrawNothing) {
+  // Top-left, top-right, bottom-left, bottom-right: the second triangle
+  // (tr, bl, br) is counter-clockwise as written and drawn swapped, so the
+  // back-culled strip fills the whole square once; the repeated vertex
+  // before it adds only empty triangles.
+  ctx->SetTopology(gpu::kTopologyTriangleStrip);
+  ctx->SetBlendState(Blend(2, 2, 1), nullptr, 0xFFFFFFFFu);
+  const TestVertex tl{0, 0, 0.5f, 0.25f, 0.25f, 0.25f, 1, 0, 0}, tr{8, 0, 0.5f, 0.25f, 0.25f, 0.25f, 1, 0, 0};
+  const TestVertex bl{0, 8, 0.5f, 0.25f, 0.25f, 0.25f, 1, 0, 0}, br{8, 8, 0.5f, 0.25f, 0.25f, 0.25f, 1, 0, 0};
+  const TestVertex strip[6] = {tl, tl, tl, tr, bl, br};
+  Draw(strip, 6);
+  for (int i = 0; i < 64; ++i) EXPECT_EQ(Pixel(i % 8, i / 8)[0], 64) << i;
+  // The same strip begun counter-clockwise is all back faces.
+  const TestVertex backwards[4] = {tl, bl, tr, br};
+  Draw(backwards, 4);
+  for (int i = 0; i < 64; ++i) EXPECT_EQ(Pixel(i % 8, i / 8)[0], 64) << i;
+}
+
+TEST_F(Raster, ADrawWithoutPixelProgramWritesDepthAndNoColour) {
+  gpu::TextureDesc t{8, 8, 1, 1, 1, gpu::kFmtD32Float, 1, 0, gpu::kUsageDefault, gpu::kBindDepthStencil, 0, 0};
+  gpu::Resource* depth = nullptr;
+  ASSERT_EQ(dev->CreateTexture(2, t, nullptr, &depth), gpu::kOk);
+  Own(depth);
+  gpu::View* dv = nullptr;
+  ASSERT_EQ(dev->CreateDepthView(depth, nullptr, &dv), gpu::kOk);
+  Own(dv);
+  float* z = reinterpret_cast<float*>(depth->SubresourceMemory(0));
+  for (int i = 0; i < 64; ++i) z[i] = 1.0f;
+  gpu::View* tv = ctx->BoundTarget(0);
+  ctx->SetRenderTargets(1, &tv, dv);
+  Rect(0, 0, 8, 8, kWhite, 0.75f);
+  ctx->SetShader(gpu::kStagePixel, nullptr);
+  Rect(0, 0, 8, 8, kWhite, 0.25f);
+  EXPECT_EQ(Pixel(4, 4)[0], 255);  // the colour stays
+  EXPECT_FLOAT_EQ(z[36], 0.25f);
+}
+
 TEST_F(Raster, TheScissorClipsWhenTheRasterizerStateAsks) {
   gpu::RasterizerDesc rd{3, 3, 0, 0, 0, 0, 1, 1, 0, 0};
   gpu::State* rs = nullptr;

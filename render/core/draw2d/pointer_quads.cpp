@@ -7,10 +7,13 @@ namespace {
 constexpr int32_t kHandleCells = 2048;
 uint8_t g_cells[kHandleCells];
 
-// Alpha-blended, one colour, the image's texture index.
+// Alpha-blended, one colour, the image's texture index. An image whose
+// texture was not found draws nothing: its quad would be a plain white
+// square over the frame.
 class RenderPointerServices final : public PointerServices {
  public:
   void QuadRenderer_AddQuad(const PointerQuad& p) override {
+    if (TextureHandle_ToIndex(p.texture) < 0) return;
     RenderQuad q{};
     for (int i = 0; i < 4; ++i) {
       q.x[i] = p.x[i];

@@ -223,6 +223,9 @@ TEST_F(QuadRendererTest, ThePointersImageQueuesOneAlphaQuadWithItsTextureIndex) 
   const float xs[4] = {10, 42, 42, 10}, ys[4] = {20, 20, 52, 52};
   for (int i = 0; i < 4; ++i) p.x[i] = xs[i], p.y[i] = ys[i], p.u[i] = float(i & 1), p.v[i] = float(i >> 1);
   p.colour = 0xFFFFFFFFu;
+  p.texture = nullptr;  // the image's texture was not found: nothing drawn
+  Pointer_Services().QuadRenderer_AddQuad(p);
+  EXPECT_EQ(QuadRenderer_Get()->batchCount, 0u);
   p.texture = TextureHandle_FromIndex(7);
   Pointer_Services().QuadRenderer_AddQuad(p);
   Pointer_SetServices(nullptr);

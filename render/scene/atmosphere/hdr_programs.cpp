@@ -124,11 +124,12 @@ bool HpToneMapPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
   std::memcpy(&k, raw, sizeof k);
   float w[3] = {0, 0, 0};
   HpFloats(env, 2, 3, w);
-  float scene[4], adapted[4], bloom[4], glow[4];
+  float scene[4], adapted[4], bloom[4] = {0, 0, 0, 0}, glow[4] = {0, 0, 0, 0};
   HpFetch(env, 0, HpkPointClamp, in.v[0], in.v[1], scene);
   HpFetch(env, 1, HpkPointClamp, 0.0f, 0.0f, adapted);
-  HpFetch(env, 2, HpkLinearClamp, in.v[0], in.v[1], bloom);
-  HpFetch(env, 3, HpkLinearClamp, in.v[0], in.v[1], glow);
+  // The bloom and glow targets are read only when the tone map adds them.
+  if (k.useBloom) HpFetch(env, 2, HpkLinearClamp, in.v[0], in.v[1], bloom);
+  if (k.useGlow) HpFetch(env, 3, HpkLinearClamp, in.v[0], in.v[1], glow);
   Hdr_ToneMapPixel(k, scene, adapted[0], bloom, w[1], glow, w[2], out);
   return true;
 }

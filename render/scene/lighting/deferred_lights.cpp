@@ -32,9 +32,9 @@ constexpr float kDlBlendArea = 0.075f;
 
 // The programs the passes bind; the device knows each by its bytes.
 const char* const kDlProgramText[kDeferredShaderCount] = {
-    "ODLS sphere light volume vs",      "ODLS spot cone volume vs",        "ODLS custom volume box vs",
-    "ODLS sun cascade volume vs",       "ODLS point light basic ps",       "ODLS point light filtered 1 ps",
-    "ODLS point light filtered 2 ps",   "ODLS point light filtered 3 ps",  "OVSH\x28 sun one cascade ps",
+    "OVSH\x2A sphere light volume vs",   "OVSH\x2B spot cone volume vs",     "OVSH\x2C custom volume box vs",
+    "ODLS sun cascade volume vs",       "OVSH\x2D point light basic ps",    "OVSH\x25 point light filtered 1 ps",
+    "OVSH\x26 point light filtered 2 ps", "OVSH\x27 point light filtered 3 ps", "OVSH\x28 sun one cascade ps",
     "OVSH\x29 sun blended cascades ps",
 };
 

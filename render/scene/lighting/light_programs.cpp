@@ -175,9 +175,196 @@ bool LpSunBlendedPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
       [](float u, float v, float d, void* c) { return LpCompareMap(u, v, d, static_cast<Both*>(c)->next); }, &both);
   return true;
 }
+
+// ---- the point, spot and custom-volume lights
+
+constexpr uint32_t LpkViewProjOffset = 128, LpkShadowReadSlot = 5;
+
+const PointParams* LpPointParams(const RasterEnv& env, uint32_t stage, PointParams* out) {
+  const uint8_t* k = env.Constants(stage, LpkParamsSlot, sizeof(PointParams));
+  if (!k) return nullptr;
+  std::memcpy(out, k, sizeof *out);
+  return out;
+}
+
+// A world point through the frame's view-projection (row vectors).
+void LpToClip(const RasterEnv& env, const float w[3], gpu::RasterVertex* out) {
+  const uint8_t* fc = env.Constants(gpu::kStageVertex, 0, LpkFrameBytes);
+  if (!fc) return;
+  float m[4][4];
+  std::memcpy(m, fc + LpkViewProjOffset, sizeof m);
+  for (int j = 0; j < 4; ++j) out->pos[j] = w[0] * m[0][j] + w[1] * m[1][j] + w[2] * m[2][j] + m[3][j];
+}
+
+// The sphere's vertex (azimuth a, polar angle b) at the light's position,
+// grown to the mesh radius; no rotation.
+void LpSphereVs(const RasterEnv& env, const uint8_t* vertex, uint32_t, gpu::RasterVertex* out) {
+  PointParams pp;
+  if (!vertex || !LpPointParams(env, gpu::kStageVertex, &pp)) return;
+  float ab[2];
+  std::memcpy(ab, vertex, 8);
+  const float r = pp.lightMeshRadius;
+  const float w[3] = {pp.lightPos[0] + r * std::cos(ab[0]) * std::sin(ab[1]),
+                      pp.lightPos[1] + r * std::sin(ab[0]) * std::sin(ab[1]), pp.lightPos[2] + r * std::cos(ab[1])};
+  LpToClip(env, w, out);
+}
+
+// The cone's vertex (azimuth a, fraction t of the half-angle, cap flag f):
+// the apex at the light (f = 0), the spherical cap (f = 1), turned by the
+// light's orientation rows.
+void LpConeVs(const RasterEnv& env, const uint8_t* vertex, uint32_t, gpu::RasterVertex* out) {
+  PointParams pp;
+  if (!vertex || !LpPointParams(env, gpu::kStageVertex, &pp)) return;
+  float atf[3];
+  std::memcpy(atf, vertex, 12);
+  const float theta = atf[1] * pp.arcCosLimitAngle, f = atf[2], r = pp.lightMeshRadius;
+  const float local[3] = {r * std::cos(atf[0]) * std::sin(theta) * f, r * std::sin(atf[0]) * std::sin(theta) * f,
+                          r * std::fmin(std::cos(theta), f)};
+  float w[3];
+  for (int j = 0; j < 3; ++j)
+    w[j] = local[0] * pp.lightOrientation[0][j] + local[1] * pp.lightOrientation[1][j] +
+           local[2] * pp.lightOrientation[2][j] + pp.lightPos[j];
+  LpToClip(env, w, out);
+}
+
+// The custom volume's cube corner through the volume matrix.
+void LpBoxVs(const RasterEnv& env, const uint8_t* vertex, uint32_t, gpu::RasterVertex* out) {
+  PointParams pp;
+  if (!vertex || !LpPointParams(env, gpu::kStageVertex, &pp)) return;
+  float c[3];
+  std::memcpy(c, vertex, 12);
+  float w[3];
+  for (int j = 0; j < 3; ++j)
+    w[j] = c[0] * pp.customVolumeMatrix[0][j] + c[1] * pp.customVolumeMatrix[1][j] + c[2] * pp.customVolumeMatrix[2][j] +
+           pp.customVolumeMatrix[3][j];
+  LpToClip(env, w, out);
+}
+
+// The world position of the pixel's surface rebuilt from the view distance
+// in the normal buffer's fourth channel (the normal texel read into
+// `normal`); false where no surface was drawn (a distance of 0).
+bool LpPointPosition(const RasterEnv& env, const RasterPixel& in, const PointParams& pp, const uint8_t* fc,
+                     float normal[4], Vec3* out) {
+  env.Load(LpkNormalSlot, int32_t(in.x), int32_t(in.y), normal);
+  const float viewZ = normal[3];
+  if (!(viewZ > 0.0f)) return false;
+  const float ndcX = in.x * pp.twoOverScreenDims[0] - 1.0f, ndcY = 1.0f - in.y * pp.twoOverScreenDims[1];
+  float proj[4][4];
+  std::memcpy(proj, fc + 64, sizeof proj);
+  const float sx = proj[0][0] < 0.0f ? -1.0f : 1.0f, sy = proj[1][1] < 0.0f ? -1.0f : 1.0f;
+  const float view[3] = {sx * ndcX * pp.cameraTanHalfFov[0] * viewZ, sy * ndcY * pp.cameraTanHalfFov[1] * viewZ,
+                         viewZ};
+  float m[4][4];
+  std::memcpy(m, fc + 192, sizeof m);
+  float p[3];
+  for (int j = 0; j < 3; ++j) p[j] = view[0] * m[0][j] + view[1] * m[1][j] + view[2] * m[2][j] + m[3][j];
+  *out = Vec3{p[0], p[1], p[2]};
+  return true;
+}
+
+// The rest of the geometry buffers at a lit pixel: normal, specular mask,
+// albedo, material row and the direction to the camera.
+void LpPointSurface(const RasterEnv& env, const RasterPixel& in, const uint8_t* fc, const float normal[4],
+                    LpSunPixel* out) {
+  const Vec3& p = out->position;
+  float camera[3];
+  std::memcpy(camera, fc + 384, 12);
+  Vec3 toCamera{camera[0] - p.x, camera[1] - p.y, camera[2] - p.z};
+  const float len = std::sqrt(toCamera.x * toCamera.x + toCamera.y * toCamera.y + toCamera.z * toCamera.z);
+  if (len > 0.0f) toCamera = Vec3{toCamera.x / len, toCamera.y / len, toCamera.z / len};
+  float albedo[4];
+  env.Load(LpkAlbedoSlot, int32_t(in.x), int32_t(in.y), albedo);
+  out->surface.normal = Deferred_DecodeNormal(normal[0], normal[1]);
+  out->surface.specularMask = normal[2];
+  out->surface.toCamera = toCamera;
+  out->surface.albedo = Vec3{albedo[0], albedo[1], albedo[2]};
+  out->row = albedo[3];
+}
+
+// The point light's shadow from one comparison against the cube-face
+// atlas at slot 28: 1 where the atlas holds a nearer depth.
+float LpCubeShadowSample(const RasterEnv& env, const PointParams& pp, const Vec3& p) {
+  float clampWidth = 0.0f;
+  if (const uint8_t* k = env.Constants(gpu::kStagePixel, LpkShadowReadSlot, 16)) std::memcpy(&clampWidth, k + 8, 4);
+  const Vec3 d{p.x - pp.lightPos[0], pp.lightPos[1] - p.y, p.z - pp.lightPos[2]};
+  const CubeShadowLookup at = CubeShadow_Lookup(d, clampWidth);
+  if (!(at.majorLength > 0.0f)) return 0.0f;
+  const float z = CubeShadow_CompareDepth(at.majorLength, pp.depthProjection);
+  LpMapContext map = LpMap(env, LpkDepthSlot);
+  if (map.width <= 0.0f || map.height <= 0.0f) return 0.0f;
+  return LpCompareMap(at.atlasU, at.atlasV, z, &map);
+}
+
+// The lit fraction of the filtered shadows (quality 1 to 3) over the
+// pixel's face of the atlas at slot 28: the face's texels read from the
+// atlas, clamped to the face.
+struct LpAtlasFace {
+  const RasterEnv* env;
+  int32_t x0, y0, size;
+};
+float LpAtlasTexel(int32_t x, int32_t y, void* context) {
+  const LpAtlasFace* f = static_cast<const LpAtlasFace*>(context);
+  x = x < 0 ? 0 : x >= f->size ? f->size - 1 : x;
+  y = y < 0 ? 0 : y >= f->size ? f->size - 1 : y;
+  float t[4];
+  f->env->Load(LpkDepthSlot, f->x0 + x, f->y0 + y, t);
+  return t[0];
+}
+float LpCubeShadowFilteredLit(const RasterEnv& env, const PointParams& pp, const Vec3& p, uint32_t quality) {
+  float read[4] = {0, 0, 0, 3.0f};  // filter 2D size, cube filter size, clamp width, sun width
+  if (const uint8_t* k = env.Constants(gpu::kStagePixel, LpkShadowReadSlot, 16)) std::memcpy(read, k, 16);
+  const Vec3 d{p.x - pp.lightPos[0], pp.lightPos[1] - p.y, p.z - pp.lightPos[2]};
+  const CubeShadowLookup at = CubeShadow_Lookup(d, read[2]);
+  uint32_t w = 0, h = 0;
+  env.ViewSize(LpkDepthSlot, &w, &h);
+  // The atlas: two faces across, three down.
+  const int32_t size = int32_t(w / 2 < h / 3 ? w / 2 : h / 3);
+  if (!(at.majorLength > 0.0f) || size <= 0) return 1.0f;
+  const float z = CubeShadow_CompareDepth(at.majorLength, pp.depthProjection);
+  LpAtlasFace face{&env, int32_t(at.column) * size, int32_t(at.row) * size, size};
+  return CubeShadow_FilteredLitWith(&LpAtlasTexel, &face, uint32_t(size), at.faceU, at.faceV, z, quality, read[2],
+                                    read[3]);
+}
+
+// Every point-light shader's pixel: the attenuated light (spot cone
+// included), its response through the material row clamped to 31.875, and
+// the shadow in alpha: one comparison for the basic shader, the soft
+// shadow of its quality for a filtered one.
+template <uint32_t kQuality>
+bool LpPointPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
+  PointParams pp;
+  LpSunPixel px;
+  const uint8_t* fc = env.Constants(gpu::kStageVertex, 0, LpkFrameBytes);
+  float normal[4];
+  if (!fc || !LpPointParams(env, gpu::kStagePixel, &pp) || !LpPointPosition(env, in, pp, fc, normal, &px.position))
+    return false;
+  const Vec3 delta{pp.lightPos[0] - px.position.x, pp.lightPos[1] - px.position.y, pp.lightPos[2] - px.position.z};
+  const float r = std::sqrt(delta.x * delta.x + delta.y * delta.y + delta.z * delta.z);
+  const Vec3 l = r > 0.0f ? Vec3{delta.x / r, delta.y / r, delta.z / r} : Vec3{0, 0, 0};
+  const PointLightTerms terms{pp.rcpLightRadius,   pp.lightFalloffScale, pp.lightFalloffPower,
+                              pp.useLimitAngles != 0, pp.lightAngleOuter,   pp.rcpLightAngleRange};
+  const float a = PointLight_Attenuation(terms, r, l.x * pp.lightDir[0] + l.y * pp.lightDir[1] + l.z * pp.lightDir[2]);
+  if (!(a >= kPointLightDiscard)) return false;
+  LpPointSurface(env, in, fc, normal, &px);
+  const Vec3 c{a * pp.lightColour[0], a * pp.lightColour[1], a * pp.lightColour[2]};
+  const float k = 0.333f * (c.x + c.y + c.z);
+  const Vec3 colour = PointLight_ClampColour(LpResponse(env, px, l, c, k));
+  out[0] = colour.x, out[1] = colour.y, out[2] = colour.z;
+  if (!(pp.shadowStrength > 0.0f)) out[3] = 1.0f;
+  else if (kQuality == 0) out[3] = CubeShadow_BasicAlpha(pp.shadowStrength, LpCubeShadowSample(env, pp, px.position));
+  else out[3] = 1.0f - pp.shadowStrength * (1.0f - LpCubeShadowFilteredLit(env, pp, px.position, kQuality));
+  return true;
+}
 }  // namespace
 
 void LightPrograms_Register() {
   gpu::Raster_SetPixelProgram(kLightProgramSunOneCascadePs, LpSunOneCascadePs);
   gpu::Raster_SetPixelProgram(kLightProgramSunBlendedPs, LpSunBlendedPs);
+  gpu::Raster_SetVertexProgram(kLightProgramSphereVs, LpSphereVs);
+  gpu::Raster_SetVertexProgram(kLightProgramConeVs, LpConeVs);
+  gpu::Raster_SetVertexProgram(kLightProgramBoxVs, LpBoxVs);
+  gpu::Raster_SetPixelProgram(kLightProgramPointPs, LpPointPs<0>);
+  gpu::Raster_SetPixelProgram(kLightProgramPointFiltered1Ps, LpPointPs<1>);
+  gpu::Raster_SetPixelProgram(kLightProgramPointFiltered2Ps, LpPointPs<2>);
+  gpu::Raster_SetPixelProgram(kLightProgramPointFiltered3Ps, LpPointPs<3>);
 }

@@ -41,12 +41,21 @@ float LsTexel(const float* face, uint32_t size, int32_t x, int32_t y) {
   return face[size_t(y) * size + size_t(x)];
 }
 
+struct LsArrayFace {
+  const float* depths;
+  uint32_t size;
+};
+float LsArrayTexel(int32_t x, int32_t y, void* context) {
+  const LsArrayFace* f = static_cast<const LsArrayFace*>(context);
+  return LsTexel(f->depths, f->size, x, y);
+}
+
 // The bilinear less-equal comparison at a point in texels.
-float LsBilinearCompare(const float* face, uint32_t size, float px, float py, float z) {
+float LsBilinearCompare(CubeFaceTexel texel, void* context, float px, float py, float z) {
   const float fx = px - 0.5f, fy = py - 0.5f;
   const int32_t x0 = int32_t(std::floor(fx)), y0 = int32_t(std::floor(fy));
   const float tx = fx - float(x0), ty = fy - float(y0);
-  auto lit = [&](int32_t x, int32_t y) { return z <= LsTexel(face, size, x, y) ? 1.0f : 0.0f; };
+  auto lit = [&](int32_t x, int32_t y) { return z <= texel(x, y, context) ? 1.0f : 0.0f; };
   const float top = lit(x0, y0) * (1.0f - tx) + lit(x0 + 1, y0) * tx;
   const float bottom = lit(x0, y0 + 1) * (1.0f - tx) + lit(x0 + 1, y0 + 1) * tx;
   return top * (1.0f - ty) + bottom * ty;
@@ -173,6 +182,13 @@ float CubeShadow_KernelWeight(uint32_t quality, float s, int32_t i, int32_t j) {
 float CubeShadow_FilteredLit(const float* face, uint32_t size, float u, float v, float z, uint32_t quality,
                              float clampWidth, float sunWidth) {
   if (!face || size == 0) return 1.0f;
+  LsArrayFace f{face, size};
+  return CubeShadow_FilteredLitWith(&LsArrayTexel, &f, size, u, v, z, quality, clampWidth, sunWidth);
+}
+
+float CubeShadow_FilteredLitWith(CubeFaceTexel texel, void* context, uint32_t size, float u, float v, float z,
+                                 uint32_t quality, float clampWidth, float sunWidth) {
+  if (!texel || size == 0) return 1.0f;
   quality = std::clamp(quality, 1u, 3u);
   const int32_t R = int32_t(kLsFilterRadius[quality]);
   // The lookup point keeps its 2 x 2 footprint inside the face.
@@ -184,7 +200,7 @@ float CubeShadow_FilteredLit(const float* face, uint32_t size, float u, float v,
   uint32_t blockers = 0, searched = 0;
   for (int32_t y = y0 - R; y <= y0 + 1 + R; ++y)
     for (int32_t x = x0 - R; x <= x0 + 1 + R; ++x) {
-      const float depth = LsTexel(face, size, x, y);
+      const float depth = texel(x, y, context);
       ++searched;
       if (depth < z) {
         blockerSum += depth;
@@ -201,7 +217,7 @@ float CubeShadow_FilteredLit(const float* face, uint32_t size, float u, float v,
     for (int32_t i = -R; i <= R; ++i) {
       const float weight = CubeShadow_KernelWeight(quality, s, i, j);
       if (weight == 0.0f) continue;
-      sum += weight * LsBilinearCompare(face, size, px + float(i), py + float(j), z);
+      sum += weight * LsBilinearCompare(texel, context, px + float(i), py + float(j), z);
       weights += weight;
     }
   return weights > 0.0f ? sum / weights : 1.0f;

@@ -85,6 +85,11 @@ float CubeShadow_KernelWeight(uint32_t quality, float s, int32_t i, int32_t j);
 // depth z; sunWidth as in "ShadowReadConstants".
 float CubeShadow_FilteredLit(const float* faceDepths, uint32_t size, float u, float v, float z, uint32_t quality,
                              float clampWidth, float sunWidth);
+// The same over a face read through `texel` (the depth at texel (x, y) of
+// the face, clamped to its edges), as the shaders read the atlas.
+using CubeFaceTexel = float (*)(int32_t x, int32_t y, void* context);
+float CubeShadow_FilteredLitWith(CubeFaceTexel texel, void* context, uint32_t size, float u, float v, float z,
+                                 uint32_t quality, float clampWidth, float sunWidth);
 
 // The sun's cascade lookup of a position s in the cascade's shadow space.
 struct CascadeLookup {

@@ -12,15 +12,7 @@ namespace {
 using gpu::RasterEnv;
 using gpu::RasterVertex;
 
-float SpHalf(const uint8_t* p) {
-  const uint32_t h = uint32_t(p[0]) | uint32_t(p[1]) << 8;
-  const uint32_t sign = h >> 15, exponent = (h >> 10) & 31, mantissa = h & 1023;
-  float v;
-  if (exponent == 0) v = std::ldexp(float(mantissa), -24);
-  else if (exponent == 31) v = mantissa ? NAN : INFINITY;
-  else v = std::ldexp(float(mantissa | 1024), int(exponent) - 25);
-  return sign ? -v : v;
-}
+float SpHalf(const uint8_t* p) { return gpu::Raster_HalfToFloat(uint32_t(p[0]) | uint32_t(p[1]) << 8); }
 
 float SpFloat(const uint8_t* p) {
   float f;

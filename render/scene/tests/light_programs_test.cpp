@@ -1,10 +1,16 @@
-// The sun's one-cascade program as the software rasteriser runs it, one
-// pixel at a time over one-texel geometry buffers: the world position from
-// the scene depth, the response through a Lambert material row, the cascade
-// comparison and its strength, a point outside the cascade, and the far
-// plane's pixels left alone.
+// The light programs as the software rasteriser runs them, one pixel at a
+// time over one-texel geometry buffers. The sun's one-cascade program: the
+// world position from the scene depth, the response through a Lambert
+// material row, the cascade comparison and its strength, a point outside
+// the cascade, and the far plane's pixels left alone. The point-light
+// program: the position from the normal buffer's view distance, the
+// attenuation, the spot cone, the discard, the colour clamp and the cube
+// atlas shadow (one comparison, and the filtered shaders' soft shadow over
+// their face); the volume vertex programs place the sphere, the cone and
+// the custom box.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -12,6 +18,7 @@
 #include "platform/gpu_raster.h"
 #include "render/scene/lighting/deferred_lights.h"
 #include "render/scene/lighting/light_programs.h"
+#include "render/scene/lighting/light_shading.h"
 
 namespace {
 
@@ -133,6 +140,179 @@ TEST_F(SunProgram, ShadesThePixelFromItsBuffersAndTheCascade) {
 TEST_F(SunProgram, LeavesTheFarPlanesPixels) {
   float out[16];
   EXPECT_FALSE(Shade(1.0f, 1.0f, 0.0f, out));
+}
+
+// ---- the point lights
+
+class PointProgram : public SunProgram {
+ protected:
+  // The surface at view distance 2 straight ahead of the camera, facing
+  // it; a light on the axis at z = lightZ.
+  bool ShadePoint(const PointParams& pp, float mapDepth, float out[16]) {
+    const float normal[4] = {0, 0, 0, 2.0f}, albedo[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+    Texture(24, 1, gpu::kFmtR32G32B32A32Float, normal);
+    Texture(25, 1, gpu::kFmtR32G32B32A32Float, albedo);
+    Texture(28, 1, gpu::kFmtR32Float, &mapDepth);
+    Constants(gpu::kStagePixel, 4, &pp, sizeof pp);
+    gpu::RasterEnv env{ctx};
+    gpu::RasterPixel px{};
+    px.x = px.y = 0.5f;
+    for (int k = 0; k < 16; ++k) out[k] = -1.0f;
+    return gpu::Raster_PixelProgram(kLightProgramPointPs)(env, px, out);
+  }
+  static PointParams Light(float lightZ, float radius, float r, float g, float b) {
+    PointParams pp{};
+    pp.cameraTanHalfFov[0] = pp.cameraTanHalfFov[1] = 1.0f;
+    pp.twoOverScreenDims[0] = pp.twoOverScreenDims[1] = 2.0f;
+    pp.lightPos[2] = lightZ;
+    pp.lightRadius = radius;
+    pp.rcpLightRadius = 1.0f / radius;
+    pp.lightFalloffScale = 1.0f;
+    pp.lightFalloffPower = 1.0f;
+    pp.lightColour[0] = r, pp.lightColour[1] = g, pp.lightColour[2] = b;
+    pp.lightDir[2] = -1.0f;  // the spot shines along +z, at the surface
+    return pp;
+  }
+};
+
+TEST_F(PointProgram, ShadesByAttenuationConeAndShadowAndClampsItsColour) {
+  // The light 1 m before the surface: r = 1, L = -z = the normal, NdotL = 1;
+  // a = 1 - r / radius, colour = a x C x albedo, the specular mask 0.
+  struct Case {
+    const char* what;
+    PointParams pp;
+    float mapDepth;
+    bool drawn;
+    float colour[3], alpha;
+  };
+  PointParams spot = Light(1.0f, 4.0f, 2.0f, 1.0f, 0.5f);
+  spot.useLimitAngles = 1, spot.lightAngleOuter = -0.5f, spot.rcpLightAngleRange = 1.0f;  // cone factor 0.5
+  PointParams aside = spot;
+  aside.lightDir[2] = 0.0f, aside.lightDir[0] = 1.0f;  // the surface lies outside the cone
+  PointParams bright = Light(1.0f, 4.0f, 100.0f, 1.0f, 0.5f);
+  PointParams shadowed = Light(1.0f, 4.0f, 2.0f, 1.0f, 0.5f);
+  shadowed.shadowStrength = 0.6f;
+  shadowed.depthProjection[0] = 1.0f, shadowed.depthProjection[1] = -0.5f;  // compare depth 0.5 at m = 1
+  PointParams strengthless = shadowed;
+  strengthless.shadowStrength = 0.0f;
+  const Case cases[] = {
+      {"a quarter of the radius away", Light(1.0f, 4.0f, 2.0f, 1.0f, 0.5f), 1.0f, true, {0.75f, 0.375f, 0.1875f}, 1.0f},
+      {"beyond the radius: discarded", Light(-3.0f, 4.0f, 2.0f, 1.0f, 0.5f), 1.0f, false, {}, 0.0f},
+      {"inside the cone's edge: half", spot, 1.0f, true, {0.375f, 0.1875f, 0.09375f}, 1.0f},
+      {"outside the cone: discarded", aside, 1.0f, false, {}, 0.0f},
+      {"clamped to 31.875", bright, 1.0f, true, {31.875f, 0.375f, 0.1875f}, 1.0f},
+      {"the atlas holds a nearer depth: shadowed", shadowed, 0.1f, true, {0.75f, 0.375f, 0.1875f}, 0.4f},
+      {"the atlas lies behind: lit", shadowed, 0.9f, true, {0.75f, 0.375f, 0.1875f}, 1.0f},
+      {"shadow strength 0: no shadow", strengthless, 0.1f, true, {0.75f, 0.375f, 0.1875f}, 1.0f},
+  };
+  for (const Case& c : cases) {
+    float out[16];
+    ASSERT_EQ(ShadePoint(c.pp, c.mapDepth, out), c.drawn) << c.what;
+    if (!c.drawn) continue;
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(out[k], c.colour[k], 1e-4f) << c.what << " channel " << k;
+    EXPECT_NEAR(out[3], c.alpha, 1e-5f) << c.what;
+  }
+}
+
+TEST_F(PointProgram, FilteredShadersReadTheSoftShadowOfTheirFaceOfTheAtlas) {
+  // An atlas of 8-texel faces (16 x 24); the pixel's lookup lands in the
+  // middle of the +z face (row 2, column 0) with compare depth 0.5. The
+  // face's left half holds blockers at 0.3; every other face is blocked
+  // outright, so a read outside the face would darken the shadow.
+  constexpr uint32_t n = 8;
+  std::vector<float> atlas(2 * n * 3 * n, 0.1f), face(n * n);
+  for (uint32_t y = 0; y < n; ++y)
+    for (uint32_t x = 0; x < n; ++x) {
+      face[y * n + x] = x < n / 2 ? 0.3f : 1.0f;
+      atlas[(2 * n + y) * 2 * n + x] = face[y * n + x];
+    }
+  gpu::TextureDesc t{2 * n, 3 * n, 1, 1, 1, gpu::kFmtR32Float, 1, 0, gpu::kUsageDefault, gpu::kBindShaderResource, 0, 0};
+  const gpu::SubresourceData init{atlas.data(), 2 * n * 4, 0};
+  gpu::Resource* tex = nullptr;
+  ASSERT_EQ(dev->CreateTexture(2, t, &init, &tex), gpu::kOk);
+  owned.push_back(tex);
+  gpu::View* view = nullptr;
+  ASSERT_EQ(dev->CreateShaderView(tex, nullptr, &view), gpu::kOk);
+  owned.push_back(view);
+  const float normal[4] = {0, 0, 0, 2.0f}, albedo[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+  Texture(24, 1, gpu::kFmtR32G32B32A32Float, normal);
+  Texture(25, 1, gpu::kFmtR32G32B32A32Float, albedo);
+  ctx->SetShaderResources(gpu::kStagePixel, 28, 1, &view);
+  const float read[4] = {1.0f / n, 1.0f / n, 0.5f / n, 3.0f};
+  Constants(gpu::kStagePixel, 5, read, sizeof read);
+  PointParams pp = Light(1.0f, 4.0f, 2.0f, 1.0f, 0.5f);
+  pp.shadowStrength = 0.6f;
+  pp.depthProjection[0] = 1.0f, pp.depthProjection[1] = -0.5f;
+  Constants(gpu::kStagePixel, 4, &pp, sizeof pp);
+  const uint8_t programs[3] = {kLightProgramPointFiltered1Ps, kLightProgramPointFiltered2Ps,
+                               kLightProgramPointFiltered3Ps};
+  for (uint32_t q = 1; q <= 3; ++q) {
+    const float lit = CubeShadow_FilteredLit(face.data(), n, 0.5f, 0.5f, 0.5f, q, 0.5f / n, 3.0f);
+    ASSERT_GT(lit, 0.0f) << q;
+    ASSERT_LT(lit, 1.0f) << q;
+    gpu::RasterEnv env{ctx};
+    gpu::RasterPixel px{};
+    px.x = px.y = 0.5f;
+    float out[16];
+    ASSERT_TRUE(gpu::Raster_PixelProgram(programs[q - 1])(env, px, out)) << q;
+    EXPECT_NEAR(out[0], 0.75f, 1e-4f) << q;
+    EXPECT_NEAR(out[3], 1.0f - 0.6f * (1.0f - lit), 1e-5f) << "quality " << q;
+  }
+}
+
+TEST_F(PointProgram, LeavesPixelsNoSurfaceCovers) {
+  const float normal[4] = {0, 0, 0, 0};
+  Texture(24, 1, gpu::kFmtR32G32B32A32Float, normal);
+  const PointParams pp = Light(1.0f, 4.0f, 1.0f, 1.0f, 1.0f);
+  Constants(gpu::kStagePixel, 4, &pp, sizeof pp);
+  gpu::RasterEnv env{ctx};
+  gpu::RasterPixel px{};
+  px.x = px.y = 0.5f;
+  float out[16];
+  EXPECT_FALSE(gpu::Raster_PixelProgram(kLightProgramPointPs)(env, px, out));
+}
+
+TEST_F(PointProgram, TheVolumesVertexProgramsPlaceTheirMeshes) {
+  // An identity view-projection: clip = world.
+  uint8_t fc[416] = {};
+  const float one = 1.0f;
+  for (int i = 0; i < 4; ++i) std::memcpy(fc + 128 + 20 * i, &one, 4);
+  Constants(gpu::kStageVertex, 0, fc, sizeof fc);
+  PointParams pp{};
+  pp.lightPos[0] = 1.0f, pp.lightPos[1] = 2.0f, pp.lightPos[2] = 3.0f;
+  pp.lightMeshRadius = 2.0f;
+  pp.arcCosLimitAngle = 0.5f;
+  // Rows: local x to world y, local y to world z, local z to world x.
+  pp.lightOrientation[0][1] = pp.lightOrientation[1][2] = pp.lightOrientation[2][0] = 1.0f;
+  pp.customVolumeMatrix[0][0] = 2.0f, pp.customVolumeMatrix[1][1] = 3.0f, pp.customVolumeMatrix[2][2] = 4.0f;
+  pp.customVolumeMatrix[3][0] = 10.0f, pp.customVolumeMatrix[3][3] = 1.0f;
+  Constants(gpu::kStageVertex, 4, &pp, sizeof pp);
+  const float kHalfPi = 1.5707964f;
+  struct Case {
+    const char* what;
+    uint8_t program;
+    float data[3];
+    float at[3];
+  } cases[] = {
+      {"sphere pole (polar angle 0): +z", kLightProgramSphereVs, {0, 0, 0}, {1, 2, 5}},
+      {"sphere equator at azimuth pi/2: +y", kLightProgramSphereVs, {kHalfPi, kHalfPi, 0}, {1, 4, 3}},
+      {"cone apex: the light", kLightProgramConeVs, {0, 1, 0}, {1, 2, 3}},
+      {"cone cap on its axis", kLightProgramConeVs, {0, 0, 1}, {3, 2, 3}},
+      {"cone cap's rim at azimuth 0",
+       kLightProgramConeVs,
+       {0, 1, 1},
+       {1 + 2 * std::cos(0.5f), 2 + 2 * std::sin(0.5f), 3}},
+      {"custom box corner", kLightProgramBoxVs, {1, -1, 1}, {12, -3, 4}},
+  };
+  for (const Case& c : cases) {
+    gpu::RasterEnv env{ctx};
+    gpu::RasterVertex v{};
+    uint8_t bytes[12];
+    std::memcpy(bytes, c.data, 12);
+    gpu::Raster_VertexProgram(c.program)(env, bytes, 0, &v);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(v.pos[k], c.at[k], 1e-5f) << c.what << " axis " << k;
+    EXPECT_NEAR(v.pos[3], 1.0f, 1e-6f) << c.what;
+  }
 }
 
 }  // namespace
