@@ -11,9 +11,10 @@
 #include "game/player/context/context_move.h"
 #include "game/player/controller/heart_rate.h"
 #include "game/player/controller/player_controller.h"
-#include "game/vehicles/turret/turret_aim.h"
 
 namespace {
+
+constexpr float kTurretUserTurnStep = 0.5235988f;  // 30 degrees, the turret user's step
 
 // The context movement reads the local controller's slots, flags and raw
 // movement input; the camera questions keep their defaults until the
@@ -39,7 +40,7 @@ class PlayerContextControls final : public ContextMoveControls {
       turnStart_ = now;
     }
     PlayerCameraView view;
-    out->step = kTurretTurnStep;
+    out->step = kTurretUserTurnStep;
     out->allowLeft = out->allowRight = true;
     out->accumulated = now - turnStart_;
     out->currentAim = CameraService_Get()->PlayerCamera_View(actor, &view) ? view.aim
