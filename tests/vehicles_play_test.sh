@@ -14,8 +14,8 @@
 # (the context action), turns right with the right stick until he looks at
 # the tank 7801 and fires the turret's gun (the sample rifle): the bullet
 # hits the tank's side. He turns on right and up until the arcs stop the gun
-# (60 degrees each way across, 45 up and down), fires again and leaves the
-# turret with A.
+# and his camera (60 degrees each way across, 45 up and down), fires again
+# along his look and leaves the turret with A.
 #
 # Rows that need the armed soldiers and vehicles of the combat work (the
 # player's bullets, the soldiers' perception, the vehicles' own trees) run
@@ -94,7 +94,9 @@ diff <(grep -E "^Vehicle |^Corvane.Test.(LocalPlayer|HitVehicle)" "$work/first")
   printf 'Corvane.TraceArmedVehicles 1\nCorvane.TraceCharacters 1\nCorvane.TraceCombat 1\n'
   wait_lines 400 "start-up waits"
   printf 'Core.StartGame Sample\\Sample\n'
-  wait_lines 760 "the player walks to the turret, mans it, shoots the tank, turns to the arcs, fires and leaves"
+  wait_lines 693 "the player walks to the turret, mans it, shoots the tank and turns past the arcs"
+  printf 'Corvane.Test.LocalPlayer\n'
+  wait_lines 67 "he fires at the arcs' edge and leaves"
   printf 'Corvane.Test.LocalPlayer\n'
 } >"$work/turret.txt"
 {
@@ -123,7 +125,7 @@ Turret 7501: trigger pulled by 6002, fired
 Corvane.TraceCombat: shot by 7501 weapon 06119dfb
 Vehicle 7801: hit on part 0x0 for 60.0 by 7501
 Turret 7501: aim yaw 60.0 pitch
-Turret 7501: aim yaw 60.0 pitch 44.7 by 6002
+Turret 7501: aim yaw 60.0 pitch 45.0 by 6002
 Turret 7501: trigger pulled by 6002, fired
 Corvane.TraceCombat: shot by 7501 weapon 06119dfb
 body 6002 commits context action 21
@@ -143,6 +145,12 @@ done <<<"$expected"
 # (x 14.5); the tank's crew is German, the turret neutral.
 need "Corvane.TraceCombat: shot by 7501 weapon 06119dfb from .* towards 0.71[0-9] 0.04[0-9] 0.69[0-9]" "$out" \
   "the turret's shot along the player's look"
+# Turned past the arcs, the player's camera stops at their edge with the
+# gun (60 degrees right, 45 up: up is -y), and the second shot leaves along
+# that look.
+need "Corvane.Test.LocalPlayer view: .* facing 0.61 -0.71 0.35, yaw 60.0" "$out" "the camera held at the arcs' edge"
+need "Corvane.TraceCombat: shot by 7501 weapon 06119dfb from .* towards 0.61[0-9] -0.70[0-9] 0.35[0-9]" "$out" \
+  "the turret's shot at the arcs' edge along the player's look"
 # The gun is the turret's own: it fires its rounds, not the player's rifle.
 [ -z "$(grep '^Corvane.TraceCombat: shot by 6002' "$out")" ] || { echo "FAIL: the player's own rifle fired"; fail=1; }
 # Neither the yaw nor the pitch ever passes the arcs (120 and 90 degrees).

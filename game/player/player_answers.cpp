@@ -4,6 +4,8 @@
 // movement evaluates.
 #include "game/player/game_player.h"
 
+#include "animation/services/camera_service.h"
+#include "foundation/time/clock.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_queries.h"
 #include "game/player/context/context_move.h"
@@ -12,9 +14,16 @@
 
 namespace {
 
+constexpr float kTurretUserTurnStep = 0.5235988f;  // 30 degrees, the turret user's step
+
 // The context movement reads the local controller's slots, flags and raw
 // movement input; the camera questions keep their defaults until the
 // player camera exists.
+//
+// The turn record of a turret's user: he turns in the turret's 30-degree
+// steps, either way, and the time since his last refused turn (or since he
+// took the turret) accumulates; his current aim is his camera's. Bodies off
+// a turret have no record, so their aim passes as it is.
 class PlayerContextControls final : public ContextMoveControls {
  public:
   bool SlotActive(PlayerController* pc, uint32_t slot) override {
@@ -22,6 +31,29 @@ class PlayerContextControls final : public ContextMoveControls {
   }
   uint32_t FlagWord(PlayerController* pc) override { return pc ? pc->flags : 0; }
   Vec3 MoveInput(PlayerController* pc) override { return pc ? pc->moveInput : Vec3{0, 0, 0}; }
+  bool TurnRecord(Actor* actor, ContextTurnRecord* out) override {
+    if (!actor || !out || actor->turretId == kEntityGuidNone) return false;
+    const float now = GameClock_Time();
+    if (actor->guid != turnBody_ || actor->turretId != turnTurret_ || now < turnStart_) {
+      turnBody_ = actor->guid;
+      turnTurret_ = actor->turretId;
+      turnStart_ = now;
+    }
+    PlayerCameraView view;
+    out->step = kTurretUserTurnStep;
+    out->allowLeft = out->allowRight = true;
+    out->accumulated = now - turnStart_;
+    out->currentAim = CameraService_Get()->PlayerCamera_View(actor, &view) ? view.aim
+                                                                            : Matrix3_Column(actor->GetOrientation(), 2);
+    return true;
+  }
+  void ResetTurnTime(Actor* actor) override {
+    if (actor && actor->guid == turnBody_) turnStart_ = GameClock_Time();
+  }
+
+ private:
+  uint32_t turnBody_ = kEntityGuidNone, turnTurret_ = kEntityGuidNone;
+  float turnStart_ = 0.0f;
 };
 
 PlayerContextControls g_contextControls;

@@ -586,13 +586,18 @@ float YawOf(const Vec3& v) { return (v.x == 0.0f && v.z == 0.0f) ? 0.0f : std::a
 
 // Clamps an aim to half the turret's yaw and pitch ranges about its
 // orientation.
+constexpr float kTurretEdgeMargin = 1e-4f;  // radians
+
 Vec3 ClampToTurret(TurretBody* turret, const Vec3& aim) {
   VehicleService* v = VehicleService_Get();
   const Matrix3 R = v->Turret_Orientation(turret);
   const Vec3 local = Vec3_Normalized(Matrix3_MulVec3(Matrix3_Transpose(R), aim));
   float yaw = YawOf(local);
   float pitch = std::asin(std::fmax(-1.0f, std::fmin(1.0f, -local.y)));
-  const float halfYaw = v->Turret_YawArc(turret) * 0.5f, halfPitch = v->Turret_PitchArc(turret) * 0.5f;
+  // A hair inside the arcs, so that the turret's own aim test takes the
+  // clamped direction after rounding.
+  const float halfYaw = std::fmax(0.0f, v->Turret_YawArc(turret) * 0.5f - kTurretEdgeMargin);
+  const float halfPitch = std::fmax(0.0f, v->Turret_PitchArc(turret) * 0.5f - kTurretEdgeMargin);
   yaw = std::fmax(-halfYaw, std::fmin(halfYaw, yaw));
   pitch = std::fmax(-halfPitch, std::fmin(halfPitch, pitch));
   const Vec3 clamped{std::cos(pitch) * std::sin(yaw), -std::sin(pitch), std::cos(pitch) * std::cos(yaw)};

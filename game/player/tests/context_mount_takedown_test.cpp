@@ -11,6 +11,7 @@
 #include "game/characters/moves/move_controller.h"
 #include "game/characters/moves/stance_moves.h"
 #include "game/player/context/context_hooks.h"
+#include "game/player/game_player.h"
 #include "game/player/tests/context_test_support.h"
 #include "physics/bodies/physics_handle.h"
 #include "physics/characters/box_shapes.h"
@@ -187,6 +188,7 @@ TEST_F(ContextPartnerTest, ATurretsOccupantAimsWithinHalfItsArcsAndTurnsOnlyWher
   Level(PhenWriterLevel{});
   PartnerTestTurret turret = TurretAt(7101, {0.0f, 0.0f, 0.5f});
   turret.yawArc = 1.5707964f;  // 90 degrees
+  turret.pitchArc = 1.5707964f;
   vehicles_.turrets = {turret};
   player_->turretId = 7101;
   PartnerTurnControls controls;
@@ -195,7 +197,16 @@ TEST_F(ContextPartnerTest, ATurretsOccupantAimsWithinHalfItsArcsAndTurnsOnlyWher
   ContextMoveControls_Install(&controls);
   const Vec3 sixty{std::sin(1.0471976f), 0.0f, std::cos(1.0471976f)};
   Vec3 out = ContextMove_LimitAimTurn(player_, sixty);
-  EXPECT_NEAR(std::atan2(out.x, out.z), 0.7853982f, 1e-4f) << "60 degrees clamps to 45";
+  EXPECT_NEAR(std::atan2(out.x, out.z), 0.7853982f, 1e-3f) << "60 degrees clamps to 45";
+  TurretBody* body = vehicles_.TurretBodyRegistry_Find(7101);
+  EXPECT_TRUE(vehicles_.TurretBody_CanAimAlong(body, out)) << "the turret takes the clamped aim as it is";
+  // Past both arcs at once (up is -y): the aim stops at both edges, and the
+  // turret takes it.
+  const Vec3 steep = Vec3_Normalized(Vec3{0.9f, -1.5f, 0.3f});
+  out = ContextMove_LimitAimTurn(player_, steep);
+  EXPECT_NEAR(std::asin(-out.y), turret.pitchArc / 2, 1e-3f);
+  EXPECT_NEAR(std::atan2(out.x, out.z), 0.7853982f, 1e-3f);
+  EXPECT_TRUE(vehicles_.TurretBody_CanAimAlong(body, out));
   const Vec3 thirty{std::sin(0.5235988f), 0.0f, std::cos(0.5235988f)};
   out = ContextMove_LimitAimTurn(player_, thirty);
   EXPECT_NEAR(out.x, thirty.x, 1e-5f) << "within the arc: as it is";
@@ -222,6 +233,33 @@ TEST_F(ContextPartnerTest, ATurretsOccupantAimsWithinHalfItsArcsAndTurnsOnlyWher
   out = ContextMove_LimitAimTurn(player_, sixty);
   EXPECT_EQ(out.x, 0.0f) << "the refused turn keeps the current aim";
   EXPECT_EQ(controls.resets, 1);
+  ContextMoveControls_Install(nullptr);
+}
+
+// The player's own answers give a turret's user his turn record (30-degree
+// steps, both ways), so that his look stops at the arcs; off a turret there
+// is none and the aim passes as it is.
+TEST_F(ContextPartnerTest, ThePlayersTurnRecordHoldsHisLookWithinTheTurretsArcs) {
+  Level(PhenWriterLevel{});
+  PartnerTestTurret turret = TurretAt(7101, {0.0f, 0.0f, 0.5f});
+  turret.yawArc = 2.0943952f;  // 120 degrees
+  turret.pitchArc = 1.5707964f;
+  vehicles_.turrets = {turret};
+  GamePlayer_InstallAnswers();
+  ContextTurnRecord record;
+  EXPECT_FALSE(ContextMoveControls_Get()->TurnRecord(player_, &record)) << "off a turret";
+  const Vec3 wide = Vec3_Normalized(Vec3{1.0f, -0.2f, -0.1f});  // 96 degrees right
+  EXPECT_EQ(ContextMove_LimitAimTurn(player_, wide).x, wide.x) << "off a turret the look turns freely";
+
+  player_->turretId = 7101;
+  ASSERT_TRUE(ContextMoveControls_Get()->TurnRecord(player_, &record));
+  EXPECT_FLOAT_EQ(record.step, 0.5235988f);
+  EXPECT_TRUE(record.allowLeft && record.allowRight);
+  EXPECT_GE(record.accumulated, 0.0f);
+  const Vec3 out = ContextMove_LimitAimTurn(player_, wide);
+  EXPECT_NEAR(std::atan2(out.x, out.z), 1.0471976f, 1e-3f) << "a turn past the arc stops at its edge";
+  EXPECT_TRUE(vehicles_.TurretBody_CanAimAlong(vehicles_.TurretBodyRegistry_Find(7101), out));
+  player_->turretId = kEntityGuidNone;
   ContextMoveControls_Install(nullptr);
 }
 
