@@ -23,7 +23,8 @@ ORVEX_PACKAGES="libclang-rt-${clang_major}-dev"
 orvex_install_deps
 B="$PWD/build/fuzz"
 CC=clang CXX=clang++ cmake -S . -B "$B" -G Ninja -DORVEX_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$B" -j"$(orvex_jobs)"
+# Only the targets, the halt checker and the seed writer, not the tests.
+cmake --build "$B" -j"$(orvex_jobs)" --target orvex_fuzz_all
 export ASAN_OPTIONS="halt_on_error=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 if ! fuzz/checks/sanitizer_halt_check.sh "$B/bin/orvex_sanitizer_halt_check"; then

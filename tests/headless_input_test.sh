@@ -8,13 +8,16 @@ set -u
 exe="$1"
 gen="$2"
 source "$(dirname "$0")/sample_run_support.sh" input
+# Only a guard against a hung run, never a bound on speed: a sanitizer build
+# on a loaded machine takes many times a plain run's wall time.
+guard=600
 missing='could not load\|could not be loaded\|missing\|not found\|does not exist'
 
 # Bad scripts: exit 2, the reason on standard error, nothing started.
 printf '10 close\n' >"$work/ok.txt"
 { printf '1 close\n'; printf '2 key down 0x1B %0210d\n' 0; } >"$work/long.txt"
 check_bad() {  # file, expected message
-  timeout 10 "$exe" -fixedstep -input="$1" >"$work/outb" 2>"$work/errb"
+  timeout "$guard" "$exe" -fixedstep -input="$1" >"$work/outb" 2>"$work/errb"
   code=$?
   if [ "$code" -ne 2 ]; then echo "FAIL: $1 exits $code, not 2"; fail=1; fi
   grep -qF -- "$2" "$work/errb" || { echo "FAIL: no \"$2\""; cat "$work/errb"; fail=1; }
@@ -31,7 +34,7 @@ check_bad "$work/range.txt" "line 1: stick positions run from -1 to 1"
 check_bad "$work/long.txt" "line 2: longer than 200 characters"
 check_bad "$work/none.txt" "cannot read -input file $work/none.txt"
 check_bad "$work" "cannot read -input file $work: it is a folder"
-timeout 10 "$exe" -fixedstep -input="$work/ok.txt" >"$work/outok" 2>&1
+timeout "$guard" "$exe" -fixedstep -input="$work/ok.txt" >"$work/outok" 2>&1
 [ $? -eq 0 ] || { echo "FAIL: a script that closes the window"; cat "$work/outok"; fail=1; }
 # The close reaches the queue before frame 10, which ends the run: 9 frames
 # ran whole.
@@ -47,7 +50,7 @@ printf '# Escape ends the benchmark\n300 key down 0x1B\n302 key up 0x1B\n' >"$wo
 reports="$QUILLFEN_USER_ROOT/Documents/Quillfen_Benchmark"
 for run in 1 2; do
   rm -rf "$reports"
-  timeout 60 "$exe" -benchmark -fixedstep -input="$work/escape.txt" -frames=3000 >"$work/bench$run" 2>&1
+  timeout "$guard" "$exe" -benchmark -fixedstep -input="$work/escape.txt" -frames=3000 >"$work/bench$run" 2>&1
   [ $? -eq 0 ] || { echo "FAIL: benchmark run $run exit code"; cat "$work/bench$run"; fail=1; }
   need "Benchmark: report written to $reports/Qorb__" "$work/bench$run" "run $run does not say where the report is"
   need "shutting down after 30[0-9] frames" "$work/bench$run" "run $run did not end on Escape"
@@ -82,7 +85,7 @@ cmp -s "$work/report1" "$work/report2" || { echo "FAIL: two runs gave different 
 } >"$work/keys.txt"
 { for i in $(seq 1 209); do printf '\\\\ wait\n'; done; printf 'Player.UsingGamePad\n';
   for i in $(seq 1 59); do printf '\\\\ wait\n'; done; printf 'Player.UsingGamePad\n'; } >"$work/probe.txt"
-timeout 60 "$exe" -benchmark -fixedstep -frames=3000 -exec="$work/probe.txt" -input="$work/keys.txt" >"$work/keys" 2>&1
+timeout "$guard" "$exe" -benchmark -fixedstep -frames=3000 -exec="$work/probe.txt" -input="$work/keys.txt" >"$work/keys" 2>&1
 [ $? -eq 0 ] || { echo "FAIL: key run exit code"; cat "$work/keys"; fail=1; }
 [ "$(grep '^Player.UsingGamePad: ' "$work/keys" | tr '\n' ' ')" = "Player.UsingGamePad: true Player.UsingGamePad: false " ] ||
   { echo "FAIL: the pad and the keys did not change the device in use"; cat "$work/keys"; fail=1; }

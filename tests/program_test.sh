@@ -131,7 +131,9 @@ grep -q "shutting down" "$work/out6" || { echo "FAIL: no shutdown line after SIG
 # A data file that is a FIFO is refused at once instead of blocking the start-up.
 mkdir -p "$QUILLFEN_GAME_ROOT/Misc"
 mkfifo "$QUILLFEN_GAME_ROOT/Misc/Shared.ovx"
-timeout 10 "$exe" -frames=1 >"$work/out10" 2>&1
+# The guard only stops a start-up that blocks for good; a sanitizer build on a
+# loaded machine takes far longer than a plain one to start.
+timeout 300 "$exe" -frames=1 >"$work/out10" 2>&1
 check $? 0 "a FIFO among the data files does not block the start-up"
 grep -q "Resource Misc.Shared.ovx is a FIFO; not opened" "$work/out10" || { echo "FAIL: the FIFO is not reported"; cat "$work/out10"; fail=1; }
 rm -f "$QUILLFEN_GAME_ROOT/Misc/Shared.ovx"
