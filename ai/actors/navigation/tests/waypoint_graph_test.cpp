@@ -90,6 +90,94 @@ TEST_F(WaypointGraphTest, FindNearestMatchesAFullScanOnRandomTables) {
   }
 }
 
+// What the nearest query answered before it pruned its walk: every
+// waypoint whose box meets the search box, in the tree's order, the first
+// of the least score winning.
+uint16_t PlainNearest(const Vec3& p, const WaypointFilter& f) {
+  struct Plain {
+    Vec3 p;
+    const WaypointFilter* f;
+    float best = 1e30f;
+    uint16_t found = kWaypointNone;
+  } plain{p, &f};
+  const Aabb& o = f.searchBox;
+  const Aabb box{p.x + o.minX, p.x + o.maxX, p.y + o.minY, p.y + o.maxY, p.z + o.minZ, p.z + o.maxZ};
+  auto consider = [](uint32_t i, void* context) {
+    Plain* q = static_cast<Plain*>(context);
+    const Waypoint& w = WaypointTable_Get()->waypoints[i];
+    if (w.flags & 0x20) return;
+    const float score = Vec3_DistanceSq(q->p, Waypoint_Position(w)) / (float(w.radius) * 0.01f);
+    if (!(score < q->best) || !WaypointFilter_Accept(q->f, &w)) return;
+    q->best = score;
+    q->found = uint16_t(i);
+  };
+  WaypointTree_QueryBox(box, consider, &plain);
+  // Nothing in the box: the whole table, when the filter allows it.
+  if (plain.found == kWaypointNone && f.thirdFlag)
+    for (uint32_t i = 0; i < WaypointTable_Get()->count; ++i) consider(i, &plain);
+  return plain.found;
+}
+
+// The pruned walk gives the plain walk's answers on a table of queries:
+// grids of equal radii probed at their midpoints and corners (ties of
+// score, settled by the tree's order), mixed radii where a wide waypoint
+// beats a nearer narrow one, excluded and other-area waypoints, search
+// boxes from smaller than the spacing to the whole level, points outside.
+TEST_F(WaypointGraphTest, FindNearestGivesThePlainWalksAnswers) {
+  struct Case {
+    const char* name;
+    int side;
+    float spacing;
+    bool mixedRadii;
+    float halfBox;
+  };
+  const Case cases[] = {
+      {"equal radii, default box", 12, 4.0f, false, 10.0f},
+      {"equal radii, box under the spacing", 12, 4.0f, false, 1.5f},
+      {"mixed radii, default box", 12, 4.0f, true, 10.0f},
+      {"mixed radii, whole level", 20, 3.0f, true, 1000.0f},
+      {"dense, mixed radii", 30, 1.0f, true, 6.0f},
+  };
+  std::mt19937 rng(11);
+  for (const Case& c : cases) {
+    std::uniform_real_distribution<float> rad(0.3f, 3.0f);
+    std::vector<WaypointSpec> w;
+    for (int y = 0; y < c.side; ++y)
+      for (int x = 0; x < c.side; ++x) {
+        const int i = y * c.side + x;
+        // Flat grids of equal radii tie on every midpoint.
+        const float height = c.mixedRadii ? float(i % 5) * 0.25f : 0.0f;
+        w.push_back(Point(float(x) * c.spacing, height, float(y) * c.spacing, c.mixedRadii ? rad(rng) : 1.0f,
+                          (i % 11 == 0) ? 0x20 : 0, uint16_t(i % 3)));
+      }
+    ASSERT_TRUE(Load(w, {})) << c.name;
+    const float extent = float(c.side - 1) * c.spacing;
+    std::uniform_real_distribution<float> along(-0.2f * extent, 1.2f * extent);
+    std::vector<Vec3> probes;
+    for (int k = 0; k < 200; ++k) probes.push_back(Vec3{along(rng), 0.5f, along(rng)});
+    for (int k = 0; k < c.side - 1; ++k) {
+      const float m = (float(k) + 0.5f) * c.spacing;
+      probes.push_back(Vec3{m, 0.0f, m});
+      probes.push_back(Vec3{m, 0.0f, float(k) * c.spacing});
+      probes.push_back(Vec3{float(k) * c.spacing, 0.0f, float(k) * c.spacing});
+    }
+    for (uint16_t area : {uint16_t(0xFFFF), uint16_t(1)}) {
+      WaypointFilter f;
+      f.searchBox = Aabb{-c.halfBox, c.halfBox, -c.halfBox, c.halfBox, -c.halfBox, c.halfBox};
+      f.areaId = area;
+      int found = 0;
+      for (const Vec3& p : probes) {
+        const uint16_t want = PlainNearest(p, f);
+        found += want != kWaypointNone;
+        EXPECT_EQ(Waypoint_FindNearest(p, &f), want) << c.name << " area " << area << " at " << p.x << "," << p.z;
+      }
+      EXPECT_GT(found, 0) << c.name;
+    }
+    WaypointTree_Release();
+    WaypointTable_Release();
+  }
+}
+
 TEST_F(WaypointGraphTest, FindNearestScoresByRadiusAndFallsBackOnlyWhenAllowed) {
   ASSERT_TRUE(Load({Point(0, 0, 0, 1), Point(4, 0, 0, 2), Point(40, 0, 0, 1, 0x20), Point(100, 0, 0, 4)}, {}));
   WaypointFilter f;
