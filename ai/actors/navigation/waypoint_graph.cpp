@@ -10,8 +10,6 @@
 #include "foundation/math/matrix3.h"
 #include "foundation/math/quat.h"
 #include "foundation/navigation/waypoint_tree.h"
-#include "foundation/spatial/bvh4.h"
-#include "foundation/text/log_hook.h"
 #include "resources/level/level_chunks.h"
 
 namespace {
@@ -46,101 +44,7 @@ struct NearestSearch {
   }
 };
 
-// The score of a waypoint for the nearest query, or none (excluded, refused
-// by the filter, no radius).
-float NearestScore(const WaypointTable* t, const WaypointFilter* filter, const Vec3& point, uint32_t i) {
-  const Waypoint& w = t->waypoints[i];
-  if (w.flags & kWaypointFlagExcluded) return kNoScore;
-  const float score = Vec3_DistanceSq(point, Waypoint_Position(w)) / RadiusMetres(w);
-  if (!(score < kNoScore) || !WaypointFilter_Accept(filter, &w)) return kNoScore;
-  return score;
-}
-
-// A score no waypoint of slot k can beat: a waypoint's centre lies in its
-// slot's box, and its radius is at most half the box's smallest side (its
-// own box, a cube of the radius turned by its normal, is at least that
-// wide on every axis). Shaded down a little so rounding never prunes a slot
-// that holds a waypoint of exactly that score.
-float NearestSlotBound(const Bvh4Node* node, uint32_t k, const Vec3& p) {
-  const float minX = node->rows[kBvh4MinX][k], maxX = node->rows[kBvh4MaxX][k];
-  const float minY = node->rows[kBvh4MinY][k], maxY = node->rows[kBvh4MaxY][k];
-  const float minZ = node->rows[kBvh4MinZ][k], maxZ = node->rows[kBvh4MaxZ][k];
-  const float dx = p.x < minX ? minX - p.x : (p.x > maxX ? p.x - maxX : 0.0f);
-  const float dy = p.y < minY ? minY - p.y : (p.y > maxY ? p.y - maxY : 0.0f);
-  const float dz = p.z < minZ ? minZ - p.z : (p.z > maxZ ? p.z - maxZ : 0.0f);
-  const float half = 0.5f * std::min(maxX - minX, std::min(maxY - minY, maxZ - minZ));
-  if (!(half > 0.0f)) return 0.0f;
-  return (dx * dx + dy * dy + dz * dz) / half * 0.999f;
-}
-
-// The nearest query over the waypoint tree without visiting every waypoint
-// of the search box. The answer of the plain walk is the first waypoint in
-// the walk's order with the least score; so a first walk, nearest slots
-// first and pruned by the best score so far, finds that least score, and a
-// second one in the plain order, pruned by it, finds the first waypoint
-// that has it. Both walks keep the checks of the plain one (inner children
-// point forward, leaf ranges stop at the waypoint count, a full stack stops
-// the walk with a console message). False when the walk overflowed.
-struct NearestWalk {
-  const Bvh4* tree;
-  const WaypointTable* table;
-  const WaypointFilter* filter;
-  Vec3 point;
-  Aabb box;
-};
-
-bool NearestWalk_Run(const NearestWalk& q, bool nearestFirst, float target, float* best, uint16_t* found) {
-  const Bvh4* tree = q.tree;
-  const uint32_t waypoints = q.table->count;
-  uint32_t stack[kBvh4QueryStack];
-  float bounds[kBvh4QueryStack];
-  uint32_t top = 0;
-  stack[top] = 0;
-  bounds[top++] = 0.0f;
-  while (top > 0) {
-    --top;
-    const uint32_t at = stack[top];
-    // Pruned on pop too: the best score may have dropped since the push.
-    if (nearestFirst ? !(bounds[top] < *best) : bounds[top] > target) continue;
-    const Bvh4Node* node = &tree->nodes[at];
-    const uint32_t mask = Bvh4Node_TestBox(node, q.box);
-    // Slots in the plain walk's order (0 to 3), or farthest first so that
-    // the nearest comes off the stack first.
-    uint32_t order[4] = {0, 1, 2, 3};
-    float slotBound[4];
-    for (uint32_t k = 0; k < 4; ++k) slotBound[k] = (mask & (1u << k)) ? NearestSlotBound(node, k, q.point) : 0.0f;
-    if (nearestFirst)
-      std::sort(order, order + 4, [&slotBound](uint32_t a, uint32_t b) { return slotBound[a] > slotBound[b]; });
-    for (uint32_t j = 0; j < 4; ++j) {
-      const uint32_t k = order[j];
-      if (!(mask & (1u << k))) continue;
-      if (nearestFirst ? !(slotBound[k] < *best) : slotBound[k] > target) continue;
-      const uint32_t word = node->child[k];
-      const uint32_t kind = Bvh4_ChildKind(word), index = Bvh4_ChildIndex(word);
-      if (kind != 0) {
-        for (uint32_t i = index; i < index + kind && i < waypoints; ++i) {
-          const float score = NearestScore(q.table, q.filter, q.point, i);
-          if (nearestFirst) {
-            if (score < *best) *best = score, *found = uint16_t(i);
-          } else if (score == target) {
-            *found = uint16_t(i);
-            return true;
-          }
-        }
-        continue;
-      }
-      if (index == 0) continue;
-      if (index <= at || index >= tree->nodeCount) continue;
-      if (top == kBvh4QueryStack) {
-        Log_Printf("Waypoint tree: a box query needs more than %u pending nodes; the walk stops\n", kBvh4QueryStack);
-        return false;
-      }
-      stack[top] = index;
-      bounds[top++] = slotBound[k];
-    }
-  }
-  return true;
-}
+void NearestVisit(uint32_t i, void* context) { static_cast<NearestSearch*>(context)->Consider(i); }
 
 float SpacingMetres() { return Waypoint_Spacing(); }
 
@@ -198,19 +102,7 @@ uint16_t Waypoint_FindNearest(const Vec3& point, const WaypointFilter* filter) {
   const Aabb& o = filter->searchBox;
   const Aabb box{point.x + o.minX, point.x + o.maxX, point.y + o.minY,
                  point.y + o.maxY, point.z + o.minZ, point.z + o.maxZ};
-  const Bvh4* tree = WaypointTree_Get();
-  if (tree->nodes && tree->nodeCount != 0) {
-    const NearestWalk q{tree, t, filter, point, box};
-    float least = kNoScore;
-    uint16_t first = kWaypointNone;
-    if (NearestWalk_Run(q, true, 0.0f, &least, &first) && first != kWaypointNone) {
-      // The plain order decides between waypoints of equal score.
-      float unused = kNoScore;
-      NearestWalk_Run(q, false, least, &unused, &first);
-    }
-    s.found = first;
-    s.best = least;
-  }
+  WaypointTree_QueryBox(box, &NearestVisit, &s);
   if (s.found != kWaypointNone || !filter->thirdFlag) return s.found;
   for (uint32_t i = 0; i < t->count; ++i) s.Consider(i);
   return s.found;
