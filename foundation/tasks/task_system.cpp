@@ -61,6 +61,15 @@ constexpr int kWorkerSpinRounds = 256;
 // Rounds a reader waits on a slot's turn before it sleeps on it.
 constexpr int kTurnSpinRounds = 128;
 
+// A job's completion word. A never-submitted job counts as done.
+constexpr uint32_t kJobDone = 0;
+constexpr uint32_t kJobRunning = 1;
+constexpr uint32_t kJobWaiterAsleep = 2;
+// Rounds a waiter watches its job's word before it sleeps on it: the
+// waiter has helped with the job already, so what is left is usually the
+// last shares of workers that are running.
+constexpr int kWaitSpinRounds = 128;
+
 struct TaskCounterCells {
   alignas(64) std::atomic<uint64_t> jobs{0};
   std::atomic<uint64_t> entriesPosted{0};
@@ -68,6 +77,7 @@ struct TaskCounterCells {
   alignas(64) std::atomic<uint64_t> entriesRun{0};
   std::atomic<uint64_t> entriesTakenBack{0};
   std::atomic<uint64_t> sleeps{0};
+  std::atomic<uint64_t> waiterSleeps{0};
 };
 
 struct TaskSystem {
@@ -271,6 +281,33 @@ Job* Ring_Take(TaskSystem& s) {
   return job;
 }
 
+// Marks the submission complete; wakes its waiter only when it sleeps. The
+// waiter may destroy the job as soon as it sees the word done, so the word
+// is touched once more at most, by the wake-up (which, on a word reused
+// meanwhile, is at worst an early return that every sleeper here checks).
+void Completion_Signal(Job* job) {
+  if (job->completion.exchange(kJobDone, std::memory_order_acq_rel) == kJobWaiterAsleep)
+    Word_Wake(&job->completion, INT32_MAX);
+}
+
+// Returns once the submission is complete: a short spin, then sleep on the
+// job's own word, announced so that the last runner wakes it. The announce
+// and the signal are single atomic steps on the one word, so a signal either
+// comes before the announce (which then fails and sees done) or finds it.
+void Completion_Wait(Job* job) {
+  std::atomic<uint32_t>& word = job->completion;
+  for (int i = 0; i < kWaitSpinRounds; ++i) {
+    if (word.load(std::memory_order_acquire) == kJobDone) return;
+    Ring_CpuRelax();
+  }
+  uint32_t seen = kJobRunning;
+  if (!word.compare_exchange_strong(seen, kJobWaiterAsleep, std::memory_order_acq_rel, std::memory_order_acquire) &&
+      seen == kJobDone)
+    return;
+  Sys().counters.waiterSleeps.fetch_add(1, std::memory_order_relaxed);
+  while (word.load(std::memory_order_acquire) != kJobDone) Word_Sleep(&word, kJobWaiterAsleep);
+}
+
 // One or more runner shares of the job have finished. The last one submits
 // the next link, then signals completion; after that the job is not touched.
 void Runner_Finish(Job* job, uint32_t shares) {
@@ -278,7 +315,7 @@ void Runner_Finish(Job* job, uint32_t shares) {
   uint32_t old = job->outstanding.fetch_sub(shares, std::memory_order_acq_rel);
   if (old != shares) return;
   if (next) TaskSystem_Submit(next);
-  Semaphore_Signal(&job->completion);
+  Completion_Signal(job);
 }
 
 bool ShouldRun(const Job* job) {
@@ -339,7 +376,7 @@ Job::~Job() = default;
 void Job_WaitBeforeDestroy(Job* job) {
   job->skip.store(1, std::memory_order_relaxed);
   if (!job->waited.load(std::memory_order_acquire)) {
-    Semaphore_Wait(&job->completion);
+    Completion_Wait(job);
     job->waited.store(1, std::memory_order_release);
   }
 }
@@ -492,7 +529,10 @@ void TaskSystem_Submit(Job* job) {
   while (job) {
     if (job->outstanding.load(std::memory_order_acquire) != 0) return;
     for (Job* j = job; j; j = j->next) {
-      Semaphore_TryWait(&j->completion);  // drops a completion nobody waited for
+      // A waiter may already sleep on a link that its chain now reaches:
+      // its mark stays, so the link's completion wakes it.
+      uint32_t done = kJobDone;
+      j->completion.compare_exchange_strong(done, kJobRunning, std::memory_order_relaxed);
       j->waited.store(0, std::memory_order_release);
     }
     job->Prepare();
@@ -511,7 +551,7 @@ void TaskSystem_Submit(Job* job) {
       job->Run();
       job->outstanding.store(0, std::memory_order_release);
     }
-    Semaphore_Signal(&job->completion);
+    Completion_Signal(job);
     job = next;
   }
 }
@@ -543,7 +583,7 @@ void Job_Wait(Job* job) {
       Runner_Finish(job, takenBack);
     }
   }
-  Semaphore_Wait(&job->completion);
+  Completion_Wait(job);
   job->waited.store(1, std::memory_order_release);
 }
 
@@ -562,6 +602,7 @@ TaskSystemCounters TaskSystem_Counters() {
   out.entriesTakenBack = c.entriesTakenBack.load(std::memory_order_relaxed);
   out.wakeups = c.wakeups.load(std::memory_order_relaxed);
   out.sleeps = c.sleeps.load(std::memory_order_relaxed);
+  out.waiterSleeps = c.waiterSleeps.load(std::memory_order_relaxed);
   return out;
 }
 
@@ -573,4 +614,5 @@ void TaskSystem_ResetCounters() {
   c.entriesTakenBack.store(0, std::memory_order_relaxed);
   c.wakeups.store(0, std::memory_order_relaxed);
   c.sleeps.store(0, std::memory_order_relaxed);
+  c.waiterSleeps.store(0, std::memory_order_relaxed);
 }

@@ -43,7 +43,9 @@ class Job {
   // parallelism): a loop of three batches is not posted as seven entries.
   // Set by Prepare, read when the job is posted.
   uint32_t entryLimit = 0;
-  Semaphore completion{0};
+  // Whether the current submission has completed: done, running, or
+  // running with its waiter asleep on this word (the last runner wakes it).
+  std::atomic<uint32_t> completion{0};
   // The ring entries of the current submission that Job_Wait may take
   // back while no worker has claimed them (the first group published):
   // first index in the low half, count in the high half.
@@ -125,6 +127,8 @@ struct TaskSystemCounters {
   uint64_t entriesTakenBack = 0;
   uint64_t wakeups = 0;
   uint64_t sleeps = 0;
+  // Times a Job_Wait went to sleep on its job's word after its short spin.
+  uint64_t waiterSleeps = 0;
 };
 TaskSystemCounters TaskSystem_Counters();
 void TaskSystem_ResetCounters();

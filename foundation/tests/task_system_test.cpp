@@ -472,6 +472,83 @@ TEST(TaskSystemWakeUps, NoWakeUpIsLostUnderBursts) {
   PlatThread_OverrideHardwareThreads(0);
 }
 
+// A job that busies its runner for a given number of rounds, so that its
+// completion lands before, during or after its waiter's spin.
+class BusyJob : public Job {
+ public:
+  BusyJob() { parallelism = 1; }
+  ~BusyJob() override { Job_WaitBeforeDestroy(this); }
+  void Run() override {
+    uint32_t x = rounds;
+    for (uint32_t i = 0; i < rounds; i++) x = x * 1664525u + 1013904223u;
+    sink.store(x, std::memory_order_relaxed);
+    runs.fetch_add(1, std::memory_order_release);
+  }
+  void Prepare() override {}
+  uint32_t rounds = 0;
+  std::atomic<uint32_t> sink{0};
+  std::atomic<int> runs{0};
+};
+
+// A waiter whose job is held up goes to sleep on the job's word, and the
+// last runner wakes it: the wait returns with the job's work done.
+TEST(TaskSystemWakeUps, AWaiterAsleepOnItsJobWakesWhenItCompletes) {
+  PlatThread_OverrideHardwareThreads(4);
+  TaskSystem_Init();
+  TaskSystem_ResetCounters();
+  Semaphore gate(0);
+  RecordingJob head(1, &gate), tail;
+  head.next = &tail;
+  TaskSystem_Submit(&head);
+  std::atomic<int> tailRunsSeen{-1};
+  std::thread waiter([&] {
+    Job_Wait(&tail);
+    tailRunsSeen = tail.runs.load();
+  });
+  while (TaskSystem_Counters().waiterSleeps == 0) std::this_thread::yield();
+  EXPECT_EQ(tailRunsSeen.load(), -1);
+  Semaphore_Signal(&gate);
+  waiter.join();
+  EXPECT_GE(tailRunsSeen.load(), 1);
+  Job_Wait(&head);
+  EXPECT_EQ(head.runs.load(), 1);
+  TaskSystem_Shutdown();
+  PlatThread_OverrideHardwareThreads(0);
+}
+
+// Waits on chain tails whose work takes from nothing to longer than the
+// waiter's spin, from three submitters at once: every wait returns after
+// its job ran (a lost wake-up hangs the test), and some of them slept.
+TEST(TaskSystemWakeUps, WaitersWakeForEveryCompletionUnderBursts) {
+  PlatThread_OverrideHardwareThreads(8);
+  TaskSystem_Init();
+  TaskSystem_ResetCounters();
+  std::atomic<int> early{0};
+  auto burst = [&early](uint32_t seed) {
+    uint32_t r = seed * 747796405u + 1;
+    for (int round = 0; round < 500; round++) {
+      BusyJob head, tail;
+      r = r * 1664525u + 1013904223u;
+      head.rounds = (r >> 8) % 4 == 0 ? 0 : (r >> 12) % 60000;
+      tail.rounds = (r >> 20) % 2000;
+      head.next = &tail;
+      TaskSystem_Submit(&head);
+      Job_Wait(&tail);
+      // The waiter may have run the tail too, once it was posted.
+      if (tail.runs.load(std::memory_order_acquire) < 1 || head.runs.load(std::memory_order_acquire) != 1) early++;
+      Job_Wait(&head);
+    }
+  };
+  std::thread others[2];
+  for (uint32_t t = 0; t < 2; t++) others[t] = std::thread(burst, t + 1);
+  burst(0);
+  for (auto& t : others) t.join();
+  EXPECT_EQ(early.load(), 0);
+  EXPECT_GT(TaskSystem_Counters().waiterSleeps, 0u);
+  TaskSystem_Shutdown();
+  PlatThread_OverrideHardwareThreads(0);
+}
+
 // A frame's worth of jobs, back to back with short work between them: the
 // workers are woken once per batch at most (never once per entry), a small
 // loop posts as many entries as it has batches, and the counters add up.
