@@ -8,6 +8,7 @@
 
 #include "foundation/tasks/task_system.h"
 #include "foundation/time/clock.h"
+#include "platform/thread.h"
 #include "render/effects/particles/fx_worker.h"
 #include "tools/effect_chunk_writer.h"
 
@@ -43,6 +44,9 @@ constexpr uint32_t kSmoke = 0x4321;
 class FxWorkerTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Three workers whatever the machine has, so the job runs beside the
+    // main thread here as it does in the program.
+    PlatThread_OverrideHardwareThreads(4);
     TaskSystem_Init();
     Fx_Init();
     FxBackend_Set(&backend);
@@ -58,6 +62,7 @@ class FxWorkerTest : public ::testing::Test {
     Fx_ResetIds();
     Time_SetFixedStep(0.0f);
     TaskSystem_Shutdown();
+    PlatThread_OverrideHardwareThreads(0);
   }
   SlowEffect* Start(uint32_t hash = kSmoke) {
     auto* fx = new SlowEffect;
@@ -131,7 +136,7 @@ TEST_F(FxWorkerTest, CommandsAtTheNextPass) {
 
 // The pass never races the job: it waits for one still in flight.
 TEST_F(FxWorkerTest, PassWaitsForTheJobInFlight) {
-  if (TaskSystem_WorkerCount() < 2) GTEST_SKIP() << "jobs run inline here";
+  ASSERT_GE(TaskSystem_WorkerCount(), 2u);
   SlowEffect* fx = Start();
   Frame();
   fx->delayMs = 50;
