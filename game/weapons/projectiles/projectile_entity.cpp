@@ -3,8 +3,6 @@
 // contacts, fuse and rest, the explosion and the save block.
 #include "game/weapons/projectiles/projectile_entity.h"
 
-#include "game/weapons/combat_trace.h"
-
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -23,6 +21,7 @@
 #include "game/characters/character/character.h"
 #include "game/characters/character/character_registry.h"
 #include "game/flow/levels/delayed_messages.h"
+#include "game/weapons/combat_trace.h"
 #include "game/weapons/damage/area_damage.h"
 #include "game/weapons/damage/damage_apply.h"
 #include "game/weapons/damage/damage_records.h"
