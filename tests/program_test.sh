@@ -70,15 +70,18 @@ for help in -help --help -?; do
   if grep -q "start-up complete" "$work/outh"; then echo "FAIL: $help started the run"; fail=1; fi
 done
 
-# A run without -fixedstep is paced to the 60 Hz screen stand-in: 120
-# frames more last about two seconds more, and the process sleeps through
-# most of them. Two paced runs are compared so that start-up and shutdown
-# (slow in a sanitized build) do not count. A fixed-step run is not paced.
+# A run without -fixedstep is paced to the 60 Hz screen stand-in: 130
+# frames cannot pass in less than 130 / 60 s, 120 frames more last about two
+# seconds more, and the process sleeps through most of them. Two paced runs
+# are compared so that start-up and shutdown (slow in a sanitized build) do
+# not count; as a loaded machine can slow the short run's start-up more than
+# the long one's, the difference is held loosely and the long run's own
+# lower bound closely. A fixed-step run is not paced.
 TIMEFORMAT="%R %U %S"
 paced_short=$( { time "$exe" -frames=10 >/dev/null 2>&1; } 2>&1 )
 paced_long=$( { time "$exe" -frames=130 >/dev/null 2>&1; } 2>&1 )
 if awk -v s="$paced_short" -v l="$paced_long" 'BEGIN { split(s, a, " "); split(l, b, " ")
-     wall = b[1] - a[1]; cpu = (b[2] + b[3]) - (a[2] + a[3]); exit !(wall >= 1.8 && cpu < wall / 2) }'; then
+     wall = b[1] - a[1]; cpu = (b[2] + b[3]) - (a[2] + a[3]); exit !(b[1] >= 2.1 && wall >= 1.5 && cpu < wall / 2) }'; then
   echo "ok: a paced run sleeps (wall, user, system of 10 and 130 frames: $paced_short; $paced_long)"
 else
   echo "FAIL: a paced run does not sleep (wall, user, system of 10 and 130 frames: $paced_short; $paced_long)"; fail=1
