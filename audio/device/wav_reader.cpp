@@ -16,7 +16,7 @@ const uint8_t kPcmSubFormat[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x0
                                    0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
 void Refuse(const WavReader* r, const char* why) {
-  Console_PrintfNarrow("Audio: wave \"%s\" refused: %s", r->name ? r->name : "", why);
+  Console_PrintfNarrow("Audio: a wave in \"%s\" refused: %s", r->name ? r->name : "", why);
 }
 
 // Exactly len bytes, none at or past the limit.

@@ -33,7 +33,7 @@ struct WavReader {
   uint32_t* seekCount = nullptr;
   uint32_t** packetTable = nullptr;  // xWMA "dpds" entries (AlignedAlloc'd)
   uint32_t* packetCount = nullptr;
-  const char* name = "";  // for the console messages
+  const char* name = "";  // the file, for the console messages
   bool formatSeen = false;
   bool dataSeen = false;
 };

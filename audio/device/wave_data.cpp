@@ -193,7 +193,10 @@ bool WaveData_Load(WaveData* wave, ChunkReader* stream, uint32_t assetBytes, uin
       wave->byteOffset = uint32_t(start);
     }
   } else {
-    ok = ReadInto(wave, stream, end, "resident asset");
+    // Messages name the resource file the asset sits in.
+    const int32_t slot = stream->GetFileIndex();
+    const char* file = slot >= 0 ? ResFile_Name(slot) : nullptr;
+    ok = ReadInto(wave, stream, end, file && *file ? file : "a resident asset");
     if (ok) wave->buffer.data = wave->data;
   }
   wave->buffer.flags = kPlatAudioEndOfStream;

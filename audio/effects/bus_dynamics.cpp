@@ -1,6 +1,7 @@
 #include "audio/effects/bus_dynamics.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -173,5 +174,6 @@ void FadeEffect::ProcessBlock(float* samples, uint32_t frames, uint32_t channels
     for (uint32_t c = 0; c < channels; ++c) samples[size_t(i) * channels + c] *= g;
   }
   level_ = std::clamp(end, 0.0f, 1.0f);
-  if (p.done) *p.done = in ? level_ == 1.0f : level_ == 0.0f;
+  // The owner reads the flag on its own thread.
+  if (p.done) std::atomic_ref<uint8_t>(*p.done).store(in ? level_ == 1.0f : level_ == 0.0f);
 }
