@@ -1,5 +1,6 @@
 #include "app/app_main.h"
 #include "app/app_shot.h"
+#include "app/app_wav.h"
 
 #include <cstring>
 #include <string>
@@ -62,6 +63,9 @@ constexpr const char kAppHelpText[] =
     "  -shot=FILE          draw in software and write the last frame to FILE as a\n"
     "                      PNG at the close (with -frames=N only the frames from N\n"
     "                      on are drawn)\n"
+    "  -wav=FILE           write what the sound device played to FILE as a 16-bit\n"
+    "                      PCM WAV file at the close (a -fixedstep run renders the\n"
+    "                      sound of each frame's step after the frame)\n"
     "  -commands           start up, list every console command and variable (type,\n"
     "                      value, context mask, first line of help), and exit\n"
     "  -help, --help, -?   print this text and exit\n"
@@ -149,6 +153,9 @@ bool AppMain_ReadHeadlessOptions() {
       AppMain_Complain("-fixedstep needs seconds in (0, 0.2], not \"%s\"", stepText);
       return false;
     }
+    AppWav_SetFixedStep(step);
+  } else {
+    AppWav_SetFixedStep(0.0f);
   }
   // -workers=N: as many workers as a machine of N + 1 processors starts
   // (benchmarks compare worker counts on one machine).
@@ -343,7 +350,7 @@ int32_t App_Main(int argc, char** argv) {
     return 0;
   }
   if (!AppMain_ReadHeadlessOptions() || !AppMain_ReadExecFile() || !AppMain_ReadInputScript() ||
-      !AppShot_ReadOption()) {
+      !AppShot_ReadOption() || !AppWav_ReadOption()) {
     CmdLine_Free();
     return kAppBadOptionExit;
   }
@@ -386,6 +393,7 @@ int32_t App_Main(int argc, char** argv) {
     Cursor_RecentreOnFocus();
     AppMain_FeedExecLine();
     if (!Game_Frame()) break;
+    AppWav_EndFrame();            // a fixed-step run renders the sound of its step
     RunSummary_FrameEnd();        // the frame's work ends before the pacing wait
     PlatScreen_WaitForRefresh();  // paced runs end the frame on the display's refresh
     PlatWindow_FrameTick();       // counts the frames of -frames=N
@@ -397,6 +405,7 @@ int32_t App_Main(int argc, char** argv) {
   EntityManager_Shutdown();
   Game_Shutdown();
   Engine_Shutdown();
+  AppWav_WriteIfAsked();
   Window_DestroyAll();
   CmdLine_Free();
   // Shutdown steps can still fail the run (a -shot frame that could not be

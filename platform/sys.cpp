@@ -1,4 +1,5 @@
 #include "platform/sys.h"
+#include "platform/sys_com.h"
 #include "platform/process.h"
 
 #include <algorithm>
@@ -286,3 +287,15 @@ void PlatSys_SetSystemInfoOverride(const PlatSysInfo* info) {
   g_sysInfoFixed = info != nullptr;
   if (info) g_sysInfoOverride = *info;
 }
+
+namespace {
+std::atomic<int32_t> g_comOpen{0};
+}  // namespace
+
+int32_t PlatSys_ComInitialize() { return g_comOpen.fetch_add(1) == 0 ? 0 : 1; }
+void PlatSys_ComUninitialize() {
+  int32_t open = g_comOpen.load();
+  while (open > 0 && !g_comOpen.compare_exchange_weak(open, open - 1)) {
+  }
+}
+int32_t PlatSys_ComOpenCount() { return g_comOpen.load(); }

@@ -7,6 +7,7 @@
 #include "ai/behaviour/ai_behaviour.h"
 #include "animation/animation_init.h"
 #include "app/app_main.h"
+#include "audio/audio_install.h"
 #include "entity/containers/containers.h"
 #include "entity/engine_classes/engine_classes.h"
 #include "entity/entity_init.h"
@@ -67,6 +68,8 @@ void Program_Install() {
   RenderScene_Install();
   // The post effects, right after the scene renderer.
   RenderEffects_Install();
+  // The audio, right after the post effects.
+  Audio_Install();
   Program_InstallServices();
 }
 

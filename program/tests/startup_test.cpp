@@ -11,6 +11,10 @@
 #include <cstring>
 
 #include "app/run_summary.h"
+#include "audio/audio_install.h"
+#include "audio/device/wave_data.h"
+#include "resources/services/audio_service.h"
+#include "tools/wav_writer.h"
 #include "game/weapons/combat_counters.h"
 #include "physics/world/physics_world.h"
 #include "animation/services/shoot_at_view.h"
@@ -1250,6 +1254,25 @@ const InstalledCheck kInstalled[] = {
      }},
     // orvex_render_effects: installed right after the scene renderer
     {"render_effects", "the post effects' installation", [] { return RenderEffects_Installed(); }},
+    // orvex_audio: installed right after the post effects; waves of "RSCF"
+    // type 3 are read once, and without a started device no voice exists
+    {"audio", "the device layer reads waves and answers the device voice queries", [] {
+       const std::vector<uint8_t> wav = WavWriter_PcmFile(1, 22050, 16, 0.5f);
+       MemoryStream* ms = MemoryStream_Create(uint32_t(wav.size()) + 16);
+       ms->Write(wav.data(), uint32_t(wav.size()));
+       ms->BeginRead();
+       MemoryStreamReader first(ms);
+       AudioService* audio = AudioService_Get();
+       const bool read = audio->ReadWave(0x5157A7E1u, 0, &first, uint32_t(wav.size()));
+       ms->BeginRead();
+       MemoryStreamReader again(ms);
+       const bool twice = audio->ReadWave(0x5157A7E1u, 0, &again, uint32_t(wav.size()));
+       const bool ready = WaveData_IsReady(WaveData_Find(0x5157A7E1u));
+       MemoryStream_Destroy(ms);
+       WaveData_ClearTable();
+       return Audio_Installed() && read && !twice && ready && audio->SoundOutputOff() && !audio->VoiceExists(0) &&
+              audio->PlayWave(0x5157A7E1u, 0) == -1;
+     }},
     {"render_effects", "the HDR bloom made in its place; the effect service draws it for the render world", [] {
        HdrBloomSettings bloom;
        bloom.enabled = 1;

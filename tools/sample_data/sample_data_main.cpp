@@ -45,6 +45,7 @@
 #include "tools/container_writer.h"
 #include "tools/cutscene_chunk_writer.h"
 #include "tools/dds_writer.h"
+#include "tools/wav_writer.h"
 #include "tools/level_data_writer.h"
 #include "tools/bt_tree_writer.h"
 #include "tools/sample_data/sample_soldiers.h"
@@ -1597,6 +1598,7 @@ const std::vector<SeedRow>& SeedTable() {
     {"fuzz_player_net_state_fuzz", []() -> std::vector<Bytes> { return NetStateSeeds(2); }},
     {"fuzz_bit_reader_fuzz", []() -> std::vector<Bytes> { return BitStreamWriter_FuzzSeeds(); }},
     {"fuzz_dds_fuzz", []() -> std::vector<Bytes> { return DdsWriter_FuzzSeeds(); }},
+    {"fuzz_wav_fuzz", []() -> std::vector<Bytes> { return WavWriter_FuzzSeeds(); }},
     {"fuzz_texture_stream_fuzz", []() -> std::vector<Bytes> { return DdsWriter_TextureStreamSeeds(); }},
     {"fuzz_character_fuzz", []() -> std::vector<Bytes> { return CharacterWriter_FuzzSeeds("character"); }},
     {"fuzz_body_message_fuzz", []() -> std::vector<Bytes> { return BodyMessageSeeds(); }},

@@ -1,0 +1,115 @@
+// DeviceVoice: the device layer's wrapper of one source (or bus) voice of
+// the audio device, pooled in chunks of 16 and addressed by handle. Its
+// owner sets the fields of the positional base (volume, ratio, speaker
+// gains, sends, flags) and the frame update pushes them to the device:
+// volume, frequency ratio, low-pass filter and the output matrices towards
+// the bus graph.
+#pragma once
+#include <cstdint>
+
+#include "platform/audio.h"
+
+// The fields of the positional voice base that a device voice reads. The
+// base's own update (panning gains, distance attenuation, zone gain,
+// obstruction) runs in Voice_Update; without a positional owner the gains
+// stay as set.
+class DeviceVoiceBase {
+ public:
+  virtual ~DeviceVoiceBase() = default;
+  virtual void Voice_Update() {}
+  // The low-pass amount of distance (used when distanceMuffling is set).
+  virtual float Voice_DistanceMuffling() { return distanceMufflingAmount; }
+
+  float volume = 1.0f;
+  float frequencyRatio = 1.0f;
+  float speakerGains[9] = {};
+  float zoneGain = 1.0f;
+  float pitchMultiplier = 1.0f;
+  float environmentSend = 0.0f;
+  float reverbSend = 0.0f;
+  float distanceAttenuation = 0.0f;
+  bool music = false;
+  bool duckSource = false;
+  bool followsTimeScale = true;
+  bool positional = false;
+  uint32_t positionMode = 0;  // 0 positional
+  bool pausedByGame = false;
+  bool distanceMuffling = false;
+  float distanceMufflingAmount = 0.0f;
+  bool obstructionTests = false;
+  bool obstructionTested = false;
+  float obstruction = 0.0f;
+  float behind = 0.0f;
+};
+
+class DeviceVoice;
+
+class DeviceVoiceCallback : public PlatAudioVoiceCallback {
+ public:
+  void OnBufferStart(void* context) override;
+  void OnBufferEnd(void* context) override;
+  DeviceVoice* owner = nullptr;
+};
+
+// Flags bits.
+constexpr uint32_t kDeviceVoicePlaying = 1u << 0;
+constexpr uint32_t kDeviceVoicePitchPaused = 1u << 1;
+constexpr uint32_t kDeviceVoiceOwnerPaused = 1u << 2;
+constexpr uint32_t kDeviceVoiceRouted = 1u << 3;
+constexpr uint32_t kDeviceVoiceStartRequested = 1u << 5;
+constexpr uint32_t kDeviceVoiceFadingOut = 1u << 6;
+constexpr uint32_t kDeviceVoiceEffect0On = 1u << 7;
+
+constexpr uint32_t kDeviceVoiceReady = 3;
+
+class DeviceVoice : public DeviceVoiceBase {
+ public:
+  DeviceVoice();
+  ~DeviceVoice() override;
+  DeviceVoice(const DeviceVoice&) = delete;
+  DeviceVoice& operator=(const DeviceVoice&) = delete;
+
+  virtual void Update(bool first);
+  virtual void QueueWave(uint32_t waveHash, uint32_t unused, void* context);
+  virtual void Start();
+  virtual bool IsPlaying();
+  virtual float Position();
+  virtual bool RouteToBuses(const int32_t* handles, uint32_t count);
+  virtual void UseDefaultRouting();
+  virtual bool IsPending();
+  virtual void Pause();
+  virtual void Resume();
+  virtual void EnableEffect0();
+  virtual void DisableEffect0();
+  virtual uint32_t ChannelCount();
+  virtual void SubmitBuffer(const uint8_t* data, uint32_t bytes, bool endOfStream, void* context);
+  virtual void SetBufferEndHook(void (*hook)(void*));
+  virtual void Stop();
+  virtual void UpdateFilter();
+  virtual void SetStartPosition(float seconds);
+  virtual bool SetDefaultOutputs();
+  virtual bool HasPendingRelease();
+  virtual void SetPendingRelease(int32_t handle);
+  virtual void FadeOutAndRelease(int32_t handle);
+  virtual bool IsFadingOut();
+  virtual bool IsFadeDone();
+  virtual void SetState(uint32_t state);
+  virtual void SetPitchPause(bool on);
+  virtual bool IsPitchPaused();
+  virtual void SetOwnerPause(bool on);
+  virtual bool IsOwnerPaused();
+  virtual bool IsPaused();
+  virtual void ApplyPauseChange(bool wasPaused);
+
+  DeviceVoiceCallback callbackPart;
+  PlatAudioVoice* sourceVoice = nullptr;
+  PlatAudioVoice* submixVoice = nullptr;
+  void (*bufferEndHook)(void*) = nullptr;
+  int32_t streamSlot = -1;
+  int32_t pendingRelease = -1;
+  int64_t playedSampleOffset = 0;
+  uint32_t streamRequest = 0;
+  uint32_t state = kDeviceVoiceReady;
+  uint32_t flags = 0;
+  uint8_t fadeDone = 0;  // written by the fade effect on the rendering thread
+};
