@@ -590,7 +590,7 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
 // ---- damage volumes: a damageable one takes the hits of the damage volume
 // over its place.
 void SampleCharacter(ChunkBuilder& b, uint32_t guid, bool player, float x, float z, bool damageable = false,
-                     uint32_t squad = 0) {
+                     uint32_t squad = 0, uint32_t faction = 0) {
   CharacterWriterBlock c;
   if (damageable) c.entity.physical.localFlags |= 0x1u;
   c.entity.physical.entity.blueprintKey = 0x0585A9F5u;
@@ -598,7 +598,7 @@ void SampleCharacter(ChunkBuilder& b, uint32_t guid, bool player, float x, float
   c.entity.physical.position[0] = x;
   c.entity.physical.position[2] = z;
   c.entity.physical.health = c.entity.physical.maxHealth = player ? 80.0f : 100.0f;
-  c.entity.faction = player ? 0xABAAAD87u : 0xB587E586u;
+  c.entity.faction = faction ? faction : player ? 0xABAAAD87u : 0xB587E586u;
   c.stateFlags = player ? 0x2011u : 0x2001u;
   c.playerInfoId = player ? 1000u : 999u;
   // The three yard soldiers belong to the infantry squad 7502.
@@ -1231,7 +1231,8 @@ void SampleLifts(ChunkBuilder& b) {
 void SampleBattle(ChunkBuilder& b) {
   if (!g_sampleBattleSoldiers) return;
   const std::vector<SampleBattleSoldier> soldiers = SampleBattle_Layout(g_sampleBattleSoldiers);
-  for (const SampleBattleSoldier& s : soldiers) SampleCharacter(b, s.guid, false, s.x, s.z, false, s.squad);
+  for (const SampleBattleSoldier& s : soldiers)
+    SampleCharacter(b, s.guid, false, s.x, s.z, false, s.squad, s.faction);
   SampleBattle_SquadsAndNodes(b, soldiers);
 }
 
@@ -1305,8 +1306,11 @@ Bytes SampleLevelFile() {
   BTTreeWriter_Chunk(b, {BTTreeSpec{3, NameHash_Compute("Sample BT"), kBTTreeWriterSampleNodeCount,
                                     BTTreeWriter_SampleTree()},
                          SampleSoldiers_Tree()});
-  // The level's waypoints with the navigation service's extra records.
-  NavRecordsWriter_SampleChunk(b);
+  // The level's waypoints with the navigation service's extra records (and
+  // the battle's squads' ground).
+  NavChunkSpec nav = NavRecordsWriter_SampleSpec();
+  if (g_sampleBattleSoldiers) SampleBattle_Waypoints(&nav);
+  WaypointWriter_Chunk(b, nav);
   // Volume textures, the yard's drawn geometry, material rows and the
   // default material.
   SampleFrame_RenderData(b);
