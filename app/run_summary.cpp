@@ -217,9 +217,10 @@ void RunSummary_Print() {
   double stageMs[6];
   for (uint32_t i = 0; i < 6; ++i)
     stageMs[i] = st.stageFrames ? st.stageSeconds[i] * 1000.0 / double(st.stageFrames) : 0.0;
-  Console_PrintfNarrow("Stage times: %s %.3f ms, %s %.3f ms, %s %.3f ms, %s %.3f ms, %s %.3f ms, %s %.3f ms a played frame",
-                       kStageNames[0], stageMs[0], kStageNames[1], stageMs[1], kStageNames[2], stageMs[2],
-                       kStageNames[3], stageMs[3], kStageNames[4], stageMs[4], kStageNames[5], stageMs[5]);
+  // Milliseconds a played frame (one console line holds at most 127 characters).
+  Console_PrintfNarrow("Stage times: %s %.3f, %s %.3f, %s %.3f, %s %.3f, %s %.3f, %s %.3f ms", kStageNames[0], stageMs[0],
+                       kStageNames[1], stageMs[1], kStageNames[2], stageMs[2], kStageNames[3], stageMs[3],
+                       kStageNames[4], stageMs[4], kStageNames[5], stageMs[5]);
   const TaskSystemCounters t = TaskSystem_Counters();
   Console_PrintfNarrow(
       "Task system: %llu jobs, %llu entries posted, %llu run by workers, %llu taken back, %llu wake-ups, %llu sleeps",

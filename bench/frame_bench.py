@@ -69,8 +69,8 @@ def run(exe, root, frames, workers, cpus, work, name):
     tasks = re.search(r"Task system: (\d+) jobs, (\d+) entries posted, (\d+) run by workers, (\d+) taken back, "
                       r"(\d+) wake-ups, (\d+) sleeps", out)
     t = [int(x) for x in tasks.groups()] if tasks else [0] * 6
-    stages = re.search(r"Stage times: physics ([0-9.]+) ms, entities ([0-9.]+) ms, AI ([0-9.]+) ms, animation "
-                       r"([0-9.]+) ms, occlusion ([0-9.]+) ms, render submission ([0-9.]+) ms", out)
+    stages = re.search(r"Stage times: physics ([0-9.]+), entities ([0-9.]+), AI ([0-9.]+), animation "
+                       r"([0-9.]+), occlusion ([0-9.]+), render submission ([0-9.]+) ms", out)
     st = [float(x) for x in stages.groups()] if stages else [0.0] * 6
     return {
         "frames": len(played),

@@ -147,8 +147,8 @@ TEST_F(RunSummaryTest, PrintsOneBlockWithTheGameFigures) {
   EXPECT_EQ(lines[5], "Run summary: 292 physics steps");
   // No frame went through the shell's frame calls: no stage was timed.
   EXPECT_EQ(lines[6],
-            "Stage times: physics 0.000 ms, entities 0.000 ms, AI 0.000 ms, animation 0.000 ms, occlusion 0.000 ms, "
-            "render submission 0.000 ms a played frame");
+            "Stage times: physics 0.000, entities 0.000, AI 0.000, animation 0.000, occlusion 0.000, "
+            "render submission 0.000 ms");
   // The task system's counters as they stand.
   const TaskSystemCounters t = TaskSystem_Counters();
   char tasks[256];

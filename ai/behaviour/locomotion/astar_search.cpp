@@ -29,14 +29,39 @@ BlockPool& Pool() {
 
 uint32_t Bucket(uint32_t node) { return node & (kAStarBuckets - 1); }
 
+// Blocks a search takes from the pool at once.
+constexpr uint32_t kAStarBlockBatch = 64;
+
 }  // namespace
 
 AStarSearch::~AStarSearch() { End(); }
 
+void* AStarSearch::TakeBlock() {
+  if (!reserve) {
+    BlockPool& pool = Pool();
+    RecursiveLock_Lock(&pool.lock);
+    for (uint32_t i = 0; i < kAStarBlockBatch; ++i) {
+      void* block = BlockPool_Alloc(&pool);
+      if (!block) break;
+      *static_cast<void**>(block) = reserve;
+      reserve = block;
+      ++blocksHeld;
+    }
+    RecursiveLock_Unlock(&pool.lock);
+    if (!reserve) return nullptr;
+  }
+  void* block = reserve;
+  reserve = *static_cast<void**>(block);
+  return block;
+}
+
 void AStarSearch::End() {
+  // Every block goes back under one hold of the pool's lock.
+  BlockPool& pool = Pool();
+  if (blocksHeld) RecursiveLock_Lock(&pool.lock);
   for (Link* l = open; l;) {
     Link* next = l->next;
-    BlockPool_Free(&Pool(), l);
+    BlockPool_Free(&pool, l);
     l = next;
   }
   open = nullptr;
@@ -44,19 +69,27 @@ void AStarSearch::End() {
   lastLink = nullptr;
   for (Link* l = spare; l;) {
     Link* next = l->next;
-    BlockPool_Free(&Pool(), l);
+    BlockPool_Free(&pool, l);
     l = next;
   }
   spare = nullptr;
   for (Link*& head : buckets) {
     for (Link* l = head; l;) {
       Link* next = l->next;
-      BlockPool_Free(&Pool(), l->record);
-      BlockPool_Free(&Pool(), l);
+      BlockPool_Free(&pool, l->record);
+      BlockPool_Free(&pool, l);
       l = next;
     }
     head = nullptr;
   }
+  for (void* b = reserve; b;) {
+    void* next = *static_cast<void**>(b);
+    BlockPool_Free(&pool, b);
+    b = next;
+  }
+  reserve = nullptr;
+  if (blocksHeld) RecursiveLock_Unlock(&pool.lock);
+  blocksHeld = 0;
   recordCount = 0;
 }
 
@@ -74,11 +107,12 @@ AStarSearchRecord* AStarSearch::RecordOf(uint32_t node) {
     lastLink = l;
     return l->record;
   }
-  auto* r = static_cast<AStarSearchRecord*>(BlockPool_Alloc(&Pool()));
+  auto* r = static_cast<AStarSearchRecord*>(TakeBlock());
   if (!r) return nullptr;
-  auto* l = static_cast<Link*>(BlockPool_Alloc(&Pool()));
+  auto* l = static_cast<Link*>(TakeBlock());
   if (!l) {
-    BlockPool_Free(&Pool(), r);
+    *reinterpret_cast<void**>(r) = reserve;
+    reserve = r;
     return nullptr;
   }
   *r = AStarSearchRecord{node, 1e30f, 0.0f, 1e30f, 0, nullptr};
@@ -115,7 +149,7 @@ void AStarSearch::OpenInsert(AStarSearchRecord* record) {
     link = spare;
     spare = spare->next;
   } else {
-    link = static_cast<Link*>(BlockPool_Alloc(&Pool()));
+    link = static_cast<Link*>(TakeBlock());
   }
   if (!link) return;  // out of memory: the record stays closed
   link->record = record;
