@@ -67,9 +67,20 @@ class AStarSearch {
   // shared pool a batch at a time under one hold of its lock, and given
   // back with the rest at End, so a search does not lock per block.
   void* reserve = nullptr;
-  // Blocks of the pool this search holds (handed out or in reserve).
+  // Every block this search holds (handed out or in reserve), in the order
+  // the pool gave them: End gives them back newest first, the order in
+  // which the pool frees fastest (its newest chunk is its first).
+  void** held = nullptr;
   uint32_t blocksHeld = 0;
+  uint32_t heldCapacity = 0;
   void* TakeBlock();
+  // The table's links by node, open-addressed (at most half full, kept
+  // between searches and emptied at End): a record is found in one or two
+  // probes instead of a walk along its bucket's chain.
+  Link** index = nullptr;
+  uint32_t indexMask = 0;  // slot count - 1; 0 before the first record
+  bool IndexReserve();
+  Link* IndexFind(uint32_t node) const;
 };
 
 // Runs the search from start; with a path, its node ids are added to out
