@@ -406,6 +406,10 @@ BlueprintWriterBlueprint SampleMoveTables() {
 // player's entries in "actor" (the soldiers' naming "Sample BT" as the tree
 // their brains run), their loadout entries and the box shapes of both
 // bodies.
+extern uint32_t g_sampleBattleSoldiers;
+// The Russian faction of the battle's squad behind the player.
+constexpr uint32_t kSampleRussianFaction = 0x5CB7CF93u;
+
 void SampleCharacterBlueprints(ChunkBuilder& b) {
   std::vector<BoneBoxDesc> hitParts;
   const SkinnedModelDesc skeleton = SampleCharacterSkeleton(&hitParts);
@@ -422,7 +426,12 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
   BlueprintWriterBlueprint actor;
   actor.key = 0x0585A9F5u;  // "actor"
   actor.name = "actor";
-  for (const char* name : {"soldier", "player", "soldier 6001"}) {
+  // The battle variant's Russian soldiers: the soldier's entry of their
+  // own faction.
+  std::vector<const char*> entries = {"soldier", "player", "soldier 6001"};
+  if (g_sampleBattleSoldiers) entries.push_back("soldier russian");
+  for (const char* name : entries) {
+    const bool russian = std::strcmp(name, "soldier russian") == 0;
     BlueprintWriterProperty& p = actor.properties.emplace_back();
     p.key = p.set.key = NameHash_Compute(name);
     p.set.name = name;
@@ -430,7 +439,8 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
     p.set.entries.push_back(AttribWriterEntry::Make(0x4DB5A07Cu, AttribWriterValue::Float(player ? 80.0f : 100.0f)));
     p.set.entries.push_back(
         AttribWriterEntry::Make(0x1410F8A8u, AttribWriterValue::Hash(NameHash_Compute(player ? "scout" : "rifleman"))));
-    p.set.entries.push_back(AttribWriterEntry::Make(0x843F8D15u, AttribWriterValue::Hash(player ? 0xABAAAD87u : 0xB587E586u)));
+    p.set.entries.push_back(AttribWriterEntry::Make(
+        0x843F8D15u, AttribWriterValue::Hash(player ? 0xABAAAD87u : russian ? kSampleRussianFaction : 0xB587E586u)));
     // The body's model key: the sample character skeleton with its hit
     // parts, which the animation controller builds the body's model from.
     p.set.entries.push_back(AttribWriterEntry::Make(0xAC705D67u, AttribWriterValue::Hash(NameHash_Compute("sample character"))));
@@ -594,7 +604,10 @@ void SampleCharacter(ChunkBuilder& b, uint32_t guid, bool player, float x, float
   CharacterWriterBlock c;
   if (damageable) c.entity.physical.localFlags |= 0x1u;
   c.entity.physical.entity.blueprintKey = 0x0585A9F5u;
-  c.entity.physical.entity.blueprintEntry = NameHash_Compute(player ? "player" : guid == 6001 ? "soldier 6001" : "soldier");
+  c.entity.physical.entity.blueprintEntry = NameHash_Compute(player             ? "player"
+                                                             : guid == 6001       ? "soldier 6001"
+                                                             : faction == kSampleRussianFaction ? "soldier russian"
+                                                                                                : "soldier");
   c.entity.physical.position[0] = x;
   c.entity.physical.position[2] = z;
   c.entity.physical.health = c.entity.physical.maxHealth = player ? 80.0f : 100.0f;
