@@ -95,7 +95,6 @@ void* AStarSearch::TakeBlock() {
     }
     BlockPool& pool = Pool();
     RecursiveLock_Lock(&pool.lock);
-    // Put in reserve last first, so that they are handed out in the pool's order.
     const uint32_t first = blocksHeld;
     for (uint32_t i = 0; i < kAStarBlockBatch; ++i) {
       void* block = BlockPool_Alloc(&pool);
@@ -103,6 +102,8 @@ void* AStarSearch::TakeBlock() {
       held[blocksHeld++] = block;
     }
     RecursiveLock_Unlock(&pool.lock);
+    // Into the reserve last first, so that they are handed out in the
+    // pool's order.
     for (uint32_t i = blocksHeld; i > first; --i) {
       *static_cast<void**>(held[i - 1]) = reserve;
       reserve = held[i - 1];
