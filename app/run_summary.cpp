@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/console.h"
+#include "foundation/tasks/stage_list.h"
 #include "foundation/tasks/task_system.h"
 #include "foundation/time/frame_limiter.h"
 #include "platform/process.h"
@@ -31,7 +32,38 @@ struct RunSummaryState {
   double waitedAtStart = 0.0;
   bool inFrame = false;
   RunGameFigures figures;
+  // The main thread's time in the frame's stages, summed over played frames.
+  bool stagesWatched = false;
+  double stageSeconds[6] = {};
+  uint32_t stageFrames = 0;
 };
+
+// The stages of a frame the summary times, by owner. The update list's:
+// the physics step; the entity manager's update and its late pass; the
+// navigation and AI systems' updates and the AI's after stage; the
+// animation stage and the face animation step; the occlusion job's submit
+// and wait. The first list's whole run is the frame's render submission.
+constexpr uint32_t kStagePhysics = 0, kStageEntities = 1, kStageAI = 2, kStageAnimation = 3,
+                   kStageOcclusion = 4, kStageRender = 5;
+struct WatchedStage {
+  uint32_t key;
+  uint32_t slot;
+};
+constexpr WatchedStage kWatchedStages[] = {
+    {0xD97B6CC2u, kStagePhysics},   {0xC4FF27A6u, kStageEntities}, {0x996FF29Bu, kStageEntities},
+    {0xFFEC47C6u, kStageAI},        {0x4449CBD3u, kStageAI},       {0x3E94D4A0u, kStageAI},
+    {0x8B870229u, kStageAnimation}, {0x8AE01C39u, kStageAnimation}, {0xA4F1FB4Cu, kStageOcclusion},
+    {0xEC8286B7u, kStageOcclusion},
+};
+const char* const kStageNames[6] = {"physics", "entities", "AI", "animation", "occlusion", "render submission"};
+
+void WatchStages(RunSummaryState& s) {
+  if (s.stagesWatched) return;
+  s.stagesWatched = true;
+  StageTiming_Clear();
+  for (const WatchedStage& w : kWatchedStages) StageTiming_Watch(w.key, w.slot);
+  StageTiming_WatchList(Engine_StageList(kStageListFirst), kStageRender);
+}
 
 FILE* g_frameTimes = nullptr;
 
@@ -100,6 +132,8 @@ bool RunSummary_WriteFrameTimesTo(const char* path) {
 
 void RunSummary_FrameBegin() {
   RunSummaryState& s = S();
+  WatchStages(s);
+  for (uint32_t i = 0; i < 6; ++i) StageTiming_Take(i);  // what ran between frames
   s.frameStart = std::chrono::steady_clock::now();
   s.waitedAtStart = FrameLimiter_WaitedSeconds();
   s.inFrame = true;
@@ -113,6 +147,11 @@ void RunSummary_FrameEnd() {
   const double waited = FrameLimiter_WaitedSeconds() - s.waitedAtStart;
   const bool played = s.services && s.services->framePlayed && s.services->framePlayed();
   RunSummary_RecordFrame(wall - waited, played);
+  for (uint32_t i = 0; i < 6; ++i) {
+    const double spent = StageTiming_Take(i);
+    if (played) s.stageSeconds[i] += spent;
+  }
+  if (played) ++s.stageFrames;
   // A level's Characters are gone once the run quits: they are counted as
   // the last played frame left them.
   if (played && s.services->gameFigures) {
@@ -172,8 +211,16 @@ void RunSummary_Print() {
   Console_PrintfNarrow("Run summary: %llu shots fired, %llu hits, %llu kills", (unsigned long long)f.shots,
                        (unsigned long long)f.hits, (unsigned long long)f.kills);
   Console_PrintfNarrow("Run summary: %llu physics steps", (unsigned long long)f.physicsSteps);
-  // The task system's counters after the six lines (their wake-ups and
-  // sleeps differ from run to run).
+  // The stages' share of a played frame, then the task system's counters,
+  // after the six lines (they differ from run to run).
+  const RunSummaryState& st = S();
+  double stageMs[6];
+  for (uint32_t i = 0; i < 6; ++i)
+    stageMs[i] = st.stageFrames ? st.stageSeconds[i] * 1000.0 / double(st.stageFrames) : 0.0;
+  // Milliseconds a played frame (one console line holds at most 127 characters).
+  Console_PrintfNarrow("Stage times: %s %.3f, %s %.3f, %s %.3f, %s %.3f, %s %.3f, %s %.3f ms", kStageNames[0], stageMs[0],
+                       kStageNames[1], stageMs[1], kStageNames[2], stageMs[2], kStageNames[3], stageMs[3],
+                       kStageNames[4], stageMs[4], kStageNames[5], stageMs[5]);
   const TaskSystemCounters t = TaskSystem_Counters();
   Console_PrintfNarrow(
       "Task system: %llu jobs, %llu entries posted, %llu run by workers, %llu taken back, %llu wake-ups, %llu sleeps",

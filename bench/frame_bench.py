@@ -10,7 +10,9 @@ times every frame from the first played one (-frametimes=FILE). Each row:
 wall per played frame (median, 95th percentile, worst), CPU of all threads
 over the whole run (user and system apart, start-up included) per played
 frame, context switches (voluntary and involuntary) per played frame, the
-task system's counters per played frame, and whether the configuration
+task system's counters per played frame, the main thread's time a played
+frame in the frame's stages (physics, entities, AI, animation, occlusion,
+render submission: the run summary's "Stage times:" line), and whether the configuration
 ended in the state of the inline run (every Character's place, health and
 life at the end). The goals of the table are checked at the end.
 """
@@ -67,6 +69,9 @@ def run(exe, root, frames, workers, cpus, work, name):
     tasks = re.search(r"Task system: (\d+) jobs, (\d+) entries posted, (\d+) run by workers, (\d+) taken back, "
                       r"(\d+) wake-ups, (\d+) sleeps", out)
     t = [int(x) for x in tasks.groups()] if tasks else [0] * 6
+    stages = re.search(r"Stage times: physics ([0-9.]+), entities ([0-9.]+), AI ([0-9.]+), animation "
+                       r"([0-9.]+), occlusion ([0-9.]+), render submission ([0-9.]+) ms", out)
+    st = [float(x) for x in stages.groups()] if stages else [0.0] * 6
     return {
         "frames": len(played),
         "median": percentile(played, 50), "p95": percentile(played, 95), "worst": max(played) if played else 0.0,
@@ -77,7 +82,7 @@ def run(exe, root, frames, workers, cpus, work, name):
         "sys_share": (after.ru_stime - before.ru_stime) / max(1e-9, (after.ru_utime - before.ru_utime) +
                                                               (after.ru_stime - before.ru_stime)),
         "jobs": t[0] / n, "posted": t[1] / n, "run": t[2] / n, "back": t[3] / n, "wakeups": t[4] / n,
-        "sleeps": t[5] / n, "state": state,
+        "sleeps": t[5] / n, "stages": st, "state": state,
     }
 
 
@@ -106,11 +111,12 @@ def main():
             for w in WORKERS:
                 results[(label, w)] = run(exe, root, frames, w, cpus, work, "%s_%d" % (label.replace(" ", "_"), w))
     print("Played frames (%d a row, -fixedstep, cores %s); wall ms a frame from the first played one; CPU ms and "
-          "context switches a played frame over the whole run (start-up included); task counters a played frame"
-          % (frames, cpus))
+          "context switches a played frame over the whole run (start-up included); task counters a played frame; "
+          "the main thread's ms a played frame in the physics, entity, AI, animation and occlusion stages and the "
+          "render submission" % (frames, cpus))
     header = ("level", "workers", "frames", "median", "p95", "worst", "user", "sys", "sys%", "vcsw", "ivcsw",
-              "jobs", "posted", "run", "back", "wakes", "sleeps", "state")
-    print("%-11s %7s %6s %7s %7s %7s %7s %7s %5s %6s %6s %6s %6s %6s %6s %6s %6s %s" % header)
+              "jobs", "posted", "run", "back", "wakes", "sleeps", "phys", "ent", "ai", "anim", "occl", "rend", "state")
+    print("%-11s %7s %6s %7s %7s %7s %7s %7s %5s %6s %6s %6s %6s %6s %6s %6s %6s %6s %6s %6s %6s %6s %6s %s" % header)
     ok = True
     for label, _ in LEVELS:
         reference = results[(label, 0)]["state"]
@@ -119,10 +125,11 @@ def main():
             same = "same" if r["state"] == reference and reference else "DIFFERS"
             if same != "same":
                 ok = False
-            print("%-11s %7s %6d %7.3f %7.3f %7.3f %7.3f %7.3f %5.1f %6.1f %6.1f %6.1f %6.1f %6.1f %6.1f %6.1f %6.1f %s" % (
-                label, "inline" if w == 0 else str(w), r["frames"], r["median"], r["p95"], r["worst"], r["user"],
-                r["sys"], 100.0 * r["sys_share"], r["vcsw"], r["ivcsw"], r["jobs"], r["posted"], r["run"], r["back"],
-                r["wakeups"], r["sleeps"], same))
+            print(("%-11s %7s %6d %7.3f %7.3f %7.3f %7.3f %7.3f %5.1f %6.1f %6.1f %6.1f %6.1f %6.1f %6.1f %6.1f %6.1f"
+                   + " %6.3f" * 6 + " %s") % ((
+                       label, "inline" if w == 0 else str(w), r["frames"], r["median"], r["p95"], r["worst"], r["user"],
+                       r["sys"], 100.0 * r["sys_share"], r["vcsw"], r["ivcsw"], r["jobs"], r["posted"], r["run"],
+                       r["back"], r["wakeups"], r["sleeps"]) + tuple(r["stages"]) + (same,)))
     print()
     b64 = {w: results[("battle 64", w)]["median"] for w in WORKERS}
     print("Goal: battle 64 within 4 ms on 7 workers: %s (%.3f ms)" % ("met" if b64[7] <= 4.0 else "missed", b64[7]))

@@ -6,10 +6,13 @@
 #    on average) and a handful of wake-ups and sleeps per job batch.
 #  - The same level with 7 workers, 3 workers and every job inline ends in
 #    the same state: every Character's place, health and life.
+#  - The run summary's stage times: the physics step and the render
+#    submission take time in a played frame.
 #  - Bad -workers and -frametimes values stop the run.
-#  - The battle variant (--soldiers=32): 32 more soldiers in squads 7520 and
-#    7521 stand ahead of and behind the player, and some of them leave their
-#    rows for cover, with the same end state on 7 workers and inline.
+#  - The battle variant (--soldiers=32): 32 more soldiers in squads 7520
+#    (German) and 7521 (Russian) stand ahead of and behind the player, and
+#    some of them leave their rows for cover, with the same end state on 7
+#    workers and inline.
 set -u
 exe="$1"
 gen="$2"
@@ -63,6 +66,16 @@ else
   [ $((wakes + sleeps)) -le $((jobs * 6)) ] || { echo "FAIL: more than six wake-ups and sleeps a job: $tasks"; fail=1; }
 fi
 [ "$(grep -c '^Run summary: ' "$work/inline")" -eq 6 ] || { echo "FAIL: the inline run has no summary"; fail=1; }
+# The main thread's time in the frame's stages: the physics step and the
+# render submission take time in every played frame.
+for run in seven inline; do
+  stages="$(grep '^Stage times: ' "$work/$run")"
+  if ! [[ "$stages" =~ ^Stage\ times:\ physics\ ([0-9.]+),\ entities\ [0-9.]+,\ AI\ [0-9.]+,\ animation\ [0-9.]+,\ occlusion\ [0-9.]+,\ render\ submission\ ([0-9.]+)\ ms$ ]]; then
+    echo "FAIL: $run: no stage times: $stages"; fail=1
+  elif [ "${BASH_REMATCH[1]}" = 0.000 ] || [ "${BASH_REMATCH[2]}" = 0.000 ]; then
+    echo "FAIL: $run: the physics step or the render submission took no time: $stages"; fail=1
+  fi
+done
 
 # ---- the battle
 "$gen" --soldiers=0 "$work/refused" >"$work/refused.out" 2>&1 && { echo "FAIL: --soldiers=0 accepted"; fail=1; }
@@ -71,9 +84,11 @@ need 'expected --soldiers=N with N from 1 to 256' "$work/refused.out" "--soldier
 play battle7 7 300
 play battle0 0 300
 same battle0 battle7 "the battle ends alike inline and on 7 workers"
-for squad in 7520 7521; do
-  n="$(grep -c "character 2[0-9]* team 0xb587e586 squad $squad at" "$work/battle7.state")"
-  [ "$n" -eq 16 ] || { echo "FAIL: squad $squad has $n of its 16 soldiers"; cat "$work/battle7.state"; fail=1; }
+# The squad ahead is German, the one behind Russian.
+for squad_team in 7520:0xb587e586 7521:0x5cb7cf93; do
+  squad="${squad_team%%:*}" team="${squad_team##*:}"
+  n="$(grep -c "character 2[0-9]* team $team squad $squad at" "$work/battle7.state")"
+  [ "$n" -eq 16 ] || { echo "FAIL: squad $squad has $n of its 16 soldiers of team $team"; cat "$work/battle7.state"; fail=1; }
 done
 # The soldiers act: some have left their rows (z beyond 17 m out, a row
 # every 1.5 m) on their way to cover.

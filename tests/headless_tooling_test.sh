@@ -69,7 +69,7 @@ grep -A2 "^Invalid command or variable 'Core.StartGam'.$" "$work/typo" | tail -2
 printf '300 key down 0x1B\n302 key up 0x1B\n' >"$work/escape.txt"
 "$exe" -benchmark -fixedstep -input="$work/escape.txt" -frames=3000 >"$work/bench" 2>&1
 [ $? -eq 0 ] || { echo "FAIL: benchmark run exit code"; cat "$work/bench"; fail=1; }
-grep -v "^Task system: " "$work/bench" | tail -6 >"$work/summary"  # the task counters close the run
+grep -Ev "^(Stage times|Task system): " "$work/bench" | tail -6 >"$work/summary"  # the stage times and task counters close the run
 [ "$(grep -c '^Run summary: ' "$work/summary")" -eq 6 ] || { echo "FAIL: the run does not end with the summary"; tail -12 "$work/bench"; fail=1; }
 frames="$(sed -n 's/^Quillfen: shutting down after \([0-9]*\) frames.*/\1/p' "$work/bench")"
 need "^Run summary: $frames frames run, [1-9][0-9]* played$" "$work/summary" "frames run differ from the shutdown's count"

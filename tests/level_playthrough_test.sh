@@ -89,7 +89,7 @@ if grep -q 'stopped after -' "$out"; then echo "FAIL: a negative contact-effect 
 # The wind's speed is drawn from the random numbers: the runs print it.
 need "^Wind speed [0-9]" "$out" "no wind speeds traced"
 # The run summary's measured work and CPU, and the task counters, differ from run to run.
-unmeasured() { grep -Ev '^(Run summary: (frame work|process CPU)|Task system: )' "$1"; }
+unmeasured() { grep -Ev '^(Run summary: (frame work|process CPU)|Stage times: |Task system: )' "$1"; }
 cmp -s <(unmeasured "$work/play1") <(unmeasured "$work/play2") ||
   { echo "FAIL: two fixed-step runs differ"; diff <(unmeasured "$work/play1") <(unmeasured "$work/play2") | head -20; fail=1; }
 

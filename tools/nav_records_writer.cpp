@@ -140,7 +140,9 @@ std::vector<NavBytes> NavRecordsWriter_FuzzSeeds() {
   };
 }
 
-ChunkBuilder& NavRecordsWriter_SampleChunk(ChunkBuilder& b) {
+ChunkBuilder& NavRecordsWriter_SampleChunk(ChunkBuilder& b) { return WaypointWriter_Chunk(b, NavRecordsWriter_SampleSpec()); }
+
+NavChunkSpec NavRecordsWriter_SampleSpec() {
   NavChunkSpec nav;
   nav.version = 19;
   nav.flags = 1u | 8u;
@@ -160,5 +162,13 @@ ChunkBuilder& NavRecordsWriter_SampleChunk(ChunkBuilder& b) {
   nav.queryObjects = NavRecordsWriter_MarkerBlock(1, 1);
   nav.queryLists = NavRecordsWriter_OtherBlock(1, {{1, 2}}, {ThreePointSpline()}, {{1, 3}});
   nav.groups = NavRecordsWriter_Bindings(1, {{2, {7001}}});
-  return WaypointWriter_Chunk(b, nav);
+  return nav;
+}
+
+void NavRecordsWriter_AddLink(NavChunkSpec* nav, uint16_t from, uint16_t to, float cost) {
+  size_t at = 0;
+  for (uint16_t i = 0; i <= from && i < nav->waypoints.size(); ++i) at += nav->waypoints[i].linkCount;
+  if (from >= nav->waypoints.size() || at > nav->links.size()) return;
+  nav->links.insert(nav->links.begin() + long(at), WaypointLinkSpec{to, 0, cost});
+  nav->waypoints[from].linkCount++;
 }

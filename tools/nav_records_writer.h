@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "tools/waypoint_writer.h"
+
 class ChunkBuilder;
 using NavBytes = std::vector<uint8_t>;
 
@@ -54,3 +56,8 @@ std::vector<NavBytes> NavRecordsWriter_FuzzSeeds();
 // waypoints round a square, linked both ways, the third of flag 0x20 with a
 // bound GS2 node, a marker list and the other lists.
 ChunkBuilder& NavRecordsWriter_SampleChunk(ChunkBuilder& b);
+// The sample chunk's waypoints and records, for a level that adds its own.
+NavChunkSpec NavRecordsWriter_SampleSpec();
+// A link from waypoint `from` to `to`, placed among from's links (the links
+// are stored waypoint by waypoint); nothing for a waypoint not there.
+void NavRecordsWriter_AddLink(NavChunkSpec* nav, uint16_t from, uint16_t to, float cost);

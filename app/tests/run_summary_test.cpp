@@ -137,7 +137,7 @@ TEST_F(RunSummaryTest, PrintsOneBlockWithTheGameFigures) {
   RunSummary_SetServices(nullptr);  // the figures were taken; they stay
   RunSummary_Print();
   const std::vector<std::string> lines = Ring();
-  ASSERT_EQ(lines.size(), 7u);
+  ASSERT_EQ(lines.size(), 8u);
   EXPECT_EQ(lines[0], "Run summary: 2 frames run, 1 played");
   EXPECT_EQ(lines[1], "Run summary: frame work mean 2.100 ms, 99th percentile 3.000 ms, worst 3.000 ms");
   EXPECT_EQ(lines[2].rfind("Run summary: process CPU ", 0), 0u) << lines[2];
@@ -145,6 +145,10 @@ TEST_F(RunSummaryTest, PrintsOneBlockWithTheGameFigures) {
   EXPECT_EQ(lines[3], "Run summary: Characters 4 alive, 1 dead");
   EXPECT_EQ(lines[4], "Run summary: 12 shots fired, 5 hits, 1 kills");
   EXPECT_EQ(lines[5], "Run summary: 292 physics steps");
+  // No frame went through the shell's frame calls: no stage was timed.
+  EXPECT_EQ(lines[6],
+            "Stage times: physics 0.000, entities 0.000, AI 0.000, animation 0.000, occlusion 0.000, "
+            "render submission 0.000 ms");
   // The task system's counters as they stand.
   const TaskSystemCounters t = TaskSystem_Counters();
   char tasks[256];
@@ -153,6 +157,6 @@ TEST_F(RunSummaryTest, PrintsOneBlockWithTheGameFigures) {
                 "%llu sleeps",
                 (unsigned long long)t.jobs, (unsigned long long)t.entriesPosted, (unsigned long long)t.entriesRun,
                 (unsigned long long)t.entriesTakenBack, (unsigned long long)t.wakeups, (unsigned long long)t.sleeps);
-  EXPECT_EQ(lines[6], tasks);
+  EXPECT_EQ(lines[7], tasks);
 }
 }  // namespace

@@ -1,5 +1,7 @@
 #include "foundation/tasks/stage_list.h"
 
+#include <chrono>
+
 #include "foundation/memory/allocator.h"
 #include "foundation/memory/free_list.h"
 #include "foundation/memory/heap.h"
@@ -206,10 +208,82 @@ void StageList_Clear(StageList* list) {
   InitEmpty(list);
 }
 
+namespace {
+
+constexpr uint32_t kStageTimingWatches = 32;
+constexpr uint32_t kStageTimingLists = 4;
+struct StageTimingState {
+  uint32_t keys[kStageTimingWatches];
+  uint8_t keySlots[kStageTimingWatches];
+  uint32_t keyCount = 0;
+  const StageList* lists[kStageTimingLists];
+  uint8_t listSlots[kStageTimingLists];
+  uint32_t listCount = 0;
+  double sums[kStageTimeSlots] = {};
+};
+StageTimingState g_stageTiming;
+
+double StageTiming_Now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The slot a stage is timed into, or -1.
+int StageTiming_SlotOf(uint32_t key) {
+  const StageTimingState& t = g_stageTiming;
+  for (uint32_t i = 0; i < t.keyCount; ++i)
+    if (t.keys[i] == key) return t.keySlots[i];
+  return -1;
+}
+
+}  // namespace
+
+void StageTiming_Watch(uint32_t key, uint32_t slot) {
+  StageTimingState& t = g_stageTiming;
+  if (slot >= kStageTimeSlots || t.keyCount >= kStageTimingWatches || StageTiming_SlotOf(key) >= 0) return;
+  t.keys[t.keyCount] = key;
+  t.keySlots[t.keyCount++] = uint8_t(slot);
+}
+
+void StageTiming_WatchList(const StageList* list, uint32_t slot) {
+  StageTimingState& t = g_stageTiming;
+  if (!list || slot >= kStageTimeSlots || t.listCount >= kStageTimingLists) return;
+  t.lists[t.listCount] = list;
+  t.listSlots[t.listCount++] = uint8_t(slot);
+}
+
+void StageTiming_Clear() { g_stageTiming = StageTimingState{}; }
+
+double StageTiming_Take(uint32_t slot) {
+  if (slot >= kStageTimeSlots) return 0.0;
+  const double sum = g_stageTiming.sums[slot];
+  g_stageTiming.sums[slot] = 0.0;
+  return sum;
+}
+
 void StageList_Run(StageList* list) {
+  StageTimingState& t = g_stageTiming;
   list->runDepth++;
-  for (StageNode* n = list->sentinel.next; n != &list->sentinel; n = n->next) {
-    if (n->enabled && n->functor) n->functor->Invoke();
+  if (t.keyCount == 0 && t.listCount == 0) {
+    for (StageNode* n = list->sentinel.next; n != &list->sentinel; n = n->next) {
+      if (n->enabled && n->functor) n->functor->Invoke();
+    }
+  } else {
+    int listSlot = -1;
+    for (uint32_t i = 0; i < t.listCount; ++i)
+      if (t.lists[i] == list) listSlot = t.listSlots[i];
+    const double start = listSlot >= 0 ? StageTiming_Now() : 0.0;
+    for (StageNode* n = list->sentinel.next; n != &list->sentinel; n = n->next) {
+      if (!n->enabled || !n->functor) continue;
+      const int slot = StageTiming_SlotOf(n->key);
+      if (slot < 0) {
+        n->functor->Invoke();
+        continue;
+      }
+      const double at = StageTiming_Now();
+      n->functor->Invoke();
+      t.sums[slot] += StageTiming_Now() - at;
+    }
+    if (listSlot >= 0) t.sums[listSlot] += StageTiming_Now() - start;
   }
   if (--list->runDepth == 0 && list->pendingSweep) SweepRemoved(list);
 }

@@ -136,6 +136,19 @@ void StageList_Clear(StageList* list);
 // Invokes every enabled stage with a callable, first to last.
 void StageList_Run(StageList* list);
 
+// Stage timing, for the run summary and benchmarks: the wall time spent in
+// watched stages (of any list, by key) and in whole runs of watched lists,
+// added to one of a few sums. Lists are run on the main thread; so is this.
+constexpr uint32_t kStageTimeSlots = 8;
+// Times the stage `key` into sum `slot` (at most 32 stages are watched).
+void StageTiming_Watch(uint32_t key, uint32_t slot);
+// Times every run of the list into sum `slot`.
+void StageTiming_WatchList(const StageList* list, uint32_t slot);
+// Watches nothing; every sum 0.
+void StageTiming_Clear();
+// The sum of the slot in seconds since its last take; it restarts at 0.
+double StageTiming_Take(uint32_t slot);
+
 // The engine's three lists: the first (update-time draw) list, the second
 // (renderer) list and the update list.
 enum EngineStageListId : uint32_t {

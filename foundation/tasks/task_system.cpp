@@ -61,10 +61,15 @@ constexpr int kWorkerSpinRounds = 256;
 // Rounds a reader waits on a slot's turn before it sleeps on it.
 constexpr int kTurnSpinRounds = 128;
 
-// A job's completion word. A never-submitted job counts as done.
-constexpr uint32_t kJobDone = 0;
+// A job's completion word: its state in the low bits, the submission's
+// generation above. A never-submitted job counts as done.
+constexpr uint32_t kJobDone = kJobStateDone;
 constexpr uint32_t kJobRunning = 1;
 constexpr uint32_t kJobWaiterAsleep = 2;
+constexpr uint32_t kJobGenerationStep = kJobStateMask + 1;
+
+inline uint32_t Completion_State(uint32_t word) { return word & kJobStateMask; }
+inline uint32_t Completion_Generation(uint32_t word) { return word & ~kJobStateMask; }
 // Rounds a waiter watches its job's word before it sleeps on it: the
 // waiter has helped with the job already, so what is left is usually the
 // last shares of workers that are running.
@@ -281,41 +286,76 @@ Job* Ring_Take(TaskSystem& s) {
   return job;
 }
 
-// Marks the submission complete; wakes its waiter only when it sleeps. The
-// waiter may destroy the job as soon as it sees the word done, so the word
-// is touched once more at most, by the wake-up (which, on a word reused
+// Marks the submission of generation `generation` complete; wakes its
+// waiter only when it sleeps. A word that a later submission has stamped
+// meanwhile is left alone: that submission's runners signal it. The waiter
+// may destroy the job as soon as it sees the word done, so the word is
+// touched once more at most, by the wake-up (which, on a word reused
 // meanwhile, is at worst an early return that every sleeper here checks).
-void Completion_Signal(Job* job) {
-  if (job->completion.exchange(kJobDone, std::memory_order_acq_rel) == kJobWaiterAsleep)
-    Word_Wake(&job->completion, INT32_MAX);
+void Completion_Signal(Job* job, uint32_t generation) {
+  uint32_t word = job->completion.load(std::memory_order_acquire);
+  for (;;) {
+    if (Completion_Generation(word) != generation) return;
+    if (job->completion.compare_exchange_weak(word, generation | kJobDone, std::memory_order_acq_rel,
+                                              std::memory_order_acquire))
+      break;
+  }
+  if (Completion_State(word) == kJobWaiterAsleep) Word_Wake(&job->completion, INT32_MAX);
 }
 
-// Returns once the submission is complete: a short spin, then sleep on the
-// job's own word, announced so that the last runner wakes it. The announce
-// and the signal are single atomic steps on the one word, so a signal either
-// comes before the announce (which then fails and sees done) or finds it.
+// Starts a new generation of the job's word, running. A waiter asleep on
+// the old one (whose runners have all finished, or the job could not be
+// submitted) is woken: it sees the generation move on and returns.
+void Completion_Stamp(Job* job) {
+  uint32_t word = job->completion.load(std::memory_order_relaxed);
+  while (!job->completion.compare_exchange_weak(word, (Completion_Generation(word) + kJobGenerationStep) | kJobRunning,
+                                                std::memory_order_acq_rel, std::memory_order_relaxed)) {
+  }
+  if (Completion_State(word) == kJobWaiterAsleep) Word_Wake(&job->completion, INT32_MAX);
+}
+
+// Returns once the submission the word holds now is complete: a short
+// spin, then sleep on the job's own word, announced so that the last runner
+// wakes it. The announce and the signal are single atomic steps on the one
+// word, so a signal either comes before the announce (which then fails and
+// sees done) or finds it. A later generation means this one is over.
 void Completion_Wait(Job* job) {
   std::atomic<uint32_t>& word = job->completion;
+  uint32_t seen = word.load(std::memory_order_acquire);
+  const uint32_t generation = Completion_Generation(seen);
+  auto over = [generation](uint32_t w) { return Completion_State(w) == kJobDone || Completion_Generation(w) != generation; };
   for (int i = 0; i < kWaitSpinRounds; ++i) {
-    if (word.load(std::memory_order_acquire) == kJobDone) return;
+    if (over(seen)) return;
     Ring_CpuRelax();
+    seen = word.load(std::memory_order_acquire);
   }
-  uint32_t seen = kJobRunning;
-  if (!word.compare_exchange_strong(seen, kJobWaiterAsleep, std::memory_order_acq_rel, std::memory_order_acquire) &&
-      seen == kJobDone)
-    return;
-  Sys().counters.waiterSleeps.fetch_add(1, std::memory_order_relaxed);
-  while (word.load(std::memory_order_acquire) != kJobDone) Word_Sleep(&word, kJobWaiterAsleep);
+  for (;;) {
+    if (over(seen)) return;
+    if (Completion_State(seen) == kJobRunning) {
+      if (!word.compare_exchange_strong(seen, generation | kJobWaiterAsleep, std::memory_order_acq_rel,
+                                        std::memory_order_acquire))
+        continue;
+      seen = generation | kJobWaiterAsleep;
+      Sys().counters.waiterSleeps.fetch_add(1, std::memory_order_relaxed);
+    }
+    Word_Sleep(&word, seen);
+    seen = word.load(std::memory_order_acquire);
+  }
 }
+
+void Submit_Links(Job* job);
 
 // One or more runner shares of the job have finished. The last one submits
 // the next link, then signals completion; after that the job is not touched.
+// The generation is read while these shares are outstanding, so no new
+// submission can have stamped the word yet.
 void Runner_Finish(Job* job, uint32_t shares) {
   Job* next = job->next;
+  const uint32_t generation = Completion_Generation(job->completion.load(std::memory_order_acquire));
   uint32_t old = job->outstanding.fetch_sub(shares, std::memory_order_acq_rel);
   if (old != shares) return;
-  if (next) TaskSystem_Submit(next);
-  Completion_Signal(job);
+  if (next) Submit_Links(next);
+  Completion_Signal(job, generation);
 }
 
 bool ShouldRun(const Job* job) {
@@ -524,17 +564,15 @@ void TaskSystem_Shutdown() {
   s.shutdown.store(0, std::memory_order_release);
 }
 
-void TaskSystem_Submit(Job* job) {
+namespace {
+
+// Posts the chain from `job` on, its words already stamped by the
+// submission of its head: a continuation keeps the generation (and so a
+// waiter's mark) its link got then.
+void Submit_Links(Job* job) {
   TaskSystem& s = Sys();
   while (job) {
     if (job->outstanding.load(std::memory_order_acquire) != 0) return;
-    for (Job* j = job; j; j = j->next) {
-      // A waiter may already sleep on a link that its chain now reaches:
-      // its mark stays, so the link's completion wakes it.
-      uint32_t done = kJobDone;
-      j->completion.compare_exchange_strong(done, kJobRunning, std::memory_order_relaxed);
-      j->waited.store(0, std::memory_order_release);
-    }
     job->Prepare();
     job->skip.store(0, std::memory_order_relaxed);
     bool inline_ = s.workers < 2;
@@ -546,14 +584,31 @@ void TaskSystem_Submit(Job* job) {
     // Inline (fewer than two workers), or completed unrun after shutdown.
     // Outstanding while it runs, so a resubmission from inside is ignored.
     Job* next = job->next;
+    const uint32_t generation = Completion_Generation(job->completion.load(std::memory_order_acquire));
     if (inline_) {
       job->outstanding.store(1, std::memory_order_release);
       job->Run();
       job->outstanding.store(0, std::memory_order_release);
     }
-    Completion_Signal(job);
+    Completion_Signal(job, generation);
     job = next;
   }
+}
+
+}  // namespace
+
+void TaskSystem_Submit(Job* job) {
+  if (!job || job->outstanding.load(std::memory_order_acquire) != 0) return;
+  // Every link starts a new generation, so a signal still owed by the
+  // runners of an earlier submission lands on nothing.
+  // A later link still running an earlier submission keeps its word: the
+  // chain will not post it again until it is done.
+  for (Job* j = job; j; j = j->next) {
+    if (j != job && j->outstanding.load(std::memory_order_acquire) != 0) continue;
+    Completion_Stamp(j);
+    j->waited.store(0, std::memory_order_release);
+  }
+  Submit_Links(job);
 }
 
 void Job_Wait(Job* job) {

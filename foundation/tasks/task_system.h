@@ -44,13 +44,22 @@ class Job {
   // Set by Prepare, read when the job is posted.
   uint32_t entryLimit = 0;
   // Whether the current submission has completed: done, running, or
-  // running with its waiter asleep on this word (the last runner wakes it).
+  // running with its waiter asleep on this word (the last runner wakes it),
+  // in the low two bits (kJobStateMask); the submission's generation above
+  // them. A submission starts a new generation, and a completion signal
+  // lands only on the generation its runners belong to, so a job submitted
+  // again before its last runner has signalled never takes that late
+  // signal as its own.
   std::atomic<uint32_t> completion{0};
   // The ring entries of the current submission that Job_Wait may take
   // back while no worker has claimed them (the first group published):
   // first index in the low half, count in the high half.
   std::atomic<uint64_t> ringEntries{0};
 };
+
+// The completion word's state bits and their values.
+constexpr uint32_t kJobStateMask = 3;
+constexpr uint32_t kJobStateDone = 0;
 
 // For destructors of derived jobs: sets the skip flag and, when the job was
 // submitted and not yet waited for, waits for its completion, so a job is

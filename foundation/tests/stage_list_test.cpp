@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "foundation/memory/free_list.h"
@@ -113,6 +114,47 @@ TEST_F(StageListTest, HeapListReturnsEveryBlock) {
     StageList_Remove(&list, 1);
   }
   EXPECT_EQ(Heap_LiveBlocks(), live);
+}
+
+// A stage that runs for at least a millisecond.
+void BusyMillisecond() {
+  g_calls.push_back(4);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
+  while (std::chrono::steady_clock::now() < until) {
+  }
+}
+
+// Watched stages add their time to their sums (each at least what it ran),
+// a watched list its whole run; stages nobody watches add nothing, and the
+// stages still run in their order.
+TEST_F(StageListTest, WatchedStagesAndListsAddTheirTimeToTheirSums) {
+  StageList list, other;
+  StageList_Append(&list, 10, FunctionFunctor(&CallA));
+  StageList_Append(&list, 11, FunctionFunctor(&BusyMillisecond));
+  StageList_Append(&list, 12, FunctionFunctor(&BusyMillisecond));
+  StageList_Append(&other, 20, FunctionFunctor(&BusyMillisecond));
+  StageTiming_Clear();
+  StageTiming_Watch(11, 2);
+  StageTiming_Watch(12, 2);
+  StageTiming_Watch(20, 3);
+  StageTiming_WatchList(&list, 5);
+  StageList_Run(&list);
+  StageList_Run(&list);
+  EXPECT_EQ(g_calls, (std::vector<int>{1, 4, 4, 1, 4, 4}));
+  const double stages = StageTiming_Take(2), whole = StageTiming_Take(5);
+  EXPECT_GE(stages, 0.004);
+  EXPECT_GE(whole, stages);
+  EXPECT_EQ(StageTiming_Take(3), 0.0) << "the other list did not run";
+  EXPECT_EQ(StageTiming_Take(2), 0.0) << "a take starts the sum again";
+  StageList_Run(&other);
+  EXPECT_GE(StageTiming_Take(3), 0.001);
+  EXPECT_EQ(StageTiming_Take(5), 0.0);
+  EXPECT_EQ(StageTiming_Take(kStageTimeSlots), 0.0);
+  StageTiming_Clear();
+  StageList_Run(&list);
+  EXPECT_EQ(StageTiming_Take(2), 0.0) << "nothing is watched after a clear";
+  StageList_Clear(&list);
+  StageList_Clear(&other);
 }
 
 TEST(FreeList, ResetLinksSlotsInAddressOrder) {

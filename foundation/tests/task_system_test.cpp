@@ -204,6 +204,74 @@ TEST_P(TaskSystemTest, InlineJobsRunOnTheSubmitter) {
 
 INSTANTIATE_TEST_SUITE_P(HardwareThreads, TaskSystemTest, ::testing::Values(1u, 2u, 8u));
 
+// A link whose Prepare holds its first submission until the gate opens:
+// the runner that posts it is then between the previous link's last count
+// and that link's completion signal.
+class HeldPrepareJob : public Job {
+ public:
+  explicit HeldPrepareJob(Semaphore* gate) : gate_(gate) { parallelism = 1; }
+  ~HeldPrepareJob() override { Job_WaitBeforeDestroy(this); }
+  void Run() override { runs++; }
+  void Prepare() override {
+    if (entered++ == 0) Semaphore_Wait(gate_);
+  }
+  std::atomic<int> runs{0};
+  std::atomic<int> entered{0};
+
+ private:
+  Semaphore* gate_;
+};
+
+// A job runs once at once, its second run held on a gate.
+class SecondRunHeldJob : public Job {
+ public:
+  explicit SecondRunHeldJob(Semaphore* gate) : gate_(gate) { parallelism = 1; }
+  ~SecondRunHeldJob() override { Job_WaitBeforeDestroy(this); }
+  void Run() override {
+    if (++runs == 2) Semaphore_Wait(gate_);
+    finished++;
+  }
+  void Prepare() override {}
+  std::atomic<int> runs{0};
+  std::atomic<int> finished{0};
+
+ private:
+  Semaphore* gate_;
+};
+
+// A job submitted again (without a wait) after its last runner has counted
+// itself out but before that runner has signalled: the late signal belongs
+// to the first submission and must not mark the second one done.
+TEST(TaskSystemRing, ALateSignalDoesNotCompleteTheNextSubmission) {
+  PlatThread_OverrideHardwareThreads(3);
+  TaskSystem_Init();
+  ASSERT_EQ(TaskSystem_WorkerCount(), 2u);
+  Semaphore prepareGate(0), runGate(0);
+  SecondRunHeldJob job(&runGate);
+  HeldPrepareJob link(&prepareGate);
+  job.next = &link;
+  TaskSystem_Submit(&job);
+  // One worker ran the job and now posts the link: the job's count is
+  // zero, its signal not sent yet.
+  WaitFor(link.entered, 1);
+  ASSERT_EQ(job.outstanding.load(), 0u);
+  job.next = nullptr;  // the runner read it before counting itself out
+  TaskSystem_Submit(&job);
+  WaitFor(job.runs, 2);  // the other worker holds the second run
+  Semaphore_Signal(&prepareGate);
+  // The held worker's signal comes before it can take the link's entry.
+  WaitFor(link.runs, 1);
+  EXPECT_NE(job.completion.load() & kJobStateMask, kJobStateDone);
+  EXPECT_EQ(job.finished.load(), 1);
+  Semaphore_Signal(&runGate);
+  Job_Wait(&job);  // may run the job once more itself
+  EXPECT_GE(job.finished.load(), 2);
+  Job_Wait(&link);
+  EXPECT_EQ(link.runs.load(), 1);
+  TaskSystem_Shutdown();
+  PlatThread_OverrideHardwareThreads(0);
+}
+
 // Every worker finishes a chain link while the ring is full and another
 // thread is blocked submitting: the links must still be handed on.
 TEST(TaskSystemRing, FullRingDoesNotDeadlockChainContinuations) {

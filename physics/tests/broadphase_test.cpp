@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -532,6 +533,30 @@ TEST_F(BroadphaseTest, IndexedQueriesBetweenStepsMatchTheWalk) {
       Physics_CollectBodiesInBoxScan(&walked, box, kin, kf, dyn);
       ASSERT_EQ(ids(indexed), ids(walked)) << "round " << round << " query " << q;
       if (walked.head) nonEmpty++;
+      // Into a list that already holds some bodies (found or not), both add
+      // only those it lacks, ahead of it in the walk's order.
+      BodyList givenIndexed, givenWalked;
+      std::vector<int32_t> given;
+      for (uint32_t k = rng() % 4; k > 0; k--) {
+        PhysicsBody* b = handles[rng() % handles.size()]->body;
+        BodyList_Add(&givenIndexed, b);
+        BodyList_Add(&givenWalked, b);
+      }
+      given = ids(givenIndexed);
+      std::vector<int32_t> expected;
+      for (int32_t id : ids(walked))
+        if (std::find(given.begin(), given.end(), id) == given.end()) expected.push_back(id);
+      expected.insert(expected.end(), given.begin(), given.end());
+      Physics_CollectBodiesInBoxIndexed(&givenIndexed, box, kin, kf, dyn);
+      Physics_CollectBodiesInBoxScan(&givenWalked, box, kin, kf, dyn);
+      ASSERT_EQ(ids(givenIndexed), expected) << "round " << round << " query " << q;
+      ASSERT_EQ(ids(givenWalked), expected) << "round " << round << " query " << q;
+      BodyList_Free(&givenIndexed);
+      BodyList_Free(&givenWalked);
+      // An emptied list keeps its nodes and is refilled from them alike.
+      BodyList_Empty(&indexed);
+      Physics_CollectBodiesInBoxIndexed(&indexed, box, kin, kf, dyn);
+      ASSERT_EQ(ids(indexed), ids(walked)) << "round " << round << " query " << q;
       BodyList_Free(&indexed);
       BodyList_Free(&walked);
     }

@@ -21,6 +21,26 @@
 #include "foundation/tasks/task_system.h"
 
 namespace {
+// Whether the chain from `from` holds the body.
+bool BodyList_ChainHas(const BodyListNode* from, const PhysicsBody* body) {
+  for (; from; from = from->next)
+    if (from->body == body) return true;
+  return false;
+}
+
+bool BodyList_AddNew(BodyList* list, PhysicsBody* body);
+
+// Adds a body of the dynamic list found by this query: the query's own
+// additions never hold it twice (the dynamic list holds a body once, and
+// kinematic bodies are on a list of their own), so only the nodes the
+// caller's list held before the query (`given`) are looked through.
+bool BodyList_AddFound(BodyList* list, BodyListNode* given, PhysicsBody* body) {
+  if (given && BodyList_ChainHas(given, body)) return true;
+  return BodyList_AddNew(list, body);
+}
+}  // namespace
+
+namespace {
 alignas(16) uint8_t g_broadphaseArenas[kBroadphaseGridCount][kBroadphaseArenaSize];
 Aabb g_broadphaseBoxes[kBroadphaseGridCount][kBroadphaseEntryLimit];
 
@@ -423,6 +443,7 @@ void Physics_RebuildStaticBroadphase() {
 
 void Physics_CollectBodiesInBoxScan(BodyList* list, const Aabb& box, bool kinematic, bool keyframed,
                                     bool dynamic) {
+  BodyListNode* const given = list->head;
   if (kinematic) BroadphaseGrid_Query(Broadphase_Grid(kBroadphaseKinematic), box, list);
   if (!keyframed && !dynamic) return;
   if (Broadphase_BoxTooLarge(box)) return;
@@ -433,7 +454,7 @@ void Physics_CollectBodiesInBoxScan(BodyList* list, const Aabb& box, bool kinema
       if (keyframed && !isKeyframed) continue;
       if (dynamic && isKeyframed) continue;
     }
-    if (BroadphaseBoxesOverlap(box, b->box)) BodyList_Add(list, b);
+    if (BroadphaseBoxesOverlap(box, b->box)) BodyList_AddFound(list, given, b);
   }
 }
 
@@ -625,11 +646,13 @@ bool QueryIndexWants(const PhysicsBody* b, const Aabb& box, bool keyframed, bool
   return BroadphaseBoxesOverlap(box, b->box);
 }
 
-BodyListNode* BodyList_NewNode() { return static_cast<BodyListNode*>(Heap_Alloc(sizeof(BodyListNode))); }
-
 // Adds a body the list cannot hold yet.
 bool BodyList_AddNew(BodyList* list, PhysicsBody* body) {
-  BodyListNode* n = BodyList_NewNode();
+  BodyListNode* n = list->spare;
+  if (n)
+    list->spare = n->next;
+  else
+    n = static_cast<BodyListNode*>(Heap_Alloc(sizeof(BodyListNode)));
   if (!n) return false;
   n->body = body;
   n->next = list->head;
@@ -673,16 +696,14 @@ void Physics_CollectBodiesInBoxIndexed(BodyList* list, const Aabb& box, bool kin
     }
     QueryIndexRebuild(x);
   }
+  BodyListNode* const given = list->head;
   if (kinematic) BroadphaseGrid_Query(Broadphase_Grid(kBroadphaseKinematic), box, list);
-  // Into an empty list the index's bodies go without the duplicate check:
-  // it yields each body once.
-  const bool fresh = list->head == nullptr;
   if (!keyframed && !dynamic) return;
   if (Broadphase_BoxTooLarge(box)) return;
   const QueryIndexRange q = QueryIndexRangeOf(box);
   if (!QueryIndexFinite(box) || q.count > kQueryIndexMaxQueryCells) {
     for (PhysicsBody* b : x.bodies)
-      if (QueryIndexWants(b, box, keyframed, dynamic)) BodyList_Add(list, b);
+      if (QueryIndexWants(b, box, keyframed, dynamic)) BodyList_AddFound(list, given, b);
     return;
   }
   x.found.clear();
@@ -712,29 +733,32 @@ void Physics_CollectBodiesInBoxIndexed(BodyList* list, const Aabb& box, bool kin
   }
   // In list order, as the walk adds them.
   std::sort(x.found.begin(), x.found.end());
-  for (uint32_t o : x.found) {
-    if (fresh)
-      BodyList_AddNew(list, x.bodies[o]);
-    else
-      BodyList_Add(list, x.bodies[o]);
-  }
+  for (uint32_t o : x.found) BodyList_AddFound(list, given, x.bodies[o]);
 }
 
 void BodyList_Free(BodyList* list) {
-  BodyListNode* n = list->head;
+  BodyList_Empty(list);
+  BodyListNode* n = list->spare;
   while (n) {
     BodyListNode* next = n->next;
     Heap_Free(n);
     n = next;
   }
+  list->spare = nullptr;
+}
+
+void BodyList_Empty(BodyList* list) {
+  BodyListNode* n = list->head;
+  while (n) {
+    BodyListNode* next = n->next;
+    n->next = list->spare;
+    list->spare = n;
+    n = next;
+  }
   list->head = nullptr;
 }
 
-bool BodyList_Contains(const BodyList* list, const PhysicsBody* body) {
-  for (const BodyListNode* n = list->head; n; n = n->next)
-    if (n->body == body) return true;
-  return false;
-}
+bool BodyList_Contains(const BodyList* list, const PhysicsBody* body) { return BodyList_ChainHas(list->head, body); }
 
 bool BodyList_Add(BodyList* list, PhysicsBody* body) {
   if (BodyList_Contains(list, body)) return true;

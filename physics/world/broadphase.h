@@ -95,9 +95,12 @@ struct BodyListNode {
   PhysicsBody* body;
   BodyListNode* next;
 };
-// Newest first, never a body twice.
+// Newest first, never a body twice. Nodes of an emptied list stay with it
+// (`spare`) for its next additions, so a list kept and refilled, query after
+// query, stops taking heap blocks.
 struct BodyList {
   BodyListNode* head = nullptr;
+  BodyListNode* spare = nullptr;
 };
 
 BroadphaseGrid* Broadphase_Grid(BroadphaseGridId id);
@@ -168,7 +171,10 @@ bool Broadphase_OnStepThread();
 // Rebuilds of the index so far (tests and benchmarks).
 uint32_t Broadphase_QueryIndexRebuilds();
 
+// Frees every node, the spare ones too.
 void BodyList_Free(BodyList* list);
+// Empties the list, keeping its nodes as spares.
+void BodyList_Empty(BodyList* list);
 bool BodyList_Contains(const BodyList* list, const PhysicsBody* body);
 // Adds the body at the head unless present; false when out of memory.
 bool BodyList_Add(BodyList* list, PhysicsBody* body);

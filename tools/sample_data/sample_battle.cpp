@@ -1,16 +1,20 @@
 #include "tools/sample_data/sample_battle.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "tools/ai_markup_writer.h"
 #include "tools/chunk_builder.h"
+#include "tools/nav_records_writer.h"
 #include "tools/squad_writer.h"
 #include "tools/table_chunk_writer.h"
 
 namespace {
-constexpr uint32_t kSoldierFaction = 0xB587E586u;
+// The squad ahead is German like the sample's soldiers, the one behind
+// Russian: each is the other's foe and the (allied) player's.
+constexpr uint32_t kSquadFactions[2] = {0xB587E586u, 0x5CB7CF93u};
 // The floor ends 30 m out: each side's rows of sixteen fill 17 m to 27.5 m
 // from the player.
 constexpr float kSquadDistance = 17.0f;
@@ -46,7 +50,8 @@ std::vector<SampleBattleSoldier> SampleBattle_Layout(uint32_t soldiers) {
     const uint32_t side = i % 2, k = i / 2;
     const float row = float(k / kRow), column = float(k % kRow) - 0.5f * float(kRow - 1);
     const float z = side == 0 ? kSquadDistance + row * kRowSpacing : -kSquadDistance - row * kRowSpacing;
-    out.push_back({kSampleBattleFirstGuid + i, kSampleBattleSquads[side], column * kColumnSpacing, z});
+    out.push_back({kSampleBattleFirstGuid + i, kSampleBattleSquads[side], column * kColumnSpacing, z,
+                   kSquadFactions[side]});
   }
   return out;
 }
@@ -54,7 +59,7 @@ std::vector<SampleBattleSoldier> SampleBattle_Layout(uint32_t soldiers) {
 void SampleBattle_SquadsAndNodes(ChunkBuilder& b, const std::vector<SampleBattleSoldier>& soldiers) {
   for (uint32_t side = 0; side < 2; ++side) {
     InfantrySquadWriter squad;
-    squad.squad.faction = kSoldierFaction;
+    squad.squad.faction = kSquadFactions[side];
     for (const SampleBattleSoldier& s : soldiers) {
       if (s.squad != kSampleBattleSquads[side]) continue;
       SquadWriterMember m;
@@ -74,5 +79,42 @@ void SampleBattle_SquadsAndNodes(ChunkBuilder& b, const std::vector<SampleBattle
       n.links = {first + (i + 1) % 4, first + (i + 3) % 4};
       TableChunkWriter_Entity(b, 0, first + i, 32783, AIMarkupWriter_TacticalNode(n));
     }
+  }
+}
+
+void SampleBattle_Waypoints(NavChunkSpec* nav) {
+  constexpr int kColumns = 5, kRows = 3;
+  constexpr float kSpacing = 6.0f;
+  const uint16_t ringAhead = 3, ringBehind = 0;  // the ring's (0, 8) and (0, 0)
+  for (uint32_t side = 0; side < 2; ++side) {
+    const uint16_t first = uint16_t(nav->waypoints.size());
+    const float sign = side == 0 ? 1.0f : -1.0f;
+    for (int r = 0; r < kRows; ++r)
+      for (int c = 0; c < kColumns; ++c) {
+        WaypointSpec w;
+        w.x = float(c - kColumns / 2) * kSpacing;
+        w.z = sign * (kSquadDistance - 3.0f + float(r) * kSpacing);
+        w.radius = 2.0f;
+        w.normalIndex = 252;
+        nav->waypoints.push_back(w);
+      }
+    auto at = [first](int r, int c) { return uint16_t(first + r * kColumns + c); };
+    for (int r = 0; r < kRows; ++r)
+      for (int c = 0; c < kColumns; ++c) {
+        if (c + 1 < kColumns) {
+          NavRecordsWriter_AddLink(nav, at(r, c), at(r, c + 1), kSpacing);
+          NavRecordsWriter_AddLink(nav, at(r, c + 1), at(r, c), kSpacing);
+        }
+        if (r + 1 < kRows) {
+          NavRecordsWriter_AddLink(nav, at(r, c), at(r + 1, c), kSpacing);
+          NavRecordsWriter_AddLink(nav, at(r + 1, c), at(r, c), kSpacing);
+        }
+      }
+    const uint16_t ring = side == 0 ? ringAhead : ringBehind;
+    const WaypointSpec& near = nav->waypoints[at(0, kColumns / 2)];
+    const WaypointSpec& to = nav->waypoints[ring];
+    const float cost = std::fabs(near.z - to.z) + std::fabs(near.x - to.x);
+    NavRecordsWriter_AddLink(nav, ring, at(0, kColumns / 2), cost);
+    NavRecordsWriter_AddLink(nav, at(0, kColumns / 2), ring, cost);
   }
 }

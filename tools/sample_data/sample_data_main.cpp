@@ -407,6 +407,10 @@ BlueprintWriterBlueprint SampleMoveTables() {
 // player's entries in "actor" (the soldiers' naming "Sample BT" as the tree
 // their brains run), their loadout entries and the box shapes of both
 // bodies.
+extern uint32_t g_sampleBattleSoldiers;
+// The Russian faction of the battle's squad behind the player.
+constexpr uint32_t kSampleRussianFaction = 0x5CB7CF93u;
+
 void SampleCharacterBlueprints(ChunkBuilder& b) {
   std::vector<BoneBoxDesc> hitParts;
   const SkinnedModelDesc skeleton = SampleCharacterSkeleton(&hitParts);
@@ -423,7 +427,12 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
   BlueprintWriterBlueprint actor;
   actor.key = 0x0585A9F5u;  // "actor"
   actor.name = "actor";
-  for (const char* name : {"soldier", "player", "soldier 6001"}) {
+  // The battle variant's Russian soldiers: the soldier's entry of their
+  // own faction.
+  std::vector<const char*> entries = {"soldier", "player", "soldier 6001"};
+  if (g_sampleBattleSoldiers) entries.push_back("soldier russian");
+  for (const char* name : entries) {
+    const bool russian = std::strcmp(name, "soldier russian") == 0;
     BlueprintWriterProperty& p = actor.properties.emplace_back();
     p.key = p.set.key = NameHash_Compute(name);
     p.set.name = name;
@@ -431,7 +440,8 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
     p.set.entries.push_back(AttribWriterEntry::Make(0x4DB5A07Cu, AttribWriterValue::Float(player ? 80.0f : 100.0f)));
     p.set.entries.push_back(
         AttribWriterEntry::Make(0x1410F8A8u, AttribWriterValue::Hash(NameHash_Compute(player ? "scout" : "rifleman"))));
-    p.set.entries.push_back(AttribWriterEntry::Make(0x843F8D15u, AttribWriterValue::Hash(player ? 0xABAAAD87u : 0xB587E586u)));
+    p.set.entries.push_back(AttribWriterEntry::Make(
+        0x843F8D15u, AttribWriterValue::Hash(player ? 0xABAAAD87u : russian ? kSampleRussianFaction : 0xB587E586u)));
     // The body's model key: the sample character skeleton with its hit
     // parts, which the animation controller builds the body's model from.
     p.set.entries.push_back(AttribWriterEntry::Make(0xAC705D67u, AttribWriterValue::Hash(NameHash_Compute("sample character"))));
@@ -591,15 +601,18 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
 // ---- damage volumes: a damageable one takes the hits of the damage volume
 // over its place.
 void SampleCharacter(ChunkBuilder& b, uint32_t guid, bool player, float x, float z, bool damageable = false,
-                     uint32_t squad = 0) {
+                     uint32_t squad = 0, uint32_t faction = 0) {
   CharacterWriterBlock c;
   if (damageable) c.entity.physical.localFlags |= 0x1u;
   c.entity.physical.entity.blueprintKey = 0x0585A9F5u;
-  c.entity.physical.entity.blueprintEntry = NameHash_Compute(player ? "player" : guid == 6001 ? "soldier 6001" : "soldier");
+  c.entity.physical.entity.blueprintEntry = NameHash_Compute(player             ? "player"
+                                                             : guid == 6001       ? "soldier 6001"
+                                                             : faction == kSampleRussianFaction ? "soldier russian"
+                                                                                                : "soldier");
   c.entity.physical.position[0] = x;
   c.entity.physical.position[2] = z;
   c.entity.physical.health = c.entity.physical.maxHealth = player ? 80.0f : 100.0f;
-  c.entity.faction = player ? 0xABAAAD87u : 0xB587E586u;
+  c.entity.faction = faction ? faction : player ? 0xABAAAD87u : 0xB587E586u;
   c.stateFlags = player ? 0x2011u : 0x2001u;
   c.playerInfoId = player ? 1000u : 999u;
   // The three yard soldiers belong to the infantry squad 7502.
@@ -1232,7 +1245,8 @@ void SampleLifts(ChunkBuilder& b) {
 void SampleBattle(ChunkBuilder& b) {
   if (!g_sampleBattleSoldiers) return;
   const std::vector<SampleBattleSoldier> soldiers = SampleBattle_Layout(g_sampleBattleSoldiers);
-  for (const SampleBattleSoldier& s : soldiers) SampleCharacter(b, s.guid, false, s.x, s.z, false, s.squad);
+  for (const SampleBattleSoldier& s : soldiers)
+    SampleCharacter(b, s.guid, false, s.x, s.z, false, s.squad, s.faction);
   SampleBattle_SquadsAndNodes(b, soldiers);
 }
 
@@ -1306,8 +1320,11 @@ Bytes SampleLevelFile() {
   BTTreeWriter_Chunk(b, {BTTreeSpec{3, NameHash_Compute("Sample BT"), kBTTreeWriterSampleNodeCount,
                                     BTTreeWriter_SampleTree()},
                          SampleSoldiers_Tree()});
-  // The level's waypoints with the navigation service's extra records.
-  NavRecordsWriter_SampleChunk(b);
+  // The level's waypoints with the navigation service's extra records (and
+  // the battle's squads' ground).
+  NavChunkSpec nav = NavRecordsWriter_SampleSpec();
+  if (g_sampleBattleSoldiers) SampleBattle_Waypoints(&nav);
+  WaypointWriter_Chunk(b, nav);
   // Volume textures, the yard's drawn geometry, material rows and the
   // default material.
   SampleFrame_RenderData(b);

@@ -43,14 +43,15 @@ AvoidanceObstacle RecordOf(const PhysicsBody* b) {
 AvoidanceObstacle AIObstacleCollector_RecordOfBody(const PhysicsBody* body) { return RecordOf(body); }
 
 AIObstacleCollector::~AIObstacleCollector() {
-  AvoidanceList_Clear(&found);
-  AvoidanceList_Clear(&shared);
+  AvoidanceList_Release(&found);
+  AvoidanceList_Release(&shared);
+  BodyList_Free(&bodies_);
 }
 
 void AIObstacleCollector::Collect() {
   AvoidanceList_Clear(&found);
   ComputeSearchBox();
-  BodyList bodies;
+  BodyList& bodies = bodies_;
   Physics_CollectBodiesInBoxNow(&bodies, searchBox, true, true, true);
   const uint32_t mask = CollisionMask();
   for (BodyListNode* n = bodies.head; n; n = n->next) {
@@ -75,7 +76,7 @@ void AIObstacleCollector::Collect() {
       if (vehicles && vehicles->Vehicle_OrientedBox(n->record->entityId, &box)) n->record->box = box;
     }
   }
-  BodyList_Free(&bodies);
+  BodyList_Empty(&bodies);
 }
 
 void AIObstacleCollector_ShareRecord(AIObstacleCollector* collector, const AvoidanceObstacle& record) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "ai/actors/movement/avoidance_list.h"
+#include "physics/world/broadphase.h"
 
 class AIActorBrain;
 class AIVehicleBrain;
@@ -35,6 +36,11 @@ class AIObstacleCollector {
   AvoidanceList found;
   AvoidanceList shared;
   BTInstance* owner;
+
+ protected:
+  // The bodies of the last collection's query; kept (emptied) between
+  // collections, so the next one reuses its nodes.
+  BodyList bodies_;
 };
 
 // The collector of a soldier's brain: the box +-8 m around the agent, the

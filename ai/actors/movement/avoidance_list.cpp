@@ -5,7 +5,7 @@
 
 #include "foundation/memory/heap.h"
 
-AvoidanceList::~AvoidanceList() { AvoidanceList_Clear(this); }
+AvoidanceList::~AvoidanceList() { AvoidanceList_Release(this); }
 
 void AvoidanceObstacle_Copy(AvoidanceObstacle* to, const AvoidanceObstacle& from) {
   to->entityId = from.entityId;
@@ -16,7 +16,11 @@ void AvoidanceObstacle_Copy(AvoidanceObstacle* to, const AvoidanceObstacle& from
 }
 
 AvoidanceObstacle* AvoidanceList_Add(AvoidanceList* list, const AvoidanceObstacle& record) {
-  void* block = Heap_Alloc(sizeof(AvoidanceNode));
+  void* block = list->spare;
+  if (block)
+    list->spare = list->spare->next;
+  else
+    block = Heap_Alloc(sizeof(AvoidanceNode));
   if (!block) return nullptr;
   AvoidanceNode* node = new (block) AvoidanceNode{nullptr, list->tail, nullptr, AvoidanceObstacle{}};
   node->record = &node->copy;
@@ -31,14 +35,23 @@ AvoidanceObstacle* AvoidanceList_Add(AvoidanceList* list, const AvoidanceObstacl
 }
 
 void AvoidanceList_Clear(AvoidanceList* list) {
-  for (AvoidanceNode* n = list->head; n;) {
+  if (list->tail) {
+    list->tail->next = list->spare;
+    list->spare = list->head;
+  }
+  list->head = list->tail = nullptr;
+  list->count = 0;
+}
+
+void AvoidanceList_Release(AvoidanceList* list) {
+  AvoidanceList_Clear(list);
+  for (AvoidanceNode* n = list->spare; n;) {
     AvoidanceNode* next = n->next;
     n->~AvoidanceNode();
     Heap_Free(n);
     n = next;
   }
-  list->head = list->tail = nullptr;
-  list->count = 0;
+  list->spare = nullptr;
 }
 
 AvoidanceObstacle* AvoidanceList_Find(AvoidanceList* list, uint32_t entityId) {

@@ -42,12 +42,18 @@ struct AvoidanceList {
   AvoidanceNode* head = nullptr;
   AvoidanceNode* tail = nullptr;
   uint32_t count = 0;
+  // Nodes of cleared records kept for the next additions (a collector
+  // clears and refills its list on every collection).
+  AvoidanceNode* spare = nullptr;
 };
 
 void AvoidanceObstacle_Copy(AvoidanceObstacle* to, const AvoidanceObstacle& from);
 // Appends a copy; null (the list unchanged) when no node could be had.
 AvoidanceObstacle* AvoidanceList_Add(AvoidanceList* list, const AvoidanceObstacle& record);
+// Empties the list; its nodes stay with it for later additions.
 void AvoidanceList_Clear(AvoidanceList* list);
+// Empties the list and frees every node, the kept ones too.
+void AvoidanceList_Release(AvoidanceList* list);
 // The record of an entity id, or null.
 AvoidanceObstacle* AvoidanceList_Find(AvoidanceList* list, uint32_t entityId);
 // The world box enclosing an oriented box: centre +- the sum of the absolute

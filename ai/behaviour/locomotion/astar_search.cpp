@@ -1,8 +1,11 @@
 // The A* search core (see the header).
 #include "ai/behaviour/locomotion/astar_search.h"
 
+#include <cstring>
+
 #include "foundation/containers/list.h"
 #include "foundation/memory/block_pool.h"
+#include "foundation/memory/heap.h"
 
 // A link of the open list (prev, next; `open` the record's table link) or
 // of a bucket chain (next; `open` the record's open-list link while it is
@@ -29,56 +32,121 @@ BlockPool& Pool() {
 
 uint32_t Bucket(uint32_t node) { return node & (kAStarBuckets - 1); }
 
+// Blocks a search takes from the pool at once.
+constexpr uint32_t kAStarBlockBatch = 64;
+
 }  // namespace
 
-AStarSearch::~AStarSearch() { End(); }
+AStarSearch::~AStarSearch() {
+  End();
+  Heap_Free(index);
+  Heap_Free(held);
+}
+
+namespace {
+inline uint32_t IndexHome(uint32_t node, uint32_t mask) {
+  uint32_t h = node * 2654435769u;
+  h ^= h >> 16;
+  return h & mask;
+}
+}  // namespace
+
+AStarSearch::Link* AStarSearch::IndexFind(uint32_t node) const {
+  if (!index) return nullptr;
+  for (uint32_t i = IndexHome(node, indexMask);; i = (i + 1) & indexMask) {
+    Link* l = index[i];
+    if (!l || l->key == node) return l;
+  }
+}
+
+// Room for one more record: the index doubled (its links placed again) when
+// it would pass half full. False when no larger index could be had.
+bool AStarSearch::IndexReserve() {
+  const uint32_t slots = index ? indexMask + 1 : 0;
+  if (slots && (recordCount + 1) * 2 <= slots) return true;
+  const uint32_t grown = slots ? slots * 2 : 1024;
+  if (grown > (1u << 28)) return false;
+  auto** fresh = static_cast<Link**>(Heap_AllocArray(sizeof(Link*), grown));
+  if (!fresh) return false;
+  std::memset(fresh, 0, sizeof(Link*) * grown);
+  const uint32_t mask = grown - 1;
+  for (Link* head : buckets)
+    for (Link* l = head; l; l = l->next) {
+      uint32_t i = IndexHome(l->key, mask);
+      while (fresh[i]) i = (i + 1) & mask;
+      fresh[i] = l;
+    }
+  Heap_Free(index);
+  index = fresh;
+  indexMask = mask;
+  return true;
+}
+
+void* AStarSearch::TakeBlock() {
+  if (!reserve) {
+    if (blocksHeld + kAStarBlockBatch > heldCapacity) {
+      const uint32_t grown = heldCapacity ? heldCapacity * 2 : 1024;
+      auto** list = static_cast<void**>(Heap_AllocArray(sizeof(void*), grown));
+      if (!list) return nullptr;
+      if (blocksHeld) std::memcpy(list, held, sizeof(void*) * blocksHeld);
+      Heap_Free(held);
+      held = list;
+      heldCapacity = grown;
+    }
+    BlockPool& pool = Pool();
+    RecursiveLock_Lock(&pool.lock);
+    const uint32_t first = blocksHeld;
+    for (uint32_t i = 0; i < kAStarBlockBatch; ++i) {
+      void* block = BlockPool_Alloc(&pool);
+      if (!block) break;
+      held[blocksHeld++] = block;
+    }
+    RecursiveLock_Unlock(&pool.lock);
+    // Into the reserve last first, so that they are handed out in the
+    // pool's order.
+    for (uint32_t i = blocksHeld; i > first; --i) {
+      *static_cast<void**>(held[i - 1]) = reserve;
+      reserve = held[i - 1];
+    }
+    if (!reserve) return nullptr;
+  }
+  void* block = reserve;
+  reserve = *static_cast<void**>(block);
+  return block;
+}
 
 void AStarSearch::End() {
-  for (Link* l = open; l;) {
-    Link* next = l->next;
-    BlockPool_Free(&Pool(), l);
-    l = next;
+  // Every block goes back under one hold of the pool's lock, newest first.
+  if (blocksHeld) {
+    BlockPool& pool = Pool();
+    RecursiveLock_Lock(&pool.lock);
+    for (uint32_t i = blocksHeld; i > 0; --i) BlockPool_Free(&pool, held[i - 1]);
+    RecursiveLock_Unlock(&pool.lock);
   }
+  blocksHeld = 0;
+  reserve = nullptr;
   open = nullptr;
   openTail = nullptr;
   lastLink = nullptr;
-  for (Link* l = spare; l;) {
-    Link* next = l->next;
-    BlockPool_Free(&Pool(), l);
-    l = next;
-  }
   spare = nullptr;
-  for (Link*& head : buckets) {
-    for (Link* l = head; l;) {
-      Link* next = l->next;
-      BlockPool_Free(&Pool(), l->record);
-      BlockPool_Free(&Pool(), l);
-      l = next;
-    }
-    head = nullptr;
-  }
+  for (Link*& head : buckets) head = nullptr;
+  if (index && recordCount) std::memset(index, 0, sizeof(Link*) * (indexMask + 1));
   recordCount = 0;
 }
 
 AStarSearchRecord* AStarSearch::RecordOf(uint32_t node) {
   Link** head = &buckets[Bucket(node)];
-  // A record found moves to the front of its chain: the search keeps
-  // touching the nodes round its frontier.
-  for (Link *l = *head, *before = nullptr; l; before = l, l = l->next) {
-    if (l->key != node) continue;
-    if (before) {
-      before->next = l->next;
-      l->next = *head;
-      *head = l;
-    }
+  if (Link* l = IndexFind(node)) {
     lastLink = l;
     return l->record;
   }
-  auto* r = static_cast<AStarSearchRecord*>(BlockPool_Alloc(&Pool()));
+  if (!IndexReserve()) return nullptr;
+  auto* r = static_cast<AStarSearchRecord*>(TakeBlock());
   if (!r) return nullptr;
-  auto* l = static_cast<Link*>(BlockPool_Alloc(&Pool()));
+  auto* l = static_cast<Link*>(TakeBlock());
   if (!l) {
-    BlockPool_Free(&Pool(), r);
+    *reinterpret_cast<void**>(r) = reserve;
+    reserve = r;
     return nullptr;
   }
   *r = AStarSearchRecord{node, 1e30f, 0.0f, 1e30f, 0, nullptr};
@@ -87,6 +155,9 @@ AStarSearchRecord* AStarSearch::RecordOf(uint32_t node) {
   l->open = nullptr;
   l->next = *head;
   *head = l;
+  uint32_t i = IndexHome(node, indexMask);
+  while (index[i]) i = (i + 1) & indexMask;
+  index[i] = l;
   lastLink = l;
   ++recordCount;
   return r;
@@ -94,9 +165,7 @@ AStarSearchRecord* AStarSearch::RecordOf(uint32_t node) {
 
 AStarSearch::Link* AStarSearch::TableLink(const AStarSearchRecord* record) {
   if (lastLink && lastLink->record == record) return lastLink;
-  for (Link* l = buckets[Bucket(record->node)]; l; l = l->next)
-    if (l->key == record->node) return l;
-  return nullptr;
+  return IndexFind(record->node);
 }
 
 void AStarSearch::OpenUnlink(Link* link) {
@@ -115,7 +184,7 @@ void AStarSearch::OpenInsert(AStarSearchRecord* record) {
     link = spare;
     spare = spare->next;
   } else {
-    link = static_cast<Link*>(BlockPool_Alloc(&Pool()));
+    link = static_cast<Link*>(TakeBlock());
   }
   if (!link) return;  // out of memory: the record stays closed
   link->record = record;

@@ -2,8 +2,9 @@
 // 32-bit entity ids, their neighbours are reached by index. The open list is
 // kept sorted by f (newest first among equal values); expanded nodes are not
 // closed, so a cheaper way found later opens them again. Records come from
-// one shared pool of 32-byte blocks and are found through a 256-bucket
-// table hashed by the node id.
+// one shared pool of 32-byte blocks (a search takes them in batches and gives
+// them all back at its end) and are found through a 256-bucket table hashed
+// by the node id.
 //
 //   class Grid : public AStarSearch { ...hooks... };
 //   Grid search;
@@ -62,6 +63,24 @@ class AStarSearch {
   Link* spare = nullptr;     // open-list links taken out, kept until End
   Link* buckets[kAStarBuckets] = {};
   uint32_t recordCount = 0;
+  // Pool blocks this search holds and has not handed out: taken from the
+  // shared pool a batch at a time under one hold of its lock, and given
+  // back with the rest at End, so a search does not lock per block.
+  void* reserve = nullptr;
+  // Every block this search holds (handed out or in reserve), in the order
+  // the pool gave them: End gives them back newest first, the order in
+  // which the pool frees fastest (its newest chunk is its first).
+  void** held = nullptr;
+  uint32_t blocksHeld = 0;
+  uint32_t heldCapacity = 0;
+  void* TakeBlock();
+  // The table's links by node, open-addressed (at most half full, kept
+  // between searches and emptied at End): a record is found in one or two
+  // probes instead of a walk along its bucket's chain.
+  Link** index = nullptr;
+  uint32_t indexMask = 0;  // slot count - 1; 0 before the first record
+  bool IndexReserve();
+  Link* IndexFind(uint32_t node) const;
 };
 
 // Runs the search from start; with a path, its node ids are added to out

@@ -20,8 +20,23 @@
 
 class Entity;
 
+// A slot of the table's find index: an entity (null: empty) under the GUID
+// it was inserted with.
+struct ClassObjectTableSlot {
+  uint32_t guid;
+  Entity* entity;
+};
+
 struct ClassObjectTable {
   HashSet hash;  // Entity members; its option byte is the allow-999 flag
+  // The members not flagged removed, by GUID, open-addressed (linear
+  // probes, at most half full, grown as members come): Find reads one or
+  // two slots instead of a chain of nodes. Members of one GUID lie along
+  // their probe in the chain's order, newest first.
+  ClassObjectTableSlot* slots = nullptr;
+  uint32_t slotMask = 0;  // slot count - 1; 0 before the first insert
+  uint32_t slotShift = 0;  // 32 - log2(slot count)
+  uint32_t slotsUsed = 0;
 };
 
 // `buckets` is a power of two (2 to 512 in the engine's classes).

@@ -1,3 +1,5 @@
+#include <random>
+
 #include "animation/services/engine_entity_service.h"
 #include "entity/engine_classes/core/class_object_table.h"
 #include "entity/engine_classes/logic/time_trigger.h"
@@ -84,6 +86,79 @@ TEST_F(ClassObjectTableTest, RemovalInNestedWalksIsDeferredToTheLastWalker) {
   EXPECT_EQ(ClassObjectTable_Count(&table), 1);
   EXPECT_EQ(Walked(), std::vector<EntityGuid>{2});
   EXPECT_FALSE(ClassObjectTable_Remove(&table, a));
+}
+
+// The answer of a find as the bucket chains give it: the first live member
+// of the GUID in its bucket, newest first.
+Entity* ChainFind(const ClassObjectTable& t, EntityGuid guid) {
+  const HashSet& h = t.hash;
+  if (!h.buckets || EntityLevel_IsClearing()) return nullptr;
+  if (guid == kHashSetNoneId && !h.option) return nullptr;
+  for (HashSetNode* n = h.buckets[guid & (h.bucketCount - 1)]; n; n = n->next) {
+    auto* e = static_cast<Entity*>(n->item);
+    if (!n->removed && e->guid == guid && !EntityCore_IsPending(e)) return e;
+  }
+  return nullptr;
+}
+
+// Random inserts (twins of one GUID among them), removals inside and outside
+// nested walks, members becoming pending and live again, clears, and a table
+// grown from few members to many: every find answers what the chains answer,
+// and the inserts refused are those with a live twin.
+TEST_F(ClassObjectTableTest, FindsAnswerWhatTheChainsAnswer) {
+  std::mt19937 rng(160);
+  std::vector<RecordingEntity*> pool;
+  for (int i = 0; i < 400; ++i) pool.push_back(MakeEntity(5, EntityGuid(1 + rng() % 120)));
+  std::vector<bool> in(pool.size(), false);
+  int walksOpen = 0;
+  auto check = [&](int round) {
+    for (EntityGuid g = 0; g <= 122; ++g)
+      ASSERT_EQ(ClassObjectTable_Find(&table, g), ChainFind(table, g)) << "round " << round << " GUID " << g;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    const size_t k = rng() % pool.size();
+    RecordingEntity* e = pool[k];
+    switch (rng() % 10) {
+      case 0: case 1: case 2: case 3: {
+        const bool twin = ChainFind(table, e->guid) != nullptr;
+        if (in[k]) break;  // a member is never inserted twice
+        EXPECT_EQ(ClassObjectTable_Insert(&table, e), !twin) << "round " << round;
+        in[k] = !twin;
+        break;
+      }
+      case 4: case 5:
+        EXPECT_EQ(ClassObjectTable_Remove(&table, e), bool(in[k])) << "round " << round;
+        in[k] = false;
+        break;
+      case 6: e->coreFlags ^= kCoreFlagPendingDestroy; break;
+      case 7: {
+        // Removals while walked stay flagged until the last walk ends.
+        ClassObjectTableWalk walk(&table);
+        walksOpen++;
+        for (int n = 0; n < 3 && walk.Next(); ++n) {
+          const size_t r = rng() % pool.size();
+          EXPECT_EQ(ClassObjectTable_Remove(&table, pool[r]), bool(in[r]));
+          in[r] = false;
+          check(round);
+        }
+        walksOpen--;
+        break;
+      }
+      case 8:
+        if (rng() % 60 == 0) {
+          ClassObjectTable_Clear(&table);
+          in.assign(pool.size(), false);
+        }
+        break;
+      default: break;
+    }
+    check(round);
+  }
+  EXPECT_EQ(walksOpen, 0);
+  for (RecordingEntity* e : pool) e->coreFlags &= ~kCoreFlagPendingDestroy;
+  int members = 0;
+  for (bool b : in) members += b;
+  EXPECT_EQ(ClassObjectTable_Count(&table), members);
 }
 
 TEST_F(ClassObjectTableTest, TheRegistryMakesTheEngineClassesUnlessTheGameHidesThem) {

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <vector>
 
 #include "app/console.h"
@@ -153,6 +155,63 @@ TEST_F(OcclusionBufferTest, TrianglesAndQuadsBothDrawAndTheNearestOccluderWins) 
   // Coarser levels keep the farthest value of each 2 x 2 block.
   EXPECT_NEAR(OcclusionBuffer_At(buffer, 1, 32, 18), 0.1f, 1e-5f);
   EXPECT_EQ(OcclusionBuffer_At(buffer, 3, 0, 0), 0.0f);
+}
+
+// The raster pixel by pixel, every edge evaluated afresh at each pixel:
+// what the block raster must reproduce bit for bit.
+int64_t PlainEdge(int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t px, int32_t py) {
+  return int64_t(by - ay) * int64_t(px - ax) - int64_t(bx - ax) * int64_t(py - ay);
+}
+void PlainRaster(float* level, int32_t width, int32_t height, const OccluderVertex& p0, const OccluderVertex& p1,
+                 const OccluderVertex& p2) {
+  if (!(int64_t(p1.x - p0.x) * int64_t(p2.y - p1.y) < int64_t(p1.y - p0.y) * int64_t(p2.x - p1.x))) return;
+  const int32_t minX = std::min({p0.x, p1.x, p2.x}), maxX = std::max({p0.x, p1.x, p2.x});
+  const int32_t minY = std::min({p0.y, p1.y, p2.y}), maxY = std::max({p0.y, p1.y, p2.y});
+  const int32_t x0 = (minX < 0 ? 0 : minX) & ~3;
+  const int64_t raised = (int64_t(maxX) + 3) & ~int64_t(3);
+  const int32_t x1 = raised > width - 4 ? width - 4 : int32_t(raised);
+  const int32_t y0 = minY < 0 ? 0 : minY, y1 = maxY > height - 1 ? height - 1 : maxY;
+  const double area = double(PlainEdge(p0.x, p0.y, p1.x, p1.y, p2.x, p2.y));
+  for (int32_t y = y0; y <= y1; ++y)
+    for (int32_t x = x0; x <= x1 + 3 && x0 <= x1; ++x) {
+      const int64_t e0 = PlainEdge(p0.x, p0.y, p1.x, p1.y, x, y), e1 = PlainEdge(p1.x, p1.y, p2.x, p2.y, x, y),
+                    e2 = PlainEdge(p2.x, p2.y, p0.x, p0.y, x, y);
+      if (e0 < 0 || e1 < 0 || e2 < 0) continue;
+      const float v = float((double(e1) * p0.invDepth + double(e2) * p1.invDepth + double(e0) * p2.invDepth) / area);
+      float& at = level[int64_t(y) * width + x];
+      if (v > at) at = v;
+    }
+}
+
+// Random triangles of every size and place (slivers, screen-filling ones,
+// corners far outside the buffer, both windings), drawn over each other:
+// level 0 matches the plain raster's bit for bit after every triangle.
+TEST_F(OcclusionBufferTest, TheBlockRasterDrawsWhatThePlainRasterDraws) {
+  std::mt19937 rng(160);
+  const int32_t w = buffer->width, h = buffer->height;
+  std::vector<float> plain(size_t(w) * size_t(h), 0.0f);
+  OcclusionBuffer_BeginFrame(buffer, front);
+  auto corner = [&](int32_t spread) {
+    OccluderVertex v;
+    v.x = int32_t(rng() % uint32_t(w + 2 * spread)) - spread;
+    v.y = int32_t(rng() % uint32_t(h + 2 * spread)) - spread;
+    v.fx = float(v.x);
+    v.fy = float(v.y);
+    v.invDepth = 0.01f + float(rng() % 1000) / 1000.0f;
+    return v;
+  };
+  for (int t = 0; t < 3000; ++t) {
+    const int32_t spread = t % 5 == 0 ? 4000 : t % 3 == 0 ? 40 : 2;
+    OccluderVertex a = corner(spread), b = corner(spread), c = corner(spread);
+    if (t % 7 == 0) {  // a small one
+      b.x = a.x + int32_t(rng() % 9) - 4, b.y = a.y + int32_t(rng() % 9) - 4;
+      c.x = a.x + int32_t(rng() % 9) - 4, c.y = a.y + int32_t(rng() % 9) - 4;
+    }
+    PlainRaster(plain.data(), w, h, a, b, c);
+    OcclusionBuffer_RasterTriangle(buffer, a, b, c);
+    ASSERT_EQ(std::memcmp(plain.data(), buffer->levels[0], plain.size() * sizeof(float)), 0) << "triangle " << t;
+  }
+  EXPECT_FALSE(buffer->empty);
 }
 
 TEST_F(OcclusionBufferTest, APolygonPartlyBehindTheCameraIsClippedAndStillHides) {

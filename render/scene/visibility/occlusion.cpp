@@ -1,5 +1,6 @@
 #include "render/scene/visibility/occlusion.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <atomic>
@@ -242,22 +243,64 @@ OccluderVertex OcclusionBuffer_Project(const OcclusionBuffer* b, Vec3 c) {
   return p;
 }
 
+namespace {
+
+// An edge function stepped over the raster: its value at a pixel and what
+// one pixel to the right and one row down add. Integer steps, so every
+// pixel gets exactly the value a fresh evaluation would give.
+struct EdgeStep {
+  int64_t dx, dy, origin;  // origin: the value at pixel (0, 0)
+  int64_t At(int32_t x, int32_t y) const { return origin + dx * x + dy * y; }
+};
+EdgeStep EdgeStepOf(const OccluderVertex& a, const OccluderVertex& b) {
+  const int64_t dx = int64_t(b.y - a.y), dy = -int64_t(b.x - a.x);
+  return EdgeStep{dx, dy, Edge(a.x, a.y, b.x, b.y, 0, 0)};
+}
+
+// Blocks of the triangle raster: 8 columns by 8 rows.
+constexpr int32_t kRasterBlock = 8;
+
+}  // namespace
+
+// The triangle's pixels in blocks: an edge function is linear, so its least
+// and greatest values over a block lie at the block's corners. A block that
+// one edge leaves wholly outside is skipped, a block inside all three is
+// drawn without the inside tests, and the rest test pixel by pixel with the
+// edges stepped along each row. The weights of the depth plane are the
+// three edge values themselves (each vertex's weight is the edge facing it).
 void OcclusionBuffer_RasterTriangle(OcclusionBuffer* b, const OccluderVertex& p0, const OccluderVertex& p1,
                                     const OccluderVertex& p2) {
   if (!Faces(p0, p1, p2)) return;
   const OccluderVertex* p[3] = {&p0, &p1, &p2};
   ScanRange r;
   if (!CornerRange(b, p, 3, &r)) return;
-  const DepthPlane plane = PlaneOf(p0, p1, p2);
-  for (int32_t y = r.y0; y <= r.y1; ++y) {
-    float* row = b->levels[0] + int64_t(y) * b->width;
-    for (int32_t gx = r.x0; gx <= r.x1; gx += 4) {
-      for (int32_t x = gx; x < gx + 4; ++x) {
-        if (Edge(p0.x, p0.y, p1.x, p1.y, x, y) < 0 || Edge(p1.x, p1.y, p2.x, p2.y, x, y) < 0 ||
-            Edge(p2.x, p2.y, p0.x, p0.y, x, y) < 0)
-          continue;
-        const float value = plane.At(x, y);
-        if (value > row[x]) row[x] = value;
+  const double area = double(Edge(p0.x, p0.y, p1.x, p1.y, p2.x, p2.y));
+  const double d0 = p0.invDepth, d1 = p1.invDepth, d2 = p2.invDepth;
+  // e[0] faces p2, e[1] faces p0, e[2] faces p1.
+  const EdgeStep e[3] = {EdgeStepOf(p0, p1), EdgeStepOf(p1, p2), EdgeStepOf(p2, p0)};
+  const int32_t xEnd = r.x1 + 3;
+  for (int32_t by = r.y0; by <= r.y1; by += kRasterBlock) {
+    const int32_t byEnd = by + kRasterBlock - 1 < r.y1 ? by + kRasterBlock - 1 : r.y1;
+    for (int32_t bx = r.x0; bx <= xEnd; bx += kRasterBlock) {
+      const int32_t bxEnd = bx + kRasterBlock - 1 < xEnd ? bx + kRasterBlock - 1 : xEnd;
+      bool outside = false, inside = true;
+      for (int k = 0; k < 3 && !outside; ++k) {
+        const int64_t c00 = e[k].At(bx, by), c10 = e[k].At(bxEnd, by);
+        const int64_t c01 = e[k].At(bx, byEnd), c11 = e[k].At(bxEnd, byEnd);
+        const int64_t lo = std::min(std::min(c00, c10), std::min(c01, c11));
+        const int64_t hi = std::max(std::max(c00, c10), std::max(c01, c11));
+        if (hi < 0) outside = true;
+        if (lo < 0) inside = false;
+      }
+      if (outside) continue;
+      for (int32_t y = by; y <= byEnd; ++y) {
+        float* row = b->levels[0] + int64_t(y) * b->width;
+        int64_t w2 = e[0].At(bx, y), w0 = e[1].At(bx, y), w1 = e[2].At(bx, y);
+        for (int32_t x = bx; x <= bxEnd; ++x, w2 += e[0].dx, w0 += e[1].dx, w1 += e[2].dx) {
+          if (!inside && (w0 < 0 || w1 < 0 || w2 < 0)) continue;
+          const float value = float((double(w0) * d0 + double(w1) * d1 + double(w2) * d2) / area);
+          if (value > row[x]) row[x] = value;
+        }
       }
     }
   }

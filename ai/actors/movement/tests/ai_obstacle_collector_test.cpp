@@ -98,6 +98,29 @@ TEST_F(ObstacleCollectorTest, ListsNeighboursButNeverItsOwnBody) {
   // A second collection starts afresh.
   brain->CollectObstacles();
   EXPECT_EQ(found.count, 3u);
+  // Later ones refill the nodes kept from the last: a body gone is gone, a
+  // body moved is where it is now, one come near is listed.
+  PhysicsBody* crateBody = nullptr;
+  for (PhysicsHandle* h : handles_)
+    if (h->body->owner == 50) crateBody = h->body;
+  ASSERT_NE(crateBody, nullptr);
+  crateBody->flags |= kBodyDisabled;
+  Broadphase_NoteBodiesChanged();
+  brain->CollectObstacles();
+  EXPECT_EQ(found.count, 2u);
+  EXPECT_EQ(AvoidanceList_Find(&found, 50), nullptr);
+  crateBody->flags &= ~kBodyDisabled;
+  crateBody->box = Aabb{10.5f, 11.5f, -0.5f, 0.5f, 12.5f, 13.5f};
+  Body(55, Vec3{9, 0, 9}, kPhysicsBodyDynamic, 0x4);
+  Broadphase_NoteBodiesChanged();
+  brain->CollectObstacles();
+  EXPECT_EQ(found.count, 4u);
+  ASSERT_NE(AvoidanceList_Find(&found, 50), nullptr);
+  EXPECT_FLOAT_EQ(AvoidanceList_Find(&found, 50)->bounds.minZ, 12.5f);
+  EXPECT_NE(AvoidanceList_Find(&found, 55), nullptr);
+  uint32_t walked = 0;
+  for (AvoidanceNode* n = found.head; n; n = n->next) walked++;
+  EXPECT_EQ(walked, found.count);
 }
 
 class BoxedVehicles : public VehicleService {
