@@ -13,10 +13,12 @@
 //   gpu::Raster_SetPixelProgram(9, UntexturedPs);
 //   gpu::Raster_Enable(true);
 //
-// A draw without a pixel program writes depth only; the stencil is not
-// rasterised (its tests pass). Fixed function as the device has it: viewport, clockwise fronts with y
-// down, back/front culling, the top-left fill rule, the scissor rectangle,
-// depth comparison and writes, the blend rows and the write mask, up to
+// A draw without a pixel program writes depth and stencil only. Fixed
+// function as the device has it: viewport, clockwise fronts with y down,
+// back/front culling, the top-left fill rule, the scissor rectangle, the
+// stencil test and operations of each face (on the 8-bit stencil of a
+// 32-bit depth and stencil target; other depth formats pass it), depth
+// comparison and writes, the blend rows and the write mask, up to
 // four colour targets at once (a pixel program writes four floats per bound
 // target). Triangles are clipped to the near plane (clip z >= 0) and their
 // varyings interpolated with perspective (plain screen-space planes where

@@ -227,6 +227,18 @@ void LpConeVs(const RasterEnv& env, const uint8_t* vertex, uint32_t, gpu::Raster
   LpToClip(env, w, out);
 }
 
+// The sun's cascade volume: the cube's corner through the matrix that
+// takes the cascade's shadow space into the camera's clip space
+// ("SunlightCascadeParamsVS" at vertex slot 5).
+void LpCascadeVs(const RasterEnv& env, const uint8_t* vertex, uint32_t, gpu::RasterVertex* out) {
+  const uint8_t* k = env.Constants(gpu::kStageVertex, LpkCascadeSlot, 64);
+  if (!vertex || !k) return;
+  float c[3], m[4][4];
+  std::memcpy(c, vertex, 12);
+  std::memcpy(m, k, sizeof m);
+  for (int j = 0; j < 4; ++j) out->pos[j] = c[0] * m[0][j] + c[1] * m[1][j] + c[2] * m[2][j] + m[3][j];
+}
+
 // The custom volume's cube corner through the volume matrix.
 void LpBoxVs(const RasterEnv& env, const uint8_t* vertex, uint32_t, gpu::RasterVertex* out) {
   PointParams pp;
@@ -363,6 +375,7 @@ void LightPrograms_Register() {
   gpu::Raster_SetVertexProgram(kLightProgramSphereVs, LpSphereVs);
   gpu::Raster_SetVertexProgram(kLightProgramConeVs, LpConeVs);
   gpu::Raster_SetVertexProgram(kLightProgramBoxVs, LpBoxVs);
+  gpu::Raster_SetVertexProgram(kLightProgramCascadeVs, LpCascadeVs);
   gpu::Raster_SetPixelProgram(kLightProgramPointPs, LpPointPs<0>);
   gpu::Raster_SetPixelProgram(kLightProgramPointFiltered1Ps, LpPointPs<1>);
   gpu::Raster_SetPixelProgram(kLightProgramPointFiltered2Ps, LpPointPs<2>);
