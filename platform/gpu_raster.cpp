@@ -510,6 +510,42 @@ void RasterEnv::Load(uint32_t slot, int32_t x, int32_t y, float out[4]) const {
   Fetch(l, info->format, info->srgb, x, y, false, out);
 }
 
+void RasterEnv::SampleCube(uint32_t slot, uint32_t sampler, const float dir[3], float out[4]) const {
+  out[0] = out[1] = out[2] = out[3] = 0.0f;
+  View* view = Raster::PixelView(context, slot);
+  if (!view || view->GetResource()->IsBuffer()) return;
+  Resource* r = view->GetResource();
+  const TextureDesc& td = r->Texture();
+  if (td.arraySize < 6 || r->SubresourceCount() % td.arraySize) return;
+  const uint32_t mips = r->SubresourceCount() / td.arraySize;
+  const float ax = std::fabs(dir[0]), ay = std::fabs(dir[1]), az = std::fabs(dir[2]);
+  // The face and its coordinates (s, t) over the major component m.
+  uint32_t face;
+  float s, t, m;
+  if (ax >= ay && ax >= az) {
+    face = dir[0] >= 0.0f ? 0 : 1, m = ax, s = dir[0] >= 0.0f ? -dir[2] : dir[2], t = -dir[1];
+  } else if (ay >= az) {
+    face = dir[1] >= 0.0f ? 2 : 3, m = ay, s = dir[0], t = dir[1] >= 0.0f ? dir[2] : -dir[2];
+  } else {
+    face = dir[2] >= 0.0f ? 4 : 5, m = az, s = dir[2] >= 0.0f ? dir[0] : -dir[0], t = -dir[1];
+  }
+  if (!(m > 0.0f)) return;
+  const ViewDesc& vd = view->Desc();
+  const uint32_t sub = face * mips + (vd.mostDetailedMip < mips ? vd.mostDetailedMip : 0);
+  Level l{};
+  uint32_t d = 1;
+  r->LevelSize(sub % mips, &l.w, &l.h, &d);
+  l.mem = r->SubresourceMemory(sub);
+  l.pitch = r->SubresourceRowPitch(sub);
+  if (!l.mem || !l.w || !l.h) return;
+  RasterSamplerInfo si;
+  if (bindings && sampler < kSamplerSlots) si = bindings->samplers[sampler];
+  else RasterResolveSampler(Raster::Sampler(context, sampler), &si);
+  const uint32_t format = vd.format ? vd.format : td.format;
+  SampleLevel(l, format, IsSrgb(format), (si.filter & 0x04) != 0, false, 0.5f * (s / m + 1.0f),
+              0.5f * (t / m + 1.0f), out);
+}
+
 void RasterEnv::Sample(uint32_t slot, uint32_t sampler, float u, float v, float dudx, float dvdx, float dudy,
                        float dvdy, float out[4]) const {
   out[0] = out[1] = out[2] = out[3] = 0.0f;

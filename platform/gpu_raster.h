@@ -73,6 +73,12 @@ struct RasterEnv {
   void Load(uint32_t slot, int32_t x, int32_t y, float out[4]) const;
   // Width and height of mip 0 of view `slot` (0, 0 without one).
   void ViewSize(uint32_t slot, uint32_t* width, uint32_t* height) const;
+  // Samples the cube of view `slot` (a texture of six slices, +x -x +y -y
+  // +z -z) in direction `dir`: the face of the direction's major axis, its
+  // mip 0, point or linear by the sampler's magnification filter, clamped to
+  // the face's edges; (0, 0, 0, 0) without six slices or for a zero
+  // direction.
+  void SampleCube(uint32_t slot, uint32_t sampler, const float dir[3], float out[4]) const;
 };
 
 // A vertex program reads the vertex bytes of slot 0 (null without a vertex

@@ -338,8 +338,21 @@ float LpCubeShadowFilteredLit(const RasterEnv& env, const PointParams& pp, const
                                     read[3]);
 }
 
+// The projection cubes' colour in the light's frame (slots 26 and 27,
+// filtered), blended from the first to the second with the distance when
+// the light has two.
+Vec3 LpProjectionTint(const RasterEnv& env, const PointParams& pp, const Vec3& l, float r) {
+  const Vec3 d = PointLight_CubeDirection(pp.lightOrientation, l);
+  const float dir[3] = {d.x, d.y, d.z};
+  float first[4], second[4] = {0, 0, 0, 0};
+  env.SampleCube(LpkMapSlot0, LpkLinearClamp, dir, first);
+  if (pp.useDualProjCube) env.SampleCube(LpkMapSlot1, LpkLinearClamp, dir, second);
+  return PointLight_ProjectionTint(Vec3{first[0], first[1], first[2]}, Vec3{second[0], second[1], second[2]},
+                                   pp.useDualProjCube != 0, r, pp.rcpLightRadius, pp.rcpProjCubeLerpDist);
+}
+
 // Every point-light shader's pixel: the attenuated light (spot cone
-// included), its response through the material row clamped to 31.875, and
+// included) tinted by its projection cubes, its response through the material row clamped to 31.875, and
 // the shadow in alpha: one comparison for the basic shader, the soft
 // shadow of its quality for a filtered one.
 template <uint32_t kQuality>
@@ -358,7 +371,11 @@ bool LpPointPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
   const float a = PointLight_Attenuation(terms, r, l.x * pp.lightDir[0] + l.y * pp.lightDir[1] + l.z * pp.lightDir[2]);
   if (!(a >= kPointLightDiscard)) return false;
   LpPointSurface(env, in, fc, normal, &px);
-  const Vec3 c{a * pp.lightColour[0], a * pp.lightColour[1], a * pp.lightColour[2]};
+  Vec3 c{a * pp.lightColour[0], a * pp.lightColour[1], a * pp.lightColour[2]};
+  if (pp.useProjCube) {
+    const Vec3 tint = LpProjectionTint(env, pp, l, r);
+    c = Vec3{c.x * tint.x, c.y * tint.y, c.z * tint.z};
+  }
   const float k = 0.333f * (c.x + c.y + c.z);
   const Vec3 colour = PointLight_ClampColour(LpResponse(env, px, l, c, k));
   out[0] = colour.x, out[1] = colour.y, out[2] = colour.z;

@@ -214,6 +214,54 @@ TEST_F(PointProgram, ShadesByAttenuationConeAndShadowAndClampsItsColour) {
   }
 }
 
+TEST_F(PointProgram, ProjectionCubesTintTheLightInItsFrameAndBlendByDistance) {
+  // Two 1 x 1 cubes at slots 26 and 27, a colour a face: the light 1 m
+  // before the surface (L = -z) reads the -z face, or with the light's
+  // frame turned (its first row (0, 0, -1)) the +x face.
+  auto cube = [&](uint32_t slot, const float (&faces)[6][4]) {
+    gpu::TextureDesc t{1, 1, 1, 1, 6, gpu::kFmtR32G32B32A32Float, 1, 0, gpu::kUsageDefault, gpu::kBindShaderResource,
+                       0, gpu::kMiscTextureCube};
+    gpu::SubresourceData init[6];
+    for (int f = 0; f < 6; ++f) init[f] = {faces[f], 16, 16};
+    gpu::Resource* tex = nullptr;
+    ASSERT_EQ(dev->CreateTexture(2, t, init, &tex), gpu::kOk);
+    owned.push_back(tex);
+    gpu::View* view = nullptr;
+    ASSERT_EQ(dev->CreateShaderView(tex, nullptr, &view), gpu::kOk);
+    owned.push_back(view);
+    ctx->SetShaderResources(gpu::kStagePixel, slot, 1, &view);
+  };
+  const float first[6][4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 0, 1}, {0, 1, 1, 1}, {0.5f, 1, 0.25f, 1}};
+  const float second[6][4] = {{0, 0, 1, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, {1, 0, 0.75f, 1}};
+  cube(26, first);
+  cube(27, second);
+  struct Case {
+    const char* what;
+    bool dual;
+    float rcpLerpDistance;
+    bool turned;
+    float tint[3];
+  };
+  const Case cases[] = {
+      {"one cube: its -z face", false, 0.0f, false, {0.5f, 1, 0.25f}},
+      {"two cubes halfway: r / radius x 2 = 0.5", true, 2.0f, false, {0.75f, 0.5f, 0.5f}},
+      {"two cubes past the blend distance: the second", true, 8.0f, false, {1, 0, 0.75f}},
+      {"the light's frame turned: the +x face", false, 0.0f, true, {1, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    PointParams pp = Light(1.0f, 4.0f, 2.0f, 1.0f, 0.5f);
+    pp.useProjCube = 1;
+    pp.useDualProjCube = c.dual ? 1u : 0u;
+    pp.rcpProjCubeLerpDist = c.rcpLerpDistance;
+    for (int k = 0; k < 3; ++k) pp.lightOrientation[k][k] = 1.0f;
+    if (c.turned) pp.lightOrientation[0][0] = 0.0f, pp.lightOrientation[0][2] = -1.0f;
+    float out[16];
+    ASSERT_TRUE(ShadePoint(pp, 1.0f, out)) << c.what;
+    const float untinted[3] = {0.75f, 0.375f, 0.1875f};
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(out[k], untinted[k] * c.tint[k], 1e-4f) << c.what << " channel " << k;
+  }
+}
+
 TEST_F(PointProgram, FilteredShadersReadTheSoftShadowOfTheirFaceOfTheAtlas) {
   // An atlas of 8-texel faces (16 x 24); the pixel's lookup lands in the
   // middle of the +z face (row 2, column 0) with compare depth 0.5. The
