@@ -7,6 +7,7 @@
 #include "platform/gpu_raster.h"
 #include "render/scene/lighting/deferred_lights.h"
 #include "render/scene/lighting/light_shading.h"
+#include "render/scene/lighting/projectors.h"
 
 // The sun's light shaders as the software rasteriser runs them: the same
 // slots, constants and arithmetic (light_shading.h) as the compiled ones.
@@ -384,6 +385,81 @@ bool LpPointPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
   else out[3] = 1.0f - pp.shadowStrength * (1.0f - LpCubeShadowFilteredLit(env, pp, px.position, kQuality));
   return true;
 }
+// ---- the projectors
+
+constexpr uint32_t LpkProjectorTextureSlot = 1, LpkProjectorDetailSlot = 2, LpkProjectorShadowSlot = 3;
+
+// The projector's box corner (a world position) through the frame's
+// view-projection.
+void LpProjectorVs(const RasterEnv& env, const uint8_t* vertex, uint32_t, gpu::RasterVertex* out) {
+  if (!vertex) return;
+  float w[3];
+  std::memcpy(w, vertex, 12);
+  LpToClip(env, w, out);
+}
+
+// A projector's pixel: the surface mapped through the projector matrix
+// (discarded behind it and outside its texture), the light's colour with
+// its distance fade, a falloff over the range along the projection axis
+// and over the cone, the projected and detail textures of a textured
+// shader, the material's response to the light from the projector's
+// place, and the shadow map's twelve comparisons in alpha (every filtering
+// takes those). The caustics shader draws as the textured one.
+template <bool kTextured>
+bool LpProjectorPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
+  const uint8_t* fc = env.Constants(gpu::kStageVertex, 0, LpkFrameBytes);
+  const uint8_t* k = env.Constants(gpu::kStagePixel, kProjectorParamsSlot, sizeof(ProjectorParams));
+  if (!fc || !k) return false;
+  ProjectorParams pj;
+  std::memcpy(&pj, k, sizeof pj);
+  PointParams view{};
+  std::memcpy(view.cameraTanHalfFov, pj.cameraTanHalfFov, 8);
+  std::memcpy(view.twoOverScreenDims, pj.twoOverScreenDims, 8);
+  LpSunPixel px;
+  float normal[4], uvz[3];
+  if (!LpPointPosition(env, in, view, fc, normal, &px.position) ||
+      !Projector_ProjectPixel(pj, in.x, in.y, normal[3], uvz))
+    return false;
+  const Vec3 delta{pj.projectorPos[0] - px.position.x, pj.projectorPos[1] - px.position.y,
+                   pj.projectorPos[2] - px.position.z};
+  const float r = std::sqrt(delta.x * delta.x + delta.y * delta.y + delta.z * delta.z);
+  const Vec3 l = r > 0.0f ? Vec3{delta.x / r, delta.y / r, delta.z / r} : Vec3{0, 0, 0};
+  const float along = -(l.x * pj.projectionDirection[0] + l.y * pj.projectionDirection[1] +
+                        l.z * pj.projectionDirection[2]);
+  const float range = std::fmin(std::fmax((1.0f - (along * r - pj.minRange) * pj.rcpRange) * pj.lightFalloffScale, 0.0f), 1.0f);
+  const float cone = std::fmin(std::fmax((along + pj.angularFalloffOfs) * pj.angularFalloffScale, 0.0f), 1.0f);
+  const float a = std::pow(range, pj.lightFalloffPower) * cone;
+  if (!(a >= kPointLightDiscard)) return false;
+  float tint[4] = {1, 1, 1, 1};
+  if (kTextured && pj.useTexture) env.Sample(LpkProjectorTextureSlot, LpkLinearClamp, uvz[0], uvz[1], 0, 0, 0, 0, tint);
+  if (kTextured && pj.useDetailTexture) {
+    float d[4];
+    env.Sample(LpkProjectorDetailSlot, LpkLinearClamp, uvz[0] * pj.detailOffsetScale[2] + pj.detailOffsetScale[0],
+               uvz[1] * pj.detailOffsetScale[3] + pj.detailOffsetScale[1], 0, 0, 0, 0, d);
+    for (int i = 0; i < 3; ++i) tint[i] *= d[i];
+  }
+  const float f = a * pj.distanceFade;
+  const Vec3 c{f * pj.lightColour[0] * tint[0], f * pj.lightColour[1] * tint[1], f * pj.lightColour[2] * tint[2]};
+  LpPointSurface(env, in, fc, normal, &px);
+  const Vec3 colour = LpResponse(env, px, l, c, 0.333f * (c.x + c.y + c.z));
+  out[0] = colour.x, out[1] = colour.y, out[2] = colour.z;
+  float filterSize = 0.0f;
+  if (const uint8_t* read = env.Constants(gpu::kStagePixel, LpkShadowReadSlot, 4)) std::memcpy(&filterSize, read, 4);
+  LpMapContext map = LpMap(env, LpkProjectorShadowSlot);
+  struct Compare {
+    LpMapContext* map;
+    float depth;
+  } compare{&map, uvz[2]};
+  out[3] = map.width > 0.0f ? Projector_ShadowAlphaBasic(
+                                  uvz[0], uvz[1], filterSize, pj.shadowStrength,
+                                  [](float u, float v, void* c) {
+                                    const Compare* k = static_cast<const Compare*>(c);
+                                    return LpCompareMap(u, v, k->depth, k->map);
+                                  },
+                                  &compare)
+                            : 1.0f;
+  return true;
+}
 }  // namespace
 
 void LightPrograms_Register() {
@@ -397,4 +473,10 @@ void LightPrograms_Register() {
   gpu::Raster_SetPixelProgram(kLightProgramPointFiltered1Ps, LpPointPs<1>);
   gpu::Raster_SetPixelProgram(kLightProgramPointFiltered2Ps, LpPointPs<2>);
   gpu::Raster_SetPixelProgram(kLightProgramPointFiltered3Ps, LpPointPs<3>);
+  gpu::Raster_SetVertexProgram(kProjectorProgramBase + kProjectorVs, LpProjectorVs);
+  for (uint32_t f = 0; f < 4; ++f) {
+    gpu::Raster_SetPixelProgram(kProjectorProgramBase + kProjectorTexturedPs0 + f, LpProjectorPs<true>);
+    gpu::Raster_SetPixelProgram(kProjectorProgramBase + kProjectorUntexturedPs0 + f, LpProjectorPs<false>);
+  }
+  gpu::Raster_SetPixelProgram(kProjectorProgramBase + kProjectorCausticsPs, LpProjectorPs<true>);
 }

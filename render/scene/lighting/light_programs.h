@@ -1,7 +1,9 @@
 // The light passes' programs for the software rasteriser: the sun's
 // cascade volumes and its one-cascade and blended-cascades shaders, the
-// point, spot and custom light volumes and the point-light shaders (their blobs carry these program
-// numbers). Registered at the light passes' start-up.
+// point, spot and custom light volumes and the point-light shaders (their
+// blobs carry these program numbers), and the projectors' box and pixel
+// shaders (numbered from kProjectorProgramBase, projectors.h). Registered
+// at the light passes' start-up.
 #pragma once
 #include <cstdint>
 
