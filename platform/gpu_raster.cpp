@@ -510,6 +510,42 @@ void RasterEnv::Load(uint32_t slot, int32_t x, int32_t y, float out[4]) const {
   Fetch(l, info->format, info->srgb, x, y, false, out);
 }
 
+void RasterEnv::SampleCube(uint32_t slot, uint32_t sampler, const float dir[3], float out[4]) const {
+  out[0] = out[1] = out[2] = out[3] = 0.0f;
+  View* view = Raster::PixelView(context, slot);
+  if (!view || view->GetResource()->IsBuffer()) return;
+  Resource* r = view->GetResource();
+  const TextureDesc& td = r->Texture();
+  if (td.arraySize < 6 || r->SubresourceCount() % td.arraySize) return;
+  const uint32_t mips = r->SubresourceCount() / td.arraySize;
+  const float ax = std::fabs(dir[0]), ay = std::fabs(dir[1]), az = std::fabs(dir[2]);
+  // The face and its coordinates (s, t) over the major component m.
+  uint32_t face;
+  float s, t, m;
+  if (ax >= ay && ax >= az) {
+    face = dir[0] >= 0.0f ? 0 : 1, m = ax, s = dir[0] >= 0.0f ? -dir[2] : dir[2], t = -dir[1];
+  } else if (ay >= az) {
+    face = dir[1] >= 0.0f ? 2 : 3, m = ay, s = dir[0], t = dir[1] >= 0.0f ? dir[2] : -dir[2];
+  } else {
+    face = dir[2] >= 0.0f ? 4 : 5, m = az, s = dir[2] >= 0.0f ? dir[0] : -dir[0], t = -dir[1];
+  }
+  if (!(m > 0.0f)) return;
+  const ViewDesc& vd = view->Desc();
+  const uint32_t sub = face * mips + (vd.mostDetailedMip < mips ? vd.mostDetailedMip : 0);
+  Level l{};
+  uint32_t d = 1;
+  r->LevelSize(sub % mips, &l.w, &l.h, &d);
+  l.mem = r->SubresourceMemory(sub);
+  l.pitch = r->SubresourceRowPitch(sub);
+  if (!l.mem || !l.w || !l.h) return;
+  RasterSamplerInfo si;
+  if (bindings && sampler < kSamplerSlots) si = bindings->samplers[sampler];
+  else RasterResolveSampler(Raster::Sampler(context, sampler), &si);
+  const uint32_t format = vd.format ? vd.format : td.format;
+  SampleLevel(l, format, IsSrgb(format), (si.filter & 0x04) != 0, false, 0.5f * (s / m + 1.0f),
+              0.5f * (t / m + 1.0f), out);
+}
+
 void RasterEnv::Sample(uint32_t slot, uint32_t sampler, float u, float v, float dudx, float dvdx, float dudy,
                        float dvdy, float out[4]) const {
   out[0] = out[1] = out[2] = out[3] = 0.0f;
@@ -583,7 +619,11 @@ struct Pipeline {
   uint32_t targetCount;  // bound colour targets the rasteriser can write (the first ones)
   DepthBuf depth;
   DepthStencilDesc depthDesc;
-  bool depthOn;
+  bool depthOn;  // the depth test runs
+  // The stencil test runs: a 32-bit depth and 8-bit stencil target (its
+  // stencil byte follows the depth's four) under a state that enables it.
+  bool stencilOn;
+  uint8_t stencilRef;
   BlendTargetDesc blend[kRasterTargets];
   int32_t clip[4];  // left, top, right, bottom (exclusive)
   // Depth bias: the constant (in units of the depth format's resolution),
@@ -648,24 +688,72 @@ void ShadeColour8(const Target& t, const BlendTargetDesc& blend, const float c[4
   if (mask & 8) at[3] = enc[3];
 }
 
-void ShadePixel(const Pipeline& p, RasterPixel& px, int32_t x, int32_t y) {
-  if (!p.ps) {
-    // Depth only (the draw was dropped when it writes no depth).
-    uint8_t* at = p.depth.mem + uint64_t(y) * p.depth.pitch + uint64_t(x) * p.depth.stride;
-    if (DepthPass(p.depthDesc.depthFunc, px.z, RasterDepth_Load(p.depth, at))) RasterDepth_Store(p.depth, at, px.z);
+// The stencil comparison of the reference against the stored value, both
+// through the read mask (1 never .. 8 always).
+bool StencilPass(uint32_t func, uint8_t ref, uint8_t stored) {
+  switch (func) {
+    case 1: return false;
+    case 2: return ref < stored;
+    case 3: return ref == stored;
+    case 4: return ref <= stored;
+    case 5: return ref > stored;
+    case 6: return ref != stored;
+    case 7: return ref >= stored;
+    default: return true;
+  }
+}
+// Applies a stencil operation (1 keep, 2 zero, 3 replace, 4 and 5 add and
+// take one saturating, 6 invert, 7 and 8 add and take one wrapping) through
+// the write mask.
+void StencilApply(const Pipeline& p, uint8_t* at, uint32_t op) {
+  const uint8_t old = at[4];
+  uint8_t v = old;
+  switch (op) {
+    case 2: v = 0; break;
+    case 3: v = p.stencilRef; break;
+    case 4: v = old == 255 ? 255 : uint8_t(old + 1); break;
+    case 5: v = old == 0 ? 0 : uint8_t(old - 1); break;
+    case 6: v = uint8_t(~old); break;
+    case 7: v = uint8_t(old + 1); break;
+    case 8: v = uint8_t(old - 1); break;
+    default: return;
+  }
+  const uint8_t mask = p.depthDesc.stencilWriteMask;
+  at[4] = uint8_t((old & ~mask) | (v & mask));
+}
+
+// One pixel in the device's order: the stencil test, the depth test, the
+// program (a discard changes nothing), then the depth, stencil and colour
+// writes. `front` picks the stencil face.
+void ShadePixel(const Pipeline& p, RasterPixel& px, int32_t x, int32_t y, bool front) {
+  uint8_t* stored = nullptr;
+  if (p.depthOn || p.stencilOn) stored = p.depth.mem + uint64_t(y) * p.depth.pitch + uint64_t(x) * p.depth.stride;
+  const StencilFaceDesc* face = nullptr;
+  if (p.stencilOn) {
+    face = front ? &p.depthDesc.front : &p.depthDesc.back;
+    const uint8_t mask = p.depthDesc.stencilReadMask;
+    if (!StencilPass(face->func, uint8_t(p.stencilRef & mask), uint8_t(stored[4] & mask))) {
+      StencilApply(p, stored, face->failOp);
+      return;
+    }
+  }
+  if (p.depthOn && !DepthPass(p.depthDesc.depthFunc, px.z, RasterDepth_Load(p.depth, stored))) {
+    if (face) StencilApply(p, stored, face->depthFailOp);
     return;
   }
-  uint8_t* stored = nullptr;
-  if (p.depthOn) {
-    stored = p.depth.mem + uint64_t(y) * p.depth.pitch + uint64_t(x) * p.depth.stride;
-    if (!DepthPass(p.depthDesc.depthFunc, px.z, RasterDepth_Load(p.depth, stored))) return;
+  if (!p.ps) {
+    // Depth and stencil only.
+    if (p.depthOn && p.depthDesc.depthWriteMask) RasterDepth_Store(p.depth, stored, px.z);
+    if (face) StencilApply(p, stored, face->passOp);
+    return;
   }
   // One colour per bound target; a program that writes only the first
   // leaves the others at opaque black.
   float c[4 * kRasterTargets];
   for (uint32_t k = 0; k < kRasterTargets; ++k) c[4 * k] = c[4 * k + 1] = c[4 * k + 2] = 0.0f, c[4 * k + 3] = 1.0f;
-  if (p.ps && !p.ps(p.env, px, c)) return;
-  if (stored && p.depthDesc.depthWriteMask) RasterDepth_Store(p.depth, stored, px.z);
+  if (!p.ps(p.env, px, c)) return;
+  if (p.depthOn && p.depthDesc.depthWriteMask) RasterDepth_Store(p.depth, stored, px.z);
+  if (face) StencilApply(p, stored, face->passOp);
   for (uint32_t k = 0; k < p.targetCount; ++k) {
     const Target& t = p.targets[k];
     if (!t.mem) continue;
@@ -697,6 +785,7 @@ struct SetupTriangle {
   float inv;
   bool t0, t1, t2;
   bool perspective;
+  bool front;  // front-facing (the stencil's face)
   int32_t x0, y0, x1, y1;
   float vw[3][kRasterVaryings];  // varyings over w, for the perspective case
   float ddx[kRasterVaryings], ddy[kRasterVaryings];  // the screen-space case
@@ -725,6 +814,7 @@ bool Setup(const Pipeline& p, Screen s0, Screen s1, Screen s2, uint32_t cull, bo
   t->y1 = int32_t(std::ceil(std::fmin(maxY, float(p.clip[3]))));
   if (t->x0 >= t->x1 || t->y0 >= t->y1) return false;
   t->s[0] = s0, t->s[1] = s1, t->s[2] = s2;
+  t->front = front;
   t->t0 = TopLeft(s1, s2), t->t1 = TopLeft(s2, s0), t->t2 = TopLeft(s0, s1);
   t->inv = 1.0f / area;
   const float inv = t->inv;
@@ -818,7 +908,7 @@ void FillRows(const Pipeline& p, const SetupTriangle& t, int32_t rowBegin, int32
           px.ddy[k] = (t.dpy[k] - v * dq[1]) * rq;
         }
       }
-      ShadePixel(p, px, x, y);
+      ShadePixel(p, px, x, y, t.front);
     }
   }
 }
@@ -840,7 +930,7 @@ void Line(const Pipeline& p, const Screen& a, const Screen& b) {
     px.x = float(x) + 0.5f, px.y = float(y) + 0.5f;
     px.z = a.z + (b.z - a.z) * t;
     for (uint32_t k = 0; k < kRasterVaryings; ++k) px.v[k] = a.v[k] + (b.v[k] - a.v[k]) * t;
-    ShadePixel(p, px, x, y);
+    ShadePixel(p, px, x, y, true);
   }
 }
 }  // namespace
@@ -1025,7 +1115,7 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
   }
   const State* ds = c->depthState_;
   p.depthDesc = ds ? ds->DepthStencil() : DepthStencilDesc{1, 1, 2, 0, 0xFF, 0xFF, {}, {}};
-  if (c->depth_ && p.depthDesc.depthEnable) {
+  if (c->depth_ && (p.depthDesc.depthEnable || p.depthDesc.stencilEnable)) {
     Resource* r = c->depth_->GetResource();
     const uint32_t f = c->depth_->Desc().format;
     if (f == kFmtD32Float || f == kFmtD32FloatS8X24Uint || f == kFmtD16Unorm) {
@@ -1035,13 +1125,19 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
       p.depth.pitch = r->SubresourceRowPitch(0);
       p.depth.stride = f == kFmtD32Float ? 4 : f == kFmtD16Unorm ? 2 : 8;
       p.depth.unorm16 = f == kFmtD16Unorm;
-      p.depthOn = p.depth.mem != nullptr;
+      p.depthOn = p.depth.mem != nullptr && p.depthDesc.depthEnable;
+      // A depth format without stencil passes the stencil test, as the
+      // device does.
+      p.stencilOn = p.depth.mem != nullptr && p.depthDesc.stencilEnable && f == kFmtD32FloatS8X24Uint;
+      p.stencilRef = uint8_t(c->stencilRef_);
     }
   }
-  if (!p.targetCount && !p.depthOn) return;
-  // Without a pixel program only depth is written (the stencil the device
-  // keeps is not rasterised): a draw that writes no depth changes nothing.
-  if (!p.ps && !(p.depthOn && p.depthDesc.depthWriteMask)) return;
+  if (!p.targetCount && !p.depthOn && !p.stencilOn) return;
+  // Without a pixel program only depth and stencil are written: a draw that
+  // writes neither changes nothing.
+  const bool writesStencil = p.stencilOn && p.depthDesc.stencilWriteMask != 0;
+  if (!p.ps && !(p.depthOn && p.depthDesc.depthWriteMask) && !writesStencil) return;
+  const bool depthSized = p.depthOn || p.stencilOn;
   const uint32_t w = p.targetCount ? firstSize[0] : p.depth.w, h = p.targetCount ? firstSize[1] : p.depth.h;
   const Viewport vp = c->viewportCount_ ? c->viewports_[0] : Viewport{0, 0, float(w), float(h), 0, 1};
   const State* rs = c->rasterizer_;
@@ -1056,7 +1152,7 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
     if (p.clip[2] > int32_t(p.targets[k].w)) p.clip[2] = int32_t(p.targets[k].w);
     if (p.clip[3] > int32_t(p.targets[k].h)) p.clip[3] = int32_t(p.targets[k].h);
   }
-  if (p.depthOn) {
+  if (depthSized) {
     if (p.clip[2] > int32_t(p.depth.w)) p.clip[2] = int32_t(p.depth.w);
     if (p.clip[3] > int32_t(p.depth.h)) p.clip[3] = int32_t(p.depth.h);
   }

@@ -13,10 +13,12 @@
 //   gpu::Raster_SetPixelProgram(9, UntexturedPs);
 //   gpu::Raster_Enable(true);
 //
-// A draw without a pixel program writes depth only; the stencil is not
-// rasterised (its tests pass). Fixed function as the device has it: viewport, clockwise fronts with y
-// down, back/front culling, the top-left fill rule, the scissor rectangle,
-// depth comparison and writes, the blend rows and the write mask, up to
+// A draw without a pixel program writes depth and stencil only. Fixed
+// function as the device has it: viewport, clockwise fronts with y down,
+// back/front culling, the top-left fill rule, the scissor rectangle, the
+// stencil test and operations of each face (on the 8-bit stencil of a
+// 32-bit depth and stencil target; other depth formats pass it), depth
+// comparison and writes, the blend rows and the write mask, up to
 // four colour targets at once (a pixel program writes four floats per bound
 // target). Triangles are clipped to the near plane (clip z >= 0) and their
 // varyings interpolated with perspective (plain screen-space planes where
@@ -71,6 +73,12 @@ struct RasterEnv {
   void Load(uint32_t slot, int32_t x, int32_t y, float out[4]) const;
   // Width and height of mip 0 of view `slot` (0, 0 without one).
   void ViewSize(uint32_t slot, uint32_t* width, uint32_t* height) const;
+  // Samples the cube of view `slot` (a texture of six slices, +x -x +y -y
+  // +z -z) in direction `dir`: the face of the direction's major axis, its
+  // mip 0, point or linear by the sampler's magnification filter, clamped to
+  // the face's edges; (0, 0, 0, 0) without six slices or for a zero
+  // direction.
+  void SampleCube(uint32_t slot, uint32_t sampler, const float dir[3], float out[4]) const;
 };
 
 // A vertex program reads the vertex bytes of slot 0 (null without a vertex

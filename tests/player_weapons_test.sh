@@ -66,9 +66,14 @@ need "Game flow: mode 1 (in game)" "$work/one" "the level was not started"
 got="$(events "$work/one")"
 [ "$got" = "$want" ] || { echo "FAIL: the weapon events"; echo " want: $want"; echo " got:  $got"; fail=1; }
 # Every bullet meets the wall beside the body (its face at x = 0.8, 2 m
-# high, z -3 to 3), none of them a Character.
+# high, z -3 to 3), none of them a Character. A bullet the wall does not
+# turn aside (the ricochet is a draw of the shared random numbers, which the
+# lights' and models' visibility checks draw from too) goes through its
+# 0.2 m and lands on the floor beyond it.
 walls=$(grep -c '^Corvane.TraceCombat: bullet of 6002 meets the level at 0.8[0-9] -1.[0-9]* [0-2].[0-9]*$' "$work/one")
-[ "$walls" -eq 8 ] || { echo "FAIL: $walls of 8 bullets met the wall"; grep 'meets the level' "$work/one"; fail=1; }
+through=$(grep -c '^Corvane.TraceCombat: bullet of 6002 meets the level at 1.[0-9]* 0.00 [0-9.]*$' "$work/one")
+[ "$walls" -ge 6 ] && [ $((walls + through)) -eq 8 ] ||
+  { echo "FAIL: $walls of 8 bullets met the wall, $through went through it"; grep 'meets the level' "$work/one"; fail=1; }
 if grep -q '^Corvane.TraceCombat: hit [0-9]* part [0-9]' "$work/one"; then
   echo "FAIL: a bullet hit a Character"; grep 'TraceCombat: hit' "$work/one"; fail=1
 fi

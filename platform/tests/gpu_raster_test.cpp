@@ -1,6 +1,6 @@
 // The stand-in's software rasteriser: culling by winding, the top-left rule
 // on shared edges, the scissor, sRGB by the target's view, discards that
-// keep depth, the blend rows, sampling (point, linear, BC1 blocks), indexed
+// keep depth, the stencil of each face, the blend rows, sampling (point, linear, BC1 blocks), indexed
 // draws, the float and wide target formats and 16-bit depth; several
 // targets at once, the near-plane cut, perspective varyings, the wide and
 // depth clears, depth bias and the viewport's depth range, and the same
@@ -211,6 +211,65 @@ TEST_F(Raster, ADrawWithoutPixelProgramWritesDepthAndNoColour) {
   Rect(0, 0, 8, 8, kWhite, 0.25f);
   EXPECT_EQ(Pixel(4, 4)[0], 255);  // the colour stays
   EXPECT_FLOAT_EQ(z[36], 0.25f);
+}
+
+TEST_F(Raster, TheStencilTestAndItsOperationsFollowEachFaceThroughTheMasks) {
+  gpu::TextureDesc t{8, 8, 1, 1, 1, gpu::kFmtD32FloatS8X24Uint, 1, 0, gpu::kUsageDefault, gpu::kBindDepthStencil, 0, 0};
+  gpu::Resource* depth = nullptr;
+  ASSERT_EQ(dev->CreateTexture(2, t, nullptr, &depth), gpu::kOk);
+  Own(depth);
+  gpu::View* dv = nullptr;
+  ASSERT_EQ(dev->CreateDepthView(depth, nullptr, &dv), gpu::kOk);
+  Own(dv);
+  gpu::View* tv = ctx->BoundTarget(0);
+  ctx->SetRenderTargets(1, &tv, dv);
+  ctx->ClearDepthStencil(dv, 3, 0.5f, 0);
+  const uint32_t pitch = depth->SubresourceRowPitch(0);
+  auto stencil = [&](int x, int y) { return depth->SubresourceMemory(0)[y * pitch + x * 8 + 4]; };
+  gpu::RasterizerDesc none{3, 1, 0, 0, 0, 0, 1, 0, 0, 0};
+  gpu::State* noCull = nullptr;
+  ASSERT_EQ(dev->CreateRasterizerState(none, &noCull), gpu::kOk);
+  ctx->SetRasterizerState(Own(noCull));
+  auto state = [&](uint32_t depthFunc, uint8_t readMask, uint8_t writeMask, gpu::StencilFaceDesc front,
+                   gpu::StencilFaceDesc back) {
+    gpu::State* s = nullptr;
+    EXPECT_EQ(dev->CreateDepthStencilState(gpu::DepthStencilDesc{1, 0, depthFunc, 1, readMask, writeMask, front, back}, &s),
+              gpu::kOk);
+    return Own(s);
+  };
+  // Keep 1, zero 2, replace 3, add one saturating 4, invert 6; functions
+  // never 1, equal 3, greater 5, always 8.
+  // A mark without a pixel program: the left half passes the depth test
+  // (0.75 > 0.5) and replaces its stencil with the reference through the
+  // write mask (3 & 1).
+  ctx->SetShader(gpu::kStagePixel, nullptr);
+  ctx->SetDepthStencilState(state(5, 0xFF, 1, {1, 1, 3, 8}, {1, 1, 3, 8}), 3);
+  Rect(0, 0, 4, 8, kWhite, 0.75f);
+  // The top half drawn as back faces: only the back face's operation runs.
+  ctx->SetDepthStencilState(state(5, 0xFF, 0xFF, {1, 1, 2, 8}, {1, 1, 4, 8}), 0);
+  const TestVertex tl{0, 0, 0.75f, 1, 1, 1, 1, 0, 0}, tr{8, 0, 0.75f, 1, 1, 1, 1, 0, 0};
+  const TestVertex bl{0, 4, 0.75f, 1, 1, 1, 1, 0, 0}, br{8, 4, 0.75f, 1, 1, 1, 1, 0, 0};
+  const TestVertex back[6] = {tl, bl, br, br, tr, tl};
+  Draw(back, 6);
+  // The bottom right fails the depth test (0.75 < 0.5 is false): its
+  // depth-fail operation inverts.
+  ctx->SetDepthStencilState(state(2, 0xFF, 0xFF, {1, 6, 1, 8}, {1, 6, 1, 8}), 0);
+  Rect(4, 4, 8, 8, kWhite, 0.75f);
+  EXPECT_EQ(stencil(1, 1), 2);    // marked, then one added
+  EXPECT_EQ(stencil(6, 1), 1);    // one added
+  EXPECT_EQ(stencil(1, 6), 1);    // marked
+  EXPECT_EQ(stencil(6, 6), 255);  // inverted
+  // Colour where (reference & read mask) equals (stored & read mask): 2 and
+  // 6 through 3 match the top left only, which keeps its stencil; the
+  // others fail, and their fail operation zeroes theirs.
+  ctx->SetShader(gpu::kStagePixel, ps);
+  ctx->SetDepthStencilState(state(8, 3, 0xFF, {2, 1, 1, 3}, {2, 1, 1, 3}), 6);
+  Rect(0, 0, 8, 8, kWhite, 0.25f);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(Pixel(x, y)[0], (x < 4 && y < 4) ? 255 : 0) << x << "," << y;
+  EXPECT_EQ(stencil(1, 1), 2);
+  EXPECT_EQ(stencil(6, 1), 0);
+  EXPECT_EQ(stencil(6, 6), 0);
 }
 
 TEST_F(Raster, TheScissorClipsWhenTheRasterizerStateAsks) {

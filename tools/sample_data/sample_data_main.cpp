@@ -1107,6 +1107,35 @@ void SampleDynamicLights(ChunkBuilder& b) {
   const float r[9] = {1, 0, 0, 0, 0.7071068f, 0.7071068f, 0, -0.7071068f, 0.7071068f};
   for (int i = 0; i < 9; ++i) sun.rotation[i] = r[i];
   TableChunkWriter_Entity(b, 0, 7831, 71, DynamicLightWriter_Body(sun));
+  // A warm lamp (7832) high on the wall's face near its far end, in the
+  // player's view, and a cold spot light (7833) 3.5 m above the floor left
+  // of the box, its cone (30 to 50 degrees) pointing straight down.
+  DynamicLightWriterBody wallLamp;
+  wallLamp.position[0] = 0.45f;
+  wallLamp.position[1] = -1.8f;
+  wallLamp.position[2] = 2.0f;
+  wallLamp.radius = 1.4f;
+  wallLamp.intensity = 4.0f;
+  wallLamp.colour[0] = 1.0f;
+  wallLamp.colour[1] = 0.55f;
+  wallLamp.colour[2] = 0.2f;
+  TableChunkWriter_Entity(b, 0, 7832, 71, DynamicLightWriter_Body(wallLamp));
+  DynamicLightWriterBody spot;
+  spot.flags = 0x1108u | 0x4000u;  // the spot cone
+  spot.position[0] = -3.0f;
+  spot.position[1] = -3.5f;
+  spot.position[2] = 5.5f;
+  spot.radius = 5.0f;
+  spot.intensity = 3.0f;
+  spot.colour[0] = 0.35f;
+  spot.colour[1] = 0.6f;
+  spot.colour[2] = 1.0f;
+  spot.spotAngles[0] = 0.5235988f;
+  spot.spotAngles[1] = 0.8726646f;
+  // Forward (the third column) straight down (+y).
+  const float down[9] = {1, 0, 0, 0, 0, 1, 0, -1, 0};
+  for (int i = 0; i < 9; ++i) spot.rotation[i] = down[i];
+  TableChunkWriter_Entity(b, 0, 7833, 71, DynamicLightWriter_Body(spot));
 }
 // The level's own corona list ("CRNA"): a warm glow at the lamp.
 void SampleCoronas(ChunkBuilder& b) {

@@ -33,7 +33,7 @@ constexpr float kDlBlendArea = 0.075f;
 // The programs the passes bind; the device knows each by its bytes.
 const char* const kDlProgramText[kDeferredShaderCount] = {
     "OVSH\x2A sphere light volume vs",   "OVSH\x2B spot cone volume vs",     "OVSH\x2C custom volume box vs",
-    "ODLS sun cascade volume vs",       "OVSH\x2D point light basic ps",    "OVSH\x25 point light filtered 1 ps",
+    "OVSH\x2E sun cascade volume vs",   "OVSH\x2D point light basic ps",    "OVSH\x25 point light filtered 1 ps",
     "OVSH\x26 point light filtered 2 ps", "OVSH\x27 point light filtered 3 ps", "OVSH\x28 sun one cascade ps",
     "OVSH\x29 sun blended cascades ps",
 };
@@ -339,7 +339,7 @@ Mat44 DeferredLights_CameraViewProjection() {
   const float k = f.farClip / (f.farClip - f.nearClip);
   Mat44 proj{};
   proj.m[0][0] = cot / f.aspect;
-  proj.m[1][1] = cot;
+  proj.m[1][1] = -cot;
   proj.m[2][2] = k;
   proj.m[2][3] = 1.0f;
   proj.m[3][2] = -k * f.nearClip;

@@ -162,7 +162,9 @@ float DeferredLights_WidenedConeAngle(float storedOuterTerm, uint32_t lod);
 // shadow cube, over a screen of the given size.
 void DeferredLights_FillPointParams(const LightDrawEntry& entry, uint32_t lod, bool shadowRendered,
                                     float screenWidth, float screenHeight, PointParams* out);
-// The camera's view-projection for the sun pass (y scale cot(h)).
+// The camera's view-projection for the sun pass: y scale -cot(h), the sign
+// of the frame's own projection (y is down), so the volumes land where their
+// cascades light.
 Mat44 DeferredLights_CameraViewProjection();
 // The matrix that carries the unit cube through a cascade's volume into the
 // camera's clip space; `inner` keeps the inner 85 per cent across x and y.

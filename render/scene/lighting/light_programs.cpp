@@ -7,6 +7,7 @@
 #include "platform/gpu_raster.h"
 #include "render/scene/lighting/deferred_lights.h"
 #include "render/scene/lighting/light_shading.h"
+#include "render/scene/lighting/projectors.h"
 
 // The sun's light shaders as the software rasteriser runs them: the same
 // slots, constants and arithmetic (light_shading.h) as the compiled ones.
@@ -227,6 +228,18 @@ void LpConeVs(const RasterEnv& env, const uint8_t* vertex, uint32_t, gpu::Raster
   LpToClip(env, w, out);
 }
 
+// The sun's cascade volume: the cube's corner through the matrix that
+// takes the cascade's shadow space into the camera's clip space
+// ("SunlightCascadeParamsVS" at vertex slot 5).
+void LpCascadeVs(const RasterEnv& env, const uint8_t* vertex, uint32_t, gpu::RasterVertex* out) {
+  const uint8_t* k = env.Constants(gpu::kStageVertex, LpkCascadeSlot, 64);
+  if (!vertex || !k) return;
+  float c[3], m[4][4];
+  std::memcpy(c, vertex, 12);
+  std::memcpy(m, k, sizeof m);
+  for (int j = 0; j < 4; ++j) out->pos[j] = c[0] * m[0][j] + c[1] * m[1][j] + c[2] * m[2][j] + m[3][j];
+}
+
 // The custom volume's cube corner through the volume matrix.
 void LpBoxVs(const RasterEnv& env, const uint8_t* vertex, uint32_t, gpu::RasterVertex* out) {
   PointParams pp;
@@ -326,8 +339,21 @@ float LpCubeShadowFilteredLit(const RasterEnv& env, const PointParams& pp, const
                                     read[3]);
 }
 
+// The projection cubes' colour in the light's frame (slots 26 and 27,
+// filtered), blended from the first to the second with the distance when
+// the light has two.
+Vec3 LpProjectionTint(const RasterEnv& env, const PointParams& pp, const Vec3& l, float r) {
+  const Vec3 d = PointLight_CubeDirection(pp.lightOrientation, l);
+  const float dir[3] = {d.x, d.y, d.z};
+  float first[4], second[4] = {0, 0, 0, 0};
+  env.SampleCube(LpkMapSlot0, LpkLinearClamp, dir, first);
+  if (pp.useDualProjCube) env.SampleCube(LpkMapSlot1, LpkLinearClamp, dir, second);
+  return PointLight_ProjectionTint(Vec3{first[0], first[1], first[2]}, Vec3{second[0], second[1], second[2]},
+                                   pp.useDualProjCube != 0, r, pp.rcpLightRadius, pp.rcpProjCubeLerpDist);
+}
+
 // Every point-light shader's pixel: the attenuated light (spot cone
-// included), its response through the material row clamped to 31.875, and
+// included) tinted by its projection cubes, its response through the material row clamped to 31.875, and
 // the shadow in alpha: one comparison for the basic shader, the soft
 // shadow of its quality for a filtered one.
 template <uint32_t kQuality>
@@ -346,13 +372,92 @@ bool LpPointPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
   const float a = PointLight_Attenuation(terms, r, l.x * pp.lightDir[0] + l.y * pp.lightDir[1] + l.z * pp.lightDir[2]);
   if (!(a >= kPointLightDiscard)) return false;
   LpPointSurface(env, in, fc, normal, &px);
-  const Vec3 c{a * pp.lightColour[0], a * pp.lightColour[1], a * pp.lightColour[2]};
+  Vec3 c{a * pp.lightColour[0], a * pp.lightColour[1], a * pp.lightColour[2]};
+  if (pp.useProjCube) {
+    const Vec3 tint = LpProjectionTint(env, pp, l, r);
+    c = Vec3{c.x * tint.x, c.y * tint.y, c.z * tint.z};
+  }
   const float k = 0.333f * (c.x + c.y + c.z);
   const Vec3 colour = PointLight_ClampColour(LpResponse(env, px, l, c, k));
   out[0] = colour.x, out[1] = colour.y, out[2] = colour.z;
   if (!(pp.shadowStrength > 0.0f)) out[3] = 1.0f;
   else if (kQuality == 0) out[3] = CubeShadow_BasicAlpha(pp.shadowStrength, LpCubeShadowSample(env, pp, px.position));
   else out[3] = 1.0f - pp.shadowStrength * (1.0f - LpCubeShadowFilteredLit(env, pp, px.position, kQuality));
+  return true;
+}
+// ---- the projectors
+
+constexpr uint32_t LpkProjectorTextureSlot = 1, LpkProjectorDetailSlot = 2, LpkProjectorShadowSlot = 3;
+
+// The projector's box corner (a world position) through the frame's
+// view-projection.
+void LpProjectorVs(const RasterEnv& env, const uint8_t* vertex, uint32_t, gpu::RasterVertex* out) {
+  if (!vertex) return;
+  float w[3];
+  std::memcpy(w, vertex, 12);
+  LpToClip(env, w, out);
+}
+
+// A projector's pixel: the surface mapped through the projector matrix
+// (discarded behind it and outside its texture), the light's colour with
+// its distance fade, a falloff over the range along the projection axis
+// and over the cone, the projected and detail textures of a textured
+// shader, the material's response to the light from the projector's
+// place, and the shadow map's twelve comparisons in alpha (every filtering
+// takes those). The caustics shader draws as the textured one.
+template <bool kTextured>
+bool LpProjectorPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
+  const uint8_t* fc = env.Constants(gpu::kStageVertex, 0, LpkFrameBytes);
+  const uint8_t* k = env.Constants(gpu::kStagePixel, kProjectorParamsSlot, sizeof(ProjectorParams));
+  if (!fc || !k) return false;
+  ProjectorParams pj;
+  std::memcpy(&pj, k, sizeof pj);
+  PointParams view{};
+  std::memcpy(view.cameraTanHalfFov, pj.cameraTanHalfFov, 8);
+  std::memcpy(view.twoOverScreenDims, pj.twoOverScreenDims, 8);
+  LpSunPixel px;
+  float normal[4], uvz[3];
+  if (!LpPointPosition(env, in, view, fc, normal, &px.position) ||
+      !Projector_ProjectPixel(pj, in.x, in.y, normal[3], uvz))
+    return false;
+  const Vec3 delta{pj.projectorPos[0] - px.position.x, pj.projectorPos[1] - px.position.y,
+                   pj.projectorPos[2] - px.position.z};
+  const float r = std::sqrt(delta.x * delta.x + delta.y * delta.y + delta.z * delta.z);
+  const Vec3 l = r > 0.0f ? Vec3{delta.x / r, delta.y / r, delta.z / r} : Vec3{0, 0, 0};
+  const float along = -(l.x * pj.projectionDirection[0] + l.y * pj.projectionDirection[1] +
+                        l.z * pj.projectionDirection[2]);
+  const float range = std::fmin(std::fmax((1.0f - (along * r - pj.minRange) * pj.rcpRange) * pj.lightFalloffScale, 0.0f), 1.0f);
+  const float cone = std::fmin(std::fmax((along + pj.angularFalloffOfs) * pj.angularFalloffScale, 0.0f), 1.0f);
+  const float a = std::pow(range, pj.lightFalloffPower) * cone;
+  if (!(a >= kPointLightDiscard)) return false;
+  float tint[4] = {1, 1, 1, 1};
+  if (kTextured && pj.useTexture) env.Sample(LpkProjectorTextureSlot, LpkLinearClamp, uvz[0], uvz[1], 0, 0, 0, 0, tint);
+  if (kTextured && pj.useDetailTexture) {
+    float d[4];
+    env.Sample(LpkProjectorDetailSlot, LpkLinearClamp, uvz[0] * pj.detailOffsetScale[2] + pj.detailOffsetScale[0],
+               uvz[1] * pj.detailOffsetScale[3] + pj.detailOffsetScale[1], 0, 0, 0, 0, d);
+    for (int i = 0; i < 3; ++i) tint[i] *= d[i];
+  }
+  const float f = a * pj.distanceFade;
+  const Vec3 c{f * pj.lightColour[0] * tint[0], f * pj.lightColour[1] * tint[1], f * pj.lightColour[2] * tint[2]};
+  LpPointSurface(env, in, fc, normal, &px);
+  const Vec3 colour = LpResponse(env, px, l, c, 0.333f * (c.x + c.y + c.z));
+  out[0] = colour.x, out[1] = colour.y, out[2] = colour.z;
+  float filterSize = 0.0f;
+  if (const uint8_t* read = env.Constants(gpu::kStagePixel, LpkShadowReadSlot, 4)) std::memcpy(&filterSize, read, 4);
+  LpMapContext map = LpMap(env, LpkProjectorShadowSlot);
+  struct Compare {
+    LpMapContext* map;
+    float depth;
+  } compare{&map, uvz[2]};
+  out[3] = map.width > 0.0f ? Projector_ShadowAlphaBasic(
+                                  uvz[0], uvz[1], filterSize, pj.shadowStrength,
+                                  [](float u, float v, void* c) {
+                                    const Compare* k = static_cast<const Compare*>(c);
+                                    return LpCompareMap(u, v, k->depth, k->map);
+                                  },
+                                  &compare)
+                            : 1.0f;
   return true;
 }
 }  // namespace
@@ -363,8 +468,15 @@ void LightPrograms_Register() {
   gpu::Raster_SetVertexProgram(kLightProgramSphereVs, LpSphereVs);
   gpu::Raster_SetVertexProgram(kLightProgramConeVs, LpConeVs);
   gpu::Raster_SetVertexProgram(kLightProgramBoxVs, LpBoxVs);
+  gpu::Raster_SetVertexProgram(kLightProgramCascadeVs, LpCascadeVs);
   gpu::Raster_SetPixelProgram(kLightProgramPointPs, LpPointPs<0>);
   gpu::Raster_SetPixelProgram(kLightProgramPointFiltered1Ps, LpPointPs<1>);
   gpu::Raster_SetPixelProgram(kLightProgramPointFiltered2Ps, LpPointPs<2>);
   gpu::Raster_SetPixelProgram(kLightProgramPointFiltered3Ps, LpPointPs<3>);
+  gpu::Raster_SetVertexProgram(kProjectorProgramBase + kProjectorVs, LpProjectorVs);
+  for (uint32_t f = 0; f < 4; ++f) {
+    gpu::Raster_SetPixelProgram(kProjectorProgramBase + kProjectorTexturedPs0 + f, LpProjectorPs<true>);
+    gpu::Raster_SetPixelProgram(kProjectorProgramBase + kProjectorUntexturedPs0 + f, LpProjectorPs<false>);
+  }
+  gpu::Raster_SetPixelProgram(kProjectorProgramBase + kProjectorCausticsPs, LpProjectorPs<true>);
 }

@@ -1,7 +1,9 @@
 // The light passes' programs for the software rasteriser: the sun's
-// one-cascade and blended-cascades shaders, the point, spot and custom
-// light volumes and the point-light shaders (their blobs carry these program
-// numbers). Registered at the light passes' start-up.
+// cascade volumes and its one-cascade and blended-cascades shaders, the
+// point, spot and custom light volumes and the point-light shaders (their
+// blobs carry these program numbers), and the projectors' box and pixel
+// shaders (numbered from kProjectorProgramBase, projectors.h). Registered
+// at the light passes' start-up.
 #pragma once
 #include <cstdint>
 
@@ -14,5 +16,6 @@ constexpr uint8_t kLightProgramPointPs = 0x2D;
 constexpr uint8_t kLightProgramPointFiltered1Ps = 0x25;
 constexpr uint8_t kLightProgramPointFiltered2Ps = 0x26;
 constexpr uint8_t kLightProgramPointFiltered3Ps = 0x27;
+constexpr uint8_t kLightProgramCascadeVs = 0x2E;
 
 void LightPrograms_Register();

@@ -113,6 +113,17 @@ Vec3 PointLight_ClampColour(const Vec3& c) {
               std::fmin(c.z, kPointLightMaxColour)};
 }
 
+Vec3 PointLight_ProjectionTint(const Vec3& first, const Vec3& second, bool dual, float distance, float rcpRadius,
+                               float rcpLerpDistance) {
+  if (!dual) return first;
+  return Vec3_Lerp(first, second, std::fmin(distance * rcpRadius * rcpLerpDistance, 1.0f));
+}
+
+Vec3 PointLight_CubeDirection(const float o[4][4], const Vec3& l) {
+  return Vec3{o[0][0] * l.x + o[0][1] * l.y + o[0][2] * l.z, o[1][0] * l.x + o[1][1] * l.y + o[1][2] * l.z,
+              o[2][0] * l.x + o[2][1] * l.y + o[2][2] * l.z};
+}
+
 CubeShadowLookup CubeShadow_Lookup(const Vec3& d, float clampWidth) {
   CubeShadowLookup out{};
   const float ax = std::fabs(d.x), ay = std::fabs(d.y), az = std::fabs(d.z);

@@ -60,6 +60,14 @@ struct PointLightTerms {
 float PointLight_Attenuation(const PointLightTerms& t, float distance, float cosine);
 // The point shaders' colour clamp (the sun's output is not clamped).
 Vec3 PointLight_ClampColour(const Vec3& c);
+// The projection cubes' tint of a point light at a distance r: the first
+// cube's colour, or with the dual cube the blend from the first to the
+// second by min(r x rcpRadius x rcpLerpDistance, 1).
+Vec3 PointLight_ProjectionTint(const Vec3& first, const Vec3& second, bool dual, float distance, float rcpRadius,
+                               float rcpLerpDistance);
+// The direction a light's projection cube is sampled in: L taken through
+// the rows of the light's orientation (row k gives component k).
+Vec3 PointLight_CubeDirection(const float orientation[4][4], const Vec3& toLight);
 
 // The cube-face atlas lookup of a point-light shadow: d is
 // (P.x - light.x, light.y - P.y, P.z - light.z).

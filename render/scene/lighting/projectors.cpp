@@ -31,11 +31,10 @@ constexpr uint32_t kPjNormalSlot = 24, kPjAlbedoSlot = 25;
 constexpr uint32_t kPjTextureSlot = 1, kPjDetailSlot = 2, kPjShadowSlot = 3, kPjCausticsSlot = 4;
 constexpr int32_t kPjAdditiveBlend = 5;
 
-// Program numbers 0xC0 and up, one per shader of the module; the rasteriser
-// has no program of theirs and draws nothing for them.
+// Program numbers from kProjectorProgramBase, one per shader of the module.
 template <uint32_t N>
 constexpr ShaderBlobBytes<N> PjBlob(uint8_t id) {
-  return ShaderBlob_Make<N>("OVSH", uint8_t(0xC0 + id));
+  return ShaderBlob_Make<N>("OVSH", uint8_t(kProjectorProgramBase + id));
 }
 constexpr ShaderBlobBytes<1516> kPjVs = PjBlob<1516>(kProjectorVs);
 constexpr ShaderBlobBytes<7412> kPjTextured0 = PjBlob<7412>(kProjectorTexturedPs0);

@@ -26,6 +26,9 @@ class GpuRasterizerState;
 class GpuShader;
 
 constexpr uint32_t kProjectorParamsSlot = 4;
+// The module's shaders carry program numbers from this base on, in the
+// order of ProjectorShader (the rasteriser's programs, light_programs.h).
+constexpr uint32_t kProjectorProgramBase = 0xC0;
 constexpr uint32_t kProjectorIndexCount = 36;
 // The box: near face (-x -y, +x -y, +x +y, -x +y in the light's frame),
 // then the far face in the same order; 12 triangles.

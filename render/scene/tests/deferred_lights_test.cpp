@@ -279,6 +279,25 @@ TEST_F(DeferredLightsTest, TheSunDrawsOneVolumePerCascadeBelowDetailTwoAndTwoFro
   EXPECT_EQ(sp.csmSize, float(ShadowCascades_MapSize()));
 }
 
+TEST_F(DeferredLightsTest, TheSunPassCameraProjectsWhereTheFramesOwnMatricesDo) {
+  // The cascade volumes must cover the pixels their cascades light: a point
+  // above and right of the view's axis lands where the frame's view and
+  // projection put it, not mirrored.
+  Mat44 view = Mat44_Identity(), projection = Mat44_Identity();
+  Camera_Matrix4View(&view);
+  Camera_GetProjectionMatrix(&projection);
+  const Mat44 frame = Mat44_Mul(view, projection), sun = DeferredLights_CameraViewProjection();
+  const float p[4] = {1, -2, 10, 1};
+  float a[4], b[4];
+  for (int c = 0; c < 4; ++c) {
+    a[c] = p[0] * frame.m[0][c] + p[1] * frame.m[1][c] + p[2] * frame.m[2][c] + p[3] * frame.m[3][c];
+    b[c] = p[0] * sun.m[0][c] + p[1] * sun.m[1][c] + p[2] * sun.m[2][c] + p[3] * sun.m[3][c];
+  }
+  EXPECT_NEAR(b[1] / b[3], a[1] / a[3], 1e-4f);
+  EXPECT_NEAR(b[2] / b[3], a[2] / a[3], 1e-4f);
+  EXPECT_GT(b[0] / b[3] * (a[0] / a[3]), 0.0f);
+}
+
 TEST_F(DeferredLightsTest, ACascadeVolumeCarriesShadowSpaceOntoTheCameraClipSpace) {
   // A shadow space that scales and shifts, and the camera's own.
   Mat44 shadow = Mat44_Identity();

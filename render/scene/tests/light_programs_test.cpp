@@ -19,6 +19,7 @@
 #include "render/scene/lighting/deferred_lights.h"
 #include "render/scene/lighting/light_programs.h"
 #include "render/scene/lighting/light_shading.h"
+#include "render/scene/lighting/projectors.h"
 
 namespace {
 
@@ -208,6 +209,113 @@ TEST_F(PointProgram, ShadesByAttenuationConeAndShadowAndClampsItsColour) {
   for (const Case& c : cases) {
     float out[16];
     ASSERT_EQ(ShadePoint(c.pp, c.mapDepth, out), c.drawn) << c.what;
+    if (!c.drawn) continue;
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(out[k], c.colour[k], 1e-4f) << c.what << " channel " << k;
+    EXPECT_NEAR(out[3], c.alpha, 1e-5f) << c.what;
+  }
+}
+
+TEST_F(PointProgram, ProjectionCubesTintTheLightInItsFrameAndBlendByDistance) {
+  // Two 1 x 1 cubes at slots 26 and 27, a colour a face: the light 1 m
+  // before the surface (L = -z) reads the -z face, or with the light's
+  // frame turned (its first row (0, 0, -1)) the +x face.
+  auto cube = [&](uint32_t slot, const float (&faces)[6][4]) {
+    gpu::TextureDesc t{1, 1, 1, 1, 6, gpu::kFmtR32G32B32A32Float, 1, 0, gpu::kUsageDefault, gpu::kBindShaderResource,
+                       0, gpu::kMiscTextureCube};
+    gpu::SubresourceData init[6];
+    for (int f = 0; f < 6; ++f) init[f] = {faces[f], 16, 16};
+    gpu::Resource* tex = nullptr;
+    ASSERT_EQ(dev->CreateTexture(2, t, init, &tex), gpu::kOk);
+    owned.push_back(tex);
+    gpu::View* view = nullptr;
+    ASSERT_EQ(dev->CreateShaderView(tex, nullptr, &view), gpu::kOk);
+    owned.push_back(view);
+    ctx->SetShaderResources(gpu::kStagePixel, slot, 1, &view);
+  };
+  const float first[6][4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 0, 1}, {0, 1, 1, 1}, {0.5f, 1, 0.25f, 1}};
+  const float second[6][4] = {{0, 0, 1, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, {1, 0, 0.75f, 1}};
+  cube(26, first);
+  cube(27, second);
+  struct Case {
+    const char* what;
+    bool dual;
+    float rcpLerpDistance;
+    bool turned;
+    float tint[3];
+  };
+  const Case cases[] = {
+      {"one cube: its -z face", false, 0.0f, false, {0.5f, 1, 0.25f}},
+      {"two cubes halfway: r / radius x 2 = 0.5", true, 2.0f, false, {0.75f, 0.5f, 0.5f}},
+      {"two cubes past the blend distance: the second", true, 8.0f, false, {1, 0, 0.75f}},
+      {"the light's frame turned: the +x face", false, 0.0f, true, {1, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    PointParams pp = Light(1.0f, 4.0f, 2.0f, 1.0f, 0.5f);
+    pp.useProjCube = 1;
+    pp.useDualProjCube = c.dual ? 1u : 0u;
+    pp.rcpProjCubeLerpDist = c.rcpLerpDistance;
+    for (int k = 0; k < 3; ++k) pp.lightOrientation[k][k] = 1.0f;
+    if (c.turned) pp.lightOrientation[0][0] = 0.0f, pp.lightOrientation[0][2] = -1.0f;
+    float out[16];
+    ASSERT_TRUE(ShadePoint(pp, 1.0f, out)) << c.what;
+    const float untinted[3] = {0.75f, 0.375f, 0.1875f};
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(out[k], untinted[k] * c.tint[k], 1e-4f) << c.what << " channel " << k;
+  }
+}
+
+TEST_F(PointProgram, ProjectorsLightWhatTheirMatrixTakesIntoTheirTextureWithFalloffTextureAndShadow) {
+  // The surface 2 m ahead (view (0, 0, 2)); the projector 1 m before it
+  // looking along +z; its matrix takes a view point to
+  // (0.5 + 0.25 x + shift, 0.5 + 0.25 y, z / 4 - behind, 1).
+  const float normal[4] = {0, 0, 0, 2.0f}, albedo[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+  Texture(24, 1, gpu::kFmtR32G32B32A32Float, normal);
+  Texture(25, 1, gpu::kFmtR32G32B32A32Float, albedo);
+  const float texel[4] = {0.5f, 1.0f, 0.25f, 1.0f};
+  Texture(1, 1, gpu::kFmtR32G32B32A32Float, texel);
+  const float read[4] = {0.01f, 0, 0, 0};
+  Constants(gpu::kStagePixel, 5, read, sizeof read);
+  struct Case {
+    const char* what;
+    float shift, behind;
+    uint32_t useTexture;
+    bool textured;
+    float strength, mapDepth;
+    bool drawn;
+    float colour[3], alpha;
+  };
+  const Case cases[] = {
+      {"a quarter of the range away: 0.75 of the light", 0, 0, 0, true, 0, 1, true, {0.75f, 0.375f, 0.1875f}, 1},
+      {"outside the texture: discarded", 0.6f, 0, 0, true, 0, 1, false, {}, 0},
+      {"behind the projector: discarded", 0, 1.0f, 0, true, 0, 1, false, {}, 0},
+      {"the projected texture tints", 0, 0, 1, true, 0, 1, true, {0.375f, 0.375f, 0.046875f}, 1},
+      {"the untextured shader does not", 0, 0, 1, false, 0, 1, true, {0.75f, 0.375f, 0.1875f}, 1},
+      {"a nearer depth in the map: shadowed", 0, 0, 0, true, 0.6f, 0.1f, true, {0.75f, 0.375f, 0.1875f}, 0.4f},
+      {"the map lies behind: lit", 0, 0, 0, true, 0.6f, 0.9f, true, {0.75f, 0.375f, 0.1875f}, 1},
+  };
+  for (const Case& c : cases) {
+    Texture(3, 1, gpu::kFmtR32Float, &c.mapDepth);
+    ProjectorParams pj{};
+    pj.cameraTanHalfFov[0] = pj.cameraTanHalfFov[1] = 1.0f;
+    pj.twoOverScreenDims[0] = pj.twoOverScreenDims[1] = 2.0f;
+    pj.projectorMatrix[0] = 0.25f, pj.projectorMatrix[5] = 0.25f, pj.projectorMatrix[10] = 0.25f;
+    pj.projectorMatrix[12] = 0.5f + c.shift, pj.projectorMatrix[13] = 0.5f, pj.projectorMatrix[14] = -c.behind;
+    pj.projectorMatrix[15] = 1.0f;
+    pj.projectionDirection[2] = 1.0f;
+    pj.projectorPos[2] = 1.0f;
+    pj.useTexture = c.useTexture;
+    pj.lightColour[0] = 2.0f, pj.lightColour[1] = 1.0f, pj.lightColour[2] = 0.5f;
+    pj.distanceFade = 1.0f;
+    pj.lightFalloffScale = pj.lightFalloffPower = 1.0f;
+    pj.angularFalloffScale = 1.0f;
+    pj.rcpRange = 0.25f;
+    pj.shadowStrength = c.strength;
+    Constants(gpu::kStagePixel, 4, &pj, sizeof pj);
+    const uint32_t program = kProjectorProgramBase + (c.textured ? kProjectorTexturedPs0 : kProjectorUntexturedPs0);
+    gpu::RasterEnv env{ctx};
+    gpu::RasterPixel px{};
+    px.x = px.y = 0.5f;
+    float out[16];
+    ASSERT_EQ(gpu::Raster_PixelProgram(program)(env, px, out), c.drawn) << c.what;
     if (!c.drawn) continue;
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(out[k], c.colour[k], 1e-4f) << c.what << " channel " << k;
     EXPECT_NEAR(out[3], c.alpha, 1e-5f) << c.what;
