@@ -506,6 +506,8 @@ void EffectInstance_SetTrailPoints(EffectInstance* fx, const Vec3* points, uint3
   if (!points || count == 0) return;
   Aabb box = Aabb_Empty();
   for (uint32_t i = 0; i < count; ++i) Aabb_AddPoint(&box, points[i]);
+  for (EffectEmitter* e : fx->emitters)
+    if (e) e->SetTrailPoints(points, count);
   EffectInstance_SetBounds(fx, box);
 }
 

@@ -61,6 +61,10 @@ class EffectEmitter {
   // A particle entry offered the trail emitter its template links to it:
   // true when it takes it as one trail per particle.
   virtual bool LinkParticleTrails(EffectEmitter* /*trails*/) { return false; }
+  // A ribbon whose shape the caller computes: trail emitters take the
+  // points as their trail; the alpha of the emitter's elements.
+  virtual void SetTrailPoints(const Vec3* /*points*/, uint32_t /*count*/) {}
+  virtual void SetElementsAlpha(float /*alpha*/) {}
   // The trail emitter kind (null for every other).
   virtual class TrailEmitter* AsTrailEmitter() { return nullptr; }
   // The key the emitter is drawn by in its render layer (fx_system.h).

@@ -82,16 +82,22 @@ float ParticleEmitter::ShapeScale(const EmitterDef* d) const {
   return 1.0f;
 }
 
-uint32_t ParticleEmitter::Limit(const EmitterDef* d) const {
+uint32_t ParticleEmitter::Limit(const EmitterDef* d, bool report) const {
   // Both the definition's limit and the scaled one size the particle array:
   // neither may pass the frame's quad capacity.
   const double scaled = std::round(double(std::min<uint32_t>(d->maxParticles, kPfxMaxParticles)) * ShapeScale(d));
   const bool capped = d->maxParticles > kPfxMaxParticles || scaled > double(kPfxMaxParticles);
-  if (capped && !g_capReported.exchange(true))
+  if (capped && report && !g_capReported.exchange(true))
     Console_PrintfNarrow("Effects: emitter %08x asks for more than %u particles; capped", definitionId,
                          kPfxMaxParticles);
   if (!(scaled > 0.0)) return 0;
   return scaled > double(kPfxMaxParticles) ? kPfxMaxParticles : uint32_t(scaled);
+}
+
+void ParticleEmitter::SetSpawnVolume(const FxTarget& volume) {
+  spawnVolume = volume;
+  // Told once, on the thread that starts effects (births run on workers).
+  if (const EmitterDef* d = EmitterDef_Find(definitionId)) Limit(d, true);
 }
 
 void ParticleEmitter::Place(const Vec3& at, const Matrix3& newRotation, bool jump) {

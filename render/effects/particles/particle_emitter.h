@@ -85,7 +85,8 @@ class ParticleEmitter : public EffectEmitter {
   void Prewarm(float seconds) override;
   void EmitLights(std::vector<void*>* lights, uint32_t* index) override;
   bool GetRandomParticlePosition(Vec3* out, float secondsBack) override;
-  void SetSpawnVolume(const FxTarget& volume) override { spawnVolume = volume; }
+  // The volume, and the console's word when the limit had to be capped.
+  void SetSpawnVolume(const FxTarget& volume) override;
   bool LinkParticleTrails(EffectEmitter* trails) override;
 
   // One birth `secondsBack` seconds into the past of the frame.
@@ -95,8 +96,9 @@ class ParticleEmitter : public EffectEmitter {
   void Integrate(const EmitterDef* d, const ParticleDef* p, float t);
   // Writes the quads of the live particles (six vertices each).
   void FillVertices(const ParticleDef* p);
-  // The birth limit: round(maxParticles x shape scale), at most 16384.
-  uint32_t Limit(const EmitterDef* d) const;
+  // The birth limit: round(maxParticles x shape scale), at most 16384
+  // (`report`: a console message, once, when it had to be capped).
+  uint32_t Limit(const EmitterDef* d, bool report = false) const;
   float ShapeScale(const EmitterDef* d) const;
   // A particle's lifetime in seconds.
   static float Lifetime(const ParticleDef* p, float random);

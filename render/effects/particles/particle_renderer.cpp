@@ -15,7 +15,7 @@ struct PfxState {
   // The frame's vertex memory: written by the emitters between the map and
   // the first layer's draw.
   ParticleVertex* memory = nullptr;
-  bool mapped = false;
+  std::atomic<bool> mapped{false};
   std::atomic<uint32_t> counter{0};
   std::map<uint64_t, std::vector<uint8_t>> permutations;
   PfxMaterialState material;

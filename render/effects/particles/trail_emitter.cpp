@@ -156,6 +156,15 @@ void Trail_AddHeadPoint(Trail* trail, const TrailDef* def, const Vec3& at, const
 
 void Trail_SetPoints(Trail* trail, const TrailDef* def, const Vec3* points, uint32_t n) {
   Trail_Reset(trail, def);
+  // The caller's shape is kept whole (up to the frame's limit).
+  const uint32_t wanted = n > kPfxMaxParticles ? kPfxMaxParticles : n;
+  if (wanted > trail->capacity) {
+    if (auto* ring = static_cast<TrailPoint*>(std::calloc(wanted, sizeof(TrailPoint)))) {
+      std::free(trail->ring);
+      trail->ring = ring;
+      trail->capacity = wanted;
+    }
+  }
   for (uint32_t i = 0; points && i < n; ++i) Trail_Push(trail, points[i], Vec3{0, 0, 0});
   trail->fraction = 1.0f;
 }
@@ -310,6 +319,18 @@ void TrailEmitter::Start() {
   liveCount = 1;
   Trail_Reset(&trails[0], TrailDef_Find(definitionId));
   Trail_Push(&trails[0], position, Matrix3_Column(rotation, 1));
+}
+
+void TrailEmitter::SetTrailPoints(const Vec3* points, uint32_t n) {
+  const TrailDef* def = TrailDef_Find(definitionId);
+  if (!def || perParticle || trailCount == 0) return;
+  Trail_SetPoints(&trails[0], def, points, n);
+  if (liveCount == 0) liveCount = 1;
+  built = true;  // the caller's shape, not the emitter's path
+}
+
+void TrailEmitter::SetElementsAlpha(float alpha) {
+  for (uint32_t i = 0; i < trailCount; ++i) trails[i].opacity = alpha;
 }
 
 void TrailEmitter::Stop(bool immediate) {

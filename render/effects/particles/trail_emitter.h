@@ -81,6 +81,8 @@ class TrailEmitter : public EffectEmitter {
   void AccumulateBounds(Aabb* box, float duration) override;
   bool GetRandomParticlePosition(Vec3* out, float secondsBack) override;
   TrailEmitter* AsTrailEmitter() override { return this; }
+  void SetTrailPoints(const Vec3* points, uint32_t count) override;
+  void SetElementsAlpha(float alpha) override;
 
   EffectInstance* owner;
   Trail* trails = nullptr;  // owned

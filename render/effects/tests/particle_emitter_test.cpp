@@ -462,6 +462,13 @@ TEST_F(TrailTest, LineTrailsDrawAStripAndZeroSidesGiveZeroWidth) {
   TrailEmitter_RenderTrail(trails, 0);
   v = Pfx_VertexMemory() + trails->trails[0].vertexStart;
   EXPECT_EQ(std::memcmp(v[0].position, v[1].position, 12), 0);
+  // A shape the caller computes replaces the trail, all of it kept.
+  std::vector<Vec3> arc;
+  for (int i = 0; i < 40; ++i) arc.push_back(Vec3{float(i), 1.0f, 0.0f});
+  EffectInstance_SetTrailPoints(fx, arc.data(), uint32_t(arc.size()));
+  EXPECT_EQ(trails->trails[0].count, 40u);
+  EXPECT_EQ(Trail_Point(&trails->trails[0], 39)->position[0], 39.0f);
+  EXPECT_EQ(fx->bounds.maxX, 39.0f);
 }
 
 }  // namespace
