@@ -13,12 +13,8 @@
 #include "resources/effects/effect_definitions.h"
 #include "resources/effects/fx_templates.h"
 
-#if __has_include(<libnoise/noise.h>)
+#ifdef ORVEX_BENCH_LIBNOISE
 #include <libnoise/noise.h>
-#define ORVEX_BENCH_LIBNOISE 1
-#elif __has_include(<noise/noise.h>)
-#include <noise/noise.h>
-#define ORVEX_BENCH_LIBNOISE 1
 #endif
 
 namespace {

@@ -159,11 +159,11 @@ void ParticleEmitter::FillVertices(const ParticleDef* p) {
   const bool visible = owner->colour != 0;
   uint32_t first = 0;
   ParticleVertex* out = Pfx_AllocVertices(6 * n, visible, &first);
-  if (!out) return;  // no room left this frame: not drawn
+  if (!out || !visible) return;  // no room left this frame (or nothing claimed): not drawn
   vertexStart = first;
   vertexCount = 6 * n;
   const PfxCamera& camera = Pfx_Camera();
-  if (!visible || !camera.valid) return;
+  if (!camera.valid) return;
   const bool relative = EffectInstance_Layer(owner) == 2;
   const float* tint = EffectInstance_GetTint(owner);
   const Matrix3& m = owner->orientation;

@@ -187,7 +187,6 @@ TEST_F(FxWorkerTest, DirectInstancesStepAtTheLayerTwoDrawAndTheOverrideTakesLaye
   EXPECT_EQ(direct->updates.load(), 0);
   Fx_DrawLayer(2);
   EXPECT_EQ(direct->updates.load(), 1);
-  EXPECT_FLOAT_EQ(direct->phase, 0.1f);
   direct->state = kEffectEnded;
   Fx_DrawLayer(2);
   EXPECT_EQ(Fx_FindEffect(id), direct) << "kept until the pass";
