@@ -53,6 +53,9 @@ class FxWorkerTest : public ::testing::Test {
     Fx_SetEnabled(true);
     EffectTemplateWriter_AddToStore(kSmoke, 1.0f, {7});
     EffectTemplateWriter_AddToStore(0x55, 1.0f, {7}, kFxTemplateLayer3);
+    // A clock that was never started has no time scale: game time would
+    // stand still.
+    Time_Init();
     Time_SetFixedStep(0.1f);
     Time_EndFrame();
   }
@@ -61,6 +64,7 @@ class FxWorkerTest : public ::testing::Test {
     Fx_ClearAssets();
     Fx_ResetIds();
     Time_SetFixedStep(0.0f);
+    Time_Init();
     TaskSystem_Shutdown();
     PlatThread_OverrideHardwareThreads(0);
   }
@@ -85,7 +89,8 @@ TEST_F(FxWorkerTest, PassJobAndLayers) {
   Frame();
   EXPECT_EQ(Fx_UpdateList()->size(), 2u) << "command 0 joined both";
   EXPECT_EQ(fx->updates.load(), 1);
-  EXPECT_FLOAT_EQ(fx->phase, GameClock_Step());
+  EXPECT_FLOAT_EQ(GameClock_Step(), 0.1f);
+  EXPECT_FLOAT_EQ(fx->phase, 0.1f);
   EXPECT_EQ(Fx_Layer(0)->count.load(), 1u);
   EXPECT_EQ(Fx_Layer(3)->count.load(), 1u);
   Fx_DrawLayer(0);
@@ -187,6 +192,7 @@ TEST_F(FxWorkerTest, DirectInstancesStepAtTheLayerTwoDrawAndTheOverrideTakesLaye
   EXPECT_EQ(direct->updates.load(), 0);
   Fx_DrawLayer(2);
   EXPECT_EQ(direct->updates.load(), 1);
+  EXPECT_FLOAT_EQ(direct->phase, 0.1f) << "one game step of a one-second effect";
   direct->state = kEffectEnded;
   Fx_DrawLayer(2);
   EXPECT_EQ(Fx_FindEffect(id), direct) << "kept until the pass";
