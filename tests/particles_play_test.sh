@@ -6,8 +6,8 @@
 # and a burst of sparks with a trail behind each. Every pass prints the live
 # particles, the vertices they took (with a digest of the vertex memory) and
 # the draws per layer; the particles and vertices grow from nothing, the
-# sparks' trails take vertices of their own, and all four runs print the
-# same lines.
+# sparks' trails take vertices of their own, the textured smoke is drawn,
+# and all four runs print the same lines.
 set -u
 exe="$1"
 gen="$2"
@@ -34,6 +34,11 @@ trace="$work/play-0-1.trace"
   { echo "FAIL: no particles and vertices frame after frame"; tail -5 "$trace"; fail=1; }
 awk '{ p = $1; v = $3 } v > 6 * p { more++ } END { exit more >= 10 ? 0 : 1 }' "$trace" ||
   { echo "FAIL: the spark trails took no vertices"; sort -u "$trace" | tail -5; fail=1; }
+# The smoke has its texture, so it is drawn: one layer-0 draw of the whole
+# column in the passes between the sparks' bursts (the trails add a draw
+# each while they live).
+awk '$10 == 1 && $16 >= 20 { alone++ } END { exit alone >= 50 ? 0 : 1 }' "$trace" ||
+  { echo "FAIL: the smoke column was not drawn on its own"; sort -u "$trace" | tail -5; fail=1; }
 most=$(awk '{ if ($1 > m) m = $1 } END { print m + 0 }' "$trace")
 [ "$most" -ge 30 ] && [ "$most" -le 70 ] ||
   { echo "FAIL: the smoke's 20 a second over 2 s (and 6 sparks) should keep 30 to 70 particles, not $most"; fail=1; }

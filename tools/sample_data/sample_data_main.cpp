@@ -4,6 +4,7 @@
 //   orvex_sample_data GAME_ROOT                  the sample game root
 //   orvex_sample_data --fuzz-seeds TARGET DIR    seeds of one fuzz target
 //   orvex_sample_data --fuzz-seed-counts         every target and its seed count
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -1924,8 +1925,32 @@ void SampleEffects(ChunkBuilder& b) {
 // thrown up at each start, falling back with a ribbon trail behind each; the
 // effect-groups blueprint lets at most four smoke effects run, asking the
 // oldest to stop from the third on.
+// The smoke puff: 32 x 32, light grey, opaque at the centre and fading to
+// nothing at the rim (a soft disc).
+std::vector<uint8_t> SmokeTextureImage() {
+  constexpr uint32_t kSide = 32;
+  DdsDesc d;
+  d.width = d.height = kSide;
+  std::vector<uint8_t> image = DdsWriter_Image(d);
+  uint8_t* texels = image.data() + 128;  // past the header
+  for (uint32_t y = 0; y < kSide; ++y) {
+    for (uint32_t x = 0; x < kSide; ++x) {
+      const float dx = (float(x) + 0.5f) / kSide * 2.0f - 1.0f, dy = (float(y) + 0.5f) / kSide * 2.0f - 1.0f;
+      const float r = std::sqrt(dx * dx + dy * dy);
+      const float a = r >= 1.0f ? 0.0f : 1.0f - r * r;
+      uint8_t* t = texels + (size_t(y) * kSide + x) * 4;
+      t[0] = t[1] = t[2] = 0xD0;
+      t[3] = uint8_t(a * 255.0f + 0.5f);
+    }
+  }
+  return image;
+}
+
 void SampleEffectRecords(ChunkBuilder& b) {
   const uint32_t smoke = NameHash_Compute("sample_smoke");
+  // The smoke's texture, loaded before the definitions that name it (the
+  // chunk's name carries the texture folder's prefix before the name).
+  ResourceChunkWriter_Write(b, 1, 0, 2, 0, "Textures\\Textures\\smoke.tga", SmokeTextureImage());
   // The emitters' own z axis (along which the default direction of half a
   // turn sends the particles backwards) turned to point down: up is where
   // they go.
