@@ -68,12 +68,12 @@ void EmitterDefWriter_Write(ChunkBuilder& b, const EmitterDefWriter& t) {
   const uint32_t v = t.version;
   b.Begin("FXST", v, 0, {t.hash}).String(t.name.c_str());
   CurveWriter_Write(b, Constant(t.speed));
-  CurveWriter_Write(b, CurveWriter_Table(3, {0, 1, 0}));  // direction
-  CurveWriter_Write(b, Constant(0));                      // speed variance
-  CurveWriter_Write(b, CurveWriter_Table(3, {0, 0, 0}));  // spread
+  CurveWriter_Write(b, CurveWriter_Table(3, t.direction));
+  CurveWriter_Write(b, Constant(t.speedVariance));
+  CurveWriter_Write(b, CurveWriter_Table(3, t.spread));
   CurveWriter_Write(b, Constant(t.rate));
   CurveWriter_Write(b, Constant(1));  // spawn chance
-  CurveWriter_Write(b, Constant(0));  // acceleration
+  CurveWriter_Write(b, Constant(t.acceleration));
   if (v >= 10) CurveWriter_Write(b, CurveWriter_Table(3, {0, 0, 0}));
   CurveWriter_Write(b, Constant(t.noise));
   if (v >= 9) CurveWriter_Write(b, Constant(t.drag));
@@ -178,8 +178,10 @@ void TrailDefWriter_Write(ChunkBuilder& b, const TrailDefWriter& t) {
   b.F32(t.waveFrequency);
   FrameTableWriter_Write(b, t.frames);
   b.F32(t.uScroll);
-  CurveWriter_Write(b, CurveWriter_Table(4, {1, 2, 3, 4}));  // colour
-  for (int i = 0; i < 3; ++i) CurveWriter_Write(b, Constant(float(i)));  // alpha, width, width wave
+  CurveWriter_Write(b, t.colour);
+  CurveWriter_Write(b, Constant(t.alpha));
+  CurveWriter_Write(b, Constant(t.width));
+  CurveWriter_Write(b, Constant(t.widthWave));
   for (float f : t.tail) b.F32(f);
   b.U32(t.flags);
   b.End();

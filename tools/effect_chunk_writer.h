@@ -60,6 +60,8 @@ struct EmitterDefWriter {
   uint32_t hash = 1;
   std::string name = "emitter";
   float speed = 1.0f, rate = 10.0f, noise = 0.0f;
+  std::vector<float> direction = {0, 1, 0}, spread = {0, 0, 0};  // half-turns
+  float speedVariance = 0.0f, acceleration = 0.0f;
   float drag = 0.0f;  // version 8: a float, later the value of a curve at 0
   float accelDirection[3] = {0, -1, 0};
   uint32_t particleDefId = 0;
@@ -135,6 +137,8 @@ struct TrailDefWriter {
   float noiseScaleXZ = 1.0f, noiseScaleY = 1.0f, noiseSpeed = 0.0f, waveFrequency = 1.0f;
   FrameTableWriter frames;
   float uScroll = 0.0f;
+  CurveWriterRecord colour = CurveWriter_Table(4, {1, 2, 3, 4});
+  float alpha = 0.0f, width = 1.0f, widthWave = 2.0f;
   // widthWaveSpeed, widthWaveFrequency, length, segmentLength, duration,
   // trailLifetime, pointRate, nearFadeStart, nearFadeEnd, farFadeStart,
   // farFadeEnd.

@@ -1,5 +1,6 @@
 #include "foundation/streams/curve.h"
 
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -544,4 +545,50 @@ void Vec4Curve_SaveCompact(const Vec4Curve* c, ChunkWriter* w) {
   } else {
     Vec4Curve_Save(c, w);
   }
+}
+
+// ---- bounds over the start of a table ---------------------------------------
+
+namespace {
+// The index of the last sample at or before t (the table's own scale).
+uint32_t LastSampleUpTo(uint32_t count, float t0, float t1, float t) {
+  if (count <= 1) return 0;
+  const float span = t1 - t0;
+  float p = span == 0.0f ? (t > t0 ? float(count - 1) : 0.0f) : (t - t0) / span * float(count - 1);
+  if (!(p == p) || p < 0.0f) p = 0.0f;
+  if (p > float(count - 1)) p = float(count - 1);
+  return uint32_t(p);
+}
+}  // namespace
+
+float Curve_MaxUpTo(const Curve* c, float t) {
+  if (!c || !c->samples || c->sampleCount == 0) return 0.0f;
+  float best = Curve_SampleTable(c, t);
+  for (uint32_t i = 0, last = LastSampleUpTo(c->sampleCount, c->t0, c->t1, t); i <= last; ++i)
+    if (c->samples[i] > best) best = c->samples[i];
+  return best;
+}
+
+float Curve_MinUpTo(const Curve* c, float t) {
+  if (!c || !c->samples || c->sampleCount == 0) return 0.0f;
+  float best = Curve_SampleTable(c, t);
+  for (uint32_t i = 0, last = LastSampleUpTo(c->sampleCount, c->t0, c->t1, t); i <= last; ++i)
+    if (c->samples[i] < best) best = c->samples[i];
+  return best;
+}
+
+void Vec3Curve_MaxAbsXY(const Vec3Curve* c, float t, float* outX, float* outY) {
+  float x = 0.0f, y = 0.0f;
+  if (c && c->samples && c->sampleCount) {
+    float at[3];
+    Vec3Curve_SampleTable(c, at, t);
+    x = std::fabs(at[0]);
+    y = std::fabs(at[1]);
+    for (uint32_t i = 0, last = LastSampleUpTo(c->sampleCount, c->t0, c->t1, t); i <= last; ++i) {
+      x = std::fmax(x, std::fabs(c->samples[3 * i]));
+      y = std::fmax(y, std::fabs(c->samples[3 * i + 1]));
+    }
+  }
+  if (outX) *outX = x;
+  if (outY) *outY = y;
 }

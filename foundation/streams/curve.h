@@ -187,6 +187,14 @@ bool Vec4Curve_Load(Vec4Curve* c, ChunkReader* stream);
 void Vec3CurveKeys_Delete(Vec3CurveKeyList* list);
 void Vec4CurveKeys_Delete(Vec4CurveKeyList* list);
 
+// ---- bounds over the start of a table ---------------------------------------
+// The largest (smallest) value of the table over [t0, t]: every sample up to
+// t and the value at t itself. 0 for a curve without samples.
+float Curve_MaxUpTo(const Curve* c, float t);
+float Curve_MinUpTo(const Curve* c, float t);
+// The largest |x| and |y| components over [t0, t] in the same way.
+void Vec3Curve_MaxAbsXY(const Vec3Curve* c, float t, float* outX, float* outY);
+
 // ---- timing curves: clamping, integration and saving ---------------------------
 
 using ChunkWriter = ChunkReader;

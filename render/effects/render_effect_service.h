@@ -65,6 +65,8 @@ class RenderEffectService : public EffectService {
   bool RegistryHasEntry(uint32_t category, uint32_t key) override;
   void EffectLayerOverride_Destroy() override;
   void SetEffectPath(uint32_t effectId, const Spline* path) override;
+  void PrecompileParticleShader(uint64_t key, const uint8_t* data, uint32_t size) override;
+  void SetRibbonPoints(uint32_t effectId, const Vec3* points, uint32_t count, float fade) override;
   void SetEffectPosition(uint32_t effectId, const Vec3& position) override;
   bool EffectEnding(uint32_t effectId) override;
   bool QueueCommand(uint32_t effectId, uint32_t command) override;

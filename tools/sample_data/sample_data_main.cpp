@@ -4,6 +4,7 @@
 //   orvex_sample_data GAME_ROOT                  the sample game root
 //   orvex_sample_data --fuzz-seeds TARGET DIR    seeds of one fuzz target
 //   orvex_sample_data --fuzz-seed-counts         every target and its seed count
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -1968,15 +1969,46 @@ void SampleEffects(ChunkBuilder& b) {
 }
 
 // ---- Effect records: "sample_smoke" (the placed effect 7840 plays it) has a
-// smoke emitter in a sphere around it and a spark trail; the effect-groups
-// blueprint lets at most four smoke effects run, asking the oldest to stop
-// from the third on.
+// grey smoke column rising from a sphere around it and a burst of sparks
+// thrown up at each start, falling back with a ribbon trail behind each; the
+// effect-groups blueprint lets at most four smoke effects run, asking the
+// oldest to stop from the third on.
+// The smoke puff: 32 x 32, light grey, opaque at the centre and fading to
+// nothing at the rim (a soft disc).
+std::vector<uint8_t> SmokeTextureImage() {
+  constexpr uint32_t kSide = 32;
+  DdsDesc d;
+  d.width = d.height = kSide;
+  std::vector<uint8_t> image = DdsWriter_Image(d);
+  uint8_t* texels = image.data() + 128;  // past the header
+  for (uint32_t y = 0; y < kSide; ++y) {
+    for (uint32_t x = 0; x < kSide; ++x) {
+      const float dx = (float(x) + 0.5f) / kSide * 2.0f - 1.0f, dy = (float(y) + 0.5f) / kSide * 2.0f - 1.0f;
+      const float r = std::sqrt(dx * dx + dy * dy);
+      const float a = r >= 1.0f ? 0.0f : 1.0f - r * r;
+      uint8_t* t = texels + (size_t(y) * kSide + x) * 4;
+      t[0] = t[1] = t[2] = 0xD0;
+      t[3] = uint8_t(a * 255.0f + 0.5f);
+    }
+  }
+  return image;
+}
+
 void SampleEffectRecords(ChunkBuilder& b) {
   const uint32_t smoke = NameHash_Compute("sample_smoke");
+  // The smoke's texture, loaded before the definitions that name it (the
+  // chunk's name carries the texture folder's prefix before the name).
+  ResourceChunkWriter_Write(b, 1, 0, 2, 0, "Textures\\Textures\\smoke.tga", SmokeTextureImage());
+  // The emitters' own z axis (along which the default direction of half a
+  // turn sends the particles backwards) turned to point down: up is where
+  // they go.
+  const float upward[9] = {1, 0, 0, 0, 0, -1, 0, 1, 0};
   ParticleDefWriter particle;
   particle.hash = NameHash_Compute("sample_smoke_particle");
   particle.name = "sample_smoke_particle";
   particle.lifetime = 2.0f;
+  particle.colour = CurveWriter_Table(4, {0.55f, 0.55f, 0.55f, 0.8f, 0.45f, 0.45f, 0.45f, 0.0f});
+  particle.size = CurveWriter_Table(2, {0.25f, 0.0f, 0.7f, 0.0f});
   particle.frames.texture = "Textures\\smoke.tga";
   particle.frames.frames = {{0, 0, 0.5f, 0.5f, 0}, {0.5f, 0, 1, 0.5f, 0.5f}};
   ParticleDefWriter_Write(b, particle);
@@ -1985,21 +2017,60 @@ void SampleEffectRecords(ChunkBuilder& b) {
   emitter.name = "sample_smoke_emitter";
   emitter.particleDefId = particle.hash;
   emitter.rate = 20.0f;
+  emitter.speed = 0.8f;
+  emitter.spread = {0.08f, 0.08f, 0.0f};
+  emitter.duration = 4.0f;
+  emitter.maxParticles = 64;
   EmitterDefWriter_Write(b, emitter);
+  ParticleDefWriter spark;
+  spark.hash = NameHash_Compute("sample_spark_particle");
+  spark.name = "sample_spark_particle";
+  spark.lifetime = 1.2f;
+  spark.colour = CurveWriter_Table(4, {1.0f, 0.7f, 0.2f, 1.0f, 1.0f, 0.3f, 0.05f, 0.0f});
+  spark.size = CurveWriter_Table(2, {0.05f, 0.0f});
+  spark.frames.texture = "Textures\\spark.tga";
+  ParticleDefWriter_Write(b, spark);
+  EmitterDefWriter sparks;
+  sparks.hash = NameHash_Compute("sample_spark_emitter");
+  sparks.name = "sample_spark_emitter";
+  sparks.particleDefId = spark.hash;
+  sparks.speed = 3.0f;
+  sparks.spread = {0.2f, 0.2f, 1.0f};
+  sparks.acceleration = 6.0f;
+  sparks.accelDirection[1] = -1.0f;
+  sparks.duration = 4.0f;
+  sparks.maxParticles = 6;
+  sparks.flags = 0x20 | 0x400;  // a burst, pulled down
+  EmitterDefWriter_Write(b, sparks);
   TrailDefWriter trail;
   trail.hash = NameHash_Compute("sample_spark_trail");
   trail.name = "sample_spark_trail";
+  trail.colour = CurveWriter_Table(4, {1.0f, 0.8f, 0.3f, 0.0f, 1.0f, 0.6f, 0.1f, 1.0f});
+  trail.alpha = 1.0f;
+  trail.width = 0.06f;
+  trail.frames.texture = "Textures\\spark.tga";
+  // widthWaveSpeed, widthWaveFrequency, length, segmentLength, duration,
+  // trailLifetime, pointRate, near and far fades.
+  trail.tail[2] = 1.2f;
+  trail.tail[3] = 0.15f;
+  trail.tail[5] = 1.2f;
+  trail.flags = 0x1 | 0x10;  // spaced by distance, facing the camera
   TrailDefWriter_Write(b, trail);
   EffectTemplateWriter effect;
   effect.hash = smoke;
   effect.name = "sample_smoke";
   effect.duration = 4.0f;
   effect.flags = 0x2;  // looping
-  effect.entries.resize(2);
+  effect.entries.resize(3);
   effect.entries[0].definitionId = emitter.hash;
   effect.entries[0].spawnVolume = FxTarget{kFxTargetSphere, {0.5f}, 0};
+  std::copy(upward, upward + 9, effect.entries[0].rotation);
   effect.entries[1].definitionId = trail.hash;
   effect.entries[1].trail = true;
+  effect.entries[2].definitionId = sparks.hash;
+  effect.entries[2].parentIndex = 1;  // one spark trail per spark
+  effect.entries[2].offset[1] = 0.3f;
+  std::copy(upward, upward + 9, effect.entries[2].rotation);
   EffectTemplateWriter_Write(b, effect);
   BlueprintWriter_WriteChunk(b, 3, true, {FxGroupsWriter_Blueprint({{4, 2, {smoke}}})});
 }

@@ -16,6 +16,8 @@ const float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 FxBackend g_defaultBackend;
 FxBackend* g_backend = &g_defaultBackend;
 EffectLayerOverride* g_layerOverride = nullptr;
+FxEmitterFactory g_particleFactory = nullptr;
+FxEmitterFactory g_trailFactory = nullptr;
 
 Aabb PointBox(const Vec3& p) { return Aabb{p.x, p.x, p.y, p.y, p.z, p.z}; }
 
@@ -147,7 +149,17 @@ void EffectInstance::Deactivate() {
     if (e) e->Stop();
 }
 
-EffectEmitter* EffectInstance::CreateEmitter(uint32_t definitionId) { return new EffectEmitter(definitionId); }
+EffectEmitter* EffectInstance::CreateEmitter(uint32_t definitionId) {
+  return g_particleFactory ? g_particleFactory(this, definitionId) : new EffectEmitter(definitionId);
+}
+EffectEmitter* EffectInstance::CreateTrailEmitter(uint32_t definitionId) {
+  return g_trailFactory ? g_trailFactory(this, definitionId) : CreateEmitter(definitionId);
+}
+
+void Fx_SetEmitterFactories(FxEmitterFactory particles, FxEmitterFactory trails) {
+  g_particleFactory = particles;
+  g_trailFactory = trails;
+}
 
 void EffectInstance::Update(float dt) {
   if (emitters.empty()) return;
@@ -315,6 +327,15 @@ uint32_t EffectInstance_Start(EffectInstance* fx, const Vec3& position, const Ma
   fx->templateHash = templateHash;
   fx->flags = target ? (fx->flags | kEffectHasTarget) : (fx->flags & ~kEffectHasTarget);
   fx->owner = owner;
+  // Seeded from the main generator without stepping it: the draws of the
+  // rest of the game stay where they were.
+  {
+    const Random* main = Random_Global();
+    fx->random.s0 = main->s0 ^ (fx->id * 2654435761u) ^ templateHash;
+    fx->random.s1 = main->s1 + fx->id * 40503u + 1u;
+    Random_Step(&fx->random);
+    Random_Step(&fx->random);
+  }
   EffectTemplate* t = EffectTemplate_FindMutable(templateHash, true);
   fx->effectTemplate = t;
   if (!t) {
@@ -331,8 +352,11 @@ uint32_t EffectInstance_Start(EffectInstance* fx, const Vec3& position, const Ma
     Vec3 at;
     Matrix3 rotation;
     EntryTransform(fx, &entry, position, orientation, &at, &rotation);
-    EffectEmitter* e = fx->CreateEmitter(entry.definitionId);
-    if (e) e->Place(at, rotation, true);
+    EffectEmitter* e = entry.trail ? fx->CreateTrailEmitter(entry.definitionId) : fx->CreateEmitter(entry.definitionId);
+    if (e) {
+      e->Place(at, rotation, true);
+      if (!entry.trail) e->SetSpawnVolume(target ? *target : entry.spawnVolume);
+    }
     if (entry.trail) {
       if (const TrailDef* d = TrailDef_Find(entry.definitionId)) {
         fx->longestLife = std::fmax(fx->longestLife, d->duration);
@@ -347,6 +371,13 @@ uint32_t EffectInstance_Start(EffectInstance* fx, const Vec3& position, const Ma
       }
     }
     fx->emitters.push_back(e);
+  }
+  // Particle entries that name a trail entry get one trail per particle.
+  for (uint32_t i = 0; i < t->entryCount && i < fx->emitters.size(); ++i) {
+    const int32_t parent = t->entries[i].parentIndex;
+    if (t->entries[i].trail || parent < 0 || uint32_t(parent) >= fx->emitters.size()) continue;
+    if (!t->entries[parent].trail || !fx->emitters[i] || !fx->emitters[parent]) continue;
+    fx->emitters[i]->LinkParticleTrails(fx->emitters[parent]);
   }
   if (!anyDefinition) {
     fx->state = kEffectEnded;
@@ -403,7 +434,7 @@ void EffectInstance_Stop(EffectInstance* fx, bool immediate) {
     fx->state = kEffectEnding;
   }
   for (EffectEmitter* e : fx->emitters)
-    if (e) e->Stop();
+    if (e) e->Stop(immediate);
 }
 
 void EffectInstance_SetTransform(EffectInstance* fx, const Vec3& p, const Matrix3* r, bool snap) {
@@ -475,6 +506,8 @@ void EffectInstance_SetTrailPoints(EffectInstance* fx, const Vec3* points, uint3
   if (!points || count == 0) return;
   Aabb box = Aabb_Empty();
   for (uint32_t i = 0; i < count; ++i) Aabb_AddPoint(&box, points[i]);
+  for (EffectEmitter* e : fx->emitters)
+    if (e) e->SetTrailPoints(points, count);
   EffectInstance_SetBounds(fx, box);
 }
 

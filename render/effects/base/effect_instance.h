@@ -22,6 +22,8 @@
 
 #include "foundation/math/aabb.h"
 #include "foundation/math/matrix3.h"
+#include "foundation/time/random.h"
+#include "resources/effects/fx_target.h"
 #include "resources/effects/fx_templates.h"
 
 class Spline;
@@ -48,8 +50,23 @@ class EffectEmitter {
   // Advances the phase by dt / duration; `visible` tells whether the owner
   // shows it.
   virtual void Update(float dt, float duration, bool visible);
-  // Stops emitting; live particles die out.
-  virtual void Stop() { running = false; }
+  // Stops emitting; live particles die out (`immediate`: particle
+  // emitters drop theirs at once).
+  virtual void Stop(bool /*immediate*/ = false) { running = false; }
+  // The spawn volume of the emitter's entry (or the caller's, for an
+  // instance started with one).
+  virtual void SetSpawnVolume(const FxTarget& /*volume*/) {}
+  // A live particle's place `secondsBack` seconds ago (false: none).
+  virtual bool GetRandomParticlePosition(Vec3* /*out*/, float /*secondsBack*/) { return false; }
+  // A particle entry offered the trail emitter its template links to it:
+  // true when it takes it as one trail per particle.
+  virtual bool LinkParticleTrails(EffectEmitter* /*trails*/) { return false; }
+  // A ribbon whose shape the caller computes: trail emitters take the
+  // points as their trail; the alpha of the emitter's elements.
+  virtual void SetTrailPoints(const Vec3* /*points*/, uint32_t /*count*/) {}
+  virtual void SetElementsAlpha(float /*alpha*/) {}
+  // The trail emitter kind (null for every other).
+  virtual class TrailEmitter* AsTrailEmitter() { return nullptr; }
   // The key the emitter is drawn by in its render layer (fx_system.h).
   virtual uint32_t GetSortKey(uint32_t entryIndex);
   virtual void Render() {}
@@ -122,8 +139,12 @@ class EffectInstance {
   virtual bool UpdateLights();
   virtual Vec3 GetPosition() const { return position; }
   bool GetPosition(Vec3* out) const;
-  // A new emitter of a definition (the base emitter).
+  // A new emitter of a definition: the installed particle emitter kind,
+  // else the base emitter.
   virtual EffectEmitter* CreateEmitter(uint32_t definitionId);
+  // The emitter of a trail entry: the installed trail kind, else
+  // CreateEmitter.
+  virtual EffectEmitter* CreateTrailEmitter(uint32_t definitionId);
   // Updates every emitter whose start delay has passed and enters the
   // visible ones into the instance's render layer.
   virtual void UpdateEmitters(float dt);
@@ -178,6 +199,9 @@ class EffectInstance {
   Vec3 planePoint{0, 0, 0};
   Vec3 planeNormal{0, 0, 0};
   const Spline* path = nullptr;
+  // The instance's own generator, seeded from the main one at start, so
+  // that what its emitters draw does not depend on which thread runs them.
+  Random random{0x1234567u, 0x89ABCDEu};
 };
 
 inline int32_t EffectInstance_Layer(const EffectInstance* instance) {
@@ -259,5 +283,10 @@ void EffectLayerOverride_Set(EffectLayerOverride* hook);  // owned
 void EffectLayerOverride_Destroy();
 
 #include "render/effects/base/fx_system.h"
+
+// The emitter kinds the effects library supplies: particle entries and
+// trail entries (null: the base emitter).
+using FxEmitterFactory = EffectEmitter* (*)(EffectInstance* owner, uint32_t definitionId);
+void Fx_SetEmitterFactories(FxEmitterFactory particles, FxEmitterFactory trails);
 
 void RenderEffectsBase_Install();

@@ -262,14 +262,14 @@ uint32_t Fx_RegisterDirectEffect(EffectInstance* instance) {
 
 uint32_t Fx_DirectEffectCount() { return uint32_t(S().registries[kFxRegistryDirect].count); }
 
-void Fx_UpdateDirectEffects(float dt) {
+void Fx_UpdateDirectEffects(float dt, bool destroyDead) {
   AvlMapSnapshot snap;
   AvlMapSnapshot_Take(&snap, &S().registries[kFxRegistryDirect]);
   std::vector<EffectInstance*> dead;
   while (AvlMapNode* n = AvlMapSnapshot_Next(&snap)) {
     auto* fx = static_cast<EffectInstance*>(n->value);
     if (fx->state <= kEffectEnding) fx->Update(dt);
-    if (fx->state == kEffectEnded) dead.push_back(fx);
+    if (destroyDead && fx->state == kEffectEnded) dead.push_back(fx);
   }
   AvlMapSnapshot_Release(&snap);
   for (EffectInstance* fx : dead) Fx_DestroyInstance(fx);

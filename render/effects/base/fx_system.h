@@ -191,9 +191,10 @@ void Fx_Unregister(EffectInstance* instance);
 // registry, constructing its registration when it has no id yet.
 uint32_t Fx_RegisterDirectEffect(EffectInstance* instance);
 uint32_t Fx_DirectEffectCount();
-// Each direct instance in state 0 or 1 gets its Update(dt); those left dead
-// are destroyed (tests and the layer-2 draw).
-void Fx_UpdateDirectEffects(float dt);
+// Each direct instance in state 0 or 1 gets its Update(dt) (the layer-2
+// draw); with `destroyDead` those left dead are destroyed at once, else
+// the next worker pass destroys them.
+void Fx_UpdateDirectEffects(float dt, bool destroyDead = true);
 // Destroys every instance and empties the registries, the update list, the
 // rings and the layers (without waiting for a job: fx_worker's Fx_ResetAll
 // waits first).

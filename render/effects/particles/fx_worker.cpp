@@ -9,6 +9,9 @@
 #include "foundation/tasks/task_system.h"
 #include "foundation/time/clock.h"
 #include "render/effects/particles/effect_tint.h"
+#include "render/effects/particles/particle_emitter.h"
+#include "render/effects/particles/particle_renderer.h"
+#include "render/effects/particles/trail_emitter.h"
 #include "render/scene/lights/light.h"
 #include "resources/services/audio_service.h"
 
@@ -21,6 +24,7 @@ struct FxWorkerState {
   uint32_t lastCounts[kFxLayerCount] = {};
   bool particleDrawing = true;
   bool trace = false;
+  bool particleTrace = false;
   uint32_t pass = 0;
   // The view camera as the kick saw it: the job's visibility tests read it.
   bool cameraActive = false;
@@ -141,6 +145,8 @@ void Fx_Init() {
   Fx_SetMainThread();
   Fx_ResetIds();
   FxBackend_Set(&g_sceneBackend);
+  Fx_SetEmitterFactories(&ParticleEmitter_Create, &TrailEmitter_Create);
+  Pfx_Init();
   if (!w.job) {
     w.job = new ParallelForJob;
     ParallelForJob_Construct(w.job, 0, &JobBody, nullptr);
@@ -153,6 +159,8 @@ void Fx_Release() {
   delete w.job;  // waits for a submission still running
   w.job = nullptr;
   w.inFlight = false;
+  Pfx_Release();
+  Fx_SetEmitterFactories(nullptr, nullptr);
   FxBackend_Set(nullptr);
 }
 
@@ -176,6 +184,23 @@ void Fx_WorkerPass() {
   // Nothing here may race the job: the update list, the registries and the
   // states change below.
   Fx_WaitForJob();
+  FxWorkerState& state = W();
+  if (state.particleTrace) {
+    const PfxFrameStats& st = Pfx_Stats();
+    // A digest of the vertices the workers wrote: the same for any split
+    // of the job.
+    uint32_t digest = 2166136261u;
+    const uint32_t used = Pfx_VertexCounter() < kPfxVertexCapacity ? Pfx_VertexCounter() : kPfxVertexCapacity;
+    if (const ParticleVertex* v = Pfx_VertexMemory()) {
+      const auto* bytes = reinterpret_cast<const uint8_t*>(v);
+      for (size_t i = 0; i < size_t(used) * sizeof(ParticleVertex); ++i) digest = (digest ^ bytes[i]) * 16777619u;
+    }
+    Console_PrintfNarrow(
+        "Particles: pass %u, %u particles, %u vertices (digest %08x); draws per layer %u %u %u %u %u, drawn %u %u %u %u %u",
+        state.pass, Pfx_FrameParticles(), Pfx_VertexCounter(), digest, st.draws[0], st.draws[1], st.draws[2],
+        st.draws[3], st.draws[4], st.particles[0], st.particles[1], st.particles[2], st.particles[3], st.particles[4]);
+  }
+  Pfx_ResetStats();
   float wind[4] = {0, 0, 0, 0};
   WindVolume_SumVectors(wind);
   Fx_SetWind(Vec3{wind[0], wind[1], wind[2]});
@@ -232,6 +257,17 @@ void Fx_KickWorker() {
   float fov = 0, scale = 0;
   w.cameraActive = CameraService_Get()->ActiveCamera(&camera, &fov, &scale);
   Fx_SetCameraPosition(camera);
+  // The view the emitters' quads face, taken once for the whole job.
+  PfxCamera view;
+  Matrix3 orientation = Matrix3_Identity();
+  view.valid = w.cameraActive && CameraService_Get()->CurrentCameraTransform(&view.position, &orientation);
+  if (!view.valid) view.position = camera;
+  view.right = Matrix3_Column(orientation, 0);
+  view.up = Matrix3_Column(orientation, 1);
+  view.forward = Matrix3_Column(orientation, 2);
+  Pfx_SetCamera(view);
+  Pfx_ResetFrameParticles();
+  Pfx_MapVertexBuffer();
   if (!w.job) {
     w.job = new ParallelForJob;
   }
@@ -244,16 +280,9 @@ void Fx_KickWorker() {
 void Fx_DrawLayer(int32_t layer) {
   if (layer < 0 || uint32_t(layer) >= kFxLayerCount) return;
   Fx_SetCurrentLayer(uint32_t(layer));
-  if (layer == 2) {
-    AvlMapSnapshot snap;
-    AvlMapSnapshot_Take(&snap, Fx_Registry(kFxRegistryDirect));
-    const float dt = GameClock_Step();
-    while (AvlMapNode* n = AvlMapSnapshot_Next(&snap)) {
-      auto* fx = static_cast<EffectInstance*>(n->value);
-      if (fx->state <= kEffectEnding) fx->Update(dt);
-    }
-    AvlMapSnapshot_Release(&snap);
-  }
+  // Direct instances are stepped here, on the drawing thread, while the
+  // job may still run (they are not in its list).
+  if (layer == 2) Fx_UpdateDirectEffects(GameClock_Step(), false);
   Fx_WaitForJob();
   EffectRenderList* list = Fx_Layer(uint32_t(layer));
   if (!W().particleDrawing) {
@@ -268,7 +297,9 @@ void Fx_DrawLayer(int32_t layer) {
     fx->previousBounds = fx->bounds;
   }
   AvlMapSnapshot_Release(&snap);
+  Pfx_BeginDraw(uint32_t(layer));
   EffectRenderList_SortAndDraw(list);
+  Pfx_EndDraw(uint32_t(layer));
   EffectRenderList_DrawHeatHaze(list);
   Fx_SetCurrentLayer(0);
 }
@@ -291,4 +322,5 @@ void Fx_BindStages() {
 }
 
 void Fx_SetTrace(bool on) { W().trace = on; }
+bool* Fx_ParticleTraceFlag() { return &W().particleTrace; }
 bool* Fx_TraceFlag() { return &W().trace; }

@@ -41,3 +41,7 @@ void Fx_BindStages();
 // layer counts of the frame.
 void Fx_SetTrace(bool on);
 bool* Fx_TraceFlag();
+// "Render.Effects.TraceParticles": each pass prints the last frame's live
+// particles, the vertices asked for and the draws and particles drawn per
+// layer.
+bool* Fx_ParticleTraceFlag();

@@ -16,6 +16,8 @@ void ParticleEffectsBindVariables() {
   ConsoleScope scope(kConsoleDefaultContextMask);
   Console_RegisterVariable(u"Render.Effects.Trace", kConsoleVarBool, ConsoleVarDesc_Bool(&g_trace));
   Console_RegisterVariable(u"Render.Effects.TraceFrames", kConsoleVarBool, ConsoleVarDesc_Bool(Fx_TraceFlag()));
+  Console_RegisterVariable(u"Render.Effects.TraceParticles", kConsoleVarBool,
+                           ConsoleVarDesc_Bool(Fx_ParticleTraceFlag()));
 }
 
 uint32_t StoreCount(FxStoreKind kind) { return FxAssetStore_Get(kind)->registry->count; }

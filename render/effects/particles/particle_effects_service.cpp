@@ -3,6 +3,7 @@
 #include "foundation/spatial/spline.h"
 #include "render/effects/base/effect_placement.h"
 #include "render/effects/particles/fx_worker.h"
+#include "render/effects/particles/particle_renderer.h"
 #include "render/effects/render_effect_service.h"
 
 uint32_t RenderEffectService::Spawn(const Vec3& position, const Matrix3& orientation, uint32_t templateId,
@@ -70,3 +71,15 @@ void RenderEffectService::Fx_Init() { ::Fx_Init(); }
 void RenderEffectService::Fx_Release() { ::Fx_Release(); }
 void RenderEffectService::Fx_ResetAll() { ::Fx_ResetAll(); }
 void RenderEffectService::Fx_DrawLayer(int32_t layer) { ::Fx_DrawLayer(layer); }
+
+void RenderEffectService::PrecompileParticleShader(uint64_t key, const uint8_t* data, uint32_t size) {
+  Pfx_PrecompileShader(key, size, data);
+}
+
+void RenderEffectService::SetRibbonPoints(uint32_t effectId, const Vec3* points, uint32_t count, float fade) {
+  EffectInstance* fx = Fx_FindEffect(effectId);
+  if (!fx) return;
+  EffectInstance_SetTrailPoints(fx, points, count);
+  // The arc's fade goes into the first emitter's elements.
+  if (!fx->emitters.empty() && fx->emitters[0]) fx->emitters[0]->SetElementsAlpha(fade);
+}

@@ -53,6 +53,9 @@ class FxWorkerTest : public ::testing::Test {
     Fx_SetEnabled(true);
     EffectTemplateWriter_AddToStore(kSmoke, 1.0f, {7});
     EffectTemplateWriter_AddToStore(0x55, 1.0f, {7}, kFxTemplateLayer3);
+    // A clock that was never started has no time scale: game time would
+    // stand still.
+    Time_Init();
     Time_SetFixedStep(0.1f);
     Time_EndFrame();
   }
@@ -61,6 +64,7 @@ class FxWorkerTest : public ::testing::Test {
     Fx_ClearAssets();
     Fx_ResetIds();
     Time_SetFixedStep(0.0f);
+    Time_Init();
     TaskSystem_Shutdown();
     PlatThread_OverrideHardwareThreads(0);
   }
@@ -85,7 +89,8 @@ TEST_F(FxWorkerTest, PassJobAndLayers) {
   Frame();
   EXPECT_EQ(Fx_UpdateList()->size(), 2u) << "command 0 joined both";
   EXPECT_EQ(fx->updates.load(), 1);
-  EXPECT_FLOAT_EQ(fx->phase, GameClock_Step());
+  EXPECT_FLOAT_EQ(GameClock_Step(), 0.1f);
+  EXPECT_FLOAT_EQ(fx->phase, 0.1f);
   EXPECT_EQ(Fx_Layer(0)->count.load(), 1u);
   EXPECT_EQ(Fx_Layer(3)->count.load(), 1u);
   Fx_DrawLayer(0);
@@ -158,6 +163,66 @@ TEST_F(FxWorkerTest, ResetLeavesNothing) {
   FxCommand c;
   EXPECT_FALSE(FxRing_Pop(Fx_CommandRing(), &c)) << "rings drained";
   for (uint32_t i = 0; i < kFxLayerCount; ++i) EXPECT_EQ(Fx_Layer(i)->count.load(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Wants every instance it is asked about while active.
+class WantAll : public EffectLayerOverride {
+ public:
+  explicit WantAll(bool* active, int* destroyed) : active(active), destroyed(destroyed) {}
+  ~WantAll() override { ++*destroyed; }
+  bool Inactive() override { return !*active; }
+  bool Wants(const EffectInstance*) override { return true; }
+  bool* active;
+  int* destroyed;
+};
+
+TEST_F(FxWorkerTest, DirectInstancesStepAtTheLayerTwoDrawAndTheOverrideTakesLayerZero) {
+  // A direct instance steps only where layer 2 is drawn, once per draw,
+  // and a finished one waits for the next pass to go.
+  EffectTemplateWriter_AddToStore(0x56, 1.0f, {7}, kFxTemplateDirect);
+  SlowEffect* direct = Start(0x56);
+  const uint32_t id = direct->id;
+  ASSERT_EQ(Fx_FindDirectEffect(id), direct);
+  Frame();
+  Fx_DrawLayer(0);
+  EXPECT_EQ(direct->updates.load(), 0);
+  Fx_DrawLayer(2);
+  EXPECT_EQ(direct->updates.load(), 1);
+  EXPECT_FLOAT_EQ(direct->phase, 0.1f) << "one game step of a one-second effect";
+  direct->state = kEffectEnded;
+  Fx_DrawLayer(2);
+  EXPECT_EQ(Fx_FindEffect(id), direct) << "kept until the pass";
+  Frame();
+  EXPECT_EQ(Fx_FindEffect(id), nullptr);
+
+  // The layer override: while active and wanting, layer-0 instances enter
+  // layer 3 for the frame; the instance keeps its own layer.
+  bool active = true;
+  int destroyed = 0;
+  EffectLayerOverride_Set(new WantAll(&active, &destroyed));
+  SlowEffect* fx = Start();
+  SlowEffect* layer1 = Start();
+  EffectInstance_SetLayer(layer1, 1);
+  Frame();
+  uint32_t counts[kFxLayerCount];
+  Fx_LastLayerCounts(counts);
+  EXPECT_EQ(counts[0], 0u);
+  EXPECT_EQ(counts[1], 1u) << "other layers are left alone";
+  EXPECT_EQ(counts[3], 1u);
+  EXPECT_EQ(EffectInstance_Layer(fx), 0);
+  active = false;
+  Frame();
+  Fx_LastLayerCounts(counts);
+  EXPECT_EQ(counts[0], 1u) << "an inactive override takes nothing";
+  EXPECT_EQ(counts[3], 0u);
+  EffectLayerOverride_Destroy();
+  EXPECT_EQ(destroyed, 1);
+  EffectLayerOverride_Destroy();
+  EXPECT_EQ(destroyed, 1);
 }
 
 }  // namespace
