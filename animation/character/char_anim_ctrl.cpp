@@ -15,8 +15,9 @@
 #include "animation/services/actor_view.h"
 #include "animation/services/camera_service.h"
 #include "animation/services/engine_entity_service.h"
+#include "animation/services/game_characters_gestures.h"
 #include "animation/services/game_flow_view.h"
-#include "animation/services/player_service.h"
+#include "animation/services/game_player_local.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/text/name_hash.h"
@@ -96,7 +97,7 @@ bool CharAnimCtrlBase::Init() {
     const uint32_t id = CharAnimCtrl_PlayByHash(this, 5, 0x10000, kCharSettledAnim, l, weapon, 0.0f);
     if (AnimInstance* a = AnimSet_FindInstance(set, id)) a->SetPending(kPlayFinished);
   }
-  PlayerService_Get()->Gesture_Create(owner);
+  GameCharactersGestures_Get()->Gesture_Create(owner);
   gesturesMade = true;
   return true;
 }
@@ -105,7 +106,7 @@ void CharAnimCtrlBase::Reset() {
   if (gesturesMade) {
     ActorView* v = ActorView_Get();
     v->Actor_AnimCtrlReleased(owner);
-    PlayerService_Get()->Gesture_Destroy(owner);
+    GameCharactersGestures_Get()->Gesture_Destroy(owner);
     if (ownerId) v->Actor_ResetEntitySide(owner, FrameClock_Get().gameTotal);
     gesturesMade = false;
   }
@@ -138,7 +139,7 @@ bool CharAnimCtrlBase::GetEyesTransform(Vec3* position, Matrix3* orientation) {
 }
 
 void CharAnimCtrlBase::UpdateSubControllers(float dt) {
-  PlayerService_Get()->Gesture_Update(owner, dt);
+  GameCharactersGestures_Get()->Gesture_Update(owner, dt);
   updateFlags |= 2;
 }
 
@@ -335,7 +336,7 @@ void CharAnimCtrl::Update(float dt) {
   }
   if (!alive && ragdollId < 0) {
     uint32_t first = 0, second = 0;
-    const bool local = PlayerService_Get()->LocalPlayer_Counters(&first, &second);
+    const bool local = GamePlayerLocal_Get()->LocalPlayer_Counters(&first, &second);
     if (!(flagBits & 8) || !local || first >= second) {
       if (deathAnimId && !CharAnimCtrl_IsDeathAnimRunning(this)) {
         // Asked every frame until the owner's answer, which comes back

@@ -10,7 +10,7 @@
 #include "animation/playback/anim_set.h"
 #include "animation/playback/blend_link.h"
 #include "animation/services/actor_view.h"
-#include "animation/services/player_service.h"
+#include "animation/services/game_characters_gestures.h"
 #include "animation/services/weapon_service.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/text/name_hash.h"
@@ -440,7 +440,7 @@ void CharAnimCtrl_UpdateItemPose(CharAnimCtrl* c, float dt) {
   float lo = entry->GetPoseMin(), hi = entry->GetPoseMax();
   bool easing = true;
   WeaponService* w = WeaponService_Get();
-  if (PlayerService_Get()->Gesture_WantsCentredAim(c->owner)) {
+  if (GameCharactersGestures_Get()->Gesture_WantsCentredAim(c->owner)) {
     lo = g_reactCentredPoseBase;
     hi = 0.5f;
   } else if (w->Item_InHand(c->owner) && CharAnimCtrl_IsAimedKind(w->Item_KindCode(c->owner)) &&

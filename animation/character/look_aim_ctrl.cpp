@@ -12,7 +12,8 @@
 #include "animation/playback/anim_set.h"
 #include "animation/playback/blend_link.h"
 #include "animation/services/actor_view.h"
-#include "animation/services/player_service.h"
+#include "animation/services/game_characters_gestures.h"
+#include "animation/services/game_player_manager.h"
 #include "animation/services/weapon_service.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/math/quat.h"
@@ -224,7 +225,7 @@ LookAimCtrl::LookAimCtrl(CharAnimCtrl* c) : ctrl(c), model(c->model), owner(c->o
   }
   // Characters this machine does not steer look where the network says.
   const bool local = v->Actor_IsLocalPlayer(owner) || v->Actor_HasLinkedController(owner);
-  if (!PlayerService_Get()->LocalPlayerManagerExists() ||
+  if (!GamePlayerManager_Get()->LocalPlayerManagerExists() ||
       (!local && !(v->Actor_Health(owner) > 0.0f && (v->Actor_FlagBits(owner) & 8))))
     history = new RotationalDirectionHistory();
   if (model) {
@@ -464,7 +465,7 @@ void LookAimCtrl_AimUpdate(LookAimCtrl* l, float dt) {
   float blendTime = 0.0f;
   float elapsed = l->holdTime;
   if (v->Actor_UsesMoveRequest(o)) {
-    if (PlayerService_Get()->Gesture_WantsCentredAim(o)) {
+    if (GameCharactersGestures_Get()->Gesture_WantsCentredAim(o)) {
       pitch = yaw = 0.5f;
       blendTime = 0.5f;
       elapsed = l->ctrl->itemBlend;

@@ -13,10 +13,12 @@
 #include "animation/character/group_fade_link.h"
 #include "animation/face/face_anim_set.h"
 #include "animation/face/face_data.h"
+#include "animation/services/game_characters_gestures.h"
 #include "animation/services/game_entity_service.h"
 #include "animation/services/actor_view.h"
 #include "animation/services/game_flow_view.h"
-#include "animation/services/player_service.h"
+#include "animation/services/game_player_local.h"
+#include "animation/services/game_player_manager.h"
 #include "animation/services/weapon_service.h"
 #include "animation/tests/anim_test_support.h"
 #include "foundation/containers/resource_registry.h"
@@ -157,7 +159,9 @@ class CharAnimCtrlTest : public AnimTestBase {
     ctrl = nullptr;
     ActorView_Install(nullptr);
     WeaponService_Install(nullptr);
-    PlayerService_Install(nullptr);
+    GameCharactersGestures_Install(nullptr);
+    GamePlayerManager_Install(nullptr);
+    GamePlayerLocal_Install(nullptr);
     GameFlowView_Install(nullptr);
     AnimSetGrid_DestroyAll();
     Blueprints_ReleaseAll();

@@ -3,9 +3,11 @@
 #include <cstdlib>
 
 #include "animation/services/actor_view.h"
+#include "animation/services/camera_service.h"
 #include "animation/services/game_entity_service.h"
+#include "animation/services/game_player_local.h"
+#include "animation/services/game_player_manager.h"
 #include "animation/services/net_service.h"
-#include "animation/services/player_service.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/time/clock.h"
 #include "game/flow/game_flow.h"
@@ -106,8 +108,8 @@ uint32_t PlayerInfo_GetPauseLevelId() {
 }
 
 uint32_t Game_GetLocalPlayerId() {
-  PlayerService* player = PlayerService_Get();
-  return player->LocalPlayerManagerExists() ? player->LocalPlayerEntityId() : kQueriesNoPlayer;
+  return GamePlayerManager_Get()->LocalPlayerManagerExists() ? GamePlayerLocal_Get()->LocalPlayerEntityId()
+                                                             : kQueriesNoPlayer;
 }
 
 uint32_t Game_GetPartnerPlayerId() {
@@ -126,10 +128,9 @@ bool Game_IsWarmupActive() {
 }
 
 float BulletCam_GetProgress() {
-  PlayerService* player = PlayerService_Get();
-  if (!player->LocalPlayerManagerExists()) return 0.0f;
+  if (!GamePlayerManager_Get()->LocalPlayerManagerExists()) return 0.0f;
   float elapsed = 0.0f, remaining = 0.0f;
-  if (!player->BulletCam_ShotTimes(&elapsed, &remaining)) return 0.0f;
+  if (!CameraService_Get()->BulletCam_ShotTimes(&elapsed, &remaining)) return 0.0f;
   const float total = elapsed + remaining;
   return total > 0.0f ? elapsed / total : 0.0f;
 }

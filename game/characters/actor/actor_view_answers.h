@@ -2,9 +2,8 @@
 // declared: the state queries, points and weapons of a body for animation
 // and game flow (CharactersActorAnswers, the base of the characters'
 // ActorView), the gesture calls of the animation controller answered by
-// the body's idle-animation player (CharactersPlayerService, the base the
-// player library's service derives from), and the once-a-frame upkeep of
-// the Characters' motion boxes and tree.
+// the body's idle-animation player (CharactersGestureAnswers), and the
+// once-a-frame upkeep of the Characters' motion boxes and tree.
 //
 //   class CharactersActorView final : public CharactersActorAnswers { ... };
 //   CharacterAnswers_Install();     // from GameCharacters_Install
@@ -12,7 +11,7 @@
 #include <cstdint>
 
 #include "animation/services/actor_view.h"
-#include "animation/services/player_service.h"
+#include "animation/services/game_characters_gestures.h"
 
 class CharactersActorAnswers : public ActorView {
  public:
@@ -46,7 +45,7 @@ class CharactersActorAnswers : public ActorView {
   void Characters_SampleLight() override;
 };
 
-class CharactersPlayerService : public PlayerService {
+class CharactersGestureAnswers : public GameCharactersGestures {
  public:
   void Gesture_Create(Actor* actor) override;
   void Gesture_Destroy(Actor* actor) override;
@@ -54,7 +53,7 @@ class CharactersPlayerService : public PlayerService {
   bool Gesture_WantsCentredAim(Actor* actor) override;
 };
 
-// Installs the player service above and the per-frame tree step.
+// Installs the gesture answers above and the per-frame tree step.
 void CharacterAnswers_Install();
 // The step itself: builds or refits the tree over the boxes the Characters
 // updated.

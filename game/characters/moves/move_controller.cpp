@@ -5,7 +5,8 @@
 #include "animation/moves/engine_move.h"
 #include "animation/services/actor_view.h"
 #include "animation/services/game_entity_service.h"
-#include "animation/services/player_service.h"
+#include "animation/services/game_player_local.h"
+#include "animation/services/game_player_manager.h"
 #include "app/console.h"
 #include "entity/core/entity_globals.h"
 #include "game/characters/moves/game_move.h"
@@ -62,9 +63,8 @@ void MoveController::ForwardToCurrent(const Vec3& point, const Matrix3& rotation
 }
 
 bool MoveController_IsLocalSender(MoveController*, uint32_t guid) {
-  PlayerService* players = PlayerService_Get();
-  if (!players->LocalPlayerManagerExists()) return false;
-  if (players->IsLocalPlayerEntity(guid)) return true;
+  if (!GamePlayerManager_Get()->LocalPlayerManagerExists()) return false;
+  if (GamePlayerLocal_Get()->IsLocalPlayerEntity(guid)) return true;
   ActorView* view = ActorView_Get();
   Actor* a = view->ActorSet_FindByGuid(guid);
   return a && view->Actor_IsPlayerControlled(a);

@@ -1,9 +1,18 @@
 #include <cstring>
 
 #include "animation/services/actor_view.h"
-#include "animation/services/player_service.h"
+#include "animation/services/game_characters_gestures.h"
+#include "animation/services/game_player_local.h"
+#include "animation/services/game_player_manager.h"
 #include "game/characters/character/character_agent.h"
+#include "game/characters/services/game_player_body_control.h"
+#include "game/characters/services/game_player_heart_rate.h"
+#include "game/characters/services/game_player_room_tests.h"
 #include "game/characters/tests/characters_test_support.h"
+#include "game/flow/services/game_player_context_move.h"
+#include "game/flow/services/game_player_controllers.h"
+#include "game/flow/services/game_player_input_state.h"
+#include "game/flow/services/game_player_records.h"
 #include "physics/bodies/physics_body.h"
 #include "physics/bodies/physics_handle.h"
 #include "physics/characters/char_physics.h"
@@ -19,7 +28,7 @@ struct ActorTestAudio : public AudioService {
   uint32_t active = 0;
   std::vector<uint32_t> deactivated;
 };
-struct ActorTestPlayer : public PlayerService {
+struct ActorTestPlayer : public GamePlayerLocal {
   uint32_t LocalPlayerEntityId() override { return 77; }
 };
 }  // namespace
@@ -68,7 +77,7 @@ TEST_F(CharactersTest, DestructionReleasesActiveDeathMixesOfTheLocalPlayer) {
   ActorTestAudio audio;
   ActorTestPlayer player;
   AudioService_Set(&audio);
-  PlayerService_Install(&player);
+  GamePlayerLocal_Install(&player);
   audio.active = 0x05B09274u;
   auto* mine = new Actor(9102);
   mine->playerId = 77;
@@ -85,7 +94,16 @@ TEST_F(CharactersTest, DestructionReleasesActiveDeathMixesOfTheLocalPlayer) {
   bare->physicsHandle = nullptr;
   delete bare;
   AudioService_Set(nullptr);
-  PlayerService_Install(nullptr);
+  GameCharactersGestures_Install(nullptr);
+  GamePlayerManager_Install(nullptr);
+  GamePlayerLocal_Install(nullptr);
+  GamePlayerRecords_Install(nullptr);
+  GamePlayerControllers_Install(nullptr);
+  GamePlayerInputState_Install(nullptr);
+  GamePlayerBodyControl_Install(nullptr);
+  GamePlayerHeartRate_Install(nullptr);
+  GamePlayerContextMove_Install(nullptr);
+  GamePlayerRoomTests_Install(nullptr);
 }
 
 TEST(SampleRingTest, ResetAndExtremes) {

@@ -5,13 +5,14 @@
 
 #include "animation/services/camera_service.h"
 #include "animation/services/game_entity_service.h"
-#include "animation/services/player_service.h"
+#include "animation/services/game_player_manager.h"
 #include "foundation/streams/memory_stream.h"
 #include "game/flow/checkpoint.h"
 #include "game/flow/core_commands.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/game_state.h"
 #include "game/flow/levels/game_type.h"
+#include "game/flow/services/game_player_records.h"
 #include "game/flow/tests/flow_test_support.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
@@ -63,7 +64,8 @@ class CheckpointTest : public GameFlowTestBase {
     SavedState_SetServices(&saves);
     GameEntityService_Install(&entities);
     CameraService_Install(&camera);
-    PlayerService_Install(&player);
+    GamePlayerManager_Install(&player);
+    GamePlayerRecords_Install(&player);
     entities.players.push_back(AlivePlayer());
   }
   void TearDown() override {

@@ -7,8 +7,8 @@
 #include "animation/services/actor_view.h"
 #include "animation/services/camera_service.h"
 #include "animation/services/game_entity_service.h"
+#include "animation/services/game_player_manager.h"
 #include "animation/services/net_service.h"
-#include "animation/services/player_service.h"
 #include "animation/services/weapon_service.h"
 #include "app/console.h"
 #include "app/input/input_device.h"
@@ -24,6 +24,9 @@
 #include "game/flow/profile/saved_final.h"
 #include "game/flow/render_extras.h"
 #include "game/flow/services/frontend_service.h"
+#include "game/flow/services/game_player_controllers.h"
+#include "game/flow/services/game_player_input_state.h"
+#include "game/flow/services/game_player_records.h"
 #include "game/flow/services/hud_service.h"
 #include "game/flow/tests/flow_test_support.h"
 #include "network/base/net_message.h"
@@ -106,7 +109,10 @@ class PiecesTestNet : public NetService {
   uint32_t rows = 0;
 };
 
-class PiecesTestPlayers : public PlayerService {
+class PiecesTestPlayers : public GamePlayerManager,
+                          public GamePlayerRecords,
+                          public GamePlayerControllers,
+                          public GamePlayerInputState {
  public:
   void BindingSet_Load(void*, uint32_t group, uint32_t slot, uint32_t hash) override {
     loads.push_back({group, slot, hash});
@@ -176,7 +182,10 @@ class FlowPiecesTest : public GameFlowTestBase {
     EffectService_Set(&effects);
     ActorView_Install(&actors);
     NetService_Install(&net);
-    PlayerService_Install(&players);
+    GamePlayerManager_Install(&players);
+    GamePlayerRecords_Install(&players);
+    GamePlayerControllers_Install(&players);
+    GamePlayerInputState_Install(&players);
     FrontEndService_Install(&frontEnd);
     HudService_Install(&hud);
     TextTableRegistry_Clear();

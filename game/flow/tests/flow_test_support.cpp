@@ -2,8 +2,11 @@
 
 #include "animation/services/actor_view.h"
 #include "animation/services/engine_entity_service.h"
+#include "animation/services/game_characters_gestures.h"
 #include "animation/services/game_entity_service.h"
 #include "animation/services/game_flow_view.h"
+#include "animation/services/game_player_local.h"
+#include "animation/services/game_player_manager.h"
 #include "animation/services/weapon_service.h"
 #include "app/console.h"
 #include "app/files.h"
@@ -28,6 +31,10 @@
 #include "game/flow/levels/level_desc.h"
 #include "game/flow/levels/level_header.h"
 #include "game/flow/levels/level_lists.h"
+#include "game/flow/services/game_player_context_move.h"
+#include "game/flow/services/game_player_controllers.h"
+#include "game/flow/services/game_player_input_state.h"
+#include "game/flow/services/game_player_records.h"
 #include "game/flow/startup_load.h"
 #include "tools/chunk_builder.h"
 #include "game/flow/services/hud_service.h"
@@ -81,7 +88,13 @@ void GameFlowTestBase::TearDown() {
   Loader_Shutdown();
   Loader_SetReadyToContinue(false);
   NetService_Install(nullptr);
-  PlayerService_Install(nullptr);
+  GameCharactersGestures_Install(nullptr);
+  GamePlayerManager_Install(nullptr);
+  GamePlayerLocal_Install(nullptr);
+  GamePlayerRecords_Install(nullptr);
+  GamePlayerControllers_Install(nullptr);
+  GamePlayerInputState_Install(nullptr);
+  GamePlayerContextMove_Install(nullptr);
   SceneService_Install(nullptr);
   CameraService_Install(nullptr);
   GuiService_Install(nullptr);

@@ -10,6 +10,7 @@
 #include "animation/services/actor_view.h"
 #include "animation/services/engine_entity_service.h"
 #include "animation/services/game_entity_service.h"
+#include "animation/services/game_player_manager.h"
 #include "animation/tests/anim_test_support.h"
 #include "foundation/tasks/stage_list.h"
 #include "foundation/tasks/task_system.h"
@@ -19,6 +20,7 @@
 #include "game/flow/game_flow.h"
 #include "game/flow/level_setup.h"
 #include "game/flow/player_queries.h"
+#include "game/flow/services/game_player_records.h"
 #include "game/flow/tests/flow_test_support.h"
 #include "resources/services/audio_service.h"
 #include "resources/services/render_service.h"
@@ -114,7 +116,8 @@ class LevelSetupTest : public GameFlowTestBase {
     AudioService_Set(&audio);
     CameraService_Install(&camera);
     EffectService_Set(&effects);
-    PlayerService_Install(&player);
+    GamePlayerManager_Install(&player);
+    GamePlayerRecords_Install(&player);
   }
   void TearDown() override {
     PlayerInfoStore_Clear();

@@ -7,10 +7,13 @@
 
 #include "animation/services/actor_view.h"
 #include "animation/services/game_entity_service.h"
+#include "animation/services/game_player_local.h"
+#include "animation/services/game_player_manager.h"
 #include "foundation/time/clock.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/player_queries.h"
+#include "game/flow/services/game_player_records.h"
 #include "game/flow/services/hud_service.h"
 #include "game/flow/tests/flow_test_support.h"
 
@@ -56,7 +59,7 @@ class QueriesTestActors : public ActorView {
   bool deferred = false;
 };
 
-class QueriesTestPlayer : public FlowTestPlayer {
+class QueriesTestPlayer : public FlowTestPlayer, public GamePlayerLocal {
  public:
   uint32_t LocalPlayerEntityId() override { return 50; }
 };
@@ -79,7 +82,9 @@ class PlayerQueriesTest : public GameFlowTestBase {
     GameEntityService_Install(&records);
     NetService_Install(&net);
     ActorView_Install(&actors);
-    PlayerService_Install(&player);
+    GamePlayerManager_Install(&player);
+    GamePlayerRecords_Install(&player);
+    GamePlayerLocal_Install(&player);
   }
   static NetPlayerRecordView Record(uint32_t entityId, bool paused = false, uint32_t pauseLevel = 0,
                                     bool removed = false) {
