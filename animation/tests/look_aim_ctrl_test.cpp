@@ -8,7 +8,14 @@
 #include "animation/character/anim_set_entry.h"
 #include "animation/character/look_aim_ctrl.h"
 #include "animation/face/face_anim_set.h"
+#include "animation/services/game_characters_anim_sets.h"
+#include "animation/services/game_characters_bodies.h"
+#include "animation/services/game_characters_body_items.h"
+#include "animation/services/game_characters_body_moves.h"
+#include "animation/services/game_characters_body_physics.h"
+#include "animation/services/game_characters_body_state.h"
 #include "animation/services/game_characters_gestures.h"
+#include "animation/services/game_characters_look_aim.h"
 #include "animation/services/game_player_local.h"
 #include "animation/services/game_player_manager.h"
 #include "animation/services/weapon_service.h"
@@ -73,7 +80,13 @@ class LookAimTest : public CharRagdollTest {
     actor.localPlayer = localPlayer;
     MakeCharacter(4);
     static_cast<CharRagTestActor&>(la) = actor;
-    ActorView_Install(&la);
+    GameCharactersBodies_Install(&la);
+    GameCharactersBodyState_Install(&la);
+    GameCharactersBodyMoves_Install(&la);
+    GameCharactersBodyItems_Install(&la);
+    GameCharactersLookAim_Install(&la);
+    GameCharactersAnimSets_Install(&la);
+    GameCharactersBodyPhysics_Install(&la);
     look = ctrl->lookAim;
     ASSERT_NE(look, nullptr);
     look->turnNeg = Hash("turnL");

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "animation/services/actor_view.h"
 #include "animation/services/engine_entity_service.h"
 #include "animation/services/camera_service.h"
 #include "animation/services/game_entity_service.h"
@@ -16,6 +15,7 @@
 #include "foundation/streams/attrib_set.h"
 #include "foundation/time/clock.h"
 #include "foundation/time/slow_motion.h"
+#include "game/flow/services/game_characters_level_steps.h"
 #include "physics/world/physics_world.h"
 #include "game/flow/checkpoint.h"
 #include "game/flow/flow_placeholders.h"
@@ -600,7 +600,7 @@ void PreStart_Enter() {
   Time_SetScale(1.0f);
   v.appliedTimeScale = 1.0f;
   v.gameOver[0] = v.gameOver[1] = v.gameOver[2] = 0;
-  ActorView_Get()->Navigation_ResetNodes();
+  GameCharactersLevelSteps_Get()->Navigation_ResetNodes();
   NetService_Get()->NetGame_ResetLevelValues();
   GamePlayerLocal_Get()->ResetLevelCharacterData();
   EndStats_Choose();

@@ -1,8 +1,8 @@
 #include "game/flow/level_setup.h"
 
-#include "animation/services/actor_view.h"
 #include "animation/services/camera_service.h"
 #include "animation/services/engine_entity_service.h"
+#include "animation/services/game_characters_hit_reactions.h"
 #include "animation/services/game_entity_service.h"
 #include "animation/services/game_player_local.h"
 #include "animation/services/game_player_manager.h"
@@ -21,6 +21,7 @@
 #include "game/flow/levels/game_type.h"
 #include "game/flow/player_queries.h"
 #include "game/flow/services/frontend_service.h"
+#include "game/flow/services/game_characters_level_steps.h"
 #include "game/flow/services/game_player_controllers.h"
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/hud_service.h"
@@ -55,11 +56,12 @@ void SetupStepControllers() {
 }
 void SetupStepManagers() {
   MpService_Get()->PlayerManagers_Update();
-  ActorView_Get()->Characters_SampleLight();
+  GameCharactersLevelSteps_Get()->Characters_SampleLight();
 }
 void SetupStepMaterialOverride() { Materials_ClearOverride(); }
 void SetupStepHitReactions() {
-  if (!GameType_IsSinglePlayer() && GameType_IsAdversarial()) ActorView_Get()->Characters_UpdateHitReactionBudget(0);
+  if (!GameType_IsSinglePlayer() && GameType_IsAdversarial())
+    GameCharactersHitReactions_Get()->Characters_UpdateHitReactionBudget(0);
 }
 void SetupStepManagersLate() { MpService_Get()->PlayerManagers_LateUpdate(); }
 void SetupStepManagersSecond() { MpService_Get()->PlayerManagers_SecondUpdate(); }
@@ -200,7 +202,7 @@ void Level_Setup() {
     GuiService_Get()->MovieFrameHook_Install(true);
     SceneService_Get()->XRay_Init();
     SetupStartEntities();
-    ActorView_Get()->FootprintTable_Build();
+    GameCharactersLevelSteps_Get()->FootprintTable_Build();
     AudioService_Get()->SoundWorld_Reset();
     weapons->Firearms_Reset();
     const uint32_t localPlayer = GamePlayerManager_Get()->LocalPlayerManagerExists()
@@ -239,8 +241,8 @@ void Level_Teardown() {
   camera->CameraShake_StopAll();
   camera->CameraShake_StopAll();
   mp->DestroyLocalPlayerManager();
-  ActorView_Get()->Moves_ReleaseVariantPickers();
-  ActorView_Get()->CharacterTree_Release();
+  GameCharactersLevelSteps_Get()->Moves_ReleaseVariantPickers();
+  GameCharactersLevelSteps_Get()->CharacterTree_Release();
   Level_ResetLoadState();
   ResourceContext_Release(kSetupLevelContext);
   PlayerInfoStore_Clear();

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "animation/services/actor_view.h"
 #include "animation/services/camera_service.h"
+#include "animation/services/game_characters_bodies.h"
 #include "animation/services/game_entity_service.h"
 #include "animation/services/game_player_local.h"
 #include "animation/services/game_player_manager.h"
@@ -43,7 +43,7 @@ uint32_t PlayerInfoStoreBucket(uint32_t id) { return id & (kPlayerInfoStoreBucke
 // answers false to stop. Nothing is taken while removals are deferred.
 template <class Visit>
 void QueriesWalkRecords(Visit visit) {
-  if (ActorView_Get()->EntitySet_DeferredRemoval()) return;
+  if (GameCharactersBodies_Get()->EntitySet_DeferredRemoval()) return;
   GameEntityService* entities = GameEntityService_Get();
   entities->NetPlayerRecords_BeginIteration();
   const uint32_t count = entities->NetPlayerRecords_Count();

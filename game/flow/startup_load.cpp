@@ -2,7 +2,6 @@
 
 #include <atomic>
 
-#include "animation/services/actor_view.h"
 #include "animation/services/net_service.h"
 #include "app/command_line.h"
 #include "app/console_registry.h"
@@ -21,6 +20,7 @@
 #include "game/flow/profile/profile.h"
 #include "game/flow/profile/profile_store.h"
 #include "game/flow/services/frontend_service.h"
+#include "game/flow/services/game_characters_level_steps.h"
 #include "game/flow/services/game_player_controllers.h"
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/hud_service.h"
@@ -307,7 +307,7 @@ void StartupLoad_Finish() {
   Console_RegisterVariable(u"Frontend.InGame.IsLastMission", kConsoleVarBool,
                            ConsoleVarDesc_Bool(&g_startupIsLastMission), 0, false);
   GamePlayerControllers_Get()->ReadStartupSetting();
-  ActorView_Get()->Footprints_LoadSettings();
+  GameCharactersLevelSteps_Get()->Footprints_LoadSettings();
   hud->RegisterHud();
   GamePlayerControllers_Get()->RegisterControllerVariables();
   hud->RegisterMarkers();

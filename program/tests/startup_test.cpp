@@ -68,7 +68,6 @@
 #include "tools/asset_chunk_writer.h"
 #include "tools/chunk_builder.h"
 #include "game/flow/game_flow.h"
-#include "animation/services/actor_view.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_queries.h"
 #include "game/characters/character/character.h"
@@ -248,6 +247,8 @@
 #include "render/scene/lighting/deferred_lighting.h"
 #include "tools/render_data_writer.h"
 // lights in a run
+#include "animation/services/game_characters_bodies.h"
+#include "animation/services/game_characters_body_physics.h"
 #include "animation/services/game_player_manager.h"
 #include "entity/engine_classes/presentation/dynamic_light_runtime.h"
 #include "entity/engine_classes/presentation/effect_volume.h"
@@ -410,7 +411,7 @@ const InstalledCheck kInstalled[] = {
     {"game_characters", "actor set and view",
      [] {
        Actor* a = new Actor(9300);
-       const bool found = ActorSet_Contains(9300) && ActorView_Get()->ActorSet_FindByGuid(9300) == a;
+       const bool found = ActorSet_Contains(9300) && GameCharactersBodies_Get()->ActorSet_FindByGuid(9300) == a;
        delete a;
        return found;
      }},
@@ -428,7 +429,7 @@ const InstalledCheck kInstalled[] = {
        Actor* a = new Actor(9301);
        a->ragdollLatched = 1;
        a->ragdollTime = a->lastUpdateTime = -100.0f;
-       const bool answered = ActorView_Get()->Actor_MayReleaseRagdoll(a, true, true);
+       const bool answered = GameCharactersBodyPhysics_Get()->Actor_MayReleaseRagdoll(a, true, true);
        delete a;
        return answered;
      }},

@@ -106,6 +106,18 @@ void CharacterAnswersInitSecond() {
 }
 }  // namespace
 
+void CharactersActorAnswers_Install(CharactersActorAnswers* view) {
+  GameCharactersBodies_Install(view);
+  GameCharactersBodyState_Install(view);
+  GameCharactersBodyMoves_Install(view);
+  GameCharactersBodyItems_Install(view);
+  GameCharactersLookAim_Install(view);
+  GameCharactersAnimSets_Install(view);
+  GameCharactersHitReactions_Install(view);
+  GameCharactersBodyPhysics_Install(view);
+  GameCharactersLevelSteps_Install(view);
+}
+
 void CharacterAnswers_Install() {
   GameCharactersGestures_Install(&g_players);
   Engine_AddStep(kEnginePhaseInitSecond, 12061, "CharacterTree_Step", &CharacterAnswersInitSecond);

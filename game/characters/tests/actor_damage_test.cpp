@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "animation/services/actor_view.h"
+#include "animation/services/game_characters_hit_reactions.h"
 #include "animation/services/damage_record.h"
 #include "animation/services/game_characters_gestures.h"
 #include "animation/services/game_player_local.h"

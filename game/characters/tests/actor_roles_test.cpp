@@ -9,9 +9,16 @@
 #include "animation/character/char_anim_ctrl.h"
 #include "animation/model/attach_node.h"
 #include "animation/model/model_instance.h"
-#include "animation/services/actor_view.h"
 #include "animation/services/camera_service.h"
+#include "animation/services/game_characters_anim_sets.h"
+#include "animation/services/game_characters_bodies.h"
+#include "animation/services/game_characters_body_items.h"
+#include "animation/services/game_characters_body_moves.h"
+#include "animation/services/game_characters_body_physics.h"
+#include "animation/services/game_characters_body_state.h"
 #include "animation/services/game_characters_gestures.h"
+#include "animation/services/game_characters_hit_reactions.h"
+#include "animation/services/game_characters_look_aim.h"
 #include "animation/services/game_entity_service.h"
 #include "animation/services/game_player_local.h"
 #include "animation/services/game_player_manager.h"
@@ -40,6 +47,7 @@
 #include "game/characters/tests/characters_test_support.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/player_queries.h"
+#include "game/flow/services/game_characters_level_steps.h"
 #include "game/flow/services/game_player_context_move.h"
 #include "game/flow/services/game_player_controllers.h"
 #include "game/flow/services/game_player_input_state.h"
@@ -139,7 +147,7 @@ struct RecordRecords : public GameEntityService {
 };
 
 // The body's transform as the animation controller reads it.
-struct RolesTransformView : public ActorView {
+struct RolesTransformView : public GameCharactersBodies {
   void Actor_GetTransform(Actor* a, Vec3* position, Matrix3* orientation) override {
     if (position) *position = a->GetPosition();
     if (orientation) *orientation = a->GetOrientation();
@@ -240,7 +248,7 @@ TEST_F(ActorRolesTest, AnotherPlayersBodyAndAnAIBodyMakeNoPlayerRecords) {
 // locomotion measures its turning from the new facing.
 TEST_F(ActorRolesTest, ATeleportRestartsTheSmoothedVelocityAndPlacesTheMovesRoot) {
   RolesTransformView view;
-  ActorView_Install(&view);
+  GameCharactersBodies_Install(&view);
   Actor* a = Keep(new Actor(9715));
   ASSERT_TRUE(Actor_BuildMoveSet(a));
   a->animController = new CharAnimCtrl(a);
@@ -264,7 +272,15 @@ TEST_F(ActorRolesTest, ATeleportRestartsTheSmoothedVelocityAndPlacesTheMovesRoot
   EXPECT_EQ(a->animController->moveAngle, 0.0f);
   EXPECT_EQ(a->animController->speedBlend, 0.0f);
   EXPECT_NEAR(a->animController->lastYaw, 1.0f, 1e-4f) << "the yaw the body has after the jump";
-  ActorView_Install(nullptr);
+  GameCharactersBodies_Install(nullptr);
+  GameCharactersBodyState_Install(nullptr);
+  GameCharactersBodyMoves_Install(nullptr);
+  GameCharactersBodyItems_Install(nullptr);
+  GameCharactersLookAim_Install(nullptr);
+  GameCharactersAnimSets_Install(nullptr);
+  GameCharactersHitReactions_Install(nullptr);
+  GameCharactersBodyPhysics_Install(nullptr);
+  GameCharactersLevelSteps_Install(nullptr);
 }
 
 TEST_F(ActorRolesTest, TheSprintShakeRunsOnlyWhileSprinting) {

@@ -1,7 +1,14 @@
 #include <cstring>
 
-#include "animation/services/actor_view.h"
+#include "animation/services/game_characters_anim_sets.h"
+#include "animation/services/game_characters_bodies.h"
+#include "animation/services/game_characters_body_items.h"
+#include "animation/services/game_characters_body_moves.h"
+#include "animation/services/game_characters_body_physics.h"
+#include "animation/services/game_characters_body_state.h"
 #include "animation/services/game_characters_gestures.h"
+#include "animation/services/game_characters_hit_reactions.h"
+#include "animation/services/game_characters_look_aim.h"
 #include "animation/services/game_player_local.h"
 #include "animation/services/game_player_manager.h"
 #include "game/characters/character/character_agent.h"
@@ -9,6 +16,7 @@
 #include "game/characters/services/game_player_heart_rate.h"
 #include "game/characters/services/game_player_room_tests.h"
 #include "game/characters/tests/characters_test_support.h"
+#include "game/flow/services/game_characters_level_steps.h"
 #include "game/flow/services/game_player_context_move.h"
 #include "game/flow/services/game_player_controllers.h"
 #include "game/flow/services/game_player_input_state.h"
@@ -169,9 +177,17 @@ TEST_F(CharactersTest, ActorSetAndViewAnswerForBodies) {
   a->stance = 1;
   EXPECT_TRUE(ActorSet_Contains(9300));
   EXPECT_TRUE(Actor_HasStateFlag10(ActorSet_FindActor(9300)));
-  EXPECT_EQ(ActorView_Get()->ActorSet_FindByGuid(9300), a);
-  EXPECT_EQ(ActorView_Get()->Actor_Stance(a), 1);
-  ActorView_Install(nullptr);
+  EXPECT_EQ(GameCharactersBodies_Get()->ActorSet_FindByGuid(9300), a);
+  EXPECT_EQ(GameCharactersBodyState_Get()->Actor_Stance(a), 1);
+  GameCharactersBodies_Install(nullptr);
+  GameCharactersBodyState_Install(nullptr);
+  GameCharactersBodyMoves_Install(nullptr);
+  GameCharactersBodyItems_Install(nullptr);
+  GameCharactersLookAim_Install(nullptr);
+  GameCharactersAnimSets_Install(nullptr);
+  GameCharactersHitReactions_Install(nullptr);
+  GameCharactersBodyPhysics_Install(nullptr);
+  GameCharactersLevelSteps_Install(nullptr);
   ActorQueries_Install(nullptr);
   ActorSet_Install(nullptr);
 }

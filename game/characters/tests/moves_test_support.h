@@ -12,8 +12,15 @@
 #include "animation/model/model_instance.h"
 #include "animation/playback/anim_set.h"
 #include "animation/playback/blend_link.h"
-#include "animation/services/actor_view.h"
+#include "animation/services/game_characters_anim_sets.h"
+#include "animation/services/game_characters_bodies.h"
+#include "animation/services/game_characters_body_items.h"
+#include "animation/services/game_characters_body_moves.h"
+#include "animation/services/game_characters_body_physics.h"
+#include "animation/services/game_characters_body_state.h"
 #include "animation/services/game_characters_gestures.h"
+#include "animation/services/game_characters_hit_reactions.h"
+#include "animation/services/game_characters_look_aim.h"
 #include "animation/services/game_entity_service.h"
 #include "animation/services/game_player_local.h"
 #include "animation/services/game_player_manager.h"
@@ -25,6 +32,7 @@
 #include "game/characters/services/game_player_body_control.h"
 #include "game/characters/services/game_player_heart_rate.h"
 #include "game/characters/services/game_player_room_tests.h"
+#include "game/flow/services/game_characters_level_steps.h"
 #include "game/flow/services/game_player_context_move.h"
 #include "game/flow/services/game_player_controllers.h"
 #include "game/flow/services/game_player_input_state.h"
@@ -167,7 +175,7 @@ class MovesTestRecords : public GameEntityService {
 };
 
 struct Actor;
-class MovesTestActors : public ActorView {
+class MovesTestActors : public GameCharactersBodies, public GameCharactersBodyState {
  public:
   Actor* ActorSet_FindByGuid(uint32_t guid) override {
     return guid == guid_ ? reinterpret_cast<Actor*>(&marker_) : nullptr;
@@ -197,12 +205,21 @@ class MovesTestBase : public MoveTestBase {
     GamePlayerManager_Install(&players);
     GamePlayerLocal_Install(&players);
     GameEntityService_Install(&records);
-    ActorView_Install(&actors);
+    GameCharactersBodies_Install(&actors);
+    GameCharactersBodyState_Install(&actors);
     NetService_Install(&lobby);
   }
   void TearDown() override {
     NetService_Install(nullptr);
-    ActorView_Install(nullptr);
+    GameCharactersBodies_Install(nullptr);
+    GameCharactersBodyState_Install(nullptr);
+    GameCharactersBodyMoves_Install(nullptr);
+    GameCharactersBodyItems_Install(nullptr);
+    GameCharactersLookAim_Install(nullptr);
+    GameCharactersAnimSets_Install(nullptr);
+    GameCharactersHitReactions_Install(nullptr);
+    GameCharactersBodyPhysics_Install(nullptr);
+    GameCharactersLevelSteps_Install(nullptr);
     GameEntityService_Install(nullptr);
     GameCharactersGestures_Install(nullptr);
     GamePlayerManager_Install(nullptr);

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "animation/services/actor_view.h"
+#include "animation/services/game_characters_bodies.h"
 #include "animation/services/game_entity_service.h"
 #include "animation/services/game_player_local.h"
 #include "animation/services/game_player_manager.h"
@@ -53,7 +53,7 @@ class QueriesTestKick : public FlowTestNet {
   std::vector<std::pair<uint32_t, int32_t>> kicks;
 };
 
-class QueriesTestActors : public ActorView {
+class QueriesTestActors : public GameCharactersBodies {
  public:
   bool EntitySet_DeferredRemoval() override { return deferred; }
   bool deferred = false;
@@ -81,7 +81,7 @@ class PlayerQueriesTest : public GameFlowTestBase {
     GameFlowTestBase::SetUp();
     GameEntityService_Install(&records);
     NetService_Install(&net);
-    ActorView_Install(&actors);
+    GameCharactersBodies_Install(&actors);
     GamePlayerManager_Install(&player);
     GamePlayerRecords_Install(&player);
     GamePlayerLocal_Install(&player);
