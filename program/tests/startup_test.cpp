@@ -852,7 +852,7 @@ const InstalledCheck kInstalled[] = {
               r->createOn153 == &TurretBody_CreateFromState && VehicleService_Get()->TurretBodyRegistry_Find(1) == nullptr;
      }},
     // orvex_game_vehicles: the vehicle bases answer the vehicle service and
-    // the game entities' seat question from the vehicle registry
+    // the seat question from the vehicle registry
     {"game_vehicles", "a vehicle's seats and drive answered through both services",
      [] {
        auto* v = new Vehicle(32797, 0x7FFF0115u);
@@ -860,9 +860,9 @@ const InstalledCheck kInstalled[] = {
        VehicleService_Get()->Vehicle_SetSpeedField(v->guid, 3.0f);
        const bool answered = VehicleService_Get()->Vehicle_Exists(v->guid) && v->speed == 3.0f &&
                              VehicleService_Get()->Vehicle_SeatOccupant(v->guid, 2) == 0x7FFF0116u &&
-                             GameEntityService_Get()->Vehicles_AnySeatOccupied();
+                             VehicleService_Get()->Vehicles_AnySeatOccupied();
        delete v;
-       return answered && !GameEntityService_Get()->Vehicles_AnySeatOccupied();
+       return answered && !VehicleService_Get()->Vehicles_AnySeatOccupied();
      }},
     // orvex_entity_containers: the engine's definition creators and the
     // "CONA" reader

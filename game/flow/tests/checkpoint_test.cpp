@@ -6,6 +6,7 @@
 #include "animation/services/camera_service.h"
 #include "animation/services/game_entity_service.h"
 #include "animation/services/game_player_manager.h"
+#include "animation/services/vehicle_service.h"
 #include "foundation/streams/memory_stream.h"
 #include "game/flow/checkpoint.h"
 #include "game/flow/core_commands.h"
@@ -32,7 +33,7 @@ class CheckpointTestSaves : public SavedStateServices {
 };
 
 // Vehicles, players and the cutscene and bullet-camera state of a level.
-class CheckpointTestEntities : public GameEntityService {
+class CheckpointTestEntities : public GameEntityService, public VehicleService {
  public:
   bool Vehicles_AnySeatOccupied() override { return seated; }
   uint32_t PlayerInfo_Count() override { return uint32_t(players.size()); }
@@ -63,6 +64,7 @@ class CheckpointTest : public GameFlowTestBase {
     GameFlowTestBase::SetUp();
     SavedState_SetServices(&saves);
     GameEntityService_Install(&entities);
+    VehicleService_Install(&entities);
     CameraService_Install(&camera);
     GamePlayerManager_Install(&player);
     GamePlayerRecords_Install(&player);
@@ -70,6 +72,7 @@ class CheckpointTest : public GameFlowTestBase {
   }
   void TearDown() override {
     SavedState_SetServices(nullptr);
+    VehicleService_Install(nullptr);
     GameFlowTestBase::TearDown();
   }
   static PlayerInfoView AlivePlayer() {
