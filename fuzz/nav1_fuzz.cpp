@@ -13,7 +13,7 @@
 #include "resources/waypoints/waypoint_chunk.h"
 
 namespace {
-class FuzzNav : public NavService {
+class FuzzNav : public NavSystem {
  public:
   bool ReadQueryObjects(ChunkReader* r) override { return Skip(r); }
   bool ReadQueryLists(ChunkReader* r) override { return Skip(r); }

@@ -6,14 +6,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "animation/services/player_service.h"
+#include "animation/services/game_player_local.h"
 #include "foundation/streams/memory_stream.h"
 #include "game/entities/players/player_info.h"
 #include "game/entities/players/player_record.h"
 #include "network/base/net_message.h"
 
 namespace {
-class LocalPlayers final : public PlayerService {
+class LocalPlayers final : public GamePlayerLocal {
  public:
   bool IsLocalPlayerEntity(uint32_t id) override { return id == 1000; }
 };
@@ -22,7 +22,7 @@ class LocalPlayers final : public PlayerService {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > 1024) return 0;
   static LocalPlayers players;
-  static bool installed = (PlayerService_Install(&players), true);
+  static bool installed = (GamePlayerLocal_Install(&players), true);
   (void)installed;
   std::vector<uint8_t> payload(data + 1, data + size);
   NetMessage m{};

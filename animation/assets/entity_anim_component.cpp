@@ -2,7 +2,9 @@
 
 #include "animation/model/model_instance.h"
 #include "animation/playback/blend_link.h"
-#include "animation/services/actor_view.h"
+#include "animation/services/game_characters_bodies.h"
+#include "animation/services/game_characters_body_items.h"
+#include "animation/services/game_characters_body_moves.h"
 #include "entity/objects/child_object_table.h"
 #include "entity/objects/game_object.h"
 #include "foundation/streams/attrib_set.h"
@@ -75,19 +77,20 @@ void EntityAnimComponent_OnUpdated(EntityAnimComponent* c) {
   AnimBlendNode* node = ObjectAnimComponent_GetNode(c, false);
   const uint32_t bits = node ? node->GetMarkerBits() : 0;
   if ((bits & kEntityMarkerSpawnProp) && c->asset) EntityAnimSpawnProp(c);
-  else if ((bits & kEntityMarkerRemoveProp) && c->propKey && c->ownerObject->childTable) EntityAnimDeleteProp(c);
-  ActorView* actors = ActorView_Get();
+  else if ((bits & kEntityMarkerRemoveProp) && c->propKey && c->ownerObject->childTable)
+    EntityAnimDeleteProp(c);
   if (bits & kEntityMarkerTakeItem) {
-    Actor* actor = actors->ActorSet_FindByGuid(c->ownerObject->guid);
-    if (actor && !actors->Actor_IsItemInHand(actor)) EntityAnimSend(c, kEntityMsgTakeItem);
+    Actor* actor = GameCharactersBodies_Get()->ActorSet_FindByGuid(c->ownerObject->guid);
+    if (actor && !GameCharactersBodyItems_Get()->Actor_IsItemInHand(actor)) EntityAnimSend(c, kEntityMsgTakeItem);
   } else if (bits & kEntityMarkerStowItem) {
     EntityAnimDeleteProp(c);
-    Actor* actor = actors->ActorSet_FindByGuid(c->ownerObject->guid);
-    if (actor && actors->Actor_IsItemInHand(actor) && !actors->Actor_IsWeaponBusy(actor))
+    Actor* actor = GameCharactersBodies_Get()->ActorSet_FindByGuid(c->ownerObject->guid);
+    if (actor && GameCharactersBodyItems_Get()->Actor_IsItemInHand(actor) &&
+        !GameCharactersBodyItems_Get()->Actor_IsWeaponBusy(actor))
       EntityAnimSend(c, kEntityMsgStowItem);
   } else if (bits & kEntityMarkerOtherItem) {
-    Actor* actor = actors->ActorSet_FindByGuid(c->ownerObject->guid);
-    if (actor && !actors->Actor_IsItemInHand(actor)) EntityAnimSend(c, kEntityMsgOtherItem);
+    Actor* actor = GameCharactersBodies_Get()->ActorSet_FindByGuid(c->ownerObject->guid);
+    if (actor && !GameCharactersBodyItems_Get()->Actor_IsItemInHand(actor)) EntityAnimSend(c, kEntityMsgOtherItem);
   }
 }
 
@@ -95,9 +98,10 @@ void EntityAnimComponent_PlayExitClip(EntityAnimComponent* c, const AnimTagQuery
   if (!c->asset || !c->ownerObject || !clip) return;
   const uint32_t animId = AnimClip_ResolveAnimId(clip, tags);
   if (!animId) return;
-  ActorView* actors = ActorView_Get();
-  if (Actor* actor = actors->ActorSet_FindByGuid(c->ownerObject->guid)) {
-    if (actors->Actor_HasCurrentMove(actor) || actors->Actor_Health(actor) <= 0.0f) return;
+  if (Actor* actor = GameCharactersBodies_Get()->ActorSet_FindByGuid(c->ownerObject->guid)) {
+    if (GameCharactersBodyMoves_Get()->Actor_HasCurrentMove(actor) ||
+        GameCharactersBodies_Get()->Actor_Health(actor) <= 0.0f)
+      return;
   }
   AnimBlendNode* node = ObjectAnimComponent_GetNode(c, true);
   if (!c->instance || !node) return;

@@ -2,8 +2,12 @@
 #include "animation/character/anim_event_effects.h"
 
 #include "animation/model/model_instance.h"
-#include "animation/services/actor_view.h"
 #include "animation/services/camera_service.h"
+#include "animation/services/game_characters_anim_sets.h"
+#include "animation/services/game_characters_bodies.h"
+#include "animation/services/game_characters_body_moves.h"
+#include "animation/services/game_characters_body_physics.h"
+#include "animation/services/game_characters_body_state.h"
 #include "animation/services/game_entity_service.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/text/name_hash.h"
@@ -30,13 +34,12 @@ uint32_t EventEffectKeyOfPfx() { return NameHash_Continue(NameHash_Compute("pfx"
 }  // namespace
 
 int32_t CharAnim_StepIntensity(uint32_t guid) {
-  ActorView* v = ActorView_Get();
-  Actor* a = v->ActorSet_FindByGuid(guid);
+  Actor* a = GameCharactersBodies_Get()->ActorSet_FindByGuid(guid);
   if (!a) return 2;
-  const int32_t stance = v->Actor_Stance(a);
+  const int32_t stance = GameCharactersBodyState_Get()->Actor_Stance(a);
   if (stance == 1) return 0;
-  if (stance == 0 || v->Actor_CoverCode(a) != 0) return 1;
-  const int32_t speed = v->Actor_GetSpeedLevel(a);
+  if (stance == 0 || GameCharactersBodyMoves_Get()->Actor_CoverCode(a) != 0) return 1;
+  const int32_t speed = GameCharactersBodyState_Get()->Actor_GetSpeedLevel(a);
   return speed == 3 ? 4 : (speed == 2 ? 3 : 2);
 }
 
@@ -62,7 +65,7 @@ uint32_t CharAnim_EventKey(uint32_t bit, int32_t intensity) {
 
 void CharAnim_FireEvents(Actor* actor, uint32_t mask) {
   if (!mask) return;
-  const int32_t intensity = CharAnim_StepIntensity(ActorView_Get()->Actor_Guid(actor));
+  const int32_t intensity = CharAnim_StepIntensity(GameCharactersBodies_Get()->Actor_Guid(actor));
   for (uint32_t bit = 0; bit < 32; ++bit) {
     if (!(mask & (1u << bit))) continue;
     const uint32_t key = CharAnim_EventKey(bit, intensity);
@@ -71,12 +74,12 @@ void CharAnim_FireEvents(Actor* actor, uint32_t mask) {
 }
 
 void CharAnim_FireEvent(uint32_t key, Actor* actor) {
-  ActorView* v = ActorView_Get();
-  const AttribSet* bp = Blueprint_FindProperty(v->Actor_BlueprintKey(actor), v->Actor_NameKey(actor));
+  const AttribSet* bp = Blueprint_FindProperty(GameCharactersAnimSets_Get()->Actor_BlueprintKey(actor),
+                                               GameCharactersAnimSets_Get()->Actor_NameKey(actor));
   const uint32_t entry = bp ? AttribSet_GetHash(bp, key, 0) : 0;
   if (!entry) return;
   const AttribSet* def = Blueprint_FindProperty(kAnimEventTable, entry);
-  ModelInstance* model = v->Actor_RenderedModel(actor);
+  ModelInstance* model = GameCharactersBodies_Get()->Actor_RenderedModel(actor);
   if (!def || !model) return;
   const uint32_t bone = AttribSet_GetHash(def, kEventBoneKey, 0);
   const uint32_t effect = AttribSet_GetHash(def, EventEffectKeyOfPfx(), 0);
@@ -84,12 +87,12 @@ void CharAnim_FireEvent(uint32_t key, Actor* actor) {
   const bool onlyCalm = AttribSet_GetBool(def, kEventOnlyCalmKey, false);
   const uint32_t shake = AttribSet_GetHash(def, kEventShakeKey, 0);
   if (onlyCalm) {
-    Actor* self = v->ActorSet_FindByGuid(v->Actor_Guid(actor));
-    if (!self || (v->Actor_FlagBits(self) & (1u << 6))) return;
+    Actor* self = GameCharactersBodies_Get()->ActorSet_FindByGuid(GameCharactersBodies_Get()->Actor_Guid(actor));
+    if (!self || (GameCharactersBodyState_Get()->Actor_FlagBits(self) & (1u << 6))) return;
   }
   Vec3 position{0, 0, 0};
   Matrix3 orientation = Matrix3_Identity();
-  v->Actor_GetTransform(actor, &position, &orientation);
+  GameCharactersBodies_Get()->Actor_GetTransform(actor, &position, &orientation);
   if (bone) ModelInstance_FindBoneByHash(model, bone, &position, &orientation, true, -1);
   CameraService* cam = CameraService_Get();
   Vec3 eye{0, 0, 0};
@@ -97,7 +100,8 @@ void CharAnim_FireEvent(uint32_t key, Actor* actor) {
   const bool haveCamera = cam->CurrentCameraTransform(&eye, &eyeRot);
   if (haveCamera && Vec3_DistanceSq(eye, position) <= kEventMaxDistanceSq) {
     EffectService* fx = EffectService_Get();
-    if (effect && fx->CanStartEffect()) fx->Spawn(position, orientation, effect, kEventEffectKind, v->Actor_Guid(actor));
+    if (effect && fx->CanStartEffect())
+      fx->Spawn(position, orientation, effect, kEventEffectKind, GameCharactersBodies_Get()->Actor_Guid(actor));
     if (debris) {
       RayQuery q{};
       q.origin = Vec3{position.x, position.y - 0.1f, position.z};
@@ -119,8 +123,9 @@ void CharAnim_FireEvent(uint32_t key, Actor* actor) {
         if (materialClass == 0) materialClass = entities->DefaultPhysObjectValue();
         const Vec3 direction = Matrix3_Column(orientation, 2);
         entities->TimedPhysObject_SpawnAt(at, direction, direction, debris, materialClass, hit.materialId,
-                                          v->Actor_EntityId(actor), hit.ownerGuid, kEventDebrisKind, -1,
-                                          v->Actor_SpawnAnswer(actor, at) != 0.0f);
+                                          GameCharactersBodies_Get()->Actor_EntityId(actor), hit.ownerGuid,
+                                          kEventDebrisKind, -1,
+                                          GameCharactersBodyPhysics_Get()->Actor_SpawnAnswer(actor, at) != 0.0f);
       }
     }
   }

@@ -12,11 +12,16 @@
 #include "animation/playback/anim_node.h"
 #include "animation/playback/anim_set.h"
 #include "animation/playback/blend_link.h"
-#include "animation/services/actor_view.h"
 #include "animation/services/camera_service.h"
 #include "animation/services/engine_entity_service.h"
+#include "animation/services/game_characters_anim_sets.h"
+#include "animation/services/game_characters_bodies.h"
+#include "animation/services/game_characters_body_moves.h"
+#include "animation/services/game_characters_body_physics.h"
+#include "animation/services/game_characters_body_state.h"
+#include "animation/services/game_characters_gestures.h"
 #include "animation/services/game_flow_view.h"
-#include "animation/services/player_service.h"
+#include "animation/services/game_player_local.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/text/name_hash.h"
@@ -65,7 +70,7 @@ float CharAnimCtrl_RandomUnit() { return float(Random_Next() >> 1) * (1.0f / 214
 
 // ---- CharAnimCtrlBase -------------------------------------------------------
 
-CharAnimCtrlBase::CharAnimCtrlBase(Actor* o) : owner(o) { ownerId = ActorView_Get()->Actor_Guid(o); }
+CharAnimCtrlBase::CharAnimCtrlBase(Actor* o) : owner(o) { ownerId = GameCharactersBodies_Get()->Actor_Guid(o); }
 
 CharAnimCtrlBase::~CharAnimCtrlBase() { CharAnimCtrlBase::Reset(); }
 
@@ -96,17 +101,16 @@ bool CharAnimCtrlBase::Init() {
     const uint32_t id = CharAnimCtrl_PlayByHash(this, 5, 0x10000, kCharSettledAnim, l, weapon, 0.0f);
     if (AnimInstance* a = AnimSet_FindInstance(set, id)) a->SetPending(kPlayFinished);
   }
-  PlayerService_Get()->Gesture_Create(owner);
+  GameCharactersGestures_Get()->Gesture_Create(owner);
   gesturesMade = true;
   return true;
 }
 
 void CharAnimCtrlBase::Reset() {
   if (gesturesMade) {
-    ActorView* v = ActorView_Get();
-    v->Actor_AnimCtrlReleased(owner);
-    PlayerService_Get()->Gesture_Destroy(owner);
-    if (ownerId) v->Actor_ResetEntitySide(owner, FrameClock_Get().gameTotal);
+    GameCharactersBodyPhysics_Get()->Actor_AnimCtrlReleased(owner);
+    GameCharactersGestures_Get()->Gesture_Destroy(owner);
+    if (ownerId) GameCharactersBodyPhysics_Get()->Actor_ResetEntitySide(owner, FrameClock_Get().gameTotal);
     gesturesMade = false;
   }
   if (model) {
@@ -125,7 +129,7 @@ bool CharAnimCtrlBase::GetEyesTransform(Vec3* position, Matrix3* orientation) {
   if (!model) return false;
   Vec3 p{0, 0, 0};
   Matrix3 r = Matrix3_Identity();
-  ActorView_Get()->Actor_GetTransform(owner, &p, &r);
+  GameCharactersBodies_Get()->Actor_GetTransform(owner, &p, &r);
   ModelInstance_SetTransform(model, p, r);
   ModelInstance_Update(model, -1.0f);
   const uint32_t frame = FrameClock_Get().frameCounter;
@@ -133,12 +137,12 @@ bool CharAnimCtrlBase::GetEyesTransform(Vec3* position, Matrix3* orientation) {
     model->lastEventFrame = frame;
     ModelInstance_ProcessAnimEvents(model);
   }
-  ModelInstance* rendered = ActorView_Get()->Actor_RenderedModel(owner);
+  ModelInstance* rendered = GameCharactersBodies_Get()->Actor_RenderedModel(owner);
   return rendered && ModelInstance_FindBoneByHash(rendered, kCtrlEyesBone, position, orientation, true, -1);
 }
 
 void CharAnimCtrlBase::UpdateSubControllers(float dt) {
-  PlayerService_Get()->Gesture_Update(owner, dt);
+  GameCharactersGestures_Get()->Gesture_Update(owner, dt);
   updateFlags |= 2;
 }
 
@@ -174,7 +178,7 @@ uint32_t CharAnimCtrl_PlayByHash(CharAnimCtrlBase* c, uint32_t playFlags, uint32
 }
 
 void CharAnimCtrl_StopByKey(CharAnimCtrlBase* c, uint32_t id, bool immediate) {
-  if (ActorView_Get()->Actor_Health(c->owner) <= 0.0f || id == 0 || !c->model) return;
+  if (GameCharactersBodies_Get()->Actor_Health(c->owner) <= 0.0f || id == 0 || !c->model) return;
   AnimBlendNode* node = AnimSet_FindBlendNode(&c->model->animSet, id);
   if (!node) {
     if (AnimInstance* a = AnimSet_FindInstance(&c->model->animSet, id)) {
@@ -233,9 +237,10 @@ bool CharAnimCtrl_IsActionBActive(const CharAnimCtrlBase* c) {
 }
 
 bool CharAnimCtrl_IsMoveFree(const CharAnimCtrlBase* c) {
-  ActorView* v = ActorView_Get();
-  if (v->Actor_IsFrozenInPlace(c->owner)) return false;
-  if (v->Actor_HasCurrentMove(c->owner) && v->Actor_MoveNoBlend(c->owner)) return false;
+  if (GameCharactersBodyMoves_Get()->Actor_IsFrozenInPlace(c->owner)) return false;
+  if (GameCharactersBodyMoves_Get()->Actor_HasCurrentMove(c->owner) &&
+      GameCharactersBodyMoves_Get()->Actor_MoveNoBlend(c->owner))
+    return false;
   return true;
 }
 
@@ -254,8 +259,7 @@ CharAnimCtrl::~CharAnimCtrl() {
 }
 
 bool CharAnimCtrl::SetUpModel() {
-  ActorView* v = ActorView_Get();
-  modelHash = v->Actor_ModelHash(owner, 0);
+  modelHash = GameCharactersAnimSets_Get()->Actor_ModelHash(owner, 0);
   bool madeNow = false;
   if (!model) {
     model = ModelInstance_Construct(modelHash);
@@ -264,7 +268,7 @@ bool CharAnimCtrl::SetUpModel() {
   if (!model) return false;
   for (uint32_t slot = 0; slot < 2; ++slot) {
     if (slot == 0 && madeNow) continue;
-    const uint32_t h = v->Actor_ModelHash(owner, slot);
+    const uint32_t h = GameCharactersAnimSets_Get()->Actor_ModelHash(owner, slot);
     const Skeleton* s = h ? Skeleton_FindByHash(h) : nullptr;
     if (!s) continue;
     // Slot 1 takes a skeleton of the same bone layout only (the model
@@ -276,8 +280,8 @@ bool CharAnimCtrl::SetUpModel() {
 }
 
 bool CharAnimCtrl::Init() {
-  ActorView* v = ActorView_Get();
-  const AttribSet* bp = Blueprint_FindProperty(v->Actor_BlueprintKey(owner), v->Actor_NameKey(owner));
+  const AttribSet* bp = Blueprint_FindProperty(GameCharactersAnimSets_Get()->Actor_BlueprintKey(owner),
+                                               GameCharactersAnimSets_Get()->Actor_NameKey(owner));
   if (!bp) return false;
   if (!CharAnimCtrlBase::Init()) return false;
   CharAnimCtrl_ResetIkRig(this, true);
@@ -311,8 +315,7 @@ void CharAnimCtrl::Reset() {
 void CharAnimCtrl::Update(float dt) {
   GameFlowView* flow = GameFlowView_Get();
   if (flow->IsPaused() || !(Time_GetScale() > 0.0f)) return;
-  ActorView* v = ActorView_Get();
-  const bool alive = v->Actor_Health(owner) > 0.0f;
+  const bool alive = GameCharactersBodies_Get()->Actor_Health(owner) > 0.0f;
   if (alive && ragdollId < 0 && !frozen) {
     UpdateMovement(dt);
     const int32_t previous = posture;
@@ -323,9 +326,10 @@ void CharAnimCtrl::Update(float dt) {
   } else if (ragdollId >= 0) {
     CharAnimCtrl_DestroyFacialPlayer(this);
   }
-  const uint32_t flagBits = v->Actor_FlagBits(owner);
-  const bool hasMove = v->Actor_HasCurrentMove(owner);
-  if ((hasMove && v->Actor_CurrentMoveId(owner) == kCtrlIkMoveId) || ((flagBits & 3) && (alive || hasMove))) {
+  const uint32_t flagBits = GameCharactersBodyState_Get()->Actor_FlagBits(owner);
+  const bool hasMove = GameCharactersBodyMoves_Get()->Actor_HasCurrentMove(owner);
+  if ((hasMove && GameCharactersBodyMoves_Get()->Actor_CurrentMoveId(owner) == kCtrlIkMoveId) ||
+      ((flagBits & 3) && (alive || hasMove))) {
     ikBlendTime = 0.2f;
     if (ikMode != 2) ikMode = 1;
   } else {
@@ -335,13 +339,13 @@ void CharAnimCtrl::Update(float dt) {
   }
   if (!alive && ragdollId < 0) {
     uint32_t first = 0, second = 0;
-    const bool local = PlayerService_Get()->LocalPlayer_Counters(&first, &second);
+    const bool local = GamePlayerLocal_Get()->LocalPlayer_Counters(&first, &second);
     if (!(flagBits & 8) || !local || first >= second) {
       if (deathAnimId && !CharAnimCtrl_IsDeathAnimRunning(this)) {
         // Asked every frame until the owner's answer, which comes back
         // through the ragdoll hand-over, records a ragdoll id: a character
         // without a ragdoll definition keeps asking.
-        v->Actor_StartRagdoll(owner, Vec3{0, 0, 0}, Matrix3_Identity());
+        GameCharactersBodyPhysics_Get()->Actor_StartRagdoll(owner, Vec3{0, 0, 0}, Matrix3_Identity());
       }
     }
   }
@@ -365,7 +369,7 @@ bool CharAnimCtrl_SampleBoneInAnim(CharAnimCtrl* c, uint32_t animHash, uint32_t 
                                    Vec3* outPosition, Matrix3* outOrientation, bool noTurn) {
   Vec3 p{0, 0, 0};
   Matrix3 r = Matrix3_Identity();
-  ActorView_Get()->Actor_GetTransform(c->owner, &p, &r);
+  GameCharactersBodies_Get()->Actor_GetTransform(c->owner, &p, &r);
   if (!noTurn && c->lookAim) {
     Vec3 look;
     LookAimCtrl_GetLookDir(c->lookAim, &look);
@@ -418,7 +422,7 @@ void CharAnimCtrl_StartFaceAnim(CharAnimCtrlBase* c, uint32_t animHash) {
 
 void CharAnimCtrl_EnsureFacial(CharAnimCtrl* c) {
   if (c->facial) return;
-  const uint32_t rigId = ActorView_Get()->Actor_FaceRigId(c->owner);
+  const uint32_t rigId = GameCharactersAnimSets_Get()->Actor_FaceRigId(c->owner);
   if (!rigId) return;
   // Made enabled, with the character's cut-off distance (9.25 m).
   CharacterFaceAnimSet* face = new CharacterFaceAnimSet(rigId, c->ownerId);

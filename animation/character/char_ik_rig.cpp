@@ -9,7 +9,9 @@
 #include "animation/playback/anim_node.h"
 #include "animation/playback/anim_set.h"
 #include "animation/playback/blend_link.h"
-#include "animation/services/actor_view.h"
+#include "animation/services/game_characters_body_items.h"
+#include "animation/services/game_characters_body_moves.h"
+#include "animation/services/game_characters_body_state.h"
 #include "animation/services/vehicle_service.h"
 #include "animation/services/weapon_service.h"
 #include "foundation/ik/ik_template.h"
@@ -20,11 +22,11 @@ constexpr uint32_t kIkRigArmsOnMarker = 0x20000000;
 constexpr uint32_t kIkRigFlatMoveA = 0x64B71AEE;
 constexpr uint32_t kIkRigFlatMoveB = 0xB074560F;
 
-bool IkRigInVehicle(Actor* owner) { return ActorView_Get()->Actor_VehicleId(owner) != 999; }
+bool IkRigInVehicle(Actor* owner) { return GameCharactersBodyItems_Get()->Actor_VehicleId(owner) != 999; }
 
 ModelInstance* IkRigVehicleModel(Actor* owner) {
   VehicleService* vs = VehicleService_Get();
-  TurretBody* t = vs->TurretBodyRegistry_Find(ActorView_Get()->Actor_VehicleId(owner));
+  TurretBody* t = vs->TurretBodyRegistry_Find(GameCharactersBodyItems_Get()->Actor_VehicleId(owner));
   return t ? vs->Turret_Model(t) : nullptr;
 }
 
@@ -118,9 +120,8 @@ void CharAnimCtrl_ResetIkRig(CharAnimCtrl* c, bool forced) {
   if (!go || !c->model) return;
   if (CharIkRig_HasChains(c->ikRig)) IkChainSet_Clear(c->ikRig->set);
   c->DetachIkRig();
-  ActorView* v = ActorView_Get();
-  if (v->Actor_CarryState(c->owner) == 1) return;
-  if (v->Actor_Stance(c->owner) != 1) CharAnimCtrl_BuildIkRig(c);
+  if (GameCharactersBodyItems_Get()->Actor_CarryState(c->owner) == 1) return;
+  if (GameCharactersBodyState_Get()->Actor_Stance(c->owner) != 1) CharAnimCtrl_BuildIkRig(c);
   CharAnimCtrl_UpdateIkRig(c, true);
   c->AttachIkRig();
 }
@@ -156,18 +157,19 @@ void CharAnimCtrl_BuildIkRig(CharAnimCtrl* c) {
 void CharAnimCtrl_UpdateIkRig(CharAnimCtrl* c, bool initial) {
   CharIkRig* rig = c->ikRig;
   if (!rig || !c->model) return;
-  ActorView* v = ActorView_Get();
   Actor* o = c->owner;
   const uint32_t markers = AnimSet_CollectMarkers(&c->model->animSet);
-  const bool prone = v->Actor_Stance(o) == 1;
+  const bool prone = GameCharactersBodyState_Get()->Actor_Stance(o) == 1;
   const bool inVehicle = IkRigInVehicle(o);
-  const bool legsOff = (v->Actor_FlagBits(o) & (1u << 6)) || prone || inVehicle || v->Actor_CarryState(o) == 1 ||
-                       (markers & kIkRigLegsOffMarker);
+  const bool legsOff = (GameCharactersBodyState_Get()->Actor_FlagBits(o) & (1u << 6)) || prone || inVehicle ||
+                       GameCharactersBodyItems_Get()->Actor_CarryState(o) == 1 || (markers & kIkRigLegsOffMarker);
   if (initial && legsOff) {
     CharIkRig_EnableChain(rig, kCharIkLeftLeg, false);
     CharIkRig_EnableChain(rig, kCharIkRightLeg, false);
   } else if (!legsOff) {
-    const uint32_t move = v->Actor_HasCurrentMove(o) ? v->Actor_CurrentMoveId(o) : 0;
+    const uint32_t move = GameCharactersBodyMoves_Get()->Actor_HasCurrentMove(o)
+                              ? GameCharactersBodyMoves_Get()->Actor_CurrentMoveId(o)
+                              : 0;
     const bool flat = move == kIkRigFlatMoveA || move == kIkRigFlatMoveB;
     const uint32_t legs[2] = {kCharIkLeftLeg, kCharIkRightLeg};
     for (uint32_t key : legs) {
@@ -178,7 +180,9 @@ void CharAnimCtrl_UpdateIkRig(CharAnimCtrl* c, bool initial) {
       }
     }
   }
-  const int32_t moveState = v->Actor_HasCurrentMove(o) ? v->Actor_CurrentMoveState(o) : 0;
+  const int32_t moveState = GameCharactersBodyMoves_Get()->Actor_HasCurrentMove(o)
+                                ? GameCharactersBodyMoves_Get()->Actor_CurrentMoveState(o)
+                                : 0;
   if (inVehicle && moveState != 20) {
     if (moveState != 21) {
       CharIkRig_EnableChain(rig, kCharIkLeftArm, true);
@@ -191,15 +195,17 @@ void CharAnimCtrl_UpdateIkRig(CharAnimCtrl* c, bool initial) {
     if (!armsOn) CharIkRig_EnableChain(rig, kCharIkLeftArm, false);
   } else {
     WeaponService* w = WeaponService_Get();
-    if ((moveState >= 8 && moveState <= 10) || v->Actor_IsWeaponBusy(o) || moveState == 20 ||
-        v->Actor_WeaponStateBlocksIk(o) || w->Item_SuppressesIk(o) || prone) {
+    if ((moveState >= 8 && moveState <= 10) || GameCharactersBodyItems_Get()->Actor_IsWeaponBusy(o) ||
+        moveState == 20 || GameCharactersBodyItems_Get()->Actor_WeaponStateBlocksIk(o) || w->Item_SuppressesIk(o) ||
+        prone) {
       armsOn = false;
     } else {
       // The locomotion layer's in-link fades a new layer in: while in cover
       // the hand stays on the weapon until it is fully in.
       const AnimBlendNode* layer = c->baseChildId ? AnimSet_FindBlendNode(&c->model->animSet, c->baseChildId) : nullptr;
       const BlendLink* link = layer ? layer->inLink : nullptr;
-      const bool cover = v->Actor_CoverCode(o) != 0 || v->Actor_MoveDescriptorState(o) == 14 || moveState == 4 ||
+      const bool cover = GameCharactersBodyMoves_Get()->Actor_CoverCode(o) != 0 ||
+                         GameCharactersBodyMoves_Get()->Actor_MoveDescriptorState(o) == 14 || moveState == 4 ||
                          moveState == 13;
       if (link && cover && link->Weight() != 1.0f) armsOn = true;
     }

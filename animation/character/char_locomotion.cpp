@@ -12,8 +12,14 @@
 #include "animation/playback/anim_node.h"
 #include "animation/playback/anim_set.h"
 #include "animation/playback/blend_link.h"
-#include "animation/services/actor_view.h"
 #include "animation/services/camera_service.h"
+#include "animation/services/game_characters_anim_sets.h"
+#include "animation/services/game_characters_bodies.h"
+#include "animation/services/game_characters_body_items.h"
+#include "animation/services/game_characters_body_moves.h"
+#include "animation/services/game_characters_body_physics.h"
+#include "animation/services/game_characters_body_state.h"
+#include "animation/services/game_characters_look_aim.h"
 #include "animation/services/game_flow_view.h"
 #include "animation/services/weapon_service.h"
 #include "foundation/math/angle.h"
@@ -114,51 +120,55 @@ uint32_t CharAnimCtrl_TransitionKey(int32_t speed, int32_t region, int32_t subIn
 // ---- State and posture --------------------------------------------------------
 
 int32_t CharAnimCtrl::GetUpperBodyState() {
-  ActorView* v = ActorView_Get();
-  const uint32_t flags = v->Actor_FlagBits(owner);
-  const bool inVehicle = v->Actor_VehicleId(owner) != 999;
-  if (v->Actor_IsPlayerControlled(owner)) {
+  const uint32_t flags = GameCharactersBodyState_Get()->Actor_FlagBits(owner);
+  const bool inVehicle = GameCharactersBodyItems_Get()->Actor_VehicleId(owner) != 999;
+  if (GameCharactersBodyState_Get()->Actor_IsPlayerControlled(owner)) {
     int32_t s = 2;
     if (!(flags & (1u << 27))) {
-      const int32_t level = v->Actor_GetBehaviourLevel(owner);
+      const int32_t level = GameCharactersBodyState_Get()->Actor_GetBehaviourLevel(owner);
       if (level == 0 || level == 1) s = inVehicle ? 2 : 3;
       else if (level == 2) s = (flags & (1u << 5)) ? 0 : 2;
-      else if (level == 3) s = (flags & (1u << 5)) ? 0 : (v->Actor_GetSpeedLevel(owner) != 0 ? 2 : 0);
+      else if (level == 3)
+        s = (flags & (1u << 5)) ? 0 : (GameCharactersBodyState_Get()->Actor_GetSpeedLevel(owner) != 0 ? 2 : 0);
     }
     if (CharAnimCtrl_HasFlinchGroup(this) && !inVehicle) s = 3;
-    if (v->Actor_Stance(owner) == 3) s = 3;
+    if (GameCharactersBodyState_Get()->Actor_Stance(owner) == 3) s = 3;
     return s;
   }
-  if (v->Actor_Stance(owner) == 3 && (WeaponService_Get()->Weapon_IsBusy(owner) || v->Actor_IncapacitatedPose(owner)))
+  if (GameCharactersBodyState_Get()->Actor_Stance(owner) == 3 &&
+      (WeaponService_Get()->Weapon_IsBusy(owner) || GameCharactersBodyState_Get()->Actor_IncapacitatedPose(owner)))
     return 3;
   return (flags & (1u << 5)) ? 0 : 2;
 }
 
 int32_t CharAnimCtrl::GetPosture() {
-  ActorView* v = ActorView_Get();
-  int32_t stance = v->Actor_ItemStance(owner);
-  if (stance == 4) stance = v->Actor_Stance(owner);
+  int32_t stance = GameCharactersBodyItems_Get()->Actor_ItemStance(owner);
+  if (stance == 4) stance = GameCharactersBodyState_Get()->Actor_Stance(owner);
   if (stance == 3) return 6;
-  const int32_t carry = v->Actor_CarryState(owner);
+  const int32_t carry = GameCharactersBodyItems_Get()->Actor_CarryState(owner);
   if (carry == 1) return 8;
   if (carry == 2) return 9;
-  const int32_t own = v->Actor_Posture(owner);
+  const int32_t own = GameCharactersBodyState_Get()->Actor_Posture(owner);
   const bool in4To6 = own >= 4 && own <= 6;
-  const int32_t cover = v->Actor_CoverCode(owner);
+  const int32_t cover = GameCharactersBodyMoves_Get()->Actor_CoverCode(owner);
   if (cover != 0 && !in4To6 && cover != 9 && cover != 8) {
     if (own == 1 || own == 13) return 5;
     if (own == 2 || own == 12) return 4;
     return 3;
   }
-  const int32_t speedLevel = v->Actor_GetSpeedLevel(owner);
+  const int32_t speedLevel = GameCharactersBodyState_Get()->Actor_GetSpeedLevel(owner);
   if (in4To6 || stance == 0) {
     const bool still = speedLevel == 0;
-    if (still && (v->Actor_IsAimPitchLow(owner) || (!in4To6 && (v->Actor_FlagBits(owner) & 3) == 2))) return 10;
+    if (still && (GameCharactersBodyState_Get()->Actor_IsAimPitchLow(owner) ||
+                  (!in4To6 && (GameCharactersBodyState_Get()->Actor_FlagBits(owner) & 3) == 2)))
+      return 10;
     return 1;
   }
   if (stance == 1) return 2;
-  if (v->Actor_IsPlayerControlled(owner)) return 0;
-  if (v->Actor_VehicleId(owner) != 999 || v->Actor_GetBehaviourLevel(owner) != 0) return 0;
+  if (GameCharactersBodyState_Get()->Actor_IsPlayerControlled(owner)) return 0;
+  if (GameCharactersBodyItems_Get()->Actor_VehicleId(owner) != 999 ||
+      GameCharactersBodyState_Get()->Actor_GetBehaviourLevel(owner) != 0)
+    return 0;
   return speedLevel <= 1 ? 7 : 0;
 }
 
@@ -169,14 +179,13 @@ void CharAnimCtrl::ResetMoveAngle() {
   speedBlend = 0.0f;
   Vec3 p{0, 0, 0};
   Matrix3 r = Matrix3_Identity();
-  ActorView_Get()->Actor_GetTransform(owner, &p, &r);
+  GameCharactersBodies_Get()->Actor_GetTransform(owner, &p, &r);
   lastYaw = Matrix3_ToEuler(r).y;
 }
 
 void CharAnimCtrl::BlendSpeed(int32_t n, float dt, bool snap, bool turning) {
   n = LocoClampSpeed(n);
-  ActorView* v = ActorView_Get();
-  const bool player = v->Actor_IsPlayerControlled(owner);
+  const bool player = GameCharactersBodyState_Get()->Actor_IsPlayerControlled(owner);
   WeaponService* w = WeaponService_Get();
   const bool itemFlag =
       w->Item_InHand(owner) && CharAnimCtrl_IsAimedKind(w->Item_KindCode(owner)) && (w->Item_CarryCode(owner) & 0xF) != 1;
@@ -239,7 +248,7 @@ void CharAnimCtrl::UpdateLeans(float dt) {
   if (!(dt > 1e-4f)) return;
   Vec3 p{0, 0, 0};
   Matrix3 r = Matrix3_Identity();
-  ActorView_Get()->Actor_GetTransform(owner, &p, &r);
+  GameCharactersBodies_Get()->Actor_GetTransform(owner, &p, &r);
   const float yaw = Matrix3_ToEuler(r).y;
   const float turn = LocoWrapPi(yaw + moveAngle - lastYaw);
   const float s = 3.0f * dt;
@@ -260,34 +269,33 @@ void CharAnimCtrl::UpdateLeans(float dt) {
 
 void CharAnimCtrl::UpdateMovement(float dt) {
   if (frozen) return;
-  ActorView* v = ActorView_Get();
   Vec3 pos{0, 0, 0};
   Matrix3 rot = Matrix3_Identity();
-  v->Actor_GetTransform(owner, &pos, &rot);
+  GameCharactersBodies_Get()->Actor_GetTransform(owner, &pos, &rot);
   const Matrix3 toLocal = Matrix3_Transpose(rot);
   Vec3 dir{0, 0, 0};
-  if (v->Actor_MoveDirection(owner, &dir)) dir = Matrix3_MulVec3(toLocal, dir);
+  if (GameCharactersBodyMoves_Get()->Actor_MoveDirection(owner, &dir)) dir = Matrix3_MulVec3(toLocal, dir);
   Vec3_Normalize(&dir);
-  int32_t n = LocoClampSpeed(v->Actor_GetSpeedLevel(owner));
-  const bool player = v->Actor_IsPlayerControlled(owner);
+  int32_t n = LocoClampSpeed(GameCharactersBodyState_Get()->Actor_GetSpeedLevel(owner));
+  const bool player = GameCharactersBodyState_Get()->Actor_IsPlayerControlled(owner);
   if (player && flinchCount > 0 && !CharAnimCtrl_HasFlinchGroup(this)) n = n - flinchCount < 0 ? 0 : n - flinchCount;
   bool snap = !CharAnimCtrl_IsMoveFree(this);
   bool turning = false;
-  const uint32_t flagBits = v->Actor_FlagBits(owner);
-  const bool usesRequest = v->Actor_UsesMoveRequest(owner);
+  const uint32_t flagBits = GameCharactersBodyState_Get()->Actor_FlagBits(owner);
+  const bool usesRequest = GameCharactersBodyMoves_Get()->Actor_UsesMoveRequest(owner);
   Vec3 request{0, 0, 0};
   int32_t mode = 0;
-  if (!(flagBits & 8) && usesRequest && v->Actor_GetMoveRequest(owner, &request, &mode)) {
+  if (!(flagBits & 8) && usesRequest && GameCharactersBodyMoves_Get()->Actor_GetMoveRequest(owner, &request, &mode)) {
     n = LocoClampSpeed(mode);
     dir = Matrix3_MulVec3(toLocal, request);
     Vec3_Normalize(&dir);
     snap = true;
   }
   Vec3 target = dir;
-  const int32_t cover = v->Actor_CoverCode(owner);
-  const int32_t own = v->Actor_Posture(owner);
+  const int32_t cover = GameCharactersBodyMoves_Get()->Actor_CoverCode(owner);
+  const int32_t own = GameCharactersBodyState_Get()->Actor_Posture(owner);
   const bool moving = currentSpeed != 0 || speedBlend != 0.0f;
-  if (cover != 0 && (cover != 4 || v->Actor_HasCurrentMove(owner))) {
+  if (cover != 0 && (cover != 4 || GameCharactersBodyMoves_Get()->Actor_HasCurrentMove(owner))) {
     Vec3 wanted{0, 0, 0};
     if (own == 2 || own == 12) wanted = Vec3{1, 0, 0};
     else if (own == 1 || own == 13) wanted = Vec3{-1, 0, 0};
@@ -310,14 +318,15 @@ void CharAnimCtrl::UpdateMovement(float dt) {
   } else {
     snap = true;
   }
-  const int32_t moveState = v->Actor_CurrentMoveState(owner);
-  if (v->Actor_MoveDescriptorState(owner) == 4 || own == 1 || own == 2 || moveState == 13 || own == 5 || own == 6)
+  const int32_t moveState = GameCharactersBodyMoves_Get()->Actor_CurrentMoveState(owner);
+  if (GameCharactersBodyMoves_Get()->Actor_MoveDescriptorState(owner) == 4 || own == 1 || own == 2 || moveState == 13 ||
+      own == 5 || own == 6)
     n = 0;
   if (Vec3_LengthSq(target) > 0.001f) {
     if (snap) {
       DirectionBlend_SetDuration(&moveSmoother, target, 0.0f);
     } else if (Vec3_Dot(target, moveSmoother.current) < 0.9999f) {
-      const ActorTurnValues t = v->Actor_TurnValues(owner);
+      const ActorTurnValues t = GameCharactersLookAim_Get()->Actor_TurnValues(owner);
       float dot = Vec3_Dot(target, moveSmoother.current);
       dot = dot > 1.0f ? 1.0f : (dot < -1.0f ? -1.0f : dot);
       const float angle = std::acos(dot);
@@ -328,10 +337,11 @@ void CharAnimCtrl::UpdateMovement(float dt) {
   }
   const Vec3 now = DirectionBlend_Advance(&moveSmoother, dt);
   moveAngle = -Angle_Normalize(-(kTwoPi - std::atan2(now.x, now.z)));
-  if (v->Actor_SpeedCap(owner) != 0.0f && n > 1) n = 1;
+  if (GameCharactersLookAim_Get()->Actor_SpeedCap(owner) != 0.0f && n > 1) n = 1;
 
-  if (!v->Actor_HasCurrentMove(owner) && locomotionFlags == 0 && dt > 0.0f) {
-    const AttribSet* bp = Blueprint_FindProperty(kLocoTransitionBlueprint, v->Actor_TransitionSetId(owner));
+  if (!GameCharactersBodyMoves_Get()->Actor_HasCurrentMove(owner) && locomotionFlags == 0 && dt > 0.0f) {
+    const AttribSet* bp =
+        Blueprint_FindProperty(kLocoTransitionBlueprint, GameCharactersAnimSets_Get()->Actor_TransitionSetId(owner));
     if (bp) {
       const int32_t type = int32_t(GameFlowView_Get()->GameType());
       if (turning && !player) {
@@ -363,9 +373,10 @@ void CharAnimCtrl::UpdateMovement(float dt) {
 bool CharAnimCtrl::StartTransition(const AttribSet* bp, const AnimSetEntry* cell, float angle, int32_t speed,
                                    bool newRegionOnly) {
   if (!bp || !cell) return false;
-  ActorView* v = ActorView_Get();
-  if (v->Actor_IsPlayerControlled(owner) && (speed > 0 || CharAnimCtrl_HasFlinchGroup(this))) return false;
-  if (!(v->Actor_MoveDescriptorFlags(owner) & (1u << 12))) return false;
+  if (GameCharactersBodyState_Get()->Actor_IsPlayerControlled(owner) &&
+      (speed > 0 || CharAnimCtrl_HasFlinchGroup(this)))
+    return false;
+  if (!(GameCharactersBodyMoves_Get()->Actor_MoveDescriptorFlags(owner) & (1u << 12))) return false;
   const int32_t side = speedBlend >= 0.5f ? 1 : 0;
   int32_t region = -1, sub = 0;
   uint32_t key = 0;
@@ -391,7 +402,7 @@ bool CharAnimCtrl::StartTransition(const AttribSet* bp, const AnimSetEntry* cell
   if (!anim) anim = AttribSet_GetHash(bp, key, 0);
   if (!anim) return false;
   CharTransitionRequest req{kCharTransitionKind, 0, anim, angle, speed, upperBodyState, posture, region, sub};
-  v->Actor_SendToSelf(owner, kCharTransitionMessage, &req, kCharTransitionPayloadSize);
+  GameCharactersBodyPhysics_Get()->Actor_SendToSelf(owner, kCharTransitionMessage, &req, kCharTransitionPayloadSize);
   locomotionFlags |= 0x10;
   regionIndex = region;
   return true;
@@ -415,13 +426,12 @@ void CharAnimCtrl::RestartLocomotionLayer(float fadeTime, bool sync, bool playin
 }
 
 void CharAnimCtrl::UpdateLocomotionSelection() {
-  ActorView* v = ActorView_Get();
   const int32_t p = GetPosture();
   if (p != posture || postureForced) {
-    if (v->Actor_MoveDescriptorState(owner) != 1) CharAnimCtrl_ResetIkRig(this, false);
+    if (GameCharactersBodyMoves_Get()->Actor_MoveDescriptorState(owner) != 1) CharAnimCtrl_ResetIkRig(this, false);
     postureForced = false;
   }
-  if (frozen || v->Actor_MoveLocksAnimation(owner)) {
+  if (frozen || GameCharactersBodyMoves_Get()->Actor_MoveLocksAnimation(owner)) {
     posture = p;
     selectionDone = false;
     return;
@@ -437,14 +447,17 @@ void CharAnimCtrl::UpdateLocomotionSelection() {
     currentCell = nextCell = nullptr;
     fade = 0.0f;
   } else if (p == posture) {
-    if (currentSpeed == 0 && speedBlend < 1.0f && v->Actor_GetSpeedLevel(owner) == 0) keepPhase = false;
-  } else if (v->Actor_HasCurrentMove(owner) || (v->Actor_FlagBits(owner) & (1u << 14))) {
+    if (currentSpeed == 0 && speedBlend < 1.0f && GameCharactersBodyState_Get()->Actor_GetSpeedLevel(owner) == 0)
+      keepPhase = false;
+  } else if (GameCharactersBodyMoves_Get()->Actor_HasCurrentMove(owner) ||
+             (GameCharactersBodyState_Get()->Actor_FlagBits(owner) & (1u << 14))) {
     keepPhase = true;
     if ((posture >= 3 && posture <= 5) || !(p >= 3 && p <= 5)) fade = 0.15f;
   } else {
     float time = 0.15f;
     if (posture >= 3 && posture <= 5 && p >= 3 && p <= 5) time = 0.3f;
-    else if (v->Actor_InHurry(owner) || (currentSpeed == 0 && speedBlend < 0.5f)) time = 0.35f;
+    else if (GameCharactersBodyState_Get()->Actor_InHurry(owner) || (currentSpeed == 0 && speedBlend < 0.5f))
+      time = 0.35f;
     RestartLocomotionLayer(time, true, true, false);
     nextBlendTime = time;
   }
@@ -454,8 +467,8 @@ void CharAnimCtrl::UpdateLocomotionSelection() {
   const AnimSetEntry* a = AnimSetGrid_GetCell(uint32_t(grid), uint32_t(s), uint32_t(p), uint32_t(currentSpeed));
   const AnimSetEntry* b = AnimSetGrid_GetCell(uint32_t(grid), uint32_t(s), uint32_t(p), uint32_t(nextSpeed));
   if (a && b)
-    SetLocomotionCells(a, b, true, speedBlend, moveAngle, (v->Actor_FlagBits(owner) & (1u << 14)) ? 0.0f : fade,
-                       keepPhase);
+    SetLocomotionCells(a, b, true, speedBlend, moveAngle,
+                       (GameCharactersBodyState_Get()->Actor_FlagBits(owner) & (1u << 14)) ? 0.0f : fade, keepPhase);
   selectionDone = true;
 }
 
@@ -543,8 +556,8 @@ void CharAnimCtrl::SetLocomotionCells(const AnimSetEntry* cellA, const AnimSetEn
     blend = 1.0f;
   }
   cellBlend = blend;
-  ActorView* v = ActorView_Get();
-  const bool muted = (v->Actor_MoveDescriptorFlags(owner) & 0x80) && v->Actor_MoveOverrideFull(owner);
+  const bool muted = (GameCharactersBodyMoves_Get()->Actor_MoveDescriptorFlags(owner) & 0x80) &&
+                     GameCharactersBodyMoves_Get()->Actor_MoveOverrideFull(owner);
   AnimSet* set = &model->animSet;
   // The locomotion nodes are removed once they hold nothing, and the whole
   // chain (locomotion group, cell group, side nodes) can leave in one update.

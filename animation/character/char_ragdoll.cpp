@@ -6,8 +6,11 @@
 #include "animation/character/char_anim_ctrl.h"
 #include "animation/model/model_instance.h"
 #include "animation/playback/anim_node.h"
-#include "animation/services/actor_view.h"
 #include "animation/services/engine_entity_service.h"
+#include "animation/services/game_characters_anim_sets.h"
+#include "animation/services/game_characters_bodies.h"
+#include "animation/services/game_characters_body_physics.h"
+#include "animation/services/game_characters_body_state.h"
 #include "animation/services/game_flow_view.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/time/clock.h"
@@ -23,9 +26,8 @@ constexpr uint32_t kRagdollBodyReleasedFlags = 0x8000000;
 
 // Lets the spawner record go and restores the owner's physics flags.
 void RagdollHandReleaseOld(CharAnimCtrl* c, bool keep) {
-  ActorView* v = ActorView_Get();
-  v->Actor_SetRagdollBodyFlag(c->owner, false);
-  v->Actor_SetBodyFlags(c->owner, kRagdollBodyReleasedFlags, false);
+  GameCharactersBodyPhysics_Get()->Actor_SetRagdollBodyFlag(c->owner, false);
+  GameCharactersBodyPhysics_Get()->Actor_SetBodyFlags(c->owner, kRagdollBodyReleasedFlags, false);
   EngineEntityService_Get()->RagdollSpawner_Release(c->ragdollId, keep);
   c->ragdollId = -1;
 }
@@ -54,8 +56,8 @@ float CharAnimCtrl_RagdollImpulse(bool paused, float timeScale) {
 }
 
 bool CharAnimCtrl_StartRagdoll(CharAnimCtrl* c, const Vec3& position, const Matrix3& orientation) {
-  ActorView* v = ActorView_Get();
-  const AttribSet* bp = Blueprint_FindProperty(v->Actor_BlueprintKey(c->owner), v->Actor_NameKey(c->owner));
+  const AttribSet* bp = Blueprint_FindProperty(GameCharactersAnimSets_Get()->Actor_BlueprintKey(c->owner),
+                                               GameCharactersAnimSets_Get()->Actor_NameKey(c->owner));
   const uint32_t defId = bp ? AttribSet_GetHash(bp, kRagdollAttrKey, 0) : 0;
   const RagdollDef* def = defId ? RagdollDef_Find(defId) : nullptr;
   if (!def) return false;
@@ -69,15 +71,16 @@ bool CharAnimCtrl_CreateRagdoll(CharAnimCtrl* c, const RagdollDef* def, const Ve
                                 const Matrix3& orientation) {
   ModelInstance* m = c->model;
   if (!m || !m->skeletons[0] || !m->animSet.root || !m->animSet.root->pose) return false;
-  ActorView* v = ActorView_Get();
-  v->Actor_SetRagdolled(c->owner);
+  GameCharactersBodyPhysics_Get()->Actor_SetRagdolled(c->owner);
   if (c->IsRagdollActive()) RagdollHandReleaseOld(c, false);
   Pose_CaptureFromModel(m);
   Vec3 velocity{0, 0, 0};
-  v->Actor_Velocity(c->owner, &velocity);
-  const uint32_t flagBits = v->Actor_FlagBits(c->owner);
+  GameCharactersBodyPhysics_Get()->Actor_Velocity(c->owner, &velocity);
+  const uint32_t flagBits = GameCharactersBodyState_Get()->Actor_FlagBits(c->owner);
   int32_t priority = c->GetRagdollPriority();
-  if (v->Actor_IsFlaggedDead(c->owner) || v->Actor_Health(c->owner) == 0.0f) priority = 1000;
+  if (GameCharactersBodyPhysics_Get()->Actor_IsFlaggedDead(c->owner) ||
+      GameCharactersBodies_Get()->Actor_Health(c->owner) == 0.0f)
+    priority = 1000;
   if (flagBits & (1u << 26)) priority = 10000;
   GameFlowView* flow = GameFlowView_Get();
   RagdollSpawnArgs args;
@@ -100,14 +103,14 @@ bool CharAnimCtrl_CreateRagdoll(CharAnimCtrl* c, const RagdollDef* def, const Ve
   if (!r) return false;
   r->flags |= kRagdollReportWorld;
   r->owner = c->ownerId;
-  r->collisionMask = v->Actor_CollisionMask(c->owner) | r->collisionMask | 0x200u;
+  r->collisionMask = GameCharactersBodyPhysics_Get()->Actor_CollisionMask(c->owner) | r->collisionMask | 0x200u;
   rec->settle[0] = 8.0f;
   rec->settle[1] = -35.0f;
   rec->flags |= 8;
   const uint32_t type = flow->GameType();
   if (!flow->IsNetworked() && type >= 4 && type <= 13) rec->flags |= 0x18;
-  v->Actor_SetRagdollBodyFlag(c->owner, true);
-  v->Actor_SetBodyFlags(c->owner, kRagdollBodyReleasedFlags, true);
+  GameCharactersBodyPhysics_Get()->Actor_SetRagdollBodyFlag(c->owner, true);
+  GameCharactersBodyPhysics_Get()->Actor_SetBodyFlags(c->owner, kRagdollBodyReleasedFlags, true);
   if (RagdollDef_Find(kRagdollWideBodyDef) == def && r->boneCount == 19 && r->bones) {
     static const uint32_t kWide[] = {0, 1, 2, 4, 12, 13, 14, 15, 16, 17};
     for (uint32_t b : kWide) r->bones[b].flags |= kRagdollBoneFullVelocity;
@@ -130,7 +133,7 @@ void CharAnimCtrl::SyncRagdoll() {
     Vec3 p{0, 0, 0};
     Matrix3 r = Matrix3_Identity();
     if (ModelInstance_GetBoneTransformByIndex(model, 0, &p, &r, true))
-      ActorView_Get()->Actor_SetPhysicsAttachTransform(owner, p, r);
+      GameCharactersBodyPhysics_Get()->Actor_SetPhysicsAttachTransform(owner, p, r);
   }
   spawner->RagdollSpawner_Sync(ragdollId, this);
 }

@@ -9,8 +9,13 @@
 #include "animation/playback/anim_node.h"
 #include "animation/playback/anim_set.h"
 #include "animation/playback/blend_link.h"
-#include "animation/services/actor_view.h"
-#include "animation/services/player_service.h"
+#include "animation/services/game_characters_anim_sets.h"
+#include "animation/services/game_characters_bodies.h"
+#include "animation/services/game_characters_body_items.h"
+#include "animation/services/game_characters_body_moves.h"
+#include "animation/services/game_characters_body_state.h"
+#include "animation/services/game_characters_gestures.h"
+#include "animation/services/game_characters_hit_reactions.h"
 #include "animation/services/weapon_service.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/text/name_hash.h"
@@ -130,14 +135,14 @@ void CharAnimCtrl_HitReaction(CharAnimCtrl* c, int32_t hitPart, float strength, 
                               bool fatal, bool allowLegs) {
   const AnimSetEntry* entry = c->GetCurrentCellEntry();
   if (!c->model || !entry) return;
-  ActorView* v = ActorView_Get();
   ModelInstance* m = c->model;
   const bool hadArms = ReactNode(m, c->armsFlinchId) != nullptr;
   const bool hadLegs = ReactNode(m, c->legsFlinchId) != nullptr;
   const bool hadTorso = ReactNode(m, c->torsoFlinchId) != nullptr;
-  const bool player = v->Actor_IsPlayerControlled(c->owner);
+  const bool player = GameCharactersBodyState_Get()->Actor_IsPlayerControlled(c->owner);
   const AttribSet* set = ReactTableFind(kReactHitReactionTable, entry->GetClipFlags());
-  if (player && v->Actor_HasCurrentMove(c->owner) && v->Actor_CurrentMoveId(c->owner) == kReactPlayerMove)
+  if (player && GameCharactersBodyMoves_Get()->Actor_HasCurrentMove(c->owner) &&
+      GameCharactersBodyMoves_Get()->Actor_CurrentMoveId(c->owner) == kReactPlayerMove)
     set = ReactTableFind(kReactHitReactionTable, kReactPlayerSet);
   if (AnimSet_CollectMarkers(&m->animSet) & kReactMarkerNoFlinch) return;
   if (!set) return;
@@ -151,7 +156,7 @@ void CharAnimCtrl_HitReaction(CharAnimCtrl* c, int32_t hitPart, float strength, 
   const bool armsRandom = r1 > ReactGetFloat(set, region, ".ArmsUseHitDirection", 0.0f);
   const float r2 = CharAnimCtrl_RandomUnit();
   const bool legs = ReactGetBool(set, region, ".PlayLegsReaction", false) && !forceTorso &&
-                    !v->Actor_UsesMoveRequest(c->owner) && allowLegs;
+                    !GameCharactersBodyMoves_Get()->Actor_UsesMoveRequest(c->owner) && allowLegs;
   const bool legsRandom = r2 > ReactGetFloat(set, region, ".LegsUseHitDirection", 0.0f);
   const float r3 = CharAnimCtrl_RandomUnit();
   const bool torso = ReactGetBool(set, region, ".PlayTorsoReaction", false) || forceTorso;
@@ -167,11 +172,11 @@ void CharAnimCtrl_HitReaction(CharAnimCtrl* c, int32_t hitPart, float strength, 
   auto playPart = [&](int32_t part, bool random, const Vec3& dir, AnimBlendNode* group) {
     HitReactionPick pick;
     if (random) {
-      pick.primary = v->HitReactionSet_PickRandom(c->owner, part, randomDir, false);
+      pick.primary = GameCharactersHitReactions_Get()->HitReactionSet_PickRandom(c->owner, part, randomDir, false);
       pick.primaryWeight = 1.0f;
       pick.secondaryWeight = 0.0f;
     } else {
-      pick = v->HitReactionSet_PickDirectional(c->owner, part, dir);
+      pick = GameCharactersHitReactions_Get()->HitReactionSet_PickDirectional(c->owner, part, dir);
     }
     const float w1 = pick.primaryWeight * weight * repeatScale;
     const float w2 = pick.secondaryWeight * weight * repeatScale;
@@ -187,17 +192,17 @@ void CharAnimCtrl_HitReaction(CharAnimCtrl* c, int32_t hitPart, float strength, 
   if (legs) {
     AnimBlendNode* g = ReactNode(m, c->legsFlinchId);
     if (!g) c->legsFlinchId = CharAnimCtrl_MakeFlinchGroup(c, kCharLegsFlinchGroup, &g, 512);
-    const int32_t level = v->Actor_GetSpeedLevel(c->owner);
+    const int32_t level = GameCharactersBodyState_Get()->Actor_GetSpeedLevel(c->owner);
     uint32_t hash = 0;
     if (legsRandom) {
-      hash = v->HitReactionSet_PickRandom(c->owner, 15, randomDir, false);
+      hash = GameCharactersHitReactions_Get()->HitReactionSet_PickRandom(c->owner, 15, randomDir, false);
     } else if (player && level > 1) {
       Vec3 along{0, 0, 0};
-      v->Actor_MoveDirection(c->owner, &along);
+      GameCharactersBodyMoves_Get()->Actor_MoveDirection(c->owner, &along);
       Vec3_Normalize(&along);
-      hash = v->HitReactionSet_PickAlongMove(c->owner, 15, along);
+      hash = GameCharactersHitReactions_Get()->HitReactionSet_PickAlongMove(c->owner, 15, along);
     } else {
-      hash = v->HitReactionSet_PickRandom(c->owner, 15, hitDir, true);
+      hash = GameCharactersHitReactions_Get()->HitReactionSet_PickRandom(c->owner, 15, hitDir, true);
     }
     if (g && !hadLegs && hash) {
       if (player && level > 0) ReactPlayScaled(c, hash, 1.0f, g, 0x1C8000D, 512, level == 1 ? 0.1f : 0.3f);
@@ -207,7 +212,7 @@ void CharAnimCtrl_HitReaction(CharAnimCtrl* c, int32_t hitPart, float strength, 
   if (torso) {
     AnimBlendNode* g = ReactNode(m, c->torsoFlinchId);
     if (!g) c->torsoFlinchId = CharAnimCtrl_MakeFlinchGroup(c, kCharTorsoFlinchGroup, &g, 384);
-    const int32_t group = v->HitPart_GetGroup(hitPart);
+    const int32_t group = GameCharactersHitReactions_Get()->HitPart_GetGroup(hitPart);
     const Vec3 d = (group >= 10 && group <= 12) ? Vec3_Neg(hitDir) : hitDir;
     if (g) playPart(4, torsoRandom, d, g);
   }
@@ -216,7 +221,7 @@ void CharAnimCtrl_HitReaction(CharAnimCtrl* c, int32_t hitPart, float strength, 
     if (!g) c->torsoFlinchId = CharAnimCtrl_MakeFlinchGroup(c, kCharTorsoFlinchGroup, &g, 384);
     if (g) playPart(10, headRandom, hitDir, g);
   }
-  const uint32_t body = v->HitReactionSet_PickBodyReaction(c->owner, fatal);
+  const uint32_t body = GameCharactersHitReactions_Get()->HitReactionSet_PickBodyReaction(c->owner, fatal);
   PlayingFadeLink* link = new PlayingFadeLink();
   uint32_t flags = 0;
   if (fatal) {
@@ -304,7 +309,7 @@ uint32_t CharAnimCtrl_PlayOverlay(CharAnimCtrl* c, uint32_t animA, uint32_t anim
 }
 
 bool CharAnimCtrl_PlayAction(CharAnimCtrl* c, uint32_t animA, uint32_t animB, bool onReactionLayer, float startTime) {
-  if (!c->model || ActorView_Get()->Actor_Health(c->owner) <= 0.0f || c->frozen) return false;
+  if (!c->model || GameCharactersBodies_Get()->Actor_Health(c->owner) <= 0.0f || c->frozen) return false;
   c->actionAnimA = 0;
   if (!onReactionLayer && animA)
     c->actionAnimA = CharAnimCtrl_PlayOverlay(c, animA, animB, 0.1f, 0.1f, false, false, 0, 1, nullptr, 13, startTime);
@@ -313,10 +318,10 @@ bool CharAnimCtrl_PlayAction(CharAnimCtrl* c, uint32_t animA, uint32_t animB, bo
 
 namespace {
 bool ReactPlayActionAB(CharAnimCtrl* c, uint32_t animA, uint32_t animB, uint32_t* target, bool needTimeLeft) {
-  if (!c->model || ActorView_Get()->Actor_Health(c->owner) <= 0.0f || c->frozen) return false;
+  if (!c->model || GameCharactersBodies_Get()->Actor_Health(c->owner) <= 0.0f || c->frozen) return false;
   *target = 0;
   if (!animA) return false;
-  if (!ActorView_Get()->Actor_HasLinkedController(c->owner)) {
+  if (!GameCharactersBodyItems_Get()->Actor_HasLinkedController(c->owner)) {
     *target = CharAnimCtrl_PlayOverlay(c, animA, animB, 0.1f, 0.1f, false, false, 0, 1, nullptr, 0x8000D, 0.0f);
   } else {
     GroupFadeLink* link = new GroupFadeLink();
@@ -412,9 +417,13 @@ void CharAnimCtrl_PlayIdlePair(CharAnimCtrl* c, uint32_t animA, uint32_t animB) 
 
 void CharAnimCtrl::PlayCellOverlays(const AnimSetEntry* entry, AnimBlendNode* parent, bool noPose) {
   if (!entry || !model) return;
-  ActorView* v = ActorView_Get();
-  if (v->Actor_CarryState(owner) != 0 || v->Actor_VehicleId(owner) != 999 || v->Actor_IsAttached(owner)) return;
-  if (v->Actor_HasCurrentMove(owner) && !(v->Actor_MoveDescriptorFlags(owner) & 0x400)) return;
+  if (GameCharactersBodyItems_Get()->Actor_CarryState(owner) != 0 ||
+      GameCharactersBodyItems_Get()->Actor_VehicleId(owner) != 999 ||
+      GameCharactersBodyItems_Get()->Actor_IsAttached(owner))
+    return;
+  if (GameCharactersBodyMoves_Get()->Actor_HasCurrentMove(owner) &&
+      !(GameCharactersBodyMoves_Get()->Actor_MoveDescriptorFlags(owner) & 0x400))
+    return;
   if (const uint32_t hold = entry->GetHoldingAnim()) {
     const uint32_t id = CharAnimCtrl_PlayByHash(this, 0x8000D, 0x28000, hold, new BlendLink(), parent, 0.0f);
     if (AnimInstance* a = ReactInstance(model, id))
@@ -433,14 +442,13 @@ void CharAnimCtrl::PlayCellOverlays(const AnimSetEntry* entry, AnimBlendNode* pa
 // ---- Per-frame pieces --------------------------------------------------------------
 
 void CharAnimCtrl_UpdateItemPose(CharAnimCtrl* c, float dt) {
-  ActorView* v = ActorView_Get();
-  if (!v->Actor_UsesMoveRequest(c->owner)) return;
+  if (!GameCharactersBodyMoves_Get()->Actor_UsesMoveRequest(c->owner)) return;
   const AnimSetEntry* entry = c->GetCurrentCellEntry();
   if (!entry) return;
   float lo = entry->GetPoseMin(), hi = entry->GetPoseMax();
   bool easing = true;
   WeaponService* w = WeaponService_Get();
-  if (PlayerService_Get()->Gesture_WantsCentredAim(c->owner)) {
+  if (GameCharactersGestures_Get()->Gesture_WantsCentredAim(c->owner)) {
     lo = g_reactCentredPoseBase;
     hi = 0.5f;
   } else if (w->Item_InHand(c->owner) && CharAnimCtrl_IsAimedKind(w->Item_KindCode(c->owner)) &&
@@ -497,9 +505,11 @@ void CharAnimCtrl_UpdateWeaponPose(CharAnimCtrl* c, int32_t previousPosture) {
       case 19: return;
       default: key = 0; break;
     }
-    ActorView* v = ActorView_Get();
-    const AttribSet* sights = Blueprint_FindProperty(kReactSightSetKey, AttribSet_GetHash(
-        Blueprint_FindProperty(v->Actor_BlueprintKey(c->owner), v->Actor_NameKey(c->owner)), kReactSightSetName, 0));
+    const AttribSet* sights = Blueprint_FindProperty(
+        kReactSightSetKey,
+        AttribSet_GetHash(Blueprint_FindProperty(GameCharactersAnimSets_Get()->Actor_BlueprintKey(c->owner),
+                                                 GameCharactersAnimSets_Get()->Actor_NameKey(c->owner)),
+                          kReactSightSetName, 0));
     if (key && sights) wanted = AttribSet_GetHash(sights, key, 0);
     if (!wanted && kind == 6) wanted = w->Sight_Animation(c->owner, 4);
     if (!wanted && kind == 10) wanted = w->Sight_Animation(c->owner, 9);
@@ -513,10 +523,11 @@ void CharAnimCtrl_UpdateWeaponPose(CharAnimCtrl* c, int32_t previousPosture) {
 }
 
 void CharAnimCtrl_UpdateIdle(CharAnimCtrl* c, float dt) {
-  ActorView* v = ActorView_Get();
-  if (v->Actor_Health(c->owner) <= 0.0f || v->Actor_IdleSuppressed(c->owner) || c->frozen || !c->model) return;
-  int32_t mode = v->Actor_GetBehaviourLevel(c->owner);
-  if (v->Actor_FlagBits(c->owner) & (1u << 27)) {
+  if (GameCharactersBodies_Get()->Actor_Health(c->owner) <= 0.0f ||
+      GameCharactersBodyState_Get()->Actor_IdleSuppressed(c->owner) || c->frozen || !c->model)
+    return;
+  int32_t mode = GameCharactersBodyState_Get()->Actor_GetBehaviourLevel(c->owner);
+  if (GameCharactersBodyState_Get()->Actor_FlagBits(c->owner) & (1u << 27)) {
     if (c->idleMode == 2) {
       AnimInstance* a = ReactInstance(c->model, c->idleAnimId);
       mode = (!a || a->IsFinished()) ? 3 : 2;
@@ -528,7 +539,8 @@ void CharAnimCtrl_UpdateIdle(CharAnimCtrl* c, float dt) {
   }
   c->idleTimer -= dt;
   if (!((c->idleTimer <= 0.0f && mode != 2) || mode != c->idleMode)) return;
-  const AttribSet* bp = Blueprint_FindProperty(v->Actor_BlueprintKey(c->owner), v->Actor_NameKey(c->owner));
+  const AttribSet* bp = Blueprint_FindProperty(GameCharactersAnimSets_Get()->Actor_BlueprintKey(c->owner),
+                                               GameCharactersAnimSets_Get()->Actor_NameKey(c->owner));
   const uint32_t setKey = AttribSet_GetHash(bp, kReactIdleSetKey, 0);
   uint32_t modeKey = 0xD0CA6F27, base = 0x357D9E28;
   if (mode == 1) {

@@ -11,8 +11,14 @@
 #include "animation/playback/anim_node.h"
 #include "animation/playback/anim_set.h"
 #include "animation/playback/blend_link.h"
-#include "animation/services/actor_view.h"
-#include "animation/services/player_service.h"
+#include "animation/services/game_characters_bodies.h"
+#include "animation/services/game_characters_body_items.h"
+#include "animation/services/game_characters_body_moves.h"
+#include "animation/services/game_characters_body_physics.h"
+#include "animation/services/game_characters_body_state.h"
+#include "animation/services/game_characters_gestures.h"
+#include "animation/services/game_characters_look_aim.h"
+#include "animation/services/game_player_manager.h"
 #include "animation/services/weapon_service.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/math/quat.h"
@@ -29,11 +35,11 @@ bool LookFinite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y)
 Matrix3 LookOwnerFrame(Actor* owner) {
   Vec3 p{0, 0, 0};
   Matrix3 r = Matrix3_Identity();
-  ActorView_Get()->Actor_GetTransform(owner, &p, &r);
+  GameCharactersBodies_Get()->Actor_GetTransform(owner, &p, &r);
   return r;
 }
 
-bool LookInVehicle(Actor* owner) { return ActorView_Get()->Actor_VehicleId(owner) != 999; }
+bool LookInVehicle(Actor* owner) { return GameCharactersBodyItems_Get()->Actor_VehicleId(owner) != 999; }
 
 // The "Item" child's current item, in state 4, of the kind with 6 in the
 // high nibble of the low byte and 6 in bits 17 to 20: the body does not turn
@@ -41,7 +47,7 @@ bool LookInVehicle(Actor* owner) { return ActorView_Get()->Actor_VehicleId(owner
 bool LookItemBlocksTurn(Actor* owner) {
   int32_t state = 0;
   uint32_t kind = 0;
-  if (!ActorView_Get()->Actor_ItemChildCurrent(owner, &state, &kind) || state != 4) return false;
+  if (!GameCharactersBodyItems_Get()->Actor_ItemChildCurrent(owner, &state, &kind) || state != 4) return false;
   return ((kind >> 4) & 0xF) == 6 && ((kind >> 17) & 0xF) == 6;
 }
 
@@ -122,7 +128,6 @@ void LookDestroyNode(LookAimCtrl* l, uint32_t* id) {
 // Starts a turn animation (or, in a vehicle, asks every machine to).
 void LookStartTurn(LookAimCtrl* l, uint32_t hash, float angle) {
   if (!hash) return;
-  ActorView* v = ActorView_Get();
   l->turnAngle = angle;
   if (LookInVehicle(l->owner)) {
     LookVehicleTurnMessage msg;
@@ -130,7 +135,7 @@ void LookStartTurn(LookAimCtrl* l, uint32_t hash, float angle) {
     msg.kind = kLookVehicleTurnKind;
     Vec3 p{0, 0, 0};
     Matrix3 r = Matrix3_Identity();
-    v->Actor_GetTransform(l->owner, &p, &r);
+    GameCharactersBodies_Get()->Actor_GetTransform(l->owner, &p, &r);
     msg.position[0] = p.x;
     msg.position[1] = p.y;
     msg.position[2] = p.z;
@@ -138,7 +143,7 @@ void LookStartTurn(LookAimCtrl* l, uint32_t hash, float angle) {
     msg.lookDir[1] = l->lookDir.y;
     msg.lookDir[2] = l->lookDir.z;
     msg.animHash = hash;
-    v->Actor_SendToSelf(l->owner, kLookVehicleTurnMessage, &msg, sizeof msg);
+    GameCharactersBodyPhysics_Get()->Actor_SendToSelf(l->owner, kLookVehicleTurnMessage, &msg, sizeof msg);
     return;
   }
   PlayingFadeLink* link = new PlayingFadeLink();
@@ -156,7 +161,7 @@ void LookStartTurn(LookAimCtrl* l, uint32_t hash, float angle) {
   AnimInstance_Play(a);
   const float length = a->duration > 0.0f ? a->duration : 1.0f;
   l->turnRate = angle / length;
-  v->Actor_SetTurnScale(l->owner, 1.0f);
+  GameCharactersLookAim_Get()->Actor_SetTurnScale(l->owner, 1.0f);
   if (l->blinkState == 0) l->blinkTimer = -1.0f;
   l->turnAnimId = a->id;
 }
@@ -217,15 +222,16 @@ LookAimCtrl::LookAimCtrl(CharAnimCtrl* c) : ctrl(c), model(c->model), owner(c->o
   const float defaults[7] = {1.0f, kLookPi / 6.0f, kLookPi / 3.0f, 20.0f * kLookPi / 180.0f,
                              160.0f * kLookPi / 180.0f, kLookPi / 3.0f, kLookPi / 6.0f};
   std::memcpy(limits, defaults, sizeof limits);
-  ActorView* v = ActorView_Get();
   if (model) {
     ModelInstance_AddUpdater(model, this);
     ModelInstance_AddSecondaryUpdater(model, this);
   }
   // Characters this machine does not steer look where the network says.
-  const bool local = v->Actor_IsLocalPlayer(owner) || v->Actor_HasLinkedController(owner);
-  if (!PlayerService_Get()->LocalPlayerManagerExists() ||
-      (!local && !(v->Actor_Health(owner) > 0.0f && (v->Actor_FlagBits(owner) & 8))))
+  const bool local = GameCharactersBodyState_Get()->Actor_IsLocalPlayer(owner) ||
+                     GameCharactersBodyItems_Get()->Actor_HasLinkedController(owner);
+  if (!GamePlayerManager_Get()->LocalPlayerManagerExists() ||
+      (!local && !(GameCharactersBodies_Get()->Actor_Health(owner) > 0.0f &&
+                   (GameCharactersBodyState_Get()->Actor_FlagBits(owner) & 8))))
     history = new RotationalDirectionHistory();
   if (model) {
     horizGroupId = LookMakeGroup(this, kLookHorizGroup, 10240);
@@ -276,15 +282,14 @@ CharAnimCtrl* LookAimCtrl::BoneRangeQuery(int32_t first, int32_t last) {
 }
 
 void LookAimCtrl::Update(float dt) {
-  ActorView* v = ActorView_Get();
-  if (!(v->Actor_Health(owner) > 0.0f)) {
-    v->Actor_ClearLookRequest(owner);
+  if (!(GameCharactersBodies_Get()->Actor_Health(owner) > 0.0f)) {
+    GameCharactersLookAim_Get()->Actor_ClearLookRequest(owner);
     LookAimCtrl_AimUpdate(this, dt);
     return;
   }
   LookAimCtrl_TurnUpdate(this, dt);
   LookAimCtrl_AimUpdate(this, dt);
-  v->Actor_ClearLookRequest(owner);
+  GameCharactersLookAim_Get()->Actor_ClearLookRequest(owner);
 }
 
 Vec3 LookAimCtrl_LocalLook(LookAimCtrl* l) {
@@ -308,8 +313,8 @@ float LookAimCtrl_YawFraction(const Vec3& local, float range) {
 void LookAimCtrl_SetAimAnims(LookAimCtrl* l, uint32_t pitchHash, uint32_t horizHash, uint32_t torsoHash,
                              float fadeTime) {
   if (!l->model) return;
-  ActorView* v = ActorView_Get();
-  if (v->Actor_IsIncapacitated(l->owner) && v->Actor_UsesMoveRequest(l->owner)) {
+  if (GameCharactersBodyState_Get()->Actor_IsIncapacitated(l->owner) &&
+      GameCharactersBodyMoves_Get()->Actor_UsesMoveRequest(l->owner)) {
     if (!l->horizGroup2Id || !AnimSet_FindBlendNode(&l->model->animSet, l->horizGroup2Id)) {
       l->horizGroup2Id = LookMakeGroup(l, kLookHorizGroup, 20480);
       // The running horizontal layer goes with the first group's children:
@@ -330,8 +335,8 @@ void LookAimCtrl_SetAimAnims(LookAimCtrl* l, uint32_t pitchHash, uint32_t horizH
 }
 
 void LookAimCtrl_GetLookDir(LookAimCtrl* l, Vec3* out) {
-  ActorView* v = ActorView_Get();
-  if (l->history && !(v->Actor_IsPlayerControlled(l->owner) && v->Actor_ActiveAttachSlotState(l->owner) == 1)) {
+  if (l->history && !(GameCharactersBodyState_Get()->Actor_IsPlayerControlled(l->owner) &&
+                      GameCharactersBodyItems_Get()->Actor_ActiveAttachSlotState(l->owner) == 1)) {
     const FrameClock& clock = FrameClock_Get();
     *out = l->history->Evaluate(clock.gameTotal, clock.frameCounter);
     return;
@@ -358,9 +363,12 @@ bool LookAimCtrl_IsBeyondYawLimit(LookAimCtrl* l) {
 }
 
 void LookAimCtrl_TurnBy(LookAimCtrl* l, float angle) {
-  ActorView* v = ActorView_Get();
-  if (!v->Actor_HasMoveController(l->owner) || v->Actor_HasCurrentMove(l->owner)) return;
-  if ((v->Actor_FlagBits(l->owner) & 3) != 3 || v->Actor_InTimedState(l->owner)) return;
+  if (!GameCharactersBodyMoves_Get()->Actor_HasMoveController(l->owner) ||
+      GameCharactersBodyMoves_Get()->Actor_HasCurrentMove(l->owner))
+    return;
+  if ((GameCharactersBodyState_Get()->Actor_FlagBits(l->owner) & 3) != 3 ||
+      GameCharactersLookAim_Get()->Actor_InTimedState(l->owner))
+    return;
   const float a = std::fabs(angle);
   const bool neg = angle < 0.0f;
   const uint32_t half = neg ? l->turnHalfNeg : l->turnHalfPos;
@@ -373,7 +381,7 @@ void LookAimCtrl_TurnBy(LookAimCtrl* l, float angle) {
 }
 
 bool LookAimCtrl_HasAnim(LookAimCtrl* l) {
-  if (LookInVehicle(l->owner)) return ActorView_Get()->Actor_VehicleLook(l->owner);
+  if (LookInVehicle(l->owner)) return GameCharactersLookAim_Get()->Actor_VehicleLook(l->owner);
   return LookFindInstance(l, l->turnAnimId) != nullptr;
 }
 
@@ -386,34 +394,35 @@ void LookAimCtrl_AddNetSample(LookAimCtrl* l, float time, const Vec3& direction)
 }
 
 void LookAimCtrl_TurnUpdate(LookAimCtrl* l, float dt) {
-  ActorView* v = ActorView_Get();
   Actor* o = l->owner;
   const bool inVehicle = LookInVehicle(o);
-  if (v->Actor_UsesMoveRequest(o)) {
+  if (GameCharactersBodyMoves_Get()->Actor_UsesMoveRequest(o)) {
     l->locked = !LookAimCtrl_HasAnim(l);
   } else if (!l->locked) {
     AnimInstance* turn = LookFindInstance(l, l->turnAnimId);
     const bool turning = turn && !(turn->GetMarkerBits() & 0x8000);
-    l->locked = !(turning || (inVehicle && v->Actor_VehicleLook(o)));
+    l->locked = !(turning || (inVehicle && GameCharactersLookAim_Get()->Actor_VehicleLook(o)));
   }
-  const uint32_t flags = v->Actor_FlagBits(o);
-  const bool hasMove = v->Actor_HasCurrentMove(o);
-  if (LookItemBlocksTurn(o) || hasMove || v->Actor_InTimedState(o) || v->Actor_IsIncapacitated(o) || (flags & 3) == 0) {
+  const uint32_t flags = GameCharactersBodyState_Get()->Actor_FlagBits(o);
+  const bool hasMove = GameCharactersBodyMoves_Get()->Actor_HasCurrentMove(o);
+  if (LookItemBlocksTurn(o) || hasMove || GameCharactersLookAim_Get()->Actor_InTimedState(o) ||
+      GameCharactersBodyState_Get()->Actor_IsIncapacitated(o) || (flags & 3) == 0) {
     if (hasMove) l->turnIdleTime = 0.0f;
     LookEndTurnSoon(l);
   } else if (dt > 0.0f) {
     const Vec3 local = LookAimCtrl_LocalLook(l);
     const float a = std::atan2(local.x, local.z);
     const float absA = std::fabs(a);
-    const bool prone = v->Actor_Stance(o) == 1;
-    if (v->Actor_GetSpeedLevel(o) != 0) {
+    const bool prone = GameCharactersBodyState_Get()->Actor_Stance(o) == 1;
+    if (GameCharactersBodyState_Get()->Actor_GetSpeedLevel(o) != 0) {
       l->turnIdleTime = 0.0f;
       LookEndTurnSoon(l);
     } else if (!(flags & (1u << 6)) && l->locked &&
-               (v->Actor_CoverCode(o) == 0 || v->Actor_IsPosture4To6(o))) {
+               (GameCharactersBodyMoves_Get()->Actor_CoverCode(o) == 0 ||
+                GameCharactersBodyState_Get()->Actor_IsPosture4To6(o))) {
       l->turnIdleTime += dt;
       bool done = false;
-      if (v->Actor_IsPlayerControlled(o) && !inVehicle && absA > 3.0f * kLookPi / 4.0f) {
+      if (GameCharactersBodyState_Get()->Actor_IsPlayerControlled(o) && !inVehicle && absA > 3.0f * kLookPi / 4.0f) {
         const uint32_t around = a < 0.0f ? l->turnAroundNeg : l->turnAroundPos;
         l->turnIdleTime = 0.0f;
         if (around) {
@@ -447,12 +456,11 @@ void LookAimCtrl_TurnUpdate(LookAimCtrl* l, float dt) {
 
 void LookAimCtrl_AimUpdate(LookAimCtrl* l, float dt) {
   if (!l->model) return;
-  ActorView* v = ActorView_Get();
   Actor* o = l->owner;
   const Vec3 local = LookAimCtrl_LocalLook(l);
   float pitch = LookAimCtrl_PitchFraction(local, l->pitchRange);
   float yaw = LookAimCtrl_YawFraction(local, l->yawRange);
-  if (v->Actor_IsPlayerControlled(o)) {
+  if (GameCharactersBodyState_Get()->Actor_IsPlayerControlled(o)) {
     const float step = 1.5f * dt;
     auto limit = [step](float from, float to) { return to > from + step ? from + step : (to < from - step ? from - step : to); };
     pitch = limit(l->pitchFraction, pitch);
@@ -463,12 +471,12 @@ void LookAimCtrl_AimUpdate(LookAimCtrl* l, float dt) {
   // eases over 0.25 s after a large horizontal jump.
   float blendTime = 0.0f;
   float elapsed = l->holdTime;
-  if (v->Actor_UsesMoveRequest(o)) {
-    if (PlayerService_Get()->Gesture_WantsCentredAim(o)) {
+  if (GameCharactersBodyMoves_Get()->Actor_UsesMoveRequest(o)) {
+    if (GameCharactersGestures_Get()->Gesture_WantsCentredAim(o)) {
       pitch = yaw = 0.5f;
       blendTime = 0.5f;
       elapsed = l->ctrl->itemBlend;
-    } else if (!v->Actor_IsIncapacitated(o)) {
+    } else if (!GameCharactersBodyState_Get()->Actor_IsIncapacitated(o)) {
       l->holdTime = 0.0f;
     } else if (l->holdTime != 0.0f) {
       if (LookAimedItemOutOfMode1(o)) l->holdTime = 0.0f;
@@ -490,13 +498,15 @@ void LookAimCtrl_AimUpdate(LookAimCtrl* l, float dt) {
   }
   // Compensation pulls the horizontal aim to the centre while a prone turn runs.
   AnimInstance* turn = LookFindInstance(l, l->turnAnimId);
-  if (LookAimCtrl_HasAnim(l) && v->Actor_Stance(o) == 1 && (!turn || turn->GetRemainingTime() > 0.2f))
+  if (LookAimCtrl_HasAnim(l) && GameCharactersBodyState_Get()->Actor_Stance(o) == 1 &&
+      (!turn || turn->GetRemainingTime() > 0.2f))
     l->turnCompensation += 5.0f * dt;
   else
     l->turnCompensation -= 5.0f * dt;
   l->turnCompensation = LookClamp01(l->turnCompensation);
   const float horiz = l->yawFraction - (l->yawFraction - 0.5f) * l->turnCompensation;
-  const bool off = v->Actor_HasCurrentMove(o) && v->Actor_CurrentMoveState(o) == 20;
+  const bool off = GameCharactersBodyMoves_Get()->Actor_HasCurrentMove(o) &&
+                   GameCharactersBodyMoves_Get()->Actor_CurrentMoveState(o) == 20;
   LookLayerDrive(l, l->pitchGroupId, l->pitchAnimId, l->pitchAnimHash, l->pitchFraction, off, dt);
   LookLayerDrive(l, l->horizGroup2Id ? l->horizGroup2Id : l->horizGroupId, l->horizAnimId, l->horizAnimHash, horiz,
                  off, dt);
@@ -539,12 +549,14 @@ void LookAimCtrl_Blink(LookAimCtrl* l, float dt) {
 void CharAnimCtrl_UpdateLookAim(CharAnimCtrl* c, float /*dt*/) {
   LookAimCtrl* l = c->lookAim;
   if (!l) return;
-  ActorView* v = ActorView_Get();
   // The aim layers and turns come from the current cell only while the
   // owner's body state is 4.
-  const AnimSetEntry* entry = v->Actor_BodyStateCode(c->owner) == 4 ? c->GetCurrentCellEntry() : nullptr;
-  float fade = (v->Actor_FlagBits(c->owner) & (1u << 14)) ? 0.0f : 0.2f;
-  const int32_t state = v->Actor_HasCurrentMove(c->owner) ? v->Actor_CurrentMoveState(c->owner) : 0;
+  const AnimSetEntry* entry =
+      GameCharactersBodyState_Get()->Actor_BodyStateCode(c->owner) == 4 ? c->GetCurrentCellEntry() : nullptr;
+  float fade = (GameCharactersBodyState_Get()->Actor_FlagBits(c->owner) & (1u << 14)) ? 0.0f : 0.2f;
+  const int32_t state = GameCharactersBodyMoves_Get()->Actor_HasCurrentMove(c->owner)
+                            ? GameCharactersBodyMoves_Get()->Actor_CurrentMoveState(c->owner)
+                            : 0;
   if (state >= 8 && state <= 10) fade = 0.2f;
   if (entry) {
     l->pitchRange = entry->GetAngleB();

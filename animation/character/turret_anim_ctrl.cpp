@@ -7,8 +7,11 @@
 #include "animation/playback/anim_node.h"
 #include "animation/playback/anim_set.h"
 #include "animation/playback/blend_link.h"
-#include "animation/services/actor_view.h"
 #include "animation/services/camera_service.h"
+#include "animation/services/game_characters_bodies.h"
+#include "animation/services/game_characters_body_items.h"
+#include "animation/services/game_characters_body_moves.h"
+#include "animation/services/game_characters_look_aim.h"
 #include "animation/services/vehicle_service.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/streams/attrib_set.h"
@@ -149,28 +152,29 @@ bool TurretAnimCtrl_IsIdle(TurretAnimCtrl* t) {
 
 void TurretAnimCtrl_Update(TurretAnimCtrl* t, float dt) {
   VehicleService* vs = VehicleService_Get();
-  ActorView* av = ActorView_Get();
   const uint32_t userId = vs->Turret_UserId(t->owner);
-  Actor* user = userId != kTurretNoUser ? av->ActorSet_FindByGuid(userId) : nullptr;
+  Actor* user = userId != kTurretNoUser ? GameCharactersBodies_Get()->ActorSet_FindByGuid(userId) : nullptr;
   const uint32_t self = vs->Turret_Guid(t->owner);
   if (userId == kTurretNoUser) {
     if (t->yawFraction != 0.5f) t->yawFraction = t->yawFraction * 0.9f + 0.05f;
     t->pitchFraction = 0.5f;
-  } else if (user && av->Actor_VehicleId(user) == self) {
+  } else if (user && GameCharactersBodyItems_Get()->Actor_VehicleId(user) == self) {
     Vec3 aim{0, 0, 1};
-    if (av->Actor_AimTarget(user, &aim)) {
+    if (GameCharactersLookAim_Get()->Actor_AimTarget(user, &aim)) {
       const Vec3 local = Vec3_MulMatrix3(aim, vs->Turret_Orientation(t->owner));
       t->yawFraction = TurretAnimCtrl_YawFraction(local.x, local.z, vs->Turret_YawArc(t->owner));
       t->pitchFraction = TurretAnimCtrl_PitchFraction(local.y, vs->Turret_PitchArc(t->owner));
     }
   }
   if (!t->model) return;
-  const bool off = user && av->Actor_HasCurrentMove(user) && av->Actor_CurrentMoveState(user) == 20;
+  const bool off = user && GameCharactersBodyMoves_Get()->Actor_HasCurrentMove(user) &&
+                   GameCharactersBodyMoves_Get()->Actor_CurrentMoveState(user) == 20;
   TurretDriveLayer(t, t->yawGroupId, &t->yawAnimId, t->yawAnim, t->yawFraction, off, dt);
   TurretDriveLayer(t, t->pitchGroupId, &t->pitchAnimId, t->pitchAnim, t->pitchFraction, off, dt);
   const bool idle = userId == kTurretNoUser || !user ||
-                    (av->Actor_HasCurrentMove(user) && av->Actor_CurrentMoveState(user) == 21) ||
-                    av->Actor_VehicleId(user) == kTurretNoUser;
+                    (GameCharactersBodyMoves_Get()->Actor_HasCurrentMove(user) &&
+                     GameCharactersBodyMoves_Get()->Actor_CurrentMoveState(user) == 21) ||
+                    GameCharactersBodyItems_Get()->Actor_VehicleId(user) == kTurretNoUser;
   const uint32_t wanted = idle ? t->idlePose : t->mannedPose;
   const uint32_t wantedClip = wanted ? wanted : kAnimDefaultClipHash;
   AnimInstance* pose = t->poseAnimId ? AnimSet_FindInstance(&t->model->animSet, t->poseAnimId) : nullptr;

@@ -5,7 +5,8 @@
 #include "animation/model/model_instance.h"
 #include "animation/playback/anim_node.h"
 #include "animation/playback/pose_buffer.h"
-#include "animation/services/actor_view.h"
+#include "animation/services/game_characters_bodies.h"
+#include "animation/services/game_characters_body_physics.h"
 #include "resources/models/skinned_model.h"
 
 namespace {
@@ -88,10 +89,9 @@ void ModelInstance::MarkBoneOverridden(uint32_t bone) {
 }
 
 bool ModelInstance::GetOwnerVelocity(Vec4* v) const {
-  ActorView* view = ActorView_Get();
-  Actor* owner = ownerGuid != kEntityGuidNone ? view->ActorSet_FindByGuid(ownerGuid) : nullptr;
+  Actor* owner = ownerGuid != kEntityGuidNone ? GameCharactersBodies_Get()->ActorSet_FindByGuid(ownerGuid) : nullptr;
   Vec3 w{0, 0, 0};
-  if (!owner || !view->Actor_Velocity(owner, &w)) return false;
+  if (!owner || !GameCharactersBodyPhysics_Get()->Actor_Velocity(owner, &w)) return false;
   *v = Vec4{w.x, w.y, w.z, 0.0f};
   return true;
 }

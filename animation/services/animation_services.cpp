@@ -1,7 +1,5 @@
 // The null defaults of the services animation and game flow call, and the
 // installed pointers.
-#include "animation/services/actor_view.h"
-#include "animation/services/player_service.h"
 #include "animation/services/weapon_service.h"
 #include "animation/services/engine_entity_service.h"
 #include "animation/services/game_entity_service.h"
@@ -10,10 +8,6 @@
 #include "animation/services/vehicle_service.h"
 
 namespace {
-ActorView g_svcDefaultActorView;
-ActorView* g_svcActorView = &g_svcDefaultActorView;
-PlayerService g_svcDefaultPlayerService;
-PlayerService* g_svcPlayerService = &g_svcDefaultPlayerService;
 WeaponService g_svcDefaultWeaponService;
 WeaponService* g_svcWeaponService = &g_svcDefaultWeaponService;
 EngineEntityService g_svcDefaultEngineEntityService;
@@ -28,10 +22,6 @@ VehicleService g_svcDefaultVehicleService;
 VehicleService* g_svcVehicleService = &g_svcDefaultVehicleService;
 }  // namespace
 
-ActorView* ActorView_Get() { return g_svcActorView; }
-void ActorView_Install(ActorView* service) { g_svcActorView = service ? service : &g_svcDefaultActorView; }
-PlayerService* PlayerService_Get() { return g_svcPlayerService; }
-void PlayerService_Install(PlayerService* service) { g_svcPlayerService = service ? service : &g_svcDefaultPlayerService; }
 WeaponService* WeaponService_Get() { return g_svcWeaponService; }
 void WeaponService_Install(WeaponService* service) { g_svcWeaponService = service ? service : &g_svcDefaultWeaponService; }
 EngineEntityService* EngineEntityService_Get() { return g_svcEngineEntityService; }

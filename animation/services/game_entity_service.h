@@ -201,8 +201,6 @@ class GameEntityService {
   // PlayerInfoRegistry_Find with liveOnly): false when either is missing;
   // else its time value.
   virtual bool LivePlayerRecordTime(uint32_t /*characterId*/, float* /*time*/) { return false; }
-  // Any of the 8 seats of any vehicle in the vehicle registry occupied.
-  virtual bool Vehicles_AnySeatOccupied() { return false; }
   // Player-info records: the number of slots, and slot i (false when empty).
   virtual uint32_t PlayerInfo_Count() { return 0; }
   // The first player-info record whose entity id or controlled-body id is

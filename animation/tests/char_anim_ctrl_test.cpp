@@ -13,10 +13,19 @@
 #include "animation/character/group_fade_link.h"
 #include "animation/face/face_anim_set.h"
 #include "animation/face/face_data.h"
+#include "animation/services/game_characters_anim_sets.h"
+#include "animation/services/game_characters_bodies.h"
+#include "animation/services/game_characters_body_items.h"
+#include "animation/services/game_characters_body_moves.h"
+#include "animation/services/game_characters_body_physics.h"
+#include "animation/services/game_characters_body_state.h"
+#include "animation/services/game_characters_gestures.h"
+#include "animation/services/game_characters_hit_reactions.h"
+#include "animation/services/game_characters_look_aim.h"
 #include "animation/services/game_entity_service.h"
-#include "animation/services/actor_view.h"
 #include "animation/services/game_flow_view.h"
-#include "animation/services/player_service.h"
+#include "animation/services/game_player_local.h"
+#include "animation/services/game_player_manager.h"
 #include "animation/services/weapon_service.h"
 #include "animation/tests/anim_test_support.h"
 #include "foundation/containers/resource_registry.h"
@@ -28,7 +37,14 @@
 #include "tools/blueprint_writer.h"
 
 // A character as the controller sees it.
-class CharTestActor : public ActorView {
+class CharTestActor : public GameCharactersBodies,
+                      public GameCharactersBodyState,
+                      public GameCharactersBodyMoves,
+                      public GameCharactersBodyItems,
+                      public GameCharactersLookAim,
+                      public GameCharactersAnimSets,
+                      public GameCharactersHitReactions,
+                      public GameCharactersBodyPhysics {
  public:
   float Actor_Health(Actor*) override { return health; }
   uint32_t Actor_Guid(Actor*) override { return 4242; }
@@ -137,7 +153,14 @@ class CharAnimCtrlTest : public AnimTestBase {
     AnimSetGrid_DestroyAll();
     Blueprints_ReleaseAll();
     Time_SetScale(1.0f);
-    ActorView_Install(&actor);
+    GameCharactersBodies_Install(&actor);
+    GameCharactersBodyState_Install(&actor);
+    GameCharactersBodyMoves_Install(&actor);
+    GameCharactersBodyItems_Install(&actor);
+    GameCharactersLookAim_Install(&actor);
+    GameCharactersAnimSets_Install(&actor);
+    GameCharactersHitReactions_Install(&actor);
+    GameCharactersBodyPhysics_Install(&actor);
     WeaponService_Install(&weapon);
     skeleton = AddSkeleton("charskel", 3);
     actor.modelHash = Hash("charskel");
@@ -155,9 +178,18 @@ class CharAnimCtrlTest : public AnimTestBase {
   void TearDown() override {
     delete ctrl;
     ctrl = nullptr;
-    ActorView_Install(nullptr);
+    GameCharactersBodies_Install(nullptr);
+    GameCharactersBodyState_Install(nullptr);
+    GameCharactersBodyMoves_Install(nullptr);
+    GameCharactersBodyItems_Install(nullptr);
+    GameCharactersLookAim_Install(nullptr);
+    GameCharactersAnimSets_Install(nullptr);
+    GameCharactersHitReactions_Install(nullptr);
+    GameCharactersBodyPhysics_Install(nullptr);
     WeaponService_Install(nullptr);
-    PlayerService_Install(nullptr);
+    GameCharactersGestures_Install(nullptr);
+    GamePlayerManager_Install(nullptr);
+    GamePlayerLocal_Install(nullptr);
     GameFlowView_Install(nullptr);
     AnimSetGrid_DestroyAll();
     Blueprints_ReleaseAll();
@@ -920,7 +952,14 @@ class CharBoneQueryTest : public CharAnimCtrlTest {
  protected:
   void SetUp() override {
     CharAnimCtrlTest::SetUp();
-    ActorView_Install(&eyesActor);
+    GameCharactersBodies_Install(&eyesActor);
+    GameCharactersBodyState_Install(&eyesActor);
+    GameCharactersBodyMoves_Install(&eyesActor);
+    GameCharactersBodyItems_Install(&eyesActor);
+    GameCharactersLookAim_Install(&eyesActor);
+    GameCharactersAnimSets_Install(&eyesActor);
+    GameCharactersHitReactions_Install(&eyesActor);
+    GameCharactersBodyPhysics_Install(&eyesActor);
     eyesActor.modelHash = actor.modelHash;
     eyesActor.blueprintKey = actor.blueprintKey;
     eyesActor.nameKey = actor.nameKey;

@@ -10,8 +10,15 @@
 #include <vector>
 
 #include "animation/character/char_anim_ctrl.h"
-#include "animation/services/actor_view.h"
 #include "animation/services/engine_entity_service.h"
+#include "animation/services/game_characters_anim_sets.h"
+#include "animation/services/game_characters_bodies.h"
+#include "animation/services/game_characters_body_items.h"
+#include "animation/services/game_characters_body_moves.h"
+#include "animation/services/game_characters_body_physics.h"
+#include "animation/services/game_characters_body_state.h"
+#include "animation/services/game_characters_hit_reactions.h"
+#include "animation/services/game_characters_look_aim.h"
 #include "animation/services/game_flow_view.h"
 #include "animation/tests/anim_test_support.h"
 #include "foundation/containers/resource_registry.h"
@@ -27,7 +34,13 @@
 #include "tools/chunk_builder.h"
 #include "tools/ragdoll_def_writer.h"
 
-class CharRagTestActor : public ActorView {
+class CharRagTestActor : public GameCharactersBodies,
+                         public GameCharactersBodyState,
+                         public GameCharactersBodyMoves,
+                         public GameCharactersBodyItems,
+                         public GameCharactersLookAim,
+                         public GameCharactersAnimSets,
+                         public GameCharactersBodyPhysics {
  public:
   Actor* ActorSet_FindByGuid(uint32_t guid) override { return guid == 4242 ? reinterpret_cast<Actor*>(this) : nullptr; }
   float Actor_Health(Actor*) override { return health; }
@@ -144,7 +157,13 @@ class CharRagdollTest : public AnimTestBase {
     ASSERT_TRUE(RagdollDefs_Install());
     Blueprints_ReleaseAll();
     Time_SetScale(1.0f);
-    ActorView_Install(&actor);
+    GameCharactersBodies_Install(&actor);
+    GameCharactersBodyState_Install(&actor);
+    GameCharactersBodyMoves_Install(&actor);
+    GameCharactersBodyItems_Install(&actor);
+    GameCharactersLookAim_Install(&actor);
+    GameCharactersAnimSets_Install(&actor);
+    GameCharactersBodyPhysics_Install(&actor);
     EngineEntityService_Install(&spawner);
     GameFlowView_Install(&flow);
   }
@@ -153,7 +172,14 @@ class CharRagdollTest : public AnimTestBase {
     ctrl = nullptr;
     for (size_t i = 0; i < spawner.records.size(); ++i)
       if (spawner.live[i] && spawner.records[i].poolId >= 0) RagdollPool_Release(spawner.records[i].poolId);
-    ActorView_Install(nullptr);
+    GameCharactersBodies_Install(nullptr);
+    GameCharactersBodyState_Install(nullptr);
+    GameCharactersBodyMoves_Install(nullptr);
+    GameCharactersBodyItems_Install(nullptr);
+    GameCharactersLookAim_Install(nullptr);
+    GameCharactersAnimSets_Install(nullptr);
+    GameCharactersHitReactions_Install(nullptr);
+    GameCharactersBodyPhysics_Install(nullptr);
     EngineEntityService_Install(nullptr);
     GameFlowView_Install(nullptr);
     Blueprints_ReleaseAll();

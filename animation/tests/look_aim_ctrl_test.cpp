@@ -8,7 +8,16 @@
 #include "animation/character/anim_set_entry.h"
 #include "animation/character/look_aim_ctrl.h"
 #include "animation/face/face_anim_set.h"
-#include "animation/services/player_service.h"
+#include "animation/services/game_characters_anim_sets.h"
+#include "animation/services/game_characters_bodies.h"
+#include "animation/services/game_characters_body_items.h"
+#include "animation/services/game_characters_body_moves.h"
+#include "animation/services/game_characters_body_physics.h"
+#include "animation/services/game_characters_body_state.h"
+#include "animation/services/game_characters_gestures.h"
+#include "animation/services/game_characters_look_aim.h"
+#include "animation/services/game_player_local.h"
+#include "animation/services/game_player_manager.h"
 #include "animation/services/weapon_service.h"
 #include "animation/tests/char_extras_support.h"
 #include "foundation/time/random.h"
@@ -31,7 +40,7 @@ class LookTestActor : public CharRagTestActor {
   int32_t bodyState = 4, slotState = 0, itemState = 0;
 };
 
-class LookTestPlayer : public PlayerService {
+class LookTestPlayer : public GameCharactersGestures, public GamePlayerManager {
  public:
   bool LocalPlayerManagerExists() override { return manager; }
   bool Gesture_WantsCentredAim(Actor*) override { return centred; }
@@ -52,12 +61,15 @@ class LookAimTest : public CharRagdollTest {
  protected:
   void SetUp() override {
     CharRagdollTest::SetUp();
-    PlayerService_Install(&player);
+    GameCharactersGestures_Install(&player);
+    GamePlayerManager_Install(&player);
     WeaponService_Install(&weapon);
   }
   void TearDown() override {
     CharRagdollTest::TearDown();
-    PlayerService_Install(nullptr);
+    GameCharactersGestures_Install(nullptr);
+    GamePlayerManager_Install(nullptr);
+    GamePlayerLocal_Install(nullptr);
     WeaponService_Install(nullptr);
   }
   // The character; a local player gets no direction history. From here on
@@ -68,7 +80,13 @@ class LookAimTest : public CharRagdollTest {
     actor.localPlayer = localPlayer;
     MakeCharacter(4);
     static_cast<CharRagTestActor&>(la) = actor;
-    ActorView_Install(&la);
+    GameCharactersBodies_Install(&la);
+    GameCharactersBodyState_Install(&la);
+    GameCharactersBodyMoves_Install(&la);
+    GameCharactersBodyItems_Install(&la);
+    GameCharactersLookAim_Install(&la);
+    GameCharactersAnimSets_Install(&la);
+    GameCharactersBodyPhysics_Install(&la);
     look = ctrl->lookAim;
     ASSERT_NE(look, nullptr);
     look->turnNeg = Hash("turnL");

@@ -3,7 +3,14 @@
 #include "animation/assets/anim_asset.h"
 #include "animation/assets/entity_anim_component.h"
 #include "animation/assets/object_anim_component.h"
-#include "animation/services/actor_view.h"
+#include "animation/services/game_characters_anim_sets.h"
+#include "animation/services/game_characters_bodies.h"
+#include "animation/services/game_characters_body_items.h"
+#include "animation/services/game_characters_body_moves.h"
+#include "animation/services/game_characters_body_physics.h"
+#include "animation/services/game_characters_body_state.h"
+#include "animation/services/game_characters_hit_reactions.h"
+#include "animation/services/game_characters_look_aim.h"
 #include "animation/tests/anim_test_support.h"
 #include "animation/tests/move_test_support.h"
 #include "entity/objects/child_object_table.h"
@@ -11,7 +18,7 @@
 #include "tools/anim_asset_writer.h"
 #include "tools/blueprint_writer.h"
 
-class ObjAnimTestActors : public ActorView {
+class ObjAnimTestActors : public GameCharactersBodies, public GameCharactersBodyMoves, public GameCharactersBodyItems {
  public:
   Actor* ActorSet_FindByGuid(uint32_t) override { return present ? reinterpret_cast<Actor*>(this) : nullptr; }
   bool Actor_IsItemInHand(Actor*) override { return inHand; }
@@ -50,7 +57,14 @@ class ObjAnimComponentTest : public AnimTestBase {
     delete object->moveManager;
     delete object;
     delete model;
-    ActorView_Install(nullptr);
+    GameCharactersBodies_Install(nullptr);
+    GameCharactersBodyState_Install(nullptr);
+    GameCharactersBodyMoves_Install(nullptr);
+    GameCharactersBodyItems_Install(nullptr);
+    GameCharactersLookAim_Install(nullptr);
+    GameCharactersAnimSets_Install(nullptr);
+    GameCharactersHitReactions_Install(nullptr);
+    GameCharactersBodyPhysics_Install(nullptr);
     AnimAsset_ClearAll();
     NetMessage_SetDeliveryHooks(nullptr);
     NetGame_End();
@@ -113,7 +127,9 @@ class ObjAnimComponentTest : public AnimTestBase {
 TEST_F(ObjAnimComponentTest, AnObjectPlaysATwoClipAssetWithARowAndItsExitClip) {
   LoadAssets();
   ObjAnimTestActors actors;
-  ActorView_Install(&actors);
+  GameCharactersBodies_Install(&actors);
+  GameCharactersBodyMoves_Install(&actors);
+  GameCharactersBodyItems_Install(&actors);
   Make(GameEntityBody_CreateAnimComponent());
   Request(1, Now());
   ASSERT_NE(component->asset, nullptr);
@@ -267,7 +283,9 @@ TEST_F(ObjAnimComponentTest, TheAnimTemplateMoveIsDrivenByMessages) {
 
 TEST_F(ObjAnimComponentTest, MarkerBitsSpawnAndMessageTheActor) {
   ObjAnimTestActors actors;
-  ActorView_Install(&actors);
+  GameCharactersBodies_Install(&actors);
+  GameCharactersBodyMoves_Install(&actors);
+  GameCharactersBodyItems_Install(&actors);
   Make(GameEntityBody_CreateAnimComponent());
   AnimBlendNode* node = ObjectAnimComponent_GetNode(component, true);
   ASSERT_NE(node, nullptr);
@@ -307,7 +325,9 @@ TEST_F(ObjAnimComponentTest, MarkerBitsSpawnAndMessageTheActor) {
 TEST_F(ObjAnimComponentTest, NoExitClipForADeadOrMovingActor) {
   LoadAssets(0);
   ObjAnimTestActors actors;
-  ActorView_Install(&actors);
+  GameCharactersBodies_Install(&actors);
+  GameCharactersBodyMoves_Install(&actors);
+  GameCharactersBodyItems_Install(&actors);
   struct Case {
     bool moving;
     float health;

@@ -9,7 +9,7 @@
 
 namespace {
 WaypointTable g_waypointTable;
-NavService* g_navService = nullptr;
+NavSystem* g_navService = nullptr;
 WaypointPositionOverrideFn g_waypointOverride = nullptr;
 
 // The 252 vertices of an icosahedron (one vertex on +z) whose edges are cut
@@ -163,14 +163,14 @@ bool WaypointTable_Reorder(const uint32_t* perm, uint32_t count, WaypointDirTabl
   return true;
 }
 
-NavService::~NavService() = default;
-Vec3 NavService::OriginPoint() { return Vec3{0.0f, 0.0f, 0.0f}; }
-void NavService::RebuildWaypointTree() { WaypointTree_Build(); }
-void NavService::ReorderWaypoints(const uint32_t*, uint32_t) {}
-WaypointDirTable* NavService::DirTable() { return nullptr; }
+NavSystem::~NavSystem() = default;
+Vec3 NavSystem::OriginPoint() { return Vec3{0.0f, 0.0f, 0.0f}; }
+void NavSystem::RebuildWaypointTree() { WaypointTree_Build(); }
+void NavSystem::ReorderWaypoints(const uint32_t*, uint32_t) {}
+WaypointDirTable* NavSystem::DirTable() { return nullptr; }
 
-void NavSystem_Install(NavService* service) { g_navService = service; }
-NavService* NavSystem_Get() { return g_navService; }
+void NavSystem_Install(NavSystem* service) { g_navService = service; }
+NavSystem* NavSystem_Get() { return g_navService; }
 
 bool NavSystem_ReadQueryObjects(ChunkReader* r) { return g_navService && g_navService->ReadQueryObjects(r); }
 bool NavSystem_ReadQueryLists(ChunkReader* r) { return g_navService && g_navService->ReadQueryLists(r); }

@@ -73,10 +73,12 @@ void WaypointTable_Release();
 // changed, when the permutation is not one of 0..count-1 or memory fails.
 bool WaypointTable_Reorder(const uint32_t* permutation, uint32_t count, WaypointDirTable* dirTable);
 
-// The navigation service.
-class NavService {
+// What the waypoint table and the "NAV1" chunk ask of the navigation: the
+// AI's navigation service (NavService, NavService_Get) derives from it and
+// installs itself here.
+class NavSystem {
  public:
-  virtual ~NavService();
+  virtual ~NavSystem();
   // Where new waypoints stand before their record is read.
   virtual Vec3 OriginPoint();
   // The query-object and query-list blocks of "NAV1" (the service's own
@@ -95,8 +97,8 @@ class NavService {
   virtual WaypointDirTable* DirTable();
 };
 
-void NavSystem_Install(NavService* service);
-NavService* NavSystem_Get();
+void NavSystem_Install(NavSystem* service);
+NavSystem* NavSystem_Get();
 bool NavSystem_ReadQueryObjects(ChunkReader* reader);
 bool NavSystem_ReadQueryLists(ChunkReader* reader);
 void NavSystem_RebuildWaypointTree();

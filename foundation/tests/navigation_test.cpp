@@ -17,7 +17,7 @@
 
 namespace {
 
-class RecordingNav : public NavService {
+class RecordingNav : public NavSystem {
  public:
   bool ReadQueryObjects(ChunkReader*) override { return true; }
   bool ReadQueryLists(ChunkReader*) override { return true; }

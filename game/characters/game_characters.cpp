@@ -3,7 +3,13 @@
 // animation reads, and the trace switch.
 #include "game/characters/game_characters.h"
 
-#include "animation/services/actor_view.h"
+#include "animation/services/game_characters_anim_sets.h"
+#include "animation/services/game_characters_bodies.h"
+#include "animation/services/game_characters_body_items.h"
+#include "animation/services/game_characters_body_moves.h"
+#include "animation/services/game_characters_body_physics.h"
+#include "animation/services/game_characters_body_state.h"
+#include "animation/services/game_characters_hit_reactions.h"
 #include "app/console_registry.h"
 #include "app/engine.h"
 #include "entity/core/entity_registry.h"
@@ -19,6 +25,7 @@
 #include "game/characters/character/character_test_hooks.h"
 #include "game/entities/base/game_entity_classes.h"
 #include "game/entities/base/game_entity_queries.h"
+#include "game/flow/services/game_characters_level_steps.h"
 #include "physics/characters/character_services.h"
 #include "physics/queries/ray_cast.h"
 
@@ -121,7 +128,7 @@ void GameCharacters_Install() {
   CorvaneGameProperties_Install();
   ActorQueries_Install(&g_actorQueries);
   ActorSet_Install(ActorRegistry());
-  ActorView_Install(&g_actorView);
+  CharactersActorAnswers_Install(&g_actorView);
   CharacterAnswers_Install();
   // After animation's second initialisation (12050).
   Engine_AddStep(kEnginePhaseInitSecond, 12060, "GameCharacters_Init", &GameCharacters_InitSecond);

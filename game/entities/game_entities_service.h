@@ -116,8 +116,6 @@ class GameEntitiesService : public GameEntityService {
   // ---- Physics objects and pickups: the context-probe markings of a game
   // physics object from its body (objects/physics_object_service.cpp).
   bool PhysObject_ContextMarkings(uint32_t guid, uint8_t markings[3]) override;
-  // ---- vehicle bases: the seats are the vehicles' (VehicleService).
-  bool Vehicles_AnySeatOccupied() override { return VehicleService_Get()->Vehicles_AnySeatOccupied(); }
   // ---- Damage volumes, zones, sudden death and camera volumes: a lethal
   // damage volume's hits (triggers/multi_damage_volume_service.cpp).
   bool MultiDamageVolume_IsLethal(uint32_t guid) override;

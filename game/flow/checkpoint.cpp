@@ -5,7 +5,8 @@
 #include "animation/services/camera_service.h"
 #include "animation/services/engine_entity_service.h"
 #include "animation/services/game_entity_service.h"
-#include "animation/services/player_service.h"
+#include "animation/services/game_player_manager.h"
+#include "animation/services/vehicle_service.h"
 #include "app/console.h"
 #include "app/console_registry.h"
 #include "foundation/containers/array.h"
@@ -217,8 +218,8 @@ bool Checkpoint_Save() {
 const char* Checkpoint_WhyNoSave() {
   if (GameFlow_Vars().levelEndPending) return "the level is ending";
   GameEntityService* entities = GameEntityService_Get();
-  if (entities->Vehicles_AnySeatOccupied()) return "a vehicle seat is occupied";
-  if (PlayerService_Get()->BulletCameraShotsQueued()) return "a bullet-camera shot is queued";
+  if (VehicleService_Get()->Vehicles_AnySeatOccupied()) return "a vehicle seat is occupied";
+  if (GamePlayerManager_Get()->BulletCameraShotsQueued()) return "a bullet-camera shot is queued";
   if (CameraService_Get()->Cutscene_Playing()) return "a cutscene plays";
   const uint32_t count = entities->PlayerInfo_Count();
   for (uint32_t i = 0; i < count; ++i) {

@@ -4,7 +4,6 @@
 
 #include "animation/services/game_flow_view.h"
 #include "animation/services/net_service.h"
-#include "animation/services/player_service.h"
 #include "app/command_line.h"
 #include "app/console.h"
 #include "app/console_registry.h"

@@ -1,27 +1,27 @@
 // The game's answers to the engine hooks it fills at initialisation.
 #include "animation/services/camera_service.h"
-#include "animation/services/player_service.h"
+#include "animation/services/game_player_local.h"
+#include "animation/services/game_player_manager.h"
 #include "app/input/pointer.h"
 #include "foundation/text/name_hash.h"
 #include "game/flow/game_flow.h"
 #include "resources/services/render_service.h"
 
-bool Game_IsLocalPlayerEntity(uint32_t entityId) { return PlayerService_Get()->IsLocalPlayerEntity(entityId); }
+bool Game_IsLocalPlayerEntity(uint32_t entityId) { return GamePlayerLocal_Get()->IsLocalPlayerEntity(entityId); }
 
 bool Game_Hook_NotLocalPlayer(uint32_t entityId) { return entityId != 999 && !Game_IsLocalPlayerEntity(entityId); }
 
 int32_t Game_Hook_ShakeTarget(uint32_t entityId, float a, float b) {
-  PlayerService* player = PlayerService_Get();
-  if (!player->LocalPlayerManagerExists()) return -1;
+  if (!GamePlayerManager_Get()->LocalPlayerManagerExists()) return -1;
   if (Game_IsLocalPlayerEntity(entityId)) return 0;
-  if (player->IsPlayerControlledActor(entityId, a, b)) return 0;
+  if (GamePlayerLocal_Get()->IsPlayerControlledActor(entityId, a, b)) return 0;
   return -1;
 }
 
 bool Game_Hook_FreeCameraActive() { return CameraService_Get()->FreeCameraActive(); }
 
 bool Game_Hook_TriggerAllowed() {
-  return !PlayerService_Get()->BulletCameraShotsQueued() && !Game_Hook_FreeCameraActive();
+  return !GamePlayerManager_Get()->BulletCameraShotsQueued() && !Game_Hook_FreeCameraActive();
 }
 
 void Game_Hook_MoviePause() {

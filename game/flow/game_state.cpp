@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "animation/services/actor_view.h"
 #include "animation/services/engine_entity_service.h"
 #include "animation/services/camera_service.h"
 #include "animation/services/game_entity_service.h"
+#include "animation/services/game_player_local.h"
+#include "animation/services/game_player_manager.h"
 #include "animation/services/net_service.h"
-#include "animation/services/player_service.h"
 #include "app/console.h"
 #include "app/console_registry.h"
 #include "app/input/text_line.h"
@@ -15,6 +15,7 @@
 #include "foundation/streams/attrib_set.h"
 #include "foundation/time/clock.h"
 #include "foundation/time/slow_motion.h"
+#include "game/flow/services/game_characters_level_steps.h"
 #include "physics/world/physics_world.h"
 #include "game/flow/checkpoint.h"
 #include "game/flow/flow_placeholders.h"
@@ -217,14 +218,14 @@ void HostWait_Update() {
 
 void ClientWait_Update() {
   GameFlowVars& v = GameFlow_Vars();
-  PlayerService* player = PlayerService_Get();
   if (!GameState_CheckNetwork() || GameState_CheckPartnerLeft()) return;
   Loader_Update();
   GameState_ConsoleStep();
   GameState_NetPump();
-  if (v.hostStarted && player->LocalPlayerManagerExists() && player->LocalPlayerSpawned()) {
+  if (v.hostStarted && GamePlayerManager_Get()->LocalPlayerManagerExists() &&
+      GamePlayerManager_Get()->LocalPlayerSpawned()) {
     if (!v.hostStartTold) {
-      player->SetPlayerStartState(2);
+      GamePlayerManager_Get()->SetPlayerStartState(2);
       v.hostStartTold = 1;
     }
     if (v.gameStartTime != 0.0f) GameState_Request(kGameStatePreStart);
@@ -577,19 +578,18 @@ bool GameState_ReceiveLevelEnd(const uint8_t* record, uint32_t size) {
 void Join_Exit() {
   GameFlowVars& v = GameFlow_Vars();
   NetService* net = NetService_Get();
-  PlayerService* player = PlayerService_Get();
   if (!GameState_IsHost()) v.hostStarted = 0;
   if (v.state.requested == kGameStateLeave) return;
   if (v.levelEndPending && !GameState_LobbyEnding(net) && !net->LobbyEnded()) {
     GameState_Request(kGameStateLevelEnd);
     return;
   }
-  if (player->PlayerStartState() != 1) {
+  if (GamePlayerManager_Get()->PlayerStartState() != 1) {
     Level_Setup();
     MpService_Get()->MP_HostLevelSetup();
   }
   if (v.spawnPending) return;
-  player->ResetSpawn();
+  GamePlayerManager_Get()->ResetSpawn();
   if (!GameType_IsSinglePlayer() && GameType_IsAdversarial()) Loadout_StoreSelection(Profile_Get().progress);
 }
 
@@ -600,9 +600,9 @@ void PreStart_Enter() {
   Time_SetScale(1.0f);
   v.appliedTimeScale = 1.0f;
   v.gameOver[0] = v.gameOver[1] = v.gameOver[2] = 0;
-  ActorView_Get()->Navigation_ResetNodes();
+  GameCharactersLevelSteps_Get()->Navigation_ResetNodes();
   NetService_Get()->NetGame_ResetLevelValues();
-  PlayerService_Get()->ResetLevelCharacterData();
+  GamePlayerLocal_Get()->ResetLevelCharacterData();
   EndStats_Choose();
   AiService_Get()->AIModule_Reset();
   // Every level entity exists now: the node index is laid out once per level.
@@ -660,9 +660,8 @@ void RestartBegin_Enter() {
   }
   net->DisarmSendTimer();
   DelayedMessages_Clear();
-  PlayerService* player = PlayerService_Get();
-  player->ClearRespawnValue();
-  player->SetRestartMode(v.restartFromStart != 0);
+  GamePlayerManager_Get()->ClearRespawnValue();
+  GamePlayerManager_Get()->SetRestartMode(v.restartFromStart != 0);
   if (!GameType_IsSinglePlayer()) MpService_Get()->MP_ResetPerGameValues();
   GuiService_Get()->GUIMenu_CloseAll(false, false);
   if (!GameType_IsSinglePlayer()) GuiService_Get()->MessageBox_CloseAll();

@@ -1,11 +1,12 @@
 #include "game/flow/level_setup.h"
 
-#include "animation/services/actor_view.h"
 #include "animation/services/camera_service.h"
 #include "animation/services/engine_entity_service.h"
+#include "animation/services/game_characters_hit_reactions.h"
 #include "animation/services/game_entity_service.h"
+#include "animation/services/game_player_local.h"
+#include "animation/services/game_player_manager.h"
 #include "animation/services/net_service.h"
-#include "animation/services/player_service.h"
 #include "animation/services/weapon_service.h"
 #include "app/console.h"
 #include "entity/manager/entity_manager.h"
@@ -20,6 +21,8 @@
 #include "game/flow/levels/game_type.h"
 #include "game/flow/player_queries.h"
 #include "game/flow/services/frontend_service.h"
+#include "game/flow/services/game_characters_level_steps.h"
+#include "game/flow/services/game_player_controllers.h"
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
@@ -49,15 +52,16 @@ LevelSetupState g_levelSetup;
 
 void SetupStepControllers() {
   if (GameFlow_Vars().gameStartTime == 0.0f || CameraService_Get()->FreeCameraActive()) return;
-  PlayerService_Get()->PlayerControllers_Update();
+  GamePlayerControllers_Get()->PlayerControllers_Update();
 }
 void SetupStepManagers() {
   MpService_Get()->PlayerManagers_Update();
-  ActorView_Get()->Characters_SampleLight();
+  GameCharactersLevelSteps_Get()->Characters_SampleLight();
 }
 void SetupStepMaterialOverride() { Materials_ClearOverride(); }
 void SetupStepHitReactions() {
-  if (!GameType_IsSinglePlayer() && GameType_IsAdversarial()) ActorView_Get()->Characters_UpdateHitReactionBudget(0);
+  if (!GameType_IsSinglePlayer() && GameType_IsAdversarial())
+    GameCharactersHitReactions_Get()->Characters_UpdateHitReactionBudget(0);
 }
 void SetupStepManagersLate() { MpService_Get()->PlayerManagers_LateUpdate(); }
 void SetupStepManagersSecond() { MpService_Get()->PlayerManagers_SecondUpdate(); }
@@ -157,7 +161,6 @@ void Level_RegisterSteps(bool add) {
 void Level_Setup() {
   LevelSetupState& s = g_levelSetup;
   GameFlowVars& v = GameFlow_Vars();
-  PlayerService* player = PlayerService_Get();
   NetService* net = NetService_Get();
   SetupSinglePlayerMatchmaking();
   if (s.levelIsSetUp) {
@@ -185,7 +188,7 @@ void Level_Setup() {
       const uint32_t local = NetGame_LocalPlayerId();
       PlayerInfo_RestoreOrCreate(local >= kSetupFirstPlayerId ? local : kSetupFirstPlayerId, 0, 0);
     }
-    player->SetRespawnBlocked(false);
+    GamePlayerManager_Get()->SetRespawnBlocked(false);
     if (EventRegistry_IsRegistered(kSetupLevelEvent)) EventRegistry_Fire(kSetupLevelEvent);
     v.gameUnpausedTime = 999.0f;
     mp->InstallSpawnHook();
@@ -199,10 +202,12 @@ void Level_Setup() {
     GuiService_Get()->MovieFrameHook_Install(true);
     SceneService_Get()->XRay_Init();
     SetupStartEntities();
-    ActorView_Get()->FootprintTable_Build();
+    GameCharactersLevelSteps_Get()->FootprintTable_Build();
     AudioService_Get()->SoundWorld_Reset();
     weapons->Firearms_Reset();
-    const uint32_t localPlayer = player->LocalPlayerManagerExists() ? player->LocalPlayerEntityId() : kSetupNoPlayer;
+    const uint32_t localPlayer = GamePlayerManager_Get()->LocalPlayerManagerExists()
+                                     ? GamePlayerLocal_Get()->LocalPlayerEntityId()
+                                     : kSetupNoPlayer;
     weapons->SetLocalPlayerId(localPlayer);
     // The player the teleport fade moves on this machine.
     EffectService_Get()->TeleportFade_SetSlotEntity(0, localPlayer);
@@ -216,7 +221,7 @@ void Level_Setup() {
     s.levelIsSetUp = 1;
     Checkpoint_Vars().exists = false;
   }
-  player->SetPlayerStartState(1);
+  GamePlayerManager_Get()->SetPlayerStartState(1);
   net->ArmSendTimer();
   v.endTime = 0.0f;
   v.gameStartTime = 0.0f;
@@ -236,8 +241,8 @@ void Level_Teardown() {
   camera->CameraShake_StopAll();
   camera->CameraShake_StopAll();
   mp->DestroyLocalPlayerManager();
-  ActorView_Get()->Moves_ReleaseVariantPickers();
-  ActorView_Get()->CharacterTree_Release();
+  GameCharactersLevelSteps_Get()->Moves_ReleaseVariantPickers();
+  GameCharactersLevelSteps_Get()->CharacterTree_Release();
   Level_ResetLoadState();
   ResourceContext_Release(kSetupLevelContext);
   PlayerInfoStore_Clear();
@@ -279,8 +284,8 @@ uint32_t Level_StepCount() { return kLevelStepCount; }
 uint32_t Level_StepId(uint32_t index) { return index < kLevelStepCount ? kLevelSteps[index].id : 0; }
 
 bool Game_Hook_ObjectivePosition(Vec3* position) {
-  if (!position || !PlayerService_Get()->LocalPlayerManagerExists()) return false;
-  return PlayerService_Get()->LocalPlayer_BodyPosition(position);
+  if (!position || !GamePlayerManager_Get()->LocalPlayerManagerExists()) return false;
+  return GamePlayerLocal_Get()->LocalPlayer_BodyPosition(position);
 }
 
 bool Game_Hook_CharacterEvent(uint32_t entityId, uint32_t a, uint32_t b, float f) {

@@ -2,10 +2,12 @@
 
 #include <cstdlib>
 
-#include "animation/services/actor_view.h"
+#include "animation/services/camera_service.h"
+#include "animation/services/game_characters_bodies.h"
 #include "animation/services/game_entity_service.h"
+#include "animation/services/game_player_local.h"
+#include "animation/services/game_player_manager.h"
 #include "animation/services/net_service.h"
-#include "animation/services/player_service.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/time/clock.h"
 #include "game/flow/game_flow.h"
@@ -41,7 +43,7 @@ uint32_t PlayerInfoStoreBucket(uint32_t id) { return id & (kPlayerInfoStoreBucke
 // answers false to stop. Nothing is taken while removals are deferred.
 template <class Visit>
 void QueriesWalkRecords(Visit visit) {
-  if (ActorView_Get()->EntitySet_DeferredRemoval()) return;
+  if (GameCharactersBodies_Get()->EntitySet_DeferredRemoval()) return;
   GameEntityService* entities = GameEntityService_Get();
   entities->NetPlayerRecords_BeginIteration();
   const uint32_t count = entities->NetPlayerRecords_Count();
@@ -106,8 +108,8 @@ uint32_t PlayerInfo_GetPauseLevelId() {
 }
 
 uint32_t Game_GetLocalPlayerId() {
-  PlayerService* player = PlayerService_Get();
-  return player->LocalPlayerManagerExists() ? player->LocalPlayerEntityId() : kQueriesNoPlayer;
+  return GamePlayerManager_Get()->LocalPlayerManagerExists() ? GamePlayerLocal_Get()->LocalPlayerEntityId()
+                                                             : kQueriesNoPlayer;
 }
 
 uint32_t Game_GetPartnerPlayerId() {
@@ -126,10 +128,9 @@ bool Game_IsWarmupActive() {
 }
 
 float BulletCam_GetProgress() {
-  PlayerService* player = PlayerService_Get();
-  if (!player->LocalPlayerManagerExists()) return 0.0f;
+  if (!GamePlayerManager_Get()->LocalPlayerManagerExists()) return 0.0f;
   float elapsed = 0.0f, remaining = 0.0f;
-  if (!player->BulletCam_ShotTimes(&elapsed, &remaining)) return 0.0f;
+  if (!CameraService_Get()->BulletCam_ShotTimes(&elapsed, &remaining)) return 0.0f;
   const float total = elapsed + remaining;
   return total > 0.0f ? elapsed / total : 0.0f;
 }

@@ -1,8 +1,9 @@
 #include <cstring>
 
 #include "animation/services/camera_service.h"
+#include "animation/services/game_player_local.h"
+#include "animation/services/game_player_manager.h"
 #include "animation/services/net_service.h"
-#include "animation/services/player_service.h"
 #include "app/console.h"
 #include "entity/manager/entity_manager.h"
 #include "foundation/math/matrix3.h"
@@ -19,6 +20,9 @@
 #include "game/flow/levels/game_type.h"
 #include "game/flow/profile/stats_block.h"
 #include "game/flow/services/frontend_service.h"
+#include "game/flow/services/game_player_context_move.h"
+#include "game/flow/services/game_player_controllers.h"
+#include "game/flow/services/game_player_records.h"
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
@@ -51,7 +55,7 @@ void Playing_Enter() {
   if (v.spawnPending) return;
   Loader_ClearQueue();
   Loader_CloseLoadingPages();
-  PlayerService_Get()->ContextMoveTuning_Load();
+  GamePlayerContextMove_Get()->ContextMoveTuning_Load();
   GuiService_Get()->GUIMenu_OpenPage(kPlayingHudPage, 0, 0, false);
   SceneService_Get()->ScreenFade_Start(3, 1.0f, 0xFF000000u, 255, true);
   if (!GameType_IsSinglePlayer() && GameType_IsAdversarial()) {
@@ -63,12 +67,12 @@ void Playing_Enter() {
 
 void Playing_Update() {
   GameFlowVars& v = GameFlow_Vars();
-  PlayerService_Get()->LocalController_UpdatePhotoModeKeys();
+  GamePlayerControllers_Get()->LocalController_UpdatePhotoModeKeys();
   if (!GameState_CheckNetwork()) return;
   if (v.host) {
     MpService_Get()->MP_PendingSpawnStep();
     if (FrontEndService_Get()->LoadoutChosen() && Loader_GetState() != kLoaderIdle) {
-      if (!PlayerService_Get()->LocalPlayerInfoExists()) {
+      if (!GamePlayerRecords_Get()->LocalPlayerInfoExists()) {
         v.spawnPending = 0;
         Join_Exit();
       } else if (Loader_GetState() == kLoaderFinished) {
@@ -197,17 +201,17 @@ void Playing_Render() {
 }
 
 void Game_GetStartTransform(Vec3* position, Matrix3* orientation, bool inputFlag) {
-  PlayerService* player = PlayerService_Get();
   if (GameType_IsSinglePlayer()) {
     // Checkpoint start records are not kept yet: a checkpoint start uses
     // the level's start point as well.
-    if (!player->LocalStartPoint(position, orientation)) {
+    if (!GamePlayerManager_Get()->LocalStartPoint(position, orientation)) {
       *position = Vec3{0.0f, -0.2f, 0.0f};
       *orientation = Matrix3_Identity();
     }
     if (inputFlag) return;
   }
-  if (player->LocalPlayerManagerExists()) player->BodyCameraTransform(position, orientation);
+  if (GamePlayerManager_Get()->LocalPlayerManagerExists())
+    GamePlayerLocal_Get()->BodyCameraTransform(position, orientation);
 }
 
 void Game_WarmupFrame(bool inputFlag) {
@@ -236,11 +240,10 @@ void Game_WarmupFrame(bool inputFlag) {
 
 void TimeScale_Update() {
   GameFlowVars& v = GameFlow_Vars();
-  PlayerService* player = PlayerService_Get();
-  player->PauseStep();
+  GamePlayerRecords_Get()->PauseStep();
   bool paused = false;
-  if (player->PlayerInfo_AnyPaused()) {
-    if (!v.gameOver[0] && player->PlayerInfo_AnyWantsPausePage()) InGamePage_RequestPause();
+  if (GamePlayerRecords_Get()->PlayerInfo_AnyPaused()) {
+    if (!v.gameOver[0] && GamePlayerRecords_Get()->PlayerInfo_AnyWantsPausePage()) InGamePage_RequestPause();
     paused = true;
   }
   if (!GameType_IsSinglePlayer()) {
@@ -279,7 +282,8 @@ void TimeScale_Update() {
     if (!cameras->Cutscene_Playing()) {
       const float shot = cameras->BulletCam_TimeFactor();
       if (shot < 1.0f) h = shot;
-      else if (GameType_IsSinglePlayer()) h = player->BreathTimeFactor();
+      else if (GameType_IsSinglePlayer())
+        h = GamePlayerLocal_Get()->BreathTimeFactor();
     }
     if (!(h >= 0.0f)) h = 1.0f;  // a factor that is no number leaves time running
     scale = base * h * float(v.speedPercent) / 100.0f;

@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "animation/services/actor_view.h"
 #include "animation/services/camera_service.h"
+#include "animation/services/game_characters_body_moves.h"
 #include "animation/services/game_entity_service.h"
 #include "resources/services/render_service.h"
 
@@ -66,9 +66,9 @@ void ModelRenderExtras_Render(ModelRenderExtras* extras) {
 }
 
 bool Actor_HasCoverCode6(Actor* actor) {
-  ActorView* view = ActorView_Get();
   int32_t code = 0;
-  if (view->Actor_HasCurrentMove(actor)) code = view->Actor_MoveCoverCode(actor);
-  if (code == 0) code = view->Actor_CoverCode(actor);
+  if (GameCharactersBodyMoves_Get()->Actor_HasCurrentMove(actor))
+    code = GameCharactersBodyMoves_Get()->Actor_MoveCoverCode(actor);
+  if (code == 0) code = GameCharactersBodyMoves_Get()->Actor_CoverCode(actor);
   return code == 6;
 }

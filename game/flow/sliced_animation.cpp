@@ -9,7 +9,7 @@
 
 #include "animation/model/model_instance.h"
 #include "animation/playback/anim_set.h"
-#include "animation/services/actor_view.h"
+#include "animation/services/game_characters_bodies.h"
 #include "foundation/tasks/task_system.h"
 #include "foundation/time/clock.h"
 #include "game/flow/level_setup.h"
@@ -34,7 +34,8 @@ void SlicedAnimationItems(uint32_t start, uint32_t count, uint32_t, void* user) 
   }
 }
 
-void SlicedAnimationCollect(ActorView* actors, uint32_t set, uint32_t frame, std::vector<ModelInstance*>* out) {
+void SlicedAnimationCollect(GameCharactersBodies* actors, uint32_t set, uint32_t frame,
+                            std::vector<ModelInstance*>* out) {
   const uint32_t count = actors->ActorSet_Count(set);
   for (uint32_t i = 0; i < count; ++i) {
     Actor* a = actors->ActorSet_At(set, i);
@@ -49,7 +50,7 @@ void SlicedAnimationCollect(ActorView* actors, uint32_t set, uint32_t frame, std
 }  // namespace
 
 void SlicedAnimation_Step() {
-  ActorView* actors = ActorView_Get();
+  GameCharactersBodies* actors = GameCharactersBodies_Get();
   SlicedAnimationWork work;
   if (!actors->EntitySet_DeferredRemoval()) {
     const uint32_t frame = FrameClock_Get().frameCounter;

@@ -2,9 +2,7 @@
 
 #include <atomic>
 
-#include "animation/services/actor_view.h"
 #include "animation/services/net_service.h"
-#include "animation/services/player_service.h"
 #include "app/command_line.h"
 #include "app/console_registry.h"
 #include "app/platform_glue/platform_glue.h"
@@ -22,6 +20,8 @@
 #include "game/flow/profile/profile.h"
 #include "game/flow/profile/profile_store.h"
 #include "game/flow/services/frontend_service.h"
+#include "game/flow/services/game_characters_level_steps.h"
+#include "game/flow/services/game_player_controllers.h"
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/hud_service.h"
 #include "resources/async_loader.h"
@@ -306,10 +306,10 @@ void StartupLoad_Finish() {
   hud->RegisterStateQueries();
   Console_RegisterVariable(u"Frontend.InGame.IsLastMission", kConsoleVarBool,
                            ConsoleVarDesc_Bool(&g_startupIsLastMission), 0, false);
-  PlayerService_Get()->ReadStartupSetting();
-  ActorView_Get()->Footprints_LoadSettings();
+  GamePlayerControllers_Get()->ReadStartupSetting();
+  GameCharactersLevelSteps_Get()->Footprints_LoadSettings();
   hud->RegisterHud();
-  PlayerService_Get()->RegisterControllerVariables();
+  GamePlayerControllers_Get()->RegisterControllerVariables();
   hud->RegisterMarkers();
   FrontEndService_Get()->RegisterLoadingScreenPage();
   hud->RegisterScopePages();

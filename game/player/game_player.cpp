@@ -1,5 +1,5 @@
-// The player library's start-up installation: its player service replaces
-// the characters' one, and its input answers the shell's questions.
+// The player library's start-up installation: its service answers the
+// local player's seams, and its input answers the shell's questions.
 #include "game/player/game_player.h"
 
 #include "animation/services/camera_service.h"
@@ -31,6 +31,18 @@ InputContext* GpContextOfGroup(PlayerController* pc, uint32_t group) {
 }  // namespace
 
 GamePlayerService* GamePlayer_Service() { return &g_playerService; }
+
+void GamePlayer_InstallService(GamePlayerService* service) {
+  GamePlayerManager_Install(service);
+  GamePlayerLocal_Install(service);
+  GamePlayerRecords_Install(service);
+  GamePlayerControllers_Install(service);
+  GamePlayerInputState_Install(service);
+  GamePlayerBodyControl_Install(service);
+  GamePlayerHeartRate_Install(service);
+  GamePlayerContextMove_Install(service);
+  GamePlayerRoomTests_Install(service);
+}
 GamePlayerInput* GamePlayer_Input() { return &g_playerInput; }
 
 void GamePlayer_SetLocalController(PlayerController* controller, uint32_t managerId) {
@@ -39,7 +51,7 @@ void GamePlayer_SetLocalController(PlayerController* controller, uint32_t manage
 }
 
 void GamePlayer_Install() {
-  PlayerService_Install(&g_playerService);
+  GamePlayer_InstallService(&g_playerService);
   PlayerInput_SetServices(&g_playerInput);
   HeartRate_RegisterCommand();
   GamePlayer_InstallAnswers();

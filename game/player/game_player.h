@@ -1,18 +1,35 @@
-// Puts the player in place for the program: the player service the
-// characters, animation and game flow ask of the local player, derived
-// from the characters' own answers, and the input shell's player services.
+// Puts the player in place for the program: the one service that answers
+// the seams the characters, animation and game flow ask of the local player
+// (GamePlayer_InstallService), and the input shell's player services.
 //
 //   GamePlayer_Install();    // the program's main, after GameCharacters_Install
 //   GamePlayer_SetLocalController(pc, managerId);   // the player manager
 #pragma once
 
+#include "animation/services/game_player_local.h"
+#include "animation/services/game_player_manager.h"
 #include "app/input/player_input.h"
-#include "game/characters/actor/actor_view_answers.h"
+#include "game/characters/services/game_player_body_control.h"
+#include "game/characters/services/game_player_heart_rate.h"
+#include "game/characters/services/game_player_room_tests.h"
+#include "game/flow/services/game_player_context_move.h"
+#include "game/flow/services/game_player_controllers.h"
+#include "game/flow/services/game_player_input_state.h"
+#include "game/flow/services/game_player_records.h"
 
 class PlayerController;
 
-// The player library's answers to the player service.
-class GamePlayerService : public CharactersPlayerService {
+// The player library's answers to the seams of the local player, its
+// controllers and its body's context movement (one object answers them all).
+class GamePlayerService : public GamePlayerManager,
+                          public GamePlayerLocal,
+                          public GamePlayerRecords,
+                          public GamePlayerControllers,
+                          public GamePlayerInputState,
+                          public GamePlayerBodyControl,
+                          public GamePlayerHeartRate,
+                          public GamePlayerContextMove,
+                          public GamePlayerRoomTests {
  public:
   // ---- the local player's controller (its player manager sets it)
   PlayerController* LocalPlayer_Controller() override;
@@ -91,7 +108,6 @@ class GamePlayerService : public CharactersPlayerService {
   // (the camera service's)
   bool BulletCameraShotsQueued() override;
   void LocalPlayer_HandleMessage(uint16_t type, const void* payload, uint32_t size, uint32_t sender) override;
-  bool BulletCam_ShotTimes(float* elapsed, float* remaining) override;
 };
 
 // The input shell's questions about the local controller.
@@ -107,6 +123,8 @@ void GamePlayer_Install();
 void GamePlayer_InstallAnswers();
 // The installed service (the program's one; tests may install their own).
 GamePlayerService* GamePlayer_Service();
+// Installs one service into every seam it answers (null: the null defaults).
+void GamePlayer_InstallService(GamePlayerService* service);
 GamePlayerInput* GamePlayer_Input();
 // The local player manager's controller and entity id (null, 999: none).
 // The controller stays the caller's.

@@ -72,7 +72,6 @@
 #include "tools/asset_chunk_writer.h"
 #include "tools/chunk_builder.h"
 #include "game/flow/game_flow.h"
-#include "animation/services/actor_view.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_queries.h"
 #include "game/characters/character/character.h"
@@ -252,9 +251,13 @@
 #include "render/scene/lighting/deferred_lighting.h"
 #include "tools/render_data_writer.h"
 // lights in a run
+#include "animation/services/game_characters_bodies.h"
+#include "animation/services/game_characters_body_physics.h"
+#include "animation/services/game_player_manager.h"
 #include "entity/engine_classes/presentation/dynamic_light_runtime.h"
 #include "entity/engine_classes/presentation/effect_volume.h"
 #include "entity/manager/entity_manager_hooks.h"
+#include "game/flow/services/game_player_context_move.h"
 #include "render/scene/lights/light.h"
 #include "render/scene/lights/light_tree.h"
 
@@ -388,56 +391,66 @@ const InstalledCheck kInstalled[] = {
      }},
     // orvex_game_flow
     {"game_flow", "\"Core.StartGame\"", [] { return Console_FindCommand(u"Core.StartGame") != nullptr; }},
-    {"game_flow", "hook answers", [] {
+    {"game_flow", "hook answers",
+     [] {
        const GameHookAnswers& h = Game_HookAnswers();
        return h.modelPartVariant && h.cutsceneTimeScale && h.shakeTarget && h.localPlayerTest && h.freeCameraActive &&
               h.movieStart && h.movieEnd && h.triggerAllowed;
      }},
     // orvex_game_entities_base and orvex_game_characters
-    {"game_characters", "game entity creator", [] {
+    {"game_characters", "game entity creator",
+     [] {
        const EntityClassEntry* e = EntityRegistry_FindEntity(2);
        return e && e->create == &GameEntity_CreatePhysicalObject;
      }},
-    {"game_characters", "Character creators", [] {
+    {"game_characters", "Character creators",
+     [] {
        return EngineCanCreate(32769) && EngineCanCreate(32770) && EntityRegistry_FindEntity(32770)->create == &Character_Create;
      }},
-    {"game_characters", "body from messages 152 and 153", [] {
+    {"game_characters", "body from messages 152 and 153",
+     [] {
        const RuntimeClassEntry* r = EntityRegistry_FindRuntime(32769);
        return r && r->createOn152 == &Actor_Create && r->createOn153 == &Actor_Create;
      }},
-    {"game_characters", "actor set and view", [] {
+    {"game_characters", "actor set and view",
+     [] {
        Actor* a = new Actor(9300);
-       const bool found = ActorSet_Contains(9300) && ActorView_Get()->ActorSet_FindByGuid(9300) == a;
+       const bool found = ActorSet_Contains(9300) && GameCharactersBodies_Get()->ActorSet_FindByGuid(9300) == a;
        delete a;
        return found;
      }},
-    {"game_characters", "\"Corvane.TraceCharacters\"", [] { return Console_FindVariable(u"Corvane.TraceCharacters") != nullptr; }},
+    {"game_characters", "\"Corvane.TraceCharacters\"",
+     [] { return Console_FindVariable(u"Corvane.TraceCharacters") != nullptr; }},
     {"game_characters", "\"Corvane.Multiplayer.RemainingHostileEnemies\"",
      [] { return Console_FindVariable(u"Corvane.Multiplayer.RemainingHostileEnemies") != nullptr; }},
     {"game_characters", "game property hook", [] { return CorvaneGameProperties_Installed(); }},
-    {"game_characters", "the kill and corpse-search test hooks", [] {
+    {"game_characters", "the kill and corpse-search test hooks",
+     [] {
        return Console_FindCommand(u"Corvane.Test.KillCharacter") && Console_FindCommand(u"Corvane.Test.SearchCorpse");
      }},
-    {"game_characters", "the ragdoll clean-up answer", [] {
+    {"game_characters", "the ragdoll clean-up answer",
+     [] {
        Actor* a = new Actor(9301);
        a->ragdollLatched = 1;
        a->ragdollTime = a->lastUpdateTime = -100.0f;
-       const bool answered = ActorView_Get()->Actor_MayReleaseRagdoll(a, true, true);
+       const bool answered = GameCharactersBodyPhysics_Get()->Actor_MayReleaseRagdoll(a, true, true);
        delete a;
        return answered;
      }},
     // orvex_game_player
-    {"game_player", "player service", [] { return PlayerService_Get() == GamePlayer_Service(); }},
-    {"game_player", "context movement of a body", [] {
+    {"game_player", "player service", [] { return GamePlayerLocal_Get() == GamePlayer_Service(); }},
+    {"game_player", "context movement of a body",
+     [] {
        Actor* a = new Actor(9301);
-       void* state = PlayerService_Get()->ContextMoveState_Create(a);
+       void* state = GamePlayerContextMove_Get()->ContextMoveState_Create(a);
        const bool made = state && static_cast<ContextMoveState*>(state)->ownerId == 9301;
-       PlayerService_Get()->ContextMoveState_Destroy(state);
+       GamePlayerContextMove_Get()->ContextMoveState_Destroy(state);
        delete a;
        return made;
      }},
     {"game_player", "player input services", [] { return &PlayerInput_Services() == GamePlayer_Input(); }},
-    {"game_player", "\"Corvane.CMD.HeartRate\"", [] { return Console_FindCommand(u"Corvane.CMD.HeartRate") != nullptr; }},
+    {"game_player", "\"Corvane.CMD.HeartRate\"",
+     [] { return Console_FindCommand(u"Corvane.CMD.HeartRate") != nullptr; }},
     // orvex_game_weapons
     {"game_weapons", "weapon service", [] { return WeaponService_Get() == Weapons_Service(); }},
     {"game_weapons", "the bodies' side of the weapons (animation lookups, the presentation's host)",
@@ -446,21 +459,24 @@ const InstalledCheck kInstalled[] = {
     {"game_weapons", "the game's area-damage handler", [] { return AreaEffect_GameHandlerInstalled(); }},
     {"game_weapons", "the explosion module's set made at start-up",
      [] { return PlaceFilled("AreaDamageSet_Init") && AreaDamageSet_Get()->bucketCount == 32; }},
-    {"game_weapons", "characters hold real weapon holders", [] {
+    {"game_weapons", "characters hold real weapon holders",
+     [] {
        Character* c = new Character(9310);
        // Without the weapons' service no holder is made.
        const bool real = c->weaponHolder != nullptr;
        delete c;
        return real;
      }},
-    {"game_weapons", "the scope glint's three \"Corvane.ScopeGlint.\" variables", [] {
+    {"game_weapons", "the scope glint's three \"Corvane.ScopeGlint.\" variables",
+     [] {
        return Console_FindVariable(u"Corvane.ScopeGlint.InnerMinBrightness") &&
               Console_FindVariable(u"Corvane.ScopeGlint.OuterMinBrightness") &&
               Console_FindVariable(u"Corvane.ScopeGlint.AboutFireBrightness");
      }},
     // thrown projectiles: class 32779's entity (a saved projectile) and its
     // body from message 152
-    {"game_weapons", "the thrown projectile's class row", [] {
+    {"game_weapons", "the thrown projectile's class row",
+     [] {
        const EntityClassEntry* e = EntityRegistry_FindEntity(kProjectileClassId);
        const RuntimeClassEntry* r = EntityRegistry_FindRuntime(kProjectileClassId);
        return e && e->create == &GenericProjectile_Create && r && r->createOn152 == &GenericProjectileBody_Create;
@@ -472,16 +488,17 @@ const InstalledCheck kInstalled[] = {
      [] { return std::fabs(Camera_Current()->halfFovY - 0.5890486f) < 1e-6f; }},
     // orvex_game_cameras: the bullet camera's director comes and goes with
     // the local player manager
-    {"game_cameras", "the local player manager's bullet-camera director", [] {
-       PlayerService* player = PlayerService_Get();
-       player->LocalPlayerManager_Create();
-       const bool made = BulletCamDirector_Local() != nullptr && !player->BulletCameraShotsQueued() &&
+    {"game_cameras", "the local player manager's bullet-camera director",
+     [] {
+       GamePlayerManager_Get()->LocalPlayerManager_Create();
+       const bool made = BulletCamDirector_Local() != nullptr && !GamePlayerManager_Get()->BulletCameraShotsQueued() &&
                          CameraService_Get()->BulletCam_TimeFactor() == 1.0f;
-       player->LocalPlayerManager_Destroy();
+       GamePlayerManager_Get()->LocalPlayerManager_Destroy();
        return made && BulletCamDirector_Local() == nullptr;
      }},
     // orvex_game_cameras: every shot kind a blueprint can name
-    {"game_cameras", "the seven bullet-camera shot kinds", [] {
+    {"game_cameras", "the seven bullet-camera shot kinds",
+     [] {
        Registry* shots = BulletCamShotRegistry_Get();
        for (uint32_t kind : {kShotShooterView, kShotFlightOrbit, kShotFlightSide, kShotImpactOrbit, kShotXRayOrgan,
                              kShotStagedImpact, kShotCutscene})
@@ -490,7 +507,10 @@ const InstalledCheck kInstalled[] = {
      }},
     // orvex_game_cameras: cutscenes
     {"game_cameras", "the five cutscene chunk handlers",
-     [] { return HandlerFor("CUTS") && HandlerFor("CTAC") && HandlerFor("CTTR") && HandlerFor("CTAT") && HandlerFor("CTEV"); }},
+     [] {
+       return HandlerFor("CUTS") && HandlerFor("CTAC") && HandlerFor("CTTR") && HandlerFor("CTAT") &&
+              HandlerFor("CTEV");
+     }},
     // (an extra step of a name already added is refused)
     {"game_cameras", "playing cutscenes stop when a level unloads",
      [] { return !Engine_AddStep(kEnginePhaseUnloadLevel, 3010, "Cutscene_StopAll", [] {}); }},
@@ -498,24 +518,28 @@ const InstalledCheck kInstalled[] = {
     {"ai_actors_base", "AISystem_Init place and the AI module",
      [] { return PlaceFilled("AISystem_Init") && AISystem_Get() != nullptr; }},
     {"ai_actors_base", "\"AXBT\" handler", [] { return HandlerFor("AXBT"); }},
-    {"ai_actors_base", "AI frame stages", [] {
+    {"ai_actors_base", "AI frame stages",
+     [] {
        return StageFilled(kStageListUpdate, kAISystemUpdateStage) && StageFilled(kStageListFirst, kAISystemAfterStage) &&
               StageFilled(kStageListSecond, kAISystemAfterStage);
      }},
     // (the game's AI actors install their service derived from the base form)
     {"ai_actors_base", "the AI service's base form, replaced by the game's form derived from it",
      [] { return AIActorsBase_Service() && AiService_Get() == static_cast<AIActorsBaseService*>(AIActors_Service()); }},
-    {"ai_actors_base", "physical objects get tree instances", [] {
+    {"ai_actors_base", "physical objects get tree instances",
+     [] {
        BTInstance* tree = BehaviourTrees_Factory()->Create(nullptr);
        const bool listed = tree && AIInstance_FindByOwner(999) == nullptr && AIInstanceList_Count() > 0;
        delete tree;
        return listed;
      }},
-    {"ai_actors_base", "the navigation service, its place and frame stage", [] {
+    {"ai_actors_base", "the navigation service, its place and frame stage",
+     [] {
        return PlaceFilled("TimeSlicedTasks_Init") && NavService_Get() && NavSystem_Get() == NavService_Get() &&
               StageFilled(kStageListUpdate, kNavServiceUpdateStage);
      }},
-    {"ai_actors_base", "tree instances make waypoint queries from the navigation's pool", [] {
+    {"ai_actors_base", "tree instances make waypoint queries from the navigation's pool",
+     [] {
        BTInstance tree(nullptr);
        WaypointQueryNode* query = tree.CreateWaypointQuery(10);
        const bool made = query && query->IsA(10);
@@ -547,7 +571,8 @@ const InstalledCheck kInstalled[] = {
     // switch and the engine entity service
     {"entity_engine_classes", "time and action triggers made by the registry",
      [] { return EngineCanCreate(1) && EngineCanCreate(97); }},
-    {"entity_engine_classes", "EngineClasses.Trace and the engine entity service", [] {
+    {"entity_engine_classes", "EngineClasses.Trace and the engine entity service",
+     [] {
        return Console_FindVariable(u"EngineClasses.Trace") && EngineEntityService_Get() == EngineClasses_Service();
      }},
     {"entity_engine_classes", "the ragdoll spawner is the ragdoll slot table",
@@ -568,7 +593,8 @@ const InstalledCheck kInstalled[] = {
          if (!EngineCanCreate(id)) return false;
        return true;
      }},
-    {"entity_engine_classes", "proxies, templates, start points and teleporters made by the registry", [] {
+    {"entity_engine_classes", "proxies, templates, start points and teleporters made by the registry",
+     [] {
        return EngineCanCreate(52) && EngineCanCreate(96) && EngineCanCreate(34) && EngineCanCreate(41) &&
               EngineCanCreate(68) && EngineCanCreate(69) && EntityRegistry_FindRuntime(41) &&
               EntityRegistry_FindRuntime(41)->createFromChunk != nullptr;
@@ -607,8 +633,9 @@ const InstalledCheck kInstalled[] = {
        const RuntimeClassEntry* row = EntityRegistry_FindRuntime(kDynamicLightClassId);
        return EngineCanCreate(kDynamicLightClassId) && row && row->createOn153;
      }},
-    {"entity_engine_classes", "sound controller, music, movie and background sound classes; the sound "
-                              "controller's runtime half from its state and from the level",
+    {"entity_engine_classes",
+     "sound controller, music, movie and background sound classes; the sound "
+     "controller's runtime half from its state and from the level",
      [] {
        const RuntimeClassEntry* row = EntityRegistry_FindRuntime(14);
        return EngineCanCreate(14) && EngineCanCreate(84) && EngineCanCreate(28) && EngineCanCreate(76) && row &&
@@ -627,8 +654,9 @@ const InstalledCheck kInstalled[] = {
      [] { return EngineCanCreate(94) && EngineCanCreate(95) && EngineCanCreate(72); }},
     // orvex_entity_engine_classes: placed effects, light shafts, effect
     // volumes and cutscene controllers
-    {"entity_engine_classes", "particle effects, light shafts and effect volumes with their runtime halves from "
-                              "153; cutscene controllers",
+    {"entity_engine_classes",
+     "particle effects, light shafts and effect volumes with their runtime halves from "
+     "153; cutscene controllers",
      [] {
        for (uint32_t id : {33u, 75u, 87u}) {
          const RuntimeClassEntry* row = EntityRegistry_FindRuntime(id);
@@ -641,20 +669,23 @@ const InstalledCheck kInstalled[] = {
      [] { return AIUtility_WaypointSearch() == &AIBehaviour_NearestWaypoint; }},
     {"ai_behaviour", "the leaves command through their instance",
      [] { return BTLeafCommands_Get() == AIBehaviour_LeafCommands(); }},
-    {"ai_behaviour", "the waypoint-query scope reads the navigation's query definitions", [] {
+    {"ai_behaviour", "the waypoint-query scope reads the navigation's query definitions",
+     [] {
        WaypointQueryDef* d = BTQueryDefService_Get()->CreateQueryDef(53);
        const bool made = WaypointQueryDef_IsA(d, 50);
        BTQueryDefService_Get()->DestroyQueryDef(d);
        return made;
      }},
-    {"ai_behaviour", "condition and compare classes", [] {
+    {"ai_behaviour", "condition and compare classes",
+     [] {
        BTDefNode* d = BTDefNode_Create(907, 907);
        const bool made = d && d->IsA(907) && d->IsA(900);
        delete d;
        return made && BTNodeSizeTable_Find(901) != 0 && BTNodeSizeTable_Find(907) != 0;
      }},
     // orvex_ai_behaviour: the conditions on the world
-    {"ai_behaviour", "entity, spatial, physics and query conditions", [] {
+    {"ai_behaviour", "entity, spatial, physics and query conditions",
+     [] {
        for (uint32_t code :
             {903u, 904u, 905u, 906u, 910u, 911u, 912u, 913u, 914u, 918u, 919u, 920u, 921u, 922u, 923u}) {
          BTDefNode* d = BTDefNode_Create(code, code);
@@ -665,7 +696,8 @@ const InstalledCheck kInstalled[] = {
        return true;
      }},
     // The decorators and composites.
-    {"ai_behaviour", "decorator and composite classes", [] {
+    {"ai_behaviour", "decorator and composite classes",
+     [] {
        BTDefNode* d = BTDefNode_Create(704, 704);
        const bool made = d && d->IsA(704) && d->IsA(700);
        delete d;
@@ -676,16 +708,19 @@ const InstalledCheck kInstalled[] = {
      }},
     // orvex_ai_actors: the game's AI module made by the AI start-up step,
     // its service and the level start's reset through it
-    {"ai_actors", "the game's AI module, its three timer lists and its service", [] {
+    {"ai_actors", "the game's AI module, its three timer lists and its service",
+     [] {
        return AIModule_Get() != nullptr && static_cast<AISystem*>(AIModule_Get()) == AISystem_Get() &&
               AITimersThink() && AITimersSense() && AITimersAvoid() && AiService_Get() == AIActors_Service() &&
               AIStimuli_List() != nullptr;
      }},
-    {"render_core", "Render_Init place, the device and the window's renderer answers", [] {
+    {"render_core", "Render_Init place, the device and the window's renderer answers",
+     [] {
        return PlaceFilled("Render_Init") && RenderDevice_Get()->ready && Window_Services().RendererUp() &&
               Window_Services().RendererOffersMode(1920, 1080) && !Window_Services().RendererOffersMode(1921, 1080);
      }},
-    {"render_core", "frames present under the render mutex, the graphics options", [] {
+    {"render_core", "frames present under the render mutex, the graphics options",
+     [] {
        const uint32_t before = RenderDevice_Get()->presentedFrames;
        RenderService_Get()->BeginFrame();
        const bool held = RenderMutex_HeldHere();
@@ -693,12 +728,14 @@ const InstalledCheck kInstalled[] = {
        return held && !RenderMutex_Held() && RenderDevice_Get()->presentedFrames == before + 1 &&
               Console_FindCommand(u"Render.GraphicsOptions.SuperSampling") != nullptr;
      }},
-    {"render_core", "the plain-frame handlers answer their named engine messages", [] {
+    {"render_core", "the plain-frame handlers answer their named engine messages",
+     [] {
        return EngineMessageHandlers_Find(kRenderMessageBeginPlainFrame) != nullptr &&
               EngineMessageHandlers_Find(kRenderMessageEndPlainFrame) != nullptr;
      }},
     // orvex_render_core: fonts and text
-    {"render_core", "the renderer loads the fonts and colour units answer the glyph lookup", [] {
+    {"render_core", "the renderer loads the fonts and colour units answer the glyph lookup",
+     [] {
        RenderService_Get()->LoadFonts();
        Dispatch_FixtureFont();
        const bool colour = Font_FindGlyph(Fonts_Current(), 0xE901, 0, nullptr) != nullptr &&
@@ -706,7 +743,8 @@ const InstalledCheck kInstalled[] = {
        Fonts_ReleaseAll();
        return !Fonts_ButtonImagesLoading() && colour;
      }},
-    {"render_core", "texture streaming sees the scene's drawn model instances through the renderer", [] {
+    {"render_core", "texture streaming sees the scene's drawn model instances through the renderer",
+     [] {
        class OneInstanceScene : public SceneService {
         public:
          uint32_t DrawnInstance_Count() override { return 1; }
@@ -725,12 +763,14 @@ const InstalledCheck kInstalled[] = {
        SceneService_Install(before);
        return seen;
      }},
-    {"render_core", "button units resolve through the input devices' bindings", [] {
+    {"render_core", "button units resolve through the input devices' bindings",
+     [] {
        // The keyboard-and-mouse device's controls are the live bindings' buttons.
        return ButtonBindings_Get()->DeviceButtonCount(0) == kKeyboardMouseControls;
      }},
     // orvex_ai_behaviour: the steering, messaging and choosing leaves
-    {"ai_behaviour", "runtime classes 102, 104, 106, 109, 111, 112, 114, 115 and 118", [] {
+    {"ai_behaviour", "runtime classes 102, 104, 106, 109, 111, 112, 114, 115 and 118",
+     [] {
        for (uint32_t type : {102u, 104u, 106u, 109u, 111u, 112u, 114u, 115u, 118u})
          if (BTNodeSizeTable_Find(type) == 0) return false;
        return true;
@@ -745,7 +785,8 @@ const InstalledCheck kInstalled[] = {
      [] { return BTNodeSizeTable_Find(7) != 0 && BTNodeSizeTable_Find(8) != 0 && BTNodeSizeTable_Find(9) != 0; }},
     // orvex_ai_behaviour and orvex_ai_actors: the game's definition types in
     // the game slot and the actor brain's tasks
-    {"ai_actors", "game definitions, the brains' AI service and their task classes", [] {
+    {"ai_actors", "game definitions, the brains' AI service and their task classes",
+     [] {
        BTDefNode* d = BTDefNode_Create(1031, 1031);
        const bool made = d && d->IsA(1031) && d->IsA(100);
        delete d;
@@ -754,18 +795,21 @@ const InstalledCheck kInstalled[] = {
      }},
     // orvex_game_entities: the real game entity service and the game's
     // class rows in the class table
-    {"game_entities", "the game entity service and the game's class rows", [] {
+    {"game_entities", "the game entity service and the game's class rows",
+     [] {
        return GameEntityService_Get() == GameEntities_Service() &&
               CorvaneEntityClasses_HasRows(&GameEntities_RegisterClasses);
      }},
     // orvex_game_entities: infantry squads, the concrete squad class row
-    {"game_entities", "the infantry squad's class row", [] {
+    {"game_entities", "the infantry squad's class row",
+     [] {
        const EntityClassEntry* e = EntityRegistry_FindEntity(kSquadClassId);
        return EngineCanCreate(kSquadClassId) && e && e->create == &InfantrySquad_Create;
      }},
     // orvex_game_entities: the game's message types (49 and the larger 121)
     // and the orphan filter behind the delivery
-    {"game_entities", "173 message types with the game's 121, and the orphan filter", [] {
+    {"game_entities", "173 message types with the game's 121, and the orphan filter",
+     [] {
        MessageTypeInfo* big = MessageTypes_Find(121);
        return MessageTypes_Count() == 173 && big && big->ParamSize(nullptr) == 28 &&
               MessageTypes_Find(32812) != nullptr && MessageTypes_Find(32775) == nullptr &&
@@ -773,7 +817,8 @@ const InstalledCheck kInstalled[] = {
      }},
     // orvex_game_entities: effects, the game's contact-effect handler and
     // the skin-effect queue's start-up
-    {"game_entities", "PhysicsObjectsModule_Init and SkinEffectQueue_Init places", [] {
+    {"game_entities", "PhysicsObjectsModule_Init and SkinEffectQueue_Init places",
+     [] {
        return PlaceFilled("PhysicsObjectsModule_Init") && PlaceFilled("SkinEffectQueue_Init") &&
               ContactEffectHandler_Current() == GameContactEffectHandler_Get() && ContactEffects_MinSpeed() == 0.01f;
      }},
@@ -782,7 +827,8 @@ const InstalledCheck kInstalled[] = {
      [] { return Console_FindVariable(u"Corvane.TraceContactEffects") != nullptr; }},
     // orvex_game_entities: traps and trip mines, their rows (bodies on 153
     // only) and their trace switch
-    {"game_entities", "the trap and trip-mine rows and \"Corvane.TraceTraps\"", [] {
+    {"game_entities", "the trap and trip-mine rows and \"Corvane.TraceTraps\"",
+     [] {
        const EntityClassEntry* trap = EntityRegistry_FindEntity(32781);
        const EntityClassEntry* mine = EntityRegistry_FindEntity(32789);
        const RuntimeClassEntry* trapBody = EntityRegistry_FindRuntime(32781);
@@ -796,32 +842,36 @@ const InstalledCheck kInstalled[] = {
      [] { return CharacterMethodsService_Get() == GameEntities_CharacterMethods(); }},
     // orvex_game_vehicles: the real vehicle service and the vehicle classes'
     // rows in the class table
-    {"game_vehicles", "the vehicle service and the vehicle classes' rows", [] {
+    {"game_vehicles", "the vehicle service and the vehicle classes' rows",
+     [] {
        return VehicleService_Get() == Vehicles_Service() && CorvaneEntityClasses_HasRows(&Vehicles_RegisterClasses);
      }},
     // orvex_game_vehicles: turrets, the class rows of both halves and the
     // service's turret answers
-    {"game_vehicles", "the turret's class rows and the service's turret answers", [] {
+    {"game_vehicles", "the turret's class rows and the service's turret answers",
+     [] {
        const EntityClassEntry* e = EntityRegistry_FindEntity(kTurretClassId);
        const RuntimeClassEntry* r = EntityRegistry_FindRuntime(kTurretClassId);
        return EngineCanCreate(kTurretClassId) && e && e->create == &Turret_Create && r &&
               r->createOn153 == &TurretBody_CreateFromState && VehicleService_Get()->TurretBodyRegistry_Find(1) == nullptr;
      }},
     // orvex_game_vehicles: the vehicle bases answer the vehicle service and
-    // the game entities' seat question from the vehicle registry
-    {"game_vehicles", "a vehicle's seats and drive answered through both services", [] {
+    // the seat question from the vehicle registry
+    {"game_vehicles", "a vehicle's seats and drive answered through both services",
+     [] {
        auto* v = new Vehicle(32797, 0x7FFF0115u);
        v->occupants[2] = 0x7FFF0116u;
        VehicleService_Get()->Vehicle_SetSpeedField(v->guid, 3.0f);
        const bool answered = VehicleService_Get()->Vehicle_Exists(v->guid) && v->speed == 3.0f &&
                              VehicleService_Get()->Vehicle_SeatOccupant(v->guid, 2) == 0x7FFF0116u &&
-                             GameEntityService_Get()->Vehicles_AnySeatOccupied();
+                             VehicleService_Get()->Vehicles_AnySeatOccupied();
        delete v;
-       return answered && !GameEntityService_Get()->Vehicles_AnySeatOccupied();
+       return answered && !VehicleService_Get()->Vehicles_AnySeatOccupied();
      }},
     // orvex_entity_containers: the engine's definition creators and the
     // "CONA" reader
-    {"entity_containers", "the block definition creators and the CONA handler", [] {
+    {"entity_containers", "the block definition creators and the CONA handler",
+     [] {
        BlockDefinition* d = BlockDefinition_Create(kBlockType_Group);
        const bool made = d && d->typeId == kBlockType_Group;
        delete d;
@@ -829,14 +879,16 @@ const InstalledCheck kInstalled[] = {
      }},
     // orvex_entity_containers: the creators of the runtime components the
     // container entity builds its tree from
-    {"entity_containers", "the group and health component creators", [] {
+    {"entity_containers", "the group and health component creators",
+     [] {
        return ContainerFactory_Kind(BlockTypeId_FactoryKind(kBlockType_Group))->createComponent ==
                   &ComponentGroup_Create &&
               ContainerFactory_Kind(BlockTypeId_FactoryKind(kBlockType_Health))->createComponent != nullptr;
      }},
     // orvex_entity_containers: the creators of the timer, colour, health,
     // damage, volume and joint blocks
-    {"entity_containers", "the timer, colour, health, damage, volume and joint block creators", [] {
+    {"entity_containers", "the timer, colour, health, damage, volume and joint block creators",
+     [] {
        return ContainerFactory_Kind(kBlockType_ToggleTimer - 1)->createBlock == &ToggleTimerBlock_Create &&
               ContainerFactory_Kind(kBlockType_ColourCurve - 1)->createBlock == &ColourCurveBlock_Create &&
               ContainerFactory_Kind(kBlockType_Health - 1)->createBlock == &HealthBlock_Create &&
@@ -849,7 +901,8 @@ const InstalledCheck kInstalled[] = {
     // orvex_entity_containers: the engine's block creators, the creators of
     // class 83, the container stage of the update list and the container
     // service's block trees
-    {"entity_containers", "the block creators, class 83's creators, the container stage and service", [] {
+    {"entity_containers", "the block creators, class 83's creators, the container stage and service",
+     [] {
        return ContainerFactory_Kind(kBlockType_Group - 1)->createBlock == &GroupBlock_Create &&
               ContainerFactory_Kind(kBlockType_PhysicsParams - 1)->createBlock ==
                   ContainerFactory_Kind(kBlockType_BlueprintLink - 1)->createBlock &&
@@ -858,7 +911,8 @@ const InstalledCheck kInstalled[] = {
      }},
     // orvex_entity_containers: the block creators of sounds, effects, render
     // records and lights
-    {"entity_containers", "the sound, effect, render and light block creators", [] {
+    {"entity_containers", "the sound, effect, render and light block creators",
+     [] {
        return ContainerFactory_Kind(kBlockType_Sound - 1)->createBlock == &SoundBlock_Create &&
               ContainerFactory_Kind(kBlockType_Effect - 1)->createBlock == &EffectBlock_Create &&
               ContainerFactory_Kind(kBlockType_Render - 1)->createBlock == &RenderBlock_Create &&
@@ -868,7 +922,8 @@ const InstalledCheck kInstalled[] = {
      }},
     // orvex_entity_containers: the descriptors of class 83's updates 152,
     // 196 and 197 in the registry's container slot
-    {"entity_containers", "the container update descriptors of 152, 196 and 197", [] {
+    {"entity_containers", "the container update descriptors of 152, 196 and 197",
+     [] {
        struct Made : NetMsgDescService {
          NetMsgDesc* Create(uint32_t type, uint32_t id, uint32_t maxFields, uint32_t size) override {
            NetMsgDesc_Delete(last);
@@ -887,14 +942,16 @@ const InstalledCheck kInstalled[] = {
      }},
     // orvex_entity_containers: the block tree the event bindings address is
     // answered by the blocks
-    {"entity_containers", "the bindings' block tree answered by the blocks", [] {
+    {"entity_containers", "the bindings' block tree answered by the blocks",
+     [] {
        return ContainerBlockTree_Get() == ContainerBlockTree_Blocks() &&
               ContainerBlockTree_Get()->ObjectRoot(999) == nullptr;
      }},
     // orvex_entity_containers: the container entity's spawn start (its
     // creator is the game's, below), the operations the components call,
     // the peer rule of its destroy message and its trace switch
-    {"entity_containers", "the container entity, its operations, peer rules and Containers.EntityTrace", [] {
+    {"entity_containers", "the container entity, its operations, peer rules and Containers.EntityTrace",
+     [] {
        uint8_t who = 0xFF;
        return ContainerFactory_Get()->entityCreator != nullptr &&
               ContainerFactory_Get()->spawnStart == &Container_SpawnStart &&
@@ -903,12 +960,12 @@ const InstalledCheck kInstalled[] = {
      }},
     // orvex_entity_containers: the block queries' waypoint scan collects the
     // links a container block covers
-    {"entity_containers", "the container blocks' waypoint-link collector", [] {
-       return ContainerNav_Collector() == &NavBlocker_CollectLinks;
-     }},
+    {"entity_containers", "the container blocks' waypoint-link collector",
+     [] { return ContainerNav_Collector() == &NavBlocker_CollectLinks; }},
     // orvex_entity_containers: hits (116) reported by any member and the
     // entity's answer to the components' hit operation
-    {"entity_containers", "the container hit message from any member", [] {
+    {"entity_containers", "the container hit message from any member",
+     [] {
        uint8_t who = 0xFF;
        return Delivery_FindPeerRow(kContainerClassId, kContainerMsgHit, kDeliveryToEntity, &who) &&
               who == kDeliveryPeerAnyMember;
@@ -916,7 +973,8 @@ const InstalledCheck kInstalled[] = {
     // orvex_entity_containers: a container object creator (the game's,
     // below), the object's messages taken only from the host, and its trace
     // switch
-    {"entity_containers", "the container object's creator, its peer rows and Containers.TraceObjects", [] {
+    {"entity_containers", "the container object's creator, its peer rows and Containers.TraceObjects",
+     [] {
        uint8_t who = 0;
        return ContainerFactory_Get()->objectCreator != nullptr &&
               Delivery_FindPeerRow(uint16_t(kContainerClassId), 198, kDeliveryToRuntime, &who) &&
@@ -925,7 +983,8 @@ const InstalledCheck kInstalled[] = {
     // orvex_game_entity_containers: the game's container entity and object
     // as the factory's creators, the model block's creators of kind 0, the damage
     // entry of the containers' service and the hit-information peer rule
-    {"game_entity_containers", "the game container creator, model block, damage entry and hit-info peer rows", [] {
+    {"game_entity_containers", "the game container creator, model block, damage entry and hit-info peer rows",
+     [] {
        uint8_t who = 0xFF;
        const ContainerFactoryEntry* model = ContainerFactory_Kind(kBlockType_Body - 1);
        return ContainerFactory_Get()->entityCreator == &CorvaneContainer_Create &&
@@ -938,7 +997,8 @@ const InstalledCheck kInstalled[] = {
      }},
     // orvex_game_vehicles: the passenger car's and the truck's rows (entity
     // and create-on-153 body) and the vehicles' trace switch
-    {"game_vehicles", "the passenger car and truck rows and Corvane.TraceVehicles", [] {
+    {"game_vehicles", "the passenger car and truck rows and Corvane.TraceVehicles",
+     [] {
        const EntityClassEntry* car = EntityRegistry_FindEntity(32797);
        const EntityClassEntry* truck = EntityRegistry_FindEntity(32790);
        const RuntimeClassEntry* carBody = EntityRegistry_FindRuntime(32797);
@@ -949,7 +1009,8 @@ const InstalledCheck kInstalled[] = {
      }},
     // orvex_game_vehicles: the armoured car's and the tank's rows, their
     // trace switch, and the tank's commander answered through the service
-    {"game_vehicles", "the armoured car and tank rows, Corvane.TraceArmedVehicles and the tank's kept id", [] {
+    {"game_vehicles", "the armoured car and tank rows, Corvane.TraceArmedVehicles and the tank's kept id",
+     [] {
        const EntityClassEntry* car = EntityRegistry_FindEntity(32798);
        const EntityClassEntry* tank = EntityRegistry_FindEntity(32791);
        const RuntimeClassEntry* carBody = EntityRegistry_FindRuntime(32798);
@@ -965,7 +1026,8 @@ const InstalledCheck kInstalled[] = {
      }},
     // orvex_render_scene: installed right after the renderer core
     {"render_scene", "the scene renderer's installation", [] { return RenderScene_Installed(); }},
-    {"render_scene", "the render queue's steps, its trace switch and the visibility-record pool", [] {
+    {"render_scene", "the render queue's steps, its trace switch and the visibility-record pool",
+     [] {
        const int32_t id = IdPool_Allocate(SceneService_Get()->VisRecordPool());
        const bool pooled = id != -1 && VisRecordPool_GetById(nullptr, id) != nullptr &&
                            VisRecordPool_GetById(nullptr, -1) == nullptr &&
@@ -980,26 +1042,30 @@ const InstalledCheck kInstalled[] = {
     // (the null default shows no detail objects; the scene renderer's does)
     {"render_scene", "the render models' service", [] { return SceneRender_Service()->ShowsOptionObjects(); }},
     // orvex_render_core: materials, volume textures and level render data
-    {"render_core", "the materials' places, the VTEX handler and the materials texture", [] {
+    {"render_core", "the materials' places, the VTEX handler and the materials texture",
+     [] {
        return PlaceFilled("Materials_InitRender") && Materials_Get()->materialsTexture != nullptr &&
               ChunkDispatcher_Handler(ChunkTag("VTEX")) != nullptr;
      }},
     // orvex_ai_actors: choices and phases, the game's utility considerations
-    {"ai_actors", "the game utility factory and the phase, decorator and condition tasks", [] {
+    {"ai_actors", "the game utility factory and the phase, decorator and condition tasks",
+     [] {
        AIUtility* u = AIUtility_Create(100001);
        const bool made = u && u->type == 100001;
        if (u) u->Destroy();
        return made && AIActorTasks_Size(2000) != 0 && AIActorTasks_Size(3003) != 0 && AIActorTasks_Size(4002) != 0;
      }},
     // orvex_ai_actors: movement, the named AI moves in the module's library
-    {"ai_actors", "the move library holds the game's named moves", [] {
+    {"ai_actors", "the move library holds the game's named moves",
+     [] {
        BTCommandType* look = BTCommandType_Find(NameHash_Compute("Corvane_Move_LookAround"));
        BTCommandType* cover = BTCommandType_Find(NameHash_Compute("Corvane_Move_AICover_Enter"));
        return look && cover && look->PayloadSize(nullptr) == 8 && cover->PayloadSize(nullptr) == 108 &&
               cover->HasGameData();
      }},
     // orvex_ai_actors: waypoint queries, the game's navigation service
-    {"ai_actors", "the navigation service is the game's, with its query settings and queries", [] {
+    {"ai_actors", "the navigation service is the game's, with its query settings and queries",
+     [] {
        WaypointQueryNode* q = NavService_NewQuery(2005);
        WaypointQueryDef* d = NavService_CreateQueryDef(1001);
        const bool made = q && q->IsA(2004) && d && d->IsA(100);
@@ -1012,7 +1078,8 @@ const InstalledCheck kInstalled[] = {
     {"render_lights", "light pool and tree", [] { return Light_Pool() != nullptr && Light_Tree() != nullptr; }},
     // orvex_game_entities: physics objects and pickups, class 7's pair in
     // the class table and the probe markings answered by the real service
-    {"game_entities", "the game's physics object and its body made by the registry", [] {
+    {"game_entities", "the game's physics object and its body made by the registry",
+     [] {
        const EntityClassEntry* e = EntityRegistry_FindEntity(kCorvanePhysicsObjectClassId);
        const RuntimeClassEntry* r = EntityRegistry_FindRuntime(kCorvanePhysicsObjectClassId);
        uint8_t markings[3] = {1, 1, 1};
@@ -1024,7 +1091,8 @@ const InstalledCheck kInstalled[] = {
     // orvex_render_scene: sun shadows and instanced scenery (their places,
     // frame handlers, render step, chunk handler, trace switch, and the
     // world's ray casts reaching the scenery)
-    {"render_scene", "cascades and instanced scenery in their places; rays reach the scenery", [] {
+    {"render_scene", "cascades and instanced scenery in their places; rays reach the scenery",
+     [] {
        InstancesWriter w;
        w.version = 1;
        w.types = {{}};
@@ -1057,7 +1125,8 @@ const InstalledCheck kInstalled[] = {
     // ---- orvex_game_entities: damage volumes, zones, sudden death and
     // camera volumes: the game's rows win over the engine's, and the damage
     // volumes' trace switch
-    {"game_entities", "the damage volume, zone, sudden-death and camera volume rows", [] {
+    {"game_entities", "the damage volume, zone, sudden-death and camera volume rows",
+     [] {
        const EntityClassEntry* damage = EntityRegistry_FindEntity(32);
        const EntityClassEntry* zone = EntityRegistry_FindEntity(32803);
        const EntityClassEntry* sudden = EntityRegistry_FindEntity(32802);
@@ -1074,7 +1143,8 @@ const InstalledCheck kInstalled[] = {
      }},
     // orvex_game_entities: wind, ghosts and markers, their class rows (the
     // game's objective marker in the engine's slot 9) and the wind trace
-    {"game_entities", "the wind, ghost image, ammunition and objective marker rows, Entities.TraceWind", [] {
+    {"game_entities", "the wind, ghost image, ammunition and objective marker rows, Entities.TraceWind",
+     [] {
        const EntityClassEntry* wind = EntityRegistry_FindEntity(kWindAffectorClassId);
        const RuntimeClassEntry* field = EntityRegistry_FindRuntime(kWindAffectorClassId);
        const RuntimeClassEntry* ammo = EntityRegistry_FindRuntime(kAmmoMarkerClassId);
@@ -1092,7 +1162,8 @@ const InstalledCheck kInstalled[] = {
     // orvex_game_entities: game triggers, the game's rows of classes 78,
     // 32801, 32793, 32794 and 32800, the airlocks answered by the real
     // service, and the triggers' trace switch
-    {"game_entities", "the game's volume trigger, airlock and state trigger rows", [] {
+    {"game_entities", "the game's volume trigger, airlock and state trigger rows",
+     [] {
        const EntityClassEntry* volume = EntityRegistry_FindEntity(kVolumeTriggerClassId);
        const RuntimeClassEntry* volumeRuntime = EntityRegistry_FindRuntime(kVolumeTriggerClassId);
        const EntityClassEntry* airlock = EntityRegistry_FindEntity(kAirlockClassId);
@@ -1112,7 +1183,8 @@ const InstalledCheck kInstalled[] = {
      }},
     // orvex_game_entities: pickups, class 92's pair in the class table and
     // the characters' pickup calls answered by the real service
-    {"game_entities", "the game's pickup and its body made by the registry", [] {
+    {"game_entities", "the game's pickup and its body made by the registry",
+     [] {
        const EntityClassEntry* e = EntityRegistry_FindEntity(kCorvanePickupClassId);
        const RuntimeClassEntry* r = EntityRegistry_FindRuntime(kCorvanePickupClassId);
        uint32_t kind = 0;
@@ -1127,7 +1199,8 @@ const InstalledCheck kInstalled[] = {
      }},
     // orvex_game_entities: lifts, class 21's pair in the class table (the
     // body made from the lift's first full state) and their trace switch
-    {"game_entities", "the game's lift and its body made by the registry", [] {
+    {"game_entities", "the game's lift and its body made by the registry",
+     [] {
        const EntityClassEntry* e = EntityRegistry_FindEntity(kLiftClassId);
        const RuntimeClassEntry* r = EntityRegistry_FindRuntime(kLiftClassId);
        return e && e->create == &CorvaneLift_Create && r && r->createOn152 == &LiftBody_Create &&
@@ -1135,7 +1208,8 @@ const InstalledCheck kInstalled[] = {
      }},
     // ---- AI vehicles: the game answers what a shoot-at marker names and a
     // vehicle's blueprint (none for an id that is no vehicle)
-    {"game_entities", "a shoot-at marker's target answered for the vehicles' gunners", [] {
+    {"game_entities", "a shoot-at marker's target answered for the vehicles' gunners",
+     [] {
        auto* marker = new ShootAtNode(0x7FFF0117u);
        marker->flagB = 1;
        marker->target = 0x7FFF0118u;
@@ -1146,7 +1220,8 @@ const InstalledCheck kInstalled[] = {
               !GameEntityService_Get()->ShootAt_Find(0x7FFF0117u, &view) &&
               VehicleService_Get()->Vehicle_BlueprintSet(0x7FFF0117u) == nullptr;
      }},
-    {"game_vehicles", "a tank's aim point, gun records and drive state answered for the AI", [] {
+    {"game_vehicles", "a tank's aim point, gun records and drive state answered for the AI",
+     [] {
        auto* tank = new Vehicle(32791, 0x7FFF0119u);
        tank->position = Vec3{1, 2, 3};
        tank->driveState = 4;
@@ -1162,7 +1237,8 @@ const InstalledCheck kInstalled[] = {
      }},
     // orvex_render_core: the software rasteriser of shot runs, the console's
     // view and the pointer's texture lookup
-    {"render_core", "with the rasteriser on a frame's fill reaches the back buffer", [] {
+    {"render_core", "with the rasteriser on a frame's fill reaches the back buffer",
+     [] {
        gpu::Raster_Enable(true);
        RenderService_Get()->BeginFrame();
        Render_FillScreen(0xFF3060C0u);
@@ -1178,7 +1254,8 @@ const InstalledCheck kInstalled[] = {
     // orvex_render_scene: deferred lighting and environment geometry (their
     // places, render steps and frame handler, the light variables, and the
     // environment list of a level resource reaching the passes)
-    {"render_scene", "light frame and environment passes in their places; a level's items reach them", [] {
+    {"render_scene", "light frame and environment passes in their places; a level's items reach them",
+     [] {
        EnvironmentWriter e;
        e.vertexCounts = {4};
        e.indices = {{0, 1, 2, 2, 1, 3}};
@@ -1216,7 +1293,8 @@ const InstalledCheck kInstalled[] = {
     // hand-off's switches; a skin mesh item reaching the mesh table through
     // the renderer's resource service; the X-ray objects of a level made
     // and released)
-    {"render_scene", "skinned renderer and X-ray view: mesh items reach the table; skinning and X-ray run", [] {
+    {"render_scene", "skinned renderer and X-ray view: mesh items reach the table; skinning and X-ray run",
+     [] {
        const std::vector<uint8_t> body = SkinMeshWriter_Payload(SkinMeshWriter_Triangles({0x51u, 0x52u}));
        MemReadStream s(body.data(), uint32_t(body.size()));
        ChunkReader_EnterBody(&s, uint32_t(body.size()));
@@ -1232,11 +1310,13 @@ const InstalledCheck kInstalled[] = {
               scene->Skinning() == SkinRenderer_Switches() && scene->Skinning()->enabled &&
               SkinRenderer_Objects()->skinVs != nullptr && Console_FindVariable(u"Render.Skin.Trace") != nullptr;
      }},
-    {"render_scene", "the HDR pipeline is made after the renderer starts and released in its place", [] {
+    {"render_scene", "the HDR pipeline is made after the renderer starts and released in its place",
+     [] {
        return Hdr_Target64()->texture != nullptr && Hdr_AdaptedTarget(1)->texture != nullptr &&
               !Engine_AddStep(kEnginePhaseShutdown, 0, "Hdr_Release", [] {});
      }},
-    {"render_scene", "fog made with the renderer; a fog setter rebuilds FogParams into the next ramp", [] {
+    {"render_scene", "fog made with the renderer; a fog setter rebuilds FogParams into the next ramp",
+     [] {
        const FogState* f = Fog_State();
        const uint32_t ring = f->ringPosition;
        const float start = CurrentFog()->start;
@@ -1245,7 +1325,8 @@ const InstalledCheck kInstalled[] = {
        Fog_SetStart(start);
        return rebuilt && f->constants != nullptr && f->ramps[kFogRampRing - 1] != nullptr;
      }},
-    {"render_scene", "SSAO, obscurance and the sky start with the engine; their console names", [] {
+    {"render_scene", "SSAO, obscurance and the sky start with the engine; their console names",
+     [] {
        return PlaceFilled("Ssao_Init") && PlaceFilled("Obscurance_Init") &&
               Console_FindCommand(u"Render.SSAO.Mode") != nullptr &&
               Console_FindVariable(u"Render.SSAO.SSAOContrast") != nullptr &&
@@ -1288,7 +1369,9 @@ const InstalledCheck kInstalled[] = {
     // orvex_render_scene: the shadow maps, the light passes and projectors made on the
     // start-up's device, the light jobs gathering light-object links, and a
     // game object's submission reaching the render list
-    {"render_scene", "shadow maps, light passes and projectors made; light jobs link models; submissions reach the list", [] {
+    {"render_scene",
+     "shadow maps, light passes and projectors made; light jobs link models; submissions reach the list",
+     [] {
        const bool device = RenderDevice_Get()->ready;
        const ShadowMapResources* m = ShadowMaps_Get();
        const bool made = !device || (m->cube[0] && m->projector[3] && m->cascade[0] && m->readConstants &&
@@ -1318,22 +1401,25 @@ const InstalledCheck kInstalled[] = {
               PlaceFilled("RenderWorld_Init");
      }},
     // orvex_render_scene: occlusion
-    {"render_scene", "occlusion in its places, its stages bound, \"OCMH\" handled", [] {
+    {"render_scene", "occlusion in its places, its stages bound, \"OCMH\" handled",
+     [] {
        return PlaceFilled("OcclusionCulling_Init") && StageFilled(kStageListUpdate, kOcclusionSubmitStage) &&
               StageFilled(kStageListUpdate, kOcclusionWaitStage) && StageFilled(kStageListFirst, kOcclusionDebugStage) &&
               StageFilled(kStageListSecond, kOcclusionDebugStage) && HandlerFor("OCMH");
      }},
-    {"render_scene", "\"Visibility.RenderEverything\" switches the scene service's answer", [] {
-       if (!Console_FindVariable(u"Visibility.RenderEverything") || SceneService_Get()->RenderEverything()) return false;
+    {"render_scene", "\"Visibility.RenderEverything\" switches the scene service's answer",
+     [] {
+       if (!Console_FindVariable(u"Visibility.RenderEverything") || SceneService_Get()->RenderEverything())
+         return false;
        *Occlusion_RenderEverythingSwitch() = true;
        const bool on = SceneService_Get()->RenderEverything();
        *Occlusion_RenderEverythingSwitch() = false;
        return on;
      }},
-    {"render_scene", "the scene service's corona pool is the visibility module's, in blocks of 16", [] {
-       return SceneService_Get()->VisRecordPool() == Coronas_Pool() && Coronas_Pool()->blockSize == 16;
-     }},
-    {"render_scene", "the light-shaft pool made in its place; the containers' objects are its entries", [] {
+    {"render_scene", "the scene service's corona pool is the visibility module's, in blocks of 16",
+     [] { return SceneService_Get()->VisRecordPool() == Coronas_Pool() && Coronas_Pool()->blockSize == 16; }},
+    {"render_scene", "the light-shaft pool made in its place; the containers' objects are its entries",
+     [] {
        SceneService* scene = SceneService_Get();
        const int32_t id = scene->VisObjectPool_Allocate();
        LightShaftObject* o = scene->VisObjectPool_Get(id);
@@ -1345,7 +1431,8 @@ const InstalledCheck kInstalled[] = {
      }},
     // ---- the render world: its three places, its handlers in the render,
     // second-eye and update lists, and the scene service's fade and noise
-    {"render_scene", "the render world in its places and stages; the screen fade and the noise answer", [] {
+    {"render_scene", "the render world in its places and stages; the screen fade and the noise answer",
+     [] {
        SceneService* scene = SceneService_Get();
        scene->ScreenFade_Start(2, 1.0f, 0xFF000000u, 255, true);
        const bool fading = scene->ScreenFade_Running() && scene->ScreenFade_State() == 2 && !scene->ScreenFade_IsDone();
@@ -1364,7 +1451,8 @@ const InstalledCheck kInstalled[] = {
      }},
     // ---- the teleport fade: its handlers, and message 185 through the
     // effect service
-    {"render_effects", "the teleport fade's stages; system message 185 starts it", [] {
+    {"render_effects", "the teleport fade's stages; system message 185 starts it",
+     [] {
        uint32_t payload[kTeleportFadePayloadBytes / 4] = {};
        const float time = 0.5f;
        std::memcpy(&payload[15], &time, 4);
@@ -1380,9 +1468,8 @@ const InstalledCheck kInstalled[] = {
        return started && StageFilled(kStageListUpdate, kTeleportFadeUpdateKey) &&
               StageFilled(kStageListFirst, kTeleportFadeDrawKey) && StageFilled(kStageListSecond, kTeleportFadeDrawKey);
      }},
-    {"render_effects", "the effects' frame pass and job start on their stages", [] {
-       return StageFilled(kStageListUpdate, kFxWorkerPassKey) && StageFilled(kStageListUpdate, kFxKickWorkerKey);
-     }},
+    {"render_effects", "the effects' frame pass and job start on their stages",
+     [] { return StageFilled(kStageListUpdate, kFxWorkerPassKey) && StageFilled(kStageListUpdate, kFxKickWorkerKey); }},
     {"render_effects", "decals: the effect service answers from a DCAL chunk's tables; the decal steps and trace",
      [] {
        Dispatch_FixtureDecals();
@@ -1395,7 +1482,8 @@ const InstalledCheck kInstalled[] = {
     // The full-screen effects: their steps in their places, the engine mix
     // made at the second initialisation, the game mix at the game's, and
     // the effect service reading presets.
-    {"render_effects", "full-screen effect steps, both preset mixes and the preset service", [] {
+    {"render_effects", "full-screen effect steps, both preset mixes and the preset service",
+     [] {
        return PlaceFilled("Fsfx_Init") && PlaceFilled("FSFXPresetMix_Create") &&
               !Engine_AddStep(kEnginePhaseShutdown, 0, "Fsfx_Release", [] {}) &&
               !Engine_AddStep(kEnginePhaseShutdown, 0, "FSFXPresetMix_Destroy", [] {}) &&
@@ -1412,7 +1500,8 @@ const InstalledCheck kInstalled[] = {
     // ---- the skin effect: made in its place at start-up; the scene
     // service's pass flag (set around the glow stage's drain of the queue)
     // and a dissolving model's draw reach it
-    {"render_scene", "the skin effect made at start-up; the queue's drain sets its scene-copy pass", [] {
+    {"render_scene", "the skin effect made at start-up; the queue's drain sets its scene-copy pass",
+     [] {
        SceneService* scene = SceneService_Get();
        scene->SkinEffect_SetSecondPass(true);
        const bool on = SkinEffect_SceneCopyPass();
@@ -1441,7 +1530,8 @@ const InstalledCheck kInstalled[] = {
               !Engine_AddStep(kEnginePhaseShutdown, 0, "LightShafts_Release", [] {});
      }},
     // ---- the run summary: the program hands it the game's figures
-    {"program", "the run summary reads the combat counters, the Characters and the physics steps", [] {
+    {"program", "the run summary reads the combat counters, the Characters and the physics steps",
+     [] {
        CombatCounters_CountShot();
        CombatCounters_CountKill();
        RunSummary_TakeGameFigures();

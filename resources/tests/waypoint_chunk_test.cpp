@@ -16,7 +16,7 @@ namespace {
 
 // Records what the chunk hands to the navigation service; its blocks are a
 // u32 count and that many u32 words each.
-class RecordingNav : public NavService {
+class RecordingNav : public NavSystem {
  public:
   bool ReadBlock(ChunkReader* r, std::vector<std::string>* log, const char* name) {
     uint32_t count = 0;
@@ -40,7 +40,7 @@ class RecordingNav : public NavService {
   }
   void RebuildWaypointTree() override {
     calls.push_back("rebuild");
-    NavService::RebuildWaypointTree();
+    NavSystem::RebuildWaypointTree();
   }
   void ReorderWaypoints(const uint32_t* p, uint32_t n) override { permutation.assign(p, p + n); }
   WaypointDirTable* DirTable() override { return withDir ? &dir : nullptr; }

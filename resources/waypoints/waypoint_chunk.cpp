@@ -56,7 +56,7 @@ bool WaypointChunk_SkipRecords(ChunkReader* s, uint32_t recordBytes) {
 }  // namespace
 
 bool WaypointChunk_Load(const ChunkHeader& header, ChunkReader* s) {
-  NavService* nav = NavSystem_Get();
+  NavSystem* nav = NavSystem_Get();
   if (!nav) return WaypointChunk_Refuse(s, "no navigation service");
   if (WaypointTable_IsLoaded()) return WaypointChunk_Refuse(s, "a waypoint table is already loaded");
   uint32_t version = header.Version();

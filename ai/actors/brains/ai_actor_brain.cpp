@@ -8,7 +8,6 @@
 #include "ai/actors/tasks/ai_actor_tasks.h"
 #include "animation/moves/engine_move.h"
 #include "animation/moves/move_manager.h"
-#include "animation/services/player_service.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/character/character_agent.h"
 #include "game/characters/moves/move_controller.h"
@@ -17,6 +16,7 @@
 #include "entity/core/entity_core.h"
 #include "entity/objects/game_object.h"
 #include "foundation/streams/attrib_set.h"
+#include "game/flow/services/game_player_context_move.h"
 #include "game/weapons/projectiles/projectile_body.h"
 #include "game/weapons/projectiles/projectile_def.h"
 #include "foundation/math/angle.h"
@@ -152,7 +152,7 @@ Actor* AIActorBrain::RefreshActor() {
 }
 
 bool AIActorBrain::PostActionMessage(int32_t actionType, uint32_t arg, bool flag) {
-  return actor && PlayerService_Get()->Actor_PostActionMessage(actionType, actor, arg, nullptr, flag);
+  return actor && GamePlayerContextMove_Get()->Actor_PostActionMessage(actionType, actor, arg, nullptr, flag);
 }
 
 // The moves do not tell their action type yet: any running move counts.

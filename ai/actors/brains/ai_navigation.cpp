@@ -144,7 +144,7 @@ void AIFarthestOnSideQuery::WriteDef(WaypointQueryDef* d) const {
 }
 
 bool AIFarthestOnSideQuery::OnSide(uint32_t waypoint) const {
-  NavService* nav = NavSystem_Get();
+  NavSystem* nav = NavSystem_Get();
   const bool beyond = WaypointDirTable_OutOfRange(nav ? nav->DirTable() : nullptr, waypoint, startWaypoint);
   return side ? !beyond : beyond;
 }
@@ -220,7 +220,7 @@ float AIAvoidThreatQuery::LinkCost(const NavLinkContext& c) const {
   float cost = float(costByte) * weight + (c.link ? float(c.link->cost) * 0.01f : 0.0f);
   // Without a threat waypoint there is nothing to keep away from: the base
   // cost (reading the row of waypoint 0xFFFF would run past the table).
-  NavService* system = NavSystem_Get();
+  NavSystem* system = NavSystem_Get();
   const WaypointDirTable* dir = system ? system->DirTable() : nullptr;
   if (!dir || !dir->data || !Valid(threatWaypoint) || !Valid(w) || w >= dir->nodeCount) return cost;
   const Vec3 v = Vec3_Sub(PositionOf(threatWaypoint), PositionOf(w));
@@ -273,7 +273,7 @@ AINavigationService::~AINavigationService() {
   if (g_gameNavigation == this) g_gameNavigation = nullptr;
 }
 
-NavServiceBase* AINavigation_Create() {
+NavService* AINavigation_Create() {
   // The engine's start-up fills the pools and clears the table after this.
   return new (std::nothrow) AINavigationService();
 }

@@ -147,7 +147,7 @@ class AIAvoidThreatQuery : public PathToPointQuery {
 
 // ---- the service ------------------------------------------------------------------------------
 
-class AINavigationService : public NavServiceBase {
+class AINavigationService : public NavService {
  public:
   AINavigationService();
   ~AINavigationService() override;
@@ -164,7 +164,7 @@ class AINavigationService : public NavServiceBase {
 
 // The game's service, with its data empty (the engine's start-up calls it
 // through NavService_CreateGame); null without memory.
-NavServiceBase* AINavigation_Create();
+NavService* AINavigation_Create();
 // A setting of 1000-1002, else the engine's; null without memory.
 WaypointQueryDef* AINavigation_CreateParam(uint32_t type);
 // A query of 2000-2005 built in the buffer, else the engine's; null for a

@@ -20,7 +20,7 @@
 
 namespace {
 
-NavServiceBase* g_service = nullptr;
+NavService* g_service = nullptr;
 NavServiceCreateFn g_gameFactory = nullptr;
 BlockPool* g_pathNodePool = nullptr;
 
@@ -50,7 +50,7 @@ bool NavWritten(ChunkWriter* w) { return w->state != kChunkFailed; }
 
 // One list: u32 count, then that many records made, read and destroyed.
 // The count is bounded by the bytes left at the smallest record size.
-bool NavReadList(ChunkReader* r, NavRecord* (NavServiceBase::*make)(), uint32_t minBytes, const char* kind) {
+bool NavReadList(ChunkReader* r, NavRecord* (NavService::*make)(), uint32_t minBytes, const char* kind) {
   uint32_t count = 0;
   if (!NavReadU32(r, &count)) return false;
   if (count > ChunkReader_BytesAvailable(r) / minBytes) {
@@ -156,31 +156,31 @@ bool NavOptionRecord::Write(ChunkWriter* w) const {
 
 // ---- the service ------------------------------------------------------------------
 
-NavServiceBase::~NavServiceBase() = default;
+NavService::~NavService() = default;
 
-bool NavServiceBase::ReadQueryObjects(ChunkReader* r) { return NavService_ReadMarkerRecords(r); }
-bool NavServiceBase::ReadQueryLists(ChunkReader* r) { return NavService_ReadOtherRecords(r); }
-bool NavServiceBase::ReadWaypointGroups(ChunkReader* r) { return WaypointNodeBindings_Read(r); }
-void NavServiceBase::RebuildWaypointTree() { NavService_RebuildTree(); }
+bool NavService::ReadQueryObjects(ChunkReader* r) { return NavService_ReadMarkerRecords(r); }
+bool NavService::ReadQueryLists(ChunkReader* r) { return NavService_ReadOtherRecords(r); }
+bool NavService::ReadWaypointGroups(ChunkReader* r) { return WaypointNodeBindings_Read(r); }
+void NavService::RebuildWaypointTree() { NavService_RebuildTree(); }
 
-void NavServiceBase::ReorderWaypoints(const uint32_t* positions, uint32_t count) {
+void NavService::ReorderWaypoints(const uint32_t* positions, uint32_t count) {
   WaypointNodeBindings_Reorder(positions, count);
 }
 
-WaypointQueryDef* NavServiceBase::CreateQueryDef(uint32_t type) { return WaypointQueryDef_Create(type); }
-const char* const* NavServiceBase::LinkFlagNames() { return kLinkFlagNames; }
-NavRecord* NavServiceBase::NewMarkerRecord() { return new (std::nothrow) NavMarkerRecord(); }
-NavRecord* NavServiceBase::NewVectorRecord() { return new (std::nothrow) NavVectorRecord(); }
-NavRecord* NavServiceBase::NewSplineRecord() { return new (std::nothrow) NavSplineRecord(); }
-NavRecord* NavServiceBase::NewOptionRecord() { return new (std::nothrow) NavOptionRecord(); }
-void NavServiceBase::DeleteRecord(NavRecord* record) { delete record; }
+WaypointQueryDef* NavService::CreateQueryDef(uint32_t type) { return WaypointQueryDef_Create(type); }
+const char* const* NavService::LinkFlagNames() { return kLinkFlagNames; }
+NavRecord* NavService::NewMarkerRecord() { return new (std::nothrow) NavMarkerRecord(); }
+NavRecord* NavService::NewVectorRecord() { return new (std::nothrow) NavVectorRecord(); }
+NavRecord* NavService::NewSplineRecord() { return new (std::nothrow) NavSplineRecord(); }
+NavRecord* NavService::NewOptionRecord() { return new (std::nothrow) NavOptionRecord(); }
+void NavService::DeleteRecord(NavRecord* record) { delete record; }
 
-bool NavServiceBase::CreateQueryPool() {
+bool NavService::CreateQueryPool() {
   if (!queryPool) queryPool = BlockPool_New(kNavServiceQueryBlocksPerChunk, QueryBlockSize());
   return queryPool != nullptr;
 }
 
-void NavServiceBase::TrimQueryPool() {
+void NavService::TrimQueryPool() {
   if (!queryPool) return;
   RecursiveLock_Lock(&queryPool->lock);
   bool idle = true;
@@ -192,7 +192,7 @@ void NavServiceBase::TrimQueryPool() {
   RecursiveLock_Unlock(&queryPool->lock);
 }
 
-void NavServiceBase::Update() {
+void NavService::Update() {
   List* dirty = WaypointDirtyList_Get();
   if (List_First(dirty) != List_End(dirty)) NavChangeStamp_Advance();
   TimeSliceRunner_RunQueries(dirty);
@@ -200,13 +200,13 @@ void NavServiceBase::Update() {
   WaypointDirtyList_Clear();
 }
 
-void NavServiceBase::ReleaseQueryPool() {
+void NavService::ReleaseQueryPool() {
   if (queryPool) BlockPool_Delete(queryPool);
   queryPool = nullptr;
   WaypointNodeBindings_Clear();
 }
 
-WaypointQueryNode* NavServiceBase::ConstructQuery(uint32_t type, void* memory) {
+WaypointQueryNode* NavService::ConstructQuery(uint32_t type, void* memory) {
   return NavService_ConstructEngineQuery(type, memory);
 }
 
@@ -232,13 +232,13 @@ WaypointQueryNode* NavService_ConstructEngineQuery(uint32_t type, void* memory) 
 // ---- lifecycle -------------------------------------------------------------------
 
 void NavService_SetGameFactory(NavServiceCreateFn create) { g_gameFactory = create; }
-NavServiceBase* NavService_Get() { return g_service; }
-NavServiceBase* NavService_CreateGame() { return g_gameFactory ? g_gameFactory() : nullptr; }
+NavService* NavService_Get() { return g_service; }
+NavService* NavService_CreateGame() { return g_gameFactory ? g_gameFactory() : nullptr; }
 
 void NavService_Startup() {
   if (g_service) return;
-  NavServiceBase* service = NavService_CreateGame();
-  if (!service) service = new (std::nothrow) NavServiceBase();
+  NavService* service = NavService_CreateGame();
+  if (!service) service = new (std::nothrow) NavService();
   if (!service) {
     Log_Printf("navigation: no memory for the service\n");
     return;
@@ -254,7 +254,7 @@ void NavService_Startup() {
 
 void NavService_Shutdown() {
   NavFreePathNodePool();
-  NavServiceBase* service = g_service;
+  NavService* service = g_service;
   if (service) {
     delete service->dirTable;  // frees its data
     service->dirTable = nullptr;
@@ -317,7 +317,7 @@ bool NavService_ReadMarkerRecords(ChunkReader* r) {
     return false;
   }
   // A marker record: version, id, position, rotation, extra word.
-  return g_service && NavReadList(r, &NavServiceBase::NewMarkerRecord, 40, "marker");
+  return g_service && NavReadList(r, &NavService::NewMarkerRecord, 40, "marker");
 }
 
 bool NavService_ReadOtherRecords(ChunkReader* r) {
@@ -330,9 +330,9 @@ bool NavService_ReadOtherRecords(ChunkReader* r) {
   }
   // The smallest records: a vector (36 bytes), a spline with its id,
   // position and an empty curve (28), an option of version 0 (14).
-  return g_service && NavReadList(r, &NavServiceBase::NewVectorRecord, 36, "vector") &&
-         NavReadList(r, &NavServiceBase::NewSplineRecord, 28, "spline") &&
-         NavReadList(r, &NavServiceBase::NewOptionRecord, 14, "option");
+  return g_service && NavReadList(r, &NavService::NewVectorRecord, 36, "vector") &&
+         NavReadList(r, &NavService::NewSplineRecord, 28, "spline") &&
+         NavReadList(r, &NavService::NewOptionRecord, 14, "option");
 }
 
 void NavService_RebuildTree() {

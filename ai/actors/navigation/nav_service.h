@@ -80,9 +80,9 @@ class NavOptionRecord : public NavRecord {
   bool flagC = true;
 };
 
-class NavServiceBase : public NavService {
+class NavService : public NavSystem {
  public:
-  ~NavServiceBase() override;
+  ~NavService() override;
   // The loader's calls.
   bool ReadQueryObjects(ChunkReader* reader) override;
   bool ReadQueryLists(ChunkReader* reader) override;
@@ -126,11 +126,11 @@ constexpr uint32_t kNavServiceUpdateStage = 0xFFEC47C6u;
 // The game's service, when it has its own query types: the game installs
 // its maker; NavService_CreateGame answers null without one (the engine's
 // service is made then).
-using NavServiceCreateFn = NavServiceBase* (*)();
+using NavServiceCreateFn = NavService* (*)();
 void NavService_SetGameFactory(NavServiceCreateFn create);
-NavServiceBase* NavService_CreateGame();
+NavService* NavService_CreateGame();
 
-NavServiceBase* NavService_Get();
+NavService* NavService_Get();
 // Makes and installs the service, its query pool, an empty direction table
 // and the path node pool, with all navigation data cleared.
 void NavService_Startup();

@@ -255,7 +255,7 @@ void PathModifiers_Check(PathModifiers* m) {
 
 float PathModifiers_Cost(const PathModifiers& m, const NavLinkContext& c, float length) {
   float cost = length;
-  NavService* nav = NavSystem_Get();
+  NavSystem* nav = NavSystem_Get();
   const WaypointDirTable* dir = nav ? nav->DirTable() : nullptr;
   const bool dirLoaded = dir && dir->data;
   if (m.exposureEnabled && dirLoaded) {

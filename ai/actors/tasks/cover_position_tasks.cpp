@@ -230,7 +230,7 @@ bool StepAsideWorld::SnapToPlane(Vec3* point, const WaypointFilter* filter) {
 }
 
 bool StepAsideWorld::OutOfRange(const Vec3& a, const Vec3& b, const WaypointFilter* filter) {
-  NavServiceBase* nav = NavService_Get();
+  NavService* nav = NavService_Get();
   const WaypointDirTable* table = nav ? nav->DirTable() : nullptr;
   const uint16_t wa = Waypoint_FindNearest(a, filter), wb = Waypoint_FindNearest(b, filter);
   return table && wa != kWaypointNone && wb != kWaypointNone && WaypointDirTable_OutOfRange(table, wa, wb);

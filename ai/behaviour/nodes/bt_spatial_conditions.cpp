@@ -264,7 +264,7 @@ bool BTNavVisibleNode::Test(uint32_t) {
   BTDefNode* d = GetDefinition();
   if (!d || !d->IsA(921)) return false;
   const BTNavVisibleDef* def = static_cast<const BTNavVisibleDef*>(d);
-  NavService* nav = NavSystem_Get();
+  NavSystem* nav = NavSystem_Get();
   const WaypointDirTable* table = nav ? nav->DirTable() : nullptr;
   if (!table || !table->loaded) return false;
   Vec3 a{0, 0, 0}, b{0, 0, 0};

@@ -7,11 +7,19 @@
 #include <vector>
 
 #include "animation/character/char_anim_ctrl.h"
-#include "animation/services/actor_view.h"
 #include "animation/services/engine_entity_service.h"
+#include "animation/services/game_characters_anim_sets.h"
+#include "animation/services/game_characters_bodies.h"
+#include "animation/services/game_characters_body_items.h"
+#include "animation/services/game_characters_body_moves.h"
+#include "animation/services/game_characters_body_physics.h"
+#include "animation/services/game_characters_body_state.h"
+#include "animation/services/game_characters_hit_reactions.h"
+#include "animation/services/game_characters_look_aim.h"
 #include "animation/services/game_flow_view.h"
 #include "animation/tests/char_extras_support.h"
 #include "entity/core/entity_registry.h"
+#include "game/flow/services/game_characters_level_steps.h"
 #include "resources/entities/entity_chunk.h"
 #include "resources/services/entity_services.h"
 #include "entity/engine_classes/misc/conveyor.h"
@@ -33,7 +41,10 @@ constexpr EntityGuid kFirstCharacter = 7900;
 
 // The characters as their controllers see them: one record per body, the
 // body's id its record's address.
-class LevelActors : public ActorView {
+class LevelActors : public GameCharactersBodies,
+                    public GameCharactersBodyMoves,
+                    public GameCharactersAnimSets,
+                    public GameCharactersBodyPhysics {
  public:
   struct Body {
     uint32_t guid;
@@ -99,14 +110,25 @@ class RagdollLevelTest : public EngineClassTest {
     Blueprints_ReleaseAll();
     RagdollSlots_Clear();
     RagdollSlots_SetPool(nullptr);
-    ActorView_Install(&actors);
+    GameCharactersBodies_Install(&actors);
+    GameCharactersBodyMoves_Install(&actors);
+    GameCharactersAnimSets_Install(&actors);
+    GameCharactersBodyPhysics_Install(&actors);
     GameFlowView_Install(&flow);
     EngineEntityService_Install(EngineClasses_Service());
   }
   void TearDown() override {
     for (CharAnimCtrl* c : controllers) delete c;
     RagdollSlots_Clear();
-    ActorView_Install(nullptr);
+    GameCharactersBodies_Install(nullptr);
+    GameCharactersBodyState_Install(nullptr);
+    GameCharactersBodyMoves_Install(nullptr);
+    GameCharactersBodyItems_Install(nullptr);
+    GameCharactersLookAim_Install(nullptr);
+    GameCharactersAnimSets_Install(nullptr);
+    GameCharactersHitReactions_Install(nullptr);
+    GameCharactersBodyPhysics_Install(nullptr);
+    GameCharactersLevelSteps_Install(nullptr);
     GameFlowView_Install(nullptr);
     EngineEntityService_Install(nullptr);
     Blueprints_ReleaseAll();

@@ -1,6 +1,6 @@
 #include "game/cameras/bulletcam/bullet_cam_director.h"
 
-#include "animation/services/player_service.h"
+#include "animation/services/game_player_manager.h"
 #include "app/console_registry.h"
 #include "app/input/player_input.h"
 #include "entity/objects/services/object_services.h"
@@ -18,11 +18,14 @@
 #include "game/characters/actor/actor_damage.h"
 #include "game/characters/actor/actor_hit_reactions.h"
 #include "game/characters/character/character.h"
+#include "game/characters/services/game_player_body_control.h"
 #include "game/entities/base/entity_registries.h"
 #include "game/entities/base/game_entity_body.h"
 #include "game/characters/shared/player_character_services.h"
 #include "game/flow/levels/delayed_messages.h"
 #include "game/flow/player_queries.h"
+#include "game/flow/services/game_player_controllers.h"
+#include "game/flow/services/game_player_input_state.h"
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
 #include "game/weapons/damage/damage_records.h"
@@ -161,10 +164,9 @@ void BulletCamDirector_StopSounds(BulletCamDirector* d) {
 
 bool BulletCamDirector_SkipRequested(const BulletCamDirector* d) {
   if (!Game_IsAdversarial()) return false;
-  PlayerService* player = PlayerService_Get();
-  if (PlayerController* pc = player->LocalPlayer_Controller()) {
+  if (PlayerController* pc = GamePlayerControllers_Get()->LocalPlayer_Controller()) {
     if (!PlayerInput_Services().IsActionBlocked(pc, kActionSkipBulletCam) &&
-        player->Controller_ActionValue(pc, kActionSkipBulletCam) > 0.0f)
+        GamePlayerBodyControl_Get()->Controller_ActionValue(pc, kActionSkipBulletCam) > 0.0f)
       return true;
   }
   return !MpService_Get()->PlayerManager_ShouldStartBulletCam(0, 0.0f, d->targetId, true);
@@ -303,7 +305,7 @@ void BulletCam_EndShot(BulletCamDirector* d, bool restore) {
   // 13. The HUD the start hid comes back once no shot runs any more,
   // unless the game or the HUD keeps it hidden.
   const BulletCamDirector* local = BulletCamDirector_Local();
-  const bool idle = !PlayerService_Get()->LocalPlayerManagerExists() || !local || !BulletCamDirector_Busy(local);
+  const bool idle = !GamePlayerManager_Get()->LocalPlayerManagerExists() || !local || !BulletCamDirector_Busy(local);
   HudService* hud = HudService_Get();
   if (ranSequence && idle && !Game_IsHudOverride() && !hud->Hud_SuppressedAfterShot()) {
     Console_SetBoolVariable("Corvane.HUD.Enable", true);
@@ -311,7 +313,7 @@ void BulletCam_EndShot(BulletCamDirector* d, bool restore) {
     hud->Hud_RestoreSavedState();
   }
   // 14. Settings changed during the shot reach the controller now.
-  PlayerService_Get()->LocalController_RefreshBindingsIfChanged();
+  GamePlayerInputState_Get()->LocalController_RefreshBindingsIfChanged();
   d->sharedShot = 0;
   d->ending = 0;
 }

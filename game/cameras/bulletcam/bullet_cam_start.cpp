@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "animation/services/player_service.h"
+#include "animation/services/game_player_manager.h"
 #include "app/console.h"
 #include "app/console_registry.h"
 #include "foundation/math/quat.h"
@@ -279,7 +279,7 @@ float BulletCam_WindowOffset() {
   const AttribSet* mode = type < kModeSettingsCount ? ModeSettings_GetBlueprint(type) : nullptr;
   if (!mode) return 100.0f;
   float offset = AttribSet_GetFloat(mode, kModeWindowOffset, 100.0f);
-  if (AttribSet_GetBool(mode, kModeAddsFrequency, false) && PlayerService_Get()->LocalPlayerManagerExists())
+  if (AttribSet_GetBool(mode, kModeAddsFrequency, false) && GamePlayerManager_Get()->LocalPlayerManagerExists())
     offset += MpService_Get()->PlayerManager_BulletCamFrequency();
   return offset;
 }
@@ -484,7 +484,7 @@ void BulletCamDirector_StartShot(BulletCamDirector* d, const BulletPathEvent* po
     d->mixActive = 1;
   }
   // 22.
-  if (PlayerService_Get()->LocalPlayerManagerExists()) MpService_Get()->PlayerManager_OnBulletCamStart(0, score);
+  if (GamePlayerManager_Get()->LocalPlayerManagerExists()) MpService_Get()->PlayerManager_OnBulletCamStart(0, score);
   d->sharedShot = shared ? 1 : 0;
   // 23. The other machines.
   if (GameType_IsSinglePlayer() || record) return;

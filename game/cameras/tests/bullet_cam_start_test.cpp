@@ -10,7 +10,9 @@
 #include <vector>
 #include <utility>
 
-#include "animation/services/player_service.h"
+#include "animation/services/game_characters_gestures.h"
+#include "animation/services/game_player_local.h"
+#include "animation/services/game_player_manager.h"
 #include "foundation/text/name_hash.h"
 #include "foundation/time/random.h"
 #include "game/cameras/bulletcam/bullet_cam_director.h"
@@ -24,8 +26,15 @@
 #include "game/characters/actor/actor_queries.h"
 #include "entity/core/entity_set.h"
 #include "entity/objects/services/object_services.h"
+#include "game/characters/services/game_player_body_control.h"
+#include "game/characters/services/game_player_heart_rate.h"
+#include "game/characters/services/game_player_room_tests.h"
 #include "game/entities/base/entity_registries.h"
 #include "game/entities/base/game_entity_body.h"
+#include "game/flow/services/game_player_context_move.h"
+#include "game/flow/services/game_player_controllers.h"
+#include "game/flow/services/game_player_input_state.h"
+#include "game/flow/services/game_player_records.h"
 #include "game/weapons/damage/bullet_hit_detail.h"
 #include "game/weapons/firing/weapon_fx.h"
 #include "game/weapons/game_weapon_hosts.h"
@@ -128,7 +137,7 @@ class StartRules : public MpService {
   std::vector<float> started;
 };
 
-class StartPlayer : public PlayerService {
+class StartPlayer : public GamePlayerManager {
  public:
   bool LocalPlayerManagerExists() override { return true; }
 };
@@ -157,7 +166,7 @@ class BulletCamStartTest : public ::testing::Test {
     ASSERT_TRUE(NetGame_Begin(&StartRoute));
     NetMessage_SetDeliveryHooks(&hooks);
     MpService_Install(&rules);
-    PlayerService_Install(&player);
+    GamePlayerManager_Install(&player);
     GameType_Reset();
     DelayedMessages_Reset();
     g_prepared.clear();
@@ -173,7 +182,16 @@ class BulletCamStartTest : public ::testing::Test {
     NetMessage_SetDeliveryHooks(nullptr);
     NetGame_End();
     MpService_Install(nullptr);
-    PlayerService_Install(nullptr);
+    GameCharactersGestures_Install(nullptr);
+    GamePlayerManager_Install(nullptr);
+    GamePlayerLocal_Install(nullptr);
+    GamePlayerRecords_Install(nullptr);
+    GamePlayerControllers_Install(nullptr);
+    GamePlayerInputState_Install(nullptr);
+    GamePlayerBodyControl_Install(nullptr);
+    GamePlayerHeartRate_Install(nullptr);
+    GamePlayerContextMove_Install(nullptr);
+    GamePlayerRoomTests_Install(nullptr);
     GameType_Reset();
   }
   Actor* Body(uint32_t guid) {

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "animation/services/game_characters_gestures.h"
+#include "animation/services/game_player_local.h"
+#include "animation/services/game_player_manager.h"
 #include "animation/services/net_service.h"
-#include "animation/services/player_service.h"
 #include "foundation/spatial/spline.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/time/clock.h"
@@ -25,7 +27,14 @@
 #include "game/characters/actor/actor_queries.h"
 #include "game/characters/character/character.h"
 #include "app/console_registry.h"
+#include "game/characters/services/game_player_body_control.h"
+#include "game/characters/services/game_player_heart_rate.h"
+#include "game/characters/services/game_player_room_tests.h"
 #include "game/flow/player_queries.h"
+#include "game/flow/services/game_player_context_move.h"
+#include "game/flow/services/game_player_controllers.h"
+#include "game/flow/services/game_player_input_state.h"
+#include "game/flow/services/game_player_records.h"
 #include "game/flow/services/hud_service.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/levels/delayed_messages.h"
@@ -81,7 +90,11 @@ BulletCamShotRegistration g_recordingRegistration(kRecordingKind, &g_recordingFa
 
 // ---- doubles: a local player with a controller and its skip action, a
 // session, the rules and voices.
-class CamPlayer : public PlayerService {
+class CamPlayer : public GamePlayerManager,
+                  public GamePlayerLocal,
+                  public GamePlayerControllers,
+                  public GamePlayerInputState,
+                  public GamePlayerBodyControl {
  public:
   bool LocalPlayerManagerExists() override { return true; }
   uint32_t LocalPlayerEntityId() override { return 5000; }
@@ -133,7 +146,11 @@ class BulletCamTest : public ::testing::Test {
     Time_Init();
     Time_SetScale(1.0f);
     Time_EndFrame();
-    PlayerService_Install(&player);
+    GamePlayerManager_Install(&player);
+    GamePlayerLocal_Install(&player);
+    GamePlayerControllers_Install(&player);
+    GamePlayerInputState_Install(&player);
+    GamePlayerBodyControl_Install(&player);
     MpService_Install(&rules);
     AudioService_Set(&audio);
     ASSERT_TRUE(NetGame_Begin(&CamRoute));
@@ -148,7 +165,16 @@ class BulletCamTest : public ::testing::Test {
     for (Actor* a : bodies) delete a;
     DelayedMessages_Clear();
     NetGame_End();
-    PlayerService_Install(nullptr);
+    GameCharactersGestures_Install(nullptr);
+    GamePlayerManager_Install(nullptr);
+    GamePlayerLocal_Install(nullptr);
+    GamePlayerRecords_Install(nullptr);
+    GamePlayerControllers_Install(nullptr);
+    GamePlayerInputState_Install(nullptr);
+    GamePlayerBodyControl_Install(nullptr);
+    GamePlayerHeartRate_Install(nullptr);
+    GamePlayerContextMove_Install(nullptr);
+    GamePlayerRoomTests_Install(nullptr);
     MpService_Install(nullptr);
     AudioService_Set(nullptr);
     NetService_Install(nullptr);

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "animation/services/camera_service.h"
-#include "animation/services/player_service.h"
+#include "animation/services/game_characters_gestures.h"
+#include "animation/services/game_player_local.h"
+#include "animation/services/game_player_manager.h"
 #include "foundation/text/name_hash.h"
 #include "foundation/time/random.h"
 #include "game/cameras/bulletcam/bullet_cam_director.h"
@@ -18,8 +20,15 @@
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_bullet_cam.h"
 #include "game/characters/actor/actor_queries.h"
+#include "game/characters/services/game_player_body_control.h"
+#include "game/characters/services/game_player_heart_rate.h"
+#include "game/characters/services/game_player_room_tests.h"
 #include "game/flow/levels/delayed_messages.h"
 #include "game/flow/levels/game_type.h"
+#include "game/flow/services/game_player_context_move.h"
+#include "game/flow/services/game_player_controllers.h"
+#include "game/flow/services/game_player_input_state.h"
+#include "game/flow/services/game_player_records.h"
 #include "game/weapons/damage/bullet_path.h"
 #include "game/weapons/firing/bullet_damage.h"
 #include "game/weapons/firing/bullet_flight.h"
@@ -71,7 +80,7 @@ class VictimTargets : public BulletTargets {
   }
 };
 
-class ManagerPlayer : public PlayerService {
+class ManagerPlayer : public GamePlayerManager {
  public:
   bool LocalPlayerManagerExists() override { return true; }
 };
@@ -106,7 +115,7 @@ TEST(BulletCamTriggerStartTest, AQualifyingPlayerShotStartsTheLocalDirectorThrou
   DelayedMessages_Reset();
   Random_Seed(12345u, 67890u);
   ManagerPlayer player;
-  PlayerService_Install(&player);
+  GamePlayerManager_Install(&player);
   CameraService_Install(Cameras_Service());
   BulletCamDirector_CreateLocal();
   Actor* shooter = new Actor(kShooter);
@@ -148,7 +157,16 @@ TEST(BulletCamTriggerStartTest, AQualifyingPlayerShotStartsTheLocalDirectorThrou
   BulletTargets_Install(nullptr);
   BulletCamDirector_DestroyLocal();
   CameraService_Install(nullptr);
-  PlayerService_Install(nullptr);
+  GameCharactersGestures_Install(nullptr);
+  GamePlayerManager_Install(nullptr);
+  GamePlayerLocal_Install(nullptr);
+  GamePlayerRecords_Install(nullptr);
+  GamePlayerControllers_Install(nullptr);
+  GamePlayerInputState_Install(nullptr);
+  GamePlayerBodyControl_Install(nullptr);
+  GamePlayerHeartRate_Install(nullptr);
+  GamePlayerContextMove_Install(nullptr);
+  GamePlayerRoomTests_Install(nullptr);
   delete shooter;
   delete victim;
   DelayedMessages_Clear();

@@ -7,7 +7,6 @@
 #include "animation/character/char_anim_ctrl.h"
 #include "animation/model/model_instance.h"
 #include "animation/services/game_entity_service.h"
-#include "animation/services/player_service.h"
 #include "animation/services/weapon_service.h"
 #include "entity/core/entity_set.h"
 #include "foundation/streams/attrib_set.h"
@@ -15,7 +14,9 @@
 #include "game/cameras/view/camera.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_queries.h"
+#include "game/characters/services/game_player_body_control.h"
 #include "game/flow/levels/game_type.h"
+#include "game/flow/services/game_player_controllers.h"
 #include "game/flow/services/mp_service.h"
 #include "physics/geometry/ray_query.h"
 #include "physics/queries/ray_cast.h"
@@ -251,12 +252,11 @@ void EntityFollowCamera_WatchKiller(EntityFollowCamera* c, const FollowDeath& de
 
 void EntityFollowCamera_Update(EntityFollowCamera* c) {
   if (c->followMode == kFollowBuilt) c->followMode = kFollowViewpoint;
-  PlayerService* players = PlayerService_Get();
-  PlayerController* pc = players->LocalPlayer_Controller();
+  PlayerController* pc = GamePlayerControllers_Get()->LocalPlayer_Controller();
   const bool own = c->trackedGuid == GameEntityService_Get()->LocalPlayerEntityId() || IsAlive(c->trackedGuid);
   if (own && pc && c->followMode != kFollowKillCam) {
-    c->nextPressed = players->Controller_ActionValue(pc, kActionNext) > 0.0f;
-    c->previousPressed = players->Controller_ActionValue(pc, kActionPrevious) > 0.0f;
+    c->nextPressed = GamePlayerBodyControl_Get()->Controller_ActionValue(pc, kActionNext) > 0.0f;
+    c->previousPressed = GamePlayerBodyControl_Get()->Controller_ActionValue(pc, kActionPrevious) > 0.0f;
   }
   if (c->followMode == kFollowSpectate) {
     EntityFollowCamera_ChoosePlayer(c);
@@ -476,12 +476,12 @@ void EntityFollowCamera_UpdateKillCam(EntityFollowCamera* c) {
       c->followMode = kFollowSpectate;
       return;
     }
-    PlayerService* players = PlayerService_Get();
-    PlayerController* pc = players->LocalPlayer_Controller();
+    PlayerController* pc = GamePlayerControllers_Get()->LocalPlayer_Controller();
     if (pc && MpService_Get()->PlayerManager_AllowFreeLook(c->trackedGuid)) {
-      c->cameraEuler.x = Clamp(c->cameraEuler.x + players->Controller_ActionValue(pc, kActionLookY) * dt, -kHalfPi,
-                               kHalfPi);
-      c->cameraEuler.y += players->Controller_ActionValue(pc, kActionLookX) * dt;
+      c->cameraEuler.x =
+          Clamp(c->cameraEuler.x + GamePlayerBodyControl_Get()->Controller_ActionValue(pc, kActionLookY) * dt, -kHalfPi,
+                kHalfPi);
+      c->cameraEuler.y += GamePlayerBodyControl_Get()->Controller_ActionValue(pc, kActionLookX) * dt;
       Matrix3_FromEuler(c->cameraEuler, &c->cameraRotation);
     }
     return;

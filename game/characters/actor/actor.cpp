@@ -9,7 +9,7 @@
 
 #include "animation/character/char_anim_ctrl.h"
 #include "animation/moves/move_request.h"
-#include "animation/services/player_service.h"
+#include "animation/services/game_player_local.h"
 #include "animation/services/weapon_service.h"
 #include "app/console.h"
 #include "entity/core/entity_set.h"
@@ -18,7 +18,9 @@
 #include "foundation/time/clock.h"
 #include "game/characters/game_characters.h"
 #include "game/characters/moves/move_controller.h"
+#include "game/characters/services/game_player_heart_rate.h"
 #include "game/flow/services/frontend_service.h"
+#include "game/flow/services/game_player_context_move.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
 #include "physics/bodies/body_integration.h"
@@ -185,7 +187,7 @@ Actor::Actor(EntityGuid id) : EntityCore(kActorClassId, id), GameEntityBody(kAct
 
 Actor::~Actor() {
   if (weaponHolder) weaponHolder = WeaponHolder_Destroy(weaponHolder);
-  if (heartRate) PlayerService_Get()->HeartRate_Destroy(heartRate);
+  if (heartRate) GamePlayerHeartRate_Get()->HeartRate_Destroy(heartRate);
   heartRate = nullptr;
   delete animController;
   animController = nullptr;
@@ -195,13 +197,13 @@ Actor::~Actor() {
   AudioService* audio = AudioService_Get();
   if (voiceHandle != -1) audio->StopVoice(&voiceHandle, -1.0f, 1);
   if (lowHealthHandle != -1) audio->StopVoice(&lowHealthHandle, -1.0f, 1);
-  const uint32_t localPlayer = PlayerService_Get()->LocalPlayerEntityId();
+  const uint32_t localPlayer = GamePlayerLocal_Get()->LocalPlayerEntityId();
   if (localPlayer != kEntityGuidNone && playerId == localPlayer) {
     if (audio->SoundMix_IsActive(kDeathMix)) audio->SoundMix_Deactivate(kDeathMix, -1.0f);
     if (audio->SoundMix_IsActive(kSecondDeathMix)) audio->SoundMix_Deactivate(kSecondDeathMix, -1.0f);
   }
   Actor_DestroyMoveSet(this);
-  if (contextMove) PlayerService_Get()->ContextMoveState_Destroy(contextMove);
+  if (contextMove) GamePlayerContextMove_Get()->ContextMoveState_Destroy(contextMove);
   contextMove = nullptr;
   if (inActorRegistry) EntitySet_RemoveRuntimeBoth(ActorRegistry(), this);
   if (EntitySet_FindRuntimeAny(CorpseSet(), guid) == this) EntitySet_RemoveRuntimeBoth(CorpseSet(), this);

@@ -5,9 +5,9 @@
 #include <new>
 
 #include "animation/services/engine_entity_service.h"
+#include "animation/services/game_player_local.h"
 #include "app/console.h"
 #include "animation/services/game_entity_service.h"
-#include "animation/services/player_service.h"
 #include "foundation/math/quat.h"
 #include "foundation/memory/heap.h"
 #include "foundation/streams/attrib_set.h"
@@ -25,7 +25,11 @@
 #include "animation/character/char_anim_ctrl.h"
 #include "game/characters/moves/actor_move_set.h"
 #include "game/characters/moves/carry_moves.h"
+#include "game/characters/services/game_player_body_control.h"
+#include "game/characters/services/game_player_room_tests.h"
 #include "game/characters/shared/player_character_services.h"
+#include "game/flow/services/game_player_context_move.h"
+#include "game/flow/services/game_player_controllers.h"
 #include "game/flow/services/hud_service.h"
 #include "network/base/net_game.h"
 #include "physics/bodies/body_integration.h"
@@ -209,14 +213,14 @@ void Actor_SetStance(Actor* a, uint32_t stance, bool fromNetwork) {
   // Through the scope the HUD shows the new stance (view mode 3).
   if (Actor_IsPlayerBody(a)) {
     PlayerController* pc = Actor_GetControllerIfPlayer(a->guid);
-    if (pc && PlayerService_Get()->Controller_ViewMode(pc) == 3) HudService_Get()->Hud_RestartScopeStanceDisplay();
+    if (pc && GamePlayerControllers_Get()->Controller_ViewMode(pc) == 3)
+      HudService_Get()->Hud_RestartScopeStanceDisplay();
   }
   // A local change is committed as the context action of its stance.
   if (!fromNetwork && a->contextMove && a->GetHealth() > 0.0f) {
     static const uint32_t kStanceActions[4] = {10, 8, 9, 18};
-    PlayerService* player = PlayerService_Get();
-    player->ContextMove_SetStanceAction(a, kStanceActions[stance]);
-    if (player->ContextMove_Commit(a, false)) {
+    GamePlayerContextMove_Get()->ContextMove_SetStanceAction(a, kStanceActions[stance]);
+    if (GamePlayerContextMove_Get()->ContextMove_Commit(a, false)) {
       a->stanceNetSync = 0;
     } else if (a->animController && Actor_HasCurrentMove(a) && Actor_CurrentMoveOption20(a) &&
                (a->animController->locomotionFlags & kCtlAnimRequestBits)) {
@@ -256,16 +260,15 @@ bool CtlToggleAllowed(Actor* a, uint32_t busyFlag) {
 bool Actor_CanToggleCrouch(Actor* a) {
   if (!CtlToggleAllowed(a, a->stance == 0 ? kCanNotStand : kCanNotCrouch)) return false;
   if (!a->contextMove) return true;
-  PlayerService* player = PlayerService_Get();
   bool room;
   uint32_t refusal = kCanNotCrouch;
   if (a->stance == 1) {
-    room = player->ContextMove_TestStanceBox(a, false);
+    room = GamePlayerRoomTests_Get()->ContextMove_TestStanceBox(a, false);
   } else if (a->stance == 0) {
-    room = player->ContextMove_TestStand(a);
+    room = GamePlayerRoomTests_Get()->ContextMove_TestStand(a);
     refusal = kCanNotStand;
   } else {
-    room = player->ContextMove_SetCrouch(a);  // standing: no room test
+    room = GamePlayerRoomTests_Get()->ContextMove_SetCrouch(a);  // standing: no room test
   }
   return room ? true : CtlRefuse(a, refusal);
 }
@@ -274,15 +277,14 @@ bool Actor_CanToggleProne(Actor* a) {
   if (a->moveMode == 1) return false;
   if (!CtlToggleAllowed(a, a->stance == 1 ? kCanNotStand : kCanNotProne)) return false;
   if (!a->contextMove) return true;
-  PlayerService* player = PlayerService_Get();
-  if (a->stance == 1) return player->ContextMove_TestStanceBox(a, true) ? true : CtlRefuse(a, kCanNotStand);
-  return player->ContextMove_TestProne(a, 1) ? true : CtlRefuse(a, kCanNotProne);
+  if (a->stance == 1)
+    return GamePlayerRoomTests_Get()->ContextMove_TestStanceBox(a, true) ? true : CtlRefuse(a, kCanNotStand);
+  return GamePlayerRoomTests_Get()->ContextMove_TestProne(a, 1) ? true : CtlRefuse(a, kCanNotProne);
 }
 
 void Actor_BecomePlayerBody(Actor* a, uint32_t playerId) {
   if (playerId == a->playerId) return;
-  PlayerService* player = PlayerService_Get();
-  const bool local = player->IsLocalPlayerEntity(a->guid);
+  const bool local = GamePlayerLocal_Get()->IsLocalPlayerEntity(a->guid);
   const Matrix3 orientation = CtlPlayerBodyOrientation(a, local);
   a->flags = (a->flags & ~kActorFlagAIBody) | kActorFlagPlayerBody;
   a->playerId = playerId;
@@ -292,7 +294,8 @@ void Actor_BecomePlayerBody(Actor* a, uint32_t playerId) {
       if (const uint32_t item = Actor_GetWeaponItem(a)) WeaponService_Get()->WeaponItem_Show(a->weaponHolder, item, false);
   }
   if (local && Game_IsAdversarial() && NetGame_IsNetworked())
-    if (PlayerController* pc = player->LocalPlayer_Controller()) player->PlayerController_Reset(pc);
+    if (PlayerController* pc = GamePlayerControllers_Get()->LocalPlayer_Controller())
+      GamePlayerBodyControl_Get()->PlayerController_Reset(pc);
   if (local && (a->flags & kCtlFlagNetDriven) && CtlAuthorityFlag()) {
     CtlDropPhysics(a);
   } else {

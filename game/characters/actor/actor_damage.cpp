@@ -13,7 +13,7 @@
 #include "animation/services/damage_record.h"
 #include "animation/services/engine_entity_service.h"
 #include "animation/services/game_entity_service.h"
-#include "animation/services/player_service.h"
+#include "animation/services/game_player_local.h"
 #include "animation/services/weapon_service.h"
 #include "app/console.h"
 #include "app/console_registry.h"
@@ -38,9 +38,11 @@
 #include "game/characters/character/corpse_loot.h"
 #include "game/characters/moves/carry_moves.h"
 #include "game/characters/moves/move_controller.h"
+#include "game/characters/services/game_player_heart_rate.h"
 #include "game/flow/core_commands.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/profile/stats_block.h"
+#include "game/flow/services/game_player_controllers.h"
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
@@ -84,13 +86,13 @@ bool NetAdversarial() { return !GameType_IsSinglePlayer() && GameType_IsAdversar
 void DeathVoice(Actor* a, uint32_t n) { Actor_PlayVoice(a, n); }
 
 bool IsLocalPlayerId(uint32_t id) {
-  PlayerService* p = PlayerService_Get();
-  return id != kEntityGuidNone && (p->IsLocalPlayerEntity(id) || p->LocalPlayerEntityId() == id);
+  return id != kEntityGuidNone &&
+         (GamePlayerLocal_Get()->IsLocalPlayerEntity(id) || GamePlayerLocal_Get()->LocalPlayerEntityId() == id);
 }
 
 // The local player's body, or null.
 Actor* LocalBody() {
-  const uint32_t id = PlayerService_Get()->LocalPlayerEntityId();
+  const uint32_t id = GamePlayerLocal_Get()->LocalPlayerEntityId();
   if (id == kEntityGuidNone) return nullptr;
   return ActorRegistry_Find(id);
 }
@@ -296,7 +298,7 @@ void Actor_OnKilled(Actor* a, const DamageRecord& r) {
   // adversarial network game; a kill by one of the local player's team
   // mates counts each mark not yet resolved.
   HudService* hud = HudService_Get();
-  const uint32_t localPlayer = PlayerService_Get()->LocalPlayerEntityId();
+  const uint32_t localPlayer = GamePlayerLocal_Get()->LocalPlayerEntityId();
   if (localPlayer != kEntityGuidNone && NetAdversarial() && hud->Marks_PlacedBy(a->guid, localPlayer))
     Stats_Add(kStatMarkedKill, 1);
   if (local) {
@@ -482,11 +484,10 @@ void Actor_UpdateLowHealthMix(Actor* a) {
   const float health = a->GetHealth();
   mix(kMixLowHealth, health > 0.0f && health <= a->lowHealthMixLevel);
   if (health <= 0.0f) mix(kMixDeath, true);
-  PlayerService* p = PlayerService_Get();
-  const int32_t view = p->Controller_ViewMode(Actor_GetControllerIfPlayer(a->guid));
+  const int32_t view = GamePlayerControllers_Get()->Controller_ViewMode(Actor_GetControllerIfPlayer(a->guid));
   mix(kMixScope, view == 3 && Actor_GetWeaponItem(a) != 0);
   mix(kMixBinoculars, view == 4);
-  mix(kMixHeartRate, p->HeartRate_Raised(a->heartRate));
+  mix(kMixHeartRate, GamePlayerHeartRate_Get()->HeartRate_Raised(a->heartRate));
 }
 
 void Actor::OnDamaged(const DamageRecord& record, bool lethal) { Actor_OnDamaged(this, record, lethal); }

@@ -4,8 +4,8 @@
 
 #include "animation/moves/move_request.h"
 #include "animation/services/camera_service.h"
-#include "animation/services/player_service.h"
 #include "animation/services/damage_record.h"
+#include "animation/services/game_player_local.h"
 #include "animation/services/weapon_service.h"
 #include "foundation/text/name_hash.h"
 #include "foundation/time/clock.h"
@@ -14,6 +14,7 @@
 #include "game/characters/actor/actor_voice.h"
 #include "game/characters/moves/game_move.h"
 #include "game/characters/moves/stance_moves.h"
+#include "game/flow/services/game_player_context_move.h"
 #include "network/base/net_message.h"
 #include "physics/bodies/physics_body.h"
 #include "physics/bodies/physics_handle.h"
@@ -26,7 +27,7 @@ namespace {
 constexpr uint32_t kVoiceScream = 6;
 
 bool FallIsLocalPlayer(const Actor* a) {
-  return PlayerService_Get()->IsLocalPlayerEntity(a->playerId) && !(a->flags & kActorFlagNetworkDriven);
+  return GamePlayerLocal_Get()->IsLocalPlayerEntity(a->playerId) && !(a->flags & kActorFlagNetworkDriven);
 }
 
 void FallSetAirborne(Actor* a, bool on) {
@@ -72,7 +73,7 @@ void Actor_UpdateAirborne(Actor* a, GameMove* move) {
     } else {
       const Vec3 n = FallGroundNormal(a);
       const Vec3 origin = Vec3_Sub(position, Vec3_Scale(n, 0.1f));
-      const float free = PlayerService_Get()->ContextMove_RayTest(origin, n, 0.1f, a->guid, a->collisionGroup);
+      const float free = GamePlayerContextMove_Get()->ContextMove_RayTest(origin, n, 0.1f, a->guid, a->collisionGroup);
       if (free > 0.2f) {
         d = dt * n.y;
         a->fallTime = 0.2f;
@@ -125,7 +126,8 @@ void Actor_OnLanded(Actor* a) {
   const Vec3& position = a->GetPosition();
   float distance = position.y - a->fallStartHeight;
   if (Actor_IsPlayerControlled(a) && distance < Actor_FeedbackTable().levels[4].threshold) {
-    const float f = PlayerService_Get()->ContextMove_RayTest(position, Vec3{0, 1, 0}, 1.0f, a->guid, a->collisionGroup);
+    const float f =
+        GamePlayerContextMove_Get()->ContextMove_RayTest(position, Vec3{0, 1, 0}, 1.0f, a->guid, a->collisionGroup);
     if (f < 1.0f) distance += f;
   }
   Actor_ForwardFallDamage(a, distance);

@@ -6,7 +6,6 @@
 #include "animation/model/model_instance.h"
 #include "animation/playback/anim_node.h"
 #include "animation/playback/anim_set.h"
-#include "animation/services/player_service.h"
 #include "animation/services/weapon_service.h"
 #include "entity/objects/child_object_table.h"
 #include "entity/objects/services/object_model.h"
@@ -15,6 +14,7 @@
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_queries.h"
 #include "game/characters/character/character.h"
+#include "game/characters/services/game_player_heart_rate.h"
 #include "physics/bodies/physics_handle.h"
 #include "physics/geometry/box_volume.h"
 #include "physics/queries/space_free.h"
@@ -71,7 +71,7 @@ void Actor_UpdateAnimController(Actor* a) {
 }
 
 void Actor_UpdateHeartRate(Actor* a) {
-  if (a->heartRate) PlayerService_Get()->HeartRate_Update(a->heartRate);
+  if (a->heartRate) GamePlayerHeartRate_Get()->HeartRate_Update(a->heartRate);
 }
 
 void Actor_UpdateRagdollLink(Actor* a) {

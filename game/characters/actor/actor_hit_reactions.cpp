@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "animation/character/char_anim_ctrl.h"
-#include "animation/services/actor_view.h"
+#include "animation/services/game_characters_hit_reactions.h"
 #include "animation/services/damage_record.h"
 #include "animation/services/vehicle_service.h"
 #include "animation/services/weapon_service.h"

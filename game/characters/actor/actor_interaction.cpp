@@ -6,7 +6,6 @@
 
 #include "animation/services/camera_service.h"
 #include "animation/services/game_entity_service.h"
-#include "animation/services/player_service.h"
 #include "animation/services/weapon_service.h"
 #include "entity/core/entity_set.h"
 #include "foundation/streams/attrib_set.h"
@@ -18,8 +17,11 @@
 #include "game/characters/character/corpse_loot.h"
 #include "game/characters/moves/game_move.h"
 #include "game/characters/moves/move_controller.h"
+#include "game/characters/services/game_player_body_control.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/profile/stats_block.h"
+#include "game/flow/services/game_player_context_move.h"
+#include "game/flow/services/game_player_controllers.h"
 #include "game/flow/services/hud_service.h"
 #include "network/base/net_message.h"
 #include "physics/geometry/oriented_box.h"
@@ -160,10 +162,9 @@ bool Actor_TryPickup(Actor* a, const PickupSearchView& p, bool checkOnly) {
                classWord == 1 && entry && AttribSet_GetInt(entry, kAmmunitionClassKey, 0) == 1;
       }
       PlayerController* pc = Actor_GetControllerIfPlayer(a->guid);
-      PlayerService* player = PlayerService_Get();
-      if (player->Controller_InteractionHandled(pc)) return false;
+      if (GamePlayerBodyControl_Get()->Controller_InteractionHandled(pc)) return false;
       if (!w->WeaponDef_IsAllowed(p.definition)) return false;
-      if (player->Controller_ActionValue(pc, kActionUse) == 0.0f || a->interactionTimer > 0.0f ||
+      if (GamePlayerBodyControl_Get()->Controller_ActionValue(pc, kActionUse) == 0.0f || a->interactionTimer > 0.0f ||
           !CurrentMoveOption40(a)) {
         hud->ShowWeaponPrompt(p.definition);
         return false;
@@ -276,11 +277,11 @@ void Actor_UpdateInteraction(Actor* a) {
   s.owner = a;
   Interaction_BuildBoxes(a->GetPosition(), FacingOf(a), &s.a, &s.b);
   QueryTree(&s, s.a);
-  PlayerService* player = PlayerService_Get();
   HudService* hud = HudService_Get();
   if (!a->searchActive) {
-    const int32_t view = player->Controller_ViewMode(pc);
-    if (view == 2 || view == 3 || view == 4 || player->Controller_InteractionHandled(pc) || !CurrentMoveOption40(a))
+    const int32_t view = GamePlayerControllers_Get()->Controller_ViewMode(pc);
+    if (view == 2 || view == 3 || view == 4 || GamePlayerBodyControl_Get()->Controller_InteractionHandled(pc) ||
+        !CurrentMoveOption40(a))
       return;
     Actor* corpse = nullptr;
     if (a->interactFound) {
@@ -300,11 +301,11 @@ void Actor_UpdateInteraction(Actor* a) {
       }
     }
     if (corpse) {
-      if (player->Controller_ActionValue(pc, kActionUse) != 0.0f) {
-        player->ContextMove_SetRequest(a, kActionSearchCorpse,
-                                       Vec3_Normalized(Vec3_Sub(corpse->GetPosition(), a->GetPosition())));
+      if (GamePlayerBodyControl_Get()->Controller_ActionValue(pc, kActionUse) != 0.0f) {
+        GamePlayerContextMove_Get()->ContextMove_SetRequest(
+            a, kActionSearchCorpse, Vec3_Normalized(Vec3_Sub(corpse->GetPosition(), a->GetPosition())));
         if (a->stance != 1) {
-          player->ContextMove_Commit(a, false);
+          GamePlayerContextMove_Get()->ContextMove_Commit(a, false);
           PostClaim(a, corpse->guid);
         } else {
           Actor_SetStance(a, 0, false);
@@ -321,11 +322,11 @@ void Actor_UpdateInteraction(Actor* a) {
       WeaponService* w = WeaponService_Get();
       if (a->interactFound && a->weaponHolder && w->WeaponHolder_HasGroup(a->weaponHolder, kWeaponGroupWeapon) &&
           w->WeaponSlot_CanAdd(a->weaponHolder, kWeaponGroupWeapon, s.best.definition, 1)) {
-        if (player->Controller_ActionValue(pc, kActionUse) != 0.0f) {
-          player->ContextMove_SetRequest(a, kActionUseCrate,
-                                         Vec3_Normalized(Vec3_Sub(s.best.position, a->GetPosition())));
+        if (GamePlayerBodyControl_Get()->Controller_ActionValue(pc, kActionUse) != 0.0f) {
+          GamePlayerContextMove_Get()->ContextMove_SetRequest(
+              a, kActionUseCrate, Vec3_Normalized(Vec3_Sub(s.best.position, a->GetPosition())));
           if (a->stance != 1) {
-            player->ContextMove_Commit(a, false);
+            GamePlayerContextMove_Get()->ContextMove_Commit(a, false);
           } else {
             Actor_SetStance(a, 0, false);
             a->pickedUp = 1;
@@ -346,8 +347,8 @@ void Actor_UpdateInteraction(Actor* a) {
   if (!target) return;
   const bool searched = (target->flags & kActorFlagSearched) != 0;
   if (target->claimId == kEntityGuidNone && !searched && !Actor_HasCurrentMove(a)) {
-    player->ContextMove_SetRequest(a, kActionSearchCorpse, Matrix3_Column(a->GetOrientation(), 2));
-    player->ContextMove_Commit(a, false);
+    GamePlayerContextMove_Get()->ContextMove_SetRequest(a, kActionSearchCorpse, Matrix3_Column(a->GetOrientation(), 2));
+    GamePlayerContextMove_Get()->ContextMove_Commit(a, false);
     PostClaim(a, target->guid);
   } else if ((target->claimId != kEntityGuidNone && target->claimId != a->guid) || searched) {
     if (a->moveController && Actor_HasCurrentMove(a)) MoveManager_StopCurrent(a->moveController);
@@ -379,8 +380,8 @@ void Actor_UpdatePickup(Actor* a) {
   const GameMove* move = Actor_GetCurrentMove(a);
   static const uint32_t kUseCrate = NameHash_Compute("Corvane_Move_UseCrate");
   if ((move && move->moveId == kUseCrate) || a->pickedUp) return;
-  PlayerService_Get()->ContextMove_SetRequest(a, kActionUseCrate, Matrix3_Column(a->GetOrientation(), 2));
-  PlayerService_Get()->ContextMove_Commit(a, false);
+  GamePlayerContextMove_Get()->ContextMove_SetRequest(a, kActionUseCrate, Matrix3_Column(a->GetOrientation(), 2));
+  GamePlayerContextMove_Get()->ContextMove_Commit(a, false);
 }
 
 void Actor_HandlePickupMessage(Actor* a, const NetMessage* m) {

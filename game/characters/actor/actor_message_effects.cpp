@@ -7,7 +7,6 @@
 #include "animation/character/char_anim_ctrl.h"
 #include "animation/character/look_aim_ctrl.h"
 #include "animation/services/game_entity_service.h"
-#include "animation/services/player_service.h"
 #include "animation/services/weapon_service.h"
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor.h"

@@ -10,7 +10,7 @@
 #include "animation/moves/move_request.h"
 #include "animation/services/camera_service.h"
 #include "animation/services/game_entity_service.h"
-#include "animation/services/player_service.h"
+#include "animation/services/game_player_local.h"
 #include "animation/services/weapon_service.h"
 #include "app/console.h"
 #include "foundation/math/quat.h"
@@ -27,10 +27,14 @@
 #include "game/characters/actor/actor_queries.h"
 #include "game/characters/actor/actor_weapons.h"
 #include "game/characters/moves/move_controller.h"
+#include "game/characters/services/game_player_body_control.h"
+#include "game/characters/services/game_player_heart_rate.h"
+#include "game/characters/services/game_player_room_tests.h"
 #include "game/characters/shared/message_checks.h"
 #include "game/characters/shared/player_character_services.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/player_queries.h"
+#include "game/flow/services/game_player_controllers.h"
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
 #include "network/base/net_game.h"
@@ -127,7 +131,7 @@ void AMsgStance(Actor* a, const NetMessage* m) {
   if (extra) a->flags |= kMsgFlagExtra;
   else a->flags &= ~kMsgFlagExtra;
   if (stanceValid && stance != 4 && stance != Actor_GetStance(a, false)) {
-    if (stance == 3 && a->contextMove) PlayerService_Get()->ContextMove_TestProne(a, 3);
+    if (stance == 3 && a->contextMove) GamePlayerRoomTests_Get()->ContextMove_TestProne(a, 3);
     Actor_SetStance(a, stance, extra != 0);
   }
   if (weaponValid && weaponClass != 4 && a->weaponHolder) {
@@ -136,7 +140,8 @@ void AMsgStance(Actor* a, const NetMessage* m) {
   }
   if (flag5Valid && (flag5 != 0) != ((a->flags & kActorFlag5) != 0)) {
     PlayerController* pc = AMsgController(a);
-    if (Actor_IsPlayerControlled(a) && pc) PlayerService_Get()->Controller_SetFlag5Word(pc, flag5 ? 2 : 1);
+    if (Actor_IsPlayerControlled(a) && pc)
+      GamePlayerBodyControl_Get()->Controller_SetFlag5Word(pc, flag5 ? 2 : 1);
     else if (flag5) a->flags |= kActorFlag5;
     else a->flags &= ~kActorFlag5;
   }
@@ -147,14 +152,14 @@ void AMsgBlocks(Actor* a, const NetMessage* m, bool block) {
   if (!pc) return;
   for (uint32_t j = 0; j < 80; ++j) {
     const uint32_t word = CharMsg_Word(m, 4 + 4 * (j / 32));
-    if (word & (1u << (j % 32))) PlayerService_Get()->Controller_SetActionBlocked(pc, j, block);
+    if (word & (1u << (j % 32))) GamePlayerBodyControl_Get()->Controller_SetActionBlocked(pc, j, block);
   }
 }
 
 void AMsgIncapacitate(Actor* a, const NetMessage* m) {
   if (CharMsg_Byte(m, 0) == 0) {
     if (Actor_IsPlayerControlled(a)) {
-      if (a->contextMove) PlayerService_Get()->ContextMove_TestProne(a, 3);
+      if (a->contextMove) GamePlayerRoomTests_Get()->ContextMove_TestProne(a, 3);
       Actor_SetStance(a, 3, false);
     }
     if (Actor_IsPlayerBody(a) && a->physicsHandle && a->physicsHandle->body)
@@ -180,17 +185,16 @@ void AMsgRespawn(Actor* a, const NetMessage* m) {
   Actor_ReleaseCarriedBody(a);
   Actor_RespawnEndsMoveAndItems(a);
   if (a->stance == 3) {
-    const bool crouchFits = !a->contextMove || PlayerService_Get()->ContextMove_TestStanceBox(a, false);
+    const bool crouchFits = !a->contextMove || GamePlayerRoomTests_Get()->ContextMove_TestStanceBox(a, false);
     Actor_SetStance(a, crouchFits ? 0 : 1, true);
     Actor_SetCollision(a, Actor_IsPlayerBody(a) ? kPlayerBodyCategory : kAiBodyCategory,
                        Actor_IsPlayerBody(a) ? kPlayerBodyMask : kAiBodyMask);
   }
   if (Actor_IsPlayerControlled(a))
-    if (PlayerController* pc = PlayerService_Get()->LocalPlayer_Controller()) {
-      PlayerService* player = PlayerService_Get();
-      player->PlayerController_SetViewMode(pc, 1);
-      player->Controller_SetFlag5Word(pc, 1);
-      player->Controller_ClearPendingWeapon(pc);
+    if (PlayerController* pc = GamePlayerControllers_Get()->LocalPlayer_Controller()) {
+      GamePlayerBodyControl_Get()->PlayerController_SetViewMode(pc, 1);
+      GamePlayerBodyControl_Get()->Controller_SetFlag5Word(pc, 1);
+      GamePlayerBodyControl_Get()->Controller_ClearPendingWeapon(pc);
     }
   Actor_PlaceKeepingLook(a, pos, rot);
   if (a->playerCamera) CameraService_Get()->PlayerCamera_SetPosition(a->playerCamera, pos);
@@ -260,8 +264,9 @@ void Actor_SetTransform(Actor* a, const Vec3& position, const Matrix3& orientati
   a->GameEntityBody::SetTransform(position, orientation);
   if (a->physicsHandle) PhysicsHandle_SetLinearVelocity(a->physicsHandle, Vec3{0, 0, 0});
   if (a->charPhysics) Matrix3_ToQuat(&a->charPhysics->orientation, orientation);
-  if (Game_IsControllerResetEnabled() && a->GetHealth() > 0.0f && PlayerService_Get()->IsLocalPlayerEntity(a->guid))
-    if (PlayerController* pc = PlayerService_Get()->LocalPlayer_Controller()) PlayerService_Get()->PlayerController_Reset(pc);
+  if (Game_IsControllerResetEnabled() && a->GetHealth() > 0.0f && GamePlayerLocal_Get()->IsLocalPlayerEntity(a->guid))
+    if (PlayerController* pc = GamePlayerControllers_Get()->LocalPlayer_Controller())
+      GamePlayerBodyControl_Get()->PlayerController_Reset(pc);
   // The moves read and write the root where the body now stands.
   if (a->moveController) {
     MoveMotion& motion = a->moveController->motion;
@@ -321,7 +326,7 @@ bool Actor_HandleMessage(Actor* a, NetMessage* m) {
       if (!AMsgTransform(a, m, 0, 12, &pos, &rot)) return true;
       Actor_SetTransform(a, pos, rot);
       if ((a->flags & kMsgFlagNetDriven))
-        if (PlayerController* pc = AMsgController(a)) PlayerService_Get()->Controller_ClearBlockAllTimer(pc);
+        if (PlayerController* pc = AMsgController(a)) GamePlayerBodyControl_Get()->Controller_ClearBlockAllTimer(pc);
       return true;
     }
     case 186: return AMsgMoveStart(a, m);
@@ -333,14 +338,15 @@ bool Actor_HandleMessage(Actor* a, NetMessage* m) {
     case 32807: case 32808: AMsgBlocks(a, m, m->type == 32807); return true;
     case 32809:
       if (PlayerController* pc = AMsgController(a))
-        PlayerService_Get()->Controller_SetLookAt(pc, CharMsg_Byte(m, 8) != 0, CharMsg_Float(m, 4), CharMsg_Word(m, 0));
+        GamePlayerBodyControl_Get()->Controller_SetLookAt(pc, CharMsg_Byte(m, 8) != 0, CharMsg_Float(m, 4),
+                                                          CharMsg_Word(m, 0));
       return true;
     case 32810:
-      if (PlayerController* pc = AMsgController(a)) PlayerService_Get()->Controller_ClearLookAt(pc);
+      if (PlayerController* pc = AMsgController(a)) GamePlayerBodyControl_Get()->Controller_ClearLookAt(pc);
       return true;
     case 32811: AMsgGrant(a, m); return true;
     case 32819:
-      if (a->heartRate) PlayerService_Get()->HeartRate_ResetToResting(a->heartRate);
+      if (a->heartRate) GamePlayerHeartRate_Get()->HeartRate_ResetToResting(a->heartRate);
       return true;
     case 32825: AMsgIncapacitate(a, m); return true;
     case 32828:
@@ -355,7 +361,7 @@ bool Actor_HandleMessage(Actor* a, NetMessage* m) {
     case 32829:
       if (Actor_IsPlayerBody(a)) {
         if (Actor_IsPlayerControlled(a) && a->stance == 3 && a->contextMove)
-          Actor_SetStance(a, PlayerService_Get()->ContextMove_TestStanceBox(a, false) ? 0 : 1, false);
+          Actor_SetStance(a, GamePlayerRoomTests_Get()->ContextMove_TestStanceBox(a, false) ? 0 : 1, false);
         if (a->physicsHandle && a->physicsHandle->body) a->physicsHandle->body->collisionCategories = kPlayerBodyCategory;
         Actor_IgnorePartnersBody(a);
         a->downed = 0;
@@ -372,13 +378,13 @@ bool Actor_HandleMessage(Actor* a, NetMessage* m) {
       return holder ? weapons->WeaponHolder_HandleMessage(holder, m) : false;
     }
     case 32873:
-      if (PlayerService_Get()->IsLocalPlayerEntity(a->guid)) Actor_PlayMessageSound(a, m);
+      if (GamePlayerLocal_Get()->IsLocalPlayerEntity(a->guid)) Actor_PlayMessageSound(a, m);
       return true;
     case 32874:
       // The near miss: {sound, point byte, pad, point, volume, shooter,
       // kind}, only from the host or the shooter's machine.
       if (!CharMsg_FromHostOrOwnerOf(m, a->guid, CharMsg_Word(m, 24), "body")) return true;
-      if (PlayerService_Get()->IsLocalPlayerEntity(a->guid)) {
+      if (GamePlayerLocal_Get()->IsLocalPlayerEntity(a->guid)) {
         const EntityGuid attacker = CharMsg_Word(m, 24);
         const Actor* from = attacker != kEntityGuidNone ? ActorRegistry_Find(attacker) : nullptr;
         if (from && (from->flags & kMsgFlag25) && Time_GetScale() == 1.0f && !HudService_Get()->HitIndicator_Suppressed())
@@ -431,7 +437,7 @@ bool Actor_IsOpponentOfLocalPlayer(Actor* a) {
   if (type == 4 || type == 6 || type == 8 || type == 10 || type == 11 || type == 12 || type == 13) {
     uint8_t mine = 0, theirs = 0;
     MpService* mp = MpService_Get();
-    const uint32_t local = PlayerService_Get()->LocalPlayerEntityId();
+    const uint32_t local = GamePlayerLocal_Get()->LocalPlayerEntityId();
     if (local == kEntityGuidNone || a->playerId == kEntityGuidNone) return false;
     if (!mp->PlayerList_Side(local, &mine) || !mp->PlayerList_Side(a->playerId, &theirs)) return false;
     return mine != theirs;
@@ -441,7 +447,7 @@ bool Actor_IsOpponentOfLocalPlayer(Actor* a) {
 
 bool Actor_IsValidTarget(Actor* a, bool requireAlive) {
   bool differs = true;
-  const uint32_t local = PlayerService_Get()->LocalPlayerEntityId();
+  const uint32_t local = GamePlayerLocal_Get()->LocalPlayerEntityId();
   if (local != kEntityGuidNone)
     if (Actor* mine = ActorRegistry_Find(local)) differs = Actor_GetTeam(mine) != Actor_GetTeam(a);
   if (Actor_IsPlayerBody(a)) return NetGame_IsNetworked() && !NetGame_IsHost() && Game_IsAdversarial() && differs;

@@ -9,7 +9,6 @@
 #include "animation/playback/anim_set.h"
 #include "animation/playback/pose_buffer.h"
 #include "animation/services/camera_service.h"
-#include "animation/services/player_service.h"
 #include "animation/services/vehicle_service.h"
 #include "animation/services/weapon_service.h"
 #include "entity/placed/transform_history.h"
@@ -25,6 +24,7 @@
 #include "game/characters/actor/actor_update.h"
 #include "game/characters/moves/game_move.h"
 #include "game/characters/moves/move_controller.h"
+#include "game/characters/services/game_player_room_tests.h"
 #include "physics/bodies/physics_handle.h"
 #include "physics/characters/char_physics.h"
 
@@ -90,8 +90,9 @@ Quat MoveYawTurn(float angle) {
 // orientation (true). No turn always fits.
 bool MoveProneTurnCrouches(Actor* a, float angle) {
   if (angle == 0.0f || !a->contextMove || !Actor_ProneTurnCheckApplies(a, Actor_GetCurrentMove(a))) return false;
-  PlayerService* player = PlayerService_Get();
-  if (player->ContextMove_TestTurnByAngle(a, angle) || !player->ContextMove_TestStanceBox(a, false)) return false;
+  if (GamePlayerRoomTests_Get()->ContextMove_TestTurnByAngle(a, angle) ||
+      !GamePlayerRoomTests_Get()->ContextMove_TestStanceBox(a, false))
+    return false;
   Actor_SetStance(a, 0, false);
   return true;
 }

@@ -6,7 +6,7 @@
 
 #include "animation/services/camera_service.h"
 #include "animation/services/game_entity_service.h"
-#include "animation/services/player_service.h"
+#include "animation/services/game_player_local.h"
 #include "animation/services/weapon_service.h"
 #include "animation/model/model_instance.h"
 #include "foundation/time/clock.h"
@@ -16,6 +16,7 @@
 #include "game/characters/actor/actor_update.h"
 #include "game/characters/shared/player_character_services.h"
 #include "game/flow/levels/game_type.h"
+#include "game/flow/services/game_player_controllers.h"
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
@@ -45,10 +46,10 @@ bool ObjHiddenByPhotoMode(const Actor* a) {
 // A player's body in the scope or binocular view while that view's page is
 // open is not drawn (outside the local player's special view).
 bool ObjHiddenByOwnView(const Actor* a) {
-  if (!Actor_IsPlayerControlled(a) || PlayerService_Get()->LocalPlayer_InSpecialView()) return false;
+  if (!Actor_IsPlayerControlled(a) || GamePlayerLocal_Get()->LocalPlayer_InSpecialView()) return false;
   PlayerController* pc = Actor_GetControllerIfPlayer(a->guid);
   if (!pc) return false;
-  const int32_t mode = PlayerService_Get()->Controller_ViewMode(pc);
+  const int32_t mode = GamePlayerControllers_Get()->Controller_ViewMode(pc);
   GuiService* gui = GuiService_Get();
   return (mode == 3 && gui->GUIMenu_IsPageOpen(kObjPageScope)) ||
          (mode == 4 && gui->GUIMenu_IsPageOpen(kObjPageBinoculars));

@@ -5,7 +5,7 @@
 
 #include "animation/character/char_anim_ctrl.h"
 #include "animation/model/model_instance.h"
-#include "animation/services/player_service.h"
+#include "animation/services/game_player_local.h"
 #include "animation/services/vehicle_service.h"
 #include "animation/services/weapon_service.h"
 #include "foundation/streams/attrib_set.h"
@@ -14,6 +14,7 @@
 #include "game/characters/moves/game_move.h"
 #include "game/characters/moves/move_controller.h"
 #include "game/characters/shared/player_character_services.h"
+#include "game/flow/services/game_player_controllers.h"
 #include "game/flow/services/hud_service.h"
 #include "resources/blueprint.h"
 
@@ -64,10 +65,9 @@ uint32_t Actor_GetPostureCode(const Actor* a) {
 }
 
 PlayerController* Actor_GetControllerIfPlayer(uint32_t id) {
-  PlayerService* players = PlayerService_Get();
-  PlayerController* controller = players->LocalPlayer_Controller();
+  PlayerController* controller = GamePlayerControllers_Get()->LocalPlayer_Controller();
   if (!controller) return nullptr;
-  if (players->IsLocalPlayerEntity(id)) return controller;
+  if (GamePlayerLocal_Get()->IsLocalPlayerEntity(id)) return controller;
   const Actor* a = ActorRegistry_Find(id);
   return a && Actor_IsPlayerControlled(a) ? controller : nullptr;
 }

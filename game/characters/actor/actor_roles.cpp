@@ -2,9 +2,13 @@
 #include "game/characters/actor/actor_roles.h"
 
 #include "animation/services/camera_service.h"
-#include "animation/services/player_service.h"
+#include "animation/services/game_player_local.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_update.h"
+#include "game/characters/services/game_player_body_control.h"
+#include "game/characters/services/game_player_heart_rate.h"
+#include "game/flow/services/game_player_context_move.h"
+#include "game/flow/services/game_player_controllers.h"
 #include "game/flow/services/hud_service.h"
 #include "resources/services/audio_service.h"
 
@@ -25,12 +29,11 @@ void Actor_ClearControlRecord(Actor* a) {
 }
 
 void Actor_MakeLocalPlayerRecords(Actor* a) {
-  PlayerService* player = PlayerService_Get();
   if (!a->hud) a->hud = HudService_Get()->Hud_Create(a->guid);
-  if (!a->contextMove) a->contextMove = player->ContextMoveState_Create(a);
-  if (!a->heartRate) a->heartRate = player->HeartRate_Construct(a);
+  if (!a->contextMove) a->contextMove = GamePlayerContextMove_Get()->ContextMoveState_Create(a);
+  if (!a->heartRate) a->heartRate = GamePlayerHeartRate_Get()->HeartRate_Construct(a);
   Actor_EnsureControlRecord(a);
-  player->LocalPlayer_SetBodyId(a->guid);
+  GamePlayerLocal_Get()->LocalPlayer_SetBodyId(a->guid);
 }
 
 void Actor_DeleteHud(Actor* a) {
@@ -39,11 +42,10 @@ void Actor_DeleteHud(Actor* a) {
 }
 
 void Actor_DeletePlayerRecords(Actor* a) {
-  PlayerService* player = PlayerService_Get();
   Actor_DeleteHud(a);
-  if (a->contextMove) player->ContextMoveState_Destroy(a->contextMove);
+  if (a->contextMove) GamePlayerContextMove_Get()->ContextMoveState_Destroy(a->contextMove);
   a->contextMove = nullptr;
-  if (a->heartRate) player->HeartRate_Destroy(a->heartRate);
+  if (a->heartRate) GamePlayerHeartRate_Get()->HeartRate_Destroy(a->heartRate);
   a->heartRate = nullptr;
   if (a->playerCamera) CameraService_Get()->PlayerCamera_Destroy(a->playerCamera);
   a->playerCamera = nullptr;
@@ -71,6 +73,6 @@ void Actor_FreeRoleRecords(Actor* a) {
 void Actor_StartPlayerRecords(Actor* a) {
   if (!a->playerCamera) a->playerCamera = CameraService_Get()->PlayerCamera_Create(a->guid);
   if (!Actor_IsLocalPlayers(a)) return;
-  PlayerService* player = PlayerService_Get();
-  if (PlayerController* pc = player->LocalPlayer_Controller()) player->Controller_ClearFirstFrameFlag(pc);
+  if (PlayerController* pc = GamePlayerControllers_Get()->LocalPlayer_Controller())
+    GamePlayerBodyControl_Get()->Controller_ClearFirstFrameFlag(pc);
 }

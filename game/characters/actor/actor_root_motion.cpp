@@ -8,7 +8,6 @@
 #include "animation/playback/anim_set.h"
 #include "animation/playback/pose_buffer.h"
 #include "animation/services/camera_service.h"
-#include "animation/services/player_service.h"
 #include "app/input/player_input.h"
 #include "entity/placed/transform_history.h"
 #include "foundation/text/name_hash.h"
@@ -20,7 +19,9 @@
 #include "game/characters/actor/actor_update.h"
 #include "game/characters/moves/game_move.h"
 #include "game/characters/moves/move_controller.h"
+#include "game/characters/services/game_player_room_tests.h"
 #include "game/characters/shared/player_character_services.h"
+#include "game/flow/services/game_player_controllers.h"
 #include "physics/bodies/physics_handle.h"
 #include "physics/characters/char_physics.h"
 
@@ -114,7 +115,7 @@ void RootFollowAnimation(Actor* a, GameMove* move) {
   if (!proneCheck) return;
   const float angle =
       RootWrap(RootYaw(Matrix3_Column(rotation, 2)) - RootYaw(Matrix3_Column(beforeRotation, 2)));
-  if (!PlayerService_Get()->ContextMove_TestTurnByAngle(a, angle)) {
+  if (!GamePlayerRoomTests_Get()->ContextMove_TestTurnByAngle(a, angle)) {
     PhysicsHandle_Teleport(a->physicsHandle, before);
     PhysicsHandle_SetOrientation(a->physicsHandle, beforeRotation);
   }
@@ -135,7 +136,7 @@ void RootSprintShake(Actor* a) {
 
 bool Actor_ProneTurnCheckApplies(Actor* a, GameMove* move) {
   if (RootIsMove(move, "Corvane_Move_ToProne") || a->stance != 1 || !Actor_IsLocalPlayers(a)) return false;
-  PlayerController* pc = PlayerService_Get()->LocalPlayer_Controller();
+  PlayerController* pc = GamePlayerControllers_Get()->LocalPlayer_Controller();
   return !(pc && PlayerInput_Services().IsActionBlocked(pc, kProneAction));
 }
 

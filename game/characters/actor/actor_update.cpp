@@ -6,7 +6,8 @@
 #include "animation/character/char_anim_ctrl.h"
 #include "animation/model/model_instance.h"
 #include "animation/moves/move_request.h"
-#include "animation/services/player_service.h"
+#include "animation/services/game_player_local.h"
+#include "animation/services/game_player_manager.h"
 #include "animation/services/weapon_service.h"
 #include "app/console.h"
 #include "entity/core/entity_set.h"
@@ -27,9 +28,12 @@
 #include "game/characters/moves/actor_move_set.h"
 #include "game/characters/moves/game_move.h"
 #include "game/characters/moves/move_controller.h"
+#include "game/characters/services/game_player_room_tests.h"
 #include "game/characters/shared/player_character_services.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/player_queries.h"
+#include "game/flow/services/game_player_context_move.h"
+#include "game/flow/services/game_player_controllers.h"
 #include "game/flow/services/hud_service.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
@@ -142,13 +146,12 @@ void UpdRetireDeadAiBody(Actor* a) {
 }
 // Step 12: the context movement's drop-landing test and evaluation.
 void UpdContextMovement(Actor* a) {
-  PlayerService* player = PlayerService_Get();
   ContextMoveState* context = static_cast<ContextMoveState*>(a->contextMove);
-  if (context) player->ContextMoveState_Refresh(a);
+  if (context) GamePlayerContextMove_Get()->ContextMoveState_Refresh(a);
   a->flags &= ~kUpdFlagBit22;
   const bool movePosture = Actor_GetPostureCode(a) != 0;
   if (a->turretId == kEntityGuidNone && ((a->flags & (kActorFlag5 | kActorFlag7)) || movePosture || a->posture != 0))
-    if (player->ContextMove_TestDropLanding(a)) a->flags |= kUpdFlagBit22;
+    if (GamePlayerRoomTests_Get()->ContextMove_TestDropLanding(a)) a->flags |= kUpdFlagBit22;
   const GameMove* move = Actor_GetCurrentMove(a);
   // A committed action settles until its move lets context moves in again.
   constexpr uint32_t kContextCommitted = 0x100u;
@@ -161,7 +164,7 @@ void UpdContextMovement(Actor* a) {
     return;
   }
   if (a->stance != 3 && !(a->flags & kActorFlagAirborne) && !movePosture && a->posture == 0)
-    player->ContextMove_Evaluate(a);
+    GamePlayerContextMove_Get()->ContextMove_Evaluate(a);
   if (!Actor_IsCurrentMoveState8To10(a)) a->stanceNetSync = 1;
 }
 }  // namespace
@@ -171,10 +174,10 @@ void SceneryInteractions_Clear() { g_updScenery.count.store(0); }
 void Actor_SetUpdateStepTrace(ActorUpdateStepTrace trace) { g_updStepTrace = trace; }
 
 bool Actor_IsLocalPlayers(const Actor* a) {
-  PlayerService* player = PlayerService_Get();
-  const uint32_t local = player->LocalPlayerEntityId();
-  if (local == kEntityGuidNone && !player->LocalPlayerManagerExists()) return Actor_IsPlayerControlled(a);
-  if (player->IsLocalPlayerEntity(a->guid)) return true;
+  const uint32_t local = GamePlayerLocal_Get()->LocalPlayerEntityId();
+  if (local == kEntityGuidNone && !GamePlayerManager_Get()->LocalPlayerManagerExists())
+    return Actor_IsPlayerControlled(a);
+  if (GamePlayerLocal_Get()->IsLocalPlayerEntity(a->guid)) return true;
   const Actor* registered = ActorRegistry_Find(a->guid);
   return registered && Actor_IsPlayerControlled(registered);
 }
@@ -359,7 +362,7 @@ void Actor_UpdateSampleSmoothing(Actor* a) {
   }
   if (Actor_IsPlayerControlled(a) && !(a->flags & kActorFlag7)) {
     PlayerController* pc = Actor_GetControllerIfPlayer(a->guid);
-    if (pc && PlayerService_Get()->Controller_ViewMode(pc) != 3) {
+    if (pc && GamePlayerControllers_Get()->Controller_ViewMode(pc) != 3) {
       a->sampleLow = 0.0f;
       a->sampleHigh = 0.0f;
     }

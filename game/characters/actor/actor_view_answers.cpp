@@ -1,6 +1,8 @@
 // The characters' answers to the animation and game-flow services.
 #include "game/characters/actor/actor_view_answers.h"
 
+#include "animation/services/game_characters_gestures.h"
+#include "animation/services/game_player_local.h"
 #include "app/engine.h"
 #include "entity/core/entity_set.h"
 #include "foundation/tasks/stage_list.h"
@@ -15,7 +17,7 @@
 #include "game/characters/shared/player_character_services.h"
 
 namespace {
-CharactersPlayerService g_players;
+CharactersGestureAnswers g_players;
 // The update-list step that keeps the tree fresh for the volumes, triggers
 // and traps that query it.
 constexpr uint32_t kCharacterTreeStep = 0x43545245u;  // "CTRE"
@@ -52,7 +54,7 @@ int32_t CharactersActorAnswers::Actor_CurrentMoveState(Actor* a) {
   return a && ::Actor_CurrentMoveState(a, &code) ? code : 0;
 }
 bool CharactersActorAnswers::Actor_IsLocalPlayer(Actor* a) {
-  return a && PlayerService_Get()->IsLocalPlayerEntity(a->guid);
+  return a && GamePlayerLocal_Get()->IsLocalPlayerEntity(a->guid);
 }
 bool CharactersActorAnswers::Actor_IsIncapacitated(Actor* a) { return a && a->stance == 3; }
 int32_t CharactersActorAnswers::Actor_ActiveAttachSlotState(Actor* a) {
@@ -75,14 +77,14 @@ void CharactersActorAnswers::FootprintTable_Build() { ::FootprintTable_Build(); 
 void CharactersActorAnswers::Footprints_LoadSettings() { ::Footprints_LoadSettings(); }
 void CharactersActorAnswers::CharacterTree_Release() { ::CharacterTree_Release(); }
 
-void CharactersPlayerService::Gesture_Create(Actor* a) {
+void CharactersGestureAnswers::Gesture_Create(Actor* a) {
   if (a && !IdleAnimPlayer_Of(a)) new IdleAnimPlayer(a);
 }
-void CharactersPlayerService::Gesture_Destroy(Actor* a) { delete IdleAnimPlayer_Of(a); }
-void CharactersPlayerService::Gesture_Update(Actor* a, float dt) {
+void CharactersGestureAnswers::Gesture_Destroy(Actor* a) { delete IdleAnimPlayer_Of(a); }
+void CharactersGestureAnswers::Gesture_Update(Actor* a, float dt) {
   if (IdleAnimPlayer* p = IdleAnimPlayer_Of(a)) p->Update(dt);
 }
-bool CharactersPlayerService::Gesture_WantsCentredAim(Actor* a) {
+bool CharactersGestureAnswers::Gesture_WantsCentredAim(Actor* a) {
   const IdleAnimPlayer* p = IdleAnimPlayer_Of(a);
   return p && p->component != nullptr;
 }
@@ -104,7 +106,19 @@ void CharacterAnswersInitSecond() {
 }
 }  // namespace
 
+void CharactersActorAnswers_Install(CharactersActorAnswers* view) {
+  GameCharactersBodies_Install(view);
+  GameCharactersBodyState_Install(view);
+  GameCharactersBodyMoves_Install(view);
+  GameCharactersBodyItems_Install(view);
+  GameCharactersLookAim_Install(view);
+  GameCharactersAnimSets_Install(view);
+  GameCharactersHitReactions_Install(view);
+  GameCharactersBodyPhysics_Install(view);
+  GameCharactersLevelSteps_Install(view);
+}
+
 void CharacterAnswers_Install() {
-  PlayerService_Install(&g_players);
+  GameCharactersGestures_Install(&g_players);
   Engine_AddStep(kEnginePhaseInitSecond, 12061, "CharacterTree_Step", &CharacterAnswersInitSecond);
 }

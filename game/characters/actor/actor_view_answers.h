@@ -1,20 +1,35 @@
 // What the characters answer through the services earlier subsystems
 // declared: the state queries, points and weapons of a body for animation
 // and game flow (CharactersActorAnswers, the base of the characters'
-// ActorView), the gesture calls of the animation controller answered by
-// the body's idle-animation player (CharactersPlayerService, the base the
-// player library's service derives from), and the once-a-frame upkeep of
-// the Characters' motion boxes and tree.
+// body view), the gesture calls of the animation controller answered by
+// the body's idle-animation player (CharactersGestureAnswers), and the
+// once-a-frame upkeep of the Characters' motion boxes and tree.
 //
 //   class CharactersActorView final : public CharactersActorAnswers { ... };
 //   CharacterAnswers_Install();     // from GameCharacters_Install
 #pragma once
 #include <cstdint>
 
-#include "animation/services/actor_view.h"
-#include "animation/services/player_service.h"
+#include "animation/services/game_characters_anim_sets.h"
+#include "animation/services/game_characters_bodies.h"
+#include "animation/services/game_characters_body_items.h"
+#include "animation/services/game_characters_body_moves.h"
+#include "animation/services/game_characters_body_physics.h"
+#include "animation/services/game_characters_body_state.h"
+#include "animation/services/game_characters_gestures.h"
+#include "animation/services/game_characters_hit_reactions.h"
+#include "animation/services/game_characters_look_aim.h"
+#include "game/flow/services/game_characters_level_steps.h"
 
-class CharactersActorAnswers : public ActorView {
+class CharactersActorAnswers : public GameCharactersBodies,
+                               public GameCharactersBodyState,
+                               public GameCharactersBodyMoves,
+                               public GameCharactersBodyItems,
+                               public GameCharactersLookAim,
+                               public GameCharactersAnimSets,
+                               public GameCharactersHitReactions,
+                               public GameCharactersBodyPhysics,
+                               public GameCharactersLevelSteps {
  public:
   bool Actor_IsItemInHand(Actor* actor) override;
   bool Actor_IsWeaponBusy(Actor* actor) override;
@@ -46,7 +61,7 @@ class CharactersActorAnswers : public ActorView {
   void Characters_SampleLight() override;
 };
 
-class CharactersPlayerService : public PlayerService {
+class CharactersGestureAnswers : public GameCharactersGestures {
  public:
   void Gesture_Create(Actor* actor) override;
   void Gesture_Destroy(Actor* actor) override;
@@ -54,7 +69,10 @@ class CharactersPlayerService : public PlayerService {
   bool Gesture_WantsCentredAim(Actor* actor) override;
 };
 
-// Installs the player service above and the per-frame tree step.
+// Installs one body view into every seam it answers (null: the null
+// defaults).
+void CharactersActorAnswers_Install(CharactersActorAnswers* view);
+// Installs the gesture answers above and the per-frame tree step.
 void CharacterAnswers_Install();
 // The step itself: builds or refits the tree over the boxes the Characters
 // updated.

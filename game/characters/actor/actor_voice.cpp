@@ -3,7 +3,6 @@
 #include "game/characters/actor/actor_voice.h"
 
 #include "animation/character/char_anim_ctrl.h"
-#include "animation/services/player_service.h"
 #include "animation/services/weapon_service.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/text/name_hash.h"
@@ -14,6 +13,7 @@
 #include "game/characters/moves/game_move.h"
 #include "game/characters/shared/interpolated_float.h"
 #include "game/characters/shared/player_character_services.h"
+#include "game/flow/services/game_player_controllers.h"
 #include "network/base/net_message.h"
 #include "resources/blueprint.h"
 #include "resources/services/audio_service.h"
@@ -94,8 +94,7 @@ void Actor_UpdateVoice(Actor* a) {
   if (a->voiceLine <= 2) a->voiceMuted = 1;
   a->voiceHandle = -1;
   if (Actor_IsPlayerControlled(a) && a->voiceLine == 10) {
-    PlayerService* players = PlayerService_Get();
-    const int32_t view = players->Controller_ViewMode(Actor_GetControllerIfPlayer(a->guid));
+    const int32_t view = GamePlayerControllers_Get()->Controller_ViewMode(Actor_GetControllerIfPlayer(a->guid));
     if (view == 3 || view == 4) {
       if (!a->voiceMuted) {
         PlayLine(a, 9);

@@ -3,7 +3,7 @@
 
 #include "animation/character/anim_set_entry.h"
 #include "animation/character/char_anim_ctrl.h"
-#include "animation/services/player_service.h"
+#include "animation/services/game_player_local.h"
 #include "animation/services/weapon_service.h"
 #include "entity/objects/child_object_table.h"
 #include "entity/objects/game_object.h"
@@ -41,7 +41,7 @@ void Actor_CreateWeaponHolder(Actor* a) {
   WeaponService* weapons = WeaponService_Get();
   a->weaponHolder = weapons->WeaponHolder_CreateFor(a->guid, a, nullptr);
   if (!a->weaponHolder) return;
-  if (PlayerService_Get()->IsLocalPlayerEntity(a->guid)) weapons->WeaponHolder_SetLocallyOwned(a->weaponHolder, true);
+  if (GamePlayerLocal_Get()->IsLocalPlayerEntity(a->guid)) weapons->WeaponHolder_SetLocallyOwned(a->weaponHolder, true);
   Actor_DressFromLoadout(a);
 }
 

@@ -8,7 +8,7 @@
 
 #include "animation/services/game_entity_service.h"
 #include "animation/services/game_flow_view.h"
-#include "animation/services/player_service.h"
+#include "animation/services/game_player_local.h"
 #include "animation/services/vehicle_service.h"
 #include "animation/services/weapon_service.h"
 #include "app/console.h"
@@ -282,7 +282,7 @@ bool Character_IsVisibleFoe(Character* c) {
   if (Character_IsPlayer(c) || !EntityCore_IsRunning(c)) return false;
   WeaponService* weapons = WeaponService_Get();
   if (!c->weaponHolder || !weapons->WeaponSlot_CurrentItem(c->weaponHolder, kWeaponGroupWeapon)) return false;
-  const uint32_t local = PlayerService_Get()->LocalPlayerEntityId();
+  const uint32_t local = GamePlayerLocal_Get()->LocalPlayerEntityId();
   const Actor* localBody = local != kEntityGuidNone ? ActorRegistry_Find(local) : nullptr;
   if (!localBody) return true;
   const Character* owner = CharacterRegistry_Find(local);

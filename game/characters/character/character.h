@@ -17,7 +17,7 @@
 #include <cstdint>
 
 #include "game/characters/character/character_damage_victim.h"
-#include "animation/services/actor_view.h"
+#include "animation/services/game_characters_hit_reactions.h"
 #include "game/characters/character/character_registry.h"
 #include "game/characters/character/loadout.h"
 #include "game/characters/shared/player_character_services.h"

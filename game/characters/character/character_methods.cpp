@@ -3,7 +3,6 @@
 
 #include <cmath>
 
-#include "animation/services/player_service.h"
 #include "animation/services/weapon_service.h"
 #include "entity/core/entity_set.h"
 #include "entity/scripts/message_scripts.h"
@@ -14,6 +13,7 @@
 #include "game/characters/character/character.h"
 #include "game/characters/character/character_damage.h"
 #include "game/characters/character/character_frame_steps.h"
+#include "game/flow/services/game_player_context_move.h"
 #include "network/base/net_message.h"
 #include "physics/bodies/physics_handle.h"
 #include "physics/characters/char_physics.h"
@@ -132,8 +132,8 @@ uint32_t Character_DropDogTag(Character* c, uint32_t killerId) {
   CharacterPickupSpawn spawn;
   const Vec3 body = BodyPosition(c);
   spawn.position = Vec3{body.x, body.y - kDogTagRaise, body.z};
-  const float d = PlayerService_Get()->ContextMove_RayTest(spawn.position, Vec3{0, 1, 0}, kDogTagGroundRay,
-                                                           kEntityGuidNone, 0);
+  const float d = GamePlayerContextMove_Get()->ContextMove_RayTest(spawn.position, Vec3{0, 1, 0}, kDogTagGroundRay,
+                                                                   kEntityGuidNone, 0);
   if (d >= 0.0f && d < kDogTagGroundRay) spawn.position.y += d;
   spawn.id = CharacterDamageRules_Get()->Entity_FreshDynamicId();
   spawn.definition = kDogTagDefinition;

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "animation/services/camera_service.h"
-#include "animation/services/player_service.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor.h"
@@ -14,6 +13,7 @@
 #include "game/characters/character/character_update.h"
 #include "game/characters/shared/player_character_services.h"
 #include "game/flow/game_flow.h"
+#include "game/flow/services/game_player_context_move.h"
 #include "game/flow/services/mp_service.h"
 #include "network/base/net_message.h"
 #include "physics/bodies/physics_body.h"
@@ -57,7 +57,7 @@ void SetStateBit(Character* c, uint32_t bit, bool on) {
 
 Vec3 SideOffset(bool sideA) {
   float x = 0.0f, z = 0.0f;
-  PlayerService_Get()->ContextMove_TakedownOffset(sideA, &x, &z);
+  GamePlayerContextMove_Get()->ContextMove_TakedownOffset(sideA, &x, &z);
   return Vec3{x, 0.0f, z};
 }
 
@@ -103,7 +103,7 @@ void Character_SetPosture(Character* c, uint32_t type, const Vec3* point, bool n
       // Standing up from prone while the stance move runs: at once.
       Actor_SetStance(body, 2, true);
     } else if (!noTransition) {
-      PlayerService_Get()->Actor_PostActionMessage(int32_t(row.action), body, kEntityGuidNone, point, true);
+      GamePlayerContextMove_Get()->Actor_PostActionMessage(int32_t(row.action), body, kEntityGuidNone, point, true);
     }
   }
   if (c->physics) {

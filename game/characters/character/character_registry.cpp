@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "animation/services/player_service.h"
+#include "animation/services/game_player_local.h"
 #include "app/console.h"
 #include "entity/core/entity_set.h"
 #include "foundation/math/matrix3.h"
@@ -101,7 +101,7 @@ void Character_UpdateMotionBox(Character* c) {
     orientation = c->GetOrientation();
   } else {
     // The player's own Character moves with its body's physics.
-    if (!PlayerService_Get()->IsLocalPlayerEntity(c->guid)) return;
+    if (!GamePlayerLocal_Get()->IsLocalPlayerEntity(c->guid)) return;
     Actor* body = Character_FindBody(c);
     h = body && body->charPhysics ? body->charPhysics->handle : nullptr;
     if (!h) return;

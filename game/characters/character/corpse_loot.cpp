@@ -5,6 +5,7 @@
 #include "animation/model/model_instance.h"
 #include "animation/playback/anim_set.h"
 #include "animation/playback/blend_link.h"
+#include "animation/services/game_player_local.h"
 #include "animation/services/weapon_service.h"
 #include "entity/core/entity_set.h"
 #include "entity/objects/child_object_table.h"
@@ -23,8 +24,6 @@
 #include "resources/blueprint.h"
 #include "resources/services/audio_service.h"
 #include "resources/services/render_service.h"
-
-#include "animation/services/player_service.h"
 
 namespace {
 constexpr uint32_t kPromptTaken = 63;
@@ -230,7 +229,7 @@ void Actor_RefreshTeamMarker(Actor* a) {
   CharacterDamageRules* rules = CharacterDamageRules_Get();
   uint32_t mine = 0, theirs = 0;
   const bool same = rules->PlayerInfo_Team(a->playerId, &theirs) &&
-                    rules->PlayerInfo_Team(PlayerService_Get()->LocalPlayerEntityId(), &mine) && mine == theirs;
+                    rules->PlayerInfo_Team(GamePlayerLocal_Get()->LocalPlayerEntityId(), &mine) && mine == theirs;
   ChildObjectTable_Delete(t, same ? kMarkerOtherSide : kMarkerSameSide);
   const uint32_t key = same ? kMarkerSameSide : kMarkerOtherSide;
   if (const AttribSet* entry = Blueprint_FindProperty(kMarkerBlueprint, key)) MarkerAttach(a, t, entry, key);

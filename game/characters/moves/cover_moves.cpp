@@ -7,7 +7,7 @@
 #include "animation/character/look_aim_ctrl.h"
 #include "animation/moves/root_blends.h"
 #include "animation/services/camera_service.h"
-#include "animation/services/player_service.h"
+#include "animation/services/game_player_local.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/math/quat.h"
 #include "foundation/text/name_hash.h"
@@ -47,7 +47,7 @@ Quat CoverCurrentRotation(Actor* a) {
 
 bool CoverInputAtLeast(GameMove* m) {
   float lengthSq = 0.0f;
-  return m->manager && PlayerService_Get()->LocalPlayer_MoveInput(m->manager->ownerGuid, &lengthSq) &&
+  return m->manager && GamePlayerLocal_Get()->LocalPlayer_MoveInput(m->manager->ownerGuid, &lengthSq) &&
          lengthSq >= 0.81f;
 }
 

@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "animation/moves/move_manager.h"
+#include "animation/services/game_player_local.h"
 #include "app/console.h"
 #include "animation/moves/root_blends.h"
 #include "animation/playback/anim_node.h"
-#include "animation/services/player_service.h"
 #include "animation/services/weapon_service.h"
 #include "entity/core/entity_globals.h"
 #include "foundation/math/matrix3.h"
@@ -103,7 +103,7 @@ void GameMove::ApplyAnimEvents(uint32_t) {
 
 bool GameMove::IsMoveInputActive(MoveBody*) {
   float lengthSq = 0.0f;
-  if (!manager || !PlayerService_Get()->LocalPlayer_MoveInput(manager->ownerGuid, &lengthSq)) return false;
+  if (!manager || !GamePlayerLocal_Get()->LocalPlayer_MoveInput(manager->ownerGuid, &lengthSq)) return false;
   return lengthSq >= 0.81f;
 }
 

@@ -3,9 +3,11 @@
 #include <cstring>
 
 #include "animation/moves/engine_move.h"
-#include "animation/services/actor_view.h"
+#include "animation/services/game_characters_bodies.h"
+#include "animation/services/game_characters_body_state.h"
 #include "animation/services/game_entity_service.h"
-#include "animation/services/player_service.h"
+#include "animation/services/game_player_local.h"
+#include "animation/services/game_player_manager.h"
 #include "app/console.h"
 #include "entity/core/entity_globals.h"
 #include "game/characters/moves/game_move.h"
@@ -62,12 +64,10 @@ void MoveController::ForwardToCurrent(const Vec3& point, const Matrix3& rotation
 }
 
 bool MoveController_IsLocalSender(MoveController*, uint32_t guid) {
-  PlayerService* players = PlayerService_Get();
-  if (!players->LocalPlayerManagerExists()) return false;
-  if (players->IsLocalPlayerEntity(guid)) return true;
-  ActorView* view = ActorView_Get();
-  Actor* a = view->ActorSet_FindByGuid(guid);
-  return a && view->Actor_IsPlayerControlled(a);
+  if (!GamePlayerManager_Get()->LocalPlayerManagerExists()) return false;
+  if (GamePlayerLocal_Get()->IsLocalPlayerEntity(guid)) return true;
+  Actor* a = GameCharactersBodies_Get()->ActorSet_FindByGuid(guid);
+  return a && GameCharactersBodyState_Get()->Actor_IsPlayerControlled(a);
 }
 
 bool MoveController_IsPlayerSender(MoveController*, uint32_t guid) {
@@ -76,9 +76,8 @@ bool MoveController_IsPlayerSender(MoveController*, uint32_t guid) {
   uint32_t entityId = kEntityGuidNone, bodyId = kEntityGuidNone;
   if (!GameEntityService_Get()->PlayerInfo_FindByEntityOrBody(guid, &entityId, &bodyId)) return false;
   if (entityId == guid && bodyId != guid) return true;
-  ActorView* view = ActorView_Get();
-  Actor* a = view->ActorSet_FindByGuid(guid);
-  return a && !view->Actor_IsAIBody(a);
+  Actor* a = GameCharactersBodies_Get()->ActorSet_FindByGuid(guid);
+  return a && !GameCharactersBodyState_Get()->Actor_IsAIBody(a);
 }
 
 void MoveController_EndCurrentFromOutside(MoveController* c) {

@@ -9,7 +9,7 @@
 #include "animation/model/model_instance.h"
 #include "animation/services/camera_service.h"
 #include "animation/services/game_entity_service.h"
-#include "animation/services/player_service.h"
+#include "animation/services/game_player_local.h"
 #include "animation/services/weapon_service.h"
 #include "foundation/math/quat.h"
 #include "foundation/memory/heap.h"
@@ -350,7 +350,7 @@ void GhostImage_Update(GhostImageLink* link) {
   const AttribSet* tactical = MpService_Get()->Difficulty_GetTacticalBlueprint();
   if (tactical && !AttribSet_GetBool(tactical, kGhostEnable, true)) return;
   GameEntityService* entities = GameEntityService_Get();
-  const uint32_t body = PlayerService_Get()->LocalPlayerEntityId();
+  const uint32_t body = GamePlayerLocal_Get()->LocalPlayerEntityId();
   bool seen = false;
   Vec3 lastKnown;
   const bool lost = AiService_Get()->AIKnowledge_LastLossOfSight(body, &seen, &lastKnown);

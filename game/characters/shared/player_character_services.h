@@ -5,7 +5,7 @@
 // position.
 //
 //   if (Game_IsAdversarial()) ...
-//   FootprintTable_Build();                 // level start (through ActorView)
+//   FootprintTable_Build();                 // level start (through GameCharactersLevelSteps)
 //   FootprintState_ProbeFoot(&state, 0);    // on a foot-step event
 #pragma once
 #include <cstdint>

@@ -5,9 +5,11 @@
 #include <cstring>
 #include <vector>
 
-#include "animation/services/actor_view.h"
+#include "animation/services/game_characters_hit_reactions.h"
 #include "animation/services/damage_record.h"
-#include "animation/services/player_service.h"
+#include "animation/services/game_characters_gestures.h"
+#include "animation/services/game_player_local.h"
+#include "animation/services/game_player_manager.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/text/name_hash.h"
 #include "foundation/time/clock.h"
@@ -15,9 +17,16 @@
 #include "game/characters/actor/actor_damage.h"
 #include "game/characters/actor/actor_hit_reactions.h"
 #include "game/characters/character/character_damage.h"
+#include "game/characters/services/game_player_body_control.h"
+#include "game/characters/services/game_player_heart_rate.h"
+#include "game/characters/services/game_player_room_tests.h"
 #include "game/characters/tests/characters_test_support.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/profile/stats_block.h"
+#include "game/flow/services/game_player_context_move.h"
+#include "game/flow/services/game_player_controllers.h"
+#include "game/flow/services/game_player_input_state.h"
+#include "game/flow/services/game_player_records.h"
 #include "network/base/net_message.h"
 #include "resources/blueprint.h"
 #include "resources/tests/model_test_support.h"
@@ -290,7 +299,7 @@ TEST_F(ActorDamageTest, VehicleDeathsByClassAndSeat) {
 }
 
 namespace {
-struct ActivityPlayer : public PlayerService {
+struct ActivityPlayer : public GamePlayerLocal {
   bool IsLocalPlayerEntity(uint32_t id) override { return id == 9960; }
   uint32_t LocalPlayerEntityId() override { return 9960; }
 };
@@ -300,7 +309,7 @@ struct ActivityPlayer : public PlayerService {
 // activity and a living body's dead pose change nothing.
 TEST_F(ActorDamageTest, ActivityEndsTheIdleMixAndLivingBodiesHaveNoDeadPose) {
   ActivityPlayer player;
-  PlayerService_Install(&player);
+  GamePlayerLocal_Install(&player);
   Actor* mine = Keep(new Actor(9960));
   Actor* other = Keep(new Actor(9961));
   mine->idleMixOn = other->idleMixOn = 1;
@@ -311,5 +320,14 @@ TEST_F(ActorDamageTest, ActivityEndsTheIdleMixAndLivingBodiesHaveNoDeadPose) {
   other->health = 50.0f;
   Actor_PlayDeadPose(other);  // alive and without a controller: nothing
   EXPECT_EQ(other->ragdollLatched, 0);
-  PlayerService_Install(nullptr);
+  GameCharactersGestures_Install(nullptr);
+  GamePlayerManager_Install(nullptr);
+  GamePlayerLocal_Install(nullptr);
+  GamePlayerRecords_Install(nullptr);
+  GamePlayerControllers_Install(nullptr);
+  GamePlayerInputState_Install(nullptr);
+  GamePlayerBodyControl_Install(nullptr);
+  GamePlayerHeartRate_Install(nullptr);
+  GamePlayerContextMove_Install(nullptr);
+  GamePlayerRoomTests_Install(nullptr);
 }

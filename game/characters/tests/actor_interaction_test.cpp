@@ -5,11 +5,20 @@
 #include <cstring>
 #include <vector>
 
+#include "animation/services/game_characters_gestures.h"
 #include "animation/services/game_entity_service.h"
-#include "animation/services/player_service.h"
+#include "animation/services/game_player_local.h"
+#include "animation/services/game_player_manager.h"
 #include "animation/services/weapon_service.h"
 #include "game/characters/actor/actor_interaction.h"
+#include "game/characters/services/game_player_body_control.h"
+#include "game/characters/services/game_player_heart_rate.h"
+#include "game/characters/services/game_player_room_tests.h"
 #include "game/characters/tests/characters_test_support.h"
+#include "game/flow/services/game_player_context_move.h"
+#include "game/flow/services/game_player_controllers.h"
+#include "game/flow/services/game_player_input_state.h"
+#include "game/flow/services/game_player_records.h"
 #include "game/flow/services/hud_service.h"
 #include "network/base/net_message.h"
 #include "resources/services/audio_service.h"
@@ -43,7 +52,10 @@ struct PickupTable : public GameEntityService {
   std::vector<uint32_t> claimed;
   bool takeEvent = false;
 };
-struct InteractionPlayer : public PlayerService {
+struct InteractionPlayer : public GamePlayerLocal,
+                           public GamePlayerControllers,
+                           public GamePlayerBodyControl,
+                           public GamePlayerContextMove {
   PlayerController* LocalPlayer_Controller() override { return reinterpret_cast<PlayerController*>(this); }
   bool IsLocalPlayerEntity(uint32_t id) override { return id == 9950; }
   float Controller_ActionValue(PlayerController*, uint32_t slot) override { return slot == 50 ? use : 0.0f; }
@@ -104,7 +116,10 @@ class ActorInteractionTest : public CharactersTest {
   void SetUp() override {
     CharactersTest::SetUp();
     GameEntityService_Install(&table_);
-    PlayerService_Install(&player_);
+    GamePlayerLocal_Install(&player_);
+    GamePlayerControllers_Install(&player_);
+    GamePlayerBodyControl_Install(&player_);
+    GamePlayerContextMove_Install(&player_);
     WeaponService_Install(&weapons_);
     HudService_Install(&hud_);
     AudioService_Set(&audio_);
@@ -117,7 +132,16 @@ class ActorInteractionTest : public CharactersTest {
   void TearDown() override {
     body_->weaponHolder = nullptr;
     GameEntityService_Install(nullptr);
-    PlayerService_Install(nullptr);
+    GameCharactersGestures_Install(nullptr);
+    GamePlayerManager_Install(nullptr);
+    GamePlayerLocal_Install(nullptr);
+    GamePlayerRecords_Install(nullptr);
+    GamePlayerControllers_Install(nullptr);
+    GamePlayerInputState_Install(nullptr);
+    GamePlayerBodyControl_Install(nullptr);
+    GamePlayerHeartRate_Install(nullptr);
+    GamePlayerContextMove_Install(nullptr);
+    GamePlayerRoomTests_Install(nullptr);
     WeaponService_Install(nullptr);
     HudService_Install(nullptr);
     AudioService_Set(nullptr);

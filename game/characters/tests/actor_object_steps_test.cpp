@@ -10,8 +10,10 @@
 #include "animation/character/look_aim_ctrl.h"
 #include "animation/model/model_instance.h"
 #include "animation/services/camera_service.h"
+#include "animation/services/game_characters_gestures.h"
 #include "animation/services/game_entity_service.h"
-#include "animation/services/player_service.h"
+#include "animation/services/game_player_local.h"
+#include "animation/services/game_player_manager.h"
 #include "animation/services/weapon_service.h"
 #include "entity/core/entity_core.h"
 #include "foundation/time/clock.h"
@@ -19,8 +21,15 @@
 #include "game/characters/actor/actor_movement.h"
 #include "game/characters/actor/actor_queries.h"
 #include "game/characters/actor/actor_update.h"
+#include "game/characters/services/game_player_body_control.h"
+#include "game/characters/services/game_player_heart_rate.h"
+#include "game/characters/services/game_player_room_tests.h"
 #include "game/characters/tests/characters_test_support.h"
 #include "game/flow/levels/game_type.h"
+#include "game/flow/services/game_player_context_move.h"
+#include "game/flow/services/game_player_controllers.h"
+#include "game/flow/services/game_player_input_state.h"
+#include "game/flow/services/game_player_records.h"
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
@@ -75,7 +84,7 @@ struct HandItems : public WeaponService {
   bool scoped = true;
 };
 
-struct OwnView : public PlayerService {
+struct OwnView : public GamePlayerLocal, public GamePlayerControllers {
   PlayerController* LocalPlayer_Controller() override { return reinterpret_cast<PlayerController*>(this); }
   int32_t Controller_ViewMode(PlayerController*) override { return mode; }
   bool LocalPlayer_InSpecialView() override { return special; }
@@ -95,7 +104,16 @@ class ActorObjectStepsTest : public CharactersTest {
     Renderer_SetServices(nullptr);
     GuiService_Install(nullptr);
     WeaponService_Install(nullptr);
-    PlayerService_Install(nullptr);
+    GameCharactersGestures_Install(nullptr);
+    GamePlayerManager_Install(nullptr);
+    GamePlayerLocal_Install(nullptr);
+    GamePlayerRecords_Install(nullptr);
+    GamePlayerControllers_Install(nullptr);
+    GamePlayerInputState_Install(nullptr);
+    GamePlayerBodyControl_Install(nullptr);
+    GamePlayerHeartRate_Install(nullptr);
+    GamePlayerContextMove_Install(nullptr);
+    GamePlayerRoomTests_Install(nullptr);
     CameraService_Install(nullptr);
     MpService_Install(nullptr);
     HudService_Install(nullptr);
@@ -163,7 +181,8 @@ TEST_F(ActorObjectStepsTest, HiddenBodiesStampTheirTimeButSkipTheirSteps) {
 // its special view.
 TEST_F(ActorObjectStepsTest, APlayersBodyInItsScopeViewIsNotDrawn) {
   OwnView view;
-  PlayerService_Install(&view);
+  GamePlayerLocal_Install(&view);
+  GamePlayerControllers_Install(&view);
   Actor* player = Body(9710, kActorFlagPlayerControlled | kActorFlagPlayerBody);
   struct Row { int32_t mode; uint32_t page; bool special, stepped; } rows[] = {
       {3, 0xC4C126C5u, false, false}, {4, 0x9656E430u, false, false}, {3, 0x9656E430u, false, true},

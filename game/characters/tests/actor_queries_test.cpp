@@ -9,7 +9,9 @@
 
 #include "animation/character/char_anim_ctrl.h"
 #include "animation/character/look_aim_ctrl.h"
-#include "animation/services/player_service.h"
+#include "animation/services/game_characters_gestures.h"
+#include "animation/services/game_player_local.h"
+#include "animation/services/game_player_manager.h"
 #include "animation/services/weapon_service.h"
 #include "entity/core/entity_set.h"
 #include "entity/placed/placed_object.h"
@@ -20,13 +22,20 @@
 #include "game/characters/actor/actor_queries.h"
 #include "game/characters/actor/actor_weapons.h"
 #include "game/characters/moves/actor_moves.h"
+#include "game/characters/services/game_player_body_control.h"
+#include "game/characters/services/game_player_heart_rate.h"
+#include "game/characters/services/game_player_room_tests.h"
 #include "game/characters/tests/moves_test_support.h"
 #include "game/flow/levels/game_type.h"
+#include "game/flow/services/game_player_context_move.h"
+#include "game/flow/services/game_player_controllers.h"
+#include "game/flow/services/game_player_input_state.h"
+#include "game/flow/services/game_player_records.h"
 #include "game/flow/services/mp_service.h"
 
 namespace {
 
-class QueryPlayers : public PlayerService {
+class QueryPlayers : public GamePlayerLocal, public GamePlayerControllers {
  public:
   PlayerController* LocalPlayer_Controller() override { return controller; }
   bool IsLocalPlayerEntity(uint32_t id) override { return controller && (id == entity || id == body); }
@@ -67,7 +76,8 @@ class ActorQueriesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ActorSets_Init();
-    PlayerService_Install(&players);
+    GamePlayerLocal_Install(&players);
+    GamePlayerControllers_Install(&players);
     WeaponService_Install(&weapons);
     MpService_Install(&sides);
   }
@@ -78,7 +88,16 @@ class ActorQueriesTest : public ::testing::Test {
     }
     MpService_Install(nullptr);
     WeaponService_Install(nullptr);
-    PlayerService_Install(nullptr);
+    GameCharactersGestures_Install(nullptr);
+    GamePlayerManager_Install(nullptr);
+    GamePlayerLocal_Install(nullptr);
+    GamePlayerRecords_Install(nullptr);
+    GamePlayerControllers_Install(nullptr);
+    GamePlayerInputState_Install(nullptr);
+    GamePlayerBodyControl_Install(nullptr);
+    GamePlayerHeartRate_Install(nullptr);
+    GamePlayerContextMove_Install(nullptr);
+    GamePlayerRoomTests_Install(nullptr);
     GameType_Reset();
   }
   Actor* Make(uint32_t guid, Vec3 at = Vec3{0, 0, 0}) {

@@ -12,9 +12,16 @@
 #include "animation/playback/anim_node.h"
 #include "animation/playback/anim_set.h"
 #include "animation/playback/blend_link.h"
-#include "animation/services/actor_view.h"
 #include "animation/services/damage_record.h"
 #include "animation/services/engine_entity_service.h"
+#include "animation/services/game_characters_anim_sets.h"
+#include "animation/services/game_characters_bodies.h"
+#include "animation/services/game_characters_body_items.h"
+#include "animation/services/game_characters_body_moves.h"
+#include "animation/services/game_characters_body_physics.h"
+#include "animation/services/game_characters_body_state.h"
+#include "animation/services/game_characters_hit_reactions.h"
+#include "animation/services/game_characters_look_aim.h"
 #include "app/console_registry.h"
 #include "entity/core/entity_set.h"
 #include "entity/objects/services/object_model.h"
@@ -26,6 +33,7 @@
 #include "game/characters/moves/carry_moves.h"
 #include "game/characters/tests/characters_test_support.h"
 #include "game/flow/core_commands.h"
+#include "game/flow/services/game_characters_level_steps.h"
 #include "physics/bodies/physics_body.h"
 #include "physics/bodies/physics_handle.h"
 #include "physics/bodies/ragdoll_defs.h"
@@ -49,7 +57,7 @@ constexpr uint32_t kRagStartRagdollAttr = 971444067u;  // "Ragdoll"
 constexpr uint32_t kRagStartBlast = 0x5E7C0001u;
 
 // The body's blueprint as the animation controller looks it up.
-class RagStartView : public ActorView {
+class RagStartView : public GameCharactersAnimSets {
  public:
   uint32_t Actor_BlueprintKey(Actor* a) override { return a ? a->blueprintKey : 0; }
   uint32_t Actor_NameKey(Actor* a) override { return a ? a->blueprintEntry : 0; }
@@ -91,7 +99,7 @@ class ActorRagdollStartTest : public CharactersTest {
     ChunkDispatcher_Reset();
     ASSERT_TRUE(RagdollDefs_Install());
     Blueprints_ReleaseAll();
-    ActorView_Install(&view_);
+    GameCharactersAnimSets_Install(&view_);
     EngineEntityService_Install(&spawner_);
     AddSkeleton();
     AddStillClip();
@@ -105,7 +113,15 @@ class ActorRagdollStartTest : public CharactersTest {
     CharactersTest::TearDown();
     for (size_t i = 0; i < spawner_.records.size(); ++i)
       if (spawner_.live[i] && spawner_.records[i].poolId >= 0) RagdollPool_Release(spawner_.records[i].poolId);
-    ActorView_Install(nullptr);
+    GameCharactersBodies_Install(nullptr);
+    GameCharactersBodyState_Install(nullptr);
+    GameCharactersBodyMoves_Install(nullptr);
+    GameCharactersBodyItems_Install(nullptr);
+    GameCharactersLookAim_Install(nullptr);
+    GameCharactersAnimSets_Install(nullptr);
+    GameCharactersHitReactions_Install(nullptr);
+    GameCharactersBodyPhysics_Install(nullptr);
+    GameCharactersLevelSteps_Install(nullptr);
     EngineEntityService_Install(nullptr);
     Blueprints_ReleaseAll();
     RagdollDefs_Clear();

@@ -9,10 +9,19 @@
 #include "animation/character/char_anim_ctrl.h"
 #include "animation/model/attach_node.h"
 #include "animation/model/model_instance.h"
-#include "animation/services/actor_view.h"
 #include "animation/services/camera_service.h"
+#include "animation/services/game_characters_anim_sets.h"
+#include "animation/services/game_characters_bodies.h"
+#include "animation/services/game_characters_body_items.h"
+#include "animation/services/game_characters_body_moves.h"
+#include "animation/services/game_characters_body_physics.h"
+#include "animation/services/game_characters_body_state.h"
+#include "animation/services/game_characters_gestures.h"
+#include "animation/services/game_characters_hit_reactions.h"
+#include "animation/services/game_characters_look_aim.h"
 #include "animation/services/game_entity_service.h"
-#include "animation/services/player_service.h"
+#include "animation/services/game_player_local.h"
+#include "animation/services/game_player_manager.h"
 #include "animation/services/vehicle_service.h"
 #include "animation/services/weapon_service.h"
 #include "entity/core/entity_set.h"
@@ -31,10 +40,18 @@
 #include "game/characters/actor/actor_update.h"
 #include "game/characters/moves/actor_moves.h"
 #include "game/characters/moves/move_controller.h"
+#include "game/characters/services/game_player_body_control.h"
+#include "game/characters/services/game_player_heart_rate.h"
+#include "game/characters/services/game_player_room_tests.h"
 #include "game/entities/base/game_entity_body.h"
 #include "game/characters/tests/characters_test_support.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/player_queries.h"
+#include "game/flow/services/game_characters_level_steps.h"
+#include "game/flow/services/game_player_context_move.h"
+#include "game/flow/services/game_player_controllers.h"
+#include "game/flow/services/game_player_input_state.h"
+#include "game/flow/services/game_player_records.h"
 #include "game/flow/services/hud_service.h"
 #include "network/base/net_game.h"
 #include "physics/bodies/physics_body.h"
@@ -51,7 +68,11 @@
 namespace {
 int g_token[8];
 
-struct RecordPlayer : public PlayerService {
+struct RecordPlayer : public GamePlayerLocal,
+                      public GamePlayerControllers,
+                      public GamePlayerBodyControl,
+                      public GamePlayerHeartRate,
+                      public GamePlayerContextMove {
   bool IsLocalPlayerEntity(uint32_t id) override { return id == local; }
   uint32_t LocalPlayerEntityId() override { return local; }
   PlayerController* LocalPlayer_Controller() override { return reinterpret_cast<PlayerController*>(&g_token[0]); }
@@ -126,7 +147,7 @@ struct RecordRecords : public GameEntityService {
 };
 
 // The body's transform as the animation controller reads it.
-struct RolesTransformView : public ActorView {
+struct RolesTransformView : public GameCharactersBodies {
   void Actor_GetTransform(Actor* a, Vec3* position, Matrix3* orientation) override {
     if (position) *position = a->GetPosition();
     if (orientation) *orientation = a->GetOrientation();
@@ -140,12 +161,25 @@ class ActorRolesTest : public CharactersTest {
     Time_Init();
     ASSERT_TRUE(Time_SetFixedStep(0.1f));
     Time_EndFrame();
-    PlayerService_Install(&player_);
+    GamePlayerLocal_Install(&player_);
+    GamePlayerControllers_Install(&player_);
+    GamePlayerBodyControl_Install(&player_);
+    GamePlayerHeartRate_Install(&player_);
+    GamePlayerContextMove_Install(&player_);
     CameraService_Install(&cameras_);
     HudService_Install(&hud_);
   }
   void TearDown() override {
-    PlayerService_Install(nullptr);
+    GameCharactersGestures_Install(nullptr);
+    GamePlayerManager_Install(nullptr);
+    GamePlayerLocal_Install(nullptr);
+    GamePlayerRecords_Install(nullptr);
+    GamePlayerControllers_Install(nullptr);
+    GamePlayerInputState_Install(nullptr);
+    GamePlayerBodyControl_Install(nullptr);
+    GamePlayerHeartRate_Install(nullptr);
+    GamePlayerContextMove_Install(nullptr);
+    GamePlayerRoomTests_Install(nullptr);
     CameraService_Install(nullptr);
     HudService_Install(nullptr);
     Time_SetFixedStep(0.0f);
@@ -214,7 +248,7 @@ TEST_F(ActorRolesTest, AnotherPlayersBodyAndAnAIBodyMakeNoPlayerRecords) {
 // locomotion measures its turning from the new facing.
 TEST_F(ActorRolesTest, ATeleportRestartsTheSmoothedVelocityAndPlacesTheMovesRoot) {
   RolesTransformView view;
-  ActorView_Install(&view);
+  GameCharactersBodies_Install(&view);
   Actor* a = Keep(new Actor(9715));
   ASSERT_TRUE(Actor_BuildMoveSet(a));
   a->animController = new CharAnimCtrl(a);
@@ -238,7 +272,15 @@ TEST_F(ActorRolesTest, ATeleportRestartsTheSmoothedVelocityAndPlacesTheMovesRoot
   EXPECT_EQ(a->animController->moveAngle, 0.0f);
   EXPECT_EQ(a->animController->speedBlend, 0.0f);
   EXPECT_NEAR(a->animController->lastYaw, 1.0f, 1e-4f) << "the yaw the body has after the jump";
-  ActorView_Install(nullptr);
+  GameCharactersBodies_Install(nullptr);
+  GameCharactersBodyState_Install(nullptr);
+  GameCharactersBodyMoves_Install(nullptr);
+  GameCharactersBodyItems_Install(nullptr);
+  GameCharactersLookAim_Install(nullptr);
+  GameCharactersAnimSets_Install(nullptr);
+  GameCharactersHitReactions_Install(nullptr);
+  GameCharactersBodyPhysics_Install(nullptr);
+  GameCharactersLevelSteps_Install(nullptr);
 }
 
 TEST_F(ActorRolesTest, TheSprintShakeRunsOnlyWhileSprinting) {
@@ -526,7 +568,11 @@ TEST_F(ActorRolesTest, PlacingTheLocalBodyResetsTheControllerOnlyWhileTheSwitchI
     int resets = 0;
   } player;
   player.local = 9799;
-  PlayerService_Install(&player);
+  GamePlayerLocal_Install(&player);
+  GamePlayerControllers_Install(&player);
+  GamePlayerBodyControl_Install(&player);
+  GamePlayerHeartRate_Install(&player);
+  GamePlayerContextMove_Install(&player);
   Actor* a = Keep(new Actor(9799));
   a->health = 100.0f;
   Actor_SetTransform(a, Vec3{1, 0, 0}, Matrix3_Identity());
@@ -537,7 +583,11 @@ TEST_F(ActorRolesTest, PlacingTheLocalBodyResetsTheControllerOnlyWhileTheSwitchI
   Game_SetControllerResetEnabled(true);
   Actor_SetTransform(a, Vec3{3, 0, 0}, Matrix3_Identity());
   EXPECT_EQ(player.resets, 2);
-  PlayerService_Install(&player_);
+  GamePlayerLocal_Install(&player_);
+  GamePlayerControllers_Install(&player_);
+  GamePlayerBodyControl_Install(&player_);
+  GamePlayerHeartRate_Install(&player_);
+  GamePlayerContextMove_Install(&player_);
 }
 
 TEST_F(ActorRolesTest, AnItemInHandHoldsTheStanceItAnswers) {

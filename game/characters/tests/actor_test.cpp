@@ -1,9 +1,26 @@
 #include <cstring>
 
-#include "animation/services/actor_view.h"
-#include "animation/services/player_service.h"
+#include "animation/services/game_characters_anim_sets.h"
+#include "animation/services/game_characters_bodies.h"
+#include "animation/services/game_characters_body_items.h"
+#include "animation/services/game_characters_body_moves.h"
+#include "animation/services/game_characters_body_physics.h"
+#include "animation/services/game_characters_body_state.h"
+#include "animation/services/game_characters_gestures.h"
+#include "animation/services/game_characters_hit_reactions.h"
+#include "animation/services/game_characters_look_aim.h"
+#include "animation/services/game_player_local.h"
+#include "animation/services/game_player_manager.h"
 #include "game/characters/character/character_agent.h"
+#include "game/characters/services/game_player_body_control.h"
+#include "game/characters/services/game_player_heart_rate.h"
+#include "game/characters/services/game_player_room_tests.h"
 #include "game/characters/tests/characters_test_support.h"
+#include "game/flow/services/game_characters_level_steps.h"
+#include "game/flow/services/game_player_context_move.h"
+#include "game/flow/services/game_player_controllers.h"
+#include "game/flow/services/game_player_input_state.h"
+#include "game/flow/services/game_player_records.h"
 #include "physics/bodies/physics_body.h"
 #include "physics/bodies/physics_handle.h"
 #include "physics/characters/char_physics.h"
@@ -19,7 +36,7 @@ struct ActorTestAudio : public AudioService {
   uint32_t active = 0;
   std::vector<uint32_t> deactivated;
 };
-struct ActorTestPlayer : public PlayerService {
+struct ActorTestPlayer : public GamePlayerLocal {
   uint32_t LocalPlayerEntityId() override { return 77; }
 };
 }  // namespace
@@ -68,7 +85,7 @@ TEST_F(CharactersTest, DestructionReleasesActiveDeathMixesOfTheLocalPlayer) {
   ActorTestAudio audio;
   ActorTestPlayer player;
   AudioService_Set(&audio);
-  PlayerService_Install(&player);
+  GamePlayerLocal_Install(&player);
   audio.active = 0x05B09274u;
   auto* mine = new Actor(9102);
   mine->playerId = 77;
@@ -85,7 +102,16 @@ TEST_F(CharactersTest, DestructionReleasesActiveDeathMixesOfTheLocalPlayer) {
   bare->physicsHandle = nullptr;
   delete bare;
   AudioService_Set(nullptr);
-  PlayerService_Install(nullptr);
+  GameCharactersGestures_Install(nullptr);
+  GamePlayerManager_Install(nullptr);
+  GamePlayerLocal_Install(nullptr);
+  GamePlayerRecords_Install(nullptr);
+  GamePlayerControllers_Install(nullptr);
+  GamePlayerInputState_Install(nullptr);
+  GamePlayerBodyControl_Install(nullptr);
+  GamePlayerHeartRate_Install(nullptr);
+  GamePlayerContextMove_Install(nullptr);
+  GamePlayerRoomTests_Install(nullptr);
 }
 
 TEST(SampleRingTest, ResetAndExtremes) {
@@ -151,9 +177,17 @@ TEST_F(CharactersTest, ActorSetAndViewAnswerForBodies) {
   a->stance = 1;
   EXPECT_TRUE(ActorSet_Contains(9300));
   EXPECT_TRUE(Actor_HasStateFlag10(ActorSet_FindActor(9300)));
-  EXPECT_EQ(ActorView_Get()->ActorSet_FindByGuid(9300), a);
-  EXPECT_EQ(ActorView_Get()->Actor_Stance(a), 1);
-  ActorView_Install(nullptr);
+  EXPECT_EQ(GameCharactersBodies_Get()->ActorSet_FindByGuid(9300), a);
+  EXPECT_EQ(GameCharactersBodyState_Get()->Actor_Stance(a), 1);
+  GameCharactersBodies_Install(nullptr);
+  GameCharactersBodyState_Install(nullptr);
+  GameCharactersBodyMoves_Install(nullptr);
+  GameCharactersBodyItems_Install(nullptr);
+  GameCharactersLookAim_Install(nullptr);
+  GameCharactersAnimSets_Install(nullptr);
+  GameCharactersHitReactions_Install(nullptr);
+  GameCharactersBodyPhysics_Install(nullptr);
+  GameCharactersLevelSteps_Install(nullptr);
   ActorQueries_Install(nullptr);
   ActorSet_Install(nullptr);
 }

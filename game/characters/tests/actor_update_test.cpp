@@ -3,11 +3,13 @@
 
 #include "animation/services/engine_entity_service.h"
 #include "entity/placed/transform_history.h"
-#include "animation/services/player_service.h"
 #include "foundation/text/name_hash.h"
 #include "foundation/time/clock.h"
 #include <cmath>
 
+#include "animation/services/game_characters_gestures.h"
+#include "animation/services/game_player_local.h"
+#include "animation/services/game_player_manager.h"
 #include "game/characters/actor/actor_control.h"
 #include "game/characters/actor/actor_movement.h"
 #include "game/characters/actor/actor_queries.h"
@@ -24,7 +26,14 @@
 #include "game/characters/moves/actor_moves.h"
 #include "game/characters/moves/game_move.h"
 #include "game/characters/moves/move_controller.h"
+#include "game/characters/services/game_player_body_control.h"
+#include "game/characters/services/game_player_heart_rate.h"
+#include "game/characters/services/game_player_room_tests.h"
 #include "game/characters/tests/characters_test_support.h"
+#include "game/flow/services/game_player_context_move.h"
+#include "game/flow/services/game_player_controllers.h"
+#include "game/flow/services/game_player_input_state.h"
+#include "game/flow/services/game_player_records.h"
 #include "resources/blueprint.h"
 #include "resources/tests/model_test_support.h"
 #include "tools/blueprint_writer.h"
@@ -53,7 +62,7 @@ struct CountingHud : public HudService {
   int indicators = 0;
 };
 
-struct BlockRecorder : public PlayerService {
+struct BlockRecorder : public GamePlayerLocal, public GamePlayerControllers, public GamePlayerBodyControl {
   PlayerController* LocalPlayer_Controller() override { return reinterpret_cast<PlayerController*>(this); }
   bool IsLocalPlayerEntity(uint32_t id) override { return id == local; }
   uint32_t LocalPlayerEntityId() override { return local; }
@@ -85,7 +94,16 @@ class ActorFrameTest : public CharactersTest {
     Time_SetPaused(false);
     NetMessage_SetTransport(nullptr);
     HudService_Install(nullptr);
-    PlayerService_Install(nullptr);
+    GameCharactersGestures_Install(nullptr);
+    GamePlayerManager_Install(nullptr);
+    GamePlayerLocal_Install(nullptr);
+    GamePlayerRecords_Install(nullptr);
+    GamePlayerControllers_Install(nullptr);
+    GamePlayerInputState_Install(nullptr);
+    GamePlayerBodyControl_Install(nullptr);
+    GamePlayerHeartRate_Install(nullptr);
+    GamePlayerContextMove_Install(nullptr);
+    GamePlayerRoomTests_Install(nullptr);
     EngineEntityService_Install(nullptr);
     Actor_SetUpdateStepTrace(nullptr);
     GameType_Set(kGameTypeCampaign);
@@ -215,7 +233,9 @@ TEST_F(ActorFrameTest, DeathNoticeOnceAndOnAClientOnlyOutsideAdversarialGames) {
 TEST_F(ActorFrameTest, LocalPlayersBodyRunsItsStepsInOrder) {
   BlockRecorder player;
   player.local = 9250;
-  PlayerService_Install(&player);
+  GamePlayerLocal_Install(&player);
+  GamePlayerControllers_Install(&player);
+  GamePlayerBodyControl_Install(&player);
   Actor* a = Keep(new Actor(9250));
   a->flags |= kActorFlagPlayerControlled;
   a->renderModel.modelInstance = new ObjectModel(1);
@@ -279,7 +299,9 @@ TEST_F(ActorFrameTest, StanceMessageIgnoresNoneAndTheCurrentStance) {
 TEST_F(ActorFrameTest, BlockMaskSetsBitsZeroAndSeventyNineOnly) {
   BlockRecorder player;
   player.local = 9320;
-  PlayerService_Install(&player);
+  GamePlayerLocal_Install(&player);
+  GamePlayerControllers_Install(&player);
+  GamePlayerBodyControl_Install(&player);
   Actor* a = Keep(new Actor(9320));
   const uint32_t mask[4] = {0, 1u, 0, 1u << 15};
   Actor_HandleMessage(a, Msg(32807, a->guid, mask, sizeof mask));
@@ -569,7 +591,7 @@ struct SideCamera : public CameraService {
   }
 };
 // A prone local player's room tests: each turn asked is recorded.
-struct ProneRoom : public PlayerService {
+struct ProneRoom : public GamePlayerLocal, public GamePlayerRoomTests {
   bool IsLocalPlayerEntity(uint32_t id) override { return id == local; }
   uint32_t LocalPlayerEntityId() override { return local; }
   bool ContextMove_TestTurnByAngle(Actor*, float angle) override {
@@ -687,7 +709,8 @@ TEST_F(ActorFrameTest, AimPitchLowByCoverPitchOrUpperBodyWeight) {
 // box fits and keeps its orientation; otherwise it turns.
 TEST_F(ActorFrameTest, AProneTurnThatDoesNotFitCrouchesWhenTheCrouchingBoxFits) {
   ProneRoom room;
-  PlayerService_Install(&room);
+  GamePlayerLocal_Install(&room);
+  GamePlayerRoomTests_Install(&room);
   struct Row {
     bool turnFits, crouchFits;
     bool turns;
@@ -806,7 +829,7 @@ TEST_F(ActorFrameTest, GrantsTakeTheBlueprintCountWhenNegative) {
 }
 
 namespace {
-struct RoomTests : public PlayerService {
+struct RoomTests : public GamePlayerContextMove, public GamePlayerRoomTests {
   bool ContextMove_TestStand(Actor*) override { return standFits; }
   bool ContextMove_TestStanceBox(Actor*, bool) override { return boxFits; }
   bool ContextMove_Commit(Actor*, bool) override {
@@ -821,7 +844,8 @@ struct RoomTests : public PlayerService {
 
 TEST_F(ActorFrameTest, RoomTestsDecideTheStanceOfAContextMovingBody) {
   RoomTests room;
-  PlayerService_Install(&room);
+  GamePlayerContextMove_Install(&room);
+  GamePlayerRoomTests_Install(&room);
   Actor* a = Keep(new Actor(9710));
   int context = 0, hudObject = 0;
   a->contextMove = &context;
@@ -851,7 +875,8 @@ TEST_F(ActorFrameTest, RoomTestsDecideTheStanceOfAContextMovingBody) {
 TEST_F(ActorFrameTest, PendingLocomotionRequestsHoldTheTogglesAndCrossFadeAnUncommittedChange) {
   RoomTests room;
   room.commitAnswer = false;
-  PlayerService_Install(&room);
+  GamePlayerContextMove_Install(&room);
+  GamePlayerRoomTests_Install(&room);
   Actor* a = Keep(new Actor(9712));
   int context = 0;
   a->contextMove = &context;
@@ -883,7 +908,7 @@ TEST_F(ActorFrameTest, PendingLocomotionRequestsHoldTheTogglesAndCrossFadeAnUnco
 }
 
 namespace {
-struct ScopeViews : public PlayerService {
+struct ScopeViews : public GamePlayerLocal, public GamePlayerControllers {
   PlayerController* LocalPlayer_Controller() override { return reinterpret_cast<PlayerController*>(this); }
   bool IsLocalPlayerEntity(uint32_t id) override { return id == 9720; }
   uint32_t LocalPlayerEntityId() override { return 9720; }
@@ -901,7 +926,8 @@ struct ScopeHud : public HudService {
 TEST_F(ActorFrameTest, AStanceChangeThroughTheScopeRestartsItsStanceDisplay) {
   ScopeViews views;
   ScopeHud hud;
-  PlayerService_Install(&views);
+  GamePlayerLocal_Install(&views);
+  GamePlayerControllers_Install(&views);
   HudService_Install(&hud);
   Actor* a = Keep(new Actor(9720));
   a->flags |= kActorFlagPlayerBody | kActorFlagPlayerControlled;
@@ -953,7 +979,9 @@ TEST_F(ActorFrameTest, HitSoundRaisesTheIndicatorOnlyForAFlaggedAttacker) {
   HudService_Install(&hud);
   BlockRecorder player;
   player.local = 9730;
-  PlayerService_Install(&player);
+  GamePlayerLocal_Install(&player);
+  GamePlayerControllers_Install(&player);
+  GamePlayerBodyControl_Install(&player);
   Actor* a = Keep(new Actor(9730));
   Actor* attacker = Keep(new Actor(9731));
   uint8_t p[32] = {};

@@ -4,7 +4,14 @@
 // controller from them.
 #include "animation/character/char_anim_ctrl.h"
 #include "animation/model/model_instance.h"
-#include "animation/services/actor_view.h"
+#include "animation/services/game_characters_anim_sets.h"
+#include "animation/services/game_characters_bodies.h"
+#include "animation/services/game_characters_body_items.h"
+#include "animation/services/game_characters_body_moves.h"
+#include "animation/services/game_characters_body_physics.h"
+#include "animation/services/game_characters_body_state.h"
+#include "animation/services/game_characters_hit_reactions.h"
+#include "animation/services/game_characters_look_aim.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_update.h"
 #include "game/characters/actor/actor_view_answers.h"
@@ -14,6 +21,7 @@
 #include "game/characters/moves/actor_move_set.h"
 #include "game/characters/moves/move_controller.h"
 #include "game/characters/tests/characters_test_support.h"
+#include "game/flow/services/game_characters_level_steps.h"
 #include "resources/blueprint.h"
 #include "resources/models/model_chunks.h"
 #include "resources/tests/model_test_support.h"
@@ -30,13 +38,25 @@ class ActorViewAnswersTest : public CharactersTest {
     CharactersTest::SetUp();
     ModelTables_ClearAll();
     Blueprints_ReleaseAll();
-    ActorView_Install(&view_);
+    GameCharactersBodyState_Install(&view_);
+    GameCharactersBodyMoves_Install(&view_);
+    GameCharactersBodyItems_Install(&view_);
+    GameCharactersAnimSets_Install(&view_);
+    GameCharactersLevelSteps_Install(&view_);
     AddSkeleton();
     AddBlueprint();
   }
   void TearDown() override {
     CharactersTest::TearDown();
-    ActorView_Install(nullptr);
+    GameCharactersBodies_Install(nullptr);
+    GameCharactersBodyState_Install(nullptr);
+    GameCharactersBodyMoves_Install(nullptr);
+    GameCharactersBodyItems_Install(nullptr);
+    GameCharactersLookAim_Install(nullptr);
+    GameCharactersAnimSets_Install(nullptr);
+    GameCharactersHitReactions_Install(nullptr);
+    GameCharactersBodyPhysics_Install(nullptr);
+    GameCharactersLevelSteps_Install(nullptr);
     Blueprints_ReleaseAll();
     ModelTables_ClearAll();
   }
@@ -92,16 +112,14 @@ TEST_F(ActorViewAnswersTest, ABodyAnswersItsBlueprintAndModelKeys) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.entry ? row.entry : "(no entry)");
     Actor* a = Body(guid++, row.entry);
-    ActorView* v = ActorView_Get();
-    EXPECT_EQ(v->Actor_BlueprintKey(a), kActorBlueprintCategory);
-    EXPECT_EQ(v->Actor_NameKey(a), row.entry ? Hash(row.entry) : 0u);
-    EXPECT_EQ(v->Actor_ModelHash(a, 0), row.model);
-    EXPECT_EQ(v->Actor_ModelHash(a, 1), 0u);
+    EXPECT_EQ(GameCharactersAnimSets_Get()->Actor_BlueprintKey(a), kActorBlueprintCategory);
+    EXPECT_EQ(GameCharactersAnimSets_Get()->Actor_NameKey(a), row.entry ? Hash(row.entry) : 0u);
+    EXPECT_EQ(GameCharactersAnimSets_Get()->Actor_ModelHash(a, 0), row.model);
+    EXPECT_EQ(GameCharactersAnimSets_Get()->Actor_ModelHash(a, 1), 0u);
   }
-  ActorView* v = ActorView_Get();
-  EXPECT_EQ(v->Actor_BlueprintKey(nullptr), 0u);
-  EXPECT_EQ(v->Actor_NameKey(nullptr), 0u);
-  EXPECT_EQ(v->Actor_ModelHash(nullptr, 0), 0u);
+  EXPECT_EQ(GameCharactersAnimSets_Get()->Actor_BlueprintKey(nullptr), 0u);
+  EXPECT_EQ(GameCharactersAnimSets_Get()->Actor_NameKey(nullptr), 0u);
+  EXPECT_EQ(GameCharactersAnimSets_Get()->Actor_ModelHash(nullptr, 0), 0u);
 }
 
 // With those answers a body whose blueprint names a loaded skeleton gets a
@@ -128,22 +146,21 @@ TEST_F(ActorViewAnswersTest, ABodyWithAModelGetsAWorkingController) {
 // code (the current move's when it holds one).
 TEST_F(ActorViewAnswersTest, ABodyAnswersItsMoveDirectionAndCoverCode) {
   Actor* a = Body(9415, "answers_soldier");
-  ActorView* v = ActorView_Get();
   a->playerMoveSamples[0] = Vec3{0, 0, 1};
   a->playerMoveSamples[1] = Vec3{-1, 0, 0};
   Vec3 d{9, 9, 9};
   a->playerMoveSampleLast = 1;
-  ASSERT_TRUE(v->Actor_MoveDirection(a, &d));
+  ASSERT_TRUE(GameCharactersBodyMoves_Get()->Actor_MoveDirection(a, &d));
   EXPECT_EQ(d.x, -1.0f);
   a->playerMoveSampleLast = 0;
-  ASSERT_TRUE(v->Actor_MoveDirection(a, &d));
+  ASSERT_TRUE(GameCharactersBodyMoves_Get()->Actor_MoveDirection(a, &d));
   EXPECT_EQ(d.z, 1.0f);
-  EXPECT_FALSE(v->Actor_MoveDirection(nullptr, &d));
-  EXPECT_EQ(v->Actor_CoverCode(a), 0);
+  EXPECT_FALSE(GameCharactersBodyMoves_Get()->Actor_MoveDirection(nullptr, &d));
+  EXPECT_EQ(GameCharactersBodyMoves_Get()->Actor_CoverCode(a), 0);
   a->posture = 11;
-  EXPECT_EQ(v->Actor_CoverCode(a), 11);
-  EXPECT_EQ(v->Actor_MoveCoverCode(a), 0) << "no move runs";
-  EXPECT_EQ(v->Actor_CoverCode(nullptr), 0);
+  EXPECT_EQ(GameCharactersBodyMoves_Get()->Actor_CoverCode(a), 11);
+  EXPECT_EQ(GameCharactersBodyMoves_Get()->Actor_MoveCoverCode(a), 0) << "no move runs";
+  EXPECT_EQ(GameCharactersBodyMoves_Get()->Actor_CoverCode(nullptr), 0);
 }
 
 // A Character's announcement makes its body with the Character's blueprint

@@ -10,9 +10,16 @@
 #include "animation/character/anim_set_entry.h"
 #include "animation/character/char_anim_ctrl.h"
 #include "animation/model/model_instance.h"
-#include "animation/services/actor_view.h"
 #include "animation/services/camera_service.h"
 #include "animation/services/engine_entity_service.h"
+#include "animation/services/game_characters_anim_sets.h"
+#include "animation/services/game_characters_bodies.h"
+#include "animation/services/game_characters_body_items.h"
+#include "animation/services/game_characters_body_moves.h"
+#include "animation/services/game_characters_body_physics.h"
+#include "animation/services/game_characters_body_state.h"
+#include "animation/services/game_characters_hit_reactions.h"
+#include "animation/services/game_characters_look_aim.h"
 #include "animation/services/game_entity_service.h"
 #include "animation/services/vehicle_service.h"
 #include "animation/services/weapon_service.h"
@@ -27,6 +34,7 @@
 #include "game/characters/tests/characters_test_support.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/profile/loadout.h"
+#include "game/flow/services/game_characters_level_steps.h"
 #include "resources/blueprint.h"
 #include "resources/tests/model_test_support.h"
 #include "tools/blueprint_writer.h"
@@ -80,7 +88,7 @@ class RestWeapons : public WeaponService {
 };
 
 // The animation controller asks a body's health through the view.
-class RestHealthView : public ActorView {
+class RestHealthView : public GameCharactersBodies {
  public:
   float Actor_Health(Actor* a) override { return a->health; }
 };
@@ -198,7 +206,7 @@ TEST_F(ActorRestTest, TheWeaponInHandIsShownHiddenAndAtRest) {
 // none as a stop of its action.
 TEST_F(ActorRestTest, TheWeaponTakenBackForwardsTheItemsAnimationRequest) {
   RestHealthView view;
-  ActorView_Install(&view);
+  GameCharactersBodies_Install(&view);
   Actor* a = Body(new Actor(8805));
   a->health = 50.0f;
   EXPECT_FALSE(Actor_ForwardAnimRequest(a, 0, 0x11, 0x22)) << "no controller";
@@ -229,7 +237,15 @@ TEST_F(ActorRestTest, TheWeaponTakenBackForwardsTheItemsAnimationRequest) {
   EXPECT_FALSE(Actor_ForwardAnimRequest(a, 0, 0x11, 0x22)) << "a dead body plays no action";
   delete a->animController;
   a->animController = nullptr;
-  ActorView_Install(nullptr);
+  GameCharactersBodies_Install(nullptr);
+  GameCharactersBodyState_Install(nullptr);
+  GameCharactersBodyMoves_Install(nullptr);
+  GameCharactersBodyItems_Install(nullptr);
+  GameCharactersLookAim_Install(nullptr);
+  GameCharactersAnimSets_Install(nullptr);
+  GameCharactersHitReactions_Install(nullptr);
+  GameCharactersBodyPhysics_Install(nullptr);
+  GameCharactersLevelSteps_Install(nullptr);
 }
 
 // The current cell's clip words (the second while event bit 10 holds) and

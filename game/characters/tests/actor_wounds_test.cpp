@@ -8,7 +8,9 @@
 #include "animation/playback/anim_set.h"
 #include "animation/services/camera_service.h"
 #include "animation/services/damage_record.h"
-#include "animation/services/player_service.h"
+#include "animation/services/game_characters_gestures.h"
+#include "animation/services/game_player_local.h"
+#include "animation/services/game_player_manager.h"
 #include "animation/services/weapon_service.h"
 #include "entity/core/entity_set.h"
 #include "entity/placed/query_tree.h"
@@ -17,9 +19,16 @@
 #include "game/characters/actor/actor_damage.h"
 #include "game/characters/character/character_damage.h"
 #include "game/characters/moves/carry_moves.h"
+#include "game/characters/services/game_player_body_control.h"
+#include "game/characters/services/game_player_heart_rate.h"
+#include "game/characters/services/game_player_room_tests.h"
 #include "game/characters/tests/characters_test_support.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/profile/stats_block.h"
+#include "game/flow/services/game_player_context_move.h"
+#include "game/flow/services/game_player_controllers.h"
+#include "game/flow/services/game_player_input_state.h"
+#include "game/flow/services/game_player_records.h"
 #include "game/flow/services/hud_service.h"
 #include "network/base/net_game.h"
 #include "physics/geometry/ray_query.h"
@@ -57,7 +66,7 @@ struct MarkTable : HudService {
   uint32_t Marks_CountUnresolved(uint32_t body) override { return body == markedBody ? unresolved : 0; }
   uint32_t markedBody = 999, placer = 999, unresolved = 0;
 };
-struct LocalPlayer : PlayerService {
+struct LocalPlayer : public GamePlayerLocal, public GamePlayerControllers {
   bool IsLocalPlayerEntity(uint32_t id) override { return id == local; }
   uint32_t LocalPlayerEntityId() override { return local; }
   uint32_t local = 999;
@@ -79,14 +88,24 @@ class ActorWoundsTest : public CharactersTest {
     CameraService_Install(&camera_);
     WeaponService_Install(&weapons_);
     HudService_Install(&marks_);
-    PlayerService_Install(&player_);
+    GamePlayerLocal_Install(&player_);
+    GamePlayerControllers_Install(&player_);
   }
   void TearDown() override {
     EffectService_Set(nullptr);
     CameraService_Install(nullptr);
     WeaponService_Install(nullptr);
     HudService_Install(nullptr);
-    PlayerService_Install(nullptr);
+    GameCharactersGestures_Install(nullptr);
+    GamePlayerManager_Install(nullptr);
+    GamePlayerLocal_Install(nullptr);
+    GamePlayerRecords_Install(nullptr);
+    GamePlayerControllers_Install(nullptr);
+    GamePlayerInputState_Install(nullptr);
+    GamePlayerBodyControl_Install(nullptr);
+    GamePlayerHeartRate_Install(nullptr);
+    GamePlayerContextMove_Install(nullptr);
+    GamePlayerRoomTests_Install(nullptr);
     Blueprints_ReleaseAll();
     GameType_Reset();
     CharactersTest::TearDown();

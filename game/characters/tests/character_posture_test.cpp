@@ -4,11 +4,20 @@
 #include <vector>
 
 #include "animation/services/camera_service.h"
-#include "animation/services/player_service.h"
+#include "animation/services/game_characters_gestures.h"
+#include "animation/services/game_player_local.h"
+#include "animation/services/game_player_manager.h"
 #include "foundation/time/clock.h"
 #include "game/characters/character/character_frame_steps.h"
 #include "game/characters/character/character_posture.h"
+#include "game/characters/services/game_player_body_control.h"
+#include "game/characters/services/game_player_heart_rate.h"
+#include "game/characters/services/game_player_room_tests.h"
 #include "game/characters/tests/characters_test_support.h"
+#include "game/flow/services/game_player_context_move.h"
+#include "game/flow/services/game_player_controllers.h"
+#include "game/flow/services/game_player_input_state.h"
+#include "game/flow/services/game_player_records.h"
 #include "physics/geometry/ray_query.h"
 #include "physics/queries/ray_cast.h"
 
@@ -41,7 +50,7 @@ struct PostedAction {
   bool useKeyA;
 };
 
-class PostureServices : public PlayerService {
+class PostureServices : public GamePlayerContextMove {
  public:
   bool Actor_PostActionMessage(int32_t type, Actor*, uint32_t arg, const Vec3* point, bool useKeyA) override {
     posted.push_back({type, arg, point != nullptr, useKeyA});
@@ -141,7 +150,7 @@ TEST_F(CharacterPostureTest, DuckOnlyWhileStandingAndStandsUpAfterTheWait) {
 // player that posts nothing and a change without transition.
 TEST_F(CharacterPostureTest, SetPostureFollowsTheTable) {
   PostureServices services;
-  PlayerService_Install(&services);
+  GamePlayerContextMove_Install(&services);
   Character* soldier = MakeCharacter(6110);
   soldier->reactionLatch = 1;
   Character_SetPosture(soldier, 2);  // the current type
@@ -172,14 +181,23 @@ TEST_F(CharacterPostureTest, SetPostureFollowsTheTable) {
   Character_SetPosture(player, 1);
   EXPECT_EQ(player->postureType, 1u);
   EXPECT_TRUE(services.posted.empty());
-  PlayerService_Install(nullptr);
+  GameCharactersGestures_Install(nullptr);
+  GamePlayerManager_Install(nullptr);
+  GamePlayerLocal_Install(nullptr);
+  GamePlayerRecords_Install(nullptr);
+  GamePlayerControllers_Install(nullptr);
+  GamePlayerInputState_Install(nullptr);
+  GamePlayerBodyControl_Install(nullptr);
+  GamePlayerHeartRate_Install(nullptr);
+  GamePlayerContextMove_Install(nullptr);
+  GamePlayerRoomTests_Install(nullptr);
 }
 
 // Side A lies at x = 1, side B at x = -1: open ground, walls on both sides,
 // ground 0.05 too deep and ground just within reach.
 TEST_F(CharacterPostureTest, RoomToLieOnEitherSide) {
   PostureServices services;
-  PlayerService_Install(&services);
+  GamePlayerContextMove_Install(&services);
   FloorAndWalls level;
   Instances_SetRayService(&level);
   const struct {
@@ -206,7 +224,16 @@ TEST_F(CharacterPostureTest, RoomToLieOnEitherSide) {
     EXPECT_FLOAT_EQ(fb.x, k.room ? -2.5f : 0.0f);
   }
   Instances_SetRayService(nullptr);
-  PlayerService_Install(nullptr);
+  GameCharactersGestures_Install(nullptr);
+  GamePlayerManager_Install(nullptr);
+  GamePlayerLocal_Install(nullptr);
+  GamePlayerRecords_Install(nullptr);
+  GamePlayerControllers_Install(nullptr);
+  GamePlayerInputState_Install(nullptr);
+  GamePlayerBodyControl_Install(nullptr);
+  GamePlayerHeartRate_Install(nullptr);
+  GamePlayerContextMove_Install(nullptr);
+  GamePlayerRoomTests_Install(nullptr);
 }
 
 // A heal capped at the maximum ends; a drain first adds its amount, then

@@ -7,11 +7,20 @@
 #include "animation/character/anim_set_entry.h"
 #include "animation/character/char_anim_ctrl.h"
 #include "animation/moves/move_anim_asset.h"
+#include "animation/services/game_characters_anim_sets.h"
+#include "animation/services/game_characters_bodies.h"
+#include "animation/services/game_characters_body_items.h"
+#include "animation/services/game_characters_body_moves.h"
+#include "animation/services/game_characters_body_physics.h"
+#include "animation/services/game_characters_body_state.h"
+#include "animation/services/game_characters_hit_reactions.h"
+#include "animation/services/game_characters_look_aim.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/game_characters.h"
 #include "game/characters/moves/actor_moves.h"
 #include "game/characters/moves/anim_template_move.h"
 #include "game/characters/tests/moves_test_support.h"
+#include "game/flow/services/game_characters_level_steps.h"
 #include "physics/characters/character_services.h"
 #include "physics/queries/ray_cast.h"
 #include "tools/anim_asset_writer.h"
@@ -145,16 +154,23 @@ TEST_F(MovesActorTest, NetworkValuesStartUnsetAndTakeTheirFirstSample) {
 
 TEST_F(MovesActorTest, InstalledViewAnswersTheAIBodyTestAndReleasesThePickers) {
   GameCharacters_Install();
-  ActorView* view = ActorView_Get();
-  EXPECT_FALSE(view->Actor_IsAIBody(actor_));
+  EXPECT_FALSE(GameCharactersBodyState_Get()->Actor_IsAIBody(actor_));
   actor_->flags |= kActorFlagAIBody;
-  EXPECT_TRUE(view->Actor_IsAIBody(actor_));
+  EXPECT_TRUE(GameCharactersBodyState_Get()->Actor_IsAIBody(actor_));
   // The level teardown's call through the view.
   class Picker : public ReactionVariantPicker {};
   Moves_VariantPickers()[2] = new Picker();
-  view->Moves_ReleaseVariantPickers();
+  GameCharactersLevelSteps_Get()->Moves_ReleaseVariantPickers();
   EXPECT_EQ(Moves_VariantPickers()[2], nullptr);
-  ActorView_Install(nullptr);
+  GameCharactersBodies_Install(nullptr);
+  GameCharactersBodyState_Install(nullptr);
+  GameCharactersBodyMoves_Install(nullptr);
+  GameCharactersBodyItems_Install(nullptr);
+  GameCharactersLookAim_Install(nullptr);
+  GameCharactersAnimSets_Install(nullptr);
+  GameCharactersHitReactions_Install(nullptr);
+  GameCharactersBodyPhysics_Install(nullptr);
+  GameCharactersLevelSteps_Install(nullptr);
   ActorQueries_Install(nullptr);
   ActorSet_Install(nullptr);
 }

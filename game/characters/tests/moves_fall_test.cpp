@@ -20,7 +20,7 @@
 
 namespace {
 
-class FallPlayers : public MovesTestPlayers {
+class FallPlayers : public MovesTestPlayers, public GamePlayerContextMove {
  public:
   float ContextMove_RayTest(const Vec3&, const Vec3&, float length, uint32_t, uint16_t) override {
     lengths.push_back(length);
@@ -52,7 +52,9 @@ class MovesFallTest : public MovesBodyTestBase {
  protected:
   void SetUp() override {
     MovesBodyTestBase::SetUp();
-    PlayerService_Install(&fallPlayers_);
+    GamePlayerManager_Install(&fallPlayers_);
+    GamePlayerLocal_Install(&fallPlayers_);
+    GamePlayerContextMove_Install(&fallPlayers_);
     WeaponService_Install(&weapons_);
     CameraService_Install(&camera_);
     fall_ = new FallMove(ctl_);

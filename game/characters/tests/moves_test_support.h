@@ -12,14 +12,31 @@
 #include "animation/model/model_instance.h"
 #include "animation/playback/anim_set.h"
 #include "animation/playback/blend_link.h"
-#include "animation/services/actor_view.h"
+#include "animation/services/game_characters_anim_sets.h"
+#include "animation/services/game_characters_bodies.h"
+#include "animation/services/game_characters_body_items.h"
+#include "animation/services/game_characters_body_moves.h"
+#include "animation/services/game_characters_body_physics.h"
+#include "animation/services/game_characters_body_state.h"
+#include "animation/services/game_characters_gestures.h"
+#include "animation/services/game_characters_hit_reactions.h"
+#include "animation/services/game_characters_look_aim.h"
 #include "animation/services/game_entity_service.h"
+#include "animation/services/game_player_local.h"
+#include "animation/services/game_player_manager.h"
 #include "animation/services/net_service.h"
-#include "animation/services/player_service.h"
 #include "animation/tests/move_test_support.h"
 #include "game/characters/moves/game_move.h"
 #include "game/characters/moves/move_body.h"
 #include "game/characters/moves/move_controller.h"
+#include "game/characters/services/game_player_body_control.h"
+#include "game/characters/services/game_player_heart_rate.h"
+#include "game/characters/services/game_player_room_tests.h"
+#include "game/flow/services/game_characters_level_steps.h"
+#include "game/flow/services/game_player_context_move.h"
+#include "game/flow/services/game_player_controllers.h"
+#include "game/flow/services/game_player_input_state.h"
+#include "game/flow/services/game_player_records.h"
 #include "resources/animation/animation_chunks.h"
 #include "resources/models/model_chunks.h"
 #include "resources/tests/model_test_support.h"
@@ -132,7 +149,7 @@ class MovesTestMove : public GameMove {
   int enters = 0, updates = 0, exits = 0, ends = 0;
 };
 
-class MovesTestPlayers : public PlayerService {
+class MovesTestPlayers : public GamePlayerManager, public GamePlayerLocal {
  public:
   bool LocalPlayerManagerExists() override { return exists; }
   bool IsLocalPlayerEntity(uint32_t id) override { return exists && (id == entity || id == body); }
@@ -158,7 +175,7 @@ class MovesTestRecords : public GameEntityService {
 };
 
 struct Actor;
-class MovesTestActors : public ActorView {
+class MovesTestActors : public GameCharactersBodies, public GameCharactersBodyState {
  public:
   Actor* ActorSet_FindByGuid(uint32_t guid) override {
     return guid == guid_ ? reinterpret_cast<Actor*>(&marker_) : nullptr;
@@ -185,16 +202,35 @@ class MovesTestBase : public MoveTestBase {
  public:
   void SetUp() override {
     MoveTestBase::SetUp();
-    PlayerService_Install(&players);
+    GamePlayerManager_Install(&players);
+    GamePlayerLocal_Install(&players);
     GameEntityService_Install(&records);
-    ActorView_Install(&actors);
+    GameCharactersBodies_Install(&actors);
+    GameCharactersBodyState_Install(&actors);
     NetService_Install(&lobby);
   }
   void TearDown() override {
     NetService_Install(nullptr);
-    ActorView_Install(nullptr);
+    GameCharactersBodies_Install(nullptr);
+    GameCharactersBodyState_Install(nullptr);
+    GameCharactersBodyMoves_Install(nullptr);
+    GameCharactersBodyItems_Install(nullptr);
+    GameCharactersLookAim_Install(nullptr);
+    GameCharactersAnimSets_Install(nullptr);
+    GameCharactersHitReactions_Install(nullptr);
+    GameCharactersBodyPhysics_Install(nullptr);
+    GameCharactersLevelSteps_Install(nullptr);
     GameEntityService_Install(nullptr);
-    PlayerService_Install(nullptr);
+    GameCharactersGestures_Install(nullptr);
+    GamePlayerManager_Install(nullptr);
+    GamePlayerLocal_Install(nullptr);
+    GamePlayerRecords_Install(nullptr);
+    GamePlayerControllers_Install(nullptr);
+    GamePlayerInputState_Install(nullptr);
+    GamePlayerBodyControl_Install(nullptr);
+    GamePlayerHeartRate_Install(nullptr);
+    GamePlayerContextMove_Install(nullptr);
+    GamePlayerRoomTests_Install(nullptr);
     MoveTestBase::TearDown();
   }
   MovesTestObject* MakeObject(EntityGuid guid) {

@@ -10,7 +10,7 @@
 #include "animation/model/model_instance.h"
 #include "animation/services/damage_record.h"
 #include "animation/services/game_entity_service.h"
-#include "animation/services/player_service.h"
+#include "animation/services/game_player_local.h"
 #include "entity/core/entity_core.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/time/clock.h"
@@ -95,9 +95,9 @@ bool TryWound(GameEntity* e, DamageVictim* v, const DamageRecord& r, float healt
   v->Wound(at);
   g_lastWoundTime = GameClock_Time();
   e->gameFlags |= 0x4u;
-  PlayerService* players = PlayerService_Get();
-  if (players->IsLocalPlayerEntity(r.header[0]) || players->IsLocalPlayerEntity(r.header[1])) {
-    GameEntity* local = GameEntityRegistry_Find(players->LocalPlayerEntityId());
+  if (GamePlayerLocal_Get()->IsLocalPlayerEntity(r.header[0]) ||
+      GamePlayerLocal_Get()->IsLocalPlayerEntity(r.header[1])) {
+    GameEntity* local = GameEntityRegistry_Find(GamePlayerLocal_Get()->LocalPlayerEntityId());
     if (local && local->GetFaction() != e->GetFaction()) Stats_Add(kStatWounds, 1);
   }
   return true;

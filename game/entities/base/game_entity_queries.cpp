@@ -2,7 +2,7 @@
 // answers and the end-phase tag of game type 1.
 #include "game/entities/base/game_entity_queries.h"
 
-#include "animation/services/player_service.h"
+#include "animation/services/game_player_local.h"
 #include "app/console_registry.h"
 #include "entity/objects/services/object_model.h"
 #include "foundation/math/aabb.h"
@@ -93,17 +93,16 @@ bool GameEntityBody_PlaySound(GameEntityBody* body, uint32_t hash, float volume,
 
 bool CorvaneGameProperties_Query(bool flag, uint32_t key, VariantPtr* out) {
   if (flag) return false;
-  PlayerService* players = PlayerService_Get();
   if (key == kGamePropertyLocalPlayerValue) {
-    if (!players->LocalPlayerObjectExists()) return false;
+    if (!GamePlayerLocal_Get()->LocalPlayerObjectExists()) return false;
     int32_t value = kNoHeldValue;
-    if (!players->LocalPlayer_HeldValue(key, &value)) value = kNoHeldValue;
+    if (!GamePlayerLocal_Get()->LocalPlayer_HeldValue(key, &value)) value = kNoHeldValue;
     VariantPtr_SetInt(out, value);
     return true;
   }
   if (key == kGamePropertyLocalPlayerDead) {
-    if (!players->LocalPlayerObjectExists()) return false;
-    GameObject* body = GameObject_FindByGuid(players->LocalPlayerEntityId());
+    if (!GamePlayerLocal_Get()->LocalPlayerObjectExists()) return false;
+    GameObject* body = GameObject_FindByGuid(GamePlayerLocal_Get()->LocalPlayerEntityId());
     VariantPtr_SetBool(out, body && body->GetHealth() <= 0.0f);
     return true;
   }
@@ -134,10 +133,9 @@ void GameEntity_RegisterMatchVariables() {
 }
 
 void GameEntityBody_TagOnHud(GameEntityBody* body, uint32_t owner) {
-  PlayerService* players = PlayerService_Get();
-  if (!body || !players->LocalPlayerObjectExists()) return;
+  if (!body || !GamePlayerLocal_Get()->LocalPlayerObjectExists()) return;
   if (NetGame_IsNetworked() && GameType_IsAdversarial() && GameType_IsTeamGame(GameType_Current())) {
-    GameEntityBody* local = GameEntityBodyRegistry_Find(players->LocalPlayerEntityId());
+    GameEntityBody* local = GameEntityBodyRegistry_Find(GamePlayerLocal_Get()->LocalPlayerEntityId());
     if (local && body->GetFaction() == local->GetFaction()) return;
   }
   HudService* hud = HudService_Get();

@@ -7,14 +7,23 @@
 #include <set>
 #include <vector>
 
+#include "animation/services/game_characters_gestures.h"
+#include "animation/services/game_player_local.h"
+#include "animation/services/game_player_manager.h"
 #include "animation/services/net_service.h"
-#include "animation/services/player_service.h"
 #include "entity/tests/entity_test_support.h"
 #include "foundation/streams/memory_stream.h"
+#include "game/characters/services/game_player_body_control.h"
+#include "game/characters/services/game_player_heart_rate.h"
+#include "game/characters/services/game_player_room_tests.h"
 #include "game/entities/base/entity_registries.h"
 #include "game/entities/players/player_info.h"
 #include "game/entities/players/player_record.h"
 #include "game/flow/levels/game_type.h"
+#include "game/flow/services/game_player_context_move.h"
+#include "game/flow/services/game_player_controllers.h"
+#include "game/flow/services/game_player_input_state.h"
+#include "game/flow/services/game_player_records.h"
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/mp_service.h"
 
@@ -62,7 +71,7 @@ class FakeMp final : public MpService {
   bool hold = false;
 };
 
-class FakePlayers final : public PlayerService {
+class FakePlayers final : public GamePlayerLocal {
  public:
   bool IsLocalPlayerEntity(uint32_t id) override { return id == local; }
   uint32_t local = kOwner;
@@ -134,7 +143,7 @@ class PlayerInfoTest : public EntityFrameworkTest {
     NetGame_Get()->localPlayerId = kOwner;
     NetService_Install(&net);
     MpService_Install(&mp);
-    PlayerService_Install(&players);
+    GamePlayerLocal_Install(&players);
     GuiService_Install(&gui);
     NetMessage_SetDeliveryHooks(&delivery);
     GameType_Set(0);
@@ -145,7 +154,16 @@ class PlayerInfoTest : public EntityFrameworkTest {
     PlayerRecordTable_Clear();
     NetMessage_SetDeliveryHooks(nullptr);
     GuiService_Install(nullptr);
-    PlayerService_Install(nullptr);
+    GameCharactersGestures_Install(nullptr);
+    GamePlayerManager_Install(nullptr);
+    GamePlayerLocal_Install(nullptr);
+    GamePlayerRecords_Install(nullptr);
+    GamePlayerControllers_Install(nullptr);
+    GamePlayerInputState_Install(nullptr);
+    GamePlayerBodyControl_Install(nullptr);
+    GamePlayerHeartRate_Install(nullptr);
+    GamePlayerContextMove_Install(nullptr);
+    GamePlayerRoomTests_Install(nullptr);
     MpService_Install(nullptr);
     NetService_Install(nullptr);
     GameType_Reset();

@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "animation/services/player_service.h"
+#include "animation/services/game_player_local.h"
+#include "animation/services/game_player_manager.h"
 #include "animation/services/weapon_service.h"
 #include "entity/core/entity_set.h"
 #include "foundation/time/clock.h"
@@ -68,10 +69,9 @@ bool DelayedMessagesAlive(uint32_t guid) { return EntitySet_FindRuntimeByGuid(En
 }  // namespace
 
 uint32_t DelayedMessages_CurrentTag() {
-  PlayerService* player = PlayerService_Get();
   const uint32_t counter = g_delayedMessages.counter;
-  if (!player->LocalPlayerManagerExists()) return counter;
-  return (player->LocalPlayerEntityId() << 8) | counter;
+  if (!GamePlayerManager_Get()->LocalPlayerManagerExists()) return counter;
+  return (GamePlayerLocal_Get()->LocalPlayerEntityId() << 8) | counter;
 }
 
 uint32_t DelayedMessages_NextTag() {
@@ -91,10 +91,10 @@ void DelayedMessages_Post(NetMessage* message, float delaySeconds, uint32_t valu
 }
 
 void DelayedMessages_Update() {
-  PlayerService* player = PlayerService_Get();
   uint32_t first = 0, second = 0;
-  const bool hold = player->LocalPlayerManagerExists() && player->LocalPlayer_Counters(&first, &second) && second < first;
-  const uint32_t holdTag = hold ? player->LocalPlayer_HoldTag() : 0;
+  const bool hold = GamePlayerManager_Get()->LocalPlayerManagerExists() &&
+                    GamePlayerLocal_Get()->LocalPlayer_Counters(&first, &second) && second < first;
+  const uint32_t holdTag = hold ? GamePlayerLocal_Get()->LocalPlayer_HoldTag() : 0;
   const float step = FrameClock_Get().gameDelta;
   DelayedMessageQueue& q = g_delayedMessages;
   // Each entry is counted down once: a message posted by a handler during

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "animation/services/player_service.h"
+#include "animation/services/game_player_manager.h"
 #include "app/input/input_device.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/streams/chunk_stream.h"
@@ -11,6 +11,9 @@
 #include "foundation/text/name_hash.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/frontend_service.h"
+#include "game/flow/services/game_player_controllers.h"
+#include "game/flow/services/game_player_input_state.h"
+#include "game/flow/services/game_player_records.h"
 #include "game/flow/services/hud_service.h"
 #include "resources/blueprint.h"
 #include "resources/text/text_table.h"
@@ -63,17 +66,16 @@ void PlayerBindings_SetProfileOptions(const BindingProfileOptions& options) { g_
 const BindingProfileOptions& PlayerBindings_ProfileOptions() { return g_glueBindingOptions; }
 
 void PlayerBindings_Setup(void* controller) {
-  PlayerService* players = PlayerService_Get();
   const BindingProfileOptions& o = g_glueBindingOptions;
   for (uint32_t g = 0; g < 4; ++g) {
     uint32_t alternate = kGlueBindingGroups[g].alternate;
     if (g == 0 && o.optionWord == 1) alternate = kGlueGroup1AlternateByWord;
-    players->BindingSet_Load(controller, g + 1, 0, kGlueBindingGroups[g].primary);
-    players->BindingSet_Load(controller, g + 1, 1, alternate);
+    GamePlayerInputState_Get()->BindingSet_Load(controller, g + 1, 0, kGlueBindingGroups[g].primary);
+    GamePlayerInputState_Get()->BindingSet_Load(controller, g + 1, 1, alternate);
   }
-  players->Bindings_Apply(controller);
+  GamePlayerInputState_Get()->Bindings_Apply(controller);
   for (uint32_t i = 0; i < 10; ++i) {
-    InputBindingRecord* b = players->Binding_Get(controller, 1, i);
+    InputBindingRecord* b = GamePlayerInputState_Get()->Binding_Get(controller, 1, i);
     if (!b || b->kind != 4) continue;
     if (!o.optionB) b->value0 = 0.0f;
     if (!o.optionC) {
@@ -130,17 +132,16 @@ void Window_OnMinimise() {
 }
 
 void LocalPlayer_ResetStates() {
-  PlayerService* players = PlayerService_Get();
-  const int32_t slot = players->LocalPlayerSlot();
+  const int32_t slot = GamePlayerRecords_Get()->LocalPlayerSlot();
   if (slot != 0 && slot != 1) return;
-  if (!players->PlayerRecord_InUse(slot)) return;
+  if (!GamePlayerRecords_Get()->PlayerRecord_InUse(slot)) return;
   for (int32_t which = 0; which < 2; ++which) {
     int32_t state = 0;
-    if (!players->PlayerStateObject_State(slot, which, &state)) continue;
+    if (!GamePlayerRecords_Get()->PlayerStateObject_State(slot, which, &state)) continue;
     if (state == kGlueDirectState) {
-      players->PlayerStateObject_SetDirect(slot, which, kGlueResetState);
+      GamePlayerRecords_Get()->PlayerStateObject_SetDirect(slot, which, kGlueResetState);
     } else {
-      players->PlayerStateObject_Change(slot, which, kGlueResetState);
+      GamePlayerRecords_Get()->PlayerStateObject_Change(slot, which, kGlueResetState);
     }
   }
 }
@@ -177,12 +178,13 @@ int32_t EventBlueprintIndex_Find(uint32_t key) {
 void EventBlueprintIndex_Reset() { g_glueEventIndex = GlueEventIndex(); }
 
 bool InputStateChunk_Write(MemoryStream* stream) {
-  PlayerService* players = PlayerService_Get();
-  if (!stream || !players->LocalPlayerManagerExists() || !players->LocalControllerExists()) return true;
+  if (!stream || !GamePlayerManager_Get()->LocalPlayerManagerExists() ||
+      !GamePlayerControllers_Get()->LocalControllerExists())
+    return true;
   MemoryStreamWriter writer(stream);
   // The size word is patched at the end to the chunk's length with its
   // 16-byte header.
   if (!ChunkWriter_BeginChunk(&writer, ChunkTag("inpt"), 0, 0)) return false;
-  players->WriteInputStateBody(&writer);
+  GamePlayerInputState_Get()->WriteInputStateBody(&writer);
   return ChunkWriter_EndChunk(&writer) && writer.state >= 0;
 }

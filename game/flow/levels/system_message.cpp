@@ -6,8 +6,8 @@
 #include "animation/services/camera_service.h"
 #include "animation/services/engine_entity_service.h"
 #include "animation/services/game_entity_service.h"
+#include "animation/services/game_player_manager.h"
 #include "animation/services/net_service.h"
-#include "animation/services/player_service.h"
 #include "animation/services/weapon_service.h"
 #include "app/console.h"
 #include "entity/scripts/delayed_queue.h"
@@ -278,8 +278,8 @@ bool GameSystemMessage_Handle(NetMessage* m) {
     case 32899:
       // A shared bullet-camera shot comes from the machine of its shooter,
       // which the director checks against the record it carries.
-      if (PlayerService_Get()->LocalPlayerManagerExists())
-        PlayerService_Get()->LocalPlayer_HandleMessage(m->type, payload, size, m->sender);
+      if (GamePlayerManager_Get()->LocalPlayerManagerExists())
+        GamePlayerManager_Get()->LocalPlayer_HandleMessage(m->type, payload, size, m->sender);
       return true;
     case 32905:
       v.joinPending = 0;

@@ -1,6 +1,6 @@
 #include "game/flow/profile/checkpoint_slot.h"
 
-#include "animation/services/player_service.h"
+#include "animation/services/game_player_local.h"
 #include "app/console.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/memory_stream.h"
@@ -14,6 +14,8 @@
 #include "game/flow/profile/profile.h"
 #include "game/flow/profile/profile_store.h"
 #include "game/flow/services/frontend_service.h"
+#include "game/flow/services/game_player_controllers.h"
+#include "game/flow/services/game_player_input_state.h"
 #include "game/flow/services/mp_service.h"
 #include "resources/saves/saved_state.h"
 #include "resources/saves/saved_state_services.h"
@@ -44,13 +46,12 @@ class CheckpointSavedState : public SavedStateServices {
 
   // "inpt" goes to the local player's controller when there is one.
   bool HasPlayerInputState() override {
-    return PlayerService_Get()->LocalControllerExists() || next->HasPlayerInputState();
+    return GamePlayerControllers_Get()->LocalControllerExists() || next->HasPlayerInputState();
   }
   void ReadPlayerInput(ChunkReader* reader) override {
-    PlayerService* players = PlayerService_Get();
-    if (!players->LocalControllerExists()) {
+    if (!GamePlayerControllers_Get()->LocalControllerExists()) {
       next->ReadPlayerInput(reader);
-    } else if (!players->ReadInputStateBody(reader)) {
+    } else if (!GamePlayerInputState_Get()->ReadInputStateBody(reader)) {
       Console_Print(u"Checkpoint: the player's input state (\"inpt\") was refused; skipped");
     }
   }
@@ -116,7 +117,7 @@ bool CheckpointSlot_MagicOk(const uint8_t* bytes) {
 void CheckpointSlot_KeepPlayerRecords(StatsBlock& level) {
   uint32_t first = 0, second = 0, fourth = 0;
   float third = 0.0f;
-  if (!PlayerService_Get()->LocalPlayer_LevelRecords(&first, &second, &third, &fourth)) return;
+  if (!GamePlayerLocal_Get()->LocalPlayer_LevelRecords(&first, &second, &third, &fourth)) return;
   if (first != 0) level.counters[6] = first;
   if (second != 0) level.counters[42] = second;
   if (third > 0.0f) level.values[1] = third;

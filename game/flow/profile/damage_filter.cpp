@@ -4,8 +4,8 @@
 #include <cstring>
 #include <new>
 
-#include "animation/services/actor_view.h"
 #include "animation/services/damage_record.h"
+#include "animation/services/game_characters_hit_reactions.h"
 #include "animation/services/game_entity_service.h"
 #include "animation/services/net_service.h"
 #include "animation/services/weapon_service.h"
@@ -82,7 +82,7 @@ bool DamageMessage_Accept(const NetMessage& message, const DamageRecord& record)
   }
   float liveTime = 0.0f;
   if (GameEntityService_Get()->LivePlayerRecordTime(attacker, &liveTime) && liveTime == 0.0f) return false;
-  DamageCopySlot* slot = ActorView_Get()->Character_DamageCopy(record.header[kDamageVictimWord]);
+  DamageCopySlot* slot = GameCharactersHitReactions_Get()->Character_DamageCopy(record.header[kDamageVictimWord]);
   if (!slot) return true;
   if (slot->copy && DamageRecord_Equal(*slot->copy, record) && slot->time == message.time) return false;
   if (!slot->copy) slot->copy = new (std::nothrow) DamageRecord();

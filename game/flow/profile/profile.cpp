@@ -5,7 +5,6 @@
 #include <iterator>
 
 #include "animation/services/camera_service.h"
-#include "animation/services/player_service.h"
 #include "app/input/key_bindings.h"
 #include "app/platform_glue/platform_glue.h"
 #include "app/settings/display_settings.h"
@@ -13,6 +12,7 @@
 #include "foundation/time/clock.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/profile/loadout.h"
+#include "game/flow/services/game_player_controllers.h"
 #include "game/flow/services/mp_service.h"
 #include "resources/blueprint.h"
 #include "resources/services/audio_service.h"
@@ -121,7 +121,7 @@ void ProfileDifficultyFill(ProfileDifficulty& d) {
 }
 
 void ProfileApplyControllerAndRender(const ProfileOptions& options) {
-  PlayerService_Get()->LocalController_ReadSettings();
+  GamePlayerControllers_Get()->LocalController_ReadSettings();
   Profile_ApplyCameraShake(options);
   RenderService_Get()->SetReduceMouseLag(options.reduceMouseLag != 0);
 }

@@ -8,7 +8,7 @@
 #include "game/flow/services/null_defaults.h"
 
 #include "animation/services/camera_service.h"
-#include "animation/services/player_service.h"
+#include "animation/services/game_player_manager.h"
 #include "foundation/streams/chunk_stream.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/profile/profile_store.h"
@@ -85,6 +85,6 @@ bool MpService::PlayerManager_StartBulletCam(uint32_t /*manager*/, uint32_t sour
                                              float score, bool shared) {
   return CameraService_Get()->BulletCam_Start(sourceBody, path, count, shooterId, shotTag, ruleKey, score, shared);
 }
-void MpService::CreateLocalPlayerManager() { PlayerService_Get()->LocalPlayerManager_Create(); }
-void MpService::DestroyLocalPlayerManager() { PlayerService_Get()->LocalPlayerManager_Destroy(); }
-void MpService::PlayerManagers_Update() { PlayerService_Get()->LocalPlayerManager_Update(); }
+void MpService::CreateLocalPlayerManager() { GamePlayerManager_Get()->LocalPlayerManager_Create(); }
+void MpService::DestroyLocalPlayerManager() { GamePlayerManager_Get()->LocalPlayerManager_Destroy(); }
+void MpService::PlayerManagers_Update() { GamePlayerManager_Get()->LocalPlayerManager_Update(); }

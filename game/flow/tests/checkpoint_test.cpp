@@ -5,13 +5,15 @@
 
 #include "animation/services/camera_service.h"
 #include "animation/services/game_entity_service.h"
-#include "animation/services/player_service.h"
+#include "animation/services/game_player_manager.h"
+#include "animation/services/vehicle_service.h"
 #include "foundation/streams/memory_stream.h"
 #include "game/flow/checkpoint.h"
 #include "game/flow/core_commands.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/game_state.h"
 #include "game/flow/levels/game_type.h"
+#include "game/flow/services/game_player_records.h"
 #include "game/flow/tests/flow_test_support.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
@@ -31,7 +33,7 @@ class CheckpointTestSaves : public SavedStateServices {
 };
 
 // Vehicles, players and the cutscene and bullet-camera state of a level.
-class CheckpointTestEntities : public GameEntityService {
+class CheckpointTestEntities : public GameEntityService, public VehicleService {
  public:
   bool Vehicles_AnySeatOccupied() override { return seated; }
   uint32_t PlayerInfo_Count() override { return uint32_t(players.size()); }
@@ -62,12 +64,15 @@ class CheckpointTest : public GameFlowTestBase {
     GameFlowTestBase::SetUp();
     SavedState_SetServices(&saves);
     GameEntityService_Install(&entities);
+    VehicleService_Install(&entities);
     CameraService_Install(&camera);
-    PlayerService_Install(&player);
+    GamePlayerManager_Install(&player);
+    GamePlayerRecords_Install(&player);
     entities.players.push_back(AlivePlayer());
   }
   void TearDown() override {
     SavedState_SetServices(nullptr);
+    VehicleService_Install(nullptr);
     GameFlowTestBase::TearDown();
   }
   static PlayerInfoView AlivePlayer() {

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "animation/services/camera_service.h"
+#include "animation/services/game_characters_gestures.h"
+#include "animation/services/game_player_local.h"
+#include "animation/services/game_player_manager.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/math/vec.h"
 #include "foundation/time/clock.h"
@@ -16,6 +19,10 @@
 #include "game/flow/game_state.h"
 #include "game/flow/levels/current_level.h"
 #include "game/flow/levels/game_type.h"
+#include "game/flow/services/game_player_context_move.h"
+#include "game/flow/services/game_player_controllers.h"
+#include "game/flow/services/game_player_input_state.h"
+#include "game/flow/services/game_player_records.h"
 #include "game/flow/tests/flow_test_support.h"
 #include "resources/services/audio_service.h"
 
@@ -141,7 +148,8 @@ class FlowTestMusic : public AudioService {
 TEST_F(CoreCommandsTest, TimeScaleWhilePausedAndBelowTheSimulationsFloor) {
   FlowTestPlayer player;
   FlowTestMusic music;
-  PlayerService_Install(&player);
+  GamePlayerManager_Install(&player);
+  GamePlayerRecords_Install(&player);
   AudioService* before = AudioService_Get();
   AudioService_Set(&music);
   player.paused = true;
@@ -169,7 +177,7 @@ TEST_F(CoreCommandsTest, TimeScaleWhilePausedAndBelowTheSimulationsFloor) {
 
 // The time scale's slow-motion factor: a cutscene keeps 1, a bullet-camera
 // shot below 1 comes first, then the held breath, in single-player only.
-class FlowTestBreath : public FlowTestPlayer {
+class FlowTestBreath : public FlowTestPlayer, public GamePlayerLocal, public GamePlayerControllers {
  public:
   float BreathTimeFactor() override { return breath; }
   void LocalController_UpdatePhotoModeKeys() override { ++photoModeKeys; }
@@ -187,7 +195,10 @@ class FlowTestShot : public CameraService {
 TEST_F(CoreCommandsTest, TimeScaleFollowsTheShotOrTheHeldBreath) {
   FlowTestBreath player;
   FlowTestShot cameras;
-  PlayerService_Install(&player);
+  GamePlayerManager_Install(&player);
+  GamePlayerRecords_Install(&player);
+  GamePlayerLocal_Install(&player);
+  GamePlayerControllers_Install(&player);
   CameraService_Install(&cameras);
   struct Row {
     bool singlePlayer, cutscene;
@@ -209,7 +220,13 @@ TEST_F(CoreCommandsTest, TimeScaleFollowsTheShotOrTheHeldBreath) {
   // The playing frame reads the controller's photo-mode keys once.
   Playing_Update();
   EXPECT_EQ(player.photoModeKeys, 1);
-  PlayerService_Install(nullptr);
+  GameCharactersGestures_Install(nullptr);
+  GamePlayerManager_Install(nullptr);
+  GamePlayerLocal_Install(nullptr);
+  GamePlayerRecords_Install(nullptr);
+  GamePlayerControllers_Install(nullptr);
+  GamePlayerInputState_Install(nullptr);
+  GamePlayerContextMove_Install(nullptr);
 }
 
 TEST_F(CoreCommandsTest, EndStatisticsRotateByThree) {

@@ -5,7 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "animation/services/player_service.h"
+#include "animation/services/game_player_local.h"
+#include "animation/services/game_player_manager.h"
 #include "animation/services/weapon_service.h"
 #include "foundation/time/clock.h"
 #include "game/flow/levels/delayed_messages.h"
@@ -36,7 +37,7 @@ bool DelayedTestHandler(NetMessage* m) {
   return true;
 }
 
-class DelayedTestPlayer : public PlayerService {
+class DelayedTestPlayer : public GamePlayerManager, public GamePlayerLocal {
  public:
   bool LocalPlayerManagerExists() override { return manager; }
   uint32_t LocalPlayerEntityId() override { return id; }
@@ -69,7 +70,8 @@ class DelayedMessagesTest : public GameFlowTestBase {
     ASSERT_TRUE(NetGame_Begin(&DelayedTestHandler));
     g_delayedTestRouted.clear();
     g_delayedTestRepostType = 0;
-    PlayerService_Install(&player);
+    GamePlayerManager_Install(&player);
+    GamePlayerLocal_Install(&player);
     WeaponService_Install(&weapons);
   }
   void TearDown() override {

@@ -4,11 +4,18 @@
 #include <string>
 #include <vector>
 
-#include "animation/services/actor_view.h"
 #include "animation/services/camera_service.h"
+#include "animation/services/game_characters_anim_sets.h"
+#include "animation/services/game_characters_bodies.h"
+#include "animation/services/game_characters_body_items.h"
+#include "animation/services/game_characters_body_moves.h"
+#include "animation/services/game_characters_body_physics.h"
+#include "animation/services/game_characters_body_state.h"
+#include "animation/services/game_characters_hit_reactions.h"
+#include "animation/services/game_characters_look_aim.h"
 #include "animation/services/game_entity_service.h"
+#include "animation/services/game_player_manager.h"
 #include "animation/services/net_service.h"
-#include "animation/services/player_service.h"
 #include "animation/services/weapon_service.h"
 #include "app/console.h"
 #include "app/input/input_device.h"
@@ -24,6 +31,10 @@
 #include "game/flow/profile/saved_final.h"
 #include "game/flow/render_extras.h"
 #include "game/flow/services/frontend_service.h"
+#include "game/flow/services/game_characters_level_steps.h"
+#include "game/flow/services/game_player_controllers.h"
+#include "game/flow/services/game_player_input_state.h"
+#include "game/flow/services/game_player_records.h"
 #include "game/flow/services/hud_service.h"
 #include "game/flow/tests/flow_test_support.h"
 #include "network/base/net_message.h"
@@ -79,7 +90,7 @@ class PiecesTestEffects : public EffectService {
   std::vector<uint32_t> removed;
 };
 
-class PiecesTestActors : public ActorView {
+class PiecesTestActors : public GameCharactersBodyMoves, public GameCharactersHitReactions {
  public:
   bool Actor_HasCurrentMove(Actor*) override { return hasMove; }
   int32_t Actor_MoveCoverCode(Actor*) override { return moveCode; }
@@ -106,7 +117,10 @@ class PiecesTestNet : public NetService {
   uint32_t rows = 0;
 };
 
-class PiecesTestPlayers : public PlayerService {
+class PiecesTestPlayers : public GamePlayerManager,
+                          public GamePlayerRecords,
+                          public GamePlayerControllers,
+                          public GamePlayerInputState {
  public:
   void BindingSet_Load(void*, uint32_t group, uint32_t slot, uint32_t hash) override {
     loads.push_back({group, slot, hash});
@@ -174,9 +188,13 @@ class FlowPiecesTest : public GameFlowTestBase {
     GameEntityService_Install(&entities);
     SceneService_Install(&scene);
     EffectService_Set(&effects);
-    ActorView_Install(&actors);
+    GameCharactersBodyMoves_Install(&actors);
+    GameCharactersHitReactions_Install(&actors);
     NetService_Install(&net);
-    PlayerService_Install(&players);
+    GamePlayerManager_Install(&players);
+    GamePlayerRecords_Install(&players);
+    GamePlayerControllers_Install(&players);
+    GamePlayerInputState_Install(&players);
     FrontEndService_Install(&frontEnd);
     HudService_Install(&hud);
     TextTableRegistry_Clear();
@@ -186,7 +204,15 @@ class FlowPiecesTest : public GameFlowTestBase {
   void TearDown() override {
     GameEntityService_Install(nullptr);
     EffectService_Set(nullptr);
-    ActorView_Install(nullptr);
+    GameCharactersBodies_Install(nullptr);
+    GameCharactersBodyState_Install(nullptr);
+    GameCharactersBodyMoves_Install(nullptr);
+    GameCharactersBodyItems_Install(nullptr);
+    GameCharactersLookAim_Install(nullptr);
+    GameCharactersAnimSets_Install(nullptr);
+    GameCharactersHitReactions_Install(nullptr);
+    GameCharactersBodyPhysics_Install(nullptr);
+    GameCharactersLevelSteps_Install(nullptr);
     TextTableRegistry_Clear();
     Blueprints_ReleaseAll();
     EventBlueprintIndex_Reset();

@@ -1,9 +1,19 @@
 #include "game/flow/tests/flow_test_support.h"
 
-#include "animation/services/actor_view.h"
 #include "animation/services/engine_entity_service.h"
+#include "animation/services/game_characters_anim_sets.h"
+#include "animation/services/game_characters_bodies.h"
+#include "animation/services/game_characters_body_items.h"
+#include "animation/services/game_characters_body_moves.h"
+#include "animation/services/game_characters_body_physics.h"
+#include "animation/services/game_characters_body_state.h"
+#include "animation/services/game_characters_gestures.h"
+#include "animation/services/game_characters_hit_reactions.h"
+#include "animation/services/game_characters_look_aim.h"
 #include "animation/services/game_entity_service.h"
 #include "animation/services/game_flow_view.h"
+#include "animation/services/game_player_local.h"
+#include "animation/services/game_player_manager.h"
 #include "animation/services/weapon_service.h"
 #include "app/console.h"
 #include "app/files.h"
@@ -28,6 +38,11 @@
 #include "game/flow/levels/level_desc.h"
 #include "game/flow/levels/level_header.h"
 #include "game/flow/levels/level_lists.h"
+#include "game/flow/services/game_characters_level_steps.h"
+#include "game/flow/services/game_player_context_move.h"
+#include "game/flow/services/game_player_controllers.h"
+#include "game/flow/services/game_player_input_state.h"
+#include "game/flow/services/game_player_records.h"
 #include "game/flow/startup_load.h"
 #include "tools/chunk_builder.h"
 #include "game/flow/services/hud_service.h"
@@ -72,7 +87,15 @@ void GameFlowTestBase::TearDown() {
   Leave_Reset();
   PlayerInfoStore_Clear();
   PlayerInfoStore_SetAccept999(false);
-  ActorView_Install(nullptr);
+  GameCharactersBodies_Install(nullptr);
+  GameCharactersBodyState_Install(nullptr);
+  GameCharactersBodyMoves_Install(nullptr);
+  GameCharactersBodyItems_Install(nullptr);
+  GameCharactersLookAim_Install(nullptr);
+  GameCharactersAnimSets_Install(nullptr);
+  GameCharactersHitReactions_Install(nullptr);
+  GameCharactersBodyPhysics_Install(nullptr);
+  GameCharactersLevelSteps_Install(nullptr);
   GameEntityService_Install(nullptr);
   EngineEntityService_Install(nullptr);
   WeaponService_Install(nullptr);
@@ -81,7 +104,13 @@ void GameFlowTestBase::TearDown() {
   Loader_Shutdown();
   Loader_SetReadyToContinue(false);
   NetService_Install(nullptr);
-  PlayerService_Install(nullptr);
+  GameCharactersGestures_Install(nullptr);
+  GamePlayerManager_Install(nullptr);
+  GamePlayerLocal_Install(nullptr);
+  GamePlayerRecords_Install(nullptr);
+  GamePlayerControllers_Install(nullptr);
+  GamePlayerInputState_Install(nullptr);
+  GamePlayerContextMove_Install(nullptr);
   SceneService_Install(nullptr);
   CameraService_Install(nullptr);
   GuiService_Install(nullptr);

@@ -9,9 +9,10 @@
 #include "animation/services/camera_service.h"
 #include "animation/services/engine_entity_service.h"
 #include "animation/services/game_entity_service.h"
+#include "animation/services/game_player_manager.h"
 #include "animation/services/net_service.h"
-#include "animation/services/player_service.h"
 #include "game/flow/services/frontend_service.h"
+#include "game/flow/services/game_player_records.h"
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/mp_service.h"
 #include "tools/testsupport/test_roots.h"
@@ -85,7 +86,7 @@ class FlowTestFrontEnd : public FrontEndService {
   int entered = 0, exited = 0;
 };
 
-class FlowTestPlayer : public PlayerService {
+class FlowTestPlayer : public GamePlayerManager, public GamePlayerRecords {
  public:
   bool LocalPlayerManagerExists() override { return manager; }
   bool LocalPlayerSpawned() override { return spawned; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "animation/services/game_player_manager.h"
 #include "app/input/input_device.h"
 #include "app/console.h"
 #include "app/input/text_line.h"
@@ -59,7 +60,7 @@ TEST_F(GameStateTest, SinglePlayerPassesTheLoadingStatesIntoPlay) {
   EXPECT_EQ(scene.fades[1], 3);  // play: faster fade over 1 s
   ASSERT_FALSE(gui.opened.empty());
   EXPECT_EQ(gui.opened.back(), 0x881555E2u);
-  EXPECT_EQ(PlayerService_Get()->PlayerStartState(), 0);  // the null player keeps nothing
+  EXPECT_EQ(GamePlayerManager_Get()->PlayerStartState(), 0);  // the null player keeps nothing
 
   // Play runs from the frame that entered it; quitting leaves the machine
   // (state -1).

@@ -7,9 +7,17 @@
 #include <thread>
 #include <vector>
 
-#include "animation/services/actor_view.h"
 #include "animation/services/engine_entity_service.h"
+#include "animation/services/game_characters_anim_sets.h"
+#include "animation/services/game_characters_bodies.h"
+#include "animation/services/game_characters_body_items.h"
+#include "animation/services/game_characters_body_moves.h"
+#include "animation/services/game_characters_body_physics.h"
+#include "animation/services/game_characters_body_state.h"
+#include "animation/services/game_characters_hit_reactions.h"
+#include "animation/services/game_characters_look_aim.h"
 #include "animation/services/game_entity_service.h"
+#include "animation/services/game_player_manager.h"
 #include "animation/tests/anim_test_support.h"
 #include "foundation/tasks/stage_list.h"
 #include "foundation/tasks/task_system.h"
@@ -19,6 +27,8 @@
 #include "game/flow/game_flow.h"
 #include "game/flow/level_setup.h"
 #include "game/flow/player_queries.h"
+#include "game/flow/services/game_characters_level_steps.h"
+#include "game/flow/services/game_player_records.h"
 #include "game/flow/tests/flow_test_support.h"
 #include "resources/services/audio_service.h"
 #include "resources/services/render_service.h"
@@ -114,7 +124,8 @@ class LevelSetupTest : public GameFlowTestBase {
     AudioService_Set(&audio);
     CameraService_Install(&camera);
     EffectService_Set(&effects);
-    PlayerService_Install(&player);
+    GamePlayerManager_Install(&player);
+    GamePlayerRecords_Install(&player);
   }
   void TearDown() override {
     PlayerInfoStore_Clear();
@@ -231,7 +242,7 @@ struct SlicedTestActor {
   ModelInstance* model = nullptr;
 };
 
-class SlicedTestActors : public ActorView {
+class SlicedTestActors : public GameCharactersBodies {
  public:
   bool EntitySet_DeferredRemoval() override { return deferred; }
   uint32_t ActorSet_Count(uint32_t set) override { return set == 0 ? uint32_t(actors.size()) : uint32_t(bodies.size()); }
@@ -256,10 +267,18 @@ class SlicedAnimationTest : public AnimTestBase {
     AddSkeleton("sliced4", 4);
     AddTurnClip("slicedturn", 4, 1.0f);
     SlicedAnimation_ResetIndex();
-    ActorView_Install(&view);
+    GameCharactersBodies_Install(&view);
   }
   void TearDown() override {
-    ActorView_Install(nullptr);
+    GameCharactersBodies_Install(nullptr);
+    GameCharactersBodyState_Install(nullptr);
+    GameCharactersBodyMoves_Install(nullptr);
+    GameCharactersBodyItems_Install(nullptr);
+    GameCharactersLookAim_Install(nullptr);
+    GameCharactersAnimSets_Install(nullptr);
+    GameCharactersHitReactions_Install(nullptr);
+    GameCharactersBodyPhysics_Install(nullptr);
+    GameCharactersLevelSteps_Install(nullptr);
     SlicedAnimation_ResetIndex();
     models.clear();
     TaskSystem_Shutdown();

@@ -5,12 +5,15 @@
 #include <cstdlib>
 #include <vector>
 
-#include "animation/services/actor_view.h"
+#include "animation/services/game_characters_bodies.h"
 #include "animation/services/game_entity_service.h"
+#include "animation/services/game_player_local.h"
+#include "animation/services/game_player_manager.h"
 #include "foundation/time/clock.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/player_queries.h"
+#include "game/flow/services/game_player_records.h"
 #include "game/flow/services/hud_service.h"
 #include "game/flow/tests/flow_test_support.h"
 
@@ -50,13 +53,13 @@ class QueriesTestKick : public FlowTestNet {
   std::vector<std::pair<uint32_t, int32_t>> kicks;
 };
 
-class QueriesTestActors : public ActorView {
+class QueriesTestActors : public GameCharactersBodies {
  public:
   bool EntitySet_DeferredRemoval() override { return deferred; }
   bool deferred = false;
 };
 
-class QueriesTestPlayer : public FlowTestPlayer {
+class QueriesTestPlayer : public FlowTestPlayer, public GamePlayerLocal {
  public:
   uint32_t LocalPlayerEntityId() override { return 50; }
 };
@@ -78,8 +81,10 @@ class PlayerQueriesTest : public GameFlowTestBase {
     GameFlowTestBase::SetUp();
     GameEntityService_Install(&records);
     NetService_Install(&net);
-    ActorView_Install(&actors);
-    PlayerService_Install(&player);
+    GameCharactersBodies_Install(&actors);
+    GamePlayerManager_Install(&player);
+    GamePlayerRecords_Install(&player);
+    GamePlayerLocal_Install(&player);
   }
   static NetPlayerRecordView Record(uint32_t entityId, bool paused = false, uint32_t pauseLevel = 0,
                                     bool removed = false) {

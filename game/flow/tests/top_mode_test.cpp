@@ -7,12 +7,15 @@
 #include "foundation/tasks/stage_list.h"
 #include "resources/services/render_service.h"
 
+#include "animation/services/game_player_local.h"
+#include "animation/services/game_player_manager.h"
 #include "game/flow/flow_placeholders.h"
 #include "game/flow/profile/benchmark.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/profile/profile_store.h"
 #include "app/user_files.h"
+#include "game/flow/services/game_player_records.h"
 #include "game/flow/tests/flow_test_support.h"
 
 class TopModeTest : public GameFlowTestBase {};
@@ -160,7 +163,7 @@ TEST_F(TopModeTest, BenchmarkOptionAndItsSettingsFile) {
   }
 }
 
-class FlowTestLocalPlayer : public FlowTestPlayer {
+class FlowTestLocalPlayer : public FlowTestPlayer, public GamePlayerLocal {
  public:
   bool IsLocalPlayerEntity(uint32_t id) override { return id == 42; }
   bool IsPlayerControlledActor(uint32_t id, float, float) override { return id == 43; }
@@ -177,7 +180,9 @@ class FlowTestFreeCamera : public CameraService {
 TEST_F(TopModeTest, HookAnswers) {
   FlowTestLocalPlayer player;
   FlowTestFreeCamera camera;
-  PlayerService_Install(&player);
+  GamePlayerManager_Install(&player);
+  GamePlayerRecords_Install(&player);
+  GamePlayerLocal_Install(&player);
   CameraService_Install(&camera);
   EXPECT_FALSE(Game_Hook_NotLocalPlayer(999));
   EXPECT_FALSE(Game_Hook_NotLocalPlayer(42));

@@ -4,7 +4,6 @@
 #include <new>
 
 #include "animation/services/camera_service.h"
-#include "animation/services/player_service.h"
 #include "animation/services/weapon_service.h"
 #include "app/console.h"
 #include "app/console_registry.h"
@@ -18,6 +17,7 @@
 #include "game/characters/shared/player_character_services.h"
 #include "game/flow/player_queries.h"
 #include "game/flow/profile/stats_block.h"
+#include "game/flow/services/game_player_controllers.h"
 #include "game/flow/services/gui_service.h"
 #include "game/player/controller/player_controller.h"
 #include "game/player/controller/player_weapons.h"
@@ -93,7 +93,7 @@ void HrVoice(Actor* a, uint32_t line) {
 }
 
 bool HrPromptSlotEnabled(uint32_t slot) {
-  PlayerController* pc = PlayerService_Get()->LocalPlayer_Controller();
+  PlayerController* pc = GamePlayerControllers_Get()->LocalPlayer_Controller();
   return slot < kPlayerActionCount && (!pc || !PlayerCtrl_IsActionBlocked(pc, slot));
 }
 
@@ -275,8 +275,7 @@ void HeartRate_SetBreathHeld(HeartRateModel* m, bool on) {
 }
 
 int32_t HeartRate_DisplayValue() {
-  PlayerService* players = PlayerService_Get();
-  PlayerController* pc = players->LocalPlayer_Controller();
+  PlayerController* pc = GamePlayerControllers_Get()->LocalPlayer_Controller();
   const HeartRateModel* m = pc ? HeartRate_Of(ActorRegistry_Find(pc->bodyId)) : nullptr;
   return m ? int32_t(m->rate) : 0;
 }

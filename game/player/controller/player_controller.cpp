@@ -4,6 +4,7 @@
 
 #include "animation/services/camera_service.h"
 #include "animation/services/engine_entity_service.h"
+#include "animation/services/game_player_local.h"
 #include "app/console_registry.h"
 #include "app/input/input_context.h"
 #include "app/input/menu_contexts.h"
@@ -31,7 +32,6 @@
 #include "resources/services/renderer_services.h"
 #include "foundation/streams/attrib_set.h"
 #include "animation/services/net_service.h"
-#include "animation/services/player_service.h"
 #include "game/flow/services/hud_service.h"
 #include "animation/services/game_entity_service.h"
 
@@ -80,7 +80,7 @@ bool PcTeamGameType(uint32_t t) {
 
 // The team of the local player's team record (false without one).
 bool PcLocalTeam(uint32_t* team) {
-  return GameEntityService_Get()->PlayerInfo_TeamIndex(PlayerService_Get()->LocalPlayerEntityId(), team);
+  return GameEntityService_Get()->PlayerInfo_TeamIndex(GamePlayerLocal_Get()->LocalPlayerEntityId(), team);
 }
 
 void PcOpenChat(uint32_t channel) {

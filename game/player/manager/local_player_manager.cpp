@@ -191,10 +191,6 @@ void GamePlayerService::LocalPlayer_HandleMessage(uint16_t type, const void* pay
 
 bool GamePlayerService::BulletCameraShotsQueued() { return g_manager && CameraService_Get()->BulletCam_ShotsQueued(); }
 
-bool GamePlayerService::BulletCam_ShotTimes(float* elapsed, float* remaining) {
-  return g_manager && CameraService_Get()->BulletCam_ShotTimes(elapsed, remaining);
-}
-
 bool GamePlayerService::LocalPlayer_BodyPosition(Vec3* position) {
   const Actor* body = g_manager && g_manager->hasBody ? ActorRegistry_Find(g_manager->bodyId) : nullptr;
   if (!body || !position) return false;

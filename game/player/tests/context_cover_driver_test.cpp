@@ -3,9 +3,19 @@
 // turn at a reached end, and the posture the input asks for.
 #include <cmath>
 
+#include "animation/services/game_characters_gestures.h"
+#include "animation/services/game_player_local.h"
+#include "animation/services/game_player_manager.h"
 #include "foundation/text/name_hash.h"
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor_control.h"
+#include "game/characters/services/game_player_body_control.h"
+#include "game/characters/services/game_player_heart_rate.h"
+#include "game/characters/services/game_player_room_tests.h"
+#include "game/flow/services/game_player_context_move.h"
+#include "game/flow/services/game_player_controllers.h"
+#include "game/flow/services/game_player_input_state.h"
+#include "game/flow/services/game_player_records.h"
 #include "game/player/context/context_hooks.h"
 #include "game/player/controller/player_controller.h"
 #include "game/player/game_player.h"
@@ -24,7 +34,7 @@ class CoverDriverTest : public ContextTest {
   void SetUp() override {
     ContextTest::SetUp();
     players_.pc.blockAllTimer = 0.0f;
-    PlayerService_Install(&players_);
+    GamePlayer_InstallService(&players_);
     // Flat ground before a wall passes the side-ground test (the value a
     // tuning set without the key stores).
     ContextMoveTuning t = ContextMove_Tuning();
@@ -32,7 +42,16 @@ class CoverDriverTest : public ContextTest {
     ContextMoveTuning_Set(t);
   }
   void TearDown() override {
-    PlayerService_Install(nullptr);
+    GameCharactersGestures_Install(nullptr);
+    GamePlayerManager_Install(nullptr);
+    GamePlayerLocal_Install(nullptr);
+    GamePlayerRecords_Install(nullptr);
+    GamePlayerControllers_Install(nullptr);
+    GamePlayerInputState_Install(nullptr);
+    GamePlayerBodyControl_Install(nullptr);
+    GamePlayerHeartRate_Install(nullptr);
+    GamePlayerContextMove_Install(nullptr);
+    GamePlayerRoomTests_Install(nullptr);
     ContextTest::TearDown();
   }
   // A wall behind the body (which faces +z) from x0 to x1.

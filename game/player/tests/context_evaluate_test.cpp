@@ -2,9 +2,19 @@
 // directions, the prompts and the commits by slot.
 #include <vector>
 
+#include "animation/services/game_characters_gestures.h"
+#include "animation/services/game_player_local.h"
+#include "animation/services/game_player_manager.h"
 #include "app/console_registry.h"
 #include "foundation/text/name_hash.h"
 #include "game/characters/moves/actor_moves.h"
+#include "game/characters/services/game_player_body_control.h"
+#include "game/characters/services/game_player_heart_rate.h"
+#include "game/characters/services/game_player_room_tests.h"
+#include "game/flow/services/game_player_context_move.h"
+#include "game/flow/services/game_player_controllers.h"
+#include "game/flow/services/game_player_input_state.h"
+#include "game/flow/services/game_player_records.h"
 #include "game/flow/services/hud_service.h"
 #include "game/player/game_player.h"
 #include "game/player/tests/context_test_support.h"
@@ -33,7 +43,7 @@ class ContextEvaluateTest : public ContextTest {
  protected:
   void SetUp() override {
     ContextTest::SetUp();
-    PlayerService_Install(&players_);
+    GamePlayer_InstallService(&players_);
     HudService_Install(&hud_);
     ContextMoveControls_Install(&controls_);
     LoadContextClass(ContextTest_DefaultBoxes());
@@ -42,7 +52,16 @@ class ContextEvaluateTest : public ContextTest {
     Console_UnregisterVariable(u"Player.ContextMovePrompted");
     ContextMoveControls_Install(nullptr);
     HudService_Install(nullptr);
-    PlayerService_Install(nullptr);
+    GameCharactersGestures_Install(nullptr);
+    GamePlayerManager_Install(nullptr);
+    GamePlayerLocal_Install(nullptr);
+    GamePlayerRecords_Install(nullptr);
+    GamePlayerControllers_Install(nullptr);
+    GamePlayerInputState_Install(nullptr);
+    GamePlayerBodyControl_Install(nullptr);
+    GamePlayerHeartRate_Install(nullptr);
+    GamePlayerContextMove_Install(nullptr);
+    GamePlayerRoomTests_Install(nullptr);
     ContextTest::TearDown();
   }
   void Hold(uint32_t slot) { controls_.slots |= uint64_t(1) << slot; }

@@ -4,9 +4,19 @@
 #include <vector>
 
 #include "animation/services/camera_service.h"
+#include "animation/services/game_characters_gestures.h"
+#include "animation/services/game_player_local.h"
+#include "animation/services/game_player_manager.h"
 #include "entity/core/entity_set.h"
 #include "game/characters/actor/actor_control.h"
 #include "game/characters/actor/actor_roles.h"
+#include "game/characters/services/game_player_body_control.h"
+#include "game/characters/services/game_player_heart_rate.h"
+#include "game/characters/services/game_player_room_tests.h"
+#include "game/flow/services/game_player_context_move.h"
+#include "game/flow/services/game_player_controllers.h"
+#include "game/flow/services/game_player_input_state.h"
+#include "game/flow/services/game_player_records.h"
 #include "physics/bodies/physics_handle.h"
 #include "physics/characters/box_shapes.h"
 #include "game/characters/tests/characters_test_support.h"
@@ -29,7 +39,16 @@ class LocalPlayerManagerTest : public CharactersTest {
     LocalPlayerManager_Destroy();
     GameType_SetSinglePlayer(true);
     GameFlow_Vars().gameStartTime = 0.0f;
-    PlayerService_Install(nullptr);
+    GameCharactersGestures_Install(nullptr);
+    GamePlayerManager_Install(nullptr);
+    GamePlayerLocal_Install(nullptr);
+    GamePlayerRecords_Install(nullptr);
+    GamePlayerControllers_Install(nullptr);
+    GamePlayerInputState_Install(nullptr);
+    GamePlayerBodyControl_Install(nullptr);
+    GamePlayerHeartRate_Install(nullptr);
+    GamePlayerContextMove_Install(nullptr);
+    GamePlayerRoomTests_Install(nullptr);
     CharactersTest::TearDown();
   }
   Character* PlayerCharacter(EntityGuid guid, uint32_t playerInfoId) {
@@ -44,9 +63,8 @@ TEST_F(LocalPlayerManagerTest, ThePlayersBodyIsBoundAtItsSpawnAndLetGoWhenItGoes
   LocalPlayerManager_Create();
   LocalPlayerManager* m = LocalPlayerManager_Get();
   ASSERT_NE(m, nullptr);
-  PlayerService* players = PlayerService_Get();
-  EXPECT_TRUE(players->LocalControllerExists());
-  EXPECT_EQ(players->LocalPlayerEntityId(), 999u);
+  EXPECT_TRUE(GamePlayerControllers_Get()->LocalControllerExists());
+  EXPECT_EQ(GamePlayerLocal_Get()->LocalPlayerEntityId(), 999u);
   MakeCharacter(7000);
   Keep(new Actor(7000));  // a soldier's body
   PlayerCharacter(7001, 3);
@@ -59,9 +77,9 @@ TEST_F(LocalPlayerManagerTest, ThePlayersBodyIsBoundAtItsSpawnAndLetGoWhenItGoes
   ASSERT_TRUE(m->hasBody);
   EXPECT_EQ(m->bodyId, 7001u);
   EXPECT_EQ(m->controller->bodyId, 7001u);
-  EXPECT_EQ(players->LocalPlayerEntityId(), 3u);
-  EXPECT_TRUE(players->IsLocalPlayerEntity(7001));
-  EXPECT_FALSE(players->IsLocalPlayerEntity(7000));
+  EXPECT_EQ(GamePlayerLocal_Get()->LocalPlayerEntityId(), 3u);
+  EXPECT_TRUE(GamePlayerLocal_Get()->IsLocalPlayerEntity(7001));
+  EXPECT_FALSE(GamePlayerLocal_Get()->IsLocalPlayerEntity(7000));
   EXPECT_TRUE(Actor_IsPlayerBody(body));
   EXPECT_TRUE(Actor_IsPlayerControlled(body)) << "it follows its moves and root motion, not a history";
   ASSERT_NE(body->physicsHandle, nullptr);
@@ -77,11 +95,11 @@ TEST_F(LocalPlayerManagerTest, ThePlayersBodyIsBoundAtItsSpawnAndLetGoWhenItGoes
   LocalPlayerManager_Update();
   EXPECT_FALSE(m->hasBody);
   EXPECT_EQ(m->controller->bodyId, 999u);
-  EXPECT_FALSE(players->LocalPlayerSpawned());
+  EXPECT_FALSE(GamePlayerManager_Get()->LocalPlayerSpawned());
 
   LocalPlayerManager_Destroy();
   EXPECT_EQ(LocalPlayerManager_Get(), nullptr);
-  EXPECT_FALSE(players->LocalControllerExists());
+  EXPECT_FALSE(GamePlayerControllers_Get()->LocalControllerExists());
 }
 
 TEST_F(LocalPlayerManagerTest, ANetworkGameWaitsForItsSpawner) {
@@ -155,19 +173,18 @@ TEST_F(LocalPlayerManagerTest, ARunningBulletCamShotGetsItsXRayViewAndDefersTheB
   EXPECT_EQ(cameras.xrayViews, 1);
 
   PlayerController* pc = LocalPlayerManager_Get()->controller;
-  PlayerService* players = PlayerService_Get();
   pc->currentContext = nullptr;
-  EXPECT_TRUE(players->LocalController_ReadSettings());
+  EXPECT_TRUE(GamePlayerControllers_Get()->LocalController_ReadSettings());
   EXPECT_EQ(pc->currentContext, nullptr) << "the shot keeps the contexts it reads";
   EXPECT_TRUE(pc->bindingsChanged);
   cameras.running = false;
-  players->LocalController_RefreshBindingsIfChanged();
+  GamePlayerInputState_Get()->LocalController_RefreshBindingsIfChanged();
   EXPECT_EQ(pc->currentContext, pc->gameplayContext) << "reloaded at the shot's end";
   EXPECT_FALSE(pc->bindingsChanged);
   pc->currentContext = nullptr;
-  players->LocalController_RefreshBindingsIfChanged();
+  GamePlayerInputState_Get()->LocalController_RefreshBindingsIfChanged();
   EXPECT_EQ(pc->currentContext, nullptr) << "nothing changed, nothing reloaded";
-  EXPECT_TRUE(players->LocalController_ReadSettings());
+  EXPECT_TRUE(GamePlayerControllers_Get()->LocalController_ReadSettings());
   EXPECT_EQ(pc->currentContext, pc->gameplayContext) << "without a shot the settings apply at once";
   CameraService_Install(nullptr);
 }

@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "animation/services/camera_service.h"
-#include "animation/services/player_service.h"
 #include "app/console.h"
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_queries.h"
+#include "game/characters/services/game_player_body_control.h"
 #include "game/entities/base/entity_registries.h"
 #include "game/vehicles/classes/armed_vehicles.h"
 #include "game/vehicles/turret/turret.h"
@@ -94,18 +94,18 @@ void TurretBody_UpdatePlayerUser(TurretBody* b, float dt) {
   }
   PlayerController* pc = Actor_GetControllerIfPlayer(b->user);
   if (!pc) return;
-  PlayerService* player = PlayerService_Get();
   // The gun follows where the user's camera looks (his shots go there);
   // without a camera the look actions turn it.
   GameEntityBody* userBody = GameEntityBodyRegistry_Find(b->user);
   Actor* actor = userBody && userBody->IsA(kActorClassId) ? static_cast<Actor*>(userBody) : nullptr;
   Vec3 look;
-  const bool turning = actor && CameraService_Get()->PlayerCamera_Forward(actor, &look)
-                           ? TurretBody_AimAlong(b, look)
-                           : TurretBody_TurnAim(b, player->Controller_ActionValue(pc, kActionLookRightTurret),
-                                                player->Controller_ActionValue(pc, kActionLookUpTurret), dt);
+  const bool turning =
+      actor && CameraService_Get()->PlayerCamera_Forward(actor, &look)
+          ? TurretBody_AimAlong(b, look)
+          : TurretBody_TurnAim(b, GamePlayerBodyControl_Get()->Controller_ActionValue(pc, kActionLookRightTurret),
+                               GamePlayerBodyControl_Get()->Controller_ActionValue(pc, kActionLookUpTurret), dt);
   TraceAim(b, turning);
-  const bool held = player->Controller_ActionValue(pc, kActionFire) > 0.0f;
+  const bool held = GamePlayerBodyControl_Get()->Controller_ActionValue(pc, kActionFire) > 0.0f;
   if (held && !b->triggerHeld) {
     const bool fired = TurretBody_PullTrigger(b);
     if (ArmedVehicles_Trace())

@@ -10,6 +10,8 @@
 
 #include "animation/services/damage_record.h"
 #include "animation/services/game_entity_service.h"
+#include "animation/services/game_player_local.h"
+#include "animation/services/game_player_manager.h"
 #include "foundation/events/event_registry.h"
 #include "foundation/math/vec.h"
 #include "foundation/streams/attrib_set.h"
@@ -18,7 +20,6 @@
 #include "game/flow/levels/delayed_messages.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/profile/stats_block.h"
-#include "animation/services/player_service.h"
 #include "game/flow/services/ai_service.h"
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
@@ -716,7 +717,7 @@ bool BulletShot_DecideBulletCam(const BulletShooter& s, BulletShot* shot, float 
   MpService* mp = MpService_Get();
   // Game type 1 shows the shot everywhere once the mode's kills are enough.
   if (GameType_Current() == 1 && mp->Mode_KillCountReached()) shot->bulletCamPriority = true;
-  if (!shot->candidateKey || !PlayerService_Get()->LocalPlayerManagerExists()) return false;
+  if (!shot->candidateKey || !GamePlayerManager_Get()->LocalPlayerManagerExists()) return false;
   const ScoringSettings& ss = ScoringSettings_Get();
   const float multiKill = shot->kills > 0 ? float(shot->kills - 1) * ss.multiKillFactor + 1.0f : 1.0f;
   float score = shot->scoreSum * s.scoreMultiplier * multiKill * mp->PlayerManager_BulletCamRamp();
@@ -753,7 +754,7 @@ bool BulletShot_DecideBulletCam(const BulletShooter& s, BulletShot* shot, float 
   if (!mp->PlayerManager_BulletCamBelowLimit() || shot->kills == 0) return false;
   const float step = ss.scoreStep;
   // The local shooter's player id is the local player manager's.
-  hud->LastShot_SetShot(PlayerService_Get()->LocalPlayerEntityId(), s.shotTag,
+  hud->LastShot_SetShot(GamePlayerLocal_Get()->LocalPlayerEntityId(), s.shotTag,
                         step > 0.0f ? std::round(shotScore / step) * step : shotScore);
   return true;
 }

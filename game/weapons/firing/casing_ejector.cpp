@@ -1,7 +1,8 @@
 #include "game/weapons/firing/casing_ejector.h"
 
 #include "animation/model/model_instance.h"
-#include "animation/services/player_service.h"
+#include "animation/services/game_player_local.h"
+#include "animation/services/game_player_manager.h"
 #include "animation/services/vehicle_service.h"
 #include "entity/core/entity_core.h"
 #include "entity/core/entity_set.h"
@@ -40,10 +41,11 @@ bool OwnerPosition(uint32_t ownerId, Vec3* out) {
 
 // Only shooters near the local player's camera throw anything.
 bool NearTheLocalCamera(uint32_t ownerId) {
-  PlayerService* players = PlayerService_Get();
   Vec3 camera, owner;
   Matrix3 unused;
-  if (!players->LocalPlayerManagerExists() || !players->BodyCameraTransform(&camera, &unused)) return false;
+  if (!GamePlayerManager_Get()->LocalPlayerManagerExists() ||
+      !GamePlayerLocal_Get()->BodyCameraTransform(&camera, &unused))
+    return false;
   if (!OwnerPosition(ownerId, &owner)) return false;
   return Vec3_Length(Vec3_Sub(owner, camera)) * ModelLod_ViewFactor() <= kCasingEjectorMaxDistance;
 }

@@ -12,12 +12,12 @@
 #include "foundation/text/name_hash.h"
 #include "foundation/time/clock.h"
 #include "entity/core/entity_set.h"
+#include "game/characters/services/game_player_room_tests.h"
 #include "game/flow/services/mp_service.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_movement.h"
 #include "game/characters/actor/actor_queries.h"
 #include "animation/model/model_instance.h"
-#include "animation/services/player_service.h"
 #include "game/entities/base/game_entity_body.h"
 #include "game/weapons/items/weapon_actor_ops.h"
 #include "game/weapons/projectiles/projectile_body.h"
@@ -407,7 +407,7 @@ bool ThrownItem_CanUse(ThrownItem* i) {
   if (!a || !Actor_IsActive(a)) return true;
   if (i->coolDownTimer > 0.0f) return false;
   if (!ThrownOccupied(a) || (a->posture >= 1 && a->posture <= 6 && a->posture != 3)) return true;
-  return PlayerService_Get()->ContextMove_CanThrowFromHere(a);
+  return GamePlayerRoomTests_Get()->ContextMove_CanThrowFromHere(a);
 }
 
 bool ThrownItem::CanAct(uint32_t a, uint32_t b) { return ThrownItem_CanUse(this) && WeaponItem::CanAct(a, b); }

@@ -6,9 +6,9 @@
 
 #include "animation/services/camera_service.h"
 #include "animation/services/engine_entity_service.h"
-#include "animation/services/player_service.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/time/clock.h"
+#include "game/characters/services/game_player_room_tests.h"
 #include "game/entities/base/game_entity_body.h"
 #include "game/flow/services/mp_service.h"
 #include "game/weapons/items/thrown_item.h"
@@ -181,9 +181,8 @@ bool TrapItem_CheckPlacement(TrapItem* t) {
   const uint32_t frame = FrameClock_Get().frameCounter;
   if (t->checkFrame == frame) return t->checkResult;
   t->checkFrame = frame;
-  t->checkResult = PlayerService_Get()->ContextMove_TestPlacement(TrapHolder(t)->actor, &t->placementPoint,
-                                                                  &t->placementRotation, t->placementType,
-                                                                  t->tolerance);
+  t->checkResult = GamePlayerRoomTests_Get()->ContextMove_TestPlacement(
+      TrapHolder(t)->actor, &t->placementPoint, &t->placementRotation, t->placementType, t->tolerance);
   return t->checkResult;
 }
 

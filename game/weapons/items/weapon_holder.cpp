@@ -5,7 +5,8 @@
 #include <cstring>
 #include <new>
 
-#include "animation/services/player_service.h"
+#include "animation/services/game_player_local.h"
+#include "animation/services/game_player_manager.h"
 #include "animation/services/weapon_service.h"
 #include "foundation/streams/attrib_set.h"
 #include "game/characters/actor/actor.h"
@@ -202,9 +203,8 @@ WeaponItem* WeaponHolder_FindItemByQuery(WeaponHolder* h, uint32_t key) {
 }
 
 bool WeaponHolder_IsOwnerLocal(const WeaponHolder* h) {
-  PlayerService* players = PlayerService_Get();
-  if (!players->LocalPlayerManagerExists()) return false;
-  if (players->IsLocalPlayerEntity(h->ownerId)) return true;
+  if (!GamePlayerManager_Get()->LocalPlayerManagerExists()) return false;
+  if (GamePlayerLocal_Get()->IsLocalPlayerEntity(h->ownerId)) return true;
   // Of the runtime objects only bodies answer for their locality.
   if (const Actor* a = ActorRegistry_Find(h->ownerId)) return (a->flags & kActorFlagPlayerControlled) != 0;
   return false;

@@ -10,10 +10,19 @@
 #include <vector>
 
 #include "animation/services/damage_record.h"
-#include "animation/services/player_service.h"
+#include "animation/services/game_characters_gestures.h"
+#include "animation/services/game_player_local.h"
+#include "animation/services/game_player_manager.h"
+#include "game/characters/services/game_player_body_control.h"
+#include "game/characters/services/game_player_heart_rate.h"
+#include "game/characters/services/game_player_room_tests.h"
 #include "game/flow/levels/delayed_messages.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/profile/stats_block.h"
+#include "game/flow/services/game_player_context_move.h"
+#include "game/flow/services/game_player_controllers.h"
+#include "game/flow/services/game_player_input_state.h"
+#include "game/flow/services/game_player_records.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
 #include "foundation/text/name_hash.h"
@@ -168,7 +177,7 @@ class TriggerRules : public MpService {
   float ramp = 1.0f;
 };
 
-class TriggerPlayer : public PlayerService {
+class TriggerPlayer : public GamePlayerManager, public GamePlayerLocal {
  public:
   bool LocalPlayerManagerExists() override { return true; }
   uint32_t LocalPlayerEntityId() override { return 1000; }
@@ -221,7 +230,8 @@ class BulletCamTriggerTest : public ::testing::Test {
     BulletFlight_SetRayCast(&TriggerCast);
     BulletTargets_Install(&targets);
     MpService_Install(&rules);
-    PlayerService_Install(&player);
+    GamePlayerManager_Install(&player);
+    GamePlayerLocal_Install(&player);
     HudService_Install(&hud);
     s.ownerGuid = s.ownerId = s.sourceBody = kShooter;
     s.playerControlled = s.scoped = s.bulletCamEnabled = s.localPlayer = true;
@@ -237,7 +247,16 @@ class BulletCamTriggerTest : public ::testing::Test {
     g_subPart = -1;
     BulletTargets_Install(nullptr);
     MpService_Install(nullptr);
-    PlayerService_Install(nullptr);
+    GameCharactersGestures_Install(nullptr);
+    GamePlayerManager_Install(nullptr);
+    GamePlayerLocal_Install(nullptr);
+    GamePlayerRecords_Install(nullptr);
+    GamePlayerControllers_Install(nullptr);
+    GamePlayerInputState_Install(nullptr);
+    GamePlayerBodyControl_Install(nullptr);
+    GamePlayerHeartRate_Install(nullptr);
+    GamePlayerContextMove_Install(nullptr);
+    GamePlayerRoomTests_Install(nullptr);
     HudService_Install(nullptr);
     Blueprints_ReleaseAll();
   }

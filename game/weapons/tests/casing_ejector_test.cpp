@@ -6,9 +6,18 @@
 
 #include <vector>
 
-#include "animation/services/player_service.h"
+#include "animation/services/game_characters_gestures.h"
+#include "animation/services/game_player_local.h"
+#include "animation/services/game_player_manager.h"
 #include "entity/core/entity_core.h"
 #include "entity/core/entity_set.h"
+#include "game/characters/services/game_player_body_control.h"
+#include "game/characters/services/game_player_heart_rate.h"
+#include "game/characters/services/game_player_room_tests.h"
+#include "game/flow/services/game_player_context_move.h"
+#include "game/flow/services/game_player_controllers.h"
+#include "game/flow/services/game_player_input_state.h"
+#include "game/flow/services/game_player_records.h"
 #include "game/weapons/firing/casing_ejector.h"
 #include "game/weapons/firing/firearm_handling.h"
 #include "physics/bodies/physics_body.h"
@@ -21,7 +30,7 @@ namespace {
 constexpr uint32_t kShooter = 7701;
 constexpr uint32_t kClatter = 0x94DD9381u;
 
-class LocalCamera : public PlayerService {
+class LocalCamera : public GamePlayerManager, public GamePlayerLocal {
  public:
   bool LocalPlayerManagerExists() override { return true; }
   bool BodyCameraTransform(Vec3* position, Matrix3* orientation) override {
@@ -64,13 +73,23 @@ class CasingEjectorTest : public ::testing::Test {
     Physics_Reset();
     EntitySet_Clear(EntitySets_Runtime());
     shooter = new Shooter(kShooter);
-    PlayerService_Install(&players);
+    GamePlayerManager_Install(&players);
+    GamePlayerLocal_Install(&players);
     AudioService_Set(&audio);
     handlesBefore = HandlePool_LiveCount();
   }
   void TearDown() override {
     AudioService_Set(nullptr);
-    PlayerService_Install(nullptr);
+    GameCharactersGestures_Install(nullptr);
+    GamePlayerManager_Install(nullptr);
+    GamePlayerLocal_Install(nullptr);
+    GamePlayerRecords_Install(nullptr);
+    GamePlayerControllers_Install(nullptr);
+    GamePlayerInputState_Install(nullptr);
+    GamePlayerBodyControl_Install(nullptr);
+    GamePlayerHeartRate_Install(nullptr);
+    GamePlayerContextMove_Install(nullptr);
+    GamePlayerRoomTests_Install(nullptr);
     delete shooter;
     EntitySet_Clear(EntitySets_Runtime());
     Physics_Reset();

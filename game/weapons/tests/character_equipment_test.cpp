@@ -1,9 +1,18 @@
 // Equipment with real owners: the Character's loadout filling its holder
 // through the weapon service, the Character's and the Actor's authority and
 // owner queries, and the player's ammunition top-up.
-#include "animation/services/player_service.h"
+#include "animation/services/game_characters_gestures.h"
+#include "animation/services/game_player_local.h"
+#include "animation/services/game_player_manager.h"
 #include "game/characters/character/loadout.h"
+#include "game/characters/services/game_player_body_control.h"
+#include "game/characters/services/game_player_heart_rate.h"
+#include "game/characters/services/game_player_room_tests.h"
 #include "game/characters/tests/characters_test_support.h"
+#include "game/flow/services/game_player_context_move.h"
+#include "game/flow/services/game_player_controllers.h"
+#include "game/flow/services/game_player_input_state.h"
+#include "game/flow/services/game_player_records.h"
 #include "game/weapons/game_weapons.h"
 #include "game/weapons/tests/firearm_test_support.h"
 
@@ -128,7 +137,7 @@ TEST_F(CharacterEquipmentTest, ThePlayersMainAmmunitionIsToppedUpNeverLowered) {
 
 // The local player manager as the holder asks it: entity 42 is the local
 // player's.
-class LocalPlayerDouble : public PlayerService {
+class LocalPlayerDouble : public GamePlayerManager, public GamePlayerLocal {
  public:
   bool LocalPlayerManagerExists() override { return true; }
   bool IsLocalPlayerEntity(uint32_t id) override { return id == 42; }
@@ -136,7 +145,8 @@ class LocalPlayerDouble : public PlayerService {
 
 TEST_F(CharacterEquipmentTest, TheOwnerIsLocalForTheLocalPlayerOrAControlledBody) {
   LocalPlayerDouble players;
-  PlayerService_Install(&players);
+  GamePlayerManager_Install(&players);
+  GamePlayerLocal_Install(&players);
   WeaponHolder* h = WeaponHolder_Create();
   h->ownerId = 42;
   EXPECT_TRUE(WeaponHolder_IsOwnerLocal(h));
@@ -149,7 +159,16 @@ TEST_F(CharacterEquipmentTest, TheOwnerIsLocalForTheLocalPlayerOrAControlledBody
   WeaponHolder_ComputeAuthority(h);
   EXPECT_TRUE(WeaponHolder_HasAuthority(h)) << "the local player's own body";
   WeaponHolder_Free(h);
-  PlayerService_Install(nullptr);
+  GameCharactersGestures_Install(nullptr);
+  GamePlayerManager_Install(nullptr);
+  GamePlayerLocal_Install(nullptr);
+  GamePlayerRecords_Install(nullptr);
+  GamePlayerControllers_Install(nullptr);
+  GamePlayerInputState_Install(nullptr);
+  GamePlayerBodyControl_Install(nullptr);
+  GamePlayerHeartRate_Install(nullptr);
+  GamePlayerContextMove_Install(nullptr);
+  GamePlayerRoomTests_Install(nullptr);
 }
 
 TEST_F(CharacterEquipmentTest, AnActorsHolderAsksItsBody) {

@@ -2,11 +2,20 @@
 // for players, AI owners and pistols with infinite ammunition, which
 // firearms may reload, the player's trigger and reload input, and the
 // reload's end that sends the ammunition state.
-#include "animation/services/player_service.h"
+#include "animation/services/game_characters_gestures.h"
+#include "animation/services/game_player_local.h"
+#include "animation/services/game_player_manager.h"
 #include "app/input/input_context.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_weapons.h"
+#include "game/characters/services/game_player_body_control.h"
+#include "game/characters/services/game_player_heart_rate.h"
+#include "game/characters/services/game_player_room_tests.h"
 #include "game/characters/tests/characters_test_support.h"
+#include "game/flow/services/game_player_context_move.h"
+#include "game/flow/services/game_player_controllers.h"
+#include "game/flow/services/game_player_input_state.h"
+#include "game/flow/services/game_player_records.h"
 #include "game/flow/services/mp_service.h"
 #include "game/player/controller/player_controller.h"
 #include "game/weapons/firing/firearm_ammo.h"
@@ -24,7 +33,7 @@ class ReloadRules : public MpService {
 };
 
 // The local player's controller with its own action values.
-class LocalPlayer : public PlayerService {
+class LocalPlayer : public GamePlayerLocal, public GamePlayerControllers {
  public:
   PlayerController* LocalPlayer_Controller() override { return &pc; }
   bool IsLocalPlayerEntity(uint32_t id) override { return id == bodyId; }
@@ -52,7 +61,16 @@ class FirearmReloadTest : public CharactersTest {
     WeaponItems_SetFrameDelta(-1.0f);
     // A test's own player service lives on its stack: the bodies freed below
     // must not ask it.
-    PlayerService_Install(nullptr);
+    GameCharactersGestures_Install(nullptr);
+    GamePlayerManager_Install(nullptr);
+    GamePlayerLocal_Install(nullptr);
+    GamePlayerRecords_Install(nullptr);
+    GamePlayerControllers_Install(nullptr);
+    GamePlayerInputState_Install(nullptr);
+    GamePlayerBodyControl_Install(nullptr);
+    GamePlayerHeartRate_Install(nullptr);
+    GamePlayerContextMove_Install(nullptr);
+    GamePlayerRoomTests_Install(nullptr);
     CharactersTest::TearDown();
     MpService_Install(nullptr);
     WeaponActorOps_Install(nullptr);
@@ -167,7 +185,8 @@ TEST_F(FirearmReloadTest, TheEndOfAReloadLoadsTheClipAndSendsItsStateUnderTheWea
 
 TEST_F(FirearmReloadTest, ThePlayersTriggerAndReloadInputStartFiringOrAReload) {
   LocalPlayer local;
-  PlayerService_Install(&local);
+  GamePlayerLocal_Install(&local);
+  GamePlayerControllers_Install(&local);
   InputContext context;
   ASSERT_TRUE(InputContext_AllocActions(&context, kPlayerActionCount));
   local.pc.currentContext = &context;
@@ -206,6 +225,15 @@ TEST_F(FirearmReloadTest, ThePlayersTriggerAndReloadInputStartFiringOrAReload) {
   }
   local.pc.currentContext = nullptr;
   // The bodies are torn down after this frame is gone: they must not ask it.
-  PlayerService_Install(nullptr);
+  GameCharactersGestures_Install(nullptr);
+  GamePlayerManager_Install(nullptr);
+  GamePlayerLocal_Install(nullptr);
+  GamePlayerRecords_Install(nullptr);
+  GamePlayerControllers_Install(nullptr);
+  GamePlayerInputState_Install(nullptr);
+  GamePlayerBodyControl_Install(nullptr);
+  GamePlayerHeartRate_Install(nullptr);
+  GamePlayerContextMove_Install(nullptr);
+  GamePlayerRoomTests_Install(nullptr);
 }
 }  // namespace

@@ -9,10 +9,19 @@
 
 #include "animation/model/model_instance.h"
 #include "animation/playback/anim_set.h"
+#include "animation/services/game_characters_gestures.h"
 #include "animation/services/game_entity_service.h"
-#include "animation/services/player_service.h"
+#include "animation/services/game_player_local.h"
+#include "animation/services/game_player_manager.h"
 #include "entity/objects/child_object_table.h"
 #include "game/characters/actor/actor.h"
+#include "game/characters/services/game_player_body_control.h"
+#include "game/characters/services/game_player_heart_rate.h"
+#include "game/characters/services/game_player_room_tests.h"
+#include "game/flow/services/game_player_context_move.h"
+#include "game/flow/services/game_player_controllers.h"
+#include "game/flow/services/game_player_input_state.h"
+#include "game/flow/services/game_player_records.h"
 #include "game/weapons/game_weapons.h"
 #include "game/weapons/items/thrown_item.h"
 #include "game/weapons/items/trap_item.h"
@@ -96,7 +105,10 @@ class RecordingTable : public ChildObjectTable {
 
 // The game's answers the items ask for: the body's model, the local player,
 // the materials' contact effects and the debris spawned.
-class ModelWorld : public GameEntityService, public PlayerService, public InstancedSceneryRays {
+class ModelWorld : public GameEntityService,
+                   public GamePlayerManager,
+                   public GamePlayerLocal,
+                   public InstancedSceneryRays {
  public:
   ModelInstance* ObjectTable_FindModelById(uint32_t guid) override { return guid == bodyGuid ? bodyModel : nullptr; }
   bool LocalPlayerManagerExists() override { return true; }
@@ -135,7 +147,8 @@ class ItemModelsTest : public ItemsTest {
     ItemsTest::SetUp();
     ModelTables_ClearAll();
     GameEntityService_Install(&world);
-    PlayerService_Install(&world);
+    GamePlayerManager_Install(&world);
+    GamePlayerLocal_Install(&world);
     Instances_SetRayService(&world);
     slot = WeaponSlot_Create(holder, kWeaponGroupItem, 1, false);
     WeaponHolder_SetAuthority(holder, true);
@@ -155,7 +168,16 @@ class ItemModelsTest : public ItemsTest {
     delete actor;
     delete world.bodyModel;
     Instances_SetRayService(nullptr);
-    PlayerService_Install(nullptr);
+    GameCharactersGestures_Install(nullptr);
+    GamePlayerManager_Install(nullptr);
+    GamePlayerLocal_Install(nullptr);
+    GamePlayerRecords_Install(nullptr);
+    GamePlayerControllers_Install(nullptr);
+    GamePlayerInputState_Install(nullptr);
+    GamePlayerBodyControl_Install(nullptr);
+    GamePlayerHeartRate_Install(nullptr);
+    GamePlayerContextMove_Install(nullptr);
+    GamePlayerRoomTests_Install(nullptr);
     GameEntityService_Install(nullptr);
     ModelTables_ClearAll();
     ItemsTest::TearDown();

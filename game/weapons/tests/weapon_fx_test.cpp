@@ -10,9 +10,18 @@
 #include <vector>
 
 #include "animation/services/camera_service.h"
-#include "animation/services/player_service.h"
+#include "animation/services/game_characters_gestures.h"
+#include "animation/services/game_player_local.h"
+#include "animation/services/game_player_manager.h"
 #include "animation/services/vehicle_service.h"
 #include "game/characters/actor/actor.h"
+#include "game/characters/services/game_player_body_control.h"
+#include "game/characters/services/game_player_heart_rate.h"
+#include "game/characters/services/game_player_room_tests.h"
+#include "game/flow/services/game_player_context_move.h"
+#include "game/flow/services/game_player_controllers.h"
+#include "game/flow/services/game_player_input_state.h"
+#include "game/flow/services/game_player_records.h"
 #include "game/player/controller/player_controller.h"
 #include "game/weapons/firing/firearm_ammo.h"
 #include "game/weapons/firing/firearm_fire.h"
@@ -258,7 +267,7 @@ class RecoilView : public FiringWorld {
   bool scoped = false;
   int32_t viewState = 0;
 };
-class RecoilPlayer : public PlayerService {
+class RecoilPlayer : public GamePlayerLocal, public GamePlayerControllers {
  public:
   PlayerController* LocalPlayer_Controller() override { return &pc; }
   bool IsLocalPlayerEntity(uint32_t id) override { return id == 5000; }  // the fixture's holder
@@ -276,7 +285,8 @@ TEST_F(WeaponFxFirearmTest, RecoilFollowsTheCurveAtTheZoomAndKicksTheScopedView)
   RecoilView view;
   RecoilPlayer player;
   FiringWorld_Install(&view);
-  PlayerService_Install(&player);
+  GamePlayerLocal_Install(&player);
+  GamePlayerControllers_Install(&player);
   WeaponItems_SetFrameDelta(0.25f);
   Firearm* f = Weapon_Create(kRifleA, slot);
   ASSERT_NE(f, nullptr);
@@ -327,7 +337,16 @@ TEST_F(WeaponFxFirearmTest, RecoilFollowsTheCurveAtTheZoomAndKicksTheScopedView)
   WeaponHolder_DeleteAllSlots(holder);
   slot = nullptr;
   WeaponItems_SetFrameDelta(-1.0f);
-  PlayerService_Install(nullptr);
+  GameCharactersGestures_Install(nullptr);
+  GamePlayerManager_Install(nullptr);
+  GamePlayerLocal_Install(nullptr);
+  GamePlayerRecords_Install(nullptr);
+  GamePlayerControllers_Install(nullptr);
+  GamePlayerInputState_Install(nullptr);
+  GamePlayerBodyControl_Install(nullptr);
+  GamePlayerHeartRate_Install(nullptr);
+  GamePlayerContextMove_Install(nullptr);
+  GamePlayerRoomTests_Install(nullptr);
   FiringWorld_Install(nullptr);
 }
 

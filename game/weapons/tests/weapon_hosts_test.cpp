@@ -9,11 +9,20 @@
 #include "animation/character/char_anim_ctrl.h"
 #include "animation/model/model_instance.h"
 #include "animation/playback/anim_set.h"
+#include "animation/services/game_characters_anim_sets.h"
+#include "animation/services/game_characters_bodies.h"
+#include "animation/services/game_characters_body_items.h"
+#include "animation/services/game_characters_body_moves.h"
+#include "animation/services/game_characters_body_physics.h"
+#include "animation/services/game_characters_body_state.h"
+#include "animation/services/game_characters_hit_reactions.h"
+#include "animation/services/game_characters_look_aim.h"
 #include "foundation/text/name_hash.h"
 #include "game/characters/actor/actor_view_answers.h"
 #include "game/characters/actor/actor_voice.h"
 #include "game/characters/moves/actor_move_set.h"
 #include "game/characters/tests/moves_test_support.h"
+#include "game/flow/services/game_characters_level_steps.h"
 #include "resources/services/audio_service.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_weapons.h"
@@ -123,7 +132,7 @@ class WeaponHostsAnimatedTest : public WeaponHostsTest {
  protected:
   void SetUp() override {
     WeaponHostsTest::SetUp();
-    ActorView_Install(&view);
+    CharactersActorAnswers_Install(&view);
     ModelTables_ClearAll();
     MovesModelTestBase::AddSkeleton("hosts_body", 3);
     MovesModelTestBase::AddClip("hosts_shoot", 1.0f);
@@ -146,7 +155,7 @@ class WeaponHostsAnimatedTest : public WeaponHostsTest {
     WeaponActorOps_Install(Weapons_ActorOps());
   }
   void TearDown() override {
-    ActorView_Install(nullptr);
+    CharactersActorAnswers_Install(nullptr);
     WeaponHostsTest::TearDown();
     ModelTables_ClearAll();
   }

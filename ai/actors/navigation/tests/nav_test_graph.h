@@ -26,7 +26,7 @@ inline const PolylineNode& NodeAt(const PolylineList& path, uint32_t i) {
   return *n;
 }
 
-class NavTestService : public NavService {
+class NavTestService : public NavSystem {
  public:
   bool ReadQueryObjects(ChunkReader*) override { return true; }
   bool ReadQueryLists(ChunkReader*) override { return true; }

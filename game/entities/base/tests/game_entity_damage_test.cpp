@@ -4,10 +4,16 @@
 
 #include "animation/model/model_instance.h"
 #include "animation/services/damage_record.h"
+#include "animation/services/game_characters_gestures.h"
 #include "animation/services/game_entity_service.h"
-#include "animation/services/player_service.h"
+#include "animation/services/game_player_local.h"
+#include "animation/services/game_player_manager.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/streams/variant.h"
+#include "game/flow/services/game_player_context_move.h"
+#include "game/flow/services/game_player_controllers.h"
+#include "game/flow/services/game_player_input_state.h"
+#include "game/flow/services/game_player_records.h"
 #include "network/base/net_message.h"
 #include "game/entities/base/game_entity_body.h"
 #include "game/entities/base/game_entity_damage.h"
@@ -141,7 +147,7 @@ class BulletCamDouble : public GameEntityService {
   uint32_t volumeId = 0;
 };
 
-class LocalPlayerDouble : public PlayerService {
+class LocalPlayerDouble : public GamePlayerManager, public GamePlayerLocal {
  public:
   bool LocalPlayerObjectExists() override { return exists; }
   bool LocalPlayer_HeldValue(uint32_t, int32_t* value) override {
@@ -208,7 +214,13 @@ class GameEntityDamageTest : public GameEntitiesTest {
     GameType_Reset();
     MpService_Install(nullptr);
     GameEntityService_Install(nullptr);
-    PlayerService_Install(nullptr);
+    GameCharactersGestures_Install(nullptr);
+    GamePlayerManager_Install(nullptr);
+    GamePlayerLocal_Install(nullptr);
+    GamePlayerRecords_Install(nullptr);
+    GamePlayerControllers_Install(nullptr);
+    GamePlayerInputState_Install(nullptr);
+    GamePlayerContextMove_Install(nullptr);
     GameEntitiesTest::TearDown();
   }
   // An online game of the given type: co-op (versus false) or versus.
@@ -612,7 +624,8 @@ TEST_F(GameEntityDamageTest, FlaggedAreaEventsGoToTheNearestContainerNode) {
 
 TEST_F(GameEntityDamageTest, GamePropertiesOfTheLocalPlayer) {
   LocalPlayerDouble local;
-  PlayerService_Install(&local);
+  GamePlayerManager_Install(&local);
+  GamePlayerLocal_Install(&local);
   VariantPtr v{};
   EXPECT_FALSE(CorvaneGameProperties_Query(true, kGamePropertyLocalPlayerValue, &v));
   EXPECT_FALSE(CorvaneGameProperties_Query(false, 0x1234u, &v));
@@ -803,7 +816,8 @@ TEST_F(GameEntityDamageTest, AWoundByTheLocalPlayerCountsStatistic54Once) {
   ASSERT_TRUE(LoadWoundableKind());
   LocalPlayerDouble local;
   local.localId = 9700;
-  PlayerService_Install(&local);
+  GamePlayerManager_Install(&local);
+  GamePlayerLocal_Install(&local);
   VictimEntity* player = PlayerVictim(9700, kFactionAllied, 1);
   (void)player;
   struct Case {
