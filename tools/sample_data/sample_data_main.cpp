@@ -1012,6 +1012,7 @@ void SampleWheeledVehicles(ChunkBuilder& b) {
     p.set.name = name;
     p.set.entries.push_back(AttribWriterEntry::Make(0x8C67E927u, AttribWriterValue::Hash(seatSet)));
     p.set.entries.push_back(AttribWriterEntry::Make(0xFCB85BA1u, AttribWriterValue::Hash(SampleVehiclesPlay_BoxKey(name))));
+    if (std::strcmp(name, "truck") == 0) SampleVehiclesPlay_TruckEntry(p.set);
   }
   // Both show a one-bone model: the level's render queue gets a rigid
   // model entry every frame one is in view. Its seat and exit points are
@@ -1060,9 +1061,12 @@ void SampleWheeledVehicles(ChunkBuilder& b) {
     v.entity.physical.position[2] = 20.0f;
     v.entity.physical.health = v.entity.physical.maxHealth = 1000.0f;
     if (g_sampleVehicleRiders) v.occupants = std::move(riders);
+    // The truck drives its road.
+    if (classId == 32790) SampleVehiclesPlay_Truck(v);
     TableChunkWriter_Entity(b, 0, guid, classId,
                             classId == 32797 ? WheeledVehicleWriter_PassengerCar(v) : WheeledVehicleWriter_Truck(v));
   };
+  SampleVehiclesPlay_Road(b);
   vehicle(7600, 32797, "car", -8.0f, {7602});
   vehicle(7601, 32790, "truck", 8.0f, {7603, 7604, 7605});
   for (uint32_t i = 0; i < 4; ++i) SampleCharacter(b, 7602 + i, false, i == 0 ? -8.0f : 8.0f, 20.0f);
@@ -1304,7 +1308,7 @@ Bytes SampleLevelFile() {
   // The soldiers run "Soldier BT".
   BTTreeWriter_Chunk(b, {BTTreeSpec{3, NameHash_Compute("Sample BT"), kBTTreeWriterSampleNodeCount,
                                     BTTreeWriter_SampleTree()},
-                         SampleSoldiers_Tree()});
+                         SampleSoldiers_Tree(), SampleVehiclesPlay_DriveTree()});
   // The level's waypoints with the navigation service's extra records.
   NavRecordsWriter_SampleChunk(b);
   // Volume textures, the yard's drawn geometry, material rows and the

@@ -44,6 +44,14 @@ Entity* AIVehicleBrain::Vehicle() { return owner ? VehicleRegistry_Find(owner->G
 
 void AIVehicleBrain::Init() { CreateTargeting(); }
 
+void AIVehicleBrain::Begin() {
+  if (pendingWalkerNode != kBTNoWalkerNode) {
+    if (currentNodeId == 999) currentNodeId = pendingWalkerNode;
+    pendingWalkerNode = kBTNoWalkerNode;
+  }
+  BTInstance::Begin();
+}
+
 void AIVehicleBrain::CreateTargeting() {
   // A stopped brain keeps its targeting object, which Init makes whole again.
   if (!targeting) targeting = new (std::nothrow) AIVehicleTargeting(this);
