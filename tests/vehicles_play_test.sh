@@ -103,11 +103,17 @@ need "Vehicle 7800: hit on part 0x88cc4583 for 300.0 by 6002, health 700" "$out"
 need "Corvane.Test.HitVehicle: vehicle 7800 hit, health 700" "$out" "the hook's first hit"
 need "Vehicle 7800: destroyed by 6002 at weak point 4" "$out" "the armoured car's destruction"
 need "Vehicle 7800: wreck [0-9]* replaces it" "$out" "the armoured car's wreck"
-need "Vehicle 7800: at -16.000 0.000 30.000, speed 0.00, drive 0, steer 0.00, crew 2, target 999, health 700" "$out" \
+need "Vehicle 7800: at -16.000 0.000 30.000, speed 0.00, drive 0, steer 0.00, crew 2, target 6002, health 700" "$out" \
   "the trace line of the damaged armoured car"
+# The armoured car sees the player all round (its sight's cupola cone) and
+# takes him for its target (none before its first sight of him); the
+# tank's view of him is blocked while he stands at the car.
+need "^Vehicle 7800: .*, crew 2, target 6002, health 1000" "$out" "the armoured car targets the player"
+first_target=$(grep -n "^Vehicle 7800: " "$out" | grep -m1 "target 6002" | cut -d: -f1)
+first_seen=$(grep -n "^Vehicle 7800: " "$out" | grep -m1 "target 999" | cut -d: -f1)
+[ -n "$first_target" ] && [ -n "$first_seen" ] && [ "$first_seen" -lt "$first_target" ] ||
+  { echo "FAIL: the armoured car had its target before it could see"; fail=1; }
 if [ "${VEHICLES_PLAY_NEEDS_COMBAT:-0}" = 1 ]; then
-  need "^Vehicle 7801: .* target 6002," "$out" "the tank targets the player"
-  need "^Vehicle 7800: .* target 6002," "$out" "the armoured car targets the player"
   need "^Turret 7501: manned by 600[013]" "$out" "a squad member mans the turret"
 fi
 # The same script twice gives the same vehicle lines.
@@ -177,6 +183,8 @@ need "Corvane.TraceCombat: shot by 7501 weapon 06119dfb from .* towards 0.71[0-9
 need "Corvane.Test.LocalPlayer view: .* facing 0.61 -0.71 0.35, yaw 60.0" "$out" "the camera held at the arcs' edge"
 need "Corvane.TraceCombat: shot by 7501 weapon 06119dfb from .* towards 0.61[0-9] -0.70[0-9] 0.35[0-9]" "$out" \
   "the turret's shot at the arcs' edge along the player's look"
+# Up on the turret he is in the tank's sight: it takes him for its target.
+need "^Vehicle 7801: .*, target 6002, health" "$out" "the tank targets the player on the turret"
 # The gun is the turret's own: it fires its rounds, not the player's rifle.
 [ -z "$(grep '^Corvane.TraceCombat: shot by 6002' "$out")" ] || { echo "FAIL: the player's own rifle fired"; fail=1; }
 # Neither the yaw nor the pitch ever passes the arcs (120 and 90 degrees).

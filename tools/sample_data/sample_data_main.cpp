@@ -1013,6 +1013,7 @@ void SampleWheeledVehicles(ChunkBuilder& b) {
     p.set.entries.push_back(AttribWriterEntry::Make(0x8C67E927u, AttribWriterValue::Hash(seatSet)));
     p.set.entries.push_back(AttribWriterEntry::Make(0xFCB85BA1u, AttribWriterValue::Hash(SampleVehiclesPlay_BoxKey(name))));
     if (std::strcmp(name, "truck") == 0) SampleVehiclesPlay_TruckEntry(p.set);
+    SampleVehiclesPlay_German(p.set);
   }
   // Both show a one-bone model: the level's render queue gets a rigid
   // model entry every frame one is in view. Its seat and exit points are
@@ -1128,6 +1129,7 @@ void SampleArmedVehicles(ChunkBuilder& b) {
     p.set.entries.push_back(hash(0xE8B0EDFCu, "kar98"));
     p.set.entries.push_back(hash(0x038C3B11u, "kar98"));
     p.set.entries.push_back(AttribWriterEntry::Make(0xFCB85BA1u, AttribWriterValue::Hash(SampleVehiclesPlay_BoxKey(name))));
+    SampleVehiclesPlay_ArmedEntry(p.set, std::strcmp(name, "tank") != 0);
     if (std::strcmp(name, "tank") != 0) {
       // The armoured car's wreck: a container of the sample group 7000.
       p.set.entries.push_back(AttribWriterEntry::Make(0x5CEA8288u, AttribWriterValue::Hash(SampleVehiclesPlay_WreckDefinition())));
@@ -1139,6 +1141,7 @@ void SampleArmedVehicles(ChunkBuilder& b) {
     p.set.entries.push_back(hash(0x0035E57Du, "sample tank"));
   }
   BlueprintWriter_WriteChunk(b, 3, false, {entries});
+  SampleVehiclesPlay_ArmedSight(b);
   // The tank's one-bone hull with the commander's point on its turret.
   SkinnedModelDesc hull;
   hull.name = "sample tank";
@@ -1154,7 +1157,7 @@ void SampleArmedVehicles(ChunkBuilder& b) {
   commander.name = "commander";
   commander.bone = 0;
   commander.position[1] = -2.0f;
-  ModelWriter_Hmpt(b, "sample tank", {commander});
+  ModelWriter_Hmpt(b, "sample tank", {commander, SampleVehiclesPlay_HullPoint()});
   auto entity = [&](const char* name, float x) {
     WheeledVehicleWriterBlock v;
     v.entity.physical.entity.blueprintKey = kVehicleEntities;

@@ -10,6 +10,8 @@
 #include "tools/character_writer.h"
 #include "tools/chunk_builder.h"
 #include "tools/engine_class_writer.h"
+#include "tools/model_chunk_writer.h"
+#include "tools/sample_data/sample_frame.h"
 #include "tools/table_chunk_writer.h"
 #include "tools/wheeled_vehicle_writer.h"
 
@@ -202,6 +204,15 @@ void SampleVehiclesPlay_TruckEntry(AttribWriterSet& entry) {
   entry.entries.push_back(AttribWriterEntry::Make(kMaxSpeed, AttribWriterValue::Float(kTruckMaxSpeed)));
 }
 
+// The German side's faction (the tank's and the soldiers'), so that the
+// armed vehicles take neither the wheeled ones nor each other for targets.
+void SampleVehiclesPlay_German(AttribWriterSet& entry) {
+  constexpr uint32_t kFactionKey = 0x843F8D15u, kGerman = 0xB587E586u;
+  for (const AttribWriterEntry& e : entry.entries)
+    if (e.key == kFactionKey) return;
+  entry.entries.push_back(AttribWriterEntry::Make(kFactionKey, AttribWriterValue::Hash(kGerman)));
+}
+
 void SampleVehiclesPlay_Truck(WheeledVehicleWriterBlock& truck) {
   truck.entity.physical.localFlags |= 0x8u;
   ChunkBuilder brain;
@@ -209,4 +220,62 @@ void SampleVehiclesPlay_Truck(WheeledVehicleWriterBlock& truck) {
   spec.base.pendingWalkerNode = kRoadStart;
   AIBrainWriter_VehicleStream(brain, spec);
   truck.entity.physical.behaviourBlock = brain.Take();
+}
+
+// ---- what the armed vehicles see: a knowledge blueprint (class 3112) whose
+// cupola cone, at a point of the hull 1.5 m up, looks all round (89 degrees each side of
+// the point's axis, forwards and backwards) out to 45 m, 30 degrees up and
+// down, and confirms a sighting after a second; the armoured car gets a
+// hull model of its own beside the tank's.
+namespace {
+constexpr uint32_t kKnowledgeClass = 3112, kModelKey = 0x0035E57Du;
+constexpr uint32_t kBodyBoneKey = 0x49877048u, kCupolaBoneKey = 0xCBC68DCCu;
+const char* const kKnowledge = "sample vehicle sight";
+const char* const kArmouredCarModel = "sample armoured car";
+const char* const kHullPoint = "sample hull";
+}  // namespace
+
+uint32_t SampleVehiclesPlay_HullBone() { return NameHash_Compute(kHullPoint); }
+
+LocatorDesc SampleVehiclesPlay_HullPoint() {
+  LocatorDesc hull;
+  hull.name = kHullPoint;
+  hull.bone = 0;
+  hull.position[1] = -1.5f;
+  return hull;
+}
+
+void SampleVehiclesPlay_ArmedEntry(AttribWriterSet& entry, bool armouredCar) {
+  entry.entries.push_back(AttribWriterEntry::Make(NameHash_Compute("KnowledgeBlueprint"),
+                                                  AttribWriterValue::Hash(NameHash_Compute(kKnowledge))));
+  if (!armouredCar) return;
+  SampleVehiclesPlay_German(entry);
+  entry.entries.push_back(AttribWriterEntry::Make(kModelKey, AttribWriterValue::Hash(NameHash_Compute(kArmouredCarModel))));
+}
+
+void SampleVehiclesPlay_ArmedSight(ChunkBuilder& b) {
+  BlueprintWriterBlueprint knowledge;
+  knowledge.key = kKnowledgeClass;
+  BlueprintWriterProperty& p = knowledge.properties.emplace_back();
+  p.key = p.set.key = NameHash_Compute(kKnowledge);
+  p.set.name = kKnowledge;
+  auto f = [&](const char* key, float value) {
+    p.set.entries.push_back(AttribWriterEntry::Make(NameHash_Compute(key), AttribWriterValue::Float(value)));
+  };
+  for (uint32_t key : {kBodyBoneKey, kCupolaBoneKey})
+    p.set.entries.push_back(AttribWriterEntry::Make(key, AttribWriterValue::Hash(SampleVehiclesPlay_HullBone())));
+  f("Cupola.Cone.Range", 45.0f);
+  f("Cupola.Cone.Angle.Vertical.Down", 30.0f);
+  f("Cupola.Cone.Angle.Vertical.Up", 30.0f);
+  f("CanSee.Timer", 1.0f);
+  BlueprintWriter_WriteChunk(b, 3, false, {knowledge});
+  SkinnedModelDesc hull;
+  hull.name = kArmouredCarModel;
+  hull.parents = {-1};
+  hull.locals.resize(1);
+  ModelWriter_Hskn(b, hull);
+  ModelWriter_Hsbb(b, kArmouredCarModel, {BoneBoxDesc{{-1.2f, 1.2f, -2.0f, 0.0f, -2.5f, 2.5f}, 1u}});
+  const float lo[3] = {-1.2f, -2.0f, -2.5f}, hi[3] = {1.2f, 0.0f, 2.5f};
+  SampleFrame_VehicleMesh(b, kArmouredCarModel, lo, hi);
+  ModelWriter_Hmpt(b, kArmouredCarModel, {SampleVehiclesPlay_HullPoint()});
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/bt_tree_writer.h"
+#include "tools/model_chunk_writer.h"
 
 class ChunkBuilder;
 struct BlueprintWriterBlueprint;
@@ -52,3 +53,13 @@ BTTreeSpec SampleVehiclesPlay_DriveTree();
 const char* SampleVehiclesPlay_DriveTreeName();
 void SampleVehiclesPlay_TruckEntry(AttribWriterSet& entry);
 void SampleVehiclesPlay_Truck(WheeledVehicleWriterBlock& truck);
+// What the armoured car and the tank see: the knowledge blueprint (a
+// cupola cone all round at a point of the hull), the entries' reference to
+// it (and the armoured car's own hull model), and the hull point (its hash
+// and the point on both hulls).
+uint32_t SampleVehiclesPlay_HullBone();
+LocatorDesc SampleVehiclesPlay_HullPoint();
+void SampleVehiclesPlay_ArmedEntry(AttribWriterSet& entry, bool armouredCar);
+void SampleVehiclesPlay_ArmedSight(ChunkBuilder& b);
+// Adds the German faction to a vehicle entry that has none.
+void SampleVehiclesPlay_German(AttribWriterSet& entry);
