@@ -577,7 +577,7 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
   BlueprintWriter_WriteChunk(b, 3, true,
                              {actor, loadout, boxes, SamplePadControlMap(), SamplePadControlMappings(), spawns,
                               damageKinds, explosions, characters, dialogue, SampleMoveTables(), weapons,
-                              SampleSoldiers_Settings(), SampleCombat_Weapons()});
+                              SampleVehiclesPlay_WithVehicleSight(SampleSoldiers_Settings()), SampleCombat_Weapons()});
   // The player's camera and the bullet camera's rules.
   std::vector<BlueprintWriterBlueprint> cameras = SampleCombat_BulletCamRules();
   cameras.push_back(SampleCombat_PlayerBlueprint());

@@ -222,13 +222,14 @@ void SampleVehiclesPlay_Truck(WheeledVehicleWriterBlock& truck) {
   truck.entity.physical.behaviourBlock = brain.Take();
 }
 
-// ---- what the armed vehicles see: a knowledge blueprint (class 3112) whose
+// ---- what the armed vehicles see: a knowledge entry (of class 3112, beside
+// the soldiers' senses) whose
 // cupola cone, at a point of the hull 1.5 m up, looks all round (89 degrees each side of
 // the point's axis, forwards and backwards) out to 45 m, 30 degrees up and
 // down, and confirms a sighting after a second; the armoured car gets a
 // hull model of its own beside the tank's.
 namespace {
-constexpr uint32_t kKnowledgeClass = 3112, kModelKey = 0x0035E57Du;
+constexpr uint32_t kModelKey = 0x0035E57Du;
 constexpr uint32_t kBodyBoneKey = 0x49877048u, kCupolaBoneKey = 0xCBC68DCCu;
 const char* const kKnowledge = "sample vehicle sight";
 const char* const kArmouredCarModel = "sample armoured car";
@@ -253,9 +254,7 @@ void SampleVehiclesPlay_ArmedEntry(AttribWriterSet& entry, bool armouredCar) {
   entry.entries.push_back(AttribWriterEntry::Make(kModelKey, AttribWriterValue::Hash(NameHash_Compute(kArmouredCarModel))));
 }
 
-void SampleVehiclesPlay_ArmedSight(ChunkBuilder& b) {
-  BlueprintWriterBlueprint knowledge;
-  knowledge.key = kKnowledgeClass;
+BlueprintWriterBlueprint SampleVehiclesPlay_WithVehicleSight(BlueprintWriterBlueprint knowledge) {
   BlueprintWriterProperty& p = knowledge.properties.emplace_back();
   p.key = p.set.key = NameHash_Compute(kKnowledge);
   p.set.name = kKnowledge;
@@ -268,7 +267,10 @@ void SampleVehiclesPlay_ArmedSight(ChunkBuilder& b) {
   f("Cupola.Cone.Angle.Vertical.Down", 30.0f);
   f("Cupola.Cone.Angle.Vertical.Up", 30.0f);
   f("CanSee.Timer", 1.0f);
-  BlueprintWriter_WriteChunk(b, 3, false, {knowledge});
+  return knowledge;
+}
+
+void SampleVehiclesPlay_ArmedSight(ChunkBuilder& b) {
   SkinnedModelDesc hull;
   hull.name = kArmouredCarModel;
   hull.parents = {-1};

@@ -53,10 +53,12 @@ BTTreeSpec SampleVehiclesPlay_DriveTree();
 const char* SampleVehiclesPlay_DriveTreeName();
 void SampleVehiclesPlay_TruckEntry(AttribWriterSet& entry);
 void SampleVehiclesPlay_Truck(WheeledVehicleWriterBlock& truck);
-// What the armoured car and the tank see: the knowledge blueprint (a
-// cupola cone all round at a point of the hull), the entries' reference to
-// it (and the armoured car's own hull model), and the hull point (its hash
-// and the point on both hulls).
+// What the armoured car and the tank see: their knowledge entry (a cupola
+// cone all round at a point of the hull) added to the knowledge blueprint
+// (class 3112, the soldiers' senses), the vehicle entries' reference to it,
+// the armoured car's own hull model, and the hull point (its hash and the
+// point on both hulls).
+BlueprintWriterBlueprint SampleVehiclesPlay_WithVehicleSight(BlueprintWriterBlueprint knowledge);
 uint32_t SampleVehiclesPlay_HullBone();
 LocatorDesc SampleVehiclesPlay_HullPoint();
 void SampleVehiclesPlay_ArmedEntry(AttribWriterSet& entry, bool armouredCar);
