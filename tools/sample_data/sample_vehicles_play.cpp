@@ -11,7 +11,6 @@
 #include "tools/chunk_builder.h"
 #include "tools/engine_class_writer.h"
 #include "tools/model_chunk_writer.h"
-#include "tools/sample_data/sample_frame.h"
 #include "tools/table_chunk_writer.h"
 #include "tools/wheeled_vehicle_writer.h"
 
@@ -227,7 +226,7 @@ void SampleVehiclesPlay_Truck(WheeledVehicleWriterBlock& truck) {
 // cupola cone, at a point of the hull 1.5 m up, looks all round (89 degrees each side of
 // the point's axis, forwards and backwards) out to 45 m, 30 degrees up and
 // down, and confirms a sighting after a second; the armoured car gets a
-// hull model of its own beside the tank's.
+// hull model of its own (no drawn mesh: it carries the point and its box).
 namespace {
 constexpr uint32_t kModelKey = 0x0035E57Du;
 constexpr uint32_t kBodyBoneKey = 0x49877048u, kCupolaBoneKey = 0xCBC68DCCu;
@@ -277,7 +276,5 @@ void SampleVehiclesPlay_ArmedSight(ChunkBuilder& b) {
   hull.locals.resize(1);
   ModelWriter_Hskn(b, hull);
   ModelWriter_Hsbb(b, kArmouredCarModel, {BoneBoxDesc{{-1.2f, 1.2f, -2.0f, 0.0f, -2.5f, 2.5f}, 1u}});
-  const float lo[3] = {-1.2f, -2.0f, -2.5f}, hi[3] = {1.2f, 0.0f, 2.5f};
-  SampleFrame_VehicleMesh(b, kArmouredCarModel, lo, hi);
   ModelWriter_Hmpt(b, kArmouredCarModel, {SampleVehiclesPlay_HullPoint()});
 }
