@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The README's turret run: writes turret.txt and pad.txt into a temporary
 # folder and plays them on the sample level with ./run.sh; prints the
-# turret's, the turret gun's and the hit tank's lines.
+# driving truck's, the tank's, the turret's, the turret gun's and the hit
+# tank's lines.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 d="$(mktemp -d)"
@@ -34,5 +35,12 @@ cat >"$d/pad.txt" <<'PAD'
 1140 pad 0 button 0x1000 down
 1150 pad 0 button 0x1000 up
 PAD
+# Meanwhile the truck 7601 drives its road up the yard's right side, round
+# the bend and across the far end, braking towards its end (its lines
+# every two seconds and the last), and the tank 7801 takes the player for
+# its target as he comes up to the turret (its first such line).
 ./run.sh -fixedstep -frames=1240 -exec="$d/turret.txt" -input="$d/pad.txt" |
-  grep -E '^(Turret 7501: (manned|trigger|left)|Corvane\.TraceCombat: shot by 7501|Vehicle 7801: hit)'
+  awk '/^Vehicle 7601: at / { last = (n++ % 2 == 0) ? "" : $0; if (last == "") print; next }
+       /^Vehicle 7801: at .*target 6002/ { if (!tank++) print; next }
+       /^(Turret 7501: (manned|trigger|left)|Corvane\.TraceCombat: shot by 7501|Vehicle 7801: hit)/ { print }
+       END { if (last != "") print last }'

@@ -41,7 +41,8 @@ fi
 # With the AI markup's five and the game's spawn controller and its spawn point: 17.
 # With the lift's two lift nodes and its lift spline: 20.
 # With the four tactical nodes round the yard the soldiers take cover at: 24.
-need "EngineClasses.Trace: node index built over 24 nodes" "$work/trace" "the node index was not built at pre-start"
+# With the truck's road (four GS2 nodes and three GS2 splines): 31.
+need "EngineClasses.Trace: node index built over 31 nodes" "$work/trace" "the node index was not built at pre-start"
 if grep -q 'Entities: class 53 \|Entities: class 56 \|Entities: class 59 \|Entities: class 8[01] \|Entities: class 90 ' "$work/trace"; then
   echo "FAIL: the sample level's nodes were not made"; grep 'Entities: class' "$work/trace"; fail=1
 fi

@@ -57,11 +57,37 @@ car=$(grep -c "^Vehicle 8400: at " "$out")
 moved=$(grep "^Vehicle 8400: at " "$out" | grep -v "at -6.000 0.000 0.000, speed 0.00, drive 0" | head -3)
 [ -z "$moved" ] || { echo "FAIL: the parked car's body moved: $moved"; fail=1; }
 grep "^Vehicle 8400: at " "$out" | tail -1 | grep -q "crew 1," || { echo "FAIL: the car's driver left"; fail=1; }
-for v in "7600: at -8.000 0.000 20.000" "7601: at 8.000 0.000 20.000" "7800: at -16.000 0.000 30.000" \
+for v in "7600: at -8.000 0.000 20.000" "7800: at -16.000 0.000 30.000" \
          "7801: at 16.000 0.000 30.000"; do
   bad=$(grep "^Vehicle ${v%%:*}: at " "$out" | grep -v "^Vehicle $v, speed 0.00, drive 0" | head -1)
   [ -z "$bad" ] || { echo "FAIL: a parked vehicle moved: $bad"; fail=1; }
 done
+# The truck 7601 drives its road (GS2 nodes 7610 to 7616): up the yard's
+# right side (x 8) from z 20, round the bend to the left, steering into it
+# and out again, and across the far end (z 46) to the last node (x -12),
+# where it brakes and stands, its crew of three aboard (seated, though their
+# bodies do not ride along yet). The trace prints it
+# once a second, so its places are those of set frames.
+truck=$(grep "^Vehicle 7601: at " "$out")
+field() { sed -E "s/^Vehicle 7601: at ([-0-9.]+) ([-0-9.]+) ([-0-9.]+), speed ([0-9.]+), drive ([0-9]+), steer ([-0-9.]+), crew ([0-9]+).*/$1/"; }
+printf '%s\n' "$truck" | field '\1 \3 \4 \5 \6 \7' | awk '
+  NR == 1 && !($1 == 8 && $2 == 20 && $3 == 0 && $4 == 0) { print "FAIL: the truck does not start parked at its first node: " $0; bad = 1 }
+  $4 == 4 && $1 == 8 && $2 > 25 && $2 < 30 && $3 == 4 { up = 1 }
+  $4 == 4 && $2 > 38 && $2 < 45 && $1 < 7.9 && $1 > 0 && $5 < -0.3 { bend = 1 }
+  $4 == 4 && $2 > 45 && $1 < -1 && $1 > -11 && $5 > -0.2 { across = 1 }
+  $4 == 4 && $6 != 3 { print "FAIL: the truck drives without its crew of three: " $0; bad = 1 }
+  { last = $0 }
+  END {
+    if (!up) { print "FAIL: the truck did not drive up the right side at its top speed"; bad = 1 }
+    if (!bend) { print "FAIL: the truck did not steer round the bend"; bad = 1 }
+    if (!across) { print "FAIL: the truck did not drive across the far end, steering straight"; bad = 1 }
+    split(last, f, " ")
+    if (!(f[1] < -11 && f[1] > -12.1 && f[2] > 45.9 && f[2] < 46.1 && f[3] == 0 && f[4] == 0 && f[6] == 3)) {
+      print "FAIL: the truck does not stand at the road'"'"'s end: " last; bad = 1 }
+    exit bad }' || { printf '%s\n' "$truck"; fail=1; }
+# It stops once and stays stopped.
+stops=$(printf '%s\n' "$truck" | awk '/speed 0.00, drive 0/ { if (moving) n++; moving = 0; next } { moving = 1 } END { print n + 0 }')
+[ "$stops" = 1 ] || { echo "FAIL: the truck stopped $stops times after driving"; fail=1; }
 # The player runs left into the car's side (x -5, his half width 0.3) and
 # stays there while the stick still pushes.
 shown() { grep "^Corvane.Test.LocalPlayer: " "$out" | sed -n "$1p"; }
@@ -77,11 +103,17 @@ need "Vehicle 7800: hit on part 0x88cc4583 for 300.0 by 6002, health 700" "$out"
 need "Corvane.Test.HitVehicle: vehicle 7800 hit, health 700" "$out" "the hook's first hit"
 need "Vehicle 7800: destroyed by 6002 at weak point 4" "$out" "the armoured car's destruction"
 need "Vehicle 7800: wreck [0-9]* replaces it" "$out" "the armoured car's wreck"
-need "Vehicle 7800: at -16.000 0.000 30.000, speed 0.00, drive 0, steer 0.00, crew 2, target 999, health 700" "$out" \
+need "Vehicle 7800: at -16.000 0.000 30.000, speed 0.00, drive 0, steer 0.00, crew 2, target 6002, health 700" "$out" \
   "the trace line of the damaged armoured car"
+# The armoured car sees the player all round (its sight's cupola cone) and
+# takes him for its target (none before its first sight of him); the
+# tank's view of him is blocked while he stands at the car.
+need "^Vehicle 7800: .*, crew 2, target 6002, health 1000" "$out" "the armoured car targets the player"
+first_target=$(grep -n "^Vehicle 7800: " "$out" | grep -m1 "target 6002" | cut -d: -f1)
+first_seen=$(grep -n "^Vehicle 7800: " "$out" | grep -m1 "target 999" | cut -d: -f1)
+[ -n "$first_target" ] && [ -n "$first_seen" ] && [ "$first_seen" -lt "$first_target" ] ||
+  { echo "FAIL: the armoured car had its target before it could see"; fail=1; }
 if [ "${VEHICLES_PLAY_NEEDS_COMBAT:-0}" = 1 ]; then
-  need "^Vehicle 7801: .* target 6002," "$out" "the tank targets the player"
-  need "^Vehicle 7800: .* target 6002," "$out" "the armoured car targets the player"
   need "^Turret 7501: manned by 600[013]" "$out" "a squad member mans the turret"
 fi
 # The same script twice gives the same vehicle lines.
@@ -151,6 +183,8 @@ need "Corvane.TraceCombat: shot by 7501 weapon 06119dfb from .* towards 0.71[0-9
 need "Corvane.Test.LocalPlayer view: .* facing 0.61 -0.71 0.35, yaw 60.0" "$out" "the camera held at the arcs' edge"
 need "Corvane.TraceCombat: shot by 7501 weapon 06119dfb from .* towards 0.61[0-9] -0.70[0-9] 0.35[0-9]" "$out" \
   "the turret's shot at the arcs' edge along the player's look"
+# Up on the turret he is in the tank's sight: it takes him for its target.
+need "^Vehicle 7801: .*, target 6002, health" "$out" "the tank targets the player on the turret"
 # The gun is the turret's own: it fires its rounds, not the player's rifle.
 [ -z "$(grep '^Corvane.TraceCombat: shot by 6002' "$out")" ] || { echo "FAIL: the player's own rifle fired"; fail=1; }
 # Neither the yaw nor the pitch ever passes the arcs (120 and 90 degrees).

@@ -589,7 +589,7 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
   BlueprintWriter_WriteChunk(b, 3, true,
                              {actor, loadout, boxes, SamplePadControlMap(), SamplePadControlMappings(), spawns,
                               damageKinds, explosions, characters, dialogue, SampleMoveTables(), weapons,
-                              SampleSoldiers_Settings(), SampleCombat_Weapons()});
+                              SampleVehiclesPlay_WithVehicleSight(SampleSoldiers_Settings()), SampleCombat_Weapons()});
   // The player's camera and the bullet camera's rules.
   std::vector<BlueprintWriterBlueprint> cameras = SampleCombat_BulletCamRules();
   cameras.push_back(SampleCombat_PlayerBlueprint());
@@ -1027,6 +1027,8 @@ void SampleWheeledVehicles(ChunkBuilder& b) {
     p.set.name = name;
     p.set.entries.push_back(AttribWriterEntry::Make(0x8C67E927u, AttribWriterValue::Hash(seatSet)));
     p.set.entries.push_back(AttribWriterEntry::Make(0xFCB85BA1u, AttribWriterValue::Hash(SampleVehiclesPlay_BoxKey(name))));
+    if (std::strcmp(name, "truck") == 0) SampleVehiclesPlay_TruckEntry(p.set);
+    SampleVehiclesPlay_German(p.set);
   }
   // Both show a one-bone model: the level's render queue gets a rigid
   // model entry every frame one is in view. Its seat and exit points are
@@ -1075,9 +1077,12 @@ void SampleWheeledVehicles(ChunkBuilder& b) {
     v.entity.physical.position[2] = 20.0f;
     v.entity.physical.health = v.entity.physical.maxHealth = 1000.0f;
     if (g_sampleVehicleRiders) v.occupants = std::move(riders);
+    // The truck drives its road.
+    if (classId == 32790) SampleVehiclesPlay_Truck(v);
     TableChunkWriter_Entity(b, 0, guid, classId,
                             classId == 32797 ? WheeledVehicleWriter_PassengerCar(v) : WheeledVehicleWriter_Truck(v));
   };
+  SampleVehiclesPlay_Road(b);
   vehicle(7600, 32797, "car", -8.0f, {7602});
   vehicle(7601, 32790, "truck", 8.0f, {7603, 7604, 7605});
   for (uint32_t i = 0; i < 4; ++i) SampleCharacter(b, 7602 + i, false, i == 0 ? -8.0f : 8.0f, 20.0f);
@@ -1168,6 +1173,7 @@ void SampleArmedVehicles(ChunkBuilder& b) {
     p.set.entries.push_back(hash(0xE8B0EDFCu, "kar98"));
     p.set.entries.push_back(hash(0x038C3B11u, "kar98"));
     p.set.entries.push_back(AttribWriterEntry::Make(0xFCB85BA1u, AttribWriterValue::Hash(SampleVehiclesPlay_BoxKey(name))));
+    SampleVehiclesPlay_ArmedEntry(p.set, std::strcmp(name, "tank") != 0);
     if (std::strcmp(name, "tank") != 0) {
       // The armoured car's wreck: a container of the sample group 7000.
       p.set.entries.push_back(AttribWriterEntry::Make(0x5CEA8288u, AttribWriterValue::Hash(SampleVehiclesPlay_WreckDefinition())));
@@ -1179,6 +1185,7 @@ void SampleArmedVehicles(ChunkBuilder& b) {
     p.set.entries.push_back(hash(0x0035E57Du, "sample tank"));
   }
   BlueprintWriter_WriteChunk(b, 3, false, {entries});
+  SampleVehiclesPlay_ArmedSight(b);
   // The tank's one-bone hull with the commander's point on its turret.
   SkinnedModelDesc hull;
   hull.name = "sample tank";
@@ -1194,7 +1201,7 @@ void SampleArmedVehicles(ChunkBuilder& b) {
   commander.name = "commander";
   commander.bone = 0;
   commander.position[1] = -2.0f;
-  ModelWriter_Hmpt(b, "sample tank", {commander});
+  ModelWriter_Hmpt(b, "sample tank", {commander, SampleVehiclesPlay_HullPoint()});
   auto entity = [&](const char* name, float x) {
     WheeledVehicleWriterBlock v;
     v.entity.physical.entity.blueprintKey = kVehicleEntities;
@@ -1349,7 +1356,7 @@ Bytes SampleLevelFile() {
   // The soldiers run "Soldier BT".
   BTTreeWriter_Chunk(b, {BTTreeSpec{3, NameHash_Compute("Sample BT"), kBTTreeWriterSampleNodeCount,
                                     BTTreeWriter_SampleTree()},
-                         SampleSoldiers_Tree()});
+                         SampleSoldiers_Tree(), SampleVehiclesPlay_DriveTree()});
   // The level's waypoints with the navigation service's extra records (and
   // the battle's squads' ground).
   NavChunkSpec nav = NavRecordsWriter_SampleSpec();

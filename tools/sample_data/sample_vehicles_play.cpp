@@ -9,6 +9,8 @@
 #include "tools/blueprint_writer.h"
 #include "tools/character_writer.h"
 #include "tools/chunk_builder.h"
+#include "tools/engine_class_writer.h"
+#include "tools/model_chunk_writer.h"
 #include "tools/table_chunk_writer.h"
 #include "tools/wheeled_vehicle_writer.h"
 
@@ -141,4 +143,138 @@ void SampleVehiclesPlay_TurretRecord(GameEntityWriterBlock& turret) {
   turret.faction = NameHash_Compute("Neutral");
   turret.physical.entity.blueprintKey = 0xCC9870F0u;
   turret.physical.entity.blueprintEntry = 0x4BA8FDD0u;
+}
+
+// ---- the truck's road: GS2 nodes 7610, 7612, 7614 and 7616 joined by the
+// splines 7611, 7613 and 7615, from where the truck stands (8 0 20) up the
+// yard's right side, round a bend to the left and across its far end; the
+// last node has no spline out, so the truck stops there.
+namespace {
+constexpr uint32_t kRoadStart = 7610;
+constexpr float kTruckMaxSpeed = 4.0f;
+}  // namespace
+
+void SampleVehiclesPlay_Road(ChunkBuilder& b) {
+  struct Stretch {
+    uint32_t from, spline, to;
+    std::vector<float> points;
+  };
+  const Stretch road[] = {
+      {7610, 7611, 7612, {8, 0, 20, 8, 0, 38}},
+      {7612, 7613, 7614, {8, 0, 38, 7, 0, 43, 4, 0, 45.5f, -2, 0, 46}},
+      {7614, 7615, 7616, {-2, 0, 46, -12, 0, 46}},
+  };
+  auto node = [&](uint32_t guid, const float* at, std::vector<uint32_t> links) {
+    EngineClassWriterGS2Node n;
+    n.oriented.node.position[0] = at[0];
+    n.oriented.node.position[2] = at[2];
+    n.weights.assign(links.size(), 1.0f);
+    n.oriented.node.links = std::move(links);
+    TableChunkWriter_Entity(b, 0, guid, 80, EngineClassWriter_GS2Node(n));
+  };
+  for (const Stretch& s : road) {
+    node(s.from, s.points.data(), {s.spline});
+    EngineClassWriterGS2Spline spline;
+    spline.spline.startNode = s.from;
+    spline.spline.endNode = s.to;
+    spline.spline.points = s.points;
+    TableChunkWriter_Entity(b, 0, s.spline, 81, EngineClassWriter_GS2Spline(spline));
+  }
+  node(road[2].to, road[2].points.data() + road[2].points.size() - 3, {});
+}
+
+// The drive tree: the vehicle brain's move task (node type 5) alone.
+BTTreeSpec SampleVehiclesPlay_DriveTree() {
+  BTTreeSpec tree;
+  tree.version = 3;
+  tree.treeId = NameHash_Compute(SampleVehiclesPlay_DriveTreeName());
+  tree.nodeCount = 1;
+  tree.root = BTTreeWriter_Node(1, 5);
+  tree.root.common.id = 1;
+  return tree;
+}
+
+const char* SampleVehiclesPlay_DriveTreeName() { return "Vehicle Drive BT"; }
+
+void SampleVehiclesPlay_TruckEntry(AttribWriterSet& entry) {
+  constexpr uint32_t kDefaultTree = 0x08B9412Eu, kMaxSpeed = 0xF47E3E41u;
+  entry.entries.push_back(
+      AttribWriterEntry::Make(kDefaultTree, AttribWriterValue::Hash(NameHash_Compute(SampleVehiclesPlay_DriveTreeName()))));
+  entry.entries.push_back(AttribWriterEntry::Make(kMaxSpeed, AttribWriterValue::Float(kTruckMaxSpeed)));
+}
+
+// The German side's faction (the tank's and the soldiers'), so that the
+// armed vehicles take neither the wheeled ones nor each other for targets.
+void SampleVehiclesPlay_German(AttribWriterSet& entry) {
+  constexpr uint32_t kFactionKey = 0x843F8D15u, kGerman = 0xB587E586u;
+  for (const AttribWriterEntry& e : entry.entries)
+    if (e.key == kFactionKey) return;
+  entry.entries.push_back(AttribWriterEntry::Make(kFactionKey, AttribWriterValue::Hash(kGerman)));
+}
+
+void SampleVehiclesPlay_Truck(WheeledVehicleWriterBlock& truck) {
+  truck.entity.physical.localFlags |= 0x8u;
+  ChunkBuilder brain;
+  AIVehicleBrainStreamSpec spec;
+  spec.base.pendingWalkerNode = kRoadStart;
+  AIBrainWriter_VehicleStream(brain, spec);
+  truck.entity.physical.behaviourBlock = brain.Take();
+}
+
+// ---- what the armed vehicles see: a knowledge entry (of class 3112, beside
+// the soldiers' senses) whose
+// cupola cone, at a point of the hull 1.5 m up, looks all round (89 degrees each side of
+// the point's axis, forwards and backwards) out to 45 m, 30 degrees up and
+// down, and confirms a sighting after a second; the armoured car gets a
+// hull model of its own (no drawn mesh: it carries the point and its box).
+namespace {
+constexpr uint32_t kModelKey = 0x0035E57Du;
+constexpr uint32_t kBodyBoneKey = 0x49877048u, kCupolaBoneKey = 0xCBC68DCCu;
+const char* const kKnowledge = "sample vehicle sight";
+const char* const kArmouredCarModel = "sample armoured car";
+const char* const kHullPoint = "sample hull";
+}  // namespace
+
+uint32_t SampleVehiclesPlay_HullBone() { return NameHash_Compute(kHullPoint); }
+
+LocatorDesc SampleVehiclesPlay_HullPoint() {
+  LocatorDesc hull;
+  hull.name = kHullPoint;
+  hull.bone = 0;
+  hull.position[1] = -1.5f;
+  return hull;
+}
+
+void SampleVehiclesPlay_ArmedEntry(AttribWriterSet& entry, bool armouredCar) {
+  entry.entries.push_back(AttribWriterEntry::Make(NameHash_Compute("KnowledgeBlueprint"),
+                                                  AttribWriterValue::Hash(NameHash_Compute(kKnowledge))));
+  if (!armouredCar) return;
+  SampleVehiclesPlay_German(entry);
+  entry.entries.push_back(AttribWriterEntry::Make(kModelKey, AttribWriterValue::Hash(NameHash_Compute(kArmouredCarModel))));
+}
+
+BlueprintWriterBlueprint SampleVehiclesPlay_WithVehicleSight(BlueprintWriterBlueprint knowledge) {
+  BlueprintWriterProperty& p = knowledge.properties.emplace_back();
+  p.key = p.set.key = NameHash_Compute(kKnowledge);
+  p.set.name = kKnowledge;
+  auto f = [&](const char* key, float value) {
+    p.set.entries.push_back(AttribWriterEntry::Make(NameHash_Compute(key), AttribWriterValue::Float(value)));
+  };
+  for (uint32_t key : {kBodyBoneKey, kCupolaBoneKey})
+    p.set.entries.push_back(AttribWriterEntry::Make(key, AttribWriterValue::Hash(SampleVehiclesPlay_HullBone())));
+  f("Cupola.Cone.Range", 45.0f);
+  f("Cupola.Cone.Angle.Vertical.Down", 30.0f);
+  f("Cupola.Cone.Angle.Vertical.Up", 30.0f);
+  f("CanSee.Timer", 1.0f);
+  return knowledge;
+}
+
+void SampleVehiclesPlay_ArmedSight(ChunkBuilder& b) {
+  SkinnedModelDesc hull;
+  hull.name = kArmouredCarModel;
+  hull.parents = {-1};
+  hull.locals.resize(1);
+  ModelWriter_Hskn(b, hull);
+  ModelWriter_Hsbb(b, kArmouredCarModel, {BoneBoxDesc{{-1.2f, 1.2f, -2.0f, 0.0f, -2.5f, 2.5f}, 1u}});
+  ModelWriter_Hmpt(b, kArmouredCarModel, {SampleVehiclesPlay_HullPoint()});
 }

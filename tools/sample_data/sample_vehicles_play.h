@@ -5,10 +5,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "tools/bt_tree_writer.h"
+#include "tools/model_chunk_writer.h"
+
 class ChunkBuilder;
 struct BlueprintWriterBlueprint;
 struct AttribWriterSet;
 struct GameEntityWriterBlock;
+struct WheeledVehicleWriterBlock;
 
 // The box-shape key of a sample vehicle entry ("car", "truck", "armoured
 // car", "tank"), the value of the vehicle entry's box-shape attribute.
@@ -38,3 +42,26 @@ void SampleVehiclesPlay_TurretMappings(BlueprintWriterBlueprint& mappings);
 // arcs), and the record's reference to it.
 void SampleVehiclesPlay_TurretBlueprint(ChunkBuilder& b);
 void SampleVehiclesPlay_TurretRecord(GameEntityWriterBlock& turret);
+// The truck's road: GS2 nodes and splines up the yard's right side, round
+// a bend and across its far end, where it ends.
+void SampleVehiclesPlay_Road(ChunkBuilder& b);
+// The vehicles' drive tree ("Vehicle Drive BT": the move task alone), the
+// truck's vehicle entry (that tree as its default, a 4 m/s top speed) and
+// its record (it keeps its brain, whose drive starts at the road's first
+// node, where the truck stands).
+BTTreeSpec SampleVehiclesPlay_DriveTree();
+const char* SampleVehiclesPlay_DriveTreeName();
+void SampleVehiclesPlay_TruckEntry(AttribWriterSet& entry);
+void SampleVehiclesPlay_Truck(WheeledVehicleWriterBlock& truck);
+// What the armoured car and the tank see: their knowledge entry (a cupola
+// cone all round at a point of the hull) added to the knowledge blueprint
+// (class 3112, the soldiers' senses), the vehicle entries' reference to it,
+// the armoured car's own hull model, and the hull point (its hash and the
+// point on both hulls).
+BlueprintWriterBlueprint SampleVehiclesPlay_WithVehicleSight(BlueprintWriterBlueprint knowledge);
+uint32_t SampleVehiclesPlay_HullBone();
+LocatorDesc SampleVehiclesPlay_HullPoint();
+void SampleVehiclesPlay_ArmedEntry(AttribWriterSet& entry, bool armouredCar);
+void SampleVehiclesPlay_ArmedSight(ChunkBuilder& b);
+// Adds the German faction to a vehicle entry that has none.
+void SampleVehiclesPlay_German(AttribWriterSet& entry);

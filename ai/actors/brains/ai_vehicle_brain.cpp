@@ -44,6 +44,17 @@ Entity* AIVehicleBrain::Vehicle() { return owner ? VehicleRegistry_Find(owner->G
 
 void AIVehicleBrain::Init() { CreateTargeting(); }
 
+void AIVehicleBrain::Begin() {
+  // The brain is made with its vehicle, before the vehicle's record gives
+  // it its place and blueprint: its targeting takes both when it begins.
+  if (targeting) targeting->Init();
+  if (pendingWalkerNode != kBTNoWalkerNode) {
+    if (currentNodeId == 999) currentNodeId = pendingWalkerNode;
+    pendingWalkerNode = kBTNoWalkerNode;
+  }
+  BTInstance::Begin();
+}
+
 void AIVehicleBrain::CreateTargeting() {
   // A stopped brain keeps its targeting object, which Init makes whole again.
   if (!targeting) targeting = new (std::nothrow) AIVehicleTargeting(this);

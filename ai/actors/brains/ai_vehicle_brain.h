@@ -95,6 +95,12 @@ class AIVehicleBrain : public BTInstance {
   // The GS2 node the vehicle stands at or last left (999: none); the drive
   // tasks start there and write it when they leave a spline.
   uint32_t currentNodeId = 999;
+  // The targeting is initialised again (its vehicle found, its sight
+  // configured from the vehicle's blueprint). A vehicle has no walker: the
+  // GS2 node the instance's record hands the walker is the node its drive
+  // starts at (the current node, unless the brain already stands at one);
+  // then the trees as for any instance.
+  void Begin() override;
   // The heading the drive tasks ask of the vehicle (its facing goal), which
   // the vehicle's agent reads; the velocity goes to the owner as for any
   // instance.

@@ -63,6 +63,9 @@ uint32_t VehicleRoute_ChooseSpline(uint32_t nodeId, uint32_t* preferred) {
         return usable[i];
       }
   }
+  // A single way on leaves nothing to draw: the engine's random numbers are
+  // kept for the choices that have one.
+  if (count == 1) return usable[0];
   if ((node.flags2 & 0x8u) && sum > 0.0f) {
     const float x = float(Random_Next() >> 1) * (1.0f / 2147483648.0f) * sum;
     float running = 0.0f;

@@ -28,7 +28,8 @@ bool VehicleRoute_FindSpline(uint32_t splineId, GS2SplineView* out);
 // The spline out of the node (999: none): the preferred one when it is
 // usable there (the preference is then cleared), else by the node's weights
 // when its weighted flag (bit 3) is set and the usable weights sum above 0,
-// else uniformly among the usable ones. Draws the engine's random numbers.
+// else uniformly among the usable ones. Draws the engine's random numbers
+// only when there are two usable splines or more.
 uint32_t VehicleRoute_ChooseSpline(uint32_t nodeId, uint32_t* preferred);
 // Where the node stands and its forward (third column of its orientation).
 bool VehicleRoute_NodeFrame(uint32_t nodeId, Vec3* position, Matrix3* basis);

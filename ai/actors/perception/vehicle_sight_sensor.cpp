@@ -171,15 +171,15 @@ void AIVehicleSightSensor::Configure() {
       bones[c] = AttribSet_GetHash(k, kBoneKeys[c], 0);
       ranges[c] = AttribSet_GetFloat(k, NameHash_Compute(kConeKeys[c][0]), 0.0f);
       for (uint32_t a = 0; a < 3; ++a)
-        angles[c][a] = kConeKeys[c][a + 1] ? AttribSet_GetFloat(k, NameHash_Compute(kConeKeys[c][a + 1]), 0.0f)
-                                           : kCupolaHorizontal;
+        degrees[c][a] = kConeKeys[c][a + 1] ? AttribSet_GetFloat(k, NameHash_Compute(kConeKeys[c][a + 1]), 0.0f)
+                                            : kCupolaHorizontal;
     }
     detectionTime = AttribSet_GetFloat(k, NameHash_Compute("CanSee.Timer"), 2.0f);
     lifetime = AttribSet_GetFloat(k, NameHash_Compute("Knowledge.Lifetime"), 10.0f);
   }
   // Every angle, the horizontal ones too, as its tangent (not halved).
-  for (auto& cone : angles)
-    for (float& a : cone) a = std::tan(a * kDegreesToRadians);
+  for (uint32_t c = 0; c < kVehicleConeCount; ++c)
+    for (uint32_t a = 0; a < 3; ++a) angles[c][a] = std::tan(degrees[c][a] * kDegreesToRadians);
 }
 
 bool AIVehicleSightSensor::Load(ChunkReader* r) {

@@ -31,7 +31,9 @@ class AIVehicleSightSensor : public AISightSensorBase {
  public:
   explicit AIVehicleSightSensor(AIVehicleTargeting* owner);
   // The knowledge blueprint's bones, cones and times (defaults without
-  // it), then every angle as its tangent.
+  // it), then every angle as its tangent. Each call starts again from the
+  // degrees, so that a sensor configured again (once its vehicle is
+  // placed) reads the same blueprint the same way.
   void Configure() override;
   // Version 1, then the base's stream; a newer version is refused.
   bool Load(ChunkReader* r) override;
@@ -47,7 +49,9 @@ class AIVehicleSightSensor : public AISightSensorBase {
   AIVehicleTargeting* targeting;
   uint32_t bones[kVehicleConeCount] = {0, 0, 0};
   float ranges[kVehicleConeCount] = {0, 0, 0};
-  // Horizontal, down, up per cone: degrees until Configure, then tangents.
+  // Horizontal, down, up per cone: the degrees (the defaults, or the
+  // blueprint's), and their tangents once configured.
+  float degrees[kVehicleConeCount][3] = {{45.0f, 22.5f, 22.5f}, {45.0f, 22.5f, 22.5f}, {89.9f, 22.5f, 22.5f}};
   float angles[kVehicleConeCount][3] = {{45.0f, 22.5f, 22.5f}, {45.0f, 22.5f, 22.5f}, {89.9f, 22.5f, 22.5f}};
   float detectionTime = 2.0f;
   float lifetime = 10.0f;

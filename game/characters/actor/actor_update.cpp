@@ -11,6 +11,7 @@
 #include "animation/services/weapon_service.h"
 #include "app/console.h"
 #include "entity/core/entity_set.h"
+#include "entity/objects/physical/physical_object.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor.h"
@@ -74,8 +75,18 @@ OrientedBox UpdBoxOf(const Aabb& box) {
   return o;
 }
 
-// Step 1: the ignored physics body lasts while the two bodies overlap.
+// Step 1: a rider passes through the body of what carries it (a vehicle
+// it sits in) for as long as it rides; any other ignored physics body lasts
+// while the two bodies overlap.
 void UpdReleaseIgnoredBody(Actor* a) {
+  if (a->IsAttached()) {
+    const PhysicalObject* carrier = PhysicalObject_FindByGuid(a->parentGuid);
+    if (carrier && carrier->handle && carrier->handle->bodyId >= 0) {
+      a->ignoreBodyId = carrier->handle->bodyId;
+      if (PhysicsBody* own = a->physicsHandle ? a->physicsHandle->body : nullptr) own->ignoredBodyId = a->ignoreBodyId;
+      return;
+    }
+  }
   if (a->ignoreBodyId == -1) return;
   PhysicsBody* other = Physics_GetBody(a->ignoreBodyId);
   PhysicsBody* own = a->physicsHandle ? a->physicsHandle->body : nullptr;

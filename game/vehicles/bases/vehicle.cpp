@@ -240,6 +240,7 @@ void Vehicle::Update() {
   CrushCharacters();
   if (handle) {
     Vehicle_FollowDrivenBody(this);
+    Vehicle_FaceBrainHeading(this);
     Vehicle_PlaceBody(this);
   }
   Vehicle_TracePlay(this);
@@ -253,6 +254,14 @@ void Vehicle_FollowDrivenBody(Vehicle* v) {
   if (!body || v->destroyed || (body->flags & kBodyDisabled)) return;
   if (v->speed == 0.0f && v->driveState == 0) return;
   v->position = PhysicsHandle_GetPosition(v->handle);
+}
+
+void Vehicle_FaceBrainHeading(Vehicle* v) {
+  if (!v->vehicleBrain || v->destroyed || v->driveState == 0) return;
+  Vec3 heading = v->vehicleBrain->headingGoal;
+  heading.y = 0.0f;
+  if (Vec3_LengthSq(heading) < 1e-6f) return;
+  Matrix3_FromDirection(&v->orientation, heading);
 }
 
 void Vehicle_PlaceBody(Vehicle* v) {

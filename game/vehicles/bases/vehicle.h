@@ -207,6 +207,9 @@ void Vehicle_PlaceBody(Vehicle* vehicle);
 // A driven vehicle (speed or drive state not 0) with its body in the
 // simulation takes the position its body reached in the step.
 void Vehicle_FollowDrivenBody(Vehicle* vehicle);
+// A vehicle its brain drives (drive state not 0) faces the heading the
+// drive task blends towards (flattened; a null heading turns nothing).
+void Vehicle_FaceBrainHeading(Vehicle* vehicle);
 // The body gets the vehicle's own box (GetBoxShape) when it has one.
 void Vehicle_ApplyBoxShape(Vehicle* vehicle);
 // The network sync of the vehicle: its state sent to its body and the

@@ -527,6 +527,32 @@ TEST_F(VehicleBasesTest, DriveStateFourReachesTwentyFurtherAhead) {
   EXPECT_FLOAT_EQ(v->crushCentre.z, 20.0f);
 }
 
+// The brain's drive blends a heading; the vehicle it drives faces it (flat),
+// a parked one or a null heading turns nothing.
+TEST_F(VehicleBasesTest, ADrivenVehicleFacesItsBrainsHeading) {
+  TestVehicle* v = MakeVehicle(kVehicleClassTruck, 7095);
+  v->CreateBehaviour();
+  struct Case {
+    uint32_t driveState;
+    Vec3 heading, forward;
+  };
+  const float s = std::sqrt(0.5f);
+  for (const Case& c : {Case{4, {1, 0.3f, 1}, {s, 0, s}}, Case{1, {-1, 0, 0}, {-1, 0, 0}}, Case{0, {-1, 0, 0}, {0, 0, 1}},
+                        Case{4, {0, 2, 0}, {0, 0, 1}}}) {
+    v->orientation = Matrix3_Identity();
+    v->driveState = c.driveState;
+    v->vehicleBrain->headingGoal = c.heading;
+    Vehicle_FaceBrainHeading(v);
+    const Vec3 f = Matrix3_Column(v->orientation, 2);
+    EXPECT_NEAR(f.x, c.forward.x, 1e-5f) << c.driveState;
+    EXPECT_NEAR(f.y, c.forward.y, 1e-5f) << c.driveState;
+    EXPECT_NEAR(f.z, c.forward.z, 1e-5f) << c.driveState;
+    EXPECT_NEAR(Matrix3_Column(v->orientation, 1).y, 1.0f, 1e-5f) << "upright";
+  }
+  delete v->vehicleBrain;
+  v->vehicleBrain = nullptr;
+}
+
 // ---- the replicated record -----------------------------------------------------------
 
 TEST_F(VehicleBasesTest, TheRecordCarriesTheHorizontalDriveSpeed) {

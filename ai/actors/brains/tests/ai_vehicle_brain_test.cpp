@@ -192,6 +192,28 @@ TEST_F(AIVehicleBrainTest, StreamKeepsTheSavedTargetAndMarkerAInItsVersions) {
   }
 }
 
+// A vehicle has no walker: the GS2 node its saved record hands the walker
+// is where its drive starts, unless it already stands at one; no walker is
+// pushed either way.
+TEST_F(AIVehicleBrainTest, TheRecordsWalkerNodeIsTheNodeTheDriveStartsAt) {
+  struct Case {
+    uint32_t recordNode, standing, expected;
+  };
+  for (const Case& c : {Case{7610, 999, 7610}, Case{7610, 7620, 7620}, Case{999, 999, 999}}) {
+    AIVehicleBrainStreamSpec spec;
+    spec.base.pendingWalkerNode = c.recordNode;
+    ChunkBuilder b;
+    AIBrainWriter_VehicleStream(b, spec);
+    AIVehicleBrain brain(&owner);
+    ASSERT_TRUE(Loaded(&brain, b.Take()));
+    brain.currentNodeId = c.standing;
+    brain.Begin();
+    EXPECT_EQ(brain.currentNodeId, c.expected) << c.recordNode << " " << c.standing;
+    EXPECT_EQ(brain.pendingWalkerNode, kBTNoWalkerNode);
+    EXPECT_FALSE(brain.HasWalker());
+  }
+}
+
 TEST_F(AIVehicleBrainTest, ShortStreamFailsAndKeepsTheFields) {
   AIVehicleBrainStreamSpec spec;
   spec.savedTargetId = 610;

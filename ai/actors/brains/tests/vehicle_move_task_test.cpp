@@ -458,6 +458,14 @@ TEST_F(TankMoveTaskTest, WeightedChoiceAndAPreferredSplineOnce) {
   // A spline that does not run is never taken.
   world.splines[12].spline.ownState = 0;
   for (int i = 0; i < 50; ++i) EXPECT_EQ(VehicleRoute_ChooseSpline(1, nullptr), 10u);
+  // The only way on is taken without a draw: the random numbers run on as
+  // if no choice had been made.
+  world.splines[11].spline.ownState = 0;
+  Random_Seed(42, 43);
+  EXPECT_EQ(VehicleRoute_ChooseSpline(1, nullptr), 10u);
+  const uint32_t next = Random_Next();
+  Random_Seed(42, 43);
+  EXPECT_EQ(next, Random_Next());
 }
 
 TEST_F(TankMoveTaskTest, StraightSuccessorRollsThroughASharpOneStopsAndTurns) {

@@ -223,6 +223,11 @@ TEST_F(VehicleSightTest, KnowledgeBlueprintSetsTheConesAsTangents) {
     EXPECT_FLOAT_EQ(s->angles[kVehicleConeCupola][0], c.cupolaHorizontal);
     EXPECT_FLOAT_EQ(s->detectionTime, c.detection);
     EXPECT_FLOAT_EQ(s->lifetime, 10.0f);
+    // Configured again (as when the brain begins), the same tangents.
+    s->Configure();
+    EXPECT_FLOAT_EQ(s->angles[kVehicleConeBody][0], c.bodyHorizontal);
+    EXPECT_FLOAT_EQ(s->angles[kVehicleConeBody][1], c.bodyDown);
+    EXPECT_FLOAT_EQ(s->angles[kVehicleConeCupola][0], c.cupolaHorizontal);
     DropVehicle();
     Blueprints_ReleaseAll();
   }
