@@ -476,6 +476,7 @@ class AIActorBrain : public BTInstance {
   // until the same line is printed again.
   uint32_t traceSignature = 0;
   float traceTimer = 0.0f;
+  uint32_t traceCover = 999;  // the cover the trace last told of
 };
 
 // The tree that runs in place of the engine's default soldier tree.
