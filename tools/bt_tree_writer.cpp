@@ -102,8 +102,8 @@ void BTTreeWriter_Param(ChunkBuilder& b, const BTParamSpec& p) {
   if (p.version > 7) return;
   b.I32(p.kind);
   b.U32(1).U32(p.typeId);
-  for (uint32_t w : p.payload) b.U32(w);
-  for (uint8_t c : p.payloadBytes) b.U8(c);
+  if (p.typeId == 4) b.U8(uint8_t(p.payload.empty() ? 0 : p.payload[0]));
+  else for (uint32_t w : p.payload) b.U32(w);
   if (p.version == 1 || p.version == 2) {
     b.U32(p.path.empty() ? 0 : p.path[0]);
   } else if (p.version >= 3) {
@@ -433,8 +433,7 @@ BTParamSpec BTTreeWriter_BoolParam(bool value) {
   BTParamSpec p;
   p.kind = 3;
   p.typeId = 4;
-  p.payload.clear();
-  p.payloadBytes = {uint8_t(value ? 1 : 0)};
+  p.payload = {value ? 1u : 0u};
   return p;
 }
 

@@ -85,7 +85,8 @@ std::vector<uint8_t> BTTreeWriter_SplineBody(const BTSplineSpec& s);
 std::vector<uint8_t> BTTreeWriter_ApproachBody(const BTApproachSpec& s);
 
 // A parameter binding: kind, a typed value (its stream form: version 1,
-// type id, payload words), path keys and, in version 7, link keys. Version
+// type id, payload words; a bool's (type 4) payload is one byte, the first
+// word's low byte), path keys and, in version 7, link keys. Version
 // 7 stores n = the path's length and as many link keys.
 struct BTParamSpec {
   uint32_t version = 7;
@@ -94,9 +95,6 @@ struct BTParamSpec {
   std::vector<uint32_t> payload = {0};
   std::vector<uint32_t> path;
   std::vector<uint32_t> links;
-  // Payload bytes after the words, for the values stored in bytes (a
-  // bool's one byte).
-  std::vector<uint8_t> payloadBytes;
 };
 void BTTreeWriter_Param(ChunkBuilder& b, const BTParamSpec& p);
 

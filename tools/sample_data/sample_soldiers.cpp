@@ -108,9 +108,6 @@ const uint32_t kCoveredTarget = NameHash_Compute("coveredTarget");
 // The yard's covers stand round its middle, within kYardReach of it.
 constexpr float kYard[2] = {4.0f, 4.0f};
 constexpr float kYardReach = 6.0f;
-constexpr uint32_t kItemReadyKey = 0x8D377AFEu;  // he holds an item (a grenade) ready for use
-// A target not perceived for this long hides: a grenade goes after it.
-constexpr float kHiddenFor = 1.5f;
 // A soldier engages what he perceived within this time; past it he goes to
 // look where it was.
 constexpr float kEngageWindow = 8.0f;
@@ -161,16 +158,6 @@ BTNodeSpec MoveTo(uint32_t id, const BTParamSpec& place, float within) {
 BTNodeSpec FaceTarget(uint32_t id) {
   ChunkBuilder fields;
   BTTreeWriter_Param(fields, Owner({kCurrentTargetKey, kPositionKey}));
-  fields.U32(0);
-  BTTreeWriter_Param(fields, BTTreeWriter_FloatParam(10.0f));  // degrees
-  fields.U8(1);
-  return BTTreeWriter_LeafNode(104, id, fields.Take());
-}
-
-// Turn to where the current target was last perceived.
-BTNodeSpec FaceKnown(uint32_t id) {
-  ChunkBuilder fields;
-  BTTreeWriter_Param(fields, Owner({kKnownPosKey}));
   fields.U32(0);
   BTTreeWriter_Param(fields, BTTreeWriter_FloatParam(10.0f));  // degrees
   fields.U8(1);
@@ -255,28 +242,9 @@ std::vector<uint8_t> LeaveCoverOnFailure() {
   return fields.Take();
 }
 
-// Throwing a grenade at a target in cover: while he holds a ready grenade
-// and has not perceived his target for a moment (it hides behind
-// something), he turns to where it was last perceived and throws (the item
-// use: raise, cook, release).
-BTNodeSpec GrenadeBranch(uint32_t id) {
-  BTConditionSpec notSpec;
-  notSpec.typeVersion = notSpec.newestTypeVersion = 1;
-  notSpec.common.id = id + 2;
-  notSpec.monitor = 1;
-  BTNodeSpec hidden = BTTreeWriter_Node(915, 915);
-  hidden.body = BTTreeWriter_ConditionBody(notSpec);
-  hidden.children.push_back(PerceivedWithin(id + 3, kHiddenFor));
-  return BTTreeWriter_CompositeNode(
-      703, id, 0,
-      {BTTreeWriter_CompareNode(id + 1, Owner({kItemReadyKey}), 3, BTTreeWriter_BoolParam(true), true),
-       std::move(hidden),
-       BTTreeWriter_CompositeNode(701, id + 4, 1, {FaceKnown(id + 5), BTTreeWriter_LeafNode(1012, id + 6, {}, 1)})});
-}
-
 // Engaging: while he holds a threat that he did not only hear, that is not
-// a body and that he perceived lately, he takes the alert state 3, tells
-// his squad he is alerted, takes a cover node of his own, notes where the
+// a body and that he perceived lately, he takes the alert state 3 (which
+// marks him alerted to his squad), takes a cover node of his own, notes where the
 // threat stands, runs (the pace decorator's full speed) to the cover
 // (holding it), turns to the target and shoots at it. Every guard is
 // watched: the first that fails ends the branch (policy 0). Flanked at his
@@ -287,20 +255,16 @@ BTNodeSpec EngageBranch(uint32_t id) {
   ChunkBuilder occupy;
   BTTreeWriter_Param(occupy, Owner({kCoverKey}));
   const BTNodeSpec atCover = BTTreeWriter_CompositeNode(
-      703, id + 13, 0,
-      {CoverHolds(id + 14),
-       BTTreeWriter_CompositeNode(
-           701, id + 15, 1,
-           {MoveTo(id + 16, Owner({kCoverKey, kPositionKey}), kCoverReach),
-            BTTreeWriter_CompositeNode(704, id + 17, 4,
-                                       {GrenadeBranch(id + 18), BTTreeWriter_CompositeNode(701, id + 25, 1,
-                                                                                           {FaceTarget(id + 26),
-                                                                                            Shoot(id + 27)})})})});
+      703, id + 12, 0,
+      {CoverHolds(id + 13),
+       BTTreeWriter_CompositeNode(701, id + 14, 1,
+                                  {MoveTo(id + 15, Owner({kCoverKey, kPositionKey}), kCoverReach),
+                                   FaceTarget(id + 16), Shoot(id + 17)})});
   // The scope of the target his cover's guard chose: an entity reference.
   ChunkBuilder scope;
   scope.U8(1).U32(7).U32(kEngageScope).NullString().NullString().NullString().U32(1);
   scope.U32(kCoveredTarget).U32(1).U32(14).U32(999).U32(32769).NullString();
-  const BTNodeSpec scoped = BTTreeWriter_DecoratorNode(805, id + 28, scope.Take(), atCover);
+  const BTNodeSpec scoped = BTTreeWriter_DecoratorNode(805, id + 18, scope.Take(), atCover);
   return BTTreeWriter_CompositeNode(
       703, id, 0,
       {BTTreeWriter_ThreatNode(id + 1, true),
@@ -311,12 +275,12 @@ BTNodeSpec EngageBranch(uint32_t id) {
            812, id + 5, pace.Take(),
            BTTreeWriter_CompositeNode(
                701, id + 6, 1,
-               {SetAlert(id + 7, 3), SetKey(id + 8, kSharedKey, BTTreeWriter_BoolParam(true)), ChooseCover(id + 9),
-                SetKey(id + 10, kEngagePositionKey, Owner({kCurrentTargetKey, kPositionKey})),
-                BTTreeWriter_DecoratorNode(810, id + 11, LeaveCoverOnFailure(),
-                                           BTTreeWriter_DecoratorNode(806, id + 12, occupy.Take(), scoped))}))});
+               {SetAlert(id + 7, 3), ChooseCover(id + 8),
+                SetKey(id + 9, kEngagePositionKey, Owner({kCurrentTargetKey, kPositionKey})),
+                BTTreeWriter_DecoratorNode(810, id + 10, LeaveCoverOnFailure(),
+                                           BTTreeWriter_DecoratorNode(806, id + 11, occupy.Take(), scoped))}))});
 }
-constexpr uint32_t kEngageNodes = 29;
+constexpr uint32_t kEngageNodes = 19;
 
 // Investigating and searching: a threat only heard, or one not perceived
 // for a while, sends him (alert state 2) to where it was last perceived;
@@ -331,12 +295,12 @@ BTNodeSpec InvestigateBranch(uint32_t id) {
 }
 constexpr uint32_t kInvestigateNodes = 6;
 
-// Calm: without a threat he stands down (alert state 0), tells his squad
-// he calmed down (his alerted flag cleared) and idles.
+// Calm: without a threat he tells his squad he calmed down (his alerted
+// flag cleared), stands down (alert state 0) and idles.
 BTNodeSpec CalmBranch(uint32_t id) {
   return BTTreeWriter_CompositeNode(
       701, id, 1,
-      {SetAlert(id + 1, 0), SetKey(id + 2, kSharedKey, BTTreeWriter_BoolParam(false)), BTTreeWriter_LeafNode(103, id + 3)});
+      {SetKey(id + 1, kSharedKey, BTTreeWriter_BoolParam(false)), SetAlert(id + 2, 0), BTTreeWriter_LeafNode(103, id + 3)});
 }
 constexpr uint32_t kCalmNodes = 4;
 }  // namespace
