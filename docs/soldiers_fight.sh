@@ -18,8 +18,9 @@ cat >"$d/keys.txt" <<'KEYS'
 617 pad 0 stick left 0 1
 677 pad 0 stick left 0 0
 KEYS
-# Each kind of line once: the target and task 6001 turns to, his shots and
+# Each kind of line once: the target and task 6001 turns to, the cover he
+# takes, his shots and
 # the player's hits and death.
 ./run.sh -novid -fixedstep -frames=1800 -exec="$d/soldiers.txt" -input="$d/keys.txt" |
-  grep -E '^(Corvane\.Test\.PlaceCharacter:|AI\.TraceActors: soldier 6001 (at|target|shoots)|Corvane\.TraceCombat: (shot by|hit 6002|death of 6002)|Run summary: Characters)' |
+  grep -E '^(Corvane\.Test\.PlaceCharacter:|AI\.TraceActors: soldier 6001 (at|target|shoots|takes)|Corvane\.TraceCombat: (shot by|hit 6002|death of 6002)|Run summary: Characters)' |
   awk '{ key = $0; gsub(/\([^)]*\)|[0-9]+ rounds left|from .* towards .*,|damage .*/, "", key) } !seen[key]++'

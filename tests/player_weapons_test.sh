@@ -14,8 +14,11 @@ source "$(dirname "$0")/sample_run_support.sh" weapons
   printf 'Core.StartGame Sample\\Sample\n'
   wait_lines 61 "the level loads"
   wait_lines 150 "the block of the spawn runs out"
+  # The soldiers (and the one spawned) stand far off, beyond the reach of
+  # the shots' noise: this run is the player's weapons alone.
+  for who in 6000 6001 6003 10000001; do printf 'Corvane.Test.PlaceCharacter %s 0 0 300 0\n' "$who"; done
   printf 'Corvane.Test.LocalPlayer\n'
-  wait_lines 700 "the magazine, the click, the reload, the pistol"
+  wait_lines 696 "the magazine, the click, the reload, the pistol"
   printf 'Corvane.Test.LocalPlayer\n'
 } >"$work/run.txt"
 cat >"$work/keys.txt" <<'KEYS'

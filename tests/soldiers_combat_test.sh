@@ -7,7 +7,8 @@
 #
 # With "Corvane.TraceCombat" on too, the rows follow the fight through: the
 # soldiers' shots reach the player, who dies standing in the open, and the
-# player's own head shot on a soldier sends the others to cover.
+# player's own head shot on a soldier sends the others to cover; each
+# soldier takes a cover node of his own and, flanked there, another one.
 set -u
 exe="$1"
 gen="$2"
@@ -44,9 +45,29 @@ need 'Corvane.Test.ListCharacters: character 6002 .* alive player' "$work/roster
 need 'AI.TraceActors: soldier 6001 at (-4.00 0.00 12.00) facing .* alert 0 next ' "$work/roster" "an unaware soldier traced"
 need 'AI.TraceActors: soldier 6001 target none task 103 running' "$work/roster" "an unaware soldier idles"
 
-# ---- noticing and targeting: the player steps into view; the squad walks
-# to the cover node at (8 0 0) over the waypoints (0 8) and (8 8) and fires
-# from there, alert state 3 from the moment they notice him
+# Where each tactical node round the yard stands (x z).
+node_at() { case "$1" in 8200) echo "8 0" ;; 8201) echo "8 8" ;; 8202) echo "0 8" ;; 8203) echo "0 0" ;; esac; }
+# at_cover FILE WHO: WHO takes a cover node of the yard and stands within
+# 2 m of it at alert state 3 (a line of the trace after he took it; the
+# walk ends within 1.5 m of the node's waypoint).
+at_cover() {
+  local node
+  node=$(sed -n "s/^AI.TraceActors: soldier $2 takes cover \(82[0-3][0-9]\)$/\1/p" "$1" | head -1)
+  [ -n "$node" ] || { echo "FAIL: $2 takes no cover node of the yard"; grep "soldier $2 takes" "$1"; fail=1; return; }
+  read -r nx nz <<<"$(node_at "$node")"
+  awk -v who="$2" -v node="$node" -v nx="$nx" -v nz="$nz" '
+    $0 == "AI.TraceActors: soldier " who " takes cover " node { taken = 1 }
+    taken && index($0, "AI.TraceActors: soldier " who " at ") == 1 && / alert 3 / {
+      split($0, f, /[( )]+/); dx = f[5] - nx; dz = f[7] - nz
+      if (dx * dx + dz * dz < 4) { there = 1; exit }
+    }
+    END { exit !there }' "$1" || { echo "FAIL: $2 does not reach his cover $node"; grep "soldier $2 at" "$1" | tail -5; fail=1; }
+}
+
+# ---- noticing and targeting: the player steps into view; each soldier of
+# the squad takes a tactical node of his own round the yard (a node a squad
+# mate holds is not free), runs to it over the waypoints and fires from
+# there, alert state 3 from the moment they notice him
 run noticed 1500 "$in_view"
 need 'Corvane.Test.PlaceCharacter: character 6002 at (-4.00 0.00 20.00)' "$work/noticed" "the player placed in view"
 need 'AI.TraceActors: soldier 6001 target 6002 seen' "$work/noticed" "6001 notices and targets the player"
@@ -54,28 +75,21 @@ need 'AI.TraceActors: soldier 6001 at .* alert 3 ' "$work/noticed" "6001's alert
 need 'AI.TraceActors: soldier 600[0-3] target 6002 .* task 1002 running' "$work/noticed" "the squad decides to fire (the shooting task)"
 need 'AI.TraceActors: soldier 600[0-3] shoots at 6002' "$work/noticed" "a soldier asks his weapon for a shot at the player"
 need 'AI.TraceActors: soldier 10000001 target 6002 told' "$work/noticed" "the spawned squad member is told of the player"
-# The route's corners, then the cover (within 1.5 m of it), facing the
-# player (about (-0.54 0.84) from there).
-awk '
-  /^AI.TraceActors: soldier 6001 at / {
-    split($0, f, /[( )]+/); x = f[5] + 0; z = f[7] + 0
-    if (leg == 0 && x > -1 && x < 1 && z > 7 && z < 9) leg = 1
-    if (leg == 1 && x > 7 && x < 9 && z > 7 && z < 9) leg = 2
-    if (leg == 2 && x > 6.5 && x < 9.5 && z > -1.5 && z < 1.5) leg = 3
-    if (leg == 3 && f[9] + 0 < -0.4 && f[10] + 0 > 0.7) leg = 4
-  }
-  END { exit !(leg == 4) }' "$work/noticed" || {
-  echo "FAIL: 6001 walks by the waypoints to the cover and turns to the player there"
-  grep 'soldier 6001 at' "$work/noticed" | tail -20
-  fail=1
-}
-# Every shot leaves once the shooter's body has turned to the player (the
-# yard's north-west from the cover), and none follows the player's death;
+# One node each: the first covers the three take are three different nodes,
+# and each reaches his own.
+covers=$(for who in 6000 6001 6003; do
+  sed -n "s/^AI.TraceActors: soldier $who takes cover \(82[0-3][0-9]\)$/\1/p" "$work/noticed" | head -1
+done | sort -u | wc -l)
+[ "$covers" -eq 3 ] || { echo "FAIL: the squad does not take three cover nodes"; grep 'takes cover' "$work/noticed"; fail=1; }
+for who in 6000 6001 6003; do at_cover "$work/noticed" "$who"; done
+# Every shot leaves once the shooter's body has turned to the player (at
+# -4 20, within about 18 degrees), and none follows the player's death;
 # with the threat gone the soldiers stand down (alert state 0).
 awk '
   /^Corvane.TraceCombat: shot by 600[0-3] / {
     if (dead) late = 1
-    if (!($12 + 0 < -0.4 && $14 + 0 > 0.7)) { wrong = 1; print "FAIL: a shot leaves before the turn: " $0 }
+    vx = -4 - $8; vz = 20 - $10; l = sqrt(vx * vx + vz * vz)
+    if (!(l > 0 && (vx * $12 + vz * $14) / l > 0.95)) { wrong = 1; print "FAIL: a shot leaves before the turn: " $0 }
   }
   /^Corvane.TraceCombat: death of 6002 / { dead = 1 }
   dead && /^AI.TraceActors: soldier 6001 at .* alert 0 / { calm = 1 }
@@ -84,10 +98,28 @@ awk '
     if (!calm) print "FAIL: 6001 does not stand down after the player died"
     exit wrong || late || !calm
   }' "$work/noticed" || fail=1
-for who in 6000 6003; do
-  need "Corvane.Test.ListCharacters: character $who .* at (\(7\|8\)\.[0-9]* -*0.00 [01]\.[0-9]*) .* alive brain" \
-    "$work/noticed" "squad mate $who in cover too"
-done
+
+# ---- flanked: the squad in cover from the player to their north, the
+# player turns up at their east side (16 0 4); the covers no longer cover
+# them and they leave them for others, from which one shoots him
+flank=("$in_view")
+for i in $(seq 200); do flank+=('\\ the squad takes cover'); done
+flank+=('Corvane.Test.PlaceCharacter 6002 16 0 4 270')
+run flanked 900 "${flank[@]}"
+awk '
+  /^Corvane.Test.PlaceCharacter: character 6002 at \(16.00/ { moved = 1 }
+  /^AI.TraceActors: soldier 600[0-3] takes cover / {
+    who = $3
+    if (!moved) first[who] = $6
+    else if (who in first && $6 != first[who]) left[who] = 1
+  }
+  END { n = 0; for (w in left) n++; exit !(n >= 2) }' "$work/flanked" || {
+  echo "FAIL: flanked, the soldiers leave their covers for others"
+  grep 'takes cover\|PlaceCharacter:' "$work/flanked" | head -20
+  fail=1
+}
+need 'Corvane.TraceCombat: shot by 600[0-3] .* towards 0.9[0-9]* -*0.000 0.[0-9]*' "$work/flanked" \
+  "a soldier shoots at the player at his east"
 
 # ---- out of view: the player behind the soldiers stays unseen
 run unseen 300
@@ -146,6 +178,13 @@ awk '
   grep 'soldier 6001' "$work/hidden" | awk "!seen[\$0]++" | tail -20
   fail=1
 }
+# Standing down, the first who calms down tells the squad (once: the
+# squad's word quiets the others' alert flags without telling it again).
+[ "$(grep -c '^AI.TraceActors: soldier 600[0-3] calmed down, squad 7502 told$' "$work/hidden")" -eq 1 ] || {
+  echo "FAIL: the squad is told once that a soldier calmed down"
+  grep 'calmed down' "$work/hidden"
+  fail=1
+}
 
 # ---- an empty magazine: the shooting task of the first in cover reloads
 # (1003)
@@ -169,15 +208,17 @@ need 'Corvane.TraceCombat: shot by 600[0-3] weapon [0-9a-f]* from [0-9.-]* -1.50
 need 'Corvane.TraceCombat: hit 6002 part [0-9]* damage' "$work/noticed" "the player is hit, his health falls"
 need 'Corvane.TraceCombat: death of 6002 by 600[0-3] ' "$work/noticed" "a soldier's shot kills the player"
 need 'Corvane.Test.ListCharacters: character 6002 .* health 0.0 dead player' "$work/noticed" "a player in the open dies"
+# Each body stands where its Character does.
 for who in 6000 6001 6003; do
-  grep -q "Corvane.Test.ListCharacters: character $who body at (\(7\|8\)\.[0-9]* -*0.00 [01]\.[0-9]*)" "$work/noticed" ||
-    { echo "FAIL: $who's body stands with him in cover"; grep "character $who" "$work/noticed"; fail=1; }
+  at=$(sed -n "s/^Corvane.Test.ListCharacters: character $who team .* at (\([^)]*\)) .*/\1/p" "$work/noticed")
+  grep -qF "Corvane.Test.ListCharacters: character $who body at ($at)" "$work/noticed" ||
+    { echo "FAIL: $who's body stands with him"; grep "character $who" "$work/noticed"; fail=1; }
 done
 
 # ---- the player kills 6001 from behind the soldiers with a head shot (he
 # walks half a metre, turns left and fires three times); the shots are
-# heard, and the others take the player as their target, go to cover, and
-# from there (where the yard's block hides him) search for him
+# heard, and the others take the player as their target, go to their
+# covers, and from there shoot him dead
 cat >"$work/kill_keys" <<'KEYS'
 617 pad 0 stick left 0 1
 677 pad 0 stick left 0 0
@@ -193,15 +234,6 @@ KEYS
 keys="$work/kill_keys" run killed 2100
 need 'Corvane.TraceCombat: death of 6001 by 6002 weapon [0-9a-f]*, headshot' "$work/killed" "the player kills 6001"
 need 'AI.TraceActors: soldier 6000 target 6002 ' "$work/killed" "6000 learns of the player"
-awk '
-  /^AI.TraceActors: soldier 6000 at / {
-    split($0, f, /[( )]+/); x = f[5] + 0; z = f[7] + 0
-    if (!cover && x > 6.5 && x < 9.5 && z > -1.5 && z < 1.5 && / alert 3 /) cover = 1
-    if (cover && / alert 2 /) search = 1
-  }
-  END { exit !search }' "$work/killed" || {
-  echo "FAIL: 6000 takes cover, then searches"
-  grep 'soldier 6000 at' "$work/killed" | tail -10
-  fail=1
-}
+at_cover "$work/killed" 6000
+need 'Corvane.TraceCombat: death of 6002 by 600[03] ' "$work/killed" "from their covers the others shoot the player dead"
 exit $fail

@@ -102,7 +102,8 @@ void BTTreeWriter_Param(ChunkBuilder& b, const BTParamSpec& p) {
   if (p.version > 7) return;
   b.I32(p.kind);
   b.U32(1).U32(p.typeId);
-  for (uint32_t w : p.payload) b.U32(w);
+  if (p.typeId == 4) b.U8(uint8_t(p.payload.empty() ? 0 : p.payload[0]));
+  else for (uint32_t w : p.payload) b.U32(w);
   if (p.version == 1 || p.version == 2) {
     b.U32(p.path.empty() ? 0 : p.path[0]);
   } else if (p.version >= 3) {
@@ -426,6 +427,79 @@ BTParamSpec BTTreeWriter_PointParam(float x, float y, float z) {
 
 BTParamSpec BTTreeWriter_EntityParam(uint32_t guid, uint32_t classId) {
   return BTParamSpec{7, 3, 14, {guid, classId}, {}, {}};
+}
+
+BTParamSpec BTTreeWriter_BoolParam(bool value) {
+  BTParamSpec p;
+  p.kind = 3;
+  p.typeId = 4;
+  p.payload = {value ? 1u : 0u};
+  return p;
+}
+
+// ---- utility choices ----------------------------------------------------------------------
+
+void BTTreeWriter_Utility(ChunkBuilder& b, const BTUtilitySpec& u) {
+  if (u.gameWord) b.U32(0);
+  b.U32(u.memberVersion).U32(0).U32(u.type).F32(u.weight).NullString();
+  if (!u.fields.empty()) b.Bytes(u.fields.data(), uint32_t(u.fields.size()));
+}
+
+BTUtilitySpec BTTreeWriter_SourceUtility(uint32_t kind, bool includeOccupied) {
+  ChunkBuilder f;
+  f.U32(kind).U8(includeOccupied ? 1 : 0);
+  return BTUtilitySpec{8, 1.0f, 2, true, f.Take()};
+}
+
+BTUtilitySpec BTTreeWriter_IsClassUtility(uint32_t classId) {
+  ChunkBuilder f;
+  f.U32(classId);
+  return BTUtilitySpec{0, 1.0f, 0, true, f.Take()};
+}
+
+BTUtilitySpec BTTreeWriter_IsEntityUtility(bool match, const BTParamSpec& entity, float weight) {
+  ChunkBuilder f;
+  f.U8(match ? 1 : 0);
+  BTTreeWriter_Param(f, entity);
+  return BTUtilitySpec{2, weight, 0, false, f.Take()};
+}
+
+BTUtilitySpec BTTreeWriter_DistanceUtility(uint32_t mode, float minDistance, float maxDistance, const BTParamSpec& point,
+                                           float weight) {
+  ChunkBuilder f;
+  f.U32(mode);
+  BTTreeWriter_Param(f, BTTreeWriter_FloatParam(minDistance));
+  BTTreeWriter_Param(f, BTTreeWriter_FloatParam(maxDistance));
+  BTTreeWriter_Param(f, point);
+  return BTUtilitySpec{4, weight, 0, false, f.Take()};
+}
+
+BTUtilitySpec BTTreeWriter_AngleUtility(const BTParamSpec& origin, const BTParamSpec& from, const BTParamSpec& to,
+                                        float preferredDegrees, float maxDegrees, float weight) {
+  ChunkBuilder f;
+  BTTreeWriter_Param(f, origin);
+  BTTreeWriter_Param(f, from);
+  BTTreeWriter_Param(f, to);
+  BTTreeWriter_Param(f, BTTreeWriter_FloatParam(preferredDegrees));
+  BTTreeWriter_Param(f, BTTreeWriter_FloatParam(maxDegrees));
+  return BTUtilitySpec{5, weight, 1, false, f.Take()};
+}
+
+std::vector<uint8_t> BTTreeWriter_UtilityChoiceFields(const BTUtilityChoiceSpec& s) {
+  ChunkBuilder b;
+  b.U8(1);
+  BTTreeWriter_Param(b, s.radius);
+  BTTreeWriter_Param(b, s.position);
+  BTTreeWriter_Utility(b, s.source);
+  b.U32(uint32_t(s.considerations.size()));
+  for (const BTUtilitySpec& u : s.considerations) {
+    b.U32(u.type);
+    BTTreeWriter_Utility(b, u);
+  }
+  b.U32(s.policyType).U32(0).U32(0);
+  if (s.policyType >= 1 && s.policyType <= 3) BTTreeWriter_Param(b, s.policyAmount);
+  BTTreeWriter_Param(b, s.output);
+  return b.Take();
 }
 
 std::vector<uint8_t> BTTreeWriter_WorldConditionFields(uint32_t code, uint32_t version) {

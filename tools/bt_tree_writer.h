@@ -85,7 +85,8 @@ std::vector<uint8_t> BTTreeWriter_SplineBody(const BTSplineSpec& s);
 std::vector<uint8_t> BTTreeWriter_ApproachBody(const BTApproachSpec& s);
 
 // A parameter binding: kind, a typed value (its stream form: version 1,
-// type id, payload words), path keys and, in version 7, link keys. Version
+// type id, payload words; a bool's (type 4) payload is one byte, the first
+// word's low byte), path keys and, in version 7, link keys. Version
 // 7 stores n = the path's length and as many link keys.
 struct BTParamSpec {
   uint32_t version = 7;
@@ -139,6 +140,8 @@ constexpr uint32_t kBTTreeWriterPlainType = 60001;
 uint32_t BTTreeWriter_FloatWord(float value);
 // A constant float binding.
 BTParamSpec BTTreeWriter_FloatParam(float value);
+// A constant bool binding (its payload one byte).
+BTParamSpec BTTreeWriter_BoolParam(bool value);
 
 // A condition's type block: the type version, then (for versions the type
 // reads) the condition block {version, common-level word, common block when
@@ -278,6 +281,42 @@ BTParamSpec BTTreeWriter_EntityParam(uint32_t guid, uint32_t classId = 0);
 // {2, base record {3, flags}, defId, treeId}, then the own state as given.
 std::vector<uint8_t> BTTreeWriter_LeafState(uint32_t version, uint32_t defId, uint32_t treeId,
                                             const std::vector<uint8_t>& own, uint32_t flags = 0);
+
+// ---- utility choices (109, 919): candidate source, considerations, policy ----
+
+// A utility object's record: with `gameWord`, the game factory's version
+// word first (its types 0 and 8 read one), then the member version, the
+// base block {0, type, weight, null string} and the own fields as given.
+struct BTUtilitySpec {
+  uint32_t type = 0;
+  float weight = 1.0f;
+  uint32_t memberVersion = 0;
+  bool gameWord = false;
+  std::vector<uint8_t> fields;
+};
+void BTTreeWriter_Utility(ChunkBuilder& b, const BTUtilitySpec& u);
+// The game's candidate source (type 8) of a kind, and its class test (0).
+BTUtilitySpec BTTreeWriter_SourceUtility(uint32_t kind, bool includeOccupied = false);
+BTUtilitySpec BTTreeWriter_IsClassUtility(uint32_t classId);
+// The engine's entity test (2), distance (4) and angle (5) considerations.
+BTUtilitySpec BTTreeWriter_IsEntityUtility(bool match, const BTParamSpec& entity, float weight = 1.0f);
+BTUtilitySpec BTTreeWriter_DistanceUtility(uint32_t mode, float minDistance, float maxDistance, const BTParamSpec& point,
+                                           float weight = 1.0f);
+BTUtilitySpec BTTreeWriter_AngleUtility(const BTParamSpec& origin, const BTParamSpec& from, const BTParamSpec& to,
+                                        float preferredDegrees, float maxDegrees, float weight = 1.0f);
+// The newest own fields of a utility choice (109; 919 after its condition
+// block): has-data byte, radius, position, source, considerations, policy
+// (type 0, the best, or 1 to 3 with an amount) and output.
+struct BTUtilityChoiceSpec {
+  BTParamSpec radius = BTTreeWriter_FloatParam(50.0f);
+  BTParamSpec position = BTTreeWriter_PointParam(0, 0, 0);
+  BTUtilitySpec source = BTTreeWriter_SourceUtility(2);
+  std::vector<BTUtilitySpec> considerations;
+  uint32_t policyType = 0;
+  BTParamSpec policyAmount = BTTreeWriter_FloatParam(10.0f);
+  BTParamSpec output;
+};
+std::vector<uint8_t> BTTreeWriter_UtilityChoiceFields(const BTUtilityChoiceSpec& s);
 
 // ---- waypoint query definitions (inside the nodes that own them) ----
 

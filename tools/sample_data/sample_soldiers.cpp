@@ -13,11 +13,6 @@ constexpr uint32_t kAISettingsKey = 0xF576FB10u;  // the actor's AI settings blu
 constexpr uint32_t kTreeKey = 0x08B9412Eu;        // the brain's default tree
 constexpr uint32_t kCurrentTargetKey = 0xAD3C592Bu;  // the brain's current target (an entity reference)
 constexpr uint32_t kPositionKey = 0x02A6AF24u;       // an entity's position
-// The cover the soldiers take when they see a threat: the corner of the
-// yard's waypoint square furthest from them, reached over three waypoints
-// (the fourth's link to it is gated), from which the yard in front of them
-// stays in view.
-constexpr float kCover[3] = {8.0f, 0.0f, 0.0f};
 const char* const kStates[4] = {"Passive", "Suspicious", "Alert", "Aggressive"};
 
 struct BlockValue {
@@ -98,6 +93,21 @@ constexpr uint32_t kTargetSenseEnum = 0x3A133CB4u;
 constexpr uint32_t kSightKindKey = 0x99ADE261u;    // a sighted record's kind (3: a body)
 constexpr uint32_t kSightKindEnum = 0xB2256636u;
 constexpr uint32_t kKnownPosKey = 0x4E9D5816u;     // where the current record was last perceived
+constexpr uint32_t kCoverKey = 0x36A3E709u;         // the cover he takes (an entity reference)
+constexpr uint32_t kCoverPreviousKey = 0x294716CAu;  // the cover he left last
+constexpr uint32_t kEngagePositionKey = 0xB3FF0E9Bu;  // where the threat stood when he took his cover
+constexpr uint32_t kSharedKey = 0x3F5C3A03u;         // alerted (shared with the squad); cleared: calmed down
+constexpr uint32_t kTacticalNodeClass = 32783;
+// Covers are sought within this of a soldier; a target who moved more than
+// kFlankAngle degrees round the cover from where he stood has flanked it.
+constexpr float kCoverSearch = 30.0f;
+constexpr float kFlankAngle = 60.0f;
+// The engaging branch's variables: the target his cover's guard found.
+const uint32_t kEngageScope = NameHash_Compute("SoldierEngage");
+const uint32_t kCoveredTarget = NameHash_Compute("coveredTarget");
+// The yard's covers stand round its middle, within kYardReach of it.
+constexpr float kYard[2] = {4.0f, 4.0f};
+constexpr float kYardReach = 6.0f;
 // A soldier engages what he perceived within this time; past it he goes to
 // look where it was.
 constexpr float kEngageWindow = 8.0f;
@@ -170,14 +180,91 @@ BTNodeSpec PerceivedWithin(uint32_t id, float window) {
   return n;
 }
 
+// Writes a brain key from a binding's value.
+BTNodeSpec SetKey(uint32_t id, uint32_t key, const BTParamSpec& value) {
+  ChunkBuilder fields;
+  BTTreeWriter_Param(fields, Owner({key}));
+  BTTreeWriter_Param(fields, value);
+  return BTTreeWriter_LeafNode(110, id, fields.Take());
+}
+
+// Takes a cover: of the free tactical nodes round the yard within 30 m of
+// him (a node held by a squad mate is not free), the nearest that is not
+// the one he was last flanked at; written into his cover reference.
+BTNodeSpec ChooseCover(uint32_t id) {
+  BTUtilityChoiceSpec choice;
+  choice.radius = BTTreeWriter_FloatParam(kCoverSearch);
+  choice.position = Owner({kPositionKey});
+  choice.source = BTTreeWriter_SourceUtility(2);
+  choice.considerations = {BTTreeWriter_IsClassUtility(kTacticalNodeClass),
+                           BTTreeWriter_DistanceUtility(0, 0.0f, kYardReach, BTTreeWriter_PointParam(kYard[0], 0, kYard[1])),
+                           BTTreeWriter_IsEntityUtility(false, Owner({kCoverPreviousKey})),
+                           BTTreeWriter_DistanceUtility(1, 0.0f, kCoverSearch, Owner({kPositionKey}))};
+  choice.output = Owner({kCoverKey});
+  return BTTreeWriter_LeafNode(109, id, BTTreeWriter_UtilityChoiceFields(choice));
+}
+
+// Holds while his cover still covers him: the target, seen from the cover,
+// stands within kFlankAngle of where the threat was when he took it. A
+// target who walked round to the cover's side has flanked him.
+BTNodeSpec CoverHolds(uint32_t id) {
+  BTConditionSpec spec;
+  spec.typeVersion = spec.newestTypeVersion = BTTreeWriter_WorldConditionNewest(919);
+  spec.common.id = id;
+  spec.monitor = 1;
+  spec.interval = BTTreeWriter_FloatParam(-1.0f);  // tested afresh at every look
+  BTUtilityChoiceSpec choice;
+  choice.radius = BTTreeWriter_FloatParam(200.0f);
+  choice.position = Owner({kPositionKey});
+  choice.source = BTTreeWriter_SourceUtility(3);
+  const BTParamSpec cover = Owner({kCoverKey, kPositionKey});
+  choice.considerations = {
+      BTTreeWriter_IsEntityUtility(true, Owner({kCurrentTargetKey})),
+      BTTreeWriter_AngleUtility(cover, cover, Owner({kEngagePositionKey}), 0.0f, kFlankAngle)};
+  // The target chosen goes to the engaging scope's variable.
+  choice.output = BTParamSpec{7, 0, 13, {kEngageScope, kCoveredTarget}, {}, {}};
+  BTNodeSpec n = BTTreeWriter_Node(919, 919);
+  n.body = BTTreeWriter_WorldConditionBody(spec, BTTreeWriter_UtilityChoiceFields(choice));
+  return n;
+}
+
+// A phase assignment that leaves his cover reference in the previous one
+// when what it guards fails (he was flanked there); the other phases write
+// nothing (a key no scope holds).
+std::vector<uint8_t> LeaveCoverOnFailure() {
+  ChunkBuilder fields;
+  const BTParamSpec none{7, 0, 13, {1, 2}, {}, {}};
+  fields.U32(4);
+  for (uint32_t phase = 0; phase < 4; ++phase) {
+    BTTreeWriter_Param(fields, phase == 3 ? Owner({kCoverPreviousKey}) : none);
+    BTTreeWriter_Param(fields, phase == 3 ? Owner({kCoverKey}) : BTTreeWriter_FloatParam(0.0f));
+  }
+  return fields.Take();
+}
+
 // Engaging: while he holds a threat that he did not only hear, that is not
-// a body and that he perceived lately, he takes the alert state 3, runs
-// (the pace decorator's full speed) to the cover, turns to the target and
-// shoots at it. Every guard is watched: the first that fails ends the
-// branch (policy 0).
+// a body and that he perceived lately, he takes the alert state 3 (which
+// marks him alerted to his squad), takes a cover node of his own, notes where the
+// threat stands, runs (the pace decorator's full speed) to the cover
+// (holding it), turns to the target and shoots at it. Every guard is
+// watched: the first that fails ends the branch (policy 0). Flanked at his
+// cover, he leaves it for another.
 BTNodeSpec EngageBranch(uint32_t id) {
   ChunkBuilder pace;
   BTTreeWriter_Param(pace, BTTreeWriter_FloatParam(1.0f));
+  ChunkBuilder occupy;
+  BTTreeWriter_Param(occupy, Owner({kCoverKey}));
+  const BTNodeSpec atCover = BTTreeWriter_CompositeNode(
+      703, id + 12, 0,
+      {CoverHolds(id + 13),
+       BTTreeWriter_CompositeNode(701, id + 14, 1,
+                                  {MoveTo(id + 15, Owner({kCoverKey, kPositionKey}), kCoverReach),
+                                   FaceTarget(id + 16), Shoot(id + 17)})});
+  // The scope of the target his cover's guard chose: an entity reference.
+  ChunkBuilder scope;
+  scope.U8(1).U32(7).U32(kEngageScope).NullString().NullString().NullString().U32(1);
+  scope.U32(kCoveredTarget).U32(1).U32(14).U32(999).U32(32769).NullString();
+  const BTNodeSpec scoped = BTTreeWriter_DecoratorNode(805, id + 18, scope.Take(), atCover);
   return BTTreeWriter_CompositeNode(
       703, id, 0,
       {BTTreeWriter_ThreatNode(id + 1, true),
@@ -186,12 +273,14 @@ BTNodeSpec EngageBranch(uint32_t id) {
        PerceivedWithin(id + 4, kEngageWindow),
        BTTreeWriter_DecoratorNode(
            812, id + 5, pace.Take(),
-           BTTreeWriter_CompositeNode(701, id + 6, 1,
-                                      {SetAlert(id + 7, 3),
-                                       MoveTo(id + 8, BTTreeWriter_PointParam(kCover[0], kCover[1], kCover[2]), kCoverReach),
-                                       FaceTarget(id + 9), Shoot(id + 10)}))});
+           BTTreeWriter_CompositeNode(
+               701, id + 6, 1,
+               {SetAlert(id + 7, 3), ChooseCover(id + 8),
+                SetKey(id + 9, kEngagePositionKey, Owner({kCurrentTargetKey, kPositionKey})),
+                BTTreeWriter_DecoratorNode(810, id + 10, LeaveCoverOnFailure(),
+                                           BTTreeWriter_DecoratorNode(806, id + 11, occupy.Take(), scoped))}))});
 }
-constexpr uint32_t kEngageNodes = 11;
+constexpr uint32_t kEngageNodes = 19;
 
 // Investigating and searching: a threat only heard, or one not perceived
 // for a while, sends him (alert state 2) to where it was last perceived;
@@ -206,11 +295,14 @@ BTNodeSpec InvestigateBranch(uint32_t id) {
 }
 constexpr uint32_t kInvestigateNodes = 6;
 
-// Calm: without a threat he stands down (alert state 0) and idles.
+// Calm: without a threat he tells his squad he calmed down (his alerted
+// flag cleared), stands down (alert state 0) and idles.
 BTNodeSpec CalmBranch(uint32_t id) {
-  return BTTreeWriter_CompositeNode(701, id, 1, {SetAlert(id + 1, 0), BTTreeWriter_LeafNode(103, id + 2)});
+  return BTTreeWriter_CompositeNode(
+      701, id, 1,
+      {SetKey(id + 1, kSharedKey, BTTreeWriter_BoolParam(false)), SetAlert(id + 2, 0), BTTreeWriter_LeafNode(103, id + 3)});
 }
-constexpr uint32_t kCalmNodes = 3;
+constexpr uint32_t kCalmNodes = 4;
 }  // namespace
 
 BTTreeSpec SampleSoldiers_Tree() {
@@ -230,9 +322,11 @@ BTTreeSpec SampleSoldiers_Tree() {
 }
 
 void SampleSoldiers_TacticalNodes(ChunkBuilder& b) {
-  // Four nodes on the corners of the waypoint square, each linked to its
-  // two neighbours; 8200 is the soldiers' cover.
-  const float corners[4][2] = {{kCover[0], kCover[2]}, {8, 8}, {0, 8}, {0, 0}};
+  // Four nodes on the corners of the yard's waypoint square, each linked to
+  // its two neighbours: the covers the soldiers take, one each, from which
+  // the yard in front of them stays in view. The corner (8 0) furthest from
+  // them is reached over three waypoints (the fourth's link to it is gated).
+  const float corners[4][2] = {{8, 0}, {8, 8}, {0, 8}, {0, 0}};
   for (uint32_t i = 0; i < 4; ++i) {
     AIMarkupWriterTacticalNode n;
     n.node.position[0] = corners[i][0];

@@ -10,10 +10,11 @@ void SampleSoldiers_AddSenses(BlueprintWriterProperty& soldier);
 // The class-3112 blueprint the sense blocks name.
 BlueprintWriterBlueprint SampleSoldiers_Settings();
 // "Soldier BT", a priority selector over three branches: engaging (a
-// threat seen or told of lately: alert state 3, to cover, turn to the
-// target, shoot, reloading when the clip runs dry), investigating (a threat
-// only heard or not perceived for a while: alert state 2, to the place it
-// was last perceived, wait there) and calm (alert state 0, idle).
+// threat seen or told of lately: alert state 3, to a cover node of his own,
+// turn to the target, shoot, reloading when the clip runs dry; flanked
+// there, to another), investigating (a threat only heard or not perceived
+// for a while: alert state 2, to the place it was last perceived, wait
+// there) and calm (the squad told he calmed down, alert state 0, idle).
 BTTreeSpec SampleSoldiers_Tree();
-// The tactical nodes round the yard (8200-8203); 8200 is the cover.
+// The tactical nodes round the yard (8200-8203), the soldiers' covers.
 void SampleSoldiers_TacticalNodes(ChunkBuilder& b);

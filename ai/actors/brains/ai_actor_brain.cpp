@@ -85,10 +85,12 @@ void AIActorBrain::RequestLook(const Vec3& direction, const BTCommandPriority& r
     const Vec3 flat{direction.x, 0.0f, direction.z};
     if (LengthSquared(flat) == 0.0f) return;
     lookGoal = look = Normalised(flat);
+    lookRequested = 1;
     return;
   }
   const float l2 = LengthSquared(direction);
   look = std::fabs(l2 - 1.0f) > 0.00001f ? Normalised(direction) : direction;
+  lookRequested = 1;
 }
 
 uint32_t AIActorBrain::PostureCode() {

@@ -100,6 +100,7 @@ class AIActorBrain : public BTInstance {
   int32_t alertState = 0;
   uint32_t facingOwner = 0;
   uint32_t lookOwner = 0;
+  uint8_t lookRequested = 0;  // a task set the look during this update
 
   // ---- the game tasks' share: the brain makes the game task nodes of its
   // trees (AIActorTasks_CreateAt) before the engine's classes, reaches its
@@ -198,6 +199,7 @@ class AIActorBrain : public BTInstance {
   virtual bool ThinksThisTick();
   // The facing update of a think (the goal turns with a moving body).
   void UpdateFacing(float dt);
+  void LookAlongFacing();
   // The squad of the character's id, else its faction's default squad;
   // the character joins when accepted and not yet a member.
   void JoinSquad();
@@ -476,6 +478,7 @@ class AIActorBrain : public BTInstance {
   // until the same line is printed again.
   uint32_t traceSignature = 0;
   float traceTimer = 0.0f;
+  uint32_t traceCover = 999;  // the cover the trace last told of
 };
 
 // The tree that runs in place of the engine's default soldier tree.

@@ -2,6 +2,7 @@
 // key (the name hash of the value's name), in the types the level data
 // expects.
 #include "ai/actors/brains/ai_actor_brain.h"
+#include "ai/actors/brains/ai_actor_trace.h"
 #include "animation/services/game_entity_service.h"
 #include "animation/services/vehicle_service.h"
 #include "animation/services/weapon_service.h"
@@ -158,8 +159,10 @@ bool AIActorBrain::SetValue(uint32_t key, const VariantPtr* value, const Variant
       const bool calmed = justAlerted && !v && !(quiet && quiet->payload);
       justAlerted = v;
       if (calmed && character)
-        if (SquadRecord* squad = Character_GetSquad(character))
+        if (SquadRecord* squad = Character_GetSquad(character)) {
+          AIActorTrace_Calmed(this, character->squadId);
           GameEntityService_Get()->Squad_MemberCalmed(squad, character->guid);
+        }
       return true;
     }
     // The state of the known-target record whose serial is the extra

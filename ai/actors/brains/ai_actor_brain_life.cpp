@@ -155,7 +155,10 @@ void AIActorBrain::Update(float dt) {
   // Like the instance's own channels, the facing and look owners order only
   // the requests of one update: a turn that held the facing does not keep
   // the next walk from steering.
-  if ((flags & kBTInstanceEnabled) && !(flags & kBTInstancePaused)) facingOwner = lookOwner = 0;
+  if ((flags & kBTInstanceEnabled) && !(flags & kBTInstancePaused)) {
+    facingOwner = lookOwner = 0;
+    lookRequested = 0;
+  }
   BTInstance::Update(dt);
   UpdateFacing(dt);
   if ((flags & kBTInstanceEnabled) && !(flags & kBTInstancePaused)) {
@@ -177,6 +180,7 @@ void AIActorBrain::Update(float dt) {
 void AIActorBrain::UpdateFacing(float dt) {
   if (!actor) {
     facing = facingGoal;
+    LookAlongFacing();
   } else {
     uint32_t state = 0;
     float rate = kLifeTwoPi;
@@ -205,10 +209,20 @@ void AIActorBrain::UpdateFacing(float dt) {
     } else {
       bodyForwardValid = 0;
       facing = facingGoal;
+      LookAlongFacing();
     }
   }
   // The character turns its body towards its desired facing.
   if (character) character->facing = Vec3{LifeClamp1(facingGoal.x), LifeClamp1(facingGoal.y), LifeClamp1(facingGoal.z)};
+}
+
+// A body that is not walking looks where it is told to face, unless a task
+// asked for a look of its own this update: a soldier who turns to his
+// target aims and throws at it, not along the way he last walked.
+void AIActorBrain::LookAlongFacing() {
+  if (lookRequested) return;
+  const float length = std::sqrt(facing.x * facing.x + facing.y * facing.y + facing.z * facing.z);
+  if (length > 1e-4f) look = Vec3{facing.x / length, facing.y / length, facing.z / length};
 }
 
 void AIActorBrain::StartUpdates() {

@@ -68,6 +68,14 @@ bool AIActorTrace_On() { return g_traceActors; }
 void AIActorTrace_Think(AIActorBrain* brain, float dt) {
   if (!g_traceActors || !brain || !brain->character) return;
   Character* c = brain->character;
+  // A change of cover is told at once: the node taken, or the one left.
+  if (brain->coverRef.guid != brain->traceCover) {
+    if (brain->coverRef.guid != 999)
+      Console_PrintfNarrow("AI.TraceActors: soldier %u takes cover %u", c->guid, brain->coverRef.guid);
+    else
+      Console_PrintfNarrow("AI.TraceActors: soldier %u leaves cover %u", c->guid, brain->traceCover);
+    brain->traceCover = brain->coverRef.guid;
+  }
   const Vec3 p = c->GetWorldPosition();
   const AIKnownTarget* target = brain->targeting ? brain->targeting->GetCurrentTarget() : nullptr;
   const BTNode* task = RunningNode(brain);
@@ -100,4 +108,9 @@ void AIActorTrace_Shot(AIActorBrain* brain, uint32_t targetId, uint32_t action) 
   if (!g_traceActors || !brain || !brain->character) return;
   Console_PrintfNarrow("AI.TraceActors: soldier %u shoots at %u (weapon action %u)", brain->character->guid, targetId,
                        action);
+}
+
+void AIActorTrace_Calmed(AIActorBrain* brain, uint32_t squadId) {
+  if (!g_traceActors || !brain || !brain->character) return;
+  Console_PrintfNarrow("AI.TraceActors: soldier %u calmed down, squad %u told", brain->character->guid, squadId);
 }

@@ -3,7 +3,8 @@
 // with its position, facing, alert state and its route's next node, and a
 // line with its target and how it is known (seen, heard, touched; told by
 // a comrade) and the task it runs (the deepest active node's runtime type
-// and state); and a line for every shot it asks of its weapon.
+// and state); a line when it takes or leaves a cover; a line for every shot
+// it asks of its weapon and one when its squad is told it calmed down.
 //
 //   AIActorTrace_Think(brain, dt);            // the brain's think
 //   AIActorTrace_Shot(brain, targetId, 3);    // the shooting task fires
@@ -16,3 +17,4 @@ void AIActorTrace_Register();
 bool AIActorTrace_On();
 void AIActorTrace_Think(AIActorBrain* brain, float dt);
 void AIActorTrace_Shot(AIActorBrain* brain, uint32_t targetId, uint32_t action);
+void AIActorTrace_Calmed(AIActorBrain* brain, uint32_t squadId);

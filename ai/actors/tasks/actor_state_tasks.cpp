@@ -97,6 +97,7 @@ bool BTUseItemNode::Start() {
   releaseSent = 0;
   postTimer = 0.0f;
   timerStarted = 0;
+  seenInUse = 0;
   AIActorBrain* brain = Brain();
   WeaponService* weapons = WeaponService_Get();
   WeaponHolder* holder = nullptr;
@@ -130,6 +131,12 @@ void BTUseItemNode::Update(float dt) {
     weapons->WeaponItem_Change(holder, item, 0, 1);
     releaseSent = 1;
   }
+  // An item that never held at its drawn-back state (its throw ran through
+  // at once) is at rest again without a release: nothing is left to let go,
+  // and waiting for the drawn-back state would hold the task, which cannot
+  // be interrupted meanwhile, for good.
+  if (WeaponItem_IsInUse(word, false)) seenInUse = 1;
+  else if (seenInUse && !releaseSent && AIActorTasks_ItemIdle(word)) releaseSent = 1;
   if (releaseSent && !timerStarted && AIActorTasks_ItemIdle(word)) {
     postTimer = kItemUseAfterRelease;
     timerStarted = 1;

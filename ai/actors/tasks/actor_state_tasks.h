@@ -43,6 +43,9 @@ class BTUseItemNode final : public BTGameTaskNode {
   uint8_t releaseSent = 0;
   float postTimer = 0.0f;
   uint8_t timerStarted = 0;
+  // The item was seen in use: back at rest without a release, it went off
+  // by itself (a throw whose clip ended it) and the wait after it starts.
+  uint8_t seenInUse = 0;
 };
 
 // Attends the brain's body: a downed (incapacitated) Character that the

@@ -306,10 +306,15 @@ void Squad_BroadcastSharedFlagOff(Squad* s) {
   for (uint32_t i = 0; i < s->memberCount; ++i) {
     Character* c = CharacterRegistry_Find(s->members[i]->member);
     if (!c) continue;
-    VariantPtr v{nullptr};
+    // The second argument true: the member's brain does not tell the squad
+    // again.
+    VariantPtr v{nullptr}, quiet{nullptr};
     VariantPtr_SetBool(&v, false);
-    SquadMember_SetProperty(c, kSquadMemberPropShared, &v);
+    VariantPtr_SetBool(&quiet, true);
+    if (AIActorBrain* brain = Squad_BrainOf(c)) brain->SetValue(kSquadMemberPropShared, &v, &quiet);
+    else SquadMember_SetProperty(c, kSquadMemberPropShared, &v);
     VariantPtr_Release(&v);
+    VariantPtr_Release(&quiet);
   }
   s->broadcasting = false;
 }

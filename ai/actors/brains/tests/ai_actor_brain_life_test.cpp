@@ -138,6 +138,38 @@ TEST_F(AIActorBrainLifeTest, TheGoalTurnsWithAMovingBodyAtItsRate) {
   EXPECT_EQ(b.facing.x, b.facingGoal.x);
 }
 
+// A standing body's look follows its facing, pitch included, so a throw or
+// a shot leaves towards what it turned to; a look a task asked for in this
+// update holds, and the walking body's look is its forward.
+TEST_F(AIActorBrainLifeTest, AStandingBodyLooksWhereItFacesUnlessATaskAskedForALook) {
+  Character* c = Soldier(500);
+  CharacterAgent agent(c);
+  BodyBrain b(&agent, &agent);
+  Actor body(500);
+  b.actor = &body;
+  b.look = Vec3{-0.06f, 0.13f, 0.99f};  // left from the last walk
+  b.SetFacingGoal(Vec3{-1.08f, -0.3f, 1.68f}, BTCommandPriority{0, 4});
+  b.UpdateFacing(0.1f);
+  const float n = std::sqrt(1.08f * 1.08f + 0.3f * 0.3f + 1.68f * 1.68f);
+  EXPECT_NEAR(b.look.x, -1.08f / n, 1e-5f);
+  EXPECT_NEAR(b.look.y, -0.3f / n, 1e-5f);
+  EXPECT_NEAR(b.look.z, 1.68f / n, 1e-5f);
+
+  b.RequestLook(Vec3{0, 0, -1}, BTCommandPriority{0, 1});
+  b.UpdateFacing(0.1f);
+  EXPECT_EQ(b.look.z, -1.0f) << "the task's look holds for its update";
+  b.lookRequested = 0;  // the next update's tasks ask for none
+  b.UpdateFacing(0.1f);
+  EXPECT_NEAR(b.look.x, -1.08f / n, 1e-5f);
+
+  // Without a body the look follows the facing too; a zero facing keeps it.
+  BodyBrain loose(&agent, &agent);
+  loose.facingGoal = Vec3{0, 0, 0};
+  loose.look = Vec3{1, 0, 0};
+  loose.UpdateFacing(0.1f);
+  EXPECT_EQ(loose.look.x, 1.0f);
+}
+
 // Turning nodes compare with the way the body faces now: a goal that was
 // just asked for is not yet the facing.
 TEST_F(AIActorBrainLifeTest, TheFacingTurnsAskedAboutIsTheBodysForwardFlattened) {

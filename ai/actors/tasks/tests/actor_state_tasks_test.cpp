@@ -263,6 +263,20 @@ TEST_F(ActorItemTasksTest, ItemUseReleasesTheDrawnItemAndWaitsAfterIt) {
   EXPECT_TRUE(Done(n) && !Failed(n));
   EXPECT_TRUE(n->CanInterrupt());
 
+  // An item whose throw runs through without holding drawn back (in use,
+  // then at rest again) needs no release: the wait after it starts.
+  items.changes.clear();
+  items.itemWord = 0x60030;
+  BTNode* quick = Task(1012);
+  ASSERT_TRUE(quick->Start());
+  quick->Update(0.1f);  // at rest before the use: nothing yet
+  items.itemWord = 0x60050;  // item state 5: in use
+  quick->Update(0.1f);
+  items.itemWord = 0x60030;
+  for (int i = 0; i < 26; ++i) quick->Update(0.1f);
+  EXPECT_TRUE(Done(quick) && !Failed(quick));
+  EXPECT_TRUE(items.changes.empty());
+
   // The item gone while it is used fails the task.
   BTNode* lost = Task(1012);
   ASSERT_TRUE(lost->Start());
