@@ -22,6 +22,10 @@ constexpr uint32_t kRateOfFire = 0xAAB7656Du;
 constexpr uint32_t kSkipWhenCycling = 0x36EFB1EFu;
 constexpr uint32_t kSpreadCooldownDelay = 0x12F4DE65u;
 constexpr uint32_t kSpreadCooldown = 0x554CD5DEu;
+// The spread cone's half angles in degrees: the least, the most and at rest.
+constexpr uint32_t kMinSpread = 0x42091245u;
+constexpr uint32_t kMaxSpread = 0x13FDFBD7u;
+constexpr uint32_t kBaseSpread = 0x05A4D784u;
 constexpr uint32_t kZoomFov = 0x34A391B7u;
 constexpr uint32_t kFullZoomFov = 0x34A390C9u;
 constexpr uint32_t kZoomStage = 0x16A009E4u;
@@ -58,10 +62,13 @@ BlueprintWriterBlueprint SampleCombat_Weapons() {
   b.name = "Weapons";
   // A bolt-action rifle: five rounds, one bullet a shot at 760 m/s, 60
   // damage (two body hits kill a soldier, a headshot at once), and a
-  // scope that zooms the view from 60 to 20 and 8 degrees.
+  // scope that zooms the view from 60 to 20 and 8 degrees. Aimed from the
+  // shoulder its bullets keep within a quarter of a degree of the aim at
+  // rest (a head at 12 m), widening to a degree with each quick shot.
   b.properties.push_back(Named("kar98", {I(kWeaponType, 1), H(kAmmoType, "kar98 rounds"), I(kMagazine, 5),
                                          I(kPellets, 1), I(kBurstMin, 1), I(kBurstMax, 1), F(kDamage, 60.0f), F(kMuzzleVelocity, 760.0f),
                                          F(kRateOfFire, 60.0f), B(kSkipWhenCycling, false),
+                                         F(kMinSpread, 0.25f), F(kMaxSpread, 1.0f), F(kBaseSpread, 0.25f),
                                          F(kSpreadCooldownDelay, 0.5f), F(kSpreadCooldown, 2.0f), F(kZoomFov, 20.0f),
                                          F(kFullZoomFov, 8.0f), F(kZoomStage, 1.0f), F(kHeadshotRange, 300.0f),
                                          H(kMuzzleBone, "muzzle")}));
