@@ -103,7 +103,7 @@ double Percentile99(const RunSummaryState& s) {
 }
 }  // namespace
 
-void RunSummary_SetServices(const RunSummaryServices* services) { S().services = services; }
+void RunSummaryServices_Install(const RunSummaryServices* services) { S().services = services; }
 
 void RunSummary_Reset() {
   RunSummaryState& s = S();

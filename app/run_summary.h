@@ -33,7 +33,7 @@ struct RunSummaryServices {
   bool (*framePlayed)() = nullptr;                    // the frame just run played a level
   void (*gameFigures)(RunGameFigures* out) = nullptr;  // fills what it knows
 };
-void RunSummary_SetServices(const RunSummaryServices* services);
+void RunSummaryServices_Install(const RunSummaryServices* services);
 
 // The measured figures so far.
 struct RunWork {

@@ -67,7 +67,7 @@ void WindowStorePosition() {
 }
 
 uint32_t WindowBackgroundPriority() {
-  return Window_Services().NetworkGameRunning() ? g_win.normalPriority : kPlatPriorityIdle;
+  return WindowServices_Get().NetworkGameRunning() ? g_win.normalPriority : kPlatPriorityIdle;
 }
 
 // ANSI characters of the stand-in's code page map one to one onto the
@@ -95,16 +95,16 @@ void WindowQueueKey(uint32_t vk) {
 void WindowResizeRenderer() {
   WindowStoreClient();
   if (g_win.clientWidth >= kWindowMinResize && g_win.clientHeight >= kWindowMinResize) {
-    Window_Services().Render_ResizeBackBuffers(g_win.clientWidth, g_win.clientHeight);
-    Window_Services().Display_SetWindowSize(g_win.clientWidth, g_win.clientHeight);
+    WindowServices_Get().Render_ResizeBackBuffers(g_win.clientWidth, g_win.clientHeight);
+    WindowServices_Get().Display_SetWindowSize(g_win.clientWidth, g_win.clientHeight);
   }
 }
 }  // namespace
 
-void Window_SetServices(WindowServices* services) {
+void WindowServices_Install(WindowServices* services) {
   g_windowServices = services ? services : &g_defaultWindowServices;
 }
-WindowServices& Window_Services() { return *g_windowServices; }
+WindowServices& WindowServices_Get() { return *g_windowServices; }
 
 bool Window_Create(bool fullscreen) {
   // A fresh window state; the hooks set at start-up stay.
@@ -153,7 +153,7 @@ bool Window_RegisterAndCreate() {
 }
 
 int64_t WindowProc(uint32_t window, uint32_t message, uint64_t wparam, int64_t lparam) {
-  WindowServices& sv = Window_Services();
+  WindowServices& sv = WindowServices_Get();
   if (message == g_wheelMessage) return 0;  // as WM_MOUSEWHEEL: the wheel comes through raw input
   switch (message) {
     case kWmDestroy:
@@ -327,7 +327,7 @@ void Window_DestroyAll() {
 }
 
 void Cursor_UpdateVisibility() {
-  bool show = Window_Services().GameWantsCursor();
+  bool show = WindowServices_Get().GameWantsCursor();
   if (!g_win.fullscreen && !show) {
     PlatRect client{};
     int32_t cx = 0, cy = 0;
@@ -343,7 +343,7 @@ void Cursor_UpdateVisibility() {
 }
 
 void Cursor_RecentreOnFocus() {
-  WindowServices& sv = Window_Services();
+  WindowServices& sv = WindowServices_Get();
   bool captured = (!sv.GameWantsCursor() || g_win.fullscreen) && g_win.active;
   bool released = g_win.cursorCaptured && !captured;
   g_win.cursorCaptured = captured;
@@ -371,7 +371,7 @@ void Window_ChangeDisplayMode(bool keepSize) {
     return;
   }
   g_win.resizeCountdown = 0;
-  WindowServices& sv = Window_Services();
+  WindowServices& sv = WindowServices_Get();
   const uint32_t monitor = Window_GetMonitor();
   const PlatRect mon = PlatDisplay_MonitorRect(monitor);
   const int32_t monW = mon.right - mon.left, monH = mon.bottom - mon.top;
@@ -438,7 +438,7 @@ void Window_ChangeDisplayMode(bool keepSize) {
 
 bool Display_SetMonitorResolution(int32_t width, int32_t height) {
   const uint32_t monitor = Window_GetMonitor();
-  if (Window_Services().DisplayMode() == 0 && width != 0 && height != 0) {
+  if (WindowServices_Get().DisplayMode() == 0 && width != 0 && height != 0) {
     int32_t index = Display_FindMonitorMode(width, height);
     if (index < 0) return false;
     g_win.displayChangeInProgress = true;
@@ -496,7 +496,7 @@ void Window_SetHooks(WindowHookFn toggleDisplayMode, WindowHookFn close, WindowH
 void Window_SetMinimiseHook(WindowHookFn minimise) { g_win.minimiseHook = minimise; }
 
 void Window_OnToggleDisplayMode() {
-  WindowServices& sv = Window_Services();
+  WindowServices& sv = WindowServices_Get();
   sv.SetDisplayMode(sv.DisplayMode() == 2 ? 1 : 2);
   Window_ChangeDisplayMode(false);
 }

@@ -75,8 +75,8 @@ class WindowServices {
 };
 
 // Installs the services (null restores the default). Not owned.
-void Window_SetServices(WindowServices* services);
-WindowServices& Window_Services();
+void WindowServices_Install(WindowServices* services);
+WindowServices& WindowServices_Get();
 
 // Creates the window (entry 0 of the window table). The back-buffer size is
 // "-winsize" when given, else the primary screen size; the position is

@@ -38,7 +38,7 @@ DeviceAudioService g_service;
 }  // namespace
 
 void Audio_Install() {
-  AudioService_Set(&g_service);
+  AudioService_Install(&g_service);
   g_installed = true;
 }
 

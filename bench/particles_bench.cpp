@@ -122,7 +122,7 @@ void BM_ParticlesUpdateAndFill(benchmark::State& state) {
   const int me = state.thread_index();
   if (me == 0) {
     Definitions();
-    FxBackend_Set(&camera);
+    FxBackend_Install(&camera);
     Fx_SetEnabled(true);
     Fx_SetEmitterFactories(&ParticleEmitter_Create, nullptr);
     PfxCamera view;

@@ -80,7 +80,7 @@ void Entity_Install() {
   App_SetEntityManagerShutdown(&EntityManager_ShutdownPass);
   Entity_SetEventLinkHook(&Entity_FireEventLinks);
   LogicGraph_SetScriptRunHook(&EntityRunGraphScript);
-  SavedState_SetServices(EntitySavedState_Services());
+  SavedStateServices_Install(EntitySavedState_Services());
   PlacedObjects_Install();
   EntityManager_SetHook(kEntityManagerHookFreeQueryTree, &QueryTree_Free);
 }

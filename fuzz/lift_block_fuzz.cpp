@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)ready;
   if (size > (1u << 12)) return 0;
   static LiftFuzzChain chain;
-  LiftPath_SetService(&chain);
+  LiftPathService_Install(&chain);
   auto* lift = new LiftFuzzLift(500);
   // Bounded to the body, as the level loader hands an entity its body.
   MemReadStream stream(data, uint32_t(size));
@@ -70,6 +70,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Lift_GoToNode(lift, lift->targetNode);
   }
   delete lift;
-  LiftPath_SetService(nullptr);
+  LiftPathService_Install(nullptr);
   return 0;
 }

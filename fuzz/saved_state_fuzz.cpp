@@ -64,7 +64,7 @@ class FuzzSaves : public SavedStateServices {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Log_SetHook([](const char*) {});
-  SavedState_SetServices(&g_fuzzSaves);
+  SavedStateServices_Install(&g_fuzzSaves);
   return 0;
 }
 

@@ -70,8 +70,8 @@ void Program_InstallServices() {
   Rcon_Install();
   Input_Install();
   ControlOptions_Install();
-  KeyBindings_SetServices(&g_programKeyBindingServices);
+  KeyBindingsServices_Install(&g_programKeyBindingServices);
   Platform_Install();
-  Loader_SetServices(&g_programLoaderServices);
-  RunSummary_SetServices(&g_programRunSummary);
+  LoaderServices_Install(&g_programLoaderServices);
+  RunSummaryServices_Install(&g_programRunSummary);
 }

@@ -263,9 +263,11 @@ LoadStep::~LoadStep() = default;
 void LoadStep::GameDefinedOperationA() {}
 void LoadStep::GameDefinedOperationB() {}
 
-void Loader_SetServices(LoaderServices* services) { g_loader.services = services ? services : &g_loader.absentServices; }
+void LoaderServices_Install(LoaderServices* services) {
+  g_loader.services = services ? services : &g_loader.absentServices;
+}
 
-LoaderServices* Loader_Services() { return g_loader.services; }
+LoaderServices* LoaderServices_Get() { return g_loader.services; }
 
 void Loader_Init(bool startThread) {
   if (!g_loader.initialised) {

@@ -37,5 +37,5 @@ class LoaderServices {
 };
 
 // Installs the services (null restores the absent default).
-void Loader_SetServices(LoaderServices* services);
-LoaderServices* Loader_Services();
+void LoaderServices_Install(LoaderServices* services);
+LoaderServices* LoaderServices_Get();

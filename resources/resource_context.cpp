@@ -16,7 +16,7 @@ void MakeCurrent(int32_t index) {
 
 void SwitchGroup(uint32_t group) {
   if (group == g_textureGroup) return;
-  Loader_Services()->RebuildTextureIndex();
+  LoaderServices_Get()->RebuildTextureIndex();
   g_textureGroup = group;
 }
 
@@ -59,8 +59,8 @@ bool ResourceContext_Release(uint32_t key) {
   int32_t index = ResourceContext_Find(key);
   if (index < 0) return false;
   ResourceRegistries_ReleaseContext(index);
-  Loader_Services()->ReleaseContext(index);
-  Loader_Services()->ReleaseTextureGroup(g_entries[index].textureGroup);
+  LoaderServices_Get()->ReleaseContext(index);
+  LoaderServices_Get()->ReleaseTextureGroup(g_entries[index].textureGroup);
   g_entries[index] = ResourceContextEntry{0, 0};
   if (g_current == index) MakeCurrent(-1);
   return true;

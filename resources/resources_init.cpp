@@ -68,7 +68,7 @@ void InitFirst() {
   WaypointChunk_Install();
   // Files found under "DLCData" load through the resource layer.
   ContentFolder_SetLoader(&Resource_LoadFile);
-  TextureStreamingService_Set(&g_streamedTextureTable);
+  TextureStreamingService_Install(&g_streamedTextureTable);
   // Level data chunks: effects, fog, resources, sound, dialogue, music, zones.
   LevelDataChunks_Install();
 }
@@ -88,7 +88,7 @@ void ResourcesReleaseBuffers() {
   InputBlueprints_SetLookups(nullptr, nullptr);
   LevelDataChunks_Release();
   ResFile_ReleaseBuffers();
-  TextureStreamingService_Set(nullptr);
+  TextureStreamingService_Install(nullptr);
 }
 }  // namespace
 

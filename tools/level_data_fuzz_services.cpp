@@ -137,13 +137,13 @@ void LevelDataFuzz_Install() {
   static FuzzMusic music;
   static FuzzVolumes volumes;
   LevelDataChunks_Install();
-  TextureStreamingService_Set(&textures);
-  RenderService_Set(&render);
-  EffectService_Set(&effects);
-  AudioService_Set(&audio);
-  DialogueService_Set(&dialogue);
-  MusicService_Set(&music);
-  VolumeService_Set(&volumes);
+  TextureStreamingService_Install(&textures);
+  RenderService_Install(&render);
+  EffectService_Install(&effects);
+  AudioService_Install(&audio);
+  DialogueService_Install(&dialogue);
+  MusicService_Install(&music);
+  VolumeService_Install(&volumes);
   Log_SetHook(&FuzzQuietLog);
 }
 

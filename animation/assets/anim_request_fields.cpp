@@ -11,7 +11,7 @@ static_assert(sizeof(AnimRequest) == 40 && offsetof(AnimRequest, assetId) == 4 &
               "the descriptor's fields follow the request's layout");
 
 void NetMsgDesc_AddAnimRequestFields(NetMsgDesc* desc) {
-  NetMsgDescService* s = NetMsgDesc_Service();
+  NetMsgDescService* s = NetMsgDescService_Get();
   s->SetFieldBase(kAnimRequestFieldsOffset);
   s->AddField(desc, kNetFieldFloat, offsetof(AnimRequest, startTime), 32, 1, 1, 0.0f, 0.0f);
   s->AddField(desc, kNetFieldInt32, offsetof(AnimRequest, assetId), 32, 1, 1, 0.0f, 0.0f);

@@ -4,7 +4,7 @@
 // character's state descriptor adds them between its base fields and its
 // own, so the request reaches other machines with its state messages.
 //
-//   NetMsgDesc* d = NetMsgDesc_Service()->Create(152, classId, 32, 176);
+//   NetMsgDesc* d = NetMsgDescService_Get()->Create(152, classId, 32, 176);
 //   ... the 8 base fields ...
 //   NetMsgDesc_AddAnimRequestFields(d);   // 5 fields; field base 0 after
 //   ... further fields at absolute offsets ...

@@ -12,7 +12,7 @@ class ContainerBlockRegistrar : public ContainerBlockVisitor {
   ContainerBlockRegistrar(uint32_t definitionId, uint32_t* registered, bool add)
       : definitionId(definitionId), registered(registered), add(add) {}
   void Visit(ContainerBlock* block) override {
-    ContainerService* c = Containers_Service();
+    ContainerService* c = ContainerService_Get();
     if (c->BlockKind(block) != kContainerBlockPhysical) return;
     const uint32_t state = c->BlockState(block);
     if (state != 2 && state != 3) return;
@@ -32,7 +32,7 @@ class ContainerBlockRegistrar : public ContainerBlockVisitor {
 class ContainerBlockModelFinder : public ContainerBlockVisitor {
  public:
   void Visit(ContainerBlock* block) override {
-    model = Containers_Service()->BlockModel(block);
+    model = ContainerService_Get()->BlockModel(block);
     found = found || model != nullptr;
   }
   ObjectModel* model = nullptr;
@@ -43,7 +43,7 @@ class ContainerBlockSwitch : public ContainerBlockVisitor {
  public:
   explicit ContainerBlockSwitch(bool disabled) : disabled(disabled) {}
   void Visit(ContainerBlock* block) override {
-    ContainerService* c = Containers_Service();
+    ContainerService* c = ContainerService_Get();
     if (c->BlockKind(block) != kContainerBlockPhysical) return;
     const uint32_t f = c->BlockFlags(block);
     const bool was = (f & kContainerBlockPhysicsOff) != 0;
@@ -57,7 +57,7 @@ class ContainerBlockPusher : public ContainerBlockVisitor {
  public:
   ContainerBlockPusher(const Vec3& point, float value, const void* def) : point(point), value(value), def(def) {}
   void Visit(ContainerBlock* block) override {
-    ContainerService* c = Containers_Service();
+    ContainerService* c = ContainerService_Get();
     if (c->BlockKind(block) == kContainerBlockPhysical) c->BlockPush(block, point, value, def);
   }
   Vec3 point;
@@ -75,7 +75,7 @@ void ContainerDestroyRuntime(ContainerLink* l, AttachNode* node) {
   if (node) node->flags &= ~kAttachRayTest;
   if (!l->runtime) return;
   ContainerLink_Unhook(l);
-  ContainerService* c = Containers_Service();
+  ContainerService* c = ContainerService_Get();
   c->SetTeardown(true);
   c->RuntimeDestroy(l->runtime);
   c->SetTeardown(false);
@@ -86,7 +86,7 @@ void ContainerPushWorld(ContainerLink* l, AttachNode* node) {
   Vec3 p;
   Matrix3 r;
   if (l->runtime && AttachNode_GetWorldTransform(node, &p, &r))
-    Containers_Service()->RuntimeSetTransform(l->runtime, p, r, false);
+    ContainerService_Get()->RuntimeSetTransform(l->runtime, p, r, false);
 }
 
 void ContainerLinkInit(ContainerLink* l, AttachNode* node, uint32_t type, uint32_t count, const uint32_t* ids,
@@ -108,7 +108,7 @@ bool ContainerRayTest(ContainerLink* l, const RayQuery& q, RayHit* hit) {
   if (!hit || (l->flags & (kContainerLinkHidden | kContainerLinkDetached)) || !(l->flags & kContainerLinkCollision))
     return false;
   if (q.ignoreGuid == l->ownerGuid || !l->definition) return false;
-  if (!Containers_Service()->DefinitionRayTest(l->definition, q, hit)) return false;
+  if (!ContainerService_Get()->DefinitionRayTest(l->definition, q, hit)) return false;
   hit->ownerGuid = l->ownerGuid;
   hit->subObjectId = -1;
   return true;
@@ -118,13 +118,13 @@ void ContainerRender(ContainerLink* l, RenderVisitor* v, int32_t pass, uint32_t 
   if (!l->runtime || (l->flags & kContainerLinkNeverDrawn)) return;
   if (!(l->flags & kContainerLinkAcceptFlagged) && (flags & 0x2000000)) return;
   if (pass != 0 && !(l->flags & kContainerLinkFirstKind)) return;
-  Containers_Service()->RuntimeRenderVisit(l->runtime, v, pass, flags);
+  ContainerService_Get()->RuntimeRenderVisit(l->runtime, v, pass, flags);
 }
 
 ObjectModel* ContainerBlockModel(ContainerLink* l) {
   if (!l->runtime) return nullptr;
   ContainerBlockModelFinder finder;
-  Containers_Service()->RuntimeVisitBlocks(l->runtime, &finder);
+  ContainerService_Get()->RuntimeVisitBlocks(l->runtime, &finder);
   return finder.model;
 }
 
@@ -136,7 +136,7 @@ void ContainerPlace(ContainerLink* l, AttachNode* node) {
 }  // namespace
 
 uint32_t ContainerLink_Rebuild(ContainerLink* l, AttachNode* node) {
-  ContainerService* c = Containers_Service();
+  ContainerService* c = ContainerService_Get();
   if (l->registeredBlocks && l->runtime && l->definition) {
     ContainerBlockRegistrar remove(c->DefinitionId(l->definition), &l->registeredBlocks, false);
     c->DefinitionCollect(l->definition, &remove);
@@ -209,7 +209,7 @@ void ContainerLink_SetBlocksDisabled(ContainerLink* l, bool disabled) {
   const bool current = (l->flags & kContainerLinkBlocksOff) != 0;
   if (current != disabled && l->runtime) {
     ContainerBlockSwitch sw(disabled);
-    Containers_Service()->RuntimeVisitBlocks(l->runtime, &sw);
+    ContainerService_Get()->RuntimeVisitBlocks(l->runtime, &sw);
   }
   l->flags = disabled ? (l->flags | kContainerLinkBlocksOff) : (l->flags & ~kContainerLinkBlocksOff);
 }
@@ -219,7 +219,7 @@ void ContainerLink_SetTransform(ContainerLink* l, const Vec3& p, const Matrix3& 
     if (!(l->flags & kContainerLinkAcceptFlagged)) return;
     flags &= ~0x2000000u;
   }
-  ContainerService* c = Containers_Service();
+  ContainerService* c = ContainerService_Get();
   if (!l->runtime || c->RuntimeSimulating(l->runtime)) return;
   if (!(Vec3_DistanceSq(p, l->lastPosition) < 1e-6f && Matrix3_NearlyEqual(r, l->lastRotation))) {
     c->RuntimeSetTransform(l->runtime, p, r, false);
@@ -231,19 +231,19 @@ void ContainerLink_SetTransform(ContainerLink* l, const Vec3& p, const Matrix3& 
 
 void ContainerLink_Unhook(ContainerLink* l) {
   if (!l->definition || !l->registeredBlocks) return;
-  ContainerService* c = Containers_Service();
+  ContainerService* c = ContainerService_Get();
   ContainerBlockRegistrar remove(c->DefinitionId(l->definition), &l->registeredBlocks, false);
   c->DefinitionCollect(l->definition, &remove);
 }
 
 void ContainerLink_DestroyDefinition(ContainerLink* l) {
   if (!l->definition) return;
-  Containers_Service()->DefinitionDestroy(l->definition);
+  ContainerService_Get()->DefinitionDestroy(l->definition);
   l->definition = nullptr;
 }
 
 void ContainerAttach_ApplyPush(ContainerLink* l, const Vec3& point, float value, const void* pushDefinition) {
-  ContainerService* c = Containers_Service();
+  ContainerService* c = ContainerService_Get();
   if (!c->PushesEnabled() || !l->runtime) return;
   ContainerBlockPusher pusher(point, value, pushDefinition);
   c->RuntimeVisitBlocks(l->runtime, &pusher);
@@ -298,7 +298,7 @@ void ContainerAttach::VisitForRender(RenderVisitor* v, int32_t pass, uint32_t f)
 ObjectModel* ContainerAttach::ChildMesh() { return ContainerBlockModel(&link); }
 
 bool ContainerAttach::GetBoundingSphere(Vec3* c, float* r) {
-  return link.runtime && Containers_Service()->RuntimeBoundingSphere(link.runtime, c, r);
+  return link.runtime && ContainerService_Get()->RuntimeBoundingSphere(link.runtime, c, r);
 }
 
 bool ContainerAttach::UpdateFromPose(const BoneTransform* t, const SkinnedModel* s, bool worldSpace) {
@@ -359,7 +359,7 @@ void OffsetContainerAttach::VisitForRender(RenderVisitor* v, int32_t pass, uint3
 ObjectModel* OffsetContainerAttach::ChildMesh() { return ContainerBlockModel(&link); }
 
 bool OffsetContainerAttach::GetBoundingSphere(Vec3* c, float* r) {
-  return link.runtime && Containers_Service()->RuntimeBoundingSphere(link.runtime, c, r);
+  return link.runtime && ContainerService_Get()->RuntimeBoundingSphere(link.runtime, c, r);
 }
 
 bool OffsetContainerAttach::UpdateFromPose(const BoneTransform* t, const SkinnedModel* s, bool worldSpace) {
@@ -395,7 +395,7 @@ namespace {
 // when it moved.
 void BlockObjectPush(BlockObjectAttach* n, const Vec3& position, const Matrix3& rotation) {
   if (!n->object) return;
-  ContainerService* c = Containers_Service();
+  ContainerService* c = ContainerService_Get();
   const BlockObjectPlacement place = c->BlockObjectDefinition(n->object);
   Vec3 p = position;
   Matrix3 r = rotation;
@@ -420,15 +420,15 @@ bool BlockObjectAttach::UpdateFromPose(const BoneTransform* t, const SkinnedMode
 
 void BlockObjectAttach::SetWorldTransform(const Vec3& p, const Matrix3& r, uint32_t f) {
   BlockObjectPush(this, p, r);
-  if (object) Containers_Service()->BlockObjectRefresh(object, f);
+  if (object) ContainerService_Get()->BlockObjectRefresh(object, f);
 }
 
 void BlockObjectAttach::VisitForRender(RenderVisitor* v, int32_t pass, uint32_t f) {
-  if (object) Containers_Service()->BlockObjectRenderVisit(object, v, pass, f);
+  if (object) ContainerService_Get()->BlockObjectRenderVisit(object, v, pass, f);
 }
 
 bool BlockObjectAttach::GetBoundingSphere(Vec3* c, float* r) {
-  return object && Containers_Service()->BlockObjectBoundingSphere(object, c, r);
+  return object && ContainerService_Get()->BlockObjectBoundingSphere(object, c, r);
 }
 
 AttachNode* BlockObjectAttach::Clone(ObjectModel* newOwner) {

@@ -572,4 +572,4 @@ class ModelInstanceFactory : public AnimationService {
 ModelInstanceFactory g_modelInstanceFactory;
 }  // namespace
 
-void ModelInstance_InstallFactory() { Animation_SetService(&g_modelInstanceFactory); }
+void ModelInstance_InstallFactory() { AnimationService_Install(&g_modelInstanceFactory); }

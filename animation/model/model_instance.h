@@ -315,5 +315,5 @@ bool ModelInstance_BoneQueryTransform(int32_t bone, Vec3* outPosition, Matrix3* 
 constexpr int32_t kModelAttachMaxDepth = 16;
 
 // Makes ObjectModel_Construct build model instances (the game installs it
-// at start-up; Animation_SetService(nullptr) removes it).
+// at start-up; AnimationService_Install(nullptr) removes it).
 void ModelInstance_InstallFactory();

@@ -71,10 +71,10 @@ class AnimEventEffectsTest : public CharRagdollTest {
   void SetUp() override {
     CharRagdollTest::SetUp();
     CameraService_Install(&camera);
-    EffectService_Set(&effects);
+    EffectService_Install(&effects);
   }
   void TearDown() override {
-    EffectService_Set(nullptr);
+    EffectService_Install(nullptr);
     CameraService_Install(nullptr);
     CharRagdollTest::TearDown();
   }

@@ -55,9 +55,9 @@ uint32_t AnimFieldsUnpackGroup(const NetMsgField& f, uint32_t held, BitReader* r
 
 class AnimRequestFieldsTest : public ::testing::Test {
  protected:
-  void SetUp() override { NetMsgDesc_SetService(&service); }
+  void SetUp() override { NetMsgDescService_Install(&service); }
   void TearDown() override {
-    NetMsgDesc_SetService(nullptr);
+    NetMsgDescService_Install(nullptr);
     NetMsgDesc_SetFieldBase(0);
     Log_SetHook(nullptr);
   }

@@ -86,14 +86,14 @@ class ContainerAttachTest : public AnimTestBase {
  protected:
   void SetUp() override {
     AnimTestBase::SetUp();
-    Containers_SetService(&service);
+    ContainerService_Install(&service);
     AddSkeleton("rack", 2);
     AddLocators("rack", {Point("slot", 1)});
     model = ModelInstance_Construct(Hash("rack"));
   }
   void TearDown() override {
     delete model;
-    Containers_SetService(nullptr);
+    ContainerService_Install(nullptr);
     AnimTestBase::TearDown();
   }
   ContainerAttachTestService service;

@@ -65,7 +65,7 @@ class EventSoundsTest : public AnimTestBase {
  protected:
   void SetUp() override {
     AnimTestBase::SetUp();
-    AudioService_Set(&audio);
+    AudioService_Install(&audio);
     AddSkeleton("snd", 2);
     AddSkeleton("snd_child", 2);
     SoundEventDesc alt, loop, v1, v2, wave;
@@ -85,7 +85,7 @@ class EventSoundsTest : public AnimTestBase {
       clip->timed = nullptr;
       clip->timedCount = 0;
     }
-    AudioService_Set(nullptr);
+    AudioService_Install(nullptr);
     GameFlowView_Install(nullptr);
     AnimTestBase::TearDown();
   }

@@ -53,7 +53,7 @@ class FaceAnimTest : public AnimTestBase {
     delete model_;
     FaceAnimSet_ClearRegistry();
     EngineMessageHandlers_Clear();
-    AudioService_Set(nullptr);
+    AudioService_Install(nullptr);
     GameEntityService_Install(nullptr);
     ResourceRegistry_Clear(FaceRigTable_Get());
     ResourceRegistry_Clear(FaceClipTable_Get());
@@ -174,7 +174,7 @@ TEST_F(FaceAnimTest, VoiceBoundInstanceWaitsForItsVoice) {
   LoadRig();
   LoadClip(300, 2.0f, 0.4f);
   FaceAnimTestAudio audio;
-  AudioService_Set(&audio);
+  AudioService_Install(&audio);
   CharacterFaceAnimSet set(7, 42);
   ASSERT_TRUE(FaceAnimSet_GetOrCreateInstance(&set, 300, false));
   FaceAnimInstance* inst = FaceAnimSet_FindInstance(&set, 300);

@@ -219,7 +219,7 @@ TEST_F(ModelPoseTest, RagdollPlacementNeedsAWorldPoseAndProbes) {
 TEST_F(ModelPoseTest, FactoryMakesModelInstances) {
   ModelInstance_InstallFactory();
   ObjectModel* mesh = ObjectModel_Construct(Hash("pal"));
-  Animation_SetService(nullptr);
+  AnimationService_Install(nullptr);
   ASSERT_NE(mesh, nullptr);
   ModelInstance* m = AttachNode_AsModelInstance(mesh);
   ASSERT_NE(m, nullptr);

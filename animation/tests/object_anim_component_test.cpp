@@ -432,7 +432,7 @@ class ObjAnimTestService : public AnimationService {
 TEST_F(ObjAnimComponentTest, GameObjectsReachTheComponentThroughTheirFacade) {
   LoadAssets(0);
   ObjAnimTestService service;
-  Animation_SetService(&service);
+  AnimationService_Install(&service);
   AnimSequenceRequest request;
   request.startTime = Now();
   request.sequenceId = 1;
@@ -449,5 +449,5 @@ TEST_F(ObjAnimComponentTest, GameObjectsReachTheComponentThroughTheirFacade) {
   Time_EndFrame();
   object->UpdateAnimComponent();  // idle: destroyed
   EXPECT_EQ(object->animComponent, nullptr);
-  Animation_SetService(nullptr);
+  AnimationService_Install(nullptr);
 }

@@ -31,10 +31,10 @@ bool HeldInput_AnyHeldCommand(bool helpRequested) {
 }
 }  // namespace
 
-void PlayerInput_SetServices(PlayerInputServices* services) {
+void PlayerInputServices_Install(PlayerInputServices* services) {
   g_playerInput = services ? services : &g_playerInputNull;
 }
-PlayerInputServices& PlayerInput_Services() { return *g_playerInput; }
+PlayerInputServices& PlayerInputServices_Get() { return *g_playerInput; }
 
 HeldInput& HeldInput_Tracker() { return g_heldInputTracker; }
 

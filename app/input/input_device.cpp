@@ -122,11 +122,11 @@ bool Input_IsBackPressed() {
   InputLayer& L = g_inputLayer;
   if (L.activeKind == kInputKindPad) {
     const InputDevice* d = Input_Device(L.activeSlot);
-    return (d && InputDevice_IsControlDown(d, kPadB)) || Input_Services().MenuBackAction();
+    return (d && InputDevice_IsControlDown(d, kPadB)) || InputServices_Get().MenuBackAction();
   }
   for (uint32_t i = 0; i < L.textQueueCount && i < kKeyQueueCapacity; ++i)
     if (WChar_ToLowerAscii(char16_t(L.queue[i].character)) == 27) return true;
-  return Input_Services().ConsoleOpen();
+  return InputServices_Get().ConsoleOpen();
 }
 
 uint32_t Input_FindConsoleKey() {
@@ -187,7 +187,7 @@ void Input_DestroyDevices() {
 bool Input_UpdateDevices() {
   InputLayer& L = g_inputLayer;
   L.anyComputed = 0;
-  Input_Services().ClearConsumedClick();
+  InputServices_Get().ClearConsumedClick();
 
   uint32_t m = 0;
   if (PlatKey_IsDown(0xA0)) m |= kModShift | kModLeftShift;
@@ -199,7 +199,7 @@ bool Input_UpdateDevices() {
   L.modifiers = m;
   uint32_t typed = 0;
   const char16_t* chars = Window_TypedChars(&typed);
-  Input_Services().PublishTypedChars(chars, typed);
+  InputServices_Get().PublishTypedChars(chars, typed);
 
   for (InputDevice* d : L.table) {
     if (!d) continue;
@@ -237,7 +237,7 @@ void Input_QueueKeyDown(uint32_t virtualKey) {
   if (virtualKey == 0 || virtualKey > 255 || L.queueCount >= kKeyQueueCapacity) return;
   uint16_t c = Input_KeyToChar(virtualKey);
   if (c == 0) {
-    c = Input_Services().SpecialKeyCode(virtualKey);
+    c = InputServices_Get().SpecialKeyCode(virtualKey);
     if (c < 0xE000 || c > 0xE02A) c = 0;
   }
   L.queue[L.queueCount] = KeyDownEntry{uint8_t(virtualKey), c};
@@ -273,10 +273,10 @@ void Input_BeginPumpPass() {
   g_inputLayer.textQueueCount = 0;
 }
 
-void Input_SetServices(InputServices* services) {
+void InputServices_Install(InputServices* services) {
   g_inputServices = services ? services : &g_defaultInputServices;
 }
-InputServices& Input_Services() { return *g_inputServices; }
+InputServices& InputServices_Get() { return *g_inputServices; }
 
 float Input_FrameTime() {
   if (g_inputLayer.frameTimeOverride >= 0.0f) return g_inputLayer.frameTimeOverride;

@@ -218,8 +218,8 @@ class InputServices {
   virtual bool MenuBackAction() { return false; }
   virtual bool ConsoleOpen() { return false; }
 };
-void Input_SetServices(InputServices* services);
-InputServices& Input_Services();
+void InputServices_Install(InputServices* services);
+InputServices& InputServices_Get();
 
 // The frame time the devices and bindings use: the frame clock's real frame
 // time, or the value a test sets (a negative value returns to the clock).

@@ -362,7 +362,7 @@ bool KeyBindings_ReadList(ChunkReader* stream, uint32_t take, uint32_t* out) {
 
 }  // namespace
 
-void KeyBindings_SetServices(KeyBindingsServices* services) {
+void KeyBindingsServices_Install(KeyBindingsServices* services) {
   g_keyBindings = services ? services : &g_keyBindingsNull;
 }
 
@@ -467,7 +467,7 @@ void KeyBindings_ApplyRecord(uint32_t r, PlayerController* controller) {
                                  Input_PhotoModeActionNames());
     return;
   }
-  PlayerInputServices& player = PlayerInput_Services();
+  PlayerInputServices& player = PlayerInputServices_Get();
   if (!controller) controller = player.LocalController();
   if (!controller) return;
   const uint32_t mapKey = NameHash_Compute("playerkeymouse");

@@ -64,7 +64,7 @@ class KeyBindingsServices {
   // or null (TextTable_Find).
   virtual const char16_t* FindText(const char* /*table*/, uint32_t /*key*/) { return nullptr; }
 };
-void KeyBindings_SetServices(KeyBindingsServices* services);
+void KeyBindingsServices_Install(KeyBindingsServices* services);
 
 // Text keys of the labels (name hashes of these names in the tables).
 uint32_t KeyBindings_RecordTextKey(uint32_t record);    // "CONTROLS_RECORD_<n>"

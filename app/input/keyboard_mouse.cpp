@@ -171,7 +171,7 @@ void Mouse_UpdateControls(KeyboardMouseDevice* d) {
   float x = 0, y = 0, wheel = 0;
   uint8_t buttons[8];
   Mouse_PollRawInput(&x, &y, &wheel, buttons);
-  Input_Services().MovePointer(x, y);
+  InputServices_Get().MovePointer(x, y);
   float* v = d->current;
   for (uint32_t n = 0; n < 5; ++n) v[kMousePrimary + n] = buttons[n] ? 1.0f : 0.0f;
   // Rates per second; a frame of no measurable length gives no motion.

@@ -19,5 +19,5 @@ class PlayerInputServices {
   virtual InputContext* KeyMouseContext(PlayerController* /*controller*/, uint32_t /*index*/) { return nullptr; }
   virtual bool IsActionBlocked(PlayerController* /*controller*/, uint32_t /*action*/) { return false; }
 };
-void PlayerInput_SetServices(PlayerInputServices* services);
-PlayerInputServices& PlayerInput_Services();
+void PlayerInputServices_Install(PlayerInputServices* services);
+PlayerInputServices& PlayerInputServices_Get();

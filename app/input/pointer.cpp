@@ -31,17 +31,17 @@ PointerImages g_pointerImages;
 
 void PointerScreen(int32_t* w, int32_t* h) {
   *w = *h = 0;
-  Pointer_Services().BackBufferSize(w, h);
+  PointerServices_Get().BackBufferSize(w, h);
 }
 
 void PointerFreeImage(uint32_t, void** value, void*) { delete static_cast<CursorImage*>(*value); }
 }  // namespace
 
 void PointerServices::BackBufferSize(int32_t* width, int32_t* height) { Window_GetBackBufferSize(width, height); }
-void Pointer_SetServices(PointerServices* services) {
+void PointerServices_Install(PointerServices* services) {
   g_pointerServices = services ? services : &g_defaultPointerServices;
 }
-PointerServices& Pointer_Services() { return *g_pointerServices; }
+PointerServices& PointerServices_Get() { return *g_pointerServices; }
 
 Pointer* Pointer_Current() { return &g_pointer; }
 void Pointer_Reset() { g_pointer = PointerStart(); }
@@ -81,7 +81,7 @@ void Pointer_SetPixel(float px, float py) {
 
 void Pointer_UpdateFromMouse(float dx, float dy) {
   Pointer& p = g_pointer;
-  WindowServices& win = Window_Services();
+  WindowServices& win = WindowServices_Get();
   const bool captured = Window_CursorCaptured();
   const bool wantsCursor = win.GameWantsCursor();
   PlatRect client{};
@@ -89,7 +89,7 @@ void Pointer_UpdateFromMouse(float dx, float dy) {
   const int32_t clientW = client.right - client.left, clientH = client.bottom - client.top;
   int32_t w = 0, h = 0;
   PointerScreen(&w, &h);
-  if ((!Pointer_Services().MouseLook() && !captured) || wantsCursor) {
+  if ((!PointerServices_Get().MouseLook() && !captured) || wantsCursor) {
     if (!p.enabled) {
       Pointer_MoveRelative(0.0f, 0.0f);
       PlatCursor_SetPos(client.left + int32_t(p.x * float(w)), client.top + int32_t(p.y * float(h)));
@@ -129,7 +129,7 @@ void Pointer_UpdateIdle() {
 
 void Pointer_Draw() {
   const CursorImage* img = g_pointerImages.current;
-  if (!img || Window_Services().GameWantsCursor() || g_pointer.blocked) return;
+  if (!img || WindowServices_Get().GameWantsCursor() || g_pointer.blocked) return;
   int32_t w = 0, h = 0;
   PointerScreen(&w, &h);
   const float left = std::trunc(float(w) * g_pointer.x) - img->hotSpotX;
@@ -147,7 +147,7 @@ void Pointer_Draw() {
   }
   q.colour = 0xFFFFFFFFu;
   q.texture = img->texture;
-  Pointer_Services().QuadRenderer_AddQuad(q);
+  PointerServices_Get().QuadRenderer_AddQuad(q);
 }
 
 bool CursorImages_Add(const CursorImage& image) {

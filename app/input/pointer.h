@@ -85,5 +85,5 @@ class PointerServices {
   virtual bool MouseLook() { return false; }
   virtual void QuadRenderer_AddQuad(const PointerQuad& /*quad*/) {}
 };
-void Pointer_SetServices(PointerServices* services);
-PointerServices& Pointer_Services();
+void PointerServices_Install(PointerServices* services);
+PointerServices& PointerServices_Get();

@@ -59,5 +59,5 @@ void Platform_QueueMenuText() {
   char path[kLanguageMenuPath];
   String_Format(path, "Text\\%s_%s.ovx", sizeof path, 1, "Menu\\Platform\\Platform_Menu",
                 Language_Code(g_currentLanguage));
-  Platform_Services().StartupLoadList_Append(path);
+  PlatformServices_Get().StartupLoadList_Append(path);
 }

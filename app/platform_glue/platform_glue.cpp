@@ -77,14 +77,14 @@ bool PlatformGlueKeyPressed(uint32_t key) {
 }
 }  // namespace
 
-void Platform_SetServices(PlatformServices* services) {
+void PlatformServices_Install(PlatformServices* services) {
   g_platformServices = services ? services : &g_defaultPlatformServices;
 }
-PlatformServices& Platform_Services() { return *g_platformServices; }
+PlatformServices& PlatformServices_Get() { return *g_platformServices; }
 
 void Platform_Install() {
-  Window_SetServices(&Shell_WindowServices());
-  Input_SetServices(&Shell_InputServices());
+  WindowServices_Install(&Shell_WindowServices());
+  InputServices_Install(&Shell_InputServices());
   Engine_AddStep(kEnginePhaseInitSecond, kOrderPointer, "Pointer", &PlatformGlueBindPointer);
   Engine_AddStep(kEnginePhaseInitSecond, 0, "Platform_InitSettings", &Platform_InitSettings);
   Engine_AddStep(kEnginePhaseShutdown, kOrderPointer, "Pointer", &CursorImages_Clear);
@@ -100,7 +100,7 @@ void Platform_InitSettings() {
   DisplaySettings_Read();
   Display_SetResolution(g_displaySettings.width, g_displaySettings.height);
   // A borderless or full-screen window would take the monitor's size.
-  Window_Services().SetDisplayMode(DisplaySettings_WinSizeGiven() ? 2 : g_displaySettings.displayMode);
+  WindowServices_Get().SetDisplayMode(DisplaySettings_WinSizeGiven() ? 2 : g_displaySettings.displayMode);
   Window_ChangeDisplayMode(true);
 }
 
@@ -115,7 +115,7 @@ void Platform_GetUserName() {
 const char16_t* Platform_PlayerName() { return g_glue.playerName; }
 
 void Platform_Update() {
-  PlatformServices& sv = Platform_Services();
+  PlatformServices& sv = PlatformServices_Get();
   PlatformGluePumpStore(sv);
   const int32_t mode = sv.TopMode();
 
@@ -137,12 +137,12 @@ void Platform_Update() {
     g_glue.pauseRequested = false;
   } else if (g_glue.pauseRequested && sv.GameTimeRuns() && sv.LevelPlaying() && !PlatformGlueInGamePageShowing(sv)) {
     g_glue.pauseRequested = false;
-    Window_Services().InGamePage_RequestPause();
+    WindowServices_Get().InGamePage_RequestPause();
   }
 }
 
 void Platform_OnMinimize() {
-  PlatformServices& sv = Platform_Services();
+  PlatformServices& sv = PlatformServices_Get();
   if (!sv.GameTimeRuns() || sv.Benchmark_IsActive() || !sv.LevelPlaying()) return;
   if (PlatformGlueInGamePageShowing(sv)) {
     if (sv.InGamePageIndex() != kInGamePagePausable) return;

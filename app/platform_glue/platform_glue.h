@@ -59,8 +59,8 @@ class PlatformServices {
   virtual void Vote_CastYes() {}
   virtual void Vote_CastNo() {}
 };
-void Platform_SetServices(PlatformServices* services);
-PlatformServices& Platform_Services();
+void PlatformServices_Install(PlatformServices* services);
+PlatformServices& PlatformServices_Get();
 
 // Puts the glue into the engine's phases (settings and the pointer stages
 // in the second init, the pointer images freed at shutdown) and installs

@@ -103,7 +103,7 @@ void DisplayReadBool(SettingsReader* r, const char* key, uint8_t* field) {
 
 void DisplayReadFile(SettingsReader* r) {
   DisplaySettings& s = g_displaySettings;
-  DisplayServices& sv = DisplaySettings_Services();
+  DisplayServices& sv = DisplayServices_Get();
   if (SettingsReader_SelectSection(r, "XAudio")) {
     uint8_t disabled = 0;
     DisplayReadBool(r, "Disabled", &disabled);
@@ -135,17 +135,17 @@ void DisplayReadFile(SettingsReader* r) {
 
 void DisplayYesOpen() { OptionsPage_SaveAndOpenDisplayOptions(); }
 void DisplayNoOpen() {
-  DisplaySettings_Services().GUIMenu_GoBack(kOptionsPageGraphics);
-  DisplaySettings_Services().GUIMenu_OpenPageByName("display-options");
+  DisplayServices_Get().GUIMenu_GoBack(kOptionsPageGraphics);
+  DisplayServices_Get().GUIMenu_OpenPageByName("display-options");
 }
 void DisplayYesLeave() { OptionsPage_SaveAndLeave(); }
-void DisplayNoLeave() { DisplaySettings_Services().GUIMenu_GoBack(kOptionsPageMain); }
+void DisplayNoLeave() { DisplayServices_Get().GUIMenu_GoBack(kOptionsPageMain); }
 }  // namespace
 
-void DisplaySettings_SetServices(DisplayServices* services) {
+void DisplayServices_Install(DisplayServices* services) {
   g_displayServices = services ? services : &g_defaultDisplayServices;
 }
-DisplayServices& DisplaySettings_Services() { return *g_displayServices; }
+DisplayServices& DisplayServices_Get() { return *g_displayServices; }
 
 void DisplaySettings_ResetState() { g_displayState = DisplayState(); }
 
@@ -184,8 +184,8 @@ bool DisplaySettings_WinSizeGiven() {
 void DisplaySettings_Read() {
   DisplaySettings_ResetDefaults();
   DisplaySettings& s = g_displaySettings;
-  DisplayServices& sv = DisplaySettings_Services();
-  WindowServices& win = Window_Services();
+  DisplayServices& sv = DisplayServices_Get();
+  WindowServices& win = WindowServices_Get();
   SettingsReader reader;
   SettingsReader_Construct(&reader, kDisplaySettingsFile);
   if (!reader.path) {
@@ -295,7 +295,7 @@ bool DisplaySettings_Write() {
 
 void DisplaySettings_Apply() {
   DisplaySettings& s = g_displaySettings;
-  DisplayServices& sv = DisplaySettings_Services();
+  DisplayServices& sv = DisplayServices_Get();
   // A preset chosen on the options page sets its values (and their flags)
   // before they are handed on.
   if ((s.changed & kDisplayChangedQuality) && s.overallQuality >= 0 && s.overallQuality <= 3)
@@ -340,7 +340,7 @@ void DisplaySettings_Apply() {
     static const float kScales[3] = {1.0f, 1.5f, 2.0f};
     sv.Render_SetRenderScale(s.supersampling >= 0 && s.supersampling <= 2 ? kScales[s.supersampling] : 1.0f);
   }
-  if (c & kDisplayChangedDisplayMode) Window_Services().Render_SetDisplayMode(s.displayMode, false);
+  if (c & kDisplayChangedDisplayMode) WindowServices_Get().Render_SetDisplayMode(s.displayMode, false);
   s.changed = 0;
   s.overallQuality = DisplaySettings_GetQualityPreset();
 }
@@ -381,8 +381,8 @@ bool Display_SetResolution(int32_t width, int32_t height) {
     g_displayState.resolutionSetOnce = true;
     DisplayWinSize(&width, &height);
   }
-  const bool ok = Window_Services().Render_ResizeBackBuffers(width, height);
-  if (ok && height > 0) DisplaySettings_Services().SetScreenAspect(float(width) / float(height));
+  const bool ok = WindowServices_Get().Render_ResizeBackBuffers(width, height);
+  if (ok && height > 0) DisplayServices_Get().SetScreenAspect(float(width) / float(height));
   return ok;
 }
 
@@ -393,7 +393,7 @@ void Display_SetWindowSize(int32_t width, int32_t height) {
   if (Display_MonitorModeCount() == 0) Display_FindMonitorMode(1920, 1080);
   Display_FindResolutionIndex();
   DisplaySettings_Write();
-  DisplaySettings_Services().OptionsPage_SetWorkingValues(s);
+  DisplayServices_Get().OptionsPage_SetWorkingValues(s);
 }
 
 bool Display_SetResolutionByIndex(int32_t index, int32_t* width, int32_t* height) {
@@ -415,14 +415,14 @@ int32_t Display_FindResolutionIndex() {
     if (m->width == s.width && m->height == s.height) break;
   }
   g_displayState.resolutionIndex = int32_t(i);
-  DisplaySettings_Services().OptionsPage_SetResolutionIndex(int32_t(i));
+  DisplayServices_Get().OptionsPage_SetResolutionIndex(int32_t(i));
   return int32_t(i);
 }
 
 int32_t Display_CurrentResolutionIndex() { return g_displayState.resolutionIndex; }
 
 void OptionsPage_OpenDisplayOptions() {
-  DisplayServices& sv = DisplaySettings_Services();
+  DisplayServices& sv = DisplayServices_Get();
   if (sv.OptionsPage_Unchanged()) {
     DisplayNoOpen();
     return;
@@ -431,12 +431,12 @@ void OptionsPage_OpenDisplayOptions() {
 }
 
 void OptionsPage_SaveAndOpenDisplayOptions() {
-  DisplaySettings_Services().OptionsPage_Save();
+  DisplayServices_Get().OptionsPage_Save();
   DisplayNoOpen();
 }
 
 void OptionsPage_Leave() {
-  DisplayServices& sv = DisplaySettings_Services();
+  DisplayServices& sv = DisplayServices_Get();
   if (sv.OptionsPage_Unchanged()) {
     DisplayNoLeave();
     return;
@@ -445,6 +445,6 @@ void OptionsPage_Leave() {
 }
 
 void OptionsPage_SaveAndLeave() {
-  DisplaySettings_Services().OptionsPage_Save();
+  DisplayServices_Get().OptionsPage_Save();
   DisplayNoLeave();
 }

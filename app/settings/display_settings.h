@@ -122,8 +122,8 @@ class DisplayServices {
   using Callback = void (*)();
   virtual void MessageBox_PushYesNo(Callback /*yes*/, Callback /*no*/) {}
 };
-void DisplaySettings_SetServices(DisplayServices* services);
-DisplayServices& DisplaySettings_Services();
+void DisplayServices_Install(DisplayServices* services);
+DisplayServices& DisplayServices_Get();
 
 void DisplaySettings_ResetDefaults();
 void DisplaySettings_Apply();

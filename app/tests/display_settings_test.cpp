@@ -72,15 +72,15 @@ class DisplaySettingsTest : public RootedTest {
   void SetUp() override {
     PlatWindow_ResetAll();
     CmdLine_Free();
-    Window_SetServices(&window);
-    DisplaySettings_SetServices(&services);
+    WindowServices_Install(&window);
+    DisplayServices_Install(&services);
     DisplaySettings_ResetState();
     ASSERT_TRUE(Window_Create(false));
   }
   void TearDown() override {
     Window_DestroyAll();
-    Window_SetServices(nullptr);
-    DisplaySettings_SetServices(nullptr);
+    WindowServices_Install(nullptr);
+    DisplayServices_Install(nullptr);
     DisplaySettings_ResetState();
     CmdLine_Free();
     PlatWindow_ResetAll();

@@ -482,7 +482,7 @@ TEST_F(InputContextTest, WholeRunFromInjectedInputToActionValues) {
   Input_Install();
   Engine_InitFirst();
   Engine_InitSecond();
-  Window_SetServices(&services);
+  WindowServices_Install(&services);
   StageList* update = Engine_StageList(kStageListUpdate);
 
   InputContext* player = Make(0, 4);

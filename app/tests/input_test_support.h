@@ -54,7 +54,7 @@ class InputFixture : public ::testing::Test {
     PlatPad_ResetAll();
     PlatTime_FakeEnable(true, 1000000000);
     Time_SetMaxFrameRate(0);
-    Window_SetServices(&services);
+    WindowServices_Install(&services);
     Window_SetHooks(&Window_OnToggleDisplayMode, &CountClose, nullptr);
     closes = 0;
     ASSERT_TRUE(Window_Create(false));
@@ -65,7 +65,7 @@ class InputFixture : public ::testing::Test {
     InputContext_ClearAll();
     Input_DestroyDevices();
     Window_DestroyAll();
-    Window_SetServices(nullptr);
+    WindowServices_Install(nullptr);
     Window_SetHooks(nullptr, nullptr, nullptr);
     Input_SetFrameTimeOverride(-1.0f);
     Time_SetMaxFrameRate(0);

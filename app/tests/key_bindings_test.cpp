@@ -117,8 +117,8 @@ class KeyBindingsTest : public InputFixture {
     Console_Init();
     g_keyBindingsBlueprint = &blueprint;
     InputBlueprints_SetLookups(&KeyBindingsTest_Find, nullptr);
-    KeyBindings_SetServices(&gui);
-    PlayerInput_SetServices(&player);
+    KeyBindingsServices_Install(&gui);
+    PlayerInputServices_Install(&player);
     KeyBindings_RegisterCommands();
     // move_fb and move_rl on axes, crouch on C, objectives on Tab, scope
     // toggle on Z; photo-mode hide on H.
@@ -137,8 +137,8 @@ class KeyBindingsTest : public InputFixture {
   void TearDown() override {
     Input_DestroyMenuContexts();
     Input_DestroyCameraContexts();
-    PlayerInput_SetServices(nullptr);
-    KeyBindings_SetServices(nullptr);
+    PlayerInputServices_Install(nullptr);
+    KeyBindingsServices_Install(nullptr);
     InputBlueprints_SetLookups(nullptr, nullptr);
     g_keyBindingsBlueprint = nullptr;
     Console_Shutdown();

@@ -138,10 +138,10 @@ class HeldInputTest : public ConsoleFixture {
     HeldInputs_Shutdown();
     HeldInputs_Init();
     InputContext_AllocActions(&player.context, 80);
-    PlayerInput_SetServices(&player);
+    PlayerInputServices_Install(&player);
   }
   void TearDown() override {
-    PlayerInput_SetServices(nullptr);
+    PlayerInputServices_Install(nullptr);
     HeldInputs_Shutdown();
     Input_SetFrameTimeOverride(-1.0f);
     ConsoleFixture::TearDown();

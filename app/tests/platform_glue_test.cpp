@@ -57,12 +57,12 @@ class PlatformGlueTest : public InputFixture {
     CmdLine_Free();
     PlatStore_ResetAll();
     Platform_ResetState();
-    Platform_SetServices(&glue);
+    PlatformServices_Install(&glue);
     Window_SetMinimiseHook(&Platform_OnMinimize);
   }
   void TearDown() override {
     Window_SetMinimiseHook(nullptr);
-    Platform_SetServices(nullptr);
+    PlatformServices_Install(nullptr);
     Platform_ResetState();
     PlatStore_ResetAll();
     PlatSys_SetLoginNameOverride(nullptr);
@@ -257,7 +257,7 @@ TEST_F(PlatformGlueTest, LoginNameWinsOverThePersonaWheneverItReads) {
 TEST_F(PlatformGlueTest, InitSettingsRegistersTheModeVariableAndAppliesTheFile) {
   const std::string text = "[Display Settings]\r\nDisplayMode = 2\r\nResolution_Width = 1024\r\nResolution_Height = 768\r\n";
   ASSERT_TRUE(TestRoots::WriteFile(roots.UserRoot() + "/LocalAppData/" + kDisplaySettingsFile, text.data(), text.size()));
-  Window_SetServices(&Shell_WindowServices());  // the resolution is the display settings'
+  WindowServices_Install(&Shell_WindowServices());  // the resolution is the display settings'
   DisplaySettings_ResetState();
   Platform_InitSettings();
   ConsoleVariable* v = Console_FindVariable(u"Render.VAR.DX11Mode");
@@ -265,11 +265,11 @@ TEST_F(PlatformGlueTest, InitSettingsRegistersTheModeVariableAndAppliesTheFile) 
   EXPECT_EQ(v->type, kConsoleVarBool);
   EXPECT_EQ(v->ownerId, 0);
   EXPECT_TRUE(*static_cast<bool*>(v->desc.storage));
-  EXPECT_EQ(Window_Services().DisplayMode(), 2);
+  EXPECT_EQ(WindowServices_Get().DisplayMode(), 2);
   int32_t w = 0, h = 0;
   PlatWindow_GetSize(Window_Handle(), &w, &h);
   EXPECT_EQ(w, 1024);
   EXPECT_EQ(h, 768);
   ConsoleRegistry_Shutdown();
-  Window_SetServices(&services);
+  WindowServices_Install(&services);
 }

@@ -31,19 +31,19 @@ class PointerTest : public InputFixture {
  protected:
   void SetUp() override {
     InputFixture::SetUp();
-    Window_SetServices(&window);
+    WindowServices_Install(&window);
     window.SetDisplayMode(2);  // a 1280 x 720 window over the 1920 x 1080 back buffer
     Window_ChangeDisplayMode(false);
-    Input_SetServices(&Shell_InputServices());
-    Pointer_SetServices(&screen);
+    InputServices_Install(&Shell_InputServices());
+    PointerServices_Install(&screen);
     Pointer_Reset();
   }
   void TearDown() override {
     CursorImages_SetLocked(false);
     CursorImages_Clear();
-    Pointer_SetServices(nullptr);
+    PointerServices_Install(nullptr);
     Pointer_Reset();
-    Input_SetServices(nullptr);
+    InputServices_Install(nullptr);
     InputFixture::TearDown();
   }
   static void Step() {

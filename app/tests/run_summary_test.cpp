@@ -18,7 +18,7 @@ class RunSummaryTest : public ConsoleFixture {
     RunSummary_Reset();
   }
   void TearDown() override {
-    RunSummary_SetServices(nullptr);
+    RunSummaryServices_Install(nullptr);
     RunSummary_Reset();
     ConsoleFixture::TearDown();
   }
@@ -75,7 +75,7 @@ TEST_F(RunSummaryTest, UnusableDurationsCountAsNoWork) {
 TEST_F(RunSummaryTest, MeasuredFramesAskTheServiceWhetherTheyPlayed) {
   static bool played = false;
   static const RunSummaryServices services = {[] { return played; }, nullptr};
-  RunSummary_SetServices(&services);
+  RunSummaryServices_Install(&services);
   RunSummary_FrameEnd();  // no frame begun: nothing measured
   EXPECT_EQ(RunSummary_Work().frames, 0u);
   for (bool p : {false, true, true}) {
@@ -95,7 +95,7 @@ TEST_F(RunSummaryTest, CharactersStayAsTheLastPlayedFrameLeftThemWhileTotalsMove
   static bool played = true;
   static RunGameFigures game;
   static const RunSummaryServices services = {[] { return played; }, [](RunGameFigures* f) { *f = game; }};
-  RunSummary_SetServices(&services);
+  RunSummaryServices_Install(&services);
   game.charactersAlive = 3;
   game.charactersDead = 1;
   game.physicsSteps = 90;
@@ -132,9 +132,9 @@ TEST_F(RunSummaryTest, PrintsOneBlockWithTheGameFigures) {
   RunSummary_Print();  // before the figures are taken: zeros
   EXPECT_EQ(Ring()[3], "Run summary: Characters 0 alive, 0 dead");
   ClearRing();
-  RunSummary_SetServices(&services);
+  RunSummaryServices_Install(&services);
   RunSummary_TakeGameFigures();
-  RunSummary_SetServices(nullptr);  // the figures were taken; they stay
+  RunSummaryServices_Install(nullptr);  // the figures were taken; they stay
   RunSummary_Print();
   const std::vector<std::string> lines = Ring();
   ASSERT_EQ(lines.size(), 8u);

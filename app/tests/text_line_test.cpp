@@ -88,12 +88,12 @@ class TextLineKeysTest : public InputFixture {
  protected:
   void SetUp() override {
     InputFixture::SetUp();
-    Input_SetServices(&Shell_InputServices());
+    InputServices_Install(&Shell_InputServices());
     TextInput_SetFocusedField(line, 16, &cursor);
   }
   void TearDown() override {
     TextInput_SetFocusedField(nullptr, 0, nullptr);
-    Input_SetServices(nullptr);
+    InputServices_Install(nullptr);
     InputFixture::TearDown();
   }
   void Step() {

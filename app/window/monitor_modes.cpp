@@ -13,7 +13,7 @@ struct MonitorModeList {
 MonitorModeList g_monitorModes;
 
 void MonitorModesRebuild(uint32_t monitor) {
-  WindowServices& sv = Window_Services();
+  WindowServices& sv = WindowServices_Get();
   const uint32_t registryBits = PlatDisplay_RegistryMode(monitor).bitsPerPixel;
   std::vector<MonitorMode> list;
   PlatDisplayMode m{};

@@ -385,4 +385,4 @@ class EntityFrameworkServices : public EntityServices {
 EntityFrameworkServices g_registryServices;
 }  // namespace
 
-void EntityRegistry_InstallServices() { Entity_SetServices(&g_registryServices); }
+void EntityRegistry_InstallServices() { EntityServices_Install(&g_registryServices); }

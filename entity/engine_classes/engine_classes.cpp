@@ -438,5 +438,5 @@ void EngineClasses_InstallObjectiveHooks(bool (*position)(Vec3*), void (*noticeA
   hooks.referencePoint = position;
   hooks.change = noticeA ? &ObjectiveChangeToHud : nullptr;
   hooks.timer = noticeB ? &ObjectiveTimerToHud : nullptr;
-  ObjectiveHooks_Set(hooks);
+  ObjectiveRuntimeHooks_Install(hooks);
 }

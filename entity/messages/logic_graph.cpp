@@ -460,5 +460,5 @@ void LogicGraph_SetScriptRunHook(LogicScriptRunHook hook) { g_logicScriptRunHook
 LogicScriptRunHook LogicGraph_ScriptRunHook() { return g_logicScriptRunHook; }
 
 void LogicGraph_InstallMusicGraphs() {
-  if (!MusicService_Get()->Present()) MusicService_Set(&g_logicGraphMusic);
+  if (!MusicService_Get()->Present()) MusicService_Install(&g_logicGraphMusic);
 }

@@ -43,7 +43,7 @@ class IdListChild : public ChildObject {
     uint32_t id = AttribSet_GetHash(s, kChildAttrIdList, 0);
     if (id == 0) id = ChildRandomPick(s, kChildAttrIdList, 0);
     if (id == 0) return;
-    int32_t count = Containers_Service()->BlockDefinitionIdCount(id);
+    int32_t count = ContainerService_Get()->BlockDefinitionIdCount(id);
     if (count < 1) count = 1;
     if (count > int32_t(kIdListMax)) count = int32_t(kIdListMax);
     IdList list;
@@ -76,7 +76,7 @@ class IdListChild : public ChildObject {
     Matrix3_ToQuat(&q, r);
     IdList list = Node()->list;
     list.ids[0] = kChildIdListDropped;
-    ContainerService* containers = Containers_Service();
+    ContainerService* containers = ContainerService_Get();
     const EntityGuid spawned = containers->SpawnDynamic(Node()->definitionId, list, p, q, offset, Vec3{0, 0, 0});
     if (spawned == kEntityGuidNone) return kEntityGuidNone;
     containers->WakeBodies(spawned);

@@ -167,7 +167,7 @@ void GameObject::SyncModel() {
 void GameObject::SubmitForRender() {
   if (IsAttached() || suppression != 0) return;
   const uint32_t f = renderModel.flags;
-  if ((f & kRenderOptionOnly) && !SceneRender_Service()->ShowsOptionObjects()) return;
+  if ((f & kRenderOptionOnly) && !SceneRenderService_Get()->ShowsOptionObjects()) return;
   if ((f & kRenderFlag2) && (f & kRenderFlag4)) return;
   uint32_t submit = 0;
   if (f & kRenderFlag2) submit |= kRenderSubmitFlag2;
@@ -296,7 +296,7 @@ bool GameObject_IsPlayingSoundEvent(GameObject* o, uint32_t eventHash) {
 
 // ---- animation sequences -------------------------------------------------------------
 
-AnimComponentBase* GameObject::CreateAnimComponent() { return Animation_Service()->NewAnimComponent(); }
+AnimComponentBase* GameObject::CreateAnimComponent() { return AnimationService_Get()->NewAnimComponent(); }
 void GameObject::DestroyAnimComponent(AnimComponentBase* component) { delete component; }
 
 void GameObject::PlayAnimSequence(const AnimSequenceRequest& request) {

@@ -53,7 +53,7 @@ bool GameObject::AttachToBone(EntityGuid parent, uint32_t boneHash, float time, 
     // place from the mesh (SyncModel) before the owner's next step moves it.
     AttachPlaceCarried(target, node);
   } else if (RuntimeObject* container = target ? nullptr : Container_FindByGuid(parent, true)) {
-    ContainerService* containers = Containers_Service();
+    ContainerService* containers = ContainerService_Get();
     AttachNode* node = containers->AttachObject(container, mesh, boneHash, time);
     if (!node) return false;
     AttachReplaceNode(this, node);
@@ -77,7 +77,7 @@ bool GameObject::AttachAtOffset(EntityGuid parent, const Vec3& offset, const Qua
   ObjectModel* mesh = renderModel.modelInstance;
   bool done = false;
   if (RuntimeObject* container = Container_FindByGuid(parent, true)) {
-    done = Containers_Service()->AttachAtOffset(container, mesh, offset, rotation, boneIndex, extra);
+    done = ContainerService_Get()->AttachAtOffset(container, mesh, offset, rotation, boneIndex, extra);
   } else if (GameObject* target = GameObject_FindByGuid(parent)) {
     done = target->renderModel.modelInstance &&
            ObjectModel_AttachAtBone(target->renderModel.modelInstance, mesh, offset, rotation, boneIndex);
@@ -123,7 +123,7 @@ bool GameObject::Detach(float time) {
   if (target)
     released = target->renderModel.modelInstance && ObjectModel_DetachInstance(target->renderModel.modelInstance, mesh);
   else
-    released = Containers_Service()->DetachObject(container, mesh);
+    released = ContainerService_Get()->DetachObject(container, mesh);
   if (!released) return false;
   const Vec3 p = mesh->position;
   const Matrix3 r = mesh->rotation;

@@ -191,7 +191,7 @@ void GameObject_RenderTintedCopy(GameObject* o, const Vec3& offset, bool updateM
   RenderModel* model = &o->renderModel;
   model->flags |= kRenderTint | kRenderFlag2 | kRenderFlag4;
   model->flags &= ~kRenderNoTintColour;
-  SceneRenderService* renderer = SceneRender_Service();
+  SceneRenderService* renderer = SceneRenderService_Get();
   uint32_t c[3];
   renderer->TintComponents(c);
   model->tintColour = 0xFF000000u | (((c[2] / 2) & 0xFFu) << 16) | (((c[1] / 2) & 0xFFu) << 8) | ((c[0] / 2) & 0xFFu);

@@ -18,10 +18,10 @@ class DelayedQueueTest : public ScriptFrameworkTest {
   void SetUp() override {
     ScriptFrameworkTest::SetUp();
     g_delayedTestQueue = DelayedQueue{};
-    SavedState_SetServices(EntitySavedState_Services());
+    SavedStateServices_Install(EntitySavedState_Services());
   }
   void TearDown() override {
-    SavedState_SetServices(nullptr);
+    SavedStateServices_Install(nullptr);
     DelayedQueue_Clear(&g_delayedTestQueue);
     DelayedQueue_Clear();
     if (g_delayedTestSave) MemoryStream_Destroy(g_delayedTestSave);

@@ -312,7 +312,7 @@ TEST_F(EntityManagerTest, EngineSequencesReachTheManager) {
   EXPECT_EQ(Only('d'), std::vector<std::string>{"d960"});
   Engine_ClearSteps();
   App_SetEntityManagerShutdown(nullptr);
-  SavedState_SetServices(nullptr);
+  SavedStateServices_Install(nullptr);
   Entity_SetEventLinkHook(nullptr);
 }
 

@@ -56,7 +56,7 @@ class EntityRegistryTest : public EntityFrameworkTest {
     for (RecordingEntity* e : g_registryTestMade) made_.push_back(e);
     g_registryTestMade.clear();
     NetMessage_SetDeliveryHooks(nullptr);
-    Entity_SetServices(nullptr);
+    EntityServices_Install(nullptr);
     ChunkDispatcher_Reset();
     EntityRegistry_SetGameRegistration(nullptr);
     EntityRegistry_SetEngineCreator(1, nullptr);

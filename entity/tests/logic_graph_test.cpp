@@ -322,7 +322,7 @@ TEST_F(LogicGraphTest, CutAndFlippedRecordsNeverCrash) {
 }
 
 TEST_F(LogicGraphTest, MusicServiceLoadsGraphRecords) {
-  MusicService_Set(nullptr);
+  MusicService_Install(nullptr);
   LogicGraph_InstallMusicGraphs();
   MusicService* music = MusicService_Get();
   void* g = music->CreateGraph();
@@ -333,7 +333,7 @@ TEST_F(LogicGraphTest, MusicServiceLoadsGraphRecords) {
   EXPECT_TRUE(music->LoadGraph(g, &s));
   EXPECT_EQ(static_cast<LogicGraph*>(g)->NodeCount(), 3u);
   music->DestroyGraph(g);
-  MusicService_Set(nullptr);
+  MusicService_Install(nullptr);
 }
 
 namespace {

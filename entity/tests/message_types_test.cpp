@@ -40,7 +40,7 @@ class MessageTypesTest : public EntityFrameworkTest {
     EntityRegistry_InstallServices();
   }
   void TearDown() override {
-    Entity_SetServices(nullptr);
+    EntityServices_Install(nullptr);
     MessageTypes_SetGameHook(nullptr);
     MessageTypes_Destroy();
     EntityFrameworkTest::TearDown();

@@ -404,5 +404,5 @@ TEST(Volume, ServiceReadsVolumesForTheLevelData) {
   MemReadStream cut(bytes.data(), uint32_t(bytes.size()));
   ChunkReader_EnterBody(&cut, uint32_t(bytes.size()));
   EXPECT_EQ(s->Load(&cut), nullptr);
-  VolumeService_Set(nullptr);
+  VolumeService_Install(nullptr);
 }

@@ -270,4 +270,4 @@ bool Volume_LoadLegacyBoxes(Volume* v, ChunkReader* s, uint32_t count) {
   return ChunkBody_Ok(s);
 }
 
-void Volumes_InstallService() { VolumeService_Set(&g_volumeReaderService); }
+void Volumes_InstallService() { VolumeService_Install(&g_volumeReaderService); }

@@ -13,10 +13,10 @@ float Screen_ScaleToBorder(float x, float border, float divisor) {
 }
 }  // namespace
 
-void Screen_SetServices(ScreenServices* services) {
+void ScreenServices_Install(ScreenServices* services) {
   g_screenServices = services ? services : &g_screenNullServices;
 }
-ScreenServices& Screen_Services() { return *g_screenServices; }
+ScreenServices& ScreenServices_Get() { return *g_screenServices; }
 
 bool Camera_ProjectToScreen(Vec3* point, bool toPixels) { return g_screenServices->ProjectToScreen(point, toPixels); }
 

@@ -37,8 +37,8 @@ class ScreenServices {
   }
 };
 // Installs the services (null restores the null ones). Not owned.
-void Screen_SetServices(ScreenServices* services);
-ScreenServices& Screen_Services();
+void ScreenServices_Install(ScreenServices* services);
+ScreenServices& ScreenServices_Get();
 
 // The current camera's projection of a world point, in place.
 bool Camera_ProjectToScreen(Vec3* point, bool toPixels);

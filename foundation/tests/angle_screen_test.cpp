@@ -175,14 +175,14 @@ class ScreenTestServices : public ScreenServices {
 
 class ScreenVectorTest : public ::testing::Test {
  protected:
-  void TearDown() override { Screen_SetServices(nullptr); }
+  void TearDown() override { ScreenServices_Install(nullptr); }
   ScreenTestServices services;
 };
 
 TEST_F(ScreenVectorTest, PointsBehindAreMirroredWithNegatedDepth) {
   Vec3 p{1, 2, 0};
   EXPECT_FALSE(ScreenPoint_ProjectMirrored(&p));  // nothing projects by default
-  Screen_SetServices(&services);
+  ScreenServices_Install(&services);
   services.position = Vec3{0, 0, 10};
   p = Vec3{1, 2, 14};  // in front
   EXPECT_TRUE(ScreenPoint_ProjectMirrored(&p));
@@ -206,7 +206,7 @@ TEST_F(ScreenVectorTest, VectorsEndOnTheBorder) {
   ScreenVector_ClampToBorder(&x, &y, Vec2_AngleTo(0, -1, x, y));
   EXPECT_EQ(x, 0.0f);
   EXPECT_EQ(y, -360.0f);
-  Screen_SetServices(&services);  // 200 x 100: W = 100, H = 50
+  ScreenServices_Install(&services);  // 200 x 100: W = 100, H = 50
   struct Case {
     float x, y, outX, outY;
   } cases[] = {

@@ -22,7 +22,7 @@ GameCameraService* Cameras_Service() { return &g_cameraService; }
 
 void Cameras_Install() {
   CameraService_Install(&g_cameraService);
-  Screen_SetServices(Camera_ScreenServices());
+  ScreenServices_Install(Camera_ScreenServices());
   Engine_AddStep(kEnginePhaseInitFirst, 0, "Camera_InitDefaults", &Camera_Reset);
   Cutscenes_Install();
   // The fly camera's slot file, console names and inputs.

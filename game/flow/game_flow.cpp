@@ -191,7 +191,7 @@ void GameFlow_ResetVars() { g_flowVars = GameFlowVars{}; }
 
 void GameFlow_Install() {
   App_SetGame(&g_flowHooks);
-  Platform_SetServices(&g_flowPlatform);
+  PlatformServices_Install(&g_flowPlatform);
 }
 
 void GameFlow_SetStartupKey(const TeaKey& key) { g_flowStartupKey = key; }

@@ -135,7 +135,7 @@ GameFlowVars& GameFlow_Vars();
 void GameFlow_ResetVars();
 
 // Installs the game's hooks in the shell (App_SetGame) and the game flow's
-// answers to the shell's glue (Platform_SetServices).
+// answers to the shell's glue (PlatformServices_Install).
 void GameFlow_Install();
 // The hooks themselves.
 void GameFlow_PreInit();

@@ -52,7 +52,7 @@ void GamePlayer_SetLocalController(PlayerController* controller, uint32_t manage
 
 void GamePlayer_Install() {
   GamePlayer_InstallService(&g_playerService);
-  PlayerInput_SetServices(&g_playerInput);
+  PlayerInputServices_Install(&g_playerInput);
   HeartRate_RegisterCommand();
   GamePlayer_InstallAnswers();
   LocalPlayerManager_RegisterTestHook();

@@ -334,7 +334,7 @@ class StartupRagdollPool : public RagdollSlotPool {
 };
 
 bool EngineCanCreate(uint32_t classId) {
-  EntityServices* svc = Entity_Services();
+  EntityServices* svc = EntityServices_Get();
   const uint32_t index = EntityClass_IndexOf(classId);
   return index < svc->EntityClass_Count() && svc->EntityClass_CanCreate(index);
 }
@@ -359,7 +359,7 @@ const InstalledCheck kInstalled[] = {
     // orvex_entity
     {"entity", "EntityClasses_RegisterEngine place", [] { return PlaceFilled("EntityClasses_RegisterEngine"); }},
     {"entity", "MessageTypes_Init place", [] { return PlaceFilled("MessageTypes_Init"); }},
-    {"entity", "entity class registry services", [] { return Entity_Services()->EntityClass_Count() >= 98; }},
+    {"entity", "entity class registry services", [] { return EntityServices_Get()->EntityClass_Count() >= 98; }},
     {"entity", "engine classes registered", [] { return EntityRegistry_FindEntity(41) != nullptr; }},
     {"entity", "\"SMSG\" handler", [] { return HandlerFor("SMSG"); }},
     {"entity", "entity manager update stage", [] { return StageFilled(kStageListUpdate, kEntityManagerUpdateStage); }},
@@ -374,7 +374,7 @@ const InstalledCheck kInstalled[] = {
     {"entity_objects", "physical object creator", [] { return EngineCanCreate(2); }},
     // orvex_animation
     {"animation", "Animation_Init place", [] { return PlaceFilled("Animation_Init"); }},
-    {"animation", "model instance factory", [] { return Animation_Service() != nullptr; }},
+    {"animation", "model instance factory", [] { return AnimationService_Get() != nullptr; }},
     {"animation", "\"AXAT\", \"FACE\" and \"FAAN\" handlers",
      [] { return HandlerFor("AXAT") && HandlerFor("FACE") && HandlerFor("FAAN"); }},
     {"animation", "move flush stage", [] { return StageFilled(kStageListUpdate, kMoveFlushStepId); }},
@@ -448,7 +448,7 @@ const InstalledCheck kInstalled[] = {
        delete a;
        return made;
      }},
-    {"game_player", "player input services", [] { return &PlayerInput_Services() == GamePlayer_Input(); }},
+    {"game_player", "player input services", [] { return &PlayerInputServices_Get() == GamePlayer_Input(); }},
     {"game_player", "\"Corvane.CMD.HeartRate\"",
      [] { return Console_FindCommand(u"Corvane.CMD.HeartRate") != nullptr; }},
     // orvex_game_weapons
@@ -566,7 +566,7 @@ const InstalledCheck kInstalled[] = {
      [] { return Console_FindCommand(u"Shake.Start") && Console_FindCommand(u"Shake.Stop"); }},
     // orvex_ai_actors_base: level objects block waypoint links through the graph
     {"ai_actors_base", "the waypoint graph's link service",
-     [] { return NavLinks_Service() == WaypointGraph_LinkService(); }},
+     [] { return NavLinkService_Get() == WaypointGraph_LinkService(); }},
     // orvex_entity_engine_classes: the trigger classes, their tracing
     // switch and the engine entity service
     {"entity_engine_classes", "time and action triggers made by the registry",
@@ -626,7 +626,7 @@ const InstalledCheck kInstalled[] = {
      [] {
        for (uint32_t id : {89u, 90u, 80u, 81u, 82u, 64u})
          if (!EngineCanCreate(id)) return false;
-       return Spawners_Service() == Spawners_EngineService() && LiftPath_Service() == LiftSplines_PathService();
+       return SpawnerService_Get() == Spawners_EngineService() && LiftPathService_Get() == LiftSplines_PathService();
      }},
     {"entity_engine_classes", "the dynamic light and its runtime object made by the registry",
      [] {
@@ -716,8 +716,9 @@ const InstalledCheck kInstalled[] = {
      }},
     {"render_core", "Render_Init place, the device and the window's renderer answers",
      [] {
-       return PlaceFilled("Render_Init") && RenderDevice_Get()->ready && Window_Services().RendererUp() &&
-              Window_Services().RendererOffersMode(1920, 1080) && !Window_Services().RendererOffersMode(1921, 1080);
+       return PlaceFilled("Render_Init") && RenderDevice_Get()->ready && WindowServices_Get().RendererUp() &&
+              WindowServices_Get().RendererOffersMode(1920, 1080) &&
+              !WindowServices_Get().RendererOffersMode(1921, 1080);
      }},
     {"render_core", "frames present under the render mutex, the graphics options",
      [] {
@@ -757,9 +758,9 @@ const InstalledCheck kInstalled[] = {
        SceneService* before = SceneService_Get();
        SceneService_Install(&scene);
        StreamingInstance inst{};
-       const bool seen = Renderer_Services()->DrawnInstance_Count() == 1 &&
-                         Renderer_Services()->DrawnInstance_Get(0, &inst) && inst.boundsMax[1] == 2.0f &&
-                         inst.hasStreamedTextures && !Renderer_Services()->DrawnInstance_Get(1, &inst);
+       const bool seen = RendererServices_Get()->DrawnInstance_Count() == 1 &&
+                         RendererServices_Get()->DrawnInstance_Get(0, &inst) && inst.boundsMax[1] == 2.0f &&
+                         inst.hasStreamedTextures && !RendererServices_Get()->DrawnInstance_Get(1, &inst);
        SceneService_Install(before);
        return seen;
      }},
@@ -907,7 +908,7 @@ const InstalledCheck kInstalled[] = {
               ContainerFactory_Kind(kBlockType_PhysicsParams - 1)->createBlock ==
                   ContainerFactory_Kind(kBlockType_BlueprintLink - 1)->createBlock &&
               EngineCanCreate(kContainerClassId) && StageFilled(kStageListUpdate, kContainerRuntimeStage) &&
-              Containers_Service() == ContainerBlocks_Service();
+              ContainerService_Get() == ContainerBlocks_Service();
      }},
     // orvex_entity_containers: the block creators of sounds, effects, render
     // records and lights
@@ -932,11 +933,11 @@ const InstalledCheck kInstalled[] = {
          }
          NetMsgDesc* last = nullptr;
        } made;
-       NetMsgDesc_SetService(&made);
+       NetMsgDescService_Install(&made);
        uint32_t fields = 0;
        for (uint32_t type : {152u, 196u, 197u})
          if (EntityClass_BuildNetDescriptor(type, 83) && made.last) fields += made.last->fieldCount;
-       NetMsgDesc_SetService(nullptr);
+       NetMsgDescService_Install(nullptr);
        NetMsgDesc_Delete(made.last);
        return fields == 8 + 11 + 24;
      }},
@@ -1040,7 +1041,7 @@ const InstalledCheck kInstalled[] = {
               Console_FindVariable(u"Render.Queue.Trace") != nullptr;
      }},
     // (the null default shows no detail objects; the scene renderer's does)
-    {"render_scene", "the render models' service", [] { return SceneRender_Service()->ShowsOptionObjects(); }},
+    {"render_scene", "the render models' service", [] { return SceneRenderService_Get()->ShowsOptionObjects(); }},
     // orvex_render_core: materials, volume textures and level render data
     {"render_core", "the materials' places, the VTEX handler and the materials texture",
      [] {

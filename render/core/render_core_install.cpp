@@ -252,8 +252,8 @@ RenderCoreViewRenderer g_renderCoreViewRenderer;
 // The window's services are set once the shell has installed its own (the
 // renderer's start-up runs in the first engine phase, after them).
 void RenderCoreInit() {
-  g_renderWindowServices.SetDisplayMode(Window_Services().DisplayMode());
-  Window_SetServices(&g_renderWindowServices);
+  g_renderWindowServices.SetDisplayMode(WindowServices_Get().DisplayMode());
+  WindowServices_Install(&g_renderWindowServices);
   Render_Init();
   Render_RegisterScreenshotCommand();
   Render_RegisterPlainFrameMessages();
@@ -287,10 +287,10 @@ void RenderCore_Install() {
   // Button units show the keys and pad buttons bound in the input contexts
   // and the binding blueprints.
   InputButtonBindings_Install();
-  RenderService_Set(&g_renderCoreService);
-  Renderer_SetServices(&g_renderCoreRendererServices);
+  RenderService_Install(&g_renderCoreService);
+  RendererServices_Install(&g_renderCoreRendererServices);
   View_SetRenderer(&g_renderCoreViewRenderer);
-  DisplaySettings_SetServices(&g_renderDisplayServices);
+  DisplayServices_Install(&g_renderDisplayServices);
   // The game pointer's quads.
   PointerQuads_Install();
 }

@@ -51,7 +51,7 @@ void RenderEffectsGlow_Install();
 void RenderEffectsDecals_Install();
 
 void RenderEffects_Install() {
-  EffectService_Set(&g_effectService);
+  EffectService_Install(&g_effectService);
   RenderEffectsTeleport_Install();  // teleports with their screen fade
   RenderEffectsGlow_Install();      // the HDR bloom and radial glow, coronas, light shafts
   RenderEffectsDecals_Install();    // decal definitions, static decals and their placement

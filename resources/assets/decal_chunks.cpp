@@ -86,7 +86,7 @@ bool DecalReadSet(DecalSet* set, ChunkReader* s) {
 
 }  // namespace
 
-void Decals_SetServices(DecalServices* services) {
+void DecalServices_Install(DecalServices* services) {
   g_decalServices = services ? services : &g_absentDecalServices;
 }
 

@@ -65,7 +65,7 @@ class DecalServices {
   // Decals_RebuildTables: derive the per-type and per-rectangle records.
   virtual void RebuildTables() {}
 };
-void Decals_SetServices(DecalServices* services);  // null: the absent default
+void DecalServices_Install(DecalServices* services);  // null: the absent default
 
 // The tables of the last "DCAL" chunk.
 const DecalTypeTable* Decals_Types();

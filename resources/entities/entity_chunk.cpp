@@ -79,8 +79,8 @@ void EntityChunk_ForgetRefusals() {
   for (std::atomic<uint32_t>& word : g_refusedClasses) word.store(0, std::memory_order_relaxed);
 }
 
-void Entity_SetServices(EntityServices* services) { g_entityServices = services ? services : &g_entityAbsent; }
-EntityServices* Entity_Services() { return g_entityServices; }
+void EntityServices_Install(EntityServices* services) { g_entityServices = services ? services : &g_entityAbsent; }
+EntityServices* EntityServices_Get() { return g_entityServices; }
 
 uint32_t EntityClass_IndexOf(uint32_t classId) {
   if (classId >= 0x8000u) return classId - 32670u;

@@ -10,7 +10,7 @@ namespace {
 InterfaceAnimServices* g_interfaceAnims = nullptr;
 }  // namespace
 
-void InterfaceAnim_SetServices(InterfaceAnimServices* services) { g_interfaceAnims = services; }
+void InterfaceAnimServices_Install(InterfaceAnimServices* services) { g_interfaceAnims = services; }
 
 bool InterfaceAnimTree_Skip(ChunkReader* reader, uint32_t depth) {
   if (depth > kInterfaceAnimTreeMaxDepth) {

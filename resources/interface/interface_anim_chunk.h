@@ -28,7 +28,7 @@ class InterfaceAnimServices {
   // InterfaceAnim_Skip: reads one body and drops it.
   virtual bool Skip(ChunkReader* reader) = 0;
 };
-void InterfaceAnim_SetServices(InterfaceAnimServices* services);  // null: none
+void InterfaceAnimServices_Install(InterfaceAnimServices* services);  // null: none
 
 bool InterfaceAnimChunk_Load(const ChunkHeader& header, ChunkReader* reader);
 // Reads one node of the trailing section (u32 version 0, a stored string,

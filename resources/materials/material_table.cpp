@@ -164,7 +164,7 @@ void Material_ReadFields(MaterialFieldReader& r, MaterialRecord* m, uint32_t v) 
 
 void Material_Announce(MaterialRecord* m) {
   g_materialsChanged = true;
-  Renderer_Services()->RenderMaterial_Update(*m);
+  RendererServices_Get()->RenderMaterial_Update(*m);
 }
 
 void MaterialRemap_DestroyGroupValue(uint32_t /*key*/, void** value, void* /*context*/) {

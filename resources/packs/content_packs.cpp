@@ -56,7 +56,7 @@ bool PacksNewContentExists(bool helpRequested) {
 
 }  // namespace
 
-void ContentPacks_SetServices(ContentPackServices* services) {
+void ContentPackServices_Install(ContentPackServices* services) {
   g_packServices = services ? services : &g_absentPackServices;
 }
 

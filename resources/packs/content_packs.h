@@ -38,7 +38,7 @@ class ContentPackServices {
   // The GUI keeps the language index of the loaded pack texts.
   virtual void SetPackTextLanguage(uint32_t /*languageIndex*/) {}
 };
-void ContentPacks_SetServices(ContentPackServices* services);  // null: absent
+void ContentPackServices_Install(ContentPackServices* services);  // null: absent
 
 // One pack: its display name (a text key in a text table) and blueprint.
 class ContentPackRecord {

@@ -77,11 +77,11 @@ void SavedStateServices::LoadEntity(const ChunkHeader& header, ChunkReader* read
   EntityChunk_Load(header, reader);
 }
 
-void SavedState_SetServices(SavedStateServices* services) {
+void SavedStateServices_Install(SavedStateServices* services) {
   g_savedStateServices = services ? services : &g_absentSavedStateServices;
 }
 
-SavedStateServices* SavedState_Services() { return g_savedStateServices; }
+SavedStateServices* SavedStateServices_Get() { return g_savedStateServices; }
 
 bool SavedState_IsRestoring() { return g_savedStateRestoring; }
 

@@ -7,7 +7,7 @@
 #include "resources/saves/saved_state_services.h"
 
 void DelayedMessages_Save(ChunkWriter* writer) {
-  SavedStateServices* s = SavedState_Services();
+  SavedStateServices* s = SavedStateServices_Get();
   uint32_t lower = s->DelayedMessageLowerCount();
   uint32_t upper = s->DelayedMessageUpperCount();
   // The two lists share the 100 slots; a store that reports more is cut to
@@ -23,7 +23,7 @@ void DelayedMessages_Save(ChunkWriter* writer) {
 }
 
 void DialogueState_Save(ChunkWriter* writer) {
-  SavedStateServices* s = SavedState_Services();
+  SavedStateServices* s = SavedStateServices_Get();
   ChunkWriter_BeginChunk(writer, ChunkTag("DLIG"), 2, 0);
   uint32_t lines = 0;
   for (uint32_t i = 0; i < kDialogueLineSlots; ++i) lines += s->DialogueLineActive(i) ? 1 : 0;
@@ -43,7 +43,7 @@ bool DialogueState_Restore(const ChunkHeader& header, ChunkReader* reader) {
     Console_PrintfNarrow("Saved state: dialogue chunk version %u is not supported", header.Version());
     return false;
   }
-  SavedStateServices* s = SavedState_Services();
+  SavedStateServices* s = SavedStateServices_Get();
   for (int list = 0; list < 2; ++list) {
     const uint32_t slots = list == 0 ? kDialogueLineSlots : kDialogueSlots;
     uint32_t count = 0;
@@ -75,12 +75,12 @@ bool DialogueState_Restore(const ChunkHeader& header, ChunkReader* reader) {
 void MusicState_Save(MemoryStream* stream) {
   MemoryStreamWriter writer(stream);
   ChunkWriter_BeginChunk(&writer, ChunkTag("DYMG"), 0, 0);
-  SavedState_Services()->WriteMusicState(&writer);
+  SavedStateServices_Get()->WriteMusicState(&writer);
   ChunkWriter_EndChunk(&writer);
 }
 
 void SoundMixState_Save(ChunkWriter* writer) {
-  SavedStateServices* s = SavedState_Services();
+  SavedStateServices* s = SavedStateServices_Get();
   ChunkWriter_BeginChunk(writer, ChunkTag("SMXG"), 0, 0);
   for (uint32_t i = 0; i < kSoundMixStackSize; ++i) ChunkWriter_WriteU32(writer, s->SoundMixStackEntry(i));
   ChunkWriter_EndChunk(writer);

@@ -11,7 +11,7 @@
 //
 //   class GameSaves : public SavedStateServices { ... };
 //   static GameSaves saves;
-//   SavedState_SetServices(&saves);
+//   SavedStateServices_Install(&saves);
 #pragma once
 #include <cstdint>
 
@@ -114,5 +114,5 @@ class SavedStateServices {
 };
 
 // Installs the services (null restores the absent default).
-void SavedState_SetServices(SavedStateServices* services);
-SavedStateServices* SavedState_Services();
+void SavedStateServices_Install(SavedStateServices* services);
+SavedStateServices* SavedStateServices_Get();

@@ -341,7 +341,7 @@ class AudioService {
   virtual LogicGraph* DialogueGraph_Construct() { return nullptr; }
 };
 
-void AudioService_Set(AudioService* service);
+void AudioService_Install(AudioService* service);
 AudioService* AudioService_Get();
 
 // ---- dialogue -----------------------------------------------------------------
@@ -456,7 +456,7 @@ class DialogueService {
   virtual void DialoguePlayer_Stop(uint32_t /*lineId*/) {}
 };
 
-void DialogueService_Set(DialogueService* service);
+void DialogueService_Install(DialogueService* service);
 DialogueService* DialogueService_Get();
 
 // ---- music ----------------------------------------------------------------------
@@ -495,7 +495,7 @@ class MusicService {
   virtual void Music_SelectGraph(uint32_t /*graphId*/) {}
 };
 
-void MusicService_Set(MusicService* service);
+void MusicService_Install(MusicService* service);
 MusicService* MusicService_Get();
 
 // ---- compound volumes ----------------------------------------------------------
@@ -513,5 +513,5 @@ class VolumeService {
   virtual void Destroy(void* /*volume*/) {}
 };
 
-void VolumeService_Set(VolumeService* service);
+void VolumeService_Install(VolumeService* service);
 VolumeService* VolumeService_Get();

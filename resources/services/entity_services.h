@@ -84,5 +84,5 @@ class EntityServices {
 };
 
 // Installs the services (null restores the absent default).
-void Entity_SetServices(EntityServices* services);
-EntityServices* Entity_Services();
+void EntityServices_Install(EntityServices* services);
+EntityServices* EntityServices_Get();

@@ -9,5 +9,5 @@ MovieService* g_movies = &g_absentMovies;
 
 FmvPlayer* MovieService::CreatePlayer() { return new (std::nothrow) FmvPlayer(); }
 
-void MovieService_Set(MovieService* s) { g_movies = s ? s : &g_absentMovies; }
+void MovieService_Install(MovieService* s) { g_movies = s ? s : &g_absentMovies; }
 MovieService* MovieService_Get() { return g_movies; }

@@ -66,5 +66,5 @@ class MovieService {
 };
 
 // Installs the service (null restores the default).
-void MovieService_Set(MovieService* service);
+void MovieService_Install(MovieService* service);
 MovieService* MovieService_Get();

@@ -129,7 +129,7 @@ class RenderService {
   virtual void ModelMarking_ReleaseStates() {}
 };
 
-void RenderService_Set(RenderService* service);
+void RenderService_Install(RenderService* service);
 RenderService* RenderService_Get();
 
 // What the resource chunks hand to the effect system: full-screen effect
@@ -362,5 +362,5 @@ class EffectService {
   virtual bool MotionBlur_LastFrame(uint32_t* /*frame*/) { return false; }
 };
 
-void EffectService_Set(EffectService* service);
+void EffectService_Install(EffectService* service);
 EffectService* EffectService_Get();

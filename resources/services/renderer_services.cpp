@@ -7,8 +7,8 @@ RendererServices g_rendererAbsent;
 std::atomic<RendererServices*> g_rendererServices{&g_rendererAbsent};
 }  // namespace
 
-void Renderer_SetServices(RendererServices* services) {
+void RendererServices_Install(RendererServices* services) {
   g_rendererServices.store(services ? services : &g_rendererAbsent, std::memory_order_release);
 }
 
-RendererServices* Renderer_Services() { return g_rendererServices.load(std::memory_order_acquire); }
+RendererServices* RendererServices_Get() { return g_rendererServices.load(std::memory_order_acquire); }

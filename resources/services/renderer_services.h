@@ -107,5 +107,5 @@ class RendererServices {
 };
 
 // Installs the services (null restores the absent default).
-void Renderer_SetServices(RendererServices* services);
-RendererServices* Renderer_Services();
+void RendererServices_Install(RendererServices* services);
+RendererServices* RendererServices_Get();

@@ -22,17 +22,17 @@ MusicService* g_music = &g_absentMusic;
 VolumeService* g_volumes = &g_absentVolumes;
 }  // namespace
 
-void TextureStreamingService_Set(TextureStreamingService* s) { g_textures = s ? s : &g_absentTextures; }
+void TextureStreamingService_Install(TextureStreamingService* s) { g_textures = s ? s : &g_absentTextures; }
 TextureStreamingService* TextureStreamingService_Get() { return g_textures; }
-void RenderService_Set(RenderService* s) { g_render = s ? s : &g_absentRender; }
+void RenderService_Install(RenderService* s) { g_render = s ? s : &g_absentRender; }
 RenderService* RenderService_Get() { return g_render; }
-void EffectService_Set(EffectService* s) { g_effects = s ? s : &g_absentEffects; }
+void EffectService_Install(EffectService* s) { g_effects = s ? s : &g_absentEffects; }
 EffectService* EffectService_Get() { return g_effects; }
-void AudioService_Set(AudioService* s) { g_audio = s ? s : &g_absentAudio; }
+void AudioService_Install(AudioService* s) { g_audio = s ? s : &g_absentAudio; }
 AudioService* AudioService_Get() { return g_audio; }
-void DialogueService_Set(DialogueService* s) { g_dialogue = s ? s : &g_absentDialogue; }
+void DialogueService_Install(DialogueService* s) { g_dialogue = s ? s : &g_absentDialogue; }
 DialogueService* DialogueService_Get() { return g_dialogue; }
-void MusicService_Set(MusicService* s) { g_music = s ? s : &g_absentMusic; }
+void MusicService_Install(MusicService* s) { g_music = s ? s : &g_absentMusic; }
 MusicService* MusicService_Get() { return g_music; }
-void VolumeService_Set(VolumeService* s) { g_volumes = s ? s : &g_absentVolumes; }
+void VolumeService_Install(VolumeService* s) { g_volumes = s ? s : &g_absentVolumes; }
 VolumeService* VolumeService_Get() { return g_volumes; }

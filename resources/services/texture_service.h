@@ -33,5 +33,5 @@ class TextureStreamingService {
 };
 
 // Installs the service (null restores the absent default).
-void TextureStreamingService_Set(TextureStreamingService* service);
+void TextureStreamingService_Install(TextureStreamingService* service);
 TextureStreamingService* TextureStreamingService_Get();

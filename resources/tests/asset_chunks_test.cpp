@@ -53,9 +53,9 @@ class AssetChunks : public ::testing::Test {
     AssetRegistry_Clear();
     Fonts_ReleaseAll();
     Decals_FreeTables();
-    Decals_SetServices(nullptr);
-    TextureStreamingService_Set(nullptr);
-    InterfaceAnim_SetServices(nullptr);
+    DecalServices_Install(nullptr);
+    TextureStreamingService_Install(nullptr);
+    InterfaceAnimServices_Install(nullptr);
     ChunkDispatcher_Reset();
     Log_SetHook(nullptr);
   }
@@ -170,7 +170,7 @@ class DecalRebuildCounter : public DecalServices {
 
 TEST_F(AssetChunks, DecalTablesByVersion) {
   DecalRebuildCounter counter;
-  Decals_SetServices(&counter);
+  DecalServices_Install(&counter);
   DecalWriterType t;
   t.name = "blood";
   t.materialId = 9;
@@ -248,7 +248,7 @@ class FontTextureDouble : public TextureStreamingService {
 
 TEST_F(AssetChunks, FontPagesGlyphsAndHalfTexel) {
   FontTextureDouble textures;
-  TextureStreamingService_Set(&textures);
+  TextureStreamingService_Install(&textures);
   FontWriterPage dense = FontWriter_DensePage("known.dds", 'A', 'Z', 256);
   FontWriterPage sparse{"sparse.dds", '0', '9', 128, 64, {}};
   for (uint16_t c : {'0', '2', '5', '7', '9'}) sparse.glyphs.push_back({0.5f, 0.5f, 1, 0, 0, c, 0xFFFF});
@@ -515,7 +515,7 @@ TEST_F(AssetChunks, InterfaceAnimationsRegisterOnce) {
   InterfaceAnimDouble gui;
   // Without the GUI the chunk is refused whole.
   AssetDispatch(AssetFile([](ChunkBuilder& b) { InterfaceAnimWriter_Chunk(b, 0, {{"a", InterfaceAnimBody(0)}}); }));
-  InterfaceAnim_SetServices(&gui);
+  InterfaceAnimServices_Install(&gui);
   AssetDispatch(AssetFile([](ChunkBuilder& b) {
     InterfaceAnimWriter_Chunk(b, 1, {{"Fade", InterfaceAnimBody(1)}, {"Slide", InterfaceAnimBody(5)}, {"FADE", InterfaceAnimBody(2)}}, 3);
     InterfaceAnimWriter_Chunk(b, 0, {{"Slide", InterfaceAnimBody(0)}, {"Pop", InterfaceAnimBody(0)}});
@@ -544,7 +544,7 @@ TEST_F(AssetChunks, InterfaceAnimationTreeDepthIsBounded) {
     h.headerSize = 16;
     ASSERT_TRUE(ChunkReader_ReadHeader(&s, h.words, 16));
     InterfaceAnimDouble gui;
-    InterfaceAnim_SetServices(&gui);
+    InterfaceAnimServices_Install(&gui);
     EXPECT_EQ(InterfaceAnimChunk_Load(h, &s), c.ok) << c.depth;
   }
 }

@@ -377,7 +377,7 @@ class PageDouble : public LoaderServices {
 
 TEST_F(LoaderTest, LoadingPageRunsThroughCloseToFinished) {
   PageDouble gui;
-  ScopedInstall<LoaderServices> install{&Loader_Services, &Loader_SetServices, &gui};
+  ScopedInstall<LoaderServices> install{&LoaderServices_Get, &LoaderServices_Install, &gui};
   Loader_Init();
   EXPECT_FALSE(Loader_OpenLoadingScreen(nullptr, 12, true));  // no such page
   EXPECT_FALSE(Loader_OpenLoadingScreen("Gui\\Missing.pc", 0, true));
@@ -399,25 +399,25 @@ TEST_F(LoaderTest, LoadingPageRunsThroughCloseToFinished) {
 // The scoped install the tests use: each guard puts back what it found, the
 // inner one first, so the seam ends as the test found it.
 TEST_F(LoaderTest, ScopedInstallsPutBackWhatTheyFound) {
-  LoaderServices* before = Loader_Services();
+  LoaderServices* before = LoaderServices_Get();
   PageDouble outer, inner;
   {
-    ScopedInstall<LoaderServices> first{&Loader_Services, &Loader_SetServices, &outer};
-    EXPECT_EQ(Loader_Services(), &outer);
+    ScopedInstall<LoaderServices> first{&LoaderServices_Get, &LoaderServices_Install, &outer};
+    EXPECT_EQ(LoaderServices_Get(), &outer);
     {
-      ScopedInstall<LoaderServices> second{&Loader_Services, &Loader_SetServices, &inner};
-      EXPECT_EQ(Loader_Services(), &inner);
+      ScopedInstall<LoaderServices> second{&LoaderServices_Get, &LoaderServices_Install, &inner};
+      EXPECT_EQ(LoaderServices_Get(), &inner);
     }
-    EXPECT_EQ(Loader_Services(), &outer);
+    EXPECT_EQ(LoaderServices_Get(), &outer);
   }
-  EXPECT_EQ(Loader_Services(), before);
+  EXPECT_EQ(LoaderServices_Get(), before);
 }
 
 void CountDestroy(void* object) { ++*static_cast<int*>(object); }
 
 TEST_F(LoaderTest, ReleasingAContextFreesWhatOnlyItHeld) {
   PageDouble services;
-  ScopedInstall<LoaderServices> install{&Loader_Services, &Loader_SetServices, &services};
+  ScopedInstall<LoaderServices> install{&LoaderServices_Get, &LoaderServices_Install, &services};
   static ResourceRegistryTable<8> registry(&CountDestroy);
   int sharedGone = 0, levelGone = 0;
   ResourceContext_InitAll();

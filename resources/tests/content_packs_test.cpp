@@ -103,7 +103,7 @@ class ContentPacks : public RootedTest {
     ContentFolder_SetLoader(&Resource_LoadFile);
     ResourceContext_InitAll();
     Resource_SetLanguage(0);
-    ContentPacks_SetServices(&services);
+    ContentPackServices_Install(&services);
     g_handlerCalls.clear();
     Log_SetHook([](const char*) {});
     Console_Init();
@@ -113,7 +113,7 @@ class ContentPacks : public RootedTest {
     ContentPacks_Shutdown();
     ContentResetHandlers_Clear();
     Blueprints_ReleaseAll();
-    ContentPacks_SetServices(nullptr);
+    ContentPackServices_Install(nullptr);
     ContentFolder_SetLoader(nullptr);
     ChunkDispatcher_Reset();
     Console_Shutdown();

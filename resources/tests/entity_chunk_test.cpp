@@ -90,12 +90,12 @@ class EntityChunkTest : public ::testing::Test {
   void SetUp() override {
     ChunkDispatcher_Reset();
     ASSERT_TRUE(EntityChunk_InstallHandler());
-    Entity_SetServices(&fake);
+    EntityServices_Install(&fake);
     fake.entities.reserve(64);
     EntityChunk_ForgetRefusals();
   }
   void TearDown() override {
-    Entity_SetServices(nullptr);
+    EntityServices_Install(nullptr);
     ChunkDispatcher_Reset();
   }
   // Dispatches one "ENTI" chunk; the result of its handler.
@@ -178,12 +178,12 @@ TEST_F(EntityChunkTest, FlagsSelectTheSteps) {
   uint32_t guid = 100;
   for (const Case& c : cases) {
     RecordingEntities fresh;
-    Entity_SetServices(&fresh);
+    EntityServices_Install(&fresh);
     EXPECT_TRUE(Load(c.flags, guid++, 7)) << c.flags;
     EXPECT_EQ(fresh.createdIndices.size(), c.entities) << c.flags;
     EXPECT_EQ(fresh.runtimeCreated.size(), c.runtime) << c.flags;
   }
-  Entity_SetServices(&fake);
+  EntityServices_Install(&fake);
 }
 
 TEST_F(EntityChunkTest, BodyReachesTheEntityBoundedToItsSize) {
@@ -326,7 +326,7 @@ class MessageEntities : public RecordingEntities {
 
 TEST(MessageScriptEntryTest, StreamFormsByVersion) {
   MessageEntities svc;
-  Entity_SetServices(&svc);
+  EntityServices_Install(&svc);
   struct Case {
     uint32_t version;
     uint16_t type, length;
@@ -369,7 +369,7 @@ TEST(MessageScriptEntryTest, StreamFormsByVersion) {
     EXPECT_EQ(next, 0xC0FFEEu) << "stream misaligned after version " << c.version;
     MessageScriptEntry_Free(&e);
   }
-  Entity_SetServices(nullptr);
+  EntityServices_Install(nullptr);
 }
 
 }  // namespace

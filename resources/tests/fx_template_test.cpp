@@ -89,7 +89,7 @@ TEST_F(FxTemplateTest, ScreenEffectPresetsGoToTheEffectService) {
     FsfxPresetWriter_Write(b, 1, {5, 0, 0, 0, 9, 0, 0, 0});
   })));
   EXPECT_EQ(effects.presets, (std::set<uint32_t>{5}));
-  EffectService_Set(nullptr);
+  EffectService_Install(nullptr);
   bool ok = false;
   EXPECT_FALSE(Handle(File([&](ChunkBuilder& b) { FsfxPresetWriter_Write(b, 1, {6, 0, 0, 0}); }),
                       &FSFXPresetChunk_Load, &ok));

@@ -121,7 +121,7 @@ TEST_F(LevelChunkTest, SoundZoneCountsAndSetsAreChecked) {
   // A zone volume needs the entity framework's reader.
   z.setCount = 1;
   z.zones[0].flags = 4;
-  VolumeService_Set(nullptr);
+  VolumeService_Install(nullptr);
   EXPECT_FALSE(Handle(File([&](ChunkBuilder& b) { SoundZonesWriter_Write(b, z); }), &SoundZones_ReadChunk, &ok));
   EXPECT_EQ(SoundZones_Count(), 0u);
 }

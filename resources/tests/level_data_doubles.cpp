@@ -294,13 +294,13 @@ void LevelDataTest::SetUp() {
   ChunkDispatcher_Reset();
   LevelDataChunks_Release();
   LevelDataChunks_Install();
-  TextureStreamingService_Set(&textures);
-  RenderService_Set(&render);
-  EffectService_Set(&effects);
-  AudioService_Set(&audio);
-  DialogueService_Set(&dialogue);
-  MusicService_Set(&music);
-  VolumeService_Set(&volumes);
+  TextureStreamingService_Install(&textures);
+  RenderService_Install(&render);
+  EffectService_Install(&effects);
+  AudioService_Install(&audio);
+  DialogueService_Install(&dialogue);
+  MusicService_Install(&music);
+  VolumeService_Install(&volumes);
   ResourceRegistry_SetCurrentContext(0);
   Log().clear();
   Log_SetHook(&CaptureLog);
@@ -309,13 +309,13 @@ void LevelDataTest::SetUp() {
 void LevelDataTest::TearDown() {
   LevelDataChunks_Release();
   ChunkDispatcher_Reset();
-  TextureStreamingService_Set(nullptr);
-  RenderService_Set(nullptr);
-  EffectService_Set(nullptr);
-  AudioService_Set(nullptr);
-  DialogueService_Set(nullptr);
-  MusicService_Set(nullptr);
-  VolumeService_Set(nullptr);
+  TextureStreamingService_Install(nullptr);
+  RenderService_Install(nullptr);
+  EffectService_Install(nullptr);
+  AudioService_Install(nullptr);
+  DialogueService_Install(nullptr);
+  MusicService_Install(nullptr);
+  VolumeService_Install(nullptr);
   ResourceRegistry_SetCurrentContext(kNoResourceContext);
   Log_SetHook(nullptr);
 }

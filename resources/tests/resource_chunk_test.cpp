@@ -164,7 +164,7 @@ TEST_F(ResourceChunkTest, RoutingOfTypesAndKinds) {
   // A second skinned model of the same name is refused.
   EXPECT_FALSE(Load(One(4, 0, 0, 15, "Meshes\\m", kData)));
   // With the absent renderer, blocks in its format are refused and skipped.
-  RenderService_Set(nullptr);
+  RenderService_Install(nullptr);
   bool ok = false;
   EXPECT_FALSE(Load(One(1, 0, 11, 11, "Meshes\\m", kData), &ok));
   EXPECT_TRUE(ok);

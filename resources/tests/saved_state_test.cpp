@@ -226,10 +226,10 @@ class SavedStateTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Log_SetHook([](const char*) {});
-    SavedState_SetServices(&saves);
+    SavedStateServices_Install(&saves);
   }
   void TearDown() override {
-    SavedState_SetServices(nullptr);
+    SavedStateServices_Install(nullptr);
     Log_SetHook(nullptr);
     for (MemoryStream* ms : streams) MemoryStream_Destroy(ms);
   }
@@ -239,9 +239,9 @@ class SavedStateTest : public ::testing::Test {
   }
   // Restores bytes into a fresh double.
   bool RestoreInto(RecordingSaves* target, const std::vector<uint8_t>& bytes) {
-    SavedState_SetServices(target);
+    SavedStateServices_Install(target);
     const bool ok = SavedState_Restore(Keep(SavedStreamOf(bytes)));
-    SavedState_SetServices(&saves);
+    SavedStateServices_Install(&saves);
     return ok;
   }
   RecordingSaves saves;
@@ -259,7 +259,7 @@ TEST_F(SavedStateTest, WritesTheChunksInOrderByteForByte) {
 TEST_F(SavedStateTest, GoldenOfTheSmallestCheckpoint) {
   // Nothing to save: no "cpnf", "SMGM", "ENTI", "SBIG", "ATIG", "inpt" or
   // "rwrd"; the music, dialogue and mix chunks are always there.
-  SavedState_SetServices(nullptr);
+  SavedStateServices_Install(nullptr);
   MemoryStream* ms = Keep(MemoryStream_Create(256));
   ASSERT_TRUE(SavedState_Write(ms));
   std::vector<uint8_t> golden = {'O', 'r', 'v', 'e', 'x', ' ', ' ', ' ',

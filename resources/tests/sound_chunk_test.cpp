@@ -46,7 +46,7 @@ TEST_F(SoundChunkTest, DspPresetsNeedTheAudioSystem) {
   const std::vector<uint8_t> file = b.Take();
   EXPECT_FALSE(Handle(file, &DspPresetChunk_Load));  // the unknown block type of "b" stops it
   EXPECT_EQ(audio.dsp.size(), 1u);
-  AudioService_Set(nullptr);
+  AudioService_Install(nullptr);
   audio.dsp.clear();
   EXPECT_FALSE(Handle(file, &DspPresetChunk_Load));
   EXPECT_TRUE(audio.dsp.empty());
@@ -308,7 +308,7 @@ TEST_F(SoundChunkTest, EmitterCountsAndVolumesAreChecked) {
                       &ok));
   EXPECT_TRUE(ok);
   EXPECT_TRUE(LogHas("emitter count larger than the chunk"));
-  VolumeService_Set(nullptr);
+  VolumeService_Install(nullptr);
   EXPECT_FALSE(Handle(File([&](ChunkBuilder& b) { PhononWriter_Write(b, 4, 0, {e}); }), &PhononChunk_Load, &ok));
   EXPECT_TRUE(ok);
 }
@@ -348,7 +348,7 @@ TEST_F(SoundChunkTest, DialogueEventSoundIdByVersion) {
   ASSERT_TRUE(Dispatch(File([&](ChunkBuilder& b) { DialogueEventWriter_Write(b, e); })));
   EXPECT_EQ(dialogue.events[NameHash_Compute("event")]->soundId, 0x5C13D641u);
   // Old scripts need the entity framework's reader.
-  DialogueService_Set(nullptr);
+  DialogueService_Install(nullptr);
   e.name = "other";
   e.scripts = 1;
   bool ok = false;
@@ -483,11 +483,11 @@ TEST_F(SoundChunkTest, MusicNamesCuesAndGraphs) {
   EXPECT_EQ(MusicGraphs_Table()->count, 2u);
   EXPECT_EQ(music.graphsDestroyed, 1);  // the duplicate id
   // Cues and graphs are the music system's: without it the chunk is refused.
-  MusicService_Set(nullptr);
+  MusicService_Install(nullptr);
   bool ok = false;
   EXPECT_FALSE(Handle(File([&](ChunkBuilder& b) { MusicWriter_Write(b, "DYMC", m); }), &MusicGraphChunk_Load, &ok));
   EXPECT_TRUE(ok);
-  MusicService_Set(&music);
+  MusicService_Install(&music);
 }
 
 }  // namespace

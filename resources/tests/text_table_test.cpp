@@ -200,7 +200,7 @@ TEST_F(SubtitleTest, SecondChunkReplacesTheFirst) {
 
 TEST_F(SubtitleTest, DrawRespectsTheOptionPhotoModeAndMarker) {
   RecordingText r;
-  Renderer_SetServices(&r);
+  RendererServices_Install(&r);
   LoadTable(0, 0, {{1, u"plain"}, {2, u"}forced"}});
   LoadSubtitles({{9, {{1, 0.0f, 2.0f}, {2, 3.0f, 5.0f}}}});
   r.subtitles = false;
@@ -222,7 +222,7 @@ TEST_F(SubtitleTest, DrawRespectsTheOptionPhotoModeAndMarker) {
   r.photo = true;
   Subtitle_OnMovieFrame(9, 1.0f);
   EXPECT_EQ(r.drawn.size(), 2u);
-  Renderer_SetServices(nullptr);
+  RendererServices_Install(nullptr);
 }
 
 }  // namespace

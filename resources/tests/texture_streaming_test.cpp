@@ -127,7 +127,7 @@ class TextureStreamingTest : public RootedTest {
   int32_t State(uint32_t record) { return StreamedTexture_Get(record)->state.load(); }
 
   RecordingRenderer renderer;
-  ScopedInstall<RendererServices> rendererInstall{&Renderer_Services, &Renderer_SetServices, &renderer};
+  ScopedInstall<RendererServices> rendererInstall{&RendererServices_Get, &RendererServices_Install, &renderer};
 };
 
 TEST_F(TextureStreamingTest, TableAddsFindsAndReleases) {

@@ -147,7 +147,7 @@ void Subtitle_OnMovieFrame(uint32_t key, float time) {
 }
 
 void Subtitle_Draw(const char16_t* text, float alpha) {
-  RendererServices* r = Renderer_Services();
+  RendererServices* r = RendererServices_Get();
   if (!text || r->PhotoMode_IsActive()) return;
   if (text[0] == u'}') {
     ++text;  // always shown, without its marker

@@ -212,7 +212,7 @@ void StreamRecord_Load(uint32_t index) {
   // answers: a failed image leaves the renderer's blank texture, and the
   // size it reports is what the budget counts.
   const bool opened = file && file->Seek(r.offset);
-  if (opened) Renderer_Services()->StreamTexture_Load(r, index, file, &size);
+  if (opened) RendererServices_Get()->StreamTexture_Load(r, index, file, &size);
   if (own) {
     own->Close();
     own->~DiskFile();
@@ -241,7 +241,7 @@ void StreamThread_Main(void* /*arg*/) {
 }
 
 void StreamRecord_Unload(StreamedTexture& r, uint32_t index) {
-  Renderer_Services()->StreamedTexture_Release(index);
+  RendererServices_Get()->StreamedTexture_Release(index);
   r.flag = 0;
   r.state.store(kStreamedNotLoaded, std::memory_order_release);
 }
@@ -250,7 +250,7 @@ void StreamRecords_UnloadAll() {
   const uint32_t n = g_streaming.recordCount.load(std::memory_order_relaxed);
   for (uint32_t i = 0; i < n; ++i)
     if (g_streaming.records[i].state.load(std::memory_order_relaxed) != kStreamedNotLoaded) {
-      Renderer_Services()->StreamedTexture_Release(i);
+      RendererServices_Get()->StreamedTexture_Release(i);
       g_streaming.records[i].state.store(kStreamedNotLoaded, std::memory_order_release);
     }
 }
@@ -301,7 +301,7 @@ int32_t StreamRecords_Choose(bool allowEvict) {
       ++g_streaming.stats.cancelledUnloads;
     }
   }
-  const uint32_t budget = Renderer_Services()->TextureStreaming_Budget();
+  const uint32_t budget = RendererServices_Get()->TextureStreaming_Budget();
   const int64_t freeBytes = budget == 0 ? INT64_MAX : int64_t(budget) - int64_t(sum);
   const float fill = budget == 0 ? 0.0f : (freeBytes == 0 ? 1.0f : float(double(sum) / double(budget)));
   g_streaming.stats.loadedCount = loaded;
@@ -341,7 +341,7 @@ void TextureStreaming_Init() {
   g_streaming.tableReady = false;
   TextureTable_EnsureReady();
   FileList_Forget();
-  Renderer_Services()->BlankTexture_Create();
+  RendererServices_Get()->BlankTexture_Create();
 }
 
 void TextureStreaming_Shutdown() {
@@ -356,7 +356,7 @@ void TextureStreaming_Shutdown() {
   }
   g_streaming.textureCount = 0;
   FileList_Forget();
-  Renderer_Services()->BlankTexture_Release();
+  RendererServices_Get()->BlankTexture_Release();
 }
 
 void TextureStreaming_Reset() {
@@ -436,7 +436,7 @@ void TextureStreaming_ReleaseTexture(int32_t slot) {
   RecursiveLockScope lock(&g_streaming.streamLock);
   TextureMapRecord* record = g_streaming.slots[slot].record;
   if (!record) return;
-  Renderer_Services()->GpuTexture_ReleaseRef(slot);
+  RendererServices_Get()->GpuTexture_ReleaseRef(slot);
   g_streaming.slots[slot].group = kTextureGroupFree;
   g_streaming.slots[slot].record = nullptr;
   AvlMap_Remove(&g_streaming.textureMap, record->nameHash);
@@ -556,7 +556,7 @@ uint32_t TextureStreaming_InstancePriority(const StreamingView& view, const Stre
 }
 
 void ModelInstance_UpdateTextureStreaming(uint32_t instanceIndex) {
-  RendererServices* svc = Renderer_Services();
+  RendererServices* svc = RendererServices_Get();
   StreamingInstance inst{};
   StreamingView view{};
   if (!svc->DrawnInstance_Get(instanceIndex, &inst) || !inst.hasStreamedTextures) return;
@@ -589,7 +589,7 @@ void Material_RequestTextures(uint32_t materialId, uint32_t priority, bool remap
 }
 
 void TextureStreaming_CollectRequests() {
-  RendererServices* svc = Renderer_Services();
+  RendererServices* svc = RendererServices_Get();
   const uint32_t n = svc->DrawnInstance_Count();
   for (uint32_t i = 0; i < n; ++i) ModelInstance_UpdateTextureStreaming(i);
   svc->EntityManager_PendingTextureUpdate();
@@ -669,7 +669,7 @@ void TextureStreaming_Update() {
     g_streaming.requestFrame.store(g_streaming.frameSource(), std::memory_order_relaxed);
     return;
   }
-  Renderer_Services()->InstancedScenery_RequestTextures();
+  RendererServices_Get()->InstancedScenery_RequestTextures();
   TextureStreaming_CollectRequests();
   const int32_t chosen = StreamRecords_Choose(true);
   g_streaming.currentRequest.store(chosen, std::memory_order_release);

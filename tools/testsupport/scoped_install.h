@@ -5,7 +5,7 @@
 //
 //   class MyTest : public ::testing::Test {
 //     RecordingRenderer renderer;   // declared first: outlives the guard
-//     ScopedInstall<RendererServices> rendererInstall{&Renderer_Services, &Renderer_SetServices, &renderer};
+//     ScopedInstall<RendererServices> rendererInstall{&RendererServices_Get, &RendererServices_Install, &renderer};
 //   };
 //
 // Guards nest: each restores what it found, the inner one first.

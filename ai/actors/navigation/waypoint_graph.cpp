@@ -236,7 +236,7 @@ uint32_t NavChangeStamp_Get() { return g_navChangeStamp; }
 void NavChangeStamp_Reset() { g_navChangeStamp = 100; }
 void NavChangeStamp_Advance() { ++g_navChangeStamp; }
 
-void WaypointGraph_InstallLinkService() { NavLinks_SetService(&g_graphLinks); }
+void WaypointGraph_InstallLinkService() { NavLinkService_Install(&g_graphLinks); }
 NavLinkService* WaypointGraph_LinkService() { return &g_graphLinks; }
 
 float Waypoint_Spacing() {

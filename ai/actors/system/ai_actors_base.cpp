@@ -109,7 +109,7 @@ void AIActorsBase_InstallServices() {
   BTCoreServices_Install(&g_aiBaseCore);
   BehaviourTrees_SetFactory(&g_aiBaseTrees);
   AiService_Install(&g_aiBaseService);
-  SavedState_SetServices(&g_aiBaseSavedState);
+  SavedStateServices_Install(&g_aiBaseSavedState);
 }
 
 void AIActorsBase_Install() {

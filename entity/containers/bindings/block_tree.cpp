@@ -62,6 +62,6 @@ BlocksTree g_blocksTree;
 ContainerBlockTree* g_blockTree = &g_blocksTree;
 }  // namespace
 
-void ContainerBlockTree_Set(ContainerBlockTree* tree) { g_blockTree = tree ? tree : &g_blocksTree; }
+void ContainerBlockTree_Install(ContainerBlockTree* tree) { g_blockTree = tree ? tree : &g_blocksTree; }
 ContainerBlockTree* ContainerBlockTree_Get() { return g_blockTree; }
 ContainerBlockTree* ContainerBlockTree_Blocks() { return &g_blocksTree; }

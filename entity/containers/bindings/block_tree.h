@@ -48,7 +48,7 @@ class ContainerBlockTree {
   virtual bool JointView(ContainerBlock* /*block*/, ContainerJointView* /*out*/) { return false; }
 };
 
-void ContainerBlockTree_Set(ContainerBlockTree* tree);
+void ContainerBlockTree_Install(ContainerBlockTree* tree);
 ContainerBlockTree* ContainerBlockTree_Get();
 // The tree the blocks answer.
 ContainerBlockTree* ContainerBlockTree_Blocks();

@@ -273,7 +273,7 @@ BlockService g_service;
 }  // namespace
 
 ContainerService* ContainerBlocks_Service() { return &g_service; }
-void ContainerBlocks_InstallService() { Containers_SetService(&g_service); }
+void ContainerBlocks_InstallService() { ContainerService_Install(&g_service); }
 bool ContainerBlocks_Rebuilding() { return g_rebuilding; }
 void ContainerBlocks_SetRebuilding(bool on) { g_rebuilding = on; }
 void ContainerBlocks_SetDamageEntry(ContainerDamageEntryFn entry) { g_damageEntry = entry; }

@@ -5,7 +5,7 @@ ContainerOperations g_nullOperations;
 ContainerOperations* g_operations = &g_nullOperations;
 }  // namespace
 
-void ContainerOperations_Set(ContainerOperations* operations) {
+void ContainerOperations_Install(ContainerOperations* operations) {
   g_operations = operations ? operations : &g_nullOperations;
 }
 

@@ -6,7 +6,7 @@
 // blocking is accepted, no block has a body or a position).
 //
 //   class Recording : public ContainerOperations { ... };
-//   ContainerOperations_Set(&recording);   // null restores the default
+//   ContainerOperations_Install(&recording);   // null restores the default
 //   Container_SendGroupState(entity, 0x01, vector, true);
 #pragma once
 #include <cstdint>
@@ -86,7 +86,7 @@ class ContainerOperations {
   virtual ContainerComponent* ComponentRoot(Entity* /*container*/) { return nullptr; }
 };
 
-void ContainerOperations_Set(ContainerOperations* operations);
+void ContainerOperations_Install(ContainerOperations* operations);
 ContainerOperations* ContainerOperations_Get();
 
 inline void Container_SendGroupState(Entity* c, int32_t pathId, const StateVector& incoming, bool lockFlag) {

@@ -160,7 +160,7 @@ PhysicsHandle* ContainerObjectLink::BlockBodyHandle(EntityGuid guid, int32_t pat
   ContainerBlock* block = FindBlock(guid, pathId);
   return block && block->TypeId() == kBlockType_Body ? static_cast<BodyBlock*>(block)->body : nullptr;
 }
-void ContainerObjectLink_Set(ContainerObjectLink* link) {
+void ContainerObjectLink_Install(ContainerObjectLink* link) {
   g_containerObjectLink = link ? link : &g_containerNullObjectLink;
 }
 ContainerObjectLink* ContainerObjectLink_Get() { return g_containerObjectLink; }

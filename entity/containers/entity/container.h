@@ -245,7 +245,7 @@ class ContainerObjectLink {
   virtual void VisitBodies(EntityGuid /*guid*/, void (*/*visit*/)(void* context, uint32_t pathCode, PhysicsHandle* body),
                            void* /*context*/) {}
 };
-void ContainerObjectLink_Set(ContainerObjectLink* link);  // null: the default
+void ContainerObjectLink_Install(ContainerObjectLink* link);  // null: the default
 ContainerObjectLink* ContainerObjectLink_Get();
 
 // ---- installation ------------------------------------------------------------------

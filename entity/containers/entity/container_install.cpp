@@ -95,7 +95,7 @@ void ContainerEntity_Install() {
   ContainerFactory* f = ContainerFactory_Get();
   if (!f->entityCreator) f->entityCreator = &Container_CreateDefault;
   if (!f->spawnStart) f->spawnStart = &Container_SpawnStart;
-  ContainerOperations_Set(&g_containerEntityOperations);
+  ContainerOperations_Install(&g_containerEntityOperations);
   ContainerRuntimeLinks links = ContainerRuntime_GetLinks();
   links.runEntityBindings = &Container_RunBindings;
   links.markBlock = &ContainerEntityMarkBudgetBlock;

@@ -54,7 +54,7 @@ void ContainerLinkStoredApplied(EntityGuid guid) {
 }  // namespace
 
 void ContainerObjectLink_InstallObjects() {
-  ContainerObjectLink_Set(&g_containerObjectLinkOfObjects);
+  ContainerObjectLink_Install(&g_containerObjectLinkOfObjects);
   ContainerVelocitySource source;
   source.blockVelocity = &ContainerLinkBlockVelocity;
   source.hasStored = &ContainerLinkHasStored;

@@ -19,7 +19,7 @@ const float kNavBlockerVolumeHeights[] = {0.0f, 0.5f, 1.0f, 1.5f};
 const float kNavBlockerBodyHeights[] = {0.0f, 0.5f};
 
 Aabb NavBlockerGrow(const Aabb& box) {
-  const float g = 1.5f * NavLinks_Service()->Radius();
+  const float g = 1.5f * NavLinkService_Get()->Radius();
   return Aabb{box.minX - g, box.maxX + g, box.minY - g, box.maxY + g, box.minZ - g, box.maxZ + g};
 }
 
@@ -57,7 +57,7 @@ void NavBlockerEachLink(NavBlockerScan* scan, uint32_t waypoint, const float* he
   if (!table || !table->waypoints || waypoint >= table->count) return;
   const Waypoint& from = table->waypoints[waypoint];
   if (!from.links) return;
-  const Vec3 probe = NavLinks_Service()->KindHeight(uint16_t(waypoint));
+  const Vec3 probe = NavLinkService_Get()->KindHeight(uint16_t(waypoint));
   for (uint16_t k = 0; k < from.linkCount; ++k) {
     const uint16_t target = from.links[k].target;
     if (target >= table->count) continue;

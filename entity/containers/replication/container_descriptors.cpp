@@ -28,7 +28,7 @@ NetMsgField ContainerDescriptor_PositionRecord(uint8_t typeCode, uint32_t offset
 
 namespace {
 bool ContainerDescribeChannelsMade(uint32_t messageType, uint32_t classId, uint32_t* packed) {
-  NetMsgDescService* s = NetMsgDesc_Service();
+  NetMsgDescService* s = NetMsgDescService_Get();
   NetMsgDesc* d = s->Create(messageType, classId, kChannelDescriptorFields, 8);
   if (!d) return false;
   ContainerDescribeChannelBytes(s, d);
@@ -44,7 +44,7 @@ uint32_t ContainerMessage_DescribeChannels(uint32_t messageType, uint32_t classI
 }
 
 void ContainerStateUpdate_Describe(NetMsgDesc* d) {
-  NetMsgDescService* s = NetMsgDesc_Service();
+  NetMsgDescService* s = NetMsgDescService_Get();
   ContainerDescribeChannelBytes(s, d);
   s->AddRecord(d, ContainerDescriptor_PositionRecord(kNetFieldPosition, 8));
   s->AddField(d, kNetFieldQuaternion, 20, 128, 1, 2, 1e-4f, 0.0f);
@@ -52,7 +52,7 @@ void ContainerStateUpdate_Describe(NetMsgDesc* d) {
 }
 
 void ContainerMultiUpdate_Describe(NetMsgDesc* d) {
-  NetMsgDescService* s = NetMsgDesc_Service();
+  NetMsgDescService* s = NetMsgDescService_Get();
   ContainerDescribeChannelBytes(s, d);
   // The count: 0 to 5 in the 3 bits that hold 6 values.
   NetMsgField count;
@@ -74,7 +74,7 @@ bool ContainerMessage_BuildDescriptor(uint32_t messageType, uint32_t classId) {
   uint32_t packed = 0;
   if (messageType == 152) return ContainerDescribeChannelsMade(messageType, classId, &packed);
   if (messageType != 196 && messageType != 197) return false;
-  NetMsgDescService* s = NetMsgDesc_Service();
+  NetMsgDescService* s = NetMsgDescService_Get();
   const bool single = messageType == 196;
   NetMsgDesc* d = s->Create(messageType, classId, single ? kStateUpdateFields : kMultiUpdateFields,
                             single ? kStateUpdateBytes : kMultiUpdateBytes);

@@ -5,7 +5,7 @@
 // builder makes them when the network asks.
 //
 //   EntityRegistry_SetContainerDescriptorBuilder(&ContainerMessage_BuildDescriptor);
-//   EntityClass_BuildNetDescriptor(197, 83);   // through NetMsgDesc_Service()
+//   EntityClass_BuildNetDescriptor(197, 83);   // through NetMsgDescService_Get()
 #pragma once
 #include <cstdint>
 

@@ -44,7 +44,7 @@ class ComponentStateTest : public ComponentTreeTest {
     Load([](ChunkBuilder& b) { GroupChunk(b, 20, {1}); });
   }
   void TearDown() override {
-    ContainerBlockTree_Set(nullptr);
+    ContainerBlockTree_Install(nullptr);
     ComponentTreeTest::TearDown();
   }
 
@@ -199,7 +199,7 @@ TEST_F(ComponentStateTest, SaveLoadAndSaveAgainGiveTheSameBytes) {
   block.driver.position = Vec3{2, 3, 4};
   PoseBlockTree tree;
   tree.block = &block;
-  ContainerBlockTree_Set(&tree);
+  ContainerBlockTree_Install(&tree);
 
   ASSERT_TRUE(Build(10));
   FillTree(root);

@@ -88,7 +88,7 @@ class ComponentTreeTest : public ContainerTableTest {
   void SetUp() override {
     ContainerTableTest::SetUp();
     ContainerComponents_InstallCreators();
-    ContainerOperations_Set(&ops);
+    ContainerOperations_Install(&ops);
     EntitySet_InsertEntity(EntitySets_Containers(), &entity);
     owner.entity = &entity;
     owner.context = BindingContext_Create(kBindingTreeComponents);
@@ -97,7 +97,7 @@ class ComponentTreeTest : public ContainerTableTest {
     ContainerComponent_Delete(root);
     ContextTable_Delete(owner.context);
     EntitySet_RemoveEntityBoth(EntitySets_Containers(), &entity);
-    ContainerOperations_Set(nullptr);
+    ContainerOperations_Install(nullptr);
     ContainerTableTest::TearDown();
   }
   void Load(const std::function<void(ChunkBuilder&)>& f) {

@@ -531,7 +531,7 @@ TEST_F(ComponentTreeTest, JointsBindTheirBlocksConstraint) {
   auto* joint = static_cast<JointComponent*>(Group(0)->children[0]);
   auto* simple = static_cast<SimpleJointComponent*>(Group(0)->children[1]);
   JointBlocks blocks;
-  ContainerBlockTree_Set(&blocks);
+  ContainerBlockTree_Install(&blocks);
   ContainerBlock block(nullptr, nullptr);
   const struct {
     bool present, hasRecord;
@@ -559,7 +559,7 @@ TEST_F(ComponentTreeTest, JointsBindTheirBlocksConstraint) {
   EXPECT_EQ(joint->frames->position[1].y, 4.0f);
   EXPECT_FLOAT_EQ(joint->frames->rotation[0].w, 1.0f);
   EXPECT_NEAR(std::fabs(joint->frames->rotation[1].z), 0.70710677f, 1e-5f);
-  ContainerBlockTree_Set(nullptr);
+  ContainerBlockTree_Install(nullptr);
 }
 
 }  // namespace

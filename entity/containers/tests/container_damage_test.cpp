@@ -102,7 +102,7 @@ class ContainerDamageTest : public EngineClassTest {
     BlockDefinitionTable_Clear();
     ResourceRegistry_SetCurrentContext(0);
     ContainerEntity_Install();
-    ContainerObjectLink_Set(&link);
+    ContainerObjectLink_Install(&link);
     // Scripts 0..99 send 600..699: link key k runs script k - 15.
     InstallScripts(600, 100);
     recorder.onSend = &DamageTestRecordFlags;
@@ -114,8 +114,8 @@ class ContainerDamageTest : public EngineClassTest {
     recorder.onSend = nullptr;
     for (DamageTestSphereBlock* b : link.spheres) delete b;
     link.spheres.clear();
-    ContainerObjectLink_Set(nullptr);
-    ContainerOperations_Set(nullptr);
+    ContainerObjectLink_Install(nullptr);
+    ContainerOperations_Install(nullptr);
     ContainerRuntime_SetLinks(ContainerRuntimeLinks{});
     ContainerFactory_Get()->entityCreator = nullptr;
     ContainerFactory_Get()->spawnStart = nullptr;

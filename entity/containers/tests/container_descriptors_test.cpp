@@ -112,7 +112,7 @@ std::vector<ContainerDescWantField> ContainerChannelDescFields() {
 class ContainerDescriptorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    NetMsgDesc_SetService(&service);
+    NetMsgDescService_Install(&service);
     EntityRegistry_SetContainerDescriptorBuilder(&ContainerMessage_BuildDescriptor);
     static uint32_t lines;
     lines = 0;
@@ -121,7 +121,7 @@ class ContainerDescriptorTest : public ::testing::Test {
   }
   void TearDown() override {
     Log_SetHook(nullptr);
-    NetMsgDesc_SetService(nullptr);
+    NetMsgDescService_Install(nullptr);
     EntityRegistry_SetContainerDescriptorBuilder(nullptr);
   }
   ContainerRecordingDescriptors service;
@@ -179,7 +179,7 @@ TEST_F(ContainerDescriptorTest, OtherMessagesAndAbsentDescriptorsBuildNothing) {
   EXPECT_FALSE(EntityClass_BuildNetDescriptor(153, 83));
   EXPECT_FALSE(ContainerMessage_BuildDescriptor(198, 83));
   EXPECT_TRUE(service.made.empty());
-  NetMsgDesc_SetService(nullptr);
+  NetMsgDescService_Install(nullptr);
   for (uint32_t type : {152u, 196u, 197u}) EXPECT_FALSE(EntityClass_BuildNetDescriptor(type, 83)) << type;
   EXPECT_EQ(ContainerMessage_DescribeChannels(152, 83), 0u);
 }

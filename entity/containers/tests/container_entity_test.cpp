@@ -62,14 +62,14 @@ class ContainerEntityTest : public EngineClassTest {
     BlockDefinitionTable_Clear();
     ResourceRegistry_SetCurrentContext(0);
     ContainerEntity_Install();
-    ContainerObjectLink_Set(&link);
+    ContainerObjectLink_Install(&link);
     link.exists = false;
   }
   void TearDown() override {
     Log_SetHook(nullptr);
     ContainerEntity_SetTracing(false);
-    ContainerObjectLink_Set(nullptr);
-    ContainerOperations_Set(nullptr);
+    ContainerObjectLink_Install(nullptr);
+    ContainerOperations_Install(nullptr);
     ContainerRuntime_SetLinks(ContainerRuntimeLinks{});
     ContainerFactory_Get()->entityCreator = nullptr;
     ContainerFactory_Get()->spawnStart = nullptr;

@@ -90,15 +90,15 @@ class ContainerNavTest : public EngineClassTest {
       l[2 * i + 1].target = uint16_t((i + 2) % 3);
     }
     WaypointTable_Publish(w, 3, l, 6, states);
-    NavLinks_SetService(&counter);
-    ContainerObjectLink_Set(&link);
+    NavLinkService_Install(&counter);
+    ContainerObjectLink_Install(&link);
     ContainerNav_SetCollector(&NavTestCollect);
     g_navTestFound = {{0x0101, 0, 1}, {0x0101, 2, 0}};
   }
   void TearDown() override {
     ContainerNav_SetCollector(nullptr);
-    ContainerObjectLink_Set(nullptr);
-    NavLinks_SetService(nullptr);
+    ContainerObjectLink_Install(nullptr);
+    NavLinkService_Install(nullptr);
     WaypointTable_Release();
     EngineClassTest::TearDown();
   }

@@ -62,7 +62,7 @@ class ContainerObjectTest : public BlockTreeTest {
     ContainerFactory_RegisterClass();
     EntityRegistry_RegisterEngineClasses();
     ContainerObject_InstallPeerRules();
-    Containers_SetService(ContainerBlocks_Service());
+    ContainerService_Install(ContainerBlocks_Service());
     ObjectTestClear();
     // The tree: a root group with a body (no physics) and a nested group.
     Body(501, kBodyDefNoBody);
@@ -71,7 +71,7 @@ class ContainerObjectTest : public BlockTreeTest {
   }
   void TearDown() override {
     ObjectTestClear();
-    Containers_SetService(nullptr);
+    ContainerService_Install(nullptr);
     Delivery_ClearPeerRows();
     EntityRegistry_Release();
     *ContainerFactory_Get() = saved_;
@@ -370,11 +370,11 @@ TEST_F(ContainerObjectTest, SimulatedBodiesTakeRecordsAndArePlaced) {
   ContainerObject_SyncBodies(o);
   EXPECT_FLOAT_EQ(PhysicsHandle_GetPosition(body->body).y, 5.0f);
   // The part bodies ignore a handle through the service.
-  Containers_Service()->SetPartsIgnoreHandle(kObjGuid, 77);
+  ContainerService_Get()->SetPartsIgnoreHandle(kObjGuid, 77);
   EXPECT_EQ(body->body->body->ignoredBodyId, 77);
   // Waking through the service.
   body->body->body->flags |= kBodyAsleep;
-  Containers_Service()->WakeBodies(kObjGuid);
+  ContainerService_Get()->WakeBodies(kObjGuid);
   EXPECT_TRUE(o->objectFlags & kContainerObjectSyncA);
   // All off: the tree goes, the record stays without body.
   EXPECT_TRUE(Deliver(152, {0, 0, 0, 0, 0, 0, 0, 0}, kObjHost, 4.0f));

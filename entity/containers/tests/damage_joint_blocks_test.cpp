@@ -111,7 +111,7 @@ class DamageBlockTest : public BlockTreeTest {
     Time_SetFixedStep(0.1f);
     DamageTest_LoadInfos();
     NetMessage_SetTransport(&transport_);
-    ContainerOperations_Set(&operations_);
+    ContainerOperations_Install(&operations_);
   }
   void TearDown() override {
     for (PhysicsBody* b : bodies_) PhysicsBody_Free(b);
@@ -120,7 +120,7 @@ class DamageBlockTest : public BlockTreeTest {
       delete e;
     }
     ContainerRestore_SetSnapshotApplying(false);
-    ContainerOperations_Set(nullptr);
+    ContainerOperations_Install(nullptr);
     NetMessage_SetTransport(nullptr);
     Time_SetFixedStep(0);
     BlockTreeTest::TearDown();

@@ -21,8 +21,8 @@ namespace {
 // commands are recorded by id; Kill ends an instance.
 class LeafRecordingEffects : public EffectService {
  public:
-  LeafRecordingEffects() { EffectService_Set(this); }
-  ~LeafRecordingEffects() override { EffectService_Set(nullptr); }
+  LeafRecordingEffects() { EffectService_Install(this); }
+  ~LeafRecordingEffects() override { EffectService_Install(nullptr); }
   uint32_t SpawnPlaced(const Vec3& position, const Matrix3&, uint32_t templateId, const FxTarget*, uint32_t kind,
                        uint32_t owner, FxSpawnListener* listener) override {
     auto e = std::make_unique<EffectInstance>();
@@ -172,12 +172,12 @@ TEST_F(EffectBlockTest, TheListenerCopiesTheContainersBoxIntoTheEffect) {
   LeafBoxedContainer container;
   LeafContainerLookup lookup;
   lookup.object = &container;
-  ContainerService* saved = Containers_Service();
-  Containers_SetService(&lookup);
+  ContainerService* saved = ContainerService_Get();
+  ContainerService_Install(&lookup);
   Define(0.0f, 0.0f, 0.0f);
   EffectBlock* b = BuildEffect();
   Frame();
-  Containers_SetService(saved);
+  ContainerService_Install(saved);
   EffectInstance* e = fx_.FindInstance(b->effectId);
   ASSERT_NE(e, nullptr);
   EXPECT_TRUE(e->flags & kEffectFlagPlaneCollision);

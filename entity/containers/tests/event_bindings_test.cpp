@@ -523,8 +523,8 @@ TEST(InstanceEffectTest, AimDownSpawnsEvenWithoutAnEffectIdAndTheOtherFormNeedsO
     blocks.flags = c.blockFlags;
     RecordingEffects fx;
     fx.canStart = c.canStart;
-    ContainerBlockTree_Set(&blocks);
-    EffectService_Set(&fx);
+    ContainerBlockTree_Install(&blocks);
+    EffectService_Install(&fx);
     InstanceEffectActionDef d;
     d.instanceId = 50;
     d.effectId = c.effectId;
@@ -552,8 +552,8 @@ TEST(InstanceEffectTest, AimDownSpawnsEvenWithoutAnEffectIdAndTheOtherFormNeedsO
     EXPECT_EQ(static_cast<BindingCall*>(call)->pathId, -1);
     delete call;
     ContextTable_Delete(context);
-    EffectService_Set(nullptr);
-    ContainerBlockTree_Set(nullptr);
+    EffectService_Install(nullptr);
+    ContainerBlockTree_Install(nullptr);
   }
 }
 

@@ -32,8 +32,8 @@ class LeafRecordingAudio : public AudioService {
     float fade;
     uint32_t flags;
   };
-  LeafRecordingAudio() { AudioService_Set(this); }
-  ~LeafRecordingAudio() override { AudioService_Set(nullptr); }
+  LeafRecordingAudio() { AudioService_Install(this); }
+  ~LeafRecordingAudio() override { AudioService_Install(nullptr); }
 
   const AudioSoundDefinition* FindDefinition(uint32_t hash) override {
     return hash == sound.hash ? &sound : nullptr;

@@ -40,9 +40,9 @@ class NavBlockerTestLink : public ContainerObjectLink {
 
 class NavBlockerTest : public ::testing::Test {
  protected:
-  void SetUp() override { NavLinks_SetService(&nav); }
+  void SetUp() override { NavLinkService_Install(&nav); }
   void TearDown() override {
-    NavLinks_SetService(nullptr);
+    NavLinkService_Install(nullptr);
     WaypointTree_Release();
     WaypointTable_Release();
   }
@@ -209,13 +209,13 @@ TEST_F(NavBlockerBodyTest, TheInstalledCollectorFillsTheContainersList) {
   definition.bodyFlags = 0x10000;
   NavBlockerTestLink link;
   link.block = &block;
-  ContainerObjectLink_Set(&link);
+  ContainerObjectLink_Install(&link);
   ContainerNav_SetCollector(&NavBlocker_CollectLinks);
   Container c(6200);
   EXPECT_TRUE(Container_CollectNavBlocks(&c, 0x0201));
   EXPECT_EQ(Tags(c.navBlocks, 0x0201), (std::vector<std::pair<int, int>>{{0, 0}, {1, 0}}));
   ContainerNav_SetCollector(nullptr);
-  ContainerObjectLink_Set(nullptr);
+  ContainerObjectLink_Install(nullptr);
 }
 
 }  // namespace

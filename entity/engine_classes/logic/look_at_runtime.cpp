@@ -90,7 +90,7 @@ bool LookAtInSight(const LookAtCamera& c, const Vec3& d, float dist) {
 }  // namespace
 
 bool LookAtViewService::ViewCamera(LookAtCamera* out) {
-  ScreenServices& screen = Screen_Services();
+  ScreenServices& screen = ScreenServices_Get();
   out->position = screen.CameraPosition();
   // Only the forward axis is read from the rotation.
   const Vec3 f = screen.CameraForward();

@@ -78,7 +78,7 @@ bool ProxyVolume_Keeps(const ProxyVolume* proxy, uint16_t classId) {
 bool ProxyVolume_Contains(const ProxyVolume* proxy, Entity* entity) {
   if (entity->classId == kContainerClassId) {
     ProxyVolumeBlocks blocks{&proxy->volume, 0, 0, true};
-    if (!Containers_Service()->VisitBlockPositions(entity, &ProxyVolumeVisitBlock, &blocks)) return false;
+    if (!ContainerService_Get()->VisitBlockPositions(entity, &ProxyVolumeVisitBlock, &blocks)) return false;
     if (blocks.visited == 0) return ProxyVolumePositionInside(&proxy->volume, entity);
     return blocks.allInside;
   }

@@ -133,7 +133,7 @@ int32_t PhysicsConstraint_ResolveBody(PhysicsConstraint* c, EntityGuid guid, uin
   if (PhysicalObject* object = PhysicalObject_FindByGuid(guid)) return object->handle ? object->handle->bodyId : -1;
   Entity* container = ContainerEntity_FindByGuid(guid, true);
   if (!container) return -1;
-  ContainerService* containers = Containers_Service();
+  ContainerService* containers = ContainerService_Get();
   containers->Container_AddConstraintUser(container, c->guid);
   RuntimeObject* runtime = Container_FindByGuid(guid, true);
   if (!runtime) return -1;

@@ -292,5 +292,5 @@ class EngineLiftPaths : public LiftPathService {
 EngineLiftPaths g_engineLiftPaths;
 }  // namespace
 
-void LiftSplines_InstallPathService() { LiftPath_SetService(&g_engineLiftPaths); }
+void LiftSplines_InstallPathService() { LiftPathService_Install(&g_engineLiftPaths); }
 LiftPathService* LiftSplines_PathService() { return &g_engineLiftPaths; }

@@ -344,7 +344,7 @@ class EngineSpawnerService : public SpawnerService {
 EngineSpawnerService g_engineSpawners;
 }  // namespace
 
-void Spawners_Install() { Spawners_SetService(&g_engineSpawners); }
+void Spawners_Install() { SpawnerService_Install(&g_engineSpawners); }
 SpawnerService* Spawners_EngineService() { return &g_engineSpawners; }
 
 // ---- the spawn point ----------------------------------------------------------------

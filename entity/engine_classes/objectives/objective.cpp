@@ -342,7 +342,7 @@ void Objective_Load(Objective* o, ChunkReader* r) {
 
 bool Objective_BuildNetDescriptor(uint32_t messageType, uint32_t classId) {
   if (messageType != 152) return false;
-  NetMsgDescService* service = NetMsgDesc_Service();
+  NetMsgDescService* service = NetMsgDescService_Get();
   NetMsgDesc* d = service->Create(152, classId, 6, kObjectiveUpdateBytes);
   if (!d) return false;
   static const uint32_t kFields[6][3] = {{1, 0, 8}, {5, 4, 32}, {0, 8, 8}, {6, 12, 32}, {6, 16, 32}, {6, 20, 32}};

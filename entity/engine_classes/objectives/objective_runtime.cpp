@@ -64,8 +64,8 @@ void ObjectiveRuntimeLeaveUpdates(ObjectiveRuntime* o) {
 float ObjectiveClamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 }  // namespace
 
-void ObjectiveHooks_Set(const ObjectiveHooks& hooks) { g_objectiveHooks = hooks; }
-const ObjectiveHooks& ObjectiveHooks_Get() { return g_objectiveHooks; }
+void ObjectiveRuntimeHooks_Install(const ObjectiveHooks& hooks) { g_objectiveHooks = hooks; }
+const ObjectiveHooks& ObjectiveRuntimeHooks_Get() { return g_objectiveHooks; }
 
 // ---- the list ------------------------------------------------------------------
 

@@ -84,8 +84,8 @@ struct ObjectiveHooks {
   void (*timer)(ObjectiveRuntime* objective, bool shown) = nullptr;
   bool (*referencePoint)(Vec3* out) = nullptr;
 };
-void ObjectiveHooks_Set(const ObjectiveHooks& hooks);
-const ObjectiveHooks& ObjectiveHooks_Get();
+void ObjectiveRuntimeHooks_Install(const ObjectiveHooks& hooks);
+const ObjectiveHooks& ObjectiveRuntimeHooks_Get();
 
 // The nine "Objective.*" console queries (scope 4, context 4).
 void ObjectiveConsole_Register();

@@ -344,7 +344,7 @@ void AnimPreviewRuntime_DebugDraw(AnimPreviewRuntime* p) {
 
 AnimPreviewRuntime* AnimPreview_FindNearest() {
   if (EntityLevel_IsClearing()) return nullptr;
-  const Vec3 camera = Screen_Services().CameraPosition();
+  const Vec3 camera = ScreenServices_Get().CameraPosition();
   AnimPreviewRuntime* best = nullptr;
   float bestSq = kAnimPreviewPickDistanceSq;
   HashSetWalk walk(AnimPreviewRuntime_Table());

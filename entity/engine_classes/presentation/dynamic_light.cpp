@@ -164,7 +164,7 @@ bool DynamicLight_SendUpdate(DynamicLight* l) {
 
 bool DynamicLight_DescribeMessage(uint32_t messageType, uint32_t classId) {
   if (messageType != 152) return false;
-  NetMsgDescService* service = NetMsgDesc_Service();
+  NetMsgDescService* service = NetMsgDescService_Get();
   NetMsgDesc* d = service->Create(152, classId, 7, kLightPackedBytes);
   if (!d) return false;
   service->AddField(d, 0, 0, 8, 1, 1, 0.0f, 0.0f);

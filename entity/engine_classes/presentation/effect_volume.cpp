@@ -421,4 +421,6 @@ void EffectVolumes_Step(const Vec3& camera, float dt) {
   }
 }
 
-void EffectVolumes_FramePass() { EffectVolumes_Step(Screen_Services().CameraPosition(), FrameClock_Get().frameDelta); }
+void EffectVolumes_FramePass() {
+  EffectVolumes_Step(ScreenServices_Get().CameraPosition(), FrameClock_Get().frameDelta);
+}

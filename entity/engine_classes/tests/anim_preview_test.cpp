@@ -55,15 +55,15 @@ class AnimPreviewTest : public EngineClassTest {
  protected:
   void SetUp() override {
     EngineClassTest::SetUp();
-    Screen_SetServices(&screen_);
-    RenderService_Set(&text_);
+    ScreenServices_Install(&screen_);
+    RenderService_Install(&text_);
   }
   void TearDown() override {
     for (AnimPreviewRuntime* p : runtimes_) delete p;
     runtimes_.clear();
     SceneService_Install(nullptr);
-    RenderService_Set(nullptr);
-    Screen_SetServices(nullptr);
+    RenderService_Install(nullptr);
+    ScreenServices_Install(nullptr);
     EngineClassTest::TearDown();
   }
   AnimPreviewRuntime* Runtime(EntityGuid guid, const EngineClassWriterAnimPreview& w) {

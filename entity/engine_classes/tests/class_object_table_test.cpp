@@ -168,7 +168,7 @@ TEST_F(ClassObjectTableTest, TheRegistryMakesTheEngineClassesUnlessTheGameHidesT
   EntityRegistry_InstallServices();
   EntityRegistry_SetGameRegistration(nullptr);
   EntityRegistry_RegisterEngineClasses();
-  EntityServices* svc = Entity_Services();
+  EntityServices* svc = EntityServices_Get();
   EXPECT_TRUE(svc->EntityClass_CanCreate(EntityClass_IndexOf(1)));
   EXPECT_TRUE(svc->EntityClass_CanCreate(EntityClass_IndexOf(97)));
   EXPECT_FALSE(svc->EntityClass_CanCreate(EntityClass_IndexOf(21))) << "the lift has no creator yet";

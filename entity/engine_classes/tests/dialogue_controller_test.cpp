@@ -39,12 +39,12 @@ class DialogueControllerTest : public EngineClassTest {
  protected:
   void SetUp() override {
     EngineClassTest::SetUp();
-    DialogueService_Set(&dialogue);
+    DialogueService_Install(&dialogue);
     NetMessage_SetTransport(&transport);
   }
   void TearDown() override {
     NetMessage_SetTransport(nullptr);
-    DialogueService_Set(nullptr);
+    DialogueService_Install(nullptr);
     EngineClassTest::TearDown();
   }
   DialogueController* Controller(EntityGuid guid, uint32_t mode, DialogueWriterController body = {}) {
@@ -332,7 +332,7 @@ class DialogueLevelTest : public EngineClassTest {
  protected:
   void SetUp() override {
     EngineClassTest::SetUp();
-    DialogueService_Set(&player);
+    DialogueService_Install(&player);
     // The framework's own delivery, so the answers reach the controller.
     Delivery_InstallRouteHooks();
     GameSystemMessage_Install();
@@ -340,7 +340,7 @@ class DialogueLevelTest : public EngineClassTest {
   void TearDown() override {
     GameSystemMessage_Uninstall();
     DelayedQueue_Clear();
-    DialogueService_Set(nullptr);
+    DialogueService_Install(nullptr);
     EngineClassTest::TearDown();
   }
   ScriptedDialoguePlayer player;

@@ -5,14 +5,14 @@
 #include "render/effects/base/effect_instance.h"
 
 RecordingEffects::RecordingEffects() {
-  EffectService_Set(this);
+  EffectService_Install(this);
   FxCommand c;
   while (FxRing_Pop(Fx_CommandRing(), &c)) {
   }  // nothing an earlier test queued
 }
 
 RecordingEffects::~RecordingEffects() {
-  EffectService_Set(nullptr);
+  EffectService_Install(nullptr);
   for (auto& e : live_) delete e.second;
 }
 

@@ -278,7 +278,7 @@ TEST_F(GS2PlacesTest, SplinesTurnTimeIntoTravel) {
   EXPECT_EQ(LiftSpline_FractionAt(lift, 20.0f), 1.0f);
   EXPECT_EQ(lift->view.TravelTime(), 10.0f);
   EXPECT_EQ(LiftSpline_FindByGuid(7061), &lift->view) << "the lifts find it through their path service";
-  LiftPath_SetService(nullptr);
+  LiftPathService_Install(nullptr);
   EngineClassWriterLiftSpline lw;
   lw.version = 0;
   lw.spline.points = {0, 0, 0, 0, -5, 0};

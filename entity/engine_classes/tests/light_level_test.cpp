@@ -61,7 +61,7 @@ class LightLevelTest : public EngineClassTest {
   }
   // A level entity of a class made from its body as the "ENTI" chunk makes it.
   Entity* FromLevel(uint16_t classId, EntityGuid guid, const std::vector<uint8_t>& body) {
-    EntityServices* svc = Entity_Services();
+    EntityServices* svc = EntityServices_Get();
     Entity* e = reinterpret_cast<Entity*>(svc->EntityClass_Create(EntityClass_IndexOf(classId), guid));
     EXPECT_NE(e, nullptr);
     if (!e) return nullptr;

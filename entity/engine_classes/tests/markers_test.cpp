@@ -56,7 +56,7 @@ class MarkersTest : public RelayTest {
   }
   void TearDown() override {
     recorder.onSend = nullptr;
-    EffectService_Set(nullptr);
+    EffectService_Install(nullptr);
     RelayTest::TearDown();
   }
   template <class T>
@@ -182,7 +182,7 @@ TEST_F(MarkersTest, TheTeleportMessage) {
 
 TEST_F(MarkersTest, EnablingAndMovingOneObject) {
   MoveRecorder effects;
-  EffectService_Set(&effects);
+  EffectService_Install(&effects);
   EngineClassWriterTeleporter w;
   w.destinations = {8501, 8502, 8503};
   Teleporter* t = Loaded<Teleporter>(8500, EngineClassWriter_Teleporter(w));

@@ -70,15 +70,15 @@ class MovieControllerTest : public EngineClassTest {
  protected:
   void SetUp() override {
     EngineClassTest::SetUp();
-    MovieService_Set(&movies);
-    AudioService_Set(&audio);
+    MovieService_Install(&movies);
+    AudioService_Install(&audio);
     TextureStreaming_Init();
   }
   void TearDown() override {
     EngineClassTest::TearDown();
     TextureStreaming_Shutdown();
-    AudioService_Set(nullptr);
-    MovieService_Set(nullptr);
+    AudioService_Install(nullptr);
+    MovieService_Install(nullptr);
   }
   MovieScreenRuntime* Screen(EntityGuid guid, const PresentationWriterFmvController& body) {
     const std::vector<uint8_t> bytes = PresentationWriter_FmvController(body);

@@ -43,7 +43,7 @@ class ObjectiveRuntimeTest : public EngineClassTest {
     g_lines = &lines_;
   }
   void TearDown() override {
-    ObjectiveHooks_Set(ObjectiveHooks{});
+    ObjectiveRuntimeHooks_Install(ObjectiveHooks{});
     g_changes = nullptr;
     g_lines = nullptr;
     EngineClassTest::TearDown();
@@ -176,7 +176,7 @@ TEST_F(ObjectiveRuntimeTest, ConsoleQueriesAnswerByPosition) {
 TEST_F(ObjectiveRuntimeTest, UpdatesReachTheHooks) {
   ObjectiveHooks hooks;
   hooks.change = &RecordChange;
-  ObjectiveHooks_Set(hooks);
+  ObjectiveRuntimeHooks_Install(hooks);
   ObjectiveRuntime* o = Numbered(8201, 0);
   EXPECT_EQ(changes_, (std::vector<HookCall>{{1, 1, 1, 0, 0}})) << "announced";
   changes_.clear();
@@ -254,7 +254,7 @@ TEST_F(ObjectiveRuntimeTest, FartherOfTwoMarkersIsShown) {
   EXPECT_EQ(o->selectedMarker, kEntityGuidNone) << "no reference-point hook";
   ObjectiveHooks hooks;
   hooks.referencePoint = &ReferencePoint;
-  ObjectiveHooks_Set(hooks);
+  ObjectiveRuntimeHooks_Install(hooks);
   g_reference = Vec3{0, 0, 0};
   ObjectiveRuntime_Update(o);
   EXPECT_EQ(o->selectedMarker, 8402u);

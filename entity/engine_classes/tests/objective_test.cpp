@@ -230,10 +230,10 @@ class DescriptorDouble : public NetMsgDescService {
 
 TEST_F(ObjectiveTest, DescriptorPacksTheUpdateRecord) {
   DescriptorDouble d;
-  NetMsgDesc_SetService(&d);
+  NetMsgDescService_Install(&d);
   EXPECT_FALSE(Objective_BuildNetDescriptor(153, 79));
   EXPECT_TRUE(Objective_BuildNetDescriptor(152, 79));
-  NetMsgDesc_SetService(nullptr);
+  NetMsgDescService_Install(nullptr);
   EXPECT_EQ(d.created, (std::vector<uint32_t>{152, 79, 6, 24}));
   const std::vector<std::vector<uint32_t>> want = {{1, 0, 8, 1, 1},   {5, 4, 32, 1, 1},  {0, 8, 8, 1, 1},
                                                    {6, 12, 32, 1, 1}, {6, 16, 32, 1, 1}, {6, 20, 32, 1, 1}};

@@ -56,11 +56,11 @@ class PhysicsConstraintTest : public EngineClassTest {
     EngineClassTest::SetUp();
     OneBodyConstraints_Clear();
     TwoBodyConstraints_Clear();
-    Containers_SetService(&containers);
+    ContainerService_Install(&containers);
   }
   void TearDown() override {
     for (Entity* c : containerEntities) EntitySet_RemoveEntityBoth(EntitySets_Containers(), c);
-    Containers_SetService(nullptr);
+    ContainerService_Install(nullptr);
     EngineClassTest::TearDown();
     OneBodyConstraints_Clear();
     TwoBodyConstraints_Clear();
@@ -545,7 +545,7 @@ class WaypointFixture : public ::testing::Test {
     WaypointGraph_InstallLinkService();
   }
   void TearDown() override {
-    NavLinks_SetService(nullptr);
+    NavLinkService_Install(nullptr);
     WaypointTree_Release();
     WaypointTable_Release();
   }

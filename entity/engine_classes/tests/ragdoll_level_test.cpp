@@ -202,7 +202,7 @@ TEST_F(RagdollLevelTest, ALevelsConveyorCarriesALooseBodyWhileItRuns) {
   EntityRegistry_InstallServices();
   EntityRegistry_SetGameRegistration(nullptr);
   EntityRegistry_RegisterEngineClasses();
-  EntityServices* svc = Entity_Services();
+  EntityServices* svc = EntityServices_Get();
   ASSERT_TRUE(svc->EntityClass_CanCreate(EntityClass_IndexOf(kConveyorClassId)));
   PhysicalSupportWriterConveyor w;
   w.velocity[2] = 6.0f;

@@ -183,7 +183,7 @@ class BlockContainers : public ContainerService {
 class ProxyVolumeTest : public RelayTest {
  protected:
   void TearDown() override {
-    Containers_SetService(nullptr);
+    ContainerService_Install(nullptr);
     RelayTest::TearDown();
   }
   // A volume of one box from (0,0,0) to (10,10,10).
@@ -235,7 +235,7 @@ TEST_F(ProxyVolumeTest, ClassModesAndPositions) {
 
 TEST_F(ProxyVolumeTest, ContainersCountByTheirBlocks) {
   BlockContainers containers;
-  Containers_SetService(&containers);
+  ContainerService_Install(&containers);
   Placed(kContainerClassId, 7601, Vec3{50, 50, 50});
   Placed(kContainerClassId, 7602, Vec3{5, 5, 5});
   Placed(kContainerClassId, 7603, Vec3{5, 5, 5});

@@ -40,10 +40,10 @@ class SoundControllerTest : public EngineClassTest {
  protected:
   void SetUp() override {
     EngineClassTest::SetUp();
-    AudioService_Set(&audio);
+    AudioService_Install(&audio);
   }
   void TearDown() override {
-    AudioService_Set(nullptr);
+    AudioService_Install(nullptr);
     EngineClassTest::TearDown();
   }
   SoundControllerRuntime* FromState(EntityGuid guid, const std::vector<uint8_t>& payload) {
@@ -89,7 +89,7 @@ TEST_F(SoundControllerTest, PhononsAreFoundInTheMainTreeThenInTheListedTrees) {
   for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(Phonon_FindByGuid(PhononAudio::kGuids[i]), &audio.phonons[i]);
   EXPECT_EQ(Phonon_FindByGuid(7), nullptr);
   EXPECT_EQ(Phonon_FindByGuid(50), nullptr);
-  AudioService_Set(nullptr);
+  AudioService_Install(nullptr);
   EXPECT_EQ(Phonon_FindByGuid(10), nullptr) << "without an audio system there is no phonon";
 }
 

@@ -104,7 +104,7 @@ class SpawnerTest : public EngineClassTest {
     for (Entity* e : spawned) delete e;
     spawned.clear();
     PendingDestroy_Get()->flushing = false;
-    Spawners_SetService(nullptr);
+    SpawnerService_Install(nullptr);
     EntitySet_Clear(SpawnedObjects());
     EntityRegistry_Clear();
     Blueprints_ReleaseAll();

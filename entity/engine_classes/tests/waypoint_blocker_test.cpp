@@ -30,7 +30,7 @@ class WaypointBlockerTest : public EngineClassTest {
     WaypointGraph_InstallLinkService();
   }
   void TearDown() override {
-    NavLinks_SetService(nullptr);
+    NavLinkService_Install(nullptr);
     EngineClassTest::TearDown();
     WaypointTable_Release();
   }

@@ -40,7 +40,7 @@ void LiftFire(PhysicalObject* owner, uint16_t key) { LiftPath_FireEvent(owner, o
 
 // The first running spline of the set that starts (or ends) at a node.
 LiftSpline* LiftSplineAtNode(EntityGuid node, bool ending) {
-  LiftPathService* path = LiftPath_Service();
+  LiftPathService* path = LiftPathService_Get();
   const uint32_t n = path->SplineCount();
   for (uint32_t i = 0; i < n; ++i) {
     LiftSpline* s = path->SplineAt(i);
@@ -348,7 +348,7 @@ void LiftPart_GoToNode(PhysicalObject* owner, LiftPart* lift, EntityGuid node) {
   // Forward, then backward along the chain. A chain has at most as many
   // links as the set has splines, so a ring without the node ends when the
   // walk has taken that many steps or is back at the current spline.
-  const uint32_t limit = LiftPath_Service()->SplineCount();
+  const uint32_t limit = LiftPathService_Get()->SplineCount();
   LiftSpline* c = current;
   for (uint32_t i = 0; i < limit; ++i) {
     c = LiftSplineAtNode(c->endNode, false);

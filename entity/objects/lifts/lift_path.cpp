@@ -37,8 +37,8 @@ void LiftPathPlaySounds(LiftSpline* c, float x, float e, bool backward) {
 }
 }  // namespace
 
-void LiftPath_SetService(LiftPathService* service) { g_liftPath = service ? service : &g_liftPathNull; }
-LiftPathService* LiftPath_Service() { return g_liftPath; }
+void LiftPathService_Install(LiftPathService* service) { g_liftPath = service ? service : &g_liftPathNull; }
+LiftPathService* LiftPathService_Get() { return g_liftPath; }
 
 LiftNode* LiftNode_FindByGuid(EntityGuid guid) {
   if (guid == kEntityGuidNone || EntityLevel_IsClearing()) return nullptr;

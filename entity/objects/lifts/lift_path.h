@@ -8,7 +8,7 @@
 // node lists the splines that leave it. A lift's place is a spline and a
 // path time t on it.
 //
-//   LiftPath_SetService(&chain);
+//   LiftPathService_Install(&chain);
 //   EntityGuid s = spline; float t = 0.9f; bool r = false;
 //   bool arrived = Lift_Advance(0.5f, &s, &t, &r, false, &pos, &rot, 999, &reached, false);
 #pragma once
@@ -81,8 +81,8 @@ class LiftPathService {
   virtual uint32_t SplineCount() { return 0; }
   virtual LiftSpline* SplineAt(uint32_t /*index*/) { return nullptr; }
 };
-void LiftPath_SetService(LiftPathService* service);
-LiftPathService* LiftPath_Service();
+void LiftPathService_Install(LiftPathService* service);
+LiftPathService* LiftPathService_Get();
 
 // Null for 999, while the level is cleared, and when the service has none.
 LiftNode* LiftNode_FindByGuid(EntityGuid guid);

@@ -174,7 +174,8 @@ bool PhysicalObjectBTOwner_GetBoneTransform(PhysicalObjectBTOwner* owner, uint32
   if (!renderMesh || renderMesh->modelHashes[0] == 0) return false;
   Vec3 local{0, 0, 0};
   Matrix3 localRotation = Matrix3_Identity();
-  if (!ModelTable_Service()->RestTransform(renderMesh->modelHashes[0], boneHash, &local, &localRotation)) return false;
+  if (!ModelTableService_Get()->RestTransform(renderMesh->modelHashes[0], boneHash, &local, &localRotation))
+    return false;
   PhysicalObject* t = owner->target;
   const Matrix3 orientation = t->GetOrientation();
   if (outPosition) *outPosition = Vec3_Add(Matrix3_MulVec3(orientation, local), t->GetWorldPosition());

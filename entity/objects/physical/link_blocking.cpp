@@ -117,7 +117,7 @@ void LinkScan_TestLinks(const PhysicalObject* o) {
   const Aabb& box = o->handle->shape->box;
   const Vec3 origin = PhysicsHandle_GetPosition(o->handle);
   const Matrix3 axes = PhysicsHandle_GetOrientation(o->handle);
-  NavLinkService* nav = NavLinks_Service();
+  NavLinkService* nav = NavLinkService_Get();
   const uint32_t collected = g_linkScan.waypointCount;
   for (uint32_t i = 0; i < collected; ++i) {
     const uint16_t a = g_linkScan.waypoints[i];
@@ -197,7 +197,7 @@ bool PhysicalObject::UpdateBlockedLinks() {
   const bool blocks = (netFlags & kPhysNetBlocksLinks) && !(netFlags & (kPhysNetNoRayNoBlock | kPhysNetNeverBlocks));
   const PhysicsBody* body = Physics_GetBody(handle->bodyId);
   if (blocks && body && handle->shape) {
-    const float grow = 1.5f * NavLinks_Service()->Radius();
+    const float grow = 1.5f * NavLinkService_Get()->Radius();
     const Aabb query{body->box.minX - grow, body->box.maxX + grow, body->box.minY - grow,
                      body->box.maxY + grow, body->box.minZ - grow, body->box.maxZ + grow};
     bool failed = false;

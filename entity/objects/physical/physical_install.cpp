@@ -95,7 +95,7 @@ PhysInstallAreaReceivers g_physInstallReceivers;
 }  // namespace
 
 void PhysicalObject_AddNetFields(NetMsgDesc* d) {
-  NetMsgDescService* service = NetMsgDesc_Service();
+  NetMsgDescService* service = NetMsgDescService_Get();
   service->AddField(d, 15, 0, 128, 1, 2, 0.01f, 0.0f);
   service->AddField(d, 12, 16, 0, 1, 0, 0.0001f, 0.0f);
   service->AddField(d, 13, 28, 0, 1, 0, 1.0f, 255.0f);
@@ -114,7 +114,7 @@ void PhysicalObject_AddNetFields(NetMsgDesc* d) {
 
 bool PhysicalObject_BuildNetDescriptor(uint32_t messageType, uint32_t classId) {
   if (messageType != 152) return false;
-  NetMsgDescService* service = NetMsgDesc_Service();
+  NetMsgDescService* service = NetMsgDescService_Get();
   NetMsgDesc* d = service->Create(152, classId, 16, 80);
   if (!d) return false;
   PhysicalObject_AddNetFields(d);

@@ -233,7 +233,7 @@ void PhysicalObject_ApplyDamage(PhysicalObject* o, float amount) {
 
 namespace {
 void PhysObjNotifySpawners(PhysicalObject* o, bool killed) {
-  SpawnerService* spawners = Spawners_Service();
+  SpawnerService* spawners = SpawnerService_Get();
   if (spawners->InSpawnedSet(o->guid) && !SpawnPoints_NotifyObjectRemoved(o->guid, killed))
     spawners->RemoveFromSpawnedSet(o->guid);
   SpawnControllers_NotifyObjectRemoved(o->guid, killed);
@@ -348,7 +348,7 @@ BoxVolume* PhysicalObject_FindCollisionShape(uint32_t shapeKey, EntityGuid guid)
     if (BoxVolume* shape = provider(shapeKey, guid)) return shape;
   if (PhysicalObject* o = PhysicalObject_FindByGuid(guid))
     if (o->models[0] != 0)
-      if (BoxVolume* shape = ModelTable_Service()->CollisionShape(o->models[0])) return shape;
+      if (BoxVolume* shape = ModelTableService_Get()->CollisionShape(o->models[0])) return shape;
   return PhysObjDefaultShape();
 }
 
@@ -386,7 +386,7 @@ bool PhysicalObject_GetLocatorTransform(PhysicalObject* o, uint32_t nameHash, Ve
   }
   Vec3 local{0, 0, 0};
   Matrix3 localRotation = Matrix3_Identity();
-  if (!ModelTable_Service()->Locator(o->models[0], nameHash, &local, &localRotation)) return false;
+  if (!ModelTableService_Get()->Locator(o->models[0], nameHash, &local, &localRotation)) return false;
   const Matrix3 orientation = o->GetOrientation();
   if (outPosition) *outPosition = Vec3_Add(Matrix3_MulVec3(orientation, local), o->GetWorldPosition());
   if (outRotation) Matrix3_Mul(orientation, outRotation, localRotation);

@@ -20,16 +20,16 @@ void BehaviourTrees_SetFactory(BehaviourTreeFactory* factory) {
 }
 BehaviourTreeFactory* BehaviourTrees_Factory() { return g_physSvcTrees; }
 
-void NavLinks_SetService(NavLinkService* service) { g_physSvcNav = service ? service : &g_physSvcNullNav; }
-NavLinkService* NavLinks_Service() { return g_physSvcNav; }
+void NavLinkService_Install(NavLinkService* service) { g_physSvcNav = service ? service : &g_physSvcNullNav; }
+NavLinkService* NavLinkService_Get() { return g_physSvcNav; }
 void Waypoint_SetLinkBlocked(uint16_t node, uint16_t link, bool blocked) {
   g_physSvcNav->SetLinkBlocked(node, link, blocked);
 }
 
-void Spawners_SetService(SpawnerService* service) {
+void SpawnerService_Install(SpawnerService* service) {
   g_physSvcSpawners = service ? service : &g_physSvcNullSpawners;
 }
-SpawnerService* Spawners_Service() { return g_physSvcSpawners; }
+SpawnerService* SpawnerService_Get() { return g_physSvcSpawners; }
 bool SpawnPoints_NotifyObjectRemoved(EntityGuid guid, bool killed) {
   return g_physSvcSpawners->SpawnPointsNotifyRemoved(guid, killed);
 }
@@ -40,9 +40,9 @@ void SpawnControllers_NotifyObjectRemoved(EntityGuid guid, bool killed) {
 void Game_SetShapeProvider(GameShapeProviderFn provider) { g_physSvcShapeProvider = provider; }
 GameShapeProviderFn Game_ShapeProvider() { return g_physSvcShapeProvider; }
 
-void ModelTable_SetService(ModelTableService* service) {
+void ModelTableService_Install(ModelTableService* service) {
   g_physSvcModels = service ? service : &g_physSvcNullModels;
 }
-ModelTableService* ModelTable_Service() { return g_physSvcModels; }
+ModelTableService* ModelTableService_Get() { return g_physSvcModels; }
 
 

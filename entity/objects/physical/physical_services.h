@@ -49,8 +49,8 @@ class NavLinkService {
   // The height vector of the kind of a waypoint.
   virtual Vec3 KindHeight(uint16_t /*waypoint*/) { return Vec3{0.0f, 0.0f, 0.0f}; }
 };
-void NavLinks_SetService(NavLinkService* service);
-NavLinkService* NavLinks_Service();
+void NavLinkService_Install(NavLinkService* service);
+NavLinkService* NavLinkService_Get();
 void Waypoint_SetLinkBlocked(uint16_t node, uint16_t link, bool blocked);
 
 // ---- spawners -------------------------------------------------------------------
@@ -64,8 +64,8 @@ class SpawnerService {
   virtual bool SpawnPointsNotifyRemoved(EntityGuid /*guid*/, bool /*killed*/) { return false; }
   virtual void SpawnControllersNotifyRemoved(EntityGuid /*guid*/, bool /*killed*/) {}
 };
-void Spawners_SetService(SpawnerService* service);
-SpawnerService* Spawners_Service();
+void SpawnerService_Install(SpawnerService* service);
+SpawnerService* SpawnerService_Get();
 bool SpawnPoints_NotifyObjectRemoved(EntityGuid guid, bool killed);
 void SpawnControllers_NotifyObjectRemoved(EntityGuid guid, bool killed);
 
@@ -90,8 +90,8 @@ class ModelTableService {
   }
   virtual BoxVolume* CollisionShape(uint32_t /*modelHash*/) { return nullptr; }
 };
-void ModelTable_SetService(ModelTableService* service);
-ModelTableService* ModelTable_Service();
+void ModelTableService_Install(ModelTableService* service);
+ModelTableService* ModelTableService_Get();
 
 // ---- network message descriptors --------------------------------------------------
 

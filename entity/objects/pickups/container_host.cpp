@@ -5,7 +5,7 @@
 
 void ContainerHost_Create(ContainerHost* host, uint32_t definitionId, const IdList& ids) {
   if (host->owner == kEntityGuidNone || host->instance) return;
-  host->instance = Containers_Service()->MakeInstance(definitionId, ids, host->owner);
+  host->instance = ContainerService_Get()->MakeInstance(definitionId, ids, host->owner);
 }
 
 void ContainerHost_Destroy(ContainerHost* host) {

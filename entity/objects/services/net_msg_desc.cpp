@@ -99,7 +99,7 @@ uint32_t NetMsgDesc_Finalise(NetMsgDesc* d) {
 void NetMsgDesc_SetFieldBase(uint32_t base) { g_netFieldBase = base; }
 uint32_t NetMsgDesc_FieldBase() { return g_netFieldBase; }
 
-void NetMsgDesc_SetService(NetMsgDescService* service) {
+void NetMsgDescService_Install(NetMsgDescService* service) {
   g_netDescService = service ? service : &g_netDescNullService;
 }
-NetMsgDescService* NetMsgDesc_Service() { return g_netDescService; }
+NetMsgDescService* NetMsgDescService_Get() { return g_netDescService; }

@@ -8,7 +8,7 @@
 // them (NetMsgDesc_New): a field past the maximum the descriptor was made
 // with is refused whole, with a console line, and the count stays exact.
 //
-//   NetMsgDescService* s = NetMsgDesc_Service();
+//   NetMsgDescService* s = NetMsgDescService_Get();
 //   NetMsgDesc* d = s->Create(152, classId, 8, 40);
 //   if (!d) return false;                       // no network descriptors
 //   s->AddField(d, 1, 0, 8, 8, 1, 0.0f, 0.0f);  // eight bytes at 0
@@ -97,5 +97,5 @@ class NetMsgDescService {
     return 0;
   }
 };
-void NetMsgDesc_SetService(NetMsgDescService* service);
-NetMsgDescService* NetMsgDesc_Service();
+void NetMsgDescService_Install(NetMsgDescService* service);
+NetMsgDescService* NetMsgDescService_Get();

@@ -289,7 +289,7 @@ void AnimComponentBase::Start(const AnimLayerList& /*layers*/, const AnimSequenc
   finished = false;
 }
 
-void Animation_SetService(AnimationService* service) {
+void AnimationService_Install(AnimationService* service) {
   g_modelAnimation = service ? service : &g_modelNullAnimation;
 }
-AnimationService* Animation_Service() { return g_modelAnimation; }
+AnimationService* AnimationService_Get() { return g_modelAnimation; }

@@ -342,5 +342,5 @@ class AnimationService {
   virtual ObjectModel* ConstructModel(uint32_t /*modelHash*/) { return nullptr; }
   virtual AnimComponentBase* NewAnimComponent() { return new AnimComponentBase(); }
 };
-void Animation_SetService(AnimationService* service);
-AnimationService* Animation_Service();
+void AnimationService_Install(AnimationService* service);
+AnimationService* AnimationService_Get();

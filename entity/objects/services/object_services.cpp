@@ -26,10 +26,10 @@ uint32_t Fx_SpawnEffect(const Vec3& position, const Matrix3& orientation, uint32
 
 bool Sound_IsPlaying(EntityGuid owner) { return AudioService_Get()->IsPlaying(owner); }
 
-void Containers_SetService(ContainerService* service) {
+void ContainerService_Install(ContainerService* service) {
   g_svcContainers = service ? service : &g_svcNullContainers;
 }
-ContainerService* Containers_Service() { return g_svcContainers; }
+ContainerService* ContainerService_Get() { return g_svcContainers; }
 RuntimeObject* Container_FindByGuid(EntityGuid guid, bool liveOnly) {
   if (guid == kEntityGuidNone) return nullptr;
   return g_svcContainers->Find(guid, liveOnly);

@@ -259,8 +259,8 @@ class ContainerService {
                                    const StateVector* /*initial*/) {}
   virtual void HeldObjectSync(HeldObjectLink* /*link*/) {}
 };
-void Containers_SetService(ContainerService* service);
-ContainerService* Containers_Service();
+void ContainerService_Install(ContainerService* service);
+ContainerService* ContainerService_Get();
 RuntimeObject* Container_FindByGuid(EntityGuid guid, bool liveOnly);
 RuntimeObject* Container_FindAnyByGuid(EntityGuid guid);
 // The engine's current global id list that containers shown by hosts take.

@@ -7,10 +7,10 @@ SceneRenderService g_renderNullService;
 SceneRenderService* g_renderService = &g_renderNullService;
 }  // namespace
 
-void SceneRender_SetService(SceneRenderService* service) {
+void SceneRenderService_Install(SceneRenderService* service) {
   g_renderService = service ? service : &g_renderNullService;
 }
-SceneRenderService* SceneRender_Service() { return g_renderService; }
+SceneRenderService* SceneRenderService_Get() { return g_renderService; }
 
 void RenderModel_PlayAnim(RenderModel* model, uint32_t hash, uint32_t flags, float blendSeconds) {
   g_renderService->PlayAnim(model, hash, flags, blendSeconds);

@@ -80,8 +80,8 @@ class SceneRenderService {
   virtual void TintComponents(uint32_t out[3]) { out[0] = out[1] = out[2] = 0; }
   virtual int32_t CurrentSetting() { return -1; }
 };
-void SceneRender_SetService(SceneRenderService* service);
-SceneRenderService* SceneRender_Service();
+void SceneRenderService_Install(SceneRenderService* service);
+SceneRenderService* SceneRenderService_Get();
 
 void RenderModel_PlayAnim(RenderModel* model, uint32_t hash, uint32_t flags, float blendSeconds);
 void RenderModel_PlayAnimBlended(RenderModel* model, uint32_t hash, uint32_t flags, float blendSeconds,

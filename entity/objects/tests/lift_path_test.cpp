@@ -20,12 +20,12 @@ uint32_t LiftTestOwnerIsTwo(uint32_t) { return 2; }
 class LiftPathTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    LiftPath_SetService(&chain);
+    LiftPathService_Install(&chain);
     LiftPath_SetEventObserver(&LiftTestObserve);
     LiftTestEvents().clear();
   }
   void TearDown() override {
-    LiftPath_SetService(nullptr);
+    LiftPathService_Install(nullptr);
     LiftPath_SetEventObserver(nullptr);
   }
   // Advances from (s, t, r); returns arrived.

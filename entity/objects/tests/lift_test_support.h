@@ -141,8 +141,8 @@ class LiftTest : public ObjectsTestBase {
     LiftRegistry_Clear();
     ASSERT_TRUE(NetGame_Begin([](NetMessage*) { return true; }));
     NetMessage_SetDeliveryHooks(&posts);
-    NavLinks_SetService(&nav);
-    LiftPath_SetService(&chain);
+    NavLinkService_Install(&nav);
+    LiftPathService_Install(&chain);
     LiftPath_SetEventObserver(&LiftTestObserve);
     LiftTestEvents().clear();
     Time_Init();
@@ -154,8 +154,8 @@ class LiftTest : public ObjectsTestBase {
     ObjectsTestBase::TearDown();
     LiftRegistry_Clear();
     NetMessage_SetDeliveryHooks(nullptr);
-    NavLinks_SetService(nullptr);
-    LiftPath_SetService(nullptr);
+    NavLinkService_Install(nullptr);
+    LiftPathService_Install(nullptr);
     LiftPath_SetEventObserver(nullptr);
     Time_SetFixedStep(0.0f);
     Physics_Reset();

@@ -6,11 +6,11 @@ void ObjectsTestBase::SetUp() {
   EntityFrameworkTest::SetUp();
   EntitySet_Clear(EntitySets_GameObjects());
   EntitySet_Clear(EntitySets_TintedCopies());
-  Animation_SetService(&animation);
-  SceneRender_SetService(&renderer);
-  AudioService_Set(&audio);
-  EffectService_Set(&effects);
-  Containers_SetService(&containersDouble);
+  AnimationService_Install(&animation);
+  SceneRenderService_Install(&renderer);
+  AudioService_Install(&audio);
+  EffectService_Install(&effects);
+  ContainerService_Install(&containersDouble);
   NetDescriptors_SetSource(&descriptors);
 }
 
@@ -18,11 +18,11 @@ void ObjectsTestBase::TearDown() {
   EntityFrameworkTest::TearDown();
   EntitySet_Clear(EntitySets_GameObjects());
   EntitySet_Clear(EntitySets_TintedCopies());
-  Animation_SetService(nullptr);
-  SceneRender_SetService(nullptr);
-  AudioService_Set(nullptr);
-  EffectService_Set(nullptr);
-  Containers_SetService(nullptr);
+  AnimationService_Install(nullptr);
+  SceneRenderService_Install(nullptr);
+  AudioService_Install(nullptr);
+  EffectService_Install(nullptr);
+  ContainerService_Install(nullptr);
   NetDescriptors_SetSource(nullptr);
   GameObjectPhysics_SetLink(nullptr);
 }

@@ -43,7 +43,7 @@ class PhysicalLevelTest : public PhysicalObjectsTest {
   void TearDown() override {
     DropLoaded();
     ChunkDispatcher_Reset();
-    Entity_SetServices(nullptr);
+    EntityServices_Install(nullptr);
     EntityRegistry_SetGameRegistration(nullptr);
     EntityRegistry_Release();
     PhysicalObjectsTest::TearDown();

@@ -459,7 +459,7 @@ class PhysObjTestDescriptors : public NetMsgDescService {
 TEST_F(PhysicalObjectTest, NetDescriptorOfClassesSevenAndTwentyOne) {
   EXPECT_FALSE(PhysicalObject_BuildNetDescriptor(152, 7));  // no network descriptors
   PhysObjTestDescriptors descriptors;
-  NetMsgDesc_SetService(&descriptors);
+  NetMsgDescService_Install(&descriptors);
   EXPECT_FALSE(PhysicalObject_BuildNetDescriptor(153, 7));
   PhysicalObjects_Install();
   ASSERT_TRUE(EntityClass_BuildNetDescriptor(152, 21));

@@ -55,9 +55,9 @@ void PhysicalObjectsTest::SetUp() {
   ASSERT_TRUE(NetGame_Begin([](NetMessage*) { return true; }));
   NetMessage_SetDeliveryHooks(&recorder);
   BehaviourTrees_SetFactory(&trees);
-  NavLinks_SetService(&nav);
-  Spawners_SetService(&spawners);
-  ModelTable_SetService(&models);
+  NavLinkService_Install(&nav);
+  SpawnerService_Install(&spawners);
+  ModelTableService_Install(&models);
 }
 
 void PhysicalObjectsTest::TearDown() {
@@ -66,11 +66,11 @@ void PhysicalObjectsTest::TearDown() {
   PhysicalObject_EndLinkScan();
   NetMessage_SetDeliveryHooks(nullptr);
   BehaviourTrees_SetFactory(nullptr);
-  NavLinks_SetService(nullptr);
-  Spawners_SetService(nullptr);
-  ModelTable_SetService(nullptr);
+  NavLinkService_Install(nullptr);
+  SpawnerService_Install(nullptr);
+  ModelTableService_Install(nullptr);
   Game_SetShapeProvider(nullptr);
-  NetMsgDesc_SetService(nullptr);
+  NetMsgDescService_Install(nullptr);
   // What PhysicalObjects_Install may have set.
   EntityRegistry_SetEngineCreator(kPhysicalObjectClassId, nullptr);
   EntityRegistry_SetPhysicalDescriptorBuilder(nullptr);

@@ -42,7 +42,7 @@ class PickupEntityTest : public LiftTest {
  protected:
   void SetUp() override {
     LiftTest::SetUp();
-    Containers_SetService(&containers);
+    ContainerService_Install(&containers);
     PickupEntityRegistry_Clear();
     Time_SetFixedStep(0.2f);
   }

@@ -83,7 +83,7 @@ class PickupObjectTest : public ObjectsTestBase {
  protected:
   void SetUp() override {
     ObjectsTestBase::SetUp();
-    EffectService_Set(&fx);
+    EffectService_Install(&fx);
     EntitySet_Clear(EntitySets_Pickups());
     PickupTree_Free();
     PickupTree_SetDirty();

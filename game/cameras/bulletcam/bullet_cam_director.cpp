@@ -165,7 +165,7 @@ void BulletCamDirector_StopSounds(BulletCamDirector* d) {
 bool BulletCamDirector_SkipRequested(const BulletCamDirector* d) {
   if (!Game_IsAdversarial()) return false;
   if (PlayerController* pc = GamePlayerControllers_Get()->LocalPlayer_Controller()) {
-    if (!PlayerInput_Services().IsActionBlocked(pc, kActionSkipBulletCam) &&
+    if (!PlayerInputServices_Get().IsActionBlocked(pc, kActionSkipBulletCam) &&
         GamePlayerBodyControl_Get()->Controller_ActionValue(pc, kActionSkipBulletCam) > 0.0f)
       return true;
   }
@@ -238,7 +238,7 @@ void BulletCam_EndShot(BulletCamDirector* d, bool restore) {
   d->ending = 1;
   const bool ranSequence = d->shotCount > 0 || d->pointCount > 0;
   // 1. Photo mode ends with the shot.
-  RendererServices* renderer = Renderer_Services();
+  RendererServices* renderer = RendererServices_Get();
   if (renderer->PhotoMode_IsActive()) renderer->PhotoMode_Leave();
   // 2. The host gives the players' hold times back their base.
   if (restore && NetGame_IsHost()) {
@@ -287,7 +287,7 @@ void BulletCam_EndShot(BulletCamDirector* d, bool restore) {
       } else if (RuntimeObject* vehicle = VehicleBodyRegistry_Find(e.word)) {
         static_cast<GameEntityBody*>(vehicle)->ReleaseHold();
       } else if (Container_FindByGuid(e.word, true)) {
-        Containers_Service()->SetBulletCamFlag(e.word, false);
+        ContainerService_Get()->SetBulletCamFlag(e.word, false);
       }
     }
     BulletPathEvent_Destroy(&e);

@@ -344,8 +344,8 @@ void BulletCamDirector_StartShot(BulletCamDirector* d, const BulletPathEvent* po
       body->AcquireHold(move ? StartHoldPoint(e, body->GetPosition()) : body->GetPosition(), body->GetOrientation(),
                         move);
     } else if (Container_FindByGuid(e.word, true)) {
-      Containers_Service()->WakeBodies(e.word);
-      Containers_Service()->SetBulletCamFlag(e.word, true);
+      ContainerService_Get()->WakeBodies(e.word);
+      ContainerService_Get()->SetBulletCamFlag(e.word, true);
     }
     if (targetIndex < 0 && (e.flags & kBulletPathTargetBit)) targetIndex = int32_t(i);
   }
@@ -365,7 +365,7 @@ void BulletCamDirector_StartShot(BulletCamDirector* d, const BulletPathEvent* po
   if (GameEntityBody* body = GameEntityBodyRegistry_Find(d->path[targetIndex].word))
     GameEntityBody_OrientToHit(body, d->targetViewDirection, d->path[targetIndex].position);
   else if (RuntimeObject* c = Container_FindByGuid(d->path[targetIndex].word, true))
-    Containers_Service()->OrientToHit(c, d->targetViewDirection, d->path[targetIndex].position);
+    ContainerService_Get()->OrientToHit(c, d->targetViewDirection, d->path[targetIndex].position);
   // 7, 8.
   if (const AttribSet* organRules = BulletCamDirector_SelectOrgans(d, record)) ruleSet = organRules;
   if (ruleSet && !GameType_IsSinglePlayer() && !record && !shared) {

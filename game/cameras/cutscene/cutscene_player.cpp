@@ -249,7 +249,7 @@ void CutscenePlayer::Stop() {
   if (countedAsCameraCutscene) {
     countedAsCameraCutscene = 0;
     if (g_cameraCutscenes) --g_cameraCutscenes;
-    if (!g_cameraCutscenes && Renderer_Services()->PhotoMode_IsActive()) Renderer_Services()->PhotoMode_Leave();
+    if (!g_cameraCutscenes && RendererServices_Get()->PhotoMode_IsActive()) RendererServices_Get()->PhotoMode_Leave();
   }
   CutscenePlayer_Unregister(this);
   if (stats && stats->active) {
@@ -373,7 +373,7 @@ void CutscenePlayer::UpdateStep(float dt) {
     }
   }
   if (stats && stats->active) {
-    RendererServices* rs = Renderer_Services();
+    RendererServices* rs = RendererServices_Get();
     uint32_t tris = 0;
     for (uint32_t pass = 0; pass < kRenderPassCount; ++pass) tris += rs->PassTriangleCount(pass);
     const float fps = FrameClock_Get().fps;
@@ -430,7 +430,7 @@ void CutscenePlayer::DrawSubtitle() {
 }
 
 void CutscenePlayer::DrawText(const char16_t* text, float alpha) {
-  RendererServices* rs = Renderer_Services();
+  RendererServices* rs = RendererServices_Get();
   rs->SelectSubtitleFont();
   const float s = View_ScreenAspect(), o = View_TargetAspect();
   const float r = (o > s && s > 0.0f) ? s / o : 1.0f;

@@ -167,7 +167,7 @@ bool EntityLinkTrack::Load(ChunkReader* r, const ChunkHeader& h) {
 }
 
 void EntityLinkTrack::Start() {
-  EntityServices* entities = Entity_Services();
+  EntityServices* entities = EntityServices_Get();
   RuntimeObjectHandle* o = entities->ObjectTable_FindById(guid);
   entityClass = o ? uint16_t(entities->RuntimeObject_ClassId(o)) : 0;
   CutsceneTrack::Start();

@@ -682,7 +682,7 @@ TEST_F(BulletCamStartTest, AContainerTheBulletMetIsWokenAndFlaggedForTheShot) {
   Body(7100);
   Body(7200);
   WakingContainers containers;
-  Containers_SetService(&containers);
+  ContainerService_Install(&containers);
   std::vector<BulletPathEvent> path = {Point(kBulletPathMuzzle, Vec3{0, 0, 0}),
                                        Point(kBulletPathEntityEntry, Vec3{0, 0, 20}, 9501),
                                        Point(kBulletPathEntityEntry, Vec3{0, 0, 40}, 7200, kBulletPathTargetBit)};
@@ -694,7 +694,7 @@ TEST_F(BulletCamStartTest, AContainerTheBulletMetIsWokenAndFlaggedForTheShot) {
   EXPECT_EQ(containers.flags, (std::vector<Flag>{{9501, true}}));
   BulletCam_EndShot(director, false);
   EXPECT_EQ(containers.flags, (std::vector<Flag>{{9501, true}, {9501, false}})) << "cleared by the end";
-  Containers_SetService(nullptr);
+  ContainerService_Install(nullptr);
   for (BulletPathEvent& e : path) BulletPathEvent_Destroy(&e);
 }
 
@@ -777,7 +777,7 @@ TEST_F(BulletCamStartTest, TheStartSpawnsTheMuzzleEffectAtTheShootersWeaponBone)
   MuzzleEffects effects;
   WeaponActorOps_Install(&bones);
   WeaponFxHost_Install(Weapons_FxHost());
-  EffectService_Set(&effects);
+  EffectService_Install(&effects);
   WeaponHolder* holder = WeaponHolder_Create();
   holder->ownerId = shooter->guid;
   holder->actor = shooter;
@@ -817,7 +817,7 @@ TEST_F(BulletCamStartTest, TheStartSpawnsTheMuzzleEffectAtTheShootersWeaponBone)
   shooter->weaponHolder = nullptr;
   WeaponHolder_Free(holder);
   WeaponFxDefCache_Clear();
-  EffectService_Set(nullptr);
+  EffectService_Install(nullptr);
   WeaponFxHost_Install(nullptr);
   WeaponActorOps_Install(nullptr);
 }

@@ -152,7 +152,7 @@ class BulletCamTest : public ::testing::Test {
     GamePlayerInputState_Install(&player);
     GamePlayerBodyControl_Install(&player);
     MpService_Install(&rules);
-    AudioService_Set(&audio);
+    AudioService_Install(&audio);
     ASSERT_TRUE(NetGame_Begin(&CamRoute));
     DelayedMessages_Reset();
     GameType_Reset();
@@ -176,7 +176,7 @@ class BulletCamTest : public ::testing::Test {
     GamePlayerContextMove_Install(nullptr);
     GamePlayerRoomTests_Install(nullptr);
     MpService_Install(nullptr);
-    AudioService_Set(nullptr);
+    AudioService_Install(nullptr);
     NetService_Install(nullptr);
     GameType_Reset();
     GameFlow_Vars().pauseFlag = 0;
@@ -519,7 +519,7 @@ TEST_F(BulletCamTest, TheEndGivesHoldTimesTheirBaseOnTheHostAndTheHudComesBack) 
   CamEndEffects effects;
   CamEndPlayers players;
   HudService_Install(&hud);
-  EffectService_Set(&effects);
+  EffectService_Install(&effects);
   GameEntityService_Install(&players);
   bool hudEnabled = true;
   Console_RegisterVariable(u"Corvane.HUD.Enable", kConsoleVarBool, ConsoleVarDesc_Bool(&hudEnabled), 0, false);
@@ -574,7 +574,7 @@ TEST_F(BulletCamTest, TheEndGivesHoldTimesTheirBaseOnTheHostAndTheHudComesBack) 
   Console_UnregisterVariable(u"Corvane.HUD.Enable");
   NetGame_Get()->host = true;
   GameEntityService_Install(nullptr);
-  EffectService_Set(nullptr);
+  EffectService_Install(nullptr);
   HudService_Install(nullptr);
 }
 
@@ -651,7 +651,7 @@ class CamEffects : public EffectService {
 
 TEST_F(BulletCamTest, TheNextShotRespawnsTheTrailAndTheBulletSpinsTumblesAndCrosses) {
   CamEffects effects;
-  EffectService_Set(&effects);
+  EffectService_Install(&effects);
   ASSERT_TRUE(Time_SetFixedStep(0.1875f));
   Queue("first", 0.125f)->spinRate = 2.0f;
   Queue("second", 1.0f)->spinRate = 2.0f;
@@ -683,7 +683,7 @@ TEST_F(BulletCamTest, TheNextShotRespawnsTheTrailAndTheBulletSpinsTumblesAndCros
   EXPECT_EQ(director->crossingVoice, 100);
   BulletCam_EndShot(director, false);
   EXPECT_EQ(effects.removed.back(), 77u);
-  EffectService_Set(nullptr);
+  EffectService_Install(nullptr);
 }
 
 // ---- the path walk

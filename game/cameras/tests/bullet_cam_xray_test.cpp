@@ -290,7 +290,7 @@ class TrailEffects : public EffectService {
 
 TEST_F(BulletCamXRayTest, TheBulletModelAndTheXRayViewFollowTheShotThroughTheCameraService) {
   TrailEffects effects;
-  EffectService_Set(&effects);
+  EffectService_Install(&effects);
   ViewShot* shot = new ViewShot;
   shot->duration = 1.0f;
   ASSERT_TRUE(BulletCamDirector_QueueShot(d, shot));
@@ -329,7 +329,7 @@ TEST_F(BulletCamXRayTest, TheBulletModelAndTheXRayViewFollowTheShotThroughTheCam
   service.BulletCam_DrawStep();
   service.BulletCam_UpdateXRayView();
   EXPECT_EQ(entities.views.size(), 1u) << "nothing while idle";
-  EffectService_Set(nullptr);
+  EffectService_Install(nullptr);
 }
 
 // The X-ray organ shot places the organ definitions on its live target:

@@ -277,7 +277,7 @@ struct EntityMessages : NetDeliveryHooks {
 TEST_F(CutsceneBoneTrackTest, AnEntityLinkSwitchesItsEntityByClassAndMovesItOnlyAfterAMove) {
   ClassTable table;
   table.classes = {{610, 14}, {620, 33}, {630, 71}, {640, 5}};
-  Entity_SetServices(&table);
+  EntityServices_Install(&table);
   for (uint32_t guid : {610u, 620u, 630u, 640u, 650u}) {
     LinkedEntities entities;
     EngineEntityService_Install(&entities);
@@ -322,7 +322,7 @@ TEST_F(CutsceneBoneTrackTest, AnEntityLinkSwitchesItsEntityByClassAndMovesItOnly
     t->Stop();
     EngineEntityService_Install(nullptr);
   }
-  Entity_SetServices(nullptr);
+  EntityServices_Install(nullptr);
 }
 
 }  // namespace

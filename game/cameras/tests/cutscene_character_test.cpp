@@ -43,7 +43,7 @@ class CutsceneCharacterTest : public AnimTestBase {
   }
   void TearDown() override {
     actor.Stop();
-    SceneRender_SetService(nullptr);
+    SceneRenderService_Install(nullptr);
     FaceAnimSet_ClearRegistry();
     AnimData_ReleaseAll();
     AnimTestBase::TearDown();
@@ -196,7 +196,7 @@ TEST_F(CutsceneCharacterTest, HeadPositionFallsBackToTheRootBoneThenThePosition)
 
 TEST_F(CutsceneCharacterTest, ModelsAreSubmittedUnlessHiddenOrNeverDrawn) {
   CutsceneSubmitRecorder recorder;
-  SceneRender_SetService(&recorder);
+  SceneRenderService_Install(&recorder);
   actor.SubmitModels();  // no model yet
   ASSERT_TRUE(actor.CreateModelInstance(Hash("hero")));
   struct Case {

@@ -302,7 +302,7 @@ struct PresetEffects : EffectService {
 
 TEST_F(CutsceneEventsTest, AFullScreenEffectBlendsItsPresetsOverItsDurationAndIsReleased) {
   PresetEffects effects;
-  EffectService_Set(&effects);
+  EffectService_Install(&effects);
   CutsceneDesc c = Desc();
   ChunkBuilder blended, plain, unread;
   // B with parameters: weight 0 to 1 over 2 s, presets A, B and the blend.
@@ -331,7 +331,7 @@ TEST_F(CutsceneEventsTest, AFullScreenEffectBlendsItsPresetsOverItsDurationAndIs
   CutscenePlayer_Stop(p);
   EXPECT_EQ(effects.held, nullptr);
   CutsceneRegistry_Clear();  // the presets go with their events
-  EffectService_Set(nullptr);
+  EffectService_Install(nullptr);
 }
 
 // ---- the animation kinds ------------------------------------------------------------------
@@ -527,7 +527,7 @@ struct SoundEventAudio : AudioService {
 
 TEST_F(CutsceneEventsTest, SoundEventsAreHeldUntilStopAndNotTriggeredWhileSeeking) {
   SoundEventAudio audio;
-  AudioService_Set(&audio);
+  AudioService_Install(&audio);
   CutsceneDesc c = Desc();
   ChunkBuilder sound;
   sound.U32(2).U32(0x5eed30u).U32(77);
@@ -560,7 +560,7 @@ TEST_F(CutsceneEventsTest, SoundEventsAreHeldUntilStopAndNotTriggeredWhileSeekin
   EXPECT_EQ(audio.released.back(), 61);
   CutscenePlayer_Stop(p);
   EXPECT_TRUE(audio.stopped.empty());
-  AudioService_Set(nullptr);
+  AudioService_Install(nullptr);
 }
 
 TEST_F(CutsceneEventsTest, AnAnimationSpeedCurveDrivesTheTargetOverItsDurationOrGivesItsMean) {
@@ -645,7 +645,7 @@ struct TrackEffects : EffectService {
 
 TEST_F(CutsceneEventsTest, AnEffectTrackStartsItsEffectAndSwitchesIt) {
   TrackEffects effects;
-  EffectService_Set(&effects);
+  EffectService_Install(&effects);
   CutsceneDesc c = Desc();
   CutsceneBoneTrackBaseDesc base;
   base.bone = "hand";
@@ -664,7 +664,7 @@ TEST_F(CutsceneEventsTest, AnEffectTrackStartsItsEffectAndSwitchesIt) {
   CutscenePlayer_Stop(p);          // the new one let go
   EXPECT_EQ(effects.started.size(), 2u);
   EXPECT_EQ(effects.switches, (std::vector<std::pair<uint32_t, bool>>{{501, false}, {501, true}, {502, true}}));
-  EffectService_Set(nullptr);
+  EffectService_Install(nullptr);
 }
 
 // ---- the game's kinds -------------------------------------------------------------------------

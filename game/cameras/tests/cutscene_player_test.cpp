@@ -88,8 +88,8 @@ class CutscenePlayerTest : public ::testing::Test {
     ChunkDispatcher_Reset();
     CutsceneActor_SetResourceLoader(nullptr);
     CutsceneActor_SetEntityHider(nullptr);
-    AudioService_Set(nullptr);
-    Renderer_SetServices(nullptr);
+    AudioService_Install(nullptr);
+    RendererServices_Install(nullptr);
     Cutscene_SetStatisticsHook(false);
     PlatTime_FakeEnable(false);
   }
@@ -190,7 +190,7 @@ TEST_F(CutscenePlayerTest, TheStartFrameIgnoresTheSecondUpdate) {
 
 TEST_F(CutscenePlayerTest, WaitsForItsAudioStream) {
   StreamAudio audio;
-  AudioService_Set(&audio);
+  AudioService_Install(&audio);
   PlatTime_FakeEnable(true, 1000);  // real time stands still: only the pump count ends a wait
   struct Case {
     const char* what;
@@ -233,7 +233,7 @@ TEST_F(CutscenePlayerTest, WaitsForItsAudioStream) {
 
 TEST_F(CutscenePlayerTest, StatisticsLine) {
   Triangles tris;
-  Renderer_SetServices(&tris);
+  RendererServices_Install(&tris);
   Cutscene_SetStatisticsHook(true);
   CutscenePlayer* p = Load(Desc(10.0f, 0));
   CutscenePlayer_Start(p, false);
@@ -270,7 +270,7 @@ TEST_F(CutscenePlayerTest, PlayingCutscenesAreTheUpdateRegistrysMembers) {
 
 TEST_F(CutscenePlayerTest, AStartMessageSeeksQuietlyAndStartsNoAudioPastTheEnd) {
   StreamAudio audio;
-  AudioService_Set(&audio);
+  AudioService_Install(&audio);
   CutsceneDesc d = Desc(4.0f, 0);
   d.audio = "music";
   CutscenePlayer* p = Load(d);

@@ -46,13 +46,13 @@ class FlightShotsTest : public ::testing::Test {
     ActorSets_Init();
     ASSERT_TRUE(NetGame_Begin(&Route));
     DelayedMessages_Reset();
-    AudioService_Set(&audio);
+    AudioService_Install(&audio);
     BulletCamDirector_CreateLocal();
     d = BulletCamDirector_Local();
   }
   void TearDown() override {
     BulletCamDirector_DestroyLocal();
-    AudioService_Set(nullptr);
+    AudioService_Install(nullptr);
     DelayedMessages_Clear();
     NetGame_End();
   }

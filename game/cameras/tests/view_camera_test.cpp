@@ -21,7 +21,7 @@ class ViewCameraTest : public ::testing::Test {
  protected:
   void SetUp() override {
     View_SetScreenAspect(16.0f / 9.0f);
-    Screen_SetServices(Camera_ScreenServices());
+    ScreenServices_Install(Camera_ScreenServices());
     Camera_Select(0);
     Camera_SetFarClip(2000.0f);
     Camera_SetNearClip(0.1f);
@@ -32,7 +32,7 @@ class ViewCameraTest : public ::testing::Test {
   }
   void TearDown() override {
     View_SetScreenAspect(4.0f / 3.0f);
-    Screen_SetServices(nullptr);
+    ScreenServices_Install(nullptr);
   }
 };
 
@@ -187,7 +187,7 @@ TEST_F(ViewCameraTest, ProjectionToTheScreen) {
   EXPECT_FALSE(Camera_ProjectToScreen(&off, false));
   // Pixels after the result, through the viewport of a menu element.
   PixelTarget target;
-  RenderService_Set(&target);
+  RenderService_Install(&target);
   Camera* cam = Camera_Current();
   cam->viewportScaleX = 0.5f;
   cam->viewportOffsetX = 0.25f;
@@ -195,7 +195,7 @@ TEST_F(ViewCameraTest, ProjectionToTheScreen) {
   EXPECT_FALSE(Camera_ProjectToScreen(&px, true));
   EXPECT_NEAR(px.x, (0.5f * 1.5f + 0.25f) * 1000 + 0.5f, 1e-3f);
   EXPECT_NEAR(px.y, 0.5f * 500 - 0.5f, 1e-3f);
-  RenderService_Set(nullptr);
+  RenderService_Install(nullptr);
   Camera_Reset();
 }
 

@@ -161,7 +161,7 @@ void TakeWeaponOffsets(PlayerCamera* c, Actor* a, bool shoulder) {
 }
 
 float FrameTime() {
-  return Renderer_Services()->PhotoMode_IsActive() ? FrameClock_Get().frameDelta : GameClock_Step();
+  return RendererServices_Get()->PhotoMode_IsActive() ? FrameClock_Get().frameDelta : GameClock_Step();
 }
 
 }  // namespace
@@ -169,7 +169,7 @@ float FrameTime() {
 void PlayerCamera::Update() { PlayerCamera_Update(this); }
 
 void PlayerCamera_Update(PlayerCamera* c) {
-  if (Renderer_Services()->PhotoMode_IsActive()) return;
+  if (RendererServices_Get()->PhotoMode_IsActive()) return;
   Actor* a = ActorRegistry_Find(c->trackedGuid);
   if (!a) return;
   const float dt = GameClock_Step();

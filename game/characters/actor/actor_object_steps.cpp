@@ -37,7 +37,7 @@ bool ObjIsPlayersOrCarriedByOne(const Actor* a) {
 }
 
 bool ObjHiddenByPhotoMode(const Actor* a) {
-  RendererServices* r = Renderer_Services();
+  RendererServices* r = RendererServices_Get();
   if (!r->PhotoMode_IsActive()) return false;
   return (r->PhotoMode_HidesPlayer() && Actor_IsPlayerControlled(a)) ||
          (r->PhotoMode_HidesEnemies() && Actor_IsAIBody(a));

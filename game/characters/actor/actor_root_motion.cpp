@@ -137,7 +137,7 @@ void RootSprintShake(Actor* a) {
 bool Actor_ProneTurnCheckApplies(Actor* a, GameMove* move) {
   if (RootIsMove(move, "Corvane_Move_ToProne") || a->stance != 1 || !Actor_IsLocalPlayers(a)) return false;
   PlayerController* pc = GamePlayerControllers_Get()->LocalPlayer_Controller();
-  return !(pc && PlayerInput_Services().IsActionBlocked(pc, kProneAction));
+  return !(pc && PlayerInputServices_Get().IsActionBlocked(pc, kProneAction));
 }
 
 Vec3 Actor_GetAnimRootVelocity(Actor* a) {

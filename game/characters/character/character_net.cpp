@@ -247,7 +247,7 @@ void Character_SendCreate(Character* c) {
 
 bool CharacterNet_DescribeClass(uint32_t messageType, uint32_t classId) {
   if (messageType != 152) return false;
-  NetMsgDescService* s = NetMsgDesc_Service();
+  NetMsgDescService* s = NetMsgDescService_Get();
   NetMsgDesc* d = s->Create(152, classId, 32, kCharacterCreateRecordBytes);
   if (!d) return false;
   // The GameEntity's block: flags, orientation, position, health, ids.

@@ -122,7 +122,7 @@ class ActorInteractionTest : public CharactersTest {
     GamePlayerContextMove_Install(&player_);
     WeaponService_Install(&weapons_);
     HudService_Install(&hud_);
-    AudioService_Set(&audio_);
+    AudioService_Install(&audio_);
     NetMessage_SetDeliveryHooks(&messages_);
     body_ = Keep(new Actor(9950));
     body_->flags |= kActorFlagPlayerControlled;
@@ -144,7 +144,7 @@ class ActorInteractionTest : public CharactersTest {
     GamePlayerRoomTests_Install(nullptr);
     WeaponService_Install(nullptr);
     HudService_Install(nullptr);
-    AudioService_Set(nullptr);
+    AudioService_Install(nullptr);
     CharactersTest::TearDown();
   }
   // Box A's centre from a body at the origin facing +z: (0.1, -0.55, 0.6).

@@ -96,12 +96,12 @@ class ActorObjectStepsTest : public CharactersTest {
  protected:
   void SetUp() override {
     CharactersTest::SetUp();
-    Renderer_SetServices(&photo_);
+    RendererServices_Install(&photo_);
     GuiService_Install(&pages_);
     WeaponService_Install(&items_);
   }
   void TearDown() override {
-    Renderer_SetServices(nullptr);
+    RendererServices_Install(nullptr);
     GuiService_Install(nullptr);
     WeaponService_Install(nullptr);
     GameCharactersGestures_Install(nullptr);

@@ -299,7 +299,7 @@ TEST_F(ActorRolesTest, TheSprintShakeRunsOnlyWhileSprinting) {
 
 TEST_F(ActorRolesTest, TheFlagCarriersMarkerFollowsTheBody) {
   RecordEffects effects;
-  EffectService_Set(&effects);
+  EffectService_Install(&effects);
   Actor* a = Keep(new Actor(9730));
   Actor_SetTransform(a, Vec3{4, 0, 2}, Matrix3_Identity());
   a->markerEffectId = 12;
@@ -309,7 +309,7 @@ TEST_F(ActorRolesTest, TheFlagCarriersMarkerFollowsTheBody) {
   Actor_UpdateTeamMarker(a);
   ASSERT_EQ(effects.ids, std::vector<uint32_t>{12});
   EXPECT_EQ(effects.at.x, 4.0f);
-  EffectService_Set(nullptr);
+  EffectService_Install(nullptr);
 }
 
 TEST_F(ActorRolesTest, FacingModeFourHoldsTheLookWithinTheSlotsLimits) {
@@ -339,7 +339,7 @@ TEST_F(ActorRolesTest, FacingModeFourHoldsTheLookWithinTheSlotsLimits) {
 
 TEST_F(ActorRolesTest, HostSoundsPlayOnlyOnTheLocalPlayersBody) {
   RecordSounds sounds;
-  AudioService_Set(&sounds);
+  AudioService_Install(&sounds);
   player_.local = 9740;
   Actor* mine = Keep(new Actor(9740));
   Actor* other = Keep(new Actor(9741));
@@ -379,7 +379,7 @@ TEST_F(ActorRolesTest, HostSoundsPlayOnlyOnTheLocalPlayersBody) {
   EXPECT_TRUE(Actor_HandleMessage(mine, Msg(32874, mine->guid, nearMiss, sizeof nearMiss)));
   ASSERT_EQ(sounds.at.size(), 3u);
   EXPECT_EQ(sounds.at[2].z, mine->GetPosition().z);
-  AudioService_Set(nullptr);
+  AudioService_Install(nullptr);
 }
 
 TEST_F(ActorRolesTest, PlayerRecordMessagesAndRespawnsReachThePlayersRecords) {
@@ -465,7 +465,7 @@ TEST_F(ActorRolesTest, AScriptedPlacementTakesTheSeatsVehicleAlongUnlessKept) {
 
 TEST_F(ActorRolesTest, TheLowHealthLoopStartsBelowItsLevelAndStopsAbove) {
   RecordSounds sounds;
-  AudioService_Set(&sounds);
+  AudioService_Install(&sounds);
   Actor* a = Keep(new Actor(9770));
   a->flags |= kActorFlagPlayerControlled;
   a->lowHealthSound = 66;
@@ -476,7 +476,7 @@ TEST_F(ActorRolesTest, TheLowHealthLoopStartsBelowItsLevelAndStopsAbove) {
   Actor_Update(a);
   EXPECT_EQ(sounds.at.size(), 1u);
   EXPECT_EQ(sounds.volumes[0], 1.0f);
-  AudioService_Set(nullptr);
+  AudioService_Install(nullptr);
 }
 
 // ---- control hand-over: the update set, the versus ragdoll, the history's

@@ -84,7 +84,7 @@ TEST_F(CharactersTest, NetworkGameBodyHasNoPhysicsYet) {
 TEST_F(CharactersTest, DestructionReleasesActiveDeathMixesOfTheLocalPlayer) {
   ActorTestAudio audio;
   ActorTestPlayer player;
-  AudioService_Set(&audio);
+  AudioService_Install(&audio);
   GamePlayerLocal_Install(&player);
   audio.active = 0x05B09274u;
   auto* mine = new Actor(9102);
@@ -101,7 +101,7 @@ TEST_F(CharactersTest, DestructionReleasesActiveDeathMixesOfTheLocalPlayer) {
   bare->charPhysics = nullptr;
   bare->physicsHandle = nullptr;
   delete bare;
-  AudioService_Set(nullptr);
+  AudioService_Install(nullptr);
   GameCharactersGestures_Install(nullptr);
   GamePlayerManager_Install(nullptr);
   GamePlayerLocal_Install(nullptr);

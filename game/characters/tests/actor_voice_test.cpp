@@ -42,7 +42,7 @@ class ActorVoiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ActorSets_Init();
-    AudioService_Set(&audio);
+    AudioService_Install(&audio);
     a = new Actor(450);
     a->flags |= kActorFlagPlayerControlled | kActorFlagPlayerBody;
     for (uint32_t i = 0; i < kVoiceCount; ++i) a->voiceSounds[i] = 100 + i;
@@ -50,7 +50,7 @@ class ActorVoiceTest : public ::testing::Test {
   }
   void TearDown() override {
     delete a;
-    AudioService_Set(nullptr);
+    AudioService_Install(nullptr);
   }
   VoiceAudio audio;
   Actor* a = nullptr;

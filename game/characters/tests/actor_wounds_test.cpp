@@ -84,7 +84,7 @@ class ActorWoundsTest : public CharactersTest {
     ChunkBuilder b;
     BlueprintWriter_WriteChunk(b, 3, false, {types});
     ASSERT_TRUE(LoadBuilt(b, &Blueprint_HandleChunk));
-    EffectService_Set(&effects_);
+    EffectService_Install(&effects_);
     CameraService_Install(&camera_);
     WeaponService_Install(&weapons_);
     HudService_Install(&marks_);
@@ -92,7 +92,7 @@ class ActorWoundsTest : public CharactersTest {
     GamePlayerControllers_Install(&player_);
   }
   void TearDown() override {
-    EffectService_Set(nullptr);
+    EffectService_Install(nullptr);
     CameraService_Install(nullptr);
     WeaponService_Install(nullptr);
     HudService_Install(nullptr);
@@ -331,7 +331,7 @@ TEST_F(ActorWoundsTest, BloodGoesOnTheModelOfTheBodyBehind) {
   BlueprintWriter_WriteChunk(b, 3, false, {decals});
   ASSERT_TRUE(LoadBuilt(b, &Blueprint_HandleChunk));
   DecalEffects fx;
-  EffectService_Set(&fx);
+  EffectService_Install(&fx);
   NetGame_End();  // outside a game the ray's entity pass is the physical one
   PlacedObject_SetPhysicalRayPass(&WoundRayPass);
   Actor* victim = Keep(new Actor(9995));

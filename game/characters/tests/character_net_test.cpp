@@ -382,9 +382,9 @@ class CharacterNetDescriptors : public NetMsgDescService {
 
 TEST_F(CharacterNetTest, ThePlayerDescriptorHoldsItsThirtyTwoFieldsWithTheAnimationRequestAt52) {
   CharacterNetDescriptors d;
-  NetMsgDesc_SetService(&d);
+  NetMsgDescService_Install(&d);
   const bool built = CharacterNet_DescribeClass(152, 32770);
-  NetMsgDesc_SetService(nullptr);
+  NetMsgDescService_Install(nullptr);
   ASSERT_TRUE(built);
   EXPECT_EQ(d.created, (std::vector<uint32_t>{152, 32770, 32, 176}));
   ASSERT_EQ(d.fields.size(), 32u);

@@ -85,7 +85,7 @@ class FarCamera : public CameraService {
 class FootprintsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    EffectService_Set(&decals);
+    EffectService_Install(&decals);
     CameraService_Install(&camera);
     FootprintTable_Release();
     FootprintTable* t = Footprints_Table();
@@ -103,7 +103,7 @@ class FootprintsTest : public ::testing::Test {
     FootprintTable_Release();
     Footprints_SetGlobalSwitch(false);
     CameraService_Install(nullptr);
-    EffectService_Set(nullptr);
+    EffectService_Install(nullptr);
   }
   PrintDecals decals;
   FarCamera camera;

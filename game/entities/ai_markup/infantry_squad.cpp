@@ -368,7 +368,7 @@ void InfantrySquad_RelieveGunner(InfantrySquad* s) {
   // Nobody can take over: the gunner's wish is dropped, and a spawned gunner
   // counts as gone for its spawners, another fires its key-3 event links.
   gunner->modeFlags &= ~kCharModeWantsRelief;
-  if (Spawners_Service()->InSpawnedSet(gunner->guid)) {
+  if (SpawnerService_Get()->InSpawnedSet(gunner->guid)) {
     SpawnPoints_NotifyObjectRemoved(gunner->guid, true);
     SpawnControllers_NotifyObjectRemoved(gunner->guid, true);
   } else {

@@ -539,7 +539,7 @@ constexpr float kBodyReplicationFineRotation = 0.00001f;
 constexpr float kBodyReplicationFinePosition = 0.000001f;
 
 void AddBodyReplicationFields(NetMsgDesc* d, const BodyReplicationField* rows, uint32_t count, bool fine) {
-  NetMsgDescService* s = NetMsgDesc_Service();
+  NetMsgDescService* s = NetMsgDescService_Get();
   for (uint32_t i = 0; i < count; ++i) {
     const BodyReplicationField& f = rows[i];
     float rangeA = f.rangeA;

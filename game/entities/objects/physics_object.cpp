@@ -235,7 +235,7 @@ void CorvanePhysicsObject::NetUpdate() {
 
 bool CorvanePhysicsObject_BuildStateRecordDescriptor(uint32_t messageType, uint32_t classId) {
   if (messageType != 152) return false;
-  NetMsgDescService* s = NetMsgDesc_Service();
+  NetMsgDescService* s = NetMsgDescService_Get();
   NetMsgDesc* d = s->Create(152, classId, 17, kCorvanePhysicsObjectRecordBytes);
   if (!d) return false;
   PhysicalObject_AddNetFields(d);
@@ -304,7 +304,8 @@ void CorvanePhysicsObjectBody::OnStateFlags(uint32_t flags) {
   PhysicsHandle_SetOrientation(proxyHandle, GetOrientation());
   if (PhysicsBody* body = BodyOf(proxyHandle)) body->owner = guid;
   if (modelHash)
-    if (BoxVolume* shape = ModelTable_Service()->CollisionShape(modelHash)) PhysicsHandle_SetShape(proxyHandle, shape);
+    if (BoxVolume* shape = ModelTableService_Get()->CollisionShape(modelHash))
+      PhysicsHandle_SetShape(proxyHandle, shape);
 }
 
 bool CorvanePhysicsObjectBody_ApplyStateRecord(CorvanePhysicsObjectBody* b, const void* record, uint32_t length,

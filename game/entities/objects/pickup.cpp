@@ -416,7 +416,7 @@ void CorvanePickupObject::NetUpdate() { CorvanePickupObject_SendStateRecord(this
 
 bool CorvanePickupObject_BuildStateRecordDescriptor(uint32_t messageType, uint32_t classId) {
   if (messageType != 152) return false;
-  NetMsgDescService* s = NetMsgDesc_Service();
+  NetMsgDescService* s = NetMsgDescService_Get();
   NetMsgDesc* d = s->Create(152, classId, 16, kCorvanePickupRecordBytes);
   if (!d) return false;
   PhysicalObject_AddNetFields(d);

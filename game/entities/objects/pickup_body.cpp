@@ -292,7 +292,7 @@ void CorvanePickupObjectBody::OnActivated() {
       PhysicsHandle_SetOrientation(physicsHandle, GetOrientation());
       if (PhysicsBody* body = physicsHandle->body) body->owner = guid;
       if (modelHash)
-        if (BoxVolume* shape = ModelTable_Service()->CollisionShape(modelHash))
+        if (BoxVolume* shape = ModelTableService_Get()->CollisionShape(modelHash))
           PhysicsHandle_SetShape(physicsHandle, shape);
       if (def) PhysicsHandle_SetShapeKind(physicsHandle, AttribSet_GetInt(def, kCorvanePickupAttrShapeKind, 0));
     }

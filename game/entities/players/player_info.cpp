@@ -164,7 +164,7 @@ Entity* PlayerInfoEntity_CreateForClass(EntityGuid guid) { return PlayerInfoEnti
 
 bool PlayerInfoEntity_BuildStateDescriptor(uint32_t messageType, uint32_t classId) {
   if (messageType != 152) return false;
-  NetMsgDescService* s = NetMsgDesc_Service();
+  NetMsgDescService* s = NetMsgDescService_Get();
   NetMsgDesc* d = s->Create(152, classId, 4, kPlayerInfoStateBytes);
   if (!d) return false;
   s->AddField(d, 18, 0, 32, 1, 1, 0.0f, 0.0f);

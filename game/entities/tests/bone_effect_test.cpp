@@ -34,7 +34,7 @@ Aabb Cube(float side) { return Aabb{0, side, 0, 1, 0, 1}; }
 class BoneEffectTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    AudioService_Set(&audio);
+    AudioService_Install(&audio);
     Fx_SetEnabled(true);
     // Volumes 0.02, 0.06, 0.001 and a bone without a box.
     boxes[0] = BoneBox{Cube(0.02f), kBoneBoxUsed};
@@ -52,7 +52,7 @@ class BoneEffectTest : public ::testing::Test {
     model->skeletons[0] = nullptr;
     skeleton.boneBoxes = nullptr;
     delete model;
-    AudioService_Set(nullptr);
+    AudioService_Install(nullptr);
   }
   RecordingAudio audio;
   BoneBox boxes[4];

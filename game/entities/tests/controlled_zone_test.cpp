@@ -52,11 +52,11 @@ class ControlledZoneTest : public GameEntitiesTest {
     GameEntitiesTest::SetUp();
     CorvaneEntityClasses_AddRows(&GameEntities_RegisterClasses);
     StartGame();
-    Containers_SetService(&containers_);
+    ContainerService_Install(&containers_);
     HudService_Install(&hud_);
   }
   void TearDown() override {
-    Containers_SetService(nullptr);
+    ContainerService_Install(nullptr);
     HudService_Install(nullptr);
     GameType_Reset();
     Blueprints_ReleaseAll();

@@ -376,7 +376,7 @@ TEST_F(InfantrySquadTest, TheNearestFreeMemberIsSentToRelieveAGunnerOnce) {
 
 TEST_F(InfantrySquadTest, TwoMembersNeverRelieveTheGunnersWishIsDropped) {
   SpawnersDouble spawners;
-  Spawners_SetService(&spawners);
+  SpawnerService_Install(&spawners);
   InfantrySquad* s = MakeSquad();
   Character* gunner = Member(s, 100, Vec3{0, 0, 0});
   Member(s, 101, Vec3{5, 0, 0});
@@ -406,7 +406,7 @@ TEST_F(InfantrySquadTest, TwoMembersNeverRelieveTheGunnersWishIsDropped) {
   EXPECT_EQ(spawners.controllers, std::vector<uint32_t>{102});
   EXPECT_EQ(spawned->modeFlags & (1u << 14), 0u);
   EXPECT_EQ(spawned->modeFlags & kCharModeWantsRelief, 0u);
-  Spawners_SetService(nullptr);
+  SpawnerService_Install(nullptr);
 }
 
 TEST_F(InfantrySquadTest, ExcludedMembersGetNoTargetNorATurret) {

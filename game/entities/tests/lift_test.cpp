@@ -79,8 +79,8 @@ class GameLiftTest : public GameEntitiesTest {
     CorvaneEntityClasses_AddRows(&GameEntities_RegisterClasses);
     StartGame();
     NetGame_Get()->hostPlayerId = kGameLiftHost;
-    LiftPath_SetService(&line_);
-    AudioService_Set(&audio_);
+    LiftPathService_Install(&line_);
+    AudioService_Install(&audio_);
     Time_Init();
     Time_SetFixedStep(0.1f);
     Time_SetScale(1.0f);
@@ -88,8 +88,8 @@ class GameLiftTest : public GameEntitiesTest {
   }
   void TearDown() override {
     if (NetGame_Get()) NetGame_Get()->ownerOf = nullptr;
-    AudioService_Set(nullptr);
-    LiftPath_SetService(nullptr);
+    AudioService_Install(nullptr);
+    LiftPathService_Install(nullptr);
     Time_SetFixedStep(0.0f);
     GameEntitiesTest::TearDown();
     LiftRegistry_Clear();

@@ -80,7 +80,7 @@ class SniperPointTest : public AIMarkupTest {
     WorldCollision_Free();
     ChunkDispatcher_Reset();
     AIMarkupTest::TearDown();
-    SceneRender_SetService(nullptr);
+    SceneRenderService_Install(nullptr);
     ModelTables_ClearAll();
   }
   SniperPoint* Loaded(const AIMarkupWriterSniperPoint& w, EntityGuid guid = 6000) {
@@ -347,7 +347,7 @@ TEST_F(SniperPointTest, ANearCharacterWithABodyIsSeenAndOneBehindTheWallIsNot) {
   AddBoxes("sniper_target", {box, box, box});
   GameEntityService_Install(GameEntities_Service());
   static SniperModelRays rays;
-  SceneRender_SetService(&rays);
+  SceneRenderService_Install(&rays);
   Loaded(AIMarkupWriterSniperPoint{}, 6610);
   struct Case {
     EntityGuid guid;

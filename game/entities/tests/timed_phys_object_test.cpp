@@ -54,7 +54,7 @@ class TimedPhysObjectTest : public GameEntitiesTest {
   void SetUp() override {
     GameEntitiesTest::SetUp();
     StartGame();
-    EffectService_Set(&effects);
+    EffectService_Install(&effects);
     BlueprintWriterBlueprint defs;
     defs.key = kContactEffectDefinitions;
     auto add = [&](uint32_t key, std::vector<AttribWriterEntry> entries) {
@@ -90,7 +90,7 @@ class TimedPhysObjectTest : public GameEntitiesTest {
     TimedContacts_ClearAll();
     ContactEffectHandler_Install(nullptr);
     Blueprints_ReleaseAll();
-    EffectService_Set(nullptr);
+    EffectService_Install(nullptr);
     GameEntitiesTest::TearDown();
   }
   TimedPhysObject* Object(uint32_t first, uint32_t second, uint32_t kind) {

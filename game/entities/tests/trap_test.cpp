@@ -577,12 +577,12 @@ TEST_F(TrapTest, TheActivatedTripMineHoldsItsWireOnTheAnchor) {
     void Submit(ObjectModel* mesh, uint32_t) override { meshes.push_back(mesh); }
     std::vector<ObjectModel*> meshes;
   } drawn;
-  SceneRender_SetService(&drawn);
+  SceneRenderService_Install(&drawn);
   b->SubmitForRender();
   EXPECT_TRUE(drawn.meshes.empty()) << "a body without its own model stays hidden, and its wire with it";
   PlacedObject_SetSuppressed(b, 0, false);
   b->SubmitForRender();
-  SceneRender_SetService(nullptr);
+  SceneRenderService_Install(nullptr);
   EXPECT_EQ(drawn.meshes, (std::vector<ObjectModel*>{b->anchorModel, b->wireModel}));
 }
 

@@ -327,10 +327,10 @@ TEST_F(WindTest, TheDescriptorsCarryTheWindVectorAndTheGhostState) {
   };
   for (const auto& row : rows) {
     RecordingDescriptors d;
-    NetMsgDesc_SetService(&d);
+    NetMsgDescService_Install(&d);
     EXPECT_FALSE(row.build(153, row.classId));
     EXPECT_TRUE(row.build(152, row.classId));
-    NetMsgDesc_SetService(nullptr);
+    NetMsgDescService_Install(nullptr);
     EXPECT_EQ(d.created, (std::vector<std::vector<uint32_t>>{row.created}));
     EXPECT_EQ(d.added, row.added);
     EXPECT_FLOAT_EQ(d.precision, 0.0001f) << "the last field's precision, stored squared";

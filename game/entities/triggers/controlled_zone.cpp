@@ -144,7 +144,7 @@ void ControlledZone_Load(ControlledZone* z, ChunkReader* reader) {
   // The marker: once, and only where containers are made (the host).
   if (z->marker == kEntityGuidNone && kind != 0 && NetGame_IsHost()) {
     const IdList* global = Containers_GlobalIdList();
-    z->marker = Containers_Service()->Container_Create(kind, global ? *global : IdList{}, z->zone.position,
+    z->marker = ContainerService_Get()->Container_Create(kind, global ? *global : IdList{}, z->zone.position,
                                                        Quat{0, 0, 0, 1});
   }
   z->settingWord = MpService_Get()->GameSettings_ZoneWord();
@@ -171,7 +171,7 @@ void ControlledZone_Save(ControlledZone* z, ChunkWriter* writer) {
 void ControlledZone_Start(ControlledZone* z) {
   z->Entity::EnableUpdates();
   if (z->marker == kEntityGuidNone) return;
-  ContainerService* c = Containers_Service();
+  ContainerService* c = ContainerService_Get();
   c->Container_Activate(z->marker);
   c->Container_SetBlockChoices(z->marker, Choices(kZoneLive, kZoneChoiceB, kZoneIdle, kZoneIdle));
 }
@@ -179,7 +179,7 @@ void ControlledZone_Start(ControlledZone* z) {
 void ControlledZone_Stop(ControlledZone* z) {
   z->Entity::DisableUpdates();
   if (z->marker == kEntityGuidNone) return;
-  Containers_Service()->Container_SetBlockChoices(z->marker, Choices(kZoneIdle, kZoneIdle, kZoneIdle, kZoneIdle));
+  ContainerService_Get()->Container_SetBlockChoices(z->marker, Choices(kZoneIdle, kZoneIdle, kZoneIdle, kZoneIdle));
 }
 
 void ControlledZone_SendState(ControlledZone* z, uint32_t destinationPlayer, uint32_t flags) {
@@ -198,7 +198,7 @@ void ControlledZone_SendState(ControlledZone* z, uint32_t destinationPlayer, uin
 
 bool ControlledZone_BuildDescriptor(uint32_t messageType, uint32_t classId) {
   if (messageType != 152) return false;
-  NetMsgDescService* s = NetMsgDesc_Service();
+  NetMsgDescService* s = NetMsgDescService_Get();
   NetMsgDesc* d = s->Create(152, classId, 6, kZoneStateBytes);
   if (!d) return false;
   s->AddField(d, 4, 0, 32, 1, 1, 0.0f, 0.0f);

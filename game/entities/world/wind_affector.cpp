@@ -235,7 +235,7 @@ bool WindAffector_SendStateUpdate(WindAffector* a) {
 
 bool WindAffector_BuildNetDescriptor(uint32_t messageType, uint32_t classId) {
   if (messageType != 152) return false;
-  NetMsgDescService* service = NetMsgDesc_Service();
+  NetMsgDescService* service = NetMsgDescService_Get();
   NetMsgDesc* d = service->Create(152, classId, 1, kWindUpdateBytes);
   if (!d) return false;
   service->AddField(d, 7, 0, 96, 1, 2, 0.0001f, 0.0f);

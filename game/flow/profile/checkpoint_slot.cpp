@@ -131,14 +131,14 @@ bool Checkpoint_ExpectLevel() { return g_checkpointExpectLevel; }
 
 void CheckpointSlot_InstallSavedState(bool install) {
   CheckpointSavedState& own = g_checkpointSavedState;
-  const bool installed = SavedState_Services() == &own;
+  const bool installed = SavedStateServices_Get() == &own;
   if (install) {
     if (installed) return;
-    own.next = SavedState_Services();
-    SavedState_SetServices(&own);
+    own.next = SavedStateServices_Get();
+    SavedStateServices_Install(&own);
   } else if (installed) {
     // The services found at installation come back.
-    SavedState_SetServices(own.next);
+    SavedStateServices_Install(own.next);
     own.next = nullptr;
   }
 }

@@ -57,12 +57,12 @@ class BenchmarkTest : public GameFlowTestBase {
     PlatSys_SetSystemInfoOverride(&info);
     const PlatDateTime when{2026, 3, 4, 5, 6, 7, 0};
     PlatTime_SetFakeLocalNow(&when);
-    RenderService_Set(&render);
+    RenderService_Install(&render);
     RunSummary_Reset();
   }
   void TearDown() override {
     RunSummary_Reset();
-    RenderService_Set(nullptr);
+    RenderService_Install(nullptr);
     PlatSys_SetSystemInfoOverride(nullptr);
     PlatTime_SetFakeLocalNow(nullptr);
     GameFlowTestBase::TearDown();
@@ -215,7 +215,7 @@ TEST_F(BenchmarkTest, TheWarmUpFollowsTheFixedStepClockOrTheCounter) {
 // counts as finished the frame it starts, so the run still ends through the
 // fade's end: a "-benchmark" run writes its report and quits.
 TEST_F(BenchmarkTest, ALevelEndEndsTheRunWithEveryServiceNull) {
-  RenderService_Set(nullptr);
+  RenderService_Install(nullptr);
   GameFlow_Init();
   Benchmark_Request(nullptr);
   Benchmark_Start();

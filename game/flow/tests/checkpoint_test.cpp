@@ -62,7 +62,7 @@ class CheckpointTest : public GameFlowTestBase {
  protected:
   void SetUp() override {
     GameFlowTestBase::SetUp();
-    SavedState_SetServices(&saves);
+    SavedStateServices_Install(&saves);
     GameEntityService_Install(&entities);
     VehicleService_Install(&entities);
     CameraService_Install(&camera);
@@ -71,7 +71,7 @@ class CheckpointTest : public GameFlowTestBase {
     entities.players.push_back(AlivePlayer());
   }
   void TearDown() override {
-    SavedState_SetServices(nullptr);
+    SavedStateServices_Install(nullptr);
     VehicleService_Install(nullptr);
     GameFlowTestBase::TearDown();
   }

@@ -151,7 +151,7 @@ TEST_F(CoreCommandsTest, TimeScaleWhilePausedAndBelowTheSimulationsFloor) {
   GamePlayerManager_Install(&player);
   GamePlayerRecords_Install(&player);
   AudioService* before = AudioService_Get();
-  AudioService_Set(&music);
+  AudioService_Install(&music);
   player.paused = true;
   TimeScale_Update();
   TimeScale_Update();
@@ -172,7 +172,7 @@ TEST_F(CoreCommandsTest, TimeScaleWhilePausedAndBelowTheSimulationsFloor) {
   GameFlow_Vars().speedPercent = 50;
   TimeScale_Update();
   EXPECT_EQ(Time_GetScale(), 0.5f);
-  AudioService_Set(before);
+  AudioService_Install(before);
 }
 
 // The time scale's slow-motion factor: a cutscene keeps 1, a bullet-camera

@@ -187,7 +187,7 @@ class FlowPiecesTest : public GameFlowTestBase {
     GameFlowTestBase::SetUp();
     GameEntityService_Install(&entities);
     SceneService_Install(&scene);
-    EffectService_Set(&effects);
+    EffectService_Install(&effects);
     GameCharactersBodyMoves_Install(&actors);
     GameCharactersHitReactions_Install(&actors);
     NetService_Install(&net);
@@ -203,7 +203,7 @@ class FlowPiecesTest : public GameFlowTestBase {
   }
   void TearDown() override {
     GameEntityService_Install(nullptr);
-    EffectService_Set(nullptr);
+    EffectService_Install(nullptr);
     GameCharactersBodies_Install(nullptr);
     GameCharactersBodyState_Install(nullptr);
     GameCharactersBodyMoves_Install(nullptr);

@@ -99,8 +99,8 @@ void GameFlowTestBase::TearDown() {
   GameEntityService_Install(nullptr);
   EngineEntityService_Install(nullptr);
   WeaponService_Install(nullptr);
-  EffectService_Set(nullptr);
-  AudioService_Set(nullptr);
+  EffectService_Install(nullptr);
+  AudioService_Install(nullptr);
   Loader_Shutdown();
   Loader_SetReadyToContinue(false);
   NetService_Install(nullptr);

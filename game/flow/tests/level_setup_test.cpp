@@ -121,9 +121,9 @@ class LevelSetupTest : public GameFlowTestBase {
     MpService_Install(&mp);
     EngineEntityService_Install(&engine);
     GameEntityService_Install(&entities);
-    AudioService_Set(&audio);
+    AudioService_Install(&audio);
     CameraService_Install(&camera);
-    EffectService_Set(&effects);
+    EffectService_Install(&effects);
     GamePlayerManager_Install(&player);
     GamePlayerRecords_Install(&player);
   }

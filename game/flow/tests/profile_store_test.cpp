@@ -314,11 +314,11 @@ TEST_F(ProfileStoreTest, ABadCheckpointMagicClearsTheRestoringFlag) {
   r->OwnBuffer()->Write(bytes.data(), uint32_t(bytes.size()));
   RestoreReadsBadCheckpoint saves;
   saves.request = r;
-  SavedState_SetServices(&saves);
+  SavedStateServices_Install(&saves);
   MemoryStream* state = MemoryStream_Create(4096);
   ASSERT_TRUE(SavedState_Write(state));
   SavedState_Restore(state);
-  SavedState_SetServices(nullptr);
+  SavedStateServices_Install(nullptr);
   MemoryStream_Destroy(state);
   EXPECT_TRUE(saves.before);
   EXPECT_FALSE(saves.read);

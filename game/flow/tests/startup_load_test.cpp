@@ -146,7 +146,7 @@ class LegalScreenPages : public LoaderServices, public ChunkHandler {
 
 TEST_F(StartupLoadTest, TheLegalScreenLoadsOnItsOwnThreadWhileTheLoaderThreadRuns) {
   LegalScreenPages gui;
-  Loader_SetServices(&gui);
+  LoaderServices_Install(&gui);
   ASSERT_TRUE(ChunkDispatcher_Install(ChunkTag("FOG "), &gui));
   Loader_Shutdown();
   Loader_Init(true);  // the loader's own thread, as in the program
@@ -173,7 +173,7 @@ TEST_F(StartupLoadTest, TheLegalScreenLoadsOnItsOwnThreadWhileTheLoaderThreadRun
   EXPECT_EQ(ResourceContext_Find(kResourceContextLoadingScreen), -1);
   EXPECT_FALSE(Thread_IsRunning("Load legal screen"));
   Loader_Shutdown();
-  Loader_SetServices(nullptr);
+  LoaderServices_Install(nullptr);
 }
 
 TEST_F(StartupLoadTest, NoVidSkipsTheLogoMovieAndEndsTheIntroOnTheNextPass) {
@@ -181,7 +181,7 @@ TEST_F(StartupLoadTest, NoVidSkipsTheLogoMovieAndEndsTheIntroOnTheNextPass) {
   ASSERT_TRUE(CmdLine_ParseArgs(1, args));
   // A legal screen of many pages: its load takes far longer than a frame.
   LegalScreenPages pages;
-  Loader_SetServices(&pages);
+  LoaderServices_Install(&pages);
   ASSERT_TRUE(ChunkDispatcher_Install(ChunkTag("FOG "), &pages));
   ChunkBuilder b;
   b.FileHeader();
@@ -210,5 +210,5 @@ TEST_F(StartupLoadTest, NoVidSkipsTheLogoMovieAndEndsTheIntroOnTheNextPass) {
   EXPECT_EQ(StartupLoad_State(), 11);
   EXPECT_TRUE(gui.played.empty());
   CmdLine_Free();
-  Loader_SetServices(nullptr);
+  LoaderServices_Install(nullptr);
 }

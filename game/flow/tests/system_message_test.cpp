@@ -73,7 +73,7 @@ class SystemMessageTest : public GameFlowTestBase {
     GameSystemMessage_Install();
     ASSERT_TRUE(GameSystemMessage_Installed());
     CameraService_Install(&camera);
-    EffectService_Set(&effects);
+    EffectService_Install(&effects);
     GameEntityService_Install(&entities);
     MpService_Install(&mp);
   }
@@ -312,17 +312,17 @@ class PresentationMessageTest : public SystemMessageTest {
  protected:
   void SetUp() override {
     SystemMessageTest::SetUp();
-    MusicService_Set(&receivers);
-    AudioService_Set(&receivers);
-    DialogueService_Set(&receivers);
+    MusicService_Install(&receivers);
+    AudioService_Install(&receivers);
+    DialogueService_Install(&receivers);
     GuiService_Install(&receivers);
   }
   void TearDown() override {
     DelayedQueue_Clear();
     GuiService_Install(nullptr);
-    DialogueService_Set(nullptr);
-    AudioService_Set(nullptr);
-    MusicService_Set(nullptr);
+    DialogueService_Install(nullptr);
+    AudioService_Install(nullptr);
+    MusicService_Install(nullptr);
     SystemMessageTest::TearDown();
   }
   static std::vector<uint8_t> Movie(const char* name, size_t nameBytes) {

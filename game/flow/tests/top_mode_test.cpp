@@ -235,10 +235,10 @@ TEST_F(TopModeTest, StepsAndWorldSettings) {
 
   FlowTestWorldRenderer renderer;
   RenderService* before = RenderService_Get();
-  RenderService_Set(&renderer);
+  RenderService_Install(&renderer);
   StageList_Run(update);
   StageList_Run(render);
-  RenderService_Set(before);
+  RenderService_Install(before);
   Engine_ClearStages();
   EXPECT_EQ(renderer.groups, (std::vector<bool>{true, false}));  // the update list's copy takes 13-18
   EXPECT_FLOAT_EQ(renderer.last.values[0], -0.9f);

@@ -61,7 +61,7 @@ bool CoverMarked(const CoverCastHit& h) {
     return markings[1] != 0;
   }
   if (RuntimeObject* container = Container_FindByGuid(body->owner, true)) {
-    if (ContainerService* cs = Containers_Service()) cs->ContextMarkings(container, markings);
+    if (ContainerService* cs = ContainerService_Get()) cs->ContextMarkings(container, markings);
     return markings[1] != 0;
   }
   return true;

@@ -43,7 +43,7 @@ Owner ProbeOwner(int32_t bodyId, uint8_t markings[3]) {
     return Owner::kObject;
   }
   if (RuntimeObject* container = Container_FindByGuid(body->owner, true)) {
-    if (ContainerService* s = Containers_Service()) s->ContextMarkings(container, markings);
+    if (ContainerService* s = ContainerService_Get()) s->ContextMarkings(container, markings);
     return Owner::kContainer;
   }
   return Owner::kNone;

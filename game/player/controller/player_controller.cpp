@@ -125,7 +125,7 @@ void PlayerController_Construct(PlayerController* pc, uint32_t ownerIndex) {
 }
 
 void PlayerController_Destruct(PlayerController* pc) {
-  RendererServices* renderer = Renderer_Services();
+  RendererServices* renderer = RendererServices_Get();
   if (renderer->PhotoMode_IsActive()) renderer->PhotoMode_Leave();
   InputContext_Unregister(pc->ownerIndex);
   for (int32_t i = 3; i >= 0; --i) {
@@ -296,7 +296,7 @@ NetMessage* PlayerController_BuildStateMessage(Actor* body) {
 }
 
 void PlayerController_UpdatePhotoModeKeys(PlayerController* pc) {
-  RendererServices* renderer = Renderer_Services();
+  RendererServices* renderer = RendererServices_Get();
   if (PlayerController_IsActionActive(pc, kActTogglePhotoMode) ||
       PlayerController_IsActionActive(pc, kActTogglePhotoModeAlt)) {
     Actor* body = ActorRegistry_Find(pc->bodyId);
@@ -311,7 +311,7 @@ void PlayerController_UpdatePhotoModeKeys(PlayerController* pc) {
 }
 
 void PlayerController_RefreshSettings(PlayerController* pc) {
-  RendererServices* renderer = Renderer_Services();
+  RendererServices* renderer = RendererServices_Get();
   if (renderer->PhotoMode_IsActive()) renderer->PhotoMode_Leave();
   while (InputContext_Current(pc->ownerIndex) && InputContext_Current(pc->ownerIndex) != pc->gameplayContext)
     InputContext_PopOnKey(pc->ownerIndex);

@@ -124,7 +124,7 @@ void PlayerController_SetViewMode(PlayerController* pc, uint32_t mode) {
 
 void PlayerController_UpdateViewMode(PlayerController* pc, Actor* body) {
   PlayerCameraView cam;
-  if (Renderer_Services()->PhotoMode_IsActive() || !CameraService_Get()->PlayerCamera_View(body, &cam)) return;
+  if (RendererServices_Get()->PhotoMode_IsActive() || !CameraService_Get()->PlayerCamera_View(body, &cam)) return;
   pc->timeInViewMode += FrameClock_Get().frameDelta;
   const bool turret = body->turretId != kEntityGuidNone;
   const uint32_t weaponClass = PlayerWeapon_Class(body);

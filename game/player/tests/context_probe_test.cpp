@@ -131,7 +131,7 @@ class ContextProbeTest : public ContextTest {
     for (PhysicsHandle* h : handles_) PhysicsHandle_Destroy(h);
     for (BoxVolume* v : shapes_) delete v;
     GameEntityService_Install(nullptr);
-    Containers_SetService(nullptr);
+    ContainerService_Install(nullptr);
     ContextTest::TearDown();
   }
   // A static 1 m cube centred at `at` owned by `owner`.
@@ -230,7 +230,7 @@ class MarkingContainers : public ContainerService {
 TEST_F(ContextProbeTest, ContainerMarkingsPassTheProbeUnderTheFirstTwoFlags) {
   LoadLevel(PhenWriterLevel{});
   MarkingContainers containers;
-  Containers_SetService(&containers);
+  ContainerService_Install(&containers);
   ASSERT_GE(Cube(Vec3{0, -0.5f, 2.5f}, MarkingContainers::kGuid), 0);
   EXPECT_NEAR(Ray(kProbeIgnoreA), 2.0f, 0.01f);
   containers.markings[0] = 1;

@@ -272,7 +272,7 @@ struct PcPhotoModeHud : public TestHud {
 TEST_F(PlayerControllerTest, ThePhotoModeKeysToggleTheRenderersPhotoModeWhichHoldsTheViewStep) {
   PcPhotoModeRenderer renderer;
   PcPhotoModeHud photoHud{&world};
-  Renderer_SetServices(&renderer);
+  RendererServices_Install(&renderer);
   HudService_Install(&photoHud);
   Set(kActTogglePhotoMode, 1.0f);
   PlayerController_UpdatePhotoModeKeys(pc);
@@ -307,7 +307,7 @@ TEST_F(PlayerControllerTest, ThePhotoModeKeysToggleTheRenderersPhotoModeWhichHol
   EXPECT_FALSE(renderer.active);
   EXPECT_EQ(renderer.leaves, 3);
   HudService_Install(&hud);
-  Renderer_SetServices(nullptr);
+  RendererServices_Install(nullptr);
 }
 
 }  // namespace

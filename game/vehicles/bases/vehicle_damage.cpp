@@ -154,7 +154,7 @@ bool Vehicle_TakeDamage(Vehicle* v, const DamageRecord& r, bool forced, uint32_t
     wreck.killer = Responsible(r);
     wreck.thirdId = r.header[2];
     wreck.damageType = r.header[3];
-    if (Containers_Service()->CreateWreck(wreck)) {
+    if (ContainerService_Get()->CreateWreck(wreck)) {
       // The game's container keeps who destroyed the vehicle and how.
       if (CorvaneContainer* c = CorvaneContainer_Cast(ContainerEntity_FindByGuid(wreck.id, true))) {
         c->responsible = wreck.killer;

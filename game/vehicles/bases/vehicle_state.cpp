@@ -88,7 +88,7 @@ void VehicleState_WritePlayerKnowledge(uint8_t* r, const VehicleKnowledgeEntry* 
 }
 
 void VehicleStateDesc_AddBaseFields(NetMsgDesc* d) {
-  NetMsgDescService* s = NetMsgDesc_Service();
+  NetMsgDescService* s = NetMsgDescService_Get();
   s->AddField(d, 13, 52, 26, 1, 1, 0.0f, 65535.0f);
   s->AddField(d, 14, 56, 3, 1, 1, 0.0f, 0.0f);
   s->AddField(d, 13, 60, 8, 1, 1, -1.0f, 1.0f);

@@ -30,7 +30,7 @@ void ArmedDescKnowledge(NetMsgDescService* s, NetMsgDesc* d, uint32_t at) {
 
 NetMsgDesc* ArmedDescBegin(uint32_t messageType, uint32_t classId, uint32_t capacity, uint32_t size, NetMsgDescService** s) {
   if (messageType != 152) return nullptr;
-  *s = NetMsgDesc_Service();
+  *s = NetMsgDescService_Get();
   NetMsgDesc* d = (*s)->Create(152, classId, capacity, size);
   if (!d) return nullptr;
   GameEntityBody_AddReplicationFieldsC(d);

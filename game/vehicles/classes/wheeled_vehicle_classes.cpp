@@ -13,7 +13,7 @@ constexpr const char kTruckClassName[] = "CORVANE_ENTITYCLASS_TRUCK";
 
 bool Describe(uint32_t messageType, uint32_t classId, uint32_t capacity, uint32_t size, bool engineOff) {
   if (messageType != 152) return false;
-  NetMsgDescService* s = NetMsgDesc_Service();
+  NetMsgDescService* s = NetMsgDescService_Get();
   NetMsgDesc* d = s->Create(152, classId, capacity, size);
   if (!d) return false;
   GameEntityBody_AddReplicationFieldsC(d);

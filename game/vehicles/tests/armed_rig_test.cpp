@@ -448,10 +448,10 @@ class ArmedRigBuildTest : public ArmedRigTest {
     ChunkBuilder b;
     BlueprintWriter_WriteChunk(b, 3, false, {entities, vehicles});
     ASSERT_TRUE(LoadBuilt(b, &Blueprint_HandleChunk));
-    EffectService_Set(&effects);
+    EffectService_Install(&effects);
   }
   void TearDown() override {
-    EffectService_Set(nullptr);
+    EffectService_Install(nullptr);
     ArmedRigTest::TearDown();
     ModelTables_ClearAll();
   }

@@ -89,12 +89,12 @@ class ArmedVehiclesTest : public VehicleBasesTest {
  protected:
   void SetUp() override {
     VehicleBasesTest::SetUp();
-    AudioService_Set(&audio);
+    AudioService_Install(&audio);
     LoadArmedBlueprints();
   }
   void TearDown() override {
     TankBody_SetRigMaker(nullptr);
-    AudioService_Set(nullptr);
+    AudioService_Install(nullptr);
     VehicleBasesTest::TearDown();
   }
   static AttribWriterEntry Bool(uint32_t key, bool v) { return AttribWriterEntry::Make(key, AttribWriterValue::Bool(v)); }

@@ -57,7 +57,7 @@ class VehicleParkingTest : public VehicleBasesTest {
  protected:
   void SetUp() override {
     VehicleBasesTest::SetUp();
-    NavLinks_SetService(&nav);
+    NavLinkService_Install(&nav);
     ChunkDispatcher_Reset();
     WaypointChunk_Install();
     NavSystem_Install(&navService);
@@ -67,7 +67,7 @@ class VehicleParkingTest : public VehicleBasesTest {
     WaypointTable_Release();
     NavSystem_Install(nullptr);
     ChunkDispatcher_Reset();
-    NavLinks_SetService(nullptr);
+    NavLinkService_Install(nullptr);
     VehicleBasesTest::TearDown();
   }
   // Two linked pairs far apart: one under the start, one at x = 100.
@@ -447,13 +447,13 @@ TEST_F(VehicleBasesTest, WithoutAWreckBlueprintItStaysWhereItIs) {
     }
     std::vector<WreckRequest> made;
   } wrecks;
-  Containers_SetService(&wrecks);
+  ContainerService_Install(&wrecks);
   TestVehicle* w = MakeVehicle(kVehicleClassPassengerCar, 7071, kTestWreckVehicleEntry);
   w->SetTransform(Vec3{5, 0, 6}, Matrix3_Identity(), false);
   DamageRecord r = Hit(8804, 2000.0f);
   r.header[3] = 0x1234;
   Vehicle_TakeDamage(w, r, false, 1);
-  Containers_SetService(nullptr);
+  ContainerService_Install(nullptr);
   EXPECT_TRUE(w->destroyed);
   EXPECT_EQ(w->handle, nullptr);
   ASSERT_EQ(wrecks.made.size(), 1u);

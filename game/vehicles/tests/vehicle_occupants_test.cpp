@@ -362,7 +362,7 @@ TEST_F(VehicleBasesTest, TheWreckIsTheGamesContainerAndKeepsWhoDestroyedTheVehic
   r.header[2] = 0x55u;
   r.header[3] = 0x1234u;
   Vehicle_TakeDamage(v, r, false, 1);
-  Containers_SetService(nullptr);
+  ContainerService_Install(nullptr);
   *f = saved;
   ASSERT_NE(v->wreckId, 999u);
   Entity* e = ContainerEntity_FindByGuid(v->wreckId, true);

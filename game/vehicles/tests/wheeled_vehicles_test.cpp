@@ -72,8 +72,8 @@ VehicleEngineFrame Moving(float target) {
 
 class VehicleSoundsTest : public ::testing::Test {
  protected:
-  void SetUp() override { AudioService_Set(&audio); }
-  void TearDown() override { AudioService_Set(nullptr); }
+  void SetUp() override { AudioService_Install(&audio); }
+  void TearDown() override { AudioService_Install(nullptr); }
   VoiceRecorder audio;
 };
 
@@ -239,11 +239,11 @@ class WheeledVehiclesTest : public VehicleBasesTest {
  protected:
   void SetUp() override {
     VehicleBasesTest::SetUp();
-    AudioService_Set(&audio);
+    AudioService_Install(&audio);
     LoadCarBlueprints();
   }
   void TearDown() override {
-    AudioService_Set(nullptr);
+    AudioService_Install(nullptr);
     VehicleBasesTest::TearDown();
   }
   void LoadCarBlueprints() {

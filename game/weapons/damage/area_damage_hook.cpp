@@ -55,7 +55,7 @@ bool AreaDamage_EngineHook(const ExplosionDefinition& definition, const Vec3& ce
   r.base.shotId = 0;
   if (Entity* container = ContainerEntity_FindByGuid(sourceId, true)) {
     uint32_t attacker = 999, shotId = 0, damageType = 0;
-    if (Containers_Service()->LastAttack(container, &attacker, &shotId, &damageType)) {
+    if (ContainerService_Get()->LastAttack(container, &attacker, &shotId, &damageType)) {
       r.base.owner = attacker;
       r.base.shotId = shotId;
       if (shotId != 0 && damageType != 0) {

@@ -112,7 +112,7 @@ bool AreaDamageWorld::BodyTarget(const AreaDamageBody& body, int32_t* blockKey) 
   }
   RuntimeObject* container = Container_FindByGuid(body.owner, true);
   if (!container) return false;
-  *blockKey = Containers_Service()->BlockKeyFor(container, body.bodyId);
+  *blockKey = ContainerService_Get()->BlockKeyFor(container, body.bodyId);
   return *blockKey != -1;
 }
 
@@ -156,7 +156,7 @@ bool AreaDamageWorld::RayAgainstEntity(uint32_t id, const RayQuery& query, RayHi
 
 bool AreaDamageWorld::RayAgainstContainer(uint32_t id, const RayQuery& query, RayHit* hit, int32_t* blockKey) {
   RuntimeObject* container = Container_FindByGuid(id, true);
-  return container && Containers_Service()->RayTestBlock(container, query, hit, blockKey);
+  return container && ContainerService_Get()->RayTestBlock(container, query, hit, blockKey);
 }
 
 void AreaDamageWorld::SightRay(const RayQuery& query, RayHit* hit) { RayQuery_CastStaticAndSolids(query, hit); }
@@ -185,5 +185,5 @@ void AreaDamageWorld::TakeDamage(const DamageRecord& record) {
     CombatTrace_ApplyDamage(e, record);
     return;
   }
-  if (Entity* c = ContainerEntity_FindByGuid(target, true)) Containers_Service()->ApplyDamage(c, record);
+  if (Entity* c = ContainerEntity_FindByGuid(target, true)) ContainerService_Get()->ApplyDamage(c, record);
 }

@@ -42,7 +42,7 @@ float DamageScale_GetForTarget(uint32_t targetId, uint32_t damageType) {
       armourClass = AttribSet_GetHash(Blueprint_FindProperty(e->blueprintKey, e->blueprintEntry),
                                       kArmourClassBlueprint, 0);
   } else if (RuntimeObject* c = Container_FindByGuid(targetId, false)) {
-    armourClass = Containers_Service()->ArmourClass(c);
+    armourClass = ContainerService_Get()->ArmourClass(c);
   }
   return DamageScale_Get(armourClass, damageType);
 }
@@ -59,7 +59,7 @@ bool DamageRecord_Apply(DamageRecord* record) {
     return true;
   }
   if (Entity* c = ContainerEntity_FindByGuid(target, true)) {
-    Containers_Service()->ApplyDamage(c, *record);
+    ContainerService_Get()->ApplyDamage(c, *record);
     return true;
   }
   return false;

@@ -89,7 +89,7 @@ bool ProjectileCreateRecord_Accept(const NetMessage* m, ProjectileCreateFields* 
 
 bool ProjectileNetDesc_Create(uint32_t messageType, uint32_t classId) {
   if (messageType != 152) return false;
-  NetMsgDescService* service = NetMsgDesc_Service();
+  NetMsgDescService* service = NetMsgDescService_Get();
   NetMsgDesc* d = service->Create(152, classId, kProjectileNetDescFields, kProjectileCreateBytes);
   if (!d) return false;
   PhysicalObject_AddNetFields(d);

@@ -412,7 +412,7 @@ struct TrailSetting : MpService {
 
 TEST(BulletTrail, AShotTraceStartsOnePartAndOneMoreAfterARicochet) {
   RecordingEffects effects;
-  EffectService_Set(&effects);
+  EffectService_Install(&effects);
   TrailSetting setting;
   MpService_Install(&setting);
   GameWeaponService weapons;
@@ -446,7 +446,7 @@ TEST(BulletTrail, AShotTraceStartsOnePartAndOneMoreAfterARicochet) {
     for (size_t i = 0; i < c.x.size(); ++i) EXPECT_FLOAT_EQ(effects.at[i].x, c.x[i]);
   }
   MpService_Install(nullptr);
-  EffectService_Set(nullptr);
+  EffectService_Install(nullptr);
 }
 
 // The engine's answers: a game entity in the registry with its own sphere
@@ -527,7 +527,7 @@ TEST_F(AreaDamageTest, AContainersBlastCreditsItsLastAttacker) {
   world.characterIds = {1};
   world.impactHits = {0};
   LastAttackContainers containers;
-  Containers_SetService(&containers);
+  ContainerService_Install(&containers);
   EntityMail mail;
   NetMessage_SetDeliveryHooks(&mail);
   ASSERT_TRUE(NetGame_Begin([](NetMessage*) { return true; }));
@@ -549,7 +549,7 @@ TEST_F(AreaDamageTest, AContainersBlastCreditsItsLastAttacker) {
   EntitySet_RemoveEntityBoth(EntitySets_Containers(), &barrel);
   NetGame_End();
   NetMessage_SetDeliveryHooks(nullptr);
-  Containers_SetService(nullptr);
+  ContainerService_Install(nullptr);
 }
 
 TEST_F(AreaDamageTest, AContainersBlockTakesItsShareByItsOwnRay) {

@@ -907,9 +907,9 @@ TEST_F(FireBulletTest, AShotIsHeardAsGunfireAtTheMuzzleUnlessSilencedOrASoundSys
   for (const auto& c : cases) {
     ai.posts.clear();
     f->flagWord = c.silenced ? (f->flagWord | kFirearmSilenced) : (f->flagWord & ~kFirearmSilenced);
-    AudioService_Set(c.soundSystem ? &sounds : audioBefore);
+    AudioService_Install(c.soundSystem ? &sounds : audioBefore);
     Firearm_FireBullet(f, Vec3{0, 0, 1});
-    AudioService_Set(audioBefore);
+    AudioService_Install(audioBefore);
     std::vector<HeardShots::Post> gunfire;
     for (const HeardShots::Post& p : ai.posts)
       if (p.kind == kFirearmGunfireStimulus) gunfire.push_back(p);

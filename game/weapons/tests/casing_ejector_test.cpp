@@ -75,11 +75,11 @@ class CasingEjectorTest : public ::testing::Test {
     shooter = new Shooter(kShooter);
     GamePlayerManager_Install(&players);
     GamePlayerLocal_Install(&players);
-    AudioService_Set(&audio);
+    AudioService_Install(&audio);
     handlesBefore = HandlePool_LiveCount();
   }
   void TearDown() override {
-    AudioService_Set(nullptr);
+    AudioService_Install(nullptr);
     GameCharactersGestures_Install(nullptr);
     GamePlayerManager_Install(nullptr);
     GamePlayerLocal_Install(nullptr);

@@ -157,8 +157,8 @@ class LoopingSound : public AudioService {
 TEST_F(ProjectileBodyTest, WithoutASkinTheEffectRunsFreeAndTheSoundStartsAgainWhenItEnds) {
   BodyEffects fx;
   LoopingSound audio;
-  EffectService_Set(&fx);
-  AudioService_Set(&audio);
+  EffectService_Install(&fx);
+  AudioService_Install(&audio);
   ProjectileDef def;
   def.effect = 0xEFu;
   def.bone = 0xB0u;  // no model to bind it to
@@ -199,8 +199,8 @@ TEST_F(ProjectileBodyTest, WithoutASkinTheEffectRunsFreeAndTheSoundStartsAgainWh
   EXPECT_EQ(audio.stops, 2);
   ASSERT_EQ(fx.commands.size(), 1u);
   EXPECT_EQ(fx.commands[0], (std::pair<uint32_t, uint32_t>{33u, 2u}));
-  EffectService_Set(nullptr);
-  AudioService_Set(nullptr);
+  EffectService_Install(nullptr);
+  AudioService_Install(nullptr);
 }
 
 // A body whose skin has the definition's bone carries its effect on that
@@ -221,7 +221,7 @@ TEST_F(ProjectileBodyTest, WithASkinTheEffectHangsFromTheDefinitionsBone) {
   ModelWriter_Hmpt(points, "grenade_skin", {fuse});
   ASSERT_TRUE(LoadBuilt(points, &LocatorChunk_Load));
   BodyEffects fx;
-  EffectService_Set(&fx);
+  EffectService_Install(&fx);
   struct Case {
     const char* name;
     uint32_t bone;
@@ -253,7 +253,7 @@ TEST_F(ProjectileBodyTest, WithASkinTheEffectHangsFromTheDefinitionsBone) {
       EXPECT_TRUE(fx.spawns.empty()) << "bound once, never spawned free";
     }
   }
-  EffectService_Set(nullptr);
+  EffectService_Install(nullptr);
   ModelTables_ClearAll();
 }
 

@@ -107,7 +107,7 @@ struct UserBody : public GameEntityBody {
 
 TEST_F(ThrownItemTest, APlainItemSoundsItsUseAtItsBodyAndRefusesUseWhenEmpty) {
   UseSounds audio;
-  AudioService_Set(&audio);
+  AudioService_Install(&audio);
   PlainItem* p = PlainItem_Cast(WeaponItem_Create(kPlainId, slot));
   ASSERT_NE(p, nullptr);
   p->OnStateChange(3, 5);
@@ -123,7 +123,7 @@ TEST_F(ThrownItemTest, APlainItemSoundsItsUseAtItsBodyAndRefusesUseWhenEmpty) {
   EXPECT_FLOAT_EQ(audio.plays[0].volume, 1.0f);
   EXPECT_EQ(audio.plays[0].owner, kEntityGuidNone);
   holder->ownerBody = nullptr;
-  AudioService_Set(nullptr);
+  AudioService_Install(nullptr);
 
   p->state = 3u << 4;
   p->SetCount(1);
@@ -694,7 +694,7 @@ class RibbonEffects : public EffectService {
 
 TEST(ThrowArc, ThePreviewDrawsItsRibbonFadingInAndRemovesItAtTheEnd) {
   RibbonEffects fx;
-  EffectService_Set(&fx);
+  EffectService_Install(&fx);
   ProjectileDef def;
   def.arcEffect = 0xA2C0u;
   def.timer = 1.0f;
@@ -729,7 +729,7 @@ TEST(ThrowArc, ThePreviewDrawsItsRibbonFadingInAndRemovesItAtTheEnd) {
     ThrowArcPreview_Update(&p, 0.25f, nullptr);
   }
   EXPECT_EQ(fx.spawns.size(), 1u);
-  EffectService_Set(nullptr);
+  EffectService_Install(nullptr);
 }
 }  // namespace
 

@@ -100,7 +100,7 @@ constexpr uint32_t kFxKey = 0x7A11u;
 class WeaponFxTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    AudioService_Set(&audio);
+    AudioService_Install(&audio);
     WeaponFxHost_Install(&body);
     WeaponFxDefCache_Clear();
     fx = WeaponFx_Create(nullptr, kFxKey, nullptr);
@@ -109,7 +109,7 @@ class WeaponFxTest : public ::testing::Test {
     WeaponFx_Destroy(fx);
     WeaponFxDefCache_Clear();
     WeaponFxHost_Install(nullptr);
-    AudioService_Set(nullptr);
+    AudioService_Install(nullptr);
   }
   uint32_t* words() { return fx->def->words; }
   FxAudio audio;
@@ -223,7 +223,7 @@ TEST_F(WeaponFxFirearmTest, TwoFirearmsOfAKindShareOneDefinitionUntilTheLevelEnd
 TEST_F(WeaponFxFirearmTest, FiringStartsTheLoopOnceTheStartIsOverAndTheLastRoundFallsBack) {
   FxAudio audio;
   FxBody fxBody;
-  AudioService_Set(&audio);
+  AudioService_Install(&audio);
   WeaponFxHost_Install(&fxBody);
   WeaponFxDefCache_Clear();
   Firearm* f = Weapon_Create(kRifleA, slot);
@@ -248,7 +248,7 @@ TEST_F(WeaponFxFirearmTest, FiringStartsTheLoopOnceTheStartIsOverAndTheLastRound
   slot = nullptr;
   WeaponFxDefCache_Clear();
   WeaponFxHost_Install(nullptr);
-  AudioService_Set(nullptr);
+  AudioService_Install(nullptr);
 }
 
 // The player's view as the recoil reads it: its field of view (negative:
@@ -357,7 +357,7 @@ TEST_F(WeaponFxFirearmTest, TheShotSoundPlaysAtTheMuzzleUnlessTheLocalPlayerIsSc
   FxAudio audio;
   FxBody fxBody;
   RecoilView view;
-  AudioService_Set(&audio);
+  AudioService_Install(&audio);
   WeaponFxHost_Install(&fxBody);
   FiringWorld_Install(&view);
   WeaponFxDefCache_Clear();
@@ -388,7 +388,7 @@ TEST_F(WeaponFxFirearmTest, TheShotSoundPlaysAtTheMuzzleUnlessTheLocalPlayerIsSc
   WeaponFxDefCache_Clear();
   FiringWorld_Install(nullptr);
   WeaponFxHost_Install(nullptr);
-  AudioService_Set(nullptr);
+  AudioService_Install(nullptr);
 }
 
 // The engine's firing world reads the view record of a player's body from

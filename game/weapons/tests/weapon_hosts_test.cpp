@@ -231,7 +231,7 @@ TEST_F(WeaponHostsAnimatedTest, TheSpecialStateSwitchesByTheValue) {
     }
     AudioSoundDefinition def{};
   } audio;
-  AudioService_Set(&audio);
+  AudioService_Install(&audio);
   WeaponFxHost_Install(Weapons_FxHost());
   rifle->CreateFx();
   WeaponFx* fx = static_cast<WeaponFx*>(rifle->GetFx());
@@ -255,7 +255,7 @@ TEST_F(WeaponHostsAnimatedTest, TheSpecialStateSwitchesByTheValue) {
   EXPECT_TRUE(audio.played.empty());
   actor->voiceHandle = -1;
   WeaponFxHost_Install(nullptr);
-  AudioService_Set(nullptr);
+  AudioService_Install(nullptr);
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ struct TrailPoolSetting : MpService {
 class BulletTrailsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    EffectService_Set(&effects);
+    EffectService_Install(&effects);
     MpService_Install(&setting);
     GameType_ApplyFlags(3);  // co-operative
     BulletTrails_Init();
@@ -54,7 +54,7 @@ class BulletTrailsTest : public ::testing::Test {
     GameType_ApplyFlags(3);
     BulletTrails_Init();
     MpService_Install(nullptr);
-    EffectService_Set(nullptr);
+    EffectService_Install(nullptr);
   }
   // A straight shot along x through points 0, 10, 20 ..., ricocheting at
   // point `ricochet` (the count: none).

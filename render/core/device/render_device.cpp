@@ -379,7 +379,7 @@ void Render_ResizeSwapChain(int32_t width, int32_t height) {
 
 void Render_SetDisplayMode(int32_t mode, bool keepSize) {
   g_rd.displayMode = mode;
-  Window_Services().SetDisplayMode(mode);
+  WindowServices_Get().SetDisplayMode(mode);
   Window_ChangeDisplayMode(keepSize);
 }
 

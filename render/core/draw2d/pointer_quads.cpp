@@ -40,4 +40,4 @@ int32_t TextureHandle_ToIndex(const void* handle) {
   return int32_t(p - g_cells);
 }
 
-void PointerQuads_Install() { Pointer_SetServices(&g_pointerServices); }
+void PointerQuads_Install() { PointerServices_Install(&g_pointerServices); }

@@ -224,11 +224,11 @@ TEST_F(QuadRendererTest, ThePointersImageQueuesOneAlphaQuadWithItsTextureIndex) 
   for (int i = 0; i < 4; ++i) p.x[i] = xs[i], p.y[i] = ys[i], p.u[i] = float(i & 1), p.v[i] = float(i >> 1);
   p.colour = 0xFFFFFFFFu;
   p.texture = nullptr;  // the image's texture was not found: nothing drawn
-  Pointer_Services().QuadRenderer_AddQuad(p);
+  PointerServices_Get().QuadRenderer_AddQuad(p);
   EXPECT_EQ(QuadRenderer_Get()->batchCount, 0u);
   p.texture = TextureHandle_FromIndex(7);
-  Pointer_Services().QuadRenderer_AddQuad(p);
-  Pointer_SetServices(nullptr);
+  PointerServices_Get().QuadRenderer_AddQuad(p);
+  PointerServices_Install(nullptr);
   const QuadRenderer* q = QuadRenderer_Get();
   EXPECT_EQ(q->batchCount, 6u);
   EXPECT_EQ(q->batchTexture, 7);

@@ -235,7 +235,7 @@ TEST_F(RenderTest, InitSwitchesEveryStepOnAndShutdownLeavesNothing) {
   SceneService_Install(nullptr);
   Render_SetDisplayMode(2, true);
   EXPECT_EQ(RenderDevice_Get()->displayMode, 2);
-  EXPECT_EQ(Window_Services().DisplayMode(), 2);
+  EXPECT_EQ(WindowServices_Get().DisplayMode(), 2);
   for (uint8_t s : RenderSwitches) EXPECT_EQ(s, 1);
   EXPECT_TRUE(RenderDevice_Get()->ready);
   EXPECT_NE(RenderDevice_Get()->queries[1], nullptr);

@@ -107,7 +107,7 @@ class TextTest : public RenderTest {
   void TearDown() override {
     Text_SetGlyphListener(nullptr, nullptr);
     Text_SetClock(nullptr);
-    ButtonBindings_Set(nullptr);
+    ButtonBindings_Install(nullptr);
     Fonts_ReleaseAll();
     Fonts_SetButtonGlyphFinder(nullptr);
     ChunkDispatcher_Reset();
@@ -354,7 +354,7 @@ TEST_F(TextTest, ButtonUnitsShowIconsAndKeyNames) {
   WkxtTable_Init();
   ASSERT_TRUE(WkxtRecord_Add(icon));
   BindingDouble bindings;
-  ButtonBindings_Set(&bindings);
+  ButtonBindings_Install(&bindings);
   const char16_t action[] = {char16_t(kButtonActionFirst + 16), u'A', 0};
   const char16_t repeat[] = {char16_t(kButtonActionFirst + 16), char16_t(kButtonRepeatLast), 0};
 
@@ -439,10 +439,10 @@ class TextBindingsTest : public TextTest {
     keyboard->parent = InputContext_Create(1);
     InputContext_AllocActions(keyboard->parent, kPlayerActionCount);
     player.keyboard = keyboard;
-    PlayerInput_SetServices(&player);
+    PlayerInputServices_Install(&player);
   }
   void TearDown() override {
-    PlayerInput_SetServices(nullptr);
+    PlayerInputServices_Install(nullptr);
     InputContext_Destroy(keyboard);
     Input_DestroyDevices();
     Window_DestroyAll();

@@ -43,7 +43,7 @@ class InputButtonBindings final : public ButtonBindings {
     if (unit >= kButtonActionFirst && unit < kButtonActionFirst + kPlayerActionCount) {
       const uint32_t action = unit - kButtonActionFirst;
       // The running game's local player, while a level runs.
-      PlayerInputServices& player = PlayerInput_Services();
+      PlayerInputServices& player = PlayerInputServices_Get();
       if (PlayerController* pc = player.LocalController()) {
         const InputContext* c = TextBindings_ContextOfDevice(player.InputContextOf(pc), device);
         if (ButtonBinding_FromInput(c, TextBindings_First(c, action), second, out)) return true;
@@ -120,4 +120,4 @@ bool ButtonBinding_FromBlueprint(uint32_t list, uint32_t actionName, bool second
   return true;
 }
 
-void InputButtonBindings_Install() { ButtonBindings_Set(&g_inputButtonBindings); }
+void InputButtonBindings_Install() { ButtonBindings_Install(&g_inputButtonBindings); }

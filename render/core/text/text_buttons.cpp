@@ -148,7 +148,7 @@ Resolved ResolveUnit(uint32_t unit, bool allowUnavailable) {
 
 }  // namespace
 
-void ButtonBindings_Set(ButtonBindings* bindings) { g_bindings = bindings ? bindings : &g_noBindings; }
+void ButtonBindings_Install(ButtonBindings* bindings) { g_bindings = bindings ? bindings : &g_noBindings; }
 ButtonBindings* ButtonBindings_Get() { return g_bindings; }
 
 uint32_t Button_KeyboardId(uint32_t raw) {

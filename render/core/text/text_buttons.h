@@ -55,7 +55,7 @@ class ButtonBindings {
   // nothing.
   virtual bool ContextFlag() { return false; }
 };
-void ButtonBindings_Set(ButtonBindings* bindings);  // null: the default
+void ButtonBindings_Install(ButtonBindings* bindings);  // null: the default
 ButtonBindings* ButtonBindings_Get();
 
 // Keyboard and mouse raw codes as button ids (256..260 -1, 263..268 -3).

@@ -79,14 +79,14 @@ float TrailReach(const TrailDef* d) {
 }  // namespace
 
 const float* FxBackend::TintColour(const void* /*tint*/) { return kWhite; }
-void FxBackend_Set(FxBackend* backend) { g_backend = backend ? backend : &g_defaultBackend; }
+void FxBackend_Install(FxBackend* backend) { g_backend = backend ? backend : &g_defaultBackend; }
 FxBackend* FxBackend_Get() { return g_backend; }
 
-void EffectLayerOverride_Set(EffectLayerOverride* hook) {
+void EffectLayerOverride_Install(EffectLayerOverride* hook) {
   if (g_layerOverride != hook) delete g_layerOverride;
   g_layerOverride = hook;
 }
-void EffectLayerOverride_Destroy() { EffectLayerOverride_Set(nullptr); }
+void EffectLayerOverride_Destroy() { EffectLayerOverride_Install(nullptr); }
 
 // ---- the emitter base --------------------------------------------------------
 

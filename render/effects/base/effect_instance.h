@@ -268,7 +268,7 @@ class FxBackend {
   virtual bool BoxVisibleRelative(const Aabb& /*box*/) { return false; }
   virtual Vec3 CameraPosition() { return Vec3{0, 0, 0}; }
 };
-void FxBackend_Set(FxBackend* backend);  // null: the defaults
+void FxBackend_Install(FxBackend* backend);  // null: the defaults
 FxBackend* FxBackend_Get();
 
 // The bullet camera's layer override: wanted instances draw in layer 3 for
@@ -279,7 +279,7 @@ class EffectLayerOverride {
   virtual bool Inactive() = 0;
   virtual bool Wants(const EffectInstance* instance) = 0;
 };
-void EffectLayerOverride_Set(EffectLayerOverride* hook);  // owned
+void EffectLayerOverride_Install(EffectLayerOverride* hook);  // owned
 void EffectLayerOverride_Destroy();
 
 #include "render/effects/base/fx_system.h"

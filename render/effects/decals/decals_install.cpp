@@ -33,6 +33,6 @@ void DecalsVariables() {
 }  // namespace
 
 void RenderEffectsDecals_Install() {
-  Decals_SetServices(&g_tableBuilder);
+  DecalServices_Install(&g_tableBuilder);
   Engine_AddStep(kEnginePhaseInitSecond, 6061, "Decals variables", &DecalsVariables);
 }

@@ -144,7 +144,7 @@ void Fx_Init() {
   FxWorkerState& w = W();
   Fx_SetMainThread();
   Fx_ResetIds();
-  FxBackend_Set(&g_sceneBackend);
+  FxBackend_Install(&g_sceneBackend);
   Fx_SetEmitterFactories(&ParticleEmitter_Create, &TrailEmitter_Create);
   Pfx_Init();
   if (!w.job) {
@@ -161,7 +161,7 @@ void Fx_Release() {
   w.inFlight = false;
   Pfx_Release();
   Fx_SetEmitterFactories(nullptr, nullptr);
-  FxBackend_Set(nullptr);
+  FxBackend_Install(nullptr);
 }
 
 bool Fx_JobInFlight() { return W().inFlight; }

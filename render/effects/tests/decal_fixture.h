@@ -129,8 +129,8 @@ inline void DecalModules_TearDown() {
   Decals_Release();
   DecalDefs_Release();
   WorldCollision_Free();
-  Decals_SetServices(nullptr);
-  EffectService_Set(nullptr);
+  DecalServices_Install(nullptr);
+  EffectService_Install(nullptr);
   ChunkDispatcher_Reset();
   Time_SetFixedStep(0.0f);
 }

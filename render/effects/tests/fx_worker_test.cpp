@@ -49,7 +49,7 @@ class FxWorkerTest : public ::testing::Test {
     PlatThread_OverrideHardwareThreads(4);
     TaskSystem_Init();
     Fx_Init();
-    FxBackend_Set(&backend);
+    FxBackend_Install(&backend);
     Fx_SetEnabled(true);
     EffectTemplateWriter_AddToStore(kSmoke, 1.0f, {7});
     EffectTemplateWriter_AddToStore(0x55, 1.0f, {7}, kFxTemplateLayer3);
@@ -203,7 +203,7 @@ TEST_F(FxWorkerTest, DirectInstancesStepAtTheLayerTwoDrawAndTheOverrideTakesLaye
   // layer 3 for the frame; the instance keeps its own layer.
   bool active = true;
   int destroyed = 0;
-  EffectLayerOverride_Set(new WantAll(&active, &destroyed));
+  EffectLayerOverride_Install(new WantAll(&active, &destroyed));
   SlowEffect* fx = Start();
   SlowEffect* layer1 = Start();
   EffectInstance_SetLayer(layer1, 1);

@@ -41,7 +41,7 @@ constexpr uint32_t kEmitter = 0xE1, kParticle = 0xE2, kTemplate = 0xE3, kTrail =
 class ParticleEmitterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    FxBackend_Set(&backend);
+    FxBackend_Install(&backend);
     Fx_SetEnabled(true);
     Fx_ResetIds();
     Fx_SetEmitterFactories(&ParticleEmitter_Create, &TrailEmitter_Create);
@@ -60,7 +60,7 @@ class ParticleEmitterTest : public ::testing::Test {
     Pfx_Release();
     Pfx_SetCamera(PfxCamera{});
     Fx_SetWind(Vec3{0, 0, 0});
-    FxBackend_Set(nullptr);
+    FxBackend_Install(nullptr);
   }
   // Definitions: speed 1 along the emitter's z, a life of `life` seconds,
   // rate 10 per second; the caller changes the rest before Start.

@@ -70,7 +70,7 @@ class TeleportFadeTest : public ::testing::Test {
     if (NetGame_Get()) NetGame_End();
     TeleportFade_SetHook(nullptr);
     TeleportFade_Reset();
-    EffectService_Set(nullptr);
+    EffectService_Install(nullptr);
     Time_SetFixedStep(0.0f);
     Time_Init();
     QuadRenderer_ResetBatch();

@@ -229,4 +229,4 @@ SceneRenderModels g_sceneRenderModels;
 
 }  // namespace
 
-void RenderModelService_Install() { SceneRender_SetService(&g_sceneRenderModels); }
+void RenderModelService_Install() { SceneRenderService_Install(&g_sceneRenderModels); }

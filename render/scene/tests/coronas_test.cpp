@@ -74,7 +74,7 @@ class CoronasTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Coronas_ReleaseAll();
-    EffectService_Set(&effects);
+    EffectService_Install(&effects);
     RenderSwitches[kSwitchCoronas] = 1;
     const ViewPlane open[kViewPlaneCount] = {};
     View_SetPlanes(open);
@@ -84,7 +84,7 @@ class CoronasTest : public ::testing::Test {
   void TearDown() override {
     View_SetOcclusion(nullptr);
     Coronas_ReleaseAll();
-    EffectService_Set(nullptr);
+    EffectService_Install(nullptr);
   }
   static int32_t At(float x, float y, float z, float size = 0.5f, int32_t texture = 3) {
     const int32_t id = Visibility_AllocObject();

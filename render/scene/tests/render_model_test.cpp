@@ -35,7 +35,7 @@ class RenderModelTest : public ::testing::Test {
   void TearDown() override {
     RenderModel_Destruct(&model);
     RenderQueue_Reset();
-    SceneRender_SetService(nullptr);
+    SceneRenderService_Install(nullptr);
     SceneService_Install(nullptr);
     RenderQueue_SetDrawer(nullptr);
     ModelTables_ClearAll();

@@ -93,7 +93,7 @@ class RenderWorldTest : public ::testing::Test {
  protected:
   CameraSnapshot cameras_;  // put back after TearDown
   void SetUp() override {
-    EffectService_Set(&fx_);
+    EffectService_Install(&fx_);
     for (uint8_t& s : RenderSwitches) s = 1;
     GraphicsOptions_Reset();
     *ScreenFade_Get() = ScreenFade();
@@ -106,7 +106,7 @@ class RenderWorldTest : public ::testing::Test {
     SunGlare_SetVetoHook(nullptr);
   }
   void TearDown() override {
-    EffectService_Set(nullptr);
+    EffectService_Install(nullptr);
     GameFlowView_Install(nullptr);
     Benchmark_SetRunning(false);
     Time_SetFixedStep(0.0f);

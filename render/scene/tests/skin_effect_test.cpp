@@ -181,7 +181,7 @@ class SkinEffectDrawTest : public RenderTest {
     SkinEffect_Init();
     RenderScene_Install();
     CameraService_Install(&camera_);
-    EffectService_Set(&copies_);
+    EffectService_Install(&copies_);
     RenderFrame_Get()->plainCopy = false;  // the copy goes through the post effects
     MaterialRecord* existing = nullptr;
     Material_GetOrCreate(kSkin, &existing);
@@ -206,7 +206,7 @@ class SkinEffectDrawTest : public RenderTest {
     model.skeletons[0] = model.skeletons[1] = model.skeletons[2] = nullptr;
     SkinRenderer_FrameState()->translucentOverride = false;
     SkinEffectQueue_Flush();
-    EffectService_Set(nullptr);
+    EffectService_Install(nullptr);
     CameraService_Install(nullptr);
     SceneService_Install(nullptr);
     SkinMeshTable_Clear();

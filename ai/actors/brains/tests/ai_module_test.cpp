@@ -69,7 +69,7 @@ class AIModuleTest : public EntityFrameworkTest {
     VehicleService_Install(&vehicles_);
     HudService_Install(&hud_);
     GameEntityService_Install(&entities_);
-    AudioService_Set(&audio_);
+    AudioService_Install(&audio_);
     noise_ = 0;
     Console_RegisterVariable(u"Qel.HUD.PulseCurrentNoise", kConsoleVarInt, ConsoleVarDesc_Int(&noise_, 0, 1), 0, false);
     AIActorsBase_InstallServices();
@@ -88,7 +88,7 @@ class AIModuleTest : public EntityFrameworkTest {
     VehicleService_Install(nullptr);
     HudService_Install(nullptr);
     GameEntityService_Install(nullptr);
-    AudioService_Set(nullptr);
+    AudioService_Install(nullptr);
     AITuning_Restore();
     Time_SetScale(1.0f);
     Time_SetFixedStep(0.0f);

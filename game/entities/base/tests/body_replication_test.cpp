@@ -33,7 +33,7 @@ TEST(BodyReplicationFields, EachListTilesItsRecord) {
       {"C", &GameEntityBody_AddReplicationFieldsC, 52, 8},
   };
   BodyReplicationDescriptors service;
-  NetMsgDesc_SetService(&service);
+  NetMsgDescService_Install(&service);
   for (const BodyReplicationList& list : lists) {
     NetMsgDesc* d = service.Create(152, 2, 32, list.recordBytes);
     ASSERT_NE(d, nullptr);
@@ -48,19 +48,19 @@ TEST(BodyReplicationFields, EachListTilesItsRecord) {
     EXPECT_EQ(d->fields[0].typeCode, 16) << list.name << ": the flag group leads";
     NetMsgDesc_Delete(d);
   }
-  NetMsgDesc_SetService(nullptr);
+  NetMsgDescService_Install(nullptr);
 }
 
 // C is B with a finer rotation and position; everything else is the same.
 TEST(BodyReplicationFields, VehicleListSendsRotationAndPositionFiner) {
   BodyReplicationDescriptors service;
-  NetMsgDesc_SetService(&service);
+  NetMsgDescService_Install(&service);
   NetMsgDesc* b = service.Create(152, 32769, 8, 52);
   NetMsgDesc* c = service.Create(152, 32790, 8, 52);
   ASSERT_TRUE(b && c);
   GameEntityBody_AddReplicationFieldsB(b);
   GameEntityBody_AddReplicationFieldsC(c);
-  NetMsgDesc_SetService(nullptr);
+  NetMsgDescService_Install(nullptr);
   ASSERT_EQ(b->fieldCount, c->fieldCount);
   for (uint32_t i = 0; i < b->fieldCount; ++i) {
     const NetMsgField& fb = b->fields[i];

@@ -695,7 +695,7 @@ TEST_F(GameEntityDamageTest, QuadrantDirectionsAroundABody) {
 
 TEST_F(GameEntityDamageTest, BodySoundsFromTheTable) {
   SoundTable audio;
-  AudioService_Set(&audio);
+  AudioService_Install(&audio);
   GameEntityBody* body = Keep(new GameEntityBody(2, 9810));
   body->SetTransform(Vec3{1, 2, 3}, Matrix3_Identity());
   int32_t voice = -1;
@@ -710,7 +710,7 @@ TEST_F(GameEntityDamageTest, BodySoundsFromTheTable) {
   EXPECT_EQ(audio.position.x, 7.0f);
   ASSERT_EQ(audio.played.size(), 2u);
   EXPECT_EQ(audio.played[0], (std::pair<uint32_t, float>{9810u, 0.5f}));
-  AudioService_Set(nullptr);
+  AudioService_Install(nullptr);
 }
 
 // Game type 1's end phase tags the last hostiles: few enough remaining

@@ -96,7 +96,7 @@ class GameContainerTest : public EngineClassTest {
     ContainerEntity_Install();
     saved_ = *ContainerFactory_Kind(0);
     GameEntityContainers_Install();
-    ContainerObjectLink_Set(&link);
+    ContainerObjectLink_Install(&link);
     WeaponService_Install(&weapons);
     CorvaneContainer_SetDamageStep(&GameContainerStepDouble);
     NetMessage_SetTransport(&server);
@@ -109,7 +109,7 @@ class GameContainerTest : public EngineClassTest {
     CorvaneContainer_SetDamageStep(nullptr);
     NetMessage_SetTransport(nullptr);
     WeaponService_Install(nullptr);
-    ContainerObjectLink_Set(nullptr);
+    ContainerObjectLink_Install(nullptr);
     ContainerBlocks_SetDamageEntry(nullptr);
     *ContainerFactory_Kind(0) = saved_;
     ContainerFactory_Get()->entityCreator = nullptr;
@@ -409,12 +409,12 @@ class GameContainerLinks : public NavLinkService {
 
 TEST_F(GameContainerTest, BlockLinkPassesToTheWaypointLinks) {
   GameContainerLinks links;
-  NavLinks_SetService(&links);
+  NavLinkService_Install(&links);
   CorvaneContainer* c = Make(4800);
   const BlockedLink entry{0x55, 12, 3};
   c->OnNavBlockChanged(&entry, 1, nullptr, true);
   c->OnNavBlockChanged(&entry, 1, nullptr, false);
-  NavLinks_SetService(nullptr);
+  NavLinkService_Install(nullptr);
   ASSERT_EQ(links.calls.size(), 2u);
   EXPECT_EQ(links.calls[0].node, 12);
   EXPECT_EQ(links.calls[0].link, 3);

@@ -52,7 +52,7 @@ constexpr uint32_t kBare = 0x3456;  // its entries name no definition
 class EffectInstanceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    FxBackend_Set(&backend);
+    FxBackend_Install(&backend);
     Fx_SetEnabled(true);
     Fx_ResetIds();
     smoke = EffectTemplateWriter_AddToStore(kSmoke, 2.0f, {7, 8});
@@ -63,7 +63,7 @@ class EffectInstanceTest : public ::testing::Test {
     Fx_DestroyAllInstances();
     Fx_ClearAssets();
     Fx_ResetIds();
-    FxBackend_Set(nullptr);
+    FxBackend_Install(nullptr);
   }
   ProbeEffect* Start(uint32_t hash, uint32_t spawnFlags = 15) {
     auto* fx = new ProbeEffect;
@@ -448,7 +448,7 @@ class RangeAudio : public AudioService {
 
 TEST_F(EffectInstanceTest, SoundFollowsTheAudibleRange) {
   RangeAudio audio;
-  AudioService_Set(&audio);
+  AudioService_Install(&audio);
   EffectTemplate* t = EffectTemplateWriter_AddToStore(0x800, 10.0f, {7});
   t->soundId = 0x5D;
   ProbeEffect* fx = Start(0x800);
@@ -471,7 +471,7 @@ TEST_F(EffectInstanceTest, SoundFollowsTheAudibleRange) {
   EffectInstance_UpdateSound(fx);
   EXPECT_EQ(audio.plays, 2);
   Fx_DestroyAllInstances();
-  AudioService_Set(nullptr);
+  AudioService_Install(nullptr);
 }
 
 // Eight producers flood a ring while the main thread drains it: every
