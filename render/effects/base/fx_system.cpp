@@ -172,7 +172,7 @@ bool Fx_SetEffectPosition(uint32_t* effectId, const Vec3& position) {
 
 // ---- registries ------------------------------------------------------------------
 
-AvlMap* Fx_Registry(FxRegistryKind kind) { return &S().registries[kind < kFxRegistryCount ? kind : 0]; }
+AvlMap* Fx_Registry(FxRegistryKind kind) { return &S().registries[kind < kFxRegistryCount ? uint32_t(kind) : 0u]; }
 
 bool Fx_RegistryHas(uint32_t registry, uint32_t effectId) {
   if (registry >= kFxRegistryCount) return false;

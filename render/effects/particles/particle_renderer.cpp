@@ -34,8 +34,8 @@ const TextureFrame kPfxWholeTexture{0.0f, 0.0f, 1.0f, 1.0f, 0.0f};
 }  // namespace
 
 uint64_t PfxShaderKey(bool crossfade, float softDepthScale, bool fog, bool heatHaze) {
-  return (crossfade ? kPfxKeyCrossfade : 0) | (softDepthScale > 0.0f ? kPfxKeySoft : 0) | (fog ? kPfxKeyFog : 0) |
-         (heatHaze ? kPfxKeyHeatHaze : 0);
+  return (crossfade ? uint64_t(kPfxKeyCrossfade) : 0u) | (softDepthScale > 0.0f ? uint64_t(kPfxKeySoft) : 0u) |
+         (fog ? uint64_t(kPfxKeyFog) : 0u) | (heatHaze ? uint64_t(kPfxKeyHeatHaze) : 0u);
 }
 
 uint32_t Pfx_DepthStencilIndex(bool depthTestOff, uint32_t blendMode) {
