@@ -127,6 +127,12 @@ WavChunkResult WavReader_ReadChunk(WavReader* r, uint64_t riffEnd) {
     if (r->dataSize) *r->dataSize = size;
     if (r->dataSize2) *r->dataSize2 = size;
     if (!r->data) return kWavChunkStop;
+    // The header's sizes are the file's word only: what is not there is not
+    // allocated for.
+    if (uint64_t(r->stream->Tell()) + size > r->limit) {
+      Refuse(r, "the sample data is cut short");
+      return kWavChunkFail;
+    }
     uint8_t* data = static_cast<uint8_t*>(AlignedAlloc(size ? size : 16, 16));
     if (!data) {
       Refuse(r, "no memory for the sample data");
