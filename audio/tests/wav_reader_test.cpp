@@ -91,7 +91,7 @@ TEST(WavReaderTest, FilesFromTheWriterParseOrAreRefused) {
     const Parsed p = Parse(c.file);
     EXPECT_EQ(p.ok, c.ok) << c.name;
     if (c.ok && c.tag) {
-      EXPECT_EQ(p.format.tag, c.tag) << c.name;
+      EXPECT_EQ(uint16_t(p.format.tag), c.tag) << c.name;
     }
   }
 }
@@ -172,7 +172,7 @@ TEST_F(WaveDataTest, LoadLeavesTheStreamAtTheAssetsEnd) {
   EXPECT_FALSE(there);
   ASSERT_TRUE(WaveData_Load(w, s.Reader(), riffBytes + 24, kWaveAssetLooping));
   EXPECT_EQ(s.Reader()->Tell(), riffBytes + 24);
-  EXPECT_EQ(w->format.channels, 2);
+  EXPECT_EQ(uint16_t(w->format.channels), 2);
   EXPECT_EQ(w->buffer.bytes, 40u);
   EXPECT_EQ(w->buffer.flags, kPlatAudioEndOfStream);
   EXPECT_EQ(w->buffer.loopCount, kPlatAudioLoopInfinite);
@@ -187,7 +187,7 @@ TEST_F(WaveDataTest, LoadLeavesTheStreamAtTheAssetsEnd) {
   WaveData* empty = WaveData_FindOrCreate("bad.wav", &there);
   EXPECT_FALSE(WaveData_Load(empty, b.Reader(), uint32_t(bad.size() - 1), 0));
   EXPECT_EQ(b.Reader()->Tell(), bad.size() - 1);
-  EXPECT_EQ(empty->format.channels, 0);
+  EXPECT_EQ(uint16_t(empty->format.channels), 0);
   EXPECT_EQ(empty->data, nullptr);
 }
 
