@@ -177,11 +177,16 @@ inline bool Pending_TakeOne(TaskSystem& s) {
 // the workers spinning now (they take entries without a wake-up). A worker
 // only sleeps after it has announced it and then seen nothing pending, and
 // this runs after the pending count was raised, so an entry never waits
-// while every worker sleeps.
-void Workers_Wake(TaskSystem& s, uint32_t want) {
+// while every worker sleeps. A spinning worker takes one entry, and it may
+// already be owed to an entry posted before these: the spinners are set
+// against everything pending (`pendingAfter`), not against this batch
+// alone, or two entries posted back to back while one worker spins would
+// leave the second to a worker nobody woke.
+void Workers_Wake(TaskSystem& s, uint32_t want, int32_t pendingAfter) {
   const uint32_t spinning = s.spinning.load(std::memory_order_seq_cst);
-  if (want <= spinning) return;
-  want -= spinning;
+  if (pendingAfter <= int32_t(spinning)) return;
+  const uint32_t unserved = uint32_t(pendingAfter) - spinning;
+  if (want > unserved) want = unserved;
   const uint32_t n = s.workers;
   const uint32_t from = s.wakeCursor.fetch_add(1, std::memory_order_relaxed);
   for (uint32_t k = 0; k < n && want > 0; ++k) {
@@ -212,13 +217,18 @@ bool Worker_Acquire(TaskSystem& s, WorkerWait& self) {
     if (Pending_TakeOne(s)) return true;
     if (s.shutdown.load(std::memory_order_acquire)) return false;
     s.spinning.fetch_add(1, std::memory_order_seq_cst);
-    bool got = false;
-    for (int i = 0; i < kWorkerSpinRounds && !got; ++i) {
+    for (int i = 0; i < kWorkerSpinRounds; ++i) {
       Ring_CpuRelax();
-      if (s.ring.pending.load(std::memory_order_relaxed) > 0) got = Pending_TakeOne(s);
+      if (s.ring.pending.load(std::memory_order_relaxed) > 0) {
+        // A spinner stops counting as one before it takes an entry: a
+        // publisher that still counted it once its entry was taken would
+        // leave its own entry to a worker that is busy.
+        s.spinning.fetch_sub(1, std::memory_order_seq_cst);
+        if (Pending_TakeOne(s)) return true;
+        s.spinning.fetch_add(1, std::memory_order_seq_cst);
+      }
     }
     s.spinning.fetch_sub(1, std::memory_order_seq_cst);
-    if (got) return true;
     self.state.store(kWorkerAsleep, std::memory_order_seq_cst);
     if (s.ring.pending.load(std::memory_order_seq_cst) > 0 || s.shutdown.load(std::memory_order_seq_cst)) {
       // Something came meanwhile: stay awake. When a waker already moved
@@ -270,9 +280,9 @@ void Ring_Publish(TaskSystem& s, Job* job, uint32_t first, uint32_t count) {
     for (uint32_t i = 0; i < count; i++) Word_Wake(&s.ring.slots[(first + i) & s.ring.mask].turn, INT32_MAX);
     s.counters.wakeups.fetch_add(count, std::memory_order_relaxed);
   }
-  s.ring.pending.fetch_add(int32_t(count), std::memory_order_seq_cst);
+  const int32_t pendingAfter = s.ring.pending.fetch_add(int32_t(count), std::memory_order_seq_cst) + int32_t(count);
   if (job) s.counters.entriesPosted.fetch_add(count, std::memory_order_relaxed);
-  Workers_Wake(s, count);
+  Workers_Wake(s, count, pendingAfter);
 }
 
 // Takes the entry at the next read index (the caller has taken an item

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -334,6 +335,33 @@ TEST(TaskSystemRing, WaiterTakesBackEntriesNoWorkerClaimed) {
   Job_Wait(&after);
   EXPECT_EQ(later.runs.load(), 1);
   EXPECT_GE(after.runs.load(), 1);
+  TaskSystem_Shutdown();
+  PlatThread_OverrideHardwareThreads(0);
+}
+
+// Two entries posted back to back while a worker spins must each find a
+// worker: the spinner takes one, the other is woken for the second. Each
+// job holds its worker until both have started, so a missed wake-up shows
+// as a job that never starts (the wait is bounded, so it fails, not hangs).
+TEST(TaskSystemRing, EntriesPostedBackToBackWhileAWorkerSpinsEachWakeAWorker) {
+  PlatThread_OverrideHardwareThreads(3);
+  TaskSystem_Init();
+  ASSERT_EQ(TaskSystem_WorkerCount(), 2u);
+  bool allStarted = true;
+  for (int round = 0; round < 400 && allStarted; ++round) {
+    Semaphore gate(0);
+    RecordingJob a(1, &gate), b(1, &gate);
+    TaskSystem_Submit(&a);
+    TaskSystem_Submit(&b);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while ((a.started.load() < 1 || b.started.load() < 1) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::yield();
+    allStarted = a.started.load() == 1 && b.started.load() == 1;
+    for (int i = 0; i < 4; i++) Semaphore_Signal(&gate);  // the waits below may join as runners
+    Job_Wait(&a);
+    Job_Wait(&b);
+  }
+  EXPECT_TRUE(allStarted);
   TaskSystem_Shutdown();
   PlatThread_OverrideHardwareThreads(0);
 }
