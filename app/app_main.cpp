@@ -154,8 +154,10 @@ bool AppMain_ReadHeadlessOptions() {
       return false;
     }
     AppWav_SetFixedStep(step);
+    Console_HoldThreadLines(true);
   } else {
     AppWav_SetFixedStep(0.0f);
+    Console_HoldThreadLines(false);
   }
   // -workers=N: as many workers as a machine of N + 1 processors starts
   // (benchmarks compare worker counts on one machine).
@@ -393,6 +395,7 @@ int32_t App_Main(int argc, char** argv) {
     Cursor_RecentreOnFocus();
     AppMain_FeedExecLine();
     if (!Game_Frame()) break;
+    Console_ReleaseThreadLines();  // what other threads printed this frame, after the frame's own lines
     AppWav_EndFrame();            // a fixed-step run renders the sound of its step
     RunSummary_FrameEnd();        // the frame's work ends before the pacing wait
     PlatScreen_WaitForRefresh();  // paced runs end the frame on the display's refresh

@@ -7,7 +7,10 @@
 #include "app/console.h"
 #include "app/console_names.h"
 
+#include <atomic>
 #include <cstring>
+#include <mutex>
+#include <string>
 #include <thread>
 
 #include "foundation/text/log_hook.h"
@@ -41,6 +44,12 @@ struct ConsoleState {
   int32_t font = -1;
   ConsoleWrapFn wrap = nullptr;
   const ConsoleRemoteService* remote = nullptr;
+  // Lines printed by other threads while they are held wait here, in the
+  // order printed, until the main thread releases them: a repeatable run
+  // then prints the loader's lines at the same place among its own.
+  std::atomic<bool> holdThreadLines{false};
+  std::mutex threadLinesLock;
+  std::string threadLines;
 };
 
 ConsoleState& S() {
@@ -98,7 +107,19 @@ void ForEachLine(const char16_t* text, Fn fn) {
   }
 }
 
-void WriteStdoutLine(const char16_t* line, uint32_t length) {
+// Standard output for a thread other than the main one: at once, or into
+// the held lines.
+void WriteThreadText(const char* utf8) {
+  ConsoleState& s = S();
+  if (s.holdThreadLines.load(std::memory_order_acquire)) {
+    std::lock_guard<std::mutex> lock(s.threadLinesLock);
+    s.threadLines += utf8;
+    return;
+  }
+  PlatSys_WriteStdout(utf8);
+}
+
+void WriteStdoutLine(const char16_t* line, uint32_t length, bool fromThread = false) {
   LineCopy copy(line, length);
   // Up to three bytes per UTF-16 unit, a newline and the terminator.
   uint64_t capacity = uint64_t(length) * 3 + 2;
@@ -107,7 +128,11 @@ void WriteStdoutLine(const char16_t* line, uint32_t length) {
   uint32_t n = Wide_ToUtf8(copy.get(), buf, uint32_t(capacity));
   buf[n] = '\n';
   buf[n + 1] = 0;
-  PlatSys_WriteStdout(buf);
+  if (fromThread) {
+    WriteThreadText(buf);
+  } else {
+    PlatSys_WriteStdout(buf);
+  }
   if (buf != small) delete[] buf;
 }
 
@@ -163,7 +188,7 @@ void DefaultOutput(const char16_t* text) {
 void LogPrinter(const char* utf8) {
   if (!utf8) return;
   if (std::this_thread::get_id() != S().mainThread) {
-    PlatSys_WriteStdout(utf8);
+    WriteThreadText(utf8);
     return;
   }
   WithWide(utf8, [](const char16_t* wide) { Console_Print(wide); });
@@ -375,7 +400,7 @@ void Console_Print(const char16_t* text) {
   if (s.mainThread != std::thread::id() && std::this_thread::get_id() != s.mainThread) {
     // Lines printed by the loader or worker threads go to standard output
     // only: the ring and the output hook belong to the main thread.
-    ForEachLine(text, [](const char16_t* line, uint32_t len) { WriteStdoutLine(line, len); });
+    ForEachLine(text, [](const char16_t* line, uint32_t len) { WriteStdoutLine(line, len, true); });
     return;
   }
   if (s.hook) {
@@ -571,8 +596,24 @@ void Console_ResetLevel() {
   s.hookContext = nullptr;
 }
 
+void Console_HoldThreadLines(bool hold) {
+  S().holdThreadLines.store(hold, std::memory_order_release);
+  if (!hold) Console_ReleaseThreadLines();
+}
+
+void Console_ReleaseThreadLines() {
+  ConsoleState& s = S();
+  std::string lines;
+  {
+    std::lock_guard<std::mutex> lock(s.threadLinesLock);
+    lines.swap(s.threadLines);
+  }
+  if (!lines.empty()) PlatSys_WriteStdout(lines.c_str());
+}
+
 void Console_Shutdown() {
   ConsoleState& s = S();
+  Console_ReleaseThreadLines();
   if (s.remote && s.remote->shutdown) s.remote->shutdown();
   Log_SetHook(nullptr);
   ConsoleRegistry_Shutdown();

@@ -118,5 +118,12 @@ void Console_Update();
 // At level unload: removes the commands and variables of owner 1, resets the
 // view and clears the output hook.
 void Console_ResetLevel();
-// Frees every command and variable, the ring and the view.
+// Frees every command and variable, the ring and the view (held lines are
+// printed first).
 void Console_Shutdown();
+// While held, lines that threads other than the main one print wait, in
+// their order, until the main thread releases them (a fixed-step run holds
+// them, so the loader's lines land at the same place on every run);
+// releasing prints them to standard output. Ending the hold releases.
+void Console_HoldThreadLines(bool hold);
+void Console_ReleaseThreadLines();

@@ -412,6 +412,9 @@ void Loader_Update() {
                           g_loader.threadRunning.load();
                ++i)
             Thread_SleepSeconds(0.001f);
+          // The loader's lines of this wait follow the lines the frame
+          // printed before it, wherever the thread was when they were made.
+          Console_ReleaseThreadLines();
         }
         if (!g_loader.finished.load(std::memory_order_acquire)) {
           UpdateProgress();

@@ -396,6 +396,28 @@ TEST_F(ConsoleTest, PrintsFromOtherThreadsReachOnlyStandardOutput) {
   EXPECT_EQ(Console_RingLineCount(), before + 1);
 }
 
+TEST_F(ConsoleTest, HeldThreadLinesFollowTheMainThreadsLinesUntilReleased) {
+  // A fixed-step run holds what the loader prints, so a line the main thread
+  // prints while the loader works comes first on every run.
+  testing::internal::CaptureStdout();
+  Console_HoldThreadLines(true);
+  std::thread t([] {
+    Console_PrintfNarrow("loader line %d", 1);
+    Log_Message("loader log line\n");
+  });
+  t.join();
+  Console_Print(u"main line");
+  Console_ReleaseThreadLines();
+  Console_Print(u"after release");
+  std::thread u([] { Console_Print(u"second hold"); });
+  u.join();
+  Console_HoldThreadLines(false);  // ending the hold releases what waits
+  std::thread v([] { Console_Print(u"unheld"); });
+  v.join();
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out, "main line\nloader line 1\nloader log line\nafter release\nsecond hold\nunheld\n");
+}
+
 TEST_F(ConsoleTest, EchoedUtf8LinesShowTheLineBeforeItsAnswer) {
   uint32_t history = Console_HistoryCount();
   uint32_t ring = Console_RingLineCount();
