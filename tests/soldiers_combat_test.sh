@@ -233,6 +233,16 @@ cmp -s <(grep -E '^(AI.TraceActors|Corvane)' "$work/grenade") <(grep -E '^(AI.Tr
   echo "FAIL: the grenade's script printed different lines"
   fail=1
 }
+# The same with squad mate 6003 standing by the place last seen (kept at
+# -10 0 19): 6001 throws nothing there and shoots instead.
+mate=("${throw[@]}")
+for i in $(seq 900); do mate+=('Corvane.Test.PlaceCharacter 6003 -10 0 19 180'); done
+run grenade_mate 1000 "${mate[@]}"
+if grep -q 'Corvane.TraceCombat: projectile [0-9]* thrown by 600' "$work/grenade_mate"; then
+  echo "FAIL: a soldier threw at a place beside his squad mate"
+  fail=1
+fi
+need 'Corvane.TraceCombat: shot by 6001 ' "$work/grenade_mate" "6001 shoots at the place instead"
 # No grenade flies at a player standing in the open (he is seen).
 if grep -q 'Corvane.TraceCombat: projectile [0-9]* thrown by 600' "$work/noticed"; then
   echo "FAIL: a soldier threw at the player in the open"
