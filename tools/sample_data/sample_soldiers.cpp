@@ -326,19 +326,19 @@ BTNodeSpec EngageBranch(uint32_t id) {
                                    BTTreeWriter_CompositeNode(701, id + 19, 1, {FaceTarget(id + 20), Shoot(id + 21)})}),
        BTTreeWriter_CompositeNode(701, id + 22, 1, {MateNearLanding(id + 23), FaceTarget(id + 24), Shoot(id + 25)}),
        BTTreeWriter_DecoratorNode(
-           808, id + 34, shootFirst.Take(),
-           BTTreeWriter_DecoratorNode(801, id + 35, shootFor.Take(),
-                                      BTTreeWriter_CompositeNode(701, id + 36, 1, {FaceTarget(id + 37), Shoot(id + 38)}))),
+           808, id + 26, shootFirst.Take(),
+           BTTreeWriter_DecoratorNode(801, id + 27, shootFor.Take(),
+                                      BTTreeWriter_CompositeNode(701, id + 28, 1, {FaceTarget(id + 29), Shoot(id + 30)}))),
        BTTreeWriter_DecoratorNode(
-           808, id + 26, pause.Take(),
-           BTTreeWriter_CompositeNode(701, id + 27, 1,
-                                      {ThrowReaches(id + 28), FacePlace(id + 29, Owner({kKnownPosKey})),
-                                       BTTreeWriter_DecoratorNode(
-                                           804, id + 40,  {},
-                                           BTTreeWriter_DecoratorNode(801, id + 41, settle.Take(),
-                                                                      BTTreeWriter_LeafNode(103, id + 42))),
-                                       BTTreeWriter_LeafNode(1012, id + 30, {}, 1)})),
-       BTTreeWriter_CompositeNode(701, id + 31, 1, {FaceTarget(id + 32), Shoot(id + 33)})});
+           808, id + 31, pause.Take(),
+           BTTreeWriter_CompositeNode(
+               701, id + 32, 1,
+               {ThrowReaches(id + 33), FacePlace(id + 34, Owner({kKnownPosKey})),
+                BTTreeWriter_DecoratorNode(
+                    804, id + 35, {},
+                    BTTreeWriter_DecoratorNode(801, id + 36, settle.Take(), BTTreeWriter_LeafNode(103, id + 37))),
+                BTTreeWriter_LeafNode(1012, id + 38, {}, 1)})),
+       BTTreeWriter_CompositeNode(701, id + 39, 1, {FaceTarget(id + 40), Shoot(id + 41)})});
   const BTNodeSpec atCover = BTTreeWriter_CompositeNode(
       703, id + 12, 0,
       {CoverHolds(id + 13),
@@ -350,7 +350,7 @@ BTNodeSpec EngageBranch(uint32_t id) {
   scope.U8(1).U32(7).U32(kEngageScope).NullString().NullString().NullString().U32(2);
   for (uint32_t name : {kCoveredTarget, kThrowCheck})
     scope.U32(name).U32(1).U32(14).U32(999).U32(32769).NullString();
-  const BTNodeSpec scoped = BTTreeWriter_DecoratorNode(805, id + 39, scope.Take(), atCover);
+  const BTNodeSpec scoped = BTTreeWriter_DecoratorNode(805, id + 42, scope.Take(), atCover);
   return BTTreeWriter_CompositeNode(
       703, id, 0,
       {BTTreeWriter_ThreatNode(id + 1, true),
