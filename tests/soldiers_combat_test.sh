@@ -195,8 +195,8 @@ need 'AI.TraceActors: soldier 6000 target .* task 1003 ' "$work/reload" "6000 re
 # ---- a grenade at a hidden target: the player steps into 6001's view west
 # of the yard (-9 0 16.5), where the squad's covers are within a throw of
 # him, then hides behind the wall there (-14 0 18). From his cover 6001
-# shoots at where he saw him last; the target unseen, he turns to that
-# place and throws (the item use, 1012): the grenade leaves towards the
+# fires a few shots first; the target still unseen, he turns to the place
+# he saw him last and throws (the item use, 1012): the grenade leaves towards the
 # place last seen (not where the player hides), lands, explodes, and its
 # blast reaches the player round the wall's end.
 throw=('Corvane.Test.PlaceCharacter 6002 -9 0 16.5 90')
@@ -212,8 +212,10 @@ if grep -q 'AI.TraceActors: soldier [0-9]* target 6002 seen at (-14' "$work/gren
 fi
 awk '
   # thrown by W from X Y Z at VX VY VZ: the throw heads (within 3 degrees)
-  # for the place last seen, 1 m over the ground there
+  # for the place last seen, and upwards; shots come first
+  /^Corvane.TraceCombat: shot by 6001 / { shot = 1 }
   /^Corvane.TraceCombat: projectile [0-9]* thrown by 600[0-3] / {
+    if (!shot) early = 1
     dx = -9 - $8; dz = 16.5 - $10; l = sqrt(dx * dx + dz * dz); v = sqrt($12 * $12 + $14 * $14)
     if (v > 0 && (dx * $12 + dz * $14) / (l * v) > 0.9986 && $13 < 0) aimed = 1
     id = $3; thrown = 1
@@ -222,11 +224,12 @@ awk '
   landed && $0 ~ "^Corvane.TraceCombat: projectile " id " of 600[0-3] explodes at " { exploded = 1 }
   exploded && /^Corvane.TraceCombat: hit 6002 part -1 damage / { hurt = 1 }
   END {
+    if (early) print "FAIL: the grenade came before any shot"
     if (!thrown) print "FAIL: no soldier threw a grenade"
     else if (!aimed) print "FAIL: the grenade did not leave towards the place last seen, upwards"
     else if (!landed || !exploded) print "FAIL: the grenade did not land and explode"
     else if (!hurt) print "FAIL: the blast did not reach the player"
-    exit !(aimed && exploded && hurt)
+    exit early || !(aimed && exploded && hurt)
   }' "$work/grenade" || { grep 'projectile\|hit 6002\|task 1012' "$work/grenade"; fail=1; }
 run grenade_again 1200 "${throw[@]}"
 cmp -s <(grep -E '^(AI.TraceActors|Corvane)' "$work/grenade") <(grep -E '^(AI.TraceActors|Corvane)' "$work/grenade_again") || {

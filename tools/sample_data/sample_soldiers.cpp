@@ -308,13 +308,14 @@ BTNodeSpec EngageBranch(uint32_t id) {
   BTTreeWriter_Param(pace, BTTreeWriter_FloatParam(1.0f));
   ChunkBuilder occupy;
   BTTreeWriter_Param(occupy, Owner({kCoverKey}));
-  // From his cover: a target seen lately he shoots at. One hidden for a
-  // while he shoots at where he was unless a grenade may go there: then he
-  // turns to that place and throws.
+  // From his cover: a target seen lately he shoots at, and one last seen
+  // where a squad mate stands. At one hidden for a while he fires for
+  // kShootAtPlace at a time, as long apart; between those, when a grenade
+  // may go to the place he saw it last, he turns to that place and throws.
   ChunkBuilder pause;
   pause.F32(kThrowPause).U8(1).U8(1).U8(1);
   ChunkBuilder shootFirst, shootFor;
-  shootFirst.F32(kShootAtPlace + kThrowPause).U8(1).U8(1).U8(1);
+  shootFirst.F32(kShootAtPlace).U8(1).U8(1).U8(1);
   BTTreeWriter_Param(shootFor, BTTreeWriter_FloatParam(kShootAtPlace));
   // Before the throw his rifle comes to rest (a shot's bolt worked).
   ChunkBuilder settle;
@@ -337,8 +338,7 @@ BTNodeSpec EngageBranch(uint32_t id) {
                 BTTreeWriter_DecoratorNode(
                     804, id + 35, {},
                     BTTreeWriter_DecoratorNode(801, id + 36, settle.Take(), BTTreeWriter_LeafNode(103, id + 37))),
-                BTTreeWriter_LeafNode(1012, id + 38, {}, 1)})),
-       BTTreeWriter_CompositeNode(701, id + 39, 1, {FaceTarget(id + 40), Shoot(id + 41)})});
+                BTTreeWriter_LeafNode(1012, id + 38, {}, 1)}))});
   const BTNodeSpec atCover = BTTreeWriter_CompositeNode(
       703, id + 12, 0,
       {CoverHolds(id + 13),
@@ -350,7 +350,7 @@ BTNodeSpec EngageBranch(uint32_t id) {
   scope.U8(1).U32(7).U32(kEngageScope).NullString().NullString().NullString().U32(2);
   for (uint32_t name : {kCoveredTarget, kThrowCheck})
     scope.U32(name).U32(1).U32(14).U32(999).U32(32769).NullString();
-  const BTNodeSpec scoped = BTTreeWriter_DecoratorNode(805, id + 42, scope.Take(), atCover);
+  const BTNodeSpec scoped = BTTreeWriter_DecoratorNode(805, id + 39, scope.Take(), atCover);
   return BTTreeWriter_CompositeNode(
       703, id, 0,
       {BTTreeWriter_ThreatNode(id + 1, true),
@@ -366,7 +366,7 @@ BTNodeSpec EngageBranch(uint32_t id) {
                 BTTreeWriter_DecoratorNode(810, id + 10, LeaveCoverOnFailure(),
                                            BTTreeWriter_DecoratorNode(806, id + 11, occupy.Take(), scoped))}))});
 }
-constexpr uint32_t kEngageNodes = 43;
+constexpr uint32_t kEngageNodes = 40;
 
 // Investigating and searching: a threat only heard, or one not perceived
 // for a while, sends him (alert state 2) to where it was last perceived;
