@@ -192,6 +192,66 @@ run reload 1500 "$in_view" 'Corvane.Test.EmptyMagazine 6000'
 need 'Corvane.Test.EmptyMagazine: character 6000 firearm ' "$work/reload" "6000's clip emptied"
 need 'AI.TraceActors: soldier 6000 target .* task 1003 ' "$work/reload" "6000 reloads"
 
+# ---- a grenade at a hidden target: the player steps into 6001's view west
+# of the yard (-9 0 16.5), where the squad's covers are within a throw of
+# him, then hides behind the wall there (-14 0 18). From his cover 6001
+# fires a few shots first; the target still unseen, he turns to the place
+# he saw him last and throws (the item use, 1012): the grenade leaves towards the
+# place last seen (not where the player hides), lands, explodes, and its
+# blast reaches the player round the wall's end.
+throw=('Corvane.Test.PlaceCharacter 6002 -9 0 16.5 90')
+for i in $(seq 120); do throw+=('\\ the player is seen'); done
+throw+=('Corvane.Test.PlaceCharacter 6002 -14 0 18 90')
+run grenade 1200 "${throw[@]}"
+need 'AI.TraceActors: soldier 6001 target 6002 seen at (-9.0 -1.0 16.5)' "$work/grenade" "6001 sees the player west of the yard"
+need 'AI.TraceActors: soldier 600[0-3] target 6002 seen at (-9.0 -1.0 16.5) task 1012 running' "$work/grenade" \
+  "a soldier throws (the item use) at the place last seen"
+if grep -q 'AI.TraceActors: soldier [0-9]* target 6002 seen at (-14' "$work/grenade"; then
+  echo "FAIL: the player behind the wall was seen"
+  fail=1
+fi
+awk '
+  # thrown by W from X Y Z at VX VY VZ: the throw heads (within 3 degrees)
+  # for the place last seen, and upwards; shots come first
+  /^Corvane.TraceCombat: shot by 6001 / { shot = 1 }
+  /^Corvane.TraceCombat: projectile [0-9]* thrown by 600[0-3] / {
+    if (!shot) early = 1
+    dx = -9 - $8; dz = 16.5 - $10; l = sqrt(dx * dx + dz * dz); v = sqrt($12 * $12 + $14 * $14)
+    if (v > 0 && (dx * $12 + dz * $14) / (l * v) > 0.9986 && $13 < 0) aimed = 1
+    id = $3; thrown = 1
+  }
+  thrown && $0 ~ "^Corvane.TraceCombat: projectile " id " lands at " { landed = 1 }
+  landed && $0 ~ "^Corvane.TraceCombat: projectile " id " of 600[0-3] explodes at " { exploded = 1 }
+  exploded && /^Corvane.TraceCombat: hit 6002 part -1 damage / { hurt = 1 }
+  END {
+    if (early) print "FAIL: the grenade came before any shot"
+    if (!thrown) print "FAIL: no soldier threw a grenade"
+    else if (!aimed) print "FAIL: the grenade did not leave towards the place last seen, upwards"
+    else if (!landed || !exploded) print "FAIL: the grenade did not land and explode"
+    else if (!hurt) print "FAIL: the blast did not reach the player"
+    exit early || !(aimed && exploded && hurt)
+  }' "$work/grenade" || { grep 'projectile\|hit 6002\|task 1012' "$work/grenade"; fail=1; }
+run grenade_again 1200 "${throw[@]}"
+cmp -s <(grep -E '^(AI.TraceActors|Corvane)' "$work/grenade") <(grep -E '^(AI.TraceActors|Corvane)' "$work/grenade_again") || {
+  echo "FAIL: the grenade's script printed different lines"
+  fail=1
+}
+# The same with squad mate 6003 standing by the place last seen (kept at
+# -10 0 19): 6001 throws nothing there and shoots instead.
+mate=("${throw[@]}")
+for i in $(seq 900); do mate+=('Corvane.Test.PlaceCharacter 6003 -10 0 19 180'); done
+run grenade_mate 1000 "${mate[@]}"
+if grep -q 'Corvane.TraceCombat: projectile [0-9]* thrown by 600' "$work/grenade_mate"; then
+  echo "FAIL: a soldier threw at a place beside his squad mate"
+  fail=1
+fi
+need 'Corvane.TraceCombat: shot by 6001 ' "$work/grenade_mate" "6001 shoots at the place instead"
+# No grenade flies at a player standing in the open (he is seen).
+if grep -q 'Corvane.TraceCombat: projectile [0-9]* thrown by 600' "$work/noticed"; then
+  echo "FAIL: a soldier threw at the player in the open"
+  fail=1
+fi
+
 # ---- the same script twice prints the same lines
 run noticed_again 1500 "$in_view"
 grep -E '^(AI.TraceActors|Corvane.Test)' "$work/noticed" >"$work/first"

@@ -203,7 +203,9 @@ void SampleContextMappings(BlueprintWriterBlueprint* mappings) {
 // The level's world collision, y down: a floor at y = 0 that the bodies
 // stand on, a box 1 m high and 0.4 m deep 0.8 m before the player (who
 // stands at the origin facing +z), marked as no cover so that only its
-// vault is offered, and a wall 2 m high 0.8 m to the player's side along z.
+// vault is offered, and a wall 2 m high 0.8 m to the player's side along z;
+// west of the soldiers' yard a second wall 2 m high (x -8.2 to -8, z 7 to
+// 14), behind which the player hides from them.
 void SampleContextCollision(ChunkBuilder& b) {
   PhenWriterLevel level;
   ContextCollision_AddFloor(&level, 30.0f);
@@ -212,6 +214,7 @@ void SampleContextCollision(ChunkBuilder& b) {
   for (PhenWriterRecord& r : level.records) r.materialId = NameHash_Compute("sample floor");
   ContextCollision_AddBox(&level, {-0.5f, -1.0f, 0.8f}, {0.5f, 0.0f, 1.2f}, 0x4000);
   ContextCollision_AddBox(&level, {0.8f, -2.0f, -3.0f}, {1.0f, 0.0f, 3.0f});
+  ContextCollision_AddBox(&level, {-13.2f, -2.0f, 15.0f}, {-13.0f, 0.0f, 19.5f});
   PhenWriter_Chunk(b, level);
   BlueprintWriter_WriteChunk(b, 3, true, {ContextCollision_MovesBlueprint()});
 }

@@ -114,6 +114,18 @@ constexpr float kEngageWindow = 8.0f;
 // Within this of the cover a soldier has reached it (beside a squad mate
 // who got there first).
 constexpr float kCoverReach = 1.5f;
+// A target seen within this keeps the soldier shooting; one hidden longer
+// may draw a grenade, thrown at where he was last perceived when that lies
+// between kThrowNearest and kThrowFurthest of the thrower and no squad mate
+// stands within kBlastClear of it; one throw at most every kThrowPause.
+constexpr float kStillSeen = 1.5f;
+constexpr float kShootAtPlace = 3.0f;
+constexpr float kRifleSettles = 1.5f;
+constexpr float kThrowNearest = 5.0f;
+constexpr float kThrowFurthest = 14.0f;
+constexpr float kBlastClear = 5.0f;
+constexpr float kThrowPause = 10.0f;
+const uint32_t kThrowCheck = NameHash_Compute("throwCheck");
 
 // The owner (his Character) followed through its brain's keys.
 BTParamSpec Owner(std::vector<uint32_t> path) {
@@ -153,16 +165,18 @@ BTNodeSpec MoveTo(uint32_t id, const BTParamSpec& place, float within) {
   return BTTreeWriter_LeafNode(107, id, fields.Take());
 }
 
-// Turn to face the current target (its place, through the brain's key)
-// until within about 10 degrees of it.
-BTNodeSpec FaceTarget(uint32_t id) {
+// Turn to face a place until within about 10 degrees of it.
+BTNodeSpec FacePlace(uint32_t id, const BTParamSpec& place) {
   ChunkBuilder fields;
-  BTTreeWriter_Param(fields, Owner({kCurrentTargetKey, kPositionKey}));
+  BTTreeWriter_Param(fields, place);
   fields.U32(0);
   BTTreeWriter_Param(fields, BTTreeWriter_FloatParam(10.0f));  // degrees
   fields.U8(1);
   return BTTreeWriter_LeafNode(104, id, fields.Take());
 }
+
+// Turn to face the current target (its place, through the brain's key).
+BTNodeSpec FaceTarget(uint32_t id) { return FacePlace(id, Owner({kCurrentTargetKey, kPositionKey})); }
 
 // Holds while the soldier perceived his current target within `window`
 // seconds.
@@ -178,6 +192,46 @@ BTNodeSpec PerceivedWithin(uint32_t id, float window) {
   BTNodeSpec n = BTTreeWriter_Node(4003, 4003);
   n.body = BTTreeWriter_WorldConditionBody(spec, fields.Take());
   return n;
+}
+
+// Holds while a choice finds a candidate; the one chosen is written to the
+// engaging scope's `sink` variable.
+BTNodeSpec Finds(uint32_t id, BTUtilityChoiceSpec choice, uint32_t sink) {
+  BTConditionSpec spec;
+  spec.typeVersion = spec.newestTypeVersion = BTTreeWriter_WorldConditionNewest(919);
+  spec.common.id = id;
+  spec.interval = BTTreeWriter_FloatParam(-1.0f);
+  choice.output = BTParamSpec{7, 0, 13, {kEngageScope, sink}, {}, {}};
+  BTNodeSpec n = BTTreeWriter_Node(919, 919);
+  n.body = BTTreeWriter_WorldConditionBody(spec, BTTreeWriter_UtilityChoiceFields(choice));
+  return n;
+}
+
+// Holds while the place he last perceived his target lies within a
+// throw's reach of him: he himself, among the soldiers, stands between
+// kThrowNearest and kThrowFurthest of it.
+BTNodeSpec ThrowReaches(uint32_t id) {
+  BTUtilityChoiceSpec choice;
+  choice.radius = BTTreeWriter_FloatParam(1.0f);
+  choice.position = Owner({kPositionKey});
+  choice.source = BTTreeWriter_SourceUtility(1000);
+  choice.considerations = {BTTreeWriter_IsEntityUtility(true, Owner({})),
+                           BTTreeWriter_DistanceUtility(0, kThrowNearest, kThrowFurthest, Owner({kKnownPosKey}))};
+  return Finds(id, choice, kThrowCheck);
+}
+
+// Holds while a squad mate stands within kBlastClear of that place (where
+// the throw would land).
+BTNodeSpec MateNearLanding(uint32_t id) {
+  BTUtilityChoiceSpec choice;
+  choice.radius = BTTreeWriter_FloatParam(kBlastClear);
+  choice.position = Owner({kKnownPosKey});
+  choice.source = BTTreeWriter_SourceUtility(1000);
+  ChunkBuilder member;
+  member.U8(1);
+  choice.considerations = {BTUtilitySpec{100005, 1.0f, 0, false, member.Take()},
+                           BTTreeWriter_IsEntityUtility(false, Owner({}))};
+  return Finds(id, choice, kThrowCheck);
 }
 
 // Writes a brain key from a binding's value.
@@ -254,17 +308,49 @@ BTNodeSpec EngageBranch(uint32_t id) {
   BTTreeWriter_Param(pace, BTTreeWriter_FloatParam(1.0f));
   ChunkBuilder occupy;
   BTTreeWriter_Param(occupy, Owner({kCoverKey}));
+  // From his cover: a target seen lately he shoots at, and one last seen
+  // where a squad mate stands. At one hidden for a while he fires for
+  // kShootAtPlace at a time, as long apart; between those, when a grenade
+  // may go to the place he saw it last, he turns to that place and throws.
+  ChunkBuilder pause;
+  pause.F32(kThrowPause).U8(1).U8(1).U8(1);
+  ChunkBuilder shootFirst, shootFor;
+  shootFirst.F32(kShootAtPlace).U8(1).U8(1).U8(1);
+  BTTreeWriter_Param(shootFor, BTTreeWriter_FloatParam(kShootAtPlace));
+  // Before the throw his rifle comes to rest (a shot's bolt worked).
+  ChunkBuilder settle;
+  BTTreeWriter_Param(settle, BTTreeWriter_FloatParam(kRifleSettles));
+  const BTNodeSpec fire = BTTreeWriter_CompositeNode(
+      704, id + 16, 4,
+      {BTTreeWriter_CompositeNode(703, id + 17, 0,
+                                  {PerceivedWithin(id + 18, kStillSeen),
+                                   BTTreeWriter_CompositeNode(701, id + 19, 1, {FaceTarget(id + 20), Shoot(id + 21)})}),
+       BTTreeWriter_CompositeNode(701, id + 22, 1, {MateNearLanding(id + 23), FaceTarget(id + 24), Shoot(id + 25)}),
+       BTTreeWriter_DecoratorNode(
+           808, id + 26, shootFirst.Take(),
+           BTTreeWriter_DecoratorNode(801, id + 27, shootFor.Take(),
+                                      BTTreeWriter_CompositeNode(701, id + 28, 1, {FaceTarget(id + 29), Shoot(id + 30)}))),
+       BTTreeWriter_DecoratorNode(
+           808, id + 31, pause.Take(),
+           BTTreeWriter_CompositeNode(
+               701, id + 32, 1,
+               {ThrowReaches(id + 33), FacePlace(id + 34, Owner({kKnownPosKey})),
+                BTTreeWriter_DecoratorNode(
+                    804, id + 35, {},
+                    BTTreeWriter_DecoratorNode(801, id + 36, settle.Take(), BTTreeWriter_LeafNode(103, id + 37))),
+                BTTreeWriter_LeafNode(1012, id + 38, {}, 1)}))});
   const BTNodeSpec atCover = BTTreeWriter_CompositeNode(
       703, id + 12, 0,
       {CoverHolds(id + 13),
        BTTreeWriter_CompositeNode(701, id + 14, 1,
-                                  {MoveTo(id + 15, Owner({kCoverKey, kPositionKey}), kCoverReach),
-                                   FaceTarget(id + 16), Shoot(id + 17)})});
-  // The scope of the target his cover's guard chose: an entity reference.
+                                  {MoveTo(id + 15, Owner({kCoverKey, kPositionKey}), kCoverReach), fire})});
+  // The scope of the target his cover's guard chose and of the throw's
+  // checks: entity references.
   ChunkBuilder scope;
-  scope.U8(1).U32(7).U32(kEngageScope).NullString().NullString().NullString().U32(1);
-  scope.U32(kCoveredTarget).U32(1).U32(14).U32(999).U32(32769).NullString();
-  const BTNodeSpec scoped = BTTreeWriter_DecoratorNode(805, id + 18, scope.Take(), atCover);
+  scope.U8(1).U32(7).U32(kEngageScope).NullString().NullString().NullString().U32(2);
+  for (uint32_t name : {kCoveredTarget, kThrowCheck})
+    scope.U32(name).U32(1).U32(14).U32(999).U32(32769).NullString();
+  const BTNodeSpec scoped = BTTreeWriter_DecoratorNode(805, id + 39, scope.Take(), atCover);
   return BTTreeWriter_CompositeNode(
       703, id, 0,
       {BTTreeWriter_ThreatNode(id + 1, true),
@@ -280,7 +366,7 @@ BTNodeSpec EngageBranch(uint32_t id) {
                 BTTreeWriter_DecoratorNode(810, id + 10, LeaveCoverOnFailure(),
                                            BTTreeWriter_DecoratorNode(806, id + 11, occupy.Take(), scoped))}))});
 }
-constexpr uint32_t kEngageNodes = 19;
+constexpr uint32_t kEngageNodes = 40;
 
 // Investigating and searching: a threat only heard, or one not perceived
 // for a while, sends him (alert state 2) to where it was last perceived;
