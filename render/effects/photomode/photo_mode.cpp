@@ -81,9 +81,9 @@ constexpr uint32_t kPmControlTexts[6][2] = {{0x4911C60Eu, 0xC5FC7657u}, {0xB47FA
 bool PmOnPrintControl(uint32_t row, bool noArgument, bool help) {
   if (help || noArgument || row > 5) return true;
   PhotoModeHost* h = PhotoModeHost_Get();
-  const char* first = h->ControlText(kPmControlTexts[row][0]);
-  const char* second = h->ControlText(kPmControlTexts[row][1]);
-  if (first && second) Console_PrintfNarrow("%s %s", first, second);
+  const char16_t* first = h->ControlText(kPmControlTexts[row][0]);
+  const char16_t* second = h->ControlText(kPmControlTexts[row][1]);
+  if (first && second) Console_Printf(u"%s %s", first, second);
   return true;
 }
 

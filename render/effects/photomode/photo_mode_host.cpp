@@ -3,6 +3,7 @@
 #include "animation/services/camera_service.h"
 #include "app/input/input_context.h"
 #include "app/input/menu_contexts.h"
+#include "app/window.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/time/clock.h"
 #include "game/cameras/bulletcam/bullet_cam_director.h"
@@ -13,7 +14,10 @@
 #include "game/flow/profile/profile.h"
 #include "game/flow/profile/stats_block.h"
 #include "game/flow/services/game_player_controllers.h"
+#include "game/flow/services/frontend_service.h"
+#include "game/flow/services/gui_service.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/mp_service.h"
 #include "game/player/controller/player_controller.h"
 #include "game/player/controller/player_look.h"
 #include "physics/bodies/physics_body.h"
@@ -28,6 +32,7 @@
 #include "render/scene/world/screen_fade.h"
 #include "resources/blueprint.h"
 #include "resources/services/audio_service.h"
+#include "resources/text/text_table.h"
 
 namespace {
 // The probe body's flag changes (their meanings are the physics side's).
@@ -35,6 +40,7 @@ constexpr uint32_t kHostProbeFlagsCleared =
     0x800u | 0x8000u | 0x100000u | 0x200000u | 0x400000u | 0x800000u | 0x1000000u | 0x40000000u;
 constexpr uint32_t kHostProbeFlagsSet = 0x1000u | 0x200u;
 constexpr float kHostProbeMass = 50.0f;
+constexpr uint32_t kControlTextTable = 0x0033155Fu;
 
 class HostEngineHost final : public PhotoModeHost {
  public:
@@ -169,9 +175,25 @@ class HostEngineHost final : public PhotoModeHost {
     whitePoint_ = whitePoint;
     SetBrightness(brightness);
   }
-  // ---- the HUD's page requests
+  bool MultiplayerPermitsPhotoMode() override { return MpService_Get()->GameSettings_PhotoModeAllowed(); }
+  void ApplyDisplayOptions() override { FrontEndService_Get()->FrontendOptions_ApplyDisplay(false); }
+  // ---- pages: open, and active (open and not closing)
+  bool ScopePageActive() override { return PageOpenAndActive(kPhotoScopePage); }
+  bool BinocularsPageOpen() override { return PageOpen(kPhotoBinocularsPage); }
+  void CloseScope() override { HudService_Get()->HudScope_Close(true); }
+  void CloseBinoculars() override { HudService_Get()->HudBinoculars_Close(true); }
+  bool PageOpenAndActive(uint32_t page) override {
+    return GuiService_Get()->GUIMenu_IsPageOpen(page) && !GuiService_Get()->GUIMenu_IsPageClosing(page);
+  }
+  bool PageOpen(uint32_t page) override { return GuiService_Get()->GUIMenu_IsPageOpen(page); }
+  void ClosePage(uint32_t page) override { GuiService_Get()->GUIMenu_ClosePage(page, true); }
+  void CloseOverlayPage() override {
+    if (FrontEndService_Get()->FrontendMP_IsOverlayPageOpen()) FrontEndService_Get()->FrontendMP_CloseOverlayPage();
+  }
   void RequestInGamePage(uint32_t page) override { HudService_Get()->InGamePage_Request(page, 0); }
   void FlushHudRequests() override { HudService_Get()->HudScreen_FlushRequests(); }
+  void RequestPause() override { WindowServices_Get().InGamePage_RequestPause(); }
+  void SetAudioPhotoFlag(bool on) override { AudioService_Get()->SetPhotoMode(on); }
   // ---- music
   bool MusicPaused() override { return musicPaused_; }
   void MusicPause() override {
@@ -186,6 +208,7 @@ class HostEngineHost final : public PhotoModeHost {
   void Stats_Add(uint32_t counter, int32_t amount) override { ::Stats_Add(int32_t(counter), amount); }
   uint32_t* ProfileLookBlock() override { return Profile_Get().photoMode; }
   void ProfileLookChanged() override { Profile_Get().changed = 1; }
+  const char16_t* ControlText(uint32_t id) override { return TextTable_Find(kControlTextTable, id); }
   bool ReadBackBuffer(RenderReadBack* out) override { return Render_ReadBackBuffer(out); }
 
  private:

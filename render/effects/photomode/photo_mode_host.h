@@ -117,8 +117,8 @@ class PhotoModeHost {
   virtual uint32_t* ProfileLookBlock() { return nullptr; }
   // The block was written: the profile has changes to save.
   virtual void ProfileLookChanged() {}
-  // The text of an id in the control-text table (null: missing).
-  virtual const char* ControlText(uint32_t /*id*/) { return nullptr; }
+  // The text of an id in the control-text table 0x0033155F (null: missing).
+  virtual const char16_t* ControlText(uint32_t /*id*/) { return nullptr; }
   // ---- the back buffer: false when none could be read.
   virtual bool ReadBackBuffer(RenderReadBack* /*out*/) { return false; }
 };

@@ -99,6 +99,10 @@ class FakeHost final : public PhotoModeHost {
   void MusicResume() override { musicPaused = false; }
   void Stats_Add(uint32_t counter, int32_t amount) override { stats[counter] += amount; }
   uint32_t* ProfileLookBlock() override { return profile; }
+  const char16_t* ControlText(uint32_t id) override {
+    auto it = texts.find(id);
+    return it == texts.end() ? nullptr : it->second;
+  }
   bool ReadBackBuffer(RenderReadBack* out) override {
     if (!backBuffer) return false;
     const uint32_t bytes = pitch * height;
@@ -131,6 +135,7 @@ class FakeHost final : public PhotoModeHost {
   std::vector<Activation> activations;
   std::map<uint32_t, FSFXEffect*> effects;
   std::map<uint32_t, int32_t> stats;
+  std::map<uint32_t, const char16_t*> texts;
   uint32_t profile[kPhotoLookSavedWords] = {};
   bool backBuffer = true;
   uint32_t width = 4, height = 2, pitch = 16;
@@ -246,6 +251,32 @@ TEST_F(PhotoModeTest, TheConsoleEntersOnceAndLeavesOnce) {
   EXPECT_EQ(s.exitTime, left);
   PhotoMode_UnregisterConsole();
   EXPECT_EQ(Console_FindVariable(u"Wendrak.PhotoMode.FOV"), nullptr);
+}
+
+void Collect(const char16_t* line, void* context) {
+  std::u16string* out = static_cast<std::u16string*>(context);
+  *out += line;
+  *out += u"|";
+}
+
+TEST_F(PhotoModeTest, PrintControlJoinsARowsTwoTextsOrPrintsNothing) {
+  PhotoMode_RegisterConsole();
+  host.texts[0xCA18AC63u] = u"Move";  // row 2
+  host.texts[0xF5E75B84u] = u"WASD";
+  host.texts[0xEC6217E3u] = u"Roll";  // row 3 lacks its second text
+  struct Case {
+    const char16_t* line;
+    const char16_t* printed;
+  };
+  const Case cases[] = {{u"Wendrak.PhotoMode.PrintControl 2", u"Move WASD|"},
+                        {u"Wendrak.PhotoMode.PrintControl 3", u""},
+                        {u"Wendrak.PhotoMode.PrintControl 6", u""}};
+  for (const Case& c : cases) {
+    std::u16string out;
+    uint8_t ok = 0;
+    Console_Execute(c.line, 0, 0, &ok, &Collect, kConsoleSourceProgram, &out);
+    EXPECT_TRUE(out == c.printed) << std::string(out.begin(), out.end());
+  }
 }
 
 // ---- time --------------------------------------------------------------------
