@@ -20,6 +20,7 @@
 #include "render/effects/photomode/photo_mode.h"
 #include "render/effects/photomode/photo_mode_host.h"
 #include "render/effects/photomode/photo_mode_look.h"
+#include "render/effects/render_effect_service.h"
 #include "tools/testsupport/scoped_install.h"
 #include "tools/testsupport/test_roots.h"
 
@@ -572,6 +573,28 @@ TEST_F(PhotoModeTest, TheBitmapLayout) {
   EXPECT_FALSE(Bmp_Encode(narrow, &file));
   RenderReadBack shortBlock{rgba, 20, 16, 3, 2};
   EXPECT_FALSE(Bmp_Encode(shortBlock, &file));
+}
+
+TEST_F(PhotoModeTest, TheGameFlowsFrameEndLeavesAPhotoModeRequestToTheRenderersFrameEnd) {
+  // The game flow clears the request just before the renderer's frame end:
+  // a request made in photo mode survives it, one made outside does not.
+  EffectService* fx = RenderEffectService_Get();
+  s.capturing = true;
+  fx->ClearCaptureRequest();
+  EXPECT_FALSE(s.capturing);
+  PhotoMode_Enter();
+  s.capturing = true;
+  fx->ClearCaptureRequest();
+  EXPECT_TRUE(s.capturing);
+  EXPECT_TRUE(fx->PhotoMode_IsActive());
+  look.hideBrom = 1;
+  EXPECT_TRUE(fx->PhotoMode_HidesPlayer());
+  EXPECT_FALSE(fx->PhotoMode_HidesEnemies());
+  fx->PhotoMode_Exit();
+  EXPECT_FALSE(s.active);
+  fx->PhotoMode_Enter();
+  EXPECT_EQ(look.hideBrom, 0) << "each visit starts with everyone shown";
+  fx->PhotoMode_Exit();
 }
 
 TEST_F(PhotoModeTest, ACaptureTakesTheNextFreeNameAndTheReadBacksOwnSize) {
