@@ -27,14 +27,19 @@ start() {
   wait_lines 60 "the game freezes"
   printf 'Wendrak.PhotoMode.IsCapturing 1\n'
 } >"$work/capture.txt"
-{ cat "$work/capture.txt"; wait_lines 1 "the frozen frame again"; printf 'Wendrak.PhotoMode.OnDeInit\n'; } >"$work/console.txt"
+{
+  cat "$work/capture.txt"
+  wait_lines 1 "the frozen frame again"
+  printf 'Wendrak.PhotoMode.OnDeInit\n'
+  printf 'Wendrak.PhotoMode.IsActive\n'
+} >"$work/console.txt"
 # Line 660 enters, 721 captures, 723 leaves. A -shot run rasterises its last
 # frame only: the picture run ends with the captured frame, which the shot
 # then holds too.
 "$exe" -novid -fixedstep -frames=730 -winsize=640,360 -exec="$work/console.txt" >"$work/console.out" 2>&1 ||
   { echo "FAIL: console run exit code"; tail -20 "$work/console.out"; fail=1; }
 need "^PhotoMode: picture written to PhotoMode\\\\00000000.bmp (640 x 360)" "$work/console.out" "no picture saved"
-need "^> Wendrak.PhotoMode.OnDeInit" "$work/console.out" "the run did not reach OnDeInit"
+need "^Wendrak.PhotoMode.IsActive: false" "$work/console.out" "OnDeInit did not leave photo mode"
 rm -rf "$QUILLFEN_GAME_ROOT/PhotoMode"
 "$exe" -novid -fixedstep -frames=721 -winsize=640,360 -exec="$work/capture.txt" -shot="$work/shot.png" \
   >"$work/picture.out" 2>&1 || { echo "FAIL: picture run exit code"; tail -20 "$work/picture.out"; fail=1; }
@@ -82,10 +87,12 @@ need "^PhotoMode: camera at" "$work/picture.out" "photo mode did not take the ca
   printf 'Wendrak.PhotoMode.Filter 15\n'
   wait_lines 39 "the filter shows, time steps"
   printf 'Wendrak.PhotoMode.TimeAdvanced\n'
+  wait_lines 15 "P leaves"
+  printf 'Wendrak.PhotoMode.IsActive\n'
 } >"$work/keys_exec.txt"
 printf '660 key down 0x50\n661 key up 0x50\n680 key down 0x44\n800 key up 0x44\n810 key down 0x58\n811 key up 0x58\n813 key down 0x58\n814 key up 0x58\n830 key down 0x50\n831 key up 0x50\n' \
   >"$work/keys.txt"
-"$exe" -novid -fixedstep -frames=840 -winsize=640,360 -exec="$work/keys_exec.txt" -input="$work/keys.txt" \
+"$exe" -novid -fixedstep -frames=850 -winsize=640,360 -exec="$work/keys_exec.txt" -input="$work/keys.txt" \
   >"$work/keys.out" 2>&1 || { echo "FAIL: input run exit code"; tail -20 "$work/keys.out"; fail=1; }
 grep '^PhotoMode:' "$work/keys.out" | head -3
 first="$(grep -m1 '^PhotoMode: camera at' "$work/keys.out" | sed 's/.* at //')"
@@ -100,4 +107,5 @@ awk -v m="$moved" 'BEGIN { exit !(m > 0.05 && m < 1.5) }' ||
 need "^Wendrak.PhotoMode.TimeAdvanced.*0.01" "$work/keys.out" "two frame steps did not advance time by 0.01"
 need "^PhotoMode: preset 0x[0-9A-F]* weight 1.00" "$work/keys.out" "the B&W filter did not go into the game mix"
 need "^PhotoMode: preset 0x[0-9A-F]* weight 0.00" "$work/keys.out" "the filter did not come out when photo mode was left"
+need "^Wendrak.PhotoMode.IsActive: false" "$work/keys.out" "the photo-mode key did not leave photo mode"
 exit $fail
