@@ -106,6 +106,7 @@ class HostEngineHost final : public PhotoModeHost {
     PhysicsHandle_SetVelocities(probe_, Vec3{0, 0, 0}, Vec3{0, 0, 0});
     if (PhysicsBody* b = probe_->body) {
       b->flags = (b->flags & ~kHostProbeFlagsCleared) | kHostProbeFlagsSet;
+      b->options &= ~(kBodyOptionContinuous | kBodyOptionResponse);
       b->inverseMass = 1.0f / kHostProbeMass;
     }
     return true;
