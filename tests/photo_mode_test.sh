@@ -6,10 +6,11 @@
 # the frame end writes as PhotoMode/00000000.bmp below the game root, a
 # 24-bit bitmap of the frame whose pixels match the -shot PNG ($3 probes it)
 # of the frozen frame; "Wendrak.PhotoMode.OnDeInit" leaves and the run exits
-# 0. Input run: the player's photo-mode key (P) enters, the free camera flies
-# sideways (D) and the wall beside the start stops it, time advances by
-# single frames (X), a filter named by the sample's look blueprints (B&W)
-# goes into the game mix and comes out again when P leaves.
+# 0. Input runs: the player's photo-mode key (P) enters, the free camera flies
+# sideways (D) and the wall beside the start stops it, where the same flight
+# the other way (A) goes on for metres; time advances by single frames (X),
+# a filter named by the sample's look blueprints (B&W) goes into the game
+# mix and comes out again when P leaves.
 set -u
 exe="$1"
 gen="$2"
@@ -94,16 +95,23 @@ printf '660 key down 0x50\n661 key up 0x50\n680 key down 0x44\n800 key up 0x44\n
   >"$work/keys.txt"
 "$exe" -novid -fixedstep -frames=850 -winsize=640,360 -exec="$work/keys_exec.txt" -input="$work/keys.txt" \
   >"$work/keys.out" 2>&1 || { echo "FAIL: input run exit code"; tail -20 "$work/keys.out"; fail=1; }
-grep '^PhotoMode:' "$work/keys.out" | head -3
-first="$(grep -m1 '^PhotoMode: camera at' "$work/keys.out" | sed 's/.* at //')"
-last="$(grep '^PhotoMode: camera at' "$work/keys.out" | tail -1 | sed 's/.* at //')"
-[ -n "$first" ] || { echo "FAIL: the photo-mode key did not enter photo mode"; tail -20 "$work/keys.out"; exit 1; }
-echo "camera from $first to $last"
-# Two seconds sideways at up to 3 m/s would carry the camera metres off;
-# the wall holds it within a metre of where it started.
-moved="$(echo "$first $last" | awk '{ dx = $4 - $1; dz = $6 - $3; print sqrt(dx * dx + dz * dz) }')"
-awk -v m="$moved" 'BEGIN { exit !(m > 0.05 && m < 1.5) }' ||
-  { echo "FAIL: the camera moved $moved m sideways, not stopped by the wall"; fail=1; }
+# travel FILE: how far the camera went between its first and last traced place.
+travel() {
+  first="$(grep -m1 '^PhotoMode: camera at' "$1" | sed 's/.* at //')"
+  last="$(grep '^PhotoMode: camera at' "$1" | tail -1 | sed 's/.* at //')"
+  [ -n "$first" ] || { echo 0; return; }
+  echo "$first $last" | awk '{ dx = $4 - $1; dz = $6 - $3; print sqrt(dx * dx + dz * dz) }'
+}
+right="$(travel "$work/keys.out")"
+[ "$right" != 0 ] || { echo "FAIL: the photo-mode key did not enter photo mode"; tail -20 "$work/keys.out"; exit 1; }
+# The same flight to the left (A), away from the wall, goes on for metres.
+sed 's/ 0x44$/ 0x41/' "$work/keys.txt" >"$work/keys_left.txt"
+"$exe" -novid -fixedstep -frames=850 -winsize=640,360 -exec="$work/keys_exec.txt" -input="$work/keys_left.txt" \
+  >"$work/left.out" 2>&1 || { echo "FAIL: left run exit code"; fail=1; }
+left="$(travel "$work/left.out")"
+echo "the camera flew $right m towards the wall and $left m away from it"
+awk -v r="$right" -v l="$left" 'BEGIN { exit !(r > 0.05 && r < 0.3 && l > 1.0) }' ||
+  { echo "FAIL: the wall did not stop the camera"; fail=1; }
 need "^Wendrak.PhotoMode.TimeAdvanced.*0.01" "$work/keys.out" "two frame steps did not advance time by 0.01"
 need "^PhotoMode: preset 0x[0-9A-F]* weight 1.00" "$work/keys.out" "the B&W filter did not go into the game mix"
 need "^PhotoMode: preset 0x[0-9A-F]* weight 0.00" "$work/keys.out" "the filter did not come out when photo mode was left"
