@@ -26,6 +26,11 @@ void InstPhotoModeBindStage() {
     StageList_Append(update, key, FunctionFunctor(&InstPhotoModeUpdateStage));
 }
 
+// A level that goes takes the probe's body with it: photo mode ends first.
+void InstPhotoModeLeaveLevel() {
+  if (PhotoMode_IsActive()) PhotoMode_Exit();
+}
+
 void InstPhotoModeShutdown() {
   PhotoMode_Destroy();
   PhotoMode_UnregisterConsole();
@@ -55,6 +60,7 @@ void RenderEffectsPhotoMode_Install() {
   Engine_AddStep(kEnginePhaseInitSecond, 0, "PhotoMode_Init", &PhotoMode_Init);
   Engine_AddStep(kEnginePhaseShutdown, 0, "PhotoMode_Destroy", &InstPhotoModeShutdown);
   Engine_AddStep(kEnginePhaseInitSecond, 4090, "Photo mode stage", &InstPhotoModeBindStage);
+  Engine_AddStep(kEnginePhaseUnloadLevel, 500, "Photo mode leaves the level", &InstPhotoModeLeaveLevel);
   PhotoMode_RegisterConsole();
   Hdr_SetRealTimeQuery(&InstPhotoModeActiveQuery);
 }
