@@ -282,6 +282,13 @@ bool PlatFs_Unmap(const void* view, uint64_t length) {
 
 bool PlatFs_Rename(const char* from, const char* to) { return rename(from, to) == 0; }
 
+bool PlatFs_RenameNoReplace(const char* from, const char* to) {
+  // A hard link fails with EEXIST instead of replacing what is there.
+  if (link(from, to) != 0) return false;
+  unlink(from);
+  return true;
+}
+
 bool PlatFs_Remove(const char* hostPath) { return unlink(hostPath) == 0; }
 
 bool PlatFs_MakeDir(const char* hostPath) {

@@ -62,6 +62,9 @@ bool PlatFs_Unmap(const void* view, uint64_t length);
 
 // Replaces `to` by `from` in one step.
 bool PlatFs_Rename(const char* from, const char* to);
+// Gives `from` the name `to` only when nothing is there: false (and `from`
+// kept) when `to` exists or the link cannot be made.
+bool PlatFs_RenameNoReplace(const char* from, const char* to);
 bool PlatFs_Remove(const char* hostPath);
 // True when the folder was made or already exists as a folder.
 bool PlatFs_MakeDir(const char* hostPath);

@@ -84,6 +84,8 @@ class GameFlowPlatformServices final : public PlatformServices {
   bool Benchmark_IsActive() override { return Benchmark_IsRunning(); }
   // The platform menu text joins start-up's load queue.
   void StartupLoadList_Append(const char* path) override { Loader_AddFile(path, nullptr); }
+  // Photo mode's free camera hides the cursor.
+  bool PhotoModeFreeCamera() override { return EffectService_Get()->PhotoMode_FreeCamera(); }
 };
 
 GameFlowPlatformServices g_flowPlatform;

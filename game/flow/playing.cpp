@@ -270,7 +270,7 @@ void TimeScale_Update() {
     audio->Music_Resume();
     v.musicPaused = 0;
   }
-  const float base = 1.0f;  // photo mode's base scale
+  const float base = EffectService_Get()->PhotoMode_TimeFactor();  // photo mode's freeze
   float scale;
   if (v.cutsceneTimeScale >= 0.0f) {
     scale = base * v.cutsceneTimeScale;

@@ -223,6 +223,12 @@ class RenderCoreRendererServices final : public RendererServices {
   void ModelInstance_RequestTextures(uint32_t index, uint32_t priority) override {
     ModelInstance_RequestMaterialTexturesAt(index, priority);
   }
+  // ---- photo mode, which the post effects keep.
+  bool PhotoMode_IsActive() override { return EffectService_Get()->PhotoMode_IsActive(); }
+  bool PhotoMode_HidesPlayer() override { return EffectService_Get()->PhotoMode_HidesPlayer(); }
+  bool PhotoMode_HidesEnemies() override { return EffectService_Get()->PhotoMode_HidesEnemies(); }
+  void PhotoMode_Enter() override { EffectService_Get()->PhotoMode_Enter(); }
+  void PhotoMode_Leave() override { EffectService_Get()->PhotoMode_Exit(); }
 };
 RenderCoreRendererServices g_renderCoreRendererServices;
 

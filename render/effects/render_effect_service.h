@@ -37,6 +37,17 @@ class RenderEffectService : public EffectService {
   void DecalDefs_Release() override;
   void Decals_Release() override;
   void StaticDecals_DeleteAll() override;
+  // ---- photo mode and its capture (photomode/photomode_install.cpp)
+  void ClearCaptureRequest() override;
+  void PhotoMode_Enter() override;
+  void PhotoMode_Exit() override;
+  bool PhotoMode_IsActive() override;
+  void PhotoMode_Update() override;
+  float PhotoMode_TimeFactor() override;
+  bool PhotoMode_HidesPlayer() override;
+  bool PhotoMode_HidesEnemies() override;
+  bool PhotoMode_FreeCamera() override;
+  void PhotoCapture_SaveIfRequested() override;
   // ---- teleports with their screen fade (render_effects_install.cpp)
   void PlayerTeleport_HandleMessage(const NetMessage* message) override;
   bool PlayerTeleport_MoveObject(uint32_t objectId, uint32_t destinationGuid) override;

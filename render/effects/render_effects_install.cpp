@@ -49,6 +49,7 @@ void RenderEffectService::HdrBloom_Render(const HdrBloomSettings& bloom, const H
 void RenderEffectsTeleport_Install();
 void RenderEffectsGlow_Install();
 void RenderEffectsDecals_Install();
+void RenderEffectsPhotoMode_Install();
 
 void RenderEffects_Install() {
   EffectService_Install(&g_effectService);
@@ -57,6 +58,7 @@ void RenderEffects_Install() {
   RenderEffectsDecals_Install();    // decal definitions, static decals and their placement
   RenderEffectsFullscreen_Install();  // full-screen effect presets, mixes and passes
   RenderEffectsParticles_Install();  // effect records, limit groups and their trace
+  RenderEffectsPhotoMode_Install();  // photo mode, its look and its capture
   g_installed = true;
 }
 

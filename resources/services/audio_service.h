@@ -277,6 +277,8 @@ class AudioService {
   virtual void UpdateOutsidePlay() {}
   virtual void Music_Pause() {}
   virtual void Music_Resume() {}
+  // Photo mode's flag: set while the game stands still for a photo.
+  virtual void SetPhotoMode(bool /*on*/) {}
   // Requests the music state the game's settings name for a lost level.
   virtual void Music_RequestGameOverState() {}
   // Per-frame time budget of the sound system, seconds.

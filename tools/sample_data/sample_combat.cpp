@@ -143,7 +143,8 @@ const std::vector<SampleBinding>& Bindings() {
       {"key throw", 1, 'T', 0}, {"key throw press", 1, 'T', 0},
       {"mouse fire press", 1, 256, 0}, {"pad fire press", 1, 14, 0},
       {"photo move ud", 4, 'E', 'Q'}, {"photo action 21", 1, 'X', 0}, {"photo save", 1, 'F', 0},
-      {"photo hide", 1, 'H', 0}, {"photo reset", 1, 'R', 0}, {"photo capture", 1, 0x20, 0}};
+      {"photo hide", 1, 'H', 0}, {"photo reset", 1, 'R', 0}, {"photo capture", 1, 0x20, 0},
+      {"key photo press", 1, 'P', 0}};
   return all;
 }
 
@@ -201,6 +202,8 @@ BlueprintWriterProperty SampleCombat_KeyMouseMap() {
   // the key is held ("use_item"): a grenade is raised, cooked and thrown
   // when the key is let go.
   e.push_back(BindKey(kActionUseItemBegin, "key throw press"));
+  // P enters photo mode (and, in its own map, leaves it).
+  e.push_back(Bind("toggle_photomode", "key photo press"));
   return p;
 }
 
@@ -218,6 +221,7 @@ BlueprintWriterProperty SampleCombat_PhotoModeKeyMouseMap() {
   const std::pair<const char*, const char*> buttons[] = {
       {"save", "photo save"}, {"hide", "photo hide"}, {"reset", "photo reset"}, {"capture", "photo capture"}};
   for (const auto& [action, binding] : buttons) e.push_back(Bind(action, binding));
+  e.push_back(Bind("toggle_photomode", "key photo press"));
   return p;
 }
 

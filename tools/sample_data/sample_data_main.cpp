@@ -35,6 +35,7 @@
 #include "foundation/streams/attrib_set.h"
 #include "tools/blueprint_writer.h"
 #include "tools/sample_data/sample_flow.h"
+#include "tools/sample_data/sample_photo_mode.h"
 #include "tools/character_writer.h"
 #include "tools/wheeled_vehicle_writer.h"
 #include "tools/armed_vehicle_writer.h"
@@ -1376,8 +1377,9 @@ Bytes SampleLevelFile() {
   SampleTurretAndSquad(b);
   // Instanced scenery.
   InstancesWriter_SampleChunk(b);
-  // A full-screen effect preset.
+  // A full-screen effect preset, and the photo-mode looks with theirs.
   FsfxPresetWriter_SampleChunk(b);
+  SamplePhotoMode_Looks(b);
   // The container bodies' one-bone models, so the sample container's blocks
   // carry models and bodies.
   for (const char* name : {"sample crate", "sample lid", "sample gate"}) {

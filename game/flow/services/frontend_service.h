@@ -104,6 +104,11 @@ class FrontEndService {
   // video-memory test; false (out untouched: the current settings) while no
   // choice is pending.
   virtual bool DisplayOptions_Pending(DisplayOptionsPending* /*out*/) { return false; }
+  // ---- photo mode: the pending display options applied (unless certain
+  // option pages are open), and the multiplayer overlay page.
+  virtual void FrontendOptions_ApplyDisplay(bool /*helpRequested*/) {}
+  virtual bool FrontendMP_IsOverlayPageOpen() { return false; }
+  virtual void FrontendMP_CloseOverlayPage() {}
   // ---- the front end's frame, drawn after its update between frame begin
   // and end; the null front end draws an empty frame.
   virtual void FrontEnd_DrawFrame();

@@ -118,7 +118,12 @@ class HudService {
   virtual bool HudPrompt_IsActive(uint32_t /*prompt*/) { return false; }
   virtual void HudPrompt_Push(uint32_t /*prompt*/) {}
   virtual bool HudOverlayLocked() { return false; }
-  virtual bool Hud_PhotoModeAllowed() { return false; }
+  // Without a HUD nothing stands in the way of photo mode.
+  virtual bool Hud_PhotoModeAllowed() { return true; }
+  // ---- photo mode: the sniper-scope and binoculars pages closed (the HUD
+  // page reopened when asked and possible).
+  virtual void HudScope_Close(bool /*reopenHud*/) {}
+  virtual void HudBinoculars_Close(bool /*reopenHud*/) {}
   virtual void Hud_HideScopeHint() {}
   virtual void Hud_BinocularZoomChanged() {}
   virtual void Hud_ScopeZoomIndicator(bool /*raised*/) {}

@@ -254,6 +254,9 @@ class MpService {
   // ---- game triggers: the team-spawn game setting the state trigger reads
   // (the null default: off).
   virtual bool GameSettings_TeamSpawn() { return false; }
+  // ---- photo mode: the game settings' permission in multiplayer games
+  // (the null default: not permitted).
+  virtual bool GameSettings_PhotoModeAllowed() { return false; }
   // ---- pickups: the collected table of the level's collectibles (indices
   // 0..99), the flag-drop time word of the flag game types, the base
   // markers of the sides, whether the multiplayer start countdown runs

@@ -417,6 +417,8 @@ void Render_EndFrame() {
   if (rd->ready && rd->context && rd->swapChain) {
     const bool vsync = GraphicsOptions_Get()->vsync;
     Render_Composite();
+    // A photo is what the back buffer holds now, interface included.
+    EffectService_Get()->PhotoCapture_SaveIfRequested();
     const int32_t hr = rd->swapChain->Present(vsync ? 1u : 0u, 0);
     if (Render_IsDeviceLostResult(hr)) {
       Render_ReportDeviceLost(hr, rd->device ? rd->device->RemovedReason() : 0);
