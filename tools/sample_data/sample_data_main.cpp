@@ -17,6 +17,7 @@
 #include "foundation/text/name_hash.h"
 #include "game/cameras/bulletcam/bullet_cam_record.h"
 #include "game/weapons/damage/bullet_hit_detail.h"
+#include "render/effects/particles/particle_shaders.h"
 #include "resources/container_codec.h"
 #include "tools/skin_mesh_writer.h"
 #include "tools/turret_writer.h"
@@ -2006,6 +2007,10 @@ void SampleEffectRecords(ChunkBuilder& b) {
   // The smoke's texture, loaded before the definitions that name it (the
   // chunk's name carries the texture folder's prefix before the name).
   ResourceChunkWriter_Write(b, 1, 0, 2, 0, "Textures\\Textures\\smoke.tga", SmokeTextureImage());
+  // The particle pixel programs, one per permutation key.
+  std::vector<std::pair<uint64_t, std::vector<uint8_t>>> permutations;
+  for (uint64_t key = 0; key < kPfxPermutationCount; ++key) permutations.emplace_back(key, PfxPixelBlob(key));
+  ResourceChunkWriter_Write(b, 1, 0, 0, 17, "Shaders\\particles", ParticleShaderWriter_Block(permutations));
   // The emitters' own z axis (along which the default direction of half a
   // turn sends the particles backwards) turned to point down: up is where
   // they go.

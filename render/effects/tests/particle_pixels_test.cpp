@@ -1,0 +1,245 @@
+// The particle renderer on the device stand-in with its programs run by the
+// software rasteriser: one emitter's quads drawn into a small target cover
+// the pixels they project to in the particles' colour, tested against the
+// scene depth (or not, drawn over everything); a texture of -1 is not
+// drawn; an absent permutation keeps the program bound before; the buffer
+// stays mapped while the emitters write and is unmapped before it is drawn.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/gpu_raster.h"
+#include "render/core/draw2d/quad_renderer.h"
+#include "render/core/frame/render_frame.h"
+#include "render/core/gpu/gpu_object.h"
+#include "render/core/tests/render_fixture.h"
+#include "render/core/textures/texture_table.h"
+#include "render/effects/particles/particle_emitter.h"
+#include "render/effects/particles/particle_renderer.h"
+#include "render/effects/particles/particle_shaders.h"
+#include "render/effects/particles/trail_emitter.h"
+#include "resources/effects/effect_definitions.h"
+#include "resources/effects/fx_templates.h"
+#include "tools/effect_chunk_writer.h"
+
+namespace particle_pixels_test {
+
+constexpr uint32_t kSide = 64;
+constexpr int32_t kTexture = 5;
+constexpr uint32_t kEmitter = 0xF1, kParticle = 0xF2, kTemplate = 0xF3;
+
+class SeeingBackend : public FxBackend {
+ public:
+  bool CameraActive() override { return true; }
+  bool BoxVisibleCached(uint32_t*, const Aabb&) override { return true; }
+};
+
+void Constant(Curve* c, float v) {
+  Curve_SetSampleCount(c, 1);
+  c->samples[0] = v;
+}
+void Constant3(Vec3Curve* c, float x, float y, float z) {
+  Vec3Curve_SetSampleCount(c, 1);
+  c->samples[0] = x, c->samples[1] = y, c->samples[2] = z;
+}
+
+class ParticlePixelsTest : public RenderTest {
+ protected:
+  void SetUp() override {
+    RenderTest::SetUp();
+    Start(kSide, kSide);
+    BlendStates_Create();
+    gpu::Raster_Enable(true);
+    FxBackend_Install(&backend);
+    Fx_SetEnabled(true);
+    Fx_ResetIds();
+    Fx_SetEmitterFactories(&ParticleEmitter_Create, &TrailEmitter_Create);
+    PfxCamera camera;
+    camera.valid = true;
+    camera.position = Vec3{0, 0, -1};
+    camera.right = Vec3{1, 0, 0};
+    camera.up = Vec3{0, 1, 0};
+    camera.forward = Vec3{0, 0, 1};
+    Pfx_SetCamera(camera);
+    Pfx_Init();
+    const std::vector<uint8_t> plain = PfxPixelBlob(0);
+    Pfx_PrecompileShader(0, uint32_t(plain.size()), plain.data());
+    // A white opaque texture, and a target of our own whose bytes read back.
+    const std::vector<uint8_t> white(4 * 4 * 4, 0xFF);
+    GpuTexture* texture = GpuTexture_Create2D(kGpuFormatBGRA8Srgb, kGpuBindShaderResource, 4, 4, 0, 0, white.data());
+    Texture_StoreBase(kTexture, texture);
+    GpuObject_Release(texture);
+    colour = GpuTexture_Create2D(kGpuFormatRGBA8, kGpuBindShaderResource | kGpuBindRenderTarget, kSide, kSide, 0, 0,
+                                 nullptr);
+    target = GpuRenderTarget_Create(colour, kGpuFormatNone);
+    // The frame constants' view-projection is the identity: world x and y
+    // are clip x and y, z the depth.
+    std::vector<uint8_t> frame(kFrameConstantsBytes, 0);
+    float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::memcpy(frame.data() + 128, identity, sizeof identity);
+    const float unpack[2] = {1.0f, 2.0f};
+    std::memcpy(frame.data() + 408, unpack, sizeof unpack);
+    GpuConstantBuffer_Update(RenderFrame_Get()->frameConstants, kFrameConstantsBytes, frame.data());
+    Render_BindConstantBuffer(kGpuStageVertex, 0, RenderFrame_Get()->frameConstants);
+    Render_BindConstantBuffer(kGpuStagePixel, 0, RenderFrame_Get()->frameConstants);
+    Render_SetViewport(0, 0, float(kSide), float(kSide));
+    Render_SetScissor(0, 0, int32_t(kSide), int32_t(kSide));
+  }
+  void TearDown() override {
+    Fx_DestroyAllInstances();
+    Fx_ClearAssets();
+    Fx_ResetIds();
+    Fx_SetEmitterFactories(nullptr, nullptr);
+    Pfx_Release();
+    Pfx_SetCamera(PfxCamera{});
+    FxBackend_Install(nullptr);
+    Render_UnbindRenderTargets();
+    RenderDevice_Get()->context->ClearState();
+    GpuObject_Drop(target);
+    GpuObject_Drop(colour);
+    Texture_ReleaseBase(kTexture);
+    BlendStates_Release();
+    gpu::Raster_Enable(false);
+    RenderTest::TearDown();
+  }
+  // One still particle of size `size` at `at`, coloured (1, 0.5, 0.25, 1).
+  EffectInstance* Emit(const Vec3& at, float size, int32_t texture, uint32_t spawnFlags = 0) {
+    auto* p = new ParticleDef;
+    p->lifetime = 10.0f;
+    p->flags = kParticleFixedAngle;
+    Vec4Curve_SetSampleCount(&p->colour, 1);
+    const float rgba[4] = {1.0f, 0.5f, 0.25f, 1.0f};
+    std::memcpy(p->colour.samples, rgba, sizeof rgba);
+    Constant(&p->size, size);
+    Constant(&p->rotation, 0.0f);
+    Constant(&p->sizeVariance, 0.0f);
+    p->frames.texture = texture;
+    p->frames.blendMode = 1;
+    FxAssetStore_Insert(FxAssetStore_Get(kFxStoreParticle), kParticle, p);
+    auto* e = new EmitterDef;
+    e->particleDefId = kParticle;
+    e->maxParticles = 1;
+    e->flags = kEmitterBurst;
+    Constant(&e->speed, 0.0f);
+    Constant3(&e->direction, 0, 0, 0);
+    Constant(&e->speedVariance, 0.0f);
+    Constant3(&e->spread, 0, 0, 0);
+    Constant(&e->rate, 0.0f);
+    Constant(&e->spawnChance, 1.0f);
+    Constant(&e->acceleration, 0.0f);
+    Constant(&e->noise, 0.0f);
+    e->duration = 100.0f;
+    FxAssetStore_Insert(FxAssetStore_Get(kFxStoreEmitter), kEmitter, e);
+    EffectTemplateWriter_AddToStore(kTemplate, 100.0f, {kEmitter}, 0, false);
+    auto* fx = new EffectInstance;
+    EffectInstance_Construct(fx, 15);
+    EffectInstance_Start(fx, at, Matrix3_Identity(), kTemplate, nullptr, 15, 42);
+    fx->kind |= spawnFlags;
+    return fx;
+  }
+  // The frame: clears, the map, the emitter's update (as the worker runs
+  // it), then layer 0's draw.
+  void Frame(EffectInstance* fx, float sceneDepth) {
+    gpu::Context* c = RenderDevice_Get()->context;
+    const float black[4] = {0, 0, 0, 0};
+    c->ClearRenderTarget(target->view, black);
+    c->ClearDepthStencil(RenderTargets_Get()->depth->depthView, 1, sceneDepth, 0);
+    Render_SetRenderTarget(target, RenderTargets_Get()->depth);
+    ASSERT_TRUE(Pfx_MapVertexBuffer());
+    fx->emitters[0]->Update(0.1f, 0, true);
+    EXPECT_TRUE(Pfx_Mapped()) << "the buffer stays mapped until the layer draws";
+    Pfx_BeginDraw(0);
+    EXPECT_FALSE(Pfx_Mapped());
+    fx->emitters[0]->Render();
+    Pfx_EndDraw(0);
+  }
+  // Covered pixels (any colour) and the colour at the centre.
+  uint32_t Covered(uint8_t centre[4]) const {
+    const uint8_t* px = colour->resource->SubresourceMemory(0);
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < kSide * kSide; ++i) n += (px[4 * i] | px[4 * i + 1] | px[4 * i + 2]) != 0;
+    std::memcpy(centre, px + 4 * (kSide / 2 * kSide + kSide / 2), 4);
+    return n;
+  }
+  SeeingBackend backend;
+  GpuTexture* colour = nullptr;
+  GpuRenderTarget* target = nullptr;
+};
+
+TEST_F(ParticlePixelsTest, AQuadCoversThePixelsItProjectsToInItsColourUnlessTheSceneIsNearer) {
+  struct Case {
+    float sceneDepth;
+    uint32_t spawnFlags;
+    uint32_t covered;
+  };
+  // The quad: half-size 0.25 in clip space at depth 0.5, 16 x 16 pixels of 64 x 64.
+  const Case cases[] = {
+      {1.0f, 0, 256},                       // in front of the cleared depth
+      {0.3f, 0, 0},                         // behind the scene: tested away
+      {0.3f, kEffectSpawnSecondLayer, 256},  // drawn over everything
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.sceneDepth);
+    EffectInstance* fx = Emit(Vec3{0, 0, 0.5f}, 0.25f, kTexture, k.spawnFlags);
+    const uint32_t errors = gpu::ValidationErrors();
+    Frame(fx, k.sceneDepth);
+    uint8_t centre[4];
+    EXPECT_EQ(Covered(centre), k.covered);
+    if (k.covered) {
+      EXPECT_EQ(centre[0], 255);
+      EXPECT_NEAR(centre[1], 128, 1);
+      EXPECT_NEAR(centre[2], 64, 1);
+    }
+    EXPECT_EQ(Pfx_Material().depthStencil, k.spawnFlags ? 0u : 2u);
+    EXPECT_EQ(gpu::ValidationErrors(), errors) << "no draw from a mapped buffer, no hazard with the depth";
+    Fx_DestroyAllInstances();
+    Fx_ClearAssets();
+  }
+}
+
+TEST_F(ParticlePixelsTest, NoTextureIsNotDrawnAndAnAbsentPermutationKeepsTheBoundProgram) {
+  EffectInstance* fx = Emit(Vec3{0, 0, 0.5f}, 0.25f, -1);
+  Frame(fx, 1.0f);
+  uint8_t centre[4];
+  EXPECT_EQ(Covered(centre), 0u);
+  EXPECT_TRUE(Draws().empty()) << "texture -1: nothing drawn";
+  Fx_DestroyAllInstances();
+  Fx_ClearAssets();
+
+  // Fog has no permutation here: the plain program drawn before stays.
+  fx = Emit(Vec3{0, 0, 0.5f}, 0.25f, kTexture);
+  Frame(fx, 1.0f);
+  const std::vector<gpu::DrawRecord> first = Draws();
+  ASSERT_EQ(first.size(), 1u);
+  Pfx_BindMaterial(kTexture, false, 0.0f, true, 1, false);
+  EXPECT_EQ(Pfx_Material().key, uint64_t(kPfxKeyFog));
+  EXPECT_EQ(Pfx_Material().boundKey, 0u);
+  Pfx_DrawVertices(static_cast<ParticleEmitter*>(fx->emitters[0])->vertexStart, 6, false, 1);
+  const std::vector<gpu::DrawRecord> both = Draws();
+  ASSERT_EQ(both.size(), 2u);
+  EXPECT_EQ(both[1].shaders[0], first[0].shaders[0]);
+  EXPECT_NE(both[1].shaders[0], 0u);
+}
+
+TEST(ParticlePacking, TheWeightAndSoftScaleRideInTheSecondPairAndComeBack) {
+  struct Case {
+    float coordinate, value, steps, tolerance;
+  };
+  const Case cases[] = {
+      {0.0f, 0.0f, kPfxWeightSteps, 0.004f}, {1.0f, 1.0f, kPfxWeightSteps, 0.004f},
+      {-3.5f, 0.5f, kPfxWeightSteps, 0.004f}, {3.9f, 0.3f, kPfxWeightSteps, 0.004f},
+      {0.25f, 12.5f, kPfxSoftSteps, 0.016f},  {0.75f, 100.0f, kPfxSoftSteps, 0.016f},
+  };
+  for (const Case& k : cases) {
+    float value = -1.0f;
+    const float back = PfxUnpack(PfxPack(k.coordinate, k.value, k.steps), k.steps, &value);
+    EXPECT_NEAR(back, k.coordinate, 1e-3f) << k.coordinate << " " << k.value;
+    EXPECT_NEAR(value, k.value, k.tolerance) << k.coordinate << " " << k.value;
+  }
+  float value = -1.0f;
+  PfxUnpack(PfxPack(0.5f, -2.0f, kPfxWeightSteps), kPfxWeightSteps, &value);
+  EXPECT_EQ(value, 0.0f) << "negative values pack as 0";
+}
+
+}  // namespace particle_pixels_test
