@@ -29,6 +29,19 @@ float PfxUnpack(float packed, float steps, float* value) {
   return packed - n * kPfxPackStep;
 }
 
+float PfxPackSoft(float coordinate, float scale) {
+  float e = 0.0f;
+  if (scale > 1.0f / 4096.0f) e = std::log2(scale > 1024.0f ? 1024.0f : scale) + 13.0f;
+  return PfxPack(coordinate, e, 16.0f);
+}
+
+float PfxUnpackSoft(float packed, float* scale) {
+  float e = 0.0f;
+  const float coordinate = PfxUnpack(packed, 16.0f, &e);
+  *scale = e > 0.0f ? std::exp2(e - 13.0f) : 0.0f;
+  return coordinate;
+}
+
 namespace {
 
 // Sampler slots of the pixel stage: the particle sampler, the renderer's
@@ -64,7 +77,7 @@ void PfxVs(const RasterEnv& env, const uint8_t* vertex, uint32_t, RasterVertex* 
   out->v[4] = v.uv0[0];
   out->v[5] = v.uv0[1];
   out->v[6] = PfxPack(v.uv1[0], v.position[3], kPfxWeightSteps);
-  out->v[7] = PfxPack(v.uv1[1], v.uv2[0], kPfxSoftSteps);
+  out->v[7] = PfxPackSoft(v.uv1[1], v.uv2[0]);
 }
 
 void PfxSampleFrame(const RasterEnv& env, const RasterPixel& in, float u, float v, float out[4]) {
@@ -78,7 +91,7 @@ void PfxTexel(const RasterEnv& env, const RasterPixel& in, bool crossfade, float
   if (!crossfade) return;
   float weight = 0.0f, soft = 0.0f;
   const float u = PfxUnpack(in.v[6], kPfxWeightSteps, &weight);
-  const float v = PfxUnpack(in.v[7], kPfxSoftSteps, &soft);
+  const float v = PfxUnpackSoft(in.v[7], &soft);
   float b[4];
   PfxSampleFrame(env, in, u, v, b);
   for (int k = 0; k < 4; ++k) out[k] = b[k] + (out[k] - b[k]) * weight;
@@ -93,7 +106,7 @@ bool PfxPs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
   const float depth = PfxViewDepth(env, in.z);
   if (Key & kPfxKeySoft) {
     float scale = 0.0f;
-    PfxUnpack(in.v[7], kPfxSoftSteps, &scale);
+    PfxUnpackSoft(in.v[7], &scale);
     float scene[4];
     env.Load(1, int32_t(in.x), int32_t(in.y), scene);
     const float gap = std::fabs(PfxViewDepth(env, scene[0]) - depth);

@@ -33,9 +33,12 @@ void PfxPrograms_Register();
 // programs (the varyings are eight: colour, both coordinate pairs): the
 // crossfade weight and the soft-depth scale ride in the whole-number parts
 // of the second pair, steps of 8 apart.
+// The weight in 1/127 steps; the soft scale (0, or 2^-12 to 2^10) by its
+// logarithm in sixteenths of an octave (within 2.2 %).
 constexpr float kPfxPackStep = 8.0f;
 constexpr float kPfxWeightSteps = 127.0f;
-constexpr float kPfxSoftSteps = 32.0f;
 float PfxPack(float coordinate, float value, float steps);
 // The coordinate back, and the value in *value.
 float PfxUnpack(float packed, float steps, float* value);
+float PfxPackSoft(float coordinate, float scale);
+float PfxUnpackSoft(float packed, float* scale);

@@ -3,7 +3,8 @@
 // the pixels they project to in the particles' colour, tested against the
 // scene depth (or not, drawn over everything); a texture of -1 is not
 // drawn; an absent permutation keeps the program bound before; the buffer
-// stays mapped while the emitters write and is unmapped before it is drawn.
+// stays mapped while the emitters write and is unmapped before it is drawn;
+// the heat-haze entries draw after the layer over a copy of the scene.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "render/core/gpu/gpu_object.h"
 #include "render/core/tests/render_fixture.h"
 #include "render/core/textures/texture_table.h"
+#include "render/effects/particles/fx_worker.h"
 #include "render/effects/particles/particle_emitter.h"
 #include "render/effects/particles/particle_renderer.h"
 #include "render/effects/particles/particle_shaders.h"
@@ -104,7 +106,8 @@ class ParticlePixelsTest : public RenderTest {
     RenderTest::TearDown();
   }
   // One still particle of size `size` at `at`, coloured (1, 0.5, 0.25, 1).
-  EffectInstance* Emit(const Vec3& at, float size, int32_t texture, uint32_t spawnFlags = 0) {
+  EffectInstance* Emit(const Vec3& at, float size, int32_t texture, uint32_t spawnFlags = 0, uint32_t blendMode = 1,
+                       float softDepthScale = 0.0f) {
     auto* p = new ParticleDef;
     p->lifetime = 10.0f;
     p->flags = kParticleFixedAngle;
@@ -115,7 +118,8 @@ class ParticlePixelsTest : public RenderTest {
     Constant(&p->rotation, 0.0f);
     Constant(&p->sizeVariance, 0.0f);
     p->frames.texture = texture;
-    p->frames.blendMode = 1;
+    p->frames.blendMode = blendMode;
+    p->softDepthScale = softDepthScale;
     FxAssetStore_Insert(FxAssetStore_Get(kFxStoreParticle), kParticle, p);
     auto* e = new EmitterDef;
     e->particleDefId = kParticle;
@@ -141,6 +145,13 @@ class ParticlePixelsTest : public RenderTest {
   // The frame: clears, the map, the emitter's update (as the worker runs
   // it), then layer 0's draw.
   void Frame(EffectInstance* fx, float sceneDepth) {
+    Clear(fx, sceneDepth);
+    Pfx_BeginDraw(0);
+    EXPECT_FALSE(Pfx_Mapped());
+    fx->emitters[0]->Render();
+    Pfx_EndDraw(0);
+  }
+  void Clear(EffectInstance* fx, float sceneDepth) {
     gpu::Context* c = RenderDevice_Get()->context;
     const float black[4] = {0, 0, 0, 0};
     c->ClearRenderTarget(target->view, black);
@@ -149,10 +160,6 @@ class ParticlePixelsTest : public RenderTest {
     ASSERT_TRUE(Pfx_MapVertexBuffer());
     fx->emitters[0]->Update(0.1f, 0, true);
     EXPECT_TRUE(Pfx_Mapped()) << "the buffer stays mapped until the layer draws";
-    Pfx_BeginDraw(0);
-    EXPECT_FALSE(Pfx_Mapped());
-    fx->emitters[0]->Render();
-    Pfx_EndDraw(0);
   }
   // Covered pixels (any colour) and the colour at the centre.
   uint32_t Covered(uint8_t centre[4]) const {
@@ -168,30 +175,39 @@ class ParticlePixelsTest : public RenderTest {
 };
 
 TEST_F(ParticlePixelsTest, AQuadCoversThePixelsItProjectsToInItsColourUnlessTheSceneIsNearer) {
+  const std::vector<uint8_t> soft = PfxPixelBlob(kPfxKeySoft);
+  Pfx_PrecompileShader(kPfxKeySoft, uint32_t(soft.size()), soft.data());
   struct Case {
     float sceneDepth;
     uint32_t spawnFlags;
+    float softDepthScale;
     uint32_t covered;
+    int red;  // at the centre
   };
-  // The quad: half-size 0.25 in clip space at depth 0.5, 16 x 16 pixels of 64 x 64.
+  // The quad: half-size 0.25 in clip space at depth 0.5, 16 x 16 pixels of
+  // 64 x 64. The frame's depth unpack (1, 2) makes device depth d the view
+  // depth 1 / (2 - d).
   const Case cases[] = {
-      {1.0f, 0, 256},                       // in front of the cleared depth
-      {0.3f, 0, 0},                         // behind the scene: tested away
-      {0.3f, kEffectSpawnSecondLayer, 256},  // drawn over everything
+      {1.0f, 0, 0.0f, 256, 255},                       // in front of the cleared depth
+      {0.3f, 0, 0.0f, 0, 0},                           // behind the scene: tested away
+      {0.3f, kEffectSpawnSecondLayer, 0.0f, 256, 255},  // drawn over everything
+      {1.0f, 0, 0.1f, 256, 255},                       // soft, far from the scene behind
+      {0.52f, 0, 0.1f, 256, 46},                       // soft, 0.009 before it: alpha 0.009 / 0.05
   };
   for (const Case& k : cases) {
-    SCOPED_TRACE(k.sceneDepth);
-    EffectInstance* fx = Emit(Vec3{0, 0, 0.5f}, 0.25f, kTexture, k.spawnFlags);
+    SCOPED_TRACE(testing::Message() << k.sceneDepth << " " << k.spawnFlags << " " << k.softDepthScale);
+    EffectInstance* fx = Emit(Vec3{0, 0, 0.5f}, 0.25f, kTexture, k.spawnFlags, 1, k.softDepthScale);
     const uint32_t errors = gpu::ValidationErrors();
     Frame(fx, k.sceneDepth);
     uint8_t centre[4];
     EXPECT_EQ(Covered(centre), k.covered);
-    if (k.covered) {
-      EXPECT_EQ(centre[0], 255);
+    EXPECT_NEAR(centre[0], k.red, 3);
+    if (k.red == 255) {
       EXPECT_NEAR(centre[1], 128, 1);
       EXPECT_NEAR(centre[2], 64, 1);
     }
     EXPECT_EQ(Pfx_Material().depthStencil, k.spawnFlags ? 0u : 2u);
+    EXPECT_EQ(Pfx_Material().boundKey, k.softDepthScale > 0.0f ? uint64_t(kPfxKeySoft) : 0u);
     EXPECT_EQ(gpu::ValidationErrors(), errors) << "no draw from a mapped buffer, no hazard with the depth";
     Fx_DestroyAllInstances();
     Fx_ClearAssets();
@@ -222,24 +238,74 @@ TEST_F(ParticlePixelsTest, NoTextureIsNotDrawnAndAnAbsentPermutationKeepsTheBoun
   EXPECT_NE(both[1].shaders[0], 0u);
 }
 
+TEST_F(ParticlePixelsTest, TheHeatHazePassDrawsTheSceneCopyWithBlendOneAfterTheLayer) {
+  const std::vector<uint8_t> haze = PfxPixelBlob(kPfxKeyHeatHaze);
+  Pfx_PrecompileShader(kPfxKeyHeatHaze, uint32_t(haze.size()), haze.data());
+  RenderFrame_Get()->plainCopy = true;
+  // The scene's colour is green; the haze quad shows (a moved sample of) it
+  // in our black target.
+  const float green[4] = {0, 1, 0, 1};
+  RenderDevice_Get()->context->ClearRenderTarget(RenderTargets_Get()->colourTarget->view, green);
+  EffectInstance* fx = Emit(Vec3{0, 0, 0.5f}, 0.25f, kTexture, 0, 11);
+  Clear(fx, 1.0f);
+  EffectEmitter* e = fx->emitters[0];
+  ASSERT_TRUE(EffectRenderList_Add(Fx_Layer(0), e, e->GetSortKey(0)));
+  Fx_DrawLayer(0);
+  RenderFrame_Get()->plainCopy = false;
+  const std::vector<gpu::DrawRecord> draws = Draws();
+  ASSERT_EQ(draws.size(), 1u) << "only in the haze pass";
+  EXPECT_EQ(Pfx_Material().key, uint64_t(kPfxKeyHeatHaze));
+  EXPECT_EQ(Pfx_Material().blend, 1u);
+  EXPECT_FALSE(Fx_HeatHazePass());
+  uint8_t centre[4];
+  EXPECT_EQ(Covered(centre), 256u);
+  EXPECT_EQ(centre[0], 0);
+  EXPECT_EQ(centre[1], 255);
+  EXPECT_EQ(centre[2], 0);
+  EXPECT_EQ(RenderDevice_Get()->context->BoundShaderView(gpu::kStagePixel, 2), nullptr) << "the copy is unbound after";
+}
+
+TEST_F(ParticlePixelsTest, LayerTwoDrawsBehindTheSceneAndTheOthersReadItsDepth) {
+  Render_SetRenderTarget(target, RenderTargets_Get()->depth);
+  Pfx_BeginDraw(2);
+  EXPECT_FLOAT_EQ(RenderBindings_Get()->viewport.minDepth, 0.999f);
+  EXPECT_EQ(RenderDevice_Get()->context->BoundShaderView(gpu::kStagePixel, 1), nullptr);
+  Pfx_EndDraw(2);
+  EXPECT_FLOAT_EQ(RenderBindings_Get()->viewport.minDepth, 0.0f);
+  Pfx_BeginDraw(0);
+  gpu::Context* c = RenderDevice_Get()->context;
+  EXPECT_EQ(c->BoundDepth(), RenderTargets_Get()->depth->readOnlyView);
+  EXPECT_EQ(c->BoundShaderView(gpu::kStagePixel, 1), RenderTargets_Get()->depth->texture->shaderView)
+      << "the scene depth beside its read-only view";
+  Pfx_EndDraw(0);
+  EXPECT_EQ(c->BoundDepth(), RenderTargets_Get()->depth->depthView);
+  EXPECT_EQ(c->BoundTarget(0), target->view);
+  EXPECT_EQ(c->BoundShaderView(gpu::kStagePixel, 1), nullptr);
+}
+
 TEST(ParticlePacking, TheWeightAndSoftScaleRideInTheSecondPairAndComeBack) {
   struct Case {
-    float coordinate, value, steps, tolerance;
+    float coordinate, value;
+    bool soft;
+    float tolerance;  // of the value: absolute for weights, relative for scales
   };
   const Case cases[] = {
-      {0.0f, 0.0f, kPfxWeightSteps, 0.004f}, {1.0f, 1.0f, kPfxWeightSteps, 0.004f},
-      {-3.5f, 0.5f, kPfxWeightSteps, 0.004f}, {3.9f, 0.3f, kPfxWeightSteps, 0.004f},
-      {0.25f, 12.5f, kPfxSoftSteps, 0.016f},  {0.75f, 100.0f, kPfxSoftSteps, 0.016f},
+      {0.0f, 0.0f, false, 0.004f},   {1.0f, 1.0f, false, 0.004f},   {-3.5f, 0.5f, false, 0.004f},
+      {3.9f, 0.3f, false, 0.004f},   {0.25f, 0.05f, true, 0.022f},  {0.75f, 12.5f, true, 0.022f},
+      {-2.0f, 900.0f, true, 0.022f}, {0.5f, 0.001f, true, 0.022f},
   };
   for (const Case& k : cases) {
     float value = -1.0f;
-    const float back = PfxUnpack(PfxPack(k.coordinate, k.value, k.steps), k.steps, &value);
+    const float back = k.soft ? PfxUnpackSoft(PfxPackSoft(k.coordinate, k.value), &value)
+                              : PfxUnpack(PfxPack(k.coordinate, k.value, kPfxWeightSteps), kPfxWeightSteps, &value);
     EXPECT_NEAR(back, k.coordinate, 1e-3f) << k.coordinate << " " << k.value;
-    EXPECT_NEAR(value, k.value, k.tolerance) << k.coordinate << " " << k.value;
+    EXPECT_NEAR(value, k.value, k.tolerance * (k.soft ? k.value : 1.0f)) << k.coordinate << " " << k.value;
   }
   float value = -1.0f;
   PfxUnpack(PfxPack(0.5f, -2.0f, kPfxWeightSteps), kPfxWeightSteps, &value);
-  EXPECT_EQ(value, 0.0f) << "negative values pack as 0";
+  EXPECT_EQ(value, 0.0f) << "negative weights pack as 0";
+  PfxUnpackSoft(PfxPackSoft(0.5f, 0.0f), &value);
+  EXPECT_EQ(value, 0.0f) << "no soft scale stays none";
 }
 
 }  // namespace particle_pixels_test
