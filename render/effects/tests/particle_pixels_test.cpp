@@ -4,7 +4,8 @@
 // scene depth (or not, drawn over everything); a texture of -1 is not
 // drawn; an absent permutation keeps the program bound before; the buffer
 // stays mapped while the emitters write and is unmapped before it is drawn;
-// the heat-haze entries draw after the layer over a copy of the scene.
+// the heat-haze entries draw after the layer over a copy of the scene;
+// crossfaded frames blend, soft particles fade before the scene.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -121,6 +122,7 @@ class ParticlePixelsTest : public RenderTest {
     p->frames.blendMode = blendMode;
     p->softDepthScale = softDepthScale;
     FxAssetStore_Insert(FxAssetStore_Get(kFxStoreParticle), kParticle, p);
+    particle = p;
     auto* e = new EmitterDef;
     e->particleDefId = kParticle;
     e->maxParticles = 1;
@@ -170,6 +172,7 @@ class ParticlePixelsTest : public RenderTest {
     return n;
   }
   SeeingBackend backend;
+  ParticleDef* particle = nullptr;
   GpuTexture* colour = nullptr;
   GpuRenderTarget* target = nullptr;
 };
@@ -236,6 +239,34 @@ TEST_F(ParticlePixelsTest, NoTextureIsNotDrawnAndAnAbsentPermutationKeepsTheBoun
   ASSERT_EQ(both.size(), 2u);
   EXPECT_EQ(both[1].shaders[0], first[0].shaders[0]);
   EXPECT_NE(both[1].shaders[0], 0u);
+}
+
+TEST_F(ParticlePixelsTest, CrossfadedFramesBlendByTheirWeight) {
+  const std::vector<uint8_t> crossfade = PfxPixelBlob(kPfxKeyCrossfade);
+  Pfx_PrecompileShader(kPfxKeyCrossfade, uint32_t(crossfade.size()), crossfade.data());
+  // Four texels, B G R A: two red, two blue; frame A the red half, B the blue.
+  const uint8_t texels[16] = {0, 0, 255, 255, 0, 0, 255, 255, 255, 0, 0, 255, 255, 0, 0, 255};
+  GpuTexture* halves = GpuTexture_Create2D(kGpuFormatBGRA8Srgb, kGpuBindShaderResource, 4, 1, 0, 0, texels);
+  Texture_StoreBase(kTexture + 1, halves);
+  GpuObject_Release(halves);
+  EffectInstance* fx = Emit(Vec3{0, 0, 0.5f}, 0.25f, kTexture + 1);
+  FrameTable& t = particle->frames;
+  ASSERT_TRUE(FrameTable_Reserve(&t, 2));
+  t.frames[0] = TextureFrame{0.0f, 0.0f, 0.5f, 1.0f, 0.0f};
+  t.frames[1] = TextureFrame{0.5f, 0.0f, 1.0f, 1.0f, 0.0f};
+  t.frameCount = 2;
+  t.framesByRate = true;
+  t.crossfadeFrames = true;
+  // Born 0.1 s back of a 10 s life at 2.5 frames a second: a quarter of
+  // the way from A to B, A weighs 0.75.
+  t.frameRate = 2.5f;
+  Frame(fx, 1.0f);
+  uint8_t centre[4];
+  EXPECT_EQ(Covered(centre), 256u);
+  EXPECT_NEAR(centre[0], 191, 2) << "0.75 of red";
+  EXPECT_EQ(centre[1], 0);
+  EXPECT_NEAR(centre[2], 16, 2) << "0.25 of blue x the colour's 0.25";
+  Texture_ReleaseBase(kTexture + 1);
 }
 
 TEST_F(ParticlePixelsTest, TheHeatHazePassDrawsTheSceneCopyWithBlendOneAfterTheLayer) {
