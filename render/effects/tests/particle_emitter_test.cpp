@@ -496,6 +496,13 @@ TEST_F(TrailTest, LineTrailsDrawAStripAndZeroSidesGiveZeroWidth) {
   const ParticleVertex* v = Pfx_VertexMemory() + trails->trails[0].vertexStart;
   EXPECT_NEAR(std::fabs(v[2].position[1] - v[3].position[1]), 1.0f, 1e-3f) << "the full width across the view";
   EXPECT_EQ(v[2].position[2], 0.5f);
+  // Unlike particles, a trail without a texture still draws its strip.
+  const_cast<TrailDef*>(TrailDef_Find(kTrail))->frames.texture = -1;
+  Pfx_ResetStats();
+  Pfx_BeginDraw(0);
+  trails->Render();
+  EXPECT_EQ(Pfx_Stats().draws[0], 1u);
+  EXPECT_EQ(Pfx_Stats().triangles, 8u);
   // Without FaceCamera the stored (zero) side vectors give no width.
   const_cast<TrailDef*>(TrailDef_Find(kTrail))->flags = kTrailLine;
   Pfx_MapVertexBuffer();
