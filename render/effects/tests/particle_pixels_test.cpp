@@ -5,7 +5,8 @@
 // drawn; an absent permutation keeps the program bound before; the buffer
 // stays mapped while the emitters write and is unmapped before it is drawn;
 // the heat-haze entries draw after the layer over a copy of the scene;
-// crossfaded frames blend, soft particles fade before the scene.
+// crossfaded frames blend, soft particles fade before the scene, fogged
+// ones take the fog's colour by its ramp.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -22,6 +23,7 @@
 #include "render/effects/particles/particle_renderer.h"
 #include "render/effects/particles/particle_shaders.h"
 #include "render/effects/particles/trail_emitter.h"
+#include "render/scene/atmosphere/fog.h"
 #include "resources/effects/effect_definitions.h"
 #include "resources/effects/fx_templates.h"
 #include "tools/effect_chunk_writer.h"
@@ -267,6 +269,37 @@ TEST_F(ParticlePixelsTest, CrossfadedFramesBlendByTheirWeight) {
   EXPECT_EQ(centre[1], 0);
   EXPECT_NEAR(centre[2], 16, 2) << "0.25 of blue x the colour's 0.25";
   Texture_ReleaseBase(kTexture + 1);
+}
+
+TEST_F(ParticlePixelsTest, FoggedParticlesMoveTowardsTheFogByTheRamp) {
+  const std::vector<uint8_t> fog = PfxPixelBlob(kPfxKeyFog);
+  Pfx_PrecompileShader(kPfxKeyFog, uint32_t(fog.size()), fog.data());
+  // "FogParams" at constant slot 12 and a ramp of 0.5 all along at slot 30,
+  // as the fog module leaves them bound for the frame: blue fog.
+  FogParams params{};
+  params.colour[2] = 1.0f;
+  params.rcpDepth = 0.01f;
+  params.farClip = 2000.0f;
+  params.enabled = 1;
+  GpuConstantBuffer* constants = GpuConstantBuffer_Create(sizeof params);
+  GpuConstantBuffer_Update(constants, sizeof params, &params);
+  const float half[2] = {0.5f, 0.5f};
+  GpuTexture* ramp = GpuTexture_Create2D(kGpuFormatR32Float, kGpuBindShaderResource, 2, 1, 0, 0, half);
+  Render_BindConstantBuffer(kGpuStagePixel, kFogConstantSlot, constants);
+  Render_BindShaderResource(kGpuStagePixel, kFogRampSlot, ramp);
+  EffectInstance* fx = Emit(Vec3{0, 0, 0.5f}, 0.25f, kTexture);
+  particle->flags |= kParticleFog;
+  Frame(fx, 1.0f);
+  uint8_t centre[4];
+  EXPECT_EQ(Covered(centre), 256u);
+  EXPECT_EQ(Pfx_Material().boundKey, uint64_t(kPfxKeyFog));
+  EXPECT_NEAR(centre[0], 128, 2) << "half way from 1 to the fog's 0";
+  EXPECT_NEAR(centre[1], 64, 2);
+  EXPECT_NEAR(centre[2], 159, 2) << "half way from 0.25 to the fog's 1";
+  Render_BindConstantBuffer(kGpuStagePixel, kFogConstantSlot, nullptr);
+  Render_BindShaderResource(kGpuStagePixel, kFogRampSlot, nullptr);
+  GpuObject_Release(constants);
+  GpuObject_Release(ramp);
 }
 
 TEST_F(ParticlePixelsTest, TheHeatHazePassDrawsTheSceneCopyWithBlendOneAfterTheLayer) {
