@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "game/cameras/view/camera.h"
 #include "platform/gpu.h"
 #include "render/core/device/render_device.h"
 #include "render/core/draw2d/quad_renderer.h"
@@ -322,6 +323,15 @@ void Pfx_DrawVertices(uint32_t first, uint32_t count, bool strip, uint32_t parti
   s.stats.particles[s.layer] += particles;
   s.stats.triangles += strip ? count - 2 : count / 3;
   if (!PfxRunning() || !PfxDeviceBuffer() || s.mapped) return;
+  // View 0 current, its constants refreshed when the view changed.
+  RenderSizes* sizes = RenderSizes_Get();
+  if (Camera_CurrentIndex() != 0) {
+    Camera_Select(0);
+    Render_UpdateViewConstants();
+  } else if (sizes->viewDirty) {
+    Render_UpdateViewConstants();
+    sizes->viewDirty = false;
+  }
   Render_SetTopology(strip ? kGpuTriangleStrip : kGpuTriangleList);
   RenderDevice_Get()->context->Draw(count, first);
 }
