@@ -2,10 +2,16 @@
 // the Perlin module of a general noise library when it is installed
 // (libnoise-dev), and the update plus vertex fill of 16384 particles split
 // over 1 to 8 threads (each thread steps its share as one emitter, as the
-// effect worker's tasks do, all claiming vertices from the one buffer).
+// effect worker's tasks do, all claiming vertices from the one buffer), and
+// the same 16384 particles as eight effects stepped by the effect worker's
+// parallel job on a task system of 1 to 8 workers, one frame an iteration
+// (the map, the job, the wait).
 #include <benchmark/benchmark.h>
 
 #include <vector>
+
+#include "foundation/tasks/task_system.h"
+#include "platform/thread.h"
 
 #include "render/effects/particles/particle_emitter.h"
 #include "render/effects/particles/particle_renderer.h"
@@ -156,6 +162,53 @@ void BM_ParticlesUpdateAndFill(benchmark::State& state) {
   turn.store(me + 1 == threads ? 0 : me + 1);
 }
 BENCHMARK(BM_ParticlesUpdateAndFill)->ThreadRange(1, 8)->UseRealTime();
+
+void StepEffects(uint32_t start, uint32_t count, uint32_t /*total*/, void* user) {
+  auto& effects = *static_cast<std::vector<EffectInstance*>*>(user);
+  for (uint32_t i = start; i < start + count && i < effects.size(); ++i)
+    effects[i]->emitters[0]->Update(1.0f / 30.0f, 0.0f, true);
+}
+
+void BM_ParticlesWorkerJob(benchmark::State& state) {
+  static Camera camera;
+  const uint32_t workers = uint32_t(state.range(0));
+  PlatThread_OverrideHardwareThreads(workers + 1);
+  TaskSystem_Init();
+  Definitions();
+  FxBackend_Install(&camera);
+  Fx_SetEnabled(true);
+  Fx_SetEmitterFactories(&ParticleEmitter_Create, nullptr);
+  PfxCamera view;
+  view.valid = true;
+  view.position = Vec3{0, 0, -30};
+  Pfx_SetCamera(view);
+  Pfx_Init();
+  Pfx_MapVertexBuffer();
+  constexpr uint32_t kEffects = 8;
+  std::vector<EffectInstance*> effects;
+  for (uint32_t k = 0; k < kEffects; ++k) {
+    auto* fx = new EffectInstance;
+    EffectInstance_Construct(fx, 15);
+    EffectInstance_Start(fx, Vec3{float(k), 0, 0}, Matrix3_Identity(), kTemplateHash, nullptr, 15, 1);
+    auto* e = static_cast<ParticleEmitter*>(fx->emitters[0]);
+    e->Spawn(0.0f, false);
+    e->count = 0;
+    for (uint32_t i = 0; i < kPfxMaxParticles / kEffects; ++i) e->Spawn(float(i) * 1e-4f, false);
+    effects.push_back(fx);
+  }
+  ParallelForJob job;
+  for (auto _ : state) {
+    Pfx_MapVertexBuffer();
+    ParallelForJob_Construct(&job, kEffects, &StepEffects, &effects);
+    TaskSystem_Submit(&job);
+    Job_Wait(&job);
+  }
+  state.SetItemsProcessed(state.iterations() * kPfxMaxParticles);
+  for (EffectInstance* fx : effects) Fx_DestroyInstance(fx);
+  TaskSystem_Shutdown();
+  PlatThread_OverrideHardwareThreads(0);
+}
+BENCHMARK(BM_ParticlesWorkerJob)->DenseRange(1, 8)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1030,6 +1030,9 @@ void Context::RecordDraw(uint32_t vertexCount, uint32_t start) {
     if (!vertex_[s] || !layout_ || !layout_->Stride(s)) continue;
     const uint64_t end = uint64_t(offsets_[s]) + uint64_t(start + vertexCount) * strides_[s];
     if (end > vertex_[s]->Buffer().byteWidth) Invalid("a draw reads past its vertex buffer");
+    // A buffer may stay mapped while other draws run; drawing from it is
+    // the error.
+    if (vertex_[s]->mappedMask_ & 1) Invalid("a draw reads a vertex buffer that is still mapped");
   }
   if (!shaders_[kStageVertex]) Invalid("a draw without a vertex shader");
   DrawRecord r{};

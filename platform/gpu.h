@@ -430,10 +430,13 @@ class Context : public Object {
   void SetViewports(uint32_t count, const Viewport* viewports);
   void SetScissorRects(uint32_t count, const ScissorRect* rects);
   // Binding a target unbinds shader views of the same resource (a hazard
-  // the validation reports).
+  // the validation reports); a read-only depth view leaves the shader views
+  // of its texture bound.
   void SetRenderTargets(uint32_t count, View* const* targets, View* depth);
   void ClearRenderTarget(View* target, const float colour[4]);
   void ClearDepthStencil(View* depth, uint32_t flags, float depthValue, uint8_t stencil);
+  // A draw from a vertex buffer that is still mapped is reported (other
+  // draws may run while a buffer is mapped).
   void Draw(uint32_t vertexCount, uint32_t start);
   // Compute: unordered-access views of the compute stage and a dispatch of
   // the bound compute program (recorded, not run).

@@ -7,10 +7,14 @@
 # particles, the vertices they took (with a digest of the vertex memory) and
 # the draws per layer; the particles and vertices grow from nothing, the
 # sparks' trails take vertices of their own, the textured smoke is drawn,
-# and all four runs print the same lines.
+# and all four runs print the same lines. The frame written at 640 x 360
+# (-shot) shows the grey column where the smoke's place projects (through
+# the view-projection the world-mesh trace prints), over the sandy floor
+# beside it ($3 reads the pixels).
 set -u
 exe="$1"
 gen="$2"
+probe="$3"
 source "$(dirname "$0")/sample_run_support.sh" particles-play
 {
   printf 'Render.Effects.TraceParticles 1\n'
@@ -46,4 +50,25 @@ for other in "$work"/play-*.trace; do
   cmp -s "$trace" "$other" ||
     { echo "FAIL: $(basename "$other") traced differently"; diff "$trace" "$other" | head -6; fail=1; }
 done
+# The picture: the column rises from the ground at (-8, 0, 10) (up is -y);
+# half way up it is grey where the floor beside it is sandy.
+{
+  printf 'Render.WorldMesh.Trace 1\n'
+  wait_lines 400 "start-up waits 6 s"
+  printf 'Core.StartGame Sample\\Sample\n'
+} >"$work/shot.txt"
+"$exe" -novid -fixedstep -frames=700 -winsize=640,360 -exec="$work/shot.txt" -shot="$work/smoke.png" >"$work/shot.out" 2>&1 ||
+  { echo "FAIL: shot run exit code"; tail -5 "$work/shot.out"; fail=1; }
+view="$(grep '^WorldMesh: render 640 x 360, view-projection' "$work/shot.out" | tail -1 | sed 's/.*view-projection //')"
+[ -n "$view" ] || { echo "FAIL: no view-projection traced"; tail -5 "$work/shot.out"; exit 1; }
+read -r px py < <(echo "$view -8 -0.6 10" | awk '{
+  for (i = 1; i <= 16; i++) m[i] = $i
+  for (j = 0; j < 4; j++) c[j] = $17 * m[1 + j] + $18 * m[5 + j] + $19 * m[9 + j] + m[13 + j]
+  printf "%d %d\n", (c[0] / c[3] * 0.5 + 0.5) * 640, (0.5 - c[1] / c[3] * 0.5) * 360 }')
+mean() { "$probe" "$work/smoke.png" $(($1 - 3)) $(($2 - 3)) $(($1 + 4)) $(($2 + 4)) mean | cut -d' ' -f3-; }
+read -r cr cg cb < <(mean "$px" "$py")
+read -r fr fg fb < <(mean $((px + 45)) "$py")
+echo "smoke at $px $py: $cr $cg $cb; floor beside it: $fr $fg $fb"
+[ $((cb - cr)) -gt $((fb - fr + 15)) ] && [ $((cr + cg + cb)) -gt 300 ] ||
+  { echo "FAIL: no grey smoke where its column projects"; fail=1; }
 exit $fail

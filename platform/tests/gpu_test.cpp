@@ -165,6 +165,66 @@ TEST_F(GpuStandIn, BindingATargetUnbindsShaderViewsOfItsTexture) {
   t->Release();
 }
 
+TEST_F(GpuStandIn, AMappedVertexBufferStaysMappedUntilADrawReadsIt) {
+  // Workers write a mapped dynamic buffer while the frame draws from
+  // another one; only a draw from the mapped buffer is an error.
+  gpu::Resource* mapped = Buffer(64, gpu::kUsageDynamic, gpu::kBindVertexBuffer, gpu::kCpuWrite);
+  gpu::Resource* other = Buffer(64, gpu::kUsageDynamic, gpu::kBindVertexBuffer, gpu::kCpuWrite);
+  gpu::Mapped m{};
+  ASSERT_EQ(ctx->Map(mapped, 0, gpu::kMapWriteDiscard, &m), gpu::kOk);
+  const gpu::InputElementDesc e{"POSITION", 0, gpu::kFmtR32G32B32A32Float, 0, 0, 0, 0};
+  const uint8_t blob[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  gpu::InputLayout* layout = nullptr;
+  gpu::Shader* vs = nullptr;
+  ASSERT_EQ(dev->CreateInputLayout(&e, 1, blob, 8, &layout), gpu::kOk);
+  ASSERT_EQ(dev->CreateShader(gpu::kStageVertex, blob, 8, &vs), gpu::kOk);
+  ctx->SetInputLayout(layout);
+  ctx->SetShader(gpu::kStageVertex, vs);
+  const uint32_t stride = 16, offset = 0;
+  const uint32_t before = gpu::ValidationErrors();
+  ctx->SetVertexBuffers(0, 1, &other, &stride, &offset);
+  ctx->Draw(3, 0);
+  std::memset(m.data, 0, 64);
+  EXPECT_EQ(gpu::ValidationErrors(), before);
+  ctx->SetVertexBuffers(0, 1, &mapped, &stride, &offset);
+  ctx->Draw(3, 0);
+  EXPECT_EQ(gpu::ValidationErrors(), before + 1) << "drawing from the mapped buffer";
+  ctx->Unmap(mapped, 0);
+  ctx->Draw(3, 0);
+  EXPECT_EQ(gpu::ValidationErrors(), before + 1);
+
+  // A read-only depth view of one depth texture beside a shader view of it.
+  gpu::Resource* depth = Texture(8, 8, gpu::kFmtR32Typeless, gpu::kUsageDefault,
+                                 gpu::kBindShaderResource | gpu::kBindDepthStencil, 0);
+  gpu::ViewDesc sd{};
+  sd.format = gpu::kFmtR32Float;
+  sd.mipLevels = 0xFFFFFFFFu;
+  gpu::ViewDesc dd{};
+  dd.format = gpu::kFmtD32Float;
+  gpu::View* srv = nullptr;
+  gpu::View* dsv = nullptr;
+  gpu::View* readOnly = nullptr;
+  ASSERT_EQ(dev->CreateShaderView(depth, &sd, &srv), gpu::kOk);
+  ASSERT_EQ(dev->CreateDepthView(depth, &dd, &dsv), gpu::kOk);
+  dd.flags = gpu::kViewReadOnlyDepth;
+  ASSERT_EQ(dev->CreateDepthView(depth, &dd, &readOnly), gpu::kOk);
+  ctx->SetShaderResources(gpu::kStagePixel, 1, 1, &srv);
+  ctx->SetRenderTargets(0, nullptr, readOnly);
+  EXPECT_EQ(ctx->BoundShaderView(gpu::kStagePixel, 1), srv);
+  EXPECT_EQ(ctx->BoundDepth(), readOnly);
+  ctx->SetRenderTargets(0, nullptr, dsv);
+  EXPECT_EQ(ctx->BoundShaderView(gpu::kStagePixel, 1), nullptr) << "a writable depth view unbinds it";
+  ctx->ClearState();
+  srv->Release();
+  dsv->Release();
+  readOnly->Release();
+  depth->Release();
+  layout->Release();
+  vs->Release();
+  mapped->Release();
+  other->Release();
+}
+
 TEST_F(GpuStandIn, DispatchesRecordTheirGroupsAndUnorderedViewsTakeOnlyThoseViews) {
   gpu::Resource* t = Texture(8, 8, gpu::kFmtR32Float, gpu::kUsageDefault,
                              gpu::kBindShaderResource | gpu::kBindUnorderedAccess, 0);

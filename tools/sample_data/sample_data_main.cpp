@@ -17,6 +17,7 @@
 #include "foundation/text/name_hash.h"
 #include "game/cameras/bulletcam/bullet_cam_record.h"
 #include "game/weapons/damage/bullet_hit_detail.h"
+#include "render/effects/particles/particle_shaders.h"
 #include "resources/container_codec.h"
 #include "tools/skin_mesh_writer.h"
 #include "tools/turret_writer.h"
@@ -1933,14 +1934,14 @@ void SampleSpawners(ChunkBuilder& b) {
 }
 
 // ---- Placed effects: a particle effect 7840 that restarts 1 to 3 s after it
-// ends, a light shaft 7841 above the start, an effect volume 7842 whose
+// ends (left of the player's view at the start, clear of the wall), a light shaft 7841 above the start, an effect volume 7842 whose
 // sphere grades a full-screen preset in around the start, and a cutscene
 // controller 7843 for a cutscene the level does not hold (it stays idle).
 void SampleEffects(ChunkBuilder& b) {
   PfxEffectWriterBody fx;
   fx.templateHash = NameHash_Compute("sample_smoke");
-  fx.position[0] = 6.0f;
-  fx.position[2] = 6.0f;
+  fx.position[0] = -8.0f;
+  fx.position[2] = 10.0f;
   fx.planeNormal[1] = -1.0f;
   fx.minRestartDelay = 1.0f;
   fx.maxRestartDelay = 3.0f;
@@ -2011,10 +2012,14 @@ void SampleEffectRecords(ChunkBuilder& b) {
   // The smoke's texture, loaded before the definitions that name it (the
   // chunk's name carries the texture folder's prefix before the name).
   ResourceChunkWriter_Write(b, 1, 0, 2, 0, "Textures\\Textures\\smoke.tga", SmokeTextureImage());
+  // The particle pixel programs, one per permutation key.
+  std::vector<std::pair<uint64_t, std::vector<uint8_t>>> permutations;
+  for (uint64_t key = 0; key < kPfxPermutationCount; ++key) permutations.emplace_back(key, PfxPixelBlob(key));
+  ResourceChunkWriter_Write(b, 1, 0, 0, 17, "Shaders\\particles", ParticleShaderWriter_Block(permutations));
   // The emitters' own z axis (along which the default direction of half a
-  // turn sends the particles backwards) turned to point down: up is where
-  // they go.
-  const float upward[9] = {1, 0, 0, 0, 0, -1, 0, 1, 0};
+  // turn sends the particles backwards) turned to point down (world +y, the
+  // level's y grows downwards): up is where they go.
+  const float upward[9] = {1, 0, 0, 0, 0, 1, 0, -1, 0};
   ParticleDefWriter particle;
   particle.hash = NameHash_Compute("sample_smoke_particle");
   particle.name = "sample_smoke_particle";
@@ -2049,7 +2054,7 @@ void SampleEffectRecords(ChunkBuilder& b) {
   sparks.speed = 3.0f;
   sparks.spread = {0.2f, 0.2f, 1.0f};
   sparks.acceleration = 6.0f;
-  sparks.accelDirection[1] = -1.0f;
+  sparks.accelDirection[1] = 1.0f;  // down
   sparks.duration = 4.0f;
   sparks.maxParticles = 6;
   sparks.flags = 0x20 | 0x400;  // a burst, pulled down

@@ -364,6 +364,7 @@ void Fx_ResetRenderLists() {
 uint32_t Fx_CurrentLayer() { return S().currentLayer.load(); }
 void Fx_SetCurrentLayer(uint32_t layer) { S().currentLayer.store(layer); }
 bool Fx_HeatHazePass() { return S().heatHaze.load(); }
+void Fx_SetHeatHazePass(bool on) { S().heatHaze.store(on); }
 
 uint32_t Fx_RenderSortKey(const Vec3& position, uint32_t blendMode, uint32_t texture, bool classOne,
                           uint32_t entryIndex) {

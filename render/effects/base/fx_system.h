@@ -238,6 +238,9 @@ void Fx_ResetRenderLists();
 uint32_t Fx_CurrentLayer();
 void Fx_SetCurrentLayer(uint32_t layer);
 bool Fx_HeatHazePass();
+// Sets the heat-haze flag ahead of the pass (the particle renderer's
+// pipeline set-up reads it before the entries draw).
+void Fx_SetHeatHazePass(bool on);
 
 // The sort key: class bits 26-27 (blend 0: class 2; the class-1 flag:
 // class 1; blend 11: class 3, heat haze; else 0), then the camera distance

@@ -300,7 +300,14 @@ void Fx_DrawLayer(int32_t layer) {
   Pfx_BeginDraw(uint32_t(layer));
   EffectRenderList_SortAndDraw(list);
   Pfx_EndDraw(uint32_t(layer));
+  // The heat-haze entries left in the list draw over a copy of the scene.
+  const bool haze = list->count.load() != 0;
+  if (haze) {
+    Fx_SetHeatHazePass(true);
+    Pfx_BeginDraw(uint32_t(layer));
+  }
   EffectRenderList_DrawHeatHaze(list);
+  if (haze) Pfx_EndDraw(uint32_t(layer));
   Fx_SetCurrentLayer(0);
 }
 

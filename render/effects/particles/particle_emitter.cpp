@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "app/console.h"
+#include "foundation/environment/affectors.h"
+#include "foundation/spatial/spline.h"
 #include "foundation/math/quat.h"
 #include "render/effects/particles/fx_target_shape.h"
 #include "render/effects/particles/particle_renderer.h"
@@ -298,6 +300,26 @@ void ParticleEmitter::Spawn(float m, bool playSound) {
 
 void ParticleEmitter::Integrate(const EmitterDef* d, const ParticleDef* p, float t) {
   if (p->flags & kParticleStatic) return;
+  if (owner->path && t > 0.0f) {
+    // Riding the instance's path: each particle sits where its speed has
+    // carried it along the path over its age; one that no longer moves has
+    // reached the end and dies at the next ageing.
+    for (uint32_t i = 0; i < count; ++i) {
+      Particle& q = particleArray[i];
+      const float speed = Vec3_Length(q.velocity);
+      Vec3 at = q.position;
+      Spline_PointAtDistance(owner->path, Lifetime(p, q.random) * q.age * speed, &at);
+      const Vec3 move = Vec3_Sub(at, q.position);
+      const float moved = Vec3_Length(move);
+      if (moved > 0.0f) {
+        q.velocity = Vec3_Scale(move, speed / moved);
+      } else {
+        q.age = 1.0f;
+      }
+      q.position = at;
+    }
+    return;
+  }
   for (uint32_t i = 0; i < count; ++i) particleArray[i].position = PeMadd(particleArray[i].position, particleArray[i].velocity, t);
   if ((d->flags & kEmitterGroundCollision) && (owner->flags & kEffectPlaneValid)) {
     const Vec3 plane = owner->planePoint, normal = owner->planeNormal;
@@ -538,13 +560,15 @@ void ParticleEmitter::AccumulateBounds(Aabb* box, float seconds) {
   float grow = 0.0f;
   if (d->flags & kEmitterNoise) grow += 0.05f * n * n * Curve_MaxUpTo(&d->noise, 1.0f);
   if (d->flags & kEmitterWind) {
-    const Vec3 w = Vec3_Scale(Fx_Wind(), d->windFactor * n);
-    local.minX += std::fmin(w.x, 0.0f);
-    local.maxX += std::fmax(w.x, 0.0f);
-    local.minY += std::fmin(w.y, 0.0f);
-    local.maxY += std::fmax(w.y, 0.0f);
-    local.minZ += std::fmin(w.z, 0.0f);
-    local.maxZ += std::fmax(w.z, 0.0f);
+    // The wind's extent box (per axis the smallest and largest component
+    // over the wind volumes; it always holds the origin) over the life.
+    const Aabb& w = Affectors_Figures().volumeUnion;
+    local.minX += std::fmin(w.minX, 0.0f) * n;
+    local.maxX += std::fmax(w.maxX, 0.0f) * n;
+    local.minY += std::fmin(w.minY, 0.0f) * n;
+    local.maxY += std::fmax(w.maxY, 0.0f) * n;
+    local.minZ += std::fmin(w.minZ, 0.0f) * n;
+    local.maxZ += std::fmax(w.maxZ, 0.0f) * n;
   }
   // 9. The particles' own size.
   grow += std::fmax(Curve_MaxUpTo(&p->size, 1.0f), 0.0f);

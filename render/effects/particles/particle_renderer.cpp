@@ -4,23 +4,53 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <new>
 #include <vector>
 
+#include "game/cameras/view/camera.h"
+#include "platform/gpu.h"
+#include "render/core/device/render_device.h"
+#include "render/core/draw2d/quad_renderer.h"
+#include "render/core/frame/render_frame.h"
+#include "render/core/frame/shader_blobs.h"
+#include "render/core/gpu/gpu_object.h"
+#include "render/core/options/graphics_options.h"
+#include "render/core/textures/texture_table.h"
 #include "render/effects/particles/particle_emitter.h"
+#include "render/effects/particles/particle_shaders.h"
+#include "render/scene/lighting/viewport_depth.h"
 #include "resources/effects/effect_definitions.h"
 
 namespace {
 
+constexpr ShaderBlobBytes<kPfxVertexBlobBytes> kPfxVertexBlob =
+    ShaderBlob_Make<kPfxVertexBlobBytes>("OVSH", kPfxVertexProgram);
+
+struct PfxPermutation {
+  std::vector<uint8_t> code;  // the shader keeps a pointer into it
+  GpuShader* shader = nullptr;
+};
+
 struct PfxState {
-  // The frame's vertex memory: written by the emitters between the map and
-  // the first layer's draw.
+  // The frame's vertex memory: the mapped device buffer, or without a
+  // device the module's own array, written by the emitters between the map
+  // and the first layer's draw.
   ParticleVertex* memory = nullptr;
+  ParticleVertex* own = nullptr;
   std::atomic<bool> mapped{false};
   std::atomic<uint32_t> counter{0};
-  std::map<uint64_t, std::vector<uint8_t>> permutations;
+  std::map<uint64_t, PfxPermutation> permutations;
   PfxMaterialState material;
   PfxFrameStats stats{};
   uint32_t layer = 0;
+  // The device objects.
+  GpuShader* vertexShader = nullptr;
+  GpuInputLayout* layout = nullptr;
+  GpuDepthStencilState* depthStates[4] = {};
+  GpuRasterizerState* rasterizer = nullptr;
+  GpuConstantBuffer* constants = nullptr;  // "PFXConstants"
+  GpuBuffer* vertices = nullptr;
+  GpuSamplerState* sampler = nullptr;
 };
 
 PfxState& S() {
@@ -30,6 +60,35 @@ PfxState& S() {
 
 constexpr float kPfxTwoPi = 6.28318530718f;
 const TextureFrame kPfxWholeTexture{0.0f, 0.0f, 1.0f, 1.0f, 0.0f};
+constexpr uint32_t kPfxConstantSlot = 1;
+constexpr uint32_t kPfxSamplerSlot = 8;
+constexpr uint32_t kPfxDepthSlot = 1;
+constexpr uint32_t kPfxSceneSlot = 2;
+
+bool PfxRunning() {
+  const RenderDevice* rd = RenderDevice_Get();
+  return rd->ready && rd->context;
+}
+
+bool PfxDeviceBuffer() {
+  PfxState& s = S();
+  return s.vertices && s.vertices->buffer && RenderDevice_Get()->context;
+}
+
+void PfxCreatePermutation(PfxPermutation* p) {
+  if (!p->shader && RenderDevice_Get()->device)
+    p->shader = GpuShader_CreatePixel(p->code.data(), uint32_t(p->code.size()));
+}
+
+void PfxUnmapDevice() {
+  PfxState& s = S();
+  if (!s.mapped || !PfxDeviceBuffer()) return;
+  RenderMutex_Lock();
+  GpuBuffer_Unmap(s.vertices);
+  RenderMutex_Unlock();
+  s.mapped = false;
+  s.memory = nullptr;
+}
 
 }  // namespace
 
@@ -44,16 +103,65 @@ uint32_t Pfx_DepthStencilIndex(bool depthTestOff, uint32_t blendMode) {
 
 void Pfx_Init() {
   PfxState& s = S();
-  if (!s.memory) s.memory = new ParticleVertex[kPfxVertexCapacity];
   s.material = PfxMaterialState{};
+  if (!RenderDevice_Get()->device) return;
+  RenderMutex_Lock();
+  PfxPrograms_Register();
+  s.vertexShader = GpuShader_CreateVertex(kPfxVertexBlob.bytes, kPfxVertexBlobBytes);
+  static const GpuInputElement kElements[] = {
+      {"Position", 0, kGpuFormatRGBA32Float, 0, 0xFFFFFFFFu, 0, 0},
+      {"Color", 0, kGpuFormatRGBA32Float, 0, 0xFFFFFFFFu, 0, 0},
+      {"Texcoord", 0, kGpuFormatRG32Float, 0, 0xFFFFFFFFu, 0, 0},
+      {"Texcoord", 1, kGpuFormatRG32Float, 0, 0xFFFFFFFFu, 0, 0},
+      {"Texcoord", 2, kGpuFormatRG32Float, 0, 0xFFFFFFFFu, 0, 0},
+  };
+  s.layout = GpuInputLayout_Create(GpuInputElementList{kElements, 5}, s.vertexShader, 0);
+  // 0 always, 1 always with writes, 2 less-or-equal, 3 less-or-equal with
+  // writes; stencil off.
+  for (uint32_t i = 0; i < 4; ++i) {
+    GpuDepthStencilDesc d;
+    d.depthTest = 1;
+    d.depthWrite = i & 1u;
+    d.depthComparison = i < 2 ? 8u : 4u;
+    s.depthStates[i] = GpuDepthStencilState_Create(d);
+  }
+  GpuRasterizerDesc r;
+  GpuRasterizerDesc_Init(&r);
+  r.cullMode = 0;
+  r.depthClip = 1;
+  s.rasterizer = GpuRasterizerState_Create(r);
+  s.constants = GpuConstantBuffer_Create(32);
+  if (s.constants && s.constants->buffer) s.constants->buffer->SetName("PFXConstants");
+  s.vertices = GpuBuffer_CreateVertex(kPfxVertexBytes, nullptr, kGpuUsageDynamic, kGpuCpuWrite);
+  GpuSamplerDesc sd;
+  sd.filter = 7;  // linear minification, magnification and mips
+  sd.addressU = 0;
+  sd.addressV = sd.addressW = 2;
+  const uint32_t anisotropy = GraphicsOptions_Get()->maxAnisotropy;
+  sd.maxAnisotropy = anisotropy > 16 ? 16 : anisotropy;
+  s.sampler = GpuSamplerState_Create(sd);
+  for (auto& entry : s.permutations) PfxCreatePermutation(&entry.second);
+  RenderMutex_Unlock();
 }
 
 void Pfx_Release() {
   PfxState& s = S();
+  RenderMutex_Lock();
+  if (s.mapped && PfxDeviceBuffer()) GpuBuffer_Unmap(s.vertices);
+  for (auto& entry : s.permutations) GpuObject_Drop(entry.second.shader);
   s.permutations.clear();
+  GpuObject_Drop(s.vertexShader);
+  GpuObject_Drop(s.layout);
+  for (GpuDepthStencilState*& d : s.depthStates) GpuObject_Drop(d);
+  GpuObject_Drop(s.rasterizer);
+  GpuObject_Drop(s.constants);
+  GpuObject_Drop(s.vertices);
+  GpuObject_Drop(s.sampler);
+  RenderMutex_Unlock();
   s.mapped = false;
-  delete[] s.memory;
   s.memory = nullptr;
+  delete[] s.own;
+  s.own = nullptr;
   s.material = PfxMaterialState{};
 }
 
@@ -62,7 +170,11 @@ bool Pfx_PrecompileShader(uint64_t key, uint32_t byteSize, const void* code) {
   PfxState& s = S();
   if (s.permutations.count(key)) return true;
   const uint8_t* bytes = static_cast<const uint8_t*>(code);
-  s.permutations.emplace(key, std::vector<uint8_t>(bytes, bytes + byteSize));
+  PfxPermutation& p = s.permutations[key];
+  p.code.assign(bytes, bytes + byteSize);
+  RenderMutex_Lock();
+  PfxCreatePermutation(&p);
+  RenderMutex_Unlock();
   return true;
 }
 
@@ -71,16 +183,36 @@ uint32_t Pfx_PermutationCount() { return uint32_t(S().permutations.size()); }
 
 bool Pfx_MapVertexBuffer() {
   PfxState& s = S();
-  if (!s.memory) s.memory = new (std::nothrow) ParticleVertex[kPfxVertexCapacity];
-  s.mapped = s.memory != nullptr;
   s.counter.store(0);
+  if (PfxDeviceBuffer()) {
+    RenderMutex_Lock();
+    if (s.mapped) GpuBuffer_Unmap(s.vertices);
+    const GpuMapped m = GpuBuffer_Map(s.vertices, kGpuMapDiscard);
+    RenderMutex_Unlock();
+    s.memory = static_cast<ParticleVertex*>(m.data);
+    s.mapped = s.memory != nullptr;
+    return s.mapped;
+  }
+  if (!s.own) s.own = new (std::nothrow) ParticleVertex[kPfxVertexCapacity];
+  s.memory = s.own;
+  s.mapped = s.memory != nullptr;
   return s.mapped;
 }
 
-void Pfx_UnmapVertexBuffer() { S().mapped = false; }
+void Pfx_UnmapVertexBuffer() {
+  if (PfxDeviceBuffer()) {
+    PfxUnmapDevice();
+    return;
+  }
+  S().mapped = false;
+}
 bool Pfx_Mapped() { return S().mapped; }
 uint32_t Pfx_VertexCounter() { return S().counter.load(); }
-const ParticleVertex* Pfx_VertexMemory() { return S().memory; }
+const ParticleVertex* Pfx_VertexMemory() {
+  PfxState& s = S();
+  if (PfxDeviceBuffer()) return reinterpret_cast<const ParticleVertex*>(s.vertices->buffer->SubresourceMemory(0));
+  return s.own;
+}
 
 ParticleVertex* Pfx_AllocVertices(uint32_t count, bool visible, uint32_t* firstVertex) {
   PfxState& s = S();
@@ -100,11 +232,31 @@ void Pfx_BindMaterial(int32_t texture, bool crossfade, float softDepthScale, boo
   const bool haze = Fx_HeatHazePass();
   const uint64_t key = PfxShaderKey(crossfade, softDepthScale, fog, haze);
   s.material.key = key;
-  if (s.permutations.count(key)) s.material.boundKey = key;  // else the bound program stays
   s.material.texture = texture;
   s.material.depthStencil = Pfx_DepthStencilIndex(depthTestOff, blendMode);
   const uint32_t blend = haze ? 1u : blendMode;
-  if (blend != s.material.blend) s.material.blend = blend;
+  s.material.blend = blend;
+  auto found = s.permutations.find(key);
+  // An absent key keeps the program bound before.
+  if (found != s.permutations.end()) s.material.boundKey = key;
+  if (!PfxRunning()) return;
+  gpu::Context* c = RenderDevice_Get()->context;
+  if (found != s.permutations.end() && found->second.shader)
+    c->SetShader(gpu::kStagePixel, found->second.shader->shader);
+  if (haze) {
+    const RenderDevice* rd = RenderDevice_Get();
+    uint8_t k[28] = {};
+    const float rcp[2] = {rd->renderWidth > 0 ? 1.0f / float(rd->renderWidth) : 0.0f,
+                          rd->renderHeight > 0 ? 1.0f / float(rd->renderHeight) : 0.0f};
+    std::memcpy(k, rcp, sizeof rcp);
+    const uint32_t switches[3] = {crossfade ? 1u : 0u, softDepthScale > 0.0f ? 1u : 0u, fog ? 1u : 0u};
+    std::memcpy(k + 16, switches, sizeof switches);
+    GpuConstantBuffer_Update(s.constants, sizeof k, k);
+  }
+  Render_BindShaderResource(kGpuStagePixel, 0, Texture_GetByIndex(texture));
+  GpuDepthStencilState* ds = s.depthStates[s.material.depthStencil];
+  c->SetDepthStencilState(ds ? ds->state : nullptr, 0);
+  if (int32_t(blend) != RenderFrame_Get()->blendIndex) Render_SetBlendState(int32_t(blend));
 }
 
 const PfxMaterialState& Pfx_Material() { return S().material; }
@@ -112,19 +264,76 @@ const PfxMaterialState& Pfx_Material() { return S().material; }
 void Pfx_BeginDraw(uint32_t layer) {
   PfxState& s = S();
   s.layer = layer < kFxLayerCount ? layer : 0;
-  // Drawing from a buffer still mapped is an error: the first layer
-  // unmaps it.
-  s.mapped = false;
+  if (!PfxRunning()) {
+    // Drawing from a buffer still mapped is an error: the first layer
+    // unmaps it.
+    s.mapped = false;
+    return;
+  }
+  gpu::Context* c = RenderDevice_Get()->context;
+  const RenderTargets* t = RenderTargets_Get();
+  if (s.layer == 2) {
+    Viewport_ClampFarDepth();
+  } else {
+    // The current colour target over the read-only view of the main depth
+    // (no depth when none is current).
+    const RenderBindings* b = RenderBindings_Get();
+    Render_SetRenderTarget(b->targets[0], b->depth ? t->depthReadOnly : nullptr);
+  }
+  if (Fx_HeatHazePass() && Render_CopySceneColour())
+    Render_BindShaderResource(kGpuStagePixel, kPfxSceneSlot, RenderFrame_Get()->sceneCopy);
+  // Layer 2 keeps the bound (writable) depth: its particles read none.
+  GpuTexture* depth = s.layer == 2 ? nullptr : (t->depth ? t->depth->texture : nullptr);
+  Render_BindShaderResource(kGpuStagePixel, kPfxDepthSlot, depth);
+  c->SetInputLayout(s.layout ? s.layout->layout : nullptr);
+  c->SetRasterizerState(s.rasterizer ? s.rasterizer->state : nullptr);
+  Render_BindConstantBuffer(kGpuStagePixel, kPfxConstantSlot, s.constants);
+  Render_BindConstantBuffer(kGpuStageVertex, kPfxConstantSlot, s.constants);
+  c->SetShader(gpu::kStageVertex, s.vertexShader ? s.vertexShader->shader : nullptr);
+  Render_BindSampler(kGpuStagePixel, kPfxSamplerSlot, s.sampler);
+  if (PfxDeviceBuffer()) {
+    PfxUnmapDevice();
+    Render_BindVertexBuffer(s.vertices, sizeof(ParticleVertex), 0, 0);
+  } else {
+    s.mapped = false;
+  }
+  c->SetIndexBuffer(nullptr, 0, 0);
+  // Shaders bound outside the material path: the renderer's material cache
+  // no longer holds.
+  s.material.boundKey = ~0ull;
 }
 
-void Pfx_EndDraw(uint32_t /*layer*/) {}
+void Pfx_EndDraw(uint32_t layer) {
+  if (!PfxRunning()) return;
+  Render_BindShaderResource(kGpuStagePixel, kPfxDepthSlot, nullptr);
+  Render_BindShaderResource(kGpuStagePixel, kPfxSceneSlot, nullptr);
+  if (layer == 2) {
+    Viewport_Restore();
+    return;
+  }
+  RenderBindings* b = RenderBindings_Get();
+  for (uint32_t i = 1; i < 8; ++i) b->targets[i] = nullptr;
+  Render_SetRenderTarget(b->targets[0], RenderTargets_Get()->depth);
+}
 
-void Pfx_DrawVertices(uint32_t /*first*/, uint32_t count, bool strip, uint32_t particles) {
+void Pfx_DrawVertices(uint32_t first, uint32_t count, bool strip, uint32_t particles) {
   PfxState& s = S();
   if (count == 0) return;
   ++s.stats.draws[s.layer];
   s.stats.particles[s.layer] += particles;
   s.stats.triangles += strip ? count - 2 : count / 3;
+  if (!PfxRunning() || !PfxDeviceBuffer() || s.mapped) return;
+  // View 0 current, its constants refreshed when the view changed.
+  RenderSizes* sizes = RenderSizes_Get();
+  if (Camera_CurrentIndex() != 0) {
+    Camera_Select(0);
+    Render_UpdateViewConstants();
+  } else if (sizes->viewDirty) {
+    Render_UpdateViewConstants();
+    sizes->viewDirty = false;
+  }
+  Render_SetTopology(strip ? kGpuTriangleStrip : kGpuTriangleList);
+  RenderDevice_Get()->context->Draw(count, first);
 }
 
 const PfxFrameStats& Pfx_Stats() { return S().stats; }

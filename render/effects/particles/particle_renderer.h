@@ -37,8 +37,11 @@ uint64_t PfxShaderKey(bool crossfade, float softDepthScale, bool fog, bool heatH
 // with writes, 2 less-or-equal, 3 less-or-equal with writes.
 uint32_t Pfx_DepthStencilIndex(bool depthTestOff, uint32_t blendMode);
 
-// The renderer's objects (the vertex memory is kept while the renderer is
-// down too, so that the emitters' vertices can be counted and compared).
+// The renderer's objects: the vertex program and its layout, the four
+// depth-stencil states, the rasterizer state, "PFXConstants", the dynamic
+// vertex buffer and the sampler; Init registers the programs with the
+// software rasteriser. Without a device the module maps an array of its own
+// instead, so that the emitters' vertices can still be counted and compared.
 void Pfx_Init();
 void Pfx_Release();
 // Registers a permutation; the first registration of a key keeps its
@@ -47,9 +50,11 @@ bool Pfx_PrecompileShader(uint64_t key, uint32_t byteSize, const void* code);
 bool Pfx_HasPermutation(uint64_t key);
 uint32_t Pfx_PermutationCount();
 
-// Maps the buffer for the frame (discarding the last frame's vertices) and
-// resets the vertex counter; false when it could not be mapped (no vertex
-// space this frame).
+// Maps the buffer for the frame under the render mutex (unmapping it first
+// when still mapped; discarding the last frame's vertices) and resets the
+// vertex counter; false when it could not be mapped (no vertex space this
+// frame). It stays mapped while the workers write and other draws run; the
+// first layer's Pfx_BeginDraw unmaps it.
 bool Pfx_MapVertexBuffer();
 void Pfx_UnmapVertexBuffer();
 bool Pfx_Mapped();
@@ -59,7 +64,8 @@ bool Pfx_Mapped();
 ParticleVertex* Pfx_AllocVertices(uint32_t count, bool visible, uint32_t* firstVertex);
 // The counter (the vertices the frame asked for, past the capacity too).
 uint32_t Pfx_VertexCounter();
-// The frame's vertex memory (what the workers wrote; null before the first map).
+// The frame's vertex memory (what the workers wrote, readable after the
+// unmap; null before the first map).
 const ParticleVertex* Pfx_VertexMemory();
 
 // The material of the next draws: the permutation of its key (an absent
@@ -75,6 +81,15 @@ struct PfxMaterialState {
 void Pfx_BindMaterial(int32_t texture, bool crossfade, float softDepthScale, bool fog, uint32_t blendMode,
                       bool depthTestOff);
 const PfxMaterialState& Pfx_Material();
+// The pipeline of a layer. Layer 2 draws in the current targets with the
+// viewport's minimum depth raised to 0.999 (Viewport_ClampFarDepth) and
+// reads no scene depth; the others bind the current colour target over the
+// main depth's read-only view with that depth's texture at pixel slot 1.
+// In the heat-haze pass the scene colour is copied to pixel slot 2. Then
+// the layout, rasterizer, "PFXConstants" (vertex and pixel slot 1), the
+// vertex program, the sampler (pixel slot 8) and the unmapped vertex
+// buffer. EndDraw unbinds slots 1 and 2 and puts back the viewport (layer
+// 2) or the first colour target over the main depth.
 void Pfx_BeginDraw(uint32_t layer);
 void Pfx_EndDraw(uint32_t layer);
 // Draws `count` vertices from `first` as a triangle list (a strip for

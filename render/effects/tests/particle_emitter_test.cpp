@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "foundation/environment/affectors.h"
+#include "foundation/spatial/spline.h"
 #include "render/effects/particles/particle_emitter.h"
 #include "render/effects/particles/particle_renderer.h"
 #include "render/effects/particles/trail_emitter.h"
@@ -252,8 +254,17 @@ TEST_F(ParticleEmitterTest, EveryParticleStaysInsideTheBounds) {
       {kEmitterDrag, 0.3f, 5.0f, 0.0f},
       {kEmitterAccelerate, 0.2f, 0.0f, 3.0f},
       {kEmitterAccelerate | kEmitterDrag, 0.2f, 2.0f, -3.0f},
+      {kEmitterWind, 0.2f, 0.0f, 0.0f},
   };
+  // The wind: one volume whose extent runs from the origin to (-3, 0, 2)
+  // (its gusts' range); calm while the box is made, then blowing its most.
+  Affectors_Init();
+  WindVolume* volume = WindVolume_Get(WindVolume_Allocate());
+  ASSERT_NE(volume, nullptr);
+  volume->bounds = Aabb{-3.0f, 0.0f, 0.0f, 0.0f, 0.0f, 2.0f};
+  WindVolume_UpdateUnion();
   for (const Case& c : cases) {
+    Fx_SetWind(Vec3{0, 0, 0});
     EmitterDef* d = Define(c.flags, 64, 1.5f);
     Constant3(&d->spread, c.spreadX, c.spreadX, 0.5f);
     Constant3(&d->direction, 0.25f, 0.0f, 0.0f);
@@ -265,6 +276,7 @@ TEST_F(ParticleEmitterTest, EveryParticleStaysInsideTheBounds) {
     fx->random = Random{1234u + c.flags, 99u};
     Aabb box = Aabb_Empty();
     E(fx)->AccumulateBounds(&box, 100.0f);
+    if (c.flags & kEmitterWind) Fx_SetWind(Vec3{-3.0f, 0.0f, 2.0f});
     for (int frame = 0; frame < 120; ++frame) {
       E(fx)->Update(1.0f / 30.0f, 0, true);
       for (uint32_t i = 0; i < E(fx)->count; ++i) {
@@ -278,6 +290,34 @@ TEST_F(ParticleEmitterTest, EveryParticleStaysInsideTheBounds) {
     Fx_DestroyAllInstances();
     Fx_ClearAssets();
   }
+  Affectors_Shutdown();
+}
+
+TEST_F(ParticleEmitterTest, OnAPathParticlesRideItAndDieWhereItEnds) {
+  Define(kEmitterBurst, 1, 10.0f);  // speed 1, a life of 10 s
+  EffectInstance* fx = Start();
+  Spline path;
+  const Vec3 points[3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+  ASSERT_TRUE(Spline_SetPoints(&path, 3, points));
+  fx->path = &path;
+  ParticleEmitter* e = E(fx);
+  e->Update(0.5f, 0, true);  // born half a second back: half a unit along
+  ASSERT_EQ(e->count, 1u);
+  const Particle& q = e->particleArray[0];
+  EXPECT_NEAR(q.position.x, 0.5f, 0.02f);
+  EXPECT_NEAR(q.position.z, 0.0f, 1e-4f) << "on the path, not along the birth velocity";
+  EXPECT_NEAR(Vec3_Length(q.velocity), 1.0f, 1e-4f) << "the speed kept";
+  e->Update(0.5f, 0, true);
+  EXPECT_NEAR(e->particleArray[0].position.x, 1.0f, 0.02f);
+  EXPECT_NEAR(e->particleArray[0].velocity.x, 1.0f, 1e-3f) << "along the move";
+  for (int i = 0; i < 2; ++i) e->Update(0.5f, 0, true);
+  EXPECT_NEAR(e->particleArray[0].position.x, 2.0f, 0.02f) << "two units along: the end";
+  e->Update(0.5f, 0, true);
+  ASSERT_EQ(e->count, 1u);
+  EXPECT_EQ(e->particleArray[0].age, 1.0f) << "it did not move";
+  e->Update(0.5f, 0, true);
+  EXPECT_EQ(e->count, 0u) << "gone at the next ageing";
+  fx->path = nullptr;
 }
 
 TEST_F(ParticleEmitterTest, QuadsOfTheParticles) {
@@ -456,6 +496,13 @@ TEST_F(TrailTest, LineTrailsDrawAStripAndZeroSidesGiveZeroWidth) {
   const ParticleVertex* v = Pfx_VertexMemory() + trails->trails[0].vertexStart;
   EXPECT_NEAR(std::fabs(v[2].position[1] - v[3].position[1]), 1.0f, 1e-3f) << "the full width across the view";
   EXPECT_EQ(v[2].position[2], 0.5f);
+  // Unlike particles, a trail without a texture still draws its strip.
+  const_cast<TrailDef*>(TrailDef_Find(kTrail))->frames.texture = -1;
+  Pfx_ResetStats();
+  Pfx_BeginDraw(0);
+  trails->Render();
+  EXPECT_EQ(Pfx_Stats().draws[0], 1u);
+  EXPECT_EQ(Pfx_Stats().triangles, 8u);
   // Without FaceCamera the stored (zero) side vectors give no width.
   const_cast<TrailDef*>(TrailDef_Find(kTrail))->flags = kTrailLine;
   Pfx_MapVertexBuffer();
