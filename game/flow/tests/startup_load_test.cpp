@@ -171,6 +171,9 @@ TEST_F(StartupLoadTest, TheLegalScreenLoadsOnItsOwnThreadWhileTheLoaderThreadRun
   EXPECT_EQ(gui.closed, both);
   EXPECT_EQ(gui.unloaded, both);
   EXPECT_EQ(ResourceContext_Find(kResourceContextLoadingScreen), -1);
+  // The thread signals its end just before it returns: give it the moment
+  // it needs to leave the running table.
+  for (int i = 0; i < 2000 && Thread_IsRunning("Load legal screen"); ++i) Thread_SleepSeconds(0.001f);
   EXPECT_FALSE(Thread_IsRunning("Load legal screen"));
   Loader_Shutdown();
   LoaderServices_Install(nullptr);
