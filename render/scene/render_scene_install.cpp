@@ -21,6 +21,7 @@
 #include "physics/queries/ray_cast.h"
 #include "render/scene/instances/instances.h"
 #include "render/scene/meshes/instancing.h"
+#include "render/scene/meshes/world_passes.h"
 #include "render/scene/lighting/light_interaction.h"
 #include "render/scene/lighting/shadow_maps.h"
 #include "render/scene/shadows/shadow_cascades.h"
@@ -337,6 +338,8 @@ void RenderSceneLighting_Install() {
   Engine_AddStep(kEnginePhaseUnloadLevel, 0, "DeferredLighting_ClearLights", &DeferredLighting_ClearLists);
   Engine_AddStep(kEnginePhaseUnloadLevel, 10025, "EnvGeometry_Release", &EnvGeometry_Release);
   Engine_AddStep(kEnginePhaseShutdown, 14061, "WorldMesh_Release", &WorldMesh_Release);
+  Engine_AddStep(kEnginePhaseShutdown, 0, "Water_Release", &Water_Release);
+  Engine_AddStep(kEnginePhaseUnloadLevel, 0, "Water_ResetSurfaces", &Water_ResetSurfaces);
   EnvGeometry_Install();
   // The software rasteriser's programs of the world mesh and the sun.
   WorldMesh_RegisterPrograms();
