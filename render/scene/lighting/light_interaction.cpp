@@ -206,6 +206,7 @@ bool RenderModels_ObjectShadowsOn() {
 }
 
 namespace {
+RenderGatherStats g_liGatherStats;
 bool LiGatherRenderable(uint32_t /*key*/, UpdateRegistryObject** slot, void* /*context*/) {
   if (slot && *slot) RenderObject_OnRenderGather(*slot);
   return true;
@@ -218,14 +219,22 @@ void RenderModels_GatherFrame(float /*frameTime*/) {
   // gone, and this frame submits its own.
   g_liList.count = 0;
   g_liList.sunCasterCount = 0;
+  g_liGatherStats = RenderGatherStats{};
   if (!RenderModels_ObjectShadowsOn()) return;
   {
     // Removals during the walk wait until the outermost walk ends.
     EntitySetListWalk walk(EntitySets_RenderModelOwners(), true);
-    while (void* member = walk.Next()) static_cast<PlacedObject*>(static_cast<RuntimeObject*>(member))->SubmitForRender();
+    while (void* member = walk.Next()) {
+      static_cast<PlacedObject*>(static_cast<RuntimeObject*>(member))->SubmitForRender();
+      ++g_liGatherStats.ownersAsked;
+    }
   }
   UpdateRegistry_ForEach(UpdateRegistry_Get(), &LiGatherRenderable, nullptr);
+  g_liGatherStats.sunCasters = g_liList.sunCasterCount;
+  g_liGatherStats.listed = g_liList.count;
 }
+
+const RenderGatherStats* RenderModels_GatherStats() { return &g_liGatherStats; }
 
 // ---- the lock ------------------------------------------------------------------------------
 

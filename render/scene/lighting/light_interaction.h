@@ -61,6 +61,14 @@ void RenderList_Clear();
 // render-model owners' set submits its models (SubmitForRender) and every
 // object of the update registry hears RenderObject_OnRenderGather.
 void RenderModels_GatherFrame(float frameTime);
+// The last gather's counts: owners asked to submit, and the sun's casters
+// and render-list models right after they did.
+struct RenderGatherStats {
+  uint32_t ownersAsked = 0;
+  uint32_t sunCasters = 0;
+  uint32_t listed = 0;
+};
+const RenderGatherStats* RenderModels_GatherStats();
 // Whether lights gather object shadows this frame (shadow detail not 0 and
 // the renderer's shadow switches on).
 bool RenderModels_ObjectShadowsOn();
