@@ -343,6 +343,7 @@ void RenderSceneLighting_Install() {
   EnvGeometry_Install();
   // The software rasteriser's programs of the world mesh and the sun.
   WorldMesh_RegisterPrograms();
+  Water_RegisterPrograms();
   LightPrograms_Register();
 }
 

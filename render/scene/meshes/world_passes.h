@@ -79,6 +79,8 @@ void WorldMesh_DrawCasterRange(uint32_t item, const EnvironmentRange& range, con
                                uint32_t mode);
 
 // ---- water
+// The software rasteriser's water programs (the stand-in device's).
+void Water_RegisterPrograms();
 bool Water_BeginPass();
 void Water_DrawRange(uint32_t item, const EnvironmentRange& range, const MaterialRecord* water,
                      const MaterialRecord* second);
