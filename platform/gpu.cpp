@@ -1112,12 +1112,26 @@ void Context::DrawIndexedInstanced(uint32_t indexCount, uint32_t instanceCount, 
     if (end > vertex_[s]->Buffer().byteWidth) Invalid("a draw reads past its instance stream");
   }
   if (!stream) Invalid("an instanced draw whose input layout has no per-instance slot");
-  // The software rasteriser runs no instanced programs: the draw is recorded.
-  (void)baseVertex;
   RecordDraw(0, 0);
   frames_->current.back().count = indexCount;
   frames_->current.back().start = start;
   frames_->current.back().instances = instanceCount;
+  // The rasteriser draws the instances one after another; the vertex
+  // program reads its instance's record.
+  if (Raster_On())
+    for (uint32_t i = 0; i < instanceCount; ++i) {
+      rasterInstance_ = startInstance + i;
+      Raster_DrawIndexed(this, indexCount, start, baseVertex);
+    }
+  rasterInstance_ = 0;
+}
+
+const uint8_t* Context::InstanceRecord(uint32_t slot, uint32_t instance) const {
+  if (slot >= kVertexSlots || !vertex_[slot] || strides_[slot] == 0) return nullptr;
+  const uint32_t step = layout_ && layout_->StepRate(slot) ? layout_->StepRate(slot) : 1;
+  const uint64_t at = uint64_t(offsets_[slot]) + uint64_t(instance / step) * strides_[slot];
+  if (at + strides_[slot] > vertex_[slot]->Buffer().byteWidth) return nullptr;
+  return const_cast<Resource*>(vertex_[slot])->SubresourceMemory(0) + at;
 }
 
 int32_t Context::Map(Resource* r, uint32_t sub, uint32_t mode, Mapped* out) {

@@ -456,6 +456,11 @@ class Context : public Object {
                             uint32_t startInstance);
   // The byte offset bound at a vertex slot (tests).
   uint32_t BoundVertexOffset(uint32_t slot) const { return slot < kVertexSlots ? offsets_[slot] : 0; }
+  // While the software rasteriser runs an instanced draw (one pass per
+  // instance): the instance and the bytes of its record in a per-instance
+  // vertex slot (null past the buffer).
+  uint32_t RasterInstance() const { return rasterInstance_; }
+  const uint8_t* InstanceRecord(uint32_t slot, uint32_t instance) const;
   int32_t Map(Resource* resource, uint32_t sub, uint32_t mode, Mapped* out);
   void Unmap(Resource* resource, uint32_t sub);
   void UpdateSubresource(Resource* resource, uint32_t sub, const Box* box, const void* data, uint32_t rowPitch,
@@ -522,6 +527,7 @@ class Context : public Object {
   Viewport viewports_[16] = {};
   uint32_t viewportCount_ = 0;
   uint32_t draws_ = 0;
+  uint32_t rasterInstance_ = 0;
   struct Frames;
   // The software rasteriser's share: the first scissor rectangle and the
   // stencil reference (gpu_raster.cpp).

@@ -8,8 +8,8 @@
 # one), the environment ranges per pass, and the level's game objects are
 # among the sun's shadow casters; both runs trace the same and end with
 # exit 0. A frame at 640 x 360 (-shot, probed by $3 through the traced
-# view-projection) shows the yard's pool: bluer than the sandy floor beside
-# it, the floor showing through where the water is shallow at its edge.
+# view-projection) shows the yard's pool, bluer than the sandy floor beside
+# it, and a green tree of the instanced grove.
 set -u
 exe="$1"
 gen="$2"
@@ -60,7 +60,10 @@ at() {
 }
 read -r fr fg fb < <(at -3 0 3)         # the floor right of the pool
 read -r wr wg wb < <(at -6.5 -0.05 10)  # the pool's middle
-echo "floor $fr $fg $fb pool $wr $wg $wb"
+read -r tr tg tb < <(at -11 -0.7 40)    # a tree of the grove, 40 m out
+echo "floor $fr $fg $fb pool $wr $wg $wb tree $tr $tg $tb"
 [ $((wb - wr)) -gt $((fb - fr + 40)) ] && [ "$wg" -gt "$wr" ] ||
   { echo "FAIL: the pool's water colour is not where it projects"; fail=1; }
+[ "$tg" -gt $((tr + 8)) ] && [ "$tg" -gt $((tb + 6)) ] ||
+  { echo "FAIL: the grove's instanced tree is not green where it projects"; fail=1; }
 exit $fail

@@ -74,10 +74,11 @@ InstancedMeshDesc InstancedMeshWriter_Quad(uint32_t format, uint32_t capacity) {
   m.format = format;
   m.capacity = capacity;
   const float n[3] = {0, 0, -1};
-  // The quad (part 0: indices 0..5), then the cross (part 1: indices 6..17).
+  // The quad (part 0: indices 0..5), then the cross (part 1: indices 6..17);
+  // up is -y, the sway weight grows with the height.
   const float quad[4][2] = {{-0.5f, 0}, {0.5f, 0}, {0.5f, 1}, {-0.5f, 1}};
   for (const auto& q : quad) {
-    const float p[4] = {q[0], q[1], 0, q[1]};
+    const float p[4] = {q[0], -q[1], 0, q[1]};
     const float uv[2] = {q[0] + 0.5f, 1 - q[1]};
     InstancedMeshWriter_AddVertex(&m, p, uv, n);
   }
@@ -85,7 +86,7 @@ InstancedMeshDesc InstancedMeshWriter_Quad(uint32_t format, uint32_t capacity) {
   for (uint32_t axis = 0; axis < 2; ++axis) {
     const uint16_t base = uint16_t(m.vertexBytes.size() / InstancedMeshWriter_VertexBytes(format));
     for (const auto& q : quad) {
-      const float p[4] = {axis ? 0.0f : q[0] * 1.5f, q[1] * 1.5f, axis ? q[0] * 1.5f : 0.0f, q[1]};
+      const float p[4] = {axis ? 0.0f : q[0] * 1.5f, -q[1] * 1.5f, axis ? q[0] * 1.5f : 0.0f, q[1]};
       const float uv[2] = {q[0] + 0.5f, 1 - q[1]};
       InstancedMeshWriter_AddVertex(&m, p, uv, n);
     }

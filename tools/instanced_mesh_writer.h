@@ -31,8 +31,8 @@ void InstancedMeshWriter_Resource(ChunkBuilder& b, const char* name, const Insta
 // too in the full format).
 void InstancedMeshWriter_AddVertex(InstancedMeshDesc* mesh, const float position[4], const float uv[2],
                                    const float normal[3]);
-// A mesh of `quads` upright unit quads side by side (two triangles each,
-// facing -z, from y 0 to 1), then a cross of two quads.
+// A mesh of an upright unit quad (two triangles facing -z, from y 0 up to
+// -1: up is -y), then a cross of two 1.5 m quads.
 InstancedMeshDesc InstancedMeshWriter_Quad(uint32_t format, uint32_t capacity);
 // Seeds of the instanced mesh fuzz target: the first byte selects the format
 // (bit 0) and the item format (bit 1 set: 1), the rest is the payload.

@@ -146,20 +146,21 @@ std::vector<uint8_t> InstancesWriter_Body(InstancesWriter w) {
 InstancesWriter InstancesWriter_Sample() {
   InstancesWriter w;
   // Rocks (solid, a unit quad facing up), trees (sway) and bushes (sway).
-  w.types = {{64, 1, 0, 0, 150.0f, 1.0f}, {64, 1, 1, 1, 120.0f, 2.0f}, {64, 1, 2, 1, 60.0f, 1.0f}};
-  // Rocks: the simple mesh's quad; trees: the full mesh's two-sided cross;
-  // bushes: its quad turned to the camera, drawn out to 40 m.
-  w.parts = {{0x11110001u, 6, 0, 0, 0, 0x7FFFFFFF, 4},
+  w.types = {{64, 1, 0, 0, 150.0f, 1.0f}, {64, 1, 1, 1, 120.0f, 2.0f}, {64, 1, 2, 1, 100.0f, 1.0f}};
+  // Rocks: the simple mesh's quad; trees: the full mesh's cross; bushes:
+  // its quad turned to the camera, drawn out to 80 m. All two-sided.
+  w.parts = {{0x11110001u, 6, 0, 0, 0, 0x7FFFFFFF, 4 | 2},
              {0x11110002u, 12, 0, 6, 0, 0x7FFFFFFF, 2},
-             {0x11110003u, 6, 0, 0, 0, 40 * 128, 1}};
+             {0x11110003u, 6, 0, 0, 0, 80 * 128, 1 | 2}};
   InstancesWriterCollision quad;
   quad.vertices = {-1, 0, -1, 1, 0, -1, 1, 0, 1, -1, 0, 1};
   quad.triangles = {{0, 3, 2, 1, 0x22220001u, 0}};
   w.collision = {quad, {}, {}};
   for (int i = 0; i < 24; ++i) {
     InstancesWriterInstance in;
-    in.position[0] = float(i % 6) * 6.0f - 15.0f;
-    in.position[2] = float(i / 6) * 6.0f + 4.0f;
+    // A grove ahead of the yard, 40 to 64 m out, left of the walls.
+    in.position[0] = float(i % 6) * 3.0f - 14.0f;
+    in.position[2] = float(i / 6) * 8.0f + 40.0f;
     in.type = uint32_t(i % 3);
     // A soft sky light from above, a little warmer in red.
     in.sh[3] = 0.55f, in.sh[7] = 0.5f, in.sh[11] = 0.45f;

@@ -344,6 +344,7 @@ void RenderSceneLighting_Install() {
   // The software rasteriser's programs of the world mesh and the sun.
   WorldMesh_RegisterPrograms();
   Water_RegisterPrograms();
+  Instancing_RegisterPrograms();
   LightPrograms_Register();
 }
 

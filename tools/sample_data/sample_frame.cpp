@@ -173,6 +173,7 @@ void SampleFrame_Materials(ChunkBuilder& b) {
     return m;
   };
   const float white[3] = {1.0f, 1.0f, 1.0f}, face[3] = {0.62f, 0.45f, 0.34f};
+  const float rock[3] = {0.46f, 0.44f, 0.40f}, tree[3] = {0.16f, 0.34f, 0.10f}, bush[3] = {0.28f, 0.44f, 0.14f};
   // The pool's water: still scrolls, a slow swell on both axes, deep blue-green
   // fog that closes within 20 cm, a pale sky reflection.
   MaterialWriterRecord water = material(NameHash_Compute(kWaterMaterial), white);
@@ -186,7 +187,9 @@ void SampleFrame_Materials(ChunkBuilder& b) {
   TableChunkWriter_Materials(b, 29,
                              {material(kDefaultMaterialId, white), material(NameHash_Compute(kClothMaterial), kSampleFrameClothAlbedo),
                               material(NameHash_Compute(kFaceMaterial), face),
-                              material(NameHash_Compute(kVehicleMaterial), kSampleFrameVehicleAlbedo), water});
+                              material(NameHash_Compute(kVehicleMaterial), kSampleFrameVehicleAlbedo), water,
+                              // The instanced scenery's rocks, trees and bushes.
+                              material(0x11110001u, rock), material(0x11110002u, tree), material(0x11110003u, bush)});
 }
 
 void SampleFrame_CharacterMesh(ChunkBuilder& b, const char* model) {

@@ -17,6 +17,7 @@
 #include "render/core/materials/material_binding.h"
 #include "render/core/materials/material_draw.h"
 #include "render/core/materials/materials.h"
+#include "render/scene/environment/world_mesh.h"
 #include "render/scene/instances/half.h"
 #include "render/scene/instances/instances.h"
 #include "render/scene/meshes/mesh_binding.h"
@@ -57,8 +58,15 @@ struct ImBlobSet {
       bytes[i][1] = 'V';
       bytes[i][2] = 'S';
       bytes[i][3] = 'H';
-      bytes[i][4] = kImProgram;
-      bytes[i][5] = uint8_t(i);  // the device tells them apart by their bytes
+      // The program number by kind (the rasteriser runs the colour one); the
+      // device tells the variants apart by their bytes.
+      const uint32_t k = i % kImPerFormat;
+      bytes[i][4] = i >= kImVertexShaderCount ? uint8_t(i == kImAlphaShadowPs ? 0x78 : 0x79)
+                    : k < kImShadowVs      ? kImProgram
+                    : k < kImSingleVs      ? uint8_t(0x75)
+                    : k < kImDecalVs       ? uint8_t(0x76)
+                                           : uint8_t(0x77);
+      bytes[i][5] = uint8_t(i);
     }
   }
 };
@@ -554,7 +562,15 @@ void Instancing_DrawGroup(uint32_t group, uint32_t shadow, uint32_t cascade) {
     ImBindMesh(format);
     Render_BindVertexBuffer(shadow ? g_im.shadowStream : g_im.colourStream, kInstancingRecordBytes,
                             (firstSlot + j) * kInstancingRecordBytes, 1);
+    // The material's instanced pixel shader is compiled bytecode the
+    // software rasteriser cannot run: the colour pass fills the geometry
+    // buffer with the stand-in's fill program, the material's albedo as tint.
+    const bool fill = !shadow && WorldMesh_BeginSkinnedSubmesh(mat);
     c->DrawIndexedInstanced(w.indexCount, k, w.startIndex, int32_t(w.baseVertex), 0);
+    if (fill) {
+      WorldMesh_EndSkinnedSubmesh();
+      g_im.bound = nullptr;  // the fill replaced the material's pixel shader
+    }
     if (shadow) {
       ++g_im.stats.shadowDraws;
     } else {

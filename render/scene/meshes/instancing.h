@@ -60,6 +60,8 @@ struct InstancingPartWords {
 InstancingPartWords Instancing_PartWords(uint32_t part);
 
 // ---- life
+// The software rasteriser's colour program (the stand-in device's).
+void Instancing_RegisterPrograms();
 void Instancing_Init();
 void Instancing_Release();
 // Both meshes and both streams (read again with the resources).

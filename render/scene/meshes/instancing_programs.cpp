@@ -1,0 +1,56 @@
+// The instanced colour pass as the device stand-in's rasteriser runs it:
+// the vertex program places the mesh vertex by the instance's record (its
+// transform rows and position, read from the instance stream for the
+// instance the rasteriser is drawing) and hands the geometry buffer's fill
+// program a white albedo (the fill tints it by the material), the normal
+// and the view depth. Sway and camera facing stay with the device's own
+// variants; the stand-in draws every variant still and as placed.
+#include <cmath>
+#include <cstring>
+
+#include "platform/gpu.h"
+#include "platform/gpu_raster.h"
+#include "render/scene/instances/half.h"
+#include "render/scene/meshes/instancing.h"
+
+namespace {
+
+constexpr uint32_t kIpgFrameBytes = 408;  // g_xViewProj at 128
+constexpr uint8_t kIpgColourProgram = 0x70;
+
+float IpgHalf(const uint8_t* p) {
+  uint16_t h;
+  std::memcpy(&h, p, 2);
+  return Half_ToFloat(h);
+}
+
+void InstancedColourVs(const gpu::RasterEnv& env, const uint8_t* vertex, uint32_t, gpu::RasterVertex* out) {
+  const uint8_t* fc = env.Constants(gpu::kStageVertex, 0, kIpgFrameBytes);
+  const uint8_t* record = env.context ? env.context->InstanceRecord(1, env.context->RasterInstance()) : nullptr;
+  if (!vertex || !fc || !record) return;
+  const float p[3] = {IpgHalf(vertex), IpgHalf(vertex + 2), IpgHalf(vertex + 4)};
+  uint32_t packed;
+  std::memcpy(&packed, vertex + 12, 4);
+  const float n[3] = {float(packed & 1023u) / 1023.0f * 2.0f - 1.0f, float((packed >> 10) & 1023u) / 1023.0f * 2.0f - 1.0f,
+                      float((packed >> 20) & 1023u) / 1023.0f * 2.0f - 1.0f};
+  float at[3];
+  std::memcpy(at, record, 12);
+  float w[3], wn[3];
+  for (int i = 0; i < 3; ++i) {
+    const uint8_t* row = record + 12 + i * 8;
+    const float r[3] = {IpgHalf(row), IpgHalf(row + 2), IpgHalf(row + 4)};
+    w[i] = r[0] * p[0] + r[1] * p[1] + r[2] * p[2] + at[i];
+    wn[i] = r[0] * n[0] + r[1] * n[1] + r[2] * n[2];
+  }
+  float m[16];
+  std::memcpy(m, fc + 128, 64);
+  for (int j = 0; j < 4; ++j) out->pos[j] = w[0] * m[j] + w[1] * m[4 + j] + w[2] * m[8 + j] + m[12 + j];
+  out->v[0] = out->v[1] = out->v[2] = 1.0f;
+  const float l = std::sqrt(wn[0] * wn[0] + wn[1] * wn[1] + wn[2] * wn[2]);
+  for (int k = 0; k < 3; ++k) out->v[3 + k] = l > 0.0f ? wn[k] / l : 0.0f;
+  out->v[6] = out->pos[3];
+}
+
+}  // namespace
+
+void Instancing_RegisterPrograms() { gpu::Raster_SetVertexProgram(kIpgColourProgram, InstancedColourVs); }
