@@ -1118,18 +1118,22 @@ void Context::DrawIndexedInstanced(uint32_t indexCount, uint32_t instanceCount, 
   frames_->current.back().instances = instanceCount;
   // The rasteriser draws the instances one after another; the vertex
   // program reads its instance's record.
-  if (Raster_On())
+  if (Raster_On()) {
+    rasterStart_ = startInstance;
     for (uint32_t i = 0; i < instanceCount; ++i) {
-      rasterInstance_ = startInstance + i;
+      rasterInstance_ = i;
       Raster_DrawIndexed(this, indexCount, start, baseVertex);
     }
-  rasterInstance_ = 0;
+  }
+  rasterInstance_ = rasterStart_ = 0;
 }
 
-const uint8_t* Context::InstanceRecord(uint32_t slot, uint32_t instance) const {
-  if (slot >= kVertexSlots || !vertex_[slot] || strides_[slot] == 0) return nullptr;
-  const uint32_t step = layout_ && layout_->StepRate(slot) ? layout_->StepRate(slot) : 1;
-  const uint64_t at = uint64_t(offsets_[slot]) + uint64_t(instance / step) * strides_[slot];
+const uint8_t* Context::InstanceRecord(uint32_t slot) const {
+  if (slot >= kVertexSlots || !vertex_[slot] || strides_[slot] == 0 || !layout_ || !layout_->PerInstance(slot))
+    return nullptr;
+  const uint32_t step = layout_->StepRate(slot);
+  const uint64_t record = uint64_t(rasterStart_) + (step ? rasterInstance_ / step : 0);
+  const uint64_t at = uint64_t(offsets_[slot]) + record * strides_[slot];
   if (at + strides_[slot] > vertex_[slot]->Buffer().byteWidth) return nullptr;
   return const_cast<Resource*>(vertex_[slot])->SubresourceMemory(0) + at;
 }

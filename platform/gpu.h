@@ -457,10 +457,11 @@ class Context : public Object {
   // The byte offset bound at a vertex slot (tests).
   uint32_t BoundVertexOffset(uint32_t slot) const { return slot < kVertexSlots ? offsets_[slot] : 0; }
   // While the software rasteriser runs an instanced draw (one pass per
-  // instance): the instance and the bytes of its record in a per-instance
-  // vertex slot (null past the buffer).
+  // instance): the instance's number in the draw (from 0) and the bytes of
+  // its record in a per-instance vertex slot, by the slot's step rate from
+  // the draw's first instance (null for other slots and past the buffer).
   uint32_t RasterInstance() const { return rasterInstance_; }
-  const uint8_t* InstanceRecord(uint32_t slot, uint32_t instance) const;
+  const uint8_t* InstanceRecord(uint32_t slot) const;
   int32_t Map(Resource* resource, uint32_t sub, uint32_t mode, Mapped* out);
   void Unmap(Resource* resource, uint32_t sub);
   void UpdateSubresource(Resource* resource, uint32_t sub, const Box* box, const void* data, uint32_t rowPitch,
@@ -528,6 +529,7 @@ class Context : public Object {
   uint32_t viewportCount_ = 0;
   uint32_t draws_ = 0;
   uint32_t rasterInstance_ = 0;
+  uint32_t rasterStart_ = 0;
   struct Frames;
   // The software rasteriser's share: the first scissor rectangle and the
   // stencil reference (gpu_raster.cpp).

@@ -26,7 +26,7 @@ float IpgHalf(const uint8_t* p) {
 
 void InstancedColourVs(const gpu::RasterEnv& env, const uint8_t* vertex, uint32_t, gpu::RasterVertex* out) {
   const uint8_t* fc = env.Constants(gpu::kStageVertex, 0, kIpgFrameBytes);
-  const uint8_t* record = env.context ? env.context->InstanceRecord(1, env.context->RasterInstance()) : nullptr;
+  const uint8_t* record = env.context ? env.context->InstanceRecord(1) : nullptr;
   if (!vertex || !fc || !record) return;
   const float p[3] = {IpgHalf(vertex), IpgHalf(vertex + 2), IpgHalf(vertex + 4)};
   uint32_t packed;
