@@ -2,7 +2,8 @@
 // scenery: the batch buffers' sizes, what a group's visible list turns into
 // (the entries a part's LOD range skips, the instance stream offsets, the
 // draw mode per pass, the shader variants), lists longer than the mesh's
-// capacity, the mesh reader's refusals and the light shadows' single draws.
+// capacity, the mesh reader's refusals and the light shadows' single draws;
+// the software rasteriser's casters, placed by their records.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,9 +11,12 @@
 #include "app/console.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/memory_stream.h"
+#include "platform/gpu_raster.h"
+#include "render/core/device/render_device.h"
 #include "render/core/materials/material_binding.h"
 #include "render/core/tests/render_fixture.h"
 #include "render/scene/instances/instances.h"
+#include "render/scene/lighting/shadow_maps.h"
 #include "render/scene/meshes/instancing.h"
 #include "render/scene/shadows/shadow_cascades.h"
 #include "resources/materials/material_table.h"
@@ -251,6 +255,72 @@ TEST_F(InstancingTest, MeshReadsRefuseWhatDoesNotFitAndKeepTheEarlierMesh) {
     EXPECT_EQ(Instancing_Stats()->capacity, 8u) << r.what;
   }
   EXPECT_EQ(ConsoleLinesWith("above the limit of 1048576"), 1u);
+}
+
+TEST_F(InstancingTest, TheRasteriserDrawsEachCasterWhereItsRecordPlacesIt) {
+  ASSERT_TRUE(ReadMesh(0, 64));
+  InstancesWriter w;
+  w.types = {{16, 1, 0, 0, 5000.0f}};
+  w.parts = {{kPlain, 6, 0, 0, 0, 100000}};  // the upright unit quad
+  w.sets[0].instances = {At(-1.0f, 3.0f, 0), At(1.0f, 5.0f, 0)};
+  Load(w);
+  ShadowView view;
+  view.position = Vec3{0, 2, 0};
+  view.tanX = view.tanY = 1.0f;
+  ShadowLight_SetDirection(Vec3{0.3f, -1, 0.5f}, 1.0f, 1.0f, 200.0f);
+  ShadowCasters_SetEnvironmentItems(nullptr, 0);
+  ShadowCascades_BeginWith(view);
+  Frame();
+  ShadowCascades_Finish();
+  ASSERT_EQ(Listed(0, 1), 2u);
+
+  // An 8 x 8 depth map seen from the side: clip x = x / 2, y = the height
+  // (up is -y), depth = z / 10, the caster's view-projection at its slot.
+  gpu::Device* dev = RenderDevice_Get()->device;
+  gpu::Context* ctx = RenderDevice_Get()->context;
+  gpu::TextureDesc t{8, 8, 1, 1, 1, gpu::kFmtD32Float, 1, 0, gpu::kUsageDefault, gpu::kBindDepthStencil, 0, 0};
+  gpu::Resource* depth = nullptr;
+  ASSERT_EQ(dev->CreateTexture(2, t, nullptr, &depth), gpu::kOk);
+  gpu::View* dv = nullptr;
+  ASSERT_EQ(dev->CreateDepthView(depth, nullptr, &dv), gpu::kOk);
+  float m[16] = {};
+  m[0] = 0.5f, m[5] = -1.0f, m[10] = 0.1f, m[15] = 1.0f;
+  const gpu::BufferDesc bd{64, gpu::kUsageDefault, gpu::kBindConstantBuffer, 0, 0, 0};
+  const gpu::SubresourceData init{m, 0, 0};
+  gpu::Resource* vp = nullptr;
+  ASSERT_EQ(dev->CreateBuffer(bd, &init, &vp), gpu::kOk);
+
+  // The instanced programs (colour 0x70, casters 0x75) as they were after.
+  const gpu::RasterVertexProgram before[2] = {gpu::Raster_VertexProgram(0x70), gpu::Raster_VertexProgram(0x75)};
+  gpu::Raster_Enable(true);
+  Instancing_RegisterPrograms();
+  Instancing_BeginFrame();
+  const Mat44 identity = Mat44_Identity();
+  Instancing_BeginPass(1, &identity);
+  ctx->SetRenderTargets(0, nullptr, dv);
+  const gpu::Viewport port{0, 0, 8, 8, 0, 1};
+  ctx->SetViewports(1, &port);
+  ctx->ClearDepthStencil(dv, 1, 1.0f, 0);
+  ctx->SetConstantBuffers(gpu::kStageVertex, kShadowCasterVertexSlot, 1, &vp);
+  Instancing_DrawGroup(0, 1, 0);
+  gpu::Raster_Enable(false);
+  gpu::Raster_SetVertexProgram(0x70, before[0]);
+  gpu::Raster_SetVertexProgram(0x75, before[1]);
+  auto at = [&](int x, int y) {
+    float d;
+    std::memcpy(&d, depth->SubresourceMemory(0) + y * depth->SubresourceRowPitch(0) + x * 4, 4);
+    return d;
+  };
+  // The quads span half a metre each side of their x and a metre up.
+  for (int x = 0; x < 8; ++x) {
+    const float want = x == 1 || x == 2 ? 0.3f : x == 5 || x == 6 ? 0.5f : 1.0f;
+    EXPECT_NEAR(at(x, 1), want, 1e-4f) << "x " << x;
+    EXPECT_NEAR(at(x, 6), 1.0f, 1e-6f) << "below the quads, x " << x;
+  }
+  ctx->ClearState();
+  vp->Release();
+  dv->Release();
+  depth->Release();
 }
 
 TEST_F(InstancingTest, LightShadowsDrawSingleRecordsByTheirLodKey) {
