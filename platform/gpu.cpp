@@ -561,6 +561,20 @@ int32_t Device::CreateInputLayout(const InputElementDesc* elements, uint32_t cou
       Invalid("input element name, slot or format");
       return kErrInvalidArg;
     }
+    if (!e.perInstance && e.stepRate != 0) {
+      l->Release();
+      Invalid("a per-vertex input element with an instance step rate");
+      return kErrInvalidArg;
+    }
+    if (e.perInstance) {
+      if (l->strides_[e.inputSlot] && !l->perInstance_[e.inputSlot]) {
+        l->Release();
+        Invalid("per-vertex and per-instance elements in one input slot");
+        return kErrInvalidArg;
+      }
+      l->perInstance_[e.inputSlot] = true;
+      l->stepRates_[e.inputSlot] = e.stepRate;
+    }
     uint32_t& stride = l->strides_[e.inputSlot];
     const uint32_t at = e.byteOffset == 0xFFFFFFFFu ? stride : e.byteOffset;
     stride = MaxU(stride, at + bytes);
@@ -1027,7 +1041,7 @@ void SnapshotConstants(Resource* b, uint32_t* bytes, uint8_t* out) {
 void Context::RecordDraw(uint32_t vertexCount, uint32_t start) {
   CheckLock();
   for (uint32_t s = 0; s < kVertexSlots; ++s) {
-    if (!vertex_[s] || !layout_ || !layout_->Stride(s)) continue;
+    if (!vertex_[s] || !layout_ || !layout_->Stride(s) || layout_->PerInstance(s)) continue;
     const uint64_t end = uint64_t(offsets_[s]) + uint64_t(start + vertexCount) * strides_[s];
     if (end > vertex_[s]->Buffer().byteWidth) Invalid("a draw reads past its vertex buffer");
     // A buffer may stay mapped while other draws run; drawing from it is
@@ -1049,6 +1063,12 @@ void Context::RecordDraw(uint32_t vertexCount, uint32_t start) {
   r.pixelView0 = views_[kStagePixel][0];
   r.depthState = depthState_;
   r.stencilRef = stencilRef_;
+  r.instances = 1;
+  for (uint32_t s = 0; s < kVertexSlots && layout_; ++s)
+    if (layout_->PerInstance(s)) {
+      r.instanceOffset = offsets_[s];
+      break;
+    }
   Record(r);
   ++draws_;
 }
@@ -1069,6 +1089,56 @@ void Context::DrawIndexed(uint32_t indexCount, uint32_t start, int32_t baseVerte
   frames_->current.back().count = indexCount;
   frames_->current.back().start = start;
   if (Raster_On()) Raster_DrawIndexed(this, indexCount, start, baseVertex);
+}
+void Context::DrawIndexedInstanced(uint32_t indexCount, uint32_t instanceCount, uint32_t start, int32_t baseVertex,
+                                   uint32_t startInstance) {
+  CheckLock();
+  if (!index_) {
+    Invalid("an indexed draw without an index buffer");
+    return;
+  }
+  const uint32_t size = indexFormat_ == kFmtR32Uint ? 4 : 2;
+  if (uint64_t(indexOffset_) + (uint64_t(start) + indexCount) * size > index_->Buffer().byteWidth)
+    Invalid("a draw reads past its index buffer");
+  bool stream = false;
+  for (uint32_t s = 0; s < kVertexSlots && layout_; ++s) {
+    if (!layout_->PerInstance(s)) continue;
+    stream = true;
+    if (!vertex_[s]) {
+      Invalid("an instanced draw without its instance stream");
+      continue;
+    }
+    const uint32_t step = layout_->StepRate(s);
+    const uint64_t records = instanceCount == 0 ? 0 : step == 0 ? 1 : (uint64_t(instanceCount) + step - 1) / step;
+    const uint64_t end = uint64_t(offsets_[s]) + (uint64_t(startInstance) + records) * strides_[s];
+    if (offsets_[s] % (strides_[s] ? strides_[s] : 1) != 0) Invalid("an instance stream offset between records");
+    if (end > vertex_[s]->Buffer().byteWidth) Invalid("a draw reads past its instance stream");
+  }
+  if (!stream) Invalid("an instanced draw whose input layout has no per-instance slot");
+  RecordDraw(0, 0);
+  frames_->current.back().count = indexCount;
+  frames_->current.back().start = start;
+  frames_->current.back().instances = instanceCount;
+  // The rasteriser draws the instances one after another; the vertex
+  // program reads its instance's record.
+  if (Raster_On()) {
+    rasterStart_ = startInstance;
+    for (uint32_t i = 0; i < instanceCount; ++i) {
+      rasterInstance_ = i;
+      Raster_DrawIndexed(this, indexCount, start, baseVertex);
+    }
+  }
+  rasterInstance_ = rasterStart_ = 0;
+}
+
+const uint8_t* Context::InstanceRecord(uint32_t slot) const {
+  if (slot >= kVertexSlots || !vertex_[slot] || strides_[slot] == 0 || !layout_ || !layout_->PerInstance(slot))
+    return nullptr;
+  const uint32_t step = layout_->StepRate(slot);
+  const uint64_t record = uint64_t(rasterStart_) + (step ? rasterInstance_ / step : 0);
+  const uint64_t at = uint64_t(offsets_[slot]) + record * strides_[slot];
+  if (at + strides_[slot] > vertex_[slot]->Buffer().byteWidth) return nullptr;
+  return const_cast<Resource*>(vertex_[slot])->SubresourceMemory(0) + at;
 }
 
 int32_t Context::Map(Resource* r, uint32_t sub, uint32_t mode, Mapped* out) {

@@ -349,12 +349,18 @@ class InputLayout : public Object {
  public:
   uint32_t ElementCount() const { return count_; }
   uint32_t Stride(uint32_t slot) const { return slot < 16 ? strides_[slot] : 0; }
+  // Slots whose elements step per instance, and their step rate (0: every
+  // instance reads the first record).
+  bool PerInstance(uint32_t slot) const { return slot < 16 && perInstance_[slot]; }
+  uint32_t StepRate(uint32_t slot) const { return slot < 16 ? stepRates_[slot] : 0; }
 
  private:
   friend class Device;
   InputLayout() : Object(kKindInputLayout) {}
   uint32_t count_ = 0;
   uint32_t strides_[16] = {};
+  bool perInstance_[16] = {};
+  uint32_t stepRates_[16] = {};
 };
 
 constexpr uint32_t kQueryEvent = 0;
@@ -411,6 +417,10 @@ struct DrawRecord {
   uint32_t stencilRef;
   uint32_t groups[3];
   const View* unorderedView0;
+  // Draws: the instance count (1 for draws that are not instanced) and the
+  // byte offset of the first per-instance vertex slot.
+  uint32_t instances;
+  uint32_t instanceOffset;
 };
 
 class Context : public Object {
@@ -443,6 +453,18 @@ class Context : public Object {
   void SetUnorderedViews(uint32_t slot, uint32_t count, View* const* views);
   void Dispatch(uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ);
   void DrawIndexed(uint32_t indexCount, uint32_t start, int32_t baseVertex);
+  // The per-instance slots of the layout must hold the instances read from
+  // their offsets (by their step rates); recorded with the instance count.
+  void DrawIndexedInstanced(uint32_t indexCount, uint32_t instanceCount, uint32_t start, int32_t baseVertex,
+                            uint32_t startInstance);
+  // The byte offset bound at a vertex slot (tests).
+  uint32_t BoundVertexOffset(uint32_t slot) const { return slot < kVertexSlots ? offsets_[slot] : 0; }
+  // While the software rasteriser runs an instanced draw (one pass per
+  // instance): the instance's number in the draw (from 0) and the bytes of
+  // its record in a per-instance vertex slot, by the slot's step rate from
+  // the draw's first instance (null for other slots and past the buffer).
+  uint32_t RasterInstance() const { return rasterInstance_; }
+  const uint8_t* InstanceRecord(uint32_t slot) const;
   int32_t Map(Resource* resource, uint32_t sub, uint32_t mode, Mapped* out);
   void Unmap(Resource* resource, uint32_t sub);
   void UpdateSubresource(Resource* resource, uint32_t sub, const Box* box, const void* data, uint32_t rowPitch,
@@ -509,6 +531,8 @@ class Context : public Object {
   Viewport viewports_[16] = {};
   uint32_t viewportCount_ = 0;
   uint32_t draws_ = 0;
+  uint32_t rasterInstance_ = 0;
+  uint32_t rasterStart_ = 0;
   struct Frames;
   // The software rasteriser's share: the first scissor rectangle and the
   // stencil reference (gpu_raster.cpp).

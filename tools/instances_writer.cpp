@@ -67,8 +67,8 @@ void Instances(ChunkBuilder& b, const std::vector<InstancesWriterInstance>& list
   for (const InstancesWriterInstance& i : list) {
     b.F32(i.position[0]).F32(i.position[1]).F32(i.position[2]);
     for (int r = 0; r < 3; ++r) b.U16(WriterHalf(i.matrix[r * 3])).U16(WriterHalf(i.matrix[r * 3 + 1])).U16(WriterHalf(i.matrix[r * 3 + 2])).U16(0);
-    b.Zeros(48);
-    b.U32((i.type & 0xFFFFFFu) | (i.hidden ? 1u << 24 : 0u));
+    for (float f : i.sh) b.F32(f);
+    b.U32((i.type & 0xFFFFFFu) | (i.hidden ? 1u << 24 : 0u) | (i.itemFlags & 0xFE000000u));
   }
 }
 
@@ -118,8 +118,15 @@ std::vector<uint8_t> InstancesWriter_Body(InstancesWriter w) {
     b.U32(t.capacity).U32(t.partCount).U32(t.firstPart).U32(t.flags).F32(t.drawDistance).Zeros(12);
     b.F32(t.stiffness).Zeros(12);
   }
-  b.U32(uint32_t(w.partMaterials.size()));
-  for (uint32_t m : w.partMaterials) b.U32(m).Zeros(36);
+  if (!w.parts.empty()) {
+    b.U32(uint32_t(w.parts.size()));
+    for (const InstancesWriterPart& p : w.parts)
+      b.U32(p.material).U32(0).U32(p.indexCount).U32(0).U32(p.baseVertex).U32(0).U32(p.startIndex)
+          .U32(uint32_t(p.lodMin)).U32(uint32_t(p.lodMax)).U32(p.flags);
+  } else {
+    b.U32(uint32_t(w.partMaterials.size()));
+    for (uint32_t m : w.partMaterials) b.U32(m).Zeros(36);
+  }
   Tree(b, w.sets[0].tree);
   if (w.version >= 2) Tree(b, w.sets[1].tree);
   if (w.version >= 1) {
@@ -139,17 +146,27 @@ std::vector<uint8_t> InstancesWriter_Body(InstancesWriter w) {
 InstancesWriter InstancesWriter_Sample() {
   InstancesWriter w;
   // Rocks (solid, a unit quad facing up), trees (sway) and bushes (sway).
-  w.types = {{64, 1, 0, 0, 150.0f, 1.0f}, {64, 1, 1, 1, 120.0f, 2.0f}, {64, 1, 2, 1, 60.0f, 1.0f}};
-  w.partMaterials = {0x11110001u, 0x11110002u, 0x11110003u};
+  w.types = {{64, 1, 0, 0, 150.0f, 1.0f}, {64, 1, 1, 1, 120.0f, 2.0f}, {64, 1, 2, 1, 100.0f, 1.0f}};
+  // Rocks: the simple mesh's quad; trees: the full mesh's cross; bushes:
+  // its quad turned to the camera, drawn out to 80 m. All two-sided.
+  w.parts = {{0x11110001u, 6, 0, 0, 0, 0x7FFFFFFF, 4 | 2},
+             {0x11110002u, 12, 0, 6, 0, 0x7FFFFFFF, 2},
+             {0x11110003u, 6, 0, 0, 0, 80 * 128, 1 | 2}};
   InstancesWriterCollision quad;
   quad.vertices = {-1, 0, -1, 1, 0, -1, 1, 0, 1, -1, 0, 1};
   quad.triangles = {{0, 3, 2, 1, 0x22220001u, 0}};
   w.collision = {quad, {}, {}};
   for (int i = 0; i < 24; ++i) {
     InstancesWriterInstance in;
-    in.position[0] = float(i % 6) * 6.0f - 15.0f;
-    in.position[2] = float(i / 6) * 6.0f + 4.0f;
+    // A grove ahead of the yard, 40 to 64 m out, left of the walls.
+    in.position[0] = float(i % 6) * 3.0f - 14.0f;
+    in.position[2] = float(i / 6) * 8.0f + 40.0f;
     in.type = uint32_t(i % 3);
+    // A soft sky light from above, a little warmer in red.
+    in.sh[3] = 0.55f, in.sh[7] = 0.5f, in.sh[11] = 0.45f;
+    in.sh[1] = in.sh[5] = in.sh[9] = 0.2f;
+    if (i == 7) in.itemFlags = 0x2000000u;   // casts no light shadow
+    if (i == 8) in.itemFlags = 0x4000000u;   // small
     w.sets[0].instances.push_back(in);
     if (i % 2 == 0) w.sets[1].instances.push_back(in);
   }

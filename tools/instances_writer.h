@@ -21,6 +21,8 @@ struct InstancesWriterInstance {
   uint32_t type = 0;
   bool hidden = false;
   float radius = 1.0f;  // half size of its box in the tree
+  float sh[12] = {};    // red, green, blue spherical-harmonic lighting
+  uint32_t itemFlags = 0;  // 0x2000000 casts no light shadow, 0x4000000 small
 };
 struct InstancesWriterType {
   uint32_t capacity = 64;
@@ -28,6 +30,14 @@ struct InstancesWriterType {
   uint32_t flags = 0;  // bit 0 sways
   float drawDistance = 100.0f;
   float stiffness = 1.0f;
+};
+// A mesh part with its draw words (written instead of partMaterials when
+// the list is not empty).
+struct InstancesWriterPart {
+  uint32_t material = 0;
+  uint32_t indexCount = 0, baseVertex = 0, startIndex = 0;
+  int32_t lodMin = 0, lodMax = 0x7FFFFFFF;
+  uint32_t flags = 0;  // bit 0 faces the camera, bit 1 two-sided, bit 2 the simple mesh
 };
 struct InstancesWriterTriangle {
   uint16_t a = 0, b = 1, c = 2, d = 0xFFFF;
@@ -50,6 +60,7 @@ struct InstancesWriter {
   InstancesWriterSet sets[2];
   std::vector<InstancesWriterType> types;
   std::vector<uint32_t> partMaterials;
+  std::vector<InstancesWriterPart> parts;
   std::vector<InstancesWriterCollision> collision;  // one per type from version 1 (missing: empty)
   int64_t storedFirstCount = -1;                    // >= 0: the stored instance count of set 1
 };

@@ -93,12 +93,21 @@ void TableChunkWriter_Materials(ChunkBuilder& b, uint32_t v, const std::vector<M
     MaterialWriter_Hash(b, v, m.textureHash[5]);
     MaterialWriter_Words(b, 6, 100.0f);  // block E
     b.U32(7);                            // word K
-    MaterialWriter_Words(b, 13, 200.0f); // block L
-    MaterialWriter_Words(b, 6, 300.0f);  // block M
+    if (m.water) {
+      for (float f : m.blockL) b.F32(f);
+      for (float f : m.blockM) b.F32(f);
+    } else {
+      MaterialWriter_Words(b, 13, 200.0f); // block L
+      MaterialWriter_Words(b, 6, 300.0f);  // block M
+    }
     b.F32(11.0f);                        // word N
     if (v > 12) b.F32(12.0f);            // word O
     b.F32(13.0f);                        // word P
-    MaterialWriter_Words(b, 6, 400.0f);  // block Q
+    if (m.water) {
+      for (float f : m.blockQ) b.F32(f);
+    } else {
+      MaterialWriter_Words(b, 6, 400.0f);  // block Q
+    }
     b.U32(17);                           // word R
     MaterialWriter_Hash(b, v, m.textureHash[6]);
     b.U32(18);  // word C
@@ -128,7 +137,7 @@ void TableChunkWriter_Materials(ChunkBuilder& b, uint32_t v, const std::vector<M
       if (v <= 21) b.U32(24);
       else b.U32(24).U32(0x80000000u);
     }
-    if (v >= 20) b.U32(25);  // word D
+    if (v >= 20) b.U32(m.water ? 1u : 25u);  // word D
     if (v > 20) {
       if (v < 23) b.Zeros(16);
       b.U32(26);

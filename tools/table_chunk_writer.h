@@ -69,6 +69,10 @@ struct MaterialWriterRecord {
   uint32_t optionFlags;
   uint32_t wordI;
   float albedo[4] = {700.0f, 701.0f, 702.0f, 703.0f};
+  // A water material (word D 1) keeps its parameters in blocks L, M and Q;
+  // other records get the writer's counting words there.
+  bool water = false;
+  float blockL[13] = {}, blockM[6] = {}, blockQ[6] = {};
 };
 void TableChunkWriter_Materials(ChunkBuilder& b, uint32_t version, const std::vector<MaterialWriterRecord>& records);
 

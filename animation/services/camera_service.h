@@ -280,6 +280,13 @@ class SceneService {
   virtual bool SkinMesh_ReadResource(uint32_t /*meshId*/, ChunkReader* /*stream*/, uint32_t /*bytes*/) {
     return false;
   }
+  // ---- instanced meshes: a resource item of kind 16 (format 0) or 18
+  // (format 1) of `bytes` bytes at the stream's position, with the item's
+  // format field. False when refused, and while no scene renderer takes them.
+  virtual bool Instancing_ReadMesh(ChunkReader* /*stream*/, uint32_t /*itemFormat*/, uint32_t /*format*/,
+                                   uint32_t /*bytes*/) {
+    return false;
+  }
   // The "Visibility.RenderEverything" switch: culling by occlusion is off.
   virtual bool RenderEverything() { return false; }
   // Cutscene camera shake: one-dimensional gradient noise (0 until the

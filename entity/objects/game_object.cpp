@@ -22,6 +22,13 @@ EntitySet* EntitySets_GameObjects() {
   return &set;
 }
 
+EntitySet* EntitySets_RenderModelOwners() {
+  static EntitySet set;
+  static bool made = (EntitySet_InitRuntime(&set, 8), true);
+  (void)made;
+  return &set;
+}
+
 EntitySet* EntitySets_TintedCopies() {
   static EntitySet set;
   static bool made = (EntitySet_InitRuntime(&set, 6), true);
@@ -35,6 +42,7 @@ GameObject::~GameObject() { GameObject_Destruct(this); }
 void GameObject_Construct(GameObject* o) {
   o->renderModel = RenderModel{};
   EntitySet_InsertRuntimeUnique(EntitySets_GameObjects(), o);
+  EntitySet_InsertRuntimeUnique(EntitySets_RenderModelOwners(), o);
   if (!(o->runtimeFlags & kRuntimeInUpdateSet)) {
     EntitySet_InsertRuntime(EntitySets_RuntimeUpdate(), o);
     o->runtimeFlags |= kRuntimeInUpdateSet;
@@ -60,6 +68,7 @@ void GameObject_Destruct(GameObject* o) {
   delete o->attachment;
   o->attachment = nullptr;
   EntitySet_RemoveRuntimeBoth(EntitySets_GameObjects(), o);
+  EntitySet_RemoveRuntimeBoth(EntitySets_RenderModelOwners(), o);
   if (o->runtimeFlags & kRuntimeInUpdateSet) {
     EntitySet_RemoveRuntimeBoth(EntitySets_RuntimeUpdate(), o);
     o->runtimeFlags &= ~kRuntimeInUpdateSet;

@@ -212,6 +212,9 @@ class ReplicatedGameObject : public virtual GameObject {
 
 EntitySet* EntitySets_GameObjects();
 EntitySet* EntitySets_TintedCopies();
+// The registry of render-model owners: every game object, asked once a
+// frame by the renderer's gather to submit its models (SubmitForRender).
+EntitySet* EntitySets_RenderModelOwners();
 
 void GameObject_Construct(GameObject* object);
 void GameObject_Destruct(GameObject* object);

@@ -27,6 +27,9 @@ class UpdateRegistryObject {
   virtual void CleanUp() {}
   virtual void Notify() {}
   virtual bool Query() { return false; }
+  // Asked by the lighting frame's gather, once a frame while object shadows
+  // are on, to submit what it shows as shadow casters.
+  virtual void OnRenderGather() {}
   // The number of parts that answer their own query (cached by the registry).
   virtual int32_t CountAnsweringParts() { return 0; }
 
@@ -78,6 +81,7 @@ void UpdateRegistry_SetQueryHook(UpdateRegistryQueryHook* hook);
 // General notification of each enabled member without flag 0x2000 whose
 // count of answering parts is not 0.
 void UpdateRegistry_NotifyAll(UpdateRegistry* registry);
+inline void RenderObject_OnRenderGather(UpdateRegistryObject* object) { object->OnRenderGather(); }
 // Applies pending changes, gives every enabled member its leaving
 // notification and clean-up, and empties the three maps.
 void UpdateRegistry_Flush(UpdateRegistry* registry);

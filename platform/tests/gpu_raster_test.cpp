@@ -1,7 +1,7 @@
 // The stand-in's software rasteriser: culling by winding, the top-left rule
 // on shared edges, the scissor, sRGB by the target's view, discards that
 // keep depth, the stencil of each face, the blend rows, sampling (point, linear, BC1 blocks), indexed
-// draws, the float and wide target formats and 16-bit depth; several
+// and instanced draws, the float and wide target formats and 16-bit depth; several
 // targets at once, the near-plane cut, perspective varyings, the wide and
 // depth clears, depth bias and the viewport's depth range, and the same
 // pixels for any worker count.
@@ -418,6 +418,71 @@ TEST_F(Raster, IndexedDrawsFetchTheirVerticesThroughTheIndices) {
   ctx->DrawIndexed(6, 6, 2);
   ctx->DrawIndexed(6, 0, -8);
   EXPECT_EQ(Pixel(2, 2)[0], 0) << "triangles past the eight indices and below vertex 0 draw nothing";
+}
+
+// Instanced: each instance's record (an x shift and a red) moves and tints
+// the vertices it draws.
+void InstanceVs(const gpu::RasterEnv& env, const uint8_t* vertex, uint32_t index, gpu::RasterVertex* out) {
+  TestVs(env, vertex, index, out);
+  const uint8_t* record = env.context ? env.context->InstanceRecord(1) : nullptr;
+  float shift[2] = {0, 0};
+  if (record) std::memcpy(shift, record, 8);
+  out->pos[0] += shift[0] / kSize * 2.0f;
+  out->v[0] = shift[1];
+}
+
+TEST_F(Raster, InstancedDrawsRunOncePerInstanceWithItsRecord) {
+  gpu::Raster_SetVertexProgram(44, InstanceVs);
+  gpu::Shader* ivs = Own(MakeShader(gpu::kStageVertex, 44));
+  ctx->SetShader(gpu::kStageVertex, ivs);
+  // A 2 x 2 square at the left edge, drawn through its indices.
+  const TestVertex corners[4] = {{0, 0, 0.5f, 0, 1, 1, 1, 0, 0}, {2, 0, 0.5f, 0, 1, 1, 1, 0, 0},
+                                 {2, 2, 0.5f, 0, 1, 1, 1, 0, 0}, {0, 2, 0.5f, 0, 1, 1, 1, 0, 0}};
+  gpu::Mapped m{};
+  ASSERT_EQ(ctx->Map(vb, 0, gpu::kMapWriteDiscard, &m), gpu::kOk);
+  std::memcpy(m.data, corners, sizeof corners);
+  ctx->Unmap(vb, 0);
+  const uint16_t order[6] = {0, 1, 2, 2, 3, 0};
+  const gpu::BufferDesc ibd{sizeof order, gpu::kUsageDefault, gpu::kBindIndexBuffer, 0, 0, 0};
+  const gpu::SubresourceData iinit{order, 0, 0};
+  gpu::Resource* ib = nullptr;
+  ASSERT_EQ(dev->CreateBuffer(ibd, &iinit, &ib), gpu::kOk);
+  Own(ib);
+  ctx->SetIndexBuffer(ib, 0, 0);
+  // Records: (shift, red) for 0, 2, 4 and 6 pixels.
+  const float records[8] = {0, 0.25f, 2, 0.5f, 4, 0.75f, 6, 1.0f};
+  const gpu::BufferDesc rbd{sizeof records, gpu::kUsageDefault, gpu::kBindVertexBuffer, 0, 0, 0};
+  const gpu::SubresourceData rinit{records, 0, 0};
+  gpu::Resource* rb = nullptr;
+  ASSERT_EQ(dev->CreateBuffer(rbd, &rinit, &rb), gpu::kOk);
+  Own(rb);
+  const uint32_t stride = 8, offset = 0;
+  ctx->SetVertexBuffers(1, 1, &rb, &stride, &offset);
+  struct Case {
+    uint32_t stepRate, instances, first;
+    uint8_t red[4];  // at x = 0, 2, 4 and 6
+  } cases[] = {
+      {1, 3, 1, {0, 128, 191, 255}},  // from the second record, one record each
+      {2, 4, 0, {64, 128, 0, 0}},     // two instances on each record
+      {0, 3, 2, {0, 0, 191, 0}},      // every instance on the first record
+  };
+  for (const Case& c : cases) {
+    const gpu::InputElementDesc e[2] = {{"POSITION", 0, gpu::kFmtR32G32B32A32Float, 0, 0, 0, 0},
+                                        {"TEXCOORD", 0, gpu::kFmtR32G32Float, 1, 0, 1, c.stepRate}};
+    const uint8_t blob[8] = {'O', 'V', 'S', 'H', 44, 0, 0, 0};
+    gpu::InputLayout* layout = nullptr;
+    ASSERT_EQ(dev->CreateInputLayout(e, 2, blob, sizeof blob, &layout), gpu::kOk);
+    Own(layout);
+    ctx->SetInputLayout(layout);
+    const float clear[4] = {0, 0, 0, 0};
+    ctx->ClearRenderTarget(ctx->BoundTarget(0), clear);
+    ctx->DrawIndexedInstanced(6, c.instances, 0, 0, c.first);
+    for (int x = 0; x < 8; ++x) {
+      EXPECT_NEAR(Pixel(x, 1)[0], c.red[x / 2], 1) << "step " << c.stepRate << ", x " << x;
+      EXPECT_EQ(Pixel(x, 3)[0], 0) << "below the square";
+    }
+  }
+  EXPECT_EQ(ctx->InstanceRecord(0), nullptr) << "a per-vertex slot holds no instance records";
 }
 
 TEST_F(Raster, WideTargetsStoreTheirFormats) {

@@ -136,12 +136,14 @@ class RenderCoreService final : public RenderService {
     *height = rd->renderHeight;
   }
   // Level render data: environment geometry (11) and material rows (12),
-  // each bounded by the resource's size; the compiled pixel-shader
+  // each bounded by the resource's size, and the scene renderer's
+  // instanced meshes (16 full, 18 simple); the compiled pixel-shader
   // variants of the blob cache.
   bool ReadRenderData(uint32_t kind, uint32_t version, uint32_t flags, const char* name, ChunkReader* r,
                       uint32_t bytes) override {
     if (kind == 11) return EnvironmentGeometry_Load(version, flags, r, bytes);
     if (kind == 12) return MaterialRows_Load(version, r, bytes);
+    if (kind == 16 || kind == 18) return SceneService_Get()->Instancing_ReadMesh(r, version, kind == 16 ? 0 : 1, bytes);
     return RenderService::ReadRenderData(kind, version, flags, name, r, bytes);
   }
   // Skin meshes belong to the scene renderer's mesh table.

@@ -20,6 +20,8 @@
 #include "game/cameras/view/camera.h"
 #include "physics/queries/ray_cast.h"
 #include "render/scene/instances/instances.h"
+#include "render/scene/meshes/instancing.h"
+#include "render/scene/meshes/world_passes.h"
 #include "render/scene/lighting/light_interaction.h"
 #include "render/scene/lighting/shadow_maps.h"
 #include "render/scene/shadows/shadow_cascades.h"
@@ -97,6 +99,9 @@ class RenderSceneService final : public SceneService {
   void Skinning_Init() override { SkinRenderer_Init(); }
   bool SkinMesh_ReadResource(uint32_t meshId, ChunkReader* stream, uint32_t) override {
     return SkinRenderer_ReadMeshResource(meshId, stream);
+  }
+  bool Instancing_ReadMesh(ChunkReader* stream, uint32_t itemFormat, uint32_t format, uint32_t bytes) override {
+    return ::Instancing_ReadMesh(stream, itemFormat, format, bytes);
   }
   void XRay_Init() override { ::XRay_Init(); }
   void XRay_Release() override { ::XRay_Release(); }
@@ -242,8 +247,6 @@ class SceneryRays final : public InstancedSceneryRays {
 };
 SceneryRays g_sceneryRays;
 
-bool g_traceInstances = false;
-
 InstancesView CurrentInstancesView() {
   InstancesView v;
   if (Camera* c = Camera_Current()) {
@@ -262,7 +265,7 @@ void InstancesBeginFrame() { Instances_BeginFrameWith(CurrentInstancesView()); }
 // which also traces the cascades' depth ranges.
 void InstancesDraw() {
   Instances_Draw();
-  if (!g_traceInstances) return;
+  if (!*Instancing_TraceSwitch()) return;
   Console_PrintfNarrow("Instances: %u listed, %u drawn, %u listed for shadows", Instances_ListedCount(),
                        Instances_DrawnCount(), Instances_ShadowListedCount());
 }
@@ -273,7 +276,17 @@ void ShadowsAndInstancesBindSteps() {
   StageList_SetFunctor(update, kInstancesBeginFrameKey, FunctionFunctor(&InstancesBeginFrame));
   StageList_SetFunctor(Engine_StageList(kStageListFirst), kInstancesDrawKey, FunctionFunctor(&InstancesDraw));
   ConsoleScope scope(kConsoleDefaultContextMask);
-  Console_RegisterVariable(u"Render.Instances.Trace", kConsoleVarBool, ConsoleVarDesc_Bool(&g_traceInstances));
+  Console_RegisterVariable(u"Render.Instances.Trace", kConsoleVarBool, ConsoleVarDesc_Bool(Instancing_TraceSwitch()));
+}
+
+// The scenery's GPU side starts and stops with it.
+void InstancedSceneryInit() {
+  Instances_Init();
+  Instancing_Init();
+}
+void InstancedSceneryShutdown() {
+  Instances_Shutdown();
+  Instancing_Release();
 }
 
 }  // namespace
@@ -281,10 +294,11 @@ void ShadowsAndInstancesBindSteps() {
 void RenderSceneShadows_Install() {
   Engine_AddStep(kEnginePhaseInitSecond, 0, "Shadows_CreateResources", &Shadows_CreateResources);
   Engine_AddStep(kEnginePhaseShutdown, 0, "Shadows_ReleaseResources", &Shadows_ReleaseResources);
-  Engine_AddStep(kEnginePhaseInitSecond, 0, "InstancedScenery_Init", &Instances_Init);
+  Engine_AddStep(kEnginePhaseInitSecond, 0, "InstancedScenery_Init", &InstancedSceneryInit);
   Engine_AddStep(kEnginePhaseInitSecond, 1020, "Shadow and scenery steps", &ShadowsAndInstancesBindSteps);
-  Engine_AddStep(kEnginePhaseShutdown, 0, "InstancedScenery_Shutdown", &Instances_Shutdown);
+  Engine_AddStep(kEnginePhaseShutdown, 0, "InstancedScenery_Shutdown", &InstancedSceneryShutdown);
   Engine_AddStep(kEnginePhaseUnloadLevel, 0, "InstancedScenery_Reset", &Instances_Unload);
+  Engine_AddStep(kEnginePhaseUnloadLevel, 0, "InstancedMeshes_Reset", &Instancing_Reset);
   Instances_InstallChunkHandler();
   Instances_SetRayService(&g_sceneryRays);
 }
@@ -324,9 +338,13 @@ void RenderSceneLighting_Install() {
   Engine_AddStep(kEnginePhaseUnloadLevel, 0, "DeferredLighting_ClearLights", &DeferredLighting_ClearLists);
   Engine_AddStep(kEnginePhaseUnloadLevel, 10025, "EnvGeometry_Release", &EnvGeometry_Release);
   Engine_AddStep(kEnginePhaseShutdown, 14061, "WorldMesh_Release", &WorldMesh_Release);
+  Engine_AddStep(kEnginePhaseShutdown, 0, "Water_Release", &Water_Release);
+  Engine_AddStep(kEnginePhaseUnloadLevel, 0, "Water_ResetSurfaces", &Water_ResetSurfaces);
   EnvGeometry_Install();
   // The software rasteriser's programs of the world mesh and the sun.
   WorldMesh_RegisterPrograms();
+  Water_RegisterPrograms();
+  Instancing_RegisterPrograms();
   LightPrograms_Register();
 }
 

@@ -27,6 +27,7 @@
 #include "tools/render_data_writer.h"
 #include "tools/sample_data/sample_frame.h"
 #include "tools/fsfx_preset_writer.h"
+#include "tools/instanced_mesh_writer.h"
 #include "tools/instances_writer.h"
 #include "tools/dynamic_light_writer.h"
 #include "tools/input_state_writer.h"
@@ -1376,7 +1377,9 @@ Bytes SampleLevelFile() {
   SampleFlow_ExitAndCheckpoint(b);
   // ---- turrets and infantry squads
   SampleTurretAndSquad(b);
-  // Instanced scenery.
+  // Instanced scenery and its two meshes.
+  InstancedMeshWriter_Resource(b, "Scenery\\instanced full", InstancedMeshWriter_Quad(0, 256));
+  InstancedMeshWriter_Resource(b, "Scenery\\instanced simple", InstancedMeshWriter_Quad(1, 256));
   InstancesWriter_SampleChunk(b);
   // A full-screen effect preset, and the photo-mode looks with theirs.
   FsfxPresetWriter_SampleChunk(b);
@@ -1727,6 +1730,7 @@ const std::vector<SeedRow>& SeedTable() {
     {"fuzz_skin_mesh_fuzz", []() -> std::vector<Bytes> { return SkinMeshWriter_FuzzSeeds(); }},
     {"fuzz_ai_task_stream_fuzz", []() -> std::vector<Bytes> { return AIMoveWriter_FuzzSeeds(); }},
     {"fuzz_instances_fuzz", []() -> std::vector<Bytes> { return InstancesWriter_FuzzSeeds(); }},
+    {"fuzz_instanced_mesh_fuzz", []() -> std::vector<Bytes> { return InstancedMeshWriter_FuzzSeeds(); }},
     {"fuzz_occluders_fuzz", []() -> std::vector<Bytes> { return OccluderWriter_FuzzSeeds(); }},
     {"fuzz_fsfx_presets_fuzz", []() -> std::vector<Bytes> { return FsfxPresetWriter_FuzzSeeds(); }},
   // Squads and anchors.

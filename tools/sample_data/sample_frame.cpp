@@ -19,6 +19,7 @@ constexpr uint32_t kDefaultMaterialId = 0x5C13D641u;
 const char* const kClothMaterial = "sample cloth";
 const char* const kFaceMaterial = "sample face";
 const char* const kVehicleMaterial = "sample vehicle paint";
+const char* const kWaterMaterial = "sample water";
 
 struct Colour {
   uint8_t r, g, b;
@@ -42,6 +43,12 @@ struct Builder {
     std::memcpy(v + 22, &one, 2);
     vertices.insert(vertices.end(), v, v + 72);
     ++count;
+  }
+  // The last n vertices take their light from the second coordinate set's
+  // constant term alone (1: the vertex light of water is white).
+  void SetLitByAmbient(uint32_t n) {
+    const float one = 1.0f;
+    for (uint32_t i = count - n; i < count; ++i) std::memcpy(&vertices[size_t(i) * 72 + 56 + 12], &one, 4);
   }
   // A quad of corners a, b, c, d, counter-clockwise seen from the side its
   // normal points to.
@@ -128,6 +135,16 @@ void SampleFrame_RenderData(ChunkBuilder& b) {
     g.Box(lo, hi, Colour{k.farWall[0], k.farWall[1], k.farWall[2]});
   }
   items.push_back({at, begin() - at, 0, {-150.0f, 150.0f, -12.0f, 0.0f, 120.0f, 121.0f}});
+  // A shallow pool left of the yard, 5 cm above the floor, after every
+  // opaque range (the water category follows them).
+  at = begin();
+  {
+    const float a[3] = {-10, -0.05f, 7}, bb[3] = {-10, -0.05f, 13}, c[3] = {-5, -0.05f, 13}, d[3] = {-5, -0.05f, 7};
+    const float up[3] = {0, -1, 0};
+    g.Quad(a, bb, c, d, up, Colour{255, 255, 255});
+    g.SetLitByAmbient(4);
+  }
+  items.push_back({at, begin() - at, NameHash_Compute(kWaterMaterial), {-10, -5, -0.06f, -0.04f, 7, 13}});
 
   EnvironmentWriter e;
   e.vertexCounts = {g.count};
@@ -156,10 +173,23 @@ void SampleFrame_Materials(ChunkBuilder& b) {
     return m;
   };
   const float white[3] = {1.0f, 1.0f, 1.0f}, face[3] = {0.62f, 0.45f, 0.34f};
+  const float rock[3] = {0.46f, 0.44f, 0.40f}, tree[3] = {0.16f, 0.34f, 0.10f}, bush[3] = {0.28f, 0.44f, 0.14f};
+  // The pool's water: still scrolls, a slow swell on both axes, deep blue-green
+  // fog that closes within 20 cm, a pale sky reflection.
+  MaterialWriterRecord water = material(NameHash_Compute(kWaterMaterial), white);
+  water.water = true;
+  const float l[13] = {0, 0, 1, 0, 0, 1, 4.0f, 0.2f, 0.5f, 0.3f, 0.01f, 0.8f, 1.2f};
+  const float m[6] = {0.008f, 0.6f, 0.9f, 0.05f, 0.22f, 0.26f};
+  const float q[6] = {0.55f, 0.62f, 0.70f, 0.50f, 0.70f, 0.72f};
+  std::memcpy(water.blockL, l, sizeof l);
+  std::memcpy(water.blockM, m, sizeof m);
+  std::memcpy(water.blockQ, q, sizeof q);
   TableChunkWriter_Materials(b, 29,
                              {material(kDefaultMaterialId, white), material(NameHash_Compute(kClothMaterial), kSampleFrameClothAlbedo),
                               material(NameHash_Compute(kFaceMaterial), face),
-                              material(NameHash_Compute(kVehicleMaterial), kSampleFrameVehicleAlbedo)});
+                              material(NameHash_Compute(kVehicleMaterial), kSampleFrameVehicleAlbedo), water,
+                              // The instanced scenery's rocks, trees and bushes.
+                              material(0x11110001u, rock), material(0x11110002u, tree), material(0x11110003u, bush)});
 }
 
 void SampleFrame_CharacterMesh(ChunkBuilder& b, const char* model) {

@@ -29,6 +29,8 @@ struct GraphicsOptions {
   // objects and makes the instanced scenery draw its second (sparser) set.
   // No settings file or console variable changes it yet.
   bool detailObjects = true;
+  // Small instanced scenery (items flagged 0x4000000) casts light shadows.
+  bool smallObjectShadows = true;
 };
 GraphicsOptions* GraphicsOptions_Get();
 // Back to the values before any settings file (tests).

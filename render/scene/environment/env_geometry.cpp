@@ -17,6 +17,7 @@
 #include "render/scene/instances/instances.h"
 #include "render/scene/lighting/light_draw_entry.h"
 #include "render/scene/lighting/scene_passes.h"
+#include "render/scene/meshes/world_passes.h"
 #include "render/scene/scene_switches.h"
 #include "render/scene/shadows/shadow_cascades.h"
 #include "resources/materials/material_table.h"
@@ -120,6 +121,9 @@ struct ItemDrawer {
     if (gpu::Context* c = RenderDevice_Get()->context)
       c->DrawIndexed(item.indexCount, item.startIndex, int32_t(item.baseVertex));
   }
+  // A range the world-mesh passes drew.
+  void Note(uint32_t index) { g_env.stats.items.push_back(index); }
+  WorldMeshMaterialCells cells;
 };
 
 bool Visible(uint32_t i) { return g_env.visible && g_env.visible[i] == 255; }
@@ -338,20 +342,20 @@ void EnvGeometry_Draw(uint32_t mode) {
   } else {
     end = Clamp(r.plainCount + r.maskedCount + r.decalCount);
   }
-  if (!EnvPass_Begin(r.refractionVisible)) return;
+  if (!WorldMesh_BeginPass(r.refractionVisible)) return;
   ItemDrawer drawer;
   uint32_t rest = first;
   if (mode == 0) {
     Material_ApplyBlendAndDepth(nullptr);
-    EnvPass_SetOpaqueState();
+    WorldMesh_BeginOpaque();
     rest = Clamp(r.plainCount);
     for (uint32_t i = 0; i < rest; ++i) {
       if (!Visible(i)) continue;
       const EnvDrawItem& item = g_env.items[i];
       const MaterialRecord* m = drawer.Material(item.material);
       if (!m || Material_IsHidden(m) || !drawer.Bind(item)) continue;
-      EnvPass_DrawOpaqueItem(i, m, Material_Find(item.secondMaterial, true));
-      drawer.Draw(i);
+      WorldMesh_DrawRange(i, item, m, Material_Find(item.secondMaterial, true), &drawer.cells);
+      drawer.Note(i);
     }
   }
   for (uint32_t i = rest; i < end; ++i) {
@@ -359,10 +363,10 @@ void EnvGeometry_Draw(uint32_t mode) {
     const EnvDrawItem& item = g_env.items[i];
     const MaterialRecord* m = drawer.Material(item.material);
     if (!m || Material_IsHidden(m) || IsTransparent(m) != (mode == 1) || !drawer.Bind(item)) continue;
-    EnvPass_DrawItem(mode, i, m, Material_Find(item.secondMaterial, true));
-    drawer.Draw(i);
+    WorldMesh_DrawRangeLit(mode, i, item, m, Material_Find(item.secondMaterial, true), &drawer.cells);
+    drawer.Note(i);
   }
-  EnvPass_End();
+  WorldMesh_EndPass();
   TraceLine(mode == 0 ? "opaque" : "transparent", first, end);
 }
 
@@ -383,8 +387,8 @@ void EnvGeometry_DrawWater() {
       const EnvDrawItem& item = g_env.items[i];
       const MaterialRecord* m = drawer.Material(item.material);
       if (!m || Material_DrawKind(m) == 2 || Material_AnimationHides(m) || !drawer.Bind(item)) continue;
-      Water_DrawItem(i, m, Material_Find(item.secondMaterial, true));
-      drawer.Draw(i);
+      Water_DrawRange(i, item, m, Material_Find(item.secondMaterial, true));
+      drawer.Note(i);
     }
   }
   Render_BindShaderResource(kGpuStagePixel, 0, nullptr);
@@ -419,7 +423,10 @@ bool DrawCollected(LightDrawEntry* entry, int32_t face) {
       if (!IsPlain(i) && !IsMasked(i)) continue;
       const MaterialRecord* m = drawer.Material(item.material);
       if (!m || !drawer.Bind(item)) continue;
-      EnvPass_DrawMaskedItem(i, m, 3);
+      WorldMesh_DrawCasterRange(i, item, m, kWorldMeshCasterAlphaMode);
+      drawer.Note(i);
+      flagged = flagged || item.itemFlag != 0;
+      continue;
     }
     drawer.Draw(i);
     flagged = flagged || item.itemFlag != 0;
@@ -455,8 +462,8 @@ void EnvGeometry_DrawCascadeShadow(uint32_t row) {
     if (CastsInto(i, row, &drawer, &m)) drawer.Draw(i);
   for (uint32_t i = Clamp(r.maskedStart); i < Clamp(r.maskedEnd); ++i) {
     if (!CastsInto(i, row, &drawer, &m)) continue;
-    EnvPass_DrawMaskedItem(i, m, 3);
-    drawer.Draw(i);
+    WorldMesh_DrawCasterRange(i, g_env.items[i], m, kWorldMeshCasterAlphaMode);
+    drawer.Note(i);
   }
 }
 

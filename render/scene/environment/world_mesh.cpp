@@ -177,7 +177,7 @@ void WorldMesh_RegisterPrograms() {
   gpu::Raster_SetVertexProgram(kWorldMeshCasterVs, WorldMeshCasterVs);
 }
 
-void WorldMesh_Release() {
+void WorldMeshFill_Release() {
   RenderMutex_Lock();
   WmDrop(Wmg_wm.vs);
   WmDrop(Wmg_wm.fill);
@@ -254,7 +254,7 @@ bool WorldMesh_BeginSkinnedSubmesh(const MaterialRecord* material) {
 void WorldMesh_EndSkinnedSubmesh() {
   // Outside the environment's pass nothing keeps the pass's objects: the
   // context holds what the draw bound.
-  if (!Wmg_wm.open) WorldMesh_Release();
+  if (!Wmg_wm.open) WorldMeshFill_Release();
 }
 
 void WorldMesh_SetMaterial(const MaterialRecord* material) {
@@ -267,11 +267,11 @@ void WorldMesh_SetMaterial(const MaterialRecord* material) {
   c->SetShader(gpu::kStagePixel, Wmg_wm.fill ? Wmg_wm.fill->shader : nullptr);
 }
 
-void WorldMesh_EndPass() {
+void WorldMeshFill_EndPass() {
   if (!Wmg_wm.open) return;
   gpu::Context* c = WmCtx();
   if (!c) {
-    WorldMesh_Release();
+    WorldMeshFill_Release();
     return;
   }
   RenderTargets* t = RenderTargets_Get();
@@ -279,7 +279,7 @@ void WorldMesh_EndPass() {
   GpuRenderTarget* targets[1] = {t->colourTarget};
   Render_SetRenderTargets(targets, 1, t->depth);
   Render_BindShaderResource(kGpuStagePixel, 0, nullptr);
-  WorldMesh_Release();
+  WorldMeshFill_Release();
   Wmg_wm.sceneStarted = false;
 }
 

@@ -17,7 +17,7 @@
 //   WorldMesh_SetMaterial(material);      // per item, before its draw
 //   WorldMesh_BeginSkinnedSubmesh(m);     // a skinned submesh's fill, before its draw
 //   WorldMesh_EndSkinnedSubmesh();        // after it
-//   WorldMesh_EndPass();                  // the scene's targets come back
+//   WorldMeshFill_EndPass();                  // the scene's targets come back
 //   WorldMesh_BeginCasters();             // before a shadow map's casters
 //
 // Main thread, inside the frame's render mutex; nothing without a device.
@@ -43,7 +43,7 @@ void WorldMesh_RegisterPrograms();
 // "Render.WorldMesh.Trace": the opaque pass prints the frame's render size
 // and view-projection.
 bool* WorldMesh_TraceSwitch();
-void WorldMesh_Release();
+void WorldMeshFill_Release();
 bool WorldMesh_BeginOpaque();
 void WorldMesh_SetMaterial(const MaterialRecord* material);
 // Binds the fill for one skinned submesh drawn with the skin vertex program
@@ -51,7 +51,7 @@ void WorldMesh_SetMaterial(const MaterialRecord* material);
 bool WorldMesh_BeginSkinnedSubmesh(const MaterialRecord* material);
 // After the skinned submesh's draw.
 void WorldMesh_EndSkinnedSubmesh();
-void WorldMesh_EndPass();
+void WorldMeshFill_EndPass();
 void WorldMesh_BeginCasters();
 
 // The normal buffer's encoding of a unit normal (the inverse of

@@ -16,6 +16,8 @@
 #include "physics/queries/space_free.h"
 #include "render/scene/instances/half.h"
 #include "render/scene/instances/instances_internal.h"
+#include "render/scene/meshes/instancing.h"
+#include "render/core/gpu/gpu_object.h"
 #include "render/scene/shadows/shadow_cascades.h"
 
 namespace {
@@ -53,6 +55,8 @@ struct InstancesModule {
   std::atomic<uint32_t> dropped{0};
   std::atomic<uint32_t> listed{0};
   std::atomic<uint32_t> shadowListed{0};
+  std::atomic<bool> shadowChanged{false};
+  std::atomic<bool> cascadeConsumed[4] = {};
   InstancesView view;
   float s2 = 1.0f, r2 = 900.0f, dt = 0.0f, noiseAmplitude = 0.0f;
   bool swayOn = false;
@@ -378,11 +382,15 @@ void Instances_BeginFrameWith(const InstancesView& view) {
 void Instances_Draw() {
   Instances_FinishCulling();
   g_inst.pusherCount = 0;
+  Instancing_BeginFrame();
   if (g_inst.listed.load() == 0) return;
-  // The instanced draw itself belongs to the scene renderer's draw module;
-  // it is handed each type's list clamped to the most drawn per type.
   g_inst.drawn = 0;
   for (uint32_t t = 0; t < g_inst.data.types.size(); ++t) g_inst.drawn += std::min(InstListCount(t, 0), kMaxDrawnPerType);
+  // One instanced draw per mesh part of every group with a camera list.
+  Instancing_BeginPass(0, nullptr);
+  for (uint32_t t = 0; t < g_inst.data.types.size(); ++t)
+    if (InstListCount(t, 0) != 0) Instancing_DrawGroup(t, 0, 0);
+  Render_SetTopology(kGpuTriangleList);
   InstanceDecals_Draw();
 }
 
@@ -392,6 +400,11 @@ const SceneryInstance* Instances_Get(uint32_t index) {
   return index < InstActive().instances.size() ? &InstActive().instances[index] : nullptr;
 }
 const SceneryType* Instances_Type(uint32_t type) { return type < g_inst.data.types.size() ? &g_inst.data.types[type] : nullptr; }
+uint32_t Instances_PartCount() { return uint32_t(g_inst.data.parts.size()); }
+const SceneryPart* Instances_Part(uint32_t index) {
+  return index < g_inst.data.parts.size() ? &g_inst.data.parts[index] : nullptr;
+}
+const InstancesView* Instances_View() { return &g_inst.view; }
 const uint64_t* Instances_List(uint32_t type, uint32_t list, uint32_t* count) {
   *count = 0;
   if (type >= g_inst.data.types.size() || list >= kInstanceListCount) return nullptr;
@@ -463,14 +476,30 @@ void Instances_SortShadowLists() {
   for (uint32_t t = 0; t < g_inst.data.types.size(); ++t)
     for (uint32_t l = 1; l < kInstanceListCount; ++l)
       InstSortList(&g_inst.storage[g_inst.listStart[t] + uint64_t(l) * g_inst.capacity[t]], InstListCount(t, l));
+  for (std::atomic<bool>& c : g_inst.cascadeConsumed) c.store(false);
+  g_inst.shadowChanged.store(true);
 }
 
-bool Instances_DrawShadowCascade(const float* /*cascadeConstants*/, uint32_t cascade) {
+bool Instances_ShadowListsChanged() { return g_inst.shadowChanged.load(); }
+void Instances_ClearShadowListsChanged() { g_inst.shadowChanged.store(false); }
+void Instances_MarkCascadeConsumed(uint32_t cascade) {
+  if (cascade < 4) g_inst.cascadeConsumed[cascade].exchange(true);
+}
+bool Instances_CascadeConsumed(uint32_t cascade) { return cascade < 4 && g_inst.cascadeConsumed[cascade].load(); }
+
+bool Instances_DrawShadowCascade(const float* cascadeConstants, uint32_t cascade) {
   if (cascade >= 4) return false;
-  // The instanced draw of the scene renderer draws each type's list; until
-  // it exists the lists are only counted.
   bool drawn = false;
-  for (uint32_t t = 0; t < g_inst.data.types.size(); ++t) drawn = drawn || InstListCount(t, 1 + cascade) != 0;
+  for (uint32_t t = 0; t < g_inst.data.types.size(); ++t) {
+    if (InstListCount(t, 1 + cascade) == 0) continue;
+    if (!drawn) {
+      Mat44 vp = Mat44_Identity();
+      if (cascadeConstants) std::memcpy(&vp.m[0][0], cascadeConstants, sizeof vp.m);
+      Instancing_BeginPass(1, &vp);
+    }
+    drawn = true;
+    Instancing_DrawGroup(t, 1, cascade);
+  }
   return drawn;
 }
 
@@ -736,8 +765,21 @@ void InstanceDecals_Update(float now) {
   }
 }
 
-// The draw of the live records belongs to the scene renderer's decal draw.
-void InstanceDecals_Draw() {}
+void InstanceDecals_Draw() {
+  bool begun = false;
+  for (uint32_t gi = 0; gi < kInstanceDecalGroups; ++gi)
+    for (uint32_t s = 0; s < kInstanceDecalSlots; ++s) {
+      if (!g_inst.groups[gi].live[s]) continue;
+      if (!begun) Instancing_BeginDecalPass();
+      begun = true;
+      Instancing_DrawDecal(g_inst.records[gi * kInstanceDecalSlots + s]);
+    }
+  if (begun) Instancing_EndDecalPass();
+}
+
+const InstanceDecalDefinition* InstanceDecals_Definition(uint32_t kind) {
+  return kind < g_inst.definitions.size() ? &g_inst.definitions[kind] : nullptr;
+}
 
 const InstanceDecalGroup* InstanceDecals_Group(uint32_t group) {
   return group < kInstanceDecalGroups ? &g_inst.groups[group] : nullptr;

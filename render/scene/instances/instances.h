@@ -104,6 +104,10 @@ uint32_t Instances_TypeCount();
 uint32_t Instances_InstanceCount();  // of the active set
 const SceneryInstance* Instances_Get(uint32_t index);  // active set; null past the end
 const SceneryType* Instances_Type(uint32_t type);
+uint32_t Instances_PartCount();
+const SceneryPart* Instances_Part(uint32_t index);  // null past the end
+// The view of the last frame's culls (the instanced draw's LOD keys).
+const InstancesView* Instances_View();
 // Entry list l (0 camera, 1 + cascade) of a type: distance key in the low
 // 32 bits (signed), instance index in the high 32; *count clamped to the
 // type's capacity.
@@ -130,6 +134,13 @@ uint32_t Instances_ShadowChunkCount();
 // instance listed for it.
 void Instances_ShadowCullJob(uint32_t chunk, float nearBounds[4]);
 void Instances_SortShadowLists();
+// Raised when the shadow lists were rebuilt, until the instanced draw has
+// copied them to its stream; each cascade's consumed flag is set (atomic
+// exchange) when its list was copied, and cleared by the next rebuild.
+bool Instances_ShadowListsChanged();
+void Instances_ClearShadowListsChanged();
+void Instances_MarkCascadeConsumed(uint32_t cascade);
+bool Instances_CascadeConsumed(uint32_t cascade);
 // The shadow pass's draw of one cascade: every type with entries in that
 // cascade's list goes to the instanced draw (the first with the shadow
 // set-up flag). True when anything was drawn.
@@ -164,7 +175,12 @@ struct InstanceDecalDefinition {
   float fadeIn;
   float fadeOut;
   float width, height, depth;
+  // The atlas rectangle as scale (u, v) then offset (u, v), and the decal
+  // material's id.
+  float uvRect[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+  uint32_t materialId = 0;
 };
+const InstanceDecalDefinition* InstanceDecals_Definition(uint32_t kind);  // null past the table
 struct InstanceDecalRequest {
   uint32_t kind = 0;
   float size = 1.0f;

@@ -328,6 +328,9 @@ void DeferredLighting_DrawLights() {
   Console_PrintfNarrow("Lighting: %u light volumes with %u shadow cubes, %u sun draws, %u projectors with %u shadow maps",
                        counts->volumesDrawn - volumes, counts->shadowCubesRendered - cubes, counts->sunDraws - sunDraws,
                        projectorCounts->drawn - projectorsDrawn, projectorCounts->shadowMaps - projectorMaps);
+  const RenderGatherStats* gathered = RenderModels_GatherStats();
+  Console_PrintfNarrow("Lighting: %u render-model owners submitted %u sun casters and %u shadow models",
+                       gathered->ownersAsked, gathered->sunCasters, gathered->listed);
   // ---- the light tree's update of this frame.
   if (const LightTree* tree = Light_Tree()) {
     if (tree->lastUpdate == kLightTreeUpdateBuilt)

@@ -14,6 +14,10 @@
 #include "foundation/spatial/bvh4.h"
 #include "render/core/resources/environment_geometry.h"
 #include "render/scene/environment/env_geometry.h"
+#include "render/scene/instances/instances.h"
+#include "entity/objects/game_object.h"
+#include "entity/core/entity_set.h"
+#include "foundation/updates/update_registry.h"
 #include "render/scene/lighting/deferred_lighting.h"
 #include "render/scene/lighting/light_draw_entry.h"
 #include "render/scene/lighting/scene_passes.h"
@@ -76,6 +80,13 @@ void LiRemoveModel(LightDrawEntry* list, ModelInstance* model) {
   }
 }
 
+// The list's model count: another worker may take a model out of this list
+// (under the light-link lock) while its light replaces ours at that model.
+uint32_t LiModelCount(const LightDrawEntry* list) {
+  LiLinkHold hold;
+  return list->modelCount;
+}
+
 void LiGather(LightDrawEntry* list, bool (*modelTest)(LightDrawEntry*, RenderListEntry*)) {
   if (!list || !list->light || list->shadowFactor == 0.0f) return;
   Light* l = list->light;
@@ -83,14 +94,54 @@ void LiGather(LightDrawEntry* list, bool (*modelTest)(LightDrawEntry*, RenderLis
   const Aabb box = l->bounds;
   const uint32_t flags = l->interaction.flags;
   if (flags & kInteractModels) {
-    for (uint32_t i = 0; i < g_liList.count && list->modelCount < kLightEntryModels; ++i) {
+    for (uint32_t i = 0; i < g_liList.count && LiModelCount(list) < kLightEntryModels; ++i) {
       RenderListEntry* e = &g_liList.entries[i];
       if (LiBoxesOverlap(LiSphereBox(e->model), box)) modelTest(list, e);
     }
   }
   if (flags & kInteractScenery) {
-    if (LiIsProjector(l)) LightInteraction_WalkSceneryProjector(list, box);
-    else LightInteraction_WalkSceneryPoint(list, box);
+    if (LiIsProjector(l)) {
+      LightInteraction_WalkSceneryProjector(list, box);
+      LightInteraction_WalkGroupsProjector(list, box);
+    } else {
+      LightInteraction_WalkSceneryPoint(list, box);
+      LightInteraction_WalkGroupsPoint(list, box);
+    }
+  }
+}
+
+// The group tree's walk: leaves are groups of consecutive items with the
+// leaf's box.
+void LiWalkGroups(LightDrawEntry* list, const Aabb& lightBox,
+                  bool (*group)(LightDrawEntry*, const Aabb&, uint32_t, uint32_t)) {
+  const Bvh4* tree = Instances_ActiveTree();
+  if (!tree || !tree->nodes || tree->nodeCount == 0) return;
+  uint32_t stack[kBvh4QueryStack];
+  uint32_t top = 0;
+  stack[top++] = 0;
+  while (top > 0) {
+    const uint32_t n = stack[--top];
+    if (n >= tree->nodeCount) continue;
+    const Bvh4Node* node = &tree->nodes[n];
+    const uint32_t mask = Bvh4Node_TestBox(node, lightBox);
+    for (uint32_t k = 0; k < 4; ++k) {
+      if (!(mask & (1u << k))) continue;
+      const uint32_t word = node->child[k];
+      if (Bvh4_ChildKind(word) != 0) group(list, Bvh4Node_GetBox(node, k), Bvh4_ChildIndex(word), Bvh4_ChildKind(word));
+      else if (word >= 256 && top < kBvh4QueryStack) stack[top++] = Bvh4_ChildIndex(word);
+    }
+  }
+}
+
+void LiAddGroupItems(LightDrawEntry* list, const Aabb& box, uint32_t first, uint32_t count) {
+  const uint32_t mask = LiIsProjector(list->light) ? 0 : LightDrawEntry_CubeFaceMask(list, box);
+  const bool small = GraphicsOptions_Get()->smallObjectShadows;
+  for (uint32_t i = 0; i < count && list->instanceCount < kLightEntryInstances; ++i) {
+    const uint32_t item = first + i;
+    const SceneryInstance* in = Instances_Get(item);
+    if (!in || item > 0xFFFFu) continue;
+    if ((in->typeWord & kSceneryItemNoShadow) || ((in->typeWord & kSceneryItemSmall) && !small)) continue;
+    list->instances[list->instanceCount++] = item | (mask << 16);
   }
 }
 
@@ -154,13 +205,36 @@ bool RenderModels_ObjectShadowsOn() {
   return o->shadowDetail != 0 && o->shadowsOn && RenderSwitches[kSwitchDynamicShadows] != 0;
 }
 
+namespace {
+RenderGatherStats g_liGatherStats;
+bool LiGatherRenderable(uint32_t /*key*/, UpdateRegistryObject** slot, void* /*context*/) {
+  if (slot && *slot) RenderObject_OnRenderGather(*slot);
+  return true;
+}
+}  // namespace
+
 void RenderModels_GatherFrame(float /*frameTime*/) {
   ScenePasses_Record("RenderModels_GatherFrame");
   // The sun's casters of the last frame go too: the models they name may be
   // gone, and this frame submits its own.
   g_liList.count = 0;
   g_liList.sunCasterCount = 0;
+  g_liGatherStats = RenderGatherStats{};
+  if (!RenderModels_ObjectShadowsOn()) return;
+  {
+    // Removals during the walk wait until the outermost walk ends.
+    EntitySetListWalk walk(EntitySets_RenderModelOwners(), true);
+    while (void* member = walk.Next()) {
+      static_cast<PlacedObject*>(static_cast<RuntimeObject*>(member))->SubmitForRender();
+      ++g_liGatherStats.ownersAsked;
+    }
+  }
+  UpdateRegistry_ForEach(UpdateRegistry_Get(), &LiGatherRenderable, nullptr);
+  g_liGatherStats.sunCasters = g_liList.sunCasterCount;
+  g_liGatherStats.listed = g_liList.count;
 }
+
+const RenderGatherStats* RenderModels_GatherStats() { return &g_liGatherStats; }
 
 // ---- the lock ------------------------------------------------------------------------------
 
@@ -225,7 +299,7 @@ float LightInteraction_Weight(LightDrawEntry* list, const Vec3& centre) {
 }
 
 bool LightInteraction_PointModel(LightDrawEntry* list, RenderListEntry* entry) {
-  if (list->modelCount >= kLightEntryModels) return false;
+  if (LiModelCount(list) >= kLightEntryModels) return false;
   const Light* l = list->light;
   const Vec3 centre = l->position;
   const ModelInstance* m = entry->model;
@@ -235,7 +309,7 @@ bool LightInteraction_PointModel(LightDrawEntry* list, RenderListEntry* entry) {
 }
 
 bool LightInteraction_ProjectorModel(LightDrawEntry* list, RenderListEntry* entry) {
-  if (list->modelCount >= kLightEntryModels) return false;
+  if (LiModelCount(list) >= kLightEntryModels) return false;
   const Light* l = list->light;
   const ModelInstance* m = entry->model;
   for (int i = 0; i < 6; ++i)
@@ -303,6 +377,23 @@ void LightInteraction_WalkSceneryPoint(LightDrawEntry* list, const Aabb& lightBo
 }
 void LightInteraction_WalkSceneryProjector(LightDrawEntry* list, const Aabb& lightBox) {
   LiWalkScenery(list, lightBox, &LightInteraction_ProjectorInstance);
+}
+
+void LightInteraction_WalkGroupsPoint(LightDrawEntry* list, const Aabb& lightBox) {
+  LiWalkGroups(list, lightBox, &LightInteraction_PointInstanceGroup);
+}
+void LightInteraction_WalkGroupsProjector(LightDrawEntry* list, const Aabb& lightBox) {
+  LiWalkGroups(list, lightBox, &LightInteraction_ProjectorInstanceGroup);
+}
+bool LightInteraction_PointInstanceGroup(LightDrawEntry* list, const Aabb& box, uint32_t first, uint32_t count) {
+  if (!LightInteraction_PointInstance(list, box)) return false;
+  LiAddGroupItems(list, box, first, count);
+  return true;
+}
+bool LightInteraction_ProjectorInstanceGroup(LightDrawEntry* list, const Aabb& box, uint32_t first, uint32_t count) {
+  if (!LightInteraction_ProjectorInstance(list, box)) return false;
+  LiAddGroupItems(list, box, first, count);
+  return true;
 }
 
 // ---- the jobs' bodies ---------------------------------------------------------------------------

@@ -57,8 +57,18 @@ void RenderList_Submit(ModelInstance* model, uint32_t flags);
 // Empties both lists (engine reset; the sun list also at each cascade frame).
 void RenderList_Clear();
 // The first step of the lighting frame: empties the render list and the
-// sun's caster list.
+// sun's caster list; while object shadows are on, every live owner of the
+// render-model owners' set submits its models (SubmitForRender) and every
+// object of the update registry hears RenderObject_OnRenderGather.
 void RenderModels_GatherFrame(float frameTime);
+// The last gather's counts: owners asked to submit, and the sun's casters
+// and render-list models right after they did.
+struct RenderGatherStats {
+  uint32_t ownersAsked = 0;
+  uint32_t sunCasters = 0;
+  uint32_t listed = 0;
+};
+const RenderGatherStats* RenderModels_GatherStats();
 // Whether lights gather object shadows this frame (shadow detail not 0 and
 // the renderer's shadow switches on).
 bool RenderModels_ObjectShadowsOn();
@@ -88,6 +98,19 @@ void LightInteraction_WalkSceneryProjector(LightDrawEntry* list, const Aabb& lig
 // outside any of the projector's six planes (centre against half diagonal).
 bool LightInteraction_PointInstance(const LightDrawEntry* list, const Aabb& box);
 bool LightInteraction_ProjectorInstance(const LightDrawEntry* list, const Aabb& box);
+
+// The instanced scenery's groups the light reaches: the leaves of the
+// active scenery tree inside the light's box, each tested as one group with
+// its box; its items go to the list (at most 32, with the group box's face
+// mask) unless flagged 0x2000000, or 0x4000000 while small objects cast no
+// shadows.
+constexpr uint32_t kSceneryItemNoShadow = 0x2000000u;
+constexpr uint32_t kSceneryItemSmall = 0x4000000u;
+void LightInteraction_WalkGroupsPoint(LightDrawEntry* list, const Aabb& lightBox);
+void LightInteraction_WalkGroupsProjector(LightDrawEntry* list, const Aabb& lightBox);
+// One group: false when its box fails the light's test.
+bool LightInteraction_PointInstanceGroup(LightDrawEntry* list, const Aabb& box, uint32_t first, uint32_t count);
+bool LightInteraction_ProjectorInstanceGroup(LightDrawEntry* list, const Aabb& box, uint32_t first, uint32_t count);
 
 // The entry's collected model i: its instance and face mask (null past the count).
 ModelInstance* LightDrawEntry_ModelAt(const LightDrawEntry* entry, uint32_t index, uint32_t* faceMask);

@@ -1,8 +1,6 @@
-// The passes that turn light entries and environment items into pixels
-// (shaders, constant buffers, stencil volumes, shadow maps). Until they are
-// written each one keeps the least body: it records that it was called and
-// with what, gathers nothing, and the begin calls answer true so the loops
-// that use them run as they will.
+// The record of the scene passes' calls (light gathers, world-mesh ranges,
+// water, shadow maps): each pass records that it was called and with what,
+// so tests can read the order of a frame's steps.
 //
 //   ScenePasses_SetRecording(true);
 //   ... one frame ...
@@ -14,9 +12,6 @@
 #pragma once
 #include <cstdint>
 
-struct Light;
-struct EnvironmentRange;
-struct MaterialRecord;
 
 struct ScenePassCall {
   const char* name;
@@ -32,15 +27,8 @@ uint32_t ScenePasses_CountOf(const char* name);
 // Records one call while the recording is on (the passes call it on entry).
 void ScenePasses_Record(const char* name, int32_t argument = -1);
 
-// ---- environment items (the item index is the argument recorded)
-bool EnvPass_Begin(bool copySceneColour);
-void EnvPass_SetOpaqueState();
-void EnvPass_DrawOpaqueItem(uint32_t item, const MaterialRecord* material, const MaterialRecord* second);
-void EnvPass_DrawItem(uint32_t mode, uint32_t item, const MaterialRecord* material, const MaterialRecord* second);
-void EnvPass_DrawMaskedItem(uint32_t item, const MaterialRecord* material, uint32_t mode);
-void EnvPass_End();
-bool Water_BeginPass();
-bool Water_DrawItem(uint32_t item, const MaterialRecord* material, const MaterialRecord* second);
+// The world-mesh passes and the water record their steps here too
+// (render/scene/meshes/world_passes.h).
 
 // The shadow casters' gathering and the shadow maps: light_interaction.h
 // and shadow_maps.h; the light passes: deferred_lights.h and projectors.h.

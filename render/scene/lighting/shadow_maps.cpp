@@ -128,7 +128,7 @@ void SmDrawInstancedCasters(LightDrawEntry* e, int32_t face, const Mat44& vp) {
   if (begun) Render_SetTopology(kGpuTriangleList);
 }
 
-bool SmHasCasters(const LightDrawEntry* e) { return e->modelCount != 0 || e->envCount != 0; }
+bool SmHasCasters(const LightDrawEntry* e) { return e->modelCount != 0 || e->envCount != 0 || e->instanceCount != 0; }
 
 Vec3 SmViewPosition() {
   const LightView* v = LightView_Get();

@@ -6,6 +6,7 @@
 #include "app/console_registry.h"
 #include "app/engine.h"
 #include "render/scene/lighting/shadow_maps.h"
+#include "render/scene/meshes/instancing.h"
 #include "render/scene/meshes/skin_effect.h"
 #include "render/scene/meshes/skin_mesh.h"
 #include "render/scene/meshes/skin_programs.h"
@@ -45,12 +46,18 @@ class SkinMeshMaterials final : public ModelMaterialSource {
 SkinMeshMaterials g_materials;
 
 // Model shadow casters of point-light cubes, projectors and the cascades
-// draw through the skinned renderer's shadow path.
+// draw through the skinned renderer's shadow path, instanced scenery
+// through the instanced draw's.
 class SkinShadowCasters final : public ShadowCasterDrawer {
  public:
   void DrawModel(ModelInstance* model, const Mat44& viewProjection) override {
     SkinRenderer_DrawShadow(model, viewProjection);
   }
+  // Instanced scenery: one record at a time with the single shaders.
+  void BeginInstanced(uint32_t mode, const Mat44& viewProjection) override {
+    Instancing_BeginPass(mode, &viewProjection);
+  }
+  void DrawInstanced(uint32_t record) override { Instancing_DrawShadowRecord(record); }
 };
 SkinShadowCasters g_shadowCasters;
 

@@ -20,6 +20,7 @@
 #include "render/scene/lighting/light_draw_entry.h"
 #include "render/scene/lighting/light_interaction.h"
 #include "render/scene/lighting/scene_passes.h"
+#include "render/scene/meshes/world_passes.h"
 #include "render/scene/lights/light.h"
 #include "render/scene/scene_switches.h"
 #include "render/scene/shadows/shadow_cascades.h"
@@ -99,6 +100,7 @@ class EnvGeometryTest : public RenderTest {
     ScenePasses_ClearCalls();
     const ViewPlane open[5] = {};
     View_SetPlanes(open);
+    WorldMesh_Release();
     Materials_Release(true);
     Materials_Shutdown();
     RenderTest::TearDown();
@@ -235,10 +237,10 @@ TEST_F(EnvGeometryTest, TheOpaquePassDrawsVisiblePlainMaskedAndDecalItems) {
   for (uint32_t i = 0; i < 8; ++i) v[i] = i == 3 ? 0 : 255;
   ScenePasses_ClearCalls();
   EnvGeometry_OpaquePass();
-  const std::vector<std::string> expected = {"EnvPass_Begin 0",      "EnvPass_SetOpaqueState",
-                                             "EnvPass_DrawOpaqueItem 0", "EnvPass_DrawOpaqueItem 1",
-                                             "EnvPass_DrawItem 4",       "EnvPass_DrawItem 5",
-                                             "EnvPass_DrawItem 6",       "EnvPass_End"};
+  const std::vector<std::string> expected = {"WorldMesh_BeginPass 0",    "WorldMesh_DrawRange 0",
+                                             "WorldMesh_DrawRange 1",    "WorldMesh_DrawRangeLit 4",
+                                             "WorldMesh_DrawRangeLit 5", "WorldMesh_DrawRangeLit 6",
+                                             "WorldMesh_EndPass"};
   EXPECT_EQ(Calls(), expected);
   EXPECT_EQ(Drawn(), (std::vector<uint32_t>{0, 1, 4, 5, 6}));
   const EnvPassStats* s = EnvGeometry_LastPassStats();
@@ -257,15 +259,15 @@ TEST_F(EnvGeometryTest, TheTransparentPassBeginsOnlyForAVisibleItem) {
   Visibility();
   ScenePasses_ClearCalls();
   EnvGeometry_TransparentPass();
-  EXPECT_EQ(ScenePasses_CountOf("EnvPass_Begin"), 0u);
+  EXPECT_EQ(ScenePasses_CountOf("WorldMesh_BeginPass"), 0u);
   EXPECT_FALSE(EnvGeometry_Ranges()->refractionVisible);
 
   ASSERT_TRUE(Load({Item(kPlain, 0), Item(kGlass, 1), Item(kRefracting, 2)}));
   Visibility();
   ScenePasses_ClearCalls();
   EnvGeometry_TransparentPass();
-  const std::vector<std::string> expected = {"EnvPass_Begin 1", "EnvPass_DrawItem 1", "EnvPass_DrawItem 2",
-                                             "EnvPass_End"};
+  const std::vector<std::string> expected = {"WorldMesh_BeginPass 1", "WorldMesh_DrawRangeLit 1", "WorldMesh_DrawRangeLit 2",
+                                             "WorldMesh_EndPass"};
   EXPECT_EQ(Calls(), expected);
   EXPECT_TRUE(EnvGeometry_Ranges()->refractionVisible);
 }
@@ -277,7 +279,7 @@ TEST_F(EnvGeometryTest, TheWaterPassSkipsHiddenWaterAndUnbindsItsTextures) {
   for (uint32_t i = 0; i < 4; ++i) v[i] = i == 3 ? 0 : 255;
   ScenePasses_ClearCalls();
   EnvGeometry_DrawWater();
-  const std::vector<std::string> expected = {"Water_BeginPass", "Water_DrawItem 1"};
+  const std::vector<std::string> expected = {"Water_BeginPass", "Water_DrawRange 1"};
   EXPECT_EQ(Calls(), expected);
   EXPECT_EQ(RenderDevice_Get()->context->BoundShaderView(0, 0), nullptr);
   RenderSwitches[kSwitchWater] = 0;
@@ -304,7 +306,7 @@ TEST_F(EnvGeometryTest, LightFaceShadowsDrawTheFaceAndReportTheItemFlag) {
   ScenePasses_ClearCalls();
   EXPECT_FALSE(EnvGeometry_DrawLightShadowFaces(&e, 0));
   EXPECT_EQ(Drawn(), (std::vector<uint32_t>{0, 2}));
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"EnvPass_DrawMaskedItem 2"}));
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"WorldMesh_DrawCasterRange 2"}));
   EXPECT_TRUE(EnvGeometry_DrawLightShadowFaces(&e, 1));
   EXPECT_EQ(Drawn(), (std::vector<uint32_t>{1, 2}));
   EXPECT_FALSE(EnvGeometry_DrawLightShadowFaces(&e, 5));
