@@ -32,19 +32,98 @@ struct NearestSearch {
   Vec3 point;
   float best = kNoScore;
   uint16_t found = kWaypointNone;
+  // Another waypoint scored the best score exactly: which of the two wins
+  // depends on the order of the visits.
+  bool tie = false;
 
   void Consider(uint32_t i) {
     if (i >= table->count) return;
     const Waypoint& w = table->waypoints[i];
     if (w.flags & kWaypointFlagExcluded) return;
     const float score = Vec3_DistanceSq(point, Waypoint_Position(w)) / RadiusMetres(w);
+    if (score == best && best < kNoScore) tie = true;
     if (!(score < best) || !WaypointFilter_Accept(filter, &w)) return;
     best = score;
     found = uint16_t(i);
+    tie = false;
   }
 };
 
 void NearestVisit(uint32_t i, void* context) { static_cast<NearestSearch*>(context)->Consider(i); }
+
+// A waypoint's box is the turned cube of its radius around its position, so
+// every axis of a slot's box spans at least twice the radius of each of its
+// waypoints and its position lies inside: the slot's squared distance from
+// the point over its least half extent bounds the score of every waypoint
+// below it. A slot is passed over when that bound exceeds the best score
+// (with a margin for rounding), so no waypoint that could score the best or
+// tie with it is left out.
+struct NearestSlot {
+  float distanceSq;
+  float halfExtent;
+  uint32_t word;
+};
+
+bool NearestSlot_CannotImprove(const NearestSlot& s, float best) {
+  return s.distanceSq > best * s.halfExtent * 1.001f;
+}
+
+float NearestAxisGap(float lo, float hi, float p) { return p < lo ? lo - p : (p > hi ? p - hi : 0.0f); }
+
+// The tree walk of the search box with the nearest slots first and the slots
+// that cannot improve on the best passed over. The waypoints it offers are
+// those of the full walk that could still win, in another order. False when
+// the walk needs more pending nodes than the full walk keeps (which then
+// tells of it).
+bool NearestWalk(const Aabb& box, NearestSearch* s) {
+  const Bvh4* tree = WaypointTree_Get();
+  if (!tree->nodes || tree->nodeCount == 0) return true;
+  const uint32_t waypoints = s->table->count;
+  struct Pending {
+    uint32_t node;
+    NearestSlot slot;
+  };
+  Pending stack[kBvh4QueryStack];
+  uint32_t top = 0;
+  stack[top++] = Pending{0, NearestSlot{0.0f, 0.0f, 0}};
+  const Vec3 p = s->point;
+  while (top > 0) {
+    const Pending at = stack[--top];
+    if (at.node != 0 && NearestSlot_CannotImprove(at.slot, s->best)) continue;
+    const Bvh4Node* node = &tree->nodes[at.node];
+    const uint32_t mask = Bvh4Node_TestBox(node, box);
+    NearestSlot slots[4];
+    uint32_t count = 0;
+    for (uint32_t k = 0; k < 4; ++k) {
+      if (!(mask & (1u << k))) continue;
+      const uint32_t word = node->child[k];
+      const uint32_t kind = Bvh4_ChildKind(word), index = Bvh4_ChildIndex(word);
+      if (kind == 0 && (index == 0 || index <= at.node || index >= tree->nodeCount)) continue;
+      const float x0 = node->rows[kBvh4MinX][k], x1 = node->rows[kBvh4MaxX][k];
+      const float y0 = node->rows[kBvh4MinY][k], y1 = node->rows[kBvh4MaxY][k];
+      const float z0 = node->rows[kBvh4MinZ][k], z1 = node->rows[kBvh4MaxZ][k];
+      const float gx = NearestAxisGap(x0, x1, p.x), gy = NearestAxisGap(y0, y1, p.y), gz = NearestAxisGap(z0, z1, p.z);
+      NearestSlot slot{gx * gx + gy * gy + gz * gz, 0.5f * std::min(x1 - x0, std::min(y1 - y0, z1 - z0)), word};
+      // Nearest first (insertion into the few slots sorted so far).
+      uint32_t j = count++;
+      for (; j > 0 && slots[j - 1].distanceSq > slot.distanceSq; --j) slots[j] = slots[j - 1];
+      slots[j] = slot;
+    }
+    // Leaves at once, nearest first; inner slots pushed farthest first so
+    // that the nearest is walked next.
+    for (uint32_t j = 0; j < count; ++j) {
+      const uint32_t kind = Bvh4_ChildKind(slots[j].word), index = Bvh4_ChildIndex(slots[j].word);
+      if (kind == 0 || NearestSlot_CannotImprove(slots[j], s->best)) continue;
+      for (uint32_t i = index; i < index + kind && i < waypoints; ++i) s->Consider(i);
+    }
+    for (uint32_t j = count; j-- > 0;) {
+      if (Bvh4_ChildKind(slots[j].word) != 0 || NearestSlot_CannotImprove(slots[j], s->best)) continue;
+      if (top == kBvh4QueryStack) return false;
+      stack[top++] = Pending{Bvh4_ChildIndex(slots[j].word), slots[j]};
+    }
+  }
+  return true;
+}
 
 float SpacingMetres() { return Waypoint_Spacing(); }
 
@@ -102,7 +181,12 @@ uint16_t Waypoint_FindNearest(const Vec3& point, const WaypointFilter* filter) {
   const Aabb& o = filter->searchBox;
   const Aabb box{point.x + o.minX, point.x + o.maxX, point.y + o.minY,
                  point.y + o.maxY, point.z + o.minZ, point.z + o.maxZ};
-  WaypointTree_QueryBox(box, &NearestVisit, &s);
+  // The walk in the tree's own order decides ties (and tells of a walk too
+  // deep for its stack).
+  if (!NearestWalk(box, &s) || s.tie) {
+    s = NearestSearch{t, filter, point};
+    WaypointTree_QueryBox(box, &NearestVisit, &s);
+  }
   if (s.found != kWaypointNone || !filter->thirdFlag) return s.found;
   for (uint32_t i = 0; i < t->count; ++i) s.Consider(i);
   return s.found;
