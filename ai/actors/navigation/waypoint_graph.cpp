@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "entity/objects/physical/physical_services.h"
 #include "foundation/containers/list.h"
 #include "foundation/math/aabb.h"
@@ -64,11 +66,32 @@ struct NearestSlot {
   uint32_t word;
 };
 
-bool NearestSlot_CannotImprove(const NearestSlot& s, float best) {
-  return s.distanceSq > best * s.halfExtent * 1.001f;
+bool NearestSlot_CannotImprove(float distanceSq, float halfExtent, float best) {
+  return distanceSq > best * halfExtent * 1.001f;
 }
 
-float NearestAxisGap(float lo, float hi, float p) { return p < lo ? lo - p : (p > hi ? p - hi : 0.0f); }
+// The four slots of a node at once: which overlap the query box (the same
+// test as Bvh4Node_TestBox: max(slot min, box min) <= min(slot max, box
+// max) on every axis), and for each its squared distance from the point
+// and its least half extent.
+uint32_t NearestNodeSlots(const Bvh4Node* node, const __m128 boxLo[3], const __m128 boxHi[3], const __m128 p[3],
+                          float distanceSq[4], float halfExtent[4]) {
+  const __m128 zero = _mm_setzero_ps();
+  __m128 hit = _mm_castsi128_ps(_mm_set1_epi32(-1));
+  __m128 d2 = zero;
+  __m128 extent = _mm_set1_ps(3.0e38f);
+  for (int axis = 0; axis < 3; ++axis) {
+    const __m128 lo = _mm_load_ps(node->rows[kBvh4MinX + axis]);
+    const __m128 hi = _mm_load_ps(node->rows[kBvh4MaxX + axis]);
+    hit = _mm_and_ps(hit, _mm_cmple_ps(_mm_max_ps(lo, boxLo[axis]), _mm_min_ps(hi, boxHi[axis])));
+    const __m128 gap = _mm_max_ps(_mm_max_ps(_mm_sub_ps(lo, p[axis]), _mm_sub_ps(p[axis], hi)), zero);
+    d2 = _mm_add_ps(d2, _mm_mul_ps(gap, gap));
+    extent = _mm_min_ps(extent, _mm_sub_ps(hi, lo));
+  }
+  _mm_storeu_ps(distanceSq, d2);
+  _mm_storeu_ps(halfExtent, _mm_mul_ps(extent, _mm_set1_ps(0.5f)));
+  return uint32_t(_mm_movemask_ps(hit));
+}
 
 // The tree walk of the search box with the nearest slots first and the slots
 // that cannot improve on the best passed over. The waypoints it offers are
@@ -79,31 +102,30 @@ bool NearestWalk(const Aabb& box, NearestSearch* s) {
   const Bvh4* tree = WaypointTree_Get();
   if (!tree->nodes || tree->nodeCount == 0) return true;
   const uint32_t waypoints = s->table->count;
-  struct Pending {
-    uint32_t node;
-    NearestSlot slot;
-  };
-  Pending stack[kBvh4QueryStack];
+  uint32_t pendingNode[kBvh4QueryStack];
+  float pendingDistanceSq[kBvh4QueryStack], pendingExtent[kBvh4QueryStack];
   uint32_t top = 0;
-  stack[top++] = Pending{0, NearestSlot{0.0f, 0.0f, 0}};
-  const Vec3 p = s->point;
+  pendingNode[top] = 0;
+  pendingDistanceSq[top] = 0.0f;
+  pendingExtent[top++] = 0.0f;
+  const __m128 boxLo[3] = {_mm_set1_ps(box.minX), _mm_set1_ps(box.minY), _mm_set1_ps(box.minZ)};
+  const __m128 boxHi[3] = {_mm_set1_ps(box.maxX), _mm_set1_ps(box.maxY), _mm_set1_ps(box.maxZ)};
+  const __m128 p[3] = {_mm_set1_ps(s->point.x), _mm_set1_ps(s->point.y), _mm_set1_ps(s->point.z)};
   while (top > 0) {
-    const Pending at = stack[--top];
-    if (at.node != 0 && NearestSlot_CannotImprove(at.slot, s->best)) continue;
-    const Bvh4Node* node = &tree->nodes[at.node];
-    const uint32_t mask = Bvh4Node_TestBox(node, box);
+    --top;
+    const uint32_t at = pendingNode[top];
+    if (at != 0 && NearestSlot_CannotImprove(pendingDistanceSq[top], pendingExtent[top], s->best)) continue;
+    const Bvh4Node* node = &tree->nodes[at];
+    float distanceSq[4], halfExtent[4];
+    const uint32_t mask = NearestNodeSlots(node, boxLo, boxHi, p, distanceSq, halfExtent);
     NearestSlot slots[4];
     uint32_t count = 0;
     for (uint32_t k = 0; k < 4; ++k) {
       if (!(mask & (1u << k))) continue;
       const uint32_t word = node->child[k];
       const uint32_t kind = Bvh4_ChildKind(word), index = Bvh4_ChildIndex(word);
-      if (kind == 0 && (index == 0 || index <= at.node || index >= tree->nodeCount)) continue;
-      const float x0 = node->rows[kBvh4MinX][k], x1 = node->rows[kBvh4MaxX][k];
-      const float y0 = node->rows[kBvh4MinY][k], y1 = node->rows[kBvh4MaxY][k];
-      const float z0 = node->rows[kBvh4MinZ][k], z1 = node->rows[kBvh4MaxZ][k];
-      const float gx = NearestAxisGap(x0, x1, p.x), gy = NearestAxisGap(y0, y1, p.y), gz = NearestAxisGap(z0, z1, p.z);
-      NearestSlot slot{gx * gx + gy * gy + gz * gz, 0.5f * std::min(x1 - x0, std::min(y1 - y0, z1 - z0)), word};
+      if (kind == 0 && (index == 0 || index <= at || index >= tree->nodeCount)) continue;
+      const NearestSlot slot{distanceSq[k], halfExtent[k], word};
       // Nearest first (insertion into the few slots sorted so far).
       uint32_t j = count++;
       for (; j > 0 && slots[j - 1].distanceSq > slot.distanceSq; --j) slots[j] = slots[j - 1];
@@ -113,13 +135,17 @@ bool NearestWalk(const Aabb& box, NearestSearch* s) {
     // that the nearest is walked next.
     for (uint32_t j = 0; j < count; ++j) {
       const uint32_t kind = Bvh4_ChildKind(slots[j].word), index = Bvh4_ChildIndex(slots[j].word);
-      if (kind == 0 || NearestSlot_CannotImprove(slots[j], s->best)) continue;
+      if (kind == 0 || NearestSlot_CannotImprove(slots[j].distanceSq, slots[j].halfExtent, s->best)) continue;
       for (uint32_t i = index; i < index + kind && i < waypoints; ++i) s->Consider(i);
     }
     for (uint32_t j = count; j-- > 0;) {
-      if (Bvh4_ChildKind(slots[j].word) != 0 || NearestSlot_CannotImprove(slots[j], s->best)) continue;
+      if (Bvh4_ChildKind(slots[j].word) != 0 ||
+          NearestSlot_CannotImprove(slots[j].distanceSq, slots[j].halfExtent, s->best))
+        continue;
       if (top == kBvh4QueryStack) return false;
-      stack[top++] = Pending{Bvh4_ChildIndex(slots[j].word), slots[j]};
+      pendingNode[top] = Bvh4_ChildIndex(slots[j].word);
+      pendingDistanceSq[top] = slots[j].distanceSq;
+      pendingExtent[top++] = slots[j].halfExtent;
     }
   }
   return true;
