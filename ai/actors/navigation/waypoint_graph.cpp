@@ -72,10 +72,10 @@ bool NearestSlot_CannotImprove(float distanceSq, float halfExtent, float best) {
 
 // The four slots of a node at once: which overlap the query box (the same
 // test as Bvh4Node_TestBox: max(slot min, box min) <= min(slot max, box
-// max) on every axis), and for each its squared distance from the point
-// and its least half extent.
+// max) on every axis) and could still improve on the best score, and for
+// each its squared distance from the point and its least half extent.
 uint32_t NearestNodeSlots(const Bvh4Node* node, const __m128 boxLo[3], const __m128 boxHi[3], const __m128 p[3],
-                          float distanceSq[4], float halfExtent[4]) {
+                          float best, float distanceSq[4], float halfExtent[4]) {
   const __m128 zero = _mm_setzero_ps();
   __m128 hit = _mm_castsi128_ps(_mm_set1_epi32(-1));
   __m128 d2 = zero;
@@ -88,9 +88,12 @@ uint32_t NearestNodeSlots(const Bvh4Node* node, const __m128 boxLo[3], const __m
     d2 = _mm_add_ps(d2, _mm_mul_ps(gap, gap));
     extent = _mm_min_ps(extent, _mm_sub_ps(hi, lo));
   }
+  const __m128 half = _mm_mul_ps(extent, _mm_set1_ps(0.5f));
   _mm_storeu_ps(distanceSq, d2);
-  _mm_storeu_ps(halfExtent, _mm_mul_ps(extent, _mm_set1_ps(0.5f)));
-  return uint32_t(_mm_movemask_ps(hit));
+  _mm_storeu_ps(halfExtent, half);
+  // NearestSlot_CannotImprove for the four.
+  const __m128 beyond = _mm_cmpgt_ps(d2, _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(best), half), _mm_set1_ps(1.001f)));
+  return uint32_t(_mm_movemask_ps(_mm_andnot_ps(beyond, hit)));
 }
 
 // The tree walk of the search box with the nearest slots first and the slots
@@ -117,11 +120,11 @@ bool NearestWalk(const Aabb& box, NearestSearch* s) {
     if (at != 0 && NearestSlot_CannotImprove(pendingDistanceSq[top], pendingExtent[top], s->best)) continue;
     const Bvh4Node* node = &tree->nodes[at];
     float distanceSq[4], halfExtent[4];
-    const uint32_t mask = NearestNodeSlots(node, boxLo, boxHi, p, distanceSq, halfExtent);
     NearestSlot slots[4];
     uint32_t count = 0;
-    for (uint32_t k = 0; k < 4; ++k) {
-      if (!(mask & (1u << k))) continue;
+    for (uint32_t mask = NearestNodeSlots(node, boxLo, boxHi, p, s->best, distanceSq, halfExtent); mask;
+         mask &= mask - 1) {
+      const uint32_t k = uint32_t(__builtin_ctz(mask));
       const uint32_t word = node->child[k];
       const uint32_t kind = Bvh4_ChildKind(word), index = Bvh4_ChildIndex(word);
       if (kind == 0 && (index == 0 || index <= at || index >= tree->nodeCount)) continue;
