@@ -12,7 +12,7 @@ ORVEX_PACKAGES="$ORVEX_PACKAGES libbenchmark-dev libabsl-dev libtbb-dev libmimal
 orvex_install_deps
 B="$PWD/build/bench"
 cmake -S . -B "$B" -G Ninja -DORVEX_BENCH=ON -DCMAKE_BUILD_TYPE=Release
-cmake --build "$B" -j"${BENCH_JOBS:-3}"
+cmake --build "$B" -j"${BENCH_JOBS:-3}" --target orvex_bench_programs
 CPUS="${BENCH_CPUS:-1-7}"
 REPS="${BENCH_REPS:-5}"
 OUT="$B/results"

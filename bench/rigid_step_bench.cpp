@@ -3,7 +3,7 @@
 // gravity 10, 20 solver passes, box friction 1 and restitution 0.5, bone
 // friction 4 and restitution 0, the same box sizes and a static floor.
 //   Boxes1000: 1,000 boxes dropped in loose layers (awake, many contacts);
-//   Pile300:   300 boxes in 5x5 layers, stepped until at rest;
+//   Pile300:   300 boxes in 5x5 layers, stepped until all of them sleep;
 //   Ragdolls64: 64 ragdolls of 19 bodies with cone joints dropped in a heap;
 //   Sweep5000: 5,000 weightless bodies moving apart through the broadphase.
 // Every row first runs the scene's settling steps untimed, then times one
@@ -73,7 +73,7 @@ struct SceneTiming {
 SceneTiming Scene_Timing(Scene s) {
   switch (s) {
     case kBoxes1000: return {60};    // the lower layers land, the upper still fall
-    case kPile300: return {360};     // 4 s: at rest
+    case kPile300: return {720};     // 8 s: the whole pile asleep
     case kRagdolls64: return {90};   // 1 s: the heap has formed
     case kSweep5000: return {10};
   }

@@ -585,7 +585,7 @@ void Submit_Links(Job* job) {
     if (job->outstanding.load(std::memory_order_acquire) != 0) return;
     job->Prepare();
     job->skip.store(0, std::memory_order_relaxed);
-    bool inline_ = s.workers < 2;
+    bool inline_ = s.workers < 2 || job->runInline;
     bool stopped = !inline_ && s.shutdown.load(std::memory_order_acquire);
     if (!inline_ && !stopped) {
       Enqueue(s, job);

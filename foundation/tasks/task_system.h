@@ -43,6 +43,9 @@ class Job {
   // parallelism): a loop of three batches is not posted as seven entries.
   // Set by Prepare, read when the job is posted.
   uint32_t entryLimit = 0;
+  // Set by Prepare when the submission is too small to post: it runs at
+  // once on the submitting thread, as without workers.
+  bool runInline = false;
   // Whether the current submission has completed: done, running, or
   // running with its waiter asleep on this word (the last runner wakes it),
   // in the low two bits (kJobStateMask); the submission's generation above

@@ -3,6 +3,7 @@
 #include "physics/bodies/physics_body.h"
 #include "physics/bodies/ragdoll_defs.h"
 #include "physics/contacts/body_pairs.h"
+#include "physics/narrow/contact_features.h"
 #include "physics/contacts/contact_manifold.h"
 #include "physics/contacts/narrowphase_pair.h"
 #include "physics/contacts/world_contacts.h"
@@ -23,6 +24,20 @@ constexpr uint32_t kIslandSolveMaxFills = 64;
 bool IslandSolveAllAsleep(const PhysicsIsland* island) {
   for (const PhysicsIslandBodyNode* n = island->bodies; n; n = n->next)
     if (!(n->body->flags & kBodyAsleep)) return false;
+  return true;
+}
+
+// An island of sleeping bodies whose every pair joins two sleeping bodies,
+// without ragdolls, constraints or a wake-up: its pairs keep their contacts
+// untested and no body has a world contact to find, so the solve would make
+// no row and change nothing.
+bool IslandSolveAtRest(const PhysicsIsland* island) {
+  if (island->flags || island->ragdolls || island->ordered || island->listB) return false;
+  if (!IslandSolveAllAsleep(island)) return false;
+  for (PhysicsIslandEntry* e = island->listA; e; e = e->next) {
+    const BodyPairEntry* pair = BodyPairIslandNode_From(e)->entry;
+    if (!(pair->first->flags & kBodyAsleep) || !(pair->second->flags & kBodyAsleep)) return false;
+  }
   return true;
 }
 
@@ -200,12 +215,38 @@ void IslandSolveConstraintRows(PhysicsIsland* island, SolverWorkspace* ws) {
     }
   }
 }
+// An island without ragdolls whose pairs may give more rows than the budget
+// leaves is solved in one fill with room for every row its pairs can make
+// (kContactFeatureMaxPoints each): relaxed fill by fill, the rows of a tall
+// stack never see the weight above them together and the stack walks apart.
+// An island whose rows surely fit is left to the fills, which then take
+// every pair in the first fill as well. False when the fills solve it.
+bool IslandSolveWhole(PhysicsIsland* island, SolverWorkspace* ws, uint64_t reservedBytes) {
+  if (island->ragdolls || !island->listA) return false;
+  uint64_t pairs = 0;
+  for (PhysicsIslandEntry* e = island->listA; e; e = e->next) ++pairs;
+  const uint64_t bodies = uint64_t(ws->bodyCount) * kSolverWeightBody;
+  const uint64_t limit = bodies >= kSolverBudget ? bodies + kSolverBudget : kSolverBudget;
+  const uint64_t most = pairs * kContactFeatureMaxPoints;
+  if (ws->budgetUsed + ws->reserved + most * kSolverWeightBodyContact <= limit) return false;
+  // Grown while no row exists; then only the rows after the pairs are held back.
+  SolverWorkspace_Reserve(ws, reservedBytes + most * sizeof(BodyContactRow));
+  SolverWorkspace_Reserve(ws, reservedBytes);
+  for (PhysicsIslandEntry* e = island->listA; e; e = e->next) Narrowphase_TestPair(BodyPairIslandNode_From(e)->entry, ws);
+  SolverWorkspace_Reserve(ws, 0);
+  IslandSolveBodyWorldContacts(island, ws, true);
+  IslandSolveConstraintRows(island, ws);
+  if (Solver_Relax(ws)) Solver_WriteBack(ws);
+  SolverWorkspace_Release(ws);
+  return true;
+}
 }  // namespace
 
 void Solver_SolveIsland(void* item, void*) {
   PhysicsIsland* island = static_cast<PhysicsIsland*>(item);
   if (!island->bodies && !island->ragdolls) return;
   if (!island->listA && !island->ragdolls && IslandSolveAllAsleep(island)) return;
+  if (IslandSolveAtRest(island)) return;
   if (island->flags) {
     for (PhysicsIslandBodyNode* n = island->bodies; n; n = n->next)
       if (!(n->body->flags & kBodyStatic)) PhysicsBody_Wake(n->body);
@@ -248,14 +289,18 @@ void Solver_SolveIsland(void* item, void*) {
   // No fill holds more records than the budget allows beyond the rows that
   // are always in, and every pair has its rows in this step (at most 64
   // fills; past them, and when the world contacts alone use up the budget,
-  // the remaining pairs get no rows this step).
+  // the remaining pairs get no rows this step). An island without ragdolls
+  // whose pairs may pass the budget is solved whole instead
+  // (IslandSolveWhole).
   if (bodiesOnly)
     IslandSolveMarkWorldContactsFound(island, ws);
   else
     bodyWorldRows = IslandSolveFindWorldContacts(island, ws);
   // Nothing the world rows count changes from fill to fill.
   const uint64_t worldBytes = bodyWorldRows * sizeof(WorldContactRow) + IslandSolveBoneWorldBytes(island);
-  SolverWorkspace_Reserve(ws, IslandSolveReservedBytes(island, worldBytes));
+  const uint64_t reservedBytes = IslandSolveReservedBytes(island, worldBytes);
+  SolverWorkspace_Reserve(ws, reservedBytes);
+  if (IslandSolveWhole(island, ws, reservedBytes)) return;
   PhysicsIslandEntry* next = IslandSolveAddPairs(island->listA, ws);
   Island_CollideRagdolls(island, ws);
   SolverWorkspace_Reserve(ws, 0);

@@ -104,6 +104,87 @@ void* SolverAppend(SolverWorkspace* ws, uint32_t kind, uint32_t size) {
   return p;
 }
 
+// Below this many solver bodies a lookup walks them; from it on, the
+// workspace's index answers (every pair and contact looks its two bodies up,
+// so a walk would cost bodies x pairs in a big island).
+constexpr uint32_t kSolverIndexFrom = 32;
+constexpr uint32_t kSolverIndexMinBits = 7;
+}  // namespace
+
+struct SolverBodyIndexSlot {
+  const PhysicsBody* key;
+  uint32_t stamp;
+  uint32_t index;
+};
+
+namespace {
+uint32_t SolverIndexHome(const SolverWorkspace* ws, const PhysicsBody* body) {
+  return uint32_t((uint64_t(reinterpret_cast<uintptr_t>(body)) * 0x9E3779B97F4A7C15ull) >> (64 - ws->indexBits));
+}
+
+// Enters solver body i under its source, unless an earlier one holds it (a
+// lookup answers the first).
+void SolverIndexEnter(SolverWorkspace* ws, uint32_t i) {
+  const PhysicsBody* key = ws->bodies[i].source;
+  if (!key) return;
+  const uint32_t mask = (1u << ws->indexBits) - 1u;
+  for (uint32_t h = SolverIndexHome(ws, key);; h = (h + 1) & mask) {
+    SolverBodyIndexSlot& s = ws->indexSlots[h];
+    if (s.stamp != ws->indexStamp) {
+      s = SolverBodyIndexSlot{key, ws->indexStamp, i};
+      return;
+    }
+    if (s.key == key) return;
+  }
+}
+
+// A fresh index of the bodies held, at most a quarter full; false (the
+// lookups walk) without memory.
+bool SolverIndexRebuild(SolverWorkspace* ws) {
+  uint32_t bits = kSolverIndexMinBits;
+  while (bits < 31 && (1ull << bits) < uint64_t(ws->bodyCount) * 4) ++bits;
+  if (bits > ws->indexBits) {
+    auto* slots = static_cast<SolverBodyIndexSlot*>(AlignedAlloc(sizeof(SolverBodyIndexSlot) << bits, 16));
+    if (!slots) return ws->indexLive = false;
+    std::memset(slots, 0, sizeof(SolverBodyIndexSlot) << bits);
+    AlignedFree(ws->indexSlots);
+    ws->indexSlots = slots;
+    ws->indexBits = bits;
+    ws->indexStamp = 0;
+  }
+  // Stamps tell the slots of this index from older ones.
+  if (++ws->indexStamp == 0) {
+    std::memset(ws->indexSlots, 0, sizeof(SolverBodyIndexSlot) << ws->indexBits);
+    ws->indexStamp = 1;
+  }
+  for (uint32_t i = 0; i < ws->bodyCount; ++i) SolverIndexEnter(ws, i);
+  ws->indexedCount = ws->bodyCount;
+  return ws->indexLive = true;
+}
+
+// The first solver body of the source, or null.
+SolverBody* SolverFindBody(SolverWorkspace* ws, const PhysicsBody* body) {
+  const bool indexed = body && (ws->indexLive || ws->bodyCount >= kSolverIndexFrom);
+  if (indexed) {
+    const bool stale = !ws->indexLive || ws->indexedCount > ws->bodyCount ||
+                       uint64_t(ws->bodyCount) * 2 > (1ull << ws->indexBits);
+    if (!stale || SolverIndexRebuild(ws)) {
+      while (ws->indexedCount < ws->bodyCount) SolverIndexEnter(ws, ws->indexedCount++);
+      const uint32_t mask = (1u << ws->indexBits) - 1u;
+      for (uint32_t h = SolverIndexHome(ws, body);; h = (h + 1) & mask) {
+        const SolverBodyIndexSlot& s = ws->indexSlots[h];
+        if (s.stamp != ws->indexStamp) return nullptr;
+        if (s.key != body) continue;
+        if (s.index < ws->bodyCount && ws->bodies[s.index].source == body) return &ws->bodies[s.index];
+        break;  // the bodies changed behind the index: walk them
+      }
+    }
+  }
+  for (uint32_t i = 0; i < ws->bodyCount; ++i)
+    if (ws->bodies[i].source == body) return &ws->bodies[i];
+  return nullptr;
+}
+
 Vec4 SolverPerpendicular(Vec4 n) {
   if (n.x != 0.0f || n.z != 0.0f) return SVec_Normalized(Vec4{n.z, 0.0f, -n.x, 0.0f});
   return SVec_Normalized(Vec4{-n.y, 0.0f, 0.0f, 0.0f});
@@ -129,6 +210,7 @@ void SolverWorkspace_InitPool() {
 void SolverWorkspace_FreePool() {
   for (uint32_t i = 0; i < g_solverBlockCount; ++i) {
     AlignedFree(g_solverBlockTable[i]->grown);
+    AlignedFree(g_solverBlockTable[i]->indexSlots);
     if (i >= g_solverInitialCount) AlignedFree(g_solverBlockTable[i]);
     g_solverBlockTable[i] = nullptr;
   }
@@ -172,6 +254,8 @@ SolverWorkspace* SolverWorkspace_Acquire() {
   ws->bodyCount = ws->bodyContactCount = ws->worldContactCount = ws->twoBodyCount = ws->oneBodyCount = 0;
   ws->budgetUsed = 0;
   ws->reserved = 0;
+  ws->indexedCount = 0;
+  ws->indexLive = false;
   ws->bodyContacts = nullptr;
   ws->worldContacts = nullptr;
   ws->twoBodyRows = nullptr;
@@ -233,8 +317,7 @@ SolverBody* SolverWorkspace_AddBody(SolverWorkspace* ws, const SolverBody& body)
 }
 
 SolverBody* SolverWorkspace_FindOrAddBody(SolverWorkspace* ws, PhysicsBody* body, bool add) {
-  for (uint32_t i = 0; i < ws->bodyCount; ++i)
-    if (ws->bodies[i].source == body) return &ws->bodies[i];
+  if (SolverBody* found = SolverFindBody(ws, body)) return found;
   if (!add) return ws->bodyCount ? &ws->bodies[0] : nullptr;
   SolverBody s;
   // A sleeping body is not integrated, so it is held where it lies: pushed

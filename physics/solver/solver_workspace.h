@@ -126,6 +126,14 @@ struct SolverWorkspace {
   uint8_t* end;     // end of the record storage
   uint8_t* grown;   // heap storage once grown, else null (kept for reuse)
   uint64_t grownSize;
+  // The solver bodies by source body, once an island has many: open
+  // addressed, a slot current while it carries indexStamp (kept for reuse;
+  // indexBits 0 while none is held).
+  struct SolverBodyIndexSlot* indexSlots;
+  uint32_t indexBits;
+  uint32_t indexStamp;
+  uint32_t indexedCount;  // bodies entered since the block was taken
+  bool indexLive;         // the index holds this island's bodies
 };
 
 // Blocks: one per task worker plus one, all free.

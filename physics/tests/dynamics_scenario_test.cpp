@@ -247,7 +247,9 @@ TEST_F(DynamicsScenarioFixture, TwoThousandTouchingBoxesAreSolvedAsOneIsland) {
   for (PhysicsBody* b : boxes) together += (b->island == island) ? 1u : 0u;
   EXPECT_EQ(together, 2000u);
   for (PhysicsBody* b : boxes) ASSERT_LT(b->centre.y, 0.0f) << "every box stays on the floor";
-  for (PhysicsBody* b : boxes) ASSERT_GT(b->centre.y, -0.7f);
+  // They start 0.05 and 0.2 inside their neighbours and are pressed apart,
+  // some upward, none onto a neighbour (there it would stand at -1.5).
+  for (PhysicsBody* b : boxes) ASSERT_GT(b->centre.y, -0.99f);
   EXPECT_EQ(PhysicsTest_ConsoleLinesWith("island arena is full"), arenaLines + 1);
 }
 
@@ -416,5 +418,39 @@ TEST_F(DynamicsScenarioFixture, PileOfEightLayersWithGapsHoldsAboveTheContactMar
     ASSERT_NEAR(b->centre.x, 1.02f * float(cell % 5 - 2), 0.2f) << "box " << i << ": the pile fell apart";
     ASSERT_NEAR(b->centre.z, 1.02f * float(cell / 5 - 2), 0.2f) << "box " << i << ": the pile fell apart";
     ASSERT_NEAR(b->centre.y, -0.5f - 1.0f * float(layer), 0.1f) << "box " << i;
+  }
+}
+
+// Twelve layers of 5 x 5 boxes set down on the floor and on each other
+// (their rows far past one fill of the budget): every box settles where it
+// was put, in its column and its layer, and the pile falls asleep as a whole
+// by the rest rule and stays asleep in place.
+TEST_F(DynamicsScenarioFixture, PileOf300FallsAsleepInItsColumns) {
+  ASSERT_TRUE(Integrates()) << "a dropped body does not move";
+  std::vector<PhysicsBody*> boxes;
+  for (int i = 0; i < 300; ++i) {
+    const int layer = i / 25, cell = i % 25;
+    boxes.push_back(Drop({-2.0f + float(cell % 5), -0.5f - float(layer), -2.0f + float(cell / 5)}, {0.5f, 0.5f, 0.5f}));
+  }
+  std::vector<Vec4> start;
+  for (PhysicsBody* b : boxes) start.push_back(b->centre);
+  Steps(900);
+  float sideways = 0.0f, down = 0.0f;
+  int asleep = 0;
+  std::vector<Vec4> rested;
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    const Vec4 c = boxes[i]->centre;
+    sideways = std::max(sideways, std::max(std::fabs(c.x - start[i].x), std::fabs(c.z - start[i].z)));
+    down = std::max(down, std::fabs(c.y - start[i].y));
+    asleep += (boxes[i]->flags & kBodyAsleep) ? 1 : 0;
+    rested.push_back(c);
+  }
+  EXPECT_EQ(asleep, 300);
+  EXPECT_LT(sideways, 0.45f);
+  EXPECT_LT(down, 0.25f);
+  Steps(120);
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    ASSERT_TRUE(boxes[i]->flags & kBodyAsleep) << "box " << i << " woke";
+    ASSERT_EQ(std::memcmp(&boxes[i]->centre, &rested[i], sizeof(Vec4)), 0) << "box " << i << " moved asleep";
   }
 }

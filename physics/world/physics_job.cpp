@@ -19,6 +19,19 @@ bool PhysicsJobLoneIsland(const void* item) {
   return island->bodies && !island->bodies->next && !island->ordered && !island->listA && !island->listB &&
          !island->ragdolls;
 }
+// A sleeping body's turn in the body job is a few flag tests: a pile at
+// rest wakes no worker for it.
+// Likewise an island whose bodies all sleep, without ragdolls or a wake-up:
+// its solve finds its pairs asleep and makes no row.
+bool PhysicsJobCounts(PhysicsJobKind kind, const void* item) {
+  if (kind == kPhysicsJobBodyList) return !(static_cast<const PhysicsBody*>(item)->flags & kBodyAsleep);
+  if (kind != kPhysicsJobIslandList) return true;
+  const PhysicsIsland* island = static_cast<const PhysicsIsland*>(item);
+  if (island->flags || island->ragdolls) return true;
+  for (const PhysicsIslandBodyNode* n = island->bodies; n; n = n->next)
+    if (!(n->body->flags & kBodyAsleep)) return true;
+  return false;
+}
 }  // namespace
 
 PhysicsJob::PhysicsJob(PhysicsJobKind k, Callback cb) : kind(k), callback(cb) {
@@ -28,7 +41,8 @@ PhysicsJob::PhysicsJob(PhysicsJobKind k, Callback cb) : kind(k), callback(cb) {
 PhysicsJob::~PhysicsJob() { Job_WaitBeforeDestroy(this); }
 
 // As many runners as the list has takes for them (counted only as far as
-// the workers could share), so a step of three bodies wakes one worker.
+// the workers could share, sleeping bodies not at all), so a step of three
+// bodies wakes one worker.
 void PhysicsJob::Prepare() {
   done.store(0, std::memory_order_relaxed);
   const uint32_t workers = TaskSystem_WorkerCount();
@@ -37,9 +51,12 @@ void PhysicsJob::Prepare() {
   uint32_t items = 0;
   for (void* item = reinterpret_cast<void*>(uintptr_t(head.load(std::memory_order_relaxed))); item && items < enough;
        item = PhysicsJobSuccessor(kind, item))
-    ++items;
+    items += PhysicsJobCounts(kind, item) ? 1u : 0u;
   const uint32_t takes = (items + per - 1) / per;
   entryLimit = takes ? takes : 1;
+  // One batch of bodies or fewer is integrated before a worker could wake.
+  // An island list with nothing awake runs where it is too.
+  runInline = (kind == kPhysicsJobBodyList && takes <= 1) || (kind == kPhysicsJobIslandList && takes == 0);
 }
 
 void PhysicsJob::Run() {

@@ -22,6 +22,11 @@ constexpr float kColumnSpacing = 2.8f;
 constexpr float kRowSpacing = 1.5f;
 constexpr uint32_t kRow = 16;
 constexpr uint32_t kFirstNode = 9300;
+// The covers: on an arc of 2 x 60 degrees 5 m from the yard's middle.
+constexpr uint32_t kCoversPerSide = 8;
+constexpr float kYardMiddle[2] = {4.0f, 4.0f};
+constexpr float kCoverRadius = 5.0f;
+constexpr float kCoverArc = 1.0471976f;
 }  // namespace
 
 bool SampleBattle_ParseOption(const char* arg, uint32_t* soldiers) {
@@ -51,7 +56,7 @@ std::vector<SampleBattleSoldier> SampleBattle_Layout(uint32_t soldiers) {
     const float row = float(k / kRow), column = float(k % kRow) - 0.5f * float(kRow - 1);
     const float z = side == 0 ? kSquadDistance + row * kRowSpacing : -kSquadDistance - row * kRowSpacing;
     out.push_back({kSampleBattleFirstGuid + i, kSampleBattleSquads[side], column * kColumnSpacing, z,
-                   kSquadFactions[side]});
+                   kSquadFactions[side], side == 0});
   }
   return out;
 }
@@ -68,15 +73,18 @@ void SampleBattle_SquadsAndNodes(ChunkBuilder& b, const std::vector<SampleBattle
     }
     if (squad.squad.members.empty()) continue;
     TableChunkWriter_Entity(b, 0, kSampleBattleSquads[side], 32784, SquadWriter_InfantrySquad(squad));
-    // Cover for the squad: a square of nodes between it and the player.
-    const float z = side == 0 ? kSquadDistance - 5.0f : -kSquadDistance + 5.0f;
-    const float corners[4][2] = {{-6, z}, {6, z}, {6, z + (side == 0 ? -4.0f : 4.0f)}, {-6, z + (side == 0 ? -4.0f : 4.0f)}};
-    const uint32_t first = kFirstNode + side * 4;
-    for (uint32_t i = 0; i < 4; ++i) {
+    // Covers: the soldiers take the free node nearest to them within 6 m of
+    // the yard's middle, so each squad's lie on its own side of it, facing
+    // the other squad's across the yard.
+    const float sign = side == 0 ? 1.0f : -1.0f;
+    const uint32_t first = kFirstNode + side * kCoversPerSide;
+    for (uint32_t i = 0; i < kCoversPerSide; ++i) {
+      const float a = (float(i) / float(kCoversPerSide - 1) - 0.5f) * 2.0f * kCoverArc;
       AIMarkupWriterTacticalNode n;
-      n.node.position[0] = corners[i][0];
-      n.node.position[2] = corners[i][1];
-      n.links = {first + (i + 1) % 4, first + (i + 3) % 4};
+      n.node.position[0] = kYardMiddle[0] + kCoverRadius * std::sin(a);
+      n.node.position[2] = kYardMiddle[1] + sign * kCoverRadius * std::cos(a);
+      if (i > 0) n.links.push_back(first + i - 1);
+      if (i + 1 < kCoversPerSide) n.links.push_back(first + i + 1);
       TableChunkWriter_Entity(b, 0, first + i, 32783, AIMarkupWriter_TacticalNode(n));
     }
   }

@@ -21,6 +21,7 @@ struct SampleBattleSoldier {
   uint32_t squad;  // a GUID of kSampleBattleSquads
   float x, z;
   uint32_t faction;  // the squad's: the one ahead German, the one behind Russian
+  bool turned;       // faces -z (the squad ahead, toward the player and the other squad)
 };
 
 struct NavChunkSpec;
@@ -31,8 +32,10 @@ bool SampleBattle_ParseOption(const char* arg, uint32_t* soldiers);
 // Where the soldiers stand: alternately in the squad ahead of the player
 // and the one behind, in rows of sixteen from 17 m out (inside the floor).
 std::vector<SampleBattleSoldier> SampleBattle_Layout(uint32_t soldiers);
-// The two squads (their members from the layout) and four tactical nodes
-// between each squad and the player, linked in a ring (GUIDs 9300 up).
+// The two squads (their members from the layout) and their covers: for
+// each squad eight tactical nodes on its side of the yard, on an arc 5 m
+// from the yard's middle (where the soldiers' tree seeks covers), each
+// linked to its neighbours (GUIDs 9300 up, the squad ahead first).
 void SampleBattle_SquadsAndNodes(ChunkBuilder& b, const std::vector<SampleBattleSoldier>& soldiers);
 // Waypoints for the squads' ground: for each side a grid of 5 x 3
 // waypoints 6 m apart over its rows, linked both ways to their neighbours,

@@ -607,8 +607,9 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
 // first player).
 // ---- damage volumes: a damageable one takes the hits of the damage volume
 // over its place.
+// A turned one faces -z.
 void SampleCharacter(ChunkBuilder& b, uint32_t guid, bool player, float x, float z, bool damageable = false,
-                     uint32_t squad = 0, uint32_t faction = 0) {
+                     uint32_t squad = 0, uint32_t faction = 0, bool turned = false) {
   CharacterWriterBlock c;
   if (damageable) c.entity.physical.localFlags |= 0x1u;
   c.entity.physical.entity.blueprintKey = 0x0585A9F5u;
@@ -627,6 +628,11 @@ void SampleCharacter(ChunkBuilder& b, uint32_t guid, bool player, float x, float
   if (squad) c.squadId = squad;
   c.homePosition[0] = x;
   c.homePosition[2] = z;
+  if (turned) {
+    c.entity.physical.rotation[1] = 1.0f;  // half a turn about y
+    c.entity.physical.rotation[3] = 0.0f;
+    c.homeOrientation[0] = c.homeOrientation[8] = -1.0f;
+  }
   c.loadout.blueprintKey = NameHash_Compute(player ? "scout" : "rifleman");
   // A Character's body is made from its announcement, not from the chunk:
   // flag bit 1 skips the runtime step (the player announces itself while it
@@ -1289,7 +1295,7 @@ void SampleBattle(ChunkBuilder& b) {
   if (!g_sampleBattleSoldiers) return;
   const std::vector<SampleBattleSoldier> soldiers = SampleBattle_Layout(g_sampleBattleSoldiers);
   for (const SampleBattleSoldier& s : soldiers)
-    SampleCharacter(b, s.guid, false, s.x, s.z, false, s.squad, s.faction);
+    SampleCharacter(b, s.guid, false, s.x, s.z, false, s.squad, s.faction, s.turned);
   SampleBattle_SquadsAndNodes(b, soldiers);
 }
 

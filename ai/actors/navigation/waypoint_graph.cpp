@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "entity/objects/physical/physical_services.h"
 #include "foundation/containers/list.h"
 #include "foundation/math/aabb.h"
@@ -32,19 +34,125 @@ struct NearestSearch {
   Vec3 point;
   float best = kNoScore;
   uint16_t found = kWaypointNone;
+  // Another waypoint scored the best score exactly: which of the two wins
+  // depends on the order of the visits.
+  bool tie = false;
 
   void Consider(uint32_t i) {
     if (i >= table->count) return;
     const Waypoint& w = table->waypoints[i];
     if (w.flags & kWaypointFlagExcluded) return;
     const float score = Vec3_DistanceSq(point, Waypoint_Position(w)) / RadiusMetres(w);
+    if (score == best && best < kNoScore) tie = true;
     if (!(score < best) || !WaypointFilter_Accept(filter, &w)) return;
     best = score;
     found = uint16_t(i);
+    tie = false;
   }
 };
 
 void NearestVisit(uint32_t i, void* context) { static_cast<NearestSearch*>(context)->Consider(i); }
+
+// A waypoint's box is the turned cube of its radius around its position, so
+// every axis of a slot's box spans at least twice the radius of each of its
+// waypoints and its position lies inside: the slot's squared distance from
+// the point over its least half extent bounds the score of every waypoint
+// below it. A slot is passed over when that bound exceeds the best score
+// (with a margin for rounding), so no waypoint that could score the best or
+// tie with it is left out.
+struct NearestSlot {
+  float distanceSq;
+  float halfExtent;
+  uint32_t word;
+};
+
+bool NearestSlot_CannotImprove(float distanceSq, float halfExtent, float best) {
+  return distanceSq > best * halfExtent * 1.001f;
+}
+
+// The four slots of a node at once: which overlap the query box (the same
+// test as Bvh4Node_TestBox: max(slot min, box min) <= min(slot max, box
+// max) on every axis) and could still improve on the best score, and for
+// each its squared distance from the point and its least half extent.
+uint32_t NearestNodeSlots(const Bvh4Node* node, const __m128 boxLo[3], const __m128 boxHi[3], const __m128 p[3],
+                          float best, float distanceSq[4], float halfExtent[4]) {
+  const __m128 zero = _mm_setzero_ps();
+  __m128 hit = _mm_castsi128_ps(_mm_set1_epi32(-1));
+  __m128 d2 = zero;
+  __m128 extent = _mm_set1_ps(3.0e38f);
+  for (int axis = 0; axis < 3; ++axis) {
+    const __m128 lo = _mm_load_ps(node->rows[kBvh4MinX + axis]);
+    const __m128 hi = _mm_load_ps(node->rows[kBvh4MaxX + axis]);
+    hit = _mm_and_ps(hit, _mm_cmple_ps(_mm_max_ps(lo, boxLo[axis]), _mm_min_ps(hi, boxHi[axis])));
+    const __m128 gap = _mm_max_ps(_mm_max_ps(_mm_sub_ps(lo, p[axis]), _mm_sub_ps(p[axis], hi)), zero);
+    d2 = _mm_add_ps(d2, _mm_mul_ps(gap, gap));
+    extent = _mm_min_ps(extent, _mm_sub_ps(hi, lo));
+  }
+  const __m128 half = _mm_mul_ps(extent, _mm_set1_ps(0.5f));
+  _mm_storeu_ps(distanceSq, d2);
+  _mm_storeu_ps(halfExtent, half);
+  // NearestSlot_CannotImprove for the four.
+  const __m128 beyond = _mm_cmpgt_ps(d2, _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(best), half), _mm_set1_ps(1.001f)));
+  return uint32_t(_mm_movemask_ps(_mm_andnot_ps(beyond, hit)));
+}
+
+// The tree walk of the search box with the nearest slots first and the slots
+// that cannot improve on the best passed over. The waypoints it offers are
+// those of the full walk that could still win, in another order. False when
+// the walk needs more pending nodes than the full walk keeps (which then
+// tells of it).
+bool NearestWalk(const Aabb& box, NearestSearch* s) {
+  const Bvh4* tree = WaypointTree_Get();
+  if (!tree->nodes || tree->nodeCount == 0) return true;
+  const uint32_t waypoints = s->table->count;
+  uint32_t pendingNode[kBvh4QueryStack];
+  float pendingDistanceSq[kBvh4QueryStack], pendingExtent[kBvh4QueryStack];
+  uint32_t top = 0;
+  pendingNode[top] = 0;
+  pendingDistanceSq[top] = 0.0f;
+  pendingExtent[top++] = 0.0f;
+  const __m128 boxLo[3] = {_mm_set1_ps(box.minX), _mm_set1_ps(box.minY), _mm_set1_ps(box.minZ)};
+  const __m128 boxHi[3] = {_mm_set1_ps(box.maxX), _mm_set1_ps(box.maxY), _mm_set1_ps(box.maxZ)};
+  const __m128 p[3] = {_mm_set1_ps(s->point.x), _mm_set1_ps(s->point.y), _mm_set1_ps(s->point.z)};
+  while (top > 0) {
+    --top;
+    const uint32_t at = pendingNode[top];
+    if (at != 0 && NearestSlot_CannotImprove(pendingDistanceSq[top], pendingExtent[top], s->best)) continue;
+    const Bvh4Node* node = &tree->nodes[at];
+    float distanceSq[4], halfExtent[4];
+    NearestSlot slots[4];
+    uint32_t count = 0;
+    for (uint32_t mask = NearestNodeSlots(node, boxLo, boxHi, p, s->best, distanceSq, halfExtent); mask;
+         mask &= mask - 1) {
+      const uint32_t k = uint32_t(__builtin_ctz(mask));
+      const uint32_t word = node->child[k];
+      const uint32_t kind = Bvh4_ChildKind(word), index = Bvh4_ChildIndex(word);
+      if (kind == 0 && (index == 0 || index <= at || index >= tree->nodeCount)) continue;
+      const NearestSlot slot{distanceSq[k], halfExtent[k], word};
+      // Nearest first (insertion into the few slots sorted so far).
+      uint32_t j = count++;
+      for (; j > 0 && slots[j - 1].distanceSq > slot.distanceSq; --j) slots[j] = slots[j - 1];
+      slots[j] = slot;
+    }
+    // Leaves at once, nearest first; inner slots pushed farthest first so
+    // that the nearest is walked next.
+    for (uint32_t j = 0; j < count; ++j) {
+      const uint32_t kind = Bvh4_ChildKind(slots[j].word), index = Bvh4_ChildIndex(slots[j].word);
+      if (kind == 0 || NearestSlot_CannotImprove(slots[j].distanceSq, slots[j].halfExtent, s->best)) continue;
+      for (uint32_t i = index; i < index + kind && i < waypoints; ++i) s->Consider(i);
+    }
+    for (uint32_t j = count; j-- > 0;) {
+      if (Bvh4_ChildKind(slots[j].word) != 0 ||
+          NearestSlot_CannotImprove(slots[j].distanceSq, slots[j].halfExtent, s->best))
+        continue;
+      if (top == kBvh4QueryStack) return false;
+      pendingNode[top] = Bvh4_ChildIndex(slots[j].word);
+      pendingDistanceSq[top] = slots[j].distanceSq;
+      pendingExtent[top++] = slots[j].halfExtent;
+    }
+  }
+  return true;
+}
 
 float SpacingMetres() { return Waypoint_Spacing(); }
 
@@ -102,7 +210,12 @@ uint16_t Waypoint_FindNearest(const Vec3& point, const WaypointFilter* filter) {
   const Aabb& o = filter->searchBox;
   const Aabb box{point.x + o.minX, point.x + o.maxX, point.y + o.minY,
                  point.y + o.maxY, point.z + o.minZ, point.z + o.maxZ};
-  WaypointTree_QueryBox(box, &NearestVisit, &s);
+  // The walk in the tree's own order decides ties (and tells of a walk too
+  // deep for its stack).
+  if (!NearestWalk(box, &s) || s.tie) {
+    s = NearestSearch{t, filter, point};
+    WaypointTree_QueryBox(box, &NearestVisit, &s);
+  }
   if (s.found != kWaypointNone || !filter->thirdFlag) return s.found;
   for (uint32_t i = 0; i < t->count; ++i) s.Consider(i);
   return s.found;

@@ -8,6 +8,7 @@
 #include "ai/actors/navigation/waypoint_graph.h"
 #include "entity/objects/physical/physical_services.h"
 #include "foundation/containers/list.h"
+#include "foundation/navigation/waypoint_tree.h"
 
 namespace {
 
@@ -85,6 +86,69 @@ TEST_F(WaypointGraphTest, FindNearestMatchesAFullScanOnRandomTables) {
       }
       EXPECT_EQ(Waypoint_FindNearest(p, &f), best);
     }
+    WaypointTree_Release();
+    WaypointTable_Release();
+  }
+}
+
+// The answer of the search box's tree walk in the tree's own order, the
+// first visited waypoint winning ties.
+struct TreeOrderNearest {
+  const WaypointTable* table;
+  const WaypointFilter* filter;
+  Vec3 point;
+  float best = 1e30f;
+  uint16_t found = kWaypointNone;
+  static void Visit(uint32_t i, void* context) {
+    TreeOrderNearest* n = static_cast<TreeOrderNearest*>(context);
+    const Waypoint& x = n->table->waypoints[i];
+    if (x.flags & 0x20) return;
+    const float s = Vec3_DistanceSq(n->point, Waypoint_Position(x)) / (float(x.radius) * 0.01f);
+    if (s < n->best && WaypointFilter_Accept(n->filter, &x)) n->best = s, n->found = uint16_t(i);
+  }
+};
+
+uint16_t NearestInTreeOrder(const Vec3& p, const WaypointFilter& f) {
+  TreeOrderNearest n{WaypointTable_Get(), &f, p};
+  const Aabb& o = f.searchBox;
+  WaypointTree_QueryBox(Aabb{p.x + o.minX, p.x + o.maxX, p.y + o.minY, p.y + o.maxY, p.z + o.minZ, p.z + o.maxZ},
+                        &TreeOrderNearest::Visit, &n);
+  return n.found;
+}
+
+// The search passes over the parts of the tree that cannot win: on dense
+// tables with turned waypoints of mixed radii, filtered areas, points off
+// the ground and grids whose points lie exactly between waypoints (equal
+// scores), it answers what the walk of the whole search box answers.
+TEST_F(WaypointGraphTest, FindNearestAnswersAsTheWholeSearchBoxWalk) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> pos(-60.0f, 60.0f), rad(0.2f, 3.0f), lift(-3.0f, 3.0f);
+  std::uniform_int_distribution<int> normal(0, 251);
+  for (int round = 0; round < 12; ++round) {
+    std::vector<WaypointSpec> w;
+    const bool grid = round % 3 == 0;
+    for (int i = 0; i < 900; ++i) {
+      WaypointSpec s = grid ? Point(float(i % 30) * 4.0f - 60.0f, 0.0f, float(i / 30) * 4.0f - 60.0f, 1.5f)
+                            : Point(pos(rng), lift(rng), pos(rng), rad(rng), (i % 11 == 0) ? 0x20 : 0, uint16_t(i % 3));
+      if (!grid && i % 4 == 0) s.normalIndex = uint8_t(normal(rng));
+      w.push_back(s);
+    }
+    ASSERT_TRUE(Load(w, {}));
+    WaypointFilter f;
+    f.thirdFlag = false;
+    f.areaId = uint16_t(!grid && round % 4 == 1 ? 1 : 0xFFFF);
+    if (round % 5 == 4) f.searchBox = Aabb{-30, 30, -5, 5, -30, 30};
+    int found = 0;
+    for (int probe = 0; probe < 300; ++probe) {
+      // On a grid, points on the middle lines and corners between waypoints.
+      const Vec3 p = grid ? Vec3{float(probe % 29) * 4.0f - 58.0f + (probe % 2 ? 0.0f : 2.0f), 0.5f,
+                                 float(probe % 23) * 4.0f - 58.0f}
+                          : Vec3{pos(rng), lift(rng), pos(rng)};
+      const uint16_t want = NearestInTreeOrder(p, f);
+      found += want != kWaypointNone;
+      ASSERT_EQ(Waypoint_FindNearest(p, &f), want) << "round " << round << " probe " << probe;
+    }
+    EXPECT_GT(found, 100) << round;
     WaypointTree_Release();
     WaypointTable_Release();
   }
