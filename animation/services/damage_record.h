@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_records.h"
 #include "foundation/math/vec.h"
 
 // The words of the full record the body's damage handling reads and the

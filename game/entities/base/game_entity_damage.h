@@ -17,7 +17,7 @@
 #pragma once
 #include <cstdint>
 
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_records.h"
 #include "entity/core/entity_globals.h"
 #include "foundation/math/vec.h"
 

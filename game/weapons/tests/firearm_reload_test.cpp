@@ -20,6 +20,18 @@
 #include "game/player/controller/player_controller.h"
 #include "game/weapons/firing/firearm_ammo.h"
 #include "game/weapons/tests/firearm_test_support.h"
+#include "animation/services/game_weapons_hands.h"
+#include "game/flow/services/game_weapons_module.h"
+#include "animation/services/game_weapons_damage_records.h"
+#include "animation/services/game_weapons_holders.h"
+#include "game/characters/services/game_weapons_slots.h"
+#include "game/characters/services/game_weapons_pickups.h"
+#include "game/characters/services/game_weapons_item_state.h"
+#include "game/characters/services/game_weapons_item_control.h"
+#include "game/characters/services/game_weapons_sights.h"
+#include "game/characters/services/game_weapons_item_bodies.h"
+#include "game/weapons/services/game_weapons_combat.h"
+#include "game/characters/services/game_weapons_projectiles.h"
 
 namespace {
 constexpr uint32_t kFive = 0x2201u, kFivePistol = 0x2202u, kFiveAuto = 0x2203u;
@@ -47,7 +59,18 @@ class FirearmReloadTest : public CharactersTest {
     CharactersTest::SetUp();
     ASSERT_TRUE(NetGame_Begin([](NetMessage*) { return true; }));
     NetMessage_SetDeliveryHooks(&delivery);
-    WeaponService_Install(Weapons_Service());
+    GameWeaponsHands_Install(Weapons_Service());
+    GameWeaponsModule_Install(Weapons_Service());
+    GameWeaponsDamageRecords_Install(Weapons_Service());
+    GameWeaponsHolders_Install(Weapons_Service());
+    GameWeaponsSlots_Install(Weapons_Service());
+    GameWeaponsPickups_Install(Weapons_Service());
+    GameWeaponsItemState_Install(Weapons_Service());
+    GameWeaponsItemControl_Install(Weapons_Service());
+    GameWeaponsSights_Install(Weapons_Service());
+    GameWeaponsItemBodies_Install(Weapons_Service());
+    GameWeaponsCombat_Install(Weapons_Service());
+    GameWeaponsProjectiles_Install(Weapons_Service());
     WeaponActorOps_Install(&body);
     MpService_Install(&settings);
     WeaponItems_SetFrameDelta(0.1f);
@@ -74,7 +97,18 @@ class FirearmReloadTest : public CharactersTest {
     CharactersTest::TearDown();
     MpService_Install(nullptr);
     WeaponActorOps_Install(nullptr);
-    WeaponService_Install(nullptr);
+    GameWeaponsHands_Install(nullptr);
+    GameWeaponsModule_Install(nullptr);
+    GameWeaponsDamageRecords_Install(nullptr);
+    GameWeaponsHolders_Install(nullptr);
+    GameWeaponsSlots_Install(nullptr);
+    GameWeaponsPickups_Install(nullptr);
+    GameWeaponsItemState_Install(nullptr);
+    GameWeaponsItemControl_Install(nullptr);
+    GameWeaponsSights_Install(nullptr);
+    GameWeaponsItemBodies_Install(nullptr);
+    GameWeaponsCombat_Install(nullptr);
+    GameWeaponsProjectiles_Install(nullptr);
     NetMessage_SetDeliveryHooks(nullptr);
     NetGame_End();
   }
