@@ -66,6 +66,7 @@
 #include "resources/tests/model_test_support.h"
 #include "tools/blueprint_writer.h"
 #include "tools/chunk_builder.h"
+#include "tools/testsupport/player_seams.h"
 
 namespace bullet_cam_test {
 
@@ -180,16 +181,7 @@ class BulletCamTest : public ::testing::Test {
     for (Actor* a : bodies) delete a;
     DelayedMessages_Clear();
     NetGame_End();
-    GameCharactersGestures_Install(nullptr);
-    GamePlayerManager_Install(nullptr);
-    GamePlayerLocal_Install(nullptr);
-    GamePlayerRecords_Install(nullptr);
-    GamePlayerControllers_Install(nullptr);
-    GamePlayerInputState_Install(nullptr);
-    GamePlayerBodyControl_Install(nullptr);
-    GamePlayerHeartRate_Install(nullptr);
-    GamePlayerContextMove_Install(nullptr);
-    GamePlayerRoomTests_Install(nullptr);
+    PlayerSeams_Reset();
     MpService_Install(nullptr);
     AudioService_Install(nullptr);
     NetService_Install(nullptr);

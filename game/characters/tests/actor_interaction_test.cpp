@@ -43,6 +43,7 @@
 #include "game/flow/services/hud_service.h"
 #include "network/base/net_message.h"
 #include "resources/services/audio_service.h"
+#include "tools/testsupport/player_seams.h"
 
 namespace {
 struct PickupTable : public GameEntitiesPickups {
@@ -165,16 +166,7 @@ class ActorInteractionTest : public CharactersTest {
     GameEntitiesTraps_Install(nullptr);
     GameEntitiesAreas_Install(nullptr);
     GameEntitiesSquads_Install(nullptr);
-    GameCharactersGestures_Install(nullptr);
-    GamePlayerManager_Install(nullptr);
-    GamePlayerLocal_Install(nullptr);
-    GamePlayerRecords_Install(nullptr);
-    GamePlayerControllers_Install(nullptr);
-    GamePlayerInputState_Install(nullptr);
-    GamePlayerBodyControl_Install(nullptr);
-    GamePlayerHeartRate_Install(nullptr);
-    GamePlayerContextMove_Install(nullptr);
-    GamePlayerRoomTests_Install(nullptr);
+    PlayerSeams_Reset();
     GameWeaponsHands_Install(nullptr);
     GameWeaponsModule_Install(nullptr);
     GameWeaponsDamageRecords_Install(nullptr);

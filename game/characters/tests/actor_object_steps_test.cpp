@@ -56,6 +56,7 @@
 #include "game/flow/services/mp_service.h"
 #include "network/base/net_game.h"
 #include "resources/services/renderer_services.h"
+#include "tools/testsupport/player_seams.h"
 
 namespace {
 // A mesh that keeps the time steps it was advanced by and its event runs;
@@ -141,16 +142,7 @@ class ActorObjectStepsTest : public CharactersTest {
     GameWeaponsSights_Install(nullptr);
     GameWeaponsItemBodies_Install(nullptr);
     GameWeaponsProjectiles_Install(nullptr);
-    GameCharactersGestures_Install(nullptr);
-    GamePlayerManager_Install(nullptr);
-    GamePlayerLocal_Install(nullptr);
-    GamePlayerRecords_Install(nullptr);
-    GamePlayerControllers_Install(nullptr);
-    GamePlayerInputState_Install(nullptr);
-    GamePlayerBodyControl_Install(nullptr);
-    GamePlayerHeartRate_Install(nullptr);
-    GamePlayerContextMove_Install(nullptr);
-    GamePlayerRoomTests_Install(nullptr);
+    PlayerSeams_Reset();
     CameraService_Install(nullptr);
     MpService_Install(nullptr);
     HudService_Install(nullptr);

@@ -42,6 +42,7 @@
 #include "game/flow/services/game_player_input_state.h"
 #include "game/flow/services/game_player_records.h"
 #include "game/flow/services/mp_service.h"
+#include "tools/testsupport/player_seams.h"
 
 namespace {
 
@@ -109,16 +110,7 @@ class ActorQueriesTest : public ::testing::Test {
     GameWeaponsSights_Install(nullptr);
     GameWeaponsItemBodies_Install(nullptr);
     GameWeaponsProjectiles_Install(nullptr);
-    GameCharactersGestures_Install(nullptr);
-    GamePlayerManager_Install(nullptr);
-    GamePlayerLocal_Install(nullptr);
-    GamePlayerRecords_Install(nullptr);
-    GamePlayerControllers_Install(nullptr);
-    GamePlayerInputState_Install(nullptr);
-    GamePlayerBodyControl_Install(nullptr);
-    GamePlayerHeartRate_Install(nullptr);
-    GamePlayerContextMove_Install(nullptr);
-    GamePlayerRoomTests_Install(nullptr);
+    PlayerSeams_Reset();
     GameType_Reset();
   }
   Actor* Make(uint32_t guid, Vec3 at = Vec3{0, 0, 0}) {

@@ -85,6 +85,7 @@
 #include "resources/tests/model_test_support.h"
 #include "tools/chunk_builder.h"
 #include "tools/model_chunk_writer.h"
+#include "tools/testsupport/player_seams.h"
 
 namespace {
 int g_token[8];
@@ -191,16 +192,7 @@ class ActorRolesTest : public CharactersTest {
     HudService_Install(&hud_);
   }
   void TearDown() override {
-    GameCharactersGestures_Install(nullptr);
-    GamePlayerManager_Install(nullptr);
-    GamePlayerLocal_Install(nullptr);
-    GamePlayerRecords_Install(nullptr);
-    GamePlayerControllers_Install(nullptr);
-    GamePlayerInputState_Install(nullptr);
-    GamePlayerBodyControl_Install(nullptr);
-    GamePlayerHeartRate_Install(nullptr);
-    GamePlayerContextMove_Install(nullptr);
-    GamePlayerRoomTests_Install(nullptr);
+    PlayerSeams_Reset();
     CameraService_Install(nullptr);
     HudService_Install(nullptr);
     Time_SetFixedStep(0.0f);

@@ -53,6 +53,7 @@
 #include "network/base/net_game.h"
 #include "physics/bodies/physics_body.h"
 #include "physics/bodies/physics_handle.h"
+#include "tools/testsupport/player_seams.h"
 
 namespace {
 // A network that keeps what the bodies send to other machines.
@@ -104,16 +105,7 @@ class ActorFrameTest : public CharactersTest {
     Time_SetPaused(false);
     NetMessage_SetTransport(nullptr);
     HudService_Install(nullptr);
-    GameCharactersGestures_Install(nullptr);
-    GamePlayerManager_Install(nullptr);
-    GamePlayerLocal_Install(nullptr);
-    GamePlayerRecords_Install(nullptr);
-    GamePlayerControllers_Install(nullptr);
-    GamePlayerInputState_Install(nullptr);
-    GamePlayerBodyControl_Install(nullptr);
-    GamePlayerHeartRate_Install(nullptr);
-    GamePlayerContextMove_Install(nullptr);
-    GamePlayerRoomTests_Install(nullptr);
+    PlayerSeams_Reset();
     EngineEntityService_Install(nullptr);
     Actor_SetUpdateStepTrace(nullptr);
     GameType_Set(kGameTypeCampaign);

@@ -47,6 +47,7 @@
 #include "resources/tests/model_test_support.h"
 #include "tools/blueprint_writer.h"
 #include "tools/chunk_builder.h"
+#include "tools/testsupport/player_seams.h"
 
 namespace {
 constexpr uint32_t kWoundTestBlast = 0x5E7B0001u;
@@ -119,16 +120,7 @@ class ActorWoundsTest : public CharactersTest {
     GameWeaponsItemBodies_Install(nullptr);
     GameWeaponsProjectiles_Install(nullptr);
     HudService_Install(nullptr);
-    GameCharactersGestures_Install(nullptr);
-    GamePlayerManager_Install(nullptr);
-    GamePlayerLocal_Install(nullptr);
-    GamePlayerRecords_Install(nullptr);
-    GamePlayerControllers_Install(nullptr);
-    GamePlayerInputState_Install(nullptr);
-    GamePlayerBodyControl_Install(nullptr);
-    GamePlayerHeartRate_Install(nullptr);
-    GamePlayerContextMove_Install(nullptr);
-    GamePlayerRoomTests_Install(nullptr);
+    PlayerSeams_Reset();
     Blueprints_ReleaseAll();
     GameType_Reset();
     CharactersTest::TearDown();

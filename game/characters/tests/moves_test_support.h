@@ -53,6 +53,7 @@
 #include "resources/tests/model_test_support.h"
 #include "tools/chunk_builder.h"
 #include "tools/model_chunk_writer.h"
+#include "tools/testsupport/player_seams.h"
 
 class MovesTestBody : public MoveBody {
  public:
@@ -243,16 +244,7 @@ class MovesTestBase : public MoveTestBase {
     GameEntitiesTraps_Install(nullptr);
     GameEntitiesAreas_Install(nullptr);
     GameEntitiesSquads_Install(nullptr);
-    GameCharactersGestures_Install(nullptr);
-    GamePlayerManager_Install(nullptr);
-    GamePlayerLocal_Install(nullptr);
-    GamePlayerRecords_Install(nullptr);
-    GamePlayerControllers_Install(nullptr);
-    GamePlayerInputState_Install(nullptr);
-    GamePlayerBodyControl_Install(nullptr);
-    GamePlayerHeartRate_Install(nullptr);
-    GamePlayerContextMove_Install(nullptr);
-    GamePlayerRoomTests_Install(nullptr);
+    PlayerSeams_Reset();
     MoveTestBase::TearDown();
   }
   MovesTestObject* MakeObject(EntityGuid guid) {

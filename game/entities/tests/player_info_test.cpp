@@ -26,6 +26,7 @@
 #include "game/flow/services/game_player_records.h"
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/mp_service.h"
+#include "tools/testsupport/player_seams.h"
 
 namespace {
 
@@ -154,16 +155,7 @@ class PlayerInfoTest : public EntityFrameworkTest {
     PlayerRecordTable_Clear();
     NetMessage_SetDeliveryHooks(nullptr);
     GuiService_Install(nullptr);
-    GameCharactersGestures_Install(nullptr);
-    GamePlayerManager_Install(nullptr);
-    GamePlayerLocal_Install(nullptr);
-    GamePlayerRecords_Install(nullptr);
-    GamePlayerControllers_Install(nullptr);
-    GamePlayerInputState_Install(nullptr);
-    GamePlayerBodyControl_Install(nullptr);
-    GamePlayerHeartRate_Install(nullptr);
-    GamePlayerContextMove_Install(nullptr);
-    GamePlayerRoomTests_Install(nullptr);
+    PlayerSeams_Reset();
     MpService_Install(nullptr);
     NetService_Install(nullptr);
     GameType_Reset();

@@ -44,6 +44,7 @@
 #include "game/player/controller/player_controller.h"
 #include "game/player/controller/player_world.h"
 #include "game/player/game_player.h"
+#include "tools/testsupport/player_seams.h"
 
 // One box-shaped airlock volume (y is down: min.y is its top).
 struct TestAirlock {
@@ -181,16 +182,7 @@ class PlayerTest : public CharactersTest {
     GameEntitiesSquads_Install(nullptr);
     EngineEntityService_Install(nullptr);
     CameraService_Install(nullptr);
-    GameCharactersGestures_Install(nullptr);
-    GamePlayerManager_Install(nullptr);
-    GamePlayerLocal_Install(nullptr);
-    GamePlayerRecords_Install(nullptr);
-    GamePlayerControllers_Install(nullptr);
-    GamePlayerInputState_Install(nullptr);
-    GamePlayerBodyControl_Install(nullptr);
-    GamePlayerHeartRate_Install(nullptr);
-    GamePlayerContextMove_Install(nullptr);
-    GamePlayerRoomTests_Install(nullptr);
+    PlayerSeams_Reset();
     Time_SetFixedStep(0.0f);
     GameType_Set(kGameTypeCampaign);
     GameType_ApplyFlags(kGameTypeCampaign);

@@ -27,6 +27,7 @@
 #include "game/characters/services/game_weapons_item_bodies.h"
 #include "game/weapons/services/game_weapons_combat.h"
 #include "game/characters/services/game_weapons_projectiles.h"
+#include "tools/testsupport/player_seams.h"
 
 namespace {
 class CharacterEquipmentTest : public CharactersTest {
@@ -193,16 +194,7 @@ TEST_F(CharacterEquipmentTest, TheOwnerIsLocalForTheLocalPlayerOrAControlledBody
   WeaponHolder_ComputeAuthority(h);
   EXPECT_TRUE(WeaponHolder_HasAuthority(h)) << "the local player's own body";
   WeaponHolder_Free(h);
-  GameCharactersGestures_Install(nullptr);
-  GamePlayerManager_Install(nullptr);
-  GamePlayerLocal_Install(nullptr);
-  GamePlayerRecords_Install(nullptr);
-  GamePlayerControllers_Install(nullptr);
-  GamePlayerInputState_Install(nullptr);
-  GamePlayerBodyControl_Install(nullptr);
-  GamePlayerHeartRate_Install(nullptr);
-  GamePlayerContextMove_Install(nullptr);
-  GamePlayerRoomTests_Install(nullptr);
+  PlayerSeams_Reset();
 }
 
 TEST_F(CharacterEquipmentTest, AnActorsHolderAsksItsBody) {

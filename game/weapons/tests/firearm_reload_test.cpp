@@ -32,6 +32,7 @@
 #include "game/characters/services/game_weapons_item_bodies.h"
 #include "game/weapons/services/game_weapons_combat.h"
 #include "game/characters/services/game_weapons_projectiles.h"
+#include "tools/testsupport/player_seams.h"
 
 namespace {
 constexpr uint32_t kFive = 0x2201u, kFivePistol = 0x2202u, kFiveAuto = 0x2203u;
@@ -84,16 +85,7 @@ class FirearmReloadTest : public CharactersTest {
     WeaponItems_SetFrameDelta(-1.0f);
     // A test's own player service lives on its stack: the bodies freed below
     // must not ask it.
-    GameCharactersGestures_Install(nullptr);
-    GamePlayerManager_Install(nullptr);
-    GamePlayerLocal_Install(nullptr);
-    GamePlayerRecords_Install(nullptr);
-    GamePlayerControllers_Install(nullptr);
-    GamePlayerInputState_Install(nullptr);
-    GamePlayerBodyControl_Install(nullptr);
-    GamePlayerHeartRate_Install(nullptr);
-    GamePlayerContextMove_Install(nullptr);
-    GamePlayerRoomTests_Install(nullptr);
+    PlayerSeams_Reset();
     CharactersTest::TearDown();
     MpService_Install(nullptr);
     WeaponActorOps_Install(nullptr);
@@ -259,15 +251,6 @@ TEST_F(FirearmReloadTest, ThePlayersTriggerAndReloadInputStartFiringOrAReload) {
   }
   local.pc.currentContext = nullptr;
   // The bodies are torn down after this frame is gone: they must not ask it.
-  GameCharactersGestures_Install(nullptr);
-  GamePlayerManager_Install(nullptr);
-  GamePlayerLocal_Install(nullptr);
-  GamePlayerRecords_Install(nullptr);
-  GamePlayerControllers_Install(nullptr);
-  GamePlayerInputState_Install(nullptr);
-  GamePlayerBodyControl_Install(nullptr);
-  GamePlayerHeartRate_Install(nullptr);
-  GamePlayerContextMove_Install(nullptr);
-  GamePlayerRoomTests_Install(nullptr);
+  PlayerSeams_Reset();
 }
 }  // namespace

@@ -51,6 +51,7 @@
 #include "foundation/streams/memory_stream.h"
 #include "physics/world/world_collision.h"
 #include "resources/chunk_dispatcher.h"
+#include "tools/testsupport/player_seams.h"
 
 namespace {
 
@@ -183,16 +184,7 @@ class ItemModelsTest : public ItemsTest {
     delete actor;
     delete world.bodyModel;
     Instances_SetRayService(nullptr);
-    GameCharactersGestures_Install(nullptr);
-    GamePlayerManager_Install(nullptr);
-    GamePlayerLocal_Install(nullptr);
-    GamePlayerRecords_Install(nullptr);
-    GamePlayerControllers_Install(nullptr);
-    GamePlayerInputState_Install(nullptr);
-    GamePlayerBodyControl_Install(nullptr);
-    GamePlayerHeartRate_Install(nullptr);
-    GamePlayerContextMove_Install(nullptr);
-    GamePlayerRoomTests_Install(nullptr);
+    PlayerSeams_Reset();
     GameEntitiesPlaneProbes_Install(nullptr);
     GameEntitiesGhosts_Install(nullptr);
     GameEntitiesPlayerInfo_Install(nullptr);
