@@ -143,7 +143,7 @@ void GameEntities_Install() {
   // AI markup: the sniper points' trace switch.
   AIMarkup_RegisterConsole();
   // The game's message types join the engine's table at its end.
-  MessageTypes_SetGameHook(&CorvaneMessageTypes_Register);
+  GameMessageTypesHook_Install(&CorvaneMessageTypes_Register);
   // The orphan filter; the delivery hook stays what an earlier library set.
   Delivery_SetGameHooks(Delivery_GameHook(), &Game_IsOrphanMessageAccepted);
   // Effects: the skin-effect draw queue's pool with the game's start-up.

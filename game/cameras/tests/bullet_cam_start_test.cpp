@@ -165,7 +165,7 @@ class BulletCamStartTest : public ::testing::Test {
   void SetUp() override {
     ActorSets_Init();
     ASSERT_TRUE(NetGame_Begin(&StartRoute));
-    NetMessage_SetDeliveryHooks(&hooks);
+    NetDeliveryHooks_Install(&hooks);
     MpService_Install(&rules);
     GamePlayerManager_Install(&player);
     GameType_Reset();
@@ -180,7 +180,7 @@ class BulletCamStartTest : public ::testing::Test {
     for (Actor* a : bodies) delete a;
     Blueprints_ReleaseAll();
     DelayedMessages_Clear();
-    NetMessage_SetDeliveryHooks(nullptr);
+    NetDeliveryHooks_Install(nullptr);
     NetGame_End();
     MpService_Install(nullptr);
     PlayerSeams_Reset();

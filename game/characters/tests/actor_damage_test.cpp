@@ -278,7 +278,7 @@ TEST_F(ActorDamageTest, VehicleDeathsByClassAndSeat) {
   c->vehicleId = 9940;
   Actor* a = Keep(new Actor(9941));
   MoveStarts starts;
-  NetMessage_SetDeliveryHooks(&starts);
+  NetDeliveryHooks_Install(&starts);
   // Facing +z, the shot travels -z: it comes from the front.
   const DamageRecord r = Dmg(0, Vec3{0, 0, -1});
   ASSERT_TRUE(Actor_ChooseVehicleDeath(a, r));
@@ -296,7 +296,7 @@ TEST_F(ActorDamageTest, VehicleDeathsByClassAndSeat) {
   c->seatFlags = 0;
   EXPECT_FALSE(Actor_ChooseVehicleDeath(a, r));
   EXPECT_EQ(starts.starts.size(), 2u);
-  NetMessage_SetDeliveryHooks(nullptr);
+  NetDeliveryHooks_Install(nullptr);
 }
 
 namespace {

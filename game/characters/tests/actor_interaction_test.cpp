@@ -146,7 +146,7 @@ class ActorInteractionTest : public CharactersTest {
     GameWeaponsPickups_Install(&weapons_);
     HudService_Install(&hud_);
     AudioService_Install(&audio_);
-    NetMessage_SetDeliveryHooks(&messages_);
+    NetDeliveryHooks_Install(&messages_);
     body_ = Keep(new Actor(9950));
     body_->flags |= kActorFlagPlayerControlled;
     body_->health = 100.0f;

@@ -92,7 +92,7 @@ class CharacterMethodsTest : public CharactersTest {
     GameWeaponsSights_Install(nullptr);
     GameWeaponsItemBodies_Install(nullptr);
     GameWeaponsProjectiles_Install(nullptr);
-    NetMessage_SetDeliveryHooks(nullptr);
+    NetDeliveryHooks_Install(nullptr);
     CharactersTest::TearDown();
   }
   // A Character whose holder is answered by the weapon service double.
@@ -194,7 +194,7 @@ TEST_F(CharacterMethodsTest, DogTagsCountTheCarriedTagsOnlyWithTagCarry) {
 
 TEST_F(CharacterMethodsTest, ThePlayerIsAnnouncedOnce) {
   Destinations hooks;
-  NetMessage_SetDeliveryHooks(&hooks);
+  NetDeliveryHooks_Install(&hooks);
   Character* c = Armed(9720, true);
   c->playerInfoId = kEntityGuidNone;
   Character_AnnouncePlayer(c);

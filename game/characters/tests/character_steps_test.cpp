@@ -144,10 +144,10 @@ class CharacterStepsTest : public CharactersTest {
     GameEntitiesPickups_Install(&pickups_);
     GameEntitiesTraps_Install(&pickups_);
     MpService_Install(&game_);
-    NetMessage_SetDeliveryHooks(&relays_);
+    NetDeliveryHooks_Install(&relays_);
   }
   void TearDown() override {
-    NetMessage_SetDeliveryHooks(nullptr);
+    NetDeliveryHooks_Install(nullptr);
     NetMessage_SetTransport(nullptr);
     GameEntitiesPlaneProbes_Install(nullptr);
     GameEntitiesGhosts_Install(nullptr);

@@ -217,7 +217,7 @@ TEST_F(CharacterFrameTest, PickupOfKindFourTakesNothingButIsRelayed) {
   PickupSet pickups;
   GameEntitiesPickups_Install(&pickups);
   RelayCount hooks;
-  NetMessage_SetDeliveryHooks(&hooks);
+  NetDeliveryHooks_Install(&hooks);
   Character* c = Soldier(9570);
   const uint32_t id = 77;
   struct Row { uint32_t kind; bool taken; int touches; int relays; } rows[] = {
@@ -230,7 +230,7 @@ TEST_F(CharacterFrameTest, PickupOfKindFourTakesNothingButIsRelayed) {
     EXPECT_EQ(pickups.touches, r.touches) << r.kind << r.taken;
     EXPECT_EQ(hooks.relays, r.relays) << r.kind << r.taken;
   }
-  NetMessage_SetDeliveryHooks(nullptr);
+  NetDeliveryHooks_Install(nullptr);
   GameEntitiesPlaneProbes_Install(nullptr);
   GameEntitiesGhosts_Install(nullptr);
   GameEntitiesPlayerInfo_Install(nullptr);
@@ -249,7 +249,7 @@ TEST_F(CharacterFrameTest, PickupOfKindFourTakesNothingButIsRelayed) {
 // rule: a weapon grant or seat value comes only from the host.
 TEST_F(CharacterFrameTest, RelayedGrantsComeOnlyFromTheHost) {
   RelayCount hooks;
-  NetMessage_SetDeliveryHooks(&hooks);
+  NetDeliveryHooks_Install(&hooks);
   Character* c = Soldier(9575);
   NetGame_Get()->hostPlayerId = 1;
   NetGame_Get()->ownerOf = [](uint32_t) { return 2u; };
@@ -260,7 +260,7 @@ TEST_F(CharacterFrameTest, RelayedGrantsComeOnlyFromTheHost) {
     EXPECT_EQ(hooks.relays, 0) << type << " from the owner";
   }
   NetGame_Get()->ownerOf = nullptr;
-  NetMessage_SetDeliveryHooks(nullptr);
+  NetDeliveryHooks_Install(nullptr);
 }
 
 namespace {

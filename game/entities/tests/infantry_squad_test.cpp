@@ -96,7 +96,7 @@ class InfantrySquadTest : public SquadMarkupTest {
     Time_Init();
     Time_EndFrame();
     VehicleService_Install(&vehicles_);
-    InfantrySquad_SetEventHook(&RecordEvent);
+    InfantrySquadEventHook_Install(&RecordEvent);
     InfantrySquad_ClearDefaults();
     g_events.clear();
   }
@@ -108,7 +108,7 @@ class InfantrySquadTest : public SquadMarkupTest {
       delete b;
     }
     VehicleService_Install(nullptr);
-    InfantrySquad_SetEventHook(nullptr);
+    InfantrySquadEventHook_Install(nullptr);
     InfantrySquad_ClearDefaults();
     Time_SetFixedStep(0.0f);
   }

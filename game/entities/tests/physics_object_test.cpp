@@ -76,7 +76,7 @@ class PhysicsObjectTest : public GameEntitiesTest {
   void SetUp() override {
     GameEntitiesTest::SetUp();
     StartGame();
-    NetMessage_SetDeliveryHooks(&posted_);
+    NetDeliveryHooks_Install(&posted_);
     NetService_Install(&net_);
     GameEntitiesPlaneProbes_Install(GameEntities_Service());
     GameEntitiesXRay_Install(GameEntities_Service());

@@ -103,7 +103,7 @@ class PickupTest : public GameEntitiesTest {
   void SetUp() override {
     GameEntitiesTest::SetUp();
     StartGame();
-    NetMessage_SetDeliveryHooks(&posted_);
+    NetDeliveryHooks_Install(&posted_);
     NetService_Install(&net_);
     MpService_Install(&mp_);
     GameEntitiesPlaneProbes_Install(GameEntities_Service());

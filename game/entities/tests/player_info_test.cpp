@@ -146,14 +146,14 @@ class PlayerInfoTest : public EntityFrameworkTest {
     MpService_Install(&mp);
     GamePlayerLocal_Install(&players);
     GuiService_Install(&gui);
-    NetMessage_SetDeliveryHooks(&delivery);
+    NetDeliveryHooks_Install(&delivery);
     GameType_Set(0);
   }
   void TearDown() override {
     for (PlayerInfoEntity* e : entities_) delete e;
     for (PlayerInfo* r : records_) delete r;
     PlayerRecordTable_Clear();
-    NetMessage_SetDeliveryHooks(nullptr);
+    NetDeliveryHooks_Install(nullptr);
     GuiService_Install(nullptr);
     PlayerSeams_Reset();
     MpService_Install(nullptr);

@@ -135,7 +135,7 @@ class TrapTest : public SquadMarkupTest {
     BlueprintWriter_WriteChunk(chunk, 3, false, {weapons, kinds});
     ASSERT_TRUE(LoadBuilt(chunk, [](const ChunkHeader& h, ChunkReader* r) { return Blueprint_HandleChunk(h, r); }));
     AreaDamage_SetWorld(&area);
-    NetMessage_SetDeliveryHooks(&routes);
+    NetDeliveryHooks_Install(&routes);
     CameraService_Install(&shakes);
     // The trap item's creation step reaches the traps through the game
     // entities' service.
@@ -181,7 +181,7 @@ class TrapTest : public SquadMarkupTest {
     NetGame_Get()->networked = false;
     ModelTables_ClearAll();
     CameraService_Install(nullptr);
-    NetMessage_SetDeliveryHooks(nullptr);
+    NetDeliveryHooks_Install(nullptr);
     AreaDamage_SetWorld(nullptr);
     for (PhysicsHandle* h : handles_) h->shape = nullptr;
     SquadMarkupTest::TearDown();

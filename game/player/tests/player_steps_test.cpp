@@ -153,7 +153,7 @@ class PlayerStepsTest : public PlayerTest {
     GameEntitiesAirlocks_Install(nullptr);
     GameEntitiesTriggers_Install(nullptr);
     GameEntitiesSquads_Install(nullptr);
-    NetMessage_SetDeliveryHooks(nullptr);
+    NetDeliveryHooks_Install(nullptr);
     PlayerTest::TearDown();
   }
   void View(int frames = 1) {
@@ -290,7 +290,7 @@ TEST_F(PlayerStepsTest, AReviveStartsOnceAndStopsOnce) {
   PartnerRecords records;
   GameEntitiesPlayerInfo_Install(&records);
   MessageLog log;
-  NetMessage_SetDeliveryHooks(&log);
+  NetDeliveryHooks_Install(&log);
   ContextMoveState move;
   body->contextMove = &move;
   Character* self = MakeCharacter(kBodyId);

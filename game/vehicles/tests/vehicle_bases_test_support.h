@@ -140,7 +140,7 @@ class VehicleBasesTest : public GameEntitiesTest {
     StartGame();
     EntitySet_Clear(VehicleRegistry());
     EntitySet_Clear(VehicleBodyRegistry());
-    NetMessage_SetDeliveryHooks(&recorder);
+    NetDeliveryHooks_Install(&recorder);
     GameWeaponsDamageRecords_Install(&damage);
     Time_SetScale(1.0f);
     LoadBlueprints(kSeatFull);

@@ -563,7 +563,7 @@ TEST_F(AreaDamageTest, AContainersBlastCreditsItsLastAttacker) {
   LastAttackContainers containers;
   ContainerService_Install(&containers);
   EntityMail mail;
-  NetMessage_SetDeliveryHooks(&mail);
+  NetDeliveryHooks_Install(&mail);
   ASSERT_TRUE(NetGame_Begin([](NetMessage*) { return true; }));
   PlainContainer barrel(7300);
   EntitySet_InsertEntity(EntitySets_Containers(), &barrel);
@@ -582,7 +582,7 @@ TEST_F(AreaDamageTest, AContainersBlastCreditsItsLastAttacker) {
   EXPECT_EQ(mail.event, kAreaDamageNonExplosiveEvent);
   EntitySet_RemoveEntityBoth(EntitySets_Containers(), &barrel);
   NetGame_End();
-  NetMessage_SetDeliveryHooks(nullptr);
+  NetDeliveryHooks_Install(nullptr);
   ContainerService_Install(nullptr);
 }
 

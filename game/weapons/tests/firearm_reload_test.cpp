@@ -59,7 +59,7 @@ class FirearmReloadTest : public CharactersTest {
   void SetUp() override {
     CharactersTest::SetUp();
     ASSERT_TRUE(NetGame_Begin([](NetMessage*) { return true; }));
-    NetMessage_SetDeliveryHooks(&delivery);
+    NetDeliveryHooks_Install(&delivery);
     GameWeaponsHands_Install(Weapons_Service());
     GameWeaponsModule_Install(Weapons_Service());
     GameWeaponsDamageRecords_Install(Weapons_Service());
@@ -101,7 +101,7 @@ class FirearmReloadTest : public CharactersTest {
     GameWeaponsItemBodies_Install(nullptr);
     GameWeaponsCombat_Install(nullptr);
     GameWeaponsProjectiles_Install(nullptr);
-    NetMessage_SetDeliveryHooks(nullptr);
+    NetDeliveryHooks_Install(nullptr);
     NetGame_End();
   }
   // A body (player or AI by its flag) holding the weapon with the clip and

@@ -79,7 +79,7 @@ class CharacterMoveTaskTest : public AIActorBrainFixture {
   void SetUp() override {
     AIActorBrainFixture::SetUp();
     ASSERT_TRUE(NetGame_Begin([](NetMessage*) { return true; }));
-    NetMessage_SetDeliveryHooks(&sent);
+    NetDeliveryHooks_Install(&sent);
     soldier = Soldier(410);
     auto* agent = new CharacterAgent(soldier);
     agents_.push_back(agent);
@@ -95,7 +95,7 @@ class CharacterMoveTaskTest : public AIActorBrainFixture {
   }
   void TearDown() override {
     delete task;
-    NetMessage_SetDeliveryHooks(nullptr);
+    NetDeliveryHooks_Install(nullptr);
     NetGame_End();
     AIActorBrainFixture::TearDown();
   }

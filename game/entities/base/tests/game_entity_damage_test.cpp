@@ -782,7 +782,7 @@ TEST_F(GameEntityDamageTest, TheKillNoticePayloadByteByByte) {
 
   PlayerVictim(9600, kFactionAllied, 21);
   NoticeHooks posted;
-  NetMessage_SetDeliveryHooks(&posted);
+  NetDeliveryHooks_Install(&posted);
   VictimEntity* victim = Victim(9601);
   victim->faction = kFactionGerman;
   victim->blueprintKey = 0xABC0u;
@@ -819,7 +819,7 @@ TEST_F(GameEntityDamageTest, TheKillNoticePayloadByteByByte) {
   other->faction = kFactionGerman;
   GameEntity_ApplyDamage(other, Hit(9600, 9602, 500.0f), false, 1);
   EXPECT_EQ(posted.notices.size(), 1u);
-  NetMessage_SetDeliveryHooks(nullptr);
+  NetDeliveryHooks_Install(nullptr);
 }
 
 // A wound dealt by the local player to another faction counts statistic 54
