@@ -1,5 +1,5 @@
 // The words of a damage record's full form, read and written by value:
-// the fields of the record (animation/services/weapon_service.h) that the
+// the fields of the record (animation/services/game_weapons_records.h) that the
 // body's damage handling and the fall damage use.
 #pragma once
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The game entities' answers to what earlier subsystems ask of them
-// (animation/services/game_entity_service.h). One implementation, grown
+// (the GameEntities... seams, docs/seams.md). One implementation, grown
 // topic by topic: each topic defines its overrides in a file of its own
 // (damage/, messages/, ...) and declares them here in a block of its own.
 #pragma once

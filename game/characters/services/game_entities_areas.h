@@ -7,6 +7,8 @@
 class GameEntitiesAreas {
  public:
   virtual ~GameEntitiesAreas() = default;
+  // An anchor point's containment test (false when the anchor does not
+  // exist).
   virtual bool Anchor_Contains(uint32_t /*anchorId*/, const Vec3& /*position*/, bool* /*inside*/) { return false; }
   // Whether the anchor point of the id exists and is running (the AI's
   // anchor-area rule holds only then).
@@ -15,6 +17,8 @@ class GameEntitiesAreas {
   // (nothing when the point does not exist).
   virtual void Anchor_AddUser(uint32_t /*anchorId*/, uint32_t /*userId*/) {}
   virtual void Anchor_RemoveUser(uint32_t /*anchorId*/, uint32_t /*userId*/) {}
+  // The one live wind affector's vector, as explosions and bullets read it
+  // (false, none: no wind).
   virtual bool WindAffector_Current(Vec3* /*wind*/) { return false; }
   // ---- Damage volumes, zones, sudden death and camera volumes: what the
   // match rules look up: the one sudden-death entity (whose event links

@@ -23,8 +23,7 @@ class GameEntitiesPickups {
   // nodes meet an axis-aligned box (ids written, at most max), a pickup as
   // the search reads it, its claim (claimed bit and claimer; the use time
   // stamped unless only claiming), a crate's take event, and a flag told
-  // whether it is carried now. The player-info record of a player id: its
-  // inactive byte, class word and team (false without one).
+  // whether it is carried now.
   virtual uint32_t InteractionTree_Query(const Vec3& /*boundsMin*/, const Vec3& /*boundsMax*/, uint32_t* /*ids*/,
                                          uint32_t /*max*/) {
     return 0;

@@ -7,6 +7,10 @@
 class GameEntitiesPlayerTeams {
  public:
   virtual ~GameEntitiesPlayerTeams() = default;
+  // The team index, score items and respawn request of a player-info record
+  // (false without the record), the team's score items rising together; and
+  // the record of a player id: its inactive byte, class word and team (false
+  // without one).
   virtual bool PlayerInfo_TeamIndex(uint32_t /*playerInfoId*/, uint32_t* /*team*/) { return false; }
   virtual bool PlayerInfo_GetScoreItems(uint32_t /*playerInfoId*/, PlayerScoreItems* /*out*/) { return false; }
   virtual void PlayerInfo_SetScoreItems(uint32_t /*playerInfoId*/, const PlayerScoreItems& /*items*/) {}

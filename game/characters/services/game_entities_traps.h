@@ -6,12 +6,12 @@
 class GameEntitiesTraps {
  public:
   virtual ~GameEntitiesTraps() = default;
+  // The trap code's message handler.
   virtual bool Trap_HandleMessage(NetMessage* /*message*/, uint32_t /*targetId*/) { return false; }
   // ---- what explosions and bullets ask of the game entities: the traps
   // and trip mines whose boxes (offset by their positions) meet a box,
   // bounds inclusive, not removed and with health left (ids written, at
-  // most max; with max 0 the number there is); and the one live wind
-  // affector's vector (false, none: no wind).
+  // most max; with max 0 the number there is).
   virtual uint32_t Traps_InBox(const float* /*boxMinMax6*/, uint32_t* /*ids*/, uint32_t /*max*/) { return 0; }
   // ---- the trap items' placed charges (message 32877's receiver): a trap
   // (class 32781) or its variant, the trip mine (32789, with the wire's end),
