@@ -464,7 +464,7 @@ void Console_SetTextScale(float scale) { S().fontScale = scale; }
 float Console_TextBorder() { return S().textBorder; }
 int32_t Console_FontIndex() { return S().font; }
 void Console_SetWrapService(ConsoleWrapFn fn) { S().wrap = fn; }
-void Console_SetRemoteService(const ConsoleRemoteService* service) { S().remote = service; }
+void ConsoleRemoteService_Install(const ConsoleRemoteService* service) { S().remote = service; }
 
 // ------------------------------------------------------------ execution
 
@@ -577,7 +577,7 @@ void Console_Init() {
   s.initialised = true;
   RegisterBuiltIns();
   s.textBorder = 3.25f;
-  Log_SetHook(&LogPrinter);
+  LogHook_Install(&LogPrinter);
   if (s.remote && s.remote->init) s.remote->init();
 }
 
@@ -615,7 +615,7 @@ void Console_Shutdown() {
   ConsoleState& s = S();
   Console_ReleaseThreadLines();
   if (s.remote && s.remote->shutdown) s.remote->shutdown();
-  Log_SetHook(nullptr);
+  LogHook_Install(nullptr);
   ConsoleRegistry_Shutdown();
   delete[] s.ring;
   s.ring = nullptr;

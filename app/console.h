@@ -106,7 +106,7 @@ struct ConsoleRemoteService {
   void (*reset)() = nullptr;     // Console_ResetLevel
   void (*shutdown)() = nullptr;  // Console_Shutdown
 };
-void Console_SetRemoteService(const ConsoleRemoteService* service);
+void ConsoleRemoteService_Install(const ConsoleRemoteService* service);
 
 // Creates the view and the ring, registers the built-in commands ("Clear",
 // "Help", "?", "ListCmds", "ListVars", "FontScale", "TextBorder", "SetFont")

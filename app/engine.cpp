@@ -42,7 +42,7 @@ void EngineCreateMappedFileTable() {
 
 void EngineSetHooks() {
   Window_SetHooks(&Window_OnToggleDisplayMode, &Window_OnClose, &Window_OnEndSession);
-  App_SetQuitHook(&EngineQuitViaGame);
+  AppQuitHook_Install(&EngineQuitViaGame);
 }
 
 bool EngineFmvCommand(const char16_t* value, bool noArgument, bool helpRequested) {
@@ -455,7 +455,7 @@ void Engine_SetMaxPhysicsBlocksStorage(int32_t* storage) {
 }
 int32_t Engine_MaxPhysicsBlocks() { return *g_engineMaxPhysicsBlocks; }
 
-void App_SetQuitHook(AppQuitHook hook) { g_quitHook = hook; }
+void AppQuitHook_Install(AppQuitHook hook) { g_quitHook = hook; }
 void App_CallQuitHook() {
   if (g_quitHook) g_quitHook();
 }

@@ -81,7 +81,7 @@ int32_t Engine_MaxPhysicsBlocks();
 // window's close and end-session hooks and the renderer's device-error
 // handler call it.
 using AppQuitHook = void (*)();
-void App_SetQuitHook(AppQuitHook hook);
+void AppQuitHook_Install(AppQuitHook hook);
 void App_CallQuitHook();
 
 // The exit code: 0, or -3 after a fatal device error.

@@ -27,7 +27,7 @@ GameHooks* g_game = nullptr;
 AppShutdownFn g_entityShutdown = nullptr;
 }  // namespace
 
-void App_SetGame(GameHooks* game) { g_game = game; }
+void GameHooks_Install(GameHooks* game) { g_game = game; }
 GameHooks& App_Game() { return g_game ? *g_game : g_nullGame; }
 
 void App_SetEntityManagerShutdown(AppShutdownFn fn) { g_entityShutdown = fn; }

@@ -19,7 +19,7 @@ class GameHooks {
 };
 
 // Installs the game (null restores the null game). The shell does not own it.
-void App_SetGame(GameHooks* game);
+void GameHooks_Install(GameHooks* game);
 GameHooks& App_Game();
 
 // The engine's callback slots the game fills at its initialisation and

@@ -493,7 +493,7 @@ void Window_SetHooks(WindowHookFn toggleDisplayMode, WindowHookFn close, WindowH
   g_win.closeHook = close;
   g_win.endSessionHook = endSession;
 }
-void Window_SetMinimiseHook(WindowHookFn minimise) { g_win.minimiseHook = minimise; }
+void WindowMinimiseHook_Install(WindowHookFn minimise) { g_win.minimiseHook = minimise; }
 
 void Window_OnToggleDisplayMode() {
   WindowServices& sv = WindowServices_Get();

@@ -141,7 +141,7 @@ void Window_GetPosition(int32_t* x, int32_t* y);
 using WindowHookFn = void (*)();
 void Window_SetHooks(WindowHookFn toggleDisplayMode, WindowHookFn close, WindowHookFn endSession);
 // Set by the platform glue to a function that asks the game to pause.
-void Window_SetMinimiseHook(WindowHookFn minimise);
+void WindowMinimiseHook_Install(WindowHookFn minimise);
 // Switches the display mode 2 -> 1 and any other -> 2, then applies it.
 void Window_OnToggleDisplayMode();
 // Sets the close-requested flag, then calls the quit hook.

@@ -60,7 +60,7 @@ const std::string& Root() {
     fs::create_directories(fs::path(r) / "Envs");
     setenv("QUILLFEN_GAME_ROOT", r.c_str(), 1);
     Files_SetWorkingFolder();
-    Log_SetHook([](const char*) {});
+    LogHook_Install([](const char*) {});
     return r;
   }();
   return root;

@@ -78,9 +78,9 @@ void Entity_Install() {
   Engine_AddStep(kEnginePhaseUnloadLevel, 0, "EntityManager_ResetLevel", &EntityManager_ResetLevel);
   Engine_AddStep(kEnginePhaseUnloadLevel, 4010, "MessageScriptTable_Free", &MessageScriptTable_Free);
   App_SetEntityManagerShutdown(&EntityManager_ShutdownPass);
-  Entity_SetEventLinkHook(&Entity_FireEventLinks);
-  LogicGraph_SetScriptRunHook(&EntityRunGraphScript);
+  EntityEventLinkHook_Install(&Entity_FireEventLinks);
+  LogicScriptRunHook_Install(&EntityRunGraphScript);
   SavedStateServices_Install(EntitySavedState_Services());
   PlacedObjects_Install();
-  EntityManager_SetHook(kEntityManagerHookFreeQueryTree, &QueryTree_Free);
+  EntityManagerHook_Install(kEntityManagerHookFreeQueryTree, &QueryTree_Free);
 }

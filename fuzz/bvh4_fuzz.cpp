@@ -13,7 +13,7 @@ void CountVisit(uint32_t, void* ctx) { ++*static_cast<uint64_t*>(ctx); }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 22)) return 0;
-  Log_SetHook([](const char*) {});
+  LogHook_Install([](const char*) {});
   MemReadStream s(data, uint32_t(size));
   ChunkReader_EnterBody(&s, uint32_t(size));
   Bvh4 tree;

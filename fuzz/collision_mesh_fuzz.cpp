@@ -10,7 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
-  Log_SetHook([](const char*) {});
+  LogHook_Install([](const char*) {});
   MemReadStream s(data, uint32_t(size));
   ChunkReader_EnterBody(&s, uint32_t(size));
   CollisionMesh mesh;

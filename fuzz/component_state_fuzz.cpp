@@ -50,7 +50,7 @@ void StateFuzzLeaf(uint32_t type, uint32_t id) {
 }
 
 bool StateFuzzSetUp() {
-  Log_SetHook([](const char*) {});
+  LogHook_Install([](const char*) {});
   ContainerFactory_InstallEngineDefinitions();
   ContainerComponents_InstallCreators();
   ResourceRegistry_SetCurrentContext(0);

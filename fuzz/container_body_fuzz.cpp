@@ -24,7 +24,7 @@ MemReadStream* ContainerBodyFuzzSave(Container* c) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
-  Log_SetHook([](const char*) {});
+  LogHook_Install([](const char*) {});
   Container* c = static_cast<Container*>(Container_CreateDefault(5000));
   if (!c) return 0;
   MemReadStream s(data, uint32_t(size));

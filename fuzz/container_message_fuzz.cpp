@@ -35,7 +35,7 @@ void FuzzDefine(BlockDefinition* d, uint32_t id) {
 }
 
 void FuzzSetUp() {
-  Log_SetHook([](const char*) {});
+  LogHook_Install([](const char*) {});
   ResourceRegistry_SetCurrentContext(0);
   ContainerFactory_InstallEngineCreators();
   ContainerFactory_Get()->objectCreator = &ContainerObject_CreateDefault;

@@ -34,7 +34,7 @@ void SnapshotFuzzDefine(BlockDefinition* d, uint32_t id) {
 }
 
 void SnapshotFuzzSetUp() {
-  Log_SetHook([](const char*) {});
+  LogHook_Install([](const char*) {});
   ResourceRegistry_SetCurrentContext(0);
   ContainerFactory_InstallEngineCreators();
   ContainerFactory_Get()->objectCreator = &ContainerObject_CreateDefault;

@@ -99,11 +99,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fs::create_directories(fs::path(g_root) / "Misc");
   setenv("QUILLFEN_GAME_ROOT", g_root.c_str(), 1);
   Files_SetWorkingFolder();
-  Log_SetHook([](const char*) {});
+  LogHook_Install([](const char*) {});
   for (uint32_t i = 0; i < ChunkDispatcher_TagCount(); ++i) ChunkDispatcher_Install(ChunkDispatcher_TagAt(i)->tag, &g_reader);
   ChunkDispatcher_SetTextureFlagTarget(&g_textures);
   ChunkDispatcher_SetInterfaceTextLoader(&g_texts);
-  ChunkDispatcher_SetLevelChunkHook(LevelHook);
+  LevelChunkHook_Install(LevelHook);
   return 0;
 }
 

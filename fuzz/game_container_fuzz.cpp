@@ -88,7 +88,7 @@ void GameContainerFuzzState(const uint8_t* data, uint32_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > (1u << 20)) return 0;
-  Log_SetHook([](const char*) {});
+  LogHook_Install([](const char*) {});
   const uint32_t rest = uint32_t(size - 1);
   switch (data[0] % 3) {
     case 0: GameContainerFuzzBody(data + 1, rest); break;

@@ -13,7 +13,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2 || size > 4096) return 0;
-  static bool built = (MessageTypes_SetGameHook(&CorvaneMessageTypes_Register), MessageTypes_Build(), true);
+  static bool built = (GameMessageTypesHook_Install(&CorvaneMessageTypes_Register), MessageTypes_Build(), true);
   (void)built;
   const uint32_t n = uint32_t(data[0] | (data[1] << 8)) % 53;
   const uint32_t type = n == 52 ? 121 : 32769 + n;

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_records.h"
 #include "game/weapons/items/weapon_holder.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"

@@ -34,7 +34,7 @@ void CountVisit(uint32_t, void* ctx) { ++*static_cast<uint32_t*>(ctx); }
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 22)) return 0;
   static FuzzNav nav;
-  Log_SetHook([](const char*) {});
+  LogHook_Install([](const char*) {});
   NavSystem_Install(&nav);
   MemReadStream s(data, uint32_t(size));
   ChunkHeader h{};

@@ -18,7 +18,7 @@ bool PackedTreeFuzzCount(PackedBoxTree* t, uint32_t) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > (1u << 20)) return 0;
-  Log_SetHook([](const char*) {});
+  LogHook_Install([](const char*) {});
   MemReadStream s(data + 1, uint32_t(size - 1));
   ChunkReader_EnterBody(&s, uint32_t(size - 1));
   const Aabb queries[2] = {Aabb{-1e6f, 1e6f, -1e6f, 1e6f, -1e6f, 1e6f}, Aabb{10, 20, 10, 20, 10, 20}};

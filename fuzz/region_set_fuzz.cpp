@@ -18,7 +18,7 @@ class RegionSetFuzzSet : public RegionSet {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
-  Log_SetHook([](const char*) {});
+  LogHook_Install([](const char*) {});
   RegionSetFuzzSet set;
   set.priorities = size > 0 && (data[0] & 1u);
   set.LoadFromMemory(data, uint32_t(size));

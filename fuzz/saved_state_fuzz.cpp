@@ -63,7 +63,7 @@ class FuzzSaves : public SavedStateServices {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  Log_SetHook([](const char*) {});
+  LogHook_Install([](const char*) {});
   SavedStateServices_Install(&g_fuzzSaves);
   return 0;
 }

@@ -45,7 +45,7 @@ void LoadFixtureFont() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool once = [] {
-    Log_SetHook([](const char*) {});
+    LogHook_Install([](const char*) {});
     AssetChunks_InstallHandlers();
     ButtonGlyphs_Install();
     return true;

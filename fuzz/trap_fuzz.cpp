@@ -7,7 +7,24 @@
 #include <cstdint>
 #include <vector>
 
-#include "animation/services/game_entity_service.h"
+#include "animation/services/game_entities_plane_probes.h"
+#include "game/cameras/services/game_entities_x_ray.h"
+#include "game/flow/services/game_entities_ghosts.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "game/characters/services/game_entities_player_teams.h"
+#include "game/flow/services/game_entities_net_players.h"
+#include "animation/services/game_entities_contacts.h"
+#include "game/entities/base/services/game_entities_damage.h"
+#include "animation/services/game_entities_phys_objects.h"
+#include "game/characters/services/game_entities_pickups.h"
+#include "game/characters/services/game_entities_traps.h"
+#include "game/characters/services/game_entities_areas.h"
+#include "game/player/services/game_entities_airlocks.h"
+#include "game/player/services/game_entities_triggers.h"
+#include "game/cameras/services/game_entities_viewpoints.h"
+#include "game/characters/services/game_entities_squads.h"
+#include "ai/actors/tasks/services/game_entities_ai_markup.h"
+#include "ai/actors/tasks/services/game_entities_sniper_points.h"
 #include "foundation/streams/memory_stream.h"
 #include "game/entities/game_entities.h"
 #include "game/entities/game_entities_service.h"
@@ -18,7 +35,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > 1024) return 0;
   // Placements make their traps through the game entities' service.
-  static const bool installed = (GameEntityService_Install(GameEntities_Service()), true);
+  static const bool installed = ((GameEntitiesPlaneProbes_Install(GameEntities_Service(), GameEntitiesXRay_Install(GameEntities_Service(), GameEntitiesGhosts_Install(GameEntities_Service(), GameEntitiesPlayerInfo_Install(GameEntities_Service(), GameEntitiesPlayerTeams_Install(GameEntities_Service(), GameEntitiesNetPlayers_Install(GameEntities_Service(), GameEntitiesContacts_Install(GameEntities_Service(), GameEntitiesDamage_Install(GameEntities_Service(), GameEntitiesPhysObjects_Install(GameEntities_Service(), GameEntitiesPickups_Install(GameEntities_Service(), GameEntitiesTraps_Install(GameEntities_Service(), GameEntitiesAreas_Install(GameEntities_Service(), GameEntitiesAirlocks_Install(GameEntities_Service(), GameEntitiesTriggers_Install(GameEntities_Service(), GameEntitiesViewpoints_Install(GameEntities_Service(), GameEntitiesSquads_Install(GameEntities_Service(), GameEntitiesAiMarkup_Install(GameEntities_Service(), GameEntitiesSniperPoints_Install(GameEntities_Service())), true);
   (void)installed;
   std::vector<uint8_t> payload(data + 1, data + size);
   switch (data[0] & 3) {

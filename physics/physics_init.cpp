@@ -31,7 +31,7 @@ void Physics_Install() {
   Engine_AddStep(kEnginePhaseUnloadLevel, 0, "Physics_Reset", &Physics_Reset);
   Engine_AddStep(kEnginePhaseShutdown, 0, "Physics_Shutdown", &Physics_Shutdown);
   // A level clear empties the grids before the entities go.
-  EntityManager_SetHook(kEntityManagerHookClearBroadphase, &Physics_ClearBroadphaseGrids);
+  EntityManagerHook_Install(kEntityManagerHookClearBroadphase, &Physics_ClearBroadphaseGrids);
   RagdollDefs_Install();
   WorldCollision_Install();
   // Extrapolated motion of placed objects stops where a swept box meets the world.

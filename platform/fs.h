@@ -111,7 +111,7 @@ bool PlatFs_ResolveDataPath(const char* dataPath, char* out, uint32_t outSize, b
 bool PlatFs_ResolveBelow(const char* baseHostPath, const char* relPath, char* out, uint32_t outSize);
 
 // Where refusal messages go (one line each, ending in a newline); null means
-// standard output. Log_SetHook installs the same printer here.
+// standard output. LogHook_Install installs the same printer here.
 typedef void (*PlatFsMessageFn)(const char* utf8);
 void PlatFs_SetMessageSink(PlatFsMessageFn sink);
 

@@ -124,7 +124,7 @@ bool PlatProcess_GetUsage(PlatProcessUsage* out) {
 namespace {
 PlatExitHook g_exitHook = nullptr;
 }
-void PlatSys_SetExitHook(PlatExitHook hook) { g_exitHook = hook; }
+void PlatExitHook_Install(PlatExitHook hook) { g_exitHook = hook; }
 void PlatSys_Exit(int32_t code) {
   if (g_exitHook) {
     g_exitHook(code);

@@ -50,7 +50,7 @@ void PlatSys_MessageBoxReset();
 // that records the code; PlatSys_Exit then returns to its caller.
 using PlatExitHook = void (*)(int32_t code);
 void PlatSys_Exit(int32_t code);
-void PlatSys_SetExitHook(PlatExitHook hook);
+void PlatExitHook_Install(PlatExitHook hook);
 
 // ---- login name ------------------------------------------------------------------
 

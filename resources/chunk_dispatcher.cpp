@@ -434,7 +434,7 @@ void ChunkDispatcher_Reset() {
   ChunkDispatcher_SetFileHooks(nullptr, nullptr);
 }
 
-void ChunkDispatcher_SetLevelChunkHook(LevelChunkHook hook) { g_levelHook = hook; }
+void LevelChunkHook_Install(LevelChunkHook hook) { g_levelHook = hook; }
 
 uint32_t ChunkDispatcher_SkippedCount(uint32_t tag) {
   const int32_t i = TagIndex(tag);

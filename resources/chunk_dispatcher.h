@@ -108,7 +108,7 @@ ChunkHandler* ChunkDispatcher_Handler(uint32_t tag);
 // Removes every handler and hook and resets the counters (tests, shutdown).
 void ChunkDispatcher_Reset();
 
-void ChunkDispatcher_SetLevelChunkHook(LevelChunkHook hook);
+void LevelChunkHook_Install(LevelChunkHook hook);
 void ChunkDispatcher_SetFileHooks(BeginFileHook begin, EndFileHook end);
 
 // Chunks of a table tag skipped because no handler was installed, per tag

@@ -144,7 +144,7 @@ void LevelDataFuzz_Install() {
   DialogueService_Install(&dialogue);
   MusicService_Install(&music);
   VolumeService_Install(&volumes);
-  Log_SetHook(&FuzzQuietLog);
+  LogHook_Install(&FuzzQuietLog);
 }
 
 void LevelDataFuzz_Run(const uint8_t* data, size_t size) {

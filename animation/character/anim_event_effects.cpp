@@ -8,7 +8,7 @@
 #include "animation/services/game_characters_body_moves.h"
 #include "animation/services/game_characters_body_physics.h"
 #include "animation/services/game_characters_body_state.h"
-#include "animation/services/game_entity_service.h"
+#include "animation/services/game_entities_contacts.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/text/name_hash.h"
 #include "physics/geometry/ray_query.h"
@@ -117,7 +117,7 @@ void CharAnim_FireEvent(uint32_t key, Actor* actor) {
       if (world || scenery) {
         const Vec3 at{q.origin.x, q.origin.y + 0.75f * hit.distance, q.origin.z};
         // The material's own physics-object class, else the game's default.
-        GameEntityService* entities = GameEntityService_Get();
+        GameEntitiesContacts* entities = GameEntitiesContacts_Get();
         const MaterialRecord* material = Material_Find(hit.materialId, true);
         uint32_t materialClass = material ? entities->Material_PhysObjectValue(material->id) : 0;
         if (materialClass == 0) materialClass = entities->DefaultPhysObjectValue();

@@ -13,7 +13,7 @@
 #include "animation/services/game_characters_body_moves.h"
 #include "animation/services/game_characters_body_state.h"
 #include "animation/services/vehicle_service.h"
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_hands.h"
 #include "foundation/ik/ik_template.h"
 
 namespace {
@@ -194,7 +194,7 @@ void CharAnimCtrl_UpdateIkRig(CharAnimCtrl* c, bool initial) {
   if (initial) {
     if (!armsOn) CharIkRig_EnableChain(rig, kCharIkLeftArm, false);
   } else {
-    WeaponService* w = WeaponService_Get();
+    GameWeaponsHands* w = GameWeaponsHands_Get();
     if ((moveState >= 8 && moveState <= 10) || GameCharactersBodyItems_Get()->Actor_IsWeaponBusy(o) ||
         moveState == 20 || GameCharactersBodyItems_Get()->Actor_WeaponStateBlocksIk(o) || w->Item_SuppressesIk(o) ||
         prone) {
@@ -212,7 +212,7 @@ void CharAnimCtrl_UpdateIkRig(CharAnimCtrl* c, bool initial) {
     IkRigTellCells(c, armsOn);
     CharIkRig_EnableChain(rig, kCharIkLeftArm, armsOn);
   }
-  const uint32_t grip = WeaponService_Get()->Item_GripBone(o);
+  const uint32_t grip = GameWeaponsHands_Get()->Item_GripBone(o);
   int32_t bone = -1;
   const Skeleton* s = c->model->skeletons[0];
   if (grip && s && s->boneNameHashes)

@@ -21,7 +21,7 @@
 #include "animation/services/game_characters_body_state.h"
 #include "animation/services/game_characters_look_aim.h"
 #include "animation/services/game_flow_view.h"
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_hands.h"
 #include "foundation/math/angle.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/text/name_hash.h"
@@ -136,7 +136,7 @@ int32_t CharAnimCtrl::GetUpperBodyState() {
     return s;
   }
   if (GameCharactersBodyState_Get()->Actor_Stance(owner) == 3 &&
-      (WeaponService_Get()->Weapon_IsBusy(owner) || GameCharactersBodyState_Get()->Actor_IncapacitatedPose(owner)))
+      (GameWeaponsHands_Get()->Weapon_IsBusy(owner) || GameCharactersBodyState_Get()->Actor_IncapacitatedPose(owner)))
     return 3;
   return (flags & (1u << 5)) ? 0 : 2;
 }
@@ -186,7 +186,7 @@ void CharAnimCtrl::ResetMoveAngle() {
 void CharAnimCtrl::BlendSpeed(int32_t n, float dt, bool snap, bool turning) {
   n = LocoClampSpeed(n);
   const bool player = GameCharactersBodyState_Get()->Actor_IsPlayerControlled(owner);
-  WeaponService* w = WeaponService_Get();
+  GameWeaponsHands* w = GameWeaponsHands_Get();
   const bool itemFlag =
       w->Item_InHand(owner) && CharAnimCtrl_IsAimedKind(w->Item_KindCode(owner)) && (w->Item_CarryCode(owner) & 0xF) != 1;
   float p = dt;
@@ -437,7 +437,7 @@ void CharAnimCtrl::UpdateLocomotionSelection() {
     return;
   }
   const int32_t s = GetUpperBodyState();
-  const int32_t grid = int32_t(WeaponService_Get()->Item_GridId(owner));
+  const int32_t grid = int32_t(GameWeaponsHands_Get()->Item_GridId(owner));
   float fade = (s != upperBodyState || (grid != gridCount && grid != 0)) ? 0.2f : 0.0f;
   bool keepPhase = true;
   if (locomotionFlags & 0xC) {

@@ -16,7 +16,7 @@
 #include "animation/services/game_characters_body_state.h"
 #include "animation/services/game_characters_gestures.h"
 #include "animation/services/game_characters_hit_reactions.h"
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_hands.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/text/name_hash.h"
 #include "foundation/time/random.h"
@@ -241,7 +241,7 @@ void CharAnimCtrl_HitReaction(CharAnimCtrl* c, int32_t hitPart, float strength, 
   } else {
     delete link;
   }
-  WeaponService* w = WeaponService_Get();
+  GameWeaponsHands* w = GameWeaponsHands_Get();
   if (player && !fatal && w->Item_InHand(c->owner) && CharAnimCtrl_IsAimedKind(w->Item_KindCode(c->owner)))
     w->Weapon_HitNotice(c->owner);
 }
@@ -255,7 +255,7 @@ uint32_t CharAnimCtrl_PlayOverlay(CharAnimCtrl* c, uint32_t animA, uint32_t anim
   ModelInstance* m = c->model;
   if (!m) return 0;
   AnimBlendNode* group = nullptr;
-  const uint32_t grid = WeaponService_Get()->Item_GridId(c->owner);
+  const uint32_t grid = GameWeaponsHands_Get()->Item_GridId(c->owner);
   if (onReactionLayer) {
     group = ReactNode(m, c->reactionLayerId);
   } else {
@@ -386,7 +386,7 @@ void CharAnimCtrl_EndItemAnim(CharAnimCtrl* c, uint32_t id, bool now) {
   AnimInstance* a = ReactInstance(c->model, id);
   if (!a) return;
   a->flags &= ~kNodeLoop;
-  const bool busy = WeaponService_Get()->Weapon_IsBusy(c->owner);
+  const bool busy = GameWeaponsHands_Get()->Weapon_IsBusy(c->owner);
   if ((now && !busy) || !(a->flags & (2u | 8u))) a->flags |= 2u;
   if (now) CharAnimCtrl_RequestStop(a);
 }
@@ -447,7 +447,7 @@ void CharAnimCtrl_UpdateItemPose(CharAnimCtrl* c, float dt) {
   if (!entry) return;
   float lo = entry->GetPoseMin(), hi = entry->GetPoseMax();
   bool easing = true;
-  WeaponService* w = WeaponService_Get();
+  GameWeaponsHands* w = GameWeaponsHands_Get();
   if (GameCharactersGestures_Get()->Gesture_WantsCentredAim(c->owner)) {
     lo = g_reactCentredPoseBase;
     hi = 0.5f;
@@ -479,7 +479,7 @@ void CharAnimCtrl_UpdateItemPose(CharAnimCtrl* c, float dt) {
 void CharAnimCtrl_UpdateWeaponPose(CharAnimCtrl* c, int32_t previousPosture) {
   const bool changed = c->lastPoseSightPosture != previousPosture;
   c->lastPoseSightPosture = previousPosture;
-  WeaponService* w = WeaponService_Get();
+  GameWeaponsHands* w = GameWeaponsHands_Get();
   AnimBlendNode* group = ReactNode(c->model, c->overlayGroupId);
   if (!changed || !group || !w->Item_InHand(c->owner)) return;
   AnimNode* first = group->firstChild;

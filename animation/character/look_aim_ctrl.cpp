@@ -19,7 +19,7 @@
 #include "animation/services/game_characters_gestures.h"
 #include "animation/services/game_characters_look_aim.h"
 #include "animation/services/game_player_manager.h"
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_hands.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/math/quat.h"
 #include "foundation/time/clock.h"
@@ -53,7 +53,7 @@ bool LookItemBlocksTurn(Actor* owner) {
 
 // The current item is of an aimed kind and in a mode other than 1.
 bool LookAimedItemOutOfMode1(Actor* owner) {
-  WeaponService* w = WeaponService_Get();
+  GameWeaponsHands* w = GameWeaponsHands_Get();
   return w->Item_InHand(owner) && CharAnimCtrl_IsAimedKind(w->Item_KindCode(owner)) && w->Weapon_Mode(owner) != 1;
 }
 

@@ -11,7 +11,7 @@
 #include "animation/playback/anim_set.h"
 #include "animation/playback/blend_link.h"
 #include "animation/services/camera_service.h"
-#include "animation/services/game_entity_service.h"
+#include "animation/services/game_entities_phys_objects.h"
 #include "foundation/text/name_hash.h"
 #include "foundation/time/clock.h"
 #include "foundation/updates/engine_messages.h"
@@ -220,11 +220,13 @@ CharacterFaceAnimSet::CharacterFaceAnimSet(uint32_t rig, uint32_t guid)
 }
 
 CharacterFaceAnimSet::~CharacterFaceAnimSet() {
-  if (ModelInstance* m = GameEntityService_Get()->ObjectTable_FindModelById(ownerGuid)) FaceAnimSet_ReleaseRig(this, m);
+  if (ModelInstance* m = GameEntitiesPhysObjects_Get()->ObjectTable_FindModelById(ownerGuid))
+    FaceAnimSet_ReleaseRig(this, m);
 }
 
 void CharacterFaceAnimSet::Update(float dt) {
-  if (ModelInstance* m = GameEntityService_Get()->ObjectTable_FindModelById(ownerGuid)) FaceAnimSet_Evaluate(this, dt, m);
+  if (ModelInstance* m = GameEntitiesPhysObjects_Get()->ObjectTable_FindModelById(ownerGuid))
+    FaceAnimSet_Evaluate(this, dt, m);
 }
 
 // ---- Registry ----------------------------------------------------------------------

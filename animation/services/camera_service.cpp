@@ -1,6 +1,6 @@
 #include "animation/services/camera_service.h"
 
-#include "animation/services/game_entity_service.h"
+#include "animation/services/game_entities_plane_probes.h"
 #include "animation/services/game_flow_view.h"
 
 namespace {
@@ -21,6 +21,6 @@ void SceneService::ScreenFade_Start(int32_t state, float /*seconds*/, uint32_t /
 }
 
 // Without the game entities' draw queue a dissolving model is drawn at once.
-void GameEntityService::PlaneProbe_QueueDraw(PlaneProbe* probe, ModelInstance* model) {
+void GameEntitiesPlaneProbes::PlaneProbe_QueueDraw(PlaneProbe* probe, ModelInstance* model) {
   SceneService_Get()->PlaneEffect_Render(model, probe);
 }

@@ -1,11 +1,11 @@
 // The words of a damage record's full form, read and written by value:
-// the fields of the record (animation/services/weapon_service.h) that the
+// the fields of the record (animation/services/game_weapons_records.h) that the
 // body's damage handling and the fall damage use.
 #pragma once
 #include <cstdint>
 #include <cstring>
 
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_records.h"
 #include "foundation/math/vec.h"
 
 // The words of the full record the body's damage handling reads and the

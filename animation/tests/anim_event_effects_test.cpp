@@ -6,7 +6,9 @@
 
 #include "animation/character/anim_event_effects.h"
 #include "animation/services/camera_service.h"
-#include "animation/services/game_entity_service.h"
+#include "animation/services/game_entities_plane_probes.h"
+#include "animation/services/game_entities_contacts.h"
+#include "animation/services/game_entities_phys_objects.h"
 #include "physics/geometry/ray_query.h"
 #include "physics/queries/ray_cast.h"
 #include "animation/tests/char_extras_support.h"
@@ -55,7 +57,7 @@ struct EventFxTestSpawn {
   int32_t bone;
 };
 
-class EventFxTestEntities : public GameEntityService {
+class EventFxTestEntities : public GameEntitiesContacts {
  public:
   void TimedPhysObject_SpawnAt(const Vec3& position, const Vec3& velocity, const Vec3&, uint32_t effectKey,
                                uint32_t tableKey, uint32_t decalSurface, uint32_t source, uint32_t target,
@@ -157,7 +159,7 @@ TEST_F(AnimEventEffectsTest, DebrisDropsOntoTheGroundBelowNearbyEvents) {
   EventFxTestScenery scenery;
   EventFxTestEntities entities;
   Instances_SetRayService(&scenery);
-  GameEntityService_Install(&entities);
+  GameEntitiesContacts_Install(&entities);
   ModelInstance model;
   actor.rendered = &model;
   actor.position = Vec3{1, 2, 3};
@@ -183,6 +185,8 @@ TEST_F(AnimEventEffectsTest, DebrisDropsOntoTheGroundBelowNearbyEvents) {
   EXPECT_EQ(entities.spawns.size(), 1u);
 
   actor.rendered = nullptr;
-  GameEntityService_Install(nullptr);
+  GameEntitiesPlaneProbes_Install(nullptr);
+  GameEntitiesContacts_Install(nullptr);
+  GameEntitiesPhysObjects_Install(nullptr);
   Instances_SetRayService(nullptr);
 }

@@ -59,7 +59,7 @@ class AnimRequestFieldsTest : public ::testing::Test {
   void TearDown() override {
     NetMsgDescService_Install(nullptr);
     NetMsgDesc_SetFieldBase(0);
-    Log_SetHook(nullptr);
+    LogHook_Install(nullptr);
   }
   AnimFieldDescriptors service;
 };
@@ -113,7 +113,7 @@ TEST_F(AnimRequestFieldsTest, FiveFieldsAtFixedOffsetsWhateverTheBaseAndCount) {
 TEST_F(AnimRequestFieldsTest, ADescriptorWithoutRoomTakesWhatFitsAndSaysSo) {
   static uint32_t lines;
   lines = 0;
-  Log_SetHook([](const char*) { ++lines; });
+  LogHook_Install([](const char*) { ++lines; });
   NetMsgDesc* d = service.Create(152, 32770, 6, 176);
   NetMsgDesc_AddField(d, 5, 0, 32, 3, 1, 0.0f);
   NetMsgDesc_AddAnimRequestFields(d);

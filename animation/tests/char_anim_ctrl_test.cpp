@@ -22,11 +22,15 @@
 #include "animation/services/game_characters_gestures.h"
 #include "animation/services/game_characters_hit_reactions.h"
 #include "animation/services/game_characters_look_aim.h"
-#include "animation/services/game_entity_service.h"
+#include "animation/services/game_entities_plane_probes.h"
+#include "animation/services/game_entities_contacts.h"
+#include "animation/services/game_entities_phys_objects.h"
 #include "animation/services/game_flow_view.h"
 #include "animation/services/game_player_local.h"
 #include "animation/services/game_player_manager.h"
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_hands.h"
+#include "animation/services/game_weapons_damage_records.h"
+#include "animation/services/game_weapons_holders.h"
 #include "animation/tests/anim_test_support.h"
 #include "foundation/containers/resource_registry.h"
 #include "foundation/streams/attrib_set.h"
@@ -127,7 +131,7 @@ class CharTestActor : public GameCharactersBodies,
   std::vector<Vec3> randomDirs, directionalDirs;
 };
 
-class CharTestWeapon : public WeaponService {
+class CharTestWeapon : public GameWeaponsHands {
  public:
   bool Item_InHand(Actor*) override { return inHand; }
   uint32_t Item_KindCode(Actor*) override { return kind; }
@@ -161,7 +165,7 @@ class CharAnimCtrlTest : public AnimTestBase {
     GameCharactersAnimSets_Install(&actor);
     GameCharactersHitReactions_Install(&actor);
     GameCharactersBodyPhysics_Install(&actor);
-    WeaponService_Install(&weapon);
+    GameWeaponsHands_Install(&weapon);
     skeleton = AddSkeleton("charskel", 3);
     actor.modelHash = Hash("charskel");
     for (const char* n : {"NoAnim", "idle", "walk", "run", "sprint", "flinch", "flinch2", "death", "hold", "pose",
@@ -186,7 +190,9 @@ class CharAnimCtrlTest : public AnimTestBase {
     GameCharactersAnimSets_Install(nullptr);
     GameCharactersHitReactions_Install(nullptr);
     GameCharactersBodyPhysics_Install(nullptr);
-    WeaponService_Install(nullptr);
+    GameWeaponsHands_Install(nullptr);
+    GameWeaponsDamageRecords_Install(nullptr);
+    GameWeaponsHolders_Install(nullptr);
     GameCharactersGestures_Install(nullptr);
     GamePlayerManager_Install(nullptr);
     GamePlayerLocal_Install(nullptr);
@@ -880,7 +886,7 @@ TEST_F(CharLocomotionTest, IdleVariations) {
 // The face set of a character: made with the face rig, registered under the
 // owner's GUID, fed by body animations that name face clips, and gone with
 // the ragdoll and at reset.
-class CharFacialTestEntities : public GameEntityService {
+class CharFacialTestEntities : public GameEntitiesPhysObjects {
  public:
   ModelInstance* ObjectTable_FindModelById(uint32_t guid) override { return guid == 4242 ? model : nullptr; }
   ModelInstance* model = nullptr;
@@ -888,7 +894,7 @@ class CharFacialTestEntities : public GameEntityService {
 
 TEST_F(CharAnimCtrlTest, FacialPlayerFollowsTheOwner) {
   CharFacialTestEntities entities;
-  GameEntityService_Install(&entities);
+  GameEntitiesPhysObjects_Install(&entities);
   LoadOwner();
   MakeCtrl();
   EXPECT_EQ(ctrl->facial, nullptr);  // no face rig: no face set
@@ -937,7 +943,9 @@ TEST_F(CharAnimCtrlTest, FacialPlayerFollowsTheOwner) {
   entities.model = nullptr;
   FaceAnimSet_ClearRegistry();
   ResourceRegistry_Clear(FaceClipTable_Get());
-  GameEntityService_Install(nullptr);
+  GameEntitiesPlaneProbes_Install(nullptr);
+  GameEntitiesContacts_Install(nullptr);
+  GameEntitiesPhysObjects_Install(nullptr);
 }
 
 // The eyes come from the rendered model's "eyes" point; a bone sampled in an

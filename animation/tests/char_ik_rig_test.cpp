@@ -11,7 +11,9 @@
 #include "animation/ik/ik_chain_kinds.h"
 #include "animation/playback/anim_set.h"
 #include "animation/services/vehicle_service.h"
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_hands.h"
+#include "animation/services/game_weapons_damage_records.h"
+#include "animation/services/game_weapons_holders.h"
 #include "animation/tests/char_extras_support.h"
 #include "foundation/ik/ik_template.h"
 #include "foundation/memory/heap.h"
@@ -182,7 +184,7 @@ TEST_F(CharIkRigTest, MarkerBitsSwitchLegsAndArms) {
 // ---- The rig with the real chain kinds ---------------------------------------
 
 // The held item's grip, named by bone hash.
-class CharIkTestWeapons : public WeaponService {
+class CharIkTestWeapons : public GameWeaponsHands {
  public:
   uint32_t Item_GripBone(Actor*) override { return grip; }
   uint32_t grip = 0;
@@ -203,7 +205,7 @@ class CharIkRealRigTest : public CharRagdollTest {
     WorldCollision_Free();
     ASSERT_TRUE(WorldCollision_Install());
     IkChainKinds_Install();
-    WeaponService_Install(&weapons);
+    GameWeaponsHands_Install(&weapons);
     VehicleService_Install(&vehicles);
     frame_ = 1;
     IkFrame_Override(1.0f / 30.0f, frame_);
@@ -253,7 +255,9 @@ class CharIkRealRigTest : public CharRagdollTest {
     ctrl = nullptr;
     delete turret_;
     IkChains_SetFactory(nullptr);
-    WeaponService_Install(nullptr);
+    GameWeaponsHands_Install(nullptr);
+    GameWeaponsDamageRecords_Install(nullptr);
+    GameWeaponsHolders_Install(nullptr);
     VehicleService_Install(nullptr);
     IkFrame_Override(0.0f, 0);
     WorldCollision_Free();

@@ -11,7 +11,9 @@
 #include "animation/face/face_data.h"
 #include "animation/face/face_look.h"
 #include "animation/playback/pose_buffer.h"
-#include "animation/services/game_entity_service.h"
+#include "animation/services/game_entities_plane_probes.h"
+#include "animation/services/game_entities_contacts.h"
+#include "animation/services/game_entities_phys_objects.h"
 #include "animation/tests/anim_test_support.h"
 #include "foundation/containers/resource_registry.h"
 #include "foundation/streams/memory_stream.h"
@@ -28,7 +30,7 @@ class FaceAnimTestAudio : public AudioService {
   bool busy = false;
 };
 
-class FaceAnimTestEntities : public GameEntityService {
+class FaceAnimTestEntities : public GameEntitiesPhysObjects {
  public:
   ModelInstance* ObjectTable_FindModelById(uint32_t guid) override { return guid == 42 ? model : nullptr; }
   ModelInstance* model = nullptr;
@@ -54,7 +56,9 @@ class FaceAnimTest : public AnimTestBase {
     FaceAnimSet_ClearRegistry();
     EngineMessageHandlers_Clear();
     AudioService_Install(nullptr);
-    GameEntityService_Install(nullptr);
+    GameEntitiesPlaneProbes_Install(nullptr);
+    GameEntitiesContacts_Install(nullptr);
+    GameEntitiesPhysObjects_Install(nullptr);
     ResourceRegistry_Clear(FaceRigTable_Get());
     ResourceRegistry_Clear(FaceClipTable_Get());
     ChunkDispatcher_Reset();
@@ -195,7 +199,7 @@ TEST_F(FaceAnimTest, UpdateMessageRunsRegisteredSetsAndCutsceneClock) {
   LoadClip(300, 2.0f, 0.4f);
   FaceAnimTestEntities entities;
   entities.model = model_;
-  GameEntityService_Install(&entities);
+  GameEntitiesPhysObjects_Install(&entities);
   ASSERT_TRUE(FaceAnimSet_InstallUpdateHandler());
   auto* character = new CharacterFaceAnimSet(7, 42);
   ASSERT_TRUE(FaceAnimSet_Register(42, character));

@@ -18,7 +18,9 @@
 #include "animation/services/game_characters_look_aim.h"
 #include "animation/services/game_player_local.h"
 #include "animation/services/game_player_manager.h"
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_hands.h"
+#include "animation/services/game_weapons_damage_records.h"
+#include "animation/services/game_weapons_holders.h"
 #include "animation/tests/char_extras_support.h"
 #include "foundation/time/random.h"
 
@@ -47,7 +49,7 @@ class LookTestPlayer : public GameCharactersGestures, public GamePlayerManager {
   bool manager = true, centred = false;
 };
 
-class LookTestWeapon : public WeaponService {
+class LookTestWeapon : public GameWeaponsHands {
  public:
   bool Item_InHand(Actor*) override { return inHand; }
   uint32_t Item_KindCode(Actor*) override { return kind; }
@@ -63,14 +65,16 @@ class LookAimTest : public CharRagdollTest {
     CharRagdollTest::SetUp();
     GameCharactersGestures_Install(&player);
     GamePlayerManager_Install(&player);
-    WeaponService_Install(&weapon);
+    GameWeaponsHands_Install(&weapon);
   }
   void TearDown() override {
     CharRagdollTest::TearDown();
     GameCharactersGestures_Install(nullptr);
     GamePlayerManager_Install(nullptr);
     GamePlayerLocal_Install(nullptr);
-    WeaponService_Install(nullptr);
+    GameWeaponsHands_Install(nullptr);
+    GameWeaponsDamageRecords_Install(nullptr);
+    GameWeaponsHolders_Install(nullptr);
   }
   // The character; a local player gets no direction history. From here on
   // the look double `la` answers for it.

@@ -109,7 +109,7 @@ class MoveTestBase : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(NetGame_Begin(nullptr));
-    NetMessage_SetDeliveryHooks(&delivery);
+    NetDeliveryHooks_Install(&delivery);
     Time_SetFixedStep(0.1f);
     Time_Init();
     Time_EndFrame();
@@ -124,7 +124,7 @@ class MoveTestBase : public ::testing::Test {
     objects_.clear();
     MoveManager_SetBatchMode(false);
     MoveManager_ClearDeferred();
-    NetMessage_SetDeliveryHooks(nullptr);
+    NetDeliveryHooks_Install(nullptr);
     NetGame_End();
     Time_SetFixedStep(0.0f);
   }

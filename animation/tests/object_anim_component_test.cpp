@@ -35,7 +35,7 @@ class ObjAnimComponentTest : public AnimTestBase {
     AnimTestBase::SetUp();
     AnimAsset_ClearAll();
     ASSERT_TRUE(NetGame_Begin(nullptr));
-    NetMessage_SetDeliveryHooks(&delivery);
+    NetDeliveryHooks_Install(&delivery);
     Time_SetFixedStep(0.1f);
     Time_Init();
     Time_EndFrame();
@@ -66,7 +66,7 @@ class ObjAnimComponentTest : public AnimTestBase {
     GameCharactersHitReactions_Install(nullptr);
     GameCharactersBodyPhysics_Install(nullptr);
     AnimAsset_ClearAll();
-    NetMessage_SetDeliveryHooks(nullptr);
+    NetDeliveryHooks_Install(nullptr);
     NetGame_End();
     Time_SetFixedStep(0.0f);
     AnimTestBase::TearDown();

@@ -230,7 +230,7 @@ float RconLobby::GameTime() { return FrameClock_Get().gameTotal; }
 
 void Rcon_SetLobby(RconLobby* lobby) { g_rconLobby = lobby ? lobby : &g_rconNullLobby; }
 
-void Rcon_Install() { Console_SetRemoteService(&kRconService); }
+void Rcon_Install() { ConsoleRemoteService_Install(&kRconService); }
 
 void Rcon_Init() {
   RconState& s = Rcon_S();

@@ -55,7 +55,7 @@ class RconLobby {
 void Rcon_SetLobby(RconLobby* lobby);
 
 // Installs the remote console's share of the console life cycle
-// (Console_SetRemoteService): Rcon_Init, Rcon_Update, and the clean-up at
+// (ConsoleRemoteService_Install): Rcon_Init, Rcon_Update, and the clean-up at
 // level reset and shutdown.
 void Rcon_Install();
 // Registers "Rcon" and "Rcon.Password"; clears the pending command and the

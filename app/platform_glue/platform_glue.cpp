@@ -91,7 +91,7 @@ void Platform_Install() {
 }
 
 void Platform_InitSettings() {
-  Window_SetMinimiseHook(&Platform_OnMinimize);
+  WindowMinimiseHook_Install(&Platform_OnMinimize);
   g_dx11Mode = true;
   // Listed and readable from the console window's typed lines as well.
   ConsoleScope scope(kConsoleDefaultContextMask | 1);

@@ -62,11 +62,11 @@ class AppMainTest : public RootedTest {
     Engine_AddStep(kEnginePhaseInitSecond, 10, "second", [] { g_log.push_back("Engine_InitSecond"); });
     Engine_AddStep(kEnginePhaseShutdown, 10, "shutdown", [] { g_log.push_back("Engine_Shutdown"); });
     App_SetEntityManagerShutdown([] { g_log.push_back("EntityManager_Shutdown"); });
-    App_SetGame(&game_);
+    GameHooks_Install(&game_);
     PlatSys_MessageBoxReset();
   }
   void TearDown() override {
-    App_SetGame(nullptr);
+    GameHooks_Install(nullptr);
     App_SetEntityManagerShutdown(nullptr);
     Engine_ClearSteps();
     App_SetExitCode(0);

@@ -370,12 +370,12 @@ TEST_F(ConsoleTest, RemoteServiceFollowsTheLifeCycle) {
   static const ConsoleRemoteService service{
       [] { ++g_remoteCalls[0]; }, [] { ++g_remoteCalls[1]; }, [] { ++g_remoteCalls[2]; },
       [] { ++g_remoteCalls[3]; }};
-  Console_SetRemoteService(&service);
+  ConsoleRemoteService_Install(&service);
   Console_Init();
   Console_Update();
   Console_ResetLevel();
   Console_Shutdown();
-  Console_SetRemoteService(nullptr);
+  ConsoleRemoteService_Install(nullptr);
   EXPECT_EQ(g_remoteCalls[0], 1);
   EXPECT_EQ(g_remoteCalls[1], 1);
   EXPECT_EQ(g_remoteCalls[2], 1);

@@ -58,10 +58,10 @@ class PlatformGlueTest : public InputFixture {
     PlatStore_ResetAll();
     Platform_ResetState();
     PlatformServices_Install(&glue);
-    Window_SetMinimiseHook(&Platform_OnMinimize);
+    WindowMinimiseHook_Install(&Platform_OnMinimize);
   }
   void TearDown() override {
-    Window_SetMinimiseHook(nullptr);
+    WindowMinimiseHook_Install(nullptr);
     PlatformServices_Install(nullptr);
     Platform_ResetState();
     PlatStore_ResetAll();

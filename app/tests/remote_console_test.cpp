@@ -112,7 +112,7 @@ class RemoteConsoleTest : public ConsoleFixture {
   }
   void TearDown() override {
     ConsoleFixture::TearDown();
-    Console_SetRemoteService(nullptr);
+    ConsoleRemoteService_Install(nullptr);
     Rcon_SetLobby(nullptr);
   }
   static void SetPassword(const char16_t* text) {

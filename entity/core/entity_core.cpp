@@ -116,9 +116,9 @@ void EntityLevel_SetClearing(bool clearing) { g_entityLevelClearing = clearing; 
 bool EntityLevel_RuntimeStarted() { return g_entityRuntimeStarted; }
 void EntityLevel_SetRuntimeStarted(bool started) { g_entityRuntimeStarted = started; }
 PendingDestroyList* PendingDestroy_Get() { return &g_entityPendingDestroy; }
-void Entity_SetEventLinkHook(EntityEventLinkHook hook) { g_entityEventLinkHook = hook; }
-void Entity_SetExpressionHook(EntityExpressionHook hook) { g_entityExpressionHook = hook; }
-void Entity_SetDescriptorReleaseHook(EntityDescriptorReleaseHook hook) { g_entityDescriptorRelease = hook; }
+void EntityEventLinkHook_Install(EntityEventLinkHook hook) { g_entityEventLinkHook = hook; }
+void EntityExpressionHook_Install(EntityExpressionHook hook) { g_entityExpressionHook = hook; }
+void EntityDescriptorReleaseHook_Install(EntityDescriptorReleaseHook hook) { g_entityDescriptorRelease = hook; }
 
 // ---- EntityCore --------------------------------------------------------------
 

@@ -194,11 +194,11 @@ PendingDestroyList* PendingDestroy_Get();
 // Narrow hooks of later subsystems (null: nothing happens).
 // Fires the event links of a key (message scripts).
 using EntityEventLinkHook = void (*)(Entity* entity, uint16_t eventKey);
-void Entity_SetEventLinkHook(EntityEventLinkHook hook);
+void EntityEventLinkHook_Install(EntityEventLinkHook hook);
 // Runs the expression tree of message 150 read from `reader` against the
 // entity with the given context object (may be null).
 using EntityExpressionHook = void (*)(ChunkReader* reader, EntityGuid guid, const VariantPtr* context);
-void Entity_SetExpressionHook(EntityExpressionHook hook);
+void EntityExpressionHook_Install(EntityExpressionHook hook);
 // Releases a GUID's network descriptor entries.
 using EntityDescriptorReleaseHook = void (*)(EntityGuid guid);
-void Entity_SetDescriptorReleaseHook(EntityDescriptorReleaseHook hook);
+void EntityDescriptorReleaseHook_Install(EntityDescriptorReleaseHook hook);

@@ -218,7 +218,7 @@ void Delivery_SetGameHooks(DeliveryClaimHook deliveryHook, DeliveryClaimHook orp
 DeliveryClaimHook Delivery_GameHook() { return g_deliveryGameHook; }
 DeliveryClaimHook Delivery_GameOrphanFilter() { return g_deliveryOrphanFilter; }
 void Delivery_SetCutsceneFactory(OrphanPlacedFactory factory) { g_deliveryCutsceneFactory = factory; }
-void Delivery_InstallRouteHooks() { NetMessage_SetDeliveryHooks(&g_deliveryRouteHooks); }
+void Delivery_InstallRouteHooks() { NetDeliveryHooks_Install(&g_deliveryRouteHooks); }
 
 bool Entity_SendMessage(NetMessage* m) {
   if (!m) return false;

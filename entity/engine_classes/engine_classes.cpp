@@ -310,8 +310,8 @@ void EngineClasses_InstallClasses() {
   EntityRegistry_SetLightDescriptorBuilder(&DynamicLight_DescribeMessage);
   EngineClassesPeerRules(kDynamicLightClassId);
   // The frame's pass that moves lights with their motion and parents.
-  EntityManager_SetHook(kEntityManagerHookLightPass, &DynamicLights_FramePass);
-  EntityManager_SetHook(kEntityManagerHookEffectVolumePass, &EffectVolumes_FramePass);
+  EntityManagerHook_Install(kEntityManagerHookLightPass, &DynamicLights_FramePass);
+  EntityManagerHook_Install(kEntityManagerHookEffectVolumePass, &EffectVolumes_FramePass);
   // Sound, music and movies: the sound controller's runtime half is made on
   // every machine, from the level data or from its state.
   EntityRegistry_SetEngineCreator(kSoundControllerClassId, &SoundController_Create);

@@ -4,7 +4,7 @@ namespace {
 EntityManagerHookFn g_entityManagerHooks[kEntityManagerHookCount] = {};
 }  // namespace
 
-void EntityManager_SetHook(EntityManagerHookPoint point, EntityManagerHookFn fn) {
+void EntityManagerHook_Install(EntityManagerHookPoint point, EntityManagerHookFn fn) {
   if (point < kEntityManagerHookCount) g_entityManagerHooks[point] = fn;
 }
 

@@ -4,7 +4,7 @@
 // does nothing. The owners set their functions at start-up; tests set
 // recording doubles.
 //
-//   EntityManager_SetHook(kEntityManagerHookClearBroadphase, &Physics_ClearGrids);
+//   EntityManagerHook_Install(kEntityManagerHookClearBroadphase, &Physics_ClearGrids);
 #pragma once
 #include <cstdint>
 
@@ -28,7 +28,7 @@ enum EntityManagerHookPoint : uint32_t {
 using EntityManagerHookFn = void (*)();
 // Sets the point's function (null empties it); points out of range are
 // ignored.
-void EntityManager_SetHook(EntityManagerHookPoint point, EntityManagerHookFn fn);
+void EntityManagerHook_Install(EntityManagerHookPoint point, EntityManagerHookFn fn);
 EntityManagerHookFn EntityManager_Hook(EntityManagerHookPoint point);
 // Calls the point's function when it has one.
 void EntityManager_CallHook(EntityManagerHookPoint point);

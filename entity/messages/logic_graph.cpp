@@ -456,7 +456,7 @@ void LogicGraph_SetOwner(LogicGraph* g, EntityGuid owner) {
 uint32_t LogicNode_IdCounter() { return g_logicNodeIdCounter; }
 void LogicNode_SetIdCounter(uint32_t next) { g_logicNodeIdCounter = next; }
 
-void LogicGraph_SetScriptRunHook(LogicScriptRunHook hook) { g_logicScriptRunHook = hook; }
+void LogicScriptRunHook_Install(LogicScriptRunHook hook) { g_logicScriptRunHook = hook; }
 LogicScriptRunHook LogicGraph_ScriptRunHook() { return g_logicScriptRunHook; }
 
 void LogicGraph_InstallMusicGraphs() {

@@ -191,7 +191,7 @@ void LogicNode_SetIdCounter(uint32_t next);
 // subject GUID and no delay (the message-script node). Installed by the
 // message scripts; null: nothing is run.
 using LogicScriptRunHook = void (*)(uint16_t index, EntityGuid subject);
-void LogicGraph_SetScriptRunHook(LogicScriptRunHook hook);
+void LogicScriptRunHook_Install(LogicScriptRunHook hook);
 LogicScriptRunHook LogicGraph_ScriptRunHook();
 
 // Installs the graph record reader as the music service's graph operations

@@ -450,7 +450,7 @@ MessageTypeInfo* MessageTypes_Find(uint32_t id) {
 
 uint32_t MessageTypes_Count() { return g_msgTypeTable.buckets ? uint32_t(g_msgTypeTable.entryCount) : 0; }
 
-void MessageTypes_SetGameHook(GameMessageTypesHook hook) { g_msgGameHook = hook; }
+void GameMessageTypesHook_Install(GameMessageTypesHook hook) { g_msgGameHook = hook; }
 
 void MessageTypes_Build() {
   if (!MessageTypesEnsureTable() || g_msgTypeTable.entryCount > 0) return;

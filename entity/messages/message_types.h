@@ -53,7 +53,7 @@ MessageTypeInfo* MessageTypes_CreateEngineRecord(uint32_t id);
 
 // The game's extension, run at the end of MessageTypes_Build (null: none).
 using GameMessageTypesHook = void (*)();
-void MessageTypes_SetGameHook(GameMessageTypesHook hook);
+void GameMessageTypesHook_Install(GameMessageTypesHook hook);
 
 // The whole script-entry step for a type of the table: payload length from
 // ParamSize, the block, InitParams, ReadParams when anything is stored.

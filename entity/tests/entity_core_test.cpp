@@ -156,7 +156,7 @@ class CoreTestHooks : public NetDeliveryHooks {
 
 TEST_F(EntityCoreTest, ReplicatedEntitiesPostTheirChanges) {
   CoreTestHooks hooks;
-  NetMessage_SetDeliveryHooks(&hooks);
+  NetDeliveryHooks_Install(&hooks);
   ASSERT_TRUE(NetGame_Begin([](NetMessage*) { return true; }));
   RecordingEntity* e = MakeEntity(7, 100);
   e->replicated = true;
@@ -173,13 +173,13 @@ TEST_F(EntityCoreTest, ReplicatedEntitiesPostTheirChanges) {
   EXPECT_TRUE(hooks.last.flags & kNetMessageReliable);
   EXPECT_TRUE(EntityCore_IsPending(e));
   EXPECT_EQ(NetMessagePool_FreeCount(NetGame_Get()->pool), kNetGamePoolMessages);
-  NetMessage_SetDeliveryHooks(nullptr);
+  NetDeliveryHooks_Install(nullptr);
 }
 
 TEST_F(EntityCoreTest, Message150NeedsLayoutVersion0AndIsAlwaysHandled) {
   static int runs = 0;
   runs = 0;
-  Entity_SetExpressionHook([](ChunkReader*, EntityGuid guid, const VariantPtr*) { runs += guid == 100 ? 1 : 100; });
+  EntityExpressionHook_Install([](ChunkReader*, EntityGuid guid, const VariantPtr*) { runs += guid == 100 ? 1 : 100; });
   RecordingEntity* e = MakeEntity(5, 100);
   uint8_t payload[12] = {0, 0, 0, 0, 1};
   NetMessage m{};
@@ -194,7 +194,7 @@ TEST_F(EntityCoreTest, Message150NeedsLayoutVersion0AndIsAlwaysHandled) {
   m.payloadLength = 0;
   EXPECT_TRUE(Entity_HandleMessage(e, &m));
   EXPECT_EQ(runs, 1);
-  Entity_SetExpressionHook(nullptr);
+  EntityExpressionHook_Install(nullptr);
 }
 
 TEST_F(EntityCoreTest, Properties) {

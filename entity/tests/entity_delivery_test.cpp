@@ -43,7 +43,7 @@ class EntityDeliveryTest : public EntityFrameworkTest {
     Delivery_SetClock(nullptr);
     Delivery_SetCutsceneFactory(nullptr);
     Delivery_SetGameHooks(nullptr, nullptr);
-    NetMessage_SetDeliveryHooks(nullptr);
+    NetDeliveryHooks_Install(nullptr);
     EntityRegistry_SetEngineRuntimeCreators(9, nullptr, nullptr);
     EntityRegistry_Release();
     EntityFrameworkTest::TearDown();

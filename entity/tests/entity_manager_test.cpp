@@ -73,15 +73,16 @@ class EntityManagerTest : public EntityFrameworkTest {
     EntityFrameworkTest::SetUp();
     g_managerLog.clear();
     g_managerMade.clear();
-    EntityManager_SetHook(kEntityManagerHookClearBroadphase, &ManagerHookDouble<0>);
-    EntityManager_SetHook(kEntityManagerHookFreeQueryTree, &ManagerHookDouble<1>);
-    EntityManager_SetHook(kEntityManagerHookFreePickupTree, &ManagerHookDouble<2>);
-    EntityManager_SetHook(kEntityManagerHookFreeEngineClassTable, &ManagerHookDouble<3>);
-    EntityManager_SetHook(kEntityManagerHookLightPass, &ManagerHookDouble<4>);
-    EntityManager_SetHook(kEntityManagerHookEffectVolumePass, &ManagerHookDouble<5>);
+    EntityManagerHook_Install(kEntityManagerHookClearBroadphase, &ManagerHookDouble<0>);
+    EntityManagerHook_Install(kEntityManagerHookFreeQueryTree, &ManagerHookDouble<1>);
+    EntityManagerHook_Install(kEntityManagerHookFreePickupTree, &ManagerHookDouble<2>);
+    EntityManagerHook_Install(kEntityManagerHookFreeEngineClassTable, &ManagerHookDouble<3>);
+    EntityManagerHook_Install(kEntityManagerHookLightPass, &ManagerHookDouble<4>);
+    EntityManagerHook_Install(kEntityManagerHookEffectVolumePass, &ManagerHookDouble<5>);
   }
   void TearDown() override {
-    for (uint32_t p = 0; p < kEntityManagerHookCount; ++p) EntityManager_SetHook(EntityManagerHookPoint(p), nullptr);
+    for (uint32_t p = 0; p < kEntityManagerHookCount; ++p)
+      EntityManagerHook_Install(EntityManagerHookPoint(p), nullptr);
     // Whatever a test left, made here or by the fixture, is deleted by the
     // clear.
     EntityManager_ClearLevel();
@@ -313,7 +314,7 @@ TEST_F(EntityManagerTest, EngineSequencesReachTheManager) {
   Engine_ClearSteps();
   App_SetEntityManagerShutdown(nullptr);
   SavedStateServices_Install(nullptr);
-  Entity_SetEventLinkHook(nullptr);
+  EntityEventLinkHook_Install(nullptr);
 }
 
 TEST(EntityDefaultBoundsTest, TheCharacterBoxesKeepTheirInvertedHeight) {

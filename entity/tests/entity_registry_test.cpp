@@ -48,14 +48,14 @@ class EntityRegistryTest : public EntityFrameworkTest {
     ChunkDispatcher_Reset();
     ASSERT_TRUE(EntityChunk_InstallHandler());
     EntityRegistry_InstallServices();
-    NetMessage_SetDeliveryHooks(&hooks);
+    NetDeliveryHooks_Install(&hooks);
     g_registryTestMade.clear();
     g_registryTestRuntimeMade.clear();
   }
   void TearDown() override {
     for (RecordingEntity* e : g_registryTestMade) made_.push_back(e);
     g_registryTestMade.clear();
-    NetMessage_SetDeliveryHooks(nullptr);
+    NetDeliveryHooks_Install(nullptr);
     EntityServices_Install(nullptr);
     ChunkDispatcher_Reset();
     EntityRegistry_SetGameRegistration(nullptr);

@@ -50,7 +50,7 @@ class LogicGraphTest : public ::testing::Test {
   void SetUp() override { graph = LogicGraph_Construct(); }
   void TearDown() override {
     delete graph;
-    LogicGraph_SetScriptRunHook(nullptr);
+    LogicScriptRunHook_Install(nullptr);
   }
   // Runs updates until the graph stops (at most n steps).
   void RunOut(int n = 20) {
@@ -173,7 +173,7 @@ TEST_F(LogicGraphTest, LoadedNodeClassesRunTheirPaths) {
       {"wait of zero seconds", kLogicNodeTypeWait, LogicGraphWriter_WaitData(0, 0, true, false), {6}, true},
       {"message script", kLogicNodeTypeMessageScript, LogicGraphWriter_ScriptData(4), {6}, true},
   };
-  LogicGraph_SetScriptRunHook(&LogicTestRunScript);
+  LogicScriptRunHook_Install(&LogicTestRunScript);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(LogicTestLoad(graph, LogicGraphWriter_Record(LogicTestChain(c.type, c.data, c.outputs))));

@@ -14,7 +14,7 @@ class MessageKindsTest : public EntityFrameworkTest {
   void SetUp() override {
     EntityFrameworkTest::SetUp();
     MessageTypes_Destroy();
-    MessageTypes_SetGameHook(nullptr);
+    GameMessageTypesHook_Install(nullptr);
     MessageTypes_Build();
   }
   void TearDown() override {

@@ -41,7 +41,7 @@ class MessageTypesTest : public EntityFrameworkTest {
   }
   void TearDown() override {
     EntityServices_Install(nullptr);
-    MessageTypes_SetGameHook(nullptr);
+    GameMessageTypesHook_Install(nullptr);
     MessageTypes_Destroy();
     EntityFrameworkTest::TearDown();
   }
@@ -87,7 +87,7 @@ class MsgTestGameLayout : public MessageTypeInfo {
 
 TEST_F(MessageTypesTest, TheGameReplaces121AndAddsItsOwn) {
   MessageTypes_Destroy();
-  MessageTypes_SetGameHook([] {
+  GameMessageTypesHook_Install([] {
     MessageTypes_Remove(121);
     MessageTypes_Register(121, new MsgTestGameLayout(121));
     MessageTypes_Register(32769, new MsgTestGameLayout(32769));

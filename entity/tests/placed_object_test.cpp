@@ -92,7 +92,7 @@ class PlacedObjectTest : public EntityFrameworkTest {
     EntitySet_Clear(EntitySets_Placed());
     EntitySet_Clear(EntitySets_Query());
     PlacedObject_SetPhysicalRayPass(nullptr);
-    View_SetOcclusion(nullptr);
+    OcclusionService_Install(nullptr);
     const ViewPlane open[kViewPlaneCount] = {};
     View_SetPlanes(open);
   }
@@ -335,7 +335,7 @@ TEST_F(PlacedObjectTest, VisibilityWalkCullsAndSpreadsOcclusionTests) {
   PlacedTestObject* quiet = Make(Vec3{1, 0, 10}, 554);    // suppressed
   PlacedTestObject* doomed = Make(Vec3{-1, 0, 10}, 555);  // pending
   PlacedOcclusionDouble occlusion;
-  View_SetOcclusion(&occlusion);
+  OcclusionService_Install(&occlusion);
   QueryTree_Refresh();
   quiet->suppression = kPlacedSuppressBit0;  // not through the set: still a leaf
   doomed->coreFlags |= kCoreFlagPendingDestroy;
@@ -364,7 +364,7 @@ TEST_F(PlacedObjectTest, VisibilityWalkCullsAndSpreadsOcclusionTests) {
   EXPECT_LT(occlusion.tests - tests, tests);
   doomed->coreFlags &= ~kCoreFlagPendingDestroy;
   // Without occlusion the hidden one shows once its node is re-tested.
-  View_SetOcclusion(nullptr);
+  OcclusionService_Install(nullptr);
   for (int f = 0; f < 21; ++f) NextFrame();
   QueryTree_VisibilityWalk();
   EXPECT_EQ(high->syncs, 1);

@@ -50,10 +50,10 @@ class PlayerEntityTest : public EntityFrameworkTest {
     EntityFrameworkTest::SetUp();
     ASSERT_TRUE(NetGame_Begin([](NetMessage*) { return true; }));
     NetGame_Get()->hostPlayerId = 1;
-    NetMessage_SetDeliveryHooks(&delivery);
+    NetDeliveryHooks_Install(&delivery);
   }
   void TearDown() override {
-    NetMessage_SetDeliveryHooks(nullptr);
+    NetDeliveryHooks_Install(nullptr);
     for (EntityCore* c : players_) delete c;
     players_.clear();
     PlayerRegistries_Clear();
@@ -247,5 +247,5 @@ TEST_F(PlayerEntityTest, ForwardingToItselfEndsAtTheDeliveryDepth) {
   m.target = 1500;
   EXPECT_TRUE(p->HandleMessage(&m));
   EXPECT_EQ(NetMessagePool_FreeCount(NetGame_Get()->pool), kNetGamePoolMessages);
-  NetMessage_SetDeliveryHooks(&delivery);
+  NetDeliveryHooks_Install(&delivery);
 }

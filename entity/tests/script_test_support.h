@@ -46,12 +46,12 @@ class ScriptFrameworkTest : public EntityFrameworkTest {
   void SetUp() override {
     EntityFrameworkTest::SetUp();
     ASSERT_TRUE(NetGame_Begin([](NetMessage*) { return true; }));
-    NetMessage_SetDeliveryHooks(&recorder);
+    NetDeliveryHooks_Install(&recorder);
     MessageScriptTable_Free();
   }
   void TearDown() override {
     MessageScriptTable_Free();
-    NetMessage_SetDeliveryHooks(nullptr);
+    NetDeliveryHooks_Install(nullptr);
     EntityFrameworkTest::TearDown();
   }
   // A payload-less entry.

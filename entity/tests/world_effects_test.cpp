@@ -83,10 +83,10 @@ class WorldEffectsTest : public EntityFrameworkTest {
     ASSERT_TRUE(NetGame_Begin(&WorldEffectsTestSystem));
     NetGame_Get()->hostPlayerId = 1;
     NetGame_Get()->ownerOf = [](uint32_t) -> uint32_t { return 2; };
-    WorldEffects_SetAttractorHook(&WorldEffectsTestAttractor);
+    AttractorFlagsHook_Install(&WorldEffectsTestAttractor);
   }
   void TearDown() override {
-    WorldEffects_SetAttractorHook(nullptr);
+    AttractorFlagsHook_Install(nullptr);
     for (Entity* e : effects_) delete e;
     effects_.clear();
     TextureAnim_ReleaseAll();

@@ -213,7 +213,7 @@ void AttractorController::Save(ChunkWriter* w) {
 Entity* EnvTextureAnimControl_Create(EntityGuid guid) { return new (std::nothrow) EnvTextureAnimControl(guid); }
 Entity* AttractorController_Create(EntityGuid guid) { return new (std::nothrow) AttractorController(guid); }
 
-void WorldEffects_SetAttractorHook(AttractorFlagsHook hook) { g_worldEffectsAttractorHook = hook; }
+void AttractorFlagsHook_Install(AttractorFlagsHook hook) { g_worldEffectsAttractorHook = hook; }
 
 bool WorldEffects_HandleSystemMessage(const NetMessage* m) {
   if (!m) return false;

@@ -99,7 +99,7 @@ uint16_t EnvTextureAnim_SpeedWord(float speed);
 // Sets the flags of attractor `id` to (mask AND value) OR (NOT mask AND
 // flags). Installed by the AI's attractor set; null: nothing changes.
 using AttractorFlagsHook = void (*)(uint32_t id, uint32_t mask, uint32_t value);
-void WorldEffects_SetAttractorHook(AttractorFlagsHook hook);
+void AttractorFlagsHook_Install(AttractorFlagsHook hook);
 
 // The system handler's part for messages 176 and 190: true when the message
 // was one of them and was applied; a message from a machine other than the

@@ -169,10 +169,10 @@ TEST(TextFormat, HugeFieldsStayInsideScratchAndBuffer) {
 TEST(TextFormat, LogMessagesUseTheEngineFormatter) {
   static std::string logged;
   logged.clear();
-  Log_SetHook([](const char* text) { logged += text; });
+  LogHook_Install([](const char* text) { logged += text; });
   Log_Printf("%I64u|%s\n", uint64_t(1) << 40, 7);
   Log_Printf("%s\n");  // a missing value
-  Log_SetHook(nullptr);
+  LogHook_Install(nullptr);
   std::string expectNull = Fmt(64, "%s", static_cast<const char*>(nullptr)).text;
   EXPECT_EQ(logged, "1099511627776|" + expectNull + "\n" + expectNull + "\n");
 }

@@ -85,7 +85,7 @@ TEST_F(ViewTest, SideBarsEqualRatiosHookAndSuppression) {
 
   renderer.log.clear();
   static int hookCalls = 0;
-  View_SetLetterboxHook([] { ++hookCalls; });
+  LetterboxHook_Install([] { ++hookCalls; });
   View_DrawLetterbox();
   EXPECT_EQ(hookCalls, 1);
   View_SuppressLetterbox(true);

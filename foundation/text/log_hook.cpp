@@ -15,7 +15,7 @@ uint32_t Log_ThreadMessageCount() { return t_messages; }
 
 void Log_NoteThreadMessage() { ++t_messages; }
 
-void Log_SetHook(LogHookFn hook) {
+void LogHook_Install(LogHookFn hook) {
   g_hook.store(hook);
   PlatFs_SetMessageSink(hook);
 }

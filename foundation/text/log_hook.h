@@ -13,7 +13,7 @@ typedef void (*LogHookFn)(const char* utf8);
 
 // Installs the printer (also for the file layer's refusal messages); null
 // restores standard output.
-void Log_SetHook(LogHookFn hook);
+void LogHook_Install(LogHookFn hook);
 void Log_Message(const char* utf8);
 // Messages printed on the calling thread so far (the log's and the
 // console's): a caller that compares two readings learns whether the code

@@ -115,7 +115,7 @@ UpdateRegistryObject* UpdateRegistry_ForEach(UpdateRegistry* registry, UpdateReg
   return stopped;
 }
 
-void UpdateRegistry_SetQueryHook(UpdateRegistryQueryHook* hook) { g_updateRegistryHook = hook; }
+void UpdateRegistryQueryHook_Install(UpdateRegistryQueryHook* hook) { g_updateRegistryHook = hook; }
 
 void UpdateRegistry_NotifyAll(UpdateRegistry* registry) {
   AvlMap_ForEachAll(

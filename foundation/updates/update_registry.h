@@ -77,7 +77,7 @@ UpdateRegistryObject* UpdateRegistry_Find(AvlMap* map, uint32_t key);
 // Returns the member the walk stopped at, or null.
 UpdateRegistryObject* UpdateRegistry_ForEach(UpdateRegistry* registry, UpdateRegistryVisitor visitor,
                                              void* context);
-void UpdateRegistry_SetQueryHook(UpdateRegistryQueryHook* hook);
+void UpdateRegistryQueryHook_Install(UpdateRegistryQueryHook* hook);
 // General notification of each enabled member without flag 0x2000 whose
 // count of answering parts is not 0.
 void UpdateRegistry_NotifyAll(UpdateRegistry* registry);

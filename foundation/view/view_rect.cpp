@@ -65,7 +65,7 @@ void View_SetTargetAspect(float ratio) { g_viewTarget = ratio; }
 void View_SetScreenAspect(float ratio) { g_viewScreen = ratio; }
 float View_TargetAspect() { return g_viewTarget; }
 float View_ScreenAspect() { return g_viewScreen; }
-void View_SetLetterboxHook(LetterboxHook hook) { g_viewLetterboxHook = hook; }
+void LetterboxHook_Install(LetterboxHook hook) { g_viewLetterboxHook = hook; }
 void View_SuppressLetterbox(bool on) { g_viewSuppressed = on; }
 
 void View_LetterboxFractions(float target, float screen, float* visibleWidth, float* visibleHeight) {

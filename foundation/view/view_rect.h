@@ -73,7 +73,7 @@ float View_TargetAspect();
 float View_ScreenAspect();
 // A hook that draws instead of the built-in bars; null removes it.
 using LetterboxHook = void (*)();
-void View_SetLetterboxHook(LetterboxHook hook);
+void LetterboxHook_Install(LetterboxHook hook);
 void View_SuppressLetterbox(bool on);
 // Visible fractions for target T and screen S: h = S / T when T > S, w = T / S
 // when T < S, else both 1 (also when either is 0).

@@ -32,6 +32,24 @@
 #include "game/entities/objects/trap.h"
 #include "game/entities/objects/pickup.h"
 #include "game/entities/objects/lift.h"
+#include "animation/services/game_entities_plane_probes.h"
+#include "game/cameras/services/game_entities_x_ray.h"
+#include "game/flow/services/game_entities_ghosts.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "game/characters/services/game_entities_player_teams.h"
+#include "game/flow/services/game_entities_net_players.h"
+#include "animation/services/game_entities_contacts.h"
+#include "game/entities/base/services/game_entities_damage.h"
+#include "animation/services/game_entities_phys_objects.h"
+#include "game/characters/services/game_entities_pickups.h"
+#include "game/characters/services/game_entities_traps.h"
+#include "game/characters/services/game_entities_areas.h"
+#include "game/player/services/game_entities_airlocks.h"
+#include "game/player/services/game_entities_triggers.h"
+#include "game/cameras/services/game_entities_viewpoints.h"
+#include "game/characters/services/game_entities_squads.h"
+#include "ai/actors/tasks/services/game_entities_ai_markup.h"
+#include "ai/actors/tasks/services/game_entities_sniper_points.h"
 
 namespace {
 GameEntitiesService g_gameEntitiesService;
@@ -103,12 +121,29 @@ void GameEntities_RegisterClasses() {
 }
 
 void GameEntities_Install() {
-  GameEntityService_Install(&g_gameEntitiesService);
+  GameEntitiesPlaneProbes_Install(&g_gameEntitiesService);
+  GameEntitiesXRay_Install(&g_gameEntitiesService);
+  GameEntitiesGhosts_Install(&g_gameEntitiesService);
+  GameEntitiesPlayerInfo_Install(&g_gameEntitiesService);
+  GameEntitiesPlayerTeams_Install(&g_gameEntitiesService);
+  GameEntitiesNetPlayers_Install(&g_gameEntitiesService);
+  GameEntitiesContacts_Install(&g_gameEntitiesService);
+  GameEntitiesDamage_Install(&g_gameEntitiesService);
+  GameEntitiesPhysObjects_Install(&g_gameEntitiesService);
+  GameEntitiesPickups_Install(&g_gameEntitiesService);
+  GameEntitiesTraps_Install(&g_gameEntitiesService);
+  GameEntitiesAreas_Install(&g_gameEntitiesService);
+  GameEntitiesAirlocks_Install(&g_gameEntitiesService);
+  GameEntitiesTriggers_Install(&g_gameEntitiesService);
+  GameEntitiesViewpoints_Install(&g_gameEntitiesService);
+  GameEntitiesSquads_Install(&g_gameEntitiesService);
+  GameEntitiesAiMarkup_Install(&g_gameEntitiesService);
+  GameEntitiesSniperPoints_Install(&g_gameEntitiesService);
   CorvaneEntityClasses_AddRows(&GameEntities_RegisterClasses);
   // AI markup: the sniper points' trace switch.
   AIMarkup_RegisterConsole();
   // The game's message types join the engine's table at its end.
-  MessageTypes_SetGameHook(&CorvaneMessageTypes_Register);
+  GameMessageTypesHook_Install(&CorvaneMessageTypes_Register);
   // The orphan filter; the delivery hook stays what an earlier library set.
   Delivery_SetGameHooks(Delivery_GameHook(), &Game_IsOrphanMessageAccepted);
   // Effects: the skin-effect draw queue's pool with the game's start-up.

@@ -1,4 +1,4 @@
-// Installation of the game's entity classes: the real GameEntityService
+// Installation of the game's entity classes: the real GameEntitiesService
 // (game_entities_service.h), the game's rows appended to the entity class
 // table (CorvaneEntityClasses_AddRows), the game's message types added at
 // the end of the engine's message-type table and the orphan filter of the

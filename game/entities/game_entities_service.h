@@ -1,12 +1,46 @@
 // The game entities' answers to what earlier subsystems ask of them
-// (animation/services/game_entity_service.h). One implementation, grown
+// (the GameEntities... seams, docs/seams.md). One implementation, grown
 // topic by topic: each topic defines its overrides in a file of its own
 // (damage/, messages/, ...) and declares them here in a block of its own.
 #pragma once
-#include "animation/services/game_entity_service.h"
+#include "animation/services/game_entities_plane_probes.h"
+#include "game/cameras/services/game_entities_x_ray.h"
+#include "game/flow/services/game_entities_ghosts.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "game/characters/services/game_entities_player_teams.h"
+#include "game/flow/services/game_entities_net_players.h"
+#include "animation/services/game_entities_contacts.h"
+#include "game/entities/base/services/game_entities_damage.h"
+#include "animation/services/game_entities_phys_objects.h"
+#include "game/characters/services/game_entities_pickups.h"
+#include "game/characters/services/game_entities_traps.h"
+#include "game/characters/services/game_entities_areas.h"
+#include "game/player/services/game_entities_airlocks.h"
+#include "game/player/services/game_entities_triggers.h"
+#include "game/cameras/services/game_entities_viewpoints.h"
+#include "game/characters/services/game_entities_squads.h"
+#include "ai/actors/tasks/services/game_entities_ai_markup.h"
+#include "ai/actors/tasks/services/game_entities_sniper_points.h"
 #include "animation/services/vehicle_service.h"
 
-class GameEntitiesService : public GameEntityService {
+class GameEntitiesService : public GameEntitiesPlaneProbes,
+                            public GameEntitiesXRay,
+                            public GameEntitiesGhosts,
+                            public GameEntitiesPlayerInfo,
+                            public GameEntitiesPlayerTeams,
+                            public GameEntitiesNetPlayers,
+                            public GameEntitiesContacts,
+                            public GameEntitiesDamage,
+                            public GameEntitiesPhysObjects,
+                            public GameEntitiesPickups,
+                            public GameEntitiesTraps,
+                            public GameEntitiesAreas,
+                            public GameEntitiesAirlocks,
+                            public GameEntitiesTriggers,
+                            public GameEntitiesViewpoints,
+                            public GameEntitiesSquads,
+                            public GameEntitiesAiMarkup,
+                            public GameEntitiesSniperPoints {
  public:
   // ---- damage: an amount from a responsible entity goes through the full
   // damage step of the entity (damage/game_entity_damage_step.cpp).

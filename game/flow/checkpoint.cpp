@@ -4,7 +4,7 @@
 
 #include "animation/services/camera_service.h"
 #include "animation/services/engine_entity_service.h"
-#include "animation/services/game_entity_service.h"
+#include "game/flow/services/game_entities_player_info.h"
 #include "animation/services/game_player_manager.h"
 #include "animation/services/vehicle_service.h"
 #include "app/console.h"
@@ -217,7 +217,7 @@ bool Checkpoint_Save() {
 
 const char* Checkpoint_WhyNoSave() {
   if (GameFlow_Vars().levelEndPending) return "the level is ending";
-  GameEntityService* entities = GameEntityService_Get();
+  GameEntitiesPlayerInfo* entities = GameEntitiesPlayerInfo_Get();
   if (VehicleService_Get()->Vehicles_AnySeatOccupied()) return "a vehicle seat is occupied";
   if (GamePlayerManager_Get()->BulletCameraShotsQueued()) return "a bullet-camera shot is queued";
   if (CameraService_Get()->Cutscene_Playing()) return "a cutscene plays";
@@ -250,7 +250,7 @@ void Checkpoint_CaptureProgress() {
       }
     }
   }
-  GameEntityService* entities = GameEntityService_Get();
+  GameEntitiesPlayerInfo* entities = GameEntitiesPlayerInfo_Get();
   const uint32_t players = entities->PlayerInfo_Count();
   g_checkpoint.records.count = 0;
   Array_Reserve(g_checkpoint.records, players);
@@ -267,7 +267,7 @@ void Checkpoint_CaptureProgress() {
 
 void Checkpoint_RequestRestart(int32_t reason) {
   const uint8_t reasonByte = uint8_t(reason);
-  GameEntityService* entities = GameEntityService_Get();
+  GameEntitiesPlayerInfo* entities = GameEntitiesPlayerInfo_Get();
   // The restart goes to every machine of the game (this one included): the
   // partner's entity id as target, 0 when there is none.
   CheckpointSend(kCheckpointRestartMessage, &reasonByte, 1, kNetDestEveryone, entities->Game_GetPartnerPlayerId());
@@ -304,7 +304,7 @@ void Checkpoint_ContinueIfSaved() {
   bool saved = Checkpoint_CanContinue();
   if (!saved && !GameFlow_Vars().host) {
     uint8_t exists = 0;
-    saved = GameEntityService_Get()->LocalPlayerCheckpointExists(&exists) && exists != 0;
+    saved = GameEntitiesPlayerInfo_Get()->LocalPlayerCheckpointExists(&exists) && exists != 0;
   }
   if (saved) Checkpoint_RequestRestart(1);
 }
@@ -315,7 +315,7 @@ void Checkpoint_UpdateExists() {
     return;
   }
   uint8_t exists = 0;
-  if (GameEntityService_Get()->LocalPlayerCheckpointExists(&exists)) g_checkpointVars.exists = exists != 0;
+  if (GameEntitiesPlayerInfo_Get()->LocalPlayerCheckpointExists(&exists)) g_checkpointVars.exists = exists != 0;
 }
 
 void StartRecords_Write(ChunkWriter* writer) {

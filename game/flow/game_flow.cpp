@@ -192,7 +192,7 @@ GameFlowVars& GameFlow_Vars() { return g_flowVars; }
 void GameFlow_ResetVars() { g_flowVars = GameFlowVars{}; }
 
 void GameFlow_Install() {
-  App_SetGame(&g_flowHooks);
+  GameHooks_Install(&g_flowHooks);
   PlatformServices_Install(&g_flowPlatform);
 }
 
@@ -228,7 +228,7 @@ void GameFlow_PreInit() {
   // The engine's player entity class is 32770; the entity library's own
   // player class answers to it already.
   Language_Select();
-  ChunkDispatcher_SetLevelChunkHook(&LevelChunkHook_Dispatch);
+  LevelChunkHook_Install(&LevelChunkHook_Dispatch);
   {
     ConsoleVariable* v = Console_RegisterVariable(u"Corvane.DisplayESRBNotices", kConsoleVarBool,
                                                   ConsoleVarDesc_Bool(&g_flowVars.displayRatingNotices));

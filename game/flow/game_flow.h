@@ -134,7 +134,7 @@ GameFlowVars& GameFlow_Vars();
 // Start values of everything above (tests).
 void GameFlow_ResetVars();
 
-// Installs the game's hooks in the shell (App_SetGame) and the game flow's
+// Installs the game's hooks in the shell (GameHooks_Install) and the game flow's
 // answers to the shell's glue (PlatformServices_Install).
 void GameFlow_Install();
 // The hooks themselves.

@@ -4,7 +4,7 @@
 
 #include "animation/services/engine_entity_service.h"
 #include "animation/services/camera_service.h"
-#include "animation/services/game_entity_service.h"
+#include "game/flow/services/game_entities_player_info.h"
 #include "animation/services/game_player_local.h"
 #include "animation/services/game_player_manager.h"
 #include "animation/services/net_service.h"
@@ -653,7 +653,7 @@ void RestartBegin_Enter() {
     const char* path = Level_CurrentPath();
     for (uint32_t i = 0; path && path[i] && i + 1 < kPlayerInfoLevelFileLength; ++i)
       file[i] = char16_t(uint8_t(path[i]));
-    GameEntityService_Get()->PlayerInfo_StampRestart(file);
+    GameEntitiesPlayerInfo_Get()->PlayerInfo_StampRestart(file);
     if (!GameType_IsSinglePlayer()) net->Lobby_SendRestart(v.restoreFromCheckpoint != 0);
   } else {
     SaveGame_ResetWorld();

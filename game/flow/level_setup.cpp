@@ -3,11 +3,12 @@
 #include "animation/services/camera_service.h"
 #include "animation/services/engine_entity_service.h"
 #include "animation/services/game_characters_hit_reactions.h"
-#include "animation/services/game_entity_service.h"
+#include "game/flow/services/game_entities_ghosts.h"
+#include "animation/services/game_entities_contacts.h"
 #include "animation/services/game_player_local.h"
 #include "animation/services/game_player_manager.h"
 #include "animation/services/net_service.h"
-#include "animation/services/weapon_service.h"
+#include "game/flow/services/game_weapons_module.h"
 #include "app/console.h"
 #include "entity/manager/entity_manager.h"
 #include "foundation/events/event_registry.h"
@@ -65,7 +66,7 @@ void SetupStepHitReactions() {
 }
 void SetupStepManagersLate() { MpService_Get()->PlayerManagers_LateUpdate(); }
 void SetupStepManagersSecond() { MpService_Get()->PlayerManagers_SecondUpdate(); }
-void SetupStepWeapons() { WeaponService_Get()->Weapons_Step(); }
+void SetupStepWeapons() { GameWeaponsModule_Get()->Weapons_Step(); }
 void SetupStepRules() { MpService_Get()->RulesStep(); }
 void SetupStepRulesLate() { MpService_Get()->RulesLateStep(); }
 void SetupStepAchievements() { MpService_Get()->Achievements_Step(); }
@@ -178,7 +179,7 @@ void Level_Setup() {
     AudioService_Get()->SoundWorld_Reset();
   } else {
     MpService* mp = MpService_Get();
-    WeaponService* weapons = WeaponService_Get();
+    GameWeaponsModule* weapons = GameWeaponsModule_Get();
     if (v.localPlayerCount != 0) mp->CreateLocalPlayerManager();
     // The host's own player joins the game: its PLAYERINFO entity (the
     // level's, else one restored from the player's stored record or made
@@ -197,7 +198,7 @@ void Level_Setup() {
     EngineEntityService_Get()->ObjectiveHooks_Install(&Game_Hook_ObjectivePosition, &Game_Hook_ObjectiveNoticeA,
                                                       &Game_Hook_ObjectiveNoticeB);
     EffectService_Get()->SetCharacterEventHook(&Game_Hook_CharacterEvent);
-    GameEntityService_Get()->GhostMaterialHook_Install(true);
+    GameEntitiesGhosts_Get()->GhostMaterialHook_Install(true);
     AudioService_Get()->SetSubtitleHook(&Subtitle_Post);
     GuiService_Get()->MovieFrameHook_Install(true);
     SceneService_Get()->XRay_Init();
@@ -232,7 +233,7 @@ void Level_Teardown() {
   GameFlowVars& v = GameFlow_Vars();
   NetService* net = NetService_Get();
   MpService* mp = MpService_Get();
-  WeaponService* weapons = WeaponService_Get();
+  GameWeaponsModule* weapons = GameWeaponsModule_Get();
   CameraService* camera = CameraService_Get();
   DelayedMessages_Clear();
   mp->ResetStatsRecords();
@@ -266,7 +267,7 @@ void Level_Teardown() {
   mp->ResetSpawnTable();
   EffectService_Get()->ResetEffects();
   if (s.levelIsSetUp) Level_RegisterSteps(false);
-  GameEntityService_Get()->GhostMaterialHook_Install(false);
+  GameEntitiesGhosts_Get()->GhostMaterialHook_Install(false);
   SceneService_Get()->ScreenFade_Start(0, 0.0f, 0, 0, false);
   Checkpoint_AtTeardown();
   BoxShapeCache_Clear();
@@ -289,7 +290,7 @@ bool Game_Hook_ObjectivePosition(Vec3* position) {
 }
 
 bool Game_Hook_CharacterEvent(uint32_t entityId, uint32_t a, uint32_t b, float f) {
-  GameEntityService_Get()->Entity_CharacterEvent(entityId, a, b, f);
+  GameEntitiesContacts_Get()->Entity_CharacterEvent(entityId, a, b, f);
   return true;
 }
 

@@ -4,7 +4,8 @@
 
 #include "animation/services/camera_service.h"
 #include "animation/services/game_characters_bodies.h"
-#include "animation/services/game_entity_service.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "game/flow/services/game_entities_net_players.h"
 #include "animation/services/game_player_local.h"
 #include "animation/services/game_player_manager.h"
 #include "animation/services/net_service.h"
@@ -44,7 +45,7 @@ uint32_t PlayerInfoStoreBucket(uint32_t id) { return id & (kPlayerInfoStoreBucke
 template <class Visit>
 void QueriesWalkRecords(Visit visit) {
   if (GameCharactersBodies_Get()->EntitySet_DeferredRemoval()) return;
-  GameEntityService* entities = GameEntityService_Get();
+  GameEntitiesNetPlayers* entities = GameEntitiesNetPlayers_Get();
   entities->NetPlayerRecords_BeginIteration();
   const uint32_t count = entities->NetPlayerRecords_Count();
   for (uint32_t i = 0; i < count; ++i) {
@@ -152,7 +153,7 @@ bool FSFXPreset_ActivateFromAttribs(const AttribSet* attribs, float weight) {
 }
 
 PlayerInfoEntity* PlayerInfo_RestoreOrCreate(uint32_t id, uint32_t value, uint32_t index) {
-  GameEntityService* entities = GameEntityService_Get();
+  GameEntitiesPlayerInfo* entities = GameEntitiesPlayerInfo_Get();
   if (PlayerInfoEntity* live = entities->PlayerInfoRegistry_Find(id)) return live;
   if (id == kQueriesNoPlayer && !g_playerInfoStore.accept999) return nullptr;
   PlayerInfoRecord* record = PlayerInfoStore_Find(id);

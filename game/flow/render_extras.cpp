@@ -4,7 +4,7 @@
 
 #include "animation/services/camera_service.h"
 #include "animation/services/game_characters_body_moves.h"
-#include "animation/services/game_entity_service.h"
+#include "animation/services/game_entities_plane_probes.h"
 #include "resources/services/render_service.h"
 
 void XRayObject::Draw(ModelInstance* model, uint32_t, uint32_t) { SceneService_Get()->XRayObject_Draw(this, model); }
@@ -15,13 +15,13 @@ ModelRenderExtras::~ModelRenderExtras() { ModelRenderExtras_Destroy(this); }
 
 bool ModelRenderExtras::IsActive() {
   if (visual && visual->enabled) return true;
-  return planeEffect && GameEntityService_Get()->PlaneProbe_Check(planeEffect);
+  return planeEffect && GameEntitiesPlaneProbes_Get()->PlaneProbe_Check(planeEffect);
 }
 
 void ModelRenderExtras::Render() {
   if (!visual || !visual->enabled) {
-    if (planeEffect && GameEntityService_Get()->PlaneProbe_Check(planeEffect))
-      GameEntityService_Get()->PlaneProbe_QueueDraw(planeEffect, model);
+    if (planeEffect && GameEntitiesPlaneProbes_Get()->PlaneProbe_Check(planeEffect))
+      GameEntitiesPlaneProbes_Get()->PlaneProbe_QueueDraw(planeEffect, model);
     return;
   }
   if (visual->drawNow && SceneService_Get()->SkinningAllowsCustomDraw()) visual->Draw(model, 0, 0);
@@ -33,8 +33,8 @@ void RenderExtrasReleasePlaneEffect(ModelRenderExtras* extras) {
   PlaneProbe* record = extras->planeEffect;
   if (!record) return;
   extras->planeEffect = nullptr;
-  GameEntityService_Get()->PlaneEffect_Stop(record);
-  GameEntityService_Get()->PlaneProbe_Destroy(record);
+  GameEntitiesPlaneProbes_Get()->PlaneEffect_Stop(record);
+  GameEntitiesPlaneProbes_Get()->PlaneProbe_Destroy(record);
 }
 
 }  // namespace

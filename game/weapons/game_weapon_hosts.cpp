@@ -7,7 +7,7 @@
 #include "animation/playback/anim_set.h"
 #include "animation/playback/blend_link.h"
 #include "animation/services/camera_service.h"
-#include "animation/services/game_entity_service.h"
+#include "animation/services/game_entities_phys_objects.h"
 #include "entity/objects/services/object_services.h"
 #include "foundation/streams/attrib_set.h"
 #include "resources/animation/animation.h"
@@ -111,7 +111,7 @@ bool GameWeaponFxHost::BoneVelocity(Firearm* weapon, void* model, uint32_t bone,
   if (ModelInstance* m = AsInstance(model))
     if (ModelInstance_GetBoneVelocity(m, bone, velocity)) return true;
   Actor* a = OwnerActorOf(weapon);
-  ModelInstance* body = a ? GameEntityService_Get()->ObjectTable_FindModelById(a->guid) : nullptr;
+  ModelInstance* body = a ? GameEntitiesPhysObjects_Get()->ObjectTable_FindModelById(a->guid) : nullptr;
   return body && ModelInstance_GetBoneVelocity(body, bone, velocity);
 }
 

@@ -12,6 +12,18 @@
 #include "game/weapons/firing/bullet_targets.h"
 #include "game/weapons/firing/scope_glint.h"
 #include "game/weapons/items/weapon_test_hooks.h"
+#include "animation/services/game_weapons_hands.h"
+#include "game/flow/services/game_weapons_module.h"
+#include "animation/services/game_weapons_damage_records.h"
+#include "animation/services/game_weapons_holders.h"
+#include "game/characters/services/game_weapons_slots.h"
+#include "game/characters/services/game_weapons_pickups.h"
+#include "game/characters/services/game_weapons_item_state.h"
+#include "game/characters/services/game_weapons_item_control.h"
+#include "game/characters/services/game_weapons_sights.h"
+#include "game/characters/services/game_weapons_item_bodies.h"
+#include "game/weapons/services/game_weapons_combat.h"
+#include "game/characters/services/game_weapons_projectiles.h"
 
 namespace {
 GameWeaponService g_weaponService;
@@ -20,7 +32,18 @@ GameWeaponService g_weaponService;
 GameWeaponService* Weapons_Service() { return &g_weaponService; }
 
 void Weapons_Install() {
-  WeaponService_Install(&g_weaponService);
+  GameWeaponsHands_Install(&g_weaponService);
+  GameWeaponsModule_Install(&g_weaponService);
+  GameWeaponsDamageRecords_Install(&g_weaponService);
+  GameWeaponsHolders_Install(&g_weaponService);
+  GameWeaponsSlots_Install(&g_weaponService);
+  GameWeaponsPickups_Install(&g_weaponService);
+  GameWeaponsItemState_Install(&g_weaponService);
+  GameWeaponsItemControl_Install(&g_weaponService);
+  GameWeaponsSights_Install(&g_weaponService);
+  GameWeaponsItemBodies_Install(&g_weaponService);
+  GameWeaponsCombat_Install(&g_weaponService);
+  GameWeaponsProjectiles_Install(&g_weaponService);
   // The bodies' side of the weapons: the actor's animation lookups and the
   // presentation's bones, animations and locality.
   WeaponActorOps_Install(Weapons_ActorOps());

@@ -4,10 +4,32 @@
 //   Weapons_Install();    // the program's main, after GamePlayer_Install
 #pragma once
 
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_hands.h"
+#include "game/flow/services/game_weapons_module.h"
+#include "animation/services/game_weapons_damage_records.h"
+#include "animation/services/game_weapons_holders.h"
+#include "game/characters/services/game_weapons_slots.h"
+#include "game/characters/services/game_weapons_pickups.h"
+#include "game/characters/services/game_weapons_item_state.h"
+#include "game/characters/services/game_weapons_item_control.h"
+#include "game/characters/services/game_weapons_sights.h"
+#include "game/characters/services/game_weapons_item_bodies.h"
+#include "game/weapons/services/game_weapons_combat.h"
+#include "game/characters/services/game_weapons_projectiles.h"
 
 // The weapons library's answers to the weapon service.
-class GameWeaponService : public WeaponService {
+class GameWeaponService : public GameWeaponsHands,
+                          public GameWeaponsModule,
+                          public GameWeaponsDamageRecords,
+                          public GameWeaponsHolders,
+                          public GameWeaponsSlots,
+                          public GameWeaponsPickups,
+                          public GameWeaponsItemState,
+                          public GameWeaponsItemControl,
+                          public GameWeaponsSights,
+                          public GameWeaponsItemBodies,
+                          public GameWeaponsCombat,
+                          public GameWeaponsProjectiles {
  public:
   // ---- equipment: the holders of characters and bodies, their slots, items
   // and ammunition definitions (items/).

@@ -122,7 +122,7 @@ void NetMessage_Free(NetMessage* message) {
   ++pool->freeCount;
 }
 
-void NetMessage_SetDeliveryHooks(NetDeliveryHooks* hooks) { g_netDelivery = hooks ? hooks : &g_netNoDelivery; }
+void NetDeliveryHooks_Install(NetDeliveryHooks* hooks) { g_netDelivery = hooks ? hooks : &g_netNoDelivery; }
 void NetMessage_SetTransport(NetTransport* transport) { g_netTransport = transport ? transport : &g_netNoTransport; }
 NetTransport* NetMessage_Transport() { return g_netTransport; }
 

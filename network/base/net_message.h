@@ -74,7 +74,7 @@ class NetDeliveryHooks {
   virtual bool BroadcastToOthers(NetMessage*) { return false; }        // kind 6
   virtual bool DeliverToEntity(NetMessage*) { return false; }          // 12 up
 };
-void NetMessage_SetDeliveryHooks(NetDeliveryHooks* hooks);
+void NetDeliveryHooks_Install(NetDeliveryHooks* hooks);
 
 // The channels to other machines (filled by the network later); the default
 // has no other machine and sends nothing.

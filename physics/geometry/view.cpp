@@ -44,7 +44,7 @@ bool BvhNode_TestFrustum(const Aabb& b, uint32_t* outStraddle, uint32_t planeMas
   return true;
 }
 
-void View_SetOcclusion(OcclusionService* service) { g_viewOcclusion = service; }
+void OcclusionService_Install(OcclusionService* service) { g_viewOcclusion = service; }
 
 bool Visibility_IsOcclusionActive() { return g_viewOcclusion && g_viewOcclusion->IsActive(); }
 

@@ -52,7 +52,7 @@ class OcclusionService {
 };
 
 // Installs the occlusion test (null: everything counts as visible).
-void View_SetOcclusion(OcclusionService* service);
+void OcclusionService_Install(OcclusionService* service);
 bool Visibility_IsOcclusionActive();
 // The occlusion test of a box: true when no occlusion is active.
 bool Visibility_IsBoxVisible(const Aabb& box, uint32_t flags);

@@ -260,6 +260,36 @@
 #include "game/flow/services/game_player_context_move.h"
 #include "render/scene/lights/light.h"
 #include "render/scene/lights/light_tree.h"
+#include "animation/services/game_entities_plane_probes.h"
+#include "game/cameras/services/game_entities_x_ray.h"
+#include "game/flow/services/game_entities_ghosts.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "game/characters/services/game_entities_player_teams.h"
+#include "game/flow/services/game_entities_net_players.h"
+#include "animation/services/game_entities_contacts.h"
+#include "game/entities/base/services/game_entities_damage.h"
+#include "animation/services/game_entities_phys_objects.h"
+#include "game/characters/services/game_entities_pickups.h"
+#include "game/characters/services/game_entities_traps.h"
+#include "game/characters/services/game_entities_areas.h"
+#include "game/player/services/game_entities_airlocks.h"
+#include "game/player/services/game_entities_triggers.h"
+#include "game/cameras/services/game_entities_viewpoints.h"
+#include "game/characters/services/game_entities_squads.h"
+#include "ai/actors/tasks/services/game_entities_ai_markup.h"
+#include "ai/actors/tasks/services/game_entities_sniper_points.h"
+#include "animation/services/game_weapons_hands.h"
+#include "game/flow/services/game_weapons_module.h"
+#include "animation/services/game_weapons_damage_records.h"
+#include "animation/services/game_weapons_holders.h"
+#include "game/characters/services/game_weapons_slots.h"
+#include "game/characters/services/game_weapons_pickups.h"
+#include "game/characters/services/game_weapons_item_state.h"
+#include "game/characters/services/game_weapons_item_control.h"
+#include "game/characters/services/game_weapons_sights.h"
+#include "game/characters/services/game_weapons_item_bodies.h"
+#include "game/weapons/services/game_weapons_combat.h"
+#include "game/characters/services/game_weapons_projectiles.h"
 
 namespace {
 
@@ -452,7 +482,15 @@ const InstalledCheck kInstalled[] = {
     {"game_player", "\"Corvane.CMD.HeartRate\"",
      [] { return Console_FindCommand(u"Corvane.CMD.HeartRate") != nullptr; }},
     // orvex_game_weapons
-    {"game_weapons", "weapon service", [] { return WeaponService_Get() == Weapons_Service(); }},
+    {"game_weapons", "weapon service",
+     [] {
+       return GameWeaponsHands_Get() == Weapons_Service() && GameWeaponsModule_Get() == Weapons_Service() &&
+              GameWeaponsDamageRecords_Get() == Weapons_Service() && GameWeaponsHolders_Get() == Weapons_Service() &&
+              GameWeaponsSlots_Get() == Weapons_Service() && GameWeaponsPickups_Get() == Weapons_Service() &&
+              GameWeaponsItemState_Get() == Weapons_Service() && GameWeaponsItemControl_Get() == Weapons_Service() &&
+              GameWeaponsSights_Get() == Weapons_Service() && GameWeaponsItemBodies_Get() == Weapons_Service() &&
+              GameWeaponsCombat_Get() == Weapons_Service() && GameWeaponsProjectiles_Get() == Weapons_Service();
+     }},
     {"game_weapons", "the bodies' side of the weapons (animation lookups, the presentation's host)",
      [] { return WeaponActorOps_Get() == Weapons_ActorOps() && WeaponFxHost_Get() == Weapons_FxHost(); }},
     {"game_weapons", "the bodies bullets meet", [] { return BulletTargets_Get() == BulletTargets_Game(); }},
@@ -798,7 +836,22 @@ const InstalledCheck kInstalled[] = {
     // class rows in the class table
     {"game_entities", "the game entity service and the game's class rows",
      [] {
-       return GameEntityService_Get() == GameEntities_Service() &&
+       return GameEntitiesPlaneProbes_Get() == GameEntities_Service() &&
+              GameEntitiesXRay_Get() == GameEntities_Service() && GameEntitiesGhosts_Get() == GameEntities_Service() &&
+              GameEntitiesPlayerInfo_Get() == GameEntities_Service() &&
+              GameEntitiesPlayerTeams_Get() == GameEntities_Service() &&
+              GameEntitiesNetPlayers_Get() == GameEntities_Service() &&
+              GameEntitiesContacts_Get() == GameEntities_Service() &&
+              GameEntitiesDamage_Get() == GameEntities_Service() &&
+              GameEntitiesPhysObjects_Get() == GameEntities_Service() &&
+              GameEntitiesPickups_Get() == GameEntities_Service() &&
+              GameEntitiesTraps_Get() == GameEntities_Service() && GameEntitiesAreas_Get() == GameEntities_Service() &&
+              GameEntitiesAirlocks_Get() == GameEntities_Service() &&
+              GameEntitiesTriggers_Get() == GameEntities_Service() &&
+              GameEntitiesViewpoints_Get() == GameEntities_Service() &&
+              GameEntitiesSquads_Get() == GameEntities_Service() &&
+              GameEntitiesAiMarkup_Get() == GameEntities_Service() &&
+              GameEntitiesSniperPoints_Get() == GameEntities_Service() &&
               CorvaneEntityClasses_HasRows(&GameEntities_RegisterClasses);
      }},
     // orvex_game_entities: infantry squads, the concrete squad class row
@@ -1087,7 +1140,7 @@ const InstalledCheck kInstalled[] = {
        return e && e->create == &CorvanePhysicsObject_Create &&
               e->buildNetDescriptor == &CorvanePhysicsObject_BuildStateRecordDescriptor && r &&
               r->createOn153 == &CorvanePhysicsObjectBody_Create && !r->createOn152 &&
-              !GameEntityService_Get()->PhysObject_ContextMarkings(999, markings) && markings[0] == 0;
+              !GameEntitiesPhysObjects_Get()->PhysObject_ContextMarkings(999, markings) && markings[0] == 0;
      }},
     // orvex_render_scene: sun shadows and instanced scenery (their places,
     // frame handlers, render step, chunk handler, trace switch, and the
@@ -1174,12 +1227,29 @@ const InstalledCheck kInstalled[] = {
               volumeRuntime->createOn153 == &CorvaneVolumeTriggerRuntime_Create && airlock &&
               airlock->create == &Airlock_Create && airlockRuntime &&
               airlockRuntime->createOn153 == &AirlockRuntime_Create && state && state->create == &StateTrigger_Create &&
-              !EntityRegistry_FindRuntime(kStateTriggerClassId) && EntityRegistry_FindEntity(kInteractionTriggerClassId) &&
+              !EntityRegistry_FindRuntime(kStateTriggerClassId) &&
+              EntityRegistry_FindEntity(kInteractionTriggerClassId) &&
               EntityRegistry_FindRuntime(kInteractionTriggerClassId) &&
-              EntityRegistry_FindRuntime(kInteractionTriggerClassId)->createOn153 == &InteractionTriggerRuntime_Create &&
+              EntityRegistry_FindRuntime(kInteractionTriggerClassId)->createOn153 ==
+                  &InteractionTriggerRuntime_Create &&
               EntityRegistry_FindEntity(kSearchTriggerClassId) && EntityRegistry_FindRuntime(kSearchTriggerClassId) &&
               EntityRegistry_FindRuntime(kSearchTriggerClassId)->createOn153 == &SearchTriggerRuntime_Create &&
-              GameEntityService_Get() == GameEntities_Service() &&
+              GameEntitiesPlaneProbes_Get() == GameEntities_Service() &&
+              GameEntitiesXRay_Get() == GameEntities_Service() && GameEntitiesGhosts_Get() == GameEntities_Service() &&
+              GameEntitiesPlayerInfo_Get() == GameEntities_Service() &&
+              GameEntitiesPlayerTeams_Get() == GameEntities_Service() &&
+              GameEntitiesNetPlayers_Get() == GameEntities_Service() &&
+              GameEntitiesContacts_Get() == GameEntities_Service() &&
+              GameEntitiesDamage_Get() == GameEntities_Service() &&
+              GameEntitiesPhysObjects_Get() == GameEntities_Service() &&
+              GameEntitiesPickups_Get() == GameEntities_Service() &&
+              GameEntitiesTraps_Get() == GameEntities_Service() && GameEntitiesAreas_Get() == GameEntities_Service() &&
+              GameEntitiesAirlocks_Get() == GameEntities_Service() &&
+              GameEntitiesTriggers_Get() == GameEntities_Service() &&
+              GameEntitiesViewpoints_Get() == GameEntities_Service() &&
+              GameEntitiesSquads_Get() == GameEntities_Service() &&
+              GameEntitiesAiMarkup_Get() == GameEntities_Service() &&
+              GameEntitiesSniperPoints_Get() == GameEntities_Service() &&
               Console_FindVariable(u"Corvane.TraceTriggers") != nullptr;
      }},
     // orvex_game_entities: pickups, class 92's pair in the class table and
@@ -1194,9 +1264,24 @@ const InstalledCheck kInstalled[] = {
        return e && e->create == &CorvanePickupObject_Create &&
               e->buildNetDescriptor == &CorvanePickupObject_BuildStateRecordDescriptor && r &&
               r->createOn153 == &CorvanePickupObjectBody_Create && !r->createOn152 &&
-              !GameEntityService_Get()->Pickup_Find(999, &kind, &taken) &&
-              !GameEntityService_Get()->Pickup_View(999, &view) &&
-              static_cast<GameEntityService*>(GameEntities_Service()) == GameEntityService_Get();
+              !GameEntitiesPickups_Get()->Pickup_Find(999, &kind, &taken) &&
+              !GameEntitiesPickups_Get()->Pickup_View(999, &view) &&
+              GameEntitiesPlaneProbes_Get() == GameEntities_Service() &&
+              GameEntitiesXRay_Get() == GameEntities_Service() && GameEntitiesGhosts_Get() == GameEntities_Service() &&
+              GameEntitiesPlayerInfo_Get() == GameEntities_Service() &&
+              GameEntitiesPlayerTeams_Get() == GameEntities_Service() &&
+              GameEntitiesNetPlayers_Get() == GameEntities_Service() &&
+              GameEntitiesContacts_Get() == GameEntities_Service() &&
+              GameEntitiesDamage_Get() == GameEntities_Service() &&
+              GameEntitiesPhysObjects_Get() == GameEntities_Service() &&
+              GameEntitiesPickups_Get() == GameEntities_Service() &&
+              GameEntitiesTraps_Get() == GameEntities_Service() && GameEntitiesAreas_Get() == GameEntities_Service() &&
+              GameEntitiesAirlocks_Get() == GameEntities_Service() &&
+              GameEntitiesTriggers_Get() == GameEntities_Service() &&
+              GameEntitiesViewpoints_Get() == GameEntities_Service() &&
+              GameEntitiesSquads_Get() == GameEntities_Service() &&
+              GameEntitiesAiMarkup_Get() == GameEntities_Service() &&
+              GameEntitiesSniperPoints_Get() == GameEntities_Service();
      }},
     // orvex_game_entities: lifts, class 21's pair in the class table (the
     // body made from the lift's first full state) and their trace switch
@@ -1215,10 +1300,10 @@ const InstalledCheck kInstalled[] = {
        marker->flagB = 1;
        marker->target = 0x7FFF0118u;
        ShootAtView view;
-       const bool found = GameEntityService_Get()->ShootAt_Find(marker->guid, &view);
+       const bool found = GameEntitiesAiMarkup_Get()->ShootAt_Find(marker->guid, &view);
        delete marker;
        return found && !view.hasTarget && view.targetsPlayer && view.target == 0x7FFF0118u &&
-              !GameEntityService_Get()->ShootAt_Find(0x7FFF0117u, &view) &&
+              !GameEntitiesAiMarkup_Get()->ShootAt_Find(0x7FFF0117u, &view) &&
               VehicleService_Get()->Vehicle_BlueprintSet(0x7FFF0117u) == nullptr;
      }},
     {"game_vehicles", "a tank's aim point, gun records and drive state answered for the AI",
@@ -1338,7 +1423,8 @@ const InstalledCheck kInstalled[] = {
     {"render_effects", "the post effects' installation", [] { return RenderEffects_Installed(); }},
     // orvex_audio: installed right after the post effects; waves of "RSCF"
     // type 3 are read once, and without a started device no voice exists
-    {"audio", "the device layer reads waves and answers the device voice queries", [] {
+    {"audio", "the device layer reads waves and answers the device voice queries",
+     [] {
        const std::vector<uint8_t> wav = WavWriter_PcmFile(1, 22050, 16, 0.5f);
        MemoryStream* ms = MemoryStream_Create(uint32_t(wav.size()) + 16);
        ms->Write(wav.data(), uint32_t(wav.size()));
@@ -1355,7 +1441,8 @@ const InstalledCheck kInstalled[] = {
        return Audio_Installed() && read && !twice && ready && audio->SoundOutputOff() && !audio->VoiceExists(0) &&
               audio->PlayWave(0x5157A7E1u, 0) == -1;
      }},
-    {"render_effects", "the HDR bloom made in its place; the effect service draws it for the render world", [] {
+    {"render_effects", "the HDR bloom made in its place; the effect service draws it for the render world",
+     [] {
        HdrBloomSettings bloom;
        bloom.enabled = 1;
        HdrRadialSettings radial;

@@ -43,7 +43,7 @@ class AssetChunks : public ::testing::Test {
   void SetUp() override {
     ChunkDispatcher_Reset();
     AssetChunks_InstallHandlers();
-    Log_SetHook([](const char*) {});
+    LogHook_Install([](const char*) {});
     AssetRegistry_Clear();
     Fonts_ReleaseAll();
     Decals_FreeTables();
@@ -57,7 +57,7 @@ class AssetChunks : public ::testing::Test {
     TextureStreamingService_Install(nullptr);
     InterfaceAnimServices_Install(nullptr);
     ChunkDispatcher_Reset();
-    Log_SetHook(nullptr);
+    LogHook_Install(nullptr);
   }
 };
 

@@ -89,12 +89,12 @@ class DispatcherTest : public RootedTest {
     Resource_SetLanguage(0);
     Resource_SetSharedSlots(-1, -1);
     g_log.clear();
-    Log_SetHook(DispatchCaptureLog);
+    LogHook_Install(DispatchCaptureLog);
   }
   void TearDown() override {
     Resource_CloseSharedFiles();
     ChunkDispatcher_Reset();
-    Log_SetHook(nullptr);
+    LogHook_Install(nullptr);
     EXPECT_EQ(ResFile_OpenCount(), 0) << "a slot was left open";
   }
   void Write(const std::string& rel, const std::vector<uint8_t>& bytes) {
@@ -190,7 +190,7 @@ TEST_F(DispatcherTest, GoldenAllTagsFile) {
 
   static uint32_t hookCalls;
   hookCalls = 0;
-  ChunkDispatcher_SetLevelChunkHook([](ChunkHeader* h, ChunkReader*) {
+  LevelChunkHook_Install([](ChunkHeader* h, ChunkReader*) {
     EXPECT_EQ(TagString(h->Tag()), "GAME");
     ++hookCalls;
   });
@@ -240,7 +240,7 @@ TEST_F(DispatcherTest, UnknownTagsReachTheLevelHookOrASixteenByteSkip) {
 
   static std::vector<uint32_t> taken;
   taken.clear();
-  ChunkDispatcher_SetLevelChunkHook([](ChunkHeader* h, ChunkReader* s) {
+  LevelChunkHook_Install([](ChunkHeader* h, ChunkReader* s) {
     if (h->Tag() != ChunkTag("GAME")) return;
     ASSERT_TRUE(ChunkReader_ReadHeader(s, h->words, 20));
     uint32_t body = 0;
@@ -780,7 +780,7 @@ TEST_F(DispatcherTest, RefusedChunksAreCountedPerTagAndReportedOncePerFile) {
   ASSERT_TRUE(ChunkDispatcher_Install(ChunkTag("FSX2"), &talker));
   // The level-chunk hook refuses its "mhdr" of version 4 through the
   // dispatcher's report.
-  ChunkDispatcher_SetLevelChunkHook([](ChunkHeader* h, ChunkReader* s) {
+  LevelChunkHook_Install([](ChunkHeader* h, ChunkReader* s) {
     if (!ChunkReader_ReadHeader(s, h->words, 16)) return;
     if (h->Version() > 3) ChunkDispatcher_ReportRefusal(s, h->Tag(), "version 4 is not read");
   });

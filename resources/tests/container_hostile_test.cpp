@@ -151,9 +151,9 @@ class HostileContainer : public ::testing::TestWithParam<Hostile> {
  protected:
   void SetUp() override {
     gLog.clear();
-    Log_SetHook(HostileCaptureLog);
+    LogHook_Install(HostileCaptureLog);
   }
-  void TearDown() override { Log_SetHook(nullptr); }
+  void TearDown() override { LogHook_Install(nullptr); }
   TestRoots roots;
 };
 
@@ -259,12 +259,12 @@ TEST(ProbeOfContainers, RefusesDecodeErrorsAndImpossibleDecodedSizes) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(roots.WriteGameFile("Probe/p.pc", c.file.data(), c.file.size()));
     gLog.clear();
-    Log_SetHook(HostileCaptureLog);
+    LogHook_Install(HostileCaptureLog);
     int32_t slot = ResFile_Open("Probe/p.pc", false);
     ASSERT_GE(slot, 0);
     EXPECT_FALSE(ResFile_Probe(slot));
     ResFile_Close(slot, nullptr);
-    Log_SetHook(nullptr);
+    LogHook_Install(nullptr);
     EXPECT_NE(gLog.find("Probe/p.pc"), std::string::npos) << gLog;
     EXPECT_NE(gLog.find(c.said), std::string::npos) << gLog;
   }
@@ -290,7 +290,7 @@ TEST(ProbeOfContainers, AShortDeclaredSizeFailsTheReadThatPassesIt) {
                               : PatchU32(ContainerWriter_Zlb(p), 16, uint32_t(p.size() / 2));
     ASSERT_TRUE(roots.WriteGameFile("Probe/half.pc", file.data(), file.size()));
     gLog.clear();
-    Log_SetHook(HostileCaptureLog);
+    LogHook_Install(HostileCaptureLog);
     const int32_t slot = ResFile_Open("Probe/half.pc", false);
     ASSERT_GE(slot, 0);
     ASSERT_TRUE(ResFile_Probe(slot));
@@ -302,7 +302,7 @@ TEST(ProbeOfContainers, AShortDeclaredSizeFailsTheReadThatPassesIt) {
       read += piece;
     }
     ResFile_Close(slot, nullptr);
-    Log_SetHook(nullptr);
+    LogHook_Install(nullptr);
     EXPECT_LT(read, p.size() / 2) << "nothing past the declared size is delivered";
     EXPECT_NE(gLog.find("more than the " + std::to_string(p.size() / 2) + " bytes"), std::string::npos) << gLog;
   }

@@ -105,7 +105,7 @@ class ContentPacks : public RootedTest {
     Resource_SetLanguage(0);
     ContentPackServices_Install(&services);
     g_handlerCalls.clear();
-    Log_SetHook([](const char*) {});
+    LogHook_Install([](const char*) {});
     Console_Init();
     PackClearConsole();
   }
@@ -117,7 +117,7 @@ class ContentPacks : public RootedTest {
     ContentFolder_SetLoader(nullptr);
     ChunkDispatcher_Reset();
     Console_Shutdown();
-    Log_SetHook(nullptr);
+    LogHook_Install(nullptr);
     EXPECT_EQ(ResFile_OpenCount(), 0);
   }
   void Write(const std::string& rel, const std::vector<uint8_t>& bytes) {

@@ -303,7 +303,7 @@ void LevelDataTest::SetUp() {
   VolumeService_Install(&volumes);
   ResourceRegistry_SetCurrentContext(0);
   Log().clear();
-  Log_SetHook(&CaptureLog);
+  LogHook_Install(&CaptureLog);
 }
 
 void LevelDataTest::TearDown() {
@@ -317,7 +317,7 @@ void LevelDataTest::TearDown() {
   MusicService_Install(nullptr);
   VolumeService_Install(nullptr);
   ResourceRegistry_SetCurrentContext(kNoResourceContext);
-  Log_SetHook(nullptr);
+  LogHook_Install(nullptr);
 }
 
 bool LevelDataTest::Dispatch(const std::vector<uint8_t>& bytes) {

@@ -21,10 +21,10 @@ uint32_t FloatBits(float f) {
 
 class NamedValueSetTest : public ::testing::Test {
  protected:
-  void SetUp() override { Log_SetHook([](const char*) {}); }
+  void SetUp() override { LogHook_Install([](const char*) {}); }
   void TearDown() override {
     NamedValueSets_Clear();
-    Log_SetHook(nullptr);
+    LogHook_Install(nullptr);
   }
   static std::vector<uint8_t> Bytes(const std::vector<NamedValueSetSpec>& sets, bool asList = false,
                                     uint32_t listVersion = 0) {

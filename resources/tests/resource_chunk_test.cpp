@@ -261,7 +261,7 @@ TEST_F(ResourceChunkTest, FileListMarksForeignLightingData) {
       {"Levels\\Town.gi", false}, {"Levels\\TOWN.GIX", false}, {"Levels\\Other.gi", true}, {"Levels\\Other.ovx", false},
   };
   Console_Init();
-  Log_SetHook(&level_data_test::CaptureLog);
+  LogHook_Install(&level_data_test::CaptureLog);
   ResourceContext_InitAll();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.listed);

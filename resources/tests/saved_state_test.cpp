@@ -225,12 +225,12 @@ MemoryStream* SavedStreamOf(const std::vector<uint8_t>& bytes, uint32_t capacity
 class SavedStateTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Log_SetHook([](const char*) {});
+    LogHook_Install([](const char*) {});
     SavedStateServices_Install(&saves);
   }
   void TearDown() override {
     SavedStateServices_Install(nullptr);
-    Log_SetHook(nullptr);
+    LogHook_Install(nullptr);
     for (MemoryStream* ms : streams) MemoryStream_Destroy(ms);
   }
   MemoryStream* Keep(MemoryStream* ms) {

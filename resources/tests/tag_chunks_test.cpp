@@ -25,7 +25,7 @@ class TagChunksTest : public ::testing::Test {
   void SetUp() override {
     ChunkDispatcher_Reset();
     TagChunks_Install();
-    Log_SetHook([](const char*) {});
+    LogHook_Install([](const char*) {});
   }
   void TearDown() override {
     RuleTable_Clear();
@@ -34,7 +34,7 @@ class TagChunksTest : public ::testing::Test {
     Metadata_ClearIndex();
     MetadataTable_Clear(MetadataTable_Get());
     ChunkDispatcher_Reset();
-    Log_SetHook(nullptr);
+    LogHook_Install(nullptr);
   }
 
   static void Load(ChunkBuilder& chunks) {

@@ -58,14 +58,14 @@ class WaypointChunkTest : public ::testing::Test {
     ChunkDispatcher_Reset();
     WaypointChunk_Install();
     NavSystem_Install(&nav);
-    Log_SetHook([](const char*) {});
+    LogHook_Install([](const char*) {});
   }
   void TearDown() override {
     WaypointTree_Release();
     WaypointTable_Release();
     NavSystem_Install(nullptr);
     ChunkDispatcher_Reset();
-    Log_SetHook(nullptr);
+    LogHook_Install(nullptr);
   }
 
   // Dispatches a file holding the chunk and then a marker chunk, so a

@@ -7,7 +7,7 @@
 #include "ai/behaviour/core/bt_owner.h"
 #include "animation/services/camera_service.h"
 #include "animation/services/vehicle_service.h"
-#include "animation/services/weapon_service.h"
+#include "game/characters/services/game_weapons_sights.h"
 #include "entity/core/entity_set.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/time/random.h"
@@ -166,7 +166,7 @@ bool AIActorBrain::SeesScopeGlint() {
 
 void AIActorBrain::ShowScopeGlint() {
   if (!GameType_ScopeGlintEnabled() || !character || !character->glintFlag) return;
-  if (WeaponService_Get()->Weapon_TriggerScopeGlint(character->weaponHolder)) glintTimer = glintInterval;
+  if (GameWeaponsSights_Get()->Weapon_TriggerScopeGlint(character->weaponHolder)) glintTimer = glintInterval;
 }
 
 // ---- the partner: the downed character whose body this soldier handles.

@@ -3,9 +3,11 @@
 // expects.
 #include "ai/actors/brains/ai_actor_brain.h"
 #include "ai/actors/brains/ai_actor_trace.h"
-#include "animation/services/game_entity_service.h"
+#include "game/characters/services/game_entities_squads.h"
 #include "animation/services/vehicle_service.h"
-#include "animation/services/weapon_service.h"
+#include "game/characters/services/game_weapons_slots.h"
+#include "game/characters/services/game_weapons_item_state.h"
+#include "game/characters/services/game_weapons_item_control.h"
 #include "ai/actors/perception/ai_targeting.h"
 #include "ai/actors/perception/known_target.h"
 #include "foundation/streams/variant.h"
@@ -75,15 +77,14 @@ bool AIActorBrain::GetProperty(uint32_t key, VariantPtr* out, const VariantPtr* 
     case 0x56a54f77u:
     case 0x8d377afeu: {
       WeaponHolder* holder = character ? character->weaponHolder : nullptr;
-      WeaponService* weapons = WeaponService_Get();
-      const uint32_t item = holder ? weapons->WeaponSlot_CurrentItem(holder, kWeaponGroupItem) : 0;
-      const bool ready = item && weapons->WeaponItem_CanUse(holder, item);
+      const uint32_t item = holder ? GameWeaponsSlots_Get()->WeaponSlot_CurrentItem(holder, kWeaponGroupItem) : 0;
+      const bool ready = item && GameWeaponsItemControl_Get()->WeaponItem_CanUse(holder, item);
       if (key == 0x8d377afeu) {
         VariantPtr_SetBool(out, ready);
         return true;
       }
       Vec3 at{0, 0, 0};
-      if (!ready || !weapons->WeaponItem_WorldPosition(holder, item, &at)) at = Vec3{0, 0, 0};
+      if (!ready || !GameWeaponsItemState_Get()->WeaponItem_WorldPosition(holder, item, &at)) at = Vec3{0, 0, 0};
       SetPoint(out, at);
       return true;
     }
@@ -161,7 +162,7 @@ bool AIActorBrain::SetValue(uint32_t key, const VariantPtr* value, const Variant
       if (calmed && character)
         if (SquadRecord* squad = Character_GetSquad(character)) {
           AIActorTrace_Calmed(this, character->squadId);
-          GameEntityService_Get()->Squad_MemberCalmed(squad, character->guid);
+          GameEntitiesSquads_Get()->Squad_MemberCalmed(squad, character->guid);
         }
       return true;
     }
@@ -176,7 +177,7 @@ bool AIActorBrain::SetValue(uint32_t key, const VariantPtr* value, const Variant
       r->state = v.value;
       if (v.value == kAIKnownDismissed && character)
         if (SquadRecord* squad = Character_GetSquad(character))
-          GameEntityService_Get()->Squad_ForgetShared(squad, r->entityId);
+          GameEntitiesSquads_Get()->Squad_ForgetShared(squad, r->entityId);
       return true;
     }
     case 0x482d5a9eu: return ReadBool(value, &orderModeChanged);
@@ -186,7 +187,7 @@ bool AIActorBrain::SetValue(uint32_t key, const VariantPtr* value, const Variant
       if (!ReadRef(value, &r)) return false;
       SquadRecord* squad = character ? Character_GetSquad(character) : nullptr;
       if (!squad) return false;
-      GameEntityService_Get()->Squad_HandTarget(squad, r.guid);
+      GameEntitiesSquads_Get()->Squad_HandTarget(squad, r.guid);
       return true;
     }
     case 0x9c9a3590u: return ReadRef(value, &sniperRefPrevious);

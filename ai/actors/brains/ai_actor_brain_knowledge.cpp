@@ -5,7 +5,7 @@
 #include "ai/actors/brains/ai_module.h"
 #include "ai/actors/perception/ai_targeting.h"
 #include "ai/actors/perception/hearing_sensor.h"
-#include "animation/services/game_entity_service.h"
+#include "game/characters/services/game_entities_squads.h"
 #include "animation/services/vehicle_service.h"
 #include "entity/core/entity_core.h"
 #include "entity/core/entity_set.h"
@@ -93,7 +93,7 @@ void AIActorBrain::RevealNearestHostile(uint32_t mode) {
     }
     if (r && alertState >= 2) {
       if (SquadRecord* squad = Character_GetSquad(character))
-        GameEntityService_Get()->Squad_ShareKnowledge(squad, r, character->guid);
+        GameEntitiesSquads_Get()->Squad_ShareKnowledge(squad, r, character->guid);
     }
   }
   targeting->Update(0.0f);

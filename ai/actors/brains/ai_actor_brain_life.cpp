@@ -12,7 +12,7 @@
 #include "ai/behaviour/core/bt_owner.h"
 #include "ai/behaviour/core/bt_registry.h"
 #include "animation/services/engine_entity_service.h"
-#include "animation/services/game_entity_service.h"
+#include "game/characters/services/game_entities_squads.h"
 #include "foundation/memory/heap.h"
 #include "foundation/time/random.h"
 #include "foundation/time/timer_list.h"
@@ -116,7 +116,8 @@ void AIActorBrain::OnDisable(NetMessage* /*message*/) {
   BTInstance_PopAll(this);
   pendingTreeId = -1;
   if (character && !character->IsAlive()) {
-    if (SquadRecord* squad = Character_GetSquad(character)) GameEntityService_Get()->Squad_MemberLeft(squad, character->guid);
+    if (SquadRecord* squad = Character_GetSquad(character))
+      GameEntitiesSquads_Get()->Squad_MemberLeft(squad, character->guid);
   }
   // A soldier put to sleep keeps only what he knows of his target.
   AIActorTargeting_ForgetAllButTarget(targeting);
@@ -261,7 +262,7 @@ void AIActorBrain::PopTree() {
 
 void AIActorBrain::JoinSquad() {
   if (!character) return;
-  GameEntityService* entities = GameEntityService_Get();
+  GameEntitiesSquads* entities = GameEntitiesSquads_Get();
   SquadRecord* squad = Character_GetSquad(character);
   if (squad && entities->Squad_Accepts(squad, character->guid) && !entities->Squad_HasMember(squad, character->guid))
     entities->Squad_AddMember(squad, character->guid);

@@ -6,7 +6,7 @@
 #include "ai/actors/brains/ai_actor_brain.h"
 #include "ai/actors/perception/ai_targeting.h"
 #include "ai/actors/perception/known_target.h"
-#include "animation/services/game_entity_service.h"
+#include "animation/services/game_entities_phys_objects.h"
 #include "entity/core/entity_core.h"
 #include "entity/objects/physical/physics_object.h"
 #include "foundation/streams/curve.h"
@@ -146,7 +146,7 @@ void AIActorBrain::PickMissPoint(Character* target, const Vec3& muzzle, Vec3* ai
 
 uint32_t AIActorBrain::CollectMissObjects(const Aabb& box, const Vec3& aim, uint32_t* owners, Vec3* positions,
                                           uint32_t max) {
-  GameEntityService* entities = GameEntityService_Get();
+  GameEntitiesPhysObjects* entities = GameEntitiesPhysObjects_Get();
   Physics_RebuildStaticBroadphase();
   BodyList found;
   Physics_CollectBodiesInBox(&found, box, true, true, true);

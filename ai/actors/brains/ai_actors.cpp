@@ -8,7 +8,7 @@
 #include "ai/actors/brains/ai_navigation.h"
 #include "ai/actors/perception/ai_targeting.h"
 #include "ai/actors/tasks/utility_game.h"
-#include "animation/services/game_entity_service.h"
+#include "game/characters/services/game_entities_squads.h"
 #include "game/characters/character/character_agent.h"
 
 namespace {
@@ -40,11 +40,11 @@ BTInstance* AIActorsService::AIActorBrain_Construct(PhysicalObjectBTOwner* agent
 }
 
 SquadRecord* AIActorsService::Squad_DefaultForTeam(uint32_t team) {
-  return GameEntityService_Get()->Squad_DefaultForFaction(team);
+  return GameEntitiesSquads_Get()->Squad_DefaultForFaction(team);
 }
 
 SquadRecord* AIActorsService::SquadRegistry_Find(uint32_t squadId) {
-  return GameEntityService_Get()->Squad_FindById(squadId);
+  return GameEntitiesSquads_Get()->Squad_FindById(squadId);
 }
 
 void AIActorsService::AIActorBrain_ValidateTurret(BTInstance* brain) {

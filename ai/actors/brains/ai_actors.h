@@ -14,7 +14,7 @@ class AIActorsService : public AIActorsBaseService {
   // No brain of the game's keeps a target yet: 999.
   uint32_t AIActorBrain_GetTargetId(BTInstance* brain) override;
   BTInstance* AIActorBrain_Construct(PhysicalObjectBTOwner* agent) override;
-  // The squads are the game entities' (GameEntityService).
+  // The squads are the game entities' (GameEntitiesSquads).
   SquadRecord* Squad_DefaultForTeam(uint32_t team) override;
   SquadRecord* SquadRegistry_Find(uint32_t squadId) override;
   // Every brain this service makes is an AIActorBrain.

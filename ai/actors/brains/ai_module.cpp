@@ -5,7 +5,8 @@
 #include "ai/actors/brains/ai_move_library.h"
 #include "ai/actors/perception/known_target.h"
 #include "ai/actors/system/ai_tuning.h"
-#include "animation/services/game_entity_service.h"
+#include "game/characters/services/game_entities_squads.h"
+#include "ai/actors/tasks/services/game_entities_ai_markup.h"
 #include "animation/services/vehicle_service.h"
 #include "app/console_registry.h"
 #include "foundation/memory/block_pool.h"
@@ -176,7 +177,7 @@ bool AIModule::Init() {
   AudioService* audio = AudioService_Get();
   audio->SetStimulusOnCulledEvents(true);
   audio->SetStimulusCallback(&AIStimulus_Post);
-  GameEntityService_Get()->SquadPools_Create();
+  GameEntitiesSquads_Get()->SquadPools_Create();
   AITuning_Get()->stimulusLifetime = 0.5f;
   if (timedEntries) timedEntries->lifetime = AITuning_Get()->stimulusLifetime;
   AIModule_ReadTuning();
@@ -192,7 +193,7 @@ void AIModule::Update() {
 
 void AIModule::Shutdown() {
   AIKnowledgePool_Destroy();
-  GameEntityService_Get()->SquadPools_Free();
+  GameEntitiesSquads_Get()->SquadPools_Free();
   AudioService_Get()->SetStimulusCallback(nullptr);
   AISystem::Shutdown();
   delete avoidTimers;
@@ -270,7 +271,7 @@ void AIStimulus_Post(uint32_t sourceId, const Vec3& position, uint32_t kind, flo
   }
   if (!resolved) return;
   if (t->wakeTimer <= t->wakeThreshold || kind == 0) return;
-  if (GameEntityService_Get()->SoundMasker_IsMasked(position, kind)) return;
+  if (GameEntitiesAiMarkup_Get()->SoundMasker_IsMasked(position, kind)) return;
   AIStimulusList* list = AIStimuli_List();
   if (!list) return;
   AIStimulus s{source, cls, position, value, kind, 0.0f, 0, sourceId};

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "animation/services/game_entity_service.h"
+#include "game/characters/services/game_entities_areas.h"
 #include "foundation/navigation/waypoint_table.h"
 #include "game/characters/character/character.h"
 
@@ -19,7 +19,7 @@ void AIWaypointFilter_SetDefaults(AIWaypointFilter* f) {
 
 bool AIWaypointFilter_OutsideAnchor(const AIWaypointFilter* f, const Vec3& point) {
   if (!f->character || !(f->character->modeFlags & kCharMoveHeldToAnchor) || f->anchorId == 999) return false;
-  GameEntityService* entities = GameEntityService_Get();
+  GameEntitiesAreas* entities = GameEntitiesAreas_Get();
   if (!entities->Anchor_IsActive(f->anchorId)) return false;
   bool inside = true;
   return entities->Anchor_Contains(f->anchorId, point, &inside) && !inside;

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "ai/actors/brains/ai_actor_brain.h"
-#include "animation/services/game_entity_service.h"
+#include "ai/actors/tasks/services/game_entities_ai_markup.h"
 #include "foundation/containers/list.h"
 #include "foundation/memory/heap.h"
 
@@ -27,7 +27,7 @@ int CompareById(const void* a, const void* b) {
 // registry's order; stops when it answers true.
 template <typename Visit>
 void ForEachTacticalNode(Visit visit) {
-  GameEntityService* entities = GameEntityService_Get();
+  GameEntitiesAiMarkup* entities = GameEntitiesAiMarkup_Get();
   const uint32_t n = entities->TacticalNodes_Count();
   for (uint32_t i = 0; i < n; ++i) {
     uint32_t id = 999;
@@ -88,7 +88,7 @@ uint32_t TacticalNode_PickGoal(const Vec3& point, const Vec3& direction) {
 
 TacticalRouteSearch::TacticalRouteSearch(uint32_t startId_, uint32_t goalId_, uint32_t costMode_, const Vec3& from_)
     : startId(startId_), goalId(goalId_), costMode(costMode_), from(from_) {
-  GameEntityService* entities = GameEntityService_Get();
+  GameEntitiesAiMarkup* entities = GameEntitiesAiMarkup_Get();
   const uint32_t n = entities->TacticalNodes_Count();
   nodes = static_cast<TacticalGraphNode*>(Heap_AllocArray(sizeof(TacticalGraphNode), n));
   if (n && !nodes) return;

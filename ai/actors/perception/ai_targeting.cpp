@@ -8,7 +8,9 @@
 #include "ai/actors/perception/sight_sensor.h"
 #include "ai/actors/perception/target_callout.h"
 #include "ai/actors/perception/touch_sensor.h"
-#include "animation/services/game_entity_service.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "game/characters/services/game_entities_player_teams.h"
+#include "game/characters/services/game_entities_squads.h"
 #include "app/console.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/streams/chunk_stream.h"
@@ -40,7 +42,6 @@ Character* PlayerCharacter(uint32_t entityId) {
 }
 
 bool ModeMatches(AITargeting* t, uint32_t entityId) {
-  GameEntityService* entities = GameEntityService_Get();
   Character* c = entityId != 999 ? CharacterRegistry_Find(entityId) : nullptr;
   switch (t->mode) {
     case 0:
@@ -48,17 +49,19 @@ bool ModeMatches(AITargeting* t, uint32_t entityId) {
     case 1: {
       if (entityId == t->referenceId) return true;
       uint32_t infoId = 999, bodyId = 999;
-      if (c && entities->PlayerInfo_FindByEntityOrBody(entityId, &infoId, &bodyId) && infoId == t->referenceId)
+      if (c && GameEntitiesPlayerInfo_Get()->PlayerInfo_FindByEntityOrBody(entityId, &infoId, &bodyId) &&
+          infoId == t->referenceId)
         return true;
-      SquadRecord* squad = t->referenceId != 999 ? entities->Squad_FindById(t->referenceId) : nullptr;
-      return squad && entities->Squad_HasMember(squad, entityId);
+      SquadRecord* squad = t->referenceId != 999 ? GameEntitiesSquads_Get()->Squad_FindById(t->referenceId) : nullptr;
+      return squad && GameEntitiesSquads_Get()->Squad_HasMember(squad, entityId);
     }
     case 4:
       return !c || !c->IsPlayerControlled();
     case 5:
     case 6: {
       uint32_t role = 0;
-      return c && c->IsPlayerControlled() && entities->PlayerInfo_RoleOfCharacter(entityId, &role) &&
+      return c && c->IsPlayerControlled() &&
+             GameEntitiesPlayerTeams_Get()->PlayerInfo_RoleOfCharacter(entityId, &role) &&
              role == (t->mode == 5 ? 0u : 1u);
     }
     default:
@@ -358,7 +361,7 @@ void AIActorTargeting::ChooseTarget() {
   } else {
     currentTarget = order;
     const bool orderSeen = order->sense == kAISenseSight && order->state == kAIKnownPerceived;
-    if (!orderSeen && GameEntityService_Get()->PlayerInfo_Count() >= 2 && PlayerCharacter(order->entityId)) {
+    if (!orderSeen && GameEntitiesPlayerInfo_Get()->PlayerInfo_Count() >= 2 && PlayerCharacter(order->entityId)) {
       AIKnownTarget* c = AIKnowledge_PickBetter(s, h, t);
       if (c && c != order && c->entityId != order->entityId) {
         bool takes = false;

@@ -6,7 +6,8 @@
 #include "ai/actors/brains/ai_module.h"
 #include "ai/actors/brains/ai_vehicle_brain.h"
 #include "ai/actors/perception/vehicle_sight_sensor.h"
-#include "animation/services/game_entity_service.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "ai/actors/tasks/services/game_entities_ai_markup.h"
 #include "animation/services/shoot_at_view.h"
 #include "animation/services/vehicle_service.h"
 #include "app/console.h"
@@ -75,7 +76,7 @@ void FillFromEntity(AIVehicleTargeting* t, AIKnownTarget* w, uint32_t id, uint32
 // The player a marker targets: player-info 1000 in a one-player session,
 // else the player whose character is nearest to the vehicle (999: none).
 uint32_t MarkerPlayer(const Vec3& from) {
-  GameEntityService* entities = GameEntityService_Get();
+  GameEntitiesPlayerInfo* entities = GameEntitiesPlayerInfo_Get();
   const uint32_t count = entities->PlayerInfo_Count();
   uint32_t living = 0, nearest = 999;
   float best = 0.0f;
@@ -105,7 +106,7 @@ void FillMarker(AIVehicleTargeting* t, uint32_t marker, AIKnownTarget* w) {
   Vec3 from;
   if (!p || !VehiclePosition(t, &from)) return;
   ShootAtView view;
-  GameEntityService_Get()->ShootAt_Find(marker, &view);
+  GameEntitiesAiMarkup_Get()->ShootAt_Find(marker, &view);
   const bool hasTarget = view.hasTarget != 0, targetsPlayer = view.targetsPlayer != 0;
   const uint32_t targetId = view.target;
   if (hasTarget && targetId != 999) {

@@ -6,7 +6,9 @@
 #include "ai/actors/perception/ai_targeting.h"
 #include "ai/actors/perception/target_callout.h"
 #include "ai/actors/perception/touch_sensor.h"
-#include "animation/services/game_entity_service.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "game/characters/services/game_entities_squads.h"
+#include "ai/actors/tasks/services/game_entities_ai_markup.h"
 #include "animation/services/vehicle_service.h"
 #include "app/console.h"
 #include "game/characters/character/character.h"
@@ -95,14 +97,13 @@ bool AIHearingSensor::IsFriendlySource(uint32_t kind, uint32_t sourceId) {
 bool AIHearingSensor::IgnoreStimulus(const AIStimulus& st) {
   if (IsFriendlySource(st.kind, st.sourceId)) return true;
   if (IsOutOfRange(st.kind, Vec3_DistanceSq(st.position, eyePos)) || IsKindIgnored(st.kind)) return true;
-  return self && GameEntityService_Get()->SoundMasker_IsMasked(self->GetWorldPosition(), st.kind);
+  return self && GameEntitiesAiMarkup_Get()->SoundMasker_IsMasked(self->GetWorldPosition(), st.kind);
 }
 
 void AIHearingSensor::Update(float dt) {
   targeting->GetEye(&eyePos, &eyeDir);
-  GameEntityService* entities = GameEntityService_Get();
   SquadRecord* squad = self ? Character_GetSquad(self) : nullptr;
-  const bool forget = squad && !entities->Squad_HoldsKnowledge(squad);
+  const bool forget = squad && !GameEntitiesSquads_Get()->Squad_HoldsKnowledge(squad);
   for (AIKnownTargetNode* n = head; n; n = n->next) n->record->score = -1.0f;
   AIStimulusList* stimuli = AIStimuli_List();
   for (TimedEntryNode* node = stimuli ? stimuli->head : nullptr; node; node = node->next) {
@@ -139,7 +140,7 @@ void AIHearingSensor::Update(float dt) {
         continue;
       }
       if (st.kind == kKindExplosion) AITargetCallout_Speak(targeting, kExplosionLine, kCalloutExplosionCode);
-      if (st.kind == kKindSpecialA && st.sourceId == entities->LocalPlayerEntityId())
+      if (st.kind == kKindSpecialA && st.sourceId == GameEntitiesPlayerInfo_Get()->LocalPlayerEntityId())
         MpService_Get()->Stats_Add(kStatSpecialHeard, 1);
     }
     t->age = t->sinceNoticed = t->sinceShared = t->score = 0.0f;
@@ -169,7 +170,7 @@ void AIHearingSensor::Update(float dt) {
       const bool share = (t->sinceShared > shareDelay && t->sinceShared < kShareAgeLimit) ||
                          (t->state == kAIKnownPerceived && t->sinceNoticed > shareDelay);
       if (squad && t->reporterId == 999 && IsGunfire(t->kind) && share)
-        entities->Squad_ShareKnowledge(squad, t, self->guid);
+        GameEntitiesSquads_Get()->Squad_ShareKnowledge(squad, t, self->guid);
     }
     n = n->next;
   }

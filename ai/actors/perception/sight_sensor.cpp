@@ -8,7 +8,7 @@
 #include "ai/actors/perception/ai_targeting.h"
 #include "ai/actors/perception/hearing_sensor.h"
 #include "ai/actors/perception/touch_sensor.h"
-#include "animation/services/game_entity_service.h"
+#include "game/characters/services/game_entities_squads.h"
 #include "app/console.h"
 #include "entity/core/entity_set.h"
 #include "entity/objects/services/object_model.h"
@@ -415,7 +415,7 @@ void AISightSensor_Update(AISightSensor* s, float dt) {
   AIActorTargeting* t = s->targeting;
   t->GetEye(&s->eyePos, &s->eyeDir);
   AISenseSettings_SightValues(&t->senses, &s->values);
-  GameEntityService* entities = GameEntityService_Get();
+  GameEntitiesSquads* entities = GameEntitiesSquads_Get();
   SquadRecord* squad = s->self ? Character_GetSquad(s->self) : nullptr;
   const bool forget = squad && !entities->Squad_HoldsKnowledge(squad);
   const float shareDelay = AIPerception_ShareDelay(s->self);

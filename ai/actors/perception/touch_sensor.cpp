@@ -1,6 +1,6 @@
 #include "ai/actors/perception/touch_sensor.h"
 
-#include "animation/services/game_entity_service.h"
+#include "game/characters/services/game_entities_squads.h"
 #include "animation/services/vehicle_service.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/streams/chunk_stream.h"
@@ -46,7 +46,7 @@ bool AITouchSensor::IsDisabled(uint32_t entityId) {
 void AITouchSensor::Update(float dt) {
   g_touchMemory = AttribSet_GetFloat(settings, NameHash_Compute("Age.Maximum"), kTouchMemoryDefault) *
                   AttribSet_GetFloat(MpService_Get()->Difficulty_GetAIBlueprint(), kTouchDifficultyKey, 1.0f);
-  GameEntityService* entities = GameEntityService_Get();
+  GameEntitiesSquads* entities = GameEntitiesSquads_Get();
   SquadRecord* squad = self ? Character_GetSquad(self) : nullptr;
   const bool forget = (squad && !entities->Squad_HoldsKnowledge(squad)) || !GetOwner();
   const float shareDelay = AIPerception_ShareDelay(self);

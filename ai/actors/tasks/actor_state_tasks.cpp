@@ -3,8 +3,11 @@
 #include "ai/actors/brains/ai_actor_brain.h"
 #include "ai/actors/tasks/say_line.h"
 #include "ai/behaviour/game/bt_game_defs.h"
-#include "animation/services/game_entity_service.h"
-#include "animation/services/weapon_service.h"
+#include "game/characters/services/game_entities_squads.h"
+#include "game/characters/services/game_weapons_slots.h"
+#include "game/characters/services/game_weapons_item_state.h"
+#include "game/characters/services/game_weapons_item_control.h"
+#include "game/weapons/services/game_weapons_combat.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/record_reader.h"
@@ -42,7 +45,7 @@ bool BTReloadNode::Start() {
     interruptible = 1;
     return false;
   }
-  if (WeaponService_Get()->WeaponItem_NeedsNoReload(holder, weapon)) {
+  if (GameWeaponsCombat_Get()->WeaponItem_NeedsNoReload(holder, weapon)) {
     Succeed();
     interruptible = 1;
   } else {
@@ -55,17 +58,16 @@ void BTReloadNode::Update(float) {
   WeaponHolder* holder = nullptr;
   const uint32_t weapon = AIActorTasks_CurrentWeapon(Brain(), &holder);
   if (!weapon) phase = 0;
-  WeaponService* weapons = WeaponService_Get();
   switch (phase) {
     case 1:
-      if (AIActorTasks_ItemIdle(weapons->WeaponItem_StateWord(holder, weapon))) {
-        weapons->WeaponItem_RequestAction(holder, weapon, 1, 0);
+      if (AIActorTasks_ItemIdle(GameWeaponsItemState_Get()->WeaponItem_StateWord(holder, weapon))) {
+        GameWeaponsItemControl_Get()->WeaponItem_RequestAction(holder, weapon, 1, 0);
         phase = 2;
       }
       Character_SayLine(Brain()->character, 36, 0x367DEDA8u, false);
       break;
     case 2:
-      if (AIActorTasks_ItemIdle(weapons->WeaponItem_StateWord(holder, weapon))) {
+      if (AIActorTasks_ItemIdle(GameWeaponsItemState_Get()->WeaponItem_StateWord(holder, weapon))) {
         phase = 3;
         interruptible = 1;
       }
@@ -87,7 +89,7 @@ namespace {
 uint32_t ThrownItem(AIActorBrain* brain, WeaponHolder** holder) {
   Character* c = brain->character;
   *holder = c ? c->weaponHolder : nullptr;
-  return *holder ? WeaponService_Get()->WeaponSlot_CurrentItem(*holder, kWeaponGroupItem) : 0;
+  return *holder ? GameWeaponsSlots_Get()->WeaponSlot_CurrentItem(*holder, kWeaponGroupItem) : 0;
 }
 }  // namespace
 
@@ -99,20 +101,20 @@ bool BTUseItemNode::Start() {
   timerStarted = 0;
   seenInUse = 0;
   AIActorBrain* brain = Brain();
-  WeaponService* weapons = WeaponService_Get();
   WeaponHolder* holder = nullptr;
   item = ThrownItem(brain, &holder);
-  const uint32_t weapon = holder ? weapons->WeaponSlot_CurrentItem(holder, kWeaponGroupHash) : 0;
-  const bool weaponIdle = weapon && AIActorTasks_ItemIdle(weapons->WeaponItem_StateWord(holder, weapon));
-  if (!weaponIdle || !item || !weapons->WeaponItem_CanUse(holder, item) ||
-      !weapons->WeaponItem_RequestAction(holder, item, 1, 0)) {
+  const uint32_t weapon = holder ? GameWeaponsSlots_Get()->WeaponSlot_CurrentItem(holder, kWeaponGroupHash) : 0;
+  const bool weaponIdle =
+      weapon && AIActorTasks_ItemIdle(GameWeaponsItemState_Get()->WeaponItem_StateWord(holder, weapon));
+  if (!weaponIdle || !item || !GameWeaponsItemControl_Get()->WeaponItem_CanUse(holder, item) ||
+      !GameWeaponsItemControl_Get()->WeaponItem_RequestAction(holder, item, 1, 0)) {
     Finish(true);
     return false;
   }
   const AttribSet* difficulty = MpService_Get()->Difficulty_GetAIBlueprint();
   const float pause = difficulty ? AttribSet_GetFloat(difficulty, kItemUsePauseKey, kItemUsePause) : kItemUsePause;
   if (SquadRecord* squad = Character_GetSquad(brain->character))
-    GameEntityService_Get()->Squad_SetItemUsePause(squad, pause);
+    GameEntitiesSquads_Get()->Squad_SetItemUsePause(squad, pause);
   finished = 0;
   return true;
 }
@@ -125,10 +127,9 @@ void BTUseItemNode::Update(float dt) {
     return;
   }
   if (finished) return;
-  WeaponService* weapons = WeaponService_Get();
-  const uint32_t word = weapons->WeaponItem_StateWord(holder, item);
+  const uint32_t word = GameWeaponsItemState_Get()->WeaponItem_StateWord(holder, item);
   if (WeaponItem_IsInUse(word, true) && !releaseSent) {
-    weapons->WeaponItem_Change(holder, item, 0, 1);
+    GameWeaponsItemControl_Get()->WeaponItem_Change(holder, item, 0, 1);
     releaseSent = 1;
   }
   // An item that never held at its drawn-back state (its throw ran through

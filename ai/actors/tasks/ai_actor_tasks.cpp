@@ -20,7 +20,8 @@
 #include "ai/behaviour/game/bt_game_defs.h"
 #include "ai/behaviour/nodes/bt_common_def.h"
 #include "animation/services/engine_entity_service.h"
-#include "animation/services/weapon_service.h"
+#include "game/characters/services/game_weapons_slots.h"
+#include "game/characters/services/game_weapons_item_state.h"
 #include "foundation/math/quat.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/record_reader.h"
@@ -87,15 +88,14 @@ bool BTSwitchWeaponNode::Start() {
   BTNode::Start();
   Character* c = TaskCharacter(this);
   WeaponHolder* holder = c ? c->weaponHolder : nullptr;
-  WeaponService* weapons = WeaponService_Get();
-  const uint32_t item = holder ? weapons->WeaponSlot_CurrentItem(holder, kWeaponGroupHash) : 0;
-  if (!item || weapons->WeaponSlot_GroupKind(holder, kWeaponGroupHash) != kWeaponGroupKind ||
-      !AIActorTasks_ItemIdle(weapons->WeaponItem_StateWord(holder, item)) || weaponClass > 2) {
+  const uint32_t item = holder ? GameWeaponsSlots_Get()->WeaponSlot_CurrentItem(holder, kWeaponGroupHash) : 0;
+  if (!item || GameWeaponsSlots_Get()->WeaponSlot_GroupKind(holder, kWeaponGroupHash) != kWeaponGroupKind ||
+      !AIActorTasks_ItemIdle(GameWeaponsItemState_Get()->WeaponItem_StateWord(holder, item)) || weaponClass > 2) {
     Finish(true);
     return false;
   }
-  const uint32_t next = weapons->WeaponSlot_FindItemIdByClass(holder, kWeaponGroupHash, weaponClass);
-  const bool selected = weapons->WeaponSlot_SelectItem(holder, kWeaponGroupHash, next, false);
+  const uint32_t next = GameWeaponsSlots_Get()->WeaponSlot_FindItemIdByClass(holder, kWeaponGroupHash, weaponClass);
+  const bool selected = GameWeaponsSlots_Get()->WeaponSlot_SelectItem(holder, kWeaponGroupHash, next, false);
   if (selected) Succeed();
   else Finish(true);
   return selected;

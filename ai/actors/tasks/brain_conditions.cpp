@@ -11,7 +11,7 @@
 #include "ai/actors/brains/ai_navigation.h"
 #include "ai/actors/navigation/waypoint_graph.h"
 #include "ai/behaviour/locomotion/bt_move_node.h"
-#include "animation/services/game_entity_service.h"
+#include "game/flow/services/game_entities_player_info.h"
 #include "foundation/streams/variant.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_queries.h"
@@ -86,7 +86,7 @@ bool BTPerceivedWithinNode::Test(uint32_t) {
   uint32_t id = 999;
   if (!BTParam_EvalEntity(&def->p[1], this, &id)) id = 999;
   uint32_t infoId = 999, bodyId = 999;
-  if (id < 100000 && GameEntityService_Get()->PlayerInfo_FindByEntityOrBody(id, &infoId, &bodyId) && infoId == id)
+  if (id < 100000 && GameEntitiesPlayerInfo_Get()->PlayerInfo_FindByEntityOrBody(id, &infoId, &bodyId) && infoId == id)
     id = bodyId;
   float window = 0.0f;
   if (!BTParam_EvalFloat(&def->p[2], this, &window)) return false;

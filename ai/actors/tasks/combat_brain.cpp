@@ -9,9 +9,10 @@
 #include "ai/actors/perception/ai_targeting.h"
 #include "ai/actors/perception/known_target.h"
 #include "animation/model/model_instance.h"
-#include "animation/services/game_entity_service.h"
+#include "animation/services/game_entities_phys_objects.h"
 #include "animation/services/vehicle_service.h"
-#include "animation/services/weapon_service.h"
+#include "game/characters/services/game_weapons_slots.h"
+#include "game/weapons/services/game_weapons_combat.h"
 #include "ai/actors/tasks/shoot_task.h"
 #include "foundation/memory/heap.h"
 #include "game/characters/character/character.h"
@@ -96,12 +97,11 @@ bool AIActorBrain::MuzzleTransform(bool turretGun, Vec3* position, Matrix3* rota
     ModelInstance* model = turret ? vehicles->Turret_Model(turret) : nullptr;
     return model && ModelInstance_GetBoneTransformCached(model, kMuzzleBone, position, rotation, true, -1);
   }
-  ModelInstance* own = GameEntityService_Get()->ObjectTable_FindModelById(character->guid);
+  ModelInstance* own = GameEntitiesPhysObjects_Get()->ObjectTable_FindModelById(character->guid);
   if (own && ModelInstance_GetBoneTransformCached(own, kMuzzleBone, position, rotation, true, -1)) return true;
   WeaponHolder* holder = character->weaponHolder;
-  WeaponService* weapons = WeaponService_Get();
-  const uint32_t item = holder ? weapons->WeaponSlot_CurrentItem(holder, kWeaponGroupHash) : 0;
-  ModelInstance* attached = item ? weapons->WeaponItem_AttachedModel(holder, item) : nullptr;
+  const uint32_t item = holder ? GameWeaponsSlots_Get()->WeaponSlot_CurrentItem(holder, kWeaponGroupHash) : 0;
+  ModelInstance* attached = item ? GameWeaponsCombat_Get()->WeaponItem_AttachedModel(holder, item) : nullptr;
   return attached && ModelInstance_GetBoneTransformCached(attached, kMuzzleBone, position, rotation, true, -1);
 }
 

@@ -4,7 +4,7 @@
 #include "ai/behaviour/core/bt_param.h"
 #include "ai/behaviour/game/bt_game_defs.h"
 #include "ai/behaviour/nodes/bt_common_def.h"
-#include "animation/services/game_entity_service.h"
+#include "ai/actors/tasks/services/game_entities_ai_markup.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/record_reader.h"
@@ -80,7 +80,7 @@ bool BTChooseCoverPositionNode::Start() {
   VariantPtr_Release(&v);
   if (!BTParam_EvalPoint(&def->p[1], this, &threatPoint)) hasThreatPoint = 0;
 
-  GameEntityService* entities = GameEntityService_Get();
+  GameEntitiesAiMarkup* entities = GameEntitiesAiMarkup_Get();
   CoverpointView cover;
   const uint32_t count = entities->Coverpoint_Find(coverId, &cover) ? Coverpoint_PositionCount(cover) : 0;
   if (count == 0) {
@@ -169,7 +169,7 @@ bool BTNearCoverPositionNode::Test(uint32_t reason) {
       !BTParam_EvalFloat(&def->p[2], this, &radius))
     return false;
   CoverpointView cover;
-  const uint32_t count = GameEntityService_Get()->Coverpoint_Find(id, &cover) ? Coverpoint_PositionCount(cover) : 0;
+  const uint32_t count = GameEntitiesAiMarkup_Get()->Coverpoint_Find(id, &cover) ? Coverpoint_PositionCount(cover) : 0;
   float best = radius * radius;
   int32_t kept = -1;
   for (uint32_t i = 0; i < count; ++i) {

@@ -10,7 +10,9 @@
 #include "ai/actors/system/ai_tuning.h"
 #include "ai/behaviour/game/bt_game_defs.h"
 #include "ai/behaviour/nodes/bt_param_values.h"
-#include "animation/services/weapon_service.h"
+#include "game/characters/services/game_weapons_item_state.h"
+#include "game/characters/services/game_weapons_item_control.h"
+#include "game/weapons/services/game_weapons_combat.h"
 #include "entity/core/entity_set.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/streams/attrib_set.h"
@@ -112,7 +114,7 @@ void BTShootAtTargetNode::Stop() {
   if (firing) {
     WeaponHolder* holder = nullptr;
     if (const uint32_t weapon = AIActorTasks_CurrentWeapon(brain, &holder))
-      WeaponService_Get()->WeaponItem_StopFiring(holder, weapon);
+      GameWeaponsCombat_Get()->WeaponItem_StopFiring(holder, weapon);
     firing = 0;
   }
   flags &= ~kBTNodeActive;
@@ -133,7 +135,7 @@ bool BTShootAtTargetNode::FriendlyInLineOfFire() {
   if (!self || !weapon) return false;
   Vec3 muzzle{0, 0, 0};
   Matrix3 rotation = Matrix3_Identity();
-  if (!brain->MuzzleTransform(WeaponService_Get()->WeaponItem_Type(holder, weapon) == 4, &muzzle, &rotation))
+  if (!brain->MuzzleTransform(GameWeaponsCombat_Get()->WeaponItem_Type(holder, weapon) == 4, &muzzle, &rotation))
     return false;
   GameEntity* target = targetId != 999 ? GameEntityRegistry_Find(targetId) : nullptr;
   float reachSq = 1e30f;
@@ -154,7 +156,7 @@ bool BTShootAtTargetNode::FriendlyInLineOfFire() {
 bool BTShootAtTargetNode::CanShoot() {
   WeaponHolder* holder = nullptr;
   const uint32_t weapon = AIActorTasks_CurrentWeapon(Brain(), &holder);
-  if (!weapon || WeaponService_Get()->WeaponItem_MagazineCount(holder, weapon) == 0) return false;
+  if (!weapon || GameWeaponsCombat_Get()->WeaponItem_MagazineCount(holder, weapon) == 0) return false;
   return !FriendlyInLineOfFire() && !TargetDead();
 }
 
@@ -171,9 +173,8 @@ void BTShootAtTargetNode::Update(float dt) {
     firing = 0;
     return;
   }
-  WeaponService* weapons = WeaponService_Get();
-  if (weapons->WeaponItem_MagazineCount(holder, weapon) == 0 && state != 2 &&
-      AIActorTasks_ItemIdle(weapons->WeaponItem_StateWord(holder, weapon))) {
+  if (GameWeaponsCombat_Get()->WeaponItem_MagazineCount(holder, weapon) == 0 && state != 2 &&
+      AIActorTasks_ItemIdle(GameWeaponsItemState_Get()->WeaponItem_StateWord(holder, weapon))) {
     firing = 0;
     state = 2;
     if (finishWhenEmpty) {
@@ -191,7 +192,7 @@ void BTShootAtTargetNode::Update(float dt) {
       if (BTNode* reload = BTNode_FindChild(this, 1003, false)) {
         if (!(reload->flags & kBTNodeDone)) break;
         BTNode_RemoveChild(this, 1003);
-        aimDelay = weapons->WeaponItem_FireMode(holder, weapon) == 0 ? 2.0f : 0.0f;
+        aimDelay = GameWeaponsCombat_Get()->WeaponItem_FireMode(holder, weapon) == 0 ? 2.0f : 0.0f;
         state = 1;
       } else if (!BTNode_AddChild(this, 1003)) {
         Finish(true);
@@ -213,14 +214,13 @@ void BTShootAtTargetNode::Fire(float dt) {
   Character* c = brain->character;
   WeaponHolder* holder = nullptr;
   const uint32_t weapon = AIActorTasks_CurrentWeapon(brain, &holder);
-  WeaponService* weapons = WeaponService_Get();
-  const bool idle = AIActorTasks_ItemIdle(weapons->WeaponItem_StateWord(holder, weapon));
+  const bool idle = AIActorTasks_ItemIdle(GameWeaponsItemState_Get()->WeaponItem_StateWord(holder, weapon));
   if (idle && !firing) {
     if (!CanShoot()) {
       state = 1;
       return;
     }
-    if (weapons->WeaponItem_Type(holder, weapon) == 1 && c && c->isSniper && !glintDelayStarted) {
+    if (GameWeaponsCombat_Get()->WeaponItem_Type(holder, weapon) == 1 && c && c->isSniper && !glintDelayStarted) {
       if (GameType_ScopeGlintEnabled()) {
         brain->ShowScopeGlint();
         const AttribSet* tactical = MpService_Get()->Difficulty_GetTacticalBlueprint();
@@ -233,9 +233,10 @@ void BTShootAtTargetNode::Fire(float dt) {
       preShotDelay -= dt;
       return;
     }
-    if (weapons->WeaponItem_MagazineCount(holder, weapon) != 0 && weapons->WeaponItem_Category(holder, weapon) == 0) {
+    if (GameWeaponsCombat_Get()->WeaponItem_MagazineCount(holder, weapon) != 0 &&
+        GameWeaponsCombat_Get()->WeaponItem_Category(holder, weapon) == 0) {
       BTShootAtTargetDef* def = ShootDef(this);
-      const bool alternate = def && def->altFire && weapons->WeaponItem_HasAltFire(holder, weapon);
+      const bool alternate = def && def->altFire && GameWeaponsCombat_Get()->WeaponItem_HasAltFire(holder, weapon);
       // The burst leaves along the Character's aim: point it where the brain
       // aims (the target, or a miss point beside it) before the trigger.
       if (c) {
@@ -246,7 +247,7 @@ void BTShootAtTargetNode::Fire(float dt) {
         brain->GetShotDirection(muzzle, &aim);
         if (Vec3_LengthSq(aim) > 0.0f) c->aimOffset = aim;
       }
-      weapons->WeaponItem_RequestAction(holder, weapon, alternate ? 2 : 3, 0);
+      GameWeaponsItemControl_Get()->WeaponItem_RequestAction(holder, weapon, alternate ? 2 : 3, 0);
       AIActorTrace_Shot(brain, targetId, alternate ? 2 : 3);
       firing = 1;
       preShotDelay = 0.0f;
@@ -261,7 +262,7 @@ void BTShootAtTargetNode::Fire(float dt) {
     return;
   }
   if (firing && !holdFireSent && FriendlyInLineOfFire()) {
-    weapons->WeaponItem_StopFiring(holder, weapon);
+    GameWeaponsCombat_Get()->WeaponItem_StopFiring(holder, weapon);
     holdFireSent = 1;
   }
 }
@@ -271,7 +272,7 @@ void BTShootAtTargetNode::ChooseNextPause() {
   Character* c = brain->character;
   WeaponHolder* holder = nullptr;
   const uint32_t weapon = AIActorTasks_CurrentWeapon(brain, &holder);
-  WeaponService* weapons = WeaponService_Get();
+  GameWeaponsCombat* weapons = GameWeaponsCombat_Get();
   if (c && c->isSniper && weapons->WeaponItem_FireMode(holder, weapon) == 0) {
     // A shot at a named sniper target counts only while that target is a
     // Character.

@@ -7,7 +7,7 @@
 #include "ai/actors/brains/ai_actor_brain.h"
 #include "ai/actors/tasks/shoot_task.h"
 #include "ai/behaviour/locomotion/bt_move_node.h"
-#include "animation/services/game_entity_service.h"
+#include "ai/actors/tasks/services/game_entities_sniper_points.h"
 #include "animation/services/sniper_point_view.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/streams/chunk_stream.h"
@@ -30,7 +30,7 @@ constexpr uint32_t kExtraTargetProperty = 0xDE3B92CCu;
 float LookInterval() { return 5.0f + 4.0f * Random_Float01(); }
 
 bool PointView(uint32_t id, SniperPointView* out) {
-  return id != 999 && GameEntityService_Get()->SniperPoint_Find(id, out);
+  return id != 999 && GameEntitiesSniperPoints_Get()->SniperPoint_Find(id, out);
 }
 
 // A point a sniper may move to: there, usable and free.
@@ -52,7 +52,7 @@ bool BTSniperPointTask::UsablePoint(SniperPointView* out) {
 Vec3 BTSniperPointTask::Eyes() { return instance->GetActorPosition(kEyesBone); }
 
 bool BTSniperPointTask::FindAnySlot() {
-  GameEntityService* entities = GameEntityService_Get();
+  GameEntitiesSniperPoints* entities = GameEntitiesSniperPoints_Get();
   Character* c = Brain()->character;
   postureIndex = SniperTasks_IndexOfPosture(c ? c->postureType : 2);
   const Vec3 facing = Matrix3_Column(instance->GetActorOrientation(), 2);
@@ -90,7 +90,7 @@ void BTSniperPointTask::TakeSlot() {
 }
 
 bool BTSniperPointTask::LookAround() {
-  GameEntityService* entities = GameEntityService_Get();
+  GameEntitiesSniperPoints* entities = GameEntitiesSniperPoints_Get();
   const uint32_t next = entities->SniperPoint_PickLookSlot(sniperPointId, postureIndex, Brain()->look);
   Vec3 direction{0, 0, 0};
   if (next == 8 || !entities->SniperPoint_GetLookPoint(sniperPointId, postureIndex, next, &direction)) return false;
@@ -200,7 +200,7 @@ bool BTSnipeFromSniperPointNode::ChoosePosition() {
   Character* target = t != 999 ? CharacterRegistry_Find(t) : nullptr;
   uint32_t seenSlot = 8, seenIndex = 3;
   if (target && c &&
-      GameEntityService_Get()->SniperPoint_CanSee(sniperPointId, t, c->guid, &seenSlot, &seenIndex)) {
+      GameEntitiesSniperPoints_Get()->SniperPoint_CanSee(sniperPointId, t, c->guid, &seenSlot, &seenIndex)) {
     candidateSlot = seenSlot;
     desiredPostureIndex = seenIndex;
     lookDirection = CombatTasks_UnitOrZero(Vec3_Sub(brain->EyesOf(target), Eyes()));
@@ -220,7 +220,7 @@ void BTSnipeFromSniperPointNode::ChoosePosture(uint32_t target, uint32_t index) 
   const Vec3 eyes = brain->EyesOf(other);
   const Vec3 d = CombatTasks_UnitOrZero(Vec3_Sub(eyes, muzzle));
   const float c = std::sqrt(d.x * d.x + d.z * d.z);
-  GameEntityService* entities = GameEntityService_Get();
+  GameEntitiesSniperPoints* entities = GameEntitiesSniperPoints_Get();
   bool has[3];
   for (uint32_t i = 0; i < 3; ++i) {
     uint32_t s = 8;
@@ -272,7 +272,7 @@ bool BTSnipeFromSniperPointNode::TargetPosition(uint32_t target, Vec3* out) {
 
 void BTSnipeFromSniperPointNode::TargetStep() {
   AIActorBrain* brain = Brain();
-  GameEntityService* entities = GameEntityService_Get();
+  GameEntitiesSniperPoints* entities = GameEntitiesSniperPoints_Get();
   const uint32_t t = brain->GetTargetId();
   if (t != targetId) targetMemory = 0.0f;
   targetId = 999;
@@ -374,7 +374,7 @@ void BTSnipeFromSniperPointNode::RelocationCheck() {
   const uint32_t t = brain->GetTargetId();
   SniperPointView point;
   if (brain->shotsLeft != 0 || t == 999 || !CharacterRegistry_Find(t) || !PointView(sniperPointId, &point)) return;
-  GameEntityService* entities = GameEntityService_Get();
+  GameEntitiesSniperPoints* entities = GameEntitiesSniperPoints_Get();
   const uint32_t self = brain->character ? brain->character->guid : 999;
   uint32_t n = 0;
   for (uint32_t link : point.links) n += link != 999 ? 1 : 0;
@@ -413,7 +413,7 @@ bool BTSnipeFromSniperPointNode::SwitchMode(uint32_t next) {
   mode = next;
   if (next != 1) return true;
   AIActorBrain* brain = Brain();
-  GameEntityService* entities = GameEntityService_Get();
+  GameEntitiesSniperPoints* entities = GameEntitiesSniperPoints_Get();
   SniperPointView goal;
   BTNode* move = BTNode_AddChild(this, 5);
   if (!move || !PointView(relocateTargetId, &goal) || !static_cast<BTMoveNode*>(move)->PlanPathTo(goal.position)) {
@@ -482,7 +482,7 @@ void BTSnipeFromSniperPointNode::Stop() {
     brain->sniperPointId = 999;
     mode = 0;
   }
-  GameEntityService_Get()->SniperPoint_SetOccupied(sniperPointId, false);
+  GameEntitiesSniperPoints_Get()->SniperPoint_SetOccupied(sniperPointId, false);
   if (Character* c = brain->character) c->stateFlags &= ~kCharStateWeaponRaised;
   BTNode_RemoveChild(this, 1002);
   BTNode_RemoveChild(this, 5);

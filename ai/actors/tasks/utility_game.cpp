@@ -11,7 +11,10 @@
 #include "ai/behaviour/utility/utility_candidate.h"
 #include "animation/services/engine_entity_service.h"
 #include "animation/services/sniper_point_view.h"
-#include "animation/services/game_entity_service.h"
+#include "game/characters/services/game_entities_areas.h"
+#include "game/characters/services/game_entities_squads.h"
+#include "ai/actors/tasks/services/game_entities_ai_markup.h"
+#include "ai/actors/tasks/services/game_entities_sniper_points.h"
 #include "entity/core/entity_core.h"
 #include "entity/core/entity_set.h"
 #include "foundation/math/matrix3.h"
@@ -116,7 +119,7 @@ uint32_t AIUtilityGameCandidateSource::GetCandidateClass() const {
 
 uint32_t AIUtilityGameCandidateSource::GetCapacity() const {
   if (sourceKind == 3 || sourceKind == 1000) return uint32_t(EntitySet_Count(CharacterRegistry()));
-  if (sourceKind == 1001) return GameEntityService_Get()->TacticalNodes_Count();
+  if (sourceKind == 1001) return GameEntitiesAiMarkup_Get()->TacticalNodes_Count();
   return AIUtilityCandidateSource::GetCapacity();
 }
 
@@ -130,7 +133,7 @@ void AIUtilityGameCandidateSource::Gather(BTNode* node, float radius, const Vec3
     // Node candidates outside the soldier's anchor point are dropped.
     Character* c = NodeCharacter(node);
     if (!c || c->anchorId == kEntityGuidNone) return;
-    GameEntityService* entities = GameEntityService_Get();
+    GameEntitiesAreas* entities = GameEntitiesAreas_Get();
     uint32_t kept = first;
     for (uint32_t i = first; i < out->count; ++i) {
       bool inside = true;
@@ -159,7 +162,7 @@ void AIUtilityGameCandidateSource::Gather(BTNode* node, float radius, const Vec3
     return;
   }
   if (sourceKind == 1001) {
-    GameEntityService* entities = GameEntityService_Get();
+    GameEntitiesAiMarkup* entities = GameEntitiesAiMarkup_Get();
     const uint32_t n = entities->TacticalNodes_Count();
     for (uint32_t i = 0; i < n && out->count < out->capacity; ++i) {
       uint32_t id = 999;
@@ -181,7 +184,7 @@ void AIUtilityGameCandidateSource::Gather(BTNode* node, float radius, const Vec3
 namespace {
 float CoverBackFree(uint32_t coverId) {
   CoverpointView cover;
-  if (!GameEntityService_Get()->Coverpoint_Find(coverId, &cover)) return -1.0f;
+  if (!GameEntitiesAiMarkup_Get()->Coverpoint_Find(coverId, &cover)) return -1.0f;
   const AttribSet* distanceSet = Blueprint_FindProperty(kCoverBackCategory, kCoverBackDistanceRecord);
   const float d = distanceSet ? AttribSet_GetFloat(distanceSet, kCoverBackDistanceKey, 1.5f) : 1.5f;
   const Vec3 at = Vec3_Sub(cover.position, Vec3_Scale(ThirdAxis(cover.orientation), d));
@@ -204,11 +207,11 @@ float AIUtilityGameSimple::Evaluate(BTNode* node, const UtilityCandidate& c) {
   switch (type) {
     case 100000: {
       SniperPointView s;
-      return GameEntityService_Get()->SniperPoint_Find(c.guid, &s) ? 1.0f - s.percentage * 0.01f : 0.0f;
+      return GameEntitiesSniperPoints_Get()->SniperPoint_Find(c.guid, &s) ? 1.0f - s.percentage * 0.01f : 0.0f;
     }
     case 100001: {
       SniperPointView s;
-      if (!GameEntityService_Get()->SniperPoint_Find(c.guid, &s)) return 0.0f;
+      if (!GameEntitiesSniperPoints_Get()->SniperPoint_Find(c.guid, &s)) return 0.0f;
       float x = 10.0f * float(s.counterA) + s.baseRating - 10.0f * float(s.counterB);
       x = x < -100.0f ? -100.0f : x > 100.0f ? 100.0f : x;
       return x * 0.005f + 0.5f;
@@ -260,7 +263,7 @@ bool AIUtilityLinkedToTacticalNode::Bind(BTNode* node) {
   classId = classWord & 0xFFFFu;
   if (classId != 32783) return false;
   uint32_t count = 0;
-  bound = GameEntityService_Get()->TacticalNode_Links(entityId, nullptr, 0, &count) ? 1 : 0;
+  bound = GameEntitiesAiMarkup_Get()->TacticalNode_Links(entityId, nullptr, 0, &count) ? 1 : 0;
   return true;
 }
 
@@ -278,7 +281,7 @@ float AIUtilityLinkedToTacticalNode::Evaluate(BTNode*, const UtilityCandidate& c
   if (classId != 32783 || !bound) return -1.0f;
   uint32_t links[64];
   uint32_t count = 0;
-  if (!GameEntityService_Get()->TacticalNode_Links(entityId, links, 64, &count) || count == 0) return -1.0f;
+  if (!GameEntitiesAiMarkup_Get()->TacticalNode_Links(entityId, links, 64, &count) || count == 0) return -1.0f;
   for (uint32_t i = 0; i < count && i < 64; ++i)
     if (links[i] == c.guid) return 1.0f;
   return -1.0f;
@@ -337,7 +340,7 @@ float AIUtilityGameFlag::Evaluate(BTNode* node, const UtilityCandidate& c) {
     Character* self = NodeCharacter(node);
     SquadRecord* squad = self ? Character_GetSquad(self) : nullptr;
     if (!squad) return -1.0f;
-    const bool member = GameEntityService_Get()->Squad_HasMember(squad, c.guid);
+    const bool member = GameEntitiesSquads_Get()->Squad_HasMember(squad, c.guid);
     return member == (flag != 0) ? 1.0f : -1.0f;
   }
   Character* other = CharacterRegistry_Find(c.guid);

@@ -9,9 +9,11 @@
 #include "ai/actors/perception/ai_vehicle_targeting.h"
 #include "ai/behaviour/core/bt_messages.h"
 #include "ai/behaviour/game/bt_game_defs.h"
-#include "animation/services/game_entity_service.h"
+#include "ai/actors/tasks/services/game_entities_ai_markup.h"
 #include "animation/services/shoot_at_view.h"
-#include "animation/services/weapon_service.h"
+#include "game/characters/services/game_weapons_slots.h"
+#include "game/characters/services/game_weapons_item_state.h"
+#include "game/characters/services/game_weapons_item_control.h"
 #include "entity/core/entity_core.h"
 #include "entity/engine_classes/nodes/node.h"
 #include "entity/objects/game_object.h"
@@ -59,16 +61,18 @@ uint32_t VehicleIdOf(AIVehicleBrain* brain) {
 // are both 3.
 bool SlotItem(uint32_t vehicleId, uint32_t slot, WeaponHolder** holder, uint32_t* item) {
   *holder = VehicleService_Get()->Vehicle_WeaponHolder(vehicleId);
-  *item = *holder ? WeaponService_Get()->WeaponSlot_CurrentItem(*holder, slot) : 0;
+  *item = *holder ? GameWeaponsSlots_Get()->WeaponSlot_CurrentItem(*holder, slot) : 0;
   return *item != 0;
 }
 
 bool ItemIdle(WeaponHolder* holder, uint32_t item) {
-  const uint32_t word = WeaponService_Get()->WeaponItem_StateWord(holder, item);
+  const uint32_t word = GameWeaponsItemState_Get()->WeaponItem_StateWord(holder, item);
   return ((word >> 4) & 0xFu) == kItemIdle && ((word >> 17) & 0xFu) == kItemIdle;
 }
 
-void FireSlot(WeaponHolder* holder, uint32_t item) { WeaponService_Get()->WeaponItem_RequestAction(holder, item, 3, 0); }
+void FireSlot(WeaponHolder* holder, uint32_t item) {
+  GameWeaponsItemControl_Get()->WeaponItem_RequestAction(holder, item, 3, 0);
+}
 
 void FireCoaxial(uint32_t vehicleId) {
   WeaponHolder* holder = nullptr;
@@ -101,7 +105,7 @@ bool VehicleGun_ForcedMarker(uint32_t markerId, Vec3* position) {
   Entity* p = markerId != 999 ? ShootAtRegistry_Find(markerId) : nullptr;
   if (!p || !p->IsA(kNodeClassId)) return false;
   ShootAtView view;
-  GameEntityService_Get()->ShootAt_Find(markerId, &view);
+  GameEntitiesAiMarkup_Get()->ShootAt_Find(markerId, &view);
   if (view.hasTarget || view.targetsPlayer) return false;
   const Node* node = static_cast<Node*>(p);
   *position = Vec3{node->position[0], node->position[1], node->position[2]};

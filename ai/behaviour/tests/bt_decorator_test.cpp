@@ -322,7 +322,7 @@ class RecordingDelivery : public NetDeliveryHooks {
 TEST_F(Decorators, PhaseEventsFireStartThenTheResultThenStop) {
   ASSERT_TRUE(NetGame_Begin([](NetMessage*) { return true; }));
   RecordingDelivery delivery;
-  NetMessage_SetDeliveryHooks(&delivery);
+  NetDeliveryHooks_Install(&delivery);
   // Keys 1 start, 2 stop, 3 success, 4 failure, to the owner (GUID 7000).
   for (bool fails : {false, true}) {
     delivery.log.clear();
@@ -343,7 +343,7 @@ TEST_F(Decorators, PhaseEventsFireStartThenTheResultThenStop) {
   EXPECT_TRUE(quiet->Start());
   EXPECT_TRUE(Done(quiet) && !Failed(quiet));
   EXPECT_EQ(delivery.log, "");
-  NetMessage_SetDeliveryHooks(nullptr);
+  NetDeliveryHooks_Install(nullptr);
   NetGame_End();
 }
 

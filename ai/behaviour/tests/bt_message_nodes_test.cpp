@@ -90,7 +90,7 @@ class BTMessageNodesTest : public BTNodesTest {
   void SetUp() override {
     BTNodesTest::SetUp();
     ASSERT_TRUE(NetGame_Begin([](NetMessage*) { return true; }));
-    NetMessage_SetDeliveryHooks(&router);
+    NetDeliveryHooks_Install(&router);
     // The fake walker stands in for the real one for these tests only.
     BTNodeFactory_Reset();
     BTNodeFactory_Register(kBTWalkerNodeType, sizeof(FakeWalker),
@@ -101,7 +101,7 @@ class BTMessageNodesTest : public BTNodesTest {
     FakeWalker::heard.clear();
   }
   void TearDown() override {
-    NetMessage_SetDeliveryHooks(nullptr);
+    NetDeliveryHooks_Install(nullptr);
     NetGame_End();
     BTNodeFactory_Reset();
     AIBehaviour_RegisterClasses();

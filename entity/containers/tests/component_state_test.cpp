@@ -153,9 +153,9 @@ TEST_F(ComponentStateTest, RecordsOfAnotherDefinitionTypeOrVersionAreSkippedByTh
   ComponentStateCounts counts;
   static std::vector<std::string> lines;
   lines.clear();
-  Log_SetHook([](const char* l) { lines.push_back(l); });
+  LogHook_Install([](const char* l) { lines.push_back(l); });
   ASSERT_TRUE(LoadInto(root, b.Bytes(), &counts, &used));
-  Log_SetHook(nullptr);
+  LogHook_Install(nullptr);
   EXPECT_EQ(used, b.Bytes().size() - 4) << "the load ends after the terminator";
   EXPECT_EQ(static_cast<HealthComponent*>(Component_FindByPathId(root, 1))->health, 60.0f);
   EXPECT_EQ(static_cast<JointComponentBase*>(Component_FindByPathId(root, 4))->value, 0.75f);
@@ -237,7 +237,7 @@ TEST_F(ComponentStateTest, EveryCutOfABlockIsRefusedAndChangesNothing) {
   ContainerComponent* other = BuildOther(10);
   ASSERT_NE(other, nullptr);
   const std::vector<uint8_t> untouched = Save(other);
-  Log_SetHook([](const char*) {});
+  LogHook_Install([](const char*) {});
   for (size_t n = 0; n < full.size(); ++n) {
     std::vector<uint8_t> cut(full.begin(), full.begin() + long(n));
     ComponentStateCounts counts;
@@ -255,7 +255,7 @@ TEST_F(ComponentStateTest, EveryCutOfABlockIsRefusedAndChangesNothing) {
   ChunkReader_EnterBody(&s, uint32_t(b.Bytes().size()));
   EXPECT_FALSE(ComponentState_Load(&s, other, nullptr));
   EXPECT_EQ(s.state, kChunkFailed);
-  Log_SetHook(nullptr);
+  LogHook_Install(nullptr);
   EXPECT_EQ(Save(other), untouched);
   // Skipping reads past the whole block, as far as a load does.
   MemReadStream again(full.data(), uint32_t(full.size()));

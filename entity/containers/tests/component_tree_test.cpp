@@ -78,9 +78,9 @@ TEST_F(ComponentTreeTest, GroupsNestedFromDataStopAtTheDepthBound) {
   std::vector<std::string> lines;
   static std::vector<std::string>* sink;
   sink = &lines;
-  Log_SetHook([](const char* s) { sink->push_back(s); });
+  LogHook_Install([](const char* s) { sink->push_back(s); });
   ASSERT_TRUE(Build(30));
-  Log_SetHook(nullptr);
+  LogHook_Install(nullptr);
   uint32_t depth = 0;
   for (ComponentGroup* g = Component_AsGroup(root); g && g->children.count;
        g = Component_AsGroup(g->children[0]))
@@ -97,9 +97,9 @@ TEST_F(ComponentTreeTest, GroupsListingThemselvesOftenStopAtTheComponentLimit) {
   std::vector<std::string> lines;
   static std::vector<std::string>* sink;
   sink = &lines;
-  Log_SetHook([](const char* s) { sink->push_back(s); });
+  LogHook_Install([](const char* s) { sink->push_back(s); });
   ASSERT_TRUE(Build(31));
-  Log_SetHook(nullptr);
+  LogHook_Install(nullptr);
   uint32_t made = 0;
   std::vector<ComponentGroup*> open{Component_AsGroup(root)};
   while (!open.empty()) {

@@ -117,10 +117,10 @@ class ContainerDescriptorTest : public ::testing::Test {
     static uint32_t lines;
     lines = 0;
     count = &lines;
-    Log_SetHook([](const char*) { ++lines; });
+    LogHook_Install([](const char*) { ++lines; });
   }
   void TearDown() override {
-    Log_SetHook(nullptr);
+    LogHook_Install(nullptr);
     NetMsgDescService_Install(nullptr);
     EntityRegistry_SetContainerDescriptorBuilder(nullptr);
   }

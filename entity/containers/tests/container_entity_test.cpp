@@ -66,7 +66,7 @@ class ContainerEntityTest : public EngineClassTest {
     link.exists = false;
   }
   void TearDown() override {
-    Log_SetHook(nullptr);
+    LogHook_Install(nullptr);
     ContainerEntity_SetTracing(false);
     ContainerObjectLink_Install(nullptr);
     ContainerOperations_Install(nullptr);

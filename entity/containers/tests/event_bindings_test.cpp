@@ -195,7 +195,7 @@ TEST_F(EventBindingListTest, DataThatCannotBeReadInStepIsRefusedAndChangesNothin
   std::vector<std::string> lines;
   static std::vector<std::string>* sink;
   sink = &lines;
-  Log_SetHook([](const char* s) { sink->push_back(s); });
+  LogHook_Install([](const char* s) { sink->push_back(s); });
   for (size_t i = 0; i < refused.size(); ++i) {
     EventBindingList list;
     ASSERT_TRUE(LoadList(&list, BindingWriter_EveryClass()));
@@ -211,7 +211,7 @@ TEST_F(EventBindingListTest, DataThatCannotBeReadInStepIsRefusedAndChangesNothin
     EXPECT_FALSE(LoadList(&list, std::vector<uint8_t>(stored.begin(), stored.begin() + long(cut)))) << cut;
     EXPECT_EQ(list.count, 0u);
   }
-  Log_SetHook(nullptr);
+  LogHook_Install(nullptr);
 }
 
 TEST_F(EventBindingListTest, AGroupWithABindingOfAnotherVersionIsRefused) {

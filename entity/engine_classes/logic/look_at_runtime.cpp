@@ -107,7 +107,7 @@ bool LookAtViewService::ProjectToScreen(Vec3* point) { return Camera_ProjectToSc
 
 void LookAtViews_Install(LookAtViewService* service) { g_views = service ? service : &g_defaultViews; }
 LookAtViewService* LookAtViews_Get() { return g_views; }
-void LookAtTriggerRuntime_SetViewHook(LookAtViewHook hook) { g_viewHook = hook; }
+void LookAtViewHook_Install(LookAtViewHook hook) { g_viewHook = hook; }
 
 LookAtTriggerRuntime::LookAtTriggerRuntime(EntityGuid id) : EntityCore(kLookAtTriggerClassId, id), RuntimeObject(id) {
   EntitySet_InsertRuntime(EntitySets_RuntimeUpdate(), this);

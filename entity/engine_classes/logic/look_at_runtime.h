@@ -75,4 +75,4 @@ LookAtViewService* LookAtViews_Get();
 // The game's view hook: whether a view may be used (null: view 0 only is
 // ever tested, as the first player's).
 using LookAtViewHook = bool (*)(uint32_t view);
-void LookAtTriggerRuntime_SetViewHook(LookAtViewHook hook);
+void LookAtViewHook_Install(LookAtViewHook hook);

@@ -146,7 +146,7 @@ ObjectiveMarkerRuntime* ObjectiveMarkerRuntime_FindByGuid(EntityGuid guid) {
       static_cast<PlacedObject*>(EntitySet_FindRuntimeByGuid(ObjectiveMarkerRuntime_Set(), guid)));
 }
 
-void ObjectiveMarkerRuntime_SetPositionHook(ObjectiveMarkerPositionHook hook) { g_markerPositionHook = hook; }
+void ObjectiveMarkerPositionHook_Install(ObjectiveMarkerPositionHook hook) { g_markerPositionHook = hook; }
 
 ObjectiveMarkerRuntime::ObjectiveMarkerRuntime(EntityGuid id)
     : EntityCore(kObjectiveMarkerClassId, id), PlacedObject(id) {

@@ -75,4 +75,4 @@ void ObjectiveMarkerRuntime_Update(ObjectiveMarkerRuntime* marker);
 // The game's marker-position hook: it places a following marker itself
 // (null: the marker takes the centre of its target's bounds).
 using ObjectiveMarkerPositionHook = void (*)(ObjectiveMarkerRuntime* marker);
-void ObjectiveMarkerRuntime_SetPositionHook(ObjectiveMarkerPositionHook hook);
+void ObjectiveMarkerPositionHook_Install(ObjectiveMarkerPositionHook hook);

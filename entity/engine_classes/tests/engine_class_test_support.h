@@ -53,10 +53,10 @@ class EngineClassTest : public ScriptFrameworkTest {
     ASSERT_TRUE(Time_SetFixedStep(0.1f));
     Time_Init();
     Time_EndFrame();
-    Entity_SetEventLinkHook(&Entity_FireEventLinks);
+    EntityEventLinkHook_Install(&Entity_FireEventLinks);
   }
   void TearDown() override {
-    Entity_SetEventLinkHook(nullptr);
+    EntityEventLinkHook_Install(nullptr);
     Time_SetFixedStep(0.0f);
     EngineClasses_SetTracing(false);
     ScriptFrameworkTest::TearDown();

@@ -49,7 +49,7 @@ class LookAtTest : public EngineClassTest {
   }
   void TearDown() override {
     LookAtViews_Install(nullptr);
-    LookAtTriggerRuntime_SetViewHook(nullptr);
+    LookAtViewHook_Install(nullptr);
     EngineClassTest::TearDown();
   }
   LookAtTriggerRuntime* Make(const LookAtStateWriter& s, bool payload = true) {
@@ -135,7 +135,7 @@ TEST_F(LookAtTest, ScreenConeInvertAndZoom) {
 }
 
 TEST_F(LookAtTest, ViewHookRefusingView0CountsNobody) {
-  LookAtTriggerRuntime_SetViewHook(&RefuseView0);
+  LookAtViewHook_Install(&RefuseView0);
   LookAtTriggerRuntime* o = Make(Screen(0, 0, 5));
   recorder.sent.clear();
   LookAtTriggerRuntime_Evaluate(o);

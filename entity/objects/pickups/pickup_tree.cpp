@@ -39,7 +39,7 @@ class PickupTreeSource : public BvhTreeSource {
 // The level reset frees the tree; set whenever pickups touch the tree, so
 // the hook is in place as soon as a pickup exists.
 void PickupTreeHook() {
-  EntityManager_SetHook(kEntityManagerHookFreePickupTree, &PickupTree_Free);
+  EntityManagerHook_Install(kEntityManagerHookFreePickupTree, &PickupTree_Free);
 }
 
 }  // namespace

@@ -140,7 +140,7 @@ class LiftTest : public ObjectsTestBase {
     Physics_Reset();
     LiftRegistry_Clear();
     ASSERT_TRUE(NetGame_Begin([](NetMessage*) { return true; }));
-    NetMessage_SetDeliveryHooks(&posts);
+    NetDeliveryHooks_Install(&posts);
     NavLinkService_Install(&nav);
     LiftPathService_Install(&chain);
     LiftPath_SetEventObserver(&LiftTestObserve);
@@ -153,7 +153,7 @@ class LiftTest : public ObjectsTestBase {
   void TearDown() override {
     ObjectsTestBase::TearDown();
     LiftRegistry_Clear();
-    NetMessage_SetDeliveryHooks(nullptr);
+    NetDeliveryHooks_Install(nullptr);
     NavLinkService_Install(nullptr);
     LiftPathService_Install(nullptr);
     LiftPath_SetEventObserver(nullptr);

@@ -17,12 +17,12 @@ class NetMsgDescTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_descLines = &lines;
-    Log_SetHook([](const char* l) { g_descLines->push_back(l); });
+    LogHook_Install([](const char* l) { g_descLines->push_back(l); });
     desc = NetMsgDesc_New(196, 83, 6, 40);
     ASSERT_NE(desc, nullptr);
   }
   void TearDown() override {
-    Log_SetHook(nullptr);
+    LogHook_Install(nullptr);
     NetMsgDesc_SetFieldBase(0);
     NetMsgDesc_Delete(desc);
   }

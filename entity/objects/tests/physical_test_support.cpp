@@ -53,7 +53,7 @@ void PhysicalObjectsTest::SetUp() {
   Physics_Reset();
   EntitySet_Clear(EntitySets_PhysicalObjects());
   ASSERT_TRUE(NetGame_Begin([](NetMessage*) { return true; }));
-  NetMessage_SetDeliveryHooks(&recorder);
+  NetDeliveryHooks_Install(&recorder);
   BehaviourTrees_SetFactory(&trees);
   NavLinkService_Install(&nav);
   SpawnerService_Install(&spawners);
@@ -64,7 +64,7 @@ void PhysicalObjectsTest::TearDown() {
   ObjectsTestBase::TearDown();
   EntitySet_Clear(EntitySets_PhysicalObjects());
   PhysicalObject_EndLinkScan();
-  NetMessage_SetDeliveryHooks(nullptr);
+  NetDeliveryHooks_Install(nullptr);
   BehaviourTrees_SetFactory(nullptr);
   NavLinkService_Install(nullptr);
   SpawnerService_Install(nullptr);

@@ -3,7 +3,7 @@
 // passed (releasing the shot's held damage messages up to it and applying
 // the hits of the victims on the way), and the target's wounds.
 #include "animation/services/camera_service.h"
-#include "animation/services/game_entity_service.h"
+#include "animation/services/game_entities_contacts.h"
 #include "foundation/spatial/spline.h"
 #include "foundation/streams/attrib_set.h"
 #include "game/cameras/bulletcam/bullet_cam_director.h"
@@ -188,7 +188,7 @@ void BulletCamDirector_SpawnWoundEffects(BulletCamDirector* d, uint32_t upTo) {
   if (upTo < d->woundsSpawned) return;
   if (d->targetId == 999 || !GameEntityBodyRegistry_Find(d->targetId)) return;
   if (!WalkPhaseSet(d)) return;
-  GameEntityService* world = GameEntityService_Get();
+  GameEntitiesContacts* world = GameEntitiesContacts_Get();
   for (uint32_t i = d->woundsSpawned; i <= upTo && i < d->woundCount; ++i) {
     const WoundPoint& w = d->wounds[i];
     // Wounds without an effect take the body's wound models, which need the

@@ -5,7 +5,7 @@
 
 #include "animation/model/attach_node.h"
 #include "animation/model/model_instance.h"
-#include "animation/services/game_entity_service.h"
+#include "game/cameras/services/game_entities_x_ray.h"
 #include "animation/services/vehicle_service.h"
 #include "foundation/math/aabb.h"
 #include "foundation/streams/attrib_set.h"
@@ -50,7 +50,7 @@ class XRaySlot {
   XRaySlot(ObjectModel* model, uint32_t entityId) : model_(model) {
     if (!model_) return;
     saved_ = model_->modelHashes[2];
-    model_->SetModel(GameEntityService_Get()->Character_XRayModel(entityId), 2);
+    model_->SetModel(GameEntitiesXRay_Get()->Character_XRayModel(entityId), 2);
   }
   ~XRaySlot() {
     if (model_) model_->SetModel(saved_, 2);
@@ -275,7 +275,7 @@ void BulletCamDirector_ShowXRay(BulletCamDirector* d, uint32_t entityId) {
   ObjectModel* model = XRayModelOf(entityId);
   if (!model) return;
   // 2. The body's X-ray render state.
-  GameEntityService* entities = GameEntityService_Get();
+  GameEntitiesXRay* entities = GameEntitiesXRay_Get();
   if (entities->Body_XRayCapable(entityId)) {
     EffectService_Get()->KillCamMarker_Set(kXRayKillCamMarker);
     entities->XRayState_Enable(entityId, d->bulletPosition, d->organShowsPiece != 0);
@@ -302,7 +302,7 @@ void BulletCamDirector_ClearXRay(BulletCamDirector* d) {
   }
   d->organCount = 0;
   if (d->xrayEntityId != 999) {
-    GameEntityService_Get()->XRayState_Clear(d->xrayEntityId);
+    GameEntitiesXRay_Get()->XRayState_Clear(d->xrayEntityId);
     if (ObjectModel* model = XRayModelOf(d->xrayEntityId)) {
       if (model->ModelTypeId() == ModelInstance::kModelInstanceTypeId)
         ModelInstance_SetStateFlag(static_cast<ModelInstance*>(model), false, true);
@@ -361,7 +361,7 @@ void BulletCamDirector_UpdateXRayView(BulletCamDirector* d) {
   if (!BulletCamDirector_Busy(d) || d->xrayEntityId == 999) return;
   if (!GameEntityBodyRegistry_Find(d->xrayEntityId)) return;
   BulletCamShot* shot = d->shots[d->currentShot];
-  GameEntityService* entities = GameEntityService_Get();
+  GameEntitiesXRay* entities = GameEntitiesXRay_Get();
   Vec3 reference, focus;
   Matrix3 frame;
   float strength;

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "animation/model/model_instance.h"
-#include "animation/services/game_entity_service.h"
+#include "animation/services/game_entities_plane_probes.h"
 #include "entity/core/entity_core.h"
 #include "foundation/streams/chunk_stream.h"
 #include "game/cameras/bulletcam/bullet_cam_xray.h"
@@ -92,7 +92,7 @@ class PlaneProbeEvent : public CutsceneEvent {
     if (!keep) {
       EffectService_Get()->KillCamMarker_Set(kXRayKillCamMarker);
       ModelInstance* m = t->GetModelInstance();
-      GameEntityService* entities = GameEntityService_Get();
+      GameEntitiesPlaneProbes* entities = GameEntitiesPlaneProbes_Get();
       if (!GameCutsceneActor_HeldProbe(t) && m) {
         if (PlaneProbe* made = entities->PlaneProbe_CreateForModel(m)) GameCutsceneActor_HoldProbe(t, made);
       }
@@ -116,8 +116,8 @@ class PlaneProbeEvent : public CutsceneEvent {
     PlaneProbe* probe = GameCutsceneActor_HeldProbe(t);
     if (!probe) return;
     if (keep) {
-      GameEntityService_Get()->PlaneProbe_SetSecondValue(probe, 0.0f);
-      GameEntityService_Get()->PlaneProbe_SetActive(probe, false);
+      GameEntitiesPlaneProbes_Get()->PlaneProbe_SetSecondValue(probe, 0.0f);
+      GameEntitiesPlaneProbes_Get()->PlaneProbe_SetActive(probe, false);
     } else {
       GameCutsceneActor_DestroyProbe(t);
     }
@@ -137,7 +137,7 @@ class PlaneProbeEvent : public CutsceneEvent {
         !ModelInstance_FindBoneByHash(m, boneB, &b, nullptr, true, -1))
       return;
     const Vec3 point = Vec3_Lerp(a, b, spread);
-    GameEntityService* entities = GameEntityService_Get();
+    GameEntitiesPlaneProbes* entities = GameEntitiesPlaneProbes_Get();
     const float value = grown * scale;
     if (keep) {
       entities->PlaneProbe_SetFirstPoint(probe, a);
@@ -178,7 +178,7 @@ class ProbeLinkEvent : public CutsceneEvent {
     if (!s || !t || !s->GetModelInstance() || !t->GetModelInstance()) return;
     PlaneProbe* probe = GameCutsceneActor_HeldProbe(s);
     if (!probe) return;
-    GameEntityService_Get()->PlaneProbe_SetModel(probe, t->GetModelInstance());
+    GameEntitiesPlaneProbes_Get()->PlaneProbe_SetModel(probe, t->GetModelInstance());
     GameCutsceneActor_SetLinked(t, s);
   }
   // Undoes only the link this event made (an event that never fired leaves
@@ -187,7 +187,8 @@ class ProbeLinkEvent : public CutsceneEvent {
     GameCutsceneCharacterActor* s = AsGameCharacter(source);
     GameCutsceneCharacterActor* t = AsGameCharacter(target);
     if (!s || !t || t->linkedActor != s) return;
-    if (PlaneProbe* probe = GameCutsceneActor_HeldProbe(s)) GameEntityService_Get()->PlaneProbe_SetModel(probe, nullptr);
+    if (PlaneProbe* probe = GameCutsceneActor_HeldProbe(s))
+      GameEntitiesPlaneProbes_Get()->PlaneProbe_SetModel(probe, nullptr);
     GameCutsceneActor_SetLinked(t, nullptr);
   }
 };
@@ -211,7 +212,7 @@ class ProbeUnlinkEvent : public CutsceneEvent {
     GameCutsceneActor_SetLinked(t, nullptr);
     if (!linked || !linked->GetModelInstance() || !t->GetModelInstance()) return;
     if (PlaneProbe* probe = GameCutsceneActor_HeldProbe(linked))
-      GameEntityService_Get()->PlaneProbe_SetModel(probe, nullptr);
+      GameEntitiesPlaneProbes_Get()->PlaneProbe_SetModel(probe, nullptr);
   }
 };
 }  // namespace
@@ -231,7 +232,7 @@ void GameCutscenePlayer::Start(bool fromController) { GameCutscenePlayer_Start(t
 namespace {
 void FreeProbe(void* object) {
   PlaneProbe* probe = static_cast<PlaneProbe*>(object);
-  GameEntityService* entities = GameEntityService_Get();
+  GameEntitiesPlaneProbes* entities = GameEntitiesPlaneProbes_Get();
   entities->PlaneEffect_Stop(probe);
   entities->PlaneProbe_Destroy(probe);
 }
@@ -257,7 +258,7 @@ GameCutsceneCharacterActor::~GameCutsceneCharacterActor() {
   // The linked actor's probe must not keep drawing this actor's model.
   if (linkedActor) {
     if (PlaneProbe* probe = GameCutsceneActor_HeldProbe(linkedActor))
-      GameEntityService_Get()->PlaneProbe_SetModel(probe, nullptr);
+      GameEntitiesPlaneProbes_Get()->PlaneProbe_SetModel(probe, nullptr);
     GameCutsceneActor_SetLinked(this, nullptr);
   }
   if (fedActor && fedActor->linkedActor == this) fedActor->linkedActor = nullptr;
@@ -293,7 +294,7 @@ void GameCutsceneCharacterActor::Stop() {
   // The body model goes with the base Stop: a probe kept past Stop (or one
   // fed by this model) must not keep a pointer to it.
   if (model) {
-    GameEntityService* entities = GameEntityService_Get();
+    GameEntitiesPlaneProbes* entities = GameEntitiesPlaneProbes_Get();
     if (PlaneProbe* own = GameCutsceneActor_HeldProbe(this)) entities->PlaneProbe_SetModel(own, nullptr);
     if (PlaneProbe* fed = GameCutsceneActor_HeldProbe(linkedActor)) entities->PlaneProbe_SetModel(fed, nullptr);
   }

@@ -55,6 +55,7 @@
 #include "resources/tests/model_test_support.h"
 #include "tools/blueprint_writer.h"
 #include "tools/chunk_builder.h"
+#include "tools/testsupport/player_seams.h"
 
 namespace bullet_cam_start_test {
 
@@ -164,7 +165,7 @@ class BulletCamStartTest : public ::testing::Test {
   void SetUp() override {
     ActorSets_Init();
     ASSERT_TRUE(NetGame_Begin(&StartRoute));
-    NetMessage_SetDeliveryHooks(&hooks);
+    NetDeliveryHooks_Install(&hooks);
     MpService_Install(&rules);
     GamePlayerManager_Install(&player);
     GameType_Reset();
@@ -179,19 +180,10 @@ class BulletCamStartTest : public ::testing::Test {
     for (Actor* a : bodies) delete a;
     Blueprints_ReleaseAll();
     DelayedMessages_Clear();
-    NetMessage_SetDeliveryHooks(nullptr);
+    NetDeliveryHooks_Install(nullptr);
     NetGame_End();
     MpService_Install(nullptr);
-    GameCharactersGestures_Install(nullptr);
-    GamePlayerManager_Install(nullptr);
-    GamePlayerLocal_Install(nullptr);
-    GamePlayerRecords_Install(nullptr);
-    GamePlayerControllers_Install(nullptr);
-    GamePlayerInputState_Install(nullptr);
-    GamePlayerBodyControl_Install(nullptr);
-    GamePlayerHeartRate_Install(nullptr);
-    GamePlayerContextMove_Install(nullptr);
-    GamePlayerRoomTests_Install(nullptr);
+    PlayerSeams_Reset();
     GameType_Reset();
   }
   Actor* Body(uint32_t guid) {

@@ -44,13 +44,29 @@
 #include "game/weapons/damage/damage_records.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
-#include "animation/services/game_entity_service.h"
+#include "animation/services/game_entities_plane_probes.h"
+#include "game/cameras/services/game_entities_x_ray.h"
+#include "game/flow/services/game_entities_ghosts.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "game/characters/services/game_entities_player_teams.h"
+#include "game/flow/services/game_entities_net_players.h"
+#include "animation/services/game_entities_contacts.h"
+#include "game/entities/base/services/game_entities_damage.h"
+#include "animation/services/game_entities_phys_objects.h"
+#include "game/characters/services/game_entities_pickups.h"
+#include "game/characters/services/game_entities_traps.h"
+#include "game/characters/services/game_entities_areas.h"
+#include "game/player/services/game_entities_airlocks.h"
+#include "game/player/services/game_entities_triggers.h"
+#include "game/cameras/services/game_entities_viewpoints.h"
+#include "game/characters/services/game_entities_squads.h"
 #include "resources/blueprint.h"
 #include "resources/services/audio_service.h"
 #include "resources/services/render_service.h"
 #include "resources/tests/model_test_support.h"
 #include "tools/blueprint_writer.h"
 #include "tools/chunk_builder.h"
+#include "tools/testsupport/player_seams.h"
 
 namespace bullet_cam_test {
 
@@ -165,16 +181,7 @@ class BulletCamTest : public ::testing::Test {
     for (Actor* a : bodies) delete a;
     DelayedMessages_Clear();
     NetGame_End();
-    GameCharactersGestures_Install(nullptr);
-    GamePlayerManager_Install(nullptr);
-    GamePlayerLocal_Install(nullptr);
-    GamePlayerRecords_Install(nullptr);
-    GamePlayerControllers_Install(nullptr);
-    GamePlayerInputState_Install(nullptr);
-    GamePlayerBodyControl_Install(nullptr);
-    GamePlayerHeartRate_Install(nullptr);
-    GamePlayerContextMove_Install(nullptr);
-    GamePlayerRoomTests_Install(nullptr);
+    PlayerSeams_Reset();
     MpService_Install(nullptr);
     AudioService_Install(nullptr);
     NetService_Install(nullptr);
@@ -505,7 +512,7 @@ class CamEndEffects : public EffectService {
 };
 
 // The session's two players: the local one and the partner.
-class CamEndPlayers : public GameEntityService {
+class CamEndPlayers : public GameEntitiesNetPlayers {
  public:
   uint32_t NetPlayerRecords_Count() override { return 2; }
   bool NetPlayerRecords_At(uint32_t index, NetPlayerRecordView* out) override {
@@ -520,7 +527,7 @@ TEST_F(BulletCamTest, TheEndGivesHoldTimesTheirBaseOnTheHostAndTheHudComesBack) 
   CamEndPlayers players;
   HudService_Install(&hud);
   EffectService_Install(&effects);
-  GameEntityService_Install(&players);
+  GameEntitiesNetPlayers_Install(&players);
   bool hudEnabled = true;
   Console_RegisterVariable(u"Corvane.HUD.Enable", kConsoleVarBool, ConsoleVarDesc_Bool(&hudEnabled), 0, false);
   Character* local = new Character(5000);
@@ -573,7 +580,22 @@ TEST_F(BulletCamTest, TheEndGivesHoldTimesTheirBaseOnTheHostAndTheHudComesBack) 
   delete partner;
   Console_UnregisterVariable(u"Corvane.HUD.Enable");
   NetGame_Get()->host = true;
-  GameEntityService_Install(nullptr);
+  GameEntitiesPlaneProbes_Install(nullptr);
+  GameEntitiesXRay_Install(nullptr);
+  GameEntitiesGhosts_Install(nullptr);
+  GameEntitiesPlayerInfo_Install(nullptr);
+  GameEntitiesPlayerTeams_Install(nullptr);
+  GameEntitiesNetPlayers_Install(nullptr);
+  GameEntitiesContacts_Install(nullptr);
+  GameEntitiesDamage_Install(nullptr);
+  GameEntitiesPhysObjects_Install(nullptr);
+  GameEntitiesPickups_Install(nullptr);
+  GameEntitiesTraps_Install(nullptr);
+  GameEntitiesAreas_Install(nullptr);
+  GameEntitiesAirlocks_Install(nullptr);
+  GameEntitiesTriggers_Install(nullptr);
+  GameEntitiesViewpoints_Install(nullptr);
+  GameEntitiesSquads_Install(nullptr);
   EffectService_Install(nullptr);
   HudService_Install(nullptr);
 }
@@ -851,7 +873,7 @@ TEST_F(BulletCamWalkTest, TheWoundListTakesTheDetailAndStopsAtEight) {
 
 // Spawned wounds: the effect key of an entry or an exit wound, each wound
 // once, only while a phase set gives the shot its gore.
-class WoundWorld : public GameEntityService {
+class WoundWorld : public GameEntitiesContacts {
  public:
   void TimedPhysObject_SpawnAt(const Vec3& position, const Vec3&, const Vec3&, uint32_t effectKey, uint32_t tableKey,
                                uint32_t, uint32_t source, uint32_t target, uint32_t kind, int32_t boneHash,
@@ -876,7 +898,7 @@ TEST_F(BulletCamWalkTest, WoundsSpawnOnceEachUpToTheirIndex) {
   BlueprintWriter_WriteChunk(b, 3, false, {phases});
   ASSERT_TRUE(LoadBuilt(b, [](const ChunkHeader& h, ChunkReader* r) { return Blueprint_HandleChunk(h, r); }));
   WoundWorld world;
-  GameEntityService_Install(&world);
+  GameEntitiesContacts_Install(&world);
   std::vector<BulletPathEvent> points = {Point(kBulletPathMuzzle, 0),
                                          Point(kBulletPathEntityEntry, 40, target->guid, kBulletPathTargetBit, 12),
                                          Point(kBulletPathEntityExit, 41, target->guid, 0, 13)};
@@ -905,7 +927,22 @@ TEST_F(BulletCamWalkTest, WoundsSpawnOnceEachUpToTheirIndex) {
   ASSERT_EQ(world.spawned.size(), 2u);
   EXPECT_EQ(world.spawned[1].effectKey, 42u) << "an exit wound takes the exit key";
   EXPECT_EQ(world.spawned[1].z, 41.0f);
-  GameEntityService_Install(nullptr);
+  GameEntitiesPlaneProbes_Install(nullptr);
+  GameEntitiesXRay_Install(nullptr);
+  GameEntitiesGhosts_Install(nullptr);
+  GameEntitiesPlayerInfo_Install(nullptr);
+  GameEntitiesPlayerTeams_Install(nullptr);
+  GameEntitiesNetPlayers_Install(nullptr);
+  GameEntitiesContacts_Install(nullptr);
+  GameEntitiesDamage_Install(nullptr);
+  GameEntitiesPhysObjects_Install(nullptr);
+  GameEntitiesPickups_Install(nullptr);
+  GameEntitiesTraps_Install(nullptr);
+  GameEntitiesAreas_Install(nullptr);
+  GameEntitiesAirlocks_Install(nullptr);
+  GameEntitiesTriggers_Install(nullptr);
+  GameEntitiesViewpoints_Install(nullptr);
+  GameEntitiesSquads_Install(nullptr);
   Blueprints_ReleaseAll();
   for (BulletPathEvent& e : points) BulletPathEvent_Destroy(&e);
 }

@@ -37,6 +37,7 @@
 #include "resources/tests/model_test_support.h"
 #include "tools/blueprint_writer.h"
 #include "tools/chunk_builder.h"
+#include "tools/testsupport/player_seams.h"
 
 namespace bullet_cam_trigger_start_test {
 
@@ -157,16 +158,7 @@ TEST(BulletCamTriggerStartTest, AQualifyingPlayerShotStartsTheLocalDirectorThrou
   BulletTargets_Install(nullptr);
   BulletCamDirector_DestroyLocal();
   CameraService_Install(nullptr);
-  GameCharactersGestures_Install(nullptr);
-  GamePlayerManager_Install(nullptr);
-  GamePlayerLocal_Install(nullptr);
-  GamePlayerRecords_Install(nullptr);
-  GamePlayerControllers_Install(nullptr);
-  GamePlayerInputState_Install(nullptr);
-  GamePlayerBodyControl_Install(nullptr);
-  GamePlayerHeartRate_Install(nullptr);
-  GamePlayerContextMove_Install(nullptr);
-  GamePlayerRoomTests_Install(nullptr);
+  PlayerSeams_Reset();
   delete shooter;
   delete victim;
   DelayedMessages_Clear();

@@ -8,7 +8,22 @@
 #include <vector>
 
 #include "animation/model/model_instance.h"
-#include "animation/services/game_entity_service.h"
+#include "animation/services/game_entities_plane_probes.h"
+#include "game/cameras/services/game_entities_x_ray.h"
+#include "game/flow/services/game_entities_ghosts.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "game/characters/services/game_entities_player_teams.h"
+#include "game/flow/services/game_entities_net_players.h"
+#include "animation/services/game_entities_contacts.h"
+#include "game/entities/base/services/game_entities_damage.h"
+#include "animation/services/game_entities_phys_objects.h"
+#include "game/characters/services/game_entities_pickups.h"
+#include "game/characters/services/game_entities_traps.h"
+#include "game/characters/services/game_entities_areas.h"
+#include "game/player/services/game_entities_airlocks.h"
+#include "game/player/services/game_entities_triggers.h"
+#include "game/cameras/services/game_entities_viewpoints.h"
+#include "game/characters/services/game_entities_squads.h"
 #include "animation/tests/anim_test_support.h"
 #include "game/cameras/bulletcam/bullet_cam_director.h"
 #include "game/cameras/bulletcam/bullet_cam_record.h"
@@ -33,7 +48,7 @@ constexpr uint32_t kTarget = 7200;
 constexpr uint32_t kHalfX = 0xf1543dd3u, kHalfY = 0x263a7914u, kHalfZ = 0x5b20b455u;
 constexpr uint32_t kBone = 0x714f9fb5u, kPiece = 0xe7814c81u, kAchievement = 0x35e448cbu;
 
-class XRayEntities : public GameEntityService {
+class XRayEntities : public GameEntitiesXRay {
  public:
   uint32_t Character_XRayModel(uint32_t guid) override { return guid == kTarget ? NameHash_Compute("xbody_xray") : 0; }
   bool Body_XRayCapable(uint32_t) override { return true; }
@@ -76,7 +91,7 @@ class BulletCamXRayTest : public AnimTestBase {
     ActorSets_Init();
     ASSERT_TRUE(NetGame_Begin(&XRayRoute));
     DelayedMessages_Reset();
-    GameEntityService_Install(&entities);
+    GameEntitiesXRay_Install(&entities);
     MpService_Install(&mp);
     BulletCamDirector_CreateLocal();
     d = BulletCamDirector_Local();
@@ -101,7 +116,22 @@ class BulletCamXRayTest : public AnimTestBase {
     DelayedMessages_Clear();
     NetGame_End();
     MpService_Install(nullptr);
-    GameEntityService_Install(nullptr);
+    GameEntitiesPlaneProbes_Install(nullptr);
+    GameEntitiesXRay_Install(nullptr);
+    GameEntitiesGhosts_Install(nullptr);
+    GameEntitiesPlayerInfo_Install(nullptr);
+    GameEntitiesPlayerTeams_Install(nullptr);
+    GameEntitiesNetPlayers_Install(nullptr);
+    GameEntitiesContacts_Install(nullptr);
+    GameEntitiesDamage_Install(nullptr);
+    GameEntitiesPhysObjects_Install(nullptr);
+    GameEntitiesPickups_Install(nullptr);
+    GameEntitiesTraps_Install(nullptr);
+    GameEntitiesAreas_Install(nullptr);
+    GameEntitiesAirlocks_Install(nullptr);
+    GameEntitiesTriggers_Install(nullptr);
+    GameEntitiesViewpoints_Install(nullptr);
+    GameEntitiesSquads_Install(nullptr);
     AnimTestBase::TearDown();
   }
   // The organ sets (each an Actor, with a box of half-size 0.5, a piece and

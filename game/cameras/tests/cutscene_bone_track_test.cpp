@@ -282,7 +282,7 @@ TEST_F(CutsceneBoneTrackTest, AnEntityLinkSwitchesItsEntityByClassAndMovesItOnly
     LinkedEntities entities;
     EngineEntityService_Install(&entities);
     EntityMessages messages;
-    NetMessage_SetDeliveryHooks(&messages);
+    NetDeliveryHooks_Install(&messages);
     ASSERT_TRUE(NetGame_Begin(nullptr));  // the message pool
     ChunkBuilder own;
     own.U32(guid);
@@ -318,7 +318,7 @@ TEST_F(CutsceneBoneTrackTest, AnEntityLinkSwitchesItsEntityByClassAndMovesItOnly
       EXPECT_TRUE(messages.sent.empty()) << guid;
     }
     NetGame_End();
-    NetMessage_SetDeliveryHooks(nullptr);
+    NetDeliveryHooks_Install(nullptr);
     t->Stop();
     EngineEntityService_Install(nullptr);
   }

@@ -10,7 +10,22 @@
 #include <vector>
 
 #include "animation/model/model_instance.h"
-#include "animation/services/game_entity_service.h"
+#include "animation/services/game_entities_plane_probes.h"
+#include "game/cameras/services/game_entities_x_ray.h"
+#include "game/flow/services/game_entities_ghosts.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "game/characters/services/game_entities_player_teams.h"
+#include "game/flow/services/game_entities_net_players.h"
+#include "animation/services/game_entities_contacts.h"
+#include "game/entities/base/services/game_entities_damage.h"
+#include "animation/services/game_entities_phys_objects.h"
+#include "game/characters/services/game_entities_pickups.h"
+#include "game/characters/services/game_entities_traps.h"
+#include "game/characters/services/game_entities_areas.h"
+#include "game/player/services/game_entities_airlocks.h"
+#include "game/player/services/game_entities_triggers.h"
+#include "game/cameras/services/game_entities_viewpoints.h"
+#include "game/characters/services/game_entities_squads.h"
 #include "animation/tests/anim_test_support.h"
 #include "app/console.h"
 #include "entity/objects/game_object.h"
@@ -41,7 +56,7 @@ struct ProbeRecord {
 };
 
 // Hands out probe records (as opaque probes) and records what is set on them.
-struct ProbeEntities : GameEntityService {
+struct ProbeEntities : GameEntitiesPlaneProbes {
   std::vector<std::unique_ptr<ProbeRecord>> records;
   static ProbeRecord* R(PlaneProbe* p) { return reinterpret_cast<ProbeRecord*>(p); }
   PlaneProbe* PlaneProbe_CreateForModel(ModelInstance* model) override {
@@ -80,13 +95,28 @@ class CutsceneProbeEventsTest : public AnimTestBase {
     ChunkDispatcher_Reset();
     CutsceneLoader_Install();
     CutsceneActor_SetResourceLoader(&NoFile);
-    GameEntityService_Install(&entities);
+    GameEntitiesPlaneProbes_Install(&entities);
   }
   void TearDown() override {
     CutsceneRegistry_Clear();
     ChunkDispatcher_Reset();
     CutsceneActor_SetResourceLoader(nullptr);
-    GameEntityService_Install(nullptr);
+    GameEntitiesPlaneProbes_Install(nullptr);
+    GameEntitiesXRay_Install(nullptr);
+    GameEntitiesGhosts_Install(nullptr);
+    GameEntitiesPlayerInfo_Install(nullptr);
+    GameEntitiesPlayerTeams_Install(nullptr);
+    GameEntitiesNetPlayers_Install(nullptr);
+    GameEntitiesContacts_Install(nullptr);
+    GameEntitiesDamage_Install(nullptr);
+    GameEntitiesPhysObjects_Install(nullptr);
+    GameEntitiesPickups_Install(nullptr);
+    GameEntitiesTraps_Install(nullptr);
+    GameEntitiesAreas_Install(nullptr);
+    GameEntitiesAirlocks_Install(nullptr);
+    GameEntitiesTriggers_Install(nullptr);
+    GameEntitiesViewpoints_Install(nullptr);
+    GameEntitiesSquads_Install(nullptr);
     AnimTestBase::TearDown();
   }
   // Two characters with the "hero" model: "hero" and "xray".

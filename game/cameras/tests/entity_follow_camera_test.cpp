@@ -7,8 +7,34 @@
 #include <cmath>
 #include <vector>
 
-#include "animation/services/game_entity_service.h"
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_entities_plane_probes.h"
+#include "game/cameras/services/game_entities_x_ray.h"
+#include "game/flow/services/game_entities_ghosts.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "game/characters/services/game_entities_player_teams.h"
+#include "game/flow/services/game_entities_net_players.h"
+#include "animation/services/game_entities_contacts.h"
+#include "game/entities/base/services/game_entities_damage.h"
+#include "animation/services/game_entities_phys_objects.h"
+#include "game/characters/services/game_entities_pickups.h"
+#include "game/characters/services/game_entities_traps.h"
+#include "game/characters/services/game_entities_areas.h"
+#include "game/player/services/game_entities_airlocks.h"
+#include "game/player/services/game_entities_triggers.h"
+#include "game/cameras/services/game_entities_viewpoints.h"
+#include "game/characters/services/game_entities_squads.h"
+#include "animation/services/game_weapons_hands.h"
+#include "game/flow/services/game_weapons_module.h"
+#include "animation/services/game_weapons_damage_records.h"
+#include "animation/services/game_weapons_holders.h"
+#include "game/characters/services/game_weapons_slots.h"
+#include "game/characters/services/game_weapons_pickups.h"
+#include "game/characters/services/game_weapons_item_state.h"
+#include "game/characters/services/game_weapons_item_control.h"
+#include "game/characters/services/game_weapons_sights.h"
+#include "game/characters/services/game_weapons_item_bodies.h"
+#include "game/weapons/services/game_weapons_combat.h"
+#include "game/characters/services/game_weapons_projectiles.h"
 #include "foundation/text/name_hash.h"
 #include "foundation/time/clock.h"
 #include "game/cameras/game_cameras.h"
@@ -35,7 +61,7 @@ struct Record {
   float health;
 };
 
-class FollowWorld : public GameEntityService {
+class FollowWorld : public GameEntitiesPlayerInfo, public GameEntitiesViewpoints {
  public:
   std::vector<Record> records;
   uint32_t PlayerInfo_Count() override { return uint32_t(records.size()) + 1; }
@@ -71,7 +97,7 @@ class FollowRules : public MpService {
   uint32_t MultiplayerRules_TeamPlayerCount(uint32_t) override { return teamPlayers; }
 };
 
-class Grenades : public WeaponService {
+class Grenades : public GameWeaponsProjectiles {
  public:
   bool GenericProjectile_OwnerOf(uint32_t id, uint32_t* owner) override {
     if (id != kGrenade) return false;
@@ -87,9 +113,10 @@ class EntityFollowCameraTest : public ::testing::Test {
     ASSERT_TRUE(Time_SetFixedStep(0.05f));
     Time_Init();
     Time_EndFrame();
-    GameEntityService_Install(&world);
+    GameEntitiesPlayerInfo_Install(&world);
+    GameEntitiesViewpoints_Install(&world);
     MpService_Install(&rules);
-    WeaponService_Install(&grenades);
+    GameWeaponsProjectiles_Install(&grenades);
     GameType_Set(3);  // a free-for-all
     Body(kOwn, Vec3{0, 0, 0}, 0.0f);
     Body(kKiller, Vec3{0, 0, 20}, 100.0f);
@@ -98,9 +125,35 @@ class EntityFollowCameraTest : public ::testing::Test {
   void TearDown() override {
     EntityFollowCamera_Destroy(camera);
     for (Actor* a : bodies) delete a;
-    GameEntityService_Install(nullptr);
+    GameEntitiesPlaneProbes_Install(nullptr);
+    GameEntitiesXRay_Install(nullptr);
+    GameEntitiesGhosts_Install(nullptr);
+    GameEntitiesPlayerInfo_Install(nullptr);
+    GameEntitiesPlayerTeams_Install(nullptr);
+    GameEntitiesNetPlayers_Install(nullptr);
+    GameEntitiesContacts_Install(nullptr);
+    GameEntitiesDamage_Install(nullptr);
+    GameEntitiesPhysObjects_Install(nullptr);
+    GameEntitiesPickups_Install(nullptr);
+    GameEntitiesTraps_Install(nullptr);
+    GameEntitiesAreas_Install(nullptr);
+    GameEntitiesAirlocks_Install(nullptr);
+    GameEntitiesTriggers_Install(nullptr);
+    GameEntitiesViewpoints_Install(nullptr);
+    GameEntitiesSquads_Install(nullptr);
     MpService_Install(nullptr);
-    WeaponService_Install(nullptr);
+    GameWeaponsHands_Install(nullptr);
+    GameWeaponsModule_Install(nullptr);
+    GameWeaponsDamageRecords_Install(nullptr);
+    GameWeaponsHolders_Install(nullptr);
+    GameWeaponsSlots_Install(nullptr);
+    GameWeaponsPickups_Install(nullptr);
+    GameWeaponsItemState_Install(nullptr);
+    GameWeaponsItemControl_Install(nullptr);
+    GameWeaponsSights_Install(nullptr);
+    GameWeaponsItemBodies_Install(nullptr);
+    GameWeaponsCombat_Install(nullptr);
+    GameWeaponsProjectiles_Install(nullptr);
     GameType_Set(14);
     Blueprints_ReleaseAll();
     Time_SetFixedStep(0.0f);

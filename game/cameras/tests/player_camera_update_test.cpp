@@ -8,7 +8,18 @@
 #include <vector>
 
 #include "animation/services/vehicle_service.h"
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_hands.h"
+#include "game/flow/services/game_weapons_module.h"
+#include "animation/services/game_weapons_damage_records.h"
+#include "animation/services/game_weapons_holders.h"
+#include "game/characters/services/game_weapons_slots.h"
+#include "game/characters/services/game_weapons_pickups.h"
+#include "game/characters/services/game_weapons_item_state.h"
+#include "game/characters/services/game_weapons_item_control.h"
+#include "game/characters/services/game_weapons_sights.h"
+#include "game/characters/services/game_weapons_item_bodies.h"
+#include "game/weapons/services/game_weapons_combat.h"
+#include "game/characters/services/game_weapons_projectiles.h"
 #include "foundation/math/quat.h"
 #include "foundation/time/clock.h"
 #include "game/cameras/view/camera.h"
@@ -26,7 +37,7 @@ constexpr uint32_t kBody = 4711;
 constexpr uint32_t kRifle = 31;
 
 // A character holding one item with camera fields and an aim point.
-class CameraWeapons : public WeaponService {
+class CameraWeapons : public GameWeaponsSlots, public GameWeaponsSights {
  public:
   bool armed = false;
   float aimDistance = 20.0f;
@@ -62,14 +73,26 @@ class PlayerCameraUpdateTest : public ::testing::Test {
     ASSERT_TRUE(Time_SetFixedStep(0.05f));
     Time_Init();
     Time_EndFrame();
-    WeaponService_Install(&weapons);
+    GameWeaponsSlots_Install(&weapons);
+    GameWeaponsSights_Install(&weapons);
   }
   void TearDown() override {
     for (Actor* a : made) {
       a->weaponHolder = nullptr;
       delete a;
     }
-    WeaponService_Install(nullptr);
+    GameWeaponsHands_Install(nullptr);
+    GameWeaponsModule_Install(nullptr);
+    GameWeaponsDamageRecords_Install(nullptr);
+    GameWeaponsHolders_Install(nullptr);
+    GameWeaponsSlots_Install(nullptr);
+    GameWeaponsPickups_Install(nullptr);
+    GameWeaponsItemState_Install(nullptr);
+    GameWeaponsItemControl_Install(nullptr);
+    GameWeaponsSights_Install(nullptr);
+    GameWeaponsItemBodies_Install(nullptr);
+    GameWeaponsCombat_Install(nullptr);
+    GameWeaponsProjectiles_Install(nullptr);
     Time_SetFixedStep(0.0f);
   }
   Actor* Make(Vec3 at, float yaw) {

@@ -133,7 +133,7 @@ class HideAll : public OcclusionService {
 
 TEST_F(ViewCameraTest, CachedVisibilitySkipsOcclusionUntilItsFrame) {
   HideAll hide;
-  View_SetOcclusion(&hide);
+  OcclusionService_Install(&hide);
   Time_Init();
   Time_EndFrame();
   Time_EndFrame();
@@ -148,7 +148,7 @@ TEST_F(ViewCameraTest, CachedVisibilitySkipsOcclusionUntilItsFrame) {
   EXPECT_FALSE(Camera_IsBoxVisibleCached(&next, ahead));
   EXPECT_EQ(hide.calls, 1);
   EXPECT_EQ(next, frame - 1) << "a hidden box is tested again next frame";
-  View_SetOcclusion(nullptr);
+  OcclusionService_Install(nullptr);
   EXPECT_TRUE(Camera_IsBoxVisibleCached(&next, ahead));
   EXPECT_GE(next, frame + 10);
   EXPECT_LE(next, frame + 20);

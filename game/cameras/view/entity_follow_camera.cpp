@@ -6,8 +6,10 @@
 
 #include "animation/character/char_anim_ctrl.h"
 #include "animation/model/model_instance.h"
-#include "animation/services/game_entity_service.h"
-#include "animation/services/weapon_service.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "animation/services/game_entities_phys_objects.h"
+#include "game/cameras/services/game_entities_viewpoints.h"
+#include "game/characters/services/game_weapons_projectiles.h"
 #include "entity/core/entity_set.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/time/clock.h"
@@ -47,7 +49,7 @@ float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v
 // A point of an entity: the bone of its model, else a body's position.
 bool EntityPoint(uint32_t guid, uint32_t bone, Vec3* out) {
   if (guid == kNone) return false;
-  if (ModelInstance* model = GameEntityService_Get()->ObjectTable_FindModelById(guid)) {
+  if (ModelInstance* model = GameEntitiesPhysObjects_Get()->ObjectTable_FindModelById(guid)) {
     Matrix3 r;
     if (ModelInstance_FindBoneByHash(model, bone, out, &r, true, -1)) return true;
   }
@@ -122,7 +124,7 @@ uint32_t Choose(const std::vector<uint32_t>& valid, uint32_t current, bool next,
 }
 
 uint32_t LocalTeam() {
-  GameEntityService* e = GameEntityService_Get();
+  GameEntitiesPlayerInfo* e = GameEntitiesPlayerInfo_Get();
   const uint32_t local = e->LocalPlayerEntityId();
   for (uint32_t i = 0, n = e->PlayerInfo_Count(); i < n; ++i) {
     PlayerInfoView v;
@@ -231,7 +233,7 @@ void EntityFollowCamera_WatchKiller(EntityFollowCamera* c, const FollowDeath& de
     const AttribSet* type = Blueprint_FindProperty(kDamageTypeBlueprint, death.damageType);
     if (type && AttribSet_GetBool(type, kSelfInflicted, false)) {
       c->subjectId = c->trackedGuid;
-    } else if (WeaponService_Get()->GenericProjectile_OwnerOf(death.killerId, &owner)) {
+    } else if (GameWeaponsProjectiles_Get()->GenericProjectile_OwnerOf(death.killerId, &owner)) {
       c->subjectId = owner;
     }
   }
@@ -253,7 +255,7 @@ void EntityFollowCamera_WatchKiller(EntityFollowCamera* c, const FollowDeath& de
 void EntityFollowCamera_Update(EntityFollowCamera* c) {
   if (c->followMode == kFollowBuilt) c->followMode = kFollowViewpoint;
   PlayerController* pc = GamePlayerControllers_Get()->LocalPlayer_Controller();
-  const bool own = c->trackedGuid == GameEntityService_Get()->LocalPlayerEntityId() || IsAlive(c->trackedGuid);
+  const bool own = c->trackedGuid == GameEntitiesPlayerInfo_Get()->LocalPlayerEntityId() || IsAlive(c->trackedGuid);
   if (own && pc && c->followMode != kFollowKillCam) {
     c->nextPressed = GamePlayerBodyControl_Get()->Controller_ActionValue(pc, kActionNext) > 0.0f;
     c->previousPressed = GamePlayerBodyControl_Get()->Controller_ActionValue(pc, kActionPrevious) > 0.0f;
@@ -277,7 +279,7 @@ void EntityFollowCamera_ChoosePlayer(EntityFollowCamera* c) {
   if (c->followedId == kNone || c->nextPressed || c->previousPressed) {
     std::vector<uint32_t> valid;
     if (MpService_Get()->MultiplayerRules_TeamPlayerCount(team) >= 2) {
-      GameEntityService* e = GameEntityService_Get();
+      GameEntitiesPlayerInfo* e = GameEntitiesPlayerInfo_Get();
       for (uint32_t i = 0, n = e->PlayerInfo_Count(); i < n; ++i) {
         PlayerInfoView v;
         if (!e->PlayerInfo_Get(i, &v)) continue;
@@ -302,7 +304,7 @@ void EntityFollowCamera_ChoosePlayer(EntityFollowCamera* c) {
 }
 
 void EntityFollowCamera_ChooseViewpoint(EntityFollowCamera* c) {
-  GameEntityService* e = GameEntityService_Get();
+  GameEntitiesViewpoints* e = GameEntitiesViewpoints_Get();
   if (c->followedId == kNone || c->nextPressed || c->previousPressed) {
     c->subjectId = kNone;
     c->snap = 1;
@@ -368,7 +370,7 @@ void EntityFollowCamera_LookAtSubject(EntityFollowCamera* c, const ViewpointView
   }
   // A viewpoint without a subject takes the nearest living character in its
   // cone that it can see.
-  GameEntityService* e = GameEntityService_Get();
+  GameEntitiesPlayerInfo* e = GameEntitiesPlayerInfo_Get();
   if (viewMode && viewpoint && c->subjectId == kNone && e->PlayerInfo_Count() > 1) {
     const Vec3 from{viewpoint->position[0], viewpoint->position[1], viewpoint->position[2]};
     float best = 1e30f;

@@ -6,7 +6,8 @@
 #include <cmath>
 
 #include "animation/services/vehicle_service.h"
-#include "animation/services/weapon_service.h"
+#include "game/characters/services/game_weapons_slots.h"
+#include "game/characters/services/game_weapons_sights.h"
 #include "foundation/math/angle.h"
 #include "foundation/math/quat.h"
 #include "foundation/time/clock.h"
@@ -65,11 +66,10 @@ Matrix3 LookRotation(const PlayerCamera* c) {
 bool CurrentWeapon(Actor* a, WeaponCameraFields* fields, uint32_t* itemOut = nullptr) {
   WeaponHolder* holder = a->GetWeaponHolder();
   if (!holder) return false;
-  WeaponService* w = WeaponService_Get();
-  const uint32_t item = w->WeaponSlot_CurrentItem(holder, kWeaponGroupWeapon);
+  const uint32_t item = GameWeaponsSlots_Get()->WeaponSlot_CurrentItem(holder, kWeaponGroupWeapon);
   if (!item) return false;
   if (itemOut) *itemOut = item;
-  return w->WeaponItem_CameraFields(holder, item, fields);
+  return GameWeaponsSights_Get()->WeaponItem_CameraFields(holder, item, fields);
 }
 
 bool AimLow(Actor* a) { return Actor_IsAimPitchLow(a); }
@@ -224,7 +224,7 @@ void PlayerCamera_Update(PlayerCamera* c) {
   Vec3 aimPoint;
   if (item && !c->followFacing && !c->easeToLook && Vec3_LengthSq(delta) != 0.0f &&
       (c->savedUsedNow || !c->savedUsedLast) && c->fov != c->lastFov &&
-      WeaponService_Get()->Firearm_UpdateAimPoint(a->GetWeaponHolder(), item, &aimPoint.x)) {
+      GameWeaponsSights_Get()->Firearm_UpdateAimPoint(a->GetWeaponHolder(), item, &aimPoint.x)) {
     const float x = Vec3_Dot(Vec3_Sub(aimPoint, c->position), Matrix3_Column(c->cameraRotation, 2));
     if (x > 6.0f && std::fabs(delta.y / x) < 0.7f && std::fabs(delta.x / x) < 0.7f) {
       c->cameraEuler.x += std::asin(delta.y / x);

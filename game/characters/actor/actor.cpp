@@ -10,7 +10,7 @@
 #include "animation/character/char_anim_ctrl.h"
 #include "animation/moves/move_request.h"
 #include "animation/services/game_player_local.h"
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_holders.h"
 #include "app/console.h"
 #include "entity/core/entity_set.h"
 #include "foundation/memory/heap.h"
@@ -214,7 +214,7 @@ Actor::~Actor() {
 bool Actor_IsDead(Actor* a) { return a->GetHealth() <= 0.0f || Actor_IsDeadReplicated(a); }
 
 WeaponHolder* WeaponHolder_Destroy(WeaponHolder* holder) {
-  if (holder) WeaponService_Get()->WeaponHolder_Destroy(holder);
+  if (holder) GameWeaponsHolders_Get()->WeaponHolder_Destroy(holder);
   return nullptr;
 }
 

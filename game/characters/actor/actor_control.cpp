@@ -7,7 +7,7 @@
 #include "animation/services/engine_entity_service.h"
 #include "animation/services/game_player_local.h"
 #include "app/console.h"
-#include "animation/services/game_entity_service.h"
+#include "game/flow/services/game_entities_player_info.h"
 #include "foundation/math/quat.h"
 #include "foundation/memory/heap.h"
 #include "foundation/streams/attrib_set.h"
@@ -21,7 +21,8 @@
 #include "game/characters/actor/actor_roles.h"
 #include "game/characters/actor/actor_update.h"
 #include "game/characters/game_characters.h"
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_holders.h"
+#include "game/characters/services/game_weapons_item_control.h"
 #include "animation/character/char_anim_ctrl.h"
 #include "game/characters/moves/actor_move_set.h"
 #include "game/characters/moves/carry_moves.h"
@@ -235,7 +236,7 @@ void Actor_SetStance(Actor* a, uint32_t stance, bool fromNetwork) {
 uint32_t Actor_GetStance(const Actor* a, bool usePrevious) {
   // An item in hand may hold the body in a stance of its own (4: none).
   if (const uint32_t item = Actor_GetHeldItem(a)) {
-    const uint32_t held = WeaponService_Get()->WeaponItem_StanceValue(a->weaponHolder, item);
+    const uint32_t held = GameWeaponsItemControl_Get()->WeaponItem_StanceValue(a->weaponHolder, item);
     if (held != 4) return held;
   }
   if (usePrevious && a->stanceNetSync == 0) return a->prevStance;
@@ -289,9 +290,10 @@ void Actor_BecomePlayerBody(Actor* a, uint32_t playerId) {
   a->flags = (a->flags & ~kActorFlagAIBody) | kActorFlagPlayerBody;
   a->playerId = playerId;
   if (a->weaponHolder) {
-    WeaponService_Get()->WeaponHolder_SetLocallyOwned(a->weaponHolder, local);
+    GameWeaponsHolders_Get()->WeaponHolder_SetLocallyOwned(a->weaponHolder, local);
     if (local)
-      if (const uint32_t item = Actor_GetWeaponItem(a)) WeaponService_Get()->WeaponItem_Show(a->weaponHolder, item, false);
+      if (const uint32_t item = Actor_GetWeaponItem(a))
+        GameWeaponsItemControl_Get()->WeaponItem_Show(a->weaponHolder, item, false);
   }
   if (local && Game_IsAdversarial() && NetGame_IsNetworked())
     if (PlayerController* pc = GamePlayerControllers_Get()->LocalPlayer_Controller())
@@ -347,6 +349,6 @@ void Actor_ReleaseControl(Actor* a) {
 
 void Actor_BindToPlayerRecord(Actor* a) {
   uint32_t entityId = kEntityGuidNone, bodyId = kEntityGuidNone;
-  if (GameEntityService_Get()->PlayerInfo_FindByEntityOrBody(a->guid, &entityId, &bodyId) && bodyId == a->guid)
+  if (GameEntitiesPlayerInfo_Get()->PlayerInfo_FindByEntityOrBody(a->guid, &entityId, &bodyId) && bodyId == a->guid)
     Actor_BecomePlayerBody(a, entityId);
 }

@@ -12,9 +12,11 @@
 #include "animation/services/camera_service.h"
 #include "animation/services/damage_record.h"
 #include "animation/services/engine_entity_service.h"
-#include "animation/services/game_entity_service.h"
+#include "game/characters/services/game_entities_player_teams.h"
 #include "animation/services/game_player_local.h"
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_hands.h"
+#include "animation/services/game_weapons_damage_records.h"
+#include "game/characters/services/game_weapons_item_state.h"
 #include "app/console.h"
 #include "app/console_registry.h"
 #include "entity/core/entity_set.h"
@@ -206,12 +208,12 @@ void Actor_OnDamaged(Actor* a, const DamageRecord& r, bool lethal) {
   a->hitVector = Vec3_Scale(direction, impulse);
   // A soldier hit while it throws lets go of the thrown item.
   if (Actor_IsAIBody(a)) {
-    WeaponService* w = WeaponService_Get();
     WeaponHolder* holder = a->weaponHolder;
     const uint32_t item = Actor_GetHeldItem(a);
-    if (item && w->Item_KindCode(a) == 2 && w->WeaponItem_IsBusy(holder, item, false) &&
-        !w->WeaponItem_IsReleased(holder, item))
-      w->WeaponItem_RequestRelease(holder, item);
+    if (item && GameWeaponsHands_Get()->Item_KindCode(a) == 2 &&
+        GameWeaponsItemState_Get()->WeaponItem_IsBusy(holder, item, false) &&
+        !GameWeaponsItemState_Get()->WeaponItem_IsReleased(holder, item))
+      GameWeaponsItemState_Get()->WeaponItem_RequestRelease(holder, item);
   }
   // The reaction animation, only when nothing holds the body.
   if (!(inVehicle && Actor_PlayPassengerHit(a, r)) && !busy && !lethal && a->animController &&
@@ -341,7 +343,7 @@ void Actor_OnKilled(Actor* a, const DamageRecord& r) {
                        type != kDamageTypeStealthKill;
   const bool quiet = ragdoll && r.bytes[kDamageByteDetail3];
   if (NetAdversarial()) {
-    WeaponService_Get()->DamageRecord_ReportDeath(r, a->guid);
+    GameWeaponsDamageRecords_Get()->DamageRecord_ReportDeath(r, a->guid);
     a->pairIds[2] = killer;
     a->killSerial = r.header[4];
     mp->Rules_NotifyDeath(killer, a->guid);
@@ -365,7 +367,7 @@ void Actor_OnKilled(Actor* a, const DamageRecord& r) {
   if (ragdoll && a->animController) Actor_OnDamageReaction(a, r);
   a->bodyFlags |= kBodyFlagDead;
   if (a->lowHealthHandle != -1) AudioService_Get()->StopVoice(&a->lowHealthHandle, -1.0f, 1);
-  if (!a->weaponsDropped && WeaponService_Get()->Item_KindCode(a) == 5) Actor_DropWeapons(a);
+  if (!a->weaponsDropped && GameWeaponsHands_Get()->Item_KindCode(a) == 5) Actor_DropWeapons(a);
   a->hitTimer = 2.0f;
   if (GameType_Current() == 8 || GameType_Current() == 12) Actor_ClearTeamMarkers(a);
 }
@@ -468,7 +470,7 @@ void Actor_OnActivityEvent(Actor* a) {
   if (NetAdversarial()) {
     uint8_t inactive = 0;
     uint32_t classWord = 0, team = 0;
-    flagged = GameEntityService_Get()->PlayerInfo_Record(a->playerId, &inactive, &classWord, &team) && inactive;
+    flagged = GameEntitiesPlayerTeams_Get()->PlayerInfo_Record(a->playerId, &inactive, &classWord, &team) && inactive;
   }
   if (!flagged) Stats_Add(30, 1);
 }

@@ -6,7 +6,7 @@
 #include "animation/services/camera_service.h"
 #include "animation/services/damage_record.h"
 #include "animation/services/game_player_local.h"
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_damage_records.h"
 #include "foundation/text/name_hash.h"
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor.h"
@@ -164,6 +164,6 @@ void Actor_ApplyFallDamage(Actor* a, float distance) {
   DamageRecord_SetReactionStrength(&r, 1.0f);
   DamageRecord_SetHitPart(&r, -1);
   DamageRecord_SetImpulseStrength(&r, 0.0f);  // a fall pushes nothing
-  WeaponService_Get()->DamageRecord_Send(r, a->guid, a->guid, 0.0f);
+  GameWeaponsDamageRecords_Get()->DamageRecord_Send(r, a->guid, a->guid, 0.0f);
   if (shake) CameraService_Get()->CameraShake_StartAt(shake, a->GetPosition());
 }

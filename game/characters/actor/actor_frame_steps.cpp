@@ -6,7 +6,7 @@
 #include "animation/model/model_instance.h"
 #include "animation/playback/anim_node.h"
 #include "animation/playback/anim_set.h"
-#include "animation/services/weapon_service.h"
+#include "game/characters/services/game_weapons_item_bodies.h"
 #include "entity/objects/child_object_table.h"
 #include "entity/objects/services/object_model.h"
 #include "foundation/math/aabb.h"
@@ -43,7 +43,7 @@ void Actor_UpdateWeaponClearance(Actor* a) {
   if (!item) return;
   // The weapon's model as the body carries it: the child object under the
   // item's key, hung on the body's model.
-  const uint32_t key = WeaponService_Get()->WeaponItem_Key(a->weaponHolder, item);
+  const uint32_t key = GameWeaponsItemBodies_Get()->WeaponItem_Key(a->weaponHolder, item);
   AttachNode* node = key ? ChildObjectTable_GetObject(a->childTable, key) : nullptr;
   ObjectModel* model = node ? node->ChildMesh() : nullptr;
   if (!model) return;

@@ -10,7 +10,8 @@
 #include "animation/services/game_characters_hit_reactions.h"
 #include "animation/services/damage_record.h"
 #include "animation/services/vehicle_service.h"
-#include "animation/services/weapon_service.h"
+#include "game/characters/services/game_weapons_pickups.h"
+#include "game/characters/services/game_weapons_item_state.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/text/name_hash.h"
 #include "foundation/time/random.h"
@@ -212,7 +213,7 @@ const AttribSet* HitReaction_FindSet(Actor* a, bool fullReaction) {
     return SeatEntry(vehicle, Actor_SeatWord(a), 0, 12, nullptr);
   }
   const uint32_t item = Actor_GetWeaponItem(a);
-  const AttribSet* itemSet = item ? WeaponService_Get()->WeaponItem_AttribSet(a->weaponHolder, item) : nullptr;
+  const AttribSet* itemSet = item ? GameWeaponsItemState_Get()->WeaponItem_AttribSet(a->weaponHolder, item) : nullptr;
   const AttribSet* animSet = Blueprint_FindProperty(kWeaponAnimSetBlueprint, SetHash(itemSet, kWeaponAnimSetKey));
   if (!animSet) return nullptr;
   AttribValue value{};
@@ -249,7 +250,7 @@ uint32_t HitReaction_PickDeathAnim(Actor* a, bool first) {
 
 uint32_t HitReaction_PickExtra(Actor* a, bool /*fullReaction*/) {
   const uint32_t item = a ? Actor_GetWeaponItem(a) : 0;
-  const AttribSet* itemSet = item ? WeaponService_Get()->WeaponItem_AttribSet(a->weaponHolder, item) : nullptr;
+  const AttribSet* itemSet = item ? GameWeaponsItemState_Get()->WeaponItem_AttribSet(a->weaponHolder, item) : nullptr;
   const AttribSet* animSet = Blueprint_FindProperty(kWeaponAnimSetBlueprint, SetHash(itemSet, kWeaponAnimSetKey));
   const AttribSet* extra = Blueprint_FindProperty(kHitReactionExtra, SetHash(animSet, kHitReactionExtra));
   if (!extra) return 0;
@@ -285,7 +286,7 @@ bool Actor_PlayDamageReaction(Actor* a, const DamageRecord& r, bool lethal) {
   const bool mounting = Actor_IsAIBody(a) && Actor_HasCurrentMove(a) && Actor_GetCurrentMove(a)->moveId == kMountMove;
   const bool typeFlag = type != kDamageTypeNoTypeFlag && !mounting;
   const uint32_t held = Actor_GetHeldItem(a);
-  bool busy = held && a->weaponHolder && WeaponService_Get()->WeaponItem_IsBusy(a->weaponHolder, held, false);
+  bool busy = held && a->weaponHolder && GameWeaponsItemState_Get()->WeaponItem_IsBusy(a->weaponHolder, held, false);
   if (!busy) busy = (a->flags & kActorFlag7) != 0;
   const bool flag = blast || busy;
   Vec3 dir = DamageRecord_Direction(r);
@@ -301,7 +302,7 @@ bool Actor_PlayDamageReaction(Actor* a, const DamageRecord& r, bool lethal) {
   float strength = 1.0f;
   if (Actor* attacker = ActorRegistry_Find(r.header[0]))
     if (const uint32_t weapon = Actor_GetWeaponItem(attacker))
-      strength = WeaponService_Get()->WeaponItem_HitReactionStrength(attacker->weaponHolder, weapon);
+      strength = GameWeaponsPickups_Get()->WeaponItem_HitReactionStrength(attacker->weaponHolder, weapon);
   CharAnimCtrl_HitReaction(a->animController, DamageRecord_HitPart(r), strength, dir, flag, lethal, typeFlag);
   if (!lethal) return false;
   if (PlayDeathPair(a) || !released) return false;

@@ -5,8 +5,11 @@
 #include <cstring>
 
 #include "animation/services/camera_service.h"
-#include "animation/services/game_entity_service.h"
-#include "animation/services/weapon_service.h"
+#include "game/characters/services/game_entities_player_teams.h"
+#include "game/characters/services/game_entities_pickups.h"
+#include "game/flow/services/game_weapons_module.h"
+#include "game/characters/services/game_weapons_pickups.h"
+#include "game/characters/services/game_weapons_item_state.h"
 #include "entity/core/entity_set.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/text/name_hash.h"
@@ -117,7 +120,7 @@ bool CurrentMoveOption40(const Actor* a) {
 // unless only claiming, and announces it.
 bool TakePickup(Actor* a, const PickupSearchView& p, bool onlyClaim) {
   if (p.flags & kPickupClaimed) return true;
-  GameEntityService_Get()->Pickup_Claim(p.guid, a->playerId, onlyClaim, Now());
+  GameEntitiesPickups_Get()->Pickup_Claim(p.guid, a->playerId, onlyClaim, Now());
   Actor_SendPickupMessage(a, p.guid);
   a->interactionTimer = 1.0f;
   return true;
@@ -126,44 +129,44 @@ bool TakePickup(Actor* a, const PickupSearchView& p, bool onlyClaim) {
 uint32_t BodyTeam(Actor* a) {
   uint8_t inactive = 0;
   uint32_t classWord = 0, team = 4;
-  GameEntityService_Get()->PlayerInfo_Record(a->playerId, &inactive, &classWord, &team);
+  GameEntitiesPlayerTeams_Get()->PlayerInfo_Record(a->playerId, &inactive, &classWord, &team);
   return team;
 }
 }  // namespace
 
 bool Actor_TryPickup(Actor* a, const PickupSearchView& p, bool checkOnly) {
-  WeaponService* w = WeaponService_Get();
   HudService* hud = HudService_Get();
   WeaponHolder* h = a->weaponHolder;
-  const bool hasWeapons = h && w->WeaponHolder_HasGroup(h, kWeaponGroupWeapon);
+  const bool hasWeapons = h && GameWeaponsPickups_Get()->WeaponHolder_HasGroup(h, kWeaponGroupWeapon);
   switch (p.kind) {
     case kPickupWeapon:
       if (!hasWeapons) return true;
-      if (!w->WeaponSlot_FindItemByDefKey(h, kWeaponGroupWeapon, p.definition)) {
+      if (!GameWeaponsPickups_Get()->WeaponSlot_FindItemByDefKey(h, kWeaponGroupWeapon, p.definition)) {
         hud->ShowWeaponUnavailable(p.definition);
         return true;
       }
-      if (!w->WeaponSlot_CanAdd(h, kWeaponGroupWeapon, p.definition, 0)) {
+      if (!GameWeaponsPickups_Get()->WeaponSlot_CanAdd(h, kWeaponGroupWeapon, p.definition, 0)) {
         hud->ShowWeaponNotice(0, p.definition, 64);
         return true;
       }
       return checkOnly ? false : TakePickup(a, p, false);
     case kPickupAmmunition: {
       if (!hasWeapons) return false;
-      if (!(p.flags & kPickupAmmoOnly) && w->WeaponSlot_FindItemByDefKey(h, kWeaponGroupWeapon, p.definition)) {
-        if (!w->WeaponSlot_CanAdd(h, kWeaponGroupWeapon, p.definition, 1)) return true;
+      if (!(p.flags & kPickupAmmoOnly) &&
+          GameWeaponsPickups_Get()->WeaponSlot_FindItemByDefKey(h, kWeaponGroupWeapon, p.definition)) {
+        if (!GameWeaponsPickups_Get()->WeaponSlot_CanAdd(h, kWeaponGroupWeapon, p.definition, 1)) return true;
         return checkOnly ? false : TakePickup(a, p, false);
       }
       if (checkOnly) {
         uint8_t inactive = 0;
         uint32_t classWord = 0, team = 0;
         const AttribSet* entry = Blueprint_FindProperty(kAmmunitionBlueprint, p.definition);
-        return GameEntityService_Get()->PlayerInfo_Record(a->playerId, &inactive, &classWord, &team) &&
+        return GameEntitiesPlayerTeams_Get()->PlayerInfo_Record(a->playerId, &inactive, &classWord, &team) &&
                classWord == 1 && entry && AttribSet_GetInt(entry, kAmmunitionClassKey, 0) == 1;
       }
       PlayerController* pc = Actor_GetControllerIfPlayer(a->guid);
       if (GamePlayerBodyControl_Get()->Controller_InteractionHandled(pc)) return false;
-      if (!w->WeaponDef_IsAllowed(p.definition)) return false;
+      if (!GameWeaponsModule_Get()->WeaponDef_IsAllowed(p.definition)) return false;
       if (GamePlayerBodyControl_Get()->Controller_ActionValue(pc, kActionUse) == 0.0f || a->interactionTimer > 0.0f ||
           !CurrentMoveOption40(a)) {
         hud->ShowWeaponPrompt(p.definition);
@@ -172,8 +175,8 @@ bool Actor_TryPickup(Actor* a, const PickupSearchView& p, bool checkOnly) {
       return TakePickup(a, p, false);
     }
     case kPickupItem:
-      if (!h || !w->WeaponHolder_HasGroup(h, kWeaponGroupItem)) return true;
-      if (!w->WeaponSlot_CanAdd(h, kWeaponGroupItem, p.definition, 0)) {
+      if (!h || !GameWeaponsPickups_Get()->WeaponHolder_HasGroup(h, kWeaponGroupItem)) return true;
+      if (!GameWeaponsPickups_Get()->WeaponSlot_CanAdd(h, kWeaponGroupItem, p.definition, 0)) {
         hud->ShowItemFull(p.definition);
         return true;
       }
@@ -212,7 +215,7 @@ void TestCandidate(InteractionSearch* s, const PickupSearchView& p) {
   if (!(d < s->bestDistance)) return;
   if (p.kind != kPickupCrate && s->hasBest && s->best.kind == kPickupCrate) return;
   if (p.kind == kPickupCrate) {
-    WeaponService* w = WeaponService_Get();
+    GameWeaponsPickups* w = GameWeaponsPickups_Get();
     WeaponHolder* h = s->owner->weaponHolder;
     if (!s->owner->interactFound || !h || !w->WeaponHolder_HasGroup(h, kWeaponGroupWeapon)) return;
     if (!w->WeaponSlot_CanAdd(h, kWeaponGroupWeapon, p.definition, 1)) {
@@ -229,7 +232,7 @@ void QueryTree(InteractionSearch* s, const OrientedBox& box) {
   Aabb bounds;
   Bounds_FromOrientedBox(box, &bounds);
   uint32_t ids[kMaxCandidates];
-  GameEntityService* g = GameEntityService_Get();
+  GameEntitiesPickups* g = GameEntitiesPickups_Get();
   const uint32_t n = g->InteractionTree_Query(Vec3{bounds.minX, bounds.minY, bounds.minZ},
                                               Vec3{bounds.maxX, bounds.maxY, bounds.maxZ}, ids, kMaxCandidates);
   for (uint32_t i = 0; i < n && i < kMaxCandidates; ++i) {
@@ -262,10 +265,10 @@ void Actor_UpdateInteraction(Actor* a) {
   if (a->pickedUp && (a->pickupActive || a->searchActive)) return;
   uint8_t inactive = 0;
   uint32_t classWord = 0, team = 0;
-  if (GameEntityService_Get()->PlayerInfo_Record(a->playerId, &inactive, &classWord, &team) && inactive) return;
+  if (GameEntitiesPlayerTeams_Get()->PlayerInfo_Record(a->playerId, &inactive, &classWord, &team) && inactive) return;
   a->interactionTimer -= GameClock_Step();
   const uint32_t held = Actor_GetWeaponItem(a);
-  const bool heldFree = !held || !(WeaponService_Get()->WeaponItem_StateWord(a->weaponHolder, held) & 0x1u);
+  const bool heldFree = !held || !(GameWeaponsItemState_Get()->WeaponItem_StateWord(a->weaponHolder, held) & 0x1u);
   a->interactFound = Actor_GetPostureCode(a) == 0 && heldFree && !a->carrying &&
                      !Actor_IsHeldItemBusy(a, Actor_GetHeldItem(a));
   if (a->turretId != kEntityGuidNone || Actor_IsCurrentMoveState20(a) || Actor_IsCurrentMoveState21(a) ||
@@ -319,7 +322,7 @@ void Actor_UpdateInteraction(Actor* a) {
       return;
     }
     if (s.hasBest && s.best.kind == kPickupCrate) {
-      WeaponService* w = WeaponService_Get();
+      GameWeaponsPickups* w = GameWeaponsPickups_Get();
       if (a->interactFound && a->weaponHolder && w->WeaponHolder_HasGroup(a->weaponHolder, kWeaponGroupWeapon) &&
           w->WeaponSlot_CanAdd(a->weaponHolder, kWeaponGroupWeapon, s.best.definition, 1)) {
         if (GamePlayerBodyControl_Get()->Controller_ActionValue(pc, kActionUse) != 0.0f) {
@@ -358,7 +361,7 @@ void Actor_UpdateInteraction(Actor* a) {
 
 void Actor_UpdatePickup(Actor* a) {
   if (!a || !a->pickupActive) return;
-  GameEntityService* g = GameEntityService_Get();
+  GameEntitiesPickups* g = GameEntitiesPickups_Get();
   PickupSearchView p;
   if (!g->Pickup_View(a->pickupId, &p)) {
     a->pickupActive = 0;
@@ -367,7 +370,8 @@ void Actor_UpdatePickup(Actor* a) {
   if (g->Pickup_TakeEventReached(a->pickupId)) {
     a->pickupActive = 0;
     int32_t count = 99999;
-    if (a->weaponHolder) WeaponService_Get()->WeaponSlot_Add(a->weaponHolder, kWeaponGroupWeapon, p.definition, &count, 1, 1);
+    if (a->weaponHolder)
+      GameWeaponsPickups_Get()->WeaponSlot_Add(a->weaponHolder, kWeaponGroupWeapon, p.definition, &count, 1, 1);
     else count = 0;
     if (count != 0) {
       HudService_Get()->RaisePickupFlag();
@@ -389,7 +393,7 @@ void Actor_HandlePickupMessage(Actor* a, const NetMessage* m) {
   uint32_t id = 0;
   std::memcpy(&id, m->payload, 4);
   const uint8_t carried = static_cast<const uint8_t*>(m->payload)[4];
-  GameEntityService* g = GameEntityService_Get();
+  GameEntitiesPickups* g = GameEntitiesPickups_Get();
   HudService* hud = HudService_Get();
   PickupSearchView p;
   if (!Actor_IsPlayerControlled(a)) {
@@ -406,7 +410,7 @@ void Actor_HandlePickupMessage(Actor* a, const NetMessage* m) {
   }
   if (id == a->guid || !g->Pickup_View(id, &p) || p.kind == kPickupCrate) return;
   if (p.takeSound) Actor_PlayBodySound(a, p.takeSound);
-  WeaponService* w = WeaponService_Get();
+  GameWeaponsPickups* w = GameWeaponsPickups_Get();
   WeaponHolder* h = a->weaponHolder;
   int32_t count = p.count;
   switch (p.kind) {

@@ -8,7 +8,7 @@
 #pragma once
 #include <cstdint>
 
-#include "animation/services/game_entity_service.h"
+#include "animation/services/game_entities_views.h"
 #include "foundation/math/aabb.h"
 #include "foundation/math/matrix3.h"
 

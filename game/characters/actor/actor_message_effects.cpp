@@ -6,8 +6,10 @@
 
 #include "animation/character/char_anim_ctrl.h"
 #include "animation/character/look_aim_ctrl.h"
-#include "animation/services/game_entity_service.h"
-#include "animation/services/weapon_service.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "animation/services/game_weapons_hands.h"
+#include "game/characters/services/game_weapons_slots.h"
+#include "game/characters/services/game_weapons_item_state.h"
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_messages.h"
@@ -47,7 +49,7 @@ bool Actor_ResetLookTarget(Actor* a, const Vec3& point) {
 }
 
 void Actor_IgnorePartnersBody(Actor* a) {
-  GameEntityService* entities = GameEntityService_Get();
+  GameEntitiesPlayerInfo* entities = GameEntitiesPlayerInfo_Get();
   const uint32_t partner = entities->Game_GetPartnerPlayerId();
   uint32_t entityId = kEntityGuidNone, bodyId = kEntityGuidNone;
   if (partner == 0 || partner == kEntityGuidNone || !entities->PlayerInfo_FindByEntityOrBody(partner, &entityId, &bodyId))
@@ -100,18 +102,17 @@ void Actor_RespawnEndsMoveAndItems(Actor* a) {
     GameMove* move = Actor_GetCurrentMove(a);
     if (move && move->CanBeInterruptedBy(nullptr)) MoveController_EndCurrentFromOutside(a->moveController);
   }
-  WeaponService* weapons = WeaponService_Get();
   if (!a->weaponHolder) return;
   if (const uint32_t held = Actor_GetHeldItem(a)) {
-    const uint32_t word = weapons->WeaponItem_StateWord(a->weaponHolder, held);
+    const uint32_t word = GameWeaponsItemState_Get()->WeaponItem_StateWord(a->weaponHolder, held);
     const uint32_t state = (word >> 4) & 0xFu;
     if ((state >= 5 && state <= 7) || (word & 0x1E0000u) == 0xC0000u ||
         ((word & 0x1E000u) == 0xC000u && state != 3 && state != 0))
-      weapons->WeaponItem_Stop(a->weaponHolder, held, 0, 2);
+      GameWeaponsItemState_Get()->WeaponItem_Stop(a->weaponHolder, held, 0, 2);
   }
   int32_t mode = 0;
   bool pending = false;
-  if (weapons->WeaponSlot_State(a->weaponHolder, kWeaponGroupWeapon, &mode, &pending) && mode == 4 &&
-      weapons->Item_InHand(a))
+  if (GameWeaponsSlots_Get()->WeaponSlot_State(a->weaponHolder, kWeaponGroupWeapon, &mode, &pending) && mode == 4 &&
+      GameWeaponsHands_Get()->Item_InHand(a))
     Actor_SetWeaponItemReady(a, true);
 }

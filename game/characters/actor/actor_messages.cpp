@@ -9,9 +9,10 @@
 #include "animation/character/char_anim_ctrl.h"
 #include "animation/moves/move_request.h"
 #include "animation/services/camera_service.h"
-#include "animation/services/game_entity_service.h"
+#include "game/flow/services/game_entities_player_info.h"
 #include "animation/services/game_player_local.h"
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_holders.h"
+#include "game/characters/services/game_weapons_slots.h"
 #include "app/console.h"
 #include "foundation/math/quat.h"
 #include "foundation/streams/attrib_set.h"
@@ -136,7 +137,8 @@ void AMsgStance(Actor* a, const NetMessage* m) {
   }
   if (weaponValid && weaponClass != 4 && a->weaponHolder) {
     const uint32_t id = Actor_GetWeaponIdByClass(a, weaponClass);
-    if (id && id != Actor_GetWeaponItem(a)) WeaponService_Get()->WeaponSlot_Select(a->weaponHolder, 0, id, extra != 0);
+    if (id && id != Actor_GetWeaponItem(a))
+      GameWeaponsSlots_Get()->WeaponSlot_Select(a->weaponHolder, 0, id, extra != 0);
   }
   if (flag5Valid && (flag5 != 0) != ((a->flags & kActorFlag5) != 0)) {
     PlayerController* pc = AMsgController(a);
@@ -206,7 +208,7 @@ void AMsgGrant(Actor* a, const NetMessage* m) {
   const uint32_t key = CharMsg_Word(m, 0);
   int32_t count;
   std::memcpy(&count, static_cast<const uint8_t*>(m->payload) + 4, 4);
-  WeaponService* weapons = WeaponService_Get();
+  GameWeaponsSlots* weapons = GameWeaponsSlots_Get();
   if (const AttribSet* weapon = Blueprint_FindProperty(kGrantWeaponBlueprint, key)) {
     if (count < 0) count = AttribSet_GetInt(weapon, kGrantDefaultCount, 1);
     weapons->WeaponSlot_AddItem(a->weaponHolder, kWeaponGroupWeapon, key, count);
@@ -288,7 +290,7 @@ void Actor_SetTransform(Actor* a, const Vec3& position, const Matrix3& orientati
 bool Actor_HandleMessage(Actor* a, NetMessage* m) {
   if (!m) return false;
   if (ActorMsgHandledType(m->type) && !Actor_AcceptMessage(a, m)) return true;
-  WeaponService* weapons = WeaponService_Get();
+  GameWeaponsHolders* weapons = GameWeaponsHolders_Get();
   switch (m->type) {
     case 2: case 4:
       Actor_ReleaseTurret(a);
@@ -413,7 +415,9 @@ bool Actor_HandleMessage(Actor* a, NetMessage* m) {
       return true;
     case 32837: Actor_SetLookBlendValue(a, CharMsg_Float(m, 0)); return true;
     case 32888: Actor_StartFacialAnim(a, CharMsg_Word(m, 0)); return true;
-    case 32893: GameEntityService_Get()->PlayerInfo_HandleMessage(a->playerId, m); return true;
+    case 32893:
+      GameEntitiesPlayerInfo_Get()->PlayerInfo_HandleMessage(a->playerId, m);
+      return true;
     case 32892: a->flags |= kMsgFlag28; return true;
     case 32894: a->claimId = CharMsg_Word(m, 0); return true;
     case 32895: Actor_PollWeaponItem(a); return true;

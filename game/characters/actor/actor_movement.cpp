@@ -10,7 +10,7 @@
 #include "animation/playback/pose_buffer.h"
 #include "animation/services/camera_service.h"
 #include "animation/services/vehicle_service.h"
-#include "animation/services/weapon_service.h"
+#include "game/characters/services/game_weapons_item_bodies.h"
 #include "entity/placed/transform_history.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/time/clock.h"
@@ -104,7 +104,8 @@ bool MoveTurnsToFacing(Actor* a) {
   if (a->speedMode != 0) return true;
   if (a->stance == 1 && Actor_IsCurrentMoveState8To10(a)) return true;
   const uint32_t held = Actor_GetHeldItem(a);
-  return held && Actor_IsHeldItemBusy(a, held) && WeaponService_Get()->WeaponItem_TurnsBody(a->weaponHolder, held);
+  return held && Actor_IsHeldItemBusy(a, held) &&
+         GameWeaponsItemBodies_Get()->WeaponItem_TurnsBody(a->weaponHolder, held);
 }
 }  // namespace
 

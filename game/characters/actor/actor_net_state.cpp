@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_holders.h"
 #include "app/console.h"
 #include "foundation/streams/bit_stream.h"
 #include "foundation/streams/chunk_stream.h"
@@ -293,7 +293,7 @@ bool Actor_ApplyNetState(Actor* a, ChunkReader* stream, float time) {
   Actor_SetStance(a, s.stance, true);
   // The holder's state follows when the sender wrote one.
   if (a->weaponHolder && ChunkReader_BytesAvailable(stream) > 0 &&
-      !WeaponService_Get()->WeaponHolder_ReadNetState(a->weaponHolder, stream)) {
+      !GameWeaponsHolders_Get()->WeaponHolder_ReadNetState(a->weaponHolder, stream)) {
     Console_PrintfNarrow("Body %u: weapon holder state not read", a->guid);
   }
   a->trackedId = s.trackedId;

@@ -5,9 +5,13 @@
 #include <cmath>
 
 #include "animation/services/camera_service.h"
-#include "animation/services/game_entity_service.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "game/characters/services/game_entities_player_teams.h"
 #include "animation/services/game_player_local.h"
-#include "animation/services/weapon_service.h"
+#include "game/characters/services/game_weapons_slots.h"
+#include "game/characters/services/game_weapons_item_state.h"
+#include "game/characters/services/game_weapons_sights.h"
+#include "game/characters/services/game_weapons_item_bodies.h"
 #include "animation/model/model_instance.h"
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor.h"
@@ -67,13 +71,13 @@ void ObjSpot(Actor* a) {
   if (!(a->flags & kActorFlag5)) return;
   WeaponHolder* holder = nullptr;
   const uint32_t weapon = Actor_GetWeaponItemOf(a, &holder);
-  WeaponService* weapons = WeaponService_Get();
-  if (!weapon || weapons->WeaponItem_ModeWord(holder, weapon) != 1) return;
+  if (!weapon || GameWeaponsItemState_Get()->WeaponItem_ModeWord(holder, weapon) != 1) return;
   if (ObjTeamGameType(GameType_Current())) {
-    GameEntityService* entities = GameEntityService_Get();
     uint32_t own = 0, local = 0;
-    if (entities->PlayerInfo_TeamIndex(a->playerId, &own) &&
-        entities->PlayerInfo_TeamIndex(entities->LocalPlayerEntityId(), &local) && own == local)
+    if (GameEntitiesPlayerTeams_Get()->PlayerInfo_TeamIndex(a->playerId, &own) &&
+        GameEntitiesPlayerTeams_Get()->PlayerInfo_TeamIndex(GameEntitiesPlayerInfo_Get()->LocalPlayerEntityId(),
+                                                            &local) &&
+        own == local)
       return;
   }
   Vec3 camera{0, 0, 0};
@@ -84,12 +88,13 @@ void ObjSpot(Actor* a) {
   Vec3 toHead = Vec3_Sub(head, camera);
   if (Vec3_Length(toHead) <= 0.0f) return;
   Vec3_Normalize(&toHead);
-  if (Vec3_Dot(toHead, Matrix3_Column(view, 2)) >= kSpottingCosine && weapons->WeaponItem_ScopeSpots(holder, weapon))
+  if (Vec3_Dot(toHead, Matrix3_Column(view, 2)) >= kSpottingCosine &&
+      GameWeaponsSights_Get()->WeaponItem_ScopeSpots(holder, weapon))
     a->spotTimer = kSpottingTime;
 }
 
 void ObjItemStep(WeaponHolder* holder, uint32_t item) {
-  WeaponService* weapons = WeaponService_Get();
+  GameWeaponsItemBodies* weapons = GameWeaponsItemBodies_Get();
   if (item && weapons->WeaponItem_TakesBodySteps(holder, item)) weapons->WeaponItem_BodyStep(holder, item);
 }
 }  // namespace
@@ -104,7 +109,7 @@ void Actor_UpdateObject(Actor* a) {
   if (ObjHiddenByOwnView(a) || Actor_IsHiddenFromView(a)) return;
   ObjSpot(a);
   if (WeaponHolder* holder = a->weaponHolder) {
-    ObjItemStep(holder, WeaponService_Get()->WeaponSlot_CurrentItem(holder, kWeaponGroupItem));
+    ObjItemStep(holder, GameWeaponsSlots_Get()->WeaponSlot_CurrentItem(holder, kWeaponGroupItem));
     WeaponHolder* weaponHolder = nullptr;
     const uint32_t weapon = Actor_GetWeaponItemOf(a, &weaponHolder);
     ObjItemStep(weaponHolder, weapon);
@@ -138,9 +143,9 @@ void Actor_OnModelEvent(Actor* a, uint32_t eventId) {
   a->GameEntityBody::OnModelEvent(eventId);
   WeaponHolder* holder = a->weaponHolder;
   if (!holder) return;
-  WeaponService* weapons = WeaponService_Get();
-  const uint32_t item = weapons->WeaponSlot_CurrentItem(holder, kWeaponGroupItem);
-  if (item && weapons->WeaponItem_TakesBodySteps(holder, item)) weapons->WeaponItem_BodyModelEvent(holder, item, eventId);
+  const uint32_t item = GameWeaponsSlots_Get()->WeaponSlot_CurrentItem(holder, kWeaponGroupItem);
+  if (item && GameWeaponsItemBodies_Get()->WeaponItem_TakesBodySteps(holder, item))
+    GameWeaponsItemBodies_Get()->WeaponItem_BodyModelEvent(holder, item, eventId);
 }
 
 void Actor_ProcessModelEventsOnce(Actor* a, ModelInstance* model) {

@@ -7,7 +7,9 @@
 #include "animation/model/model_instance.h"
 #include "animation/services/game_player_local.h"
 #include "animation/services/vehicle_service.h"
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_holders.h"
+#include "game/characters/services/game_weapons_slots.h"
+#include "game/characters/services/game_weapons_item_state.h"
 #include "foundation/streams/attrib_set.h"
 #include "game/characters/actor/actor_message_effects.h"
 #include "game/characters/actor/actor_movement.h"
@@ -117,23 +119,23 @@ uint32_t Actor_GetWeaponItemOf(const Actor* a, WeaponHolder** holder) {
   }
   if (!a->weaponHolder) return 0;
   *holder = a->weaponHolder;
-  return WeaponService_Get()->WeaponSlot_CurrentItem(a->weaponHolder, kWeaponGroupWeapon);
+  return GameWeaponsSlots_Get()->WeaponSlot_CurrentItem(a->weaponHolder, kWeaponGroupWeapon);
 }
 
 uint32_t Actor_GetHeldItem(const Actor* a) {
-  return a->weaponHolder ? WeaponService_Get()->WeaponSlot_CurrentItem(a->weaponHolder, kWeaponGroupItem) : 0;
+  return a->weaponHolder ? GameWeaponsSlots_Get()->WeaponSlot_CurrentItem(a->weaponHolder, kWeaponGroupItem) : 0;
 }
 
 bool Actor_IsHeldItemBusy(const Actor* a, uint32_t itemId) {
   const uint32_t held = Actor_GetHeldItem(a);
-  return held != 0 && held == itemId && WeaponService_Get()->WeaponItem_IsBusy(a->weaponHolder, held, false);
+  return held != 0 && held == itemId && GameWeaponsItemState_Get()->WeaponItem_IsBusy(a->weaponHolder, held, false);
 }
 
 void Actor_DropWeapons(Actor* a) {
-  WeaponService* weapons = WeaponService_Get();
   WeaponHolder* holder = nullptr;
-  if (const uint32_t item = Actor_GetWeaponItemOf(a, &holder)) weapons->WeaponItem_PollState(holder, item, 1);
-  if (a->weaponHolder) weapons->WeaponHolder_CallSlotsEvent4(a->weaponHolder, Game_IsAdversarial());
+  if (const uint32_t item = Actor_GetWeaponItemOf(a, &holder))
+    GameWeaponsItemState_Get()->WeaponItem_PollState(holder, item, 1);
+  if (a->weaponHolder) GameWeaponsHolders_Get()->WeaponHolder_CallSlotsEvent4(a->weaponHolder, Game_IsAdversarial());
   a->weaponsDropped = 1;
 }
 

@@ -8,7 +8,7 @@
 #include "animation/moves/move_request.h"
 #include "animation/services/game_player_local.h"
 #include "animation/services/game_player_manager.h"
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_holders.h"
 #include "app/console.h"
 #include "entity/core/entity_set.h"
 #include "entity/objects/physical/physical_object.h"
@@ -217,7 +217,7 @@ void Actor_Start(Actor* a) {
   if (!a->animController && a->blueprintEntry) Actor_CreateAnimController(a);
   // The engine's activation of the body's base comes first.
   a->GameEntityBody::OnActivated();
-  if (a->weaponHolder) WeaponService_Get()->WeaponHolder_Update(a->weaponHolder);
+  if (a->weaponHolder) GameWeaponsHolders_Get()->WeaponHolder_Update(a->weaponHolder);
   if (EntityCore_IsRunning(a)) {
     // A body that starts dead shows its dead pose, and its model stands
     // where the body does before the first frame is drawn.
@@ -296,7 +296,7 @@ void Actor_Update(Actor* a) {
   if ((a->flags & kActorFlagReleaseMoveSet) && !Actor_IsAIBody(a)) Actor_DestroyMoveSet(a);
   if (a->weaponHolder) {
     UpdStep(a, 11);
-    WeaponService_Get()->WeaponHolder_CallSlotsEvent(a->weaponHolder, 11);
+    GameWeaponsHolders_Get()->WeaponHolder_CallSlotsEvent(a->weaponHolder, 11);
   }
   if (a->moveController && a->contextMove) {
     UpdStep(a, 12);
@@ -382,7 +382,7 @@ void Actor_UpdateSampleSmoothing(Actor* a) {
 
 void Actor_Shutdown(Actor* a) {
   if (a->weaponHolder) {
-    WeaponService_Get()->WeaponHolder_CallSlotsEvent(a->weaponHolder, 4);
+    GameWeaponsHolders_Get()->WeaponHolder_CallSlotsEvent(a->weaponHolder, 4);
     a->weaponHolder = WeaponHolder_Destroy(a->weaponHolder);
   }
   // The current move ends while the model it plays on is still there; the

@@ -3,7 +3,7 @@
 #include "game/characters/actor/actor_voice.h"
 
 #include "animation/character/char_anim_ctrl.h"
-#include "animation/services/weapon_service.h"
+#include "game/characters/services/game_weapons_item_state.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/text/name_hash.h"
 #include "foundation/time/clock.h"
@@ -208,7 +208,7 @@ void Actor_CollectAnimTags(Actor* a, AnimTagList* list) {
   if (a->flags & 0x8000000u) add("Aggressive");
   else add(a->lastHitPart == 1 ? "Suspicious" : a->lastHitPart == 2 || a->lastHitPart == 3 ? "Aggressive" : "Passive");
   if (const uint32_t item = Actor_GetWeaponItem(a)) {
-    const AttribSet* weapon = WeaponService_Get()->WeaponItem_AttribSet(a->weaponHolder, item);
+    const AttribSet* weapon = GameWeaponsItemState_Get()->WeaponItem_AttribSet(a->weaponHolder, item);
     const uint32_t tag = weapon ? AttribSet_GetHash(weapon, 0xA6192844u, 0) : 0;
     if (tag && list->count < 16) {
       list->entries[list->count][0] = tag;

@@ -4,7 +4,12 @@
 #include "animation/character/anim_set_entry.h"
 #include "animation/character/char_anim_ctrl.h"
 #include "animation/services/game_player_local.h"
-#include "animation/services/weapon_service.h"
+#include "game/flow/services/game_weapons_module.h"
+#include "animation/services/game_weapons_holders.h"
+#include "game/characters/services/game_weapons_slots.h"
+#include "game/characters/services/game_weapons_item_state.h"
+#include "game/characters/services/game_weapons_item_control.h"
+#include "game/characters/services/game_weapons_item_bodies.h"
 #include "entity/objects/child_object_table.h"
 #include "entity/objects/game_object.h"
 #include "entity/placed/placed_object.h"
@@ -31,14 +36,14 @@ constexpr uint32_t kSightEvents = 0x4300000u;
 constexpr uint32_t kAnimEventRagdoll = 0x80000000u;
 // The current item of the body's own `Weapon` group (0 none).
 uint32_t OwnWeapon(const Actor* a) {
-  return a->weaponHolder ? WeaponService_Get()->WeaponSlot_CurrentItem(a->weaponHolder, kWeaponGroupWeapon) : 0;
+  return a->weaponHolder ? GameWeaponsSlots_Get()->WeaponSlot_CurrentItem(a->weaponHolder, kWeaponGroupWeapon) : 0;
 }
 constexpr uint32_t kLoadoutAttachList = 0xAC1EEE45u;  // NameHash("Attach")
 }  // namespace
 
 void Actor_CreateWeaponHolder(Actor* a) {
   if (a->weaponHolder) return;
-  WeaponService* weapons = WeaponService_Get();
+  GameWeaponsHolders* weapons = GameWeaponsHolders_Get();
   a->weaponHolder = weapons->WeaponHolder_CreateFor(a->guid, a, nullptr);
   if (!a->weaponHolder) return;
   if (GamePlayerLocal_Get()->IsLocalPlayerEntity(a->guid)) weapons->WeaponHolder_SetLocallyOwned(a->weaponHolder, true);
@@ -52,7 +57,7 @@ void Actor_DressFromLoadout(Actor* a) {
   if (!entry || !model) return;
   Array<int32_t> attach;
   Attrib_ReadNumberedIntList(entry, kLoadoutAttachList, 0, &attach);
-  WeaponService* weapons = WeaponService_Get();
+  GameWeaponsModule* weapons = GameWeaponsModule_Get();
   for (uint32_t i = 0; i < attach.count; ++i) {
     const uint32_t key = uint32_t(attach[i]);
     if (key != 0 && Blueprint_FindProperty(kWeaponBlueprint, key)) weapons->WeaponDef_AttachModel(model, key);
@@ -61,20 +66,20 @@ void Actor_DressFromLoadout(Actor* a) {
 
 uint32_t Actor_GetWeaponIdByClass(const Actor* a, uint32_t classFlags) {
   if (!a->weaponHolder) return 0;
-  return WeaponService_Get()->WeaponSlot_FindItemIdByClass(a->weaponHolder, kWeaponGroupWeapon, classFlags);
+  return GameWeaponsSlots_Get()->WeaponSlot_FindItemIdByClass(a->weaponHolder, kWeaponGroupWeapon, classFlags);
 }
 
 bool Actor_IsWeaponBusy(const Actor* a) {
   if (!a->weaponHolder) return false;
-  WeaponService* weapons = WeaponService_Get();
   int32_t state = 0;
   bool pending = false;
-  if (!weapons->WeaponSlot_State(a->weaponHolder, kWeaponGroupWeapon, &state, &pending)) return false;
+  if (!GameWeaponsSlots_Get()->WeaponSlot_State(a->weaponHolder, kWeaponGroupWeapon, &state, &pending)) return false;
   if ((state != 0 && state != 4) || pending) return true;
   uint32_t ids[kItemsWalkedMax];
-  const uint32_t n = weapons->WeaponSlot_ItemIds(a->weaponHolder, kWeaponGroupWeapon, ids, kItemsWalkedMax);
+  const uint32_t n =
+      GameWeaponsSlots_Get()->WeaponSlot_ItemIds(a->weaponHolder, kWeaponGroupWeapon, ids, kItemsWalkedMax);
   for (uint32_t i = 0; i < n && i < kItemsWalkedMax; ++i) {
-    const uint32_t s = weapons->WeaponItem_StateWord(a->weaponHolder, ids[i]) & kItemStateMask;
+    const uint32_t s = GameWeaponsItemState_Get()->WeaponItem_StateWord(a->weaponHolder, ids[i]) & kItemStateMask;
     if (s == kItemState1 || s == kItemState8) return true;
   }
   return false;
@@ -86,14 +91,13 @@ void ItemSetSnapshot_Release(AvlMapSnapshot* snapshot) { AvlMapSnapshot_Release(
 // attached item by its own show operation, any other through the body's
 // child object of the item's key.
 void ShowWeaponItem(Actor* a, WeaponHolder* holder, uint32_t item) {
-  WeaponService* weapons = WeaponService_Get();
-  if (weapons->WeaponHolder_HasParent(holder)) return;
-  if (weapons->WeaponItem_IsAttached(holder, item)) {
-    weapons->WeaponItem_Show(holder, item, false);
+  if (GameWeaponsHolders_Get()->WeaponHolder_HasParent(holder)) return;
+  if (GameWeaponsItemBodies_Get()->WeaponItem_IsAttached(holder, item)) {
+    GameWeaponsItemControl_Get()->WeaponItem_Show(holder, item, false);
     return;
   }
   if (ChildObjectTable* children = GameObject_GetChildTable(a))
-    ChildObjectTable_Invoke(children, weapons->WeaponItem_Key(holder, item));
+    ChildObjectTable_Invoke(children, GameWeaponsItemBodies_Get()->WeaponItem_Key(holder, item));
 }
 
 bool Actor_ForwardAnimRequest(Actor* a, uint32_t flag, uint32_t key, uint32_t value) {
@@ -109,14 +113,14 @@ int32_t Actor_PollWeaponItem(Actor* a) {
   const uint32_t item = Actor_GetWeaponItemOf(a, &holder);
   if (!item) return 0;
   ShowWeaponItem(a, holder, item);
-  return WeaponService_Get()->WeaponItem_PollState(holder, item, 1);
+  return GameWeaponsItemState_Get()->WeaponItem_PollState(holder, item, 1);
 }
 
 void Actor_PollWeaponItemShow(Actor* a, bool show) {
   WeaponHolder* holder = nullptr;
   const uint32_t item = Actor_GetWeaponItemOf(a, &holder);
   if (!item) return;
-  WeaponService_Get()->WeaponItem_PollState(holder, item, show ? 1 : 0);
+  GameWeaponsItemState_Get()->WeaponItem_PollState(holder, item, show ? 1 : 0);
   if (show) ShowWeaponItem(a, holder, item);
 }
 
@@ -124,14 +128,13 @@ void Actor_SetWeaponItemReady(Actor* a, bool ready) {
   WeaponHolder* holder = nullptr;
   const uint32_t item = Actor_GetWeaponItemOf(a, &holder);
   if (!item) return;
-  WeaponService* weapons = WeaponService_Get();
-  weapons->WeaponItem_GetState(holder, item, ready ? 1 : 0);
+  GameWeaponsItemState_Get()->WeaponItem_GetState(holder, item, ready ? 1 : 0);
   if (ready) {
-    weapons->WeaponItem_Show(holder, item, false);
+    GameWeaponsItemControl_Get()->WeaponItem_Show(holder, item, false);
     return;
   }
   uint32_t value = 0;
-  const uint32_t key = weapons->WeaponItem_AnimRequest(holder, item, &value);
+  const uint32_t key = GameWeaponsItemBodies_Get()->WeaponItem_AnimRequest(holder, item, &value);
   Actor_ForwardAnimRequest(a, 0, key, value);
 }
 
@@ -139,7 +142,7 @@ bool Actor_IsWeaponItemAtRest(Actor* a) {
   WeaponHolder* holder = nullptr;
   const uint32_t item = Actor_GetWeaponItemOf(a, &holder);
   uint32_t reported = 0, reference = 0;
-  return item && WeaponService_Get()->WeaponItem_RestValues(holder, item, &reported, &reference) &&
+  return item && GameWeaponsItemBodies_Get()->WeaponItem_RestValues(holder, item, &reported, &reference) &&
          reported == reference;
 }
 
@@ -148,11 +151,11 @@ void Actor_Activate(Actor* a) {
   // for every game object.
   GameObject_EnableUpdates(a);
   a->activeFlags |= kActorActiveFlag;
-  if (const uint32_t item = OwnWeapon(a)) WeaponService_Get()->WeaponItem_GetState(a->weaponHolder, item, 1);
+  if (const uint32_t item = OwnWeapon(a)) GameWeaponsItemState_Get()->WeaponItem_GetState(a->weaponHolder, item, 1);
 }
 
 void Actor_Deactivate(Actor* a) {
-  if (const uint32_t item = OwnWeapon(a)) WeaponService_Get()->WeaponItem_PollState(a->weaponHolder, item, 1);
+  if (const uint32_t item = OwnWeapon(a)) GameWeaponsItemState_Get()->WeaponItem_PollState(a->weaponHolder, item, 1);
   PlacedObject_DisableUpdates(a);
   a->activeFlags &= uint8_t(~kActorActiveFlag);
 }
@@ -198,7 +201,7 @@ void UpdateWeaponAnimFlags(Actor* a, uint32_t flags) {
   }
   const uint32_t item = OwnWeapon(a);
   if (!item) return;
-  WeaponService* weapons = WeaponService_Get();
+  GameWeaponsItemState* weapons = GameWeaponsItemState_Get();
   const int32_t mode = weapons->WeaponItem_HandMode(a->weaponHolder, item);
   if ((flags & 0x40000u) && mode == 1) weapons->WeaponItem_SetHandMode(a->weaponHolder, item, 2);
   else if (!(flags & 0x40000u) && mode == 2) weapons->WeaponItem_SetHandMode(a->weaponHolder, item, 1);

@@ -6,11 +6,12 @@
 
 #include <cmath>
 
-#include "animation/services/game_entity_service.h"
+#include "game/characters/services/game_entities_player_teams.h"
 #include "animation/services/game_flow_view.h"
 #include "animation/services/game_player_local.h"
 #include "animation/services/vehicle_service.h"
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_holders.h"
+#include "game/characters/services/game_weapons_slots.h"
 #include "app/console.h"
 #include "entity/core/entity_set.h"
 #include "foundation/math/quat.h"
@@ -96,7 +97,7 @@ Character::Character(EntityGuid id) : GameEntity(kCharacterClassId, id) {
   health = 100.0f;
   maxHealth = 100.0f;
   BuildSoldierPhysics(this);
-  weaponHolder = WeaponService_Get()->WeaponHolder_CreateFor(guid, nullptr, this);
+  weaponHolder = GameWeaponsHolders_Get()->WeaponHolder_CreateFor(guid, nullptr, this);
   blueprintKey = kCharacterBlueprintCategory;
   inRegistry = CharacterRegistry_Add(this);
 }
@@ -123,7 +124,7 @@ Actor* Character_FindBody(const Character* c) { return ActorRegistry_Find(c->gui
 void Character_BecomePlayer(Character* c, EntityGuid id) {
   if (id == c->playerInfoId) return;
   if (c->behaviour && !(c->stateFlags & kCharStateKeepPhysics)) c->StopBehaviour();
-  WeaponService* weapons = WeaponService_Get();
+  GameWeaponsHolders* weapons = GameWeaponsHolders_Get();
   if (c->weaponHolder) weapons->WeaponHolder_SetLocallyOwned(c->weaponHolder, false);
   if (!(c->stateFlags & kCharStateKeepPhysics)) {
     if (c->physics) DeletePhysics(c);
@@ -162,7 +163,7 @@ void Character_BecomeAI(Character* c, EntityGuid id) {
       c->handle = p->handle;
       ConfigureBody(WrapperBody(c), 32, uint32_t(-41), true);
     }
-    if (c->weaponHolder) WeaponService_Get()->WeaponHolder_SetLocallyOwned(c->weaponHolder, false);
+    if (c->weaponHolder) GameWeaponsHolders_Get()->WeaponHolder_SetLocallyOwned(c->weaponHolder, false);
   }
 }
 
@@ -173,7 +174,7 @@ uint32_t Character_GetTeam(Character* c) {
   if (!c->IsPlayerControlled() || GameType_IsSinglePlayer() || !GameType_IsAdversarial()) return c->faction;
   if (!GameType_IsTeamGame(GameType_Current())) return c->playerInfoId;
   uint32_t team = 0;
-  return GameEntityService_Get()->PlayerInfo_TeamIndex(c->playerInfoId, &team) ? team : c->faction;
+  return GameEntitiesPlayerTeams_Get()->PlayerInfo_TeamIndex(c->playerInfoId, &team) ? team : c->faction;
 }
 uint32_t Character::GetFaction() { return Character_GetTeam(this); }
 
@@ -213,10 +214,10 @@ void Character::InitialiseState() {
   facing = Vec3{std::fmax(-1.0f, std::fmin(1.0f, forward.x)), std::fmax(-1.0f, std::fmin(1.0f, forward.y)),
                 std::fmax(-1.0f, std::fmin(1.0f, forward.z))};
   if (weaponHolder) {
-    WeaponService* weapons = WeaponService_Get();
-    weapons->WeaponHolder_Update(weaponHolder);
-    weapons->WeaponSlot_Select(weaponHolder, kWeaponGroupWeapon,
-                               weapons->WeaponSlot_CurrentItem(weaponHolder, kWeaponGroupWeapon), true);
+    GameWeaponsHolders_Get()->WeaponHolder_Update(weaponHolder);
+    GameWeaponsSlots_Get()->WeaponSlot_Select(
+        weaponHolder, kWeaponGroupWeapon,
+        GameWeaponsSlots_Get()->WeaponSlot_CurrentItem(weaponHolder, kWeaponGroupWeapon), true);
   }
   Character_SelectDialogue(this);
   if (GameCharacters_Tracing())
@@ -229,7 +230,7 @@ void Character::EnableUpdates() {
   // A soldier's brain starts with its activation (a stored record without
   // the brain's block leaves none).
   if (!Character_IsPlayer(this) && IsAlive() && !behaviour) StartBehaviour();
-  if (weaponHolder) WeaponService_Get()->WeaponHolder_CallSlotsEvent(weaponHolder, 8);
+  if (weaponHolder) GameWeaponsHolders_Get()->WeaponHolder_CallSlotsEvent(weaponHolder, 8);
   if (!(Character_IsCorpse(this) || health == 0.0f) || carrierId != kEntityGuidNone) return;
   if (Character_IsPlacementFree(this) || (stateFlags & kCharStateNoPlacementTest)) {
     SetTransform(homePosition, homeOrientation, true);
@@ -280,7 +281,7 @@ void Character::SetTransform(const Vec3& p, const Matrix3& rotation, bool send) 
 
 bool Character_IsVisibleFoe(Character* c) {
   if (Character_IsPlayer(c) || !EntityCore_IsRunning(c)) return false;
-  WeaponService* weapons = WeaponService_Get();
+  GameWeaponsSlots* weapons = GameWeaponsSlots_Get();
   if (!c->weaponHolder || !weapons->WeaponSlot_CurrentItem(c->weaponHolder, kWeaponGroupWeapon)) return false;
   const uint32_t local = GamePlayerLocal_Get()->LocalPlayerEntityId();
   const Actor* localBody = local != kEntityGuidNone ? ActorRegistry_Find(local) : nullptr;
@@ -299,7 +300,7 @@ uint32_t Character_GetCurrentWeapon(const Character* c, WeaponHolder** holder) {
   }
   if (!c->weaponHolder) return 0;
   *holder = c->weaponHolder;
-  return WeaponService_Get()->WeaponSlot_CurrentItem(c->weaponHolder, kWeaponGroupWeapon);
+  return GameWeaponsSlots_Get()->WeaponSlot_CurrentItem(c->weaponHolder, kWeaponGroupWeapon);
 }
 
 bool Character_IsBodyRagdolled(const Character* c) {

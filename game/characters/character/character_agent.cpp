@@ -9,7 +9,7 @@
 #include "game/characters/actor/actor.h"
 #include "game/characters/character/character.h"
 #include "ai/behaviour/core/bt_instance.h"
-#include "animation/services/game_entity_service.h"
+#include "game/characters/services/game_entities_squads.h"
 #include "game/flow/services/ai_service.h"
 #include "physics/bodies/physics_body.h"
 #include "physics/bodies/physics_handle.h"
@@ -91,7 +91,7 @@ void Character_SetSquad(Character* character, uint32_t squadId) {
   if (!character->behaviour || !(character->behaviour->flags & kBTInstanceEnabled) || !character->IsAlive() ||
       character->IsPlayerControlled())
     return;
-  GameEntityService* entities = GameEntityService_Get();
+  GameEntitiesSquads* entities = GameEntitiesSquads_Get();
   SquadRecord* squad = Character_GetSquad(character);
   if (squad && entities->Squad_Accepts(squad, character->guid) && !entities->Squad_HasMember(squad, character->guid))
     entities->Squad_AddMember(squad, character->guid);

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "animation/services/game_entity_service.h"
+#include "game/characters/services/game_entities_player_teams.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/text/name_hash.h"
 #include "game/characters/character/character.h"
@@ -66,7 +66,7 @@ void Character_ChooseBodySet(Character* c, const AttribSet* attributes) {
       // without the player's record, the entity id picks.
       uint32_t chosen = 0;
       uint32_t g = c->guid % AtLeast1(e + T);
-      if (GameEntityService_Get()->PlayerInfo_ChosenCharacter(c->playerInfoId, &chosen))
+      if (GameEntitiesPlayerTeams_Get()->PlayerInfo_ChosenCharacter(c->playerInfoId, &chosen))
         g = uint64_t(chosen) > uint64_t(e) + T ? 0 : chosen;
       if (g > T) {
         char key[24];

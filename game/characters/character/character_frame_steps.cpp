@@ -1,7 +1,8 @@
 // The Character's stimulus, respawn-request, anchor and retirement steps.
 #include "game/characters/character/character_frame_steps.h"
 
-#include "animation/services/game_entity_service.h"
+#include "game/characters/services/game_entities_player_teams.h"
+#include "game/characters/services/game_entities_areas.h"
 #include "entity/core/entity_set.h"
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor.h"
@@ -44,7 +45,7 @@ void Character_UpdateRespawnRequest(Character* c) {
   const Actor* body = Character_FindBody(c);
   if (body && !body->ragdollLatched && EntityCore_IsRunning(body)) return;
   if (GameFlow_LobbyFlag()) return;
-  if (!GameEntityService_Get()->PlayerInfo_RespawnRequested(c->playerInfoId)) return;
+  if (!GameEntitiesPlayerTeams_Get()->PlayerInfo_RespawnRequested(c->playerInfoId)) return;
   if (c->respawnCountdown > 0.0f) {
     c->respawnCountdown -= GameClock_Step();
     if (c->respawnCountdown < 0.0f) c->respawnCountdown = 0.0f;
@@ -67,7 +68,7 @@ void Character_NotifyPlayerInfo(Character* c) {
 void Character_UpdateAnchor(Character* c) {
   if (c->anchorId == kEntityGuidNone) return;
   bool inside = false;
-  if (!GameEntityService_Get()->Anchor_Contains(c->anchorId, c->GetWorldPosition(), &inside)) return;
+  if (!GameEntitiesAreas_Get()->Anchor_Contains(c->anchorId, c->GetWorldPosition(), &inside)) return;
   if (inside) c->modeFlags |= kCharModeInsideAnchor;
   else c->modeFlags &= ~kCharModeInsideAnchor;
 }

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "animation/services/game_entity_service.h"
-#include "animation/services/weapon_service.h"
+#include "game/characters/services/game_entities_traps.h"
+#include "game/characters/services/game_entities_areas.h"
+#include "animation/services/game_weapons_holders.h"
+#include "game/characters/services/game_weapons_projectiles.h"
 #include "app/console.h"
 #include "entity/core/entity_set.h"
 #include "foundation/math/quat.h"
@@ -78,7 +80,8 @@ void CharThrowProjectile(Character* c, const NetMessage* m) {
   Quat_ToMatrix3(q, &rotation);
   // The weapons read the release point, rotation and velocity from the
   // whole payload.
-  WeaponService_Get()->Projectile_LaunchFromMessage(projectile, m, c->health > 0.0f ? c->guid : kEntityGuidNone);
+  GameWeaponsProjectiles_Get()->Projectile_LaunchFromMessage(projectile, m,
+                                                             c->health > 0.0f ? c->guid : kEntityGuidNone);
   if (NetMessage* copy = NetMessage_Clone(m)) {
     copy->destination = kNetDestLocalObject;
     copy->flags |= kNetMessageForwarded;
@@ -274,10 +277,10 @@ bool Character_HandleMessage(Character* c, NetMessage* m) {
     case 32790: Character_ReturnControl(c); return true;
     case 32795:
       c->anchorId = CharMsg_Word(m, 0);
-      GameEntityService_Get()->Anchor_AddUser(c->anchorId, c->guid);
+      GameEntitiesAreas_Get()->Anchor_AddUser(c->anchorId, c->guid);
       return true;
     case 32796:
-      GameEntityService_Get()->Anchor_RemoveUser(c->anchorId, c->guid);
+      GameEntitiesAreas_Get()->Anchor_RemoveUser(c->anchorId, c->guid);
       c->anchorId = kEntityGuidNone;
       return true;
     case 32826: {
@@ -337,9 +340,13 @@ bool Character_HandleMessage(Character* c, NetMessage* m) {
       if (m->payload && m->payloadLength > 0 && m->payloadLength <= kPlayerNetStateBytes)
         Character_ApplyRemoteState(c, static_cast<const uint8_t*>(m->payload), m->payloadLength, true, m->time);
       return true;
-    case 32834: WeaponService_Get()->Projectile_HandleMessage(m, m->target); return true;
+    case 32834:
+      GameWeaponsProjectiles_Get()->Projectile_HandleMessage(m, m->target);
+      return true;
     case 32835: CharThrowProjectile(c, m); return true;
-    case 32877: GameEntityService_Get()->Trap_HandleMessage(m, m->target); return true;
+    case 32877:
+      GameEntitiesTraps_Get()->Trap_HandleMessage(m, m->target);
+      return true;
     case 32894:
       if (c->claimId == kEntityGuidNone) {
         c->claimId = CharMsg_Word(m, 0);
@@ -375,11 +382,11 @@ bool Character_HandleMessage(Character* c, NetMessage* m) {
       Character_Relay(c, m, false);
       return true;
     case 32838: case 32839:
-      if (c->weaponHolder) WeaponService_Get()->WeaponHolder_HandleMessage(c->weaponHolder, m);
+      if (c->weaponHolder) GameWeaponsHolders_Get()->WeaponHolder_HandleMessage(c->weaponHolder, m);
       CharToBrain(c, m);
       return true;
     case 32842: case 32915: case 32916:
-      if (c->weaponHolder) WeaponService_Get()->WeaponHolder_HandleMessage(c->weaponHolder, m);
+      if (c->weaponHolder) GameWeaponsHolders_Get()->WeaponHolder_HandleMessage(c->weaponHolder, m);
       Character_Relay(c, m, false);
       return true;
     default: return GameEntity_HandleMessage(c, m);

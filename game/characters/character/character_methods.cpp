@@ -3,7 +3,8 @@
 
 #include <cmath>
 
-#include "animation/services/weapon_service.h"
+#include "game/characters/services/game_weapons_slots.h"
+#include "game/characters/services/game_weapons_item_control.h"
 #include "entity/core/entity_set.h"
 #include "entity/scripts/message_scripts.h"
 #include "foundation/time/clock.h"
@@ -31,7 +32,7 @@ constexpr uint16_t kDeathEventKey = 3;
 
 bool HolderHasItem(WeaponHolder* holder, uint32_t itemId) {
   uint32_t ids[kMaxDropItems];
-  const uint32_t n = WeaponService_Get()->WeaponSlot_ItemIds(holder, kWeaponGroupWeapon, ids, kMaxDropItems);
+  const uint32_t n = GameWeaponsSlots_Get()->WeaponSlot_ItemIds(holder, kWeaponGroupWeapon, ids, kMaxDropItems);
   for (uint32_t i = 0; i < n && i < kMaxDropItems; ++i)
     if (ids[i] == itemId) return true;
   return false;
@@ -107,7 +108,7 @@ void Character_DropItem(Character* c, uint32_t itemId, bool withReserve, bool ra
   }
 
   if (Character_IsPlayer(c)) {
-    spawn.quantity = WeaponService_Get()->Firearm_GetLoadedRounds(holder, itemId);
+    spawn.quantity = GameWeaponsItemControl_Get()->Firearm_GetLoadedRounds(holder, itemId);
     if (withReserve) spawn.quantity += s->WeaponItem_ReserveCount(holder, itemId);
   } else {
     spawn.quantity = -1;

@@ -3,8 +3,9 @@
 
 #include <cstring>
 
-#include "animation/services/game_entity_service.h"
-#include "animation/services/weapon_service.h"
+#include "game/characters/services/game_entities_player_teams.h"
+#include "game/characters/services/game_entities_pickups.h"
+#include "game/characters/services/game_weapons_pickups.h"
 #include "foundation/time/clock.h"
 #include "game/characters/character/character.h"
 #include "game/characters/character/character_messages.h"
@@ -20,7 +21,8 @@ constexpr uint32_t kPickupNothing = 4, kPickupServerItem = 5, kPickupFlag = 6, k
 // Moves a flag back to the base of its team index, at base again.
 void PickReturnFlag(uint32_t pickupId, const PickupView& p) {
   Vec3 base{0, 0, 0};
-  if (MpService_Get()->Flag_BasePosition(p.teamIndex, &base)) GameEntityService_Get()->Pickup_PlaceAtBase(pickupId, base);
+  if (MpService_Get()->Flag_BasePosition(p.teamIndex, &base))
+    GameEntitiesPickups_Get()->Pickup_PlaceAtBase(pickupId, base);
 }
 
 void PickStartCarry(Character* c) { c->flagCarryStart = GameType_Current() == 12 ? GameClock_Time() : 0.0f; }
@@ -29,7 +31,7 @@ void PickStartCarry(Character* c) { c->flagCarryStart = GameType_Current() == 12
 bool PickFlag(Character* c, uint32_t pickupId, const PickupView& p) {
   MpService* mp = MpService_Get();
   uint32_t team = 0;
-  const bool hasTeam = GameEntityService_Get()->PlayerInfo_TeamIndex(c->playerInfoId, &team);
+  const bool hasTeam = GameEntitiesPlayerTeams_Get()->PlayerInfo_TeamIndex(c->playerInfoId, &team);
   const bool alive = c->health > 0.0f;
   if (c->modeFlags & kCharModeCarryingFlag) {
     if (p.atBase) {
@@ -69,7 +71,7 @@ void PickServerItem(Character* c, const PickupView& p) {
 
 // A score item: every `threshold` items collected add a unit of score.
 void PickScoreItem(Character* c, const PickupView& p) {
-  GameEntityService* entities = GameEntityService_Get();
+  GameEntitiesPlayerTeams* entities = GameEntitiesPlayerTeams_Get();
   const uint32_t threshold = MpService_Get()->Rules_ScoreItemThreshold();
   PlayerScoreItems items;
   bool reached = false;
@@ -106,7 +108,7 @@ void PickScoreItem(Character* c, const PickupView& p) {
 // when refused and not forced.
 bool PickIntoHolder(Character* c, const PickupView& p) {
   if (!c->weaponHolder) return true;
-  WeaponService* weapons = WeaponService_Get();
+  GameWeaponsPickups* weapons = GameWeaponsPickups_Get();
   const uint32_t slot = p.kind == 3 ? kWeaponGroupItem : kWeaponGroupWeapon;
   const uint32_t key = p.kind == 3 ? p.itemKey : p.kind == 1 ? p.definition : p.ammoKey;
   return weapons->WeaponSlot_TakePickup(c->weaponHolder, slot, p.kind, key, p.count, p.forced) || p.forced;
@@ -116,7 +118,7 @@ bool PickIntoHolder(Character* c, const PickupView& p) {
 bool Character_TakePickup(Character* c, NetMessage* m) {
   const uint32_t id = CharMsg_Word(m, 0);
   if (id == c->guid) Character_Relay(c, m, false);
-  GameEntityService* entities = GameEntityService_Get();
+  GameEntitiesPickups* entities = GameEntitiesPickups_Get();
   PickupView p;
   if (!entities->Pickup_Describe(id, &p)) return true;
   if (p.kind != kPickupNothing) {

@@ -4,7 +4,8 @@
 #include <initializer_list>
 
 #include "animation/services/game_flow_view.h"
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_holders.h"
+#include "game/characters/services/game_weapons_slots.h"
 #include "app/console.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/streams/chunk_stream.h"
@@ -48,7 +49,7 @@ struct CharacterRecord {
 bool ReadWeaponHolderBlock(Character* c, ChunkReader* r) {
   // Without a holder the block still has to be read past: a holder of the
   // weapons' service reads it (the default takes the empty block).
-  return WeaponService_Get()->WeaponHolder_Load(c->weaponHolder, r);
+  return GameWeaponsHolders_Get()->WeaponHolder_Load(c->weaponHolder, r);
 }
 
 bool ReadOwnFields(Character* c, ChunkReader* r, uint32_t version, CharacterRecord* rec, Loadout* loadout,
@@ -192,7 +193,7 @@ void Character_Save(Character* c, ChunkWriter* w) {
   for (uint32_t row = 0; row < 3; ++row)
     for (uint32_t col = 0; col < 3; ++col) ChunkWriter_WriteF32(w, c->homeOrientation.m[row][col]);
   ChunkWriter_WriteU32(w, c->deadPoseAnim);
-  WeaponService_Get()->WeaponHolder_Save(c->weaponHolder, w);
+  GameWeaponsHolders_Get()->WeaponHolder_Save(c->weaponHolder, w);
   ChunkWriter_WriteU32(w, c->squadId);
   ChunkWriter_WriteU32(w, c->linkedNodeId);
   Loadout_Write(&c->loadout, w);
@@ -279,7 +280,7 @@ void HandHolderToBody(Character* c) {
   MemoryStream* ms = MemoryStream_Create(kHolderHandOverBytes);
   if (!ms) return;
   MemoryStreamWriter writer(ms);
-  WeaponService* weapons = WeaponService_Get();
+  GameWeaponsHolders* weapons = GameWeaponsHolders_Get();
   weapons->WeaponHolder_WriteNetState(c->weaponHolder, &writer);
   if (!ms->overflowed) {
     MemReadStream stream(ms->Data(), ms->BytesWritten());
@@ -292,24 +293,23 @@ void HandHolderToBody(Character* c) {
 }  // namespace
 
 void Character_AddWeapon(Character* c, uint32_t key, int32_t ammunition) {
-  WeaponService* weapons = WeaponService_Get();
+  GameWeaponsSlots* weapons = GameWeaponsSlots_Get();
   if (!weapons->Weapon_Create(c->weaponHolder, key)) return;
   weapons->WeaponDef_SetAmmunition(c->weaponHolder, key, ammunition < 0 ? -1 : ammunition);
 }
 
 void Character_AddItem(Character* c, uint32_t id, int32_t count) {
-  WeaponService_Get()->WeaponSlot_AddItem(c->weaponHolder, kWeaponGroupItem, id, count < 0 ? -1 : count);
+  GameWeaponsSlots_Get()->WeaponSlot_AddItem(c->weaponHolder, kWeaponGroupItem, id, count < 0 ? -1 : count);
 }
 
 void Character_EquipLoadout(Character* c) {
   if (!c->weaponHolder) return;
-  WeaponService* weapons = WeaponService_Get();
   WeaponHolder* holder = c->weaponHolder;
   const Loadout& l = c->loadout;
-  weapons->WeaponHolder_DeleteAllSlots(holder);
+  GameWeaponsHolders_Get()->WeaponHolder_DeleteAllSlots(holder);
   const AttribSet* entry = l.blueprintKey ? Blueprint_FindProperty(kLoadoutBlueprint, l.blueprintKey) : nullptr;
-  weapons->WeaponDefTable_Clear(holder);
-  weapons->WeaponSlot_Construct(holder, kWeaponGroupWeapon, 0, true);
+  GameWeaponsHolders_Get()->WeaponDefTable_Clear(holder);
+  GameWeaponsSlots_Get()->WeaponSlot_Construct(holder, kWeaponGroupWeapon, 0, true);
   if (entry) {
     const bool sides = GameFlowView_Get()->GameType() == 13;
     uint8_t side = 0;
@@ -339,12 +339,12 @@ void Character_EquipLoadout(Character* c) {
   }
   uint32_t current = 0;
   for (uint32_t cls : {0u, 2u, 1u}) {
-    current = weapons->WeaponSlot_FindItemIdByClass(holder, kWeaponGroupWeapon, cls);
+    current = GameWeaponsSlots_Get()->WeaponSlot_FindItemIdByClass(holder, kWeaponGroupWeapon, cls);
     if (current) break;
   }
-  if (!current) current = weapons->WeaponSlot_CurrentItem(holder, kWeaponGroupWeapon);
-  weapons->WeaponSlot_Select(holder, kWeaponGroupWeapon, current, true);
-  weapons->WeaponSlot_Construct(holder, kWeaponGroupItem, 1, false);
+  if (!current) current = GameWeaponsSlots_Get()->WeaponSlot_CurrentItem(holder, kWeaponGroupWeapon);
+  GameWeaponsSlots_Get()->WeaponSlot_Select(holder, kWeaponGroupWeapon, current, true);
+  GameWeaponsSlots_Get()->WeaponSlot_Construct(holder, kWeaponGroupItem, 1, false);
   if (l.explicitChoice) {
     if (l.extraItem) Character_AddItem(c, l.extraItem, -1);
     for (uint32_t i = 0; i < l.itemCount; ++i) {
@@ -362,8 +362,8 @@ void Character_EquipLoadout(Character* c) {
       for (uint32_t i = 0; i < ids.count; ++i)
         if (counts.values[i] != 0) Character_AddItem(c, uint32_t(ids.values[i]), counts.values[i]);
   }
-  if (const uint32_t first = weapons->WeaponSlot_FirstItem(holder, kWeaponGroupItem))
-    weapons->WeaponSlot_Select(holder, kWeaponGroupItem, first, true);
+  if (const uint32_t first = GameWeaponsSlots_Get()->WeaponSlot_FirstItem(holder, kWeaponGroupItem))
+    GameWeaponsSlots_Get()->WeaponSlot_Select(holder, kWeaponGroupItem, first, true);
   HandHolderToBody(c);
 }
 

@@ -1,7 +1,7 @@
 // The Character's per-frame step, its movement noise and bleeding out.
 #include "game/characters/character/character_update.h"
 
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_holders.h"
 #include "app/console.h"
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor.h"
@@ -140,7 +140,7 @@ void Character_Update(Character* c) {
   } else if (c->ghostMade) {
     GhostImage_Update(&c->ghostImage);
   }
-  if (c->weaponHolder) WeaponService_Get()->WeaponHolder_CallSlotsEvent(c->weaponHolder, 11);
+  if (c->weaponHolder) GameWeaponsHolders_Get()->WeaponHolder_CallSlotsEvent(c->weaponHolder, 11);
   c->GameEntity::Update();
   Character_UpdateRespawnRequest(c);
   if (c->healthOverTimeLatch[0]) Character_UpdateHealthOverTime(c);

@@ -6,7 +6,8 @@
 #include "animation/playback/anim_set.h"
 #include "animation/playback/blend_link.h"
 #include "animation/services/game_player_local.h"
-#include "animation/services/weapon_service.h"
+#include "game/characters/services/game_weapons_slots.h"
+#include "game/characters/services/game_weapons_pickups.h"
 #include "entity/core/entity_set.h"
 #include "entity/objects/child_object_table.h"
 #include "entity/objects/services/object_services.h"
@@ -48,7 +49,7 @@ bool LootIsItem(uint32_t key) {
 
 // A weapon entry: the count added to the weapon's item; true when given.
 bool LootGiveWeapon(WeaponHolder* h, uint32_t itemId, int32_t count) {
-  WeaponService* w = WeaponService_Get();
+  GameWeaponsPickups* w = GameWeaponsPickups_Get();
   HudService* hud = HudService_Get();
   w->WeaponSlot_Add(h, kWeaponGroupWeapon, itemId, &count, 1, 1);
   if (count != 0) {
@@ -91,34 +92,35 @@ void Actor_SearchCorpse(Actor* s) {
   s->searchActive = 0;
   LootPostSearched(s);
 
-  WeaponService* w = WeaponService_Get();
   HudService* hud = HudService_Get();
   WeaponHolder* h = s->weaponHolder;
-  const bool hasWeapons = h && w->WeaponHolder_HasGroup(h, kWeaponGroupWeapon);
-  uint32_t main = hasWeapons ? w->WeaponSlot_FindItemIdByClass(h, kWeaponGroupWeapon, 0) : 0;
+  const bool hasWeapons = h && GameWeaponsPickups_Get()->WeaponHolder_HasGroup(h, kWeaponGroupWeapon);
+  uint32_t main = hasWeapons ? GameWeaponsSlots_Get()->WeaponSlot_FindItemIdByClass(h, kWeaponGroupWeapon, 0) : 0;
   bool given = false;
   bool chosen = true;
   const AttribSet* player = Blueprint_FindProperty(kLootPlayerBlueprint, kLootPlayerEntry);
   int32_t refill = player ? AttribSet_GetInt(player, kLootRefillAmount, 0) : 0;
-  if (main && refill != 0 && w->WeaponDef_Remaining(h, w->WeaponItem_DefinitionKey(h, main)) == 0) {
-    w->WeaponSlot_Add(h, kWeaponGroupWeapon, main, &refill, 1, 0);
+  if (main && refill != 0 &&
+      GameWeaponsPickups_Get()->WeaponDef_Remaining(h, GameWeaponsPickups_Get()->WeaponItem_DefinitionKey(h, main)) ==
+          0) {
+    GameWeaponsPickups_Get()->WeaponSlot_Add(h, kWeaponGroupWeapon, main, &refill, 1, 0);
     hud->RaisePickupFlag();
     hud->ShowWeaponNotice(refill, main, kPromptTaken);
     given = true;
   } else {
     const AttribSet* loot = c->loadoutKey ? Blueprint_FindProperty(kActorLoadoutBlueprint, c->loadoutKey) : nullptr;
-    if (!loot || !h || !w->WeaponHolder_HasGroup(h, kWeaponGroupItem) || !hasWeapons) {
+    if (!loot || !h || !GameWeaponsPickups_Get()->WeaponHolder_HasGroup(h, kWeaponGroupItem) || !hasWeapons) {
       hud->ShowNothingFound();
       return;
     }
-    if (!main) main = w->WeaponSlot_FindItemIdByClass(h, kWeaponGroupWeapon, 2);
+    if (!main) main = GameWeaponsSlots_Get()->WeaponSlot_FindItemIdByClass(h, kWeaponGroupWeapon, 2);
     Array<int32_t> keys;
     Attrib_ReadNumberedIntList(loot, kLootList, 0, &keys);
     const uint32_t n = keys.count < kMaxLootEntries ? keys.count : kMaxLootEntries;
     float weights[kMaxLootEntries + 1] = {};
     for (uint32_t k = 0; k < n; ++k) {
       const uint32_t key = uint32_t(keys.items[k]);
-      if (LootIsItem(key) || w->WeaponSlot_FindItemByDefKey(h, kWeaponGroupWeapon, key))
+      if (LootIsItem(key) || GameWeaponsPickups_Get()->WeaponSlot_FindItemByDefKey(h, kWeaponGroupWeapon, key))
         weights[k] = AttribSet_GetFloat(loot, Attrib_NumberedKey(kLootWeightBase, k + 1), 1.0f);
     }
     if (main) weights[n] = AttribSet_GetFloat(loot, kLootExtraWeight, 1.0f);
@@ -136,7 +138,7 @@ void Actor_SearchCorpse(Actor* s) {
       } else {
         const uint32_t key = uint32_t(keys.items[k]);
         if (LootIsItem(key)) {
-          w->WeaponSlot_Add(h, kWeaponGroupItem, key, &count, 1, 0);
+          GameWeaponsPickups_Get()->WeaponSlot_Add(h, kWeaponGroupItem, key, &count, 1, 0);
           if (count != 0) {
             hud->RaisePickupFlag();
             hud->ShowItemNotice(count, kItemNoticeLine, key);
@@ -145,7 +147,8 @@ void Actor_SearchCorpse(Actor* s) {
             hud->ShowItemFull(key);
           }
         } else {
-          given = LootGiveWeapon(h, w->WeaponSlot_FindItemByDefKey(h, kWeaponGroupWeapon, key), count);
+          given = LootGiveWeapon(h, GameWeaponsPickups_Get()->WeaponSlot_FindItemByDefKey(h, kWeaponGroupWeapon, key),
+                                 count);
         }
       }
     }

@@ -12,7 +12,7 @@
 #include "game/characters/actor/actor_queries.h"
 #include "animation/character/char_anim_ctrl.h"
 #include "animation/character/char_move_support.h"
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_hands.h"
 #include "foundation/math/quat.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_voice.h"
@@ -312,7 +312,7 @@ bool AITurnMove::Enter(const MoveRequest* request) {
   const float b = r->angle;
   if (!std::isfinite(b)) return false;
   // The turn clips of the weapon's pose cell.
-  const uint32_t grid = WeaponService_Get()->Item_GridId(self);
+  const uint32_t grid = GameWeaponsHands_Get()->Item_GridId(self);
   const AnimSetEntry* cell = CharAnimCtrl_GetAnimSet(self->animController, grid, r->poseKey1, r->poseKey2, 0);
   const uint32_t anim = CharAnimSet_TurnAnim(cell, AITurn_Pair(b), b >= 0.0f);
   if (!anim) return false;

@@ -1,7 +1,7 @@
 #include "game/characters/moves/climb_moves.h"
 
 #include "animation/character/char_anim_ctrl.h"
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_hands.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/text/name_hash.h"
@@ -16,7 +16,7 @@ namespace {
 constexpr int32_t kPostureClimbing = 7;
 constexpr int32_t kPostureClimbingPastHalf = 8;
 
-bool ClimbWeaponInHand(Actor* a) { return Actor_GetWeaponItem(a) && WeaponService_Get()->Item_InHand(a); }
+bool ClimbWeaponInHand(Actor* a) { return Actor_GetWeaponItem(a) && GameWeaponsHands_Get()->Item_InHand(a); }
 
 void ClimbConstruct(ClimbMove* m, MoveController* c, const char* name, int32_t stateCode) {
   GameMove_Construct(m, c, NameHash_Compute(name));
@@ -71,7 +71,7 @@ EngineMove* ClimbMove_Update(ClimbMove* m) {
   if (a) {
     if (Actor_GetPostureCode(a) == uint32_t(kPostureClimbing) && m->moveAnim && GameMove_AnimPhase(m) >= 0.5f)
       m->posture = kPostureClimbingPastHalf;
-    if (!m->weaponRestored && (GameMove_AnimEvents(m) & kClimbWeaponMark) && WeaponService_Get()->Item_InHand(a)) {
+    if (!m->weaponRestored && (GameMove_AnimEvents(m) & kClimbWeaponMark) && GameWeaponsHands_Get()->Item_InHand(a)) {
       Actor_SetWeaponItemReady(a, false);
       m->weaponRestored = 1;
     }

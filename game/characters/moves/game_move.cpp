@@ -7,7 +7,7 @@
 #include "app/console.h"
 #include "animation/moves/root_blends.h"
 #include "animation/playback/anim_node.h"
-#include "animation/services/weapon_service.h"
+#include "game/characters/services/game_weapons_item_state.h"
 #include "entity/core/entity_globals.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/streams/attrib_set.h"
@@ -364,7 +364,7 @@ void GameMove_StopBusyWeapon(GameMove* m) {
   WeaponHolder* holder = nullptr;
   const uint32_t item = a ? Actor_GetWeaponItemOf(a, &holder) : 0;
   if (!item) return;
-  WeaponService* weapons = WeaponService_Get();
+  GameWeaponsItemState* weapons = GameWeaponsItemState_Get();
   if (!weapons->WeaponItem_IsBusy(holder, item, false)) return;
   if ((weapons->WeaponItem_ModeWord(holder, item) & 0xFu) != 1) return;
   weapons->WeaponItem_Stop(holder, item, 1, 0);

@@ -5,7 +5,7 @@
 #include "animation/moves/engine_move.h"
 #include "animation/services/game_characters_bodies.h"
 #include "animation/services/game_characters_body_state.h"
-#include "animation/services/game_entity_service.h"
+#include "game/flow/services/game_entities_player_info.h"
 #include "animation/services/game_player_local.h"
 #include "animation/services/game_player_manager.h"
 #include "app/console.h"
@@ -74,7 +74,7 @@ bool MoveController_IsPlayerSender(MoveController*, uint32_t guid) {
   // Every record is skipped while the level's sets are cleared.
   if (EntityLevel_IsClearing()) return false;
   uint32_t entityId = kEntityGuidNone, bodyId = kEntityGuidNone;
-  if (!GameEntityService_Get()->PlayerInfo_FindByEntityOrBody(guid, &entityId, &bodyId)) return false;
+  if (!GameEntitiesPlayerInfo_Get()->PlayerInfo_FindByEntityOrBody(guid, &entityId, &bodyId)) return false;
   if (entityId == guid && bodyId != guid) return true;
   Actor* a = GameCharactersBodies_Get()->ActorSet_FindByGuid(guid);
   return a && !GameCharactersBodyState_Get()->Actor_IsAIBody(a);

@@ -4,7 +4,8 @@
 #include "animation/character/look_aim_ctrl.h"
 #include "animation/moves/root_blends.h"
 #include "animation/services/camera_service.h"
-#include "animation/services/weapon_service.h"
+#include "game/characters/services/game_weapons_slots.h"
+#include "game/characters/services/game_weapons_item_state.h"
 #include "foundation/text/name_hash.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/math/quat.h"
@@ -367,12 +368,12 @@ void ToPlayerIncapacitatedMove::ApplyAnimEvents(uint32_t eventFlags) {
   if (item && (eventFlags & kEventWeaponBack) && !(a->stance == kStanceIncapacitated && a->downed)) {
     // A thrown item is readied in the hand; any other weapon gives way to
     // the body's weapon of class 1 in its weapon slot.
-    WeaponService* weapons = WeaponService_Get();
-    const uint32_t kind = (weapons->WeaponItem_StateWord(a->weaponHolder, item) >> 13) & 0xF;
+    const uint32_t kind = (GameWeaponsItemState_Get()->WeaponItem_StateWord(a->weaponHolder, item) >> 13) & 0xF;
     if (kind == kThrownItemKind)
       Actor_SetWeaponItemReady(a, true);
     else
-      weapons->WeaponSlot_Select(a->weaponHolder, kWeaponGroupWeapon, Actor_GetWeaponIdByClass(a, 1), true);
+      GameWeaponsSlots_Get()->WeaponSlot_Select(a->weaponHolder, kWeaponGroupWeapon, Actor_GetWeaponIdByClass(a, 1),
+                                                true);
   }
   GameMove::ApplyAnimEvents(eventFlags);
 }

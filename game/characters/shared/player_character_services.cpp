@@ -8,9 +8,10 @@
 #include "animation/model/attach_node.h"
 #include "animation/model/model_instance.h"
 #include "animation/services/camera_service.h"
-#include "animation/services/game_entity_service.h"
+#include "game/flow/services/game_entities_ghosts.h"
+#include "animation/services/game_entities_contacts.h"
 #include "animation/services/game_player_local.h"
-#include "animation/services/weapon_service.h"
+#include "game/characters/services/game_weapons_item_state.h"
 #include "foundation/math/quat.h"
 #include "foundation/memory/heap.h"
 #include "foundation/streams/attrib_set.h"
@@ -94,7 +95,7 @@ bool Actor_IsPosture9(const Actor* a) { return PostureIs(a, 9, 9); }
 HudMarker* HudMarkerRegistry_Find(uint32_t entityId) { return HudService_Get()->MarkerRegistry_Find(entityId); }
 
 int32_t WeaponItem_GetClipSize(WeaponHolder* holder, uint32_t itemId) {
-  WeaponService* weapons = WeaponService_Get();
+  GameWeaponsItemState* weapons = GameWeaponsItemState_Get();
   if (const AttribSet* set = weapons->WeaponItem_AttribSet(holder, itemId))
     return AttribSet_GetInt(set, kClipSizeProperty, kDefaultClipSize);
   return weapons->WeaponItem_StoredClipSize(holder, itemId);
@@ -291,7 +292,7 @@ void FootprintState_ProbeFoot(FootprintState* state, uint32_t foot) {
   if (!world && !scenery) return;
   // The hit material's footprint key, else the default surface.
   const MaterialRecord* material = Material_Find(hit.materialId, true);
-  const int32_t key = material ? GameEntityService_Get()->Material_FootprintKey(material->id) : 0;
+  const int32_t key = material ? GameEntitiesContacts_Get()->Material_FootprintKey(material->id) : 0;
   const int32_t surface = key != 0 ? key : kFootprintDefaultSurface;
   FootprintState_OnSurface(state, foot, surface, Vec3_Add(point, Vec3{0, hit.distance, 0}), body);
 }
@@ -340,7 +341,7 @@ bool Footprint_Place(uint32_t foot, uint32_t decalKey, const Vec3& point, const 
 // ---- ghost image --------------------------------------------------------------------------------
 
 void GhostImage_Create(GhostImageLink* link, uint32_t playerId) {
-  link->entityId = GameEntityService_Get()->GhostImage_Spawn(playerId);
+  link->entityId = GameEntitiesGhosts_Get()->GhostImage_Spawn(playerId);
   link->visible = 0;
   link->position = Vec3{0, 0, 0};
   link->orientation = Matrix3_Identity();
@@ -349,7 +350,7 @@ void GhostImage_Create(GhostImageLink* link, uint32_t playerId) {
 void GhostImage_Update(GhostImageLink* link) {
   const AttribSet* tactical = MpService_Get()->Difficulty_GetTacticalBlueprint();
   if (tactical && !AttribSet_GetBool(tactical, kGhostEnable, true)) return;
-  GameEntityService* entities = GameEntityService_Get();
+  GameEntitiesGhosts* entities = GameEntitiesGhosts_Get();
   const uint32_t body = GamePlayerLocal_Get()->LocalPlayerEntityId();
   bool seen = false;
   Vec3 lastKnown;

@@ -32,6 +32,7 @@
 #include "resources/tests/model_test_support.h"
 #include "tools/blueprint_writer.h"
 #include "tools/chunk_builder.h"
+#include "tools/testsupport/player_seams.h"
 
 namespace {
 constexpr uint32_t kReactTestSet = 0x5E7A0001u;
@@ -277,7 +278,7 @@ TEST_F(ActorDamageTest, VehicleDeathsByClassAndSeat) {
   c->vehicleId = 9940;
   Actor* a = Keep(new Actor(9941));
   MoveStarts starts;
-  NetMessage_SetDeliveryHooks(&starts);
+  NetDeliveryHooks_Install(&starts);
   // Facing +z, the shot travels -z: it comes from the front.
   const DamageRecord r = Dmg(0, Vec3{0, 0, -1});
   ASSERT_TRUE(Actor_ChooseVehicleDeath(a, r));
@@ -295,7 +296,7 @@ TEST_F(ActorDamageTest, VehicleDeathsByClassAndSeat) {
   c->seatFlags = 0;
   EXPECT_FALSE(Actor_ChooseVehicleDeath(a, r));
   EXPECT_EQ(starts.starts.size(), 2u);
-  NetMessage_SetDeliveryHooks(nullptr);
+  NetDeliveryHooks_Install(nullptr);
 }
 
 namespace {
@@ -320,14 +321,5 @@ TEST_F(ActorDamageTest, ActivityEndsTheIdleMixAndLivingBodiesHaveNoDeadPose) {
   other->health = 50.0f;
   Actor_PlayDeadPose(other);  // alive and without a controller: nothing
   EXPECT_EQ(other->ragdollLatched, 0);
-  GameCharactersGestures_Install(nullptr);
-  GamePlayerManager_Install(nullptr);
-  GamePlayerLocal_Install(nullptr);
-  GamePlayerRecords_Install(nullptr);
-  GamePlayerControllers_Install(nullptr);
-  GamePlayerInputState_Install(nullptr);
-  GamePlayerBodyControl_Install(nullptr);
-  GamePlayerHeartRate_Install(nullptr);
-  GamePlayerContextMove_Install(nullptr);
-  GamePlayerRoomTests_Install(nullptr);
+  PlayerSeams_Reset();
 }

@@ -6,10 +6,31 @@
 #include <vector>
 
 #include "animation/services/game_characters_gestures.h"
-#include "animation/services/game_entity_service.h"
+#include "animation/services/game_entities_plane_probes.h"
+#include "game/flow/services/game_entities_ghosts.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "game/characters/services/game_entities_player_teams.h"
+#include "game/flow/services/game_entities_net_players.h"
+#include "animation/services/game_entities_contacts.h"
+#include "game/entities/base/services/game_entities_damage.h"
+#include "animation/services/game_entities_phys_objects.h"
+#include "game/characters/services/game_entities_pickups.h"
+#include "game/characters/services/game_entities_traps.h"
+#include "game/characters/services/game_entities_areas.h"
+#include "game/characters/services/game_entities_squads.h"
 #include "animation/services/game_player_local.h"
 #include "animation/services/game_player_manager.h"
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_hands.h"
+#include "game/flow/services/game_weapons_module.h"
+#include "animation/services/game_weapons_damage_records.h"
+#include "animation/services/game_weapons_holders.h"
+#include "game/characters/services/game_weapons_slots.h"
+#include "game/characters/services/game_weapons_pickups.h"
+#include "game/characters/services/game_weapons_item_state.h"
+#include "game/characters/services/game_weapons_item_control.h"
+#include "game/characters/services/game_weapons_sights.h"
+#include "game/characters/services/game_weapons_item_bodies.h"
+#include "game/characters/services/game_weapons_projectiles.h"
 #include "game/characters/actor/actor_interaction.h"
 #include "game/characters/services/game_player_body_control.h"
 #include "game/characters/services/game_player_heart_rate.h"
@@ -22,9 +43,10 @@
 #include "game/flow/services/hud_service.h"
 #include "network/base/net_message.h"
 #include "resources/services/audio_service.h"
+#include "tools/testsupport/player_seams.h"
 
 namespace {
-struct PickupTable : public GameEntityService {
+struct PickupTable : public GameEntitiesPickups {
   uint32_t InteractionTree_Query(const Vec3&, const Vec3&, uint32_t* ids, uint32_t max) override {
     uint32_t n = 0;
     for (const PickupSearchView& p : pickups)
@@ -65,7 +87,7 @@ struct InteractionPlayer : public GamePlayerLocal,
   std::vector<uint32_t> requests;
   int commits = 0;
 };
-struct InteractionWeapons : public WeaponService {
+struct InteractionWeapons : public GameWeaponsModule, public GameWeaponsPickups {
   bool WeaponHolder_HasGroup(WeaponHolder*, uint32_t) override { return true; }
   uint32_t WeaponSlot_FindItemByDefKey(WeaponHolder*, uint32_t, uint32_t) override { return 1; }
   bool WeaponSlot_CanAdd(WeaponHolder*, uint32_t, uint32_t, uint32_t) override { return canAdd; }
@@ -115,15 +137,16 @@ class ActorInteractionTest : public CharactersTest {
  protected:
   void SetUp() override {
     CharactersTest::SetUp();
-    GameEntityService_Install(&table_);
+    GameEntitiesPickups_Install(&table_);
     GamePlayerLocal_Install(&player_);
     GamePlayerControllers_Install(&player_);
     GamePlayerBodyControl_Install(&player_);
     GamePlayerContextMove_Install(&player_);
-    WeaponService_Install(&weapons_);
+    GameWeaponsModule_Install(&weapons_);
+    GameWeaponsPickups_Install(&weapons_);
     HudService_Install(&hud_);
     AudioService_Install(&audio_);
-    NetMessage_SetDeliveryHooks(&messages_);
+    NetDeliveryHooks_Install(&messages_);
     body_ = Keep(new Actor(9950));
     body_->flags |= kActorFlagPlayerControlled;
     body_->health = 100.0f;
@@ -131,18 +154,30 @@ class ActorInteractionTest : public CharactersTest {
   }
   void TearDown() override {
     body_->weaponHolder = nullptr;
-    GameEntityService_Install(nullptr);
-    GameCharactersGestures_Install(nullptr);
-    GamePlayerManager_Install(nullptr);
-    GamePlayerLocal_Install(nullptr);
-    GamePlayerRecords_Install(nullptr);
-    GamePlayerControllers_Install(nullptr);
-    GamePlayerInputState_Install(nullptr);
-    GamePlayerBodyControl_Install(nullptr);
-    GamePlayerHeartRate_Install(nullptr);
-    GamePlayerContextMove_Install(nullptr);
-    GamePlayerRoomTests_Install(nullptr);
-    WeaponService_Install(nullptr);
+    GameEntitiesPlaneProbes_Install(nullptr);
+    GameEntitiesGhosts_Install(nullptr);
+    GameEntitiesPlayerInfo_Install(nullptr);
+    GameEntitiesPlayerTeams_Install(nullptr);
+    GameEntitiesNetPlayers_Install(nullptr);
+    GameEntitiesContacts_Install(nullptr);
+    GameEntitiesDamage_Install(nullptr);
+    GameEntitiesPhysObjects_Install(nullptr);
+    GameEntitiesPickups_Install(nullptr);
+    GameEntitiesTraps_Install(nullptr);
+    GameEntitiesAreas_Install(nullptr);
+    GameEntitiesSquads_Install(nullptr);
+    PlayerSeams_Reset();
+    GameWeaponsHands_Install(nullptr);
+    GameWeaponsModule_Install(nullptr);
+    GameWeaponsDamageRecords_Install(nullptr);
+    GameWeaponsHolders_Install(nullptr);
+    GameWeaponsSlots_Install(nullptr);
+    GameWeaponsPickups_Install(nullptr);
+    GameWeaponsItemState_Install(nullptr);
+    GameWeaponsItemControl_Install(nullptr);
+    GameWeaponsSights_Install(nullptr);
+    GameWeaponsItemBodies_Install(nullptr);
+    GameWeaponsProjectiles_Install(nullptr);
     HudService_Install(nullptr);
     AudioService_Install(nullptr);
     CharactersTest::TearDown();

@@ -11,10 +11,31 @@
 #include "animation/model/model_instance.h"
 #include "animation/services/camera_service.h"
 #include "animation/services/game_characters_gestures.h"
-#include "animation/services/game_entity_service.h"
+#include "animation/services/game_entities_plane_probes.h"
+#include "game/flow/services/game_entities_ghosts.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "game/characters/services/game_entities_player_teams.h"
+#include "game/flow/services/game_entities_net_players.h"
+#include "animation/services/game_entities_contacts.h"
+#include "game/entities/base/services/game_entities_damage.h"
+#include "animation/services/game_entities_phys_objects.h"
+#include "game/characters/services/game_entities_pickups.h"
+#include "game/characters/services/game_entities_traps.h"
+#include "game/characters/services/game_entities_areas.h"
+#include "game/characters/services/game_entities_squads.h"
 #include "animation/services/game_player_local.h"
 #include "animation/services/game_player_manager.h"
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_hands.h"
+#include "game/flow/services/game_weapons_module.h"
+#include "animation/services/game_weapons_damage_records.h"
+#include "animation/services/game_weapons_holders.h"
+#include "game/characters/services/game_weapons_slots.h"
+#include "game/characters/services/game_weapons_pickups.h"
+#include "game/characters/services/game_weapons_item_state.h"
+#include "game/characters/services/game_weapons_item_control.h"
+#include "game/characters/services/game_weapons_sights.h"
+#include "game/characters/services/game_weapons_item_bodies.h"
+#include "game/characters/services/game_weapons_projectiles.h"
 #include "entity/core/entity_core.h"
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor_message_effects.h"
@@ -35,6 +56,7 @@
 #include "game/flow/services/mp_service.h"
 #include "network/base/net_game.h"
 #include "resources/services/renderer_services.h"
+#include "tools/testsupport/player_seams.h"
 
 namespace {
 // A mesh that keeps the time steps it was advanced by and its event runs;
@@ -68,7 +90,10 @@ struct Pages : public GuiService {
 
 // The item group's and the weapon group's current items, which take the
 // body's steps, and the scope test.
-struct HandItems : public WeaponService {
+struct HandItems : public GameWeaponsSlots,
+                   public GameWeaponsItemState,
+                   public GameWeaponsSights,
+                   public GameWeaponsItemBodies {
   uint32_t WeaponSlot_CurrentItem(WeaponHolder*, uint32_t group) override {
     return group == kWeaponGroupItem ? 7u : group == kWeaponGroupWeapon ? 8u : 0u;
   }
@@ -98,22 +123,26 @@ class ActorObjectStepsTest : public CharactersTest {
     CharactersTest::SetUp();
     RendererServices_Install(&photo_);
     GuiService_Install(&pages_);
-    WeaponService_Install(&items_);
+    GameWeaponsSlots_Install(&items_);
+    GameWeaponsItemState_Install(&items_);
+    GameWeaponsSights_Install(&items_);
+    GameWeaponsItemBodies_Install(&items_);
   }
   void TearDown() override {
     RendererServices_Install(nullptr);
     GuiService_Install(nullptr);
-    WeaponService_Install(nullptr);
-    GameCharactersGestures_Install(nullptr);
-    GamePlayerManager_Install(nullptr);
-    GamePlayerLocal_Install(nullptr);
-    GamePlayerRecords_Install(nullptr);
-    GamePlayerControllers_Install(nullptr);
-    GamePlayerInputState_Install(nullptr);
-    GamePlayerBodyControl_Install(nullptr);
-    GamePlayerHeartRate_Install(nullptr);
-    GamePlayerContextMove_Install(nullptr);
-    GamePlayerRoomTests_Install(nullptr);
+    GameWeaponsHands_Install(nullptr);
+    GameWeaponsModule_Install(nullptr);
+    GameWeaponsDamageRecords_Install(nullptr);
+    GameWeaponsHolders_Install(nullptr);
+    GameWeaponsSlots_Install(nullptr);
+    GameWeaponsPickups_Install(nullptr);
+    GameWeaponsItemState_Install(nullptr);
+    GameWeaponsItemControl_Install(nullptr);
+    GameWeaponsSights_Install(nullptr);
+    GameWeaponsItemBodies_Install(nullptr);
+    GameWeaponsProjectiles_Install(nullptr);
+    PlayerSeams_Reset();
     CameraService_Install(nullptr);
     MpService_Install(nullptr);
     HudService_Install(nullptr);
@@ -216,7 +245,7 @@ TEST_F(ActorObjectStepsTest, AClientSpotsAnEnemyPlayerAimedAtThroughItsScope) {
   struct Spotting : public MpService {
     bool ServerSettings_Spotting() override { return true; }
   } mp;
-  struct Teams : public GameEntityService {
+  struct Teams : public GameEntitiesPlayerTeams {
     bool PlayerInfo_TeamIndex(uint32_t, uint32_t* team) override {
       *team = 1;
       return true;
@@ -224,7 +253,7 @@ TEST_F(ActorObjectStepsTest, AClientSpotsAnEnemyPlayerAimedAtThroughItsScope) {
   } teams;
   CameraService_Install(&camera);
   MpService_Install(&mp);
-  GameEntityService_Install(&teams);
+  GameEntitiesPlayerTeams_Install(&teams);
   NetGame_Get()->host = false;
   GameType_SetSinglePlayer(false);
   Actor* enemy = Body(9720, kActorFlagPlayerBody | kActorFlag5);
@@ -240,7 +269,18 @@ TEST_F(ActorObjectStepsTest, AClientSpotsAnEnemyPlayerAimedAtThroughItsScope) {
     Actor_UpdateObject(enemy);
     EXPECT_EQ(enemy->spotTimer, r.timer) << r.type << " " << r.angle << " " << r.scoped;
   }
-  GameEntityService_Install(nullptr);
+  GameEntitiesPlaneProbes_Install(nullptr);
+  GameEntitiesGhosts_Install(nullptr);
+  GameEntitiesPlayerInfo_Install(nullptr);
+  GameEntitiesPlayerTeams_Install(nullptr);
+  GameEntitiesNetPlayers_Install(nullptr);
+  GameEntitiesContacts_Install(nullptr);
+  GameEntitiesDamage_Install(nullptr);
+  GameEntitiesPhysObjects_Install(nullptr);
+  GameEntitiesPickups_Install(nullptr);
+  GameEntitiesTraps_Install(nullptr);
+  GameEntitiesAreas_Install(nullptr);
+  GameEntitiesSquads_Install(nullptr);
   Release(enemy);
 }
 

@@ -12,7 +12,17 @@
 #include "animation/services/game_characters_gestures.h"
 #include "animation/services/game_player_local.h"
 #include "animation/services/game_player_manager.h"
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_hands.h"
+#include "game/flow/services/game_weapons_module.h"
+#include "animation/services/game_weapons_damage_records.h"
+#include "animation/services/game_weapons_holders.h"
+#include "game/characters/services/game_weapons_slots.h"
+#include "game/characters/services/game_weapons_pickups.h"
+#include "game/characters/services/game_weapons_item_state.h"
+#include "game/characters/services/game_weapons_item_control.h"
+#include "game/characters/services/game_weapons_sights.h"
+#include "game/characters/services/game_weapons_item_bodies.h"
+#include "game/characters/services/game_weapons_projectiles.h"
 #include "entity/core/entity_set.h"
 #include "entity/placed/placed_object.h"
 #include "foundation/containers/avl_map.h"
@@ -32,6 +42,7 @@
 #include "game/flow/services/game_player_input_state.h"
 #include "game/flow/services/game_player_records.h"
 #include "game/flow/services/mp_service.h"
+#include "tools/testsupport/player_seams.h"
 
 namespace {
 
@@ -44,7 +55,7 @@ class QueryPlayers : public GamePlayerLocal, public GamePlayerControllers {
 };
 
 // One weapon group: slot state, pending change and item state words.
-class QueryWeapons : public WeaponService {
+class QueryWeapons : public GameWeaponsSlots, public GameWeaponsItemState {
  public:
   bool WeaponSlot_State(WeaponHolder*, uint32_t slot, int32_t* s, bool* p) override {
     if (slot != kWeaponGroupWeapon || !hasGroup) return false;
@@ -78,7 +89,8 @@ class ActorQueriesTest : public ::testing::Test {
     ActorSets_Init();
     GamePlayerLocal_Install(&players);
     GamePlayerControllers_Install(&players);
-    WeaponService_Install(&weapons);
+    GameWeaponsSlots_Install(&weapons);
+    GameWeaponsItemState_Install(&weapons);
     MpService_Install(&sides);
   }
   void TearDown() override {
@@ -87,17 +99,18 @@ class ActorQueriesTest : public ::testing::Test {
       delete a;
     }
     MpService_Install(nullptr);
-    WeaponService_Install(nullptr);
-    GameCharactersGestures_Install(nullptr);
-    GamePlayerManager_Install(nullptr);
-    GamePlayerLocal_Install(nullptr);
-    GamePlayerRecords_Install(nullptr);
-    GamePlayerControllers_Install(nullptr);
-    GamePlayerInputState_Install(nullptr);
-    GamePlayerBodyControl_Install(nullptr);
-    GamePlayerHeartRate_Install(nullptr);
-    GamePlayerContextMove_Install(nullptr);
-    GamePlayerRoomTests_Install(nullptr);
+    GameWeaponsHands_Install(nullptr);
+    GameWeaponsModule_Install(nullptr);
+    GameWeaponsDamageRecords_Install(nullptr);
+    GameWeaponsHolders_Install(nullptr);
+    GameWeaponsSlots_Install(nullptr);
+    GameWeaponsPickups_Install(nullptr);
+    GameWeaponsItemState_Install(nullptr);
+    GameWeaponsItemControl_Install(nullptr);
+    GameWeaponsSights_Install(nullptr);
+    GameWeaponsItemBodies_Install(nullptr);
+    GameWeaponsProjectiles_Install(nullptr);
+    PlayerSeams_Reset();
     GameType_Reset();
   }
   Actor* Make(uint32_t guid, Vec3 at = Vec3{0, 0, 0}) {
@@ -435,7 +448,7 @@ TEST(ItemSetSnapshot, NestedSnapshotsFlushOnlyWithTheLast) {
 namespace {
 
 // A weapon in hand with a hand mode and a sight.
-class HandWeapons : public WeaponService {
+class HandWeapons : public GameWeaponsSlots, public GameWeaponsItemState, public GameWeaponsItemBodies {
  public:
   uint32_t WeaponSlot_CurrentItem(WeaponHolder*, uint32_t slot) override { return slot == kWeaponGroupWeapon ? 77 : 0; }
   int32_t WeaponItem_HandMode(WeaponHolder*, uint32_t) override { return mode; }
@@ -459,7 +472,8 @@ class ModelBody : public Actor {
 TEST(ActorAnimEvents, FlagBit12HandModeAndSightFollowTheEvents) {
   ActorSets_Init();
   HandWeapons weapons;
-  WeaponService_Install(&weapons);
+  GameWeaponsSlots_Install(&weapons);
+  GameWeaponsItemState_Install(&weapons);
   ModelBody* a = new ModelBody(490);
   int holder = 0;
   a->weaponHolder = reinterpret_cast<WeaponHolder*>(&holder);
@@ -481,7 +495,17 @@ TEST(ActorAnimEvents, FlagBit12HandModeAndSightFollowTheEvents) {
   }
   a->weaponHolder = nullptr;
   delete a;
-  WeaponService_Install(nullptr);
+  GameWeaponsHands_Install(nullptr);
+  GameWeaponsModule_Install(nullptr);
+  GameWeaponsDamageRecords_Install(nullptr);
+  GameWeaponsHolders_Install(nullptr);
+  GameWeaponsSlots_Install(nullptr);
+  GameWeaponsPickups_Install(nullptr);
+  GameWeaponsItemState_Install(nullptr);
+  GameWeaponsItemControl_Install(nullptr);
+  GameWeaponsSights_Install(nullptr);
+  GameWeaponsItemBodies_Install(nullptr);
+  GameWeaponsProjectiles_Install(nullptr);
 }
 
 }  // namespace
@@ -509,7 +533,7 @@ TEST(LookDirection, TurnsTowardsTheCameraByAtMostTheStep) {
 
 namespace {
 
-class ReadyWeapons : public WeaponService {
+class ReadyWeapons : public GameWeaponsSlots, public GameWeaponsItemState {
  public:
   uint32_t WeaponSlot_CurrentItem(WeaponHolder*, uint32_t slot) override { return slot == kWeaponGroupWeapon ? 5 : 0; }
   void WeaponItem_GetState(WeaponHolder*, uint32_t, int32_t) override { ++readied; }
@@ -520,7 +544,8 @@ class ReadyWeapons : public WeaponService {
 TEST(ActorActivation, ActiveFlagAndTheWeaponInHand) {
   ActorSets_Init();
   ReadyWeapons weapons;
-  WeaponService_Install(&weapons);
+  GameWeaponsSlots_Install(&weapons);
+  GameWeaponsItemState_Install(&weapons);
   Actor* a = new Actor(495);
   int holder = 0;
   a->weaponHolder = reinterpret_cast<WeaponHolder*>(&holder);
@@ -533,7 +558,17 @@ TEST(ActorActivation, ActiveFlagAndTheWeaponInHand) {
   EXPECT_NE(a->suppression & kPlacedSuppressUpdates, 0);
   a->weaponHolder = nullptr;
   delete a;
-  WeaponService_Install(nullptr);
+  GameWeaponsHands_Install(nullptr);
+  GameWeaponsModule_Install(nullptr);
+  GameWeaponsDamageRecords_Install(nullptr);
+  GameWeaponsHolders_Install(nullptr);
+  GameWeaponsSlots_Install(nullptr);
+  GameWeaponsPickups_Install(nullptr);
+  GameWeaponsItemState_Install(nullptr);
+  GameWeaponsItemControl_Install(nullptr);
+  GameWeaponsSights_Install(nullptr);
+  GameWeaponsItemBodies_Install(nullptr);
+  GameWeaponsProjectiles_Install(nullptr);
 }
 
 }  // namespace

@@ -19,11 +19,32 @@
 #include "animation/services/game_characters_gestures.h"
 #include "animation/services/game_characters_hit_reactions.h"
 #include "animation/services/game_characters_look_aim.h"
-#include "animation/services/game_entity_service.h"
+#include "animation/services/game_entities_plane_probes.h"
+#include "game/flow/services/game_entities_ghosts.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "game/characters/services/game_entities_player_teams.h"
+#include "game/flow/services/game_entities_net_players.h"
+#include "animation/services/game_entities_contacts.h"
+#include "game/entities/base/services/game_entities_damage.h"
+#include "animation/services/game_entities_phys_objects.h"
+#include "game/characters/services/game_entities_pickups.h"
+#include "game/characters/services/game_entities_traps.h"
+#include "game/characters/services/game_entities_areas.h"
+#include "game/characters/services/game_entities_squads.h"
 #include "animation/services/game_player_local.h"
 #include "animation/services/game_player_manager.h"
 #include "animation/services/vehicle_service.h"
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_hands.h"
+#include "game/flow/services/game_weapons_module.h"
+#include "animation/services/game_weapons_damage_records.h"
+#include "animation/services/game_weapons_holders.h"
+#include "game/characters/services/game_weapons_slots.h"
+#include "game/characters/services/game_weapons_pickups.h"
+#include "game/characters/services/game_weapons_item_state.h"
+#include "game/characters/services/game_weapons_item_control.h"
+#include "game/characters/services/game_weapons_sights.h"
+#include "game/characters/services/game_weapons_item_bodies.h"
+#include "game/characters/services/game_weapons_projectiles.h"
 #include "entity/core/entity_set.h"
 #include "entity/objects/child_object_table.h"
 #include "entity/placed/transform_history.h"
@@ -64,6 +85,7 @@
 #include "resources/tests/model_test_support.h"
 #include "tools/chunk_builder.h"
 #include "tools/model_chunk_writer.h"
+#include "tools/testsupport/player_seams.h"
 
 namespace {
 int g_token[8];
@@ -136,7 +158,7 @@ struct RecordSounds : public AudioService {
   std::vector<float> volumes;
 };
 
-struct RecordRecords : public GameEntityService {
+struct RecordRecords : public GameEntitiesPlayerInfo {
   bool PlayerInfo_HandleMessage(uint32_t id, NetMessage* m) override {
     handled.push_back(id);
     types.push_back(m->type);
@@ -170,16 +192,7 @@ class ActorRolesTest : public CharactersTest {
     HudService_Install(&hud_);
   }
   void TearDown() override {
-    GameCharactersGestures_Install(nullptr);
-    GamePlayerManager_Install(nullptr);
-    GamePlayerLocal_Install(nullptr);
-    GamePlayerRecords_Install(nullptr);
-    GamePlayerControllers_Install(nullptr);
-    GamePlayerInputState_Install(nullptr);
-    GamePlayerBodyControl_Install(nullptr);
-    GamePlayerHeartRate_Install(nullptr);
-    GamePlayerContextMove_Install(nullptr);
-    GamePlayerRoomTests_Install(nullptr);
+    PlayerSeams_Reset();
     CameraService_Install(nullptr);
     HudService_Install(nullptr);
     Time_SetFixedStep(0.0f);
@@ -384,7 +397,7 @@ TEST_F(ActorRolesTest, HostSoundsPlayOnlyOnTheLocalPlayersBody) {
 
 TEST_F(ActorRolesTest, PlayerRecordMessagesAndRespawnsReachThePlayersRecords) {
   RecordRecords records;
-  GameEntityService_Install(&records);
+  GameEntitiesPlayerInfo_Install(&records);
   player_.local = 9750;
   Actor* a = Keep(new Actor(9750));
   a->playerId = 6;
@@ -399,7 +412,18 @@ TEST_F(ActorRolesTest, PlayerRecordMessagesAndRespawnsReachThePlayersRecords) {
   EXPECT_EQ(cameras_.placedAt.x, 5.0f);
   EXPECT_EQ(a->GetPosition().x, 5.0f);
   a->playerCamera = nullptr;
-  GameEntityService_Install(nullptr);
+  GameEntitiesPlaneProbes_Install(nullptr);
+  GameEntitiesGhosts_Install(nullptr);
+  GameEntitiesPlayerInfo_Install(nullptr);
+  GameEntitiesPlayerTeams_Install(nullptr);
+  GameEntitiesNetPlayers_Install(nullptr);
+  GameEntitiesContacts_Install(nullptr);
+  GameEntitiesDamage_Install(nullptr);
+  GameEntitiesPhysObjects_Install(nullptr);
+  GameEntitiesPickups_Install(nullptr);
+  GameEntitiesTraps_Install(nullptr);
+  GameEntitiesAreas_Install(nullptr);
+  GameEntitiesSquads_Install(nullptr);
 }
 
 namespace {
@@ -591,12 +615,13 @@ TEST_F(ActorRolesTest, PlacingTheLocalBodyResetsTheControllerOnlyWhileTheSwitchI
 }
 
 TEST_F(ActorRolesTest, AnItemInHandHoldsTheStanceItAnswers) {
-  struct HeldItem : WeaponService {
+  struct HeldItem : GameWeaponsSlots, GameWeaponsItemControl {
     uint32_t WeaponSlot_CurrentItem(WeaponHolder*, uint32_t slot) override { return slot == kWeaponGroupItem ? 8 : 0; }
     uint32_t WeaponItem_StanceValue(WeaponHolder*, uint32_t) override { return stance; }
     uint32_t stance = 4;
   } weapons;
-  WeaponService_Install(&weapons);
+  GameWeaponsSlots_Install(&weapons);
+  GameWeaponsItemControl_Install(&weapons);
   Actor* a = Keep(new Actor(9800));
   int holder = 0;
   a->weaponHolder = reinterpret_cast<WeaponHolder*>(&holder);
@@ -609,7 +634,17 @@ TEST_F(ActorRolesTest, AnItemInHandHoldsTheStanceItAnswers) {
   EXPECT_EQ(Actor_GetStance(a, false), 1u);
   EXPECT_EQ(Actor_GetStance(a, true), 1u);
   a->weaponHolder = nullptr;
-  WeaponService_Install(nullptr);
+  GameWeaponsHands_Install(nullptr);
+  GameWeaponsModule_Install(nullptr);
+  GameWeaponsDamageRecords_Install(nullptr);
+  GameWeaponsHolders_Install(nullptr);
+  GameWeaponsSlots_Install(nullptr);
+  GameWeaponsPickups_Install(nullptr);
+  GameWeaponsItemState_Install(nullptr);
+  GameWeaponsItemControl_Install(nullptr);
+  GameWeaponsSights_Install(nullptr);
+  GameWeaponsItemBodies_Install(nullptr);
+  GameWeaponsProjectiles_Install(nullptr);
 }
 
 namespace {
@@ -672,7 +707,7 @@ TEST_F(ActorRolesTest, ARagdollBeingDroppedAttachesItsHoldersRagdollChild) {
 
 namespace {
 // One weapon in hand, carried under child key kKey.
-struct ClearanceWeapons : public WeaponService {
+struct ClearanceWeapons : public GameWeaponsHolders, public GameWeaponsSlots, public GameWeaponsItemBodies {
   uint32_t WeaponSlot_CurrentItem(WeaponHolder*, uint32_t slot) override { return slot == kWeaponGroupWeapon ? 31 : 0; }
   uint32_t WeaponItem_Key(WeaponHolder*, uint32_t item) override { return item == 31 ? kKey : 0; }
   void WeaponHolder_CallSlotsEvent4(WeaponHolder*, bool) override { ++drops; }
@@ -696,7 +731,9 @@ class WeaponClearanceTest : public ActorRolesTest {
     ChunkBuilder b;
     ModelWriter_Hskn(b, rifle);
     ASSERT_TRUE(LoadBuilt(b, [](const ChunkHeader& h, ChunkReader* r) { return SkinnedModelChunk_Load(h, r) != nullptr; }));
-    WeaponService_Install(&weapons_);
+    GameWeaponsHolders_Install(&weapons_);
+    GameWeaponsSlots_Install(&weapons_);
+    GameWeaponsItemBodies_Install(&weapons_);
     body_ = Keep(new Actor(9760));
     body_->weaponHolder = reinterpret_cast<WeaponHolder*>(&g_token[7]);
     body_->bodyFlags |= kBodyFlagDead;
@@ -726,7 +763,17 @@ class WeaponClearanceTest : public ActorRolesTest {
     for (PhysicsHandle* h : cubes_) PhysicsHandle_Destroy(h);
     for (BoxVolume* v : shapes_) delete v;
     body_->weaponHolder = nullptr;
-    WeaponService_Install(nullptr);
+    GameWeaponsHands_Install(nullptr);
+    GameWeaponsModule_Install(nullptr);
+    GameWeaponsDamageRecords_Install(nullptr);
+    GameWeaponsHolders_Install(nullptr);
+    GameWeaponsSlots_Install(nullptr);
+    GameWeaponsPickups_Install(nullptr);
+    GameWeaponsItemState_Install(nullptr);
+    GameWeaponsItemControl_Install(nullptr);
+    GameWeaponsSights_Install(nullptr);
+    GameWeaponsItemBodies_Install(nullptr);
+    GameWeaponsProjectiles_Install(nullptr);
     ModelTables_ClearAll();
     ActorRolesTest::TearDown();
   }

@@ -27,6 +27,7 @@
 #include "physics/characters/character_services.h"
 #include "physics/queries/ray_cast.h"
 #include "resources/services/audio_service.h"
+#include "tools/testsupport/player_seams.h"
 
 namespace {
 // The mixer as the body's destruction sees it.
@@ -102,16 +103,7 @@ TEST_F(CharactersTest, DestructionReleasesActiveDeathMixesOfTheLocalPlayer) {
   bare->physicsHandle = nullptr;
   delete bare;
   AudioService_Install(nullptr);
-  GameCharactersGestures_Install(nullptr);
-  GamePlayerManager_Install(nullptr);
-  GamePlayerLocal_Install(nullptr);
-  GamePlayerRecords_Install(nullptr);
-  GamePlayerControllers_Install(nullptr);
-  GamePlayerInputState_Install(nullptr);
-  GamePlayerBodyControl_Install(nullptr);
-  GamePlayerHeartRate_Install(nullptr);
-  GamePlayerContextMove_Install(nullptr);
-  GamePlayerRoomTests_Install(nullptr);
+  PlayerSeams_Reset();
 }
 
 TEST(SampleRingTest, ResetAndExtremes) {

@@ -16,7 +16,17 @@
 #include "game/characters/actor/actor_messages.h"
 #include "game/characters/actor/actor_update.h"
 #include "game/characters/character/character_messages.h"
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_hands.h"
+#include "game/flow/services/game_weapons_module.h"
+#include "animation/services/game_weapons_damage_records.h"
+#include "animation/services/game_weapons_holders.h"
+#include "game/characters/services/game_weapons_slots.h"
+#include "game/characters/services/game_weapons_pickups.h"
+#include "game/characters/services/game_weapons_item_state.h"
+#include "game/characters/services/game_weapons_item_control.h"
+#include "game/characters/services/game_weapons_sights.h"
+#include "game/characters/services/game_weapons_item_bodies.h"
+#include "game/characters/services/game_weapons_projectiles.h"
 #include "animation/character/char_anim_ctrl.h"
 #include "entity/core/entity_set.h"
 #include "animation/model/model_instance.h"
@@ -43,6 +53,7 @@
 #include "network/base/net_game.h"
 #include "physics/bodies/physics_body.h"
 #include "physics/bodies/physics_handle.h"
+#include "tools/testsupport/player_seams.h"
 
 namespace {
 // A network that keeps what the bodies send to other machines.
@@ -94,16 +105,7 @@ class ActorFrameTest : public CharactersTest {
     Time_SetPaused(false);
     NetMessage_SetTransport(nullptr);
     HudService_Install(nullptr);
-    GameCharactersGestures_Install(nullptr);
-    GamePlayerManager_Install(nullptr);
-    GamePlayerLocal_Install(nullptr);
-    GamePlayerRecords_Install(nullptr);
-    GamePlayerControllers_Install(nullptr);
-    GamePlayerInputState_Install(nullptr);
-    GamePlayerBodyControl_Install(nullptr);
-    GamePlayerHeartRate_Install(nullptr);
-    GamePlayerContextMove_Install(nullptr);
-    GamePlayerRoomTests_Install(nullptr);
+    PlayerSeams_Reset();
     EngineEntityService_Install(nullptr);
     Actor_SetUpdateStepTrace(nullptr);
     GameType_Set(kGameTypeCampaign);
@@ -639,13 +641,15 @@ TEST_F(ActorFrameTest, ALookBeyondTheYawRangeTurnsAStillBodyByTheExcess) {
 // A still body turns towards its facing only while the item in hand is
 // busy and lets it turn.
 TEST_F(ActorFrameTest, AStillBodyTurnsWhileBusyWithAnItemThatLetsItTurn) {
-  struct HandWeapons : public WeaponService {
+  struct HandWeapons : public GameWeaponsSlots, public GameWeaponsItemState, public GameWeaponsItemBodies {
     uint32_t WeaponSlot_CurrentItem(WeaponHolder*, uint32_t slot) override { return slot == kWeaponGroupItem ? 5 : 0; }
     bool WeaponItem_IsBusy(WeaponHolder*, uint32_t id, bool) override { return id == 5 && busy; }
     bool WeaponItem_TurnsBody(WeaponHolder*, uint32_t id) override { return id == 5 && turns; }
     bool busy = false, turns = false;
   } weapons;
-  WeaponService_Install(&weapons);
+  GameWeaponsSlots_Install(&weapons);
+  GameWeaponsItemState_Install(&weapons);
+  GameWeaponsItemBodies_Install(&weapons);
   Actor* a = Keep(new Actor(9524));
   int token = 0;
   a->weaponHolder = reinterpret_cast<WeaponHolder*>(&token);
@@ -658,17 +662,27 @@ TEST_F(ActorFrameTest, AStillBodyTurnsWhileBusyWithAnItemThatLetsItTurn) {
     EXPECT_EQ(FrameYawOf(Actor_ComputeBodyOrientation(a)) > 0.1f, r.turned) << r.busy << r.turns;
   }
   a->weaponHolder = nullptr;
-  WeaponService_Install(nullptr);
+  GameWeaponsHands_Install(nullptr);
+  GameWeaponsModule_Install(nullptr);
+  GameWeaponsDamageRecords_Install(nullptr);
+  GameWeaponsHolders_Install(nullptr);
+  GameWeaponsSlots_Install(nullptr);
+  GameWeaponsPickups_Install(nullptr);
+  GameWeaponsItemState_Install(nullptr);
+  GameWeaponsItemControl_Install(nullptr);
+  GameWeaponsSights_Install(nullptr);
+  GameWeaponsItemBodies_Install(nullptr);
+  GameWeaponsProjectiles_Install(nullptr);
 }
 
 // The aim pitch: while aiming, in cover the aim's pitch within the look
 // controller's range decides, outside cover the upper body's weight;
 // without aiming, only a crouched body with a model and flag bit 31.
 TEST_F(ActorFrameTest, AimPitchLowByCoverPitchOrUpperBodyWeight) {
-  struct OneWeapon : public WeaponService {
+  struct OneWeapon : public GameWeaponsSlots {
     uint32_t WeaponSlot_CurrentItem(WeaponHolder*, uint32_t slot) override { return slot == kWeaponGroupWeapon ? 8 : 0; }
   } weapons;
-  WeaponService_Install(&weapons);
+  GameWeaponsSlots_Install(&weapons);
   Actor* a = Keep(new Actor(9526));
   int token = 0;
   a->weaponHolder = reinterpret_cast<WeaponHolder*>(&token);
@@ -702,7 +716,17 @@ TEST_F(ActorFrameTest, AimPitchLowByCoverPitchOrUpperBodyWeight) {
   Actor_SetLookPoint(a, Vec3{0, 0.6f, 0.8f}, 1.0f);
   EXPECT_FALSE(Actor_IsAimPitchLow(a)) << "no weapon";
   a->posture = 0;
-  WeaponService_Install(nullptr);
+  GameWeaponsHands_Install(nullptr);
+  GameWeaponsModule_Install(nullptr);
+  GameWeaponsDamageRecords_Install(nullptr);
+  GameWeaponsHolders_Install(nullptr);
+  GameWeaponsSlots_Install(nullptr);
+  GameWeaponsPickups_Install(nullptr);
+  GameWeaponsItemState_Install(nullptr);
+  GameWeaponsItemControl_Install(nullptr);
+  GameWeaponsSights_Install(nullptr);
+  GameWeaponsItemBodies_Install(nullptr);
+  GameWeaponsProjectiles_Install(nullptr);
 }
 
 // A prone local player whose turn does not fit crouches when the crouching
@@ -780,7 +804,7 @@ TEST_F(ActorFrameTest, EveryHandledTypeSurvivesAnyLengthAndSender) {
 }
 
 namespace {
-struct GrantRecorder : public WeaponService {
+struct GrantRecorder : public GameWeaponsSlots {
   void WeaponSlot_AddItem(WeaponHolder*, uint32_t slot, uint32_t id, int32_t count) override {
     grants.push_back({slot, id, count});
   }
@@ -791,7 +815,7 @@ struct GrantRecorder : public WeaponService {
 
 TEST_F(ActorFrameTest, GrantsTakeTheBlueprintCountWhenNegative) {
   GrantRecorder weapons;
-  WeaponService_Install(&weapons);
+  GameWeaponsSlots_Install(&weapons);
   BlueprintWriterBlueprint bp;
   bp.key = 0x9372777Fu;
   bp.name = "Weapons";
@@ -825,7 +849,17 @@ TEST_F(ActorFrameTest, GrantsTakeTheBlueprintCountWhenNegative) {
   }
   a->weaponHolder = nullptr;
   Blueprints_ReleaseAll();
-  WeaponService_Install(nullptr);
+  GameWeaponsHands_Install(nullptr);
+  GameWeaponsModule_Install(nullptr);
+  GameWeaponsDamageRecords_Install(nullptr);
+  GameWeaponsHolders_Install(nullptr);
+  GameWeaponsSlots_Install(nullptr);
+  GameWeaponsPickups_Install(nullptr);
+  GameWeaponsItemState_Install(nullptr);
+  GameWeaponsItemControl_Install(nullptr);
+  GameWeaponsSights_Install(nullptr);
+  GameWeaponsItemBodies_Install(nullptr);
+  GameWeaponsProjectiles_Install(nullptr);
 }
 
 namespace {

@@ -20,9 +20,30 @@
 #include "animation/services/game_characters_body_state.h"
 #include "animation/services/game_characters_hit_reactions.h"
 #include "animation/services/game_characters_look_aim.h"
-#include "animation/services/game_entity_service.h"
+#include "animation/services/game_entities_plane_probes.h"
+#include "game/flow/services/game_entities_ghosts.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "game/characters/services/game_entities_player_teams.h"
+#include "game/flow/services/game_entities_net_players.h"
+#include "animation/services/game_entities_contacts.h"
+#include "game/entities/base/services/game_entities_damage.h"
+#include "animation/services/game_entities_phys_objects.h"
+#include "game/characters/services/game_entities_pickups.h"
+#include "game/characters/services/game_entities_traps.h"
+#include "game/characters/services/game_entities_areas.h"
+#include "game/characters/services/game_entities_squads.h"
 #include "animation/services/vehicle_service.h"
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_hands.h"
+#include "game/flow/services/game_weapons_module.h"
+#include "animation/services/game_weapons_damage_records.h"
+#include "animation/services/game_weapons_holders.h"
+#include "game/characters/services/game_weapons_slots.h"
+#include "game/characters/services/game_weapons_pickups.h"
+#include "game/characters/services/game_weapons_item_state.h"
+#include "game/characters/services/game_weapons_item_control.h"
+#include "game/characters/services/game_weapons_sights.h"
+#include "game/characters/services/game_weapons_item_bodies.h"
+#include "game/characters/services/game_weapons_projectiles.h"
 #include "entity/objects/child_object_table.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/streams/chunk_stream.h"
@@ -44,7 +65,12 @@
 namespace {
 // The weapon in hand (item 5) with its show operation, attached mark,
 // parent holder and rest values.
-class RestWeapons : public WeaponService {
+class RestWeapons : public GameWeaponsModule,
+                    public GameWeaponsHolders,
+                    public GameWeaponsSlots,
+                    public GameWeaponsItemState,
+                    public GameWeaponsItemControl,
+                    public GameWeaponsItemBodies {
  public:
   uint32_t WeaponSlot_CurrentItem(WeaponHolder*, uint32_t slot) override { return slot == kWeaponGroupWeapon ? item : 0; }
   int32_t WeaponItem_PollState(WeaponHolder* h, uint32_t id, int32_t) override {
@@ -128,7 +154,7 @@ class OneTurret : public VehicleService {
   int turret = 0, turretHolder = 0;
 };
 
-class TeamInfo : public GameEntityService {
+class TeamInfo : public GameEntitiesPlayerTeams {
  public:
   bool PlayerInfo_TeamIndex(uint32_t id, uint32_t* team) override {
     if (id != 40) return false;
@@ -141,17 +167,43 @@ class ActorRestTest : public CharactersTest {
  protected:
   void SetUp() override {
     CharactersTest::SetUp();
-    WeaponService_Install(&weapons);
+    GameWeaponsModule_Install(&weapons);
+    GameWeaponsHolders_Install(&weapons);
+    GameWeaponsSlots_Install(&weapons);
+    GameWeaponsItemState_Install(&weapons);
+    GameWeaponsItemControl_Install(&weapons);
+    GameWeaponsItemBodies_Install(&weapons);
   }
   void TearDown() override {
     for (Actor* a : actors) {
       a->weaponHolder = nullptr;
       delete a;
     }
-    WeaponService_Install(nullptr);
+    GameWeaponsHands_Install(nullptr);
+    GameWeaponsModule_Install(nullptr);
+    GameWeaponsDamageRecords_Install(nullptr);
+    GameWeaponsHolders_Install(nullptr);
+    GameWeaponsSlots_Install(nullptr);
+    GameWeaponsPickups_Install(nullptr);
+    GameWeaponsItemState_Install(nullptr);
+    GameWeaponsItemControl_Install(nullptr);
+    GameWeaponsSights_Install(nullptr);
+    GameWeaponsItemBodies_Install(nullptr);
+    GameWeaponsProjectiles_Install(nullptr);
     EngineEntityService_Install(nullptr);
     CameraService_Install(nullptr);
-    GameEntityService_Install(nullptr);
+    GameEntitiesPlaneProbes_Install(nullptr);
+    GameEntitiesGhosts_Install(nullptr);
+    GameEntitiesPlayerInfo_Install(nullptr);
+    GameEntitiesPlayerTeams_Install(nullptr);
+    GameEntitiesNetPlayers_Install(nullptr);
+    GameEntitiesContacts_Install(nullptr);
+    GameEntitiesDamage_Install(nullptr);
+    GameEntitiesPhysObjects_Install(nullptr);
+    GameEntitiesPickups_Install(nullptr);
+    GameEntitiesTraps_Install(nullptr);
+    GameEntitiesAreas_Install(nullptr);
+    GameEntitiesSquads_Install(nullptr);
     GameType_Reset();
     CharactersTest::TearDown();
   }
@@ -369,7 +421,7 @@ TEST_F(ActorRestTest, TheLookTurnsAfterThePlayerCamera) {
 
 TEST_F(ActorRestTest, ACharactersTeamByGameKind) {
   TeamInfo info;
-  GameEntityService_Install(&info);
+  GameEntitiesPlayerTeams_Install(&info);
   Character* soldier = MakeCharacter(8840);
   soldier->faction = kFactionGerman;
   Character* player = MakeCharacter(8841);
@@ -416,12 +468,27 @@ TEST_F(ActorRestTest, AStoredHolderOfAnyVersionIsTheWeaponsToRead) {
   EXPECT_EQ(s.position, bytes.size());
   EXPECT_EQ(c->squadId, 501u);
   // Without the weapons nothing can read it, and the record is refused.
-  WeaponService_Install(nullptr);
+  GameWeaponsHands_Install(nullptr);
+  GameWeaponsModule_Install(nullptr);
+  GameWeaponsDamageRecords_Install(nullptr);
+  GameWeaponsHolders_Install(nullptr);
+  GameWeaponsSlots_Install(nullptr);
+  GameWeaponsPickups_Install(nullptr);
+  GameWeaponsItemState_Install(nullptr);
+  GameWeaponsItemControl_Install(nullptr);
+  GameWeaponsSights_Install(nullptr);
+  GameWeaponsItemBodies_Install(nullptr);
+  GameWeaponsProjectiles_Install(nullptr);
   Character* other = MakeCharacter(8851);
   RecordStream again(bytes);
   EXPECT_FALSE(Character_Load(other, &again));
   EXPECT_EQ(other->squadId, 999u);
-  WeaponService_Install(&weapons);
+  GameWeaponsModule_Install(&weapons);
+  GameWeaponsHolders_Install(&weapons);
+  GameWeaponsSlots_Install(&weapons);
+  GameWeaponsItemState_Install(&weapons);
+  GameWeaponsItemControl_Install(&weapons);
+  GameWeaponsItemBodies_Install(&weapons);
 }
 
 // A manned turret's weapon is the turret's own, in the turret's holder.

@@ -11,7 +11,17 @@
 #include "animation/services/game_characters_gestures.h"
 #include "animation/services/game_player_local.h"
 #include "animation/services/game_player_manager.h"
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_hands.h"
+#include "game/flow/services/game_weapons_module.h"
+#include "animation/services/game_weapons_damage_records.h"
+#include "animation/services/game_weapons_holders.h"
+#include "game/characters/services/game_weapons_slots.h"
+#include "game/characters/services/game_weapons_pickups.h"
+#include "game/characters/services/game_weapons_item_state.h"
+#include "game/characters/services/game_weapons_item_control.h"
+#include "game/characters/services/game_weapons_sights.h"
+#include "game/characters/services/game_weapons_item_bodies.h"
+#include "game/characters/services/game_weapons_projectiles.h"
 #include "entity/core/entity_set.h"
 #include "entity/placed/query_tree.h"
 #include "foundation/math/quat.h"
@@ -37,6 +47,7 @@
 #include "resources/tests/model_test_support.h"
 #include "tools/blueprint_writer.h"
 #include "tools/chunk_builder.h"
+#include "tools/testsupport/player_seams.h"
 
 namespace {
 constexpr uint32_t kWoundTestBlast = 0x5E7B0001u;
@@ -50,7 +61,7 @@ struct ShotCamera : CameraService {
   bool running = false;
 };
 // An item in the "Item" group of kind, busy and released as set.
-struct ThrowingWeapons : WeaponService {
+struct ThrowingWeapons : GameWeaponsHands, GameWeaponsDamageRecords, GameWeaponsSlots, GameWeaponsItemState {
   uint32_t WeaponSlot_CurrentItem(WeaponHolder*, uint32_t slot) override { return slot == kWeaponGroupItem ? 41 : 0; }
   uint32_t Item_KindCode(Actor*) override { return kind; }
   bool WeaponItem_IsBusy(WeaponHolder*, uint32_t, bool) override { return busy; }
@@ -86,7 +97,10 @@ class ActorWoundsTest : public CharactersTest {
     ASSERT_TRUE(LoadBuilt(b, &Blueprint_HandleChunk));
     EffectService_Install(&effects_);
     CameraService_Install(&camera_);
-    WeaponService_Install(&weapons_);
+    GameWeaponsHands_Install(&weapons_);
+    GameWeaponsDamageRecords_Install(&weapons_);
+    GameWeaponsSlots_Install(&weapons_);
+    GameWeaponsItemState_Install(&weapons_);
     HudService_Install(&marks_);
     GamePlayerLocal_Install(&player_);
     GamePlayerControllers_Install(&player_);
@@ -94,18 +108,19 @@ class ActorWoundsTest : public CharactersTest {
   void TearDown() override {
     EffectService_Install(nullptr);
     CameraService_Install(nullptr);
-    WeaponService_Install(nullptr);
+    GameWeaponsHands_Install(nullptr);
+    GameWeaponsModule_Install(nullptr);
+    GameWeaponsDamageRecords_Install(nullptr);
+    GameWeaponsHolders_Install(nullptr);
+    GameWeaponsSlots_Install(nullptr);
+    GameWeaponsPickups_Install(nullptr);
+    GameWeaponsItemState_Install(nullptr);
+    GameWeaponsItemControl_Install(nullptr);
+    GameWeaponsSights_Install(nullptr);
+    GameWeaponsItemBodies_Install(nullptr);
+    GameWeaponsProjectiles_Install(nullptr);
     HudService_Install(nullptr);
-    GameCharactersGestures_Install(nullptr);
-    GamePlayerManager_Install(nullptr);
-    GamePlayerLocal_Install(nullptr);
-    GamePlayerRecords_Install(nullptr);
-    GamePlayerControllers_Install(nullptr);
-    GamePlayerInputState_Install(nullptr);
-    GamePlayerBodyControl_Install(nullptr);
-    GamePlayerHeartRate_Install(nullptr);
-    GamePlayerContextMove_Install(nullptr);
-    GamePlayerRoomTests_Install(nullptr);
+    PlayerSeams_Reset();
     Blueprints_ReleaseAll();
     GameType_Reset();
     CharactersTest::TearDown();

@@ -5,7 +5,18 @@
 
 #include "entity/objects/services/object_model.h"
 
-#include "animation/services/game_entity_service.h"
+#include "animation/services/game_entities_plane_probes.h"
+#include "game/flow/services/game_entities_ghosts.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "game/characters/services/game_entities_player_teams.h"
+#include "game/flow/services/game_entities_net_players.h"
+#include "animation/services/game_entities_contacts.h"
+#include "game/entities/base/services/game_entities_damage.h"
+#include "animation/services/game_entities_phys_objects.h"
+#include "game/characters/services/game_entities_pickups.h"
+#include "game/characters/services/game_entities_traps.h"
+#include "game/characters/services/game_entities_areas.h"
+#include "game/characters/services/game_entities_squads.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/text/name_hash.h"
 #include "game/characters/actor/actor_net_state.h"
@@ -136,7 +147,7 @@ TEST_F(CharacterAppearanceTest, ZeroHeadSkinTakesTheBodySkinAndNoSetStillRanks) 
 }
 
 namespace {
-struct ChosenNumbers : GameEntityService {
+struct ChosenNumbers : GameEntitiesPlayerTeams {
   bool PlayerInfo_ChosenCharacter(uint32_t id, uint32_t* number) override {
     if (id != 61 || !known) return false;
     *number = chosen;
@@ -152,7 +163,7 @@ struct ChosenNumbers : GameEntityService {
 // default body; without a record the entity id picks among all five.
 TEST_F(CharacterAppearanceTest, APlayersChosenNumberPicksItsBodySet) {
   ChosenNumbers records;
-  GameEntityService_Install(&records);
+  GameEntitiesPlayerTeams_Install(&records);
   GameType_SetSinglePlayer(false);
   GameType_ApplyFlags(4);
   Character* c = MakeCharacter(12);  // 12 mod (1 + 4) = 2
@@ -171,7 +182,18 @@ TEST_F(CharacterAppearanceTest, APlayersChosenNumberPicksItsBodySet) {
     Character_ChooseBodySet(c, nullptr);
     EXPECT_EQ(c->appearanceKeys[0], row.skin) << row.known << " " << row.chosen;
   }
-  GameEntityService_Install(nullptr);
+  GameEntitiesPlaneProbes_Install(nullptr);
+  GameEntitiesGhosts_Install(nullptr);
+  GameEntitiesPlayerInfo_Install(nullptr);
+  GameEntitiesPlayerTeams_Install(nullptr);
+  GameEntitiesNetPlayers_Install(nullptr);
+  GameEntitiesContacts_Install(nullptr);
+  GameEntitiesDamage_Install(nullptr);
+  GameEntitiesPhysObjects_Install(nullptr);
+  GameEntitiesPickups_Install(nullptr);
+  GameEntitiesTraps_Install(nullptr);
+  GameEntitiesAreas_Install(nullptr);
+  GameEntitiesSquads_Install(nullptr);
   GameType_Reset();
 }
 

@@ -249,7 +249,7 @@ TEST_F(CharacterBodyMotionTest, ABrainDrivenCharactersBodyIsToldWhereItStands) {
       {false, false, false, false, 0}, {false, false, true, true, 0},
   };
   CreateRecords records;
-  NetMessage_SetDeliveryHooks(&records);
+  NetDeliveryHooks_Install(&records);
   int standIn = 0;
   EntityGuid guid = 9780;
   for (const Case& k : cases) {
@@ -273,5 +273,5 @@ TEST_F(CharacterBodyMotionTest, ABrainDrivenCharactersBodyIsToldWhereItStands) {
     EXPECT_NEAR(records.sent[0].position.x, 3.0f, 1e-5f);
     EXPECT_NEAR(records.sent[0].position.z, 4.0f, 1e-5f);
   }
-  NetMessage_SetDeliveryHooks(nullptr);
+  NetDeliveryHooks_Install(nullptr);
 }

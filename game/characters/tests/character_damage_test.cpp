@@ -79,7 +79,7 @@ class CharacterDamageTest : public CharactersTest {
     CharactersTest::SetUp();
     CharacterDamageRules_Install(&rules_);
     CameraService_Install(&camera_);
-    NetMessage_SetDeliveryHooks(&notices_);
+    NetDeliveryHooks_Install(&notices_);
     BlueprintWriterBlueprint types;
     types.key = kDamageTypeCategory;
     BlueprintWriterProperty& e = types.properties.emplace_back();

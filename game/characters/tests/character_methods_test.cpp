@@ -2,7 +2,17 @@
 #include <cmath>
 #include <vector>
 
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_hands.h"
+#include "game/flow/services/game_weapons_module.h"
+#include "animation/services/game_weapons_damage_records.h"
+#include "animation/services/game_weapons_holders.h"
+#include "game/characters/services/game_weapons_slots.h"
+#include "game/characters/services/game_weapons_pickups.h"
+#include "game/characters/services/game_weapons_item_state.h"
+#include "game/characters/services/game_weapons_item_control.h"
+#include "game/characters/services/game_weapons_sights.h"
+#include "game/characters/services/game_weapons_item_bodies.h"
+#include "game/characters/services/game_weapons_projectiles.h"
 #include "foundation/time/clock.h"
 #include "game/characters/character/character_methods.h"
 #include "game/characters/tests/characters_test_support.h"
@@ -10,7 +20,7 @@
 #include "physics/lighting/lighting.h"
 
 namespace {
-struct DropWeapons : public WeaponService {
+struct DropWeapons : public GameWeaponsSlots, public GameWeaponsItemControl {
   uint32_t WeaponSlot_ItemIds(WeaponHolder*, uint32_t slot, uint32_t* out, uint32_t max) override {
     if (slot != kWeaponGroupWeapon || max < 1) return 0;
     out[0] = 41;
@@ -64,14 +74,25 @@ class CharacterMethodsTest : public CharactersTest {
  protected:
   void SetUp() override {
     CharactersTest::SetUp();
-    WeaponService_Install(&weapons_);
+    GameWeaponsSlots_Install(&weapons_);
+    GameWeaponsItemControl_Install(&weapons_);
     CharacterMethodsService_Install(&drops_);
   }
   void TearDown() override {
     for (Character* c : armed_) c->weaponHolder = nullptr;
     CharacterMethodsService_Install(nullptr);
-    WeaponService_Install(nullptr);
-    NetMessage_SetDeliveryHooks(nullptr);
+    GameWeaponsHands_Install(nullptr);
+    GameWeaponsModule_Install(nullptr);
+    GameWeaponsDamageRecords_Install(nullptr);
+    GameWeaponsHolders_Install(nullptr);
+    GameWeaponsSlots_Install(nullptr);
+    GameWeaponsPickups_Install(nullptr);
+    GameWeaponsItemState_Install(nullptr);
+    GameWeaponsItemControl_Install(nullptr);
+    GameWeaponsSights_Install(nullptr);
+    GameWeaponsItemBodies_Install(nullptr);
+    GameWeaponsProjectiles_Install(nullptr);
+    NetDeliveryHooks_Install(nullptr);
     CharactersTest::TearDown();
   }
   // A Character whose holder is answered by the weapon service double.
@@ -173,7 +194,7 @@ TEST_F(CharacterMethodsTest, DogTagsCountTheCarriedTagsOnlyWithTagCarry) {
 
 TEST_F(CharacterMethodsTest, ThePlayerIsAnnouncedOnce) {
   Destinations hooks;
-  NetMessage_SetDeliveryHooks(&hooks);
+  NetDeliveryHooks_Install(&hooks);
   Character* c = Armed(9720, true);
   c->playerInfoId = kEntityGuidNone;
   Character_AnnouncePlayer(c);

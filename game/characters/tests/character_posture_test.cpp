@@ -20,6 +20,7 @@
 #include "game/flow/services/game_player_records.h"
 #include "physics/geometry/ray_query.h"
 #include "physics/queries/ray_cast.h"
+#include "tools/testsupport/player_seams.h"
 
 namespace {
 
@@ -181,16 +182,7 @@ TEST_F(CharacterPostureTest, SetPostureFollowsTheTable) {
   Character_SetPosture(player, 1);
   EXPECT_EQ(player->postureType, 1u);
   EXPECT_TRUE(services.posted.empty());
-  GameCharactersGestures_Install(nullptr);
-  GamePlayerManager_Install(nullptr);
-  GamePlayerLocal_Install(nullptr);
-  GamePlayerRecords_Install(nullptr);
-  GamePlayerControllers_Install(nullptr);
-  GamePlayerInputState_Install(nullptr);
-  GamePlayerBodyControl_Install(nullptr);
-  GamePlayerHeartRate_Install(nullptr);
-  GamePlayerContextMove_Install(nullptr);
-  GamePlayerRoomTests_Install(nullptr);
+  PlayerSeams_Reset();
 }
 
 // Side A lies at x = 1, side B at x = -1: open ground, walls on both sides,
@@ -224,16 +216,7 @@ TEST_F(CharacterPostureTest, RoomToLieOnEitherSide) {
     EXPECT_FLOAT_EQ(fb.x, k.room ? -2.5f : 0.0f);
   }
   Instances_SetRayService(nullptr);
-  GameCharactersGestures_Install(nullptr);
-  GamePlayerManager_Install(nullptr);
-  GamePlayerLocal_Install(nullptr);
-  GamePlayerRecords_Install(nullptr);
-  GamePlayerControllers_Install(nullptr);
-  GamePlayerInputState_Install(nullptr);
-  GamePlayerBodyControl_Install(nullptr);
-  GamePlayerHeartRate_Install(nullptr);
-  GamePlayerContextMove_Install(nullptr);
-  GamePlayerRoomTests_Install(nullptr);
+  PlayerSeams_Reset();
 }
 
 // A heal capped at the maximum ends; a drain first adds its amount, then

@@ -81,7 +81,7 @@ TEST_F(CharacterReplayTest, HostMessagesReplayedOnAClientMakeTheBodyWithTheChara
   Time_Init();
   ASSERT_TRUE(Time_SetFixedStep(0.1f));
   ReplayCapture capture;
-  NetMessage_SetDeliveryHooks(&capture);
+  NetDeliveryHooks_Install(&capture);
   GameEntity_SendState(c, kEntityGuidNone, true);  // 153: the copy is made from it
   Character_SendCreate(c);                          // 152: the creation record
   // Later the soldier goes prone a step away: a second record.

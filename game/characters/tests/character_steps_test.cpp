@@ -3,8 +3,29 @@
 #include <cstring>
 #include <vector>
 
-#include "animation/services/game_entity_service.h"
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_entities_plane_probes.h"
+#include "game/flow/services/game_entities_ghosts.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "game/characters/services/game_entities_player_teams.h"
+#include "game/flow/services/game_entities_net_players.h"
+#include "animation/services/game_entities_contacts.h"
+#include "game/entities/base/services/game_entities_damage.h"
+#include "animation/services/game_entities_phys_objects.h"
+#include "game/characters/services/game_entities_pickups.h"
+#include "game/characters/services/game_entities_traps.h"
+#include "game/characters/services/game_entities_areas.h"
+#include "game/characters/services/game_entities_squads.h"
+#include "animation/services/game_weapons_hands.h"
+#include "game/flow/services/game_weapons_module.h"
+#include "animation/services/game_weapons_damage_records.h"
+#include "animation/services/game_weapons_holders.h"
+#include "game/characters/services/game_weapons_slots.h"
+#include "game/characters/services/game_weapons_pickups.h"
+#include "game/characters/services/game_weapons_item_state.h"
+#include "game/characters/services/game_weapons_item_control.h"
+#include "game/characters/services/game_weapons_sights.h"
+#include "game/characters/services/game_weapons_item_bodies.h"
+#include "game/characters/services/game_weapons_projectiles.h"
 #include "foundation/time/clock.h"
 #include "game/characters/character/character_frame_steps.h"
 #include "game/characters/character/character_messages.h"
@@ -47,7 +68,7 @@ struct LocalRelays : public NetDeliveryHooks {
   }
 };
 
-struct Pickups : public GameEntityService {
+struct Pickups : public GameEntitiesPlayerTeams, public GameEntitiesPickups, public GameEntitiesTraps {
   bool Pickup_Describe(uint32_t id, PickupView* out) override {
     if (id != 77) return false;
     *out = view;
@@ -90,7 +111,7 @@ struct FlagGame : public MpService {
   std::vector<uint32_t> points;
 };
 
-struct Slots : public WeaponService {
+struct Slots : public GameWeaponsPickups {
   bool WeaponSlot_TakePickup(WeaponHolder*, uint32_t slot, uint32_t, uint32_t key, int32_t, bool) override {
     taken.push_back(key);
     lastSlot = slot;
@@ -119,16 +140,39 @@ class CharacterStepsTest : public CharactersTest {
     Time_Init();
     ASSERT_TRUE(Time_SetFixedStep(0.1f));
     Time_EndFrame();
-    GameEntityService_Install(&pickups_);
+    GameEntitiesPlayerTeams_Install(&pickups_);
+    GameEntitiesPickups_Install(&pickups_);
+    GameEntitiesTraps_Install(&pickups_);
     MpService_Install(&game_);
-    NetMessage_SetDeliveryHooks(&relays_);
+    NetDeliveryHooks_Install(&relays_);
   }
   void TearDown() override {
-    NetMessage_SetDeliveryHooks(nullptr);
+    NetDeliveryHooks_Install(nullptr);
     NetMessage_SetTransport(nullptr);
-    GameEntityService_Install(nullptr);
+    GameEntitiesPlaneProbes_Install(nullptr);
+    GameEntitiesGhosts_Install(nullptr);
+    GameEntitiesPlayerInfo_Install(nullptr);
+    GameEntitiesPlayerTeams_Install(nullptr);
+    GameEntitiesNetPlayers_Install(nullptr);
+    GameEntitiesContacts_Install(nullptr);
+    GameEntitiesDamage_Install(nullptr);
+    GameEntitiesPhysObjects_Install(nullptr);
+    GameEntitiesPickups_Install(nullptr);
+    GameEntitiesTraps_Install(nullptr);
+    GameEntitiesAreas_Install(nullptr);
+    GameEntitiesSquads_Install(nullptr);
     MpService_Install(nullptr);
-    WeaponService_Install(nullptr);
+    GameWeaponsHands_Install(nullptr);
+    GameWeaponsModule_Install(nullptr);
+    GameWeaponsDamageRecords_Install(nullptr);
+    GameWeaponsHolders_Install(nullptr);
+    GameWeaponsSlots_Install(nullptr);
+    GameWeaponsPickups_Install(nullptr);
+    GameWeaponsItemState_Install(nullptr);
+    GameWeaponsItemControl_Install(nullptr);
+    GameWeaponsSights_Install(nullptr);
+    GameWeaponsItemBodies_Install(nullptr);
+    GameWeaponsProjectiles_Install(nullptr);
     AiService_Install(nullptr);
     GameFlow_SetLobbyFlag(false);
     GameType_Set(kGameTypeCampaign);
@@ -230,7 +274,7 @@ TEST_F(CharacterStepsTest, ServerItemsGoToTheServerAndHolderPickupsMayBeRefused)
   NetGame_Get()->host = true;
 
   Slots slots;
-  WeaponService_Install(&slots);
+  GameWeaponsPickups_Install(&slots);
   c->weaponHolder = reinterpret_cast<WeaponHolder*>(&slots);
   struct Row { uint32_t kind; bool accept, forced; int touches; uint32_t key, slot; } rows[] = {
       {1, true, false, 1, 11, kWeaponGroupWeapon}, {2, false, false, 0, 22, kWeaponGroupWeapon},
@@ -329,7 +373,7 @@ TEST_F(CharacterStepsTest, RemoteStateNeedsItsWholeRecord) {
 }
 
 namespace {
-struct Throws : public WeaponService {
+struct Throws : public GameWeaponsProjectiles {
   bool Projectile_HandleMessage(NetMessage*, uint32_t target) override {
     handedTo.push_back(target);
     return true;
@@ -352,9 +396,11 @@ struct Traps : public Pickups {
 
 TEST_F(CharacterStepsTest, ThrownProjectilesLaunchWithTheirThrowerAndGoOn) {
   Throws weapons;
-  WeaponService_Install(&weapons);
+  GameWeaponsProjectiles_Install(&weapons);
   Traps traps;
-  GameEntityService_Install(&traps);
+  GameEntitiesPlayerTeams_Install(&traps);
+  GameEntitiesPickups_Install(&traps);
+  GameEntitiesTraps_Install(&traps);
   Character* c = Player(9670);
   Character* projectile = Player(9671);
   ASSERT_TRUE(EntitySet_Insert(ProjectileRegistry(), projectile));
@@ -385,5 +431,7 @@ TEST_F(CharacterStepsTest, ThrownProjectilesLaunchWithTheirThrowerAndGoOn) {
   EXPECT_EQ(weapons.handedTo, std::vector<uint32_t>{9670});
   EXPECT_EQ(traps.handedTo, std::vector<uint32_t>{9670});
   EntitySet_Remove(ProjectileRegistry(), projectile);
-  GameEntityService_Install(&pickups_);
+  GameEntitiesPlayerTeams_Install(&pickups_);
+  GameEntitiesPickups_Install(&pickups_);
+  GameEntitiesTraps_Install(&pickups_);
 }

@@ -2,7 +2,18 @@
 #include <cstring>
 #include <vector>
 
-#include "animation/services/game_entity_service.h"
+#include "animation/services/game_entities_plane_probes.h"
+#include "game/flow/services/game_entities_ghosts.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "game/characters/services/game_entities_player_teams.h"
+#include "game/flow/services/game_entities_net_players.h"
+#include "animation/services/game_entities_contacts.h"
+#include "game/entities/base/services/game_entities_damage.h"
+#include "animation/services/game_entities_phys_objects.h"
+#include "game/characters/services/game_entities_pickups.h"
+#include "game/characters/services/game_entities_traps.h"
+#include "game/characters/services/game_entities_areas.h"
+#include "game/characters/services/game_entities_squads.h"
 #include "foundation/time/clock.h"
 #include "game/characters/character/character_messages.h"
 #include "game/characters/character/character_update.h"
@@ -180,13 +191,14 @@ TEST_F(CharacterFrameTest, UpdateRunsTheFrameSteps) {
 }
 
 namespace {
-struct PickupSet : public GameEntityService {
+struct PickupSet : public GameEntitiesPickups {
   bool Pickup_Find(uint32_t id, uint32_t* kind, bool* taken) override {
     if (id != 77) return false;
     *kind = pickupKind;
     *taken = pickupTaken;
     return true;
   }
+  bool Pickup_Describe(uint32_t id, PickupView* out) override { return Pickup_Find(id, &out->kind, &out->taken); }
   void Pickup_Touch(uint32_t, uint32_t) override { ++touches; }
   uint32_t pickupKind = 4;
   bool pickupTaken = true;
@@ -203,9 +215,9 @@ struct RelayCount : public NetDeliveryHooks {
 
 TEST_F(CharacterFrameTest, PickupOfKindFourTakesNothingButIsRelayed) {
   PickupSet pickups;
-  GameEntityService_Install(&pickups);
+  GameEntitiesPickups_Install(&pickups);
   RelayCount hooks;
-  NetMessage_SetDeliveryHooks(&hooks);
+  NetDeliveryHooks_Install(&hooks);
   Character* c = Soldier(9570);
   const uint32_t id = 77;
   struct Row { uint32_t kind; bool taken; int touches; int relays; } rows[] = {
@@ -218,15 +230,26 @@ TEST_F(CharacterFrameTest, PickupOfKindFourTakesNothingButIsRelayed) {
     EXPECT_EQ(pickups.touches, r.touches) << r.kind << r.taken;
     EXPECT_EQ(hooks.relays, r.relays) << r.kind << r.taken;
   }
-  NetMessage_SetDeliveryHooks(nullptr);
-  GameEntityService_Install(nullptr);
+  NetDeliveryHooks_Install(nullptr);
+  GameEntitiesPlaneProbes_Install(nullptr);
+  GameEntitiesGhosts_Install(nullptr);
+  GameEntitiesPlayerInfo_Install(nullptr);
+  GameEntitiesPlayerTeams_Install(nullptr);
+  GameEntitiesNetPlayers_Install(nullptr);
+  GameEntitiesContacts_Install(nullptr);
+  GameEntitiesDamage_Install(nullptr);
+  GameEntitiesPhysObjects_Install(nullptr);
+  GameEntitiesPickups_Install(nullptr);
+  GameEntitiesTraps_Install(nullptr);
+  GameEntitiesAreas_Install(nullptr);
+  GameEntitiesSquads_Install(nullptr);
 }
 
 // Messages the Character relays to its body as local ones keep the body's
 // rule: a weapon grant or seat value comes only from the host.
 TEST_F(CharacterFrameTest, RelayedGrantsComeOnlyFromTheHost) {
   RelayCount hooks;
-  NetMessage_SetDeliveryHooks(&hooks);
+  NetDeliveryHooks_Install(&hooks);
   Character* c = Soldier(9575);
   NetGame_Get()->hostPlayerId = 1;
   NetGame_Get()->ownerOf = [](uint32_t) { return 2u; };
@@ -237,7 +260,7 @@ TEST_F(CharacterFrameTest, RelayedGrantsComeOnlyFromTheHost) {
     EXPECT_EQ(hooks.relays, 0) << type << " from the owner";
   }
   NetGame_Get()->ownerOf = nullptr;
-  NetMessage_SetDeliveryHooks(nullptr);
+  NetDeliveryHooks_Install(nullptr);
 }
 
 namespace {

@@ -6,7 +6,17 @@
 
 #include "animation/model/model_instance.h"
 #include "animation/playback/anim_set.h"
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_hands.h"
+#include "game/flow/services/game_weapons_module.h"
+#include "animation/services/game_weapons_damage_records.h"
+#include "animation/services/game_weapons_holders.h"
+#include "game/characters/services/game_weapons_slots.h"
+#include "game/characters/services/game_weapons_pickups.h"
+#include "game/characters/services/game_weapons_item_state.h"
+#include "game/characters/services/game_weapons_item_control.h"
+#include "game/characters/services/game_weapons_sights.h"
+#include "game/characters/services/game_weapons_item_bodies.h"
+#include "game/characters/services/game_weapons_projectiles.h"
 #include "entity/objects/child_object_table.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/time/random.h"
@@ -29,7 +39,7 @@ constexpr uint32_t kLootAmmoKey = 0x0A000001u;  // a weapon the searcher carries
 constexpr uint32_t kLootForeignKey = 0x0A000002u;
 constexpr uint32_t kLootGrenadeKey = 0x0A000003u;  // an item
 
-struct LootWeapons : public WeaponService {
+struct LootWeapons : public GameWeaponsSlots, public GameWeaponsPickups {
   bool WeaponHolder_HasGroup(WeaponHolder*, uint32_t) override { return true; }
   uint32_t WeaponSlot_FindItemIdByClass(WeaponHolder*, uint32_t, uint32_t flags) override {
     return flags == 0 ? 501 : 0;
@@ -66,7 +76,8 @@ class CorpseLootTest : public CharactersTest {
  protected:
   void SetUp() override {
     CharactersTest::SetUp();
-    WeaponService_Install(&weapons_);
+    GameWeaponsSlots_Install(&weapons_);
+    GameWeaponsPickups_Install(&weapons_);
     HudService_Install(&hud_);
     searcher_ = Keep(new Actor(9800));
     searcher_->weaponHolder = reinterpret_cast<WeaponHolder*>(&holderTag_);
@@ -77,7 +88,17 @@ class CorpseLootTest : public CharactersTest {
   }
   void TearDown() override {
     searcher_->weaponHolder = nullptr;
-    WeaponService_Install(nullptr);
+    GameWeaponsHands_Install(nullptr);
+    GameWeaponsModule_Install(nullptr);
+    GameWeaponsDamageRecords_Install(nullptr);
+    GameWeaponsHolders_Install(nullptr);
+    GameWeaponsSlots_Install(nullptr);
+    GameWeaponsPickups_Install(nullptr);
+    GameWeaponsItemState_Install(nullptr);
+    GameWeaponsItemControl_Install(nullptr);
+    GameWeaponsSights_Install(nullptr);
+    GameWeaponsItemBodies_Install(nullptr);
+    GameWeaponsProjectiles_Install(nullptr);
     HudService_Install(nullptr);
     Blueprints_ReleaseAll();
     CharactersTest::TearDown();

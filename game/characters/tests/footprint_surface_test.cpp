@@ -7,7 +7,18 @@
 #include "animation/model/model_instance.h"
 #include "animation/services/camera_service.h"
 #include "animation/tests/anim_test_support.h"
-#include "animation/services/game_entity_service.h"
+#include "animation/services/game_entities_plane_probes.h"
+#include "game/flow/services/game_entities_ghosts.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "game/characters/services/game_entities_player_teams.h"
+#include "game/flow/services/game_entities_net_players.h"
+#include "animation/services/game_entities_contacts.h"
+#include "game/entities/base/services/game_entities_damage.h"
+#include "animation/services/game_entities_phys_objects.h"
+#include "game/characters/services/game_entities_pickups.h"
+#include "game/characters/services/game_entities_traps.h"
+#include "game/characters/services/game_entities_areas.h"
+#include "game/characters/services/game_entities_squads.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/shared/player_character_services.h"
 #include "physics/geometry/ray_query.h"
@@ -35,7 +46,7 @@ class MaterialGround : public InstancedSceneryRays {
   uint32_t material = kMud;
 };
 
-class FootprintKeys : public GameEntityService {
+class FootprintKeys : public GameEntitiesContacts {
  public:
   int32_t Material_FootprintKey(uint32_t id) override { return id == kMud ? 5 : 0; }
 };
@@ -77,7 +88,7 @@ TEST_F(FootprintSurface, TheProbeTakesTheMaterialsKey) {
   MaterialGround ground;
   FootprintKeys keys;
   Instances_SetRayService(&ground);
-  GameEntityService_Install(&keys);
+  GameEntitiesContacts_Install(&keys);
   FootActor* body = new FootActor(475);
   body->flags |= kActorFlagPlayerControlled;  // always probes
   FootprintState state;
@@ -93,7 +104,18 @@ TEST_F(FootprintSurface, TheProbeTakesTheMaterialsKey) {
   FootprintState_ProbeFoot(&state, 1);
   EXPECT_EQ(state.feet[1].surface, kFootprintDefaultSurface);
   delete body;
-  GameEntityService_Install(nullptr);
+  GameEntitiesPlaneProbes_Install(nullptr);
+  GameEntitiesGhosts_Install(nullptr);
+  GameEntitiesPlayerInfo_Install(nullptr);
+  GameEntitiesPlayerTeams_Install(nullptr);
+  GameEntitiesNetPlayers_Install(nullptr);
+  GameEntitiesContacts_Install(nullptr);
+  GameEntitiesDamage_Install(nullptr);
+  GameEntitiesPhysObjects_Install(nullptr);
+  GameEntitiesPickups_Install(nullptr);
+  GameEntitiesTraps_Install(nullptr);
+  GameEntitiesAreas_Install(nullptr);
+  GameEntitiesSquads_Install(nullptr);
   Instances_SetRayService(nullptr);
 }
 

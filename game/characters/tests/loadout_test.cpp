@@ -3,7 +3,17 @@
 #include <vector>
 
 #include "animation/services/game_flow_view.h"
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_hands.h"
+#include "game/flow/services/game_weapons_module.h"
+#include "animation/services/game_weapons_damage_records.h"
+#include "animation/services/game_weapons_holders.h"
+#include "game/characters/services/game_weapons_slots.h"
+#include "game/characters/services/game_weapons_pickups.h"
+#include "game/characters/services/game_weapons_item_state.h"
+#include "game/characters/services/game_weapons_item_control.h"
+#include "game/characters/services/game_weapons_sights.h"
+#include "game/characters/services/game_weapons_item_bodies.h"
+#include "game/characters/services/game_weapons_projectiles.h"
 #include "foundation/text/name_hash.h"
 #include "game/characters/tests/characters_test_support.h"
 #include "game/flow/services/mp_service.h"
@@ -17,7 +27,7 @@ namespace {
 std::vector<uint8_t> Block(const LoadoutWriterBlock& w) { return LoadoutWriter_Block(w); }
 
 // The weapons as the loadout sees them: every call recorded as text.
-struct LoadoutTestWeapons : public WeaponService {
+struct LoadoutTestWeapons : public GameWeaponsHolders, public GameWeaponsSlots {
   WeaponHolder* WeaponHolder_Create(uint32_t) override { return reinterpret_cast<WeaponHolder*>(this); }
   bool Weapon_Create(WeaponHolder*, uint32_t key) override {
     log.push_back("weapon " + std::to_string(key));
@@ -117,7 +127,8 @@ class LoadoutEquipTest : public CharactersTest {
  protected:
   void SetUp() override {
     CharactersTest::SetUp();
-    WeaponService_Install(&weapons);
+    GameWeaponsHolders_Install(&weapons);
+    GameWeaponsSlots_Install(&weapons);
     GameFlowView_Install(&flow);
     MpService_Install(&mp);
     // The loadout entries: one with a rifle, pistol and grenades and its
@@ -148,7 +159,17 @@ class LoadoutEquipTest : public CharactersTest {
   }
   void TearDown() override {
     Blueprints_ReleaseAll();
-    WeaponService_Install(nullptr);
+    GameWeaponsHands_Install(nullptr);
+    GameWeaponsModule_Install(nullptr);
+    GameWeaponsDamageRecords_Install(nullptr);
+    GameWeaponsHolders_Install(nullptr);
+    GameWeaponsSlots_Install(nullptr);
+    GameWeaponsPickups_Install(nullptr);
+    GameWeaponsItemState_Install(nullptr);
+    GameWeaponsItemControl_Install(nullptr);
+    GameWeaponsSights_Install(nullptr);
+    GameWeaponsItemBodies_Install(nullptr);
+    GameWeaponsProjectiles_Install(nullptr);
     GameFlowView_Install(nullptr);
     MpService_Install(nullptr);
     CharactersTest::TearDown();

@@ -12,7 +12,17 @@
 #include "animation/moves/root_blends.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/time/random.h"
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_hands.h"
+#include "game/flow/services/game_weapons_module.h"
+#include "animation/services/game_weapons_damage_records.h"
+#include "animation/services/game_weapons_holders.h"
+#include "game/characters/services/game_weapons_slots.h"
+#include "game/characters/services/game_weapons_pickups.h"
+#include "game/characters/services/game_weapons_item_state.h"
+#include "game/characters/services/game_weapons_item_control.h"
+#include "game/characters/services/game_weapons_sights.h"
+#include "game/characters/services/game_weapons_item_bodies.h"
+#include "game/characters/services/game_weapons_projectiles.h"
 #include "foundation/math/quat.h"
 #include "game/characters/tests/moves_pair_test_support.h"
 #include "tools/anim_set_grid_writer.h"
@@ -226,7 +236,7 @@ TEST_F(MovesAITest, TurnsPickTheirPairByAngle) {
 namespace {
 // A weapon in hand whose pose grid is kTurnGrid.
 constexpr uint32_t kTurnGrid = 0x7E57;
-class TurnWeapons : public WeaponService {
+class TurnWeapons : public GameWeaponsHands, public GameWeaponsSlots {
  public:
   uint32_t WeaponSlot_CurrentItem(WeaponHolder*, uint32_t slot) override { return slot == kWeaponGroupWeapon ? 7 : 0; }
   uint32_t Item_GridId(Actor*) override { return kTurnGrid; }
@@ -249,7 +259,8 @@ TEST_F(MovesAITest, TheTurnTakesItsClipFromTheWeaponsPoseCellAndTurnsAboutTheUpA
     return true;
   }));
   TurnWeapons weapons;
-  WeaponService_Install(&weapons);
+  GameWeaponsHands_Install(&weapons);
+  GameWeaponsSlots_Install(&weapons);
   struct Case {
     float degrees;
     uint32_t poseKey1;
@@ -295,6 +306,16 @@ TEST_F(MovesAITest, TheTurnTakesItsClipFromTheWeaponsPoseCellAndTurnsAboutTheUpA
     delete a;
     actors_.clear();
   }
-  WeaponService_Install(nullptr);
+  GameWeaponsHands_Install(nullptr);
+  GameWeaponsModule_Install(nullptr);
+  GameWeaponsDamageRecords_Install(nullptr);
+  GameWeaponsHolders_Install(nullptr);
+  GameWeaponsSlots_Install(nullptr);
+  GameWeaponsPickups_Install(nullptr);
+  GameWeaponsItemState_Install(nullptr);
+  GameWeaponsItemControl_Install(nullptr);
+  GameWeaponsSights_Install(nullptr);
+  GameWeaponsItemBodies_Install(nullptr);
+  GameWeaponsProjectiles_Install(nullptr);
   AnimSetGrid_DestroyAll();
 }

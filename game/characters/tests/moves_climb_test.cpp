@@ -3,14 +3,24 @@
 // body is airborne, its landing phase and its physics flag, and the weapon
 // readied once, at the animation's weapon mark.
 #include "animation/character/char_anim_ctrl.h"
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_hands.h"
+#include "game/flow/services/game_weapons_module.h"
+#include "animation/services/game_weapons_damage_records.h"
+#include "animation/services/game_weapons_holders.h"
+#include "game/characters/services/game_weapons_slots.h"
+#include "game/characters/services/game_weapons_pickups.h"
+#include "game/characters/services/game_weapons_item_state.h"
+#include "game/characters/services/game_weapons_item_control.h"
+#include "game/characters/services/game_weapons_sights.h"
+#include "game/characters/services/game_weapons_item_bodies.h"
+#include "game/characters/services/game_weapons_projectiles.h"
 #include "game/characters/actor/actor_queries.h"
 #include "game/characters/moves/climb_moves.h"
 #include "game/characters/tests/moves_body_support.h"
 
 namespace {
 
-class InHandWeapons : public WeaponService {
+class InHandWeapons : public GameWeaponsHands {
  public:
   bool Item_InHand(Actor*) override { return true; }
 };
@@ -29,7 +39,17 @@ class MovesClimbTest : public MovesBodyTestBase {
              {AnimMarkerDesc{kClimbWeaponMark, 0.3f, 0.4f}});
   }
   void TearDown() override {
-    WeaponService_Install(nullptr);
+    GameWeaponsHands_Install(nullptr);
+    GameWeaponsModule_Install(nullptr);
+    GameWeaponsDamageRecords_Install(nullptr);
+    GameWeaponsHolders_Install(nullptr);
+    GameWeaponsSlots_Install(nullptr);
+    GameWeaponsPickups_Install(nullptr);
+    GameWeaponsItemState_Install(nullptr);
+    GameWeaponsItemControl_Install(nullptr);
+    GameWeaponsSights_Install(nullptr);
+    GameWeaponsItemBodies_Install(nullptr);
+    GameWeaponsProjectiles_Install(nullptr);
     MovesBodyTestBase::TearDown();
   }
   GameMoveRequest ClimbRequest(const GameMove* m, const char* key) {
@@ -116,7 +136,7 @@ TEST_F(MovesClimbTest, TheVaultClearsItsVelocityFlagAtTheLandingPhaseAndYieldsTo
 }
 
 TEST_F(MovesClimbTest, TheWeaponIsReadiedOnceAtTheMark) {
-  WeaponService_Install(new InHandWeapons());
+  GameWeaponsHands_Install(new InHandWeapons());
   actor_->animController = new CharAnimCtrl(actor_);
   GameMoveRequest r = ClimbRequest(climb_, "Climb_Anim");
   r.flagA = 1;
@@ -129,5 +149,5 @@ TEST_F(MovesClimbTest, TheWeaponIsReadiedOnceAtTheMark) {
   EXPECT_EQ(climb_->weaponRestored, 1);
   MoveManager_StopCurrent(ctl_);
   EXPECT_EQ(actor_->animController->upperBodyWeight, 1.0f);
-  delete WeaponService_Get();
+  delete GameWeaponsHands_Get();
 }

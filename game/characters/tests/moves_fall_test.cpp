@@ -8,7 +8,17 @@
 #include "animation/services/camera_service.h"
 #include "foundation/time/clock.h"
 #include "animation/services/damage_record.h"
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_hands.h"
+#include "game/flow/services/game_weapons_module.h"
+#include "animation/services/game_weapons_damage_records.h"
+#include "animation/services/game_weapons_holders.h"
+#include "game/characters/services/game_weapons_slots.h"
+#include "game/characters/services/game_weapons_pickups.h"
+#include "game/characters/services/game_weapons_item_state.h"
+#include "game/characters/services/game_weapons_item_control.h"
+#include "game/characters/services/game_weapons_sights.h"
+#include "game/characters/services/game_weapons_item_bodies.h"
+#include "game/characters/services/game_weapons_projectiles.h"
 #include "game/characters/actor/actor_falling.h"
 #include "game/characters/actor/actor_movement.h"
 #include "game/characters/moves/fall_moves.h"
@@ -30,7 +40,7 @@ class FallPlayers : public MovesTestPlayers, public GamePlayerContextMove {
   std::vector<float> lengths;
 };
 
-class FallWeapons : public WeaponService {
+class FallWeapons : public GameWeaponsDamageRecords {
  public:
   void DamageRecord_Send(const DamageRecord& r, uint32_t from, uint32_t to, float delay) override {
     sent.push_back(r);
@@ -55,7 +65,7 @@ class MovesFallTest : public MovesBodyTestBase {
     GamePlayerManager_Install(&fallPlayers_);
     GamePlayerLocal_Install(&fallPlayers_);
     GamePlayerContextMove_Install(&fallPlayers_);
-    WeaponService_Install(&weapons_);
+    GameWeaponsDamageRecords_Install(&weapons_);
     CameraService_Install(&camera_);
     fall_ = new FallMove(ctl_);
     impact_ = new ImpactMove(ctl_);
@@ -69,7 +79,17 @@ class MovesFallTest : public MovesBodyTestBase {
   }
   void TearDown() override {
     CameraService_Install(nullptr);
-    WeaponService_Install(nullptr);
+    GameWeaponsHands_Install(nullptr);
+    GameWeaponsModule_Install(nullptr);
+    GameWeaponsDamageRecords_Install(nullptr);
+    GameWeaponsHolders_Install(nullptr);
+    GameWeaponsSlots_Install(nullptr);
+    GameWeaponsPickups_Install(nullptr);
+    GameWeaponsItemState_Install(nullptr);
+    GameWeaponsItemControl_Install(nullptr);
+    GameWeaponsSights_Install(nullptr);
+    GameWeaponsItemBodies_Install(nullptr);
+    GameWeaponsProjectiles_Install(nullptr);
     Actor_ResetFeedbackTable();
     MovesBodyTestBase::TearDown();
   }

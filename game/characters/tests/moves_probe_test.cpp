@@ -7,7 +7,17 @@
 
 #include <vector>
 
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_hands.h"
+#include "game/flow/services/game_weapons_module.h"
+#include "animation/services/game_weapons_damage_records.h"
+#include "animation/services/game_weapons_holders.h"
+#include "game/characters/services/game_weapons_slots.h"
+#include "game/characters/services/game_weapons_pickups.h"
+#include "game/characters/services/game_weapons_item_state.h"
+#include "game/characters/services/game_weapons_item_control.h"
+#include "game/characters/services/game_weapons_sights.h"
+#include "game/characters/services/game_weapons_item_bodies.h"
+#include "game/characters/services/game_weapons_projectiles.h"
 #include "animation/moves/move_manager.h"
 #include "foundation/math/aabb.h"
 #include "foundation/text/name_hash.h"
@@ -24,7 +34,7 @@ namespace {
 
 // One weapon in hand: its busy answer and second state word; every stop is
 // recorded with its arguments.
-class StopRecordingWeapons : public WeaponService {
+class StopRecordingWeapons : public GameWeaponsSlots, public GameWeaponsItemState {
  public:
   uint32_t WeaponSlot_CurrentItem(WeaponHolder*, uint32_t slot) override {
     return slot == kWeaponGroupWeapon ? kItem : 0;
@@ -64,7 +74,17 @@ class MovesProbeTest : public CharactersTest {
   void TearDown() override {
     for (PhysicsHandle* h : others_) PhysicsHandle_Destroy(h);
     for (BoxVolume* v : shapes_) delete v;
-    WeaponService_Install(nullptr);
+    GameWeaponsHands_Install(nullptr);
+    GameWeaponsModule_Install(nullptr);
+    GameWeaponsDamageRecords_Install(nullptr);
+    GameWeaponsHolders_Install(nullptr);
+    GameWeaponsSlots_Install(nullptr);
+    GameWeaponsPickups_Install(nullptr);
+    GameWeaponsItemState_Install(nullptr);
+    GameWeaponsItemControl_Install(nullptr);
+    GameWeaponsSights_Install(nullptr);
+    GameWeaponsItemBodies_Install(nullptr);
+    GameWeaponsProjectiles_Install(nullptr);
     actor_->weaponHolder = nullptr;
     CharactersTest::TearDown();
   }
@@ -144,7 +164,8 @@ TEST_F(MovesProbeTest, TheCoverEntryPassesThroughTheBodyBehindTheCover) {
 
 TEST_F(MovesProbeTest, OnlyABusyWeaponInModeOneIsStopped) {
   StopRecordingWeapons weapons;
-  WeaponService_Install(&weapons);
+  GameWeaponsSlots_Install(&weapons);
+  GameWeaponsItemState_Install(&weapons);
   int holderStandIn = 0;
   actor_->weaponHolder = reinterpret_cast<WeaponHolder*>(&holderStandIn);
   struct Case {

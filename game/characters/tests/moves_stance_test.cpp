@@ -7,7 +7,17 @@
 #include "animation/character/char_anim_ctrl.h"
 #include "animation/character/look_aim_ctrl.h"
 #include "animation/moves/root_blends.h"
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_hands.h"
+#include "game/flow/services/game_weapons_module.h"
+#include "animation/services/game_weapons_damage_records.h"
+#include "animation/services/game_weapons_holders.h"
+#include "game/characters/services/game_weapons_slots.h"
+#include "game/characters/services/game_weapons_pickups.h"
+#include "game/characters/services/game_weapons_item_state.h"
+#include "game/characters/services/game_weapons_item_control.h"
+#include "game/characters/services/game_weapons_sights.h"
+#include "game/characters/services/game_weapons_item_bodies.h"
+#include "game/characters/services/game_weapons_projectiles.h"
 #include "game/characters/moves/stance_moves.h"
 #include "game/characters/tests/moves_body_support.h"
 #include "physics/bodies/physics_body.h"
@@ -190,7 +200,7 @@ TEST_F(MovesStanceTest, TheEdgeTurnPicksItsSideByTheCrossProduct) {
 
 namespace {
 // A weapon in hand of a chosen kind, and what the downing asks of it.
-class DowningWeapons : public WeaponService {
+class DowningWeapons : public GameWeaponsSlots, public GameWeaponsItemState {
  public:
   uint32_t WeaponSlot_CurrentItem(WeaponHolder*, uint32_t slot) override {
     return slot == kWeaponGroupWeapon ? 7 : 0;
@@ -212,7 +222,8 @@ class DowningWeapons : public WeaponService {
 
 TEST_F(MovesStanceTest, TheDowningReadiesAThrownItemAndOtherwiseSelectsTheFirstClassWeapon) {
   DowningWeapons weapons;
-  WeaponService_Install(&weapons);
+  GameWeaponsSlots_Install(&weapons);
+  GameWeaponsItemState_Install(&weapons);
   int holder = 0;
   actor_->weaponHolder = reinterpret_cast<WeaponHolder*>(&holder);
   actor_->flags = kActorFlagPlayerBody;
@@ -230,7 +241,17 @@ TEST_F(MovesStanceTest, TheDowningReadiesAThrownItemAndOtherwiseSelectsTheFirstC
   playerIncap_->ApplyAnimEvents(0x800);
   EXPECT_EQ(weapons.readied.size() + weapons.selected.size(), 2u);
   actor_->weaponHolder = nullptr;
-  WeaponService_Install(nullptr);
+  GameWeaponsHands_Install(nullptr);
+  GameWeaponsModule_Install(nullptr);
+  GameWeaponsDamageRecords_Install(nullptr);
+  GameWeaponsHolders_Install(nullptr);
+  GameWeaponsSlots_Install(nullptr);
+  GameWeaponsPickups_Install(nullptr);
+  GameWeaponsItemState_Install(nullptr);
+  GameWeaponsItemControl_Install(nullptr);
+  GameWeaponsSights_Install(nullptr);
+  GameWeaponsItemBodies_Install(nullptr);
+  GameWeaponsProjectiles_Install(nullptr);
 }
 
 TEST_F(MovesStanceTest, GoingDownTheBoxLeavesTheTurnFlagAndAnAIBodyTakesTheStanceThroughTheSetter) {

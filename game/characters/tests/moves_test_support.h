@@ -21,7 +21,18 @@
 #include "animation/services/game_characters_gestures.h"
 #include "animation/services/game_characters_hit_reactions.h"
 #include "animation/services/game_characters_look_aim.h"
-#include "animation/services/game_entity_service.h"
+#include "animation/services/game_entities_plane_probes.h"
+#include "game/flow/services/game_entities_ghosts.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "game/characters/services/game_entities_player_teams.h"
+#include "game/flow/services/game_entities_net_players.h"
+#include "animation/services/game_entities_contacts.h"
+#include "game/entities/base/services/game_entities_damage.h"
+#include "animation/services/game_entities_phys_objects.h"
+#include "game/characters/services/game_entities_pickups.h"
+#include "game/characters/services/game_entities_traps.h"
+#include "game/characters/services/game_entities_areas.h"
+#include "game/characters/services/game_entities_squads.h"
 #include "animation/services/game_player_local.h"
 #include "animation/services/game_player_manager.h"
 #include "animation/services/net_service.h"
@@ -42,6 +53,7 @@
 #include "resources/tests/model_test_support.h"
 #include "tools/chunk_builder.h"
 #include "tools/model_chunk_writer.h"
+#include "tools/testsupport/player_seams.h"
 
 class MovesTestBody : public MoveBody {
  public:
@@ -163,7 +175,7 @@ class MovesTestPlayers : public GamePlayerManager, public GamePlayerLocal {
   float inputSq = 0.0f;
 };
 
-class MovesTestRecords : public GameEntityService {
+class MovesTestRecords : public GameEntitiesPlayerInfo {
  public:
   bool PlayerInfo_FindByEntityOrBody(uint32_t guid, uint32_t* entityId, uint32_t* bodyId) override {
     if (guid != entity && guid != body) return false;
@@ -204,7 +216,7 @@ class MovesTestBase : public MoveTestBase {
     MoveTestBase::SetUp();
     GamePlayerManager_Install(&players);
     GamePlayerLocal_Install(&players);
-    GameEntityService_Install(&records);
+    GameEntitiesPlayerInfo_Install(&records);
     GameCharactersBodies_Install(&actors);
     GameCharactersBodyState_Install(&actors);
     NetService_Install(&lobby);
@@ -220,17 +232,19 @@ class MovesTestBase : public MoveTestBase {
     GameCharactersHitReactions_Install(nullptr);
     GameCharactersBodyPhysics_Install(nullptr);
     GameCharactersLevelSteps_Install(nullptr);
-    GameEntityService_Install(nullptr);
-    GameCharactersGestures_Install(nullptr);
-    GamePlayerManager_Install(nullptr);
-    GamePlayerLocal_Install(nullptr);
-    GamePlayerRecords_Install(nullptr);
-    GamePlayerControllers_Install(nullptr);
-    GamePlayerInputState_Install(nullptr);
-    GamePlayerBodyControl_Install(nullptr);
-    GamePlayerHeartRate_Install(nullptr);
-    GamePlayerContextMove_Install(nullptr);
-    GamePlayerRoomTests_Install(nullptr);
+    GameEntitiesPlaneProbes_Install(nullptr);
+    GameEntitiesGhosts_Install(nullptr);
+    GameEntitiesPlayerInfo_Install(nullptr);
+    GameEntitiesPlayerTeams_Install(nullptr);
+    GameEntitiesNetPlayers_Install(nullptr);
+    GameEntitiesContacts_Install(nullptr);
+    GameEntitiesDamage_Install(nullptr);
+    GameEntitiesPhysObjects_Install(nullptr);
+    GameEntitiesPickups_Install(nullptr);
+    GameEntitiesTraps_Install(nullptr);
+    GameEntitiesAreas_Install(nullptr);
+    GameEntitiesSquads_Install(nullptr);
+    PlayerSeams_Reset();
     MoveTestBase::TearDown();
   }
   MovesTestObject* MakeObject(EntityGuid guid) {

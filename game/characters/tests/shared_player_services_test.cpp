@@ -6,8 +6,29 @@
 #include <vector>
 
 #include "animation/services/camera_service.h"
-#include "animation/services/game_entity_service.h"
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_entities_plane_probes.h"
+#include "game/flow/services/game_entities_ghosts.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "game/characters/services/game_entities_player_teams.h"
+#include "game/flow/services/game_entities_net_players.h"
+#include "animation/services/game_entities_contacts.h"
+#include "game/entities/base/services/game_entities_damage.h"
+#include "animation/services/game_entities_phys_objects.h"
+#include "game/characters/services/game_entities_pickups.h"
+#include "game/characters/services/game_entities_traps.h"
+#include "game/characters/services/game_entities_areas.h"
+#include "game/characters/services/game_entities_squads.h"
+#include "animation/services/game_weapons_hands.h"
+#include "game/flow/services/game_weapons_module.h"
+#include "animation/services/game_weapons_damage_records.h"
+#include "animation/services/game_weapons_holders.h"
+#include "game/characters/services/game_weapons_slots.h"
+#include "game/characters/services/game_weapons_pickups.h"
+#include "game/characters/services/game_weapons_item_state.h"
+#include "game/characters/services/game_weapons_item_control.h"
+#include "game/characters/services/game_weapons_sights.h"
+#include "game/characters/services/game_weapons_item_bodies.h"
+#include "game/characters/services/game_weapons_projectiles.h"
 #include "foundation/memory/heap.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/text/name_hash.h"
@@ -45,7 +66,7 @@ TEST(SharedPlayerServices, TeamCountsAndGameKinds) {
   EXPECT_FLOAT_EQ(TurnOffsets[2].z, 0.296f);
 }
 
-class ClipWeapons : public WeaponService {
+class ClipWeapons : public GameWeaponsItemState {
  public:
   const AttribSet* WeaponItem_AttribSet(WeaponHolder*, uint32_t) override { return set; }
   int32_t WeaponItem_StoredClipSize(WeaponHolder*, uint32_t) override { return 30; }
@@ -54,12 +75,22 @@ class ClipWeapons : public WeaponService {
 
 TEST(SharedPlayerServices, ClipSizeFromTheItemsSetOrItsOwn) {
   ClipWeapons weapons;
-  WeaponService_Install(&weapons);
+  GameWeaponsItemState_Install(&weapons);
   EXPECT_EQ(WeaponItem_GetClipSize(nullptr, 1), 30);
   AttribSet empty;
   weapons.set = &empty;
   EXPECT_EQ(WeaponItem_GetClipSize(nullptr, 1), 10);
-  WeaponService_Install(nullptr);
+  GameWeaponsHands_Install(nullptr);
+  GameWeaponsModule_Install(nullptr);
+  GameWeaponsDamageRecords_Install(nullptr);
+  GameWeaponsHolders_Install(nullptr);
+  GameWeaponsSlots_Install(nullptr);
+  GameWeaponsPickups_Install(nullptr);
+  GameWeaponsItemState_Install(nullptr);
+  GameWeaponsItemControl_Install(nullptr);
+  GameWeaponsSights_Install(nullptr);
+  GameWeaponsItemBodies_Install(nullptr);
+  GameWeaponsProjectiles_Install(nullptr);
 }
 
 class PrintDecals : public EffectService {
@@ -172,7 +203,7 @@ TEST(IdleAnimPlayer, WaitsHalfASecondForAnAIBodyAndThreeForOthersAndRestartsOnNe
 
 namespace {
 
-class GhostEntities : public GameEntityService {
+class GhostEntities : public GameEntitiesGhosts {
  public:
   uint32_t GhostImage_Spawn(uint32_t) override { return 880; }
   void GhostImage_Show(uint32_t id, bool visible, const Vec3& p, const Quat&) override {
@@ -198,7 +229,7 @@ class GhostAi : public AiService {
 TEST(GhostImage, ShowsAtTheLastKnownPlaceAndHidesWhenSeen) {
   GhostEntities entities;
   GhostAi ai;
-  GameEntityService_Install(&entities);
+  GameEntitiesGhosts_Install(&entities);
   AiService_Install(&ai);
   GhostImageLink link;
   GhostImage_Create(&link, 3);
@@ -219,7 +250,18 @@ TEST(GhostImage, ShowsAtTheLastKnownPlaceAndHidesWhenSeen) {
   EXPECT_FALSE(entities.shows[1]);
   EXPECT_FALSE(link.visible);
   AiService_Install(nullptr);
-  GameEntityService_Install(nullptr);
+  GameEntitiesPlaneProbes_Install(nullptr);
+  GameEntitiesGhosts_Install(nullptr);
+  GameEntitiesPlayerInfo_Install(nullptr);
+  GameEntitiesPlayerTeams_Install(nullptr);
+  GameEntitiesNetPlayers_Install(nullptr);
+  GameEntitiesContacts_Install(nullptr);
+  GameEntitiesDamage_Install(nullptr);
+  GameEntitiesPhysObjects_Install(nullptr);
+  GameEntitiesPickups_Install(nullptr);
+  GameEntitiesTraps_Install(nullptr);
+  GameEntitiesAreas_Install(nullptr);
+  GameEntitiesSquads_Install(nullptr);
 }
 
 }  // namespace

@@ -134,7 +134,7 @@ EntitySet* InfantrySquadRegistry() {
   return &registry.set;
 }
 
-void InfantrySquad_SetEventHook(InfantrySquadEventHook hook) { g_eventHook = hook; }
+void InfantrySquadEventHook_Install(InfantrySquadEventHook hook) { g_eventHook = hook; }
 
 InfantrySquad::InfantrySquad(EntityGuid id) : Squad(id) {
   turretEntries.reserve(kInfantryTurretEntries);

@@ -109,4 +109,4 @@ void InfantrySquad_UpdateAlertEvents(InfantrySquad* squad);
 // The squad's event links go through Entity_FireEventLinks; tests watch
 // them here (null restores it).
 using InfantrySquadEventHook = void (*)(Entity* squad, uint16_t eventKey);
-void InfantrySquad_SetEventHook(InfantrySquadEventHook hook);
+void InfantrySquadEventHook_Install(InfantrySquadEventHook hook);

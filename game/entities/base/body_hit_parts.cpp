@@ -5,7 +5,7 @@
 
 #include "animation/model/attach_node.h"
 #include "animation/model/model_instance.h"
-#include "animation/services/game_entity_service.h"
+#include "animation/services/game_entities_contacts.h"
 #include "game/entities/base/ai_ray_mode.h"
 #include "foundation/time/clock.h"
 #include "game/entities/base/game_entity_body.h"
@@ -66,7 +66,7 @@ void TakeNearer(PartWalk& w, float distance, int32_t part, int32_t id, const Ray
 // world's default) when the shape hit has a material, else the body's table.
 uint32_t EntrySurfaceKey(GameEntityBody* body, uint32_t materialId) {
   if (materialId == 0) return body->GetContactEffectTableKey();
-  GameEntityService* s = GameEntityService_Get();
+  GameEntitiesContacts* s = GameEntitiesContacts_Get();
   const uint32_t own = s->Material_PhysObjectValue(materialId);
   return own ? own : s->DefaultPhysObjectValue();
 }

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "animation/services/game_entity_service.h"
-#include "animation/services/weapon_service.h"
+#include "game/entities/base/services/game_entities_damage.h"
+#include "animation/services/game_weapons_holders.h"
 #include "app/console.h"
 #include "entity/core/entity_set.h"
 #include "entity/objects/game_object.h"
@@ -184,7 +184,7 @@ void GameEntity_SendState(GameEntity* e, uint32_t playerId, bool reliable) {
   if (WeaponHolder* holder = e->GetWeaponHolder()) {
     if (MemoryStream* ms = MemoryStream_Create(kHolderStateBytes)) {
       MemoryStreamWriter writer(ms);
-      WeaponService_Get()->WeaponHolder_WriteNetState(holder, &writer);
+      GameWeaponsHolders_Get()->WeaponHolder_WriteNetState(holder, &writer);
       if (!ms->overflowed && ms->BytesWritten() <= kHolderStateBytes) {
         holderBytes = ms->BytesWritten();
         std::memcpy(buffer + 4 + count, ms->Data(), holderBytes);
@@ -294,7 +294,7 @@ bool GameEntity::GetProperty(uint32_t key, VariantPtr* out, const VariantPtr* ar
 // ---- life cycle ------------------------------------------------------------------------
 
 bool GameEntity::ApplyDamageAmount(float amount, EntityGuid responsible) {
-  if (GameEntityService_Get()->GameEntity_DamageStep(guid, amount, responsible)) return true;
+  if (GameEntitiesDamage_Get()->GameEntity_DamageStep(guid, amount, responsible)) return true;
   if (!AcceptsDamage(responsible)) return false;
   lastAttacker = responsible;
   PhysicalObject_ApplyDamage(this, amount);

@@ -11,8 +11,9 @@
 #include "animation/assets/entity_anim_component.h"
 #include "animation/model/attach_node.h"
 #include "animation/moves/move_manager.h"
-#include "animation/services/game_entity_service.h"
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_entities_contacts.h"
+#include "animation/services/game_weapons_damage_records.h"
+#include "animation/services/game_weapons_holders.h"
 #include "app/console.h"
 #include "entity/core/entity_set.h"
 #include "entity/objects/game_object_net_state.h"
@@ -375,20 +376,20 @@ void GameEntityBody::OnActivated() {
 
 void GameEntityBody::SpawnHitEffect(const uint8_t* payload, uint32_t size, bool /*killed*/) {
   BodyHitInfo hit;
-  if (!WantsHitEffect() || !WeaponService_Get()->HitRecord_Decode(payload, size, 32857, &hit)) return;
-  GameEntityService_Get()->TimedPhysObject_SpawnAt(
-      Vec3{hit.position[0], hit.position[1], hit.position[2]}, Vec3{hit.direction[0], hit.direction[1], hit.direction[2]},
-      Vec3{hit.normal[0], hit.normal[1], hit.normal[2]}, hit.effectKey, hit.surfaceKey, 0, hit.attackerGuid, guid, 4,
-      hit.boneHash, false);
+  if (!WantsHitEffect() || !GameWeaponsDamageRecords_Get()->HitRecord_Decode(payload, size, 32857, &hit)) return;
+  GameEntitiesContacts_Get()->TimedPhysObject_SpawnAt(
+      Vec3{hit.position[0], hit.position[1], hit.position[2]},
+      Vec3{hit.direction[0], hit.direction[1], hit.direction[2]}, Vec3{hit.normal[0], hit.normal[1], hit.normal[2]},
+      hit.effectKey, hit.surfaceKey, 0, hit.attackerGuid, guid, 4, hit.boneHash, false);
 }
 
 void GameEntityBody::SpawnHitInfoEffect(const uint8_t* payload, uint32_t size) {
   BodyHitInfo hit;
-  if (!WantsHitEffect() || !WeaponService_Get()->HitRecord_Decode(payload, size, 32875, &hit)) return;
-  GameEntityService_Get()->TimedPhysObject_SpawnAt(
-      Vec3{hit.position[0], hit.position[1], hit.position[2]}, Vec3{hit.direction[0], hit.direction[1], hit.direction[2]},
-      Vec3{hit.normal[0], hit.normal[1], hit.normal[2]}, hit.effectKey, hit.surfaceKey, 0, hit.attackerGuid, guid, 4, -1,
-      false);
+  if (!WantsHitEffect() || !GameWeaponsDamageRecords_Get()->HitRecord_Decode(payload, size, 32875, &hit)) return;
+  GameEntitiesContacts_Get()->TimedPhysObject_SpawnAt(Vec3{hit.position[0], hit.position[1], hit.position[2]},
+                                                      Vec3{hit.direction[0], hit.direction[1], hit.direction[2]},
+                                                      Vec3{hit.normal[0], hit.normal[1], hit.normal[2]}, hit.effectKey,
+                                                      hit.surfaceKey, 0, hit.attackerGuid, guid, 4, -1, false);
 }
 
 bool GameEntityBody::HandleMessage(NetMessage* message) { return GameEntityBody_HandleMessage(this, message); }
@@ -426,8 +427,9 @@ namespace {
 void BodyDamageReaction(GameEntityBody* b, const NetMessage* m, bool lethal) {
   DamageRecord record;
   const bool packed = m->type == 32858;
-  const bool read = WeaponService_Get()->BodyHitRecord_ReadDamage(m->payload, m->payloadLength, packed, &record) ||
-                    (!packed && DamageRecord_Read(m->payload, m->payloadLength, &record));
+  const bool read =
+      GameWeaponsDamageRecords_Get()->BodyHitRecord_ReadDamage(m->payload, m->payloadLength, packed, &record) ||
+      (!packed && DamageRecord_Read(m->payload, m->payloadLength, &record));
   if (!read) return;
   b->OnDamaged(record, lethal);
   if (lethal) b->OnKilled(record);
@@ -460,7 +462,8 @@ bool GameEntityBody_HandleMessage(GameEntityBody* b, NetMessage* m) {
     }
     case 32818: std::memcpy(&b->scriptValue, payload, 4); return true;
     case 32849: case 32850: case 32851: case 32852: case 32853: case 32854:
-      if (WeaponHolder* holder = b->GetWeaponHolder()) return WeaponService_Get()->WeaponHolder_HandleMessage(holder, m);
+      if (WeaponHolder* holder = b->GetWeaponHolder())
+        return GameWeaponsHolders_Get()->WeaponHolder_HandleMessage(holder, m);
       return false;
     case 32857: case 32858:
       if (b->IsDamageExempt() || (b->bodyFlags & kBodyFlagDead)) {

@@ -9,7 +9,7 @@
 
 #include "animation/model/model_instance.h"
 #include "animation/services/damage_record.h"
-#include "animation/services/game_entity_service.h"
+#include "game/entities/base/services/game_entities_damage.h"
 #include "animation/services/game_player_local.h"
 #include "entity/core/entity_core.h"
 #include "foundation/streams/attrib_set.h"
@@ -25,6 +25,7 @@
 #include "physics/bodies/physics_body.h"
 #include "physics/bodies/physics_handle.h"
 #include "resources/blueprint.h"
+#include "animation/services/game_weapons_damage_records.h"
 
 namespace {
 constexpr uint32_t kDamageKindCategory = 0x9643CB29u;
@@ -215,15 +216,15 @@ bool GameEntity_ApplyDamage(GameEntity* e, const DamageRecord& r, bool forced, u
   const EntityGuid responsible = Responsible(r);
   const uint32_t kind = r.header[3];
   float amount = 0.0f;
-  const bool bulletCamHolds = e->IsPlayerControlled() && !OnlineVersus() &&
-                              GameEntityService_Get()->BulletCam_SequencePlaying();
+  const bool bulletCamHolds =
+      e->IsPlayerControlled() && !OnlineVersus() && GameEntitiesDamage_Get()->BulletCam_SequencePlaying();
   // While the entity sets are walked (the level being cleared) no rule
   // runs: the hit changes nothing.
   const bool inWorld = e->handle || (victim && victim->InWorldByBody());
   if (inWorld && health > 0.0f && !EntityCore_IsPending(e) && !EntityLevel_IsClearing() && !bulletCamHolds) {
     const bool down = victim && victim->PostureType() == kPostureDown;
     if (!down) e->lastAttacker = responsible;
-    const bool fromVolume = GameEntityService_Get()->MultiDamageVolume_IsLethal(responsible);
+    const bool fromVolume = GameEntitiesDamage_Get()->MultiDamageVolume_IsLethal(responsible);
     const float damage = F(r.header[5]);
     const bool lethal = forced || fromVolume || health <= damage;
     bool notify = true;
@@ -316,7 +317,7 @@ bool GameEntity_ApplyDamage(GameEntity* e, const DamageRecord& r, bool forced, u
 }
 
 void GameEntity_SendDamageToBody(GameEntity* e, const DamageRecord& r, bool reliable) {
-  if (WeaponService_Get()->DamageRecord_SendToEntity(r, e->guid, reliable, e->GetHealth())) return;
+  if (GameWeaponsDamageRecords_Get()->DamageRecord_SendToEntity(r, e->guid, reliable, e->GetHealth())) return;
   // Without the weapons an offline game still tells its body, in the
   // record's own raw form.
   if (NetGame_IsNetworked()) return;

@@ -6,7 +6,7 @@
 //   DamageRecord r = GameEntityDamage_Make(kind, attacker, amount, hitPoint);
 //   GameEntity_ApplyDamage(entity, r, false, 1);
 //
-// The record's words (animation/services/weapon_service.h): header 0 the
+// The record's words (animation/services/game_weapons_records.h): header 0 the
 // attacker, 1 the instigator (999 none: the attacker is responsible), 2 the
 // subject, 3 the damage kind, 4 the shot serial (the header word), 5 the
 // amount; field8 {weapon key, health after the hit (results only)}; body
@@ -17,7 +17,7 @@
 #pragma once
 #include <cstdint>
 
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_records.h"
 #include "entity/core/entity_globals.h"
 #include "foundation/math/vec.h"
 

@@ -3,7 +3,8 @@
 // whose own rules then apply.
 #include <cstring>
 
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_damage_records.h"
+#include "animation/services/game_weapons_holders.h"
 #include "app/console.h"
 #include "entity/scripts/message_scripts.h"
 #include "game/entities/base/game_entity.h"
@@ -90,7 +91,8 @@ bool GameEntity_AcceptMessage(const GameEntity* e, const NetMessage* m) {
       break;
     case kGameMsgHostOrAttacker: {
       uint32_t attacker = kEntityGuidNone;
-      if (WeaponService_Get()->DamageRecord_Attacker(m->payload, m->payloadLength, m->type == 32856, &attacker) &&
+      if (GameWeaponsDamageRecords_Get()->DamageRecord_Attacker(m->payload, m->payloadLength, m->type == 32856,
+                                                                &attacker) &&
           attacker != kEntityGuidNone && m->sender == NetGame_OwnerOf(attacker))
         return true;
       break;
@@ -164,7 +166,7 @@ bool GameEntity_HandleMessage(GameEntity* e, NetMessage* m) {
       return true;
     }
     case 32849: case 32850: case 32851: case 32852: case 32853: case 32854:
-      if (WeaponHolder* holder = e->GetWeaponHolder()) WeaponService_Get()->WeaponHolder_HandleMessage(holder, m);
+      if (WeaponHolder* holder = e->GetWeaponHolder()) GameWeaponsHolders_Get()->WeaponHolder_HandleMessage(holder, m);
       PhysicalObject_Forward(e, m, kNetDestLocalObject, false);
       return true;
     case 32875: case 32876:
@@ -174,7 +176,7 @@ bool GameEntity_HandleMessage(GameEntity* e, NetMessage* m) {
       PhysicalObject_Forward(e, m, kNetDestEveryone, false);
       return true;
     case 32855: case 32856:
-      WeaponService_Get()->DamageMessage_Receive(m);
+      GameWeaponsDamageRecords_Get()->DamageMessage_Receive(m);
       return true;
     default:
       return e->PhysicalObject::HandleMessage(m);

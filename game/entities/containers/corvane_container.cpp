@@ -5,7 +5,7 @@
 #include <new>
 
 #include "animation/services/damage_record.h"
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_damage_records.h"
 #include "app/console.h"
 #include "entity/core/entity_set.h"
 #include "entity/objects/physical/physical_services.h"
@@ -189,5 +189,5 @@ void CorvaneContainer_ApplyDamage(Entity* entity, const DamageRecord& r) {
   out.bytes[3] = r.bytes[3];
   out.bytes[4] = r.bytes[4];
   DamageRecord_SetFloat(&out.tail, -1.0f);
-  WeaponService_Get()->DamageRecord_SendToEntity(out, c->guid, false, 100.0f);
+  GameWeaponsDamageRecords_Get()->DamageRecord_SendToEntity(out, c->guid, false, 100.0f);
 }

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "animation/services/damage_record.h"
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_damage_records.h"
 #include "app/console.h"
 #include "entity/containers/factory/container_factory.h"
 #include "entity/core/entity_delivery.h"
@@ -82,7 +82,8 @@ bool CorvaneContainerBody_HandleMessage(CorvaneContainerBody* body, NetMessage* 
   if (type == 32857 || type == 32858) {
     // The damage result: read by the record decoder's sizes.
     DamageRecord r;
-    if (!WeaponService_Get()->BodyHitRecord_ReadDamage(message->payload, message->payloadLength, type == 32858, &r)) {
+    if (!GameWeaponsDamageRecords_Get()->BodyHitRecord_ReadDamage(message->payload, message->payloadLength,
+                                                                  type == 32858, &r)) {
       Console_PrintfNarrow("Container object %u: a damage result of %u bytes is unreadable; ignored", body->guid,
                            message->payloadLength);
       return true;

@@ -3,7 +3,7 @@
 // the pickups a death drops.
 #include "game/entities/damage/character_damage_rules.h"
 
-#include "animation/services/game_entity_service.h"
+#include "game/characters/services/game_entities_player_teams.h"
 #include "animation/services/vehicle_service.h"
 #include "foundation/math/matrix3.h"
 #include "game/characters/character/character.h"
@@ -18,7 +18,7 @@ class GameCharacterDamageRules : public CharacterDamageRules {
   bool PlayerInfo_Team(uint32_t characterId, uint32_t* team) override {
     const Character* c = CharacterRegistry_Find(characterId);
     if (!c || c->playerInfoId == kEntityGuidNone) return false;
-    return GameEntityService_Get()->PlayerInfo_TeamIndex(c->playerInfoId, team);
+    return GameEntitiesPlayerTeams_Get()->PlayerInfo_TeamIndex(c->playerInfoId, team);
   }
   bool Vehicle_Team(uint32_t vehicleId, uint32_t* team) override {
     return VehicleService_Get()->Vehicle_Team(vehicleId, team);

@@ -3,7 +3,7 @@
 // of every stored version) and the larger record of type 121, which carries
 // the engine's block followed by a word and a flag of the game's.
 //
-//   MessageTypes_SetGameHook(&CorvaneMessageTypes_Register);
+//   GameMessageTypesHook_Install(&CorvaneMessageTypes_Register);
 //   MessageTypes_Build();  // 124 engine types, 121 replaced, 49 added: 173
 #pragma once
 #include <cstdint>

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "animation/services/game_entity_service.h"
+#include "game/flow/services/game_entities_player_info.h"
 #include "app/console.h"
 #include "entity/core/entity_set.h"
 #include "entity/core/guid_table.h"
@@ -277,7 +277,7 @@ void Trap_Detonate(Trap* t) {
   t->triggered = 1;
   const EntityGuid responsible = t->destroyerId != kEntityGuidNone ? t->destroyerId : t->spareId;
   if (t->shotSerial == 0 && PlayerInfo_IsPlayerEntity(responsible))
-    t->shotSerial = Trap_NextShotSerial(GameEntityService_Get()->LocalPlayerEntityId());
+    t->shotSerial = Trap_NextShotSerial(GameEntitiesPlayerInfo_Get()->LocalPlayerEntityId());
   AreaDamageRequest r;
   r.base.damageType = t->damageKind;
   r.base.sourceDef = t->blueprintEntry;

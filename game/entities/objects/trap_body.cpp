@@ -7,7 +7,9 @@
 #include "animation/model/model_instance.h"
 #include "animation/services/camera_service.h"
 #include "animation/services/damage_record.h"
-#include "animation/services/game_entity_service.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "animation/services/game_entities_contacts.h"
+#include "animation/services/game_entities_phys_objects.h"
 #include "app/console.h"
 #include "entity/core/entity_set.h"
 #include "foundation/math/matrix3.h"
@@ -135,7 +137,7 @@ bool TrapBody_OwnerModelVisible(uint32_t local, uint32_t owner, uint32_t bluepri
 
 void TrapBody::OnActivated() {
   GameEntityBody::OnActivated();
-  const uint32_t local = GameEntityService_Get()->LocalPlayerEntityId();
+  const uint32_t local = GameEntitiesPlayerInfo_Get()->LocalPlayerEntityId();
   ownerModelShown = TrapBody_OwnerModelVisible(local, RuntimePlayerId(ownerId), blueprintEntry);
   if (ownerModelShown) ShowOwnerModel();
   PlaceGroundEffect();
@@ -147,7 +149,7 @@ void TrapBody::ShowOwnerModel() {
   const bool found = def && AttribSet_Find(def, kBodyAttrOwnerModel, &v);
   AttribValue_FreeString(&v);
   if (!found) return;
-  if (ModelInstance* model = GameEntityService_Get()->ObjectTable_FindModelById(guid))
+  if (ModelInstance* model = GameEntitiesPhysObjects_Get()->ObjectTable_FindModelById(guid))
     ModelInstance_SetModel(model, AttribSet_GetHash(def, kBodyAttrOwnerModel, 0), 0);
 }
 
@@ -166,7 +168,7 @@ void TrapBody_PlaceMarkAt(TrapBody* b, const Vec3& origin, const Vec3& axis) {
   const bool world = WorldCollision_RayCast(q, &hit);
   const bool scenery = Instances_RayCast(q, &hit);
   if (!world && !scenery) return;
-  GameEntityService* s = GameEntityService_Get();
+  GameEntitiesContacts* s = GameEntitiesContacts_Get();
   uint32_t table = s->Material_PhysObjectValue(hit.materialId);
   if (!table) table = s->DefaultPhysObjectValue();
   if (!table) return;

@@ -8,7 +8,7 @@
 
 #include "animation/model/model_instance.h"
 #include "animation/model/model_updaters.h"
-#include "animation/services/game_entity_service.h"
+#include "animation/services/game_entities_phys_objects.h"
 #include "app/console.h"
 #include "entity/core/entity_set.h"
 #include "entity/objects/services/render_model.h"
@@ -216,7 +216,7 @@ Vec3 TripWireAnchor_GetPoint(TripMineBody* b) {
 Vec3 TripMineBody_WireStart(TripMineBody* b) {
   Vec3 p;
   Matrix3 r;
-  ModelInstance* model = GameEntityService_Get()->ObjectTable_FindModelById(b->guid);
+  ModelInstance* model = GameEntitiesPhysObjects_Get()->ObjectTable_FindModelById(b->guid);
   if (model && ModelInstance_FindBoneByHash(model, kTripWireBone, &p, &r, true, -1)) return p;
   return b->GetPosition();
 }
@@ -244,7 +244,7 @@ void TripWireAnchor::ModifyPose(ModelInstance* instance, int32_t /*boneLimit*/) 
 
 void TripMineBody::OnActivated() {
   TrapBody::OnActivated();
-  ModelInstance* model = GameEntityService_Get()->ObjectTable_FindModelById(guid);
+  ModelInstance* model = GameEntitiesPhysObjects_Get()->ObjectTable_FindModelById(guid);
   if (model) ModelInstance_SetTransform(model, GetPosition(), GetOrientation());
   if (!anchorModel)
     anchorModel = ModelInstance_ConstructAt(anchorModelKey, wireEnd, QuatMatrix(wireEndRotation), guid);
@@ -269,7 +269,7 @@ void TripMineBody::OnActivated() {
 
 void TripMineBody::Update() {
   TrapBody::Update();
-  if (ModelInstance* model = GameEntityService_Get()->ObjectTable_FindModelById(guid)) {
+  if (ModelInstance* model = GameEntitiesPhysObjects_Get()->ObjectTable_FindModelById(guid)) {
     ModelInstance_Update(model, -1.0f);
     ModelInstance_ProcessAnimEventsOnce(model);
   }

@@ -16,6 +16,24 @@
 #include "game/entities/game_entities_service.h"
 #include "game/flow/services/ai_service.h"
 #include "tools/ai_markup_writer.h"
+#include "animation/services/game_entities_plane_probes.h"
+#include "game/cameras/services/game_entities_x_ray.h"
+#include "game/flow/services/game_entities_ghosts.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "game/characters/services/game_entities_player_teams.h"
+#include "game/flow/services/game_entities_net_players.h"
+#include "animation/services/game_entities_contacts.h"
+#include "game/entities/base/services/game_entities_damage.h"
+#include "animation/services/game_entities_phys_objects.h"
+#include "game/characters/services/game_entities_pickups.h"
+#include "game/characters/services/game_entities_traps.h"
+#include "game/characters/services/game_entities_areas.h"
+#include "game/player/services/game_entities_airlocks.h"
+#include "game/player/services/game_entities_triggers.h"
+#include "game/cameras/services/game_entities_viewpoints.h"
+#include "game/characters/services/game_entities_squads.h"
+#include "ai/actors/tasks/services/game_entities_ai_markup.h"
+#include "ai/actors/tasks/services/game_entities_sniper_points.h"
 
 namespace {
 
@@ -55,7 +73,24 @@ TEST_F(AISoldierTacticsLevelTest, ASoldierFlanksOverWrittenNodesAndFiresAtItsTar
   Node(7705, {20, 0, 60}, {7703});
   Node(7704, {-20, 0, 20}, {7706});
   Node(7706, {-20, 0, 60}, {7703});
-  GameEntityService_Install(GameEntities_Service());
+  GameEntitiesPlaneProbes_Install(GameEntities_Service());
+  GameEntitiesXRay_Install(GameEntities_Service());
+  GameEntitiesGhosts_Install(GameEntities_Service());
+  GameEntitiesPlayerInfo_Install(GameEntities_Service());
+  GameEntitiesPlayerTeams_Install(GameEntities_Service());
+  GameEntitiesNetPlayers_Install(GameEntities_Service());
+  GameEntitiesContacts_Install(GameEntities_Service());
+  GameEntitiesDamage_Install(GameEntities_Service());
+  GameEntitiesPhysObjects_Install(GameEntities_Service());
+  GameEntitiesPickups_Install(GameEntities_Service());
+  GameEntitiesTraps_Install(GameEntities_Service());
+  GameEntitiesAreas_Install(GameEntities_Service());
+  GameEntitiesAirlocks_Install(GameEntities_Service());
+  GameEntitiesTriggers_Install(GameEntities_Service());
+  GameEntitiesViewpoints_Install(GameEntities_Service());
+  GameEntitiesSquads_Install(GameEntities_Service());
+  GameEntitiesAiMarkup_Install(GameEntities_Service());
+  GameEntitiesSniperPoints_Install(GameEntities_Service());
 
   Character* c = Soldier(7707);
   c->SetTransform(Vec3{0, 0, 0}, Matrix3_Identity(), false);

@@ -90,7 +90,7 @@ TEST_F(AirlockTest, RuntimeObjectsReverseTheDirectionOnceAndAnswerTheMovement) {
   late->HandleMessage(Msg(153, 9201, cut.data(), uint32_t(cut.size())));
   EXPECT_FLOAT_EQ(late->blockDirection.x, -1.0f);
 
-  GameEntityService* s = GameEntities_Service();
+  GameEntitiesService* s = GameEntities_Service();
   ASSERT_EQ(s->Airlock_Count(), 2u);
   AirlockView v;
   ASSERT_TRUE(s->Airlock_Get(0, &v));

@@ -6,7 +6,7 @@
 #include "game/entities/game_entities_service.h"
 
 TEST_F(BodyHitPartsTest, TheServiceTestsTheBodyOfTheGuid) {
-  GameEntityService* service = GameEntities_Service();
+  GameEntitiesService* service = GameEntities_Service();
   int32_t part = -7;
   EXPECT_TRUE(service->Body_RayTestHitParts(8400, Vec3{10, 2.5f, -10}, Vec3{0, 0, 1}, 100.0f, &part));
   EXPECT_EQ(part, 2);

@@ -2,7 +2,24 @@
 // switch and the team of a Character's player-info record.
 #include <gtest/gtest.h>
 
-#include "animation/services/game_entity_service.h"
+#include "animation/services/game_entities_plane_probes.h"
+#include "game/cameras/services/game_entities_x_ray.h"
+#include "game/flow/services/game_entities_ghosts.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "game/characters/services/game_entities_player_teams.h"
+#include "game/flow/services/game_entities_net_players.h"
+#include "animation/services/game_entities_contacts.h"
+#include "game/entities/base/services/game_entities_damage.h"
+#include "animation/services/game_entities_phys_objects.h"
+#include "game/characters/services/game_entities_pickups.h"
+#include "game/characters/services/game_entities_traps.h"
+#include "game/characters/services/game_entities_areas.h"
+#include "game/player/services/game_entities_airlocks.h"
+#include "game/player/services/game_entities_triggers.h"
+#include "game/cameras/services/game_entities_viewpoints.h"
+#include "game/characters/services/game_entities_squads.h"
+#include "ai/actors/tasks/services/game_entities_ai_markup.h"
+#include "ai/actors/tasks/services/game_entities_sniper_points.h"
 #include "game/characters/character/character_damage.h"
 #include "game/characters/tests/characters_test_support.h"
 #include "game/entities/damage/character_damage_rules.h"
@@ -13,7 +30,7 @@ struct ServerSettings : public MpService {
   bool ServerSettings_FriendlyFire() override { return friendlyFire; }
   bool friendlyFire = false;
 };
-struct PlayerTeams : public GameEntityService {
+struct PlayerTeams : public GameEntitiesPlayerTeams {
   bool PlayerInfo_TeamIndex(uint32_t playerInfoId, uint32_t* team) override {
     if (playerInfoId != 1000) return false;
     *team = 1;
@@ -26,7 +43,7 @@ TEST_F(CharactersTest, TheGamesDamageRulesAnswerFromTheServerAndThePlayerRecords
   ServerSettings server;
   PlayerTeams teams;
   MpService_Install(&server);
-  GameEntityService_Install(&teams);
+  GameEntitiesPlayerTeams_Install(&teams);
   CharacterDamageRules* rules = GameEntities_CharacterDamageRules();
   EXPECT_FALSE(rules->FriendlyFire());
   server.friendlyFire = true;
@@ -39,6 +56,23 @@ TEST_F(CharactersTest, TheGamesDamageRulesAnswerFromTheServerAndThePlayerRecords
   EXPECT_EQ(team, 1u);
   EXPECT_FALSE(rules->PlayerInfo_Team(soldier->guid, &team)) << "a soldier has no player record";
   EXPECT_FALSE(rules->PlayerInfo_Team(9602, &team)) << "no such Character";
-  GameEntityService_Install(nullptr);
+  GameEntitiesPlaneProbes_Install(nullptr);
+  GameEntitiesXRay_Install(nullptr);
+  GameEntitiesGhosts_Install(nullptr);
+  GameEntitiesPlayerInfo_Install(nullptr);
+  GameEntitiesPlayerTeams_Install(nullptr);
+  GameEntitiesNetPlayers_Install(nullptr);
+  GameEntitiesContacts_Install(nullptr);
+  GameEntitiesDamage_Install(nullptr);
+  GameEntitiesPhysObjects_Install(nullptr);
+  GameEntitiesPickups_Install(nullptr);
+  GameEntitiesTraps_Install(nullptr);
+  GameEntitiesAreas_Install(nullptr);
+  GameEntitiesAirlocks_Install(nullptr);
+  GameEntitiesTriggers_Install(nullptr);
+  GameEntitiesViewpoints_Install(nullptr);
+  GameEntitiesSquads_Install(nullptr);
+  GameEntitiesAiMarkup_Install(nullptr);
+  GameEntitiesSniperPoints_Install(nullptr);
   MpService_Install(nullptr);
 }

@@ -21,12 +21,12 @@ class GameMessageTypesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     MessageTypes_Destroy();
-    MessageTypes_SetGameHook(&CorvaneMessageTypes_Register);
+    GameMessageTypesHook_Install(&CorvaneMessageTypes_Register);
     MessageTypes_Build();
   }
   void TearDown() override {
     for (MessageScriptEntry& e : entries_) Heap_Free(e.payload);
-    MessageTypes_SetGameHook(nullptr);
+    GameMessageTypesHook_Install(nullptr);
     MessageTypes_Destroy();
   }
   // The block of `type` after reading the stored bytes (none: defaults).

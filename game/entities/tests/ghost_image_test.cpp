@@ -12,7 +12,24 @@
 
 #include "animation/model/model_instance.h"
 #include "animation/services/camera_service.h"
-#include "animation/services/game_entity_service.h"
+#include "animation/services/game_entities_plane_probes.h"
+#include "game/cameras/services/game_entities_x_ray.h"
+#include "game/flow/services/game_entities_ghosts.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "game/characters/services/game_entities_player_teams.h"
+#include "game/flow/services/game_entities_net_players.h"
+#include "animation/services/game_entities_contacts.h"
+#include "game/entities/base/services/game_entities_damage.h"
+#include "animation/services/game_entities_phys_objects.h"
+#include "game/characters/services/game_entities_pickups.h"
+#include "game/characters/services/game_entities_traps.h"
+#include "game/characters/services/game_entities_areas.h"
+#include "game/player/services/game_entities_airlocks.h"
+#include "game/player/services/game_entities_triggers.h"
+#include "game/cameras/services/game_entities_viewpoints.h"
+#include "game/characters/services/game_entities_squads.h"
+#include "ai/actors/tasks/services/game_entities_ai_markup.h"
+#include "ai/actors/tasks/services/game_entities_sniper_points.h"
 #include "game/entities/base/tests/game_entity_test_support.h"
 #include "game/entities/effects/plane_probe.h"
 #include "game/entities/world/ghost_image.h"
@@ -30,7 +47,7 @@ constexpr uint32_t kLocalPlayer = 8900;
 
 // Players: one record per character, each at a place; the local player's
 // record is kLocalPlayer.
-class PlayerDouble : public GameEntityService {
+class PlayerDouble : public GameEntitiesPlayerInfo {
  public:
   uint32_t PlayerInfo_Count() override { return uint32_t(places.size()); }
   bool PlayerInfo_Get(uint32_t index, PlayerInfoView* out) override {
@@ -76,7 +93,7 @@ class GhostImageTest : public GameEntitiesTest {
  protected:
   void SetUp() override {
     GameEntitiesTest::SetUp();
-    GameEntityService_Install(&players_);
+    GameEntitiesPlayerInfo_Install(&players_);
     CameraService_Install(&camera_);
     Fx_SetEnabled(true);
     LoadDissolveDefinition();
@@ -88,7 +105,24 @@ class GhostImageTest : public GameEntitiesTest {
     Fx_ClearDirectEffects();
     Blueprints_ReleaseAll();
     CameraService_Install(nullptr);
-    GameEntityService_Install(nullptr);
+    GameEntitiesPlaneProbes_Install(nullptr);
+    GameEntitiesXRay_Install(nullptr);
+    GameEntitiesGhosts_Install(nullptr);
+    GameEntitiesPlayerInfo_Install(nullptr);
+    GameEntitiesPlayerTeams_Install(nullptr);
+    GameEntitiesNetPlayers_Install(nullptr);
+    GameEntitiesContacts_Install(nullptr);
+    GameEntitiesDamage_Install(nullptr);
+    GameEntitiesPhysObjects_Install(nullptr);
+    GameEntitiesPickups_Install(nullptr);
+    GameEntitiesTraps_Install(nullptr);
+    GameEntitiesAreas_Install(nullptr);
+    GameEntitiesAirlocks_Install(nullptr);
+    GameEntitiesTriggers_Install(nullptr);
+    GameEntitiesViewpoints_Install(nullptr);
+    GameEntitiesSquads_Install(nullptr);
+    GameEntitiesAiMarkup_Install(nullptr);
+    GameEntitiesSniperPoints_Install(nullptr);
   }
   void LoadDissolveDefinition() {
     ChunkDispatcher_Reset();

@@ -21,6 +21,24 @@
 #include "game/entities/tests/squad_markup_test_support.h"
 #include "network/base/net_game.h"
 #include "tools/squad_writer.h"
+#include "animation/services/game_entities_plane_probes.h"
+#include "game/cameras/services/game_entities_x_ray.h"
+#include "game/flow/services/game_entities_ghosts.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "game/characters/services/game_entities_player_teams.h"
+#include "game/flow/services/game_entities_net_players.h"
+#include "animation/services/game_entities_contacts.h"
+#include "game/entities/base/services/game_entities_damage.h"
+#include "animation/services/game_entities_phys_objects.h"
+#include "game/characters/services/game_entities_pickups.h"
+#include "game/characters/services/game_entities_traps.h"
+#include "game/characters/services/game_entities_areas.h"
+#include "game/player/services/game_entities_airlocks.h"
+#include "game/player/services/game_entities_triggers.h"
+#include "game/cameras/services/game_entities_viewpoints.h"
+#include "game/characters/services/game_entities_squads.h"
+#include "ai/actors/tasks/services/game_entities_ai_markup.h"
+#include "ai/actors/tasks/services/game_entities_sniper_points.h"
 
 namespace {
 
@@ -78,7 +96,7 @@ class InfantrySquadTest : public SquadMarkupTest {
     Time_Init();
     Time_EndFrame();
     VehicleService_Install(&vehicles_);
-    InfantrySquad_SetEventHook(&RecordEvent);
+    InfantrySquadEventHook_Install(&RecordEvent);
     InfantrySquad_ClearDefaults();
     g_events.clear();
   }
@@ -90,7 +108,7 @@ class InfantrySquadTest : public SquadMarkupTest {
       delete b;
     }
     VehicleService_Install(nullptr);
-    InfantrySquad_SetEventHook(nullptr);
+    InfantrySquadEventHook_Install(nullptr);
     InfantrySquad_ClearDefaults();
     Time_SetFixedStep(0.0f);
   }
@@ -480,7 +498,24 @@ TEST_F(InfantrySquadTest, AHandedTargetIsARecentContact) {
 
 TEST_F(InfantrySquadTest, ACharacterTakingAnAnchorIsListedAsItsUser) {
   GameEntitiesService service;
-  GameEntityService_Install(&service);
+  GameEntitiesPlaneProbes_Install(&service);
+  GameEntitiesXRay_Install(&service);
+  GameEntitiesGhosts_Install(&service);
+  GameEntitiesPlayerInfo_Install(&service);
+  GameEntitiesPlayerTeams_Install(&service);
+  GameEntitiesNetPlayers_Install(&service);
+  GameEntitiesContacts_Install(&service);
+  GameEntitiesDamage_Install(&service);
+  GameEntitiesPhysObjects_Install(&service);
+  GameEntitiesPickups_Install(&service);
+  GameEntitiesTraps_Install(&service);
+  GameEntitiesAreas_Install(&service);
+  GameEntitiesAirlocks_Install(&service);
+  GameEntitiesTriggers_Install(&service);
+  GameEntitiesViewpoints_Install(&service);
+  GameEntitiesSquads_Install(&service);
+  GameEntitiesAiMarkup_Install(&service);
+  GameEntitiesSniperPoints_Install(&service);
   AnchorPoint* a = Keep(new AnchorPoint(4100));
   Character* c = MakeCharacter(100);
   uint32_t anchor = 4100;
@@ -493,5 +528,22 @@ TEST_F(InfantrySquadTest, ACharacterTakingAnAnchorIsListedAsItsUser) {
   anchor = 4999;  // no such anchor: stored, nobody lists it
   c->HandleMessage(Msg(32795, 100, &anchor, 4));
   EXPECT_EQ(c->anchorId, 4999u);
-  GameEntityService_Install(nullptr);
+  GameEntitiesPlaneProbes_Install(nullptr);
+  GameEntitiesXRay_Install(nullptr);
+  GameEntitiesGhosts_Install(nullptr);
+  GameEntitiesPlayerInfo_Install(nullptr);
+  GameEntitiesPlayerTeams_Install(nullptr);
+  GameEntitiesNetPlayers_Install(nullptr);
+  GameEntitiesContacts_Install(nullptr);
+  GameEntitiesDamage_Install(nullptr);
+  GameEntitiesPhysObjects_Install(nullptr);
+  GameEntitiesPickups_Install(nullptr);
+  GameEntitiesTraps_Install(nullptr);
+  GameEntitiesAreas_Install(nullptr);
+  GameEntitiesAirlocks_Install(nullptr);
+  GameEntitiesTriggers_Install(nullptr);
+  GameEntitiesViewpoints_Install(nullptr);
+  GameEntitiesSquads_Install(nullptr);
+  GameEntitiesAiMarkup_Install(nullptr);
+  GameEntitiesSniperPoints_Install(nullptr);
 }

@@ -8,12 +8,41 @@
 #include "animation/model/model_instance.h"
 #include "animation/services/damage_record.h"
 #include "animation/services/game_flow_view.h"
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_hands.h"
+#include "game/flow/services/game_weapons_module.h"
+#include "animation/services/game_weapons_damage_records.h"
+#include "animation/services/game_weapons_holders.h"
+#include "game/characters/services/game_weapons_slots.h"
+#include "game/characters/services/game_weapons_pickups.h"
+#include "game/characters/services/game_weapons_item_state.h"
+#include "game/characters/services/game_weapons_item_control.h"
+#include "game/characters/services/game_weapons_sights.h"
+#include "game/characters/services/game_weapons_item_bodies.h"
+#include "game/weapons/services/game_weapons_combat.h"
+#include "game/characters/services/game_weapons_projectiles.h"
 #include "game/entities/game_entities_service.h"
 #include "game/entities/tests/squad_markup_test_support.h"
 #include "game/entities/triggers/multi_damage_volume.h"
 #include "physics/bodies/physics_handle.h"
 #include "tools/zone_camera_writer.h"
+#include "animation/services/game_entities_plane_probes.h"
+#include "game/cameras/services/game_entities_x_ray.h"
+#include "game/flow/services/game_entities_ghosts.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "game/characters/services/game_entities_player_teams.h"
+#include "game/flow/services/game_entities_net_players.h"
+#include "animation/services/game_entities_contacts.h"
+#include "game/entities/base/services/game_entities_damage.h"
+#include "animation/services/game_entities_phys_objects.h"
+#include "game/characters/services/game_entities_pickups.h"
+#include "game/characters/services/game_entities_traps.h"
+#include "game/characters/services/game_entities_areas.h"
+#include "game/player/services/game_entities_airlocks.h"
+#include "game/player/services/game_entities_triggers.h"
+#include "game/cameras/services/game_entities_viewpoints.h"
+#include "game/characters/services/game_entities_squads.h"
+#include "ai/actors/tasks/services/game_entities_ai_markup.h"
+#include "ai/actors/tasks/services/game_entities_sniper_points.h"
 
 namespace {
 
@@ -22,7 +51,7 @@ struct SentRecord {
   uint32_t from, to;
 };
 
-class RecordingWeapons : public WeaponService {
+class RecordingWeapons : public GameWeaponsDamageRecords {
  public:
   void DamageRecord_Send(const DamageRecord& r, uint32_t from, uint32_t to, float) override {
     sent.push_back({r, from, to});
@@ -36,7 +65,7 @@ class RecordingWeapons : public WeaponService {
 };
 
 // The models of some Characters, by GUID.
-class ModelAnswers : public GameEntityService {
+class ModelAnswers : public GameEntitiesPhysObjects {
  public:
   ModelInstance* ObjectTable_FindModelById(uint32_t guid) override {
     for (auto& [owner, model] : models)
@@ -55,13 +84,58 @@ class MultiDamageVolumeTest : public SquadMarkupTest {
  protected:
   void SetUp() override {
     SquadMarkupTest::SetUp();
-    WeaponService_Install(&weapons_);
-    GameEntityService_Install(GameEntities_Service());
+    GameWeaponsDamageRecords_Install(&weapons_);
+    GameEntitiesPlaneProbes_Install(GameEntities_Service());
+    GameEntitiesXRay_Install(GameEntities_Service());
+    GameEntitiesGhosts_Install(GameEntities_Service());
+    GameEntitiesPlayerInfo_Install(GameEntities_Service());
+    GameEntitiesPlayerTeams_Install(GameEntities_Service());
+    GameEntitiesNetPlayers_Install(GameEntities_Service());
+    GameEntitiesContacts_Install(GameEntities_Service());
+    GameEntitiesDamage_Install(GameEntities_Service());
+    GameEntitiesPhysObjects_Install(GameEntities_Service());
+    GameEntitiesPickups_Install(GameEntities_Service());
+    GameEntitiesTraps_Install(GameEntities_Service());
+    GameEntitiesAreas_Install(GameEntities_Service());
+    GameEntitiesAirlocks_Install(GameEntities_Service());
+    GameEntitiesTriggers_Install(GameEntities_Service());
+    GameEntitiesViewpoints_Install(GameEntities_Service());
+    GameEntitiesSquads_Install(GameEntities_Service());
+    GameEntitiesAiMarkup_Install(GameEntities_Service());
+    GameEntitiesSniperPoints_Install(GameEntities_Service());
   }
   void TearDown() override {
-    WeaponService_Install(nullptr);
+    GameWeaponsHands_Install(nullptr);
+    GameWeaponsModule_Install(nullptr);
+    GameWeaponsDamageRecords_Install(nullptr);
+    GameWeaponsHolders_Install(nullptr);
+    GameWeaponsSlots_Install(nullptr);
+    GameWeaponsPickups_Install(nullptr);
+    GameWeaponsItemState_Install(nullptr);
+    GameWeaponsItemControl_Install(nullptr);
+    GameWeaponsSights_Install(nullptr);
+    GameWeaponsItemBodies_Install(nullptr);
+    GameWeaponsCombat_Install(nullptr);
+    GameWeaponsProjectiles_Install(nullptr);
     GameFlowView_Install(nullptr);
-    GameEntityService_Install(nullptr);
+    GameEntitiesPlaneProbes_Install(nullptr);
+    GameEntitiesXRay_Install(nullptr);
+    GameEntitiesGhosts_Install(nullptr);
+    GameEntitiesPlayerInfo_Install(nullptr);
+    GameEntitiesPlayerTeams_Install(nullptr);
+    GameEntitiesNetPlayers_Install(nullptr);
+    GameEntitiesContacts_Install(nullptr);
+    GameEntitiesDamage_Install(nullptr);
+    GameEntitiesPhysObjects_Install(nullptr);
+    GameEntitiesPickups_Install(nullptr);
+    GameEntitiesTraps_Install(nullptr);
+    GameEntitiesAreas_Install(nullptr);
+    GameEntitiesAirlocks_Install(nullptr);
+    GameEntitiesTriggers_Install(nullptr);
+    GameEntitiesViewpoints_Install(nullptr);
+    GameEntitiesSquads_Install(nullptr);
+    GameEntitiesAiMarkup_Install(nullptr);
+    GameEntitiesSniperPoints_Install(nullptr);
     for (CorvaneMultiDamageVolume* v : volumes_) delete v;
     SquadMarkupTest::TearDown();
   }
@@ -171,9 +245,26 @@ TEST_F(MultiDamageVolumeTest, AModelsWorldBoundsAreTestedWhereTheyAre) {
     answers.models.push_back({guid, model});
   }
   CorvaneMultiDamageVolume* v = Volume(0, 1.0f, 0);
-  GameEntityService_Install(&answers);
+  GameEntitiesPhysObjects_Install(&answers);
   MultiDamageVolume_Step(v, 0.1f);
-  GameEntityService_Install(GameEntities_Service());
+  GameEntitiesPlaneProbes_Install(GameEntities_Service());
+  GameEntitiesXRay_Install(GameEntities_Service());
+  GameEntitiesGhosts_Install(GameEntities_Service());
+  GameEntitiesPlayerInfo_Install(GameEntities_Service());
+  GameEntitiesPlayerTeams_Install(GameEntities_Service());
+  GameEntitiesNetPlayers_Install(GameEntities_Service());
+  GameEntitiesContacts_Install(GameEntities_Service());
+  GameEntitiesDamage_Install(GameEntities_Service());
+  GameEntitiesPhysObjects_Install(GameEntities_Service());
+  GameEntitiesPickups_Install(GameEntities_Service());
+  GameEntitiesTraps_Install(GameEntities_Service());
+  GameEntitiesAreas_Install(GameEntities_Service());
+  GameEntitiesAirlocks_Install(GameEntities_Service());
+  GameEntitiesTriggers_Install(GameEntities_Service());
+  GameEntitiesViewpoints_Install(GameEntities_Service());
+  GameEntitiesSquads_Install(GameEntities_Service());
+  GameEntitiesAiMarkup_Install(GameEntities_Service());
+  GameEntitiesSniperPoints_Install(GameEntities_Service());
   for (const Case& k : cases)
     EXPECT_EQ(weapons_.HitsOn(100 + uint32_t(&k - cases)), k.hits) << k.at.x << " " << k.at.y << " " << k.at.z;
   for (auto& [owner, model] : answers.models) delete model;

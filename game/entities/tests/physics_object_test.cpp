@@ -19,6 +19,24 @@
 #include "physics/bodies/physics_body.h"
 #include "physics/bodies/physics_handle.h"
 #include "tools/game_physics_object_writer.h"
+#include "animation/services/game_entities_plane_probes.h"
+#include "game/cameras/services/game_entities_x_ray.h"
+#include "game/flow/services/game_entities_ghosts.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "game/characters/services/game_entities_player_teams.h"
+#include "game/flow/services/game_entities_net_players.h"
+#include "animation/services/game_entities_contacts.h"
+#include "game/entities/base/services/game_entities_damage.h"
+#include "animation/services/game_entities_phys_objects.h"
+#include "game/characters/services/game_entities_pickups.h"
+#include "game/characters/services/game_entities_traps.h"
+#include "game/characters/services/game_entities_areas.h"
+#include "game/player/services/game_entities_airlocks.h"
+#include "game/player/services/game_entities_triggers.h"
+#include "game/cameras/services/game_entities_viewpoints.h"
+#include "game/characters/services/game_entities_squads.h"
+#include "ai/actors/tasks/services/game_entities_ai_markup.h"
+#include "ai/actors/tasks/services/game_entities_sniper_points.h"
 
 namespace {
 
@@ -58,12 +76,46 @@ class PhysicsObjectTest : public GameEntitiesTest {
   void SetUp() override {
     GameEntitiesTest::SetUp();
     StartGame();
-    NetMessage_SetDeliveryHooks(&posted_);
+    NetDeliveryHooks_Install(&posted_);
     NetService_Install(&net_);
-    GameEntityService_Install(GameEntities_Service());
+    GameEntitiesPlaneProbes_Install(GameEntities_Service());
+    GameEntitiesXRay_Install(GameEntities_Service());
+    GameEntitiesGhosts_Install(GameEntities_Service());
+    GameEntitiesPlayerInfo_Install(GameEntities_Service());
+    GameEntitiesPlayerTeams_Install(GameEntities_Service());
+    GameEntitiesNetPlayers_Install(GameEntities_Service());
+    GameEntitiesContacts_Install(GameEntities_Service());
+    GameEntitiesDamage_Install(GameEntities_Service());
+    GameEntitiesPhysObjects_Install(GameEntities_Service());
+    GameEntitiesPickups_Install(GameEntities_Service());
+    GameEntitiesTraps_Install(GameEntities_Service());
+    GameEntitiesAreas_Install(GameEntities_Service());
+    GameEntitiesAirlocks_Install(GameEntities_Service());
+    GameEntitiesTriggers_Install(GameEntities_Service());
+    GameEntitiesViewpoints_Install(GameEntities_Service());
+    GameEntitiesSquads_Install(GameEntities_Service());
+    GameEntitiesAiMarkup_Install(GameEntities_Service());
+    GameEntitiesSniperPoints_Install(GameEntities_Service());
   }
   void TearDown() override {
-    GameEntityService_Install(nullptr);
+    GameEntitiesPlaneProbes_Install(nullptr);
+    GameEntitiesXRay_Install(nullptr);
+    GameEntitiesGhosts_Install(nullptr);
+    GameEntitiesPlayerInfo_Install(nullptr);
+    GameEntitiesPlayerTeams_Install(nullptr);
+    GameEntitiesNetPlayers_Install(nullptr);
+    GameEntitiesContacts_Install(nullptr);
+    GameEntitiesDamage_Install(nullptr);
+    GameEntitiesPhysObjects_Install(nullptr);
+    GameEntitiesPickups_Install(nullptr);
+    GameEntitiesTraps_Install(nullptr);
+    GameEntitiesAreas_Install(nullptr);
+    GameEntitiesAirlocks_Install(nullptr);
+    GameEntitiesTriggers_Install(nullptr);
+    GameEntitiesViewpoints_Install(nullptr);
+    GameEntitiesSquads_Install(nullptr);
+    GameEntitiesAiMarkup_Install(nullptr);
+    GameEntitiesSniperPoints_Install(nullptr);
     NetService_Install(nullptr);
     GameEntitiesTest::TearDown();
     CorvanePhysicsObjectRegistry_Clear();
@@ -253,11 +305,11 @@ TEST_F(PhysicsObjectTest, BodyTakesRecordsFromTheHostOnly) {
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(CorvanePhysicsObjectBodyRegistry_Find(7500), b);
   uint8_t m[3];
-  ASSERT_TRUE(GameEntityService_Get()->PhysObject_ContextMarkings(7500, m));
+  ASSERT_TRUE(GameEntitiesPhysObjects_Get()->PhysObject_ContextMarkings(7500, m));
   EXPECT_EQ(m[0], 1);
   EXPECT_EQ(m[1], 0);
   EXPECT_EQ(m[2], 1);
-  EXPECT_FALSE(GameEntityService_Get()->PhysObject_ContextMarkings(7599, m));
+  EXPECT_FALSE(GameEntitiesPhysObjects_Get()->PhysObject_ContextMarkings(7599, m));
 
   std::vector<uint8_t> record(kCorvanePhysicsObjectRecordBytes, 0);
   const float identity = 1.0f;

@@ -26,6 +26,24 @@
 #include "resources/blueprint.h"
 #include "resources/tests/model_test_support.h"
 #include "tools/game_pickup_writer.h"
+#include "animation/services/game_entities_plane_probes.h"
+#include "game/cameras/services/game_entities_x_ray.h"
+#include "game/flow/services/game_entities_ghosts.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "game/characters/services/game_entities_player_teams.h"
+#include "game/flow/services/game_entities_net_players.h"
+#include "animation/services/game_entities_contacts.h"
+#include "game/entities/base/services/game_entities_damage.h"
+#include "animation/services/game_entities_phys_objects.h"
+#include "game/characters/services/game_entities_pickups.h"
+#include "game/characters/services/game_entities_traps.h"
+#include "game/characters/services/game_entities_areas.h"
+#include "game/player/services/game_entities_airlocks.h"
+#include "game/player/services/game_entities_triggers.h"
+#include "game/cameras/services/game_entities_viewpoints.h"
+#include "game/characters/services/game_entities_squads.h"
+#include "ai/actors/tasks/services/game_entities_ai_markup.h"
+#include "ai/actors/tasks/services/game_entities_sniper_points.h"
 
 namespace {
 
@@ -85,10 +103,27 @@ class PickupTest : public GameEntitiesTest {
   void SetUp() override {
     GameEntitiesTest::SetUp();
     StartGame();
-    NetMessage_SetDeliveryHooks(&posted_);
+    NetDeliveryHooks_Install(&posted_);
     NetService_Install(&net_);
     MpService_Install(&mp_);
-    GameEntityService_Install(GameEntities_Service());
+    GameEntitiesPlaneProbes_Install(GameEntities_Service());
+    GameEntitiesXRay_Install(GameEntities_Service());
+    GameEntitiesGhosts_Install(GameEntities_Service());
+    GameEntitiesPlayerInfo_Install(GameEntities_Service());
+    GameEntitiesPlayerTeams_Install(GameEntities_Service());
+    GameEntitiesNetPlayers_Install(GameEntities_Service());
+    GameEntitiesContacts_Install(GameEntities_Service());
+    GameEntitiesDamage_Install(GameEntities_Service());
+    GameEntitiesPhysObjects_Install(GameEntities_Service());
+    GameEntitiesPickups_Install(GameEntities_Service());
+    GameEntitiesTraps_Install(GameEntities_Service());
+    GameEntitiesAreas_Install(GameEntities_Service());
+    GameEntitiesAirlocks_Install(GameEntities_Service());
+    GameEntitiesTriggers_Install(GameEntities_Service());
+    GameEntitiesViewpoints_Install(GameEntities_Service());
+    GameEntitiesSquads_Install(GameEntities_Service());
+    GameEntitiesAiMarkup_Install(GameEntities_Service());
+    GameEntitiesSniperPoints_Install(GameEntities_Service());
     Time_Init();
     ASSERT_TRUE(Time_SetFixedStep(0.2f));
     using V = AttribWriterValue;
@@ -113,7 +148,24 @@ class PickupTest : public GameEntitiesTest {
     Blueprints_ReleaseAll();
     GameType_Set(14);
     Time_SetFixedStep(0.0f);
-    GameEntityService_Install(nullptr);
+    GameEntitiesPlaneProbes_Install(nullptr);
+    GameEntitiesXRay_Install(nullptr);
+    GameEntitiesGhosts_Install(nullptr);
+    GameEntitiesPlayerInfo_Install(nullptr);
+    GameEntitiesPlayerTeams_Install(nullptr);
+    GameEntitiesNetPlayers_Install(nullptr);
+    GameEntitiesContacts_Install(nullptr);
+    GameEntitiesDamage_Install(nullptr);
+    GameEntitiesPhysObjects_Install(nullptr);
+    GameEntitiesPickups_Install(nullptr);
+    GameEntitiesTraps_Install(nullptr);
+    GameEntitiesAreas_Install(nullptr);
+    GameEntitiesAirlocks_Install(nullptr);
+    GameEntitiesTriggers_Install(nullptr);
+    GameEntitiesViewpoints_Install(nullptr);
+    GameEntitiesSquads_Install(nullptr);
+    GameEntitiesAiMarkup_Install(nullptr);
+    GameEntitiesSniperPoints_Install(nullptr);
     MpService_Install(nullptr);
     NetService_Install(nullptr);
     GameEntitiesTest::TearDown();
@@ -350,15 +402,15 @@ TEST_F(PickupTest, BodyReadsTheStateAndRecordsOnlyFromTheHost) {
   EXPECT_EQ(b->state, kPickupStateTaken);
   // The characters read it through the service.
   PickupView view;
-  ASSERT_TRUE(GameEntityService_Get()->Pickup_Describe(8800, &view));
+  ASSERT_TRUE(GameEntitiesPickups_Get()->Pickup_Describe(8800, &view));
   EXPECT_TRUE(view.taken);
   EXPECT_EQ(view.count, 6);
   EXPECT_EQ(view.teamIndex, 2u);
   // The interaction search finds the body by its place.
   uint32_t ids[4] = {};
-  EXPECT_EQ(GameEntityService_Get()->InteractionTree_Query(Vec3{-1, -1, -1}, Vec3{1, 1, 1}, ids, 4), 1u);
+  EXPECT_EQ(GameEntitiesPickups_Get()->InteractionTree_Query(Vec3{-1, -1, -1}, Vec3{1, 1, 1}, ids, 4), 1u);
   EXPECT_EQ(ids[0], 8800u);
-  EXPECT_EQ(GameEntityService_Get()->InteractionTree_Query(Vec3{5, 5, 5}, Vec3{6, 6, 6}, ids, 4), 0u);
+  EXPECT_EQ(GameEntitiesPickups_Get()->InteractionTree_Query(Vec3{5, 5, 5}, Vec3{6, 6, 6}, ids, 4), 0u);
   // A second body under the live GUID is not made.
   EXPECT_EQ(BodyFor(p), nullptr);
 }
@@ -395,7 +447,7 @@ TEST_F(PickupTest, FlagTurningUnownedOnceAndTheClaim) {
   EXPECT_EQ(mp_.removed, std::vector<uint32_t>{1});
   EXPECT_EQ(b->claimerId, 999u);
 
-  GameEntityService_Get()->Pickup_Claim(9000, 1003, false, 4.0f);
+  GameEntitiesPickups_Get()->Pickup_Claim(9000, 1003, false, 4.0f);
   EXPECT_TRUE(b->bodyPickupFlags & kPickupBodyClaimed);
   EXPECT_EQ(b->claimerId, 1003u);
   EXPECT_EQ(b->claimTime, 4.0f);

@@ -26,6 +26,7 @@
 #include "game/flow/services/game_player_records.h"
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/mp_service.h"
+#include "tools/testsupport/player_seams.h"
 
 namespace {
 
@@ -145,25 +146,16 @@ class PlayerInfoTest : public EntityFrameworkTest {
     MpService_Install(&mp);
     GamePlayerLocal_Install(&players);
     GuiService_Install(&gui);
-    NetMessage_SetDeliveryHooks(&delivery);
+    NetDeliveryHooks_Install(&delivery);
     GameType_Set(0);
   }
   void TearDown() override {
     for (PlayerInfoEntity* e : entities_) delete e;
     for (PlayerInfo* r : records_) delete r;
     PlayerRecordTable_Clear();
-    NetMessage_SetDeliveryHooks(nullptr);
+    NetDeliveryHooks_Install(nullptr);
     GuiService_Install(nullptr);
-    GameCharactersGestures_Install(nullptr);
-    GamePlayerManager_Install(nullptr);
-    GamePlayerLocal_Install(nullptr);
-    GamePlayerRecords_Install(nullptr);
-    GamePlayerControllers_Install(nullptr);
-    GamePlayerInputState_Install(nullptr);
-    GamePlayerBodyControl_Install(nullptr);
-    GamePlayerHeartRate_Install(nullptr);
-    GamePlayerContextMove_Install(nullptr);
-    GamePlayerRoomTests_Install(nullptr);
+    PlayerSeams_Reset();
     MpService_Install(nullptr);
     NetService_Install(nullptr);
     GameType_Reset();

@@ -17,6 +17,24 @@
 #include "game/entities/players/player_info.h"
 #include "game/entities/players/player_record.h"
 #include "game/flow/player_queries.h"
+#include "animation/services/game_entities_plane_probes.h"
+#include "game/cameras/services/game_entities_x_ray.h"
+#include "game/flow/services/game_entities_ghosts.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "game/characters/services/game_entities_player_teams.h"
+#include "game/flow/services/game_entities_net_players.h"
+#include "animation/services/game_entities_contacts.h"
+#include "game/entities/base/services/game_entities_damage.h"
+#include "animation/services/game_entities_phys_objects.h"
+#include "game/characters/services/game_entities_pickups.h"
+#include "game/characters/services/game_entities_traps.h"
+#include "game/characters/services/game_entities_areas.h"
+#include "game/player/services/game_entities_airlocks.h"
+#include "game/player/services/game_entities_triggers.h"
+#include "game/cameras/services/game_entities_viewpoints.h"
+#include "game/characters/services/game_entities_squads.h"
+#include "ai/actors/tasks/services/game_entities_ai_markup.h"
+#include "ai/actors/tasks/services/game_entities_sniper_points.h"
 
 // The saved state of a PLAYERINFO entity of the id whose actor is `actor`
 // (the entity is made and destroyed again).
@@ -38,7 +56,24 @@ std::vector<uint8_t> SavedPlayerInfo(uint32_t id, uint32_t actor) {
 class PlayerSpawnerRowsTest : public GameEntitiesTest {
  protected:
   void TearDown() override {
-    GameEntityService_Install(nullptr);
+    GameEntitiesPlaneProbes_Install(nullptr);
+    GameEntitiesXRay_Install(nullptr);
+    GameEntitiesGhosts_Install(nullptr);
+    GameEntitiesPlayerInfo_Install(nullptr);
+    GameEntitiesPlayerTeams_Install(nullptr);
+    GameEntitiesNetPlayers_Install(nullptr);
+    GameEntitiesContacts_Install(nullptr);
+    GameEntitiesDamage_Install(nullptr);
+    GameEntitiesPhysObjects_Install(nullptr);
+    GameEntitiesPickups_Install(nullptr);
+    GameEntitiesTraps_Install(nullptr);
+    GameEntitiesAreas_Install(nullptr);
+    GameEntitiesAirlocks_Install(nullptr);
+    GameEntitiesTriggers_Install(nullptr);
+    GameEntitiesViewpoints_Install(nullptr);
+    GameEntitiesSquads_Install(nullptr);
+    GameEntitiesAiMarkup_Install(nullptr);
+    GameEntitiesSniperPoints_Install(nullptr);
     PlayerRecordTable_Clear();
     GameEntitiesTest::TearDown();
   }
@@ -62,9 +97,9 @@ TEST_F(PlayerSpawnerRowsTest, TheGamesRowsWinTheirSlots) {
   // A PLAYERINFO made through its row is found through the service.
   Entity* e = player->create(1000);
   ASSERT_NE(e, nullptr);
-  EXPECT_EQ(GameEntityService_Get()->PlayerInfoRegistry_Find(1000), static_cast<PlayerInfoEntity*>(e));
+  EXPECT_EQ(GameEntitiesPlayerInfo_Get()->PlayerInfoRegistry_Find(1000), static_cast<PlayerInfoEntity*>(e));
   delete e;
-  EXPECT_EQ(GameEntityService_Get()->PlayerInfoRegistry_Find(1000), nullptr);
+  EXPECT_EQ(GameEntitiesPlayerInfo_Get()->PlayerInfoRegistry_Find(1000), nullptr);
 }
 
 TEST_F(PlayerSpawnerRowsTest, TheGameFlowsSavedPlayerComesBackWithItsActor) {
@@ -76,10 +111,10 @@ TEST_F(PlayerSpawnerRowsTest, TheGameFlowsSavedPlayerComesBackWithItsActor) {
   record.id = 1001;
   record.savedState = saved.data();
   record.savedSize = uint32_t(saved.size());
-  PlayerInfoEntity* back = GameEntityService_Get()->PlayerInfo_CreateFromRecord(record);
+  PlayerInfoEntity* back = GameEntitiesPlayerInfo_Get()->PlayerInfo_CreateFromRecord(record);
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->playerId, 4242u);
-  GameEntityService_Get()->PlayerInfo_SetValueAndIndex(back, 17, 0);
+  GameEntitiesPlayerInfo_Get()->PlayerInfo_SetValueAndIndex(back, 17, 0);
   EXPECT_EQ(PlayerInfoEntity_State(back).value, 17u);
   delete back;
   // The same through the game flow's store.
@@ -109,10 +144,10 @@ TEST_F(PlayerSpawnerRowsTest, ASavedStateThatDoesNotReadStartsThePlayerAfresh) {
   record.id = 1003;
   record.savedState = saved.data();
   record.savedSize = uint32_t(saved.size() - 4);
-  PlayerInfoEntity* back = GameEntityService_Get()->PlayerInfo_CreateFromRecord(record);
+  PlayerInfoEntity* back = GameEntitiesPlayerInfo_Get()->PlayerInfo_CreateFromRecord(record);
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->playerId, 999u) << "no actor from a state that did not read";
-  EXPECT_EQ(GameEntityService_Get()->PlayerInfoRegistry_Find(1003), back);
+  EXPECT_EQ(GameEntitiesPlayerInfo_Get()->PlayerInfoRegistry_Find(1003), back);
   delete back;
 }
 
@@ -136,38 +171,37 @@ TEST_F(PlayerSpawnerRowsTest, EveryDistinctPlayerOfASessionGetsItsRecord) {
 TEST_F(PlayerSpawnerRowsTest, TheServiceAnswersThePlayersAndTheirRecords) {
   GameEntities_Install();
   StartGame();
-  GameEntityService* s = GameEntityService_Get();
   Character* c = Keep(static_cast<Character*>(Character_Create(5100)));
   ASSERT_NE(c, nullptr);
   c->SetTransform(Vec3{3, 0, 4}, Matrix3_Identity(), false);
   PlayerInfoEntity* e = PlayerInfoEntity_Create(1000);
   ASSERT_NE(e, nullptr);
-  EXPECT_EQ(s->PlayerInfo_Count(), 1u);
+  EXPECT_EQ(GameEntitiesPlayerInfo_Get()->PlayerInfo_Count(), 1u);
   PlayerInfoView v;
-  ASSERT_TRUE(s->PlayerInfo_Get(0, &v));
+  ASSERT_TRUE(GameEntitiesPlayerInfo_Get()->PlayerInfo_Get(0, &v));
   EXPECT_EQ(v.entityId, 1000u);
   EXPECT_EQ(v.characterExists, 0u) << "no actor yet";
   EXPECT_EQ(v.team, 4u);
-  s->PlayerInfo_SetControlled(1000, 5100);
+  GameEntitiesPlayerInfo_Get()->PlayerInfo_SetControlled(1000, 5100);
   EXPECT_EQ(e->playerId, 5100u);
   EXPECT_EQ(c->playerInfoId, 1000u);
-  ASSERT_TRUE(s->PlayerInfo_Get(0, &v));
+  ASSERT_TRUE(GameEntitiesPlayerInfo_Get()->PlayerInfo_Get(0, &v));
   EXPECT_EQ(v.characterId, 5100u);
   EXPECT_EQ(v.characterExists, 1u);
   EXPECT_EQ(v.health, c->GetHealth());
   EXPECT_EQ(v.position[0], 3.0f);
   EXPECT_EQ(v.position[2], 4.0f);
-  EXPECT_FALSE(s->PlayerInfo_Get(1, &v));
+  EXPECT_FALSE(GameEntitiesPlayerInfo_Get()->PlayerInfo_Get(1, &v));
   uint32_t entity = 0, body = 0;
-  ASSERT_TRUE(s->PlayerInfo_FindByEntityOrBody(5100, &entity, &body));
+  ASSERT_TRUE(GameEntitiesPlayerInfo_Get()->PlayerInfo_FindByEntityOrBody(5100, &entity, &body));
   EXPECT_EQ(entity, 1000u);
   EXPECT_EQ(body, 5100u);
-  EXPECT_TRUE(s->PlayerInfo_FindByEntityOrBody(1000, &entity, &body));
-  EXPECT_FALSE(s->PlayerInfo_FindByEntityOrBody(777, &entity, &body));
+  EXPECT_TRUE(GameEntitiesPlayerInfo_Get()->PlayerInfo_FindByEntityOrBody(1000, &entity, &body));
+  EXPECT_FALSE(GameEntitiesPlayerInfo_Get()->PlayerInfo_FindByEntityOrBody(777, &entity, &body));
   float time = -1.0f;
-  ASSERT_TRUE(s->LivePlayerRecordTime(5100, &time));
+  ASSERT_TRUE(GameEntitiesPlayerInfo_Get()->LivePlayerRecordTime(5100, &time));
   EXPECT_EQ(time, e->actorChangeTime);
-  EXPECT_FALSE(s->LivePlayerRecordTime(777, &time));
+  EXPECT_FALSE(GameEntitiesPlayerInfo_Get()->LivePlayerRecordTime(777, &time));
 
   PlayerInfo* a = new PlayerInfo(1000);
   PlayerInfo* b = new PlayerInfo(1001);
@@ -176,33 +210,33 @@ TEST_F(PlayerSpawnerRowsTest, TheServiceAnswersThePlayersAndTheirRecords) {
   b->wantsPausePage = 1;
   b->pauseLevelId = 0x1234u;
   b->checkpointExists = 1;
-  s->NetPlayerRecords_BeginIteration();
-  s->NetPlayerRecords_BeginIteration();
-  ASSERT_EQ(s->NetPlayerRecords_Count(), 2u);
+  GameEntitiesNetPlayers_Get()->NetPlayerRecords_BeginIteration();
+  GameEntitiesNetPlayers_Get()->NetPlayerRecords_BeginIteration();
+  ASSERT_EQ(GameEntitiesNetPlayers_Get()->NetPlayerRecords_Count(), 2u);
   NetPlayerRecordView r;
   bool sawB = false;
   for (uint32_t i = 0; i < 2; ++i) {
-    ASSERT_TRUE(s->NetPlayerRecords_At(i, &r));
+    ASSERT_TRUE(GameEntitiesNetPlayers_Get()->NetPlayerRecords_At(i, &r));
     if (r.entityId != 1001) continue;
     sawB = true;
     EXPECT_TRUE(r.paused && r.secondFlag && r.wantsPausePage && r.checkpointExists);
     EXPECT_EQ(r.pauseLevelId, 0x1234u);
   }
   EXPECT_TRUE(sawB);
-  EXPECT_FALSE(s->NetPlayerRecords_At(2, &r));
-  s->NetPlayerRecords_EndIteration();
-  s->NetPlayerRecords_EndIteration();
-  s->NetPlayerRecords_EndIteration();  // one too many changes nothing
+  EXPECT_FALSE(GameEntitiesNetPlayers_Get()->NetPlayerRecords_At(2, &r));
+  GameEntitiesNetPlayers_Get()->NetPlayerRecords_EndIteration();
+  GameEntitiesNetPlayers_Get()->NetPlayerRecords_EndIteration();
+  GameEntitiesNetPlayers_Get()->NetPlayerRecords_EndIteration();  // one too many changes nothing
   delete a;
   delete b;
-  EXPECT_EQ(s->NetPlayerRecords_Count(), 0u);
+  EXPECT_EQ(GameEntitiesNetPlayers_Get()->NetPlayerRecords_Count(), 0u);
   // A restart stamps the level's file name on every record, cut to fit.
   const std::u16string longName(80, u'x');
-  s->PlayerInfo_StampRestart(u"Sample\\Restart");
+  GameEntitiesPlayerInfo_Get()->PlayerInfo_StampRestart(u"Sample\\Restart");
   ASSERT_NE(e->record, nullptr);
   EXPECT_EQ(std::u16string(e->record->levelName), u"Sample\\Restart");
-  s->PlayerInfo_StampRestart(longName.c_str());
+  GameEntitiesPlayerInfo_Get()->PlayerInfo_StampRestart(longName.c_str());
   EXPECT_EQ(std::u16string(e->record->levelName), longName.substr(0, kPlayerRecordNameLength - 1));
   delete e;
-  EXPECT_EQ(s->PlayerInfo_Count(), 0u);
+  EXPECT_EQ(GameEntitiesPlayerInfo_Get()->PlayerInfo_Count(), 0u);
 }

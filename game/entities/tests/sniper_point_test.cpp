@@ -22,6 +22,24 @@
 #include "resources/chunk_dispatcher.h"
 #include "tools/ai_markup_writer.h"
 #include "tools/world_collision_writer.h"
+#include "animation/services/game_entities_plane_probes.h"
+#include "game/cameras/services/game_entities_x_ray.h"
+#include "game/flow/services/game_entities_ghosts.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "game/characters/services/game_entities_player_teams.h"
+#include "game/flow/services/game_entities_net_players.h"
+#include "animation/services/game_entities_contacts.h"
+#include "game/entities/base/services/game_entities_damage.h"
+#include "animation/services/game_entities_phys_objects.h"
+#include "game/characters/services/game_entities_pickups.h"
+#include "game/characters/services/game_entities_traps.h"
+#include "game/characters/services/game_entities_areas.h"
+#include "game/player/services/game_entities_airlocks.h"
+#include "game/player/services/game_entities_triggers.h"
+#include "game/cameras/services/game_entities_viewpoints.h"
+#include "game/characters/services/game_entities_squads.h"
+#include "ai/actors/tasks/services/game_entities_ai_markup.h"
+#include "ai/actors/tasks/services/game_entities_sniper_points.h"
 
 namespace {
 
@@ -76,7 +94,24 @@ class SniperPointTest : public AIMarkupTest {
   }
   void TearDown() override {
     *SniperPoint_TraceFlag() = false;
-    GameEntityService_Install(nullptr);
+    GameEntitiesPlaneProbes_Install(nullptr);
+    GameEntitiesXRay_Install(nullptr);
+    GameEntitiesGhosts_Install(nullptr);
+    GameEntitiesPlayerInfo_Install(nullptr);
+    GameEntitiesPlayerTeams_Install(nullptr);
+    GameEntitiesNetPlayers_Install(nullptr);
+    GameEntitiesContacts_Install(nullptr);
+    GameEntitiesDamage_Install(nullptr);
+    GameEntitiesPhysObjects_Install(nullptr);
+    GameEntitiesPickups_Install(nullptr);
+    GameEntitiesTraps_Install(nullptr);
+    GameEntitiesAreas_Install(nullptr);
+    GameEntitiesAirlocks_Install(nullptr);
+    GameEntitiesTriggers_Install(nullptr);
+    GameEntitiesViewpoints_Install(nullptr);
+    GameEntitiesSquads_Install(nullptr);
+    GameEntitiesAiMarkup_Install(nullptr);
+    GameEntitiesSniperPoints_Install(nullptr);
     WorldCollision_Free();
     ChunkDispatcher_Reset();
     AIMarkupTest::TearDown();
@@ -294,12 +329,29 @@ TEST_F(SniperPointTest, ThePostureAnswersTheLowestStanceCoveringTheFacing) {
 TEST_F(SniperPointTest, TheServiceAnswersFromTheLoadedPoint) {
   SniperInstallCollision(true);
   StartGame();
-  GameEntityService_Install(GameEntities_Service());
+  GameEntitiesPlaneProbes_Install(GameEntities_Service());
+  GameEntitiesXRay_Install(GameEntities_Service());
+  GameEntitiesGhosts_Install(GameEntities_Service());
+  GameEntitiesPlayerInfo_Install(GameEntities_Service());
+  GameEntitiesPlayerTeams_Install(GameEntities_Service());
+  GameEntitiesNetPlayers_Install(GameEntities_Service());
+  GameEntitiesContacts_Install(GameEntities_Service());
+  GameEntitiesDamage_Install(GameEntities_Service());
+  GameEntitiesPhysObjects_Install(GameEntities_Service());
+  GameEntitiesPickups_Install(GameEntities_Service());
+  GameEntitiesTraps_Install(GameEntities_Service());
+  GameEntitiesAreas_Install(GameEntities_Service());
+  GameEntitiesAirlocks_Install(GameEntities_Service());
+  GameEntitiesTriggers_Install(GameEntities_Service());
+  GameEntitiesViewpoints_Install(GameEntities_Service());
+  GameEntitiesSquads_Install(GameEntities_Service());
+  GameEntitiesAiMarkup_Install(GameEntities_Service());
+  GameEntitiesSniperPoints_Install(GameEntities_Service());
   AIMarkupWriterSniperPoint w;
   w.penalty = 12.0f;
   w.links = {7001, 7002};
   Loaded(w, 6600);
-  GameEntityService* service = GameEntityService_Get();
+  GameEntitiesSniperPoints* service = GameEntitiesSniperPoints_Get();
   SniperPointView view;
   ASSERT_TRUE(service->SniperPoint_Find(6600, &view));
   EXPECT_TRUE(SniperPoint_IsUsable(view));
@@ -345,7 +397,24 @@ TEST_F(SniperPointTest, ANearCharacterWithABodyIsSeenAndOneBehindTheWallIsNot) {
   AddChain("sniper_target", 3);
   const BoneBoxDesc box{{-0.25f, 0.25f, 0, 1, -0.25f, 0.25f}, kBoneBoxUsed};
   AddBoxes("sniper_target", {box, box, box});
-  GameEntityService_Install(GameEntities_Service());
+  GameEntitiesPlaneProbes_Install(GameEntities_Service());
+  GameEntitiesXRay_Install(GameEntities_Service());
+  GameEntitiesGhosts_Install(GameEntities_Service());
+  GameEntitiesPlayerInfo_Install(GameEntities_Service());
+  GameEntitiesPlayerTeams_Install(GameEntities_Service());
+  GameEntitiesNetPlayers_Install(GameEntities_Service());
+  GameEntitiesContacts_Install(GameEntities_Service());
+  GameEntitiesDamage_Install(GameEntities_Service());
+  GameEntitiesPhysObjects_Install(GameEntities_Service());
+  GameEntitiesPickups_Install(GameEntities_Service());
+  GameEntitiesTraps_Install(GameEntities_Service());
+  GameEntitiesAreas_Install(GameEntities_Service());
+  GameEntitiesAirlocks_Install(GameEntities_Service());
+  GameEntitiesTriggers_Install(GameEntities_Service());
+  GameEntitiesViewpoints_Install(GameEntities_Service());
+  GameEntitiesSquads_Install(GameEntities_Service());
+  GameEntitiesAiMarkup_Install(GameEntities_Service());
+  GameEntitiesSniperPoints_Install(GameEntities_Service());
   static SniperModelRays rays;
   SceneRenderService_Install(&rays);
   Loaded(AIMarkupWriterSniperPoint{}, 6610);
@@ -374,7 +443,8 @@ TEST_F(SniperPointTest, ANearCharacterWithABodyIsSeenAndOneBehindTheWallIsNot) {
     ModelInstance_RefreshPose(model, 0, nullptr);
     QueryTree_Refresh();
     uint32_t sector = 99, stance = 99;
-    EXPECT_EQ(GameEntityService_Get()->SniperPoint_CanSee(6610, k.guid, 999, &sector, &stance), k.seen) << k.guid;
+    EXPECT_EQ(GameEntitiesSniperPoints_Get()->SniperPoint_CanSee(6610, k.guid, 999, &sector, &stance), k.seen)
+        << k.guid;
     if (k.seen) {
       EXPECT_EQ(stance, 2u) << "stances are tried from 2 down";
       EXPECT_EQ(sector, SniperPoint_SectorTowards(SniperPoint_FindById(6610), 2, Vec3{-5, -1.2f, -4}));

@@ -13,13 +13,48 @@
 #include "game/entities/game_entities.h"
 #include "game/entities/game_entities_service.h"
 #include "tools/ai_markup_writer.h"
+#include "animation/services/game_entities_plane_probes.h"
+#include "game/cameras/services/game_entities_x_ray.h"
+#include "game/flow/services/game_entities_ghosts.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "game/characters/services/game_entities_player_teams.h"
+#include "game/flow/services/game_entities_net_players.h"
+#include "animation/services/game_entities_contacts.h"
+#include "game/entities/base/services/game_entities_damage.h"
+#include "animation/services/game_entities_phys_objects.h"
+#include "game/characters/services/game_entities_pickups.h"
+#include "game/characters/services/game_entities_traps.h"
+#include "game/characters/services/game_entities_areas.h"
+#include "game/player/services/game_entities_airlocks.h"
+#include "game/player/services/game_entities_triggers.h"
+#include "game/cameras/services/game_entities_viewpoints.h"
+#include "game/characters/services/game_entities_squads.h"
+#include "ai/actors/tasks/services/game_entities_ai_markup.h"
+#include "ai/actors/tasks/services/game_entities_sniper_points.h"
 
 namespace {
 
 class SoundMaskerTest : public AIMarkupTest {
  protected:
   void TearDown() override {
-    GameEntityService_Install(nullptr);
+    GameEntitiesPlaneProbes_Install(nullptr);
+    GameEntitiesXRay_Install(nullptr);
+    GameEntitiesGhosts_Install(nullptr);
+    GameEntitiesPlayerInfo_Install(nullptr);
+    GameEntitiesPlayerTeams_Install(nullptr);
+    GameEntitiesNetPlayers_Install(nullptr);
+    GameEntitiesContacts_Install(nullptr);
+    GameEntitiesDamage_Install(nullptr);
+    GameEntitiesPhysObjects_Install(nullptr);
+    GameEntitiesPickups_Install(nullptr);
+    GameEntitiesTraps_Install(nullptr);
+    GameEntitiesAreas_Install(nullptr);
+    GameEntitiesAirlocks_Install(nullptr);
+    GameEntitiesTriggers_Install(nullptr);
+    GameEntitiesViewpoints_Install(nullptr);
+    GameEntitiesSquads_Install(nullptr);
+    GameEntitiesAiMarkup_Install(nullptr);
+    GameEntitiesSniperPoints_Install(nullptr);
     AIMarkupTest::TearDown();
   }
   // A masker at (10, 0, 0) of radius 2 whose volume, when used, is a box
@@ -64,9 +99,26 @@ TEST_F(SoundMaskerTest, BitsChooseTheKindsAndOnlyRunningMaskersMask) {
   Loaded<SoundMasker>(AIMarkupWriter_SoundMasker(Masker(1u << 9, false)), 8102);
   EXPECT_TRUE(SoundMasker_IsMasked(Vec3{10, 0, 0}, 0x10005));
   // The service answers the same.
-  GameEntityService_Install(GameEntities_Service());
-  EXPECT_TRUE(GameEntityService_Get()->SoundMasker_IsMasked(Vec3{10, 0, 0}, 1));
-  EXPECT_FALSE(GameEntityService_Get()->SoundMasker_IsMasked(Vec3{10, 0, 0}, 3));
+  GameEntitiesPlaneProbes_Install(GameEntities_Service());
+  GameEntitiesXRay_Install(GameEntities_Service());
+  GameEntitiesGhosts_Install(GameEntities_Service());
+  GameEntitiesPlayerInfo_Install(GameEntities_Service());
+  GameEntitiesPlayerTeams_Install(GameEntities_Service());
+  GameEntitiesNetPlayers_Install(GameEntities_Service());
+  GameEntitiesContacts_Install(GameEntities_Service());
+  GameEntitiesDamage_Install(GameEntities_Service());
+  GameEntitiesPhysObjects_Install(GameEntities_Service());
+  GameEntitiesPickups_Install(GameEntities_Service());
+  GameEntitiesTraps_Install(GameEntities_Service());
+  GameEntitiesAreas_Install(GameEntities_Service());
+  GameEntitiesAirlocks_Install(GameEntities_Service());
+  GameEntitiesTriggers_Install(GameEntities_Service());
+  GameEntitiesViewpoints_Install(GameEntities_Service());
+  GameEntitiesSquads_Install(GameEntities_Service());
+  GameEntitiesAiMarkup_Install(GameEntities_Service());
+  GameEntitiesSniperPoints_Install(GameEntities_Service());
+  EXPECT_TRUE(GameEntitiesAiMarkup_Get()->SoundMasker_IsMasked(Vec3{10, 0, 0}, 1));
+  EXPECT_FALSE(GameEntitiesAiMarkup_Get()->SoundMasker_IsMasked(Vec3{10, 0, 0}, 3));
 }
 
 TEST_F(SoundMaskerTest, AFollowingMaskerTakesTheObjectsPositionWhileRunning) {
@@ -112,16 +164,33 @@ TEST_F(SoundMaskerTest, RecordsSaveAsTheyLoadAndAnotherMaskerVersionKeepsOnlyThe
   EXPECT_EQ(later->target, 8401u);
   EXPECT_EQ(Saved(later), shoot);
   // The gunners read it through the service, with its activity bytes.
-  GameEntityService_Install(GameEntities_Service());
+  GameEntitiesPlaneProbes_Install(GameEntities_Service());
+  GameEntitiesXRay_Install(GameEntities_Service());
+  GameEntitiesGhosts_Install(GameEntities_Service());
+  GameEntitiesPlayerInfo_Install(GameEntities_Service());
+  GameEntitiesPlayerTeams_Install(GameEntities_Service());
+  GameEntitiesNetPlayers_Install(GameEntities_Service());
+  GameEntitiesContacts_Install(GameEntities_Service());
+  GameEntitiesDamage_Install(GameEntities_Service());
+  GameEntitiesPhysObjects_Install(GameEntities_Service());
+  GameEntitiesPickups_Install(GameEntities_Service());
+  GameEntitiesTraps_Install(GameEntities_Service());
+  GameEntitiesAreas_Install(GameEntities_Service());
+  GameEntitiesAirlocks_Install(GameEntities_Service());
+  GameEntitiesTriggers_Install(GameEntities_Service());
+  GameEntitiesViewpoints_Install(GameEntities_Service());
+  GameEntitiesSquads_Install(GameEntities_Service());
+  GameEntitiesAiMarkup_Install(GameEntities_Service());
+  GameEntitiesSniperPoints_Install(GameEntities_Service());
   EntityCore_SetActive(n, false);
   ShootAtView v;
-  ASSERT_TRUE(GameEntityService_Get()->ShootAt_Find(8400, &v));
+  ASSERT_TRUE(GameEntitiesAiMarkup_Get()->ShootAt_Find(8400, &v));
   EXPECT_EQ(v.id, 8400u);
   EXPECT_EQ(v.state[0], 0u);
   EXPECT_EQ(v.state[1], 1u);
   EXPECT_TRUE(v.hasTarget && v.targetsPlayer);
   EXPECT_EQ(v.target, 8401u);
-  EXPECT_FALSE(GameEntityService_Get()->ShootAt_Find(8403, &v));
+  EXPECT_FALSE(GameEntitiesAiMarkup_Get()->ShootAt_Find(8403, &v));
 }
 
 }  // namespace

@@ -9,6 +9,24 @@
 #include "game/entities/game_entities.h"
 #include "game/entities/game_entities_service.h"
 #include "tools/ai_markup_writer.h"
+#include "animation/services/game_entities_plane_probes.h"
+#include "game/cameras/services/game_entities_x_ray.h"
+#include "game/flow/services/game_entities_ghosts.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "game/characters/services/game_entities_player_teams.h"
+#include "game/flow/services/game_entities_net_players.h"
+#include "animation/services/game_entities_contacts.h"
+#include "game/entities/base/services/game_entities_damage.h"
+#include "animation/services/game_entities_phys_objects.h"
+#include "game/characters/services/game_entities_pickups.h"
+#include "game/characters/services/game_entities_traps.h"
+#include "game/characters/services/game_entities_areas.h"
+#include "game/player/services/game_entities_airlocks.h"
+#include "game/player/services/game_entities_triggers.h"
+#include "game/cameras/services/game_entities_viewpoints.h"
+#include "game/characters/services/game_entities_squads.h"
+#include "ai/actors/tasks/services/game_entities_ai_markup.h"
+#include "ai/actors/tasks/services/game_entities_sniper_points.h"
 
 namespace {
 
@@ -21,7 +39,24 @@ std::vector<uint32_t> TacticalGuids(const TacticalGuidList& list) {
 class TacticalNodeTest : public AIMarkupTest {
  protected:
   void TearDown() override {
-    GameEntityService_Install(nullptr);
+    GameEntitiesPlaneProbes_Install(nullptr);
+    GameEntitiesXRay_Install(nullptr);
+    GameEntitiesGhosts_Install(nullptr);
+    GameEntitiesPlayerInfo_Install(nullptr);
+    GameEntitiesPlayerTeams_Install(nullptr);
+    GameEntitiesNetPlayers_Install(nullptr);
+    GameEntitiesContacts_Install(nullptr);
+    GameEntitiesDamage_Install(nullptr);
+    GameEntitiesPhysObjects_Install(nullptr);
+    GameEntitiesPickups_Install(nullptr);
+    GameEntitiesTraps_Install(nullptr);
+    GameEntitiesAreas_Install(nullptr);
+    GameEntitiesAirlocks_Install(nullptr);
+    GameEntitiesTriggers_Install(nullptr);
+    GameEntitiesViewpoints_Install(nullptr);
+    GameEntitiesSquads_Install(nullptr);
+    GameEntitiesAiMarkup_Install(nullptr);
+    GameEntitiesSniperPoints_Install(nullptr);
     AIMarkupTest::TearDown();
   }
   TacticalNode* Loaded(const std::vector<uint8_t>& body, EntityGuid guid) {
@@ -72,8 +107,25 @@ TEST_F(TacticalNodeTest, ACountPastTheDataReadsNoListAndARecordSavesAsItLoads) {
 
 TEST_F(TacticalNodeTest, TheServiceWalksTheGraph) {
   StartGame();
-  GameEntityService_Install(GameEntities_Service());
-  GameEntityService* service = GameEntityService_Get();
+  GameEntitiesPlaneProbes_Install(GameEntities_Service());
+  GameEntitiesXRay_Install(GameEntities_Service());
+  GameEntitiesGhosts_Install(GameEntities_Service());
+  GameEntitiesPlayerInfo_Install(GameEntities_Service());
+  GameEntitiesPlayerTeams_Install(GameEntities_Service());
+  GameEntitiesNetPlayers_Install(GameEntities_Service());
+  GameEntitiesContacts_Install(GameEntities_Service());
+  GameEntitiesDamage_Install(GameEntities_Service());
+  GameEntitiesPhysObjects_Install(GameEntities_Service());
+  GameEntitiesPickups_Install(GameEntities_Service());
+  GameEntitiesTraps_Install(GameEntities_Service());
+  GameEntitiesAreas_Install(GameEntities_Service());
+  GameEntitiesAirlocks_Install(GameEntities_Service());
+  GameEntitiesTriggers_Install(GameEntities_Service());
+  GameEntitiesViewpoints_Install(GameEntities_Service());
+  GameEntitiesSquads_Install(GameEntities_Service());
+  GameEntitiesAiMarkup_Install(GameEntities_Service());
+  GameEntitiesSniperPoints_Install(GameEntities_Service());
+  GameEntitiesAiMarkup* service = GameEntitiesAiMarkup_Get();
   for (uint32_t i = 0; i < 3; ++i) {
     AIMarkupWriterTacticalNode w;
     w.node.position[2] = float(i);

@@ -34,6 +34,24 @@
 #include "resources/tests/model_test_support.h"
 #include "tools/blueprint_writer.h"
 #include "tools/trap_writer.h"
+#include "animation/services/game_entities_plane_probes.h"
+#include "game/cameras/services/game_entities_x_ray.h"
+#include "game/flow/services/game_entities_ghosts.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "game/characters/services/game_entities_player_teams.h"
+#include "game/flow/services/game_entities_net_players.h"
+#include "animation/services/game_entities_contacts.h"
+#include "game/entities/base/services/game_entities_damage.h"
+#include "animation/services/game_entities_phys_objects.h"
+#include "game/characters/services/game_entities_pickups.h"
+#include "game/characters/services/game_entities_traps.h"
+#include "game/characters/services/game_entities_areas.h"
+#include "game/player/services/game_entities_airlocks.h"
+#include "game/player/services/game_entities_triggers.h"
+#include "game/cameras/services/game_entities_viewpoints.h"
+#include "game/characters/services/game_entities_squads.h"
+#include "ai/actors/tasks/services/game_entities_ai_markup.h"
+#include "ai/actors/tasks/services/game_entities_sniper_points.h"
 
 namespace {
 
@@ -117,19 +135,53 @@ class TrapTest : public SquadMarkupTest {
     BlueprintWriter_WriteChunk(chunk, 3, false, {weapons, kinds});
     ASSERT_TRUE(LoadBuilt(chunk, [](const ChunkHeader& h, ChunkReader* r) { return Blueprint_HandleChunk(h, r); }));
     AreaDamage_SetWorld(&area);
-    NetMessage_SetDeliveryHooks(&routes);
+    NetDeliveryHooks_Install(&routes);
     CameraService_Install(&shakes);
     // The trap item's creation step reaches the traps through the game
     // entities' service.
-    GameEntityService_Install(GameEntities_Service());
+    GameEntitiesPlaneProbes_Install(GameEntities_Service());
+    GameEntitiesXRay_Install(GameEntities_Service());
+    GameEntitiesGhosts_Install(GameEntities_Service());
+    GameEntitiesPlayerInfo_Install(GameEntities_Service());
+    GameEntitiesPlayerTeams_Install(GameEntities_Service());
+    GameEntitiesNetPlayers_Install(GameEntities_Service());
+    GameEntitiesContacts_Install(GameEntities_Service());
+    GameEntitiesDamage_Install(GameEntities_Service());
+    GameEntitiesPhysObjects_Install(GameEntities_Service());
+    GameEntitiesPickups_Install(GameEntities_Service());
+    GameEntitiesTraps_Install(GameEntities_Service());
+    GameEntitiesAreas_Install(GameEntities_Service());
+    GameEntitiesAirlocks_Install(GameEntities_Service());
+    GameEntitiesTriggers_Install(GameEntities_Service());
+    GameEntitiesViewpoints_Install(GameEntities_Service());
+    GameEntitiesSquads_Install(GameEntities_Service());
+    GameEntitiesAiMarkup_Install(GameEntities_Service());
+    GameEntitiesSniperPoints_Install(GameEntities_Service());
     Trap_ResetShotCounter();
   }
   void TearDown() override {
-    GameEntityService_Install(nullptr);
+    GameEntitiesPlaneProbes_Install(nullptr);
+    GameEntitiesXRay_Install(nullptr);
+    GameEntitiesGhosts_Install(nullptr);
+    GameEntitiesPlayerInfo_Install(nullptr);
+    GameEntitiesPlayerTeams_Install(nullptr);
+    GameEntitiesNetPlayers_Install(nullptr);
+    GameEntitiesContacts_Install(nullptr);
+    GameEntitiesDamage_Install(nullptr);
+    GameEntitiesPhysObjects_Install(nullptr);
+    GameEntitiesPickups_Install(nullptr);
+    GameEntitiesTraps_Install(nullptr);
+    GameEntitiesAreas_Install(nullptr);
+    GameEntitiesAirlocks_Install(nullptr);
+    GameEntitiesTriggers_Install(nullptr);
+    GameEntitiesViewpoints_Install(nullptr);
+    GameEntitiesSquads_Install(nullptr);
+    GameEntitiesAiMarkup_Install(nullptr);
+    GameEntitiesSniperPoints_Install(nullptr);
     NetGame_Get()->networked = false;
     ModelTables_ClearAll();
     CameraService_Install(nullptr);
-    NetMessage_SetDeliveryHooks(nullptr);
+    NetDeliveryHooks_Install(nullptr);
     AreaDamage_SetWorld(nullptr);
     for (PhysicsHandle* h : handles_) h->shape = nullptr;
     SquadMarkupTest::TearDown();
@@ -310,7 +362,24 @@ TEST_F(TrapTest, PlacementsRefuseBadRecordsAndMendRotations) {
 }
 
 TEST_F(TrapTest, WithoutTheGameEntitiesServiceTheItemsStepMakesNothing) {
-  GameEntityService_Install(nullptr);
+  GameEntitiesPlaneProbes_Install(nullptr);
+  GameEntitiesXRay_Install(nullptr);
+  GameEntitiesGhosts_Install(nullptr);
+  GameEntitiesPlayerInfo_Install(nullptr);
+  GameEntitiesPlayerTeams_Install(nullptr);
+  GameEntitiesNetPlayers_Install(nullptr);
+  GameEntitiesContacts_Install(nullptr);
+  GameEntitiesDamage_Install(nullptr);
+  GameEntitiesPhysObjects_Install(nullptr);
+  GameEntitiesPickups_Install(nullptr);
+  GameEntitiesTraps_Install(nullptr);
+  GameEntitiesAreas_Install(nullptr);
+  GameEntitiesAirlocks_Install(nullptr);
+  GameEntitiesTriggers_Install(nullptr);
+  GameEntitiesViewpoints_Install(nullptr);
+  GameEntitiesSquads_Install(nullptr);
+  GameEntitiesAiMarkup_Install(nullptr);
+  GameEntitiesSniperPoints_Install(nullptr);
   TrapPlacement p;
   p.itemId = kTrapDef;
   EXPECT_EQ(Trap_PlaceFromRecord(p, 999), nullptr);

@@ -4,7 +4,18 @@
 
 #include <memory>
 
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_hands.h"
+#include "game/flow/services/game_weapons_module.h"
+#include "animation/services/game_weapons_damage_records.h"
+#include "animation/services/game_weapons_holders.h"
+#include "game/characters/services/game_weapons_slots.h"
+#include "game/characters/services/game_weapons_pickups.h"
+#include "game/characters/services/game_weapons_item_state.h"
+#include "game/characters/services/game_weapons_item_control.h"
+#include "game/characters/services/game_weapons_sights.h"
+#include "game/characters/services/game_weapons_item_bodies.h"
+#include "game/weapons/services/game_weapons_combat.h"
+#include "game/characters/services/game_weapons_projectiles.h"
 #include "game/characters/actor/actor.h"
 #include "game/entities/base/entity_registries.h"
 #include "game/player/manager/local_player_manager.h"
@@ -28,7 +39,7 @@ class TriggerTestVehicle final : public GameEntity {
 };
 
 // The in-world objects of items: one item id has one, at a point.
-class OneItemObject final : public WeaponService {
+class OneItemObject final : public GameWeaponsItemState {
  public:
   bool WeaponItem_WorldPosition(WeaponHolder*, uint32_t itemId, Vec3* out) override {
     if (itemId != id) return false;
@@ -42,7 +53,18 @@ class OneItemObject final : public WeaponService {
 class VolumeTriggerTest : public GameTriggerTest {
  protected:
   void TearDown() override {
-    WeaponService_Install(nullptr);
+    GameWeaponsHands_Install(nullptr);
+    GameWeaponsModule_Install(nullptr);
+    GameWeaponsDamageRecords_Install(nullptr);
+    GameWeaponsHolders_Install(nullptr);
+    GameWeaponsSlots_Install(nullptr);
+    GameWeaponsPickups_Install(nullptr);
+    GameWeaponsItemState_Install(nullptr);
+    GameWeaponsItemControl_Install(nullptr);
+    GameWeaponsSights_Install(nullptr);
+    GameWeaponsItemBodies_Install(nullptr);
+    GameWeaponsCombat_Install(nullptr);
+    GameWeaponsProjectiles_Install(nullptr);
     GameTriggerTest::TearDown();
   }
   TriggerTestVehicle* Vehicle(Vec3 at, float health = 1.0f) {
@@ -149,7 +171,7 @@ TEST_F(VolumeTriggerTest, TheVehicleBitTestsTheVehiclesEntityLikeACharacter) {
 
 TEST_F(VolumeTriggerTest, TheLocalPlayersItemOfKindNineIsTestedByItsInWorldObject) {
   OneItemObject objects;
-  WeaponService_Install(&objects);
+  GameWeaponsItemState_Install(&objects);
   std::vector<uint8_t> state = GameTriggerWriter_VolumeTriggerState(0xA, Box(), 0x400);
   auto* r = static_cast<CorvaneVolumeTriggerRuntime*>(
       Keep(CorvaneVolumeTriggerRuntime_Create(Msg(153, 9500, state.data(), uint32_t(state.size())))));

@@ -46,7 +46,7 @@ class GameTriggerTest : public SquadMarkupTest {
   // search need a new one.
   void TearDown() override {
     CharacterTree_Release();
-    NetMessage_SetDeliveryHooks(nullptr);
+    NetDeliveryHooks_Install(nullptr);
     SquadMarkupTest::TearDown();
     PlayerRecordTable_Clear();
   }
@@ -69,6 +69,6 @@ class GameTriggerTest : public SquadMarkupTest {
     const float box[6] = {-2, 2, -2, 2, -2, 2};
     return EngineClassWriter_BoxVolume(box);
   }
-  void LogMessages() { NetMessage_SetDeliveryHooks(&log); }
+  void LogMessages() { NetDeliveryHooks_Install(&log); }
   TriggerMessageLog log;
 };

@@ -18,7 +18,7 @@ class XRayStateBody : public GameEntityBody {
 
 TEST_F(GameEntitiesTest, TheXRayStageWritesTheBodysXRayObject) {
   XRayStateBody* body = Keep(new XRayStateBody(8450));
-  GameEntityService* service = GameEntities_Service();
+  GameEntitiesService* service = GameEntities_Service();
   const Vec3 point{1, 2, 3};
   service->XRayState_SetView(8450, nullptr, point, point, Matrix3_Identity(), 0.5f);
   EXPECT_EQ(body->renderHook.visual, nullptr) << "only an enabled stage makes the object";

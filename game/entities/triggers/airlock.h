@@ -8,11 +8,12 @@
 // runtime object made after the firing).
 //
 //   Entity* e = Airlock_Create(guid);                 // class table
-//   GameEntityService_Get()->Airlock_Get(i, &view);   // the player's movement
+//   GameEntitiesAirlocks_Get()->Airlock_Get(i, &view);   // the player's movement
 #pragma once
 #include <cstdint>
 
 #include "entity/engine_classes/logic/volume_trigger.h"
+#include "game/player/services/game_entities_airlocks.h"
 
 struct EntitySet;
 

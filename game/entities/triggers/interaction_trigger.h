@@ -8,11 +8,12 @@
 // event links and tells every runtime object.
 //
 //   // the player controller, each frame while the body is free:
-//   GameEntityService_Get()->InteractionTriggers_Update(body, interactPressed);
+//   GameEntitiesTriggers_Get()->InteractionTriggers_Update(body, interactPressed);
 #pragma once
 #include <cstdint>
 
 #include "entity/engine_classes/logic/volume_trigger.h"
+#include "game/player/services/game_entities_triggers.h"
 
 struct Actor;
 struct EntitySet;

@@ -4,9 +4,9 @@
 #include <new>
 
 #include "animation/services/damage_record.h"
-#include "animation/services/game_entity_service.h"
+#include "animation/services/game_entities_phys_objects.h"
 #include "animation/services/game_flow_view.h"
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_damage_records.h"
 #include "animation/model/model_instance.h"
 #include "app/console.h"
 #include "entity/core/entity_globals.h"
@@ -49,7 +49,7 @@ void Damage(CorvaneMultiDamageVolume* v, Character* c) {
   DamageRecord_SetRange(&r, -1.0f);
   if (g_traceDamageVolumes)
     Console_PrintfNarrow("Damage volume %u hits %u: health %.2f", v->guid, c->guid, double(c->health));
-  WeaponService_Get()->DamageRecord_Send(r, v->guid, c->guid, 0.0f);
+  GameWeaponsDamageRecords_Get()->DamageRecord_Send(r, v->guid, c->guid, 0.0f);
 }
 }  // namespace
 
@@ -99,7 +99,7 @@ bool MultiDamageVolume_IsInside(const CorvaneMultiDamageVolume* v, Character* c)
       EntityCore_IsPending(c) || EntityLevel_IsClearing())
     return false;
   // The model of the Character, else of its body (both live under its GUID).
-  if (ModelInstance* model = GameEntityService_Get()->ObjectTable_FindModelById(c->guid)) {
+  if (ModelInstance* model = GameEntitiesPhysObjects_Get()->ObjectTable_FindModelById(c->guid)) {
     // The model answers its bounds where its pose stands in the world (the
     // box of its bounding sphere): tested as they are, not moved by the
     // Character's place a second time.

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "animation/services/weapon_service.h"
+#include "game/characters/services/game_weapons_item_state.h"
 #include "app/console.h"
 #include "entity/core/entity_set.h"
 #include "entity/objects/services/object_model.h"
@@ -232,7 +232,7 @@ bool VolumeTrigger_LocalItemInside(VolumeTriggerRuntime* o) {
   auto* item = static_cast<WeaponItem*>(ItemContainer_FindById(&slot->items, slot->currentItem));
   if (!item || item->kind != kVolumeTriggerItemKind) return false;
   Vec3 at{0, 0, 0};
-  return WeaponService_Get()->WeaponItem_WorldPosition(holder, item->id, &at) && o->ContainsPoint(at);
+  return GameWeaponsItemState_Get()->WeaponItem_WorldPosition(holder, item->id, &at) && o->ContainsPoint(at);
 }
 
 bool VolumeTrigger_RuntimeTest(CorvaneVolumeTriggerRuntime* o) {

@@ -8,7 +8,7 @@
 #include "animation/model/model_instance.h"
 #include "animation/playback/anim_node.h"
 #include "animation/services/camera_service.h"
-#include "animation/services/game_entity_service.h"
+#include "game/flow/services/game_entities_player_info.h"
 #include "entity/core/entity_set.h"
 #include "entity/engine_classes/core/class_object_table.h"
 #include "entity/objects/game_object.h"
@@ -55,7 +55,7 @@ void GhostDissolve(GhostImageBody* b, float speed, bool effects) {
 
 // The nearest player character's distance to the ghost (1e30: none).
 float GhostNearestPlayer(const Vec3& at) {
-  GameEntityService* s = GameEntityService_Get();
+  GameEntitiesPlayerInfo* s = GameEntitiesPlayerInfo_Get();
   float best = 1e30f;
   for (uint32_t i = 0, n = s->PlayerInfo_Count(); i < n; ++i) {
     PlayerInfoView v;
@@ -77,7 +77,7 @@ bool GhostCameraClear(const Vec3& at) {
 
 // Whether the ghost copies the local player's own character.
 bool GhostIsLocalPlayers(uint32_t character) {
-  GameEntityService* s = GameEntityService_Get();
+  GameEntitiesPlayerInfo* s = GameEntitiesPlayerInfo_Get();
   uint32_t entity = 999, body = 999;
   return s->PlayerInfo_FindByEntityOrBody(character, &entity, &body) && entity == s->LocalPlayerEntityId();
 }
@@ -284,7 +284,7 @@ void GhostImageBody_Update(GhostImageBody* b) {
     b->notSolid = b->probe->state != kPlaneProbeSolid;
   }
   // The partner's ghost is the one another player's machine tints.
-  if (!NetGame_IsNetworked() || GameEntityService_Get()->LocalPlayerEntityId() == 999 ||
+  if (!NetGame_IsNetworked() || GameEntitiesPlayerInfo_Get()->LocalPlayerEntityId() == 999 ||
       GhostIsLocalPlayers(b->characterGuid))
     return;
   if ((b->visible && b->shown) || b->notSolid) g_ghostPartnerModel = b->model;
@@ -292,7 +292,7 @@ void GhostImageBody_Update(GhostImageBody* b) {
 }
 
 bool GhostImageBody_Draw(GhostImageBody* b) {
-  if (!b->model || GameEntityService_Get()->LocalPlayerEntityId() == 999) return false;
+  if (!b->model || GameEntitiesPlayerInfo_Get()->LocalPlayerEntityId() == 999) return false;
   const bool dissolving = b->probe && b->probe->state != kPlaneProbeSolid && !PlaneProbe_IsAtRest(b->probe);
   if (!(b->visible && b->shown) && !dissolving) return false;
   ModelInstance_RefreshPose(b->model, 0, nullptr);

@@ -4,7 +4,7 @@
 
 #include "animation/services/game_player_local.h"
 #include "animation/services/game_player_manager.h"
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_damage_records.h"
 #include "entity/core/entity_set.h"
 #include "foundation/time/clock.h"
 #include "game/flow/player_queries.h"
@@ -154,7 +154,7 @@ void DelayedMessages_Release(uint32_t tag) {
       case 32855:
       case 32856: {
         uint32_t guid = 0;
-        if (!WeaponService_Get()->DamageRecord_TargetGuid(m->payload, m->payloadLength, &guid) ||
+        if (!GameWeaponsDamageRecords_Get()->DamageRecord_TargetGuid(m->payload, m->payloadLength, &guid) ||
             !DelayedMessagesAlive(guid)) {
           ++i;
           continue;

@@ -3,7 +3,7 @@
 // header files, reads their 12 remaining header bytes itself and hands each
 // to its reader; the dispatcher skips to the chunk's end afterwards.
 //
-//   ChunkDispatcher_SetLevelChunkHook(&LevelChunkHook_Dispatch);   // pre-init
+//   LevelChunkHook_Install(&LevelChunkHook_Dispatch);   // pre-init
 //
 //   "pasd" animation-set grids      "oinf" the front end's object info
 //   "dlcl" level descriptors        "navn" read and dropped

@@ -5,10 +5,10 @@
 
 #include "animation/services/camera_service.h"
 #include "animation/services/engine_entity_service.h"
-#include "animation/services/game_entity_service.h"
+#include "animation/services/game_entities_contacts.h"
 #include "animation/services/game_player_manager.h"
 #include "animation/services/net_service.h"
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_damage_records.h"
 #include "app/console.h"
 #include "entity/scripts/delayed_queue.h"
 #include "foundation/math/matrix3.h"
@@ -106,7 +106,7 @@ bool SpawnRecord_Apply(const SpawnRecord& r) {
   Vec3 direction = r.direction;
   const float length = Vec3_Length(direction);
   if (length > 0.0f) direction = Vec3_Scale(direction, 1.0f / length);
-  GameEntityService* entities = GameEntityService_Get();
+  GameEntitiesContacts* entities = GameEntitiesContacts_Get();
   uint32_t physValue = 0;
   if (const MaterialRecord* material = Material_Find(r.materialId, true)) {
     physValue = entities->Material_PhysObjectValue(material->id);
@@ -247,7 +247,7 @@ bool GameSystemMessage_Handle(NetMessage* m) {
       // The weapons read the impact record in the game kind's form; without
       // them the fixed layout is read.
       ImpactInfo impact;
-      if (WeaponService_Get()->ImpactRecord_Decode(payload, size, !GameType_IsSinglePlayer(), &impact)) {
+      if (GameWeaponsDamageRecords_Get()->ImpactRecord_Decode(payload, size, !GameType_IsSinglePlayer(), &impact)) {
         record.effectKey = impact.sourceDef;
         record.point = Vec3_Make(impact.position[0], impact.position[1], impact.position[2]);
         record.direction = Vec3_Make(impact.direction[0], impact.direction[1], impact.direction[2]);
@@ -263,10 +263,10 @@ bool GameSystemMessage_Handle(NetMessage* m) {
     }
     case 32861:
     case 32862:
-      return WeaponService_Get()->AreaDamage_Receive(m);
+      return GameWeaponsDamageRecords_Get()->AreaDamage_Receive(m);
     case 32863:
     case 32864:
-      if (!WeaponService_Get()->EffectRecord_Start(payload, size, !GameType_IsSinglePlayer()))
+      if (!GameWeaponsDamageRecords_Get()->EffectRecord_Start(payload, size, !GameType_IsSinglePlayer()))
         return SysMsgDrop(m, "too short");
       return true;
     case 32865: {

@@ -6,9 +6,9 @@
 
 #include "animation/services/damage_record.h"
 #include "animation/services/game_characters_hit_reactions.h"
-#include "animation/services/game_entity_service.h"
+#include "game/flow/services/game_entities_player_info.h"
 #include "animation/services/net_service.h"
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_records.h"
 #include "app/console.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/hud_service.h"
@@ -81,7 +81,7 @@ bool DamageMessage_Accept(const NetMessage& message, const DamageRecord& record)
     return false;
   }
   float liveTime = 0.0f;
-  if (GameEntityService_Get()->LivePlayerRecordTime(attacker, &liveTime) && liveTime == 0.0f) return false;
+  if (GameEntitiesPlayerInfo_Get()->LivePlayerRecordTime(attacker, &liveTime) && liveTime == 0.0f) return false;
   DamageCopySlot* slot = GameCharactersHitReactions_Get()->Character_DamageCopy(record.header[kDamageVictimWord]);
   if (!slot) return true;
   if (slot->copy && DamageRecord_Equal(*slot->copy, record) && slot->time == message.time) return false;

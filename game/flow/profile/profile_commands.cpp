@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "animation/services/weapon_service.h"
+#include "game/flow/services/game_weapons_module.h"
 #include "app/console.h"
 #include "app/console_registry.h"
 #include "app/input/input_device.h"
@@ -115,7 +115,7 @@ bool ProfileCmd_NewWeaponPop(uint32_t index, bool /*noArgument*/, bool help) {
   if (index >= kProfileWeaponSlots) return false;
   const uint32_t id = Profile_Get().progress.newWeapons[index];
   if (id == 0) return false;
-  const char16_t* name = WeaponService_Get()->Weapon_DisplayName(id);
+  const char16_t* name = GameWeaponsModule_Get()->Weapon_DisplayName(id);
   Console_Print(name ? name : u"???");
   return true;
 }

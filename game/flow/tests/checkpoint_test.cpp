@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "animation/services/camera_service.h"
-#include "animation/services/game_entity_service.h"
+#include "game/flow/services/game_entities_player_info.h"
 #include "animation/services/game_player_manager.h"
 #include "animation/services/vehicle_service.h"
 #include "foundation/streams/memory_stream.h"
@@ -33,7 +33,7 @@ class CheckpointTestSaves : public SavedStateServices {
 };
 
 // Vehicles, players and the cutscene and bullet-camera state of a level.
-class CheckpointTestEntities : public GameEntityService, public VehicleService {
+class CheckpointTestEntities : public GameEntitiesPlayerInfo, public VehicleService {
  public:
   bool Vehicles_AnySeatOccupied() override { return seated; }
   uint32_t PlayerInfo_Count() override { return uint32_t(players.size()); }
@@ -63,7 +63,7 @@ class CheckpointTest : public GameFlowTestBase {
   void SetUp() override {
     GameFlowTestBase::SetUp();
     SavedStateServices_Install(&saves);
-    GameEntityService_Install(&entities);
+    GameEntitiesPlayerInfo_Install(&entities);
     VehicleService_Install(&entities);
     CameraService_Install(&camera);
     GamePlayerManager_Install(&player);

@@ -7,7 +7,7 @@
 
 #include "animation/services/game_player_local.h"
 #include "animation/services/game_player_manager.h"
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_damage_records.h"
 #include "foundation/time/clock.h"
 #include "game/flow/levels/delayed_messages.h"
 #include "game/flow/tests/flow_test_support.h"
@@ -54,7 +54,7 @@ class DelayedTestPlayer : public GamePlayerManager, public GamePlayerLocal {
 };
 
 // Damage records name their target in the first word.
-class DelayedTestWeapons : public WeaponService {
+class DelayedTestWeapons : public GameWeaponsDamageRecords {
  public:
   bool DamageRecord_TargetGuid(const void* payload, uint32_t size, uint32_t* guid) override {
     if (size < 4) return false;
@@ -72,7 +72,7 @@ class DelayedMessagesTest : public GameFlowTestBase {
     g_delayedTestRepostType = 0;
     GamePlayerManager_Install(&player);
     GamePlayerLocal_Install(&player);
-    WeaponService_Install(&weapons);
+    GameWeaponsDamageRecords_Install(&weapons);
   }
   void TearDown() override {
     GameFlowTestBase::TearDown();

@@ -13,10 +13,15 @@
 #include "animation/services/game_characters_body_state.h"
 #include "animation/services/game_characters_hit_reactions.h"
 #include "animation/services/game_characters_look_aim.h"
-#include "animation/services/game_entity_service.h"
+#include "animation/services/game_entities_plane_probes.h"
+#include "game/flow/services/game_entities_ghosts.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "game/flow/services/game_entities_net_players.h"
+#include "animation/services/game_entities_contacts.h"
+#include "animation/services/game_entities_phys_objects.h"
 #include "animation/services/game_player_manager.h"
 #include "animation/services/net_service.h"
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_records.h"
 #include "app/console.h"
 #include "app/input/input_device.h"
 #include "foundation/streams/chunk_stream.h"
@@ -56,7 +61,7 @@ class PiecesTestVisual : public ModelCustomVisual {
   int draws = 0;
 };
 
-class PiecesTestEntities : public GameEntityService {
+class PiecesTestEntities : public GameEntitiesPlaneProbes, public GameEntitiesPlayerInfo {
  public:
   bool PlaneProbe_Check(PlaneProbe*) override { return planePasses; }
   void PlaneEffect_Stop(PlaneProbe*) override { ++stops; }
@@ -185,7 +190,8 @@ class FlowPiecesTest : public GameFlowTestBase {
  protected:
   void SetUp() override {
     GameFlowTestBase::SetUp();
-    GameEntityService_Install(&entities);
+    GameEntitiesPlaneProbes_Install(&entities);
+    GameEntitiesPlayerInfo_Install(&entities);
     SceneService_Install(&scene);
     EffectService_Install(&effects);
     GameCharactersBodyMoves_Install(&actors);
@@ -202,7 +208,12 @@ class FlowPiecesTest : public GameFlowTestBase {
     LeaderboardCategory_SetCurrent(0);
   }
   void TearDown() override {
-    GameEntityService_Install(nullptr);
+    GameEntitiesPlaneProbes_Install(nullptr);
+    GameEntitiesGhosts_Install(nullptr);
+    GameEntitiesPlayerInfo_Install(nullptr);
+    GameEntitiesNetPlayers_Install(nullptr);
+    GameEntitiesContacts_Install(nullptr);
+    GameEntitiesPhysObjects_Install(nullptr);
     EffectService_Install(nullptr);
     GameCharactersBodies_Install(nullptr);
     GameCharactersBodyState_Install(nullptr);

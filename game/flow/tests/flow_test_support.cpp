@@ -10,11 +10,19 @@
 #include "animation/services/game_characters_gestures.h"
 #include "animation/services/game_characters_hit_reactions.h"
 #include "animation/services/game_characters_look_aim.h"
-#include "animation/services/game_entity_service.h"
+#include "animation/services/game_entities_plane_probes.h"
+#include "game/flow/services/game_entities_ghosts.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "game/flow/services/game_entities_net_players.h"
+#include "animation/services/game_entities_contacts.h"
+#include "animation/services/game_entities_phys_objects.h"
 #include "animation/services/game_flow_view.h"
 #include "animation/services/game_player_local.h"
 #include "animation/services/game_player_manager.h"
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_hands.h"
+#include "game/flow/services/game_weapons_module.h"
+#include "animation/services/game_weapons_damage_records.h"
+#include "animation/services/game_weapons_holders.h"
 #include "app/console.h"
 #include "app/files.h"
 #include "foundation/streams/block_cipher.h"
@@ -96,9 +104,17 @@ void GameFlowTestBase::TearDown() {
   GameCharactersHitReactions_Install(nullptr);
   GameCharactersBodyPhysics_Install(nullptr);
   GameCharactersLevelSteps_Install(nullptr);
-  GameEntityService_Install(nullptr);
+  GameEntitiesPlaneProbes_Install(nullptr);
+  GameEntitiesGhosts_Install(nullptr);
+  GameEntitiesPlayerInfo_Install(nullptr);
+  GameEntitiesNetPlayers_Install(nullptr);
+  GameEntitiesContacts_Install(nullptr);
+  GameEntitiesPhysObjects_Install(nullptr);
   EngineEntityService_Install(nullptr);
-  WeaponService_Install(nullptr);
+  GameWeaponsHands_Install(nullptr);
+  GameWeaponsModule_Install(nullptr);
+  GameWeaponsDamageRecords_Install(nullptr);
+  GameWeaponsHolders_Install(nullptr);
   EffectService_Install(nullptr);
   AudioService_Install(nullptr);
   Loader_Shutdown();
@@ -118,7 +134,12 @@ void GameFlowTestBase::TearDown() {
   FrontEndService_Install(nullptr);
   MpService_Install(nullptr);
   GameFlowView_Install(nullptr);
-  GameEntityService_Install(nullptr);
+  GameEntitiesPlaneProbes_Install(nullptr);
+  GameEntitiesGhosts_Install(nullptr);
+  GameEntitiesPlayerInfo_Install(nullptr);
+  GameEntitiesNetPlayers_Install(nullptr);
+  GameEntitiesContacts_Install(nullptr);
+  GameEntitiesPhysObjects_Install(nullptr);
   EngineEntityService_Install(nullptr);
   NetGame_End();
   Checkpoint_Reset();

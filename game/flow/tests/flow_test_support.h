@@ -8,7 +8,7 @@
 
 #include "animation/services/camera_service.h"
 #include "animation/services/engine_entity_service.h"
-#include "animation/services/game_entity_service.h"
+#include "animation/services/game_entities_views.h"
 #include "animation/services/game_player_manager.h"
 #include "animation/services/net_service.h"
 #include "game/flow/services/frontend_service.h"

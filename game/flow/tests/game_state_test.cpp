@@ -302,7 +302,7 @@ TEST_F(GameStateTest, ALevelLoadSaysWhatItRefusedAndWhatItCouldNotLoad) {
   FlowTestGui gui;
   GuiService_Install(&gui);
   ToFrontEnd();
-  ChunkDispatcher_SetLevelChunkHook(&LevelChunkHook_Dispatch);
+  LevelChunkHook_Install(&LevelChunkHook_Dispatch);
   ChunkBuilder b;
   b.FileHeader();
   b.Begin("BLUE", 7).U32(1).End();

@@ -44,7 +44,7 @@ class LevelDataTest : public GameFlowTestBase {
   void SetUp() override {
     GameFlowTestBase::SetUp();
     Blueprint_InstallChunkHandler();
-    ChunkDispatcher_SetLevelChunkHook(&LevelChunkHook_Dispatch);
+    LevelChunkHook_Install(&LevelChunkHook_Dispatch);
     ResourceContext_Create(0x1111, 0, 1);
     ResourceContext_Select(0x1111, 1);
     key = LevelDesc_KeyFromText("TestKeyOf16Bytes");

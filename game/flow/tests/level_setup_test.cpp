@@ -16,7 +16,8 @@
 #include "animation/services/game_characters_body_state.h"
 #include "animation/services/game_characters_hit_reactions.h"
 #include "animation/services/game_characters_look_aim.h"
-#include "animation/services/game_entity_service.h"
+#include "game/flow/services/game_entities_ghosts.h"
+#include "game/flow/services/game_entities_player_info.h"
 #include "animation/services/game_player_manager.h"
 #include "animation/tests/anim_test_support.h"
 #include "foundation/tasks/stage_list.h"
@@ -70,7 +71,7 @@ class LevelSetupTestEngine : public EngineEntityService {
   LevelSetupLog* log_;
 };
 
-class LevelSetupTestEntities : public GameEntityService {
+class LevelSetupTestEntities : public GameEntitiesGhosts, public GameEntitiesPlayerInfo {
  public:
   explicit LevelSetupTestEntities(LevelSetupLog* log) : log_(log) {}
   void GhostMaterialHook_Install(bool on) override { log_->calls.push_back(on ? "ghost on" : "ghost off"); }
@@ -120,7 +121,8 @@ class LevelSetupTest : public GameFlowTestBase {
     renderCount = Engine_StageList(kStageListFirst)->count;
     MpService_Install(&mp);
     EngineEntityService_Install(&engine);
-    GameEntityService_Install(&entities);
+    GameEntitiesGhosts_Install(&entities);
+    GameEntitiesPlayerInfo_Install(&entities);
     AudioService_Install(&audio);
     CameraService_Install(&camera);
     EffectService_Install(&effects);

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "animation/services/game_characters_bodies.h"
-#include "animation/services/game_entity_service.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "game/flow/services/game_entities_net_players.h"
 #include "animation/services/game_player_local.h"
 #include "animation/services/game_player_manager.h"
 #include "foundation/time/clock.h"
@@ -17,7 +18,7 @@
 #include "game/flow/services/hud_service.h"
 #include "game/flow/tests/flow_test_support.h"
 
-class QueriesTestRecords : public GameEntityService {
+class QueriesTestRecords : public GameEntitiesPlayerInfo, public GameEntitiesNetPlayers {
  public:
   void NetPlayerRecords_BeginIteration() override { ++iterating; }
   void NetPlayerRecords_EndIteration() override {
@@ -79,7 +80,8 @@ class PlayerQueriesTest : public GameFlowTestBase {
  protected:
   void SetUp() override {
     GameFlowTestBase::SetUp();
-    GameEntityService_Install(&records);
+    GameEntitiesPlayerInfo_Install(&records);
+    GameEntitiesNetPlayers_Install(&records);
     NetService_Install(&net);
     GameCharactersBodies_Install(&actors);
     GamePlayerManager_Install(&player);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "animation/services/camera_service.h"
-#include "animation/services/game_entity_service.h"
+#include "animation/services/game_entities_contacts.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/time/clock.h"
 #include "game/flow/checkpoint.h"
@@ -46,7 +46,7 @@ class SysMsgTestEffects : public EffectService {
   std::vector<uint32_t> teleportLengths;
 };
 
-class SysMsgTestEntities : public GameEntityService {
+class SysMsgTestEntities : public GameEntitiesContacts {
  public:
   void TimedPhysObject_SpawnAt(const Vec3&, const Vec3& velocity, const Vec3&, uint32_t, uint32_t, uint32_t, uint32_t,
                                uint32_t, uint32_t kind, int32_t bone, bool) override {
@@ -74,7 +74,7 @@ class SystemMessageTest : public GameFlowTestBase {
     ASSERT_TRUE(GameSystemMessage_Installed());
     CameraService_Install(&camera);
     EffectService_Install(&effects);
-    GameEntityService_Install(&entities);
+    GameEntitiesContacts_Install(&entities);
     MpService_Install(&mp);
   }
   static NetMessage Message(uint16_t type, const void* payload, uint32_t size, uint32_t sender = kNetMachineLocal) {

@@ -7,7 +7,8 @@
 // the body comes within a margin of it.
 #include <cmath>
 
-#include "animation/services/weapon_service.h"
+#include "game/characters/services/game_weapons_item_state.h"
+#include "game/characters/services/game_weapons_item_control.h"
 #include "app/console.h"
 #include "app/console_registry.h"
 #include "foundation/math/quat.h"
@@ -141,8 +142,8 @@ bool ItemBusy(Actor* a) {
   WeaponHolder* holder = nullptr;
   const uint32_t item = Actor_GetWeaponItemOf(a, &holder);
   if (!item) return false;
-  WeaponService* w = WeaponService_Get();
-  return w->WeaponItem_StateWord(holder, item) == 0 && w->WeaponItem_NoInteraction(holder, item);
+  return GameWeaponsItemState_Get()->WeaponItem_StateWord(holder, item) == 0 &&
+         GameWeaponsItemControl_Get()->WeaponItem_NoInteraction(holder, item);
 }
 
 void FindCoverEnds(ContextMoveState* s) {

@@ -5,7 +5,8 @@
 // path test keeps cover moves out of airlocks that forbid them.
 #include <cmath>
 
-#include "animation/services/game_entity_service.h"
+#include "animation/services/game_entities_phys_objects.h"
+#include "game/player/services/game_entities_airlocks.h"
 #include "entity/objects/physical/physics_object.h"
 #include "entity/objects/services/object_services.h"
 #include "foundation/math/quat.h"
@@ -56,7 +57,7 @@ bool CoverMarked(const CoverCastHit& h) {
   const PhysicsBody* body = Physics_GetBody(h.bodyId);
   if (!body) return true;
   uint8_t markings[3] = {0, 0, 0};
-  if (GameEntityService_Get()->PhysObject_ContextMarkings(body->owner, markings) ||
+  if (GameEntitiesPhysObjects_Get()->PhysObject_ContextMarkings(body->owner, markings) ||
       PhysicsObjectRegistry_Find(body->owner)) {
     return markings[1] != 0;
   }
@@ -246,7 +247,7 @@ void ContextMove_SetCoverTarget(ContextMoveState* s, Vec3* point, const Vec3& di
 
 bool ContextMove_TestTransitionPath(const Vec3& from, const Vec3& to, const Vec3& direction, bool offsetSideways) {
   if (Vec3_LengthSq(direction) == 0.0f) return true;
-  GameEntityService* entities = GameEntityService_Get();
+  GameEntitiesAirlocks* entities = GameEntitiesAirlocks_Get();
   const ContextMoveTuning& t = ContextMove_Tuning();
   const ContextBox& b = ContextProbeBox_Get();
   const uint32_t count = entities->Airlock_Count();

@@ -2,7 +2,7 @@
 // flag comes from, the fixed order of the context tests along the move,
 // camera and body directions, the HUD prompt and the commit on the
 // player's context inputs.
-#include "animation/services/weapon_service.h"
+#include "game/characters/services/game_weapons_item_state.h"
 #include "app/console.h"
 #include "app/console_registry.h"
 #include "game/characters/actor/actor.h"
@@ -136,7 +136,7 @@ void ContextMove_Evaluate(ContextMoveState* s) {
     ContextMove_SetProbeDirection(s, s->bodyDirection);
     s->probeFlags = kProbeIgnoreB;
     const uint32_t held = Actor_GetHeldItem(a);
-    const bool busy = held && WeaponService_Get()->WeaponItem_IsBusy(a->weaponHolder, held, false);
+    const bool busy = held && GameWeaponsItemState_Get()->WeaponItem_IsBusy(a->weaponHolder, held, false);
     if (Actor_GetPostureCode(a) == 0 && !a->carrying && !busy && !(a->flags & kActorFlag5) && CameraIdle(a) &&
         ContextMove_FindCoverWall(s) && slot(kSlotCover)) {
       if (a->stance != 1) {
@@ -160,7 +160,7 @@ void ContextMove_Evaluate(ContextMoveState* s) {
   s->activeAction = 0;
   const uint32_t weapon = Actor_GetWeaponItem(a);
   if (weapon) {
-    WeaponService* w = WeaponService_Get();
+    GameWeaponsItemState* w = GameWeaponsItemState_Get();
     const uint32_t state = (w->WeaponItem_StateWord(a->weaponHolder, weapon) >> 4) & 0xFu;
     const uint32_t mode = w->WeaponItem_ModeWord(a->weaponHolder, weapon) & 0xFu;
     if (state != 3 && mode != 1) s->stateFlags |= kAllTestsBarred;

@@ -4,7 +4,7 @@
 // physics objects and containers (never through characters).
 #include <cmath>
 
-#include "animation/services/game_entity_service.h"
+#include "animation/services/game_entities_phys_objects.h"
 #include "entity/objects/physical/physics_object.h"
 #include "entity/objects/services/object_services.h"
 #include "foundation/streams/attrib_set.h"
@@ -38,7 +38,7 @@ Owner ProbeOwner(int32_t bodyId, uint8_t markings[3]) {
   if (!body) return Owner::kNone;
   // The game's physics objects answer from their bodies, on every machine;
   // an engine one has no markings.
-  if (GameEntityService_Get()->PhysObject_ContextMarkings(body->owner, markings) ||
+  if (GameEntitiesPhysObjects_Get()->PhysObject_ContextMarkings(body->owner, markings) ||
       PhysicsObjectRegistry_Find(body->owner)) {
     return Owner::kObject;
   }

@@ -22,6 +22,7 @@
 #include "physics/queries/ray_cast.h"
 #include "physics/queries/shape_cast.h"
 #include "physics/world/world_collision.h"
+#include "game/characters/services/game_weapons_item_control.h"
 
 namespace {
 
@@ -170,7 +171,7 @@ bool ContextMove_TestProne(ContextMoveState* s, int32_t kind) {
   ContextBox box;
   if (!a || !ProneBox(&box)) return false;
   if (const uint32_t item = Actor_GetWeaponItem(a))
-    if (WeaponService_Get()->WeaponItem_Class(a->weaponHolder, item) == kWeaponClassNoProne) return false;
+    if (GameWeaponsItemControl_Get()->WeaponItem_Class(a->weaponHolder, item) == kWeaponClassNoProne) return false;
   const float m = t.ProbeMargin, zMax = box.maxZ, zBack = std::fabs(box.minZ);
   // Direction.
   if (kind == 3) {

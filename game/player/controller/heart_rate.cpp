@@ -4,7 +4,7 @@
 #include <new>
 
 #include "animation/services/camera_service.h"
-#include "animation/services/weapon_service.h"
+#include "game/characters/services/game_weapons_item_control.h"
 #include "app/console.h"
 #include "app/console_registry.h"
 #include "foundation/memory/heap.h"
@@ -37,7 +37,7 @@ uint32_t HrEffectiveStance(HeartRateModel* m) {
   Actor* a = m->owner;
   const uint32_t item = Actor_GetHeldItem(a);
   if (item) {
-    const uint32_t s = WeaponService_Get()->WeaponItem_StanceValue(a->weaponHolder, item);
+    const uint32_t s = GameWeaponsItemControl_Get()->WeaponItem_StanceValue(a->weaponHolder, item);
     if (s != 4) return s;
   }
   return a->stance;

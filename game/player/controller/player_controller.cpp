@@ -33,7 +33,7 @@
 #include "foundation/streams/attrib_set.h"
 #include "animation/services/net_service.h"
 #include "game/flow/services/hud_service.h"
-#include "animation/services/game_entity_service.h"
+#include "game/characters/services/game_entities_player_teams.h"
 
 uint8_t airlockPushed = 0;
 Vec3 airlockPushDir{0, 0, 0};
@@ -80,7 +80,7 @@ bool PcTeamGameType(uint32_t t) {
 
 // The team of the local player's team record (false without one).
 bool PcLocalTeam(uint32_t* team) {
-  return GameEntityService_Get()->PlayerInfo_TeamIndex(GamePlayerLocal_Get()->LocalPlayerEntityId(), team);
+  return GameEntitiesPlayerTeams_Get()->PlayerInfo_TeamIndex(GamePlayerLocal_Get()->LocalPlayerEntityId(), team);
 }
 
 void PcOpenChat(uint32_t channel) {

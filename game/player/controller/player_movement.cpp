@@ -11,11 +11,11 @@
 #include "game/characters/actor/actor_queries.h"
 #include "game/characters/actor/actor_voice.h"
 #include "game/characters/moves/actor_move_set.h"
-#include "animation/services/weapon_service.h"
+#include "game/characters/services/game_weapons_item_control.h"
 #include "game/player/context/context_hooks.h"
 #include "game/player/controller/player_controller.h"
 #include "game/player/controller/player_weapons.h"
-#include "animation/services/game_entity_service.h"
+#include "game/player/services/game_entities_airlocks.h"
 #include "animation/services/camera_service.h"
 
 namespace {
@@ -54,7 +54,7 @@ void MvAppendSample(Actor* a, const Vec3& motion) {
 
 // The eight probe directions of a keep-out volume, in order; ties keep
 // the earlier.
-Vec3 MvKeepOutDirection(GameEntityService* w, uint32_t i, const Vec3& p) {
+Vec3 MvKeepOutDirection(GameEntitiesAirlocks* w, uint32_t i, const Vec3& p) {
   static const float kDirs[8][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {0, -1}, {-1, -1}, {-1, 0}, {1, -1}};
   float best = w->Airlock_SignedDistance(i, p);
   Vec3 kept{0, 0, 0};
@@ -75,7 +75,7 @@ struct MvAirlockResult {
   bool dropSprint = false;
 };
 
-void MvKeepOut(GameEntityService* w, uint32_t i, const MvFrame& f, Vec3* input, MvAirlockResult* r) {
+void MvKeepOut(GameEntitiesAirlocks* w, uint32_t i, const MvFrame& f, Vec3* input, MvAirlockResult* r) {
   if (w->Airlock_SignedDistance(i, f.probe) < 0.0f) {
     const Vec3 kept = MvKeepOutDirection(w, i, f.probe);
     *input = Vec3_LengthSq(kept) == 0.0f ? Vec3{0, 0, -1} : MvToCamera(f, kept);
@@ -109,13 +109,13 @@ void MvKeepOut(GameEntityService* w, uint32_t i, const MvFrame& f, Vec3* input, 
 }
 
 // The open-side push of an airlock the player stands in, at a point.
-bool MvInsideEdge(GameEntityService* w, uint32_t i, const AirlockView& v, const Vec3& p) {
+bool MvInsideEdge(GameEntitiesAirlocks* w, uint32_t i, const AirlockView& v, const Vec3& p) {
   const float depth = -w->Airlock_SignedDistance(i, p);
   const float further = -w->Airlock_SignedDistance(i, Vec3_Add(p, Vec3_Scale(v.inward, 0.01f)));
   return depth < 0.5f && further < depth;
 }
 
-void MvPushOut(GameEntityService* w, uint32_t i, const AirlockView& v, const MvFrame& f, const Vec3& p, Vec3* input,
+void MvPushOut(GameEntitiesAirlocks* w, uint32_t i, const AirlockView& v, const MvFrame& f, const Vec3& p, Vec3* input,
                MvAirlockResult* r) {
   *input = MvToCamera(f, Vec3_Scale(v.inward, -1.0f));
   if (r->limit > 1) r->limit = 1;
@@ -131,7 +131,7 @@ void MvPushOut(GameEntityService* w, uint32_t i, const AirlockView& v, const MvF
   }
 }
 
-void MvContained(GameEntityService* w, uint32_t i, const AirlockView& v, const MvFrame& f, Vec3* input,
+void MvContained(GameEntitiesAirlocks* w, uint32_t i, const AirlockView& v, const MvFrame& f, Vec3* input,
                  MvAirlockResult* r) {
   r->dropSprint = true;
   airlockPushDir = Vec3_Scale(v.inward, -1.0f);
@@ -149,7 +149,7 @@ void MvContained(GameEntityService* w, uint32_t i, const AirlockView& v, const M
 }  // namespace
 
 void PlayerController_UpdateMovement(PlayerController* pc, Actor* a) {
-  GameEntityService* world = GameEntityService_Get();
+  GameEntitiesAirlocks* world = GameEntitiesAirlocks_Get();
   PlayerControllerVariables& vars = PlayerController_Variables();
   const float dt = GameClock_Step();
   pc->flags &= ~kPcFlagWallStop;
@@ -203,7 +203,7 @@ void PlayerController_UpdateMovement(PlayerController* pc, Actor* a) {
   const bool cycling = inAction && mode == 1;
   bool emptyFire = false;
   if (const uint32_t item = Actor_GetWeaponItem(a)) {
-    WeaponService* weapons = WeaponService_Get();
+    GameWeaponsItemControl* weapons = GameWeaponsItemControl_Get();
     emptyFire = weapons->Firearm_GetFireFlag(a->weaponHolder, item) &&
                 weapons->Firearm_GetLoadedRounds(a->weaponHolder, item) == 0 &&
                 PlayerController_GetActionValue(pc, kActFire) > 0.0f;
@@ -265,7 +265,8 @@ void PlayerController_UpdateMovement(PlayerController* pc, Actor* a) {
                  a->heldBodyId != kEntityGuidNone || (a->stance == 0 && Actor_GetPostureCode(a) == 0) ||
                  (aiming && !emptyFire) || a->shotTimer != 0.0f;
   if (walkCap && limit > 1) limit = 1;
-  if (const uint32_t held = Actor_GetHeldItem(a)) limit = WeaponService_Get()->WeaponItem_GaitLimit(a->weaponHolder, held, limit);
+  if (const uint32_t held = Actor_GetHeldItem(a))
+    limit = GameWeaponsItemControl_Get()->WeaponItem_GaitLimit(a->weaponHolder, held, limit);
   // 16.
   if (limit == 0) {
     input = Vec3{0, 0, 0};

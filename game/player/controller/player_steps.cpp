@@ -1,8 +1,11 @@
 // The posture, weapon, item and interaction steps: button slots become
 // discrete actions of the player's body.
 #include "animation/services/engine_entity_service.h"
-#include "animation/services/game_entity_service.h"
-#include "animation/services/weapon_service.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "game/player/services/game_entities_triggers.h"
+#include "game/characters/services/game_weapons_slots.h"
+#include "game/characters/services/game_weapons_item_state.h"
+#include "game/characters/services/game_weapons_item_control.h"
 #include "entity/core/entity_core.h"
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor.h"
@@ -71,19 +74,18 @@ float PlayerController_UpdatePosture(PlayerController* pc, Actor* a) {
 
 float PlayerController_UpdateWeaponGroup(PlayerController* pc, Actor* a) {
   if (GameClock_Time() < a->createTime + 0.25f || StNetDriven(a) || StHolding(a)) return pc->weaponSwitchDelay;
-  WeaponService* weapons = WeaponService_Get();
   WeaponHolder* holder = a->weaponHolder;
   const bool itemBusy = PlayerItem_InAction(a);
   if (const uint32_t item = Actor_GetWeaponItem(a)) {
     if (PlayerWeapon_Class(a) == 5 && a->stance == 1) Actor_SetStance(a, 0, false);
     if (!itemBusy)
-      weapons->WeaponItem_PlayerInput(holder, item, PlayerController_GetActionValue(pc, kActReload),
-                                      PlayerController_GetActionValue(pc, kActFire),
-                                      PlayerController_GetActionValue(pc, kActWeaponAlt));
+      GameWeaponsItemControl_Get()->WeaponItem_PlayerInput(
+          holder, item, PlayerController_GetActionValue(pc, kActReload), PlayerController_GetActionValue(pc, kActFire),
+          PlayerController_GetActionValue(pc, kActWeaponAlt));
   }
   if (a->stance == 3 || !Actor_CurrentMoveOption10(a) || itemBusy || a->turretId != kEntityGuidNone || !holder)
     return pc->weaponSwitchDelay;
-  const uint32_t current = weapons->WeaponSlot_CurrentItem(holder, kWeaponGroupWeapon);
+  const uint32_t current = GameWeaponsSlots_Get()->WeaponSlot_CurrentItem(holder, kWeaponGroupWeapon);
   static const uint32_t kClassSlots[3] = {kActWeaponRifle, kActWeaponPistol, kActWeaponOther};
   bool chosen = false;
   for (uint32_t c = 0; c < 3 && !chosen; ++c) {
@@ -98,7 +100,8 @@ float PlayerController_UpdateWeaponGroup(PlayerController* pc, Actor* a) {
     for (const Step& s : kSteps) {
       if (!PlayerController_IsActionActive(pc, s.slot)) continue;
       const uint32_t from = pc->pendingWeaponId ? pc->pendingWeaponId : current;
-      pc->pendingWeaponId = weapons->WeaponSlot_StepSelectable(holder, kWeaponGroupWeapon, from, s.forward, s.flag);
+      pc->pendingWeaponId =
+          GameWeaponsSlots_Get()->WeaponSlot_StepSelectable(holder, kWeaponGroupWeapon, from, s.forward, s.flag);
       pc->weaponSwitchDelay = 0.3f;
       break;
     }
@@ -109,7 +112,7 @@ float PlayerController_UpdateWeaponGroup(PlayerController* pc, Actor* a) {
       EngineEntityService* keys = EngineEntityService_Get();
       if (pistol != 0 && pc->pendingWeaponId == pistol) keys->ActionTrigger_FireByKey(kStPistolSelect);
       else if (pistol != 0 && current == pistol) keys->ActionTrigger_FireByKey(kStPistolUnselect);
-      weapons->WeaponSlot_Select(holder, kWeaponGroupWeapon, pc->pendingWeaponId, true);
+      GameWeaponsSlots_Get()->WeaponSlot_Select(holder, kWeaponGroupWeapon, pc->pendingWeaponId, true);
     }
     pc->pendingWeaponId = 0;
     pc->weaponSwitchDelay = 0.0f;
@@ -134,12 +137,11 @@ bool StItemStopping(uint32_t word) { return (word & 0x1E00F0u) == (0x60u | 0xC00
 // The first non-empty item of a class in the "Item" group (0: none),
 // skipping `except`.
 uint32_t StFirstOfClass(Actor* a, uint32_t itemClass, uint32_t except) {
-  WeaponService* weapons = WeaponService_Get();
   uint32_t ids[32];
-  const uint32_t n = weapons->WeaponSlot_ItemIds(a->weaponHolder, kWeaponGroupItem, ids, 32);
+  const uint32_t n = GameWeaponsSlots_Get()->WeaponSlot_ItemIds(a->weaponHolder, kWeaponGroupItem, ids, 32);
   for (uint32_t i = 0; i < n && i < 32; ++i)
     if (ids[i] != except && PlayerItem_Class(a, ids[i]) == itemClass &&
-        !weapons->WeaponItem_IsEmpty(a->weaponHolder, ids[i]))
+        !GameWeaponsItemControl_Get()->WeaponItem_IsEmpty(a->weaponHolder, ids[i]))
       return ids[i];
   return 0;
 }
@@ -147,12 +149,11 @@ uint32_t StFirstOfClass(Actor* a, uint32_t itemClass, uint32_t except) {
 // Walks the selectable items from the current one until one answers its
 // use test; coming back to the current item ends the walk without one.
 uint32_t StWalk(Actor* a, uint32_t current, bool forward) {
-  WeaponService* weapons = WeaponService_Get();
   uint32_t id = current;
   for (uint32_t guard = 0; guard < 64; ++guard) {
-    id = weapons->WeaponSlot_StepSelectable(a->weaponHolder, kWeaponGroupItem, id, forward, false);
+    id = GameWeaponsSlots_Get()->WeaponSlot_StepSelectable(a->weaponHolder, kWeaponGroupItem, id, forward, false);
     if (id == 0 || id == current) return 0;
-    if (weapons->WeaponItem_CanUse(a->weaponHolder, id)) return id;
+    if (GameWeaponsItemControl_Get()->WeaponItem_CanUse(a->weaponHolder, id)) return id;
   }
   return 0;
 }
@@ -161,21 +162,20 @@ uint32_t StChooseItem(PlayerController* pc, Actor* a, uint32_t current) {
   const uint32_t currentClass = PlayerItem_Class(a, current);
   if (PlayerController_GetActionValue(pc, kActItemNext) > 0.0f) return StWalk(a, current, true);
   if (PlayerController_GetActionValue(pc, kActItemLast) > 0.0f) return StWalk(a, current, false);
-  WeaponService* weapons = WeaponService_Get();
   if (PlayerController_IsActionActive(pc, kActSelectGrenade) && currentClass != 7) return StFirstOfClass(a, 7, 0);
   const uint32_t named[2][2] = {{kActSelectFrag, kStFrag}, {kActSelectStick, kStStick}};
   for (const auto& n : named) {
     if (!PlayerController_IsActionActive(pc, n[0]) || current == n[1]) continue;
     uint32_t ids[32];
-    const uint32_t count = weapons->WeaponSlot_ItemIds(a->weaponHolder, kWeaponGroupItem, ids, 32);
+    const uint32_t count = GameWeaponsSlots_Get()->WeaponSlot_ItemIds(a->weaponHolder, kWeaponGroupItem, ids, 32);
     for (uint32_t i = 0; i < count && i < 32; ++i)
-      if (ids[i] == n[1] && !weapons->WeaponItem_IsEmpty(a->weaponHolder, ids[i])) return ids[i];
+      if (ids[i] == n[1] && !GameWeaponsItemControl_Get()->WeaponItem_IsEmpty(a->weaponHolder, ids[i])) return ids[i];
     return StFirstOfClass(a, 7, 0);
   }
   const uint32_t classes[4][2] = {{kActSelectRock, 12}, {kActSelectMine, 8}, {kActSelectTrip, 9}, {kActSelectTnt, 10}};
   for (const auto& c : classes)
     if (PlayerController_IsActionActive(pc, c[0]) && currentClass != c[1]) return StFirstOfClass(a, c[1], 0);
-  if (current && currentClass == 7 && weapons->WeaponItem_IsEmpty(a->weaponHolder, current))
+  if (current && currentClass == 7 && GameWeaponsItemControl_Get()->WeaponItem_IsEmpty(a->weaponHolder, current))
     return StFirstOfClass(a, 7, current);
   return 0;
 }
@@ -194,20 +194,19 @@ void StClassKeys(uint32_t from, uint32_t to) {
 
 void PlayerController_UpdateItemSelection(PlayerController* pc, Actor* a) {
   if (StNetDriven(a) || StHolding(a) || a->turretId != kEntityGuidNone || a->stance == 3 || !a->weaponHolder) return;
-  WeaponService* weapons = WeaponService_Get();
   WeaponHolder* holder = a->weaponHolder;
   uint32_t current = Actor_GetHeldItem(a);
-  const uint32_t word = current ? weapons->WeaponItem_StateWord(holder, current) : 0;
+  const uint32_t word = current ? GameWeaponsItemState_Get()->WeaponItem_StateWord(holder, current) : 0;
   if ((!current || StItemReady(word)) && pc->viewMode != 3 && pc->viewMode != 4) {
     const uint32_t chosen = StChooseItem(pc, a, current);
     if (chosen && chosen != current) {
       if (current) StClassKeys(PlayerItem_Class(a, current), PlayerItem_Class(a, chosen));
-      weapons->WeaponSlot_Select(holder, kWeaponGroupItem, chosen, true);
+      GameWeaponsSlots_Get()->WeaponSlot_Select(holder, kWeaponGroupItem, chosen, true);
       current = chosen;
     }
   }
   if (!current) return;
-  const uint32_t state = weapons->WeaponItem_StateWord(holder, current);
+  const uint32_t state = GameWeaponsItemState_Get()->WeaponItem_StateWord(holder, current);
   if (PlayerController_GetActionValue(pc, kActUseItemBegin) > 0.0f) {
     int32_t moveState = 0;
     const bool hasMove = Actor_CurrentMoveState(a, &moveState);
@@ -216,17 +215,18 @@ void PlayerController_UpdateItemSelection(PlayerController* pc, Actor* a) {
     const bool weaponReady = !weapon || !PlayerWeapon_InAction(a);
     if (StItemReady(state) && weaponReady && !Actor_IsWeaponBusy(a) && pc->pendingWeaponId == 0 &&
         pc->viewMode == 1 && pc->wantedView == 1 && moveAllows && a->speedMode != 3) {
-      weapons->WeaponItem_RequestAction(holder, current);
-    } else if (StItemStopping(state) && weapons->WeaponItem_CanStop(holder, current)) {
-      weapons->WeaponItem_Change(holder, current, 0, 0);
+      GameWeaponsItemControl_Get()->WeaponItem_RequestAction(holder, current);
+    } else if (StItemStopping(state) && GameWeaponsItemControl_Get()->WeaponItem_CanStop(holder, current)) {
+      GameWeaponsItemControl_Get()->WeaponItem_Change(holder, current, 0, 0);
     }
   }
   if (WeaponItem_IsInAction(state)) {
-    if (!(PlayerController_GetActionValue(pc, kActUseItem) > 0.0f) && weapons->WeaponItem_CanRelease(holder, current, 0, 1))
-      weapons->WeaponItem_Change(holder, current, 0, 1);
-    if (StItemStopping(state) && weapons->WeaponItem_CanCancel(holder, current) &&
+    if (!(PlayerController_GetActionValue(pc, kActUseItem) > 0.0f) &&
+        GameWeaponsItemControl_Get()->WeaponItem_CanRelease(holder, current, 0, 1))
+      GameWeaponsItemControl_Get()->WeaponItem_Change(holder, current, 0, 1);
+    if (StItemStopping(state) && GameWeaponsItemControl_Get()->WeaponItem_CanCancel(holder, current) &&
         PlayerController_GetActionValue(pc, kActCancelItem) > 0.0f)
-      weapons->WeaponItem_Change(holder, current, 2, 0);
+      GameWeaponsItemControl_Get()->WeaponItem_Change(holder, current, 2, 0);
   }
 }
 
@@ -237,7 +237,7 @@ void PlayerController_UpdateInteraction(PlayerController* pc, Actor* a) {
   const bool reviving = a->reviveFlags[0] != 0;
   Actor* target = nullptr;
   if (a->contextMove && a->stance != 3 && !weaponBusy && (!busy || reviving)) {
-    GameEntityService* entities = GameEntityService_Get();
+    GameEntitiesPlayerInfo* entities = GameEntitiesPlayerInfo_Get();
     uint32_t entityId = kEntityGuidNone, bodyId = kEntityGuidNone;
     const uint32_t partner = entities->Game_GetPartnerPlayerId();
     if (partner != 0 && entities->PlayerInfo_FindByEntityOrBody(partner, &entityId, &bodyId)) {
@@ -263,10 +263,10 @@ void PlayerController_UpdateInteraction(PlayerController* pc, Actor* a) {
   if ((pc->flags & kPcFlagInteraction) || weaponBusy || pc->viewMode == 2 || pc->viewMode == 3 ||
       pc->viewMode == 4 || (busy && !StNetDriven(a)))
     return;
-  if (a->stance != 3 &&
-      GameEntityService_Get()->InteractionTriggers_Update(a, PlayerController_GetActionValue(pc, kActInteract) != 0.0f))
+  if (a->stance != 3 && GameEntitiesTriggers_Get()->InteractionTriggers_Update(
+                            a, PlayerController_GetActionValue(pc, kActInteract) != 0.0f))
     pc->flags |= kPcFlagInteraction;
   if (!(pc->flags & kPcFlagInteraction) &&
-      GameEntityService_Get()->SearchTriggers_Update(a, PlayerController_GetActionValue(pc, kActSearch) != 0.0f))
+      GameEntitiesTriggers_Get()->SearchTriggers_Update(a, PlayerController_GetActionValue(pc, kActSearch) != 0.0f))
     pc->flags |= kPcFlagInteraction;
 }

@@ -13,7 +13,9 @@
 #include "game/player/controller/player_controller.h"
 #include "game/player/controller/player_weapons.h"
 #include "game/player/controller/player_world.h"
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_hands.h"
+#include "game/characters/services/game_weapons_slots.h"
+#include "game/characters/services/game_weapons_sights.h"
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/hud_service.h"
 #include "animation/services/camera_service.h"
@@ -54,7 +56,7 @@ constexpr uint32_t kVwBinocularsPage = 0x9656e430;
 // page is up, 0.3 otherwise. A reference of 0 or less (blueprint data)
 // counts as none rather than dividing by it.
 float VwZoomScale(const PlayerController* pc, Actor* body, uint32_t weaponClass) {
-  WeaponService* weapons = WeaponService_Get();
+  GameWeaponsSights* weapons = GameWeaponsSights_Get();
   const uint32_t item = Actor_GetWeaponItem(body);
   if (weaponClass == 1 && pc->viewMode == 3 && pc->zoomReference > 0.0f)
     return weapons->Firearm_ScopeFov(body->weaponHolder, item) / pc->zoomReference *
@@ -134,7 +136,7 @@ void PlayerController_UpdateViewMode(PlayerController* pc, Actor* body) {
     const bool C = VwHeld(pc, kActScopeToggle), D = VwHeld(pc, kActAdsOnly), E = VwHeld(pc, kActAdsToggle);
     const bool F = VwHeld(pc, kActBinoculars), G = VwHeld(pc, kActBinocularsToggle);
     const bool H = body->weaponHolder &&
-                   WeaponService_Get()->WeaponSlot_FindItemIdByClass(body->weaponHolder, kWeaponGroupWeapon, 3) != 0;
+                   GameWeaponsSlots_Get()->WeaponSlot_FindItemIdByClass(body->weaponHolder, kWeaponGroupWeapon, 3) != 0;
     if ((body->flags & kActorFlagNetworkDriven) || body->heldBodyId != kEntityGuidNone || body->stance == 3 ||
         body->speedMode == 3 || PlayerWorld_Get()->GameEnding()) {
       pc->wantedView = 1;
@@ -186,16 +188,16 @@ void PlayerController_UpdateViewMode(PlayerController* pc, Actor* body) {
   if (heldOff && pc->viewMode == 2 && pc->wantedView == 1 && cam.previousMode == 1 && cam.blending) heldOff = false;
   const bool putAway = !Actor_IsWeaponBusy(body) && Actor_CurrentMoveOption10(body) && !PlayerItem_InAction(body) &&
                        !turret && !heldOff && pc->pendingWeaponId == 0;
-  WeaponService* weapons = WeaponService_Get();
   uint32_t w = pc->wantedView;
   bool urgent = false;
   if (w != 4 && weaponClass == 11) {
     w = 1;
-    if (putAway) weapons->WeaponSlot_PutAway(body->weaponHolder, kWeaponGroupWeapon);
+    if (putAway) GameWeaponsSlots_Get()->WeaponSlot_PutAway(body->weaponHolder, kWeaponGroupWeapon);
   } else if (w == 4 && weaponClass != 11) {
     if (putAway) {
       const uint32_t binoculars = Actor_GetWeaponIdByClass(body, 3);
-      if (binoculars) weapons->WeaponSlot_Select(body->weaponHolder, kWeaponGroupWeapon, binoculars, true);
+      if (binoculars)
+        GameWeaponsSlots_Get()->WeaponSlot_Select(body->weaponHolder, kWeaponGroupWeapon, binoculars, true);
     }
     w = 1;
   }
@@ -218,8 +220,8 @@ void PlayerController_UpdateViewMode(PlayerController* pc, Actor* body) {
     if (CameraService_Get()->PlayerCamera_View(body, &cam) && cam.zoomed) HudService_Get()->Hud_HideScopeHint();
     PlayerController_UpdateZoom(pc, body);
   } else if (w == 1 && item && (weaponClass == 1 || weaponClass == 11) &&
-             !(weaponClass == 1 && weapons->Firearm_NoScope(body->weaponHolder, item))) {
-    pc->zoomLevel = weapons->Firearm_ResetZoom(body->weaponHolder, item);
+             !(weaponClass == 1 && GameWeaponsSights_Get()->Firearm_NoScope(body->weaponHolder, item))) {
+    pc->zoomLevel = GameWeaponsSights_Get()->Firearm_ResetZoom(body->weaponHolder, item);
     CameraService_Get()->PlayerCamera_SetZoom(body, pc->zoomLevel, true);
   }
 }
@@ -229,17 +231,17 @@ void PlayerController_UpdateZoom(PlayerController* pc, Actor* body) {
   PlayerCameraView cam;
   const uint32_t item = Actor_GetWeaponItem(body);
   if (!CameraService_Get()->PlayerCamera_View(body, &cam) || cam.mode != 1 || !item) return;
-  WeaponService* weapons = WeaponService_Get();
   WeaponHolder* holder = body->weaponHolder;
   if (pc->forcedScope) {
-    weapons->Firearm_ZoomStep(holder, item, true, false);
+    GameWeaponsSights_Get()->Firearm_ZoomStep(holder, item, true, false);
   } else if (pc->viewMode == 4) {
-    bool changed = weapons->Firearm_ZoomStep(holder, item, PlayerController_GetActionValue(pc, kActZoomIn) > 0.0f,
-                                             PlayerController_GetActionValue(pc, kActZoomOut) > 0.0f);
+    bool changed =
+        GameWeaponsSights_Get()->Firearm_ZoomStep(holder, item, PlayerController_GetActionValue(pc, kActZoomIn) > 0.0f,
+                                                  PlayerController_GetActionValue(pc, kActZoomOut) > 0.0f);
     const float io = PlayerController_GetActionValue(pc, kActZoomIo);
-    if (io != 0.0f && weapons->Firearm_ZoomBy(holder, item, io)) changed = true;
+    if (io != 0.0f && GameWeaponsSights_Get()->Firearm_ZoomBy(holder, item, io)) changed = true;
     if (changed) {
-      weapons->Sight_PlayAnimation(body, io >= 0.0f ? 13 : 14, 0.0f);
+      GameWeaponsHands_Get()->Sight_PlayAnimation(body, io >= 0.0f ? 13 : 14, 0.0f);
       HudService_Get()->Hud_BinocularZoomChanged();
     }
   } else {
@@ -249,10 +251,10 @@ void PlayerController_UpdateZoom(PlayerController* pc, Actor* body) {
       in = PlayerController_GetActionValue(pc, kActZoomIn) > 0.0f;
       out = PlayerController_GetActionValue(pc, kActZoomOut) > 0.0f;
     }
-    const bool changed = weapons->Firearm_ZoomStep(holder, item, in, out);
-    if (changed) weapons->Sight_PlayAnimation(body, in ? 13 : 14, 0.0f);
+    const bool changed = GameWeaponsSights_Get()->Firearm_ZoomStep(holder, item, in, out);
+    if (changed) GameWeaponsHands_Get()->Sight_PlayAnimation(body, in ? 13 : 14, 0.0f);
     HudService_Get()->Hud_ScopeZoomIndicator(changed);
   }
-  pc->zoomLevel = weapons->Firearm_CurrentZoom(holder, item);
+  pc->zoomLevel = GameWeaponsSights_Get()->Firearm_CurrentZoom(holder, item);
   CameraService_Get()->PlayerCamera_SetZoom(body, pc->zoomLevel, pc->viewMode == 4 || pc->forcedScope);
 }

@@ -1,6 +1,7 @@
 #include "game/player/controller/player_weapons.h"
 
-#include "animation/services/weapon_service.h"
+#include "game/characters/services/game_weapons_item_state.h"
+#include "game/characters/services/game_weapons_item_control.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_queries.h"
 
@@ -13,22 +14,22 @@ bool WeaponItem_IsInAction(uint32_t w) {
 
 bool PlayerWeapon_InAction(Actor* body) {
   const uint32_t item = Actor_GetWeaponItem(body);
-  return item != 0 && WeaponItem_IsInAction(WeaponService_Get()->WeaponItem_StateWord(body->weaponHolder, item));
+  return item != 0 && WeaponItem_IsInAction(GameWeaponsItemState_Get()->WeaponItem_StateWord(body->weaponHolder, item));
 }
 
 bool PlayerItem_InAction(Actor* body) {
   const uint32_t item = Actor_GetHeldItem(body);
-  return item != 0 && WeaponItem_IsInAction(WeaponService_Get()->WeaponItem_StateWord(body->weaponHolder, item));
+  return item != 0 && WeaponItem_IsInAction(GameWeaponsItemState_Get()->WeaponItem_StateWord(body->weaponHolder, item));
 }
 
 uint32_t PlayerWeapon_Mode(Actor* body) {
   const uint32_t item = Actor_GetWeaponItem(body);
-  return item ? WeaponService_Get()->WeaponItem_ModeWord(body->weaponHolder, item) & 0xFu : 0;
+  return item ? GameWeaponsItemState_Get()->WeaponItem_ModeWord(body->weaponHolder, item) & 0xFu : 0;
 }
 
 uint32_t PlayerWeapon_Class(Actor* body) { return PlayerItem_Class(body, Actor_GetWeaponItem(body)); }
 
 uint32_t PlayerItem_Class(Actor* body, uint32_t itemId) {
   if (!itemId || !body->weaponHolder) return kNoItemClass;
-  return WeaponService_Get()->WeaponItem_Class(body->weaponHolder, itemId);
+  return GameWeaponsItemControl_Get()->WeaponItem_Class(body->weaponHolder, itemId);
 }

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "app/console.h"
-#include "animation/services/game_entity_service.h"
+#include "game/flow/services/game_entities_player_info.h"
 #include "animation/services/camera_service.h"
 #include "app/console_registry.h"
 #include "entity/core/entity_set.h"
@@ -63,7 +63,7 @@ void LpmBind(LocalPlayerManager* m, Character* c, Actor* body) {
   Actor_StartPlayerRecords(body);
   // The player's PLAYERINFO entity (the game flow made it for the joining
   // local player) controls the character from now on.
-  GameEntityService_Get()->PlayerInfo_SetControlled(m->entityId, c->guid);
+  GameEntitiesPlayerInfo_Get()->PlayerInfo_SetControlled(m->entityId, c->guid);
   PlayerController_Reset(m->controller);
   PlayerController_LoadTuning(m->controller);
   // A single-player game starts with its player's first spawn: the

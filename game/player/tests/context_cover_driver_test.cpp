@@ -20,6 +20,7 @@
 #include "game/player/controller/player_controller.h"
 #include "game/player/game_player.h"
 #include "game/player/tests/context_test_support.h"
+#include "tools/testsupport/player_seams.h"
 
 namespace {
 
@@ -42,16 +43,7 @@ class CoverDriverTest : public ContextTest {
     ContextMoveTuning_Set(t);
   }
   void TearDown() override {
-    GameCharactersGestures_Install(nullptr);
-    GamePlayerManager_Install(nullptr);
-    GamePlayerLocal_Install(nullptr);
-    GamePlayerRecords_Install(nullptr);
-    GamePlayerControllers_Install(nullptr);
-    GamePlayerInputState_Install(nullptr);
-    GamePlayerBodyControl_Install(nullptr);
-    GamePlayerHeartRate_Install(nullptr);
-    GamePlayerContextMove_Install(nullptr);
-    GamePlayerRoomTests_Install(nullptr);
+    PlayerSeams_Reset();
     ContextTest::TearDown();
   }
   // A wall behind the body (which faces +z) from x0 to x1.

@@ -2,13 +2,26 @@
 // airlock path test, on builder-made walls.
 #include <cmath>
 
-#include "animation/services/game_entity_service.h"
+#include "animation/services/game_entities_plane_probes.h"
+#include "game/flow/services/game_entities_ghosts.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "game/characters/services/game_entities_player_teams.h"
+#include "game/flow/services/game_entities_net_players.h"
+#include "animation/services/game_entities_contacts.h"
+#include "game/entities/base/services/game_entities_damage.h"
+#include "animation/services/game_entities_phys_objects.h"
+#include "game/characters/services/game_entities_pickups.h"
+#include "game/characters/services/game_entities_traps.h"
+#include "game/characters/services/game_entities_areas.h"
+#include "game/player/services/game_entities_airlocks.h"
+#include "game/player/services/game_entities_triggers.h"
+#include "game/characters/services/game_entities_squads.h"
 #include "game/player/tests/context_test_support.h"
 
 namespace {
 
 // Airlocks as the path test reads them.
-class AirlockWorld : public GameEntityService {
+class AirlockWorld : public GameEntitiesAirlocks {
  public:
   struct Lock {
     AirlockView view;
@@ -36,7 +49,20 @@ class CoverSearchTest : public ContextTest {
     state_->probeFlags = kProbeIgnoreB;
   }
   void TearDown() override {
-    GameEntityService_Install(nullptr);
+    GameEntitiesPlaneProbes_Install(nullptr);
+    GameEntitiesGhosts_Install(nullptr);
+    GameEntitiesPlayerInfo_Install(nullptr);
+    GameEntitiesPlayerTeams_Install(nullptr);
+    GameEntitiesNetPlayers_Install(nullptr);
+    GameEntitiesContacts_Install(nullptr);
+    GameEntitiesDamage_Install(nullptr);
+    GameEntitiesPhysObjects_Install(nullptr);
+    GameEntitiesPickups_Install(nullptr);
+    GameEntitiesTraps_Install(nullptr);
+    GameEntitiesAreas_Install(nullptr);
+    GameEntitiesAirlocks_Install(nullptr);
+    GameEntitiesTriggers_Install(nullptr);
+    GameEntitiesSquads_Install(nullptr);
     ContextTest::TearDown();
   }
   // The tuning with flat ground under a wall accepted by the main case (the
@@ -187,7 +213,7 @@ TEST_F(CoverSearchTest, TheTargetMustTouchUnflaggedGroundWithinHalfTheHeight) {
 
 TEST_F(CoverSearchTest, AirlocksForbidMovesInwardAndKeepOutVolumes) {
   AirlockWorld world;
-  GameEntityService_Install(&world);
+  GameEntitiesAirlocks_Install(&world);
   const Vec3 from{0, 0, 0}, to{0, 0, 1}, dir{0, 0, -1};
   AirlockWorld::Lock inside;
   inside.contains = true;

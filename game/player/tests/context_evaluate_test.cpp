@@ -18,6 +18,7 @@
 #include "game/flow/services/hud_service.h"
 #include "game/player/game_player.h"
 #include "game/player/tests/context_test_support.h"
+#include "tools/testsupport/player_seams.h"
 
 namespace {
 
@@ -52,16 +53,7 @@ class ContextEvaluateTest : public ContextTest {
     Console_UnregisterVariable(u"Player.ContextMovePrompted");
     ContextMoveControls_Install(nullptr);
     HudService_Install(nullptr);
-    GameCharactersGestures_Install(nullptr);
-    GamePlayerManager_Install(nullptr);
-    GamePlayerLocal_Install(nullptr);
-    GamePlayerRecords_Install(nullptr);
-    GamePlayerControllers_Install(nullptr);
-    GamePlayerInputState_Install(nullptr);
-    GamePlayerBodyControl_Install(nullptr);
-    GamePlayerHeartRate_Install(nullptr);
-    GamePlayerContextMove_Install(nullptr);
-    GamePlayerRoomTests_Install(nullptr);
+    PlayerSeams_Reset();
     ContextTest::TearDown();
   }
   void Hold(uint32_t slot) { controls_.slots |= uint64_t(1) << slot; }

@@ -4,7 +4,20 @@
 #include <cstddef>
 #include <cstring>
 
-#include "animation/services/game_entity_service.h"
+#include "animation/services/game_entities_plane_probes.h"
+#include "game/flow/services/game_entities_ghosts.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "game/characters/services/game_entities_player_teams.h"
+#include "game/flow/services/game_entities_net_players.h"
+#include "animation/services/game_entities_contacts.h"
+#include "game/entities/base/services/game_entities_damage.h"
+#include "animation/services/game_entities_phys_objects.h"
+#include "game/characters/services/game_entities_pickups.h"
+#include "game/characters/services/game_entities_traps.h"
+#include "game/characters/services/game_entities_areas.h"
+#include "game/player/services/game_entities_airlocks.h"
+#include "game/player/services/game_entities_triggers.h"
+#include "game/characters/services/game_entities_squads.h"
 #include "entity/objects/physical/physics_object.h"
 #include "entity/objects/services/object_services.h"
 #include "foundation/math/quat.h"
@@ -113,7 +126,7 @@ TEST_F(ContextTuningTest, TheProbeBoxSetsTheBodyDepthAndTheTakedownKeysTheirOffs
 // ---- the probes ----------------------------------------------------------------------------------
 
 // Markings of the physics objects the tests make, by GUID.
-class MarkingObjects : public GameEntityService {
+class MarkingObjects : public GameEntitiesPhysObjects {
  public:
   bool PhysObject_ContextMarkings(uint32_t guid, uint8_t m[3]) override {
     m[0] = m[1] = m[2] = 0;
@@ -130,7 +143,20 @@ class ContextProbeTest : public ContextTest {
   void TearDown() override {
     for (PhysicsHandle* h : handles_) PhysicsHandle_Destroy(h);
     for (BoxVolume* v : shapes_) delete v;
-    GameEntityService_Install(nullptr);
+    GameEntitiesPlaneProbes_Install(nullptr);
+    GameEntitiesGhosts_Install(nullptr);
+    GameEntitiesPlayerInfo_Install(nullptr);
+    GameEntitiesPlayerTeams_Install(nullptr);
+    GameEntitiesNetPlayers_Install(nullptr);
+    GameEntitiesContacts_Install(nullptr);
+    GameEntitiesDamage_Install(nullptr);
+    GameEntitiesPhysObjects_Install(nullptr);
+    GameEntitiesPickups_Install(nullptr);
+    GameEntitiesTraps_Install(nullptr);
+    GameEntitiesAreas_Install(nullptr);
+    GameEntitiesAirlocks_Install(nullptr);
+    GameEntitiesTriggers_Install(nullptr);
+    GameEntitiesSquads_Install(nullptr);
     ContainerService_Install(nullptr);
     ContextTest::TearDown();
   }
@@ -182,7 +208,7 @@ TEST_F(ContextProbeTest, ACharacterInTheWayNeverCounts) {
 TEST_F(ContextProbeTest, ObjectMarkingsPassTheProbeOnlyUnderTheirFlag) {
   LoadLevel(PhenWriterLevel{});
   MarkingObjects markings;
-  GameEntityService_Install(&markings);
+  GameEntitiesPhysObjects_Install(&markings);
   PhysicsObject* object = Keep(new PhysicsObject(7, 9500));
   ASSERT_EQ(PhysicsObjectRegistry_Find(9500), object);
   markings.objectGuid = 9500;

@@ -64,7 +64,7 @@ class ContextTest : public CharactersTest {
     ChunkDispatcher_Reset();
     ASSERT_TRUE(WorldCollision_Install());
     ContextMoveTuning_Reset();
-    NetMessage_SetDeliveryHooks(&router_);
+    NetDeliveryHooks_Install(&router_);
     player_ = Keep(new Actor(kPlayerGuid));
     player_->flags = kActorFlagPlayerBody | kActorFlagPlayerControlled;
     player_->health = 100.0f;

@@ -25,6 +25,7 @@
 #include "game/player/controller/player_controller.h"
 #include "game/player/game_player.h"
 #include "game/player/manager/local_player_manager.h"
+#include "tools/testsupport/player_seams.h"
 
 namespace {
 
@@ -39,16 +40,7 @@ class LocalPlayerManagerTest : public CharactersTest {
     LocalPlayerManager_Destroy();
     GameType_SetSinglePlayer(true);
     GameFlow_Vars().gameStartTime = 0.0f;
-    GameCharactersGestures_Install(nullptr);
-    GamePlayerManager_Install(nullptr);
-    GamePlayerLocal_Install(nullptr);
-    GamePlayerRecords_Install(nullptr);
-    GamePlayerControllers_Install(nullptr);
-    GamePlayerInputState_Install(nullptr);
-    GamePlayerBodyControl_Install(nullptr);
-    GamePlayerHeartRate_Install(nullptr);
-    GamePlayerContextMove_Install(nullptr);
-    GamePlayerRoomTests_Install(nullptr);
+    PlayerSeams_Reset();
     CharactersTest::TearDown();
   }
   Character* PlayerCharacter(EntityGuid guid, uint32_t playerInfoId) {

@@ -1,7 +1,30 @@
 #include <vector>
 
-#include "animation/services/game_entity_service.h"
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_entities_plane_probes.h"
+#include "game/flow/services/game_entities_ghosts.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "game/characters/services/game_entities_player_teams.h"
+#include "game/flow/services/game_entities_net_players.h"
+#include "animation/services/game_entities_contacts.h"
+#include "game/entities/base/services/game_entities_damage.h"
+#include "animation/services/game_entities_phys_objects.h"
+#include "game/characters/services/game_entities_pickups.h"
+#include "game/characters/services/game_entities_traps.h"
+#include "game/characters/services/game_entities_areas.h"
+#include "game/player/services/game_entities_airlocks.h"
+#include "game/player/services/game_entities_triggers.h"
+#include "game/characters/services/game_entities_squads.h"
+#include "animation/services/game_weapons_hands.h"
+#include "game/flow/services/game_weapons_module.h"
+#include "animation/services/game_weapons_damage_records.h"
+#include "animation/services/game_weapons_holders.h"
+#include "game/characters/services/game_weapons_slots.h"
+#include "game/characters/services/game_weapons_pickups.h"
+#include "game/characters/services/game_weapons_item_state.h"
+#include "game/characters/services/game_weapons_item_control.h"
+#include "game/characters/services/game_weapons_sights.h"
+#include "game/characters/services/game_weapons_item_bodies.h"
+#include "game/characters/services/game_weapons_projectiles.h"
 #include "entity/core/entity_core.h"
 #include "game/characters/actor/actor_queries.h"
 #include "game/player/tests/player_test_support.h"
@@ -11,7 +34,10 @@ namespace {
 
 // A holder with a scoped rifle (class 1), a pistol (class 1 too, as its
 // second weapon) and binoculars of class 11 under ids 1..3.
-struct TestWeapons : public WeaponService {
+struct TestWeapons : public GameWeaponsSlots,
+                     public GameWeaponsItemState,
+                     public GameWeaponsItemControl,
+                     public GameWeaponsSights {
   uint32_t WeaponSlot_CurrentItem(WeaponHolder*, uint32_t slot) override {
     return slot == kWeaponGroupWeapon ? current : 0;
   }
@@ -71,7 +97,7 @@ struct TestItems : public TestWeapons {
   std::vector<uint32_t> actions;
 };
 
-struct PartnerRecords : public GameEntityService {
+struct PartnerRecords : public GameEntitiesPlayerInfo {
   uint32_t Game_GetPartnerPlayerId() override { return 9600; }
   bool PlayerInfo_FindByEntityOrBody(uint32_t, uint32_t* entity, uint32_t* body) override {
     *entity = 9600;
@@ -94,14 +120,40 @@ class PlayerStepsTest : public PlayerTest {
  protected:
   void SetUp() override {
     PlayerTest::SetUp();
-    WeaponService_Install(&weapons);
+    GameWeaponsSlots_Install(&weapons);
+    GameWeaponsItemState_Install(&weapons);
+    GameWeaponsItemControl_Install(&weapons);
+    GameWeaponsSights_Install(&weapons);
     body->weaponHolder = reinterpret_cast<WeaponHolder*>(&weapons);  // only the double reads it
   }
   void TearDown() override {
     body->weaponHolder = nullptr;
-    WeaponService_Install(nullptr);
-    GameEntityService_Install(nullptr);
-    NetMessage_SetDeliveryHooks(nullptr);
+    GameWeaponsHands_Install(nullptr);
+    GameWeaponsModule_Install(nullptr);
+    GameWeaponsDamageRecords_Install(nullptr);
+    GameWeaponsHolders_Install(nullptr);
+    GameWeaponsSlots_Install(nullptr);
+    GameWeaponsPickups_Install(nullptr);
+    GameWeaponsItemState_Install(nullptr);
+    GameWeaponsItemControl_Install(nullptr);
+    GameWeaponsSights_Install(nullptr);
+    GameWeaponsItemBodies_Install(nullptr);
+    GameWeaponsProjectiles_Install(nullptr);
+    GameEntitiesPlaneProbes_Install(nullptr);
+    GameEntitiesGhosts_Install(nullptr);
+    GameEntitiesPlayerInfo_Install(nullptr);
+    GameEntitiesPlayerTeams_Install(nullptr);
+    GameEntitiesNetPlayers_Install(nullptr);
+    GameEntitiesContacts_Install(nullptr);
+    GameEntitiesDamage_Install(nullptr);
+    GameEntitiesPhysObjects_Install(nullptr);
+    GameEntitiesPickups_Install(nullptr);
+    GameEntitiesTraps_Install(nullptr);
+    GameEntitiesAreas_Install(nullptr);
+    GameEntitiesAirlocks_Install(nullptr);
+    GameEntitiesTriggers_Install(nullptr);
+    GameEntitiesSquads_Install(nullptr);
+    NetDeliveryHooks_Install(nullptr);
     PlayerTest::TearDown();
   }
   void View(int frames = 1) {
@@ -236,9 +288,9 @@ TEST_F(PlayerStepsTest, TwoNextPressesWithinPointThreeSecondsSelectOnce) {
 
 TEST_F(PlayerStepsTest, AReviveStartsOnceAndStopsOnce) {
   PartnerRecords records;
-  GameEntityService_Install(&records);
+  GameEntitiesPlayerInfo_Install(&records);
   MessageLog log;
-  NetMessage_SetDeliveryHooks(&log);
+  NetDeliveryHooks_Install(&log);
   ContextMoveState move;
   body->contextMove = &move;
   Character* self = MakeCharacter(kBodyId);
@@ -259,7 +311,10 @@ TEST_F(PlayerStepsTest, AReviveStartsOnceAndStopsOnce) {
 
 TEST_F(PlayerStepsTest, TheItemKeysChooseAndUseTheHeldItem) {
   TestItems items;
-  WeaponService_Install(&items);
+  GameWeaponsSlots_Install(&items);
+  GameWeaponsItemState_Install(&items);
+  GameWeaponsItemControl_Install(&items);
+  GameWeaponsSights_Install(&items);
   body->weaponHolder = reinterpret_cast<WeaponHolder*>(&items);
   // Next skips the item whose use test fails and fires the trip mine's key.
   Set(kActItemNext, 1.0f);
@@ -288,7 +343,10 @@ TEST_F(PlayerStepsTest, TheItemKeysChooseAndUseTheHeldItem) {
   PlayerController_UpdateItemSelection(pc, body);
   EXPECT_EQ(items.actions.size(), 1u);
   body->weaponHolder = reinterpret_cast<WeaponHolder*>(&weapons);
-  WeaponService_Install(&weapons);
+  GameWeaponsSlots_Install(&weapons);
+  GameWeaponsItemState_Install(&weapons);
+  GameWeaponsItemControl_Install(&weapons);
+  GameWeaponsSights_Install(&weapons);
 }
 
 }  // namespace

@@ -12,7 +12,20 @@
 #include "animation/services/camera_service.h"
 #include "animation/services/engine_entity_service.h"
 #include "animation/services/game_characters_gestures.h"
-#include "animation/services/game_entity_service.h"
+#include "animation/services/game_entities_plane_probes.h"
+#include "game/flow/services/game_entities_ghosts.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "game/characters/services/game_entities_player_teams.h"
+#include "game/flow/services/game_entities_net_players.h"
+#include "animation/services/game_entities_contacts.h"
+#include "game/entities/base/services/game_entities_damage.h"
+#include "animation/services/game_entities_phys_objects.h"
+#include "game/characters/services/game_entities_pickups.h"
+#include "game/characters/services/game_entities_traps.h"
+#include "game/characters/services/game_entities_areas.h"
+#include "game/player/services/game_entities_airlocks.h"
+#include "game/player/services/game_entities_triggers.h"
+#include "game/characters/services/game_entities_squads.h"
 #include "animation/services/game_player_local.h"
 #include "animation/services/game_player_manager.h"
 #include "app/input/input_context.h"
@@ -31,6 +44,7 @@
 #include "game/player/controller/player_controller.h"
 #include "game/player/controller/player_world.h"
 #include "game/player/game_player.h"
+#include "tools/testsupport/player_seams.h"
 
 // One box-shaped airlock volume (y is down: min.y is its top).
 struct TestAirlock {
@@ -70,7 +84,7 @@ struct TestHud : public HudService {
   TestWorld* w;
 };
 
-struct TestAirlocks : public GameEntityService {
+struct TestAirlocks : public GameEntitiesAirlocks {
   explicit TestAirlocks(TestWorld* world) : w(world) {}
   uint32_t Airlock_Count() override { return uint32_t(w->airlocks.size()); }
   bool Airlock_Get(uint32_t i, AirlockView* out) override {
@@ -131,7 +145,7 @@ class PlayerTest : public CharactersTest {
     Frame(1.0f / 60.0f);
     PlayerWorld_Install(&world);
     HudService_Install(&hud);
-    GameEntityService_Install(&airlockService);
+    GameEntitiesAirlocks_Install(&airlockService);
     EngineEntityService_Install(&keys);
     CameraService_Install(&cutscene);
     GamePlayer_Install();
@@ -152,19 +166,23 @@ class PlayerTest : public CharactersTest {
     PlayerController_Delete(pc);
     PlayerWorld_Install(nullptr);
     HudService_Install(nullptr);
-    GameEntityService_Install(nullptr);
+    GameEntitiesPlaneProbes_Install(nullptr);
+    GameEntitiesGhosts_Install(nullptr);
+    GameEntitiesPlayerInfo_Install(nullptr);
+    GameEntitiesPlayerTeams_Install(nullptr);
+    GameEntitiesNetPlayers_Install(nullptr);
+    GameEntitiesContacts_Install(nullptr);
+    GameEntitiesDamage_Install(nullptr);
+    GameEntitiesPhysObjects_Install(nullptr);
+    GameEntitiesPickups_Install(nullptr);
+    GameEntitiesTraps_Install(nullptr);
+    GameEntitiesAreas_Install(nullptr);
+    GameEntitiesAirlocks_Install(nullptr);
+    GameEntitiesTriggers_Install(nullptr);
+    GameEntitiesSquads_Install(nullptr);
     EngineEntityService_Install(nullptr);
     CameraService_Install(nullptr);
-    GameCharactersGestures_Install(nullptr);
-    GamePlayerManager_Install(nullptr);
-    GamePlayerLocal_Install(nullptr);
-    GamePlayerRecords_Install(nullptr);
-    GamePlayerControllers_Install(nullptr);
-    GamePlayerInputState_Install(nullptr);
-    GamePlayerBodyControl_Install(nullptr);
-    GamePlayerHeartRate_Install(nullptr);
-    GamePlayerContextMove_Install(nullptr);
-    GamePlayerRoomTests_Install(nullptr);
+    PlayerSeams_Reset();
     Time_SetFixedStep(0.0f);
     GameType_Set(kGameTypeCampaign);
     GameType_ApplyFlags(kGameTypeCampaign);

@@ -28,6 +28,7 @@
 #include "physics/bodies/physics_handle.h"
 #include "physics/bodies/touch_pools.h"
 #include "physics/geometry/box_volume.h"
+#include "animation/services/game_weapons_damage_records.h"
 
 namespace {
 
@@ -200,7 +201,7 @@ void Vehicle_KillOccupant(Vehicle* v, EntityGuid id, const DamageRecord& record)
   kill.header[2] = record.header[2];
   const float dir[6] = {0, 0, 1, 0, -1, 0};
   std::memcpy(&kill.body[3], dir, sizeof(dir));
-  WeaponService_Get()->DamageRecord_Send(kill, v->guid, id, 0.0f);
+  GameWeaponsDamageRecords_Get()->DamageRecord_Send(kill, v->guid, id, 0.0f);
 }
 
 void Vehicle::UpdateCrushBox() {
@@ -247,7 +248,7 @@ void Vehicle::CrushCharacters() {
     const Vec3 up{0, 1, 0};
     std::memcpy(&r.body[6], &up, 12);
     r.body[9] = W(5.0f);
-    WeaponService_Get()->DamageRecord_Send(r, guid, c->guid, 0.0f);
+    GameWeaponsDamageRecords_Get()->DamageRecord_Send(r, guid, c->guid, 0.0f);
   }
 }
 

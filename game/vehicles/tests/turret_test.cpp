@@ -56,11 +56,11 @@ class TurretTest : public GameEntitiesTest {
     g_events.clear();
     g_turns.clear();
     g_turnsAllowed = 1000;
-    Turret_SetEventHook(&RecordEvent);
+    TurretEventHook_Install(&RecordEvent);
     TurretUser_SetTurnTest(&RecordTurn);
   }
   void TearDown() override {
-    Turret_SetEventHook(nullptr);
+    TurretEventHook_Install(nullptr);
     TurretUser_SetTurnTest(nullptr);
     GameEntitiesTest::TearDown();
     EntitySet_Clear(TurretRegistry());

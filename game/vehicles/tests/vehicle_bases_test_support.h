@@ -10,7 +10,18 @@
 #include <vector>
 
 #include "ai/actors/brains/ai_vehicle_brain.h"
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_hands.h"
+#include "game/flow/services/game_weapons_module.h"
+#include "animation/services/game_weapons_damage_records.h"
+#include "animation/services/game_weapons_holders.h"
+#include "game/characters/services/game_weapons_slots.h"
+#include "game/characters/services/game_weapons_pickups.h"
+#include "game/characters/services/game_weapons_item_state.h"
+#include "game/characters/services/game_weapons_item_control.h"
+#include "game/characters/services/game_weapons_sights.h"
+#include "game/characters/services/game_weapons_item_bodies.h"
+#include "game/weapons/services/game_weapons_combat.h"
+#include "game/characters/services/game_weapons_projectiles.h"
 #include "foundation/time/clock.h"
 #include "game/characters/character/character.h"
 #include "game/entities/base/entity_registries.h"
@@ -85,7 +96,7 @@ class RoutedRecorder : public NetDeliveryHooks {
   std::vector<RoutedMessage> routed;
 };
 
-class DamageRecorder : public WeaponService {
+class DamageRecorder : public GameWeaponsDamageRecords {
  public:
   void DamageRecord_Send(const DamageRecord& r, uint32_t from, uint32_t to, float) override {
     sent.push_back(r);
@@ -129,14 +140,25 @@ class VehicleBasesTest : public GameEntitiesTest {
     StartGame();
     EntitySet_Clear(VehicleRegistry());
     EntitySet_Clear(VehicleBodyRegistry());
-    NetMessage_SetDeliveryHooks(&recorder);
-    WeaponService_Install(&damage);
+    NetDeliveryHooks_Install(&recorder);
+    GameWeaponsDamageRecords_Install(&damage);
     Time_SetScale(1.0f);
     LoadBlueprints(kSeatFull);
   }
   void TearDown() override {
     Vehicle_SetRandom(nullptr);
-    WeaponService_Install(nullptr);
+    GameWeaponsHands_Install(nullptr);
+    GameWeaponsModule_Install(nullptr);
+    GameWeaponsDamageRecords_Install(nullptr);
+    GameWeaponsHolders_Install(nullptr);
+    GameWeaponsSlots_Install(nullptr);
+    GameWeaponsPickups_Install(nullptr);
+    GameWeaponsItemState_Install(nullptr);
+    GameWeaponsItemControl_Install(nullptr);
+    GameWeaponsSights_Install(nullptr);
+    GameWeaponsItemBodies_Install(nullptr);
+    GameWeaponsCombat_Install(nullptr);
+    GameWeaponsProjectiles_Install(nullptr);
     Blueprints_ReleaseAll();
     GameEntitiesTest::TearDown();
     EntitySet_Clear(VehicleRegistry());

@@ -100,7 +100,7 @@ void FreeHolder(WeaponHolder** holder) {
 
 }  // namespace
 
-void Turret_SetEventHook(TurretEventHook hook) { g_eventHook = hook; }
+void TurretEventHook_Install(TurretEventHook hook) { g_eventHook = hook; }
 
 // ---- the entity ------------------------------------------------------------------------
 

@@ -116,7 +116,7 @@ void Turret_SetupWeapon(Turret* turret);
 // The turret's event links (10003, 10004) go through Entity_FireEventLinks;
 // tests watch them here (null restores it).
 using TurretEventHook = void (*)(Entity* turret, uint16_t eventKey);
-void Turret_SetEventHook(TurretEventHook hook);
+void TurretEventHook_Install(TurretEventHook hook);
 // The state stream: the game-entity bits, then the arcs, the mount
 // position, the holder state and the entity's physics handle id. The
 // writer answers the bytes used (0: the buffer is too small).

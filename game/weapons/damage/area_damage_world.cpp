@@ -4,7 +4,8 @@
 #include <algorithm>
 
 #include "animation/services/damage_record.h"
-#include "animation/services/game_entity_service.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "game/characters/services/game_entities_traps.h"
 #include "entity/core/entity_core.h"
 #include "entity/core/entity_set.h"
 #include "entity/objects/services/object_services.h"
@@ -118,7 +119,7 @@ bool AreaDamageWorld::BodyTarget(const AreaDamageBody& body, int32_t* blockKey) 
 
 uint32_t AreaDamageWorld::TrapsInBox(const Aabb& box, uint32_t* ids, uint32_t max) {
   const float b[6] = {box.minX, box.maxX, box.minY, box.maxY, box.minZ, box.maxZ};
-  return GameEntityService_Get()->Traps_InBox(b, ids, max);
+  return GameEntitiesTraps_Get()->Traps_InBox(b, ids, max);
 }
 
 bool AreaDamageWorld::GameEntityExists(uint32_t id) { return Live(GameEntityRegistry_Find(id)); }
@@ -168,7 +169,7 @@ bool AreaDamageWorld::IsPlayerTarget(uint32_t id) {
 
 bool AreaDamageWorld::IsPlayerEntity(uint32_t id) {
   uint32_t entityId = 999, bodyId = 999;
-  return id != 999 && GameEntityService_Get()->PlayerInfo_FindByEntityOrBody(id, &entityId, &bodyId);
+  return id != 999 && GameEntitiesPlayerInfo_Get()->PlayerInfo_FindByEntityOrBody(id, &entityId, &bodyId);
 }
 
 float AreaDamageWorld::AiDifficultyScale() {

@@ -9,7 +9,7 @@
 #include <new>
 
 #include "animation/services/damage_record.h"
-#include "animation/services/game_entity_service.h"
+#include "animation/services/game_entities_contacts.h"
 #include "animation/services/game_player_local.h"
 #include "animation/services/game_player_manager.h"
 #include "foundation/events/event_registry.h"
@@ -623,7 +623,7 @@ void SurfaceParams_Read(uint32_t key, float* cost, float* costPerUnit, float* en
 
 uint32_t Bullet_SurfaceKey(uint32_t materialId) {
   if (materialId == 0) return 0;
-  GameEntityService* s = GameEntityService_Get();
+  GameEntitiesContacts* s = GameEntitiesContacts_Get();
   if (const uint32_t own = s->Material_PhysObjectValue(materialId)) return own;
   if (const uint32_t world = s->DefaultPhysObjectValue()) return world;
   return Blueprint_FindProperty(kSurfaceParamsClass, materialId) ? materialId : 0;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "animation/services/game_entity_service.h"
+#include "game/characters/services/game_entities_areas.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/streams/attrib_set.h"
 #include "game/flow/levels/game_type.h"
@@ -49,7 +49,7 @@ BulletFlightRules BulletFlight_CurrentRules() {
   const bool adversarialNetwork = !GameType_IsSinglePlayer() && GameType_IsAdversarial();
   r.wind = mp->ServerSettings_WindStrength() != 0 &&
            (adversarialNetwork || (difficulty && AttribSet_GetBool(difficulty, kDifficultyModelWind, true)));
-  if (r.wind && !GameEntityService_Get()->WindAffector_Current(&r.windVector)) r.windVector = Vec3{0, 0, 0};
+  if (r.wind && !GameEntitiesAreas_Get()->WindAffector_Current(&r.windVector)) r.windVector = Vec3{0, 0, 0};
   r.drop = mp->ServerSettings_BulletDrop() &&
            (!difficulty || AttribSet_GetBool(difficulty, kDifficultyModelGravity, true));
   return r;

@@ -6,7 +6,8 @@
 #include "game/weapons/firing/bullet_targets.h"
 
 #include "animation/model/model_instance.h"
-#include "animation/services/game_entity_service.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "animation/services/game_entities_phys_objects.h"
 #include "animation/services/vehicle_service.h"
 #include "entity/core/entity_set.h"
 #include "foundation/streams/attrib_set.h"
@@ -101,7 +102,7 @@ WeaponHolder* GameBulletTargets::HolderOf(uint32_t guid) {
 }
 
 bool GameBulletTargets::BonePosition(uint32_t guid, uint32_t bone, Vec3* out) {
-  ModelInstance* model = GameEntityService_Get()->ObjectTable_FindModelById(guid);
+  ModelInstance* model = GameEntitiesPhysObjects_Get()->ObjectTable_FindModelById(guid);
   Matrix3 basis;
   return model && ModelInstance_FindBoneByHash(model, bone, out, &basis, true, -1);
 }
@@ -138,7 +139,7 @@ int32_t GameBulletTargets::MovementLevel(uint32_t guid) {
 // The player records name the player's entity and the body it controls.
 uint32_t GameBulletTargets::PlayerId(uint32_t guid) {
   uint32_t entityId = 999, bodyId = 999;
-  if (guid == 999 || !GameEntityService_Get()->PlayerInfo_FindByEntityOrBody(guid, &entityId, &bodyId)) return 999;
+  if (guid == 999 || !GameEntitiesPlayerInfo_Get()->PlayerInfo_FindByEntityOrBody(guid, &entityId, &bodyId)) return 999;
   return bodyId == guid ? entityId : 999;
 }
 

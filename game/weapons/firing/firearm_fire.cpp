@@ -9,7 +9,7 @@
 #include "animation/model/attach_node.h"
 #include "animation/model/model_instance.h"
 #include "animation/services/camera_service.h"
-#include "animation/services/game_entity_service.h"
+#include "animation/services/game_entities_phys_objects.h"
 #include "animation/services/vehicle_service.h"
 #include "entity/objects/child_object_table.h"
 #include "foundation/math/cone.h"
@@ -201,7 +201,7 @@ bool FiringWorld::OwnerBone(Firearm* f, uint32_t bone, Vec3* position, Matrix3* 
   WeaponHolder* h = HolderOf(f);
   GameEntityBody* body = h && h->ownerBody ? h->ownerBody : WeaponHolder_Body(h);
   ModelInstance* model = body ? AttachNode_AsModelInstance(body->GetModelInstance()) : nullptr;
-  if (!model) model = GameEntityService_Get()->ObjectTable_FindModelById(OwnerGuid(f));
+  if (!model) model = GameEntitiesPhysObjects_Get()->ObjectTable_FindModelById(OwnerGuid(f));
   return model && ModelInstance_FindBoneByHash(model, bone, position, basis, true, -1);
 }
 

@@ -2,6 +2,7 @@
 #include "game/weapons/game_weapons.h"
 #include "game/weapons/items/weapon_base.h"
 #include "game/weapons/items/weapon_holder.h"
+#include "game/weapons/services/game_weapons_combat.h"
 
 namespace {
 WeaponItem* TaskItem(WeaponHolder* h, uint32_t itemId) { return h && itemId ? WeaponHolder_FindItem(h, itemId) : nullptr; }
@@ -24,14 +25,14 @@ uint32_t GameWeaponService::WeaponSlot_GroupKind(WeaponHolder* holder, uint32_t 
 
 uint32_t GameWeaponService::WeaponItem_Category(WeaponHolder* holder, uint32_t itemId) {
   WeaponItem* i = TaskItem(holder, itemId);
-  if (!i) return WeaponService::WeaponItem_Category(holder, itemId);
+  if (!i) return GameWeaponsCombat::WeaponItem_Category(holder, itemId);
   if (WeaponBase_Cast(i)) return 0;
   return i->kind ? i->kind : 1;
 }
 
 uint32_t GameWeaponService::WeaponItem_Type(WeaponHolder* holder, uint32_t itemId) {
   WeaponItem* i = TaskItem(holder, itemId);
-  return i ? uint32_t(i->weaponType) : WeaponService::WeaponItem_Type(holder, itemId);
+  return i ? uint32_t(i->weaponType) : GameWeaponsCombat::WeaponItem_Type(holder, itemId);
 }
 
 int32_t GameWeaponService::WeaponItem_FireMode(WeaponHolder* holder, uint32_t itemId) {

@@ -8,6 +8,7 @@
 #include "game/weapons/items/weapon_holder.h"
 #include "resources/blueprint.h"
 #include "resources/text/text_table.h"
+#include "animation/services/game_weapons_holders.h"
 
 namespace {
 WeaponSlot* Slot(WeaponHolder* h, uint32_t slotId) { return h ? WeaponHolder_FindSlot(h, slotId) : nullptr; }
@@ -49,7 +50,8 @@ bool GameWeaponService::WeaponHolder_Load(WeaponHolder* holder, ChunkReader* rea
 
 void GameWeaponService::WeaponHolder_Save(WeaponHolder* holder, ChunkWriter* writer) {
   if (holder) ::WeaponHolder_Save(holder, writer);
-  else WeaponService::WeaponHolder_Save(holder, writer);
+  else
+    GameWeaponsHolders::WeaponHolder_Save(holder, writer);
 }
 
 bool GameWeaponService::WeaponHolder_HandleMessage(WeaponHolder* holder, NetMessage* message) {

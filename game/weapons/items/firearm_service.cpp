@@ -8,6 +8,7 @@
 #include "game/weapons/game_weapons.h"
 #include "game/weapons/items/weapon_base.h"
 #include "game/weapons/items/weapon_slot_weapon.h"
+#include "game/characters/services/game_weapons_item_control.h"
 
 namespace {
 WeaponItem* FirearmItem(WeaponHolder* h, uint32_t itemId) { return h && itemId ? WeaponHolder_FindItem(h, itemId) : nullptr; }
@@ -59,7 +60,7 @@ uint32_t GameWeaponService::WeaponItem_Class(WeaponHolder* holder, uint32_t item
   // answered with that, no rifle was scope-capable. The items of the `item`
   // slot answer theirs too (7 for a grenade), which the grenade choice seeks.
   WeaponItem* w = FirearmItem(holder, itemId);
-  return w ? uint32_t(w->weaponType) : WeaponService::WeaponItem_Class(holder, itemId);
+  return w ? uint32_t(w->weaponType) : GameWeaponsItemControl::WeaponItem_Class(holder, itemId);
 }
 
 uint32_t GameWeaponService::WeaponSlot_StepSelectable(WeaponHolder* holder, uint32_t slot, uint32_t fromId,

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "animation/services/game_entity_service.h"
+#include "game/characters/services/game_entities_traps.h"
 #include "app/console.h"
 #include "foundation/streams/attrib_set.h"
 #include "game/weapons/items/weapon_def.h"
@@ -75,7 +75,7 @@ uint32_t TrapItem_CreateTrapEntity(const TrapPlacement& p, EntityGuid owner) {
     Console_PrintfNarrow("Trap for %u not made: no item definition %08x", owner, p.itemId);
     return kEntityGuidNone;
   }
-  GameEntityService* s = GameEntityService_Get();
+  GameEntitiesTraps* s = GameEntitiesTraps_Get();
   if (AttribSet_GetInt(def, kTrapAttrPlacementType, 0) == 1)
     return s->TrapEntity_ConstructVariant(owner, kItemDefinitionBlueprint, p.itemId, p.point, p.rotation, p.endPoint,
                                           p.endRotation);

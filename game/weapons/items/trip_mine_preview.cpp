@@ -9,7 +9,7 @@
 
 #include "animation/model/model_updaters.h"
 #include "animation/services/camera_service.h"
-#include "animation/services/game_entity_service.h"
+#include "animation/services/game_entities_contacts.h"
 #include "foundation/streams/attrib_set.h"
 #include "game/weapons/items/trap_item.h"
 #include "game/weapons/items/trap_item_classes.h"
@@ -61,7 +61,7 @@ void MineDropDebris(TripMineItem* t, const AttribSet* e) {
   const bool world = WorldCollision_RayCast(q, &hit);
   const bool scenery = Instances_RayCast(q, &hit);
   if ((!world && !scenery) || hit.materialId == 0) return;
-  GameEntityService* s = GameEntityService_Get();
+  GameEntitiesContacts* s = GameEntitiesContacts_Get();
   const uint32_t table = s->Material_PhysObjectValue(hit.materialId);
   if (!table) return;
   s->TimedPhysObject_SpawnAt(Vec3_Add(q.origin, Vec3_Scale(axis, hit.distance)), axis, Vec3_Scale(axis, -1.0f),

@@ -3,7 +3,7 @@
 
 #include "animation/model/attach_node.h"
 #include "animation/model/model_instance.h"
-#include "animation/services/game_entity_service.h"
+#include "animation/services/game_entities_phys_objects.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/character/character_methods.h"
 #include "foundation/streams/attrib_set.h"
@@ -24,7 +24,7 @@ bool WeaponActorOps::BoneTransform(Actor* actor, uint32_t bone, Vec3* position, 
   if (!actor || bone == 0) return false;
   // The body's own model, else the one the object table answers for it.
   ModelInstance* model = AttachNode_AsModelInstance(actor->GetModelInstance());
-  if (!model) model = GameEntityService_Get()->ObjectTable_FindModelById(actor->guid);
+  if (!model) model = GameEntitiesPhysObjects_Get()->ObjectTable_FindModelById(actor->guid);
   return model && ModelInstance_FindBoneByHash(model, bone, position, rotation, true, -1);
 }
 

@@ -7,7 +7,7 @@
 
 #include "animation/services/game_player_local.h"
 #include "animation/services/game_player_manager.h"
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_records.h"
 #include "foundation/streams/attrib_set.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/character/character.h"

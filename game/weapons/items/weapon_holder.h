@@ -20,7 +20,7 @@
 #pragma once
 #include <cstdint>
 
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_records.h"
 #include "foundation/containers/avl_map.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/math/vec.h"

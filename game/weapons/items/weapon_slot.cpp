@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_records.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/record_reader.h"
 #include "game/weapons/firing/firearm_ammo.h"

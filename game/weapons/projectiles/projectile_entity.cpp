@@ -8,7 +8,7 @@
 #include <new>
 
 #include "animation/services/damage_record.h"
-#include "animation/services/game_entity_service.h"
+#include "game/characters/services/game_entities_pickups.h"
 #include "app/console.h"
 #include "entity/core/entity_set.h"
 #include "entity/objects/services/object_services.h"
@@ -325,8 +325,8 @@ void GenericProjectile::Update() {
       const Matrix3 m = GetOrientation();
       Entity_DestroyAndReplicate(this);
       if (const uint32_t pickup = ProjectileDef_GetPickup(def))
-        GameEntityService_Get()->Pickup_Spawn(EntityGuid_NextDynamic(), at, &m.m[0][0], pickup, 1, 4, false, false,
-                                              kEntityGuidNone);
+        GameEntitiesPickups_Get()->Pickup_Spawn(EntityGuid_NextDynamic(), at, &m.m[0][0], pickup, 1, 4, false, false,
+                                                kEntityGuidNone);
       return;
     }
     case kProjectileExplode:

@@ -29,6 +29,18 @@
 #include "resources/tests/model_test_support.h"
 #include "tools/blueprint_writer.h"
 #include "tools/chunk_builder.h"
+#include "animation/services/game_weapons_hands.h"
+#include "game/flow/services/game_weapons_module.h"
+#include "animation/services/game_weapons_damage_records.h"
+#include "animation/services/game_weapons_holders.h"
+#include "game/characters/services/game_weapons_slots.h"
+#include "game/characters/services/game_weapons_pickups.h"
+#include "game/characters/services/game_weapons_item_state.h"
+#include "game/characters/services/game_weapons_item_control.h"
+#include "game/characters/services/game_weapons_sights.h"
+#include "game/characters/services/game_weapons_item_bodies.h"
+#include "game/weapons/services/game_weapons_combat.h"
+#include "game/characters/services/game_weapons_projectiles.h"
 
 namespace {
 
@@ -375,7 +387,18 @@ TEST_F(AreaDamageTest, TheEngineExplosionBecomesARequest) {
 
 TEST_F(AreaDamageTest, TheHostsSystemHandlerRunsRequestsItAccepts) {
   GameWeaponService weapons;
-  WeaponService_Install(&weapons);
+  GameWeaponsHands_Install(&weapons);
+  GameWeaponsModule_Install(&weapons);
+  GameWeaponsDamageRecords_Install(&weapons);
+  GameWeaponsHolders_Install(&weapons);
+  GameWeaponsSlots_Install(&weapons);
+  GameWeaponsPickups_Install(&weapons);
+  GameWeaponsItemState_Install(&weapons);
+  GameWeaponsItemControl_Install(&weapons);
+  GameWeaponsSights_Install(&weapons);
+  GameWeaponsItemBodies_Install(&weapons);
+  GameWeaponsCombat_Install(&weapons);
+  GameWeaponsProjectiles_Install(&weapons);
   GameType_SetSinglePlayer(true);
   world.targets = {{1, {3, 0, 0}}};
   world.characterIds = {1};
@@ -393,7 +416,18 @@ TEST_F(AreaDamageTest, TheHostsSystemHandlerRunsRequestsItAccepts) {
   EXPECT_TRUE(GameSystemMessage_Handle(&m));
   ASSERT_EQ(world.damage.size(), 1u);
   EXPECT_FLOAT_EQ(DamageRecord_Amount(world.damage[0]), 100.0f);
-  WeaponService_Install(nullptr);
+  GameWeaponsHands_Install(nullptr);
+  GameWeaponsModule_Install(nullptr);
+  GameWeaponsDamageRecords_Install(nullptr);
+  GameWeaponsHolders_Install(nullptr);
+  GameWeaponsSlots_Install(nullptr);
+  GameWeaponsPickups_Install(nullptr);
+  GameWeaponsItemState_Install(nullptr);
+  GameWeaponsItemControl_Install(nullptr);
+  GameWeaponsSights_Install(nullptr);
+  GameWeaponsItemBodies_Install(nullptr);
+  GameWeaponsCombat_Install(nullptr);
+  GameWeaponsProjectiles_Install(nullptr);
 }
 
 struct RecordingEffects : EffectService {
@@ -529,7 +563,7 @@ TEST_F(AreaDamageTest, AContainersBlastCreditsItsLastAttacker) {
   LastAttackContainers containers;
   ContainerService_Install(&containers);
   EntityMail mail;
-  NetMessage_SetDeliveryHooks(&mail);
+  NetDeliveryHooks_Install(&mail);
   ASSERT_TRUE(NetGame_Begin([](NetMessage*) { return true; }));
   PlainContainer barrel(7300);
   EntitySet_InsertEntity(EntitySets_Containers(), &barrel);
@@ -548,7 +582,7 @@ TEST_F(AreaDamageTest, AContainersBlastCreditsItsLastAttacker) {
   EXPECT_EQ(mail.event, kAreaDamageNonExplosiveEvent);
   EntitySet_RemoveEntityBoth(EntitySets_Containers(), &barrel);
   NetGame_End();
-  NetMessage_SetDeliveryHooks(nullptr);
+  NetDeliveryHooks_Install(nullptr);
   ContainerService_Install(nullptr);
 }
 

@@ -10,6 +10,18 @@
 #include "game/weapons/damage/damage_records.h"
 #include "game/weapons/game_weapons.h"
 #include "network/base/net_message.h"
+#include "animation/services/game_weapons_hands.h"
+#include "game/flow/services/game_weapons_module.h"
+#include "animation/services/game_weapons_damage_records.h"
+#include "animation/services/game_weapons_holders.h"
+#include "game/characters/services/game_weapons_slots.h"
+#include "game/characters/services/game_weapons_pickups.h"
+#include "game/characters/services/game_weapons_item_state.h"
+#include "game/characters/services/game_weapons_item_control.h"
+#include "game/characters/services/game_weapons_sights.h"
+#include "game/characters/services/game_weapons_item_bodies.h"
+#include "game/weapons/services/game_weapons_combat.h"
+#include "game/characters/services/game_weapons_projectiles.h"
 
 namespace {
 
@@ -39,7 +51,18 @@ struct HitMessage {
 
 TEST(BodyHitBridge, TheBodyReactsToTheRecordItCarriesAndDiesOfTheLastHit) {
   GameWeaponService weapons;
-  WeaponService_Install(&weapons);
+  GameWeaponsHands_Install(&weapons);
+  GameWeaponsModule_Install(&weapons);
+  GameWeaponsDamageRecords_Install(&weapons);
+  GameWeaponsHolders_Install(&weapons);
+  GameWeaponsSlots_Install(&weapons);
+  GameWeaponsPickups_Install(&weapons);
+  GameWeaponsItemState_Install(&weapons);
+  GameWeaponsItemControl_Install(&weapons);
+  GameWeaponsSights_Install(&weapons);
+  GameWeaponsItemBodies_Install(&weapons);
+  GameWeaponsCombat_Install(&weapons);
+  GameWeaponsProjectiles_Install(&weapons);
   BodyHitRecord h;
   h.hit.base.instigator = 12;
   h.hit.base.damageType = 0x77u;
@@ -93,7 +116,18 @@ TEST(BodyHitBridge, TheBodyReactsToTheRecordItCarriesAndDiesOfTheLastHit) {
   GameEntityBody_HandleMessage(body, &m);
   EXPECT_TRUE(body->damaged.empty());
   delete body;
-  WeaponService_Install(nullptr);
+  GameWeaponsHands_Install(nullptr);
+  GameWeaponsModule_Install(nullptr);
+  GameWeaponsDamageRecords_Install(nullptr);
+  GameWeaponsHolders_Install(nullptr);
+  GameWeaponsSlots_Install(nullptr);
+  GameWeaponsPickups_Install(nullptr);
+  GameWeaponsItemState_Install(nullptr);
+  GameWeaponsItemControl_Install(nullptr);
+  GameWeaponsSights_Install(nullptr);
+  GameWeaponsItemBodies_Install(nullptr);
+  GameWeaponsCombat_Install(nullptr);
+  GameWeaponsProjectiles_Install(nullptr);
 }
 
 }  // namespace

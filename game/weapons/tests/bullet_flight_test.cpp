@@ -7,7 +7,20 @@
 
 #include <cmath>
 
-#include "animation/services/game_entity_service.h"
+#include "animation/services/game_entities_plane_probes.h"
+#include "game/flow/services/game_entities_ghosts.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "game/characters/services/game_entities_player_teams.h"
+#include "game/flow/services/game_entities_net_players.h"
+#include "animation/services/game_entities_contacts.h"
+#include "game/entities/base/services/game_entities_damage.h"
+#include "animation/services/game_entities_phys_objects.h"
+#include "game/characters/services/game_entities_pickups.h"
+#include "game/characters/services/game_entities_traps.h"
+#include "game/characters/services/game_entities_areas.h"
+#include "game/player/services/game_entities_airlocks.h"
+#include "game/player/services/game_entities_triggers.h"
+#include "game/characters/services/game_entities_squads.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/mp_service.h"
 #include "game/weapons/firing/bullet_flight.h"
@@ -209,7 +222,7 @@ struct RulesSettings : MpService {
   int32_t ServerSettings_WindStrength() override { return windStrength; }
   bool ServerSettings_BulletDrop() override { return drop; }
 };
-struct WindAffector : GameEntityService {
+struct WindAffector : GameEntitiesAreas {
   bool WindAffector_Current(Vec3* wind) override {
     *wind = Vec3{3, 0, 0};
     return true;
@@ -231,7 +244,7 @@ TEST(BulletFlightRules, WindStrengthDifficultyAndTheGameKindSwitchWindAndDrop) {
   RulesSettings settings;
   MpService_Install(&settings);
   WindAffector wind;
-  GameEntityService_Install(&wind);
+  GameEntitiesAreas_Install(&wind);
   const AttribSet* modelled = Blueprint_FindProperty(kDifficulties, kWindOn);
   const AttribSet* unmodelled = Blueprint_FindProperty(kDifficulties, kWindOff);
   ASSERT_TRUE(modelled && unmodelled);
@@ -263,7 +276,20 @@ TEST(BulletFlightRules, WindStrengthDifficultyAndTheGameKindSwitchWindAndDrop) {
     }
   }
   GameType_Reset();
-  GameEntityService_Install(nullptr);
+  GameEntitiesPlaneProbes_Install(nullptr);
+  GameEntitiesGhosts_Install(nullptr);
+  GameEntitiesPlayerInfo_Install(nullptr);
+  GameEntitiesPlayerTeams_Install(nullptr);
+  GameEntitiesNetPlayers_Install(nullptr);
+  GameEntitiesContacts_Install(nullptr);
+  GameEntitiesDamage_Install(nullptr);
+  GameEntitiesPhysObjects_Install(nullptr);
+  GameEntitiesPickups_Install(nullptr);
+  GameEntitiesTraps_Install(nullptr);
+  GameEntitiesAreas_Install(nullptr);
+  GameEntitiesAirlocks_Install(nullptr);
+  GameEntitiesTriggers_Install(nullptr);
+  GameEntitiesSquads_Install(nullptr);
   MpService_Install(nullptr);
   Blueprints_ReleaseAll();
 }

@@ -24,6 +24,7 @@
 #include "physics/bodies/physics_handle.h"
 #include "physics/world/physics_world.h"
 #include "resources/services/audio_service.h"
+#include "tools/testsupport/player_seams.h"
 
 namespace {
 
@@ -80,16 +81,7 @@ class CasingEjectorTest : public ::testing::Test {
   }
   void TearDown() override {
     AudioService_Install(nullptr);
-    GameCharactersGestures_Install(nullptr);
-    GamePlayerManager_Install(nullptr);
-    GamePlayerLocal_Install(nullptr);
-    GamePlayerRecords_Install(nullptr);
-    GamePlayerControllers_Install(nullptr);
-    GamePlayerInputState_Install(nullptr);
-    GamePlayerBodyControl_Install(nullptr);
-    GamePlayerHeartRate_Install(nullptr);
-    GamePlayerContextMove_Install(nullptr);
-    GamePlayerRoomTests_Install(nullptr);
+    PlayerSeams_Reset();
     delete shooter;
     EntitySet_Clear(EntitySets_Runtime());
     Physics_Reset();

@@ -15,13 +15,37 @@
 #include "game/flow/services/game_player_records.h"
 #include "game/weapons/game_weapons.h"
 #include "game/weapons/tests/firearm_test_support.h"
+#include "animation/services/game_weapons_hands.h"
+#include "game/flow/services/game_weapons_module.h"
+#include "animation/services/game_weapons_damage_records.h"
+#include "animation/services/game_weapons_holders.h"
+#include "game/characters/services/game_weapons_slots.h"
+#include "game/characters/services/game_weapons_pickups.h"
+#include "game/characters/services/game_weapons_item_state.h"
+#include "game/characters/services/game_weapons_item_control.h"
+#include "game/characters/services/game_weapons_sights.h"
+#include "game/characters/services/game_weapons_item_bodies.h"
+#include "game/weapons/services/game_weapons_combat.h"
+#include "game/characters/services/game_weapons_projectiles.h"
+#include "tools/testsupport/player_seams.h"
 
 namespace {
 class CharacterEquipmentTest : public CharactersTest {
  protected:
   void SetUp() override {
     CharactersTest::SetUp();
-    WeaponService_Install(Weapons_Service());
+    GameWeaponsHands_Install(Weapons_Service());
+    GameWeaponsModule_Install(Weapons_Service());
+    GameWeaponsDamageRecords_Install(Weapons_Service());
+    GameWeaponsHolders_Install(Weapons_Service());
+    GameWeaponsSlots_Install(Weapons_Service());
+    GameWeaponsPickups_Install(Weapons_Service());
+    GameWeaponsItemState_Install(Weapons_Service());
+    GameWeaponsItemControl_Install(Weapons_Service());
+    GameWeaponsSights_Install(Weapons_Service());
+    GameWeaponsItemBodies_Install(Weapons_Service());
+    GameWeaponsCombat_Install(Weapons_Service());
+    GameWeaponsProjectiles_Install(Weapons_Service());
     WeaponItems_SetFrameDelta(0.1f);
     // A loadout entry: a pistol and a rifle with 3 rounds in the weapon
     // slots, a plain item without limit and two traps.
@@ -49,7 +73,18 @@ class CharacterEquipmentTest : public CharactersTest {
     CharactersTest::TearDown();
     Blueprints_ReleaseAll();
     WeaponItems_SetFrameDelta(-1.0f);
-    WeaponService_Install(nullptr);
+    GameWeaponsHands_Install(nullptr);
+    GameWeaponsModule_Install(nullptr);
+    GameWeaponsDamageRecords_Install(nullptr);
+    GameWeaponsHolders_Install(nullptr);
+    GameWeaponsSlots_Install(nullptr);
+    GameWeaponsPickups_Install(nullptr);
+    GameWeaponsItemState_Install(nullptr);
+    GameWeaponsItemControl_Install(nullptr);
+    GameWeaponsSights_Install(nullptr);
+    GameWeaponsItemBodies_Install(nullptr);
+    GameWeaponsCombat_Install(nullptr);
+    GameWeaponsProjectiles_Install(nullptr);
   }
 };
 
@@ -83,10 +118,10 @@ TEST_F(CharacterEquipmentTest, TheLoadoutFillsARealHolder) {
   EXPECT_EQ(WeaponHolder_FindSlot(h, kWeaponGroupWeapon)->items.count, 2);
   // The character's record carries the holder.
   MemReadStream* out = MemReadStream_Create(256, true);
-  WeaponService_Get()->WeaponHolder_Save(h, out);
+  GameWeaponsHolders_Get()->WeaponHolder_Save(h, out);
   MemReadStream in(out->data, out->Tell());
   WeaponHolder* copy = WeaponHolder_Create();
-  EXPECT_TRUE(WeaponService_Get()->WeaponHolder_Load(copy, &in));
+  EXPECT_TRUE(GameWeaponsHolders_Get()->WeaponHolder_Load(copy, &in));
   EXPECT_EQ(WeaponHolder_FindSlot(copy, kWeaponGroupItem)->items.count, 2);
   WeaponHolder_Free(copy);
   delete out;
@@ -159,21 +194,12 @@ TEST_F(CharacterEquipmentTest, TheOwnerIsLocalForTheLocalPlayerOrAControlledBody
   WeaponHolder_ComputeAuthority(h);
   EXPECT_TRUE(WeaponHolder_HasAuthority(h)) << "the local player's own body";
   WeaponHolder_Free(h);
-  GameCharactersGestures_Install(nullptr);
-  GamePlayerManager_Install(nullptr);
-  GamePlayerLocal_Install(nullptr);
-  GamePlayerRecords_Install(nullptr);
-  GamePlayerControllers_Install(nullptr);
-  GamePlayerInputState_Install(nullptr);
-  GamePlayerBodyControl_Install(nullptr);
-  GamePlayerHeartRate_Install(nullptr);
-  GamePlayerContextMove_Install(nullptr);
-  GamePlayerRoomTests_Install(nullptr);
+  PlayerSeams_Reset();
 }
 
 TEST_F(CharacterEquipmentTest, AnActorsHolderAsksItsBody) {
   Actor* a = Keep(new Actor(9004));
-  WeaponHolder* h = WeaponService_Get()->WeaponHolder_CreateFor(a->guid, a, nullptr);
+  WeaponHolder* h = GameWeaponsHolders_Get()->WeaponHolder_CreateFor(a->guid, a, nullptr);
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(h->actor, a);
   EXPECT_EQ(h->ownerBody, a);
@@ -186,6 +212,6 @@ TEST_F(CharacterEquipmentTest, AnActorsHolderAsksItsBody) {
   EXPECT_TRUE(WeaponHolder_HasAuthority(h)) << "a soldier in a running game";
   EXPECT_TRUE(WeaponHolder_OwnerQueryB(h));
   EXPECT_FALSE(WeaponHolder_IsOwnerLocal(h)) << "no local player manager";
-  WeaponService_Get()->WeaponHolder_Destroy(h);
+  GameWeaponsHolders_Get()->WeaponHolder_Destroy(h);
 }
 }  // namespace

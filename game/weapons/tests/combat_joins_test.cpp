@@ -13,6 +13,18 @@
 #include "game/weapons/damage/damage_apply.h"
 #include "game/weapons/game_weapons.h"
 #include "game/weapons/tests/firearm_test_support.h"
+#include "animation/services/game_weapons_hands.h"
+#include "game/flow/services/game_weapons_module.h"
+#include "animation/services/game_weapons_damage_records.h"
+#include "animation/services/game_weapons_holders.h"
+#include "game/characters/services/game_weapons_slots.h"
+#include "game/characters/services/game_weapons_pickups.h"
+#include "game/characters/services/game_weapons_item_state.h"
+#include "game/characters/services/game_weapons_item_control.h"
+#include "game/characters/services/game_weapons_sights.h"
+#include "game/characters/services/game_weapons_item_bodies.h"
+#include "game/weapons/services/game_weapons_combat.h"
+#include "game/characters/services/game_weapons_projectiles.h"
 
 namespace {
 constexpr uint32_t kCombatBullet = 0x0E00B001u;
@@ -21,7 +33,18 @@ class CombatJoinsTest : public CharactersTest {
  protected:
   void SetUp() override {
     CharactersTest::SetUp();
-    WeaponService_Install(Weapons_Service());
+    GameWeaponsHands_Install(Weapons_Service());
+    GameWeaponsModule_Install(Weapons_Service());
+    GameWeaponsDamageRecords_Install(Weapons_Service());
+    GameWeaponsHolders_Install(Weapons_Service());
+    GameWeaponsSlots_Install(Weapons_Service());
+    GameWeaponsPickups_Install(Weapons_Service());
+    GameWeaponsItemState_Install(Weapons_Service());
+    GameWeaponsItemControl_Install(Weapons_Service());
+    GameWeaponsSights_Install(Weapons_Service());
+    GameWeaponsItemBodies_Install(Weapons_Service());
+    GameWeaponsCombat_Install(Weapons_Service());
+    GameWeaponsProjectiles_Install(Weapons_Service());
     WeaponItems_SetFrameDelta(0.1f);
     BlueprintWriterBlueprint loadout;
     loadout.key = 0x1410F8A8u;
@@ -45,7 +68,18 @@ class CombatJoinsTest : public CharactersTest {
     CombatCounters_Reset();
     Blueprints_ReleaseAll();
     WeaponItems_SetFrameDelta(-1.0f);
-    WeaponService_Install(nullptr);
+    GameWeaponsHands_Install(nullptr);
+    GameWeaponsModule_Install(nullptr);
+    GameWeaponsDamageRecords_Install(nullptr);
+    GameWeaponsHolders_Install(nullptr);
+    GameWeaponsSlots_Install(nullptr);
+    GameWeaponsPickups_Install(nullptr);
+    GameWeaponsItemState_Install(nullptr);
+    GameWeaponsItemControl_Install(nullptr);
+    GameWeaponsSights_Install(nullptr);
+    GameWeaponsItemBodies_Install(nullptr);
+    GameWeaponsCombat_Install(nullptr);
+    GameWeaponsProjectiles_Install(nullptr);
   }
   Character* Armed(EntityGuid guid) {
     Character* c = MakeCharacter(guid);

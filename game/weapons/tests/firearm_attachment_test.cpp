@@ -18,6 +18,18 @@
 #include "game/weapons/firing/weapon_fx.h"
 #include "game/weapons/items/weapon_def.h"
 #include "game/weapons/tests/firearm_test_support.h"
+#include "animation/services/game_weapons_hands.h"
+#include "game/flow/services/game_weapons_module.h"
+#include "animation/services/game_weapons_damage_records.h"
+#include "animation/services/game_weapons_holders.h"
+#include "game/characters/services/game_weapons_slots.h"
+#include "game/characters/services/game_weapons_pickups.h"
+#include "game/characters/services/game_weapons_item_state.h"
+#include "game/characters/services/game_weapons_item_control.h"
+#include "game/characters/services/game_weapons_sights.h"
+#include "game/characters/services/game_weapons_item_bodies.h"
+#include "game/weapons/services/game_weapons_combat.h"
+#include "game/characters/services/game_weapons_projectiles.h"
 
 namespace {
 constexpr uint32_t kViewRifle = 0x2201u, kPlainRifle = 0x2202u, kBareRifle = 0x2203u;
@@ -130,7 +142,18 @@ class FirearmAttachmentTest : public CharactersTest {
  protected:
   void SetUp() override {
     CharactersTest::SetUp();
-    WeaponService_Install(Weapons_Service());
+    GameWeaponsHands_Install(Weapons_Service());
+    GameWeaponsModule_Install(Weapons_Service());
+    GameWeaponsDamageRecords_Install(Weapons_Service());
+    GameWeaponsHolders_Install(Weapons_Service());
+    GameWeaponsSlots_Install(Weapons_Service());
+    GameWeaponsPickups_Install(Weapons_Service());
+    GameWeaponsItemState_Install(Weapons_Service());
+    GameWeaponsItemControl_Install(Weapons_Service());
+    GameWeaponsSights_Install(Weapons_Service());
+    GameWeaponsItemBodies_Install(Weapons_Service());
+    GameWeaponsCombat_Install(Weapons_Service());
+    GameWeaponsProjectiles_Install(Weapons_Service());
     WeaponActorOps_Install(&ops);
     WeaponFxHost_Install(&host);
     WeaponItems_SetFrameDelta(0.1f);
@@ -183,7 +206,18 @@ class FirearmAttachmentTest : public CharactersTest {
     CharactersTest::TearDown();
     WeaponActorOps_Install(nullptr);
     WeaponFxHost_Install(nullptr);
-    WeaponService_Install(nullptr);
+    GameWeaponsHands_Install(nullptr);
+    GameWeaponsModule_Install(nullptr);
+    GameWeaponsDamageRecords_Install(nullptr);
+    GameWeaponsHolders_Install(nullptr);
+    GameWeaponsSlots_Install(nullptr);
+    GameWeaponsPickups_Install(nullptr);
+    GameWeaponsItemState_Install(nullptr);
+    GameWeaponsItemControl_Install(nullptr);
+    GameWeaponsSights_Install(nullptr);
+    GameWeaponsItemBodies_Install(nullptr);
+    GameWeaponsCombat_Install(nullptr);
+    GameWeaponsProjectiles_Install(nullptr);
   }
   LoggedChild* Child(uint32_t key) { return static_cast<LoggedChild*>(ChildObjectTable_Find(table, key)); }
   Firearm* Give(uint32_t id) {

@@ -14,6 +14,7 @@
 #include "game/weapons/firing/fire_bullet.h"
 #include "game/weapons/firing/firearm_fire.h"
 #include "game/weapons/tests/firearm_test_support.h"
+#include "game/characters/services/game_weapons_sights.h"
 
 namespace {
 
@@ -397,16 +398,16 @@ TEST_F(FireTest, APlayerAimsThroughTheCameraFromTheMuzzleDepth) {
 TEST_F(FireTest, TheCameraReadsTheAimPointWhereThePlayersAimEnds) {
   world.player = true;
   float xyz[3] = {};
-  ASSERT_TRUE(WeaponService_Get()->Firearm_UpdateAimPoint(holder, kRifleA, xyz));
+  ASSERT_TRUE(GameWeaponsSights_Get()->Firearm_UpdateAimPoint(holder, kRifleA, xyz));
   EXPECT_TRUE(Near(Vec3{xyz[0], xyz[1], xyz[2]}, Vec3{0, 0, 100}, 1e-3f));
   // The next frame keeps the last point as the previous one; the aim
   // reaches no farther than 1000 from the camera.
   world.cameraRay = world.muzzleRay = 5000.0f;
-  ASSERT_TRUE(WeaponService_Get()->Firearm_UpdateAimPoint(holder, kRifleA, xyz));
+  ASSERT_TRUE(GameWeaponsSights_Get()->Firearm_UpdateAimPoint(holder, kRifleA, xyz));
   EXPECT_TRUE(Near(gun->previousAimPoint, Vec3{0, 0, 100}, 1e-3f));
   EXPECT_TRUE(Near(gun->aimPoint, Vec3{0, 0, 1000}, 1e-2f));
   EXPECT_FLOAT_EQ(xyz[2], gun->aimPoint.z);
-  EXPECT_FALSE(WeaponService_Get()->Firearm_UpdateAimPoint(holder, kRifleB, xyz)) << "not held";
+  EXPECT_FALSE(GameWeaponsSights_Get()->Firearm_UpdateAimPoint(holder, kRifleB, xyz)) << "not held";
 }
 
 TEST_F(FireTest, ATurretFiresAlongItsAxisWhereItCannotFollowItsUser) {

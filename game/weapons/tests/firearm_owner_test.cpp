@@ -11,6 +11,18 @@
 #include "game/flow/services/ai_service.h"
 #include "game/weapons/firing/firearm_fire.h"
 #include "game/weapons/tests/firearm_test_support.h"
+#include "animation/services/game_weapons_hands.h"
+#include "game/flow/services/game_weapons_module.h"
+#include "animation/services/game_weapons_damage_records.h"
+#include "animation/services/game_weapons_holders.h"
+#include "game/characters/services/game_weapons_slots.h"
+#include "game/characters/services/game_weapons_pickups.h"
+#include "game/characters/services/game_weapons_item_state.h"
+#include "game/characters/services/game_weapons_item_control.h"
+#include "game/characters/services/game_weapons_sights.h"
+#include "game/characters/services/game_weapons_item_bodies.h"
+#include "game/weapons/services/game_weapons_combat.h"
+#include "game/characters/services/game_weapons_projectiles.h"
 
 namespace {
 class AnimatedBody : public RecordingBody {
@@ -22,7 +34,18 @@ class FirearmOwnerTest : public CharactersTest {
  protected:
   void SetUp() override {
     CharactersTest::SetUp();
-    WeaponService_Install(Weapons_Service());
+    GameWeaponsHands_Install(Weapons_Service());
+    GameWeaponsModule_Install(Weapons_Service());
+    GameWeaponsDamageRecords_Install(Weapons_Service());
+    GameWeaponsHolders_Install(Weapons_Service());
+    GameWeaponsSlots_Install(Weapons_Service());
+    GameWeaponsPickups_Install(Weapons_Service());
+    GameWeaponsItemState_Install(Weapons_Service());
+    GameWeaponsItemControl_Install(Weapons_Service());
+    GameWeaponsSights_Install(Weapons_Service());
+    GameWeaponsItemBodies_Install(Weapons_Service());
+    GameWeaponsCombat_Install(Weapons_Service());
+    GameWeaponsProjectiles_Install(Weapons_Service());
     WeaponActorOps_Install(&body);
     WeaponItems_SetFrameDelta(0.1f);
     ItemsTest_LoadDefinitions({FirearmBlueprints()});
@@ -32,7 +55,18 @@ class FirearmOwnerTest : public CharactersTest {
     WeaponItems_SetFrameDelta(-1.0f);
     CharactersTest::TearDown();  // the bodies free their holders through the service
     WeaponActorOps_Install(nullptr);
-    WeaponService_Install(nullptr);
+    GameWeaponsHands_Install(nullptr);
+    GameWeaponsModule_Install(nullptr);
+    GameWeaponsDamageRecords_Install(nullptr);
+    GameWeaponsHolders_Install(nullptr);
+    GameWeaponsSlots_Install(nullptr);
+    GameWeaponsPickups_Install(nullptr);
+    GameWeaponsItemState_Install(nullptr);
+    GameWeaponsItemControl_Install(nullptr);
+    GameWeaponsSights_Install(nullptr);
+    GameWeaponsItemBodies_Install(nullptr);
+    GameWeaponsCombat_Install(nullptr);
+    GameWeaponsProjectiles_Install(nullptr);
   }
   AnimatedBody body;
 };
@@ -145,7 +179,7 @@ TEST_F(FirearmOwnerTest, AWeaponTakenBackInHandAsksForItsDrawAnimation) {
   WeaponSlot* slot = WeaponSlot_Create(a->weaponHolder, kWeaponGroupWeapon, 0, true);
   int32_t n = 5;
   ASSERT_TRUE(slot->GiveNewItem(kRifleA, &n, false));
-  WeaponService* weapons = Weapons_Service();
+  GameWeaponService* weapons = Weapons_Service();
   uint32_t delta = 1;
   EXPECT_EQ(weapons->WeaponItem_AnimRequest(a->weaponHolder, kRifleA, &delta), 0x431C948Du);
   EXPECT_EQ(delta, NameHash_Continue(0x431C948Du, ".Delta"));

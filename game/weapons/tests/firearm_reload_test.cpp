@@ -20,6 +20,19 @@
 #include "game/player/controller/player_controller.h"
 #include "game/weapons/firing/firearm_ammo.h"
 #include "game/weapons/tests/firearm_test_support.h"
+#include "animation/services/game_weapons_hands.h"
+#include "game/flow/services/game_weapons_module.h"
+#include "animation/services/game_weapons_damage_records.h"
+#include "animation/services/game_weapons_holders.h"
+#include "game/characters/services/game_weapons_slots.h"
+#include "game/characters/services/game_weapons_pickups.h"
+#include "game/characters/services/game_weapons_item_state.h"
+#include "game/characters/services/game_weapons_item_control.h"
+#include "game/characters/services/game_weapons_sights.h"
+#include "game/characters/services/game_weapons_item_bodies.h"
+#include "game/weapons/services/game_weapons_combat.h"
+#include "game/characters/services/game_weapons_projectiles.h"
+#include "tools/testsupport/player_seams.h"
 
 namespace {
 constexpr uint32_t kFive = 0x2201u, kFivePistol = 0x2202u, kFiveAuto = 0x2203u;
@@ -46,8 +59,19 @@ class FirearmReloadTest : public CharactersTest {
   void SetUp() override {
     CharactersTest::SetUp();
     ASSERT_TRUE(NetGame_Begin([](NetMessage*) { return true; }));
-    NetMessage_SetDeliveryHooks(&delivery);
-    WeaponService_Install(Weapons_Service());
+    NetDeliveryHooks_Install(&delivery);
+    GameWeaponsHands_Install(Weapons_Service());
+    GameWeaponsModule_Install(Weapons_Service());
+    GameWeaponsDamageRecords_Install(Weapons_Service());
+    GameWeaponsHolders_Install(Weapons_Service());
+    GameWeaponsSlots_Install(Weapons_Service());
+    GameWeaponsPickups_Install(Weapons_Service());
+    GameWeaponsItemState_Install(Weapons_Service());
+    GameWeaponsItemControl_Install(Weapons_Service());
+    GameWeaponsSights_Install(Weapons_Service());
+    GameWeaponsItemBodies_Install(Weapons_Service());
+    GameWeaponsCombat_Install(Weapons_Service());
+    GameWeaponsProjectiles_Install(Weapons_Service());
     WeaponActorOps_Install(&body);
     MpService_Install(&settings);
     WeaponItems_SetFrameDelta(0.1f);
@@ -61,21 +85,23 @@ class FirearmReloadTest : public CharactersTest {
     WeaponItems_SetFrameDelta(-1.0f);
     // A test's own player service lives on its stack: the bodies freed below
     // must not ask it.
-    GameCharactersGestures_Install(nullptr);
-    GamePlayerManager_Install(nullptr);
-    GamePlayerLocal_Install(nullptr);
-    GamePlayerRecords_Install(nullptr);
-    GamePlayerControllers_Install(nullptr);
-    GamePlayerInputState_Install(nullptr);
-    GamePlayerBodyControl_Install(nullptr);
-    GamePlayerHeartRate_Install(nullptr);
-    GamePlayerContextMove_Install(nullptr);
-    GamePlayerRoomTests_Install(nullptr);
+    PlayerSeams_Reset();
     CharactersTest::TearDown();
     MpService_Install(nullptr);
     WeaponActorOps_Install(nullptr);
-    WeaponService_Install(nullptr);
-    NetMessage_SetDeliveryHooks(nullptr);
+    GameWeaponsHands_Install(nullptr);
+    GameWeaponsModule_Install(nullptr);
+    GameWeaponsDamageRecords_Install(nullptr);
+    GameWeaponsHolders_Install(nullptr);
+    GameWeaponsSlots_Install(nullptr);
+    GameWeaponsPickups_Install(nullptr);
+    GameWeaponsItemState_Install(nullptr);
+    GameWeaponsItemControl_Install(nullptr);
+    GameWeaponsSights_Install(nullptr);
+    GameWeaponsItemBodies_Install(nullptr);
+    GameWeaponsCombat_Install(nullptr);
+    GameWeaponsProjectiles_Install(nullptr);
+    NetDeliveryHooks_Install(nullptr);
     NetGame_End();
   }
   // A body (player or AI by its flag) holding the weapon with the clip and
@@ -225,15 +251,6 @@ TEST_F(FirearmReloadTest, ThePlayersTriggerAndReloadInputStartFiringOrAReload) {
   }
   local.pc.currentContext = nullptr;
   // The bodies are torn down after this frame is gone: they must not ask it.
-  GameCharactersGestures_Install(nullptr);
-  GamePlayerManager_Install(nullptr);
-  GamePlayerLocal_Install(nullptr);
-  GamePlayerRecords_Install(nullptr);
-  GamePlayerControllers_Install(nullptr);
-  GamePlayerInputState_Install(nullptr);
-  GamePlayerBodyControl_Install(nullptr);
-  GamePlayerHeartRate_Install(nullptr);
-  GamePlayerContextMove_Install(nullptr);
-  GamePlayerRoomTests_Install(nullptr);
+  PlayerSeams_Reset();
 }
 }  // namespace

@@ -8,6 +8,8 @@
 #include "game/flow/services/mp_service.h"
 #include "game/weapons/firing/firearm_properties.h"
 #include "game/weapons/tests/firearm_test_support.h"
+#include "game/characters/services/game_weapons_slots.h"
+#include "game/characters/services/game_weapons_sights.h"
 
 namespace {
 constexpr uint32_t kScope = 0x2101u, kBare = 0x2102u, kBadClip = 0x2103u, kUnknown = 0x2199u;
@@ -94,11 +96,11 @@ TEST_F(FirearmClassTest, ABlueprintGivesItsPropertiesOrTheirDefaults) {
   EXPECT_FLOAT_EQ(scope->zoomTo, 0.5f);
   // The aim and sway values are the camera's aim and shoulder offsets.
   WeaponCameraFields fields;
-  ASSERT_TRUE(WeaponService_Get()->WeaponItem_CameraFields(holder, kScope, &fields));
+  ASSERT_TRUE(GameWeaponsSights_Get()->WeaponItem_CameraFields(holder, kScope, &fields));
   EXPECT_FLOAT_EQ(fields.aimA[0], 0.5f);
   EXPECT_FLOAT_EQ(fields.shoulderStanding[2], -1.5f);
   EXPECT_FLOAT_EQ(fields.fovShoulder, fields.fovZoom0);
-  EXPECT_FALSE(WeaponService_Get()->WeaponItem_CameraFields(holder, kUnknown, &fields)) << "not held";
+  EXPECT_FALSE(GameWeaponsSights_Get()->WeaponItem_CameraFields(holder, kUnknown, &fields)) << "not held";
 }
 
 // The clip one-liners and the clip capacity of the give table.
@@ -178,7 +180,7 @@ TEST_F(FirearmZoomTest, OneZoomStopKeepsFullZoom) {
   EXPECT_FALSE(WeaponBase_ZoomUpdate(f, true, false));
   EXPECT_FLOAT_EQ(f->zoomFraction, 1.0f);
   // The player controller reaches the same through the weapon service.
-  WeaponService* service = WeaponService_Get();
+  GameWeaponsSights* service = GameWeaponsSights_Get();
   EXPECT_FALSE(service->Firearm_ZoomBy(holder, kRifleA, 1.0f));
   EXPECT_FLOAT_EQ(service->Firearm_CurrentZoom(holder, kRifleA), 1.0f);
 }
@@ -290,7 +292,7 @@ TEST_F(FirearmsTest, AWrapWithNothingSelectableGivesNone) {
   ASSERT_NE(Weapon_Create(kForcedOnly, slot), nullptr);
   EXPECT_EQ(WeaponSlot_NextSelectable(slot, kSkipped, true, false), 0u);
   EXPECT_EQ(WeaponSlot_PreviousSelectable(slot, 0, true, false), 0u);
-  EXPECT_EQ(WeaponService_Get()->WeaponSlot_StepSelectable(holder, kWeaponGroupWeapon, kSkipped, true, false), 0u);
+  EXPECT_EQ(GameWeaponsSlots_Get()->WeaponSlot_StepSelectable(holder, kWeaponGroupWeapon, kSkipped, true, false), 0u);
 }
 
 // A type-11 weapon current on a level entity's holder fires its trigger each

@@ -9,6 +9,18 @@
 #include "game/weapons/items/weapon_base.h"
 #include "game/weapons/items/weapon_slot_weapon.h"
 #include "game/weapons/tests/items_test_support.h"
+#include "animation/services/game_weapons_hands.h"
+#include "game/flow/services/game_weapons_module.h"
+#include "animation/services/game_weapons_damage_records.h"
+#include "animation/services/game_weapons_holders.h"
+#include "game/characters/services/game_weapons_slots.h"
+#include "game/characters/services/game_weapons_pickups.h"
+#include "game/characters/services/game_weapons_item_state.h"
+#include "game/characters/services/game_weapons_item_control.h"
+#include "game/characters/services/game_weapons_sights.h"
+#include "game/characters/services/game_weapons_item_bodies.h"
+#include "game/weapons/services/game_weapons_combat.h"
+#include "game/characters/services/game_weapons_projectiles.h"
 
 constexpr uint32_t kWeaponBlueprints = 0x9372777Fu;
 constexpr uint32_t kPropWeaponType = 0x51DDE356u, kPropAmmoType = 0xA2AC3708u, kPropMagazine = 0x1DFDA195u;
@@ -106,13 +118,35 @@ class FirearmsTest : public ItemsTest {
     ItemsTest::SetUp();
     Blueprints_ReleaseAll();
     ItemsTest_LoadDefinitions({FirearmBlueprints()});
-    WeaponService_Install(Weapons_Service());
+    GameWeaponsHands_Install(Weapons_Service());
+    GameWeaponsModule_Install(Weapons_Service());
+    GameWeaponsDamageRecords_Install(Weapons_Service());
+    GameWeaponsHolders_Install(Weapons_Service());
+    GameWeaponsSlots_Install(Weapons_Service());
+    GameWeaponsPickups_Install(Weapons_Service());
+    GameWeaponsItemState_Install(Weapons_Service());
+    GameWeaponsItemControl_Install(Weapons_Service());
+    GameWeaponsSights_Install(Weapons_Service());
+    GameWeaponsItemBodies_Install(Weapons_Service());
+    GameWeaponsCombat_Install(Weapons_Service());
+    GameWeaponsProjectiles_Install(Weapons_Service());
     WeaponActorOps_Install(&body);
     slot = WeaponSlot_Create(holder, kWeaponGroupWeapon, 0, true);
   }
   void TearDown() override {
     WeaponActorOps_Install(nullptr);
-    WeaponService_Install(nullptr);
+    GameWeaponsHands_Install(nullptr);
+    GameWeaponsModule_Install(nullptr);
+    GameWeaponsDamageRecords_Install(nullptr);
+    GameWeaponsHolders_Install(nullptr);
+    GameWeaponsSlots_Install(nullptr);
+    GameWeaponsPickups_Install(nullptr);
+    GameWeaponsItemState_Install(nullptr);
+    GameWeaponsItemControl_Install(nullptr);
+    GameWeaponsSights_Install(nullptr);
+    GameWeaponsItemBodies_Install(nullptr);
+    GameWeaponsCombat_Install(nullptr);
+    GameWeaponsProjectiles_Install(nullptr);
     ItemsTest::TearDown();
   }
   Firearm* Held(uint32_t id) { return Firearm_Cast(WeaponSlot_FindItemByStoredId(slot, id)); }

@@ -10,7 +10,20 @@
 #include "animation/model/model_instance.h"
 #include "animation/playback/anim_set.h"
 #include "animation/services/game_characters_gestures.h"
-#include "animation/services/game_entity_service.h"
+#include "animation/services/game_entities_plane_probes.h"
+#include "game/flow/services/game_entities_ghosts.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "game/characters/services/game_entities_player_teams.h"
+#include "game/flow/services/game_entities_net_players.h"
+#include "animation/services/game_entities_contacts.h"
+#include "game/entities/base/services/game_entities_damage.h"
+#include "animation/services/game_entities_phys_objects.h"
+#include "game/characters/services/game_entities_pickups.h"
+#include "game/characters/services/game_entities_traps.h"
+#include "game/characters/services/game_entities_areas.h"
+#include "game/player/services/game_entities_airlocks.h"
+#include "game/player/services/game_entities_triggers.h"
+#include "game/characters/services/game_entities_squads.h"
 #include "animation/services/game_player_local.h"
 #include "animation/services/game_player_manager.h"
 #include "entity/objects/child_object_table.h"
@@ -38,6 +51,7 @@
 #include "foundation/streams/memory_stream.h"
 #include "physics/world/world_collision.h"
 #include "resources/chunk_dispatcher.h"
+#include "tools/testsupport/player_seams.h"
 
 namespace {
 
@@ -105,7 +119,8 @@ class RecordingTable : public ChildObjectTable {
 
 // The game's answers the items ask for: the body's model, the local player,
 // the materials' contact effects and the debris spawned.
-class ModelWorld : public GameEntityService,
+class ModelWorld : public GameEntitiesContacts,
+                   public GameEntitiesPhysObjects,
                    public GamePlayerManager,
                    public GamePlayerLocal,
                    public InstancedSceneryRays {
@@ -146,7 +161,8 @@ class ItemModelsTest : public ItemsTest {
   void SetUp() override {
     ItemsTest::SetUp();
     ModelTables_ClearAll();
-    GameEntityService_Install(&world);
+    GameEntitiesContacts_Install(&world);
+    GameEntitiesPhysObjects_Install(&world);
     GamePlayerManager_Install(&world);
     GamePlayerLocal_Install(&world);
     Instances_SetRayService(&world);
@@ -168,17 +184,21 @@ class ItemModelsTest : public ItemsTest {
     delete actor;
     delete world.bodyModel;
     Instances_SetRayService(nullptr);
-    GameCharactersGestures_Install(nullptr);
-    GamePlayerManager_Install(nullptr);
-    GamePlayerLocal_Install(nullptr);
-    GamePlayerRecords_Install(nullptr);
-    GamePlayerControllers_Install(nullptr);
-    GamePlayerInputState_Install(nullptr);
-    GamePlayerBodyControl_Install(nullptr);
-    GamePlayerHeartRate_Install(nullptr);
-    GamePlayerContextMove_Install(nullptr);
-    GamePlayerRoomTests_Install(nullptr);
-    GameEntityService_Install(nullptr);
+    PlayerSeams_Reset();
+    GameEntitiesPlaneProbes_Install(nullptr);
+    GameEntitiesGhosts_Install(nullptr);
+    GameEntitiesPlayerInfo_Install(nullptr);
+    GameEntitiesPlayerTeams_Install(nullptr);
+    GameEntitiesNetPlayers_Install(nullptr);
+    GameEntitiesContacts_Install(nullptr);
+    GameEntitiesDamage_Install(nullptr);
+    GameEntitiesPhysObjects_Install(nullptr);
+    GameEntitiesPickups_Install(nullptr);
+    GameEntitiesTraps_Install(nullptr);
+    GameEntitiesAreas_Install(nullptr);
+    GameEntitiesAirlocks_Install(nullptr);
+    GameEntitiesTriggers_Install(nullptr);
+    GameEntitiesSquads_Install(nullptr);
     ModelTables_ClearAll();
     ItemsTest::TearDown();
   }

@@ -159,7 +159,7 @@ class ItemsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(NetGame_Begin([](NetMessage*) { return true; }));
-    NetMessage_SetDeliveryHooks(&delivery);
+    NetDeliveryHooks_Install(&delivery);
     WeaponItems_SetFrameDelta(0.1f);
     ItemsTest_LoadDefinitions();
     holder = WeaponHolder_Create();
@@ -169,7 +169,7 @@ class ItemsTest : public ::testing::Test {
     WeaponHolder_Free(holder);
     Blueprints_ReleaseAll();
     WeaponItems_SetFrameDelta(-1.0f);
-    NetMessage_SetDeliveryHooks(nullptr);
+    NetDeliveryHooks_Install(nullptr);
     NetGame_End();
   }
   // A message as another machine (or this one) sends it.

@@ -6,7 +6,20 @@
 #include <cmath>
 #include <vector>
 
-#include "animation/services/game_entity_service.h"
+#include "animation/services/game_entities_plane_probes.h"
+#include "game/flow/services/game_entities_ghosts.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "game/characters/services/game_entities_player_teams.h"
+#include "game/flow/services/game_entities_net_players.h"
+#include "animation/services/game_entities_contacts.h"
+#include "game/entities/base/services/game_entities_damage.h"
+#include "animation/services/game_entities_phys_objects.h"
+#include "game/characters/services/game_entities_pickups.h"
+#include "game/characters/services/game_entities_traps.h"
+#include "game/characters/services/game_entities_areas.h"
+#include "game/player/services/game_entities_airlocks.h"
+#include "game/player/services/game_entities_triggers.h"
+#include "game/characters/services/game_entities_squads.h"
 #include "animation/services/vehicle_service.h"
 #include "entity/core/entity_core.h"
 #include "entity/core/entity_set.h"
@@ -157,7 +170,7 @@ class WeakSpotBody : public GameEntityBody {
   bool IsWeakSpot(uint32_t partHash) override { return partHash == kWeakPart; }
 };
 
-class PlayerRecords : public GameEntityService {
+class PlayerRecords : public GameEntitiesPlayerInfo {
  public:
   // One player: entity 1000 controlling body 9401.
   bool PlayerInfo_FindByEntityOrBody(uint32_t guid, uint32_t* entityId, uint32_t* bodyId) override {
@@ -187,11 +200,24 @@ TEST_F(NearbyTargetsTest, WeakSpotsMovementAndPlayerIdsComeFromTheBodiesAndThePl
 
   EXPECT_EQ(t.PlayerId(9401), 999u) << "no player records installed";
   PlayerRecords records;
-  GameEntityService_Install(&records);
+  GameEntitiesPlayerInfo_Install(&records);
   EXPECT_EQ(t.PlayerId(9401), 1000u);
   EXPECT_EQ(t.PlayerId(1000), 999u) << "the player's own entity is no body";
   EXPECT_EQ(t.PlayerId(9402), 999u) << "a body no player controls";
   EXPECT_EQ(t.PlayerId(999), 999u);
-  GameEntityService_Install(nullptr);
+  GameEntitiesPlaneProbes_Install(nullptr);
+  GameEntitiesGhosts_Install(nullptr);
+  GameEntitiesPlayerInfo_Install(nullptr);
+  GameEntitiesPlayerTeams_Install(nullptr);
+  GameEntitiesNetPlayers_Install(nullptr);
+  GameEntitiesContacts_Install(nullptr);
+  GameEntitiesDamage_Install(nullptr);
+  GameEntitiesPhysObjects_Install(nullptr);
+  GameEntitiesPickups_Install(nullptr);
+  GameEntitiesTraps_Install(nullptr);
+  GameEntitiesAreas_Install(nullptr);
+  GameEntitiesAirlocks_Install(nullptr);
+  GameEntitiesTriggers_Install(nullptr);
+  GameEntitiesSquads_Install(nullptr);
 }
 }  // namespace

@@ -7,7 +7,20 @@
 #include <cstring>
 #include <vector>
 
-#include "animation/services/game_entity_service.h"
+#include "animation/services/game_entities_plane_probes.h"
+#include "game/flow/services/game_entities_ghosts.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "game/characters/services/game_entities_player_teams.h"
+#include "game/flow/services/game_entities_net_players.h"
+#include "animation/services/game_entities_contacts.h"
+#include "game/entities/base/services/game_entities_damage.h"
+#include "animation/services/game_entities_phys_objects.h"
+#include "game/characters/services/game_entities_pickups.h"
+#include "game/characters/services/game_entities_traps.h"
+#include "game/characters/services/game_entities_areas.h"
+#include "game/player/services/game_entities_airlocks.h"
+#include "game/player/services/game_entities_triggers.h"
+#include "game/characters/services/game_entities_squads.h"
 #include "foundation/streams/memory_stream.h"
 #include "foundation/text/name_hash.h"
 #include "entity/core/entity_set.h"
@@ -75,7 +88,7 @@ struct ExplosionWorld : public AreaDamageWorld {
   std::vector<uint32_t> excludedIds, shotIds;
 };
 
-struct PickupRecorder : public GameEntityService {
+struct PickupRecorder : public GameEntitiesPickups {
   bool Pickup_Spawn(uint32_t, const Vec3& at, const float*, uint32_t key, int32_t quantity, uint32_t team, bool,
                     bool, uint32_t owner) override {
     keys.push_back(key);
@@ -97,14 +110,27 @@ class ProjectileEntityTest : public GameEntitiesTest {
     StartGame();
     LoadDefinitions();
     AreaDamage_SetWorld(&world_);
-    GameEntityService_Install(&pickups_);
+    GameEntitiesPickups_Install(&pickups_);
     WeaponItems_SetFrameDelta(0.1f);
   }
   void TearDown() override {
     for (GenericProjectile* p : projectiles_)
       if (PhysicsBody* b = p->handle ? p->handle->body : nullptr) b->touchPoints = nullptr;
     WeaponItems_SetFrameDelta(-1.0f);
-    GameEntityService_Install(nullptr);
+    GameEntitiesPlaneProbes_Install(nullptr);
+    GameEntitiesGhosts_Install(nullptr);
+    GameEntitiesPlayerInfo_Install(nullptr);
+    GameEntitiesPlayerTeams_Install(nullptr);
+    GameEntitiesNetPlayers_Install(nullptr);
+    GameEntitiesContacts_Install(nullptr);
+    GameEntitiesDamage_Install(nullptr);
+    GameEntitiesPhysObjects_Install(nullptr);
+    GameEntitiesPickups_Install(nullptr);
+    GameEntitiesTraps_Install(nullptr);
+    GameEntitiesAreas_Install(nullptr);
+    GameEntitiesAirlocks_Install(nullptr);
+    GameEntitiesTriggers_Install(nullptr);
+    GameEntitiesSquads_Install(nullptr);
     AreaDamage_SetWorld(nullptr);
     GameEntitiesTest::TearDown();
     ProjectileDefCache_Clear();

@@ -464,7 +464,7 @@ TEST_F(ThrownItemTest, AUseRunsRaiseCookThrowAndBackWithOneRequestAndOneLaunch) 
   OwnerBody body;
   holder->ownerBody = &body;
   SpawningDelivery spawning;
-  NetMessage_SetDeliveryHooks(&spawning);
+  NetDeliveryHooks_Install(&spawning);
   ThrownItem* g = Grenade(3);
   ASSERT_NE(g, nullptr);
   spawning.item = g;
@@ -495,7 +495,7 @@ TEST_F(ThrownItemTest, AUseRunsRaiseCookThrowAndBackWithOneRequestAndOneLaunch) 
       EXPECT_GT(l.fuse, 0.0f);  // cooked less than the definition's timer
       EXPECT_LE(l.fuse, 5.0f);
     }
-  NetMessage_SetDeliveryHooks(&delivery);
+  NetDeliveryHooks_Install(&delivery);
   holder->ownerBody = nullptr;
 }
 
@@ -513,7 +513,7 @@ class AnimatedThrowTest : public ThrownItemTest {
     holder->ownerBody = &actor;
   }
   void TearDown() override {
-    NetMessage_SetDeliveryHooks(&delivery);
+    NetDeliveryHooks_Install(&delivery);
     holder->actor = nullptr;
     holder->ownerBody = nullptr;
     WeaponActorOps_Install(nullptr);
@@ -525,7 +525,7 @@ class AnimatedThrowTest : public ThrownItemTest {
 
 TEST_F(AnimatedThrowTest, TheStateAnimationsHoldEachStepUntilTheirEvents) {
   SpawningDelivery spawning;
-  NetMessage_SetDeliveryHooks(&spawning);
+  NetDeliveryHooks_Install(&spawning);
   ThrownItem* g = Grenade(3);
   ASSERT_NE(g, nullptr);
   spawning.item = g;

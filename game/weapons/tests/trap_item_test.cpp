@@ -3,7 +3,20 @@
 
 #include <limits>
 
-#include "animation/services/game_entity_service.h"
+#include "animation/services/game_entities_plane_probes.h"
+#include "game/flow/services/game_entities_ghosts.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "game/characters/services/game_entities_player_teams.h"
+#include "game/flow/services/game_entities_net_players.h"
+#include "animation/services/game_entities_contacts.h"
+#include "game/entities/base/services/game_entities_damage.h"
+#include "animation/services/game_entities_phys_objects.h"
+#include "game/characters/services/game_entities_pickups.h"
+#include "game/characters/services/game_entities_traps.h"
+#include "game/characters/services/game_entities_areas.h"
+#include "game/player/services/game_entities_airlocks.h"
+#include "game/player/services/game_entities_triggers.h"
+#include "game/characters/services/game_entities_squads.h"
 #include "game/weapons/items/trap_item.h"
 #include "game/weapons/tests/items_test_support.h"
 
@@ -74,7 +87,7 @@ TEST_F(TrapItemTest, PlacementsNameTheirItemKindAndComeFromThePlacersMachine) {
 }
 
 // The game entities' side of the item's creation step, as it is asked.
-class PlacedCharges : public GameEntityService {
+class PlacedCharges : public GameEntitiesTraps {
  public:
   uint32_t TrapEntity_Construct(uint32_t owner, uint32_t category, uint32_t key, const Vec3& point,
                                 const Quat&) override {
@@ -97,7 +110,7 @@ class PlacedCharges : public GameEntityService {
 
 TEST_F(TrapItemTest, TheReceiverMakesATrapOrForPlacementTypeOneTheTripMine) {
   PlacedCharges charges;
-  GameEntityService_Install(&charges);
+  GameEntitiesTraps_Install(&charges);
   const TrapPlacement trap = Trap(), mine = Mine();
   TrapPlacement unknown = trap;
   unknown.itemId = 0xBADu;
@@ -107,7 +120,20 @@ TEST_F(TrapItemTest, TheReceiverMakesATrapOrForPlacementTypeOneTheTripMine) {
   const std::vector<PlacedCharges::Made> expected = {{false, 5000, 0x2D6282F8u, kTrapId, 1.0f, 0.0f},
                                                      {true, 5000, 0x2D6282F8u, kMineId, 1.0f, 4.0f}};
   EXPECT_EQ(charges.made, expected);
-  GameEntityService_Install(nullptr);
+  GameEntitiesPlaneProbes_Install(nullptr);
+  GameEntitiesGhosts_Install(nullptr);
+  GameEntitiesPlayerInfo_Install(nullptr);
+  GameEntitiesPlayerTeams_Install(nullptr);
+  GameEntitiesNetPlayers_Install(nullptr);
+  GameEntitiesContacts_Install(nullptr);
+  GameEntitiesDamage_Install(nullptr);
+  GameEntitiesPhysObjects_Install(nullptr);
+  GameEntitiesPickups_Install(nullptr);
+  GameEntitiesTraps_Install(nullptr);
+  GameEntitiesAreas_Install(nullptr);
+  GameEntitiesAirlocks_Install(nullptr);
+  GameEntitiesTriggers_Install(nullptr);
+  GameEntitiesSquads_Install(nullptr);
   // The null service makes nothing.
   EXPECT_EQ(TrapItem_CreateTrapEntity(trap, 5000), kEntityGuidNone);
 }

@@ -29,6 +29,7 @@
 #include "game/weapons/firing/weapon_fx.h"
 #include "game/weapons/tests/firearm_test_support.h"
 #include "resources/services/audio_service.h"
+#include "tools/testsupport/player_seams.h"
 
 namespace {
 
@@ -337,16 +338,7 @@ TEST_F(WeaponFxFirearmTest, RecoilFollowsTheCurveAtTheZoomAndKicksTheScopedView)
   WeaponHolder_DeleteAllSlots(holder);
   slot = nullptr;
   WeaponItems_SetFrameDelta(-1.0f);
-  GameCharactersGestures_Install(nullptr);
-  GamePlayerManager_Install(nullptr);
-  GamePlayerLocal_Install(nullptr);
-  GamePlayerRecords_Install(nullptr);
-  GamePlayerControllers_Install(nullptr);
-  GamePlayerInputState_Install(nullptr);
-  GamePlayerBodyControl_Install(nullptr);
-  GamePlayerHeartRate_Install(nullptr);
-  GamePlayerContextMove_Install(nullptr);
-  GamePlayerRoomTests_Install(nullptr);
+  PlayerSeams_Reset();
   FiringWorld_Install(nullptr);
 }
 

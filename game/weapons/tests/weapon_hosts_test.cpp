@@ -31,6 +31,18 @@
 #include "game/weapons/game_weapons.h"
 #include "game/weapons/items/weapon_base.h"
 #include "game/weapons/tests/firearm_test_support.h"
+#include "animation/services/game_weapons_hands.h"
+#include "game/flow/services/game_weapons_module.h"
+#include "animation/services/game_weapons_damage_records.h"
+#include "animation/services/game_weapons_holders.h"
+#include "game/characters/services/game_weapons_slots.h"
+#include "game/characters/services/game_weapons_pickups.h"
+#include "game/characters/services/game_weapons_item_state.h"
+#include "game/characters/services/game_weapons_item_control.h"
+#include "game/characters/services/game_weapons_sights.h"
+#include "game/characters/services/game_weapons_item_bodies.h"
+#include "game/weapons/services/game_weapons_combat.h"
+#include "game/characters/services/game_weapons_projectiles.h"
 
 namespace {
 
@@ -55,7 +67,18 @@ class WeaponHostsTest : public CharactersTest {
  protected:
   void SetUp() override {
     CharactersTest::SetUp();
-    WeaponService_Install(Weapons_Service());
+    GameWeaponsHands_Install(Weapons_Service());
+    GameWeaponsModule_Install(Weapons_Service());
+    GameWeaponsDamageRecords_Install(Weapons_Service());
+    GameWeaponsHolders_Install(Weapons_Service());
+    GameWeaponsSlots_Install(Weapons_Service());
+    GameWeaponsPickups_Install(Weapons_Service());
+    GameWeaponsItemState_Install(Weapons_Service());
+    GameWeaponsItemControl_Install(Weapons_Service());
+    GameWeaponsSights_Install(Weapons_Service());
+    GameWeaponsItemBodies_Install(Weapons_Service());
+    GameWeaponsCombat_Install(Weapons_Service());
+    GameWeaponsProjectiles_Install(Weapons_Service());
     BlueprintWriterBlueprint anims;
     anims.key = kWeaponAnimTableClass;
     anims.name = "AnimSets";
@@ -81,7 +104,18 @@ class WeaponHostsTest : public CharactersTest {
     Blueprints_ReleaseAll();
     CharactersTest::TearDown();
     WeaponActorOps_Install(nullptr);
-    WeaponService_Install(nullptr);
+    GameWeaponsHands_Install(nullptr);
+    GameWeaponsModule_Install(nullptr);
+    GameWeaponsDamageRecords_Install(nullptr);
+    GameWeaponsHolders_Install(nullptr);
+    GameWeaponsSlots_Install(nullptr);
+    GameWeaponsPickups_Install(nullptr);
+    GameWeaponsItemState_Install(nullptr);
+    GameWeaponsItemControl_Install(nullptr);
+    GameWeaponsSights_Install(nullptr);
+    GameWeaponsItemBodies_Install(nullptr);
+    GameWeaponsCombat_Install(nullptr);
+    GameWeaponsProjectiles_Install(nullptr);
   }
   Actor* actor = nullptr;
   Firearm* rifle = nullptr;

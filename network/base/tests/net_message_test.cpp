@@ -31,9 +31,9 @@ bool NetTestSystemHandler(NetMessage*) {
 
 class NetMessageTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(NetGame_Begin(&NetTestSystemHandler)); NetMessage_SetDeliveryHooks(&hooks); }
+  void SetUp() override { ASSERT_TRUE(NetGame_Begin(&NetTestSystemHandler)); NetDeliveryHooks_Install(&hooks); }
   void TearDown() override {
-    NetMessage_SetDeliveryHooks(nullptr);
+    NetDeliveryHooks_Install(nullptr);
     NetGame_End();
   }
   NetMessageRecordingHooks hooks;

@@ -43,7 +43,7 @@ class FrustumWalkTest : public ::testing::Test {
   }
   void TearDown() override {
     Bvh4_Free(&tree);
-    View_SetOcclusion(nullptr);
+    OcclusionService_Install(nullptr);
     FrustumWalkTest_SetPlanes(-1e30f);
   }
   // The item ids of the visible leaf slots.
@@ -80,7 +80,7 @@ TEST_F(FrustumWalkTest, OcclusionIsRetestedOnlyAfterTheStamp) {
   Time_EndFrame();
   Time_SetFixedStep(0.0f);
   FrustumWalkTestOcclusion occ;
-  View_SetOcclusion(&occ);
+  OcclusionService_Install(&occ);
   occ.visible = false;
   EXPECT_TRUE(Visible().size() < 200u);  // occluded inner slots are skipped
   const int firstTests = occ.tests;

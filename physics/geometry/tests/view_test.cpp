@@ -53,9 +53,9 @@ TEST(View, OcclusionOnlyWhileActive) {
   const Aabb left{-2, -1, 0, 1, 0, 1};
   EXPECT_TRUE(Visibility_IsBoxVisible(left, 0));  // no renderer: all visible
   ViewTestOcclusion occlusion;
-  View_SetOcclusion(&occlusion);
+  OcclusionService_Install(&occlusion);
   EXPECT_FALSE(Visibility_IsBoxVisible(left, 0));
   occlusion.active = false;
   EXPECT_TRUE(Visibility_IsBoxVisible(left, 0));
-  View_SetOcclusion(nullptr);
+  OcclusionService_Install(nullptr);
 }

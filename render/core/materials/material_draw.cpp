@@ -88,9 +88,9 @@ GpuDepthStencilState* MakeMarkState(bool depthTest, bool depthWrite, bool stenci
 }  // namespace
 
 void Materials_SetLightingSource(MaterialLightingSource source) { g_lightingSource = source; }
-void Materials_SetAlbedoHook(MaterialAlbedoHook hook) { g_albedoHook = hook; }
+void MaterialAlbedoHook_Install(MaterialAlbedoHook hook) { g_albedoHook = hook; }
 MaterialAlbedoHook Materials_AlbedoHook() { return g_albedoHook; }
-void Materials_SetStencilHook(MaterialStencilHook hook) { g_stencilHook = hook; }
+void MaterialStencilHook_Install(MaterialStencilHook hook) { g_stencilHook = hook; }
 MaterialStencilHook Materials_StencilHook() { return g_stencilHook; }
 
 void Material_CallStencilHook(const MaterialRecord* first, const MaterialRecord* second) {
@@ -237,7 +237,7 @@ void Material_UploadTessellationParams() {
 
 // ---- model marking -------------------------------------------------------------------
 
-void ModelMarking_SetHudView(ModelMarkingHudView* view) { g_hudView = view ? view : &g_defaultHudView; }
+void ModelMarkingHudView_Install(ModelMarkingHudView* view) { g_hudView = view ? view : &g_defaultHudView; }
 
 void ModelMarking_CreateStates() {
   if (!RenderDevice_Get()->ready || g_markStates[kMarkUnmarked]) return;

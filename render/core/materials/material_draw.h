@@ -35,14 +35,14 @@ void Materials_SetLightingSource(MaterialLightingSource source);
 // The game's albedo hook: (instance or null, material userValue, the four
 // modifier values), may rewrite the first three. Null: none.
 using MaterialAlbedoHook = void (*)(ModelInstance* instance, int32_t userValue, float modifier[4]);
-void Materials_SetAlbedoHook(MaterialAlbedoHook hook);
+void MaterialAlbedoHook_Install(MaterialAlbedoHook hook);
 MaterialAlbedoHook Materials_AlbedoHook();
 
 // The stencil hook the scene draws call right after
 // Material_ApplyBlendAndDepth with the userValue of each material (-1 when
 // absent). Null: none.
 using MaterialStencilHook = void (*)(int32_t first, int32_t second);
-void Materials_SetStencilHook(MaterialStencilHook hook);
+void MaterialStencilHook_Install(MaterialStencilHook hook);
 MaterialStencilHook Materials_StencilHook();
 void Material_CallStencilHook(const MaterialRecord* first, const MaterialRecord* second);
 
@@ -89,7 +89,7 @@ class ModelMarkingHudView {
   virtual bool MarkPassRunning() { return false; }
   virtual int32_t Mode() { return 0; }
 };
-void ModelMarking_SetHudView(ModelMarkingHudView* view);  // null: the default
+void ModelMarkingHudView_Install(ModelMarkingHudView* view);  // null: the default
 // The five depth-stencil states and the no-colour blend state (game
 // initialisation; nothing while the renderer is not ready) and their release.
 void ModelMarking_CreateStates();

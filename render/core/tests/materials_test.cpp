@@ -270,14 +270,14 @@ TEST_F(MaterialsTest, PrimitiveConstantsRotateTheShAndApplyHooksAndFog) {
   PrimitiveConstants_Fill(opaque, nullptr, nullptr, c);
   EXPECT_FLOAT_EQ(F32At(c, 0), 0.0f);
   // The albedo hook rewrites the first three values.
-  Materials_SetAlbedoHook(&DrawTestAlbedoHook);
+  MaterialAlbedoHook_Install(&DrawTestAlbedoHook);
   opaque.userValue = 7;
   opaque.albedoModifier[1] = 0.5f;
   opaque.albedoModifier[3] = 4.0f;
   PrimitiveConstants_Fill(opaque, nullptr, nullptr, c);
   EXPECT_FLOAT_EQ(F32At(c, 64), 7.0f);
   EXPECT_FLOAT_EQ(F32At(c, 68), 2.0f);
-  Materials_SetAlbedoHook(nullptr);
+  MaterialAlbedoHook_Install(nullptr);
   Materials_SetLightingSource(nullptr);
   delete instance;
 }
@@ -355,7 +355,7 @@ TEST_F(MaterialsTest, ModelMarkingStatesAndTheStencilHook) {
   EXPECT_EQ(ModelMarking_Choose(0, 0).state, uint32_t(kMarkUnmarked));
 
   MarkingTestHud hud;
-  ModelMarking_SetHudView(&hud);
+  ModelMarkingHudView_Install(&hud);
   hud.mode = 2;
   EXPECT_EQ(ModelMarking_Choose(1, 0).state, uint32_t(kMarkInside));
   hud.mode = 1;
@@ -366,11 +366,11 @@ TEST_F(MaterialsTest, ModelMarkingStatesAndTheStencilHook) {
   EXPECT_EQ(only.reference, 0x10u);
   EXPECT_TRUE(only.noColour);
   ModelMarking_StencilHook(-1, -1);
-  ModelMarking_SetHudView(nullptr);
+  ModelMarkingHudView_Install(nullptr);
 
   // The scene draws hand the hook each material's userValue.
   static int32_t seen[2];
-  Materials_SetStencilHook([](int32_t a, int32_t b) {
+  MaterialStencilHook_Install([](int32_t a, int32_t b) {
     seen[0] = a;
     seen[1] = b;
   });
@@ -379,7 +379,7 @@ TEST_F(MaterialsTest, ModelMarkingStatesAndTheStencilHook) {
   Material_CallStencilHook(&m, nullptr);
   EXPECT_EQ(seen[0], 3);
   EXPECT_EQ(seen[1], -1);
-  Materials_SetStencilHook(nullptr);
+  MaterialStencilHook_Install(nullptr);
   ModelMarking_ReleaseStates();
   EXPECT_FALSE(ModelMarking_StatesMade());
 }

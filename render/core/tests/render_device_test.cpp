@@ -194,7 +194,7 @@ TEST_F(RenderTest, ALostDeviceIsReportedOnceWithExitCodeMinusThree) {
        "Quillfen: D3D11 Lost Device Error; HResult 0x887a0005 Reason 0x887a0006"},
       {gpu::kErrDeviceReset, 0, "Quillfen: D3D11 Fatal Device Error; HResult 0x887a0007"},
   };
-  App_SetQuitHook([] { ++g_quits; });
+  AppQuitHook_Install([] { ++g_quits; });
   for (const Case& c : cases) {
     Start();
     EXPECT_TRUE(Render_IsDeviceLostResult(c.result));
@@ -211,7 +211,7 @@ TEST_F(RenderTest, ALostDeviceIsReportedOnceWithExitCodeMinusThree) {
   }
   EXPECT_TRUE(Render_IsDeviceLostResult(gpu::kErrDriverDeviceRemoved));
   EXPECT_FALSE(Render_IsDeviceLostResult(gpu::kErrDeviceHung));
-  App_SetQuitHook(nullptr);
+  AppQuitHook_Install(nullptr);
   App_SetExitCode(0);
 }
 

@@ -24,7 +24,7 @@ class RenderTest : public RootedTest {
     gpu::TestReset();
     PlatSys_MessageBoxReset();
     exitCode() = kNoExit;
-    PlatSys_SetExitHook([](int32_t code) { exitCode() = code; });
+    PlatExitHook_Install([](int32_t code) { exitCode() = code; });
     *RenderDevice_Get() = RenderDevice();
     GraphicsOptions_Reset();
     Render_ClearResizeCallbacks();
@@ -36,7 +36,7 @@ class RenderTest : public RootedTest {
     Render_ClearResizeCallbacks();
     EXPECT_EQ(gpu::LiveCount(gpu::kKindCount), 0u) << "device objects alive after shutdown";
     Window_DestroyAll();
-    PlatSys_SetExitHook(nullptr);
+    PlatExitHook_Install(nullptr);
     gpu::SetLineSink(nullptr);
     gpu::TestReset();
     CmdLine_Free();

@@ -236,7 +236,7 @@ TEST_F(RenderFrameTest, FramesBeforeTheDeviceLeaveTheMutexFree) {
 TEST_F(RenderFrameTest, ALostDeviceOnTheThirdFrameQuitsOnceAndTheFrameUnlocks) {
   static int quits = 0;
   quits = 0;
-  App_SetQuitHook([] { ++quits; });
+  AppQuitHook_Install([] { ++quits; });
   App_SetExitCode(0);
   StartFrames(1280, 720);
   Frame();
@@ -251,7 +251,7 @@ TEST_F(RenderFrameTest, ALostDeviceOnTheThirdFrameQuitsOnceAndTheFrameUnlocks) {
   EXPECT_EQ(quits, 1);
   EXPECT_EQ(RenderDevice_Get()->presentedFrames, 2u);
   gpu::TestSetPresentResult(gpu::kOk, 0);
-  App_SetQuitHook(nullptr);
+  AppQuitHook_Install(nullptr);
   App_SetExitCode(0);
 }
 

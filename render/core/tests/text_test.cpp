@@ -83,7 +83,7 @@ class TextTest : public RenderTest {
  protected:
   void SetUp() override {
     RenderTest::SetUp();
-    Log_SetHook([](const char*) {});
+    LogHook_Install([](const char*) {});
     Start(1280, 720);
     BlendStates_Create();
     QuadRenderer_Init();
@@ -118,7 +118,7 @@ class TextTest : public RenderTest {
     QuadRenderer_Release();
     BlendStates_Release();
     Texture_ReleaseAll();
-    Log_SetHook(nullptr);
+    LogHook_Install(nullptr);
     RenderTest::TearDown();
   }
   bool Draw(const char16_t* text, const TextRect* rect, float x, float y, uint32_t flags, uint32_t colour = 0xFFFFFFFFu,

@@ -52,7 +52,7 @@ void TeleportMoveSlots() {
 
 TeleportFade* TeleportFade_Get() { return &g_teleport; }
 void TeleportFade_Reset() { g_teleport = TeleportFade(); }
-void TeleportFade_SetHook(TeleportHook hook) { g_teleportHook = hook; }
+void TeleportHook_Install(TeleportHook hook) { g_teleportHook = hook; }
 
 void TeleportFade_SetSlotEntity(uint32_t slot, uint32_t entity) {
   if (slot < kTeleportSlotCount) g_teleport.slots[slot].entity = entity;

@@ -65,7 +65,7 @@ void TeleportFade_Reset();
 
 // The game's teleport hook: true when it moved the entity itself.
 using TeleportHook = bool (*)(uint32_t entity, const Vec3& position, const Quat& orientation);
-void TeleportFade_SetHook(TeleportHook hook);
+void TeleportHook_Install(TeleportHook hook);
 // The entity a slot moves (slot 0 the local player, slot 1 a second
 // player; 999 none).
 void TeleportFade_SetSlotEntity(uint32_t slot, uint32_t entity);

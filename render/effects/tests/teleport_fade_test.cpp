@@ -56,7 +56,7 @@ class TeleportFadeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     TeleportFade_Reset();
-    TeleportFade_SetHook(nullptr);
+    TeleportHook_Install(nullptr);
     g_hooked.clear();
     g_hookTakes = false;
     Time_Init();
@@ -68,7 +68,7 @@ class TeleportFadeTest : public ::testing::Test {
   }
   void TearDown() override {
     if (NetGame_Get()) NetGame_End();
-    TeleportFade_SetHook(nullptr);
+    TeleportHook_Install(nullptr);
     TeleportFade_Reset();
     EffectService_Install(nullptr);
     Time_SetFixedStep(0.0f);
@@ -120,7 +120,7 @@ TEST_F(TeleportFadeTest, ToEntityMovesToTheDestinationUnlessTheHookDoes) {
   EXPECT_FALSE(Teleport_ToEntity(701, 8310)) << "no entity";
   EXPECT_EQ(entity.moves.size(), 1u);
 
-  TeleportFade_SetHook(&Hook);
+  TeleportHook_Install(&Hook);
   g_hookTakes = true;
   EXPECT_TRUE(Teleport_ToEntity(700, 8310));
   EXPECT_EQ(entity.moves.size(), 1u) << "the hook moved it";

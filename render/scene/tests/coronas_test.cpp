@@ -82,7 +82,7 @@ class CoronasTest : public ::testing::Test {
     Time_EndFrame();
   }
   void TearDown() override {
-    View_SetOcclusion(nullptr);
+    OcclusionService_Install(nullptr);
     Coronas_ReleaseAll();
     EffectService_Install(nullptr);
   }
@@ -254,7 +254,7 @@ TEST_F(CoronasTest, TheCullQueuesVisibleCoronasAndSpacesOcclusionTests) {
   View_SetPlanes(planes);
   WallOcclusion wall;
   wall.wallX = 1.0f;  // the corona at x = 3 is behind the wall
-  View_SetOcclusion(&wall);
+  OcclusionService_Install(&wall);
 
   Coronas_RenderFrame();
   ASSERT_EQ(effects.queued.size(), 1u);

@@ -103,7 +103,7 @@ class RenderWorldTest : public ::testing::Test {
     camera_ = Camera_Current();
     saved_ = *camera_;
     ShadowCascades_Init();
-    SunGlare_SetVetoHook(nullptr);
+    SunGlareVetoHook_Install(nullptr);
   }
   void TearDown() override {
     EffectService_Install(nullptr);
@@ -114,7 +114,7 @@ class RenderWorldTest : public ::testing::Test {
     Time_Init();
     *camera_ = saved_;
     ShadowCasters_Reset();
-    SunGlare_SetVetoHook(nullptr);
+    SunGlareVetoHook_Install(nullptr);
     RenderWorld_SetAssetReset(false);
     QuadRenderer_ResetBatch();
     *RenderDevice_Get() = RenderDevice();
@@ -291,7 +291,7 @@ TEST_F(RenderWorldTest, SunGlareDecidesBloomAndRadialGlow) {
     Sun(c.sunAhead ? Vec3{0, 0, 1} : Vec3{0, 0, -1}, c.sunActive);
     if (!c.sunActive) ShadowCasters_Reset();
     g_veto = c.allowed;
-    SunGlare_SetVetoHook(&Veto);
+    SunGlareVetoHook_Install(&Veto);
     RenderSwitches[kSwitchSunGlare] = c.switchOn ? 1 : 0;
     SunGlare_Update();
     ASSERT_EQ(fx_.calls.size(), c.drawn ? 1u : 0u) << c.what;

@@ -622,7 +622,7 @@ void Occlusion_Init() {
   Occlusion_RegisterVariables();
   FreeSetAndBuffer();
   if (!g_occ.job) g_occ.job = new (std::nothrow) SingleRunJob(&RunJobBody, nullptr, 1);
-  View_SetOcclusion(&g_culling);
+  OcclusionService_Install(&g_culling);
 }
 
 void Occlusion_Release() {
@@ -630,7 +630,7 @@ void Occlusion_Release() {
   delete g_occ.job;
   g_occ.job = nullptr;
   FreeSetAndBuffer();
-  View_SetOcclusion(nullptr);
+  OcclusionService_Install(nullptr);
   g_occ.debugImageMade = false;
 }
 

@@ -23,7 +23,7 @@ uint8_t GlareWordFlag(uint32_t w) { return uint8_t(w & 0xFFu); }
 }  // namespace
 
 const SunGlareFlags& SunGlare_Flags() { return g_glareFlags; }
-void SunGlare_SetVetoHook(SunGlareVetoHook hook) { g_glareVeto = hook; }
+void SunGlareVetoHook_Install(SunGlareVetoHook hook) { g_glareVeto = hook; }
 
 bool SunGlare_ScreenPosition(CameraEnvironmentParams* glow) {
   const Camera* camera = Camera_Current();

@@ -47,4 +47,4 @@ void SunGlare_ReadSettings(const CameraEnvironmentParams& glow, HdrBloomSettings
 void SunGlare_Update();
 // The game's veto (false: no glare this frame); null removes it.
 using SunGlareVetoHook = bool (*)();
-void SunGlare_SetVetoHook(SunGlareVetoHook hook);
+void SunGlareVetoHook_Install(SunGlareVetoHook hook);

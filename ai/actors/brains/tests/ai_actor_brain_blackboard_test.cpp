@@ -3,9 +3,25 @@
 // type checks, the alert key running the alert state, the squad told of a
 // calmed member, and the Character asking its brain first.
 #include "ai/actors/brains/tests/ai_actor_brain_fixture.h"
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_hands.h"
+#include "game/flow/services/game_weapons_module.h"
+#include "animation/services/game_weapons_damage_records.h"
+#include "animation/services/game_weapons_holders.h"
+#include "game/characters/services/game_weapons_slots.h"
+#include "game/characters/services/game_weapons_pickups.h"
+#include "game/characters/services/game_weapons_item_state.h"
+#include "game/characters/services/game_weapons_item_control.h"
+#include "game/characters/services/game_weapons_sights.h"
+#include "game/characters/services/game_weapons_item_bodies.h"
+#include "game/weapons/services/game_weapons_combat.h"
+#include "game/characters/services/game_weapons_projectiles.h"
 #include "foundation/streams/variant.h"
 #include "game/characters/character/character_posture.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "game/characters/services/game_entities_player_teams.h"
+#include "game/characters/services/game_entities_areas.h"
+#include "game/characters/services/game_entities_squads.h"
+#include "ai/actors/tasks/services/game_entities_ai_markup.h"
 
 namespace {
 
@@ -20,7 +36,11 @@ class AIActorBrainBlackboardTest : public AIActorBrainFixture {
  protected:
   void SetUp() override {
     AIActorBrainFixture::SetUp();
-    GameEntityService_Install(&told);
+    GameEntitiesPlayerInfo_Install(&told);
+    GameEntitiesPlayerTeams_Install(&told);
+    GameEntitiesAreas_Install(&told);
+    GameEntitiesSquads_Install(&told);
+    GameEntitiesAiMarkup_Install(&told);
     c = Soldier(500);
     b = BrainOf(c);
     b->character = c;
@@ -157,7 +177,7 @@ TEST_F(AIActorBrainBlackboardTest, WritingTheTurretReferenceAssignsItAfresh) {
 
 // The thrown item as the weapons hold it: item 9 of the "item" group, ready
 // or not, at a point.
-class ThrownItemWeapons : public WeaponService {
+class ThrownItemWeapons : public GameWeaponsSlots, public GameWeaponsItemState, public GameWeaponsItemControl {
  public:
   uint32_t WeaponSlot_CurrentItem(WeaponHolder*, uint32_t group) override {
     return present && group == kWeaponGroupItem ? 9u : 0u;
@@ -172,7 +192,9 @@ class ThrownItemWeapons : public WeaponService {
 
 TEST_F(AIActorBrainBlackboardTest, TheItemKeysAnswerOnlyForAPresentReadyItem) {
   ThrownItemWeapons weapons;
-  WeaponService_Install(&weapons);
+  GameWeaponsSlots_Install(&weapons);
+  GameWeaponsItemState_Install(&weapons);
+  GameWeaponsItemControl_Install(&weapons);
   // The weapons double never looks into the holder.
   int holderStandIn = 0;
   c->weaponHolder = reinterpret_cast<WeaponHolder*>(&holderStandIn);
@@ -188,7 +210,18 @@ TEST_F(AIActorBrainBlackboardTest, TheItemKeysAnswerOnlyForAPresentReadyItem) {
     EXPECT_EQ(Variant_AsVec3(&v)[1], k.answer ? 2.0f : 0.0f);
   }
   c->weaponHolder = nullptr;
-  WeaponService_Install(nullptr);
+  GameWeaponsHands_Install(nullptr);
+  GameWeaponsModule_Install(nullptr);
+  GameWeaponsDamageRecords_Install(nullptr);
+  GameWeaponsHolders_Install(nullptr);
+  GameWeaponsSlots_Install(nullptr);
+  GameWeaponsPickups_Install(nullptr);
+  GameWeaponsItemState_Install(nullptr);
+  GameWeaponsItemControl_Install(nullptr);
+  GameWeaponsSights_Install(nullptr);
+  GameWeaponsItemBodies_Install(nullptr);
+  GameWeaponsCombat_Install(nullptr);
+  GameWeaponsProjectiles_Install(nullptr);
 }
 
 // The partner's keys: whether there is one, the tree's flag and its attach

@@ -14,7 +14,24 @@
 #include "ai/behaviour/core/bt_registry.h"
 #include "ai/behaviour/core/tests/bt_insert_tree.h"
 #include "ai/behaviour/game/bt_game_defs.h"
-#include "animation/services/game_entity_service.h"
+#include "animation/services/game_entities_plane_probes.h"
+#include "game/cameras/services/game_entities_x_ray.h"
+#include "game/flow/services/game_entities_ghosts.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "game/characters/services/game_entities_player_teams.h"
+#include "game/flow/services/game_entities_net_players.h"
+#include "animation/services/game_entities_contacts.h"
+#include "game/entities/base/services/game_entities_damage.h"
+#include "animation/services/game_entities_phys_objects.h"
+#include "game/characters/services/game_entities_pickups.h"
+#include "game/characters/services/game_entities_traps.h"
+#include "game/characters/services/game_entities_areas.h"
+#include "game/player/services/game_entities_airlocks.h"
+#include "game/player/services/game_entities_triggers.h"
+#include "game/cameras/services/game_entities_viewpoints.h"
+#include "game/characters/services/game_entities_squads.h"
+#include "ai/actors/tasks/services/game_entities_ai_markup.h"
+#include "ai/actors/tasks/services/game_entities_sniper_points.h"
 #include "foundation/time/clock.h"
 #include "game/characters/character/character_agent.h"
 #include "game/characters/tests/characters_test_support.h"
@@ -25,7 +42,11 @@
 constexpr uint32_t kBrainTestMarkTask = 1023;
 
 // Squads by id: squad 1 is every faction's default; membership recorded.
-class BrainTestSquads : public GameEntityService {
+class BrainTestSquads : public GameEntitiesPlayerInfo,
+                        public GameEntitiesPlayerTeams,
+                        public GameEntitiesAreas,
+                        public GameEntitiesSquads,
+                        public GameEntitiesAiMarkup {
  public:
   SquadRecord* Squad_FindById(uint32_t id) override { return id == 70 ? Squad(2) : nullptr; }
   SquadRecord* Squad_DefaultForFaction(uint32_t) override { return Squad(1); }
@@ -68,13 +89,34 @@ class AIActorBrainFixture : public CharactersTest {
     AIActors_Install();
     AISystem_InitStep();
     ASSERT_NE(AIModule_Get(), nullptr);
-    GameEntityService_Install(&squads);
+    GameEntitiesPlayerInfo_Install(&squads);
+    GameEntitiesPlayerTeams_Install(&squads);
+    GameEntitiesAreas_Install(&squads);
+    GameEntitiesSquads_Install(&squads);
+    GameEntitiesAiMarkup_Install(&squads);
     MpService_Install(&difficulty);
   }
   void TearDown() override {
     for (AIActorBrain* b : brains_) delete b;
     for (CharacterAgent* a : agents_) delete a;
-    GameEntityService_Install(nullptr);
+    GameEntitiesPlaneProbes_Install(nullptr);
+    GameEntitiesXRay_Install(nullptr);
+    GameEntitiesGhosts_Install(nullptr);
+    GameEntitiesPlayerInfo_Install(nullptr);
+    GameEntitiesPlayerTeams_Install(nullptr);
+    GameEntitiesNetPlayers_Install(nullptr);
+    GameEntitiesContacts_Install(nullptr);
+    GameEntitiesDamage_Install(nullptr);
+    GameEntitiesPhysObjects_Install(nullptr);
+    GameEntitiesPickups_Install(nullptr);
+    GameEntitiesTraps_Install(nullptr);
+    GameEntitiesAreas_Install(nullptr);
+    GameEntitiesAirlocks_Install(nullptr);
+    GameEntitiesTriggers_Install(nullptr);
+    GameEntitiesViewpoints_Install(nullptr);
+    GameEntitiesSquads_Install(nullptr);
+    GameEntitiesAiMarkup_Install(nullptr);
+    GameEntitiesSniperPoints_Install(nullptr);
     MpService_Install(nullptr);
     AISystem_ShutdownStep();
     AISystem_SetFactory(nullptr);

@@ -8,6 +8,11 @@
 #include "ai/actors/perception/hearing_sensor.h"
 #include "foundation/streams/variant.h"
 #include "game/characters/character/character.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "game/characters/services/game_entities_player_teams.h"
+#include "game/characters/services/game_entities_areas.h"
+#include "game/characters/services/game_entities_squads.h"
+#include "ai/actors/tasks/services/game_entities_ai_markup.h"
 
 namespace {
 
@@ -201,7 +206,11 @@ TEST_F(AIActorBrainKnowledgeTest, RecordKeysReadTheCurrentTargetAndARecordBySeri
     void Squad_ForgetShared(SquadRecord* s, uint32_t id) override { forgot.push_back({s, id}); }
     std::vector<Join> forgot;
   } forgetting;
-  GameEntityService_Install(&forgetting);
+  GameEntitiesPlayerInfo_Install(&forgetting);
+  GameEntitiesPlayerTeams_Install(&forgetting);
+  GameEntitiesAreas_Install(&forgetting);
+  GameEntitiesSquads_Install(&forgetting);
+  GameEntitiesAiMarkup_Install(&forgetting);
   VariantPtr state{nullptr};
   VariantPtr_SetTaggedInt(&state, 3, 0x022df815u);
   EXPECT_FALSE(brain->SetValue(0x44b2f565u, &state, &serial)) << "no record of that serial";
@@ -217,7 +226,11 @@ TEST_F(AIActorBrainKnowledgeTest, RecordKeysReadTheCurrentTargetAndARecordBySeri
   EXPECT_EQ(heard->state, uint32_t(kAIKnownDismissed));
   ASSERT_EQ(forgetting.forgot.size(), 1u);
   EXPECT_EQ(forgetting.forgot[0].member, heard->entityId);
-  GameEntityService_Install(&squads);
+  GameEntitiesPlayerInfo_Install(&squads);
+  GameEntitiesPlayerTeams_Install(&squads);
+  GameEntitiesAreas_Install(&squads);
+  GameEntitiesSquads_Install(&squads);
+  GameEntitiesAiMarkup_Install(&squads);
   VariantPtr_Release(&state);
   t->currentTarget = nullptr;
   VariantPtr_Release(&serial);

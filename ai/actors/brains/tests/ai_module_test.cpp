@@ -9,7 +9,24 @@
 #include "ai/actors/brains/ai_module.h"
 #include "ai/actors/perception/known_target.h"
 #include "ai/actors/system/ai_tuning.h"
-#include "animation/services/game_entity_service.h"
+#include "animation/services/game_entities_plane_probes.h"
+#include "game/cameras/services/game_entities_x_ray.h"
+#include "game/flow/services/game_entities_ghosts.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "game/characters/services/game_entities_player_teams.h"
+#include "game/flow/services/game_entities_net_players.h"
+#include "animation/services/game_entities_contacts.h"
+#include "game/entities/base/services/game_entities_damage.h"
+#include "animation/services/game_entities_phys_objects.h"
+#include "game/characters/services/game_entities_pickups.h"
+#include "game/characters/services/game_entities_traps.h"
+#include "game/characters/services/game_entities_areas.h"
+#include "game/player/services/game_entities_airlocks.h"
+#include "game/player/services/game_entities_triggers.h"
+#include "game/cameras/services/game_entities_viewpoints.h"
+#include "game/characters/services/game_entities_squads.h"
+#include "ai/actors/tasks/services/game_entities_ai_markup.h"
+#include "ai/actors/tasks/services/game_entities_sniper_points.h"
 #include "animation/services/vehicle_service.h"
 #include "app/console_registry.h"
 #include "entity/tests/entity_test_support.h"
@@ -41,7 +58,7 @@ class TestHud : public HudService {
   bool exists = true;
 };
 
-class TestGameEntities : public GameEntityService {
+class TestGameEntities : public GameEntitiesSquads, public GameEntitiesAiMarkup {
  public:
   bool SoundMasker_IsMasked(const Vec3& p, uint32_t kind) override { return masking && p.x > 100.0f && kind == 1; }
   void SquadPools_Create() override { ++pools; }
@@ -68,7 +85,8 @@ class AIModuleTest : public EntityFrameworkTest {
     AITuning_Restore();
     VehicleService_Install(&vehicles_);
     HudService_Install(&hud_);
-    GameEntityService_Install(&entities_);
+    GameEntitiesSquads_Install(&entities_);
+    GameEntitiesAiMarkup_Install(&entities_);
     AudioService_Install(&audio_);
     noise_ = 0;
     Console_RegisterVariable(u"Qel.HUD.PulseCurrentNoise", kConsoleVarInt, ConsoleVarDesc_Int(&noise_, 0, 1), 0, false);
@@ -87,7 +105,24 @@ class AIModuleTest : public EntityFrameworkTest {
     Console_UnregisterVariable(u"Qel.HUD.PulseCurrentNoise");
     VehicleService_Install(nullptr);
     HudService_Install(nullptr);
-    GameEntityService_Install(nullptr);
+    GameEntitiesPlaneProbes_Install(nullptr);
+    GameEntitiesXRay_Install(nullptr);
+    GameEntitiesGhosts_Install(nullptr);
+    GameEntitiesPlayerInfo_Install(nullptr);
+    GameEntitiesPlayerTeams_Install(nullptr);
+    GameEntitiesNetPlayers_Install(nullptr);
+    GameEntitiesContacts_Install(nullptr);
+    GameEntitiesDamage_Install(nullptr);
+    GameEntitiesPhysObjects_Install(nullptr);
+    GameEntitiesPickups_Install(nullptr);
+    GameEntitiesTraps_Install(nullptr);
+    GameEntitiesAreas_Install(nullptr);
+    GameEntitiesAirlocks_Install(nullptr);
+    GameEntitiesTriggers_Install(nullptr);
+    GameEntitiesViewpoints_Install(nullptr);
+    GameEntitiesSquads_Install(nullptr);
+    GameEntitiesAiMarkup_Install(nullptr);
+    GameEntitiesSniperPoints_Install(nullptr);
     AudioService_Install(nullptr);
     AITuning_Restore();
     Time_SetScale(1.0f);

@@ -85,10 +85,10 @@ class TestVehicleEventLinks {
     vehicle->linkCount = int32_t(keys.size());
     vehicle->links = static_cast<EventLink*>(Heap_AllocArray(sizeof(EventLink), keys.size()));
     for (size_t i = 0; i < keys.size(); ++i) vehicle->links[i] = EventLink{keys[i], uint16_t(i)};
-    NetMessage_SetDeliveryHooks(&recorder);
+    NetDeliveryHooks_Install(&recorder);
   }
   ~TestVehicleEventLinks() {
-    NetMessage_SetDeliveryHooks(nullptr);
+    NetDeliveryHooks_Install(nullptr);
     MessageScriptTable_Free();
   }
   // The messages the key's script sent to the vehicle.

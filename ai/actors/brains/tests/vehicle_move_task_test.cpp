@@ -89,7 +89,7 @@ class VehicleMoveTaskTest : public AIActorBrainFixture {
   void SetUp() override {
     AIActorBrainFixture::SetUp();
     ASSERT_TRUE(NetGame_Begin([](NetMessage*) { return true; }));
-    NetMessage_SetDeliveryHooks(&vehicle);
+    NetDeliveryHooks_Install(&vehicle);
     VehicleService_Install(&vehicle);
     truck = new DriveVehicle(kVehicleClassTruck);
     ASSERT_TRUE(EntityRegistry_Add(VehicleRegistry(), truck));
@@ -100,7 +100,7 @@ class VehicleMoveTaskTest : public AIActorBrainFixture {
     EntityRegistry_Remove(VehicleRegistry(), truck);
     delete truck;
     VehicleService_Install(nullptr);
-    NetMessage_SetDeliveryHooks(nullptr);
+    NetDeliveryHooks_Install(nullptr);
     NetGame_End();
     Time_SetScale(1.0f);
     Time_SetPaused(false);

@@ -27,6 +27,11 @@
 #include "physics/bodies/physics_body.h"
 #include "physics/bodies/physics_handle.h"
 #include "physics/world/physics_world.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "game/characters/services/game_entities_player_teams.h"
+#include "game/characters/services/game_entities_areas.h"
+#include "game/characters/services/game_entities_squads.h"
+#include "ai/actors/tasks/services/game_entities_ai_markup.h"
 
 namespace {
 
@@ -74,7 +79,7 @@ class CharacterMoveTaskTest : public AIActorBrainFixture {
   void SetUp() override {
     AIActorBrainFixture::SetUp();
     ASSERT_TRUE(NetGame_Begin([](NetMessage*) { return true; }));
-    NetMessage_SetDeliveryHooks(&sent);
+    NetDeliveryHooks_Install(&sent);
     soldier = Soldier(410);
     auto* agent = new CharacterAgent(soldier);
     agents_.push_back(agent);
@@ -90,7 +95,7 @@ class CharacterMoveTaskTest : public AIActorBrainFixture {
   }
   void TearDown() override {
     delete task;
-    NetMessage_SetDeliveryHooks(nullptr);
+    NetDeliveryHooks_Install(nullptr);
     NetGame_End();
     AIActorBrainFixture::TearDown();
   }
@@ -626,7 +631,11 @@ class HeldAnchor : public BrainTestSquads {
 // copies of its filter.
 TEST_F(CharacterDetourTest, AHeldSoldierStaysInsideItsRunningAnchor) {
   HeldAnchor anchors;
-  GameEntityService_Install(&anchors);
+  GameEntitiesPlayerInfo_Install(&anchors);
+  GameEntitiesPlayerTeams_Install(&anchors);
+  GameEntitiesAreas_Install(&anchors);
+  GameEntitiesSquads_Install(&anchors);
+  GameEntitiesAiMarkup_Install(&anchors);
   soldier->anchorId = 7400;
   const Vec3 outside{3, 0, 3}, inside{-3, 0, 3};
   struct Case {
@@ -680,7 +689,11 @@ TEST_F(CharacterDetourTest, AHeldSoldierStaysInsideItsRunningAnchor) {
   anchors.edge = -2.0f;
   Character_UpdateAnchor(soldier);
   EXPECT_FALSE(soldier->modeFlags & kCharMoveHeldToAnchor);
-  GameEntityService_Install(&squads);
+  GameEntitiesPlayerInfo_Install(&squads);
+  GameEntitiesPlayerTeams_Install(&squads);
+  GameEntitiesAreas_Install(&squads);
+  GameEntitiesSquads_Install(&squads);
+  GameEntitiesAiMarkup_Install(&squads);
 }
 
 

@@ -4,9 +4,9 @@
 #include <map>
 #include <vector>
 
-#include "animation/services/game_entity_service.h"
+#include "ai/actors/tasks/services/game_entities_ai_markup.h"
 
-class TacticalGraph : public GameEntityService {
+class TacticalGraph : public GameEntitiesAiMarkup {
  public:
   bool TacticalNode_Links(uint32_t id, uint32_t* ids, uint32_t max, uint32_t* count) override {
     auto it = links.find(id);

@@ -43,12 +43,12 @@ class NavServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Lines().clear();
-    Log_SetHook([](const char* m) { Lines().push_back(m); });
+    LogHook_Install([](const char* m) { Lines().push_back(m); });
     NavService_Startup();
   }
   void TearDown() override {
     NavService_Shutdown();
-    Log_SetHook(nullptr);
+    LogHook_Install(nullptr);
   }
 
   // Three waypoints on x = 0, 1, 2 with the links 0 -> 1 and 2 -> 1.

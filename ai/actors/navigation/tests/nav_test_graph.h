@@ -50,7 +50,7 @@ class NavGraphTest : public ::testing::Test {
     WaypointChunk_Install();
     NavSystem_Install(&nav);
     NavTestLog().clear();
-    Log_SetHook([](const char* m) { NavTestLog().push_back(m); });
+    LogHook_Install([](const char* m) { NavTestLog().push_back(m); });
     NavChangeStamp_Reset();
   }
   void TearDown() override {
@@ -60,7 +60,7 @@ class NavGraphTest : public ::testing::Test {
     SearchContextList_Clear();
     NavSystem_Install(nullptr);
     ChunkDispatcher_Reset();
-    Log_SetHook(nullptr);
+    LogHook_Install(nullptr);
   }
 
   // Writes the graph as a version-20 chunk (the reader builds the tree) and

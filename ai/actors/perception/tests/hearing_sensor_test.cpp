@@ -12,6 +12,24 @@
 #include "network/base/net_message.h"
 #include "resources/tests/model_test_support.h"
 #include "tools/blueprint_writer.h"
+#include "animation/services/game_entities_plane_probes.h"
+#include "game/cameras/services/game_entities_x_ray.h"
+#include "game/flow/services/game_entities_ghosts.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "game/characters/services/game_entities_player_teams.h"
+#include "game/flow/services/game_entities_net_players.h"
+#include "animation/services/game_entities_contacts.h"
+#include "game/entities/base/services/game_entities_damage.h"
+#include "animation/services/game_entities_phys_objects.h"
+#include "game/characters/services/game_entities_pickups.h"
+#include "game/characters/services/game_entities_traps.h"
+#include "game/characters/services/game_entities_areas.h"
+#include "game/player/services/game_entities_airlocks.h"
+#include "game/player/services/game_entities_triggers.h"
+#include "game/cameras/services/game_entities_viewpoints.h"
+#include "game/characters/services/game_entities_squads.h"
+#include "ai/actors/tasks/services/game_entities_ai_markup.h"
+#include "ai/actors/tasks/services/game_entities_sniper_points.h"
 
 namespace {
 
@@ -47,7 +65,11 @@ class HearingSensorTest : public AIActorBrainFixture {
  protected:
   void SetUp() override {
     AIActorBrainFixture::SetUp();
-    GameEntityService_Install(&entities);
+    GameEntitiesPlayerInfo_Install(&entities);
+    GameEntitiesPlayerTeams_Install(&entities);
+    GameEntitiesAreas_Install(&entities);
+    GameEntitiesSquads_Install(&entities);
+    GameEntitiesAiMarkup_Install(&entities);
     MpService_Install(&stats);
     // The actor's blueprint names its passive hearing block.
     BlueprintWriterBlueprint actor;
@@ -85,7 +107,24 @@ class HearingSensorTest : public AIActorBrainFixture {
   }
   void TearDown() override {
     AIStimuli_List()->Clear();
-    GameEntityService_Install(nullptr);
+    GameEntitiesPlaneProbes_Install(nullptr);
+    GameEntitiesXRay_Install(nullptr);
+    GameEntitiesGhosts_Install(nullptr);
+    GameEntitiesPlayerInfo_Install(nullptr);
+    GameEntitiesPlayerTeams_Install(nullptr);
+    GameEntitiesNetPlayers_Install(nullptr);
+    GameEntitiesContacts_Install(nullptr);
+    GameEntitiesDamage_Install(nullptr);
+    GameEntitiesPhysObjects_Install(nullptr);
+    GameEntitiesPickups_Install(nullptr);
+    GameEntitiesTraps_Install(nullptr);
+    GameEntitiesAreas_Install(nullptr);
+    GameEntitiesAirlocks_Install(nullptr);
+    GameEntitiesTriggers_Install(nullptr);
+    GameEntitiesViewpoints_Install(nullptr);
+    GameEntitiesSquads_Install(nullptr);
+    GameEntitiesAiMarkup_Install(nullptr);
+    GameEntitiesSniperPoints_Install(nullptr);
     AIActorBrainFixture::TearDown();
   }
   static void Post(uint32_t source, Vec3 at, uint32_t kind, uint32_t sequence = 0) {

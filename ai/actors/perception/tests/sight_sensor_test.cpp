@@ -103,10 +103,10 @@ class SightSensorTest : public AIActorBrainFixture {
     brain->CreateTargeting();
     ASSERT_NE(brain->targeting, nullptr);
     sight = static_cast<AISightSensor*>(brain->targeting->sight);
-    NetMessage_SetDeliveryHooks(&routed);
+    NetDeliveryHooks_Install(&routed);
   }
   void TearDown() override {
-    NetMessage_SetDeliveryHooks(nullptr);
+    NetDeliveryHooks_Install(nullptr);
     Instances_SetRayService(nullptr);
     AIActorBrainFixture::TearDown();
   }

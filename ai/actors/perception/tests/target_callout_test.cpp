@@ -47,7 +47,7 @@ class TargetCalloutTest : public AIActorBrainFixture {
     BlueprintWriter_WriteChunk(b, 3, false, {dialogue});
     ASSERT_TRUE(LoadBuilt(b, [](const ChunkHeader& h, ChunkReader* r) { return Blueprint_HandleChunk(h, r); }));
     CameraService_Install(&cutscenes);
-    NetMessage_SetDeliveryHooks(&lines);
+    NetDeliveryHooks_Install(&lines);
     self = Soldier(950);
     self->faction = kFactionGerman;
     self->dialogueSetKey = NameHash_Compute("voice");
@@ -60,7 +60,7 @@ class TargetCalloutTest : public AIActorBrainFixture {
   }
   void TearDown() override {
     *CalloutGate_Get() = CalloutGate{};
-    NetMessage_SetDeliveryHooks(nullptr);
+    NetDeliveryHooks_Install(nullptr);
     CameraService_Install(nullptr);
     AIActorBrainFixture::TearDown();
   }

@@ -20,6 +20,11 @@
 #include "game/entities/base/entity_registries.h"
 #include "resources/tests/model_test_support.h"
 #include "tools/blueprint_writer.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "game/characters/services/game_entities_player_teams.h"
+#include "game/characters/services/game_entities_areas.h"
+#include "game/characters/services/game_entities_squads.h"
+#include "ai/actors/tasks/services/game_entities_ai_markup.h"
 
 namespace vehicle_sight_test {
 
@@ -91,7 +96,11 @@ class VehicleSightTest : public AIActorBrainFixture {
  protected:
   void SetUp() override {
     AIActorBrainFixture::SetUp();
-    GameEntityService_Install(&entities);
+    GameEntitiesPlayerInfo_Install(&entities);
+    GameEntitiesPlayerTeams_Install(&entities);
+    GameEntitiesAreas_Install(&entities);
+    GameEntitiesSquads_Install(&entities);
+    GameEntitiesAiMarkup_Install(&entities);
     VehicleService_Install(&vehicles);
   }
   void TearDown() override {

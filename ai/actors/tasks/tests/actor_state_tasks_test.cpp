@@ -2,7 +2,24 @@
 // mark, the sniper point, the behaviour tag and the named move's stop.
 #include "ai/actors/tasks/actor_state_tasks.h"
 #include "ai/actors/tasks/tests/ai_actor_fixture.h"
-#include "animation/services/game_entity_service.h"
+#include "animation/services/game_entities_plane_probes.h"
+#include "game/cameras/services/game_entities_x_ray.h"
+#include "game/flow/services/game_entities_ghosts.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "game/characters/services/game_entities_player_teams.h"
+#include "game/flow/services/game_entities_net_players.h"
+#include "animation/services/game_entities_contacts.h"
+#include "game/entities/base/services/game_entities_damage.h"
+#include "animation/services/game_entities_phys_objects.h"
+#include "game/characters/services/game_entities_pickups.h"
+#include "game/characters/services/game_entities_traps.h"
+#include "game/characters/services/game_entities_areas.h"
+#include "game/player/services/game_entities_airlocks.h"
+#include "game/player/services/game_entities_triggers.h"
+#include "game/cameras/services/game_entities_viewpoints.h"
+#include "game/characters/services/game_entities_squads.h"
+#include "ai/actors/tasks/services/game_entities_ai_markup.h"
+#include "ai/actors/tasks/services/game_entities_sniper_points.h"
 #include "animation/services/vehicle_service.h"
 #include "ai/actors/system/ai_system.h"
 #include "entity/objects/game_object.h"
@@ -15,6 +32,10 @@
 #include "resources/tests/model_test_support.h"
 #include "tools/blueprint_writer.h"
 #include "tools/chunk_builder.h"
+#include "game/characters/services/game_weapons_slots.h"
+#include "game/characters/services/game_weapons_item_state.h"
+#include "game/characters/services/game_weapons_item_control.h"
+#include "game/weapons/services/game_weapons_combat.h"
 
 namespace {
 
@@ -207,7 +228,7 @@ class ItemWeapons : public AIActorSlotWeapons {
   std::vector<uint32_t> changes;
 };
 struct FakeSquad {};
-class PauseEntities : public GameEntityService {
+class PauseEntities : public GameEntitiesSquads {
  public:
   void Squad_SetItemUsePause(SquadRecord* squad, float seconds) override { pauses.push_back({squad, seconds}); }
   std::vector<std::pair<SquadRecord*, float>> pauses;
@@ -223,14 +244,34 @@ class ActorItemTasksTest : public ActorStateTasksTest {
  protected:
   void SetUp() override {
     ActorStateTasksTest::SetUp();
-    WeaponService_Install(&items);
-    GameEntityService_Install(&entities);
+    GameWeaponsSlots_Install(&items);
+    GameWeaponsItemState_Install(&items);
+    GameWeaponsItemControl_Install(&items);
+    GameWeaponsCombat_Install(&items);
+    GameEntitiesSquads_Install(&entities);
     AiService_Install(&ai);
     character->squadId = 66;
   }
   void TearDown() override {
     AiService_Install(nullptr);
-    GameEntityService_Install(nullptr);
+    GameEntitiesPlaneProbes_Install(nullptr);
+    GameEntitiesXRay_Install(nullptr);
+    GameEntitiesGhosts_Install(nullptr);
+    GameEntitiesPlayerInfo_Install(nullptr);
+    GameEntitiesPlayerTeams_Install(nullptr);
+    GameEntitiesNetPlayers_Install(nullptr);
+    GameEntitiesContacts_Install(nullptr);
+    GameEntitiesDamage_Install(nullptr);
+    GameEntitiesPhysObjects_Install(nullptr);
+    GameEntitiesPickups_Install(nullptr);
+    GameEntitiesTraps_Install(nullptr);
+    GameEntitiesAreas_Install(nullptr);
+    GameEntitiesAirlocks_Install(nullptr);
+    GameEntitiesTriggers_Install(nullptr);
+    GameEntitiesViewpoints_Install(nullptr);
+    GameEntitiesSquads_Install(nullptr);
+    GameEntitiesAiMarkup_Install(nullptr);
+    GameEntitiesSniperPoints_Install(nullptr);
     ActorStateTasksTest::TearDown();
   }
   ItemWeapons items;

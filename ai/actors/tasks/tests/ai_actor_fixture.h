@@ -16,7 +16,18 @@
 #include "ai/behaviour/game/bt_game_defs.h"
 #include "ai/behaviour/nodes/bt_common_def.h"
 #include "animation/services/engine_entity_service.h"
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_hands.h"
+#include "game/flow/services/game_weapons_module.h"
+#include "animation/services/game_weapons_damage_records.h"
+#include "animation/services/game_weapons_holders.h"
+#include "game/characters/services/game_weapons_slots.h"
+#include "game/characters/services/game_weapons_pickups.h"
+#include "game/characters/services/game_weapons_item_state.h"
+#include "game/characters/services/game_weapons_item_control.h"
+#include "game/characters/services/game_weapons_sights.h"
+#include "game/characters/services/game_weapons_item_bodies.h"
+#include "game/weapons/services/game_weapons_combat.h"
+#include "game/characters/services/game_weapons_projectiles.h"
 #include "game/characters/tests/characters_test_support.h"
 #include "physics/bodies/physics_body.h"
 #include "physics/bodies/physics_handle.h"
@@ -107,7 +118,10 @@ class AIActorTestBrain : public AIActorBrain {
 };
 
 // The weapon slot of one current item whose state word the test sets.
-class AIActorSlotWeapons : public WeaponService {
+class AIActorSlotWeapons : public GameWeaponsSlots,
+                           public GameWeaponsItemState,
+                           public GameWeaponsItemControl,
+                           public GameWeaponsCombat {
  public:
   uint32_t WeaponSlot_CurrentItem(WeaponHolder*, uint32_t slot) override {
     return slot == kWeaponGroupHash ? currentItem : 0;
@@ -142,14 +156,28 @@ class AIActorTasksTest : public CharactersTest {
     BTGameDefs_Install();
     BTInstance_RegisterNodeSizes();
     BTDefinitionRegistry_Clear();
-    WeaponService_Install(&weapons);
+    GameWeaponsSlots_Install(&weapons);
+    GameWeaponsItemState_Install(&weapons);
+    GameWeaponsItemControl_Install(&weapons);
+    GameWeaponsCombat_Install(&weapons);
     character = MakeCharacter(500);
     brain.character = character;
     brain.actor = Keep(new Actor(501));
   }
   void TearDown() override {
     for (BTNode* n : made_) BTNode_Destroy(n);
-    WeaponService_Install(nullptr);
+    GameWeaponsHands_Install(nullptr);
+    GameWeaponsModule_Install(nullptr);
+    GameWeaponsDamageRecords_Install(nullptr);
+    GameWeaponsHolders_Install(nullptr);
+    GameWeaponsSlots_Install(nullptr);
+    GameWeaponsPickups_Install(nullptr);
+    GameWeaponsItemState_Install(nullptr);
+    GameWeaponsItemControl_Install(nullptr);
+    GameWeaponsSights_Install(nullptr);
+    GameWeaponsItemBodies_Install(nullptr);
+    GameWeaponsCombat_Install(nullptr);
+    GameWeaponsProjectiles_Install(nullptr);
     EngineEntityService_Install(nullptr);
     BTDefinitionRegistry_Clear();
     BTDefFactory_SetGame(nullptr);

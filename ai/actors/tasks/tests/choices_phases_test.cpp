@@ -450,12 +450,29 @@ TEST_F(ChoicesPhasesTest, TurretConditionAsksTheTurretForThisSoldier) {
 
 // ---- perception age, the query condition and the sight's target state ---------------------
 
-#include "animation/services/game_entity_service.h"
+#include "animation/services/game_entities_plane_probes.h"
+#include "game/cameras/services/game_entities_x_ray.h"
+#include "game/flow/services/game_entities_ghosts.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "game/characters/services/game_entities_player_teams.h"
+#include "game/flow/services/game_entities_net_players.h"
+#include "animation/services/game_entities_contacts.h"
+#include "game/entities/base/services/game_entities_damage.h"
+#include "animation/services/game_entities_phys_objects.h"
+#include "game/characters/services/game_entities_pickups.h"
+#include "game/characters/services/game_entities_traps.h"
+#include "game/characters/services/game_entities_areas.h"
+#include "game/player/services/game_entities_airlocks.h"
+#include "game/player/services/game_entities_triggers.h"
+#include "game/cameras/services/game_entities_viewpoints.h"
+#include "game/characters/services/game_entities_squads.h"
+#include "ai/actors/tasks/services/game_entities_ai_markup.h"
+#include "ai/actors/tasks/services/game_entities_sniper_points.h"
 #include "game/characters/moves/actor_moves.h"
 #include "game/characters/tests/moves_test_support.h"
 
 namespace {
-class PlayerInfos : public GameEntityService {
+class PlayerInfos : public GameEntitiesPlayerInfo {
  public:
   bool PlayerInfo_FindByEntityOrBody(uint32_t guid, uint32_t* entityId, uint32_t* bodyId) override {
     if (guid != 5) return false;
@@ -474,7 +491,7 @@ void SetFloat(BTParam* p, float v) {
 
 TEST_F(ChoicesPhasesTest, PerceivedWithinReadsTheMemoryOfTheEntityAndKindOrTheCurrentOne) {
   PlayerInfos infos;
-  GameEntityService_Install(&infos);
+  GameEntitiesPlayerInfo_Install(&infos);
   character->behaviour = &brain;
   brain.target = AIPerceptionMemory{70, 0, 1, Vec3{0, 0, 0}, 2.0f};
   brain.stimulus = AIPerceptionMemory{71, 0, 0x10005, Vec3{0, 0, 0}, 4.0f};
@@ -506,7 +523,24 @@ TEST_F(ChoicesPhasesTest, PerceivedWithinReadsTheMemoryOfTheEntityAndKindOrTheCu
   };
   for (const Case& c : cases) EXPECT_EQ(ask(c.who, c.id, c.window, c.kind), c.answer) << c.id << " " << c.window;
   character->behaviour = nullptr;
-  GameEntityService_Install(nullptr);
+  GameEntitiesPlaneProbes_Install(nullptr);
+  GameEntitiesXRay_Install(nullptr);
+  GameEntitiesGhosts_Install(nullptr);
+  GameEntitiesPlayerInfo_Install(nullptr);
+  GameEntitiesPlayerTeams_Install(nullptr);
+  GameEntitiesNetPlayers_Install(nullptr);
+  GameEntitiesContacts_Install(nullptr);
+  GameEntitiesDamage_Install(nullptr);
+  GameEntitiesPhysObjects_Install(nullptr);
+  GameEntitiesPickups_Install(nullptr);
+  GameEntitiesTraps_Install(nullptr);
+  GameEntitiesAreas_Install(nullptr);
+  GameEntitiesAirlocks_Install(nullptr);
+  GameEntitiesTriggers_Install(nullptr);
+  GameEntitiesViewpoints_Install(nullptr);
+  GameEntitiesSquads_Install(nullptr);
+  GameEntitiesAiMarkup_Install(nullptr);
+  GameEntitiesSniperPoints_Install(nullptr);
 }
 
 TEST_F(ChoicesPhasesTest, QueryConditionNeedsAReachQueryAndGivesItBack) {

@@ -6,12 +6,16 @@
 #include <new>
 
 #include "ai/actors/tasks/shoot_task.h"
-#include "animation/services/game_entity_service.h"
+#include "ai/actors/tasks/services/game_entities_sniper_points.h"
 #include "animation/services/sniper_point_view.h"
 #include "ai/actors/tasks/tests/ai_actor_fixture.h"
 #include "ai/behaviour/locomotion/bt_move_node.h"
 #include "foundation/memory/heap.h"
 #include "foundation/time/random.h"
+#include "game/characters/services/game_weapons_slots.h"
+#include "game/characters/services/game_weapons_item_state.h"
+#include "game/characters/services/game_weapons_item_control.h"
+#include "game/weapons/services/game_weapons_combat.h"
 
 inline bool CombatNear(Vec3 a, Vec3 b) { return Vec3_DistanceSq(a, b) < 1e-8f; }
 
@@ -119,7 +123,7 @@ class CombatWeapons : public AIActorSlotWeapons {
 
 // Sniper points: each sees the targets listed for it (with a slot and an
 // index), has slots for the indices listed, and a look direction.
-class SniperPointsDouble : public GameEntityService {
+class SniperPointsDouble : public GameEntitiesSniperPoints {
  public:
   struct Seen {
     uint32_t slot, index;
@@ -171,7 +175,10 @@ class CombatTasksTest : public AIActorTasksTest {
  protected:
   void SetUp() override {
     AIActorTasksTest::SetUp();
-    WeaponService_Install(&combat);
+    GameWeaponsSlots_Install(&combat);
+    GameWeaponsItemState_Install(&combat);
+    GameWeaponsItemControl_Install(&combat);
+    GameWeaponsCombat_Install(&combat);
     character->weaponHolder = reinterpret_cast<WeaponHolder*>(&combat);  // never read: the service answers
     character->health = 100.0f;
     soldier.character = character;

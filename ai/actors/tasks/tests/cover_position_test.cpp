@@ -6,11 +6,28 @@
 #include "ai/actors/system/ai_tuning.h"
 #include "ai/actors/tasks/cover_position_tasks.h"
 #include "ai/actors/tasks/tests/ai_actor_fixture.h"
-#include "animation/services/game_entity_service.h"
+#include "animation/services/game_entities_plane_probes.h"
+#include "game/cameras/services/game_entities_x_ray.h"
+#include "game/flow/services/game_entities_ghosts.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "game/characters/services/game_entities_player_teams.h"
+#include "game/flow/services/game_entities_net_players.h"
+#include "animation/services/game_entities_contacts.h"
+#include "game/entities/base/services/game_entities_damage.h"
+#include "animation/services/game_entities_phys_objects.h"
+#include "game/characters/services/game_entities_pickups.h"
+#include "game/characters/services/game_entities_traps.h"
+#include "game/characters/services/game_entities_areas.h"
+#include "game/player/services/game_entities_airlocks.h"
+#include "game/player/services/game_entities_triggers.h"
+#include "game/cameras/services/game_entities_viewpoints.h"
+#include "game/characters/services/game_entities_squads.h"
+#include "ai/actors/tasks/services/game_entities_ai_markup.h"
+#include "ai/actors/tasks/services/game_entities_sniper_points.h"
 #include "foundation/time/random.h"
 
 namespace {
-class CoverEntities : public GameEntityService {
+class CoverEntities : public GameEntitiesAiMarkup {
  public:
   bool Coverpoint_Find(uint32_t id, CoverpointView* out) override {
     if (id != 70) return false;
@@ -59,7 +76,7 @@ class CoverPositionTest : public AIActorTasksTest {
   }
   void SetUp() override {
     AIActorTasksTest::SetUp();
-    GameEntityService_Install(&entities);
+    GameEntitiesAiMarkup_Install(&entities);
     // Facing +z: the first axis is +x, so a point at -x has side value +.
     entities.cover.position = Vec3{0, 0, 0};
     Quat identity{0, 0, 0, 1};
@@ -79,7 +96,24 @@ class CoverPositionTest : public AIActorTasksTest {
   void TearDown() override {
     for (BTNode* n : made_) n->parent = nullptr;
     *CoverMoveTable_Get() = CoverMoveTable{};
-    GameEntityService_Install(nullptr);
+    GameEntitiesPlaneProbes_Install(nullptr);
+    GameEntitiesXRay_Install(nullptr);
+    GameEntitiesGhosts_Install(nullptr);
+    GameEntitiesPlayerInfo_Install(nullptr);
+    GameEntitiesPlayerTeams_Install(nullptr);
+    GameEntitiesNetPlayers_Install(nullptr);
+    GameEntitiesContacts_Install(nullptr);
+    GameEntitiesDamage_Install(nullptr);
+    GameEntitiesPhysObjects_Install(nullptr);
+    GameEntitiesPickups_Install(nullptr);
+    GameEntitiesTraps_Install(nullptr);
+    GameEntitiesAreas_Install(nullptr);
+    GameEntitiesAirlocks_Install(nullptr);
+    GameEntitiesTriggers_Install(nullptr);
+    GameEntitiesViewpoints_Install(nullptr);
+    GameEntitiesSquads_Install(nullptr);
+    GameEntitiesAiMarkup_Install(nullptr);
+    GameEntitiesSniperPoints_Install(nullptr);
     AIActorTasksTest::TearDown();
   }
   // A 1014 task on cover 70 (threat point when given) writing p3..p6 into

@@ -3,6 +3,24 @@
 #include "ai/actors/tasks/tactical_path_tasks.h"
 #include "ai/actors/tasks/tests/combat_fixture.h"
 #include "ai/actors/movement/tests/tactical_graph_double.h"
+#include "animation/services/game_entities_plane_probes.h"
+#include "game/cameras/services/game_entities_x_ray.h"
+#include "game/flow/services/game_entities_ghosts.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "game/characters/services/game_entities_player_teams.h"
+#include "game/flow/services/game_entities_net_players.h"
+#include "animation/services/game_entities_contacts.h"
+#include "game/entities/base/services/game_entities_damage.h"
+#include "animation/services/game_entities_phys_objects.h"
+#include "game/characters/services/game_entities_pickups.h"
+#include "game/characters/services/game_entities_traps.h"
+#include "game/characters/services/game_entities_areas.h"
+#include "game/player/services/game_entities_airlocks.h"
+#include "game/player/services/game_entities_triggers.h"
+#include "game/cameras/services/game_entities_viewpoints.h"
+#include "game/characters/services/game_entities_squads.h"
+#include "ai/actors/tasks/services/game_entities_ai_markup.h"
+#include "ai/actors/tasks/services/game_entities_sniper_points.h"
 
 namespace {
 
@@ -145,9 +163,18 @@ TEST_F(TacticalPathTest, AFlankingPlanOverTheGameNodesGoesRound) {
   graph.nodes = {{1, {0, 0, 1}}, {2, {0, 0, 20}}, {3, {20, 0, 20}}, {4, {0, 0, 100}}, {5, {20, 0, 60}},
                  {6, {-20, 0, 20}}, {7, {-20, 0, 60}}};
   graph.links = {{1, {2, 3, 6}}, {2, {4}}, {3, {5}}, {5, {4}}, {6, {7}}, {7, {4}}};
-  GameEntityService_Install(&graph);
+  GameEntitiesAiMarkup_Install(&graph);
   struct Uninstall {
-    ~Uninstall() { GameEntityService_Install(nullptr); }
+    ~Uninstall() {
+      (GameEntitiesPlaneProbes_Install(nullptr), GameEntitiesXRay_Install(nullptr), GameEntitiesGhosts_Install(nullptr),
+       GameEntitiesPlayerInfo_Install(nullptr), GameEntitiesPlayerTeams_Install(nullptr),
+       GameEntitiesNetPlayers_Install(nullptr), GameEntitiesContacts_Install(nullptr),
+       GameEntitiesDamage_Install(nullptr), GameEntitiesPhysObjects_Install(nullptr),
+       GameEntitiesPickups_Install(nullptr), GameEntitiesTraps_Install(nullptr), GameEntitiesAreas_Install(nullptr),
+       GameEntitiesAirlocks_Install(nullptr), GameEntitiesTriggers_Install(nullptr),
+       GameEntitiesViewpoints_Install(nullptr), GameEntitiesSquads_Install(nullptr),
+       GameEntitiesAiMarkup_Install(nullptr), GameEntitiesSniperPoints_Install(nullptr));
+    }
   } uninstall;
   soldier.realGraph = true;
   BTNode* direct = Plan(Vec3{0, 0, 0}, Vec3{0, 0, 101}, 0);

@@ -6,7 +6,24 @@
 #include "ai/actors/tasks/tests/ai_actor_fixture.h"
 #include "ai/actors/tasks/utility_game.h"
 #include "ai/behaviour/utility/utility_candidate.h"
-#include "animation/services/game_entity_service.h"
+#include "animation/services/game_entities_plane_probes.h"
+#include "game/cameras/services/game_entities_x_ray.h"
+#include "game/flow/services/game_entities_ghosts.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "game/characters/services/game_entities_player_teams.h"
+#include "game/flow/services/game_entities_net_players.h"
+#include "animation/services/game_entities_contacts.h"
+#include "game/entities/base/services/game_entities_damage.h"
+#include "animation/services/game_entities_phys_objects.h"
+#include "game/characters/services/game_entities_pickups.h"
+#include "game/characters/services/game_entities_traps.h"
+#include "game/characters/services/game_entities_areas.h"
+#include "game/player/services/game_entities_airlocks.h"
+#include "game/player/services/game_entities_triggers.h"
+#include "game/cameras/services/game_entities_viewpoints.h"
+#include "game/characters/services/game_entities_squads.h"
+#include "ai/actors/tasks/services/game_entities_ai_markup.h"
+#include "ai/actors/tasks/services/game_entities_sniper_points.h"
 #include "animation/services/sniper_point_view.h"
 #include "resources/blueprint.h"
 #include "resources/tests/model_test_support.h"
@@ -14,7 +31,7 @@
 #include "tools/chunk_builder.h"
 
 namespace {
-class UtilityEntities : public GameEntityService {
+class UtilityEntities : public GameEntitiesAiMarkup, public GameEntitiesSniperPoints {
  public:
   bool SniperPoint_Find(uint32_t id, SniperPointView* out) override {
     auto it = snipers.find(id);
@@ -56,13 +73,31 @@ class UtilityGameTest : public AIActorTasksTest {
  protected:
   void SetUp() override {
     AIActorTasksTest::SetUp();
-    GameEntityService_Install(&entities);
+    GameEntitiesAiMarkup_Install(&entities);
+    GameEntitiesSniperPoints_Install(&entities);
     AIUtilityGame_Install(&AIUtilityGame_Make);
     node = Task(1015);
   }
   void TearDown() override {
     AIUtilityGame_Install(nullptr);
-    GameEntityService_Install(nullptr);
+    GameEntitiesPlaneProbes_Install(nullptr);
+    GameEntitiesXRay_Install(nullptr);
+    GameEntitiesGhosts_Install(nullptr);
+    GameEntitiesPlayerInfo_Install(nullptr);
+    GameEntitiesPlayerTeams_Install(nullptr);
+    GameEntitiesNetPlayers_Install(nullptr);
+    GameEntitiesContacts_Install(nullptr);
+    GameEntitiesDamage_Install(nullptr);
+    GameEntitiesPhysObjects_Install(nullptr);
+    GameEntitiesPickups_Install(nullptr);
+    GameEntitiesTraps_Install(nullptr);
+    GameEntitiesAreas_Install(nullptr);
+    GameEntitiesAirlocks_Install(nullptr);
+    GameEntitiesTriggers_Install(nullptr);
+    GameEntitiesViewpoints_Install(nullptr);
+    GameEntitiesSquads_Install(nullptr);
+    GameEntitiesAiMarkup_Install(nullptr);
+    GameEntitiesSniperPoints_Install(nullptr);
     AIActorTasksTest::TearDown();
   }
   float Score(uint32_t type, uint32_t candidate) {

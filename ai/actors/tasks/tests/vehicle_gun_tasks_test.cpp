@@ -10,10 +10,26 @@
 #include "ai/actors/brains/tests/ai_vehicle_fixture.h"
 #include "ai/actors/perception/ai_vehicle_targeting.h"
 #include "ai/actors/tasks/vehicle_gun_tasks.h"
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_hands.h"
+#include "game/flow/services/game_weapons_module.h"
+#include "animation/services/game_weapons_damage_records.h"
+#include "animation/services/game_weapons_holders.h"
+#include "game/characters/services/game_weapons_slots.h"
+#include "game/characters/services/game_weapons_pickups.h"
+#include "game/characters/services/game_weapons_item_state.h"
+#include "game/characters/services/game_weapons_item_control.h"
+#include "game/characters/services/game_weapons_sights.h"
+#include "game/characters/services/game_weapons_item_bodies.h"
+#include "game/weapons/services/game_weapons_combat.h"
+#include "game/characters/services/game_weapons_projectiles.h"
 #include "entity/engine_classes/nodes/node.h"
 #include "foundation/streams/memory_stream.h"
 #include "network/base/net_message.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "game/characters/services/game_entities_player_teams.h"
+#include "game/characters/services/game_entities_areas.h"
+#include "game/characters/services/game_entities_squads.h"
+#include "ai/actors/tasks/services/game_entities_ai_markup.h"
 
 namespace vehicle_gun_test {
 
@@ -38,7 +54,7 @@ class Vehicles : public VehicleService {
 
 // The main and coaxial slots' items; busy items answer a non-idle word;
 // each fire request recorded.
-class Weapons : public WeaponService {
+class Weapons : public GameWeaponsSlots, public GameWeaponsItemState, public GameWeaponsItemControl {
  public:
   uint32_t WeaponSlot_CurrentItem(WeaponHolder*, uint32_t slot) override {
     return slot == kVehicleMainSlot ? kMainItem : slot == kVehicleCoaxialSlot ? kCoaxItem : 0;
@@ -78,9 +94,15 @@ class VehicleGunTest : public AIActorBrainFixture {
  protected:
   void SetUp() override {
     AIActorBrainFixture::SetUp();
-    GameEntityService_Install(&entities);
+    GameEntitiesPlayerInfo_Install(&entities);
+    GameEntitiesPlayerTeams_Install(&entities);
+    GameEntitiesAreas_Install(&entities);
+    GameEntitiesSquads_Install(&entities);
+    GameEntitiesAiMarkup_Install(&entities);
     VehicleService_Install(&vehicles);
-    WeaponService_Install(&weapons);
+    GameWeaponsSlots_Install(&weapons);
+    GameWeaponsItemState_Install(&weapons);
+    GameWeaponsItemControl_Install(&weapons);
     // Barrel 1 m ahead of the turret, the machine gun and its mount beside
     // it; every bone looks along +z.
     const Matrix3 id = Matrix3_Identity();
@@ -99,7 +121,18 @@ class VehicleGunTest : public AIActorBrainFixture {
   void TearDown() override {
     vehicle.Drop();
     EntitySet_Clear(ShootAtRegistry());
-    WeaponService_Install(nullptr);
+    GameWeaponsHands_Install(nullptr);
+    GameWeaponsModule_Install(nullptr);
+    GameWeaponsDamageRecords_Install(nullptr);
+    GameWeaponsHolders_Install(nullptr);
+    GameWeaponsSlots_Install(nullptr);
+    GameWeaponsPickups_Install(nullptr);
+    GameWeaponsItemState_Install(nullptr);
+    GameWeaponsItemControl_Install(nullptr);
+    GameWeaponsSights_Install(nullptr);
+    GameWeaponsItemBodies_Install(nullptr);
+    GameWeaponsCombat_Install(nullptr);
+    GameWeaponsProjectiles_Install(nullptr);
     VehicleService_Install(nullptr);
     AIActorBrainFixture::TearDown();
   }

@@ -74,14 +74,14 @@ class BTCommandsTest : public BTCoreTest {
   void SetUp() override {
     BTCoreTest::SetUp();
     BTCoreServices_Install(&assets);
-    NetMessage_SetDeliveryHooks(&router);
+    NetDeliveryHooks_Install(&router);
     ASSERT_TRUE(NetGame_Begin([](NetMessage*) { return true; }));
     tree = new BTInstance(&commandOwner);
   }
   void TearDown() override {
     delete tree;
     NetGame_End();
-    NetMessage_SetDeliveryHooks(nullptr);
+    NetDeliveryHooks_Install(nullptr);
     BTCoreServices_Install(nullptr);
     BTCoreTest::TearDown();
   }

@@ -5,7 +5,13 @@
 
 #include "game/entities/base/ai_ray_mode.h"
 #include "game/entities/base/tests/body_hit_parts_test_support.h"
-#include "animation/services/game_entity_service.h"
+#include "animation/services/game_entities_plane_probes.h"
+#include "game/flow/services/game_entities_ghosts.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "game/flow/services/game_entities_net_players.h"
+#include "animation/services/game_entities_contacts.h"
+#include "game/entities/base/services/game_entities_damage.h"
+#include "animation/services/game_entities_phys_objects.h"
 #include "resources/models/model_services.h"
 #include "tools/collision_mesh_writer.h"
 
@@ -163,7 +169,7 @@ TEST(BodyHitPartRecord, InsertKeepsDistanceOrderAndPruneKeepsOutermostPairs) {
 
 namespace {
 // The struck material's contact-effect table, as the game answers it.
-class MaterialTables : public GameEntityService {
+class MaterialTables : public GameEntitiesContacts {
  public:
   uint32_t Material_PhysObjectValue(uint32_t materialId) override { return materialId == 0x4D41u ? 0x7AB1u : 0u; }
   uint32_t DefaultPhysObjectValue() override { return 0xDEFu; }
@@ -204,11 +210,17 @@ TEST_F(BodyHitPartsTest, APartsCollisionMeshGivesTheEntryAndExitWithTheMaterials
   ModelInstance_RefreshPose(slab, 0, nullptr);
   body->model = slab;
   MaterialTables tables;
-  GameEntityService_Install(&tables);
+  GameEntitiesContacts_Install(&tables);
   BodyRayLeadScope lead(Vec3{10, 0.5f, -10}, 0.0f, kEntityGuidNone);
   RayHit hit;
   const bool met = Cast(Vec3{10, 0.5f, -10}, &hit);
-  GameEntityService_Install(nullptr);
+  GameEntitiesPlaneProbes_Install(nullptr);
+  GameEntitiesGhosts_Install(nullptr);
+  GameEntitiesPlayerInfo_Install(nullptr);
+  GameEntitiesNetPlayers_Install(nullptr);
+  GameEntitiesContacts_Install(nullptr);
+  GameEntitiesDamage_Install(nullptr);
+  GameEntitiesPhysObjects_Install(nullptr);
   body->model = model;
   ASSERT_TRUE(met);
   EXPECT_NEAR(hit.distance, 9.75f, 1e-4f) << "the mesh's front face";

@@ -5,7 +5,13 @@
 #include "animation/model/model_instance.h"
 #include "animation/services/damage_record.h"
 #include "animation/services/game_characters_gestures.h"
-#include "animation/services/game_entity_service.h"
+#include "animation/services/game_entities_plane_probes.h"
+#include "game/flow/services/game_entities_ghosts.h"
+#include "game/flow/services/game_entities_player_info.h"
+#include "game/flow/services/game_entities_net_players.h"
+#include "animation/services/game_entities_contacts.h"
+#include "game/entities/base/services/game_entities_damage.h"
+#include "animation/services/game_entities_phys_objects.h"
 #include "animation/services/game_player_local.h"
 #include "animation/services/game_player_manager.h"
 #include "foundation/math/matrix3.h"
@@ -139,7 +145,7 @@ class ScoreDouble : public MpService {
   bool endPhase = false;
 };
 
-class BulletCamDouble : public GameEntityService {
+class BulletCamDouble : public GameEntitiesDamage {
  public:
   bool BulletCam_SequencePlaying() override { return playing; }
   bool MultiDamageVolume_IsLethal(uint32_t guid) override { return guid == volumeId; }
@@ -203,7 +209,7 @@ class GameEntityDamageTest : public GameEntitiesTest {
   void SetUp() override {
     GameEntitiesTest::SetUp();
     StartGame();
-    GameEntityService_Install(&service_);
+    GameEntitiesDamage_Install(&service_);
     MpService_Install(&scores_);
     GameType_Set(kGameTypeCampaign);
     GameType_SetSinglePlayer(true);
@@ -213,7 +219,13 @@ class GameEntityDamageTest : public GameEntitiesTest {
     if (game) game->networked = false;
     GameType_Reset();
     MpService_Install(nullptr);
-    GameEntityService_Install(nullptr);
+    GameEntitiesPlaneProbes_Install(nullptr);
+    GameEntitiesGhosts_Install(nullptr);
+    GameEntitiesPlayerInfo_Install(nullptr);
+    GameEntitiesNetPlayers_Install(nullptr);
+    GameEntitiesContacts_Install(nullptr);
+    GameEntitiesDamage_Install(nullptr);
+    GameEntitiesPhysObjects_Install(nullptr);
     GameCharactersGestures_Install(nullptr);
     GamePlayerManager_Install(nullptr);
     GamePlayerLocal_Install(nullptr);
@@ -770,7 +782,7 @@ TEST_F(GameEntityDamageTest, TheKillNoticePayloadByteByByte) {
 
   PlayerVictim(9600, kFactionAllied, 21);
   NoticeHooks posted;
-  NetMessage_SetDeliveryHooks(&posted);
+  NetDeliveryHooks_Install(&posted);
   VictimEntity* victim = Victim(9601);
   victim->faction = kFactionGerman;
   victim->blueprintKey = 0xABC0u;
@@ -807,7 +819,7 @@ TEST_F(GameEntityDamageTest, TheKillNoticePayloadByteByByte) {
   other->faction = kFactionGerman;
   GameEntity_ApplyDamage(other, Hit(9600, 9602, 500.0f), false, 1);
   EXPECT_EQ(posted.notices.size(), 1u);
-  NetMessage_SetDeliveryHooks(nullptr);
+  NetDeliveryHooks_Install(nullptr);
 }
 
 // A wound dealt by the local player to another faction counts statistic 54

@@ -2,7 +2,10 @@
 #include <cstring>
 #include <vector>
 
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_hands.h"
+#include "game/flow/services/game_weapons_module.h"
+#include "animation/services/game_weapons_damage_records.h"
+#include "animation/services/game_weapons_holders.h"
 #include "foundation/streams/bit_stream.h"
 #include "foundation/streams/memory_stream.h"
 #include "foundation/time/clock.h"
@@ -192,14 +195,14 @@ TEST_F(GameEntityTest, SendersFromOtherMachines) {
 // The raw exit record 32876 is a machine's own memory copy: the entity and
 // its body take it only from this machine, the packed 32875 from any member.
 TEST_F(GameEntityTest, RawExitRecordsComeOnlyFromThisMachine) {
-  struct CountingWeapons : WeaponService {
+  struct CountingWeapons : GameWeaponsDamageRecords {
     int decoded = 0;
     bool HitRecord_Decode(const void*, uint32_t, uint32_t, BodyHitInfo*) override {
       ++decoded;
       return false;
     }
   } weapons;
-  WeaponService_Install(&weapons);
+  GameWeaponsDamageRecords_Install(&weapons);
   NetGame* game = NetGame_Get();
   game->networked = true;
   game->hostPlayerId = 1;
@@ -220,7 +223,10 @@ TEST_F(GameEntityTest, RawExitRecordsComeOnlyFromThisMachine) {
     b->HandleMessage(Msg(row.type, 8461, record, sizeof record, row.sender));
     EXPECT_EQ(weapons.decoded, row.taken ? 1 : 0) << row.type << " from " << row.sender;
   }
-  WeaponService_Install(nullptr);
+  GameWeaponsHands_Install(nullptr);
+  GameWeaponsModule_Install(nullptr);
+  GameWeaponsDamageRecords_Install(nullptr);
+  GameWeaponsHolders_Install(nullptr);
 }
 
 // A plain body refuses a teleport with a non-finite value or an empty rotation.

@@ -45,7 +45,7 @@ class GameEntitiesTest : public EntityFrameworkTest {
   }
   void TearDown() override {
     EntityFrameworkTest::TearDown();
-    NetMessage_SetDeliveryHooks(nullptr);
+    NetDeliveryHooks_Install(nullptr);
     EntityRegistry_SetGameRegistration(nullptr);
     EntityRegistry_Clear();
     ClearGameSets();

@@ -7,7 +7,18 @@
 #include <vector>
 
 #include "animation/services/damage_record.h"
-#include "animation/services/weapon_service.h"
+#include "animation/services/game_weapons_hands.h"
+#include "game/flow/services/game_weapons_module.h"
+#include "animation/services/game_weapons_damage_records.h"
+#include "animation/services/game_weapons_holders.h"
+#include "game/characters/services/game_weapons_slots.h"
+#include "game/characters/services/game_weapons_pickups.h"
+#include "game/characters/services/game_weapons_item_state.h"
+#include "game/characters/services/game_weapons_item_control.h"
+#include "game/characters/services/game_weapons_sights.h"
+#include "game/characters/services/game_weapons_item_bodies.h"
+#include "game/weapons/services/game_weapons_combat.h"
+#include "game/characters/services/game_weapons_projectiles.h"
 #include "entity/containers/blocks/block_service.h"
 #include "entity/containers/components/container_component.h"
 #include "entity/containers/definitions/block_definition.h"
@@ -41,7 +52,7 @@ class GameContainerLink : public ContainerObjectLink {
   int32_t askedPath = -100;
 };
 
-class GameContainerWeapons : public WeaponService {
+class GameContainerWeapons : public GameWeaponsDamageRecords {
  public:
   bool DamageRecord_SendToEntity(const DamageRecord& record, uint32_t guid, bool reliable, float health) override {
     sent.push_back(record);
@@ -97,7 +108,7 @@ class GameContainerTest : public EngineClassTest {
     saved_ = *ContainerFactory_Kind(0);
     GameEntityContainers_Install();
     ContainerObjectLink_Install(&link);
-    WeaponService_Install(&weapons);
+    GameWeaponsDamageRecords_Install(&weapons);
     CorvaneContainer_SetDamageStep(&GameContainerStepDouble);
     NetMessage_SetTransport(&server);
     g_gameContainerStepReports = false;
@@ -108,7 +119,18 @@ class GameContainerTest : public EngineClassTest {
     made_.clear();
     CorvaneContainer_SetDamageStep(nullptr);
     NetMessage_SetTransport(nullptr);
-    WeaponService_Install(nullptr);
+    GameWeaponsHands_Install(nullptr);
+    GameWeaponsModule_Install(nullptr);
+    GameWeaponsDamageRecords_Install(nullptr);
+    GameWeaponsHolders_Install(nullptr);
+    GameWeaponsSlots_Install(nullptr);
+    GameWeaponsPickups_Install(nullptr);
+    GameWeaponsItemState_Install(nullptr);
+    GameWeaponsItemControl_Install(nullptr);
+    GameWeaponsSights_Install(nullptr);
+    GameWeaponsItemBodies_Install(nullptr);
+    GameWeaponsCombat_Install(nullptr);
+    GameWeaponsProjectiles_Install(nullptr);
     ContainerObjectLink_Install(nullptr);
     ContainerBlocks_SetDamageEntry(nullptr);
     *ContainerFactory_Kind(0) = saved_;

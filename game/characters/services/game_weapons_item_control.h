@@ -1,0 +1,50 @@
+// What the game asks of what the player controller asks and tells of the item
+// in hand; the weapons library answers it. The null default answers "absent"
+// (see docs/seams.md).
+#pragma once
+#include "animation/services/game_weapons_records.h"
+
+class GameWeaponsItemControl {
+ public:
+  virtual ~GameWeaponsItemControl() = default;
+  // ---- what the player controller asks of the items in hand
+  // (game/player/): the item's class (kNoItemClass without one), the stance
+  // value its operation answers (4: the body's own), the gait limit its
+  // virtual leaves, the firearm's fire flag and loaded rounds, its
+  // player-input operation over the reload, fire and alt slots, and the
+  // next or previous selectable item of a group (0 when none).
+  virtual uint32_t WeaponItem_Class(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return 0xFFFFFFFFu; }
+  virtual uint32_t WeaponItem_StanceValue(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return 4; }
+  virtual uint32_t WeaponItem_GaitLimit(WeaponHolder* /*holder*/, uint32_t /*itemId*/, uint32_t limit) { return limit; }
+  virtual bool Firearm_GetFireFlag(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return false; }
+  virtual int32_t Firearm_GetLoadedRounds(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return 0; }
+  virtual void WeaponItem_PlayerInput(WeaponHolder* /*holder*/, uint32_t /*itemId*/, float /*reload*/, float /*fire*/,
+                                      float /*alt*/) {}
+  // Shows or hides an item's model (the local player's own weapon is hidden
+  // when the body becomes the local player's).
+  virtual void WeaponItem_Show(WeaponHolder* /*holder*/, uint32_t /*itemId*/, bool /*show*/) {}
+  // The item operations of the player's item step: its use test, whether it
+  // is empty, its action request, the stop, release and cancel tests and its
+  // change operation (mode 0 stop, 2 cancel; the release passes 0 and 1).
+  virtual bool WeaponItem_CanUse(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return true; }
+  virtual bool WeaponItem_IsEmpty(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return false; }
+  virtual void WeaponItem_RequestAction(WeaponHolder* /*holder*/, uint32_t /*itemId*/) {}
+  virtual bool WeaponItem_CanStop(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return false; }
+  virtual bool WeaponItem_CanRelease(WeaponHolder* /*holder*/, uint32_t /*itemId*/, int32_t /*a*/, int32_t /*b*/) {
+    return true;
+  }
+  virtual bool WeaponItem_CanCancel(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return false; }
+  virtual void WeaponItem_Change(WeaponHolder* /*holder*/, uint32_t /*itemId*/, int32_t /*mode*/, int32_t /*b*/) {}
+  // ---- the cover driver: the item's no-interaction byte (an item that
+  // keeps the body from cover posture requests while idle).
+  virtual bool WeaponItem_NoInteraction(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return false; }
+  // An item's action request (false: refused) and whether a weapon needs no
+  // reload (the default: a full weapon, any request accepted).
+  virtual bool WeaponItem_RequestAction(WeaponHolder* /*holder*/, uint32_t /*itemId*/, uint32_t /*action*/,
+                                        uint32_t /*argument*/) {
+    return true;
+  }
+};
+
+GameWeaponsItemControl* GameWeaponsItemControl_Get();
+void GameWeaponsItemControl_Install(GameWeaponsItemControl* service);
