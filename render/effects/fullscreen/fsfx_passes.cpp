@@ -66,7 +66,11 @@ FsfxDesaturateTintConstants FSFX_DesaturateTint(float weight, const float* v) {
 
 FsfxGammaConstants FSFX_GammaCurve(float gammaR, float gammaG, float gammaB) {
   FsfxGammaConstants k{};
-  const float g[3] = {gammaR, gammaG, gammaB};
+  // A gamma of 0 or below (gamma 0 at full weight) would divide by zero:
+  // it is taken as 0.01.
+  float g[3] = {gammaR, gammaG, gammaB};
+  for (float& x : g)
+    if (!(x > 0.0f)) x = 0.01f;
   for (int i = 0; i < 3; ++i) {
     const float lo = 10.0f * std::pow(0.1f, 1.0f / g[i]);
     const float hi = 10.0f * (1.0f - std::pow(0.9f, 1.0f / g[i]));
