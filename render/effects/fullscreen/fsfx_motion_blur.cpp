@@ -219,9 +219,9 @@ void MotionBlur_Render(float* v, float weight) {
   if (weight == 0.0f || !g_mb.enabled || !FSFX_DeviceReady() || !GraphicsOptions_Get()->motionBlur) return;
   if (!g_mb.targets[kHalf1]) return;
   if (g_mb.lastEffect != v) {
+    MotionBlur_RegisterVariables(v);
     g_mb.lastEffect = v;
     g_mb.historyValid = false;
-    MotionBlur_RegisterVariables(v);
   }
   MotionBlur_DetectCameraCut();
   MotionBlur_UpdateHistory(MotionBlur_Rate(v[kMbBlurAmount]));

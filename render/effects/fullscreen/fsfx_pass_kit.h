@@ -66,7 +66,8 @@ enum FsfxPassProgram : uint8_t {
   kFsfxProgramRadialPs = 0xE4,
   kFsfxProgramFishEyeVs = 0xE5,
   kFsfxProgramFishEyePs0 = 0xE6,  // four in a row, by projection
+  kFsfxProgramTest = 0xEF,        // left to tests' own images
   kFsfxProgramNone = 0xFF,
 };
-// Registers the kernels above with the raster stand-in (idempotent).
+// Registers the kernels above with the raster stand-in (again on each call).
 void FSFX_RegisterPassPrograms();

@@ -122,13 +122,9 @@ bool FishEyePs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
   out[3] = 1.0f;
   return true;
 }
-
-bool g_registered = false;
 }  // namespace
 
 void FSFX_RegisterPassPrograms() {
-  if (g_registered) return;
-  g_registered = true;
   gpu::Raster_SetPixelProgram(kFsfxProgramBloomThreshold, BloomThresholdPs);
   gpu::Raster_SetPixelProgram(kFsfxProgramBloomBlur, BloomBlurPs);
   gpu::Raster_SetPixelProgram(kFsfxProgramBloomComposite, BloomCompositePs);
