@@ -47,7 +47,7 @@ void FsfxPresetWriter_SampleChunk(ChunkBuilder& b) {
   // A warm bloom that accumulates: threshold, colour, spread, saturation,
   // accumulate, decay, iterations, second switch, input scale.
   ChunkBuilder bloom;
-  bloom.F32(0.6f).F32(0.6f).F32(0.6f).F32(1.0f).F32(0.8f).F32(0.5f).F32(2.0f).F32(0.7f);
+  bloom.F32(0.25f).F32(0.25f).F32(0.25f).F32(1.0f).F32(0.8f).F32(0.5f).F32(2.0f).F32(0.7f);
   bloom.U8(1).F32(0.3f).I32(2).U8(0).F32(0.8f);
   p.effects.push_back(FsfxEffectRecord_Payload(10, 1, bloom));
   // Camera motion blur: amount, spare, depth cutoff from and to.
