@@ -23,6 +23,7 @@
 #include "render/effects/fullscreen/fsfx_pass_modules.h"
 #include "render/effects/fullscreen/fsfx_passes.h"
 #include "render/effects/render_effects.h"
+#include "resources/services/render_service.h"
 
 namespace {
 
@@ -149,6 +150,11 @@ TEST_F(FsfxPassTest, BloomThresholdsAccumulatesBlursAndBlendsOntoTheImage) {
       EXPECT_EQ(RenderBindings_Get()->targets[0], t->colourTarget);
     }
   }
+  // A resize makes the targets again: the next threshold writes, not blends.
+  EXPECT_TRUE(m->accumFilled);
+  Render_RunResizeCallbacks();
+  EXPECT_FALSE(m->accumFilled);
+  ASSERT_NE(m->targets[2], nullptr);
   // The last upload: the vertical step, colour x weight, fade 1 - decay.
   const auto k = Memory<AdvancedBloomConstants>(m->constants);
   EXPECT_FLOAT_EQ(k.uvOffset[0], 0.0f);
@@ -235,6 +241,12 @@ TEST_F(FsfxPassTest, BokehDrawsFiveStepsAndCombinesOverTheImageAtAnyWeight) {
   float bright[3];
   std::memcpy(bright, m->brightConstants->buffer->SubresourceMemory(0), sizeof bright);
   EXPECT_NEAR(bright[2], 1.0f / std::pow(10.0f, 0.4f), 1e-6f);
+  // The renderer's resize asks the effect service: the bokeh targets follow.
+  RenderDevice_Get()->renderWidth = 640;
+  EffectService_Get()->FSFX_RecreateTargets();
+  EXPECT_EQ(m->textures[1]->width, 160u);
+  EXPECT_EQ(m->textures[0]->width, 640u);
+  RenderDevice_Get()->renderWidth = 1280;
 }
 
 // ---- gaussian ------------------------------------------------------------------------------------
