@@ -390,6 +390,15 @@ TEST_F(FsfxPassTest, RadialBlurWeightsTapsFromTheHeightAndTwoPasses) {
   EXPECT_EQ(d[0].target0, View(fx->pingPongTarget));
   EXPECT_EQ(d[1].target0, View(RenderTargets_Get()->colourTarget));
   EXPECT_EQ(d[1].pixelView0, View(fx->pingPong)) << "the vertical pass reads the horizontal result";
+  // The taps follow the screen height only: a narrower screen uploads the same.
+  RadialBlurConstants wide;
+  std::memcpy(&wide, RadialBlur_Get()->constants->buffer->SubresourceMemory(0), sizeof wide);
+  RenderDevice_Get()->renderWidth = 640;
+  e.Render(1.0f);
+  RenderDevice_Get()->renderWidth = 1280;
+  RadialBlurConstants narrow;
+  std::memcpy(&narrow, RadialBlur_Get()->constants->buffer->SubresourceMemory(0), sizeof narrow);
+  EXPECT_EQ(std::memcmp(&wide, &narrow, sizeof wide), 0);
 }
 
 TEST_F(FsfxPassTest, GammaOfZeroIsTakenAsAHundredth) {
@@ -427,6 +436,7 @@ TEST_F(FsfxPassTest, MotionBlurCutsOnATurnOrAJumpAndDrawsOnlyWhenVisible) {
   EXPECT_TRUE(m->historyValid);
   uint32_t last = 0;
   EXPECT_FALSE(MotionBlur_LastFrame(&last));
+  EXPECT_FALSE(EffectService_Get()->MotionBlur_LastFrame(&last)) << "never drawn: the anti-aliasing runs";
   struct Cut {
     float yaw, move;
     bool cut;
@@ -455,7 +465,7 @@ TEST_F(FsfxPassTest, MotionBlurCutsOnATurnOrAJumpAndDrawsOnlyWhenVisible) {
   EXPECT_EQ(d[2].target0, View(m->targets[0]));
   EXPECT_EQ(d[5].target0, View(fx->pingPongTarget));
   for (uint32_t slot : {1u, 2u, 3u, 4u}) EXPECT_TRUE(SlotEmpty(slot));
-  ASSERT_TRUE(MotionBlur_LastFrame(&last));
+  ASSERT_TRUE(EffectService_Get()->MotionBlur_LastFrame(&last));
   EXPECT_EQ(last, FrameClock_Get().frameCounter);
   float it[2];
   std::memcpy(it, m->iterationConstants->buffer->SubresourceMemory(0), sizeof it);
@@ -526,17 +536,22 @@ float SmallFloat(uint32_t bits, uint32_t mantissaBits) {
   const float f = float(m) / float(1u << mantissaBits);
   return e == 0 ? std::ldexp(f, -14) : std::ldexp(1.0f + f, int(e) - 15);
 }
-// The largest channel difference between two images of the scene colour.
-float LargestDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-  float worst = 0.0f;
+// The largest channel difference between two images of the scene colour
+// (a - b), and the most negative one.
+float LargestDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, float* lowest = nullptr) {
+  float worst = 0.0f, low = 0.0f;
   for (size_t i = 0; i + 4 <= a.size() && i + 4 <= b.size(); i += 4) {
     uint32_t pa, pb;
     std::memcpy(&pa, &a[i], 4);
     std::memcpy(&pb, &b[i], 4);
     const float ca[3] = {SmallFloat(pa & 0x7FF, 6), SmallFloat((pa >> 11) & 0x7FF, 6), SmallFloat(pa >> 22, 5)};
     const float cb[3] = {SmallFloat(pb & 0x7FF, 6), SmallFloat((pb >> 11) & 0x7FF, 6), SmallFloat(pb >> 22, 5)};
-    for (int k = 0; k < 3; ++k) worst = std::fmax(worst, std::fabs(ca[k] - cb[k]));
+    for (int k = 0; k < 3; ++k) {
+      worst = std::fmax(worst, std::fabs(ca[k] - cb[k]));
+      low = std::fmin(low, ca[k] - cb[k]);
+    }
   }
+  if (lowest) *lowest = low;
   return worst;
 }
 
@@ -593,6 +608,20 @@ TEST_F(FsfxPassPixelTest, RadialBlurAtStrengthZeroCopiesTheImage) {
   e.v[kRbStrength] = 100.0f;
   e.Render(1.0f);
   EXPECT_NE(Colour(), before_);
+}
+
+TEST_F(FsfxPassPixelTest, BloomAddsTheBrightPartAndNothingWhenAllIsBelowItsThreshold) {
+  FSFXAdvancedBloom e;
+  e.iterations = 1;
+  for (float& t : e.threshold) t = 1.0f;  // the pattern stays below 1
+  e.Render(1.0f);
+  EXPECT_LT(LargestDifference(Colour(), before_), 0.02f);
+  for (float& t : e.threshold) t = 0.1f;
+  AdvancedBloom_CreateTargets();
+  e.Render(1.0f);
+  float lowest = 0.0f;
+  EXPECT_GT(LargestDifference(Colour(), before_, &lowest), 0.05f) << "the bloom shows";
+  EXPECT_GT(lowest, -0.02f) << "it only adds";
 }
 
 TEST_F(FsfxPassPixelTest, FishEyeProjectionZeroIsTheIdentity) {
