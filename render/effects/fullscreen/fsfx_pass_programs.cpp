@@ -24,7 +24,13 @@ bool ReadConstants(const RasterEnv& env, uint32_t stage, uint32_t slot, uint32_t
   return true;
 }
 
+// A coordinate made from a preset's values may be infinite or not a number
+// (a zero scale or size): such a sample reads black, never the texture.
 void SampleAt(const RasterEnv& env, uint32_t slot, uint32_t sampler, float u, float v, float out[4]) {
+  if (!std::isfinite(u) || !std::isfinite(v)) {
+    for (int i = 0; i < 4; ++i) out[i] = 0.0f;
+    return;
+  }
   env.Sample(slot, sampler, u, v, 0.0f, 0.0f, 0.0f, 0.0f, out);
 }
 

@@ -635,6 +635,12 @@ TEST_F(FsfxPassPixelTest, FishEyeProjectionZeroIsTheIdentity) {
   e.projection = 1;
   for (int pass = 0; pass < 2; ++pass) e.Render(1.0f);
   EXPECT_GT(LargestDifference(Colour(), before_), 0.1f) << "a lens projection moves pixels";
+  // A preset's zero scale and angle give coordinates that are no numbers:
+  // those pixels read black instead of sampling at them.
+  e.scaleX = 0.0f;
+  e.angle = 0.0f;
+  for (int pass = 0; pass < 2; ++pass) e.Render(1.0f);
+  EXPECT_FALSE(fx->latestInPingPong);
 }
 
 }  // namespace
