@@ -22,6 +22,7 @@
 #include "render/effects/fullscreen/fsfx_pass_kit.h"
 #include "render/effects/fullscreen/fsfx_pass_modules.h"
 #include "render/effects/fullscreen/fsfx_passes.h"
+#include "render/effects/fullscreen/fsfx_preset.h"
 #include "render/effects/render_effects.h"
 #include "resources/services/render_service.h"
 
@@ -509,6 +510,14 @@ TEST_F(FsfxPassTest, MotionBlurVariablesFollowTheEffectDrawnAndGoWithIt) {
   EXPECT_EQ(Console_FindVariable(u"Render.MotionBlur.Enabled"), nullptr);
   bool ok = true;
   EXPECT_FALSE(Console_SetVariableFromText(u"Render.MotionBlur.BlurAmount", u"3", &ok));
+  // A preset drawn with its motion blur, then destroyed with it.
+  FSFXPreset* preset = FSFXPreset_Create();
+  ASSERT_NE(preset, nullptr);
+  preset->effects.push_back(new FSFXMotionBlur);
+  FSFXPreset_RenderEffects(preset, 1.0f);
+  ASSERT_NE(Console_FindVariable(u"Render.MotionBlur.DepthCutoffFrom"), nullptr);
+  FSFXPreset_Destroy(preset);
+  EXPECT_EQ(Console_FindVariable(u"Render.MotionBlur.DepthCutoffFrom"), nullptr);
   // The level reset takes them away as well, and the next draw brings them back.
   FSFXMotionBlur c;
   c.Render(1.0f);
