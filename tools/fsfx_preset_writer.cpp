@@ -44,6 +44,14 @@ void FsfxPresetWriter_SampleChunk(ChunkBuilder& b) {
   p.name = kFsfxSamplePresetName;
   p.effects.push_back(FsfxEffectRecord_Floats(1, 1, {10.0f, 20.0f}));
   p.effects.push_back(FsfxEffectRecord_Floats(7, 1, {1.2f}));
+  // A warm bloom that accumulates: threshold, colour, spread, saturation,
+  // accumulate, decay, iterations, second switch, input scale.
+  ChunkBuilder bloom;
+  bloom.F32(0.25f).F32(0.25f).F32(0.25f).F32(1.0f).F32(0.8f).F32(0.5f).F32(2.0f).F32(0.7f);
+  bloom.U8(1).F32(0.3f).I32(2).U8(0).F32(0.8f);
+  p.effects.push_back(FsfxEffectRecord_Payload(10, 1, bloom));
+  // Camera motion blur: amount, spare, depth cutoff from and to.
+  p.effects.push_back(FsfxEffectRecord_Floats(15, 1, {0.5f, 0.0f, 1.2f, 0.8f}));
   FsfxPresetWriter_Chunk(b, p);
 }
 

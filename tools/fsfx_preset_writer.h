@@ -47,6 +47,7 @@ void FsfxPresetWriter_Chunk(ChunkBuilder& b, const FsfxPresetDesc& p);
 std::vector<std::vector<uint8_t>> FsfxPresetWriter_FuzzSeeds();
 
 // The sample level's preset: "sample grade" (id = its name hash), a
-// brightness and contrast and a gamma effect.
+// brightness and contrast, a gamma, an advanced bloom and a camera motion
+// blur effect.
 constexpr const char* kFsfxSamplePresetName = "sample grade";
 void FsfxPresetWriter_SampleChunk(ChunkBuilder& b);

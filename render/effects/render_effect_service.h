@@ -27,6 +27,8 @@ class RenderEffectService : public EffectService {
   void FSFXPresetMix_AdvanceAll() override;
   void FSFX_RenderCutscenePreset() override;
   void FSFX_RenderMixes() override;
+  void FSFX_RecreateTargets() override;
+  bool MotionBlur_LastFrame(uint32_t* frame) override;
   // ---- decals (decals/decal_service.cpp)
   bool Decal_FindSet(uint32_t key, DecalSetInfo* out) override;
   bool Decal_Place(const DecalRequest& request) override;

@@ -5,6 +5,7 @@
 #include "app/console.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/text/name_hash.h"
+#include "render/effects/fullscreen/fsfx_pass_modules.h"
 #include "render/effects/fullscreen/fsfx_passes.h"
 #include "resources/chunk_body.h"
 #include "resources/textures/texture_streaming.h"
@@ -150,8 +151,16 @@ void FSFXFloatEffect<kType, kCount>::Blend(const FSFXEffect& a, const FSFXEffect
 }
 
 template <uint32_t kType, uint32_t kCount>
+FSFXFloatEffect<kType, kCount>::~FSFXFloatEffect() {
+  if constexpr (kType == kFsfxMotionBlur) MotionBlur_ForgetEffect(v);
+}
+
+template <uint32_t kType, uint32_t kCount>
 void FSFXFloatEffect<kType, kCount>::Render(float weight) {
-  FSFX_RenderFloatEffect(kType, v, weight);
+  if constexpr (kType == kFsfxMotionBlur) MotionBlur_Render(v, weight);
+  else if constexpr (kType == kFsfxRadialBlur) RadialBlur_Render(v, weight);
+  else if constexpr (kType == kFsfxBokehDof) BokehDof_Render(v, weight);
+  else FSFX_RenderFloatEffect(kType, v, weight);
 }
 
 template class FSFXFloatEffect<kFsfxBrightnessContrast, 2>;

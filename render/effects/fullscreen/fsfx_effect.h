@@ -91,6 +91,10 @@ class FSFXFloatEffect : public FSFXEffect {
  public:
   static constexpr uint32_t kTypeId = kType;
   FSFXFloatEffect();
+  // The motion blur's console variables never outlive the fields they write.
+  ~FSFXFloatEffect() override;
+  FSFXFloatEffect(const FSFXFloatEffect&) = default;
+  FSFXFloatEffect& operator=(const FSFXFloatEffect&) = default;
   FSFXEffect* Clone() const override { return new FSFXFloatEffect(*this); }
   uint32_t GetTypeId() const override { return kType; }
   uint32_t GetVersion() const override { return 1; }
@@ -162,6 +166,7 @@ class FSFXNoise : public FSFXEffect {
 class FSFXAdvancedBloom : public FSFXEffect {
  public:
   static constexpr uint32_t kTypeId = kFsfxAdvancedBloom;
+  void Render(float weight) override;
   FSFXEffect* Clone() const override { return new FSFXAdvancedBloom(*this); }
   uint32_t GetTypeId() const override { return kTypeId; }
   uint32_t GetVersion() const override { return 1; }
@@ -209,6 +214,7 @@ struct FsfxMask {
 class FSFXGaussianDof : public FSFXEffect {
  public:
   static constexpr uint32_t kTypeId = kFsfxGaussianDof;
+  void Render(float weight) override;
   FSFXEffect* Clone() const override { return new FSFXGaussianDof(*this); }
   uint32_t GetTypeId() const override { return kTypeId; }
   uint32_t GetVersion() const override { return 3; }
@@ -233,6 +239,7 @@ class FSFXGaussianDof : public FSFXEffect {
 class FSFXFishEye : public FSFXEffect {
  public:
   static constexpr uint32_t kTypeId = kFsfxFishEye;
+  void Render(float weight) override;
   FSFXEffect* Clone() const override { return new FSFXFishEye(*this); }
   uint32_t GetTypeId() const override { return kTypeId; }
   // Reads versions 1 to 6 and answers 5, as stored data expects.

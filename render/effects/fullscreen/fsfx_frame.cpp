@@ -6,6 +6,7 @@
 #include "render/core/frame/fullscreen_pass.h"
 #include "render/core/frame/render_frame.h"
 #include "render/core/gpu/gpu_object.h"
+#include "render/effects/fullscreen/fsfx_pass_modules.h"
 
 namespace {
 FsfxFrame g_fx;
@@ -155,9 +156,11 @@ void FSFX_Init() {
   g_fx.latestInPingPong = false;
   g_fx.scissorRegion = g_fx.copyRegion = false;
   g_fx.initialised = true;
+  FSFX_InitPassModules();
 }
 
 void FSFX_Release() {
+  if (g_fx.initialised) FSFX_ReleasePassModules();
   RenderMutex_Lock();
   DropSizeTargets();
   for (GpuShader*& s : g_fx.pixelShaders) GpuObject_Drop(s);

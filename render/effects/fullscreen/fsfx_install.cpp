@@ -1,13 +1,42 @@
 #include "render/effects/fullscreen/fsfx_install.h"
 
+#include "app/console.h"
+#include "app/console_registry.h"
 #include "app/engine.h"
+#include "foundation/text/name_hash.h"
 #include "render/effects/fullscreen/fsfx_frame.h"
 #include "render/effects/fullscreen/fsfx_mix.h"
+#include "render/effects/fullscreen/fsfx_pass_kit.h"
 #include "render/effects/fullscreen/fsfx_passes.h"
 #include "render/effects/fullscreen/fsfx_preset.h"
 
 namespace {
 void CreateEngineMix() { FSFXPresetMix_Create(kFsfxEngineMixKey); }
+
+// "Render.FSFX.Activate <preset name>": the preset at full weight in the
+// engine mix, at once (a look at a preset without its game event).
+bool ActivateCommand(const char* name, bool noArgument, bool helpRequested) {
+  if (helpRequested || noArgument || !name) {
+    Console_PrintfNarrow("Render.FSFX.Activate <preset name>: the preset at full weight in the engine mix");
+    return !noArgument;
+  }
+  const uint32_t id = NameHash_Compute(name);
+  FSFXPresetMix* mix = FSFXPresetMix_Find(kFsfxEngineMixKey);
+  if (!mix || !FSFX_FindPreset(id)) {
+    Console_PrintfNarrow("Render.FSFX.Activate: no preset \"%s\"", name);
+    return false;
+  }
+  FSFXPresetMix_Activate(mix, id, 1.0f, 0.0f);
+  Console_PrintfNarrow("FSFX: preset \"%s\" on", name);
+  return true;
+}
+
+void FsfxVariables() {
+  ConsoleScope scope(kConsoleDefaultContextMask);
+  Console_RegisterVariable(u"Render.FSFX.Trace", kConsoleVarBool, ConsoleVarDesc_Bool(FSFX_TraceSwitch()));
+  Console_RegisterNewCommand(u"Render.FSFX.Activate",
+                             ConsoleCommand_InitStringArg(new ConsoleCommand, u"Render.FSFX.Activate", &ActivateCommand));
+}
 }  // namespace
 
 void FSFX_InitStep() { FSFX_Init(); }
@@ -24,6 +53,7 @@ void FSFX_ClearPresetTableStep() { FSFXPresetTable_Clear(FSFXPresetTable_Get());
 void RenderEffectsFullscreen_Install() {
   Engine_AddStep(kEnginePhaseInitSecond, 0, "Fsfx_Init", &FSFX_InitStep);
   Engine_AddStep(kEnginePhaseInitSecond, 0, "FSFXPresetMix_Create", &CreateEngineMix);
+  Engine_AddStep(kEnginePhaseInitSecond, 6062, "FSFX variables", &FsfxVariables);
   Engine_AddStep(kEnginePhaseShutdown, 0, "FSFXPresetMix_Destroy", &FSFX_ShutdownEngineMixStep);
   Engine_AddStep(kEnginePhaseShutdown, 0, "Fsfx_Release", &FSFX_ReleaseStep);
   Engine_AddStep(kEnginePhaseShutdown, 0, "FsfxPresetTables_Clear", &FSFX_ClearPresetTableStep);

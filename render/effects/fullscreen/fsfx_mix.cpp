@@ -8,6 +8,7 @@
 #include "foundation/time/clock.h"
 #include "render/effects/fullscreen/fsfx_effect.h"
 #include "render/effects/fullscreen/fsfx_frame.h"
+#include "render/effects/fullscreen/fsfx_pass_modules.h"
 #include "render/effects/fullscreen/fsfx_preset.h"
 
 namespace {
@@ -258,13 +259,14 @@ void FSFX_RenderCutscenePreset() {
 
 // ---- reset ----------------------------------------------------------------------------------
 void FSFX_Reset() {
-  if (Console_FindVariable(u"Render.MotionBlur.BlurAmount")) {
-    Console_UnregisterVariable(u"Render.MotionBlur.Enabled");
-    Console_UnregisterVariable(u"Render.MotionBlur.BlurAmount");
-    Console_UnregisterVariable(u"Render.MotionBlur.DepthCutoffFrom");
-    Console_UnregisterVariable(u"Render.MotionBlur.DepthCutoffTo");
-  }
+  MotionBlur_UnregisterVariables();
   FSFXPresetMix_ClearEntries(FSFXPresetMix_Find(kFsfxEngineMixKey));
+  // The persistent targets start empty in the next level.
+  if (FsfxFrame_Get()->initialised) {
+    GaussianDof_CreateTargets();
+    AdvancedBloom_CreateTargets();
+    BokehDof_CreateTargets();
+  }
 }
 
 void KillCamMarker_Set(uint32_t presetKey) { g_killCamMarker = presetKey; }

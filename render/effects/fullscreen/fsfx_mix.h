@@ -72,8 +72,8 @@ void FSFX_RenderCutscenePreset();
 void FSFXPreset_RenderEffects(const FSFXPreset* preset, float weight);
 
 // The engine reset between levels: the motion-blur variables are
-// unregistered (their owner registers them again) and the engine mix is
-// cleared.
+// unregistered (their owner registers them again), the engine mix is
+// cleared and the depth-of-field and bloom targets are made again.
 void FSFX_Reset();
 
 // The global kill-camera marker (a preset name hash, 0 none).

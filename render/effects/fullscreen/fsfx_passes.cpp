@@ -11,6 +11,7 @@
 #include "render/core/textures/texture_table.h"
 #include "render/effects/fullscreen/fsfx_effect.h"
 #include "render/effects/fullscreen/fsfx_frame.h"
+#include "render/effects/fullscreen/fsfx_pass_kit.h"
 #include "resources/textures/texture_streaming.h"
 
 namespace {
@@ -66,7 +67,11 @@ FsfxDesaturateTintConstants FSFX_DesaturateTint(float weight, const float* v) {
 
 FsfxGammaConstants FSFX_GammaCurve(float gammaR, float gammaG, float gammaB) {
   FsfxGammaConstants k{};
-  const float g[3] = {gammaR, gammaG, gammaB};
+  // A gamma of 0 or below (gamma 0 at full weight) would divide by zero:
+  // it is taken as 0.01.
+  float g[3] = {gammaR, gammaG, gammaB};
+  for (float& x : g)
+    if (!(x > 0.0f)) x = 0.01f;
   for (int i = 0; i < 3; ++i) {
     const float lo = 10.0f * std::pow(0.1f, 1.0f / g[i]);
     const float hi = 10.0f * (1.0f - std::pow(0.9f, 1.0f / g[i]));
@@ -165,6 +170,7 @@ FsfxCustomFilterConstants FSFX_CustomFilter(const FSFXCustomFilter& e, float wei
 // ---- the passes ---------------------------------------------------------------------
 void FSFX_RenderGamma(float gammaR, float gammaG, float gammaB) {
   if (!FSFX_DeviceReady()) return;
+  FSFX_TracePass("gamma");
   DrawRewritePass(kFsfxConstGamma, FSFX_GammaCurve(gammaR, gammaG, gammaB), kFsfxShaderGamma);
 }
 
@@ -172,10 +178,12 @@ void FSFX_RenderFloatEffect(uint32_t typeId, const float* v, float w) {
   if (!FSFX_DeviceReady()) return;
   switch (typeId) {
     case kFsfxBrightnessContrast:
+      FSFX_TracePass("brightness and contrast");
       DrawRewritePass(kFsfxConstBrightnessContrast, FSFX_BrightnessContrast(w, v[kBcBrightness], v[kBcContrast]),
                       kFsfxShaderBrightnessContrast);
       break;
     case kFsfxDesaturateTint:
+      FSFX_TracePass("desaturate and tint");
       DrawRewritePass(kFsfxConstDesaturateTint, FSFX_DesaturateTint(w, v), kFsfxShaderDesaturateTint);
       break;
     case kFsfxGamma: {
@@ -187,6 +195,7 @@ void FSFX_RenderFloatEffect(uint32_t typeId, const float* v, float w) {
       FSFX_RenderGamma(w * v[0] + (1.0f - w), w * v[1] + (1.0f - w), w * v[2] + (1.0f - w));
       break;
     case kFsfxDoubleVision:
+      FSFX_TracePass("double vision");
       DrawRewritePass(kFsfxConstDoubleVision, FSFX_DoubleVision(v, w, GameClock_Time(), RenderW(), RenderH()),
                       kFsfxShaderDoubleVision);
       break;
@@ -196,6 +205,7 @@ void FSFX_RenderFloatEffect(uint32_t typeId, const float* v, float w) {
 
 void FSFX_RenderNoise(const FSFXNoise& e, float w) {
   if (!FSFX_DeviceReady()) return;
+  FSFX_TracePass("noise");
   uint32_t draws[4];
   for (uint32_t& d : draws) d = Random_Next();
   const FsfxNoiseConstants k = FSFX_NoiseFromDraws(draws, e.repeatX, e.repeatY, w);
@@ -210,6 +220,7 @@ void FSFX_RenderNoise(const FSFXNoise& e, float w) {
 
 void FSFX_RenderColourMap(const FSFXColourMap& e, float w) {
   if (!FSFX_DeviceReady()) return;
+  FSFX_TracePass("colour map");
   const FsfxIntensityConstants k{w, {}};
   FSFX_UploadConstants(kFsfxConstColourMap, sizeof k, &k, kGpuStagePixel, 2);
   Render_BindShaderResource(kGpuStagePixel, 1, Texture_GetByIndex(e.textureSlot));
@@ -222,6 +233,7 @@ void FSFX_RenderColourMap(const FSFXColourMap& e, float w) {
 
 void FSFX_RenderColourTable(const FSFXColourTable& e, float w) {
   if (!FSFX_DeviceReady() || w == 0.0f) return;
+  FSFX_TracePass("colour table");
   FsfxFrame* fx = FsfxFrame_Get();
   FSFX_SelectBlend(0);
   if (fx->latestInPingPong) {
@@ -245,6 +257,7 @@ void FSFX_RenderColourTable(const FSFXColourTable& e, float w) {
 
 void FSFX_RenderTextureBlend(const FSFXTextureBlend& e, float w) {
   if (!FSFX_DeviceReady()) return;
+  FSFX_TracePass("texture blend");
   FsfxFrame* fx = FsfxFrame_Get();
   const FsfxTextureBlendPsConstants ps = FSFX_TextureBlendPixel(e, w);
   FSFX_UploadConstants(kFsfxConstTextureBlendPs, sizeof ps, &ps, kGpuStagePixel, 2);
@@ -266,6 +279,7 @@ void FSFX_RenderCustomFilter(const FSFXCustomFilter& e, float w) {
   if (!FSFX_DeviceReady()) return;
   const int32_t filter = e.ActiveFilter();
   if (filter < 0) return;
+  FSFX_TracePass("custom filter");
   const FsfxCustomFilterConstants k = FSFX_CustomFilter(e, w, RenderW(), RenderH());
   FSFX_UploadConstants(kFsfxConstCustomFilters, kFsfxCustomFilterUploadBytes, &k, kGpuStagePixel, 2);
   Render_BindShaderResource(kGpuStagePixel, 3, RenderTargets_Get()->normal);

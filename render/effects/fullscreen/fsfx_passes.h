@@ -62,7 +62,8 @@ constexpr uint32_t kFsfxCustomFilterUploadBytes = 52;
 FsfxBrightnessContrastConstants FSFX_BrightnessContrast(float weight, float brightness, float contrast);
 FsfxDesaturateTintConstants FSFX_DesaturateTint(float weight, const float* strengthAndTint);
 // Per channel: lo = 10 * 0.1^(1/g), hi = 10 * (1 - 0.9^(1/g)); rows c0..c3 of
-// the cubic from (0, 0) to (1, 1) with slope lo at 0 and hi at 1.
+// the cubic from (0, 0) to (1, 1) with slope lo at 0 and hi at 1. A gamma
+// of 0 or below is taken as 0.01.
 FsfxGammaConstants FSFX_GammaCurve(float gammaR, float gammaG, float gammaB);
 // The cubic of one channel (index 0..2) at x.
 float FSFX_GammaApply(const FsfxGammaConstants& k, uint32_t channel, float x);

@@ -3,6 +3,7 @@
 // marker, the renderer's scene copy and the render world's mixes.
 #include "render/effects/fullscreen/fsfx_frame.h"
 #include "render/effects/fullscreen/fsfx_mix.h"
+#include "render/effects/fullscreen/fsfx_pass_modules.h"
 #include "render/effects/fullscreen/fsfx_preset.h"
 #include "render/effects/render_effect_service.h"
 
@@ -59,3 +60,9 @@ GpuTexture* RenderEffectService::FSFX_CopySceneToPingPong() { return ::FSFX_Copy
 void RenderEffectService::FSFXPresetMix_AdvanceAll() { FSFX_AdvanceMixes(); }
 void RenderEffectService::FSFX_RenderCutscenePreset() { ::FSFX_RenderCutscenePreset(); }
 void RenderEffectService::FSFX_RenderMixes() { ::FSFX_RenderMixes(); }
+
+// ---- the renderer's resize and the render world's anti-aliasing rule.
+void RenderEffectService::FSFX_RecreateTargets() {
+  if (FsfxFrame_Get()->initialised) BokehDof_CreateTargets();
+}
+bool RenderEffectService::MotionBlur_LastFrame(uint32_t* frame) { return ::MotionBlur_LastFrame(frame); }

@@ -1,0 +1,73 @@
+// The steps the heavier full-screen passes (bloom, depth of field, lens and
+// motion blur) share: regions scaled by the frame's render scale, the record
+// of bound targets, saved and restored targets, the modules' own states and
+// shaders, and the trace switch that prints each pass drawn.
+// Main thread, inside the effect frame.
+#pragma once
+#include <cstdint>
+
+#include "platform/gpu.h"
+
+class GpuRenderTarget;
+class GpuDepthTarget;
+class GpuTexture;
+class GpuShader;
+class GpuRasterizerState;
+class GpuDepthStencilState;
+
+// A region's size as the shaders take it: (w, h, 1/w, 1/h).
+struct FsfxSize {
+  float v[4];
+};
+// The top-left region of a target of w x h under the frame's render scale:
+// trunc(w x sx), trunc(h x sy); 0 without a scale entry.
+FsfxSize FSFX_ScaledSize(int32_t width, int32_t height);
+
+// The viewport (0, 0, w, h) with depth range 0 to 1, recorded.
+void FSFX_SetViewportSize(float width, float height);
+// Binds one own target (or two) as the only colour targets, no depth.
+void FSFX_BindOwnTarget(GpuRenderTarget* target);
+void FSFX_BindOwnTargets(GpuRenderTarget* first, GpuRenderTarget* second);
+
+struct FsfxSavedTargets {
+  GpuRenderTarget* colour = nullptr;
+  GpuDepthTarget* depth = nullptr;
+  gpu::Viewport viewport{};
+};
+FsfxSavedTargets FSFX_SaveTargets();
+void FSFX_RestoreTargets(const FsfxSavedTargets& saved, bool viewport);
+
+// Depth test, depth write and stencil off; solid, back-face culled, depth
+// clipped.
+GpuDepthStencilState* FSFX_CreateDepthOff();
+GpuRasterizerState* FSFX_CreatePassRaster();
+void FSFX_BindPassStates(GpuRasterizerState* raster, GpuDepthStencilState* depth);
+// The frame's full-screen rasterizer state of the current region.
+void FSFX_BindRegionRaster();
+
+// A shader blob for the raster stand-in's program `program` (0xFF: none).
+GpuShader* FSFX_CreatePixelShader(const char* name, uint8_t program);
+GpuShader* FSFX_CreateVertexShader(const char* name, uint8_t program);
+void FSFX_BindVertexShader(GpuShader* shader);
+
+// Nulls the pixel texture slots [first, first + count).
+void FSFX_UnbindPixelTextures(uint32_t first, uint32_t count);
+
+// "Render.FSFX.Trace": each pass drawn prints a line.
+bool* FSFX_TraceSwitch();
+void FSFX_TracePass(const char* name);
+
+// Program numbers of the passes' kernels on the raster stand-in.
+enum FsfxPassProgram : uint8_t {
+  kFsfxProgramBloomThreshold = 0xE0,
+  kFsfxProgramBloomBlur = 0xE1,
+  kFsfxProgramBloomComposite = 0xE2,
+  kFsfxProgramRadialVs = 0xE3,
+  kFsfxProgramRadialPs = 0xE4,
+  kFsfxProgramFishEyeVs = 0xE5,
+  kFsfxProgramFishEyePs0 = 0xE6,  // four in a row, by projection
+  kFsfxProgramTest = 0xEF,        // left to tests' own images
+  kFsfxProgramNone = 0xFF,
+};
+// Registers the kernels above with the raster stand-in (again on each call).
+void FSFX_RegisterPassPrograms();

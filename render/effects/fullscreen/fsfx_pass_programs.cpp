@@ -1,0 +1,163 @@
+// The passes' kernels as the raster stand-in runs them: the same slots and
+// constants as the compiled programs they stand for. Bloom (threshold,
+// blur, composite), the radial blur and the fish-eye projections.
+#include <cmath>
+#include <cstring>
+
+#include "platform/gpu_raster.h"
+#include "render/effects/fullscreen/fsfx_pass_kit.h"
+#include "render/effects/fullscreen/fsfx_pass_modules.h"
+
+namespace {
+using gpu::RasterEnv;
+using gpu::RasterPixel;
+using gpu::RasterVertex;
+
+constexpr uint32_t kTrilinearWrap = 2, kFilteredClamp = 5;
+
+template <class K>
+bool ReadConstants(const RasterEnv& env, uint32_t stage, uint32_t slot, uint32_t bytes, K* out) {
+  const uint8_t* raw = env.Constants(stage, slot, bytes);
+  if (!raw) return false;
+  *out = K{};
+  std::memcpy(out, raw, bytes);
+  return true;
+}
+
+// A coordinate made from a preset's values may be infinite or not a number
+// (a zero scale or size): such a sample reads black, never the texture.
+void SampleAt(const RasterEnv& env, uint32_t slot, uint32_t sampler, float u, float v, float out[4]) {
+  if (!std::isfinite(u) || !std::isfinite(v)) {
+    for (int i = 0; i < 4; ++i) out[i] = 0.0f;
+    return;
+  }
+  env.Sample(slot, sampler, u, v, 0.0f, 0.0f, 0.0f, 0.0f, out);
+}
+
+// ---- bloom: pixel positions scaled by the reciprocal sizes -------------------------------
+bool BloomThresholdPs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
+  AdvancedBloomConstants k;
+  if (!ReadConstants(env, gpu::kStagePixel, 2, kAdvancedBloomUploadBytes, &k)) return false;
+  float c[4];
+  SampleAt(env, 0, kFilteredClamp, in.x * k.blurSize[2], in.y * k.blurSize[3], c);
+  AdvancedBloom_Threshold(k, c, out);
+  return true;
+}
+
+bool BloomBlurPs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
+  AdvancedBloomConstants k;
+  if (!ReadConstants(env, gpu::kStagePixel, 2, kAdvancedBloomUploadBytes, &k)) return false;
+  const float u = in.x * k.blurSize[2], v = in.y * k.blurSize[3];
+  float sum[3] = {0, 0, 0};
+  for (float t : {-1.5f, -0.5f, 0.5f, 1.5f}) {
+    float c[4];
+    SampleAt(env, 0, kFilteredClamp, u + k.uvOffset[0] * t, v + k.uvOffset[1] * t, c);
+    for (int i = 0; i < 3; ++i) sum[i] += c[i] * 0.25f;
+  }
+  for (int i = 0; i < 3; ++i) out[i] = sum[i];
+  out[3] = 1.0f;
+  return true;
+}
+
+bool BloomCompositePs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
+  AdvancedBloomConstants k;
+  if (!ReadConstants(env, gpu::kStagePixel, 2, kAdvancedBloomUploadBytes, &k)) return false;
+  float c[4];
+  SampleAt(env, 0, kFilteredClamp, in.x * k.framebufferSize[2], in.y * k.framebufferSize[3], c);
+  for (int i = 0; i < 3; ++i) out[i] = c[i] * k.outputColour[i];
+  out[3] = 1.0f;
+  return true;
+}
+
+// ---- radial blur: four tap coordinates from the clip position ---------------------------
+void RadialVs(const RasterEnv& env, const uint8_t*, uint32_t id, RasterVertex* out) {
+  const float u = float((id << 1) & 2), v = float(id & 2);
+  const float x = u * 2.0f - 1.0f, y = 1.0f - v * 2.0f;
+  out->pos[0] = x, out->pos[1] = y, out->pos[2] = 0.0f, out->pos[3] = 1.0f;
+  RadialBlurConstants k;
+  if (!ReadConstants(env, gpu::kStageVertex, 2, sizeof k, &k)) return;
+  for (int tap = 0; tap < 4; ++tap) {
+    const float (*m)[4] = k.transforms[tap];
+    out->v[tap * 2] = x * m[0][0] + y * m[1][0] + m[3][0];
+    out->v[tap * 2 + 1] = x * m[0][1] + y * m[1][1] + m[3][1];
+  }
+}
+
+bool RadialPs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
+  RadialBlurConstants k;
+  if (!ReadConstants(env, gpu::kStagePixel, 2, sizeof k, &k)) return false;
+  for (int i = 0; i < 4; ++i) out[i] = 0.0f;
+  for (int tap = 0; tap < 4; ++tap) {
+    if (k.weights[tap] == 0.0f) continue;
+    float c[4];
+    SampleAt(env, 0, kFilteredClamp, in.v[tap * 2], in.v[tap * 2 + 1], c);
+    for (int i = 0; i < 4; ++i) out[i] += c[i] * k.weights[tap];
+  }
+  return true;
+}
+
+// ---- fish-eye: lens point, screen uv and mask coordinate ---------------------------------
+void FishEyeVs(const RasterEnv& env, const uint8_t* vertex, uint32_t, RasterVertex* out) {
+  if (!vertex) return;
+  float f[6];
+  std::memcpy(f, vertex, sizeof f);
+  out->pos[0] = f[0], out->pos[1] = f[1], out->pos[2] = 0.0f, out->pos[3] = 1.0f;
+  out->v[0] = f[2], out->v[1] = f[3];
+  out->v[2] = f[4], out->v[3] = f[5];
+  FsfxMaskRows rows;
+  if (!ReadConstants(env, gpu::kStageVertex, 3, sizeof rows, &rows)) return;
+  const float tx = f[4] - 0.5f, ty = f[5] - 0.5f;
+  out->v[4] = rows.rows[0][0] * tx + rows.rows[1][0] * ty + rows.rows[2][0] + 0.5f;
+  out->v[5] = rows.rows[0][1] * tx + rows.rows[1][1] * ty + rows.rows[2][1] + 0.5f;
+}
+
+template <uint32_t kProjection>
+bool FishEyePs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
+  FishEyeConstants k;
+  if (!ReadConstants(env, gpu::kStagePixel, 2, kFishEyeUploadBytes, &k)) return false;
+  float m = 1.0f;
+  if (kProjection != 0) {
+    float mask[4];
+    SampleAt(env, 1, kTrilinearWrap, in.v[4], in.v[5], mask);
+    m = mask[3];
+  }
+  const float p[2] = {in.v[0], in.v[1]};
+  float uv[2];
+  FishEye_SourceUv(k, kProjection, p, m, uv);
+  SampleAt(env, 0, kTrilinearWrap, uv[0], uv[1], out);
+  out[3] = 1.0f;
+  return true;
+}
+}  // namespace
+
+void FSFX_RegisterPassPrograms() {
+  gpu::Raster_SetPixelProgram(kFsfxProgramBloomThreshold, BloomThresholdPs);
+  gpu::Raster_SetPixelProgram(kFsfxProgramBloomBlur, BloomBlurPs);
+  gpu::Raster_SetPixelProgram(kFsfxProgramBloomComposite, BloomCompositePs);
+  gpu::Raster_SetVertexProgram(kFsfxProgramRadialVs, RadialVs);
+  gpu::Raster_SetPixelProgram(kFsfxProgramRadialPs, RadialPs);
+  gpu::Raster_SetVertexProgram(kFsfxProgramFishEyeVs, FishEyeVs);
+  gpu::Raster_SetPixelProgram(kFsfxProgramFishEyePs0, FishEyePs<0>);
+  gpu::Raster_SetPixelProgram(kFsfxProgramFishEyePs0 + 1, FishEyePs<1>);
+  gpu::Raster_SetPixelProgram(kFsfxProgramFishEyePs0 + 2, FishEyePs<2>);
+  gpu::Raster_SetPixelProgram(kFsfxProgramFishEyePs0 + 3, FishEyePs<3>);
+}
+
+// ---- the set ------------------------------------------------------------------------------
+void FSFX_InitPassModules() {
+  RadialBlur_Init();
+  AdvancedBloom_Init();
+  GaussianDof_Init();
+  FishEye_Init();
+  MotionBlur_Init();
+  BokehDof_Init();
+}
+
+void FSFX_ReleasePassModules() {
+  RadialBlur_Release();
+  AdvancedBloom_Release();
+  GaussianDof_Release();
+  FishEye_Release();
+  MotionBlur_Release();
+  BokehDof_Release();
+}
