@@ -46,7 +46,6 @@ namespace {
 
 // Sampler slots of the pixel stage: the particle sampler, the renderer's
 // point and linear clamps.
-constexpr uint32_t kPfxSamplerSlot = 8;
 constexpr uint32_t kPfxLinearClamp = 5;
 constexpr uint32_t kFrameViewProjection = 128;
 constexpr uint32_t kFrameDepthUnpack = 408;

@@ -61,7 +61,6 @@ PfxState& S() {
 constexpr float kPfxTwoPi = 6.28318530718f;
 const TextureFrame kPfxWholeTexture{0.0f, 0.0f, 1.0f, 1.0f, 0.0f};
 constexpr uint32_t kPfxConstantSlot = 1;
-constexpr uint32_t kPfxSamplerSlot = 8;
 constexpr uint32_t kPfxDepthSlot = 1;
 constexpr uint32_t kPfxSceneSlot = 2;
 
