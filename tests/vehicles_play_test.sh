@@ -103,7 +103,7 @@ need "Vehicle 7800: hit on part 0x88cc4583 for 300.0 by 6002, health 700" "$out"
 need "Corvane.Test.HitVehicle: vehicle 7800 hit, health 700" "$out" "the hook's first hit"
 need "Vehicle 7800: destroyed by 6002 at weak point 4" "$out" "the armoured car's destruction"
 need "Vehicle 7800: wreck [0-9]* replaces it" "$out" "the armoured car's wreck"
-need "Vehicle 7800: at -16.000 0.000 30.000, speed 0.00, drive 0, steer 0.00, crew 2, target 6002, health 700" "$out" \
+need "Vehicle 7800: at -16.000 0.000 30.000, speed 0.00, drive 0, steer 0.00, crew 2, target [0-9]*, health 700, turret 0.00" "$out" \
   "the trace line of the damaged armoured car"
 # The armoured car sees the player all round (its sight's cupola cone) and
 # takes him for its target (none before its first sight of him); the
@@ -185,6 +185,22 @@ need "Corvane.TraceCombat: shot by 7501 weapon 06119dfb from .* towards 0.61[0-9
   "the turret's shot at the arcs' edge along the player's look"
 # Up on the turret he is in the tank's sight: it takes him for its target.
 need "^Vehicle 7801: .*, target 6002, health" "$out" "the tank targets the player on the turret"
+# The tank faces the turret and engages him there: its turret turns within
+# its narrow arc, and its guns fire from the muzzle on the turret's front at
+# a man's chest height, along the way it faces (south-west), and hit him
+# for 5 a round; he lives to leave the turret. The armoured car, facing the
+# yard's far end, has him outside its arc and holds its fire.
+need "^Vehicle 7801: at .*, target 6002, health 1000, turret 0.0[0-9] \(left\|right\)" "$out" "the tank's turret in the trace"
+need "^Corvane.TraceCombat: shot by 7801 weapon 9ef728d6 from 1[23].[0-9]* -1.40 2[67].[0-9]* towards -0.7[0-9]* [-]*0.000 -0.6[0-9]*" \
+  "$out" "the tank's gun fires at the player on the turret"
+hits=$(grep -c "^Corvane.TraceCombat: hit 6002 part [0-9]* damage 5.0 " "$out")
+[ "$hits" -ge 3 ] || { echo "FAIL: the tank's rounds hit the player $hits times"; fail=1; }
+first_shot=$(grep -n -m1 "^Corvane.TraceCombat: shot by 7801" "$out" | cut -d: -f1)
+first_sight=$(grep -n -m1 "^Vehicle 7801: .*target 6002" "$out" | cut -d: -f1)
+[ -n "$first_shot" ] && [ "$first_sight" -lt "$first_shot" ] ||
+  { echo "FAIL: the tank fired before it had the player for its target"; fail=1; }
+[ -z "$(grep '^Corvane.TraceCombat: shot by 7800' "$out")" ] || { echo "FAIL: the armoured car fired outside its arc"; fail=1; }
+[ -z "$(grep '^Corvane.TraceCombat: death of 6002' "$out")" ] || { echo "FAIL: the player died on the turret"; fail=1; }
 # The gun is the turret's own: it fires its rounds, not the player's rifle.
 [ -z "$(grep '^Corvane.TraceCombat: shot by 6002' "$out")" ] || { echo "FAIL: the player's own rifle fired"; fail=1; }
 # Neither the yaw nor the pitch ever passes the arcs (120 and 90 degrees).
@@ -192,7 +208,7 @@ beyond=$(printf '%s\n' "$turret" | sed -nE 's/^Turret 7501: aim yaw ([-0-9.]+) p
          awk '$1 > 60 || $1 < -60 || $2 > 45 || $2 < -45')
 [ -z "$beyond" ] || { echo "FAIL: the turret turned beyond its arcs: $beyond"; fail=1; }
 on_turret turret_second
-lines='^Turret |^Corvane.Test.LocalPlayer|^Corvane.TraceCombat: shot|^Vehicle 7801: hit'
+lines='^Turret |^Corvane.Test.LocalPlayer|^Corvane.TraceCombat: (shot|hit)|^Vehicle 7801: hit'
 diff <(grep -E "$lines" "$work/turret_first") <(grep -E "$lines" "$work/turret_second") >/dev/null ||
   { echo "FAIL: the second turret run printed other turret lines"; fail=1; }
 exit $fail

@@ -65,3 +65,21 @@ void SampleVehiclesPlay_ArmedEntry(AttribWriterSet& entry, bool armouredCar);
 void SampleVehiclesPlay_ArmedSight(ChunkBuilder& b);
 // Adds the German faction to a vehicle entry that has none.
 void SampleVehiclesPlay_German(AttribWriterSet& entry);
+// The armed vehicles' turrets: a turret bone standing `ringHeight` above
+// the hull's, the gun tasks' and the firearms' points (the turret's pivot
+// on the hull; the barrel, its muzzle `barrelLength` ahead, the machine gun
+// and its pivot on the turret), the clip that turns the turret through half
+// a turn, and the vehicle entry's clip, turret speed and tree (the main gun
+// and the machine gun side by side, "Vehicle Guns BT").
+void SampleVehiclesPlay_TurretSkeleton(SkinnedModelDesc& model, float ringHeight);
+std::vector<LocatorDesc> SampleVehiclesPlay_GunPoints(float ringHeight, float barrelLength);
+const char* SampleVehiclesPlay_TurretTurnClip();
+void SampleVehiclesPlay_TurretTurn(ChunkBuilder& b, float ringHeight);
+// The still (additive, empty) clip the rigs' other anims play.
+void SampleVehiclesPlay_StillClip(ChunkBuilder& b);
+void SampleVehiclesPlay_TurretEntry(AttribWriterSet& entry, bool tracks);
+// The tank's track parts (with `tracks` the entry names them): a bare
+// model and its part definition among the vehicle definitions.
+void SampleVehiclesPlay_TrackParts(ChunkBuilder& b, BlueprintWriterBlueprint& definitions);
+const char* SampleVehiclesPlay_GunTreeName();
+BTTreeSpec SampleVehiclesPlay_GunTree();
