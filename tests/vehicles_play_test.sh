@@ -15,7 +15,9 @@
 # the tank 7801 and fires the turret's gun (the sample rifle): the bullet
 # hits the tank's side. He turns on right and up until the arcs stop the gun
 # and his camera (60 degrees each way across, 45 up and down), fires again
-# along his look and leaves the turret with A.
+# along his look and leaves the turret with A. Meanwhile the tank, which
+# faces the turret, turns its turret onto him within its narrow arc and its
+# guns hit him; the armoured car, facing away, holds its fire.
 #
 # Rows that need the armed soldiers and vehicles of the combat work (the
 # player's bullets, the soldiers' perception, the vehicles' own trees) run
