@@ -19,10 +19,12 @@
 # faces the turret, turns its turret onto him within its narrow arc and its
 # guns hit him; the armoured car, facing away, holds its fire.
 #
-# Rows that need the armed soldiers and vehicles of the combat work (the
-# player's bullets, the soldiers' perception, the vehicles' own trees) run
-# with VEHICLES_PLAY_NEEDS_COMBAT=1: the tank and the armoured car target
-# the player, and a squad member mans the turret 7501.
+# The squad's gunner (a third run): the player steps into the yard's far
+# end, in the soldiers' sight and in the turret's arcs, and out of their
+# sight behind the armoured car again; the squad 7502 has him for its
+# threat, and its member nearest the turret, 6003, walks onto it and fires
+# its gun at him (back in sight, the gun follows him). Once the player is
+# dead the squad calms down and the gunner leaves the turret.
 set -u
 exe="$1"
 gen="$2"
@@ -115,9 +117,6 @@ first_target=$(grep -n "^Vehicle 7800: " "$out" | grep -m1 "target 6002" | cut -
 first_seen=$(grep -n "^Vehicle 7800: " "$out" | grep -m1 "target 999" | cut -d: -f1)
 [ -n "$first_target" ] && [ -n "$first_seen" ] && [ "$first_seen" -lt "$first_target" ] ||
   { echo "FAIL: the armoured car had its target before it could see"; fail=1; }
-if [ "${VEHICLES_PLAY_NEEDS_COMBAT:-0}" = 1 ]; then
-  need "^Turret 7501: manned by 600[013]" "$out" "a squad member mans the turret"
-fi
 # The same script twice gives the same vehicle lines.
 run second
 diff <(grep -E "^Vehicle |^Corvane.Test.(LocalPlayer|HitVehicle)" "$work/first") \
@@ -213,4 +212,32 @@ on_turret turret_second
 lines='^Turret |^Corvane.Test.LocalPlayer|^Corvane.TraceCombat: (shot|hit)|^Vehicle 7801: hit'
 diff <(grep -E "$lines" "$work/turret_first") <(grep -E "$lines" "$work/turret_second") >/dev/null ||
   { echo "FAIL: the second turret run printed other turret lines"; fail=1; }
+
+{
+  printf 'Corvane.TraceArmedVehicles 1\nCorvane.TraceCombat 1\n'
+  wait_lines 400 "start-up waits"
+  printf 'Core.StartGame Sample\\Sample\n'
+  wait_lines 60 "the level runs"
+  printf 'Corvane.Test.PlaceCharacter 6002 -6 0 30 180\n'
+  wait_lines 200 "the soldiers see him"
+  printf 'Corvane.Test.PlaceCharacter 6002 -16 0 33.5 180\n'
+  wait_lines 500 "behind the armoured car, the squad mans its turret"
+  printf 'Corvane.Test.PlaceCharacter 6002 -6 0 30 180\n'
+  wait_lines 300 "in sight again"
+  printf 'Corvane.Test.KillCharacter 6002\n'
+  wait_lines 600 "the squad calms down"
+} >"$work/gunner.txt"
+"$exe" -novid -fixedstep -frames=2200 -exec="$work/gunner.txt" >"$work/gunner" 2>&1 ||
+  { echo "FAIL: exit code of the gunner run"; cat "$work/gunner"; fail=1; }
+out="$work/gunner"
+gunner=$(grep -E "^Turret 7501: (manned|left)|^Corvane.TraceCombat: shot by 7501|^Corvane.Test.KillCharacter:" "$out")
+printf '%s\n' "$gunner" | awk '
+  /^Turret 7501: manned by 6003$/ && !stage { stage = 1; next }
+  # Aimed at the player in the yard'"'"'s far end, to the turret'"'"'s left (-x)
+  # and ahead (+z), not along its rest axis.
+  stage == 1 && /shot by 7501 .* towards -0\.[1-4][0-9]* -0\.[0-9]* 0\.9/ { stage = 2; next }
+  stage == 2 && /KillCharacter: character 6002 health 0.0/ { stage = 3; next }
+  stage == 3 && /^Turret 7501: left by 6003$/ { stage = 4 }
+  END { exit stage != 4 }' ||
+  { echo "FAIL: the squad member does not man the turret, fire at the player and leave once calm"; printf '%s\n' "$gunner"; fail=1; }
 exit $fail
