@@ -19,6 +19,11 @@
 # faces the turret, turns its turret onto him within its narrow arc and its
 # guns hit him; the armoured car, facing away, holds its fire.
 #
+# The weak spot (a fourth run): the player stands behind the armoured car
+# and fires his rifle at the plate on its rear, a part of its model: the
+# bullet names the part, which the car's body reports weak, so the one
+# round wrecks the car at its first weak point and its wreck replaces it.
+#
 # The squad's gunner (a third run): the player steps into the yard's far
 # end, in the soldiers' sight and in the turret's arcs, and out of their
 # sight behind the armoured car again; the squad 7502 has him for its
@@ -240,4 +245,22 @@ printf '%s\n' "$gunner" | awk '
   stage == 3 && /^Turret 7501: left by 6003$/ { stage = 4 }
   END { exit stage != 4 }' ||
   { echo "FAIL: the squad member does not man the turret, fire at the player and leave once calm"; printf '%s\n' "$gunner"; fail=1; }
+
+{
+  printf 'Corvane.TraceVehicles 1\nCorvane.TraceCombat 1\nCorvane.TraceArmedVehicles 1\n'
+  wait_lines 399 "start-up waits"
+  printf 'Core.StartGame Sample\\Sample\n'
+  wait_lines 160 "the level loads and fades in"
+  printf 'Corvane.Test.PlaceCharacter 6002 -16.4 0 22 0\n'
+  wait_lines 200 "he fires at the plate"
+} >"$work/weak.txt"
+printf '640 pad 0 trigger right 1.0\n645 pad 0 trigger right 0.0\n' >"$work/weak_pad.txt"
+"$exe" -novid -fixedstep -frames=800 -exec="$work/weak.txt" -input="$work/weak_pad.txt" >"$work/weak" 2>&1 ||
+  { echo "FAIL: exit code of the weak-spot run"; cat "$work/weak"; fail=1; }
+weak=$(grep -E "^Corvane.TraceCombat: shot by 6002|^Vehicle 7800: (hit|destroyed|wreck)" "$work/weak")
+expected='Corvane.TraceCombat: shot by 6002 weapon 06119dfb from -15.94 -1.73 22.70 towards 0.000 0.000 1.000, 4 rounds left
+Vehicle 7800: destroyed by 6002 at weak point 0'
+[ "$(printf '%s\n' "$weak" | head -2)" = "$expected" ] ||
+  { echo "FAIL: the rifle round on the armoured car's weak spot does not wreck it"; printf '%s\n' "$weak"; fail=1; }
+need "^Vehicle 7800: wreck [0-9]* replaces it" "$work/weak" "the wreck replaces the armoured car"
 exit $fail

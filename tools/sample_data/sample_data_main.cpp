@@ -1070,6 +1070,7 @@ void SampleWheeledVehicles(ChunkBuilder& b) {
       AttribWriterEntry::Make(0x2C62D79Bu, AttribWriterValue::Hash(NameHash_Compute("sample idle"))));
   // The tank's two tracks: parts of a bare one-bone model.
   SampleVehiclesPlay_TrackParts(b, definitions);
+  SampleVehiclesPlay_WeakSpotPart(b, definitions);
   BlueprintWriter_WriteChunk(b, 3, false, {entries, definitions});
   auto vehicle = [&](uint32_t guid, uint16_t classId, const char* name, float x, std::vector<uint32_t> riders) {
     WheeledVehicleWriterBlock v;
@@ -1180,6 +1181,7 @@ void SampleArmedVehicles(ChunkBuilder& b) {
     if (std::strcmp(name, "tank") != 0) {
       // The armoured car's wreck: a container of the sample group 7000.
       p.set.entries.push_back(AttribWriterEntry::Make(0x5CEA8288u, AttribWriterValue::Hash(SampleVehiclesPlay_WreckDefinition())));
+      SampleVehiclesPlay_WeakSpotEntry(p.set);
       continue;
     }
     p.set.entries.push_back(AttribWriterEntry::Make(0x843F8D15u, AttribWriterValue::Hash(0xB587E586u)));  // german

@@ -410,3 +410,33 @@ BTTreeSpec SampleVehiclesPlay_GunTree() {
   tree.root = BTTreeWriter_CompositeNode(703, 1, 0, {BTTreeWriter_LeafNode(1033, 2, flags, 1), BTTreeWriter_LeafNode(1024, 3, {}, 0)});
   return tree;
 }
+
+namespace {
+const char* const kWeakSpotPart = "sample armoured car weak spot";
+constexpr uint32_t kPartBoneKey = 0x0E875596u, kPartHitKey = 0x72348879u;
+constexpr uint32_t kCarSwitchA = 0x5FCC1211u, kCarWeakPoint0 = 0xA5C3A7C1u, kCarWeakSpot0 = 0xA6B7D574u;
+}  // namespace
+
+void SampleVehiclesPlay_WeakSpotPart(ChunkBuilder& b, BlueprintWriterBlueprint& definitions) {
+  SkinnedModelDesc band;
+  band.name = kWeakSpotPart;
+  band.parents = {-1};
+  band.locals.resize(1);
+  ModelWriter_Hskn(b, band);
+  // A plate on the hull's rear (2.5 m behind the hull point, 1.5 m up),
+  // 0.3 m proud of it and 0.8 m high about the point.
+  ModelWriter_Hsbb(b, kWeakSpotPart, {BoneBoxDesc{{-0.8f, 0.8f, -0.4f, 0.4f, -2.8f, -2.5f}, 1u}});
+  BlueprintWriterProperty& part = definitions.properties.emplace_back();
+  part.key = part.set.key = NameHash_Compute(kWeakSpotPart);
+  part.set.name = kWeakSpotPart;
+  part.set.entries.push_back(AttribWriterEntry::Make(kModelKey, AttribWriterValue::Hash(NameHash_Compute(kWeakSpotPart))));
+  part.set.entries.push_back(AttribWriterEntry::Make(kPartBoneKey, AttribWriterValue::Hash(SampleVehiclesPlay_HullBone())));
+  part.set.entries.push_back(AttribWriterEntry::Make(kPartHitKey, AttribWriterValue::Bool(true)));
+}
+
+void SampleVehiclesPlay_WeakSpotEntry(AttribWriterSet& entry) {
+  const uint32_t part = NameHash_Compute(kWeakSpotPart);
+  entry.entries.push_back(AttribWriterEntry::Make(kCarSwitchA, AttribWriterValue::Bool(true)));
+  entry.entries.push_back(AttribWriterEntry::Make(kCarWeakPoint0, AttribWriterValue::Hash(part)));
+  entry.entries.push_back(AttribWriterEntry::Make(kCarWeakSpot0, AttribWriterValue::Hash(part)));
+}

@@ -41,6 +41,13 @@ void SampleVehiclesPlay_TurretMappings(BlueprintWriterBlueprint& mappings);
 // The turret 7501's gun: the turret blueprint's entry (the gun and the
 // arcs), and the record's reference to it.
 void SampleVehiclesPlay_TurretBlueprint(ChunkBuilder& b);
+// The armoured car's weak spot: a plate on its hull's rear at a standing
+// man's eyes, a part of its model (a one-bone model of its own hung on the hull
+// point) that the bullets meet as itself; the part's definition goes into
+// the vehicle definitions, the car's entry gets its first weak point (the
+// part) and names the part as a weak spot.
+void SampleVehiclesPlay_WeakSpotPart(ChunkBuilder& b, BlueprintWriterBlueprint& definitions);
+void SampleVehiclesPlay_WeakSpotEntry(AttribWriterSet& entry);
 void SampleVehiclesPlay_TurretRecord(GameEntityWriterBlock& turret);
 // The truck's road: GS2 nodes and splines up the yard's right side, round
 // a bend and across its far end, where it ends.
