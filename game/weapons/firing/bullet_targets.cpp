@@ -130,7 +130,7 @@ bool GameBulletTargets::ControlQueryB(uint32_t guid) {
 // of that key); the part's own blueprint key is what the body judges weak.
 bool GameBulletTargets::WeakSpot(uint32_t guid, int32_t subPart) {
   GameEntityBody* b = subPart != -1 ? GameEntityBodyRegistry_Find(guid) : nullptr;
-  ChildObjectTable* parts = b ? b->GetChildTable() : nullptr;
+  ChildObjectTable* parts = b ? b->childTable : nullptr;
   const ChildObject* part = parts ? ChildObjectTable_Find(parts, uint32_t(subPart)) : nullptr;
   return part && part->set && b->IsWeakSpot(part->set->key);
 }
