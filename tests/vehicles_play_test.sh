@@ -15,12 +15,21 @@
 # the tank 7801 and fires the turret's gun (the sample rifle): the bullet
 # hits the tank's side. He turns on right and up until the arcs stop the gun
 # and his camera (60 degrees each way across, 45 up and down), fires again
-# along his look and leaves the turret with A.
+# along his look and leaves the turret with A. Meanwhile the tank, which
+# faces the turret, turns its turret onto him within its narrow arc and its
+# guns hit him; the armoured car, facing away, holds its fire.
 #
-# Rows that need the armed soldiers and vehicles of the combat work (the
-# player's bullets, the soldiers' perception, the vehicles' own trees) run
-# with VEHICLES_PLAY_NEEDS_COMBAT=1: the tank and the armoured car target
-# the player, and a squad member mans the turret 7501.
+# The weak spot (a fourth run): the player stands behind the armoured car
+# and fires his rifle at the plate on its rear, a part of its model: the
+# bullet names the part, which the car's body reports weak, so the one
+# round wrecks the car at its first weak point and its wreck replaces it.
+#
+# The squad's gunner (a third run): the player steps into the yard's far
+# end, in the soldiers' sight and in the turret's arcs, and out of their
+# sight behind the armoured car again; the squad 7502 has him for its
+# threat, and its member nearest the turret, 6003, walks onto it and fires
+# its gun at him (back in sight, the gun follows him). Once the player is
+# dead the squad calms down and the gunner leaves the turret.
 set -u
 exe="$1"
 gen="$2"
@@ -103,7 +112,7 @@ need "Vehicle 7800: hit on part 0x88cc4583 for 300.0 by 6002, health 700" "$out"
 need "Corvane.Test.HitVehicle: vehicle 7800 hit, health 700" "$out" "the hook's first hit"
 need "Vehicle 7800: destroyed by 6002 at weak point 4" "$out" "the armoured car's destruction"
 need "Vehicle 7800: wreck [0-9]* replaces it" "$out" "the armoured car's wreck"
-need "Vehicle 7800: at -16.000 0.000 30.000, speed 0.00, drive 0, steer 0.00, crew 2, target 6002, health 700" "$out" \
+need "Vehicle 7800: at -16.000 0.000 30.000, speed 0.00, drive 0, steer 0.00, crew 2, target [0-9]*, health 700, turret 0.00" "$out" \
   "the trace line of the damaged armoured car"
 # The armoured car sees the player all round (its sight's cupola cone) and
 # takes him for its target (none before its first sight of him); the
@@ -113,9 +122,6 @@ first_target=$(grep -n "^Vehicle 7800: " "$out" | grep -m1 "target 6002" | cut -
 first_seen=$(grep -n "^Vehicle 7800: " "$out" | grep -m1 "target 999" | cut -d: -f1)
 [ -n "$first_target" ] && [ -n "$first_seen" ] && [ "$first_seen" -lt "$first_target" ] ||
   { echo "FAIL: the armoured car had its target before it could see"; fail=1; }
-if [ "${VEHICLES_PLAY_NEEDS_COMBAT:-0}" = 1 ]; then
-  need "^Turret 7501: manned by 600[013]" "$out" "a squad member mans the turret"
-fi
 # The same script twice gives the same vehicle lines.
 run second
 diff <(grep -E "^Vehicle |^Corvane.Test.(LocalPlayer|HitVehicle)" "$work/first") \
@@ -185,6 +191,22 @@ need "Corvane.TraceCombat: shot by 7501 weapon 06119dfb from .* towards 0.61[0-9
   "the turret's shot at the arcs' edge along the player's look"
 # Up on the turret he is in the tank's sight: it takes him for its target.
 need "^Vehicle 7801: .*, target 6002, health" "$out" "the tank targets the player on the turret"
+# The tank faces the turret and engages him there: its turret turns within
+# its narrow arc, and its guns fire from the muzzle on the turret's front at
+# a man's chest height, along the way it faces (south-west), and hit him
+# for 5 a round; he lives to leave the turret. The armoured car, facing the
+# yard's far end, has him outside its arc and holds its fire.
+need "^Vehicle 7801: at .*, target 6002, health 1000, turret 0.0[0-9] \(left\|right\)" "$out" "the tank's turret in the trace"
+need "^Corvane.TraceCombat: shot by 7801 weapon 9ef728d6 from 1[23].[0-9]* -1.40 2[67].[0-9]* towards -0.7[0-9]* [-]*0.000 -0.6[0-9]*" \
+  "$out" "the tank's gun fires at the player on the turret"
+hits=$(grep -c "^Corvane.TraceCombat: hit 6002 part [0-9]* damage 5.0 " "$out")
+[ "$hits" -ge 3 ] || { echo "FAIL: the tank's rounds hit the player $hits times"; fail=1; }
+first_shot=$(grep -n -m1 "^Corvane.TraceCombat: shot by 7801" "$out" | cut -d: -f1)
+first_sight=$(grep -n -m1 "^Vehicle 7801: .*target 6002" "$out" | cut -d: -f1)
+[ -n "$first_shot" ] && [ "$first_sight" -lt "$first_shot" ] ||
+  { echo "FAIL: the tank fired before it had the player for its target"; fail=1; }
+[ -z "$(grep '^Corvane.TraceCombat: shot by 7800' "$out")" ] || { echo "FAIL: the armoured car fired outside its arc"; fail=1; }
+[ -z "$(grep '^Corvane.TraceCombat: death of 6002' "$out")" ] || { echo "FAIL: the player died on the turret"; fail=1; }
 # The gun is the turret's own: it fires its rounds, not the player's rifle.
 [ -z "$(grep '^Corvane.TraceCombat: shot by 6002' "$out")" ] || { echo "FAIL: the player's own rifle fired"; fail=1; }
 # Neither the yaw nor the pitch ever passes the arcs (120 and 90 degrees).
@@ -192,7 +214,53 @@ beyond=$(printf '%s\n' "$turret" | sed -nE 's/^Turret 7501: aim yaw ([-0-9.]+) p
          awk '$1 > 60 || $1 < -60 || $2 > 45 || $2 < -45')
 [ -z "$beyond" ] || { echo "FAIL: the turret turned beyond its arcs: $beyond"; fail=1; }
 on_turret turret_second
-lines='^Turret |^Corvane.Test.LocalPlayer|^Corvane.TraceCombat: shot|^Vehicle 7801: hit'
+lines='^Turret |^Corvane.Test.LocalPlayer|^Corvane.TraceCombat: (shot|hit)|^Vehicle 7801: hit'
 diff <(grep -E "$lines" "$work/turret_first") <(grep -E "$lines" "$work/turret_second") >/dev/null ||
   { echo "FAIL: the second turret run printed other turret lines"; fail=1; }
+
+{
+  printf 'Corvane.TraceArmedVehicles 1\nCorvane.TraceCombat 1\n'
+  wait_lines 400 "start-up waits"
+  printf 'Core.StartGame Sample\\Sample\n'
+  wait_lines 60 "the level runs"
+  printf 'Corvane.Test.PlaceCharacter 6002 -6 0 30 180\n'
+  wait_lines 200 "the soldiers see him"
+  printf 'Corvane.Test.PlaceCharacter 6002 -16 0 33.5 180\n'
+  wait_lines 500 "behind the armoured car, the squad mans its turret"
+  printf 'Corvane.Test.PlaceCharacter 6002 -6 0 30 180\n'
+  wait_lines 300 "in sight again"
+  printf 'Corvane.Test.KillCharacter 6002\n'
+  wait_lines 600 "the squad calms down"
+} >"$work/gunner.txt"
+"$exe" -novid -fixedstep -frames=2200 -exec="$work/gunner.txt" >"$work/gunner" 2>&1 ||
+  { echo "FAIL: exit code of the gunner run"; cat "$work/gunner"; fail=1; }
+out="$work/gunner"
+gunner=$(grep -E "^Turret 7501: (manned|left)|^Corvane.TraceCombat: shot by 7501|^Corvane.Test.KillCharacter:" "$out")
+printf '%s\n' "$gunner" | awk '
+  /^Turret 7501: manned by 6003$/ && !stage { stage = 1; next }
+  # Aimed at the player in the yard'"'"'s far end, to the turret'"'"'s left (-x)
+  # and ahead (+z), not along its rest axis.
+  stage == 1 && /shot by 7501 .* towards -0\.[1-4][0-9]* -0\.[0-9]* 0\.9/ { stage = 2; next }
+  stage == 2 && /KillCharacter: character 6002 health 0.0/ { stage = 3; next }
+  stage == 3 && /^Turret 7501: left by 6003$/ { stage = 4 }
+  END { exit stage != 4 }' ||
+  { echo "FAIL: the squad member does not man the turret, fire at the player and leave once calm"; printf '%s\n' "$gunner"; fail=1; }
+
+{
+  printf 'Corvane.TraceVehicles 1\nCorvane.TraceCombat 1\nCorvane.TraceArmedVehicles 1\n'
+  wait_lines 399 "start-up waits"
+  printf 'Core.StartGame Sample\\Sample\n'
+  wait_lines 160 "the level loads and fades in"
+  printf 'Corvane.Test.PlaceCharacter 6002 -16.4 0 22 0\n'
+  wait_lines 200 "he fires at the plate"
+} >"$work/weak.txt"
+printf '640 pad 0 trigger right 1.0\n645 pad 0 trigger right 0.0\n' >"$work/weak_pad.txt"
+"$exe" -novid -fixedstep -frames=800 -exec="$work/weak.txt" -input="$work/weak_pad.txt" >"$work/weak" 2>&1 ||
+  { echo "FAIL: exit code of the weak-spot run"; cat "$work/weak"; fail=1; }
+weak=$(grep -E "^Corvane.TraceCombat: shot by 6002|^Vehicle 7800: (hit|destroyed|wreck)" "$work/weak")
+expected='Corvane.TraceCombat: shot by 6002 weapon 06119dfb from -15.94 -1.73 22.70 towards 0.000 0.000 1.000, 4 rounds left
+Vehicle 7800: destroyed by 6002 at weak point 0'
+[ "$(printf '%s\n' "$weak" | head -2)" = "$expected" ] ||
+  { echo "FAIL: the rifle round on the armoured car's weak spot does not wreck it"; printf '%s\n' "$weak"; fail=1; }
+need "^Vehicle 7800: wreck [0-9]* replaces it" "$work/weak" "the wreck replaces the armoured car"
 exit $fail

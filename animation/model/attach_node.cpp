@@ -153,6 +153,17 @@ bool AttachNode_UpdateFromPoint(AttachNode* n, const BoneTransform* transforms, 
   return true;
 }
 
+bool AttachNode_UpdateFromPointHash(AttachNode* n, const BoneTransform* transforms, const SkinnedModel* s,
+                                    bool worldSpace) {
+  if (!s || !s->locators || n->boneHash == 0) return false;
+  if (n->pointIndex < 0 || n->pointIndex >= s->locatorCount || s->locators[n->pointIndex].key != n->boneHash) {
+    n->pointIndex = -1;
+    for (int32_t i = 0; i < s->locatorCount && n->pointIndex < 0; ++i)
+      if (s->locators[i].key == n->boneHash) n->pointIndex = i;
+  }
+  return n->pointIndex >= 0 && AttachNode_UpdateFromPoint(n, transforms, s, worldSpace);
+}
+
 bool AttachNode_UpdateFromAnchor(AttachNode* n, const BoneTransform* transforms, const SkinnedModel* s,
                                  bool worldSpace) {
   const ModelInstance* owner = AttachOwner(n);

@@ -34,6 +34,10 @@ bool AttachNode_GetWorldTransform(AttachNode* node, Vec3* outPosition, Matrix3* 
 bool AttachNode_GetModelTransform(AttachNode* node, Vec3* outPosition, Matrix3* outRotation);
 bool AttachNode_UpdateFromPoint(AttachNode* node, const BoneTransform* transforms, const SkinnedModel* skeleton,
                                 bool worldSpace);
+// A node hung by a point's name hash (a part of its owner's model): its
+// transform from that point of the skeleton, the point's index kept.
+bool AttachNode_UpdateFromPointHash(AttachNode* node, const BoneTransform* transforms, const SkinnedModel* skeleton,
+                                    bool worldSpace);
 bool AttachNode_UpdateFromAnchor(AttachNode* node, const BoneTransform* transforms, const SkinnedModel* skeleton,
                                  bool worldSpace);
 void AttachNode_ApplyRootDisplacement(AttachNode* node, ModelInstance* child);

@@ -317,7 +317,10 @@ void ModelInstance_PushBoneTransforms(ModelInstance* m) {
   for (AttachNode* node = m->nodes; node;) {
     AttachNode* next = node->nextSibling;
     const int32_t slot = node->skeletonSlot >= 0 && node->skeletonSlot < 3 ? node->skeletonSlot : 0;
-    node->UpdateFromPose(scratch, m->skeletons[slot], world);
+    // A model part hung by a point's hash (it names itself to ray tests by
+    // its id) follows that point.
+    if (!node->UpdateFromPose(scratch, m->skeletons[slot], world) && node->kind == kAttachNodeBone && node->attachId != 0)
+      AttachNode_UpdateFromPointHash(node, scratch, m->skeletons[slot], world);
     node = next;
   }
 }

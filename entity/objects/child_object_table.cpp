@@ -88,6 +88,18 @@ class IdListChild : public ChildObject {
   }
 };
 
+// A model part that takes part in its owner's ray tests: a ray that meets
+// its mesh names the part (its key) as the hit's sub-part.
+class PartAttachNode final : public BoneAttachNode {
+ public:
+  explicit PartAttachNode(ObjectModel* carried) : BoneAttachNode(carried) {}
+  bool RayTest(const Vec3& position, const Matrix3& rotation, const RayQuery& query, RayHit* hit) override {
+    if (!carried) return false;
+    carried->SetTransform(position, rotation);
+    return carried->RayTest(query, hit);
+  }
+};
+
 class ModelChild : public ChildObject {
  public:
   ModelChild(ChildObjectTable* t, const AttribSet* s, uint32_t k) : ChildObject(kChildObjectModel, t, s, k) {
@@ -96,8 +108,11 @@ class ModelChild : public ChildObject {
     if (hash == 0) return;
     mesh = ObjectModel_Construct(hash);
     if (!mesh) return;
-    auto* n = new BoneAttachNode(mesh);
+    // A part whose blueprint sets the node flag is hit as itself.
+    const bool hitPart = AttribSet_GetBool(s, kChildAttrNodeFlag, false);
+    BoneAttachNode* n = hitPart ? new PartAttachNode(mesh) : new BoneAttachNode(mesh);
     n->key = k;
+    if (hitPart) n->SetAttachId(int32_t(k));
     node = n;
   }
   ~ModelChild() override {

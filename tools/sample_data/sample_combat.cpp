@@ -72,6 +72,13 @@ BlueprintWriterBlueprint SampleCombat_Weapons() {
                                          F(kSpreadCooldownDelay, 0.5f), F(kSpreadCooldown, 2.0f), F(kZoomFov, 20.0f),
                                          F(kFullZoomFov, 8.0f), F(kZoomStage, 1.0f), F(kHeadshotRange, 300.0f),
                                          H(kMuzzleBone, "muzzle")}));
+  // The armed vehicles' guns: the rifle's round from a fifty-round belt,
+  // each hit a light 5 (a man under fire from a vehicle lives for a while).
+  b.properties.push_back(Named("sample vehicle gun", {I(kWeaponType, 1), H(kAmmoType, "kar98 rounds"), I(kMagazine, 50),
+                                                      I(kPellets, 1), I(kBurstMin, 1), I(kBurstMax, 1), F(kDamage, 5.0f),
+                                                      F(kMuzzleVelocity, 760.0f), F(kRateOfFire, 60.0f),
+                                                      B(kSkipWhenCycling, false), F(kMinSpread, 0.25f), F(kMaxSpread, 1.0f),
+                                                      F(kBaseSpread, 0.25f), H(kMuzzleBone, "muzzle")}));
   // A pistol: eight rounds of 25 damage at 350 m/s.
   b.properties.push_back(Named("p38", {I(kWeaponType, 2), H(kAmmoType, "p38 rounds"), I(kMagazine, 8),
                                        I(kPellets, 1), I(kBurstMin, 1), I(kBurstMax, 1), F(kDamage, 25.0f), F(kMuzzleVelocity, 350.0f),

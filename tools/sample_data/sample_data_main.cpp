@@ -1080,6 +1080,9 @@ void SampleWheeledVehicles(ChunkBuilder& b) {
   def.set.entries.push_back(AttribWriterEntry::Make(0xD72F1582u, AttribWriterValue::Hash(NameHash_Compute("exit"))));
   def.set.entries.push_back(
       AttribWriterEntry::Make(0x2C62D79Bu, AttribWriterValue::Hash(NameHash_Compute("sample idle"))));
+  // The tank's two tracks: parts of a bare one-bone model.
+  SampleVehiclesPlay_TrackParts(b, definitions);
+  SampleVehiclesPlay_WeakSpotPart(b, definitions);
   BlueprintWriter_WriteChunk(b, 3, false, {entries, definitions});
   auto vehicle = [&](uint32_t guid, uint16_t classId, const char* name, float x, std::vector<uint32_t> riders) {
     WheeledVehicleWriterBlock v;
@@ -1182,13 +1185,15 @@ void SampleArmedVehicles(ChunkBuilder& b) {
     BlueprintWriterProperty& p = entries.properties.emplace_back();
     p.key = p.set.key = NameHash_Compute(name);
     p.set.name = name;
-    p.set.entries.push_back(hash(0xE8B0EDFCu, "kar98"));
-    p.set.entries.push_back(hash(0x038C3B11u, "kar98"));
+    p.set.entries.push_back(hash(0xE8B0EDFCu, "sample vehicle gun"));
+    p.set.entries.push_back(hash(0x038C3B11u, "sample vehicle gun"));
     p.set.entries.push_back(AttribWriterEntry::Make(0xFCB85BA1u, AttribWriterValue::Hash(SampleVehiclesPlay_BoxKey(name))));
     SampleVehiclesPlay_ArmedEntry(p.set, std::strcmp(name, "tank") != 0);
+    SampleVehiclesPlay_TurretEntry(p.set, std::strcmp(name, "tank") == 0);
     if (std::strcmp(name, "tank") != 0) {
       // The armoured car's wreck: a container of the sample group 7000.
       p.set.entries.push_back(AttribWriterEntry::Make(0x5CEA8288u, AttribWriterValue::Hash(SampleVehiclesPlay_WreckDefinition())));
+      SampleVehiclesPlay_WeakSpotEntry(p.set);
       continue;
     }
     p.set.entries.push_back(AttribWriterEntry::Make(0x843F8D15u, AttribWriterValue::Hash(0xB587E586u)));  // german
@@ -1198,13 +1203,14 @@ void SampleArmedVehicles(ChunkBuilder& b) {
   }
   BlueprintWriter_WriteChunk(b, 3, false, {entries});
   SampleVehiclesPlay_ArmedSight(b);
-  // The tank's one-bone hull with the commander's point on its turret.
+  // The tank's hull and turret with the commander's point on top and the
+  // gun's points.
   SkinnedModelDesc hull;
   hull.name = "sample tank";
-  hull.parents = {-1};
-  hull.locals.resize(1);
+  SampleVehiclesPlay_TurretSkeleton(hull, 2.0f);
   ModelWriter_Hskn(b, hull);
-  ModelWriter_Hsbb(b, "sample tank", {BoneBoxDesc{{-1.5f, 1.5f, -2.0f, 0.0f, -3.0f, 3.0f}, 1u}});
+  ModelWriter_Hsbb(b, "sample tank",
+                   {BoneBoxDesc{{-1.5f, 1.5f, -2.0f, 0.0f, -3.0f, 3.0f}, 1u}, BoneBoxDesc{{0, 0, 0, 0, 0, 0}, 0u}});
   {
     const float lo[3] = {-1.5f, -2.0f, -3.0f}, hi[3] = {1.5f, 0.0f, 3.0f};
     SampleFrame_VehicleMesh(b, "sample tank", lo, hi);
@@ -1213,7 +1219,11 @@ void SampleArmedVehicles(ChunkBuilder& b) {
   commander.name = "commander";
   commander.bone = 0;
   commander.position[1] = -2.0f;
-  ModelWriter_Hmpt(b, "sample tank", {commander, SampleVehiclesPlay_HullPoint()});
+  std::vector<LocatorDesc> points = SampleVehiclesPlay_GunPoints(2.0f, 4.0f);
+  points.insert(points.begin(), {commander, SampleVehiclesPlay_HullPoint()});
+  ModelWriter_Hmpt(b, "sample tank", points);
+  SampleVehiclesPlay_TurretTurn(b, 2.0f);
+  SampleVehiclesPlay_StillClip(b);
   auto entity = [&](const char* name, float x) {
     WheeledVehicleWriterBlock v;
     v.entity.physical.entity.blueprintKey = kVehicleEntities;
@@ -1229,6 +1239,11 @@ void SampleArmedVehicles(ChunkBuilder& b) {
   TableChunkWriter_Entity(b, 0, 7800, 32798, ArmedVehicleWriter_ArmouredCar(entity("armoured car", -16.0f)));
   ArmedVehicleWriterTank tank;
   tank.vehicle = entity("tank", 16.0f);
+  // The tank faces the turret 7501 (south-west, 131 degrees round from the
+  // yard's far end), which its narrow field of fire covers; the armoured
+  // car faces the far end, where nobody stands.
+  tank.vehicle.entity.physical.rotation[1] = -0.9106f;
+  tank.vehicle.entity.physical.rotation[3] = 0.4132f;
   if (g_sampleVehicleRiders) tank.commanderId = 7802;
   TableChunkWriter_Entity(b, 0, 7801, 32791, ArmedVehicleWriter_Tank(tank));
   SampleCharacter(b, 7802, false, 16.0f, 30.0f);
@@ -1368,7 +1383,7 @@ Bytes SampleLevelFile() {
   // The soldiers run "Soldier BT".
   BTTreeWriter_Chunk(b, {BTTreeSpec{3, NameHash_Compute("Sample BT"), kBTTreeWriterSampleNodeCount,
                                     BTTreeWriter_SampleTree()},
-                         SampleSoldiers_Tree(), SampleVehiclesPlay_DriveTree()});
+                         SampleSoldiers_Tree(), SampleVehiclesPlay_DriveTree(), SampleVehiclesPlay_GunTree()});
   // The level's waypoints with the navigation service's extra records (and
   // the battle's squads' ground).
   NavChunkSpec nav = NavRecordsWriter_SampleSpec();

@@ -389,6 +389,38 @@ BTNodeSpec CalmBranch(uint32_t id) {
       {SetKey(id + 1, kSharedKey, BTTreeWriter_BoolParam(false)), SetAlert(id + 2, 0), BTTreeWriter_LeafNode(103, id + 3)});
 }
 constexpr uint32_t kCalmNodes = 4;
+
+// The turret his squad gives him (one of the squad's orders): the brain's
+// keys for a turret that still stands and the place behind it he mounts
+// it from.
+constexpr uint32_t kTurretValidKey = 0x8A12F531u;
+constexpr uint32_t kTurretMountKey = 0x96568023u;
+constexpr uint32_t kCompareIsTrue = 3;
+constexpr float kMountReach = 0.6f;
+
+// Manning a turret: while his squad has given him a turret and he holds a
+// threat, he is alerted, walks behind the turret, mounts it and fires its
+// gun at his target.
+BTNodeSpec TurretBranch(uint32_t id) {
+  return BTTreeWriter_CompositeNode(
+      703, id, 0,
+      {BTTreeWriter_CompareNode(id + 1, Owner({kTurretValidKey}), kCompareIsTrue, BTTreeWriter_BoolParam(true), true),
+       BTTreeWriter_ThreatNode(id + 2, true),
+       BTTreeWriter_CompositeNode(701, id + 3, 1,
+                                  {SetAlert(id + 4, 3), MoveTo(id + 5, Owner({kTurretMountKey}), kMountReach),
+                                   BTTreeWriter_LeafNode(1016, id + 6), Shoot(id + 7)})});
+}
+constexpr uint32_t kTurretNodes = 8;
+
+// Leaving the turret: with no threat left he gets off it (which hands it
+// back to his squad).
+BTNodeSpec LeaveTurretBranch(uint32_t id) {
+  return BTTreeWriter_CompositeNode(
+      703, id, 0,
+      {BTTreeWriter_CompareNode(id + 1, Owner({kTurretValidKey}), kCompareIsTrue, BTTreeWriter_BoolParam(true), true),
+       BTTreeWriter_LeafNode(1017, id + 2)});
+}
+constexpr uint32_t kLeaveTurretNodes = 3;
 }  // namespace
 
 BTTreeSpec SampleSoldiers_Tree() {
@@ -402,8 +434,15 @@ BTTreeSpec SampleSoldiers_Tree() {
   id += kInvestigateNodes;
   BTNodeSpec calm = CalmBranch(id);
   id += kCalmNodes;
+  // The turret's branches take the ids after the others'.
+  BTNodeSpec turret = TurretBranch(id);
+  id += kTurretNodes;
+  BTNodeSpec leaveTurret = LeaveTurretBranch(id);
+  id += kLeaveTurretNodes;
   tree.nodeCount = id - 1;
-  tree.root = BTTreeWriter_CompositeNode(704, 1, 4, {std::move(engage), std::move(investigate), std::move(calm)});
+  tree.root = BTTreeWriter_CompositeNode(
+      704, 1, 4,
+      {std::move(turret), std::move(engage), std::move(investigate), std::move(leaveTurret), std::move(calm)});
   return tree;
 }
 

@@ -1,6 +1,7 @@
 // The sample level's vehicles in play (see sample_vehicles_play.h).
 #include "tools/sample_data/sample_vehicles_play.h"
 
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -272,9 +273,170 @@ BlueprintWriterBlueprint SampleVehiclesPlay_WithVehicleSight(BlueprintWriterBlue
 void SampleVehiclesPlay_ArmedSight(ChunkBuilder& b) {
   SkinnedModelDesc hull;
   hull.name = kArmouredCarModel;
-  hull.parents = {-1};
-  hull.locals.resize(1);
+  SampleVehiclesPlay_TurretSkeleton(hull, 2.0f);
   ModelWriter_Hskn(b, hull);
-  ModelWriter_Hsbb(b, kArmouredCarModel, {BoneBoxDesc{{-1.2f, 1.2f, -2.0f, 0.0f, -2.5f, 2.5f}, 1u}});
-  ModelWriter_Hmpt(b, kArmouredCarModel, {SampleVehiclesPlay_HullPoint()});
+  ModelWriter_Hsbb(b, kArmouredCarModel,
+                   {BoneBoxDesc{{-1.2f, 1.2f, -2.0f, 0.0f, -2.5f, 2.5f}, 1u}, BoneBoxDesc{{0, 0, 0, 0, 0, 0}, 0u}});
+  std::vector<LocatorDesc> points = SampleVehiclesPlay_GunPoints(2.0f, 2.5f);
+  points.insert(points.begin(), SampleVehiclesPlay_HullPoint());
+  ModelWriter_Hmpt(b, kArmouredCarModel, points);
+}
+
+// ---- the armed vehicles' turrets: a second bone (the turret) on the hull,
+// turned by a clip through half a turn; the points the gun tasks and the
+// firearms look up: the turret's pivot on the hull (the angle to a target
+// is measured from the hull's forward there), the barrel and its muzzle,
+// and the machine gun and its pivot, all on the turret bone.
+namespace {
+const char* const kTurretTurnClip = "sample vehicle turret";
+constexpr uint32_t kTurretTurnKeys = 4;
+// How far the turrets turn each way from the hull's forward, in degrees: a
+// narrow field of fire along the way each vehicle faces.
+constexpr float kTurretArc = 8.0f;
+constexpr float kTurretPi = 3.14159265f;
+constexpr float kTurretSpeed = 4.0f;  // the rig's tenths of a half turn a second
+constexpr uint32_t kTurretAnimKey = 0xAD563CFEu, kTurretSpeedKey = 0xFE6FE2FAu;
+
+LocatorDesc Point(const char* name, int32_t bone, float x, float y, float z) {
+  LocatorDesc l;
+  l.name = name;
+  l.bone = bone;
+  l.position[0] = x;
+  l.position[1] = y;
+  l.position[2] = z;
+  return l;
+}
+}  // namespace
+
+const char* SampleVehiclesPlay_TurretTurnClip() { return kTurretTurnClip; }
+
+void SampleVehiclesPlay_TurretSkeleton(SkinnedModelDesc& model, float ringHeight) {
+  model.parents = {-1, 0};
+  model.locals.resize(2);
+  model.locals[1].position[1] = -ringHeight;
+}
+
+std::vector<LocatorDesc> SampleVehiclesPlay_GunPoints(float ringHeight, float barrelLength) {
+  // The guns sit low on the turret's front, at a standing man's chest.
+  return {Point("turretpivot", 0, 0.0f, -ringHeight, 0.0f), Point("barrel", 1, 0.0f, 0.6f, 1.0f),
+          Point("muzzle", 1, 0.0f, 0.6f, barrelLength), Point("mg_pivot", 1, 0.5f, 0.5f, 0.5f),
+          Point("mg_barrel", 1, 0.5f, 0.5f, 1.0f)};
+}
+
+// The clip of the two-bone skeleton: the hull still, the turret from
+// straight ahead (time 0) by its left (-x), the clip's time being the
+// fraction of a half turn, up to the arc's edge, where it stops; played
+// mirrored it turns by the right. A target beyond the arc is never lined
+// up, so the guns do not fire at it.
+void SampleVehiclesPlay_TurretTurn(ChunkBuilder& b, float ringHeight) {
+  AnimationDesc d;
+  d.name = kTurretTurnClip;
+  d.timeValue = 1.0f;
+  d.tracks.resize(2);
+  std::vector<AnimKeyDesc> hull(2), turret(kTurretTurnKeys + 2);
+  hull[1].time = 1.0f;
+  const float edge = kTurretArc / 180.0f;
+  for (uint32_t k = 0; k <= kTurretTurnKeys + 1; ++k) {
+    const float t = k <= kTurretTurnKeys ? edge * float(k) / float(kTurretTurnKeys) : 1.0f;
+    const float half = -0.5f * kTurretPi * (t < edge ? t : edge);
+    turret[k].time = t;
+    turret[k].rotation[1] = std::sin(half);
+    turret[k].rotation[3] = std::cos(half);
+    turret[k].position[1] = -ringHeight;
+  }
+  d.trackKeys = {hull, turret};
+  ModelWriter_Hanm(b, d);
+}
+
+namespace {
+const char* const kTrackPart = "sample track";
+constexpr uint32_t kTrackKeys[2] = {0x4639548Fu, 0x81479E94u};
+}  // namespace
+
+void SampleVehiclesPlay_TrackParts(ChunkBuilder& b, BlueprintWriterBlueprint& definitions) {
+  SkinnedModelDesc track;
+  track.name = kTrackPart;
+  track.parents = {-1};
+  track.locals.resize(1);
+  ModelWriter_Hskn(b, track);
+  BlueprintWriterProperty& part = definitions.properties.emplace_back();
+  part.key = part.set.key = NameHash_Compute(kTrackPart);
+  part.set.entries.push_back(AttribWriterEntry::Make(kModelKey, AttribWriterValue::Hash(NameHash_Compute(kTrackPart))));
+}
+
+namespace {
+// The rig's other anims (the base and engine anims, the steering, the gun
+// elevations and the tank's second mount): a clip that adds nothing, so
+// that none of them holds the turret at its rest.
+const char* const kStillClip = "sample vehicle still";
+constexpr uint32_t kStillAnimKeys[] = {0x0352F7E5u, 0x3CF47A0Eu, 0xB32BEC69u, 0x994D0EFEu,
+                                       0x0E33AE84u, 0xB2C8CA51u, 0x4F07FEA5u};
+}  // namespace
+
+void SampleVehiclesPlay_StillClip(ChunkBuilder& b) {
+  AnimationDesc d;
+  d.name = kStillClip;
+  d.flags = 2;  // additive
+  d.timeValue = 1.0f;
+  d.tracks.resize(2);
+  std::vector<AnimKeyDesc> still(2);
+  still[1].time = 1.0f;
+  d.trackKeys = {still, still};
+  ModelWriter_Hanm(b, d);
+}
+
+void SampleVehiclesPlay_TurretEntry(AttribWriterSet& entry, bool tracks) {
+  for (uint32_t key : kStillAnimKeys)
+    entry.entries.push_back(AttribWriterEntry::Make(key, AttribWriterValue::Hash(NameHash_Compute(kStillClip))));
+  for (uint32_t key : kTrackKeys)
+    if (tracks) entry.entries.push_back(AttribWriterEntry::Make(key, AttribWriterValue::Hash(NameHash_Compute(kTrackPart))));
+  entry.entries.push_back(AttribWriterEntry::Make(kTurretAnimKey, AttribWriterValue::Hash(NameHash_Compute(kTurretTurnClip))));
+  entry.entries.push_back(AttribWriterEntry::Make(kTurretSpeedKey, AttribWriterValue::Float(kTurretSpeed)));
+  constexpr uint32_t kDefaultTree = 0x08B9412Eu;
+  entry.entries.push_back(
+      AttribWriterEntry::Make(kDefaultTree, AttribWriterValue::Hash(NameHash_Compute(SampleVehiclesPlay_GunTreeName()))));
+}
+
+const char* SampleVehiclesPlay_GunTreeName() { return "Vehicle Guns BT"; }
+
+// The armed vehicles' tree: the main gun (1033) and the machine gun (1024)
+// side by side under a parallel node.
+BTTreeSpec SampleVehiclesPlay_GunTree() {
+  BTTreeSpec tree;
+  tree.version = 3;
+  tree.treeId = NameHash_Compute(SampleVehiclesPlay_GunTreeName());
+  tree.nodeCount = 3;
+  const std::vector<uint8_t> flags = {0, 0};  // neither aim-only nor the second flag
+  tree.root = BTTreeWriter_CompositeNode(703, 1, 0, {BTTreeWriter_LeafNode(1033, 2, flags, 1), BTTreeWriter_LeafNode(1024, 3, {}, 0)});
+  return tree;
+}
+
+namespace {
+const char* const kWeakSpotPart = "sample armoured car weak spot";
+constexpr uint32_t kPartBoneKey = 0x0E875596u, kPartHitKey = 0x72348879u;
+constexpr uint32_t kCarSwitchA = 0x5FCC1211u, kCarWeakPoint0 = 0xA5C3A7C1u, kCarWeakSpot0 = 0xA6B7D574u;
+}  // namespace
+
+void SampleVehiclesPlay_WeakSpotPart(ChunkBuilder& b, BlueprintWriterBlueprint& definitions) {
+  SkinnedModelDesc band;
+  band.name = kWeakSpotPart;
+  band.parents = {-1};
+  band.locals.resize(1);
+  ModelWriter_Hskn(b, band);
+  // A plate on the hull's rear (2.5 m behind the hull point, 1.5 m up),
+  // 0.3 m proud of it and 0.8 m high about the point.
+  ModelWriter_Hsbb(b, kWeakSpotPart, {BoneBoxDesc{{-0.8f, 0.8f, -0.4f, 0.4f, -2.8f, -2.5f}, 1u}});
+  BlueprintWriterProperty& part = definitions.properties.emplace_back();
+  part.key = part.set.key = NameHash_Compute(kWeakSpotPart);
+  part.set.name = kWeakSpotPart;
+  part.set.entries.push_back(AttribWriterEntry::Make(kModelKey, AttribWriterValue::Hash(NameHash_Compute(kWeakSpotPart))));
+  part.set.entries.push_back(AttribWriterEntry::Make(kPartBoneKey, AttribWriterValue::Hash(SampleVehiclesPlay_HullBone())));
+  part.set.entries.push_back(AttribWriterEntry::Make(kPartHitKey, AttribWriterValue::Bool(true)));
+}
+
+void SampleVehiclesPlay_WeakSpotEntry(AttribWriterSet& entry) {
+  const uint32_t part = NameHash_Compute(kWeakSpotPart);
+  entry.entries.push_back(AttribWriterEntry::Make(kCarSwitchA, AttribWriterValue::Bool(true)));
+  entry.entries.push_back(AttribWriterEntry::Make(kCarWeakPoint0, AttribWriterValue::Hash(part)));
+  entry.entries.push_back(AttribWriterEntry::Make(kCarWeakSpot0, AttribWriterValue::Hash(part)));
 }

@@ -41,6 +41,13 @@ void SampleVehiclesPlay_TurretMappings(BlueprintWriterBlueprint& mappings);
 // The turret 7501's gun: the turret blueprint's entry (the gun and the
 // arcs), and the record's reference to it.
 void SampleVehiclesPlay_TurretBlueprint(ChunkBuilder& b);
+// The armoured car's weak spot: a plate on its hull's rear at a standing
+// man's eyes, a part of its model (a one-bone model of its own hung on the hull
+// point) that the bullets meet as itself; the part's definition goes into
+// the vehicle definitions, the car's entry gets its first weak point (the
+// part) and names the part as a weak spot.
+void SampleVehiclesPlay_WeakSpotPart(ChunkBuilder& b, BlueprintWriterBlueprint& definitions);
+void SampleVehiclesPlay_WeakSpotEntry(AttribWriterSet& entry);
 void SampleVehiclesPlay_TurretRecord(GameEntityWriterBlock& turret);
 // The truck's road: GS2 nodes and splines up the yard's right side, round
 // a bend and across its far end, where it ends.
@@ -65,3 +72,21 @@ void SampleVehiclesPlay_ArmedEntry(AttribWriterSet& entry, bool armouredCar);
 void SampleVehiclesPlay_ArmedSight(ChunkBuilder& b);
 // Adds the German faction to a vehicle entry that has none.
 void SampleVehiclesPlay_German(AttribWriterSet& entry);
+// The armed vehicles' turrets: a turret bone standing `ringHeight` above
+// the hull's, the gun tasks' and the firearms' points (the turret's pivot
+// on the hull; the barrel, its muzzle `barrelLength` ahead, the machine gun
+// and its pivot on the turret), the clip that turns the turret through half
+// a turn, and the vehicle entry's clip, turret speed and tree (the main gun
+// and the machine gun side by side, "Vehicle Guns BT").
+void SampleVehiclesPlay_TurretSkeleton(SkinnedModelDesc& model, float ringHeight);
+std::vector<LocatorDesc> SampleVehiclesPlay_GunPoints(float ringHeight, float barrelLength);
+const char* SampleVehiclesPlay_TurretTurnClip();
+void SampleVehiclesPlay_TurretTurn(ChunkBuilder& b, float ringHeight);
+// The still (additive, empty) clip the rigs' other anims play.
+void SampleVehiclesPlay_StillClip(ChunkBuilder& b);
+void SampleVehiclesPlay_TurretEntry(AttribWriterSet& entry, bool tracks);
+// The tank's track parts (with `tracks` the entry names them): a bare
+// model and its part definition among the vehicle definitions.
+void SampleVehiclesPlay_TrackParts(ChunkBuilder& b, BlueprintWriterBlueprint& definitions);
+const char* SampleVehiclesPlay_GunTreeName();
+BTTreeSpec SampleVehiclesPlay_GunTree();

@@ -8,6 +8,7 @@
 #include "ai/actors/tasks/ai_actor_tasks.h"
 #include "animation/moves/engine_move.h"
 #include "animation/moves/move_manager.h"
+#include "foundation/text/name_hash.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/character/character_agent.h"
 #include "game/characters/moves/move_controller.h"
@@ -157,9 +158,15 @@ bool AIActorBrain::PostActionMessage(int32_t actionType, uint32_t arg, bool flag
   return actor && GamePlayerContextMove_Get()->Actor_PostActionMessage(actionType, actor, arg, nullptr, flag);
 }
 
-// The moves do not tell their action type yet: any running move counts.
-bool AIActorBrain::IsMoveRunning(int32_t /*actionType*/) {
-  return actor && actor->moveController && actor->moveController->current;
+// A turret's mount and dismount are told by their moves' names; any other
+// action type counts any running move.
+bool AIActorBrain::IsMoveRunning(int32_t actionType) {
+  if (!actor || !actor->moveController || !actor->moveController->current) return false;
+  static const uint32_t kMount = NameHash_Compute("Corvane_Move_Mount");
+  static const uint32_t kDismount = NameHash_Compute("Corvane_Move_Dismount");
+  if (actionType == 20) return actor->moveController->current->moveId == kMount;
+  if (actionType == 21) return actor->moveController->current->moveId == kDismount;
+  return true;
 }
 
 bool AIActorBrain::ActorIsBusy() { return actor && (actor->reviveFlags[0] != 0 || actor->carrying != 0); }

@@ -2,6 +2,8 @@
 // the player, becoming the player's or a soldier again, the life cycle and
 // the aim points.
 #include "game/characters/character/character.h"
+
+#include "game/characters/actor/actor_points.h"
 #include "game/characters/character/character_dialogue.h"
 
 #include <cmath>
@@ -310,12 +312,22 @@ bool Character_IsBodyRagdolled(const Character* c) {
 
 // ---- aim points ----------------------------------------------------------------------------
 
-void Character_GetEyesPosition(Character* c, Vec3* out, bool /*worldSpace*/) {
+// The body's points where it has one: the entity's own position follows
+// its body only now and then (a player's runs well behind him).
+void Character_GetEyesPosition(Character* c, Vec3* out, bool worldSpace) {
+  if (Actor* body = Character_FindBody(c)) {
+    Actor_GetEyesPoint(body, out, worldSpace);
+    return;
+  }
   const Matrix3 m = c->GetOrientation();
   *out = Vec3_Sub(c->GetWorldPosition(), Vec3_Scale(Matrix3_Column(m, 1), 1.2f));
 }
 
-void Character_GetBodyTargetPosition(Character* c, Vec3* out, bool /*worldSpace*/) {
+void Character_GetBodyTargetPosition(Character* c, Vec3* out, bool worldSpace) {
+  if (Actor* body = Character_FindBody(c)) {
+    Actor_GetBodyTargetPoint(body, out, worldSpace);
+    return;
+  }
   const Matrix3 m = c->GetOrientation();
   *out = Vec3_Sub(c->GetWorldPosition(), Vec3_Scale(Matrix3_Column(m, 1), 1.0f));
 }

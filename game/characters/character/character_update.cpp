@@ -106,8 +106,10 @@ void Character_Update(Character* c) {
   const float dt = GameClock_Step();
   Character_UpdateControlReturn(c);
   Actor* body = Character_FindBody(c);
-  if (body && body->mountId != c->turretId && !Actor_IsCurrentMoveState20(body) && !Actor_IsCurrentMoveState21(body))
-    c->turretId = body->mountId;
+  // The turret the body mans (not the one a mount or dismount under way is
+  // about) is the Character's: its squad and its AI read it.
+  if (body && body->turretId != c->turretId && !Actor_IsCurrentMoveState20(body) && !Actor_IsCurrentMoveState21(body))
+    c->turretId = body->turretId;
   Character_UpdateFlagCarry(c);
   if (!Character_IsPlayer(c)) {
     if (c->turretId == kEntityGuidNone) c->modeFlags |= kCharModeOffTurret;

@@ -11,6 +11,7 @@
 #include "animation/services/game_characters_look_aim.h"
 #include "animation/services/game_player_local.h"
 #include "animation/services/game_player_manager.h"
+#include "game/characters/actor/actor_points.h"
 #include "game/characters/character/character_agent.h"
 #include "game/characters/services/game_player_body_control.h"
 #include "game/characters/services/game_player_heart_rate.h"
@@ -152,6 +153,39 @@ TEST_F(CharactersTest, ClassTableMakesCharactersAndBodies) {
   Actor* fromUpdate = ActorRegistry_Find(9201);
   ASSERT_NE(fromUpdate, nullptr);
   Keep(fromUpdate);
+}
+
+// The aim points the AI takes of a character are its body's once it has one
+// (the entity's own position can lag far behind a moving body); before
+// that they stand on the entity's position, 1.2 and 1.0 up.
+TEST_F(CharactersTest, AimPointsAreTheBodysOnceItHasOne) {
+  const EntityClassEntry* soldier = EntityRegistry_FindEntity(32769);
+  ASSERT_NE(soldier, nullptr);
+  auto* c = static_cast<Character*>(Keep(soldier->create(9210)));
+  c->SetWorldPosition(Vec3{1, 0, 2});
+  Vec3 eyes, target;
+  Character_GetEyesPosition(c, &eyes, true);
+  Character_GetBodyTargetPosition(c, &target, true);
+  EXPECT_FLOAT_EQ(eyes.x, 1.0f);
+  EXPECT_FLOAT_EQ(eyes.y, -1.2f);
+  EXPECT_FLOAT_EQ(target.y, -1.0f);
+  EXPECT_FLOAT_EQ(target.z, 2.0f);
+  GameEntity_SendState(c, kEntityGuidNone, true);
+  Actor* a = ActorRegistry_Find(9210);
+  ASSERT_NE(a, nullptr);
+  Keep(a);
+  a->SetTransform(Vec3{7, 0, 9}, Matrix3_Identity());
+  Vec3 bodyEyes, bodyTarget;
+  Actor_GetEyesPoint(a, &bodyEyes, true);
+  Actor_GetBodyTargetPoint(a, &bodyTarget, true);
+  Character_GetEyesPosition(c, &eyes, true);
+  Character_GetBodyTargetPosition(c, &target, true);
+  EXPECT_FLOAT_EQ(eyes.x, bodyEyes.x);
+  EXPECT_FLOAT_EQ(eyes.y, bodyEyes.y);
+  EXPECT_FLOAT_EQ(eyes.z, 9.0f);
+  EXPECT_FLOAT_EQ(target.x, 7.0f);
+  EXPECT_FLOAT_EQ(target.y, bodyTarget.y);
+  EXPECT_FLOAT_EQ(target.z, bodyTarget.z);
 }
 
 // The installed actor set and queries answer for the bodies.

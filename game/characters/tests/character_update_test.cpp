@@ -15,6 +15,7 @@
 #include "game/characters/services/game_entities_areas.h"
 #include "game/characters/services/game_entities_squads.h"
 #include "foundation/time/clock.h"
+#include "game/characters/actor/actor.h"
 #include "game/characters/character/character_messages.h"
 #include "game/characters/character/character_update.h"
 #include "game/characters/tests/characters_test_support.h"
@@ -179,6 +180,25 @@ TEST_F(CharacterFrameTest, ShortOrStrangersMessagesAreDropped) {
   Character_HandleMessage(c, Msg(32795, c->guid, &anchor, 4, 2));
   EXPECT_EQ(c->anchorId, 321u);
   NetGame_Get()->ownerOf = nullptr;
+}
+
+TEST_F(CharacterFrameTest, TheCharacterUsesTheTurretItsBodyMans) {
+  // The body's manned turret (not the one a mount under way is about, which
+  // it keeps with its mount id) is the Character's, for its squad and AI.
+  Character* c = Soldier(9565);
+  Actor* body = Keep(new Actor(9565));
+  struct Row {
+    uint32_t turret, mount, expected;
+    const char* what;
+  } rows[] = {{7501, kEntityGuidNone, 7501, "manning"},
+              {kEntityGuidNone, 7501, kEntityGuidNone, "a mount under way, or a dismount ending"},
+              {kEntityGuidNone, kEntityGuidNone, kEntityGuidNone, "off the turret"}};
+  for (const Row& r : rows) {
+    body->turretId = r.turret;
+    body->mountId = r.mount;
+    Character_Update(c);
+    EXPECT_EQ(c->turretId, r.expected) << r.what;
+  }
 }
 
 TEST_F(CharacterFrameTest, UpdateRunsTheFrameSteps) {

@@ -335,7 +335,8 @@ bool Actor_PostActionMessage(int32_t type, Actor* a, uint32_t arg, const Vec3* p
       }
       a->mountId = arg;
       SetMove(r, "Corvane_Move_Mount");
-      r->position = a->GetPosition();
+      // The mount walks him onto the turret.
+      r->position = vehicles->Turret_Position(turret);
       r->direction = Matrix3_Column(vehicles->Turret_Orientation(turret), 2);
       r->animKey = 0x892b4ce9;
       r->partnerId = arg;

@@ -13,7 +13,10 @@
 #include "animation/model/model_instance.h"
 #include "app/console.h"
 #include "entity/core/entity_set.h"
+#include "foundation/memory/heap.h"
+#include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/memory_stream.h"
+#include "game/entities/base/game_entity_body.h"
 #include "game/entities/base/entity_registries.h"
 #include "game/entities/players/player_info.h"
 #include "game/vehicles/classes/armed_vehicles.h"
@@ -80,6 +83,26 @@ bool ArmedVehicleBody_SetUpHolder(VehicleBody* b, WeaponHolder** holder) {
   for (uint32_t id : {kArmedSlotFirst, kArmedSlotSecond})
     if (WeaponSlot* slot = WeaponHolder_FindSlot(h, id))
       if (slot->currentItem) WeaponSlot_Select(slot, slot->currentItem, true);
+  return true;
+}
+
+bool ArmedVehicleBody_ReadLaterState(VehicleBody* b, WeaponHolder** holder, NetMessage* m, uint32_t turretBytes) {
+  if (!(b->bodyFlags & kBodyFlagInitialState)) return false;
+  if (!VehicleMessage_FromHost(b->guid, m) || b->destroyed || !m->payload) return true;
+  MemReadStream stream(m->payload, m->payloadLength);
+  ChunkReader_EnterBody(&stream, m->payloadLength);
+  uint8_t* bits = nullptr;
+  uint32_t count = 0;
+  const bool read = GameEntityBody_ReadStateBytes(b, &stream, &bits, &count);
+  Heap_Free(bits);
+  // The vehicle's destroyed byte and preset word, the turret's fields, then
+  // the weapons.
+  uint8_t skip[16];
+  const uint32_t skipped = 5 + turretBytes;
+  if (!read || skipped > sizeof skip || ChunkReader_BytesAvailable(&stream) <= skipped) return true;
+  if (!ChunkReader_ReadChecked(&stream, skip, skipped)) return true;
+  ArmedVehicleBody_SetUpHolder(b, holder);
+  if (*holder) WeaponHolder_ReadState(*holder, &stream);
   return true;
 }
 

@@ -60,6 +60,12 @@ void ArmedVehicle_DestroyHolder(WeaponHolder** holder);
 bool ArmedVehicleBody_SetUpHolder(VehicleBody* body, WeaponHolder** holder);
 // The holder's messages 32838 to 32841 from the host only.
 bool ArmedVehicle_WeaponMessage(EntityGuid id, WeaponHolder* holder, NetMessage* m);
+// A later state (message 153) of a body that has read its first: its
+// weapons, which the vehicle made after that first state was sent (the
+// turret's `turretBytes` are passed over). False for a body that has read
+// no state yet (the first one is read whole); a message not from the host
+// is refused.
+bool ArmedVehicleBody_ReadLaterState(VehicleBody* body, WeaponHolder** holder, NetMessage* m, uint32_t turretBytes);
 // The knowledge fields of a class record from the player records and the
 // brain's sight records.
 void ArmedVehicle_WriteKnowledge(Vehicle* vehicle, uint8_t* record, uint32_t offset1000, uint32_t offset1001,

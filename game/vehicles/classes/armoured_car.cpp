@@ -86,6 +86,9 @@ void ArmouredCar::InitialiseState() {
   if (!weaponHolder) return;
   ArmedVehicle_CreateWeapons(weaponHolder, weaponKey1, weaponKey2);
   WeaponHolder_Update(weaponHolder);
+  // The body was made from the state sent when the vehicle was activated,
+  // before it had its weapons: it reads them from the state sent again.
+  if (VehicleBody_Find(guid)) SendRuntimeCreate(kEntityGuidNone, false);
 }
 
 bool ArmouredCar::ApplyDamageRecord(const DamageRecord& record, bool forced, uint32_t extra) {
@@ -275,6 +278,9 @@ bool ArmouredCarBody::ApplyRecord(const uint8_t* r, uint32_t length, float time)
 bool ArmouredCarBody::HandleMessage(NetMessage* m) {
   if (!m) return false;
   switch (m->type) {
+    case 153:
+      if (ArmedVehicleBody_ReadLaterState(this, &weaponHolder, m, 5)) return true;
+      return VehicleBody::HandleMessage(m);
     case 152:
       if (VehicleMessage_FromHost(guid, m))
         ApplyRecord(static_cast<const uint8_t*>(m->payload), m->payloadLength, m->time);

@@ -101,6 +101,9 @@ void Tank::InitialiseState() {
   if (!weaponHolder) return;
   CreateWeapons();
   WeaponHolder_Update(weaponHolder);
+  // The body was made from the state sent when the vehicle was activated,
+  // before it had its weapons: it reads them from the state sent again.
+  if (VehicleBody_Find(guid)) SendRuntimeCreate(kEntityGuidNone, false);
 }
 
 bool Tank::ApplyDamageRecord(const DamageRecord& record, bool forced, uint32_t extra) {

@@ -145,6 +145,9 @@ bool TankBody_ApplyState(TankBody* b, const uint8_t* r, uint32_t length, float t
 bool TankBody::HandleMessage(NetMessage* m) {
   if (!m) return false;
   switch (m->type) {
+    case 153:
+      if (ArmedVehicleBody_ReadLaterState(this, &weaponHolder, m, 6)) return true;
+      return VehicleBody::HandleMessage(m);
     case 152:
       if (VehicleMessage_FromHost(guid, m))
         TankBody_ApplyState(this, static_cast<const uint8_t*>(m->payload), m->payloadLength, m->time);

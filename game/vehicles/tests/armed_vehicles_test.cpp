@@ -321,6 +321,43 @@ TEST_F(ArmedVehiclesTest, StateStreamCarriesTurretAndHolderAndACutOneKeepsTheTur
   EXPECT_FLOAT_EQ(cut->turretValue, 0.9f);
 }
 
+// A body made from the state sent before its vehicle had weapons gets them
+// from the state the vehicle sends again once it has made them; only the
+// host's later state counts, and a body that has read no state yet reads a
+// later message whole, as its first.
+TEST_F(ArmedVehiclesTest, BodyTakesTheWeaponsFromTheStateSentAgain) {
+  for (uint16_t cls : {kVehicleClassTank, kVehicleClassArmouredCar}) {
+    SCOPED_TRACE(cls);
+    const bool isTank = cls == kVehicleClassTank;
+    const EntityGuid id = isTank ? 7830 : 7831;
+    Vehicle* v = isTank ? static_cast<Vehicle*>(Make<Tank>(id, kGermanTank)) : Make<ArmouredCar>(id, kArmouredEntry);
+    VehicleBody* body = isTank ? static_cast<VehicleBody*>(Make<TankBody>(id, kGermanTank))
+                               : Make<ArmouredCarBody>(id, kArmouredEntry);
+    WeaponHolder** holder = isTank ? &static_cast<TankBody*>(body)->weaponHolder
+                                   : &static_cast<ArmouredCarBody*>(body)->weaponHolder;
+    if (isTank) static_cast<Tank*>(v)->weaponKey2 = 0x7E2000AAu;
+    else static_cast<ArmouredCar*>(v)->weaponKey2 = 0x7E2000AAu;
+    body->bodyFlags |= kBodyFlagInitialState;
+    recorder.routed.clear();
+    v->InitialiseState();
+    std::vector<RoutedMessage> again = recorder.Of(153);
+    ASSERT_EQ(again.size(), 1u) << "the state is sent again";
+    const std::vector<uint8_t>& state = again[0].payload;
+    body->HandleMessage(Msg(153, id, state.data(), uint32_t(state.size()), 77));
+    EXPECT_FALSE(*holder) << "a later state from a client changes nothing";
+    body->HandleMessage(Msg(153, id, state.data(), uint32_t(state.size())));
+    ASSERT_TRUE(*holder);
+    WeaponSlot* second = WeaponHolder_FindSlot(*holder, kArmedSlotSecond);
+    ASSERT_TRUE(second);
+    EXPECT_NE(second->currentItem, 0u);
+    EXPECT_TRUE(WeaponHolder_FindItem(*holder, second->currentItem));
+    // Cut inside the turret's fields: the holder stays as it was.
+    const WeaponHolder* kept = *holder;
+    body->HandleMessage(Msg(153, id, state.data(), 12));
+    EXPECT_EQ(*holder, kept);
+  }
+}
+
 // ---- the tank -----------------------------------------------------------------------------
 
 TEST_F(ArmedVehiclesTest, CrewCountsBySideAndCommanderLife) {

@@ -319,17 +319,17 @@ bool ShotEntityHit(ShotFlight& fl, const RayHit& hit, const Vec3& hitPos, const 
   // stops there and kills; an intact tank's hatch takes the tank's own
   // bullet-camera rules and kills without the health test.
   uint32_t damageType = s.damageType;
-  bool tankCase = false;
+  bool tankCase = false, partKeyHit = false;
   uint32_t tankKey = 0;
   if (s.weaponClass == 0 && s.playerControlled && hit.subObjectId != -1) {
     if (g_bulletTargets->WeakSpot(guid, hit.subObjectId)) {
-      stops = true;
+      stops = partKeyHit = true;
       damageType = s.scoped ? kDamageTypeWeakSpotScoped : kDamageTypeWeakSpot;
       if (g_bulletTargets->IsTank(guid)) StatEvent_Post(s.ownerId, kStatEventTankWeakSpot, 1, delay, tag);
       damage = kInstantKillDamage;
     }
     if (uint32_t(hit.subObjectId) == kTankHatchPart && g_bulletTargets->TankIntact(guid)) {
-      tankCase = stops = true;
+      tankCase = stops = partKeyHit = true;
       tankKey = AttribSet_GetHash(g_bulletTargets->Blueprint(guid), kTankBulletCamKey, 0);
     }
   }
@@ -413,7 +413,9 @@ bool ShotEntityHit(ShotFlight& fl, const RayHit& hit, const Vec3& hitPos, const 
   DamageRecord_SetNormal(&r, hit.normal);
   DamageRecord_SetHitKind(&r, impactType);
   DamageRecord_SetImpactDef(&r, ricochet ? s.ricochetKey : s.hitKey);
-  DamageRecord_SetHitPart(&r, hit.partIndex);
+  // A weak spot's body (or a tank's hatch) is told which of its parts the
+  // bullet met by the part's key.
+  DamageRecord_SetHitPart(&r, partKeyHit ? hit.subObjectId : hit.partIndex);
   DamageRecord_SetFlag(&r, kDamageByteSilentKill, s.silenced);
   DamageRecord_SetFlag(&r, kDamageByteAnnounce, candidate);
   DamageRecord_SetFlag(&r, kDamageByteDetail2, s.scoped);

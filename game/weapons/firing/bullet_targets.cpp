@@ -10,6 +10,7 @@
 #include "animation/services/game_entities_phys_objects.h"
 #include "animation/services/vehicle_service.h"
 #include "entity/core/entity_set.h"
+#include "entity/objects/child_object_table.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/text/name_hash.h"
 #include "game/characters/actor/actor.h"
@@ -126,9 +127,13 @@ bool GameBulletTargets::ControlQueryB(uint32_t guid) {
   return b && b->IsA(kActorClassId) && (static_cast<const Actor*>(b)->flags & kActorFlagAIBody) != 0;
 }
 
+// The body's model maps the sub-part to one of the body's parts (the child
+// of that key); the part's own blueprint key is what the body judges weak.
 bool GameBulletTargets::WeakSpot(uint32_t guid, int32_t subPart) {
   GameEntityBody* b = subPart != -1 ? GameEntityBodyRegistry_Find(guid) : nullptr;
-  return b && b->IsWeakSpot(uint32_t(subPart));
+  ChildObjectTable* parts = b ? b->childTable : nullptr;
+  const ChildObject* part = parts ? ChildObjectTable_Find(parts, uint32_t(subPart)) : nullptr;
+  return part && part->set && b->IsWeakSpot(part->set->key);
 }
 
 int32_t GameBulletTargets::MovementLevel(uint32_t guid) {

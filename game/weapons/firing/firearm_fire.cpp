@@ -257,6 +257,12 @@ bool FiringWorld::TurretRefusesUserAim(Firearm* f) {
   return !VehicleService_Get()->TurretBody_CanAimAlong(turret, aim);
 }
 
+bool FiringWorld::TurretRefusesAim(Firearm* f, const Vec3& direction) {
+  if (!IsTurretOwner(f)) return false;
+  TurretBody* turret = VehicleService_Get()->TurretBodyRegistry_Find(OwnerGuid(f));
+  return !VehicleService_Get()->TurretBody_CanAimAlong(turret, direction);
+}
+
 bool FiringWorld::PerfectAim(Firearm* f) {
   WeaponHolder* h = HolderOf(f);
   return h && h->character && h->character->perfectAim;
@@ -267,9 +273,9 @@ uint32_t FiringWorld::AiTargetId(Firearm* f) {
   return c && c->behaviour ? AiService_Get()->AIActorBrain_GetTargetId(c->behaviour) : 999u;
 }
 
+// A turret's gun is aimed by the AI of the soldier using it.
 bool FiringWorld::CharacterAim(Firearm* f, bool brainAdjusted, Vec3* direction) {
-  WeaponHolder* h = HolderOf(f);
-  Character* c = h ? h->character : nullptr;
+  Character* c = AimingCharacter(f);
   if (!c) return false;
   *direction = c->aimOffset;
   if (brainAdjusted && c->behaviour) {
@@ -462,6 +468,12 @@ void Firearm_GetAim(Firearm* f, uint32_t bone, float range, Vec3* outOrigin, Vec
   Vec3 aim;
   if (!w->CharacterAim(f, perfect, &aim)) return;
   aim = Vec3_Normalized(aim);
+  // A turret's gunner aims it: his shots go where his AI aims, within the
+  // turret's arcs.
+  if (w->IsTurretOwner(f)) {
+    if (!w->TurretRefusesAim(f, aim)) *outDirection = aim;
+    return;
+  }
   if (perfect) {
     const Vec3 a = Vec3_Normalized(Vec3{aim.x, 0.0f, aim.z});
     const Vec3 b = Vec3_Normalized(Vec3{axis.x, 0.0f, axis.z});

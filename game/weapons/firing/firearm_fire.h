@@ -94,6 +94,8 @@ class FiringWorld {
   // The owner is a turret whose player user aims (its player camera's
   // forward) where the turret cannot.
   virtual bool TurretRefusesUserAim(Firearm* f);
+  // The owner is a turret that cannot aim along the direction (its arcs).
+  virtual bool TurretRefusesAim(Firearm* f, const Vec3& direction);
   // The character the aim search finds along the camera ray within the
   // radius: its hit box 10 centre and its aim-assist point.
   virtual bool AimAssistTarget(Firearm* /*f*/, const Vec3& /*origin*/, const Vec3& /*direction*/, float /*radius*/,

@@ -75,6 +75,7 @@ class FakeWorld : public FiringWorld {
     return true;
   }
   bool TurretRefusesUserAim(Firearm*) override { return turretRefuses; }
+  bool TurretRefusesAim(Firearm*, const Vec3&) override { return turretRefuses; }
   bool IsTurretOwner(Firearm*) override { return turret; }
   bool AimAssistTarget(Firearm*, const Vec3&, const Vec3&, float, Vec3* box, Vec3* point) override {
     if (!hasTarget) return false;
@@ -426,6 +427,23 @@ TEST_F(FireTest, ATurretFiresAlongItsAxisWhereItCannotFollowItsUser) {
   EXPECT_TRUE(Near(origin, Vec3{0, 0, 0.7f}));
   EXPECT_TRUE(Near(direction, Vec3{0, 0, 1}));
   EXPECT_EQ(range, 500.0f);
+}
+
+TEST_F(FireTest, AnAIGunnerAimsATurretWithinItsArcs) {
+  // The gunner's aim 40 degrees off the turret's axis, far outside the cone
+  // a soldier's own rifle follows: the turret turns to it unless its arcs
+  // refuse it.
+  world.turret = true;
+  world.hasAim = true;
+  world.aim = Turned(40.0f, true);
+  Vec3 origin, direction;
+  Matrix3 basis;
+  float range = 0;
+  Firearm_GetAim(gun, kFireWeaponMuzzleBone, 500.0f, &origin, &direction, &basis, &range);
+  EXPECT_TRUE(Near(direction, Turned(40.0f, true))) << "along the gunner's aim";
+  world.turretRefuses = true;
+  Firearm_GetAim(gun, kFireWeaponMuzzleBone, 500.0f, &origin, &direction, &basis, &range);
+  EXPECT_TRUE(Near(direction, Vec3{0, 0, 1})) << "along the axis outside the arcs";
 }
 
 TEST_F(FireTest, AimAssistanceTurnsTowardATargetOnTheCameraRay) {

@@ -23,6 +23,8 @@
 #include "animation/services/vehicle_service.h"
 #include "entity/core/entity_core.h"
 #include "entity/core/entity_set.h"
+#include "entity/objects/child_object_table.h"
+#include "foundation/streams/attrib_set.h"
 #include "foundation/streams/variant.h"
 #include "entity/objects/services/object_model.h"
 #include "foundation/text/name_hash.h"
@@ -162,12 +164,33 @@ TEST_F(NearbyTargetsTest, TheProgramsBulletTargetsAnswerFromTheBodies) {
 // movement level, and the player id of a body a player controls, from the
 // player records' service.
 namespace {
-constexpr uint32_t kWeakPart = 0x5EA4u;
+// The body's weak part: the part blueprint kWeakPart hung as its child of
+// key kWeakSubPart (the sub-part id its model gives a ray), beside a part
+// kOtherPart of key kOtherSubPart.
+constexpr uint32_t kWeakPart = 0x5EA4u, kWeakSubPart = 0x51u, kOtherPart = 0x5EA5u, kOtherSubPart = 0x52u;
 
 class WeakSpotBody : public GameEntityBody {
  public:
-  explicit WeakSpotBody(EntityGuid guid) : GameEntityBody(0x7102, guid) {}
+  explicit WeakSpotBody(EntityGuid guid) : GameEntityBody(0x7102, guid) {
+    for (AttribSet* set : {&weak, &other}) {
+      AttribSet_Reserve(set, 2);
+      AttribEntry e{};
+      e.key = kChildAttrModel;
+      AttribValue_SetHash(&e.value, 0x0DE1u);
+      AttribSet_AddEntry(set, &e);
+    }
+    weak.key = kWeakPart;
+    other.key = kOtherPart;
+    GetChildTable()->AddChild(&weak, kWeakSubPart, 0, 0);
+    GetChildTable()->AddChild(&other, kOtherSubPart, 0, 0);
+  }
+  ~WeakSpotBody() override {
+    ChildObjectTable_ClearAll(GetChildTable());
+    AttribSet_Clear(&weak);
+    AttribSet_Clear(&other);
+  }
   bool IsWeakSpot(uint32_t partHash) override { return partHash == kWeakPart; }
+  AttribSet weak{}, other{};
 };
 
 class PlayerRecords : public GameEntitiesPlayerInfo {
@@ -185,11 +208,15 @@ TEST_F(NearbyTargetsTest, WeakSpotsMovementAndPlayerIdsComeFromTheBodiesAndThePl
   Keep(new WeakSpotBody(9410));
   Actor* a = Target(9401, 3.0f, 100.0f, false);
   GameBulletTargets t;
-  EXPECT_TRUE(t.WeakSpot(9410, int32_t(kWeakPart)));
-  EXPECT_FALSE(t.WeakSpot(9410, 0x1234)) << "another part";
+  // The sub-part names a part of the body; the part's blueprint is what the
+  // body judges.
+  EXPECT_TRUE(t.WeakSpot(9410, int32_t(kWeakSubPart)));
+  EXPECT_FALSE(t.WeakSpot(9410, int32_t(kOtherSubPart))) << "another part";
+  EXPECT_FALSE(t.WeakSpot(9410, int32_t(kWeakPart))) << "the part's blueprint key is no sub-part";
+  EXPECT_FALSE(t.WeakSpot(9410, 0x1234)) << "no part of that id";
   EXPECT_FALSE(t.WeakSpot(9410, -1)) << "no sub-part";
-  EXPECT_FALSE(t.WeakSpot(9401, int32_t(kWeakPart))) << "a body without weak spots";
-  EXPECT_FALSE(t.WeakSpot(4242, int32_t(kWeakPart))) << "no such body";
+  EXPECT_FALSE(t.WeakSpot(9401, int32_t(kWeakSubPart))) << "a body without weak spots";
+  EXPECT_FALSE(t.WeakSpot(4242, int32_t(kWeakSubPart))) << "no such body";
 
   a->speedMode = 3;  // running
   EXPECT_EQ(t.MovementLevel(9401), 3);

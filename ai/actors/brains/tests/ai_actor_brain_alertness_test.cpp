@@ -236,13 +236,13 @@ TEST_F(AIActorBrainAlertnessTest, TurretAimAndMountPointsLieAheadAndBehindTheTur
 
 TEST_F(AIActorBrainAlertnessTest, AScopeGlintIsSeenOnlyOnceTheTimerRanOutAndBothLookAtEachOther) {
   Character* c = Soldier(500);
-  c->SetTransform(Vec3{0, 0, 0}, Matrix3_Identity(), false);
+  Place(c, Vec3{0, 0, 0});
   AIActorBrain* b = BrainOf(c);
   b->character = c;
   b->look = Vec3{0, 0, 1};
   // A sniper 100 m ahead aims back at the soldier.
   Character* sniper = Soldier(501);
-  sniper->SetTransform(Vec3{0, 0, 100}, Matrix3_Identity(), false);
+  Place(sniper, Vec3{0, 0, 100});
   sniper->aimOffset = Vec3{0, 0, -1};
 
   b->glintTimer = 0.5f;

@@ -32,7 +32,10 @@
 #include "game/characters/services/game_entities_squads.h"
 #include "ai/actors/tasks/services/game_entities_ai_markup.h"
 #include "ai/actors/tasks/services/game_entities_sniper_points.h"
+#include "foundation/math/matrix3.h"
 #include "foundation/time/clock.h"
+#include "game/characters/actor/actor.h"
+#include "game/characters/character/character.h"
 #include "game/characters/character/character_agent.h"
 #include "game/characters/tests/characters_test_support.h"
 #include "game/flow/services/mp_service.h"
@@ -132,6 +135,13 @@ class AIActorBrainFixture : public CharactersTest {
     c->health = 100.0f;
     Keep(new Actor(guid));
     return c;
+  }
+  // Puts a soldier and its body at a point, upright (the AI's aim points
+  // are the body's).
+  void Place(Character* c, const Vec3& p) {
+    c->SetWorldPosition(p);
+    c->SetTransform(p, Matrix3_Identity(), false);
+    if (Actor* body = Character_FindBody(c)) body->SetTransform(p, Matrix3_Identity());
   }
   AIActorBrain* BrainOf(Character* c) {
     CharacterAgent* agent = new CharacterAgent(c);

@@ -46,7 +46,7 @@ class AIActorBrainShotsTest : public AIActorBrainFixture {
     AIActorBrainFixture::SetUp();
     Random_Seed(12345, 678);
     self = Soldier(500);
-    self->SetTransform(Vec3{0, 0, 0}, Matrix3_Identity(), false);
+    Place(self, Vec3{0, 0, 0});
     agent = new CharacterAgent(self);
     brain = new ShotBrain(agent, agent);
     brain->character = self;
@@ -66,7 +66,7 @@ class AIActorBrainShotsTest : public AIActorBrainFixture {
     delete agent;
     AIActorBrainFixture::TearDown();
   }
-  void TargetAt(float z) { target->SetTransform(Vec3{0, 0, z}, Matrix3_Identity(), false); }
+  void TargetAt(float z) { Place(target, Vec3{0, 0, z}); }
   // Fires n shots; the number that missed.
   int Misses(int n) {
     const int before = brain->objectSearches;

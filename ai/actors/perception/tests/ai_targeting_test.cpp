@@ -62,14 +62,14 @@ class TargetingTest : public AIActorBrainFixture {
     GameEntitiesAiMarkup_Install(&entities);
     self = Soldier(600);
     self->faction = kFactionGerman;
-    self->SetWorldPosition(Vec3{0, 0, 0});
+    Place(self, Vec3{0, 0, 0});
     foe = Soldier(610);
     foe->faction = kFactionAllied;
-    foe->SetWorldPosition(Vec3{1, 0, 1});
+    Place(foe, Vec3{1, 0, 1});
     player = Soldier(620);
     player->faction = kFactionAllied;
     player->stateFlags |= kCharStatePlayer;
-    player->SetWorldPosition(Vec3{40, 0, 40});
+    Place(player, Vec3{40, 0, 40});
     entities.playerCharacter = player->guid;
     entities.playerInfo = 700;
     brain = BrainOf(self);
