@@ -114,6 +114,16 @@ class View;
 void Raster_ClearColour(View* target, const float colour[4]);
 void Raster_ClearDepth(View* depth, bool clearDepth, float value, bool clearStencil, uint8_t stencil);
 
+// A full clear of a wide colour or depth target waits as the clear value
+// of each 64 x 16 tile of its subresource: a draw writes out the tiles it
+// may touch first, a program's read of a waiting tile answers the value,
+// and any other access to the memory (SubresourceMemory, copies) writes out
+// every waiting tile before it. Settle writes them out; Drop forgets them
+// (for memory about to be overwritten or freed).
+class Resource;
+void Raster_SettleClears(Resource* r);
+void Raster_DropClears(Resource* r);
+
 // Colour helpers the programs share.
 float Raster_SrgbToLinear(float c);
 // The 16-bit float in the low bits, as the wide targets store it.
