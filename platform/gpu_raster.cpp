@@ -16,6 +16,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace gpu {
 
@@ -25,6 +28,14 @@ RasterPixelProgram g_pixelPrograms[kRasterPrograms] = {};
 bool g_on = false;
 
 float Clamp01(float v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; }
+// std::floor then the integer, and std::fmax, without the library calls
+// (the same results: the integer of a value past int32_t's range as the
+// conversion gives it, the other operand of a NaN).
+int32_t FloorInt(float f) {
+  const int32_t i = int32_t(f);
+  return float(i) > f && i != INT32_MIN ? i - 1 : i;
+}
+float MaxOf(float a, float b) { return a > b || b != b ? a : b; }
 uint8_t To8(float v) { return uint8_t(Clamp01(v) * 255.0f + 0.5f); }
 
 bool IsSrgb(uint32_t f) { return f == kFmtR8G8B8A8UnormSrgb || f == kFmtB8G8R8A8UnormSrgb || f == 72 || f == 75 || f == 78; }
@@ -61,7 +72,7 @@ void BlockColour(const uint8_t* b, uint32_t px, uint32_t py, bool fourAlways, fl
 // them; conversions round to nearest even and keep infinities, overflow
 // gives infinity. Bit arithmetic: the pixels of every wide target pass
 // through them.
-float RasterHalf_ToFloat(uint32_t h) {
+[[gnu::always_inline]] inline float RasterHalf_ToFloat(uint32_t h) {
   const uint32_t sign = (h >> 15) & 1, exponent = (h >> 10) & 31, mantissa = h & 1023;
   if (exponent == 0) {
     const float v = float(mantissa) * 5.9604644775390625e-8f;  // 2^-24
@@ -90,15 +101,39 @@ uint32_t RasterHalf_FromFloat(float f) {
   if (rest > 0x1000u || (rest == 0x1000u && (h & 1u))) ++h;
   return sign | h;
 }
+// Four floats to halves: by the processor's conversion where it has one
+// (rounding to nearest even as RasterHalf_FromFloat does; a NaN made the
+// NaN it makes), else one by one.
+void RasterHalves_Plain(const float c[4], uint32_t out[4]) {
+  for (int k = 0; k < 4; ++k) out[k] = RasterHalf_FromFloat(c[k]);
+}
+#if defined(__x86_64__)
+__attribute__((target("f16c"))) void RasterHalves_F16c(const float c[4], uint32_t out[4]) {
+  alignas(16) uint16_t h[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(h), _mm_cvtps_ph(_mm_loadu_ps(c), 0));
+  for (int k = 0; k < 4; ++k)
+    out[k] = (h[k] & 0x7C00u) == 0x7C00u && (h[k] & 0x3FFu) ? (h[k] & 0x8000u) | 0x7E00u : h[k];
+}
+#endif
+using RasterHalvesFn = void (*)(const float*, uint32_t*);
+RasterHalvesFn RasterHalves_Choose() {
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("f16c")) return RasterHalves_F16c;
+#endif
+  return RasterHalves_Plain;
+}
+const RasterHalvesFn RasterHalves = RasterHalves_Choose();
+
 // The unsigned 11- and 10-bit floats of R11G11B10 share the half's
 // exponent: they are its top bits without the sign.
-float RasterSmallFloat_ToFloat(uint32_t v, uint32_t mantissaBits) {
+[[gnu::always_inline]] inline float RasterSmallFloat_ToFloat(uint32_t v, uint32_t mantissaBits) {
   return RasterHalf_ToFloat(v << (10 - mantissaBits));
 }
-uint32_t RasterSmallFloat_FromFloat(float f, uint32_t mantissaBits) {
+// `half` is f's half.
+uint32_t RasterSmallFloat_FromHalf(float f, uint32_t half, uint32_t mantissaBits) {
   if (!(f > 0.0f)) return 0;  // negative and NaN store 0
   const uint32_t shift = 10 - mantissaBits;
-  uint32_t h = RasterHalf_FromFloat(f);
+  uint32_t h = half;
   if ((h & 0x7C00u) == 0x7C00u) return (31u << mantissaBits);  // infinity
   h += (1u << shift) >> 1;  // round the dropped bits
   if ((h & 0x7C00u) == 0x7C00u) return (31u << mantissaBits);
@@ -151,22 +186,31 @@ bool RasterPackTexel(uint32_t f, const float c[4], uint8_t* at) {
     case kFmtR32Float:
       putFloat(0, c[0]);
       return true;
-    case kFmtR16G16B16A16Float:
-      for (uint32_t k = 0; k < 4; ++k) put16(k, RasterHalf_FromFloat(c[k]));
+    case kFmtR16G16B16A16Float: {
+      uint32_t h[4];
+      RasterHalves(c, h);
+      for (uint32_t k = 0; k < 4; ++k) put16(k, h[k]);
       return true;
-    case kFmtR16G16Float:
-      put16(0, RasterHalf_FromFloat(c[0])), put16(1, RasterHalf_FromFloat(c[1]));
+    }
+    case kFmtR16G16Float: {
+      uint32_t h[4];
+      RasterHalves(c, h);
+      put16(0, h[0]), put16(1, h[1]);
       return true;
+    }
     case kFmtR16G16B16A16Unorm:
       for (uint32_t k = 0; k < 4; ++k) put16(k, unorm(c[k], 65535.0f));
       return true;
     case kFmtR16Unorm:
       put16(0, unorm(c[0], 65535.0f));
       return true;
-    case kFmtR11G11B10Float:
-      put32(0, RasterSmallFloat_FromFloat(c[0], 6) | RasterSmallFloat_FromFloat(c[1], 6) << 11 |
-                   RasterSmallFloat_FromFloat(c[2], 5) << 22);
+    case kFmtR11G11B10Float: {
+      uint32_t h[4];
+      RasterHalves(c, h);
+      put32(0, RasterSmallFloat_FromHalf(c[0], h[0], 6) | RasterSmallFloat_FromHalf(c[1], h[1], 6) << 11 |
+                   RasterSmallFloat_FromHalf(c[2], h[2], 5) << 22);
       return true;
+    }
     case kFmtR10G10B10A2Unorm:
       put32(0, unorm(c[0], 1023.0f) | unorm(c[1], 1023.0f) << 10 | unorm(c[2], 1023.0f) << 20 |
                    unorm(c[3], 3.0f) << 30);
@@ -185,43 +229,66 @@ bool RasterPackTexel(uint32_t f, const float c[4], uint8_t* at) {
 // One texel of a subresource of `w` pixels per row, in the stored encoding
 // (no sRGB decode); false for formats it cannot read.
 bool Texel(const uint8_t* mem, uint32_t format, uint32_t pitch, uint32_t x, uint32_t y, float out[4]) {
-  if (const uint32_t bytes = RasterWideTexelBytes(format); bytes && format != kFmtR8Unorm) {
-    const uint8_t* p = mem + uint64_t(y) * pitch + uint64_t(x) * bytes;
-    out[0] = out[1] = out[2] = 0.0f;
-    out[3] = 1.0f;
-    switch (format) {
-      case kFmtR32G32B32A32Float:
-        for (uint32_t k = 0; k < 4; ++k) out[k] = RasterReadFloat(p + 4 * k);
-        break;
-      case kFmtR32G32Float: out[1] = RasterReadFloat(p + 4); [[fallthrough]];
-      case kFmtR32Float: out[0] = RasterReadFloat(p); break;
-      case kFmtR16G16B16A16Float:
-        for (uint32_t k = 0; k < 4; ++k) out[k] = RasterHalf_ToFloat(RasterRead16(p + 2 * k));
-        break;
-      case kFmtR16G16Float:
-        out[0] = RasterHalf_ToFloat(RasterRead16(p)), out[1] = RasterHalf_ToFloat(RasterRead16(p + 2));
-        break;
-      case kFmtR16G16B16A16Unorm:
-        for (uint32_t k = 0; k < 4; ++k) out[k] = float(RasterRead16(p + 2 * k)) / 65535.0f;
-        break;
-      case kFmtR16Unorm: out[0] = float(RasterRead16(p)) / 65535.0f; break;
-      case kFmtR11G11B10Float: {
-        const uint32_t v = RasterRead32(p);
-        out[0] = RasterSmallFloat_ToFloat(v & 0x7FF, 6);
-        out[1] = RasterSmallFloat_ToFloat((v >> 11) & 0x7FF, 6);
-        out[2] = RasterSmallFloat_ToFloat(v >> 22, 5);
-        break;
-      }
-      case kFmtR10G10B10A2Unorm: {
-        const uint32_t v = RasterRead32(p);
-        for (uint32_t k = 0; k < 3; ++k) out[k] = float((v >> (10 * k)) & 1023) / 1023.0f;
-        out[3] = float(v >> 30) / 3.0f;
-        break;
-      }
-      case kFmtR8G8Unorm: out[0] = p[0] / 255.0f, out[1] = p[1] / 255.0f; break;
-      default: break;
+  // One switch over the formats: every sampled texel passes through it.
+  auto at = [&](uint32_t bytes) { return mem + uint64_t(y) * pitch + uint64_t(x) * bytes; };
+  auto wide = [&]() { out[0] = out[1] = out[2] = 0.0f, out[3] = 1.0f; };
+  switch (format) {
+    case kFmtR32G32B32A32Float: {
+      const uint8_t* p = at(16);
+      for (uint32_t k = 0; k < 4; ++k) out[k] = RasterReadFloat(p + 4 * k);
+      return true;
     }
-    return true;
+    case kFmtR32G32Float: {
+      const uint8_t* p = at(8);
+      wide();
+      out[0] = RasterReadFloat(p), out[1] = RasterReadFloat(p + 4);
+      return true;
+    }
+    case kFmtR32Float:
+      wide();
+      out[0] = RasterReadFloat(at(4));
+      return true;
+    case kFmtR16G16B16A16Float: {
+      const uint8_t* p = at(8);
+      for (uint32_t k = 0; k < 4; ++k) out[k] = RasterHalf_ToFloat(RasterRead16(p + 2 * k));
+      return true;
+    }
+    case kFmtR16G16Float: {
+      const uint8_t* p = at(4);
+      wide();
+      out[0] = RasterHalf_ToFloat(RasterRead16(p)), out[1] = RasterHalf_ToFloat(RasterRead16(p + 2));
+      return true;
+    }
+    case kFmtR16G16B16A16Unorm: {
+      const uint8_t* p = at(8);
+      for (uint32_t k = 0; k < 4; ++k) out[k] = float(RasterRead16(p + 2 * k)) / 65535.0f;
+      return true;
+    }
+    case kFmtR16Unorm:
+      wide();
+      out[0] = float(RasterRead16(at(2))) / 65535.0f;
+      return true;
+    case kFmtR11G11B10Float: {
+      const uint32_t v = RasterRead32(at(4));
+      out[0] = RasterSmallFloat_ToFloat(v & 0x7FF, 6);
+      out[1] = RasterSmallFloat_ToFloat((v >> 11) & 0x7FF, 6);
+      out[2] = RasterSmallFloat_ToFloat(v >> 22, 5);
+      out[3] = 1.0f;
+      return true;
+    }
+    case kFmtR10G10B10A2Unorm: {
+      const uint32_t v = RasterRead32(at(4));
+      for (uint32_t k = 0; k < 3; ++k) out[k] = float((v >> (10 * k)) & 1023) / 1023.0f;
+      out[3] = float(v >> 30) / 3.0f;
+      return true;
+    }
+    case kFmtR8G8Unorm: {
+      const uint8_t* p = at(2);
+      wide();
+      out[0] = p[0] / 255.0f, out[1] = p[1] / 255.0f;
+      return true;
+    }
+    default: break;
   }
   switch (format) {
     case kFmtR32FloatX8X24Typeless:
@@ -383,11 +450,11 @@ void Fetch(const Level& l, uint32_t format, bool srgb, int32_t x, int32_t y, boo
 void SampleLevel(const Level& l, uint32_t format, bool srgb, bool linear, bool wrap, float u, float v, float out[4]) {
   const float fx = u * float(l.w), fy = v * float(l.h);
   if (!linear) {
-    Fetch(l, format, srgb, int32_t(std::floor(fx)), int32_t(std::floor(fy)), wrap, out);
+    Fetch(l, format, srgb, FloorInt(fx), FloorInt(fy), wrap, out);
     return;
   }
   const float sx = fx - 0.5f, sy = fy - 0.5f;
-  const int32_t x0 = int32_t(std::floor(sx)), y0 = int32_t(std::floor(sy));
+  const int32_t x0 = FloorInt(sx), y0 = FloorInt(sy);
   const float tx = sx - float(x0), ty = sy - float(y0);
   float c[4][4];
   Fetch(l, format, srgb, x0, y0, wrap, c[0]);
@@ -644,9 +711,9 @@ void RasterEnv::Sample(uint32_t slot, uint32_t sampler, float u, float v, float 
     return info->levels[m < info->levelCount ? m : info->levelCount - 1];
   };
   const Level& top = info->levels[0];
-  const float fx = std::fmax(std::fabs(dudx) * float(top.w), std::fabs(dvdx) * float(top.h));
-  const float fy = std::fmax(std::fabs(dudy) * float(top.w), std::fabs(dvdy) * float(top.h));
-  const float footprint = std::fmax(fx, fy);
+  const float fx = MaxOf(std::fabs(dudx) * float(top.w), std::fabs(dvdx) * float(top.h));
+  const float fy = MaxOf(std::fabs(dudy) * float(top.w), std::fabs(dvdy) * float(top.h));
+  const float footprint = MaxOf(fx, fy);
   float lod = footprint > 1.0f ? std::log2(footprint) : 0.0f;
   if (lod > float(mips - 1)) lod = float(mips - 1);
   const bool srgb = info->srgb;
@@ -984,18 +1051,41 @@ void FillRows(const Pipeline& p, const SetupTriangle& t, int32_t rowBegin, int32
       if (!p.ps) {
         // Depth only: no program reads the varyings.
       } else if (!t.perspective) {
+#if defined(__SSE2__)
+        // Four varyings at a time, each lane the scalar arithmetic.
+        const __m128 a0 = _mm_set1_ps(w0), a1 = _mm_set1_ps(w1), a2 = _mm_set1_ps(w2);
+        for (uint32_t k = 0; k < kRasterVaryings; k += 4)
+          _mm_storeu_ps(px.v + k, _mm_add_ps(_mm_add_ps(_mm_mul_ps(a0, _mm_loadu_ps(t.vw[0] + k)),
+                                                        _mm_mul_ps(a1, _mm_loadu_ps(t.vw[1] + k))),
+                                             _mm_mul_ps(a2, _mm_loadu_ps(t.vw[2] + k))));
+#else
         for (uint32_t k = 0; k < kRasterVaryings; ++k) px.v[k] = w0 * t.vw[0][k] + w1 * t.vw[1][k] + w2 * t.vw[2][k];
+#endif
       } else {
         // v = P / Q with P the varying over w and Q = 1 / w, both planes in
         // screen space; dv = (dP - v dQ) / Q.
         const float q = w0 * s0.rw + w1 * s1.rw + w2 * s2.rw;
         const float rq = q != 0.0f ? 1.0f / q : 0.0f;
+#if defined(__SSE2__)
+        const __m128 a0 = _mm_set1_ps(w0), a1 = _mm_set1_ps(w1), a2 = _mm_set1_ps(w2), r = _mm_set1_ps(rq);
+        const __m128 qx = _mm_set1_ps(dq[0]), qy = _mm_set1_ps(dq[1]);
+        for (uint32_t k = 0; k < kRasterVaryings; k += 4) {
+          const __m128 v = _mm_mul_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(a0, _mm_loadu_ps(t.vw[0] + k)),
+                                                            _mm_mul_ps(a1, _mm_loadu_ps(t.vw[1] + k))),
+                                                 _mm_mul_ps(a2, _mm_loadu_ps(t.vw[2] + k))),
+                                      r);
+          _mm_storeu_ps(px.v + k, v);
+          _mm_storeu_ps(px.ddx + k, _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(t.dpx + k), _mm_mul_ps(v, qx)), r));
+          _mm_storeu_ps(px.ddy + k, _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(t.dpy + k), _mm_mul_ps(v, qy)), r));
+        }
+#else
         for (uint32_t k = 0; k < kRasterVaryings; ++k) {
           const float v = (w0 * t.vw[0][k] + w1 * t.vw[1][k] + w2 * t.vw[2][k]) * rq;
           px.v[k] = v;
           px.ddx[k] = (t.dpx[k] - v * dq[0]) * rq;
           px.ddy[k] = (t.dpy[k] - v * dq[1]) * rq;
         }
+#endif
       }
       ShadePixel(p, px, x, y, t.front);
     }

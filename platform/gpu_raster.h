@@ -34,7 +34,7 @@
 namespace gpu {
 
 class Context;
-constexpr uint32_t kRasterVaryings = 8;
+constexpr uint32_t kRasterVaryings = 8;  // a multiple of 4: the fill computes four at a time
 constexpr uint32_t kRasterPrograms = 256;  // the program number is one byte of the blob
 constexpr uint32_t kRasterTargets = 4;
 constexpr uint32_t kRasterMaxWorkers = 64;
