@@ -363,10 +363,8 @@ struct SrgbTables {
     for (int i = 0; i <= 4096; ++i) encode[i] = To8(Raster_LinearToSrgb(float(i) / 4096.0f));
   }
 };
-const SrgbTables& Tables() {
-  static const SrgbTables t;
-  return t;
-}
+const SrgbTables g_srgbTables;  // made at start-up: no guard on the per-pixel reads
+const SrgbTables& Tables() { return g_srgbTables; }
 float DecodeSrgb8(float stored) { return Tables().decode[To8(stored)]; }
 uint8_t EncodeSrgb8(float linear) { return Tables().encode[int(Clamp01(linear) * 4096.0f + 0.5f)]; }
 
@@ -421,10 +419,33 @@ struct RasterClears {
 };
 
 namespace {
+// Texel() for one format, its switch resolved when the view is.
+using TexelReader = bool (*)(const uint8_t* mem, uint32_t format, uint32_t pitch, uint32_t x, uint32_t y,
+                             float out[4]);
+template <uint32_t Format>
+[[gnu::flatten]] bool TexelOf(const uint8_t* mem, uint32_t, uint32_t pitch, uint32_t x, uint32_t y, float out[4]) {
+  return Texel(mem, Format, pitch, x, y, out);
+}
+TexelReader ReaderOf(uint32_t format) {
+  switch (format) {
+    case kFmtR32Float: return TexelOf<kFmtR32Float>;
+    case kFmtR16G16B16A16Float: return TexelOf<kFmtR16G16B16A16Float>;
+    case kFmtR11G11B10Float: return TexelOf<kFmtR11G11B10Float>;
+    case kFmtR16G16Float: return TexelOf<kFmtR16G16Float>;
+    case kFmtR32G32B32A32Float: return TexelOf<kFmtR32G32B32A32Float>;
+    case kFmtR32FloatX8X24Typeless: return TexelOf<kFmtR32FloatX8X24Typeless>;
+    case kFmtR8G8B8A8Unorm: return TexelOf<kFmtR8G8B8A8Unorm>;
+    case kFmtR8G8B8A8UnormSrgb: return TexelOf<kFmtR8G8B8A8UnormSrgb>;
+    case kFmtB8G8R8A8Unorm: return TexelOf<kFmtB8G8R8A8Unorm>;
+    case kFmtB8G8R8A8UnormSrgb: return TexelOf<kFmtB8G8R8A8UnormSrgb>;
+    default: return Texel;
+  }
+}
 struct Level {
   const uint8_t* mem;
   uint32_t w, h, pitch;
   const RasterClears* clears;  // the clear that waits in some of its tiles, or null
+  TexelReader read;            // Texel() for the view's format
 };
 
 void Fetch(const Level& l, uint32_t format, bool srgb, int32_t x, int32_t y, bool wrap, float out[4]) {
@@ -438,8 +459,9 @@ void Fetch(const Level& l, uint32_t format, bool srgb, int32_t x, int32_t y, boo
     y = y < 0 ? 0 : y >= h ? h - 1 : y;
   }
   const bool waiting = l.clears && l.clears->Waiting(uint32_t(x), uint32_t(y));
-  if (waiting ? !Texel(l.clears->texel, format, 0, 0, 0, out)
-              : !Texel(l.mem, format, l.pitch, uint32_t(x), uint32_t(y), out)) {
+  const TexelReader read = l.read ? l.read : Texel;
+  if (waiting ? !read(l.clears->texel, format, 0, 0, 0, out)
+              : !read(l.mem, format, l.pitch, uint32_t(x), uint32_t(y), out)) {
     out[0] = out[1] = out[2] = out[3] = 0.0f;
     return;
   }
@@ -619,6 +641,7 @@ void RasterResolveView(View* view, RasterViewInfo* info) {
     l.mem = Raster::Memory(r, mip);
     l.pitch = r->SubresourceRowPitch(mip);
     l.clears = Raster::Clears(r, mip);
+    l.read = ReaderOf(vd.format);
     if (!l.mem) break;
     info->levels[info->levelCount++] = l;
   }
