@@ -448,7 +448,8 @@ struct Level {
   TexelReader read;            // Texel() for the view's format
 };
 
-void Fetch(const Level& l, uint32_t format, bool srgb, int32_t x, int32_t y, bool wrap, float out[4]) {
+[[gnu::always_inline]] inline void Fetch(const Level& l, uint32_t format, bool srgb, int32_t x, int32_t y, bool wrap,
+                                         float out[4]) {
   const int32_t w = int32_t(l.w), h = int32_t(l.h);
   if (wrap) {
     x %= w, y %= h;
