@@ -98,13 +98,21 @@ class BenchFrame {
     tonePs_ = Shader(gpu::kStagePixel, kBenchToneMap);
     gpu::RasterizerDesc rd{3, 3, 1, 0, 0, 0, 1, 0, 0, 0};
     dev_->CreateRasterizerState(rd, &cull_);
+    // The tone map reads the scene through the frame's point-clamped sampler.
+    gpu::SamplerDesc sd{};
+    sd.filter = 0;
+    sd.addressU = sd.addressV = sd.addressW = 3;
+    sd.maxAnisotropy = 1;
+    sd.comparison = 1;
+    sd.maxLod = 3.4e38f;
+    dev_->CreateSamplerState(sd, &point_);
   }
   ~BenchFrame() {
     ctx_->ClearState();
     for (gpu::Object* o : std::initializer_list<gpu::Object*>{colour_, normal_, albedo_, final_, colourView_, depth_,
                                                              colourTex_, normalTex_, albedoTex_, finalTex_, depthTex_,
                                                              vb_, fullscreen_, frame_, fill_, tone_, worldVs_, fillPs_,
-                                                             hdrVs_, tonePs_, cull_})
+                                                             hdrVs_, tonePs_, cull_, point_})
       if (o) o->Release();
     gpu::Raster_Enable(false);
     ctx_->Release();
@@ -136,6 +144,7 @@ class BenchFrame {
     ctx_->SetVertexBuffers(0, 1, &fullscreen_, &fstride, &offset);
     ctx_->SetShaderResources(gpu::kStagePixel, 0, 1, &colourView_);
     ctx_->SetConstantBuffers(gpu::kStagePixel, 1, 1, &tone_);
+    ctx_->SetSamplers(gpu::kStagePixel, 1, 1, &point_);
     ctx_->SetShader(gpu::kStageVertex, hdrVs_);
     ctx_->SetShader(gpu::kStagePixel, tonePs_);
     ctx_->Draw(3, 0);
@@ -179,6 +188,7 @@ class BenchFrame {
             *depth_ = nullptr;
   gpu::Shader *worldVs_ = nullptr, *fillPs_ = nullptr, *hdrVs_ = nullptr, *tonePs_ = nullptr;
   gpu::State* cull_ = nullptr;
+  gpu::State* point_ = nullptr;
   uint32_t vertexCount_ = 0;
   std::vector<std::vector<uint8_t>> blobs_;
 };

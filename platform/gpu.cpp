@@ -226,6 +226,7 @@ uint8_t* TexelMemory(uint64_t bytes, uint64_t* mapped) {
 }  // namespace
 
 Resource::~Resource() {
+  Raster_DropClears(this);
   if (mappedBytes_) munmap(memory_, size_t(mappedBytes_));
   else std::free(memory_);
   delete[] offsets_;
@@ -252,6 +253,7 @@ uint64_t Resource::SubresourceBytes(uint32_t sub) const {
 }
 uint8_t* Resource::SubresourceMemory(uint32_t sub) {
   if (sub >= SubresourceCount() || !memory_) return nullptr;
+  if (clears_) Raster_SettleClears(this);
   return memory_ + offsets_[sub];
 }
 
@@ -1230,6 +1232,8 @@ void Context::CopyResource(Resource* dest, Resource* source) {
     Invalid("a copy into an immutable resource");
     return;
   }
+  Raster_SettleClears(source);
+  Raster_DropClears(dest);
   std::memcpy(dest->memory_, source->memory_, size_t(dest->MemoryBytes()));
 }
 void Context::CopySubresourceRegion(Resource* dest, uint32_t destSub, uint32_t x, uint32_t y, uint32_t z,

@@ -168,6 +168,7 @@ class Object {
 };
 
 // ---- resources -------------------------------------------------------------------
+struct RasterClears;
 struct SubresourceData {
   const void* data;
   uint32_t rowPitch;
@@ -212,7 +213,8 @@ class Resource : public Object {
   void LevelSize(uint32_t mip, uint32_t* w, uint32_t* h, uint32_t* d) const;
   uint32_t SubresourceRowPitch(uint32_t sub) const;
   uint64_t SubresourceBytes(uint32_t sub) const;
-  // The memory of a subresource (tests read what uploads wrote).
+  // The memory of a subresource (tests read what uploads wrote), with the
+  // rasteriser's pending clears written out first.
   uint8_t* SubresourceMemory(uint32_t sub);
   uint64_t MemoryBytes() const { return bytes_; }
 
@@ -220,6 +222,7 @@ class Resource : public Object {
   friend class Device;
   friend class Context;
   friend class SwapChain;
+  friend struct Raster;
   Resource(Kind kind, uint32_t dimension);
   ~Resource() override;
   uint32_t dimension_;
@@ -230,6 +233,9 @@ class Resource : public Object {
   uint64_t bytes_ = 0;
   uint64_t* offsets_ = nullptr;  // one per subresource
   uint32_t mappedMask_ = 0;      // bit 0: some subresource is mapped
+  // The rasteriser's clear of one subresource that waits, tile by tile, for
+  // the first write or read of its pixels (null: none).
+  RasterClears* clears_ = nullptr;
 };
 
 // View dimensions.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -13,6 +14,13 @@
 
 #include "platform/gpu.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace gpu {
 
 namespace {
@@ -21,6 +29,14 @@ RasterPixelProgram g_pixelPrograms[kRasterPrograms] = {};
 bool g_on = false;
 
 float Clamp01(float v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; }
+// std::floor then the integer, and std::fmax, without the library calls
+// (the same results: the integer of a value past int32_t's range as the
+// conversion gives it, the other operand of a NaN).
+int32_t FloorInt(float f) {
+  const int32_t i = int32_t(f);
+  return float(i) > f && i != INT32_MIN ? i - 1 : i;
+}
+float MaxOf(float a, float b) { return a > b || b != b ? a : b; }
 uint8_t To8(float v) { return uint8_t(Clamp01(v) * 255.0f + 0.5f); }
 
 bool IsSrgb(uint32_t f) { return f == kFmtR8G8B8A8UnormSrgb || f == kFmtB8G8R8A8UnormSrgb || f == 72 || f == 75 || f == 78; }
@@ -57,7 +73,7 @@ void BlockColour(const uint8_t* b, uint32_t px, uint32_t py, bool fourAlways, fl
 // them; conversions round to nearest even and keep infinities, overflow
 // gives infinity. Bit arithmetic: the pixels of every wide target pass
 // through them.
-float RasterHalf_ToFloat(uint32_t h) {
+[[gnu::always_inline]] inline float RasterHalf_ToFloat(uint32_t h) {
   const uint32_t sign = (h >> 15) & 1, exponent = (h >> 10) & 31, mantissa = h & 1023;
   if (exponent == 0) {
     const float v = float(mantissa) * 5.9604644775390625e-8f;  // 2^-24
@@ -86,15 +102,39 @@ uint32_t RasterHalf_FromFloat(float f) {
   if (rest > 0x1000u || (rest == 0x1000u && (h & 1u))) ++h;
   return sign | h;
 }
+// Four floats to halves: by the processor's conversion where it has one
+// (rounding to nearest even as RasterHalf_FromFloat does; a NaN made the
+// NaN it makes), else one by one.
+void RasterHalves_Plain(const float c[4], uint32_t out[4]) {
+  for (int k = 0; k < 4; ++k) out[k] = RasterHalf_FromFloat(c[k]);
+}
+#if defined(__x86_64__)
+__attribute__((target("f16c"))) void RasterHalves_F16c(const float c[4], uint32_t out[4]) {
+  alignas(16) uint16_t h[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(h), _mm_cvtps_ph(_mm_loadu_ps(c), 0));
+  for (int k = 0; k < 4; ++k)
+    out[k] = (h[k] & 0x7C00u) == 0x7C00u && (h[k] & 0x3FFu) ? (h[k] & 0x8000u) | 0x7E00u : h[k];
+}
+#endif
+using RasterHalvesFn = void (*)(const float*, uint32_t*);
+RasterHalvesFn RasterHalves_Choose() {
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("f16c")) return RasterHalves_F16c;
+#endif
+  return RasterHalves_Plain;
+}
+const RasterHalvesFn RasterHalves = RasterHalves_Choose();
+
 // The unsigned 11- and 10-bit floats of R11G11B10 share the half's
 // exponent: they are its top bits without the sign.
-float RasterSmallFloat_ToFloat(uint32_t v, uint32_t mantissaBits) {
+[[gnu::always_inline]] inline float RasterSmallFloat_ToFloat(uint32_t v, uint32_t mantissaBits) {
   return RasterHalf_ToFloat(v << (10 - mantissaBits));
 }
-uint32_t RasterSmallFloat_FromFloat(float f, uint32_t mantissaBits) {
+// `half` is f's half.
+uint32_t RasterSmallFloat_FromHalf(float f, uint32_t half, uint32_t mantissaBits) {
   if (!(f > 0.0f)) return 0;  // negative and NaN store 0
   const uint32_t shift = 10 - mantissaBits;
-  uint32_t h = RasterHalf_FromFloat(f);
+  uint32_t h = half;
   if ((h & 0x7C00u) == 0x7C00u) return (31u << mantissaBits);  // infinity
   h += (1u << shift) >> 1;  // round the dropped bits
   if ((h & 0x7C00u) == 0x7C00u) return (31u << mantissaBits);
@@ -147,22 +187,31 @@ bool RasterPackTexel(uint32_t f, const float c[4], uint8_t* at) {
     case kFmtR32Float:
       putFloat(0, c[0]);
       return true;
-    case kFmtR16G16B16A16Float:
-      for (uint32_t k = 0; k < 4; ++k) put16(k, RasterHalf_FromFloat(c[k]));
+    case kFmtR16G16B16A16Float: {
+      uint32_t h[4];
+      RasterHalves(c, h);
+      for (uint32_t k = 0; k < 4; ++k) put16(k, h[k]);
       return true;
-    case kFmtR16G16Float:
-      put16(0, RasterHalf_FromFloat(c[0])), put16(1, RasterHalf_FromFloat(c[1]));
+    }
+    case kFmtR16G16Float: {
+      uint32_t h[4];
+      RasterHalves(c, h);
+      put16(0, h[0]), put16(1, h[1]);
       return true;
+    }
     case kFmtR16G16B16A16Unorm:
       for (uint32_t k = 0; k < 4; ++k) put16(k, unorm(c[k], 65535.0f));
       return true;
     case kFmtR16Unorm:
       put16(0, unorm(c[0], 65535.0f));
       return true;
-    case kFmtR11G11B10Float:
-      put32(0, RasterSmallFloat_FromFloat(c[0], 6) | RasterSmallFloat_FromFloat(c[1], 6) << 11 |
-                   RasterSmallFloat_FromFloat(c[2], 5) << 22);
+    case kFmtR11G11B10Float: {
+      uint32_t h[4];
+      RasterHalves(c, h);
+      put32(0, RasterSmallFloat_FromHalf(c[0], h[0], 6) | RasterSmallFloat_FromHalf(c[1], h[1], 6) << 11 |
+                   RasterSmallFloat_FromHalf(c[2], h[2], 5) << 22);
       return true;
+    }
     case kFmtR10G10B10A2Unorm:
       put32(0, unorm(c[0], 1023.0f) | unorm(c[1], 1023.0f) << 10 | unorm(c[2], 1023.0f) << 20 |
                    unorm(c[3], 3.0f) << 30);
@@ -181,43 +230,66 @@ bool RasterPackTexel(uint32_t f, const float c[4], uint8_t* at) {
 // One texel of a subresource of `w` pixels per row, in the stored encoding
 // (no sRGB decode); false for formats it cannot read.
 bool Texel(const uint8_t* mem, uint32_t format, uint32_t pitch, uint32_t x, uint32_t y, float out[4]) {
-  if (const uint32_t bytes = RasterWideTexelBytes(format); bytes && format != kFmtR8Unorm) {
-    const uint8_t* p = mem + uint64_t(y) * pitch + uint64_t(x) * bytes;
-    out[0] = out[1] = out[2] = 0.0f;
-    out[3] = 1.0f;
-    switch (format) {
-      case kFmtR32G32B32A32Float:
-        for (uint32_t k = 0; k < 4; ++k) out[k] = RasterReadFloat(p + 4 * k);
-        break;
-      case kFmtR32G32Float: out[1] = RasterReadFloat(p + 4); [[fallthrough]];
-      case kFmtR32Float: out[0] = RasterReadFloat(p); break;
-      case kFmtR16G16B16A16Float:
-        for (uint32_t k = 0; k < 4; ++k) out[k] = RasterHalf_ToFloat(RasterRead16(p + 2 * k));
-        break;
-      case kFmtR16G16Float:
-        out[0] = RasterHalf_ToFloat(RasterRead16(p)), out[1] = RasterHalf_ToFloat(RasterRead16(p + 2));
-        break;
-      case kFmtR16G16B16A16Unorm:
-        for (uint32_t k = 0; k < 4; ++k) out[k] = float(RasterRead16(p + 2 * k)) / 65535.0f;
-        break;
-      case kFmtR16Unorm: out[0] = float(RasterRead16(p)) / 65535.0f; break;
-      case kFmtR11G11B10Float: {
-        const uint32_t v = RasterRead32(p);
-        out[0] = RasterSmallFloat_ToFloat(v & 0x7FF, 6);
-        out[1] = RasterSmallFloat_ToFloat((v >> 11) & 0x7FF, 6);
-        out[2] = RasterSmallFloat_ToFloat(v >> 22, 5);
-        break;
-      }
-      case kFmtR10G10B10A2Unorm: {
-        const uint32_t v = RasterRead32(p);
-        for (uint32_t k = 0; k < 3; ++k) out[k] = float((v >> (10 * k)) & 1023) / 1023.0f;
-        out[3] = float(v >> 30) / 3.0f;
-        break;
-      }
-      case kFmtR8G8Unorm: out[0] = p[0] / 255.0f, out[1] = p[1] / 255.0f; break;
-      default: break;
+  // One switch over the formats: every sampled texel passes through it.
+  auto at = [&](uint32_t bytes) { return mem + uint64_t(y) * pitch + uint64_t(x) * bytes; };
+  auto wide = [&]() { out[0] = out[1] = out[2] = 0.0f, out[3] = 1.0f; };
+  switch (format) {
+    case kFmtR32G32B32A32Float: {
+      const uint8_t* p = at(16);
+      for (uint32_t k = 0; k < 4; ++k) out[k] = RasterReadFloat(p + 4 * k);
+      return true;
     }
-    return true;
+    case kFmtR32G32Float: {
+      const uint8_t* p = at(8);
+      wide();
+      out[0] = RasterReadFloat(p), out[1] = RasterReadFloat(p + 4);
+      return true;
+    }
+    case kFmtR32Float:
+      wide();
+      out[0] = RasterReadFloat(at(4));
+      return true;
+    case kFmtR16G16B16A16Float: {
+      const uint8_t* p = at(8);
+      for (uint32_t k = 0; k < 4; ++k) out[k] = RasterHalf_ToFloat(RasterRead16(p + 2 * k));
+      return true;
+    }
+    case kFmtR16G16Float: {
+      const uint8_t* p = at(4);
+      wide();
+      out[0] = RasterHalf_ToFloat(RasterRead16(p)), out[1] = RasterHalf_ToFloat(RasterRead16(p + 2));
+      return true;
+    }
+    case kFmtR16G16B16A16Unorm: {
+      const uint8_t* p = at(8);
+      for (uint32_t k = 0; k < 4; ++k) out[k] = float(RasterRead16(p + 2 * k)) / 65535.0f;
+      return true;
+    }
+    case kFmtR16Unorm:
+      wide();
+      out[0] = float(RasterRead16(at(2))) / 65535.0f;
+      return true;
+    case kFmtR11G11B10Float: {
+      const uint32_t v = RasterRead32(at(4));
+      out[0] = RasterSmallFloat_ToFloat(v & 0x7FF, 6);
+      out[1] = RasterSmallFloat_ToFloat((v >> 11) & 0x7FF, 6);
+      out[2] = RasterSmallFloat_ToFloat(v >> 22, 5);
+      out[3] = 1.0f;
+      return true;
+    }
+    case kFmtR10G10B10A2Unorm: {
+      const uint32_t v = RasterRead32(at(4));
+      for (uint32_t k = 0; k < 3; ++k) out[k] = float((v >> (10 * k)) & 1023) / 1023.0f;
+      out[3] = float(v >> 30) / 3.0f;
+      return true;
+    }
+    case kFmtR8G8Unorm: {
+      const uint8_t* p = at(2);
+      wide();
+      out[0] = p[0] / 255.0f, out[1] = p[1] / 255.0f;
+      return true;
+    }
+    default: break;
   }
   switch (format) {
     case kFmtR32FloatX8X24Typeless:
@@ -292,19 +364,93 @@ struct SrgbTables {
     for (int i = 0; i <= 4096; ++i) encode[i] = To8(Raster_LinearToSrgb(float(i) / 4096.0f));
   }
 };
-const SrgbTables& Tables() {
-  static const SrgbTables t;
-  return t;
-}
+const SrgbTables g_srgbTables;  // made at start-up: no guard on the per-pixel reads
+const SrgbTables& Tables() { return g_srgbTables; }
 float DecodeSrgb8(float stored) { return Tables().decode[To8(stored)]; }
 uint8_t EncodeSrgb8(float linear) { return Tables().encode[int(Clamp01(linear) * 4096.0f + 0.5f)]; }
 
+}  // namespace
+
+// A subresource's clear waiting per tile of kClearTileWidth x kClearTileRows
+// texels (the rows of a raster band, so no two bands share a tile).
+constexpr uint32_t kClearTileWidth = 64, kClearTileRows = 16;
+struct RasterClears {
+  uint32_t sub = 0;
+  uint8_t* mem = nullptr;
+  uint32_t w = 0, h = 0, pitch = 0, bytes = 0;
+  uint8_t texel[16] = {};
+  bool zero = false;
+  uint32_t tilesX = 0, tilesY = 0;
+  std::vector<uint8_t> waiting;  // per tile: 1 while it holds the clear value only
+  std::vector<uint8_t> row;      // a tile's row of clear texels
+  bool Waiting(uint32_t x, uint32_t y) const {
+    return waiting[(y / kClearTileRows) * tilesX + x / kClearTileWidth] != 0;
+  }
+  void Write(uint32_t tx, uint32_t ty) {
+    const uint32_t x0 = tx * kClearTileWidth, y0 = ty * kClearTileRows;
+    const uint32_t x1 = x0 + kClearTileWidth < w ? x0 + kClearTileWidth : w;
+    const uint32_t y1 = y0 + kClearTileRows < h ? y0 + kClearTileRows : h;
+    const size_t n = size_t(x1 - x0) * bytes;
+    for (uint32_t y = y0; y < y1; ++y) {
+      uint8_t* at = mem + uint64_t(y) * pitch + uint64_t(x0) * bytes;
+      if (zero) std::memset(at, 0, n);
+      else std::memcpy(at, row.data(), n);
+    }
+    waiting[ty * tilesX + tx] = 0;
+  }
+  // Writes out the waiting tiles that meet the texels [x0, x1) x [y0, y1).
+  void Settle(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    if (x0 < 0) x0 = 0;
+    if (y0 < 0) y0 = 0;
+    if (x1 > int32_t(w)) x1 = int32_t(w);
+    if (y1 > int32_t(h)) y1 = int32_t(h);
+    if (x0 >= x1 || y0 >= y1) return;
+    for (uint32_t ty = uint32_t(y0) / kClearTileRows; ty <= uint32_t(y1 - 1) / kClearTileRows; ++ty)
+      for (uint32_t tx = uint32_t(x0) / kClearTileWidth; tx <= uint32_t(x1 - 1) / kClearTileWidth; ++tx)
+        if (waiting[ty * tilesX + tx]) Write(tx, ty);
+  }
+  void SettleAll() { Settle(0, 0, int32_t(w), int32_t(h)); }
+  void SetTexel(const uint8_t* t) {
+    std::memcpy(texel, t, bytes);
+    zero = true;
+    for (uint32_t k = 0; k < bytes; ++k) zero = zero && texel[k] == 0;
+    row.resize(size_t(kClearTileWidth) * bytes);
+    for (uint32_t x = 0; x < kClearTileWidth; ++x) std::memcpy(row.data() + size_t(x) * bytes, texel, bytes);
+  }
+};
+
+namespace {
+// Texel() for one format, its switch resolved when the view is.
+using TexelReader = bool (*)(const uint8_t* mem, uint32_t format, uint32_t pitch, uint32_t x, uint32_t y,
+                             float out[4]);
+template <uint32_t Format>
+[[gnu::flatten]] bool TexelOf(const uint8_t* mem, uint32_t, uint32_t pitch, uint32_t x, uint32_t y, float out[4]) {
+  return Texel(mem, Format, pitch, x, y, out);
+}
+TexelReader ReaderOf(uint32_t format) {
+  switch (format) {
+    case kFmtR32Float: return TexelOf<kFmtR32Float>;
+    case kFmtR16G16B16A16Float: return TexelOf<kFmtR16G16B16A16Float>;
+    case kFmtR11G11B10Float: return TexelOf<kFmtR11G11B10Float>;
+    case kFmtR16G16Float: return TexelOf<kFmtR16G16Float>;
+    case kFmtR32G32B32A32Float: return TexelOf<kFmtR32G32B32A32Float>;
+    case kFmtR32FloatX8X24Typeless: return TexelOf<kFmtR32FloatX8X24Typeless>;
+    case kFmtR8G8B8A8Unorm: return TexelOf<kFmtR8G8B8A8Unorm>;
+    case kFmtR8G8B8A8UnormSrgb: return TexelOf<kFmtR8G8B8A8UnormSrgb>;
+    case kFmtB8G8R8A8Unorm: return TexelOf<kFmtB8G8R8A8Unorm>;
+    case kFmtB8G8R8A8UnormSrgb: return TexelOf<kFmtB8G8R8A8UnormSrgb>;
+    default: return Texel;
+  }
+}
 struct Level {
   const uint8_t* mem;
   uint32_t w, h, pitch;
+  const RasterClears* clears;  // the clear that waits in some of its tiles, or null
+  TexelReader read;            // Texel() for the view's format
 };
 
-void Fetch(const Level& l, uint32_t format, bool srgb, int32_t x, int32_t y, bool wrap, float out[4]) {
+[[gnu::always_inline]] inline void Fetch(const Level& l, uint32_t format, bool srgb, int32_t x, int32_t y, bool wrap,
+                                         float out[4]) {
   const int32_t w = int32_t(l.w), h = int32_t(l.h);
   if (wrap) {
     x %= w, y %= h;
@@ -314,7 +460,10 @@ void Fetch(const Level& l, uint32_t format, bool srgb, int32_t x, int32_t y, boo
     x = x < 0 ? 0 : x >= w ? w - 1 : x;
     y = y < 0 ? 0 : y >= h ? h - 1 : y;
   }
-  if (!Texel(l.mem, format, l.pitch, uint32_t(x), uint32_t(y), out)) {
+  const bool waiting = l.clears && l.clears->Waiting(uint32_t(x), uint32_t(y));
+  const TexelReader read = l.read ? l.read : Texel;
+  if (waiting ? !read(l.clears->texel, format, 0, 0, 0, out)
+              : !read(l.mem, format, l.pitch, uint32_t(x), uint32_t(y), out)) {
     out[0] = out[1] = out[2] = out[3] = 0.0f;
     return;
   }
@@ -325,11 +474,11 @@ void Fetch(const Level& l, uint32_t format, bool srgb, int32_t x, int32_t y, boo
 void SampleLevel(const Level& l, uint32_t format, bool srgb, bool linear, bool wrap, float u, float v, float out[4]) {
   const float fx = u * float(l.w), fy = v * float(l.h);
   if (!linear) {
-    Fetch(l, format, srgb, int32_t(std::floor(fx)), int32_t(std::floor(fy)), wrap, out);
+    Fetch(l, format, srgb, FloorInt(fx), FloorInt(fy), wrap, out);
     return;
   }
   const float sx = fx - 0.5f, sy = fy - 0.5f;
-  const int32_t x0 = int32_t(std::floor(sx)), y0 = int32_t(std::floor(sy));
+  const int32_t x0 = FloorInt(sx), y0 = FloorInt(sy);
   const float tx = sx - float(x0), ty = sy - float(y0);
   float c[4][4];
   Fetch(l, format, srgb, x0, y0, wrap, c[0]);
@@ -396,12 +545,27 @@ float Raster_LinearToSrgb(float c) {
   return c <= 0.0031308f ? c * 12.92f : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f;
 }
 
+namespace {
+std::atomic<uint32_t> g_programClashes{0};
+
+template <class Fn>
+void SetProgram(Fn* table, uint32_t number, Fn fn, const char* stage) {
+  if (number >= kRasterPrograms) return;
+  if (fn && table[number] && table[number] != fn) {
+    g_programClashes.fetch_add(1, std::memory_order_relaxed);
+    std::fprintf(stderr, "Raster: %s program 0x%02x replaced by another\n", stage, unsigned(number));
+  }
+  table[number] = fn;
+}
+}  // namespace
+
 void Raster_SetVertexProgram(uint32_t number, RasterVertexProgram fn) {
-  if (number < kRasterPrograms) g_vertexPrograms[number] = fn;
+  SetProgram(g_vertexPrograms, number, fn, "vertex");
 }
 void Raster_SetPixelProgram(uint32_t number, RasterPixelProgram fn) {
-  if (number < kRasterPrograms) g_pixelPrograms[number] = fn;
+  SetProgram(g_pixelPrograms, number, fn, "pixel");
 }
+uint32_t Raster_ProgramClashes() { return g_programClashes.load(std::memory_order_relaxed); }
 RasterVertexProgram Raster_VertexProgram(uint32_t number) {
   return number < kRasterPrograms ? g_vertexPrograms[number] : nullptr;
 }
@@ -417,7 +581,26 @@ struct Raster {
     if (stage >= kStageCount || slot >= kConstantSlots) return nullptr;
     Resource* b = c->constants_[stage][slot];
     if (!b || b->Buffer().byteWidth < bytes) return nullptr;
-    return b->SubresourceMemory(0);
+    return Memory(b, 0);
+  }
+  // A subresource's memory as it is, pending clears included.
+  static uint8_t* Memory(Resource* r, uint32_t sub) {
+    if (sub >= r->SubresourceCount() || !r->memory_) return nullptr;
+    return r->memory_ + r->offsets_[sub];
+  }
+  // The clear waiting on subresource `sub`, or null.
+  static RasterClears* Clears(Resource* r, uint32_t sub) {
+    return r->clears_ && r->clears_->sub == sub ? r->clears_ : nullptr;
+  }
+  // Makes `sub` wait for a clear to the texel's `bytes` bytes.
+  static void Clear(Resource* r, uint32_t sub, uint32_t w, uint32_t h, const uint8_t* texel, uint32_t bytes);
+  static void Settle(Resource* r) {
+    if (r->clears_) r->clears_->SettleAll();
+    Drop(r);
+  }
+  static void Drop(Resource* r) {
+    delete r->clears_;
+    r->clears_ = nullptr;
   }
   static View* PixelView(const Context* c, uint32_t slot) {
     return slot < kShaderViewSlots ? c->views_[kStagePixel][slot] : nullptr;
@@ -472,8 +655,10 @@ void RasterResolveView(View* view, RasterViewInfo* info) {
     const uint32_t mip = vd.mostDetailedMip + m;
     Level l{};
     r->LevelSize(mip, &l.w, &l.h, &d);
-    l.mem = r->SubresourceMemory(mip);
+    l.mem = Raster::Memory(r, mip);
     l.pitch = r->SubresourceRowPitch(mip);
+    l.clears = Raster::Clears(r, mip);
+    l.read = ReaderOf(vd.format);
     if (!l.mem) break;
     info->levels[info->levelCount++] = l;
   }
@@ -535,8 +720,9 @@ void RasterEnv::SampleCube(uint32_t slot, uint32_t sampler, const float dir[3], 
   Level l{};
   uint32_t d = 1;
   r->LevelSize(sub % mips, &l.w, &l.h, &d);
-  l.mem = r->SubresourceMemory(sub);
+  l.mem = Raster::Memory(r, sub);
   l.pitch = r->SubresourceRowPitch(sub);
+  l.clears = Raster::Clears(r, sub);
   if (!l.mem || !l.w || !l.h) return;
   RasterSamplerInfo si;
   if (bindings && sampler < kSamplerSlots) si = bindings->samplers[sampler];
@@ -565,9 +751,9 @@ void RasterEnv::Sample(uint32_t slot, uint32_t sampler, float u, float v, float 
     return info->levels[m < info->levelCount ? m : info->levelCount - 1];
   };
   const Level& top = info->levels[0];
-  const float fx = std::fmax(std::fabs(dudx) * float(top.w), std::fabs(dvdx) * float(top.h));
-  const float fy = std::fmax(std::fabs(dudy) * float(top.w), std::fabs(dvdy) * float(top.h));
-  const float footprint = std::fmax(fx, fy);
+  const float fx = MaxOf(std::fabs(dudx) * float(top.w), std::fabs(dvdx) * float(top.h));
+  const float fy = MaxOf(std::fabs(dudy) * float(top.w), std::fabs(dvdy) * float(top.h));
+  const float footprint = MaxOf(fx, fy);
   float lod = footprint > 1.0f ? std::log2(footprint) : 0.0f;
   if (lod > float(mips - 1)) lod = float(mips - 1);
   const bool srgb = info->srgb;
@@ -591,12 +777,14 @@ void RasterEnv::Sample(uint32_t slot, uint32_t sampler, float u, float v, float 
 namespace {
 struct Target {
   uint8_t* mem = nullptr;
+  RasterClears* clears = nullptr;  // written out where a draw may write
   uint32_t w = 0, h = 0, pitch = 0, format = 0;
   bool srgb = false, bgra = false;
   uint32_t wideBytes = 0;  // bytes per texel of a wide format, 0 for 8-bit colour
 };
 struct DepthBuf {
   uint8_t* mem = nullptr;
+  RasterClears* clears = nullptr;
   uint32_t w = 0, h = 0, pitch = 0, stride = 0;
   bool unorm16 = false;  // 16-bit unorm depth, else 32-bit float
 };
@@ -631,6 +819,14 @@ struct Pipeline {
   float biasUnits, biasSlope, biasClamp;
   float zMin, zMax;  // the viewport's depth range, which depth is clamped to
 };
+
+// Writes out the waiting clears of the draw's targets over the texels
+// [x0, x1) x [y0, y1), before the draw writes or blends there.
+void SettleTargets(const Pipeline& p, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  for (uint32_t k = 0; k < p.targetCount; ++k)
+    if (p.targets[k].mem && p.targets[k].clears) p.targets[k].clears->Settle(x0, y0, x1, y1);
+  if ((p.depthOn || p.stencilOn) && p.depth.clears) p.depth.clears->Settle(x0, y0, x1, y1);
+}
 
 // The blend rows over a source and a destination colour.
 void RasterBlend(const BlendTargetDesc& b, const float c[4], const float d[4], float o[4]) {
@@ -895,21 +1091,141 @@ void FillRows(const Pipeline& p, const SetupTriangle& t, int32_t rowBegin, int32
       if (!p.ps) {
         // Depth only: no program reads the varyings.
       } else if (!t.perspective) {
+#if defined(__SSE2__)
+        // Four varyings at a time, each lane the scalar arithmetic.
+        const __m128 a0 = _mm_set1_ps(w0), a1 = _mm_set1_ps(w1), a2 = _mm_set1_ps(w2);
+        for (uint32_t k = 0; k < kRasterVaryings; k += 4)
+          _mm_storeu_ps(px.v + k, _mm_add_ps(_mm_add_ps(_mm_mul_ps(a0, _mm_loadu_ps(t.vw[0] + k)),
+                                                        _mm_mul_ps(a1, _mm_loadu_ps(t.vw[1] + k))),
+                                             _mm_mul_ps(a2, _mm_loadu_ps(t.vw[2] + k))));
+#else
         for (uint32_t k = 0; k < kRasterVaryings; ++k) px.v[k] = w0 * t.vw[0][k] + w1 * t.vw[1][k] + w2 * t.vw[2][k];
+#endif
       } else {
         // v = P / Q with P the varying over w and Q = 1 / w, both planes in
         // screen space; dv = (dP - v dQ) / Q.
         const float q = w0 * s0.rw + w1 * s1.rw + w2 * s2.rw;
         const float rq = q != 0.0f ? 1.0f / q : 0.0f;
+#if defined(__SSE2__)
+        const __m128 a0 = _mm_set1_ps(w0), a1 = _mm_set1_ps(w1), a2 = _mm_set1_ps(w2), r = _mm_set1_ps(rq);
+        const __m128 qx = _mm_set1_ps(dq[0]), qy = _mm_set1_ps(dq[1]);
+        for (uint32_t k = 0; k < kRasterVaryings; k += 4) {
+          const __m128 v = _mm_mul_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(a0, _mm_loadu_ps(t.vw[0] + k)),
+                                                            _mm_mul_ps(a1, _mm_loadu_ps(t.vw[1] + k))),
+                                                 _mm_mul_ps(a2, _mm_loadu_ps(t.vw[2] + k))),
+                                      r);
+          _mm_storeu_ps(px.v + k, v);
+          _mm_storeu_ps(px.ddx + k, _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(t.dpx + k), _mm_mul_ps(v, qx)), r));
+          _mm_storeu_ps(px.ddy + k, _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(t.dpy + k), _mm_mul_ps(v, qy)), r));
+        }
+#else
         for (uint32_t k = 0; k < kRasterVaryings; ++k) {
           const float v = (w0 * t.vw[0][k] + w1 * t.vw[1][k] + w2 * t.vw[2][k]) * rq;
           px.v[k] = v;
           px.ddx[k] = (t.dpx[k] - v * dq[0]) * rq;
           px.ddy[k] = (t.dpy[k] - v * dq[1]) * rq;
         }
+#endif
       }
       ShadePixel(p, px, x, y, t.front);
     }
+  }
+}
+
+// The depth-only fill of a 32-bit float depth target without stencil (the
+// shadow maps' draws): the same edge functions, coverage and depth as
+// FillRows and ShadePixel give, four pixels at a time.
+template <uint32_t Func>
+bool DepthCompare(float z, float stored) {
+  return Func == 2 ? z < stored : Func == 3 ? z == stored : Func == 4 ? z <= stored : Func == 5 ? z > stored
+         : Func == 6 ? z != stored : Func == 7 ? z >= stored : true;
+}
+#if defined(__SSE2__)
+template <uint32_t Func>
+__m128 DepthCompare4(__m128 z, __m128 stored) {
+  switch (Func) {
+    case 2: return _mm_cmplt_ps(z, stored);
+    case 3: return _mm_cmpeq_ps(z, stored);
+    case 4: return _mm_cmple_ps(z, stored);
+    case 5: return _mm_cmpgt_ps(z, stored);
+    case 6: return _mm_cmpneq_ps(z, stored);
+    case 7: return _mm_cmpge_ps(z, stored);
+    default: return _mm_castsi128_ps(_mm_set1_epi32(-1));
+  }
+}
+#endif
+template <uint32_t Func>
+void FillDepthRows(const Pipeline& p, const SetupTriangle& t, int32_t y0, int32_t y1) {
+  const Screen &s0 = t.s[0], &s1 = t.s[1], &s2 = t.s[2];
+  const float zMin = p.zMin, zMax = p.zMax, inv = t.inv;
+  for (int32_t y = y0; y < y1; ++y) {
+    const float cy = float(y) + 0.5f;
+    int32_t xFirst = t.x0, xLast = t.x1;
+    EdgeSpan(s1, s2, cy, &xFirst, &xLast);
+    EdgeSpan(s2, s0, cy, &xFirst, &xLast);
+    EdgeSpan(s0, s1, cy, &xFirst, &xLast);
+    // Edge(a, b, cx, cy) = (b.x - a.x) (cy - a.y) - (b.y - a.y) (cx - a.x).
+    const float r0 = (s2.x - s1.x) * (cy - s1.y), d0 = s2.y - s1.y;
+    const float r1 = (s0.x - s2.x) * (cy - s2.y), d1 = s0.y - s2.y;
+    const float r2 = (s1.x - s0.x) * (cy - s0.y), d2 = s1.y - s0.y;
+    float* row = reinterpret_cast<float*>(p.depth.mem + uint64_t(y) * p.depth.pitch);
+    int32_t x = xFirst;
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps(), all = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    const __m128 steps = _mm_setr_ps(0.5f, 1.5f, 2.5f, 3.5f);
+    const __m128 vr0 = _mm_set1_ps(r0), vd0 = _mm_set1_ps(d0), ax0 = _mm_set1_ps(s1.x);
+    const __m128 vr1 = _mm_set1_ps(r1), vd1 = _mm_set1_ps(d1), ax1 = _mm_set1_ps(s2.x);
+    const __m128 vr2 = _mm_set1_ps(r2), vd2 = _mm_set1_ps(d2), ax2 = _mm_set1_ps(s0.x);
+    const __m128 vinv = _mm_set1_ps(inv), z0 = _mm_set1_ps(s0.z), z1 = _mm_set1_ps(s1.z), z2 = _mm_set1_ps(s2.z);
+    const __m128 lo = _mm_set1_ps(zMin), hi = _mm_set1_ps(zMax);
+    // An edge rejects a pixel below 0, and at 0 unless it is a top or left edge.
+    auto inside = [&](__m128 e, bool topLeft) {
+      const __m128 m = _mm_cmpnlt_ps(e, zero);
+      return topLeft ? m : _mm_and_ps(m, _mm_cmpneq_ps(e, zero));
+    };
+    for (; x + 4 <= xLast; x += 4) {
+      const __m128 cx = _mm_add_ps(_mm_set1_ps(float(x)), steps);
+      const __m128 e0 = _mm_sub_ps(vr0, _mm_mul_ps(vd0, _mm_sub_ps(cx, ax0)));
+      const __m128 e1 = _mm_sub_ps(vr1, _mm_mul_ps(vd1, _mm_sub_ps(cx, ax1)));
+      const __m128 e2 = _mm_sub_ps(vr2, _mm_mul_ps(vd2, _mm_sub_ps(cx, ax2)));
+      const __m128 in = _mm_and_ps(_mm_and_ps(inside(e0, t.t0), inside(e1, t.t1)), inside(e2, t.t2));
+      if (_mm_movemask_ps(in) == 0) continue;
+      __m128 z = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_mul_ps(e0, vinv), z0), _mm_mul_ps(_mm_mul_ps(e1, vinv), z1)),
+                            _mm_mul_ps(_mm_mul_ps(e2, vinv), z2));
+      // z < zMin ? zMin : z > zMax ? zMax : z
+      const __m128 below = _mm_cmplt_ps(z, lo), above = _mm_cmpgt_ps(z, hi);
+      z = _mm_or_ps(_mm_and_ps(above, hi), _mm_andnot_ps(above, z));
+      z = _mm_or_ps(_mm_and_ps(below, lo), _mm_andnot_ps(below, z));
+      const __m128 stored = _mm_loadu_ps(row + x);
+      const __m128 write = _mm_and_ps(in, Func == 8 ? all : DepthCompare4<Func>(z, stored));
+      _mm_storeu_ps(row + x, _mm_or_ps(_mm_and_ps(write, z), _mm_andnot_ps(write, stored)));
+    }
+#endif
+    for (; x < xLast; ++x) {
+      const float cx = float(x) + 0.5f;
+      const float e0 = r0 - d0 * (cx - s1.x), e1 = r1 - d1 * (cx - s2.x), e2 = r2 - d2 * (cx - s0.x);
+      if (e0 < 0.0f || e1 < 0.0f || e2 < 0.0f) continue;
+      if ((e0 == 0.0f && !t.t0) || (e1 == 0.0f && !t.t1) || (e2 == 0.0f && !t.t2)) continue;
+      float z = e0 * inv * s0.z + e1 * inv * s1.z + e2 * inv * s2.z;
+      z = z < zMin ? zMin : z > zMax ? zMax : z;
+      if (DepthCompare<Func>(z, row[x])) row[x] = z;
+    }
+  }
+}
+using FillFn = void (*)(const Pipeline&, const SetupTriangle&, int32_t, int32_t);
+// The fill of a draw: the depth-only one where it applies, else FillRows.
+FillFn ChooseFill(const Pipeline& p) {
+  if (p.ps || p.stencilOn || !p.depthOn || !p.depthDesc.depthWriteMask || p.depth.unorm16 || p.depth.stride != 4)
+    return FillRows;
+  switch (p.depthDesc.depthFunc) {
+    case 2: return FillDepthRows<2>;
+    case 3: return FillDepthRows<3>;
+    case 4: return FillDepthRows<4>;
+    case 5: return FillDepthRows<5>;
+    case 6: return FillDepthRows<6>;
+    case 7: return FillDepthRows<7>;
+    case 8: return FillDepthRows<8>;
+    default: return FillRows;
   }
 }
 
@@ -940,7 +1256,7 @@ namespace {
 // of rows that one thread fills with every triangle of the draw in draw
 // order, so each pixel sees the same writes in the same order whatever the
 // worker count: the pixels do not depend on it.
-constexpr int32_t kBandRows = 16;
+constexpr int32_t kBandRows = int32_t(kClearTileRows);
 // Draws covering fewer pixels than this are filled on the calling thread.
 constexpr uint64_t kParallelPixels = 64 * 64;
 
@@ -1103,7 +1419,8 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
     Target& t = p.targets[k];
     uint32_t d = 1;
     r->LevelSize(mip, &t.w, &t.h, &d);
-    t.mem = r->SubresourceMemory(mip);
+    t.mem = Raster::Memory(r, mip);
+    t.clears = Raster::Clears(r, mip);
     t.pitch = r->SubresourceRowPitch(mip);
     t.format = tv->Desc().format;
     t.srgb = IsSrgb(t.format);
@@ -1121,7 +1438,8 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
     if (f == kFmtD32Float || f == kFmtD32FloatS8X24Uint || f == kFmtD16Unorm) {
       uint32_t d = 1;
       r->LevelSize(0, &p.depth.w, &p.depth.h, &d);
-      p.depth.mem = r->SubresourceMemory(0);
+      p.depth.mem = Raster::Memory(r, 0);
+      p.depth.clears = Raster::Clears(r, 0);
       p.depth.pitch = r->SubresourceRowPitch(0);
       p.depth.stride = f == kFmtD32Float ? 4 : f == kFmtD16Unorm ? 2 : 8;
       p.depth.unorm16 = f == kFmtD16Unorm;
@@ -1238,71 +1556,42 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
     if (per == 2) {
       if (rv[0].pos[2] < 0.0f || rv[1].pos[2] < 0.0f) continue;  // behind the near plane
       const Screen a = ToScreen(vp, rv[0]), b = ToScreen(vp, rv[1]);
+      const float lx0 = std::fmax(std::fmin(a.x, b.x) - 1.0f, float(p.clip[0]));
+      const float ly0 = std::fmax(std::fmin(a.y, b.y) - 1.0f, float(p.clip[1]));
+      const float lx1 = std::fmin(std::fmax(a.x, b.x) + 1.0f, float(p.clip[2]));
+      const float ly1 = std::fmin(std::fmax(a.y, b.y) + 1.0f, float(p.clip[3]));
+      if (lx0 < lx1 && ly0 < ly1)
+        SettleTargets(p, int32_t(lx0), int32_t(ly0), int32_t(std::ceil(lx1)), int32_t(std::ceil(ly1)));
       Line(p, a, b);
       continue;
     }
     triangle(rv[0], rv[1], rv[2]);
   }
   if (setup.empty()) return;
-  const int32_t rows = p.clip[3] - p.clip[1];
-  const uint32_t bands = uint32_t((rows + kBandRows - 1) / kBandRows);
+  // Bands start at multiples of kBandRows, the rows of a clear's tile, so
+  // each band writes out the waiting tiles of its own rows.
+  const int32_t firstBand = p.clip[1] / kBandRows;
+  const uint32_t bands = uint32_t((p.clip[3] + kBandRows - 1) / kBandRows - firstBand);
+  const FillFn rowsOf = ChooseFill(p);
+  auto fill = [&](const SetupTriangle& t, int32_t r0, int32_t r1) {
+    const int32_t y0 = t.y0 > r0 ? t.y0 : r0, y1 = t.y1 < r1 ? t.y1 : r1;
+    if (y0 >= y1) return;
+    SettleTargets(p, t.x0, y0, t.x1, y1);
+    rowsOf(p, t, y0, y1);
+  };
   if (Pool().Workers() <= 1 || covered < kParallelPixels || bands < 2) {
-    for (const SetupTriangle& t : setup) FillRows(p, t, p.clip[1], p.clip[3]);
+    for (const SetupTriangle& t : setup) fill(t, p.clip[1], p.clip[3]);
     return;
   }
   const std::function<void(uint32_t)> band = [&](uint32_t b) {
-    const int32_t r0 = p.clip[1] + int32_t(b) * kBandRows;
-    const int32_t r1 = r0 + kBandRows < p.clip[3] ? r0 + kBandRows : p.clip[3];
-    for (const SetupTriangle& t : setup) FillRows(p, t, r0, r1);
+    const int32_t top = (firstBand + int32_t(b)) * kBandRows;
+    const int32_t r0 = top > p.clip[1] ? top : p.clip[1];
+    const int32_t r1 = top + kBandRows < p.clip[3] ? top + kBandRows : p.clip[3];
+    for (const SetupTriangle& t : setup) fill(t, r0, r1);
   };
   Pool().Run(bands, band);
 }
 
-namespace {
-// Fills every texel of a w x h level with the same bytes: the first row
-// texel by texel (or nothing where the texel is all zero bytes), then the
-// rows in bands on the raster workers, as copies of it (or zeroed).
-void RasterFillLevel(uint8_t* mem, uint32_t pitch, uint32_t w, uint32_t h, const uint8_t* texel, uint32_t bytes) {
-  if (!w || !h) return;
-  bool zero = true;
-  for (uint32_t k = 0; k < bytes; ++k) zero = zero && texel[k] == 0;
-  const uint64_t rowBytes = uint64_t(w) * bytes;
-  if (!zero) {
-    if (bytes == 4 || bytes == 8 || bytes == 16 || bytes == 2) {
-      for (uint32_t x = 0; x < w; ++x) {
-        uint8_t* at = mem + uint64_t(x) * bytes;
-        switch (bytes) {
-          case 2: std::memcpy(at, texel, 2); break;
-          case 4: std::memcpy(at, texel, 4); break;
-          case 8: std::memcpy(at, texel, 8); break;
-          default: std::memcpy(at, texel, 16); break;
-        }
-      }
-    } else {
-      for (uint32_t x = 0; x < w; ++x) std::memcpy(mem + uint64_t(x) * bytes, texel, bytes);
-    }
-  }
-  const uint32_t first = zero ? 0 : 1;
-  auto rows = [&](uint32_t y0, uint32_t y1) {
-    for (uint32_t y = y0 < first ? first : y0; y < y1; ++y) {
-      uint8_t* row = mem + uint64_t(y) * pitch;
-      if (zero) std::memset(row, 0, size_t(rowBytes));
-      else std::memcpy(row, mem, size_t(rowBytes));
-    }
-  };
-  constexpr uint32_t kClearBandRows = 32;
-  const uint32_t bands = (h + kClearBandRows - 1) / kClearBandRows;
-  if (Pool().Workers() <= 1 || bands < 2 || rowBytes * h < (uint64_t(1) << 20)) {
-    rows(0, h);
-    return;
-  }
-  const std::function<void(uint32_t)> band = [&](uint32_t b) {
-    const uint32_t y0 = b * kClearBandRows;
-    rows(y0, y0 + kClearBandRows < h ? y0 + kClearBandRows : h);
-  };
-  Pool().Run(bands, band);
-}
-}  // namespace
 
 void Raster_ClearColour(View* target, const float colour[4]) {
   if (!target) return;
@@ -1310,42 +1599,76 @@ void Raster_ClearColour(View* target, const float colour[4]) {
   const uint32_t f = target->Desc().format;
   const uint32_t mip = target->Desc().mostDetailedMip;
   const uint32_t bytes = RasterWideTexelBytes(f);
-  uint8_t* mem = r->SubresourceMemory(mip);
-  if (r->IsBuffer() || !mem || !bytes || Colour8(f)) return;
+  if (r->IsBuffer() || !bytes || Colour8(f) || !Raster::Memory(r, mip)) return;
   uint32_t w = 0, h = 0, d = 1;
   r->LevelSize(mip, &w, &h, &d);
-  const uint32_t pitch = r->SubresourceRowPitch(mip);
   uint8_t texel[16];
   if (!RasterPackTexel(f, colour, texel)) return;
-  RasterFillLevel(mem, pitch, w, h, texel, bytes);
+  Raster::Clear(r, mip, w, h, texel, bytes);
+}
+
+void Raster::Clear(Resource* r, uint32_t sub, uint32_t w, uint32_t h, const uint8_t* texel, uint32_t bytes) {
+  if (r->clears_ && r->clears_->sub != sub) Settle(r);
+  if (!r->clears_) r->clears_ = new RasterClears;
+  RasterClears& c = *r->clears_;
+  c.sub = sub;
+  c.mem = Memory(r, sub);
+  c.w = w, c.h = h, c.pitch = r->SubresourceRowPitch(sub), c.bytes = bytes;
+  c.SetTexel(texel);
+  c.tilesX = (w + kClearTileWidth - 1) / kClearTileWidth;
+  c.tilesY = (h + kClearTileRows - 1) / kClearTileRows;
+  c.waiting.assign(size_t(c.tilesX) * c.tilesY, 1);
+}
+
+void Raster_SettleClears(Resource* r) {
+  if (r) Raster::Settle(r);
+}
+void Raster_DropClears(Resource* r) {
+  if (r) Raster::Drop(r);
 }
 
 void Raster_ClearDepth(View* depth, bool clearDepth, float value, bool clearStencil, uint8_t stencil) {
   if (!depth) return;
   Resource* r = depth->GetResource();
   const uint32_t f = depth->Desc().format;
-  uint8_t* mem = r->SubresourceMemory(0);
-  if (r->IsBuffer() || !mem) return;
+  if (r->IsBuffer() || !Raster::Memory(r, 0)) return;
   const uint32_t stride = f == kFmtD32Float ? 4 : f == kFmtD16Unorm ? 2 : f == kFmtD32FloatS8X24Uint ? 8 : 0;
   if (!stride) return;
   uint32_t w = 0, h = 0, d = 1;
   r->LevelSize(0, &w, &h, &d);
   const uint32_t pitch = r->SubresourceRowPitch(0);
-  const DepthBuf buf{mem, w, h, pitch, stride, f == kFmtD16Unorm};
+  const DepthBuf buf{nullptr, nullptr, w, h, pitch, stride, f == kFmtD16Unorm};
   // One texel made once, then copied along each row.
   uint8_t texel[8] = {};
   if (clearDepth) RasterDepth_Store(buf, texel, value);
   texel[4] = stencil;
   if (clearDepth && (clearStencil || stride != 8)) {
-    RasterFillLevel(mem, pitch, w, h, texel, stride);
+    Raster::Clear(r, 0, w, h, texel, stride);
     return;
+  }
+  if (stride != 8 || (!clearDepth && !clearStencil)) return;  // no stencil to clear alone
+  // Depth alone or stencil alone: the other half keeps its values, in the
+  // texels written and in the clear value of the tiles still waiting.
+  uint8_t* mem = Raster::Memory(r, 0);
+  RasterClears* waiting = Raster::Clears(r, 0);
+  if (!waiting) Raster::Settle(r);
+  if (waiting) {
+    uint8_t t[8];
+    std::memcpy(t, waiting->texel, 8);
+    if (clearDepth) std::memcpy(t, texel, 4);
+    if (clearStencil) t[4] = stencil;
+    waiting->SetTexel(t);
   }
   for (uint32_t y = 0; y < h; ++y) {
     uint8_t* row = mem + uint64_t(y) * pitch;
     for (uint32_t x = 0; x < w; ++x) {
+      if (waiting && waiting->Waiting(x, y)) {
+        x = (x / kClearTileWidth + 1) * kClearTileWidth - 1;  // the rest of the tile's row waits too
+        continue;
+      }
       uint8_t* at = row + uint64_t(x) * stride;
-      if (clearDepth) std::memcpy(at, texel, stride == 2 ? 2 : 4);
-      if (clearStencil && stride == 8) at[4] = stencil;
+      if (clearDepth) std::memcpy(at, texel, 4);
+      if (clearStencil) at[4] = stencil;
     }
   }
 }

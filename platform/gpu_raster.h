@@ -34,7 +34,7 @@
 namespace gpu {
 
 class Context;
-constexpr uint32_t kRasterVaryings = 8;
+constexpr uint32_t kRasterVaryings = 8;  // a multiple of 4: the fill computes four at a time
 constexpr uint32_t kRasterPrograms = 256;  // the program number is one byte of the blob
 constexpr uint32_t kRasterTargets = 4;
 constexpr uint32_t kRasterMaxWorkers = 64;
@@ -90,8 +90,12 @@ using RasterVertexProgram = void (*)(const RasterEnv& env, const uint8_t* vertex
 // colours, each opaque black until written) and answers false to discard.
 using RasterPixelProgram = bool (*)(const RasterEnv& env, const RasterPixel& in, float out[4]);
 
+// A number already holding another program is a clash between two modules'
+// numbers: it is reported on standard error ("Raster: ... replaced") and
+// counted; clearing a number (null) first is not a clash.
 void Raster_SetVertexProgram(uint32_t number, RasterVertexProgram fn);
 void Raster_SetPixelProgram(uint32_t number, RasterPixelProgram fn);
+uint32_t Raster_ProgramClashes();
 // The registered programs (null for none), for tests that run one pixel.
 RasterVertexProgram Raster_VertexProgram(uint32_t number);
 RasterPixelProgram Raster_PixelProgram(uint32_t number);
@@ -113,6 +117,16 @@ void Raster_DrawIndexed(Context* context, uint32_t indexCount, uint32_t start, i
 class View;
 void Raster_ClearColour(View* target, const float colour[4]);
 void Raster_ClearDepth(View* depth, bool clearDepth, float value, bool clearStencil, uint8_t stencil);
+
+// A full clear of a wide colour or depth target waits as the clear value
+// of each 64 x 16 tile of its subresource: a draw writes out the tiles it
+// may touch first, a program's read of a waiting tile answers the value,
+// and any other access to the memory (SubresourceMemory, copies) writes out
+// every waiting tile before it. Settle writes them out; Drop forgets them
+// (for memory about to be overwritten or freed).
+class Resource;
+void Raster_SettleClears(Resource* r);
+void Raster_DropClears(Resource* r);
 
 // Colour helpers the programs share.
 float Raster_SrgbToLinear(float c);

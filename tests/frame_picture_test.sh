@@ -10,8 +10,9 @@
 # far wall of the same colour; the characters (the player and the soldiers)
 # and the parked car at the pixels their model positions (the skinned
 # renderer's trace of the same frame) project to, in their clothes' and
-# paint's colours; the wall round the lamp and the floor in the spot
-# light's cone lit in their colours; the far floor nearer the fog's grey
+# paint's colours; the wall round the lamp (through its projection cube),
+# the floor in the spot light's cone and under the projector lit in their
+# colours; the far floor nearer the fog's grey
 # than the near floor. The same run gives the same bytes twice, and 1 and 4 rasteriser
 # workers give the same bytes. With the console's toggle key pressed in the
 # level, its view darkens the top half of the frame and leaves the rest.
@@ -84,14 +85,22 @@ if [ -n "${vz:-}" ]; then
   [ "$cr" -gt $((cg + 25)) ] || { echo "FAIL: the parked car's paint is not where it stands"; fail=1; }
 fi
 # The lights of the yard: the warm lamp high on the wall's face near its
-# far end lights the wall round it brighter and warmer than the wall's face
-# farther off; the cold spot light's cone, pointing down at the floor left
-# of the box, turns its floor bluer and brighter than the floor outside it.
+# far end lights the wall round it brighter than the wall's face farther
+# off, through its projection cube's rose glass that keeps the red and a
+# third of the green and blue (redder than the lamp's own orange: red well
+# above green); the cold spot light's cone, pointing down at the floor left
+# of the box, turns its floor bluer and brighter than the floor outside it;
+# the projector far left of the box casts its magenta slide on the floor
+# below it (red and blue up, green not).
 read -r hr hg hb < <(at 0.8 -1.5 1.7)
 read -r pr pg pb < <(at -3 0 5.5)
-echo "lamp-lit wall $hr $hg $hb spot-lit floor $pr $pg $pb"
-[ "$(sum $hr $hg $hb)" -gt $(($(sum $wr $wg $wb) + 100)) ] && [ "$hr" -gt $((hb + 20)) ] ||
+read -r jr jg jb < <(at -5.5 0 8.5)
+echo "lamp-lit wall $hr $hg $hb spot-lit floor $pr $pg $pb projected floor $jr $jg $jb"
+[ "$(sum $hr $hg $hb)" -gt $(($(sum $wr $wg $wb) + 60)) ] && [ "$hr" -gt $((hb + 20)) ] ||
   { echo "FAIL: the lamp does not light the wall near it"; fail=1; }
+[ "$hr" -gt $((hg + 50)) ] || { echo "FAIL: the lamp's light does not pass its projection cube's colour"; fail=1; }
+[ $((jb - jg)) -gt $((fb - fg + 40)) ] && [ "$jr" -gt $((fr + 20)) ] ||
+  { echo "FAIL: the projector's slide is not on the floor below it"; fail=1; }
 [ $((pb - pr)) -gt $((fb - fr + 15)) ] && [ "$(sum $pr $pg $pb)" -gt "$(sum $fr $fg $fb)" ] ||
   { echo "FAIL: the spot light does not light the floor in its cone"; fail=1; }
 # Fog: the floor far off leans towards the fog's grey-blue, the near floor

@@ -170,7 +170,8 @@ KEYS
 "$exe" -novid -fixedstep -frames=1040 -exec="$work/bulletcam.txt" -input="$work/bulletcam-keys.txt" >"$work/bulletcam" 2>&1
 need "Corvane.TraceCombat: shot by 6002 weapon 06119dfb from -0.00 -1.70 0.00 towards" "$work/bulletcam" \
   "the scoped shot did not leave from the eyes"
-order="$(grep -E '^Corvane.TraceCombat: (shot|bullet camera|hit 6001 part 10|death)' "$work/bulletcam" | awk '{ print $2 }' | tr '\n' ';')"
+# The player's own shots (the soldiers' answer comes when it will).
+order="$(grep -E '^Corvane.TraceCombat: (shot by 6002|bullet camera|hit 6001 part 10|death)' "$work/bulletcam" | awk '{ print $2 }' | tr '\n' ';')"
 [ "$order" = "shot;bullet;hit;death;shot;" ] || { echo "FAIL: no bullet camera before the kill: $order"; cat "$work/bulletcam"; fail=1; }
 # 3c5c4b3c: the rules "soldier kill" the soldiers' blueprints name.
 need "Corvane.TraceCombat: bullet camera for 6002, rule 3c5c4b3c, 2 path events" "$work/bulletcam" \

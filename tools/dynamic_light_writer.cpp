@@ -58,23 +58,25 @@ std::vector<uint8_t> DynamicLightWriter_Body(const DynamicLightWriterBody& b) {
       for (float a : b.spotAngles) LightF32(out, a);
     if (v >= 9) {
       LightNullString(out);
-      LightU32(out, 0);
+      LightU32(out, b.cubeHashes[0]);
     }
     if (v >= 10) {
       LightNullString(out);
-      LightU32(out, 0);
-      LightF32(out, 5.0f);
+      LightU32(out, b.cubeHashes[1]);
+      LightF32(out, b.cubeBlendDistance);
     }
     if (v >= 3) LightZeros(out, 24);
     if (full) {
       LightZeros(out, 12);
       LightF32(out, 1.0f);  // clip rotation w
-      LightZeros(out, 8);
-      LightF32(out, 4.0f);
+      LightU32(out, b.projectorTextureHash);
+      LightU32(out, 0);
+      LightF32(out, b.projectorTiling[0]);
     }
-    if (v >= 13) LightF32(out, 4.0f);
+    if (v >= 13) LightF32(out, b.projectorTiling[1]);
     if (full) {
-      LightZeros(out, 8);
+      LightF32(out, b.projectorNear);
+      LightF32(out, b.projectorFar);
       if (v <= 16) LightZeros(out, 4);
       LightF32(out, b.projectorFov);
       LightF32(out, 0.0f);

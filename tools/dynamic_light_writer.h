@@ -23,6 +23,14 @@ struct DynamicLightWriterBody {
   float spotAngles[2] = {0, 0};
   float intensity = 1.0f;
   float colour[3] = {1, 1, 1};
+  // A point light's projection cubes (texture name hashes, 0: none) and the
+  // distance over which the first blends into the second.
+  uint32_t cubeHashes[2] = {0, 0};
+  float cubeBlendDistance = 5.0f;
+  // A projector's texture (name hash, 0: none), its tiling, near and far.
+  uint32_t projectorTextureHash = 0;
+  float projectorTiling[2] = {4.0f, 4.0f};
+  float projectorNear = 0.0f, projectorFar = 0.0f;
   float cyclePeriod = 10.0f;
   uint32_t lightShaftGuid = 999;
   uint32_t interactionFlags = 0;

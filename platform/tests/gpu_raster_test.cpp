@@ -4,7 +4,8 @@
 // and instanced draws, the float and wide target formats and 16-bit depth; several
 // targets at once, the near-plane cut, perspective varyings, the wide and
 // depth clears, depth bias and the viewport's depth range, and the same
-// pixels for any worker count.
+// pixels for any worker count; clears that wait in tiles until drawn or
+// read, and depth-only draws alike in either depth format.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -756,4 +757,146 @@ TEST_F(RasterClip, AnyWorkerCountDrawsTheSamePixels) {
   }
   gpu::Raster_SetWorkers(before);
   EXPECT_GT(std::count_if(first.begin(), first.end(), [](uint8_t b) { return b != 0; }), 10000);
+}
+
+namespace {
+// Reads texel (16 x, 5 y) of view 0 for pixel (x, y).
+bool SpreadLoadPs(const gpu::RasterEnv& env, const gpu::RasterPixel& in, float out[4]) {
+  env.Load(0, int32_t(in.x) * 16, int32_t(in.y) * 5, out);
+  return true;
+}
+enum : uint32_t { kSpreadLoadPs = 46 };
+float FloatAt(const uint8_t* p) {
+  float f;
+  std::memcpy(&f, p, 4);
+  return f;
+}
+}  // namespace
+
+TEST_F(RasterClip, AClearShowsItsValueWhereNoDrawWroteToReadsAndToTheMemory) {
+  // 130 x 40 texels: three tile columns and three tile rows; the draws
+  // write the 8 x 8 texels at the top left corner.
+  gpu::TextureDesc t{130, 40, 1, 1, 1, gpu::kFmtR32Float, 1, 0, gpu::kUsageDefault,
+                     gpu::kBindRenderTarget | gpu::kBindShaderResource, 0, 0};
+  gpu::Resource* wide = nullptr;
+  ASSERT_EQ(dev->CreateTexture(2, t, nullptr, &wide), gpu::kOk);
+  Own(wide);
+  gpu::View *wv = nullptr, *sv = nullptr;
+  ASSERT_EQ(dev->CreateTargetView(wide, nullptr, &wv), gpu::kOk);
+  ASSERT_EQ(dev->CreateShaderView(wide, nullptr, &sv), gpu::kOk);
+  Own(wv), Own(sv);
+  gpu::TextureDesc dt{130, 40, 1, 1, 1, gpu::kFmtD32FloatS8X24Uint, 1, 0, gpu::kUsageDefault, gpu::kBindDepthStencil,
+                      0, 0};
+  gpu::Resource* depth = nullptr;
+  ASSERT_EQ(dev->CreateTexture(2, dt, nullptr, &depth), gpu::kOk);
+  Own(depth);
+  gpu::View* dv = nullptr;
+  ASSERT_EQ(dev->CreateDepthView(depth, nullptr, &dv), gpu::kOk);
+  Own(dv);
+  gpu::State* always = nullptr;
+  gpu::DepthStencilDesc dd{1, 1, 8, 0, 0xFF, 0xFF, {}, {}};
+  ASSERT_EQ(dev->CreateDepthStencilState(dd, &always), gpu::kOk);
+  ctx->SetDepthStencilState(Own(always), 0);
+  ctx->SetRasterizerState(NoCull());
+  const float clear[4] = {0.5f, 0, 0, 1};
+  ctx->ClearRenderTarget(wv, clear);
+  ctx->ClearDepthStencil(dv, 3, 1.0f, 5);
+  const gpu::Viewport vp{0, 0, 130, 40, 0, 1};
+  ctx->SetViewports(1, &vp);
+  ctx->SetRenderTargets(1, &wv, dv);
+  const float r = -1.0f + 16.0f / 130.0f, b = 1.0f - 16.0f / 40.0f;
+  const ClipVertex corner[6] = {{{-1, 1, 0.25f, 1}, {0.25f, 0, 0, 1}}, {{r, 1, 0.25f, 1}, {0.25f, 0, 0, 1}},
+                                {{r, b, 0.25f, 1}, {0.25f, 0, 0, 1}},  {{r, b, 0.25f, 1}, {0.25f, 0, 0, 1}},
+                                {{-1, b, 0.25f, 1}, {0.25f, 0, 0, 1}}, {{-1, 1, 0.25f, 1}, {0.25f, 0, 0, 1}}};
+  ctx->SetShader(gpu::kStagePixel, Own(MakeShader(gpu::kStagePixel, kTwoTargetsPs)));
+  DrawClip(corner, 6);
+  // Depth alone over the same corner, then a clear of the stencil alone.
+  ctx->SetShader(gpu::kStagePixel, nullptr);
+  ClipVertex nearer[6];
+  for (int k = 0; k < 6; ++k) nearer[k] = corner[k], nearer[k].pos[2] = 0.125f;
+  DrawClip(nearer, 6);
+  ctx->ClearDepthStencil(dv, 2, 0.0f, 9);
+  // A program reads the colour target: drawn at texel (0, 0), the clear's
+  // value in the waiting tiles at (64, 0) and (112, 35).
+  gpu::Raster_SetPixelProgram(kSpreadLoadPs, SpreadLoadPs);
+  gpu::Resource* eight = nullptr;
+  gpu::View* ev = MakeTarget(8, 8, gpu::kFmtR8G8B8A8Unorm, &eight);
+  ctx->SetRenderTargets(1, &ev, nullptr);
+  const gpu::Viewport ep{0, 0, 8, 8, 0, 1};
+  ctx->SetViewports(1, &ep);
+  ctx->SetShaderResources(gpu::kStagePixel, 0, 1, &sv);
+  ctx->SetShader(gpu::kStagePixel, Own(MakeShader(gpu::kStagePixel, kSpreadLoadPs)));
+  const ClipVertex screen[3] = {{{-1, 1, 0, 1}, {0, 0, 0, 1}}, {{3, 1, 0, 1}, {0, 0, 0, 1}},
+                                {{-1, -3, 0, 1}, {0, 0, 0, 1}}};
+  DrawClip(screen, 3);
+  const uint8_t* e = eight->SubresourceMemory(0);
+  EXPECT_EQ(e[0], 64);                   // pixel (0, 0): texel (0, 0), drawn
+  EXPECT_EQ(e[4 * 4], 128);              // pixel (4, 0): texel (64, 0), waiting
+  EXPECT_EQ(e[7 * 32 + 7 * 4], 128);     // pixel (7, 7): texel (112, 35), waiting
+  gpu::View* none = nullptr;
+  ctx->SetShaderResources(gpu::kStagePixel, 0, 1, &none);
+  // The memory holds every texel's value once it is asked for.
+  const uint8_t* w = wide->SubresourceMemory(0);
+  const uint8_t* d = depth->SubresourceMemory(0);
+  const uint32_t wp = wide->SubresourceRowPitch(0), dp = depth->SubresourceRowPitch(0);
+  int wrong = 0;
+  for (uint32_t y = 0; y < 40; ++y)
+    for (uint32_t x = 0; x < 130; ++x) {
+      const bool drawn = x < 8 && y < 8;
+      const uint8_t* at = d + y * dp + x * 8;
+      wrong += std::fabs(FloatAt(w + y * wp + x * 4) - (drawn ? 0.25f : 0.5f)) > 1e-6f;
+      wrong += std::fabs(FloatAt(at) - (drawn ? 0.125f : 1.0f)) > 1e-6f;
+      wrong += at[4] != 9;
+    }
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(RasterClip, DepthOnlyDrawsStoreTheSameDepthInEitherDepthFormat) {
+  // Float depth alone takes its own fill; with stencil beside it the
+  // general one runs: both cover and store alike for each comparison.
+  std::vector<ClipVertex> tris;
+  for (int i = 0; i < 20; ++i) {  // 66 vertices: the fixture's buffer holds 72
+    const float a = float(i) * 0.9f, r = 0.3f + 0.035f * float(i), z = 0.1f + 0.04f * float(i);
+    for (int k = 0; k < 3; ++k) {
+      const float t = a + float(k) * 2.0f;
+      tris.push_back({{std::cos(t) * r * 2.5f, std::sin(t) * r * 2.5f, z + 0.1f * float(k), 1}, {0, 0, 0, 1}});
+    }
+  }
+  // Two triangles of different depths sharing an edge through the pixel
+  // centres of column 50 (clip x 0 on 101 columns): one of them takes it.
+  const ClipVertex shared[6] = {{{0, 0.9f, 0.05f, 1}, {}}, {{0.8f, 0, 0.05f, 1}, {}}, {{0, -0.9f, 0.05f, 1}, {}},
+                                {{0, -0.9f, 0.03f, 1}, {}}, {{-0.8f, 0, 0.03f, 1}, {}}, {{0, 0.9f, 0.03f, 1}, {}}};
+  tris.insert(tris.end(), shared, shared + 6);
+  ctx->SetShader(gpu::kStagePixel, nullptr);
+  ctx->SetRasterizerState(NoCull());
+  const gpu::Viewport vp{0, 0, 101, 67, 0, 1};
+  for (uint32_t func : {2u, 4u, 5u, 7u, 8u}) {
+    std::vector<float> planes[2];
+    const uint32_t formats[2] = {gpu::kFmtD32Float, gpu::kFmtD32FloatS8X24Uint};
+    for (int f = 0; f < 2; ++f) {
+      gpu::TextureDesc dt{101, 67, 1, 1, 1, formats[f], 1, 0, gpu::kUsageDefault, gpu::kBindDepthStencil, 0, 0};
+      gpu::Resource* depth = nullptr;
+      ASSERT_EQ(dev->CreateTexture(2, dt, nullptr, &depth), gpu::kOk);
+      Own(depth);
+      gpu::View* dv = nullptr;
+      ASSERT_EQ(dev->CreateDepthView(depth, nullptr, &dv), gpu::kOk);
+      Own(dv);
+      gpu::State* state = nullptr;
+      gpu::DepthStencilDesc dd{1, 1, func, 0, 0xFF, 0xFF, {}, {}};
+      ASSERT_EQ(dev->CreateDepthStencilState(dd, &state), gpu::kOk);
+      ctx->SetDepthStencilState(Own(state), 0);
+      ctx->SetRenderTargets(0, nullptr, dv);
+      ctx->SetViewports(1, &vp);
+      ctx->ClearDepthStencil(dv, 3, func == 5 || func == 7 ? 0.0f : 1.0f, 0);
+      DrawClip(tris.data(), uint32_t(tris.size()));
+      const uint8_t* mem = depth->SubresourceMemory(0);
+      const uint32_t pitch = depth->SubresourceRowPitch(0), stride = f ? 8 : 4;
+      for (uint32_t y = 0; y < 67; ++y)
+        for (uint32_t x = 0; x < 101; ++x) planes[f].push_back(FloatAt(mem + y * pitch + x * stride));
+    }
+    EXPECT_TRUE(planes[0] == planes[1]) << "comparison " << func;
+    const float cleared = func == 5 || func == 7 ? 0.0f : 1.0f;
+    EXPECT_GT(std::count_if(planes[0].begin(), planes[0].end(), [&](float z) { return z != cleared; }), 2000)
+        << "comparison " << func;
+  }
 }

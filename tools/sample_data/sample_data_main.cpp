@@ -1106,7 +1106,22 @@ void SampleWheeledVehicles(ChunkBuilder& b) {
 // ---- dynamic lights: a warm point light (7830) beside the player's start
 // whose colour curve pulses it every 2 s from the game time and which
 // drives the light shaft 7841, and the sun (7831) shining down at a slant.
+// A uniform 8 x 8 image of one colour (RGBA), a cube of six such faces when
+// `cube` is set.
+std::vector<uint8_t> SampleLightImage(const uint8_t rgba[4], bool cube) {
+  DdsDesc d;
+  d.width = d.height = 8;
+  if (cube) d.caps2 = 0xFE00, d.slices = 6;
+  std::vector<uint8_t> image = DdsWriter_Image(d);
+  for (size_t at = 128; at + 4 <= image.size(); at += 4) std::memcpy(image.data() + at, rgba, 4);
+  return image;
+}
 void SampleDynamicLights(ChunkBuilder& b) {
+  // The wall lamp's projection cube, a rose glass that lets the red through
+  // and a third of the green and blue, and the projector's magenta slide.
+  const uint8_t rose[4] = {255, 85, 85, 255}, magenta[4] = {255, 40, 255, 255};
+  ResourceChunkWriter_Write(b, 1, 0, 2, 0, "Textures\\Textures\\lamp_cube.dds", SampleLightImage(rose, true));
+  ResourceChunkWriter_Write(b, 1, 0, 2, 0, "Textures\\Textures\\slide.tga", SampleLightImage(magenta, false));
   DynamicLightWriterBody lamp;
   lamp.kind = 0;
   lamp.flags = 0x1108u | 0x10u;  // free-running phase, the curve tints
@@ -1140,6 +1155,7 @@ void SampleDynamicLights(ChunkBuilder& b) {
   wallLamp.colour[0] = 1.0f;
   wallLamp.colour[1] = 0.55f;
   wallLamp.colour[2] = 0.2f;
+  wallLamp.cubeHashes[0] = NameHash_ComputeNoExtension("Textures\\lamp_cube.dds");
   TableChunkWriter_Entity(b, 0, 7832, 71, DynamicLightWriter_Body(wallLamp));
   DynamicLightWriterBody spot;
   spot.flags = 0x1108u | 0x4000u;  // the spot cone
@@ -1157,6 +1173,22 @@ void SampleDynamicLights(ChunkBuilder& b) {
   const float down[9] = {1, 0, 0, 0, 0, 1, 0, -1, 0};
   for (int i = 0; i < 9; ++i) spot.rotation[i] = down[i];
   TableChunkWriter_Entity(b, 0, 7833, 71, DynamicLightWriter_Body(spot));
+  // A projector (7834) 3 m above the floor far left of the box, pointing
+  // straight down: its magenta slide, once over its 40-degree frustum, out
+  // to 5 m.
+  DynamicLightWriterBody projector;
+  projector.kind = 1;
+  projector.position[0] = -5.5f;
+  projector.position[1] = -3.0f;
+  projector.position[2] = 8.5f;
+  projector.intensity = 3.0f;
+  projector.projectorFov = 0.6981317f;
+  projector.projectorNear = 0.1f;
+  projector.projectorFar = 5.0f;
+  projector.projectorTiling[0] = projector.projectorTiling[1] = 1.0f;
+  projector.projectorTextureHash = NameHash_ComputeNoExtension("Textures\\slide.tga");
+  for (int i = 0; i < 9; ++i) projector.rotation[i] = down[i];
+  TableChunkWriter_Entity(b, 0, 7834, 71, DynamicLightWriter_Body(projector));
 }
 // The level's own corona list ("CRNA"): a warm glow at the lamp.
 void SampleCoronas(ChunkBuilder& b) {

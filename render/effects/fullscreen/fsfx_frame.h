@@ -37,6 +37,13 @@ enum FsfxShaderId : uint32_t {
   kFsfxShaderCustomFilter0,  // six in a row
   kFsfxShaderPixelCount = kFsfxShaderCustomFilter0 + 6,
 };
+// The pixel shaders' program numbers: kFsfxProgramBase + their id. The
+// copy, brightness and contrast, desaturate and tint, gamma, colour map and
+// double vision run on the software rasteriser (FsfxPrograms_Register, which
+// FSFX_Init calls); the noise, colour correction, texture blend and custom
+// filters draw nothing there.
+constexpr uint32_t kFsfxProgramBase = 0x70;
+void FsfxPrograms_Register();
 
 enum FsfxConstantId : uint32_t {
   kFsfxConstGlobal = 0,          // "FSFXGlobalConstants", 16 bytes

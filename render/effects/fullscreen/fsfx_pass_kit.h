@@ -59,14 +59,14 @@ void FSFX_TracePass(const char* name);
 
 // Program numbers of the passes' kernels on the raster stand-in.
 enum FsfxPassProgram : uint8_t {
-  kFsfxProgramBloomThreshold = 0xE0,
-  kFsfxProgramBloomBlur = 0xE1,
-  kFsfxProgramBloomComposite = 0xE2,
-  kFsfxProgramRadialVs = 0xE3,
-  kFsfxProgramRadialPs = 0xE4,
-  kFsfxProgramFishEyeVs = 0xE5,
-  kFsfxProgramFishEyePs0 = 0xE6,  // four in a row, by projection
-  kFsfxProgramTest = 0xEF,        // left to tests' own images
+  kFsfxProgramBloomThreshold = 0x80,
+  kFsfxProgramBloomBlur = 0x81,
+  kFsfxProgramBloomComposite = 0x82,
+  kFsfxProgramRadialVs = 0x83,
+  kFsfxProgramRadialPs = 0x84,
+  kFsfxProgramFishEyeVs = 0x85,
+  kFsfxProgramFishEyePs0 = 0x86,  // four in a row, by projection
+  kFsfxProgramTest = 0x8F,        // left to tests' own images
   kFsfxProgramNone = 0xFF,
 };
 // Registers the kernels above with the raster stand-in (again on each call).

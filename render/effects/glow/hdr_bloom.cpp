@@ -11,6 +11,8 @@
 #include "render/core/frame/render_scale.h"
 #include "render/core/gpu/gpu_formats.h"
 #include "render/core/gpu/gpu_object.h"
+#include "platform/gpu.h"
+#include "platform/gpu_raster.h"
 
 namespace {
 
@@ -138,7 +140,124 @@ void HdrBloom_ReleaseTargets() {
   RenderMutex_Unlock();
 }
 
+// ---- the shaders' programs for the software rasteriser ----------------------------------
+namespace {
+using gpu::RasterEnv;
+using gpu::RasterPixel;
+constexpr uint32_t kBloomLinearClamp = 3;  // the frame's linear, clamped sampler
+
+bool BloomConstants(const RasterEnv& env, HdrBloomConstants* k) {
+  const uint8_t* raw = env.Constants(gpu::kStagePixel, 1, sizeof *k);
+  if (!raw) return false;
+  std::memcpy(k, raw, sizeof *k);
+  return true;
+}
+float BloomLuminance(const float c[4]) {
+  return std::min(c[0], 31.875f) * 0.27f + std::min(c[1], 31.875f) * 0.67f + std::min(c[2], 31.875f) * 0.06f;
+}
+// The full-screen triangle from the vertex index: texture coordinates (0, 0),
+// (2, 0), (0, 2) in varyings 0 and 1.
+void BloomVs(const RasterEnv&, const uint8_t*, uint32_t id, gpu::RasterVertex* out) {
+  const float u = float((id << 1) & 2), v = float(id & 2);
+  out->pos[0] = u * 2.0f - 1.0f, out->pos[1] = 1.0f - v * 2.0f, out->pos[2] = 0.0f, out->pos[3] = 1.0f;
+  out->v[0] = u, out->v[1] = v;
+}
+// The scene colour's four bilinear samples at the full-resolution points
+// 4p + (+-1, +-1) of the quarter pixel p, each weighted by `weight` of its
+// luminance, summed.
+template <class Weight>
+void BloomFourTaps(const RasterEnv& env, const HdrBloomConstants& k, const RasterPixel& in, Weight weight,
+                   float out[4]) {
+  out[0] = out[1] = out[2] = 0.0f;
+  for (int j = 0; j < 4; ++j) {
+    const float x = 4.0f * in.x + (j & 1 ? 1.0f : -1.0f), y = 4.0f * in.y + (j & 2 ? 1.0f : -1.0f);
+    float c[4];
+    env.Sample(0, kBloomLinearClamp, x * k.invSizes[2], y * k.invSizes[3], 0, 0, 0, 0, c);
+    const float w = weight(BloomLuminance(c));
+    for (int i = 0; i < 3; ++i) out[i] += std::min(c[i], 31.875f) * w;
+  }
+}
+bool BloomBrightPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
+  HdrBloomConstants k;
+  if (!BloomConstants(env, &k)) return false;
+  BloomFourTaps(env, k, in, [&](float l) { return HdrBloom_BrightWeight(l, k.params1[0]); }, out);
+  for (int i = 0; i < 3; ++i) out[i] *= k.params1[1] * 0.25f;
+  out[3] = 1.0f;
+  return true;
+}
+bool BloomRadialBrightPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
+  HdrBloomConstants k;
+  if (!BloomConstants(env, &k)) return false;
+  BloomFourTaps(env, k, in, [&](float l) { return HdrBloom_RadialWeight(l, k.params2[0]); }, out);
+  for (int i = 0; i < 3; ++i) out[i] *= 0.25f;
+  out[3] = 1.0f;
+  // Only the sky and very distant scenery: the view depth at 4p.
+  float n[4];
+  env.Load(1, int32_t(4.0f * in.x), int32_t(4.0f * in.y), n);
+  if (n[3] < kHdrRadialMinDepth) out[0] = out[1] = out[2] = out[3] = 0.0f;
+  return true;
+}
+// Five bilinear taps of the bloom target (slot 2) along one axis.
+bool BloomBlur(const RasterEnv& env, const RasterPixel& in, bool vertical, float out[]) {
+  HdrBloomConstants k;
+  if (!BloomConstants(env, &k)) return false;
+  const float step = k.params1[2] * (vertical ? k.invSizes[1] : k.invSizes[0]);
+  const float offsets[5] = {kHdrBlurOffsets[0], kHdrBlurOffsets[1], -kHdrBlurOffsets[1], kHdrBlurOffsets[2],
+                            -kHdrBlurOffsets[2]};
+  const float weights[5] = {kHdrBlurWeights[0], kHdrBlurWeights[1], kHdrBlurWeights[1], kHdrBlurWeights[2],
+                            kHdrBlurWeights[2]};
+  out[0] = out[1] = out[2] = out[3] = 0.0f;
+  for (int j = 0; j < 5; ++j) {
+    const float o = offsets[j] * step;
+    float c[4];
+    env.Sample(2, kBloomLinearClamp, in.v[0] + (vertical ? 0.0f : o), in.v[1] + (vertical ? o : 0.0f), 0, 0, 0, 0,
+               c);
+    for (int i = 0; i < 4; ++i) out[i] += weights[j] * c[i];
+  }
+  return true;
+}
+bool BloomVerticalPs(const RasterEnv& env, const RasterPixel& in, float out[]) { return BloomBlur(env, in, true, out); }
+bool BloomHorizontalPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
+  return BloomBlur(env, in, false, out);
+}
+// 64 taps of radial target A (slot 1) from the pixel towards the centre,
+// weighted 1 - k / 64, times the brightness.
+bool BloomRadialBlurPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
+  HdrBloomConstants k;
+  if (!BloomConstants(env, &k)) return false;
+  const float aspect = k.radialCentreAndAspect[2];
+  const float q[2] = {in.v[0] * aspect, in.v[1]};
+  float d[2] = {k.radialCentreAndAspect[0] - q[0], k.radialCentreAndAspect[1] - q[1]};
+  const float len = std::sqrt(d[0] * d[0] + d[1] * d[1]);
+  const float scale = len > 0.0f ? std::min(1.0f / (2.0f * len), 1.0f) : 1.0f;
+  d[0] *= scale, d[1] *= scale;
+  out[0] = out[1] = out[2] = 0.0f;
+  for (int j = 0; j < 64; ++j) {
+    const float t = float(j) / 64.0f;
+    float c[4];
+    env.Sample(1, kBloomLinearClamp, (q[0] + d[0] * t) * k.invAspectAndBrightness[0], q[1] + d[1] * t, 0, 0, 0, 0,
+               c);
+    for (int i = 0; i < 3; ++i) out[i] += (1.0f - t) * c[i];
+  }
+  const float brightness = k.invAspectAndBrightness[2];
+  for (int i = 0; i < 3; ++i) out[i] *= brightness;
+  out[3] = brightness;
+  return true;
+}
+}  // namespace
+
+void HdrBloomPrograms_Register() {
+  gpu::Raster_SetVertexProgram(kBloomVs, BloomVs);
+  gpu::Raster_SetPixelProgram(kBloomBrightPs, BloomBrightPs);
+  gpu::Raster_SetPixelProgram(kBloomRadialBrightPs, BloomRadialBrightPs);
+  gpu::Raster_SetPixelProgram(kBloomVerticalPs, BloomVerticalPs);
+  gpu::Raster_SetPixelProgram(kBloomHorizontalPs, BloomHorizontalPs);
+  gpu::Raster_SetPixelProgram(kBloomRadialBlurPs, BloomRadialBlurPs);
+}
+uint8_t HdrBloom_Program(uint32_t which) { return which <= 5 ? uint8_t(kBloomVs + which) : 0; }
+
 void HdrBloom_Init() {
+  HdrBloomPrograms_Register();
   RenderMutex_Lock();
   GpuConstantBuffer* b = GpuConstantBuffer_Create(kHdrBloomConstantsBytes);
   if (b && b->buffer) b->buffer->SetName("HDRBloomConstants_HDRGR");

@@ -32,6 +32,11 @@ struct HdrBloomConstants {
 static_assert(sizeof(HdrBloomConstants) == kHdrBloomConstantsBytes, "HDRBloomConstants is 80 bytes");
 
 void HdrBloom_Init();
+// The shaders' programs for the software rasteriser (HdrBloom_Init registers
+// them), and their numbers: 0 the vertex program, then the bright pass,
+// radial bright pass, vertical blur, horizontal blur and radial blur.
+void HdrBloomPrograms_Register();
+uint8_t HdrBloom_Program(uint32_t which);
 void HdrBloom_Release();
 // The four quarter-size targets at the scene colour's size; also the
 // renderer's resize callback, which clears the last result and both

@@ -1,12 +1,14 @@
 // The full-screen effect frame on the device stand-in: the ping-pong flips
 // and the closing copy, the region's scissor and copy, the colour passes'
-// shaders, blend states, bindings and constant bytes, and whole mixes drawn
-// in priority order.
+// shaders, blend states, bindings and constant bytes, whole mixes drawn in
+// priority order, and the arithmetic each colour pass's program computes.
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "foundation/time/random.h"
+#include "platform/gpu.h"
+#include "platform/gpu_raster.h"
 #include "render/core/draw2d/quad_renderer.h"
 #include "render/core/frame/fullscreen_pass.h"
 #include "render/core/gpu/gpu_object.h"
@@ -392,4 +394,90 @@ TEST_F(FsfxFrameTest, TheSceneCopyOfTheRendererUsesThePingPong) {
   EXPECT_EQ(fx->pingPong->width, uint32_t(RenderDevice_Get()->renderWidth));
 }
 
+}  // namespace
+
+// The colour passes' programs on the rasteriser, one pixel each over a 4 x 4
+// image of one colour: each pass's arithmetic on its constants (slot 2) and
+// the colour map's texture (slot 1).
+namespace {
+TEST(FsfxPrograms, EachColourPassComputesItsShadersArithmetic) {
+  gpu::TestReset();
+  gpu::SetLineSink([](const char*) {});
+  const int32_t level = gpu::kLevel11_0;
+  gpu::Device* dev = nullptr;
+  gpu::Context* ctx = nullptr;
+  ASSERT_EQ(gpu::CreateDevice(&level, 1, &dev, nullptr, &ctx), gpu::kOk);
+  gpu::RasterPixelProgram before[kFsfxShaderPixelCount];
+  for (uint32_t i = 0; i < kFsfxShaderPixelCount; ++i) before[i] = gpu::Raster_PixelProgram(kFsfxProgramBase + i);
+  FsfxPrograms_Register();
+  std::vector<gpu::Object*> owned;
+  auto image = [&](uint32_t slot, uint32_t w, const float c[4]) {
+    std::vector<float> texels(w * 4 * 4);
+    for (size_t i = 0; i < texels.size(); ++i) texels[i] = c[i % 4];
+    gpu::TextureDesc t{w, 4, 1, 1, 1, gpu::kFmtR32G32B32A32Float, 1, 0, gpu::kUsageDefault, gpu::kBindShaderResource,
+                       0, 0};
+    const gpu::SubresourceData init{texels.data(), w * 16, 0};
+    gpu::Resource* tex = nullptr;
+    ASSERT_EQ(dev->CreateTexture(2, t, &init, &tex), gpu::kOk);
+    gpu::View* view = nullptr;
+    ASSERT_EQ(dev->CreateShaderView(tex, nullptr, &view), gpu::kOk);
+    owned.push_back(tex), owned.push_back(view);
+    ctx->SetShaderResources(gpu::kStagePixel, slot, 1, &view);
+  };
+  auto constants = [&](const void* k, uint32_t bytes) {
+    gpu::BufferDesc bd{bytes, gpu::kUsageDefault, gpu::kBindConstantBuffer, 0, 0, 0};
+    const gpu::SubresourceData init{k, 0, 0};
+    gpu::Resource* b = nullptr;
+    ASSERT_EQ(dev->CreateBuffer(bd, &init, &b), gpu::kOk);
+    owned.push_back(b);
+    ctx->SetConstantBuffers(gpu::kStagePixel, 2, 1, &b);
+  };
+  const float pixel[4] = {0.8f, 0.4f, 0.0f, 0.5f}, map[4] = {0.2f, 0.4f, 0.6f, 1.0f};
+  image(0, 4, pixel);
+  image(1, 4, map);
+  FsfxBrightnessContrastConstants bc{};
+  bc.coefficients[0] = 0.1f, bc.coefficients[1] = 1.5f;
+  FsfxDesaturateTintConstants dt{};
+  dt.tint[0] = 1.0f, dt.tint[1] = 0.5f, dt.tint[2] = 0.25f, dt.strength = 1.0f;
+  FsfxGammaConstants gm{};
+  for (int i = 0; i < 3; ++i) gm.rows[1][i] = 1.0f, gm.rows[2][i] = 1.0f;  // x + x^2
+  FsfxIntensityConstants cm{};
+  cm.intensity = 0.5f;
+  FsfxDoubleVisionConstants dv{};
+  dv.xOffset1 = dv.xOffset2 = 0.1f, dv.xMul = dv.yMul = 0.25f;
+  struct Case {
+    uint32_t shader;
+    const void* k;
+    uint32_t bytes;
+    float expected[4];
+    const char* what;
+  } cases[] = {
+      {kFsfxShaderCopy, &bc, sizeof bc, {0.8f, 0.4f, 0.0f, 0.5f}, "copy"},
+      {kFsfxShaderBrightnessContrast, &bc, sizeof bc, {1.3f, 0.7f, 0.1f, 0.5f}, "brightness and contrast"},
+      // grey 0.4 tinted (1, 0.5, 0.25) at full strength.
+      {kFsfxShaderDesaturateTint, &dt, sizeof dt, {0.4f, 0.2f, 0.1f, 0.5f}, "desaturate and tint"},
+      {kFsfxShaderGamma, &gm, sizeof gm, {1.44f, 0.56f, 0.0f, 0.5f}, "gamma's cubic"},
+      {kFsfxShaderColourMap, &cm, sizeof cm, {0.5f, 0.4f, 0.3f, 1.0f}, "colour map halfway"},
+      {kFsfxShaderDoubleVision, &dv, sizeof dv, {0.8f, 0.4f, 0.0f, 1.0f}, "double vision of one colour"},
+  };
+  for (const Case& c : cases) {
+    constants(c.k, c.bytes);
+    const gpu::RasterPixelProgram program = gpu::Raster_PixelProgram(kFsfxProgramBase + c.shader);
+    ASSERT_NE(program, nullptr) << c.what;
+    gpu::RasterEnv env{ctx};
+    gpu::RasterPixel px{};
+    px.x = 1.5f, px.y = 2.5f;
+    float out[16] = {};
+    ASSERT_TRUE(program(env, px, out)) << c.what;
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(out[i], c.expected[i], 1e-5f) << c.what << " channel " << i;
+  }
+  for (uint32_t i = 0; i < kFsfxShaderPixelCount; ++i) gpu::Raster_SetPixelProgram(kFsfxProgramBase + i, before[i]);
+  ctx->ClearState();
+  for (gpu::Object* o : owned) o->Release();
+  ctx->Release();
+  dev->Release();
+  EXPECT_EQ(gpu::LiveCount(gpu::kKindCount), 0u);
+  gpu::SetLineSink(nullptr);
+  gpu::TestReset();
+}
 }  // namespace

@@ -1,11 +1,13 @@
 // The HDR bloom and radial glow on the device stand-in: the quarter-size
 // targets and what a resize clears, the passes of a frame and what they
 // publish for the tone map, the constants' layout, and the shaders'
-// arithmetic.
+// arithmetic, and the shaders' programs on the rasteriser.
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "platform/gpu.h"
+#include "platform/gpu_raster.h"
 #include "render/core/device/render_device.h"
 #include "render/core/draw2d/quad_renderer.h"
 #include "render/core/frame/fullscreen_pass.h"
@@ -159,4 +161,117 @@ TEST(HdrBloomArithmetic, WeightsAndTheBlur) {
   EXPECT_LT(mid, 0.7f);
 }
 
+}  // namespace hdr_bloom_test
+
+// The shaders' programs on the rasteriser, one pixel each over uniform
+// 16 x 16 images: the bright passes' thresholds and scale, the radial bright
+// pass's depth test, the blur's unit weight and the radial blur's 64
+// weighted taps with its brightness.
+namespace hdr_bloom_test {
+class BloomPrograms : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gpu::TestReset();
+    gpu::SetLineSink([](const char*) {});
+    const int32_t level = gpu::kLevel11_0;
+    ASSERT_EQ(gpu::CreateDevice(&level, 1, &dev, nullptr, &ctx), gpu::kOk);
+    for (uint32_t i = 1; i <= 5; ++i) before[i] = gpu::Raster_PixelProgram(HdrBloom_Program(i));
+    HdrBloomPrograms_Register();
+    gpu::SamplerDesc sd{};
+    sd.filter = 0x15;  // linear
+    sd.addressU = sd.addressV = sd.addressW = 3;
+    sd.maxAnisotropy = 1;
+    sd.comparison = 1;
+    sd.maxLod = 3.4e38f;
+    gpu::State* linear = nullptr;
+    ASSERT_EQ(dev->CreateSamplerState(sd, &linear), gpu::kOk);
+    owned.push_back(linear);
+    ctx->SetSamplers(gpu::kStagePixel, 3, 1, &linear);
+  }
+  void TearDown() override {
+    for (uint32_t i = 1; i <= 5; ++i) gpu::Raster_SetPixelProgram(HdrBloom_Program(i), before[i]);
+    ctx->ClearState();
+    for (gpu::Object* o : owned) o->Release();
+    ctx->Release();
+    dev->Release();
+    EXPECT_EQ(gpu::LiveCount(gpu::kKindCount), 0u);
+    gpu::SetLineSink(nullptr);
+    gpu::TestReset();
+  }
+  // A 16 x 16 image of one colour at pixel slot `slot`.
+  void Image(uint32_t slot, const float colour[4]) {
+    std::vector<float> texels(16 * 16 * 4);
+    for (size_t i = 0; i < texels.size(); ++i) texels[i] = colour[i % 4];
+    gpu::TextureDesc t{16, 16, 1, 1, 1, gpu::kFmtR32G32B32A32Float, 1, 0, gpu::kUsageDefault,
+                       gpu::kBindShaderResource, 0, 0};
+    const gpu::SubresourceData init{texels.data(), 16 * 16, 0};
+    gpu::Resource* tex = nullptr;
+    ASSERT_EQ(dev->CreateTexture(2, t, &init, &tex), gpu::kOk);
+    owned.push_back(tex);
+    gpu::View* view = nullptr;
+    ASSERT_EQ(dev->CreateShaderView(tex, nullptr, &view), gpu::kOk);
+    owned.push_back(view);
+    ctx->SetShaderResources(gpu::kStagePixel, slot, 1, &view);
+  }
+  void Constants(const HdrBloomConstants& k) {
+    gpu::BufferDesc bd{sizeof k, gpu::kUsageDefault, gpu::kBindConstantBuffer, 0, 0, 0};
+    const gpu::SubresourceData init{&k, 0, 0};
+    gpu::Resource* b = nullptr;
+    ASSERT_EQ(dev->CreateBuffer(bd, &init, &b), gpu::kOk);
+    owned.push_back(b);
+    ctx->SetConstantBuffers(gpu::kStagePixel, 1, 1, &b);
+  }
+  // Program `which` at quarter pixel (1, 2) (texture coordinate (0.3, 0.4)).
+  void Run(uint32_t which, float out[16]) {
+    const gpu::RasterPixelProgram program = gpu::Raster_PixelProgram(HdrBloom_Program(which));
+    ASSERT_NE(program, nullptr);
+    gpu::RasterEnv env{ctx};
+    gpu::RasterPixel px{};
+    px.x = 1.5f, px.y = 2.5f, px.v[0] = 0.3f, px.v[1] = 0.4f;
+    for (int i = 0; i < 16; ++i) out[i] = -1.0f;
+    ASSERT_TRUE(program(env, px, out));
+  }
+  gpu::Device* dev = nullptr;
+  gpu::Context* ctx = nullptr;
+  gpu::RasterPixelProgram before[6] = {};
+  std::vector<gpu::Object*> owned;
+};
+
+TEST_F(BloomPrograms, EachPassComputesItsShadersArithmetic) {
+  HdrBloomConstants k{};
+  k.params1[0] = 2.0f, k.params1[1] = 0.5f, k.params1[2] = 2.0f;  // threshold, scale, spread
+  k.params2[0] = 4.0f;                                             // radial threshold
+  k.radialCentreAndAspect[0] = 0.5f, k.radialCentreAndAspect[1] = 0.5f, k.radialCentreAndAspect[2] = 1.0f;
+  k.invAspectAndBrightness[0] = 1.0f, k.invAspectAndBrightness[2] = 2.0f;  // brightness 2
+  k.invSizes[0] = k.invSizes[1] = k.invSizes[2] = k.invSizes[3] = 1.0f / 16.0f;
+  Constants(k);
+  struct Case {
+    uint32_t which;
+    float colour, depth;  // the uniform image's grey (slots 0, 1 and 2), the view depth
+    float expected, alpha;
+    const char* what;
+  } cases[] = {
+      // Luminance 3 over threshold 2: weight 1, four taps x 3 x 0.5 x 0.25.
+      {1, 3.0f, 0.0f, 1.5f, 1.0f, "bright pass"},
+      {1, 1.5f, 0.0f, 0.0f, 1.0f, "bright pass below its threshold"},
+      // Luminance 3.5: weight saturate((3.5 - 3) / 1) = 0.5; four taps x 3.5 x 0.5 x 0.25.
+      {2, 3.5f, 5000.0f, 1.75f, 1.0f, "radial bright pass of the sky"},
+      {2, 3.5f, 100.0f, 0.0f, 0.0f, "radial bright pass of near scenery"},
+      {3, 0.75f, 0.0f, 0.75f, 0.75f, "vertical blur"},
+      {4, 0.75f, 0.0f, 0.75f, 0.75f, "horizontal blur"},
+      // 64 taps weighted 1 - k / 64 sum to 32.5, times brightness 2.
+      {5, 0.25f, 0.0f, 0.25f * 32.5f * 2.0f, 2.0f, "radial blur"},
+  };
+  for (const Case& c : cases) {
+    const float grey[4] = {c.colour, c.colour, c.colour, c.colour};
+    Image(0, grey);
+    Image(2, grey);
+    const float normal[4] = {c.colour, c.colour, c.colour, c.depth};
+    Image(1, c.which == 2 ? normal : grey);
+    float out[16];
+    Run(c.which, out);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(out[i], c.expected, 1e-4f) << c.what;
+    EXPECT_NEAR(out[3], c.alpha, 1e-4f) << c.what;
+  }
+}
 }  // namespace hdr_bloom_test

@@ -16,4 +16,5 @@ void RenderSceneAtmosphere_Install() {
   Engine_AddStep(kEnginePhaseInitFirst, 0, "Obscurance_Init", &Obscurance_Init);
   Engine_AddStep(kEnginePhaseShutdown, 0, "Obscurance_Release", &Obscurance_Release);
   AtmospherePrograms_Register();
+  SsaoProgram_Register();
 }

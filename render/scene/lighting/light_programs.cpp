@@ -35,12 +35,18 @@ LpMapContext LpMap(const RasterEnv& env, uint32_t slot) {
   env.ViewSize(slot, &w, &h);
   return LpMapContext{&env, slot, float(w), float(h)};
 }
+// The integer of std::floor(f), without the library call (a value past
+// int32_t's range as the conversion gives it).
+int32_t LpFloorInt(float f) {
+  const int32_t i = int32_t(f);
+  return float(i) > f && i != INT32_MIN ? i - 1 : i;
+}
 // 1 where the map's depth lies in front of `depth` (the texel under the
 // point, as the point-filtered comparison reads it).
 float LpCompareMap(float u, float v, float depth, void* context) {
   const LpMapContext* m = static_cast<const LpMapContext*>(context);
   float t[4];
-  m->env->Load(m->slot, int32_t(std::floor(u * m->width)), int32_t(std::floor(v * m->height)), t);
+  m->env->Load(m->slot, LpFloorInt(u * m->width), LpFloorInt(v * m->height), t);
   return depth > t[0] ? 1.0f : 0.0f;
 }
 

@@ -8,6 +8,7 @@
 #include "foundation/math/mat44.h"
 #include "game/cameras/view/camera.h"
 #include "platform/gpu.h"
+#include "platform/gpu_raster.h"
 #include "render/core/device/render_device.h"
 #include "render/core/draw2d/quad_renderer.h"
 #include "render/core/frame/fullscreen_pass.h"
@@ -117,12 +118,27 @@ void Ssao_DecodeNormal(float e0, float e1, float out[3]) {
 
 float Ssao_Radius(float depth) { return 1.0f + 11.0f * 10.0f / std::fmax(depth, 10.0f); }
 
+namespace {
+struct SsaoArray {
+  const float* depths;
+  int32_t w, h;
+};
+float SsaoArrayDepth(int32_t px, int32_t py, void* context) {
+  const SsaoArray* a = static_cast<const SsaoArray*>(context);
+  // A load outside the texture reads 0.
+  return px >= 0 && py >= 0 && px < a->w && py < a->h ? a->depths[py * a->w + px] : 0.0f;
+}
+}  // namespace
+
 float Ssao_PixelAo(const SsaoConstants& k, const float* depths, int32_t w, int32_t h, int32_t x, int32_t y,
                    const float worldNormal[3]) {
-  auto depthAt = [&](int32_t px, int32_t py) {
-    // A load outside the texture reads 0.
-    return px >= 0 && py >= 0 && px < w && py < h ? depths[py * w + px] : 0.0f;
-  };
+  SsaoArray a{depths, w, h};
+  return Ssao_PixelAoFrom(k, &SsaoArrayDepth, &a, x, y, worldNormal);
+}
+
+float Ssao_PixelAoFrom(const SsaoConstants& k, SsaoDepthFn depthFn, void* context, int32_t x, int32_t y,
+                       const float worldNormal[3]) {
+  auto depthAt = [&](int32_t px, int32_t py) { return depthFn(px, py, context); };
   // The world normal into view space, as positions go (row vectors).
   float n[3];
   for (int j = 0; j < 3; ++j)
@@ -145,6 +161,42 @@ float Ssao_PixelAo(const SsaoConstants& k, const float* depths, int32_t w, int32
   }
   return Shader_Saturate(1.0f - sum * k.brightnessContrast / 12.0f);
 }
+
+namespace {
+// The normal buffer (pixel slot 1) read as the shader reads it: its view
+// depth in the fourth channel, 0 outside the texture.
+struct SsaoNormals {
+  const gpu::RasterEnv* env;
+  uint32_t w, h;
+};
+float SsaoNormalDepth(int32_t x, int32_t y, void* context) {
+  const SsaoNormals* n = static_cast<const SsaoNormals*>(context);
+  if (x < 0 || y < 0 || uint32_t(x) >= n->w || uint32_t(y) >= n->h) return 0.0f;
+  float t[4];
+  n->env->Load(1, x, y, t);
+  return t[3];
+}
+// "SSAOConstants" at pixel slot 1; the AO in red, green and blue, alpha 1.
+bool SsaoPs(const gpu::RasterEnv& env, const gpu::RasterPixel& in, float out[]) {
+  const uint8_t* raw = env.Constants(gpu::kStagePixel, 1, kSsaoConstantsWritten);
+  if (!raw) return false;
+  SsaoConstants k{};
+  std::memcpy(&k, raw, kSsaoConstantsWritten);
+  SsaoNormals normals{&env, 0, 0};
+  env.ViewSize(1, &normals.w, &normals.h);
+  const int32_t x = int32_t(in.x), y = int32_t(in.y);
+  float e[4];
+  env.Load(1, x, y, e);
+  float n[3];
+  Ssao_DecodeNormal(e[0], e[1], n);
+  const float ao = Ssao_PixelAoFrom(k, &SsaoNormalDepth, &normals, x, y, n);
+  out[0] = out[1] = out[2] = ao;
+  out[3] = 1.0f;
+  return true;
+}
+}  // namespace
+
+void SsaoProgram_Register() { gpu::Raster_SetPixelProgram(kAtmosphereProgramBase + kShaderSsaoPs, SsaoPs); }
 
 void Ssao_Init() {
   RenderMutex_Lock();

@@ -62,6 +62,13 @@ float Ssao_Radius(float depth);
 // of view depths with its world normal.
 float Ssao_PixelAo(const SsaoConstants& k, const float* depths, int32_t w, int32_t h, int32_t x, int32_t y,
                    const float worldNormal[3]);
+// The same over view depths read through `depthAt` (0 outside the image).
+using SsaoDepthFn = float (*)(int32_t x, int32_t y, void* context);
+float Ssao_PixelAoFrom(const SsaoConstants& k, SsaoDepthFn depthAt, void* context, int32_t x, int32_t y,
+                       const float worldNormal[3]);
+// The SSAO shader's program for the software rasteriser, under the
+// atmosphere blobs' number of its shader.
+void SsaoProgram_Register();
 
 void Ssao_Init();
 void Ssao_Release();

@@ -1,9 +1,11 @@
 // SSAO and obscurance fields: the mode command's stepping, the constants at
-// their byte offsets, the shaders' arithmetic on small fixtures, the passes'
+// their byte offsets, the shaders' arithmetic on small fixtures and the SSAO
+// shader's program on the rasteriser, the passes'
 // draws and dispatch on the device stand-in (blend by mode, bindings undone,
 // the field buffers' contents), and the lighting frame running obscurance,
 // SSAO and fog in that order and only under their switches.
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -11,6 +13,9 @@
 #include "app/console_registry.h"
 #include "foundation/math/mat44.h"
 #include "game/cameras/view/camera.h"
+#include "platform/gpu.h"
+#include "platform/gpu_raster.h"
+#include "render/scene/atmosphere/atmosphere_shaders.h"
 #include "render/core/draw2d/quad_renderer.h"
 #include "render/core/frame/fullscreen_pass.h"
 #include "render/core/frame/render_frame.h"
@@ -311,4 +316,80 @@ TEST_F(AmbientDeviceTest, TheLightingFrameRunsObscuranceSsaoAndFogInOrder) {
   LightSystem_Shutdown();
 }
 
+}  // namespace ambient_obscurance_test
+
+// The SSAO shader's program on the rasteriser: pixel by pixel what the
+// reference arithmetic gives over the normal buffer's view depths, with the
+// taps past the texture's edge reading 0, and the AO in red, green and blue.
+namespace ambient_obscurance_test {
+TEST(SsaoProgram, EachPixelIsTheReferenceOverTheNormalBuffersDepths) {
+  gpu::TestReset();
+  gpu::SetLineSink([](const char*) {});
+  const int32_t level = gpu::kLevel11_0;
+  gpu::Device* dev = nullptr;
+  gpu::Context* ctx = nullptr;
+  ASSERT_EQ(gpu::CreateDevice(&level, 1, &dev, nullptr, &ctx), gpu::kOk);
+  const gpu::RasterPixelProgram before = gpu::Raster_PixelProgram(kAtmosphereProgramBase + kShaderSsaoPs);
+  SsaoProgram_Register();
+  const gpu::RasterPixelProgram program = gpu::Raster_PixelProgram(kAtmosphereProgramBase + kShaderSsaoPs);
+  ASSERT_NE(program, nullptr);
+  // 24 x 24: a wall at depth 5 facing the camera (normal (0, 0, -1), encoded
+  // (0, 0)) with a nearer ridge round the middle.
+  constexpr int32_t kSide = 24;
+  std::vector<float> depths(kSide * kSide, 5.0f), texels(kSide * kSide * 4, 0.0f);
+  for (int32_t y = 6; y < 18; ++y)
+    for (int32_t x = 6; x < 18; ++x)
+      if (std::abs(x - 12) > 1 || std::abs(y - 12) > 1) depths[y * kSide + x] = 4.8f;
+  for (int32_t i = 0; i < kSide * kSide; ++i) texels[i * 4 + 3] = depths[i];
+  gpu::TextureDesc t{kSide, kSide, 1, 1, 1, gpu::kFmtR32G32B32A32Float, 1, 0, gpu::kUsageDefault,
+                     gpu::kBindShaderResource, 0, 0};
+  const gpu::SubresourceData init{texels.data(), kSide * 16, 0};
+  gpu::Resource* tex = nullptr;
+  ASSERT_EQ(dev->CreateTexture(2, t, &init, &tex), gpu::kOk);
+  gpu::View* view = nullptr;
+  ASSERT_EQ(dev->CreateShaderView(tex, nullptr, &view), gpu::kOk);
+  ctx->SetShaderResources(gpu::kStagePixel, 1, 1, &view);
+  SsaoVars vars;
+  vars.distanceBiasMul = 1.0f;
+  vars.distanceBiasAdd = 0.0f;
+  const SsaoConstants k = Ssao_BuildConstants(Mat44_Identity(), float(kSide), float(kSide), 0.01f, 1.0f, vars);
+  gpu::BufferDesc bd{kSsaoConstantsBytes, gpu::kUsageDefault, gpu::kBindConstantBuffer, 0, 0, 0};
+  const gpu::SubresourceData kinit{&k, 0, 0};
+  gpu::Resource* constants = nullptr;
+  ASSERT_EQ(dev->CreateBuffer(bd, &kinit, &constants), gpu::kOk);
+  ctx->SetConstantBuffers(gpu::kStagePixel, 1, 1, &constants);
+  const float towardsCamera[3] = {0.0f, 0.0f, -1.0f};
+  struct Case {
+    int32_t x, y;
+    const char* what;
+  } cases[] = {{12, 12, "inside the ridge"}, {3, 20, "on the wall, taps past the edge"}, {12, 6, "on the ridge"}};
+  for (const Case& c : cases) {
+    gpu::RasterEnv env{ctx};
+    gpu::RasterPixel px{};
+    px.x = float(c.x) + 0.5f, px.y = float(c.y) + 0.5f;
+    float out[16];
+    ASSERT_TRUE(program(env, px, out)) << c.what;
+    const float expected = Ssao_PixelAo(k, depths.data(), kSide, kSide, c.x, c.y, towardsCamera);
+    EXPECT_EQ(out[0], expected) << c.what;
+    EXPECT_EQ(out[1], expected) << c.what;
+    EXPECT_EQ(out[2], expected) << c.what;
+    EXPECT_EQ(out[3], 1.0f) << c.what;
+  }
+  gpu::RasterEnv env{ctx};
+  gpu::RasterPixel px{};
+  px.x = px.y = 12.5f;
+  float ridge[16];
+  program(env, px, ridge);
+  EXPECT_LT(ridge[0], 0.9f);  // the ridge occludes the pixel inside it
+  gpu::Raster_SetPixelProgram(kAtmosphereProgramBase + kShaderSsaoPs, before);
+  ctx->ClearState();
+  view->Release();
+  tex->Release();
+  constants->Release();
+  ctx->Release();
+  dev->Release();
+  EXPECT_EQ(gpu::LiveCount(gpu::kKindCount), 0u);
+  gpu::SetLineSink(nullptr);
+  gpu::TestReset();
+}
 }  // namespace ambient_obscurance_test
