@@ -94,7 +94,7 @@ fi
 # below it (red and blue up, green not).
 read -r hr hg hb < <(at 0.8 -1.5 1.7)
 read -r pr pg pb < <(at -3 0 5.5)
-read -r jr jg jb < <(at -5.5 0 8.5)
+read -r jr jg jb < <(at -3.5 0 9.5)
 echo "lamp-lit wall $hr $hg $hb spot-lit floor $pr $pg $pb projected floor $jr $jg $jb"
 [ "$(sum $hr $hg $hb)" -gt $(($(sum $wr $wg $wb) + 60)) ] && [ "$hr" -gt $((hb + 20)) ] ||
   { echo "FAIL: the lamp does not light the wall near it"; fail=1; }
@@ -112,4 +112,9 @@ read -r cr cg cb < <(at -40 -30 100 console.png)
 read -r kr kg kb < <(at -3 0 3 console.png)
 [ "$(sum $cr $cg $cb)" -lt $(($(sum $sr $sg $sb) - 150)) ] || { echo "FAIL: no console view over the level's top half"; fail=1; }
 [ "$kr $kg $kb" = "$fr $fg $fb" ] || { echo "FAIL: the console view reaches below the top half"; fail=1; }
+# Every module's raster programs have numbers of their own: a number taken
+# twice would run one module's program for the other's draws.
+if grep -h 'Raster: .* replaced by another' "$work"/*.out >/dev/null 2>&1; then
+  echo "FAIL: two raster programs share a number"; grep -h 'Raster: .* replaced' "$work"/*.out | sort -u; fail=1
+fi
 exit $fail

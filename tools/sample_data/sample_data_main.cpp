@@ -1173,14 +1173,15 @@ void SampleDynamicLights(ChunkBuilder& b) {
   const float down[9] = {1, 0, 0, 0, 0, 1, 0, -1, 0};
   for (int i = 0; i < 9; ++i) spot.rotation[i] = down[i];
   TableChunkWriter_Entity(b, 0, 7833, 71, DynamicLightWriter_Body(spot));
-  // A projector (7834) 3 m above the floor far left of the box, pointing
+  // A projector (7834) 3 m above the floor left of the box (clear of the
+  // pool beyond it), pointing
   // straight down: its magenta slide, once over its 40-degree frustum, out
   // to 5 m.
   DynamicLightWriterBody projector;
   projector.kind = 1;
-  projector.position[0] = -5.5f;
+  projector.position[0] = -3.5f;
   projector.position[1] = -3.0f;
-  projector.position[2] = 8.5f;
+  projector.position[2] = 9.5f;
   projector.intensity = 3.0f;
   projector.projectorFov = 0.6981317f;
   projector.projectorNear = 0.1f;

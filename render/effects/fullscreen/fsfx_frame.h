@@ -42,7 +42,7 @@ enum FsfxShaderId : uint32_t {
 // double vision run on the software rasteriser (FsfxPrograms_Register, which
 // FSFX_Init calls); the noise, colour correction, texture blend and custom
 // filters draw nothing there.
-constexpr uint32_t kFsfxProgramBase = 0x70;
+constexpr uint32_t kFsfxProgramBase = 0x90;
 void FsfxPrograms_Register();
 
 enum FsfxConstantId : uint32_t {
