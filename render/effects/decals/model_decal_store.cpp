@@ -127,6 +127,7 @@ void ModelDecalStore_Create() {
   g_store.cpu = static_cast<ModelDecalVertex*>(Heap_Alloc(sizeof(ModelDecalVertex) * kModelDecalStoreVertices));
   g_store.gpu = GpuBuffer_CreateVertex(kModelDecalStoreVertices * kModelDecalVertexBytes, nullptr, kGpuUsageDynamic,
                                        kGpuCpuWrite);
+  if (g_store.gpu && g_store.gpu->buffer) g_store.gpu->buffer->SetName("Model decals");
   g_mru = nullptr;
   for (uint32_t i = kModelDecalIndexBlocks; i-- > 0;) {
     ModelDecalIndexBlock& b = g_blocks[i];
@@ -134,6 +135,7 @@ void ModelDecalStore_Create() {
     b.ring.n = kModelDecalBlockIndices;
     b.cpu = static_cast<uint16_t*>(Heap_Alloc(sizeof(uint16_t) * kModelDecalBlockIndices));
     b.gpu = GpuBuffer_CreateIndex(kModelDecalBlockIndices * 2u, nullptr, kGpuUsageDynamic, kGpuCpuWrite);
+    if (b.gpu && b.gpu->buffer) b.gpu->buffer->SetName("Model decals");
     b.next = g_mru;
     if (g_mru) g_mru->previous = &b;
     g_mru = &b;
