@@ -62,7 +62,10 @@ void CallFlushListeners(bool transparent) {
 
 void DrawTransparentPart() {
   g_state.flushing = true;
-  for (uint32_t i = uint32_t(g_state.firstTransparent); i < g_state.count; ++i) DrawGroup(i, 1);
+  for (uint32_t i = uint32_t(g_state.firstTransparent); i < g_state.count; ++i) {
+    DrawEntry(g_entries[i]);
+    g_drawer->AfterGroup(g_entries + i, 1);
+  }
   g_state.flushing = false;
 }
 
