@@ -6,6 +6,7 @@
 #include "app/console.h"
 #include "foundation/tasks/thread.h"
 #include "foundation/time/clock.h"
+#include "render/effects/decals/decal_place.h"
 #include "render/scene/instances/half.h"
 #include "render/scene/meshes/skin_mesh.h"
 #include "resources/models/skinned_model.h"
@@ -18,7 +19,6 @@ uint32_t g_pending = 0;
 std::atomic<bool> g_quit{false};
 Semaphore g_exit;
 bool g_running = false;
-bool g_modelDecalTrace = false;
 
 ModelDecal* g_globalOldest = nullptr;
 ModelDecal* g_globalNewest = nullptr;
@@ -299,6 +299,13 @@ void SkinModelDecal::Process() {
     b = nullptr;
   }
   state = kModelDecalReady;
+  if (ModelDecals_Trace()) {
+    uint32_t vertices = 0, indices = 0, slots = 0;
+    for (const ModelDecalDraw* d : draws)
+      if (d) vertices += d->vertexCount, indices += d->indexCount, ++slots;
+    Console_PrintfNarrow("Decals: model decal %s, %u vertices and %u indices in %u slots", detached ? "given up" : "uploaded",
+                         vertices, indices, slots);
+  }
   if (!draws[0] && !draws[1] && !draws[2]) Detach();
 }
 
@@ -321,7 +328,7 @@ ModelDecal* ModelDecals_Oldest() { return g_globalOldest; }
 ModelDecal* ModelDecals_Newest() { return g_globalNewest; }
 uint32_t ModelDecals_LiveCount() { return g_live; }
 uint32_t ModelDecals_Pending() { return g_pending; }
-void ModelDecals_SetTrace(bool on) { g_modelDecalTrace = on; }
+bool ModelDecals_Trace() { return *Decals_TraceSwitch(); }
 
 // ---- requests and the worker -----------------------------------------------------------------
 

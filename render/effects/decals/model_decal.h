@@ -235,5 +235,5 @@ uint32_t ModelDecalDraw_Draw(ModelDecalDraw* record, uint32_t slot, ModelDecal* 
 ModelDecal* ModelDecals_Oldest();
 ModelDecal* ModelDecals_Newest();
 uint32_t ModelDecals_LiveCount();
-// "Render.Decals.Trace" lines for model decals (projection results).
-void ModelDecals_SetTrace(bool on);
+// Under "Render.Decals.Trace" the uploads and the draws print a line each.
+bool ModelDecals_Trace();

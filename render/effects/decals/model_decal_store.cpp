@@ -2,6 +2,7 @@
 // projected decal, expiry and the skinned decal draw.
 #include <cstring>
 
+#include "app/console.h"
 #include "foundation/memory/heap.h"
 #include "foundation/time/clock.h"
 #include "platform/gpu.h"
@@ -13,6 +14,7 @@
 #include "render/effects/decals/decal_mesh.h"
 #include "render/effects/decals/model_decal.h"
 #include "render/scene/meshes/skin_renderer.h"
+#include "resources/models/skinned_model.h"
 
 namespace {
 
@@ -321,4 +323,8 @@ void ModelDecals_DrawModel(ModelDecal* oldest) {
     if (d->state != kModelDecalReady || ModelDecalExpired(d, now)) continue;
     ModelDecal_Draw(d, covered);
   }
+  if (ModelDecals_Trace() && oldest && oldest->model)
+    Console_PrintfNarrow("Decals: model decals drawn after model %08x with its bones",
+                         oldest->model->skeletons[0] ? oldest->model->skeletons[0]->nameHash : 0u);
+
 }
