@@ -272,6 +272,16 @@ TEST_F(ModelDecalTest, AModelGoneWhileItsDecalIsProjectedGetsNoUpload) {
   EXPECT_EQ(ModelDecals_Store()->ring.used, 0u) << "nothing was uploaded";
 }
 
+TEST_F(ModelDecalTest, MeshesGoOnlyOnceTheWorkerHasNoJobLeft) {
+  // The worker reads the mesh table's CPU copies: a release of the meshes
+  // first brings every job home.
+  LoadCube(2);
+  for (int i = 0; i < 3; ++i) ASSERT_NE(ModelDecal_Create(Request(10, Vec3{-0.5f, 0, 0})), nullptr);
+  SkinMeshTable_Clear();
+  EXPECT_EQ(ModelDecals_Pending(), 0u);
+  EXPECT_EQ(SkinMeshTable_Count(), 0u);
+}
+
 TEST_F(ModelDecalTest, MoreRequestsThanTheRingsHoldInOneFrameAllComeBack) {
   // 200 requests with nobody draining in between: the request ring fills
   // while the worker waits on the full done ring.
