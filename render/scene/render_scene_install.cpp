@@ -186,9 +186,10 @@ bool g_traceQueue = false;
 
 void QueueBegin() { RenderQueue_Begin(); }
 
-// Each model pass runs the bodies' listed render hooks (the X-ray objects'
-// draws, the dissolving models) with the pass the skinned draws read.
-void RunBodyRenderHooks(bool translucent) {
+void RunBodyRenderHooks(bool translucent) { RenderScene_RunBodyRenderHooks(translucent); }
+}  // namespace
+
+void RenderScene_RunBodyRenderHooks(bool translucent) {
   SkinFrameState* frame = SkinRenderer_FrameState();
   const bool before = frame->translucentOverride;
   frame->translucentOverride = translucent;
@@ -200,6 +201,8 @@ void RunBodyRenderHooks(bool translucent) {
     Console_PrintfNarrow("SkinRenderer: %u body render hooks ran in the %s model pass", ran,
                          translucent ? "translucent" : "opaque");
 }
+
+namespace {
 
 void QueueFlush() {
   const RenderQueueState* s = RenderQueue_State();
