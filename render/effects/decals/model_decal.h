@@ -165,7 +165,9 @@ class ModelDecal {
   ModelDecal* globalOlder = nullptr;
   ModelDecal* modelNewer = nullptr;
   ModelDecal* modelOlder = nullptr;
-  int32_t state = kModelDecalQueued;
+  // Written by the worker (0 to 1) while the main thread may read it (only
+  // ever acting on 2, which the worker never writes).
+  std::atomic<int32_t> state{kModelDecalQueued};
   uint8_t detached = 0;
   ModelInstance* model = nullptr;
   float spawnTime = 0.0f;

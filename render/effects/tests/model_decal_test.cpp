@@ -225,7 +225,7 @@ TEST_F(ModelDecalTest, TrianglesMoveWithTheirFirstVertexBoneAndUnknownBonesAreSk
   LoadCube(1);
   SetPose(Vec3{100, 0, 0});
   ModelDecal* d = ProjectNow(Request(10, Vec3{-0.5f, 0, 0}));
-  EXPECT_EQ(d->state, kModelDecalProjected);
+  EXPECT_EQ(d->state.load(), kModelDecalProjected);
   EXPECT_EQ(d->snapshot, nullptr);
   ASSERT_NE(d->buffers[0], nullptr);
   EXPECT_GE(d->buffers[0]->vertexCount, 6u) << "the face's two triangles";
@@ -293,7 +293,7 @@ TEST_F(ModelDecalTest, MoreRequestsThanTheRingsHoldInOneFrameAllComeBack) {
   // The oldest were evicted to make room; the survivors are the newest.
   EXPECT_EQ(ModelDecals_Newest(), model.decalNewest);
   for (ModelDecal* d = ModelDecals_Oldest(); d; d = d->globalNewer) {
-    EXPECT_EQ(d->state, kModelDecalReady);
+    EXPECT_EQ(d->state.load(), kModelDecalReady);
     EXPECT_NE(d->draws[0], nullptr);
   }
 }
