@@ -246,6 +246,27 @@ TEST_F(ModelDecalTest, TrianglesMoveWithTheirFirstVertexBoneAndUnknownBonesAreSk
   delete d;
 }
 
+TEST_F(ModelDecalTest, TheEffectServicePlacesAWoundOnABodysModel) {
+  LoadCube(2);
+  EffectService* fx = EffectService_Get();
+  DecalRequest r;
+  r.set = 10;
+  r.variant = 0;
+  r.position = Vec3_Sub(Vec3{-0.5f, 0, 0}, fx->Decal_Origin());
+  r.direction = Vec3{0, 0, 0};
+  EXPECT_FALSE(fx->Decal_PlaceOnModel(r, &model)) << "no direction";
+  r.direction = Vec3{-1, 0, 0};  // into the -x face
+  r.set = 99;
+  EXPECT_FALSE(fx->Decal_PlaceOnModel(r, &model)) << "no such set";
+  r.set = 10;
+  ASSERT_TRUE(fx->Decal_PlaceOnModel(r, &model));
+  ModelDecalWorker_Drain();
+  ASSERT_NE(model.decalOldest, nullptr);
+  ASSERT_NE(model.decalOldest->draws[0], nullptr) << "projected and uploaded";
+  EXPECT_GT(model.decalOldest->draws[0]->indexCount, 0u);
+  EXPECT_NEAR(model.decalOldest->lifetime, 0.2f + 5.0f + 30.0f, 1e-4f);
+}
+
 TEST_F(ModelDecalTest, ABoxThatMissesLeavesNothingAndTheDecalGoesAtOnce) {
   LoadCube(2);
   ModelDecal* d = ProjectNow(Request(10, Vec3{20, 20, 20}));
