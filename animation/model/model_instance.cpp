@@ -110,6 +110,7 @@ ModelInstance::ModelInstance() : ObjectModel(0) {
 
 ModelInstance::~ModelInstance() {
   SceneService_Get()->RemoveModel(this);
+  decalOldest = decalNewest = nullptr;
   // The node this instance hangs on lets it go (and forgets it: this
   // instance is being destroyed already, whoever owned it).
   if (parentInstance) ModelInstance_ForgetInstance(parentInstance, this);

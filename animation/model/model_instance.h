@@ -26,6 +26,7 @@
 
 struct EventSoundRecord;
 struct SkinnedModel;
+class ModelDecal;
 using Skeleton = SkinnedModel;
 
 constexpr uint32_t kModelMeshGroupCount = 139;
@@ -219,6 +220,11 @@ class ModelInstance : public ObjectModel, public RagdollModel {
   // ---- the skinned renderer's damage-maps byte ("SkinPSConstants"): non-zero
   // swaps the dual-texture blend of the instance's meshes.
   uint8_t damageMaps = 0;
+  // ---- the wounds projected onto this instance: the two ends of its
+  // model-decal list (the decals link themselves in; the scene service's
+  // RemoveModel detaches them when the instance goes).
+  ModelDecal* decalOldest = nullptr;
+  ModelDecal* decalNewest = nullptr;
 };
 
 // A new instance with hash bound into slot 0 (0 binds nothing), reset.

@@ -50,6 +50,15 @@ class RenderEffectService : public EffectService {
   bool PhotoMode_HidesEnemies() override;
   bool PhotoMode_FreeCamera() override;
   void PhotoCapture_SaveIfRequested() override;
+  bool Decal_PlaceOnModel(const DecalRequest& request, ObjectModel* model) override;
+  void ModelDecalWorker_Init() override;
+  void ModelDecalWorker_Drain() override;
+  void ModelDecals_DeleteReady() override;
+  void ModelDecalWorker_Release() override;
+  void ModelDecals_Update() override;
+  void ModelDecals_BindDrawState() override;
+  void ModelDecals_DrawModel(ModelInstance* model) override;
+  void ModelDecals_DetachModel(ModelInstance* model) override;
   // ---- teleports with their screen fade (render_effects_install.cpp)
   void PlayerTeleport_HandleMessage(const NetMessage* message) override;
   bool PlayerTeleport_MoveObject(uint32_t objectId, uint32_t destinationGuid) override;

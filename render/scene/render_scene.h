@@ -7,3 +7,8 @@ void RenderScene_Install();
 
 // True once RenderScene_Install has run (the program's start-up test).
 bool RenderScene_Installed();
+
+// One model pass's run of the bodies' listed render hooks (the X-ray
+// objects, the dissolving models), with the pass the skinned draws read;
+// the queue's flushes call it.
+void RenderScene_RunBodyRenderHooks(bool translucent);

@@ -43,6 +43,11 @@
 #include "render/scene/world/screen_fade.h"
 // fog, sky, SSAO and obscurance
 #include "render/scene/atmosphere/fog.h"
+// the model passes' body render hooks and the model decals
+#include "game/entities/base/game_entity_body.h"
+#include "render/core/device/render_device.h"
+#include "render/scene/scene_switches.h"
+#include "resources/services/render_service.h"
 
 namespace {
 
@@ -51,6 +56,8 @@ namespace {
 class RenderSceneService final : public SceneService {
  public:
   IdPool* VisRecordPool() override { return Coronas_Pool(); }
+  // A model instance going away takes its decals off the model-decal lists.
+  void RemoveModel(ModelInstance* instance) override { EffectService_Get()->ModelDecals_DetachModel(instance); }
   void VisibilityRemoveObject(int32_t* handle) override { Visibility_RemoveObject(handle); }
   int32_t VisRecordClone(int32_t id) override { return Visibility_CloneObject(id); }
   void VisRecordPool_MarkChanged() override { Coronas_MarkChanged(); }
@@ -163,17 +170,51 @@ class ModelQueueDrawer final : public RenderQueueDrawer {
   void Draw(ModelInstance* instance, int32_t argument, uint32_t flags) override {
     ModelInstance_UpdateSkinning(instance, reinterpret_cast<void*>(uintptr_t(uint32_t(argument))), flags);
   }
+  // The decals of the group's models, drawn after them with their bones:
+  // the draw state once, then each instance that has a first skeleton slot.
+  void AfterGroup(RenderQueueEntry* const* entries, uint32_t count) override {
+    if (!RenderSwitches[kSwitchModelDecals]) return;
+    bool bound = false;
+    for (uint32_t i = 0; i < count; ++i) {
+      ModelInstance* m = entries[i]->instance;
+      if (!m || !m->skeletons[0] || !m->decalOldest) continue;
+      if (!bound) EffectService_Get()->ModelDecals_BindDrawState();
+      bound = true;
+      EffectService_Get()->ModelDecals_DrawModel(m);
+    }
+    if (bound) SkinRenderer_RestoreDefaults();
+  }
 };
 ModelQueueDrawer g_modelDrawer;
 
 bool g_traceQueue = false;
 
 void QueueBegin() { RenderQueue_Begin(); }
+
+void RunBodyRenderHooks(bool translucent) { RenderScene_RunBodyRenderHooks(translucent); }
+}  // namespace
+
+void RenderScene_RunBodyRenderHooks(bool translucent) {
+  SkinFrameState* frame = SkinRenderer_FrameState();
+  const bool before = frame->translucentOverride;
+  frame->translucentOverride = translucent;
+  uint32_t ran = 0;
+  for (BodyRenderHook* h = BodyRenderHooks_FirstListed(); h; h = h->listNext) ran += h->IsActive() ? 1u : 0u;
+  BodyRenderHooks_DrawListed();
+  frame->translucentOverride = before;
+  if (frame->trace)
+    Console_PrintfNarrow("SkinRenderer: %u body render hooks ran in the %s model pass", ran,
+                         translucent ? "translucent" : "opaque");
+}
+
+namespace {
+
 void QueueFlush() {
   const RenderQueueState* s = RenderQueue_State();
   const bool trace = g_traceQueue && s->open;
   if (trace) Console_PrintfNarrow("RenderQueue: %u entries", s->count);
   RenderQueue_Flush();
+  RunBodyRenderHooks(false);
   if (!trace) return;
   // The sorted entries: kind, model, sort key and argument.
   for (uint32_t i = 0; i < s->count; ++i) {
@@ -183,7 +224,10 @@ void QueueFlush() {
                          e->sortKey, e->argument);
   }
 }
-void QueueFlushTransparent() { RenderQueue_FlushTransparent(); }
+void QueueFlushTransparent() {
+  RunBodyRenderHooks(true);
+  RenderQueue_FlushTransparent();
+}
 
 // The queue's three render steps take their reserved places in the first
 // list (registered at the start of the second engine phase).

@@ -20,4 +20,5 @@ enum SceneRenderSwitch : uint32_t {
   kSwitchWeather = 21,
   kSwitchSunGlare = 22,
   kSwitchFxaa = 23,
+  kSwitchModelDecals = 24,
 };

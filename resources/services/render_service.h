@@ -12,6 +12,7 @@
 class ChunkReader;
 class GpuTexture;
 class ObjectModel;
+class ModelInstance;
 class Spline;
 struct Matrix3;
 struct Vec3;
@@ -365,6 +366,13 @@ class EffectService {
   // the lens flares, the cutscene's preset and the preset mixes drawn.
   virtual void FSFXPresetMix_AdvanceAll() {}
   virtual void ModelDecals_Update() {}
+  // The model decals' share of the scene renderer's model draws: the draw
+  // state bound once before a batch of models, then each drawn model's
+  // decals (with its current bones); and a model going away or rebuilt
+  // detaches its decals.
+  virtual void ModelDecals_BindDrawState() {}
+  virtual void ModelDecals_DrawModel(ModelInstance* /*model*/) {}
+  virtual void ModelDecals_DetachModel(ModelInstance* /*model*/) {}
   virtual void DecalRenderer_Draw() {}
   virtual void Fx_DrawLayer(int32_t /*layer*/) {}
   virtual void HdrBloom_Render(const HdrBloomSettings& /*bloom*/, const HdrRadialSettings& /*radial*/) {}

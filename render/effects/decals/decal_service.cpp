@@ -1,7 +1,9 @@
 #include "app/console.h"
+#include "resources/models/skinned_model.h"
 #include "render/effects/decals/decal_defs.h"
 #include "render/effects/decals/decal_mesh.h"
 #include "render/effects/decals/decal_place.h"
+#include "render/effects/decals/model_decal.h"
 #include "render/effects/render_effect_service.h"
 #include "resources/assets/decal_chunks.h"
 
@@ -44,3 +46,37 @@ void RenderEffectService::DecalRenderer_Draw() { ::DecalRenderer_Draw(DecalRende
 void RenderEffectService::DecalDefs_Release() { ::DecalDefs_Release(); }
 void RenderEffectService::Decals_Release() { ::Decals_Release(); }
 void RenderEffectService::StaticDecals_DeleteAll() { Decals_DeleteStatic(); }
+
+// A wound on a body: the request's variant rolled about the projection axis
+// (the opposite of the request's direction) and projected onto the model's
+// skinned meshes on the model-decal worker.
+bool RenderEffectService::Decal_PlaceOnModel(const DecalRequest& request, ObjectModel* model) {
+  if (!model || model->ModelTypeId() != ModelInstance::kModelInstanceTypeId) return false;
+  if (Vec3_LengthSq(request.direction) == 0.0f) return false;
+  const DecalVariant* variant = Decal_PickModelDefinition(request);
+  if (!variant || variant->materialIndex <= 0) return false;
+  ModelDecalRequest r;
+  r.model = static_cast<ModelInstance*>(model);
+  r.variant = variant;
+  r.position = Vec3_Add(Decal_Origin(), request.position);
+  Matrix3_FromDirection(&r.basis, Vec3_Neg(request.direction));
+  r.scale = request.size;
+  ModelDecal_Roll(&r, variant, request, Matrix3_Column(r.basis, 2));
+  ModelDecal* d = ModelDecal_Create(r);
+  if (*Decals_TraceSwitch())
+    Console_PrintfNarrow("Decals: set %08x on model %08x at %.2f %.2f %.2f %s", request.set,
+                         r.model->skeletons[0] ? r.model->skeletons[0]->nameHash : 0u, r.position.x, r.position.y,
+                         r.position.z, d ? "queued" : "refused");
+  return d != nullptr;
+}
+
+void RenderEffectService::ModelDecalWorker_Init() { ::ModelDecalWorker_Init(); }
+void RenderEffectService::ModelDecalWorker_Drain() { ::ModelDecalWorker_Drain(); }
+void RenderEffectService::ModelDecals_DeleteReady() { ::ModelDecals_DeleteReady(); }
+void RenderEffectService::ModelDecalWorker_Release() { ::ModelDecalWorker_Release(); }
+void RenderEffectService::ModelDecals_Update() { ::ModelDecals_Update(); }
+void RenderEffectService::ModelDecals_BindDrawState() { ::ModelDecals_BindDrawState(); }
+void RenderEffectService::ModelDecals_DrawModel(ModelInstance* model) {
+  if (model && model->decalOldest) ::ModelDecals_DrawModel(model->decalOldest);
+}
+void RenderEffectService::ModelDecals_DetachModel(ModelInstance* model) { ::ModelDecals_DetachModel(model); }

@@ -10,6 +10,7 @@
 #include "render/core/device/render_device.h"
 #include "render/core/gpu/gpu_object.h"
 #include "resources/models/skinned_model.h"
+#include "resources/services/render_service.h"
 
 namespace {
 
@@ -83,8 +84,16 @@ bool SkinMeshTable_Insert(uint32_t meshId, SkinMesh* mesh) {
 SkinMesh* SkinMeshTable_Find(uint32_t meshId) { return static_cast<SkinMesh*>(ResourceRegistry_Find(&Table(), meshId)); }
 uint32_t SkinMeshTable_ContextMask(uint32_t meshId) { return ResourceRegistry_OwnerMask(&Table(), meshId); }
 uint32_t SkinMeshTable_Count() { return Table().count; }
-void SkinMeshTable_ReleaseContext(int32_t contextIndex) { ResourceRegistry_ReleaseContext(&Table(), contextIndex); }
-void SkinMeshTable_Clear() { ResourceRegistry_Clear(&Table()); }
+// The model-decal worker reads the meshes' CPU copies without a lock: its
+// jobs are brought home before any mesh may go.
+void SkinMeshTable_ReleaseContext(int32_t contextIndex) {
+  EffectService_Get()->ModelDecalWorker_Drain();
+  ResourceRegistry_ReleaseContext(&Table(), contextIndex);
+}
+void SkinMeshTable_Clear() {
+  EffectService_Get()->ModelDecalWorker_Drain();
+  ResourceRegistry_Clear(&Table());
+}
 void SkinMeshTable_Destroy() { SkinMeshTable_Clear(); }
 
 // ---- one mesh ------------------------------------------------------------------

@@ -24,7 +24,9 @@
 #include "render/scene/meshes/skin_mesh.h"
 #include "render/scene/queue/render_queue.h"
 #include "resources/materials/material_table.h"
+#include "render/scene/scene_switches.h"
 #include "resources/models/skinned_model.h"
+#include "resources/services/render_service.h"
 
 using namespace mesh_binding;
 
@@ -341,6 +343,13 @@ void SkinRenderer_DrawSubmeshCached(const SkinSubmesh& s, ModelInstance* model, 
   DrawIndexed(s.indexCount, startIndex);
 }
 
+// Whether the level of detail belongs to the highest filled skeleton slot.
+static bool IsLastSlot(const ModelInstance* model, const SkinnedModel* lod) {
+  for (int32_t s = 2; s >= 0; --s)
+    if (const SkinnedModel* slot = model->skeletons[s]) return lod == slot || lod->firstLevel == slot;
+  return false;
+}
+
 void SkinRenderer_DrawLod(ModelInstance* model, const SkinnedModel* lod, const PosePalette* pose, const Mat44* bones) {
   const SkinMesh* mesh = MeshOf(lod);
   if (!mesh) return;
@@ -405,6 +414,14 @@ void SkinRenderer_DrawLod(ModelInstance* model, const SkinnedModel* lod, const P
   }
   // 8.
   SkinRenderer_RestoreDefaults();
+  // 9. The model's decals follow its last slot with the same bones (the
+  // queue's flush draws those of the instances it draws itself).
+  if (model->decalOldest && !RenderQueue_State()->flushing && IsLastSlot(model, lod)) {
+    EffectService* fx = EffectService_Get();
+    fx->ModelDecals_BindDrawState();
+    if (RenderSwitches[kSwitchModelDecals] && model->skeletons[0]) fx->ModelDecals_DrawModel(model);
+    SkinRenderer_RestoreDefaults();
+  }
   // 10.
   if (sceneBound) {
     Render_BindShaderResource(kGpuStagePixel, kSkinSceneCopySlot, nullptr);

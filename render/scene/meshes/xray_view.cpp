@@ -10,6 +10,8 @@
 #include "game/flow/render_extras.h"
 #include "platform/gpu.h"
 #include "render/core/device/render_device.h"
+#include "render/scene/scene_switches.h"
+#include "resources/services/render_service.h"
 #include "render/core/draw2d/quad_renderer.h"
 #include "render/core/frame/render_frame.h"
 #include "render/core/gpu/gpu_object.h"
@@ -126,6 +128,12 @@ void DrawPlainAttachment(void* state, ModelInstance* model, int32_t depth) {
   SkinContextDrawState* s = static_cast<SkinContextDrawState*>(state);
   SkinRenderer_DrawModelThroughContext(s, model, MeshAttachment_Slots(model));
   XRay_PlainAttachmentVisit(s, model, depth + 1);
+  // The attachment's wounds, after it and with its bones.
+  if (model && model->decalOldest) {
+    SkinRenderer_EndContextDraw(s);
+    EffectService_Get()->ModelDecals_BindDrawState();
+    if (RenderSwitches[kSwitchModelDecals] && model->skeletons[0]) EffectService_Get()->ModelDecals_DrawModel(model);
+  }
 }
 
 void XRay_PlainAttachmentVisit(SkinContextDrawState* state, ModelInstance* model, int32_t depth) {

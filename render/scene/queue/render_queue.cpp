@@ -25,7 +25,13 @@ void DrawEntry(const RenderQueueEntry* e) {
 
 uint32_t NearKey(float distance) { return uint32_t(int32_t(std::min(distance, 2000000.0f) * 1000.0f)); }
 
+void DrawGroupEntries(uint32_t first, uint32_t count);
 void DrawGroup(uint32_t first, uint32_t count) {
+  DrawGroupEntries(first, count);
+  g_drawer->AfterGroup(g_entries + first, count);
+}
+
+void DrawGroupEntries(uint32_t first, uint32_t count) {
   RenderQueueEntry** group = g_entries + first;
   if (group[0]->kind == kQueueRigid) {
     const RenderQueueItemInfo info = g_drawer->Describe(group[0]->instance);
@@ -55,7 +61,12 @@ void CallFlushListeners(bool transparent) {
 }
 
 void DrawTransparentPart() {
-  for (uint32_t i = uint32_t(g_state.firstTransparent); i < g_state.count; ++i) DrawEntry(g_entries[i]);
+  g_state.flushing = true;
+  for (uint32_t i = uint32_t(g_state.firstTransparent); i < g_state.count; ++i) {
+    DrawEntry(g_entries[i]);
+    g_drawer->AfterGroup(g_entries + i, 1);
+  }
+  g_state.flushing = false;
 }
 
 RenderQueueEntry* AllocateEntry() {
@@ -124,6 +135,7 @@ void RenderQueue_Flush() {
     return;
   }
   std::stable_sort(g_entries, g_entries + g_state.count, &EntryLess);
+  g_state.flushing = true;
   uint32_t runStart = 0, runLength = 0;
   for (uint32_t i = 0; i < g_state.count; ++i) {
     const RenderQueueEntry* e = g_entries[i];
@@ -145,6 +157,7 @@ void RenderQueue_Flush() {
     }
   }
   if (runLength) DrawGroup(runStart, runLength);
+  g_state.flushing = false;
   CallFlushListeners(false);
 }
 

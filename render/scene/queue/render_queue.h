@@ -53,6 +53,9 @@ class RenderQueueDrawer {
   virtual void Draw(ModelInstance* /*instance*/, int32_t /*argument*/, uint32_t /*flags*/) {}
   virtual void BeginBatch(uint32_t /*parts*/, uint32_t /*instances*/) {}
   virtual void EndBatch() {}
+  // After a group of entries was drawn: what follows each drawn model (its
+  // decals), once per group.
+  virtual void AfterGroup(RenderQueueEntry* const* /*entries*/, uint32_t /*count*/) {}
 };
 void RenderQueue_SetDrawer(RenderQueueDrawer* drawer);  // null: the default
 
@@ -76,6 +79,7 @@ struct RenderQueueState {
   uint32_t arenaOffset = 0;
   int32_t firstTransparent = -1;
   bool flushingTransparent = false;
+  bool flushing = false;  // either flush is drawing its entries
 };
 const RenderQueueState* RenderQueue_State();
 // The sorted entries of the current cycle (tests and the console trace).

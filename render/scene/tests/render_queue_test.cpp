@@ -24,6 +24,15 @@ class RecordingDrawer : public RenderQueueDrawer {
     log.push_back("batch " + std::to_string(parts) + "x" + std::to_string(instances));
   }
   void EndBatch() override { log.push_back("end"); }
+  // What follows a drawn group (the models' decals): its instances, noted
+  // while the flush is still drawing.
+  void AfterGroup(RenderQueueEntry* const* entries, uint32_t count) override {
+    if (!logAfter) return;
+    std::string line = RenderQueue_State()->flushing ? "after" : "after (not flushing)";
+    for (uint32_t i = 0; i < count; ++i) line += " " + std::to_string(reinterpret_cast<uintptr_t>(entries[i]->instance) / 16);
+    log.push_back(line);
+  }
+  bool logAfter = false;
   std::map<ModelInstance*, RenderQueueItemInfo> items;
   std::vector<std::string> log;
 };
@@ -85,6 +94,16 @@ TEST_F(RenderQueueTest, BlendedEntriesDrawAfterTheOpaqueOnesFarFirst) {
   Blended(4, 5.0f);
   // Without argument bit 0 a blended submission is dropped.
   EXPECT_EQ(Frame({{2, 1}, {1, 0}, {3, 1}, {4, 0}}), (Log{"batch 1x1", "draw 1", "end", "|", "draw 3", "draw 2"}));
+}
+
+TEST_F(RenderQueueTest, EachDrawnGroupIsFollowedOnceByWhatComesAfterItsModels) {
+  drawer.logAfter = true;
+  Rigid(1, 500, 2);
+  Rigid(2, 500, 2);
+  Blended(3, 10.0f);
+  EXPECT_EQ(Frame({{1, 1}, {2, 1}, {3, 1}}),
+            (Log{"batch 2x2", "draw 1", "draw 2", "draw 1", "draw 2", "end", "after 1 2", "|", "draw 3", "after 3"}));
+  EXPECT_FALSE(RenderQueue_State()->flushing);
 }
 
 TEST_F(RenderQueueTest, FurtherLevelsOfDetailDrawNearFirstWithinTheGroup) {

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "animation/model/model_instance.h"
+#include "animation/services/camera_service.h"
 #include "entity/objects/services/object_model.h"
 #include "foundation/streams/memory_stream.h"
 #include "game/cameras/view/camera.h"
+#include "game/entities/base/game_entity_body.h"
 #include "game/flow/render_extras.h"
 #include "render/core/gpu/gpu_object.h"
 #include "render/core/tests/render_fixture.h"
@@ -21,6 +23,7 @@
 #include "render/scene/meshes/skin_mesh.h"
 #include "render/scene/meshes/skin_renderer.h"
 #include "render/scene/meshes/xray_view.h"
+#include "render/scene/render_scene.h"
 #include "resources/materials/material_table.h"
 #include "resources/models/skinned_model.h"
 #include "tools/skin_mesh_writer.h"
@@ -285,6 +288,38 @@ TEST_F(XRayDrawTest, XRayPiecesDrawAfterTheHaloAndOtherAttachmentsWithTheBody) {
   EXPECT_EQ(translucent, (std::vector<uint32_t>{3, 3, 3, 3, 3, 3072, 3, 3, 3, 3, 3, 3, 3, 3}));
   model.nodes = nullptr;
   gear.skeletons[0] = piece.skeletons[0] = nullptr;
+}
+
+// The scene service's answer the X-ray object's Draw reaches.
+class XRayScene : public SceneService {
+ public:
+  void XRayObject_Draw(XRayObject* o, ModelInstance* m) override { ::XRayObject_Draw(o, m); }
+};
+
+TEST_F(XRayDrawTest, TheModelPassesRunTheBodiesHooksIntoTheXRayView) {
+  XRayScene scene;
+  SceneService* before = SceneService_Get();
+  SceneService_Install(&scene);
+  GameEntityBody* body = new GameEntityBody(2, 8400);
+  body->renderModel.modelInstance = &model;
+  XRayObject* x = new XRayObject;
+  x->enabled = 1;
+  x->capsuleStart = object.capsuleStart;
+  x->capsuleEnd = object.capsuleEnd;
+  x->haloStart = object.haloStart;
+  x->haloEnd = object.haloEnd;
+  x->extraModel = &extra;
+  ModelRenderExtras_SetVisual(&body->renderHook, x);
+  body->Update();  // an active hook is listed by its body's update
+  RenderScene_RunBodyRenderHooks(false);
+  EXPECT_EQ(Counts(), (std::vector<uint32_t>{3})) << "the opaque pass draws the body plainly";
+  RenderScene_RunBodyRenderHooks(true);
+  const std::vector<uint32_t> all = {3, 3, 3072, 3, 3, 3, 3, 3, 3, 3072, 3, 3, 3, 3};
+  EXPECT_EQ(Counts(), all) << "the translucent pass marks, opens the capsule window and shows the inside";
+  EXPECT_FALSE(SkinRenderer_FrameState()->translucentOverride) << "the pass flag is put back";
+  body->renderModel.modelInstance = nullptr;
+  delete body;
+  SceneService_Install(before);
 }
 
 }  // namespace xray_view_test

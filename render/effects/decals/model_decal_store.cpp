@@ -1,0 +1,330 @@
+// The model decals' shared vertex store and index rings, the upload of a
+// projected decal, expiry and the skinned decal draw.
+#include <cstring>
+
+#include "app/console.h"
+#include "foundation/memory/heap.h"
+#include "foundation/time/clock.h"
+#include "platform/gpu.h"
+#include "render/core/device/render_device.h"
+#include "render/core/frame/render_frame.h"
+#include "render/core/frame/shader_blobs.h"
+#include "render/core/gpu/gpu_object.h"
+#include "render/core/materials/materials.h"
+#include "render/effects/decals/decal_mesh.h"
+#include "render/effects/decals/model_decal.h"
+#include "render/scene/meshes/skin_renderer.h"
+#include "resources/models/skinned_model.h"
+
+namespace {
+
+constexpr uint32_t kModelDecalIndexFormat16 = 57;
+
+constexpr ShaderBlobBytes<4852> kModelDecalVs = ShaderBlob_Make<4852>("MDCL", 0);
+constexpr ShaderBlobBytes<8628> kModelDecalOpaquePs = ShaderBlob_Make<8628>("MDCL", 1);
+constexpr ShaderBlobBytes<8604> kModelDecalBlendedPs = ShaderBlob_Make<8604>("MDCL", 2);
+
+struct ModelDecalGpu {
+  GpuShader* vertexShader = nullptr;
+  GpuShader* pixelOpaque = nullptr;
+  GpuShader* pixelBlended = nullptr;
+  GpuBuffer* layout = nullptr;
+};
+
+ModelDecalGpu g_modelDecalGpu;
+ModelDecalVertexStore g_store;
+bool g_storeMade = false;
+ModelDecalIndexBlock g_blocks[kModelDecalIndexBlocks];
+ModelDecalIndexBlock* g_mru = nullptr;  // most recently used first
+
+bool ModelDecalDeviceReady() { return RenderDevice_Get()->ready && RenderDevice_Get()->context; }
+
+// A placed range copied into the GPU buffer with a no-overwrite map.
+void ModelDecalCopyRange(GpuBuffer* buffer, const void* source, uint32_t byteOffset, uint32_t bytes) {
+  if (!ModelDecalDeviceReady() || !buffer || !buffer->buffer || !bytes) return;
+  GpuMapped m = GpuBuffer_Map(buffer, kGpuMapNoOverwrite);
+  if (!m.data) return;
+  std::memcpy(static_cast<uint8_t*>(m.data) + byteOffset, static_cast<const uint8_t*>(source) + byteOffset, bytes);
+  GpuBuffer_Unmap(buffer);
+}
+
+bool ModelDecalExpired(const ModelDecal* d, float now) { return !(d->lifetime > now - d->spawnTime); }
+
+void CreateGpuObjects() {
+  if (!ModelDecalDeviceReady() || g_modelDecalGpu.vertexShader) return;
+  g_modelDecalGpu.vertexShader = GpuShader_CreateVertex(kModelDecalVs.bytes, sizeof kModelDecalVs.bytes);
+  g_modelDecalGpu.pixelOpaque = GpuShader_CreatePixel(kModelDecalOpaquePs.bytes, sizeof kModelDecalOpaquePs.bytes);
+  g_modelDecalGpu.pixelBlended = GpuShader_CreatePixel(kModelDecalBlendedPs.bytes, sizeof kModelDecalBlendedPs.bytes);
+  static const GpuInputElement kElements[] = {
+      {"POSITION", 0, kGpuFormatRGBA32Float, 0, 0, 0, 0},  {"TANGENT", 0, kGpuFormatRGBA16Float, 0, 16, 0, 0},
+      {"BINORMAL", 0, kGpuFormatRGBA16Float, 0, 24, 0, 0}, {"NORMAL", 0, kGpuFormatRGBA16Float, 0, 32, 0, 0},
+      {"TEXCOORD", 0, kGpuFormatRG16Float, 0, 40, 0, 0},   {"BLENDINDICES", 0, kGpuFormatRGBA8Uint, 0, 44, 0, 0},
+      {"TEXCOORD", 1, kGpuFormatR32Float, 0, 48, 0, 0},
+  };
+  g_modelDecalGpu.layout = GpuInputLayout_Create(GpuInputElementList{kElements, 7}, g_modelDecalGpu.vertexShader, 0);
+}
+
+void ReleaseGpuObjects() {
+  GpuObject_Drop(g_modelDecalGpu.vertexShader);
+  GpuObject_Drop(g_modelDecalGpu.pixelOpaque);
+  GpuObject_Drop(g_modelDecalGpu.pixelBlended);
+  GpuObject_Drop(g_modelDecalGpu.layout);
+  g_modelDecalGpu = ModelDecalGpu{};
+}
+
+}  // namespace
+
+// ---- ring placement -----------------------------------------------------------------------
+
+bool ModelDecalRing_Place(ModelDecalRing* r, uint32_t count, uint32_t* position) {
+  const uint32_t n = r->n, end = r->start + r->used;
+  uint32_t at = 0;
+  if (end + count < n) {
+    at = end;
+    r->used += count;
+  } else if (end < n) {
+    if (count > r->start) return false;
+    at = 0;
+    r->used = count - r->start + n;
+  } else {
+    const uint32_t e = end - n;
+    if (e + count > r->start) return false;
+    at = e;
+    r->used += count;
+  }
+  r->lastPosition = at;
+  r->lastSize = count;
+  if (position) *position = at;
+  return true;
+}
+
+uint32_t ModelDecalRing_Room(const ModelDecalRing& r) {
+  if (r.start + r.used >= r.n) return r.n - r.used;
+  const uint32_t tail = r.n - r.start - r.used - 1;
+  return r.start > tail ? r.start : tail;
+}
+
+void ModelDecalRing_FreeOldest(ModelDecalRing* r, uint32_t c) {
+  if (r->start + c > r->n - 1) {
+    // The placement sat at 0 behind a skipped tail.
+    r->used -= (r->n - r->start) + c;
+    r->start = c;
+  } else {
+    r->start += c;
+    r->used -= c;
+  }
+}
+
+ModelDecalDraw::~ModelDecalDraw() {
+  if (block) ModelDecalRing_FreeOldest(&block->ring, indexCount);
+  if (store) ModelDecalRing_FreeOldest(&store->ring, vertexCount);
+}
+
+// ---- the store ------------------------------------------------------------------------------
+
+void ModelDecalStore_Create() {
+  if (g_storeMade) return;
+  g_store = ModelDecalVertexStore{};
+  g_store.ring.n = kModelDecalStoreVertices;
+  g_store.cpu = static_cast<ModelDecalVertex*>(Heap_Alloc(sizeof(ModelDecalVertex) * kModelDecalStoreVertices));
+  g_store.gpu = GpuBuffer_CreateVertex(kModelDecalStoreVertices * kModelDecalVertexBytes, nullptr, kGpuUsageDynamic,
+                                       kGpuCpuWrite);
+  if (g_store.gpu && g_store.gpu->buffer) g_store.gpu->buffer->SetName("Model decals");
+  g_mru = nullptr;
+  for (uint32_t i = kModelDecalIndexBlocks; i-- > 0;) {
+    ModelDecalIndexBlock& b = g_blocks[i];
+    b = ModelDecalIndexBlock{};
+    b.ring.n = kModelDecalBlockIndices;
+    b.cpu = static_cast<uint16_t*>(Heap_Alloc(sizeof(uint16_t) * kModelDecalBlockIndices));
+    b.gpu = GpuBuffer_CreateIndex(kModelDecalBlockIndices * 2u, nullptr, kGpuUsageDynamic, kGpuCpuWrite);
+    if (b.gpu && b.gpu->buffer) b.gpu->buffer->SetName("Model decals");
+    b.next = g_mru;
+    if (g_mru) g_mru->previous = &b;
+    g_mru = &b;
+  }
+  CreateGpuObjects();
+  g_storeMade = true;
+}
+
+void ModelDecalStore_Release() {
+  if (!g_storeMade) return;
+  GpuObject_Drop(g_store.gpu);
+  Heap_Free(g_store.cpu);
+  g_store = ModelDecalVertexStore{};
+  for (ModelDecalIndexBlock& b : g_blocks) {
+    GpuObject_Drop(b.gpu);
+    Heap_Free(b.cpu);
+    b = ModelDecalIndexBlock{};
+  }
+  g_mru = nullptr;
+  ReleaseGpuObjects();
+  g_storeMade = false;
+}
+
+ModelDecalVertexStore* ModelDecals_Store() { return g_storeMade ? &g_store : nullptr; }
+ModelDecalIndexBlock* ModelDecalIndexBlocks_First() { return g_mru; }
+
+ModelDecalIndexBlock* ModelDecalIndexBlocks_Acquire(ModelInstance* model, uint32_t slot) {
+  if (!g_mru) return nullptr;
+  ModelDecalIndexBlock* b = g_mru;
+  ModelDecalIndexBlock* last = g_mru;
+  for (; b; b = b->next) {
+    last = b;
+    if (!b->next) break;  // the last block is never tested
+    if (b->model == model && b->slot == slot) break;
+  }
+  if (!(b && b->next && b->model == model && b->slot == slot)) {
+    b = last;
+    b->model = model;
+    b->slot = slot;
+  }
+  if (b != g_mru) {
+    if (b->previous) b->previous->next = b->next;
+    if (b->next) b->next->previous = b->previous;
+    b->previous = nullptr;
+    b->next = g_mru;
+    g_mru->previous = b;
+    g_mru = b;
+  }
+  return b;
+}
+
+// ---- upload ------------------------------------------------------------------------------------
+
+void ModelDecal_Upload(ModelDecal* decal, uint32_t slot) {
+  if (!decal || slot >= 3) return;
+  ModelDecalBuffer* buffer = decal->buffers[slot];
+  if (!buffer) return;
+  RenderMutex_Lock();
+  ModelDecalIndexBlock* block = g_storeMade ? ModelDecalIndexBlocks_Acquire(decal->model, slot) : nullptr;
+  const uint32_t v = buffer->vertexCount, n = buffer->indexCount;
+  auto fits = [&] {
+    return block && ModelDecalRing_Room(g_store.ring) >= v && ModelDecalRing_Room(block->ring) >= n;
+  };
+  while (block && !fits()) {
+    ModelDecal* oldest = ModelDecals_Oldest();
+    if (!oldest || oldest->state != kModelDecalReady) break;
+    oldest->Detach();
+  }
+  uint32_t vp = 0, ip = 0;
+  if (fits() && v && n && ModelDecalRing_Place(&g_store.ring, v, &vp)) {
+    if (!ModelDecalRing_Place(&block->ring, n, &ip)) {
+      // Cannot happen after the room test; give the vertices back.
+      g_store.ring.used -= v;
+    } else {
+      std::memcpy(g_store.cpu + vp, buffer->vertices, v * sizeof(ModelDecalVertex));
+      ModelDecalCopyRange(g_store.gpu, g_store.cpu, vp * kModelDecalVertexBytes, v * kModelDecalVertexBytes);
+      for (uint32_t i = 0; i < n; ++i) block->cpu[ip + i] = uint16_t(buffer->indices[i] + vp);
+      ModelDecalCopyRange(block->gpu, block->cpu, ip * 2u, n * 2u);
+      ModelDecalDraw* d = new ModelDecalDraw;
+      *d = ModelDecalDraw{};
+      d->block = block;
+      d->store = &g_store;
+      d->firstIndex = ip;
+      d->firstVertex = vp;
+      d->indexCount = n;
+      d->vertexCount = v;
+      d->materialIndex = buffer->materialIndex;
+      decal->draws[slot] = d;
+    }
+  }
+  delete buffer;
+  decal->buffers[slot] = nullptr;
+  RenderMutex_Unlock();
+}
+
+// ---- the frame ------------------------------------------------------------------------------------
+
+void ModelDecals_Update() {
+  while (ModelDecalWorker_TakeFinished()) {
+  }
+  const float now = GameClock_Time();
+  ModelDecal* d = ModelDecals_Oldest();
+  while (d && d->state == kModelDecalReady) {
+    if (!d->detached && !ModelDecalExpired(d, now)) break;
+    ModelDecal* next = d->globalNewer;
+    if (d->Detach() != -1) break;
+    d = next;
+  }
+}
+
+void ModelDecals_DeleteReady() {
+  ModelDecal* d = ModelDecals_Oldest();
+  while (d && d->state == kModelDecalReady) {
+    ModelDecal* next = d->globalNewer;
+    if (d->Detach() != -1) break;
+    d = next;
+  }
+}
+
+// ---- drawing ------------------------------------------------------------------------------------------
+
+void ModelDecals_BindDrawState() {
+  if (!ModelDecalDeviceReady()) return;
+  gpu::Context* c = RenderDevice_Get()->context;
+  Decal_BindRasterizer();
+  Render_BindConstantBuffer(kGpuStageVertex, kDecalConstantsSlot, Decals_Gpu()->constants);
+  c->SetShader(gpu::kStageVertex, g_modelDecalGpu.vertexShader ? g_modelDecalGpu.vertexShader->shader : nullptr);
+  c->SetInputLayout(g_modelDecalGpu.layout ? g_modelDecalGpu.layout->layout : nullptr);
+  Render_SetTopology(kGpuTriangleList);
+  SkinRenderer_FrameState()->materialStateKey = kMaterialStateNone;
+}
+
+uint32_t ModelDecalDraw_Draw(ModelDecalDraw* r, uint32_t slot, ModelDecal* next) {
+  if (!r || !ModelDecalDeviceReady() || !r->store || !r->block) return 0;
+  gpu::Context* c = RenderDevice_Get()->context;
+  Render_BindVertexBuffer(r->store->gpu, kModelDecalVertexBytes, 0, 0);
+  c->SetIndexBuffer(r->block->gpu ? r->block->gpu->buffer : nullptr, kModelDecalIndexFormat16, 2 * r->firstIndex);
+  uint32_t total = r->indexCount, covered = 0;
+  const float now = GameClock_Time();
+  for (ModelDecal* d = next; d; d = d->modelNewer) {
+    if (d->state != kModelDecalReady || !d->draws[slot]) break;
+    if (ModelDecalExpired(d, now)) continue;
+    const ModelDecalDraw* o = d->draws[slot];
+    if (o->block != r->block || o->store != r->store || o->firstIndex != r->firstIndex + total ||
+        o->materialIndex != r->materialIndex)
+      break;
+    total += o->indexCount;
+    ++covered;
+  }
+  const MaterialRecord* m = Decal_BindMaterial(r->materialIndex);
+  if (!m) return 0;
+  GpuShader* ps = m->blendMode != 0 ? g_modelDecalGpu.pixelBlended : g_modelDecalGpu.pixelOpaque;
+  c->SetShader(gpu::kStagePixel, ps ? ps->shader : nullptr);
+  c->DrawIndexed(total, 0, 0);
+  return covered;
+}
+
+// covered[s]: how many following decals of the walk slot s's last run drew.
+void ModelDecal_Draw(ModelDecal* decal, uint32_t* covered) {
+  ModelInstance* model = decal->model;
+  bool posed = false;
+  for (uint32_t s = 0; s < 3; ++s) {
+    if (!decal->draws[s]) continue;
+    if (covered[s]) {
+      --covered[s];
+      continue;
+    }
+    if (!posed && model) {
+      posed = true;
+      Pose_CaptureFromModel(model);
+      if (model->skeletons[0])
+        SkinRenderer_UploadConstants(model, model->skeletons[0], &model->storedPose, model->storedPose.matrices);
+    }
+    covered[s] = ModelDecalDraw_Draw(decal->draws[s], s, decal->modelNewer);
+  }
+}
+
+void ModelDecals_DrawModel(ModelDecal* oldest) {
+  if (!ModelDecalDeviceReady()) return;
+  uint32_t covered[3] = {0, 0, 0};
+  const float now = GameClock_Time();
+  for (ModelDecal* d = oldest; d; d = d->modelNewer) {
+    if (d->state != kModelDecalReady || ModelDecalExpired(d, now)) continue;
+    ModelDecal_Draw(d, covered);
+  }
+  if (ModelDecals_Trace() && oldest && oldest->model)
+    Console_PrintfNarrow("Decals: model decals drawn after model %08x with its bones",
+                         oldest->model->skeletons[0] ? oldest->model->skeletons[0]->nameHash : 0u);
+
+}
