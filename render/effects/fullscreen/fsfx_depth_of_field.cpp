@@ -21,17 +21,6 @@ GaussianDofModule g_gauss;
 
 float Saturate(float x) { return x < 0.0f ? 0.0f : x > 1.0f ? 1.0f : x; }
 
-GpuConstantBuffer* NamedConstants(uint32_t bytes, const char* name) {
-  GpuConstantBuffer* c = GpuConstantBuffer_Create(bytes);
-  if (c && c->buffer) c->buffer->SetName(name);
-  return c;
-}
-
-void Upload(GpuConstantBuffer* c, uint32_t bytes, const void* data, uint32_t stage, uint32_t slot) {
-  if (c) GpuConstantBuffer_Update(c, bytes, data);
-  Render_BindConstantBuffer(stage, slot, c);
-}
-
 void MakeTarget(GpuTexture** texture, GpuRenderTarget** target, int32_t format, uint32_t bind, int32_t w, int32_t h,
                 const char* textureName, const char* targetName) {
   GpuTexture* t =
@@ -43,11 +32,6 @@ void MakeTarget(GpuTexture** texture, GpuRenderTarget** target, int32_t format, 
   *texture = t;
   *target = t ? GpuRenderTarget_Create(t, kGpuFormatNone) : nullptr;
   if (*target && (*target)->view && targetName) (*target)->view->SetName(targetName);
-}
-
-void Draw(GpuShader* ps) {
-  FSFX_BindPixelShader(ps);
-  FSFX_DrawTriangle();
 }
 
 // ---- bokeh -------------------------------------------------------------------------------
@@ -75,7 +59,7 @@ void GaussBlurInto(uint32_t target, float du, float dv, const FSFXGaussianDof& e
   FSFX_BindOwnTarget(g_gauss.targets[target]);
   Render_BindShaderResource(kGpuStagePixel, 0, g_gauss.buffers[1 - target]);
   FSFX_SelectBlend(0);
-  Draw(g_gauss.blur);
+  FSFX_DrawWith(g_gauss.blur);
   FSFX_UnbindPixelTextures(0, 1);
   g_gauss.lastDrawn = target;
 }
@@ -132,10 +116,10 @@ void BokehDof_Init() {
   g_bokeh.blur1 = FSFX_CreatePixelShader("FSFX BokehBlur1", kFsfxProgramNone);
   g_bokeh.blur2 = FSFX_CreatePixelShader("FSFX BokehBlur2", kFsfxProgramNone);
   g_bokeh.combine = FSFX_CreatePixelShader("FSFX BokehCombine", kFsfxProgramNone);
-  g_bokeh.cocConstants = NamedConstants(16, "CocConstants");
-  g_bokeh.bokehConstants = NamedConstants(32, "BokehConstants");
-  g_bokeh.brightConstants = NamedConstants(16, "BokehBrightnessConstants");
-  g_bokeh.combineConstants = NamedConstants(16, "BokehCombineConstants");
+  g_bokeh.cocConstants = FSFX_NamedConstants(16, "CocConstants");
+  g_bokeh.bokehConstants = FSFX_NamedConstants(32, "BokehConstants");
+  g_bokeh.brightConstants = FSFX_NamedConstants(16, "BokehBrightnessConstants");
+  g_bokeh.combineConstants = FSFX_NamedConstants(16, "BokehCombineConstants");
   g_bokeh.depthOff = FSFX_CreateDepthOff();
   BokehDof_CreateTargets();
 }
@@ -167,10 +151,10 @@ void BokehDof_Render(const float* v, float /*weight*/) {
   FSFX_BindRegionRaster();
 
   const float depths[4] = {v[kBkDepth0], v[kBkDepth1], v[kBkDepth2], v[kBkDepth3]};
-  Upload(g_bokeh.cocConstants, 16, depths, kGpuStagePixel, 1);
+  FSFX_UploadAt(g_bokeh.cocConstants, 16, depths, kGpuStagePixel, 1);
   Render_BindShaderResource(kGpuStagePixel, 1, RenderTargets_Get()->normal);
   FSFX_BindOwnTarget(g_bokeh.targets[kBkDepthMap]);
-  Draw(g_bokeh.coc);
+  FSFX_DrawWith(g_bokeh.coc);
   FSFX_UnbindPixelTextures(1, 1);
   Render_UnbindRenderTargets();
 
@@ -178,11 +162,11 @@ void BokehDof_Render(const float* v, float /*weight*/) {
   FSFX_SetViewportSize(qw, qh);
   const float power = std::pow(10.0f, 0.4f);
   const float bright[4] = {1.0f / qw, 1.0f / qh, power, 0.0f};
-  Upload(g_bokeh.brightConstants, 12, bright, kGpuStagePixel, 1);
+  FSFX_UploadAt(g_bokeh.brightConstants, 12, bright, kGpuStagePixel, 1);
   FSFX_FlipPingPong();
   Render_BindShaderResource(kGpuStagePixel, 1, BokehTexture(kBkDepthMap));
   FSFX_BindOwnTarget(g_bokeh.targets[kBkBright]);
-  Draw(g_bokeh.bright);
+  FSFX_DrawWith(g_bokeh.bright);
   FSFX_UnbindPixelTextures(0, 2);
   Render_UnbindRenderTargets();
 
@@ -190,21 +174,21 @@ void BokehDof_Render(const float* v, float /*weight*/) {
   for (uint32_t i = 0; i < 3; ++i) BokehDof_Direction(v[kBkRotation], i, dir[i]);
   const float s = v[kBkBlurSize] / 3.0f;
   const float first[6] = {dir[0][0] * s, dir[0][1] * s, dir[1][0] * s, dir[1][1] * s, 1.0f / qw, 1.0f / qh};
-  Upload(g_bokeh.bokehConstants, 24, first, kGpuStagePixel, 1);
+  FSFX_UploadAt(g_bokeh.bokehConstants, 24, first, kGpuStagePixel, 1);
   Render_BindShaderResource(kGpuStagePixel, 0, BokehTexture(kBkBright));
   FSFX_BindOwnTargets(g_bokeh.targets[kBkTemp0], g_bokeh.targets[kBkTemp1]);
-  Draw(g_bokeh.blur1);
+  FSFX_DrawWith(g_bokeh.blur1);
   FSFX_UnbindPixelTextures(0, 1);
   Render_UnbindRenderTargets();
 
   const float second[6] = {dir[1][0] * s, dir[1][1] * s, dir[2][0] * s, dir[2][1] * s, 1.0f / qw, 1.0f / qh};
-  Upload(g_bokeh.bokehConstants, 24, second, kGpuStagePixel, 1);
+  FSFX_UploadAt(g_bokeh.bokehConstants, 24, second, kGpuStagePixel, 1);
   const float inverse[4] = {0.0f, 0.0f, 1.0f / power, 0.0f};
-  Upload(g_bokeh.brightConstants, 12, inverse, kGpuStagePixel, 2);
+  FSFX_UploadAt(g_bokeh.brightConstants, 12, inverse, kGpuStagePixel, 2);
   Render_BindShaderResource(kGpuStagePixel, 0, BokehTexture(kBkTemp0));
   Render_BindShaderResource(kGpuStagePixel, 1, BokehTexture(kBkTemp1));
   FSFX_BindOwnTarget(g_bokeh.targets[kBkHexagon]);
-  Draw(g_bokeh.blur2);
+  FSFX_DrawWith(g_bokeh.blur2);
   FSFX_UnbindPixelTextures(0, 2);
   Render_UnbindRenderTargets();
 
@@ -212,13 +196,13 @@ void BokehDof_Render(const float* v, float /*weight*/) {
   FSFX_SetViewportSize(fw, fh);
   FSFX_SelectBlend(1);
   const float combine[4] = {1.0f / fw, 1.0f / fh, 0.0f, 0.0f};
-  Upload(g_bokeh.combineConstants, 8, combine, kGpuStagePixel, 1);
+  FSFX_UploadAt(g_bokeh.combineConstants, 8, combine, kGpuStagePixel, 1);
   // Back to the buffer that holds the image; the combine blends onto it.
   FSFX_RestoreTargets(saved, false);
   FSFX_FlipPingPong();
   Render_BindShaderResource(kGpuStagePixel, 0, BokehTexture(kBkHexagon));
   Render_BindShaderResource(kGpuStagePixel, 1, BokehTexture(kBkDepthMap));
-  Draw(g_bokeh.combine);
+  FSFX_DrawWith(g_bokeh.combine);
   FSFX_UnbindPixelTextures(0, 2);
   FSFX_SelectBlend(0);
   FSFX_RestoreTargets(saved, false);
@@ -270,7 +254,7 @@ GaussianDofConstants GaussianDof_BuildConstants(const float* focal, float streng
 bool GaussianDof_UploadConstants(const float* focal, float strength, float bleedScale, float saturation, float du,
                                  float dv) {
   const GaussianDofConstants k = GaussianDof_BuildConstants(focal, strength, bleedScale, saturation, du, dv);
-  Upload(g_gauss.constants, kGaussianDofUploadBytes, &k, kGpuStagePixel, 2);
+  FSFX_UploadAt(g_gauss.constants, kGaussianDofUploadBytes, &k, kGpuStagePixel, 2);
   return k.desaturate != 0;
 }
 
@@ -312,8 +296,8 @@ void GaussianDof_Init() {
   g_gauss.maskVs = FSFX_CreateVertexShader("FSFX TextureMaskVS", kFsfxProgramNone);
   g_gauss.composite = FSFX_CreatePixelShader("FSFX DOFComposite", kFsfxProgramNone);
   g_gauss.compositeMasked = FSFX_CreatePixelShader("FSFX DOFCompositeMasked", kFsfxProgramNone);
-  g_gauss.constants = NamedConstants(sizeof(GaussianDofConstants), "DepthOfFieldConstants");
-  g_gauss.constantsVs = NamedConstants(sizeof(FsfxMaskRows), "DepthOfFieldConstantsVS");
+  g_gauss.constants = FSFX_NamedConstants(sizeof(GaussianDofConstants), "DepthOfFieldConstants");
+  g_gauss.constantsVs = FSFX_NamedConstants(sizeof(FsfxMaskRows), "DepthOfFieldConstantsVS");
   g_gauss.depthOff = FSFX_CreateDepthOff();
   g_gauss.raster = FSFX_CreatePassRaster();
   GaussianDof_CreateTargets();
@@ -351,7 +335,7 @@ void GaussianDof_Render(const FSFXGaussianDof& e, float weight) {
   FSFX_SelectBlend(0);
   Render_BeginFullscreenPass(true);
   FSFX_BindRegionRaster();
-  Draw(desaturate ? g_gauss.downsampleDesaturate : g_gauss.downsample);
+  FSFX_DrawWith(desaturate ? g_gauss.downsampleDesaturate : g_gauss.downsample);
   FSFX_UnbindPixelTextures(0, 1);
   g_gauss.lastDrawn = 0;
 
@@ -366,7 +350,7 @@ void GaussianDof_Render(const FSFXGaussianDof& e, float weight) {
   const RenderDevice* rd = RenderDevice_Get();
   const float aspect = rd->renderHeight > 0 ? float(rd->renderWidth) / float(rd->renderHeight) : 1.0f;
   const FsfxMaskRows rows = FSFX_MaskRows(e.mask, aspect);
-  Upload(g_gauss.constantsVs, sizeof rows, &rows, kGpuStageVertex, 3);
+  FSFX_UploadAt(g_gauss.constantsVs, sizeof rows, &rows, kGpuStageVertex, 3);
   const bool masked = e.mask.slot >= 0;
   Render_BindShaderResource(kGpuStagePixel, 2, masked ? Texture_GetByIndex(e.mask.slot) : Texture_Blank());
   Render_BindShaderResource(kGpuStagePixel, 0, g_gauss.buffers[g_gauss.lastDrawn]);
@@ -375,7 +359,7 @@ void GaussianDof_Render(const FSFXGaussianDof& e, float weight) {
   Render_BeginFullscreenPass(false);
   FSFX_BindRegionRaster();
   FSFX_BindVertexShader(g_gauss.maskVs);
-  Draw(masked ? g_gauss.compositeMasked : g_gauss.composite);
+  FSFX_DrawWith(masked ? g_gauss.compositeMasked : g_gauss.composite);
   FSFX_UnbindPixelTextures(0, 3);
 }
 

@@ -21,16 +21,6 @@ namespace {
 FishEyeModule g_fish;
 RadialBlurModule g_radial;
 
-GpuConstantBuffer* NamedConstants(uint32_t bytes, const char* name) {
-  GpuConstantBuffer* c = GpuConstantBuffer_Create(bytes);
-  if (c && c->buffer) c->buffer->SetName(name);
-  return c;
-}
-
-void Upload(GpuConstantBuffer* c, uint32_t bytes, const void* data, uint32_t stage, uint32_t slot) {
-  if (c) GpuConstantBuffer_Update(c, bytes, data);
-  Render_BindConstantBuffer(stage, slot, c);
-}
 }  // namespace
 
 // ---- fish-eye ------------------------------------------------------------------------------
@@ -95,8 +85,8 @@ void FishEye_Init() {
   g_fish.layout = GpuInputLayout_Create({elements, 2}, g_fish.vs, 0);
   g_fish.vertices = GpuBuffer_CreateVertex(96, nullptr, kGpuUsageDynamic, kGpuCpuWrite);
   if (g_fish.vertices && g_fish.vertices->buffer) g_fish.vertices->buffer->SetName("FSFX FishEye VB");
-  g_fish.constants = NamedConstants(sizeof(FishEyeConstants), "FishEyeConstants");
-  g_fish.constantsVs = NamedConstants(sizeof(FsfxMaskRows), "FishEyeConstantsVS");
+  g_fish.constants = FSFX_NamedConstants(sizeof(FishEyeConstants), "FishEyeConstants");
+  g_fish.constantsVs = FSFX_NamedConstants(sizeof(FsfxMaskRows), "FishEyeConstantsVS");
 }
 
 void FishEye_Release() {
@@ -136,13 +126,13 @@ void FishEye_Render(const FSFXFishEye& e, float weight) {
   const RenderDevice* rd = RenderDevice_Get();
   const float aspect = rd->renderHeight > 0 ? float(rd->renderWidth) / float(rd->renderHeight) : 1.0f;
   const FsfxMaskRows rows = FSFX_MaskRows(e.mask, aspect);
-  Upload(g_fish.constantsVs, sizeof rows, &rows, kGpuStageVertex, 3);
+  FSFX_UploadAt(g_fish.constantsVs, sizeof rows, &rows, kGpuStageVertex, 3);
   Render_BindShaderResource(kGpuStagePixel, 1, e.mask.slot >= 0 ? Texture_GetByIndex(e.mask.slot) : Texture_Blank());
   Render_BindVertexBuffer(g_fish.vertices, 24, 0, 0);
   float w = weight;
   if (e.pulseFlags & 1) w *= FishEye_PulseFactor(e, GameClock_Time());
   const FishEyeConstants kk = FishEye_BuildConstants(e, w);
-  Upload(g_fish.constants, kFishEyeUploadBytes, &kk, kGpuStagePixel, 2);
+  FSFX_UploadAt(g_fish.constants, kFishEyeUploadBytes, &kk, kGpuStagePixel, 2);
   FSFX_BindPixelShader(g_fish.projections[FishEye_Projection(e.projection)]);
   FSFX_BindVertexShader(g_fish.vs);
   FSFX_FlipPingPong();
@@ -213,7 +203,7 @@ void RadialBlur_Init() {
   FSFX_RegisterPassPrograms();
   g_radial.vs = FSFX_CreateVertexShader("FSFX RadialBlurVS", kFsfxProgramRadialVs);
   g_radial.ps = FSFX_CreatePixelShader("FSFX RadialBlur", kFsfxProgramRadialPs);
-  g_radial.constants = NamedConstants(sizeof(RadialBlurConstants), "RadialBlurConstants");
+  g_radial.constants = FSFX_NamedConstants(sizeof(RadialBlurConstants), "RadialBlurConstants");
   g_radial.depthOff = FSFX_CreateDepthOff();
   g_radial.raster = FSFX_CreatePassRaster();
 }

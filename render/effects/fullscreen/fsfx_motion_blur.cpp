@@ -44,10 +44,6 @@ void Rows(const Mat44& m, float out[4][4]) {
     for (int j = 0; j < 4; ++j) out[i][j] = m.m[j][i];
 }
 
-void Draw(GpuShader* ps) {
-  FSFX_BindPixelShader(ps);
-  FSFX_DrawTriangle();
-}
 }  // namespace
 
 MotionBlurModule* MotionBlur_Get() { return &g_mb; }
@@ -275,10 +271,10 @@ void MotionBlur_Render(float* v, float weight) {
   FSFX_BindRegionRaster();
 
   FSFX_BindOwnTarget(g_mb.targets[kVelocity]);
-  Draw(g_mb.velocity);
+  FSFX_DrawWith(g_mb.velocity);
   FSFX_BindOwnTarget(g_mb.targets[kHalf1]);
   Render_BindShaderResource(kGpuStagePixel, 2, g_mb.textures[kVelocity]);
-  Draw(g_mb.halfCopy);
+  FSFX_DrawWith(g_mb.halfCopy);
   uint32_t last = kHalf1;
   static const float multipliers[3] = {1.0f, 0.5f, 0.25f};
   for (uint32_t i = 0; i < 3; ++i) {
@@ -287,7 +283,7 @@ void MotionBlur_Render(float* v, float weight) {
     const uint32_t next = last == kHalf1 ? kHalf0 : kHalf1;
     FSFX_BindOwnTarget(g_mb.targets[next]);
     Render_BindShaderResource(kGpuStagePixel, 4, g_mb.textures[last]);
-    Draw(g_mb.iteration);
+    FSFX_DrawWith(g_mb.iteration);
     FSFX_UnbindPixelTextures(4, 1);
     last = next;
   }
@@ -295,6 +291,6 @@ void MotionBlur_Render(float* v, float weight) {
   FSFX_RestoreTargets(saved, false);
   FSFX_SetViewportSize(W, H);
   Render_BindShaderResource(kGpuStagePixel, 4, g_mb.textures[last]);
-  Draw(g_mb.composite);
+  FSFX_DrawWith(g_mb.composite);
   FSFX_UnbindPixelTextures(1, 4);
 }

@@ -127,3 +127,19 @@ bool* FSFX_TraceSwitch() { return &g_trace; }
 void FSFX_TracePass(const char* name) {
   if (g_trace) Console_PrintfNarrow("FSFX: frame %u %s", FrameClock_Get().frameCounter, name);
 }
+
+GpuConstantBuffer* FSFX_NamedConstants(uint32_t bytes, const char* name) {
+  GpuConstantBuffer* c = GpuConstantBuffer_Create(bytes);
+  if (c && c->buffer) c->buffer->SetName(name);
+  return c;
+}
+
+void FSFX_UploadAt(GpuConstantBuffer* c, uint32_t bytes, const void* data, uint32_t stage, uint32_t slot) {
+  if (c) GpuConstantBuffer_Update(c, bytes, data);
+  Render_BindConstantBuffer(stage, slot, c);
+}
+
+void FSFX_DrawWith(GpuShader* ps) {
+  FSFX_BindPixelShader(ps);
+  FSFX_DrawTriangle();
+}

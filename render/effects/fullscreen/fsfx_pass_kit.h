@@ -12,6 +12,7 @@ class GpuRenderTarget;
 class GpuDepthTarget;
 class GpuTexture;
 class GpuShader;
+class GpuConstantBuffer;
 class GpuRasterizerState;
 class GpuDepthStencilState;
 
@@ -52,6 +53,13 @@ void FSFX_BindVertexShader(GpuShader* shader);
 
 // Nulls the pixel texture slots [first, first + count).
 void FSFX_UnbindPixelTextures(uint32_t first, uint32_t count);
+// A pass's constant buffer of `bytes`, named for the device's object report.
+GpuConstantBuffer* FSFX_NamedConstants(uint32_t bytes, const char* name);
+// Writes `bytes` of `data` into the pass's buffer (when it exists) and binds
+// it at the stage's slot.
+void FSFX_UploadAt(GpuConstantBuffer* c, uint32_t bytes, const void* data, uint32_t stage, uint32_t slot);
+// Sets the pixel shader and draws the full-screen triangle.
+void FSFX_DrawWith(GpuShader* ps);
 
 // "Render.FSFX.Trace": each pass drawn prints a line.
 bool* FSFX_TraceSwitch();

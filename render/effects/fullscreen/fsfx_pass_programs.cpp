@@ -2,6 +2,7 @@
 // constants as the compiled programs they stand for. Bloom (threshold,
 // blur, composite), the radial blur and the fish-eye projections.
 #include <cmath>
+#include <initializer_list>
 #include <cstring>
 
 #include "platform/gpu_raster.h"
