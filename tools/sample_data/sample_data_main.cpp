@@ -1272,11 +1272,13 @@ void SampleArmedVehicles(ChunkBuilder& b) {
   TableChunkWriter_Entity(b, 0, 7800, 32798, ArmedVehicleWriter_ArmouredCar(entity("armoured car", -16.0f)));
   ArmedVehicleWriterTank tank;
   tank.vehicle = entity("tank", 16.0f);
-  // The tank faces the turret 7501 (south-west, 131 degrees round from the
-  // yard's far end), which its narrow field of fire covers; the armoured
-  // car faces the far end, where nobody stands.
-  tank.vehicle.entity.physical.rotation[1] = -0.9106f;
-  tank.vehicle.entity.physical.rotation[3] = 0.4132f;
+  // The tank faces just south of the turret 7501 (135 degrees round from
+  // the yard's far end), which its narrow field of fire covers; the yard's
+  // west side, where the soldiers fight the player (at -4 20, 20 degrees
+  // round from its facing), stays outside it. The armoured car faces the
+  // far end, where nobody stands.
+  tank.vehicle.entity.physical.rotation[1] = -0.9239f;
+  tank.vehicle.entity.physical.rotation[3] = 0.3827f;
   if (g_sampleVehicleRiders) tank.commanderId = 7802;
   TableChunkWriter_Entity(b, 0, 7801, 32791, ArmedVehicleWriter_Tank(tank));
   SampleCharacter(b, 7802, false, 16.0f, 30.0f);
