@@ -79,6 +79,14 @@ class FakeHost final : public PhotoModeHost {
     return Vec3{0, 0, 0};
   }
   void Input_SetActive(bool on) override { inputActive = on; }
+  void SetInputSet(uint32_t set) override { inputSet = set; }
+  bool PadInUse() override { return pad; }
+  bool Control257Down() override { return control257; }
+  bool PitchInverted() override { return inverted; }
+  void Controller_SetPhotoFlag(bool on) override { photoFlag = on; }
+  bool FlowKeepsPhotoFlag() override { return flowKeepsFlag; }
+  void PlayerCamera_Keep() override { calls += "keep "; }
+  void PlayerCamera_Restore() override { calls += "restore "; }
   void Input_Read(float* out, uint32_t count) override {
     for (uint32_t i = 0; i < count; ++i) out[i] = actions[i];
   }
@@ -132,6 +140,9 @@ class FakeHost final : public PhotoModeHost {
   int probeSteps = 0, rotations = 0, scopeCloses = 0;
   float wallX = 1000.0f;
   bool inputActive = false, scope = false, musicPaused = false;
+  uint32_t inputSet = 0;
+  bool pad = false, control257 = false, inverted = false, photoFlag = false, flowKeepsFlag = false;
+  std::string calls;
   float actions[kPhotoModeActionCount] = {};
   std::vector<Activation> activations;
   std::map<uint32_t, FSFXEffect*> effects;
@@ -222,6 +233,61 @@ TEST_F(PhotoModeTest, EntryIsRefusedOrLockedByTheGamesState) {
     EXPECT_FALSE(host.probeAlive);
     EXPECT_FALSE(host.inputActive);
   }
+}
+
+TEST_F(PhotoModeTest, AVisitHoldsTheControllersFlagThePhotoInputSetAndTheKeptPlayerCamera) {
+  for (const bool keeps : {false, true}) {
+    SCOPED_TRACE(keeps ? "the game flow keeps the flag" : "the flag goes with photo mode");
+    host.calls.clear();
+    host.flowKeepsFlag = keeps;
+    PhotoMode_Enter();
+    EXPECT_TRUE(host.photoFlag);
+    EXPECT_EQ(host.inputSet, 1u);
+    EXPECT_TRUE(host.inputActive);
+    EXPECT_EQ(host.calls, "keep ");
+    Frame();
+    EXPECT_EQ(host.calls, "keep ") << "the player camera is kept once, at entry";
+    PhotoMode_Exit();
+    EXPECT_EQ(host.calls, "keep restore ");
+    EXPECT_EQ(host.inputSet, 0u);
+    EXPECT_FALSE(host.inputActive);
+    EXPECT_EQ(host.photoFlag, keeps);
+    host.photoFlag = false;
+  }
+}
+
+TEST_F(PhotoModeTest, APadOrTheRightMouseButtonHidesTheCursor) {
+  struct Case {
+    bool pad, control257, hidden;
+  };
+  for (const Case& c : {Case{false, false, false}, Case{true, false, true}, Case{false, true, true}}) {
+    SCOPED_TRACE(testing::Message() << "pad " << c.pad << ", control 257 " << c.control257);
+    host.pad = c.pad;
+    host.control257 = c.control257;
+    PhotoMode_Enter();
+    Frame();
+    EXPECT_EQ(s.cursorHidden, c.hidden);
+    EXPECT_EQ(PhotoMode_FreeCamera(), c.hidden);
+    PhotoMode_Exit();
+    EXPECT_FALSE(PhotoMode_FreeCamera()) << "an inactive photo mode never hides the cursor";
+  }
+}
+
+TEST_F(PhotoModeTest, PitchFollowsTheInvertedLookTakenWhileAPitchRateIsGiven) {
+  PhotoMode_Enter();
+  host.actions[kPhotoActPitch] = 1.0f;
+  Frame();
+  EXPECT_FLOAT_EQ(s.angles.x, 2.0f * host.dt);
+  host.inverted = true;
+  Frame();
+  EXPECT_NEAR(s.angles.x, 0.0f, 1e-6f) << "inverted: the same rate pitches the other way";
+  host.actions[kPhotoActPitch] = 0.0f;
+  host.inverted = false;
+  Frame();
+  EXPECT_TRUE(s.pitchInverted) << "without a pitch rate the setting stays as it was taken";
+  host.actions[kPhotoActPitch] = 1.0f;
+  Frame();
+  EXPECT_FLOAT_EQ(s.angles.x, 2.0f * host.dt);
 }
 
 TEST_F(PhotoModeTest, TheLeaveActionIsIgnoredInTheFrameOfEntry) {
