@@ -23,6 +23,7 @@
 #include "game/player/controller/player_controller.h"
 #include "game/player/controller/player_look.h"
 #include "physics/bodies/body_integration.h"
+#include "physics/bodies/body_placement.h"
 #include "physics/bodies/physics_body.h"
 #include "physics/bodies/physics_handle.h"
 #include "physics/solver/keyframed_move.h"
@@ -142,6 +143,8 @@ class HostEngineHost final : public PhotoModeHost {
   // left for the caller.
   Vec3 Probe_Step(float /*dt*/) override {
     if (!probe_ || !probe_->body) return Vec3{0, 0, 0};
+    // Each step starts from no contacts: what the last one touched is gone.
+    PhysicsBody_ClearContacts(probe_->body);
     Physics_SetImmediateMode(true);
     PhysicsBody_MoveKeyframed(probe_->body);
     Physics_SetImmediateMode(false);
