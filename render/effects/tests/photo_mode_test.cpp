@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "app/console.h"
+#include "app/input/input_context.h"
+#include "app/input/menu_contexts.h"
 #include "foundation/memory/heap.h"
 #include "foundation/text/name_hash.h"
 #include "render/core/draw2d/screen.h"
@@ -254,6 +256,36 @@ TEST_F(PhotoModeTest, AVisitHoldsTheControllersFlagThePhotoInputSetAndTheKeptPla
     EXPECT_EQ(host.photoFlag, keeps);
     host.photoFlag = false;
   }
+}
+
+// The engine's answer: the photo-mode set goes over the game's registered
+// contexts once, however often it is asked for, and set 0 gives them back.
+TEST(PhotoModeEngineHostTest, ThePhotoInputSetReplacesTheGamesContextsOnce) {
+  PhotoModeHost* engine = PhotoModeHost_Engine();
+  InputContext* game = InputContext_Create(0);
+  ASSERT_NE(game, nullptr);
+  InputContext_AllocActions(game, 4);
+  ASSERT_TRUE(InputContext_Register(0x51C0DE01u, game));
+  const uint32_t below = InputContext_StackCount();
+  ASSERT_EQ(below, 0u);
+  EXPECT_TRUE(game->active);
+  InputContext* photo = Input_PhotoModeKeyboardContext();
+  ASSERT_NE(photo, nullptr);
+  engine->SetInputSet(1);
+  engine->SetInputSet(1);
+  EXPECT_EQ(InputContext_StackCount(), 1u);
+  EXPECT_EQ(InputContext_StackTop(), photo);
+  EXPECT_TRUE(photo->active);
+  EXPECT_FALSE(game->active) << "the game's contexts are off while the photo set is up";
+  engine->SetInputSet(0);
+  EXPECT_EQ(InputContext_StackCount(), 0u);
+  EXPECT_FALSE(photo->active);
+  EXPECT_TRUE(game->active);
+  engine->SetInputSet(0);  // nothing to pop
+  EXPECT_EQ(InputContext_StackCount(), 0u);
+  EXPECT_TRUE(InputContext_Unregister(0x51C0DE01u));
+  InputContext_Destroy(game);
+  Input_DestroyCameraContexts();
 }
 
 TEST_F(PhotoModeTest, APadOrTheRightMouseButtonHidesTheCursor) {
