@@ -164,6 +164,17 @@ need "^PhotoMode: cursor hidden" "$work/turn.out" "the right mouse button did no
   [ "$(last_view roll "$work/turn.out")" = "0.000" ] || { echo "FAIL: L did not level the roll"; fail=1; }
 need "^Wendrak.PhotoMode.IsActive: false" "$work/turn.out" "the photo-mode map's P did not leave"
 
+# The picture rolls with the camera: after C has rolled it for 20 frames the
+# left edge of the frame at mid-height shows the sky where the level frame
+# of the capture run shows the ground.
+printf '660 key down 0x50\n661 key up 0x50\n680 key down 0x43\n700 key up 0x43\n' >"$work/roll.txt"
+"$exe" -novid -fixedstep -frames=702 -winsize=640,360 -exec="$work/turn_exec.txt" -input="$work/roll.txt" \
+  -shot="$work/rolled.png" >"$work/roll.out" 2>&1 || { echo "FAIL: roll run exit code"; fail=1; }
+read -r lr lg lb < <("$probe" "$work/shot.png" 20 190 60 230 mean | cut -d' ' -f3-)
+read -r rr rg rb < <("$probe" "$work/rolled.png" 20 190 60 230 mean | cut -d' ' -f3-)
+echo "left edge at mid-height: level $lr $lg $lb, rolled $rr $rg $rb"
+[ "$lr" -gt "$lb" ] && [ "$rb" -gt $((rr + 20)) ] || { echo "FAIL: the picture did not roll with the camera"; fail=1; }
+
 # The pad run: the right stick turns the camera through the photo-mode pad
 # map, the pad in use hides the cursor and B leaves.
 {
