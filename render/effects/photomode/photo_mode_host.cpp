@@ -166,10 +166,11 @@ class HostEngineHost final : public PhotoModeHost {
   // Set 1 is the photo-mode set: pushed over the game's own contexts, whose
   // registry the stack switches off while it holds anything; set 0 pops it.
   void SetInputSet(uint32_t set) override {
-    InputContext* kb = Input_PhotoModeKeyboardContext();
-    if (!kb) return;
-    InputContext_Pop(kb);
-    if (set == 1) InputContext_Push(kb);
+    if (pushedSet_) InputContext_Pop(pushedSet_);
+    pushedSet_ = nullptr;
+    if (set != 1) return;
+    pushedSet_ = Input_PhotoModeKeyboardContext();
+    if (pushedSet_) InputContext_Push(pushedSet_);
   }
   void Input_Read(float* out, uint32_t count) override {
     const InputContext* kb = Input_PhotoModeKeyboardContext();
@@ -275,6 +276,7 @@ class HostEngineHost final : public PhotoModeHost {
     return static_cast<PlayerCamera*>(body->playerCamera);
   }
   PhysicsHandle* probe_ = nullptr;
+  InputContext* pushedSet_ = nullptr;
   PlayerCamera spareCamera_;
   uint32_t keptBody_ = 0;
   bool keptCamera_ = false;
