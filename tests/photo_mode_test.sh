@@ -190,4 +190,17 @@ awk -v y="$(last_view yaw "$work/pad.out")" 'BEGIN { exit !(y + 0 > 0.5) }' ||
   { echo "FAIL: the pad's stick did not turn the photo camera"; cat "$work/pad.out"; fail=1; }
 need "^PhotoMode: cursor hidden" "$work/pad.out" "the pad did not hide the cursor"
 need "^Wendrak.PhotoMode.IsActive: false" "$work/pad.out" "the pad's B did not leave"
+
+# The profile's inverted look turns the same mouse move the other way (the
+# turn run pitched it below 0). Last: the profile may keep the option.
+{
+  start
+  printf 'Player.ChangeInvertedLook\n'
+  wait_lines 20 "the mouse pitches the photo camera"
+} >"$work/invert_exec.txt"
+printf '661 key down 0x50\n662 key up 0x50\n670 mouse move 0 -40\n' >"$work/invert.txt"
+"$exe" -novid -fixedstep -frames=685 -winsize=640,360 -exec="$work/invert_exec.txt" -input="$work/invert.txt" \
+  >"$work/invert.out" 2>&1 || { echo "FAIL: inverted run exit code"; fail=1; }
+[ "$(last_view pitch "$work/invert.out")" = "0.040" ] ||
+  { echo "FAIL: the inverted look did not pitch the photo camera the other way"; cat "$work/invert.out"; fail=1; }
 exit $fail
