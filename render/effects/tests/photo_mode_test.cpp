@@ -101,6 +101,12 @@ class FakeHost final : public PhotoModeHost {
     return blueprint * 31u + property;  // every look preset exists
   }
   bool ScopePageActive() override { return scope; }
+  bool BinocularsPageOpen() override { return binocularsOpen; }
+  bool PageOpenAndActive(uint32_t page) override { return page == kPhotoBinocularsPage && binocularsActive; }
+  void CloseBinoculars() override {
+    binocularsOpen = binocularsActive = false;
+    ++binocularCloses;
+  }
   void CloseScope() override {
     scope = false;
     ++scopeCloses;
@@ -142,6 +148,8 @@ class FakeHost final : public PhotoModeHost {
   int probeSteps = 0, rotations = 0, scopeCloses = 0;
   float wallX = 1000.0f;
   bool inputActive = false, scope = false, musicPaused = false;
+  bool binocularsOpen = false, binocularsActive = false;
+  int binocularCloses = 0;
   uint32_t inputSet = 0;
   bool pad = false, control257 = false, inverted = false, photoFlag = false, flowKeepsFlag = false;
   std::string calls;
@@ -581,6 +589,34 @@ TEST_F(PhotoModeTest, MovingOutOfTheScopeClosesItAndMovesTheCameraOff) {
   EXPECT_NEAR(host.camera.position.x, before.x + 0.22f, 1e-4f);
   EXPECT_NEAR(host.camera.position.y, before.y - 0.31f, 1e-4f);
   EXPECT_NEAR(host.camera.position.z, before.z - 0.75f, 1e-4f);
+}
+
+// Binoculars count as scoped while their page is open; a move closes the
+// page only while it is up and not already closing.
+TEST_F(PhotoModeTest, MovingClosesTheBinocularsOnlyWhileTheirPageIsActive) {
+  struct Case {
+    const char* what;
+    bool active;
+    int closes;
+    float fov;
+  };
+  const Case cases[] = {{"open and active", true, 1, kPhotoModeDefaultFov}, {"open, closing", false, 0, 1.2f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host.binocularCloses = 0;
+    host.binocularsOpen = true;
+    host.binocularsActive = c.active;
+    host.camera.fov = 1.2f;
+    PhotoMode_Enter();
+    EXPECT_TRUE(PhotoMode_IsScoped());
+    s.move = Vec3{0, 0, 0.5f};
+    PhotoMode_UpdateOptions();
+    EXPECT_EQ(host.binocularCloses, c.closes);
+    EXPECT_FLOAT_EQ(s.fov, c.fov);
+    EXPECT_EQ(s.repositionCamera, c.closes == 1);
+    PhotoMode_Exit();
+    PhotoMode_ResetState();
+  }
 }
 
 TEST_F(PhotoModeTest, TheTextCommandsFormatTheirValues) {
