@@ -218,7 +218,14 @@ bool Worker_Acquire(TaskSystem& s, WorkerWait& self) {
       if (s.ring.pending.load(std::memory_order_relaxed) > 0) got = Pending_TakeOne(s);
     }
     s.spinning.fetch_sub(1, std::memory_order_seq_cst);
-    if (got) return true;
+    if (got) {
+      // A submitter that counted this worker as spinning after it had taken
+      // its entry woke nobody for its own: the entries still pending get
+      // their wake-up here.
+      const uint32_t left = s.ring.pending.load(std::memory_order_seq_cst);
+      if (left > 0) Workers_Wake(s, left);
+      return true;
+    }
     self.state.store(kWorkerAsleep, std::memory_order_seq_cst);
     if (s.ring.pending.load(std::memory_order_seq_cst) > 0 || s.shutdown.load(std::memory_order_seq_cst)) {
       // Something came meanwhile: stay awake. When a waker already moved
