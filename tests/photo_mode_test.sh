@@ -10,7 +10,9 @@
 # sideways (D) and the wall beside the start stops it, where the same flight
 # the other way (A) goes on for metres; time advances by single frames (X),
 # a filter named by the sample's look blueprints (B&W) goes into the game
-# mix and comes out again when P leaves.
+# mix and comes out again when P leaves. The turn and pad runs drive the
+# camera's turn, roll, zoom and leaving through the photo-mode key and pad
+# maps, and the right mouse button or the pad hides the cursor.
 set -u
 exe="$1"
 gen="$2"
@@ -116,4 +118,89 @@ need "^Wendrak.PhotoMode.TimeAdvanced.*0.01" "$work/keys.out" "two frame steps d
 need "^PhotoMode: preset 0x[0-9A-F]* weight 1.00" "$work/keys.out" "the B&W filter did not go into the game mix"
 need "^PhotoMode: preset 0x[0-9A-F]* weight 0.00" "$work/keys.out" "the filter did not come out when photo mode was left"
 need "^Wendrak.PhotoMode.IsActive: false" "$work/keys.out" "the photo-mode key did not leave photo mode"
+
+# The turn run drives the camera through the photo-mode key map alone: P
+# enters, the mouse pitches it up, C rolls it, I zooms in to the 30-degree
+# end of the range, the right mouse button hides the cursor while it is
+# down, L levels the roll and P (the photo-mode map's own) leaves.
+{
+  start
+  wait_lines 85 "turn, roll, zoom"
+  printf 'Wendrak.PhotoMode.Roll\nWendrak.PhotoMode.FOV\n'
+  wait_lines 10 "L levels the roll"
+  printf 'Wendrak.PhotoMode.Roll\n'
+  wait_lines 25 "P leaves"
+  printf 'Wendrak.PhotoMode.IsActive\n'
+} >"$work/turn_exec.txt"
+cat >"$work/turn.txt" <<'EOF2'
+660 key down 0x50
+661 key up 0x50
+670 mouse move 0 -40
+671 mouse move 0 -40
+672 mouse move 0 -40
+680 key down 0x43
+700 key up 0x43
+705 key down 0x49
+725 key up 0x49
+730 mouse button right down
+740 mouse button right up
+750 key down 0x4C
+751 key up 0x4C
+770 key down 0x50
+771 key up 0x50
+EOF2
+"$exe" -novid -fixedstep -frames=790 -winsize=640,360 -exec="$work/turn_exec.txt" -input="$work/turn.txt" \
+  >"$work/turn.out" 2>&1 || { echo "FAIL: turn run exit code"; tail -20 "$work/turn.out"; fail=1; }
+# last_view FIELD FILE: the field's value in the last traced view line.
+last_view() { grep '^PhotoMode: view pitch' "$2" | tail -1 | awk -v f="$1" '{ for (i = 3; i < NF; i++) if ($i == f) print $(i + 1) }'; }
+awk -v p="$(grep -m1 -- '^PhotoMode: view pitch -0.1' "$work/turn.out" | awk '{ print $4 }')" \
+  'BEGIN { exit !(p + 0 < -0.1) }' || { echo "FAIL: the mouse did not pitch the photo camera"; cat "$work/turn.out"; fail=1; }
+need "^Wendrak.PhotoMode.Roll: 0.6" "$work/turn.out" "C did not roll the photo camera"
+need "^Wendrak.PhotoMode.FOV: 0.523599" "$work/turn.out" "I did not zoom in to the range's end"
+need "^PhotoMode: cursor hidden" "$work/turn.out" "the right mouse button did not hide the cursor"
+[ "$(grep '^PhotoMode: cursor' "$work/turn.out" | tail -1)" = "PhotoMode: cursor shown" ] ||
+  { echo "FAIL: the cursor stayed hidden after the button went up"; fail=1; }
+[ "$(grep '^Wendrak.PhotoMode.Roll' "$work/turn.out" | tail -1)" = "Wendrak.PhotoMode.Roll: 0.000000" ] &&
+  [ "$(last_view roll "$work/turn.out")" = "0.000" ] || { echo "FAIL: L did not level the roll"; fail=1; }
+need "^Wendrak.PhotoMode.IsActive: false" "$work/turn.out" "the photo-mode map's P did not leave"
+
+# The picture rolls with the camera: after C has rolled it for 20 frames the
+# left edge of the frame at mid-height shows the sky where the level frame
+# of the capture run shows the ground.
+printf '660 key down 0x50\n661 key up 0x50\n680 key down 0x43\n700 key up 0x43\n' >"$work/roll.txt"
+"$exe" -novid -fixedstep -frames=702 -winsize=640,360 -exec="$work/turn_exec.txt" -input="$work/roll.txt" \
+  -shot="$work/rolled.png" >"$work/roll.out" 2>&1 || { echo "FAIL: roll run exit code"; fail=1; }
+read -r lr lg lb < <("$probe" "$work/shot.png" 20 190 60 230 mean | cut -d' ' -f3-)
+read -r rr rg rb < <("$probe" "$work/rolled.png" 20 190 60 230 mean | cut -d' ' -f3-)
+echo "left edge at mid-height: level $lr $lg $lb, rolled $rr $rg $rb"
+[ "$lr" -gt "$lb" ] && [ "$rb" -gt $((rr + 20)) ] || { echo "FAIL: the picture did not roll with the camera"; fail=1; }
+
+# The pad run: the right stick turns the camera through the photo-mode pad
+# map, the pad in use hides the cursor and B leaves.
+{
+  start
+  wait_lines 100 "the pad turns and leaves"
+  printf 'Wendrak.PhotoMode.IsActive\n'
+} >"$work/pad_exec.txt"
+printf '660 key down 0x50\n661 key up 0x50\n670 pad 0 stick right 1.0 0.0\n690 pad 0 stick right 0.0 0.0\n700 pad 0 button 0x2000 down\n701 pad 0 button 0x2000 up\n' \
+  >"$work/pad.txt"
+"$exe" -novid -fixedstep -frames=770 -winsize=640,360 -exec="$work/pad_exec.txt" -input="$work/pad.txt" \
+  >"$work/pad.out" 2>&1 || { echo "FAIL: pad run exit code"; tail -20 "$work/pad.out"; fail=1; }
+awk -v y="$(last_view yaw "$work/pad.out")" 'BEGIN { exit !(y + 0 > 0.5) }' ||
+  { echo "FAIL: the pad's stick did not turn the photo camera"; cat "$work/pad.out"; fail=1; }
+need "^PhotoMode: cursor hidden" "$work/pad.out" "the pad did not hide the cursor"
+need "^Wendrak.PhotoMode.IsActive: false" "$work/pad.out" "the pad's B did not leave"
+
+# The profile's inverted look turns the same mouse move the other way (the
+# turn run pitched it below 0). Last: the profile may keep the option.
+{
+  start
+  printf 'Player.ChangeInvertedLook\n'
+  wait_lines 20 "the mouse pitches the photo camera"
+} >"$work/invert_exec.txt"
+printf '661 key down 0x50\n662 key up 0x50\n670 mouse move 0 -40\n' >"$work/invert.txt"
+"$exe" -novid -fixedstep -frames=685 -winsize=640,360 -exec="$work/invert_exec.txt" -input="$work/invert.txt" \
+  >"$work/invert.out" 2>&1 || { echo "FAIL: inverted run exit code"; fail=1; }
+[ "$(last_view pitch "$work/invert.out")" = "0.040" ] ||
+  { echo "FAIL: the inverted look did not pitch the photo camera the other way"; cat "$work/invert.out"; fail=1; }
 exit $fail

@@ -166,6 +166,10 @@ void Input_DestroyMenuContexts() {
 }
 
 void Input_DestroyCameraContexts() {
+  // A context still on the active stack leaves it first: the stack never
+  // holds a freed context.
+  if (g_photoKeyboard) InputContext_Pop(g_photoKeyboard);
+  if (g_photoPad) InputContext_Pop(g_photoPad);
   InputContext_Destroy(g_photoKeyboard);
   InputContext_Destroy(g_photoPad);
   g_photoKeyboard = g_photoPad = nullptr;

@@ -119,6 +119,23 @@ TEST_F(MenuContextsTest, CameraSetUpTwiceKeepsOneBindingPerAction) {
   EXPECT_EQ(photo->bindings[14]->GetControl(), 123u);
 }
 
+TEST_F(MenuContextsTest, CameraContextsLeaveTheActiveStackWhenDestroyed) {
+  Input_SetUpCameraContexts();
+  InputContext* below = InputContext_Create(0);
+  ASSERT_NE(below, nullptr);
+  InputContext_AllocActions(below, 2);
+  InputContext_Push(below);
+  InputContext_Push(Input_PhotoModeKeyboardContext());
+  ASSERT_EQ(InputContext_StackCount(), 2u);
+  Input_DestroyCameraContexts();
+  EXPECT_EQ(InputContext_StackCount(), 1u);
+  EXPECT_EQ(InputContext_StackTop(), below);
+  EXPECT_TRUE(below->active) << "the context below takes over again";
+  InputContext_EvaluateAll();  // walks only live contexts
+  InputContext_Pop(below);
+  InputContext_Destroy(below);
+}
+
 // ---- held input
 
 class FakeController : public PlayerInputServices {

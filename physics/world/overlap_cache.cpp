@@ -51,6 +51,7 @@ void OverlapCacheDropList(Node** head, BlockPool* pool, bool keepPinned) {
 void OverlapCache_Init(OverlapCache* cache) {
   OverlapCache_Clear(cache);
   cache->materialFilter = 0;
+  cache->size = 0;
   cache->excludeMask = kOverlapCacheDefaultExcludeMask;
   cache->flags = uint16_t(cache->flags & ~kOverlapCacheTrianglesOnly);
 }

@@ -57,6 +57,9 @@ struct OverlapCache {
   uint32_t materialFilter = 0;  // non-zero: only records of this material
   uint16_t excludeMask = kOverlapCacheDefaultExcludeMask;
   uint16_t flags = 0;
+  // The node count the owner expects to gather (0: no estimate); the gather
+  // is not bounded by it.
+  uint32_t size = 0;
 };
 
 // A body's defaults: clear, exclude mask 4, no material filter, the

@@ -151,6 +151,8 @@ const std::vector<SampleBinding>& Bindings() {
       {"mouse fire press", 1, 256, 0}, {"pad fire press", 1, 14, 0},
       {"photo move ud", 4, 'E', 'Q'}, {"photo action 21", 1, 'X', 0}, {"photo save", 1, 'F', 0},
       {"photo hide", 1, 'H', 0}, {"photo reset", 1, 'R', 0}, {"photo capture", 1, 0x20, 0},
+      {"photo roll", 4, 'C', 'Z'}, {"photo zoom", 4, 'I', 'O'}, {"photo reset roll", 1, 'L', 0},
+      {"pad photo leave press", 1, 1, 0}, {"pad photo pause press", 1, 8, 0},
       {"key photo press", 1, 'P', 0}};
   return all;
 }
@@ -223,12 +225,32 @@ BlueprintWriterProperty SampleCombat_PhotoModeKeyMouseMap() {
   e.push_back(Bind("move_fb", "key move fb"));
   e.push_back(Bind("move_rl", "key move rl"));
   e.push_back(Bind("move_ud", "photo move ud"));
+  // The mouse turns it, C and Z roll it, I and O zoom in and out, L levels
+  // the roll again.
+  e.push_back(Bind("pitch", "mouse look ud"));
+  e.push_back(Bind("yaw", "mouse look rl"));
+  e.push_back(Bind("roll", "photo roll"));
+  e.push_back(Bind("zoom", "photo zoom"));
+  e.push_back(Bind("reset_roll", "photo reset roll"));
   // The unnamed action 21 of the photo-mode list, which a record rebinds.
   e.push_back(BindKey(0xF4D7EA4Fu, "photo action 21"));
   const std::pair<const char*, const char*> buttons[] = {
       {"save", "photo save"}, {"hide", "photo hide"}, {"reset", "photo reset"}, {"capture", "photo capture"}};
   for (const auto& [action, binding] : buttons) e.push_back(Bind(action, binding));
   e.push_back(Bind("toggle_photomode", "key photo press"));
+  return p;
+}
+
+BlueprintWriterProperty SampleCombat_PhotoModePadMap() {
+  BlueprintWriterProperty p;
+  p.key = p.set.key = NameHash_Compute("photomodepad");
+  p.set.name = "photomodepad";
+  std::vector<AttribWriterEntry>& e = p.set.entries;
+  // The right stick turns the camera; B leaves, Start asks for the pause page.
+  e.push_back(Bind("pitch", "pad look ud"));
+  e.push_back(Bind("yaw", "pad look rl"));
+  e.push_back(Bind("toggle_photomode", "pad photo leave press"));
+  e.push_back(Bind("pause", "pad photo pause press"));
   return p;
 }
 

@@ -23,6 +23,7 @@ BlueprintWriterProperty SampleCombat_KeyMouseMap();
 // "photomodekeymouse" (which resetting the controls reads beside the
 // player's).
 BlueprintWriterProperty SampleCombat_PhotoModeKeyMouseMap();
+BlueprintWriterProperty SampleCombat_PhotoModePadMap();
 // The bindings both name, added to "controlmapping".
 void SampleCombat_AddMappings(BlueprintWriterBlueprint* mappings);
 // The hand grenade "sample grenade", its projectile definition in its item

@@ -235,6 +235,7 @@ BlueprintWriterBlueprint SamplePadControlMap() {
   SampleCombat_AddPadBindings(&p.set);
   map.properties.push_back(SampleCombat_KeyMouseMap());
   map.properties.push_back(SampleCombat_PhotoModeKeyMouseMap());
+  map.properties.push_back(SampleCombat_PhotoModePadMap());
   return map;
 }
 

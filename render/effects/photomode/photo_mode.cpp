@@ -170,11 +170,26 @@ void PmProbeStep(PhotoModeHost* h, float dt, const PhotoModeCamera& cam) {
   }
 }
 Vec3 g_pmTraced{1e9f, 1e9f, 1e9f};
+Vec3 g_pmTracedAngles{1e9f, 1e9f, 1e9f};
+float g_pmTracedFov = 0.0f;
+int g_pmTracedCursor = -1;
 void PmTraceCamera(PhotoModeHost* h) {
+  const PhotoModeState& s = g_photoState;
   const Vec3 p = h->Camera().position;
-  if (Vec3_DistanceSq(p, g_pmTraced) < 0.0001f) return;
-  g_pmTraced = p;
-  Console_PrintfNarrow("PhotoMode: camera at %.2f %.2f %.2f", double(p.x), double(p.y), double(p.z));
+  if (Vec3_DistanceSq(p, g_pmTraced) >= 0.0001f) {
+    g_pmTraced = p;
+    Console_PrintfNarrow("PhotoMode: camera at %.2f %.2f %.2f", double(p.x), double(p.y), double(p.z));
+  }
+  if (Vec3_DistanceSq(s.angles, g_pmTracedAngles) >= 0.0001f || std::fabs(s.fov - g_pmTracedFov) >= 0.001f) {
+    g_pmTracedAngles = s.angles;
+    g_pmTracedFov = s.fov;
+    Console_PrintfNarrow("PhotoMode: view pitch %.3f yaw %.3f roll %.3f fov %.3f", double(s.angles.x),
+                         double(s.angles.y), double(s.angles.z), double(s.fov));
+  }
+  if (int(s.cursorHidden) != g_pmTracedCursor) {
+    g_pmTracedCursor = int(s.cursorHidden);
+    Console_PrintfNarrow("PhotoMode: cursor %s", s.cursorHidden ? "hidden" : "shown");
+  }
 }
 }  // namespace
 
@@ -423,8 +438,8 @@ void PhotoMode_Update() {
   s.move = Vec3_Scale(s.move, dt);
   s.crane = Vec3_Scale(s.crane, dt);
   if (s.camRotationAllowed) {
-    const bool inverted = h->PitchInverted();
-    s.angles.x += (inverted ? -2.0f : 2.0f) * pitchRate * dt;
+    if (pitchRate != 0.0f) s.pitchInverted = h->PitchInverted();
+    s.angles.x += (s.pitchInverted ? -2.0f : 2.0f) * pitchRate * dt;
     s.angles.x = PmClamp(s.angles.x, -kPhotoModeAngleLimit, kPhotoModeAngleLimit);
     s.angles.y += 2.0f * yawRate * dt;
     float roll = PhotoMode_Look().roll;
@@ -441,11 +456,11 @@ void PhotoMode_Update() {
     h->Camera_SetFov(s.fov);
   }
   if (free && s.probe) PmProbeStep(h, dt, cam);
-  if (PhotoMode_TraceOn()) PmTraceCamera(h);
   PhotoMode_ApplyLook();
   PhotoMode_UpdateOptions();
   if (!s.active) return;  // the options left photo mode
   s.cursorHidden = h->PadInUse() || h->Control257Down();
+  if (PhotoMode_TraceOn()) PmTraceCamera(h);
   if (single) {
     if (PmAction(a, kPhotoActAdvanceTime) > 0.0f) {
       PhotoMode_AdvanceTime();

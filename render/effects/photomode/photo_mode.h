@@ -85,6 +85,7 @@ struct PhotoModeState {
   float timeFactor = 1.0f;
   bool cursorHidden = false;
   bool inputContextPushed = false;
+  bool pitchInverted = false;  // the player's inverted look, taken while a pitch rate is given
   float fovRangeMin = kPhotoModeFovMin, fovRangeMax = kPhotoModeFovMax;
   float actions[kPhotoModeActionCount] = {};  // this frame's photo-mode input
 };

@@ -2,12 +2,14 @@
 
 #include "animation/services/camera_service.h"
 #include "app/input/input_context.h"
+#include "app/input/input_device.h"
 #include "app/input/menu_contexts.h"
 #include "app/window.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/time/clock.h"
 #include "game/cameras/bulletcam/bullet_cam_director.h"
 #include "game/cameras/view/camera.h"
+#include "game/cameras/view/player_camera.h"
 #include "game/characters/actor/actor.h"
 #include "game/flow/levels/current_level.h"
 #include "game/flow/levels/game_type.h"
@@ -20,6 +22,8 @@
 #include "game/flow/services/mp_service.h"
 #include "game/player/controller/player_controller.h"
 #include "game/player/controller/player_look.h"
+#include "physics/bodies/body_integration.h"
+#include "physics/bodies/body_placement.h"
 #include "physics/bodies/physics_body.h"
 #include "physics/bodies/physics_handle.h"
 #include "physics/solver/keyframed_move.h"
@@ -39,7 +43,12 @@ namespace {
 constexpr uint32_t kHostProbeFlagsCleared =
     0x800u | 0x8000u | 0x100000u | 0x200000u | 0x400000u | 0x800000u | 0x1000000u | 0x40000000u;
 constexpr uint32_t kHostProbeFlagsSet = 0x1000u | 0x200u;
+// Without it the probe records no touch points of the static world.
+constexpr uint32_t kHostProbeTouchPoints = 0x10000u;
 constexpr float kHostProbeMass = 50.0f;
+constexpr uint32_t kHostProbeCacheSize = 64;
+// The mouse's right button on the keyboard-and-mouse device.
+constexpr uint32_t kHostCursorControl = 257;
 constexpr uint32_t kControlTextTable = 0x0033155Fu;
 
 class HostEngineHost final : public PhotoModeHost {
@@ -105,9 +114,12 @@ class HostEngineHost final : public PhotoModeHost {
     PhysicsHandle_SetOrientation(probe_, rotation);
     PhysicsHandle_SetVelocities(probe_, Vec3{0, 0, 0}, Vec3{0, 0, 0});
     if (PhysicsBody* b = probe_->body) {
-      b->flags = (b->flags & ~kHostProbeFlagsCleared) | kHostProbeFlagsSet;
+      b->flags = (b->flags & ~(kHostProbeFlagsCleared | kHostProbeTouchPoints)) | kHostProbeFlagsSet;
       b->options &= ~(kBodyOptionContinuous | kBodyOptionResponse);
       b->inverseMass = 1.0f / kHostProbeMass;
+      PhysicsBody_UpdateInertia(b);
+      OverlapCache_Clear(&b->overlapCache);
+      b->overlapCache.size = kHostProbeCacheSize;
     }
     return true;
   }
@@ -131,21 +143,39 @@ class HostEngineHost final : public PhotoModeHost {
   // left for the caller.
   Vec3 Probe_Step(float /*dt*/) override {
     if (!probe_ || !probe_->body) return Vec3{0, 0, 0};
+    // Each step starts from no contacts: what the last one touched is gone.
+    PhysicsBody_ClearContacts(probe_->body);
     Physics_SetImmediateMode(true);
     PhysicsBody_MoveKeyframed(probe_->body);
     Physics_SetImmediateMode(false);
     return Vec3{0, 0, 0};
   }
-  // ---- input
+  // ---- input: the keyboard context is the photo-mode set on the context
+  // stack (the frame's stack walk evaluates it); the pad context stays off
+  // the stack and photo mode evaluates it itself.
   void Input_SetActive(bool on) override {
-    InputContext* c = Input_PhotoModeKeyboardContext();
-    if (!c) return;
-    if (on) InputContext_Push(c);
-    else InputContext_Pop(c);
+    InputContext* pad = Input_PhotoModePadContext();
+    if (!pad) return;
+    if (on) {
+      InputContext_Reset(pad);
+      InputContext_ActivateChain(pad);
+    } else {
+      InputContext_DeactivateChain(pad);
+    }
+  }
+  // Set 1 is the photo-mode set: pushed over the game's own contexts, whose
+  // registry the stack switches off while it holds anything; set 0 pops it.
+  void SetInputSet(uint32_t set) override {
+    if (pushedSet_) InputContext_Pop(pushedSet_);
+    pushedSet_ = nullptr;
+    if (set != 1) return;
+    pushedSet_ = Input_PhotoModeKeyboardContext();
+    if (pushedSet_) InputContext_Push(pushedSet_);
   }
   void Input_Read(float* out, uint32_t count) override {
     const InputContext* kb = Input_PhotoModeKeyboardContext();
-    const InputContext* pad = Input_PhotoModePadContext();
+    InputContext* pad = Input_PhotoModePadContext();
+    if (pad && pad->active) InputContext_Evaluate(pad);
     for (uint32_t i = 0; i < count; ++i) {
       float v = kb && kb->values && i < kb->actionCount ? kb->values[i] : 0.0f;
       const float p = pad && pad->values && i < pad->actionCount ? pad->values[i] : 0.0f;
@@ -153,7 +183,10 @@ class HostEngineHost final : public PhotoModeHost {
       out[i] = v;
     }
   }
-  bool PitchInverted() override { return Look_UserOptions().invertY; }
+  bool PadInUse() override { return Input_PadActive(); }
+  bool Control257Down() override { return InputDevice_IsControlDown(Input_Device(0), kHostCursorControl); }
+  // The profile's inverted-look option, or the look's own.
+  bool PitchInverted() override { return Profile_Get().options.optionA != 0 || Look_UserOptions().invertY; }
   // ---- presets of the game mix
   void Preset_Activate(uint32_t id, float weight) override {
     if (FSFXPresetMix* mix = FSFXPresetMix_Find(kFsfxGameMixKey)) FSFXPresetMix_Activate(mix, id, weight, 0.0f);
@@ -195,6 +228,28 @@ class HostEngineHost final : public PhotoModeHost {
   void FlushHudRequests() override { HudService_Get()->HudScreen_FlushRequests(); }
   void RequestPause() override { WindowServices_Get().InGamePage_RequestPause(); }
   void SetAudioPhotoFlag(bool on) override { AudioService_Get()->SetPhotoMode(on); }
+  // ---- the controller and the player camera
+  // The controller's photo-mode byte is the block flag of its binoculars
+  // toggle: entering photo mode sets it, leaving clears it.
+  void Controller_SetPhotoFlag(bool on) override {
+    if (PlayerController* pc = GamePlayerControllers_Get()->LocalPlayer_Controller())
+      pc->actionBlocked[kActBinocularsToggle] = on ? 1 : 0;
+  }
+  void PlayerCamera_Keep() override {
+    keptCamera_ = false;
+    PlayerCamera* cam = LocalPlayerCamera(&keptBody_);
+    if (!cam) return;
+    PlayerCamera_CopySettings(&spareCamera_, *cam);
+    keptCamera_ = true;
+  }
+  void PlayerCamera_Restore() override {
+    if (!keptCamera_) return;
+    keptCamera_ = false;
+    uint32_t body = 0;
+    PlayerCamera* cam = LocalPlayerCamera(&body);
+    if (cam && body == keptBody_) PlayerCamera_CopySettings(cam, spareCamera_);
+    spareCamera_ = PlayerCamera{};
+  }
   // ---- music
   bool MusicPaused() override { return musicPaused_; }
   void MusicPause() override {
@@ -213,7 +268,18 @@ class HostEngineHost final : public PhotoModeHost {
   bool ReadBackBuffer(RenderReadBack* out) override { return Render_ReadBackBuffer(out); }
 
  private:
+  static PlayerCamera* LocalPlayerCamera(uint32_t* bodyId) {
+    PlayerController* pc = GamePlayerControllers_Get()->LocalPlayer_Controller();
+    Actor* body = pc ? ActorRegistry_Find(pc->bodyId) : nullptr;
+    if (!body || !body->playerCamera) return nullptr;
+    *bodyId = pc->bodyId;
+    return static_cast<PlayerCamera*>(body->playerCamera);
+  }
   PhysicsHandle* probe_ = nullptr;
+  InputContext* pushedSet_ = nullptr;
+  PlayerCamera spareCamera_;
+  uint32_t keptBody_ = 0;
+  bool keptCamera_ = false;
   float whitePoint_ = 200.0f;
   bool musicPaused_ = false;
 };

@@ -331,8 +331,9 @@ void PhotoMode_UpdateOptions() {
   PhotoModeState& s = PhotoMode_State();
   const Vec3 m = s.move;
   if (std::fabs(m.x) > 0.01f || std::fabs(m.y) > 0.01f || std::fabs(m.z) > 0.01f) {
+    // Only a page that is up and not already closing is closed here.
     const bool scope = h->ScopePageActive();
-    const bool binoculars = h->BinocularsPageOpen();
+    const bool binoculars = h->PageOpenAndActive(kPhotoBinocularsPage);
     if (scope) h->CloseScope();
     if (binoculars) h->CloseBinoculars();
     if (scope || binoculars) {

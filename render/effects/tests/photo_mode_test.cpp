@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "app/console.h"
+#include "app/input/input_context.h"
+#include "app/input/menu_contexts.h"
 #include "foundation/memory/heap.h"
 #include "foundation/text/name_hash.h"
 #include "render/core/draw2d/screen.h"
@@ -79,6 +81,14 @@ class FakeHost final : public PhotoModeHost {
     return Vec3{0, 0, 0};
   }
   void Input_SetActive(bool on) override { inputActive = on; }
+  void SetInputSet(uint32_t set) override { inputSet = set; }
+  bool PadInUse() override { return pad; }
+  bool Control257Down() override { return control257; }
+  bool PitchInverted() override { return inverted; }
+  void Controller_SetPhotoFlag(bool on) override { photoFlag = on; }
+  bool FlowKeepsPhotoFlag() override { return flowKeepsFlag; }
+  void PlayerCamera_Keep() override { calls += "keep "; }
+  void PlayerCamera_Restore() override { calls += "restore "; }
   void Input_Read(float* out, uint32_t count) override {
     for (uint32_t i = 0; i < count; ++i) out[i] = actions[i];
   }
@@ -91,6 +101,12 @@ class FakeHost final : public PhotoModeHost {
     return blueprint * 31u + property;  // every look preset exists
   }
   bool ScopePageActive() override { return scope; }
+  bool BinocularsPageOpen() override { return binocularsOpen; }
+  bool PageOpenAndActive(uint32_t page) override { return page == kPhotoBinocularsPage && binocularsActive; }
+  void CloseBinoculars() override {
+    binocularsOpen = binocularsActive = false;
+    ++binocularCloses;
+  }
   void CloseScope() override {
     scope = false;
     ++scopeCloses;
@@ -132,6 +148,11 @@ class FakeHost final : public PhotoModeHost {
   int probeSteps = 0, rotations = 0, scopeCloses = 0;
   float wallX = 1000.0f;
   bool inputActive = false, scope = false, musicPaused = false;
+  bool binocularsOpen = false, binocularsActive = false;
+  int binocularCloses = 0;
+  uint32_t inputSet = 0;
+  bool pad = false, control257 = false, inverted = false, photoFlag = false, flowKeepsFlag = false;
+  std::string calls;
   float actions[kPhotoModeActionCount] = {};
   std::vector<Activation> activations;
   std::map<uint32_t, FSFXEffect*> effects;
@@ -222,6 +243,91 @@ TEST_F(PhotoModeTest, EntryIsRefusedOrLockedByTheGamesState) {
     EXPECT_FALSE(host.probeAlive);
     EXPECT_FALSE(host.inputActive);
   }
+}
+
+TEST_F(PhotoModeTest, AVisitHoldsTheControllersFlagThePhotoInputSetAndTheKeptPlayerCamera) {
+  for (const bool keeps : {false, true}) {
+    SCOPED_TRACE(keeps ? "the game flow keeps the flag" : "the flag goes with photo mode");
+    host.calls.clear();
+    host.flowKeepsFlag = keeps;
+    PhotoMode_Enter();
+    EXPECT_TRUE(host.photoFlag);
+    EXPECT_EQ(host.inputSet, 1u);
+    EXPECT_TRUE(host.inputActive);
+    EXPECT_EQ(host.calls, "keep ");
+    Frame();
+    EXPECT_EQ(host.calls, "keep ") << "the player camera is kept once, at entry";
+    PhotoMode_Exit();
+    EXPECT_EQ(host.calls, "keep restore ");
+    EXPECT_EQ(host.inputSet, 0u);
+    EXPECT_FALSE(host.inputActive);
+    EXPECT_EQ(host.photoFlag, keeps);
+    host.photoFlag = false;
+  }
+}
+
+// The engine's answer: the photo-mode set goes over the game's registered
+// contexts once, however often it is asked for, and set 0 gives them back.
+TEST(PhotoModeEngineHostTest, ThePhotoInputSetReplacesTheGamesContextsOnce) {
+  PhotoModeHost* engine = PhotoModeHost_Engine();
+  InputContext* game = InputContext_Create(0);
+  ASSERT_NE(game, nullptr);
+  InputContext_AllocActions(game, 4);
+  ASSERT_TRUE(InputContext_Register(0x51C0DE01u, game));
+  const uint32_t below = InputContext_StackCount();
+  ASSERT_EQ(below, 0u);
+  EXPECT_TRUE(game->active);
+  InputContext* photo = Input_PhotoModeKeyboardContext();
+  ASSERT_NE(photo, nullptr);
+  engine->SetInputSet(1);
+  engine->SetInputSet(1);
+  EXPECT_EQ(InputContext_StackCount(), 1u);
+  EXPECT_EQ(InputContext_StackTop(), photo);
+  EXPECT_TRUE(photo->active);
+  EXPECT_FALSE(game->active) << "the game's contexts are off while the photo set is up";
+  engine->SetInputSet(0);
+  EXPECT_EQ(InputContext_StackCount(), 0u);
+  EXPECT_FALSE(photo->active);
+  EXPECT_TRUE(game->active);
+  engine->SetInputSet(0);  // nothing to pop
+  EXPECT_EQ(InputContext_StackCount(), 0u);
+  EXPECT_TRUE(InputContext_Unregister(0x51C0DE01u));
+  InputContext_Destroy(game);
+  Input_DestroyCameraContexts();
+}
+
+TEST_F(PhotoModeTest, APadOrTheRightMouseButtonHidesTheCursor) {
+  struct Case {
+    bool pad, control257, hidden;
+  };
+  for (const Case& c : {Case{false, false, false}, Case{true, false, true}, Case{false, true, true}}) {
+    SCOPED_TRACE(testing::Message() << "pad " << c.pad << ", control 257 " << c.control257);
+    host.pad = c.pad;
+    host.control257 = c.control257;
+    PhotoMode_Enter();
+    Frame();
+    EXPECT_EQ(s.cursorHidden, c.hidden);
+    EXPECT_EQ(PhotoMode_FreeCamera(), c.hidden);
+    PhotoMode_Exit();
+    EXPECT_FALSE(PhotoMode_FreeCamera()) << "an inactive photo mode never hides the cursor";
+  }
+}
+
+TEST_F(PhotoModeTest, PitchFollowsTheInvertedLookTakenWhileAPitchRateIsGiven) {
+  PhotoMode_Enter();
+  host.actions[kPhotoActPitch] = 1.0f;
+  Frame();
+  EXPECT_FLOAT_EQ(s.angles.x, 2.0f * host.dt);
+  host.inverted = true;
+  Frame();
+  EXPECT_NEAR(s.angles.x, 0.0f, 1e-6f) << "inverted: the same rate pitches the other way";
+  host.actions[kPhotoActPitch] = 0.0f;
+  host.inverted = false;
+  Frame();
+  EXPECT_TRUE(s.pitchInverted) << "without a pitch rate the setting stays as it was taken";
+  host.actions[kPhotoActPitch] = 1.0f;
+  Frame();
+  EXPECT_FLOAT_EQ(s.angles.x, 2.0f * host.dt);
 }
 
 TEST_F(PhotoModeTest, TheLeaveActionIsIgnoredInTheFrameOfEntry) {
@@ -483,6 +589,34 @@ TEST_F(PhotoModeTest, MovingOutOfTheScopeClosesItAndMovesTheCameraOff) {
   EXPECT_NEAR(host.camera.position.x, before.x + 0.22f, 1e-4f);
   EXPECT_NEAR(host.camera.position.y, before.y - 0.31f, 1e-4f);
   EXPECT_NEAR(host.camera.position.z, before.z - 0.75f, 1e-4f);
+}
+
+// Binoculars count as scoped while their page is open; a move closes the
+// page only while it is up and not already closing.
+TEST_F(PhotoModeTest, MovingClosesTheBinocularsOnlyWhileTheirPageIsActive) {
+  struct Case {
+    const char* what;
+    bool active;
+    int closes;
+    float fov;
+  };
+  const Case cases[] = {{"open and active", true, 1, kPhotoModeDefaultFov}, {"open, closing", false, 0, 1.2f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host.binocularCloses = 0;
+    host.binocularsOpen = true;
+    host.binocularsActive = c.active;
+    host.camera.fov = 1.2f;
+    PhotoMode_Enter();
+    EXPECT_TRUE(PhotoMode_IsScoped());
+    s.move = Vec3{0, 0, 0.5f};
+    PhotoMode_UpdateOptions();
+    EXPECT_EQ(host.binocularCloses, c.closes);
+    EXPECT_FLOAT_EQ(s.fov, c.fov);
+    EXPECT_EQ(s.repositionCamera, c.closes == 1);
+    PhotoMode_Exit();
+    PhotoMode_ResetState();
+  }
 }
 
 TEST_F(PhotoModeTest, TheTextCommandsFormatTheirValues) {
