@@ -58,6 +58,11 @@ struct WorkerWait {
 // Rounds a worker out of work watches the pending count before it sleeps:
 // a few microseconds, enough to catch the next job of a frame's burst.
 constexpr int kWorkerSpinRounds = 256;
+// The first worker to run out of work watches longer (tens of
+// microseconds): it covers the gaps between the jobs of a frame, so that
+// their publications find a spinner and wake nobody, while the other
+// workers go to sleep soon.
+constexpr int kWatcherSpinRounds = 2048;
 // Rounds a reader waits on a slot's turn before it sleeps on it.
 constexpr int kTurnSpinRounds = 128;
 
@@ -216,8 +221,8 @@ bool Worker_Acquire(TaskSystem& s, WorkerWait& self) {
   for (;;) {
     if (Pending_TakeOne(s)) return true;
     if (s.shutdown.load(std::memory_order_acquire)) return false;
-    s.spinning.fetch_add(1, std::memory_order_seq_cst);
-    for (int i = 0; i < kWorkerSpinRounds; ++i) {
+    const int rounds = s.spinning.fetch_add(1, std::memory_order_seq_cst) == 0 ? kWatcherSpinRounds : kWorkerSpinRounds;
+    for (int i = 0; i < rounds; ++i) {
       Ring_CpuRelax();
       if (s.ring.pending.load(std::memory_order_relaxed) > 0) {
         // A spinner stops counting as one before it takes an entry: a
