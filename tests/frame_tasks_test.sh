@@ -13,6 +13,9 @@
 #    (German) and 7521 (Russian) stand ahead of and behind the player, and
 #    some of them leave their rows for cover, with the same end state on 7
 #    workers and inline.
+#  - The battle's squads fight each other: with "Corvane.TraceCombat" on,
+#    soldiers of each squad shoot at, hit and kill soldiers of the other,
+#    and the same run played twice fights the same fight.
 set -u
 exe="$1"
 gen="$2"
@@ -94,4 +97,45 @@ done
 # every 1.5 m) on their way to cover.
 moved="$(grep -cE 'character 2[0-9]+ team .* at \([-0-9.]+ [-0-9.]+ -?([0-9]|1[0-6])\.' "$work/battle7.state")"
 [ "$moved" -gt 0 ] || { echo "FAIL: no battle soldier left his row"; cat "$work/battle7.state"; fail=1; }
+# fight NAME: the battle played 1400 frames with the combat trace on; its
+# shots, hits and deaths kept.
+fight() {
+  {
+    wait_lines 400 'start-up waits'
+    printf 'Corvane.TraceCombat 1\n'
+    printf 'Core.StartGame Sample\\Sample\n'
+    wait_lines 1400 'the squads fight'
+    printf 'Core.OnQuitApplicationConfirmed\n'
+  } >"$work/$1.txt"
+  "$exe" -novid -fixedstep -workers=7 -frames=2300 -exec="$work/$1.txt" >"$work/$1" 2>&1
+  [ $? -eq 0 ] || { echo "FAIL: $1: run exit code"; tail -40 "$work/$1"; fail=1; }
+  grep -E '^Corvane.TraceCombat: (shot by|hit|death of) ' "$work/$1" >"$work/$1.combat"
+}
+fight fight1
+fight fight2
+cmp -s "$work/fight1.combat" "$work/fight2.combat" ||
+  { echo "FAIL: the battle's fight differs between two runs"; diff "$work/fight1.combat" "$work/fight2.combat" | head -20; fail=1; }
+# Soldiers of the battle (guids 20000 up; the even ones German, the odd
+# ones Russian) by side: who shot, who was hit, who killed whom.
+side() { [ $(($1 % 2)) -eq 0 ] && echo german || echo russian; }
+for s in german russian; do
+  shooters=0 hit=0
+  for g in $(sed -n 's/^Corvane.TraceCombat: shot by \(200[0-9][0-9]\) .*/\1/p' "$work/fight1.combat" | sort -u); do
+    [ "$(side "$g")" = "$s" ] && shooters=$((shooters + 1))
+  done
+  for g in $(sed -n 's/^Corvane.TraceCombat: hit \(200[0-9][0-9]\) .*/\1/p' "$work/fight1.combat" | sort -u); do
+    [ "$(side "$g")" = "$s" ] && hit=$((hit + 1))
+  done
+  [ "$shooters" -gt 0 ] || { echo "FAIL: no $s soldier of the battle fires"; fail=1; }
+  [ "$hit" -gt 0 ] || { echo "FAIL: no $s soldier of the battle is hit"; fail=1; }
+done
+kills="$(sed -n 's/^Corvane.TraceCombat: death of \(200[0-9][0-9]\) by \(200[0-9][0-9]\) .*/\1 \2/p' "$work/fight1.combat")"
+foes=0 russians_killed=0 germans_killed=0
+while read -r victim killer; do
+  [ -n "$victim" ] || continue
+  [ "$(side "$victim")" != "$(side "$killer")" ] && foes=$((foes + 1))
+  [ "$(side "$victim")" = russian ] && russians_killed=$((russians_killed + 1)) || germans_killed=$((germans_killed + 1))
+done <<<"$kills"
+[ "$foes" -gt 0 ] && [ "$russians_killed" -gt 0 ] && [ "$germans_killed" -gt 0 ] ||
+  { echo "FAIL: the squads do not kill each other"; grep 'death of' "$work/fight1.combat"; fail=1; }
 exit "$fail"

@@ -58,6 +58,11 @@ struct WorkerWait {
 // Rounds a worker out of work watches the pending count before it sleeps:
 // a few microseconds, enough to catch the next job of a frame's burst.
 constexpr int kWorkerSpinRounds = 256;
+// The first worker to run out of work watches longer (tens of
+// microseconds): it covers the gaps between the jobs of a frame, so that
+// their publications find a spinner and wake nobody, while the other
+// workers go to sleep soon.
+constexpr int kWatcherSpinRounds = 2048;
 // Rounds a reader waits on a slot's turn before it sleeps on it.
 constexpr int kTurnSpinRounds = 128;
 
@@ -216,8 +221,8 @@ bool Worker_Acquire(TaskSystem& s, WorkerWait& self) {
   for (;;) {
     if (Pending_TakeOne(s)) return true;
     if (s.shutdown.load(std::memory_order_acquire)) return false;
-    s.spinning.fetch_add(1, std::memory_order_seq_cst);
-    for (int i = 0; i < kWorkerSpinRounds; ++i) {
+    const int rounds = s.spinning.fetch_add(1, std::memory_order_seq_cst) == 0 ? kWatcherSpinRounds : kWorkerSpinRounds;
+    for (int i = 0; i < rounds; ++i) {
       Ring_CpuRelax();
       if (s.ring.pending.load(std::memory_order_relaxed) > 0) {
         // A spinner stops counting as one before it takes an entry: a
@@ -282,7 +287,17 @@ void Ring_Publish(TaskSystem& s, Job* job, uint32_t first, uint32_t count) {
   }
   const int32_t pendingAfter = s.ring.pending.fetch_add(int32_t(count), std::memory_order_seq_cst) + int32_t(count);
   if (job) s.counters.entriesPosted.fetch_add(count, std::memory_order_relaxed);
-  Workers_Wake(s, count, pendingAfter);
+  // One worker at most: each worker that takes an entry of a job wakes the
+  // next while entries are left (Worker_PassOn), so the submitter pays for
+  // one wake-up and a job its waiter finishes first wakes no more.
+  Workers_Wake(s, 1, pendingAfter);
+}
+
+// A worker that has taken an entry to run passes the wake-up on when
+// entries are still pending that the spinning workers do not cover.
+void Worker_PassOn(TaskSystem& s) {
+  const int32_t pending = s.ring.pending.load(std::memory_order_seq_cst);
+  if (pending > 0) Workers_Wake(s, 1, pending);
 }
 
 // Takes the entry at the next read index (the caller has taken an item
@@ -408,6 +423,7 @@ void WorkerLoop(void* arg) {
     Job* job = Ring_Take(s);
     if (job == RingTakenMarker()) continue;  // its waiter took it back
     if (!job) break;
+    Worker_PassOn(s);
     if (ShouldRun(job)) job->Run();
     s.counters.entriesRun.fetch_add(1, std::memory_order_relaxed);
     Runner_Finish(job, 1);

@@ -93,7 +93,11 @@ void SampleBattle_SquadsAndNodes(ChunkBuilder& b, const std::vector<SampleBattle
 void SampleBattle_Waypoints(NavChunkSpec* nav) {
   constexpr int kColumns = 5, kRows = 3;
   constexpr float kSpacing = 6.0f;
-  const uint16_t ringAhead = 3, ringBehind = 0;  // the ring's (0, 8) and (0, 0)
+  // The ring's (0, 8) ahead; behind, its (8, 0): the way from the squad
+  // behind to (0, 0) would cross the lift's track at z -6 (x -6 to 0), so
+  // that squad's ground joins the ring from its column at x 6.
+  const uint16_t ringAhead = 3, ringBehind = 1;
+  const int joinAhead = kColumns / 2, joinBehind = kColumns / 2 + 1;
   for (uint32_t side = 0; side < 2; ++side) {
     const uint16_t first = uint16_t(nav->waypoints.size());
     const float sign = side == 0 ? 1.0f : -1.0f;
@@ -119,10 +123,11 @@ void SampleBattle_Waypoints(NavChunkSpec* nav) {
         }
       }
     const uint16_t ring = side == 0 ? ringAhead : ringBehind;
-    const WaypointSpec& near = nav->waypoints[at(0, kColumns / 2)];
+    const uint16_t join = at(0, side == 0 ? joinAhead : joinBehind);
+    const WaypointSpec& near = nav->waypoints[join];
     const WaypointSpec& to = nav->waypoints[ring];
     const float cost = std::fabs(near.z - to.z) + std::fabs(near.x - to.x);
-    NavRecordsWriter_AddLink(nav, ring, at(0, kColumns / 2), cost);
-    NavRecordsWriter_AddLink(nav, at(0, kColumns / 2), ring, cost);
+    NavRecordsWriter_AddLink(nav, ring, join, cost);
+    NavRecordsWriter_AddLink(nav, join, ring, cost);
   }
 }

@@ -1341,12 +1341,13 @@ void SampleLifts(ChunkBuilder& b) {
 }
 // ---- end of lifts
 
-// The battle variant's soldiers, squads and their nodes.
+// The battle variant's soldiers (damageable: their bullets wound and kill
+// one another), squads and their nodes.
 void SampleBattle(ChunkBuilder& b) {
   if (!g_sampleBattleSoldiers) return;
   const std::vector<SampleBattleSoldier> soldiers = SampleBattle_Layout(g_sampleBattleSoldiers);
   for (const SampleBattleSoldier& s : soldiers)
-    SampleCharacter(b, s.guid, false, s.x, s.z, false, s.squad, s.faction, s.turned);
+    SampleCharacter(b, s.guid, false, s.x, s.z, true, s.squad, s.faction, s.turned);
   SampleBattle_SquadsAndNodes(b, soldiers);
 }
 

@@ -261,7 +261,7 @@ BTNodeSpec ChooseCover(uint32_t id) {
 // Holds while his cover still covers him: the target, seen from the cover,
 // stands within kFlankAngle of where the threat was when he took it. A
 // target who walked round to the cover's side has flanked him.
-BTNodeSpec CoverHolds(uint32_t id) {
+BTNodeSpec CoverHolds(uint32_t id, uint32_t sourceKind) {
   BTConditionSpec spec;
   spec.typeVersion = spec.newestTypeVersion = BTTreeWriter_WorldConditionNewest(919);
   spec.common.id = id;
@@ -270,7 +270,7 @@ BTNodeSpec CoverHolds(uint32_t id) {
   BTUtilityChoiceSpec choice;
   choice.radius = BTTreeWriter_FloatParam(200.0f);
   choice.position = Owner({kPositionKey});
-  choice.source = BTTreeWriter_SourceUtility(3);
+  choice.source = BTTreeWriter_SourceUtility(sourceKind);
   const BTParamSpec cover = Owner({kCoverKey, kPositionKey});
   choice.considerations = {
       BTTreeWriter_IsEntityUtility(true, Owner({kCurrentTargetKey})),
@@ -296,18 +296,10 @@ std::vector<uint8_t> LeaveCoverOnFailure() {
   return fields.Take();
 }
 
-// Engaging: while he holds a threat that he did not only hear, that is not
-// a body and that he perceived lately, he takes the alert state 3 (which
-// marks him alerted to his squad), takes a cover node of his own, notes where the
-// threat stands, runs (the pace decorator's full speed) to the cover
-// (holding it), turns to the target and shoots at it. Every guard is
-// watched: the first that fails ends the branch (policy 0). Flanked at his
-// cover, he leaves it for another.
-BTNodeSpec EngageBranch(uint32_t id) {
-  ChunkBuilder pace;
-  BTTreeWriter_Param(pace, BTTreeWriter_FloatParam(1.0f));
-  ChunkBuilder occupy;
-  BTTreeWriter_Param(occupy, Owner({kCoverKey}));
+// At his cover (nodes id + 12 to id + 38): while it holds against a target
+// of the candidate kind given (players 3, other characters 1000) he runs
+// to it and fires from it.
+BTNodeSpec AtCover(uint32_t id, uint32_t sourceKind) {
   // From his cover: a target seen lately he shoots at, and one last seen
   // where a squad mate stands. At one hidden for a while he fires for
   // kShootAtPlace at a time, as long apart; between those, when a grenade
@@ -339,11 +331,30 @@ BTNodeSpec EngageBranch(uint32_t id) {
                     804, id + 35, {},
                     BTTreeWriter_DecoratorNode(801, id + 36, settle.Take(), BTTreeWriter_LeafNode(103, id + 37))),
                 BTTreeWriter_LeafNode(1012, id + 38, {}, 1)}))});
-  const BTNodeSpec atCover = BTTreeWriter_CompositeNode(
+  return BTTreeWriter_CompositeNode(
       703, id + 12, 0,
-      {CoverHolds(id + 13),
+      {CoverHolds(id + 13, sourceKind),
        BTTreeWriter_CompositeNode(701, id + 14, 1,
                                   {MoveTo(id + 15, Owner({kCoverKey, kPositionKey}), kCoverReach), fire})});
+}
+
+// Engaging: while he holds a threat that he did not only hear, that is not
+// a body and that he perceived lately, he takes the alert state 3 (which
+// marks him alerted to his squad), takes a cover node of his own, notes where the
+// threat stands, runs (the pace decorator's full speed) to the cover
+// (holding it), turns to the target and shoots at it. Every guard is
+// watched: the first that fails ends the branch (policy 0). Flanked at his
+// cover, he leaves it for another.
+BTNodeSpec EngageBranch(uint32_t id, uint32_t moreId) {
+  ChunkBuilder pace;
+  BTTreeWriter_Param(pace, BTTreeWriter_FloatParam(1.0f));
+  ChunkBuilder occupy;
+  BTTreeWriter_Param(occupy, Owner({kCoverKey}));
+  // His cover holds against the player or against another soldier: the
+  // guard gathers the target's kind. A guard of the other kind fails at once
+  // and the next is tried (policy 2: the first that succeeds ends it).
+  const BTNodeSpec atCover =
+      BTTreeWriter_CompositeNode(701, moreId, 2, {AtCover(id, 3), AtCover(moreId + 1 - 12, 1000)});
   // The scope of the target his cover's guard chose and of the throw's
   // checks: entity references.
   ChunkBuilder scope;
@@ -367,6 +378,7 @@ BTNodeSpec EngageBranch(uint32_t id) {
                                            BTTreeWriter_DecoratorNode(806, id + 11, occupy.Take(), scoped))}))});
 }
 constexpr uint32_t kEngageNodes = 40;
+constexpr uint32_t kAtCoverNodes = 27;  // the second cover guard and its branch
 
 // Investigating and searching: a threat only heard, or one not perceived
 // for a while, sends him (alert state 2) to where it was last perceived;
@@ -428,12 +440,15 @@ BTTreeSpec SampleSoldiers_Tree() {
   tree.version = 3;
   tree.treeId = NameHash_Compute("Soldier BT");
   uint32_t id = 2;
-  BTNodeSpec engage = EngageBranch(id);
+  // The nodes of the second cover guard come after the calm branch's.
+  const uint32_t moreId = id + kEngageNodes + kInvestigateNodes + kCalmNodes;
+  BTNodeSpec engage = EngageBranch(id, moreId);
   id += kEngageNodes;
   BTNodeSpec investigate = InvestigateBranch(id);
   id += kInvestigateNodes;
   BTNodeSpec calm = CalmBranch(id);
   id += kCalmNodes;
+  id += 1 + kAtCoverNodes;
   // The turret's branches take the ids after the others'.
   BTNodeSpec turret = TurretBranch(id);
   id += kTurretNodes;
