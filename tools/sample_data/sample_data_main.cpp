@@ -1439,6 +1439,17 @@ Bytes SampleLevelFile() {
   // block with its first sun up in the east.
   const float fog[10] = {0.55f, 0.6f, 0.7f, 0.0f, 20.0f, 200.0f, 0.8f, 1.0f, 0.5f, 0.5f};
   FogWriter_Write(b, 1, 1, fog);
+  // ---- weather: one set, "sample rain", whose effect (the smoke template)
+  // falls round the camera 2 units below it while a volume chooses it.
+  WeatherWriter weather;
+  WeatherWriterZone rain;
+  rain.name = "sample rain";
+  const float rainValues[13] = {1.0f, 1.0f, 5.0f, 10.0f, 0.0f, 0.25f, 2.0f, 0.0f, 0.25f, 0.0f, 2.0f, 0.0f, 2.0f};
+  for (int i = 0; i < 13; ++i) std::memcpy(&rain.params[i], &rainValues[i], 4);
+  rain.params[4] = rain.params[7] = 16;
+  rain.params[11] = NameHash_Compute("sample_smoke");
+  weather.zones = {rain};
+  WeatherWriter_Write(b, weather);
   SkyWriterChunk sky;
   sky.tag = "SKYS";
   sky.version = 15;  // no name slots, the settings block and the sky byte
@@ -1965,7 +1976,16 @@ void SampleEffects(ChunkBuilder& b) {
   EffectSetWriterEffect preset;
   preset.typeHash = 0xC9BB4ED6u;
   preset.words = {1, 1, 0};
-  set.effects = {preset};
+  // Inside it the fog thickens (starting at 6, full at 70) and the weather
+  // turns to the level's rain.
+  EffectSetWriterEffect fog;
+  fog.typeHash = 0xABAB24E5u;
+  const float mist[3] = {0.45f, 0.5f, 0.58f};
+  fog.bytes = EffectSetWriter_FogBytes(mist, 6.0f, 70.0f, 0.95f);
+  EffectSetWriterEffect rain;
+  rain.typeHash = 0xB341AEDDu;
+  rain.words = {NameHash_Compute("sample rain")};
+  set.effects = {preset, fog, rain};
   VolumeShapeRecord sphere;
   sphere.type = 2;
   sphere.fields = {0.0f, 0.0f, 0.0f, 8.0f};
