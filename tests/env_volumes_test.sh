@@ -25,20 +25,27 @@ printf '640 key down 0x57\n700 key up 0x57\n' >"$work/keys.txt"
   >"$work/play" 2>&1
 [ $? -eq 0 ] || { echo "FAIL: level run exit code"; tail -20 "$work/play"; fail=1; }
 need "Game flow: playing frame 10" "$work/play" "the sample level was not played"
-grep '^EnvVolume 7842:' "$work/play" >"$work/weights"
-need "EnvVolume 7842: priority 5 weight 1.000 effective 1.000" "$work/weights" "the volume did not reach full weight"
-# The weight rises over the fade-in: some line strictly between 0 and 1.
-grep -q 'weight 0\.[0-9]*[1-9]' "$work/weights" || { echo "FAIL: no fade-in weights"; head "$work/weights"; fail=1; }
+grep '^EnvVolume 7842:' "$work/play" | awk '{print $6}' >"$work/weights"
+# The weight rises from near 0 over the 1 s fade-in (about 60 frames of
+# distinct weights) to the falloff's grade at the camera, and holds there.
+first=$(head -1 "$work/weights")
+last=$(tail -1 "$work/weights")
+rising=$(uniq "$work/weights" | wc -l)
+awk -v f="$first" -v l="$last" -v n="$rising" 'BEGIN { exit !(f < 0.1 && l > 0.8 && n >= 40) }' ||
+  { echo "FAIL: the volume's weight did not fade in (first $first, last $last, $rising steps)"; fail=1; }
 # The fog blends from the level's start (20) toward the volume's (6).
-need "EnvFog: start 6.00 end 70.00" "$work/play" "the volume's fog was not applied at full weight"
-grep -q 'EnvFog: start 1[0-9]\.' "$work/play" || { echo "FAIL: no blended fog start"; grep EnvFog "$work/play" | head; fail=1; }
-need "EnvWeather: set" "$work/play" "the volume did not choose the rain"
-grep '^EnvWeather: effect' "$work/play" >"$work/rain"
+grep '^EnvFog: start' "$work/play" | awk '{print $3}' >"$work/fog"
+awk 'NR == 1 { f = $1 } { l = $1 } END { exit !(f > 19 && f < 20 && l < 9) }' "$work/fog" ||
+  { echo "FAIL: the fog did not thicken from the level's"; head -2 "$work/fog"; tail -1 "$work/fog"; fail=1; }
+# The volume chose the level's rain: its effect rises with the weight. The
+# first tick of a new choice stops the effects it had; from then on one
+# effect follows the camera.
+grep '^EnvWeather: effect' "$work/play" | tail -n +2 >"$work/rain"
 [ -s "$work/rain" ] || { echo "FAIL: no weather effect"; fail=1; }
-# The effect keeps one id and moves with the camera.
 ids=$(awk '{print $3}' "$work/rain" | sort -u | wc -l)
 places=$(awk '{print $5, $6, $7}' "$work/rain" | sort -u | wc -l)
-[ "$ids" -eq 1 ] || { echo "FAIL: the weather effect was respawned"; sort -u "$work/rain" | head; fail=1; }
-[ "$places" -gt 1 ] || { echo "FAIL: the weather effect did not follow the camera"; head -3 "$work/rain"; fail=1; }
+[ "$ids" -eq 1 ] || { echo "FAIL: the weather effect was respawned"; sort -u -k3,3 "$work/rain" | head; fail=1; }
+[ "$places" -gt 10 ] || { echo "FAIL: the weather effect did not follow the camera"; head -3 "$work/rain"; fail=1; }
+awk '{ l = $NF } END { exit !(l > 0.8) }' "$work/rain" || { echo "FAIL: the rain's intensity did not follow the weight"; fail=1; }
 [ -s "$work/shot.png" ] || { echo "FAIL: no shot"; fail=1; }
 exit $fail
