@@ -1956,7 +1956,7 @@ void SampleSpawners(ChunkBuilder& b) {
 
 // ---- Placed effects: a particle effect 7840 that restarts 1 to 3 s after it
 // ends (left of the player's view at the start, clear of the wall), a light shaft 7841 above the start, an effect volume 7842 whose
-// sphere grades a full-screen preset in around the start, and a cutscene
+// sphere grades a full-screen preset in around the start, a storm volume 7844 behind it, and a cutscene
 // controller 7843 for a cutscene the level does not hold (it stays idle).
 void SampleEffects(ChunkBuilder& b) {
   PfxEffectWriterBody fx;
@@ -1976,8 +1976,19 @@ void SampleEffects(ChunkBuilder& b) {
   EffectSetWriterEffect preset;
   preset.typeHash = 0xC9BB4ED6u;
   preset.words = {1, 1, 0};
-  // Inside it the fog thickens (starting at 6, full at 70) and the weather
-  // turns to the level's rain.
+  set.effects = {preset};
+  VolumeShapeRecord sphere;
+  sphere.type = 2;
+  sphere.fields = {0.0f, 0.0f, 0.0f, 8.0f};
+  set.falloff.shapes = {sphere};
+  set.core.shapes = {sphere};
+  TableChunkWriter_Entity(b, 0, 7842, 87, EffectVolumeWriter_Body(set));
+  // A volume 7844 behind the start, off the yard's tested views: inside it
+  // the fog thickens (from 6, full at 70) and the weather turns to the
+  // level's rain, fading in over 1 s.
+  EffectSetWriterSet storm;
+  storm.fadeIn = storm.fadeOut = 1.0f;
+  storm.priority = 6;
   EffectSetWriterEffect fog;
   fog.typeHash = 0xABAB24E5u;
   const float mist[3] = {0.45f, 0.5f, 0.58f};
@@ -1985,13 +1996,12 @@ void SampleEffects(ChunkBuilder& b) {
   EffectSetWriterEffect rain;
   rain.typeHash = 0xB341AEDDu;
   rain.words = {NameHash_Compute("sample rain")};
-  set.effects = {preset, fog, rain};
-  VolumeShapeRecord sphere;
-  sphere.type = 2;
-  sphere.fields = {0.0f, 0.0f, 0.0f, 8.0f};
-  set.falloff.shapes = {sphere};
-  set.core.shapes = {sphere};
-  TableChunkWriter_Entity(b, 0, 7842, 87, EffectVolumeWriter_Body(set));
+  storm.effects = {fog, rain};
+  VolumeShapeRecord stormCore;
+  stormCore.type = 2;
+  stormCore.fields = {-20.0f, 0.0f, -10.0f, 8.0f};
+  storm.core.shapes = {stormCore};
+  TableChunkWriter_Entity(b, 0, 7844, 87, EffectVolumeWriter_Body(storm));
   CutsceneControllerWriterBody cutscene;
   cutscene.name = "sample_intro";
   TableChunkWriter_Entity(b, 0, 7843, 3, CutsceneControllerWriter_Body(cutscene));
