@@ -123,6 +123,17 @@ std::vector<uint8_t> LightShaftWriter_Body(const LightShaftWriterBody& b) {
 }
 
 
+std::vector<uint8_t> EffectSetWriter_FogBytes(const float colour[3], float start, float end, float density) {
+  ChunkBuilder b;
+  const float range = end != start ? 1.0f / (end - start) : 1.0f;
+  auto pack = [](float v) { return uint32_t((v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v) * 255.0f); };
+  b.U32(1).F32(colour[0]).F32(colour[1]).F32(colour[2]).F32(0.0f);
+  b.F32(start).F32(end).F32(density).F32(1.0f).F32(range);
+  b.U32(pack(colour[0]) << 16 | pack(colour[1]) << 8 | pack(colour[2]));
+  b.U8(0).F32(0.5f).F32(0.5f).U8(0);
+  return b.Bytes();
+}
+
 std::vector<uint8_t> EffectSetWriter_Set(const EffectSetWriterSet& s) {
   ChunkBuilder b;
   b.U32(s.version).F32(s.fadeIn).F32(s.fadeOut).U32(s.priority).U32(uint32_t(s.effects.size()));
@@ -140,6 +151,7 @@ std::vector<uint8_t> EffectSetWriter_Set(const EffectSetWriterSet& s) {
       for (int i = 0; i < 5; ++i) word();
     } else {
       for (uint32_t v : e.words) b.U32(v);
+      for (uint8_t v : e.bytes) b.U8(v);
     }
   }
   if (s.version == 1) b.U32(0);

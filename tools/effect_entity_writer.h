@@ -57,7 +57,10 @@ struct EffectSetWriterEffect {
   uint32_t blockVersion = 1;
   std::vector<uint32_t> words;  // the kind's fields (0x85E30304: 12 words, flags from `flags`)
   uint8_t flags[2] = {0, 0};
+  std::vector<uint8_t> bytes;   // written after the words (a colour curve set's stream)
 };
+// A fog colour-curve set: the fog settings stream of version 1, no curve.
+std::vector<uint8_t> EffectSetWriter_FogBytes(const float colour[3], float start, float end, float density);
 struct EffectSetWriterSet {
   uint32_t version = 2;
   float fadeIn = 0.0f, fadeOut = 0.0f;

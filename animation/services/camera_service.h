@@ -300,6 +300,10 @@ class SceneService {
   // The fog constants and density ramp rebuilt from the live fog settings
   // (every fog setter, from any thread; `fogOn` is the level's fog flag).
   virtual void FogConstants_Update(const FogSettings& /*fog*/, bool /*fogOn*/) {}
+  // The level's weather sets released (a new "WTHR" follows) and the one
+  // default set made.
+  virtual void Weather_Release() {}
+  virtual void Weather_CreateDefault() {}
   virtual void Skinning_Init() {}
   virtual void DeferredLighting_Init() {}
   virtual void ShadowCasters_Reset() {}

@@ -83,6 +83,10 @@ class RenderCoreService final : public RenderService {
   void FogConstantsUpdate(const FogSettings& fog, bool levelEnabled) override {
     SceneService_Get()->FogConstants_Update(fog, levelEnabled);
   }
+  void ResetEnvironmentSets() override { SceneService_Get()->Weather_Release(); }
+  void ApplyDefaultEnvironmentSet() override { SceneService_Get()->Weather_CreateDefault(); }
+  void RenderMutex_Lock() override { ::RenderMutex_Lock(); }
+  void RenderMutex_Unlock() override { ::RenderMutex_Unlock(); }
   void BeginFrame() override {
     Render_BeginFrame();
     ConsoleView_Update();

@@ -93,6 +93,8 @@ class RenderEffectService : public EffectService {
   bool EffectEnding(uint32_t effectId) override;
   bool QueueCommand(uint32_t effectId, uint32_t command) override;
   EffectInstance* FindInstance(uint32_t effectId) override;
+  int32_t EffectState(uint32_t effectId) override;
+  bool EnvironmentMix_Activate(uint32_t presetId, float weight) override;
   void Fx_Init() override;
   void Fx_Release() override;
   void Fx_ResetAll() override;

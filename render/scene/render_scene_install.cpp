@@ -48,6 +48,7 @@
 #include "render/core/device/render_device.h"
 #include "render/scene/scene_switches.h"
 #include "resources/services/render_service.h"
+#include "render/scene/world/env_volumes.h"
 
 namespace {
 
@@ -134,6 +135,8 @@ class RenderSceneService final : public SceneService {
   // rebuild of the constants and ramp.
   void SceneModules_Init() override { Fog_Init(); }
   void FogConstants_Update(const FogSettings& fog, bool fogOn) override { ::FogConstants_Update(fog, fogOn); }
+  void Weather_Release() override { ::Weather_Release(); }
+  void Weather_CreateDefault() override { ::Weather_CreateDefault(); }
 
 };
 RenderSceneService g_sceneService;
@@ -361,6 +364,7 @@ void LightingAndEnvironmentBindSteps() {
                        FunctionFunctor(&EnvGeometry_StartVisibility));
   ConsoleScope scope(kConsoleDefaultContextMask);
   Console_RegisterVariable(u"Render.Lighting.Trace", kConsoleVarBool, ConsoleVarDesc_Bool(DeferredLighting_TraceSwitch()));
+  Console_RegisterVariable(u"Render.EnvVolumes.Trace", kConsoleVarBool, ConsoleVarDesc_Bool(EnvVolumes_TraceSwitch()));
   Console_RegisterVariable(u"Render.Environment.Trace", kConsoleVarBool, ConsoleVarDesc_Bool(EnvGeometry_TraceSwitch()));
   Console_RegisterVariable(u"Render.WorldMesh.Trace", kConsoleVarBool, ConsoleVarDesc_Bool(WorldMesh_TraceSwitch()));
 }

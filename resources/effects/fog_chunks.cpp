@@ -18,7 +18,22 @@ NestedIdMap g_fsfxRemap;
 float FogClamp01(float v) { return v > 0.0f ? (v > 1.0f ? 1.0f : v) : 0.0f; }
 }  // namespace
 
+namespace {
+bool FogChunkLoadLocked(const ChunkHeader& header, ChunkReader* r);
+}
+
+// The loader thread writes the level fog that the frame copies: both under
+// the render mutex.
 bool FogChunk_Load(const ChunkHeader& header, ChunkReader* r) {
+  RenderService* render = RenderService_Get();
+  render->RenderMutex_Lock();
+  const bool ok = FogChunkLoadLocked(header, r);
+  render->RenderMutex_Unlock();
+  return ok;
+}
+
+namespace {
+bool FogChunkLoadLocked(const ChunkHeader& header, ChunkReader* r) {
   Fog_SetLevelEnabled((header.Flags() & 1u) != 0);
   Fog_UpdateConstants();
   FogSettings* level = LevelFog();
@@ -43,6 +58,7 @@ bool FogChunk_Load(const ChunkHeader& header, ChunkReader* r) {
   Fog_UpdateConstants();
   return true;
 }
+}  // namespace
 
 const LightSampleNode* LightSamples_Nodes() { return g_lightNodes; }
 uint32_t LightSamples_Count() { return g_lightCount; }

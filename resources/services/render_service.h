@@ -54,6 +54,10 @@ class RenderService {
   // Fog: uploads the fog constants of the current fog with the level's fog
   // switch (under the render mutex).
   virtual void FogConstantsUpdate(const FogSettings& /*fog*/, bool /*levelEnabled*/) {}
+  // The render mutex (recursive) around fog writes made off the main thread
+  // and the frame's copy of the level fog.
+  virtual void RenderMutex_Lock() {}
+  virtual void RenderMutex_Unlock() {}
 
   // Creates a texture from a resource-file slot holding a ".dds" file of
   // `bytes` bytes (texture flags 0x80 added when the chunk's word asked).
@@ -186,6 +190,7 @@ struct HdrRadialSettings {
   float brightness = 0.0f;
 };
 
+constexpr int32_t kEffectStateGone = 3;
 class EffectService {
  public:
   virtual ~EffectService() = default;
@@ -319,6 +324,12 @@ class EffectService {
     return 0;
   }
   virtual EffectInstance* FindInstance(uint32_t /*effectId*/) { return nullptr; }
+  // The state of an effect by id for the weather: 0 running, 1 stopping, 2
+  // idle, kEffectStateGone when no such effect lives.
+  virtual int32_t EffectState(uint32_t /*effectId*/) { return 3; }
+  // The environment's preset: activated in the engine's preset mix with a
+  // weight and no fade when the preset is loaded and the mix exists.
+  virtual bool EnvironmentMix_Activate(uint32_t /*presetId*/, float /*weight*/) { return false; }
   // ---- the scene's visible coronas and light shafts handed to their
   // renderers: the corona batcher's frame start, a visible corona queued for
   // the views of the mask, a batch drawn (0..7) and the module's release;

@@ -1491,6 +1491,17 @@ Bytes SampleLevelFile() {
   // block with its first sun up in the east.
   const float fog[10] = {0.55f, 0.6f, 0.7f, 0.0f, 20.0f, 200.0f, 0.8f, 1.0f, 0.5f, 0.5f};
   FogWriter_Write(b, 1, 1, fog);
+  // ---- weather: one set, "sample rain", whose effect (the smoke template)
+  // falls round the camera 2 units below it while a volume chooses it.
+  WeatherWriter weather;
+  WeatherWriterZone rain;
+  rain.name = "sample rain";
+  const float rainValues[13] = {1.0f, 1.0f, 5.0f, 10.0f, 0.0f, 0.25f, 2.0f, 0.0f, 0.25f, 0.0f, 2.0f, 0.0f, 2.0f};
+  for (int i = 0; i < 13; ++i) std::memcpy(&rain.params[i], &rainValues[i], 4);
+  rain.params[4] = rain.params[7] = 16;
+  rain.params[11] = NameHash_Compute("sample_smoke");
+  weather.zones = {rain};
+  WeatherWriter_Write(b, weather);
   SkyWriterChunk sky;
   sky.tag = "SKYS";
   sky.version = 15;  // no name slots, the settings block and the sky byte
@@ -1997,7 +2008,7 @@ void SampleSpawners(ChunkBuilder& b) {
 
 // ---- Placed effects: a particle effect 7840 that restarts 1 to 3 s after it
 // ends (left of the player's view at the start, clear of the wall), a light shaft 7841 above the start, an effect volume 7842 whose
-// sphere grades a full-screen preset in around the start, and a cutscene
+// sphere grades a full-screen preset in around the start, a storm volume 7844 behind it, and a cutscene
 // controller 7843 for a cutscene the level does not hold (it stays idle).
 void SampleEffects(ChunkBuilder& b) {
   PfxEffectWriterBody fx;
@@ -2024,6 +2035,25 @@ void SampleEffects(ChunkBuilder& b) {
   set.falloff.shapes = {sphere};
   set.core.shapes = {sphere};
   TableChunkWriter_Entity(b, 0, 7842, 87, EffectVolumeWriter_Body(set));
+  // A volume 7844 behind the start, off the yard's tested views: inside it
+  // the fog thickens (from 6, full at 70) and the weather turns to the
+  // level's rain, fading in over 1 s.
+  EffectSetWriterSet storm;
+  storm.fadeIn = storm.fadeOut = 1.0f;
+  storm.priority = 6;
+  EffectSetWriterEffect fog;
+  fog.typeHash = 0xABAB24E5u;
+  const float mist[3] = {0.45f, 0.5f, 0.58f};
+  fog.bytes = EffectSetWriter_FogBytes(mist, 6.0f, 70.0f, 0.95f);
+  EffectSetWriterEffect rain;
+  rain.typeHash = 0xB341AEDDu;
+  rain.words = {NameHash_Compute("sample rain")};
+  storm.effects = {fog, rain};
+  VolumeShapeRecord stormCore;
+  stormCore.type = 2;
+  stormCore.fields = {-20.0f, 0.0f, -10.0f, 8.0f};
+  storm.core.shapes = {stormCore};
+  TableChunkWriter_Entity(b, 0, 7844, 87, EffectVolumeWriter_Body(storm));
   CutsceneControllerWriterBody cutscene;
   cutscene.name = "sample_intro";
   TableChunkWriter_Entity(b, 0, 7843, 3, CutsceneControllerWriter_Body(cutscene));

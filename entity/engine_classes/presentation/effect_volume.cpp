@@ -413,8 +413,10 @@ void EffectVolumes_Step(const Vec3& camera, float dt) {
       for (const VolumeEffect* e : o->set.effects)
         if (EffectVolumeRenderInstance* i = e ? e->CreateRenderInstance() : nullptr) o->instances.push_back(i);
     }
-    for (EffectVolumeRenderInstance* i : o->instances) EffectVolumeRenderInstance_SwitchParticles(i, o->weight);
+    // The particle switches follow the blend's effective weight (the
+    // environment blend of the scene renderer); they go off with the instances.
     if (o->weight <= 0.0f && target <= 0.0f) {
+      for (EffectVolumeRenderInstance* i : o->instances) EffectVolumeRenderInstance_SwitchParticles(i, 0.0f);
       for (EffectVolumeRenderInstance* i : o->instances) delete i;
       o->instances.clear();
     }

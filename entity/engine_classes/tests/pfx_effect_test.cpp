@@ -302,8 +302,8 @@ TEST_F(PfxEffectTest, FailedSpawnTriesAgainNextFrame) {
   EXPECT_EQ(fx.spawned.size(), 1u);
 }
 // An effect volume over the camera switches its volume's particle effect
-// by the weight it fades in and out: on at the first positive weight, once,
-// off when the weight is back to 0; its render instances carry the effects'
+// by the weight the blend gives it: on at the first positive weight, once,
+// off when its instances go at weight 0; its render instances carry the effects'
 // types and values while it counts.
 TEST_F(PfxEffectTest, AnEffectVolumeSwitchesItsEffectByItsFadedWeight) {
   PfxEffectRuntime* o = FromEntity(MakeEffect(kLooping));
@@ -340,11 +340,14 @@ TEST_F(PfxEffectTest, AnEffectVolumeSwitchesItsEffectByItsFadedWeight) {
   EXPECT_EQ(v->instances[0]->effectGuid, 700u);
   EXPECT_EQ(v->instances[1]->type, 0x16277601u);
   EXPECT_EQ(v->instances[1]->layerId, 12u);
+  // The renderer's blend throws the switch by the weight it gives the volume.
+  EXPECT_TRUE(EffectVolumeRenderInstance_SwitchParticles(v->instances[0], v->weight));
   EXPECT_TRUE(EntityCore_IsRunning(o));
   const size_t on = switches();
   EXPECT_GT(on, before);
   EffectVolumes_Step(Vec3{0, 0, 0}, 1.0f);
   EXPECT_FLOAT_EQ(v->weight, 1.0f);
+  EffectVolumeRenderInstance_SwitchParticles(v->instances[0], v->weight);
   EXPECT_EQ(switches(), on) << "a running effect is not switched again";
 
   EffectVolumes_Step(Vec3{5, 0, 0}, 0.25f);  // fading out: still on

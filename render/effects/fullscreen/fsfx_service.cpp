@@ -46,6 +46,13 @@ void RenderEffectService::FSFXPresetMix_Activate(uint32_t presetId, float weight
   ::FSFXPresetMix_Activate(FSFXPresetMix_Find(kFsfxGameMixKey), presetId, weight, fadeSeconds);
 }
 
+bool RenderEffectService::EnvironmentMix_Activate(uint32_t presetId, float weight) {
+  FSFXPresetMix* mix = FSFXPresetMix_Find(kFsfxEngineMixKey);
+  if (!mix || !FSFX_FindPreset(presetId)) return false;
+  ::FSFXPresetMix_Activate(mix, presetId, weight, 0.0f);
+  return true;
+}
+
 bool RenderEffectService::FSFXPresetMix_Create(int32_t key) { return ::FSFXPresetMix_Create(key) != nullptr; }
 
 void RenderEffectService::FSFXPresetMix_Destroy(int32_t key) { ::FSFXPresetMix_Destroy(FSFXPresetMix_Find(key)); }

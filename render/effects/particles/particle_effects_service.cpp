@@ -67,6 +67,11 @@ bool RenderEffectService::QueueCommand(uint32_t effectId, uint32_t command) {
 }
 
 EffectInstance* RenderEffectService::FindInstance(uint32_t effectId) { return Fx_FindEffect(effectId); }
+
+int32_t RenderEffectService::EffectState(uint32_t effectId) {
+  const EffectInstance* e = Fx_FindEffect(effectId);
+  return e ? int32_t(e->state) : kEffectStateGone;
+}
 void RenderEffectService::Fx_Init() { ::Fx_Init(); }
 void RenderEffectService::Fx_Release() { ::Fx_Release(); }
 void RenderEffectService::Fx_ResetAll() { ::Fx_ResetAll(); }

@@ -22,6 +22,7 @@
 #include "render/core/options/graphics_options.h"
 #include "render/scene/scene_switches.h"
 #include "render/scene/shadows/shadow_cascades.h"
+#include "render/scene/world/env_volumes.h"
 #include "render/scene/world/noise.h"
 #include "render/scene/world/render_world.h"
 #include "render/scene/world/screen_fade.h"
@@ -70,6 +71,14 @@ class RecordingEffects final : public EffectService {
   void LensFlare_RenderAll() override { calls.push_back("LensFlare_RenderAll"); }
   void FSFX_RenderCutscenePreset() override { calls.push_back("FSFX_RenderCutscenePreset"); }
   void FSFX_RenderMixes() override { calls.push_back("FSFX_RenderMixes"); }
+  bool QueueCommand(uint32_t id, uint32_t command) override {
+    calls.push_back("QueueCommand " + std::to_string(id) + " " + std::to_string(command));
+    return true;
+  }
+  uint32_t Spawn(const Vec3&, const Matrix3&, uint32_t templateId, uint32_t, uint32_t) override {
+    calls.push_back("Spawn " + std::to_string(templateId));
+    return 31;
+  }
   bool MotionBlur_LastFrame(uint32_t* frame) override {
     *frame = blurFrame;
     return blurRan;
@@ -445,6 +454,52 @@ TEST_F(RenderWorldTest, SkyObjectsDrawTwiceWithHalfTheTintAndKeepTheFog) {
   EXPECT_TRUE(g_skyDraws.empty());
   RenderWorld_SetSkyObjectDraw(nullptr);
   RenderWorld_Sky()->tint[0] = 255.0f;
+}
+
+
+namespace {
+size_t IndexOf(const std::vector<std::string>& calls, const std::string& call) {
+  for (size_t i = 0; i < calls.size(); ++i)
+    if (calls[i] == call) return i;
+  return calls.size();
+}
+}  // namespace
+
+// Release and Reset stop the weather's effects in their place and empty the
+// volumes' entries; Init empties them too.
+TEST_F(RenderWorldTest, LifeCycleStopsTheWeatherAndEmptiesTheVolumes) {
+  for (int pass = 0; pass < 2; ++pass) {
+    fx_.calls.clear();
+    Weather_State()->effects[0] = 5;
+    EnvVolumes_GetEntry(42);
+    if (pass == 0) RenderWorld_Reset();
+    else RenderWorld_Release();
+    const size_t stop = IndexOf(fx_.calls, "QueueCommand 5 4");
+    ASSERT_LT(stop, fx_.calls.size()) << pass;
+    EXPECT_LT(stop, IndexOf(fx_.calls, pass == 0 ? "StaticDecals_DeleteAll" : "LensFlare_Release")) << pass;
+    EXPECT_EQ(Weather_State()->effects[0], 0u);
+    EXPECT_EQ(EnvVolumes_EntryCount(), 0u);
+  }
+  EnvVolumes_GetEntry(43);
+  RenderWorld_Init();
+  EXPECT_EQ(EnvVolumes_EntryCount(), 0u);
+  RenderWorld_Release();
+}
+
+// The post stage runs the weather only with its switch on.
+TEST_F(RenderWorldTest, PostStageRunsTheWeatherUnderItsSwitch) {
+  Weather_CreateDefault();
+  Weather_Current()->effectTemplate = 88;
+  Weather_Current()->intensity = 1.0f;
+  camera_->active = 1;
+  RenderSwitches[kSwitchWeather] = 0;
+  RenderWorld_DrawPost();
+  EXPECT_EQ(IndexOf(fx_.calls, "Spawn 88"), fx_.calls.size());
+  RenderSwitches[kSwitchWeather] = 1;
+  RenderWorld_DrawPost();
+  EXPECT_LT(IndexOf(fx_.calls, "Spawn 88"), fx_.calls.size());
+  Weather_State()->effects[0] = 0;
+  Weather_Release();
 }
 
 }  // namespace render_world_test

@@ -20,7 +20,10 @@
 #include "render/scene/visibility/coronas.h"
 #include "render/scene/visibility/light_shafts.h"
 #include "render/scene/shadows/shadow_cascades.h"
+#include "game/cameras/cutscene/cutscene_player.h"
+#include "render/scene/world/env_volumes.h"
 #include "render/scene/world/noise.h"
+#include "resources/level/level_chunks.h"
 #include "render/scene/world/screen_fade.h"
 #include "render/scene/world/sun_glare.h"
 #include "resources/effects/fog_settings.h"
@@ -49,6 +52,17 @@ void RenderWorldReleaseFogCurves() {
 void RenderWorldDrainModelDecals(EffectService* fx) {
   fx->ModelDecalWorker_Drain();
   fx->ModelDecals_DeleteReady();
+}
+
+// The volumes' entries and the parameter list emptied.
+void RenderWorldClearEnvironment() {
+  EnvVolumes_Release();
+  EnvParams_Clear();
+}
+
+// Asked in turn while a cutscene runs; the first that answers true ends the walk.
+bool RenderWorldQueryRenderable(uint32_t /*key*/, UpdateRegistryObject** slot, void* /*context*/) {
+  return *slot && (*slot)->Query();
 }
 
 bool RenderWorldFadeRuns() { return ScreenFade_Get()->state != kScreenFadeNone; }
@@ -95,6 +109,7 @@ void RenderWorld_Init() {
   sky.effectsLayer2 = 1;
   RenderWorld_ClearSkyLists();
   Skybox_Init();
+  Weather_Settings()->values[0] = 0;
   fx->Fx_Init();
   Noise_InitPerlin();
   Noise_InitSimplex();
@@ -102,6 +117,7 @@ void RenderWorld_Init() {
   Affectors_Init();
   // The render models' start-up: the sun cascades' set-up.
   ShadowCascades_Init();
+  RenderWorldClearEnvironment();
 }
 
 void RenderWorld_Release() {
@@ -110,6 +126,7 @@ void RenderWorld_Release() {
   fx->DecalDefs_Release();
   Affectors_Shutdown();
   RenderWorldStopFade();
+  Weather_Release();
   RenderWorldReleaseFogCurves();
   RenderWorld_ClearSkyLists();
   Skybox_Release();
@@ -119,6 +136,7 @@ void RenderWorld_Release() {
   fx->ModelDecalWorker_Release();
   fx->Decals_Release();
   fx->Fx_Release();
+  RenderWorldClearEnvironment();
   fx->FxGroups_Release();
   if (g_world.skyObjectsMade) EntitySet_Destroy(&g_world.skyObjects);
   g_world.skyObjectsMade = false;
@@ -129,6 +147,7 @@ void RenderWorld_Reset() {
   Affectors_Reset();
   RenderWorldStopFade();
   RenderWorldReleaseFogCurves();
+  Weather_Release();
   RenderWorld_ClearSkyLists();
   Coronas_FreeBlocks();
   CoronaTree_Release();
@@ -136,6 +155,7 @@ void RenderWorld_Reset() {
   fx->Fx_ResetAll();
   if (g_world.assetReset) fx->Fx_ClearAssets();
   RenderWorldDrainModelDecals(fx);
+  RenderWorldClearEnvironment();
 }
 
 void RenderWorld_SkyObjectPass() {
@@ -175,9 +195,21 @@ void RenderWorld_Update() {
   fx->FSFXPresetMix_AdvanceAll();
   Affectors_Update(GameClock_Step());
   fx->ModelDecals_Update();
-  // The level's fog is the start the environment blends from each frame.
+  RenderWorld_CopyLevelFog();
+  if (Camera* camera = Camera_Current()) {
+    EnvVolumes_Blend(camera->position);
+    EnvParams_ApplyAll();
+  }
+}
+
+void RenderWorld_CopyLevelFog() {
+  // The level's fog is the start the environment blends from each frame; the
+  // loader thread writes it under the same mutex while it reads a "FOG ".
+  RenderService* render = RenderService_Get();
+  render->RenderMutex_Lock();
   FogSettings_Copy(CurrentFog(), LevelFog());
   Fog_UpdateConstants();
+  render->RenderMutex_Unlock();
 }
 
 void RenderWorld_DrawStaticDecals() {
@@ -208,6 +240,10 @@ void RenderWorld_DrawPost() {
   fx->FSFX_RenderMixes();
   QuadRenderer_Flush();
   LineRenderer_Flush();
+  if (RenderSwitches[kSwitchWeather] && Weather_HasSets()) {
+    Weather_UpdateEffect();
+    Weather_Tick();
+  }
 }
 
 void RenderWorld_DrawOverlayStart() {
@@ -217,6 +253,7 @@ void RenderWorld_DrawOverlayStart() {
 
 void RenderWorld_DrawOverlay() {
   if (RenderWorldFadeRuns() && !ScreenFade_Get()->lateDraw) ScreenFade_Draw();
+  if (Cutscene_CameraCutsceneCount() > 0) UpdateRegistry_ForEach(UpdateRegistry_Get(), &RenderWorldQueryRenderable, nullptr);
   RenderWorld_NotifyRenderables();
 }
 
@@ -243,6 +280,7 @@ void RenderWorld_BindStages() {
 }
 
 void RenderSceneWorld_Install() {
+  EnvVolumes_InstallFogSets();
   Engine_AddStep(kEnginePhaseInitSecond, 0, "RenderWorld_Init", &RenderWorld_Init);
   Engine_AddStep(kEnginePhaseInitSecond, 1040, "Render world steps", &RenderWorld_BindStages);
   Engine_AddStep(kEnginePhaseShutdown, 0, "RenderWorld_Shutdown", &RenderWorld_Release);

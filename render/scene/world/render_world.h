@@ -70,6 +70,8 @@ void RenderWorld_NotifyRenderables();
 
 // The frame handlers.
 void RenderWorld_Update();
+// The level's fog copied into the current fog under the render mutex.
+void RenderWorld_CopyLevelFog();
 void RenderWorld_DrawStaticDecals();
 void RenderWorld_DrawEffectsLayer2();
 void RenderWorld_DrawGlows();
