@@ -1,4 +1,5 @@
 #include "render/scene/render_scene.h"
+#include "render/scene/stereo/stereo_pass.h"
 
 #include <cstdint>
 
@@ -50,6 +51,9 @@ namespace {
 // record pool and the render queue that model draws submit to.
 class RenderSceneService final : public SceneService {
  public:
+  void Stereo_RenderEyes(bool flush) override { ::Stereo_RenderEyes(flush); }
+  void Stereo_RenderSecondEyeStages() override { ::Stereo_RenderSecondEyeStages(); }
+  void Stereo_SetAllowed(bool allowed) override { ::Stereo_SetAllowed(allowed); }
   IdPool* VisRecordPool() override { return Coronas_Pool(); }
   void VisibilityRemoveObject(int32_t* handle) override { Visibility_RemoveObject(handle); }
   int32_t VisRecordClone(int32_t id) override { return Visibility_CloneObject(id); }
@@ -277,6 +281,7 @@ void ShadowsAndInstancesBindSteps() {
   StageList_SetFunctor(Engine_StageList(kStageListFirst), kInstancesDrawKey, FunctionFunctor(&InstancesDraw));
   ConsoleScope scope(kConsoleDefaultContextMask);
   Console_RegisterVariable(u"Render.Instances.Trace", kConsoleVarBool, ConsoleVarDesc_Bool(Instancing_TraceSwitch()));
+  Console_RegisterVariable(u"Render.Stereo.Trace", kConsoleVarBool, ConsoleVarDesc_Bool(Stereo_TraceSwitch()));
 }
 
 // The scenery's GPU side starts and stops with it.

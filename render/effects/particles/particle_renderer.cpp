@@ -61,7 +61,7 @@ PfxState& S() {
 constexpr float kPfxTwoPi = 6.28318530718f;
 const TextureFrame kPfxWholeTexture{0.0f, 0.0f, 1.0f, 1.0f, 0.0f};
 constexpr uint32_t kPfxConstantSlot = 1;
-constexpr uint32_t kPfxSamplerSlot = 8;
+constexpr uint32_t kPfxDrawSamplerSlot = 8;
 constexpr uint32_t kPfxDepthSlot = 1;
 constexpr uint32_t kPfxSceneSlot = 2;
 
@@ -290,7 +290,7 @@ void Pfx_BeginDraw(uint32_t layer) {
   Render_BindConstantBuffer(kGpuStagePixel, kPfxConstantSlot, s.constants);
   Render_BindConstantBuffer(kGpuStageVertex, kPfxConstantSlot, s.constants);
   c->SetShader(gpu::kStageVertex, s.vertexShader ? s.vertexShader->shader : nullptr);
-  Render_BindSampler(kGpuStagePixel, kPfxSamplerSlot, s.sampler);
+  Render_BindSampler(kGpuStagePixel, kPfxDrawSamplerSlot, s.sampler);
   if (PfxDeviceBuffer()) {
     PfxUnmapDevice();
     Render_BindVertexBuffer(s.vertices, sizeof(ParticleVertex), 0, 0);

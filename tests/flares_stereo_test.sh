@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# End-to-end run of the lens flares and the stereo pair: the program ($1) on
+# the sample game root made by the sample-data generator ($2) starts the
+# sample level twice. With the flares' trace switch on, the light shaft
+# above the start queues and draws its flare every frame. Then, on a device
+# that can show a stereo pair ("-stereocapable") with "Stereo3D" on in the
+# display settings, every frame draws the two eyes and the second eye's
+# overlay stages; both runs end with exit 0 and the same script gives the
+# same output twice.
+set -u
+exe="$1"
+gen="$2"
+source "$(dirname "$0")/sample_run_support.sh" flares
+{ printf 'Render.LensFlares.Trace 1\n'; wait_lines 400 "start-up waits 6 s"; printf 'Core.StartGame Sample\\Sample\n'; } >"$work/flares.txt"
+"$exe" -novid -fixedstep -frames=520 -exec="$work/flares.txt" >"$work/play" 2>&1
+[ $? -eq 0 ] || { echo "FAIL: flare run exit code"; tail -20 "$work/play"; fail=1; }
+[ "$(grep -c "^lens flares: [1-9][0-9]* queued, [1-9][0-9]* drawn" "$work/play")" -ge 10 ] || {
+  echo "FAIL: no flare queued and drawn per frame"; grep "^lens flares" "$work/play" | sort | uniq -c | tail -5; fail=1; }
+"$exe" -novid -fixedstep -frames=520 -exec="$work/flares.txt" >"$work/again" 2>&1
+cmp -s <(grep "^lens flares" "$work/play") <(grep "^lens flares" "$work/again") || { echo "FAIL: the flare trace differs between runs"; fail=1; }
+
+settings="$QUILLFEN_USER_ROOT/LocalAppData/instance_$QUILLFEN_INSTANCE/Quillfen"
+mkdir -p "$settings"
+printf '[Display Settings]\r\nStereo3D = 1\r\nStereo3DStrength = 1.0\r\n' >"$settings/Settings_DAZ.ini"
+{ printf 'Render.Stereo.Trace 1\n'; wait_lines 400 "start-up waits 6 s"; printf 'Core.StartGame Sample\\Sample\n'; } >"$work/stereo.txt"
+"$exe" -novid -fixedstep -frames=520 -stereocapable -exec="$work/stereo.txt" >"$work/stereo" 2>&1
+[ $? -eq 0 ] || { echo "FAIL: stereo run exit code"; tail -20 "$work/stereo"; fail=1; }
+[ "$(grep -c "^stereo: eyes drawn" "$work/stereo")" -ge 10 ] || { echo "FAIL: no eye pass per frame"; tail -20 "$work/stereo"; fail=1; }
+[ "$(grep -c "^stereo: second eye, [1-9][0-9]* overlay stages" "$work/stereo")" -ge 10 ] || {
+  echo "FAIL: no second-eye stages per frame"; grep "^stereo" "$work/stereo" | sort | uniq -c | tail -5; fail=1; }
+# Without the stereo device the same settings draw one eye.
+"$exe" -novid -fixedstep -frames=520 -exec="$work/stereo.txt" >"$work/mono" 2>&1
+[ $? -eq 0 ] || { echo "FAIL: mono run exit code"; fail=1; }
+if grep -q "^stereo:" "$work/mono"; then echo "FAIL: stereo drawn without a stereo device"; fail=1; fi
+exit $fail
