@@ -5,11 +5,13 @@
 # above the start queues and draws its flare every frame. Then, on a device
 # that can show a stereo pair ("-stereocapable") with "Stereo3D" on in the
 # display settings, every frame draws the two eyes and the second eye's
-# overlay stages; both runs end with exit 0 and the same script gives the
+# overlay stages, and the left eye's picture shows the wall moved across by
+# its parallax; every run ends with exit 0 and the same script gives the
 # same output twice.
 set -u
 exe="$1"
 gen="$2"
+probe="$3"
 source "$(dirname "$0")/sample_run_support.sh" flares
 { printf 'Render.LensFlares.Trace 1\n'; wait_lines 400 "start-up waits 6 s"; printf 'Core.StartGame Sample\\Sample\n'; } >"$work/flares.txt"
 "$exe" -novid -fixedstep -frames=520 -exec="$work/flares.txt" >"$work/play" 2>&1
@@ -32,4 +34,27 @@ printf '[Display Settings]\r\nStereo3D = 1\r\nStereo3DStrength = 1.0\r\n' >"$set
 "$exe" -novid -fixedstep -frames=520 -exec="$work/stereo.txt" >"$work/mono" 2>&1
 [ $? -eq 0 ] || { echo "FAIL: mono run exit code"; fail=1; }
 if grep -q "^stereo:" "$work/mono"; then echo "FAIL: stereo drawn without a stereo device"; fail=1; fi
+
+# The frame as a picture: the left eye is the scene moved across by its
+# parallax, so the edge of the wall right of the view (blue over the sand)
+# lies a few pixels further left than in the single image.
+shoot() {
+  "$exe" -novid -fixedstep -frames=700 -winsize=640,360 "$@" -exec="$work/stereo.txt" >"$work/shot.out" 2>&1 ||
+    { echo "FAIL: shot run exit code"; tail -5 "$work/shot.out"; fail=1; }
+}
+wall_edge() {
+  for x in $(seq 300 400); do
+    read -r r g b < <("$probe" "$1" "$x" 300 $((x + 1)) 301 mean | cut -d' ' -f3-)
+    [ "$b" -gt $((r + 15)) ] && { echo "$x"; return; }
+  done
+  echo 0
+}
+shoot -shot="$work/mono.png"
+shoot -stereocapable -shot="$work/stereo.png"
+need "^stereo: eyes drawn" "$work/shot.out" "no eye pass in the shot run"
+mono_edge="$(wall_edge "$work/mono.png")"
+stereo_edge="$(wall_edge "$work/stereo.png")"
+shift=$((mono_edge - stereo_edge))
+[ "$mono_edge" -gt 0 ] && [ "$shift" -ge 1 ] && [ "$shift" -le 6 ] ||
+  { echo "FAIL: the left eye's wall edge at $stereo_edge, the single image's at $mono_edge"; fail=1; }
 exit $fail

@@ -349,6 +349,7 @@ void RenderSceneLighting_Install() {
   // The software rasteriser's programs of the world mesh and the sun.
   WorldMesh_RegisterPrograms();
   Water_RegisterPrograms();
+  Stereo_RegisterPrograms();
   Instancing_RegisterPrograms();
   LightPrograms_Register();
 }

@@ -1,15 +1,19 @@
 #include "render/scene/stereo/stereo_pass.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "app/console.h"
 #include "foundation/tasks/stage_list.h"
 #include "game/cameras/view/camera.h"
+#include "platform/gpu.h"
+#include "platform/gpu_raster.h"
 #include "render/core/device/render_device.h"
 #include "render/core/draw2d/line_renderer.h"
 #include "render/core/draw2d/quad_renderer.h"
 #include "render/core/frame/fullscreen_pass.h"
 #include "render/core/frame/render_frame.h"
+#include "render/core/frame/shader_blobs.h"
 #include "render/core/gpu/gpu_formats.h"
 #include "render/core/gpu/gpu_object.h"
 
@@ -142,4 +146,50 @@ void Stereo_RenderSecondEyeStages() {
   Render_SetRenderTarget(RenderTargets_Get()->finalTarget, nullptr);
   ++g_stereoState.secondEyePasses;
   if (g_stereoTrace) Console_PrintfNarrow("stereo: second eye, %u overlay stages", stages);
+}
+
+// ---- the programs as the device stand-in's rasteriser runs them ---------------------------
+
+namespace {
+
+constexpr uint32_t kStereoPointSampler = 1, kStereoFilteredClamp = 5;
+
+// The full-screen triangle from the vertex id; UV = (x 0.5 + 0.5, -y 0.5 + 0.5).
+void StereoVs(const gpu::RasterEnv&, const uint8_t*, uint32_t id, gpu::RasterVertex* out) {
+  const float x = float((id << 1) & 2) * 2.0f - 1.0f, y = 1.0f - float(id & 2) * 2.0f;
+  out->pos[0] = x, out->pos[1] = y, out->pos[2] = 0.0f, out->pos[3] = 1.0f;
+  out->v[0] = x * 0.5f + 0.5f, out->v[1] = -y * 0.5f + 0.5f;
+}
+
+struct StereoPixelContext {
+  const gpu::RasterEnv* env;
+  float v;
+};
+
+float StereoDepthAt(float u, const void* context) {
+  const auto* c = static_cast<const StereoPixelContext*>(context);
+  float d[4];
+  c->env->Sample(1, kStereoPointSampler, u, c->v, 0, 0, 0, 0, d);
+  return d[0];
+}
+
+// Target 0 the left image, target 1 the right.
+bool StereoPs(const gpu::RasterEnv& env, const gpu::RasterPixel& in, float out[]) {
+  const uint8_t* raw = env.Constants(gpu::kStagePixel, kStereoConstantsSlot, sizeof(StereovisionConsts));
+  if (!raw) return false;
+  StereovisionConsts k;
+  std::memcpy(&k, raw, sizeof k);
+  const StereoPixelContext context{&env, in.v[1]};
+  float left = 0, right = 0;
+  Stereo_EyeCoordinates(k, in.v[0], &StereoDepthAt, &context, &left, &right);
+  env.Sample(0, kStereoFilteredClamp, left, in.v[1], 0, 0, 0, 0, out);
+  env.Sample(0, kStereoFilteredClamp, right, in.v[1], 0, 0, 0, 0, out + 4);
+  return true;
+}
+
+}  // namespace
+
+void Stereo_RegisterPrograms() {
+  gpu::Raster_SetVertexProgram(kShaderStereoVs, StereoVs);
+  gpu::Raster_SetPixelProgram(kShaderStereoPs, StereoPs);
 }

@@ -29,6 +29,9 @@ void Stereo_RenderSecondEyeStages();
 void Stereo_SetAllowed(bool allowed);
 bool Stereo_Allowed();
 
+// The reprojection's programs for the device stand-in's rasteriser.
+void Stereo_RegisterPrograms();
+
 // The constants for render size W x H, the camera's near and far planes and
 // the strength.
 StereovisionConsts Stereo_BuildConstants(float width, float height, float nearClip, float farClip, float strength);
