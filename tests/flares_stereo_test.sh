@@ -2,7 +2,8 @@
 # End-to-end run of the lens flares and the stereo pair: the program ($1) on
 # the sample game root made by the sample-data generator ($2) starts the
 # sample level twice. With the flares' trace switch on, the light shaft
-# above the start queues and draws its flare every frame. Then, on a device
+# above the start queues and draws its flare every frame, and none once the
+# view is turned away from it. Then, on a device
 # that can show a stereo pair ("-stereocapable") with "Stereo3D" on in the
 # display settings, every frame draws the two eyes and the second eye's
 # overlay stages, and the left eye's picture shows the wall moved across by
@@ -20,6 +21,14 @@ source "$(dirname "$0")/sample_run_support.sh" flares
   echo "FAIL: no flare queued and drawn per frame"; grep "^lens flares" "$work/play" | sort | uniq -c | tail -5; fail=1; }
 "$exe" -novid -fixedstep -frames=520 -exec="$work/flares.txt" >"$work/again" 2>&1
 cmp -s <(grep "^lens flares" "$work/play") <(grep "^lens flares" "$work/again") || { echo "FAIL: the flare trace differs between runs"; fail=1; }
+# Turning the view away from the light (the mouse, a frame at a time) takes
+# its flare out of the frustum: after the turn no flare is queued.
+for f in $(seq 540 2 598); do printf '%d mouse move -400 0\n' "$f"; done >"$work/turn.txt"
+"$exe" -novid -fixedstep -frames=620 -exec="$work/flares.txt" -input="$work/turn.txt" >"$work/turned" 2>&1
+[ $? -eq 0 ] || { echo "FAIL: turn run exit code"; tail -20 "$work/turned"; fail=1; }
+grep "^lens flares" "$work/turned" | uniq >"$work/turned.runs"
+[ "$(head -1 "$work/turned.runs")" = "lens flares: 1 queued, 1 drawn" ] && [ "$(tail -1 "$work/turned.runs")" = "lens flares: 0 queued, 0 drawn" ] ||
+  { echo "FAIL: the flare did not leave with the light"; cat "$work/turned.runs"; fail=1; }
 
 settings="$QUILLFEN_USER_ROOT/LocalAppData/instance_$QUILLFEN_INSTANCE/Quillfen"
 mkdir -p "$settings"
