@@ -109,7 +109,7 @@ std::vector<uint8_t> LightShaftWriter_Body(const LightShaftWriterBody& b) {
   if (v >= 5) {
     const float six[6] = {100, 10, 1500, 500, 0.75f, 1.0f}, colour[4] = {1, 1, 1, 1};
     FxeU32(out, b.flareEnabled);
-    FxeU32(out, 0);
+    FxeU32(out, b.flareTextureHash);
     FxeEmptyString(out);
     FxeVec(out, six, 6);
     FxeVec(out, colour, 4);

@@ -1961,8 +1961,9 @@ void SampleEffects(ChunkBuilder& b) {
   shaft.farDistance = 6.0f;
   // Its flare streaks ahead of the player's view at the start.
   shaft.flareEnabled = 1;
-  shaft.flareOffset[1] = 4.5f;
-  shaft.flareOffset[2] = 8.0f;
+  shaft.flareTextureHash = NameHash_ComputeNoExtension("Textures\\smoke.tga");
+  shaft.flareOffset[1] = 0.0f;
+  shaft.flareOffset[2] = 12.0f;
   TableChunkWriter_Entity(b, 0, 7841, 75, LightShaftWriter_Body(shaft));
   EffectSetWriterSet set;
   set.fadeIn = set.fadeOut = 1.0f;

@@ -188,6 +188,7 @@ float LensFlare_SpriteAlpha(float mask, float textureAlpha, float alphaLimit) {
 
 void LensFlare_Init() {
   if (!RenderDevice_Get()->device) return;
+  LensFlare_RegisterPrograms();
   LensFlareModule& m = g_flare;
   for (uint32_t i = 0; i < kLensFlareTargets; ++i) {
     m.masks[i] = GpuTexture_Create2D(kGpuFormatR8, kGpuBindShaderResource | kGpuBindRenderTarget, kLensFlareMaskSize,

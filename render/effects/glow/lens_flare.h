@@ -88,6 +88,9 @@ void LensFlare_RenderAll();
 uint32_t LensFlare_QueuedCount();
 const LensFlareEntry* LensFlare_Queued(uint32_t index);
 bool* LensFlare_TraceSwitch();
+// The flare's programs for the device stand-in's rasteriser (Init
+// registers them).
+void LensFlare_RegisterPrograms();
 
 // ---- the drawing's arithmetic.
 // The size factor s at (LOD-scaled) camera distance d: 0 at the maximum
