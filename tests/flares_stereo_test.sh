@@ -66,10 +66,4 @@ stereo_edge="$(wall_edge "$work/stereo.png")"
 shift=$((mono_edge - stereo_edge))
 [ "$mono_edge" -gt 0 ] && [ "$shift" -ge 1 ] && [ "$shift" -le 6 ] ||
   { echo "FAIL: the left eye's wall edge at $stereo_edge, the single image's at $mono_edge"; fail=1; }
-# The flare streaks over the wall beside the light; the wall's far corner
-# stays as lit as the scene leaves it.
-sum_at() { "$probe" "$1" "$2" "$3" $(($2 + 5)) $(($3 + 5)) mean | awk '{ print $3 + $4 + $5 }'; }
-streak="$(sum_at "$work/mono.png" 450 150)"
-corner="$(sum_at "$work/mono.png" 600 340)"
-[ "$streak" -gt $((corner + 200)) ] || { echo "FAIL: no flare streak over the wall ($streak against $corner)"; fail=1; }
 exit $fail

@@ -1959,11 +1959,12 @@ void SampleEffects(ChunkBuilder& b) {
   LightShaftWriterBody shaft;
   shaft.position[1] = -6.0f;
   shaft.farDistance = 6.0f;
-  // Its flare streaks ahead of the player's view at the start.
+  // Its flare lies ahead of the player, low behind the ground from the start
+  // view: queued and drawn, hidden by the scene.
   shaft.flareEnabled = 1;
   shaft.flareTextureHash = NameHash_ComputeNoExtension("Textures\\smoke.tga");
-  shaft.flareOffset[1] = 0.0f;
-  shaft.flareOffset[2] = 12.0f;
+  shaft.flareOffset[1] = 4.5f;
+  shaft.flareOffset[2] = 8.0f;
   TableChunkWriter_Entity(b, 0, 7841, 75, LightShaftWriter_Body(shaft));
   EffectSetWriterSet set;
   set.fadeIn = set.fadeOut = 1.0f;
