@@ -107,16 +107,16 @@ std::vector<uint8_t> LightShaftWriter_Body(const LightShaftWriterBody& b) {
     FxeVec(out, glow, 4);
   }
   if (v >= 5) {
-    const float six[6] = {100, 10, 1500, 500, 0.75f, 1.0f}, colour[4] = {1, 1, 1, 1}, offset[3] = {0, 0, 0};
+    const float six[6] = {100, 10, 1500, 500, 0.75f, 1.0f}, colour[4] = {1, 1, 1, 1};
     FxeU32(out, b.flareEnabled);
-    FxeU32(out, 0);
+    FxeU32(out, b.flareTextureHash);
     FxeEmptyString(out);
     FxeVec(out, six, 6);
     FxeVec(out, colour, 4);
     FxeU32(out, 1);
     FxeF32(out, 3.0f);
-    FxeF32(out, 50.0f);
-    FxeVec(out, offset, 3);
+    FxeF32(out, b.flareMaxDistance);
+    FxeVec(out, b.flareOffset, 3);
     if (v >= 6) FxeF32(out, b.flareLast);
   }
   return out;

@@ -44,6 +44,9 @@ struct LightShaftWriterBody {
   float glowWidth = 3.0f;
   uint32_t flareEnabled = 0;                             // version 5 and above
   float flareLast = 0.0f;                                // version 6
+  uint32_t flareTextureHash = 0;
+  float flareMaxDistance = 50.0f;
+  float flareOffset[3] = {0, 0, 0};
 };
 
 std::vector<uint8_t> LightShaftWriter_Body(const LightShaftWriterBody& b);

@@ -339,6 +339,13 @@ class SceneService {
   virtual uint32_t DrawnInstance_Count() { return 0; }
   virtual bool DrawnInstance_Get(uint32_t /*index*/, SceneDrawnInstance* /*out*/) { return false; }
   virtual uint32_t ModelRenderData_Parts(uint32_t /*modelHash*/, const ModelRenderPart** /*parts*/) { return 0; }
+  // ---- stereo output: the eye pass before the overlay goes to the back
+  // buffer, the second eye's overlay stages at the frame's composite, and
+  // whether a stereo pair may be drawn at this moment (the player's scope
+  // view and the HUD switch it).
+  virtual void Stereo_RenderEyes(bool /*flush*/) {}
+  virtual void Stereo_RenderSecondEyeStages() {}
+  virtual void Stereo_SetAllowed(bool /*allowed*/) {}
 };
 
 CameraService* CameraService_Get();

@@ -18,6 +18,7 @@
 #include "render/core/materials/materials.h"
 #include "render/core/options/graphics_options.h"
 #include "render/core/render_core.h"
+#include "render/core/frame/stereo_resources.h"
 #include "render/core/resources/environment_geometry.h"
 #include "render/core/resources/material_rows.h"
 #include "render/core/resources/volume_textures.h"
@@ -51,6 +52,7 @@ RenderWindowServices g_renderWindowServices;
 class RenderDisplayServices final : public DisplayServices {
  public:
   void SetScreenAspect(float aspect) override { View_SetScreenAspect(aspect); }
+  bool Render_Stereo3DAvailable() override { return Stereo_RefreshCapable(); }
   // The settings file's graphics entries.
   void Render_SetTextureBudget(int32_t level) override { Render_SetTextureDetail(level); }
   void Shadows_SetDetail(int32_t level) override { Render_SetShadowDetail(level); }
@@ -70,6 +72,9 @@ class RenderDisplayServices final : public DisplayServices {
       case kDisplaySwitchComputeShader: o->computeShaders = on; break;
       // The settings hand the level on as 1 to 4: the setting is one less.
       case kDisplaySwitchAntiAliasing: Render_SetAntiAliasing(int32_t(value) - 1); break;
+      case kDisplaySwitchStereo: StereoResources_Get()->enabled = on; break;
+      case kDisplaySwitchStereoScoped: StereoResources_Get()->scoped = on; break;
+      case kDisplaySwitchStereoStrength: StereoResources_Get()->strength = value; break;
       default: break;
     }
   }

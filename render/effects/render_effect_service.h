@@ -110,5 +110,9 @@ class RenderEffectService : public EffectService {
   void LightShaft_BeginFrame() override;
   void LightShaft_Draw(LightShaftObject* entry) override;
   void LightShaft_EndFrame() override;
+  void LensFlare_Submit(const AnamorphicFlare* flare, const Vec3& position) override;
+  void LensFlare_Init() override;
+  void LensFlare_Release() override;
+  void LensFlare_RenderAll() override;
 };
 RenderEffectService* RenderEffectService_Get();

@@ -1,4 +1,5 @@
 #include "render/scene/render_scene.h"
+#include "render/scene/stereo/stereo_pass.h"
 
 #include <cstdint>
 
@@ -56,6 +57,9 @@ namespace {
 // record pool and the render queue that model draws submit to.
 class RenderSceneService final : public SceneService {
  public:
+  void Stereo_RenderEyes(bool flush) override { ::Stereo_RenderEyes(flush); }
+  void Stereo_RenderSecondEyeStages() override { ::Stereo_RenderSecondEyeStages(); }
+  void Stereo_SetAllowed(bool allowed) override { ::Stereo_SetAllowed(allowed); }
   IdPool* VisRecordPool() override { return Coronas_Pool(); }
   // A model instance going away takes its decals off the model-decal lists.
   void RemoveModel(ModelInstance* instance) override { EffectService_Get()->ModelDecals_DetachModel(instance); }
@@ -324,6 +328,7 @@ void ShadowsAndInstancesBindSteps() {
   StageList_SetFunctor(Engine_StageList(kStageListFirst), kInstancesDrawKey, FunctionFunctor(&InstancesDraw));
   ConsoleScope scope(kConsoleDefaultContextMask);
   Console_RegisterVariable(u"Render.Instances.Trace", kConsoleVarBool, ConsoleVarDesc_Bool(Instancing_TraceSwitch()));
+  Console_RegisterVariable(u"Render.Stereo.Trace", kConsoleVarBool, ConsoleVarDesc_Bool(Stereo_TraceSwitch()));
 }
 
 // The scenery's GPU side starts and stops with it.
@@ -392,6 +397,7 @@ void RenderSceneLighting_Install() {
   // The software rasteriser's programs of the world mesh and the sun.
   WorldMesh_RegisterPrograms();
   Water_RegisterPrograms();
+  Stereo_RegisterPrograms();
   Instancing_RegisterPrograms();
   LightPrograms_Register();
 }

@@ -2007,8 +2007,9 @@ void SampleSpawners(ChunkBuilder& b) {
 }
 
 // ---- Placed effects: a particle effect 7840 that restarts 1 to 3 s after it
-// ends (left of the player's view at the start, clear of the wall), a light shaft 7841 above the start, an effect volume 7842 whose
-// sphere grades a full-screen preset in around the start, a storm volume 7844 behind it, and a cutscene
+// ends (left of the player's view at the start, clear of the wall), a light shaft 7841 above the start (its flare ahead
+// of the view), an effect volume 7842 whose sphere grades a full-screen preset in around the start, a storm volume 7844
+// behind it, and a cutscene
 // controller 7843 for a cutscene the level does not hold (it stays idle).
 void SampleEffects(ChunkBuilder& b) {
   PfxEffectWriterBody fx;
@@ -2022,6 +2023,12 @@ void SampleEffects(ChunkBuilder& b) {
   LightShaftWriterBody shaft;
   shaft.position[1] = -6.0f;
   shaft.farDistance = 6.0f;
+  // Its flare lies ahead of the player, low behind the ground from the start
+  // view: queued and drawn, hidden by the scene.
+  shaft.flareEnabled = 1;
+  shaft.flareTextureHash = NameHash_ComputeNoExtension("Textures\\smoke.tga");
+  shaft.flareOffset[1] = 4.5f;
+  shaft.flareOffset[2] = 8.0f;
   TableChunkWriter_Entity(b, 0, 7841, 75, LightShaftWriter_Body(shaft));
   EffectSetWriterSet set;
   set.fadeIn = set.fadeOut = 1.0f;

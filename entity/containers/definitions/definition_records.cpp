@@ -70,13 +70,13 @@ bool LoadDetail(AnamorphicFlare* d, ChunkReader* s) {
   ChunkReader_ReadStringOwned(s, &d->textureName);
   for (float& v : d->values) v = ChunkBody_F32(s);
   for (float& v : d->colour) v = ChunkBody_F32(s);
-  d->word = ChunkBody_U32(s);
-  d->size = ChunkBody_F32(s);
+  d->flicker = ChunkBody_U32(s);
+  d->flickerSpeed = ChunkBody_F32(s);
   d->maxDistance = ChunkBody_F32(s);
   d->offset.x = ChunkBody_F32(s);
   d->offset.y = ChunkBody_F32(s);
   d->offset.z = ChunkBody_F32(s);
-  d->last = ChunkBody_F32(s);
+  d->depthBias = ChunkBody_F32(s);
   return ChunkBody_Ok(s);
 }
 

@@ -347,6 +347,7 @@ void LightShaftRuntime_CopyToRender(LightShaftRuntime* s) {
   r->glowHeight = p.glowHeight;
   r->flare = p.flare;
   r->flareTextureSlot = ShaftTextureSlot(p.flare.textureHash);
+  r->flare.textureHash = uint32_t(r->flareTextureSlot);  // the flare renderer reads the slot
   VisObject_UpdateBounds(r);
   if (s->lightDriven) return;
   r->enabled = EntityCore_IsRunning(s);

@@ -77,7 +77,7 @@ TEST_F(LightShaftTest, LoadsEveryStoredVersion) {
     EXPECT_FLOAT_EQ(s->params.fadeInRange, c.fadeInRange);
     EXPECT_FLOAT_EQ(s->params.glowWidth, c.glowWidth);
     EXPECT_EQ(s->params.flare.enabled, c.flareEnabled);
-    EXPECT_FLOAT_EQ(s->params.flare.last, c.flareLast);
+    EXPECT_FLOAT_EQ(s->params.flare.depthBias, c.flareLast);
     EXPECT_EQ(s->regFlags & kEntityRegInUpdateSet, 0u);
     Forget(s);
     delete s;
@@ -91,14 +91,14 @@ TEST_F(LightShaftTest, SaveRoundTrips) {
   s->params.textureScroll[1] = 0.5f;
   String_Assign(&s->params.textureName[0], "shafts\\dust");
   s->params.flare.maxDistance = 70.0f;
-  s->params.flare.last = 1.5f;
+  s->params.flare.depthBias = 1.5f;
   LightShaft* back = Make<LightShaft>(EntityGuid(801));
   LoadBody(back, Saved(s));
   EXPECT_FLOAT_EQ(back->params.farDistance, 12.0f);
   EXPECT_FLOAT_EQ(back->params.textureScroll[1], 0.5f);
   EXPECT_STREQ(String_Text(&back->params.textureName[0]), "shafts\\dust");
   EXPECT_FLOAT_EQ(back->params.flare.maxDistance, 70.0f);
-  EXPECT_FLOAT_EQ(back->params.flare.last, 1.5f);
+  EXPECT_FLOAT_EQ(back->params.flare.depthBias, 1.5f);
 }
 
 // The runtime object fills its render record from message 153: geometry,

@@ -74,7 +74,10 @@ void PlayerController_SetViewMode(PlayerController* pc, uint32_t mode) {
   if (mode == o) return;
   EngineEntityService* keys = EngineEntityService_Get();
   if (mode == 3) keys->ActionTrigger_FireByKey(kVwScopeUp);
-  if (o == 3) keys->ActionTrigger_FireByKey(kVwScopeDown);
+  if (o == 3) {
+    keys->ActionTrigger_FireByKey(kVwScopeDown);
+    SceneService_Get()->Stereo_SetAllowed(true);  // out of the scope the stereo pair may show again
+  }
   if (mode == 4) keys->ActionTrigger_FireByKey(kVwBinosUp);
   if (o == 4) keys->ActionTrigger_FireByKey(kVwBinosDown);
   pc->timeInViewMode = 0.0f;

@@ -1,6 +1,7 @@
 #include <cstring>
 #include <vector>
 
+#include "animation/services/camera_service.h"
 #include "app/console_registry.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/services/mp_service.h"
@@ -80,6 +81,29 @@ TEST_F(PlayerControllerTest, ACutsceneClearsTheIdleFlagAndABulletShotResetsCover
   EXPECT_EQ(pc->scopeToggle + pc->aimToggle, 0);
   EXPECT_EQ(pc->gameplayContext->values[kActAdsOrScope], 0.0f);
   EXPECT_EQ(pc->moveInput.z, 0.0f);
+}
+
+// Leaving the scope view allows the stereo pair again; other view changes
+// leave the switch to the HUD.
+class StereoSwitchScene : public SceneService {
+ public:
+  void Stereo_SetAllowed(bool allowed) override { calls.push_back(allowed); }
+  std::vector<bool> calls;
+};
+
+TEST_F(PlayerControllerTest, LeavingTheScopeViewAllowsStereoAgain) {
+  StereoSwitchScene scene;
+  SceneService* before = SceneService_Get();
+  SceneService_Install(&scene);
+  PlayerController_SetViewMode(pc, 2);
+  PlayerController_SetViewMode(pc, 3);
+  EXPECT_TRUE(scene.calls.empty());
+  PlayerController_SetViewMode(pc, 1);
+  EXPECT_EQ(scene.calls, (std::vector<bool>{true}));
+  PlayerController_SetViewMode(pc, 2);
+  PlayerController_SetViewMode(pc, 1);
+  EXPECT_EQ(scene.calls.size(), 1u);
+  SceneService_Install(before);
 }
 
 TEST_F(PlayerControllerTest, TheSpawnBlockHoldsForOneSecondInSinglePlayerOnly) {

@@ -1,5 +1,7 @@
 #include "render/core/frame/fullscreen_pass.h"
 
+#include "animation/services/camera_service.h"
+
 #include "game/flow/services/gui_service.h"
 #include "render/core/device/render_device.h"
 #include "render/core/frame/render_frame.h"
@@ -142,6 +144,8 @@ void Render_DrawResample(GpuRenderTarget* target) {
 void Render_BeginOverlayPass() {
   RenderFrameResources* f = RenderFrame_Get();
   RenderDevice* rd = RenderDevice_Get();
+  // The stereo eyes are made from the finished scene before the overlay.
+  SceneService_Get()->Stereo_RenderEyes(false);
   if (f->overlayBegun) return;
   if (rd->supersampling == 1.0f && !RenderScale_IsActive()) return;
   f->overlayBegun = true;
@@ -170,6 +174,7 @@ void Render_Composite() {
   RenderFrameResources* f = RenderFrame_Get();
   const RenderDevice* rd = RenderDevice_Get();
   RenderTargets* t = RenderTargets_Get();
+  SceneService_Get()->Stereo_RenderSecondEyeStages();
   Render_UnbindRenderTargets();
   Render_SetRenderTarget(t->swapSrgb, nullptr);
   const float bw = float(rd->backBufferWidth), bh = float(rd->backBufferHeight);

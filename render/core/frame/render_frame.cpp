@@ -1,4 +1,5 @@
 #include "render/core/frame/render_frame.h"
+#include "render/core/frame/stereo_resources.h"
 
 #include <cstring>
 
@@ -218,6 +219,7 @@ bool Render_CreateTargets(int32_t width, int32_t height) {
   t.depth = GpuDepthTarget_Create(0, true, 0, rw, rh);
   if (t.depth) t.depth->SetName("Main Depth");
   t.depthReadOnly = GpuDepthTarget_CreateReadOnly(t.depth);
+  Stereo_CreateResources(rw, rh);
 
   Render_SetRenderTarget(t.finalTarget, nullptr);
   Render_SetViewport(0.0f, 0.0f, float(rw), float(rh));
@@ -228,6 +230,7 @@ bool Render_CreateTargets(int32_t width, int32_t height) {
 void Render_ReleaseTargets() {
   RenderMutex_Lock();
   RenderTargets& t = g_targets;
+  Stereo_ReleaseResources();
   FrameDrop(t.depthReadOnly);
   FrameDropDepth(t.depth);
   FrameDrop(t.albedoTarget);

@@ -14,6 +14,8 @@ constexpr ShaderBlobBytes<320> kQuadUntexturedPs = ShaderBlob_Make<320>("OVSH", 
 constexpr ShaderBlobBytes<900> kLineVs = ShaderBlob_Make<900>("OVSH", 10);
 constexpr ShaderBlobBytes<420> kLinePs = ShaderBlob_Make<420>("OVSH", 11);
 constexpr ShaderBlobBytes<3364> kDistanceFieldPs = ShaderBlob_Make<3364>("OVSH", 12);
+constexpr ShaderBlobBytes<540> kStereoVs = ShaderBlob_Make<540>("OVSH", 13);
+constexpr ShaderBlobBytes<1940> kStereoPs = ShaderBlob_Make<1940>("OVSH", 14);
 }  // namespace
 
 RenderShaderBlob RenderShader_Blob(uint32_t id) {
@@ -31,6 +33,8 @@ RenderShaderBlob RenderShader_Blob(uint32_t id) {
     case kShaderLineVs: return {kLineVs.bytes, sizeof kLineVs.bytes};
     case kShaderLinePs: return {kLinePs.bytes, sizeof kLinePs.bytes};
     case kShaderDistanceFieldPs: return {kDistanceFieldPs.bytes, sizeof kDistanceFieldPs.bytes};
+    case kShaderStereoVs: return {kStereoVs.bytes, sizeof kStereoVs.bytes};
+    case kShaderStereoPs: return {kStereoPs.bytes, sizeof kStereoPs.bytes};
     default: return {nullptr, 0};
   }
 }

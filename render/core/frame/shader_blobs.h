@@ -22,7 +22,9 @@ enum RenderShaderId : uint32_t {
   kShaderLineVs = 10,
   kShaderLinePs = 11,
   kShaderDistanceFieldPs = 12,
-  kShaderCount = 13,
+  kShaderStereoVs = 13,
+  kShaderStereoPs = 14,
+  kShaderCount = 15,
 };
 struct RenderShaderBlob {
   const void* code;

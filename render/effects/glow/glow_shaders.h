@@ -1,5 +1,5 @@
 // The glow modules' compiled programs: "OVSH" blobs with program numbers
-// from 0xB0 on (coronas, light shafts).
+// from 0xB0 on (coronas, light shafts, lens flares).
 #pragma once
 #include <cstdint>
 
@@ -13,7 +13,14 @@ enum GlowShaderId : uint8_t {
   kGlowShaftPs = 0xB4,
   kGlowShaftGlowVs = 0xB5,
   kGlowShaftGlowPs = 0xB6,
-  kGlowShaderEnd = 0xB7,
+  kGlowFlareVisibilityVs = 0xB7,
+  kGlowFlareVisibilityPs = 0xB8,
+  kGlowFlareBlurVs = 0xB9,
+  kGlowFlareBlurHorizontalPs = 0xBA,
+  kGlowFlareBlurVerticalPs = 0xBB,
+  kGlowFlareSpriteVs = 0xBC,
+  kGlowFlareSpritePs = 0xBD,
+  kGlowShaderEnd = 0xBE,
 };
 
 GpuShader* GlowShader_Create(GlowShaderId id, bool vertex);

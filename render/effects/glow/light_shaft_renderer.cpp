@@ -44,7 +44,11 @@ void ShaftBindPipeline(GpuBuffer* layout, GpuShader* vs, GpuShader* ps) {
 
 void ShaftDrawGlow(const LightShaftObject& s, float n) {
   g_shaft.glowSlot = (g_shaft.glowSlot + 1) % int32_t(kLightShaftGlowSlots);
-  const GpuMapped m = GpuBuffer_Map(g_shaft.glowBuffer, kGpuMapNoOverwrite);
+  // Slots ahead of the last one are free; back at slot 0 the ring would
+  // rewrite vertices the GPU may still be reading, so the wrap takes a
+  // fresh buffer.
+  g_shaft.glowMapMode = g_shaft.glowSlot == 0 ? kGpuMapDiscard : kGpuMapNoOverwrite;
+  const GpuMapped m = GpuBuffer_Map(g_shaft.glowBuffer, g_shaft.glowMapMode);
   if (!m.data) return;
   Render_BindShaderResource(kGpuStagePixel, 0, Texture_GetByIndex(s.glowTextureSlot));
   const float w = (n * 0.666f + 0.333f) * s.glowWidth;

@@ -2,7 +2,8 @@
 // textured cone drawn additively from one of four cone meshes chosen by
 // distance, faded in and out with the camera distance, and optionally a
 // glow sprite that shows when the viewer looks along the cone towards its
-// source. The glow sprites share one ring of 1024 slots.
+// source. The glow sprites share one ring of 1024 slots; each wrap to
+// slot 0 maps it with discard.
 //
 //   LightShaft_Init();           // engine start-up, under the render mutex
 //   LightShaft_BeginFrame();     // blend, depth, constants, sampler, states
@@ -65,6 +66,7 @@ struct LightShaftModule {
   uint32_t meshVertices[kLightShaftMeshLevels] = {};
   GpuBuffer* glowBuffer = nullptr;
   int32_t glowSlot = -1;
+  uint32_t glowMapMode = 0;  // how the last glow mapped the ring
 };
 const LightShaftModule* LightShaft_Module();
 

@@ -2,7 +2,7 @@
 // the program and the sixteen pixel programs of the permutation file, one
 // per key (crossfade 1, soft 2, fog 4, heat haze 8). Each blob opens with
 // "OVSH" and its program number, which the software rasteriser runs:
-// 0xEF the vertex program, 0xB0 + key the pixel program of that key (0xFF
+// 0xEF the vertex program, 0x50 + key the pixel program of that key (0xFF
 // stays free: it marks the full-screen effects' programs the rasteriser does
 // not run).
 #pragma once
@@ -10,7 +10,7 @@
 #include <vector>
 
 constexpr uint8_t kPfxVertexProgram = 0xEF;
-constexpr uint8_t kPfxPixelProgramBase = 0xB0;
+constexpr uint8_t kPfxPixelProgramBase = 0x50;
 constexpr uint32_t kPfxPermutationCount = 16;
 // The pixel stage's sampler slot of the particle texture.
 constexpr uint32_t kPfxSamplerSlot = 8;

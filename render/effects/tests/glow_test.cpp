@@ -297,4 +297,22 @@ TEST_F(LightShaftTest, AShaftMissingATextureDrawsOnlyItsGlowPlacedThroughItsOwnM
   EXPECT_FLOAT_EQ(second[0].colour[3], 1.0f) << "(1 - 0.4) / 0.6 x fade 1";
 }
 
+TEST_F(LightShaftTest, TheGlowRingMapsWithDiscardWhenItWrapsToItsFirstSlot) {
+  LightShaftObject s = Shaft();
+  s.textureSlot[1] = -1;
+  s.glowTextureSlot = 5;
+  s.glowFacing = 1.0f;
+  LightShaft_BeginFrame();
+  const LightShaftModule* m = LightShaft_Module();
+  for (uint32_t i = 1; i <= kLightShaftGlowSlots + 1; ++i) {
+    LightShaft_Draw(&s);
+    const bool wrap = i == 1 || i == kLightShaftGlowSlots + 1;
+    if (wrap || i == 2 || i == kLightShaftGlowSlots) {
+      EXPECT_EQ(m->glowMapMode, wrap ? uint32_t(kGpuMapDiscard) : uint32_t(kGpuMapNoOverwrite)) << "glow " << i;
+    }
+  }
+  EXPECT_EQ(m->glowSlot, 0);
+  EXPECT_EQ(Draws().size(), size_t(kLightShaftGlowSlots + 1));
+}
+
 }  // namespace glow_test

@@ -7,6 +7,7 @@
 // cone meshes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -291,6 +292,54 @@ TEST_F(CoronasTest, TheCullQueuesVisibleCoronasAndSpacesOcclusionTests) {
     if (n.object != Get(outside)) {
       EXPECT_GT(n.nextCheckFrame, FrameClock_Get().frameCounter);
     }
+}
+
+TEST_F(CoronasTest, AnEntryWithANonFinitePositionOrSizeStaysOutOfTheTree) {
+  ViewPlane planes[kViewPlaneCount] = {};
+  planes[1] = ViewPlane_Make(Vec3{1, 0, 0}, 20.0f);  // x <= 20
+  View_SetPlanes(planes);
+  std::vector<int32_t> ids;
+  for (int i = 0; i < 100; ++i) ids.push_back(At(float(i) * 0.5f, float(i % 7), 0));
+  auto queuedIds = [&] {
+    effects.queued.clear();
+    NextFrame();
+    Coronas_RenderFrame();
+    std::vector<int32_t> out;
+    for (int32_t id : ids)
+      for (VisRecord* q : effects.queued)
+        if (q == Get(id)) out.push_back(id);
+    return out;
+  };
+  CoronaTree_Build();
+  const std::vector<int32_t> before = queuedIds();
+  ASSERT_GT(before.size(), 40u);  // x from 0 to 20 and the box touching the plane
+  ASSERT_EQ(before[10], ids[10]);
+  const float nan = std::nanf("");
+  std::vector<int32_t> expected = before;
+  expected.erase(expected.begin() + 10);
+  struct Case {
+    const char* what;
+    Vec3 position;
+    float size;
+  };
+  for (const Case& c : {Case{"NaN position", Vec3{nan, 0, 0}, 0.5f}, Case{"infinite size", Vec3{5, 0, 0}, INFINITY}}) {
+    Get(ids[10])->position = c.position;
+    Get(ids[10])->scale = c.size;
+    CoronaTree_Build();
+    EXPECT_EQ(queuedIds(), expected) << c.what;
+    // The same value met by the next frame's refit of a sound tree.
+    Get(ids[10])->position = Vec3{5, 0, 0};
+    Get(ids[10])->scale = 0.5f;
+    CoronaTree_Build();
+    Get(ids[10])->position = c.position;
+    Get(ids[10])->scale = c.size;
+    std::vector<int32_t> refit = queuedIds();
+    refit.erase(std::remove(refit.begin(), refit.end(), ids[10]), refit.end());
+    EXPECT_EQ(refit, expected) << c.what << " (refit: the others culled as before)";
+    for (const VisTreeNode& n : Nodes()) EXPECT_TRUE(std::isfinite(n.box.minX) && std::isfinite(n.box.maxZ)) << c.what;
+    Get(ids[10])->position = Vec3{5, 0, 0};
+    Get(ids[10])->scale = 0.5f;
+  }
 }
 
 class TestTextureList : public TextureFlagTarget {

@@ -1,5 +1,7 @@
 #include "render/scene/visibility/vis_tree.h"
 
+#include <cmath>
+
 #include "foundation/containers/id_pool.h"
 #include "foundation/time/random.h"
 #include "physics/geometry/view.h"
@@ -25,10 +27,19 @@ struct CollectContext {
   VisTreeBoxFn boxOf;
 };
 
+bool BoxIsFinite(const Aabb& b) {
+  return std::isfinite(b.minX) && std::isfinite(b.minY) && std::isfinite(b.minZ) && std::isfinite(b.maxX) &&
+         std::isfinite(b.maxY) && std::isfinite(b.maxZ);
+}
+
+// An entry whose position or size is not a finite number stays out of the
+// tree (and is not drawn) rather than spreading NaN through every box above
+// it, which would leave the whole tree culled or unculled.
 void Collect(void* element, int32_t, void* context) {
   auto* c = static_cast<CollectContext*>(context);
   BvhBuildItem item;
   item.box = c->boxOf(element);
+  if (!BoxIsFinite(item.box)) return;
   item.centroid = Centre(item.box);
   item.object = element;
   c->items->push_back(item);
@@ -124,6 +135,7 @@ void VisTree_Refit(VisTree* tree, VisTreeBoxFn boxOf) {
     VisTreeNode& node = tree->nodes[i];
     if (node.object) {
       node.box = boxOf(node.object);
+      if (!BoxIsFinite(node.box)) node.box = Aabb_Empty();  // seen by no frustum, poisons no parent
     } else if (node.firstChild != 0) {
       node.box = tree->nodes[node.firstChild].box;
       Aabb_AddBox(&node.box, tree->nodes[node.firstChild + 1].box);
