@@ -289,7 +289,7 @@ void Pfx_BeginDraw(uint32_t layer) {
   Render_BindConstantBuffer(kGpuStagePixel, kPfxConstantSlot, s.constants);
   Render_BindConstantBuffer(kGpuStageVertex, kPfxConstantSlot, s.constants);
   c->SetShader(gpu::kStageVertex, s.vertexShader ? s.vertexShader->shader : nullptr);
-  Render_BindSampler(kGpuStagePixel, kPfxDrawSamplerSlot, s.sampler);
+  Render_BindSampler(kGpuStagePixel, kPfxSamplerSlot, s.sampler);
   if (PfxDeviceBuffer()) {
     PfxUnmapDevice();
     Render_BindVertexBuffer(s.vertices, sizeof(ParticleVertex), 0, 0);
