@@ -6,24 +6,25 @@
 #include "render/core/frame/fullscreen_pass.h"
 #include "render/core/frame/render_frame.h"
 #include "render/core/gpu/gpu_object.h"
+#include "render/effects/fullscreen/fsfx_pass_kit.h"
 #include "render/effects/fullscreen/fsfx_pass_modules.h"
 
 namespace {
 FsfxFrame g_fx;
 
 // The compiled programs of the full-screen effects: each blob carries the
-// program tag and a name that makes its bytes its own. None of them runs on
-// the software rasteriser (program number 0xFF).
+// program tag, the number the software rasteriser runs it by (0xFF: not
+// run there) and a name that makes its bytes its own.
 struct FsfxBlob {
   uint8_t bytes[48];
 };
-FsfxBlob MakeBlob(const char* name) {
+FsfxBlob MakeBlob(const char* name, uint8_t program) {
   FsfxBlob b{};
   b.bytes[0] = 'O';
   b.bytes[1] = 'V';
   b.bytes[2] = 'S';
   b.bytes[3] = 'H';
-  b.bytes[4] = 0xFF;
+  b.bytes[4] = program;
   for (uint32_t i = 0; name[i] && i + 8 < sizeof b.bytes; ++i) b.bytes[8 + i] = uint8_t(name[i]);
   return b;
 }
@@ -32,6 +33,13 @@ const char* const kPixelShaderNames[kFsfxShaderPixelCount] = {
     "FSFX ColourMap",     "FSFX ColourCorrection",      "FSFX DoubleVision",      "FSFX Noise",
     "FSFX TextureBlend",  "FSFX TextureBlendClamp",     "FSFX WKCustomFilter0",   "FSFX WKCustomFilter1",
     "FSFX WKCustomFilter2", "FSFX WKCustomFilter3",     "FSFX WKCustomFilter4",   "FSFX WKCustomFilter5",
+};
+
+const uint8_t kPixelShaderPrograms[kFsfxShaderPixelCount] = {
+    kFsfxProgramCopy,     kFsfxProgramBrightnessContrast, kFsfxProgramDesaturateTint, kFsfxProgramGamma,
+    kFsfxProgramColourMap, kFsfxProgramNone,              kFsfxProgramDoubleVision,   kFsfxProgramNone,
+    kFsfxProgramNone,     kFsfxProgramNone,               kFsfxProgramNone,           kFsfxProgramNone,
+    kFsfxProgramNone,     kFsfxProgramNone,               kFsfxProgramNone,           kFsfxProgramNone,
 };
 
 struct ConstantLayout {
@@ -50,8 +58,8 @@ const float kTextureBlendVertices[18] = {0, 0, -1, 1, 0, 1, 2, 0, 3, 1, 0, 1, 0,
 
 gpu::Context* Ctx() { return RenderDevice_Get()->context; }
 
-GpuShader* PixelShader(const char* name) {
-  const FsfxBlob b = MakeBlob(name);
+GpuShader* PixelShader(const char* name, uint8_t program) {
+  const FsfxBlob b = MakeBlob(name, program);
   GpuShader* s = GpuShader_CreatePixel(b.bytes, sizeof b.bytes);
   if (s && s->shader) s->shader->SetName(name);
   return s;
@@ -126,9 +134,10 @@ void FSFX_CreateSizeTargets() {
 
 void FSFX_Init() {
   if (g_fx.initialised || !FSFX_DeviceReady()) return;
+  FSFX_RegisterPassPrograms();
   RenderMutex_Lock();
-  for (uint32_t i = 0; i < kFsfxShaderPixelCount; ++i) g_fx.pixelShaders[i] = PixelShader(kPixelShaderNames[i]);
-  const FsfxBlob vs = MakeBlob("FSFX TextureBlendVS");
+  for (uint32_t i = 0; i < kFsfxShaderPixelCount; ++i) g_fx.pixelShaders[i] = PixelShader(kPixelShaderNames[i], kPixelShaderPrograms[i]);
+  const FsfxBlob vs = MakeBlob("FSFX TextureBlendVS", kFsfxProgramNone);
   g_fx.textureBlendVs = GpuShader_CreateVertex(vs.bytes, sizeof vs.bytes);
   const GpuInputElement elements[2] = {{"TEXCOORD", 0, kGpuFormatRG32Float, 0, 0, 0, 0},
                                        {"SV_Position", 0, kGpuFormatRGBA32Float, 0, 8, 0, 0}};
@@ -184,8 +193,8 @@ void FSFX_BeginFrame() {
   SetRaster(g_fx.rasterDefault);
   // The scene colour is the image to read; while it is still the bound
   // target the device would refuse the view (the first flip binds it).
-  RenderTargets* t = RenderTargets_Get();
-  if (RenderBindings_Get()->targets[0] != t->colourTarget) Render_BindShaderResource(kGpuStagePixel, 0, t->colour);
+  if (RenderBindings_Get()->targets[0] != Render_GetSceneColourTarget())
+    Render_BindShaderResource(kGpuStagePixel, 0, Render_GetSceneColourTexture());
   g_fx.latestInPingPong = false;
 }
 
@@ -251,21 +260,21 @@ void FSFX_FlipPingPong() {
   // The image about to be written must not stay bound for reading.
   Render_BindShaderResource(kGpuStagePixel, 0, nullptr);
   if (g_fx.latestInPingPong) {
-    Render_SetRenderTarget(t->colourTarget, t->depth);
+    Render_SetRenderTarget(Render_GetSceneColourTarget(), t->depth);
     Render_BindShaderResource(kGpuStagePixel, 0, g_fx.pingPong);
   } else {
     Render_SetRenderTarget(g_fx.pingPongTarget, t->depth);
-    Render_BindShaderResource(kGpuStagePixel, 0, t->colour);
+    Render_BindShaderResource(kGpuStagePixel, 0, Render_GetSceneColourTexture());
   }
   g_fx.latestInPingPong = !g_fx.latestInPingPong;
 }
 
 GpuTexture* FSFX_CopySceneToPingPong() {
   if (!FSFX_DeviceReady() || !g_fx.pingPong) return nullptr;
-  RenderTargets* t = RenderTargets_Get();
-  GpuTexture* source = g_fx.latestInPingPong ? g_fx.pingPong : t->colour;
-  GpuRenderTarget* destination = g_fx.latestInPingPong ? t->colourTarget : g_fx.pingPongTarget;
-  GpuTexture* copy = g_fx.latestInPingPong ? t->colour : g_fx.pingPong;
+  GpuTexture* scene = Render_GetSceneColourTexture();
+  GpuTexture* source = g_fx.latestInPingPong ? g_fx.pingPong : scene;
+  GpuRenderTarget* destination = g_fx.latestInPingPong ? Render_GetSceneColourTarget() : g_fx.pingPongTarget;
+  GpuTexture* copy = g_fx.latestInPingPong ? scene : g_fx.pingPong;
   const SavedTargets saved = SaveTargets();
   Render_BindShaderResource(kGpuStagePixel, 0, nullptr);
   Render_SetRenderTarget(destination, nullptr);

@@ -67,6 +67,12 @@ enum FsfxPassProgram : uint8_t {
   kFsfxProgramFishEyeVs = 0xE5,
   kFsfxProgramFishEyePs0 = 0xE6,  // four in a row, by projection
   kFsfxProgramTest = 0xEF,        // left to tests' own images
+  kFsfxProgramCopy = 0xF0,
+  kFsfxProgramBrightnessContrast = 0xF1,
+  kFsfxProgramDesaturateTint = 0xF2,
+  kFsfxProgramGamma = 0xF3,
+  kFsfxProgramColourMap = 0xF4,
+  kFsfxProgramDoubleVision = 0xF5,
   kFsfxProgramNone = 0xFF,
 };
 // Registers the kernels above with the raster stand-in (again on each call).

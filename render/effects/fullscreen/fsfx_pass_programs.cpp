@@ -7,6 +7,7 @@
 #include "platform/gpu_raster.h"
 #include "render/effects/fullscreen/fsfx_pass_kit.h"
 #include "render/effects/fullscreen/fsfx_pass_modules.h"
+#include "render/effects/fullscreen/fsfx_passes.h"
 
 namespace {
 using gpu::RasterEnv;
@@ -65,6 +66,61 @@ bool BloomCompositePs(const RasterEnv& env, const RasterPixel& in, float out[4])
   float c[4];
   SampleAt(env, 0, kFilteredClamp, in.x * k.framebufferSize[2], in.y * k.framebufferSize[3], c);
   for (int i = 0; i < 3; ++i) out[i] = c[i] * k.outputColour[i];
+  out[3] = 1.0f;
+  return true;
+}
+
+// ---- the frame's colour passes: slot 0 at the full-screen uv --------------------------
+bool CopyPs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
+  SampleAt(env, 0, kFilteredClamp, in.v[0], in.v[1], out);
+  return true;
+}
+
+bool BrightnessContrastPs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
+  FsfxBrightnessContrastConstants k;
+  if (!ReadConstants(env, gpu::kStagePixel, 2, sizeof k, &k)) return false;
+  SampleAt(env, 0, kFilteredClamp, in.v[0], in.v[1], out);
+  for (int i = 0; i < 3; ++i) out[i] = out[i] * k.coefficients[1] + k.coefficients[0];
+  return true;
+}
+
+bool DesaturateTintPs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
+  FsfxDesaturateTintConstants k;
+  if (!ReadConstants(env, gpu::kStagePixel, 2, sizeof k, &k)) return false;
+  SampleAt(env, 0, kFilteredClamp, in.v[0], in.v[1], out);
+  const float grey = (out[0] + out[1] + out[2]) / 3.0f;
+  for (int i = 0; i < 3; ++i) out[i] += k.strength * (grey * k.tint[i] - out[i]);
+  return true;
+}
+
+bool GammaPs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
+  FsfxGammaConstants k;
+  if (!ReadConstants(env, gpu::kStagePixel, 2, sizeof k, &k)) return false;
+  SampleAt(env, 0, kFilteredClamp, in.v[0], in.v[1], out);
+  for (uint32_t i = 0; i < 3; ++i) out[i] = FSFX_GammaApply(k, i, out[i]);
+  return true;
+}
+
+bool ColourMapPs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
+  FsfxIntensityConstants k;
+  if (!ReadConstants(env, gpu::kStagePixel, 2, sizeof k, &k)) return false;
+  SampleAt(env, 0, kFilteredClamp, in.v[0], in.v[1], out);
+  const float l = 0.27f * out[0] + 0.67f * out[1] + 0.06f * out[2];
+  float m[4];
+  SampleAt(env, 1, kFilteredClamp, l, 0.5f, m);
+  for (int i = 0; i < 3; ++i) out[i] += k.intensity * (m[i] - out[i]);
+  out[3] = 1.0f;
+  return true;
+}
+
+bool DoubleVisionPs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
+  FsfxDoubleVisionConstants k;
+  if (!ReadConstants(env, gpu::kStagePixel, 2, sizeof k, &k)) return false;
+  const float u = in.x * k.xMul + k.xAdd, v = in.y * k.yMul + k.yAdd;
+  float a[4], b[4];
+  SampleAt(env, 0, kFilteredClamp, u + k.xOffset2, v + k.yOffset2, a);
+  SampleAt(env, 0, kFilteredClamp, u - k.xOffset1, v - k.yOffset1, b);
+  for (int i = 0; i < 3; ++i) out[i] = 0.5f * (a[i] + b[i]);
   out[3] = 1.0f;
   return true;
 }
@@ -131,6 +187,12 @@ bool FishEyePs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
 }  // namespace
 
 void FSFX_RegisterPassPrograms() {
+  gpu::Raster_SetPixelProgram(kFsfxProgramCopy, CopyPs);
+  gpu::Raster_SetPixelProgram(kFsfxProgramBrightnessContrast, BrightnessContrastPs);
+  gpu::Raster_SetPixelProgram(kFsfxProgramDesaturateTint, DesaturateTintPs);
+  gpu::Raster_SetPixelProgram(kFsfxProgramGamma, GammaPs);
+  gpu::Raster_SetPixelProgram(kFsfxProgramColourMap, ColourMapPs);
+  gpu::Raster_SetPixelProgram(kFsfxProgramDoubleVision, DoubleVisionPs);
   gpu::Raster_SetPixelProgram(kFsfxProgramBloomThreshold, BloomThresholdPs);
   gpu::Raster_SetPixelProgram(kFsfxProgramBloomBlur, BloomBlurPs);
   gpu::Raster_SetPixelProgram(kFsfxProgramBloomComposite, BloomCompositePs);

@@ -652,4 +652,99 @@ TEST_F(FsfxPassPixelTest, FishEyeProjectionZeroIsTheIdentity) {
   EXPECT_FALSE(fx->latestInPingPong);
 }
 
+// The colour passes rewrite the image through the ping-pong pair; the frame's
+// end copies an odd pass's result back. Neutral settings keep the image;
+// the others change it as their formulas say.
+TEST_F(FsfxPassPixelTest, ColourPassesRewriteTheImageAndTheFrameEndCopiesItBack) {
+  struct Case {
+    const char* name;
+    uint32_t type;
+    float v[4];
+    bool changes;
+  };
+  const Case cases[] = {
+      {"brightness and contrast 0", kFsfxBrightnessContrast, {0, 0, 0, 0}, false},
+      {"brightness 40", kFsfxBrightnessContrast, {40, 0, 0, 0}, true},
+      {"gamma 1", kFsfxGamma, {1, 0, 0, 0}, false},
+      {"gamma 2", kFsfxGamma, {2, 0, 0, 0}, true},
+      {"desaturate at strength 0", kFsfxDesaturateTint, {0, 100, 100, 100}, false},  // strength, tint
+  };
+  for (const Case& c : cases) {
+    float v[16] = {};
+    for (int i = 0; i < 4; ++i) v[i] = c.v[i];
+    FSFX_BeginFrame();
+    FSFX_RenderFloatEffect(c.type, v, 1.0f);
+    EXPECT_TRUE(fx->latestInPingPong) << c.name;
+    FSFX_EndFrame();
+    EXPECT_FALSE(fx->latestInPingPong) << c.name;
+    float lowest = 0.0f;
+    const float d = LargestDifference(Colour(), before_, &lowest);
+    if (c.changes) {
+      EXPECT_GT(d, 0.05f) << c.name;
+      EXPECT_GT(lowest, -0.02f) << c.name << ": both only brighten the pattern";
+    } else {
+      EXPECT_LT(d, 0.02f) << c.name;
+    }
+    // Back to the pattern for the next case.
+    Render_BindShaderResource(kGpuStagePixel, 0, nullptr);
+    Render_SetRenderTarget(RenderTargets_Get()->colourTarget, nullptr);
+    FSFX_BindPassStates(nullptr, fx->depthOff);
+    FSFX_SelectBlend(0);
+    FSFX_BindPixelShader(pattern_);
+    FSFX_BeginPass(true);
+    FSFX_DrawTriangle();
+    Render_SetRenderTarget(Render_GetFinalTarget(), nullptr);
+  }
+  // Full desaturation with a white tint leaves grey: three equal channels.
+  float v[16] = {};
+  v[kDtStrength] = 100.0f;
+  v[kDtTintR] = v[kDtTintG] = v[kDtTintB] = 100.0f;
+  FSFX_BeginFrame();
+  FSFX_RenderFloatEffect(kFsfxDesaturateTint, v, 1.0f);
+  FSFX_EndFrame();
+  const std::vector<uint8_t> grey = Colour();
+  for (size_t i = 0; i + 4 <= grey.size(); i += 4 * 7) {
+    uint32_t p;
+    std::memcpy(&p, &grey[i], 4);
+    const float r = SmallFloat(p & 0x7FF, 6), g = SmallFloat((p >> 11) & 0x7FF, 6), b = SmallFloat(p >> 22, 5);
+    EXPECT_NEAR(r, g, 0.03f) << "pixel " << i / 4;
+    EXPECT_NEAR(g, b, 0.03f) << "pixel " << i / 4;
+  }
+}
+
+// Once the HDR stage has tone-mapped the frame, the passes work on the
+// final image and leave the scene colour alone.
+TEST_F(FsfxPassPixelTest, AfterTheHdrStageThePassesWorkOnTheFinalImage) {
+  RenderDevice* rd = RenderDevice_Get();
+  rd->hdrPhase = false;
+  RenderTargets* t = RenderTargets_Get();
+  EXPECT_EQ(Render_GetSceneColourTarget(), t->finalTarget);
+  EXPECT_EQ(Render_GetSceneColourTexture(), t->finalView);
+  Render_SetRenderTarget(t->finalTarget, nullptr);
+  FSFX_BindPassStates(nullptr, fx->depthOff);
+  FSFX_SelectBlend(0);
+  FSFX_BindPixelShader(pattern_);
+  FSFX_BeginPass(true);
+  FSFX_DrawTriangle();
+  const size_t bytes = size_t(width_) * size_t(height_) * 4;
+  const uint8_t* finalMemory = t->mainBackBuffer->resource->SubresourceMemory(0);
+  const std::vector<uint8_t> finalBefore(finalMemory, finalMemory + bytes);
+  float v[16] = {};
+  v[kBcBrightness] = 30.0f;
+  FSFX_BeginFrame();
+  FSFX_RenderFloatEffect(kFsfxBrightnessContrast, v, 1.0f);
+  FSFX_EndFrame();
+  const std::vector<uint8_t> finalAfter(finalMemory, finalMemory + bytes);
+  EXPECT_EQ(Colour(), before_) << "the scene colour is not touched";
+  int brighter = 0, darker = 0;
+  for (size_t i = 0; i < bytes; ++i) {
+    if (i % 4 == 3) continue;
+    if (finalAfter[i] > finalBefore[i]) ++brighter;
+    if (finalAfter[i] + 1 < finalBefore[i]) ++darker;
+  }
+  EXPECT_GT(brighter, width_ * height_) << "the final image took the brightness";
+  EXPECT_EQ(darker, 0);
+  rd->hdrPhase = true;
+}
+
 }  // namespace
