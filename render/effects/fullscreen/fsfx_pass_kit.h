@@ -73,6 +73,17 @@ enum FsfxPassProgram : uint8_t {
   kFsfxProgramGamma = 0xF3,
   kFsfxProgramColourMap = 0xF4,
   kFsfxProgramDoubleVision = 0xF5,
+  kFsfxProgramDofDownsample = 0xF6,  // then the desaturating one
+  kFsfxProgramDofDownsampleDesaturate = 0xF7,
+  kFsfxProgramDofBlur = 0xF8,
+  kFsfxProgramDofComposite = 0xF9,
+  kFsfxProgramDofCompositeMasked = 0xFA,
+  kFsfxProgramTextureMaskVs = 0xF0,  // a vertex program
+  kFsfxProgramBokehCoc = 0xFB,
+  kFsfxProgramBokehBright = 0xFC,
+  kFsfxProgramBokehBlur1 = 0xFD,
+  kFsfxProgramBokehBlur2 = 0xFE,
+  kFsfxProgramBokehCombine = 0xEA,
   kFsfxProgramNone = 0xFF,
 };
 // Registers the kernels above with the raster stand-in (again on each call).

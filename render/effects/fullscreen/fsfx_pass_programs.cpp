@@ -125,6 +125,167 @@ bool DoubleVisionPs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
   return true;
 }
 
+// ---- gaussian depth of field: depth in the fourth channel of slot 1 ----------------------
+constexpr uint32_t kPointClamp = 6;
+float SceneDepth(const RasterEnv& env, float u, float v) {
+  float n[4];
+  SampleAt(env, 1, kPointClamp, u, v, n);
+  return n[3];
+}
+
+template <bool kDesaturate>
+bool DofDownsamplePs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
+  GaussianDofConstants k;
+  if (!ReadConstants(env, gpu::kStagePixel, 2, kGaussianDofUploadBytes, &k)) return false;
+  const float u = in.x * k.blurSize[2], v = in.y * k.blurSize[3];
+  SampleAt(env, 0, kFilteredClamp, u, v, out);
+  if (kDesaturate) {
+    const float grey = (out[0] + out[1] + out[2]) * 0.3333f;
+    for (int i = 0; i < 3; ++i) out[i] = grey + k.saturation * (out[i] - grey);
+  }
+  const float ramp = std::fmax(k.yMinusX, 0.01f);
+  out[3] = std::fmin(std::fmax(1.0f - (SceneDepth(env, u, v) - k.focal[0]) / ramp, 0.0f), 1.0f);
+  return true;
+}
+
+bool DofBlurPs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
+  GaussianDofConstants k;
+  if (!ReadConstants(env, gpu::kStagePixel, 2, kGaussianDofUploadBytes, &k)) return false;
+  const float u = in.x * k.blurSize[2], v = in.y * k.blurSize[3];
+  float sum[4] = {0, 0, 0, 0};
+  for (float t : {-1.5f, -0.5f, 0.5f, 1.5f}) {
+    float c[4];
+    SampleAt(env, 0, kFilteredClamp, u + k.uvOffset[0] * t, v + k.uvOffset[1] * t, c);
+    for (int i = 0; i < 4; ++i) sum[i] += c[i] * 0.25f;
+  }
+  for (int i = 0; i < 3; ++i) out[i] = sum[i];
+  out[3] = sum[3] * k.bleedScale;
+  return true;
+}
+
+// A full-screen triangle from the vertex index: screen uv, then the mask's.
+void TextureMaskVs(const RasterEnv& env, const uint8_t*, uint32_t id, RasterVertex* out) {
+  const float u = float((id << 1) & 2), v = float(id & 2);
+  out->pos[0] = u * 2.0f - 1.0f, out->pos[1] = 1.0f - v * 2.0f, out->pos[2] = 0.0f, out->pos[3] = 1.0f;
+  out->v[0] = u, out->v[1] = v;
+  FsfxMaskRows rows;
+  if (!ReadConstants(env, gpu::kStageVertex, 3, sizeof rows, &rows)) return;
+  const float tx = u - 0.5f, ty = v - 0.5f;
+  out->v[2] = rows.rows[0][0] * tx + rows.rows[1][0] * ty + rows.rows[2][0] + 0.5f;
+  out->v[3] = rows.rows[0][1] * tx + rows.rows[1][1] * ty + rows.rows[2][1] + 0.5f;
+}
+
+template <bool kMasked>
+bool DofCompositePs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
+  GaussianDofConstants k;
+  if (!ReadConstants(env, gpu::kStagePixel, 2, kGaussianDofUploadBytes, &k)) return false;
+  const float u = in.x * k.framebufferSize[2], v = in.y * k.framebufferSize[3];
+  SampleAt(env, 0, kFilteredClamp, u, v, out);
+  out[3] = GaussianDof_BlurAmount(SceneDepth(env, u, v), k.focal) * k.strength;
+  if (kMasked) {
+    float m[4];
+    SampleAt(env, 2, kTrilinearWrap, in.v[2], in.v[3], m);
+    out[3] *= m[3];
+  }
+  return true;
+}
+
+// ---- bokeh depth of field: the circle of confusion, then the hexagon -------------------
+bool BokehCocPs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
+  struct {
+    float d[4];
+  } k;
+  if (!ReadConstants(env, gpu::kStagePixel, 1, sizeof k, &k)) return false;
+  const float depth = SceneDepth(env, in.v[0], in.v[1]);
+  out[0] = depth;
+  out[1] = BokehDof_CircleOfConfusion(depth, k.d);
+  out[2] = 0.0f;
+  out[3] = 1.0f;
+  return true;
+}
+
+struct BokehBright {
+  float oneOverSize[2];
+  float power;
+  float pad;
+};
+struct BokehBlur {
+  float dir0[2], dir1[2];
+  float oneOverSize[2];
+  float pad[2];
+};
+
+bool BokehBrightPs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
+  BokehBright k;
+  if (!ReadConstants(env, gpu::kStagePixel, 1, 12, &k)) return false;
+  const float u = in.x * k.oneOverSize[0], v = in.y * k.oneOverSize[1];
+  float c[4], coc[4];
+  SampleAt(env, 0, kFilteredClamp, u, v, c);
+  SampleAt(env, 1, kFilteredClamp, u, v, coc);
+  const float w = std::fmax(coc[1], 0.001f);
+  for (int i = 0; i < 3; ++i) out[i] = std::pow(std::fabs(c[i]), k.power) * w;
+  out[3] = w;
+  return true;
+}
+
+// The mean of ten samples of a slot along a step, from half a step out.
+void BokehLine(const RasterEnv& env, uint32_t slot, float u, float v, const float step[2], float out[4]) {
+  for (int i = 0; i < 4; ++i) out[i] = 0.0f;
+  for (int n = 0; n < 10; ++n) {
+    float c[4];
+    const float t = float(n) + 0.5f;
+    SampleAt(env, slot, kFilteredClamp, u + step[0] * t, v + step[1] * t, c);
+    for (int i = 0; i < 4; ++i) out[i] += c[i] * 0.1f;
+  }
+}
+
+bool BokehBlur1Ps(const RasterEnv& env, const RasterPixel& in, float out[8]) {
+  BokehBlur k;
+  if (!ReadConstants(env, gpu::kStagePixel, 1, 24, &k)) return false;
+  const float u = in.x * k.oneOverSize[0], v = in.y * k.oneOverSize[1];
+  const float d0[2] = {k.dir0[0] * k.oneOverSize[0], k.dir0[1] * k.oneOverSize[1]};
+  const float d1[2] = {k.dir1[0] * k.oneOverSize[0], k.dir1[1] * k.oneOverSize[1]};
+  float a[4], b[4];
+  BokehLine(env, 0, u, v, d0, a);
+  BokehLine(env, 0, u, v, d1, b);
+  for (int i = 0; i < 4; ++i) {
+    out[i] = a[i];
+    out[4 + i] = (a[i] + b[i]) * 0.5f;
+  }
+  return true;
+}
+
+bool BokehBlur2Ps(const RasterEnv& env, const RasterPixel& in, float out[4]) {
+  BokehBlur k;
+  BokehBright p;
+  if (!ReadConstants(env, gpu::kStagePixel, 1, 24, &k) || !ReadConstants(env, gpu::kStagePixel, 2, 12, &p))
+    return false;
+  const float u = in.x * k.oneOverSize[0], v = in.y * k.oneOverSize[1];
+  const float d0[2] = {k.dir0[0] * k.oneOverSize[0], k.dir0[1] * k.oneOverSize[1]};
+  const float d1[2] = {k.dir1[0] * k.oneOverSize[0], k.dir1[1] * k.oneOverSize[1]};
+  float c[4], d[4];
+  BokehLine(env, 1, u, v, d1, c);  // the mean: 0.2 x the sum is twice it
+  BokehLine(env, 0, u, v, d0, d);
+  float s[4];
+  for (int i = 0; i < 4; ++i) s[i] = (2.0f * c[i] + d[i]) / 3.0f;
+  for (int i = 0; i < 3; ++i) out[i] = s[3] > 0.0f ? std::pow(std::fabs(s[i] / s[3]), p.power) : 0.0f;
+  out[3] = s[3];
+  return true;
+}
+
+bool BokehCombinePs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
+  struct {
+    float inverseSize[2];
+  } k;
+  if (!ReadConstants(env, gpu::kStagePixel, 1, sizeof k, &k)) return false;
+  const float u = in.x * k.inverseSize[0], v = in.y * k.inverseSize[1];
+  float coc[4];
+  SampleAt(env, 0, kFilteredClamp, u, v, out);
+  SampleAt(env, 1, kPointClamp, u, v, coc);
+  out[3] = coc[1];
+  return true;
+}
+
 // ---- radial blur: four tap coordinates from the clip position ---------------------------
 void RadialVs(const RasterEnv& env, const uint8_t*, uint32_t id, RasterVertex* out) {
   const float u = float((id << 1) & 2), v = float(id & 2);
@@ -193,6 +354,17 @@ void FSFX_RegisterPassPrograms() {
   gpu::Raster_SetPixelProgram(kFsfxProgramGamma, GammaPs);
   gpu::Raster_SetPixelProgram(kFsfxProgramColourMap, ColourMapPs);
   gpu::Raster_SetPixelProgram(kFsfxProgramDoubleVision, DoubleVisionPs);
+  gpu::Raster_SetPixelProgram(kFsfxProgramBokehCoc, BokehCocPs);
+  gpu::Raster_SetPixelProgram(kFsfxProgramBokehBright, BokehBrightPs);
+  gpu::Raster_SetPixelProgram(kFsfxProgramBokehBlur1, BokehBlur1Ps);
+  gpu::Raster_SetPixelProgram(kFsfxProgramBokehBlur2, BokehBlur2Ps);
+  gpu::Raster_SetPixelProgram(kFsfxProgramBokehCombine, BokehCombinePs);
+  gpu::Raster_SetPixelProgram(kFsfxProgramDofDownsample, DofDownsamplePs<false>);
+  gpu::Raster_SetPixelProgram(kFsfxProgramDofDownsampleDesaturate, DofDownsamplePs<true>);
+  gpu::Raster_SetPixelProgram(kFsfxProgramDofBlur, DofBlurPs);
+  gpu::Raster_SetVertexProgram(kFsfxProgramTextureMaskVs, TextureMaskVs);
+  gpu::Raster_SetPixelProgram(kFsfxProgramDofComposite, DofCompositePs<false>);
+  gpu::Raster_SetPixelProgram(kFsfxProgramDofCompositeMasked, DofCompositePs<true>);
   gpu::Raster_SetPixelProgram(kFsfxProgramBloomThreshold, BloomThresholdPs);
   gpu::Raster_SetPixelProgram(kFsfxProgramBloomBlur, BloomBlurPs);
   gpu::Raster_SetPixelProgram(kFsfxProgramBloomComposite, BloomCompositePs);

@@ -652,6 +652,41 @@ TEST_F(FsfxPassPixelTest, FishEyeProjectionZeroIsTheIdentity) {
   EXPECT_FALSE(fx->latestInPingPong);
 }
 
+// The scene depth is 0 here (the normal-and-depth texture is clear): a
+// focal range around it keeps the image, one beyond it blurs all of it.
+TEST_F(FsfxPassPixelTest, GaussianKeepsWhatIsInFocusAndBlursWhatIsNot) {
+  FSFXGaussianDof e;
+  const float inFocus[4] = {-20.0f, -10.0f, 50.0f, 60.0f};
+  for (int i = 0; i < 4; ++i) e.focus[i] = inFocus[i];
+  e.Render(1.0f);
+  FSFX_EndFrame();
+  EXPECT_LT(LargestDifference(Colour(), before_), 0.02f) << "in focus";
+  const float nearOnly[4] = {0.0f, 10.0f, 50.0f, 60.0f};
+  for (int i = 0; i < 4; ++i) e.focus[i] = nearOnly[i];
+  FSFX_BeginFrame();
+  e.Render(1.0f);
+  FSFX_EndFrame();
+  EXPECT_GT(LargestDifference(Colour(), before_), 0.1f) << "out of focus the blocks run together";
+}
+
+// Bokeh at scene depth 0: in focus the combine blends with alpha 0 and
+// keeps the image; in front of the focal range the hexagon replaces it.
+TEST_F(FsfxPassPixelTest, BokehKeepsWhatIsInFocusAndBlursWhatIsNot) {
+  FSFXBokehDof e;
+  e.v[kBkBlurSize] = 6.0f;
+  const float inFocus[4] = {-20.0f, -10.0f, 50.0f, 60.0f}, behind[4] = {10.0f, 20.0f, 50.0f, 60.0f};
+  for (int i = 0; i < 4; ++i) e.v[kBkDepth0 + i] = inFocus[i];
+  e.Render(1.0f);
+  FSFX_EndFrame();
+  EXPECT_FALSE(fx->latestInPingPong);
+  EXPECT_LT(LargestDifference(Colour(), before_), 0.02f) << "in focus";
+  for (int i = 0; i < 4; ++i) e.v[kBkDepth0 + i] = behind[i];
+  FSFX_BeginFrame();
+  e.Render(1.0f);
+  FSFX_EndFrame();
+  EXPECT_GT(LargestDifference(Colour(), before_), 0.1f) << "out of focus";
+}
+
 // The colour passes rewrite the image through the ping-pong pair; the frame's
 // end copies an odd pass's result back. Neutral settings keep the image;
 // the others change it as their formulas say.
