@@ -84,6 +84,10 @@ enum FsfxPassProgram : uint8_t {
   kFsfxProgramBokehBlur1 = 0xFD,
   kFsfxProgramBokehBlur2 = 0xFE,
   kFsfxProgramBokehCombine = 0xEA,
+  kFsfxProgramMotionVelocity = 0xEB,
+  kFsfxProgramMotionHalfCopy = 0xEC,
+  kFsfxProgramMotionIteration = 0xED,
+  kFsfxProgramMotionComposite = 0xEE,
   kFsfxProgramNone = 0xFF,
 };
 // Registers the kernels above with the raster stand-in (again on each call).

@@ -286,6 +286,110 @@ bool BokehCombinePs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
   return true;
 }
 
+// ---- camera motion blur: velocity from depth, three blur steps, then over the image -------
+float Clamp01(float x) { return std::fmin(std::fmax(x, 0.0f), 1.0f); }
+
+// The four dot products of (p, 1) with the rows.
+void TransformRows(const float rows[4][4], const float p[3], float out[4]) {
+  for (int i = 0; i < 4; ++i) out[i] = rows[i][0] * p[0] + rows[i][1] * p[1] + rows[i][2] * p[2] + rows[i][3];
+}
+bool ProjectUv(const float rows[4][4], const float world[3], float uv[2]) {
+  float c[4];
+  TransformRows(rows, world, c);
+  if (!(std::fabs(c[3]) > 1e-6f)) return false;
+  uv[0] = c[0] / c[3] * 0.5f + 0.5f;
+  uv[1] = -c[1] / c[3] * 0.5f + 0.5f;
+  return true;
+}
+
+bool MotionVelocityPs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
+  MotionBlurConstants k;
+  if (!ReadConstants(env, gpu::kStagePixel, 2, sizeof k, &k)) return false;
+  float depth = 0.0f;
+  bool first = true;
+  for (float oy : {-0.5f, 0.5f})
+    for (float ox : {-0.5f, 0.5f}) {
+      const float d = SceneDepth(env, (in.x * 2.0f + ox) * k.screenSize[2], (in.y * 2.0f + oy) * k.screenSize[3]);
+      depth = first ? d : std::fmin(depth, d);
+      first = false;
+    }
+  const float ndc[2] = {in.x * k.screenToWorld[2] - 1.0f, in.y * k.screenToWorld[3] - 1.0f};
+  const float view[3] = {ndc[0] * k.screenToWorld[0] * depth, ndc[1] * k.screenToWorld[1] * depth, depth};
+  float world4[4];
+  TransformRows(k.invView, view, world4);
+  const float world[3] = {world4[0], world4[1], world4[2]};
+  float now[2], before[2];
+  float v[2] = {0.0f, 0.0f};
+  // The uv of now comes from the same projection, so a still camera moves nothing.
+  if (ProjectUv(k.viewProj, world, now) && ProjectUv(k.prevViewProj, world, before)) {
+    v[0] = now[0] - before[0];
+    v[1] = now[1] - before[1];
+  }
+  const float px = v[0] * k.halfScreenSize[0], py = v[1] * k.halfScreenSize[1];
+  const float length = std::sqrt(px * px + py * py);
+  const float c = Clamp01((depth - k.depthCutoff[0]) / k.depthCutoff[1]);
+  const float alpha = c * (length * k.other[3] - 0.15f) * 3.0f;
+  float noise[4];
+  SampleAt(env, 3, kTrilinearWrap, in.x / 64.0f, in.y / 64.0f, noise);
+  const float scale = k.other[1] * (noise[3] * 0.1f + 0.9f) / std::fmax(length * k.other[3], 1.0f);
+  out[0] = v[0] * scale * k.packUnpack[0] * c + 0.5f;
+  out[1] = v[1] * scale * k.packUnpack[1] * c + 0.5f;
+  out[2] = c;
+  out[3] = alpha;
+  return true;
+}
+
+bool MotionHalfCopyPs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
+  MotionBlurConstants k;
+  if (!ReadConstants(env, gpu::kStagePixel, 2, sizeof k, &k)) return false;
+  float m = 1.0f;
+  for (float oy : {-0.4f, 0.4f})
+    for (float ox : {-0.6f, 0.6f}) {
+      float s[4];
+      SampleAt(env, 2, kFilteredClamp, in.v[0] + ox * k.halfScreenSize[2], in.v[1] + oy * k.halfScreenSize[3], s);
+      m = std::fmin(m, s[2]);
+    }
+  SampleAt(env, 0, kFilteredClamp, in.v[0], in.v[1], out);
+  out[3] = std::fmin(std::fmax(2.0f * std::pow(m, 6.0f), 1.0f / 255.0f), 1.0f);
+  return true;
+}
+
+bool MotionIterationPs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
+  MotionBlurConstants k;
+  struct {
+    float step, multiplier;
+  } it;
+  if (!ReadConstants(env, gpu::kStagePixel, 2, sizeof k, &k) || !ReadConstants(env, gpu::kStagePixel, 3, 8, &it))
+    return false;
+  float vel[4], centre[4];
+  SampleAt(env, 2, kFilteredClamp, in.v[0], in.v[1], vel);
+  SampleAt(env, 4, kFilteredClamp, in.v[0], in.v[1], centre);
+  const float vx = (vel[0] - 0.5f) * k.packUnpack[2] * it.multiplier;
+  const float vy = (vel[1] - 0.5f) * k.packUnpack[3] * it.multiplier;
+  float sum[3] = {0, 0, 0}, a = 0.0f;
+  for (float t : {-0.4f, -0.18f, 0.18f, 0.4f}) {
+    float s[4];
+    SampleAt(env, 4, kFilteredClamp, in.v[0] + vx * t, in.v[1] + vy * t, s);
+    for (int i = 0; i < 3; ++i) sum[i] += s[i] * s[3];
+    a += s[3];
+  }
+  for (int i = 0; i < 3; ++i) {
+    const float b = a > 0.0f ? sum[i] / a : centre[i];
+    out[i] = centre[i] + (b - centre[i]) * vel[2] * a / (a + 1.0f);
+  }
+  out[3] = vel[3];
+  return true;
+}
+
+bool MotionCompositePs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
+  float blur[4];
+  SampleAt(env, 0, kFilteredClamp, in.v[0], in.v[1], out);
+  SampleAt(env, 4, kFilteredClamp, in.v[0], in.v[1], blur);
+  for (int i = 0; i < 3; ++i) out[i] += (blur[i] - out[i]) * blur[3];
+  out[3] = 1.0f;
+  return true;
+}
+
 // ---- radial blur: four tap coordinates from the clip position ---------------------------
 void RadialVs(const RasterEnv& env, const uint8_t*, uint32_t id, RasterVertex* out) {
   const float u = float((id << 1) & 2), v = float(id & 2);
@@ -354,6 +458,10 @@ void FSFX_RegisterPassPrograms() {
   gpu::Raster_SetPixelProgram(kFsfxProgramGamma, GammaPs);
   gpu::Raster_SetPixelProgram(kFsfxProgramColourMap, ColourMapPs);
   gpu::Raster_SetPixelProgram(kFsfxProgramDoubleVision, DoubleVisionPs);
+  gpu::Raster_SetPixelProgram(kFsfxProgramMotionVelocity, MotionVelocityPs);
+  gpu::Raster_SetPixelProgram(kFsfxProgramMotionHalfCopy, MotionHalfCopyPs);
+  gpu::Raster_SetPixelProgram(kFsfxProgramMotionIteration, MotionIterationPs);
+  gpu::Raster_SetPixelProgram(kFsfxProgramMotionComposite, MotionCompositePs);
   gpu::Raster_SetPixelProgram(kFsfxProgramBokehCoc, BokehCocPs);
   gpu::Raster_SetPixelProgram(kFsfxProgramBokehBright, BokehBrightPs);
   gpu::Raster_SetPixelProgram(kFsfxProgramBokehBlur1, BokehBlur1Ps);

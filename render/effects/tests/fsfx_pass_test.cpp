@@ -687,6 +687,25 @@ TEST_F(FsfxPassPixelTest, BokehKeepsWhatIsInFocusAndBlursWhatIsNot) {
   EXPECT_GT(LargestDifference(Colour(), before_), 0.1f) << "out of focus";
 }
 
+// The scene stands 40 units away; a slide of the camera blurs it, a still
+// camera leaves it as it was.
+TEST_F(FsfxPassPixelTest, MotionBlurSmearsTheImageWhenTheCameraSlides) {
+  const float far[4] = {0.0f, 0.0f, 0.0f, 40.0f};
+  RenderDevice_Get()->context->ClearRenderTarget(RenderTargets_Get()->normalTarget->view, far);
+  FSFXMotionBlur e;
+  e.v[kMbBlurAmount] = 20.0f;
+  e.v[kMbDepthCutoffFrom] = 0.0f;
+  e.v[kMbDepthCutoffTo] = 10.0f;
+  e.Render(1.0f);
+  FSFX_EndFrame();
+  EXPECT_LT(LargestDifference(Colour(), before_), 0.02f) << "still";
+  Camera_SetPosition(Vec3{2.0f, 0, 0}, true);
+  FSFX_BeginFrame();
+  e.Render(1.0f);
+  FSFX_EndFrame();
+  EXPECT_GT(LargestDifference(Colour(), before_), 0.05f) << "sliding";
+}
+
 // The colour passes rewrite the image through the ping-pong pair; the frame's
 // end copies an odd pass's result back. Neutral settings keep the image;
 // the others change it as their formulas say.
