@@ -37,8 +37,8 @@ const char* const kPixelShaderNames[kFsfxShaderPixelCount] = {
 
 const uint8_t kPixelShaderPrograms[kFsfxShaderPixelCount] = {
     kFsfxProgramCopy,     kFsfxProgramBrightnessContrast, kFsfxProgramDesaturateTint, kFsfxProgramGamma,
-    kFsfxProgramColourMap, kFsfxProgramNone,              kFsfxProgramDoubleVision,   kFsfxProgramNone,
-    kFsfxProgramNone,     kFsfxProgramNone,               kFsfxProgramNone,           kFsfxProgramNone,
+    kFsfxProgramColourMap, kFsfxProgramNone,              kFsfxProgramDoubleVision,   kFsfxProgramNoise,
+    kFsfxProgramTextureBlendWrap, kFsfxProgramTextureBlendClamp, kFsfxProgramNone,    kFsfxProgramNone,
     kFsfxProgramNone,     kFsfxProgramNone,               kFsfxProgramNone,           kFsfxProgramNone,
 };
 
@@ -137,7 +137,7 @@ void FSFX_Init() {
   FSFX_RegisterPassPrograms();
   RenderMutex_Lock();
   for (uint32_t i = 0; i < kFsfxShaderPixelCount; ++i) g_fx.pixelShaders[i] = PixelShader(kPixelShaderNames[i], kPixelShaderPrograms[i]);
-  const FsfxBlob vs = MakeBlob("FSFX TextureBlendVS", kFsfxProgramNone);
+  const FsfxBlob vs = MakeBlob("FSFX TextureBlendVS", kFsfxProgramTextureBlendVs);
   g_fx.textureBlendVs = GpuShader_CreateVertex(vs.bytes, sizeof vs.bytes);
   const GpuInputElement elements[2] = {{"TEXCOORD", 0, kGpuFormatRG32Float, 0, 0, 0, 0},
                                        {"SV_Position", 0, kGpuFormatRGBA32Float, 0, 8, 0, 0}};

@@ -88,6 +88,10 @@ enum FsfxPassProgram : uint8_t {
   kFsfxProgramMotionHalfCopy = 0xEC,
   kFsfxProgramMotionIteration = 0xED,
   kFsfxProgramMotionComposite = 0xEE,
+  kFsfxProgramTextureBlendVs = 0xF1,  // a vertex program
+  kFsfxProgramTextureBlendWrap = 0x9C,
+  kFsfxProgramTextureBlendClamp = 0x9D,
+  kFsfxProgramNoise = 0x9E,
   kFsfxProgramNone = 0xFF,
 };
 // Registers the kernels above with the raster stand-in (again on each call).

@@ -1,6 +1,8 @@
 // The passes' kernels as the raster stand-in runs them: the same slots and
-// constants as the compiled programs they stand for. Bloom (threshold,
-// blur, composite), the radial blur and the fish-eye projections.
+// constants as the compiled programs they stand for: the frame's copy and
+// colour passes, noise and texture blend, bloom, both depths of field, the
+// camera motion blur, the radial blur and the fish-eye projections. The
+// colour table (a volume texture) and the custom filters are not run here.
 #include <cmath>
 #include <cstring>
 
@@ -122,6 +124,49 @@ bool DoubleVisionPs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
   SampleAt(env, 0, kFilteredClamp, u - k.xOffset1, v - k.yOffset1, b);
   for (int i = 0; i < 3; ++i) out[i] = 0.5f * (a[i] + b[i]);
   out[3] = 1.0f;
+  return true;
+}
+
+// The noise over the image: its texture at the pixel's screen uv, moved
+// and repeated; the blend multiplies it in.
+bool NoisePs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
+  FsfxNoiseConstants k;
+  if (!ReadConstants(env, gpu::kStagePixel, 2, sizeof k, &k)) return false;
+  // The full-screen uv is the pixel over the screen size.
+  float n[4];
+  SampleAt(env, 1, kTrilinearWrap, in.v[0] * k.uvMult[0] + k.uvFrom[0], in.v[1] * k.uvMult[1] + k.uvFrom[1], n);
+  for (int i = 0; i < 3; ++i) out[i] = n[i] * k.intensity;
+  out[3] = n[3];
+  return true;
+}
+
+// The texture blend's own triangle: (u, v) then the clip position, the uv
+// turned, scaled and moved about the centre.
+void TextureBlendVs(const RasterEnv& env, const uint8_t* vertex, uint32_t, RasterVertex* out) {
+  if (!vertex) return;
+  float f[6];
+  std::memcpy(f, vertex, sizeof f);
+  for (int i = 0; i < 4; ++i) out->pos[i] = f[2 + i];
+  FsfxTextureBlendVsConstants k;
+  if (!ReadConstants(env, gpu::kStageVertex, 3, sizeof k, &k)) return;
+  const float tu = f[0] - 0.5f, tv = f[1] - 0.5f;
+  out->v[0] = k.rows[0][0] * tu + k.rows[1][0] * tv + k.rows[2][0] + 0.5f;
+  out->v[1] = k.rows[0][1] * tu + k.rows[1][1] * tv + k.rows[2][1] + 0.5f;
+}
+
+template <bool kClamp>
+bool TextureBlendPs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
+  FsfxTextureBlendPsConstants k;
+  if (!ReadConstants(env, gpu::kStagePixel, 2, sizeof k, &k)) return false;
+  const float u = in.v[0], v = in.v[1];
+  float t[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+  if (!(k.border != 0.0f && (u < 0.0f || u > 1.0f))) SampleAt(env, 1, kClamp ? kFilteredClamp : kTrilinearWrap, u, v, t);
+  const float amount = k.blendAmount * k.intensity;
+  for (int i = 0; i < 3; ++i) {
+    const float base = std::fmin(std::fmax(t[i] + k.colourModeAdjust, 0.0f), 1.0f);
+    out[i] = base + amount * (t[i] - base);
+  }
+  out[3] = amount * t[3];
   return true;
 }
 
@@ -458,6 +503,10 @@ void FSFX_RegisterPassPrograms() {
   gpu::Raster_SetPixelProgram(kFsfxProgramGamma, GammaPs);
   gpu::Raster_SetPixelProgram(kFsfxProgramColourMap, ColourMapPs);
   gpu::Raster_SetPixelProgram(kFsfxProgramDoubleVision, DoubleVisionPs);
+  gpu::Raster_SetPixelProgram(kFsfxProgramNoise, NoisePs);
+  gpu::Raster_SetVertexProgram(kFsfxProgramTextureBlendVs, TextureBlendVs);
+  gpu::Raster_SetPixelProgram(kFsfxProgramTextureBlendWrap, TextureBlendPs<false>);
+  gpu::Raster_SetPixelProgram(kFsfxProgramTextureBlendClamp, TextureBlendPs<true>);
   gpu::Raster_SetPixelProgram(kFsfxProgramMotionVelocity, MotionVelocityPs);
   gpu::Raster_SetPixelProgram(kFsfxProgramMotionHalfCopy, MotionHalfCopyPs);
   gpu::Raster_SetPixelProgram(kFsfxProgramMotionIteration, MotionIterationPs);

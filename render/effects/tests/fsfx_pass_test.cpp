@@ -706,6 +706,38 @@ TEST_F(FsfxPassPixelTest, MotionBlurSmearsTheImageWhenTheCameraSlides) {
   EXPECT_GT(LargestDifference(Colour(), before_), 0.05f) << "sliding";
 }
 
+// The texture blend over the image with the white blank texture: at a
+// blend amount of 0 it leaves the image, at 1 with alpha blending it covers
+// it; the noise of a white texture at intensity 0 multiplies by one.
+TEST_F(FsfxPassPixelTest, TextureBlendAndNoiseDrawTheirTextureOverTheImage) {
+  // Neither flips: they draw into the bound target, the image's own.
+  Render_BindShaderResource(kGpuStagePixel, 0, nullptr);
+  Render_SetRenderTarget(Render_GetSceneColourTarget(), nullptr);
+  FSFXTextureBlend blend;
+  blend.textureSlot = 0;
+  blend.blendMode = 0;  // alpha blending
+  blend.blendAmount = 0.0f;
+  blend.Render(1.0f);
+  EXPECT_LT(LargestDifference(Colour(), before_), 0.02f) << "amount 0";
+  FSFXNoise noise;
+  noise.textureSlot = 0;
+  noise.Render(0.0f);
+  EXPECT_LT(LargestDifference(Colour(), before_), 0.02f) << "noise at intensity 0";
+  noise.Render(1.0f);
+  float lowest = 0.0f;
+  EXPECT_GT(LargestDifference(Colour(), before_, &lowest), 0.1f) << "white noise doubles the image";
+  EXPECT_GT(lowest, -0.02f);
+  blend.blendAmount = 1.0f;
+  blend.Render(1.0f);
+  const std::vector<uint8_t> covered = Colour();
+  for (size_t i = 0; i + 4 <= covered.size(); i += 4 * 5) {
+    uint32_t p;
+    std::memcpy(&p, &covered[i], 4);
+    EXPECT_NEAR(SmallFloat(p & 0x7FF, 6), 1.0f, 0.02f) << "pixel " << i / 4;
+    EXPECT_NEAR(SmallFloat(p >> 22, 5), 1.0f, 0.02f) << "pixel " << i / 4;
+  }
+}
+
 // The colour passes rewrite the image through the ping-pong pair; the frame's
 // end copies an odd pass's result back. Neutral settings keep the image;
 // the others change it as their formulas say.
