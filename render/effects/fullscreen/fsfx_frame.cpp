@@ -38,8 +38,10 @@ const char* const kPixelShaderNames[kFsfxShaderPixelCount] = {
 const uint8_t kPixelShaderPrograms[kFsfxShaderPixelCount] = {
     kFsfxProgramCopy,     kFsfxProgramBrightnessContrast, kFsfxProgramDesaturateTint, kFsfxProgramGamma,
     kFsfxProgramColourMap, kFsfxProgramNone,              kFsfxProgramDoubleVision,   kFsfxProgramNoise,
-    kFsfxProgramTextureBlendWrap, kFsfxProgramTextureBlendClamp, kFsfxProgramNone,    kFsfxProgramNone,
-    kFsfxProgramNone,     kFsfxProgramNone,               kFsfxProgramNone,           kFsfxProgramNone,
+    kFsfxProgramTextureBlendWrap, kFsfxProgramTextureBlendClamp, kFsfxProgramCustomFilter0,
+    uint8_t(kFsfxProgramCustomFilter0 + 1), uint8_t(kFsfxProgramCustomFilter0 + 2),
+    uint8_t(kFsfxProgramCustomFilter0 + 3), uint8_t(kFsfxProgramCustomFilter0 + 4),
+    uint8_t(kFsfxProgramCustomFilter0 + 5),
 };
 
 struct ConstantLayout {

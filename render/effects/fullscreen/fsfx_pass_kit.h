@@ -92,6 +92,7 @@ enum FsfxPassProgram : uint8_t {
   kFsfxProgramTextureBlendWrap = 0x9C,
   kFsfxProgramTextureBlendClamp = 0x9D,
   kFsfxProgramNoise = 0x9E,
+  kFsfxProgramCustomFilter0 = 0x96,  // six in a row
   kFsfxProgramNone = 0xFF,
 };
 // Registers the kernels above with the raster stand-in (again on each call).

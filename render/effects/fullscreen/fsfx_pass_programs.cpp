@@ -1,8 +1,8 @@
 // The passes' kernels as the raster stand-in runs them: the same slots and
 // constants as the compiled programs they stand for: the frame's copy and
-// colour passes, noise and texture blend, bloom, both depths of field, the
-// camera motion blur, the radial blur and the fish-eye projections. The
-// colour table (a volume texture) and the custom filters are not run here.
+// colour passes, noise, texture blend and the custom filters, bloom, both
+// depths of field, the camera motion blur, the radial blur and the fish-eye
+// projections. The colour table (a volume texture) is not run here.
 #include <cmath>
 #include <cstring>
 
@@ -16,7 +16,7 @@ using gpu::RasterEnv;
 using gpu::RasterPixel;
 using gpu::RasterVertex;
 
-constexpr uint32_t kTrilinearWrap = 2, kFilteredClamp = 5;
+constexpr uint32_t kTrilinearWrap = 2, kFilteredClamp = 5, kPointClamp = 6;
 
 template <class K>
 bool ReadConstants(const RasterEnv& env, uint32_t stage, uint32_t slot, uint32_t bytes, K* out) {
@@ -170,8 +170,68 @@ bool TextureBlendPs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
   return true;
 }
 
+// The custom filters: each result mixed over the pixel by the intensity.
+void Saturate(float rgb[3], float amount) {
+  const float v = std::fmax(rgb[0], std::fmax(rgb[1], rgb[2]));
+  const float lo = std::fmin(rgb[0], std::fmin(rgb[1], rgb[2]));
+  const float chroma = v - lo;
+  if (!(v > 0.0f) || !(chroma > 0.0f)) return;  // grey keeps its colour
+  float h;
+  if (v == rgb[0]) h = std::fmod((rgb[1] - rgb[2]) / chroma + 6.0f, 6.0f);
+  else if (v == rgb[1]) h = (rgb[2] - rgb[0]) / chroma + 2.0f;
+  else h = (rgb[0] - rgb[1]) / chroma + 4.0f;
+  const float sat = std::fmin(chroma / v * amount, 1.0f);
+  const float c = v * sat;
+  for (int i = 0; i < 3; ++i) {
+    // The distance of each channel's own hue point, as the cone gives it.
+    const float k = std::fmod(float(i == 0 ? 5 : i == 1 ? 3 : 1) + h, 6.0f);
+    rgb[i] = v - c * std::fmax(std::fmin(std::fmin(k, 4.0f - k), 1.0f), 0.0f);
+  }
+}
+
+template <uint32_t kFilter>
+bool CustomFilterPs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
+  FsfxCustomFilterConstants k;
+  if (!ReadConstants(env, gpu::kStagePixel, 2, kFsfxCustomFilterUploadBytes, &k)) return false;
+  float c[4], r[4];
+  SampleAt(env, 0, kFilteredClamp, in.v[0], in.v[1], c);
+  for (int i = 0; i < 4; ++i) r[i] = c[i];
+  const float sum = c[0] + c[1] + c[2];
+  if (kFilter == 0) {
+    if (sum >= 0.6f) r[0] = r[1] = r[2] = sum / 3.0f;
+  } else if (kFilter == 1) {
+    const float s = std::sqrt(c[0]) - 1.0f;
+    if (std::sqrt(s * s + c[1] + c[2]) > 0.6f) r[0] = r[1] = r[2] = 0.2f * sum, r[3] = 1.0f;
+  } else if (kFilter == 2) {
+    float n[4];
+    SampleAt(env, 3, kPointClamp, in.v[0], in.v[1], n);
+    const float z = std::fmin(std::fmax(n[3], 0.0f), k.rcp2[0]) / k.rcp2[0];
+    if (z < 1.0f) {
+      const float a = k.rcp[2] + z * (k.rcp[3] - k.rcp[2]), s = a * a * a;
+      float t[4];
+      SampleAt(env, 0, kFilteredClamp, in.v[0] + 0.05f * s, in.v[1], t);
+      r[0] = t[0];
+      r[1] = c[1];
+      SampleAt(env, 0, kFilteredClamp, in.v[0] - 0.05f * s, in.v[1], t);
+      r[2] = t[2];
+      for (int i = 0; i < 3; ++i) r[i] *= 1.0f - 0.025f * s;
+      r[3] = 1.0f;
+    }
+  } else if (kFilter == 3) {
+    r[0] = 1.0f, r[1] = r[2] = 0.0f, r[3] = 1.0f;
+  } else if (kFilter == 4) {
+    Saturate(r, k.saturate[0]);
+    r[3] = 1.0f;
+  } else {
+    const float e = std::exp2(k.saturate[1]);
+    for (int i = 0; i < 3; ++i) r[i] *= e;
+    r[3] = 1.0f;
+  }
+  for (int i = 0; i < 4; ++i) out[i] = c[i] + k.intensity * (r[i] - c[i]);
+  return true;
+}
+
 // ---- gaussian depth of field: depth in the fourth channel of slot 1 ----------------------
-constexpr uint32_t kPointClamp = 6;
 float SceneDepth(const RasterEnv& env, float u, float v) {
   float n[4];
   SampleAt(env, 1, kPointClamp, u, v, n);
@@ -504,6 +564,12 @@ void FSFX_RegisterPassPrograms() {
   gpu::Raster_SetPixelProgram(kFsfxProgramColourMap, ColourMapPs);
   gpu::Raster_SetPixelProgram(kFsfxProgramDoubleVision, DoubleVisionPs);
   gpu::Raster_SetPixelProgram(kFsfxProgramNoise, NoisePs);
+  gpu::Raster_SetPixelProgram(kFsfxProgramCustomFilter0, CustomFilterPs<0>);
+  gpu::Raster_SetPixelProgram(kFsfxProgramCustomFilter0 + 1, CustomFilterPs<1>);
+  gpu::Raster_SetPixelProgram(kFsfxProgramCustomFilter0 + 2, CustomFilterPs<2>);
+  gpu::Raster_SetPixelProgram(kFsfxProgramCustomFilter0 + 3, CustomFilterPs<3>);
+  gpu::Raster_SetPixelProgram(kFsfxProgramCustomFilter0 + 4, CustomFilterPs<4>);
+  gpu::Raster_SetPixelProgram(kFsfxProgramCustomFilter0 + 5, CustomFilterPs<5>);
   gpu::Raster_SetVertexProgram(kFsfxProgramTextureBlendVs, TextureBlendVs);
   gpu::Raster_SetPixelProgram(kFsfxProgramTextureBlendWrap, TextureBlendPs<false>);
   gpu::Raster_SetPixelProgram(kFsfxProgramTextureBlendClamp, TextureBlendPs<true>);

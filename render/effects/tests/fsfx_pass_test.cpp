@@ -738,6 +738,60 @@ TEST_F(FsfxPassPixelTest, TextureBlendAndNoiseDrawTheirTextureOverTheImage) {
   }
 }
 
+// The custom filters: neutral settings keep the pattern; the opaque red
+// filter covers it, and a doubled exposure brightens it.
+TEST_F(FsfxPassPixelTest, CustomFiltersMixTheirResultByTheIntensity) {
+  struct Case {
+    int32_t filter;
+    float saturation, exposure, weight;
+    float red, blue;  // expected channels of every pixel, or -1: the pattern's
+  };
+  const Case cases[] = {
+      {3, 1.0f, 0.0f, 0.0f, -1, -1},  // intensity 0
+      {4, 1.0f, 0.0f, 1.0f, -1, -1},  // saturation 1
+      {5, 1.0f, 0.0f, 1.0f, -1, -1},  // exposure 0
+      {3, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    FSFXCustomFilter e;
+    e.filters[c.filter] = true;
+    e.saturation = c.saturation;
+    e.exposure = c.exposure;
+    FSFX_BeginFrame();
+    e.Render(c.weight);
+    FSFX_EndFrame();
+    if (c.red < 0.0f) {
+      EXPECT_LT(LargestDifference(Colour(), before_), 0.02f) << "filter " << c.filter;
+      continue;
+    }
+    const std::vector<uint8_t> after = Colour();
+    for (size_t i = 0; i + 4 <= after.size(); i += 4 * 9) {
+      uint32_t p;
+      std::memcpy(&p, &after[i], 4);
+      EXPECT_NEAR(SmallFloat(p & 0x7FF, 6), c.red, 0.02f) << "filter " << c.filter << " pixel " << i / 4;
+      EXPECT_NEAR(SmallFloat(p >> 22, 5), c.blue, 0.02f) << "filter " << c.filter << " pixel " << i / 4;
+    }
+  }
+  // Exposure 1 doubles the light.
+  FSFXCustomFilter e;
+  e.filters[5] = true;
+  e.exposure = 1.0f;
+  FSFX_BindPassStates(nullptr, fx->depthOff);
+  Render_BindShaderResource(kGpuStagePixel, 0, nullptr);
+  Render_SetRenderTarget(RenderTargets_Get()->colourTarget, nullptr);
+  FSFX_SelectBlend(0);
+  FSFX_BindPixelShader(pattern_);
+  FSFX_BeginPass(true);
+  FSFX_DrawTriangle();
+  Render_SetRenderTarget(Render_GetFinalTarget(), nullptr);
+  FSFX_BeginFrame();
+  e.Render(1.0f);
+  FSFX_EndFrame();
+  float lowest = 0.0f;
+  EXPECT_GT(LargestDifference(Colour(), before_, &lowest), 0.3f);
+  EXPECT_GT(lowest, -0.02f);
+}
+
 // The colour passes rewrite the image through the ping-pong pair; the frame's
 // end copies an odd pass's result back. Neutral settings keep the image;
 // the others change it as their formulas say.
