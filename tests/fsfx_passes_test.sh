@@ -4,10 +4,14 @@
 # switches its preset on with the pass trace on, and walks the player so the
 # camera moves; every frame prints the passes it drew (the preset's colour
 # passes and bloom each frame, the motion blur while the camera moves), and
-# the run ends with exit 0 and an empty live-object report.
+# the run ends with exit 0 and an empty live-object report. Frames written
+# at 640 x 360 (-shot) with the preset off and on show its bloom: the
+# sky's light spreads over the edge of the dark wall on the right ($3
+# reads the pixels).
 set -u
 exe="$1"
 gen="$2"
+probe="$3"
 source "$(dirname "$0")/sample_run_support.sh" fsfxpasses
 {
   printf 'Core.TraceGameFlow 1\n'
@@ -38,4 +42,26 @@ first_bloom=$(grep -m1 -n '^FSFX: frame [0-9]* advanced bloom$' "$work/play" | c
   { echo "FAIL: motion blur before the view turned"; fail=1; }
 need "^gpu: device released, 0 live objects" "$work/play" "the live-object report is not empty"
 grep -q "^gpu: live" "$work/play" && { echo "FAIL: objects alive at shutdown"; grep "^gpu: live" "$work/play"; fail=1; }
+# The pictures: the same frame with the preset off and on. Off, the wall
+# just inside its edge is as dark as deep inside it; on, the bloom lights
+# the strip next to the bright sky.
+for mode in off on; do
+  {
+    wait_lines 400 "start-up waits 6 s"
+    printf 'Core.StartGame Sample\\Sample\n'
+    wait_lines 140 "the level loads"
+    [ "$mode" = on ] && printf 'Render.FSFX.Activate sample grade\n'
+  } >"$work/shot-$mode.txt"
+  "$exe" -novid -fixedstep -frames=700 -winsize=640,360 -exec="$work/shot-$mode.txt" -shot="$work/$mode.png" \
+    >"$work/shot-$mode.out" 2>&1 || { echo "FAIL: shot run ($mode) exit code"; tail -5 "$work/shot-$mode.out"; fail=1; }
+done
+cmp -s "$work/off.png" "$work/on.png" && { echo "FAIL: the preset changed nothing in the picture"; fail=1; }
+green() { "$probe" "$work/$1.png" "$2" 58 $(($2 + 4)) 66 mean | cut -d' ' -f4; }
+for mode in off on; do
+  edge=$(green "$mode" 452) deep=$(green "$mode" 492)
+  echo "preset $mode: wall by its edge $edge, deep inside $deep"
+  eval "halo_$mode=$((edge - deep))"
+done
+[ "$halo_off" -le 3 ] && [ "$halo_on" -ge 10 ] ||
+  { echo "FAIL: no bloom over the wall's edge with the preset on ($halo_off off, $halo_on on)"; fail=1; }
 exit $fail

@@ -37,6 +37,10 @@ struct RenderDevice {
   int32_t renderWidth = 0, renderHeight = 0;
   int32_t backBufferFormat = 10;
   bool ready = false;
+  // Set when a frame's rendering starts, cleared once the scene's HDR stage
+  // has tone-mapped it: later draws read and write the tone-mapped image.
+  // Before the first frame the scene colour is the image.
+  bool hdrPhase = true;
   bool pendingFullscreenSwitch = false;
   int32_t displayMode = 1;
   uint32_t presentedFrames = 0;

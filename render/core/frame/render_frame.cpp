@@ -168,6 +168,14 @@ GpuRenderTarget* Render_GetFinalLinearTarget() {
   return g_frame.overlayBegun ? g_targets.resampleLinearTarget : g_targets.finalLinearTarget;
 }
 
+GpuRenderTarget* Render_GetSceneColourTarget() {
+  return RenderDevice_Get()->hdrPhase ? g_targets.colourTarget : Render_GetFinalTarget();
+}
+GpuTexture* Render_GetSceneColourTexture() {
+  if (RenderDevice_Get()->hdrPhase) return g_targets.colour;
+  return g_frame.overlayBegun ? g_targets.resampleView : g_targets.finalView;
+}
+
 // ---- targets -------------------------------------------------------------------------
 bool Render_CreateTargets(int32_t width, int32_t height) {
   RenderDevice* rd = RenderDevice_Get();
@@ -384,6 +392,7 @@ void Render_BeginFrame() {
   }
   g_frameOpen = true;
   RenderDevice* rd = RenderDevice_Get();
+  rd->hdrPhase = true;
   const RenderScalePair scale = RenderScale_GetPair();
   if (rd->pendingFullscreenSwitch && rd->swapChain) {
     if (rd->swapChain->SetFullscreenState(true, nullptr) >= 0) rd->pendingFullscreenSwitch = false;

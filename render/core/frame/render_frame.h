@@ -109,6 +109,11 @@ void Render_SetViewport(float x, float y, float width, float height);
 void Render_SetScissor(int32_t left, int32_t top, int32_t right, int32_t bottom);
 GpuRenderTarget* Render_GetFinalTarget();
 GpuRenderTarget* Render_GetFinalLinearTarget();
+// The image the full-screen passes and scene copies work on: the scene
+// colour ("Colour RT") during the HDR phase, then the tone-mapped image in
+// the final target (the resample buffer once the overlay pass has begun).
+GpuRenderTarget* Render_GetSceneColourTarget();
+GpuTexture* Render_GetSceneColourTexture();
 
 bool Render_CreateTargets(int32_t width, int32_t height);
 void Render_ReleaseTargets();

@@ -189,6 +189,30 @@ TEST_F(RenderFrameTest, OverlayResampleRunsOncePerFrameAndOnlyWhenSupersampled) 
   EXPECT_EQ(gpu::ValidationErrors(), 0u);
 }
 
+// The image the full-screen passes work on: the scene colour until the
+// HDR stage ends the phase, then the final target, or the resample buffer
+// once the overlay pass has begun; every frame starts the phase again.
+TEST_F(RenderFrameTest, TheSceneColourIsTheFinalImageAfterTheHdrPhase) {
+  StartFrames(1280, 720);
+  Render_SetSupersampling(2.0f);
+  RenderDevice* rd = RenderDevice_Get();
+  const RenderTargets* t = RenderTargets_Get();
+  Render_BeginFrame();
+  EXPECT_TRUE(rd->hdrPhase);
+  EXPECT_EQ(Render_GetSceneColourTarget(), t->colourTarget);
+  EXPECT_EQ(Render_GetSceneColourTexture(), t->colour);
+  rd->hdrPhase = false;
+  EXPECT_EQ(Render_GetSceneColourTarget(), t->finalTarget);
+  EXPECT_EQ(Render_GetSceneColourTexture(), t->finalView);
+  Render_BeginOverlayPass();
+  EXPECT_EQ(Render_GetSceneColourTarget(), t->resampleTarget);
+  EXPECT_EQ(Render_GetSceneColourTexture(), t->resampleView);
+  Render_EndFrame();
+  Render_BeginFrame();
+  EXPECT_TRUE(rd->hdrPhase) << "a new frame starts in the HDR phase";
+  Render_EndFrame();
+}
+
 TEST_F(RenderFrameTest, FxaaDrawsTheShaderOfItsQuality) {
   StartFrames(1280, 720);
   struct Case {

@@ -111,11 +111,11 @@ void BokehDof_CreateTargets() {
 }
 
 void BokehDof_Init() {
-  g_bokeh.coc = FSFX_CreatePixelShader("FSFX BokehCoc", kFsfxProgramNone);
-  g_bokeh.bright = FSFX_CreatePixelShader("FSFX BokehBrightPass", kFsfxProgramNone);
-  g_bokeh.blur1 = FSFX_CreatePixelShader("FSFX BokehBlur1", kFsfxProgramNone);
-  g_bokeh.blur2 = FSFX_CreatePixelShader("FSFX BokehBlur2", kFsfxProgramNone);
-  g_bokeh.combine = FSFX_CreatePixelShader("FSFX BokehCombine", kFsfxProgramNone);
+  g_bokeh.coc = FSFX_CreatePixelShader("FSFX BokehCoc", kFsfxProgramBokehCoc);
+  g_bokeh.bright = FSFX_CreatePixelShader("FSFX BokehBrightPass", kFsfxProgramBokehBright);
+  g_bokeh.blur1 = FSFX_CreatePixelShader("FSFX BokehBlur1", kFsfxProgramBokehBlur1);
+  g_bokeh.blur2 = FSFX_CreatePixelShader("FSFX BokehBlur2", kFsfxProgramBokehBlur2);
+  g_bokeh.combine = FSFX_CreatePixelShader("FSFX BokehCombine", kFsfxProgramBokehCombine);
   g_bokeh.cocConstants = FSFX_NamedConstants(16, "CocConstants");
   g_bokeh.bokehConstants = FSFX_NamedConstants(32, "BokehConstants");
   g_bokeh.brightConstants = FSFX_NamedConstants(16, "BokehBrightnessConstants");
@@ -290,12 +290,12 @@ void GaussianDof_CreateTargets() {
 }
 
 void GaussianDof_Init() {
-  g_gauss.downsample = FSFX_CreatePixelShader("FSFX DOFDownsample", kFsfxProgramNone);
-  g_gauss.downsampleDesaturate = FSFX_CreatePixelShader("FSFX DOFDownsampleDesaturate", kFsfxProgramNone);
-  g_gauss.blur = FSFX_CreatePixelShader("FSFX DOFBlur", kFsfxProgramNone);
-  g_gauss.maskVs = FSFX_CreateVertexShader("FSFX TextureMaskVS", kFsfxProgramNone);
-  g_gauss.composite = FSFX_CreatePixelShader("FSFX DOFComposite", kFsfxProgramNone);
-  g_gauss.compositeMasked = FSFX_CreatePixelShader("FSFX DOFCompositeMasked", kFsfxProgramNone);
+  g_gauss.downsample = FSFX_CreatePixelShader("FSFX DOFDownsample", kFsfxProgramDofDownsample);
+  g_gauss.downsampleDesaturate = FSFX_CreatePixelShader("FSFX DOFDownsampleDesaturate", kFsfxProgramDofDownsampleDesaturate);
+  g_gauss.blur = FSFX_CreatePixelShader("FSFX DOFBlur", kFsfxProgramDofBlur);
+  g_gauss.maskVs = FSFX_CreateVertexShader("FSFX TextureMaskVS", kFsfxProgramTextureMaskVs);
+  g_gauss.composite = FSFX_CreatePixelShader("FSFX DOFComposite", kFsfxProgramDofComposite);
+  g_gauss.compositeMasked = FSFX_CreatePixelShader("FSFX DOFCompositeMasked", kFsfxProgramDofCompositeMasked);
   g_gauss.constants = FSFX_NamedConstants(sizeof(GaussianDofConstants), "DepthOfFieldConstants");
   g_gauss.constantsVs = FSFX_NamedConstants(sizeof(FsfxMaskRows), "DepthOfFieldConstantsVS");
   g_gauss.depthOff = FSFX_CreateDepthOff();

@@ -1,24 +1,20 @@
 #include "render/effects/fullscreen/fsfx_frame.h"
 
-#include <cstring>
-
 #include "platform/gpu.h"
-#include "platform/gpu_raster.h"
 #include "render/core/device/render_device.h"
 #include "render/core/draw2d/quad_renderer.h"
 #include "render/core/frame/fullscreen_pass.h"
 #include "render/core/frame/render_frame.h"
 #include "render/core/gpu/gpu_object.h"
+#include "render/effects/fullscreen/fsfx_pass_kit.h"
 #include "render/effects/fullscreen/fsfx_pass_modules.h"
-#include "render/effects/fullscreen/fsfx_passes.h"
 
 namespace {
 FsfxFrame g_fx;
 
 // The compiled programs of the full-screen effects: each blob carries the
-// program tag, its program number (kFsfxProgramBase + the pixel shader's id;
-// 0xFF, none, for the texture blend's vertex shader) and a name that makes
-// its bytes its own.
+// program tag, the number the software rasteriser runs it by (0xFF: not
+// run there) and a name that makes its bytes its own.
 struct FsfxBlob {
   uint8_t bytes[48];
 };
@@ -39,6 +35,15 @@ const char* const kPixelShaderNames[kFsfxShaderPixelCount] = {
     "FSFX WKCustomFilter2", "FSFX WKCustomFilter3",     "FSFX WKCustomFilter4",   "FSFX WKCustomFilter5",
 };
 
+const uint8_t kPixelShaderPrograms[kFsfxShaderPixelCount] = {
+    kFsfxProgramCopy,     kFsfxProgramBrightnessContrast, kFsfxProgramDesaturateTint, kFsfxProgramGamma,
+    kFsfxProgramColourMap, kFsfxProgramNone,              kFsfxProgramDoubleVision,   kFsfxProgramNoise,
+    kFsfxProgramTextureBlendWrap, kFsfxProgramTextureBlendClamp, kFsfxProgramCustomFilter0,
+    uint8_t(kFsfxProgramCustomFilter0 + 1), uint8_t(kFsfxProgramCustomFilter0 + 2),
+    uint8_t(kFsfxProgramCustomFilter0 + 3), uint8_t(kFsfxProgramCustomFilter0 + 4),
+    uint8_t(kFsfxProgramCustomFilter0 + 5),
+};
+
 struct ConstantLayout {
   const char* name;
   uint32_t bytes;
@@ -55,8 +60,8 @@ const float kTextureBlendVertices[18] = {0, 0, -1, 1, 0, 1, 2, 0, 3, 1, 0, 1, 0,
 
 gpu::Context* Ctx() { return RenderDevice_Get()->context; }
 
-GpuShader* PixelShader(const char* name, uint32_t id) {
-  const FsfxBlob b = MakeBlob(name, uint8_t(kFsfxProgramBase + id));
+GpuShader* PixelShader(const char* name, uint8_t program) {
+  const FsfxBlob b = MakeBlob(name, program);
   GpuShader* s = GpuShader_CreatePixel(b.bytes, sizeof b.bytes);
   if (s && s->shader) s->shader->SetName(name);
   return s;
@@ -129,98 +134,16 @@ void FSFX_CreateSizeTargets() {
   RenderMutex_Unlock();
 }
 
-// ---- the colour passes' programs for the software rasteriser -------------------------
-namespace {
-using gpu::RasterEnv;
-using gpu::RasterPixel;
-constexpr uint32_t kFsfxLinearClamp = 3;  // the frame's linear, clamped sampler
-
-template <class K>
-bool FsfxConstants(const RasterEnv& env, K* k) {
-  const uint8_t* raw = env.Constants(gpu::kStagePixel, 2, sizeof *k);
-  if (!raw) return false;
-  std::memcpy(k, raw, sizeof *k);
-  return true;
-}
-// The image's pixel under this one (slot 0).
-void FsfxPixel(const RasterEnv& env, const RasterPixel& in, float c[4]) {
-  env.Load(0, int32_t(in.x), int32_t(in.y), c);
-}
-bool FsfxCopyPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
-  FsfxPixel(env, in, out);
-  return true;
-}
-bool FsfxBrightnessContrastPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
-  FsfxBrightnessContrastConstants k;
-  if (!FsfxConstants(env, &k)) return false;
-  FsfxPixel(env, in, out);
-  for (int i = 0; i < 3; ++i) out[i] = out[i] * k.coefficients[1] + k.coefficients[0];
-  return true;
-}
-bool FsfxDesaturateTintPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
-  FsfxDesaturateTintConstants k;
-  if (!FsfxConstants(env, &k)) return false;
-  FsfxPixel(env, in, out);
-  const float grey = (out[0] + out[1] + out[2]) / 3.0f;
-  for (int i = 0; i < 3; ++i) out[i] = out[i] + k.strength * (grey * k.tint[i] - out[i]);
-  return true;
-}
-// Per channel the cubic c0 + c1 x + c2 x^2 + c3 x^3 of the rows' channel.
-bool FsfxGammaPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
-  FsfxGammaConstants k;
-  if (!FsfxConstants(env, &k)) return false;
-  FsfxPixel(env, in, out);
-  for (int i = 0; i < 3; ++i) {
-    const float x = out[i];
-    out[i] = k.rows[0][i] + k.rows[1][i] * x + k.rows[2][i] * x * x + k.rows[3][i] * x * x * x;
-  }
-  return true;
-}
-// The map (slot 1) at the pixel's luminance.
-bool FsfxColourMapPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
-  FsfxIntensityConstants k;
-  if (!FsfxConstants(env, &k)) return false;
-  FsfxPixel(env, in, out);
-  const float l = 0.27f * out[0] + 0.67f * out[1] + 0.06f * out[2];
-  float m[4];
-  env.Sample(1, kFsfxLinearClamp, l, 0.5f, 0, 0, 0, 0, m);
-  for (int i = 0; i < 3; ++i) out[i] = out[i] + k.intensity * (m[i] - out[i]);
-  out[3] = 1.0f;
-  return true;
-}
-// The mean of two filtered reads about the scaled pixel position.
-bool FsfxDoubleVisionPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
-  FsfxDoubleVisionConstants k;
-  if (!FsfxConstants(env, &k)) return false;
-  const float u = in.x * k.xMul + k.xAdd, v = in.y * k.yMul + k.yAdd;
-  float a[4], b[4];
-  env.Sample(0, kFsfxLinearClamp, u + k.xOffset2, v + k.yOffset2, 0, 0, 0, 0, a);
-  env.Sample(0, kFsfxLinearClamp, u - k.xOffset1, v - k.yOffset1, 0, 0, 0, 0, b);
-  for (int i = 0; i < 3; ++i) out[i] = 0.5f * (a[i] + b[i]);
-  out[3] = 1.0f;
-  return true;
-}
-}  // namespace
-
-void FsfxPrograms_Register() {
-  const struct {
-    uint32_t id;
-    gpu::RasterPixelProgram program;
-  } programs[] = {{kFsfxShaderCopy, FsfxCopyPs},
-                  {kFsfxShaderBrightnessContrast, FsfxBrightnessContrastPs},
-                  {kFsfxShaderDesaturateTint, FsfxDesaturateTintPs},
-                  {kFsfxShaderGamma, FsfxGammaPs},
-                  {kFsfxShaderColourMap, FsfxColourMapPs},
-                  {kFsfxShaderDoubleVision, FsfxDoubleVisionPs}};
-  for (const auto& p : programs) gpu::Raster_SetPixelProgram(kFsfxProgramBase + p.id, p.program);
+uint8_t FSFX_PixelShaderProgram(uint32_t id) {
+  return id < kFsfxShaderPixelCount ? kPixelShaderPrograms[id] : uint8_t(kFsfxProgramNone);
 }
 
 void FSFX_Init() {
-  FsfxPrograms_Register();
   if (g_fx.initialised || !FSFX_DeviceReady()) return;
+  FSFX_RegisterPassPrograms();
   RenderMutex_Lock();
-  for (uint32_t i = 0; i < kFsfxShaderPixelCount; ++i) g_fx.pixelShaders[i] = PixelShader(kPixelShaderNames[i], i);
-  const FsfxBlob vs = MakeBlob("FSFX TextureBlendVS", 0xFF);
+  for (uint32_t i = 0; i < kFsfxShaderPixelCount; ++i) g_fx.pixelShaders[i] = PixelShader(kPixelShaderNames[i], kPixelShaderPrograms[i]);
+  const FsfxBlob vs = MakeBlob("FSFX TextureBlendVS", kFsfxProgramTextureBlendVs);
   g_fx.textureBlendVs = GpuShader_CreateVertex(vs.bytes, sizeof vs.bytes);
   const GpuInputElement elements[2] = {{"TEXCOORD", 0, kGpuFormatRG32Float, 0, 0, 0, 0},
                                        {"SV_Position", 0, kGpuFormatRGBA32Float, 0, 8, 0, 0}};
@@ -276,8 +199,8 @@ void FSFX_BeginFrame() {
   SetRaster(g_fx.rasterDefault);
   // The scene colour is the image to read; while it is still the bound
   // target the device would refuse the view (the first flip binds it).
-  RenderTargets* t = RenderTargets_Get();
-  if (RenderBindings_Get()->targets[0] != t->colourTarget) Render_BindShaderResource(kGpuStagePixel, 0, t->colour);
+  if (RenderBindings_Get()->targets[0] != Render_GetSceneColourTarget())
+    Render_BindShaderResource(kGpuStagePixel, 0, Render_GetSceneColourTexture());
   g_fx.latestInPingPong = false;
 }
 
@@ -343,21 +266,21 @@ void FSFX_FlipPingPong() {
   // The image about to be written must not stay bound for reading.
   Render_BindShaderResource(kGpuStagePixel, 0, nullptr);
   if (g_fx.latestInPingPong) {
-    Render_SetRenderTarget(t->colourTarget, t->depth);
+    Render_SetRenderTarget(Render_GetSceneColourTarget(), t->depth);
     Render_BindShaderResource(kGpuStagePixel, 0, g_fx.pingPong);
   } else {
     Render_SetRenderTarget(g_fx.pingPongTarget, t->depth);
-    Render_BindShaderResource(kGpuStagePixel, 0, t->colour);
+    Render_BindShaderResource(kGpuStagePixel, 0, Render_GetSceneColourTexture());
   }
   g_fx.latestInPingPong = !g_fx.latestInPingPong;
 }
 
 GpuTexture* FSFX_CopySceneToPingPong() {
   if (!FSFX_DeviceReady() || !g_fx.pingPong) return nullptr;
-  RenderTargets* t = RenderTargets_Get();
-  GpuTexture* source = g_fx.latestInPingPong ? g_fx.pingPong : t->colour;
-  GpuRenderTarget* destination = g_fx.latestInPingPong ? t->colourTarget : g_fx.pingPongTarget;
-  GpuTexture* copy = g_fx.latestInPingPong ? t->colour : g_fx.pingPong;
+  GpuTexture* scene = Render_GetSceneColourTexture();
+  GpuTexture* source = g_fx.latestInPingPong ? g_fx.pingPong : scene;
+  GpuRenderTarget* destination = g_fx.latestInPingPong ? Render_GetSceneColourTarget() : g_fx.pingPongTarget;
+  GpuTexture* copy = g_fx.latestInPingPong ? scene : g_fx.pingPong;
   const SavedTargets saved = SaveTargets();
   Render_BindShaderResource(kGpuStagePixel, 0, nullptr);
   Render_SetRenderTarget(destination, nullptr);

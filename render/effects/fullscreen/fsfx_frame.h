@@ -37,13 +37,9 @@ enum FsfxShaderId : uint32_t {
   kFsfxShaderCustomFilter0,  // six in a row
   kFsfxShaderPixelCount = kFsfxShaderCustomFilter0 + 6,
 };
-// The pixel shaders' program numbers: kFsfxProgramBase + their id. The
-// copy, brightness and contrast, desaturate and tint, gamma, colour map and
-// double vision run on the software rasteriser (FsfxPrograms_Register, which
-// FSFX_Init calls); the noise, colour correction, texture blend and custom
-// filters draw nothing there.
-constexpr uint32_t kFsfxProgramBase = 0x90;
-void FsfxPrograms_Register();
+// The number the software rasteriser runs a pixel shader of the frame by
+// (kFsfxProgramNone, 0xFF, for the one it does not run: the colour table).
+uint8_t FSFX_PixelShaderProgram(uint32_t id);
 
 enum FsfxConstantId : uint32_t {
   kFsfxConstGlobal = 0,          // "FSFXGlobalConstants", 16 bytes

@@ -182,10 +182,10 @@ void MotionBlur_Init() {
                                      noise);
     if (g_mb.noise) g_mb.noise->SetName("Motion Blur Noise");
   }
-  g_mb.velocity = FSFX_CreatePixelShader("FSFX MotionBlurVelocity", kFsfxProgramNone);
-  g_mb.halfCopy = FSFX_CreatePixelShader("FSFX MotionBlurHalfCopy", kFsfxProgramNone);
-  g_mb.iteration = FSFX_CreatePixelShader("FSFX MotionBlurIteration", kFsfxProgramNone);
-  g_mb.composite = FSFX_CreatePixelShader("FSFX MotionBlurComposite", kFsfxProgramNone);
+  g_mb.velocity = FSFX_CreatePixelShader("FSFX MotionBlurVelocity", kFsfxProgramMotionVelocity);
+  g_mb.halfCopy = FSFX_CreatePixelShader("FSFX MotionBlurHalfCopy", kFsfxProgramMotionHalfCopy);
+  g_mb.iteration = FSFX_CreatePixelShader("FSFX MotionBlurIteration", kFsfxProgramMotionIteration);
+  g_mb.composite = FSFX_CreatePixelShader("FSFX MotionBlurComposite", kFsfxProgramMotionComposite);
 }
 
 void MotionBlur_Release() {

@@ -75,6 +75,32 @@ enum FsfxPassProgram : uint8_t {
   kFsfxProgramFishEyeVs = 0x85,
   kFsfxProgramFishEyePs0 = 0x86,  // four in a row, by projection
   kFsfxProgramTest = 0x8F,        // left to tests' own images
+  kFsfxProgramCopy = 0xF0,
+  kFsfxProgramBrightnessContrast = 0xF1,
+  kFsfxProgramDesaturateTint = 0xF2,
+  kFsfxProgramGamma = 0xF3,
+  kFsfxProgramColourMap = 0xF4,
+  kFsfxProgramDoubleVision = 0xF5,
+  kFsfxProgramDofDownsample = 0xF6,  // then the desaturating one
+  kFsfxProgramDofDownsampleDesaturate = 0xF7,
+  kFsfxProgramDofBlur = 0xF8,
+  kFsfxProgramDofComposite = 0xF9,
+  kFsfxProgramDofCompositeMasked = 0xFA,
+  kFsfxProgramTextureMaskVs = 0xF0,  // a vertex program
+  kFsfxProgramBokehCoc = 0xFB,
+  kFsfxProgramBokehBright = 0xFC,
+  kFsfxProgramBokehBlur1 = 0xFD,
+  kFsfxProgramBokehBlur2 = 0xFE,
+  kFsfxProgramBokehCombine = 0xEA,
+  kFsfxProgramMotionVelocity = 0xEB,
+  kFsfxProgramMotionHalfCopy = 0xEC,
+  kFsfxProgramMotionIteration = 0xED,
+  kFsfxProgramMotionComposite = 0xEE,
+  kFsfxProgramTextureBlendVs = 0xF1,  // a vertex program
+  kFsfxProgramTextureBlendWrap = 0x9C,
+  kFsfxProgramTextureBlendClamp = 0x9D,
+  kFsfxProgramNoise = 0x9E,
+  kFsfxProgramCustomFilter0 = 0x96,  // six in a row
   kFsfxProgramNone = 0xFF,
 };
 // Registers the kernels above with the raster stand-in (again on each call).

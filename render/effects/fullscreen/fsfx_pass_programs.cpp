@@ -1,6 +1,8 @@
 // The passes' kernels as the raster stand-in runs them: the same slots and
-// constants as the compiled programs they stand for. Bloom (threshold,
-// blur, composite), the radial blur and the fish-eye projections.
+// constants as the compiled programs they stand for: the frame's copy and
+// colour passes, noise, texture blend and the custom filters, bloom, both
+// depths of field, the camera motion blur, the radial blur and the fish-eye
+// projections. The colour table (a volume texture) is not run here.
 #include <cmath>
 #include <initializer_list>
 #include <cstring>
@@ -8,13 +10,14 @@
 #include "platform/gpu_raster.h"
 #include "render/effects/fullscreen/fsfx_pass_kit.h"
 #include "render/effects/fullscreen/fsfx_pass_modules.h"
+#include "render/effects/fullscreen/fsfx_passes.h"
 
 namespace {
 using gpu::RasterEnv;
 using gpu::RasterPixel;
 using gpu::RasterVertex;
 
-constexpr uint32_t kTrilinearWrap = 2, kFilteredClamp = 5;
+constexpr uint32_t kTrilinearWrap = 2, kFilteredClamp = 5, kPointClamp = 6;
 
 template <class K>
 bool ReadConstants(const RasterEnv& env, uint32_t stage, uint32_t slot, uint32_t bytes, K* out) {
@@ -66,6 +69,429 @@ bool BloomCompositePs(const RasterEnv& env, const RasterPixel& in, float out[4])
   float c[4];
   SampleAt(env, 0, kFilteredClamp, in.x * k.framebufferSize[2], in.y * k.framebufferSize[3], c);
   for (int i = 0; i < 3; ++i) out[i] = c[i] * k.outputColour[i];
+  out[3] = 1.0f;
+  return true;
+}
+
+// ---- the frame's colour passes: slot 0 at the full-screen uv --------------------------
+bool CopyPs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
+  SampleAt(env, 0, kFilteredClamp, in.v[0], in.v[1], out);
+  return true;
+}
+
+bool BrightnessContrastPs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
+  FsfxBrightnessContrastConstants k;
+  if (!ReadConstants(env, gpu::kStagePixel, 2, sizeof k, &k)) return false;
+  SampleAt(env, 0, kFilteredClamp, in.v[0], in.v[1], out);
+  for (int i = 0; i < 3; ++i) out[i] = out[i] * k.coefficients[1] + k.coefficients[0];
+  return true;
+}
+
+bool DesaturateTintPs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
+  FsfxDesaturateTintConstants k;
+  if (!ReadConstants(env, gpu::kStagePixel, 2, sizeof k, &k)) return false;
+  SampleAt(env, 0, kFilteredClamp, in.v[0], in.v[1], out);
+  const float grey = (out[0] + out[1] + out[2]) / 3.0f;
+  for (int i = 0; i < 3; ++i) out[i] += k.strength * (grey * k.tint[i] - out[i]);
+  return true;
+}
+
+bool GammaPs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
+  FsfxGammaConstants k;
+  if (!ReadConstants(env, gpu::kStagePixel, 2, sizeof k, &k)) return false;
+  SampleAt(env, 0, kFilteredClamp, in.v[0], in.v[1], out);
+  for (uint32_t i = 0; i < 3; ++i) out[i] = FSFX_GammaApply(k, i, out[i]);
+  return true;
+}
+
+bool ColourMapPs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
+  FsfxIntensityConstants k;
+  if (!ReadConstants(env, gpu::kStagePixel, 2, sizeof k, &k)) return false;
+  SampleAt(env, 0, kFilteredClamp, in.v[0], in.v[1], out);
+  const float l = 0.27f * out[0] + 0.67f * out[1] + 0.06f * out[2];
+  float m[4];
+  SampleAt(env, 1, kFilteredClamp, l, 0.5f, m);
+  for (int i = 0; i < 3; ++i) out[i] += k.intensity * (m[i] - out[i]);
+  out[3] = 1.0f;
+  return true;
+}
+
+bool DoubleVisionPs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
+  FsfxDoubleVisionConstants k;
+  if (!ReadConstants(env, gpu::kStagePixel, 2, sizeof k, &k)) return false;
+  const float u = in.x * k.xMul + k.xAdd, v = in.y * k.yMul + k.yAdd;
+  float a[4], b[4];
+  SampleAt(env, 0, kFilteredClamp, u + k.xOffset2, v + k.yOffset2, a);
+  SampleAt(env, 0, kFilteredClamp, u - k.xOffset1, v - k.yOffset1, b);
+  for (int i = 0; i < 3; ++i) out[i] = 0.5f * (a[i] + b[i]);
+  out[3] = 1.0f;
+  return true;
+}
+
+// The noise over the image: its texture at the pixel's screen uv, moved
+// and repeated; the blend multiplies it in.
+bool NoisePs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
+  FsfxNoiseConstants k;
+  if (!ReadConstants(env, gpu::kStagePixel, 2, sizeof k, &k)) return false;
+  // The full-screen uv is the pixel over the screen size.
+  float n[4];
+  SampleAt(env, 1, kTrilinearWrap, in.v[0] * k.uvMult[0] + k.uvFrom[0], in.v[1] * k.uvMult[1] + k.uvFrom[1], n);
+  for (int i = 0; i < 3; ++i) out[i] = n[i] * k.intensity;
+  out[3] = n[3];
+  return true;
+}
+
+// The texture blend's own triangle: (u, v) then the clip position, the uv
+// turned, scaled and moved about the centre.
+void TextureBlendVs(const RasterEnv& env, const uint8_t* vertex, uint32_t, RasterVertex* out) {
+  if (!vertex) return;
+  float f[6];
+  std::memcpy(f, vertex, sizeof f);
+  for (int i = 0; i < 4; ++i) out->pos[i] = f[2 + i];
+  FsfxTextureBlendVsConstants k;
+  if (!ReadConstants(env, gpu::kStageVertex, 3, sizeof k, &k)) return;
+  const float tu = f[0] - 0.5f, tv = f[1] - 0.5f;
+  out->v[0] = k.rows[0][0] * tu + k.rows[1][0] * tv + k.rows[2][0] + 0.5f;
+  out->v[1] = k.rows[0][1] * tu + k.rows[1][1] * tv + k.rows[2][1] + 0.5f;
+}
+
+template <bool kClamp>
+bool TextureBlendPs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
+  FsfxTextureBlendPsConstants k;
+  if (!ReadConstants(env, gpu::kStagePixel, 2, sizeof k, &k)) return false;
+  const float u = in.v[0], v = in.v[1];
+  float t[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+  if (!(k.border != 0.0f && (u < 0.0f || u > 1.0f))) SampleAt(env, 1, kClamp ? kFilteredClamp : kTrilinearWrap, u, v, t);
+  const float amount = k.blendAmount * k.intensity;
+  for (int i = 0; i < 3; ++i) {
+    const float base = std::fmin(std::fmax(t[i] + k.colourModeAdjust, 0.0f), 1.0f);
+    out[i] = base + amount * (t[i] - base);
+  }
+  out[3] = amount * t[3];
+  return true;
+}
+
+// The custom filters: each result mixed over the pixel by the intensity.
+void Saturate(float rgb[3], float amount) {
+  const float v = std::fmax(rgb[0], std::fmax(rgb[1], rgb[2]));
+  const float lo = std::fmin(rgb[0], std::fmin(rgb[1], rgb[2]));
+  const float chroma = v - lo;
+  if (!(v > 0.0f) || !(chroma > 0.0f)) return;  // grey keeps its colour
+  float h;
+  if (v == rgb[0]) h = std::fmod((rgb[1] - rgb[2]) / chroma + 6.0f, 6.0f);
+  else if (v == rgb[1]) h = (rgb[2] - rgb[0]) / chroma + 2.0f;
+  else h = (rgb[0] - rgb[1]) / chroma + 4.0f;
+  const float sat = std::fmin(chroma / v * amount, 1.0f);
+  const float c = v * sat;
+  for (int i = 0; i < 3; ++i) {
+    // The distance of each channel's own hue point, as the cone gives it.
+    const float k = std::fmod(float(i == 0 ? 5 : i == 1 ? 3 : 1) + h, 6.0f);
+    rgb[i] = v - c * std::fmax(std::fmin(std::fmin(k, 4.0f - k), 1.0f), 0.0f);
+  }
+}
+
+template <uint32_t kFilter>
+bool CustomFilterPs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
+  FsfxCustomFilterConstants k;
+  if (!ReadConstants(env, gpu::kStagePixel, 2, kFsfxCustomFilterUploadBytes, &k)) return false;
+  float c[4], r[4];
+  SampleAt(env, 0, kFilteredClamp, in.v[0], in.v[1], c);
+  for (int i = 0; i < 4; ++i) r[i] = c[i];
+  const float sum = c[0] + c[1] + c[2];
+  if (kFilter == 0) {
+    if (sum >= 0.6f) r[0] = r[1] = r[2] = sum / 3.0f;
+  } else if (kFilter == 1) {
+    const float s = std::sqrt(c[0]) - 1.0f;
+    if (std::sqrt(s * s + c[1] + c[2]) > 0.6f) r[0] = r[1] = r[2] = 0.2f * sum, r[3] = 1.0f;
+  } else if (kFilter == 2) {
+    float n[4];
+    SampleAt(env, 3, kPointClamp, in.v[0], in.v[1], n);
+    const float z = std::fmin(std::fmax(n[3], 0.0f), k.rcp2[0]) / k.rcp2[0];
+    if (z < 1.0f) {
+      const float a = k.rcp[2] + z * (k.rcp[3] - k.rcp[2]), s = a * a * a;
+      float t[4];
+      SampleAt(env, 0, kFilteredClamp, in.v[0] + 0.05f * s, in.v[1], t);
+      r[0] = t[0];
+      r[1] = c[1];
+      SampleAt(env, 0, kFilteredClamp, in.v[0] - 0.05f * s, in.v[1], t);
+      r[2] = t[2];
+      for (int i = 0; i < 3; ++i) r[i] *= 1.0f - 0.025f * s;
+      r[3] = 1.0f;
+    }
+  } else if (kFilter == 3) {
+    r[0] = 1.0f, r[1] = r[2] = 0.0f, r[3] = 1.0f;
+  } else if (kFilter == 4) {
+    Saturate(r, k.saturate[0]);
+    r[3] = 1.0f;
+  } else {
+    const float e = std::exp2(k.saturate[1]);
+    for (int i = 0; i < 3; ++i) r[i] *= e;
+    r[3] = 1.0f;
+  }
+  for (int i = 0; i < 4; ++i) out[i] = c[i] + k.intensity * (r[i] - c[i]);
+  return true;
+}
+
+// ---- gaussian depth of field: depth in the fourth channel of slot 1 ----------------------
+float SceneDepth(const RasterEnv& env, float u, float v) {
+  float n[4];
+  SampleAt(env, 1, kPointClamp, u, v, n);
+  return n[3];
+}
+
+template <bool kDesaturate>
+bool DofDownsamplePs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
+  GaussianDofConstants k;
+  if (!ReadConstants(env, gpu::kStagePixel, 2, kGaussianDofUploadBytes, &k)) return false;
+  const float u = in.x * k.blurSize[2], v = in.y * k.blurSize[3];
+  SampleAt(env, 0, kFilteredClamp, u, v, out);
+  if (kDesaturate) {
+    const float grey = (out[0] + out[1] + out[2]) * 0.3333f;
+    for (int i = 0; i < 3; ++i) out[i] = grey + k.saturation * (out[i] - grey);
+  }
+  const float ramp = std::fmax(k.yMinusX, 0.01f);
+  out[3] = std::fmin(std::fmax(1.0f - (SceneDepth(env, u, v) - k.focal[0]) / ramp, 0.0f), 1.0f);
+  return true;
+}
+
+bool DofBlurPs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
+  GaussianDofConstants k;
+  if (!ReadConstants(env, gpu::kStagePixel, 2, kGaussianDofUploadBytes, &k)) return false;
+  const float u = in.x * k.blurSize[2], v = in.y * k.blurSize[3];
+  float sum[4] = {0, 0, 0, 0};
+  for (float t : {-1.5f, -0.5f, 0.5f, 1.5f}) {
+    float c[4];
+    SampleAt(env, 0, kFilteredClamp, u + k.uvOffset[0] * t, v + k.uvOffset[1] * t, c);
+    for (int i = 0; i < 4; ++i) sum[i] += c[i] * 0.25f;
+  }
+  for (int i = 0; i < 3; ++i) out[i] = sum[i];
+  out[3] = sum[3] * k.bleedScale;
+  return true;
+}
+
+// A full-screen triangle from the vertex index: screen uv, then the mask's.
+void TextureMaskVs(const RasterEnv& env, const uint8_t*, uint32_t id, RasterVertex* out) {
+  const float u = float((id << 1) & 2), v = float(id & 2);
+  out->pos[0] = u * 2.0f - 1.0f, out->pos[1] = 1.0f - v * 2.0f, out->pos[2] = 0.0f, out->pos[3] = 1.0f;
+  out->v[0] = u, out->v[1] = v;
+  FsfxMaskRows rows;
+  if (!ReadConstants(env, gpu::kStageVertex, 3, sizeof rows, &rows)) return;
+  const float tx = u - 0.5f, ty = v - 0.5f;
+  out->v[2] = rows.rows[0][0] * tx + rows.rows[1][0] * ty + rows.rows[2][0] + 0.5f;
+  out->v[3] = rows.rows[0][1] * tx + rows.rows[1][1] * ty + rows.rows[2][1] + 0.5f;
+}
+
+template <bool kMasked>
+bool DofCompositePs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
+  GaussianDofConstants k;
+  if (!ReadConstants(env, gpu::kStagePixel, 2, kGaussianDofUploadBytes, &k)) return false;
+  const float u = in.x * k.framebufferSize[2], v = in.y * k.framebufferSize[3];
+  SampleAt(env, 0, kFilteredClamp, u, v, out);
+  out[3] = GaussianDof_BlurAmount(SceneDepth(env, u, v), k.focal) * k.strength;
+  if (kMasked) {
+    float m[4];
+    SampleAt(env, 2, kTrilinearWrap, in.v[2], in.v[3], m);
+    out[3] *= m[3];
+  }
+  return true;
+}
+
+// ---- bokeh depth of field: the circle of confusion, then the hexagon -------------------
+bool BokehCocPs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
+  struct {
+    float d[4];
+  } k;
+  if (!ReadConstants(env, gpu::kStagePixel, 1, sizeof k, &k)) return false;
+  const float depth = SceneDepth(env, in.v[0], in.v[1]);
+  out[0] = depth;
+  out[1] = BokehDof_CircleOfConfusion(depth, k.d);
+  out[2] = 0.0f;
+  out[3] = 1.0f;
+  return true;
+}
+
+struct BokehBright {
+  float oneOverSize[2];
+  float power;
+  float pad;
+};
+struct BokehBlur {
+  float dir0[2], dir1[2];
+  float oneOverSize[2];
+  float pad[2];
+};
+
+bool BokehBrightPs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
+  BokehBright k;
+  if (!ReadConstants(env, gpu::kStagePixel, 1, 12, &k)) return false;
+  const float u = in.x * k.oneOverSize[0], v = in.y * k.oneOverSize[1];
+  float c[4], coc[4];
+  SampleAt(env, 0, kFilteredClamp, u, v, c);
+  SampleAt(env, 1, kFilteredClamp, u, v, coc);
+  const float w = std::fmax(coc[1], 0.001f);
+  for (int i = 0; i < 3; ++i) out[i] = std::pow(std::fabs(c[i]), k.power) * w;
+  out[3] = w;
+  return true;
+}
+
+// The mean of ten samples of a slot along a step, from half a step out.
+void BokehLine(const RasterEnv& env, uint32_t slot, float u, float v, const float step[2], float out[4]) {
+  for (int i = 0; i < 4; ++i) out[i] = 0.0f;
+  for (int n = 0; n < 10; ++n) {
+    float c[4];
+    const float t = float(n) + 0.5f;
+    SampleAt(env, slot, kFilteredClamp, u + step[0] * t, v + step[1] * t, c);
+    for (int i = 0; i < 4; ++i) out[i] += c[i] * 0.1f;
+  }
+}
+
+bool BokehBlur1Ps(const RasterEnv& env, const RasterPixel& in, float out[8]) {
+  BokehBlur k;
+  if (!ReadConstants(env, gpu::kStagePixel, 1, 24, &k)) return false;
+  const float u = in.x * k.oneOverSize[0], v = in.y * k.oneOverSize[1];
+  const float d0[2] = {k.dir0[0] * k.oneOverSize[0], k.dir0[1] * k.oneOverSize[1]};
+  const float d1[2] = {k.dir1[0] * k.oneOverSize[0], k.dir1[1] * k.oneOverSize[1]};
+  float a[4], b[4];
+  BokehLine(env, 0, u, v, d0, a);
+  BokehLine(env, 0, u, v, d1, b);
+  for (int i = 0; i < 4; ++i) {
+    out[i] = a[i];
+    out[4 + i] = (a[i] + b[i]) * 0.5f;
+  }
+  return true;
+}
+
+bool BokehBlur2Ps(const RasterEnv& env, const RasterPixel& in, float out[4]) {
+  BokehBlur k;
+  BokehBright p;
+  if (!ReadConstants(env, gpu::kStagePixel, 1, 24, &k) || !ReadConstants(env, gpu::kStagePixel, 2, 12, &p))
+    return false;
+  const float u = in.x * k.oneOverSize[0], v = in.y * k.oneOverSize[1];
+  const float d0[2] = {k.dir0[0] * k.oneOverSize[0], k.dir0[1] * k.oneOverSize[1]};
+  const float d1[2] = {k.dir1[0] * k.oneOverSize[0], k.dir1[1] * k.oneOverSize[1]};
+  float c[4], d[4];
+  BokehLine(env, 1, u, v, d1, c);  // the mean: 0.2 x the sum is twice it
+  BokehLine(env, 0, u, v, d0, d);
+  float s[4];
+  for (int i = 0; i < 4; ++i) s[i] = (2.0f * c[i] + d[i]) / 3.0f;
+  for (int i = 0; i < 3; ++i) out[i] = s[3] > 0.0f ? std::pow(std::fabs(s[i] / s[3]), p.power) : 0.0f;
+  out[3] = s[3];
+  return true;
+}
+
+bool BokehCombinePs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
+  struct {
+    float inverseSize[2];
+  } k;
+  if (!ReadConstants(env, gpu::kStagePixel, 1, sizeof k, &k)) return false;
+  const float u = in.x * k.inverseSize[0], v = in.y * k.inverseSize[1];
+  float coc[4];
+  SampleAt(env, 0, kFilteredClamp, u, v, out);
+  SampleAt(env, 1, kPointClamp, u, v, coc);
+  out[3] = coc[1];
+  return true;
+}
+
+// ---- camera motion blur: velocity from depth, three blur steps, then over the image -------
+float Clamp01(float x) { return std::fmin(std::fmax(x, 0.0f), 1.0f); }
+
+// The four dot products of (p, 1) with the rows.
+void TransformRows(const float rows[4][4], const float p[3], float out[4]) {
+  for (int i = 0; i < 4; ++i) out[i] = rows[i][0] * p[0] + rows[i][1] * p[1] + rows[i][2] * p[2] + rows[i][3];
+}
+bool ProjectUv(const float rows[4][4], const float world[3], float uv[2]) {
+  float c[4];
+  TransformRows(rows, world, c);
+  if (!(std::fabs(c[3]) > 1e-6f)) return false;
+  uv[0] = c[0] / c[3] * 0.5f + 0.5f;
+  uv[1] = -c[1] / c[3] * 0.5f + 0.5f;
+  return true;
+}
+
+bool MotionVelocityPs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
+  MotionBlurConstants k;
+  if (!ReadConstants(env, gpu::kStagePixel, 2, sizeof k, &k)) return false;
+  float depth = 0.0f;
+  bool first = true;
+  for (float oy : {-0.5f, 0.5f})
+    for (float ox : {-0.5f, 0.5f}) {
+      const float d = SceneDepth(env, (in.x * 2.0f + ox) * k.screenSize[2], (in.y * 2.0f + oy) * k.screenSize[3]);
+      depth = first ? d : std::fmin(depth, d);
+      first = false;
+    }
+  const float ndc[2] = {in.x * k.screenToWorld[2] - 1.0f, in.y * k.screenToWorld[3] - 1.0f};
+  const float view[3] = {ndc[0] * k.screenToWorld[0] * depth, ndc[1] * k.screenToWorld[1] * depth, depth};
+  float world4[4];
+  TransformRows(k.invView, view, world4);
+  const float world[3] = {world4[0], world4[1], world4[2]};
+  float now[2], before[2];
+  float v[2] = {0.0f, 0.0f};
+  // The uv of now comes from the same projection, so a still camera moves nothing.
+  if (ProjectUv(k.viewProj, world, now) && ProjectUv(k.prevViewProj, world, before)) {
+    v[0] = now[0] - before[0];
+    v[1] = now[1] - before[1];
+  }
+  const float px = v[0] * k.halfScreenSize[0], py = v[1] * k.halfScreenSize[1];
+  const float length = std::sqrt(px * px + py * py);
+  const float c = Clamp01((depth - k.depthCutoff[0]) / k.depthCutoff[1]);
+  const float alpha = c * (length * k.other[3] - 0.15f) * 3.0f;
+  float noise[4];
+  SampleAt(env, 3, kTrilinearWrap, in.x / 64.0f, in.y / 64.0f, noise);
+  const float scale = k.other[1] * (noise[3] * 0.1f + 0.9f) / std::fmax(length * k.other[3], 1.0f);
+  out[0] = v[0] * scale * k.packUnpack[0] * c + 0.5f;
+  out[1] = v[1] * scale * k.packUnpack[1] * c + 0.5f;
+  out[2] = c;
+  out[3] = alpha;
+  return true;
+}
+
+bool MotionHalfCopyPs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
+  MotionBlurConstants k;
+  if (!ReadConstants(env, gpu::kStagePixel, 2, sizeof k, &k)) return false;
+  float m = 1.0f;
+  for (float oy : {-0.4f, 0.4f})
+    for (float ox : {-0.6f, 0.6f}) {
+      float s[4];
+      SampleAt(env, 2, kFilteredClamp, in.v[0] + ox * k.halfScreenSize[2], in.v[1] + oy * k.halfScreenSize[3], s);
+      m = std::fmin(m, s[2]);
+    }
+  SampleAt(env, 0, kFilteredClamp, in.v[0], in.v[1], out);
+  out[3] = std::fmin(std::fmax(2.0f * std::pow(m, 6.0f), 1.0f / 255.0f), 1.0f);
+  return true;
+}
+
+bool MotionIterationPs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
+  MotionBlurConstants k;
+  struct {
+    float step, multiplier;
+  } it;
+  if (!ReadConstants(env, gpu::kStagePixel, 2, sizeof k, &k) || !ReadConstants(env, gpu::kStagePixel, 3, 8, &it))
+    return false;
+  float vel[4], centre[4];
+  SampleAt(env, 2, kFilteredClamp, in.v[0], in.v[1], vel);
+  SampleAt(env, 4, kFilteredClamp, in.v[0], in.v[1], centre);
+  const float vx = (vel[0] - 0.5f) * k.packUnpack[2] * it.multiplier;
+  const float vy = (vel[1] - 0.5f) * k.packUnpack[3] * it.multiplier;
+  float sum[3] = {0, 0, 0}, a = 0.0f;
+  for (float t : {-0.4f, -0.18f, 0.18f, 0.4f}) {
+    float s[4];
+    SampleAt(env, 4, kFilteredClamp, in.v[0] + vx * t, in.v[1] + vy * t, s);
+    for (int i = 0; i < 3; ++i) sum[i] += s[i] * s[3];
+    a += s[3];
+  }
+  for (int i = 0; i < 3; ++i) {
+    const float b = a > 0.0f ? sum[i] / a : centre[i];
+    out[i] = centre[i] + (b - centre[i]) * vel[2] * a / (a + 1.0f);
+  }
+  out[3] = vel[3];
+  return true;
+}
+
+bool MotionCompositePs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
+  float blur[4];
+  SampleAt(env, 0, kFilteredClamp, in.v[0], in.v[1], out);
+  SampleAt(env, 4, kFilteredClamp, in.v[0], in.v[1], blur);
+  for (int i = 0; i < 3; ++i) out[i] += (blur[i] - out[i]) * blur[3];
   out[3] = 1.0f;
   return true;
 }
@@ -132,6 +558,37 @@ bool FishEyePs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
 }  // namespace
 
 void FSFX_RegisterPassPrograms() {
+  gpu::Raster_SetPixelProgram(kFsfxProgramCopy, CopyPs);
+  gpu::Raster_SetPixelProgram(kFsfxProgramBrightnessContrast, BrightnessContrastPs);
+  gpu::Raster_SetPixelProgram(kFsfxProgramDesaturateTint, DesaturateTintPs);
+  gpu::Raster_SetPixelProgram(kFsfxProgramGamma, GammaPs);
+  gpu::Raster_SetPixelProgram(kFsfxProgramColourMap, ColourMapPs);
+  gpu::Raster_SetPixelProgram(kFsfxProgramDoubleVision, DoubleVisionPs);
+  gpu::Raster_SetPixelProgram(kFsfxProgramNoise, NoisePs);
+  gpu::Raster_SetPixelProgram(kFsfxProgramCustomFilter0, CustomFilterPs<0>);
+  gpu::Raster_SetPixelProgram(kFsfxProgramCustomFilter0 + 1, CustomFilterPs<1>);
+  gpu::Raster_SetPixelProgram(kFsfxProgramCustomFilter0 + 2, CustomFilterPs<2>);
+  gpu::Raster_SetPixelProgram(kFsfxProgramCustomFilter0 + 3, CustomFilterPs<3>);
+  gpu::Raster_SetPixelProgram(kFsfxProgramCustomFilter0 + 4, CustomFilterPs<4>);
+  gpu::Raster_SetPixelProgram(kFsfxProgramCustomFilter0 + 5, CustomFilterPs<5>);
+  gpu::Raster_SetVertexProgram(kFsfxProgramTextureBlendVs, TextureBlendVs);
+  gpu::Raster_SetPixelProgram(kFsfxProgramTextureBlendWrap, TextureBlendPs<false>);
+  gpu::Raster_SetPixelProgram(kFsfxProgramTextureBlendClamp, TextureBlendPs<true>);
+  gpu::Raster_SetPixelProgram(kFsfxProgramMotionVelocity, MotionVelocityPs);
+  gpu::Raster_SetPixelProgram(kFsfxProgramMotionHalfCopy, MotionHalfCopyPs);
+  gpu::Raster_SetPixelProgram(kFsfxProgramMotionIteration, MotionIterationPs);
+  gpu::Raster_SetPixelProgram(kFsfxProgramMotionComposite, MotionCompositePs);
+  gpu::Raster_SetPixelProgram(kFsfxProgramBokehCoc, BokehCocPs);
+  gpu::Raster_SetPixelProgram(kFsfxProgramBokehBright, BokehBrightPs);
+  gpu::Raster_SetPixelProgram(kFsfxProgramBokehBlur1, BokehBlur1Ps);
+  gpu::Raster_SetPixelProgram(kFsfxProgramBokehBlur2, BokehBlur2Ps);
+  gpu::Raster_SetPixelProgram(kFsfxProgramBokehCombine, BokehCombinePs);
+  gpu::Raster_SetPixelProgram(kFsfxProgramDofDownsample, DofDownsamplePs<false>);
+  gpu::Raster_SetPixelProgram(kFsfxProgramDofDownsampleDesaturate, DofDownsamplePs<true>);
+  gpu::Raster_SetPixelProgram(kFsfxProgramDofBlur, DofBlurPs);
+  gpu::Raster_SetVertexProgram(kFsfxProgramTextureMaskVs, TextureMaskVs);
+  gpu::Raster_SetPixelProgram(kFsfxProgramDofComposite, DofCompositePs<false>);
+  gpu::Raster_SetPixelProgram(kFsfxProgramDofCompositeMasked, DofCompositePs<true>);
   gpu::Raster_SetPixelProgram(kFsfxProgramBloomThreshold, BloomThresholdPs);
   gpu::Raster_SetPixelProgram(kFsfxProgramBloomBlur, BloomBlurPs);
   gpu::Raster_SetPixelProgram(kFsfxProgramBloomComposite, BloomCompositePs);

@@ -15,6 +15,7 @@
 #include "render/core/tests/render_fixture.h"
 #include "render/effects/fullscreen/fsfx_effect.h"
 #include "render/effects/fullscreen/fsfx_frame.h"
+#include "render/effects/fullscreen/fsfx_pass_kit.h"
 #include "render/effects/fullscreen/fsfx_mix.h"
 #include "render/effects/fullscreen/fsfx_passes.h"
 #include "render/effects/fullscreen/fsfx_preset.h"
@@ -408,8 +409,8 @@ TEST(FsfxPrograms, EachColourPassComputesItsShadersArithmetic) {
   gpu::Context* ctx = nullptr;
   ASSERT_EQ(gpu::CreateDevice(&level, 1, &dev, nullptr, &ctx), gpu::kOk);
   gpu::RasterPixelProgram before[kFsfxShaderPixelCount];
-  for (uint32_t i = 0; i < kFsfxShaderPixelCount; ++i) before[i] = gpu::Raster_PixelProgram(kFsfxProgramBase + i);
-  FsfxPrograms_Register();
+  for (uint32_t i = 0; i < kFsfxShaderPixelCount; ++i) before[i] = gpu::Raster_PixelProgram(FSFX_PixelShaderProgram(i));
+  FSFX_RegisterPassPrograms();
   std::vector<gpu::Object*> owned;
   auto image = [&](uint32_t slot, uint32_t w, const float c[4]) {
     std::vector<float> texels(w * 4 * 4);
@@ -462,7 +463,7 @@ TEST(FsfxPrograms, EachColourPassComputesItsShadersArithmetic) {
   };
   for (const Case& c : cases) {
     constants(c.k, c.bytes);
-    const gpu::RasterPixelProgram program = gpu::Raster_PixelProgram(kFsfxProgramBase + c.shader);
+    const gpu::RasterPixelProgram program = gpu::Raster_PixelProgram(FSFX_PixelShaderProgram(c.shader));
     ASSERT_NE(program, nullptr) << c.what;
     gpu::RasterEnv env{ctx};
     gpu::RasterPixel px{};
@@ -471,7 +472,7 @@ TEST(FsfxPrograms, EachColourPassComputesItsShadersArithmetic) {
     ASSERT_TRUE(program(env, px, out)) << c.what;
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(out[i], c.expected[i], 1e-5f) << c.what << " channel " << i;
   }
-  for (uint32_t i = 0; i < kFsfxShaderPixelCount; ++i) gpu::Raster_SetPixelProgram(kFsfxProgramBase + i, before[i]);
+  for (uint32_t i = 0; i < kFsfxShaderPixelCount; ++i) gpu::Raster_SetPixelProgram(FSFX_PixelShaderProgram(i), before[i]);
   ctx->ClearState();
   for (gpu::Object* o : owned) o->Release();
   ctx->Release();

@@ -652,4 +652,239 @@ TEST_F(FsfxPassPixelTest, FishEyeProjectionZeroIsTheIdentity) {
   EXPECT_FALSE(fx->latestInPingPong);
 }
 
+// The scene depth is 0 here (the normal-and-depth texture is clear): a
+// focal range around it keeps the image, one beyond it blurs all of it.
+TEST_F(FsfxPassPixelTest, GaussianKeepsWhatIsInFocusAndBlursWhatIsNot) {
+  FSFXGaussianDof e;
+  const float inFocus[4] = {-20.0f, -10.0f, 50.0f, 60.0f};
+  for (int i = 0; i < 4; ++i) e.focus[i] = inFocus[i];
+  e.Render(1.0f);
+  FSFX_EndFrame();
+  EXPECT_LT(LargestDifference(Colour(), before_), 0.02f) << "in focus";
+  const float nearOnly[4] = {0.0f, 10.0f, 50.0f, 60.0f};
+  for (int i = 0; i < 4; ++i) e.focus[i] = nearOnly[i];
+  FSFX_BeginFrame();
+  e.Render(1.0f);
+  FSFX_EndFrame();
+  EXPECT_GT(LargestDifference(Colour(), before_), 0.1f) << "out of focus the blocks run together";
+}
+
+// Bokeh at scene depth 0: in focus the combine blends with alpha 0 and
+// keeps the image; in front of the focal range the hexagon replaces it.
+TEST_F(FsfxPassPixelTest, BokehKeepsWhatIsInFocusAndBlursWhatIsNot) {
+  FSFXBokehDof e;
+  e.v[kBkBlurSize] = 6.0f;
+  const float inFocus[4] = {-20.0f, -10.0f, 50.0f, 60.0f}, behind[4] = {10.0f, 20.0f, 50.0f, 60.0f};
+  for (int i = 0; i < 4; ++i) e.v[kBkDepth0 + i] = inFocus[i];
+  e.Render(1.0f);
+  FSFX_EndFrame();
+  EXPECT_FALSE(fx->latestInPingPong);
+  EXPECT_LT(LargestDifference(Colour(), before_), 0.02f) << "in focus";
+  for (int i = 0; i < 4; ++i) e.v[kBkDepth0 + i] = behind[i];
+  FSFX_BeginFrame();
+  e.Render(1.0f);
+  FSFX_EndFrame();
+  EXPECT_GT(LargestDifference(Colour(), before_), 0.1f) << "out of focus";
+}
+
+// The scene stands 40 units away; a slide of the camera blurs it, a still
+// camera leaves it as it was.
+TEST_F(FsfxPassPixelTest, MotionBlurSmearsTheImageWhenTheCameraSlides) {
+  const float far[4] = {0.0f, 0.0f, 0.0f, 40.0f};
+  RenderDevice_Get()->context->ClearRenderTarget(RenderTargets_Get()->normalTarget->view, far);
+  FSFXMotionBlur e;
+  e.v[kMbBlurAmount] = 20.0f;
+  e.v[kMbDepthCutoffFrom] = 0.0f;
+  e.v[kMbDepthCutoffTo] = 10.0f;
+  e.Render(1.0f);
+  FSFX_EndFrame();
+  EXPECT_LT(LargestDifference(Colour(), before_), 0.02f) << "still";
+  Camera_SetPosition(Vec3{2.0f, 0, 0}, true);
+  FSFX_BeginFrame();
+  e.Render(1.0f);
+  FSFX_EndFrame();
+  EXPECT_GT(LargestDifference(Colour(), before_), 0.05f) << "sliding";
+}
+
+// The texture blend over the image with the white blank texture: at a
+// blend amount of 0 it leaves the image, at 1 with alpha blending it covers
+// it; the noise of a white texture at intensity 0 multiplies by one.
+TEST_F(FsfxPassPixelTest, TextureBlendAndNoiseDrawTheirTextureOverTheImage) {
+  // Neither flips: they draw into the bound target, the image's own.
+  Render_BindShaderResource(kGpuStagePixel, 0, nullptr);
+  Render_SetRenderTarget(Render_GetSceneColourTarget(), nullptr);
+  FSFXTextureBlend blend;
+  blend.textureSlot = 0;
+  blend.blendMode = 0;  // alpha blending
+  blend.blendAmount = 0.0f;
+  blend.Render(1.0f);
+  EXPECT_LT(LargestDifference(Colour(), before_), 0.02f) << "amount 0";
+  FSFXNoise noise;
+  noise.textureSlot = 0;
+  noise.Render(0.0f);
+  EXPECT_LT(LargestDifference(Colour(), before_), 0.02f) << "noise at intensity 0";
+  noise.Render(1.0f);
+  float lowest = 0.0f;
+  EXPECT_GT(LargestDifference(Colour(), before_, &lowest), 0.1f) << "white noise doubles the image";
+  EXPECT_GT(lowest, -0.02f);
+  blend.blendAmount = 1.0f;
+  blend.Render(1.0f);
+  const std::vector<uint8_t> covered = Colour();
+  for (size_t i = 0; i + 4 <= covered.size(); i += 4 * 5) {
+    uint32_t p;
+    std::memcpy(&p, &covered[i], 4);
+    EXPECT_NEAR(SmallFloat(p & 0x7FF, 6), 1.0f, 0.02f) << "pixel " << i / 4;
+    EXPECT_NEAR(SmallFloat(p >> 22, 5), 1.0f, 0.02f) << "pixel " << i / 4;
+  }
+}
+
+// The custom filters: neutral settings keep the pattern; the opaque red
+// filter covers it, and a doubled exposure brightens it.
+TEST_F(FsfxPassPixelTest, CustomFiltersMixTheirResultByTheIntensity) {
+  struct Case {
+    int32_t filter;
+    float saturation, exposure, weight;
+    float red, blue;  // expected channels of every pixel, or -1: the pattern's
+  };
+  const Case cases[] = {
+      {3, 1.0f, 0.0f, 0.0f, -1, -1},  // intensity 0
+      {4, 1.0f, 0.0f, 1.0f, -1, -1},  // saturation 1
+      {5, 1.0f, 0.0f, 1.0f, -1, -1},  // exposure 0
+      {3, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    FSFXCustomFilter e;
+    e.filters[c.filter] = true;
+    e.saturation = c.saturation;
+    e.exposure = c.exposure;
+    FSFX_BeginFrame();
+    e.Render(c.weight);
+    FSFX_EndFrame();
+    if (c.red < 0.0f) {
+      EXPECT_LT(LargestDifference(Colour(), before_), 0.02f) << "filter " << c.filter;
+      continue;
+    }
+    const std::vector<uint8_t> after = Colour();
+    for (size_t i = 0; i + 4 <= after.size(); i += 4 * 9) {
+      uint32_t p;
+      std::memcpy(&p, &after[i], 4);
+      EXPECT_NEAR(SmallFloat(p & 0x7FF, 6), c.red, 0.02f) << "filter " << c.filter << " pixel " << i / 4;
+      EXPECT_NEAR(SmallFloat(p >> 22, 5), c.blue, 0.02f) << "filter " << c.filter << " pixel " << i / 4;
+    }
+  }
+  // Exposure 1 doubles the light.
+  FSFXCustomFilter e;
+  e.filters[5] = true;
+  e.exposure = 1.0f;
+  FSFX_BindPassStates(nullptr, fx->depthOff);
+  Render_BindShaderResource(kGpuStagePixel, 0, nullptr);
+  Render_SetRenderTarget(RenderTargets_Get()->colourTarget, nullptr);
+  FSFX_SelectBlend(0);
+  FSFX_BindPixelShader(pattern_);
+  FSFX_BeginPass(true);
+  FSFX_DrawTriangle();
+  Render_SetRenderTarget(Render_GetFinalTarget(), nullptr);
+  FSFX_BeginFrame();
+  e.Render(1.0f);
+  FSFX_EndFrame();
+  float lowest = 0.0f;
+  EXPECT_GT(LargestDifference(Colour(), before_, &lowest), 0.3f);
+  EXPECT_GT(lowest, -0.02f);
+}
+
+// The colour passes rewrite the image through the ping-pong pair; the frame's
+// end copies an odd pass's result back. Neutral settings keep the image;
+// the others change it as their formulas say.
+TEST_F(FsfxPassPixelTest, ColourPassesRewriteTheImageAndTheFrameEndCopiesItBack) {
+  struct Case {
+    const char* name;
+    uint32_t type;
+    float v[4];
+    bool changes;
+  };
+  const Case cases[] = {
+      {"brightness and contrast 0", kFsfxBrightnessContrast, {0, 0, 0, 0}, false},
+      {"brightness 40", kFsfxBrightnessContrast, {40, 0, 0, 0}, true},
+      {"gamma 1", kFsfxGamma, {1, 0, 0, 0}, false},
+      {"gamma 2", kFsfxGamma, {2, 0, 0, 0}, true},
+      {"desaturate at strength 0", kFsfxDesaturateTint, {0, 100, 100, 100}, false},  // strength, tint
+  };
+  for (const Case& c : cases) {
+    float v[16] = {};
+    for (int i = 0; i < 4; ++i) v[i] = c.v[i];
+    FSFX_BeginFrame();
+    FSFX_RenderFloatEffect(c.type, v, 1.0f);
+    EXPECT_TRUE(fx->latestInPingPong) << c.name;
+    FSFX_EndFrame();
+    EXPECT_FALSE(fx->latestInPingPong) << c.name;
+    float lowest = 0.0f;
+    const float d = LargestDifference(Colour(), before_, &lowest);
+    if (c.changes) {
+      EXPECT_GT(d, 0.05f) << c.name;
+      EXPECT_GT(lowest, -0.02f) << c.name << ": both only brighten the pattern";
+    } else {
+      EXPECT_LT(d, 0.02f) << c.name;
+    }
+    // Back to the pattern for the next case.
+    Render_BindShaderResource(kGpuStagePixel, 0, nullptr);
+    Render_SetRenderTarget(RenderTargets_Get()->colourTarget, nullptr);
+    FSFX_BindPassStates(nullptr, fx->depthOff);
+    FSFX_SelectBlend(0);
+    FSFX_BindPixelShader(pattern_);
+    FSFX_BeginPass(true);
+    FSFX_DrawTriangle();
+    Render_SetRenderTarget(Render_GetFinalTarget(), nullptr);
+  }
+  // Full desaturation with a white tint leaves grey: three equal channels.
+  float v[16] = {};
+  v[kDtStrength] = 100.0f;
+  v[kDtTintR] = v[kDtTintG] = v[kDtTintB] = 100.0f;
+  FSFX_BeginFrame();
+  FSFX_RenderFloatEffect(kFsfxDesaturateTint, v, 1.0f);
+  FSFX_EndFrame();
+  const std::vector<uint8_t> grey = Colour();
+  for (size_t i = 0; i + 4 <= grey.size(); i += 4 * 7) {
+    uint32_t p;
+    std::memcpy(&p, &grey[i], 4);
+    const float r = SmallFloat(p & 0x7FF, 6), g = SmallFloat((p >> 11) & 0x7FF, 6), b = SmallFloat(p >> 22, 5);
+    EXPECT_NEAR(r, g, 0.03f) << "pixel " << i / 4;
+    EXPECT_NEAR(g, b, 0.03f) << "pixel " << i / 4;
+  }
+}
+
+// Once the HDR stage has tone-mapped the frame, the passes work on the
+// final image and leave the scene colour alone.
+TEST_F(FsfxPassPixelTest, AfterTheHdrStageThePassesWorkOnTheFinalImage) {
+  RenderDevice* rd = RenderDevice_Get();
+  rd->hdrPhase = false;
+  RenderTargets* t = RenderTargets_Get();
+  EXPECT_EQ(Render_GetSceneColourTarget(), t->finalTarget);
+  EXPECT_EQ(Render_GetSceneColourTexture(), t->finalView);
+  Render_SetRenderTarget(t->finalTarget, nullptr);
+  FSFX_BindPassStates(nullptr, fx->depthOff);
+  FSFX_SelectBlend(0);
+  FSFX_BindPixelShader(pattern_);
+  FSFX_BeginPass(true);
+  FSFX_DrawTriangle();
+  const size_t bytes = size_t(width_) * size_t(height_) * 4;
+  const uint8_t* finalMemory = t->mainBackBuffer->resource->SubresourceMemory(0);
+  const std::vector<uint8_t> finalBefore(finalMemory, finalMemory + bytes);
+  float v[16] = {};
+  v[kBcBrightness] = 30.0f;
+  FSFX_BeginFrame();
+  FSFX_RenderFloatEffect(kFsfxBrightnessContrast, v, 1.0f);
+  FSFX_EndFrame();
+  const std::vector<uint8_t> finalAfter(finalMemory, finalMemory + bytes);
+  EXPECT_EQ(Colour(), before_) << "the scene colour is not touched";
+  int brighter = 0, darker = 0;
+  for (size_t i = 0; i < bytes; ++i) {
+    if (i % 4 == 3) continue;
+    if (finalAfter[i] > finalBefore[i]) ++brighter;
+    if (finalAfter[i] + 1 < finalBefore[i]) ++darker;
+  }
+  EXPECT_GT(brighter, width_ * height_) << "the final image took the brightness";
+  EXPECT_EQ(darker, 0);
+  rd->hdrPhase = true;
+}
+
 }  // namespace

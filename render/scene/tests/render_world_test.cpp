@@ -68,7 +68,11 @@ class RecordingEffects final : public EffectService {
     bloom = b;
     radial = r;
   }
-  void LensFlare_RenderAll() override { calls.push_back("LensFlare_RenderAll"); }
+  void LensFlare_RenderAll() override {
+    calls.push_back("LensFlare_RenderAll");
+    phaseAtFlares = RenderDevice_Get()->hdrPhase;
+  }
+  bool phaseAtFlares = false;
   void FSFX_RenderCutscenePreset() override { calls.push_back("FSFX_RenderCutscenePreset"); }
   void FSFX_RenderMixes() override { calls.push_back("FSFX_RenderMixes"); }
   bool QueueCommand(uint32_t id, uint32_t command) override {
@@ -386,6 +390,17 @@ TEST_F(RenderWorldTest, FrameHandlersRunUnderTheirStagesInListOrder) {
                                                  "Fx_DrawLayer 1"}));
   RenderWorld_Sky()->effectsLayer2 = 1;
   Engine_ClearStages();
+}
+
+// The HDR stage ends the HDR phase once the flares are drawn: FXAA and the
+// full-screen passes after it work on the tone-mapped image.
+TEST_F(RenderWorldTest, TheHdrStageEndsTheHdrPhase) {
+  RenderDevice* rd = RenderDevice_Get();
+  rd->hdrPhase = true;
+  RenderWorld_DrawHdr();
+  EXPECT_TRUE(fx_.phaseAtFlares);
+  EXPECT_FALSE(rd->hdrPhase);
+  rd->hdrPhase = true;
 }
 
 TEST_F(RenderWorldTest, FxaaWaitsOneFrameAfterTheMotionBlur) {

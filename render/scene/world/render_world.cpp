@@ -231,6 +231,7 @@ void RenderWorld_DrawGlows() {
 void RenderWorld_DrawHdr() {
   Hdr_Render();
   EffectService_Get()->LensFlare_RenderAll();
+  RenderDevice_Get()->hdrPhase = false;
 }
 
 void RenderWorld_DrawPost() {
