@@ -16,14 +16,35 @@
 #include "game/characters/character/character_registry.h"
 #include "game/flow/game_flow.h"
 #include "game/weapons/combat_counters.h"
+#include "game/flow/services/gui_service.h"
+#include "gui/manager/gui_menu.h"
 #include "physics/world/physics_world.h"
 
 namespace {
 // The loader's one services object: texture streaming answers the texture
-// calls, the input layer the loading screen's input update.
+// calls, the input layer the loading screen's input update, the GUI menus
+// the loading page.
 class ProgramLoaderServices final : public TextureLoaderServices {
  public:
   void UpdateInput() override { Input_UpdateAll(); }
+  void UpdateMenus() override {
+    // Once a frame, however often the loader calls.
+    GuiService_Get()->GUIMenu_Update();
+    GuiService_Get()->GUIMenu_Render();
+  }
+  uint32_t PageCount() override { return GUIMenu_PageCount(); }
+  uint32_t PageIdAt(uint32_t index) override {
+    MenuPage* page = GUIMenu_PageAt(index);
+    return page ? page->id : 0;
+  }
+  bool PageExists(uint32_t pageId) override { return GUIMenu_FindPage(pageId) != nullptr; }
+  bool OpenPage(uint32_t pageId) override { return GUIMenu_OpenPage(pageId, 0, true, false); }
+  void ClosePage(uint32_t pageId, bool immediate) override { GUIMenu_ClosePage(pageId, immediate); }
+  bool IsPageClosing(uint32_t pageId) override { return GUIMenu_IsPageClosing(pageId); }
+  void UnloadPage(uint32_t pageId) override {
+    GUIMenu_ClosePage(pageId, true);
+    GUIMenu_ReleasePage(pageId);
+  }
 };
 ProgramLoaderServices g_programLoaderServices;
 

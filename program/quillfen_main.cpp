@@ -19,6 +19,7 @@
 #include "game/flow/game_flow.h"
 #include "game/player/game_player.h"
 #include "game/vehicles/game_vehicles.h"
+#include "gui/gui_install.h"
 #include "game/weapons/game_weapons.h"
 #include "network/contact_effects/contact_effect.h"
 #include "physics/physics_init.h"
@@ -70,6 +71,8 @@ void Program_Install() {
   RenderEffects_Install();
   // The audio, right after the post effects.
   Audio_Install();
+  // The GUI menus, right after the audio.
+  Gui_Install();
   Program_InstallServices();
 }
 

@@ -12,6 +12,8 @@
 
 #include "app/run_summary.h"
 #include "audio/audio_install.h"
+#include "game/flow/services/gui_service.h"
+#include "gui/gui_install.h"
 #include "audio/device/wave_data.h"
 #include "resources/services/audio_service.h"
 #include "tools/wav_writer.h"
@@ -1440,6 +1442,15 @@ const InstalledCheck kInstalled[] = {
        WaveData_ClearTable();
        return Audio_Installed() && read && !twice && ready && audio->SoundOutputOff() && !audio->VoiceExists(0) &&
               audio->PlayWave(0x5157A7E1u, 0) == -1;
+     }},
+    // orvex_gui: installed right after the audio; its places filled, its
+    // console names registered, the page chunk and the GUI service answered
+    {"gui", "the menu manager in its places; the common menu file's page is loaded",
+     [] {
+       return Gui_Installed() && PlaceFilled("GUIMenu_Init") && Console_FindCommand(u"GUIMenu.OpenPage") != nullptr &&
+              Console_FindVariable(u"GUIMenu.FocusedPage") != nullptr &&
+              ChunkDispatcher_Handler(ChunkTag("UIMP")) != nullptr &&
+              !GuiService_Get()->GUIMenu_IsPageOpen(NameHash_Compute("sample"));
      }},
     {"render_effects", "the HDR bloom made in its place; the effect service draws it for the render world",
      [] {

@@ -100,6 +100,7 @@
 #include "tools/container_message_writer.h"
 // physical support
 #include "tools/physical_support_writer.h"
+#include "tools/menu_page_writer.h"
 #include "tools/trap_writer.h"
 #include "tools/sample_data/sample_combat.h"
 #include "tools/sample_data/sample_battle.h"
@@ -1762,6 +1763,7 @@ const std::vector<SeedRow>& SeedTable() {
     {"fuzz_dispatcher_fuzz", []() -> std::vector<Bytes> { return DispatcherFuzzInput_Seeds(); }},
     {"fuzz_effect_chunks_fuzz", []() -> std::vector<Bytes> { return EffectChunkWriter_FuzzSeeds(); }},
     {"fuzz_sound_chunks_fuzz", []() -> std::vector<Bytes> { return SoundChunkWriter_FuzzSeeds(); }},
+    {"fuzz_uimp_fuzz", []() -> std::vector<Bytes> { return MenuPageWriter_FuzzSeeds(); }},
     {"fuzz_ragdoll_def_fuzz", []() -> std::vector<Bytes> { return RagdollDefWriter_FuzzSeeds(); }},
     {"fuzz_anim_set_grid_fuzz", []() -> std::vector<Bytes> { return PasdWriter_FuzzSeeds(); }},
     {"fuzz_world_collision_fuzz", []() -> std::vector<Bytes> { return PhenWriter_FuzzSeeds(); }},
@@ -1932,7 +1934,7 @@ int PrintSeedCounts() {
 bool WriteEmptyStartupFiles(const fs::path& root) {
   static const char* const kFiles[] = {
       "Sounds/StreamingSounds.ssm", "Sounds/GmSnd.ovx",
-      "GUIMenu/GUIAudio.ovx",       "GUIMenu/GUIMenuCommon.ovx",
+      "GUIMenu/GUIAudio.ovx",
       "GUIMenu/loading.gui",        "Text/Menu/Menu_en.ovx",
       "Text/Network/Network_en.ovx", "Text/Objectives/Objectives_en.ovx",
       "Text/Menu/Platform/Platform_Menu_en.ovx",
@@ -1944,6 +1946,8 @@ bool WriteEmptyStartupFiles(const fs::path& root) {
     b.FileHeader().EndMarker();
     if (!WriteFile(root / name, b.Take())) return false;
   }
+  // The common menu file holds the sample's page "sample".
+  if (!WriteFile(root / "GUIMenu/GUIMenuCommon.ovx", MenuPageWriter_File({MenuPageWriter_SamplePage()}))) return false;
   // The start-up's cutscene file holds one small cutscene: a crate that
   // slides along a straight path for three seconds.
   return WriteFile(root / "Text/Cutscene/Cutscene_en.ovx", CutsceneWriter_File(CutsceneWriter_Sample()));

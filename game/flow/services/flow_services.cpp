@@ -69,10 +69,14 @@ void FrontEndService::FrontEnd_DrawFrame() {
   RenderService* r = RenderService_Get();
   r->BeginFrame();
   LightSystem_Unlock();
+  // The open menu pages are drawn inside the frame, as the real front end
+  // draws them.
+  GuiService_Get()->GUIMenu_Render();
   r->EndFrame();
 }
 
 void FrontEndService::FrontEnd_Update() {
+  GuiService_Get()->GUIMenu_Update();
   if (!ProfileStore_Get().frontEndScanned && ProfileStore_Get().storeEnabled) ProfileStore_ScanSlots();
 }
 

@@ -1,0 +1,216 @@
+#include "gui/elements/menu_element.h"
+
+#include "app/console.h"
+#include "foundation/streams/chunk_stream.h"
+#include "foundation/text/name_hash.h"
+#include "gui/elements/menu_record.h"
+#include "gui/manager/gui_menu.h"
+
+MenuElement::~MenuElement() {
+  for (uint32_t i = 0; i < childCount; ++i) delete children[i];
+  delete[] children;
+  delete scripts;
+}
+
+uint32_t Menu_LatestRecordVersion(uint32_t kind) {
+  switch (kind) {
+    case 1: return 15;
+    case 1001: case 1004: case 1005: case 2001: return 5;
+    case 1002: return 12;
+    case 1003: case 2013: case 2014: return 1;
+    case 1006: case 2002: case 2006: case 2008: return 2;
+    case 1007: case 2007: return 0;
+    case 2003: return 3;
+    case 2004: return 6;
+    case 2005: return 10;
+    case 2009: return 4;
+    case 10001: return kMenuElementRecordLatest;
+    case 10002: return 5;
+    case 10003: return 3;
+    default: return ~0u;
+  }
+}
+
+bool MenuElement_AddChild(MenuElement* element, MenuElement* child) {
+  if (!element || !child) return false;
+  if (element->childCount == element->childCapacity) {
+    if (element->childCapacity > 0xFFFF - 5) return false;
+    uint16_t capacity = uint16_t(element->childCapacity + 5);
+    MenuElement** grown = new MenuElement*[capacity]();
+    for (uint32_t i = 0; i < element->childCount; ++i) grown[i] = element->children[i];
+    delete[] element->children;
+    element->children = grown;
+    element->childCapacity = capacity;
+  }
+  element->children[element->childCount++] = child;
+  child->parent = element;
+  return true;
+}
+
+MenuElement* MenuElement_FindChildById(MenuElement* element, uint32_t id) {
+  if (!element || id == 0) return nullptr;
+  for (uint32_t i = 0; i < element->childCount; ++i) {
+    MenuElement* c = element->children[i];
+    if (!c) continue;
+    if (c->elementId == id) return c;
+    if (MenuElement* hit = MenuElement_FindChildById(c, id)) return hit;
+  }
+  return nullptr;
+}
+
+namespace {
+
+bool SkipWords(MenuRecordReader& r, uint32_t count, uint32_t wordsEach) {
+  if (!r.ok) return false;
+  if (count > r.Left() / (4 * wordsEach)) return r.Fail("GUIMenu: %u retired entries do not fit the chunk", count);
+  r.Skip(count * 4 * wordsEach);
+  return r.ok;
+}
+
+// Counts of properties and bindings: a byte from version 18, else the low
+// byte of a word.
+uint32_t ReadSmallCount(MenuRecordReader& r, uint32_t v) { return v >= 18 ? r.U8() : (r.U32() & 0xFF); }
+
+}  // namespace
+
+bool MenuElement_LoadRecord(ChunkReader* s, MenuElement* e, MenuElement* parent) {
+  MenuRecordReader r{s};
+  uint32_t v = r.U32();
+  if (!r.ok) return false;
+  if (v > kMenuElementRecordLatest)
+    return r.Fail("GUIMenu: element record version %u is newer than this build reads (%u)", v,
+                  kMenuElementRecordLatest);
+  char name[256];
+  r.Str(name, sizeof name);
+  e->nameHash = name[0] ? NameHash_Compute(name) : 0;
+  for (float& c : e->colour) c = r.F32();
+  if (v >= 20) {
+    e->bounds[0] = r.F32();
+    e->bounds[2] = r.F32();
+    e->bounds[1] = r.F32();
+    e->bounds[3] = r.F32();
+  } else {
+    float x = r.F32(), y = r.F32();
+    r.U32();
+    e->bounds[0] += x;
+    e->bounds[2] += x;
+    e->bounds[1] += y;
+    e->bounds[3] += y;
+  }
+  e->elementId = r.U32();
+  e->flags = r.U32();
+  if (v <= 6 && (e->flags & 0x20)) e->flags |= 0x400;
+  if (v == 0) SkipWords(r, 2, 1);
+  else if (v <= 22) SkipWords(r, r.U32(), 2);
+  e->blendMode = r.U32();
+  if (e->blendMode == 13) e->blendMode = 5;
+  if (v >= 2 && v <= 8) SkipWords(r, 2, 1);
+  if (v >= 3 && v <= 21) SkipWords(r, v >= 4 ? 4 : 2, 1);
+  if (v >= 22) {
+    r.U32();
+    r.U32();
+    uint32_t n = r.U32();
+    if (r.ok && n > r.Left()) return r.Fail("GUIMenu: %u retired bytes do not fit the chunk", n);
+    r.Skip(n);
+  }
+  if (v >= 10) {
+    MenuCondition_Read(s, &e->visibility);
+  } else if (v >= 5) {
+    MenuCondition_SetTermCount(&e->visibility, 1);
+    MenuConditionTerm_Read(s, &e->visibility.terms[0]);
+    MenuConditionTerm& t = e->visibility.terms[0];
+    if (!t.variable.name[0] && !t.command.text[0]) MenuCondition_SetTermCount(&e->visibility, 0);
+  }
+  if (!r.ok || s->state == kChunkFailed) return r.Fail("GUIMenu: an element record ends early");
+  if (v >= 6 && ReadSmallCount(r, v) != 0)
+    return r.Fail("GUIMenu: element %x carries typed properties this build does not read", e->elementId);
+  if (v >= 8) {
+    if (ReadSmallCount(r, v) != 0)
+      return r.Fail("GUIMenu: element %x carries animation bindings this build does not read", e->elementId);
+    bool anchorsDone = false;
+    if (v == 12) {
+      char skip[1024];
+      r.Str(skip, sizeof skip);
+      r.Str(skip, 256);
+    } else if (v >= 13) {
+      uint32_t n = r.U32();
+      if (r.ok && n > r.Left() / 16) return r.Fail("GUIMenu: %u retired texts do not fit the chunk", n);
+      char skip[1024];
+      for (uint32_t i = 0; i < n && r.ok; ++i) {
+        r.U32();
+        r.Str(skip, sizeof skip);
+        r.Str(skip, sizeof skip);
+        r.Str(skip, sizeof skip);
+      }
+      if (v == 14) {
+        r.U32();
+        uint32_t m = r.U32();
+        if (e->flags & 0x8000) {
+          e->hAnchor = (m & 1) ? 1 : (m & 2) ? 2 : e->hAnchor;
+          e->vAnchor = (m & 4) ? 1 : (m & 8) ? 2 : e->vAnchor;
+        }
+      } else if (v >= 15) {
+        e->hAnchor = r.U32();
+        e->vAnchor = r.U32();
+        e->pivotX = r.F32();
+        e->pivotY = r.F32();
+        anchorsDone = true;
+      }
+    }
+    if (!anchorsDone && v <= 14 && (e->flags & 0x4000)) e->hAnchor = e->vAnchor = 3;
+  }
+  if (!r.ok) return r.Fail("GUIMenu: an element record ends early");
+  if (parent && !MenuElement_AddChild(parent, e)) return r.Fail("GUIMenu: element %x cannot be attached", e->elementId);
+  if (v < 15) e->flags &= ~0x4000u;
+  if (v >= 16) {
+    uint32_t mode = v >= 23 ? r.U8() : (r.U32() & 0xFF);
+    if (v < 20) mode &= 0x0F;
+    e->scaleMode = uint8_t(mode);
+  }
+  if (v >= 19) r.Skip(4);
+  if (v >= 21 && r.U8() != 0)
+    return r.Fail("GUIMenu: element %x carries an event list this build does not read", e->elementId);
+  if (v >= 24 && r.U8() != 0) {
+    if (!e->scripts) e->scripts = new MenuElementScripts;
+    if (r.U32() == 0) {
+      r.Str(e->scripts->updateCommand.text, kMenuScriptTextBytes);
+      r.Str(e->scripts->updateCommand.parameter, kMenuScriptTextBytes);
+    }
+    if (r.U32() == 0) {
+      r.Str(e->scripts->visibilityCommand.text, kMenuScriptTextBytes);
+      r.Str(e->scripts->visibilityCommand.parameter, kMenuScriptTextBytes);
+    }
+    e->scripts->updateDefault = r.U32();
+    e->scripts->visibilityDefault = r.U32();
+  }
+  if (v >= 27) {
+    e->scrollFactor = r.F32();
+    e->followsScroll = r.U8() != 0;
+  }
+  if (!r.ok) return r.Fail("GUIMenu: an element record ends early");
+  return true;
+}
+
+bool MenuElement_LoadChildren(ChunkReader* s, MenuElement* element, uint32_t depth) {
+  MenuRecordReader r{s};
+  uint32_t count = r.U32();
+  if (!r.ok) return r.Fail("GUIMenu: a child list ends early");
+  // Each child takes at least its version and type words.
+  if (count > 0xFFFF || count > r.Left() / 8)
+    return r.Fail("GUIMenu: a child list of %u children does not fit (at most 65535 and the chunk)", count);
+  if (count && depth >= kMenuMaxNesting)
+    return r.Fail("GUIMenu: menu elements nest deeper than %u", kMenuMaxNesting);
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t version = r.U32();
+    uint32_t typeId = r.U32();
+    if (!r.ok) return r.Fail("GUIMenu: a child list ends early");
+    if (typeId == 1 && version <= Menu_LatestRecordVersion(1)) {
+      if (!MenuPage_LoadNested(s, version, depth + 1)) return false;
+      continue;
+    }
+    // Records carry no length: one that cannot be read cannot be skipped.
+    return r.Fail("GUIMenu: element type %u version %u cannot be read; the page is dropped", typeId, version);
+  }
+  (void)element;
+  return true;
+}

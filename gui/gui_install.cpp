@@ -1,0 +1,195 @@
+#include "gui/gui_install.h"
+
+#include "app/console.h"
+#include "app/console_registry.h"
+#include "app/engine.h"
+#include "app/input/input_context.h"
+#include "app/input/menu_contexts.h"
+#include "foundation/tasks/stage_list.h"
+#include "foundation/text/name_hash.h"
+#include "foundation/time/clock.h"
+#include "game/flow/services/gui_service.h"
+#include "gui/manager/gui_menu.h"
+#include "render/core/device/render_device.h"
+#include "render/core/text/console_view.h"
+
+namespace {
+
+bool g_guiInstalled = false;
+int32_t g_focusedPageVar = 0;
+bool g_traceOn = false;
+bool g_contextPushed = false;
+uint32_t g_lastUpdateFrame = ~0u;
+uint32_t g_lastRenderFrame = ~0u;
+bool g_haveUpdated = false;
+bool g_haveRendered = false;
+
+// The GUI trace prints each pass's first touch of a page after it opened.
+constexpr uint32_t kTraceSlots = 16;
+struct TraceMark {
+  uint32_t id;
+  uint8_t seen;
+};
+TraceMark g_traceOnMarks[kTraceSlots];
+
+void GuiTrace(GuiTraceEvent event, const MenuPage* page) {
+  if (!g_traceOn) return;
+  TraceMark* mark = nullptr;
+  for (TraceMark& m : g_traceOnMarks)
+    if (m.id == page->id) mark = &m;
+  if (!mark)
+    for (TraceMark& m : g_traceOnMarks)
+      if (m.id == 0) {
+        mark = &m;
+        m.id = page->id;
+        m.seen = 0;
+        break;
+      }
+  if (event == kGuiTraceOpened && mark) mark->seen = 0;
+  uint8_t bit = uint8_t(1u << event);
+  if (mark && (mark->seen & bit)) return;
+  if (mark) mark->seen |= bit;
+  static const char* const kWords[] = {"opened", "updated", "drawn", "closed"};
+  Console_PrintfNarrow("GUIMenu: page %x %s", page->id, kWords[event]);
+  if (event == kGuiTraceClosed && mark) mark->id = 0;
+}
+
+bool OpenPageCommand(const char* value, bool noArgument, bool helpRequested) {
+  if (helpRequested) {
+    Console_PrintfNarrow("Opens a menu page with the given name. Never sets back link");
+    return true;
+  }
+  if (noArgument || !value || !*value) return false;
+  return GUIMenu_OpenPage(NameHash_Compute(value), 0, true, false);
+}
+
+bool ChangePageCommand(const char* value, bool noArgument, bool helpRequested) {
+  if (helpRequested) {
+    Console_PrintfNarrow("Opens menu page with the given name and closes current one. Never sets back link");
+    return true;
+  }
+  if (noArgument || !value || !*value) return false;
+  GUIMenu_ClosePage(GUIMenu_GetFocusedPageId(), false);
+  return GUIMenu_OpenPage(NameHash_Compute(value), 0, true, false);
+}
+
+void RegisterConsoleNames() {
+  Console_RegisterNewCommand(u"GUIMenu.OpenPage",
+                             ConsoleCommand_InitStringArg(new ConsoleCommand, u"GUIMenu.OpenPage", &OpenPageCommand));
+  Console_RegisterNewCommand(
+      u"GUIMenu.ChangePage", ConsoleCommand_InitStringArg(new ConsoleCommand, u"GUIMenu.ChangePage", &ChangePageCommand));
+  ConsoleVariable* v = Console_RegisterVariable(u"GUIMenu.FocusedPage", kConsoleVarInt,
+                                                ConsoleVarDesc_Int(&g_focusedPageVar, INT32_MIN, INT32_MAX));
+  ConsoleVariable_SetHelp(v, "Id of the focused menu page.");
+  v = Console_RegisterVariable(u"GUIMenu.Trace", kConsoleVarBool, ConsoleVarDesc_Bool(&g_traceOn));
+  ConsoleVariable_SetHelp(v, "Prints when a menu page opens, first updates, first draws and closes.");
+}
+
+// Once a frame, however often the stages and the loader call.
+void GuiUpdateStage() {
+  uint32_t frame = FrameClock_Get().frameCounter;
+  if (g_haveUpdated && g_lastUpdateFrame == frame) return;
+  g_haveUpdated = true;
+  g_lastUpdateFrame = frame;
+  GUIMenu_Update();
+}
+
+void GuiRenderStage() {
+  uint32_t frame = FrameClock_Get().frameCounter;
+  if (g_haveRendered && g_lastRenderFrame == frame) return;
+  g_haveRendered = true;
+  g_lastRenderFrame = frame;
+  if (RenderSwitches[18]) GUIMenu_Render();
+}
+
+void GuiInitStep() {
+  GUIMenu_Init();
+  RegisterConsoleNames();
+  FunctionFunctor render(&GuiRenderStage);
+  StageList_SetFunctor(Engine_StageList(kStageListFirst), 0x8654D812, render);
+  StageList_SetFunctor(Engine_StageList(kStageListSecond), 0x8654D812, render);
+  StageList_SetFunctor(Engine_StageList(kStageListUpdate), 0x607292AA, FunctionFunctor(&GuiUpdateStage));
+}
+
+class RealGuiService final : public GuiService {
+ public:
+  void GUIMenu_OpenPage(uint32_t pageId, int32_t focus, int32_t value, bool backLink) override {
+    ::GUIMenu_OpenPage(pageId, uint32_t(focus), value != 0, backLink);
+  }
+  void GUIMenu_ClosePage(uint32_t pageId, bool immediately) override { ::GUIMenu_ClosePage(pageId, immediately); }
+  bool GUIMenu_IsPageOpen(uint32_t pageId) override { return ::GUIMenu_IsPageOpen(pageId); }
+  bool GUIMenu_IsPageClosing(uint32_t pageId) override { return ::GUIMenu_IsPageClosing(pageId); }
+  bool GUIMenu_IsPageLoaded(uint32_t pageId) override { return GUIMenu_FindPage(pageId) != nullptr; }
+  uint32_t GUIMenu_GetTopPageId() override {
+    for (uint32_t i = 0; i < GUIMenu_OpenPageCount(); ++i)
+      if (::GUIMenu_IsPageOpen(GUIMenu_OpenPageIdAt(i))) return GUIMenu_OpenPageIdAt(i);
+    return 0;
+  }
+  void GUIMenu_CloseAll(bool immediately, bool /*keepPersistent*/) override {
+    uint32_t ids[kGuiOpenPagePool];
+    uint32_t n = GUIMenu_OpenPageCount();
+    for (uint32_t i = 0; i < n; ++i) ids[i] = GUIMenu_OpenPageIdAt(i);
+    for (uint32_t i = 0; i < n; ++i)
+      if (!::GUIMenu_IsPageClosing(ids[i])) ::GUIMenu_ClosePage(ids[i], immediately);
+  }
+  void GUIMenu_Update() override { GuiUpdateStage(); }
+  void GUIMenu_Render() override { GuiRenderStage(); }
+  bool ConsoleWindow_IsOpen() override { return ConsoleView_IsOpen(); }
+};
+RealGuiService g_service;
+
+class GuiMenuInput final : public MenuInputGui {
+ public:
+  bool PageHasFocus() override { return GUIMenu_GetFocusedPageId() != 0; }
+};
+GuiMenuInput g_menuInput;
+
+}  // namespace
+
+void GUIMenu_Update() {
+  const FrameClock& clock = FrameClock_Get();
+  GUIMenu_UpdateWithTime(clock.fixedStep > 0 ? clock.fixedStep : clock.frameDelta);
+}
+
+namespace {
+// The focus moves: "GUIMenu.FocusedPage" follows, and the menu input context
+// is pushed while a page has the focus.
+void Gui_OnFocusChanged(uint32_t pageId) {
+  g_focusedPageVar = int32_t(pageId);
+  if (pageId != 0 && !g_contextPushed) {
+    if (InputContext* c = Input_CurrentMenuContext()) {
+      InputContext_Push(c);
+      g_contextPushed = true;
+    }
+  } else if (pageId == 0 && g_contextPushed) {
+    if (InputContext* c = Input_CurrentMenuContext()) InputContext_Pop(c);
+    g_contextPushed = false;
+  }
+}
+}  // namespace
+
+void GUIMenu_Init() {
+  GUIMenu_Reset();
+  GUIMenu_SetTraceHook(&GuiTrace);
+  GUIMenu_SetFocusHook(&Gui_OnFocusChanged);
+}
+
+void GUIMenu_Shutdown() {
+  GUIMenu_UnloadAllPages();
+  Gui_OnFocusChanged(0);
+  GUIMenu_SetTraceHook(nullptr);
+  GUIMenu_SetFocusHook(nullptr);
+  g_haveUpdated = g_haveRendered = false;
+}
+
+void Gui_Install() {
+  Engine_AddStep(kEnginePhaseInitSecond, 0, "GUIMenu_Init", &GuiInitStep);
+  Engine_AddStep(kEnginePhaseShutdown, 0, "GUIMenu_Shutdown", &GUIMenu_Shutdown);
+  Engine_AddStep(kEnginePhaseUnloadLevel, 0, "GUIMenu_UnloadLevelPages", &GUIMenu_Reset);
+  MenuPageChunk_Install();
+  GuiService_Install(&g_service);
+  MenuInput_SetGui(&g_menuInput);
+  g_guiInstalled = true;
+}
+
+bool Gui_Installed() { return g_guiInstalled; }

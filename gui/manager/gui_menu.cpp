@@ -1,0 +1,443 @@
+#include "gui/manager/gui_menu.h"
+
+#include "resources/async_loader.h"
+
+namespace {
+
+struct MenuOpenPage {
+  MenuPage* page = nullptr;
+  int32_t refCount = 0;
+  bool open = false;
+  bool shown = false;
+  bool closing = false;
+  bool updated = false;
+  bool asChild = false;
+  uint64_t frameAdded = 0;
+  uint64_t lastUpdateFrame = 0;
+};
+
+MenuPage* g_pages[kGuiMaxPages];
+uint8_t g_pageBits[kGuiMaxPages];  // bit 0 active, bit 1 embedded
+uint32_t g_pageCount = 0;
+MenuOpenPage g_pool[kGuiOpenPagePool];
+bool g_poolUsed[kGuiOpenPagePool];
+// The open-page list: indices into the pool, front first.
+uint32_t g_list[kGuiOpenPagePool];
+uint32_t g_listCount = 0;
+int32_t g_focused = -1;
+uint64_t g_frame = 1;
+bool g_middleBand = true;
+GuiTraceHook g_trace = nullptr;
+GuiFocusHook g_focusHook = nullptr;
+
+int32_t PageIndex(uint32_t id) {
+  if (id == 0) return -1;
+  for (int32_t i = int32_t(g_pageCount) - 1; i >= 0; --i)
+    if (g_pages[i]->id == id) return i;
+  return -1;
+}
+
+MenuOpenPage* EntryOf(const MenuPage* page) {
+  for (uint32_t i = 0; i < g_listCount; ++i)
+    if (g_pool[g_list[i]].page == page) return &g_pool[g_list[i]];
+  return nullptr;
+}
+
+void Trace(GuiTraceEvent e, const MenuPage* p) {
+  if (g_trace) g_trace(e, p);
+}
+
+void SetActive(MenuPage* page, bool on) {
+  int32_t i = PageIndex(page->id);
+  if (i < 0) return;
+  if (on) g_pageBits[i] |= 1;
+  else g_pageBits[i] &= uint8_t(~1u);
+}
+
+MenuOpenPage* AddEntry(MenuPage* page) {
+  if (MenuOpenPage* e = EntryOf(page)) return e;
+  uint32_t slot = kGuiOpenPagePool;
+  for (uint32_t i = 0; i < kGuiOpenPagePool; ++i)
+    if (!g_poolUsed[i]) {
+      slot = i;
+      break;
+    }
+  if (slot == kGuiOpenPagePool) return nullptr;
+  g_poolUsed[slot] = true;
+  g_pool[slot] = MenuOpenPage{};
+  g_pool[slot].page = page;
+  g_pool[slot].refCount = 1;
+  g_pool[slot].frameAdded = g_frame;
+  uint32_t at = g_listCount;
+  for (uint32_t i = 0; i < g_listCount; ++i)
+    if (g_pool[g_list[i]].page->priority <= page->priority) {
+      at = i;
+      break;
+    }
+  for (uint32_t i = g_listCount; i > at; --i) g_list[i] = g_list[i - 1];
+  g_list[at] = slot;
+  ++g_listCount;
+  return &g_pool[slot];
+}
+
+void RemoveListAt(uint32_t i) {
+  g_poolUsed[g_list[i]] = false;
+  g_pool[g_list[i]] = MenuOpenPage{};
+  for (uint32_t k = i + 1; k < g_listCount; ++k) g_list[k - 1] = g_list[k];
+  --g_listCount;
+}
+
+void Refocus() {
+  for (uint32_t i = 0; i < g_listCount; ++i) {
+    MenuOpenPage& e = g_pool[g_list[i]];
+    if (!e.open || !e.shown || !e.page->takeFocus) continue;
+    GUIMenu_SetFocusedPage(e.page->id);
+    return;
+  }
+  GUIMenu_SetFocusedPage(0);
+}
+
+void OpenChildPages(MenuPage* page, uint32_t depth) {
+  if (depth > 8) return;
+  for (uint32_t c = 0; c < page->childPageCount && c < MenuPage::kMaxChildPages; ++c) {
+    MenuPage* child = GUIMenu_FindPage(page->childPages[c]);
+    if (!child || child == page) continue;
+    if (MenuOpenPage* e = EntryOf(child)) {
+      ++e->refCount;
+      e->closing = false;
+      e->shown = true;
+    } else if (MenuOpenPage* n = AddEntry(child)) {
+      n->asChild = true;
+      n->open = true;
+      n->shown = true;
+      child->takeFocus = 0;
+      child->state = kMenuPageOpening;
+      child->timer = child->transitionSeconds < kGuiMaxTransitionSeconds ? child->transitionSeconds
+                                                                         : kGuiMaxTransitionSeconds;
+      SetActive(child, true);
+    }
+    OpenChildPages(child, depth + 1);
+  }
+}
+
+// The opened message: the page becomes active and starts its opening.
+void OnOpened(MenuPage* page) {
+  page->closeImmediately = 0;
+  SetActive(page, true);
+  if (MenuOpenPage* e = EntryOf(page)) e->shown = true;
+  float t = page->transitionSeconds < kGuiMaxTransitionSeconds ? page->transitionSeconds : kGuiMaxTransitionSeconds;
+  page->state = page->backFlag ? kMenuPageOpeningReverse : kMenuPageOpening;
+  page->backFlag = 0;
+  page->timer = t;
+  page->focusTime = 0;
+  page->deinitDone = 0;
+  CommandString_Execute(&page->initCommand);
+  Trace(kGuiTraceOpened, page);
+  Refocus();
+}
+
+void LeaveOpenList(MenuPage* page) {
+  if (page->state == kMenuPageClosingReverse) CommandString_Execute(&page->backCommand);
+  MenuOpenPage* e = EntryOf(page);
+  if (!e || e->refCount <= 0) return;
+  for (uint32_t c = 0; c < page->childPageCount && c < MenuPage::kMaxChildPages; ++c) {
+    MenuPage* child = GUIMenu_FindPage(page->childPages[c]);
+    if (!child || child == page) continue;
+    MenuOpenPage* ce = EntryOf(child);
+    if (ce && ce->asChild && ce->refCount > 0 && --ce->refCount == 0) {
+      child->state = kMenuPageClosed;
+      SetActive(child, false);
+    }
+  }
+  --e->refCount;
+}
+
+void UpdatePage(MenuPage* page, float dt) {
+  bool focused = g_focused >= 0 && g_pages[g_focused] == page;
+  CommandString_Execute(&page->updateCommand);
+  switch (page->state) {
+    case kMenuPageOpen:
+      page->timer += dt;
+      break;
+    case kMenuPageOpening:
+    case kMenuPageOpeningReverse:
+      page->timer -= dt;
+      if (page->timer <= 0) {
+        page->timer = 0;
+        page->state = kMenuPageOpen;
+      }
+      break;
+    case kMenuPageClosing:
+    case kMenuPageClosingReverse:
+      page->timer -= dt;
+      if (page->timer <= 0 || page->closeImmediately) {
+        page->timer = 0;
+        // A child page stays closing until its parent lets it go: its
+        // deinit command runs once for the closing, not every update.
+        if (!page->deinitDone) {
+          page->deinitDone = 1;
+          CommandString_Execute(&page->deinitCommand);
+        }
+        if (!page->isChildPage) {
+          SetActive(page, false);
+          LeaveOpenList(page);
+          page->state = kMenuPageClosed;
+        }
+      }
+      break;
+    default:
+      break;
+  }
+  page->focusTime = focused ? page->focusTime + dt : 0.0f;
+}
+
+void Purge() {
+  bool any = false;
+  for (uint32_t i = g_listCount; i-- > 0;) {
+    if (g_pool[g_list[i]].refCount > 0) continue;
+    Trace(kGuiTraceClosed, g_pool[g_list[i]].page);
+    RemoveListAt(i);
+    any = true;
+  }
+  if (any) Refocus();
+}
+
+bool IsDrawable(const MenuPage* page, int32_t index) {
+  if (page->state == kMenuPageClosed && !page->isChildPage) return false;
+  if (page->priority < 50) return false;
+  if (page->priority <= 70 && !g_middleBand) return false;
+  (void)index;
+  return (page->flags & 0x100) == 0;
+}
+
+// Takes the page out of every list before it is destroyed.
+void Unlist(MenuPage* page) {
+  for (uint32_t i = g_listCount; i-- > 0;)
+    if (g_pool[g_list[i]].page == page) RemoveListAt(i);
+  if (g_focused >= 0 && g_pages[g_focused] == page) {
+    g_focused = -1;
+    if (g_focusHook) g_focusHook(0);
+  }
+}
+
+}  // namespace
+
+MenuPage::~MenuPage() { delete[] defaultFocusIds; }
+
+bool GUIMenu_RegisterPage(MenuPage* page) {
+  if (!page) return false;
+  LoaderTablesScope tables;
+  int32_t i = PageIndex(page->id);
+  if (i >= 0) {
+    MenuPage* old = g_pages[i];
+    bool wasFocused = g_focused == i;
+    Unlist(old);
+    delete old;
+    g_pages[i] = page;
+    if (wasFocused) Refocus();
+  } else {
+    if (g_pageCount >= kGuiMaxPages) return false;
+    i = int32_t(g_pageCount);
+    g_pageBits[g_pageCount] = 0;
+    g_pages[g_pageCount++] = page;
+  }
+  ++page->loadCount;
+  if (page->pageFlags & kMenuPageEmbedded) g_pageBits[i] |= 2;
+  return true;
+}
+
+MenuPage* GUIMenu_FindPage(uint32_t pageId) {
+  int32_t i = PageIndex(pageId);
+  return i < 0 ? nullptr : g_pages[i];
+}
+
+uint32_t GUIMenu_PageCount() { return g_pageCount; }
+MenuPage* GUIMenu_PageAt(uint32_t index) { return index < g_pageCount ? g_pages[index] : nullptr; }
+
+bool GUIMenu_ReleasePage(uint32_t pageId) {
+  LoaderTablesScope tables;
+  uint32_t focusedId = GUIMenu_GetFocusedPageId();
+  int32_t i = PageIndex(pageId);
+  bool released = false;
+  if (i >= 0 && g_pages[i]->loadCount > 0 && --g_pages[i]->loadCount == 0) {
+    MenuPage* page = g_pages[i];
+    Unlist(page);
+    for (uint32_t k = uint32_t(i) + 1; k < g_pageCount; ++k) {
+      g_pages[k - 1] = g_pages[k];
+      g_pageBits[k - 1] = g_pageBits[k];
+    }
+    --g_pageCount;
+    delete page;
+    released = true;
+  }
+  g_focused = PageIndex(focusedId);
+  return released;
+}
+
+void GUIMenu_UnloadAllPages() {
+  LoaderTablesScope tables;
+  g_listCount = 0;
+  for (uint32_t i = 0; i < kGuiOpenPagePool; ++i) {
+    g_poolUsed[i] = false;
+    g_pool[i] = MenuOpenPage{};
+  }
+  for (uint32_t i = 0; i < g_pageCount; ++i) delete g_pages[i];
+  g_pageCount = 0;
+  g_focused = -1;
+}
+
+bool GUIMenu_OpenPage(uint32_t pageId, uint32_t /*focusWidgetId*/, bool takeFocus, bool setBackLink) {
+  MenuPage* page = GUIMenu_FindPage(pageId);
+  if (!page) return false;
+  MenuOpenPage* e = EntryOf(page);
+  if (e && e->open) return true;
+  if (page->pageFlags & kMenuPageEmbedded) return false;
+  if (setBackLink && (page->pageFlags & kMenuPageAllowBack)) {
+    MenuPage* focused = g_focused >= 0 ? g_pages[g_focused] : nullptr;
+    if (!focused) {
+      page->backLinkPage = page->backLinkWidget = 0;
+    } else if (focused != page) {
+      page->backLinkPage = focused->id;
+      page->backLinkWidget = 0;
+    }
+  }
+  page->takeFocus = takeFocus ? 1 : 0;
+  if (GUIMenu_IsPageActive(pageId)) return takeFocus;
+  if (!e) {
+    e = AddEntry(page);
+    if (!e) return false;
+    e->open = true;
+    OpenChildPages(page, 0);
+  }
+  return true;
+}
+
+bool GUIMenu_ClosePage(uint32_t pageId, bool immediately) {
+  MenuPage* page = GUIMenu_FindPage(pageId);
+  if (!page) return false;
+  MenuOpenPage* e = EntryOf(page);
+  if (e && e->closing) return true;
+  if ((page->pageFlags & kMenuPageEmbedded) || page->state == kMenuPageClosing ||
+      page->state == kMenuPageClosingReverse || !GUIMenu_IsPageActive(pageId))
+    return false;
+  if (e) e->closing = true;
+  page->closeImmediately = immediately ? 1 : 0;
+  page->deinitDone = 0;
+  float t = page->transitionSeconds < kGuiMaxTransitionSeconds ? page->transitionSeconds : kGuiMaxTransitionSeconds;
+  page->state = page->backFlag ? kMenuPageClosingReverse : kMenuPageClosing;
+  page->backFlag = 0;
+  page->timer = immediately ? 0.0f : t;
+  if (immediately) UpdatePage(page, 0.0f);
+  return true;
+}
+
+uint32_t GUIMenu_ResolveBackTarget(MenuPage* page) {
+  if (!page) return 0;
+  uint32_t target = page->backLinkPage;
+  for (uint32_t guard = 0; guard < kGuiMaxPages; ++guard) {
+    MenuPage* t = GUIMenu_FindPage(target);
+    if (!t || (t->pageFlags & kMenuPageBackStop)) break;
+    uint32_t next = t->backLinkPage;
+    t->backLinkPage = t->backLinkWidget = 0;
+    target = next;
+  }
+  return target;
+}
+
+void GUIMenu_GoBack(MenuPage* page) {
+  if (!page) return;
+  uint32_t targetId = GUIMenu_ResolveBackTarget(page);
+  MenuPage* target = GUIMenu_FindPage(targetId);
+  if (target) GUIMenu_OpenPage(targetId, 0, true, false);
+  page->backLinkPage = page->backLinkWidget = 0;
+  if (page->pageFlags & kMenuPageCloseOnBack) {
+    page->backFlag = 1;
+    if (target) target->backFlag = 1;
+    GUIMenu_ClosePage(page->id, false);
+  }
+}
+
+bool GUIMenu_IsPageOpen(uint32_t pageId) {
+  MenuPage* p = GUIMenu_FindPage(pageId);
+  MenuOpenPage* e = p ? EntryOf(p) : nullptr;
+  return e && e->open;
+}
+
+bool GUIMenu_IsPageClosing(uint32_t pageId) {
+  MenuPage* p = GUIMenu_FindPage(pageId);
+  MenuOpenPage* e = p ? EntryOf(p) : nullptr;
+  return e && e->closing;
+}
+
+bool GUIMenu_IsPageActive(uint32_t pageId) {
+  int32_t i = PageIndex(pageId);
+  return i >= 0 && (g_pageBits[i] & 1);
+}
+
+uint32_t GUIMenu_GetFocusedPageId() {
+  return g_focused >= 0 && uint32_t(g_focused) < g_pageCount ? g_pages[g_focused]->id : 0;
+}
+
+uint32_t GUIMenu_OpenPageCount() { return g_listCount; }
+uint32_t GUIMenu_OpenPageIdAt(uint32_t index) {
+  return index < g_listCount ? g_pool[g_list[index]].page->id : 0;
+}
+
+void GUIMenu_UpdateWithTime(float dt) {
+  LoaderTablesScope tables;
+  for (uint32_t i = 0; i < g_listCount; ++i) {
+    MenuOpenPage& e = g_pool[g_list[i]];
+    if (!e.shown || e.refCount <= 0 || e.lastUpdateFrame == g_frame || !e.page) continue;
+    e.updated = true;
+    e.lastUpdateFrame = g_frame;
+    UpdatePage(e.page, dt);
+    Trace(kGuiTraceUpdated, e.page);
+  }
+  for (uint32_t i = 0; i < g_listCount; ++i) {
+    MenuOpenPage& e = g_pool[g_list[i]];
+    if (!e.shown && e.page) OnOpened(e.page);
+  }
+  ++g_frame;
+}
+
+void GUIMenu_Render() {
+  LoaderTablesScope tables;
+  for (uint32_t i = g_listCount; i-- > 0;) {
+    MenuOpenPage& e = g_pool[g_list[i]];
+    if (!e.shown || e.refCount <= 0 || !e.updated) continue;
+    if (!IsDrawable(e.page, PageIndex(e.page->id))) continue;
+    Trace(kGuiTraceDrawn, e.page);
+  }
+  Purge();
+}
+
+void GUIMenu_SetMiddleBand(bool on) { g_middleBand = on; }
+void GUIMenu_SetTraceHook(GuiTraceHook hook) { g_trace = hook; }
+void GUIMenu_SetFocusHook(GuiFocusHook hook) { g_focusHook = hook; }
+
+void GUIMenu_SetFocusedPage(uint32_t pageId) {
+  if (pageId == 0) {
+    if (g_focused < 0) return;
+    g_focused = -1;
+    if (g_focusHook) g_focusHook(0);
+    return;
+  }
+  int32_t i = PageIndex(pageId);
+  if (i < 0 || i == g_focused) return;
+  g_focused = i;
+  if (g_focusHook) g_focusHook(pageId);
+}
+
+void GUIMenu_Reset() {
+  for (uint32_t i = 0; i < g_listCount; ++i) {
+    MenuPage* p = g_pool[g_list[i]].page;
+    p->state = kMenuPageClosed;
+    SetActive(p, false);
+  }
+  g_listCount = 0;
+  for (uint32_t i = 0; i < kGuiOpenPagePool; ++i) {
+    g_poolUsed[i] = false;
+    g_pool[i] = MenuOpenPage{};
+  }
+  GUIMenu_SetFocusedPage(0);
+}

@@ -1,0 +1,137 @@
+// The GUI menu manager: owns the loaded menu pages (at most 160), keeps the
+// open-page list in priority order (highest first, a new page before older
+// pages of the same priority; 30 entries at most), knows the focused page and
+// runs the update and draw passes over the open pages.
+//
+//   MenuPage* p = new MenuPage;          // id = NameHash of the page's name
+//   p->id = NameHash_Compute("Options");
+//   GUIMenu_RegisterPage(p);             // the manager owns it from here
+//   GUIMenu_OpenPage(p->id, 0, true, false);
+//   GUIMenu_Update(); GUIMenu_Render();  // opened at the end of this pass,
+//                                        // updated and drawn from the next
+//
+// Main thread, or the loader's thread under LoaderTablesScope.
+#pragma once
+#include <cstdint>
+
+#include "gui/elements/menu_element.h"
+
+class ChunkReader;
+
+// Page states.
+enum : uint32_t {
+  kMenuPageClosed = 0,
+  kMenuPageOpen = 0x2000,
+  kMenuPageOpening = 0x20000,
+  kMenuPageClosing = 0x40000,
+  kMenuPageOpeningReverse = 0x80000,
+  kMenuPageClosingReverse = 0x100000,
+};
+
+// Page flags.
+enum : uint32_t {
+  kMenuPageBackStop = 0x1,
+  kMenuPageAllowBack = 0x2,
+  kMenuPageCloseOnBack = 0x4,
+  kMenuPageEmbedded = 0x10,
+  kMenuPageInputWithoutFocus = 0x800,
+};
+
+struct MenuPage : MenuElement {
+  MenuPage() { typeId = 1; }
+  ~MenuPage() override;
+  uint32_t& id = elementId;
+  uint32_t focusedWidgetId = 0;
+  uint32_t initialFocusId = 0;
+  uint32_t backLinkPage = 0;
+  uint32_t backLinkWidget = 0;
+  uint32_t pageFlags = 0x107;
+  CommandString initCommand;
+  CommandString deinitCommand;
+  CommandString updateCommand;
+  CommandString backCommand;
+  float referenceWidth = 0, referenceHeight = 0;
+  uint32_t state = kMenuPageClosed;
+  float timer = 0.0f;
+  float focusTime = 0.0f;
+  float transitionSeconds = 0.0f;  // length of the opening and closing (capped at 5 s)
+  uint32_t loadCount = 0;
+  uint8_t backFlag = 0;
+  uint8_t closeImmediately = 0;
+  int32_t priority = 500;
+  uint8_t takeFocus = 1;
+  uint8_t isChildPage = 0;
+  uint8_t offscreen = 0;
+  uint8_t deinitDone = 0;  // the deinit command ran for this closing
+  float clearColour[4] = {0, 0, 0, 1};
+  static constexpr uint32_t kMaxChildPages = 16;
+  uint32_t childPages[kMaxChildPages] = {};
+  uint32_t childPageCount = 0;
+  uint32_t* defaultFocusIds = nullptr;
+  uint32_t defaultFocusCount = 0;
+};
+
+// Reads a page record of version `recordVersion` (0..15) and registers the
+// page; false (nothing registered) when the record cannot be read.
+bool MenuPage_Load(ChunkReader* s, uint32_t recordVersion);
+// A page record nested in another page's child list.
+bool MenuPage_LoadNested(ChunkReader* s, uint32_t recordVersion, uint32_t depth);
+// Installs the "UIMP" and "UIAU" chunk handlers.
+void MenuPageChunk_Install();
+// Lays the page out: the design bounds become the screen rectangle.
+void MenuPage_Layout(MenuPage* page);
+
+constexpr uint32_t kGuiMaxPages = 160;
+constexpr uint32_t kGuiOpenPagePool = 30;
+constexpr float kGuiMaxTransitionSeconds = 5.0f;
+
+// Registers `page` (the manager owns it from a true answer). A registered
+// page of the same id is taken off the open-page list and out of the focus,
+// then destroyed, and the new page takes its slot. False (the caller keeps
+// the page) when the table is full.
+bool GUIMenu_RegisterPage(MenuPage* page);
+MenuPage* GUIMenu_FindPage(uint32_t pageId);
+uint32_t GUIMenu_PageCount();
+MenuPage* GUIMenu_PageAt(uint32_t index);
+// Decrements the load count; at 0 the page leaves the lists and is destroyed.
+bool GUIMenu_ReleasePage(uint32_t pageId);
+// Destroys every page and clears the open-page list and the focus.
+void GUIMenu_UnloadAllPages();
+
+// False for an unregistered or embedded page, or when the entry pool is
+// empty; true when it is listed (or already active).
+bool GUIMenu_OpenPage(uint32_t pageId, uint32_t focusWidgetId, bool takeFocus, bool setBackLink);
+bool GUIMenu_ClosePage(uint32_t pageId, bool immediately);
+// Goes back from `page` along its back links (pages without flag 1 are
+// skipped and lose their back link); flag 4 closes the page.
+void GUIMenu_GoBack(MenuPage* page);
+uint32_t GUIMenu_ResolveBackTarget(MenuPage* page);
+bool GUIMenu_IsPageOpen(uint32_t pageId);
+bool GUIMenu_IsPageClosing(uint32_t pageId);
+bool GUIMenu_IsPageActive(uint32_t pageId);
+uint32_t GUIMenu_GetFocusedPageId();
+void GUIMenu_SetFocusedPage(uint32_t pageId);
+// Open-page list, front (highest priority) first.
+uint32_t GUIMenu_OpenPageCount();
+uint32_t GUIMenu_OpenPageIdAt(uint32_t index);
+
+// Per-frame passes (dt: the frame time in seconds).
+void GUIMenu_UpdateWithTime(float dt);
+void GUIMenu_Update();
+void GUIMenu_Render();
+// Whether pages of priority 50 to 70 are drawn (the renderer's middle band).
+void GUIMenu_SetMiddleBand(bool on);
+
+// Level unload: closes every open page at once.
+void GUIMenu_Reset();
+void GUIMenu_Init();
+void GUIMenu_Shutdown();
+
+// What the passes did to a page: opened (kind 7 handled), updated, drawn,
+// closed (left the open-page list). Tests and the GUI trace install one.
+enum GuiTraceEvent : uint8_t { kGuiTraceOpened, kGuiTraceUpdated, kGuiTraceDrawn, kGuiTraceClosed };
+using GuiTraceHook = void (*)(GuiTraceEvent event, const MenuPage* page);
+void GUIMenu_SetTraceHook(GuiTraceHook hook);
+// Called with the new focused page id (0: none) when the focus moves.
+using GuiFocusHook = void (*)(uint32_t pageId);
+void GUIMenu_SetFocusHook(GuiFocusHook hook);

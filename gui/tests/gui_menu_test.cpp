@@ -1,0 +1,423 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/console.h"
+#include "app/console_registry.h"
+#include "foundation/streams/memory_stream.h"
+#include "foundation/text/name_hash.h"
+#include "gui/elements/menu_script.h"
+#include "gui/manager/gui_menu.h"
+#include "resources/chunk_dispatcher.h"
+#include "tools/chunk_builder.h"
+#include "tools/menu_page_writer.h"
+
+namespace {
+
+// Installs the page chunks and records the passes; leaves no page behind.
+struct GuiFixture : ::testing::Test {
+  static std::vector<std::string>* log;
+  std::vector<std::string> events;
+  void SetUp() override {
+    MenuPageChunk_Install();
+    log = &events;
+    GUIMenu_SetTraceHook(&Record);
+    GUIMenu_SetMiddleBand(true);
+  }
+  void TearDown() override {
+    GUIMenu_SetTraceHook(nullptr);
+    GUIMenu_UnloadAllPages();
+    GUIMenu_SetMiddleBand(true);
+    ChunkDispatcher_Install(ChunkTag("UIMP"), nullptr);
+    ChunkDispatcher_Install(ChunkTag("UIAU"), nullptr);
+    GUIMenu_ClearSoundTable();
+    log = nullptr;
+  }
+  static void Record(GuiTraceEvent e, const MenuPage* p) {
+    static const char* const kWords[] = {"opened", "updated", "drawn", "closed"};
+    char line[64];
+    std::snprintf(line, sizeof line, "%s %s", kWords[e], p->id == NameHash_Compute("A")   ? "A"
+                                                         : p->id == NameHash_Compute("B") ? "B"
+                                                         : p->id == NameHash_Compute("C") ? "C"
+                                                                                          : "?");
+    log->push_back(line);
+  }
+  static void Load(const std::vector<uint8_t>& file) {
+    MemReadStream s(file.data(), uint32_t(file.size()));
+    ASSERT_TRUE(ChunkReader_ReadFileHeader(&s));
+    for (int i = 0; i < 16 && Chunk_Dispatch(&s, -1); ++i) {
+    }
+  }
+  static std::vector<uint8_t> FileOfBody(const std::vector<uint8_t>& body) {
+    ChunkBuilder b;
+    b.FileHeader().Begin("UIMP", 0).Bytes(body.data(), uint32_t(body.size())).End().EndMarker();
+    return b.Take();
+  }
+  static MenuPage* Page(const char* name, int32_t priority = 500, uint32_t flags = 0x107) {
+    MenuPage* p = new MenuPage;
+    p->id = NameHash_Compute(name);
+    p->priority = priority;
+    p->pageFlags = flags;
+    EXPECT_TRUE(GUIMenu_RegisterPage(p));
+    return p;
+  }
+  std::string Take() {
+    std::string all;
+    for (const std::string& e : events) all += (all.empty() ? "" : ", ") + e;
+    events.clear();
+    return all;
+  }
+  static void Frame() {
+    GUIMenu_UpdateWithTime(0.1f);
+    GUIMenu_Render();
+  }
+};
+std::vector<std::string>* GuiFixture::log = nullptr;
+
+// ---- the page chunk ----------------------------------------------------------
+
+TEST_F(GuiFixture, PagesOfEveryRecordVersionLoadWithTheirCorrections) {
+  struct Row {
+    uint32_t V, v;
+    uint32_t flagsIn, flagsOut;
+    float width, height;
+    float refW, refH;
+    int32_t priority;
+  } rows[] = {
+      {3, 6, 0x107, 0x107, 640, 528, 640, 480, 500},    // before flags: defaults; 640 x 528 gives 640 x 480
+      {7, 14, 0x202, 0x102, 640, 480, 0, 0, 500},       // flag 2 adds 0x100, 0x200 cleared
+      {9, 20, 0x202, 0x002, 640, 528, 640, 480, 500},   // flag 2 alone now; 0x200 still cleared
+      {14, 19, 0x203, 0x203, 0, 0, 0, 0, 60},           // an old element record places, not sizes
+      {15, 27, 0x001, 0x001, 1280, 720, 0, 0, 49},
+  };
+  for (const Row& r : rows) {
+    MenuPageSpec spec;
+    spec.name = "A";
+    spec.recordVersion = r.V;
+    spec.elementVersion = r.v;
+    spec.pageFlags = r.flagsIn;
+    spec.priority = r.priority;
+    spec.bounds[2] = r.width;
+    spec.bounds[3] = r.height;
+    spec.initCommand = "GUIMenu.Nothing 1";
+    Load(MenuPageWriter_File({spec}));
+    MenuPage* p = GUIMenu_FindPage(NameHash_Compute("A"));
+    ASSERT_NE(p, nullptr) << "V " << r.V;
+    EXPECT_EQ(p->pageFlags, r.flagsOut) << "V " << r.V;
+    EXPECT_EQ(p->referenceWidth, r.refW) << "V " << r.V;
+    EXPECT_EQ(p->referenceHeight, r.refH) << "V " << r.V;
+    EXPECT_EQ(p->priority, r.priority) << "V " << r.V;
+    EXPECT_EQ(p->rect[2] - p->rect[0], r.width) << "V " << r.V;
+    EXPECT_STREQ(p->initCommand.text, "GUIMenu.Nothing") << "V " << r.V;
+    GUIMenu_UnloadAllPages();
+  }
+}
+
+TEST_F(GuiFixture, NestedPagesRegisterAndVisibilityConditionsAreRead) {
+  MenuPageSpec outer;
+  outer.name = "A";
+  outer.visibilityVariable = "Some.Var";
+  outer.visibilityValue = "3";
+  MenuPageSpec inner;
+  inner.name = "B";
+  inner.pageFlags = 0x117;
+  outer.nested.push_back(inner);
+  Load(MenuPageWriter_File({outer}));
+  MenuPage* a = GUIMenu_FindPage(NameHash_Compute("A"));
+  ASSERT_NE(a, nullptr);
+  ASSERT_EQ(a->visibility.termCount, 1u);
+  EXPECT_STREQ(a->visibility.terms[0].variable.name, "Some.Var");
+  EXPECT_STREQ(a->visibility.terms[0].comparison, "3");
+  ASSERT_NE(GUIMenu_FindPage(NameHash_Compute("B")), nullptr);
+  EXPECT_FALSE(GUIMenu_OpenPage(NameHash_Compute("B"), 0, true, false)) << "embedded pages open by message only";
+}
+
+TEST_F(GuiFixture, HostilePageRecordsRegisterNothing) {
+  MenuPageSpec base;
+  base.name = "A";
+  std::vector<uint8_t> good = MenuPageWriter_Body(base);
+  struct Row {
+    const char* what;
+    std::vector<uint8_t> body;
+  };
+  std::vector<Row> rows;
+  // (A page cut after its reference size is registered already.)
+  for (size_t cut : {size_t(4), size_t(11), good.size() / 2})
+    rows.push_back({"truncated", std::vector<uint8_t>(good.begin(), good.begin() + long(cut))});
+  MenuPageSpec unknown = base;
+  unknown.rawChildren = {{0, 1001}};
+  rows.push_back({"unknown child", MenuPageWriter_Body(unknown)});
+  MenuPageSpec tooNewChild = base;
+  tooNewChild.rawChildren = {{16, 1}};
+  rows.push_back({"page child of version 16", MenuPageWriter_Body(tooNewChild)});
+  MenuPageSpec element28 = base;
+  element28.elementVersion = 28;
+  rows.push_back({"element record 28", MenuPageWriter_Body(element28)});
+  MenuPageSpec many = base;
+  many.childCountOverride = 70000;
+  rows.push_back({"70,000 children", MenuPageWriter_Body(many)});
+  {
+    ChunkBuilder b;  // a name whose stored length runs past the chunk
+    b.U32(15).U32(1).U32(27).U32(0x80000000u);
+    rows.push_back({"text length 2^31", b.Take()});
+  }
+  {
+    // Nesting deeper than 64 pages.
+    MenuPageSpec deep = base;
+    MenuPageSpec* at = &deep;
+    for (int i = 0; i < 70; ++i) {
+      at->nested.push_back(base);
+      at->nested.back().name = "N" + std::to_string(i);
+      at = &at->nested.back();
+    }
+    rows.push_back({"nesting 70 deep", MenuPageWriter_Body(deep)});
+  }
+  for (const Row& r : rows) {
+    Load(FileOfBody(r.body));
+    EXPECT_EQ(GUIMenu_FindPage(NameHash_Compute("A")), nullptr) << r.what;
+    GUIMenu_UnloadAllPages();
+  }
+}
+
+TEST_F(GuiFixture, SoundTableKeepsSlotsPastItsCount) {
+  Load(MenuPageWriter_SoundFile({1, 2, 3, 4, 5, 6, 7}));
+  Load(MenuPageWriter_SoundFile({9, 8}));
+  const uint32_t want[] = {9, 8, 3, 4, 5, 6};
+  for (uint32_t i = 0; i < kMenuSoundSlots; ++i) EXPECT_EQ(GUIMenu_SoundSlot(i), want[i]) << i;
+}
+
+// ---- the manager -------------------------------------------------------------
+
+TEST_F(GuiFixture, OpenedThenUpdatedThenDrawn) {
+  Page("A");
+  ASSERT_TRUE(GUIMenu_OpenPage(NameHash_Compute("A"), 0, true, false));
+  EXPECT_TRUE(GUIMenu_IsPageOpen(NameHash_Compute("A")));
+  Frame();
+  EXPECT_EQ(Take(), "opened A") << "the opened message comes at the end of the next pass";
+  EXPECT_EQ(GUIMenu_GetFocusedPageId(), NameHash_Compute("A"));
+  Frame();
+  EXPECT_EQ(Take(), "updated A, drawn A");
+  EXPECT_TRUE(GUIMenu_ClosePage(NameHash_Compute("A"), true));
+  Frame();
+  EXPECT_EQ(Take(), "closed A");
+  EXPECT_EQ(GUIMenu_OpenPageCount(), 0u);
+  EXPECT_EQ(GUIMenu_GetFocusedPageId(), 0u);
+}
+
+TEST_F(GuiFixture, ListIsByPriorityAndBandsDecideDrawing) {
+  Page("A", 49);
+  Page("B", 60);
+  Page("C", 500);
+  for (const char* n : {"A", "B", "C"}) GUIMenu_OpenPage(NameHash_Compute(n), 0, true, false);
+  EXPECT_EQ(GUIMenu_OpenPageIdAt(0), NameHash_Compute("C"));
+  EXPECT_EQ(GUIMenu_OpenPageIdAt(2), NameHash_Compute("A"));
+  Frame();
+  Take();
+  Frame();
+  EXPECT_EQ(Take(), "updated C, updated B, updated A, drawn B, drawn C") << "drawn from the back; 49 never";
+  GUIMenu_SetMiddleBand(false);
+  Frame();
+  EXPECT_EQ(Take(), "updated C, updated B, updated A, drawn C");
+  // A new page goes before older pages of its priority.
+  Page("D", 500);
+  GUIMenu_OpenPage(NameHash_Compute("D"), 0, true, false);
+  EXPECT_EQ(GUIMenu_OpenPageIdAt(0), NameHash_Compute("D"));
+}
+
+TEST_F(GuiFixture, GoingBackSkipsPagesWithoutTheStopFlag) {
+  Page("A", 500, 0x107);
+  MenuPage* b = Page("B", 500, 0x106);  // no back-link stop
+  MenuPage* c = Page("C", 500, 0x107);
+  GUIMenu_OpenPage(NameHash_Compute("A"), 0, true, false);
+  Frame();
+  GUIMenu_OpenPage(NameHash_Compute("B"), 0, true, true);
+  Frame();
+  GUIMenu_OpenPage(NameHash_Compute("C"), 0, true, true);
+  Frame();
+  EXPECT_EQ(c->backLinkPage, b->id);
+  EXPECT_EQ(GUIMenu_ResolveBackTarget(c), NameHash_Compute("A"));
+  EXPECT_EQ(b->backLinkPage, 0u) << "a skipped page loses its back link";
+  c->backLinkPage = b->id;
+  b->backLinkPage = NameHash_Compute("A");
+  GUIMenu_GoBack(c);
+  EXPECT_EQ(c->state, uint32_t(kMenuPageClosingReverse)) << "flag 4 closes with the reverse transition";
+  EXPECT_EQ(c->backLinkPage, 0u);
+}
+
+TEST_F(GuiFixture, TransitionsAreCappedAtFiveSeconds) {
+  MenuPage* a = Page("A");
+  a->transitionSeconds = 30.0f;
+  GUIMenu_OpenPage(a->id, 0, true, false);
+  Frame();
+  EXPECT_EQ(a->state, uint32_t(kMenuPageOpening));
+  EXPECT_FLOAT_EQ(a->timer, kGuiMaxTransitionSeconds);
+  for (int i = 0; i < 49; ++i) Frame();
+  EXPECT_NE(a->state, uint32_t(kMenuPageOpen));
+  for (int i = 0; i < 2; ++i) Frame();
+  EXPECT_EQ(a->state, uint32_t(kMenuPageOpen));
+}
+
+TEST_F(GuiFixture, ChildPagesOpenWithTheirParentAndRunTheirDeinitOnce) {
+  static int deinits = 0;
+  deinits = 0;
+  ConsoleCommand* cmd = ConsoleCommand_InitNoArg(new ConsoleCommand, u"GuiTest.Deinit", [](bool help) {
+    if (!help) ++deinits;
+    return true;
+  });
+  Console_RegisterNewCommand(u"GuiTest.Deinit", cmd);
+  MenuPage* a = Page("A");
+  MenuPage* b = Page("B");
+  b->isChildPage = 1;
+  std::strcpy(b->deinitCommand.text, "GuiTest.Deinit");
+  a->childPages[a->childPageCount++] = b->id;
+  GUIMenu_OpenPage(a->id, 0, true, false);
+  EXPECT_TRUE(GUIMenu_IsPageOpen(b->id));
+  Frame();
+  Frame();
+  EXPECT_EQ(GUIMenu_GetFocusedPageId(), a->id) << "a child page does not take the focus";
+  b->state = kMenuPageClosing;
+  b->timer = 0;
+  for (int i = 0; i < 5; ++i) Frame();
+  EXPECT_EQ(deinits, 1);
+  Console_UnregisterCommand(cmd);
+}
+
+TEST_F(GuiFixture, ReplacingAnOpenFocusedPageUnlistsItFirst) {
+  Page("A");
+  GUIMenu_OpenPage(NameHash_Compute("A"), 0, true, false);
+  Frame();
+  ASSERT_EQ(GUIMenu_GetFocusedPageId(), NameHash_Compute("A"));
+  Take();
+  MenuPageSpec spec;
+  spec.name = "A";
+  Load(MenuPageWriter_File({spec}));
+  EXPECT_EQ(GUIMenu_PageCount(), 1u);
+  EXPECT_EQ(GUIMenu_OpenPageCount(), 0u);
+  EXPECT_EQ(GUIMenu_GetFocusedPageId(), 0u);
+  Frame();
+  Frame();
+  EXPECT_EQ(Take(), "");
+}
+
+TEST_F(GuiFixture, AnEmptyEntryPoolRefusesTheOpen) {
+  for (uint32_t i = 0; i < kGuiOpenPagePool; ++i)
+    ASSERT_TRUE(GUIMenu_OpenPage(Page(("P" + std::to_string(i)).c_str())->id, 0, true, false));
+  EXPECT_FALSE(GUIMenu_OpenPage(Page("A")->id, 0, true, false));
+  EXPECT_EQ(GUIMenu_OpenPageCount(), kGuiOpenPagePool);
+}
+
+// ---- conditions ----------------------------------------------------------------
+
+struct ConditionFixture : ::testing::Test {
+  int32_t value = 3;
+  bool flag = true;
+  void SetUp() override {
+    Console_RegisterVariable(u"GuiTest.Int", kConsoleVarInt, ConsoleVarDesc_Int(&value, INT32_MIN, INT32_MAX));
+    Console_RegisterVariable(u"GuiTest.Bool", kConsoleVarBool, ConsoleVarDesc_Bool(&flag));
+  }
+  void TearDown() override {
+    Console_UnregisterVariable(u"GuiTest.Int");
+    Console_UnregisterVariable(u"GuiTest.Bool");
+  }
+  static void Term(MenuConditionTerm* t, const char* var, const char* cmp, uint32_t op) {
+    VarRef_Assign(&t->variable, var);
+    std::strcpy(t->comparison, cmp);
+    t->op = op;
+  }
+};
+
+TEST_F(ConditionFixture, VariableTerms) {
+  struct Row {
+    const char* var;
+    const char* cmp;
+    uint32_t op;
+    bool want;
+  } rows[] = {
+      {"GuiTest.Int", "3", 1, true},      {"GuiTest.Int", "2", 2, true},   {"GuiTest.Int", "3", 4, false},
+      {"GuiTest.Int", "0x3", 6, false},   {"GuiTest.Int", "3", 9, true},   {"GuiTest.Bool", "true", 1, true},
+      {"GuiTest.Bool", "yes", 6, true},   {"GuiTest.Missing", "1", 1, true},
+  };
+  for (const Row& r : rows) {
+    MenuConditionTerm t;
+    Term(&t, r.var, r.cmp, r.op);
+    EXPECT_EQ(MenuConditionTerm_Evaluate(&t), r.want) << r.var << " " << r.cmp << " op " << r.op;
+  }
+}
+
+TEST_F(ConditionFixture, HashCompareIsNotCachedAndTheCacheFollowsChanges) {
+  MenuConditionTerm named;
+  Term(&named, "GuiTest.Int", "Options", 1);
+  EXPECT_FALSE(MenuConditionTerm_Evaluate(&named));
+  value = int32_t(NameHash_Compute("Options"));
+  EXPECT_TRUE(MenuConditionTerm_Evaluate(&named));
+  EXPECT_EQ(named.cacheValid, 0);
+  value = 3;
+  MenuConditionTerm t;
+  Term(&t, "GuiTest.Int", "3", 1);
+  EXPECT_TRUE(MenuConditionTerm_Evaluate(&t));
+  value = 4;
+  EXPECT_FALSE(MenuConditionTerm_Evaluate(&t)) << "a changed value is seen";
+  // The variable goes and comes back over other storage: the lookup follows
+  // the registry's change counter.
+  int32_t other = 3;
+  Console_UnregisterVariable(u"GuiTest.Int");
+  Console_RegisterVariable(u"GuiTest.Int", kConsoleVarInt, ConsoleVarDesc_Int(&other, INT32_MIN, INT32_MAX));
+  EXPECT_TRUE(MenuConditionTerm_Evaluate(&t));
+  Console_UnregisterVariable(u"GuiTest.Int");
+  Console_RegisterVariable(u"GuiTest.Int", kConsoleVarInt, ConsoleVarDesc_Int(&value, INT32_MIN, INT32_MAX));
+}
+
+TEST_F(ConditionFixture, ModesAndDisabled) {
+  struct Row {
+    uint32_t mode;
+    std::vector<bool> terms;
+    bool disabled;
+    bool want;
+  } rows[] = {
+      {0, {}, false, true},           {1, {}, false, true},          {1, {}, true, false},
+      {0, {true, false}, false, false}, {1, {false, true}, false, true}, {1, {false, false}, false, false},
+      {2, {true, true, true}, false, true}, {2, {true, true}, false, false}, {7, {false}, false, true},
+  };
+  for (const Row& r : rows) {
+    MenuCondition c;
+    c.mode = r.mode;
+    c.disabled = r.disabled;
+    MenuCondition_SetTermCount(&c, uint32_t(r.terms.size()));
+    for (size_t i = 0; i < r.terms.size(); ++i) Term(&c.terms[i], "GuiTest.Int", r.terms[i] ? "3" : "4", 1);
+    EXPECT_EQ(MenuCondition_Evaluate(&c), r.want) << "mode " << r.mode << " terms " << r.terms.size();
+  }
+}
+
+TEST_F(ConditionFixture, CommandTermsReadTheLastPrintedLine) {
+  static const char* answer = "1";
+  static bool result = true;
+  ConsoleCommand* cmd = ConsoleCommand_InitNoArg(new ConsoleCommand, u"GuiTest.Answer", [](bool help) {
+    if (!help) Console_PrintfNarrow("%s", answer);
+    return result;
+  });
+  Console_RegisterNewCommand(u"GuiTest.Answer", cmd);
+  struct Row {
+    const char* printed;
+    bool ok;
+    const char* cmp;
+    uint32_t op;
+    bool want;
+  } rows[] = {
+      {"1", true, "1", 1, true},   {"0.5", true, "0.25", 2, true}, {"abc", true, "1", 1, true},
+      {"1", false, "1", 1, false}, {"7", true, "8", 1, false},
+  };
+  for (const Row& r : rows) {
+    answer = r.printed;
+    result = r.ok;
+    MenuConditionTerm t;
+    std::strcpy(t.command.text, "GuiTest.Answer");
+    std::strcpy(t.comparison, r.cmp);
+    t.op = r.op;
+    EXPECT_EQ(MenuConditionTerm_Evaluate(&t), r.want) << r.printed << " vs " << r.cmp;
+  }
+  Console_UnregisterCommand(cmd);
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+#include "tools/menu_page_writer.h"
+
+#include "foundation/text/name_hash.h"
+#include "tools/chunk_builder.h"
+
+namespace {
+
+uint32_t PageId(const MenuPageSpec& p) { return p.id ? p.id : NameHash_Compute(p.name.c_str()); }
+
+void MarkedCommand(ChunkBuilder& b, const std::string& text) {
+  if (text.empty()) {
+    b.U32(1);
+    return;
+  }
+  size_t space = text.find(' ');
+  b.U32(0);
+  b.String(text.substr(0, space).c_str());
+  b.String(space == std::string::npos ? "" : text.substr(space + 1).c_str());
+}
+
+}  // namespace
+
+void MenuPageWriter_ElementRecord(ChunkBuilder& b, const MenuPageSpec& p) {
+  uint32_t v = p.elementVersion;
+  b.U32(v).String(p.name.c_str()).F32(1).F32(1).F32(1).F32(1);
+  if (v >= 20) {
+    b.F32(p.bounds[0]).F32(p.bounds[2]).F32(p.bounds[1]).F32(p.bounds[3]);
+  } else {
+    b.F32(p.bounds[0]).F32(p.bounds[1]).U32(0);
+  }
+  b.U32(PageId(p)).U32(p.flags);
+  if (v == 0) b.U32(0).U32(0);
+  else if (v <= 22) b.U32(0);
+  b.U32(1);  // blend mode
+  if (v >= 2 && v <= 8) b.U32(0).U32(0);
+  if (v >= 3 && v <= 21) {
+    b.U32(0).U32(0);
+    if (v >= 4) b.U32(0).U32(0);
+  }
+  if (v >= 22) b.U32(0).U32(0).U32(0);
+  if (v >= 5) {
+    bool term = !p.visibilityVariable.empty();
+    if (v >= 10) b.U32(1).U32(0).U32(term ? 1 : 0);
+    if (term || v < 10) {
+      b.U32(0).U32(0).String(p.visibilityVariable.c_str()).String(p.visibilityValue.c_str()).U32(p.visibilityOp);
+    }
+  }
+  if (v >= 6) {
+    if (v >= 18) b.U8(0);
+    else b.U32(0);
+  }
+  if (v >= 8) {
+    if (v >= 18) b.U8(0);
+    else b.U32(0);
+    if (v == 12) b.String("").String("");
+    else if (v >= 13) b.U32(0);
+    if (v == 14) b.U32(0).U32(0);
+    else if (v >= 15) b.U32(0).U32(0).F32(0).F32(0);
+  }
+  if (v >= 16) {
+    if (v >= 23) b.U8(0);
+    else b.U32(0);
+  }
+  if (v >= 19) b.U32(0);
+  if (v >= 21) b.U8(0);
+  if (v >= 24) b.U8(0);
+  if (v >= 27) b.F32(1).U8(0);
+}
+
+void MenuPageWriter_PageRecord(ChunkBuilder& b, const MenuPageSpec& p) {
+  uint32_t V = p.recordVersion;
+  MenuPageWriter_ElementRecord(b, p);
+  if (V < 8) b.F32(p.bounds[2] - p.bounds[0]).F32(p.bounds[3] - p.bounds[1]);
+  uint32_t count = uint32_t(p.nested.size() + p.rawChildren.size());
+  b.U32(p.childCountOverride ? p.childCountOverride : count);
+  for (const MenuPageSpec& n : p.nested) {
+    b.U32(n.recordVersion).U32(1);
+    MenuPageWriter_PageRecord(b, n);
+  }
+  for (const auto& raw : p.rawChildren) b.U32(raw.first).U32(raw.second);
+  if (V >= 15) {
+    b.U32(uint32_t(p.defaultFocus.size()));
+    for (uint32_t id : p.defaultFocus) b.U32(id);
+  } else {
+    b.U32(p.defaultFocus.empty() ? 0 : p.defaultFocus[0]);
+  }
+  if (V >= 1) b.String(p.name.c_str());
+  if (V >= 2 && V <= 6) b.U32(0);
+  if (V >= 3) {
+    MarkedCommand(b, p.initCommand);
+    MarkedCommand(b, p.deinitCommand);
+  }
+  if (V >= 6) MarkedCommand(b, p.updateCommand);
+  if (V >= 13) MarkedCommand(b, p.backCommand);
+  if (V >= 4) b.U32(p.pageFlags);
+  if (V >= 10) b.F32(0).F32(0);
+  if (V >= 12) {
+    b.U8(p.isChildPage).I32(p.priority).U32(uint32_t(p.childPages.size()));
+    for (uint32_t id : p.childPages) b.U32(id);
+  }
+  if (V >= 14) b.U8(0).F32(0).F32(0).F32(0).F32(1);
+}
+
+std::vector<uint8_t> MenuPageWriter_Body(const MenuPageSpec& p) {
+  ChunkBuilder b;
+  b.U32(p.recordVersion).U32(1);
+  MenuPageWriter_PageRecord(b, p);
+  return b.Take();
+}
+
+std::vector<uint8_t> MenuPageWriter_File(const std::vector<MenuPageSpec>& pages) {
+  ChunkBuilder b;
+  b.FileHeader();
+  for (const MenuPageSpec& p : pages) {
+    std::vector<uint8_t> body = MenuPageWriter_Body(p);
+    b.Begin("UIMP", 0).Bytes(body.data(), uint32_t(body.size())).End();
+  }
+  b.EndMarker();
+  return b.Take();
+}
+
+std::vector<uint8_t> MenuPageWriter_SoundFile(const std::vector<uint32_t>& ids) {
+  ChunkBuilder b;
+  b.FileHeader().Begin("UIAU", 0).U32(uint32_t(ids.size()));
+  for (uint32_t id : ids) b.U32(id);
+  b.End().EndMarker();
+  return b.Take();
+}
+
+std::vector<std::vector<uint8_t>> MenuPageWriter_FuzzSeeds() {
+  std::vector<std::vector<uint8_t>> seeds;
+  const uint32_t pageVersions[] = {3, 7, 9, 14, 15};
+  const uint32_t elementVersions[] = {6, 14, 19, 20, 27};
+  for (uint32_t i = 0; i < 5; ++i) {
+    MenuPageSpec p;
+    p.name = "seed";
+    p.recordVersion = pageVersions[i];
+    p.elementVersion = elementVersions[i];
+    p.initCommand = "GUIMenu.FocusedPage 0";
+    MenuPageSpec child = p;
+    child.name = "seed_child";
+    child.pageFlags = 0x117;
+    p.nested.push_back(child);
+    seeds.push_back(MenuPageWriter_Body(p));
+  }
+  return seeds;
+}
+
+MenuPageSpec MenuPageWriter_SamplePage() {
+  MenuPageSpec p;
+  p.name = "sample";
+  p.priority = 500;
+  return p;
+}

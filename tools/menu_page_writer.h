@@ -1,0 +1,53 @@
+// Writer of "UIMP" menu page chunks for tests, the fuzz seeds and the sample
+// data: a page record of any version 0..15 with an element record of any
+// version 0..27, nested pages as children, and hostile variants (raw child
+// headers, counts and strings).
+//
+//   MenuPageSpec page;
+//   page.name = "sample";
+//   std::vector<uint8_t> file = MenuPageWriter_File({page});
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class ChunkBuilder;
+
+struct MenuPageSpec {
+  uint32_t recordVersion = 15;   // page record V
+  uint32_t elementVersion = 27;  // element record v
+  std::string name;              // the page id is the NameHash of it
+  uint32_t id = 0;               // 0: NameHash of name
+  uint32_t flags = 0;            // element flags
+  float bounds[4] = {0, 0, 1280, 720};  // left, top, right, bottom
+  uint32_t pageFlags = 0x107;
+  int32_t priority = 500;
+  uint8_t isChildPage = 0;
+  std::vector<uint32_t> childPages;
+  std::vector<uint32_t> defaultFocus;
+  std::string initCommand, deinitCommand, updateCommand, backCommand;
+  std::vector<MenuPageSpec> nested;  // nested pages, as children
+  // Raw children after the nested pages: (record version, type id) words
+  // with nothing behind them.
+  std::vector<std::pair<uint32_t, uint32_t>> rawChildren;
+  // A child count written in place of the true one (0: the true one).
+  uint32_t childCountOverride = 0;
+  // A visibility condition of one variable term (v >= 5), empty = none.
+  std::string visibilityVariable, visibilityValue;
+  uint32_t visibilityOp = 1;
+};
+
+// The element record of `page` (version word first).
+void MenuPageWriter_ElementRecord(ChunkBuilder& b, const MenuPageSpec& page);
+// The page record without its leading version and type words.
+void MenuPageWriter_PageRecord(ChunkBuilder& b, const MenuPageSpec& page);
+// One "UIMP" chunk body: V, type id 1, the page record.
+std::vector<uint8_t> MenuPageWriter_Body(const MenuPageSpec& page);
+// A chunk file of one "UIMP" chunk per page.
+std::vector<uint8_t> MenuPageWriter_File(const std::vector<MenuPageSpec>& pages);
+// A "UIAU" chunk file of the sound ids.
+std::vector<uint8_t> MenuPageWriter_SoundFile(const std::vector<uint32_t>& ids);
+// The seeds of the "UIMP" fuzz target: page bodies across the versions.
+std::vector<std::vector<uint8_t>> MenuPageWriter_FuzzSeeds();
+// The sample's page "sample" of GUIMenu\GUIMenuCommon.ovx.
+MenuPageSpec MenuPageWriter_SamplePage();
