@@ -60,6 +60,10 @@ bool OpenPageCommand(const char* value, bool noArgument, bool helpRequested) {
     return true;
   }
   if (noArgument || !value || !*value) return false;
+  if (!GUIMenu_FindPage(NameHash_Compute(value))) {
+    Console_PrintfNarrow("GUIMenu.OpenPage: no page named '%s' is loaded", value);
+    return false;
+  }
   return GUIMenu_OpenPage(NameHash_Compute(value), 0, true, false);
 }
 

@@ -220,6 +220,7 @@ void Startup_LoadingFrame() {
   r->ResetFrameCounters();
   r->BeginFrame();
   r->FillScreen(0xFF000000u);
+  GuiService_Get()->GUIMenu_Update();
   GuiService_Get()->GUIMenu_Render();
   LightSystem_Unlock();
   r->ClearPhotoCapture();
@@ -233,6 +234,10 @@ void Startup_LoadingFrame() {
 void Startup_MovieFrame() {
   RenderService* r = RenderService_Get();
   r->BeginFrame();
+  // Pages opened during start-up (the console's, the loading page) run and
+  // draw under the movie and the console.
+  GuiService_Get()->GUIMenu_Update();
+  GuiService_Get()->GUIMenu_Render();
   GuiService_Get()->DrawMovieAndConsole();
   LightSystem_Unlock();
   r->EndFrame();

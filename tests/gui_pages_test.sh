@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# End-to-end run of the menu manager: the program ($1) on the sample game
+# root made by the sample-data generator ($2) loads the page "sample" from
+# the common menu file at start-up. "GUIMenu.OpenPage sample" lists it; under
+# the GUI trace the page is opened at the end of the next pass, updated in
+# the pass after and drawn once updated, and "GUIMenu.FocusedPage" then gives
+# its id (the NameHash of "sample", 0xC9C775AA, as a signed int). An unknown
+# name opens nothing. Two runs print the same lines.
+set -u
+exe="$1"
+gen="$2"
+source "$(dirname "$0")/sample_run_support.sh" gui
+{
+  echo "GUIMenu.Trace 1"
+  wait_lines 3 "start-up frames"
+  echo "GUIMenu.OpenPage nosuchpage"
+  echo "GUIMenu.OpenPage sample"
+  wait_lines 3 "opened, updated, drawn"
+  echo "GUIMenu.FocusedPage"
+} >"$work/exec.txt"
+for run in a b; do
+  (cd "$work" && "$exe" -novid -fixedstep -frames=10 -exec="$work/exec.txt") >"$work/out_$run" 2>"$work/err_$run"
+  code=$?
+  [ $code -eq 0 ] || { echo "FAIL: exit code $code of run $run"; cat "$work/out_$run" "$work/err_$run"; fail=1; }
+  grep -E "^GUIMenu" "$work/out_$run" >"$work/gui_$run"
+done
+cat >"$work/want" <<'LINES'
+GUIMenu.OpenPage: no page named 'nosuchpage' is loaded
+GUIMenu: page c9c775aa opened
+GUIMenu: page c9c775aa updated
+GUIMenu: page c9c775aa drawn
+GUIMenu.FocusedPage: -909675094
+LINES
+cmp -s "$work/want" "$work/gui_a" || { echo "FAIL: the GUI lines differ"; diff "$work/want" "$work/gui_a"; cat "$work/out_a"; fail=1; }
+# The run summary's timings are the machine's own.
+for run in a b; do grep -v "^Run summary\|^Stage times\|^Task system" "$work/out_$run" >"$work/same_$run"; done
+cmp -s "$work/same_a" "$work/same_b" || { echo "FAIL: two runs printed different lines"; diff "$work/same_a" "$work/same_b"; fail=1; }
+[ $fail -eq 0 ] && echo "gui pages: opened, updated, drawn and focused"
+exit $fail
