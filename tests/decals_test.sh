@@ -11,7 +11,7 @@ source "$(dirname "$0")/sample_run_support.sh" decals
 { printf 'Render.Decals.Trace 1\n'; wait_lines 400 "start-up waits 6 s"; printf 'Core.StartGame Sample\\Sample\n'; } >"$work/start.txt"
 "$exe" -novid -fixedstep -frames=700 -exec="$work/start.txt" >"$work/play" 2>&1
 [ $? -eq 0 ] || { echo "FAIL: level run exit code"; tail -20 "$work/play"; fail=1; }
-need "^Decals: 1 materials, 1 sets, 2 variants" "$work/play" "the level's decal tables"
+need "^Decals: 2 materials, 2 sets, 3 variants" "$work/play" "the level's decal tables"
 if grep -q "^DCAL:" "$work/play"; then echo "FAIL: the decal chunk was refused"; grep "^DCAL:" "$work/play"; fail=1; fi
 need "^Decals: set [0-9a-f]* at .* placed [1-9][0-9]* polygons" "$work/play" "a scorch mark under the dropped crate"
 exit $fail

@@ -20,4 +20,27 @@ grep "^SkinRenderer: [0-9]* body render hooks" "$work/play" | head -2 | tr '\n' 
   grep -q "opaque model pass|.*translucent model pass|" || { echo "FAIL: the passes run out of order"; fail=1; }
 need "^gpu: device released" "$work/play" "the live-object report"
 if grep -q "^gpu: live.*Model decals" "$work/play"; then echo "FAIL: model-decal objects alive at shutdown"; fail=1; fi
+# A wound on a body: the blood decal a hit from the front leaves on soldier
+# 6001 (in view) is queued, projected on the model-decal worker and
+# uploaded, then drawn after his model with its bones; the run still ends
+# with no model-decal object alive.
+{
+  printf 'Render.Decals.Trace 1\n'
+  wait_lines 399 "start-up waits"
+  printf 'Core.StartGame Sample\\Sample\n'
+  wait_lines 211 "the level loads"
+  printf 'Corvane.Test.WoundCharacter 6001\n'
+  wait_lines 30 "the wound is drawn"
+  printf 'Render.Decals.Trace 0\n'
+} >"$work/wound.txt"
+"$exe" -novid -fixedstep -frames=680 -exec="$work/wound.txt" -shot="$work/wound.png" >"$work/wound" 2>&1
+[ $? -eq 0 ] || { echo "FAIL: wound run exit code"; tail -20 "$work/wound"; fail=1; }
+need "^Corvane.Test.WoundCharacter: 6001 wounded" "$work/wound" "the wound was refused"
+need "^Decals: set [0-9a-f]* on model [0-9a-f]* at .* queued" "$work/wound" "no wound was queued on the body"
+need "^Decals: model decal uploaded, [1-9][0-9]* vertices and [1-9][0-9]* indices" "$work/wound" "the wound was not projected and uploaded"
+need "^Decals: model decals drawn after model" "$work/wound" "the wound is not drawn after its model"
+order="$(grep -E '^Decals: (set .* on model|model decal uploaded|model decals drawn)' "$work/wound" | awk '{ print $2 $3 }' | uniq | tr '\n' ';')"
+case "$order" in "set"*";modeldecal;modeldecals;"*) ;; *) echo "FAIL: wound steps out of order: $order"; fail=1 ;; esac
+need "^gpu: device released" "$work/wound" "the live-object report after the wound"
+if grep -q "^gpu: live.*Model decals" "$work/wound"; then echo "FAIL: model-decal objects alive after the wound"; fail=1; fi
 exit $fail

@@ -101,7 +101,12 @@ bool ModelChunkReadBody(const ChunkHeader& h, ChunkReader* r, SkinnedModel* m, c
     return ModelChunkFail("HSKN", name, "bone block beyond the chunk");
   if (v >= 9 && (flags & 0x20) && !ModelChunkSkip(r, uint64_t(B) * 4))
     return ModelChunkFail("HSKN", name, "bone block beyond the chunk");
-  if (v >= 11) ChunkReader_ReadU32(r, &m->wordA);
+  if (v >= 11) {
+    ChunkReader_ReadU32(r, &m->wordA);
+    // Bit 0 of word A says whether the model is drawn through skinning
+    // matrices (inverse bind x pose); older models keep the default.
+    m->auxFlag = int32_t(m->wordA & 1);
+  }
   if (v >= 12 && flags >= 0x80) {
     ChunkReader_ReadU32(r, &m->skeletonKey);
     if (!ModelChunkFits(r, uint64_t(B), 4)) return ModelChunkFail("HSKN", name, "bone remap beyond the chunk");
@@ -198,6 +203,7 @@ bool SkinnedModelLodChunk_Load(const ChunkHeader& h, ChunkReader* r) {
   level->wordC = base->wordC;
   level->wordD = base->wordD;
   level->wordA = base->wordA & 1;
+  level->auxFlag = base->auxFlag;
   level->switchDistance = switchDistance;
   // Versions 0 and 1 use the switch distance for both.
   level->secondDistance = h.Version() >= 2 ? second : switchDistance;

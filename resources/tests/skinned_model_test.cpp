@@ -106,6 +106,9 @@ TEST_F(SkinnedModelTest, VersionFlagTable) {
       EXPECT_NE(m->boneMeshes[1], nullptr);
     }
     EXPECT_EQ(m->wordA, c.version >= 11 ? 0xAu : 0u);
+    // Word A's bit 0 (clear here) decides the skinning-matrix path; older
+    // models keep the default, set.
+    EXPECT_EQ(m->auxFlag, c.version >= 11 ? 0 : 1);
     EXPECT_EQ(m->wordC, c.wordC ? 0xCu : 0u);
     EXPECT_EQ(m->wordD, m->wordC);  // version 17 reads D but keeps C
     if (c.limbs) {
@@ -224,6 +227,19 @@ TEST_F(SkinnedModelTest, Version6WithoutFlagsReadsOnlyTheBones) {
   // The chunk is exactly header + name + 3 x (4 + 28).
   EXPECT_EQ(b.Size(), 24u + 8u + 3u * 32u);
   EXPECT_NE(Load(d), nullptr);
+}
+
+TEST_F(SkinnedModelTest, SkinningMatrixFlagComesFromWordAAndReachesTheLevels) {
+  SkinnedModelDesc d = ThreeBones();
+  d.wordA = 0xB;
+  SkinnedModel* m = Load(d);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->auxFlag, 1);
+  ChunkBuilder b;
+  ModelWriter_Hskl(b, 1, 0, "model", "lod1", 0, 10.0f, 10.0f);
+  ASSERT_TRUE(LoadBuilt(b, &SkinnedModelLodChunk_Load));
+  ASSERT_NE(m->nextLevel, nullptr);
+  EXPECT_EQ(m->nextLevel->auxFlag, 1);
 }
 
 TEST_F(SkinnedModelTest, LevelsOfDetailShareTheSkeletonAndAreChosenByDistance) {

@@ -2081,7 +2081,31 @@ void SampleEffects(ChunkBuilder& b) {
   marks.setId = NameHash_Compute("sample scorch marks");
   marks.randomRoll = 1;
   marks.rects = {{0.0f, 0.0f, 0.5f, 0.5f, 0, 0.4f, 0.4f}, {0.5f, 0.0f, 0.5f, 0.5f, 1, 0.3f, 0.3f}};
-  DecalWriter_Chunk(b, 5, {scorch}, {marks});
+  // Wounds: the blood-decal blueprint below names this set; a hit
+  // whose ray behind the body lands on another body leaves one on it.
+  DecalWriterType blood;
+  blood.name = "sample blood";
+  blood.materialId = NameHash_Compute("sample blood");
+  blood.renderMaterialId = NameHash_Compute("sample floor");
+  blood.capacity = 16;
+  DecalWriterSet wounds;
+  wounds.name = "sample wounds";
+  wounds.materialId = blood.materialId;
+  wounds.setId = NameHash_Compute("sample wounds");
+  wounds.rects = {{0.0f, 0.5f, 0.5f, 0.5f, 0, 0.25f, 0.25f}};
+  DecalWriter_Chunk(b, 5, {scorch, blood}, {marks, wounds});
+  // The blood decal a hit leaves behind a body: the set above, how far the ray
+  // behind the hit looks, and the roll.
+  BlueprintWriterBlueprint bloodDecal;
+  bloodDecal.key = 0xBCA00068u;
+  bloodDecal.name = "blood decal";
+  BlueprintWriterProperty& entry = bloodDecal.properties.emplace_back();
+  entry.key = entry.set.key = 0xBCA00068u;
+  entry.set.name = "blood decal";
+  entry.set.entries.push_back(AttribWriterEntry::Make(0x05B097ADu, AttribWriterValue::Hash(NameHash_Compute("sample wounds"))));
+  entry.set.entries.push_back(AttribWriterEntry::Make(0x37EB1E87u, AttribWriterValue::Float(3.0f)));
+  entry.set.entries.push_back(AttribWriterEntry::Make(0x44A340B9u, AttribWriterValue::Float(30.0f)));
+  BlueprintWriter_WriteChunk(b, 3, true, {bloodDecal});
 }
 
 // ---- Effect records: "sample_smoke" (the placed effect 7840 plays it) has a

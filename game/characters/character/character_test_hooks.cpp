@@ -19,6 +19,10 @@
 #include "game/characters/character/character_damage.h"
 #include "game/characters/character/corpse_loot.h"
 #include "game/flow/services/ai_service.h"
+#include "entity/objects/services/object_model.h"
+#include "foundation/streams/attrib_set.h"
+#include "resources/blueprint.h"
+#include "resources/services/render_service.h"
 
 namespace {
 // A decimal id of at most 9 digits; false for anything else.
@@ -204,6 +208,39 @@ bool ListCharacters(bool help) {
   Console_PrintfNarrow("Corvane.Test.ListCharacters: %u characters", count);
   return true;
 }
+
+// Leaves the blood decal a hit from the front gives on a Character's body,
+// at chest height: the blood-decal blueprint's set placed on the body's
+// model as the damage code places it.
+bool WoundCharacter(const char* value, bool noArgument, bool help) {
+  if (help) {
+    Console_PrintfNarrow("Leaves a wound on a Character's body: Corvane.Test.WoundCharacter <id>");
+    return true;
+  }
+  uint32_t id = 0;
+  if (noArgument || !value || !ParseId(value, &id)) {
+    Console_PrintfNarrow("Corvane.Test.WoundCharacter: give the Character's id");
+    return false;
+  }
+  Character* c = CharacterRegistry_Find(id);
+  Actor* body = c ? Character_FindBody(c) : nullptr;
+  ObjectModel* model = body ? body->GetModelInstance() : nullptr;
+  const AttribSet* entry = Blueprint_FindProperty(kBloodDecalBlueprint, kBloodDecalBlueprint);
+  const uint32_t set = entry ? AttribSet_GetHash(entry, kBloodDecalSet, 0) : 0;
+  if (!model || !set) {
+    Console_PrintfNarrow("Corvane.Test.WoundCharacter: no body model or no blood decal for %u", id);
+    return false;
+  }
+  EffectService* fx = EffectService_Get();
+  DecalRequest r;
+  r.set = set;
+  r.position = Vec3_Sub(Vec3_Add(body->GetPosition(), Vec3{0.0f, -1.2f, 0.0f}), fx->Decal_Origin());
+  r.direction = Vec3{-c->facing.x, 0.0f, -c->facing.z};
+  if (Vec3_LengthSq(r.direction) == 0.0f) r.direction = Vec3{0.0f, 0.0f, -1.0f};
+  const bool placed = fx->Decal_PlaceOnModel(r, model);
+  Console_PrintfNarrow("Corvane.Test.WoundCharacter: %u %s", id, placed ? "wounded" : "refused");
+  return placed;
+}
 }  // namespace
 
 void CharacterTestHooks_Register() {
@@ -215,6 +252,9 @@ void CharacterTestHooks_Register() {
   Console_RegisterNewCommand(u"Corvane.Test.KillCharacter", ConsoleCommand_InitStringArg(
                                                                 new ConsoleCommand, u"Corvane.Test.KillCharacter",
                                                                 &KillCharacter));
+  Console_RegisterNewCommand(u"Corvane.Test.WoundCharacter",
+                             ConsoleCommand_InitStringArg(new ConsoleCommand, u"Corvane.Test.WoundCharacter",
+                                                          &WoundCharacter));
   Console_RegisterNewCommand(u"Corvane.Test.MakeNoise", ConsoleCommand_InitStringArg(
                                                             new ConsoleCommand, u"Corvane.Test.MakeNoise", &MakeNoise));
   Console_RegisterNewCommand(u"Corvane.Test.SearchCorpse", ConsoleCommand_InitStringArg(
