@@ -48,6 +48,9 @@ struct ConsoleState {
   // order printed, until the main thread releases them: a repeatable run
   // then prints the loader's lines at the same place among its own.
   std::atomic<bool> holdThreadLines{false};
+  // While a load runs its lines wait for the load's own release point, not
+  // for the end of whichever frame the loader thread happened to reach.
+  bool threadLinesPinned = false;
   std::mutex threadLinesLock;
   std::string threadLines;
 };
@@ -601,8 +604,14 @@ void Console_HoldThreadLines(bool hold) {
   if (!hold) Console_ReleaseThreadLines();
 }
 
+void Console_PinThreadLines(bool pinned) {
+  S().threadLinesPinned = pinned;
+  if (!pinned) Console_ReleaseThreadLines();
+}
+
 void Console_ReleaseThreadLines() {
   ConsoleState& s = S();
+  if (s.threadLinesPinned) return;
   std::string lines;
   {
     std::lock_guard<std::mutex> lock(s.threadLinesLock);
@@ -613,6 +622,7 @@ void Console_ReleaseThreadLines() {
 
 void Console_Shutdown() {
   ConsoleState& s = S();
+  s.threadLinesPinned = false;
   Console_ReleaseThreadLines();
   if (s.remote && s.remote->shutdown) s.remote->shutdown();
   LogHook_Install(nullptr);

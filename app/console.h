@@ -127,3 +127,6 @@ void Console_Shutdown();
 // releasing prints them to standard output. Ending the hold releases.
 void Console_HoldThreadLines(bool hold);
 void Console_ReleaseThreadLines();
+// A load pins the held lines while it runs (main thread only): releasing
+// then does nothing, and unpinning releases them.
+void Console_PinThreadLines(bool pinned);

@@ -291,6 +291,7 @@ void Loader_Shutdown() {
     Semaphore_Wait(&g_loader.threadLeft);
   }
   g_loader.state = kLoaderIdle;
+  Console_PinThreadLines(false);
   Loader_ClearQueue();
   Semaphore_Destroy(&g_loader.wake);
   Semaphore_Destroy(&g_loader.threadLeft);
@@ -391,6 +392,9 @@ void Loader_Start(uint32_t contextKey, uint32_t textureGroup) {
   g_loader.cancel.store(false);
   g_loader.finished.store(false);
   g_loader.state = kLoaderLoading;
+  // Until the frame that sees the load finished, what the loader thread
+  // prints waits (in a fixed-step run) for that frame's wait to end.
+  if (g_loader.threadRunning.load()) Console_PinThreadLines(true);
   if (g_loader.threadRunning.load()) Semaphore_Signal(&g_loader.wake);
 }
 
@@ -414,7 +418,7 @@ void Loader_Update() {
             Thread_SleepSeconds(0.001f);
           // The loader's lines of this wait follow the lines the frame
           // printed before it, wherever the thread was when they were made.
-          Console_ReleaseThreadLines();
+          if (g_loader.finished.load(std::memory_order_acquire)) Console_PinThreadLines(false);
         }
         if (!g_loader.finished.load(std::memory_order_acquire)) {
           UpdateProgress();
@@ -423,6 +427,7 @@ void Loader_Update() {
       }
       g_loader.published = 1.0f;
       g_loader.state = kLoaderWaitingForUser;
+      Console_PinThreadLines(false);
       ReportFinished();
       break;
     case kLoaderWaitingForUser:
@@ -460,6 +465,7 @@ void Loader_RequestCancel() {
 void Loader_Cancel() {
   Loader_RequestCancel();
   while (Loading()) Loader_Update();
+  Console_PinThreadLines(false);
 }
 
 bool Loader_OpenLoadingScreen(const char* guiFile, uint32_t pageId, bool takesInput) {

@@ -411,11 +411,19 @@ TEST_F(ConsoleTest, HeldThreadLinesFollowTheMainThreadsLinesUntilReleased) {
   Console_Print(u"after release");
   std::thread u([] { Console_Print(u"second hold"); });
   u.join();
+  // A pinned hold (a load running) ignores the frame's release until the
+  // load unpins it.
+  Console_PinThreadLines(true);
+  std::thread w([] { Console_Print(u"pinned"); });
+  w.join();
+  Console_ReleaseThreadLines();
+  Console_Print(u"frame line");
+  Console_PinThreadLines(false);
   Console_HoldThreadLines(false);  // ending the hold releases what waits
   std::thread v([] { Console_Print(u"unheld"); });
   v.join();
   std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(out, "main line\nloader line 1\nloader log line\nafter release\nsecond hold\nunheld\n");
+  EXPECT_EQ(out, "main line\nloader line 1\nloader log line\nafter release\nframe line\nsecond hold\npinned\nunheld\n");
 }
 
 TEST_F(ConsoleTest, EchoedUtf8LinesShowTheLineBeforeItsAnswer) {
