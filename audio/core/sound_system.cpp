@@ -136,12 +136,14 @@ int32_t Reverb_InterpolateLevel(int32_t a, int32_t b, float t) {
     f = 1.0 - f;
     negative = true;
   }
-  double u;
-  if (f <= 0) u = std::log10(lo + 1.0);
-  else if (f >= 1) u = std::log10(hi + 1.0);
-  else u = (1.0 - f) * std::log10(lo + 1.0) + f * std::log10(hi + 1.0);
-  const int32_t g = int32_t(std::trunc(std::pow(10.0, u))) - 1;
-  return negative ? -g : g;
+  // At the ends 10^log10(x + 1) is x + 1 itself (the power's rounding
+  // would lose one).
+  double g;
+  if (f <= 0) g = lo + 1.0;
+  else if (f >= 1) g = hi + 1.0;
+  else g = std::pow(10.0, (1.0 - f) * std::log10(lo + 1.0) + f * std::log10(hi + 1.0));
+  const int32_t level = int32_t(std::trunc(g)) - 1;
+  return negative ? -level : level;
 }
 
 ReverbPreset Reverb_Blend(const ReverbPreset& from, const ReverbPreset& to, float t) {
