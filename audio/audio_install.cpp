@@ -33,6 +33,7 @@ class DeviceAudioService : public AudioService {
   bool SoundOutputOff() override { return !AudioDevice_State()->engine || AudioDevice_Lost(); }
   bool DeviceShutDown() override { return !AudioDevice_State()->engine || AudioDevice_Lost(); }
   bool VoiceExists(int32_t voice) override { return AudioDevice_GetVoice(voice) != nullptr; }
+  void UpdateOutsidePlay() override { Sound_UpdateOutsidePlay(); }
   bool VoiceBusy(int32_t voice) override {
     DeviceVoice* v = AudioDevice_GetVoice(voice);
     return v && v->IsPending();
@@ -76,6 +77,7 @@ void SoundUpdateStage() { Sound_Update(kSoundUpdateAll); }
 // The frame stages exist once the engine has started: the audio stage is
 // bound with the start-up.
 void SoundInitStep() {
+  Sound_RegisterTrace();
   Sound_Init();
   StageList_SetFunctor(Engine_StageList(kStageListUpdate), kSoundUpdateStage, FunctionFunctor(&SoundUpdateStage));
 }

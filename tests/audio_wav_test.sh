@@ -39,6 +39,21 @@ data=$((${frames:-0} * 4))
 [ "$(u32 "$f" 40)" = "$data" ] || { echo "FAIL: data bytes $(u32 "$f" 40)"; fail=1; }
 [ "$(stat -c %s "$f")" = $((data + 44)) ] || { echo "FAIL: file size $(stat -c %s "$f")"; fail=1; }
 cmp -s "$work/a.wav" "$work/b.wav" || { echo "FAIL: two runs wrote different sound"; fail=1; }
+# In the sample level the frame's audio stage runs: the trace names the
+# device, or its absence under -nosound.
+{
+  printf 'Sound.Trace 1\n'
+  wait_lines 400 "start-up waits"
+  printf 'Core.StartGame Sample\\Sample\n'
+} >"$work/level.txt"
+(cd "$work" && "$exe" -novid -fixedstep -frames=600 -exec="$work/level.txt" -wav=level.wav) >"$work/out_l" 2>&1 ||
+  { echo "FAIL: exit code of the level run"; tail -5 "$work/out_l"; fail=1; }
+need "^Sound.Trace: device 2 channels, 48000 Hz" "$work/out_l" "no trace of the device"
+need "^Audio: sound written to $work/level.wav ([1-9][0-9]* frames)" "$work/out_l" "the level run wrote no frames"
+(cd "$work" && "$exe" -novid -nosound -fixedstep -frames=600 -exec="$work/level.txt") >"$work/out_ln" 2>&1 ||
+  { echo "FAIL: exit code of the -nosound level run"; fail=1; }
+need "^Sound.Trace: no device" "$work/out_ln" "no trace of the missing device"
+grep -q "^Sound.Trace: device" "$work/out_ln" && { echo "FAIL: -nosound started a device"; fail=1; }
 ls "$work" | grep -q '\.tmp' && { echo "FAIL: a temporary file was left"; ls "$work"; fail=1; }
 "$exe" -help >"$work/help" 2>&1
 need "^  -wav=FILE" "$work/help" "no -wav in the help text"

@@ -1,10 +1,11 @@
 #include "audio/core/sound_system.h"
 
 #include <cmath>
-#include <cstdio>
 #include <unordered_map>
 
 #include "app/command_line.h"
+#include "app/console.h"
+#include "app/console_registry.h"
 #include "audio/device/audio_device.h"
 #include "foundation/text/name_hash.h"
 #include "foundation/time/clock.h"
@@ -48,6 +49,7 @@ struct SoundCore {
   uint16_t obstructionPass = 0;
   uint32_t defaultGroupLimit = 0;
   bool trace = false;
+  bool traceReported = false;
   SoundFrameHooks hooks;
 };
 
@@ -88,6 +90,19 @@ void PushApplied() {
                             p.reverbDelay,        p.diffusion,          p.density,          p.hfReference};
   for (int i = 0; i < 12; i++) mix->reverbPreset[i] = values[i];
   mix->reverbWet = Core().applied.wet;
+}
+
+// The first frame with the trace on names the device.
+void TraceDevice() {
+  SoundCore& c = Core();
+  if (!c.trace) c.traceReported = false;
+  if (!c.trace || c.traceReported) return;
+  c.traceReported = true;
+  const AudioDeviceState* s = AudioDevice_State();
+  if (s->engine && !AudioDevice_Lost())
+    Console_PrintfNarrow("Sound.Trace: device %u channels, %u Hz", s->busChannels, s->busRate);
+  else
+    Console_PrintfNarrow("Sound.Trace: no device");
 }
 
 }  // namespace
@@ -230,11 +245,7 @@ void Sound_InitDevice() {
   SoundCore& c = Core();
   c.comInitialised = true;
   c.comBalance++;
-  const bool up = AudioDevice_Init();
-  if (c.trace && up) {
-    const AudioDeviceState* s = AudioDevice_State();
-    std::printf("sound: device %u channels, %u Hz\n", s->busChannels, s->busRate);
-  }
+  AudioDevice_Init();
 }
 
 void Sound_Init() {
@@ -303,6 +314,7 @@ void Sound_Update(uint32_t flags) {
   SoundCore& c = Core();
   if (!c.running) return;
   c.obstructionTests = (flags & kSoundUpdateObstruction) != 0;
+  TraceDevice();
   Sound_UpdateMixState();
   const SoundFrameHooks& h = c.hooks;
   if ((flags & kSoundUpdateSnapshots) && h.snapshots) h.snapshots();
@@ -316,6 +328,15 @@ void Sound_Update(uint32_t flags) {
     float wet = 0.0f;
     if (h.reverbZone(c.current, &id, &wet)) Sound_SetReverb(id, wet);
   }
+}
+
+void Sound_UpdateOutsidePlay() {
+  SoundCore& c = Core();
+  if (!c.running) return;
+  TraceDevice();
+  Sound_UpdateMixState();
+  if (c.hooks.snapshots) c.hooks.snapshots();
+  if (c.hooks.voices) c.hooks.voices();
 }
 
 void Sound_Reset() {
@@ -363,4 +384,12 @@ bool Sound_ComInitialised() { return Core().comInitialised; }
 int32_t Sound_ComBalance() { return Core().comBalance; }
 SoundFrameHooks* Sound_Hooks() { return &Core().hooks; }
 bool Sound_Trace() { return Core().trace; }
-void Sound_SetTrace(bool on) { Core().trace = on; }
+void Sound_SetTrace(bool on) {
+  Core().trace = on;
+  Core().traceReported = false;
+}
+
+void Sound_RegisterTrace() {
+  if (Console_FindVariable(u"Sound.Trace")) return;
+  Console_RegisterVariable(u"Sound.Trace", kConsoleVarBool, ConsoleVarDesc_Bool(&Core().trace));
+}

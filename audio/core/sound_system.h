@@ -55,6 +55,8 @@ void Sound_Init();
 void Sound_InitDevice();
 void Sound_Update(uint32_t flags);
 void Sound_UpdateMixState();
+// Outside play (menus, loading): the mix step, snapshot expiry and the voices.
+void Sound_UpdateOutsidePlay();
 void Sound_Reset();
 void Sound_Shutdown();
 bool Sound_Running();
@@ -113,6 +115,8 @@ struct SoundFrameHooks {
 };
 SoundFrameHooks* Sound_Hooks();
 
-// Sound trace (the console switch "Sound.Trace"): device and voices started.
+// The sound trace (the console switch "Sound.Trace"): the first frame with
+// it on prints the device.
 bool Sound_Trace();
 void Sound_SetTrace(bool on);
+void Sound_RegisterTrace();
