@@ -6,6 +6,7 @@
 #include "audio/device/audio_device.h"
 #include "audio/device/wave_data.h"
 #include "foundation/tasks/stage_list.h"
+#include "resources/chunk_body.h"
 #include "resources/services/audio_service.h"
 
 // Waves of "RSCF" type 3: a new wave reads its asset (flags bit 0 looping,
@@ -17,8 +18,19 @@ bool AssetLoader_Sound(uint32_t nameHash, uint32_t flags, ChunkReader* r, uint32
   return WaveData_Load(wave, r, bytes, flags);
 }
 
+// "SDGS": the default limit of voices per group, the body's one u32 at
+// version 0; later versions leave the limit as it is.
+bool GroupLimitChunk_Load(const ChunkHeader& header, ChunkReader* r) {
+  if (header.Version() != 0) return true;
+  const uint32_t limit = ChunkBody_U32(r);
+  if (!ChunkBody_Ok(r)) return false;
+  Sound_SetDefaultGroupLimit(limit);
+  return true;
+}
+
 namespace {
 bool g_installed = false;
+ChunkFunctionHandler g_groupLimitChunk(&GroupLimitChunk_Load);
 
 // What the device layer answers; the sound core's operations keep the
 // defaults until it installs its own service over this one.
@@ -89,6 +101,7 @@ void Audio_Install() {
     g_display.inner = &DisplayServices_Get();
     DisplayServices_Install(&g_display);
   }
+  ChunkDispatcher_Install(ChunkTag("SDGS"), &g_groupLimitChunk);
   Engine_AddStep(kEnginePhaseInitSecond, 0, "Sound_Init", &SoundInitStep);
   Engine_AddStep(kEnginePhaseUnloadLevel, 0, "Sound_Reset", &Sound_Reset);
   Engine_AddStep(kEnginePhaseShutdown, 0, "Sound_Shutdown", &Sound_Shutdown);

@@ -11,6 +11,7 @@
 #include "audio/tests/audio_test_support.h"
 #include "foundation/time/clock.h"
 #include "game/cameras/view/camera.h"
+#include "resources/chunk_dispatcher.h"
 #include "resources/services/audio_service.h"
 
 namespace {
@@ -292,5 +293,39 @@ TEST_F(SoundCoreTest, DisplayServicesForward) {
   DisplayServices_Install(nullptr);
   AudioService_Install(nullptr);
   Engine_ClearSteps();
+}
+}  // namespace
+
+namespace {
+// "SDGS": version 0 sets the default group limit from its u32; a later
+// version leaves it; a body too short is refused.
+TEST(GroupLimitChunkTest, VersionsAndShortBody) {
+  struct Case {
+    uint32_t version;
+    std::vector<uint8_t> body;
+    bool ok;
+    uint32_t limit;
+  } cases[] = {
+      {0, {5, 0, 0, 0}, true, 5},
+      {1, {9, 0, 0, 0}, true, 3},
+      {0, {9, 0}, false, 3},
+  };
+  for (const Case& c : cases) {
+    Sound_SetDefaultGroupLimit(3);
+    ChunkHeader header{};
+    header.headerSize = 16;
+    const uint32_t words[4] = {ChunkTag("SDGS"), 16 + uint32_t(c.body.size()), c.version, 0};
+    std::vector<uint8_t> file;
+    for (uint32_t w : words)
+      for (int b = 0; b < 4; b++) file.push_back(uint8_t(w >> (8 * b)));
+    file.insert(file.end(), c.body.begin(), c.body.end());
+    file.insert(file.end(), {0xEE, 0xEE, 0xEE, 0xEE});  // the next chunk's bytes
+    BytesStream s(file);
+    ASSERT_TRUE(ChunkReader_ReadTag(s.Reader()));
+    ASSERT_TRUE(ChunkReader_ReadHeader(s.Reader(), header.words, 16));
+    EXPECT_EQ(c.ok, GroupLimitChunk_Load(header, s.Reader())) << c.version;
+    EXPECT_EQ(c.limit, Sound_DefaultGroupLimit()) << c.version;
+  }
+  Sound_SetDefaultGroupLimit(0);
 }
 }  // namespace
