@@ -1,7 +1,12 @@
 #include "audio/audio_install.h"
 
+#include "app/engine.h"
+#include "app/settings/display_settings.h"
+#include "audio/core/sound_system.h"
 #include "audio/device/audio_device.h"
 #include "audio/device/wave_data.h"
+#include "foundation/tasks/stage_list.h"
+#include "resources/chunk_body.h"
 #include "resources/services/audio_service.h"
 
 // Waves of "RSCF" type 3: a new wave reads its asset (flags bit 0 looping,
@@ -13,8 +18,19 @@ bool AssetLoader_Sound(uint32_t nameHash, uint32_t flags, ChunkReader* r, uint32
   return WaveData_Load(wave, r, bytes, flags);
 }
 
+// "SDGS": the default limit of voices per group, the body's one u32 at
+// version 0; later versions leave the limit as it is.
+bool GroupLimitChunk_Load(const ChunkHeader& header, ChunkReader* r) {
+  if (header.Version() != 0) return true;
+  const uint32_t limit = ChunkBody_U32(r);
+  if (!ChunkBody_Ok(r)) return false;
+  Sound_SetDefaultGroupLimit(limit);
+  return true;
+}
+
 namespace {
 bool g_installed = false;
+ChunkFunctionHandler g_groupLimitChunk(&GroupLimitChunk_Load);
 
 // What the device layer answers; the sound core's operations keep the
 // defaults until it installs its own service over this one.
@@ -29,16 +45,66 @@ class DeviceAudioService : public AudioService {
   bool SoundOutputOff() override { return !AudioDevice_State()->engine || AudioDevice_Lost(); }
   bool DeviceShutDown() override { return !AudioDevice_State()->engine || AudioDevice_Lost(); }
   bool VoiceExists(int32_t voice) override { return AudioDevice_GetVoice(voice) != nullptr; }
+  void UpdateOutsidePlay() override { Sound_UpdateOutsidePlay(); }
   bool VoiceBusy(int32_t voice) override {
     DeviceVoice* v = AudioDevice_GetVoice(voice);
     return v && v->IsPending();
   }
 };
 DeviceAudioService g_service;
+
+// The display settings' services as they were before the audio: the
+// disabled flag of the section "XAudio" is the audio's, the rest goes on.
+class SoundDisplayServices : public DisplayServices {
+ public:
+  DisplayServices* inner = nullptr;
+  bool Render_Stereo3DAvailable() override { return inner->Render_Stereo3DAvailable(); }
+  void Render_SetTextureBudget(int32_t level) override { inner->Render_SetTextureBudget(level); }
+  void Shadows_SetDetail(int32_t level) override { inner->Shadows_SetDetail(level); }
+  void Render_SetBrightness(float brightness) override { inner->Render_SetBrightness(brightness); }
+  void Render_SetAnisotropy(int32_t value) override { inner->Render_SetAnisotropy(value); }
+  void Render_RebuildSamplers() override { inner->Render_RebuildSamplers(); }
+  void Render_SetRenderScale(float scale) override { inner->Render_SetRenderScale(scale); }
+  void Render_SetSwitch(DisplaySwitch which, float value) override { inner->Render_SetSwitch(which, value); }
+  void SetScreenAspect(float aspect) override { inner->SetScreenAspect(aspect); }
+  void Sound_SetDisabled(bool disabled) override {
+    AudioDevice_Mix()->soundDisabled = disabled;
+    inner->Sound_SetDisabled(disabled);
+  }
+  bool Benchmark_IsActive() override { return inner->Benchmark_IsActive(); }
+  void OptionsPage_SetWorkingValues(const DisplaySettings& values) override {
+    inner->OptionsPage_SetWorkingValues(values);
+  }
+  void OptionsPage_SetResolutionIndex(int32_t index) override { inner->OptionsPage_SetResolutionIndex(index); }
+  bool OptionsPage_Unchanged() override { return inner->OptionsPage_Unchanged(); }
+  void OptionsPage_Save() override { inner->OptionsPage_Save(); }
+  void GUIMenu_GoBack(uint32_t pageId) override { inner->GUIMenu_GoBack(pageId); }
+  void GUIMenu_OpenPageByName(const char* name) override { inner->GUIMenu_OpenPageByName(name); }
+  void MessageBox_PushYesNo(Callback yes, Callback no) override { inner->MessageBox_PushYesNo(yes, no); }
+};
+SoundDisplayServices g_display;
+
+void SoundUpdateStage() { Sound_Update(kSoundUpdateAll); }
+
+// The frame stages exist once the engine has started: the audio stage is
+// bound with the start-up.
+void SoundInitStep() {
+  Sound_RegisterTrace();
+  Sound_Init();
+  StageList_SetFunctor(Engine_StageList(kStageListUpdate), kSoundUpdateStage, FunctionFunctor(&SoundUpdateStage));
+}
 }  // namespace
 
 void Audio_Install() {
   AudioService_Install(&g_service);
+  if (&DisplayServices_Get() != &g_display) {
+    g_display.inner = &DisplayServices_Get();
+    DisplayServices_Install(&g_display);
+  }
+  ChunkDispatcher_Install(ChunkTag("SDGS"), &g_groupLimitChunk);
+  Engine_AddStep(kEnginePhaseInitSecond, 0, "Sound_Init", &SoundInitStep);
+  Engine_AddStep(kEnginePhaseUnloadLevel, 0, "Sound_Reset", &Sound_Reset);
+  Engine_AddStep(kEnginePhaseShutdown, 0, "Sound_Shutdown", &Sound_Shutdown);
   g_installed = true;
 }
 

@@ -7,3 +7,8 @@
 void Audio_Install();
 // True once Audio_Install has run (the program's start-up test).
 bool Audio_Installed();
+
+struct ChunkHeader;
+class ChunkReader;
+// The "SDGS" chunk's reader (the default voices-per-group limit).
+bool GroupLimitChunk_Load(const ChunkHeader& header, ChunkReader* r);

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # End-to-end runs of -wav: the program ($1) on the sample game root made by
 # the sample-data generator ($2) plays its fixed-step frames and writes what
-# the sound device played as a 16-bit PCM WAV at the close. The device is
-# brought up by the sound system's start-up; until then the file holds the
-# header of no frames at the device's default format (2 channels, 48000 Hz).
-# Two runs write the same bytes; bad -wav names stop the run before it
-# starts (exit 2).
+# the sound device played as a 16-bit PCM WAV at the close. The sound
+# system's start-up brings the device up (48000 Hz stereo), so every frame
+# renders its step of sound; with "-nosound" no device starts and the file
+# holds the header of no frames. Two runs write the same bytes; bad -wav
+# names stop the run before it starts (exit 2).
 set -u
 exe="$1"
 gen="$2"
@@ -16,22 +16,44 @@ for run in a b; do
   (cd "$work" && "$exe" -novid -fixedstep -frames=30 -wav="$run.wav") >"$work/out_$run" 2>"$work/err_$run"
   code=$?
   [ $code -eq 0 ] || { echo "FAIL: exit code $code of run $run"; cat "$work/out_$run" "$work/err_$run"; fail=1; }
-  need "^Audio: sound written to $work/$run.wav (0 frames)" "$work/out_$run" "no line of the written sound ($run)"
+  need "^Audio: sound written to $work/$run.wav ([1-9][0-9]* frames)" "$work/out_$run" "no line of the written sound ($run)"
 done
+(cd "$work" && "$exe" -novid -nosound -fixedstep -frames=30 -wav=silent.wav) >"$work/out_n" 2>&1 ||
+  { echo "FAIL: exit code of the -nosound run"; fail=1; }
+need "^Audio: sound written to $work/silent.wav (0 frames)" "$work/out_n" "-nosound wrote frames"
+[ "$(stat -c %s "$work/silent.wav")" = 44 ] || { echo "FAIL: -nosound file size $(stat -c %s "$work/silent.wav")"; fail=1; }
 f="$work/a.wav"
 [ -f "$f" ] || { echo "FAIL: no WAV written"; exit 1; }
 [ "$(head -c 4 "$f")" = "RIFF" ] || { echo "FAIL: not a RIFF file"; fail=1; }
 [ "$(dd if="$f" bs=1 skip=8 count=8 2>/dev/null)" = "WAVEfmt " ] || { echo "FAIL: no WAVE form or fmt chunk"; fail=1; }
-[ "$(u32 "$f" 4)" = 36 ] || { echo "FAIL: RIFF size $(u32 "$f" 4)"; fail=1; }
+frames=$(sed -n 's/^Audio: sound written to .* (\([0-9]*\) frames)$/\1/p' "$work/out_a")
+data=$((${frames:-0} * 4))
+[ "$data" -gt 0 ] || { echo "FAIL: no frames rendered"; fail=1; }
+[ "$(u32 "$f" 4)" = $((data + 36)) ] || { echo "FAIL: RIFF size $(u32 "$f" 4)"; fail=1; }
 [ "$(u16 "$f" 20)" = 1 ] || { echo "FAIL: format tag $(u16 "$f" 20)"; fail=1; }
 [ "$(u16 "$f" 22)" = 2 ] || { echo "FAIL: channels $(u16 "$f" 22)"; fail=1; }
 [ "$(u32 "$f" 24)" = 48000 ] || { echo "FAIL: rate $(u32 "$f" 24)"; fail=1; }
 [ "$(u32 "$f" 28)" = 192000 ] || { echo "FAIL: bytes per second $(u32 "$f" 28)"; fail=1; }
 [ "$(u16 "$f" 34)" = 16 ] || { echo "FAIL: bits $(u16 "$f" 34)"; fail=1; }
 [ "$(dd if="$f" bs=1 skip=36 count=4 2>/dev/null)" = "data" ] || { echo "FAIL: no data chunk"; fail=1; }
-[ "$(u32 "$f" 40)" = 0 ] || { echo "FAIL: data bytes $(u32 "$f" 40)"; fail=1; }
-[ "$(stat -c %s "$f")" = 44 ] || { echo "FAIL: file size $(stat -c %s "$f")"; fail=1; }
+[ "$(u32 "$f" 40)" = "$data" ] || { echo "FAIL: data bytes $(u32 "$f" 40)"; fail=1; }
+[ "$(stat -c %s "$f")" = $((data + 44)) ] || { echo "FAIL: file size $(stat -c %s "$f")"; fail=1; }
 cmp -s "$work/a.wav" "$work/b.wav" || { echo "FAIL: two runs wrote different sound"; fail=1; }
+# In the sample level the frame's audio stage runs: the trace names the
+# device, or its absence under -nosound.
+{
+  printf 'Sound.Trace 1\n'
+  wait_lines 400 "start-up waits"
+  printf 'Core.StartGame Sample\\Sample\n'
+} >"$work/level.txt"
+(cd "$work" && "$exe" -novid -fixedstep -frames=600 -exec="$work/level.txt" -wav=level.wav) >"$work/out_l" 2>&1 ||
+  { echo "FAIL: exit code of the level run"; tail -5 "$work/out_l"; fail=1; }
+need "^Sound.Trace: device 2 channels, 48000 Hz" "$work/out_l" "no trace of the device"
+need "^Audio: sound written to $work/level.wav ([1-9][0-9]* frames)" "$work/out_l" "the level run wrote no frames"
+(cd "$work" && "$exe" -novid -nosound -fixedstep -frames=600 -exec="$work/level.txt") >"$work/out_ln" 2>&1 ||
+  { echo "FAIL: exit code of the -nosound level run"; fail=1; }
+need "^Sound.Trace: no device" "$work/out_ln" "no trace of the missing device"
+grep -q "^Sound.Trace: device" "$work/out_ln" && { echo "FAIL: -nosound started a device"; fail=1; }
 ls "$work" | grep -q '\.tmp' && { echo "FAIL: a temporary file was left"; ls "$work"; fail=1; }
 "$exe" -help >"$work/help" 2>&1
 need "^  -wav=FILE" "$work/help" "no -wav in the help text"

@@ -12,6 +12,8 @@
 
 #include "app/run_summary.h"
 #include "audio/audio_install.h"
+#include "audio/core/sound_system.h"
+#include "audio/device/audio_device.h"
 #include "game/flow/services/gui_service.h"
 #include "gui/gui_install.h"
 #include "audio/device/wave_data.h"
@@ -1424,8 +1426,9 @@ const InstalledCheck kInstalled[] = {
     // orvex_render_effects: installed right after the scene renderer
     {"render_effects", "the post effects' installation", [] { return RenderEffects_Installed(); }},
     // orvex_audio: installed right after the post effects; waves of "RSCF"
-    // type 3 are read once, and without a started device no voice exists
-    {"audio", "the device layer reads waves and answers the device voice queries",
+    // type 3 are read once; the second initialisation started the device,
+    // which plays a wave it holds and no other
+    {"audio", "the sound core started the device; waves are read and played",
      [] {
        const std::vector<uint8_t> wav = WavWriter_PcmFile(1, 22050, 16, 0.5f);
        MemoryStream* ms = MemoryStream_Create(uint32_t(wav.size()) + 16);
@@ -1438,10 +1441,13 @@ const InstalledCheck kInstalled[] = {
        MemoryStreamReader again(ms);
        const bool twice = audio->ReadWave(0x5157A7E1u, 0, &again, uint32_t(wav.size()));
        const bool ready = WaveData_IsReady(WaveData_Find(0x5157A7E1u));
+       const int32_t voice = audio->PlayWave(0x5157A7E1u, 0);
+       const bool played = voice >= 0 && audio->VoiceExists(voice);
+       AudioDevice_ReleaseVoice(voice);
        MemoryStream_Destroy(ms);
        WaveData_ClearTable();
-       return Audio_Installed() && read && !twice && ready && audio->SoundOutputOff() && !audio->VoiceExists(0) &&
-              audio->PlayWave(0x5157A7E1u, 0) == -1;
+       return Audio_Installed() && read && !twice && ready && Sound_Running() && !audio->SoundOutputOff() &&
+              played && audio->PlayWave(0x0BADu, 0) == -1;
      }},
     // orvex_gui: installed right after the audio; its places filled, its
     // console names registered, the page chunk and the GUI service answered
