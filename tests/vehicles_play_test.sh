@@ -24,6 +24,8 @@
 # bullet names the part, which the car's body reports weak, so the one
 # round wrecks the car at its first weak point and its wreck replaces it.
 #
+# The tank's commander (a fifth run) dies when the tank is destroyed.
+#
 # The squad's gunner (a third run): the player steps into the yard's far
 # end, in the soldiers' sight and in the turret's arcs, and out of their
 # sight behind the armoured car again; the squad 7502 has him for its
@@ -263,4 +265,22 @@ Vehicle 7800: destroyed by 6002 at weak point 0'
 [ "$(printf '%s\n' "$weak" | head -2)" = "$expected" ] ||
   { echo "FAIL: the rifle round on the armoured car's weak spot does not wreck it"; printf '%s\n' "$weak"; fail=1; }
 need "^Vehicle 7800: wreck [0-9]* replaces it" "$work/weak" "the wreck replaces the armoured car"
+# The tank's crew dies with it (a fifth run): a killing hit on the tank
+# 7801 destroys it, and its commander 7802, riding under its closed hatch,
+# dies with it, killed by the player who destroyed the tank.
+{
+  printf 'Corvane.TraceArmedVehicles 1\nCorvane.TraceCombat 1\n'
+  wait_lines 400 "start-up waits"
+  printf 'Core.StartGame Sample\\Sample\n'
+  wait_lines 200 "the level runs"
+  printf 'Corvane.Test.HitVehicle 7801 6002 5000 -1\n'
+  wait_lines 30 "the tank is destroyed"
+} >"$work/crew.txt"
+"$exe" -novid -fixedstep -frames=640 -exec="$work/crew.txt" >"$work/crew" 2>&1 ||
+  { echo "FAIL: exit code of the crew run"; cat "$work/crew"; fail=1; }
+crew=$(grep -E "^Vehicle 7801: destroyed|^Corvane.TraceCombat: (hit|death of) 7802" "$work/crew")
+expected='Corvane.TraceCombat: hit 7802 part -1 damage 100.0 health 0.0
+Corvane.TraceCombat: death of 7802 by 6002 weapon 00000000, no headshot
+Vehicle 7801: destroyed by 6002'
+[ "$crew" = "$expected" ] || { echo "FAIL: the tank's commander does not die with it"; printf '%s\n' "$crew"; fail=1; }
 exit $fail

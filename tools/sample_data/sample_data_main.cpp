@@ -562,6 +562,14 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
     p.set.parentKey = 0x002E06D1u;
     p.set.entries.push_back(AttribWriterEntry::Make(0xE2AF55FBu, AttribWriterValue::Bool(false)));  // IsExplosive
   }
+  // The death a vehicle's crew dies with it: a kind of its own, not a blast,
+  // so that it reaches the tank's commander under a closed hatch.
+  {
+    BlueprintWriterProperty& p = damageKinds.properties.emplace_back();
+    p.key = p.set.key = 0x41B0F569u;
+    p.set.parentKey = 0x002E06D1u;
+    p.set.entries.push_back(AttribWriterEntry::Make(0xE2AF55FBu, AttribWriterValue::Bool(false)));  // IsExplosive
+  }
   SampleCombat_AddDamageTypes(&damageKinds, 0x002E06D1u);
   // The damage of the sample container's hit: 40 within 2 units, none past 6.
   BlueprintWriterBlueprint explosions;

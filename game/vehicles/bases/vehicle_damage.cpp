@@ -197,8 +197,10 @@ void Vehicle_KillOccupant(Vehicle* v, EntityGuid id, const DamageRecord& record)
     m->target = id;
     NetMessage_Route(m, true, true);
   }
+  // The record names the occupant as its victim: the delivery applies it to
+  // the entity it names, which the incoming hit's own target (the vehicle)
+  // is not.
   DamageRecord kill = Lethal(kOccupantDeathKind, v->guid, Responsible(record), id, 1000.0f);
-  kill.header[2] = record.header[2];
   const float dir[6] = {0, 0, 1, 0, -1, 0};
   std::memcpy(&kill.body[3], dir, sizeof(dir));
   GameWeaponsDamageRecords_Get()->DamageRecord_Send(kill, v->guid, id, 0.0f);

@@ -426,6 +426,10 @@ TEST_F(VehicleBasesTest, TheLastMatchingWeakPointIsReportedAndOccupantsDie) {
   EXPECT_EQ(damage.sent[0].header[0], 8803u);  // the owner is the killer
   EXPECT_FLOAT_EQ(damage.Amount(0), 1000.0f);
   EXPECT_EQ(damage.tos[1], 9001u);
+  // Each lethal record names its occupant as the victim, not the vehicle
+  // the killing hit named.
+  EXPECT_EQ(damage.sent[0].header[2], 9000u);
+  EXPECT_EQ(damage.sent[1].header[2], 9001u);
 }
 
 TEST_F(VehicleBasesTest, WithoutAWreckBlueprintItStaysWhereItIs) {
