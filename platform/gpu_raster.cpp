@@ -19,6 +19,7 @@
 #endif
 #if defined(__x86_64__)
 #include <immintrin.h>
+#include <cpuid.h>
 #endif
 
 namespace gpu {
@@ -119,7 +120,11 @@ __attribute__((target("f16c"))) void RasterHalves_F16c(const float c[4], uint32_
 using RasterHalvesFn = void (*)(const float*, uint32_t*);
 RasterHalvesFn RasterHalves_Choose() {
 #if defined(__x86_64__)
-  if (__builtin_cpu_supports("f16c")) return RasterHalves_F16c;
+  // F16C is VEX-encoded, so it needs the AVX state the system saves as
+  // well as its own cpuid bit (leaf 1, ecx bit 29).
+  unsigned int a = 0, b = 0, c = 0, d = 0;
+  if (__builtin_cpu_supports("avx") && __get_cpuid(1, &a, &b, &c, &d) && (c & (1u << 29)))
+    return RasterHalves_F16c;
 #endif
   return RasterHalves_Plain;
 }
