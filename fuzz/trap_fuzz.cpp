@@ -35,7 +35,28 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > 1024) return 0;
   // Placements make their traps through the game entities' service.
-  static const bool installed = ((GameEntitiesPlaneProbes_Install(GameEntities_Service(), GameEntitiesXRay_Install(GameEntities_Service(), GameEntitiesGhosts_Install(GameEntities_Service(), GameEntitiesPlayerInfo_Install(GameEntities_Service(), GameEntitiesPlayerTeams_Install(GameEntities_Service(), GameEntitiesNetPlayers_Install(GameEntities_Service(), GameEntitiesContacts_Install(GameEntities_Service(), GameEntitiesDamage_Install(GameEntities_Service(), GameEntitiesPhysObjects_Install(GameEntities_Service(), GameEntitiesPickups_Install(GameEntities_Service(), GameEntitiesTraps_Install(GameEntities_Service(), GameEntitiesAreas_Install(GameEntities_Service(), GameEntitiesAirlocks_Install(GameEntities_Service(), GameEntitiesTriggers_Install(GameEntities_Service(), GameEntitiesViewpoints_Install(GameEntities_Service(), GameEntitiesSquads_Install(GameEntities_Service(), GameEntitiesAiMarkup_Install(GameEntities_Service(), GameEntitiesSniperPoints_Install(GameEntities_Service())), true);
+  static const bool installed = [] {
+    GameEntitiesService* s = GameEntities_Service();
+    GameEntitiesPlaneProbes_Install(s);
+    GameEntitiesXRay_Install(s);
+    GameEntitiesGhosts_Install(s);
+    GameEntitiesPlayerInfo_Install(s);
+    GameEntitiesPlayerTeams_Install(s);
+    GameEntitiesNetPlayers_Install(s);
+    GameEntitiesContacts_Install(s);
+    GameEntitiesDamage_Install(s);
+    GameEntitiesPhysObjects_Install(s);
+    GameEntitiesPickups_Install(s);
+    GameEntitiesTraps_Install(s);
+    GameEntitiesAreas_Install(s);
+    GameEntitiesAirlocks_Install(s);
+    GameEntitiesTriggers_Install(s);
+    GameEntitiesViewpoints_Install(s);
+    GameEntitiesSquads_Install(s);
+    GameEntitiesAiMarkup_Install(s);
+    GameEntitiesSniperPoints_Install(s);
+    return true;
+  }();
   (void)installed;
   std::vector<uint8_t> payload(data + 1, data + size);
   switch (data[0] & 3) {
