@@ -58,7 +58,7 @@ class BTNearCoverPositionNode final : public BTConditionNode {
   bool Test(uint32_t reason) override;
 };
 
-struct WaypointFilter;
+class WaypointFilter;
 
 // What the step aside asks of the world: how far the actor's shape gets
 // along a motion before it meets something, the spot snapped to the

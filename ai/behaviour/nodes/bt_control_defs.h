@@ -22,7 +22,7 @@
 #include "resources/expressions/expr_node.h"
 
 struct NamedValueSet;
-struct WaypointQueryDef;
+class WaypointQueryDef;
 
 class BTDecoratorDef : public BTDefNode {
  public:

@@ -41,7 +41,7 @@ struct HeldObjectLink;
 struct PhysicalTreeLink;
 struct StateVector;
 struct ContainerRuntime;
-struct ContainerBlock;
+class ContainerBlock;
 struct BlockObject;
 class RenderVisitor;
 // The block definition's placement of a block object: an offset (when

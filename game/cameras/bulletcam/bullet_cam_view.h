@@ -13,7 +13,7 @@
 #include "foundation/math/vec.h"
 
 class BulletCamShot;
-struct GameEntityBody;
+class GameEntityBody;
 
 constexpr float kBulletCamProbeHalfExtent = 0.08f;
 

@@ -9,7 +9,7 @@
 #include "foundation/math/quat.h"
 #include "foundation/math/vec.h"
 
-class Actor;
+struct Actor;
 
 // Single player and the host of a network game hold the authority.
 bool ActorNet_HasAuthority();

@@ -8,7 +8,7 @@
 #include "foundation/math/matrix3.h"
 #include "foundation/math/vec.h"
 
-class Actor;
+struct Actor;
 class Character;
 
 // The velocity of the body's animation root this frame, in the record's

@@ -14,7 +14,7 @@
 #include "foundation/math/vec.h"
 
 class Character;
-struct BTInstance;
+class BTInstance;
 struct DamageRecord;
 
 // Damage types and weapon keys with rules of their own.

@@ -21,7 +21,7 @@
 
 struct PlayerRecord;
 struct EntitySet;
-struct RuntimeObject;
+class RuntimeObject;
 
 constexpr const char* kPlayerInfoClassName = "CORVANE_ENTITYCLASS_PLAYERINFO";
 constexpr float kPlayerInfoDeadKickSeconds = 180.0f;

@@ -19,7 +19,7 @@
 #include "foundation/math/vec.h"
 #include "game/weapons/projectiles/projectile_messages.h"
 
-class Actor;
+struct Actor;
 class Firearm;
 struct WeaponHolder;
 
