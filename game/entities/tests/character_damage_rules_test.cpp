@@ -24,6 +24,7 @@
 #include "game/characters/tests/characters_test_support.h"
 #include "game/entities/damage/character_damage_rules.h"
 #include "game/flow/services/mp_service.h"
+#include "tools/testsupport/game_entity_seams.h"
 
 namespace {
 struct ServerSettings : public MpService {
@@ -56,23 +57,6 @@ TEST_F(CharactersTest, TheGamesDamageRulesAnswerFromTheServerAndThePlayerRecords
   EXPECT_EQ(team, 1u);
   EXPECT_FALSE(rules->PlayerInfo_Team(soldier->guid, &team)) << "a soldier has no player record";
   EXPECT_FALSE(rules->PlayerInfo_Team(9602, &team)) << "no such Character";
-  GameEntitiesPlaneProbes_Install(nullptr);
-  GameEntitiesXRay_Install(nullptr);
-  GameEntitiesGhosts_Install(nullptr);
-  GameEntitiesPlayerInfo_Install(nullptr);
-  GameEntitiesPlayerTeams_Install(nullptr);
-  GameEntitiesNetPlayers_Install(nullptr);
-  GameEntitiesContacts_Install(nullptr);
-  GameEntitiesDamage_Install(nullptr);
-  GameEntitiesPhysObjects_Install(nullptr);
-  GameEntitiesPickups_Install(nullptr);
-  GameEntitiesTraps_Install(nullptr);
-  GameEntitiesAreas_Install(nullptr);
-  GameEntitiesAirlocks_Install(nullptr);
-  GameEntitiesTriggers_Install(nullptr);
-  GameEntitiesViewpoints_Install(nullptr);
-  GameEntitiesSquads_Install(nullptr);
-  GameEntitiesAiMarkup_Install(nullptr);
-  GameEntitiesSniperPoints_Install(nullptr);
+  GameEntitySeams_Reset();
   MpService_Install(nullptr);
 }

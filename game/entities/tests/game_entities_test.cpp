@@ -23,26 +23,10 @@
 #include "game/characters/services/game_entities_squads.h"
 #include "ai/actors/tasks/services/game_entities_ai_markup.h"
 #include "ai/actors/tasks/services/game_entities_sniper_points.h"
+#include "tools/testsupport/game_entity_seams.h"
 
 TEST(GameEntitiesInstall, InstallsTheServiceAndTheClassRowsOnce) {
-  GameEntitiesPlaneProbes_Install(nullptr);
-  GameEntitiesXRay_Install(nullptr);
-  GameEntitiesGhosts_Install(nullptr);
-  GameEntitiesPlayerInfo_Install(nullptr);
-  GameEntitiesPlayerTeams_Install(nullptr);
-  GameEntitiesNetPlayers_Install(nullptr);
-  GameEntitiesContacts_Install(nullptr);
-  GameEntitiesDamage_Install(nullptr);
-  GameEntitiesPhysObjects_Install(nullptr);
-  GameEntitiesPickups_Install(nullptr);
-  GameEntitiesTraps_Install(nullptr);
-  GameEntitiesAreas_Install(nullptr);
-  GameEntitiesAirlocks_Install(nullptr);
-  GameEntitiesTriggers_Install(nullptr);
-  GameEntitiesViewpoints_Install(nullptr);
-  GameEntitiesSquads_Install(nullptr);
-  GameEntitiesAiMarkup_Install(nullptr);
-  GameEntitiesSniperPoints_Install(nullptr);
+  GameEntitySeams_Reset();
   GameEntities_Install();
   GameEntities_Install();
   EXPECT_EQ(GameEntitiesPlaneProbes_Get(), GameEntities_Service());
@@ -64,24 +48,7 @@ TEST(GameEntitiesInstall, InstallsTheServiceAndTheClassRowsOnce) {
   EXPECT_EQ(GameEntitiesAiMarkup_Get(), GameEntities_Service());
   EXPECT_EQ(GameEntitiesSniperPoints_Get(), GameEntities_Service());
   EXPECT_TRUE(CorvaneEntityClasses_HasRows(&GameEntities_RegisterClasses));
-  GameEntitiesPlaneProbes_Install(nullptr);
-  GameEntitiesXRay_Install(nullptr);
-  GameEntitiesGhosts_Install(nullptr);
-  GameEntitiesPlayerInfo_Install(nullptr);
-  GameEntitiesPlayerTeams_Install(nullptr);
-  GameEntitiesNetPlayers_Install(nullptr);
-  GameEntitiesContacts_Install(nullptr);
-  GameEntitiesDamage_Install(nullptr);
-  GameEntitiesPhysObjects_Install(nullptr);
-  GameEntitiesPickups_Install(nullptr);
-  GameEntitiesTraps_Install(nullptr);
-  GameEntitiesAreas_Install(nullptr);
-  GameEntitiesAirlocks_Install(nullptr);
-  GameEntitiesTriggers_Install(nullptr);
-  GameEntitiesViewpoints_Install(nullptr);
-  GameEntitiesSquads_Install(nullptr);
-  GameEntitiesAiMarkup_Install(nullptr);
-  GameEntitiesSniperPoints_Install(nullptr);
+  GameEntitySeams_Reset();
   EXPECT_NE(GameEntitiesPlaneProbes_Get(), GameEntities_Service());
   EXPECT_NE(GameEntitiesXRay_Get(), GameEntities_Service());
   EXPECT_NE(GameEntitiesGhosts_Get(), GameEntities_Service());

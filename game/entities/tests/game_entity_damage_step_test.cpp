@@ -27,6 +27,7 @@
 #include "game/characters/services/game_entities_squads.h"
 #include "ai/actors/tasks/services/game_entities_ai_markup.h"
 #include "ai/actors/tasks/services/game_entities_sniper_points.h"
+#include "tools/testsupport/game_entity_seams.h"
 
 namespace {
 
@@ -70,24 +71,7 @@ class GameEntityDamageStepTest : public GameEntitiesTest {
     GameEntitiesSniperPoints_Install(GameEntities_Service());
   }
   void TearDown() override {
-    GameEntitiesPlaneProbes_Install(nullptr);
-    GameEntitiesXRay_Install(nullptr);
-    GameEntitiesGhosts_Install(nullptr);
-    GameEntitiesPlayerInfo_Install(nullptr);
-    GameEntitiesPlayerTeams_Install(nullptr);
-    GameEntitiesNetPlayers_Install(nullptr);
-    GameEntitiesContacts_Install(nullptr);
-    GameEntitiesDamage_Install(nullptr);
-    GameEntitiesPhysObjects_Install(nullptr);
-    GameEntitiesPickups_Install(nullptr);
-    GameEntitiesTraps_Install(nullptr);
-    GameEntitiesAreas_Install(nullptr);
-    GameEntitiesAirlocks_Install(nullptr);
-    GameEntitiesTriggers_Install(nullptr);
-    GameEntitiesViewpoints_Install(nullptr);
-    GameEntitiesSquads_Install(nullptr);
-    GameEntitiesAiMarkup_Install(nullptr);
-    GameEntitiesSniperPoints_Install(nullptr);
+    GameEntitySeams_Reset();
     GameEntitiesTest::TearDown();
   }
 };

@@ -40,6 +40,7 @@
 #include "game/characters/tests/characters_test_support.h"
 #include "game/flow/services/mp_service.h"
 #include "resources/blueprint.h"
+#include "tools/testsupport/game_entity_seams.h"
 
 // The game task that sets the Character's flag 0x400 and stays active.
 constexpr uint32_t kBrainTestMarkTask = 1023;
@@ -102,24 +103,7 @@ class AIActorBrainFixture : public CharactersTest {
   void TearDown() override {
     for (AIActorBrain* b : brains_) delete b;
     for (CharacterAgent* a : agents_) delete a;
-    GameEntitiesPlaneProbes_Install(nullptr);
-    GameEntitiesXRay_Install(nullptr);
-    GameEntitiesGhosts_Install(nullptr);
-    GameEntitiesPlayerInfo_Install(nullptr);
-    GameEntitiesPlayerTeams_Install(nullptr);
-    GameEntitiesNetPlayers_Install(nullptr);
-    GameEntitiesContacts_Install(nullptr);
-    GameEntitiesDamage_Install(nullptr);
-    GameEntitiesPhysObjects_Install(nullptr);
-    GameEntitiesPickups_Install(nullptr);
-    GameEntitiesTraps_Install(nullptr);
-    GameEntitiesAreas_Install(nullptr);
-    GameEntitiesAirlocks_Install(nullptr);
-    GameEntitiesTriggers_Install(nullptr);
-    GameEntitiesViewpoints_Install(nullptr);
-    GameEntitiesSquads_Install(nullptr);
-    GameEntitiesAiMarkup_Install(nullptr);
-    GameEntitiesSniperPoints_Install(nullptr);
+    GameEntitySeams_Reset();
     MpService_Install(nullptr);
     AISystem_ShutdownStep();
     AISystem_SetFactory(nullptr);

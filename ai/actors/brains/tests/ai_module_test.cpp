@@ -35,6 +35,7 @@
 #include "game/entities/base/game_entity.h"
 #include "game/flow/services/hud_service.h"
 #include "resources/services/audio_service.h"
+#include "tools/testsupport/game_entity_seams.h"
 
 namespace {
 
@@ -105,24 +106,7 @@ class AIModuleTest : public EntityFrameworkTest {
     Console_UnregisterVariable(u"Qel.HUD.PulseCurrentNoise");
     VehicleService_Install(nullptr);
     HudService_Install(nullptr);
-    GameEntitiesPlaneProbes_Install(nullptr);
-    GameEntitiesXRay_Install(nullptr);
-    GameEntitiesGhosts_Install(nullptr);
-    GameEntitiesPlayerInfo_Install(nullptr);
-    GameEntitiesPlayerTeams_Install(nullptr);
-    GameEntitiesNetPlayers_Install(nullptr);
-    GameEntitiesContacts_Install(nullptr);
-    GameEntitiesDamage_Install(nullptr);
-    GameEntitiesPhysObjects_Install(nullptr);
-    GameEntitiesPickups_Install(nullptr);
-    GameEntitiesTraps_Install(nullptr);
-    GameEntitiesAreas_Install(nullptr);
-    GameEntitiesAirlocks_Install(nullptr);
-    GameEntitiesTriggers_Install(nullptr);
-    GameEntitiesViewpoints_Install(nullptr);
-    GameEntitiesSquads_Install(nullptr);
-    GameEntitiesAiMarkup_Install(nullptr);
-    GameEntitiesSniperPoints_Install(nullptr);
+    GameEntitySeams_Reset();
     AudioService_Install(nullptr);
     AITuning_Restore();
     Time_SetScale(1.0f);

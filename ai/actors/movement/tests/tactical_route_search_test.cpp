@@ -30,6 +30,7 @@
 #include "ai/actors/tasks/services/game_entities_sniper_points.h"
 #include "foundation/memory/heap.h"
 #include "foundation/streams/variant.h"
+#include "tools/testsupport/game_entity_seams.h"
 
 namespace {
 
@@ -38,24 +39,7 @@ class TacticalRouteTest : public ::testing::Test {
   void SetUp() override { (GameEntitiesAiMarkup_Install(&graph)); }
   void TearDown() override {
     Heap_Free(path.nodes);
-    GameEntitiesPlaneProbes_Install(nullptr);
-    GameEntitiesXRay_Install(nullptr);
-    GameEntitiesGhosts_Install(nullptr);
-    GameEntitiesPlayerInfo_Install(nullptr);
-    GameEntitiesPlayerTeams_Install(nullptr);
-    GameEntitiesNetPlayers_Install(nullptr);
-    GameEntitiesContacts_Install(nullptr);
-    GameEntitiesDamage_Install(nullptr);
-    GameEntitiesPhysObjects_Install(nullptr);
-    GameEntitiesPickups_Install(nullptr);
-    GameEntitiesTraps_Install(nullptr);
-    GameEntitiesAreas_Install(nullptr);
-    GameEntitiesAirlocks_Install(nullptr);
-    GameEntitiesTriggers_Install(nullptr);
-    GameEntitiesViewpoints_Install(nullptr);
-    GameEntitiesSquads_Install(nullptr);
-    GameEntitiesAiMarkup_Install(nullptr);
-    GameEntitiesSniperPoints_Install(nullptr);
+    GameEntitySeams_Reset();
   }
   std::vector<uint32_t> Route() const { return std::vector<uint32_t>(path.nodes, path.nodes + path.count); }
   bool Search(uint32_t start, uint32_t goal, bool flank, Vec3 from = {0, 0, 0}) {

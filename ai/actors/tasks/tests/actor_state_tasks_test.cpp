@@ -36,6 +36,7 @@
 #include "game/characters/services/game_weapons_item_state.h"
 #include "game/characters/services/game_weapons_item_control.h"
 #include "game/weapons/services/game_weapons_combat.h"
+#include "tools/testsupport/game_entity_seams.h"
 
 namespace {
 
@@ -254,24 +255,7 @@ class ActorItemTasksTest : public ActorStateTasksTest {
   }
   void TearDown() override {
     AiService_Install(nullptr);
-    GameEntitiesPlaneProbes_Install(nullptr);
-    GameEntitiesXRay_Install(nullptr);
-    GameEntitiesGhosts_Install(nullptr);
-    GameEntitiesPlayerInfo_Install(nullptr);
-    GameEntitiesPlayerTeams_Install(nullptr);
-    GameEntitiesNetPlayers_Install(nullptr);
-    GameEntitiesContacts_Install(nullptr);
-    GameEntitiesDamage_Install(nullptr);
-    GameEntitiesPhysObjects_Install(nullptr);
-    GameEntitiesPickups_Install(nullptr);
-    GameEntitiesTraps_Install(nullptr);
-    GameEntitiesAreas_Install(nullptr);
-    GameEntitiesAirlocks_Install(nullptr);
-    GameEntitiesTriggers_Install(nullptr);
-    GameEntitiesViewpoints_Install(nullptr);
-    GameEntitiesSquads_Install(nullptr);
-    GameEntitiesAiMarkup_Install(nullptr);
-    GameEntitiesSniperPoints_Install(nullptr);
+    GameEntitySeams_Reset();
     ActorStateTasksTest::TearDown();
   }
   ItemWeapons items;

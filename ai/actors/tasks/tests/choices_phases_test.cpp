@@ -523,24 +523,7 @@ TEST_F(ChoicesPhasesTest, PerceivedWithinReadsTheMemoryOfTheEntityAndKindOrTheCu
   };
   for (const Case& c : cases) EXPECT_EQ(ask(c.who, c.id, c.window, c.kind), c.answer) << c.id << " " << c.window;
   character->behaviour = nullptr;
-  GameEntitiesPlaneProbes_Install(nullptr);
-  GameEntitiesXRay_Install(nullptr);
-  GameEntitiesGhosts_Install(nullptr);
-  GameEntitiesPlayerInfo_Install(nullptr);
-  GameEntitiesPlayerTeams_Install(nullptr);
-  GameEntitiesNetPlayers_Install(nullptr);
-  GameEntitiesContacts_Install(nullptr);
-  GameEntitiesDamage_Install(nullptr);
-  GameEntitiesPhysObjects_Install(nullptr);
-  GameEntitiesPickups_Install(nullptr);
-  GameEntitiesTraps_Install(nullptr);
-  GameEntitiesAreas_Install(nullptr);
-  GameEntitiesAirlocks_Install(nullptr);
-  GameEntitiesTriggers_Install(nullptr);
-  GameEntitiesViewpoints_Install(nullptr);
-  GameEntitiesSquads_Install(nullptr);
-  GameEntitiesAiMarkup_Install(nullptr);
-  GameEntitiesSniperPoints_Install(nullptr);
+  GameEntitySeams_Reset();
 }
 
 TEST_F(ChoicesPhasesTest, QueryConditionNeedsAReachQueryAndGivesItBack) {
@@ -637,6 +620,7 @@ TEST_F(ChoicesPhasesTest, AttachRidesOnTheParentAndUndoesOnlyItsOwnAttachment) {
 
 #include "ai/actors/brains/ai_navigation.h"
 #include "ai/actors/navigation/tests/nav_test_graph.h"
+#include "tools/testsupport/game_entity_seams.h"
 
 namespace {
 // A brain whose waypoint queries are the game's, each in its own block.

@@ -96,24 +96,7 @@ class CoverPositionTest : public AIActorTasksTest {
   void TearDown() override {
     for (BTNode* n : made_) n->parent = nullptr;
     *CoverMoveTable_Get() = CoverMoveTable{};
-    GameEntitiesPlaneProbes_Install(nullptr);
-    GameEntitiesXRay_Install(nullptr);
-    GameEntitiesGhosts_Install(nullptr);
-    GameEntitiesPlayerInfo_Install(nullptr);
-    GameEntitiesPlayerTeams_Install(nullptr);
-    GameEntitiesNetPlayers_Install(nullptr);
-    GameEntitiesContacts_Install(nullptr);
-    GameEntitiesDamage_Install(nullptr);
-    GameEntitiesPhysObjects_Install(nullptr);
-    GameEntitiesPickups_Install(nullptr);
-    GameEntitiesTraps_Install(nullptr);
-    GameEntitiesAreas_Install(nullptr);
-    GameEntitiesAirlocks_Install(nullptr);
-    GameEntitiesTriggers_Install(nullptr);
-    GameEntitiesViewpoints_Install(nullptr);
-    GameEntitiesSquads_Install(nullptr);
-    GameEntitiesAiMarkup_Install(nullptr);
-    GameEntitiesSniperPoints_Install(nullptr);
+    GameEntitySeams_Reset();
     AIActorTasksTest::TearDown();
   }
   // A 1014 task on cover 70 (threat point when given) writing p3..p6 into
@@ -240,6 +223,7 @@ TEST_F(CoverPositionTest, NearCoverKeepsTheFirstStrictlyCloserPosition) {
 
 #include "ai/actors/navigation/waypoint_query_node.h"
 #include "ai/behaviour/locomotion/bt_move_node.h"
+#include "tools/testsupport/game_entity_seams.h"
 
 namespace {
 // The world of the step aside: the way along +x (left of a point behind

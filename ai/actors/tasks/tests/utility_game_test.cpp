@@ -29,6 +29,7 @@
 #include "resources/tests/model_test_support.h"
 #include "tools/blueprint_writer.h"
 #include "tools/chunk_builder.h"
+#include "tools/testsupport/game_entity_seams.h"
 
 namespace {
 class UtilityEntities : public GameEntitiesAiMarkup, public GameEntitiesSniperPoints {
@@ -80,24 +81,7 @@ class UtilityGameTest : public AIActorTasksTest {
   }
   void TearDown() override {
     AIUtilityGame_Install(nullptr);
-    GameEntitiesPlaneProbes_Install(nullptr);
-    GameEntitiesXRay_Install(nullptr);
-    GameEntitiesGhosts_Install(nullptr);
-    GameEntitiesPlayerInfo_Install(nullptr);
-    GameEntitiesPlayerTeams_Install(nullptr);
-    GameEntitiesNetPlayers_Install(nullptr);
-    GameEntitiesContacts_Install(nullptr);
-    GameEntitiesDamage_Install(nullptr);
-    GameEntitiesPhysObjects_Install(nullptr);
-    GameEntitiesPickups_Install(nullptr);
-    GameEntitiesTraps_Install(nullptr);
-    GameEntitiesAreas_Install(nullptr);
-    GameEntitiesAirlocks_Install(nullptr);
-    GameEntitiesTriggers_Install(nullptr);
-    GameEntitiesViewpoints_Install(nullptr);
-    GameEntitiesSquads_Install(nullptr);
-    GameEntitiesAiMarkup_Install(nullptr);
-    GameEntitiesSniperPoints_Install(nullptr);
+    GameEntitySeams_Reset();
     AIActorTasksTest::TearDown();
   }
   float Score(uint32_t type, uint32_t candidate) {
