@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -172,8 +173,10 @@ TEST_F(StartupLoadTest, TheLegalScreenLoadsOnItsOwnThreadWhileTheLoaderThreadRun
   EXPECT_EQ(gui.unloaded, both);
   EXPECT_EQ(ResourceContext_Find(kResourceContextLoadingScreen), -1);
   // The thread signals its end just before it returns: give it the moment
-  // it needs to leave the running table.
-  for (int i = 0; i < 2000 && Thread_IsRunning("Load legal screen"); ++i) Thread_SleepSeconds(0.001f);
+  // it needs to leave the running table (on the wall clock: this fixture's
+  // clock is the fake one, whose sleeps return at once).
+  for (int i = 0; i < 2000 && Thread_IsRunning("Load legal screen"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_FALSE(Thread_IsRunning("Load legal screen"));
   Loader_Shutdown();
   LoaderServices_Install(nullptr);
