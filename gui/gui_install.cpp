@@ -10,6 +10,7 @@
 #include "foundation/time/clock.h"
 #include "game/flow/services/gui_service.h"
 #include "gui/manager/gui_menu.h"
+#include "gui/manager/gui_screen.h"
 #include "render/core/device/render_device.h"
 #include "render/core/text/console_view.h"
 
@@ -32,6 +33,22 @@ struct TraceMark {
 };
 TraceMark g_traceOnMarks[kTraceSlots];
 
+// Where a page was first drawn: the virtual screen, its bars and the page's
+// rectangle in design units and pixels.
+void TraceMetrics(const MenuPage* page) {
+  float vw = 0, vh = 0, sx = 1, sy = 1, bar = 0;
+  bool sides = false;
+  GUIMenu_GetVirtualSize(&vw, &vh);
+  GUIMenu_GetVirtualScale(&sx, &sy);
+  GUIMenu_AspectBarSize(&bar, &sides);
+  const bool bars = (page->pageFlags & kMenuPageAspectBars) && bar > 0;
+  Console_PrintfNarrow("GUIScreen: virtual %.2f x %.2f, scale %.3f x %.3f, bars %s %.1f", vw, vh, sx, sy,
+                       !bars ? "none" : sides ? "left and right" : "top and bottom", bars ? bar : 0.0f);
+  const float* r = page->rect;
+  Console_PrintfNarrow("GUIScreen: page %x x %.1f to %.1f, y %.1f to %.1f (pixels %.0f to %.0f, %.0f to %.0f)", page->id,
+                       r[0] / sx, r[2] / sx, r[1] / sy, r[3] / sy, r[0], r[2], r[1], r[3]);
+}
+
 void GuiTrace(GuiTraceEvent event, const MenuPage* page) {
   if (!g_traceOn) return;
   TraceMark* mark = nullptr;
@@ -51,6 +68,7 @@ void GuiTrace(GuiTraceEvent event, const MenuPage* page) {
   if (mark) mark->seen |= bit;
   static const char* const kWords[] = {"opened", "updated", "drawn", "closed"};
   Console_PrintfNarrow("GUIMenu: page %x %s", page->id, kWords[event]);
+  if (event == kGuiTraceDrawn) TraceMetrics(page);
   if (event == kGuiTraceClosed && mark) mark->id = 0;
 }
 
@@ -113,6 +131,7 @@ void GuiInitStep() {
   StageList_SetFunctor(Engine_StageList(kStageListFirst), 0x8654D812, render);
   StageList_SetFunctor(Engine_StageList(kStageListSecond), 0x8654D812, render);
   StageList_SetFunctor(Engine_StageList(kStageListUpdate), 0x607292AA, FunctionFunctor(&GuiUpdateStage));
+  StageList_SetFunctor(Engine_StageList(kStageListFirst), 0x47542848, FunctionFunctor(&GUIMenu_RenderOffscreen));
 }
 
 class RealGuiService final : public GuiService {
@@ -139,6 +158,7 @@ class RealGuiService final : public GuiService {
   void GUIMenu_Update() override { GuiUpdateStage(); }
   void GUIMenu_Render() override { GuiRenderStage(); }
   bool ConsoleWindow_IsOpen() override { return ConsoleView_IsOpen(); }
+  void GuiScreen_OnRenderSizeChanged() override { GUIMenu_OnRenderSizeChanged(); }
 };
 RealGuiService g_service;
 
@@ -179,6 +199,7 @@ void GUIMenu_Init() {
 }
 
 void GUIMenu_Shutdown() {
+  GUIMenu_ReleaseOffscreen();
   GUIMenu_UnloadAllPages();
   Gui_OnFocusChanged(0);
   GUIMenu_SetTraceHook(nullptr);

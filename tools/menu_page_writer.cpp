@@ -150,5 +150,7 @@ MenuPageSpec MenuPageWriter_SamplePage() {
   MenuPageSpec p;
   p.name = "sample";
   p.priority = 500;
+  // Fills the screen up to 16:9, with bars beyond.
+  p.pageFlags = 0x107 | 0x80 | 0x200;
   return p;
 }

@@ -8,6 +8,7 @@
 #include "gui/elements/menu_script.h"
 
 class ChunkReader;
+using ConsoleOutputHook = void (*)(const char16_t* line, void* context);
 
 constexpr uint32_t kMenuElementRecordLatest = 27;
 // Deepest element nesting a page file may hold.
@@ -18,6 +19,7 @@ struct MenuElementScripts {
   CommandString visibilityCommand;
   uint32_t updateDefault = 0;
   uint32_t visibilityDefault = 0;
+  uint8_t answered = 0;  // the update command's last result
 };
 
 struct MenuElement {
@@ -25,6 +27,29 @@ struct MenuElement {
   MenuElement(const MenuElement&) = delete;
   MenuElement& operator=(const MenuElement&) = delete;
   virtual ~MenuElement();
+
+  // Placement (menu_layout.cpp): `r` and `bounds` are left, top, right,
+  // bottom in design units.
+  virtual void Layout(const float r[4]);
+  virtual void MoveBy(float dx, float dy);
+  virtual void MoveTo(float x, float y);
+  virtual void GetChildOffset(float out[2]) const;
+  virtual void GetChildScale(float out[2], float sx, float sy) const;
+  virtual void PropagateScaleMode();
+  virtual void PropagateAnchors();
+  virtual void SetBounds(const float b[4]);
+  // Whether the screen point lies inside `rect`.
+  virtual bool ContainsPoint(float x, float y) const;
+  // Update, visibility and events (menu_update.cpp).
+  virtual void Update(float dt);
+  virtual void SetHidden(bool hidden);
+  virtual void FireEvent(uint32_t eventId, bool propagate);
+  virtual void Reset();
+  virtual float GetStateMaskDuration(uint32_t mask);
+  virtual float GetTransitionDuration(uint32_t code);
+  virtual float GetEventDuration(uint32_t eventId);
+  // The hook that reads the update script's answer; null: the script never runs.
+  virtual ConsoleOutputHook GetUpdateHook();
 
   uint16_t typeId = 0;
   uint16_t childCount = 0;
@@ -45,6 +70,8 @@ struct MenuElement {
   MenuElementScripts* scripts = nullptr;
   float scrollFactor = 1.0f;
   uint8_t followsScroll = 0;
+  float fadeTime = 0.0f;  // what is left of the hide animations
+  uint8_t conditionEventBits = 0;
 };
 
 // The latest record version a reader of `kind` accepts (~0: any).

@@ -103,6 +103,10 @@ bool CommandString_Execute(const CommandString* command, const char* parameter) 
   return Run(command, parameter, nullptr);
 }
 
+bool CommandString_ExecuteHooked(const CommandString* command, const char* parameter, ConsoleOutputHook hook) {
+  return Run(command, parameter, hook);
+}
+
 bool MenuConditionTerm_Evaluate(MenuConditionTerm* t) {
   if (t->variable.name[0]) {
     VarRef_Refresh(&t->variable);

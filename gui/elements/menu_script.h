@@ -30,6 +30,9 @@ struct CommandString {
 };
 // False at once for an empty command; else the console's result.
 bool CommandString_Execute(const CommandString* command, const char* parameter = nullptr);
+// The same with `hook` receiving what the command prints.
+bool CommandString_ExecuteHooked(const CommandString* command, const char* parameter,
+                                 void (*hook)(const char16_t* line, void* context));
 
 struct MenuConditionTerm {
   CommandString command;

@@ -1,5 +1,8 @@
 #include "gui/manager/gui_menu.h"
 
+#include "gui/elements/menu_update.h"
+#include "gui/manager/gui_screen.h"
+#include "foundation/time/clock.h"
 #include "resources/async_loader.h"
 
 namespace {
@@ -131,7 +134,13 @@ void OnOpened(MenuPage* page) {
   page->timer = t;
   page->focusTime = 0;
   page->deinitDone = 0;
+  for (uint32_t i = 0; i < page->childCount; ++i)
+    if (page->children[i]) MenuElement_SnapVisibility(page->children[i]);
   CommandString_Execute(&page->initCommand);
+  MenuPage_Layout(page);
+  page->scrollPosition = page->scrollTarget = 0;
+  page->dragging = 0;
+  MenuPage_UpdateScrollLimits(page);
   Trace(kGuiTraceOpened, page);
   Refocus();
 }
@@ -154,6 +163,7 @@ void LeaveOpenList(MenuPage* page) {
 
 void UpdatePage(MenuPage* page, float dt) {
   bool focused = g_focused >= 0 && g_pages[g_focused] == page;
+  MenuElement_Update(page, dt);
   CommandString_Execute(&page->updateCommand);
   switch (page->state) {
     case kMenuPageOpen:
@@ -189,6 +199,8 @@ void UpdatePage(MenuPage* page, float dt) {
       break;
   }
   page->focusTime = focused ? page->focusTime + dt : 0.0f;
+  float drift = page->scrollPosition - page->scrollTarget;
+  if (page->dragging || drift >= 1e-6f || drift <= -1e-6f) MenuPage_Layout(page);
 }
 
 void Purge() {
@@ -385,6 +397,7 @@ uint32_t GUIMenu_OpenPageIdAt(uint32_t index) {
 
 void GUIMenu_UpdateWithTime(float dt) {
   LoaderTablesScope tables;
+  GUIMenu_EnsureOffscreenTarget();
   for (uint32_t i = 0; i < g_listCount; ++i) {
     MenuOpenPage& e = g_pool[g_list[i]];
     if (!e.shown || e.refCount <= 0 || e.lastUpdateFrame == g_frame || !e.page) continue;
@@ -400,15 +413,45 @@ void GUIMenu_UpdateWithTime(float dt) {
   ++g_frame;
 }
 
-void GUIMenu_Render() {
-  LoaderTablesScope tables;
+void GUIMenu_DrawPages(bool offscreenPass) {
+  const bool everyPage = !offscreenPass && !GUIMenu_HasOffscreenTarget();
   for (uint32_t i = g_listCount; i-- > 0;) {
     MenuOpenPage& e = g_pool[g_list[i]];
     if (!e.shown || e.refCount <= 0 || !e.updated) continue;
     if (!IsDrawable(e.page, PageIndex(e.page->id))) continue;
+    if (!everyPage && (e.page->offscreen != 0) != offscreenPass) continue;
+    if (e.page->pageFlags & kMenuPageAspectBars) GUIMenu_RequestAspectBars();
     Trace(kGuiTraceDrawn, e.page);
   }
-  Purge();
+  if (!offscreenPass) Purge();
+}
+
+void GUIMenu_Render() {
+  LoaderTablesScope tables;
+  const GuiScreenRenderer* r = GuiScreen_Renderer();
+  GUIMenu_ClearAspectBars();
+  const FrameClock& clock = FrameClock_Get();
+  GUIMenu_AdvanceClock(clock.fixedStep > 0 ? clock.fixedStep : clock.frameDelta);
+  r->flush();
+  const bool was2d = r->setGuiDrawing(true);
+  GUIMenu_DrawPages(false);
+  if (GUIMenu_AspectBarsRequested()) GUIMenu_DrawAspectBars();
+  r->flush();
+  r->setGuiDrawing(was2d);
+}
+
+MenuPage* GUIMenu_FindTopOffscreenPage() {
+  for (uint32_t i = g_listCount; i-- > 0;) {
+    MenuOpenPage& e = g_pool[g_list[i]];
+    if (!e.shown || !e.updated || e.refCount <= 0 || !e.page || !e.page->offscreen) continue;
+    if (IsDrawable(e.page, PageIndex(e.page->id))) return e.page;
+  }
+  return nullptr;
+}
+
+void GUIMenu_LayoutOpenPages() {
+  for (uint32_t i = 0; i < g_pageCount; ++i)
+    if (EntryOf(g_pages[i])) MenuPage_Layout(g_pages[i]);
 }
 
 void GUIMenu_SetMiddleBand(bool on) { g_middleBand = on; }
@@ -429,6 +472,7 @@ void GUIMenu_SetFocusedPage(uint32_t pageId) {
 }
 
 void GUIMenu_Reset() {
+  GUIMenu_ReleaseOffscreen();
   for (uint32_t i = 0; i < g_listCount; ++i) {
     MenuPage* p = g_pool[g_list[i]].page;
     p->state = kMenuPageClosed;

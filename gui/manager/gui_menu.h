@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "gui/elements/menu_element.h"
+#include "gui/manager/page_layout.h"
 
 class ChunkReader;
 
@@ -33,7 +34,10 @@ enum : uint32_t {
   kMenuPageBackStop = 0x1,
   kMenuPageAllowBack = 0x2,
   kMenuPageCloseOnBack = 0x4,
+  kMenuPageCentred = 0x8,
   kMenuPageEmbedded = 0x10,
+  kMenuPageFillWide = 0x80,
+  kMenuPageAspectBars = 0x200,
   kMenuPageInputWithoutFocus = 0x800,
 };
 
@@ -69,6 +73,10 @@ struct MenuPage : MenuElement {
   uint32_t childPageCount = 0;
   uint32_t* defaultFocusIds = nullptr;
   uint32_t defaultFocusCount = 0;
+  // Horizontal content scrolling (page_layout.cpp).
+  float scrollPosition = 0, scrollTarget = 0;
+  uint8_t dragging = 0;
+  uint8_t canScrollForward = 0, canScrollBack = 0;
 };
 
 // Reads a page record of version `recordVersion` (0..15) and registers the
@@ -78,8 +86,6 @@ bool MenuPage_Load(ChunkReader* s, uint32_t recordVersion);
 bool MenuPage_LoadNested(ChunkReader* s, uint32_t recordVersion, uint32_t depth);
 // Installs the "UIMP" and "UIAU" chunk handlers.
 void MenuPageChunk_Install();
-// Lays the page out: the design bounds become the screen rectangle.
-void MenuPage_Layout(MenuPage* page);
 
 constexpr uint32_t kGuiMaxPages = 160;
 constexpr uint32_t kGuiOpenPagePool = 30;
@@ -119,6 +125,12 @@ uint32_t GUIMenu_OpenPageIdAt(uint32_t index);
 void GUIMenu_UpdateWithTime(float dt);
 void GUIMenu_Update();
 void GUIMenu_Render();
+// Draws the open pages of one pass (off-screen pages or the others).
+void GUIMenu_DrawPages(bool offscreenPass);
+// The lowest-priority drawable off-screen page that is shown and updated.
+MenuPage* GUIMenu_FindTopOffscreenPage();
+// Lays out every registered page that has an open-page entry.
+void GUIMenu_LayoutOpenPages();
 // Whether pages of priority 50 to 70 are drawn (the renderer's middle band).
 void GUIMenu_SetMiddleBand(bool on);
 

@@ -2,6 +2,7 @@
 #include "foundation/streams/chunk_stream.h"
 #include "gui/elements/menu_record.h"
 #include "gui/manager/gui_menu.h"
+#include "gui/manager/gui_screen.h"
 #include "resources/chunk_dispatcher.h"
 
 namespace {
@@ -97,6 +98,7 @@ bool LoadPage(ChunkReader* s, uint32_t V, uint32_t depth) {
   }
   if (V >= 14) {
     page->offscreen = r.U8() != 0;
+    if (page->offscreen) GUIMenu_RequestOffscreen();
     for (float& c : page->clearColour) c = r.F32();
   }
   if (!r.ok) return r.Fail("GUIMenu: page %x ends early", id);
@@ -137,10 +139,6 @@ bool MenuPage_Load(ChunkReader* s, uint32_t recordVersion) { return LoadPage(s, 
 
 bool MenuPage_LoadNested(ChunkReader* s, uint32_t recordVersion, uint32_t depth) {
   return LoadPage(s, recordVersion, depth);
-}
-
-void MenuPage_Layout(MenuPage* page) {
-  for (int i = 0; i < 4; ++i) page->rect[i] = page->bounds[i];
 }
 
 void MenuPageChunk_Install() {
