@@ -33,7 +33,7 @@ struct TraceMark {
 };
 TraceMark g_traceOnMarks[kTraceSlots];
 
-// Where a page was first drawn: the virtual screen, its bars and the page's
+// Where a page opened: the virtual screen, its bars and the page's
 // rectangle in design units and pixels.
 void TraceMetrics(const MenuPage* page) {
   float vw = 0, vh = 0, sx = 1, sy = 1, bar = 0;
@@ -68,7 +68,7 @@ void GuiTrace(GuiTraceEvent event, const MenuPage* page) {
   if (mark) mark->seen |= bit;
   static const char* const kWords[] = {"opened", "updated", "drawn", "closed"};
   Console_PrintfNarrow("GUIMenu: page %x %s", page->id, kWords[event]);
-  if (event == kGuiTraceDrawn) TraceMetrics(page);
+  if (event == kGuiTraceOpened) TraceMetrics(page);
   if (event == kGuiTraceClosed && mark) mark->id = 0;
 }
 
