@@ -48,7 +48,7 @@ const GuiScreenRenderer kRealRenderer = {
     &RealBackBuffer, &RealAspect,         &RealSetAspect, &RealScissor,       &RealResetScissor,
     &Render_UpdateViewConstants, &RealSizeChanged, &RealViewDirty, &RealFlush, &RealSetGuiDrawing,
     &QuadRenderer_AddQuad,       &RealGuiLayer,    &RealCreateTarget, &GuiCaptureTarget_Get,
-    &GuiCaptureTarget_Destroy,   &RealBeginTarget, &RealEndTarget,
+    &GuiCaptureTarget_Destroy,   &RealBeginTarget, &RealEndTarget,   &RenderMutex_HeldHere,
 };
 
 const GuiScreenRenderer* g_screenRenderer = &kRealRenderer;
@@ -169,6 +169,7 @@ void GUIMenu_RefreshViewConstants() {
   bool* size = g_screenRenderer->sizeChangedFlag();
   bool* view = g_screenRenderer->viewDirtyFlag();
   if (!*size && !*view) return;
+  if (!g_screenRenderer->insideFrame()) return;
   g_screenRenderer->updateViewConstants();
   *size = *view = false;
 }

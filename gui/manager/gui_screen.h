@@ -43,6 +43,9 @@ struct GuiScreenRenderer {
   // clears to transparent black).
   void (*beginTarget)(GuiCaptureTarget* target, const float clearColour[4]);
   void (*endTarget)(GuiCaptureTarget* target);
+  // Whether this thread holds the render mutex: the view constants are
+  // rebuilt only then, else the frame begin rebuilds them.
+  bool (*insideFrame)();
 };
 // Null: the real renderer.
 void GuiScreen_SetRenderer(const GuiScreenRenderer* renderer);

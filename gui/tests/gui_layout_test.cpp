@@ -26,6 +26,7 @@ struct Recorder {
   bool guiDrawing = false;
   bool layerOn = true;
   bool createFails = false;
+  bool insideFrame = true;
   int viewUpdates = 0;
   std::vector<std::string> calls;
   std::vector<RenderQuad> quads;
@@ -88,6 +89,7 @@ const GuiScreenRenderer kRecording = {
       g_rec->calls.push_back("begin");
     },
     [](GuiCaptureTarget*) { g_rec->calls.push_back("end"); },
+    [] { return g_rec->insideFrame; },
 };
 
 // Installs the recording renderer at a back-buffer size; leaves no metrics,
@@ -202,6 +204,13 @@ TEST_F(ScreenFixture, ScreenSizeMarksTheViewDirtyOnlyWhenItChanges) {
   rec.viewDirty = true;
   GUIMenu_RefreshViewConstants();
   EXPECT_EQ(rec.viewUpdates, 2) << "the cameras' view flag alone rebuilds";
+  // Outside the renderer's frame the flags wait for the frame begin.
+  rec.insideFrame = false;
+  Screen(2560, 1080);
+  EXPECT_EQ(rec.viewUpdates, 2);
+  EXPECT_TRUE(rec.sizeChanged);
+  rec.insideFrame = true;
+  Screen(1920, 1080);
   int32_t w, h, hw, hh;
   GUIMenu_GetScreenSize(&w, &h, &hw, &hh);
   EXPECT_EQ(w, 1920);
