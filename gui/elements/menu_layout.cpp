@@ -40,12 +40,14 @@ void MenuElement_Layout(MenuElement* E, const float R[4]) {
       scaled = true;
     }
   }
+  // The scroll shift in design units for the children; the element's own
+  // rect is in pixels and moves by the shift in pixels, as its children do.
   float e = 0;
   if (P && P != E && E->followsScroll) {
     e = P->scrollPosition * E->scrollFactor;
     if (virtualSize) e /= vs[0];
-    E->rect[0] += e;
-    E->rect[2] += e;
+    E->rect[0] += e * vs[0];
+    E->rect[2] += e * vs[0];
   }
   const float rw = LayoutAbs(R[2] - R[0]), rh = LayoutAbs(R[3] - R[1]);
   const float dw = LayoutAbs(E->bounds[2] - E->bounds[0]), dh = LayoutAbs(E->bounds[3] - E->bounds[1]);

@@ -299,6 +299,16 @@ TEST_F(ScreenFixture, ReferenceSizeAndScrollMoveTheChildren) {
   page.Layout(r);
   ExpectRect(still, 20, 20, 40, 40, "the reference size doubles the design");
   ExpectRect(follows, 70, 20, 90, 40, "scroll 100 x 0.5 moves 50");
+
+  // At a virtual scale of 1.5 the element and the children it places move
+  // by the same pixels.
+  Screen(1920, 1080);
+  MenuElement* inner = new MenuElement;
+  MenuElement_AddChild(follows, inner);
+  SetBounds(inner, 0, 0, 10, 10);
+  page.Layout(r);
+  EXPECT_NEAR(follows->rect[0] - still->rect[0], 50, 0.01f);
+  EXPECT_NEAR(inner->rect[0] - still->rect[0], 50, 0.01f);
 }
 
 TEST_F(ScreenFixture, MoveByAndFitToChildren) {
