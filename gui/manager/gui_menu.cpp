@@ -450,6 +450,7 @@ MenuPage* GUIMenu_FindTopOffscreenPage() {
 }
 
 void GUIMenu_LayoutOpenPages() {
+  LoaderTablesScope tables;
   for (uint32_t i = 0; i < g_pageCount; ++i)
     if (EntryOf(g_pages[i])) MenuPage_Layout(g_pages[i]);
 }

@@ -146,11 +146,13 @@ std::string VisibilityFixture::heard;
 
 TEST_F(VisibilityFixture, HidingWithoutAnimationsStopsDrawingAtOnce) {
   Condition(element, false);
+  Condition(child, false);
   MenuElement_Update(&page, 0.1f);
   EXPECT_TRUE(Hidden(element));
   EXPECT_FALSE(Drawn(element));
   EXPECT_EQ(Log(), "");
   EXPECT_EQ(element->fadeTime, 0.0f);
+  EXPECT_FALSE(Hidden(child)) << "a hidden element does not update its children";
 }
 
 TEST_F(VisibilityFixture, HideAnimationsKeepDrawingAndAShowCancelsThem) {
@@ -274,8 +276,10 @@ TEST_F(VisibilityFixture, FireEventRunsTheSoundActionsAndReachesBindings) {
   EXPECT_EQ(Log(), "play 5 for element, music 6, stop sounds of element, sound event 7, element#0 hears 30");
   world.events[element][31].actions = 0x80;  // music state 0: no request
   element->FireEvent(31, false);
+  world.events[element][32].actions = 0x34;  // play, stop and the others: the bindings' business
+  element->FireEvent(32, false);
   element->FireEvent(0, true);
-  EXPECT_EQ(Log(), "element#0 hears 31");
+  EXPECT_EQ(Log(), "element#0 hears 31, element#0 hears 32");
 }
 
 TEST_F(VisibilityFixture, LegacyResetReachesEveryBindingOfTheSubtree) {
