@@ -246,7 +246,8 @@ void GUIMenu_ReleaseOffscreen() {
 
 void GUIMenu_RenderOffscreen() {
   GuiCaptureTarget* target = g_screenRenderer->target();
-  if (!g_screenRenderer->guiLayerOn() || !target) return;
+  // Only inside the renderer's frame, where the device may be used.
+  if (!g_screenRenderer->guiLayerOn() || !target || !g_screenRenderer->insideFrame()) return;
   float clear[4] = {0, 0, 0, 1};
   if (const MenuPage* top = GUIMenu_FindTopOffscreenPage())
     for (int i = 0; i < 4; ++i) clear[i] = top->clearColour[i];

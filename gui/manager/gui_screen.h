@@ -93,6 +93,9 @@ void GUIMenu_EnsureOffscreenTarget();
 bool GUIMenu_HasOffscreenTarget();
 // Releases the target and clears the request (reset and shutdown).
 void GUIMenu_ReleaseOffscreen();
+// The off-screen pages drawn into the GUI texture at 1280 x 720; the
+// screen's sizes come back afterwards. Nothing without the GUI layer, the
+// target or the render mutex.
 void GUIMenu_RenderOffscreen();
 // Back to no virtual screen, no output size, no bars and clock 0 (tests).
 void GUIMenu_ResetScreenMetrics();
