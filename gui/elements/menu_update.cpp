@@ -12,7 +12,9 @@ const MenuEventSounds* g_eventSounds = nullptr;
 MenuElement* g_scriptElement = nullptr;
 bool g_visibilityAnswer = false;
 
-uint32_t BindingCount(const MenuElement* e) { return g_animHooks && g_animHooks->bindingCount ? g_animHooks->bindingCount(e) : 0; }
+uint32_t BindingCount(const MenuElement* e) {
+  return g_animHooks && g_animHooks->bindingCount ? g_animHooks->bindingCount(e) : 0;
+}
 
 MenuBindingInfo Describe(const MenuElement* e, uint32_t i, uint32_t eventId) {
   MenuBindingInfo info;
@@ -74,8 +76,7 @@ bool MenuElement_UpdateVisibility(MenuElement* E, bool animate) {
     g_scriptElement = E;
     if (CommandString_ExecuteHooked(&E->scripts->visibilityCommand, parameter, &MenuElement_VisibilityAnswerHook))
       hide = hide || !g_visibilityAnswer;
-    else
-      g_visibilityAnswer = false;
+    else g_visibilityAnswer = false;
     g_scriptElement = nullptr;
   }
   if (hide == ((E->flags & kMenuElementHidden) != 0)) return false;
@@ -164,7 +165,8 @@ void MenuElement_Update(MenuElement* E, float dt) {
     ConsoleOutputHook hook = E->GetUpdateHook();
     if (hook && !MenuElement_IsPageInTransition(E)) {
       char number[12];
-      const char* parameter = ScriptParameter(E->scripts->updateCommand, E->scripts->updateDefault, number, sizeof number);
+      const char* parameter =
+          ScriptParameter(E->scripts->updateCommand, E->scripts->updateDefault, number, sizeof number);
       E->scripts->answered = CommandString_ExecuteHooked(&E->scripts->updateCommand, parameter, hook) ? 1 : 0;
       if (!E->scripts->answered) hook(nullptr, nullptr);
     }

@@ -1,8 +1,8 @@
 #include "gui/manager/gui_menu.h"
 
+#include "foundation/time/clock.h"
 #include "gui/elements/menu_update.h"
 #include "gui/manager/gui_screen.h"
-#include "foundation/time/clock.h"
 #include "resources/async_loader.h"
 
 namespace {

@@ -45,10 +45,12 @@ void RealBeginTarget(GuiCaptureTarget* t, const float*) { t->BeginCapture(); }
 void RealEndTarget(GuiCaptureTarget* t) { t->EndCapture(); }
 
 const GuiScreenRenderer kRealRenderer = {
-    &RealBackBuffer, &RealAspect,         &RealSetAspect, &RealScissor,       &RealResetScissor,
-    &Render_UpdateViewConstants, &RealSizeChanged, &RealViewDirty, &RealFlush, &RealSetGuiDrawing,
-    &QuadRenderer_AddQuad,       &RealGuiLayer,    &RealCreateTarget, &GuiCaptureTarget_Get,
-    &GuiCaptureTarget_Destroy,   &RealBeginTarget, &RealEndTarget,   &RenderMutex_HeldHere,
+    &RealBackBuffer,    &RealAspect,           &RealSetAspect,
+    &RealScissor,       &RealResetScissor,     &Render_UpdateViewConstants,
+    &RealSizeChanged,   &RealViewDirty,        &RealFlush,
+    &RealSetGuiDrawing, &QuadRenderer_AddQuad, &RealGuiLayer,
+    &RealCreateTarget,  &GuiCaptureTarget_Get, &GuiCaptureTarget_Destroy,
+    &RealBeginTarget,   &RealEndTarget,        &RenderMutex_HeldHere,
 };
 
 const GuiScreenRenderer* g_screenRenderer = &kRealRenderer;
@@ -82,7 +84,9 @@ float GuiFrameTime() {
 
 }  // namespace
 
-void GuiScreen_SetRenderer(const GuiScreenRenderer* renderer) { g_screenRenderer = renderer ? renderer : &kRealRenderer; }
+void GuiScreen_SetRenderer(const GuiScreenRenderer* renderer) {
+  g_screenRenderer = renderer ? renderer : &kRealRenderer;
+}
 const GuiScreenRenderer* GuiScreen_Renderer() { return g_screenRenderer; }
 
 void GUIMenu_SetVirtualSizeFromAspect(float width, float height) {

@@ -139,10 +139,8 @@ TEST_F(ScreenFixture, VirtualScreenScaleAndBars) {
     float bar;
     bool sides;
   } rows[] = {
-      {1920, 1080, 0, 1280, 720, 1.5f, 0, false},
-      {2560, 1080, 0, 1706.67f, 720, 1.5f, 320, true},
-      {1280, 1024, 0, 1280, 1024, 1.0f, 152, false},
-      {1440, 1080, 0, 1280, 960, 1.125f, 135, false},
+      {1920, 1080, 0, 1280, 720, 1.5f, 0, false},       {2560, 1080, 0, 1706.67f, 720, 1.5f, 320, true},
+      {1280, 1024, 0, 1280, 1024, 1.0f, 152, false},    {1440, 1080, 0, 1280, 960, 1.125f, 135, false},
       {1920, 1080, 1.7775f, 1280, 720, 1.5f, 0, false},
   };
   for (const Row& r : rows) {
@@ -229,14 +227,10 @@ TEST_F(ScreenFixture, AnchorsPivotsAndScaleModesPlaceTheChild) {
     uint8_t scaleMode;
     float l, t, r, b;
   } rows[] = {
-      {"no anchor", 0, 0, 0, 0, 10, 10, 30, 30},
-      {"centre", 1, 0, 0, 0, 60, 10, 80, 30},
-      {"far edge", 2, 2, 0, 0, 110, 110, 130, 130},
-      {"proportional", 3, 3, 0, 0, 20, 30, 40, 50},
-      {"other axis", 4, 4, 0, 0, 30, 20, 50, 40},
-      {"pivot in the middle", 3, 0, 0.5f, 0, 30, 10, 50, 30},
-      {"scale mode 9", 0, 0, 0, 9, 10, 10, 50, 70},
-      {"width by height", 0, 0, 0, 2, 10, 10, 70, 30},
+      {"no anchor", 0, 0, 0, 0, 10, 10, 30, 30},       {"centre", 1, 0, 0, 0, 60, 10, 80, 30},
+      {"far edge", 2, 2, 0, 0, 110, 110, 130, 130},    {"proportional", 3, 3, 0, 0, 20, 30, 40, 50},
+      {"other axis", 4, 4, 0, 0, 30, 20, 50, 40},      {"pivot in the middle", 3, 0, 0.5f, 0, 30, 10, 50, 30},
+      {"scale mode 9", 0, 0, 0, 9, 10, 10, 50, 70},    {"width by height", 0, 0, 0, 2, 10, 10, 70, 30},
       {"height by width", 0, 0, 0, 4, 10, 10, 30, 50},
   };
   for (const Row& row : rows) {

@@ -48,7 +48,9 @@ const MenuAnimationHooks kHooks = {
     },
     nullptr,
     [](MenuElement* e, uint32_t i) { g_world->log.push_back(g_world->Name(e) + "#" + std::to_string(i) + " rewound"); },
-    [](MenuElement* e, uint32_t i) { g_world->log.push_back(g_world->Name(e) + "#" + std::to_string(i) + " finished"); },
+    [](MenuElement* e, uint32_t i) {
+      g_world->log.push_back(g_world->Name(e) + "#" + std::to_string(i) + " finished");
+    },
     nullptr,
     [] { return g_world->mode; },
     [](const MenuElement* e, uint32_t ev, MenuEventEntry* out) {
