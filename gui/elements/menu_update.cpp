@@ -43,8 +43,8 @@ float OwnEventDuration(const MenuElement* e, uint32_t eventId) {
 
 }  // namespace
 
-void MenuElement_SetAnimationHooks(const MenuAnimationHooks* hooks) { g_animHooks = hooks; }
-void MenuElement_SetEventSounds(const MenuEventSounds* sounds) { g_eventSounds = sounds; }
+void MenuAnimationHooks_Install(const MenuAnimationHooks* hooks) { g_animHooks = hooks; }
+void MenuEventSounds_Install(const MenuEventSounds* sounds) { g_eventSounds = sounds; }
 MenuElement* MenuElement_CurrentScriptElement() { return g_scriptElement; }
 
 bool MenuElement_IsPageInTransition(const MenuElement* element) {

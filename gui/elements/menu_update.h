@@ -66,7 +66,7 @@ struct MenuAnimationHooks {
   bool (*conditionBits)(MenuElement* e, uint8_t* bits);
 };
 // Null: no bindings, no event lists.
-void MenuElement_SetAnimationHooks(const MenuAnimationHooks* hooks);
+void MenuAnimationHooks_Install(const MenuAnimationHooks* hooks);
 
 // Where event actions go; each may be null (nothing happens).
 struct MenuEventSounds {
@@ -75,7 +75,7 @@ struct MenuEventSounds {
   void (*requestMusic)(uint32_t state);
   void (*triggerSoundEvent)(uint32_t soundEventId);
 };
-void MenuElement_SetEventSounds(const MenuEventSounds* sounds);
+void MenuEventSounds_Install(const MenuEventSounds* sounds);
 
 // The element whose update or visibility script is running (null between).
 MenuElement* MenuElement_CurrentScriptElement();

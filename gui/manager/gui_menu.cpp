@@ -428,7 +428,7 @@ void GUIMenu_DrawPages(bool offscreenPass) {
 
 void GUIMenu_Render() {
   LoaderTablesScope tables;
-  const GuiScreenRenderer* r = GuiScreen_Renderer();
+  const GuiScreenRenderer* r = GuiScreenRenderer_Get();
   GUIMenu_ClearAspectBars();
   const FrameClock& clock = FrameClock_Get();
   GUIMenu_AdvanceClock(clock.fixedStep > 0 ? clock.fixedStep : clock.frameDelta);

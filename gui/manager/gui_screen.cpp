@@ -84,10 +84,10 @@ float GuiFrameTime() {
 
 }  // namespace
 
-void GuiScreen_SetRenderer(const GuiScreenRenderer* renderer) {
+void GuiScreenRenderer_Install(const GuiScreenRenderer* renderer) {
   g_screenRenderer = renderer ? renderer : &kRealRenderer;
 }
-const GuiScreenRenderer* GuiScreen_Renderer() { return g_screenRenderer; }
+const GuiScreenRenderer* GuiScreenRenderer_Get() { return g_screenRenderer; }
 
 void GUIMenu_SetVirtualSizeFromAspect(float width, float height) {
   if (!(width > 0) || !(height > 0)) {

@@ -48,8 +48,8 @@ struct GuiScreenRenderer {
   bool (*insideFrame)();
 };
 // Null: the real renderer.
-void GuiScreen_SetRenderer(const GuiScreenRenderer* renderer);
-const GuiScreenRenderer* GuiScreen_Renderer();
+void GuiScreenRenderer_Install(const GuiScreenRenderer* renderer);
+const GuiScreenRenderer* GuiScreenRenderer_Get();
 
 // ---- the virtual screen -----------------------------------------------------
 void GUIMenu_SetVirtualSizeFromAspect(float width, float height);

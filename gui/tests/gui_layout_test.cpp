@@ -98,14 +98,14 @@ struct ScreenFixture : ::testing::Test {
   Recorder rec;
   void SetUp() override {
     g_rec = &rec;
-    GuiScreen_SetRenderer(&kRecording);
+    GuiScreenRenderer_Install(&kRecording);
     GUIMenu_ResetScreenMetrics();
   }
   void TearDown() override {
     GUIMenu_UnloadAllPages();
     GUIMenu_ReleaseOffscreen();
     GUIMenu_ResetScreenMetrics();
-    GuiScreen_SetRenderer(nullptr);
+    GuiScreenRenderer_Install(nullptr);
     g_rec = nullptr;
   }
   // The renderer's size change at a back-buffer size.

@@ -105,8 +105,8 @@ struct VisibilityFixture : ::testing::Test {
   void SetUp() override {
     g_world = &world;
     Probe::answers = &answers;
-    MenuElement_SetAnimationHooks(&kHooks);
-    MenuElement_SetEventSounds(&kSounds);
+    MenuAnimationHooks_Install(&kHooks);
+    MenuEventSounds_Install(&kSounds);
     MenuElement_AddChild(&page, element);
     MenuElement_AddChild(element, child);
     page.state = kMenuPageOpen;
@@ -123,8 +123,8 @@ struct VisibilityFixture : ::testing::Test {
   }
   void TearDown() override {
     Console_UnregisterCommand(command);
-    MenuElement_SetAnimationHooks(nullptr);
-    MenuElement_SetEventSounds(nullptr);
+    MenuAnimationHooks_Install(nullptr);
+    MenuEventSounds_Install(nullptr);
     Probe::answers = nullptr;
     g_world = nullptr;
   }
