@@ -200,6 +200,13 @@ std::vector<std::vector<uint8_t>> MenuPageWriter_FuzzSeeds() {
     p.recordVersion = pageVersions[i];
     p.elementVersion = elementVersions[i];
     p.initCommand = "GUIMenu.FocusedPage 0";
+    if (p.elementVersion >= 6) p.properties = {{i < 3 ? i : 3, 2, 23, 1 + i, {1, 2, 3, 4}, "seed"}, {3, 2, 10, 6, {}, "txt"}};
+    if (p.elementVersion >= 8) p.bindings = {{i, "seed_track", 1, 1.0f, 0.5f, 1}};
+    if (p.elementVersion >= 21) {
+      p.hasEvents = true;
+      p.eventListVersion = 6;
+      p.events = {{26, 3, 1, 2, 3}, {5, 0}, {15, 1}};
+    }
     MenuPageSpec child = p;
     child.name = "seed_child";
     child.pageFlags = 0x117;
@@ -217,5 +224,11 @@ MenuPageSpec MenuPageWriter_SamplePage() {
   // widget, then the back command whether going back is allowed.
   p.deinitCommand = "GUIMenu.ActiveWidget";
   p.backCommand = "GUIMenu.AllowBack";
+  // A sound-mute word that mutes nothing and a dimmed colour; a fade bound
+  // to the track "sample_fade", played when the page enters its open state.
+  p.properties = {{3, 2, 23, 1, {0}, ""}, {3, 2, 2, 4, {0x3F000000, 0x3F000000, 0x3F000000, 0x3F800000}, ""}};
+  p.bindings = {{4, "sample_fade", 1, 1.0f, 0.0f, 0}};
+  p.hasEvents = true;
+  p.events = {{15, 1, 0, 0, 0}};
   return p;
 }

@@ -311,7 +311,7 @@ bool ReadLegacyTable(ChunkReader* s, EventCommandTable* t) {
     if (!ReadListCommand(s, command)) return false;
   }
   if (dropped)
-    Console_PrintfNarrow("GUIMenu: an old command table holds more than %u keys of %u commands; the rest is dropped",
+    Console_PrintfNarrow("GUIMenu: an old command table holds more than %u keys or %u commands for a key; the rest is dropped",
                          kLegacyCommandKeys, kLegacyCommandsPerKey);
   return true;
 }
