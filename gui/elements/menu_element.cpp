@@ -82,7 +82,7 @@ bool MenuProperty_Load(ChunkReader* s, MenuProperty* p) {
       case kMenuValueText: {
         uint32_t unit = p->valueType == kMenuValueWideText ? 2 : 1;
         uint32_t n = r.U32();
-        if (r.ok && n > r.Left() / unit)
+        if (r.ok && (n > r.Left() / unit || n >= 0x7FFFFFFFu / unit))
           return r.Fail("GUIMenu: a property text of %u characters does not fit the chunk", n);
         SetValue(p, (n + 1) * unit);
         r.Take(p->value, n * unit);

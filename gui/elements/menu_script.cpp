@@ -270,6 +270,8 @@ bool ReadListCommand(ChunkReader* s, CommandString* c) {
   return ReadText(s, c->text) && ReadText(s, c->parameter);
 }
 
+constexpr uint32_t kCommandListMax = 4096;
+
 bool FailStream(ChunkReader* s, const char* what, uint32_t count) {
   Console_PrintfNarrow("GUIMenu: %s of %u entries does not fit its chunk", what, count);
   s->state = kChunkFailed;
@@ -365,7 +367,9 @@ bool CommandList_Read(ChunkReader* s, CommandList* list) {
   uint32_t version = 0, count = 0;
   if (!ReadU32(s, &version) || version > 2) return false;
   if (!ReadU32(s, &count)) return false;
-  if (count > ChunkReader_BytesLeft(s) / 4) return FailStream(s, "a command list", count);
+  // A command takes at least its kind word but holds two 256-byte texts:
+  // past the cap a short hostile record would ask for gigabytes.
+  if (count > ChunkReader_BytesLeft(s) / 4 || count > kCommandListMax) return FailStream(s, "a command list", count);
   delete[] list->commands;
   list->commands = count ? new CommandString[count] : nullptr;
   list->count = count;

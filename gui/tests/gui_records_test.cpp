@@ -196,24 +196,34 @@ TEST_F(ScriptFixture, OldCommandTablesKeepFourKeysOfThreeCommands) {
   EXPECT_EQ(Calls(), "ok 0, ok 2, ok 4, ok 1, ok 8, ok 3, ok 6");
 }
 
-TEST_F(ScriptFixture, CountsPastTheChunkFailTheStream) {
+TEST_F(ScriptFixture, CountsPastTheChunkOrTheCapFailTheStream) {
   struct Row {
     const char* what;
     std::vector<uint32_t> words;
+    uint32_t zeroWords;  // what follows the count
     bool (*read)(ChunkReader*);
   } rows[] = {
-      {"list", {2, 70000}, [](ChunkReader* s) { CommandList l; return CommandList_Read(s, &l); }},
-      {"table", {2, 0x10000000}, [](ChunkReader* s) { EventCommandTable t; return EventCommandTable_Read(s, &t); }},
-      {"old table", {1, 0x40000000}, [](ChunkReader* s) { EventCommandTable t; return EventCommandTable_Read(s, &t); }},
+      {"list", {2, 70000}, 2, [](ChunkReader* s) { CommandList l; return CommandList_Read(s, &l); }},
+      // 5,000 commands of another kind fit the chunk, yet hold 2.5 MB.
+      {"list past the cap", {2, 5000}, 5000, [](ChunkReader* s) { CommandList l; return CommandList_Read(s, &l); }},
+      {"table", {2, 0x10000000}, 2, [](ChunkReader* s) { EventCommandTable t; return EventCommandTable_Read(s, &t); }},
+      {"old table", {1, 0x40000000}, 2,
+       [](ChunkReader* s) { EventCommandTable t; return EventCommandTable_Read(s, &t); }},
   };
   for (const Row& r : rows) {
     ChunkBuilder b;
     for (uint32_t w : r.words) b.U32(w);
-    b.U32(0).U32(0);
+    for (uint32_t i = 0; i < r.zeroWords; ++i) b.U32(1);
     BodyStream body(b.Take());
     EXPECT_FALSE(r.read(body.s)) << r.what;
     EXPECT_EQ(body.s->state, kChunkFailed) << r.what;
   }
+  ChunkBuilder b;
+  b.U32(2).U32(4000);
+  for (uint32_t i = 0; i < 4000; ++i) b.U32(1);
+  BodyStream body(b.Take());
+  CommandList list;
+  EXPECT_TRUE(CommandList_Read(body.s, &list)) << "under the cap";
 }
 
 // ---- element records: typed properties, bindings and event lists ---------------
