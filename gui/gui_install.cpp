@@ -11,8 +11,10 @@
 #include "game/flow/services/gui_service.h"
 #include "gui/manager/gui_menu.h"
 #include "gui/manager/gui_screen.h"
+#include "gui/manager/menu_input.h"
 #include "render/core/device/render_device.h"
 #include "render/core/text/console_view.h"
+#include "resources/services/audio_service.h"
 
 namespace {
 
@@ -95,7 +97,42 @@ bool ChangePageCommand(const char* value, bool noArgument, bool helpRequested) {
   return GUIMenu_OpenPage(NameHash_Compute(value), 0, true, false);
 }
 
-void RegisterConsoleNames() {
+bool PlayMusicTrackCommand(const char*, bool, bool helpRequested) {
+  if (helpRequested) Console_PrintfNarrow("Plays a music name with the specified name.");
+  return true;
+}
+
+bool StopMusicCommand(bool helpRequested) {
+  if (helpRequested) Console_PrintfNarrow("Stops the current music from playing.");
+  else AudioService_Get()->Music_StopAll();
+  return true;
+}
+
+bool ProfanityFilterCommand(bool helpRequested) {
+  if (helpRequested) Console_PrintfNarrow("Runs Profanity Filter on Current Text");
+  return true;
+}
+
+ConsoleVariable* RegisterManagerVariable(const char16_t* name, ConsoleVarType type, const ConsoleVarDesc& desc,
+                                         const char* help, bool readOnly) {
+  ConsoleVariable* v = Console_RegisterVariable(name, type, desc);
+  if (Console_IsRejected(v)) return v;
+  ConsoleVariable_SetHelp(v, help);
+  if (readOnly) v->readOnly = 1;
+  return v;
+}
+
+}  // namespace
+
+void GUIMenu_RegisterConsole() {
+  GuiMenuVariables& vars = GUIMenu_Variables();
+  RegisterManagerVariable(u"GUIMenu.ActiveWidget", kConsoleVarInt,
+                          ConsoleVarDesc_Int(&vars.activeWidget, INT32_MIN, INT32_MAX),
+                          "Id of the focused widget of the focused menu page.", false);
+  RegisterManagerVariable(u"GUIMenu.LastActiveWidget", kConsoleVarInt,
+                          ConsoleVarDesc_Int(&vars.lastActiveWidget, INT32_MIN, INT32_MAX),
+                          "The previous value of GUIMenu.ActiveWidget.", false);
+
   Console_RegisterNewCommand(u"GUIMenu.OpenPage",
                              ConsoleCommand_InitStringArg(new ConsoleCommand, u"GUIMenu.OpenPage", &OpenPageCommand));
   Console_RegisterNewCommand(
@@ -103,9 +140,34 @@ void RegisterConsoleNames() {
   ConsoleVariable* v = Console_RegisterVariable(u"GUIMenu.FocusedPage", kConsoleVarInt,
                                                 ConsoleVarDesc_Int(&g_focusedPageVar, INT32_MIN, INT32_MAX));
   ConsoleVariable_SetHelp(v, "Id of the focused menu page.");
+  RegisterManagerVariable(u"GUIMenu.SuppressingInput", kConsoleVarBool, ConsoleVarDesc_Bool(&vars.suppressingInput),
+                          "True while an open menu page waits for a closing one.", false);
+  Console_RegisterNewCommand(u"GUIMenu.PlayMusicTrack", ConsoleCommand_InitStringArg(new ConsoleCommand,
+                                                                                   u"GUIMenu.PlayMusicTrack",
+                                                                                   &PlayMusicTrackCommand));
+  Console_RegisterNewCommand(u"GUIMenu.StopMusic",
+                             ConsoleCommand_InitNoArg(new ConsoleCommand, u"GUIMenu.StopMusic", &StopMusicCommand));
+  RegisterManagerVariable(u"GUIMenu.Lang", kConsoleVarInt, ConsoleVarDesc_Int(&vars.lang, 0, 31),
+                          "Index of the language of the last loaded text table.", true);
+  RegisterManagerVariable(u"GUIMenu.AllowBack", kConsoleVarBool, ConsoleVarDesc_Bool(&vars.allowBack),
+                          "True when the focused menu page allows going back.", true);
+  Console_RegisterNewCommand(u"GUIMenu.RunProfanityFilter",
+                             ConsoleCommand_InitNoArg(new ConsoleCommand, u"GUIMenu.RunProfanityFilter",
+                                                      &ProfanityFilterCommand));
   v = Console_RegisterVariable(u"GUIMenu.Trace", kConsoleVarBool, ConsoleVarDesc_Bool(&g_traceOn));
   ConsoleVariable_SetHelp(v, "Prints when a menu page opens, first updates, first draws and closes.");
 }
+
+void GUIMenu_UnregisterConsole() {
+  for (const char16_t* name : {u"GUIMenu.OpenPage", u"GUIMenu.ChangePage", u"GUIMenu.PlayMusicTrack",
+                               u"GUIMenu.StopMusic", u"GUIMenu.RunProfanityFilter"})
+    if (ConsoleCommand* c = Console_FindCommand(name)) Console_UnregisterCommand(c);
+  for (const char16_t* name : {u"GUIMenu.ActiveWidget", u"GUIMenu.LastActiveWidget", u"GUIMenu.FocusedPage",
+                               u"GUIMenu.SuppressingInput", u"GUIMenu.Lang", u"GUIMenu.AllowBack", u"GUIMenu.Trace"})
+    Console_UnregisterVariable(name);
+}
+
+namespace {
 
 // Once a frame, however often the stages and the loader call.
 void GuiUpdateStage() {
@@ -126,7 +188,7 @@ void GuiRenderStage() {
 
 void GuiInitStep() {
   GUIMenu_Init();
-  RegisterConsoleNames();
+  GUIMenu_RegisterConsole();
   FunctionFunctor render(&GuiRenderStage);
   StageList_SetFunctor(Engine_StageList(kStageListFirst), 0x8654D812, render);
   StageList_SetFunctor(Engine_StageList(kStageListSecond), 0x8654D812, render);
@@ -159,6 +221,10 @@ class RealGuiService final : public GuiService {
   void GUIMenu_Render() override { GuiRenderStage(); }
   bool ConsoleWindow_IsOpen() override { return ConsoleView_IsOpen(); }
   void GuiScreen_OnRenderSizeChanged() override { GUIMenu_OnRenderSizeChanged(); }
+  // A cutscene shows (7) and hides (8) a page by message.
+  void Gui_SendPageMessage(uint32_t pageId, uint32_t message) override {
+    if (message == kMenuMessageOpened || message == kMenuMessageClosing) GUIMenu_SendMessage(pageId, 0, message, 0, 0);
+  }
 };
 RealGuiService g_service;
 
@@ -172,7 +238,8 @@ GuiMenuInput g_menuInput;
 
 void GUIMenu_Update() {
   const FrameClock& clock = FrameClock_Get();
-  GUIMenu_UpdateWithTime(clock.fixedStep > 0 ? clock.fixedStep : clock.frameDelta);
+  uint32_t word = g_contextPushed ? GUIMenu_ReadInputWord(Input_CurrentMenuContext()) : 0;
+  GUIMenu_UpdateWithTime(clock.fixedStep > 0 ? clock.fixedStep : clock.frameDelta, word);
 }
 
 namespace {
@@ -194,6 +261,9 @@ void Gui_OnFocusChanged(uint32_t pageId) {
 
 void GUIMenu_Init() {
   GUIMenu_Reset();
+  GUIMenu_SetMessageHook(nullptr);
+  // The menus read the player's intent from the menu input contexts.
+  Input_CreateMenuContexts();
   GUIMenu_SetTraceHook(&GuiTrace);
   GUIMenu_SetFocusHook(&Gui_OnFocusChanged);
 }

@@ -6,3 +6,8 @@
 void Gui_Install();
 // True once Gui_Install has run (the program's start-up test).
 bool Gui_Installed();
+
+// The "GUIMenu." console commands and variables (start-up registers them
+// once); the second takes them away again.
+void GUIMenu_RegisterConsole();
+void GUIMenu_UnregisterConsole();

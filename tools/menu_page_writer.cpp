@@ -18,6 +18,66 @@ void MarkedCommand(ChunkBuilder& b, const std::string& text) {
   b.String(space == std::string::npos ? "" : text.substr(space + 1).c_str());
 }
 
+void SmallCount(ChunkBuilder& b, uint32_t v, uint32_t n) {
+  if (v >= 18) b.U8(uint8_t(n));
+  else b.U32(n);
+}
+
+void EmptyCondition(ChunkBuilder& b) { b.U32(1).U32(0).U32(0); }
+
+void Property(ChunkBuilder& b, const MenuPropertySpec& p) {
+  b.U32(p.version);
+  if (p.version >= 1) EmptyCondition(b);
+  b.U32(p.stateMask).U32(p.kind).U32(p.valueType);
+  auto word = [&](size_t i) { return i < p.words.size() ? p.words[i] : 0u; };
+  if (p.version < 3 && p.kind == 10) {
+    b.U32(word(0));
+    return;
+  }
+  switch (p.valueType) {
+    case 1: case 2: case 3: b.U32(word(0)); break;
+    case 4: case 8: for (size_t i = 0; i < 4; ++i) b.U32(word(i)); break;
+    case 5: case 10:
+      b.U32(word(0)).U32(word(1));
+      if (p.valueType == 5 && p.version < 2) b.U32(0);
+      break;
+    case 6:
+      b.U32(p.textLengthOverride ? p.textLengthOverride : uint32_t(p.text.size()));
+      for (char c : p.text) b.U16(uint16_t(uint8_t(c)));
+      break;
+    case 7:
+      b.U32(p.textLengthOverride ? p.textLengthOverride : uint32_t(p.text.size()));
+      b.Bytes(p.text.data(), uint32_t(p.text.size()));
+      break;
+    case 9: b.String(p.text.c_str()); break;
+    default: break;
+  }
+}
+
+void Binding(ChunkBuilder& b, const MenuBindingSpec& m) {
+  b.U32(m.version).String(m.track.c_str());
+  if (m.version >= 2) {
+    EmptyCondition(b);
+    b.U8(m.fromStart);
+  }
+  b.F32(m.speed);
+  if (m.version >= 1) b.U32(0);
+  if (m.version >= 3) b.F32(m.startTime);
+  if (m.version == 4) b.U8(m.resetToEnd);
+}
+
+void EventList(ChunkBuilder& b, uint32_t w, const std::vector<MenuEventSpec>& events) {
+  b.U32(w).U32(uint32_t(events.size()));
+  for (const MenuEventSpec& e : events) {
+    b.U32(e.id).U32(e.actions);
+    if (e.actions == 0) continue;
+    if (w >= 1) b.U32(e.soundDef);
+    if (w >= 2) b.U32(e.musicState);
+    if (w >= 6) b.U32(e.soundEvent);
+    if (w >= 4) b.U8(0);
+  }
+}
+
 }  // namespace
 
 void MenuPageWriter_ElementRecord(ChunkBuilder& b, const MenuPageSpec& p) {
@@ -46,12 +106,12 @@ void MenuPageWriter_ElementRecord(ChunkBuilder& b, const MenuPageSpec& p) {
     }
   }
   if (v >= 6) {
-    if (v >= 18) b.U8(0);
-    else b.U32(0);
+    SmallCount(b, v, uint32_t(p.properties.size()));
+    for (const MenuPropertySpec& prop : p.properties) Property(b, prop);
   }
   if (v >= 8) {
-    if (v >= 18) b.U8(0);
-    else b.U32(0);
+    SmallCount(b, v, uint32_t(p.bindings.size()));
+    for (const MenuBindingSpec& m : p.bindings) Binding(b, m);
     if (v == 12) b.String("").String("");
     else if (v >= 13) b.U32(0);
     if (v == 14) b.U32(0).U32(0);
@@ -62,7 +122,10 @@ void MenuPageWriter_ElementRecord(ChunkBuilder& b, const MenuPageSpec& p) {
     else b.U32(0);
   }
   if (v >= 19) b.U32(0);
-  if (v >= 21) b.U8(0);
+  if (v >= 21) {
+    b.U8(p.hasEvents ? 1 : 0);
+    if (p.hasEvents) EventList(b, p.eventListVersion, p.events);
+  }
   if (v >= 24) b.U8(0);
   if (v >= 27) b.F32(1).U8(0);
 }
@@ -137,6 +200,13 @@ std::vector<std::vector<uint8_t>> MenuPageWriter_FuzzSeeds() {
     p.recordVersion = pageVersions[i];
     p.elementVersion = elementVersions[i];
     p.initCommand = "GUIMenu.FocusedPage 0";
+    if (p.elementVersion >= 6) p.properties = {{i < 3 ? i : 3, 2, 23, 1 + i, {1, 2, 3, 4}, "seed"}, {3, 2, 10, 6, {}, "txt"}};
+    if (p.elementVersion >= 8) p.bindings = {{i, "seed_track", 1, 1.0f, 0.5f, 1}};
+    if (p.elementVersion >= 21) {
+      p.hasEvents = true;
+      p.eventListVersion = 6;
+      p.events = {{26, 3, 1, 2, 3}, {5, 0}, {15, 1}};
+    }
     MenuPageSpec child = p;
     child.name = "seed_child";
     child.pageFlags = 0x117;
@@ -152,5 +222,15 @@ MenuPageSpec MenuPageWriter_SamplePage() {
   p.priority = 500;
   // Fills the screen up to 16:9, with bars beyond.
   p.pageFlags = 0x107 | 0x80 | 0x200;
+  // Going back (Escape) closes it: the deinit command prints the active
+  // widget, then the back command whether going back is allowed.
+  p.deinitCommand = "GUIMenu.ActiveWidget";
+  p.backCommand = "GUIMenu.AllowBack";
+  // A sound-mute word that mutes nothing and a dimmed colour; a fade bound
+  // to the track "sample_fade", played when the page enters its open state.
+  p.properties = {{3, 2, 23, 1, {0}, ""}, {3, 2, 2, 4, {0x3F000000, 0x3F000000, 0x3F000000, 0x3F800000}, ""}};
+  p.bindings = {{4, "sample_fade", 1, 1.0f, 0.0f, 0}};
+  p.hasEvents = true;
+  p.events = {{15, 1, 0, 0, 0}};
   return p;
 }

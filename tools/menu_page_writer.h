@@ -13,6 +13,30 @@
 
 class ChunkBuilder;
 
+// A typed property of an element record (record version 0..3): `words` are
+// the value's words (types 1 to 5, 8, 10; a kind-10 property before version
+// 3 writes one), `text` the value of types 6, 7 and 9.
+struct MenuPropertySpec {
+  uint32_t version = 3;
+  uint32_t stateMask = 2, kind = 0, valueType = 1;
+  std::vector<uint32_t> words;
+  std::string text;
+  uint32_t textLengthOverride = 0;  // a length written in place of the true one
+};
+// An animation binding (record version 0..4).
+struct MenuBindingSpec {
+  uint32_t version = 4;
+  std::string track;
+  uint8_t fromStart = 1;
+  float speed = 1.0f;
+  float startTime = 0.0f;
+  uint8_t resetToEnd = 0;
+};
+// An event list entry; the list is written at `eventListVersion`.
+struct MenuEventSpec {
+  uint32_t id = 0, actions = 0, soundDef = 0, musicState = 0, soundEvent = 0;
+};
+
 struct MenuPageSpec {
   uint32_t recordVersion = 15;   // page record V
   uint32_t elementVersion = 27;  // element record v
@@ -35,6 +59,11 @@ struct MenuPageSpec {
   // A visibility condition of one variable term (v >= 5), empty = none.
   std::string visibilityVariable, visibilityValue;
   uint32_t visibilityOp = 1;
+  std::vector<MenuPropertySpec> properties;  // v >= 6
+  std::vector<MenuBindingSpec> bindings;     // v >= 8
+  bool hasEvents = false;                    // v >= 21
+  uint32_t eventListVersion = 6;
+  std::vector<MenuEventSpec> events;
 };
 
 // The element record of `page` (version word first).

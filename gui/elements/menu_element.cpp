@@ -5,12 +5,108 @@
 #include "foundation/text/name_hash.h"
 #include "gui/elements/menu_record.h"
 #include "gui/manager/gui_menu.h"
+#include "resources/textures/texture_streaming.h"
 
 MenuElement::~MenuElement() {
   for (uint32_t i = 0; i < childCount; ++i) delete children[i];
   delete[] children;
   delete scripts;
+  for (uint32_t i = 0; i < propertyCount; ++i) delete properties[i];
+  delete[] properties;
+  for (uint32_t i = 0; i < bindingCount; ++i) delete bindings[i];
+  delete[] bindings;
+  delete events;
 }
+
+uint32_t MenuProperty_Word(const MenuProperty* p, uint32_t index) {
+  if (!p || !p->value || index >= p->valueBytes / 4) return 0;
+  uint32_t w = 0;
+  __builtin_memcpy(&w, p->value + 4 * index, 4);
+  return w;
+}
+
+const MenuProperty* MenuElement_FindSoundMuteProperty(const MenuElement* e) {
+  if (!e) return nullptr;
+  for (uint32_t i = 0; i < e->propertyCount; ++i)
+    if (e->properties[i] && e->properties[i]->kind == kMenuPropertySoundMute) return e->properties[i];
+  return nullptr;
+}
+
+namespace {
+
+void SetValue(MenuProperty* p, uint32_t bytes) {
+  delete[] p->value;
+  p->value = bytes ? new uint8_t[bytes]() : nullptr;
+  p->valueBytes = bytes;
+}
+
+}  // namespace
+
+bool MenuProperty_Load(ChunkReader* s, MenuProperty* p) {
+  MenuRecordReader r{s};
+  uint32_t w = r.U32();
+  if (!r.ok) return false;
+  if (w > kMenuPropertyRecordLatest)
+    return r.Fail("GUIMenu: property version %u is newer than this build reads (%u)", w, kMenuPropertyRecordLatest);
+  if (w >= 1) {
+    MenuCondition_Read(s, &p->condition);
+    if (s->state == kChunkFailed) return r.Fail("GUIMenu: a property's condition ends early");
+  }
+  p->stateMask = r.U32();
+  p->kind = r.U32();
+  p->valueType = r.U32();
+  if (!r.ok) return r.Fail("GUIMenu: a property ends early");
+  if (w < 3 && p->kind == 10) {
+    p->valueType = kMenuValuePair;
+    SetValue(p, 8);
+    uint32_t second = r.U32();
+    __builtin_memcpy(p->value + 4, &second, 4);
+  } else {
+    switch (p->valueType) {
+      case kMenuValueInt:
+      case kMenuValueWord:
+      case kMenuValueFloat:
+      case kMenuValueFloat4:
+      case kMenuValueWords2:
+      case kMenuValueWords4:
+      case kMenuValuePair: {
+        uint32_t bytes = p->valueType == kMenuValueFloat4 || p->valueType == kMenuValueWords4 ? 16
+                         : p->valueType == kMenuValueWords2 || p->valueType == kMenuValuePair ? 8
+                                                                                               : 4;
+        SetValue(p, bytes);
+        r.Take(p->value, bytes);
+        if (p->valueType == kMenuValueWords2 && w < 2) r.Skip(4);
+        break;
+      }
+      case kMenuValueWideText:
+      case kMenuValueText: {
+        uint32_t unit = p->valueType == kMenuValueWideText ? 2 : 1;
+        uint32_t n = r.U32();
+        if (r.ok && (n > r.Left() / unit || n >= 0x7FFFFFFFu / unit))
+          return r.Fail("GUIMenu: a property text of %u characters does not fit the chunk", n);
+        SetValue(p, (n + 1) * unit);
+        r.Take(p->value, n * unit);
+        break;
+      }
+      case kMenuValueTexture: {
+        char name[256];
+        r.Str(name, sizeof name);
+        int32_t slot = name[0] && r.ok ? TextureStreaming_AddTexture(name, TextureStreaming_CurrentGroup()) : -1;
+        SetValue(p, 4);
+        __builtin_memcpy(p->value, &slot, 4);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  if (!r.ok) return r.Fail("GUIMenu: a property ends early");
+  return true;
+}
+
+uint32_t MenuElement::HandleInput(const MenuInput&) { return 0; }
+bool MenuElement::HandleMessage(const MenuMessage&) { return false; }
+bool MenuElement::DeliverMessage(const MenuMessage&) { return false; }
 
 uint32_t Menu_LatestRecordVersion(uint32_t kind) {
   switch (kind) {
@@ -122,11 +218,38 @@ bool MenuElement_LoadRecord(ChunkReader* s, MenuElement* e, MenuElement* parent)
     if (!t.variable.name[0] && !t.command.text[0]) MenuCondition_SetTermCount(&e->visibility, 0);
   }
   if (!r.ok || s->state == kChunkFailed) return r.Fail("GUIMenu: an element record ends early");
-  if (v >= 6 && ReadSmallCount(r, v) != 0)
-    return r.Fail("GUIMenu: element %x carries typed properties this build does not read", e->elementId);
+  // Records carry no length: a property or binding that cannot be read
+  // leaves nothing to resume from, so it fails the record.
+  if (v >= 6) {
+    uint32_t n = ReadSmallCount(r, v);
+    if (n && r.ok) {
+      for (uint32_t i = 0; i < e->propertyCount; ++i) delete e->properties[i];
+      delete[] e->properties;
+      e->properties = new MenuProperty*[n]();
+      e->propertyCapacity = uint8_t(n);
+      e->propertyCount = 0;
+      for (uint32_t i = 0; i < n; ++i) {
+        MenuProperty* p = new MenuProperty;
+        e->properties[e->propertyCount++] = p;
+        if (!MenuProperty_Load(s, p)) return r.Fail("GUIMenu: element %x: property %u cannot be read", e->elementId, i);
+      }
+    }
+  }
   if (v >= 8) {
-    if (ReadSmallCount(r, v) != 0)
-      return r.Fail("GUIMenu: element %x carries animation bindings this build does not read", e->elementId);
+    uint32_t n = ReadSmallCount(r, v);
+    if (n && r.ok) {
+      for (uint32_t i = 0; i < e->bindingCount; ++i) delete e->bindings[i];
+      delete[] e->bindings;
+      e->bindings = new MenuAnimBinding*[n]();
+      e->bindingCapacity = uint8_t(n);
+      e->bindingCount = 0;
+      for (uint32_t i = 0; i < n; ++i) {
+        MenuAnimBinding* b = new MenuAnimBinding;
+        e->bindings[e->bindingCount++] = b;
+        if (!MenuAnimBinding_Load(s, b))
+          return r.Fail("GUIMenu: element %x: animation binding %u cannot be read", e->elementId, i);
+      }
+    }
     bool anchorsDone = false;
     if (v == 12) {
       char skip[1024];
@@ -168,8 +291,11 @@ bool MenuElement_LoadRecord(ChunkReader* s, MenuElement* e, MenuElement* parent)
     e->scaleMode = uint8_t(mode);
   }
   if (v >= 19) r.Skip(4);
-  if (v >= 21 && r.U8() != 0)
-    return r.Fail("GUIMenu: element %x carries an event list this build does not read", e->elementId);
+  if (v >= 21 && r.U8() != 0) {
+    if (!e->events) e->events = new MenuEventList;
+    if (!MenuEventList_Load(s, e->events))
+      return r.Fail("GUIMenu: element %x: its event list cannot be read", e->elementId);
+  }
   if (v >= 24 && r.U8() != 0) {
     if (!e->scripts) e->scripts = new MenuElementScripts;
     if (r.U32() == 0) {

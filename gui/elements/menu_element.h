@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "gui/elements/menu_anim.h"
+#include "gui/elements/menu_message.h"
 #include "gui/elements/menu_script.h"
 
 class ChunkReader;
@@ -21,6 +23,43 @@ struct MenuElementScripts {
   uint32_t visibilityDefault = 0;
   uint8_t answered = 0;  // the update command's last result
 };
+
+// Value types of a typed property (the size of its value block).
+enum MenuPropertyValueType : uint32_t {
+  kMenuValueInt = 1,         // 4 bytes
+  kMenuValueWord = 2,        // 4 bytes
+  kMenuValueFloat = 3,       // 4 bytes
+  kMenuValueFloat4 = 4,      // 16 bytes: a colour or a rectangle
+  kMenuValueWords2 = 5,      // 8 bytes: two words (a position's floats)
+  kMenuValueWideText = 6,    // NUL-terminated UTF-16
+  kMenuValueText = 7,        // NUL-terminated bytes
+  kMenuValueWords4 = 8,      // 16 bytes
+  kMenuValueTexture = 9,     // 4 bytes: a texture streaming slot (-1: none)
+  kMenuValuePair = 10,       // 8 bytes: two words
+};
+// The widgets' sound-mute word: bit n mutes menu sound n.
+constexpr uint32_t kMenuPropertySoundMute = 23;
+constexpr uint32_t kMenuPropertyRecordLatest = 3;
+
+// One typed property of an element: applies while its condition holds and
+// in the widget states of its mask; the consumer reads `kind`.
+struct MenuProperty {
+  MenuProperty() = default;
+  MenuProperty(const MenuProperty&) = delete;
+  MenuProperty& operator=(const MenuProperty&) = delete;
+  ~MenuProperty() { delete[] value; }
+  MenuCondition condition;
+  uint32_t stateMask = 2;
+  uint32_t kind = 0;
+  uint32_t valueType = 0;
+  uint8_t* value = nullptr;  // owned; texts keep their NUL
+  uint32_t valueBytes = 0;
+};
+// Word `index` of the value (0 past its end or without a value).
+uint32_t MenuProperty_Word(const MenuProperty* property, uint32_t index);
+// Reads a property record (versions 0 to 3). False when refused or the
+// stream failed.
+bool MenuProperty_Load(ChunkReader* s, MenuProperty* property);
 
 struct MenuElement {
   MenuElement() = default;
@@ -50,6 +89,11 @@ struct MenuElement {
   virtual float GetEventDuration(uint32_t eventId);
   // The hook that reads the update script's answer; null: the script never runs.
   virtual ConsoleOutputHook GetUpdateHook();
+  // Input and messages. The element takes no input (0 bits consumed),
+  // handles no message and passes none on; pages and widgets replace these.
+  virtual uint32_t HandleInput(const MenuInput& input);
+  virtual bool HandleMessage(const MenuMessage& message);
+  virtual bool DeliverMessage(const MenuMessage& message);
 
   uint16_t typeId = 0;
   uint16_t childCount = 0;
@@ -68,6 +112,13 @@ struct MenuElement {
   uint32_t elementId = 0;
   MenuElement* parent = nullptr;
   MenuElementScripts* scripts = nullptr;
+  // Typed properties, animation bindings (owned, counted arrays) and the
+  // element's own event list.
+  MenuProperty** properties = nullptr;
+  MenuAnimBinding** bindings = nullptr;
+  uint8_t propertyCount = 0, propertyCapacity = 0;
+  uint8_t bindingCount = 0, bindingCapacity = 0;
+  MenuEventList* events = nullptr;
   float scrollFactor = 1.0f;
   uint8_t followsScroll = 0;
   float fadeTime = 0.0f;  // what is left of the hide animations
@@ -78,6 +129,8 @@ struct MenuElement {
 uint32_t Menu_LatestRecordVersion(uint32_t kind);
 // Appends `child` (the array grows by 5); false when it cannot.
 bool MenuElement_AddChild(MenuElement* element, MenuElement* child);
+// The first property of the sound-mute kind, or null.
+const MenuProperty* MenuElement_FindSoundMuteProperty(const MenuElement* element);
 // Depth-first search of the subtree below `element`.
 MenuElement* MenuElement_FindChildById(MenuElement* element, uint32_t id);
 

@@ -5,6 +5,7 @@
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/text/name_hash.h"
 #include "foundation/text/text_parse.h"
+#include "gui/elements/menu_element.h"
 #include "resources/services/audio_service.h"
 
 namespace {
@@ -234,6 +235,170 @@ bool MenuCondition_Read(ChunkReader* s, MenuCondition* c) {
   MenuCondition_SetTermCount(c, count);
   for (uint32_t i = 0; i < count; ++i)
     if (!MenuConditionTerm_Read(s, &c->terms[i])) return false;
+  return true;
+}
+
+CommandList::~CommandList() { delete[] commands; }
+EventCommandTable::~EventCommandTable() { delete[] entries; }
+
+namespace {
+
+void CopyCommand(CommandString* dst, const CommandString* src) {
+  if (dst == src) return;
+  CopyText(dst->text, src->text);
+  CopyText(dst->parameter, src->parameter);
+}
+
+// Runs the list; counts the commands that succeeded and failed.
+void RunList(const CommandList* list, const char* parameter, uint32_t* ok, uint32_t* failed) {
+  *ok = *failed = 0;
+  if (!list) return;
+  for (uint32_t i = 0; i < list->count; ++i) {
+    const CommandString& c = list->commands[i];
+    if (!c.text[0]) continue;
+    if (Run(&c, parameter, nullptr)) ++*ok;
+    else ++*failed;
+  }
+}
+
+void PlayListSound(uint32_t ok, uint32_t failed) {
+  if (ok + failed == 0) return;
+  GUIMenu_PlaySound(ok ? 1 : 4);
+}
+
+// A kind word, then (kind 0) the command's two strings.
+bool ReadListCommand(ChunkReader* s, CommandString* c) {
+  uint32_t kind = 0;
+  if (!ReadU32(s, &kind)) return false;
+  if (kind != 0) return true;
+  return ReadText(s, c->text) && ReadText(s, c->parameter);
+}
+
+constexpr uint32_t kCommandListMax = 4096;
+
+bool FailStream(ChunkReader* s, const char* what, uint32_t count) {
+  Console_PrintfNarrow("GUIMenu: %s of %u entries does not fit its chunk", what, count);
+  s->state = kChunkFailed;
+  return false;
+}
+
+bool ReadLegacyTable(ChunkReader* s, EventCommandTable* t) {
+  uint32_t n = 0;
+  if (!ReadU32(s, &n)) return false;
+  // Each command takes at least its key, a word and its kind.
+  if (n > ChunkReader_BytesLeft(s) / 12) return FailStream(s, "a command table", n);
+  // Entries of an earlier read may be fewer than four: start anew.
+  delete[] t->entries;
+  t->entries = new EventCommandEntry[kLegacyCommandKeys];
+  t->count = 0;
+  bool dropped = false;
+  for (uint32_t i = 0; i < n; ++i) {
+    uint32_t key = 0, ignored = 0;
+    if (!ReadU32(s, &key) || !ReadU32(s, &ignored)) return false;
+    EventCommandEntry* entry = nullptr;
+    for (uint32_t k = 0; k < t->count && !entry; ++k)
+      if (t->entries[k].mask == key) entry = &t->entries[k];
+    if (!entry && t->count < kLegacyCommandKeys) {
+      entry = &t->entries[t->count++];
+      entry->mask = key;
+      entry->target = 0;
+    }
+    CommandString scratch;
+    CommandString* command = &scratch;
+    if (entry) {
+      CommandList& list = entry->commands;
+      if (!list.commands) {
+        list.commands = new CommandString[kLegacyCommandsPerKey + 1];
+        list.count = 0;
+      }
+      if (list.count < kLegacyCommandsPerKey) command = &list.commands[list.count++];
+    }
+    if (command == &scratch) dropped = true;
+    if (!ReadListCommand(s, command)) return false;
+  }
+  if (dropped)
+    Console_PrintfNarrow("GUIMenu: an old command table holds more than %u keys or %u commands for a key; the rest is dropped",
+                         kLegacyCommandKeys, kLegacyCommandsPerKey);
+  return true;
+}
+
+}  // namespace
+
+void CommandList_Execute(const CommandList* list, bool playSound, const MenuElement* element) {
+  uint32_t ok = 0, failed = 0;
+  RunList(list, nullptr, &ok, &failed);
+  if (!playSound) return;
+  if (const MenuProperty* mute = MenuElement_FindSoundMuteProperty(element))
+    if (MenuProperty_Word(mute, 0) & 2) return;
+  PlayListSound(ok, failed);
+}
+
+void CommandList_ExecuteWithValue(const CommandList* list, int32_t value) {
+  char parameter[12];
+  __builtin_snprintf(parameter, sizeof parameter, "%d", value);
+  uint32_t ok = 0, failed = 0;
+  RunList(list, parameter, &ok, &failed);
+  PlayListSound(ok, failed);
+}
+
+void CommandList_CopyFrom(CommandList* list, const CommandList* other) {
+  if (list == other) return;
+  delete[] list->commands;
+  list->commands = other->count ? new CommandString[other->count] : nullptr;
+  list->count = other->count;
+  for (uint32_t i = 0; i < other->count; ++i) CopyCommand(&list->commands[i], &other->commands[i]);
+}
+
+void EventCommandTable_ExecuteWithValue(const EventCommandTable* table, uint32_t mask, int32_t value) {
+  if (!table) return;
+  for (uint32_t i = 0; i < table->count; ++i)
+    if (table->entries[i].mask & mask) CommandList_ExecuteWithValue(&table->entries[i].commands, value);
+}
+
+void EventCommandTable_CopyFrom(EventCommandTable* table, const EventCommandTable* other) {
+  if (table == other) return;
+  delete[] table->entries;
+  table->entries = other->count ? new EventCommandEntry[other->count] : nullptr;
+  table->count = other->count;
+  for (uint32_t i = 0; i < other->count; ++i) {
+    table->entries[i].target = other->entries[i].target;
+    table->entries[i].mask = other->entries[i].mask;
+    CommandList_CopyFrom(&table->entries[i].commands, &other->entries[i].commands);
+  }
+}
+
+bool CommandList_Read(ChunkReader* s, CommandList* list) {
+  uint32_t version = 0, count = 0;
+  if (!ReadU32(s, &version) || version > 2) return false;
+  if (!ReadU32(s, &count)) return false;
+  // A command takes at least its kind word but holds two 256-byte texts:
+  // past the cap a short hostile record would ask for gigabytes.
+  if (count > ChunkReader_BytesLeft(s) / 4 || count > kCommandListMax) return FailStream(s, "a command list", count);
+  delete[] list->commands;
+  list->commands = count ? new CommandString[count] : nullptr;
+  list->count = count;
+  for (uint32_t i = 0; i < count; ++i)
+    if (!ReadListCommand(s, &list->commands[i])) return false;
+  return true;
+}
+
+bool EventCommandTable_Read(ChunkReader* s, EventCommandTable* t) {
+  uint32_t version = 0;
+  if (!ReadU32(s, &version) || version > 2) return false;
+  if (version == 1) return ReadLegacyTable(s, t);
+  uint32_t count = 0;
+  if (!ReadU32(s, &count)) return false;
+  // An entry takes its target, its mask and a list's two words.
+  if (count > ChunkReader_BytesLeft(s) / 16) return FailStream(s, "a command table", count);
+  delete[] t->entries;
+  t->entries = count ? new EventCommandEntry[count] : nullptr;
+  t->count = count;
+  for (uint32_t i = 0; i < count; ++i) {
+    EventCommandEntry& e = t->entries[i];
+    if (!ReadU32(s, &e.target) || !ReadU32(s, &e.mask)) return false;
+    // Records carry no length: a list that is refused cannot be stepped over.
+    if (!CommandList_Read(s, &e.commands)) return false;
+  }
   return true;
 }
 

@@ -32,6 +32,30 @@ uint64_t g_frame = 1;
 bool g_middleBand = true;
 GuiTraceHook g_trace = nullptr;
 GuiFocusHook g_focusHook = nullptr;
+GuiMessageHook g_messageHook = nullptr;
+bool g_inputEnabled = true;
+uint32_t g_inputWord = 0;
+MenuInput g_input;
+GuiMenuVariables g_vars;
+
+bool IsWidgetType(uint32_t typeId) { return typeId >= 2000 && typeId <= 3999; }
+
+float CappedTransition(const MenuPage* page) {
+  return page->transitionSeconds < kGuiMaxTransitionSeconds ? page->transitionSeconds : kGuiMaxTransitionSeconds;
+}
+
+// Each child gets the page's message of `kind` addressed to it.
+void SendToChildren(MenuPage* page, uint16_t kind) {
+  for (uint32_t i = 0; i < page->childCount; ++i) {
+    MenuElement* child = page->children[i];
+    if (!child) continue;
+    MenuMessage m;
+    m.kind = kind;
+    m.target = child->elementId;
+    m.sender = page->id;
+    child->DeliverMessage(m);
+  }
+}
 
 int32_t PageIndex(uint32_t id) {
   if (id == 0) return -1;
@@ -115,23 +139,33 @@ void OpenChildPages(MenuPage* page, uint32_t depth) {
       n->shown = true;
       child->takeFocus = 0;
       child->state = kMenuPageOpening;
-      child->timer = child->transitionSeconds < kGuiMaxTransitionSeconds ? child->transitionSeconds
-                                                                         : kGuiMaxTransitionSeconds;
+      child->timer = CappedTransition(child);
       SetActive(child, true);
     }
     OpenChildPages(child, depth + 1);
   }
 }
 
-// The opened message: the page becomes active and starts its opening.
-void OnOpened(MenuPage* page) {
+// The opened message: the page becomes active (listed when it was not),
+// starts its opening and runs its init command.
+bool PageOnOpened(MenuPage* page, const MenuMessage& m) {
+  if (m.target != page->id) return false;
   page->closeImmediately = 0;
-  SetActive(page, true);
-  if (MenuOpenPage* e = EntryOf(page)) e->shown = true;
-  float t = page->transitionSeconds < kGuiMaxTransitionSeconds ? page->transitionSeconds : kGuiMaxTransitionSeconds;
+  if (!(page->pageFlags & kMenuPageEmbedded)) {
+    SetActive(page, true);
+    MenuOpenPage* e = EntryOf(page);
+    if (!e && !page->isChildPage && (e = AddEntry(page)) != nullptr) {
+      e->open = true;
+      OpenChildPages(page, 0);
+    }
+    if (e) {
+      e->shown = true;
+      Refocus();
+    }
+  }
   page->state = page->backFlag ? kMenuPageOpeningReverse : kMenuPageOpening;
   page->backFlag = 0;
-  page->timer = t;
+  page->timer = CappedTransition(page);
   page->focusTime = 0;
   page->deinitDone = 0;
   for (uint32_t i = 0; i < page->childCount; ++i)
@@ -141,8 +175,22 @@ void OnOpened(MenuPage* page) {
   page->scrollPosition = page->scrollTarget = 0;
   page->dragging = 0;
   MenuPage_UpdateScrollLimits(page);
+  SendToChildren(page, kMenuMessageOpened);
   Trace(kGuiTraceOpened, page);
-  Refocus();
+  return true;
+}
+
+// The closing message: the closing starts (reverse when going back; no
+// time when the page closes at once). A page already closing stays as it is.
+bool PageOnClosing(MenuPage* page, const MenuMessage& m) {
+  if (m.target != page->id) return false;
+  if (page->state == kMenuPageClosing || page->state == kMenuPageClosingReverse) return true;
+  page->state = page->backFlag ? kMenuPageClosingReverse : kMenuPageClosing;
+  page->backFlag = 0;
+  page->timer = page->closeImmediately ? 0.0f : CappedTransition(page);
+  page->deinitDone = 0;
+  SendToChildren(page, kMenuMessageClosing);
+  return true;
 }
 
 void LeaveOpenList(MenuPage* page) {
@@ -164,6 +212,10 @@ void LeaveOpenList(MenuPage* page) {
 void UpdatePage(MenuPage* page, float dt) {
   bool focused = g_focused >= 0 && g_pages[g_focused] == page;
   MenuElement_Update(page, dt);
+  if (focused && int32_t(page->focusedWidgetId) != g_vars.activeWidget) {
+    g_vars.lastActiveWidget = g_vars.activeWidget;
+    g_vars.activeWidget = int32_t(page->focusedWidgetId);
+  }
   CommandString_Execute(&page->updateCommand);
   switch (page->state) {
     case kMenuPageOpen:
@@ -235,6 +287,111 @@ void Unlist(MenuPage* page) {
 }  // namespace
 
 MenuPage::~MenuPage() { delete[] defaultFocusIds; }
+
+uint32_t MenuPage::HandleInput(const MenuInput& input) {
+  if ((pageFlags & 0x100) && (input.flags & kMenuInputBack)) {
+    if (pageFlags & kMenuPageAllowBack) GUIMenu_GoBack(this);
+    return kMenuInputBack;
+  }
+  MenuElement* focused = MenuPage_FindWidget(this, focusedWidgetId);
+  return focused ? focused->HandleInput(input) : 0;
+}
+
+bool MenuPage::HandleMessage(const MenuMessage& m) {
+  switch (m.kind) {
+    case kMenuMessageQuery:
+      if (m.target != id) return false;
+      GUIMenu_SendMessage(0, m.sender, kMenuMessageQuery, 0, 0);
+      return true;
+    case kMenuMessageFocus:
+      if (m.target != 0 && m.target != id) {
+        MenuElement* w = MenuPage_FindWidget(this, m.target);
+        focusedWidgetId = w ? m.target : 0;
+      }
+      return false;
+    case kMenuMessageOpened:
+      return PageOnOpened(this, m);
+    case kMenuMessageClosing:
+      return PageOnClosing(this, m);
+    default:
+      return false;
+  }
+}
+
+bool MenuPage::DeliverMessage(const MenuMessage& m) {
+  if (m.target != 0 && m.target != id) {
+    MenuElement* w = MenuPage_FindWidget(this, m.target);
+    if (!w) return false;
+    HandleMessage(m);
+    return w->DeliverMessage(m);
+  }
+  bool handled = HandleMessage(m);
+  if (m.target != 0 || handled) return handled;
+  bool last = false;
+  for (uint32_t i = 0; i < childCount; ++i)
+    if (children[i]) last = children[i]->DeliverMessage(m);
+  return last;
+}
+
+MenuElement* MenuPage_FindWidget(MenuPage* page, uint32_t id) {
+  if (!page || id == 0) return nullptr;
+  for (uint32_t i = 0; i < page->childCount; ++i) {
+    MenuElement* c = page->children[i];
+    if (!c) continue;
+    if (c->elementId == id && c->typeId >= 2000 && c->typeId <= 2999) return c;
+    MenuElement* hit = MenuElement_FindChildById(c, id);
+    if (hit && hit->typeId >= 2000 && hit->typeId <= 2999) return hit;
+  }
+  return nullptr;
+}
+
+bool GUIMenu_SendMessage(uint32_t target, uint32_t sender, uint32_t kind, uint32_t senderType, uint32_t value) {
+  MenuMessage m;
+  m.kind = uint16_t(kind);
+  m.target = target;
+  m.sender = sender;
+  m.senderType = senderType;
+  m.value = value;
+  if (target == kMenuMessageToHook) return g_messageHook ? g_messageHook(m) : false;
+  bool answer = false;
+  // A handler may open or close pages (never unload them): walk by index.
+  for (uint32_t i = 0; i < g_pageCount; ++i) {
+    answer = g_pages[i]->DeliverMessage(m);
+    if (answer && target != 0) break;
+  }
+  return answer;
+}
+
+void GUIMenu_SetMessageHook(GuiMessageHook hook) { g_messageHook = hook; }
+
+MenuElement* GUIMenu_FindElementById(uint32_t id) {
+  if (id == 0) return nullptr;
+  for (uint32_t i = 0; i < g_pageCount; ++i) {
+    if (g_pages[i]->id == id) return g_pages[i];
+    if (MenuElement* hit = MenuElement_FindChildById(g_pages[i], id)) return hit;
+  }
+  return nullptr;
+}
+
+MenuElement* GUIMenu_FindWidgetById(uint32_t id) {
+  MenuElement* e = GUIMenu_FindElementById(id);
+  return e && IsWidgetType(e->typeId) ? e : nullptr;
+}
+
+bool GUIMenu_OpenEmbeddedPage(uint32_t pageId) {
+  MenuPage* page = GUIMenu_FindPage(pageId);
+  if (!page || !(page->pageFlags & kMenuPageEmbedded)) return false;
+  GUIMenu_SendMessage(pageId, 0, kMenuMessageOpened, 0, 0);
+  page->takeFocus = 1;
+  return true;
+}
+
+bool GUIMenu_CloseEmbeddedPage(uint32_t pageId) {
+  MenuPage* page = GUIMenu_FindPage(pageId);
+  if (!page || !(page->pageFlags & kMenuPageEmbedded)) return false;
+  GUIMenu_SendMessage(pageId, 0, kMenuMessageClosing, 0, 0);
+  return true;
+}
 
 bool GUIMenu_RegisterPage(MenuPage* page) {
   if (!page) return false;
@@ -333,12 +490,8 @@ bool GUIMenu_ClosePage(uint32_t pageId, bool immediately) {
       page->state == kMenuPageClosingReverse || !GUIMenu_IsPageActive(pageId))
     return false;
   if (e) e->closing = true;
-  page->closeImmediately = immediately ? 1 : 0;
-  page->deinitDone = 0;
-  float t = page->transitionSeconds < kGuiMaxTransitionSeconds ? page->transitionSeconds : kGuiMaxTransitionSeconds;
-  page->state = page->backFlag ? kMenuPageClosingReverse : kMenuPageClosing;
-  page->backFlag = 0;
-  page->timer = immediately ? 0.0f : t;
+  if (immediately) page->closeImmediately = 1;
+  GUIMenu_SendMessage(pageId, 0, kMenuMessageClosing, 0, 0);
   if (immediately) UpdatePage(page, 0.0f);
   return true;
 }
@@ -360,12 +513,14 @@ void GUIMenu_GoBack(MenuPage* page) {
   if (!page) return;
   uint32_t targetId = GUIMenu_ResolveBackTarget(page);
   MenuPage* target = GUIMenu_FindPage(targetId);
-  if (target) GUIMenu_OpenPage(targetId, 0, true, false);
+  if (target && (target->pageFlags & kMenuPageEmbedded)) GUIMenu_OpenEmbeddedPage(targetId);
+  else if (target) GUIMenu_OpenPage(targetId, 0, true, false);
   page->backLinkPage = page->backLinkWidget = 0;
   if (page->pageFlags & kMenuPageCloseOnBack) {
     page->backFlag = 1;
     if (target) target->backFlag = 1;
-    GUIMenu_ClosePage(page->id, false);
+    if (page->pageFlags & kMenuPageEmbedded) GUIMenu_CloseEmbeddedPage(page->id);
+    else GUIMenu_ClosePage(page->id, false);
   }
 }
 
@@ -395,21 +550,61 @@ uint32_t GUIMenu_OpenPageIdAt(uint32_t index) {
   return index < g_listCount ? g_pool[g_list[index]].page->id : 0;
 }
 
-void GUIMenu_UpdateWithTime(float dt) {
+void GUIMenu_FillInput(MenuPage* /*page*/, uint32_t inputWord) {
+  g_input.flags = inputWord;
+  g_input.pointerEvent = 0;
+  g_input.pointerWasDown = g_input.pointerDown;
+  g_input.pointerReleased = 0;
+  // No pointer reaches the menus yet: nothing is held.
+  g_input.pointerDown = 0;
+}
+
+GuiMenuVariables& GUIMenu_Variables() { return g_vars; }
+uint32_t GUIMenu_InputWord() { return g_inputWord; }
+const MenuInput& GUIMenu_Input() { return g_input; }
+
+void GUIMenu_UpdateWithTime(float dt, uint32_t inputWord) {
   LoaderTablesScope tables;
   GUIMenu_EnsureOffscreenTarget();
+  MenuPage* focusedPage = g_focused >= 0 ? g_pages[g_focused] : nullptr;
+  g_vars.allowBack = focusedPage && (focusedPage->pageFlags & kMenuPageAllowBack);
+  g_inputWord = g_inputEnabled ? inputWord : 0;
+  // Entries live in the pool: input and updates may open pages, which moves
+  // list positions but never an entry; each page updates once a frame.
   for (uint32_t i = 0; i < g_listCount; ++i) {
     MenuOpenPage& e = g_pool[g_list[i]];
     if (!e.shown || e.refCount <= 0 || e.lastUpdateFrame == g_frame || !e.page) continue;
     e.updated = true;
     e.lastUpdateFrame = g_frame;
-    UpdatePage(e.page, dt);
-    Trace(kGuiTraceUpdated, e.page);
+    MenuPage* page = e.page;
+    bool focused = g_focused >= 0 && g_pages[g_focused] == page;
+    if (focused || (page->pageFlags & kMenuPageInputWithoutFocus)) {
+      bool closing = page->state == kMenuPageClosing || page->state == kMenuPageClosingReverse;
+      bool opening = page->state == kMenuPageOpening || page->state == kMenuPageOpeningReverse;
+      if (!closing && !(opening && page->focusTime < 0.6f)) {
+        GUIMenu_FillInput(page, g_inputWord);
+        page->HandleInput(g_input);
+      }
+    }
+    UpdatePage(page, dt);
+    Trace(kGuiTraceUpdated, page);
   }
+  uint32_t toOpen[kGuiOpenPagePool];
+  uint32_t n = 0;
   for (uint32_t i = 0; i < g_listCount; ++i) {
     MenuOpenPage& e = g_pool[g_list[i]];
-    if (!e.shown && e.page) OnOpened(e.page);
+    if (!e.shown && e.page) toOpen[n++] = e.page->id;
   }
+  for (uint32_t i = 0; i < n; ++i) {
+    MenuPage* page = GUIMenu_FindPage(toOpen[i]);
+    MenuOpenPage* e = page ? EntryOf(page) : nullptr;
+    if (!e || e->shown) continue;
+    MenuMessage m;
+    m.kind = kMenuMessageOpened;
+    m.target = page->id;
+    page->DeliverMessage(m);
+  }
+  g_inputEnabled = true;
   ++g_frame;
 }
 
@@ -469,6 +664,7 @@ void GUIMenu_SetFocusedPage(uint32_t pageId) {
   int32_t i = PageIndex(pageId);
   if (i < 0 || i == g_focused) return;
   g_focused = i;
+  g_inputEnabled = false;
   if (g_focusHook) g_focusHook(pageId);
 }
 

@@ -44,6 +44,16 @@ enum : uint32_t {
 struct MenuPage : MenuElement {
   MenuPage() { typeId = 1; }
   ~MenuPage() override;
+  // The back input (with page flag 0x100) goes back; the rest is the
+  // focused widget's. Returns the bits consumed.
+  uint32_t HandleInput(const MenuInput& input) override;
+  // Kinds 2 (query, relayed to every page), 4 (focus bookkeeping), 7
+  // (opened) and 8 (closing); the others are not handled here.
+  bool HandleMessage(const MenuMessage& message) override;
+  // A message for one of the page's widgets is handled by the page first,
+  // then by the widget; one for the page (or for everyone, 0) by the page,
+  // and an unhandled broadcast goes on to the children.
+  bool DeliverMessage(const MenuMessage& message) override;
   uint32_t& id = elementId;
   uint32_t focusedWidgetId = 0;
   uint32_t initialFocusId = 0;
@@ -121,8 +131,36 @@ void GUIMenu_SetFocusedPage(uint32_t pageId);
 uint32_t GUIMenu_OpenPageCount();
 uint32_t GUIMenu_OpenPageIdAt(uint32_t index);
 
-// Per-frame passes (dt: the frame time in seconds).
-void GUIMenu_UpdateWithTime(float dt);
+// Embedded pages (flag 0x10) open and close by messages alone: kind 7 (and
+// the page takes the focus), kind 8. False for an unregistered page or one
+// without the flag.
+bool GUIMenu_OpenEmbeddedPage(uint32_t pageId);
+bool GUIMenu_CloseEmbeddedPage(uint32_t pageId);
+
+// Builds a message and hands it to every registered page in table order
+// (stopping after the first that handles a message with a target); target
+// kMenuMessageToHook goes to the message hook instead (false without one).
+// The answer is the last page's.
+bool GUIMenu_SendMessage(uint32_t target, uint32_t sender, uint32_t kind, uint32_t senderType, uint32_t value);
+using GuiMessageHook = bool (*)(const MenuMessage& message);
+void GUIMenu_SetMessageHook(GuiMessageHook hook);
+// The page, or the first element of a page's tree, with this id (pages in
+// table order); null when none. The widget form keeps widgets only (type
+// ids 2000 to 3999).
+MenuElement* GUIMenu_FindElementById(uint32_t id);
+MenuElement* GUIMenu_FindWidgetById(uint32_t id);
+// The widget of `page` with this id, or null.
+MenuElement* MenuPage_FindWidget(MenuPage* page, uint32_t id);
+
+// Per-frame passes (dt: the frame time in seconds; inputWord: the frame's
+// menu input word, taken only while input is enabled: the frame after the
+// focus moved to another page reads 0).
+void GUIMenu_UpdateWithTime(float dt, uint32_t inputWord = 0);
+// The input word of the last update and the pointer record the pages got.
+uint32_t GUIMenu_InputWord();
+const MenuInput& GUIMenu_Input();
+// Fills the pointer record for `page` with the word.
+void GUIMenu_FillInput(MenuPage* page, uint32_t inputWord);
 void GUIMenu_Update();
 void GUIMenu_Render();
 // Draws the open pages of one pass (off-screen pages or the others).
@@ -138,6 +176,18 @@ void GUIMenu_SetMiddleBand(bool on);
 void GUIMenu_Reset();
 void GUIMenu_Init();
 void GUIMenu_Shutdown();
+
+// The storage of the manager's console variables ("GUIMenu.ActiveWidget",
+// "GUIMenu.LastActiveWidget", "GUIMenu.SuppressingInput", "GUIMenu.Lang",
+// "GUIMenu.AllowBack"): the passes keep them current.
+struct GuiMenuVariables {
+  int32_t activeWidget = 0;      // the focused widget of the focused page
+  int32_t lastActiveWidget = 0;  // its previous value
+  bool suppressingInput = false; // an open page waits for a closing one
+  int32_t lang = 0;              // language of the last text table
+  bool allowBack = false;        // the focused page has flag 2
+};
+GuiMenuVariables& GUIMenu_Variables();
 
 // What the passes did to a page: opened (kind 7 handled), updated, drawn,
 // closed (left the open-page list). Tests and the GUI trace install one.
