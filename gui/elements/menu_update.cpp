@@ -190,7 +190,7 @@ void MenuElement_Update(MenuElement* E, float dt) {
 
 void MenuElement_FireEvent(MenuElement* E, uint32_t e, bool propagate) {
   if (e == 0) return;
-  MenuEventEntry entry;
+  MenuEventAnswer entry;
   if (g_animHooks && g_animHooks->eventEntry && g_animHooks->eventEntry(E, e, &entry) && g_eventSounds) {
     if ((entry.actions & 0x40) && g_eventSounds->play) g_eventSounds->play(entry.soundDefId, E);
     if ((entry.actions & 0x80) && entry.musicState != 0 && g_eventSounds->requestMusic)

@@ -36,8 +36,8 @@ struct MenuBindingInfo {
   uint32_t eventActions = 0;  // the track's entry for the asked event (0x1 forward, 0x2 backward)
 };
 
-// One entry of an element's event list.
-struct MenuEventEntry {
+// What an element's event list answers for one event.
+struct MenuEventAnswer {
   uint32_t actions = 0;  // 0x40 sound, 0x80 music, 0x100 stop sounds, 0x200 sound event
   uint32_t soundDefId = 0;
   uint32_t musicState = 0;
@@ -61,7 +61,7 @@ struct MenuAnimationHooks {
   uint32_t (*eventMode)();
   // False without an event list; else the entry of `eventId` (actions 0
   // without one, 0x34 for a list without entries).
-  bool (*eventEntry)(const MenuElement* e, uint32_t eventId, MenuEventEntry* out);
+  bool (*eventEntry)(const MenuElement* e, uint32_t eventId, MenuEventAnswer* out);
   // False without an event list; else the condition bits of events 25 to 28.
   bool (*conditionBits)(MenuElement* e, uint8_t* bits);
 };

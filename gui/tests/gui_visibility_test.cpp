@@ -21,7 +21,7 @@ struct FakeBinding {
 };
 struct FakeWorld {
   std::map<const MenuElement*, std::vector<FakeBinding>> bindings;
-  std::map<const MenuElement*, std::map<uint32_t, MenuEventEntry>> events;
+  std::map<const MenuElement*, std::map<uint32_t, MenuEventAnswer>> events;
   std::map<const MenuElement*, uint8_t> conditionBits;
   uint32_t mode = 0;
   std::vector<std::string> log;
@@ -53,7 +53,7 @@ const MenuAnimationHooks kHooks = {
     },
     nullptr,
     [] { return g_world->mode; },
-    [](const MenuElement* e, uint32_t ev, MenuEventEntry* out) {
+    [](const MenuElement* e, uint32_t ev, MenuEventAnswer* out) {
       auto list = g_world->events.find(e);
       if (list == g_world->events.end()) return false;
       auto entry = list->second.find(ev);
@@ -268,7 +268,7 @@ TEST_F(VisibilityFixture, ConditionEventsFireOnTheRisingUpdateOnly) {
 
 TEST_F(VisibilityFixture, FireEventRunsTheSoundActionsAndReachesBindings) {
   world.bindings[element] = {FakeBinding{}};
-  MenuEventEntry all;
+  MenuEventAnswer all;
   all.actions = 0x40 | 0x80 | 0x100 | 0x200 | 0x1;
   all.soundDefId = 5;
   all.musicState = 6;
