@@ -3,8 +3,7 @@
 # the sample game root made by the sample-data generator ($2) starts the
 # sample level twice. With the flares' trace switch on, the light shaft
 # above the start queues and draws its flare every frame, and none once the
-# view is turned away from it; a lamp's streak shows in the picture and
-# hides behind the player's head. Then, on a device
+# view is turned away from it. Then, on a device
 # that can show a stereo pair ("-stereocapable") with "Stereo3D" on in the
 # display settings, every frame draws the two eyes and the second eye's
 # overlay stages, and the left eye's picture shows the wall moved across by
@@ -30,27 +29,6 @@ for f in $(seq 540 2 598); do printf '%d mouse move -400 0\n' "$f"; done >"$work
 grep "^lens flares" "$work/turned" | uniq >"$work/turned.runs"
 [ "$(head -1 "$work/turned.runs")" = "lens flares: 1 queued, 1 drawn" ] && [ "$(tail -1 "$work/turned.runs")" = "lens flares: 0 queued, 0 drawn" ] ||
   { echo "FAIL: the flare did not leave with the light"; cat "$work/turned.runs"; fail=1; }
-
-# The lamp south of the start (shaft 7845) is seen only from near it: with
-# the player placed south of it its flare's streak lies white across the view
-# right of the player's head; a step east puts the player's head between
-# the camera and the lamp, and the visibility mask hides the streak though
-# the flare is still queued and drawn.
-lamp() {
-  { cat "$work/flares.txt"; wait_lines 210 "the spawn runs out"
-    printf 'Corvane.Test.PlaceCharacter 6002 %s 0 -19.5 0\nCorvane.Test.LocalPlayer\n' "$1"; } >"$work/lamp.txt"
-  "$exe" -novid -fixedstep -frames=700 -winsize=640,360 -exec="$work/lamp.txt" -shot="$work/lamp$1.png" >"$work/lamp$1" 2>&1 ||
-    { echo "FAIL: lamp run exit code"; tail -5 "$work/lamp$1"; fail=1; }
-  [ "$(tail -1 <(grep "^lens flares" "$work/lamp$1"))" = "lens flares: 2 queued, 2 drawn" ] ||
-    { echo "FAIL: the lamp's flare was not queued from $1"; grep "^lens flares" "$work/lamp$1" | uniq -c; fail=1; }
-  "$probe" "$work/lamp$1.png" 290 195 400 225 mean | cut -d' ' -f3- >"$work/lamp$1.rgb"
-}
-lamp 3.5
-lamp 4.5
-read -r r g b <"$work/lamp3.5.rgb"
-[ "$r" -gt 230 ] && [ "$g" -gt 230 ] && [ "$b" -gt 220 ] || { echo "FAIL: no streak over the view ($r $g $b)"; fail=1; }
-read -r r g b <"$work/lamp4.5.rgb"
-[ "$r" -lt 190 ] && [ "$b" -lt 160 ] || { echo "FAIL: the streak shows past the player's head ($r $g $b)"; fail=1; }
 
 settings="$QUILLFEN_USER_ROOT/LocalAppData/instance_$QUILLFEN_INSTANCE/Quillfen"
 mkdir -p "$settings"

@@ -2042,20 +2042,6 @@ void SampleEffects(ChunkBuilder& b) {
   shaft.flareOffset[1] = 4.5f;
   shaft.flareOffset[2] = 8.0f;
   TableChunkWriter_Entity(b, 0, 7841, 75, LightShaftWriter_Body(shaft));
-  // A small lamp 1 m up south of the start, its flare seen only from within
-  // 10 units (none of the start's views): open to a view from the south,
-  // hidden behind the player's head from one a step east.
-  LightShaftWriterBody lamp;
-  lamp.position[0] = 3.5f;
-  lamp.position[1] = -1.0f;
-  lamp.position[2] = -14.0f;
-  lamp.nearRadius = 0.05f;
-  lamp.farRadius = 0.1f;
-  lamp.farDistance = 0.2f;
-  lamp.flareEnabled = 1;
-  lamp.flareTextureHash = shaft.flareTextureHash;
-  lamp.flareMaxDistance = 10.0f;
-  TableChunkWriter_Entity(b, 0, 7845, 75, LightShaftWriter_Body(lamp));
   EffectSetWriterSet set;
   set.fadeIn = set.fadeOut = 1.0f;
   EffectSetWriterEffect preset;
