@@ -5,7 +5,9 @@
 # weight fades in over its 1 s and out again, its fog starts from the
 # level's and thickens toward its own, and its weather choice brings the
 # level's "sample rain", whose effect keeps one id and follows the camera.
-# A shot is written ($3, the probe, is not used yet).
+# As pictures: the dark red block on the horizon ahead of the placed player
+# stands clear in the base fog just after the placement and sinks into the
+# volume's grey-blue mist once its weight is 1.
 set -u
 exe="$1"
 gen="$2"
@@ -51,4 +53,13 @@ places=$(awk '{print $5, $6, $7}' "$work/rain" | sort -u | wc -l)
 [ "$places" -gt 10 ] || { echo "FAIL: the weather effect did not follow the camera"; head -3 "$work/rain"; fail=1; }
 awk '$NF > l { l = $NF } END { exit !(l > 0.8) }' "$work/rain" || { echo "FAIL: the rain's intensity did not follow the weight"; fail=1; }
 [ -s "$work/shot.png" ] || { echo "FAIL: no shot"; fail=1; }
+block() {
+  "$exe" -novid -fixedstep -frames="$1" -winsize=640,360 -exec="$work/start.txt" -shot="$work/fog$1.png" >"$work/fog$1" 2>&1 ||
+    { echo "FAIL: fog shot run exit code"; tail -5 "$work/fog$1"; fail=1; }
+  "$probe" "$work/fog$1.png" 448 186 478 198 mean | cut -d' ' -f3-
+}
+read -r r0 g0 b0 < <(block 616)
+read -r r1 g1 b1 < <(block 720)
+[ "$r0" -gt $((b0 + 15)) ] && [ "$b1" -ge "$r1" ] && [ "$g1" -gt $((g0 + 20)) ] ||
+  { echo "FAIL: the block did not sink into the volume's fog ($r0 $g0 $b0, then $r1 $g1 $b1)"; fail=1; }
 exit $fail

@@ -3,7 +3,8 @@
 # the sample game root made by the sample-data generator ($2) starts the
 # sample level twice. With the flares' trace switch on, the light shaft
 # above the start queues and draws its flare every frame, and none once the
-# view is turned away from it. Then, on a device
+# view is turned away from it; a test flare's streak shows in the picture
+# and hides behind the wall. Then, on a device
 # that can show a stereo pair ("-stereocapable") with "Stereo3D" on in the
 # display settings, every frame draws the two eyes and the second eye's
 # overlay stages, and the left eye's picture shows the wall moved across by
@@ -29,6 +30,25 @@ for f in $(seq 540 2 598); do printf '%d mouse move -400 0\n' "$f"; done >"$work
 grep "^lens flares" "$work/turned" | uniq >"$work/turned.runs"
 [ "$(head -1 "$work/turned.runs")" = "lens flares: 1 queued, 1 drawn" ] && [ "$(tail -1 "$work/turned.runs")" = "lens flares: 0 queued, 0 drawn" ] ||
   { echo "FAIL: the flare did not leave with the light"; cat "$work/turned.runs"; fail=1; }
+
+# The test tools' flare at the start view: in the open sky left of the
+# player its streak lies white across the sky; placed beyond the wall at
+# the player's side it is still queued and drawn, but the wall fills its
+# visibility mask and nothing of it shows over the wall.
+testflare() {
+  { cat "$work/flares.txt"; wait_lines 210 "the level plays"; printf 'Render.LensFlares.TestPoint %s\n' "$1"; } >"$work/testflare.txt"
+  "$exe" -novid -fixedstep -frames=700 -winsize=640,360 -exec="$work/testflare.txt" -shot="$work/testflare.png" \
+    >"$work/testflare" 2>&1 || { echo "FAIL: test flare run exit code"; tail -5 "$work/testflare"; fail=1; }
+  [ "$(grep "^lens flares" "$work/testflare" | tail -1)" = "lens flares: 2 queued, 2 drawn" ] ||
+    { echo "FAIL: the test flare at $1 was not queued and drawn"; grep "^lens flares" "$work/testflare" | uniq -c; fail=1; }
+  "$probe" "$work/testflare.png" $2 mean | cut -d' ' -f3- >"$work/testflare.rgb"
+}
+testflare "-3 -3 12" "100 70 260 110"
+read -r r g b <"$work/testflare.rgb"
+[ "$r" -gt 230 ] && [ "$g" -gt 230 ] && [ "$b" -gt 230 ] || { echo "FAIL: no streak across the sky ($r $g $b)"; fail=1; }
+testflare "4 -3 12" "400 60 560 120"
+read -r r g b <"$work/testflare.rgb"
+[ "$r" -lt 110 ] && [ "$b" -lt 130 ] || { echo "FAIL: the flare beyond the wall shows over it ($r $g $b)"; fail=1; }
 
 settings="$QUILLFEN_USER_ROOT/LocalAppData/instance_$QUILLFEN_INSTANCE/Quillfen"
 mkdir -p "$settings"

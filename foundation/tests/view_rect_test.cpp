@@ -120,3 +120,19 @@ TEST_F(ViewTest, RectangleSetOnlyOnChangeAndApplyRestores) {
   EXPECT_EQ(renderer.log, (std::vector<std::string>{"scissor 0 250 1000 500 part", "scissor 0 0 1000 500 full"}));
   EXPECT_EQ(ViewRect_Current().height, 1.0f);
 }
+
+TEST_F(ViewTest, AspectFollowsTheBackBufferUnlessSuspended) {
+  View_UpdateAspect();
+  EXPECT_FLOAT_EQ(View_ScreenAspect(), 2.0f);
+  renderer.w = 1920;
+  renderer.h = 1080;
+  View_SuspendAspect(true);
+  View_UpdateAspect();
+  EXPECT_FLOAT_EQ(View_ScreenAspect(), 2.0f) << "suspended";
+  View_SuspendAspect(false);
+  View_UpdateAspect();
+  EXPECT_FLOAT_EQ(View_ScreenAspect(), 1920.0f / 1080.0f);
+  renderer.h = 0;  // a minimised window keeps the last aspect
+  View_UpdateAspect();
+  EXPECT_FLOAT_EQ(View_ScreenAspect(), 1920.0f / 1080.0f);
+}

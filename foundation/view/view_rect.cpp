@@ -14,6 +14,7 @@ float g_viewTarget = kViewDefaultTarget;
 float g_viewScreen = kViewDefaultScreen;
 LetterboxHook g_viewLetterboxHook = nullptr;
 bool g_viewSuppressed = false;
+bool g_viewAspectSuspended = false;
 
 // The renderer's rectangle operation: fractions to pixels around the centre.
 void ViewSetScissorFromFractions(const ViewRectValue& r) {
@@ -63,6 +64,15 @@ void View_ResetScissor() {
 
 void View_SetTargetAspect(float ratio) { g_viewTarget = ratio; }
 void View_SetScreenAspect(float ratio) { g_viewScreen = ratio; }
+
+void View_UpdateAspect() {
+  if (g_viewAspectSuspended) return;
+  int32_t w = 0, h = 0;
+  g_viewRenderer->BackBufferSize(&w, &h);
+  if (w > 0 && h > 0) g_viewScreen = float(w) / float(h);
+}
+void View_SuspendAspect(bool on) { g_viewAspectSuspended = on; }
+bool View_AspectSuspended() { return g_viewAspectSuspended; }
 float View_TargetAspect() { return g_viewTarget; }
 float View_ScreenAspect() { return g_viewScreen; }
 void LetterboxHook_Install(LetterboxHook hook) { g_viewLetterboxHook = hook; }
@@ -111,4 +121,5 @@ void View_ResetState() {
   g_viewScreen = kViewDefaultScreen;
   g_viewLetterboxHook = nullptr;
   g_viewSuppressed = false;
+  g_viewAspectSuspended = false;
 }

@@ -71,6 +71,11 @@ void View_SetTargetAspect(float ratio);
 void View_SetScreenAspect(float ratio);
 float View_TargetAspect();
 float View_ScreenAspect();
+// The screen's aspect taken anew from the renderer's back buffer (its width
+// over its height; kept when the height is 0), unless suspended.
+void View_UpdateAspect();
+void View_SuspendAspect(bool on);
+bool View_AspectSuspended();
 // A hook that draws instead of the built-in bars; null removes it.
 using LetterboxHook = void (*)();
 void LetterboxHook_Install(LetterboxHook hook);

@@ -334,12 +334,17 @@ void Weather_Clear() {
 bool Weather_ReadChunk(const ChunkHeader& header, ChunkReader* r) {
   const uint32_t v = header.Version();
   WeatherSettings& w = g_weather;
+  // The frame uses the sets and the zones they are made of: the loader
+  // thread releases and replaces them under the render mutex, which the
+  // frame holds while it uses them.
+  RenderService* render = RenderService_Get();
+  render->RenderMutex_Lock();
   for (Curve*& c : w.curves) {
     if (c) Curve_Delete(c);
     c = nullptr;
   }
-  RenderService* render = RenderService_Get();
   render->ResetEnvironmentSets();
+  render->RenderMutex_Unlock();
   if (v < 10) {
     uint32_t words[6] = {};
     ChunkReader_ReadWords6(r, words);
@@ -378,7 +383,9 @@ bool Weather_ReadChunk(const ChunkHeader& header, ChunkReader* r) {
     uint32_t z = 0;
     if (!ChunkBody_ReadCount(r, 64, &z, "environment zone count larger than the chunk; refused")) return false;
     if (z == 0) {
+      render->RenderMutex_Lock();
       render->ApplyDefaultEnvironmentSet();
+      render->RenderMutex_Unlock();
     } else {
       WeatherZone* zones = new WeatherZone[z];
       TextureStreamingService* textures = TextureStreamingService_Get();
@@ -393,9 +400,11 @@ bool Weather_ReadChunk(const ChunkHeader& header, ChunkReader* r) {
         delete[] zones;
         return false;
       }
+      render->RenderMutex_Lock();
       delete[] w.zones;
       w.zones = zones;
       w.zoneCount = z;
+      render->RenderMutex_Unlock();
     }
   }
   return ChunkBody_Ok(r);

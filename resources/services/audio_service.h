@@ -275,6 +275,8 @@ class AudioService {
   virtual void StartDeviceVoice(int32_t /*voice*/, const uint32_t* /*params4*/, const Vec3& /*position*/) {}
   // The sound step outside play (mix state, timed snapshots, voices).
   virtual void UpdateOutsidePlay() {}
+  // The listener's per-frame step, from the render world's overlay stage.
+  virtual void UpdateListener() {}
   virtual void Music_Pause() {}
   virtual void Music_Resume() {}
   // Photo mode's flag: set while the game stands still for a photo.

@@ -143,6 +143,12 @@ bool VolumeUnusedEffect::LoadFields(ChunkReader* r) {
   return true;
 }
 
+void VolumeUnusedEffect::FillRenderInstance(EffectVolumeRenderInstance* instance) const {
+  for (int i = 0; i < 12; ++i) instance->glow[i] = words[i];
+  instance->glowFlags[0] = flags[0];
+  instance->glowFlags[1] = flags[1];
+}
+
 void VolumeUnusedEffect::SaveFields(ChunkWriter* w) const {
   int word = 0;
   for (int i = 0; i < 3; ++i) ChunkWriter_WriteU32(w, words[word++]);

@@ -37,6 +37,10 @@ struct EffectVolumeRenderInstance {
   uint32_t layerId = 0;                    // 0x16277601
   uint32_t effectGuid = 999;               // 0x857FFDCF
   const void* curves = nullptr;            // 0x857FD94B, owned by the effect
+  // 0x7FB62060, the glow settings in the record's order: three words, a
+  // flag, four words, a flag, five words (the words in `glow`).
+  uint32_t glow[12] = {};
+  uint8_t glowFlags[2] = {};
   // 0x857FFDCF: the state last given to the particle effect; the switch is
   // thrown only when it changes, as switching a running effect on restarts it.
   uint8_t switchedOn = 0;
@@ -139,6 +143,7 @@ class VolumeUnusedEffect : public VolumeEffect {
  public:
   VolumeUnusedEffect() : VolumeEffect(kVolumeEffectUnused) {}
   uint32_t RenderInstanceType() const override { return 0x7FB62060u; }
+  void FillRenderInstance(EffectVolumeRenderInstance* instance) const override;
   uint32_t words[12] = {};
   uint8_t flags[2] = {};
  protected:
@@ -168,8 +173,8 @@ struct EffectSet {
 void EffectSet_Clear(EffectSet* set);
 // False, the set unchanged, for a version above 2, an unknown effect kind,
 // an effect that does not read, a count larger than the bytes left or a
-// volume that does not read. After loading the last unused effect (kind
-// 0x85E30304) is dropped.
+// volume that does not read. After loading the last glow effect (kind
+// 0x85E30304) is dropped; an earlier one stays and makes its instance.
 bool EffectSet_Load(EffectSet* set, ChunkReader* reader);
 bool EffectSet_Save(const EffectSet& set, ChunkWriter* writer);
 // The graded weight of a point over the falloff volume's shapes, in [0, 1].

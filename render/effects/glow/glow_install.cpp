@@ -32,6 +32,9 @@ namespace {
 void LensFlareConsole() {
   ConsoleScope scope(kConsoleDefaultContextMask);
   Console_RegisterVariable(u"Render.LensFlares.Trace", kConsoleVarBool, ConsoleVarDesc_Bool(LensFlare_TraceSwitch()));
+  Console_RegisterNewCommand(u"Render.LensFlares.TestPoint",
+                             ConsoleCommand_InitStringArg(new ConsoleCommand, u"Render.LensFlares.TestPoint",
+                                                          &LensFlare_TestPointCommand));
 }
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "app/console.h"
@@ -14,6 +15,8 @@
 #include "render/core/gpu/gpu_object.h"
 #include "render/core/textures/texture_table.h"
 #include "render/effects/glow/glow_shaders.h"
+#include "foundation/text/name_hash.h"
+#include "resources/textures/texture_streaming.h"
 
 namespace {
 
@@ -24,6 +27,12 @@ std::vector<LensFlareEntry>& FlareQueue() {
   return queue;
 }
 bool g_flareTrace = false;
+struct FlareTestPoint {
+  bool on = false;
+  Vec3 point{0, 0, 0};
+  AnamorphicFlare flare;
+};
+FlareTestPoint g_flareTest;
 
 constexpr int32_t kFlareBlend = 5;
 constexpr float kFlareSampleX = 16.0f / 1920.0f, kFlareSampleY = 16.0f / 1080.0f;
@@ -239,6 +248,7 @@ void LensFlare_Release() {
   GpuObject_Drop(m.blurConstants);
   m.nextPair = 0;
   FlareQueue().clear();
+  g_flareTest.on = false;
 }
 
 // ---- the frame ----------------------------------------------------------------------------
@@ -255,6 +265,7 @@ void LensFlare_Submit(const AnamorphicFlare* flare, const Vec3& point) {
 }
 
 void LensFlare_RenderAll() {
+  if (g_flareTest.on) LensFlare_Submit(&g_flareTest.flare, g_flareTest.point);
   std::vector<LensFlareEntry>& q = FlareQueue();
   const uint32_t queued = uint32_t(q.size());
   uint32_t drawn = 0;
@@ -267,4 +278,47 @@ void LensFlare_RenderAll() {
   q.clear();
   g_flare.drawnLastFrame = drawn;
   if (g_flareTrace) Console_Printf(u"lens flares: %u queued, %u drawn", queued, drawn);
+}
+
+void LensFlare_SetTestPoint(const Vec3* point, uint32_t textureNameHash) {
+  g_flareTest.on = point != nullptr;
+  if (!point) return;
+  g_flareTest.point = *point;
+  AnamorphicFlare_Init(&g_flareTest.flare);
+  g_flareTest.flare.enabled = 1;
+  // The renderer reads the texture's slot in the hash field.
+  g_flareTest.flare.textureHash = uint32_t(TextureStreaming_FindSlot(textureNameHash));
+}
+
+bool LensFlare_TestPointCommand(const char* value, bool noArgument, bool help) {
+  if (help) {
+    Console_PrintfNarrow("Queues a test flare at a point every frame: Render.LensFlares.TestPoint <x> <y> <z> (none: off)");
+    return true;
+  }
+  if (noArgument || !value || !*value) {
+    LensFlare_SetTestPoint(nullptr, 0);
+    Console_PrintfNarrow("Render.LensFlares.TestPoint: off");
+    return true;
+  }
+  float v[3];
+  const char* p = value;
+  for (float& f : v) {
+    char* end = nullptr;
+    f = std::strtof(p, &end);
+    if (end == p || !std::isfinite(f)) {
+      Console_PrintfNarrow("Render.LensFlares.TestPoint: give three numbers, x y z");
+      return false;
+    }
+    p = end;
+  }
+  while (*p == ' ') ++p;
+  if (*p) {
+    Console_PrintfNarrow("Render.LensFlares.TestPoint: give three numbers, x y z");
+    return false;
+  }
+  const Vec3 point{v[0], v[1], v[2]};
+  LensFlare_SetTestPoint(&point, NameHash_ComputeNoExtension("Textures\\smoke.tga"));
+  Console_PrintfNarrow("Render.LensFlares.TestPoint: a flare at (%.2f %.2f %.2f), texture slot %d", double(v[0]),
+                       double(v[1]), double(v[2]), int32_t(g_flareTest.flare.textureHash));
+  return true;
 }

@@ -88,6 +88,11 @@ void LensFlare_RenderAll();
 uint32_t LensFlare_QueuedCount();
 const LensFlareEntry* LensFlare_Queued(uint32_t index);
 bool* LensFlare_TraceSwitch();
+// The test tools' flare ("Render.LensFlares.TestPoint x y z"): a flare with
+// the flare block's defaults and the texture of the name hash, queued at the
+// point every frame as a visible light shaft would; null switches it off.
+void LensFlare_SetTestPoint(const Vec3* point, uint32_t textureNameHash);
+bool LensFlare_TestPointCommand(const char* value, bool noArgument, bool help);
 // The flare's programs for the device stand-in's rasteriser (Init
 // registers them).
 void LensFlare_RegisterPrograms();

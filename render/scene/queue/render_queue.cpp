@@ -177,6 +177,11 @@ void RenderQueue_FlushTransparent() {
   g_state.flushingTransparent = false;
 }
 
+void RenderModel_ResetQueues() {
+  g_state = RenderQueueState();
+  g_frameSubmissions = 0;
+}
+
 void RenderQueue_Reset() {
   g_state = RenderQueueState();
   while (RenderQueueListener* l = g_flushList) {

@@ -89,6 +89,9 @@ void RenderQueue_Begin();
 void RenderQueue_Submit(ModelInstance* instance, int32_t argument, uint32_t flags);
 void RenderQueue_Flush();
 void RenderQueue_FlushTransparent();
+// Empties the queue of its entries (the render world's reset between
+// levels); the listeners stay linked.
+void RenderModel_ResetQueues();
 // Empties the queue and unlinks every listener (shutdown, tests).
 void RenderQueue_Reset();
 // Entries submitted in each frame so far (the console trace).

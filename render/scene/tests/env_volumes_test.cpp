@@ -21,6 +21,10 @@
 #include "resources/effects/fog_chunks.h"
 #include "tools/chunk_builder.h"
 #include "tools/effect_entity_writer.h"
+#include "tools/level_chunk_writer.h"
+#include "resources/level/level_chunks.h"
+#include "render/scene/scene_switches.h"
+#include "render/core/device/render_device.h"
 #include <mutex>
 
 namespace {
@@ -79,7 +83,8 @@ class EnvVolumesTest : public ::testing::Test {
     EffectService_Install(nullptr);
   }
   // A volume of a unit box at the origin with a weather choice.
-  EffectVolumeRuntime* Volume(uint32_t guid, uint32_t priority, float fadeIn, float fadeOut) {
+  EffectVolumeRuntime* Volume(uint32_t guid, uint32_t priority, float fadeIn, float fadeOut,
+                              std::vector<EffectSetWriterEffect> effects = {}) {
     auto* v = new EffectVolumeRuntime(EntityGuid(guid));
     made_.push_back(v);
     EffectSetWriterSet w;
@@ -89,7 +94,7 @@ class EnvVolumesTest : public ::testing::Test {
     EffectSetWriterEffect layer;
     layer.typeHash = kVolumeEffectBlendLayer;
     layer.words = {0};
-    w.effects = {layer};
+    w.effects = effects.empty() ? std::vector<EffectSetWriterEffect>{layer} : effects;
     VolumeShapeRecord box;
     box.type = kVolumeShapeBox;
     box.fields = {-1, 1, -1, 1, -1, 1};
@@ -179,6 +184,42 @@ TEST_F(EnvVolumesTest, GlowWithBloomOnlyInTheSecondTakesItsValuesScaled) {
   EXPECT_EQ(c[kGlowBloomIterations], 2u);
 }
 
+// A volume's glow record reaches the camera's block: the loader drops only
+// the last of two, and the one left fills the group, value and bloom words
+// in the record's order over the camera's kept words.
+TEST_F(EnvVolumesTest, AVolumesGlowRecordFillsTheCamerasBlock) {
+  auto glow = [](float base, uint8_t groupOn, uint8_t bloomOn) {
+    EffectSetWriterEffect e;
+    e.typeHash = kVolumeEffectUnused;
+    for (int i = 0; i < 12; ++i) e.words.push_back(W(base + float(i)));
+    e.words[10] = 6;  // the bloom's blur passes
+    e.flags[0] = groupOn;
+    e.flags[1] = bloomOn;
+    return e;
+  };
+  EffectVolumeRuntime* v = Volume(9301, 5, 0.0f, 0.0f, {glow(100.0f, 1, 1), glow(200.0f, 0, 0)});
+  ASSERT_EQ(v->set.effects.size(), 1u);
+  Camera* camera = Camera_Current();
+  ASSERT_NE(camera, nullptr);
+  const CameraEnvironmentParams was = camera->environment;
+  camera->environment.words[0] = W(-0.5f);
+  camera->environment.words[kGlowRadialThreshold] = W(0.75f);
+  Frame(Vec3{0, 0, 0}, 0.1f);
+  const uint32_t* w = camera->environment.words;
+  EXPECT_EQ(F(w[0]), -0.5f) << "the region is kept";
+  EXPECT_EQ(F(w[kGlowRadialThreshold]), 0.75f) << "the radial glow is kept";
+  EXPECT_EQ(F(w[5]), 100.0f);
+  EXPECT_EQ(F(w[7]), 102.0f);
+  EXPECT_EQ(w[11], 1u) << "the group's flag";
+  EXPECT_EQ(F(w[4]), 103.0f);
+  EXPECT_EQ(F(w[10]), 106.0f);
+  EXPECT_EQ(w[kGlowBloomOn], 1u);
+  EXPECT_EQ(F(w[kGlowBloomThreshold]), 107.0f);
+  EXPECT_EQ(w[kGlowBloomIterations], 6u);
+  EXPECT_EQ(F(w[kGlowBloomFourth]), 111.0f);
+  camera->environment = was;
+}
+
 TEST_F(EnvVolumesTest, TwoPresetsWithIdsStayApartAndFogStartsFromTheCurrent) {
   EnvParams_Merge(EnvParam_MakePreset(11, 1.0f), 0.5f);
   EnvParams_Merge(EnvParam_MakePreset(12, 1.0f), 0.25f);
@@ -222,10 +263,15 @@ TEST_F(EnvVolumesTest, AWeatherChoiceSpawnsBelowTheCameraAndFollowsIt) {
   const uint8_t active = main->active;
   const Vec3 was = main->position;
   main->active = 1;
-  Camera_Select(0);
+  // Another camera current: the step goes back to the main camera.
+  const Vec3 wasOther = Camera_Record(2)->position;
+  Camera_Select(2);
+  Camera_Current()->position = Vec3{50, 50, 50};
   main->position = Vec3{1, 10, 3};
   Weather_UpdateEffect();
+  EXPECT_EQ(Camera_CurrentIndex(), 0);
   ASSERT_EQ(fx_.spawns.size(), 1u);
+  EXPECT_FLOAT_EQ(fx_.spawns[0].at.x, 1.0f);
   EXPECT_FLOAT_EQ(fx_.spawns[0].at.y, 8.0f);
   EXPECT_EQ(fx_.spawns[0].kind, 0x81u);
   EXPECT_EQ(fx_.spawns[0].owner, 999u);
@@ -252,6 +298,7 @@ TEST_F(EnvVolumesTest, AWeatherChoiceSpawnsBelowTheCameraAndFollowsIt) {
   EXPECT_EQ(Weather_State()->effects[0], 0u);
   main->position = was;
   main->active = active;
+  Camera_Record(2)->position = wasOther;
 }
 
 TEST_F(EnvVolumesTest, SuppressionLowersTheCurrentSetsIntensity) {
@@ -314,3 +361,69 @@ TEST(FogCopy, TheLoaderThreadsFogReadAndTheFramesCopyTakeTheRenderMutex) {
   RenderService_Install(nullptr);
 }
 
+
+// A "WTHR" read on the loader thread releases the weather sets and replaces
+// the zones they are made of while the frame's post stage runs the weather
+// effect from them; both sides hold the render mutex (run under
+// ThreadSanitizer and AddressSanitizer).
+namespace {
+class WeatherLockingRender final : public RenderService {
+ public:
+  void RenderMutex_Lock() override { mutex.lock(); }
+  void RenderMutex_Unlock() override { mutex.unlock(); }
+  void ResetEnvironmentSets() override { Weather_Release(); }
+  void ApplyDefaultEnvironmentSet() override { Weather_CreateDefault(); }
+  std::recursive_mutex mutex;
+};
+}  // namespace
+
+TEST(WeatherRead, TheLoaderThreadsWeatherReadAndThePostStageTakeTheRenderMutex) {
+  WeatherLockingRender render;
+  RenderService_Install(&render);
+  WeatherEffects fx;
+  EffectService_Install(&fx);
+  const uint8_t weatherSwitch = RenderSwitches[kSwitchWeather];
+  RenderSwitches[kSwitchWeather] = 1;
+  Camera* main = Camera_Record(0);
+  const uint8_t active = main->active;
+  main->active = 1;
+  Camera_Select(0);
+  WeatherWriter w;
+  for (const char* name : {"rain", "snow"}) {
+    WeatherWriterZone z;
+    z.name = name;
+    z.params[9] = W(1.0f);   // the intensity
+    z.params[11] = 55;       // the effect
+    z.params[12] = W(2.0f);  // its drop
+    w.zones.push_back(z);
+  }
+  ChunkBuilder b;
+  b.FileHeader();
+  WeatherWriter_Write(b, w);
+  b.EndMarker();
+  const std::vector<uint8_t> bytes = b.Take();
+  std::thread loader([&] {
+    for (int i = 0; i < 200; ++i) {
+      MemReadStream s(bytes.data(), uint32_t(bytes.size()));
+      ChunkReader_ReadFileHeader(&s);
+      ChunkReader_ReadTag(&s);
+      ChunkHeader h;
+      h.headerSize = ChunkDispatcher_HeaderSize(s.lastTag);
+      ChunkReader_ReadHeader(&s, h.words, h.headerSize);
+      EXPECT_TRUE(Weather_ReadChunk(h, &s));
+    }
+  });
+  for (int i = 0; i < 400; ++i) RenderWorld_DrawPost();
+  loader.join();
+  RenderWorld_DrawPost();
+  ASSERT_TRUE(Weather_HasSets());
+  EXPECT_EQ(Weather_State()->count, 2u);
+  EXPECT_EQ(Weather_Current()->effectTemplate, 55u);
+  EXPECT_FALSE(fx.spawns.empty()) << "the frame ran the weather effect";
+  Weather_Release();
+  Weather_Clear();
+  main->active = active;
+  RenderSwitches[kSwitchWeather] = weatherSwitch;
+  EffectService_Install(nullptr);
+  RenderService_Install(nullptr);
+}

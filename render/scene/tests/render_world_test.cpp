@@ -30,6 +30,11 @@
 #include "resources/effects/fog_settings.h"
 #include "resources/services/render_service.h"
 #include "game/cameras/tests/camera_snapshot.h"
+#include "foundation/updates/update_registry.h"
+#include "foundation/values/accumulating_values.h"
+#include "foundation/view/view_rect.h"
+#include "render/scene/queue/render_queue.h"
+#include "resources/services/audio_service.h"
 
 namespace render_world_test {
 
@@ -340,7 +345,11 @@ TEST_F(RenderWorldTest, LifeCycleCallsThePostEffectsInOrder) {
     fx_.calls.clear();
     RenderWorld_SetAssetReset(assetReset);
     ScreenFade_Start(2, 1.0f, 0xFF000000u, 255, true);
+    RenderQueue_Begin();
+    RenderQueue_Submit(nullptr, 0, 0);
     RenderWorld_Reset();
+    EXPECT_FALSE(RenderQueue_State()->open) << "the render queues are reset";
+    EXPECT_EQ(RenderQueue_State()->count, 0u);
     std::vector<std::string> expected = {"StaticDecals_DeleteAll", "Fx_ResetAll"};
     if (assetReset) expected.push_back("Fx_ClearAssets");
     expected.insert(expected.end(), {"ModelDecalWorker_Drain", "ModelDecals_DeleteReady"});
@@ -515,6 +524,89 @@ TEST_F(RenderWorldTest, PostStageRunsTheWeatherUnderItsSwitch) {
   EXPECT_LT(IndexOf(fx_.calls, "Spawn 88"), fx_.calls.size());
   Weather_State()->effects[0] = 0;
   Weather_Release();
+}
+
+// While a cutscene runs the overlay asks the renderables in key order until
+// one answers true, and only then takes the view's aspect anew; the
+// listener steps every time.
+class AskedRenderable final : public UpdateRegistryObject {
+ public:
+  AskedRenderable(const char* n, std::vector<std::string>* l) : log(l) { name = n; }
+  void Update(float) override {}
+  bool Query() override {
+    log->push_back(name);
+    return answer;
+  }
+  bool answer = false;
+  std::vector<std::string>* log;
+};
+class ListenerAudio final : public AudioService {
+ public:
+  void UpdateListener() override { ++steps; }
+  int steps = 0;
+};
+class WideScreen final : public ViewRenderer {
+ public:
+  void BackBufferSize(int32_t* width, int32_t* height) override {
+    *width = 300;
+    *height = 100;
+  }
+};
+uint32_t g_cutscenes = 0;
+uint32_t Cutscenes() { return g_cutscenes; }
+
+TEST_F(RenderWorldTest, OverlayAsksTheRenderablesDuringACutsceneUntilOneAnswers) {
+  std::vector<std::string> asked;
+  AskedRenderable a("a", &asked), b("b", &asked), c("c", &asked);
+  for (AskedRenderable* r : {&a, &b, &c}) ASSERT_TRUE(UpdateRegistry_Register(UpdateRegistry_Get(), r));
+  ListenerAudio audio;
+  AudioService_Install(&audio);
+  WideScreen screen;
+  View_SetRenderer(&screen);
+  RenderWorld_SetCutsceneCount(&Cutscenes);
+  struct Case {
+    const char* what;
+    uint32_t cutscenes;
+    bool bAnswers, suspended;
+    std::vector<std::string> asked;
+    float aspect;
+  } cases[] = {
+      {"no cutscene", 0, true, false, {}, 1.0f},
+      {"the second answers", 1, true, false, {"a", "b"}, 3.0f},
+      {"none answers", 2, false, false, {"a", "b", "c"}, 1.0f},
+      {"the walk suspended", 1, true, true, {}, 1.0f},
+  };
+  for (const Case& k : cases) {
+    asked.clear();
+    g_cutscenes = k.cutscenes;
+    b.answer = k.bAnswers;
+    View_SetScreenAspect(1.0f);
+    View_SuspendAspect(k.suspended);
+    const int steps = audio.steps;
+    RenderWorld_DrawOverlay();
+    EXPECT_EQ(asked, k.asked) << k.what;
+    EXPECT_FLOAT_EQ(View_ScreenAspect(), k.aspect) << k.what;
+    EXPECT_EQ(audio.steps, steps + 1) << k.what;
+  }
+  for (AskedRenderable* r : {&a, &b, &c}) UpdateRegistry_Remove(UpdateRegistry_Get(), r);
+  RenderWorld_SetCutsceneCount(nullptr);
+  View_SetRenderer(nullptr);
+  View_ResetState();
+  AudioService_Install(nullptr);
+}
+
+// The update stage adds the game step x rate to every accumulating value.
+TEST_F(RenderWorldTest, UpdateStepsTheAccumulatingValues) {
+  AccumulatingValues_Add(0x51u, 2.0f);
+  AccumulatingValues_Add(0x451u, -4.0f);
+  Time_EndFrame();
+  const float dt = GameClock_Step();
+  ASSERT_GT(dt, 0.0f);
+  RenderWorld_Update();
+  RenderWorld_Update();
+  EXPECT_FLOAT_EQ(AccumulatingValues_Find(0x51u)->total, 4.0f * dt);
+  EXPECT_FLOAT_EQ(AccumulatingValues_Find(0x451u)->total, -8.0f * dt);
+  AccumulatingValues_Clear();
 }
 
 }  // namespace render_world_test

@@ -191,12 +191,34 @@ EnvParam* EnvParam_FromInstance(const EffectVolumeRenderInstance* instance) {
     case kEnvParamFog:
       return instance->curves ? EnvParam_MakeFog(*static_cast<const FogSettings*>(instance->curves)) : nullptr;
     case kEnvParamPreset: return EnvParam_MakePreset(instance->presetId, 1.0f);
+    case kEnvParamGlow: return EnvParam_MakeVolumeGlow(instance->glow, instance->glowFlags);
     case kEnvParamWeatherChoice: return EnvParam_MakeWeatherChoice(instance->layerId);
     case kEnvParamWeatherSuppression: return EnvParam_MakeSuppression();
     case kEnvParamParticleSwitch:
       return new ParticleSwitchParam(const_cast<EffectVolumeRenderInstance*>(instance));
     default: return nullptr;
   }
+}
+
+EnvParam* EnvParam_MakeVolumeGlow(const uint32_t glow[12], const uint8_t flags[2]) {
+  // The kept words (the region, the radial glow) are the current camera's.
+  CameraEnvironmentParams block;
+  CameraEnvironment_Defaults(&block);
+  if (const Camera* c = Camera_Current()) block = c->environment;
+  uint32_t* w = block.words;
+  for (int k = 0; k < 3; ++k) w[kGlowGroupA + k] = glow[k];
+  w[kGlowGroupAOn] = flags[0];
+  w[kGlowValue1] = glow[3];
+  w[kGlowValue2] = glow[4];
+  w[kGlowValue3] = glow[5];
+  w[kGlowValue4] = glow[6];
+  w[kGlowBloomOn] = flags[1];
+  w[kGlowBloomThreshold] = glow[7];
+  w[kGlowBloomScale] = glow[8];
+  w[kGlowBloomSpread] = glow[9];
+  w[kGlowBloomIterations] = glow[10];
+  w[kGlowBloomFourth] = glow[11];
+  return EnvParam_MakeGlow(w);
 }
 
 const FogSettings* EnvParam_Fog(const EnvParam* p) {

@@ -60,6 +60,9 @@ EnvParam* EnvParam_FromInstance(const EffectVolumeRenderInstance* instance);
 EnvParam* EnvParam_MakeFog(const FogSettings& fog);
 EnvParam* EnvParam_MakePreset(uint32_t presetId, float weight);
 EnvParam* EnvParam_MakeGlow(const uint32_t words[24]);
+// A volume's glow record (three group words, their flag, four values, the
+// bloom's flag and five values) over the current camera's block.
+EnvParam* EnvParam_MakeVolumeGlow(const uint32_t glow[12], const uint8_t flags[2]);
 EnvParam* EnvParam_MakeWeatherChoice(uint32_t setId);
 EnvParam* EnvParam_MakeSuppression();
 // The parameter's payload for inspection: fog, preset (id, weight), glow.

@@ -7,6 +7,8 @@
 #include "foundation/tasks/stage_list.h"
 #include "foundation/time/clock.h"
 #include "foundation/updates/update_registry.h"
+#include "foundation/values/accumulating_values.h"
+#include "foundation/view/view_rect.h"
 #include "game/cameras/view/camera.h"
 #include "game/entities/effects/plane_probe.h"
 #include "render/core/device/render_device.h"
@@ -27,7 +29,9 @@
 #include "render/scene/world/screen_fade.h"
 #include "render/scene/world/sun_glare.h"
 #include "resources/effects/fog_settings.h"
+#include "resources/services/audio_service.h"
 #include "resources/services/render_service.h"
+#include "render/scene/queue/render_queue.h"
 
 namespace {
 
@@ -37,6 +41,7 @@ struct RenderWorldState {
   bool skyObjectsMade = false;
   SkyObjectDrawFn drawSkyObject = nullptr;
   bool assetReset = false;
+  RenderWorldCutsceneCountFn cutscenes = &Cutscene_CameraCutsceneCount;
 };
 RenderWorldState g_world;
 
@@ -60,9 +65,10 @@ void RenderWorldClearEnvironment() {
   EnvParams_Clear();
 }
 
-// Asked in turn while a cutscene runs; the first that answers true ends the walk.
+// Asked in turn while a cutscene runs; the first that answers true ends the
+// walk (the visitor's false).
 bool RenderWorldQueryRenderable(uint32_t /*key*/, UpdateRegistryObject** slot, void* /*context*/) {
-  return *slot && (*slot)->Query();
+  return !(*slot && (*slot)->Query());
 }
 
 bool RenderWorldFadeRuns() { return ScreenFade_Get()->state != kScreenFadeNone; }
@@ -87,6 +93,9 @@ EntitySet* RenderWorld_SkyObjects() {
 
 void RenderWorld_SetSkyObjectDraw(SkyObjectDrawFn draw) { g_world.drawSkyObject = draw; }
 void RenderWorld_SetAssetReset(bool on) { g_world.assetReset = on; }
+void RenderWorld_SetCutsceneCount(RenderWorldCutsceneCountFn count) {
+  g_world.cutscenes = count ? count : &Cutscene_CameraCutsceneCount;
+}
 
 void RenderWorld_ClearSkyLists() {
   if (g_world.skyObjectsMade) EntitySet_Clear(&g_world.skyObjects);
@@ -144,6 +153,7 @@ void RenderWorld_Release() {
 
 void RenderWorld_Reset() {
   EffectService* fx = EffectService_Get();
+  RenderModel_ResetQueues();
   Affectors_Reset();
   RenderWorldStopFade();
   RenderWorldReleaseFogCurves();
@@ -194,11 +204,17 @@ void RenderWorld_Update() {
   ScreenFade_Update();
   fx->FSFXPresetMix_AdvanceAll();
   Affectors_Update(GameClock_Step());
+  AccumulatingValues_Step(GameClock_Step());
   fx->ModelDecals_Update();
   RenderWorld_CopyLevelFog();
   if (Camera* camera = Camera_Current()) {
+    // The parameters reach the weather sets, which a "WTHR" read on the
+    // loader thread replaces under the same mutex.
+    RenderService* render = RenderService_Get();
+    render->RenderMutex_Lock();
     EnvVolumes_Blend(camera->position);
     EnvParams_ApplyAll();
+    render->RenderMutex_Unlock();
   }
 }
 
@@ -241,10 +257,13 @@ void RenderWorld_DrawPost() {
   fx->FSFX_RenderMixes();
   QuadRenderer_Flush();
   LineRenderer_Flush();
+  RenderService* render = RenderService_Get();
+  render->RenderMutex_Lock();
   if (RenderSwitches[kSwitchWeather] && Weather_HasSets()) {
     Weather_UpdateEffect();
     Weather_Tick();
   }
+  render->RenderMutex_Unlock();
 }
 
 void RenderWorld_DrawOverlayStart() {
@@ -254,8 +273,11 @@ void RenderWorld_DrawOverlayStart() {
 
 void RenderWorld_DrawOverlay() {
   if (RenderWorldFadeRuns() && !ScreenFade_Get()->lateDraw) ScreenFade_Draw();
-  if (Cutscene_CameraCutsceneCount() > 0) UpdateRegistry_ForEach(UpdateRegistry_Get(), &RenderWorldQueryRenderable, nullptr);
+  if (g_world.cutscenes() > 0 && !View_AspectSuspended() &&
+      UpdateRegistry_ForEach(UpdateRegistry_Get(), &RenderWorldQueryRenderable, nullptr))
+    View_UpdateAspect();
   RenderWorld_NotifyRenderables();
+  AudioService_Get()->UpdateListener();
 }
 
 void RenderWorld_DrawLateFade() {

@@ -54,6 +54,10 @@ void RenderWorld_SetSkyObjectDraw(SkyObjectDrawFn draw);
 // The game's asset-reset switch, set at its pre-initialisation: the reset
 // then also clears the effect asset stores.
 void RenderWorld_SetAssetReset(bool on);
+// Where the overlay stage reads the count of running camera cutscenes (null:
+// the cutscene player's).
+using RenderWorldCutsceneCountFn = uint32_t (*)();
+void RenderWorld_SetCutsceneCount(RenderWorldCutsceneCountFn count);
 
 // Life cycle (the engine's places "RenderWorld_Init", "RenderWorld_Reset"
 // and "RenderWorld_Shutdown").
