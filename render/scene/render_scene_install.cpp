@@ -23,6 +23,7 @@
 #include "render/scene/instances/instances.h"
 #include "render/scene/meshes/instancing.h"
 #include "render/scene/meshes/world_passes.h"
+#include "render/scene/lighting/level_probes.h"
 #include "render/scene/lighting/light_interaction.h"
 #include "render/scene/lighting/shadow_maps.h"
 #include "render/scene/shadows/shadow_cascades.h"
@@ -394,6 +395,7 @@ void RenderSceneLighting_Install() {
   Engine_AddStep(kEnginePhaseShutdown, 0, "Water_Release", &Water_Release);
   Engine_AddStep(kEnginePhaseUnloadLevel, 0, "Water_ResetSurfaces", &Water_ResetSurfaces);
   EnvGeometry_Install();
+  LevelProbes_Install();
   // The software rasteriser's programs of the world mesh and the sun.
   WorldMesh_RegisterPrograms();
   Water_RegisterPrograms();

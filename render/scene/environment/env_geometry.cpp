@@ -151,6 +151,7 @@ void TraceLine(const char* pass, uint32_t first, uint32_t end) {
 }
 
 void OnLoaded() {
+  WorldMesh_LevelLoaded();
   EnvGeometry_AllocateVisibility();
   EnvGeometry_BuildTree();
 }
@@ -318,6 +319,7 @@ void EnvGeometry_TransparentPass() {
 
 void EnvGeometry_Draw(uint32_t mode) {
   EnvPassStats_Reset(&g_env.stats);
+  WorldMesh_PrepareMaterials();
   if (!g_env.ranges.rangesComputed) EnvGeometry_ComputeRanges();
   if (g_env.count == 0) return;
   EnvGeometry_WaitVisibility();
