@@ -5,6 +5,8 @@
 
 #include "foundation/text/name_hash.h"
 #include "tools/chunk_builder.h"
+#include "tools/dds_writer.h"
+#include "tools/level_chunk_writer.h"
 #include "tools/effect_chunk_writer.h"
 #include "tools/render_data_writer.h"
 #include "tools/skin_mesh_writer.h"
@@ -236,12 +238,24 @@ void SampleFrame_Materials(ChunkBuilder& b) {
   // The pane's glass: alpha-blended, its colour and alpha the vertices'.
   MaterialWriterRecord glass = material(NameHash_Compute(kGlassMaterial), white);
   glass.mode = 2;
+  // The trees' leaves: a transparency map whose right half is clear, so the
+  // trees' shadows are alpha-tested (loaded before the materials that name it).
+  DdsDesc mask;
+  mask.width = mask.height = 8;
+  std::vector<uint8_t> image = DdsWriter_Image(mask);
+  for (uint32_t t = 0; t < 64; ++t) {
+    const uint8_t texel[4] = {255, 255, 255, uint8_t(t % 8 < 4 ? 255 : 0)};
+    std::memcpy(image.data() + 128 + 4 * t, texel, 4);
+  }
+  ResourceChunkWriter_Write(b, 1, 0, 2, 0, "Textures\\Textures\\leaf_mask.dds", image);
+  MaterialWriterRecord leaves = material(0x11110002u, tree);
+  leaves.textureHash[3] = NameHash_ComputeNoExtension("Textures\\leaf_mask.dds");
   TableChunkWriter_Materials(b, 29,
                              {material(kDefaultMaterialId, white), material(NameHash_Compute(kClothMaterial), kSampleFrameClothAlbedo),
                               material(NameHash_Compute(kFaceMaterial), face),
                               material(NameHash_Compute(kVehicleMaterial), kSampleFrameVehicleAlbedo), water, glass,
                               // The instanced scenery's rocks, trees and bushes.
-                              material(0x11110001u, rock), material(0x11110002u, tree), material(0x11110003u, bush)});
+                              material(0x11110001u, rock), leaves, material(0x11110003u, bush)});
 }
 
 void SampleFrame_CharacterMesh(ChunkBuilder& b, const char* model) {
