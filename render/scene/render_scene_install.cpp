@@ -24,6 +24,7 @@
 #include "render/scene/meshes/instancing.h"
 #include "render/scene/meshes/world_passes.h"
 #include "render/scene/lighting/level_probes.h"
+#include "render/scene/lighting/obscurance.h"
 #include "render/scene/lighting/light_interaction.h"
 #include "render/scene/lighting/shadow_maps.h"
 #include "render/scene/shadows/shadow_cascades.h"
@@ -402,6 +403,7 @@ void RenderSceneLighting_Install() {
   Stereo_RegisterPrograms();
   Instancing_RegisterPrograms();
   LightPrograms_Register();
+  Obscurance_RegisterPrograms();
 }
 
 // ---- shadow maps, light passes and light-object links ------------------------------
