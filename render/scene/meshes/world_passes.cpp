@@ -1,5 +1,6 @@
 #include "render/scene/meshes/world_passes.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -54,7 +55,6 @@ struct WorldPassesModule {
   GpuRasterizerState* water = nullptr;
   GpuDepthStencilState* waterDepth = nullptr;
   bool meshesPresent = false;
-  bool materialsPrepared = false;
   bool boundRefraction = false;
   // The probe lighting of the last lit range of mode 1 (per pass).
   LightSh probeLight{};
@@ -63,6 +63,8 @@ struct WorldPassesModule {
   WorldPassStats stats;
 };
 WorldPassesModule g_wp;
+// Cleared by a load on the loader's thread, set by the main thread's pass.
+std::atomic<bool> g_wpMaterialsPrepared{false};
 
 gpu::Context* WpCtx() {
   RenderDevice* rd = RenderDevice_Get();
@@ -241,12 +243,12 @@ void WorldMesh_ReleaseMeshes() {
   // The level's buffers belong to the environment geometry's loader, which
   // frees them with its list; nothing stays here.
   g_wp.meshesPresent = false;
-  g_wp.materialsPrepared = false;
+  g_wpMaterialsPrepared.store(false);
 }
 
 // ---- materials ---------------------------------------------------------------------------------
 
-void WorldMesh_LevelLoaded() { g_wp.materialsPrepared = false; }
+void WorldMesh_LevelLoaded() { g_wpMaterialsPrepared.store(false); }
 
 void WorldMesh_PrepareRanges(EnvironmentRange* ranges, uint32_t count) {
   if (!ranges) return;
@@ -260,8 +262,7 @@ void WorldMesh_PrepareRanges(EnvironmentRange* ranges, uint32_t count) {
 }
 
 void WorldMesh_PrepareMaterials() {
-  if (g_wp.materialsPrepared) return;
-  g_wp.materialsPrepared = true;
+  if (g_wpMaterialsPrepared.exchange(true)) return;
   const EnvironmentGeometry* g = EnvironmentGeometry_Get();
   WorldMesh_PrepareRanges(g->ranges, g->ranges ? g->rangeCount : 0);
 }
