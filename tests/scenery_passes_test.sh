@@ -80,4 +80,6 @@ echo "glass $gr $gg $gb / $ir $ig $ib beside $hr $hg $hb / $jr $jg $jb"
   { echo "FAIL: the glass pane does not let the wall and floor behind it show"; fail=1; }
 grep -q "^Environment: transparent pass drew 1 of items" "$work/trace1" ||
   { echo "FAIL: the glass pane is not drawn in the transparent pass"; fail=1; }
+grep -q "^Environment: transparent pass lit 1 ranges from 7 light probes" "$work/trace1" ||
+  { echo "FAIL: the glass pane is not lit from the level's light probes"; grep "^Environment: transparent" "$work/trace1" | tail -2; fail=1; }
 exit $fail

@@ -15,6 +15,7 @@
 #include "render/core/options/graphics_options.h"
 #include "render/scene/environment/world_mesh.h"
 #include "render/scene/instances/instances.h"
+#include "render/scene/lighting/level_probes.h"
 #include "render/scene/lighting/light_draw_entry.h"
 #include "render/scene/lighting/scene_passes.h"
 #include "render/scene/meshes/world_passes.h"
@@ -345,6 +346,7 @@ void EnvGeometry_Draw(uint32_t mode) {
     end = Clamp(r.plainCount + r.maskedCount + r.decalCount);
   }
   if (!WorldMesh_BeginPass(r.refractionVisible)) return;
+  const uint32_t samplesBefore = WorldPasses_Stats()->probeSamples;
   ItemDrawer drawer;
   uint32_t rest = first;
   if (mode == 0) {
@@ -370,6 +372,9 @@ void EnvGeometry_Draw(uint32_t mode) {
   }
   WorldMesh_EndPass();
   TraceLine(mode == 0 ? "opaque" : "transparent", first, end);
+  if (g_env.trace && mode == 1 && LevelProbes_Count() > 0)
+    Console_PrintfNarrow("Environment: transparent pass lit %u ranges from %u light probes",
+                         WorldPasses_Stats()->probeSamples - samplesBefore, LevelProbes_Count() - 1);
 }
 
 void EnvGeometry_DrawWater() {
