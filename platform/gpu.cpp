@@ -963,6 +963,7 @@ void Context::Dispatch(uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ) {
   r.groups[2] = groupsZ;
   r.unorderedView0 = unordered_[0];
   Record(r);
+  if (Raster_On()) Raster_Dispatch(this, groupsX, groupsY, groupsZ);
 }
 void Context::SetViewports(uint32_t count, const Viewport* viewports) {
   CheckLock();

@@ -27,6 +27,7 @@ namespace gpu {
 namespace {
 RasterVertexProgram g_vertexPrograms[kRasterPrograms] = {};
 RasterPixelProgram g_pixelPrograms[kRasterPrograms] = {};
+RasterComputeProgram g_computePrograms[kRasterPrograms] = {};
 bool g_on = false;
 
 float Clamp01(float v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; }
@@ -570,6 +571,12 @@ void Raster_SetVertexProgram(uint32_t number, RasterVertexProgram fn) {
 void Raster_SetPixelProgram(uint32_t number, RasterPixelProgram fn) {
   SetProgram(g_pixelPrograms, number, fn, "pixel");
 }
+void Raster_SetComputeProgram(uint32_t number, RasterComputeProgram fn) {
+  SetProgram(g_computePrograms, number, fn, "compute");
+}
+RasterComputeProgram Raster_ComputeProgram(uint32_t number) {
+  return number < kRasterPrograms ? g_computePrograms[number] : nullptr;
+}
 uint32_t Raster_ProgramClashes() { return g_programClashes.load(std::memory_order_relaxed); }
 RasterVertexProgram Raster_VertexProgram(uint32_t number) {
   return number < kRasterPrograms ? g_vertexPrograms[number] : nullptr;
@@ -610,6 +617,7 @@ struct Raster {
   static View* PixelView(const Context* c, uint32_t slot) {
     return slot < kShaderViewSlots ? c->views_[kStagePixel][slot] : nullptr;
   }
+  static const Shader* ComputeShader(const Context* c) { return c->shaders_[kStageCompute]; }
   static State* Sampler(const Context* c, uint32_t slot) {
     return slot < kSamplerSlots ? c->samplers_[kStagePixel][slot] : nullptr;
   }
@@ -1623,6 +1631,69 @@ void Raster::Clear(Resource* r, uint32_t sub, uint32_t w, uint32_t h, const uint
   c.tilesX = (w + kClearTileWidth - 1) / kClearTileWidth;
   c.tilesY = (h + kClearTileRows - 1) / kClearTileRows;
   c.waiting.assign(size_t(c.tilesX) * c.tilesY, 1);
+}
+
+void RasterEnv::ComputeLoad(uint32_t slot, int32_t x, int32_t y, float out[4]) const {
+  out[0] = out[1] = out[2] = out[3] = 0.0f;
+  RasterViewInfo info;
+  RasterResolveView(context ? context->BoundShaderView(kStageCompute, slot) : nullptr, &info);
+  if (!info.levelCount) return;
+  const Level& l = info.levels[0];
+  if (!l.w || !l.h) return;
+  Fetch(l, info.format, info.srgb, x, y, false, out);
+}
+
+const uint8_t* RasterEnv::ComputeBuffer(uint32_t slot, uint32_t* bytes) const {
+  *bytes = 0;
+  View* v = context ? context->BoundShaderView(kStageCompute, slot) : nullptr;
+  if (!v || !v->GetResource()->IsBuffer()) return nullptr;
+  Resource* r = v->GetResource();
+  const uint8_t* mem = Raster::Memory(r, 0);
+  const uint32_t width = r->Buffer().byteWidth;
+  const uint32_t stride = r->Buffer().structureStride ? r->Buffer().structureStride : 16;
+  const uint64_t first = uint64_t(v->Desc().firstElement) * stride;
+  if (!mem || first > width) return nullptr;
+  *bytes = uint32_t(width - first);
+  return mem + first;
+}
+
+void RasterEnv::UnorderedSize(uint32_t slot, uint32_t* width, uint32_t* height) const {
+  *width = *height = 0;
+  View* v = context ? context->BoundUnorderedView(slot) : nullptr;
+  if (!v || v->GetResource()->IsBuffer()) return;
+  uint32_t d = 1;
+  v->GetResource()->LevelSize(v->Desc().mostDetailedMip, width, height, &d);
+}
+
+bool RasterEnv::StoreUnordered(uint32_t slot, uint32_t x, uint32_t y, const float value[4]) const {
+  View* v = context ? context->BoundUnorderedView(slot) : nullptr;
+  if (!v || v->GetResource()->IsBuffer()) return false;
+  Resource* r = v->GetResource();
+  const uint32_t mip = v->Desc().mostDetailedMip;
+  uint32_t w = 0, h = 0, d = 1;
+  r->LevelSize(mip, &w, &h, &d);
+  const uint32_t format = v->Desc().format ? v->Desc().format : r->Texture().format;
+  const uint32_t texel = RasterWideTexelBytes(format);
+  if (x >= w || y >= h || texel == 0) return false;
+  // A clear still waiting on the texture is written out first.
+  Raster::Settle(r);
+  uint8_t* mem = Raster::Memory(r, mip);
+  if (!mem) return false;
+  return RasterPackTexel(format, value, mem + size_t(y) * r->SubresourceRowPitch(mip) + size_t(x) * texel);
+}
+
+void Raster_Dispatch(Context* context, uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ) {
+  const Shader* cs = context ? Raster::ComputeShader(context) : nullptr;
+  if (!cs || cs->Program() >= kRasterPrograms) return;
+  const RasterComputeProgram fn = g_computePrograms[cs->Program()];
+  if (!fn) return;
+  const RasterEnv env{context};
+  for (uint32_t z = 0; z < groupsZ; ++z)
+    for (uint32_t y = 0; y < groupsY; ++y)
+      for (uint32_t x = 0; x < groupsX; ++x) {
+        const uint32_t group[3] = {x, y, z};
+        fn(env, group);
+      }
 }
 
 void Raster_SettleClears(Resource* r) {

@@ -79,6 +79,16 @@ struct RasterEnv {
   // the face's edges; (0, 0, 0, 0) without six slices or for a zero
   // direction.
   void SampleCube(uint32_t slot, uint32_t sampler, const float dir[3], float out[4]) const;
+
+  // The compute stage's: texel (x, y) of mip 0 of texture view `slot`
+  // (as Load reads the pixel stage's), the bytes of buffer view `slot` from
+  // its first element (null without a buffer view; *bytes the readable
+  // count), and a texel written into mip 0 of the texture behind unordered
+  // view `slot` (false outside it or for a format it cannot write).
+  void ComputeLoad(uint32_t slot, int32_t x, int32_t y, float out[4]) const;
+  const uint8_t* ComputeBuffer(uint32_t slot, uint32_t* bytes) const;
+  void UnorderedSize(uint32_t slot, uint32_t* width, uint32_t* height) const;
+  bool StoreUnordered(uint32_t slot, uint32_t x, uint32_t y, const float value[4]) const;
 };
 
 // A vertex program reads the vertex bytes of slot 0 (null without a vertex
@@ -90,15 +100,21 @@ using RasterVertexProgram = void (*)(const RasterEnv& env, const uint8_t* vertex
 // colours, each opaque black until written) and answers false to discard.
 using RasterPixelProgram = bool (*)(const RasterEnv& env, const RasterPixel& in, float out[4]);
 
+// A compute program runs one thread group of a dispatch (its group index);
+// the groups of a dispatch run one after another on the calling thread.
+using RasterComputeProgram = void (*)(const RasterEnv& env, const uint32_t group[3]);
+
 // A number already holding another program is a clash between two modules'
 // numbers: it is reported on standard error ("Raster: ... replaced") and
 // counted; clearing a number (null) first is not a clash.
 void Raster_SetVertexProgram(uint32_t number, RasterVertexProgram fn);
 void Raster_SetPixelProgram(uint32_t number, RasterPixelProgram fn);
+void Raster_SetComputeProgram(uint32_t number, RasterComputeProgram fn);
 uint32_t Raster_ProgramClashes();
 // The registered programs (null for none), for tests that run one pixel.
 RasterVertexProgram Raster_VertexProgram(uint32_t number);
 RasterPixelProgram Raster_PixelProgram(uint32_t number);
+RasterComputeProgram Raster_ComputeProgram(uint32_t number);
 void Raster_Enable(bool on);
 bool Raster_On();
 // Threads that fill a draw (the calling one included), 1 to kRasterMaxWorkers.
@@ -110,6 +126,9 @@ uint32_t Raster_Workers();
 // vertex before its start (the validation reports those draws).
 void Raster_Draw(Context* context, uint32_t vertexCount, uint32_t start);
 void Raster_DrawIndexed(Context* context, uint32_t indexCount, uint32_t start, int32_t baseVertex);
+// Called by Context::Dispatch while the rasteriser is on: runs the bound
+// compute shader's program over every group (nothing without one).
+void Raster_Dispatch(Context* context, uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ);
 
 // The clears of the targets the 8-bit colour clear does not fill: the wide
 // colour formats, and depth (32-bit float, 16-bit unorm, and the depth and

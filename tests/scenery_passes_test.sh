@@ -9,7 +9,8 @@
 # among the sun's shadow casters; both runs trace the same and end with
 # exit 0. A frame at 640 x 360 (-shot, probed by $3 through the traced
 # view-projection) shows the yard's pool, bluer than the sandy floor beside
-# it, and a green tree of the instanced grove.
+# it, and a green tree of the instanced grove; the rose glass pane drawn lit
+# after the light passes shows the far wall and the floor through it, tinted.
 set -u
 exe="$1"
 gen="$2"
@@ -66,4 +67,19 @@ echo "floor $fr $fg $fb pool $wr $wg $wb tree $tr $tg $tb"
   { echo "FAIL: the pool's water colour is not where it projects"; fail=1; }
 [ "$tg" -gt $((tr + 8)) ] && [ "$tg" -gt $((tb + 6)) ] ||
   { echo "FAIL: the grove's instanced tree is not green where it projects"; fail=1; }
+# The pane (x -3 to 0, 3 m high at z 16) over the far wall and over the floor,
+# and the same two beside it.
+read -r gr gg gb < <(at -0.8 -2.2 16)
+read -r hr hg hb < <(at 1.0 -2.2 16)
+read -r ir ig ib < <(at -0.8 -0.5 16)
+read -r jr jg jb < <(at 1.0 -0.5 16)
+echo "glass $gr $gg $gb / $ir $ig $ib beside $hr $hg $hb / $jr $jg $jb"
+[ $((gr - gg)) -gt $((hr - hg + 30)) ] && [ $((ir - ig)) -gt $((jr - jg + 30)) ] ||
+  { echo "FAIL: the glass pane is not rose where it projects"; fail=1; }
+[ $(( (gb - ib) * (hb - jb) )) -gt 0 ] && [ $((gb - ib)) -gt 5 ] ||
+  { echo "FAIL: the glass pane does not let the wall and floor behind it show"; fail=1; }
+grep -q "^Environment: transparent pass drew 1 of items" "$work/trace1" ||
+  { echo "FAIL: the glass pane is not drawn in the transparent pass"; fail=1; }
+grep -q "^Environment: transparent pass lit 1 ranges from 7 light probes" "$work/trace1" ||
+  { echo "FAIL: the glass pane is not lit from the level's light probes"; grep "^Environment: transparent" "$work/trace1" | tail -2; fail=1; }
 exit $fail

@@ -226,6 +226,13 @@ void LightSampleWriter_Write(ChunkBuilder& b, uint32_t version, uint32_t flags, 
   b.End();
 }
 
+void LightSampleWriter_WriteNodes(ChunkBuilder& b, const std::vector<LightSampleWriterNode>& nodes) {
+  b.Begin("GISN", 2, 2, {uint32_t(nodes.size())});
+  for (const LightSampleWriterNode& n : nodes)
+    for (float f : n.values) b.F32(f);
+  b.End();
+}
+
 void FsfxPresetWriter_Write(ChunkBuilder& b, uint32_t version, const std::vector<uint8_t>& body) {
   b.Begin("FSX2", version);
   if (!body.empty()) b.Bytes(body.data(), uint32_t(body.size()));

@@ -168,6 +168,12 @@ void FogWriter_Write(ChunkBuilder& b, uint32_t version, uint32_t flags, const fl
 // in the header (storedCount replaces it when not negative).
 void LightSampleWriter_Write(ChunkBuilder& b, uint32_t version, uint32_t flags, uint32_t count,
                              int64_t storedCount = -1);
+// "GISN" (version 2, flags bit 1) with the given nodes: node 0 unused, a
+// position and 12 sample values each.
+struct LightSampleWriterNode {
+  float values[15] = {};
+};
+void LightSampleWriter_WriteNodes(ChunkBuilder& b, const std::vector<LightSampleWriterNode>& nodes);
 // "FSX2" with an opaque preset body.
 void FsfxPresetWriter_Write(ChunkBuilder& b, uint32_t version, const std::vector<uint8_t>& body);
 

@@ -23,6 +23,8 @@
 #include "render/scene/instances/instances.h"
 #include "render/scene/meshes/instancing.h"
 #include "render/scene/meshes/world_passes.h"
+#include "render/scene/lighting/level_probes.h"
+#include "render/scene/lighting/obscurance.h"
 #include "render/scene/lighting/light_interaction.h"
 #include "render/scene/lighting/shadow_maps.h"
 #include "render/scene/shadows/shadow_cascades.h"
@@ -394,12 +396,14 @@ void RenderSceneLighting_Install() {
   Engine_AddStep(kEnginePhaseShutdown, 0, "Water_Release", &Water_Release);
   Engine_AddStep(kEnginePhaseUnloadLevel, 0, "Water_ResetSurfaces", &Water_ResetSurfaces);
   EnvGeometry_Install();
+  LevelProbes_Install();
   // The software rasteriser's programs of the world mesh and the sun.
   WorldMesh_RegisterPrograms();
   Water_RegisterPrograms();
   Stereo_RegisterPrograms();
   Instancing_RegisterPrograms();
   LightPrograms_Register();
+  Obscurance_RegisterPrograms();
 }
 
 // ---- shadow maps, light passes and light-object links ------------------------------

@@ -12,6 +12,7 @@
 namespace {
 LightSampleNode* g_lightNodes = nullptr;
 uint32_t g_lightCount = 0;
+LightSamplesListener g_lightListener = nullptr;
 NestedIdMap g_fsfxRemap;
 
 // A value in [0, 1]; a NaN read from a file counts as 0.
@@ -63,10 +64,14 @@ bool FogChunkLoadLocked(const ChunkHeader& header, ChunkReader* r) {
 const LightSampleNode* LightSamples_Nodes() { return g_lightNodes; }
 uint32_t LightSamples_Count() { return g_lightCount; }
 
+void LightSamples_SetListener(LightSamplesListener listener) { g_lightListener = listener; }
+
 void LightSamples_Clear() {
+  const bool had = g_lightNodes != nullptr;
   Heap_Free(g_lightNodes);
   g_lightNodes = nullptr;
   g_lightCount = 0;
+  if (had && g_lightListener) g_lightListener(nullptr, 0);
 }
 
 bool LightSampleChunk_Load(const ChunkHeader& header, ChunkReader* r) {
@@ -86,6 +91,7 @@ bool LightSampleChunk_Load(const ChunkHeader& header, ChunkReader* r) {
   }
   g_lightNodes = nodes;
   g_lightCount = count;
+  if (g_lightListener) g_lightListener(nodes, count);
   return true;
 }
 

@@ -20,6 +20,10 @@ struct LightSampleNode {
 const LightSampleNode* LightSamples_Nodes();
 uint32_t LightSamples_Count();
 void LightSamples_Clear();
+// Told of every table the "GISN" chunk takes and of every clear (null, 0),
+// on the thread that made the change. Null: nobody.
+using LightSamplesListener = void (*)(const LightSampleNode* nodes, uint32_t count);
+void LightSamples_SetListener(LightSamplesListener listener);
 
 // The remap tables that the full-screen effect presets are looked up through.
 NestedIdMap* FsfxPresetRemap();

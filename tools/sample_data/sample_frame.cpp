@@ -5,6 +5,9 @@
 
 #include "foundation/text/name_hash.h"
 #include "tools/chunk_builder.h"
+#include "tools/dds_writer.h"
+#include "tools/level_chunk_writer.h"
+#include "tools/effect_chunk_writer.h"
 #include "tools/render_data_writer.h"
 #include "tools/skin_mesh_writer.h"
 #include "tools/table_chunk_writer.h"
@@ -20,6 +23,7 @@ const char* const kClothMaterial = "sample cloth";
 const char* const kFaceMaterial = "sample face";
 const char* const kVehicleMaterial = "sample vehicle paint";
 const char* const kWaterMaterial = "sample water";
+const char* const kGlassMaterial = "sample glass";
 
 struct Colour {
   uint8_t r, g, b;
@@ -49,6 +53,10 @@ struct Builder {
   void SetLitByAmbient(uint32_t n) {
     const float one = 1.0f;
     for (uint32_t i = count - n; i < count; ++i) std::memcpy(&vertices[size_t(i) * 72 + 56 + 12], &one, 4);
+  }
+  // The last n vertices' alpha.
+  void SetAlpha(uint32_t n, uint8_t alpha) {
+    for (uint32_t i = count - n; i < count; ++i) vertices[size_t(i) * 72 + 15] = alpha;
   }
   // A quad of corners a, b, c, d, counter-clockwise seen from the side its
   // normal points to.
@@ -97,6 +105,7 @@ std::vector<float> LambertRow() {
 
 }  // namespace
 
+const uint8_t kSampleFrameGlass[4] = {230, 90, 130, 150};
 const SampleFrameColours kSampleFrameColours = {{150, 132, 96}, {92, 104, 150}, {196, 112, 40}, {92, 104, 150}};
 
 void SampleFrame_RenderData(ChunkBuilder& b) {
@@ -145,6 +154,17 @@ void SampleFrame_RenderData(ChunkBuilder& b) {
     g.SetLitByAmbient(4);
   }
   items.push_back({at, begin() - at, NameHash_Compute(kWaterMaterial), {-10, -5, -0.06f, -0.04f, 7, 13}});
+  // A pane of rose glass standing on the floor ahead of the player's start,
+  // facing him: x -3 to 0, 3 m high, at z 16 (the transparent ranges follow
+  // the water).
+  at = begin();
+  {
+    const float a[3] = {-3, 0, 16}, bb[3] = {-3, -3, 16}, c[3] = {0, -3, 16}, d[3] = {0, 0, 16};
+    const float towards[3] = {0, 0, -1};
+    g.Quad(a, bb, c, d, towards, Colour{kSampleFrameGlass[0], kSampleFrameGlass[1], kSampleFrameGlass[2]});
+    g.SetAlpha(4, kSampleFrameGlass[3]);
+  }
+  items.push_back({at, begin() - at, NameHash_Compute(kGlassMaterial), {-3, 0, -3, 0, 15.99f, 16.01f}});
 
   EnvironmentWriter e;
   e.vertexCounts = {g.count};
@@ -160,6 +180,37 @@ void SampleFrame_RenderData(ChunkBuilder& b) {
   }
   // Every material row the level uses has the same response.
   RenderDataWriter_Chunks(b, e, {LambertRow(), LambertRow()});
+  SampleFrame_LightProbes(b);
+}
+
+void SampleFrame_LightProbes(ChunkBuilder& b) {
+  // Seven probes 1.5 m above the floor in a k-d tree split at x = 0, then at
+  // z = 10 on either side: a blue-grey sky light from above, warmer to the
+  // right (x > 0) where the sun falls on the yard.
+  struct Probe {
+    float x, z;
+    uint32_t axis;
+    float warm;
+  };
+  const Probe probes[7] = {{0, 10, 0, 0.5f},   {-8, 10, 2, 0.0f}, {8, 10, 2, 1.0f}, {-8, 0, 0, 0.0f},
+                           {-8, 30, 0, 0.0f}, {8, 0, 0, 1.0f},  {8, 30, 0, 1.0f}};
+  std::vector<LightSampleWriterNode> nodes(8);
+  for (uint32_t i = 0; i < 7; ++i) {
+    float* v = nodes[i + 1].values;
+    const Probe& p = probes[i];
+    v[0] = p.x, v[1] = -1.5f, v[2] = p.z;
+    // The split axis in the low bits of y.
+    uint32_t bits;
+    std::memcpy(&bits, &v[1], 4);
+    bits = (bits & ~3u) | p.axis;
+    std::memcpy(&v[1], &bits, 4);
+    const float sky[3] = {0.22f + 0.08f * p.warm, 0.24f + 0.03f * p.warm, 0.30f - 0.04f * p.warm};
+    for (uint32_t c = 0; c < 3; ++c) {
+      v[3 + 4 * c + 0] = sky[c];          // constant
+      v[3 + 4 * c + 2] = -0.5f * sky[c];  // from above (-y)
+    }
+  }
+  LightSampleWriter_WriteNodes(b, nodes);
 }
 
 const float kSampleFrameClothAlbedo[3] = {0.30f, 0.38f, 0.16f};
@@ -184,12 +235,27 @@ void SampleFrame_Materials(ChunkBuilder& b) {
   std::memcpy(water.blockL, l, sizeof l);
   std::memcpy(water.blockM, m, sizeof m);
   std::memcpy(water.blockQ, q, sizeof q);
+  // The pane's glass: alpha-blended, its colour and alpha the vertices'.
+  MaterialWriterRecord glass = material(NameHash_Compute(kGlassMaterial), white);
+  glass.mode = 2;
+  // The trees' leaves: a transparency map whose right half is clear, so the
+  // trees' shadows are alpha-tested (loaded before the materials that name it).
+  DdsDesc mask;
+  mask.width = mask.height = 8;
+  std::vector<uint8_t> image = DdsWriter_Image(mask);
+  for (uint32_t t = 0; t < 64; ++t) {
+    const uint8_t texel[4] = {255, 255, 255, uint8_t(t % 8 < 4 ? 255 : 0)};
+    std::memcpy(image.data() + 128 + 4 * t, texel, 4);
+  }
+  ResourceChunkWriter_Write(b, 1, 0, 2, 0, "Textures\\Textures\\leaf_mask.dds", image);
+  MaterialWriterRecord leaves = material(0x11110002u, tree);
+  leaves.textureHash[3] = NameHash_ComputeNoExtension("Textures\\leaf_mask.dds");
   TableChunkWriter_Materials(b, 29,
                              {material(kDefaultMaterialId, white), material(NameHash_Compute(kClothMaterial), kSampleFrameClothAlbedo),
                               material(NameHash_Compute(kFaceMaterial), face),
-                              material(NameHash_Compute(kVehicleMaterial), kSampleFrameVehicleAlbedo), water,
+                              material(NameHash_Compute(kVehicleMaterial), kSampleFrameVehicleAlbedo), water, glass,
                               // The instanced scenery's rocks, trees and bushes.
-                              material(0x11110001u, rock), material(0x11110002u, tree), material(0x11110003u, bush)});
+                              material(0x11110001u, rock), leaves, material(0x11110003u, bush)});
 }
 
 void SampleFrame_CharacterMesh(ChunkBuilder& b, const char* model) {

@@ -11,9 +11,13 @@ struct SampleFrameColours {
   uint8_t floor[3], wall[3], box[3], farWall[3];
 };
 extern const SampleFrameColours kSampleFrameColours;
+// The rose glass pane's vertex colour and alpha (red, green, blue, alpha bytes).
+extern const uint8_t kSampleFrameGlass[4];
 
-// "VTEX", the environment geometry and the material rows.
+// "VTEX", the environment geometry, the material rows and the light probes.
 void SampleFrame_RenderData(ChunkBuilder& b);
+// "GISN": the yard's light probes.
+void SampleFrame_LightProbes(ChunkBuilder& b);
 // The default material (id 0x5C13D641), opaque, and the models' materials
 // with their albedo colours.
 void SampleFrame_Materials(ChunkBuilder& b);

@@ -15,6 +15,7 @@
 #include "render/core/options/graphics_options.h"
 #include "render/scene/environment/world_mesh.h"
 #include "render/scene/instances/instances.h"
+#include "render/scene/lighting/level_probes.h"
 #include "render/scene/lighting/light_draw_entry.h"
 #include "render/scene/lighting/scene_passes.h"
 #include "render/scene/meshes/world_passes.h"
@@ -151,6 +152,7 @@ void TraceLine(const char* pass, uint32_t first, uint32_t end) {
 }
 
 void OnLoaded() {
+  WorldMesh_LevelLoaded();
   EnvGeometry_AllocateVisibility();
   EnvGeometry_BuildTree();
 }
@@ -318,6 +320,7 @@ void EnvGeometry_TransparentPass() {
 
 void EnvGeometry_Draw(uint32_t mode) {
   EnvPassStats_Reset(&g_env.stats);
+  WorldMesh_PrepareMaterials();
   if (!g_env.ranges.rangesComputed) EnvGeometry_ComputeRanges();
   if (g_env.count == 0) return;
   EnvGeometry_WaitVisibility();
@@ -343,6 +346,7 @@ void EnvGeometry_Draw(uint32_t mode) {
     end = Clamp(r.plainCount + r.maskedCount + r.decalCount);
   }
   if (!WorldMesh_BeginPass(r.refractionVisible)) return;
+  const uint32_t samplesBefore = WorldPasses_Stats()->probeSamples;
   ItemDrawer drawer;
   uint32_t rest = first;
   if (mode == 0) {
@@ -368,6 +372,9 @@ void EnvGeometry_Draw(uint32_t mode) {
   }
   WorldMesh_EndPass();
   TraceLine(mode == 0 ? "opaque" : "transparent", first, end);
+  if (g_env.trace && mode == 1 && LevelProbes_Count() > 0)
+    Console_PrintfNarrow("Environment: transparent pass lit %u ranges from %u light probes",
+                         WorldPasses_Stats()->probeSamples - samplesBefore, LevelProbes_Count() - 1);
 }
 
 void EnvGeometry_DrawWater() {

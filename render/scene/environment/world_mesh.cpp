@@ -60,7 +60,8 @@ void WmTransform(const uint8_t* matrix, const float p[3], float out[4]) {
 
 // The world vertex (72 bytes): position at 0, colour bytes B, G, R, A at 12,
 // the normal as four 16-bit signed-normalised values at 16. Varyings: 0-2
-// the colour (red, green, blue), 3-5 the normal, 6 the view distance (clip w).
+// the colour (red, green, blue), 3-5 the normal, 6 the view distance (clip w),
+// 7 the colour's alpha.
 void WorldMeshVs(const RasterEnv& env, const uint8_t* vertex, uint32_t, RasterVertex* out) {
   const uint8_t* fc = env.Constants(gpu::kStageVertex, 0, WmkFrameBytes);
   if (!vertex || !fc) return;
@@ -73,6 +74,51 @@ void WorldMeshVs(const RasterEnv& env, const uint8_t* vertex, uint32_t, RasterVe
   out->v[2] = float(vertex[12]) / 255.0f;
   for (int k = 0; k < 3; ++k) out->v[3 + k] = WmSnorm16(vertex + 16 + 2 * k);
   out->v[6] = out->pos[3];
+  out->v[7] = float(vertex[15]) / 255.0f;
+}
+
+float WmF(const uint8_t* p, uint32_t at) {
+  float f;
+  std::memcpy(&f, p + at, 4);
+  return f;
+}
+
+// The transparent pass's lit range: "PrimitiveConstants" at pixel slot 3
+// (the SH rows, the albedo modifier at 64, the fog multiplier at 76), the
+// sun at slot 7, "FogParams" at slot 12 with its ramp at texture slot 30.
+bool WorldMeshLitPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
+  const uint8_t* prim = env.Constants(gpu::kStagePixel, 3, 80);
+  float sh[12] = {}, tint[3] = {1, 1, 1}, fogMultiplier = 1.0f;
+  if (prim) {
+    std::memcpy(sh, prim, sizeof sh);
+    std::memcpy(tint, prim + 64, sizeof tint);
+    fogMultiplier = WmF(prim, 76);
+  }
+  float sunDir[3] = {0, 0, 0}, sunColour[3] = {0, 0, 0};
+  if (const uint8_t* k = env.Constants(gpu::kStagePixel, kWorldMeshLitParamsSlot, kWorldMeshLitParamsBytes)) {
+    std::memcpy(sunDir, k, 12);
+    std::memcpy(sunColour, k + 16, 12);
+  }
+  float n[3] = {in.v[3], in.v[4], in.v[5]};
+  const float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  if (len > 0.0f)
+    for (float& c : n) c /= len;
+  const float albedo[3] = {in.v[0] * tint[0], in.v[1] * tint[1], in.v[2] * tint[2]};
+  float colour[3];
+  WorldMesh_LitColour(albedo, n, sh, sunDir, sunColour, colour);
+  if (const uint8_t* fog = env.Constants(gpu::kStagePixel, 12, 32)) {
+    uint32_t on = 0;
+    std::memcpy(&on, fog + 24, 4);
+    if (on) {
+      float ramp[4];
+      env.Sample(30, 3, (in.v[6] - WmF(fog, 12)) * WmF(fog, 16), 0.5f, 0, 0, 0, 0, ramp);
+      const float f = ramp[0] < 0.0f ? 0.0f : (ramp[0] > 1.0f ? 1.0f : ramp[0]);
+      for (int c = 0; c < 3; ++c) colour[c] += (WmF(fog, uint32_t(c) * 4) * fogMultiplier - colour[c]) * f;
+    }
+  }
+  out[0] = colour[0], out[1] = colour[1], out[2] = colour[2];
+  out[3] = in.v[7];
+  return true;
 }
 
 // Targets: 0 colour (albedo x ambient), 1 normal (encoded normal, specular
@@ -169,12 +215,25 @@ void WorldMesh_EncodeNormal(const float n[3], float out[2]) {
   out[1] = n[1] / xy * len;
 }
 
+void WorldMesh_LitColour(const float albedo[3], const float n[3], const float sh[12], const float sunDir[3],
+                         const float sunColour[3], float out[3]) {
+  float nDotL = n[0] * sunDir[0] + n[1] * sunDir[1] + n[2] * sunDir[2];
+  if (nDotL < 0.0f) nDotL = 0.0f;
+  for (int c = 0; c < 3; ++c) {
+    const float* row = sh + 4 * c;
+    float ambient = 2.0f * (n[0] * row[0] + n[1] * row[1] + n[2] * row[2] + row[3]);
+    if (ambient < 0.0f) ambient = 0.0f;
+    out[c] = albedo[c] * (ambient + sunColour[c] * nDotL);
+  }
+}
+
 bool* WorldMesh_TraceSwitch() { return &Wmg_wm.trace; }
 
 void WorldMesh_RegisterPrograms() {
   gpu::Raster_SetVertexProgram(kWorldMeshVs, WorldMeshVs);
   gpu::Raster_SetPixelProgram(kWorldMeshFillPs, WorldMeshFillPs);
   gpu::Raster_SetVertexProgram(kWorldMeshCasterVs, WorldMeshCasterVs);
+  gpu::Raster_SetPixelProgram(kWorldMeshLitPs, WorldMeshLitPs);
 }
 
 void WorldMeshFill_Release() {

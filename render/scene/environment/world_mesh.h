@@ -30,6 +30,20 @@ struct MaterialRecord;
 constexpr uint8_t kWorldMeshVs = 0x20;
 constexpr uint8_t kWorldMeshFillPs = 0x21;
 constexpr uint8_t kWorldMeshCasterVs = 0x22;
+// The lit ranges' program of the transparent pass (after the light passes):
+// the vertex colour as albedo, lit by the range's probe light and the sun,
+// fogged, its alpha the vertex colour's.
+constexpr uint8_t kWorldMeshLitPs = 0x6C;
+
+// "WorldMeshLitParams" at pixel slot 7 (32 bytes): the direction towards the
+// sun at 0 (xyz), the sun's colour at 16 (rgb; zero without a sun).
+constexpr uint32_t kWorldMeshLitParamsSlot = 7;
+constexpr uint32_t kWorldMeshLitParamsBytes = 32;
+// The lit program's pixel for one surface point (the reference of the
+// program): albedo, unit normal, the "PrimitiveConstants" SH rows (x, y, z,
+// constant per channel) and the sun; rgb out, fog not applied.
+void WorldMesh_LitColour(const float albedo[3], const float normal[3], const float sh[12], const float sunDir[3],
+                         const float sunColour[3], float out[3]);
 
 // "WorldMeshFillParams" at pixel slot 7 (32 bytes): the ambient colour at 0
 // (rgb), the material's row coordinate in the materials texture at 12, the

@@ -1,5 +1,6 @@
 #include "render/scene/lighting/obscurance.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -7,6 +8,8 @@
 #include "foundation/math/mat44.h"
 #include "game/cameras/view/camera.h"
 #include "platform/gpu.h"
+#include "platform/gpu_raster.h"
+#include "render/scene/lighting/light_shading.h"
 #include "render/core/device/render_device.h"
 #include "render/core/draw2d/quad_renderer.h"
 #include "render/core/frame/fullscreen_pass.h"
@@ -113,6 +116,111 @@ float Obscurance_Texel(const float* rows, uint32_t fieldCount, const float p[3],
 }
 
 float Obscurance_Composite(float texel) { return Shader_Saturate(2.0f * texel); }
+
+namespace {
+
+constexpr uint32_t kObsFrameBytes = 256;  // the view at 0, the inverse view at 192
+constexpr uint32_t kObsMaxListed = 1024;
+
+// One tile of the obscurance texture: FrameConstants (compute slot 0, else
+// the pixel stage's), ObscuranceConstants at 1, the normal buffer at view 1,
+// the cull buffer at 2, the field rows at 3, the texture at unordered view 0.
+void ObscuranceCs(const gpu::RasterEnv& env, const uint32_t group[3]) {
+  const uint8_t* fc = env.Constants(gpu::kStageCompute, 0, kObsFrameBytes);
+  if (!fc) fc = env.Constants(gpu::kStagePixel, 0, kObsFrameBytes);
+  const uint8_t* kb = env.Constants(gpu::kStageCompute, 1, kObscuranceConstantsBytes);
+  if (!fc || !kb) return;
+  ObscuranceConstants k;
+  std::memcpy(&k, kb, sizeof k);
+  uint32_t cullBytes = 0, rowBytes = 0;
+  const uint8_t* cull = env.ComputeBuffer(2, &cullBytes);
+  const uint8_t* rowsBase = env.ComputeBuffer(3, &rowBytes);
+  uint32_t fields = k.fieldCount;
+  if (fields > cullBytes / 16) fields = cullBytes / 16;
+  if (fields > rowBytes / 48) fields = rowBytes / 48;
+  float view[4][4], inverse[4][4], proj[4][4];
+  std::memcpy(view, fc, 64);
+  std::memcpy(proj, fc + 64, 64);
+  std::memcpy(inverse, fc + 192, 64);
+  const int32_t w = k.screen[0], h = k.screen[1];
+  if (w <= 0 || h <= 0) return;
+  // The projection's own signs of x and y: the rebuilt point is the one it
+  // took to the pixel.
+  const float sx = proj[0][0] < 0.0f ? -1.0f : 1.0f, sy = proj[1][1] < 0.0f ? -1.0f : 1.0f;
+
+  // 1. The tile's pixels: world position and normal, and the box of their
+  // view positions.
+  constexpr uint32_t kTile = kObscuranceTile;
+  float pos[kTile * kTile][3], nrm[kTile * kTile][3];
+  bool surface[kTile * kTile];
+  float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+  bool any = false;
+  for (uint32_t t = 0; t < kTile * kTile; ++t) {
+    const int32_t x = std::min(int32_t(group[0] * kTile + t % kTile), w - 1);
+    const int32_t y = std::min(int32_t(group[1] * kTile + t / kTile), h - 1);
+    float e[4];
+    env.ComputeLoad(1, x, y, e);
+    const float depth = e[3];
+    surface[t] = depth > 0.0f && depth < 1.0e29f;
+    if (!surface[t]) continue;
+    const float ndcX = (float(x) + 0.5f + k.twoOverScreen[2]) * k.twoOverScreen[0] - 1.0f;
+    const float ndcY = 1.0f - (float(y) + 0.5f + k.twoOverScreen[3]) * k.twoOverScreen[1];
+    const float v[3] = {sx * ndcX * k.tanHalfFov[0] * depth, sy * ndcY * k.tanHalfFov[1] * depth, depth};
+    for (int j = 0; j < 3; ++j) {
+      pos[t][j] = v[0] * inverse[0][j] + v[1] * inverse[1][j] + v[2] * inverse[2][j] + inverse[3][j];
+      lo[j] = std::min(lo[j], v[j]);
+      hi[j] = std::max(hi[j], v[j]);
+    }
+    const Vec3 n = Deferred_DecodeNormal(e[0], e[1]);
+    nrm[t][0] = n.x, nrm[t][1] = n.y, nrm[t][2] = n.z;
+    any = true;
+  }
+
+  // 2. The fields whose bounds reach the tile's box.
+  uint32_t listed[kObsMaxListed];
+  uint32_t count = 0;
+  for (uint32_t f = 0; any && f < fields && count < kObsMaxListed; ++f) {
+    float c[4];
+    std::memcpy(c, cull + 16 * f, 16);
+    float vc[3], d2 = 0.0f;
+    for (int j = 0; j < 3; ++j) {
+      vc[j] = c[0] * view[0][j] + c[1] * view[1][j] + c[2] * view[2][j] + view[3][j];
+      const float out = vc[j] < lo[j] ? lo[j] - vc[j] : (vc[j] > hi[j] ? vc[j] - hi[j] : 0.0f);
+      d2 += out * out;
+    }
+    if (d2 <= c[3]) listed[count++] = f;
+  }
+
+  // 3. Each pixel's visibility under the listed fields, to the eighth power.
+  for (uint32_t t = 0; t < kTile * kTile; ++t) {
+    const uint32_t x = group[0] * kTile + t % kTile, y = group[1] * kTile + t / kTile;
+    if (x >= uint32_t(w) || y >= uint32_t(h)) continue;
+    float visibility = 1.0f;
+    if (surface[t])
+      for (uint32_t i = 0; i < count; ++i) {
+        float rows[12];
+        std::memcpy(rows, rowsBase + 48 * listed[i], 48);
+        visibility *= 1.0f - Obscurance_FieldOcclusion(rows, pos[t], nrm[t]);
+      }
+    const float v2 = visibility * visibility, v4 = v2 * v2;
+    const float texel[4] = {v4 * v4, 0, 0, 0};
+    env.StoreUnordered(0, x, y, texel);
+  }
+}
+
+bool ObscuranceCompositePs(const gpu::RasterEnv& env, const gpu::RasterPixel& in, float out[]) {
+  float t[4];
+  env.Load(0, int32_t(in.x), int32_t(in.y), t);
+  out[0] = out[1] = out[2] = out[3] = Obscurance_Composite(t[0]);
+  return true;
+}
+
+}  // namespace
+
+void Obscurance_RegisterPrograms() {
+  gpu::Raster_SetComputeProgram(kAtmosphereProgramBase + kShaderObscuranceCs, ObscuranceCs);
+  gpu::Raster_SetPixelProgram(kAtmosphereProgramBase + kShaderObscuranceCompositePs, ObscuranceCompositePs);
+}
 
 bool* Obscurance_EnableSwitch() { return &g_obs.enabled; }
 bool Obscurance_Enabled() { return GraphicsOptions_Get()->computeShaders && g_obs.enabled; }

@@ -49,6 +49,11 @@ float Obscurance_FieldOcclusion(const float rows[12], const float p[3], const fl
 float Obscurance_Texel(const float* rows, uint32_t fieldCount, const float p[3], const float n[3]);
 float Obscurance_Composite(float texel);
 
+// The software rasteriser's compute program (one 16 x 16 tile per group:
+// its fields culled by the tile's points, then each pixel's texel) and the
+// composite's pixel program.
+void Obscurance_RegisterPrograms();
+
 void Obscurance_Init();
 void Obscurance_CreateTargets();
 void Obscurance_Release();

@@ -28,7 +28,6 @@ namespace {
 
 using mesh_binding::Context;
 
-constexpr uint8_t kImProgram = 0x70;
 constexpr uint32_t kImBlobBytes = 48;
 constexpr uint32_t kImVertexBytes[2] = {24, 16};
 constexpr uint32_t kImShadowStreams = 4;  // the four cascades share one stream
@@ -60,12 +59,13 @@ struct ImBlobSet {
       bytes[i][3] = 'H';
       // The program number by kind (the rasteriser runs the colour one); the
       // device tells the variants apart by their bytes.
-      const uint32_t k = i % kImPerFormat;
-      bytes[i][4] = i >= kImVertexShaderCount ? uint8_t(i == kImAlphaShadowPs ? 0x78 : 0x79)
-                    : k < kImShadowVs      ? kImProgram
-                    : k < kImSingleVs      ? uint8_t(0x75)
-                    : k < kImDecalVs       ? uint8_t(0x76)
-                                           : uint8_t(0x77);
+      const uint32_t k = i % kImPerFormat, v = k % 4;
+      bytes[i][4] = i >= kImVertexShaderCount
+                        ? (i == kImAlphaShadowPs ? kInstancingAlphaShadowProgram : kInstancingDecalPsProgram)
+                    : k < kImShadowVs ? Instancing_ProgramNumber(kInstancingColourKind, v)
+                    : k < kImSingleVs ? Instancing_ProgramNumber(kInstancingShadowKind, v)
+                    : k < kImDecalVs  ? Instancing_ProgramNumber(kInstancingSingleKind, v)
+                                      : kInstancingDecalProgram;
       bytes[i][5] = uint8_t(i);
     }
   }

@@ -62,6 +62,23 @@ InstancingPartWords Instancing_PartWords(uint32_t part);
 // ---- life
 // The software rasteriser's colour program (the stand-in device's).
 void Instancing_RegisterPrograms();
+// The stand-in's program numbers of the vertex kinds (the alpha-tested
+// casters share their kind's program) by variant: 0x70, 0x75 and 0x76 for
+// variant 0, 0x61-0x63, 0x65-0x67 and 0x69-0x6B for variants 1-3.
+enum : uint32_t { kInstancingColourKind = 0, kInstancingShadowKind = 1, kInstancingSingleKind = 2 };
+constexpr uint8_t Instancing_ProgramNumber(uint32_t kind, uint32_t variant) {
+  return variant == 0 ? uint8_t(kind == 0 ? 0x70 : (kind == 1 ? 0x75 : 0x76)) : uint8_t(0x60 + 4 * kind + variant);
+}
+constexpr uint8_t kInstancingDecalProgram = 0x77;
+constexpr uint8_t kInstancingAlphaShadowProgram = 0x78;
+constexpr uint8_t kInstancingDecalPsProgram = 0x79;
+constexpr uint32_t kInstancingAlphaMapSlot = 7;  // pixel, g_xTransparencyMap
+// A mesh vertex (position with its sway weight in w, normal) placed by an
+// instance (three transform rows with the sway vector in their w, and its
+// position) for a shader variant; axes (right, up, forward) turn the
+// camera-facing variants (null: the rows turn them).
+void Instancing_PlaceVertex(const float rows[3][4], const float at[3], const float p[4], const float n[3],
+                            uint32_t variant, const float axes[3][3], float w[3], float wn[3]);
 void Instancing_Init();
 void Instancing_Release();
 // Both meshes and both streams (read again with the resources).

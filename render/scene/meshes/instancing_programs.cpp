@@ -1,13 +1,15 @@
-// The instanced colour pass as the device stand-in's rasteriser runs it:
-// the vertex program places the mesh vertex by the instance's record (its
+// The instanced passes as the device stand-in's rasteriser runs them: the
+// vertex programs place the mesh vertex by the instance's record (its
 // transform rows and position, read from the instance stream for the
-// instance the rasteriser is drawing) and hands the geometry buffer's fill
-// program a white albedo (the fill tints it by the material), the normal
-// and the view depth; the cascades' casters go through the view-projection
-// the shadow pass binds for every caster. Sway and camera facing stay with
-// the device's own variants; the stand-in draws every variant still and as
-// placed, and alpha-tested casters not at all (their pixel program is the
-// device's).
+// instance the rasteriser is drawing, or from "InstanceSingleVSParams" for
+// a light's single-record casters), swayed along the record's sway vector
+// and turned to the camera as the group and part ask (one program per
+// variant); the colour pass hands the geometry buffer's fill program a white
+// albedo (the fill tints it by the material), the normal and the view depth;
+// the casters go through the view-projection the shadow pass binds for
+// every caster and carry the texture coordinates to the alpha-tested
+// casters' pixel program, which discards where the transparency map is
+// clear.
 #include <cmath>
 #include <cstring>
 
@@ -20,8 +22,6 @@
 namespace {
 
 constexpr uint32_t kIpgFrameBytes = 408;  // g_xViewProj at 128
-constexpr uint8_t kIpgColourProgram = 0x70;
-constexpr uint8_t kIpgCasterProgram = 0x75;
 
 float IpgHalf(const uint8_t* p) {
   uint16_t h;
@@ -29,24 +29,104 @@ float IpgHalf(const uint8_t* p) {
   return Half_ToFloat(h);
 }
 
-// The vertex's world position and normal by the record of the instance
-// being drawn (false without one).
-bool IpgPlace(const gpu::RasterEnv& env, const uint8_t* vertex, float w[3], float wn[3]) {
+float IpgLength(const float v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+
+// An instance as the programs read it: its position and three transform
+// rows (the w of each row is the sway vector's component).
+struct IpgInstance {
+  float at[3];
+  float rows[3][4];
+};
+
+bool IpgFromStream(const gpu::RasterEnv& env, IpgInstance* out) {
   const uint8_t* record = env.context ? env.context->InstanceRecord(1) : nullptr;
-  if (!vertex || !record) return false;
-  const float p[3] = {IpgHalf(vertex), IpgHalf(vertex + 2), IpgHalf(vertex + 4)};
+  if (!record) return false;
+  std::memcpy(out->at, record, 12);
+  for (int i = 0; i < 3; ++i)
+    for (int k = 0; k < 4; ++k) out->rows[i][k] = IpgHalf(record + 12 + i * 8 + k * 2);
+  return true;
+}
+
+// "InstanceSingleVSParams": the position, then the three rows as floats.
+bool IpgFromSingle(const gpu::RasterEnv& env, IpgInstance* out) {
+  const uint8_t* k = env.Constants(gpu::kStageVertex, kInstancingSingleSlot, 64);
+  if (!k) return false;
+  std::memcpy(out->at, k, 12);
+  std::memcpy(out->rows, k + 16, 48);
+  return true;
+}
+
+// The camera axes the facing variants turn to: right, up, forward. The
+// colour pass's "InstanceParams" hold forward, up and right; the shadow
+// passes' "InstanceShadowParams" up and right (forward completes them).
+bool IpgAxes(const gpu::RasterEnv& env, bool colour, float axes[3][3]) {
+  if (colour) {
+    const uint8_t* k = env.Constants(gpu::kStageVertex, kInstancingParamsSlot, 48);
+    if (!k) return false;
+    std::memcpy(axes[2], k, 12);
+    std::memcpy(axes[1], k + 16, 12);
+    std::memcpy(axes[0], k + 32, 12);
+    return true;
+  }
+  const uint8_t* k = env.Constants(gpu::kStageVertex, kInstancingParamsSlot, 32);
+  if (!k) return false;
+  std::memcpy(axes[1], k, 12);
+  std::memcpy(axes[0], k + 16, 12);
+  const float* r = axes[0];
+  const float* u = axes[1];
+  axes[2][0] = r[1] * u[2] - r[2] * u[1];
+  axes[2][1] = r[2] * u[0] - r[0] * u[2];
+  axes[2][2] = r[0] * u[1] - r[1] * u[0];
+  return true;
+}
+
+}  // namespace
+
+void Instancing_PlaceVertex(const float rows[3][4], const float at[3], const float p[4], const float n[3],
+                            uint32_t variant, const float axes[3][3], float w[3], float wn[3]) {
+  const bool sway = variant == 1 || variant == 2, facing = variant >= 2 && axes;
+  const float row0[3] = {rows[0][0], rows[0][1], rows[0][2]};
+  const float scale = IpgLength(row0);
+  float v[3];
+  for (int i = 0; i < 3; ++i) {
+    if (facing) {
+      v[i] = scale * (p[0] * axes[0][i] + p[1] * axes[1][i] + p[2] * axes[2][i]);
+      wn[i] = n[0] * axes[0][i] + n[1] * axes[1][i] + n[2] * axes[2][i];
+    } else {
+      v[i] = rows[i][0] * p[0] + rows[i][1] * p[1] + rows[i][2] * p[2];
+      wn[i] = rows[i][0] * n[0] + rows[i][1] * n[1] + rows[i][2] * n[2];
+    }
+  }
+  if (sway) {
+    // Moved along the sway vector by the vertex's weight, then brought back
+    // to its distance from the instance's origin: the plant bends.
+    const float before = IpgLength(v);
+    float moved[3];
+    for (int i = 0; i < 3; ++i) moved[i] = v[i] + p[3] * scale * rows[i][3];
+    const float after = IpgLength(moved);
+    for (int i = 0; i < 3; ++i) v[i] = after > 0.0f ? moved[i] * (before / after) : moved[i];
+  }
+  for (int i = 0; i < 3; ++i) w[i] = v[i] + at[i];
+}
+
+namespace {
+
+// The vertex's world position, normal and texture coordinates (false
+// without an instance).
+template <uint32_t kVariant, bool kSingle, bool kColour>
+bool IpgPlace(const gpu::RasterEnv& env, const uint8_t* vertex, float w[3], float wn[3], float uv[2]) {
+  IpgInstance inst;
+  if (!vertex || !(kSingle ? IpgFromSingle(env, &inst) : IpgFromStream(env, &inst))) return false;
+  const float p[4] = {IpgHalf(vertex), IpgHalf(vertex + 2), IpgHalf(vertex + 4), IpgHalf(vertex + 6)};
+  uv[0] = IpgHalf(vertex + 8);
+  uv[1] = IpgHalf(vertex + 10);
   uint32_t packed;
   std::memcpy(&packed, vertex + 12, 4);
   const float n[3] = {float(packed & 1023u) / 1023.0f * 2.0f - 1.0f, float((packed >> 10) & 1023u) / 1023.0f * 2.0f - 1.0f,
                       float((packed >> 20) & 1023u) / 1023.0f * 2.0f - 1.0f};
-  float at[3];
-  std::memcpy(at, record, 12);
-  for (int i = 0; i < 3; ++i) {
-    const uint8_t* row = record + 12 + i * 8;
-    const float r[3] = {IpgHalf(row), IpgHalf(row + 2), IpgHalf(row + 4)};
-    w[i] = r[0] * p[0] + r[1] * p[1] + r[2] * p[2] + at[i];
-    wn[i] = r[0] * n[0] + r[1] * n[1] + r[2] * n[2];
-  }
+  float axes[3][3];
+  const bool facing = kVariant >= 2 && IpgAxes(env, kColour, axes);
+  Instancing_PlaceVertex(inst.rows, inst.at, p, n, kVariant, facing ? axes : nullptr, w, wn);
   return true;
 }
 
@@ -56,27 +136,55 @@ void IpgTransform(const uint8_t* matrix, const float w[3], float out[4]) {
   for (int j = 0; j < 4; ++j) out[j] = w[0] * m[j] + w[1] * m[4 + j] + w[2] * m[8 + j] + m[12 + j];
 }
 
+template <uint32_t kVariant>
 void InstancedColourVs(const gpu::RasterEnv& env, const uint8_t* vertex, uint32_t, gpu::RasterVertex* out) {
   const uint8_t* fc = env.Constants(gpu::kStageVertex, 0, kIpgFrameBytes);
-  float w[3], wn[3];
-  if (!fc || !IpgPlace(env, vertex, w, wn)) return;
+  float w[3], wn[3], uv[2];
+  if (!fc || !IpgPlace<kVariant, false, true>(env, vertex, w, wn, uv)) return;
   IpgTransform(fc + 128, w, out->pos);
   out->v[0] = out->v[1] = out->v[2] = 1.0f;
-  const float l = std::sqrt(wn[0] * wn[0] + wn[1] * wn[1] + wn[2] * wn[2]);
+  const float l = IpgLength(wn);
   for (int k = 0; k < 3; ++k) out->v[3 + k] = l > 0.0f ? wn[k] / l : 0.0f;
   out->v[6] = out->pos[3];
 }
 
+// Casters: the position through "ShadowCreateConstants" (vertex slot 11),
+// the texture coordinates in varyings 0 and 1.
+template <uint32_t kVariant, bool kSingle>
 void InstancedCasterVs(const gpu::RasterEnv& env, const uint8_t* vertex, uint32_t, gpu::RasterVertex* out) {
   const uint8_t* k = env.Constants(gpu::kStageVertex, kShadowCasterVertexSlot, 64);
-  float w[3], wn[3];
-  if (!k || !IpgPlace(env, vertex, w, wn)) return;
+  float w[3], wn[3], uv[2];
+  if (!k || !IpgPlace<kVariant, kSingle, false>(env, vertex, w, wn, uv)) return;
   IpgTransform(k, w, out->pos);
+  out->v[0] = uv[0];
+  out->v[1] = uv[1];
+}
+
+// The alpha-tested casters: g_xTransparencyMap at slot 7 through the
+// trilinear wrap sampler (slot 2); clear texels cast no shadow.
+bool InstancedAlphaShadowPs(const gpu::RasterEnv& env, const gpu::RasterPixel& in, float out[]) {
+  float t[4];
+  env.Sample(kInstancingAlphaMapSlot, 2, in.v[0], in.v[1], in.ddx[0], in.ddx[1], in.ddy[0], in.ddy[1], t);
+  if (t[3] - 0.05f < 0.0f) return false;
+  out[0] = out[1] = out[2] = out[3] = 1.0f;
+  return true;
+}
+
+template <uint32_t kVariant>
+void RegisterVariant() {
+  gpu::Raster_SetVertexProgram(Instancing_ProgramNumber(kInstancingColourKind, kVariant), InstancedColourVs<kVariant>);
+  gpu::Raster_SetVertexProgram(Instancing_ProgramNumber(kInstancingShadowKind, kVariant),
+                               InstancedCasterVs<kVariant, false>);
+  gpu::Raster_SetVertexProgram(Instancing_ProgramNumber(kInstancingSingleKind, kVariant),
+                               InstancedCasterVs<kVariant, true>);
 }
 
 }  // namespace
 
 void Instancing_RegisterPrograms() {
-  gpu::Raster_SetVertexProgram(kIpgColourProgram, InstancedColourVs);
-  gpu::Raster_SetVertexProgram(kIpgCasterProgram, InstancedCasterVs);
+  RegisterVariant<0>();
+  RegisterVariant<1>();
+  RegisterVariant<2>();
+  RegisterVariant<3>();
+  gpu::Raster_SetPixelProgram(kInstancingAlphaShadowProgram, InstancedAlphaShadowPs);
 }

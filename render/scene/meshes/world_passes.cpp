@@ -1,5 +1,6 @@
 #include "render/scene/meshes/world_passes.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -15,6 +16,7 @@
 #include "render/core/materials/material_binding.h"
 #include "render/core/materials/material_draw.h"
 #include "render/core/materials/materials.h"
+#include "render/core/options/graphics_options.h"
 #include "render/core/textures/texture_table.h"
 #include "render/scene/atmosphere/hdr.h"
 #include "render/scene/environment/world_mesh.h"
@@ -22,6 +24,8 @@
 #include "render/scene/lighting/scene_passes.h"
 #include "render/scene/lighting/shadow_maps.h"
 #include "render/scene/lights/light.h"
+#include "physics/lighting/ambient_probes.h"
+#include "render/scene/lighting/level_probes.h"
 #include "render/scene/shadows/shadow_cascades.h"
 #include "resources/materials/material_table.h"
 #include "resources/services/render_service.h"
@@ -40,6 +44,8 @@ struct WorldPassesModule {
   GpuShader* alphaCasterPs = nullptr;
   GpuShader* waterVs = nullptr;
   GpuShader* waterPs = nullptr;
+  GpuShader* litPs = nullptr;                 // the stand-in's lit program
+  GpuConstantBuffer* litParams = nullptr;     // "WorldMeshLitParams"
   GpuInputLayout* layout = nullptr;
   GpuConstantBuffer* casterParams = nullptr;  // "ShadowCreateConstants2"
   GpuConstantBuffer* waterParams = nullptr;   // "WaterParams"
@@ -50,10 +56,15 @@ struct WorldPassesModule {
   GpuDepthStencilState* waterDepth = nullptr;
   bool meshesPresent = false;
   bool boundRefraction = false;
+  // The probe lighting of the last lit range of mode 1 (per pass).
+  LightSh probeLight{};
+  bool probeLightSet = false;
   WorldMeshMaterialHook hook = nullptr;
   WorldPassStats stats;
 };
 WorldPassesModule g_wp;
+// Cleared by a load on the loader's thread, set by the main thread's pass.
+std::atomic<bool> g_wpMaterialsPrepared{false};
 
 gpu::Context* WpCtx() {
   RenderDevice* rd = RenderDevice_Get();
@@ -80,6 +91,8 @@ void WpMake() {
   g_wp.alphaCasterPs = WpBlob(kWpAlphaCasterPs, "alpha caster ps", false);
   g_wp.waterVs = WpBlob(kWaterProgramVs, "water vs", true);
   g_wp.waterPs = WpBlob(kWaterProgramPs, "water ps", false);
+  g_wp.litPs = HdrShader_Create(kWorldMeshLitPs, false);
+  g_wp.litParams = GpuConstantBuffer_Create(kWorldMeshLitParamsBytes);
   constexpr uint32_t kAfter = 0xFFFFFFFFu;
   const GpuInputElement elements[] = {
       {"POSITION", 0, kGpuFormatRGB32Float, 0, kAfter, 0, 0},  {"COLOR", 0, kGpuFormatRGBA8, 0, kAfter, 0, 0},
@@ -121,9 +134,16 @@ void WpSetRasterizer(GpuRasterizerState* s) {
 
 int32_t WpId(const MaterialRecord* m) { return m ? int32_t(m->id) : -1; }
 
+// The material's key as this machine's options allow it.
+uint64_t WpBaseKey(const MaterialRecord* m) {
+  uint64_t key = m->shaderKey;
+  if (!GraphicsOptions_Get()->parallaxMapping) key &= ~kWorldMeshParallaxBits;
+  return key;
+}
+
 uint64_t WpKey(const MaterialRecord* m, bool lit) {
   if (!m) return 0;
-  uint64_t key = m->shaderKey;
+  uint64_t key = WpBaseKey(m);
   if (lit && (m->flags & kWorldMeshVariantFlag)) key += kWorldMeshVariantKeyBit;
   return key;
 }
@@ -158,6 +178,42 @@ void WpBindPair(const MaterialRecord* m, const MaterialRecord* second, WorldMesh
   if (g_wp.hook) g_wp.hook(WpId(m), WpId(second));
 }
 
+// The primitive constants of a lit range: the material's, with the probe
+// lighting of the pass as the SH terms (uploaded as x, y, z, constant).
+void WpUploadLitConstants(const MaterialRecord* m, const MaterialRecord* second) {
+  uint8_t bytes[kPrimitiveConstantsBytes];
+  PrimitiveConstants_Fill(*m, second, nullptr, bytes);
+  if (g_wp.probeLightSet) {
+    for (uint32_t c = 0; c < 3; ++c) {
+      const float* sh = g_wp.probeLight.v + 4 * c;
+      const float order[4] = {sh[1], sh[2], sh[3], sh[0]};
+      std::memcpy(bytes + 16 * c, order, 16);
+    }
+  }
+  std::memcpy(g_wp.stats.lastPrimitive, bytes, sizeof bytes);
+  GpuConstantBuffer* b = Materials_Get()->primitiveConstants;
+  if (!b) return;
+  GpuConstantBuffer_Update(b, kPrimitiveConstantsBytes, bytes);
+  Render_BindConstantBuffer(kGpuStagePixel, kPrimitiveConstantsSlot, b);
+  Render_BindConstantBuffer(kGpuStageVertex, kPrimitiveConstantsSlot, b);
+}
+
+// The material's pixel-shader variants are compiled bytecode the software
+// rasteriser cannot run: a lit range draws with the stand-in's lit program,
+// the sun's direction and colour beside it.
+void WpBindLitProgram() {
+  float k[8] = {};
+  if (Light* sun = ShadowCascades_SunActive() ? Light_CameraLight() : nullptr) {
+    const Vec3 f = Light_Forward(*sun);
+    k[0] = -f.x, k[1] = -f.y, k[2] = -f.z;
+    k[4] = sun->colour[0], k[5] = sun->colour[1], k[6] = sun->colour[2];
+  }
+  GpuConstantBuffer_Update(g_wp.litParams, sizeof k, k);
+  Render_BindConstantBuffer(kGpuStagePixel, kWorldMeshLitParamsSlot, g_wp.litParams);
+  WpSetShader(gpu::kStageVertex, g_wp.worldVs);
+  WpSetShader(gpu::kStagePixel, g_wp.litPs);
+}
+
 void WpDraw(const EnvironmentRange& range) {
   if (gpu::Context* c = WpCtx()) c->DrawIndexed(range.indexCount, range.startIndex, int32_t(range.baseVertex));
 }
@@ -187,6 +243,28 @@ void WorldMesh_ReleaseMeshes() {
   // The level's buffers belong to the environment geometry's loader, which
   // frees them with its list; nothing stays here.
   g_wp.meshesPresent = false;
+  g_wpMaterialsPrepared.store(false);
+}
+
+// ---- materials ---------------------------------------------------------------------------------
+
+void WorldMesh_LevelLoaded() { g_wpMaterialsPrepared.store(false); }
+
+void WorldMesh_PrepareRanges(EnvironmentRange* ranges, uint32_t count) {
+  if (!ranges) return;
+  for (uint32_t i = 0; i < count; ++i) {
+    EnvironmentRange& r = ranges[i];
+    if (r.material != r.secondMaterial || r.secondMaterial == 0) continue;
+    const MaterialRecord* m = Material_Find(r.material, true);
+    if (!m) continue;
+    if (Material_FindPixelShader(WpBaseKey(m), m, nullptr)) r.secondMaterial = 0;
+  }
+}
+
+void WorldMesh_PrepareMaterials() {
+  if (g_wpMaterialsPrepared.exchange(true)) return;
+  const EnvironmentGeometry* g = EnvironmentGeometry_Get();
+  WorldMesh_PrepareRanges(g->ranges, g->ranges ? g->rangeCount : 0);
 }
 
 void Water_Release() {
@@ -207,6 +285,8 @@ void WorldMesh_Release() {
   GpuObject_Drop(g_wp.casterVs);
   GpuObject_Drop(g_wp.alphaCasterVs);
   GpuObject_Drop(g_wp.alphaCasterPs);
+  GpuObject_Drop(g_wp.litPs);
+  GpuObject_Drop(g_wp.litParams);
   GpuObject_Drop(g_wp.layout);
   GpuObject_Drop(g_wp.casterParams);
   GpuObject_Drop(g_wp.world);
@@ -233,6 +313,7 @@ bool WorldMesh_BeginPass(bool refraction) {
     Render_BindShaderResource(kGpuStagePixel, 3, RenderTargets_Get()->normal);
     g_wp.boundRefraction = true;
   }
+  g_wp.probeLightSet = false;
   Render_SetTopology(kGpuTriangleList);
   WpSetShader(gpu::kStageVertex, g_wp.worldVs);
   RenderFrame_Get()->blendIndex = 10;
@@ -268,9 +349,18 @@ void WorldMesh_DrawRangeLit(uint32_t mode, uint32_t item, const EnvironmentRange
                             const MaterialRecord* second, WorldMeshMaterialCells* cells) {
   ScenePasses_Record("WorldMesh_DrawRangeLit", int32_t(item));
   if (!WpCtx()) return;
-  // Mode 1 lights the range from the light probes at its centre; the level
-  // carries no probe grid yet, so the primitive lighting stays as it is.
+  // Mode 1 lights the range from the level's light probes at its centre.
+  if (mode == 1 && LevelProbes_Count() > 0) {
+    const float* b = range.box;
+    AmbientProbes_Sample(&g_wp.probeLight, Vec3{(b[0] + b[1]) * 0.5f, (b[2] + b[3]) * 0.5f, (b[4] + b[5]) * 0.5f});
+    g_wp.probeLightSet = true;
+    ++g_wp.stats.probeSamples;
+  }
   WpBindPair(m, second, cells, WpKey(m, true));
+  if (mode == 1 && m) {
+    WpUploadLitConstants(m, second);
+    WpBindLitProgram();
+  }
   Material_ApplyBlendAndDepth(m);
   const bool biased = m && (m->flags & kWorldMeshBiasedFlag);
   WpSetRasterizer(biased ? g_wp.biased : g_wp.world);

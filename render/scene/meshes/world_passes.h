@@ -65,6 +65,17 @@ void Water_Release();
 // Forgets the water surfaces' per-level state (between levels).
 void Water_ResetSurfaces();
 
+// ---- materials
+// Once per loaded level: a range drawn with the same material twice draws
+// with it alone when a shader variant exists for its key (its parallax bits
+// dropped while "Render.GraphicsOptions.UseParallaxMapping" is off).
+void WorldMesh_PrepareMaterials();
+// The step over a list of ranges (the level's, or a test's).
+void WorldMesh_PrepareRanges(EnvironmentRange* ranges, uint32_t count);
+// A new level's ranges: the next WorldMesh_PrepareMaterials runs again.
+void WorldMesh_LevelLoaded();
+constexpr uint64_t kWorldMeshParallaxBits = 0xC000u;
+
 // ---- the geometry-buffer and lit passes
 bool WorldMesh_BeginPass(bool refraction);
 void WorldMesh_EndPass();
@@ -111,7 +122,9 @@ struct WorldPassStats {
   uint32_t biasedDraws = 0, litDraws = 0, rangeDraws = 0;
   uint32_t casterDraws = 0, alphaCasterDraws = 0;
   uint32_t waterPasses = 0, waterDraws = 0;
+  uint32_t probeSamples = 0;  // lit ranges of mode 1 lit from the probes
   uint64_t lastKey = 0;
+  uint8_t lastPrimitive[96] = {};  // the last lit range's "PrimitiveConstants" of mode 1
   uint8_t lastWaterParams[kWaterParamsBytes] = {};
   uint8_t lastCsmParams[kWaterCsmParamsBytes] = {};
 };

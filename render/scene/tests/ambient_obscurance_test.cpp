@@ -276,6 +276,65 @@ TEST_F(AmbientDeviceTest, ObscuranceDispatchesOverTilesAndCompositesTheFields) {
   EXPECT_EQ(Dispatches(), 2u);
 }
 
+// On the rasteriser the dispatch computes the texture tile by tile: a wall
+// 5 m ahead facing the camera under a field 3 m ahead takes the field's
+// occlusion at the point each pixel rebuilds, and a pixel facing away none.
+TEST_F(AmbientDeviceTest, TheRasterisedDispatchWritesEachPixelsVisibility) {
+  Init();
+  Camera* cam = Camera_Current();
+  cam->position = Vec3{0, 0, 0};
+  cam->orientation = Matrix3_Identity();
+  Render_UpdateViewConstants();
+  Render_BindConstantBuffer(kGpuStagePixel, 0, RenderFrame_Get()->frameConstants);
+  const gpu::RasterComputeProgram before = gpu::Raster_ComputeProgram(kAtmosphereProgramBase + kShaderObscuranceCs);
+  const gpu::RasterPixelProgram composite =
+      gpu::Raster_PixelProgram(kAtmosphereProgramBase + kShaderObscuranceCompositePs);
+  Obscurance_RegisterPrograms();
+  GraphicsOptions_Get()->computeShaders = true;
+  gpu::Raster_Enable(true);
+  gpu::Context* c = RenderDevice_Get()->context;
+  // The wall: normal (0, 0, -1) encodes as (0, 0); the right half faces away
+  // ((0, 0, 1) encodes as (1, 0)).
+  const float wall[4] = {0, 0, 0, 5}, white[4] = {1, 1, 1, 1};
+  c->ClearRenderTarget(RenderTargets_Get()->normalTarget->view, wall);
+  c->ClearRenderTarget(RenderTargets_Get()->colourTarget->view, white);
+  OccluderList* list = Occluders_Get();
+  list->shapes[0] = SphereField();
+  list->count = 1;
+  Obscurance_Render();
+  gpu::Raster_Enable(false);
+  const std::vector<gpu::DrawRecord> draws = Draws();
+  ASSERT_EQ(draws.size(), 1u);
+  gpu::Resource* tex = draws[0].pixelView0->GetResource();
+  auto texel = [&](uint32_t x, uint32_t y) {
+    float v;
+    std::memcpy(&v, tex->SubresourceMemory(0) + y * tex->SubresourceRowPitch(0) + x * 4, 4);
+    return v;
+  };
+  // The centre pixel rebuilds (almost) (0, 0, 5): d^2 = 4, occlusion 1/4.
+  float rows[12];
+  Obscurance_FieldRows(list->shapes[0], rows);
+  const float p[3] = {0, 0, 5}, n[3] = {0, 0, -1};
+  EXPECT_NEAR(texel(100, 50), Obscurance_Texel(rows, 1, p, n), 0.01f);
+  EXPECT_NEAR(texel(100, 50), std::pow(0.75f, 8.0f), 0.01f);
+  EXPECT_GT(texel(0, 0), texel(100, 50)) << "the wall's corner lies further from the field";
+  EXPECT_LT(texel(0, 0), 1.0f);
+
+  // Facing away: no occlusion.
+  const float away[4] = {1, 0, 0, 5};
+  gpu::Raster_Enable(true);
+  c->ClearRenderTarget(RenderTargets_Get()->normalTarget->view, away);
+  list->count = 1;
+  Obscurance_Render();
+  gpu::Raster_Enable(false);
+  EXPECT_EQ(texel(100, 50), 1.0f);
+  gpu::Raster_SetComputeProgram(kAtmosphereProgramBase + kShaderObscuranceCs, nullptr);
+  gpu::Raster_SetComputeProgram(kAtmosphereProgramBase + kShaderObscuranceCs, before);
+  gpu::Raster_SetPixelProgram(kAtmosphereProgramBase + kShaderObscuranceCompositePs, nullptr);
+  gpu::Raster_SetPixelProgram(kAtmosphereProgramBase + kShaderObscuranceCompositePs, composite);
+  GraphicsOptions_Get()->computeShaders = false;
+}
+
 TEST_F(AmbientDeviceTest, TheLightingFrameRunsObscuranceSsaoAndFogInOrder) {
   LightSystem_Init();
   ShadowCascades_Init();

@@ -4,6 +4,7 @@
 // draw mode per pass, the shader variants), lists longer than the mesh's
 // capacity, the mesh reader's refusals and the light shadows' single draws;
 // the software rasteriser's casters, placed by their records.
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@
 #include "render/scene/meshes/instancing.h"
 #include "render/scene/shadows/shadow_cascades.h"
 #include "resources/materials/material_table.h"
+#include "render/core/textures/texture_table.h"
+#include "tools/dds_writer.h"
 #include "tools/instanced_mesh_writer.h"
 #include "tools/instances_writer.h"
 
@@ -257,22 +260,42 @@ TEST_F(InstancingTest, MeshReadsRefuseWhatDoesNotFitAndKeepTheEarlierMesh) {
   EXPECT_EQ(ConsoleLinesWith("above the limit of 1048576"), 1u);
 }
 
+// The instanced programs as they were before a test registered them.
+struct SavedPrograms {
+  std::vector<uint8_t> vertex{0x70, 0x75, 0x76, 0x61, 0x62, 0x63, 0x65, 0x66, 0x67, 0x69, 0x6A, 0x6B};
+  std::vector<gpu::RasterVertexProgram> vs;
+  gpu::RasterPixelProgram alpha = gpu::Raster_PixelProgram(kInstancingAlphaShadowProgram);
+  SavedPrograms() {
+    for (uint8_t n : vertex) vs.push_back(gpu::Raster_VertexProgram(n));
+  }
+  ~SavedPrograms() {
+    for (size_t i = 0; i < vertex.size(); ++i) {
+      gpu::Raster_SetVertexProgram(vertex[i], nullptr);
+      gpu::Raster_SetVertexProgram(vertex[i], vs[i]);
+    }
+    gpu::Raster_SetPixelProgram(kInstancingAlphaShadowProgram, nullptr);
+    gpu::Raster_SetPixelProgram(kInstancingAlphaShadowProgram, alpha);
+  }
+};
+
+// Cascade casters (opaque and alpha-tested: the transparency map's right
+// half is clear) and a light's single-record casters rasterise where their
+// records place them.
 TEST_F(InstancingTest, TheRasteriserDrawsEachCasterWhereItsRecordPlacesIt) {
   ASSERT_TRUE(ReadMesh(0, 64));
-  InstancesWriter w;
-  w.types = {{16, 1, 0, 0, 5000.0f}};
-  w.parts = {{kPlain, 6, 0, 0, 0, 100000}};  // the upright unit quad
-  w.sets[0].instances = {At(-1.0f, 3.0f, 0), At(1.0f, 5.0f, 0)};
-  Load(w);
-  ShadowView view;
-  view.position = Vec3{0, 2, 0};
-  view.tanX = view.tanY = 1.0f;
-  ShadowLight_SetDirection(Vec3{0.3f, -1, 0.5f}, 1.0f, 1.0f, 200.0f);
-  ShadowCasters_SetEnvironmentItems(nullptr, 0);
-  ShadowCascades_BeginWith(view);
-  Frame();
-  ShadowCascades_Finish();
-  ASSERT_EQ(Listed(0, 1), 2u);
+  // An 8 x 8 mask: opaque for u below one half.
+  DdsDesc mask;
+  mask.width = mask.height = 8;
+  std::vector<uint8_t> image = DdsWriter_Image(mask);
+  for (uint32_t t = 0; t < 64; ++t) image[128 + 4 * t + 3] = t % 8 < 4 ? 255 : 0;
+  constexpr int32_t kMaskIndex = 6;
+  ASSERT_TRUE(Texture_LoadFromMemory(image.data(), uint32_t(image.size()), kMaskIndex, 0, "mask", false, false, 0));
+  enum : uint32_t { kMasked = 320 };
+  MakeMaterial(kMasked, 0);
+  MaterialRecord* existing = nullptr;
+  MaterialRecord* masked = Material_GetOrCreate(kMasked, &existing);
+  if (!masked) masked = existing;
+  masked->textureIndex[kSlotTransparency] = kMaskIndex;
 
   // An 8 x 8 depth map seen from the side: clip x = x / 2, y = the height
   // (up is -y), depth = z / 10, the caster's view-projection at its slot.
@@ -289,38 +312,102 @@ TEST_F(InstancingTest, TheRasteriserDrawsEachCasterWhereItsRecordPlacesIt) {
   const gpu::SubresourceData init{m, 0, 0};
   gpu::Resource* vp = nullptr;
   ASSERT_EQ(dev->CreateBuffer(bd, &init, &vp), gpu::kOk);
-
-  // The instanced programs (colour 0x70, casters 0x75) as they were after.
-  const gpu::RasterVertexProgram before[2] = {gpu::Raster_VertexProgram(0x70), gpu::Raster_VertexProgram(0x75)};
-  gpu::Raster_Enable(true);
-  Instancing_RegisterPrograms();
-  Instancing_BeginFrame();
-  const Mat44 identity = Mat44_Identity();
-  Instancing_BeginPass(1, &identity);
-  ctx->SetRenderTargets(0, nullptr, dv);
-  const gpu::Viewport port{0, 0, 8, 8, 0, 1};
-  ctx->SetViewports(1, &port);
-  ctx->ClearDepthStencil(dv, 1, 1.0f, 0);
-  ctx->SetConstantBuffers(gpu::kStageVertex, kShadowCasterVertexSlot, 1, &vp);
-  Instancing_DrawGroup(0, 1, 0);
-  gpu::Raster_Enable(false);
-  gpu::Raster_SetVertexProgram(0x70, before[0]);
-  gpu::Raster_SetVertexProgram(0x75, before[1]);
   auto at = [&](int x, int y) {
     float d;
     std::memcpy(&d, depth->SubresourceMemory(0) + y * depth->SubresourceRowPitch(0) + x * 4, 4);
     return d;
   };
-  // The quads span half a metre each side of their x and a metre up.
-  for (int x = 0; x < 8; ++x) {
-    const float want = x == 1 || x == 2 ? 0.3f : x == 5 || x == 6 ? 0.5f : 1.0f;
-    EXPECT_NEAR(at(x, 1), want, 1e-4f) << "x " << x;
-    EXPECT_NEAR(at(x, 6), 1.0f, 1e-6f) << "below the quads, x " << x;
+
+  struct Case {
+    const char* what;
+    uint32_t material;
+    bool single;  // a light's single-record draws, else the cascade's instanced one
+    float columns[8];
+  };
+  // The quads span half a metre each side of x = -1 and x = 1 and a metre up.
+  const Case cases[] = {
+      {"opaque cascade casters", kPlain, false, {1, 0.3f, 0.3f, 1, 1, 0.5f, 0.5f, 1}},
+      {"alpha-tested cascade casters", kMasked, false, {1, 0.3f, 1, 1, 1, 0.5f, 1, 1}},
+      {"single-record casters", kPlain, true, {1, 0.3f, 0.3f, 1, 1, 0.5f, 0.5f, 1}},
+      {"alpha-tested single-record casters", kMasked, true, {1, 0.3f, 1, 1, 1, 0.5f, 1, 1}},
+  };
+  SavedPrograms saved;
+  Instancing_RegisterPrograms();
+  for (const Case& c : cases) {
+    InstancesWriter w;
+    w.types = {{16, 1, 0, 0, 5000.0f}};
+    w.parts = {{c.material, 6, 0, 0, 0, 100000}};  // the upright unit quad
+    w.sets[0].instances = {At(-1.0f, 3.0f, 0), At(1.0f, 5.0f, 0)};
+    Load(w);
+    ShadowView view;
+    view.position = Vec3{0, 2, 0};
+    view.tanX = view.tanY = 1.0f;
+    ShadowLight_SetDirection(Vec3{0.3f, -1, 0.5f}, 1.0f, 1.0f, 200.0f);
+    ShadowCasters_SetEnvironmentItems(nullptr, 0);
+    ShadowCascades_BeginWith(view);
+    Frame();
+    ShadowCascades_Finish();
+    ASSERT_EQ(Listed(0, 1), 2u) << c.what;
+
+    gpu::Raster_Enable(true);
+    Instancing_BeginFrame();
+    const Mat44 identity = Mat44_Identity();
+    Instancing_BeginPass(c.single ? 2 : 1, &identity);
+    ctx->SetRenderTargets(0, nullptr, dv);
+    const gpu::Viewport port{0, 0, 8, 8, 0, 1};
+    ctx->SetViewports(1, &port);
+    ctx->ClearDepthStencil(dv, 1, 1.0f, 0);
+    ctx->SetConstantBuffers(gpu::kStageVertex, kShadowCasterVertexSlot, 1, &vp);
+    if (c.single) {
+      Instancing_DrawShadowRecord(0);
+      Instancing_DrawShadowRecord(1);
+    } else {
+      Instancing_DrawGroup(0, 1, 0);
+    }
+    gpu::Raster_Enable(false);
+    for (int x = 0; x < 8; ++x) {
+      EXPECT_NEAR(at(x, 1), c.columns[x], 1e-4f) << c.what << ", x " << x;
+      EXPECT_NEAR(at(x, 6), 1.0f, 1e-6f) << c.what << ", below the quads, x " << x;
+    }
+    ctx->ClearState();
   }
-  ctx->ClearState();
+  Texture_ReleaseBase(kMaskIndex);
   vp->Release();
   dv->Release();
   depth->Release();
+}
+
+// The variants' placement: the rows turn and scale the mesh, a sway bends
+// the vertex along the record's sway vector by its weight keeping its
+// distance from the instance's origin, and the camera-facing variants turn
+// it to the camera's axes.
+TEST(InstancingPlacementTest, SwayBendsAndFacingTurnsToTheCamera) {
+  const float rows[3][4] = {{2, 0, 0, 0.5f}, {0, 2, 0, 0}, {0, 0, 2, 0}};  // scale 2, sway along +x
+  const float at[3] = {10, 0, 20};
+  const float p[4] = {0, -1, 0, 1};  // a metre up, full weight
+  const float n[3] = {0, 0, -1};
+  const float axes[3][3] = {{0, 0, 1}, {0, 1, 0}, {-1, 0, 0}};  // right, up, forward
+  struct Case {
+    uint32_t variant;
+    const float (*axes)[3];
+    float w[3], wn[3];
+  };
+  // (0, -2, 0) moved by 1 x 2 x 0.5 along x to (1, -2, 0), then back to length 2.
+  const float bx = 2.0f / std::sqrt(5.0f), by = -4.0f / std::sqrt(5.0f);
+  const Case cases[] = {
+      {0, nullptr, {10, -2, 20}, {0, 0, -2}},
+      {1, nullptr, {10 + bx, by, 20}, {0, 0, -2}},
+      {3, axes, {10, -2, 20}, {1, 0, 0}},
+      {2, axes, {10 + bx, by, 20}, {1, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    float w[3], wn[3];
+    Instancing_PlaceVertex(rows, at, p, n, c.variant, c.axes, w, wn);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_NEAR(w[i], c.w[i], 1e-5f) << "variant " << c.variant << " axis " << i;
+      EXPECT_NEAR(wn[i], c.wn[i], 1e-5f) << "variant " << c.variant << " axis " << i;
+    }
+  }
 }
 
 TEST_F(InstancingTest, LightShadowsDrawSingleRecordsByTheirLodKey) {

@@ -11,8 +11,12 @@
 #include "render/core/gpu/gpu_formats.h"
 #include "render/core/gpu/gpu_object.h"
 #include "render/core/materials/material_binding.h"
+#include "render/core/materials/material_caches.h"
+#include "render/core/options/graphics_options.h"
 #include "render/core/tests/render_fixture.h"
+#include "render/scene/lighting/level_probes.h"
 #include "render/scene/lighting/scene_passes.h"
+#include "resources/effects/fog_chunks.h"
 #include "render/scene/meshes/world_passes.h"
 #include "render/scene/shadows/shadow_cascades.h"
 #include "resources/materials/material_table.h"
@@ -94,6 +98,81 @@ TEST_F(WorldPassesTest, TheBiasedStateAndTheVariantKeyBelongToTheLitPath) {
   WorldMesh_EndPass();
   EXPECT_EQ(WorldPasses_Stats()->biasedDraws, 1u);
   EXPECT_EQ(Draws().size(), 5u);
+}
+
+// A range drawn with one material twice loses its second material when a
+// variant exists for the material's key, the parallax bits dropped while
+// parallax mapping is off.
+TEST_F(WorldPassesTest, PreparingMaterialsDropsTheRepeatedSecondWhereAVariantExists) {
+  struct Case {
+    const char* what;
+    uint64_t key;
+    bool parallax;
+    uint32_t second;  // 0: the range's own material
+    bool cleared;
+  };
+  const Case cases[] = {
+      {"a variant for the key", 0x1000, true, 0, true},
+      {"no variant for the key", 0x2000, true, 0, false},
+      {"parallax bits with parallax on", 0x1000 | kWorldMeshParallaxBits, true, 0, false},
+      {"parallax bits with parallax off", 0x1000 | kWorldMeshParallaxBits, false, 0, true},
+      {"two different materials", 0x1000, true, kOther, false},
+  };
+  const uint8_t code[8] = {1};
+  bool present = false;
+  MaterialShaders_Add(0x1000, code, sizeof code, &present);
+  GraphicsOptions* options = GraphicsOptions_Get();
+  const GraphicsOptions saved = *options;
+  options->motionBlur = true;  // keeps the same bits in the key
+  for (const Case& c : cases) {
+    MakeMaterial(kPlain, 0)->shaderKey = c.key;
+    options->parallaxMapping = c.parallax;
+    EnvironmentRange r[2] = {};
+    r[0].material = r[0].secondMaterial = kPlain;
+    r[1].material = kPlain;
+    r[1].secondMaterial = c.second ? c.second : kPlain;
+    WorldMesh_PrepareRanges(&r[1], 1);
+    EXPECT_EQ(r[1].secondMaterial, c.cleared ? 0u : (c.second ? c.second : uint32_t(kPlain))) << c.what;
+    EXPECT_EQ(r[0].secondMaterial, uint32_t(kPlain)) << "outside the list";
+  }
+  *options = saved;
+  MaterialCaches_Clear();
+}
+
+// Lit ranges of mode 1 take the level's probe light at their box's centre as
+// their SH terms; mode 0 and a level without probes sample nothing.
+TEST_F(WorldPassesTest, TransparentRangesTakeTheProbeLightAtTheirCentre) {
+  // Three probes: the root and one child far from the range, the other
+  // child at its centre.
+  LightSampleNode nodes[4] = {};
+  for (uint32_t k = 0; k < 12; ++k) {
+    nodes[1].values[3 + k] = nodes[3].values[3 + k] = 10.0f;
+    nodes[2].values[3 + k] = float(k + 1);
+  }
+  nodes[1].values[0] = 500.0f;  // split axis 0 in y's low bits
+  nodes[3].values[0] = 900.0f;
+  nodes[2].values[0] = 2.0f, nodes[2].values[1] = 3.0f, nodes[2].values[2] = 4.0f;
+  range.box[0] = 1, range.box[1] = 3, range.box[2] = 2, range.box[3] = 4, range.box[4] = 3, range.box[5] = 5;
+  ASSERT_TRUE(WorldMesh_BeginPass(false));
+  WorldMeshMaterialCells cells;
+  WorldMesh_DrawRangeLit(1, 0, range, M(kPlain), nullptr, &cells);
+  EXPECT_EQ(WorldPasses_Stats()->probeSamples, 0u) << "no probes loaded";
+  LevelProbes_Set(nodes, 4);
+  ASSERT_EQ(LevelProbes_Count(), 4u);
+  WorldMesh_DrawRangeLit(0, 1, range, M(kPlain), nullptr, &cells);
+  EXPECT_EQ(WorldPasses_Stats()->probeSamples, 0u) << "mode 0 is not lit from the probes";
+  WorldMesh_DrawRangeLit(1, 2, range, M(kPlain), nullptr, &cells);
+  WorldMesh_EndPass();
+  EXPECT_EQ(WorldPasses_Stats()->probeSamples, 1u);
+  float sh[12];
+  std::memcpy(sh, WorldPasses_Stats()->lastPrimitive, sizeof sh);
+  // Nearly all weight on the probe at the centre, every term x 1.5; held as
+  // (constant, x, y, z) and uploaded as (x, y, z, constant).
+  for (uint32_t c = 0; c < 3; ++c)
+    for (uint32_t k = 0; k < 4; ++k)
+      EXPECT_NEAR(sh[4 * c + k], 1.5f * float(4 * c + (k + 1) % 4 + 1), 0.01f) << c << " " << k;
+  LevelProbes_Set(nullptr, 0);
+  EXPECT_EQ(LevelProbes_Count(), 0u);
 }
 
 TEST_F(WorldPassesTest, APairIsBoundAgainOnlyWhenItChangesAndTheFirstStayingRebindsTheVariant) {
