@@ -61,6 +61,7 @@ struct SoundDef : AudioSoundDefinition {
   uint32_t stealPolicy = 1;
   float retrigger = 0.0f;
   float lastStartTime = 0.0f;
+  bool everStarted = false;
   uint32_t refCount = 0;
   uint32_t stimulusKind = 0;
   uint8_t chance = 100;

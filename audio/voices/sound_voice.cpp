@@ -222,7 +222,9 @@ void Sound_Play(SoundDef* def, int32_t* handle, const Vec3* position, float volu
   bool refused = !SoundDef_RollChance(def);
   if (!refused && !def->looped && position && def->maxDistance < 1e30f)
     refused = !Sound_IsListenerWithin(*position, def->maxDistance);
-  if (def->retrigger > 0.0f && def->lastStartTime + def->retrigger > float(EngineClock_NowMs()) * 0.001f)
+  // A definition that never started has no interval to wait out.
+  if (def->retrigger > 0.0f && def->everStarted &&
+      def->lastStartTime + def->retrigger > float(EngineClock_NowMs()) * 0.001f)
     refused = true;
   if (!refused && !(def->looped && position)) {
     const uint32_t limit = SoundDef_GroupLimit(def);
@@ -272,6 +274,7 @@ void SoundVoice_Activate(SoundVoice* v, bool playIntro) {
   v->started = true;
   if (v->groupKey) SoundGroup_Add(v->groupKey);
   v->def->lastStartTime = float(EngineClock_NowMs()) * 0.001f;
+  v->def->everStarted = true;
   if (playIntro && v->def->introId) SoundVoice_PlayIntro(v);
   if (v->linked == -1 || !(v->def->flags & kSoundDefWaitForIntro)) SoundVoice_BuildNodes(v);
 }
