@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "app/console.h"
 #include "audio/core/sound_system.h"
 #include "audio/device/audio_device.h"
 #include "audio/voices/sound_node.h"
@@ -242,12 +243,14 @@ void Sound_Play(SoundDef* def, int32_t* handle, const Vec3* position, float volu
   }
   if (!refused || g_voiceTable.reportRefused) ReportHeard(owner, position, def);
   if (refused || !g_voiceTable.voices) {
+    if (Sound_Trace()) Console_PrintfNarrow("Sound.Trace: 0x%08X refused", def->hash);
     if (handle) *handle = -1;
     return;
   }
   const int32_t id = AllocVoiceId();
   if (handle) *handle = id;
   if (id == -1) return;
+  if (Sound_Trace()) Console_PrintfNarrow("Sound.Trace: voice %d plays 0x%08X", id, def->hash);
   SoundVoice* v = &g_voiceTable.voices[id];
   v->reportCounter = 1;
   SoundVoice_Start(v, def, position, volume, 1.0f);

@@ -1,0 +1,12 @@
+// The sample game's sound bank "Sounds\GmSnd.ovx": generated waves, their
+// sample leaves and the definitions the sample level names.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+// The rifle's shot: the name whose hash the weapon's shot-sound word holds.
+constexpr const char* kSampleGunshotSound = "sample gunshot";
+
+std::vector<uint8_t> SampleSounds_GameSoundFile();
+// The gunshot's wave: 0.4 s of decaying noise, 48 kHz mono.
+std::vector<uint8_t> SampleSounds_GunshotWave();
