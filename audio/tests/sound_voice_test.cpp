@@ -37,7 +37,9 @@ class VoiceFixture : public DeviceFixture {
     Time_SetScale(1.0f);
     Time_SetPaused(false);
     Time_EndFrame();
-    Random_Seed(12345, 678);
+    if (!randomSaved_) savedRandom_ = *Sound_Random();
+    randomSaved_ = true;
+    Sound_SeedRandom(12345, 678);
     camera_ = Camera_Record(0);
     saved_ = *camera_;
     camera_->position = {0, 0, 0};
@@ -58,6 +60,7 @@ class VoiceFixture : public DeviceFixture {
     Sound_Shutdown();
     *Sound_Hooks() = SoundFrameHooks();
     *camera_ = saved_;
+    *Sound_Random() = savedRandom_;
     Time_SetPaused(false);
     Time_SetFixedStep(0.0f);
     Time_Init();
@@ -97,6 +100,8 @@ class VoiceFixture : public DeviceFixture {
   static SoundNode* Top(int32_t handle) { return Sound_Voice(handle)->top[0]; }
   Camera* camera_ = nullptr;
   Camera saved_{};
+  Random savedRandom_{};
+  bool randomSaved_ = false;
 };
 
 // ---- the positional base ---------------------------------------------------------
@@ -519,7 +524,7 @@ TEST_F(SoundNodeTest, Determinism) {
     d->pitchMin = 0.8f;
     d->pitchMax = 1.2f;
     d->flags |= kSoundDefLoop;
-    Random_Seed(99, 7);
+    Sound_SeedRandom(99, 7);
     int32_t h = -1;
     const Vec3 at{2, 0, 4};
     Sound_Play(d, &h, &at, 1.0f, kSoundOwnerNone);

@@ -51,7 +51,13 @@ SoundDef::~SoundDef() {
   delete[] children;
 }
 
-float Sound_RandomDraw() { return float(Random_Step(Random_Global()) >> 1) * (1.0f / 2147483648.0f); }
+Random* Sound_Random() {
+  static Random generator{0x2F6B1C3Du, 0x5A17E4B9u};
+  return &generator;
+}
+void Sound_SeedRandom(uint32_t s0, uint32_t s1) { *Sound_Random() = Random{s0, s1}; }
+
+float Sound_RandomDraw() { return float(Random_Step(Sound_Random()) >> 1) * (1.0f / 2147483648.0f); }
 float Sound_RandomRange(float lo, float hi) { return lo + Sound_RandomDraw() * (hi - lo); }
 
 SoundDef* SoundDef_Find(uint32_t id) {
@@ -145,7 +151,7 @@ void SoundDef_SetKind(SoundDef* def, uint32_t kind) {
     def->shuffle = new (std::nothrow) RandomSequence;
     if (def->shuffle) {
       def->shuffle->n = int32_t(def->childCount);
-      RandomSequence_Begin(def->shuffle, Random_Global());
+      RandomSequence_Begin(def->shuffle, Sound_Random());
     }
   }
   if (kind == 5) {
@@ -162,14 +168,14 @@ const SoundChild* SoundDef_SelectChild(SoundDef* def) {
   switch (def->kind) {
     case 1: index = 0; break;
     case 2: index = (def->lastChild + 1) % n; break;
-    case 3: index = (Random_Step(Random_Global()) >> 1) % n; break;
+    case 3: index = (Random_Step(Sound_Random()) >> 1) % n; break;
     case 4:
       if (n >= 2 && def->shuffle) {
         RandomSequence* s = def->shuffle;
         auto next = [s]() {
           int32_t v = RandomSequence_Next(s);
           if (v < 0) {
-            RandomSequence_Begin(s, Random_Global());
+            RandomSequence_Begin(s, Sound_Random());
             v = RandomSequence_Next(s);
           }
           return v < 0 ? 0u : uint32_t(v);
@@ -211,7 +217,7 @@ uint32_t SoundDef_GroupKey(const SoundDef* def) { return def->groupKey ? def->gr
 
 bool SoundDef_RollChance(const SoundDef* def) {
   if (def->chance >= 100) return true;
-  const uint32_t r = Random_Step(Random_Global()) >> 1;
+  const uint32_t r = Random_Step(Sound_Random()) >> 1;
   return (r % 100) + 1 <= def->chance;
 }
 

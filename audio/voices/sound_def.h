@@ -100,9 +100,14 @@ void SoundSample_ApplyParams(const SoundSample* sample, SoundParams* p);
 // The group limit (the definition's, else the default) and key.
 uint32_t SoundDef_GroupLimit(const SoundDef* def);
 uint32_t SoundDef_GroupKey(const SoundDef* def);
-// Play chance through the engine's global generator.
+// The audio's own two-word generator: the sounds' draws (chance, ranges,
+// choices, directions) leave the game's sequence as it is, so the game
+// plays the same with sound and without.
+Random* Sound_Random();
+void Sound_SeedRandom(uint32_t s0, uint32_t s1);
+// Play chance through the audio's generator.
 bool SoundDef_RollChance(const SoundDef* def);
-// A draw in [0, 1) and in a range, from the global generator.
+// A draw in [0, 1) and in a range, from the audio's generator.
 float Sound_RandomDraw();
 float Sound_RandomRange(float lo, float hi);
 

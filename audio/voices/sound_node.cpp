@@ -114,7 +114,7 @@ void SoundNode_Reset(SoundNode* node) {
   *node = SoundNode();
   node->nextFree = link;
   float d[3];
-  Random_UnitVector(d, Random_Global());
+  Random_UnitVector(d, Sound_Random());
   node->randomDirection = Vec3{d[0], d[1], d[2]};
 }
 
