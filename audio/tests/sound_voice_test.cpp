@@ -2,18 +2,28 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "app/engine.h"
+#include "app/settings/display_settings.h"
+#include "audio/audio_install.h"
 #include "audio/core/positional_voice.h"
 #include "audio/core/sound_system.h"
 #include "audio/tests/audio_test_support.h"
 #include "audio/voices/sound_def.h"
 #include "audio/voices/sound_node.h"
 #include "audio/voices/sound_voice.h"
+#include "entity/volumes/volume.h"
+#include "resources/services/audio_service.h"
 #include "foundation/time/clock.h"
 #include "foundation/time/random.h"
 #include "game/cameras/view/camera.h"
+#include "resources/chunk_dispatcher.h"
+#include "resources/sound/sound_chunks.h"
+#include "tools/chunk_builder.h"
+#include "tools/sound_chunk_writer.h"
 
 namespace {
 
@@ -205,6 +215,32 @@ TEST_F(PositionalVoiceTest, ObstructionTiming) {
   EXPECT_NEAR(v->obstruction, 0.9f, 1e-5f);
 }
 
+// Zone gains by the listener's place in a sphere of radius 10 with a falloff
+// depth of 2: deep inside, within the falloff, outside; plain and inverted.
+TEST_F(PositionalVoiceTest, ZoneGainTable) {
+  Volume zone;
+  VolumeSphere* sphere = new VolumeSphere;
+  sphere->radius = 10.0f;
+  Volume_AddShape(&zone, sphere);
+  DeviceVoiceBase v;
+  v.positional = true;
+  v.zone = &zone;
+  v.zoneFalloff = 2.0f;
+  struct Case {
+    float listenerX;
+    float plain, inverted;
+  } cases[] = {{0.0f, 1.0f, 0.0f}, {8.5f, 0.75f, 0.25f}, {20.0f, 0.0f, 1.0f}};
+  for (const Case& c : cases) {
+    camera_->position = {c.listenerX, 0, 0};
+    Sound_Update(0xFF);
+    for (bool inverted : {false, true}) {
+      v.zoneInverted = inverted;
+      EXPECT_NEAR(Voice_ZoneGain(&v, 0), inverted ? c.inverted : c.plain, 1e-4f) << c.listenerX << " " << inverted;
+    }
+  }
+  EXPECT_EQ(Voice_ZoneGain(&v, -1), 1.0f);  // no listener: no zone
+}
+
 // ---- voices ------------------------------------------------------------------------
 
 using SoundVoiceTest = VoiceFixture;
@@ -369,6 +405,123 @@ TEST_F(SoundVoiceTest, HeardHook) {
   Sound_SetVoicePosition(h, {std::nanf(""), 0, 0});
   EXPECT_EQ(Sound_Voice(h)->position.z, 2.0f);
   Sound_StopVoice(&h, 0.0f, 0);
+}
+
+uint32_t Word(float f) {
+  uint32_t w;
+  std::memcpy(&w, &f, sizeof w);
+  return w;
+}
+
+// Reads the one chunk of the bytes with its reader.
+bool LoadChunk(const std::vector<uint8_t>& bytes, bool (*load)(const ChunkHeader&, ChunkReader*)) {
+  BytesStream s(bytes);
+  ChunkHeader header{};
+  header.headerSize = 16;
+  if (!ChunkReader_ReadTag(s.Reader()) || !ChunkReader_ReadHeader(s.Reader(), header.words, 16)) return false;
+  return load(header, s.Reader());
+}
+
+// "SDSM" and "SDEV" through the audio's service fill the tables field by
+// field; only the table's own definitions play, a foreign record is refused.
+TEST_F(SoundVoiceTest, ChunksFillTheTables) {
+  Audio_Install();
+  AudioService* audio = AudioService_Get();
+  ChunkBuilder sb;
+  SoundSampleWriter sample;
+  sample.name = "crack";
+  sample.wordA = AddWave("crack.wav", WavWriter_PcmFile(1, 48000, 4800, 0.5f));
+  sample.flag1 = true;
+  sample.wordB = Word(0.5f);
+  SoundSampleWriter_Write(sb, sample);
+  EXPECT_TRUE(LoadChunk(sb.Take(), &SoundSampleChunk_Load));
+  ChunkBuilder db;
+  SoundDefWriter def;
+  def.name = "crack def";
+  def.id = 0x1234u;
+  const float words[9] = {0, 0.5f, 0.8f, 0.9f, 1.1f, 0.0f, 0.2f, 0.25f, 0.75f};
+  for (int i = 1; i <= 8; ++i) def.words[i] = Word(words[i]);
+  def.words[12] = Word(1.5f);
+  def.words[13] = Word(2.5f);
+  def.words[14] = 7;
+  def.words[16] = Word(0.3f);
+  def.words[17] = Word(0.4f);
+  def.kind = 3;
+  def.flags = 0x434;
+  def.rangeStart = 3.0f;
+  def.rangeEnd = 40.0f;
+  def.members = {{NameHash_Compute("crack"), 0}, {0xDEADu, 0}};  // the second is not loaded
+  def.maxDistance = 70.0f;
+  def.maxVoices = 4;
+  def.byte1 = 80;
+  def.stealPolicy = 2;
+  def.modeWords[0] = 1;
+  def.modeWords[2] = 1;
+  def.minRetrigger = 0.25f;
+  SoundDefWriter_Write(db, def);
+  EXPECT_TRUE(LoadChunk(db.Take(), &SoundDefChunk_Load));
+  SoundDef* d = SoundDef_Find(0x1234u);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(static_cast<const AudioSoundDefinition*>(d), audio->FindDefinition(0x1234u));
+  EXPECT_EQ(d->volumeMin, 0.5f);
+  EXPECT_EQ(d->volumeMax, 0.8f);
+  EXPECT_EQ(d->pitchMin, 0.9f);
+  EXPECT_EQ(d->pitchMax, 1.1f);
+  EXPECT_EQ(d->delayMax, 0.2f);
+  EXPECT_EQ(d->panX, 0.25f);
+  EXPECT_EQ(d->panY, 0.75f);
+  EXPECT_EQ(d->durationMin, 1.5f);
+  EXPECT_EQ(d->durationMax, 2.5f);
+  EXPECT_EQ(d->stimulusKind, 7u);
+  EXPECT_EQ(d->fadeIn, 0.3f);
+  EXPECT_EQ(d->fadeOut, 0.4f);
+  EXPECT_EQ(d->kind, 3u);
+  EXPECT_EQ(d->minDistance, 3.0f);
+  EXPECT_EQ(d->maxDistance3D, 40.0f);
+  EXPECT_EQ(d->maxDistance, 70.0f);
+  EXPECT_EQ(d->groupLimit, 4u);
+  EXPECT_EQ(d->chance, 80u);
+  EXPECT_EQ(d->stealPolicy, 2u);
+  EXPECT_EQ(d->twoD, 1u);
+  EXPECT_EQ(d->twoDOption, 1u);
+  EXPECT_EQ(d->retrigger, 0.25f);
+  ASSERT_EQ(d->childCount, 1u);
+  const SoundSample* leaf = d->children[0].sample;
+  ASSERT_NE(leaf, nullptr);
+  EXPECT_EQ(leaf->waveId, sample.wordA);
+  EXPECT_FLOAT_EQ(leaf->volume, 0.7f);
+  EXPECT_FLOAT_EQ(leaf->pitch, 0.9f);
+  EXPECT_TRUE(leaf->looping);
+  EXPECT_EQ(leaf->maxPlayTime, 0.5f);
+  SoundDef_AddAlias(0x5678u, 0x1234u);
+  EXPECT_EQ(audio->FindDefinition(0x5678u), audio->FindDefinition(0x1234u));
+  AudioSoundDefinition foreign = *d;
+  int32_t h = 5;
+  audio->Play(&foreign, &h, Vec3{0, 0, 1}, 1.0f, kSoundOwnerNone);
+  EXPECT_EQ(h, -1);
+  d->chance = 100;
+  audio->Play(d, &h, Vec3{0, 0, 1}, 1.0f, kSoundOwnerNone);
+  EXPECT_NE(h, -1);
+  audio->StopVoice(&h, 0.0f, 0);
+  EXPECT_EQ(h, -1);
+  AudioService_Install(nullptr);
+  DisplayServices_Install(nullptr);
+  Engine_ClearSteps();
+}
+
+// A level change stops every voice, detached or held, and frees their
+// nodes and device voices.
+TEST_F(SoundVoiceTest, ResetStopsEverything) {
+  SoundDef* d = Def("bed", 0, {Sample("bd", 4800, true)});
+  int32_t held = -1;
+  Sound_Play(d, &held, nullptr, 1.0f, kSoundOwnerNone);
+  Sound_Play(d, nullptr, nullptr, 1.0f, kSoundOwnerNone);
+  Frame();
+  EXPECT_EQ(Sound_UsedVoiceCount(), 2);
+  Sound_Reset();
+  EXPECT_EQ(Sound_UsedVoiceCount(), 0);
+  EXPECT_EQ(SoundNodePool_InUse(), 0u);
+  EXPECT_EQ(Sound_GetGroupVoiceCount(d->hash), 0u);
 }
 
 // A voice to the listener's right comes out of the right channel.
