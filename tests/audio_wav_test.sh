@@ -55,10 +55,12 @@ need "^Audio: sound written to $work/level.wav ([1-9][0-9]* frames)" "$work/out_
   { echo "FAIL: exit code of the -nosound level run"; fail=1; }
 need "^Sound.Trace: no device" "$work/out_ln" "no trace of the missing device"
 grep -q "^Sound.Trace: device" "$work/out_ln" && { echo "FAIL: -nosound started a device"; fail=1; }
-# The player fires the rifle once in the level: the trace names the voice
-# of the shot, the WAV is silent before the shot's frame and sounds after
-# it (a frame is 800 sample frames at 60 frames a second), the same bytes
-# twice; with "-nosound" no device starts and nothing is written.
+# In the level the dropped crate lands (about frame 528) and the player
+# fires the rifle once (frame 720): the trace names the voices, the WAV is
+# silent before the landing, sounds with it, is silent again until the shot
+# and sounds with the shot (a frame is 800 sample frames at 60 frames a
+# second), the same bytes twice; with "-nosound" no device starts and
+# nothing is written.
 {
   printf 'Sound.Trace 1\n'
   wait_lines 399 "start-up waits"
@@ -76,10 +78,15 @@ for run in s1 s2; do
   (cd "$work" && "$exe" -novid -fixedstep -frames=800 -exec="$work/shot.txt" -input="$work/shot_keys.txt" \
     -wav="$run.wav") >"$work/out_$run" 2>&1 || { echo "FAIL: exit code of the shot run $run"; fail=1; }
 done
-need "^Sound.Trace: voice [0-9]* plays 0x" "$work/out_s1" "no voice of the shot"
+need "^Sound.Trace: voice [0-9]* plays 0xE1A693C4" "$work/out_s1" "no voice of the shot"
+need "^Sound.Trace: voice [0-9]* plays 0x81D7BE40" "$work/out_s1" "no voice of the crate's landing"
 need "^Run summary: 1 shots fired" "$work/out_s1" "the player did not fire"
-read -r peak loud <<<"$(probe "$work/s1.wav" 0 715)"
-[ "$peak" -eq 0 ] || { echo "FAIL: sound before the shot (peak $peak)"; fail=1; }
+read -r peak loud <<<"$(probe "$work/s1.wav" 0 520)"
+[ "$peak" -eq 0 ] || { echo "FAIL: sound before the crate lands (peak $peak)"; fail=1; }
+read -r peak loud <<<"$(probe "$work/s1.wav" 520 30)"
+[ "$peak" -gt 3000 ] && [ "$loud" -gt 10000 ] || { echo "FAIL: the crate's landing is not heard (peak $peak)"; fail=1; }
+read -r peak loud <<<"$(probe "$work/s1.wav" 560 155)"
+[ "$peak" -eq 0 ] || { echo "FAIL: sound between the landing and the shot (peak $peak)"; fail=1; }
 read -r peak loud <<<"$(probe "$work/s1.wav" 715 30)"
 [ "$peak" -gt 3000 ] && [ "$loud" -gt 10000 ] || { echo "FAIL: the shot is not heard (peak $peak, $loud loud)"; fail=1; }
 read -r peak loud <<<"$(probe "$work/s1.wav" 780 20)"
