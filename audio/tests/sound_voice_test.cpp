@@ -509,6 +509,63 @@ TEST_F(SoundVoiceTest, ChunksFillTheTables) {
   Engine_ClearSteps();
 }
 
+// The end sound plays on a stop with flags 1 only when the fade is not 0;
+// a detached looped voice stops at once, a detached one-shot plays on.
+TEST_F(SoundVoiceTest, EndSoundsAndDetaching) {
+  SoundDef* end = Def("tail", 0, {Sample("tl", 48000)});
+  SoundDef* d = Def("body", 0, {Sample("bo", 4800, true)});
+  d->endId = end->hash;
+  struct Case {
+    float fade;
+    uint32_t flags;
+    int voicesAfter;  // the tail's voice, plus the body's while it fades
+  } cases[] = {{0.0f, 1, 0}, {0.5f, 1, 2}, {0.5f, 0, 1}};
+  for (const Case& c : cases) {
+    int32_t h = -1;
+    Sound_Play(d, &h, nullptr, 1.0f, kSoundOwnerNone);
+    Sound_StopVoice(&h, c.fade, c.flags);
+    EXPECT_EQ(Sound_UsedVoiceCount(), c.voicesAfter) << c.fade << " " << c.flags;
+    Sound_Reset();
+  }
+  SoundDef* looped = Def("hum2", 0, {Sample("h2", 4800, true)});
+  looped->looped = true;
+  int32_t h = -1;
+  Sound_Play(looped, &h, nullptr, 1.0f, kSoundOwnerNone);
+  Frame();
+  const int32_t index = h;
+  Sound_DetachVoice(&h);
+  EXPECT_EQ(h, -1);
+  EXPECT_FALSE(Sound_Voice(index)->started);
+  SoundDef* shot = Def("one shot", 0, {Sample("os", 9600)});
+  Sound_Play(shot, &h, nullptr, 1.0f, kSoundOwnerNone);
+  Sound_DetachVoice(&h);
+  Frame();
+  EXPECT_EQ(Sound_UsedVoiceCount(), 1);  // the one-shot plays on
+  Frame(4);
+  EXPECT_EQ(Sound_UsedVoiceCount(), 0);  // and frees its slot after its end
+}
+
+// A definition that waits for its intro builds its nodes when the intro
+// ends.
+TEST_F(SoundVoiceTest, WaitsForTheIntro) {
+  SoundDef* intro = Def("intro", 0, {Sample("in", 4800)});
+  SoundDef* d = Def("main", 0, {Sample("mn", 4800, true)});
+  d->introId = intro->hash;
+  d->flags |= kSoundDefWaitForIntro;
+  int32_t h = -1;
+  Sound_Play(d, &h, nullptr, 1.0f, kSoundOwnerNone);
+  SoundVoice* v = Sound_Voice(h);
+  ASSERT_NE(v->linked, -1);
+  EXPECT_EQ(v->top[0], nullptr);
+  Frame();
+  EXPECT_TRUE(Sound_IsVoicePlaying(h));  // waiting, not finished
+  EXPECT_EQ(v->top[0], nullptr);
+  Frame(2);
+  EXPECT_EQ(v->linked, -1);
+  EXPECT_NE(v->top[0], nullptr);
+  Sound_StopVoice(&h, 0.0f, 0);
+}
+
 // A level change stops every voice, detached or held, and frees their
 // nodes and device voices.
 TEST_F(SoundVoiceTest, ResetStopsEverything) {
@@ -662,6 +719,30 @@ TEST_F(SoundNodeTest, TenChildren) {
   EXPECT_EQ(Sound_Voice(h)->leafCount, 8u);
   Sound_StopVoice(&h, 0.0f, 0);
   EXPECT_EQ(SoundNodePool_InUse(), 0u);
+}
+
+// A modulated container's sample wanders within its volume range.
+TEST_F(SoundNodeTest, ModulationWandersWithinTheRange) {
+  SoundDef* d = Def("wind", 5, {Sample("wd", 4800, true)});
+  d->volumeMin = 0.4f;
+  d->volumeMax = 0.6f;
+  d->modulation[0] = 0.2f;  // a new target every 0.2 .. 0.3 s
+  d->modulation[1] = 0.3f;
+  d->modulation[2] = d->modulation[3] = 0.5f;  // gliding over half of it
+  int32_t h = -1;
+  Sound_Play(d, &h, nullptr, 1.0f, kSoundOwnerNone);
+  std::vector<float> levels;
+  for (int f = 0; f < 30; ++f) {
+    Frame();
+    levels.push_back(Leaf(h)->volume);
+  }
+  // Targets are draws in the range times the level before the container's
+  // own draw (1 here): the level stays within the range and moves.
+  const auto [lo, hi] = std::minmax_element(levels.begin() + 5, levels.end());
+  EXPECT_GE(*lo, 0.4f - 1e-5f);
+  EXPECT_LE(*hi, 0.6f + 1e-5f);
+  EXPECT_GT(*hi - *lo, 0.01f);
+  Sound_StopVoice(&h, 0.0f, 0);
 }
 
 // One seed, two runs, one capture.
