@@ -5,6 +5,8 @@
 #include "audio/core/sound_system.h"
 #include "audio/device/audio_device.h"
 #include "audio/device/wave_data.h"
+#include "audio/voices/sound_def.h"
+#include "audio/voices/sound_voice.h"
 #include "foundation/tasks/stage_list.h"
 #include "resources/chunk_body.h"
 #include "resources/services/audio_service.h"
@@ -32,24 +34,122 @@ namespace {
 bool g_installed = false;
 ChunkFunctionHandler g_groupLimitChunk(&GroupLimitChunk_Load);
 
-// What the device layer answers; the sound core's operations keep the
-// defaults until it installs its own service over this one.
+// "SDMA": one alias, u32 alias id and u32 target id.
+bool AliasChunk_Load(const ChunkHeader&, ChunkReader* r) {
+  const uint32_t alias = ChunkBody_U32(r);
+  const uint32_t target = ChunkBody_U32(r);
+  if (!ChunkBody_Ok(r)) return false;
+  SoundDef_AddAlias(alias, target);
+  return true;
+}
+ChunkFunctionHandler g_aliasChunk(&AliasChunk_Load);
+
+// A definition handed back by a caller: only the table's own records play.
+SoundDef* OwnDefinition(const AudioSoundDefinition* d) {
+  if (!d) return nullptr;
+  SoundDef* own = SoundDef_Find(d->hash);
+  return static_cast<const AudioSoundDefinition*>(own) == d ? own : nullptr;
+}
+
+// The audio's answers: the device layer's waves and voices, the sound
+// tables and the voice table.
 class DeviceAudioService : public AudioService {
  public:
+  bool Present() override { return true; }
   bool ReadWave(uint32_t nameHash, uint32_t flags, ChunkReader* r, uint32_t bytes) override {
     return AssetLoader_Sound(nameHash, flags, r, bytes);
   }
+  bool SoundSampleExists(uint32_t nameHash) override {
+    if (!SoundSample_Find(nameHash)) return false;
+    bool existed = false;
+    SoundSample_FindOrCreateHash(nameHash, &existed);  // the current context holds it too
+    return true;
+  }
+  bool AddSoundSample(SoundSampleRecord* sample) override {
+    if (!SoundSample_FromRecord(*sample)) return false;
+    delete sample;
+    return true;
+  }
+  bool SoundDefExists(uint32_t id) override {
+    if (!SoundDef_Find(id)) return false;
+    bool existed = false;
+    SoundDef_FindOrCreate(nullptr, &existed, id);
+    return true;
+  }
+  bool AddSoundDef(SoundDefRecord* def) override {
+    if (!SoundDef_FromRecord(*def)) return false;
+    delete def;
+    return true;
+  }
+  const AudioSoundDefinition* FindDefinition(uint32_t hash) override { return SoundDef_Find(hash); }
+  void Play(const AudioSoundDefinition* definition, int32_t* handle, const Vec3& position, float volume,
+            uint32_t owner) override {
+    SoundDef* d = OwnDefinition(definition);
+    if (!d) {
+      if (handle) *handle = -1;
+      return;
+    }
+    Sound_Play(d, handle, &position, volume, owner);
+  }
+  void StopVoice(int32_t* handle, float fade, uint32_t flags) override {
+    Sound_StopVoice(handle, fade, flags);
+    *handle = -1;
+  }
+  void SetVoicePosition(int32_t voice, const Vec3& position) override { Sound_SetVoicePosition(voice, position); }
+  bool IsInRange(const Vec3& position, float maxDistance) override {
+    return Sound_IsListenerWithin(position, maxDistance);
+  }
+  uint32_t GroupVoiceCount(uint32_t groupKey) override { return Sound_GetGroupVoiceCount(groupKey); }
+  uint32_t DefaultGroupLimit() override { return Sound_DefaultGroupLimit(); }
+  void DetachVoice(int32_t* handle) override {
+    Sound_DetachVoice(handle);
+    *handle = -1;
+  }
+  bool VoicePlaying(int32_t voice) override { return Sound_IsVoicePlaying(voice); }
+  float VoiceVolume(int32_t voice) override { return Sound_GetVoiceVolume(voice); }
+  bool VoiceLooped(int32_t voice) override { return Sound_IsVoiceLooped(voice); }
+  void SetVoiceVolume(int32_t voice, float volume, bool muted) override {
+    Sound_SetVoiceVolume(voice, muted ? 0.0f : volume);
+  }
+  void StopOwner(uint32_t owner) override { Sound_StopOwner(owner); }
+  bool IsPlaying(uint32_t owner) override { return Sound_OwnerPlaying(owner); }
+  void ReleaseVoice(int32_t* handle) override {
+    if (SoundVoice* v = Sound_Voice(*handle)) {
+      if (!v->playing) {
+        SoundVoice_StopNow(v);
+        Sound_ReleaseVoice(*handle);
+      }
+    }
+    *handle = -1;
+  }
   int32_t PlayWave(uint32_t waveHash, uint32_t /*eventId*/) override {
     return AudioDevice_CreateVoice(waveHash, true, 0, 0);
+  }
+  void StartDeviceVoice(int32_t voice, const uint32_t* /*params4*/, const Vec3& position) override {
+    if (DeviceVoice* v = AudioDevice_GetVoice(voice)) {
+      DeviceVoice_SetPosition(v, position);
+      v->Start();
+    }
   }
   bool SoundOutputOff() override { return !AudioDevice_State()->engine || AudioDevice_Lost(); }
   bool DeviceShutDown() override { return !AudioDevice_State()->engine || AudioDevice_Lost(); }
   bool VoiceExists(int32_t voice) override { return AudioDevice_GetVoice(voice) != nullptr; }
   void UpdateOutsidePlay() override { Sound_UpdateOutsidePlay(); }
+  void SetFrameBudget(float seconds) override { Sound_SetObstructionBudget(seconds); }
   bool VoiceBusy(int32_t voice) override {
     DeviceVoice* v = AudioDevice_GetVoice(voice);
     return v && v->IsPending();
   }
+  void SetStimulusCallback(StimulusCallback callback) override { Sound_SetHeardHook(callback); }
+  void SetStimulusOnCulledEvents(bool on) override { Sound_SetHeardHookReportsRefused(on); }
+  float VoicePitch(int32_t voice) override {
+    DeviceVoice* v = AudioDevice_GetVoice(voice);
+    return v ? v->frequencyRatio : 1.0f;
+  }
+  void SetVoicePitch(int32_t voice, float pitch) override {
+    if (DeviceVoice* v = AudioDevice_GetVoice(voice)) v->frequencyRatio = pitch;
+  }
+  void SetObstructionHook(ObstructionHook hook) override { Sound_SetObstructionHook(hook); }
 };
 DeviceAudioService g_service;
 
@@ -102,6 +202,12 @@ void Audio_Install() {
     DisplayServices_Install(&g_display);
   }
   ChunkDispatcher_Install(ChunkTag("SDGS"), &g_groupLimitChunk);
+  ChunkDispatcher_Install(ChunkTag("SDMA"), &g_aliasChunk);
+  SoundFrameHooks* hooks = Sound_Hooks();
+  hooks->init = &Sound_InitVoices;
+  hooks->voices = &Sound_UpdateVoices;
+  hooks->reset = &Sound_ResetVoices;
+  hooks->shutdown = &Sound_ShutdownVoices;
   Engine_AddStep(kEnginePhaseInitSecond, 0, "Sound_Init", &SoundInitStep);
   Engine_AddStep(kEnginePhaseUnloadLevel, 0, "Sound_Reset", &Sound_Reset);
   Engine_AddStep(kEnginePhaseShutdown, 0, "Sound_Shutdown", &Sound_Shutdown);

@@ -5,7 +5,8 @@
 # system's start-up brings the device up (48000 Hz stereo), so every frame
 # renders its step of sound; with "-nosound" no device starts and the file
 # holds the header of no frames. Two runs write the same bytes; bad -wav
-# names stop the run before it starts (exit 2).
+# names stop the run before it starts (exit 2). In the sample level the
+# player's rifle shot is heard.
 set -u
 exe="$1"
 gen="$2"
@@ -54,6 +55,48 @@ need "^Audio: sound written to $work/level.wav ([1-9][0-9]* frames)" "$work/out_
   { echo "FAIL: exit code of the -nosound level run"; fail=1; }
 need "^Sound.Trace: no device" "$work/out_ln" "no trace of the missing device"
 grep -q "^Sound.Trace: device" "$work/out_ln" && { echo "FAIL: -nosound started a device"; fail=1; }
+# In the level the dropped crate lands (about frame 528) and the player
+# fires the rifle once (frame 720): the trace names the voices, the WAV is
+# silent before the landing, sounds with it, is silent again until the shot
+# and sounds with the shot (a frame is 800 sample frames at 60 frames a
+# second), the same bytes twice; with "-nosound" no device starts and
+# nothing is written.
+{
+  printf 'Sound.Trace 1\n'
+  wait_lines 399 "start-up waits"
+  printf 'Core.StartGame Sample\\Sample\n'
+  wait_lines 211 "the level loads and the spawn's block runs out"
+} >"$work/shot.txt"
+printf '720 mouse button left down\n722 mouse button left up\n' >"$work/shot_keys.txt"
+# The loudest sample of frames [first, first + count) of a WAV, and how many
+# samples pass 64.
+probe() {
+  od -An -td2 -v -j $((44 + $2 * 3200)) -N $(($3 * 3200)) "$1" |
+    awk '{ for (i = 1; i <= NF; i++) { v = $i < 0 ? -$i : $i; if (v > m) m = v; if (v > 64) n++ } } END { print m + 0, n + 0 }'
+}
+for run in s1 s2; do
+  (cd "$work" && "$exe" -novid -fixedstep -frames=800 -exec="$work/shot.txt" -input="$work/shot_keys.txt" \
+    -wav="$run.wav") >"$work/out_$run" 2>&1 || { echo "FAIL: exit code of the shot run $run"; fail=1; }
+done
+need "^Sound.Trace: voice [0-9]* plays 0xE1A693C4" "$work/out_s1" "no voice of the shot"
+need "^Sound.Trace: voice [0-9]* plays 0x81D7BE40" "$work/out_s1" "no voice of the crate's landing"
+need "^Run summary: 1 shots fired" "$work/out_s1" "the player did not fire"
+read -r peak loud <<<"$(probe "$work/s1.wav" 0 520)"
+[ "$peak" -eq 0 ] || { echo "FAIL: sound before the crate lands (peak $peak)"; fail=1; }
+read -r peak loud <<<"$(probe "$work/s1.wav" 520 30)"
+[ "$peak" -gt 3000 ] && [ "$loud" -gt 10000 ] || { echo "FAIL: the crate's landing is not heard (peak $peak)"; fail=1; }
+read -r peak loud <<<"$(probe "$work/s1.wav" 560 155)"
+[ "$peak" -eq 0 ] || { echo "FAIL: sound between the landing and the shot (peak $peak)"; fail=1; }
+read -r peak loud <<<"$(probe "$work/s1.wav" 715 30)"
+[ "$peak" -gt 3000 ] && [ "$loud" -gt 10000 ] || { echo "FAIL: the shot is not heard (peak $peak, $loud loud)"; fail=1; }
+read -r peak loud <<<"$(probe "$work/s1.wav" 780 20)"
+[ "$peak" -eq 0 ] || { echo "FAIL: the shot does not die away (peak $peak)"; fail=1; }
+cmp -s "$work/s1.wav" "$work/s2.wav" || { echo "FAIL: two shot runs wrote different sound"; fail=1; }
+(cd "$work" && "$exe" -novid -nosound -fixedstep -frames=800 -exec="$work/shot.txt" -input="$work/shot_keys.txt" \
+  -wav=quiet.wav) >"$work/out_sn" 2>&1 || { echo "FAIL: exit code of the -nosound shot run"; fail=1; }
+need "^Run summary: 1 shots fired" "$work/out_sn" "the player did not fire without sound"
+need "^Sound.Trace: no device" "$work/out_sn" "-nosound started a device in the shot run"
+need "^Audio: sound written to $work/quiet.wav (0 frames)" "$work/out_sn" "-nosound wrote frames of the shot"
 ls "$work" | grep -q '\.tmp' && { echo "FAIL: a temporary file was left"; ls "$work"; fail=1; }
 "$exe" -help >"$work/help" 2>&1
 need "^  -wav=FILE" "$work/help" "no -wav in the help text"

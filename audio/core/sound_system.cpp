@@ -376,6 +376,7 @@ bool Sound_PauseEdge() { return Core().pauseEdge; }
 bool Sound_ObstructionTestsOn() { return Core().obstructionTests; }
 uint16_t Sound_ObstructionPass() { return Core().obstructionPass; }
 void Sound_AddObstructionTicks(uint32_t ticks) { Core().obstructionTicks += ticks; }
+uint32_t Sound_ObstructionTicks() { return Core().obstructionTicks; }
 void Sound_SetObstructionBudget(float seconds) { Core().obstructionBudget = seconds; }
 float Sound_ObstructionBudget() { return Core().obstructionBudget; }
 void Sound_SetDefaultGroupLimit(uint32_t limit) { Core().defaultGroupLimit = limit; }

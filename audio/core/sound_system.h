@@ -75,6 +75,7 @@ bool Sound_PauseEdge();
 bool Sound_ObstructionTestsOn();
 uint16_t Sound_ObstructionPass();
 void Sound_AddObstructionTicks(uint32_t ticks);
+uint32_t Sound_ObstructionTicks();
 void Sound_SetObstructionBudget(float seconds);
 float Sound_ObstructionBudget();
 

@@ -7,40 +7,8 @@
 #pragma once
 #include <cstdint>
 
+#include "audio/core/positional_voice.h"
 #include "platform/audio.h"
-
-// The fields of the positional voice base that a device voice reads. The
-// base's own update (panning gains, distance attenuation, zone gain,
-// obstruction) runs in Voice_Update; without a positional owner the gains
-// stay as set.
-class DeviceVoiceBase {
- public:
-  virtual ~DeviceVoiceBase() = default;
-  virtual void Voice_Update() {}
-  // The low-pass amount of distance (used when distanceMuffling is set).
-  virtual float Voice_DistanceMuffling() { return distanceMufflingAmount; }
-
-  float volume = 1.0f;
-  float frequencyRatio = 1.0f;
-  float speakerGains[9] = {};
-  float zoneGain = 1.0f;
-  float pitchMultiplier = 1.0f;
-  float environmentSend = 0.0f;
-  float reverbSend = 0.0f;
-  float distanceAttenuation = 0.0f;
-  bool music = false;
-  bool duckSource = false;
-  bool followsTimeScale = true;
-  bool positional = false;
-  uint32_t positionMode = 0;  // 0 positional
-  bool pausedByGame = false;
-  bool distanceMuffling = false;
-  float distanceMufflingAmount = 0.0f;
-  bool obstructionTests = false;
-  bool obstructionTested = false;
-  float obstruction = 0.0f;
-  float behind = 0.0f;
-};
 
 class DeviceVoice;
 
@@ -81,7 +49,7 @@ class DeviceVoice : public DeviceVoiceBase {
   virtual void Resume();
   virtual void EnableEffect0();
   virtual void DisableEffect0();
-  virtual uint32_t ChannelCount();
+  uint32_t ChannelCount() override;
   virtual void SubmitBuffer(const uint8_t* data, uint32_t bytes, bool endOfStream, void* context);
   virtual void SetBufferEndHook(void (*hook)(void*));
   virtual void Stop();

@@ -16,6 +16,7 @@
 
 class ChunkReader;
 class LogicGraph;
+struct RayHit;
 
 // ---- sound data -------------------------------------------------------------
 
@@ -328,6 +329,10 @@ class AudioService {
   using StimulusCallback = void (*)(uint32_t sourceId, const Vec3& position, uint32_t kind, float value);
   virtual void SetStimulusCallback(StimulusCallback /*callback*/) {}
   virtual void SetStimulusOnCulledEvents(bool /*on*/) {}
+  // ---- the game's obstruction weight of a ray hit between the listener
+  // and a sound (1 stops it; 2 or more: not counted). Null weighs 0.
+  using ObstructionHook = float (*)(const RayHit& hit);
+  virtual void SetObstructionHook(ObstructionHook /*hook*/) {}
   // ---- the placed emitters' lookup trees (none by default) and the sound
   // system's total time, which retrigger intervals count against.
   virtual PhononNode* PhononMainTree() { return nullptr; }

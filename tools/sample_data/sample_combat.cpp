@@ -6,6 +6,7 @@
 
 #include "foundation/streams/attrib_set.h"
 #include "foundation/text/name_hash.h"
+#include "tools/sample_data/sample_sounds.h"
 
 namespace {
 // Weapon blueprint fields.
@@ -39,6 +40,10 @@ constexpr uint32_t kIsExplosive = 0xE2AF55FBu;
 // The loadout's second weapon slot and its rounds.
 constexpr uint32_t kSlot1Weapon = 0x163EC7F5u;
 constexpr uint32_t kSlot1Ammo = 0x16369CC5u;
+// The sound a shot plays and the bone it plays at (the weapon's
+// presentation reads them).
+constexpr uint32_t kShotSound = 0x4826103Fu;
+constexpr uint32_t kFxMuzzleBone = 0x9D24F895u;
 
 AttribWriterEntry F(uint32_t key, float v) { return AttribWriterEntry::Make(key, AttribWriterValue::Float(v)); }
 AttribWriterEntry I(uint32_t key, int32_t v) { return AttribWriterEntry::Make(key, AttribWriterValue::Int(v)); }
@@ -71,7 +76,8 @@ BlueprintWriterBlueprint SampleCombat_Weapons() {
                                          F(kMinSpread, 0.25f), F(kMaxSpread, 1.0f), F(kBaseSpread, 0.25f),
                                          F(kSpreadCooldownDelay, 0.5f), F(kSpreadCooldown, 2.0f), F(kZoomFov, 20.0f),
                                          F(kFullZoomFov, 8.0f), F(kZoomStage, 1.0f), F(kHeadshotRange, 300.0f),
-                                         H(kMuzzleBone, "muzzle")}));
+                                         H(kMuzzleBone, "muzzle"), H(kShotSound, kSampleGunshotSound),
+                                         H(kFxMuzzleBone, "muzzle")}));
   // The armed vehicles' guns: the rifle's round from a fifty-round belt,
   // each hit a light 5 (a man under fire from a vehicle lives for a while).
   b.properties.push_back(Named("sample vehicle gun", {I(kWeaponType, 1), H(kAmmoType, "kar98 rounds"), I(kMagazine, 50),

@@ -53,6 +53,7 @@
 #include "tools/level_data_writer.h"
 #include "tools/bt_tree_writer.h"
 #include "tools/sample_data/sample_soldiers.h"
+#include "tools/sample_data/sample_sounds.h"
 #include "tools/nav_records_writer.h"
 #include "tools/ai_brain_writer.h"
 #include "tools/ai_move_writer.h"
@@ -1941,7 +1942,7 @@ int PrintSeedCounts() {
 // the resource files allow.
 bool WriteEmptyStartupFiles(const fs::path& root) {
   static const char* const kFiles[] = {
-      "Sounds/StreamingSounds.ssm", "Sounds/GmSnd.ovx",
+      "Sounds/StreamingSounds.ssm",
       "GUIMenu/GUIAudio.ovx",
       "GUIMenu/loading.gui",        "Text/Menu/Menu_en.ovx",
       "Text/Network/Network_en.ovx", "Text/Objectives/Objectives_en.ovx",
@@ -1954,6 +1955,8 @@ bool WriteEmptyStartupFiles(const fs::path& root) {
     b.FileHeader().EndMarker();
     if (!WriteFile(root / name, b.Take())) return false;
   }
+  // The game's sound bank holds the rifle's shot.
+  if (!WriteFile(root / "Sounds/GmSnd.ovx", SampleSounds_GameSoundFile())) return false;
   // The common menu file holds the sample's page "sample".
   if (!WriteFile(root / "GUIMenu/GUIMenuCommon.ovx", MenuPageWriter_File({MenuPageWriter_SamplePage()}))) return false;
   // The start-up's cutscene file holds one small cutscene: a crate that

@@ -22,7 +22,6 @@
 #include "game/weapons/items/weapon_holder.h"
 #include "network/base/net_message.h"
 #include "resources/blueprint.h"
-#include "resources/services/audio_service.h"
 
 namespace {
 
@@ -103,10 +102,10 @@ void Firearm_FireBullet(Firearm* firearm, const Vec3& direction) {
   // axis for players outside adversarial network games).
   Vec3 muzzle;
   Firearm_GetMuzzlePoint(firearm, &muzzle, false);
-  // The firing sound is how soldiers hear a shot: a sound system reports it
-  // through the AI's sound-heard hook. Without one the shot is posted at
-  // the muzzle as the gunfire that hook would have told.
-  if (!shooter.silenced && !AudioService_Get()->Present())
+  // Soldiers hear a shot as gunfire posted at the muzzle, with sound or
+  // without: the weapon's sounds play with their own stimulus (none for the
+  // shot), so the audio's sound-heard hook never tells it a second time.
+  if (!shooter.silenced)
     if (AiService* ai = AiService_Get()) ai->AIStimulus_Post(shooter.ownerId, muzzle, kFirearmGunfireStimulus, 10.0f);
   BulletShot shot;
   Bullet_Simulate(shooter, muzzle, direction, &shot);

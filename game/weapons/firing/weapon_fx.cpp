@@ -174,8 +174,10 @@ void WeaponFx_PlayShotSound(WeaponFx* fx, float volume) {
   Vec3 pos;
   Matrix3 rot;
   if (!sound || !WeaponFx_GetMuzzleTransform(fx, &pos, &rot)) return;
-  int32_t voice = -1;  // not held: the shot sound runs out on its own
+  // Not held: the shot sound runs out on its own and frees its voice.
+  int32_t voice = -1;
   AudioService_Get()->Play(sound, &voice, pos, volume, fx->ownerId);
+  if (voice != -1) AudioService_Get()->DetachVoice(&voice);
 }
 
 void WeaponFx_StopSound(WeaponFx* fx, int32_t event) {

@@ -886,10 +886,10 @@ struct SoundSystem : AudioService {
   bool Present() override { return true; }
 };
 
-// The firing sound reaches the AI as gunfire at the muzzle from the
-// holder's owner; a silenced firearm stays unheard, and a sound system in
-// place reports its own sounds instead.
-TEST_F(FireBulletTest, AShotIsHeardAsGunfireAtTheMuzzleUnlessSilencedOrASoundSystemTellsIt) {
+// A shot reaches the AI as gunfire at the muzzle from the holder's owner,
+// with a sound system in place or without (the soldiers hear the same);
+// a silenced firearm stays unheard.
+TEST_F(FireBulletTest, AShotIsHeardAsGunfireAtTheMuzzleUnlessSilenced) {
   Firearm* f = Weapon_Create(kRifleA, slot);
   ASSERT_NE(f, nullptr);
   g_world = {};
@@ -903,7 +903,7 @@ TEST_F(FireBulletTest, AShotIsHeardAsGunfireAtTheMuzzleUnlessSilencedOrASoundSys
   Firearm_GetMuzzlePoint(f, &muzzle, false);
   const struct {
     bool silenced, soundSystem, heard;
-  } cases[] = {{false, false, true}, {true, false, false}, {false, true, false}};
+  } cases[] = {{false, false, true}, {true, false, false}, {false, true, true}, {true, true, false}};
   for (const auto& c : cases) {
     ai.posts.clear();
     f->flagWord = c.silenced ? (f->flagWord | kFirearmSilenced) : (f->flagWord & ~kFirearmSilenced);

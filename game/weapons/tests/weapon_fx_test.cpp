@@ -55,6 +55,11 @@ struct FxAudio : AudioService {
     *handle = -1;
   }
   bool VoicePlaying(int32_t voice) override { return playing.count(voice) != 0; }
+  void DetachVoice(int32_t* handle) override {
+    detached.push_back(*handle);
+    *handle = -1;
+  }
+  std::vector<int32_t> detached;
   void Know(uint32_t hash) { known[hash] = AudioSoundDefinition{hash, false}; }
 };
 
@@ -365,6 +370,8 @@ TEST_F(WeaponFxFirearmTest, TheShotSoundPlaysAtTheMuzzleUnlessTheLocalPlayerIsSc
   f->PlayFireFx();
   EXPECT_EQ(audio.played, (std::vector<uint32_t>{0x41u, 0x9u}));
   EXPECT_EQ(audio.playing.count(fx->voices[kWeaponFxShoot]), 1u) << "only the event keeps its voice";
+  // The shot's own voice is let go to finish alone (its slot frees itself).
+  EXPECT_EQ(audio.detached, (std::vector<int32_t>{1}));
   audio.played.clear();
   view.scoped = true;
   f->PlayFireFx();

@@ -1,0 +1,108 @@
+#include "tools/sample_data/sample_sounds.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "foundation/text/name_hash.h"
+#include "tools/chunk_builder.h"
+#include "tools/level_chunk_writer.h"
+#include "tools/sound_chunk_writer.h"
+#include "tools/wav_writer.h"
+
+namespace {
+uint32_t FloatWord(float f) {
+  uint32_t w;
+  std::memcpy(&w, &f, sizeof w);
+  return w;
+}
+}  // namespace
+
+std::vector<uint8_t> SampleSounds_GunshotWave() {
+  const uint32_t frames = 19200;
+  std::vector<uint8_t> pcm;
+  pcm.reserve(frames * 2);
+  uint32_t seed = 0x2545F491u;
+  for (uint32_t i = 0; i < frames; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const float noise = float(int32_t(seed >> 16) - 32768) / 32768.0f;
+    const float t = float(i) / 48000.0f;
+    // A sharp crack, then a body that dies away over a few tenths.
+    const float level = 0.9f * std::exp(-t * 14.0f) + (t < 0.004f ? 0.1f : 0.0f);
+    const int16_t s = int16_t(std::lround(std::fmax(-1.0f, std::fmin(1.0f, noise * level)) * 32767.0f));
+    pcm.push_back(uint8_t(uint16_t(s)));
+    pcm.push_back(uint8_t(uint16_t(s) >> 8));
+  }
+  return WavWriter_Riff("WAVE", {WavWriter_Chunk("fmt ", WavWriter_PcmFormat(1, 48000, 16)),
+                                 WavWriter_Chunk("data", pcm)});
+}
+
+std::vector<uint8_t> SampleSounds_ThudWave() {
+  const uint32_t frames = 14400;
+  std::vector<uint8_t> pcm;
+  pcm.reserve(frames * 2);
+  uint32_t seed = 0x6C8E9CF5u;
+  for (uint32_t i = 0; i < frames; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const float noise = float(int32_t(seed >> 16) - 32768) / 32768.0f;
+    const float t = float(i) / 48000.0f;
+    // A low knock of wood on the ground, gone in a quarter of a second.
+    const float body = std::sin(6.2831853f * 95.0f * t) * 0.7f + noise * 0.25f;
+    const float level = std::exp(-t * 18.0f);
+    const int16_t s = int16_t(std::lround(std::fmax(-1.0f, std::fmin(1.0f, body * level)) * 32767.0f));
+    pcm.push_back(uint8_t(uint16_t(s)));
+    pcm.push_back(uint8_t(uint16_t(s) >> 8));
+  }
+  return WavWriter_Riff("WAVE", {WavWriter_Chunk("fmt ", WavWriter_PcmFormat(1, 48000, 16)),
+                                 WavWriter_Chunk("data", pcm)});
+}
+
+namespace {
+// One sample leaf of a wave and a one-shot definition of it.
+void WriteOneShot(ChunkBuilder& b, const char* waveName, const char* sampleName, const char* defName, float nearest,
+                  float farthest, float pitchSpread) {
+  SoundSampleWriter sample;
+  sample.name = sampleName;
+  sample.wordA = NameHash_Compute(waveName);
+  sample.factors[0] = sample.factors[1] = sample.factors[2] = 1.0f;  // superseded, pitch, volume
+  SoundSampleWriter_Write(b, sample);
+  SoundDefWriter def;
+  def.name = defName;
+  def.id = NameHash_Compute(defName);
+  def.words[1] = def.words[2] = FloatWord(1.0f);
+  def.words[3] = FloatWord(1.0f - pitchSpread);
+  def.words[4] = FloatWord(1.0f + pitchSpread);
+  def.words[5] = def.words[6] = FloatWord(0.0f);
+  def.words[7] = FloatWord(0.5f);
+  def.words[8] = FloatWord(1.0f);
+  def.kind = 0;
+  def.flags = 0x434;
+  def.rangeStart = nearest;
+  def.rangeEnd = farthest;
+  def.members = {{NameHash_Compute(sampleName), 0}};
+  def.maxDistance = farthest * 1.25f;
+  def.maxVoices = 3;
+  def.byte1 = 100;
+  def.stealPolicy = 0;
+  def.words[16] = FloatWord(0.0f);
+  def.words[17] = FloatWord(0.1f);
+  SoundDefWriter_Write(b, def);
+}
+}  // namespace
+
+std::vector<uint8_t> SampleSounds_GameSoundFile() {
+  const char* shot = "Sounds\\Weapons\\gunshot.wav";
+  const char* thud = "Sounds\\Props\\crate_thud.wav";
+  ChunkBuilder b;
+  b.FileHeader();
+  // The waves (resource type 3, resident, not looping).
+  ResourceChunkWriter_Write(b, 1, 0, 3, 0, shot, SampleSounds_GunshotWave());
+  ResourceChunkWriter_Write(b, 1, 0, 3, 0, thud, SampleSounds_ThudWave());
+  // The rifle's shot: full within 10 units, silent past 120, a little
+  // random pitch; no stimulus of its own (the shot posts its gunfire
+  // itself); three at once at most, the oldest giving way.
+  WriteOneShot(b, shot, "gunshot", kSampleGunshotSound, 10.0f, 120.0f, 0.05f);
+  // The dropped crate's landing (its contact effect names "crate thud").
+  WriteOneShot(b, thud, "crate thud sample", "crate thud", 4.0f, 40.0f, 0.0f);
+  b.EndMarker();
+  return b.Take();
+}

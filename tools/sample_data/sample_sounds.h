@@ -1,0 +1,15 @@
+// The sample game's sound bank "Sounds\GmSnd.ovx": generated waves, their
+// sample leaves and the definitions the sample level names (the rifle's
+// shot, the dropped crate's landing).
+#pragma once
+#include <cstdint>
+#include <vector>
+
+// The rifle's shot: the name whose hash the weapon's shot-sound word holds.
+constexpr const char* kSampleGunshotSound = "sample gunshot";
+
+std::vector<uint8_t> SampleSounds_GameSoundFile();
+// The gunshot's wave: 0.4 s of decaying noise, 48 kHz mono.
+std::vector<uint8_t> SampleSounds_GunshotWave();
+// The falling crate's landing: a quarter second of a low knock.
+std::vector<uint8_t> SampleSounds_ThudWave();
