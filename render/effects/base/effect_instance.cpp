@@ -526,7 +526,7 @@ const AudioSoundDefinition* SoundOf(const EffectInstance* fx) {
 
 void EffectInstance_StartSound(EffectInstance* fx) {
   AudioService* audio = AudioService_Get();
-  if (fx->voice != -1 && (!audio->VoiceExists(fx->voice) || audio->SoundOutputOff()))
+  if (fx->voice != -1 && (!audio->VoicePlaying(fx->voice) || audio->SoundOutputOff()))
     audio->StopVoice(&fx->voice, -1.0f, 1);
   if (fx->voice != -1) return;
   const AudioSoundDefinition* d = SoundOf(fx);
@@ -542,7 +542,7 @@ void EffectInstance_StartSound(EffectInstance* fx) {
 void EffectInstance_UpdateSound(EffectInstance* fx) {
   AudioService* audio = AudioService_Get();
   if (fx->voice != -1) {
-    if (fx->state == kEffectEnding && audio->VoiceExists(fx->voice)) {
+    if (fx->state == kEffectEnding && audio->VoicePlaying(fx->voice)) {
       audio->StopVoice(&fx->voice, -1.0f, 1);
       return;
     }

@@ -438,7 +438,8 @@ class RangeAudio : public AudioService {
     ++stops;
   }
   bool VoicePlaying(int32_t) override { return playing; }
-  bool VoiceExists(int32_t) override { return playing; }
+  // The handle names a voice of the table, never a device voice.
+  bool VoiceExists(int32_t) override { return false; }
   bool SoundOutputOff() override { return false; }
   AudioSoundDefinition def{0x5D, false, 10.0f};
   bool playing = false;
@@ -462,6 +463,10 @@ TEST_F(EffectInstanceTest, SoundFollowsTheAudibleRange) {
   EXPECT_EQ(audio.plays, 1);
   EXPECT_EQ(fx->voice, 3);
   EXPECT_FALSE(fx->flags & kEffectSoundPending);
+  EffectInstance_UpdateSound(fx);
+  EffectInstance_StartSound(fx);
+  EXPECT_EQ(audio.stops, 0) << "a playing voice is kept";
+  EXPECT_EQ(fx->voice, 3);
   fx->position.x = 30.0f;
   EffectInstance_UpdateSound(fx);
   EXPECT_EQ(fx->voice, -1);
