@@ -43,4 +43,35 @@ order="$(grep -E '^Decals: (set .* on model|model decal uploaded|model decals dr
 case "$order" in "set"*";modeldecal;modeldecals;"*) ;; *) echo "FAIL: wound steps out of order: $order"; fail=1 ;; esac
 need "^gpu: device released" "$work/wound" "the live-object report after the wound"
 if grep -q "^gpu: live.*Model decals" "$work/wound"; then echo "FAIL: model-decal objects alive after the wound"; fail=1; fi
+# A real shot: the player walks forward, turns towards soldier 6001 and
+# fires; the bullet's blood ray starts on the wound in his head, meets his
+# own body first and leaves the wound on his model: queued, projected and
+# uploaded, then drawn after his model with its bones.
+{
+  printf 'Corvane.TraceCombat 1\nRender.Decals.Trace 1\n'
+  wait_lines 399 "start-up waits"
+  printf 'Core.StartGame Sample\\Sample\n'
+  wait_lines 360 "the level loads, the player walks, turns and fires"
+} >"$work/shot.txt"
+cat >"$work/shot-keys.txt" <<'KEYS'
+615 pad 0 stick left 0 1
+675 pad 0 stick left 0 0
+700 mouse move -300 0
+702 mouse move -300 0
+720 mouse button left down
+722 mouse button left up
+KEYS
+"$exe" -novid -fixedstep -frames=770 -exec="$work/shot.txt" -input="$work/shot-keys.txt" >"$work/shot" 2>&1
+[ $? -eq 0 ] || { echo "FAIL: shot run exit code"; tail -20 "$work/shot"; fail=1; }
+need "^Corvane.TraceCombat: hit 6001 part 10 (head)" "$work/shot" "the shot did not hit the soldier"
+if grep -q "Corvane.Test" "$work/shot"; then echo "FAIL: the shot run used a test hook"; fail=1; fi
+# The wound's model is the one drawn after it; the steps come in order.
+model="$(sed -n 's/^Decals: set [0-9a-f]* on model \([0-9a-f]*\) at .* queued$/\1/p' "$work/shot" | head -1)"
+[ -n "$model" ] || { echo "FAIL: the shot queued no wound on a body"; grep -E '^(Decals|Corvane)' "$work/shot"; fail=1; }
+order="$(grep -E '^(Decals: (set .* on model|model decal uploaded|model decals drawn)|Corvane.TraceCombat: hit 6001 part 10)' "$work/shot" |
+  awk '{ print $2 $3 }' | uniq | tr '\n' ';')"
+case "$order" in "set"*";hit6001;modeldecal;modeldecals;"*) ;; *) echo "FAIL: the shot's wound steps out of order: $order"; fail=1 ;; esac
+need "^Decals: model decals drawn after model $model with its bones" "$work/shot" "the wound is not drawn after the soldier's model"
+need "^gpu: device released" "$work/shot" "the live-object report after the shot"
+if grep -q "^gpu: live.*Model decals" "$work/shot"; then echo "FAIL: model-decal objects alive after the shot"; fail=1; fi
 exit $fail
