@@ -3,10 +3,12 @@
 # game root made by the sample-data generator ($2) plays the sample level
 # with the skinned renderer's trace on; every frame's opaque and translucent
 # model passes run the bodies' render hooks, the run ends with exit 0 and
-# the device's live-object report holds nothing of the model decals.
+# the device's live-object report holds nothing of the model decals. A
+# long scoped kill's bullet camera shows the soldier through the X-ray view.
 set -u
 exe="$1"
 gen="$2"
+probe="$3"
 source "$(dirname "$0")/sample_run_support.sh" model_decals
 { printf 'Render.Skin.Trace 1\nRender.Decals.Trace 1\n'; wait_lines 400 "start-up waits 6 s"; printf 'Core.StartGame Sample\\Sample\n'; } >"$work/start.txt"
 "$exe" -novid -fixedstep -frames=560 -exec="$work/start.txt" >"$work/play" 2>&1
@@ -74,4 +76,59 @@ case "$order" in "set"*";hit6001;modeldecal;modeldecals;"*) ;; *) echo "FAIL: th
 need "^Decals: model decals drawn after model $model with its bones" "$work/shot" "the wound is not drawn after the soldier's model"
 need "^gpu: device released" "$work/shot" "the live-object report after the shot"
 if grep -q "^gpu: live.*Model decals" "$work/shot"; then echo "FAIL: model-decal objects alive after the shot"; fail=1; fi
+# The X-ray in play: the player turns towards soldier 6001, looks through
+# the scope and kills him from 12 m; the bullet camera flies with the
+# bullet, then its hit phase holds the view 3 m from him and opens the X-ray
+# window over his model as the bullet meets him (its radius grows from 0 to
+# 0.2 m), in both model passes; after the shot no hook is active.
+{
+  printf 'Corvane.TraceCombat 1\nRender.Skin.Trace 1\n'
+  wait_lines 399 "start-up waits"
+  printf 'Core.StartGame Sample\\Sample\n'
+  wait_lines 600 "the level loads, the view turns, the scope comes up, the shot"
+} >"$work/xray.txt"
+cat >"$work/xray-keys.txt" <<'KEYS'
+700 mouse move -300 0
+702 mouse move -300 0
+720 mouse button right down
+760 mouse move 0 10
+800 mouse button left down
+802 mouse button left up
+900 mouse button right up
+KEYS
+xray_run() {
+  "$exe" -novid -fixedstep -frames="$1" -exec="$work/xray.txt" -input="$work/xray-keys.txt" -shot="$work/xray$1.png" \
+    >"$work/xray$1" 2>&1
+  [ $? -eq 0 ] || { echo "FAIL: X-ray run ($1 frames) exit code"; tail -20 "$work/xray$1"; fail=1; }
+}
+xray_run 1000
+need "^Corvane.TraceCombat: bullet camera for 6002" "$work/xray1000" "the scoped kill played no bullet camera"
+soldier="$(sed -n 's/^SkinRenderer: X-ray window over model \([0-9a-f]*\), .*/\1/p' "$work/xray1000" | sort -u)"
+[ "$(printf '%s\n' "$soldier" | grep -c .)" -eq 1 ] || { echo "FAIL: the X-ray window is not over one model: $soldier"; fail=1; }
+radii="$(sed -n 's/^SkinRenderer: X-ray window over model .*, radius //p' "$work/xray1000" | uniq | tr '\n' ' ')"
+case "$radii" in "0.000 "*" 0.200 ") ;; *) echo "FAIL: the X-ray window does not open as the bullet arrives: $radii"; fail=1 ;; esac
+# Each frame of the X-ray runs the soldier's hook in the opaque pass and
+# then the translucent pass (where the window is drawn); the last frames
+# run none.
+awk '/body render hooks ran in the opaque/ { o = $2 }
+     /X-ray window over model/ { if (o != 1) bad = 1; x++ }
+     /body render hooks ran in the translucent/ { last = $2 }
+     END { exit !(x >= 20 && !bad && last == 0) }' "$work/xray1000" ||
+  { echo "FAIL: the X-ray frames do not run the body's hook in each model pass, or it outlives the shot"; fail=1; }
+# The pictures: the camera stands still through the hit phase, looking at
+# the wound; the frame with the window at full radius is darker there than
+# the one before the bullet arrives, while the ground aside is unchanged.
+xray_run 872
+xray_run 912
+need "X-ray window over model $soldier, radius 0.000" "$work/xray872" "no closed X-ray window before the bullet arrives"
+[ "$(grep 'X-ray window' "$work/xray912" | tail -1)" = "SkinRenderer: X-ray window over model $soldier, radius 0.200" ] ||
+  { echo "FAIL: the X-ray window is not open in the second picture"; fail=1; }
+sum() { "$probe" "$1" $2 mean | awk '{ print $3 + $4 + $5 }'; }
+before="$(sum "$work/xray872.png" "930 510 990 570")"
+after="$(sum "$work/xray912.png" "930 510 990 570")"
+aside0="$(sum "$work/xray872.png" "1300 600 1400 700")"
+aside1="$(sum "$work/xray912.png" "1300 600 1400 700")"
+awk -v b="$before" -v a="$after" -v s0="$aside0" -v s1="$aside1" \
+  'BEGIN { d = s1 - s0; exit !(b > 0 && a < 0.75 * b && d < 10 && d > -10) }' ||
+  { echo "FAIL: the X-ray window does not darken the wound ($before to $after; aside $aside0 to $aside1)"; fail=1; }
 exit $fail
