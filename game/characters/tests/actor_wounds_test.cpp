@@ -375,3 +375,12 @@ TEST_F(ActorWoundsTest, BloodGoesOnTheModelOfTheBodyTheRayMeets) {
   g_woundRayOwner = 0;
   PlacedObject_SetPhysicalRayPass(nullptr);
 }
+
+// The bullet camera shows a character's body through the X-ray view only
+// when the body has a model to draw it with.
+TEST_F(ActorWoundsTest, OnlyABodyWithAModelShowsTheXRay) {
+  Actor* a = Keep(new Actor(9998));
+  EXPECT_FALSE(a->XRayCapable());
+  a->renderModel.modelInstance = ModelInstance_Construct(0);  // owned by the body
+  EXPECT_TRUE(a->XRayCapable());
+}
