@@ -78,9 +78,9 @@ need "^gpu: device released" "$work/shot" "the live-object report after the shot
 if grep -q "^gpu: live.*Model decals" "$work/shot"; then echo "FAIL: model-decal objects alive after the shot"; fail=1; fi
 # The X-ray in play: the player turns towards soldier 6001, looks through
 # the scope and kills him from 12 m; the bullet camera flies with the
-# bullet, then its hit phase holds the view 3 m from him and opens the X-ray
-# window over his model as the bullet meets him (its radius grows from 0 to
-# 0.2 m), in both model passes; after the shot no hook is active.
+# bullet, then its hit phase holds the view 3 m from him with the X-ray
+# window open over his model (radius 0.2 m), in both model passes; after
+# the shot no hook is active.
 {
   printf 'Corvane.TraceCombat 1\nRender.Skin.Trace 1\n'
   wait_lines 399 "start-up waits"
@@ -105,30 +105,31 @@ xray_run 1000
 need "^Corvane.TraceCombat: bullet camera for 6002" "$work/xray1000" "the scoped kill played no bullet camera"
 soldier="$(sed -n 's/^SkinRenderer: X-ray window over model \([0-9a-f]*\), .*/\1/p' "$work/xray1000" | sort -u)"
 [ "$(printf '%s\n' "$soldier" | grep -c .)" -eq 1 ] || { echo "FAIL: the X-ray window is not over one model: $soldier"; fail=1; }
-radii="$(sed -n 's/^SkinRenderer: X-ray window over model .*, radius //p' "$work/xray1000" | uniq | tr '\n' ' ')"
-case "$radii" in "0.000 "*" 0.200 ") ;; *) echo "FAIL: the X-ray window does not open as the bullet arrives: $radii"; fail=1 ;; esac
+radii="$(sed -n 's/^SkinRenderer: X-ray window over model .*, radius //p' "$work/xray1000" | sort -u | tr '\n' ' ')"
+[ "$radii" = "0.200 " ] || { echo "FAIL: the X-ray window's radius is not the shot's: $radii"; fail=1; }
 # Each frame of the X-ray runs the soldier's hook in the opaque pass and
 # then the translucent pass (where the window is drawn); the last frames
 # run none.
 awk '/body render hooks ran in the opaque/ { o = $2 }
      /X-ray window over model/ { if (o != 1) bad = 1; x++ }
      /body render hooks ran in the translucent/ { last = $2 }
-     END { exit !(x >= 20 && !bad && last == 0) }' "$work/xray1000" ||
+     END { exit !(x >= 30 && !bad && last == 0) }' "$work/xray1000" ||
   { echo "FAIL: the X-ray frames do not run the body's hook in each model pass, or it outlives the shot"; fail=1; }
 # The pictures: the camera stands still through the hit phase, looking at
-# the wound; the frame with the window at full radius is darker there than
-# the one before the bullet arrives, while the ground aside is unchanged.
-xray_run 872
-xray_run 912
-need "X-ray window over model $soldier, radius 0.000" "$work/xray872" "no closed X-ray window before the bullet arrives"
-[ "$(grep 'X-ray window' "$work/xray912" | tail -1)" = "SkinRenderer: X-ray window over model $soldier, radius 0.200" ] ||
-  { echo "FAIL: the X-ray window is not open in the second picture"; fail=1; }
+# the wound; the window fades in there, so a frame well into the phase is
+# darker at the wound than one just after it opened, while the ground aside
+# is unchanged.
+xray_run 895
+xray_run 935
+opened="$(grep -c 'X-ray window over model' "$work/xray895")"
+[ "$opened" -ge 1 ] && [ "$opened" -le 12 ] || { echo "FAIL: the first picture is not just after the window opened ($opened)"; fail=1; }
+[ "$(grep -c 'X-ray window over model' "$work/xray935")" -ge 30 ] || { echo "FAIL: the second picture is not well into the X-ray"; fail=1; }
 sum() { "$probe" "$1" $2 mean | awk '{ print $3 + $4 + $5 }'; }
-before="$(sum "$work/xray872.png" "930 510 990 570")"
-after="$(sum "$work/xray912.png" "930 510 990 570")"
-aside0="$(sum "$work/xray872.png" "1300 600 1400 700")"
-aside1="$(sum "$work/xray912.png" "1300 600 1400 700")"
+before="$(sum "$work/xray895.png" "930 510 990 570")"
+after="$(sum "$work/xray935.png" "930 510 990 570")"
+aside0="$(sum "$work/xray895.png" "1300 600 1400 700")"
+aside1="$(sum "$work/xray935.png" "1300 600 1400 700")"
 awk -v b="$before" -v a="$after" -v s0="$aside0" -v s1="$aside1" \
-  'BEGIN { d = s1 - s0; exit !(b > 0 && a < 0.75 * b && d < 10 && d > -10) }' ||
+  'BEGIN { d = s1 - s0; exit !(b > 0 && a < 0.8 * b && d < 10 && d > -10) }' ||
   { echo "FAIL: the X-ray window does not darken the wound ($before to $after; aside $aside0 to $aside1)"; fail=1; }
 exit $fail

@@ -356,8 +356,6 @@ constexpr const char* kSoldierKillRules = "soldier kill";
 // him at a fifth of the speed.
 constexpr uint32_t kShotFlightOrbit = 0x455DCAA3u;
 constexpr uint32_t kShotImpactOrbit = 0x7950B47Cu;
-// Where along the bullet's line (from the hit) an impact shot starts.
-constexpr uint32_t kImpactPathStart = 0x431CA205u;
 // An X-ray phase that may play when the bullet passed no organ.
 constexpr uint32_t kPhaseXRayWithoutOrgans = 0xCA8F4683u;
 constexpr uint32_t kOrbitAngleStart = 0x9EE8AACCu;
@@ -390,16 +388,15 @@ std::vector<BlueprintWriterBlueprint> SampleCombat_BulletCamRules() {
        F(NameHash_Compute("TimeScale"), 0.05f), F(NameHash_Compute("TimeScale.PostHit"), 0.2f),
        F(NameHash_Compute("Camera.Offset.Initial"), -1.5f), F(NameHash_Compute("Camera.Offset.Final"), -1.5f),
        F(kOrbitAngleStart, 30.0f), F(kOrbitAngleEnd, 10.0f), F(kOrbitMinClear, 0.5f)}));
-  // The hit: the camera stands still 3 m from the soldier's wound while the
-  // bullet comes the last 0.6 m to him; as it meets him, half-way through
-  // the shot, the X-ray view opens over him.
+  // The hit: the camera stands still 3 m from the soldier's wound and the
+  // X-ray view opens over him for the whole shot.
   phases.properties.push_back(Named(
       "sample x-ray",
       {AttribWriterEntry::Make(NameHash_Compute("Type"), AttribWriterValue::Hash(kShotImpactOrbit)),
        F(NameHash_Compute("Duration"), 1.0f), F(NameHash_Compute("Duration.ImpactTime"), 0.5f),
        F(NameHash_Compute("Duration.ExitTime"), 0.55f), F(NameHash_Compute("TimeScale"), 0.1f),
        F(NameHash_Compute("TimeScale.PostHit"), 0.1f), F(NameHash_Compute("Camera.Offset.Initial"), 3.0f),
-       F(NameHash_Compute("Camera.Offset.Final"), 3.0f), F(kImpactPathStart, -0.6f),
+       F(NameHash_Compute("Camera.Offset.Final"), 3.0f),
        AttribWriterEntry::Make(NameHash_Compute("UseVignette"), AttribWriterValue::Bool(true)),
        AttribWriterEntry::Make(kPhaseXRayWithoutOrgans, AttribWriterValue::Bool(true))}));
   return {rules, phases};
