@@ -82,7 +82,7 @@ if grep -q "^gpu: live.*Model decals" "$work/shot"; then echo "FAIL: model-decal
 # window open over his model (radius 0.2 m), in both model passes; after
 # the shot no hook is active.
 {
-  printf 'Corvane.TraceCombat 1\nRender.Skin.Trace 1\n'
+  printf 'Corvane.TraceCombat 1\nRender.Skin.Trace 1\nRender.Decals.Trace 1\n'
   wait_lines 399 "start-up waits"
   printf 'Core.StartGame Sample\\Sample\n'
   wait_lines 600 "the level loads, the view turns, the scope comes up, the shot"
@@ -105,6 +105,11 @@ xray_run 1000
 need "^Corvane.TraceCombat: bullet camera for 6002" "$work/xray1000" "the scoped kill played no bullet camera"
 soldier="$(sed -n 's/^SkinRenderer: X-ray window over model \([0-9a-f]*\), .*/\1/p' "$work/xray1000" | sort -u)"
 [ "$(printf '%s\n' "$soldier" | grep -c .)" -eq 1 ] || { echo "FAIL: the X-ray window is not over one model: $soldier"; fail=1; }
+# The body held for the shot stands where the bullet met it, so the blood
+# ray from the wound meets him and the wound is drawn on the model the
+# X-ray shows.
+need "^Decals: set [0-9a-f]* on model $soldier at .* queued" "$work/xray1000" "the scoped kill left no wound on the held soldier"
+need "^Decals: model decals drawn after model $soldier with its bones" "$work/xray1000" "the held soldier's wound is not drawn"
 radii="$(sed -n 's/^SkinRenderer: X-ray window over model .*, radius //p' "$work/xray1000" | sort -u | tr '\n' ' ')"
 [ "$radii" = "0.200 " ] || { echo "FAIL: the X-ray window's radius is not the shot's: $radii"; fail=1; }
 # Each frame of the X-ray runs the soldier's hook in the opaque pass and
@@ -115,21 +120,15 @@ awk '/body render hooks ran in the opaque/ { o = $2 }
      /body render hooks ran in the translucent/ { last = $2 }
      END { exit !(x >= 30 && !bad && last == 0) }' "$work/xray1000" ||
   { echo "FAIL: the X-ray frames do not run the body's hook in each model pass, or it outlives the shot"; fail=1; }
-# The pictures: the camera stands still through the hit phase, looking at
-# the wound; the window fades in there, so a frame well into the phase is
-# darker at the wound than one just after it opened, while the ground aside
-# is unchanged.
-xray_run 895
+# The soldier stands on his feet in the X-ray: the view is held on his
+# head, so the hit phase's picture has his body (dark) below the centre and
+# the head's own pixels at it, not the sky.
 xray_run 935
-opened="$(grep -c 'X-ray window over model' "$work/xray895")"
-[ "$opened" -ge 1 ] && [ "$opened" -le 12 ] || { echo "FAIL: the first picture is not just after the window opened ($opened)"; fail=1; }
-[ "$(grep -c 'X-ray window over model' "$work/xray935")" -ge 30 ] || { echo "FAIL: the second picture is not well into the X-ray"; fail=1; }
-sum() { "$probe" "$1" $2 mean | awk '{ print $3 + $4 + $5 }'; }
-before="$(sum "$work/xray895.png" "930 510 990 570")"
-after="$(sum "$work/xray935.png" "930 510 990 570")"
-aside0="$(sum "$work/xray895.png" "1300 600 1400 700")"
-aside1="$(sum "$work/xray935.png" "1300 600 1400 700")"
-awk -v b="$before" -v a="$after" -v s0="$aside0" -v s1="$aside1" \
-  'BEGIN { d = s1 - s0; exit !(b > 0 && a < 0.8 * b && d < 10 && d > -10) }' ||
-  { echo "FAIL: the X-ray window does not darken the wound ($before to $after; aside $aside0 to $aside1)"; fail=1; }
+[ "$(grep -c 'X-ray window over model' "$work/xray935")" -ge 30 ] || { echo "FAIL: the picture is not well into the X-ray"; fail=1; }
+mean() { "$probe" "$1" $2 mean | awk '{ print $3 + $4 + $5 }'; }
+head="$(mean "$work/xray935.png" "950 500 1010 560")"
+body="$(mean "$work/xray935.png" "900 700 1060 900")"
+sky="$(mean "$work/xray935.png" "900 100 1060 250")"
+awk -v h="$head" -v b="$body" -v s="$sky" 'BEGIN { exit !(h < 0.5 * s && b < 0.5 * s) }' ||
+  { echo "FAIL: the held soldier is not under the X-ray view (head $head, body $body, sky $sky)"; fail=1; }
 exit $fail
