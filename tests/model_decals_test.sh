@@ -3,10 +3,12 @@
 # game root made by the sample-data generator ($2) plays the sample level
 # with the skinned renderer's trace on; every frame's opaque and translucent
 # model passes run the bodies' render hooks, the run ends with exit 0 and
-# the device's live-object report holds nothing of the model decals.
+# the device's live-object report holds nothing of the model decals. A
+# long scoped kill's bullet camera shows the soldier through the X-ray view.
 set -u
 exe="$1"
 gen="$2"
+probe="$3"
 source "$(dirname "$0")/sample_run_support.sh" model_decals
 { printf 'Render.Skin.Trace 1\nRender.Decals.Trace 1\n'; wait_lines 400 "start-up waits 6 s"; printf 'Core.StartGame Sample\\Sample\n'; } >"$work/start.txt"
 "$exe" -novid -fixedstep -frames=560 -exec="$work/start.txt" >"$work/play" 2>&1
@@ -43,4 +45,90 @@ order="$(grep -E '^Decals: (set .* on model|model decal uploaded|model decals dr
 case "$order" in "set"*";modeldecal;modeldecals;"*) ;; *) echo "FAIL: wound steps out of order: $order"; fail=1 ;; esac
 need "^gpu: device released" "$work/wound" "the live-object report after the wound"
 if grep -q "^gpu: live.*Model decals" "$work/wound"; then echo "FAIL: model-decal objects alive after the wound"; fail=1; fi
+# A real shot: the player walks forward, turns towards soldier 6001 and
+# fires; the bullet's blood ray starts on the wound in his head, meets his
+# own body first and leaves the wound on his model: queued, projected and
+# uploaded, then drawn after his model with its bones.
+{
+  printf 'Corvane.TraceCombat 1\nRender.Decals.Trace 1\n'
+  wait_lines 399 "start-up waits"
+  printf 'Core.StartGame Sample\\Sample\n'
+  wait_lines 360 "the level loads, the player walks, turns and fires"
+} >"$work/shot.txt"
+cat >"$work/shot-keys.txt" <<'KEYS'
+615 pad 0 stick left 0 1
+675 pad 0 stick left 0 0
+700 mouse move -300 0
+702 mouse move -300 0
+720 mouse button left down
+722 mouse button left up
+KEYS
+"$exe" -novid -fixedstep -frames=770 -exec="$work/shot.txt" -input="$work/shot-keys.txt" >"$work/shot" 2>&1
+[ $? -eq 0 ] || { echo "FAIL: shot run exit code"; tail -20 "$work/shot"; fail=1; }
+need "^Corvane.TraceCombat: hit 6001 part 10 (head)" "$work/shot" "the shot did not hit the soldier"
+if grep -q "Corvane.Test" "$work/shot"; then echo "FAIL: the shot run used a test hook"; fail=1; fi
+# The wound's model is the one drawn after it; the steps come in order.
+model="$(sed -n 's/^Decals: set [0-9a-f]* on model \([0-9a-f]*\) at .* queued$/\1/p' "$work/shot" | head -1)"
+[ -n "$model" ] || { echo "FAIL: the shot queued no wound on a body"; grep -E '^(Decals|Corvane)' "$work/shot"; fail=1; }
+order="$(grep -E '^(Decals: (set .* on model|model decal uploaded|model decals drawn)|Corvane.TraceCombat: hit 6001 part 10)' "$work/shot" |
+  awk '{ print $2 $3 }' | uniq | tr '\n' ';')"
+case "$order" in "set"*";hit6001;modeldecal;modeldecals;"*) ;; *) echo "FAIL: the shot's wound steps out of order: $order"; fail=1 ;; esac
+need "^Decals: model decals drawn after model $model with its bones" "$work/shot" "the wound is not drawn after the soldier's model"
+need "^gpu: device released" "$work/shot" "the live-object report after the shot"
+if grep -q "^gpu: live.*Model decals" "$work/shot"; then echo "FAIL: model-decal objects alive after the shot"; fail=1; fi
+# The X-ray in play: the player turns towards soldier 6001, looks through
+# the scope and kills him from 12 m; the bullet camera flies with the
+# bullet, then its hit phase holds the view 3 m from him with the X-ray
+# window open over his model (radius 0.2 m), in both model passes; after
+# the shot no hook is active.
+{
+  printf 'Corvane.TraceCombat 1\nRender.Skin.Trace 1\nRender.Decals.Trace 1\n'
+  wait_lines 399 "start-up waits"
+  printf 'Core.StartGame Sample\\Sample\n'
+  wait_lines 600 "the level loads, the view turns, the scope comes up, the shot"
+} >"$work/xray.txt"
+cat >"$work/xray-keys.txt" <<'KEYS'
+700 mouse move -300 0
+702 mouse move -300 0
+720 mouse button right down
+760 mouse move 0 10
+800 mouse button left down
+802 mouse button left up
+900 mouse button right up
+KEYS
+xray_run() {
+  "$exe" -novid -fixedstep -frames="$1" -exec="$work/xray.txt" -input="$work/xray-keys.txt" -shot="$work/xray$1.png" \
+    >"$work/xray$1" 2>&1
+  [ $? -eq 0 ] || { echo "FAIL: X-ray run ($1 frames) exit code"; tail -20 "$work/xray$1"; fail=1; }
+}
+xray_run 1000
+need "^Corvane.TraceCombat: bullet camera for 6002" "$work/xray1000" "the scoped kill played no bullet camera"
+soldier="$(sed -n 's/^SkinRenderer: X-ray window over model \([0-9a-f]*\), .*/\1/p' "$work/xray1000" | sort -u)"
+[ "$(printf '%s\n' "$soldier" | grep -c .)" -eq 1 ] || { echo "FAIL: the X-ray window is not over one model: $soldier"; fail=1; }
+# The body held for the shot stands where the bullet met it, so the blood
+# ray from the wound meets him and the wound is drawn on the model the
+# X-ray shows.
+need "^Decals: set [0-9a-f]* on model $soldier at .* queued" "$work/xray1000" "the scoped kill left no wound on the held soldier"
+need "^Decals: model decals drawn after model $soldier with its bones" "$work/xray1000" "the held soldier's wound is not drawn"
+radii="$(sed -n 's/^SkinRenderer: X-ray window over model .*, radius //p' "$work/xray1000" | sort -u | tr '\n' ' ')"
+[ "$radii" = "0.200 " ] || { echo "FAIL: the X-ray window's radius is not the shot's: $radii"; fail=1; }
+# Each frame of the X-ray runs the soldier's hook in the opaque pass and
+# then the translucent pass (where the window is drawn); the last frames
+# run none.
+awk '/body render hooks ran in the opaque/ { o = $2 }
+     /X-ray window over model/ { if (o != 1) bad = 1; x++ }
+     /body render hooks ran in the translucent/ { last = $2 }
+     END { exit !(x >= 30 && !bad && last == 0) }' "$work/xray1000" ||
+  { echo "FAIL: the X-ray frames do not run the body's hook in each model pass, or it outlives the shot"; fail=1; }
+# The soldier stands on his feet in the X-ray: the view is held on his
+# head, so the hit phase's picture has his body (dark) below the centre and
+# the head's own pixels at it, not the sky.
+xray_run 935
+[ "$(grep -c 'X-ray window over model' "$work/xray935")" -ge 30 ] || { echo "FAIL: the picture is not well into the X-ray"; fail=1; }
+mean() { "$probe" "$1" $2 mean | awk '{ print $3 + $4 + $5 }'; }
+head="$(mean "$work/xray935.png" "950 500 1010 560")"
+body="$(mean "$work/xray935.png" "900 700 1060 900")"
+sky="$(mean "$work/xray935.png" "900 100 1060 250")"
+awk -v h="$head" -v b="$body" -v s="$sky" 'BEGIN { exit !(h < 0.5 * s && b < 0.5 * s) }' ||
+  { echo "FAIL: the held soldier is not under the X-ray view (head $head, body $body, sky $sky)"; fail=1; }
 exit $fail

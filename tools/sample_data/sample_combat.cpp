@@ -361,6 +361,9 @@ constexpr const char* kSoldierKillRules = "soldier kill";
 // meets the soldier after one second and the shot stays half a second on
 // him at a fifth of the speed.
 constexpr uint32_t kShotFlightOrbit = 0x455DCAA3u;
+constexpr uint32_t kShotImpactOrbit = 0x7950B47Cu;
+// An X-ray phase that may play when the bullet passed no organ.
+constexpr uint32_t kPhaseXRayWithoutOrgans = 0xCA8F4683u;
 constexpr uint32_t kOrbitAngleStart = 0x9EE8AACCu;
 constexpr uint32_t kOrbitAngleEnd = 0x5BE556FEu;
 constexpr uint32_t kOrbitMinClear = 0x3D28DFDFu;
@@ -378,10 +381,12 @@ std::vector<BlueprintWriterBlueprint> SampleCombat_BulletCamRules() {
   phases.key = NameHash_Compute("BulletCamPhase");
   phases.name = "BulletCamPhase";
   // A soldier killed through the scope from further than 10 m plays the one
-  // sequence: no shot of the shooter, the fly-by, no shot of the hit.
+  // sequence: no shot of the shooter, the fly-by, then the hit through the
+  // X-ray view.
   rules.properties.push_back(
       Named(kSoldierKillRules, {H(NameHash_Compute("Sequence.01"), "soldier kill fly-by"), F(kShotMinDistance, 10.0f)}));
-  rules.properties.push_back(Named("soldier kill fly-by", {H(NameHash_Compute("travel.01"), "sample fly-by")}));
+  rules.properties.push_back(Named("soldier kill fly-by", {H(NameHash_Compute("travel.01"), "sample fly-by"),
+                                                           H(NameHash_Compute("hit.01"), "sample x-ray")}));
   phases.properties.push_back(Named(
       "sample fly-by",
       {AttribWriterEntry::Make(NameHash_Compute("Type"), AttribWriterValue::Hash(kShotFlightOrbit)),
@@ -389,5 +394,16 @@ std::vector<BlueprintWriterBlueprint> SampleCombat_BulletCamRules() {
        F(NameHash_Compute("TimeScale"), 0.05f), F(NameHash_Compute("TimeScale.PostHit"), 0.2f),
        F(NameHash_Compute("Camera.Offset.Initial"), -1.5f), F(NameHash_Compute("Camera.Offset.Final"), -1.5f),
        F(kOrbitAngleStart, 30.0f), F(kOrbitAngleEnd, 10.0f), F(kOrbitMinClear, 0.5f)}));
+  // The hit: the camera stands still 3 m from the soldier's wound and the
+  // X-ray view opens over him for the whole shot.
+  phases.properties.push_back(Named(
+      "sample x-ray",
+      {AttribWriterEntry::Make(NameHash_Compute("Type"), AttribWriterValue::Hash(kShotImpactOrbit)),
+       F(NameHash_Compute("Duration"), 1.0f), F(NameHash_Compute("Duration.ImpactTime"), 0.5f),
+       F(NameHash_Compute("Duration.ExitTime"), 0.55f), F(NameHash_Compute("TimeScale"), 0.1f),
+       F(NameHash_Compute("TimeScale.PostHit"), 0.1f), F(NameHash_Compute("Camera.Offset.Initial"), 3.0f),
+       F(NameHash_Compute("Camera.Offset.Final"), 3.0f),
+       AttribWriterEntry::Make(NameHash_Compute("UseVignette"), AttribWriterValue::Bool(true)),
+       AttribWriterEntry::Make(kPhaseXRayWithoutOrgans, AttribWriterValue::Bool(true))}));
   return {rules, phases};
 }

@@ -2092,8 +2092,8 @@ void SampleEffects(ChunkBuilder& b) {
   marks.setId = NameHash_Compute("sample scorch marks");
   marks.randomRoll = 1;
   marks.rects = {{0.0f, 0.0f, 0.5f, 0.5f, 0, 0.4f, 0.4f}, {0.5f, 0.0f, 0.5f, 0.5f, 1, 0.3f, 0.3f}};
-  // Wounds: the blood-decal blueprint below names this set; a hit
-  // whose ray behind the body lands on another body leaves one on it.
+  // Wounds: the blood-decal blueprint below names this set; a hit leaves
+  // one on the body its ray from the wound meets first (the body hit).
   DecalWriterType blood;
   blood.name = "sample blood";
   blood.materialId = NameHash_Compute("sample blood");
@@ -2105,8 +2105,8 @@ void SampleEffects(ChunkBuilder& b) {
   wounds.setId = NameHash_Compute("sample wounds");
   wounds.rects = {{0.0f, 0.5f, 0.5f, 0.5f, 0, 0.25f, 0.25f}};
   DecalWriter_Chunk(b, 5, {scorch, blood}, {marks, wounds});
-  // The blood decal a hit leaves behind a body: the set above, how far the ray
-  // behind the hit looks, and the roll.
+  // The blood decal a hit leaves: the set above, how far the ray from the
+  // hit looks, and the roll.
   BlueprintWriterBlueprint bloodDecal;
   bloodDecal.key = 0xBCA00068u;
   bloodDecal.name = "blood decal";

@@ -9,7 +9,11 @@
 #include "ai/actors/perception/ai_targeting.h"
 #include "ai/actors/tasks/utility_game.h"
 #include "game/characters/services/game_entities_squads.h"
+#include "ai/actors/perception/known_target.h"
+#include "entity/core/entity_set.h"
+#include "game/characters/character/character.h"
 #include "game/characters/character/character_agent.h"
+#include "game/characters/character/character_registry.h"
 
 namespace {
 AIActorsService g_aiActorsService;
@@ -72,4 +76,26 @@ void AIActors_Install() {
   NavService_SetGameFactory(&AINavigation_Create);
   // The soldiers' trace switch (test tooling).
   AIActorTrace_Register();
+}
+
+bool AIActorsService::AIKnowledge_LastLossOfSight(uint32_t bodyId, bool* seen, Vec3* lastKnown) {
+  *seen = false;
+  if (bodyId == 999) return false;
+  const AIKnownTarget* latest = nullptr;
+  EntitySetBucketWalk walk(CharacterRegistry(), true);
+  while (void* item = walk.Next()) {
+    Character* c = static_cast<Character*>(static_cast<Entity*>(item));
+    if (c->guid == bodyId || !EntityCore_IsRunning(c) || !(c->health > 0.0f)) continue;
+    AIActorBrain* brain = ActorBrain(c->behaviour);
+    AIKnownTarget* known = brain && brain->targeting ? AIKnowledge_FindTarget(brain->targeting, bodyId, false) : nullptr;
+    if (!known) continue;
+    if (known->state == kAIKnownPerceived) {
+      *seen = true;
+      return false;
+    }
+    if (known->state == kAIKnownRemembered && (!latest || known->age < latest->age)) latest = known;
+  }
+  if (!latest) return false;
+  *lastKnown = latest->knownPos;
+  return true;
 }

@@ -21,6 +21,10 @@ class AIActorsService : public AIActorsBaseService {
   void AIActorBrain_ValidateTurret(BTInstance* brain) override;
   // Shot placement: the actor brain's GetShotDirection (false for null).
   bool AIActorBrain_GetShotDirection(BTInstance* brain, const Vec3& muzzle, Vec3* out) override;
+  // What the live soldiers' brains know of a body: seen now by one, else
+  // the last known place of the most recent loss of sight (the remembered
+  // record seen last, the smallest age).
+  bool AIKnowledge_LastLossOfSight(uint32_t bodyId, bool* seen, Vec3* lastKnown) override;
 };
 
 AIActorsService* AIActors_Service();

@@ -104,11 +104,12 @@ WeaponFx* StartShooterFx(Actor* shooter) {
   return weapon ? static_cast<WeaponFx*>(weapon->GetFx()) : nullptr;
 }
 
-// Where a shot holds a body: the head of the point's hit detail, else where
-// the body stands.
+// Where a shot holds a body: the place at the head of the point's hit
+// detail (where the body stood as the bullet met it, not the wound, which
+// would lift the body off its feet), else where the body stands.
 Vec3 StartHoldPoint(const BulletPathEvent& e, const Vec3& standing) {
-  if (!e.detail || !e.detail->first) return standing;
-  const float* p = e.detail->first->position;
+  if (!e.detail) return standing;
+  const float* p = e.detail->point;
   return Vec3{p[0], p[1], p[2]};
 }
 

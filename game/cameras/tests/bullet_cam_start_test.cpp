@@ -598,8 +598,10 @@ TEST_F(BulletCamStartTest, AVehicleTargetIsPlacedAtItsHitAndAnotherVehicleStays)
                                        Point(kBulletPathEntityEntry, Vec3{0, 0, 40}, 9302, kBulletPathTargetBit)};
   for (BulletPathEvent* e : {&path[1], &path[2]}) {
     e->detail = new BulletHitDetail;
-    BulletHitEntry entry;
-    entry.position[0] = 1.5f;
+    e->detail->point[0] = 1.5f;  // where the body stood as the bullet met it
+    e->detail->point[2] = e->position.z + 1.0f;
+    BulletHitEntry entry;  // the wound, up on the body
+    entry.position[1] = -1.7f;
     entry.position[2] = e->position.z;
     BulletHitDetail_Append(e->detail, entry);
   }
@@ -608,8 +610,9 @@ TEST_F(BulletCamStartTest, AVehicleTargetIsPlacedAtItsHitAndAnotherVehicleStays)
   EXPECT_TRUE(BulletCamDirector_Busy(director));
   EXPECT_EQ(director->targetId, 9302u);
   const Vec3 t = target->GetPosition(), p = passed->GetPosition();
-  EXPECT_FLOAT_EQ(t.x, 1.5f) << "the target stands at its hit";
-  EXPECT_FLOAT_EQ(t.z, 40.0f);
+  EXPECT_FLOAT_EQ(t.x, 1.5f) << "the target stands where the bullet met it";
+  EXPECT_FLOAT_EQ(t.y, 0.0f) << "not lifted to the wound";
+  EXPECT_FLOAT_EQ(t.z, 41.0f);
   EXPECT_FLOAT_EQ(p.x, 0.0f) << "a vehicle passed on the way stays";
   EXPECT_FLOAT_EQ(p.z, 20.0f);
   EXPECT_EQ(passed->holds, 1) << "both are held while the shot shows them";

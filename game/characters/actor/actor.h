@@ -260,6 +260,8 @@ struct Actor : public GameEntityBody {
   void OnModelEvent(uint32_t eventId) override;
   bool OnContact(const ObjectContact* contact, GameObject* other) override;
   Vec3* GetAimPoint(Vec3* out, const Vec3* reference, uint32_t argument) override;
+  // A character's body with a model shows through the bullet camera's X-ray.
+  bool XRayCapable() override;
   // The attacker of a stealth kill on this body (999: none); the Character
   // applies its damage.
   EntityGuid stealthKillerId = kEntityGuidNone;

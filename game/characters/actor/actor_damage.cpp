@@ -99,8 +99,10 @@ Actor* LocalBody() {
   return ActorRegistry_Find(id);
 }
 
-// Step 10 of the damage reaction: a blood decal behind the hit.
-void BloodDecal(Actor* a, const DamageRecord& r) {
+// Step 10 of the damage reaction: a blood decal where the ray from the hit
+// along the shot meets something first: the body's own model (the ray starts
+// on the wound), another body's, or the world.
+void BloodDecal(const DamageRecord& r) {
   const AttribSet* entry = Blueprint_FindProperty(kBloodDecalBlueprint, kBloodDecalBlueprint);
   if (!entry) return;
   const uint32_t setKey = AttribSet_GetHash(entry, kBloodDecalSet, 0);
@@ -116,7 +118,8 @@ void BloodDecal(Actor* a, const DamageRecord& r) {
   q.origin = DamageRecord_HitPoint(r);
   q.direction = Vec3_Normalized(Matrix3_Column(basis, 2));
   q.maxDistance = AttribSet_GetFloat(entry, kBloodDecalTestDistance, 3.0f);
-  q.ignoreGuid = a->guid;
+  // The ray starts on the wound itself: the body hit is the first it meets
+  // (at distance 0) and carries the decal; no body is skipped.
   q.includeMask = -1;
   RayHit hit{};
   RayQuery_Cast(q, &hit);
@@ -223,7 +226,7 @@ void Actor_OnDamaged(Actor* a, const DamageRecord& r, bool lethal) {
   const bool fromBody = DmgAttacker(r) != a->guid && ActorRegistry_Find(DmgAttacker(r));
   if (DamageRecord_Amount(r) > 0.0f && !Actor_IsRagdolled(a) && (type || fromBody) &&
       a->pairIds[1] == kEntityGuidNone)
-    BloodDecal(a, r);
+    BloodDecal(r);
   if (cam) return;
   if (!Actor_IsDead(a)) {
     if (Actor_IsPlayerControlled(a) && HudService_Get()->HudExists())

@@ -182,3 +182,4 @@ bool Actor::OnContact(const ObjectContact* contact, GameObject* other) { return 
 Vec3* Actor::GetAimPoint(Vec3* out, const Vec3* reference, uint32_t argument) {
   return Actor_GetAimPoint(this, out, reference, argument);
 }
+bool Actor::XRayCapable() { return GetModelInstance() != nullptr; }

@@ -342,6 +342,7 @@ bool Footprint_Place(uint32_t foot, uint32_t decalKey, const Vec3& point, const 
 
 void GhostImage_Create(GhostImageLink* link, uint32_t playerId) {
   link->entityId = GameEntitiesGhosts_Get()->GhostImage_Spawn(playerId);
+  link->playerId = playerId;
   link->visible = 0;
   link->position = Vec3{0, 0, 0};
   link->orientation = Matrix3_Identity();
@@ -351,7 +352,9 @@ void GhostImage_Update(GhostImageLink* link) {
   const AttribSet* tactical = MpService_Get()->Difficulty_GetTacticalBlueprint();
   if (tactical && !AttribSet_GetBool(tactical, kGhostEnable, true)) return;
   GameEntitiesGhosts* entities = GameEntitiesGhosts_Get();
-  const uint32_t body = GamePlayerLocal_Get()->LocalPlayerEntityId();
+  // What the soldiers know is kept by the player's Character (not by the
+  // player manager's entity).
+  const uint32_t body = link->playerId;
   bool seen = false;
   Vec3 lastKnown;
   const bool lost = AiService_Get()->AIKnowledge_LastLossOfSight(body, &seen, &lastKnown);

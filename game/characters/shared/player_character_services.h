@@ -136,6 +136,7 @@ bool Footprint_Place(uint32_t foot, uint32_t decalKey, const Vec3& point, const 
 
 struct GhostImageLink {
   uint32_t entityId = 999;
+  uint32_t playerId = 999;  // the player's Character the ghost stands for
   uint8_t visible = 0;
   Vec3 position{0, 0, 0};
   Matrix3 orientation = Matrix3_Identity();

@@ -326,7 +326,8 @@ struct DecalEffects : EffectService {
 uint32_t g_woundRayOwner = 0;
 // The entity pass of a ray outside a game: everything is hit 1 m out, by
 // the owner named (0: the static world).
-bool WoundRayPass(const RayQuery&, RayHit* hit) {
+bool WoundRayPass(const RayQuery& query, RayHit* hit) {
+  if (g_woundRayOwner != 0 && query.ignoreGuid == g_woundRayOwner) return false;
   hit->distance = 1.0f;
   hit->ownerGuid = g_woundRayOwner;
   hit->worldHit = g_woundRayOwner == 0;
@@ -334,9 +335,9 @@ bool WoundRayPass(const RayQuery&, RayHit* hit) {
 }
 }  // namespace
 
-// The blood decal behind a hit goes on the model of the body the ray meets,
-// else on the world.
-TEST_F(ActorWoundsTest, BloodGoesOnTheModelOfTheBodyBehind) {
+// The blood decal of a hit goes on the model of the body the ray meets (the
+// wounded body itself included), else on the world.
+TEST_F(ActorWoundsTest, BloodGoesOnTheModelOfTheBodyTheRayMeets) {
   BlueprintWriterBlueprint decals;
   decals.key = kBloodDecalBlueprint;
   BlueprintWriterProperty& e = decals.properties.emplace_back();
@@ -364,5 +365,22 @@ TEST_F(ActorWoundsTest, BloodGoesOnTheModelOfTheBodyBehind) {
   Actor_OnDamaged(victim, r, false);
   EXPECT_EQ(fx.world, 1);
   EXPECT_EQ(fx.models.size(), 1u);
+  // The ray starts on the wound: the wounded body is not skipped.
+  ObjectModel* own = ModelInstance_Construct(0);
+  victim->renderModel.modelInstance = own;
+  g_woundRayOwner = victim->guid;
+  Actor_OnDamaged(victim, r, false);
+  EXPECT_EQ(fx.models, (std::vector<ObjectModel*>{model, own}));
+  EXPECT_EQ(fx.world, 1);
+  g_woundRayOwner = 0;
   PlacedObject_SetPhysicalRayPass(nullptr);
+}
+
+// The bullet camera shows a character's body through the X-ray view only
+// when the body has a model to draw it with.
+TEST_F(ActorWoundsTest, OnlyABodyWithAModelShowsTheXRay) {
+  Actor* a = Keep(new Actor(9998));
+  EXPECT_FALSE(a->XRayCapable());
+  a->renderModel.modelInstance = ModelInstance_Construct(0);  // owned by the body
+  EXPECT_TRUE(a->XRayCapable());
 }

@@ -217,12 +217,14 @@ class GhostEntities : public GameEntitiesGhosts {
 
 class GhostAi : public AiService {
  public:
-  bool AIKnowledge_LastLossOfSight(uint32_t, bool* s, Vec3* p) override {
+  bool AIKnowledge_LastLossOfSight(uint32_t body, bool* s, Vec3* p) override {
+    asked = body;
     *s = seen;
     *p = lastKnown;
     return lost;
   }
   bool seen = false, lost = false;
+  uint32_t asked = 0;
   Vec3 lastKnown{4, 0, 2};
 };
 
@@ -236,6 +238,7 @@ TEST(GhostImage, ShowsAtTheLastKnownPlaceAndHidesWhenSeen) {
   EXPECT_EQ(link.entityId, 880u);
   GhostImage_Update(&link);  // nobody lost the player: nothing to hide
   EXPECT_TRUE(entities.shows.empty());
+  EXPECT_EQ(ai.asked, 3u) << "the soldiers' knowledge of the ghost's own player";
   ai.lost = true;
   GhostImage_Update(&link);
   ASSERT_EQ(entities.shows.size(), 1u);

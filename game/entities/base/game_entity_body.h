@@ -170,6 +170,9 @@ class GameEntityBody : public GameObject {
   // it will be seen from and the hit point (the answer is not used); the
   // base body leaves itself as it is.
   virtual bool OrientToHit(const Vec3& /*viewDirection*/, const Vec3& /*hitPoint*/) { return false; }
+  // ---- whether the bullet camera may show the body through its X-ray
+  // view; the base body may not.
+  virtual bool XRayCapable() { return false; }
 
  private:
   Vec3 cachedPosition_{0, 0, 0};

@@ -80,6 +80,11 @@ XRayObject* BodyXRay(uint32_t guid, bool create) {
 }
 }  // namespace
 
+bool GameEntitiesService::Body_XRayCapable(uint32_t guid) {
+  GameEntityBody* body = guid != kEntityGuidNone ? GameEntityBodyRegistry_Find(guid) : nullptr;
+  return body && body->XRayCapable();
+}
+
 void GameEntitiesService::XRayState_Enable(uint32_t guid, const Vec3& point, bool showsPiece) {
   XRayObject* x = BodyXRay(guid, true);
   if (!x) return;

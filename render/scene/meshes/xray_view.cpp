@@ -6,6 +6,7 @@
 
 #include "animation/model/model_instance.h"
 #include "animation/services/camera_service.h"
+#include "app/console.h"
 #include "game/cameras/view/camera.h"
 #include "game/flow/render_extras.h"
 #include "platform/gpu.h"
@@ -161,6 +162,9 @@ void DrawTranslucent(XRayObject* object, ModelInstance* model, const Camera& cam
   Vec3 view[2];
   float radii[2], nearDepths[2];
   if (!XRay_ProjectCapsule(camera, ends, view, radii, nearDepths, object->radius)) return;
+  if (SkinRenderer_FrameState()->trace)
+    Console_PrintfNarrow("SkinRenderer: X-ray window over model %08x, radius %.3f",
+                         model->skeletons[0] ? model->skeletons[0]->nameHash : 0u, object->radius);
   const uint32_t n = std::min(XRay_FilledSlots(model), 2u);
   // 4. Mark: the outer meshes set stencil bit 8.
   XRayDrawState state;

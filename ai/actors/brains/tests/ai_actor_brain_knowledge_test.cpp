@@ -3,6 +3,7 @@
 // sniper shots the trees count, and the fields of the squad's injections.
 #include <initializer_list>
 
+#include "ai/actors/brains/ai_actors.h"
 #include "ai/actors/brains/tests/ai_actor_brain_fixture.h"
 #include "ai/actors/perception/ai_targeting.h"
 #include "ai/actors/perception/hearing_sensor.h"
@@ -237,4 +238,38 @@ TEST_F(AIActorBrainKnowledgeTest, RecordKeysReadTheCurrentTargetAndARecordBySeri
   VariantPtr_Release(&v);
 }
 
+}  // namespace
+
+namespace {
+// The player's ghost asks the living soldiers what they know of his body:
+// one that sees him now answers "seen"; else the remembered record seen
+// last gives the place he was lost at; the dead know nothing.
+TEST_F(AIActorBrainKnowledgeTest, TheLastLossOfSightIsTheMostRecentOfTheLivingSoldiers) {
+  AIActorsService* service = AIActors_Service();
+  self->behaviour = brain;
+  Character* other = Soldier(501);
+  AIActorBrain* second = BrainOf(other);
+  second->character = other;
+  second->CreateTargeting();
+  other->behaviour = second;
+  bool seen = true;
+  Vec3 at{0, 0, 0};
+  EXPECT_FALSE(service->AIKnowledge_LastLossOfSight(600, &seen, &at));
+  EXPECT_FALSE(seen);
+  ASSERT_TRUE(AIActorBrain_AddSeenTarget(brain, 600, Vec3{1, 0, 1}, Vec3{1, 0, 1}));
+  ASSERT_TRUE(AIActorBrain_AddSeenTarget(second, 600, Vec3{2, 0, 2}, Vec3{2, 0, 2}));
+  t->sight->FindByEntity(600)->age = 5.0f;
+  second->targeting->sight->FindByEntity(600)->age = 2.0f;
+  ASSERT_TRUE(service->AIKnowledge_LastLossOfSight(600, &seen, &at));
+  EXPECT_FALSE(seen);
+  EXPECT_EQ(at.x, 2.0f) << "the soldier who saw him last";
+  other->health = 0.0f;
+  ASSERT_TRUE(service->AIKnowledge_LastLossOfSight(600, &seen, &at));
+  EXPECT_EQ(at.x, 1.0f) << "a dead soldier's knowledge does not count";
+  t->sight->FindByEntity(600)->state = kAIKnownPerceived;
+  EXPECT_FALSE(service->AIKnowledge_LastLossOfSight(600, &seen, &at));
+  EXPECT_TRUE(seen);
+  self->behaviour = nullptr;
+  other->behaviour = nullptr;
+}
 }  // namespace
