@@ -17,6 +17,7 @@
 #include "foundation/containers/list.h"
 #include "foundation/math/aabb.h"
 #include "foundation/navigation/waypoint_filter.h"
+#include "game/flow/game_message_kinds.h"
 
 class AIActorTargeting;
 class Character;
@@ -488,8 +489,8 @@ constexpr uint32_t kAIActorBrainVersion = 12;
 constexpr uint32_t kGrenadeLiveProperty = 0x45819193u;
 // The brain's own messages: the scripted target, the alert state, and two
 // handled without effect.
-constexpr uint16_t kAIMessageScriptedTarget = 32779;
-constexpr uint16_t kAIMessageAlertState = 32780;
+constexpr uint16_t kAIMessageScriptedTarget = kGameMsgAITargetFilter;
+constexpr uint16_t kAIMessageAlertState = kGameMsgAIAlertState;
 
 // Whether the point lies strictly inside one of the two circles the soldier
 // would turn on at its present speed: radius speed / `lookRange`, centred

@@ -10,14 +10,15 @@
 #include "app/console.h"
 #include "entity/core/entity_core.h"
 #include "foundation/streams/variant.h"
+#include "game/flow/game_message_kinds.h"
 #include "network/base/net_message.h"
 
 namespace {
 
 constexpr uint32_t kMessageSquadClass = 32784;
 constexpr uint32_t kMessagePositionProperty = 0x02A6AF24u;
-constexpr uint16_t kHandledA = 32838;
-constexpr uint16_t kHandledB = 32839;
+constexpr uint16_t kHandledA = kGameMsgItemSubState;
+constexpr uint16_t kHandledB = kGameMsgItemRequest;
 
 uint32_t MessageWord(const NetMessage* m, uint32_t offset) {
   uint32_t w;

@@ -16,6 +16,7 @@
 #include "ai/behaviour/locomotion/bt_move_node.h"
 #include "foundation/math/aabb.h"
 #include "foundation/math/matrix3.h"
+#include "game/flow/game_message_kinds.h"
 
 class AIActorBrain;
 class CharacterMoveTask;
@@ -112,7 +113,7 @@ bool AITask_FindModifierValue(BTNode* task, CharacterMoveSettings* out);
 constexpr uint32_t kCharacterMoveTaskVersion = 1000;
 constexpr uint16_t kAITurnMessage = 186;
 constexpr uint32_t kAITurnPayloadBytes = 72;
-constexpr uint16_t kActorReadyMessage = 32788;
+constexpr uint16_t kActorReadyMessage = kGameMsgStowItem;
 // Path points the detours insert: link byte 0xFF, flag bit 7, bit 0 for the
 // two corners around a standing body.
 constexpr uint8_t kPolylineDetourPoint = 0x80;

@@ -12,13 +12,14 @@
 
 #include "ai/actors/perception/ai_sense_settings.h"
 #include "ai/actors/perception/perception_sensor.h"
+#include "game/flow/game_message_kinds.h"
 
 class AIActorBrain;
 
 // Filter polarities: prefer the matching entities, exclude them, or off.
 enum AITargetFilterPolarity : uint32_t { kAIFilterPrefer = 0, kAIFilterExclude = 1, kAIFilterOff = 2 };
 // The targeting object's own message: the filter (four words).
-constexpr uint16_t kAIMessageTargetFilter = 32779;
+constexpr uint16_t kAIMessageTargetFilter = kGameMsgAITargetFilter;
 constexpr uint32_t kAITargetingVersion = 0;
 constexpr uint32_t kAITargetingBaseVersion = 1;
 

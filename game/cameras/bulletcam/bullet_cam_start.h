@@ -16,6 +16,7 @@
 
 #include "animation/character/anim_snapshot.h"
 #include "foundation/streams/attrib_set.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/weapons/damage/bullet_path.h"
 
 class BulletCamDirector;
@@ -28,7 +29,7 @@ constexpr uint32_t kBulletCamMaxCandidates = 30;
 constexpr uint32_t kBulletCamMaxSnapshots = 4;
 constexpr uint32_t kBulletCamMaxOrgans = 10;
 constexpr uint16_t kMsgBulletCamVictimPlace = 184;
-constexpr uint16_t kMsgBulletCamRemaining = 32902;
+constexpr uint16_t kMsgBulletCamRemaining = kGameMsgBulletCamRemaining;
 constexpr uint32_t kBulletCamVictimPlaceBytes = 28;
 
 // The phase properties the selection reads.

@@ -18,6 +18,7 @@
 #include "game/cameras/cutscene/cutscene_loader.h"
 #include "game/cameras/cutscene/cutscene_player.h"
 #include "game/entities/base/game_entity_body.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/flow/levels/delayed_messages.h"
 #include "game/flow/levels/game_type.h"
 #include "game/weapons/damage/bullet_hit_detail.h"
@@ -39,8 +40,8 @@ constexpr uint32_t kXRayImpactModelKey = 0x0e42d112u;
 constexpr uint32_t kXRayImpactBoneKey = 0x8af9f9e7u;
 // The delayed game messages of a shot's hit (damage and death) the organ
 // shot applies itself.
-constexpr uint16_t kXRayDelayedDamage = 32859;
-constexpr uint16_t kXRayDelayedDeath = 32860;
+constexpr uint16_t kXRayDelayedDamage = kGameMsgImpactRaw;
+constexpr uint16_t kXRayDelayedDeath = kGameMsgImpactPacked;
 // The look target reaches the organ view this long after the hit.
 constexpr float kXRayLookBlendSeconds = 4.0f;
 

@@ -16,14 +16,15 @@
 #include <cstdint>
 
 #include "game/entities/ai_markup/squad_entity.h"
+#include "game/flow/game_message_kinds.h"
 
 struct EntitySet;
 
 constexpr const char* kInfantrySquadClassName = "CORVANE_ENTITYCLASS_SQUAD_INFANTRY";
 constexpr uint32_t kInfantrySquadVersion = 4;
 constexpr uint32_t kInfantryContactLifetimeKey = 0xEDEBE965u;
-constexpr uint16_t kMsgSquadManTurret = 32784;
-constexpr uint16_t kMsgSquadLeaveTurret = 32785;
+constexpr uint16_t kMsgSquadManTurret = kGameMsgSquadManTurret;
+constexpr uint16_t kMsgSquadLeaveTurret = kGameMsgSquadLeaveTurret;
 constexpr uint16_t kEventSquadAlerted = 10011;
 constexpr uint16_t kEventSquadSuspicious = 10012;
 constexpr uint16_t kEventSquadShared = 10013;

@@ -10,12 +10,13 @@
 #include <cstdint>
 
 #include "game/entities/triggers/interaction_trigger.h"
+#include "game/flow/game_message_kinds.h"
 
 constexpr uint16_t kSearchTriggerClassId = 32800;
 constexpr const char* kSearchTriggerClassName = "CORVANE_ENTITYCLASS_SEARCH_TRIGGER";
 constexpr uint32_t kSearchTriggerVersion = 1;
-constexpr uint16_t kSearchStartMessage = 32896;
-constexpr uint16_t kSearchStopMessage = 32897;
+constexpr uint16_t kSearchStartMessage = kGameMsgSearchStart;
+constexpr uint16_t kSearchStopMessage = kGameMsgSearchStop;
 constexpr uint16_t kEventSearchStarted = 10009;
 constexpr uint16_t kEventSearchStopped = 10010;
 constexpr uint32_t kSearchPropNotSearched = 0x510576BBu;

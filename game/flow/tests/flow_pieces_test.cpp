@@ -14,6 +14,7 @@
 #include "animation/services/game_characters_hit_reactions.h"
 #include "animation/services/game_characters_look_aim.h"
 #include "animation/services/game_entities_plane_probes.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/flow/services/game_entities_ghosts.h"
 #include "game/flow/services/game_entities_player_info.h"
 #include "game/flow/services/game_entities_net_players.h"
@@ -423,7 +424,7 @@ DamageRecord PiecesDamage(uint32_t attacker, uint32_t victim) {
 TEST_F(FlowPiecesTest, DamageRepeatsAtOneTimeAreDropped) {
   GameType_SetSinglePlayer(false);
   NetMessage m{};
-  m.type = 32855;
+  m.type = kGameMsgDamageRaw;
   m.sender = 1;  // the host
   m.time = 3.0f;
   const DamageRecord r = PiecesDamage(5, 7);

@@ -1,3 +1,4 @@
+#include "game/flow/game_message_kinds.h"
 #include "game/player/controller/player_controller.h"
 
 #include <cstring>
@@ -289,7 +290,8 @@ NetMessage* PlayerController_BuildStateMessage(Actor* body) {
     bytes = (w.bitPosition + 7) / 8;
   }
   if (bytes > kPcStateMessageBytes) return nullptr;
-  NetMessage* m = NetMessage_Alloc(full ? 32822 : 32823, full ? kPcStateMessageBytes : bytes, 0, state);
+  NetMessage* m = NetMessage_Alloc(full ? kGameMsgPlayerStatePlain : kGameMsgPlayerStatePacked,
+      full ? kPcStateMessageBytes : bytes, 0, state);
   if (!m) return nullptr;
   m->time = GameClock_Time();
   return m;

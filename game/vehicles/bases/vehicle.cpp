@@ -1,6 +1,7 @@
 // The vehicle entity: construction with its keyframed body, parking over
 // the navigation links, the per-frame seat logic, message routing (to the
 // body, the brain and a wreck) and the saved record.
+#include "game/flow/game_message_kinds.h"
 #include "game/vehicles/bases/vehicle.h"
 
 #include <cmath>
@@ -294,15 +295,16 @@ bool Vehicle::HandleMessage(NetMessage* m) {
     case 187:
       if (FromHost(this, m)) ForwardCopy(m, kNetDestLocalObject, guid);
       return true;
-    case 32815:
-    case 32816:
+    case kGameMsgVehicleHaltNow: case kGameMsgVehicleHaltLater:
       if (!FromHost(this, m)) return true;
-      dismountOnSignal = m->type == 32815;
+      dismountOnSignal = m->type == kGameMsgVehicleHaltNow;
       [[fallthrough]];
-    case 32779: case 32791: case 32792: case 32799: case 32800: case 32803: case 32806: case 32814:
+    case kGameMsgAITargetFilter: case kGameMsgVehicleDrive: case kGameMsgVehicleHalt: case kGameMsgAIShootAtMarker:
+    case kGameMsgScriptOnly32800: case kGameMsgVehicleStopNode: case kGameMsgVehicleMaxSpeed:
+    case kGameMsgVehiclePreferredSpline:
       if (FromHost(this, m) && behaviour) BTInstance_PostEvent(behaviour, m);
       return true;
-    case 32793: {
+    case kGameMsgVehicleReleaseOccupants: {
       if (!FromHost(this, m)) return true;
       if (!m->payload || m->payloadLength < 4) {
         Console_PrintfNarrow("Message 32793 for vehicle %u dropped: %u payload bytes, 4 needed", guid,

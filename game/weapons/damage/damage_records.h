@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "animation/services/damage_record.h"
+#include "game/flow/game_message_kinds.h"
 
 // The root every record of the tree starts with.
 struct DamageInfoBase {
@@ -96,8 +97,10 @@ enum DamageFamilyKind : uint32_t {
 // Raw payload sizes, packed buffer limits (bytes) and message types.
 constexpr uint32_t kDamageRawSize[kDamageFamilyCount] = {120, 120, 88, 88, 272, 80};
 constexpr uint32_t kDamagePackedLimit[kDamageFamilyCount] = {120, 120, 88, 88, 272, 136};
-constexpr uint16_t kDamageRawType[kDamageFamilyCount] = {32855, 32857, 32859, 32861, 32863, 32876};
-constexpr uint16_t kDamagePackedType[kDamageFamilyCount] = {32856, 32858, 32860, 32862, 32864, 32875};
+constexpr uint16_t kDamageRawType[kDamageFamilyCount] = {kGameMsgDamageRaw, kGameMsgBodyHitRaw, kGameMsgImpactRaw,
+    kGameMsgAreaDamageRaw, kGameMsgShotTraceRaw, kGameMsgHitInfoRaw};
+constexpr uint16_t kDamagePackedType[kDamageFamilyCount] = {kGameMsgDamagePacked, kGameMsgBodyHitPacked,
+    kGameMsgImpactPacked, kGameMsgAreaDamagePacked, kGameMsgShotTracePacked, kGameMsgHitInfoPacked};
 // The largest buffer any record needs: the limit plus the writer's slack.
 constexpr uint32_t kDamageBufferMax = 272 + 64;
 

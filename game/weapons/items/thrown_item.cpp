@@ -1,6 +1,7 @@
 // Plain and thrown items: their use values, the throw's state steps and
 // messages, the release point, the launch velocity, the throw animation of
 // a pitch and the predicted arc.
+#include "game/flow/game_message_kinds.h"
 #include "game/weapons/items/thrown_item.h"
 
 #include <cmath>
@@ -298,7 +299,7 @@ namespace {
 constexpr uint32_t kAnimRaise = 0xA7450D16u, kAnimCook = 0xA7415390u;
 constexpr uint32_t kAnimThrow = 0x418F2235u, kAnimThrowAlt = 0x3A086B2Au;
 constexpr uint32_t kEventHandsFree = 0x100u;
-constexpr uint32_t kMsgThrowQuick = 32839, kMsgThrowModelOff = 32854;
+constexpr uint32_t kMsgThrowQuick = kGameMsgItemRequest, kMsgThrowModelOff = kGameMsgItemEmptied;
 
 bool ThrownPostureIn4To6(const Actor* a) { return a && a->posture >= 4 && a->posture <= 6; }
 bool ThrownOccupied(Actor* a) { return WeaponActorOps_IsOccupied(a); }

@@ -24,6 +24,7 @@
 #include "foundation/containers/avl_map.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/math/vec.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/weapons/items/weapon_def.h"
 
 class GameEntity;
@@ -44,22 +45,22 @@ constexpr uint32_t kAttachmentBlueprintClass = 0x843A3731u;
 constexpr uint32_t kWeaponHolderAuthority = 0x1u;
 // Message types of the equipment.
 enum : uint16_t {
-  kMsgItemSubState = 32838,
-  kMsgItemRequest = 32839,
-  kMsgItemAction = 32840,
-  kMsgItemUse = 32841,
-  kMsgItemFire = 32842,
-  kMsgItem32847 = 32847,
-  kMsgItem32848 = 32848,
-  kMsgSlotSwitch = 32849,
-  kMsgSlotSwitchNow = 32850,
-  kMsgSlotSelect = 32851,
-  kMsgSlotSelectNow = 32852,
-  kMsgSlotGive = 32853,
-  kMsgItemEmptied = 32854,
-  kMsgItem32872 = 32872,
-  kMsgItem32915 = 32915,
-  kMsgItem32916 = 32916,
+  kMsgItemSubState = kGameMsgItemSubState,
+  kMsgItemRequest = kGameMsgItemRequest,
+  kMsgItemAction = kGameMsgItemAction,
+  kMsgItemUse = kGameMsgItemUse,
+  kMsgItemFire = kGameMsgItemFire,
+  kMsgItem32847 = kGameMsgWeaponQuietA,
+  kMsgItem32848 = kGameMsgWeaponQuietB,
+  kMsgSlotSwitch = kGameMsgSlotSwitch,
+  kMsgSlotSwitchNow = kGameMsgSlotSwitchNow,
+  kMsgSlotSelect = kGameMsgSlotSelect,
+  kMsgSlotSelectNow = kGameMsgSlotSelectNow,
+  kMsgSlotGive = kGameMsgSlotGive,
+  kMsgItemEmptied = kGameMsgItemEmptied,
+  kMsgItem32872 = kGameMsgScopeGlint,
+  kMsgItem32915 = kGameMsgAmmoResyncA,
+  kMsgItem32916 = kGameMsgAmmoResyncB,
 };
 
 struct WeaponHolder {

@@ -1,5 +1,6 @@
 // The projectile's in-world body: its create record, attachment messages,
 // launch sample and the registry the entity-following camera searches.
+#include "game/flow/game_message_kinds.h"
 #include "game/weapons/projectiles/projectile_body.h"
 
 #include <cstring>
@@ -28,7 +29,7 @@ namespace {
 
 AvlMap g_projectileBodies;
 
-constexpr uint16_t kMsgState = 152, kMsgAttach = 179, kMsgDetach = 183, kMsgBodyHit = 32857;
+constexpr uint16_t kMsgState = 152, kMsgAttach = 179, kMsgDetach = 183, kMsgBodyHit = kGameMsgBodyHitRaw;
 
 bool ProjectileBody_ApplyCreate(GenericProjectileBody* b, NetMessage* m) {
   ProjectileCreateFields f;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "game/flow/game_message_kinds.h"
 #include "game/flow/services/ai_service.h"
 #include "animation/services/damage_record.h"
 #include "entity/core/entity_set.h"
@@ -406,7 +407,7 @@ TEST_F(AreaDamageTest, TheHostsSystemHandlerRunsRequestsItAccepts) {
   std::vector<uint8_t> bytes(kDamageBufferMax);
   bytes.resize(DamageFamily_Encode(kDamageFamilyArea, &r, false, bytes.data(), uint32_t(bytes.size())));
   NetMessage m{};
-  m.type = 32861;
+  m.type = kGameMsgAreaDamageRaw;
   m.payload = bytes.data();
   m.payloadLength = uint16_t(bytes.size());
   m.sender = 4;  // the raw form from another machine

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "game/flow/game_message_kinds.h"
 #include "game/flow/levels/game_type.h"
 #include "game/weapons/damage/damage_records.h"
 #include "game/weapons/game_weapons.h"
@@ -231,7 +232,7 @@ TEST(DamageRecords, ServiceAnswersTargetAttackerAndHit) {
   h.hit.base.instigator = 9;
   const Encoded body = Encode(kDamageFamilyBodyHit, &h, !single);
   BodyHitInfo info;
-  ASSERT_TRUE(service.HitRecord_Decode(body.bytes.data(), uint32_t(body.bytes.size()), 32857, &info));
+  ASSERT_TRUE(service.HitRecord_Decode(body.bytes.data(), uint32_t(body.bytes.size()), kGameMsgBodyHitRaw, &info));
   EXPECT_EQ(info.boneHash, 0x42);
   EXPECT_EQ(info.effectKey, 0x31u);
   EXPECT_EQ(info.attackerGuid, 9u);
