@@ -51,8 +51,8 @@ namespace {
 constexpr uint32_t kMsgFlagNetDriven = 1u << 18;
 constexpr uint32_t kMsgFlagNoMoves = 1u << 17;
 constexpr uint32_t kMsgFlagExtra = 1u << 14;
-constexpr uint32_t kMsgFlag28 = 1u << 28;
-constexpr uint32_t kMsgFlag25 = 1u << 25;
+constexpr uint32_t kMsgFlagKilledInVehicle = 1u << 28;  // killed with its vehicle
+constexpr uint32_t kMsgFlagMarksman = 1u << 25;         // an AI marksman body
 constexpr uint32_t kGrantWeaponBlueprint = 0x9372777Fu;
 constexpr uint32_t kGrantItemBlueprint = 0x2D6282F8u;
 constexpr uint32_t kGrantDefaultCount = 0x1DFDA195u;
@@ -399,7 +399,7 @@ bool Actor_HandleMessage(Actor* a, NetMessage* m) {
       if (GamePlayerLocal_Get()->IsLocalPlayerEntity(a->guid)) {
         const EntityGuid attacker = CharMsg_Word(m, 24);
         const Actor* from = attacker != kEntityGuidNone ? ActorRegistry_Find(attacker) : nullptr;
-        if (from && (from->flags & kMsgFlag25) && Time_GetScale() == 1.0f && !HudService_Get()->HitIndicator_Suppressed())
+        if (from && (from->flags & kMsgFlagMarksman) && Time_GetScale() == 1.0f && !HudService_Get()->HitIndicator_Suppressed())
           HudService_Get()->HitIndicator_Raise();
         Actor_PlayMessageSoundAt(a, m, 8, 20);
         a->hitMessageTime = m->time;
@@ -428,7 +428,7 @@ bool Actor_HandleMessage(Actor* a, NetMessage* m) {
     case kGameMsgShotSummary:
       GameEntitiesPlayerInfo_Get()->PlayerInfo_HandleMessage(a->playerId, m);
       return true;
-    case kGameMsgKilledInVehicle: a->flags |= kMsgFlag28; return true;
+    case kGameMsgKilledInVehicle: a->flags |= kMsgFlagKilledInVehicle; return true;
     case kGameMsgCorpseClaim: a->claimId = CharMsg_Word(m, 0); return true;
     case kGameMsgOtherItem: Actor_PollWeaponItem(a); return true;
     case kGameMsgRespawnPlace: AMsgRespawn(a, m); return true;
