@@ -94,8 +94,7 @@ bool GameEntity_AcceptMessage(const GameEntity* e, const NetMessage* m) {
     case kGameMsgHostOrAttacker: {
       uint32_t attacker = kEntityGuidNone;
       if (GameWeaponsDamageRecords_Get()->DamageRecord_Attacker(m->payload, m->payloadLength,
-          m->type == kGameMsgDamagePacked,
-                                                                &attacker) &&
+                                                                m->type == kGameMsgDamagePacked, &attacker) &&
           attacker != kEntityGuidNone && m->sender == NetGame_OwnerOf(attacker))
         return true;
       break;

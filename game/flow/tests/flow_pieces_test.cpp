@@ -66,6 +66,10 @@ class PiecesTestEntities : public GameEntitiesPlaneProbes, public GameEntitiesPl
  public:
   bool PlaneProbe_Check(PlaneProbe*) override { return planePasses; }
   void PlaneEffect_Stop(PlaneProbe*) override { ++stops; }
+  // Drawn at once through the scene, in place of the game entities' queue.
+  void PlaneProbe_QueueDraw(PlaneProbe* probe, ModelInstance* model) override {
+    SceneService_Get()->PlaneEffect_Render(model, probe);
+  }
   void PlaneProbe_Destroy(PlaneProbe* probe) override { destroyed.push_back(probe); }
   std::vector<PlaneProbe*> destroyed;
   bool LivePlayerRecordTime(uint32_t id, float* time) override {
