@@ -1,3 +1,4 @@
+#include "foundation/ids/entity_ids.h"
 #include "game/flow/checkpoint.h"
 
 #include <cstring>
@@ -39,7 +40,7 @@ CheckpointState g_checkpoint;
 CheckpointVars g_checkpointVars;
 
 constexpr uint32_t kCheckpointConfirmKey = 0x902DC4CB;
-constexpr uint32_t kCheckpointNoPlayer = 999;
+constexpr uint32_t kCheckpointNoPlayer = kEntityGuidNone;
 
 void CheckpointPutU32(uint8_t* p, uint32_t v) {
   p[0] = uint8_t(v);

@@ -1,3 +1,4 @@
+#include "foundation/ids/entity_ids.h"
 #include "game/flow/level_setup.h"
 
 #include "animation/services/camera_service.h"
@@ -38,7 +39,7 @@ namespace {
 
 constexpr uint32_t kSetupLevelEvent = 0x0D71BB5E;
 constexpr uint32_t kSetupLevelContext = 0xB96B3E97;
-constexpr uint32_t kSetupNoPlayer = 999;
+constexpr uint32_t kSetupNoPlayer = kEntityGuidNone;
 // The network player id of the host's first player.
 constexpr uint32_t kSetupFirstPlayerId = 1000;
 

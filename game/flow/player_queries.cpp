@@ -1,3 +1,4 @@
+#include "foundation/ids/entity_ids.h"
 #include "game/flow/player_queries.h"
 
 #include <cstdlib>
@@ -20,7 +21,7 @@
 
 namespace {
 
-constexpr uint32_t kQueriesNoPlayer = 999;
+constexpr uint32_t kQueriesNoPlayer = kEntityGuidNone;
 constexpr uint32_t kQueriesPresetIdAttrib = 0xE0FE9758;
 constexpr int32_t kQueriesKickNoPlayerInfo = 8;
 constexpr uint32_t kPlayerInfoStoreBuckets = 16;

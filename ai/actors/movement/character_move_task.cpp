@@ -13,6 +13,7 @@
 #include "ai/behaviour/core/bt_instance.h"
 #include "ai/behaviour/game/bt_game_defs.h"
 #include "ai/behaviour/nodes/bt_common_def.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/navigation/waypoint_table.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/record_reader.h"
@@ -36,7 +37,7 @@ constexpr float kArrivalFacingLength = 2.0f;
 constexpr uint32_t kMoveFinishedBit = 0x2;
 constexpr uint32_t kCoverPosture = 3;
 constexpr uint32_t kSlowOnlyBit = 1u << 11;
-constexpr uint32_t kNoLink = 999;
+constexpr uint32_t kNoLink = kEntityGuidNone;
 constexpr uint32_t kMoveRequester = 1;
 
 bool IsGraphPoint(const PolylineNode* n) { return (n->flags & kPolylineDetourPoint) == 0; }

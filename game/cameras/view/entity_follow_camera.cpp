@@ -1,4 +1,5 @@
 // The entity-following camera's kill camera, spectating and viewpoints.
+#include "foundation/ids/entity_ids.h"
 #include "game/cameras/view/entity_follow_camera.h"
 
 #include <cmath>
@@ -26,7 +27,7 @@
 
 namespace {
 
-constexpr uint32_t kNone = 999;
+constexpr uint32_t kNone = kEntityGuidNone;
 constexpr uint32_t kPlayerBlueprintKey = 0xc53e9ae1u;
 constexpr uint32_t kDeathCameraSet = 0xf647ae99u;
 constexpr uint32_t kDamageTypeBlueprint = 0x9643cb29u;

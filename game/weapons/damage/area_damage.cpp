@@ -1,4 +1,5 @@
 // The explosion's steps over the world's answers (area_damage_world.cpp).
+#include "foundation/ids/entity_ids.h"
 #include "game/weapons/damage/area_damage.h"
 
 #include <vector>
@@ -11,7 +12,7 @@
 
 namespace {
 
-constexpr uint32_t kNone = 999;
+constexpr uint32_t kNone = kEntityGuidNone;
 // The impact fan's directions, in the order the records go out.
 const Vec3 kImpactDirections[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
 // A point explosion still looks this far for surfaces.

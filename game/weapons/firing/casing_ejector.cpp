@@ -1,3 +1,4 @@
+#include "foundation/ids/entity_ids.h"
 #include "game/weapons/firing/casing_ejector.h"
 
 #include "animation/model/model_instance.h"
@@ -19,7 +20,7 @@ constexpr float kMinExtentXY = 0.05f;
 constexpr float kMinExtentZ = 0.1f;
 constexpr float kImpulseBelowCentre = 0.02f;
 constexpr float kClatterSpeedSq = 0.25f;
-constexpr uint32_t kNoOwner = 999;
+constexpr uint32_t kNoOwner = kEntityGuidNone;
 
 // Widens [lo, hi] equally on both sides to at least `least`; how much it
 // lacked.
