@@ -1,9 +1,9 @@
 // Writer of the weapon holder's checkpoint and network-state records.
-#include "game/flow/game_message_kinds.h"
 #include "tools/weapon_holder_writer.h"
 
 #include <cstring>
 
+#include "game/flow/game_message_kinds.h"
 #include "game/weapons/items/weapon_def_layout.h"
 #include "tools/chunk_builder.h"
 

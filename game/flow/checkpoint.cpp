@@ -1,10 +1,10 @@
-#include "foundation/ids/entity_ids.h"
 #include "game/flow/checkpoint.h"
 
 #include <cstring>
 
 #include "animation/services/camera_service.h"
 #include "animation/services/engine_entity_service.h"
+#include "foundation/ids/entity_ids.h"
 #include "game/flow/services/game_entities_player_info.h"
 #include "animation/services/game_player_manager.h"
 #include "animation/services/vehicle_service.h"

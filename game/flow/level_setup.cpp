@@ -1,9 +1,9 @@
-#include "foundation/ids/entity_ids.h"
 #include "game/flow/level_setup.h"
 
 #include "animation/services/camera_service.h"
 #include "animation/services/engine_entity_service.h"
 #include "animation/services/game_characters_hit_reactions.h"
+#include "foundation/ids/entity_ids.h"
 #include "game/flow/services/game_entities_ghosts.h"
 #include "animation/services/game_entities_contacts.h"
 #include "animation/services/game_player_local.h"

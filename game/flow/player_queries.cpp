@@ -1,10 +1,10 @@
-#include "foundation/ids/entity_ids.h"
 #include "game/flow/player_queries.h"
 
 #include <cstdlib>
 
 #include "animation/services/camera_service.h"
 #include "animation/services/game_characters_bodies.h"
+#include "foundation/ids/entity_ids.h"
 #include "game/flow/services/game_entities_player_info.h"
 #include "game/flow/services/game_entities_net_players.h"
 #include "animation/services/game_player_local.h"

@@ -1,7 +1,7 @@
-#include "game/flow/game_message_kinds.h"
 #include "tools/sample_data/sample_flow.h"
 
 #include "foundation/text/name_hash.h"
+#include "game/flow/game_message_kinds.h"
 #include "tools/chunk_builder.h"
 #include "tools/engine_class_writer.h"
 #include "tools/game_trigger_writer.h"

@@ -1,5 +1,4 @@
 // The entity-following camera's kill camera, spectating and viewpoints.
-#include "foundation/ids/entity_ids.h"
 #include "game/cameras/view/entity_follow_camera.h"
 
 #include <cmath>
@@ -7,6 +6,7 @@
 
 #include "animation/character/char_anim_ctrl.h"
 #include "animation/model/model_instance.h"
+#include "foundation/ids/entity_ids.h"
 #include "game/flow/services/game_entities_player_info.h"
 #include "animation/services/game_entities_phys_objects.h"
 #include "game/cameras/services/game_entities_viewpoints.h"

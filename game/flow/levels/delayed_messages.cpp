@@ -1,4 +1,3 @@
-#include "game/flow/game_message_kinds.h"
 #include "game/flow/levels/delayed_messages.h"
 
 #include <cstring>
@@ -8,6 +7,7 @@
 #include "animation/services/game_weapons_damage_records.h"
 #include "entity/core/entity_set.h"
 #include "foundation/time/clock.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/flow/player_queries.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"

@@ -1,4 +1,3 @@
-#include "game/flow/game_message_kinds.h"
 #include "game/flow/levels/system_message.h"
 
 #include <cmath>
@@ -16,6 +15,7 @@
 #include "foundation/time/clock.h"
 #include "game/flow/checkpoint.h"
 #include "game/flow/game_flow.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/flow/game_state.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/gui_service.h"

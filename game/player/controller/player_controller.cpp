@@ -1,4 +1,3 @@
-#include "game/flow/game_message_kinds.h"
 #include "game/player/controller/player_controller.h"
 
 #include <cstring>
@@ -20,6 +19,7 @@
 #include "game/characters/actor/actor_voice.h"
 #include "game/characters/character/character_net.h"
 #include "game/characters/shared/player_character_services.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/flow/levels/game_glue.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/player_queries.h"

@@ -1,9 +1,9 @@
-#include "game/flow/game_message_kinds.h"
 #include "game/player/manager/local_player_manager.h"
 
 #include <cmath>
 
 #include "app/console.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/flow/services/game_entities_player_info.h"
 #include "animation/services/camera_service.h"
 #include "app/console_registry.h"

@@ -1,7 +1,6 @@
 // The vehicle entity: construction with its keyframed body, parking over
 // the navigation links, the per-frame seat logic, message routing (to the
 // body, the brain and a wreck) and the saved record.
-#include "game/flow/game_message_kinds.h"
 #include "game/vehicles/bases/vehicle.h"
 
 #include <cmath>
@@ -19,6 +18,7 @@
 #include "foundation/streams/record_reader.h"
 #include "game/characters/character/character.h"
 #include "game/entities/base/entity_registries.h"
+#include "game/flow/game_message_kinds.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
 #include "physics/bodies/physics_body.h"

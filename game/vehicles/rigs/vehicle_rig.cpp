@@ -1,5 +1,4 @@
 // The rig base, the eased value, the shared steps and the suspension.
-#include "game/flow/game_message_kinds.h"
 #include "game/vehicles/rigs/vehicle_rig.h"
 
 #include <cmath>
@@ -11,6 +10,7 @@
 #include "animation/services/camera_service.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/time/clock.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/vehicles/bases/vehicle.h"
 #include "game/vehicles/classes/vehicle_parts.h"
 #include "network/base/net_message.h"

@@ -1,5 +1,5 @@
-#include "game/flow/game_message_kinds.h"
 #include "game/vehicles/turret/turret.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/vehicles/turret/turret_user.h"
 
 #include <cstring>

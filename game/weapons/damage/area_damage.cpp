@@ -1,10 +1,10 @@
 // The explosion's steps over the world's answers (area_damage_world.cpp).
-#include "foundation/ids/entity_ids.h"
 #include "game/weapons/damage/area_damage.h"
 
 #include <vector>
 
 #include "animation/services/damage_record.h"
+#include "foundation/ids/entity_ids.h"
 #include "game/flow/levels/game_type.h"
 #include "game/weapons/damage/damage_apply.h"
 #include "game/weapons/damage/damage_records.h"

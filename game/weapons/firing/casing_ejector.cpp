@@ -1,4 +1,3 @@
-#include "foundation/ids/entity_ids.h"
 #include "game/weapons/firing/casing_ejector.h"
 
 #include "animation/model/model_instance.h"
@@ -7,6 +6,7 @@
 #include "animation/services/vehicle_service.h"
 #include "entity/core/entity_core.h"
 #include "entity/core/entity_set.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/math/aabb.h"
 #include "physics/bodies/physics_body.h"
 #include "physics/bodies/physics_handle.h"

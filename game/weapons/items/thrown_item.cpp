@@ -1,7 +1,6 @@
 // Plain and thrown items: their use values, the throw's state steps and
 // messages, the release point, the launch velocity, the throw animation of
 // a pitch and the predicted arc.
-#include "game/flow/game_message_kinds.h"
 #include "game/weapons/items/thrown_item.h"
 
 #include <cmath>
@@ -14,6 +13,7 @@
 #include "foundation/time/clock.h"
 #include "entity/core/entity_set.h"
 #include "game/characters/services/game_player_room_tests.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/flow/services/mp_service.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_movement.h"

@@ -1,6 +1,5 @@
 // The projectile's in-world body: its create record, attachment messages,
 // launch sample and the registry the entity-following camera searches.
-#include "game/flow/game_message_kinds.h"
 #include "game/weapons/projectiles/projectile_body.h"
 
 #include <cstring>
@@ -15,6 +14,7 @@
 #include "entity/objects/services/object_model.h"
 #include "entity/objects/services/object_services.h"
 #include "foundation/containers/avl_map.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/weapons/items/thrown_item.h"
 #include "game/weapons/items/weapon_holder.h"
 #include "resources/services/audio_service.h"

@@ -8,13 +8,13 @@
 #include <cstring>
 #include <vector>
 
-#include "game/flow/game_message_kinds.h"
 #include "game/flow/services/ai_service.h"
 #include "animation/services/damage_record.h"
 #include "entity/core/entity_set.h"
 #include "entity/core/explosion_definition.h"
 #include "entity/objects/services/object_services.h"
 #include "game/entities/base/game_entity.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/levels/system_message.h"
 #include "game/flow/services/mp_service.h"

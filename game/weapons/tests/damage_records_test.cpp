@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "game/flow/game_message_kinds.h"
 #include "game/flow/levels/game_type.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/weapons/damage/damage_records.h"
 #include "game/weapons/game_weapons.h"
 #include "network/base/net_bits.h"
