@@ -272,7 +272,7 @@ bool ContextMove_Commit(ContextMoveState* s, bool promote) {
       }
       break;
     case kContextEnterCoverFromPosture:
-      if (Actor_GetPostureCode(a) == 4) {
+      if (Actor_GetPostureCode(a) == kPostureEmergedOver) {
         if (Vec3_Dot(s->requestedDirection, s->bodyDirection) != 1.0f) break;
         if (a->stance != 0) Actor_SetStance(a, 0, true);
         Actor_SetPostureCode(a, 11);

@@ -197,7 +197,8 @@ void ContextMove_UpdateCover(ContextMoveState* s, Vec3* moveInput, bool fire, bo
   s->bodyFlags &= ~(kBodyAtSideEdge | kBodyCoverMoving | kBodyPostureChanged | kBodyCoverSliding);
   if (Actor_IsPosture1Or2(a)) s->bodyFlags |= kBodyAtSideEdge;
   if (Actor_IsPosture4To6(a)) s->bodyFlags |= kBodyCoverMoving;
-  if ((s->bodyFlags & kBodyCoverMoving) && Actor_GetPostureCode(a) == 4 && !(a->flags & kActorFlagBit19))
+  if ((s->bodyFlags & kBodyCoverMoving) && Actor_GetPostureCode(a) == kPostureEmergedOver &&
+      !(a->flags & kActorFlagBit19))
     s->bodyFlags |= kBodyCoverSliding;
   const bool sliding = (s->bodyFlags & kBodyCoverSliding) != 0;
   const bool moving = (s->bodyFlags & kBodyCoverMoving) != 0;
@@ -228,7 +229,7 @@ void ContextMove_UpdateCover(ContextMoveState* s, Vec3* moveInput, bool fire, bo
     const bool entering = Actor_IsCurrentMoveState14(a) || Actor_IsCurrentMoveState4(a);
     if ((Actor_IsCurrentMoveState13(a) || entering) && cover) {
       SetPosture(a, 0);
-    } else if (entering && Actor_GetPostureCode(a) != 9) {
+    } else if (entering && Actor_GetPostureCode(a) != kPostureEnteringCover) {
       s->bodyDirection = s->requestedDirection;
       const uint32_t before = Actor_GetPostureCode(a);
       const uint32_t code = ContextMove_ChooseCoverPosture(s, left, right, idle);
