@@ -162,17 +162,17 @@ bool WeaponHolder_HandleMessage(WeaponHolder* h, NetMessage* m) {
     case kMsgSlotSelectNow:
     case kMsgSlotGive:
     case kMsgItemEmptied:
-    case kMsgItem32915:
-    case kMsgItem32916: {
+    case kGameMsgAmmoResyncA:
+    case kGameMsgAmmoResyncB: {
       if (!m->payload || m->payloadLength < 4) return false;
       uint32_t slotId = 0;
       std::memcpy(&slotId, m->payload, 4);
       WeaponSlot* s = WeaponHolder_FindSlot(h, slotId);
       return s && s->HandleMessage(m);
     }
-    case kMsgItem32847:
-    case kMsgItem32848:
-    case kMsgItem32872: {
+    case kGameMsgWeaponQuietA:
+    case kGameMsgWeaponQuietB:
+    case kGameMsgScopeGlint: {
       WeaponSlot* s = WeaponHolder_FindSlot(h, kWeaponGroupWeapon);
       return s && s->HandleMessage(m);
     }

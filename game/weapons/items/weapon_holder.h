@@ -50,17 +50,12 @@ enum : uint16_t {
   kMsgItemAction = kGameMsgItemAction,
   kMsgItemUse = kGameMsgItemUse,
   kMsgItemFire = kGameMsgItemFire,
-  kMsgItem32847 = kGameMsgWeaponQuietA,
-  kMsgItem32848 = kGameMsgWeaponQuietB,
   kMsgSlotSwitch = kGameMsgSlotSwitch,
   kMsgSlotSwitchNow = kGameMsgSlotSwitchNow,
   kMsgSlotSelect = kGameMsgSlotSelect,
   kMsgSlotSelectNow = kGameMsgSlotSelectNow,
   kMsgSlotGive = kGameMsgSlotGive,
   kMsgItemEmptied = kGameMsgItemEmptied,
-  kMsgItem32872 = kGameMsgScopeGlint,
-  kMsgItem32915 = kGameMsgAmmoResyncA,
-  kMsgItem32916 = kGameMsgAmmoResyncB,
 };
 
 struct WeaponHolder {

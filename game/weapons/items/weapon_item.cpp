@@ -534,8 +534,8 @@ bool WeaponItem::HandleMessage(NetMessage* m) {
       SetCount(0);
       lastMessageTime = m->time;
       return true;
-    case kMsgItem32847:
-    case kMsgItem32848:
+    case kGameMsgWeaponQuietA:
+    case kGameMsgWeaponQuietB:
       return true;
     default:
       return false;
