@@ -18,21 +18,17 @@
 
 namespace {
 const uint16_t kTypes[] = {2, 4, 41, 61, 105, 140, 152, 156, 184, 186, 187, 188, 189, kGameMsgStance,
-    kGameMsgSquadManTurret, kGameMsgSquadLeaveTurret, kGameMsgTakeItem,
-                           kGameMsgStowItem, kGameMsgAIControlPlayer, kGameMsgPlayerControlReturn, kGameMsgTakeAnchor,
-                               kGameMsgLeaveAnchor, kGameMsgEmerge, kGameMsgUnemerge, kGameMsgBlockActions,
-                               kGameMsgUnblockActions, kGameMsgLookAt, kGameMsgClearLookAt, kGameMsgGrantItem,
-                           kGameMsgHeartRateRest, kGameMsgPlayerStatePlain, kGameMsgPlayerStatePacked,
-                               kGameMsgIncapacitate, kGameMsgReviveStart, kGameMsgReviveStop, kGameMsgReviveDone,
-                               kGameMsgReviveGetUp, kGameMsgProjectileLaunch, kGameMsgLookBlend, kGameMsgItemSubState,
-                               kGameMsgItemRequest,
-                           kGameMsgItemAction, kGameMsgItemUse, kGameMsgItemFire, kGameMsgItemUseValues,
-                               kGameMsgScopeGlint, kGameMsgPlaySound, kGameMsgNearMiss, kGameMsgPickupTaken,
-                               kGameMsgCorpseSearched, kGameMsgDismountClip, kGameMsgDismountMoves,
-                               kGameMsgDismountSideJump,
-                           kGameMsgTankCommanderSetup, kGameMsgFacialAnim, kGameMsgKilledInVehicle, kGameMsgShotSummary,
-                               kGameMsgCorpseClaim, kGameMsgOtherItem, kGameMsgRespawnPlace, kGameMsgTakedownCopy,
-                               kGameMsgBulletCamRemaining, kGameMsgDeathNotice, kGameMsgTeamCall, kGameMsgAmmoResyncA};
+    kGameMsgSquadManTurret, kGameMsgSquadLeaveTurret, kGameMsgTakeItem, kGameMsgStowItem, kGameMsgAIControlPlayer,
+    kGameMsgPlayerControlReturn, kGameMsgTakeAnchor, kGameMsgLeaveAnchor, kGameMsgEmerge, kGameMsgUnemerge,
+    kGameMsgBlockActions, kGameMsgUnblockActions, kGameMsgLookAt, kGameMsgClearLookAt, kGameMsgGrantItem,
+    kGameMsgHeartRateRest, kGameMsgPlayerStatePlain, kGameMsgPlayerStatePacked, kGameMsgIncapacitate,
+    kGameMsgReviveStart, kGameMsgReviveStop, kGameMsgReviveDone, kGameMsgReviveGetUp, kGameMsgProjectileLaunch,
+    kGameMsgLookBlend, kGameMsgItemSubState, kGameMsgItemRequest, kGameMsgItemAction, kGameMsgItemUse, kGameMsgItemFire,
+    kGameMsgItemUseValues, kGameMsgScopeGlint, kGameMsgPlaySound, kGameMsgNearMiss, kGameMsgPickupTaken,
+    kGameMsgCorpseSearched, kGameMsgDismountClip, kGameMsgDismountMoves, kGameMsgDismountSideJump,
+    kGameMsgTankCommanderSetup, kGameMsgFacialAnim, kGameMsgKilledInVehicle, kGameMsgShotSummary, kGameMsgCorpseClaim,
+    kGameMsgOtherItem, kGameMsgRespawnPlace, kGameMsgTakedownCopy, kGameMsgBulletCamRemaining, kGameMsgDeathNotice,
+    kGameMsgTeamCall, kGameMsgAmmoResyncA};
 const uint32_t kSenders[] = {kNetMachineLocal, 1, 2, 3};
 }  // namespace
 

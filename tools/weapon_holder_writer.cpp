@@ -144,9 +144,8 @@ std::vector<std::vector<uint8_t>> WeaponHolderWriter_FuzzSeeds(const char* kind)
   if (std::strcmp(kind, "messages") == 0) {
     static constexpr uint16_t kTypes[] = {kGameMsgItemSubState, kGameMsgItemRequest, kGameMsgItemAction,
         kGameMsgItemUse, kGameMsgItemFire, kGameMsgWeaponQuietA, kGameMsgWeaponQuietB, kGameMsgSlotSwitch,
-                                          kGameMsgSlotSwitchNow, kGameMsgSlotSelect, kGameMsgSlotSelectNow,
-                                              kGameMsgSlotGive, kGameMsgItemEmptied, kGameMsgScopeGlint,
-                                              kGameMsgAmmoResyncA, kGameMsgAmmoResyncB};
+        kGameMsgSlotSwitchNow, kGameMsgSlotSelect, kGameMsgSlotSelectNow, kGameMsgSlotGive, kGameMsgItemEmptied,
+        kGameMsgScopeGlint, kGameMsgAmmoResyncA, kGameMsgAmmoResyncB};
     for (uint16_t type : kTypes)
       for (uint8_t sender = 0; sender < 3; ++sender) {
         ChunkBuilder b;

@@ -235,11 +235,11 @@ void AMsgTeamCall(Actor* a, const NetMessage* m) {
 CharMsgSender Actor_MessageSender(uint32_t t) {
   if ((t >= kGameMsgBlockActions && t <= kGameMsgGrantItem) || t == kGameMsgHeartRateRest ||
       (t >= kGameMsgDismountClip && t <= kGameMsgTankCommanderSetup) || t == kGameMsgShotSummary ||
-      t == kGameMsgRespawnPlace ||
-      t == kGameMsgIncapacitate)  // the down state: damage is applied on the host
+      t == kGameMsgRespawnPlace || t == kGameMsgIncapacitate)  // the down state: damage is applied on the host
     return kCharMsgHost;
   if (t == kGameMsgReviveDone || t == kGameMsgPlaySound || t == kGameMsgNearMiss || t == kGameMsgCorpseClaim ||
-      t == kGameMsgDeathNotice || t == kGameMsgTeamCall) return kCharMsgAnyone;
+      t == kGameMsgDeathNotice || t == kGameMsgTeamCall)
+    return kCharMsgAnyone;
   // The bullet camera's victim placement: its sender is checked against the
   // shooter it names (the handler).
   if (t == 184) return kCharMsgAnyone;
@@ -346,8 +346,9 @@ bool Actor_HandleMessage(Actor* a, NetMessage* m) {
     case kGameMsgStowItem: Actor_SetWeaponItemReady(a, false); return true;
     case kGameMsgEmerge: a->reqFlagA = 1; return true;
     case kGameMsgUnemerge: a->reqFlagB = 1; return true;
-    case kGameMsgBlockActions: case kGameMsgUnblockActions: AMsgBlocks(a, m,
-        m->type == kGameMsgBlockActions); return true;
+    case kGameMsgBlockActions: case kGameMsgUnblockActions:
+      AMsgBlocks(a, m, m->type == kGameMsgBlockActions);
+      return true;
     case kGameMsgLookAt:
       if (PlayerController* pc = AMsgController(a))
         GamePlayerBodyControl_Get()->Controller_SetLookAt(pc, CharMsg_Byte(m, 8) != 0, CharMsg_Float(m, 4),
@@ -399,7 +400,8 @@ bool Actor_HandleMessage(Actor* a, NetMessage* m) {
       if (GamePlayerLocal_Get()->IsLocalPlayerEntity(a->guid)) {
         const EntityGuid attacker = CharMsg_Word(m, 24);
         const Actor* from = attacker != kEntityGuidNone ? ActorRegistry_Find(attacker) : nullptr;
-        if (from && (from->flags & kMsgFlagMarksman) && Time_GetScale() == 1.0f && !HudService_Get()->HitIndicator_Suppressed())
+        if (from && (from->flags & kMsgFlagMarksman) && Time_GetScale() == 1.0f &&
+            !HudService_Get()->HitIndicator_Suppressed())
           HudService_Get()->HitIndicator_Raise();
         Actor_PlayMessageSoundAt(a, m, 8, 20);
         a->hitMessageTime = m->time;

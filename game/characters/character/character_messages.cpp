@@ -122,7 +122,8 @@ CharMsgSender Character_MessageSender(uint32_t t) {
   // Relayed to the body as local messages: the body's own rule (host only)
   // must hold here, or its owner could grant weapons or seats through it.
   if (t == kGameMsgGrantItem || (t >= kGameMsgDismountClip && t <= kGameMsgTankCommanderSetup) ||
-      t == kGameMsgShotSummary) return kCharMsgHost;
+      t == kGameMsgShotSummary)
+    return kCharMsgHost;
   // Damage is applied on the host: the down state and the kill report
   // come only from there.
   if (t == kGameMsgIncapacitate) return kCharMsgHost;
@@ -138,7 +139,8 @@ uint32_t Character_MinPayload(uint32_t type) {
     case 61: return 40;
     case 189: return 8;
     case kGameMsgStance: return 11;
-    case kGameMsgSquadManTurret: case kGameMsgTakeAnchor: case kGameMsgReviveStart: case kGameMsgPickupTaken: case kGameMsgCorpseClaim: case kGameMsgBulletCamRemaining: return 4;
+    case kGameMsgSquadManTurret: case kGameMsgTakeAnchor: case kGameMsgReviveStart: case kGameMsgPickupTaken:
+    case kGameMsgCorpseClaim: case kGameMsgBulletCamRemaining: return 4;
     case kGameMsgPlayerStatePlain: return kPlayerNetStateBytes;
     case kGameMsgProjectileLaunch: return 56;
     case kGameMsgItemUseValues: return 12;

@@ -382,59 +382,53 @@ TEST(CharacterMessageRules, EveryListedTypeHasItsSenderAndLength) {
       // Grants, blocks, forced aim, heart reset, seats, records, respawn:
       // from the host; so is the down state, whose damage the host applies.
       {kGameMsgBlockActions, kCharMsgHost}, {kGameMsgUnblockActions, kCharMsgHost}, {kGameMsgLookAt, kCharMsgHost},
-          {kGameMsgClearLookAt, kCharMsgHost},
-      {kGameMsgGrantItem, kCharMsgHost}, {kGameMsgHeartRateRest, kCharMsgHost}, {kGameMsgDismountClip, kCharMsgHost},
-          {kGameMsgVehicleDoor, kCharMsgHost},
-      {kGameMsgDismountMoves, kCharMsgHost}, {kGameMsgDismountSideJump, kCharMsgHost}, {kGameMsgTankCommanderSetup,
-          kCharMsgHost}, {kGameMsgShotSummary, kCharMsgHost},
-      {kGameMsgRespawnPlace, kCharMsgHost}, {kGameMsgIncapacitate, kCharMsgHost},
+      {kGameMsgClearLookAt, kCharMsgHost}, {kGameMsgGrantItem, kCharMsgHost}, {kGameMsgHeartRateRest, kCharMsgHost},
+      {kGameMsgDismountClip, kCharMsgHost}, {kGameMsgVehicleDoor, kCharMsgHost}, {kGameMsgDismountMoves, kCharMsgHost},
+      {kGameMsgDismountSideJump, kCharMsgHost}, {kGameMsgTankCommanderSetup, kCharMsgHost},
+      {kGameMsgShotSummary, kCharMsgHost}, {kGameMsgRespawnPlace, kCharMsgHost}, {kGameMsgIncapacitate, kCharMsgHost},
       // Sounds, team calls, sound stops, claims, revive end: any member
       // (the near miss and the bullet camera's placement check the shooter
       // they name in their handlers).
       {kGameMsgReviveDone, kCharMsgAnyone}, {kGameMsgPlaySound, kCharMsgAnyone}, {kGameMsgNearMiss, kCharMsgAnyone},
-          {kGameMsgCorpseClaim, kCharMsgAnyone},
-      {kGameMsgDeathNotice, kCharMsgAnyone}, {kGameMsgTeamCall, kCharMsgAnyone}, {184, kCharMsgAnyone},
+      {kGameMsgCorpseClaim, kCharMsgAnyone}, {kGameMsgDeathNotice, kCharMsgAnyone}, {kGameMsgTeamCall, kCharMsgAnyone},
+      {184, kCharMsgAnyone},
       // The rest: the host or the body's owner.
       {2, kCharMsgHostOrOwner}, {4, kCharMsgHostOrOwner}, {140, kCharMsgHostOrOwner}, {152, kCharMsgHostOrOwner},
       {186, kCharMsgHostOrOwner}, {kGameMsgStance, kCharMsgHostOrOwner}, {kGameMsgTakeItem, kCharMsgHostOrOwner},
-      {kGameMsgStowItem, kCharMsgHostOrOwner}, {kGameMsgEmerge, kCharMsgHostOrOwner}, {kGameMsgUnemerge,
-          kCharMsgHostOrOwner},
-      {kGameMsgReviveGetUp, kCharMsgHostOrOwner}, {kGameMsgLookBlend, kCharMsgHostOrOwner}, {kGameMsgItemSubState,
-          kCharMsgHostOrOwner},
-      {kGameMsgItemRequest, kCharMsgHostOrOwner}, {kGameMsgItemAction, kCharMsgHostOrOwner}, {kGameMsgItemUse,
-          kCharMsgHostOrOwner},
-      {kGameMsgItemFire, kCharMsgHostOrOwner}, {kGameMsgScopeGlint, kCharMsgHostOrOwner}, {kGameMsgPickupTaken,
-          kCharMsgHostOrOwner},
-      {kGameMsgFacialAnim, kCharMsgHostOrOwner}, {kGameMsgKilledInVehicle, kCharMsgHostOrOwner}, {kGameMsgOtherItem,
-          kCharMsgHostOrOwner},
-      {kGameMsgAmmoResyncA, kCharMsgHostOrOwner}, {kGameMsgAmmoResyncB, kCharMsgHostOrOwner}};
+      {kGameMsgStowItem, kCharMsgHostOrOwner}, {kGameMsgEmerge, kCharMsgHostOrOwner},
+      {kGameMsgUnemerge, kCharMsgHostOrOwner}, {kGameMsgReviveGetUp, kCharMsgHostOrOwner},
+      {kGameMsgLookBlend, kCharMsgHostOrOwner}, {kGameMsgItemSubState, kCharMsgHostOrOwner},
+      {kGameMsgItemRequest, kCharMsgHostOrOwner}, {kGameMsgItemAction, kCharMsgHostOrOwner},
+      {kGameMsgItemUse, kCharMsgHostOrOwner}, {kGameMsgItemFire, kCharMsgHostOrOwner},
+      {kGameMsgScopeGlint, kCharMsgHostOrOwner}, {kGameMsgPickupTaken, kCharMsgHostOrOwner},
+      {kGameMsgFacialAnim, kCharMsgHostOrOwner}, {kGameMsgKilledInVehicle, kCharMsgHostOrOwner},
+      {kGameMsgOtherItem, kCharMsgHostOrOwner}, {kGameMsgAmmoResyncA, kCharMsgHostOrOwner},
+      {kGameMsgAmmoResyncB, kCharMsgHostOrOwner}};
   for (const Rule& r : body) EXPECT_EQ(Actor_MessageSender(r.type), r.sender) << "body " << r.type;
   Rule character[] = {
       // The brain's types and what the Character relays to its body under
       // the body's host rule.
       {41, kCharMsgHost}, {105, kCharMsgHost}, {193, kCharMsgHost}, {kGameMsgAIMakeAware, kCharMsgHost},
-          {kGameMsgAIAlertState, kCharMsgHost},
-      {kGameMsgGrantItem, kCharMsgHost}, {kGameMsgDismountClip, kCharMsgHost}, {kGameMsgTankCommanderSetup,
-          kCharMsgHost}, {kGameMsgShotSummary, kCharMsgHost},
+      {kGameMsgAIAlertState, kCharMsgHost}, {kGameMsgGrantItem, kCharMsgHost}, {kGameMsgDismountClip, kCharMsgHost},
+      {kGameMsgTankCommanderSetup, kCharMsgHost}, {kGameMsgShotSummary, kCharMsgHost},
       {kGameMsgIncapacitate, kCharMsgHost},
       // Revive and claim messages: any member.
       {kGameMsgReviveStart, kCharMsgAnyone}, {kGameMsgReviveStop, kCharMsgAnyone}, {kGameMsgReviveDone, kCharMsgAnyone},
-          {kGameMsgCorpseClaim, kCharMsgAnyone},
-      {kGameMsgNearMiss, kCharMsgAnyone},
+      {kGameMsgCorpseClaim, kCharMsgAnyone}, {kGameMsgNearMiss, kCharMsgAnyone},
       // An item's use values and the bullet camera's running time come
       // from the machine holding the item or firing: the host or the owner.
       {kGameMsgItemUseValues, kCharMsgHostOrOwner}, {kGameMsgBulletCamRemaining, kCharMsgHostOrOwner},
       {2, kCharMsgHostOrOwner}, {61, kCharMsgHostOrOwner}, {kGameMsgStance, kCharMsgHostOrOwner},
       {kGameMsgAIControlPlayer, kCharMsgHostOrOwner}, {kGameMsgPlayerControlReturn, kCharMsgHostOrOwner},
-          {kGameMsgProjectileLaunch, kCharMsgHostOrOwner},
-      {kGameMsgPickupTaken, kCharMsgHostOrOwner}, {kGameMsgTakedownCopy, kCharMsgHostOrOwner}};
+      {kGameMsgProjectileLaunch, kCharMsgHostOrOwner}, {kGameMsgPickupTaken, kCharMsgHostOrOwner},
+      {kGameMsgTakedownCopy, kCharMsgHostOrOwner}};
   for (const Rule& r : character) EXPECT_EQ(Character_MessageSender(r.type), r.sender) << "character " << r.type;
 
   struct Length { uint32_t type; uint32_t body, character; } lengths[] = {
-      {61, 0, 40},      {184, 28, 0},  {kGameMsgRespawnPlace, 28, 0},   {kGameMsgStance, 13, 11}, {kGameMsgBlockActions,
-          16, 0}, {kGameMsgProjectileLaunch, 0, 56},
-      {kGameMsgItemUseValues, 0, 12},   {kGameMsgNearMiss, 32, 32}, {kGameMsgDismountMoves, 24, 0},
-          {kGameMsgTakedownCopy, 0, 60},  {kGameMsgPlaySound, 21, 0}};
+      {61, 0, 40}, {184, 28, 0}, {kGameMsgRespawnPlace, 28, 0}, {kGameMsgStance, 13, 11},
+      {kGameMsgBlockActions, 16, 0}, {kGameMsgProjectileLaunch, 0, 56}, {kGameMsgItemUseValues, 0, 12},
+      {kGameMsgNearMiss, 32, 32}, {kGameMsgDismountMoves, 24, 0}, {kGameMsgTakedownCopy, 0, 60},
+      {kGameMsgPlaySound, 21, 0}};
   for (const Length& l : lengths) {
     EXPECT_EQ(Actor_MinPayload(l.type), l.body) << "body " << l.type;
     EXPECT_EQ(Character_MinPayload(l.type), l.character) << "character " << l.type;
@@ -801,12 +795,11 @@ TEST_F(ActorFrameTest, EveryHandledTypeSurvivesAnyLengthAndSender) {
   NetGame_Get()->hostPlayerId = 1;
   NetGame_Get()->ownerOf = [](uint32_t) { return 2u; };
   const uint16_t types[] = {2, 4, 61, 140, 152, 184, 186, 187, 189, kGameMsgStance, kGameMsgAIControlPlayer,
-      kGameMsgPlayerControlReturn, kGameMsgTakeAnchor, kGameMsgBlockActions, kGameMsgLookAt,
-                            kGameMsgGrantItem, kGameMsgIncapacitate, kGameMsgReviveStart, kGameMsgReviveDone,
-                                kGameMsgReviveGetUp, kGameMsgProjectileLaunch, kGameMsgItemUseValues, kGameMsgPlaySound,
-                                kGameMsgNearMiss, kGameMsgPickupTaken, kGameMsgDismountMoves, kGameMsgDismountSideJump,
-                            kGameMsgTankCommanderSetup, kGameMsgCorpseClaim, kGameMsgRespawnPlace, kGameMsgTakedownCopy,
-                                kGameMsgBulletCamRemaining, kGameMsgDeathNotice, kGameMsgTeamCall};
+      kGameMsgPlayerControlReturn, kGameMsgTakeAnchor, kGameMsgBlockActions, kGameMsgLookAt, kGameMsgGrantItem,
+      kGameMsgIncapacitate, kGameMsgReviveStart, kGameMsgReviveDone, kGameMsgReviveGetUp, kGameMsgProjectileLaunch,
+      kGameMsgItemUseValues, kGameMsgPlaySound, kGameMsgNearMiss, kGameMsgPickupTaken, kGameMsgDismountMoves,
+      kGameMsgDismountSideJump, kGameMsgTankCommanderSetup, kGameMsgCorpseClaim, kGameMsgRespawnPlace,
+      kGameMsgTakedownCopy, kGameMsgBulletCamRemaining, kGameMsgDeathNotice, kGameMsgTeamCall};
   const uint32_t senders[] = {kNetMachineLocal, 1, 2, 3};
   uint32_t seed = 12345;
   std::vector<uint8_t> bytes(64);

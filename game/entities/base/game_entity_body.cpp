@@ -378,8 +378,8 @@ void GameEntityBody::OnActivated() {
 
 void GameEntityBody::SpawnHitEffect(const uint8_t* payload, uint32_t size, bool /*killed*/) {
   BodyHitInfo hit;
-  if (!WantsHitEffect() || !GameWeaponsDamageRecords_Get()->HitRecord_Decode(payload, size, kGameMsgBodyHitRaw,
-      &hit)) return;
+  if (!WantsHitEffect() || !GameWeaponsDamageRecords_Get()->HitRecord_Decode(payload, size, kGameMsgBodyHitRaw, &hit))
+    return;
   GameEntitiesContacts_Get()->TimedPhysObject_SpawnAt(
       Vec3{hit.position[0], hit.position[1], hit.position[2]},
       Vec3{hit.direction[0], hit.direction[1], hit.direction[2]}, Vec3{hit.normal[0], hit.normal[1], hit.normal[2]},
@@ -388,8 +388,9 @@ void GameEntityBody::SpawnHitEffect(const uint8_t* payload, uint32_t size, bool 
 
 void GameEntityBody::SpawnHitInfoEffect(const uint8_t* payload, uint32_t size) {
   BodyHitInfo hit;
-  if (!WantsHitEffect() || !GameWeaponsDamageRecords_Get()->HitRecord_Decode(payload, size, kGameMsgHitInfoPacked,
-      &hit)) return;
+  if (!WantsHitEffect() ||
+      !GameWeaponsDamageRecords_Get()->HitRecord_Decode(payload, size, kGameMsgHitInfoPacked, &hit))
+    return;
   GameEntitiesContacts_Get()->TimedPhysObject_SpawnAt(Vec3{hit.position[0], hit.position[1], hit.position[2]},
                                                       Vec3{hit.direction[0], hit.direction[1], hit.direction[2]},
                                                       Vec3{hit.normal[0], hit.normal[1], hit.normal[2]}, hit.effectKey,

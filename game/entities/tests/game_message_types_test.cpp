@@ -124,7 +124,8 @@ TEST_F(GameMessageTypesTest, BlocksTakeTheirDefaultsAndTheirStoredForms) {
       {kGameMsgLookAt, ChunkBuilder().U32(0).U32(4).U32(5).U8(1).Take(), 8, 0, true},
       {kGameMsgLookAt, ChunkBuilder().U32(1).U32(4).U32(5).U8(1).Take(), 8, 1, true},
       {kGameMsgGrantItem, {}, 4, 0xFFFFFFFFu, false},
-      {kGameMsgVehiclePreferredSpline, ChunkBuilder().U32(1).U32(4).Take(), 0, 999, false},  // only version 0 stores the id
+      // Only version 0 stores the id.
+      {kGameMsgVehiclePreferredSpline, ChunkBuilder().U32(1).U32(4).Take(), 0, 999, false},
       {kGameMsgScriptWord32820, ChunkBuilder().U32(9).U32(4).Take(), 0, 4, false},
   };
   for (const Case& c : cases) {
@@ -144,9 +145,8 @@ TEST_F(GameMessageTypesTest, OldKindsAreRenumbered) {
   };
   const Case cases[] = {
       {kGameMsgHudPromptRetire, 0, 10, 13}, {kGameMsgHudPromptRetire, 0, 65, 67}, {kGameMsgHudPromptRetire, 1, 10, 12},
-          {kGameMsgHudPromptRetire, 2, 10, 10}, {kGameMsgHudPromptRetire, 0, 8, 8},
-      {kGameMsgHudPromptShow, 3, 40, 52}, {kGameMsgHudPromptShow, 0, 40, 53}, {kGameMsgHudPromptShow, 9, 40, 42},
-          {kGameMsgHudPromptShow, 10, 40, 40},
+      {kGameMsgHudPromptRetire, 2, 10, 10}, {kGameMsgHudPromptRetire, 0, 8, 8}, {kGameMsgHudPromptShow, 3, 40, 52},
+      {kGameMsgHudPromptShow, 0, 40, 53}, {kGameMsgHudPromptShow, 9, 40, 42}, {kGameMsgHudPromptShow, 10, 40, 40},
   };
   for (const Case& c : cases) {
     const uint8_t* p = Read(c.type, ChunkBuilder().U32(c.version).U32(c.stored).U8(0).U8(0).U8(0).Take());

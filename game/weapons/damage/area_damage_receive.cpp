@@ -34,8 +34,8 @@ bool AreaDamageRequest_Accept(const NetMessage& message, const AreaDamageRequest
 }
 
 bool AreaDamageRequest_Receive(NetMessage* message, AreaDamageRequest* out) {
-  if (!message || !out || (message->type != kGameMsgAreaDamageRaw &&
-      message->type != kGameMsgAreaDamagePacked)) return false;
+  if (!message || !out || (message->type != kGameMsgAreaDamageRaw && message->type != kGameMsgAreaDamagePacked))
+    return false;
   const bool packed = message->type == kGameMsgAreaDamagePacked;
   if (!packed && !DamageFamily_FromThisMachine(*message))
     return DropRequest(*message, "raw form from another machine");

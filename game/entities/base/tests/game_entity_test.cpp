@@ -187,9 +187,8 @@ TEST_F(GameEntityTest, SendersFromOtherMachines) {
     bool taken;
   };
   for (const Rule& r : {Rule{kGameMsgIncapacitate, 1, 1, true}, Rule{kGameMsgIncapacitate, 1, 2, false},
-      Rule{kGameMsgIncapacitate, 0, 1, false},
-                        Rule{kGameMsgShotSummary, 36, 1, true}, Rule{kGameMsgShotSummary, 36, 2, false},
-                            Rule{kGameMsgShotSummary, 35, 1, false}})
+      Rule{kGameMsgIncapacitate, 0, 1, false}, Rule{kGameMsgShotSummary, 36, 1, true},
+      Rule{kGameMsgShotSummary, 36, 2, false}, Rule{kGameMsgShotSummary, 35, 1, false}})
     EXPECT_EQ(GameEntity_AcceptMessage(e, Msg(r.type, 8400, report, r.length, r.sender)), r.taken)
         << r.type << " of " << r.length << " bytes from " << r.sender;
   game->ownerOf = nullptr;
@@ -219,9 +218,8 @@ TEST_F(GameEntityTest, RawExitRecordsComeOnlyFromThisMachine) {
     bool taken;
   };
   for (const Row& row : {Row{kGameMsgHitInfoRaw, kNetMachineLocal, true}, Row{kGameMsgHitInfoRaw, 4, true},
-      Row{kGameMsgHitInfoRaw, 1, false},
-                         Row{kGameMsgHitInfoRaw, 3, false}, Row{kGameMsgHitInfoPacked, 3, true},
-                             Row{kGameMsgHitInfoPacked, 1, true}}) {
+      Row{kGameMsgHitInfoRaw, 1, false}, Row{kGameMsgHitInfoRaw, 3, false}, Row{kGameMsgHitInfoPacked, 3, true},
+      Row{kGameMsgHitInfoPacked, 1, true}}) {
     EXPECT_EQ(GameEntity_AcceptMessage(e, Msg(row.type, 8460, record, sizeof record, row.sender)), row.taken)
         << row.type << " from " << row.sender;
     weapons.decoded = 0;
