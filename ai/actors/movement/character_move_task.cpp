@@ -55,7 +55,7 @@ void PutU32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 }  // namespace
 
 bool AIActorBrain_IsTargetKnown(AIActorBrain* brain, uint32_t id, float maxAge) {
-  if (!brain || !brain->targeting || id == 999) return false;
+  if (!brain || !brain->targeting || id == kEntityGuidNone) return false;
   const AIKnownTarget* current = brain->targeting->GetCurrentTarget();
   if (current && current->entityId == id) return current->age <= maxAge;
   const AIKnownTarget* known = AIKnowledge_FindTarget(brain->targeting, id, false);
@@ -158,7 +158,7 @@ bool CharacterMoveTask::StartMoving() {
   Brain()->lookRange = kFullTurnLook;
   forceNextMove = 1;
   detourActive = 0;
-  detourObstacle = 999;
+  detourObstacle = kEntityGuidNone;
   detourPoint = nullptr;
   return started;
 }
@@ -171,7 +171,7 @@ bool CharacterMoveTask::StopMoving() {
   hasArrivalOrientation = 0;
   arrivalOrientation = Matrix3_Identity();
   detourActive = 0;
-  detourObstacle = 999;
+  detourObstacle = kEntityGuidNone;
   if (detourPoint && detourPoint == cursor && cursor->prev) {
     cursor = cursor->prev;
     moveFlags |= kBTMoveCursorMoved;
@@ -190,10 +190,10 @@ void CharacterMoveTask::SetMoveState(uint32_t state) {
 }
 
 void CharacterMoveTask::Update(float dt) {
-  if (detourActive && detourPoint && detourObstacle != 999 && !CharacterRegistry_Find(detourObstacle)) {
+  if (detourActive && detourPoint && detourObstacle != kEntityGuidNone && !CharacterRegistry_Find(detourObstacle)) {
     DropDetourPoint();
     detourActive = 0;
-    detourObstacle = 999;
+    detourObstacle = kEntityGuidNone;
   }
   BTMoveNode::Update(dt);
 }
@@ -340,7 +340,7 @@ void CharacterPathFollow::ApplyMotion() {
             task->turnSuppressed = 1;
             if (c) c->gait = 0;
             m->destination = kNetDestLocalObject;
-            m->target = c ? c->guid : 999;
+            m->target = c ? c->guid : kEntityGuidNone;
             NetMessage_Route(m, true, true);
             return;
           }

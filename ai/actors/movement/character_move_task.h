@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "ai/behaviour/locomotion/bt_move_node.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/math/aabb.h"
 #include "foundation/math/matrix3.h"
 #include "game/flow/game_message_kinds.h"
@@ -97,7 +98,7 @@ class CharacterMoveTask : public BTMoveNode {
   uint8_t hasArrivalOrientation = 0;
   Matrix3 arrivalOrientation = Matrix3_Identity();
   uint8_t detourActive = 0;
-  uint32_t detourObstacle = 999;
+  uint32_t detourObstacle = kEntityGuidNone;
   Vec3 detourObstacleCentre{0, 0, 0};
   PolylineNode* detourPoint = nullptr;
   CharacterMoveSettings settings;
