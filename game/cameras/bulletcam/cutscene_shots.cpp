@@ -9,6 +9,7 @@
 #include "entity/objects/services/object_model.h"
 #include "entity/engine_classes/presentation/cutscene_controller.h"
 #include "foundation/containers/string.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/text/name_hash.h"
 #include "foundation/time/random.h"
@@ -111,7 +112,7 @@ bool CutsceneShot_Prepare(CutsceneShot* s, bool shared) {
 
 void CutsceneShot::Start() {
   elapsed = 0.0f;
-  if (controllerId == 999) return;
+  if (controllerId == kEntityGuidNone) return;
   NetMessage* m = NetMessage_Alloc(3, 0, 0, nullptr);
   if (!m) return;
   // Activate from no sending entity, made on this machine (the pool's
@@ -258,7 +259,7 @@ uint32_t XRayOrganShot_PlaceOrgans(uint32_t characterId, XRayOrganPlacement* out
 namespace {
 // The model of the director's target body (null without one).
 ObjectModel* XRayTargetModel(const BulletCamDirector* d) {
-  GameEntityBody* body = d && d->targetId != 999 ? GameEntityBodyRegistry_Find(d->targetId) : nullptr;
+  GameEntityBody* body = d && d->targetId != kEntityGuidNone ? GameEntityBodyRegistry_Find(d->targetId) : nullptr;
   return body ? body->GetModelInstance() : nullptr;
 }
 constexpr uint32_t kXRayPlacedOrgansMax = 64;

@@ -15,6 +15,7 @@
 #include <vector>
 #include <cstdint>
 
+#include "foundation/ids/entity_ids.h"
 #include "game/entities/ai_markup/squad_entity.h"
 #include "game/flow/game_message_kinds.h"
 
@@ -35,14 +36,14 @@ constexpr uint32_t kInfantryTurretEntries = 8;
 constexpr uint32_t kInfantryTurretScan = 64;
 
 struct SquadTurretEntry {
-  uint32_t turret = 999;
-  uint32_t gunner = 999;
-  uint32_t previousGunner = 999;
+  uint32_t turret = kEntityGuidNone;
+  uint32_t gunner = kEntityGuidNone;
+  uint32_t previousGunner = kEntityGuidNone;
   float releaseTime = 0.0f;
 };
 
 struct RecentContact {
-  uint32_t entity = 999;
+  uint32_t entity = kEntityGuidNone;
   float time = 0.0f;
 };
 
@@ -63,9 +64,9 @@ class InfantrySquad final : public Squad {
   void AssignOrders() override;
   virtual SquadPool* GetTurretEntryPool() { return SquadPools_Turrets(); }
 
-  uint32_t reliefGunner = 999;
-  uint32_t pendingTurret = 999;
-  uint32_t designatedTurret = 999;
+  uint32_t reliefGunner = kEntityGuidNone;
+  uint32_t pendingTurret = kEntityGuidNone;
+  uint32_t designatedTurret = kEntityGuidNone;
   float turretShare = 1.0f;
   float contactLifetime = 20.0f;
   // One entry per turret the squad has used, in the order of first use.

@@ -1,4 +1,5 @@
 #include "game/entities/players/player_info.h"
+#include "foundation/ids/entity_ids.h"
 #include "game/entities/base/host_messages.h"
 
 #include <cfloat>
@@ -288,7 +289,7 @@ void PlayerInfoEntity_Update(PlayerInfoEntity* e, float frameSeconds) {
 
 bool PlayerInfoEntity_HandleMessage(PlayerInfoEntity* e, NetMessage* m) {
   if (!m) return false;
-  const uint32_t requester = m->type == kGameMsgRestart ? m->target : 999;
+  const uint32_t requester = m->type == kGameMsgRestart ? m->target : kEntityGuidNone;
   if (!SenderAllowedFor(e->guid, m, requester)) return false;
   const bool hasPayload = m->payload && m->payloadLength > 0;
   switch (m->type) {
@@ -303,7 +304,7 @@ bool PlayerInfoEntity_HandleMessage(PlayerInfoEntity* e, NetMessage* m) {
       Forward(m, kNetDestLocalObject, e->guid, false);
       return true;
     case 156:
-      PlayerInfoEntity_SendState(e, m->sender == kNetMachineLocal ? 999 : m->sender, 0);
+      PlayerInfoEntity_SendState(e, m->sender == kNetMachineLocal ? kEntityGuidNone : m->sender, 0);
       return true;
     case kGameMsgStance:
       if (!hasPayload || m->payloadLength <= 12 || static_cast<const uint8_t*>(m->payload)[12] == 0)
@@ -330,7 +331,7 @@ bool PlayerInfoEntity_HandleMessage(PlayerInfoEntity* e, NetMessage* m) {
       } else {
         // A second request while one waits: dropped, and the latch opens.
         e->partnerPending = 0;
-        e->partnerRequester = 999;
+        e->partnerRequester = kEntityGuidNone;
       }
       return true;
     case kGameMsgShotScoreTotal: {
@@ -387,7 +388,7 @@ void PlayerInfo::SetPlayerId(uint32_t actor) { PlayerInfo_SetActor(this, actor);
 
 RuntimeObject* PlayerInfo_CreateFromMessage(NetMessage* m) {
   if (!m || m->type != 153) return nullptr;
-  if (!PlayerInfo_SenderAllowed(153, m->sender, m->target, 999, 999)) return nullptr;
+  if (!PlayerInfo_SenderAllowed(153, m->sender, m->target, kEntityGuidNone, kEntityGuidNone)) return nullptr;
   if (m->payloadLength < kPlayerInfoAnnounceBytes) {
     Console_PrintfNarrow("PLAYERINFO %u: message 153 of %u bytes dropped", m->target, uint32_t(m->payloadLength));
     return nullptr;
@@ -447,7 +448,7 @@ void PlayerInfo_SetActor(PlayerInfo* info, uint32_t actor) {
 
 bool PlayerInfo_HandleMessage(PlayerInfo* info, NetMessage* m) {
   if (!m) return false;
-  if (!SenderAllowedFor(info->guid, m, m->type == kGameMsgRestart ? m->target : 999)) return false;
+  if (!SenderAllowedFor(info->guid, m, m->type == kGameMsgRestart ? m->target : kEntityGuidNone)) return false;
   const bool local = IsLocalRecord(info->guid);
   switch (m->type) {
     case 2:

@@ -5,6 +5,7 @@
 #include "animation/services/net_service.h"
 #include "app/console.h"
 #include "entity/players/player_entity.h"
+#include "foundation/ids/entity_ids.h"
 #include "game/flow/game_message_kinds.h"
 #include "network/base/net_message.h"
 
@@ -109,7 +110,7 @@ bool PlayerInfo_SenderAllowed(uint32_t type, uint32_t sender, uint32_t playerId,
     case kPlayerSenderHost: allowed = host; break;
     case kPlayerSenderOwnerOrHost: allowed = host || sender == playerId; break;
     case kPlayerSenderRequester: allowed = sender == requester; break;
-    case kPlayerSenderPartner: allowed = partner != 999 && sender == partner; break;
+    case kPlayerSenderPartner: allowed = partner != kEntityGuidNone && sender == partner; break;
   }
   if (!allowed)
     Console_PrintfNarrow("Player %u: message %u from machine %u refused", playerId, type, sender);

@@ -9,6 +9,7 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/ids/entity_ids.h"
 #include "game/entities/triggers/interaction_trigger.h"
 #include "game/flow/game_message_kinds.h"
 
@@ -41,7 +42,7 @@ class SearchTrigger : public InteractionTrigger {
   virtual void StopSearch();
 
   float searchTime = 0.0f;
-  EntityGuid searcher = 999;
+  EntityGuid searcher = kEntityGuidNone;
   uint8_t searching = 0;
   uint8_t givesPart = 0;
   uint8_t needsPart = 0;
@@ -64,7 +65,7 @@ class SearchTriggerRuntime : public InteractionTriggerRuntime {
   uint8_t searching = 0;
   uint8_t givesPart = 0;
   uint8_t needsPart = 0;
-  EntityGuid searcher = 999;
+  EntityGuid searcher = kEntityGuidNone;
 };
 
 Entity* SearchTrigger_Create(EntityGuid guid);

@@ -8,6 +8,7 @@
 #include "animation/services/game_player_local.h"
 #include "animation/services/game_player_manager.h"
 #include "animation/services/game_weapons_damage_records.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/time/clock.h"
 #include "game/flow/game_message_kinds.h"
 #include "game/flow/levels/delayed_messages.h"
@@ -209,12 +210,12 @@ TEST_F(DelayedMessagesTest, ReleaseActsByType) {
   DelayedMessages_Release(tag);
   ASSERT_EQ(g_delayedTestRouted.size(), 2u);
   EXPECT_EQ(g_delayedTestRouted[0].type, kGameMsgImpactRaw);
-  EXPECT_EQ(g_delayedTestRouted[0].target, 999u);  // no partner
+  EXPECT_EQ(g_delayedTestRouted[0].target, kEntityGuidNone);  // no partner
   EXPECT_EQ(g_delayedTestRouted[1].type, 40060);
   ASSERT_EQ(DelayedMessages_Count(), 3u);
   EXPECT_EQ(DelayedMessages_At(0)->type, kGameMsgDamageRaw);
   EXPECT_EQ(DelayedMessages_At(1)->type, kGameMsgImpactRaw);
-  EXPECT_EQ(DelayedMessages_At(1)->target, 999u);  // the local player, none here
+  EXPECT_EQ(DelayedMessages_At(1)->target, kEntityGuidNone);  // the local player, none here
   EXPECT_EQ(DelayedMessages_At(2)->type, kGameMsgHitInfoPacked);
 }
 

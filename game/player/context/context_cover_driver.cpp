@@ -7,6 +7,7 @@
 // the body comes within a margin of it.
 #include <cmath>
 
+#include "foundation/ids/entity_ids.h"
 #include "game/characters/services/game_weapons_item_state.h"
 #include "game/characters/services/game_weapons_item_control.h"
 #include "app/console.h"
@@ -347,8 +348,8 @@ void ContextMove_UpdateCover(ContextMoveState* s, Vec3* moveInput, bool fire, bo
   const Vec3 tangent = ContextMove_Flat(Matrix3_Column(s->probeBasis, 0));
   if (left) s->probeDirection = Vec3_Neg(tangent);
   if (right) s->probeDirection = tangent;
-  if (s->activeAction != 0) HudService_Get()->HudPrompt_OnGameEvent(uint32_t(s->activeAction), 999);
-  if (s->requestedAction != 0) HudService_Get()->HudPrompt_OnGameEvent(uint32_t(s->requestedAction), 999);
+  if (s->activeAction != 0) HudService_Get()->HudPrompt_OnGameEvent(uint32_t(s->activeAction), kEntityGuidNone);
+  if (s->requestedAction != 0) HudService_Get()->HudPrompt_OnGameEvent(uint32_t(s->requestedAction), kEntityGuidNone);
   // 14.
   if (!left && !right && !(s->bodyFlags & kBodyPostureChanged)) {
     *moveInput = Vec3{0, 0, 0};

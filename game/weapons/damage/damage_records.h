@@ -11,14 +11,15 @@
 #include <cstdint>
 
 #include "animation/services/damage_record.h"
+#include "foundation/ids/entity_ids.h"
 #include "game/flow/game_message_kinds.h"
 
 // The root every record of the tree starts with.
 struct DamageInfoBase {
   uint32_t damageType = 0;
   uint32_t sourceDef = 0;
-  uint32_t instigator = 999;
-  uint32_t owner = 999;
+  uint32_t instigator = kEntityGuidNone;
+  uint32_t owner = kEntityGuidNone;
   uint32_t shotId = 0;
   float amount = 0.0f;
 };
@@ -40,7 +41,7 @@ struct ImpactRecord {
 
 struct BodyHitRecord {
   HitInfo hit;
-  uint32_t target = 999;
+  uint32_t target = kEntityGuidNone;
   float health = 0.0f;
   float amount2 = 0.0f;
   uint32_t hitKind = 0;
@@ -56,7 +57,7 @@ struct BodyHitRecord {
 
 struct ExitRecord {
   HitInfo hit;
-  uint32_t target = 999;
+  uint32_t target = kEntityGuidNone;
   uint32_t hitKind = 0;
 };
 
@@ -64,7 +65,7 @@ struct AreaDamageRequest {
   DamageInfoBase base;
   uint32_t sourceBone = 0;
   float impulse = 0.0f;
-  uint32_t excludedId = 999;
+  uint32_t excludedId = kEntityGuidNone;
   uint32_t impactDef = 0;
   float innerRadius = 0.0f;
   float outerRadius = 0.0f;

@@ -12,6 +12,7 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/ids/entity_ids.h"
 #include "foundation/math/vec.h"
 #include "game/flow/game_message_kinds.h"
 #include "game/weapons/damage/bullet_path.h"
@@ -74,8 +75,8 @@ uint32_t Bullet_SurfaceKey(uint32_t materialId);
 // Everything the simulation needs of the firearm and its owner.
 struct BulletShooter {
   Firearm* firearm = nullptr;  // may be null (tests)
-  uint32_t ownerGuid = 999;    // the ray ignores it
-  uint32_t ownerId = 999;      // the records' instigator (a turret's user)
+  uint32_t ownerGuid = kEntityGuidNone;    // the ray ignores it
+  uint32_t ownerId = kEntityGuidNone;      // the records' instigator (a turret's user)
   bool playerControlled = false;
   bool scoped = false;  // the local player fired a rifle through the scope
   bool silenced = false;
@@ -111,7 +112,7 @@ struct BulletShooter {
   // director takes its settings from.
   bool bulletCamEnabled = false;
   bool localPlayer = false;
-  uint32_t sourceBody = 999;
+  uint32_t sourceBody = kEntityGuidNone;
 };
 // From the firearm, its holder and its ammunition definition; a player-
 // owned shot draws its tag from the delayed queue.

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "foundation/ids/entity_ids.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/record_reader.h"
 #include "foundation/time/random.h"
@@ -93,7 +94,7 @@ bool Firearm_TryAutoReload(Firearm* f) {
   if (AmmoReserve(AmmoDef(f)) < 1 && !Firearm_HasInfiniteAmmo(f)) return false;
   if (!WeaponItem_RequestAction(f, kFirearmSubReload, 0)) return false;
   f->autoReloadPending = 1;
-  HudService_Get()->HudPrompt_ShowImmediate(1, 999);
+  HudService_Get()->HudPrompt_ShowImmediate(1, kEntityGuidNone);
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include "animation/services/game_player_local.h"
 #include "animation/services/game_player_manager.h"
 #include "animation/services/game_weapons_records.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/streams/attrib_set.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/character/character.h"
@@ -34,7 +35,7 @@ WeaponSlot* SlotOf(AvlMapNode* n) { return static_cast<WeaponSlot*>(n->value); }
 
 WeaponHolder* WeaponHolder_Create() {
   WeaponHolder* h = new (std::nothrow) WeaponHolder;
-  if (h) InitHolder(h, 999);
+  if (h) InitHolder(h, kEntityGuidNone);
   return h;
 }
 

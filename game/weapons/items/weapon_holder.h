@@ -22,6 +22,7 @@
 
 #include "animation/services/game_weapons_records.h"
 #include "foundation/containers/avl_map.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/math/vec.h"
 #include "game/flow/game_message_kinds.h"
@@ -59,7 +60,7 @@ enum : uint16_t {
 };
 
 struct WeaponHolder {
-  uint32_t ownerId = 999;
+  uint32_t ownerId = kEntityGuidNone;
   GameEntityBody* ownerBody = nullptr;
   GameEntity* ownerEntity = nullptr;
   Actor* actor = nullptr;
@@ -254,7 +255,7 @@ class WeaponItem {
 
   WeaponSlot* slot;
   uint32_t id;
-  uint32_t linkedId = 999;
+  uint32_t linkedId = kEntityGuidNone;
   int32_t priority = 0;
   uint32_t attachment = 0;
   uint32_t attachmentState = 0;
