@@ -25,6 +25,7 @@
 #include "ai/behaviour/game/bt_game_defs.h"
 #include "ai/actors/system/ai_system.h"
 #include "foundation/streams/memory_stream.h"
+#include "game/flow/game_message_kinds.h"
 #include "network/base/net_message.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -84,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       AIActorBrain brain(&owner);
       brain.CreateTargeting();
       NetMessage m{};
-      m.type = uint16_t(32777 + data[1] % 3);
+      m.type = uint16_t(kGameMsgAIMakeAware + data[1] % 3);
       m.sender = kNetMachineLocal;
       m.payload = const_cast<uint8_t*>(data + 2);
       m.payloadLength = uint16_t(size - 2 > 0xffff ? 0xffff : size - 2);

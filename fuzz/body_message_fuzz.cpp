@@ -11,16 +11,24 @@
 #include "game/characters/actor/actor_messages.h"
 #include "game/characters/character/character.h"
 #include "game/characters/character/character_messages.h"
+#include "game/flow/game_message_kinds.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
 #include "physics/world/physics_world.h"
 
 namespace {
-const uint16_t kTypes[] = {2, 4, 41, 61, 105, 140, 152, 156, 184, 186, 187, 188, 189, 32781, 32784, 32785, 32787,
-                           32788, 32789, 32790, 32795, 32796, 32801, 32802, 32807, 32808, 32809, 32810, 32811,
-                           32819, 32822, 32823, 32825, 32826, 32827, 32828, 32829, 32835, 32837, 32838, 32839,
-                           32840, 32841, 32842, 32843, 32872, 32873, 32874, 32880, 32881, 32882, 32884, 32885,
-                           32886, 32888, 32892, 32893, 32894, 32895, 32900, 32901, 32902, 32903, 32913, 32915};
+const uint16_t kTypes[] = {2, 4, 41, 61, 105, 140, 152, 156, 184, 186, 187, 188, 189, kGameMsgStance,
+    kGameMsgSquadManTurret, kGameMsgSquadLeaveTurret, kGameMsgTakeItem, kGameMsgStowItem, kGameMsgAIControlPlayer,
+    kGameMsgPlayerControlReturn, kGameMsgTakeAnchor, kGameMsgLeaveAnchor, kGameMsgEmerge, kGameMsgUnemerge,
+    kGameMsgBlockActions, kGameMsgUnblockActions, kGameMsgLookAt, kGameMsgClearLookAt, kGameMsgGrantItem,
+    kGameMsgHeartRateRest, kGameMsgPlayerStatePlain, kGameMsgPlayerStatePacked, kGameMsgIncapacitate,
+    kGameMsgReviveStart, kGameMsgReviveStop, kGameMsgReviveDone, kGameMsgReviveGetUp, kGameMsgProjectileLaunch,
+    kGameMsgLookBlend, kGameMsgItemSubState, kGameMsgItemRequest, kGameMsgItemAction, kGameMsgItemUse, kGameMsgItemFire,
+    kGameMsgItemUseValues, kGameMsgScopeGlint, kGameMsgPlaySound, kGameMsgNearMiss, kGameMsgPickupTaken,
+    kGameMsgCorpseSearched, kGameMsgDismountClip, kGameMsgDismountMoves, kGameMsgDismountSideJump,
+    kGameMsgTankCommanderSetup, kGameMsgFacialAnim, kGameMsgKilledInVehicle, kGameMsgShotSummary, kGameMsgCorpseClaim,
+    kGameMsgOtherItem, kGameMsgRespawnPlace, kGameMsgTakedownCopy, kGameMsgBulletCamRemaining, kGameMsgDeathNotice,
+    kGameMsgTeamCall, kGameMsgAmmoResyncA};
 const uint32_t kSenders[] = {kNetMachineLocal, 1, 2, 3};
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "foundation/memory/heap.h"
 #include "foundation/streams/memory_stream.h"
 #include "game/entities/messages/game_message_types.h"
+#include "game/flow/game_message_kinds.h"
 #include "resources/entities/entity_chunk.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -16,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool built = (GameMessageTypesHook_Install(&CorvaneMessageTypes_Register), MessageTypes_Build(), true);
   (void)built;
   const uint32_t n = uint32_t(data[0] | (data[1] << 8)) % 53;
-  const uint32_t type = n == 52 ? 121 : 32769 + n;
+  const uint32_t type = n == 52 ? 121 : kGameMsgCheckpointRequest + n;
   MessageTypeInfo* info = MessageTypes_Find(type);
   if (!info) return 0;
   const uint32_t stored = uint32_t(size - 2);

@@ -10,6 +10,7 @@
 #include "foundation/streams/memory_stream.h"
 #include "game/entities/players/player_info.h"
 #include "game/entities/players/player_record.h"
+#include "game/flow/game_message_kinds.h"
 #include "network/base/net_message.h"
 
 namespace {
@@ -48,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     }
     case 2:
-      m.type = 32893;
+      m.type = kGameMsgShotSummary;
       PlayerInfo_HandleMessage(record, &m);
       break;
     default: {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "foundation/streams/memory_stream.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/vehicles/bases/vehicle.h"
 #include "network/base/net_message.h"
 
@@ -35,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ChunkReader_EnterBody(&stream, length);
     Vehicle_Load(vehicle, &stream);
   } else {
-    static const uint16_t kTypes[5] = {0, 152, 32793, 32889, 32890};
+    static const uint16_t kTypes[5] = {0, 152, kGameMsgVehicleReleaseOccupants, kGameMsgWeakPointDestroyed,
+        kGameMsgDestroyed};
     NetMessage m{};
     m.type = kTypes[way];
     m.destination = m.target = 1402;

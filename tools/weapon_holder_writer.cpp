@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "game/flow/game_message_kinds.h"
 #include "game/weapons/items/weapon_def_layout.h"
 #include "tools/chunk_builder.h"
 
@@ -141,8 +142,10 @@ std::vector<std::vector<uint8_t>> WeaponHolderWriter_FuzzSeeds(const char* kind)
     return seeds;
   }
   if (std::strcmp(kind, "messages") == 0) {
-    static constexpr uint16_t kTypes[] = {32838, 32839, 32840, 32841, 32842, 32847, 32848, 32849,
-                                          32850, 32851, 32852, 32853, 32854, 32872, 32915, 32916};
+    static constexpr uint16_t kTypes[] = {kGameMsgItemSubState, kGameMsgItemRequest, kGameMsgItemAction,
+        kGameMsgItemUse, kGameMsgItemFire, kGameMsgWeaponQuietA, kGameMsgWeaponQuietB, kGameMsgSlotSwitch,
+        kGameMsgSlotSwitchNow, kGameMsgSlotSelect, kGameMsgSlotSelectNow, kGameMsgSlotGive, kGameMsgItemEmptied,
+        kGameMsgScopeGlint, kGameMsgAmmoResyncA, kGameMsgAmmoResyncB};
     for (uint16_t type : kTypes)
       for (uint8_t sender = 0; sender < 3; ++sender) {
         ChunkBuilder b;

@@ -13,6 +13,7 @@
 #include "animation/services/game_characters_body_moves.h"
 #include "animation/services/game_characters_look_aim.h"
 #include "animation/services/vehicle_service.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/streams/attrib_set.h"
 #include "resources/blueprint.h"
@@ -21,7 +22,7 @@ namespace {
 constexpr float kTurretPi = 3.14159265f;
 constexpr uint32_t kTurretYawGroup = 0xE777294C;
 constexpr uint32_t kTurretPitchGroup = 0x8F745F1E;
-constexpr uint32_t kTurretNoUser = 999;
+constexpr uint32_t kTurretNoUser = kEntityGuidNone;
 
 float TurretClamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 

@@ -20,7 +20,3 @@ void SceneService::ScreenFade_Start(int32_t state, float /*seconds*/, uint32_t /
   if (state == 1) GameFlowView_Get()->ScreenFadeOutEnded();
 }
 
-// Without the game entities' draw queue a dissolving model is drawn at once.
-void GameEntitiesPlaneProbes::PlaneProbe_QueueDraw(PlaneProbe* probe, ModelInstance* model) {
-  SceneService_Get()->PlaneEffect_Render(model, probe);
-}

@@ -25,9 +25,9 @@ class GameEntitiesPlaneProbes {
   virtual void PlaneProbe_SetFirstValue(PlaneProbe* /*probe*/, float /*value*/) {}
   virtual void PlaneProbe_SetModel(PlaneProbe* /*probe*/, ModelInstance* /*model*/) {}
   // ---- Effects: a model's dissolve controller drawn (queued for the
-  // renderer's second pass; the null default draws it at once) and freed
+  // renderer's second pass; the null default draws nothing) and freed
   // after PlaneEffect_Stop.
-  virtual void PlaneProbe_QueueDraw(PlaneProbe* probe, ModelInstance* model);
+  virtual void PlaneProbe_QueueDraw(PlaneProbe* /*probe*/, ModelInstance* /*model*/) {}
   virtual void PlaneProbe_Destroy(PlaneProbe* /*probe*/) {}
 };
 

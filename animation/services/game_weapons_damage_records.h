@@ -20,7 +20,9 @@ class GameWeaponsDamageRecords {
   // ---- damage records by message: the attacker of a record (false when
   // the record cannot be read), its hit for the effect, and its delivery to
   // the entity it names.
-  virtual bool DamageRecord_Attacker(const void* payload, uint32_t size, bool packed, uint32_t* guid);
+  virtual bool DamageRecord_Attacker(const void* /*payload*/, uint32_t /*size*/, bool /*packed*/, uint32_t* /*guid*/) {
+    return false;
+  }
   virtual bool HitRecord_Decode(const void* /*payload*/, uint32_t /*size*/, uint32_t /*type*/, BodyHitInfo* /*out*/) {
     return false;
   }

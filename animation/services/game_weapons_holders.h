@@ -26,10 +26,9 @@ class GameWeaponsHolders {
   // Slots event 4 of every slot (the drop of a body's weapons).
   virtual void WeaponHolder_CallSlotsEvent4(WeaponHolder* /*holder*/, bool /*adversarial*/) {}
   // ---- the holder made for its owner: a Character (its level entity) or
-  // its Actor body, one of them given. Without weapons, as
-  // WeaponHolder_Create.
-  virtual WeaponHolder* WeaponHolder_CreateFor(uint32_t ownerGuid, Actor* /*actor*/, Character* /*character*/) {
-    return WeaponHolder_Create(ownerGuid);
+  // its Actor body, one of them given. Without weapons, none.
+  virtual WeaponHolder* WeaponHolder_CreateFor(uint32_t /*ownerGuid*/, Actor* /*actor*/, Character* /*character*/) {
+    return nullptr;
   }
   virtual bool WeaponHolder_HasParent(WeaponHolder* /*holder*/) { return false; }
   // The holder's own part of a body's replicated state, after the body's

@@ -1,7 +1,5 @@
-// The weapon service's default answers that read or write bytes.
-#include <cstring>
-
-#include "animation/services/game_weapons_damage_records.h"
+// The weapon holders' checkpoint block without the weapons: the empty
+// holder's version word, which the characters' records hold.
 #include "animation/services/game_weapons_holders.h"
 #include "foundation/streams/chunk_stream.h"
 
@@ -14,12 +12,4 @@ bool GameWeaponsHolders::WeaponHolder_Load(WeaponHolder* /*holder*/, ChunkReader
 
 void GameWeaponsHolders::WeaponHolder_Save(WeaponHolder* /*holder*/, ChunkWriter* writer) {
   ChunkWriter_WriteU32(writer, 0);
-}
-
-bool GameWeaponsDamageRecords::DamageRecord_Attacker(const void* payload, uint32_t size, bool packed, uint32_t* guid) {
-  // The raw record names the attacker in header word 1; the packed form is
-  // the weapons' to read.
-  if (packed || !payload || size < kDamageRecordWireSize) return false;
-  std::memcpy(guid, static_cast<const uint8_t*>(payload) + 4, 4);
-  return true;
 }

@@ -6,7 +6,8 @@
 // a source) are defined as kEntityGuidNone where they live. The kinds below
 // 32768 are the engine's message table (entity/messages/message_types.cpp,
 // which gives each kind's parameter block; the unit test there checks this
-// list against it); the game adds its own kinds from 32769.
+// list against it); the game adds its own kinds from 32769
+// (game/flow/game_message_kinds.h).
 #pragma once
 #include <cstdint>
 

@@ -4,6 +4,7 @@
 
 #include "animation/services/camera_service.h"
 #include "animation/services/engine_entity_service.h"
+#include "foundation/ids/entity_ids.h"
 #include "game/flow/services/game_entities_player_info.h"
 #include "animation/services/game_player_manager.h"
 #include "animation/services/vehicle_service.h"
@@ -39,7 +40,7 @@ CheckpointState g_checkpoint;
 CheckpointVars g_checkpointVars;
 
 constexpr uint32_t kCheckpointConfirmKey = 0x902DC4CB;
-constexpr uint32_t kCheckpointNoPlayer = 999;
+constexpr uint32_t kCheckpointNoPlayer = kEntityGuidNone;
 
 void CheckpointPutU32(uint8_t* p, uint32_t v) {
   p[0] = uint8_t(v);

@@ -18,6 +18,7 @@
 // Main thread only.
 #pragma once
 #include <cstdint>
+#include "game/flow/game_message_kinds.h"
 
 class ChunkReader;
 using ChunkWriter = ChunkReader;
@@ -27,9 +28,9 @@ constexpr uint32_t kCheckpointBufferSize = 0x300000;
 constexpr uint32_t kLevelStartBufferSize = 0x180000;
 // A buffer must hold more than this to count as a checkpoint to continue.
 constexpr uint32_t kCheckpointMinContinueBytes = 24;
-constexpr uint16_t kCheckpointRestartMessage = 32866;
-constexpr uint16_t kCheckpointCoopMessage = 32867;
-constexpr uint16_t kLevelEndMessage = 32774;
+constexpr uint16_t kCheckpointRestartMessage = kGameMsgRestart;
+constexpr uint16_t kCheckpointCoopMessage = kGameMsgCoopAnswer;
+constexpr uint16_t kLevelEndMessage = kGameMsgLevelEnd;
 
 // Position, facing and the player-info record's value of one player at the
 // moment of the checkpoint (stored as 7 little-endian 32-bit words).

@@ -3,6 +3,7 @@
 #include "animation/services/camera_service.h"
 #include "animation/services/engine_entity_service.h"
 #include "animation/services/game_characters_hit_reactions.h"
+#include "foundation/ids/entity_ids.h"
 #include "game/flow/services/game_entities_ghosts.h"
 #include "animation/services/game_entities_contacts.h"
 #include "animation/services/game_player_local.h"
@@ -38,7 +39,7 @@ namespace {
 
 constexpr uint32_t kSetupLevelEvent = 0x0D71BB5E;
 constexpr uint32_t kSetupLevelContext = 0xB96B3E97;
-constexpr uint32_t kSetupNoPlayer = 999;
+constexpr uint32_t kSetupNoPlayer = kEntityGuidNone;
 // The network player id of the host's first player.
 constexpr uint32_t kSetupFirstPlayerId = 1000;
 

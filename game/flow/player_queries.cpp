@@ -4,6 +4,7 @@
 
 #include "animation/services/camera_service.h"
 #include "animation/services/game_characters_bodies.h"
+#include "foundation/ids/entity_ids.h"
 #include "game/flow/services/game_entities_player_info.h"
 #include "game/flow/services/game_entities_net_players.h"
 #include "animation/services/game_player_local.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-constexpr uint32_t kQueriesNoPlayer = 999;
+constexpr uint32_t kQueriesNoPlayer = kEntityGuidNone;
 constexpr uint32_t kQueriesPresetIdAttrib = 0xE0FE9758;
 constexpr int32_t kQueriesKickNoPlayerInfo = 8;
 constexpr uint32_t kPlayerInfoStoreBuckets = 16;

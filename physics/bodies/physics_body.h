@@ -11,6 +11,7 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/ids/entity_ids.h"
 #include "foundation/math/aabb.h"
 #include "foundation/math/vec.h"
 #include "physics/world/overlap_cache.h"
@@ -64,7 +65,7 @@ constexpr uint32_t kBodyOptionKeepGroundMotion = 0x4;
 constexpr uint32_t kBodyOptionCharacter = 0x8;
 constexpr uint32_t kBodyOptionNoHorizontalTurns = 0x10;
 
-constexpr uint32_t kPhysicsOwnerNone = 999;
+constexpr uint32_t kPhysicsOwnerNone = kEntityGuidNone;
 
 // The eight-corner hull of a box shape, in body space.
 struct BoxHullEdge {

@@ -14,6 +14,7 @@
 #include "audio/audio_install.h"
 #include "audio/core/sound_system.h"
 #include "audio/device/audio_device.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/flow/services/gui_service.h"
 #include "gui/gui_install.h"
 #include "audio/device/wave_data.h"
@@ -870,7 +871,7 @@ const InstalledCheck kInstalled[] = {
      [] {
        MessageTypeInfo* big = MessageTypes_Find(121);
        return MessageTypes_Count() == 173 && big && big->ParamSize(nullptr) == 28 &&
-              MessageTypes_Find(32812) != nullptr && MessageTypes_Find(32775) == nullptr &&
+              MessageTypes_Find(kGameMsgScriptEntries) != nullptr && MessageTypes_Find(32775) == nullptr &&
               Delivery_GameOrphanFilter() == &Game_IsOrphanMessageAccepted;
      }},
     // orvex_game_entities: effects, the game's contact-effect handler and

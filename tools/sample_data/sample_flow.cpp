@@ -1,6 +1,7 @@
 #include "tools/sample_data/sample_flow.h"
 
 #include "foundation/text/name_hash.h"
+#include "game/flow/game_message_kinds.h"
 #include "tools/chunk_builder.h"
 #include "tools/engine_class_writer.h"
 #include "tools/game_trigger_writer.h"
@@ -75,7 +76,7 @@ std::vector<std::vector<uint8_t>> SampleFlow_EndScripts() {
   // the value, the end type and the no-fade byte.
   MessageScriptWriterScript won;
   MessageScriptWriterEntry end;
-  end.type = 32774;
+  end.type = kGameMsgLevelEnd;
   end.destination = kSystemDestination;
   end.length = 16;
   end.stored = {3, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
@@ -85,14 +86,14 @@ std::vector<std::vector<uint8_t>> SampleFlow_EndScripts() {
   MessageScriptWriterScript checkpoint;
   for (uint32_t vehicle : kCrewedVehicles) {
     MessageScriptWriterEntry release;
-    release.type = 32793;
+    release.type = kGameMsgVehicleReleaseOccupants;
     release.destination = vehicle;
     release.length = 4;
     release.stored = {0, 0, 0, 0, 1, 0, 0, 0};
     checkpoint.entries.push_back(release);
   }
   MessageScriptWriterEntry save;
-  save.type = 32769;
+  save.type = kGameMsgCheckpointRequest;
   save.destination = kSystemDestination;
   save.length = 1;
   save.stored = {0, 0, 0, 0};

@@ -8,6 +8,7 @@
 #include "ai/actors/tasks/ai_actor_tasks.h"
 #include "animation/moves/engine_move.h"
 #include "animation/moves/move_manager.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/text/name_hash.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/character/character_agent.h"
@@ -142,7 +143,7 @@ BTNode* AIActorBrain::CreateNodeAt(uint32_t runtimeType, void* memory) {
 
 AIWaypointFilter* AIActorBrain::GetPathFilter() {
   pathFilter.character = character;
-  pathFilter.anchorId = character ? character->anchorId : 999;
+  pathFilter.anchorId = character ? character->anchorId : kEntityGuidNone;
   return &pathFilter;
 }
 
@@ -186,7 +187,7 @@ bool AIActorBrain::PostToOwner(uint16_t type, const void* payload, uint32_t size
 }
 
 bool AIActorBrain::GrenadePosition(uint32_t grenadeId, Vec3* out) {
-  EntityCore* grenade = grenadeId != 999 ? ProjectileRegistry_Find(grenadeId) : nullptr;
+  EntityCore* grenade = grenadeId != kEntityGuidNone ? ProjectileRegistry_Find(grenadeId) : nullptr;
   float xyz[3] = {0, 0, 0};
   if (!grenade || !grenade->GetPosition(xyz)) return false;
   *out = Vec3{xyz[0], xyz[1], xyz[2]};
@@ -194,7 +195,7 @@ bool AIActorBrain::GrenadePosition(uint32_t grenadeId, Vec3* out) {
 }
 
 bool AIActorBrain::GrenadeIsLive(uint32_t grenadeId) {
-  if (grenadeId == 999 || !ProjectileRegistry_Find(grenadeId)) return false;
+  if (grenadeId == kEntityGuidNone || !ProjectileRegistry_Find(grenadeId)) return false;
   // The grenade's body object tells it: its definition's property, with the
   // body's flag bit 1 as default; a grenade without its body is not live.
   const GenericProjectileBody* body = GenericProjectile_FindById(grenadeId);

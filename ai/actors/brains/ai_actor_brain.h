@@ -15,8 +15,10 @@
 #include "ai/actors/movement/ai_obstacle_collector.h"
 #include "ai/behaviour/core/bt_instance.h"
 #include "foundation/containers/list.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/math/aabb.h"
 #include "foundation/navigation/waypoint_filter.h"
+#include "game/flow/game_message_kinds.h"
 
 class AIActorTargeting;
 class Character;
@@ -30,7 +32,7 @@ struct Aabb;
 // steps out of, as an oriented box, and its reference point.
 struct AIAvoidRecord {
   AIAvoidRecord* next = nullptr;
-  uint32_t sourceId = 999;
+  uint32_t sourceId = kEntityGuidNone;
   OrientedBox box;
   Vec3 point{0, 0, 0};
 };
@@ -38,8 +40,8 @@ struct AIAvoidRecord {
 // The brain's tactical path: start and goal nodes (999 none), the cursor
 // and the node ids.
 struct TacticalPath {
-  uint32_t startNodeId = 999;
-  uint32_t goalNodeId = 999;
+  uint32_t startNodeId = kEntityGuidNone;
+  uint32_t goalNodeId = kEntityGuidNone;
   uint32_t cursor = 0;
   uint32_t count = 0;
   uint32_t* nodes = nullptr;
@@ -51,12 +53,12 @@ struct TacticalPath {
 // kind, where it was perceived, its age and the entity that made the
 // stimulus when it is not the source (a thrown grenade; 999 none).
 struct AIPerceptionMemory {
-  uint32_t sourceId = 999;
+  uint32_t sourceId = kEntityGuidNone;
   uint32_t state = 0;
   uint32_t kind = 0;
   Vec3 position{0, 0, 0};
   float age = 0.0f;
-  uint32_t relatedId = 999;
+  uint32_t relatedId = kEntityGuidNone;
 };
 
 constexpr uint32_t kAIActorBrainTypeId = 0x41414252u;  // 'AABR'
@@ -132,15 +134,15 @@ class AIActorBrain : public BTInstance {
   uint32_t alertLevel = 0;  // 0 to 3
   uint8_t wasAlerted = 0;
   // The gunner this soldier was sent to take over from (999: none).
-  uint32_t reliefTarget = 999;
-  uint32_t turretId = 999;
+  uint32_t reliefTarget = kEntityGuidNone;
+  uint32_t turretId = kEntityGuidNone;
   uint8_t turretRequested = 0;
   uint8_t turretManned = 0;
   uint8_t turretLeaving = 0;
-  uint32_t bodyId = 999;
+  uint32_t bodyId = kEntityGuidNone;
   uint8_t bodyCarryFlag = 0;
   uint8_t reactingToGrenade = 0;
-  uint32_t sniperPointId = 999;
+  uint32_t sniperPointId = kEntityGuidNone;
   int32_t behaviourTag = -1;
   uint8_t chanceFlag = 0;
   // The current stimulus memory and the current target memory (source 999:
@@ -226,18 +228,18 @@ class AIActorBrain : public BTInstance {
   uint8_t bodyForwardValid = 0;
   uint8_t orderModeChanged = 1;
   EnumValue orderMode{3, 0x443025f7u};
-  uint32_t orderTargetId = 999;
+  uint32_t orderTargetId = kEntityGuidNone;
   Vec3 orderPosition{0, 0, 0};
   EnumValue engageMode{3, 0x443025f7u};
-  uint32_t engageTargetId = 999;
+  uint32_t engageTargetId = kEntityGuidNone;
   Vec3 engagePosition{0, 0, 0};
   uint8_t turretInUse = 0;
   uint8_t turretValid = 0;
-  EntityRef scriptedTarget{999, 0, 0};
-  EntityRef coverRef{999, 32773, 1};
-  EntityRef coverRefPrevious{999, 32773, 1};
-  EntityRef sniperRef{999, 32777, 1};
-  EntityRef sniperRefPrevious{999, 32777, 1};
+  EntityRef scriptedTarget{kEntityGuidNone, 0, 0};
+  EntityRef coverRef{kEntityGuidNone, 32773, 1};
+  EntityRef coverRefPrevious{kEntityGuidNone, 32773, 1};
+  EntityRef sniperRef{kEntityGuidNone, 32777, 1};
+  EntityRef sniperRefPrevious{kEntityGuidNone, 32777, 1};
   int32_t warningShots = 3;
   float missRange = 30.0f;
   float objectMissChanceSuppressing = 50.0f;
@@ -309,7 +311,7 @@ class AIActorBrain : public BTInstance {
   uint8_t turretOwnerMatches = 0;
   // ---- the partner: the character whose body this brain handles (999
   // none), which of its two attach points is nearer and the tree's flag.
-  uint32_t partnerId = 999;
+  uint32_t partnerId = kEntityGuidNone;
   uint8_t partnerUseFirstPoint = 0;
   uint8_t partnerFlag = 0;
   // Lets go of the partner (it is no longer being handled; its body's
@@ -371,7 +373,7 @@ class AIActorBrain : public BTInstance {
     float high = 1.5f;
   };
   FireTiming fireTiming[2];
-  uint32_t sniperTargetId = 999;
+  uint32_t sniperTargetId = kEntityGuidNone;
   int32_t sniperShotCount = 0;
   float sniperShotDelay = 3.0f;
   float sniperTargetMemory = 5.0f;
@@ -478,7 +480,7 @@ class AIActorBrain : public BTInstance {
   // until the same line is printed again.
   uint32_t traceSignature = 0;
   float traceTimer = 0.0f;
-  uint32_t traceCover = 999;  // the cover the trace last told of
+  uint32_t traceCover = kEntityGuidNone;  // the cover the trace last told of
 };
 
 // The tree that runs in place of the engine's default soldier tree.
@@ -488,8 +490,8 @@ constexpr uint32_t kAIActorBrainVersion = 12;
 constexpr uint32_t kGrenadeLiveProperty = 0x45819193u;
 // The brain's own messages: the scripted target, the alert state, and two
 // handled without effect.
-constexpr uint16_t kAIMessageScriptedTarget = 32779;
-constexpr uint16_t kAIMessageAlertState = 32780;
+constexpr uint16_t kAIMessageScriptedTarget = kGameMsgAITargetFilter;
+constexpr uint16_t kAIMessageAlertState = kGameMsgAIAlertState;
 
 // Whether the point lies strictly inside one of the two circles the soldier
 // would turn on at its present speed: radius speed / `lookRange`, centred

@@ -7,6 +7,7 @@
 #include "ai/behaviour/core/bt_owner.h"
 #include "animation/services/camera_service.h"
 #include "animation/services/vehicle_service.h"
+#include "foundation/ids/entity_ids.h"
 #include "game/characters/services/game_weapons_sights.h"
 #include "entity/core/entity_set.h"
 #include "foundation/streams/attrib_set.h"
@@ -81,16 +82,16 @@ void AIActorBrain::SetAlertState(int32_t state) {
 }
 
 void AIActorBrain::ValidateTurret() {
-  if (turretId == 999) return;
+  if (turretId == kEntityGuidNone) return;
   if (character && character->turretId == turretId) {
     turretReserved = 1;
     return;
   }
   VehicleService* vehicles = VehicleService_Get();
   TurretBody* turret = vehicles->TurretBodyRegistry_Find(turretId);
-  const uint32_t self = character ? character->guid : 999u;
-  if (!turret || self == 999 || vehicles->Turret_UserId(turret) != self) {
-    turretId = 999;
+  const uint32_t self = character ? character->guid : kEntityGuidNone;
+  if (!turret || self == kEntityGuidNone || vehicles->Turret_UserId(turret) != self) {
+    turretId = kEntityGuidNone;
     turretInUse = 0;
     turretReserved = 0;
     return;
@@ -99,17 +100,17 @@ void AIActorBrain::ValidateTurret() {
 }
 
 void AIActorBrain::UpdateTurretFlags() {
-  if (turretId == 999) {
+  if (turretId == kEntityGuidNone) {
     turretValid = 0;
     return;
   }
   VehicleService* vehicles = VehicleService_Get();
   TurretBody* turret = vehicles->TurretBodyRegistry_Find(turretId);
   const bool own = character && character->turretId == turretId;
-  const uint32_t user = turret ? vehicles->Turret_UserId(turret) : 999u;
-  const bool takenOver = user != 999 && (!character || user != character->guid);
+  const uint32_t user = turret ? vehicles->Turret_UserId(turret) : kEntityGuidNone;
+  const bool takenOver = user != kEntityGuidNone && (!character || user != character->guid);
   if (!turret || (takenOver && !own)) {
-    turretId = 999;
+    turretId = kEntityGuidNone;
     turretInUse = turretValid = turretReserved = turretOwnerMatches = 0;
     return;
   }
@@ -118,7 +119,7 @@ void AIActorBrain::UpdateTurretFlags() {
 
 Vec3 AIActorBrain::TurretAimPoint() {
   VehicleService* vehicles = VehicleService_Get();
-  TurretBody* turret = turretId != 999 ? vehicles->TurretBodyRegistry_Find(turretId) : nullptr;
+  TurretBody* turret = turretId != kEntityGuidNone ? vehicles->TurretBodyRegistry_Find(turretId) : nullptr;
   if (!turret) {
     const Vec3 from = owner ? owner->GetPosition(kAimPointBone) : Vec3{0, 0, 0};
     const Vec3 ahead = owner ? Forward(owner->GetOrientation()) : Vec3{0, 0, 1};
@@ -138,7 +139,7 @@ Vec3 AIActorBrain::TurretAimPoint() {
 
 Vec3 AIActorBrain::TurretMountPoint() {
   VehicleService* vehicles = VehicleService_Get();
-  TurretBody* turret = turretId != 999 ? vehicles->TurretBodyRegistry_Find(turretId) : nullptr;
+  TurretBody* turret = turretId != kEntityGuidNone ? vehicles->TurretBodyRegistry_Find(turretId) : nullptr;
   if (!turret) return Vec3{0, 0, 0};
   const Vec3 at = vehicles->Turret_Position(turret);
   const Vec3 forward = Forward(vehicles->Turret_Orientation(turret));
@@ -182,13 +183,13 @@ constexpr uint32_t kEyesBone = 0x002fbc62u;
 }  // namespace
 
 void AIActorBrain::ReleasePartner() {
-  if (Character* partner = partnerId != 999 ? CharacterRegistry_Find(partnerId) : nullptr)
+  if (Character* partner = partnerId != kEntityGuidNone ? CharacterRegistry_Find(partnerId) : nullptr)
     partner->stateFlags &= ~kPartnerHandled;
-  partnerId = 999;
+  partnerId = kEntityGuidNone;
 }
 
 void AIActorBrain::UpdatePartnerSide() {
-  Character* partner = partnerId != 999 ? CharacterRegistry_Find(partnerId) : nullptr;
+  Character* partner = partnerId != kEntityGuidNone ? CharacterRegistry_Find(partnerId) : nullptr;
   if (!partner) return;
   const bool a = (partner->stateFlags & kPartnerSideA) != 0;
   const bool b = (partner->stateFlags & kPartnerSideB) != 0;
@@ -205,7 +206,7 @@ void AIActorBrain::UpdatePartnerSide() {
 }
 
 Vec3 AIActorBrain::PartnerPoint(uint32_t pair) {
-  Character* partner = partnerId != 999 ? CharacterRegistry_Find(partnerId) : nullptr;
+  Character* partner = partnerId != kEntityGuidNone ? CharacterRegistry_Find(partnerId) : nullptr;
   Vec3 p{0, 0, 0};
   if (!partner) return p;
   if (pair == 0) {

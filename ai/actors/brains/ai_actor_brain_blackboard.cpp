@@ -3,6 +3,7 @@
 // expects.
 #include "ai/actors/brains/ai_actor_brain.h"
 #include "ai/actors/brains/ai_actor_trace.h"
+#include "foundation/ids/entity_ids.h"
 #include "game/characters/services/game_entities_squads.h"
 #include "animation/services/vehicle_service.h"
 #include "game/characters/services/game_weapons_slots.h"
@@ -70,7 +71,7 @@ bool AIActorBrain::GetProperty(uint32_t key, VariantPtr* out, const VariantPtr* 
   switch (key) {
     case 0x06d5a99cu: SetPoint(out, orderPosition); return true;
     case 0x181c9cc1u: SetPoint(out, PartnerPoint(0)); return true;
-    case 0xd31cda14u: VariantPtr_SetBool(out, partnerId != 999); return true;
+    case 0xd31cda14u: VariantPtr_SetBool(out, partnerId != kEntityGuidNone); return true;
     case 0xd5f35748u: SetPoint(out, PartnerPoint(1)); return true;
     case 0xe3841848u: VariantPtr_SetBool(out, partnerFlag != 0); return true;
     // The thrown item ("item" group) while it is present and ready.
@@ -94,7 +95,7 @@ bool AIActorBrain::GetProperty(uint32_t key, VariantPtr* out, const VariantPtr* 
     case 0x29e3e387u: VariantPtr_SetUInt32(out, orderTargetId); return true;
     case 0x2e021caeu: {
       VehicleService* vehicles = VehicleService_Get();
-      TurretBody* turret = turretId != 999 ? vehicles->TurretBodyRegistry_Find(turretId) : nullptr;
+      TurretBody* turret = turretId != kEntityGuidNone ? vehicles->TurretBodyRegistry_Find(turretId) : nullptr;
       SetPoint(out, turret ? vehicles->Turret_Position(turret) : Vec3{0, 0, 0});
       return true;
     }
@@ -105,7 +106,7 @@ bool AIActorBrain::GetProperty(uint32_t key, VariantPtr* out, const VariantPtr* 
     case 0x5071203fu: VariantPtr_SetBool(out, turretInUse != 0); return true;
     case 0x534da006u: VariantPtr_SetUInt32(out, scriptedTarget.guid != 999 ? scriptedTarget.guid : engageTargetId); return true;
     case 0x8a12f531u: VariantPtr_SetBool(out, turretValid != 0); return true;
-    case 0x8c737b49u: VariantPtr_SetEntityRef(out, 999, kNodeClass); return true;
+    case 0x8c737b49u: VariantPtr_SetEntityRef(out, kEntityGuidNone, kNodeClass); return true;
     case 0x90294b33u: SetPoint(out, TurretAimPoint()); return true;
     case 0x96568023u: SetPoint(out, TurretMountPoint()); return true;
     case 0x9c9a3590u: SetRef(out, sniperRefPrevious); return true;
@@ -119,7 +120,7 @@ bool AIActorBrain::GetProperty(uint32_t key, VariantPtr* out, const VariantPtr* 
                               kTacticalNodeClass);
       return true;
     case 0xddac0746u:
-      if (scriptedTarget.guid != 999) VariantPtr_SetTaggedInt(out, 1, kOrderModeEnum);
+      if (scriptedTarget.guid != kEntityGuidNone) VariantPtr_SetTaggedInt(out, 1, kOrderModeEnum);
       else VariantPtr_SetTaggedInt(out, int32_t(engageMode.value), engageMode.hash);
       return true;
     case 0xde3b92ccu: SetRef(out, scriptedTarget); return true;

@@ -5,6 +5,7 @@
 #include "ai/actors/brains/ai_module.h"
 #include "ai/actors/perception/ai_targeting.h"
 #include "ai/actors/perception/hearing_sensor.h"
+#include "foundation/ids/entity_ids.h"
 #include "game/characters/services/game_entities_squads.h"
 #include "animation/services/vehicle_service.h"
 #include "entity/core/entity_core.h"
@@ -100,13 +101,13 @@ void AIActorBrain::RevealNearestHostile(uint32_t mode) {
 }
 
 void AIActorBrain::ReportTouch(uint32_t entityId, uint32_t word, uint32_t kind) {
-  if (entityId == 999 || !targeting || !targeting->touch) return;
+  if (entityId == kEntityGuidNone || !targeting || !targeting->touch) return;
   VehicleService* vehicles = VehicleService_Get();
   if (TurretBody* turret = vehicles->TurretBodyRegistry_Find(entityId)) entityId = vehicles->Turret_UserId(turret);
   uint32_t entityClass = 0;
   Vec3 at{0, 0, 0}, aim{0, 0, 0}, direction{0, 0, 0};
   float distance = 0.0f;
-  if (entityId == 999 ||
+  if (entityId == kEntityGuidNone ||
       !AITargeting_LocateEntity(targeting, entityId, &entityClass, &at, &aim, &direction, &distance))
     return;
   targeting->touch->ReportIfEnabled(entityId, entityClass, word, at, direction, kind, distance);

@@ -12,6 +12,7 @@
 #include "ai/behaviour/core/bt_owner.h"
 #include "ai/behaviour/core/bt_registry.h"
 #include "animation/services/engine_entity_service.h"
+#include "foundation/ids/entity_ids.h"
 #include "game/characters/services/game_entities_squads.h"
 #include "foundation/memory/heap.h"
 #include "foundation/time/random.h"
@@ -167,7 +168,7 @@ void AIActorBrain::Update(float dt) {
     if (actor) Actor_SetLookPoint(actor, look, 1.0f);
     UpdateTurretFlags();
     // A partner that is gone or dead is let go.
-    if (partnerId != 999) {
+    if (partnerId != kEntityGuidNone) {
       Character* partner = CharacterRegistry_Find(partnerId);
       if (!partner || !partner->IsAlive()) ReleasePartner();
     }

@@ -9,15 +9,17 @@
 #include "ai/behaviour/core/bt_owner.h"
 #include "app/console.h"
 #include "entity/core/entity_core.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/streams/variant.h"
+#include "game/flow/game_message_kinds.h"
 #include "network/base/net_message.h"
 
 namespace {
 
 constexpr uint32_t kMessageSquadClass = 32784;
 constexpr uint32_t kMessagePositionProperty = 0x02A6AF24u;
-constexpr uint16_t kHandledA = 32838;
-constexpr uint16_t kHandledB = 32839;
+constexpr uint16_t kHandledA = kGameMsgItemSubState;
+constexpr uint16_t kHandledB = kGameMsgItemRequest;
 
 uint32_t MessageWord(const NetMessage* m, uint32_t offset) {
   uint32_t w;
@@ -44,7 +46,7 @@ bool AIActorBrain::HandleMessage(NetMessage* m) {
     const bool sensed = targeting && targeting->HandleMessage(m);
     return BTInstance::HandleMessage(m) || sensed;
   }
-  const uint32_t self = owner ? owner->GetGuid() : 999u;
+  const uint32_t self = owner ? owner->GetGuid() : kEntityGuidNone;
   if (m->sender != kNetMachineLocal) {
     Console_PrintfNarrow("Message %u for the AI brain of %u from machine %u refused", uint32_t(type), self, m->sender);
     return false;
@@ -58,11 +60,11 @@ bool AIActorBrain::HandleMessage(NetMessage* m) {
   if (type == kAIMessageScriptedTarget) {
     const uint32_t mode = MessageWord(m, 0), kind = MessageWord(m, 4);
     if (mode == 1) {
-      scriptedTarget = EntityRef{999, 0, 0};
+      scriptedTarget = EntityRef{kEntityGuidNone, 0, 0};
     } else if (mode == 0) {
-      const uint32_t guid = kind == 1 ? MessageWord(m, 12) : 999u;
-      Entity* e = guid != 999 ? Entity_FindByGuid(guid) : nullptr;
-      if (e && e->classId == kMessageSquadClass) scriptedTarget = EntityRef{999, 0, 0};
+      const uint32_t guid = kind == 1 ? MessageWord(m, 12) : kEntityGuidNone;
+      Entity* e = guid != kEntityGuidNone ? Entity_FindByGuid(guid) : nullptr;
+      if (e && e->classId == kMessageSquadClass) scriptedTarget = EntityRef{kEntityGuidNone, 0, 0};
       else if (e && HasPosition(e)) scriptedTarget = EntityRef{guid, e->classId, 0};
       else if (!e) scriptedTarget = EntityRef{guid, 0, 0};
     }

@@ -5,6 +5,7 @@
 #include "ai/actors/brains/ai_actor_brain.h"
 #include "ai/actors/perception/ai_targeting.h"
 #include "ai/actors/perception/hearing_sensor.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/streams/variant.h"
 #include "foundation/time/clock.h"
 
@@ -63,7 +64,7 @@ bool AIActorBrain::GetRecordProperty(uint32_t key, VariantPtr* out, const Varian
       VariantPtr_SetTaggedInt(out, r && r->sense == kAISenseTouch && r->kind != 0 ? 1 : 0, kTouchKindEnum);
       return true;
     case 0x99ade261u: VariantPtr_SetTaggedInt(out, KindOfSense(r, kAISenseSight), kSightKindEnum); return true;
-    case 0xad3c592bu: VariantPtr_SetEntityRef(out, r ? r->entityId : 999u, kCharacterClass); return true;
+    case 0xad3c592bu: VariantPtr_SetEntityRef(out, r ? r->entityId : kEntityGuidNone, kCharacterClass); return true;
     case 0xb5ec943fu: {
       const AIKnownTarget* heard = hearing ? AIHearingSensor_YoungestHeard(hearing) : nullptr;
       const Vec3 p = heard ? heard->knownPos : Vec3{0, 0, 0};

@@ -9,6 +9,7 @@
 #include "animation/services/game_entities_phys_objects.h"
 #include "entity/core/entity_core.h"
 #include "entity/objects/physical/physics_object.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/streams/curve.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/time/random.h"
@@ -57,7 +58,7 @@ RayHit CastMissRay(const Vec3& from, const Vec3& to, float extra, uint32_t ignor
 }
 
 bool PositionProperty(uint32_t id, Vec3* out) {
-  Entity* e = id != 999 ? Entity_FindByGuid(id) : nullptr;
+  Entity* e = id != kEntityGuidNone ? Entity_FindByGuid(id) : nullptr;
   if (!e) return false;
   VariantPtr v{nullptr};
   const float* xyz = e->GetProperty(kShotTargetPosition, &v, nullptr) ? Variant_AsVec3(&v) : nullptr;
@@ -70,10 +71,10 @@ bool PositionProperty(uint32_t id, Vec3* out) {
 
 void AIActorBrain::GetShotDirection(const Vec3& muzzle, Vec3* out) {
   AIKnownTarget* record = targeting ? targeting->GetCurrentTarget() : nullptr;
-  const uint32_t targetId = record ? record->entityId : 999u;
+  const uint32_t targetId = record ? record->entityId : kEntityGuidNone;
   Vec3 aim{0.0f, 0.0f, 0.0f};
   bool aimed = false;
-  if (Character* target = targetId != 999 ? CharacterRegistry_Find(targetId) : nullptr) {
+  if (Character* target = targetId != kEntityGuidNone ? CharacterRegistry_Find(targetId) : nullptr) {
     const float d = Vec3_Length(Vec3_Sub(target->GetWorldPosition(), muzzle));
     bool hit = false;
     if (!(d > missRange && warningShots != 0) && !suppressing) {
@@ -153,7 +154,7 @@ uint32_t AIActorBrain::CollectMissObjects(const Aabb& box, const Vec3& aim, uint
   uint32_t n = 0;
   for (BodyListNode* node = found.head; node && n < max; node = node->next) {
     PhysicsBody* body = node->body;
-    if (!body || body->owner == 999) continue;
+    if (!body || body->owner == kEntityGuidNone) continue;
     Entity* e = Entity_FindByGuid(body->owner);
     if (!e || !EntityCore_IsRunning(e) || EntityCore_IsPending(e)) continue;
     const bool physObject = PhysicsObjectRegistry_Find(body->owner) != nullptr;

@@ -9,6 +9,7 @@
 #include "ai/behaviour/core/bt_node.h"
 #include "app/console.h"
 #include "app/console_registry.h"
+#include "foundation/ids/entity_ids.h"
 #include "game/characters/character/character.h"
 
 namespace {
@@ -16,7 +17,7 @@ bool g_traceActors = false;
 constexpr float kTraceInterval = 1.0f;
 
 const char* SenseName(const AIKnownTarget* t) {
-  if (t->reporterId != 999) return "told";
+  if (t->reporterId != kEntityGuidNone) return "told";
   switch (t->sense) {
     case kAISenseSight: return "seen";
     case kAISenseHearing: return "heard";
@@ -70,7 +71,7 @@ void AIActorTrace_Think(AIActorBrain* brain, float dt) {
   Character* c = brain->character;
   // A change of cover is told at once: the node taken, or the one left.
   if (brain->coverRef.guid != brain->traceCover) {
-    if (brain->coverRef.guid != 999)
+    if (brain->coverRef.guid != kEntityGuidNone)
       Console_PrintfNarrow("AI.TraceActors: soldier %u takes cover %u", c->guid, brain->coverRef.guid);
     else
       Console_PrintfNarrow("AI.TraceActors: soldier %u leaves cover %u", c->guid, brain->traceCover);
@@ -83,7 +84,7 @@ void AIActorTrace_Think(AIActorBrain* brain, float dt) {
       brain->route.nodes && brain->route.cursor < brain->route.count ? brain->route.nodes[brain->route.cursor] : 999u;
   // What the line says, apart from the exact position and facing.
   const uint32_t words[] = {uint32_t(Rounded(p.x)), uint32_t(Rounded(p.z)), uint32_t(brain->alertState),
-                            target ? target->entityId : 999u, target ? uint32_t(target->sense) : 99u,
+                            target ? target->entityId : kEntityGuidNone, target ? uint32_t(target->sense) : 99u,
                             target ? target->reporterId : 999u, task ? task->type : 0u, task ? task->flags : 0u, next};
   uint32_t signature = 2166136261u;
   for (uint32_t w : words) signature = (signature ^ w) * 16777619u;

@@ -8,6 +8,7 @@
 #include "ai/actors/brains/ai_navigation.h"
 #include "ai/actors/perception/ai_targeting.h"
 #include "ai/actors/tasks/utility_game.h"
+#include "foundation/ids/entity_ids.h"
 #include "game/characters/services/game_entities_squads.h"
 #include "ai/actors/perception/known_target.h"
 #include "entity/core/entity_set.h"
@@ -34,7 +35,7 @@ void AIActorsService::AIModule_Reset() { ::AIModule_Reset(); }
 // The brains are the actor brains this service makes.
 uint32_t AIActorsService::AIActorBrain_GetTargetId(BTInstance* brain) {
   AIActorBrain* actor = ActorBrain(brain);
-  return actor ? actor->GetTargetId() : 999u;
+  return actor ? actor->GetTargetId() : kEntityGuidNone;
 }
 
 // The brains are made only for Characters, whose owner is their agent.

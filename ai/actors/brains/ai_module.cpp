@@ -5,6 +5,7 @@
 #include "ai/actors/brains/ai_move_library.h"
 #include "ai/actors/perception/known_target.h"
 #include "ai/actors/system/ai_tuning.h"
+#include "foundation/ids/entity_ids.h"
 #include "game/characters/services/game_entities_squads.h"
 #include "ai/actors/tasks/services/game_entities_ai_markup.h"
 #include "animation/services/vehicle_service.h"
@@ -68,7 +69,7 @@ bool SubstituteSource(uint32_t* guid, uint32_t* cls) {
     TurretBody* turret = vehicles->TurretBodyRegistry_Find(*guid);
     if (!turret) return false;
     const uint32_t user = vehicles->Turret_UserId(turret);
-    GameEntity* e = user == 999 ? nullptr : GameEntityRegistry_Find(user);
+    GameEntity* e = user == kEntityGuidNone ? nullptr : GameEntityRegistry_Find(user);
     if (!e) return false;
     *guid = user;
     *cls = e->classId;

@@ -17,6 +17,7 @@
 #include "ai/actors/navigation/nav_service.h"
 #include "ai/actors/navigation/waypoint_query_def.h"
 #include "ai/actors/navigation/waypoint_query_node.h"
+#include "foundation/ids/entity_ids.h"
 
 // ---- settings -------------------------------------------------------------------------------
 
@@ -74,8 +75,8 @@ class AIFloodQuery : public FloodQuery {
 
 // What a task's scoring function sees of the candidate waypoint.
 struct AIWaypointScoreContext {
-  uint32_t entityA = 999;
-  uint32_t entityB = 999;  // 2002 only
+  uint32_t entityA = kEntityGuidNone;
+  uint32_t entityB = kEntityGuidNone;  // 2002 only
   uint16_t referenceWaypoint = kWaypointNone;
   uint16_t candidateWaypoint = kWaypointNone;
   uint32_t words[2] = {0, 0};

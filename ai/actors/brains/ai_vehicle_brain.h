@@ -16,6 +16,7 @@
 #include "ai/actors/brains/ai_waypoint_filter.h"
 #include "ai/actors/movement/ai_obstacle_collector.h"
 #include "ai/behaviour/core/bt_instance.h"
+#include "game/flow/game_message_kinds.h"
 
 class AIVehicleTargeting;
 class Entity;
@@ -113,7 +114,7 @@ class AIVehicleBrain : public BTInstance {
 };
 
 constexpr uint32_t kAIVehicleBrainVersion = 3;
-constexpr uint16_t kAIMessageShootAtMarker = 32799;
+constexpr uint16_t kAIMessageShootAtMarker = kGameMsgAIShootAtMarker;
 constexpr uint32_t kAIVehicleScoreNearKey = 0x34fdaa02u;
 constexpr uint32_t kAIVehicleScoreFarKey = 0x9edc4630u;
 // The vehicle classes.

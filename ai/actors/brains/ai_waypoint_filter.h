@@ -12,6 +12,7 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/ids/entity_ids.h"
 #include "foundation/navigation/waypoint_filter.h"
 
 class Character;
@@ -35,7 +36,7 @@ class AIWaypointFilter : public WaypointFilter {
   Character* character = nullptr;
   // The anchor point by its entity id (999 none): the anchor lives in the
   // game's entities and may go while a copy of this filter still searches.
-  uint32_t anchorId = 999;
+  uint32_t anchorId = kEntityGuidNone;
 };
 
 // Link mask 3, the agent radius 0.42, free links required and no normal

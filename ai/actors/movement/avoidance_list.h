@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/ids/entity_ids.h"
 #include "foundation/math/aabb.h"
 #include "foundation/math/vec.h"
 
@@ -20,7 +21,7 @@ constexpr uint32_t kAvoidTargetGated = 0x4;    // with bit 0: counts only when k
 constexpr uint32_t kAvoidInCover = 0x8;
 
 struct AvoidanceObstacle {
-  uint32_t entityId = 999;
+  uint32_t entityId = kEntityGuidNone;
   uint32_t flags = 0;
   Vec3 velocity{0, 0, 0};
   OrientedBox box{};

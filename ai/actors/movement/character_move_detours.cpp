@@ -10,6 +10,7 @@
 #include "ai/actors/movement/path_detour_geometry.h"
 #include "ai/actors/navigation/waypoint_graph.h"
 #include "ai/actors/perception/ai_targeting.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/navigation/waypoint_filter.h"
 #include "foundation/navigation/waypoint_table.h"
 #include "foundation/navigation/waypoint_tree.h"
@@ -156,7 +157,7 @@ void CharacterMoveTask::CheckDetour() {
     o->box = c->motionBox.box;
     if (Obb_Overlaps(stretch, o->box)) return;
   }
-  detourObstacle = 999;
+  detourObstacle = kEntityGuidNone;
   detourActive = 0;
   DropDetourPoint();
 }
@@ -176,13 +177,13 @@ bool Counts(AIActorBrain* brain, const AvoidanceObstacle& o) {
     if (!t || !AIKnowledge_FindTarget(t, o.entityId, false)) return false;
   }
   const Character* c = brain->character;
-  const uint32_t partner = c && c->partnerId != kEntityGuidNone ? c->partnerId : 999;
+  const uint32_t partner = c && c->partnerId != kEntityGuidNone ? c->partnerId : kEntityGuidNone;
   return o.entityId != partner && o.entityId != brain->turretId;
 }
 
 void Scan(CharacterMoveTask* task, const Vec3& p, ScanResult* out) {
   AIActorBrain* brain = task->Brain();
-  const uint32_t self = brain->character ? brain->character->guid : 999;
+  const uint32_t self = brain->character ? brain->character->guid : kEntityGuidNone;
   const Aabb local = task->LocalBox();
   PolylineNode* n = task->cursor->next;
   if (!n) return;
@@ -297,7 +298,7 @@ void CharacterMoveTask::PlanDetours() {
     if (!chosen) {
       DropDetourPoint();
       detourActive = 0;
-      detourObstacle = 999;
+      detourObstacle = kEntityGuidNone;
       follow.bestRemaining = kFreshProgress;
       return;
     }
@@ -310,7 +311,7 @@ void CharacterMoveTask::PlanDetours() {
     }
     follow.bestRemaining = kFreshProgress;
     detourActive = detourPoint != nullptr;
-    detourObstacle = detourPoint ? o.entityId : 999;
+    detourObstacle = detourPoint ? o.entityId : kEntityGuidNone;
     return;
   }
   // A standing body: round it by two corners of its widened footprint.
@@ -383,7 +384,7 @@ void CharacterMoveTask::PlanDetours() {
     for (PolylineNode* k = path.head; k; k = k->next) inPath |= k == cursor;
     if (!cursor || !inPath) {
       detourActive = 0;
-      detourObstacle = 999;
+      detourObstacle = kEntityGuidNone;
       return;
     }
     insertAt = cursor;
@@ -404,7 +405,7 @@ void CharacterMoveTask::PlanDetours() {
     return;
   }
   detourActive = 0;
-  detourObstacle = 999;
+  detourObstacle = kEntityGuidNone;
 }
 
 void CharacterPathFollow::ComputeSteering() {

@@ -13,6 +13,7 @@
 #include "ai/behaviour/core/bt_instance.h"
 #include "ai/behaviour/game/bt_game_defs.h"
 #include "ai/behaviour/nodes/bt_common_def.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/navigation/waypoint_table.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/record_reader.h"
@@ -36,7 +37,7 @@ constexpr float kArrivalFacingLength = 2.0f;
 constexpr uint32_t kMoveFinishedBit = 0x2;
 constexpr uint32_t kCoverPosture = 3;
 constexpr uint32_t kSlowOnlyBit = 1u << 11;
-constexpr uint32_t kNoLink = 999;
+constexpr uint32_t kNoLink = kEntityGuidNone;
 constexpr uint32_t kMoveRequester = 1;
 
 bool IsGraphPoint(const PolylineNode* n) { return (n->flags & kPolylineDetourPoint) == 0; }
@@ -54,7 +55,7 @@ void PutU32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 }  // namespace
 
 bool AIActorBrain_IsTargetKnown(AIActorBrain* brain, uint32_t id, float maxAge) {
-  if (!brain || !brain->targeting || id == 999) return false;
+  if (!brain || !brain->targeting || id == kEntityGuidNone) return false;
   const AIKnownTarget* current = brain->targeting->GetCurrentTarget();
   if (current && current->entityId == id) return current->age <= maxAge;
   const AIKnownTarget* known = AIKnowledge_FindTarget(brain->targeting, id, false);
@@ -157,7 +158,7 @@ bool CharacterMoveTask::StartMoving() {
   Brain()->lookRange = kFullTurnLook;
   forceNextMove = 1;
   detourActive = 0;
-  detourObstacle = 999;
+  detourObstacle = kEntityGuidNone;
   detourPoint = nullptr;
   return started;
 }
@@ -170,7 +171,7 @@ bool CharacterMoveTask::StopMoving() {
   hasArrivalOrientation = 0;
   arrivalOrientation = Matrix3_Identity();
   detourActive = 0;
-  detourObstacle = 999;
+  detourObstacle = kEntityGuidNone;
   if (detourPoint && detourPoint == cursor && cursor->prev) {
     cursor = cursor->prev;
     moveFlags |= kBTMoveCursorMoved;
@@ -189,10 +190,10 @@ void CharacterMoveTask::SetMoveState(uint32_t state) {
 }
 
 void CharacterMoveTask::Update(float dt) {
-  if (detourActive && detourPoint && detourObstacle != 999 && !CharacterRegistry_Find(detourObstacle)) {
+  if (detourActive && detourPoint && detourObstacle != kEntityGuidNone && !CharacterRegistry_Find(detourObstacle)) {
     DropDetourPoint();
     detourActive = 0;
-    detourObstacle = 999;
+    detourObstacle = kEntityGuidNone;
   }
   BTMoveNode::Update(dt);
 }
@@ -339,7 +340,7 @@ void CharacterPathFollow::ApplyMotion() {
             task->turnSuppressed = 1;
             if (c) c->gait = 0;
             m->destination = kNetDestLocalObject;
-            m->target = c ? c->guid : 999;
+            m->target = c ? c->guid : kEntityGuidNone;
             NetMessage_Route(m, true, true);
             return;
           }

@@ -14,8 +14,10 @@
 #include <cstdint>
 
 #include "ai/behaviour/locomotion/bt_move_node.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/math/aabb.h"
 #include "foundation/math/matrix3.h"
+#include "game/flow/game_message_kinds.h"
 
 class AIActorBrain;
 class CharacterMoveTask;
@@ -96,7 +98,7 @@ class CharacterMoveTask : public BTMoveNode {
   uint8_t hasArrivalOrientation = 0;
   Matrix3 arrivalOrientation = Matrix3_Identity();
   uint8_t detourActive = 0;
-  uint32_t detourObstacle = 999;
+  uint32_t detourObstacle = kEntityGuidNone;
   Vec3 detourObstacleCentre{0, 0, 0};
   PolylineNode* detourPoint = nullptr;
   CharacterMoveSettings settings;
@@ -112,7 +114,7 @@ bool AITask_FindModifierValue(BTNode* task, CharacterMoveSettings* out);
 constexpr uint32_t kCharacterMoveTaskVersion = 1000;
 constexpr uint16_t kAITurnMessage = 186;
 constexpr uint32_t kAITurnPayloadBytes = 72;
-constexpr uint16_t kActorReadyMessage = 32788;
+constexpr uint16_t kActorReadyMessage = kGameMsgStowItem;
 // Path points the detours insert: link byte 0xFF, flag bit 7, bit 0 for the
 // two corners around a standing body.
 constexpr uint8_t kPolylineDetourPoint = 0x80;

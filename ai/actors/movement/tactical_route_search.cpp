@@ -7,6 +7,7 @@
 #include "ai/actors/brains/ai_actor_brain.h"
 #include "ai/actors/tasks/services/game_entities_ai_markup.h"
 #include "foundation/containers/list.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/memory/heap.h"
 
 namespace {
@@ -30,7 +31,7 @@ void ForEachTacticalNode(Visit visit) {
   GameEntitiesAiMarkup* entities = GameEntitiesAiMarkup_Get();
   const uint32_t n = entities->TacticalNodes_Count();
   for (uint32_t i = 0; i < n; ++i) {
-    uint32_t id = 999;
+    uint32_t id = kEntityGuidNone;
     Vec3 at{0, 0, 0};
     if (entities->TacticalNode_At(i, &id, &at) && visit(id, at)) return;
   }
@@ -50,7 +51,7 @@ bool TacticalNode_Find(uint32_t id, Vec3* position) {
 }
 
 uint32_t TacticalNode_PickStart(const Vec3& point, const Vec3& direction) {
-  uint32_t best = 999;
+  uint32_t best = kEntityGuidNone;
   float bestLength = 1e30f;
   ForEachTacticalNode([&](uint32_t id, const Vec3& at) {
     const Vec3 v = Vec3_Sub(at, point);
@@ -65,7 +66,7 @@ uint32_t TacticalNode_PickStart(const Vec3& point, const Vec3& direction) {
 }
 
 uint32_t TacticalNode_PickGoal(const Vec3& point, const Vec3& direction) {
-  uint32_t nearest = 999, aligned = 999;
+  uint32_t nearest = kEntityGuidNone, aligned = kEntityGuidNone;
   float nearestLength = 1e30f, alignedLength = 1e30f, bestAlignment = -1.0f;
   ForEachTacticalNode([&](uint32_t id, const Vec3& at) {
     const Vec3 v = Vec3_Sub(at, point);
@@ -82,7 +83,7 @@ uint32_t TacticalNode_PickGoal(const Vec3& point, const Vec3& direction) {
     }
     return false;
   });
-  if (aligned == 999 || std::fabs(nearestLength - alignedLength) > 30.0f) return nearest;
+  if (aligned == kEntityGuidNone || std::fabs(nearestLength - alignedLength) > 30.0f) return nearest;
   return aligned;
 }
 
@@ -95,7 +96,7 @@ TacticalRouteSearch::TacticalRouteSearch(uint32_t startId_, uint32_t goalId_, ui
   // Two passes: the nodes with their link counts, then one array of links.
   uint64_t total = 0;
   for (uint32_t i = 0; i < n; ++i) {
-    TacticalGraphNode node{999, {0, 0, 0}, 0, 0};
+    TacticalGraphNode node{kEntityGuidNone, {0, 0, 0}, 0, 0};
     if (!entities->TacticalNode_At(i, &node.id, &node.position)) continue;
     if (!entities->TacticalNode_Links(node.id, nullptr, 0, &node.linkCount)) continue;
     node.firstLink = uint32_t(total);

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "foundation/math/matrix3.h"
+#include "game/flow/game_message_kinds.h"
 
 struct GS2SplineView;
 
@@ -58,15 +59,15 @@ void VehicleRoute_PostToVehicle(uint32_t vehicleId, uint16_t type);
 // The event link keys and messages of the route driving.
 constexpr uint16_t kVehicleRouteArrivedKey = 11;
 constexpr uint16_t kVehicleRouteLeftKey = 115;
-constexpr uint16_t kVehicleMessageStopped = 32887;
-constexpr uint16_t kVehicleMessageStarting = 32891;
-constexpr uint16_t kVehicleMessageDrive = 32791;
-constexpr uint16_t kVehicleMessageHalt = 32792;
-constexpr uint16_t kVehicleMessageStopNode = 32803;
-constexpr uint16_t kVehicleMessageMaxSpeed = 32806;
-constexpr uint16_t kVehicleMessagePreferredSpline = 32814;
-constexpr uint16_t kVehicleMessageHaltNow = 32815;
-constexpr uint16_t kVehicleMessageHaltLater = 32816;
+constexpr uint16_t kVehicleMessageStopped = kGameMsgVehicleStopped;
+constexpr uint16_t kVehicleMessageStarting = kGameMsgVehicleStarting;
+constexpr uint16_t kVehicleMessageDrive = kGameMsgVehicleDrive;
+constexpr uint16_t kVehicleMessageHalt = kGameMsgVehicleHalt;
+constexpr uint16_t kVehicleMessageStopNode = kGameMsgVehicleStopNode;
+constexpr uint16_t kVehicleMessageMaxSpeed = kGameMsgVehicleMaxSpeed;
+constexpr uint16_t kVehicleMessagePreferredSpline = kGameMsgVehiclePreferredSpline;
+constexpr uint16_t kVehicleMessageHaltNow = kGameMsgVehicleHaltNow;
+constexpr uint16_t kVehicleMessageHaltLater = kGameMsgVehicleHaltLater;
 constexpr uint32_t kVehicleMaxSpeedKey = 0xF47E3E41u;
 constexpr uint32_t kVehicleAccelerationKey = 0xF0115480u;
 constexpr float kVehicleRouteLookAhead = 5.0f;

@@ -8,6 +8,7 @@
 #include "ai/actors/perception/sight_sensor.h"
 #include "ai/actors/perception/target_callout.h"
 #include "ai/actors/perception/touch_sensor.h"
+#include "foundation/ids/entity_ids.h"
 #include "game/flow/services/game_entities_player_info.h"
 #include "game/characters/services/game_entities_player_teams.h"
 #include "game/characters/services/game_entities_squads.h"
@@ -37,18 +38,18 @@ bool ReadU32(ChunkReader* r, uint32_t* out) {
 }
 
 Character* PlayerCharacter(uint32_t entityId) {
-  Character* c = entityId != 999 ? CharacterRegistry_Find(entityId) : nullptr;
+  Character* c = entityId != kEntityGuidNone ? CharacterRegistry_Find(entityId) : nullptr;
   return c && c->IsPlayerControlled() ? c : nullptr;
 }
 
 bool ModeMatches(AITargeting* t, uint32_t entityId) {
-  Character* c = entityId != 999 ? CharacterRegistry_Find(entityId) : nullptr;
+  Character* c = entityId != kEntityGuidNone ? CharacterRegistry_Find(entityId) : nullptr;
   switch (t->mode) {
     case 0:
       return c && Character_GetTeam(c) == t->value;
     case 1: {
       if (entityId == t->referenceId) return true;
-      uint32_t infoId = 999, bodyId = 999;
+      uint32_t infoId = kEntityGuidNone, bodyId = kEntityGuidNone;
       if (c && GameEntitiesPlayerInfo_Get()->PlayerInfo_FindByEntityOrBody(entityId, &infoId, &bodyId) &&
           infoId == t->referenceId)
         return true;
@@ -73,7 +74,7 @@ bool ModeMatches(AITargeting* t, uint32_t entityId) {
 // id): its class, position and aim point (a character's eyes); false when
 // it is not there.
 bool EntityAt(uint32_t id, uint32_t* outClass, Vec3* outPos, Vec3* outAim) {
-  if (id == 999) return false;
+  if (id == kEntityGuidNone) return false;
   if (Character* c = CharacterRegistry_Find(id)) {
     *outClass = kCharacterClassId;
     *outPos = c->GetWorldPosition();
@@ -212,7 +213,7 @@ AIKnownTargetTable* AITargeting::CreateTouch() { return new AIKnownTargetTable(t
 // ---- the filter and the lookups ------------------------------------------------------
 
 bool AITargetFilter_Matches(AITargeting* t, uint32_t entityId) {
-  if (!t || entityId == 999 || t->polarity != kAIFilterPrefer) return false;
+  if (!t || entityId == kEntityGuidNone || t->polarity != kAIFilterPrefer) return false;
   return ModeMatches(t, entityId);
 }
 
@@ -307,7 +308,7 @@ void AITargeting::GetEye(Vec3* outPos, Vec3* outDir) {
 }
 
 void AIActorTargeting::UpdateScriptedTarget() {
-  const uint32_t id = brain ? brain->scriptedTarget.guid : 999u;
+  const uint32_t id = brain ? brain->scriptedTarget.guid : kEntityGuidNone;
   uint32_t entityClass = 0;
   Vec3 position, aim;
   if (!EntityAt(id, &entityClass, &position, &aim)) {
@@ -326,7 +327,7 @@ void AIActorTargeting::UpdateScriptedTarget() {
     scriptedRecord->timer = kAIKnownNoTimer;
     scriptedRecord->state = kAIKnownPerceived;
     scriptedRecord->preferred = 1;
-    scriptedRecord->reporterId = 999;
+    scriptedRecord->reporterId = kEntityGuidNone;
     scriptedRecord->sequence = 0;
   }
   AIKnownTarget* r = scriptedRecord;
@@ -346,7 +347,7 @@ void AIActorTargeting::ChooseTarget() {
   AIKnownTarget* order = nullptr;
   if (brain) {
     const uint32_t orderMode = brain->orderMode.value;
-    if ((orderMode == 0 || orderMode == 1 || orderMode == 4) && brain->orderTargetId != 999)
+    if ((orderMode == 0 || orderMode == 1 || orderMode == 4) && brain->orderTargetId != kEntityGuidNone)
       order = AIKnowledge_FindTarget(this, brain->orderTargetId, false);
   }
   const Vec3 at = brain ? brain->GetActorPosition(0) : Vec3{0, 0, 0};

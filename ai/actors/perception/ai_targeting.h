@@ -12,13 +12,15 @@
 
 #include "ai/actors/perception/ai_sense_settings.h"
 #include "ai/actors/perception/perception_sensor.h"
+#include "foundation/ids/entity_ids.h"
+#include "game/flow/game_message_kinds.h"
 
 class AIActorBrain;
 
 // Filter polarities: prefer the matching entities, exclude them, or off.
 enum AITargetFilterPolarity : uint32_t { kAIFilterPrefer = 0, kAIFilterExclude = 1, kAIFilterOff = 2 };
 // The targeting object's own message: the filter (four words).
-constexpr uint16_t kAIMessageTargetFilter = 32779;
+constexpr uint16_t kAIMessageTargetFilter = kGameMsgAITargetFilter;
 constexpr uint32_t kAITargetingVersion = 0;
 constexpr uint32_t kAITargetingBaseVersion = 1;
 
@@ -55,7 +57,7 @@ class AITargeting {
   uint32_t polarity = kAIFilterOff;
   uint32_t mode = 7;
   uint32_t value = 0;
-  uint32_t referenceId = 999;
+  uint32_t referenceId = kEntityGuidNone;
 };
 
 class AIActorTargeting : public AITargeting {
@@ -114,12 +116,12 @@ bool AITargeting_LocateEntity(AITargeting* targeting, uint32_t entityId, uint32_
 // it was reported (game time), where, by which sense and member, and the
 // touch kind or hearing sequence.
 struct AISquadKnowledgeEntry {
-  uint32_t entityId = 999;
+  uint32_t entityId = kEntityGuidNone;
   float time = 0.0f;
   Vec3 knownPos{0, 0, 0};
   Vec3 sourcePos{0, 0, 0};
   uint32_t sense = 0;
-  uint32_t reporterId = 999;
+  uint32_t reporterId = kEntityGuidNone;
   uint32_t kindOrSequence = 0;
 };
 

@@ -6,6 +6,7 @@
 #include "ai/actors/perception/ai_targeting.h"
 #include "ai/actors/perception/target_callout.h"
 #include "ai/actors/perception/touch_sensor.h"
+#include "foundation/ids/entity_ids.h"
 #include "game/flow/services/game_entities_player_info.h"
 #include "game/characters/services/game_entities_squads.h"
 #include "ai/actors/tasks/services/game_entities_ai_markup.h"
@@ -39,14 +40,14 @@ Vec3 KnownPosOf(const Vec3& at, uint32_t kind) {
 
 // The character a source stands for: itself, else a turret's user.
 Character* SourceCharacter(uint32_t sourceId) {
-  if (sourceId == 999) return nullptr;
+  if (sourceId == kEntityGuidNone) return nullptr;
   if (Character* c = CharacterRegistry_Find(sourceId)) return c;
   GameEntity* e = GameEntityRegistry_Find(sourceId);
   if (!e || e->classId != kTurretClass) return nullptr;
   VehicleService* vehicles = VehicleService_Get();
   TurretBody* turret = vehicles->TurretBodyRegistry_Find(sourceId);
-  const uint32_t user = turret ? vehicles->Turret_UserId(turret) : 999u;
-  return user != 999 ? CharacterRegistry_Find(user) : nullptr;
+  const uint32_t user = turret ? vehicles->Turret_UserId(turret) : kEntityGuidNone;
+  return user != kEntityGuidNone ? CharacterRegistry_Find(user) : nullptr;
 }
 
 // The better of two candidates of Find: preferred first; equal kinds: a
@@ -145,7 +146,7 @@ void AIHearingSensor::Update(float dt) {
     }
     t->age = t->sinceNoticed = t->sinceShared = t->score = 0.0f;
     t->state = kAIKnownPerceived;
-    t->reporterId = 999;
+    t->reporterId = kEntityGuidNone;
     t->originId = st.givenId;
     t->knownPos = KnownPosOf(st.position, st.kind);
     t->sourcePos = st.position;
@@ -169,7 +170,7 @@ void AIHearingSensor::Update(float dt) {
       }
       const bool share = (t->sinceShared > shareDelay && t->sinceShared < kShareAgeLimit) ||
                          (t->state == kAIKnownPerceived && t->sinceNoticed > shareDelay);
-      if (squad && t->reporterId == 999 && IsGunfire(t->kind) && share)
+      if (squad && t->reporterId == kEntityGuidNone && IsGunfire(t->kind) && share)
         GameEntitiesSquads_Get()->Squad_ShareKnowledge(squad, t, self->guid);
     }
     n = n->next;
@@ -218,7 +219,7 @@ AIKnownTarget* AIHearingSensor::Find(uint32_t entityId, uint32_t kind, uint32_t 
   AIKnownTarget* best = nullptr;
   for (AIKnownTargetNode* n = head; n; n = n->next) {
     AIKnownTarget* r = n->record;
-    if (entityId != 999 && r->entityId != entityId) continue;
+    if (entityId != kEntityGuidNone && r->entityId != entityId) continue;
     if (kind == 0 ? IsRicochet(r->kind) : r->kind != kind) continue;
     if ((sequence != 0 && r->sequence != sequence) || r->state == kAIKnownDismissed) continue;
     if (AITargetFilter_Excludes(targeting, r->entityId)) continue;

@@ -13,13 +13,14 @@
 #include <cstdint>
 
 #include "ai/actors/perception/perception_sensor.h"
+#include "game/flow/game_message_kinds.h"
 
 class AITargeting;
 class Character;
 struct AIStimulus;
 
-constexpr uint16_t kAIMessageMakeAware = 32777;
-constexpr uint16_t kAIMessageForget = 32778;
+constexpr uint16_t kAIMessageMakeAware = kGameMsgAIMakeAware;
+constexpr uint16_t kAIMessageForget = kGameMsgAIForget;
 
 class AIHearingSensor : public AIKnownTargetList {
  public:

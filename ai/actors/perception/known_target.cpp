@@ -1,5 +1,6 @@
 #include "ai/actors/perception/known_target.h"
 
+#include "foundation/ids/entity_ids.h"
 #include "game/characters/character/character.h"
 
 namespace {
@@ -106,7 +107,7 @@ bool AIKnownTarget_Read(AIKnownTarget* t, ChunkReader* r) {
   }
   n.sinceNoticed = 0.0f;
   if (version >= 4) ChunkReader_ReadF32(r, &n.sinceNoticed);
-  n.reporterId = 999;
+  n.reporterId = kEntityGuidNone;
   if (version >= 5) ChunkReader_ReadU32(r, &n.reporterId);
   n.sourcePos = n.knownPos;
   if (version >= 6) ChunkReader_ReadVec3(r, &n.sourcePos.x);

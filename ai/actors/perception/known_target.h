@@ -9,6 +9,7 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/ids/entity_ids.h"
 #include "foundation/math/vec.h"
 #include "foundation/streams/chunk_stream.h"
 
@@ -24,7 +25,7 @@ constexpr float kAIKnownNoTimer = 1e30f;
 
 struct AIKnownTarget {
   uint32_t serial = 0;
-  uint32_t entityId = 999;
+  uint32_t entityId = kEntityGuidNone;
   uint32_t entityClass = 0;
   int32_t sense = kAISenseNone;
   uint32_t kind = 0;
@@ -39,9 +40,9 @@ struct AIKnownTarget {
   float timer = kAIKnownNoTimer;  // sight detection countdown
   uint32_t state = kAIKnownUnconfirmed;
   uint8_t preferred = 0;          // matches the targeting filter
-  uint32_t reporterId = 999;      // 999: an own perception
+  uint32_t reporterId = kEntityGuidNone;      // 999: an own perception
   uint32_t sequence = 0;          // numbered sniper gunfire
-  uint32_t originId = 999;        // the id posted, before substitution
+  uint32_t originId = kEntityGuidNone;        // the id posted, before substitution
 };
 
 // The level's record counter: a new record takes the counter + 1.

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "ai/actors/brains/ai_module.h"
+#include "foundation/ids/entity_ids.h"
 #include "game/flow/services/game_entities_player_info.h"
 #include "app/console.h"
 #include "network/base/net_message.h"
@@ -245,6 +246,6 @@ bool AIPerception_ReadMessageWords(const NetMessage* m, const char* sensor, uint
 
 uint32_t AIPerception_ResolvePlayerInfo(uint32_t id) {
   if (id != 1000 && id != 1001) return id;
-  uint32_t infoId = 999, bodyId = 999;
+  uint32_t infoId = kEntityGuidNone, bodyId = kEntityGuidNone;
   return GameEntitiesPlayerInfo_Get()->PlayerInfo_FindByEntityOrBody(id, &infoId, &bodyId) ? bodyId : id;
 }

@@ -8,6 +8,7 @@
 #include "ai/actors/perception/ai_targeting.h"
 #include "ai/actors/perception/hearing_sensor.h"
 #include "ai/actors/perception/touch_sensor.h"
+#include "foundation/ids/entity_ids.h"
 #include "game/characters/services/game_entities_squads.h"
 #include "app/console.h"
 #include "entity/core/entity_set.h"
@@ -61,7 +62,7 @@ void SightMarkSeen(AIKnownTarget* r, const AISightCandidate& c, float score) {
   r->score = score;
   SightTakePositions(r, c);
   r->timer = kAIKnownNoTimer;
-  r->reporterId = 999;
+  r->reporterId = kEntityGuidNone;
   r->age = r->sinceNoticed = r->sinceShared = 0.0f;
 }
 
@@ -109,7 +110,7 @@ void SightNew(SightStep& step) {
   r->state = kAIKnownUnconfirmed;
   r->timer = step.detection;
   if (!(step.candidate.flags & kSightPlayer)) return;
-  const uint32_t payload[2] = {NameHash_Compute("Spotted"), s->self ? s->self->guid : 999u};
+  const uint32_t payload[2] = {NameHash_Compute("Spotted"), s->self ? s->self->guid : kEntityGuidNone};
   if (NetMessage* m = NetMessage_Alloc(kAIMessageSpotted, sizeof payload, 0, payload)) {
     m->destination = step.candidate.entityId;
     m->target = step.candidate.entityId;
@@ -135,7 +136,7 @@ bool SightNoticing(SightStep& step, AIKnownTarget* r) {
         r->state = kAIKnownPerceived;
         r->score = 0.0f;
         r->timer = kAIKnownNoTimer;
-        r->reporterId = 999;
+        r->reporterId = kEntityGuidNone;
       } else {
         SightMarkSeen(r, step.candidate, step.score);
       }
@@ -189,7 +190,7 @@ bool SightLost(SightStep& step, AIKnownTarget* r) {
     if (!step.Occluded()) {
       r->age = r->sinceShared = 0.0f;
       r->timer = kAIKnownNoTimer;
-      r->reporterId = 999;
+      r->reporterId = kEntityGuidNone;
     }
     return true;
   }
@@ -224,7 +225,7 @@ void AISightCandidate_Fill(AISightCandidate* out, Character* c, const Vec3& eyeP
   *out = AISightCandidate{};
   Actor* body = Character_FindBody(c);
   out->entityId = c->guid;
-  out->bodyId = body ? body->guid : 999u;
+  out->bodyId = body ? body->guid : kEntityGuidNone;
   out->entityClass = c->classId;
   out->position = body ? body->GetPosition() : c->GetWorldPosition();
   out->aimPoint = out->position;
@@ -344,7 +345,7 @@ void AISightSensor::CreateFromCandidate(const AISightCandidate& c, AIKnownTarget
   SightTakePositions(r, c);
   r->timer = kAIKnownNoTimer;
   r->preferred = AITargetFilter_Matches(targeting, c.entityId) ? 1 : 0;
-  r->reporterId = 999;
+  r->reporterId = kEntityGuidNone;
 }
 
 bool AISightSensor::IsOccluded(const AISightCandidate& c) { return AISightSensor_IsOccluded(this, c); }
@@ -421,7 +422,7 @@ void AISightSensor_Update(AISightSensor* s, float dt) {
   const float shareDelay = AIPerception_ShareDelay(s->self);
   const uint32_t ownTeam = s->self ? Character_GetTeam(s->self) : 0u;
   const uint32_t currentId =
-      t->brain && t->brain->alertState == 3 && t->currentTarget ? t->currentTarget->entityId : 999u;
+      t->brain && t->brain->alertState == 3 && t->currentTarget ? t->currentTarget->entityId : kEntityGuidNone;
   EntitySetBucketWalk walk(CharacterRegistry(), true);
   while (void* entry = walk.Next()) {
     Character* c = static_cast<Character*>(static_cast<Entity*>(entry));
@@ -533,7 +534,7 @@ bool AISightSensor_HandleMessage(AISightSensor* s, NetMessage* m) {
     r->entityClass = kSightCharacterClass;
     r->sense = kAISenseSight;
     r->sinceShared = kAIKnownNoTimer;
-    r->reporterId = 999;
+    r->reporterId = kEntityGuidNone;
     if (!s->Insert(r)) {
       AIKnowledgePool_Free(r);
       return true;

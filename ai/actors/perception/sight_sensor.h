@@ -16,6 +16,7 @@
 
 #include "ai/actors/perception/ai_sense_settings.h"
 #include "ai/actors/perception/perception_sensor.h"
+#include "foundation/ids/entity_ids.h"
 
 class AIActorTargeting;
 class Character;
@@ -36,8 +37,8 @@ enum AISightCandidateFlags : uint32_t {
 
 // One watched character as one pass sees it.
 struct AISightCandidate {
-  uint32_t entityId = 999;
-  uint32_t bodyId = 999;
+  uint32_t entityId = kEntityGuidNone;
+  uint32_t bodyId = kEntityGuidNone;
   uint16_t entityClass = 0;
   Vec3 position{0, 0, 0};   // the body's
   Vec3 aimPoint{0, 0, 0};   // the `Eyes` bone, else 1 m above the position

@@ -4,6 +4,7 @@
 #include "ai/actors/brains/ai_module.h"
 #include "ai/actors/perception/ai_targeting.h"
 #include "ai/actors/perception/hearing_sensor.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/time/clock.h"
 #include "game/characters/character/character.h"
 
@@ -35,7 +36,7 @@ constexpr uint32_t kKnowledgeAgentPoint = 0x002fbc62u;
 // from the agent and marked by the target filter.
 void FinishInjected(AIActorBrain* brain, AIKnownTarget* r) {
   r->state = kAIKnownRemembered;
-  r->reporterId = brain->character ? brain->character->squadId : 999u;
+  r->reporterId = brain->character ? brain->character->squadId : kEntityGuidNone;
   r->score = 0.0f;
   r->timer = kAIKnownNoTimer;
   r->sinceShared = kAIKnownNoTimer;

@@ -3,6 +3,7 @@
 #include "ai/actors/brains/ai_actor_brain.h"
 #include "ai/actors/perception/ai_targeting.h"
 #include "animation/services/camera_service.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/text/name_hash.h"
 #include "game/characters/character/character.h"
@@ -111,7 +112,7 @@ void AITargetCallout_Run(AIActorTargeting* t, AIKnownTarget* bestSeen, AIKnownTa
   if (c->serial == t->lastCalloutSerial && c->state == kAIKnownRemembered && c->sinceShared > kCalloutRetryAfter)
     t->calloutRetry = 1;
   if (c->state != kAIKnownPerceived) return;
-  Character* target = c->entityId != 999 ? CharacterRegistry_Find(c->entityId) : nullptr;
+  Character* target = c->entityId != kEntityGuidNone ? CharacterRegistry_Find(c->entityId) : nullptr;
   const bool player = target && target->IsPlayerControlled();
   if (c == bestHeard) {
     if (!target || !CalloutTakeSerial(t, c)) return;

@@ -1,5 +1,6 @@
 #include "ai/actors/perception/touch_sensor.h"
 
+#include "foundation/ids/entity_ids.h"
 #include "game/characters/services/game_entities_squads.h"
 #include "animation/services/vehicle_service.h"
 #include "foundation/streams/attrib_set.h"
@@ -36,9 +37,9 @@ bool AITouchSensor::IsDisabled(uint32_t entityId) {
   if (GameEntity* e = GameEntityRegistry_Find(entityId); e && e->classId == kTouchTurretClass) {
     VehicleService* vehicles = VehicleService_Get();
     TurretBody* turret = vehicles->TurretBodyRegistry_Find(entityId);
-    id = turret ? vehicles->Turret_UserId(turret) : 999u;
+    id = turret ? vehicles->Turret_UserId(turret) : kEntityGuidNone;
   }
-  Character* c = id != 999 ? CharacterRegistry_Find(id) : nullptr;
+  Character* c = id != kEntityGuidNone ? CharacterRegistry_Find(id) : nullptr;
   if (!c) return true;
   return self && Character_GetTeam(c) == Character_GetTeam(self);
 }

@@ -7,6 +7,7 @@
 #include "ai/behaviour/core/bt_owner.h"
 #include "ai/behaviour/core/bt_registry.h"
 #include "animation/assets/anim_asset.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/memory/block_pool.h"
 #include "foundation/time/clock.h"
 #include "foundation/time/timer_list.h"
@@ -81,7 +82,7 @@ AIInstanceNode* AIInstanceList_First() { return AiInstances().head.next; }
 AIInstanceNode* AIInstanceList_End() { return &AiInstances().tail; }
 
 BTInstance* AIInstance_FindByOwner(uint32_t key) {
-  if (key == 999) return nullptr;
+  if (key == kEntityGuidNone) return nullptr;
   AIInstanceListState& l = AiInstances();
   for (AIInstanceNode* n = l.head.next; n != &l.tail; n = n->next)
     if (n->instance->owner && n->instance->owner->GetGuid() == key) return n->instance;

@@ -5,6 +5,7 @@
 #include "ai/behaviour/game/bt_game_defs.h"
 #include "ai/behaviour/nodes/bt_child_rules.h"
 #include "ai/behaviour/nodes/bt_common_def.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/record_reader.h"
 #include "foundation/streams/variant.h"
@@ -41,7 +42,7 @@ bool BTWatchBodyNode::Start() {
   BTNode::Start();
   AIActorBrain* brain = Brain();
   watchedId = brain->bodyId;
-  Character* body = watchedId != 999 ? CharacterRegistry_Find(watchedId) : nullptr;
+  Character* body = watchedId != kEntityGuidNone ? CharacterRegistry_Find(watchedId) : nullptr;
   if (!body || body->GetHealth() <= 0.0f) {
     Finish(true);
     return false;
@@ -64,7 +65,7 @@ void BTWatchBodyNode::Tick(float) {
     Finish(BTChild_IsFailed(c));
     return;
   }
-  Character* body = watchedId != 999 ? CharacterRegistry_Find(watchedId) : nullptr;
+  Character* body = watchedId != kEntityGuidNone ? CharacterRegistry_Find(watchedId) : nullptr;
   const bool changed = Brain()->bodyId != watchedId;
   const bool dead = body && body->GetHealth() <= 0.0f;
   if (body && !dead && !changed) return;
@@ -72,8 +73,8 @@ void BTWatchBodyNode::Tick(float) {
 }
 
 void BTWatchBodyNode::Stop() {
-  Brain()->bodyId = 999;
-  Character* body = watchedId != 999 ? CharacterRegistry_Find(watchedId) : nullptr;
+  Brain()->bodyId = kEntityGuidNone;
+  Character* body = watchedId != kEntityGuidNone ? CharacterRegistry_Find(watchedId) : nullptr;
   if (body && (body->engageFlags & kEngagedBit)) {
     body->engagedValue = 0;
     body->engageFlags &= ~kEngagedBit;
@@ -94,7 +95,7 @@ bool BTAttachToEntityNode::Resolve() {
   BTDefNode* d = GetDefinition();
   if (!d->IsA(3001)) return false;
   auto* def = static_cast<BTAttachToEntityDef*>(d);
-  uint32_t id = 999;
+  uint32_t id = kEntityGuidNone;
   if (!BTParam_EvalEntity(&def->p1, this, &id)) return false;
   parentId = id;
   VariantPtr v{nullptr};

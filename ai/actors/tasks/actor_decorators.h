@@ -14,6 +14,7 @@
 
 #include "ai/actors/tasks/ai_actor_tasks.h"
 #include "ai/behaviour/nodes/bt_decorator_nodes.h"
+#include "foundation/ids/entity_ids.h"
 
 // A game decorator: its own code, 800 and 99; its child's role.
 class BTGameDecoratorTask : public BTGameTaskNode {
@@ -37,7 +38,7 @@ class BTWatchBodyNode final : public BTGameDecoratorTask {
     return true;
   }
   uint32_t SaveWord() override { return watchedId; }
-  uint32_t watchedId = 999;
+  uint32_t watchedId = kEntityGuidNone;
 };
 
 class BTAttachToEntityNode final : public BTGameDecoratorTask {
@@ -55,7 +56,7 @@ class BTAttachToEntityNode final : public BTGameDecoratorTask {
   virtual bool Resolve();
   // False without an owner object or while it rides on something already.
   bool Attach();
-  uint32_t parentId = 999;
+  uint32_t parentId = kEntityGuidNone;
   uint32_t boneHash = 0;
   uint8_t attached = 0;  // this node made the attachment
 };

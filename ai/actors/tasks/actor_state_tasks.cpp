@@ -3,6 +3,7 @@
 #include "ai/actors/brains/ai_actor_brain.h"
 #include "ai/actors/tasks/say_line.h"
 #include "ai/behaviour/game/bt_game_defs.h"
+#include "foundation/ids/entity_ids.h"
 #include "game/characters/services/game_entities_squads.h"
 #include "game/characters/services/game_weapons_slots.h"
 #include "game/characters/services/game_weapons_item_state.h"
@@ -157,7 +158,7 @@ bool BTAttendBodyNode::Start() {
   BTNode::Start();
   AIActorBrain* brain = Brain();
   Character* self = brain->character;
-  Character* body = brain->bodyId != 999 ? CharacterRegistry_Find(brain->bodyId) : nullptr;
+  Character* body = brain->bodyId != kEntityGuidNone ? CharacterRegistry_Find(brain->bodyId) : nullptr;
   if (self && body && brain->RefreshActor() && Character_LifeState(body) == kCharLifeDowned &&
       !brain->ActorIsBusy()) {
     // The body's revive starts: its assisting Character is this one and its
@@ -174,17 +175,17 @@ bool BTAttendBodyNode::Start() {
 void BTAttendBodyNode::Update(float dt) {
   AIActorBrain* brain = Brain();
   Character* self = brain->character;
-  Character* body = brain->bodyId != 999 ? CharacterRegistry_Find(brain->bodyId) : nullptr;
-  if (brain->bodyId == 999 || !self) {
+  Character* body = brain->bodyId != kEntityGuidNone ? CharacterRegistry_Find(brain->bodyId) : nullptr;
+  if (brain->bodyId == kEntityGuidNone || !self) {
     Finish(true);
     return;
   }
   if (!body || body->health <= 0.0f) {
-    self->linkedCharacterId = 999;
+    self->linkedCharacterId = kEntityGuidNone;
     Finish(true);
     return;
   }
-  if (self->linkedCharacterId != 999) return;
+  if (self->linkedCharacterId != kEntityGuidNone) return;
   waitTimer -= dt;
   if (waitTimer < 0.0f) Succeed();
 }

@@ -7,6 +7,7 @@
 
 #include "ai/actors/tasks/ai_actor_tasks.h"
 #include "ai/behaviour/nodes/bt_message_nodes.h"
+#include "foundation/ids/entity_ids.h"
 
 // The wait after the body's link ends (also the attend task's first value).
 constexpr float kAttendBodyWait = 1.5f;
@@ -77,7 +78,7 @@ class BTSetSniperPointNode final : public BTGameTaskNode {
  public:
   BTSetSniperPointNode(BTInstance* instance, uint32_t type) : BTGameTaskNode(instance, type, 'A') {}
   bool Start() override;
-  uint32_t value = 999;
+  uint32_t value = kEntityGuidNone;
 };
 
 class BTSetBehaviourTagNode final : public BTGameTaskNode {

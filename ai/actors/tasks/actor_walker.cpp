@@ -2,6 +2,7 @@
 
 #include "ai/actors/brains/ai_actor_brain.h"
 #include "animation/assets/anim_asset.h"
+#include "foundation/ids/entity_ids.h"
 #include "game/characters/character/character.h"
 #include "network/base/net_message.h"
 
@@ -15,6 +16,6 @@ bool BTActorWalkerNode::HandleMessage(NetMessage* message) {
   }
   ExitState(state);
   state = kGS2WalkerFinished;
-  EnterState(kGS2WalkerFinished, 999);
+  EnterState(kGS2WalkerFinished, kEntityGuidNone);
   return true;
 }

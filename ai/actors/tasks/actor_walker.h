@@ -6,8 +6,9 @@
 #include <cstdint>
 
 #include "ai/behaviour/locomotion/bt_gs2_walker.h"
+#include "game/flow/game_message_kinds.h"
 
-constexpr uint16_t kAIWalkerHoldMessage = 32898;
+constexpr uint16_t kAIWalkerHoldMessage = kGameMsgAIWalkerHold;
 
 class BTActorWalkerNode final : public BTGS2WalkerNode {
  public:

@@ -20,6 +20,7 @@
 #include "ai/behaviour/game/bt_game_defs.h"
 #include "ai/behaviour/nodes/bt_common_def.h"
 #include "animation/services/engine_entity_service.h"
+#include "foundation/ids/entity_ids.h"
 #include "game/characters/services/game_weapons_slots.h"
 #include "game/characters/services/game_weapons_item_state.h"
 #include "foundation/math/quat.h"
@@ -151,7 +152,7 @@ bool BTMountTurretNode::Start() {
   BTNode::Start();
   AIActorBrain* brain = Brain();
   Character* c = brain->character;
-  if (brain->turretId == 999 || !c) {
+  if (brain->turretId == kEntityGuidNone || !c) {
     Finish(true);
     return false;
   }
@@ -175,13 +176,13 @@ void BTMountTurretNode::Update(float) {
 bool BTDismountTurretNode::Start() {
   BTNode::Start();
   AIActorBrain* brain = Brain();
-  if (brain->turretId == 999 || !brain->character) {
+  if (brain->turretId == kEntityGuidNone || !brain->character) {
     Finish(true);
     return false;
   }
   if (brain->character->turretId != brain->turretId) return true;
   brain->RefreshActor();
-  brain->PostActionMessage(21, 999, true);
+  brain->PostActionMessage(21, kEntityGuidNone, true);
   brain->turretLeaving = 1;
   brain->turretManned = 0;
   finished = 0;
@@ -192,9 +193,9 @@ void BTDismountTurretNode::Update(float) {
   AIActorBrain* brain = Brain();
   brain->RefreshActor();
   if (brain->IsMoveRunning(21)) return;
-  if (brain->character && brain->character->turretId == 999) {
+  if (brain->character && brain->character->turretId == kEntityGuidNone) {
     finished = 1;
-    brain->turretId = 999;
+    brain->turretId = kEntityGuidNone;
     brain->turretRequested = brain->turretManned = brain->turretLeaving = 0;
     Succeed();
   }
@@ -211,7 +212,7 @@ PhysicsBody* CharacterBody(Character* c) {
 bool BTPickUpBodyNode::Start() {
   BTNode::Start();
   AIActorBrain* brain = Brain();
-  Character* body = brain->bodyId != 999 ? CharacterRegistry_Find(brain->bodyId) : nullptr;
+  Character* body = brain->bodyId != kEntityGuidNone ? CharacterRegistry_Find(brain->bodyId) : nullptr;
   PhysicsBody* carrierPhysics = CharacterBody(brain->character);
   PhysicsBody* bodyPhysics = CharacterBody(body);
   if (carrierPhysics && bodyPhysics) {
@@ -228,7 +229,7 @@ bool BTPickUpBodyNode::Start() {
 bool BTDropBodyNode::Start() {
   BTNode::Start();
   AIActorBrain* brain = Brain();
-  if (brain->bodyId != 999) {
+  if (brain->bodyId != kEntityGuidNone) {
     brain->RefreshActor();
     if (brain->PostActionMessage(26, brain->bodyId, true)) return true;
   }
@@ -238,7 +239,7 @@ bool BTDropBodyNode::Start() {
 
 void BTBodyCarryNode::Update(float) {
   AIActorBrain* brain = Brain();
-  if (brain->bodyId == 999) {
+  if (brain->bodyId == kEntityGuidNone) {
     Finish(true);
     return;
   }
@@ -253,7 +254,7 @@ void BTBodyCarryNode::Update(float) {
 
 bool BTReleaseSniperPointNode::Start() {
   BTNode::Start();
-  Brain()->sniperPointId = 999;
+  Brain()->sniperPointId = kEntityGuidNone;
   Finish(false);
   return true;
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "ai/behaviour/core/bt_node.h"
+#include "foundation/ids/entity_ids.h"
 
 class AIActorBrain;
 struct WeaponHolder;
@@ -62,7 +63,7 @@ class BTPointBeforeNodeNode final : public BTGameTaskNode {
  public:
   BTPointBeforeNodeNode(BTInstance* instance, uint32_t type) : BTGameTaskNode(instance, type, 'A') {}
   bool Start() override;
-  uint32_t nodeId = 999;
+  uint32_t nodeId = kEntityGuidNone;
   float distance = 0.0f;
 };
 

@@ -2,6 +2,7 @@
 
 #include "ai/actors/brains/ai_actor_brain.h"
 #include "ai/behaviour/game/bt_game_defs.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/record_reader.h"
 #include "ai/behaviour/nodes/bt_common_def.h"
@@ -50,18 +51,18 @@ bool BTTurretCanAimNode::Test(uint32_t) {
   BTDefNode* d = GetDefinition();
   if (!d->IsA(4005)) return false;
   auto* def = static_cast<BTTurretCanAimDef*>(d);
-  uint32_t turretId = 999;
+  uint32_t turretId = kEntityGuidNone;
   Vec3 point{0, 0, 0};
   if (!BTParam_EvalEntity(&def->p[0], this, &turretId) || !BTParam_EvalPoint(&def->p[1], this, &point)) return false;
   VehicleService* vehicles = VehicleService_Get();
   TurretBody* turret = vehicles->TurretBodyRegistry_Find(turretId);
   Character* user = instance ? static_cast<AIActorBrain*>(instance)->character : nullptr;
-  return turret && vehicles->Turret_CanAimAt(turret, point, true, user ? user->guid : 999u);
+  return turret && vehicles->Turret_CanAimAt(turret, point, true, user ? user->guid : kEntityGuidNone);
 }
 
 bool BTActorLineOfSightNode::TargetStateAnswer(const BTLineOfSightDef* def) {
   if (def->rayFlags) return true;
-  uint32_t id = 999, classWord = 0;
+  uint32_t id = kEntityGuidNone, classWord = 0;
   if (!BTParam_EvalEntity(&def->target, this, &id, &classWord) || classWord != kCharacterClassId) return false;
   Character* c = CharacterRegistry_Find(id);
   Actor* actor = c ? Character_FindBody(c) : nullptr;
@@ -78,14 +79,14 @@ bool BTPerceivedWithinNode::Test(uint32_t) {
   BTDefNode* d = GetDefinition();
   if (!d->IsA(4003)) return false;
   auto* def = static_cast<BTPerceivedWithinDef*>(d);
-  uint32_t characterId = 999;
+  uint32_t characterId = kEntityGuidNone;
   if (!BTParam_EvalEntity(&def->p[0], this, &characterId)) return false;
   Character* c = CharacterRegistry_Find(characterId);
   if (!c || !c->behaviour) return false;
   AIActorBrain* brain = static_cast<AIActorBrain*>(c->behaviour);
-  uint32_t id = 999;
-  if (!BTParam_EvalEntity(&def->p[1], this, &id)) id = 999;
-  uint32_t infoId = 999, bodyId = 999;
+  uint32_t id = kEntityGuidNone;
+  if (!BTParam_EvalEntity(&def->p[1], this, &id)) id = kEntityGuidNone;
+  uint32_t infoId = kEntityGuidNone, bodyId = kEntityGuidNone;
   if (id < 100000 && GameEntitiesPlayerInfo_Get()->PlayerInfo_FindByEntityOrBody(id, &infoId, &bodyId) && infoId == id)
     id = bodyId;
   float window = 0.0f;
@@ -99,7 +100,7 @@ bool BTPerceivedWithinNode::Test(uint32_t) {
   if (!tagged) return false;
   AIPerceptionMemory memory;
   const bool found =
-      id != 999 || kind != 0 ? brain->FindMemory(id, kind, &memory) : brain->CurrentTargetMemory(&memory);
+      id != kEntityGuidNone || kind != 0 ? brain->FindMemory(id, kind, &memory) : brain->CurrentTargetMemory(&memory);
   return found && window >= memory.age;
 }
 

@@ -11,6 +11,7 @@
 #include "animation/model/model_instance.h"
 #include "animation/services/game_entities_phys_objects.h"
 #include "animation/services/vehicle_service.h"
+#include "foundation/ids/entity_ids.h"
 #include "game/characters/services/game_weapons_slots.h"
 #include "game/weapons/services/game_weapons_combat.h"
 #include "ai/actors/tasks/shoot_task.h"
@@ -21,7 +22,7 @@
 
 uint32_t AIActorBrain::GetTargetId() {
   AIKnownTarget* target = targeting ? targeting->GetCurrentTarget() : nullptr;
-  return target ? target->entityId : 999u;
+  return target ? target->entityId : kEntityGuidNone;
 }
 
 namespace {
@@ -31,7 +32,7 @@ void MemoryOfRecord(const AIKnownTarget* record, AIPerceptionMemory* out) {
   out->kind = record->kind;
   out->position = record->knownPos;
   out->age = record->age;
-  out->relatedId = record->originId != record->entityId ? record->originId : 999u;
+  out->relatedId = record->originId != record->entityId ? record->originId : kEntityGuidNone;
 }
 }  // namespace
 
@@ -40,7 +41,7 @@ bool AIActorBrain::CurrentTargetMemory(AIPerceptionMemory* out) {
     MemoryOfRecord(record, out);
     return true;
   }
-  if (target.sourceId == 999) return false;
+  if (target.sourceId == kEntityGuidNone) return false;
   *out = target;
   return true;
 }
@@ -58,7 +59,7 @@ bool AIActorBrain::FindMemory(uint32_t id, uint32_t kind, AIPerceptionMemory* ou
     }
   }
   for (const AIPerceptionMemory* m : {&stimulus, &target}) {
-    if (m->sourceId != 999 && m->sourceId == id && (kind == 0 || m->kind == kind)) {
+    if (m->sourceId != kEntityGuidNone && m->sourceId == id && (kind == 0 || m->kind == kind)) {
       *out = *m;
       return true;
     }
@@ -82,7 +83,7 @@ bool AIActorBrain::FindMemoryOfKind(uint32_t kind, AIPerceptionMemory* out) {
 }
 
 bool AIActorBrain::IsTargetValid(uint32_t id, float value) {
-  AIKnownTarget* record = targeting && id != 999 ? AIKnowledge_FindTarget(targeting, id, false) : nullptr;
+  AIKnownTarget* record = targeting && id != kEntityGuidNone ? AIKnowledge_FindTarget(targeting, id, false) : nullptr;
   if (!record) return false;
   return record->state == kAIKnownPerceived || (record->state == kAIKnownRemembered && value >= record->age);
 }
@@ -149,7 +150,7 @@ bool AIActorBrain::TacticalRoute_SearchFlanking(TacticalPath* path) { return ::T
 void AIActorBrain::ResetRoute() {
   Heap_Free(route.nodes);
   route.nodes = nullptr;
-  route.startNodeId = route.goalNodeId = 999;
+  route.startNodeId = route.goalNodeId = kEntityGuidNone;
   route.cursor = route.count = 0;
 }
 

@@ -5,6 +5,7 @@
 #include "ai/behaviour/game/bt_game_defs.h"
 #include "ai/behaviour/nodes/bt_common_def.h"
 #include "ai/actors/tasks/services/game_entities_ai_markup.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/record_reader.h"
@@ -162,7 +163,7 @@ bool BTNearCoverPositionNode::Test(uint32_t reason) {
   BTDefNode* d = GetDefinition();
   if (!d->IsA(4002)) return false;
   auto* def = static_cast<BTNearCoverPositionDef*>(d);
-  uint32_t id = 999;
+  uint32_t id = kEntityGuidNone;
   Vec3 point{0, 0, 0};
   float radius = 0.0f;
   if (!BTParam_EvalEntity(&def->p[0], this, &id) || !BTParam_EvalPoint(&def->p[1], this, &point) ||

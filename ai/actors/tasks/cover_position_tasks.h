@@ -15,6 +15,7 @@
 
 #include "ai/actors/tasks/ai_actor_tasks.h"
 #include "ai/behaviour/nodes/bt_condition.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/math/quat.h"
 #include "foundation/math/vec.h"
 
@@ -46,7 +47,7 @@ class BTChooseCoverPositionNode final : public BTGameTaskNode {
   void Save(ChunkWriter* writer) override;
   bool Start() override;
   Vec3 threatPoint{0, 0, 0};
-  uint32_t coverId = 999;
+  uint32_t coverId = kEntityGuidNone;
   Vec3 position{0, 0, 0};
   Quat orientation{0, 0, 0, 1};
   uint8_t hasThreatPoint = 1;

@@ -10,6 +10,7 @@
 #include "ai/behaviour/core/bt_def_node.h"
 #include "ai/behaviour/nodes/bt_movement_nodes.h"
 #include "ai/behaviour/locomotion/bt_move_node.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/record_reader.h"
 #include "foundation/text/name_hash.h"
@@ -90,7 +91,7 @@ bool BTGrenadeReactionNode::Start() {
   BTNode::Start();
   BTDefNode* d = GetDefinition();
   if (!d || !d->IsA(1031)) return false;
-  grenadeId = 999;
+  grenadeId = kEntityGuidNone;
   phase = kGrenadeWatching;
   return true;
 }
@@ -102,7 +103,7 @@ void BTGrenadeReactionNode::Stop() {
 }
 
 void BTGrenadeReactionNode::Reset() {
-  grenadeId = 999;
+  grenadeId = kEntityGuidNone;
   if (instance) Brain()->reactingToGrenade = 0;
   BTNode_RemoveChild(this, 5);
   if (instance) {
@@ -146,11 +147,11 @@ void BTGrenadeReactionNode::Update(float dt) {
   // The downed and the dead react no more.
   const Character* self = brain->character;
   if (self && (Character_LifeState(self) == kCharLifeDowned || self->health <= 0.0f)) return;
-  if (grenadeId == 999) {
+  if (grenadeId == kEntityGuidNone) {
     // The grenade is the entity that made the stimulus (its thrower is the
     // memory's source).
     AIPerceptionMemory m;
-    if (!brain->FindMemoryOfKind(kGrenadeStimulusKind, &m) || m.relatedId == 999) return;
+    if (!brain->FindMemoryOfKind(kGrenadeStimulusKind, &m) || m.relatedId == kEntityGuidNone) return;
     const Vec3 d = Vec3_Sub(brain->GetActorPosition(0), m.position);
     if (!(Vec3_Dot(d, d) < kGrenadeRadius * kGrenadeRadius)) return;
     Vec3 at;
@@ -160,7 +161,7 @@ void BTGrenadeReactionNode::Update(float dt) {
     facingTimer = 0.0f;
     brain->reactingToGrenade = 1;
   }
-  if (grenadeId == 999) return;
+  if (grenadeId == kEntityGuidNone) return;
   for (;;) {
     const uint32_t before = phase;
     if (!Step(dt) || phase == before || phase == kGrenadeWatching) break;
@@ -171,7 +172,7 @@ void BTGrenadeReactionNode::Update(float dt) {
 bool BTGrenadeReactionNode::Step(float dt) {
   AIActorBrain* brain = Brain();
   Vec3 grenade{0, 0, 0};
-  const bool present = grenadeId != 999 && brain->GrenadePosition(grenadeId, &grenade);
+  const bool present = grenadeId != kEntityGuidNone && brain->GrenadePosition(grenadeId, &grenade);
   switch (phase) {
     case kGrenadeFace: {
       if (brain->CurrentMoveId() == PosAndOriMove()) {

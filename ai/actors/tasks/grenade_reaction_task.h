@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "ai/actors/tasks/ai_actor_tasks.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/math/vec.h"
 
 class WaypointQueryNode;
@@ -40,7 +41,7 @@ class BTGrenadeReactionNode final : public BTGameTaskNode {
   void Reset();
 
   uint32_t phase = kGrenadeWatching;
-  uint32_t grenadeId = 999;
+  uint32_t grenadeId = kEntityGuidNone;
   float facingTimer = 0.0f;
   WaypointQueryNode* fleeQuery = nullptr;
   WaypointQueryNode* avoidQuery = nullptr;

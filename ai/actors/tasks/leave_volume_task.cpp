@@ -10,6 +10,7 @@
 #include "ai/behaviour/core/bt_def_node.h"
 #include "ai/behaviour/locomotion/bt_move_node.h"
 #include "ai/behaviour/nodes/bt_movement_nodes.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/navigation/waypoint_table.h"
 #include "game/characters/character/character.h"
 #include "game/entities/base/game_entity.h"
@@ -138,7 +139,7 @@ void BTLeaveVolumeNode::Update(float) {
   AIActorBrain* brain = Brain();
   if (brain->character && brain->character->postureType == 3) return;
   AIAvoidRecord* record = brain->avoidList;
-  if (!record || record->sourceId == 999) {
+  if (!record || record->sourceId == kEntityGuidNone) {
     CleanUp();
     return;
   }

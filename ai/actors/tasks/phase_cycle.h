@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "ai/behaviour/nodes/bt_composite_nodes.h"
+#include "foundation/ids/entity_ids.h"
 
 constexpr uint32_t kBTPhaseNone = 7;  // no pending phase
 
@@ -41,6 +42,6 @@ class BTPhaseCycleNode final : public BTCompositeNode {
 
   uint32_t currentPhase = 0;
   uint32_t pendingPhase = kBTPhaseNone;
-  uint32_t subjectId = 999;
+  uint32_t subjectId = kEntityGuidNone;
   uint32_t subjectClass = 56;
 };

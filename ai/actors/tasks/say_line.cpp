@@ -3,6 +3,7 @@
 #include "ai/actors/brains/ai_actor_brain.h"
 #include "ai/behaviour/game/bt_game_defs.h"
 #include "animation/services/camera_service.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/record_reader.h"
@@ -42,7 +43,7 @@ const FixedLine kFixedLines[] = {
 };
 
 // The Character an id names, and whether it is the player.
-Character* Named(uint32_t id) { return id == 999 ? nullptr : CharacterRegistry_Find(id); }
+Character* Named(uint32_t id) { return id == kEntityGuidNone ? nullptr : CharacterRegistry_Find(id); }
 bool IsPlayer(const Character* c) { return c && Character_IsPlayerControlled(c); }
 
 // Lines by alert level 0, 1 and 3 (hash 0: none at that level).

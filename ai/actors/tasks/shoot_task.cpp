@@ -10,6 +10,7 @@
 #include "ai/actors/system/ai_tuning.h"
 #include "ai/behaviour/game/bt_game_defs.h"
 #include "ai/behaviour/nodes/bt_param_values.h"
+#include "foundation/ids/entity_ids.h"
 #include "game/characters/services/game_weapons_item_state.h"
 #include "game/characters/services/game_weapons_item_control.h"
 #include "game/weapons/services/game_weapons_combat.h"
@@ -121,7 +122,7 @@ void BTShootAtTargetNode::Stop() {
 }
 
 bool BTShootAtTargetNode::TargetDead() {
-  GameEntity* target = targetId != 999 ? GameEntityRegistry_Find(targetId) : nullptr;
+  GameEntity* target = targetId != kEntityGuidNone ? GameEntityRegistry_Find(targetId) : nullptr;
   if (!target || target->GetHealth() > 0.0f) return false;
   BTShootAtTargetDef* def = ShootDef(this);
   return !def || def->failWhenTargetDead;
@@ -137,7 +138,7 @@ bool BTShootAtTargetNode::FriendlyInLineOfFire() {
   Matrix3 rotation = Matrix3_Identity();
   if (!brain->MuzzleTransform(GameWeaponsCombat_Get()->WeaponItem_Type(holder, weapon) == 4, &muzzle, &rotation))
     return false;
-  GameEntity* target = targetId != 999 ? GameEntityRegistry_Find(targetId) : nullptr;
+  GameEntity* target = targetId != kEntityGuidNone ? GameEntityRegistry_Find(targetId) : nullptr;
   float reachSq = 1e30f;
   if (target) {
     const Vec3 d = Vec3_Sub(target->position, muzzle);
@@ -276,14 +277,14 @@ void BTShootAtTargetNode::ChooseNextPause() {
   if (c && c->isSniper && weapons->WeaponItem_FireMode(holder, weapon) == 0) {
     // A shot at a named sniper target counts only while that target is a
     // Character.
-    if (brain->sniperTargetId == 999 || CharacterRegistry_Find(brain->sniperTargetId)) {
+    if (brain->sniperTargetId == kEntityGuidNone || CharacterRegistry_Find(brain->sniperTargetId)) {
       if (brain->sniperShotCount > 0) --brain->sniperShotCount;
       if (brain->shotsLeft > 0) --brain->shotsLeft;
     }
     aimDelay = brain->sniperShotDelay;
     return;
   }
-  GameEntity* target = targetId != 999 ? GameEntityRegistry_Find(targetId) : nullptr;
+  GameEntity* target = targetId != kEntityGuidNone ? GameEntityRegistry_Find(targetId) : nullptr;
   float d = 50.0f;
   if (target && c) d = std::sqrt(Vec3_LengthSq(Vec3_Sub(target->position, c->position)));
   const AIActorBrain::FireTiming& timing = brain->fireTiming[weapons->WeaponItem_Type(holder, weapon) == 4 ? 1 : 0];

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "ai/actors/tasks/ai_actor_tasks.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/math/vec.h"
 
@@ -36,7 +37,7 @@ class BTShootAtTargetNode final : public BTGameTaskNode {
   bool CanShoot();
   bool FriendlyInLineOfFire();
 
-  uint32_t targetId = 999;
+  uint32_t targetId = kEntityGuidNone;
   uint8_t firing = 0;
   uint8_t finishWhenEmpty = 0;
   float preShotDelay = 0.0f;

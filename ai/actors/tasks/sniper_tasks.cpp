@@ -9,6 +9,7 @@
 #include "ai/behaviour/locomotion/bt_move_node.h"
 #include "ai/actors/tasks/services/game_entities_sniper_points.h"
 #include "animation/services/sniper_point_view.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/record_reader.h"
@@ -30,7 +31,7 @@ constexpr uint32_t kExtraTargetProperty = 0xDE3B92CCu;
 float LookInterval() { return 5.0f + 4.0f * Random_Float01(); }
 
 bool PointView(uint32_t id, SniperPointView* out) {
-  return id != 999 && GameEntitiesSniperPoints_Get()->SniperPoint_Find(id, out);
+  return id != kEntityGuidNone && GameEntitiesSniperPoints_Get()->SniperPoint_Find(id, out);
 }
 
 // A point a sniper may move to: there, usable and free.
@@ -109,7 +110,7 @@ bool BTWatchFromSniperPointNode::Start() {
   sniperPointId = brain->sniperPointId;
   SniperPointView point;
   if (!UsablePoint(&point)) {
-    brain->sniperPointId = 999;
+    brain->sniperPointId = kEntityGuidNone;
     Finish(true);
     return false;
   }
@@ -128,7 +129,7 @@ void BTWatchFromSniperPointNode::Update(float dt) {
   if (brain->sniperPointId != sniperPointId) {
     Finish(true);
   } else if (!UsablePoint(&point)) {
-    brain->sniperPointId = 999;
+    brain->sniperPointId = kEntityGuidNone;
     Succeed();
   }
   lookTimer -= dt;
@@ -176,7 +177,7 @@ bool BTSnipeFromSniperPointNode::Start() {
   sniperPointId = brain->sniperPointId;
   SniperPointView point;
   if (!UsablePoint(&point)) {
-    brain->sniperPointId = 999;
+    brain->sniperPointId = kEntityGuidNone;
     Finish(true);
     return false;
   }
@@ -186,7 +187,7 @@ bool BTSnipeFromSniperPointNode::Start() {
   }
   NewShots();
   relocateTimer = 0.0f;
-  targetId = 999;
+  targetId = kEntityGuidNone;
   targetMemory = 0.0f;
   lookTimer = LookInterval();
   return true;
@@ -197,7 +198,7 @@ bool BTSnipeFromSniperPointNode::ChoosePosition() {
   Character* c = brain->character;
   postureIndex = SniperTasks_IndexOfPosture(c ? c->postureType : 2);
   const uint32_t t = brain->GetTargetId();
-  Character* target = t != 999 ? CharacterRegistry_Find(t) : nullptr;
+  Character* target = t != kEntityGuidNone ? CharacterRegistry_Find(t) : nullptr;
   uint32_t seenSlot = 8, seenIndex = 3;
   if (target && c &&
       GameEntitiesSniperPoints_Get()->SniperPoint_CanSee(sniperPointId, t, c->guid, &seenSlot, &seenIndex)) {
@@ -213,7 +214,7 @@ bool BTSnipeFromSniperPointNode::ChoosePosition() {
 
 void BTSnipeFromSniperPointNode::ChoosePosture(uint32_t target, uint32_t index) {
   AIActorBrain* brain = Brain();
-  Character* other = target != 999 ? CharacterRegistry_Find(target) : nullptr;
+  Character* other = target != kEntityGuidNone ? CharacterRegistry_Find(target) : nullptr;
   Vec3 muzzle{0, 0, 0};
   Matrix3 rotation = Matrix3_Identity();
   if (postureCooldown > 0.0f || !other || !brain->MuzzleTransform(false, &muzzle, &rotation)) return;
@@ -255,7 +256,7 @@ void BTSnipeFromSniperPointNode::ChoosePosture(uint32_t target, uint32_t index) 
 }
 
 bool BTSnipeFromSniperPointNode::TargetPosition(uint32_t target, Vec3* out) {
-  if (target == 999) return false;
+  if (target == kEntityGuidNone) return false;
   if (Character* c = CharacterRegistry_Find(target)) {
     *out = Brain()->EyesOf(c);
     return true;
@@ -275,9 +276,9 @@ void BTSnipeFromSniperPointNode::TargetStep() {
   GameEntitiesSniperPoints* entities = GameEntitiesSniperPoints_Get();
   const uint32_t t = brain->GetTargetId();
   if (t != targetId) targetMemory = 0.0f;
-  targetId = 999;
-  if (t == 999) return;
-  const uint32_t self = brain->character ? brain->character->guid : 999;
+  targetId = kEntityGuidNone;
+  if (t == kEntityGuidNone) return;
+  const uint32_t self = brain->character ? brain->character->guid : kEntityGuidNone;
   if (CharacterRegistry_Find(t)) {
     if (brain->IsTargetValid(t, 1.0f)) {
       ChoosePosture(t, postureIndex);
@@ -298,7 +299,7 @@ void BTSnipeFromSniperPointNode::TargetStep() {
       if (relocateTimer < 0.0f && PointView(sniperPointId, &point)) {
         for (uint32_t link : point.links) {
           SniperPointView other;
-          if (link == 999 || !FreePoint(link, &other)) continue;
+          if (link == kEntityGuidNone || !FreePoint(link, &other)) continue;
           if (!entities->SniperPoint_CanSee(link, t, self, &s, &index)) continue;
           relocateTargetId = link;
           candidateSlot = s;
@@ -341,9 +342,9 @@ void BTSnipeFromSniperPointNode::LookStep(float dt) {
 
 void BTSnipeFromSniperPointNode::ShootStep() {
   AIActorBrain* brain = Brain();
-  Character* target = targetId != 999 ? CharacterRegistry_Find(targetId) : nullptr;
+  Character* target = targetId != kEntityGuidNone ? CharacterRegistry_Find(targetId) : nullptr;
   bool valid = target && target->GetHealth() > 0.0f;
-  if (!valid && targetId != 999) {
+  if (!valid && targetId != kEntityGuidNone) {
     VariantPtr v{nullptr};
     const VariantEntityRef* ref =
         brain->GetProperty(kExtraTargetProperty, &v, nullptr) ? Variant_Cast<VariantEntityRef>(v.value) : nullptr;
@@ -375,12 +376,12 @@ void BTSnipeFromSniperPointNode::RelocationCheck() {
   SniperPointView point;
   if (brain->shotsLeft != 0 || t == 999 || !CharacterRegistry_Find(t) || !PointView(sniperPointId, &point)) return;
   GameEntitiesSniperPoints* entities = GameEntitiesSniperPoints_Get();
-  const uint32_t self = brain->character ? brain->character->guid : 999;
+  const uint32_t self = brain->character ? brain->character->guid : kEntityGuidNone;
   uint32_t n = 0;
-  for (uint32_t link : point.links) n += link != 999 ? 1 : 0;
+  for (uint32_t link : point.links) n += link != kEntityGuidNone ? 1 : 0;
   uint32_t candidates[kSniperPointLinks];
   uint32_t count = 0;
-  uint32_t nearest = 999;
+  uint32_t nearest = kEntityGuidNone;
   float nearestSq = 0.0f;
   for (uint32_t i = 0; i < n; ++i) {
     SniperPointView other;
@@ -388,7 +389,7 @@ void BTSnipeFromSniperPointNode::RelocationCheck() {
     uint32_t s = 8, index = 3;
     if (entities->SniperPoint_CanSee(point.links[i], t, self, &s, &index)) candidates[count++] = point.links[i];
     const float d = Vec3_DistanceSq(other.position, point.position);
-    if (nearest == 999 || d < nearestSq) {
+    if (nearest == kEntityGuidNone || d < nearestSq) {
       nearest = point.links[i];
       nearestSq = d;
     }
@@ -396,7 +397,7 @@ void BTSnipeFromSniperPointNode::RelocationCheck() {
   if (count) {
     relocateTargetId = candidates[Random_Next() % count];
     entities->SniperPoint_CanSee(relocateTargetId, t, self, &candidateSlot, &desiredPostureIndex);
-  } else if (nearest != 999) {
+  } else if (nearest != kEntityGuidNone) {
     relocateTargetId = nearest;
     candidateSlot = 8;
     desiredPostureIndex = 3;
@@ -427,7 +428,7 @@ bool BTSnipeFromSniperPointNode::SwitchMode(uint32_t next) {
   VariantPtr_SetEntityRef(&ref, goal.id, kSniperPointClass);
   brain->SetProperty(kSniperPointProperty, &ref);
   VariantPtr_Release(&ref);
-  relocateTargetId = 999;
+  relocateTargetId = kEntityGuidNone;
   targetMemory = 0.0f;
   return true;
 }
@@ -452,7 +453,7 @@ void BTSnipeFromSniperPointNode::Tick(float dt) {
   AIActorBrain* brain = Brain();
   SniperPointView point;
   if (!UsablePoint(&point)) {
-    brain->sniperPointId = 999;
+    brain->sniperPointId = kEntityGuidNone;
     Finish(false);
   } else if (brain->sniperPointId != sniperPointId) {
     Finish(true);
@@ -471,7 +472,7 @@ void BTSnipeFromSniperPointNode::Tick(float dt) {
     Finish(true);
   }
   if (Character* c = brain->character) {
-    if (targetId != 999 && mode == 0 && !(flags & kBTNodeDone)) c->stateFlags |= kCharStateWeaponRaised;
+    if (targetId != kEntityGuidNone && mode == 0 && !(flags & kBTNodeDone)) c->stateFlags |= kCharStateWeaponRaised;
     else c->stateFlags &= ~kCharStateWeaponRaised;
   }
 }
@@ -479,7 +480,7 @@ void BTSnipeFromSniperPointNode::Tick(float dt) {
 void BTSnipeFromSniperPointNode::Stop() {
   AIActorBrain* brain = Brain();
   if (mode == 1) {
-    brain->sniperPointId = 999;
+    brain->sniperPointId = kEntityGuidNone;
     mode = 0;
   }
   GameEntitiesSniperPoints_Get()->SniperPoint_SetOccupied(sniperPointId, false);

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "ai/actors/tasks/ai_actor_tasks.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/math/vec.h"
 
 struct SniperPointView;
@@ -39,7 +40,7 @@ class BTSniperPointTask : public BTGameTaskNode {
   uint32_t candidateSlot = 8;
   uint32_t postureIndex = 3;
   uint32_t desiredPostureIndex = 3;
-  uint32_t sniperPointId = 999;
+  uint32_t sniperPointId = kEntityGuidNone;
   float lookTimer = 0.0f;
   Vec3 lookDirection{0, 0, 0};
 };
@@ -73,8 +74,8 @@ class BTSnipeFromSniperPointNode final : public BTSniperPointTask {
   bool SwitchMode(uint32_t next);
 
   uint32_t mode = 0;  // 0 at the point, 1 moving to another
-  uint32_t relocateTargetId = 999;
-  uint32_t targetId = 999;
+  uint32_t relocateTargetId = kEntityGuidNone;
+  uint32_t targetId = kEntityGuidNone;
   float targetMemory = 0.0f;
   float postureCooldown = 0.0f;
   float relocateTimer = 0.0f;

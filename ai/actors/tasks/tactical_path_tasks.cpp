@@ -6,6 +6,7 @@
 #include "ai/actors/brains/ai_actor_brain.h"
 #include "ai/actors/tasks/shoot_task.h"
 #include "ai/behaviour/game/bt_game_defs.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/record_reader.h"
 #include "foundation/streams/variant.h"
@@ -50,7 +51,7 @@ bool TacticalPath_Plan(AIActorBrain* brain, const Vec3& a, const Vec3& b, uint32
   const uint32_t start = brain->TacticalNode_PickStart(path, a, startDirection);
   const uint32_t goal = brain->TacticalNode_PickGoal(path, b, goalDirection);
   Vec3 at{0, 0, 0};
-  bool ok = start != 999 && goal != 999 && brain->TacticalNodePosition(start, &at) &&
+  bool ok = start != kEntityGuidNone && goal != kEntityGuidNone && brain->TacticalNodePosition(start, &at) &&
             Vec3_DistanceSq(a, b) >= Vec3_DistanceSq(a, at);
   if (ok) {
     path->from = a;

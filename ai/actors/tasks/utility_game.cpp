@@ -11,6 +11,7 @@
 #include "ai/behaviour/utility/utility_candidate.h"
 #include "animation/services/engine_entity_service.h"
 #include "animation/services/sniper_point_view.h"
+#include "foundation/ids/entity_ids.h"
 #include "game/characters/services/game_entities_areas.h"
 #include "game/characters/services/game_entities_squads.h"
 #include "ai/actors/tasks/services/game_entities_ai_markup.h"
@@ -165,7 +166,7 @@ void AIUtilityGameCandidateSource::Gather(BTNode* node, float radius, const Vec3
     GameEntitiesAiMarkup* entities = GameEntitiesAiMarkup_Get();
     const uint32_t n = entities->TacticalNodes_Count();
     for (uint32_t i = 0; i < n && out->count < out->capacity; ++i) {
-      uint32_t id = 999;
+      uint32_t id = kEntityGuidNone;
       Vec3 p{0, 0, 0};
       if (!entities->TacticalNode_At(i, &id, &p) || !within(p)) continue;
       UtilityCandidate& u = out->items[out->count++];
@@ -257,7 +258,7 @@ void AIUtilityLinkedToTacticalNode::SaveFields(ChunkWriter* w) {
 
 bool AIUtilityLinkedToTacticalNode::Bind(BTNode* node) {
   bound = 0;
-  uint32_t id = 999, classWord = 0;
+  uint32_t id = kEntityGuidNone, classWord = 0;
   if (!BTParam_EvalEntity(&nodeParam, node, &id, &classWord)) return false;
   entityId = id;
   classId = classWord & 0xFFFFu;

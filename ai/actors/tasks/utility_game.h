@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "ai/behaviour/utility/ai_utility.h"
+#include "foundation/ids/entity_ids.h"
 
 class AIUtilityGameIsClass final : public AIUtility {
  public:
@@ -61,7 +62,7 @@ class AIUtilityLinkedToTacticalNode final : public AIUtility {
   AIUtility* Clone() const override;
   float Evaluate(BTNode* node, const UtilityCandidate& candidate) override;
   uint32_t classId = 32783;
-  uint32_t entityId = 999;
+  uint32_t entityId = kEntityGuidNone;
   BTParam nodeParam;
   uint8_t bound = 0;  // the tactical node was found at Bind
 };

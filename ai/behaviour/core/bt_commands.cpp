@@ -4,6 +4,7 @@
 #include "ai/behaviour/core/bt_instance.h"
 #include "ai/behaviour/core/bt_node.h"
 #include "ai/behaviour/core/bt_owner.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/math/quat.h"
 #include "foundation/navigation/waypoint_filter.h"
 #include "foundation/time/clock.h"
@@ -256,7 +257,7 @@ float BTInstance_GetAnimationLength(BTInstance* instance, uint32_t id) {
 void BTInstance_SendAnimationState(BTInstance* instance) {
   NetMessage* m = NetMessage_Alloc(kAnimationMessage, sizeof(BTAnimationRecord), 0, &instance->animation);
   if (!m) return;
-  const uint32_t guid = instance->owner ? instance->owner->GetGuid() : 999;
+  const uint32_t guid = instance->owner ? instance->owner->GetGuid() : kEntityGuidNone;
   m->destination = guid;
   m->target = guid;
   NetMessage_Route(m, true, true);

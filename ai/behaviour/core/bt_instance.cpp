@@ -11,6 +11,7 @@
 #include "ai/behaviour/core/bt_node.h"
 #include "ai/behaviour/core/bt_owner.h"
 #include "ai/behaviour/core/bt_registry.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/memory/block_pool.h"
 #include "foundation/memory/heap.h"
 #include "foundation/streams/attrib_set.h"
@@ -246,7 +247,7 @@ void BTInstance::PostLoad() {
 
 bool BTInstance::HandleMessage(NetMessage* m) {
   if (!m) return false;
-  if (!BTMessage_Accept(m, owner ? owner->GetGuid() : 999, false, "behaviour tree")) return false;
+  if (!BTMessage_Accept(m, owner ? owner->GetGuid() : kEntityGuidNone, false, "behaviour tree")) return false;
   switch (m->type) {
     case 3:
       if (!(flags & kBTInstanceEnabled)) {

@@ -12,6 +12,7 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/ids/entity_ids.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/math/vec.h"
 
@@ -42,7 +43,7 @@ constexpr uint8_t kBTInstanceNewFlags = 0x50u;
 
 // The attribute of an owner's blueprint property naming its default tree.
 constexpr uint32_t kBTDefaultTreeAttribute = 0x08B9412Eu;
-constexpr uint32_t kBTNoWalkerNode = 999;
+constexpr uint32_t kBTNoWalkerNode = kEntityGuidNone;
 constexpr uint32_t kBTWalkerNodeType = 6;
 constexpr float kBTTickInterval = 0.1f;
 

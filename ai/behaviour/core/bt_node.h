@@ -15,6 +15,7 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/ids/entity_ids.h"
 #include "resources/expressions/expr_node.h"
 
 class BTDefNode;
@@ -59,7 +60,7 @@ class BTNode : public BehaviourScope {
   virtual uint32_t GetRole() { return 1; }
   // The GS2 place a walker node stands at (999: none, and for every node
   // that is no walker).
-  virtual uint32_t WalkerPlace() { return 999; }
+  virtual uint32_t WalkerPlace() { return kEntityGuidNone; }
   virtual bool Start();
   virtual void Stop() { flags &= ~kBTNodeActive; }
   virtual bool HandleMessage(NetMessage* /*message*/) { return false; }

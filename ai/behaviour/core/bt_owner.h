@@ -13,6 +13,7 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/ids/entity_ids.h"
 #include "foundation/math/aabb.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/math/vec.h"
@@ -26,7 +27,7 @@ class BTOwner {
   BTOwner(const BTOwner&) = delete;
   BTOwner& operator=(const BTOwner&) = delete;
 
-  virtual uint32_t GetGuid() { return 999; }
+  virtual uint32_t GetGuid() { return kEntityGuidNone; }
   virtual bool IsUsable() { return true; }
   // out[0] the blueprint key, out[1] the property key.
   virtual void GetBlueprintRef(uint32_t out[2]) { out[0] = out[1] = 0; }

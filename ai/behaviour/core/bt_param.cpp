@@ -5,6 +5,7 @@
 #include "ai/behaviour/core/bt_node.h"
 #include "ai/behaviour/core/bt_owner.h"
 #include "entity/core/entity_core.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/record_reader.h"
@@ -24,7 +25,7 @@ uint32_t BTParamRemapClass(uint32_t old) {
 }
 
 uint32_t BTParamOwnerGuid(BTNode* node) {
-  return node && node->instance && node->instance->owner ? node->instance->owner->GetGuid() : 999;
+  return node && node->instance && node->instance->owner ? node->instance->owner->GetGuid() : kEntityGuidNone;
 }
 
 // Replaces the result by the property of the entity it names.
@@ -65,7 +66,7 @@ bool BTParamWriteThrough(const BTParam* p, uint32_t guid, const VariantPtr* valu
     VariantPtr next{nullptr};
     const bool found = e->GetProperty(p->path[d], &next, nullptr);
     const VariantEntityRef* ref = Variant_Cast<VariantEntityRef>(next.value);
-    const uint32_t nextGuid = ref ? ref->payload.guid : 999;
+    const uint32_t nextGuid = ref ? ref->payload.guid : kEntityGuidNone;
     VariantPtr_Release(&next);
     if (!found || !ref) return false;
     guid = nextGuid;
@@ -194,7 +195,7 @@ bool BTParam_Assign(const BTParam* p, BTNode* node, const VariantPtr* value) {
     const bool found = BTNode_GetVariable(node, k, &current);
     const bool isReference = Variant_Cast<VariantBlueprintAttribRef>(current.value) != nullptr;
     const VariantEntityRef* ref = Variant_Cast<VariantEntityRef>(current.value);
-    const uint32_t guid = ref ? ref->payload.guid : 999;
+    const uint32_t guid = ref ? ref->payload.guid : kEntityGuidNone;
     VariantPtr_Release(&current);
     if (!found || isReference) return false;
     if (p->path[0] == 0) return BTNode_SetVariable(node, k, value);

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "ai/behaviour/nodes/bt_common_def.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/record_reader.h"
 #include "foundation/streams/variant.h"
@@ -348,7 +349,7 @@ bool BTConditionParamDef::Load(ChunkReader* reader) {
 BTNearCoverPositionDef::BTNearCoverPositionDef(uint32_t typeCode, uint32_t runtimeType)
     : BTGameConditionDef(typeCode, runtimeType, 4) {
   for (int i = 0; i < 3; ++i) BTParam_Destruct(&p[i]);
-  VariantPtr_SetEntityRef(InitConstant(&p[0]), 999, 56);
+  VariantPtr_SetEntityRef(InitConstant(&p[0]), kEntityGuidNone, 56);
   VariantPtr_SetVec3(InitConstant(&p[1]), 0.0f, 0.0f, 0.0f);
   VariantPtr_SetFloat(InitConstant(&p[2]), 0.0f);
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "ai/behaviour/core/bt_node.h"
+#include "foundation/ids/entity_ids.h"
 
 struct List;
 
@@ -20,7 +21,7 @@ class BTGS2Step : public BTBoundNode {
   virtual bool IsWalkEnd() { return false; }
   virtual bool HasNextSpline() { return false; }
   // The spline the walk goes on with (999 none).
-  virtual uint32_t GetNextSpline() { return 999; }
+  virtual uint32_t GetNextSpline() { return kEntityGuidNone; }
   // The part of the last update's time this step did not use.
   virtual float GetLeftoverTime() { return 0.0f; }
 };
@@ -30,7 +31,7 @@ class BTGS2WalkerBase : public BTNode {
  public:
   BTGS2WalkerBase(BTInstance* instance, uint32_t type) : BTNode(instance, type) {}
   // The id of the GS2 place the walker is at (999 none).
-  uint32_t anchorId = 999;
+  uint32_t anchorId = kEntityGuidNone;
   uint32_t WalkerPlace() override { return anchorId; }
 
   // ---- what the wait step's choice of an onward spline reads and takes

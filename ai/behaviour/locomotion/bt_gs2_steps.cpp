@@ -11,6 +11,7 @@
 #include "ai/behaviour/nodes/bt_movement_nodes.h"
 #include "animation/services/engine_entity_service.h"
 #include "foundation/containers/list.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/math/angle.h"
 #include "foundation/math/quat.h"
 #include "foundation/streams/chunk_stream.h"
@@ -112,7 +113,7 @@ bool BTGS2WaitNode::PrepareWait() {
   BTGS2WalkerBase* walker = BTGS2Step_FindWalker(this);
   GS2NodeView node;
   if (!walker || !EngineEntityService_Get()->GS2Node_FindView(walker->anchorId, &node)) return false;
-  chosenSpline = 999;
+  chosenSpline = kEntityGuidNone;
   if (List* route = walker->Route(); route && route->count) {
     ListNode* first = List_First(route);
     if (WaitIsLinkOf(node, uint32_t(first->value))) {
@@ -147,16 +148,16 @@ bool BTGS2WaitNode::IsWaitOver(float dt) {
     case 2: return animationId == kGS2NoAnimation || BTInstance_IsAnimationDone(instance, animationId);
     case 3: {
       EngineEntityService* s = EngineEntityService_Get();
-      if (chosenSpline != 999) {
+      if (chosenSpline != kEntityGuidNone) {
         GS2SplineView spline;
         GS2NodeView end;
         if (s->GS2Spline_FindById(chosenSpline, &spline) && s->GS2Node_FindView(spline.endNode, &end))
           return !(end.flags & kGS2Occupied) && ReservationsOf(end.flags2) == 0;
       } else if (PickFreeSpline()) {
-        return chosenSpline != 999;
+        return chosenSpline != kEntityGuidNone;
       }
       flags |= kBTNodeFailed;
-      chosenSpline = 999;
+      chosenSpline = kEntityGuidNone;
       return true;
     }
     default: return true;

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "ai/behaviour/locomotion/bt_gs2_step.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/math/vec.h"
 
 constexpr uint32_t kBTGS2WaitType = 7;
@@ -52,7 +53,7 @@ class BTGS2WaitNode : public BTGS2Step {
   uint32_t animationId = 0xFFFFFFFFu;
   uint32_t waitKind = 0;  // 0 until told, 1 timed, 2 the animation, 3 a free spline
   float remaining = 0.0f;
-  uint32_t chosenSpline = 999;
+  uint32_t chosenSpline = kEntityGuidNone;
   float leftoverTime = 0.0f;
 };
 

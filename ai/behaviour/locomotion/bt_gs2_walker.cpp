@@ -9,6 +9,7 @@
 #include "ai/behaviour/core/bt_registry.h"
 #include "animation/services/engine_entity_service.h"
 #include "app/console.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/math/quat.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/record_reader.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-constexpr uint32_t kNone = 999;
+constexpr uint32_t kNone = kEntityGuidNone;
 constexpr uint32_t kWaitStepType = 7;
 constexpr uint32_t kSplineStepType = 8;
 constexpr uint32_t kStreamVersion = 12;

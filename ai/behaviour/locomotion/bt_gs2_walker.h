@@ -24,6 +24,7 @@
 #include "ai/behaviour/locomotion/astar_search.h"
 #include "ai/behaviour/locomotion/bt_gs2_step.h"
 #include "foundation/containers/list.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/math/vec.h"
 
 enum BTGS2WalkerState : uint32_t {
@@ -64,7 +65,7 @@ class BTGS2WalkerNode : public BTGS2WalkerBase {
   virtual void ExitState(uint32_t oldState);
 
   void SetState(uint32_t newState, uint32_t id);
-  void FinishWalk() { SetState(kGS2WalkerFinished, 999); }
+  void FinishWalk() { SetState(kGS2WalkerFinished, kEntityGuidNone); }
   void Fail();
   // Replaces the child by the tree's root, started; false (the walker
   // failed) when it cannot be made or refuses to start. Nothing happens for
@@ -88,7 +89,7 @@ class BTGS2WalkerNode : public BTGS2WalkerBase {
   uint8_t leaveRequested = 0;
   uint8_t snapToStart = 1;
   float leftoverTime = 0.0f;
-  uint32_t startNode = 999;
+  uint32_t startNode = kEntityGuidNone;
   uint32_t pendingTreeId = 0;
   // The wait step of kind 3 reads and takes from the route and the
   // preferred splines.
@@ -114,7 +115,7 @@ class GS2RouteSearch : public AStarSearch {
   float Cost(uint32_t node, uint32_t i, uint32_t neighbour) override;
   bool IsGoal(uint32_t node) override;
 
-  uint32_t goal = 999;
+  uint32_t goal = kEntityGuidNone;
   Vec3 goalPosition{0.0f, 0.0f, 0.0f};
 };
 

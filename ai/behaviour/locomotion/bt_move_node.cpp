@@ -13,6 +13,7 @@
 #include "ai/behaviour/nodes/bt_control_defs.h"
 #include "ai/behaviour/nodes/bt_move_commands.h"
 #include "animation/services/engine_entity_service.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/record_reader.h"
 #include "network/base/net_message.h"
@@ -698,7 +699,7 @@ bool GS2HandoverBehaviour::IsWaypointUsable(const PolylineNode* node) {
 }
 
 bool GS2HandoverBehaviour::IsApplicable() {
-  gs2Node = 999;
+  gs2Node = kEntityGuidNone;
   if (!owner->cursor) return false;
   PolylineNode* closest = owner->cursor;
   Vec3 point{0.0f, 0.0f, 0.0f};
@@ -724,7 +725,7 @@ bool GS2HandoverBehaviour::IsApplicable() {
 
 void GS2HandoverBehaviour::Begin() {
   MoveBehaviour::Begin();
-  if (gs2Node == 999 || BTNode_FindChild(owner, kWalkerType, false)) return;
+  if (gs2Node == kEntityGuidNone || BTNode_FindChild(owner, kWalkerType, false)) return;
   BTNode* walker = BTNode_AddChild(owner, kWalkerType);
   if (!walker) return;
   uint8_t payload[5] = {0, 0, 0, 0, 0};

@@ -19,6 +19,7 @@
 
 #include "ai/actors/navigation/polyline_list.h"
 #include "ai/behaviour/core/bt_node.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/math/vec.h"
 
 class BTMoveNode;
@@ -103,7 +104,7 @@ class GS2HandoverBehaviour : public MoveBehaviour {
   bool IsLinkUsable(const WaypointLink* link) override;
   bool IsWaypointUsable(const PolylineNode* node) override;
 
-  uint32_t gs2Node = 999;  // GUID of the GS2 node found on the path, 999 none
+  uint32_t gs2Node = kEntityGuidNone;  // GUID of the GS2 node found on the path, 999 none
 };
 
 class BTMoveNode : public BTNode {

@@ -8,6 +8,7 @@
 #include "ai/behaviour/nodes/bt_common_def.h"
 #include "ai/behaviour/utility/ai_utility.h"
 #include "ai/behaviour/utility/utility_policy.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/memory/heap.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/record_reader.h"
@@ -66,7 +67,7 @@ BTActionDef::BTActionDef(uint32_t typeCode, uint32_t runtimeType)
       BTSetConstFloat(&params[3], 0.2f);
       break;
     case 117: tickOnDone = 1; break;
-    case 114: BTSetEntity(&params[0], 999, 81); break;
+    case 114: BTSetEntity(&params[0], kEntityGuidNone, 81); break;
     default: break;
   }
 }

@@ -7,6 +7,7 @@
 
 #include "ai/behaviour/core/bt_instance.h"
 #include "ai/behaviour/nodes/bt_common_def.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/record_reader.h"
 #include "foundation/streams/variant.h"
@@ -220,7 +221,7 @@ bool BTCompare_Apply(BTNode* node, uint32_t op, const VariantPtr* a, const Varia
     case kBTCompareEntitySet:
     case kBTCompareEntityUnset: {
       if (ta != kVariantType_EntityRef) return BTCompareFail(node);
-      const bool none = static_cast<const VariantEntityRef*>(a->value)->payload.guid == 999;
+      const bool none = static_cast<const VariantEntityRef*>(a->value)->payload.guid == kEntityGuidNone;
       return op == kBTCompareEntitySet ? !none : none;
     }
     case kBTCompareIsTrue:

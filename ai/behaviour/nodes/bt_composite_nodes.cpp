@@ -11,6 +11,7 @@
 #include "ai/behaviour/core/bt_registry.h"
 #include "ai/behaviour/nodes/bt_control_defs.h"
 #include "app/console.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/memory/heap.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/record_reader.h"
@@ -615,7 +616,7 @@ bool BTTreeSwitchNode::SelectCase() {
     }
     ValueSetScopeResolver resolver(this);
     const ValueSetResolverPtr holder{&resolver};
-    const ExprContext context{instance && instance->owner ? instance->owner->GetGuid() : 999u, &holder};
+    const ExprContext context{instance && instance->owner ? instance->owner->GetGuid() : kEntityGuidNone, &holder};
     VariantPtr v{nullptr};
     const bool ok = c.condition.root->Evaluate(&v, &context);
     const VariantBool* b = ok ? Variant_Cast<VariantBool>(v.value) : nullptr;

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "ai/behaviour/nodes/bt_leaf_nodes.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/math/vec.h"
 
 enum BTCoverUseState : uint32_t {
@@ -32,7 +33,7 @@ class BTCoverUseNode final : public BTLeafNode {
   // Sends the velocity towards the goal; false once the step is over.
   bool Steer(const Vec3& goal);
 
-  uint32_t coverGuid = 999;
+  uint32_t coverGuid = kEntityGuidNone;
   float waitTime = 0.0f;
   float holdTime = 0.0f;
   uint32_t state = kCoverWaiting;

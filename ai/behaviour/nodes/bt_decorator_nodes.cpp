@@ -11,6 +11,7 @@
 #include "ai/behaviour/nodes/bt_child_rules.h"
 #include "ai/behaviour/nodes/bt_control_defs.h"
 #include "animation/services/engine_entity_service.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/record_reader.h"
 #include "foundation/streams/variant.h"
@@ -63,7 +64,7 @@ bool BTDecorator_ReadString(ChunkReader* reader, String* s) {
 }
 
 uint32_t BTDecorator_OwnerGuid(BTInstance* instance) {
-  return instance && instance->owner ? instance->owner->GetGuid() : 999u;
+  return instance && instance->owner ? instance->owner->GetGuid() : kEntityGuidNone;
 }
 
 // The pass-through Start from its second step.
@@ -557,13 +558,13 @@ bool BTOccupyNodeNode::Start() {
     return false;
   }
   EngineEntityService* entities = EngineEntityService_Get();
-  if (nodeGuid != 999 && entities->Node_FindById(nodeGuid)) entities->Node_SetOccupied(nodeGuid, true);
+  if (nodeGuid != kEntityGuidNone && entities->Node_FindById(nodeGuid)) entities->Node_SetOccupied(nodeGuid, true);
   return BTDecorator_PassStart(this);
 }
 
 void BTOccupyNodeNode::Stop() {
   EngineEntityService* entities = EngineEntityService_Get();
-  if (nodeGuid != 999 && entities->Node_FindById(nodeGuid)) entities->Node_SetOccupied(nodeGuid, false);
+  if (nodeGuid != kEntityGuidNone && entities->Node_FindById(nodeGuid)) entities->Node_SetOccupied(nodeGuid, false);
   flags &= ~kBTNodeActive;
 }
 

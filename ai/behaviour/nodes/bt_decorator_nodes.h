@@ -18,6 +18,7 @@
 
 #include "ai/behaviour/core/bt_node.h"
 #include "foundation/containers/string.h"
+#include "foundation/ids/entity_ids.h"
 
 class BTWaypointQueryScopeDef;
 
@@ -120,7 +121,7 @@ class BTOccupyNodeNode : public BTDecoratorNode {
   // nodeGuid; false, nodeGuid unchanged, otherwise.
   virtual bool ResolveNode();
   virtual uint32_t GetNodeGuid() { return nodeGuid; }
-  uint32_t nodeGuid = 999;
+  uint32_t nodeGuid = kEntityGuidNone;
 };
 
 class BTStopwatchNode final : public BTDecoratorNode {

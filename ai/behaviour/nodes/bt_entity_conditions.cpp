@@ -13,6 +13,7 @@
 #include "animation/services/engine_entity_service.h"
 #include "entity/objects/game_object.h"
 #include "entity/objects/physical/physical_object.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/math/vec.h"
 #include "foundation/navigation/waypoint_table.h"
 #include "foundation/streams/chunk_stream.h"
@@ -25,7 +26,7 @@ float BTEntityRealClock() { return FrameClock_Get().realTotal; }
 
 // The manager of the game object the binding names, or null.
 MoveManager* BTEntityMoveManager(const BTParam* entity, BTNode* node) {
-  uint32_t id = 999;
+  uint32_t id = kEntityGuidNone;
   if (!BTParam_EvalEntity(entity, node, &id)) return nullptr;
   GameObject* object = GameObject_FindByGuid(id);
   return object ? object->moveManager : nullptr;
@@ -214,7 +215,7 @@ bool BTCurrentMoveNode::Test(uint32_t) {
   BTDefNode* d = GetDefinition();
   if (!d || !d->IsA(910)) return false;
   const BTCurrentMoveDef* def = static_cast<const BTCurrentMoveDef*>(d);
-  uint32_t id = 999;
+  uint32_t id = kEntityGuidNone;
   if (!BTParam_EvalEntity(&def->entity, this, &id)) return false;
   GameObject* object = GameObject_FindByGuid(id);
   if (!object) return false;
@@ -239,7 +240,7 @@ bool BTTargetValidNode::Test(uint32_t) {
   BTDefNode* d = GetDefinition();
   if (!d || !d->IsA(911)) return false;
   const BTTargetValidDef* def = static_cast<const BTTargetValidDef*>(d);
-  uint32_t observerId = 999, targetId = 999;
+  uint32_t observerId = kEntityGuidNone, targetId = kEntityGuidNone;
   if (!BTParam_EvalEntity(&def->observer, this, &observerId)) return false;
   BTInstance* observer = AIInstance_FindByOwner(observerId);
   if (!observer) return false;
@@ -259,7 +260,7 @@ bool BTCoverpointTestNode::Test(uint32_t) {
   BTDefNode* d = GetDefinition();
   if (!d || !d->IsA(912)) return false;
   const BTCoverpointTestDef* def = static_cast<const BTCoverpointTestDef*>(d);
-  uint32_t id = 999;
+  uint32_t id = kEntityGuidNone;
   Vec3 position{0.0f, 0.0f, 0.0f};
   if (!BTParam_EvalEntity(&def->coverpoint, this, &id) || !BTParam_EvalPoint(&def->position, this, &position))
     return false;

@@ -13,6 +13,7 @@
 #include "ai/behaviour/nodes/bt_move_commands.h"
 #include "ai/behaviour/nodes/bt_param_values.h"
 #include "entity/core/entity_core.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/record_reader.h"
 #include "foundation/streams/variant.h"
@@ -70,7 +71,7 @@ bool BTKeepDistanceNode::GetTargetPoint(Vec3* out) {
   *out = Vec3{0.0f, 0.0f, 0.0f};
   BTDefNode* d = GetDefinition();
   if (!d->IsA(102)) return false;
-  uint32_t guid = 999;
+  uint32_t guid = kEntityGuidNone;
   if (!BTParam_EvalEntity(&static_cast<const BTActionDef*>(d)->params[0], this, &guid, nullptr)) return false;
   targetGuid = guid;
   Entity* target = Entity_FindByGuid(guid);
@@ -188,9 +189,9 @@ void BTKeepDistanceNode::Reposition() {
 bool BTKeepDistanceNode::Start() {
   BeginStart();
   bool ok = true;
-  if (targetGuid == 999) {
+  if (targetGuid == kEntityGuidNone) {
     BTDefNode* d = GetDefinition();
-    uint32_t guid = 999;
+    uint32_t guid = kEntityGuidNone;
     if (!d->IsA(102) ||
         !BTParam_EvalEntity(&static_cast<const BTActionDef*>(d)->params[0], this, &guid, nullptr)) {
       ok = false;
@@ -277,14 +278,14 @@ void BTKeepDistanceNode::Update(float dt) {
       if (childFailed) Fail();
       else if (childDone) SetState(kKeepWait);
       break;
-    default: targetGuid = 999; break;
+    default: targetGuid = kEntityGuidNone; break;
   }
 }
 
 void BTKeepDistanceNode::Stop() {
   BTNode_RemoveChild(this, kBTMoveNodeType);
   flags &= ~kBTNodeActive;
-  targetGuid = 999;
+  targetGuid = kEntityGuidNone;
   state = kKeepWait;
   moveChild = nullptr;
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "ai/behaviour/nodes/bt_leaf_nodes.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/math/vec.h"
 
 enum BTKeepDistanceState : uint32_t {
@@ -40,7 +41,7 @@ class BTKeepDistanceNode final : public BTLeafNode {
   void SetSpeedScale();
   void Fail();
 
-  uint32_t targetGuid = 999;
+  uint32_t targetGuid = kEntityGuidNone;
   float minDistanceSq = 0.0f;
   float maxDistanceSq = 0.0f;
   float preferredDistance = 0.0f;

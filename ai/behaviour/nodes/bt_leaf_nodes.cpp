@@ -13,6 +13,7 @@
 #include "ai/behaviour/nodes/bt_param_values.h"
 #include "entity/core/entity_set.h"
 #include "entity/placed/placed_object.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/math/quat.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/record_reader.h"
@@ -84,7 +85,7 @@ class BTCheckNode final : public BTLeafNode {
     if (def->condition.root) {
       ValueSetScopeResolver resolver(this);
       const ValueSetResolverPtr holder{&resolver};
-      const ExprContext context{instance && instance->owner ? instance->owner->GetGuid() : 999u, &holder};
+      const ExprContext context{instance && instance->owner ? instance->owner->GetGuid() : kEntityGuidNone, &holder};
       VariantPtr v{nullptr};
       yes = def->condition.root->Evaluate(&v, &context);
       VariantPtr_Release(&v);
@@ -118,7 +119,7 @@ class BTSetTransformNode final : public BTLeafNode {
           position = Vec3{p[0], p[1], p[2]};
           havePosition = true;
         }
-      const uint32_t guid = instance && instance->owner ? instance->owner->GetGuid() : 999u;
+      const uint32_t guid = instance && instance->owner ? instance->owner->GetGuid() : kEntityGuidNone;
       RuntimeObject* placed = def->rotationFromParam == 0 ? EntitySet_FindRuntimeByGuid(EntitySets_Placed(), guid)
                                                           : nullptr;
       if (placed) {

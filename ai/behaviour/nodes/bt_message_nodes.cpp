@@ -10,6 +10,7 @@
 #include "ai/behaviour/nodes/bt_param_values.h"
 #include "ai/behaviour/nodes/bt_send_command_def.h"
 #include "entity/objects/game_object.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/record_reader.h"
 #include "foundation/time/clock.h"
@@ -29,8 +30,8 @@ constexpr uint16_t kMsgCommandFailed = 187;
 bool PostToInstance(BTInstance* instance, uint16_t type, const void* payload, uint32_t length) {
   NetMessage* m = NetMessage_Alloc(type, length, 0, payload);
   if (!m) return false;
-  m->destination = 999;
-  m->target = 999;
+  m->destination = kEntityGuidNone;
+  m->target = kEntityGuidNone;
   m->time = GameClock_Time();
   BTInstance_PostEvent(instance, m);
   NetMessage_Free(m);
@@ -117,7 +118,7 @@ class BTGS2WalkNode final : public BTLeafNode {
     }
   }
 
-  uint32_t startNode = 999;
+  uint32_t startNode = kEntityGuidNone;
   uint8_t hostWalker = 0;
   uint8_t snap = 0;
 };
@@ -130,7 +131,7 @@ class BTGS2LeaveNode final : public BTLeafNode {
     BTDefNode* d = GetDefinition();
     if (!d->IsA(114)) return false;
     bool posted = true;
-    uint32_t guid = 999;
+    uint32_t guid = kEntityGuidNone;
     if (BTParam_EvalEntity(&static_cast<const BTActionDef*>(d)->params[0], this, &guid, nullptr) && guid != 999)
       posted = PostToInstance(instance, kMsgPreferSpline, &guid, 4);
     return PostToInstance(instance, kMsgLeaveNode, nullptr, 0) && posted;
@@ -192,7 +193,7 @@ bool BTSendCommandNode::Start() {
     second &= ~1u;
     std::memcpy(static_cast<uint8_t*>(record) + 4, &second, 4);
     if (NetMessage* m = NetMessage_Alloc(kMsgCommand, kind->PayloadSize(record), 0, record)) {
-      const uint32_t guid = instance->owner ? instance->owner->GetGuid() : 999u;
+      const uint32_t guid = instance->owner ? instance->owner->GetGuid() : kEntityGuidNone;
       m->destination = guid;
       m->target = guid;
       NetMessage_Route(m, true, true);

@@ -10,6 +10,7 @@
 #include "entity/objects/oriented_rect.h"
 #include "entity/objects/physical/physical_object.h"
 #include "entity/placed/query_tree.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/math/aabb.h"
 #include "foundation/math/vec.h"
 #include "foundation/streams/chunk_stream.h"
@@ -182,7 +183,7 @@ bool BTSweepClearNode::Test(uint32_t) {
       break;
     }
     case 1: {
-      uint32_t id = 999;
+      uint32_t id = kEntityGuidNone;
       if (!BTParam_EvalEntity(&def->shapeEntity, this, &id)) return false;
       PhysicalObject* object = PhysicalObject_FindByGuid(id);
       if (!object) break;
@@ -216,7 +217,7 @@ bool BTSweepClearNode::Test(uint32_t) {
   uint16_t filterWord = 1;
   for (int i = 0; i < 5; ++i) filterWord = uint16_t(filterWord | (def->filter[i] ? 1u : 0u) << (i + 1));
   q.flags = filterWord;
-  uint32_t ignoreId = 999;
+  uint32_t ignoreId = kEntityGuidNone;
   q.ignoreBodyA = body;
   q.ignoreBodyB = BTParam_EvalEntity(&def->ignore, this, &ignoreId) ? BTPhysicsBodyOf(ignoreId) : -1;
   ShapeCastResult result;

@@ -11,6 +11,7 @@
 #include "ai/behaviour/nodes/bt_common_def.h"
 #include "ai/behaviour/nodes/bt_utility_choose.h"
 #include "ai/behaviour/utility/ai_utility.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/record_reader.h"
 #include "foundation/tasks/time_sliced.h"
@@ -146,11 +147,11 @@ bool BTSelectTargetNode::Evaluate(uint32_t reason) {
 }
 
 bool BTSelectTargetNode::Test(uint32_t reason) {
-  chosenId = 999;
+  chosenId = kEntityGuidNone;
   BTDefNode* d = GetDefinition();
   if (!d || !d->IsA(919)) return false;
   const BTSelectTargetDef* def = static_cast<const BTSelectTargetDef*>(d);
-  uint32_t id = 999;
+  uint32_t id = kEntityGuidNone;
   if (!BTUtilityChoice_Choose(this, &def->choice, &id)) return false;
   chosenId = id;
   return reason == 0 || BTSelectTargetWrite(this, def, chosenId);

@@ -9,6 +9,7 @@
 
 #include "ai/behaviour/nodes/bt_action_defs.h"
 #include "ai/behaviour/nodes/bt_world_condition.h"
+#include "foundation/ids/entity_ids.h"
 
 class WaypointQueryNode;
 
@@ -61,7 +62,7 @@ class BTSelectTargetNode final : public BTWorldConditionNode {
   bool Evaluate(uint32_t reason) override;
   bool Test(uint32_t reason) override;
   bool LoadState(ChunkReader* reader, uint32_t version) override;
-  uint32_t chosenId = 999;  // not saved
+  uint32_t chosenId = kEntityGuidNone;  // not saved
 };
 
 void BTQueryConditions_Register();

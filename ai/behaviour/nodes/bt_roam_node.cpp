@@ -11,13 +11,14 @@
 #include "ai/behaviour/nodes/bt_movement_nodes.h"
 #include "ai/behaviour/nodes/bt_param_values.h"
 #include "animation/services/engine_entity_service.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/record_reader.h"
 
 namespace {
 
 constexpr uint32_t kRoamType = 101;
-constexpr uint32_t kNone = 999;
+constexpr uint32_t kNone = kEntityGuidNone;
 constexpr float kLookInterval = 1.0f;
 constexpr float kStayTime = 5.0f;
 

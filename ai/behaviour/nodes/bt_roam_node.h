@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "ai/behaviour/nodes/bt_leaf_nodes.h"
+#include "foundation/ids/entity_ids.h"
 
 enum BTRoamState : uint32_t {
   kRoamIdle = 0,
@@ -32,8 +33,8 @@ class BTNodeRoamNode final : public BTLeafNode {
   // the linked node (999 none).
   virtual void SetState(uint32_t s, uint32_t linkedNode);
 
-  uint32_t nodeGuid = 999;
-  uint32_t usedNodeGuid = 999;
+  uint32_t nodeGuid = kEntityGuidNone;
+  uint32_t usedNodeGuid = kEntityGuidNone;
   uint32_t state = kRoamIdle;
   float timer = 0.0f;
 };

@@ -10,6 +10,7 @@
 #include "ai/behaviour/utility/ai_utility.h"
 #include "ai/behaviour/utility/utility_candidate.h"
 #include "ai/behaviour/utility/utility_policy.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/memory/heap.h"
 #include "foundation/streams/record_reader.h"
 #include "foundation/streams/variant.h"
@@ -96,7 +97,7 @@ class BTUtilityChoiceNode final : public BTLeafNode {
 
     uint32_t index = 0;
     const bool picked = count != 0 && def->policy->Select(records, count, &index) && index < count;
-    const uint32_t guid = picked ? records[index].guid : 999u;
+    const uint32_t guid = picked ? records[index].guid : kEntityGuidNone;
     Heap_Free(records);
     if (!picked) return false;
     VariantPtr v{nullptr};

@@ -4,6 +4,7 @@
 #include "ai/behaviour/core/bt_instance.h"
 #include "ai/behaviour/core/bt_owner.h"
 #include "ai/behaviour/nodes/bt_common_def.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/record_reader.h"
 
@@ -41,6 +42,6 @@ void BTWorldConditionNode::Save(ChunkWriter* w) {
 }
 
 uint32_t BTNode_OwnerGuid(BTNode* node) {
-  return node->instance && node->instance->owner ? node->instance->owner->GetGuid() : 999u;
+  return node->instance && node->instance->owner ? node->instance->owner->GetGuid() : kEntityGuidNone;
 }
 

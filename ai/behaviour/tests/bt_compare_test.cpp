@@ -6,6 +6,7 @@
 #include "ai/behaviour/nodes/bt_common_def.h"
 #include "ai/behaviour/nodes/bt_compare.h"
 #include "ai/behaviour/tests/bt_nodes_fixture.h"
+#include "foundation/ids/entity_ids.h"
 
 namespace {
 
@@ -79,12 +80,12 @@ TEST_F(BTCompareTest, TheOperatorTableOverEveryType) {
       {5, U8(200), U8(100), false, false},
       {7, U32(0xFFFFFFFFu), U32(0xFFFFFFFFu), true, false},
       {5, U32(1), U32(2), false, true},
-      {7, Ent(999, 2), Ent(999, 3), false, false},  // both words
+      {7, Ent(kEntityGuidNone, 2), Ent(kEntityGuidNone, 3), false, false},  // both words
       {7, Tag(1, 5), Tag(1, 5), true, false},
       {10, Tag(1, 5), Tag(2, 5), true, false},
       {7, Bool(true), Bool(true), false, true},
-      {1, Ent(999), Empty(), false, false},
-      {2, Ent(999), Empty(), true, false},
+      {1, Ent(kEntityGuidNone), Empty(), false, false},
+      {2, Ent(kEntityGuidNone), Empty(), true, false},
       {1, Ent(5), Empty(), true, false},
       {1, Int(5), Empty(), false, true},
       {3, Bool(true), Empty(), true, false},
@@ -124,7 +125,7 @@ TEST_F(BTCompareTest, TheNodeEvaluatesItsBindingsAndFailsEvenForARoleQuery) {
   unbound.valueA = BTParamSpec{7, 0, 13, {1, 2}, {}, {}};
   unbound.valueB = yes.valueB;
   BTCompareSpec entity = Compare(4, 1);
-  entity.valueA = BTParamSpec{7, 3, 14, {999, 2}, {}, {}};
+  entity.valueA = BTParamSpec{7, 3, 14, {kEntityGuidNone, 2}, {}, {}};
   AddTree(3, BTNodes_Node(908, BTTreeWriter_ConditionBody(BTConditionSpec{1, 2, 0, {}, 0, BTTreeWriter_FloatParam(-1), -1, 1}),
                           {BTNodes_Node(907, BTTreeWriter_CompareBody(yes)),
                            BTNodes_Node(907, BTTreeWriter_CompareBody(unbound)),

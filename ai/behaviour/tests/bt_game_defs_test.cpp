@@ -4,6 +4,7 @@
 #include "ai/behaviour/game/bt_game_defs.h"
 #include "ai/behaviour/nodes/bt_common_def.h"
 #include "ai/behaviour/tests/bt_nodes_fixture.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/streams/variant.h"
 
 namespace {
@@ -212,7 +213,7 @@ TEST_F(BTGameDefsTest, ConditionDefaultsAndTheQueryTypeWithoutAMaker) {
   auto* near = static_cast<BTNearCoverPositionDef*>(BTDefNode_Create(4002, 4002));
   const VariantEntityRef* ref = Variant_Cast<VariantEntityRef>(near->p[0].value.value);
   ASSERT_NE(ref, nullptr);
-  EXPECT_EQ(ref->payload.guid, 999u);
+  EXPECT_EQ(ref->payload.guid, kEntityGuidNone);
   EXPECT_EQ(ref->payload.second, 56u);
   auto* seen = static_cast<BTPerceivedWithinDef*>(BTDefNode_Create(4003, 4003));
   const VariantTaggedInt* tag = Variant_Cast<VariantTaggedInt>(seen->p[3].value.value);

@@ -6,6 +6,7 @@
 #include "ai/behaviour/locomotion/bt_gs2_step_common.h"
 #include "ai/behaviour/locomotion/bt_gs2_steps.h"
 #include "ai/behaviour/tests/gs2_steps_fixture.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/math/quat.h"
 #include "foundation/time/random.h"
 #include "physics/geometry/ray_query.h"
@@ -184,7 +185,7 @@ TEST_F(GS2WaitTest, AFreeSplineWaitTakesTheDrawnOneAmongTheFreeLinks) {
   world.nodes[2].occupants = {99};  // the way to node 2 is taken
   BTGS2WaitNode* w = StartWait(1, 3);
   ASSERT_TRUE(started);
-  EXPECT_EQ(w->GetNextSpline(), 999u);
+  EXPECT_EQ(w->GetNextSpline(), kEntityGuidNone);
   Random_Seed(0x1234u, 0x9876u);
   Random copy{0x1234u, 0x9876u};
   const uint32_t k = (Random_Step(&copy) >> 1) % 2;
@@ -214,7 +215,7 @@ TEST_F(GS2WaitTest, AFreeSplineWaitHoldsWhileEveryWayIsTakenAndFailsOnAMissingSp
   Update(broken, 0.1f);
   EXPECT_TRUE(Done(broken));
   EXPECT_TRUE(Failed(broken));
-  EXPECT_EQ(broken->GetNextSpline(), 999u);
+  EXPECT_EQ(broken->GetNextSpline(), kEntityGuidNone);
 }
 
 TEST_F(GS2WaitTest, TheRoutesFirstSplineIsTakenAndWaitedForUntilItsEndIsNoLongerReserved) {
@@ -286,7 +287,7 @@ TEST_F(GS2WaitTest, ASavedWaitComesBackAndABadRecordChangesNothing) {
   badState[12] = 9;  // version, base version, flags, then the state
   EXPECT_FALSE(LoadState(fresh, badState));
   EXPECT_EQ(fresh->state, 0u);
-  EXPECT_EQ(fresh->chosenSpline, 999u);
+  EXPECT_EQ(fresh->chosenSpline, kEntityGuidNone);
   EXPECT_EQ(fresh->flags, 0u);
   BTNode_Destroy(back);
   BTNode_Destroy(fresh);

@@ -13,6 +13,7 @@
 #include "ai/behaviour/tests/bt_scripted_node.h"
 #include "ai/behaviour/tests/gs2_fixture.h"
 #include "foundation/containers/list.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/streams/memory_stream.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
@@ -30,7 +31,7 @@ struct StepScript {
   bool doneAtStart = false;
   bool walkEnd = false;
   bool hasNext = false;
-  uint32_t next = 999;
+  uint32_t next = kEntityGuidNone;
   float leftover = 0.0f;
 };
 std::map<uint32_t, StepScript>& StepScripts() {
@@ -145,7 +146,7 @@ TEST_F(BTGS2WalkerTest, WalksNodeSplineNodeAndFinishesAtADeadEnd) {
   walker->firstChild->flags |= kBTNodeDone;
   walker->Update(0.1f);
   EXPECT_EQ(Outcome(), kBTNodeDone) << "a dead end finishes without failing";
-  EXPECT_EQ(walker->anchorId, 999u);
+  EXPECT_EQ(walker->anchorId, kEntityGuidNone);
   EXPECT_EQ(world.Reservations(2), 0u);
   std::vector<std::pair<uint32_t, uint32_t>> events;
   for (const GS2World::Event& e : world.events) events.push_back({e.guid, e.key});
@@ -188,7 +189,7 @@ TEST_F(BTGS2WalkerTest, AnAttractorRunsItsTreeThenItsNode) {
 
   BTScripted_Finish(walker, 1, false);
   walker->Update(0.1f);
-  EXPECT_EQ(world.attractors[50].user, 999u);
+  EXPECT_EQ(world.attractors[50].user, kEntityGuidNone);
   EXPECT_EQ(world.Uses(50), 0u);
   EXPECT_EQ(world.deactivated, std::vector<uint32_t>{50});
   EXPECT_EQ(Outcome(), kBTNodeDone) << "its node has no links";
@@ -431,7 +432,7 @@ TEST_F(BTGS2WalkerTest, SavedStateRoundTripsAndOlderVersionsRead) {
     uint32_t startNode;
     uint32_t lastCount;
     bool loads;
-  } rows[] = {{6, 44, 0, true}, {8, 999, 0, true}, {12, 44, 1000, false}};
+  } rows[] = {{6, 44, 0, true}, {8, kEntityGuidNone, 0, true}, {12, 44, 1000, false}};
   for (const Row& row : rows) {
     ChunkBuilder b;
     b.U32(row.version).U32(3).U32(kBTNodeActive).U32(kGS2WalkerAtNode).U8(0);
@@ -447,7 +448,7 @@ TEST_F(BTGS2WalkerTest, SavedStateRoundTripsAndOlderVersionsRead) {
     ChunkReader_EnterBody(&r, uint32_t(bytes.size()));
     EXPECT_EQ(n.Load(&r), row.loads) << row.version;
     if (!row.loads) {
-      EXPECT_EQ(n.anchorId, 999u) << "a refused state keeps the earlier one";
+      EXPECT_EQ(n.anchorId, kEntityGuidNone) << "a refused state keeps the earlier one";
       EXPECT_EQ(n.flags, 0u);
       continue;
     }
@@ -478,8 +479,8 @@ TEST_F(BTGS2WalkerTest, AWalkerTheInstancePushesGoesToThePendingStartNode) {
   auto* pushed = static_cast<BTGS2WalkerNode*>(in.treeStack);
   EXPECT_EQ(pushed->state, kGS2WalkerAtNode);
   EXPECT_EQ(pushed->anchorId, 1u);
-  EXPECT_EQ(pushed->startNode, 999u);
-  EXPECT_EQ(in.walkerStartNode, 999u);
+  EXPECT_EQ(pushed->startNode, kEntityGuidNone);
+  EXPECT_EQ(in.walkerStartNode, kEntityGuidNone);
   ASSERT_EQ(in.teleported.size(), 1u) << "WalkerSnap snaps the actor onto the node";
   EXPECT_FLOAT_EQ(in.teleported[0].z, 3.0f);
   BTInstance_PopAll(&in);
@@ -498,7 +499,7 @@ TEST_F(BTGS2WalkerTest, TheInstanceKnowsWhereItsStackedWalkersStand) {
   BTInstance_ActivateTop(&in);
   EXPECT_TRUE(in.IsWalkerAt(1));
   EXPECT_FALSE(in.IsWalkerAt(2));
-  EXPECT_FALSE(in.IsWalkerAt(999));
+  EXPECT_FALSE(in.IsWalkerAt(kEntityGuidNone));
   // A walker below a stacked tree's root counts too.
   BTNode* root = BTInstance_CreateNode(&in, kStepType);
   ASSERT_NE(root, nullptr);

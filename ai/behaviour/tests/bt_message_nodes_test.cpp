@@ -19,6 +19,7 @@
 #include "entity/core/guid_table.h"
 #include "entity/objects/game_object.h"
 #include "foundation/containers/avl_map.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/memory/heap.h"
 #include "foundation/streams/variant.h"
 #include "network/base/net_game.h"
@@ -50,7 +51,7 @@ class MessageInstance : public BTInstance {
   bool IsWalkerAt(uint32_t node) override { return node == walkerAt; }
   // One variable, holding an entity reference.
   bool GetVariable(const BTVarKey&, VariantPtr* out) override {
-    VariantPtr_SetEntityRef(out, written.empty() ? 999u : written.back().guid, 0);
+    VariantPtr_SetEntityRef(out, written.empty() ? kEntityGuidNone : written.back().guid, 0);
     return true;
   }
   bool SetVariable(const BTVarKey&, const VariantPtr* value) override {
@@ -61,7 +62,7 @@ class MessageInstance : public BTInstance {
   }
   std::vector<Posted> posted;
   std::vector<VariantEntityRefData> written;
-  uint32_t walkerAt = 999;
+  uint32_t walkerAt = kEntityGuidNone;
 };
 
 // The walker child of a hosting walk node: records what it is told.
@@ -132,7 +133,7 @@ TEST_F(BTMessageNodesTest, LeaveAndEndWalkPostTheirMessagesFromThisMachine) {
   struct Case {
     uint32_t guid;
     std::vector<uint16_t> types;
-  } cases[] = {{999, {100}}, {4321, {99, 100}}};
+  } cases[] = {{kEntityGuidNone, {100}}, {4321, {99, 100}}};
   for (const Case& c : cases) {
     mine.posted.clear();
     BTLeafNode* n = Make(114, EntityField(c.guid));

@@ -19,6 +19,7 @@
 #include "ai/behaviour/nodes/bt_movement_nodes.h"
 #include "ai/behaviour/tests/bt_leaf_make.h"
 #include "animation/services/engine_entity_service.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/streams/memory_stream.h"
 #include "foundation/time/random.h"
 #include "network/base/net_game.h"
@@ -84,11 +85,11 @@ class StretchWalker : public BTNode {
     return true;
   }
   void Update(float) override {
-    if (node == 999) return;
+    if (node == kEntityGuidNone) return;
     static_cast<WalkingOwner*>(instance->owner)->position = Vec3{12.0f, 0.0f, 0.0f};
     Finish(false);
   }
-  uint32_t node = 999;
+  uint32_t node = kEntityGuidNone;
 };
 
 class GS2Nodes : public EngineEntityService {

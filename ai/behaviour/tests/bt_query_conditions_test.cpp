@@ -4,6 +4,7 @@
 #include "ai/behaviour/nodes/bt_query_conditions.h"
 #include "ai/behaviour/tests/bt_world_fixture.h"
 #include "entity/objects/physical/physical_object.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/tasks/time_sliced.h"
 
@@ -110,7 +111,7 @@ TEST_F(BTQueryConditionsTest, ARoleQueryChoosesOnceAndWritesNothing) {
   EXPECT_TRUE(world.writes.empty());
   Step();
   EXPECT_EQ(n->GetRole(), 0u);
-  EXPECT_EQ(n->chosenId, 999u);
+  EXPECT_EQ(n->chosenId, kEntityGuidNone);
 }
 
 TEST_F(BTQueryConditionsTest, AGuardRewritesTheChoiceOnEveryTick) {

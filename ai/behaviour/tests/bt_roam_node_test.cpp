@@ -11,6 +11,7 @@
 #include "ai/behaviour/tests/bt_leaf_make.h"
 #include "ai/behaviour/tests/bt_nodes_fixture.h"
 #include "animation/services/engine_entity_service.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/streams/memory_stream.h"
 #include "tools/chunk_builder.h"
 
@@ -43,10 +44,10 @@ class RoamNodes : public EngineEntityService {
   bool Node_FindById(uint32_t guid) override { return exists.count(guid) && exists[guid]; }
   uint32_t Node_PickFreeLinkedNode(uint32_t guid) override {
     ++picks;
-    if (!Node_FindById(guid)) return 999;
+    if (!Node_FindById(guid)) return kEntityGuidNone;
     for (uint32_t n : linked)
       if (!reserved[n]) return n;
-    return 999;
+    return kEntityGuidNone;
   }
   bool Node_SetReserved(uint32_t guid, bool on) override {
     reserved[guid] = on;
@@ -107,7 +108,7 @@ TEST_F(BTRoamNodeTest, VisitsFreeLinkedNodesStayingFiveSecondsAtEach) {
   EXPECT_EQ(roam->state, kRoamIdle) << "Start leaves it idle";
   EXPECT_EQ(nodes.picks, 0);
 
-  roam->SetState(kRoamLooking, 999);
+  roam->SetState(kRoamLooking, kEntityGuidNone);
   Tick(1.05f);
   ASSERT_EQ(roam->state, kRoamWalking);
   EXPECT_EQ(roam->usedNodeGuid, 2u);
@@ -143,14 +144,14 @@ TEST_F(BTRoamNodeTest, VisitsFreeLinkedNodesStayingFiveSecondsAtEach) {
   roam->Stop();
   EXPECT_EQ(roam->state, kRoamIdle);
   EXPECT_FALSE(nodes.reserved[3]);
-  EXPECT_EQ(roam->nodeGuid, 999u);
+  EXPECT_EQ(roam->nodeGuid, kEntityGuidNone);
 }
 
 TEST_F(BTRoamNodeTest, FailedWalksLookAgainAndAGoneNodeIsForgotten) {
   Make(1);
   ASSERT_TRUE(roam->Start());
   FakeMove::plans = false;
-  roam->SetState(kRoamLooking, 999);
+  roam->SetState(kRoamLooking, kEntityGuidNone);
   Tick(1.05f);
   EXPECT_EQ(roam->state, kRoamLooking) << "a walk that cannot be planned looks again";
   EXPECT_FALSE(nodes.reserved[2]);
@@ -166,13 +167,13 @@ TEST_F(BTRoamNodeTest, FailedWalksLookAgainAndAGoneNodeIsForgotten) {
   nodes.exists[1] = false;
   Tick(1.1f);
   EXPECT_EQ(roam->state, kRoamIdle);
-  EXPECT_EQ(roam->nodeGuid, 999u);
+  EXPECT_EQ(roam->nodeGuid, kEntityGuidNone);
 }
 
 TEST_F(BTRoamNodeTest, ASavedWalkIsPlannedAgainAndOlderStatesRead) {
   Make(1);
   ASSERT_TRUE(roam->Start());
-  roam->SetState(kRoamLooking, 999);
+  roam->SetState(kRoamLooking, kEntityGuidNone);
   Tick(1.05f);
   ASSERT_EQ(roam->state, kRoamWalking);
   MemReadStream* w = MemReadStream_Create(256, true);

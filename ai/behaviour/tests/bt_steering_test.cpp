@@ -14,6 +14,7 @@
 #include "animation/services/engine_entity_service.h"
 #include "entity/core/entity_core.h"
 #include "entity/core/guid_table.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/streams/variant.h"
 #include "foundation/time/random.h"
@@ -560,7 +561,7 @@ TEST_F(BTKeepDistanceTest, FailuresAndRestart) {
 
   // Stop forgets the target and the child; a restart reads the binding again.
   n->Stop();
-  EXPECT_EQ(n->targetGuid, 999u);
+  EXPECT_EQ(n->targetGuid, kEntityGuidNone);
   EXPECT_EQ(n->moveChild, nullptr);
   EXPECT_EQ(n->firstChild, nullptr);
   move.requestState = 2;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "animation/services/engine_entity_service.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/math/quat.h"
 
 class GS2World : public EngineEntityService {
@@ -91,7 +92,7 @@ class GS2World : public EngineEntityService {
     out->links = p->links.data();
     out->weights = p->weights.data();
     out->occupantCount = uint32_t(p->occupants.size());
-    out->firstOccupant = p->occupants.empty() ? 999 : p->occupants.front();
+    out->firstOccupant = p->occupants.empty() ? kEntityGuidNone : p->occupants.front();
     out->isFree = (out->flags & (1u << 13)) && out->ownState == 1 && out->inheritedState == 1 && !(out->flags & 2u) &&
                   Count(out->flags2) == 0;
     return true;
@@ -112,7 +113,7 @@ class GS2World : public EngineEntityService {
     if (lengthOverride.count(guid)) out->length = lengthOverride[guid];
     out->markerCount = uint32_t(markers[guid].size());
     out->occupantCount = uint32_t(p->occupants.size());
-    out->firstOccupant = p->occupants.empty() ? 999 : p->occupants.front();
+    out->firstOccupant = p->occupants.empty() ? kEntityGuidNone : p->occupants.front();
     out->isFree = (out->flags & (1u << 13)) && out->ownState == 1 && out->inheritedState == 1 && !(out->flags & 2u);
     return true;
   }

@@ -11,6 +11,7 @@
 #include "entity/core/entity_core.h"
 #include "entity/core/entity_set.h"
 #include "entity/objects/physical/physical_object.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/navigation/waypoint_dir_table.h"
 #include "foundation/navigation/waypoint_table.h"
 #include "foundation/streams/chunk_stream.h"
@@ -180,7 +181,7 @@ class AIUtilityIsEntity final : public UtilityFlagAndParam {
   float Evaluate(BTNode*, const UtilityCandidate& c) override {
     return ((c.guid == boundId) == (flag != 0)) ? 1.0f : -1.0f;
   }
-  uint32_t boundId = 999;
+  uint32_t boundId = kEntityGuidNone;
 };
 
 class AIUtilityWaypointRange final : public UtilityFlagAndParam {
@@ -522,7 +523,7 @@ void AIUtilityCandidateSource::Gather(BTNode*, float radius, const Vec3& positio
     const Pending at = stack[--top];
     Vec3 p{0, 0, 0};
     bool inUse = false, usable = false, isFree = false;
-    uint32_t guid = 999;
+    uint32_t guid = kEntityGuidNone;
     if (!s->NodeIndex_Entry(at.index, &p, &inUse, &guid, &usable, &isFree)) continue;
     const float dx = p.x - position.x, dy = p.y - position.y, dz = p.z - position.z;
     if (inUse && usable && (includeOccupied || isFree) && dx * dx + dy * dy + dz * dz <= r2) {

@@ -3,11 +3,12 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/ids/entity_ids.h"
 #include "foundation/math/vec.h"
 
 struct UtilityCandidate {
   void* entity = nullptr;
-  uint32_t guid = 999;
+  uint32_t guid = kEntityGuidNone;
   Vec3 position{0.0f, 0.0f, 0.0f};
   float score = 0.0f;
 };

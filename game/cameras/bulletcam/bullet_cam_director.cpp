@@ -5,6 +5,7 @@
 #include "app/input/player_input.h"
 #include "entity/objects/services/object_services.h"
 #include "entity/players/player_entity.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/spatial/spline.h"
 #include "foundation/time/clock.h"
 #include "game/cameras/bulletcam/bullet_cam_clear_arc.h"
@@ -44,7 +45,7 @@ constexpr uint32_t kActionSkipBulletCam = 20;
 // A player's Character: the id names it, or the player's PLAYERINFO entity
 // whose controlled id does.
 Character* EndShotPlayerCharacter(uint32_t playerId) {
-  if (playerId == 999) return nullptr;
+  if (playerId == kEntityGuidNone) return nullptr;
   if (Character* c = CharacterRegistry_Find(playerId)) return c;
   Entity* info = PlayerInfoRegistry_Find(playerId, true);
   return info ? CharacterRegistry_Find(static_cast<PlayerEntityBase*>(info)->playerId) : nullptr;
@@ -58,7 +59,7 @@ void EndShotResetHoldTime(uint32_t playerId) {
 }  // namespace
 
 BulletCamDirector::BulletCamDirector() {
-  PlayerCamera_Construct(this, 999);
+  PlayerCamera_Construct(this, kEntityGuidNone);
   for (BulletPathEvent& e : path) BulletPathEvent_Construct(&e);
 }
 
@@ -294,8 +295,8 @@ void BulletCam_EndShot(BulletCamDirector* d, bool restore) {
   }
   // 9. The shooter.
   d->pointCount = 0;
-  if (d->shooterId != 999) Actor_EndBulletCamHold(ActorRegistry_Find(d->shooterId));
-  d->shooterId = 999;
+  if (d->shooterId != kEntityGuidNone) Actor_EndBulletCamHold(ActorRegistry_Find(d->shooterId));
+  d->shooterId = kEntityGuidNone;
   // 10. The held damage messages of the shot.
   if (restore) DelayedMessages_Flush(0xFFFFFFFFu, d->shotTag);
   // 11. The target.

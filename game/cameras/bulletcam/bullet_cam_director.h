@@ -17,6 +17,7 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/ids/entity_ids.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/math/vec.h"
 #include "game/cameras/bulletcam/bullet_cam_start.h"
@@ -73,7 +74,7 @@ class BulletCamDirector : public PlayerCamera {
   BulletCamDirector(const BulletCamDirector&) = delete;
   BulletCamDirector& operator=(const BulletCamDirector&) = delete;
 
-  uint32_t shooterId = 999;
+  uint32_t shooterId = kEntityGuidNone;
   uint32_t ruleSetKey = 0;
   uint32_t startupPhaseKey = 0, travelPhaseKey = 0, hitPhaseKey = 0;
   Vec3 segmentStart{0, 0, 0};
@@ -120,8 +121,8 @@ class BulletCamDirector : public PlayerCamera {
   BulletCamOrgan organs[kBulletCamMaxOrgans];
   uint32_t organCount = 0;
   uint8_t organListReplaced = 0, organShowsPiece = 0, selectingOrgans = 1;
-  uint32_t xrayEntityId = 999;
-  uint32_t targetId = 999;
+  uint32_t xrayEntityId = kEntityGuidNone;
+  uint32_t targetId = kEntityGuidNone;
   WoundPoint wounds[kBulletCamMaxWounds];
   uint32_t woundEffectIds[2] = {0, 0};
   uint32_t woundCount = 0;

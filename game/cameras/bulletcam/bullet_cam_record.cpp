@@ -4,6 +4,7 @@
 #include <new>
 
 #include "app/console.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/streams/bit_stream.h"
 #include "game/weapons/damage/bullet_hit_detail.h"
 #include "network/base/net_bits.h"
@@ -45,7 +46,7 @@ void BulletCamShotRecord_Clear(BulletCamShotRecord* record) {
   record->ruleSetKey = 0;
   record->sequenceNumber = record->startupNumber = record->travelNumber = record->hitNumber = 0;
   record->dropFirst = 0;
-  record->shooterId = 999;
+  record->shooterId = kEntityGuidNone;
   record->pointCount = record->organCount = record->snapshotCount = 0;
   std::memset(record->organs, 0, sizeof record->organs);
 }

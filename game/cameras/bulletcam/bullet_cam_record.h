@@ -12,13 +12,14 @@
 #include <cstdint>
 
 #include "game/cameras/bulletcam/bullet_cam_start.h"
+#include "game/flow/game_message_kinds.h"
 
 class PlayerCamera;
 struct BitReader;
 struct BitWriter;
 
 constexpr uint32_t kBulletCamRecordBytes = 1024;
-constexpr uint16_t kMsgBulletCamShotRecord = 32899;
+constexpr uint16_t kMsgBulletCamShotRecord = kGameMsgBulletCamShot;
 
 // False when the path or the whole record does not fit in the writer, or a
 // snapshot fails to write.

@@ -5,6 +5,7 @@
 
 #include "animation/character/anim_snapshot.h"
 #include "app/console.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/streams/bit_stream.h"
 #include "game/cameras/bulletcam/bullet_cam_director.h"
 #include "game/cameras/bulletcam/bullet_cam_record.h"
@@ -90,7 +91,7 @@ bool BulletCamDirector_StartFromMessage(BulletCamDirector* d, const PlayerCamera
   BulletCamShotRecord record;
   if (!BulletCamShotRecord_Read(&r, &record)) return false;
   // Only the machine that owns the shooter shares his shot.
-  if (record.shooterId == 999 || NetGame_OwnerOf(record.shooterId) != sender) {
+  if (record.shooterId == kEntityGuidNone || NetGame_OwnerOf(record.shooterId) != sender) {
     Console_PrintfNarrow("Bullet camera: message 32899 from machine %u dropped: shooter %u is not its own", sender,
                          record.shooterId);
     return false;

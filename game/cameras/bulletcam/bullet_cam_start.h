@@ -15,7 +15,9 @@
 #include <cstdint>
 
 #include "animation/character/anim_snapshot.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/streams/attrib_set.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/weapons/damage/bullet_path.h"
 
 class BulletCamDirector;
@@ -28,7 +30,7 @@ constexpr uint32_t kBulletCamMaxCandidates = 30;
 constexpr uint32_t kBulletCamMaxSnapshots = 4;
 constexpr uint32_t kBulletCamMaxOrgans = 10;
 constexpr uint16_t kMsgBulletCamVictimPlace = 184;
-constexpr uint16_t kMsgBulletCamRemaining = 32902;
+constexpr uint16_t kMsgBulletCamRemaining = kGameMsgBulletCamRemaining;
 constexpr uint32_t kBulletCamVictimPlaceBytes = 28;
 
 // The phase properties the selection reads.
@@ -51,7 +53,7 @@ struct BulletCamShotRecord {
   uint8_t dropFirst = 0;
   // The rest of what a peer needs to rebuild the shot: the shooter (999
   // none), the recorded path, the X-ray organs and the victims' poses.
-  uint32_t shooterId = 999;
+  uint32_t shooterId = kEntityGuidNone;
   uint32_t pointCount = 0;
   BulletPathEvent points[kBulletPathMax];
   uint32_t organCount = 0;

@@ -4,6 +4,7 @@
 // the hits of the victims on the way), and the target's wounds.
 #include "animation/services/camera_service.h"
 #include "animation/services/game_entities_contacts.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/spatial/spline.h"
 #include "foundation/streams/attrib_set.h"
 #include "game/cameras/bulletcam/bullet_cam_director.h"
@@ -68,7 +69,7 @@ BodyHitRecord BulletCamDirector_PointRecord(const BulletCamDirector* d, uint32_t
   BodyHitRecord h;
   const BulletPathEvent& e = d->path[index];
   h.hit.base.instigator = d->trackedGuid;
-  h.hit.base.owner = 999;
+  h.hit.base.owner = kEntityGuidNone;
   Vec3 direction{0, 0, 0};
   if (index > 0) {
     direction = Vec3_Sub(e.position, d->path[index - 1].position);
@@ -132,7 +133,7 @@ void BulletCamDirector_NextPathSegment(BulletCamDirector* d) {
 
 void BulletCamDirector_ClearTarget(BulletCamDirector* d) {
   if (Actor* old = d->targetId != 999 ? ActorRegistry_Find(d->targetId) : nullptr) old->flags &= ~kActorFlag29;
-  d->targetId = 999;
+  d->targetId = kEntityGuidNone;
   d->woundCount = d->woundsSpawned = 0;
   d->woundEffectIds[0] = d->woundEffectIds[1] = 0;
 }
@@ -146,7 +147,7 @@ void BulletCamDirector_UpdateTarget(BulletCamDirector* d) {
 void BulletCamDirector_SetTarget(BulletCamDirector* d, uint32_t entityId) {
   BulletCamDirector_ClearTarget(d);
   d->targetId = entityId;
-  if (entityId == 999) return;
+  if (entityId == kEntityGuidNone) return;
   uint32_t entry = d->pointCount;
   for (uint32_t i = 0; i < d->pointCount && entry == d->pointCount; ++i)
     if (WalkIsEntry(d->path[i]) && d->path[i].word == entityId) entry = i;
@@ -186,7 +187,7 @@ void BulletCamDirector_SetTarget(BulletCamDirector* d, uint32_t entityId) {
 
 void BulletCamDirector_SpawnWoundEffects(BulletCamDirector* d, uint32_t upTo) {
   if (upTo < d->woundsSpawned) return;
-  if (d->targetId == 999 || !GameEntityBodyRegistry_Find(d->targetId)) return;
+  if (d->targetId == kEntityGuidNone || !GameEntityBodyRegistry_Find(d->targetId)) return;
   if (!WalkPhaseSet(d)) return;
   GameEntitiesContacts* world = GameEntitiesContacts_Get();
   for (uint32_t i = d->woundsSpawned; i <= upTo && i < d->woundCount; ++i) {

@@ -5,6 +5,7 @@
 
 #include "animation/model/attach_node.h"
 #include "animation/model/model_instance.h"
+#include "foundation/ids/entity_ids.h"
 #include "game/cameras/services/game_entities_x_ray.h"
 #include "animation/services/vehicle_service.h"
 #include "foundation/math/aabb.h"
@@ -40,7 +41,7 @@ constexpr uint32_t kOrganDamageSound = 0xa76dd6b0u;
 constexpr uint32_t kPieceAttachIdBase = 0x3fe5c596u;
 
 ObjectModel* XRayModelOf(uint32_t entityId) {
-  GameEntityBody* body = entityId != 999 ? GameEntityBodyRegistry_Find(entityId) : nullptr;
+  GameEntityBody* body = entityId != kEntityGuidNone ? GameEntityBodyRegistry_Find(entityId) : nullptr;
   return body ? body->GetModelInstance() : nullptr;
 }
 
@@ -121,7 +122,7 @@ const AttribSet* BulletCamDirector_SelectOrgans(BulletCamDirector* d, const Bull
     if (BulletPathEvent_Kind(d->path[i]) == kBulletPathEntityEntry && (d->path[i].flags & kBulletPathTargetBit) &&
         d->path[i].word == d->targetId)
       entry = int32_t(i);
-  GameEntityBody* body = d->targetId != 999 ? GameEntityBodyRegistry_Find(d->targetId) : nullptr;
+  GameEntityBody* body = d->targetId != kEntityGuidNone ? GameEntityBodyRegistry_Find(d->targetId) : nullptr;
   if (entry < 0 || !body) return nullptr;
   const BulletPathEvent& point = d->path[entry];
   Actor* character = ActorRegistry_Find(d->targetId);
@@ -271,7 +272,7 @@ void BulletCamDirector_OrganPiecePoint(BulletCamDirector* d, uint32_t index, Vec
 
 void BulletCamDirector_ShowXRay(BulletCamDirector* d, uint32_t entityId) {
   // 1.
-  if (d->xrayEntityId != 999 && d->xrayEntityId != entityId) BulletCamDirector_ClearXRay(d);
+  if (d->xrayEntityId != kEntityGuidNone && d->xrayEntityId != entityId) BulletCamDirector_ClearXRay(d);
   ObjectModel* model = XRayModelOf(entityId);
   if (!model) return;
   // 2. The body's X-ray render state.
@@ -301,7 +302,7 @@ void BulletCamDirector_ClearXRay(BulletCamDirector* d) {
     d->organs[i] = BulletCamOrgan{};
   }
   d->organCount = 0;
-  if (d->xrayEntityId != 999) {
+  if (d->xrayEntityId != kEntityGuidNone) {
     GameEntitiesXRay_Get()->XRayState_Clear(d->xrayEntityId);
     if (ObjectModel* model = XRayModelOf(d->xrayEntityId)) {
       if (model->ModelTypeId() == ModelInstance::kModelInstanceTypeId)
@@ -309,7 +310,7 @@ void BulletCamDirector_ClearXRay(BulletCamDirector* d) {
       model->SetModel(0, 2);
     }
   }
-  d->xrayEntityId = 999;
+  d->xrayEntityId = kEntityGuidNone;
 }
 
 void BulletCamDirector_DamageOrgan(BulletCamDirector* d, uint32_t index) {
@@ -358,7 +359,7 @@ void BulletCamDirector_FreeDetachedPieces(BulletCamDirector* d) {
 }
 
 void BulletCamDirector_UpdateXRayView(BulletCamDirector* d) {
-  if (!BulletCamDirector_Busy(d) || d->xrayEntityId == 999) return;
+  if (!BulletCamDirector_Busy(d) || d->xrayEntityId == kEntityGuidNone) return;
   if (!GameEntityBodyRegistry_Find(d->xrayEntityId)) return;
   BulletCamShot* shot = d->shots[d->currentShot];
   GameEntitiesXRay* entities = GameEntitiesXRay_Get();

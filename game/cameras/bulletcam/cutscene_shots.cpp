@@ -9,6 +9,7 @@
 #include "entity/objects/services/object_model.h"
 #include "entity/engine_classes/presentation/cutscene_controller.h"
 #include "foundation/containers/string.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/text/name_hash.h"
 #include "foundation/time/random.h"
@@ -18,6 +19,7 @@
 #include "game/cameras/cutscene/cutscene_loader.h"
 #include "game/cameras/cutscene/cutscene_player.h"
 #include "game/entities/base/game_entity_body.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/flow/levels/delayed_messages.h"
 #include "game/flow/levels/game_type.h"
 #include "game/weapons/damage/bullet_hit_detail.h"
@@ -39,8 +41,8 @@ constexpr uint32_t kXRayImpactModelKey = 0x0e42d112u;
 constexpr uint32_t kXRayImpactBoneKey = 0x8af9f9e7u;
 // The delayed game messages of a shot's hit (damage and death) the organ
 // shot applies itself.
-constexpr uint16_t kXRayDelayedDamage = 32859;
-constexpr uint16_t kXRayDelayedDeath = 32860;
+constexpr uint16_t kXRayDelayedDamage = kGameMsgImpactRaw;
+constexpr uint16_t kXRayDelayedDeath = kGameMsgImpactPacked;
 // The look target reaches the organ view this long after the hit.
 constexpr float kXRayLookBlendSeconds = 4.0f;
 
@@ -110,7 +112,7 @@ bool CutsceneShot_Prepare(CutsceneShot* s, bool shared) {
 
 void CutsceneShot::Start() {
   elapsed = 0.0f;
-  if (controllerId == 999) return;
+  if (controllerId == kEntityGuidNone) return;
   NetMessage* m = NetMessage_Alloc(3, 0, 0, nullptr);
   if (!m) return;
   // Activate from no sending entity, made on this machine (the pool's
@@ -257,7 +259,7 @@ uint32_t XRayOrganShot_PlaceOrgans(uint32_t characterId, XRayOrganPlacement* out
 namespace {
 // The model of the director's target body (null without one).
 ObjectModel* XRayTargetModel(const BulletCamDirector* d) {
-  GameEntityBody* body = d && d->targetId != 999 ? GameEntityBodyRegistry_Find(d->targetId) : nullptr;
+  GameEntityBody* body = d && d->targetId != kEntityGuidNone ? GameEntityBodyRegistry_Find(d->targetId) : nullptr;
   return body ? body->GetModelInstance() : nullptr;
 }
 constexpr uint32_t kXRayPlacedOrgansMax = 64;

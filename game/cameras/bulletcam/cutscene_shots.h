@@ -11,6 +11,7 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/ids/entity_ids.h"
 #include "game/cameras/bulletcam/impact_shot.h"
 
 class ModelInstance;
@@ -28,7 +29,7 @@ class CutsceneShot : public ImpactShot {
   void Load(const AttribSet* blueprint) override;
 
   uint32_t cutsceneName = 0;  // name hash
-  uint32_t controllerId = 999;
+  uint32_t controllerId = kEntityGuidNone;
 };
 
 constexpr uint32_t kXRayOrganMaxCount = 10;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "animation/model/model_instance.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/text/name_hash.h"
 #include "game/cameras/bulletcam/bullet_cam_director.h"
@@ -80,7 +81,7 @@ bool ShooterMuzzle(Actor* shooter, Vec3* position, Vec3* direction) {
 }  // namespace
 
 bool BulletCam_EntityBone(uint32_t entityId, uint32_t boneHash, Vec3* position, Matrix3* rotation) {
-  GameEntityBody* body = entityId != 999 ? GameEntityBodyRegistry_Find(entityId) : nullptr;
+  GameEntityBody* body = entityId != kEntityGuidNone ? GameEntityBodyRegistry_Find(entityId) : nullptr;
   ObjectModel* model = body ? body->GetModelInstance() : nullptr;
   Matrix3 r;
   return model && boneHash && model->FindBoneByHash(boneHash, rotation ? rotation : &r, position, 1, -1);
@@ -95,7 +96,7 @@ int32_t BulletCam_FindTargetPoint(const BulletPathEvent* events, uint32_t first,
 }
 
 void BulletCam_ReleaseShooter(const BulletCamDirector* d) {
-  Actor* shooter = d && d->shooterId != 999 ? ActorRegistry_Find(d->shooterId) : nullptr;
+  Actor* shooter = d && d->shooterId != kEntityGuidNone ? ActorRegistry_Find(d->shooterId) : nullptr;
   if (!shooter) return;
   if (!GameType_IsSinglePlayer() && Game_IsAdversarial()) Actor_EndBulletCamHold(shooter);
   else Actor_ReleaseDeath(shooter);
@@ -158,7 +159,7 @@ bool ShooterViewShot::Prepare(const BulletPathEvent* /*events*/, uint32_t /*firs
                               bool /*shared*/) {
   // 1.
   if (duration <= kFlightMinSpan || !director) return false;
-  Actor* shooter = director->shooterId != 999 ? ActorRegistry_Find(director->shooterId) : nullptr;
+  Actor* shooter = director->shooterId != kEntityGuidNone ? ActorRegistry_Find(director->shooterId) : nullptr;
   if (!shooter || Actor_IsStance(shooter, 1)) return false;
   // 2.
   Vec3 look, camera;
@@ -194,7 +195,7 @@ void ShooterViewShot::Start() {
   const Vec3 start = director->segmentStart;
   lookBonePos = cameraBonePos = muzzlePos = start;
   muzzleDirection = director->segmentDirection;
-  Actor* shooter = director->shooterId != 999 ? ActorRegistry_Find(director->shooterId) : nullptr;
+  Actor* shooter = director->shooterId != kEntityGuidNone ? ActorRegistry_Find(director->shooterId) : nullptr;
   // Without the shooter every point is the segment's start (the bullet
   // still flies along the segment, never along a point taken as a direction).
   if (!shooter) return;
@@ -358,7 +359,7 @@ void FlightSideShot::Start() {
   FlightShot_Start(this);
   const Vec3 start = director ? director->segmentStart : Vec3{0, 0, 0};
   const Vec3 end = director ? director->segmentEnd : Vec3{0, 0, 0};
-  const uint32_t shooter = director ? director->shooterId : 999;
+  const uint32_t shooter = director ? director->shooterId : kEntityGuidNone;
   if (!BulletCam_EntityBone(shooter, shooterBone, &shooterBonePos, nullptr)) shooterBonePos = start;
   if (!BulletCam_EntityBone(targetId, targetBone, &targetBonePos, nullptr)) targetBonePos = end;
   if (!BulletCam_EntityBone(targetId, anchorBone, &anchorBonePos, nullptr)) anchorBonePos = end;

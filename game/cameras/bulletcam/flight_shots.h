@@ -14,6 +14,7 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/ids/entity_ids.h"
 #include "game/cameras/bulletcam/bullet_cam_shot.h"
 
 class ObjectModel;
@@ -113,7 +114,7 @@ class FlightSideShot : public FlightShot {
   float farDistance = 0.0f;
   float nearFov;
   float nearDistance = 0.0f;
-  uint32_t targetId = 999;
+  uint32_t targetId = kEntityGuidNone;
   Vec3 shooterBonePos{0, 0, 0}, targetBonePos{0, 0, 0}, anchorBonePos{0, 0, 0};
   float startFov = 0.0f;
 };

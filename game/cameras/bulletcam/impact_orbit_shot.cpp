@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/ids/entity_ids.h"
 #include "foundation/math/quat.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/text/name_hash.h"
@@ -206,7 +207,7 @@ void ImpactOrbitShot::GetXRayView(Vec3* reference, Vec3* focus, Matrix3* frame, 
   *frame = director ? director->bulletModelRotation : Matrix3_Identity();
   *strength = elapsed >= impactTime ? 0.2f : std::max(0.0f, 0.2f - Vec3_Length(Vec3_Sub(trackOrigin, bullet)));
   // A released body has moved on: the points ride on their bones.
-  Actor* target = director && director->targetId != 999 ? ActorRegistry_Find(director->targetId) : nullptr;
+  Actor* target = director && director->targetId != kEntityGuidNone ? ActorRegistry_Find(director->targetId) : nullptr;
   ObjectModel* model = target && (target->flags & kActorFlagDeathReleased) ? target->GetModelInstance() : nullptr;
   if (!model || model->ModelTypeId() != ModelInstance::kModelInstanceTypeId) return;
   ModelInstance* m = static_cast<ModelInstance*>(model);

@@ -2,6 +2,7 @@
 // wound events, the time scale after the hit and the X-ray view.
 #include "game/cameras/bulletcam/impact_shot.h"
 
+#include "foundation/ids/entity_ids.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/text/name_hash.h"
 #include "game/characters/actor/actor.h"
@@ -90,7 +91,7 @@ void ImpactShot_Start(ImpactShot* s) {
   if (d->flightVoice2 == -1 && s->startSound) {
     AudioService* audio = AudioService_Get();
     if (const AudioSoundDefinition* def = audio->FindDefinition(s->startSound))
-      audio->Play(def, &d->flightVoice2, Vec3{0, 0, 0}, 1.0f, 999);
+      audio->Play(def, &d->flightVoice2, Vec3{0, 0, 0}, 1.0f, kEntityGuidNone);
   }
 }
 

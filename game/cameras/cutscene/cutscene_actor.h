@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "foundation/containers/string.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/math/quat.h"
 
 class BlendLink;
@@ -30,7 +31,7 @@ constexpr int32_t kCutsceneActorObject = 1;
 constexpr int32_t kCutsceneActorCharacter = 2;
 constexpr uint32_t kCutsceneActorFrozen = 0x1;
 constexpr uint32_t kCutsceneActorPhysicsBody = 0x2;
-constexpr uint32_t kCutsceneNoGuid = 999;
+constexpr uint32_t kCutsceneNoGuid = kEntityGuidNone;
 // Where an actor stands before its first update.
 constexpr float kCutsceneActorNowhere = -1e30f;
 

@@ -12,6 +12,7 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/ids/entity_ids.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/math/vec.h"
 
@@ -28,7 +29,7 @@ constexpr uint32_t kShakeFixedSign3 = 0x10;
 constexpr uint32_t kShakeGameTime = 0x20;
 constexpr uint32_t kShakeInCutscenes = 0x80;
 
-constexpr uint32_t kShakeNoSource = 999;
+constexpr uint32_t kShakeNoSource = kEntityGuidNone;
 // The entity the console's shakes start at: the first player.
 constexpr uint32_t kShakeConsoleSource = 1000;
 

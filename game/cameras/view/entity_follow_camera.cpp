@@ -6,6 +6,7 @@
 
 #include "animation/character/char_anim_ctrl.h"
 #include "animation/model/model_instance.h"
+#include "foundation/ids/entity_ids.h"
 #include "game/flow/services/game_entities_player_info.h"
 #include "animation/services/game_entities_phys_objects.h"
 #include "game/cameras/services/game_entities_viewpoints.h"
@@ -26,7 +27,7 @@
 
 namespace {
 
-constexpr uint32_t kNone = 999;
+constexpr uint32_t kNone = kEntityGuidNone;
 constexpr uint32_t kPlayerBlueprintKey = 0xc53e9ae1u;
 constexpr uint32_t kDeathCameraSet = 0xf647ae99u;
 constexpr uint32_t kDamageTypeBlueprint = 0x9643cb29u;

@@ -24,6 +24,7 @@
 #include "game/characters/moves/carry_moves.h"
 #include "game/characters/moves/game_move.h"
 #include "game/characters/moves/vehicle_moves.h"
+#include "game/flow/game_message_kinds.h"
 #include "network/base/net_message.h"
 #include "resources/blueprint.h"
 
@@ -34,7 +35,7 @@ constexpr uint32_t kVehicleCategory = 0x14638F2Cu;
 constexpr uint32_t kVehiclePassengers = 0x8C67E927u;
 constexpr uint32_t kSeatKeyFirst = 0x992C9C1Bu;
 constexpr uint32_t kPassengerHitSet = 0x6E42665Eu;
-constexpr uint16_t kVehicleEventType = 32883;
+constexpr uint16_t kVehicleEventType = kGameMsgVehicleDoor;
 constexpr uint16_t kMoveStartType = 186;
 
 const char* const kDirectionNames[4] = {"FrontHit", "BackHit", "LeftHit", "RightHit"};

@@ -11,12 +11,13 @@
 #include "animation/services/game_entities_views.h"
 #include "foundation/math/aabb.h"
 #include "foundation/math/matrix3.h"
+#include "game/flow/game_message_kinds.h"
 
 struct Actor;
 struct NetMessage;
 
-constexpr uint16_t kPickupTakenType = 32880;
-constexpr uint16_t kCorpseClaimType = 32894;
+constexpr uint16_t kPickupTakenType = kGameMsgPickupTaken;
+constexpr uint16_t kCorpseClaimType = kGameMsgCorpseClaim;
 constexpr float kPickupRestTime = 5.0f;
 
 // Boxes A (half extents 0.55, 0.65, 0.6) and B (0.35, 0.65, 0.35) in front

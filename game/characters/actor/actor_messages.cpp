@@ -9,6 +9,7 @@
 #include "animation/character/char_anim_ctrl.h"
 #include "animation/moves/move_request.h"
 #include "animation/services/camera_service.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/flow/services/game_entities_player_info.h"
 #include "animation/services/game_player_local.h"
 #include "animation/services/game_weapons_holders.h"
@@ -50,19 +51,24 @@ namespace {
 constexpr uint32_t kMsgFlagNetDriven = 1u << 18;
 constexpr uint32_t kMsgFlagNoMoves = 1u << 17;
 constexpr uint32_t kMsgFlagExtra = 1u << 14;
-constexpr uint32_t kMsgFlag28 = 1u << 28;
-constexpr uint32_t kMsgFlag25 = 1u << 25;
+constexpr uint32_t kMsgFlagKilledInVehicle = 1u << 28;  // killed with its vehicle
+constexpr uint32_t kMsgFlagMarksman = 1u << 25;         // an AI marksman body
 constexpr uint32_t kGrantWeaponBlueprint = 0x9372777Fu;
 constexpr uint32_t kGrantItemBlueprint = 0x2D6282F8u;
 constexpr uint32_t kGrantDefaultCount = 0x1DFDA195u;
 
 bool ActorMsgHandledType(uint32_t t) {
   switch (t) {
-    case 2: case 4: case 140: case 152: case 184: case 186: case 32781: case 32787: case 32788: case 32801:
-    case 32802: case 32807: case 32808: case 32809: case 32810: case 32811: case 32819: case 32825: case 32828:
-    case 32829: case 32837: case 32838: case 32839: case 32840: case 32841: case 32842: case 32872: case 32873:
-    case 32874: case 32880: case 32882: case 32884: case 32885: case 32886: case 32888: case 32892: case 32893:
-    case 32894: case 32895: case 32900: case 32903: case 32913: case 32915: case 32916:
+    case 2: case 4: case 140: case 152: case 184: case 186: case kGameMsgStance: case kGameMsgTakeItem:
+    case kGameMsgStowItem: case kGameMsgEmerge: case kGameMsgUnemerge: case kGameMsgBlockActions:
+    case kGameMsgUnblockActions: case kGameMsgLookAt: case kGameMsgClearLookAt: case kGameMsgGrantItem:
+    case kGameMsgHeartRateRest: case kGameMsgIncapacitate: case kGameMsgReviveDone: case kGameMsgReviveGetUp:
+    case kGameMsgLookBlend: case kGameMsgItemSubState: case kGameMsgItemRequest: case kGameMsgItemAction:
+    case kGameMsgItemUse: case kGameMsgItemFire: case kGameMsgScopeGlint: case kGameMsgPlaySound: case kGameMsgNearMiss:
+    case kGameMsgPickupTaken: case kGameMsgDismountClip: case kGameMsgDismountMoves: case kGameMsgDismountSideJump:
+    case kGameMsgTankCommanderSetup: case kGameMsgFacialAnim: case kGameMsgKilledInVehicle: case kGameMsgShotSummary:
+    case kGameMsgCorpseClaim: case kGameMsgOtherItem: case kGameMsgRespawnPlace: case kGameMsgDeathNotice:
+    case kGameMsgTeamCall: case kGameMsgAmmoResyncA: case kGameMsgAmmoResyncB:
       return true;
     default:
       return false;
@@ -227,10 +233,13 @@ void AMsgTeamCall(Actor* a, const NetMessage* m) {
 }  // namespace
 
 CharMsgSender Actor_MessageSender(uint32_t t) {
-  if ((t >= 32807 && t <= 32811) || t == 32819 || (t >= 32882 && t <= 32886) || t == 32893 || t == 32900 ||
-      t == 32825)  // the down state: damage is applied on the host
+  if ((t >= kGameMsgBlockActions && t <= kGameMsgGrantItem) || t == kGameMsgHeartRateRest ||
+      (t >= kGameMsgDismountClip && t <= kGameMsgTankCommanderSetup) || t == kGameMsgShotSummary ||
+      t == kGameMsgRespawnPlace || t == kGameMsgIncapacitate)  // the down state: damage is applied on the host
     return kCharMsgHost;
-  if (t == 32828 || t == 32873 || t == 32874 || t == 32894 || t == 32903 || t == 32913) return kCharMsgAnyone;
+  if (t == kGameMsgReviveDone || t == kGameMsgPlaySound || t == kGameMsgNearMiss || t == kGameMsgCorpseClaim ||
+      t == kGameMsgDeathNotice || t == kGameMsgTeamCall)
+    return kCharMsgAnyone;
   // The bullet camera's victim placement: its sender is checked against the
   // shooter it names (the handler).
   if (t == 184) return kCharMsgAnyone;
@@ -240,20 +249,20 @@ CharMsgSender Actor_MessageSender(uint32_t t) {
 uint32_t Actor_MinPayload(uint32_t type) {
   switch (type) {
     case 152: return 32;
-    case 184: case 32900: return 28;
+    case 184: case kGameMsgRespawnPlace: return 28;
     case 186: return 8;
-    case 32781: return 13;
-    case 32807: case 32808: return 16;
-    case 32809: case 32811: return 9;
-    case 32825: return 1;
-    case 32837: case 32882: case 32888: case 32894: return 4;
-    case 32873: return 21;
-    case 32874: return 32;
-    case 32880: return 5;
-    case 32884: return 24;
-    case 32885: return 12;
-    case 32886: return 16;
-    case 32913: return 12;
+    case kGameMsgStance: return 13;
+    case kGameMsgBlockActions: case kGameMsgUnblockActions: return 16;
+    case kGameMsgLookAt: case kGameMsgGrantItem: return 9;
+    case kGameMsgIncapacitate: return 1;
+    case kGameMsgLookBlend: case kGameMsgDismountClip: case kGameMsgFacialAnim: case kGameMsgCorpseClaim: return 4;
+    case kGameMsgPlaySound: return 21;
+    case kGameMsgNearMiss: return 32;
+    case kGameMsgPickupTaken: return 5;
+    case kGameMsgDismountMoves: return 24;
+    case kGameMsgDismountSideJump: return 12;
+    case kGameMsgTankCommanderSetup: return 16;
+    case kGameMsgTeamCall: return 12;
     default: return 0;
   }
 }
@@ -332,26 +341,28 @@ bool Actor_HandleMessage(Actor* a, NetMessage* m) {
       return true;
     }
     case 186: return AMsgMoveStart(a, m);
-    case 32781: AMsgStance(a, m); return true;
-    case 32787: Actor_PollWeaponItemShow(a, false); return true;
-    case 32788: Actor_SetWeaponItemReady(a, false); return true;
-    case 32801: a->reqFlagA = 1; return true;
-    case 32802: a->reqFlagB = 1; return true;
-    case 32807: case 32808: AMsgBlocks(a, m, m->type == 32807); return true;
-    case 32809:
+    case kGameMsgStance: AMsgStance(a, m); return true;
+    case kGameMsgTakeItem: Actor_PollWeaponItemShow(a, false); return true;
+    case kGameMsgStowItem: Actor_SetWeaponItemReady(a, false); return true;
+    case kGameMsgEmerge: a->reqFlagA = 1; return true;
+    case kGameMsgUnemerge: a->reqFlagB = 1; return true;
+    case kGameMsgBlockActions: case kGameMsgUnblockActions:
+      AMsgBlocks(a, m, m->type == kGameMsgBlockActions);
+      return true;
+    case kGameMsgLookAt:
       if (PlayerController* pc = AMsgController(a))
         GamePlayerBodyControl_Get()->Controller_SetLookAt(pc, CharMsg_Byte(m, 8) != 0, CharMsg_Float(m, 4),
                                                           CharMsg_Word(m, 0));
       return true;
-    case 32810:
+    case kGameMsgClearLookAt:
       if (PlayerController* pc = AMsgController(a)) GamePlayerBodyControl_Get()->Controller_ClearLookAt(pc);
       return true;
-    case 32811: AMsgGrant(a, m); return true;
-    case 32819:
+    case kGameMsgGrantItem: AMsgGrant(a, m); return true;
+    case kGameMsgHeartRateRest:
       if (a->heartRate) GamePlayerHeartRate_Get()->HeartRate_ResetToResting(a->heartRate);
       return true;
-    case 32825: AMsgIncapacitate(a, m); return true;
-    case 32828:
+    case kGameMsgIncapacitate: AMsgIncapacitate(a, m); return true;
+    case kGameMsgReviveDone:
       Actor_OnReviveCompleted(a);
       if (!a->reviveFlags[0]) {
         AMsgStartMoveOnSelf(a, "Corvane_Move_ResuscitationEnd");
@@ -360,7 +371,7 @@ bool Actor_HandleMessage(Actor* a, NetMessage* m) {
         a->reviveFlags[1] = 1;
       }
       return true;
-    case 32829:
+    case kGameMsgReviveGetUp:
       if (Actor_IsPlayerBody(a)) {
         if (Actor_IsPlayerControlled(a) && a->stance == 3 && a->contextMove)
           Actor_SetStance(a, GamePlayerRoomTests_Get()->ContextMove_TestStanceBox(a, false) ? 0 : 1, false);
@@ -369,64 +380,65 @@ bool Actor_HandleMessage(Actor* a, NetMessage* m) {
         a->downed = 0;
       }
       return true;
-    case 32838: case 32840:
+    case kGameMsgItemSubState: case kGameMsgItemAction:
       if (Actor_IsAIBody(a) && Actor_IsWeaponBusy(a)) return true;
       [[fallthrough]];
-    case 32839: case 32841:
+    case kGameMsgItemRequest: case kGameMsgItemUse:
       if (a->weaponHolder) weapons->WeaponHolder_HandleMessage(a->weaponHolder, m);
       return true;
-    case 32842: case 32872: case 32915: case 32916: {
+    case kGameMsgItemFire: case kGameMsgScopeGlint: case kGameMsgAmmoResyncA: case kGameMsgAmmoResyncB: {
       WeaponHolder* holder = a->GetWeaponHolder();
       return holder ? weapons->WeaponHolder_HandleMessage(holder, m) : false;
     }
-    case 32873:
+    case kGameMsgPlaySound:
       if (GamePlayerLocal_Get()->IsLocalPlayerEntity(a->guid)) Actor_PlayMessageSound(a, m);
       return true;
-    case 32874:
+    case kGameMsgNearMiss:
       // The near miss: {sound, point byte, pad, point, volume, shooter,
       // kind}, only from the host or the shooter's machine.
       if (!CharMsg_FromHostOrOwnerOf(m, a->guid, CharMsg_Word(m, 24), "body")) return true;
       if (GamePlayerLocal_Get()->IsLocalPlayerEntity(a->guid)) {
         const EntityGuid attacker = CharMsg_Word(m, 24);
         const Actor* from = attacker != kEntityGuidNone ? ActorRegistry_Find(attacker) : nullptr;
-        if (from && (from->flags & kMsgFlag25) && Time_GetScale() == 1.0f && !HudService_Get()->HitIndicator_Suppressed())
+        if (from && (from->flags & kMsgFlagMarksman) && Time_GetScale() == 1.0f &&
+            !HudService_Get()->HitIndicator_Suppressed())
           HudService_Get()->HitIndicator_Raise();
         Actor_PlayMessageSoundAt(a, m, 8, 20);
         a->hitMessageTime = m->time;
         a->hitMessageSource = attacker;
       }
       return true;
-    case 32880: Actor_HandlePickupMessage(a, m); return true;  // the interaction search's pickup
-    case 32882: a->netValues[0] = CharMsg_Word(m, 0); a->netReceived[0] = 1; return true;
-    case 32884: {
+    case kGameMsgPickupTaken: Actor_HandlePickupMessage(a, m); return true;  // the interaction search's pickup
+    case kGameMsgDismountClip: a->netValues[0] = CharMsg_Word(m, 0); a->netReceived[0] = 1; return true;
+    case kGameMsgDismountMoves: {
       static const uint8_t kSlots[6] = {1, 2, 3, 6, 8, 7};
       for (uint32_t i = 0; i < 6; ++i) a->netValues[kSlots[i]] = CharMsg_Word(m, 4 * i);
       a->netReceived[1] = 1;
       return true;
     }
-    case 32885: {
+    case kGameMsgDismountSideJump: {
       static const uint8_t kSlots[3] = {4, 6, 8};
       for (uint32_t i = 0; i < 3; ++i) a->netValues[kSlots[i]] = CharMsg_Word(m, 4 * i);
       a->netReceived[2] = 1;
       return true;
     }
-    case 32886:
+    case kGameMsgTankCommanderSetup:
       for (uint32_t i = 0; i < 4; ++i) a->netValuesB[i] = CharMsg_Word(m, 4 * i);
       return true;
-    case 32837: Actor_SetLookBlendValue(a, CharMsg_Float(m, 0)); return true;
-    case 32888: Actor_StartFacialAnim(a, CharMsg_Word(m, 0)); return true;
-    case 32893:
+    case kGameMsgLookBlend: Actor_SetLookBlendValue(a, CharMsg_Float(m, 0)); return true;
+    case kGameMsgFacialAnim: Actor_StartFacialAnim(a, CharMsg_Word(m, 0)); return true;
+    case kGameMsgShotSummary:
       GameEntitiesPlayerInfo_Get()->PlayerInfo_HandleMessage(a->playerId, m);
       return true;
-    case 32892: a->flags |= kMsgFlag28; return true;
-    case 32894: a->claimId = CharMsg_Word(m, 0); return true;
-    case 32895: Actor_PollWeaponItem(a); return true;
-    case 32900: AMsgRespawn(a, m); return true;
-    case 32903:
+    case kGameMsgKilledInVehicle: a->flags |= kMsgFlagKilledInVehicle; return true;
+    case kGameMsgCorpseClaim: a->claimId = CharMsg_Word(m, 0); return true;
+    case kGameMsgOtherItem: Actor_PollWeaponItem(a); return true;
+    case kGameMsgRespawnPlace: AMsgRespawn(a, m); return true;
+    case kGameMsgDeathNotice:
       AudioService_Get()->StopOwner(a->guid);
       AudioService_Get()->ReleaseEvent(&a->soundEvent);
       return true;
-    case 32913: AMsgTeamCall(a, m); return true;
+    case kGameMsgTeamCall: AMsgTeamCall(a, m); return true;
     default:
       if ((m->type == kMoveMsgStart || m->type == kMoveMsgStop) && a->moveController &&
           a->moveController->HandleMessage(m))

@@ -75,7 +75,7 @@ PlayerController* Actor_GetControllerIfPlayer(uint32_t id) {
 }
 
 bool Actor_GetMoveRequest(const Actor* a, Vec3* vector, int32_t* mode) {
-  if (Actor_GetPostureCode(a) == 4 && a->contextMove && !Actor_HasCurrentMove(a)) {
+  if (Actor_GetPostureCode(a) == kPostureEmergedOver && a->contextMove && !Actor_HasCurrentMove(a)) {
     const Vec3 v = static_cast<const ContextMoveState*>(a->contextMove)->coverMove;
     *vector = v;
     *mode = Vec3_LengthSq(v) != 0.0f ? 1 : 0;

@@ -10,6 +10,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include "game/flow/game_message_kinds.h"
 
 struct Actor;
 struct ObjectContact;
@@ -29,7 +30,7 @@ SceneryInteractionList* SceneryInteractions_Get();
 void SceneryInteractions_Clear();
 
 // The death notice of a player body (message 32774, to the server).
-constexpr uint16_t kActorDeathNoticeType = 32774;
+constexpr uint16_t kActorDeathNoticeType = kGameMsgLevelEnd;
 constexpr float kActorCrushDropTime = 0.7f;
 constexpr uint32_t kSmoothingProperty = 0x0FF2B6D2u;
 constexpr uint32_t kSmoothingSetAiming = 0xA440C355u;

@@ -175,7 +175,7 @@ uint32_t Actor_GetTeam(Actor* a) {
 uint32_t Actor_GetCellValue(const Actor* a) {
   const AnimSetEntry* cell = Actor_QueryAnimController(a);
   if (!cell) return 0;
-  return (a->flags & kActorFlagAnimEvent10) ? cell->GetClipWord2() : cell->GetClipWord1();
+  return (a->flags & kActorFlagAltAnimKey) ? cell->GetClipWord2() : cell->GetClipWord1();
 }
 
 float Actor_GetCurrentMoveValue(const Actor* a) {
@@ -186,8 +186,8 @@ float Actor_GetCurrentMoveValue(const Actor* a) {
 void UpdateWeaponAnimFlags(Actor* a, uint32_t flags) {
   if (!a->GetModelInstance()) return;
   a->animEventFlags = flags;
-  if (flags & 0x400u) a->flags |= kActorFlagAnimEvent10;
-  else a->flags &= ~kActorFlagAnimEvent10;
+  if (flags & 0x400u) a->flags |= kActorFlagAltAnimKey;
+  else a->flags &= ~kActorFlagAltAnimKey;
   if (flags & 0x3u) {
     HudService* hud = HudService_Get();
     if (hud->HudExists()) hud->RaiseFootstepFlag();

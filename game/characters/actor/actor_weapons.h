@@ -13,7 +13,9 @@
 struct Actor;
 struct AvlMapSnapshot;
 
-constexpr uint32_t kActorFlagAnimEvent10 = 0x1000u;  // flag bit 12: event bit 10
+// Flag bit 12: the alternative key of the animation table, which the
+// model's animation event bit 10 sets.
+constexpr uint32_t kActorFlagAltAnimKey = 0x1000u;
 constexpr uint32_t kActorFlagRagdollWanted = 0x20000u;  // bit 17
 
 // Makes the holder once (the body as owner, locally owned for the local

@@ -21,6 +21,7 @@
 #include "game/characters/actor/actor.h"
 #include "game/characters/character/character_net.h"
 #include "game/characters/game_characters.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/ai_service.h"
 #include "physics/bodies/body_integration.h"
@@ -251,7 +252,7 @@ void Character::OnKilled() {
   // A seat that must be announced again tells its vehicle.
   if ((seatFlags & 0x202u) && vehicleId != kEntityGuidNone) {
     const uint8_t payload = 1;
-    if (NetMessage* m = NetMessage_Alloc(32792, 1, classId, &payload)) {
+    if (NetMessage* m = NetMessage_Alloc(kGameMsgVehicleHalt, 1, classId, &payload)) {
       m->destination = vehicleId;
       m->target = guid;
       NetMessage_Route(m, true, true);

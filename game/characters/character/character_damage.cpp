@@ -16,6 +16,7 @@
 #include "game/characters/character/character_frame_steps.h"
 #include "game/characters/moves/carry_moves.h"
 #include "game/entities/base/game_entity_damage.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/mp_service.h"
 #include "network/base/net_message.h"
@@ -26,7 +27,7 @@ CharacterDamageRules g_defaultDamageRules;
 CharacterDamageRules* g_damageRules = &g_defaultDamageRules;
 
 constexpr uint32_t kCharEventDamage = 10006;
-constexpr uint16_t kCharStopReviving = 32827;
+constexpr uint16_t kCharStopReviving = kGameMsgReviveStop;
 constexpr uint16_t kCharEventMessage = 140;
 constexpr uint32_t kLineHurt = 37;
 constexpr uint32_t kLineDeath = 38;

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "foundation/math/vec.h"
+#include "game/flow/game_message_kinds.h"
 
 class Character;
 class BTInstance;
@@ -30,7 +31,7 @@ constexpr uint32_t kItemCategory = 0x2D6282F8u;
 constexpr uint32_t kWeaponTypeKey = 0x51DDE356u;  // "weapontype"
 constexpr uint32_t kFlagPickupDefinition = 0x002FFF6Cu;  // "Flag"
 constexpr uint32_t kCharModeCarriesFlag = 0x200000u;     // modeFlags bit 21
-constexpr uint16_t kCharDeathNoticeType = 32903;
+constexpr uint16_t kCharDeathNoticeType = kGameMsgDeathNotice;
 
 // What the Character's damage rules ask of later subsystems.
 class CharacterDamageRules {

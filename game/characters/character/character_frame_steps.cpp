@@ -8,13 +8,14 @@
 #include "game/characters/actor/actor.h"
 #include "game/characters/character/character.h"
 #include "game/characters/character/character_update.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/levels/lobby_flag.h"
 #include "game/flow/services/ai_service.h"
 #include "network/base/net_message.h"
 
 namespace {
-constexpr uint16_t kRespawnRequestType = 32833;
+constexpr uint16_t kRespawnRequestType = kGameMsgSpawnRequest;
 
 bool CharStepCountsForStimulus(uint32_t kind) {
   return kind == 1 || kind == 2 || kind == 0x10000u || kind == 0x10002u;

@@ -20,6 +20,7 @@
 #include "game/characters/character/character_update.h"
 #include "game/characters/shared/message_checks.h"
 #include "game/characters/shared/player_character_services.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/ai_service.h"
 #include "network/base/net_game.h"
@@ -32,7 +33,8 @@ constexpr uint32_t kActorFlagAiHeld = 0x40000u;  // the Character holds the body
 bool CharMsgIsBrainType(uint32_t t) {
   switch (t) {
     case 41: case 42: case 58: case 66: case 67: case 99: case 100: case 101: case 102: case 103: case 194:
-    case 105: case 193: case 32777: case 32778: case 32779: case 32780:
+    case 105: case 193: case kGameMsgAIMakeAware: case kGameMsgAIForget: case kGameMsgAITargetFilter:
+    case kGameMsgAIAlertState:
       return true;
     default:
       return false;
@@ -41,12 +43,18 @@ bool CharMsgIsBrainType(uint32_t t) {
 
 bool CharMsgHandledType(uint32_t t) {
   switch (t) {
-    case 2: case 4: case 141: case 142: case 61: case 156: case 186: case 187: case 188: case 32836: case 189:
-    case 32781: case 32784: case 32785: case 32789: case 32790: case 32795: case 32796: case 32822: case 32823:
-    case 32826: case 32827: case 32828: case 32834: case 32835: case 32838: case 32839: case 32842: case 32915:
-    case 32916: case 32843: case 32874: case 32877: case 32880: case 32881: case 32894: case 32901: case 32902:
-    case 140: case 32787: case 32788: case 32801: case 32802: case 32811: case 32825: case 32873: case 32882:
-    case 32884: case 32885: case 32886: case 32893: case 32895:
+    case 2: case 4: case 141: case 142: case 61: case 156: case 186: case 187: case 188: case kGameMsgCharacterQuiet:
+    case 189: case kGameMsgStance: case kGameMsgSquadManTurret: case kGameMsgSquadLeaveTurret:
+    case kGameMsgAIControlPlayer: case kGameMsgPlayerControlReturn: case kGameMsgTakeAnchor: case kGameMsgLeaveAnchor:
+    case kGameMsgPlayerStatePlain: case kGameMsgPlayerStatePacked: case kGameMsgReviveStart: case kGameMsgReviveStop:
+    case kGameMsgReviveDone: case kGameMsgThrowRequest: case kGameMsgProjectileLaunch: case kGameMsgItemSubState:
+    case kGameMsgItemRequest: case kGameMsgItemFire: case kGameMsgAmmoResyncA: case kGameMsgAmmoResyncB:
+    case kGameMsgItemUseValues: case kGameMsgNearMiss: case kGameMsgTrapPlaced: case kGameMsgPickupTaken:
+    case kGameMsgCorpseSearched: case kGameMsgCorpseClaim: case kGameMsgTakedownCopy: case kGameMsgBulletCamRemaining:
+    case 140: case kGameMsgTakeItem: case kGameMsgStowItem: case kGameMsgEmerge: case kGameMsgUnemerge:
+    case kGameMsgGrantItem: case kGameMsgIncapacitate: case kGameMsgPlaySound: case kGameMsgDismountClip:
+    case kGameMsgDismountMoves: case kGameMsgDismountSideJump: case kGameMsgTankCommanderSetup:
+    case kGameMsgShotSummary: case kGameMsgOtherItem:
       return true;
     default:
       return CharMsgIsBrainType(t);
@@ -110,17 +118,19 @@ CharMsgSender Character_MessageSender(uint32_t t) {
   // A plain item's use values (32843) come from the machine that holds the
   // item with authority: the host, or the owner's machine for its own body.
   // The bullet camera's running time comes from the shooter's own machine.
-  if (t == 32902) return kCharMsgHostOrOwner;
+  if (t == kGameMsgBulletCamRemaining) return kCharMsgHostOrOwner;
   // Relayed to the body as local messages: the body's own rule (host only)
   // must hold here, or its owner could grant weapons or seats through it.
-  if (t == 32811 || (t >= 32882 && t <= 32886) || t == 32893) return kCharMsgHost;
+  if (t == kGameMsgGrantItem || (t >= kGameMsgDismountClip && t <= kGameMsgTankCommanderSetup) ||
+      t == kGameMsgShotSummary)
+    return kCharMsgHost;
   // Damage is applied on the host: the down state and the kill report
   // come only from there.
-  if (t == 32825) return kCharMsgHost;
-  if ((t >= 32826 && t <= 32828) || t == 32894) return kCharMsgAnyone;
+  if (t == kGameMsgIncapacitate) return kCharMsgHost;
+  if ((t >= kGameMsgReviveStart && t <= kGameMsgReviveDone) || t == kGameMsgCorpseClaim) return kCharMsgAnyone;
   // A near miss comes from the shooter's machine: checked against the
   // shooter it names (the handler).
-  if (t == 32874) return kCharMsgAnyone;
+  if (t == kGameMsgNearMiss) return kCharMsgAnyone;
   return kCharMsgHostOrOwner;
 }
 
@@ -128,13 +138,14 @@ uint32_t Character_MinPayload(uint32_t type) {
   switch (type) {
     case 61: return 40;
     case 189: return 8;
-    case 32781: return 11;
-    case 32784: case 32795: case 32826: case 32880: case 32894: case 32902: return 4;
-    case 32822: return kPlayerNetStateBytes;
-    case 32835: return 56;
-    case 32843: return 12;
-    case 32874: return 32;
-    case 32901: return 60;
+    case kGameMsgStance: return 11;
+    case kGameMsgSquadManTurret: case kGameMsgTakeAnchor: case kGameMsgReviveStart: case kGameMsgPickupTaken:
+    case kGameMsgCorpseClaim: case kGameMsgBulletCamRemaining: return 4;
+    case kGameMsgPlayerStatePlain: return kPlayerNetStateBytes;
+    case kGameMsgProjectileLaunch: return 56;
+    case kGameMsgItemUseValues: return 12;
+    case kGameMsgNearMiss: return 32;
+    case kGameMsgTakedownCopy: return 60;
     default: return 0;
   }
 }
@@ -240,7 +251,7 @@ bool Character_HandleMessage(Character* c, NetMessage* m) {
       return GameEntity_HandleMessage(c, m);
     case 61: CharApplyMessage61(c, m); return true;
     case 186: case 187: Character_Relay(c, m, true); return true;
-    case 188: case 32836: return true;
+    case 188: case kGameMsgCharacterQuiet: return true;
     case 189:
       if (CharMsg_Word(m, 4) == NameHash_Compute("Corvane_Move_VehiclePassengerDismount") ||
           CharMsg_Word(m, 4) == NameHash_Compute("Corvane_Move_VehiclePassengerDismountLand") ||
@@ -252,7 +263,7 @@ bool Character_HandleMessage(Character* c, NetMessage* m) {
         c->carriedByPlayer = 0;
       }
       return true;
-    case 32781: {
+    case kGameMsgStance: {
       c->lastPostureTime = GameClock_Time();
       const uint32_t posture = CharMsg_Word(m, 4);
       if (CharMsg_Byte(m, 9) && posture != 4 && posture != c->postureType) Character_SetPosture(c, posture);
@@ -264,26 +275,26 @@ bool Character_HandleMessage(Character* c, NetMessage* m) {
       Character_Relay(c, m, true);
       return true;
     }
-    case 32784: {
+    case kGameMsgSquadManTurret: {
       Entity* turret = Entity_FindByGuid(CharMsg_Word(m, 0));
       if (turret && EntityCore_IsRunning(turret) && c->behaviour)
         AiService_Get()->AIActorBrain_SetMannedTurret(c->behaviour, turret->guid);
       return true;
     }
-    case 32785:
+    case kGameMsgSquadLeaveTurret:
       if (m->payload && c->behaviour) AiService_Get()->AIActorBrain_ValidateTurret(c->behaviour);
       return true;
-    case 32789: Character_TakeAIControl(c, m); return true;
-    case 32790: Character_ReturnControl(c); return true;
-    case 32795:
+    case kGameMsgAIControlPlayer: Character_TakeAIControl(c, m); return true;
+    case kGameMsgPlayerControlReturn: Character_ReturnControl(c); return true;
+    case kGameMsgTakeAnchor:
       c->anchorId = CharMsg_Word(m, 0);
       GameEntitiesAreas_Get()->Anchor_AddUser(c->anchorId, c->guid);
       return true;
-    case 32796:
+    case kGameMsgLeaveAnchor:
       GameEntitiesAreas_Get()->Anchor_RemoveUser(c->anchorId, c->guid);
       c->anchorId = kEntityGuidNone;
       return true;
-    case 32826: {
+    case kGameMsgReviveStart: {
       const EntityGuid id = CharMsg_Word(m, 0);
       Character* other = CharacterRegistry_Find(id);
       if (other && other->postureType == 3 && other->reviveRepost <= 0.0f) {
@@ -292,15 +303,15 @@ bool Character_HandleMessage(Character* c, NetMessage* m) {
       }
       return true;
     }
-    case 32827:
+    case kGameMsgReviveStop:
       if (Character* other = CharacterRegistry_Find(c->linkedCharacterId)) other->reviverId = kEntityGuidNone;
       c->linkedCharacterId = kEntityGuidNone;
       return true;
-    case 32828:
+    case kGameMsgReviveDone:
       c->linkedCharacterId = kEntityGuidNone;
       Character_Relay(c, m, true);
       return true;
-    case 32843: {
+    case kGameMsgItemUseValues: {
       if (c->health <= 0.0f) return true;
       const float v[3] = {CharMsg_Float(m, 0), CharMsg_Float(m, 4), CharMsg_Float(m, 8)};
       if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2])) {
@@ -312,7 +323,7 @@ bool Character_HandleMessage(Character* c, NetMessage* m) {
       c->healthOverTimeStart = c->health;
       return true;
     }
-    case 32874: {
+    case kGameMsgNearMiss: {
       if (!CharMsg_FromHostOrOwnerOf(m, c->guid, CharMsg_Word(m, 24), "character")) return true;
       if (Character_IsPlayer(c)) {
         Character_Relay(c, m, false);
@@ -330,30 +341,30 @@ bool Character_HandleMessage(Character* c, NetMessage* m) {
       c->coverRetryLeft = c->coverRetry;
       return true;
     }
-    case 32880: return Character_TakePickup(c, m);
-    case 32881: c->stateFlags |= 0x800u; return true;
+    case kGameMsgPickupTaken: return Character_TakePickup(c, m);
+    case kGameMsgCorpseSearched: c->stateFlags |= 0x800u; return true;
     case 156: GameEntity_SendState(c, m->target, false); return true;
-    case 32822:
+    case kGameMsgPlayerStatePlain:
       Character_ApplyRemoteState(c, static_cast<const uint8_t*>(m->payload), m->payloadLength, false, m->time);
       return true;
-    case 32823:
+    case kGameMsgPlayerStatePacked:
       if (m->payload && m->payloadLength > 0 && m->payloadLength <= kPlayerNetStateBytes)
         Character_ApplyRemoteState(c, static_cast<const uint8_t*>(m->payload), m->payloadLength, true, m->time);
       return true;
-    case 32834:
+    case kGameMsgThrowRequest:
       GameWeaponsProjectiles_Get()->Projectile_HandleMessage(m, m->target);
       return true;
-    case 32835: CharThrowProjectile(c, m); return true;
-    case 32877:
+    case kGameMsgProjectileLaunch: CharThrowProjectile(c, m); return true;
+    case kGameMsgTrapPlaced:
       GameEntitiesTraps_Get()->Trap_HandleMessage(m, m->target);
       return true;
-    case 32894:
+    case kGameMsgCorpseClaim:
       if (c->claimId == kEntityGuidNone) {
         c->claimId = CharMsg_Word(m, 0);
         Character_Relay(c, m, true);
       }
       return true;
-    case 32901: {
+    case kGameMsgTakedownCopy: {
       // The takedown copy: the carried Character's own move start, sent to
       // this Character with bit 0 of the flags word set.
       const Character* carried = CharacterRegistry_Find(CharMsg_Word(m, 52));
@@ -369,7 +380,7 @@ bool Character_HandleMessage(Character* c, NetMessage* m) {
       }
       return true;
     }
-    case 32902:
+    case kGameMsgBulletCamRemaining:
       if (!std::isfinite(CharMsg_Float(m, 0)) || CharMsg_Float(m, 0) < 0.0f) {
         Console_PrintfNarrow("Message 32902 for character %u dropped: not a time", c->guid);
         return true;
@@ -377,15 +388,17 @@ bool Character_HandleMessage(Character* c, NetMessage* m) {
       if (GameType_IsSinglePlayer() || !GameType_IsAdversarial())
         c->reviveDelay = c->tuning1 + CharMsg_Float(m, 0);
       return true;
-    case 140: case 32787: case 32788: case 32801: case 32802: case 32811: case 32825: case 32873: case 32882:
-    case 32884: case 32885: case 32886: case 32893: case 32895:
+    case 140: case kGameMsgTakeItem: case kGameMsgStowItem: case kGameMsgEmerge: case kGameMsgUnemerge:
+    case kGameMsgGrantItem: case kGameMsgIncapacitate: case kGameMsgPlaySound: case kGameMsgDismountClip:
+    case kGameMsgDismountMoves: case kGameMsgDismountSideJump: case kGameMsgTankCommanderSetup:
+    case kGameMsgShotSummary: case kGameMsgOtherItem:
       Character_Relay(c, m, false);
       return true;
-    case 32838: case 32839:
+    case kGameMsgItemSubState: case kGameMsgItemRequest:
       if (c->weaponHolder) GameWeaponsHolders_Get()->WeaponHolder_HandleMessage(c->weaponHolder, m);
       CharToBrain(c, m);
       return true;
-    case 32842: case 32915: case 32916:
+    case kGameMsgItemFire: case kGameMsgAmmoResyncA: case kGameMsgAmmoResyncB:
       if (c->weaponHolder) GameWeaponsHolders_Get()->WeaponHolder_HandleMessage(c->weaponHolder, m);
       Character_Relay(c, m, false);
       return true;

@@ -15,6 +15,7 @@
 
 #include "foundation/math/matrix3.h"
 #include "foundation/math/vec.h"
+#include "game/flow/game_message_kinds.h"
 
 class Character;
 struct WeaponHolder;
@@ -23,7 +24,7 @@ constexpr uint32_t kDogTagDefinition = 0xB0F160DEu;  // NameHash("DogTag")
 constexpr float kDropMaxSpeed = 2.0f;
 constexpr float kDogTagRaise = 0.25f;
 constexpr float kDogTagGroundRay = 20.0f;
-constexpr uint32_t kPlayerAnnounceType = 32824;
+constexpr uint32_t kPlayerAnnounceType = kGameMsgPlayerAnnounce;
 constexpr uint16_t kPlacementExcludeGroup = 4;
 constexpr float kPlacementRaise = 0.1f;
 // The modeFlags bits that hold the two flags of the markup volume the

@@ -7,11 +7,12 @@
 //   Character_TakePickup(c, message);   // the pickup body's id at 0
 #pragma once
 #include <cstdint>
+#include "game/flow/game_message_kinds.h"
 
 class Character;
 struct NetMessage;
 
 constexpr uint32_t kServerItemKey = 0xfa2db6e9u;
-constexpr uint16_t kScoreItemNoticeType = 32913;
+constexpr uint16_t kScoreItemNoticeType = kGameMsgTeamCall;
 
 bool Character_TakePickup(Character* c, NetMessage* message);

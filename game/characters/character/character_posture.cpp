@@ -13,6 +13,7 @@
 #include "game/characters/character/character_update.h"
 #include "game/characters/shared/player_character_services.h"
 #include "game/flow/game_flow.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/flow/services/game_player_context_move.h"
 #include "game/flow/services/mp_service.h"
 #include "network/base/net_message.h"
@@ -216,7 +217,7 @@ void Character_EnterIncapacitated(Character* c) {
   const AttribSet* entry = OwnEntry(c);
   c->health = AttribSet_GetFloat(entry, 0xB2973869u, 50.0f);
   c->reviveDelay = AttribSet_GetFloat(entry, 0xF9F0D1D7u, 5.0f);
-  if (c->stateFlags & kCharStateKeepPhysics) PostToSelf(c, 32790);
+  if (c->stateFlags & kCharStateKeepPhysics) PostToSelf(c, kGameMsgPlayerControlReturn);
 }
 
 void Character_SetIncapacitatedTime(Character* c) {
@@ -229,7 +230,7 @@ void Character_UpdateRevive(Character* c) {
   if (c->reviveTimer > 0.0f) {
     c->reviveTimer -= dt;
     if (c->reviveTimer <= 0.0f) {
-      if (NetMessage* m = NetMessage_Alloc(32828, 0, c->classId, nullptr)) {
+      if (NetMessage* m = NetMessage_Alloc(kGameMsgReviveDone, 0, c->classId, nullptr)) {
         m->destination = kNetDestLocalObject;
         m->target = c->reviverId;
         m->sender = c->guid;
@@ -248,7 +249,7 @@ void Character_UpdateRevive(Character* c) {
     c->lastPostureTime = GameClock_Time();
     if (Character_IsPlayer(c)) {
       Character_RestorePhysicsClass(c);
-      PostToSelf(c, 32829);
+      PostToSelf(c, kGameMsgReviveGetUp);
       c->modeFlags &= ~(1u << 20);
       c->reviveDelay = c->tuning7;
     } else {

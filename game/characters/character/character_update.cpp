@@ -9,6 +9,7 @@
 #include "game/characters/character/character.h"
 #include "game/characters/character/character_frame_steps.h"
 #include "game/characters/game_characters.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/ai_service.h"
 #include "game/flow/services/mp_service.h"
@@ -39,7 +40,7 @@ void Character_UpdateControlReturn(Character* c) {
     if (c->behaviour) AiService_Get()->BTInstance_ResetToTree(c->behaviour, kPlayerAiTree);
     return;
   }
-  CharUpdSendSelf(c, 32790);
+  CharUpdSendSelf(c, kGameMsgPlayerControlReturn);
 }
 
 void Character_PostAlertStimulus(Character* c) {

@@ -8,6 +8,7 @@
 //   Actor_UpdateTeamMarkers(body);
 #pragma once
 #include <cstdint>
+#include "game/flow/game_message_kinds.h"
 
 struct Actor;
 
@@ -23,7 +24,7 @@ constexpr uint32_t kLootExtraLow = 0x7BC1A366u;
 constexpr uint32_t kLootExtraHigh = 0x5F7A7894u;
 constexpr uint32_t kLootItemBlueprint = 0x2D6282F8u;
 constexpr uint32_t kLootItemWeaponType = 0x51DDE356u;
-constexpr uint16_t kCorpseSearchedType = 32881;
+constexpr uint16_t kCorpseSearchedType = kGameMsgCorpseSearched;
 
 constexpr uint32_t kMarkerBlueprint = 0x843A3731u;
 constexpr uint32_t kMarkerSameSide = 0x13143305u;

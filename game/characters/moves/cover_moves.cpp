@@ -236,7 +236,7 @@ bool ExitCoverMove::Enter(const MoveRequest* request) {
 
 EngineMove* ExitCoverMove::Update() {
   Actor* a = GameMove_Actor(this);
-  if (a && GameMove_AnimPhase(this) > 0.325f && Actor_GetPostureCode(a) == 7) {
+  if (a && GameMove_AnimPhase(this) > 0.325f && Actor_GetPostureCode(a) == kPostureLeavingCover) {
     CoverAttachAim(this, a);
     posture = 8;
   }

@@ -73,11 +73,11 @@ bool SameLayers(const AnimLayerList& a, const AnimLayerList& b) {
 bool Game_IsAdversarial() { return !GameType_IsSinglePlayer() && GameType_IsAdversarial(); }
 bool Game_IsCoop() { return !GameType_IsSinglePlayer() && !GameType_IsAdversarial(); }
 
-bool Actor_IsPosture7(const Actor* a) { return a && Actor_GetPostureCode(a) == 7; }
+bool Actor_IsPosture7(const Actor* a) { return a && Actor_GetPostureCode(a) == kPostureLeavingCover; }
 bool Actor_IsPosture4To6(const Actor* a) {
   if (!a) return false;
   const uint32_t p = Actor_GetPostureCode(a);
-  return p >= 4 && p <= 6;
+  return p >= kPostureEmergedOver && p <= kPostureEmergedFromSide1;
 }
 namespace {
 bool PostureIs(const Actor* a, uint32_t x, uint32_t y) {
@@ -86,11 +86,11 @@ bool PostureIs(const Actor* a, uint32_t x, uint32_t y) {
   return p == x || p == y;
 }
 }  // namespace
-bool Actor_IsPosture1Or2(const Actor* a) { return PostureIs(a, 1, 2); }
-bool Actor_IsPosture1Or13(const Actor* a) { return PostureIs(a, 1, 13); }
-bool Actor_IsPosture2Or12(const Actor* a) { return PostureIs(a, 2, 12); }
-bool Actor_IsPosture4(const Actor* a) { return PostureIs(a, 4, 4); }
-bool Actor_IsPosture9(const Actor* a) { return PostureIs(a, 9, 9); }
+bool Actor_IsPosture1Or2(const Actor* a) { return PostureIs(a, kPostureCoverSide1, kPostureCoverSide2); }
+bool Actor_IsPosture1Or13(const Actor* a) { return PostureIs(a, kPostureCoverSide1, kPostureHeadingToSide1); }
+bool Actor_IsPosture2Or12(const Actor* a) { return PostureIs(a, kPostureCoverSide2, kPostureHeadingToSide2); }
+bool Actor_IsPosture4(const Actor* a) { return PostureIs(a, kPostureEmergedOver, kPostureEmergedOver); }
+bool Actor_IsPosture9(const Actor* a) { return PostureIs(a, kPostureEnteringCover, kPostureEnteringCover); }
 
 HudMarker* HudMarkerRegistry_Find(uint32_t entityId) { return HudService_Get()->MarkerRegistry_Find(entityId); }
 

@@ -21,9 +21,31 @@ struct WeaponHolder;
 bool Game_IsAdversarial();
 bool Game_IsCoop();
 
+// The posture codes of an actor (`Actor_GetPostureCode`): where it stands
+// towards a cover. The two side edges are side 1 and side 2.
+enum ActorPostureCode : uint32_t {
+  kPostureFree = 0,               // free movement
+  kPostureCoverSide1 = 1,         // standing at one side edge of a cover
+  kPostureCoverSide2 = 2,         // standing at the other side edge
+  kPostureRisingFromCover = 3,    // the cover emerge move's own code early in its animation
+  kPostureEmergedOver = 4,        // emerged over the cover, moved by the cover driver
+  kPostureEmergedFromSide2 = 5,   // emerged out of side posture 2
+  kPostureEmergedFromSide1 = 6,   // emerged out of side posture 1
+  kPostureLeavingCover = 7,       // the exit-cover move or a climb move runs
+  kPostureClimbPastHalf = 8,      // a climb has passed half of its animation
+  kPostureEnteringCover = 9,      // the enter-cover move runs
+  kPostureInCoverNoSide = 11,     // in cover without a side
+  kPostureHeadingToSide2 = 12,    // heading to the side of posture 2
+  kPostureHeadingToSide1 = 13,    // heading to the side of posture 1
+};
+
+// Leaving a posture (the exit-cover move or a climb runs).
 bool Actor_IsPosture7(const Actor* actor);
+// Emerged from cover: over it or out of either side (codes 4 to 6).
 bool Actor_IsPosture4To6(const Actor* actor);
-// The posture tests of the cover moves and the context movement.
+// The posture tests of the cover moves and the context movement: at either
+// side edge; at side 1 or heading there; at side 2 or heading there; emerged
+// over the cover; entering cover.
 bool Actor_IsPosture1Or2(const Actor* actor);
 bool Actor_IsPosture1Or13(const Actor* actor);
 bool Actor_IsPosture2Or12(const Actor* actor);

@@ -7,6 +7,7 @@
 
 #include "animation/services/game_characters_gestures.h"
 #include "animation/services/game_entities_plane_probes.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/flow/services/game_entities_ghosts.h"
 #include "game/flow/services/game_entities_player_info.h"
 #include "game/characters/services/game_entities_player_teams.h"
@@ -116,7 +117,7 @@ struct InteractionAudio : public AudioService {
 // which relays it to the bodies.
 struct PickupMessages : public NetDeliveryHooks {
   bool DeliverToEntity(NetMessage* m) override {
-    if (m->type == 32880 && m->payloadLength >= 4 && m->destination == m->target) {
+    if (m->type == kGameMsgPickupTaken && m->payloadLength >= 4 && m->destination == m->target) {
       uint32_t id;
       std::memcpy(&id, m->payload, 4);
       taken.push_back(id);
@@ -124,8 +125,8 @@ struct PickupMessages : public NetDeliveryHooks {
     return true;
   }
   bool SendMessage(NetMessage* m) override {
-    if (m->type == 32880) ++takenLocally;
-    if (m->type == 32894) ++claims;
+    if (m->type == kGameMsgPickupTaken) ++takenLocally;
+    if (m->type == kGameMsgCorpseClaim) ++claims;
     return true;
   }
   std::vector<uint32_t> taken;
@@ -282,13 +283,13 @@ TEST_F(ActorInteractionTest, APickupMessageNamingTheOwnBodyPlaysOnlyItsPickupSou
   uint8_t payload[8] = {};
   const uint32_t own = 9952;
   std::memcpy(payload, &own, 4);
-  Actor_HandlePickupMessage(other, Msg(32880, 9952, payload, 8));
+  Actor_HandlePickupMessage(other, Msg(kGameMsgPickupTaken, 9952, payload, 8));
   EXPECT_EQ(audio_.played, std::vector<uint32_t>{0xABCDu});
   // The player's own body ignores its own GUID.
   const uint32_t mine = 9950;
   std::memcpy(payload, &mine, 4);
   audio_.played.clear();
-  Actor_HandlePickupMessage(body_, Msg(32880, 9950, payload, 8));
+  Actor_HandlePickupMessage(body_, Msg(kGameMsgPickupTaken, 9950, payload, 8));
   EXPECT_TRUE(audio_.played.empty());
   EXPECT_TRUE(weapons_.added.empty());
 }

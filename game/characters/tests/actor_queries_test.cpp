@@ -478,10 +478,10 @@ TEST(ActorAnimEvents, FlagBit12HandModeAndSightFollowTheEvents) {
   int holder = 0;
   a->weaponHolder = reinterpret_cast<WeaponHolder*>(&holder);
   UpdateWeaponAnimFlags(a, 0x400u | 0x40000u);
-  EXPECT_NE(a->flags & kActorFlagAnimEvent10, 0u);
+  EXPECT_NE(a->flags & kActorFlagAltAnimKey, 0u);
   EXPECT_EQ(weapons.mode, 2);
   UpdateWeaponAnimFlags(a, 0);
-  EXPECT_EQ(a->flags & kActorFlagAnimEvent10, 0u);
+  EXPECT_EQ(a->flags & kActorFlagAltAnimKey, 0u);
   EXPECT_EQ(weapons.mode, 1);
   const struct {
     uint32_t events;

@@ -20,6 +20,7 @@
 #include "animation/services/game_characters_hit_reactions.h"
 #include "animation/services/game_characters_look_aim.h"
 #include "animation/services/game_entities_plane_probes.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/flow/services/game_entities_ghosts.h"
 #include "game/flow/services/game_entities_player_info.h"
 #include "game/characters/services/game_entities_player_teams.h"
@@ -366,9 +367,9 @@ TEST_F(ActorRolesTest, HostSoundsPlayOnlyOnTheLocalPlayersBody) {
   std::memcpy(payload + 17, &volume, 4);
   const uint32_t attacker = 999;
   std::memcpy(payload + 21, &attacker, 4);
-  EXPECT_TRUE(Actor_HandleMessage(other, Msg(32873, other->guid, payload, 21)));
+  EXPECT_TRUE(Actor_HandleMessage(other, Msg(kGameMsgPlaySound, other->guid, payload, 21)));
   EXPECT_TRUE(sounds.at.empty());
-  EXPECT_TRUE(Actor_HandleMessage(mine, Msg(32873, mine->guid, payload, 21)));
+  EXPECT_TRUE(Actor_HandleMessage(mine, Msg(kGameMsgPlaySound, mine->guid, payload, 21)));
   ASSERT_EQ(sounds.at.size(), 1u);
   EXPECT_EQ(sounds.at[0].z, 3.0f);
   EXPECT_EQ(sounds.volumes[0], 0.5f);
@@ -382,14 +383,14 @@ TEST_F(ActorRolesTest, HostSoundsPlayOnlyOnTheLocalPlayersBody) {
   std::memcpy(nearMiss + 8, nearPoint, 12);
   std::memcpy(nearMiss + 20, &nearVolume, 4);
   std::memcpy(nearMiss + 24, &attacker, 4);
-  EXPECT_TRUE(Actor_HandleMessage(mine, Msg(32874, mine->guid, nearMiss, sizeof nearMiss)));
+  EXPECT_TRUE(Actor_HandleMessage(mine, Msg(kGameMsgNearMiss, mine->guid, nearMiss, sizeof nearMiss)));
   ASSERT_EQ(sounds.at.size(), 2u);
   EXPECT_EQ(sounds.at[1].x, 4.0f);
   EXPECT_EQ(sounds.at[1].z, 6.0f);
   EXPECT_EQ(sounds.volumes[1], 1.0f);
   EXPECT_EQ(mine->hitMessageSource, 999u);
   nearMiss[4] = 0;  // no point: at the body
-  EXPECT_TRUE(Actor_HandleMessage(mine, Msg(32874, mine->guid, nearMiss, sizeof nearMiss)));
+  EXPECT_TRUE(Actor_HandleMessage(mine, Msg(kGameMsgNearMiss, mine->guid, nearMiss, sizeof nearMiss)));
   ASSERT_EQ(sounds.at.size(), 3u);
   EXPECT_EQ(sounds.at[2].z, mine->GetPosition().z);
   AudioService_Install(nullptr);
@@ -401,12 +402,12 @@ TEST_F(ActorRolesTest, PlayerRecordMessagesAndRespawnsReachThePlayersRecords) {
   player_.local = 9750;
   Actor* a = Keep(new Actor(9750));
   a->playerId = 6;
-  EXPECT_TRUE(Actor_HandleMessage(a, Msg(32893, a->guid, nullptr, 0)));
+  EXPECT_TRUE(Actor_HandleMessage(a, Msg(kGameMsgShotSummary, a->guid, nullptr, 0)));
   EXPECT_EQ(records.handled, std::vector<uint32_t>{6});
   a->flags |= kActorFlagPlayerControlled;
   a->playerCamera = &g_token[3];
   const float respawn[7] = {5.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f};
-  EXPECT_TRUE(Actor_HandleMessage(a, Msg(32900, a->guid, respawn, sizeof respawn)));
+  EXPECT_TRUE(Actor_HandleMessage(a, Msg(kGameMsgRespawnPlace, a->guid, respawn, sizeof respawn)));
   EXPECT_EQ(player_.viewMode, 1);
   EXPECT_EQ(player_.pendingCleared, 1);
   EXPECT_EQ(cameras_.placedAt.x, 5.0f);

@@ -17,6 +17,7 @@
 #include "game/characters/actor/actor_update.h"
 #include "game/characters/character/character_messages.h"
 #include "animation/services/game_weapons_hands.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/flow/services/game_weapons_module.h"
 #include "animation/services/game_weapons_damage_records.h"
 #include "animation/services/game_weapons_holders.h"
@@ -282,7 +283,7 @@ TEST_F(ActorFrameTest, StanceMessageIgnoresNoneAndTheCurrentStance) {
     std::memcpy(p, &weapon, 4);
     std::memcpy(p + 4, &stance, 4);
     p[9] = 1;
-    Actor_HandleMessage(a, Msg(32781, a->guid, p, sizeof p));
+    Actor_HandleMessage(a, Msg(kGameMsgStance, a->guid, p, sizeof p));
   };
   send(4);
   EXPECT_EQ(a->stance, 2u);
@@ -294,7 +295,7 @@ TEST_F(ActorFrameTest, StanceMessageIgnoresNoneAndTheCurrentStance) {
   EXPECT_EQ(a->prevStance, 2u);
   // Twelve bytes are one short: dropped whole.
   const uint32_t prone[3] = {4, 1, 0x0100};
-  Actor_HandleMessage(a, Msg(32781, a->guid, prone, sizeof prone));
+  Actor_HandleMessage(a, Msg(kGameMsgStance, a->guid, prone, sizeof prone));
   EXPECT_EQ(a->stance, 0u);
 }
 
@@ -306,14 +307,14 @@ TEST_F(ActorFrameTest, BlockMaskSetsBitsZeroAndSeventyNineOnly) {
   GamePlayerBodyControl_Install(&player);
   Actor* a = Keep(new Actor(9320));
   const uint32_t mask[4] = {0, 1u, 0, 1u << 15};
-  Actor_HandleMessage(a, Msg(32807, a->guid, mask, sizeof mask));
+  Actor_HandleMessage(a, Msg(kGameMsgBlockActions, a->guid, mask, sizeof mask));
   EXPECT_EQ(player.set, (std::vector<uint32_t>{0, 79}));
-  Actor_HandleMessage(a, Msg(32808, a->guid, mask, sizeof mask));
+  Actor_HandleMessage(a, Msg(kGameMsgUnblockActions, a->guid, mask, sizeof mask));
   EXPECT_EQ(player.cleared, (std::vector<uint32_t>{0, 79}));
   // From a machine that is not the host: refused.
   player.set.clear();
   NetGame_Get()->hostPlayerId = 1;
-  Actor_HandleMessage(a, Msg(32807, a->guid, mask, sizeof mask, 5));
+  Actor_HandleMessage(a, Msg(kGameMsgBlockActions, a->guid, mask, sizeof mask, 5));
   EXPECT_TRUE(player.set.empty());
 }
 
@@ -322,15 +323,15 @@ TEST_F(ActorFrameTest, TeamCallAtMostOncePerFiveSecondsUnlessForced) {
   HudService_Install(&hud);
   Actor* a = Keep(new Actor(9330));
   uint8_t call[12] = {};
-  Actor_HandleMessage(a, Msg(32913, a->guid, call, sizeof call));
-  Actor_HandleMessage(a, Msg(32913, a->guid, call, sizeof call));
+  Actor_HandleMessage(a, Msg(kGameMsgTeamCall, a->guid, call, sizeof call));
+  Actor_HandleMessage(a, Msg(kGameMsgTeamCall, a->guid, call, sizeof call));
   EXPECT_EQ(hud.calls, 1);
   call[1] = 1;
-  Actor_HandleMessage(a, Msg(32913, a->guid, call, sizeof call));
+  Actor_HandleMessage(a, Msg(kGameMsgTeamCall, a->guid, call, sizeof call));
   EXPECT_EQ(hud.calls, 2);
   call[1] = 0;
   a->teamCallTimer = 0.0f;
-  Actor_HandleMessage(a, Msg(32913, a->guid, call, sizeof call));
+  Actor_HandleMessage(a, Msg(kGameMsgTeamCall, a->guid, call, sizeof call));
   EXPECT_EQ(hud.calls, 3);
 }
 
@@ -341,7 +342,7 @@ TEST_F(ActorFrameTest, RespawnFromIncapacitatedStandsAndPlacesTheBody) {
   ASSERT_EQ(a->stance, 3u);
   EXPECT_EQ(a->facing[2].state, 4u);
   const float p[7] = {4, 5, 6, 0, 0, 0, 2};  // a quaternion of length 2
-  Actor_HandleMessage(a, Msg(32900, a->guid, p, sizeof p));
+  Actor_HandleMessage(a, Msg(kGameMsgRespawnPlace, a->guid, p, sizeof p));
   EXPECT_EQ(a->stance, 0u);
   EXPECT_EQ(a->facing[2].state, 0u);
   EXPECT_EQ(a->GetPosition().x, 4.0f);
@@ -350,7 +351,7 @@ TEST_F(ActorFrameTest, RespawnFromIncapacitatedStandsAndPlacesTheBody) {
   EXPECT_EQ(a->physicsHandle->body->collisionCategories, kPlayerBodyCategory);
   // A non-finite transform is refused whole.
   const float bad[7] = {1e38f * 10.0f, 0, 0, 0, 0, 0, 1};
-  Actor_HandleMessage(a, Msg(32900, a->guid, bad, sizeof bad));
+  Actor_HandleMessage(a, Msg(kGameMsgRespawnPlace, a->guid, bad, sizeof bad));
   EXPECT_EQ(a->GetPosition().x, 4.0f);
 }
 
@@ -360,9 +361,9 @@ TEST_F(ActorFrameTest, SendersByMessageType) {
   NetGame_Get()->ownerOf = [](uint32_t) { return 2u; };
   const uint32_t word = 55;
   struct Row { uint16_t type; uint32_t sender; bool applied; } rows[] = {
-      {32882, 1, true}, {32882, 2, false}, {32882, 3, false},  // host only
-      {32894, 3, true},                                         // any member
-      {32801, 2, true}, {32801, 3, false}};                     // host or owner
+      {kGameMsgDismountClip, 1, true}, {kGameMsgDismountClip, 2, false}, {kGameMsgDismountClip, 3, false},  // host only
+      {kGameMsgCorpseClaim, 3, true},                                         // any member
+      {kGameMsgEmerge, 2, true}, {kGameMsgEmerge, 3, false}};                     // host or owner
   for (const Row& r : rows) {
     a->netValues[0] = 0;
     a->claimId = 999;
@@ -380,45 +381,54 @@ TEST(CharacterMessageRules, EveryListedTypeHasItsSenderAndLength) {
   struct Rule { uint32_t type; CharMsgSender sender; } body[] = {
       // Grants, blocks, forced aim, heart reset, seats, records, respawn:
       // from the host; so is the down state, whose damage the host applies.
-      {32807, kCharMsgHost}, {32808, kCharMsgHost}, {32809, kCharMsgHost}, {32810, kCharMsgHost},
-      {32811, kCharMsgHost}, {32819, kCharMsgHost}, {32882, kCharMsgHost}, {32883, kCharMsgHost},
-      {32884, kCharMsgHost}, {32885, kCharMsgHost}, {32886, kCharMsgHost}, {32893, kCharMsgHost},
-      {32900, kCharMsgHost}, {32825, kCharMsgHost},
+      {kGameMsgBlockActions, kCharMsgHost}, {kGameMsgUnblockActions, kCharMsgHost}, {kGameMsgLookAt, kCharMsgHost},
+      {kGameMsgClearLookAt, kCharMsgHost}, {kGameMsgGrantItem, kCharMsgHost}, {kGameMsgHeartRateRest, kCharMsgHost},
+      {kGameMsgDismountClip, kCharMsgHost}, {kGameMsgVehicleDoor, kCharMsgHost}, {kGameMsgDismountMoves, kCharMsgHost},
+      {kGameMsgDismountSideJump, kCharMsgHost}, {kGameMsgTankCommanderSetup, kCharMsgHost},
+      {kGameMsgShotSummary, kCharMsgHost}, {kGameMsgRespawnPlace, kCharMsgHost}, {kGameMsgIncapacitate, kCharMsgHost},
       // Sounds, team calls, sound stops, claims, revive end: any member
       // (the near miss and the bullet camera's placement check the shooter
       // they name in their handlers).
-      {32828, kCharMsgAnyone}, {32873, kCharMsgAnyone}, {32874, kCharMsgAnyone}, {32894, kCharMsgAnyone},
-      {32903, kCharMsgAnyone}, {32913, kCharMsgAnyone}, {184, kCharMsgAnyone},
+      {kGameMsgReviveDone, kCharMsgAnyone}, {kGameMsgPlaySound, kCharMsgAnyone}, {kGameMsgNearMiss, kCharMsgAnyone},
+      {kGameMsgCorpseClaim, kCharMsgAnyone}, {kGameMsgDeathNotice, kCharMsgAnyone}, {kGameMsgTeamCall, kCharMsgAnyone},
+      {184, kCharMsgAnyone},
       // The rest: the host or the body's owner.
       {2, kCharMsgHostOrOwner}, {4, kCharMsgHostOrOwner}, {140, kCharMsgHostOrOwner}, {152, kCharMsgHostOrOwner},
-      {186, kCharMsgHostOrOwner}, {32781, kCharMsgHostOrOwner}, {32787, kCharMsgHostOrOwner},
-      {32788, kCharMsgHostOrOwner}, {32801, kCharMsgHostOrOwner}, {32802, kCharMsgHostOrOwner},
-      {32829, kCharMsgHostOrOwner}, {32837, kCharMsgHostOrOwner}, {32838, kCharMsgHostOrOwner},
-      {32839, kCharMsgHostOrOwner}, {32840, kCharMsgHostOrOwner}, {32841, kCharMsgHostOrOwner},
-      {32842, kCharMsgHostOrOwner}, {32872, kCharMsgHostOrOwner}, {32880, kCharMsgHostOrOwner},
-      {32888, kCharMsgHostOrOwner}, {32892, kCharMsgHostOrOwner}, {32895, kCharMsgHostOrOwner},
-      {32915, kCharMsgHostOrOwner}, {32916, kCharMsgHostOrOwner}};
+      {186, kCharMsgHostOrOwner}, {kGameMsgStance, kCharMsgHostOrOwner}, {kGameMsgTakeItem, kCharMsgHostOrOwner},
+      {kGameMsgStowItem, kCharMsgHostOrOwner}, {kGameMsgEmerge, kCharMsgHostOrOwner},
+      {kGameMsgUnemerge, kCharMsgHostOrOwner}, {kGameMsgReviveGetUp, kCharMsgHostOrOwner},
+      {kGameMsgLookBlend, kCharMsgHostOrOwner}, {kGameMsgItemSubState, kCharMsgHostOrOwner},
+      {kGameMsgItemRequest, kCharMsgHostOrOwner}, {kGameMsgItemAction, kCharMsgHostOrOwner},
+      {kGameMsgItemUse, kCharMsgHostOrOwner}, {kGameMsgItemFire, kCharMsgHostOrOwner},
+      {kGameMsgScopeGlint, kCharMsgHostOrOwner}, {kGameMsgPickupTaken, kCharMsgHostOrOwner},
+      {kGameMsgFacialAnim, kCharMsgHostOrOwner}, {kGameMsgKilledInVehicle, kCharMsgHostOrOwner},
+      {kGameMsgOtherItem, kCharMsgHostOrOwner}, {kGameMsgAmmoResyncA, kCharMsgHostOrOwner},
+      {kGameMsgAmmoResyncB, kCharMsgHostOrOwner}};
   for (const Rule& r : body) EXPECT_EQ(Actor_MessageSender(r.type), r.sender) << "body " << r.type;
   Rule character[] = {
       // The brain's types and what the Character relays to its body under
       // the body's host rule.
-      {41, kCharMsgHost}, {105, kCharMsgHost}, {193, kCharMsgHost}, {32777, kCharMsgHost}, {32780, kCharMsgHost},
-      {32811, kCharMsgHost}, {32882, kCharMsgHost}, {32886, kCharMsgHost}, {32893, kCharMsgHost},
-      {32825, kCharMsgHost},
+      {41, kCharMsgHost}, {105, kCharMsgHost}, {193, kCharMsgHost}, {kGameMsgAIMakeAware, kCharMsgHost},
+      {kGameMsgAIAlertState, kCharMsgHost}, {kGameMsgGrantItem, kCharMsgHost}, {kGameMsgDismountClip, kCharMsgHost},
+      {kGameMsgTankCommanderSetup, kCharMsgHost}, {kGameMsgShotSummary, kCharMsgHost},
+      {kGameMsgIncapacitate, kCharMsgHost},
       // Revive and claim messages: any member.
-      {32826, kCharMsgAnyone}, {32827, kCharMsgAnyone}, {32828, kCharMsgAnyone}, {32894, kCharMsgAnyone},
-      {32874, kCharMsgAnyone},
+      {kGameMsgReviveStart, kCharMsgAnyone}, {kGameMsgReviveStop, kCharMsgAnyone}, {kGameMsgReviveDone, kCharMsgAnyone},
+      {kGameMsgCorpseClaim, kCharMsgAnyone}, {kGameMsgNearMiss, kCharMsgAnyone},
       // An item's use values and the bullet camera's running time come
       // from the machine holding the item or firing: the host or the owner.
-      {32843, kCharMsgHostOrOwner}, {32902, kCharMsgHostOrOwner},
-      {2, kCharMsgHostOrOwner}, {61, kCharMsgHostOrOwner}, {32781, kCharMsgHostOrOwner},
-      {32789, kCharMsgHostOrOwner}, {32790, kCharMsgHostOrOwner}, {32835, kCharMsgHostOrOwner},
-      {32880, kCharMsgHostOrOwner}, {32901, kCharMsgHostOrOwner}};
+      {kGameMsgItemUseValues, kCharMsgHostOrOwner}, {kGameMsgBulletCamRemaining, kCharMsgHostOrOwner},
+      {2, kCharMsgHostOrOwner}, {61, kCharMsgHostOrOwner}, {kGameMsgStance, kCharMsgHostOrOwner},
+      {kGameMsgAIControlPlayer, kCharMsgHostOrOwner}, {kGameMsgPlayerControlReturn, kCharMsgHostOrOwner},
+      {kGameMsgProjectileLaunch, kCharMsgHostOrOwner}, {kGameMsgPickupTaken, kCharMsgHostOrOwner},
+      {kGameMsgTakedownCopy, kCharMsgHostOrOwner}};
   for (const Rule& r : character) EXPECT_EQ(Character_MessageSender(r.type), r.sender) << "character " << r.type;
 
   struct Length { uint32_t type; uint32_t body, character; } lengths[] = {
-      {61, 0, 40},      {184, 28, 0},  {32900, 28, 0},   {32781, 13, 11}, {32807, 16, 0}, {32835, 0, 56},
-      {32843, 0, 12},   {32874, 32, 32}, {32884, 24, 0}, {32901, 0, 60},  {32873, 21, 0}};
+      {61, 0, 40}, {184, 28, 0}, {kGameMsgRespawnPlace, 28, 0}, {kGameMsgStance, 13, 11},
+      {kGameMsgBlockActions, 16, 0}, {kGameMsgProjectileLaunch, 0, 56}, {kGameMsgItemUseValues, 0, 12},
+      {kGameMsgNearMiss, 32, 32}, {kGameMsgDismountMoves, 24, 0}, {kGameMsgTakedownCopy, 0, 60},
+      {kGameMsgPlaySound, 21, 0}};
   for (const Length& l : lengths) {
     EXPECT_EQ(Actor_MinPayload(l.type), l.body) << "body " << l.type;
     EXPECT_EQ(Character_MinPayload(l.type), l.character) << "character " << l.type;
@@ -428,14 +438,15 @@ TEST(CharacterMessageRules, EveryListedTypeHasItsSenderAndLength) {
 TEST_F(ActorFrameTest, ShortPayloadsAreDroppedWhole) {
   Actor* a = Keep(new Actor(9360));
   const uint8_t five[5] = {1, 2, 3, 4, 5};
-  struct Row { uint16_t type; uint32_t length; } rows[] = {{32884, 20}, {32900, 24}, {184, 27}, {32807, 12}};
+  struct Row { uint16_t type; uint32_t length; } rows[] = {{kGameMsgDismountMoves, 20}, {kGameMsgRespawnPlace, 24},
+      {184, 27}, {kGameMsgBlockActions, 12}};
   for (const Row& r : rows) {
     std::vector<uint8_t> p(r.length, 0x7F);
     EXPECT_TRUE(Actor_HandleMessage(a, Msg(r.type, a->guid, p.data(), r.length))) << r.type;
   }
   EXPECT_EQ(a->netReceived[1], 0u);
   EXPECT_EQ(a->GetPosition().x, 0.0f);
-  Actor_HandleMessage(a, Msg(32825, a->guid, five, 0));
+  Actor_HandleMessage(a, Msg(kGameMsgIncapacitate, a->guid, five, 0));
   EXPECT_EQ(a->downed, 0u);
 }
 
@@ -783,9 +794,12 @@ TEST_F(ActorFrameTest, BodyTurnsTowardsItsFacingAtABoundedRate) {
 TEST_F(ActorFrameTest, EveryHandledTypeSurvivesAnyLengthAndSender) {
   NetGame_Get()->hostPlayerId = 1;
   NetGame_Get()->ownerOf = [](uint32_t) { return 2u; };
-  const uint16_t types[] = {2, 4, 61, 140, 152, 184, 186, 187, 189, 32781, 32789, 32790, 32795, 32807, 32809,
-                            32811, 32825, 32826, 32828, 32829, 32835, 32843, 32873, 32874, 32880, 32884, 32885,
-                            32886, 32894, 32900, 32901, 32902, 32903, 32913};
+  const uint16_t types[] = {2, 4, 61, 140, 152, 184, 186, 187, 189, kGameMsgStance, kGameMsgAIControlPlayer,
+      kGameMsgPlayerControlReturn, kGameMsgTakeAnchor, kGameMsgBlockActions, kGameMsgLookAt, kGameMsgGrantItem,
+      kGameMsgIncapacitate, kGameMsgReviveStart, kGameMsgReviveDone, kGameMsgReviveGetUp, kGameMsgProjectileLaunch,
+      kGameMsgItemUseValues, kGameMsgPlaySound, kGameMsgNearMiss, kGameMsgPickupTaken, kGameMsgDismountMoves,
+      kGameMsgDismountSideJump, kGameMsgTankCommanderSetup, kGameMsgCorpseClaim, kGameMsgRespawnPlace,
+      kGameMsgTakedownCopy, kGameMsgBulletCamRemaining, kGameMsgDeathNotice, kGameMsgTeamCall};
   const uint32_t senders[] = {kNetMachineLocal, 1, 2, 3};
   uint32_t seed = 12345;
   std::vector<uint8_t> bytes(64);
@@ -842,7 +856,7 @@ TEST_F(ActorFrameTest, GrantsTakeTheBlueprintCountWhenNegative) {
     uint8_t grant[9] = {};
     std::memcpy(grant, &r.key, 4);
     std::memcpy(grant + 4, &r.count, 4);
-    Actor_HandleMessage(a, Msg(32811, a->guid, grant, sizeof grant));
+    Actor_HandleMessage(a, Msg(kGameMsgGrantItem, a->guid, grant, sizeof grant));
     ASSERT_EQ(weapons.grants.size(), 1u) << r.key;
     EXPECT_EQ(weapons.grants[0].slot, r.slot);
     EXPECT_EQ(weapons.grants[0].count, r.granted);
@@ -897,7 +911,7 @@ TEST_F(ActorFrameTest, RoomTestsDecideTheStanceOfAContextMovingBody) {
   Actor_SetStance(a, 3, true);
   room.boxFits = false;
   const float p[7] = {0, 0, 0, 0, 0, 0, 1};
-  Actor_HandleMessage(a, Msg(32900, a->guid, p, sizeof p));
+  Actor_HandleMessage(a, Msg(kGameMsgRespawnPlace, a->guid, p, sizeof p));
   EXPECT_EQ(a->stance, 1u);
   a->contextMove = nullptr;
   a->hud = nullptr;
@@ -1021,10 +1035,10 @@ TEST_F(ActorFrameTest, HitSoundRaisesTheIndicatorOnlyForAFlaggedAttacker) {
   uint8_t p[32] = {};
   const uint32_t from = 9731;
   std::memcpy(p + 24, &from, 4);
-  Actor_HandleMessage(a, Msg(32874, a->guid, p, sizeof p));
+  Actor_HandleMessage(a, Msg(kGameMsgNearMiss, a->guid, p, sizeof p));
   EXPECT_EQ(hud.indicators, 0);
   attacker->flags |= 1u << 25;
-  Actor_HandleMessage(a, Msg(32874, a->guid, p, sizeof p));
+  Actor_HandleMessage(a, Msg(kGameMsgNearMiss, a->guid, p, sizeof p));
   EXPECT_EQ(hud.indicators, 1);
   EXPECT_EQ(a->hitMessageSource, 9731u);
   EXPECT_EQ(a->hitMessageTime, 1.0f);

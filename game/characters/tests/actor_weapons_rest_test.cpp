@@ -318,7 +318,7 @@ TEST_F(ActorRestTest, TheCellValuesOfTheCurrentAnimationSetCell) {
   EXPECT_EQ(Actor_QueryAnimController(a), &cell);
   EXPECT_EQ(Actor_GetCellValue(a), 14u);
   EXPECT_EQ(Actor_GetCurrentMoveValue(a), 0.75f);
-  a->flags |= kActorFlagAnimEvent10;
+  a->flags |= kActorFlagAltAnimKey;
   EXPECT_EQ(Actor_GetCellValue(a), 15u);
   a->animController->currentCell = nullptr;
   delete a->animController;

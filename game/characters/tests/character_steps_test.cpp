@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "animation/services/game_entities_plane_probes.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/flow/services/game_entities_ghosts.h"
 #include "game/flow/services/game_entities_player_info.h"
 #include "game/characters/services/game_entities_player_teams.h"
@@ -192,7 +193,7 @@ class CharacterStepsTest : public CharactersTest {
     const uint32_t id = 77;
     relays_.types.clear();
     pickups_.touches = 0;
-    return Character_HandleMessage(c, Msg(32880, c->guid, &id, 4));
+    return Character_HandleMessage(c, Msg(kGameMsgPickupTaken, c->guid, &id, 4));
   }
   Pickups pickups_;
   FlagGame game_;
@@ -229,7 +230,7 @@ TEST_F(CharacterStepsTest, FlagsArePickedUpReturnedAndScored) {
     pickups_.bases.clear();
     EXPECT_TRUE(Touch(c)) << r.what;
     EXPECT_EQ(pickups_.touches, r.touches) << r.what;
-    EXPECT_EQ(relays_.Count(32880), r.relays) << r.what;
+    EXPECT_EQ(relays_.Count(kGameMsgPickupTaken), r.relays) << r.what;
     EXPECT_EQ(int(pickups_.bases.size()), r.bases) << r.what;
     if (!pickups_.bases.empty()) {
       EXPECT_EQ(pickups_.bases[0], 11.0f) << r.what;
@@ -367,9 +368,9 @@ TEST_F(CharacterStepsTest, RemoteStateNeedsItsWholeRecord) {
   Character* c = Player(9660);
   NetGame_Get()->hostPlayerId = 1;
   const uint8_t record[kPlayerNetStateBytes] = {};
-  EXPECT_TRUE(Character_HandleMessage(c, Msg(32822, c->guid, record, kPlayerNetStateBytes - 1, 1)));
-  EXPECT_TRUE(Character_HandleMessage(c, Msg(32822, c->guid, record, kPlayerNetStateBytes, 1)));
-  EXPECT_TRUE(Character_HandleMessage(c, Msg(32823, c->guid, record, 0, 1)));
+  EXPECT_TRUE(Character_HandleMessage(c, Msg(kGameMsgPlayerStatePlain, c->guid, record, kPlayerNetStateBytes - 1, 1)));
+  EXPECT_TRUE(Character_HandleMessage(c, Msg(kGameMsgPlayerStatePlain, c->guid, record, kPlayerNetStateBytes, 1)));
+  EXPECT_TRUE(Character_HandleMessage(c, Msg(kGameMsgPlayerStatePacked, c->guid, record, 0, 1)));
 }
 
 namespace {
@@ -413,21 +414,21 @@ TEST_F(CharacterStepsTest, ThrownProjectilesLaunchWithTheirThrowerAndGoOn) {
   std::memcpy(payload + 36, &strength, 4);
   std::memcpy(payload + 48, &a, 4);
   std::memcpy(payload + 52, &b, 4);
-  EXPECT_TRUE(Character_HandleMessage(c, Msg(32835, c->guid, payload, sizeof payload)));
+  EXPECT_TRUE(Character_HandleMessage(c, Msg(kGameMsgProjectileLaunch, c->guid, payload, sizeof payload)));
   c->health = 0.0f;
-  EXPECT_TRUE(Character_HandleMessage(c, Msg(32835, c->guid, payload, sizeof payload)));
+  EXPECT_TRUE(Character_HandleMessage(c, Msg(kGameMsgProjectileLaunch, c->guid, payload, sizeof payload)));
   ASSERT_EQ(weapons.launches.size(), 2u);
   EXPECT_EQ(weapons.launches[0], (std::vector<uint32_t>{9671, 56, 9670}));  // the whole release
   EXPECT_EQ(weapons.launches[1][2], 999u);  // a dead thrower
-  EXPECT_EQ(relays_.Count(32835), 2);
+  EXPECT_EQ(relays_.Count(kGameMsgProjectileLaunch), 2);
   // A rotation without length launches nothing.
   const float none[4] = {0, 0, 0, 0};
   std::memcpy(payload + 20, none, 16);
-  EXPECT_TRUE(Character_HandleMessage(c, Msg(32835, c->guid, payload, sizeof payload)));
+  EXPECT_TRUE(Character_HandleMessage(c, Msg(kGameMsgProjectileLaunch, c->guid, payload, sizeof payload)));
   EXPECT_EQ(weapons.launches.size(), 2u);
   // The projectile and trap codes take their messages by the target.
-  Character_HandleMessage(c, Msg(32834, c->guid, payload, 8));
-  Character_HandleMessage(c, Msg(32877, c->guid, payload, 8));
+  Character_HandleMessage(c, Msg(kGameMsgThrowRequest, c->guid, payload, 8));
+  Character_HandleMessage(c, Msg(kGameMsgTrapPlaced, c->guid, payload, 8));
   EXPECT_EQ(weapons.handedTo, std::vector<uint32_t>{9670});
   EXPECT_EQ(traps.handedTo, std::vector<uint32_t>{9670});
   EntitySet_Remove(ProjectileRegistry(), projectile);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "animation/services/game_entities_plane_probes.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/flow/services/game_entities_ghosts.h"
 #include "game/flow/services/game_entities_player_info.h"
 #include "game/characters/services/game_entities_player_teams.h"
@@ -79,23 +80,23 @@ TEST_F(CharacterFrameTest, ClaimIsKeptOnceAndRevivesComeFromAnyMember) {
   Character* c = Soldier(9510);
   const uint32_t first = 41, second = 42;
   NetGame_Get()->hostPlayerId = 1;
-  Character_HandleMessage(c, Msg(32894, c->guid, &first, 4, 7));
-  Character_HandleMessage(c, Msg(32894, c->guid, &second, 4));
+  Character_HandleMessage(c, Msg(kGameMsgCorpseClaim, c->guid, &first, 4, 7));
+  Character_HandleMessage(c, Msg(kGameMsgCorpseClaim, c->guid, &second, 4));
   EXPECT_EQ(c->claimId, 41u);
   // The revive delay is the host's to give.
   const float delay = 3.0f;
-  Character_HandleMessage(c, Msg(32902, c->guid, &delay, 4, 7));
+  Character_HandleMessage(c, Msg(kGameMsgBulletCamRemaining, c->guid, &delay, 4, 7));
   EXPECT_EQ(c->reviveDelay, 0.0f);
-  Character_HandleMessage(c, Msg(32902, c->guid, &delay, 4, 1));
+  Character_HandleMessage(c, Msg(kGameMsgBulletCamRemaining, c->guid, &delay, 4, 1));
   EXPECT_FLOAT_EQ(c->reviveDelay, c->tuning1 + 3.0f);
   // The shooter's own machine sends its running time too; a negative one
   // is no time.
   NetGame_Get()->ownerOf = [](uint32_t) { return 7u; };
   c->reviveDelay = 0.0f;
   const float negative = -2.0f;
-  Character_HandleMessage(c, Msg(32902, c->guid, &negative, 4, 7));
+  Character_HandleMessage(c, Msg(kGameMsgBulletCamRemaining, c->guid, &negative, 4, 7));
   EXPECT_EQ(c->reviveDelay, 0.0f);
-  Character_HandleMessage(c, Msg(32902, c->guid, &delay, 4, 7));
+  Character_HandleMessage(c, Msg(kGameMsgBulletCamRemaining, c->guid, &delay, 4, 7));
   EXPECT_FLOAT_EQ(c->reviveDelay, c->tuning1 + 3.0f);
   NetGame_Get()->ownerOf = nullptr;
 }
@@ -143,7 +144,7 @@ TEST_F(CharacterFrameTest, ControlHandOverMovesThePhysicsAndBack) {
   Character* c = Soldier(9540);
   c->stateFlags |= kCharStatePlayer;
   // Without a body the return waits (bit 10) for the update to ask again.
-  Character_HandleMessage(c, Msg(32790, c->guid, nullptr, 0));
+  Character_HandleMessage(c, Msg(kGameMsgPlayerControlReturn, c->guid, nullptr, 0));
   EXPECT_NE(c->stateFlags & kCharStateReturnAsked, 0u);
   c->stateFlags &= ~kCharStateReturnAsked;
 
@@ -155,12 +156,12 @@ TEST_F(CharacterFrameTest, ControlHandOverMovesThePhysicsAndBack) {
     c->physics = nullptr;
     c->handle = nullptr;
   }
-  Character_HandleMessage(c, Msg(32789, c->guid, nullptr, 0));
+  Character_HandleMessage(c, Msg(kGameMsgAIControlPlayer, c->guid, nullptr, 0));
   EXPECT_EQ(c->physics, physics);
   EXPECT_EQ(body->charPhysics, nullptr);
   EXPECT_NE(body->flags & 0x40000u, 0u);
   EXPECT_NE(c->stateFlags & kCharStateKeepPhysics, 0u);
-  Character_HandleMessage(c, Msg(32790, c->guid, nullptr, 0));
+  Character_HandleMessage(c, Msg(kGameMsgPlayerControlReturn, c->guid, nullptr, 0));
   EXPECT_EQ(body->charPhysics, physics);
   EXPECT_EQ(body->physicsHandle, physics->handle);
   EXPECT_EQ(c->physics, nullptr);
@@ -173,11 +174,11 @@ TEST_F(CharacterFrameTest, ShortOrStrangersMessagesAreDropped) {
   NetGame_Get()->hostPlayerId = 1;
   NetGame_Get()->ownerOf = [](uint32_t) { return 2u; };
   const uint32_t anchor = 321;
-  Character_HandleMessage(c, Msg(32795, c->guid, &anchor, 3));
+  Character_HandleMessage(c, Msg(kGameMsgTakeAnchor, c->guid, &anchor, 3));
   EXPECT_EQ(c->anchorId, 999u);
-  Character_HandleMessage(c, Msg(32795, c->guid, &anchor, 4, 3));
+  Character_HandleMessage(c, Msg(kGameMsgTakeAnchor, c->guid, &anchor, 4, 3));
   EXPECT_EQ(c->anchorId, 999u);
-  Character_HandleMessage(c, Msg(32795, c->guid, &anchor, 4, 2));
+  Character_HandleMessage(c, Msg(kGameMsgTakeAnchor, c->guid, &anchor, 4, 2));
   EXPECT_EQ(c->anchorId, 321u);
   NetGame_Get()->ownerOf = nullptr;
 }
@@ -226,7 +227,7 @@ struct PickupSet : public GameEntitiesPickups {
 };
 struct RelayCount : public NetDeliveryHooks {
   bool SendMessage(NetMessage* m) override {
-    if (m->type == 32880) ++relays;
+    if (m->type == kGameMsgPickupTaken) ++relays;
     return true;
   }
   int relays = 0;
@@ -246,7 +247,7 @@ TEST_F(CharacterFrameTest, PickupOfKindFourTakesNothingButIsRelayed) {
     pickups.pickupKind = r.kind;
     pickups.pickupTaken = r.taken;
     pickups.touches = hooks.relays = 0;
-    Character_HandleMessage(c, Msg(32880, c->guid, &id, 4));
+    Character_HandleMessage(c, Msg(kGameMsgPickupTaken, c->guid, &id, 4));
     EXPECT_EQ(pickups.touches, r.touches) << r.kind << r.taken;
     EXPECT_EQ(hooks.relays, r.relays) << r.kind << r.taken;
   }
@@ -274,7 +275,7 @@ TEST_F(CharacterFrameTest, RelayedGrantsComeOnlyFromTheHost) {
   NetGame_Get()->hostPlayerId = 1;
   NetGame_Get()->ownerOf = [](uint32_t) { return 2u; };
   const uint8_t grant[12] = {};
-  for (uint16_t type : {uint16_t(32811), uint16_t(32884)}) {
+  for (uint16_t type : {uint16_t(kGameMsgGrantItem), uint16_t(kGameMsgDismountMoves)}) {
     hooks.relays = 0;
     Character_HandleMessage(c, Msg(type, c->guid, grant, sizeof grant, 2));
     EXPECT_EQ(hooks.relays, 0) << type << " from the owner";
@@ -317,16 +318,16 @@ TEST_F(CharacterFrameTest, HealthOverTimeIsStoredOnlyAliveFiniteAndFromTheHostOr
   NetGame_Get()->hostPlayerId = 1;
   NetGame_Get()->ownerOf = [](uint32_t) { return 2u; };
   const float effect[3] = {5.0f, 2.0f, 10.0f};
-  Character_HandleMessage(c, Msg(32843, c->guid, effect, sizeof effect, 3));  // a third machine may not
+  Character_HandleMessage(c, Msg(kGameMsgItemUseValues, c->guid, effect, sizeof effect, 3));  // a third machine may not
   EXPECT_EQ(c->healthOverTimeLatch[0], 0u);
   // The owner's machine uses its own item with authority.
-  Character_HandleMessage(c, Msg(32843, c->guid, effect, sizeof effect, 2));
+  Character_HandleMessage(c, Msg(kGameMsgItemUseValues, c->guid, effect, sizeof effect, 2));
   EXPECT_EQ(c->healthOverTimeLatch[0], 1u);
   c->healthOverTimeLatch[0] = c->healthOverTimeLatch[1] = 0;
   const float bad[3] = {5.0f, std::nanf(""), 1.0f};
-  Character_HandleMessage(c, Msg(32843, c->guid, bad, sizeof bad, 1));
+  Character_HandleMessage(c, Msg(kGameMsgItemUseValues, c->guid, bad, sizeof bad, 1));
   EXPECT_EQ(c->healthOverTimeLatch[0], 0u);
-  Character_HandleMessage(c, Msg(32843, c->guid, effect, sizeof effect, 1));
+  Character_HandleMessage(c, Msg(kGameMsgItemUseValues, c->guid, effect, sizeof effect, 1));
   EXPECT_EQ(c->healthOverTimeLatch[0], 1u);
   EXPECT_EQ(c->healthOverTime[2], 10.0f);
   EXPECT_EQ(c->healthOverTimeStart, 100.0f);
@@ -341,7 +342,7 @@ TEST_F(CharacterFrameTest, SightingReportStartsTheDuckTimer) {
   uint8_t payload[32] = {};
   const uint32_t source = 9601;  // no Character: no stimulus
   std::memcpy(payload + 24, &source, 4);
-  EXPECT_TRUE(Character_HandleMessage(c, Msg(32874, c->guid, payload, sizeof payload)));
+  EXPECT_TRUE(Character_HandleMessage(c, Msg(kGameMsgNearMiss, c->guid, payload, sizeof payload)));
   EXPECT_EQ(c->coverHoldLeft, 3.0f);
   EXPECT_EQ(c->coverRetryLeft, 0.25f);
 }
@@ -362,7 +363,7 @@ TEST_F(CharacterFrameTest, ANearMissComesOnlyFromTheHostOrTheShootersMachine) {
   } cases[] = {{2, false}, {4, false}, {3, true}, {1, true}};
   for (const auto& k : cases) {
     c->coverHoldLeft = 0.0f;
-    EXPECT_TRUE(Character_HandleMessage(c, Msg(32874, c->guid, payload, sizeof payload, k.sender)));
+    EXPECT_TRUE(Character_HandleMessage(c, Msg(kGameMsgNearMiss, c->guid, payload, sizeof payload, k.sender)));
     EXPECT_EQ(c->coverHoldLeft, k.taken ? 3.0f : 0.0f) << k.sender;
   }
   NetGame_Get()->ownerOf = nullptr;

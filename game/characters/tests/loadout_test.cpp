@@ -29,6 +29,9 @@ std::vector<uint8_t> Block(const LoadoutWriterBlock& w) { return LoadoutWriter_B
 // The weapons as the loadout sees them: every call recorded as text.
 struct LoadoutTestWeapons : public GameWeaponsHolders, public GameWeaponsSlots {
   WeaponHolder* WeaponHolder_Create(uint32_t) override { return reinterpret_cast<WeaponHolder*>(this); }
+  WeaponHolder* WeaponHolder_CreateFor(uint32_t, Actor*, Character*) override {
+    return reinterpret_cast<WeaponHolder*>(this);
+  }
   bool Weapon_Create(WeaponHolder*, uint32_t key) override {
     log.push_back("weapon " + std::to_string(key));
     return true;

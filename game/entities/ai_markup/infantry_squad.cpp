@@ -12,6 +12,7 @@
 #include "entity/core/entity_set.h"
 #include "entity/objects/physical/physical_services.h"
 #include "entity/scripts/message_scripts.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/variant.h"
@@ -209,15 +210,15 @@ void InfantrySquad_UpdateTurrets(InfantrySquad* s) {
   VehicleService* vehicles = VehicleService_Get();
   // Entries: a gunner that died or left his turret frees it.
   for (SquadTurretEntry* e : s->turretEntries) {
-    if (e->gunner == 999) continue;
+    if (e->gunner == kEntityGuidNone) continue;
     Character* c = CharacterRegistry_Find(e->gunner);
     if (!LiveCharacter(c)) {
       e->previousGunner = e->gunner;
-      e->gunner = 999;
+      e->gunner = kEntityGuidNone;
       e->releaseTime = Now();
     } else if (c->turretId != e->turret) {
       e->previousGunner = e->gunner;
-      e->gunner = 999;
+      e->gunner = kEntityGuidNone;
       e->releaseTime = 0.0f;
     }
   }
@@ -229,20 +230,20 @@ void InfantrySquad_UpdateTurrets(InfantrySquad* s) {
     TurretView view;
     if (!vehicles->Turret_View(c->turretId, &view)) {
       m->order = kSquadUnassigned;
-      m->target = 999;
+      m->target = kEntityGuidNone;
       m->targetPosition = Vec3{0, 0, 0};
       SetMemberProperties(c, m, true);
       continue;
     }
-    if (m->target != 999) {
+    if (m->target != kEntityGuidNone) {
       const SquadThreat* t = Squad_FindThreat(s, m->target);
       if (!t || !vehicles->Turret_EntityCanAimAt(c->turretId, ThreatPointFor(c, t))) {
-        m->target = 999;
+        m->target = kEntityGuidNone;
         m->targetPosition = Vec3{0, 0, 0};
         SetMemberProperties(c, m, false);
       }
     }
-    if (m->target == 999) {
+    if (m->target == kEntityGuidNone) {
       if (const SquadThreat* t = FirstAimable(s, c->turretId, c)) {
         m->target = t->threat;
         m->targetPosition = t->position;
@@ -253,19 +254,19 @@ void InfantrySquad_UpdateTurrets(InfantrySquad* s) {
   // Choosing a turret.
   const float share = s->useAlternateSet ? s->alternateTurretShare : s->turretShare;
   if (!(share >= 0.1f)) return;
-  if (s->designatedTurret != 999) {
+  if (s->designatedTurret != kEntityGuidNone) {
     if (s->designatedTurret == s->pendingTurret) {
       s->flags |= kSquadFlagReassign;
       return;
     }
     SquadTurretEntry* e = InfantrySquad_FindTurretEntry(s, s->designatedTurret);
-    if (e && e->gunner == 999) s->pendingTurret = s->designatedTurret;
+    if (e && e->gunner == kEntityGuidNone) s->pendingTurret = s->designatedTurret;
     if (s->designatedTurret == s->pendingTurret) {
       s->flags |= kSquadFlagReassign;
       return;
     }
   }
-  uint32_t winner = 999;
+  uint32_t winner = kEntityGuidNone;
   float best = 0.0f;
   uint32_t ids[kInfantryTurretScan];
   const uint32_t count = vehicles->Turret_LiveIds(ids, kInfantryTurretScan);
@@ -275,15 +276,15 @@ void InfantrySquad_UpdateTurrets(InfantrySquad* s) {
     if (!vehicles->Turret_View(id, &view) || !view.running || view.health <= 0.0f || view.user != 999) continue;
     if (!FirstAimable(s, id)) continue;
     SquadTurretEntry* e = InfantrySquad_FindTurretEntry(s, id);
-    const bool free = !e || (e->gunner == 999 && Now() >= view.reuseTime);
+    const bool free = !e || (e->gunner == kEntityGuidNone && Now() >= view.reuseTime);
     if (!free || TurretClaimed(id)) continue;
     const float d = Vec3_DistanceSq(view.position, s->centroid);
-    if (winner == 999 || d < best) {
+    if (winner == kEntityGuidNone || d < best) {
       winner = id;
       best = d;
     }
   }
-  if (winner != 999) {
+  if (winner != kEntityGuidNone) {
     s->pendingTurret = winner;
     s->flags |= kSquadFlagReassign;
   }
@@ -337,7 +338,7 @@ void InfantrySquad_FindReliefCandidate(InfantrySquad* s) {
 }
 
 void InfantrySquad_RelieveGunner(InfantrySquad* s) {
-  if (s->reliefGunner == 999) return;
+  if (s->reliefGunner == kEntityGuidNone) return;
   Character* gunner = CharacterRegistry_Find(s->reliefGunner);
   if (!gunner || !(gunner->health > 0.0f)) return;
   SquadMember* pick = nullptr;
@@ -349,7 +350,7 @@ void InfantrySquad_RelieveGunner(InfantrySquad* s) {
     Character* c = CharacterRegistry_Find(m->member);
     if (m->order == kSquadTurret || !c || c == gunner || Character_IsPlayer(c) || c->squadExcluded) continue;
     AIActorBrain* b = Squad_BrainOf(c);
-    if (!b || b->reliefTarget != 999 || (m->order == kSquadClose && Squad_MemberGrouped(c))) continue;
+    if (!b || b->reliefTarget != kEntityGuidNone || (m->order == kSquadClose && Squad_MemberGrouped(c))) continue;
     const float d = Vec3_DistanceSq(c->GetWorldPosition(), at);
     if (!pick || d < best) {
       pick = m;
@@ -359,9 +360,9 @@ void InfantrySquad_RelieveGunner(InfantrySquad* s) {
   }
   if (pick) {
     pickBrain->reliefTarget = s->reliefGunner;
-    s->reliefGunner = 999;
+    s->reliefGunner = kEntityGuidNone;
     pick->order = kSquadTurret;
-    pick->target = 999;
+    pick->target = kEntityGuidNone;
     pick->targetPosition = Vec3{0, 0, 0};
     return;
   }
@@ -374,7 +375,7 @@ void InfantrySquad_RelieveGunner(InfantrySquad* s) {
   } else {
     Character_FireDeathEventOnce(gunner);
   }
-  s->reliefGunner = 999;
+  s->reliefGunner = kEntityGuidNone;
 }
 
 void InfantrySquad::Update() {
@@ -390,7 +391,7 @@ void InfantrySquad::AssignOrders() {
   InfantrySquad_RelieveGunner(this);
   VehicleService* vehicles = VehicleService_Get();
   TurretView view;
-  if (pendingTurret != 999 && vehicles->Turret_View(pendingTurret, &view) && view.user == 999) {
+  if (pendingTurret != kEntityGuidNone && vehicles->Turret_View(pendingTurret, &view) && view.user == kEntityGuidNone) {
     SquadTurretEntry* entry = InfantrySquad_FindTurretEntry(this, pendingTurret);
     SquadMember* pick = nullptr;
     float best = 0.0f;
@@ -401,7 +402,7 @@ void InfantrySquad::AssignOrders() {
           Squad_MemberGrouped(c))
         continue;
       AIActorBrain* b = Squad_BrainOf(c);
-      if (!b || b->turretId != 999 || (entry && entry->previousGunner == m->member)) continue;
+      if (!b || b->turretId != kEntityGuidNone || (entry && entry->previousGunner == m->member)) continue;
       // A member held to an anchor point mans only turrets inside it.
       if (AnchorPoint* anchor = AnchorPoint_Find(c->anchorId))
         if (!AnchorPoint_ContainsPoint(anchor, view.position)) continue;
@@ -423,9 +424,9 @@ void InfantrySquad::AssignOrders() {
         entry->previousGunner = entry->gunner;
         entry->gunner = pick->member;
       }
-      pendingTurret = 999;
+      pendingTurret = kEntityGuidNone;
       pick->order = kSquadTurret;
-      pick->target = aimable ? aimable->threat : 999;
+      pick->target = aimable ? aimable->threat : kEntityGuidNone;
       pick->targetPosition = aimable ? aimable->position : Vec3{0, 0, 0};
     }
   }
@@ -442,7 +443,7 @@ bool InfantrySquad::HandleMessage(NetMessage* m) {
   if (!m) return false;
   if ((m->type == kMsgSquadManTurret || m->type == kMsgSquadLeaveTurret) && !Squad_AcceptMessage(this, m)) return true;
   if (m->type == kMsgSquadManTurret) {
-    uint32_t turret = 999;
+    uint32_t turret = kEntityGuidNone;
     std::memcpy(&turret, m->payload, 4);
     TurretView view;
     if (VehicleService_Get()->Turret_View(turret, &view) && view.running) {
@@ -453,7 +454,7 @@ bool InfantrySquad::HandleMessage(NetMessage* m) {
   }
   if (m->type == kMsgSquadLeaveTurret) {
     SquadTurretEntry* e = designatedTurret != 999 ? InfantrySquad_FindTurretEntry(this, designatedTurret) : nullptr;
-    if (e && e->gunner != 999) {
+    if (e && e->gunner != kEntityGuidNone) {
       if (NetMessage* copy = NetMessage_Clone(m)) {
         copy->target = e->gunner;
         copy->destination = e->gunner;
@@ -461,9 +462,9 @@ bool InfantrySquad::HandleMessage(NetMessage* m) {
         NetMessage_Route(copy, true, true);
       }
       e->previousGunner = e->gunner;
-      e->gunner = 999;
+      e->gunner = kEntityGuidNone;
     }
-    if (designatedTurret == pendingTurret) pendingTurret = 999;
+    if (designatedTurret == pendingTurret) pendingTurret = kEntityGuidNone;
     return true;
   }
   return Squad::HandleMessage(m);

@@ -15,15 +15,17 @@
 #include <vector>
 #include <cstdint>
 
+#include "foundation/ids/entity_ids.h"
 #include "game/entities/ai_markup/squad_entity.h"
+#include "game/flow/game_message_kinds.h"
 
 struct EntitySet;
 
 constexpr const char* kInfantrySquadClassName = "CORVANE_ENTITYCLASS_SQUAD_INFANTRY";
 constexpr uint32_t kInfantrySquadVersion = 4;
 constexpr uint32_t kInfantryContactLifetimeKey = 0xEDEBE965u;
-constexpr uint16_t kMsgSquadManTurret = 32784;
-constexpr uint16_t kMsgSquadLeaveTurret = 32785;
+constexpr uint16_t kMsgSquadManTurret = kGameMsgSquadManTurret;
+constexpr uint16_t kMsgSquadLeaveTurret = kGameMsgSquadLeaveTurret;
 constexpr uint16_t kEventSquadAlerted = 10011;
 constexpr uint16_t kEventSquadSuspicious = 10012;
 constexpr uint16_t kEventSquadShared = 10013;
@@ -34,14 +36,14 @@ constexpr uint32_t kInfantryTurretEntries = 8;
 constexpr uint32_t kInfantryTurretScan = 64;
 
 struct SquadTurretEntry {
-  uint32_t turret = 999;
-  uint32_t gunner = 999;
-  uint32_t previousGunner = 999;
+  uint32_t turret = kEntityGuidNone;
+  uint32_t gunner = kEntityGuidNone;
+  uint32_t previousGunner = kEntityGuidNone;
   float releaseTime = 0.0f;
 };
 
 struct RecentContact {
-  uint32_t entity = 999;
+  uint32_t entity = kEntityGuidNone;
   float time = 0.0f;
 };
 
@@ -62,9 +64,9 @@ class InfantrySquad final : public Squad {
   void AssignOrders() override;
   virtual SquadPool* GetTurretEntryPool() { return SquadPools_Turrets(); }
 
-  uint32_t reliefGunner = 999;
-  uint32_t pendingTurret = 999;
-  uint32_t designatedTurret = 999;
+  uint32_t reliefGunner = kEntityGuidNone;
+  uint32_t pendingTurret = kEntityGuidNone;
+  uint32_t designatedTurret = kEntityGuidNone;
   float turretShare = 1.0f;
   float contactLifetime = 20.0f;
   // One entry per turret the squad has used, in the order of first use.

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "entity/engine_classes/nodes/node.h"
+#include "foundation/ids/entity_ids.h"
 
 constexpr uint16_t kShootAtClassId = 32796;
 constexpr const char* kShootAtClassName = "CORVANE_ENTITYCLASS_SHOOTAT";
@@ -18,7 +19,7 @@ class ShootAtNode : public Node {
 
   uint8_t flagA = 0;
   uint8_t flagB = 0;
-  uint32_t target = 999;
+  uint32_t target = kEntityGuidNone;
 };
 
 Entity* ShootAtNode_Create(EntityGuid guid);

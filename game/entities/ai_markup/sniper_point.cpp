@@ -4,6 +4,7 @@
 #include <new>
 
 #include "app/console.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/variant.h"
 #include "foundation/time/random.h"
@@ -123,12 +124,12 @@ void SniperPoint::Load(ChunkReader* r) {
       Console_PrintfNarrow("Sniper point %u: %u links past the end of its data", guid, count);
       intact = false;
     } else {
-      for (uint32_t& l : links) l = 999;
+      for (uint32_t& l : links) l = kEntityGuidNone;
       uint32_t kept = 0;
       for (uint32_t i = 0; i < count; ++i) {
-        uint32_t link = 999;
+        uint32_t link = kEntityGuidNone;
         ChunkReader_ReadU32(r, &link);
-        if (link != 999 && kept < kSniperLinkSlots) links[kept++] = link;
+        if (link != kEntityGuidNone && kept < kSniperLinkSlots) links[kept++] = link;
       }
     }
   }
@@ -214,7 +215,7 @@ bool SniperPoint_CanSeeCharacter(SniperPoint* p, Character* c, uint32_t ignoreGu
     const Vec3 from = SniperPoint_ViewPoint(p, uint32_t(s));
     Vec3 d = Vec3_Sub(eyes, from);
     const float length = Vec3_Normalize(&d);
-    const RayHit hit = SniperCast(from, d, length, ignoreGuid == 999 ? 0 : ignoreGuid);
+    const RayHit hit = SniperCast(from, d, length, ignoreGuid == kEntityGuidNone ? 0 : ignoreGuid);
     if (!hit.worldHit && hit.ownerGuid == c->guid) {
       if (sector) *sector = found;
       if (stance) *stance = uint32_t(s);

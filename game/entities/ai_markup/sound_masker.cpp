@@ -4,6 +4,7 @@
 
 #include "entity/core/entity_set.h"
 #include "entity/volumes/volume.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/streams/chunk_stream.h"
 
 namespace {
@@ -56,7 +57,7 @@ void SoundMasker::Update() { SoundMasker_Update(this); }
 bool SoundMasker::VolumeContains(const Vec3& point) { return SoundMasker_VolumeContains(this, point); }
 
 void SoundMasker_Update(SoundMasker* m) {
-  if (!EntityCore_IsRunning(m) || m->follow == 999) return;
+  if (!EntityCore_IsRunning(m) || m->follow == kEntityGuidNone) return;
   RuntimeObject* o = EntitySet_FindRuntimeByGuid(EntitySets_Runtime(), m->follow);
   float at[3];
   if (o && o->Core()->GetPosition(at))

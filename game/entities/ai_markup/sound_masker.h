@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "entity/engine_classes/nodes/node.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/math/vec.h"
 
 class Volume;
@@ -33,7 +34,7 @@ class SoundMasker : public Node {
   int32_t mode = 0;
   bool useVolume = false;
   float radius = 1.0f;
-  uint32_t follow = 999;
+  uint32_t follow = kEntityGuidNone;
   uint32_t maskBits = 0;
 };
 

@@ -4,6 +4,7 @@
 
 #include "ai/actors/brains/ai_actor_brain.h"
 #include "entity/scripts/message_scripts.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/memory/heap.h"
 #include "foundation/streams/variant.h"
 #include "foundation/time/clock.h"
@@ -131,7 +132,7 @@ void Squad::RemoveMember(uint32_t guid) {
       members[kept++] = m;
       continue;
     }
-    if (m->target != 999) flags |= kSquadFlagReassign;
+    if (m->target != kEntityGuidNone) flags |= kSquadFlagReassign;
     FreeMember(m);
   }
   memberCount = kept;
@@ -147,7 +148,7 @@ bool Squad::IsSameFaction(uint32_t guid) {
 
 void Squad_RemoveAllMembers(Squad* s) {
   for (uint32_t i = 0; i < s->memberCount; ++i) {
-    if (s->members[i]->target != 999) s->flags |= kSquadFlagReassign;
+    if (s->members[i]->target != kEntityGuidNone) s->flags |= kSquadFlagReassign;
     s->FreeMember(s->members[i]);
   }
   s->memberCount = 0;
@@ -255,7 +256,7 @@ void Squad::Update() {
 
 bool Squad_GetMemberTargetPosition(Squad* s, uint32_t guid, Vec3* out) {
   SquadMember* m = Squad_FindMember(s, guid);
-  if (!m || m->target == 999) return false;
+  if (!m || m->target == kEntityGuidNone) return false;
   if (m->valueA != 0.0f) {
     const Vec3& p = m->targetPosition;
     if (p.x == 0.0f && p.y == 0.0f && p.z == 0.0f) return false;
@@ -270,7 +271,7 @@ bool Squad_GetMemberTargetPosition(Squad* s, uint32_t guid, Vec3* out) {
 
 bool Squad_GetMemberThreatPosition(Squad* s, uint32_t guid, Vec3* out) {
   SquadMember* m = Squad_FindMember(s, guid);
-  if (!m || m->target == 999) return false;
+  if (!m || m->target == kEntityGuidNone) return false;
   SquadThreat* t = Squad_FindThreat(s, m->target);
   if (!t || t->time == 0.0f) return false;
   const Vec3& p = t->position;
@@ -323,11 +324,11 @@ bool Squad::GetProperty(uint32_t nameHash, VariantPtr* out, const VariantPtr* ar
   switch (nameHash) {
     case kSquadPropPosition: {
       if (!Squad_CountLivingMembers(this)) return false;
-      uint32_t who = 999;
+      uint32_t who = kEntityGuidNone;
       if (argument)
         if (const VariantUInt32* u = Variant_Cast<VariantUInt32>(argument->value)) who = u->payload;
       Vec3 p = centroid;
-      if (who != 999 && Squad_IsMember(this, who))
+      if (who != kEntityGuidNone && Squad_IsMember(this, who))
         if (Character* c = CharacterRegistry_Find(who)) p = c->GetWorldPosition();
       VariantPtr_SetVec3(out, p.x, p.y, p.z);
       return true;

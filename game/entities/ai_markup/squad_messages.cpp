@@ -7,14 +7,15 @@
 #include "game/characters/character/character.h"
 #include "game/entities/ai_markup/squad_entity.h"
 #include "game/entities/base/host_messages.h"
+#include "game/flow/game_message_kinds.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
 
 namespace {
 
-constexpr uint16_t kSquadMsgJoin = 32776;
-constexpr uint16_t kSquadMsgLimit = 32794;
-constexpr uint16_t kSquadMsgTakeAnchor = 32795;
+constexpr uint16_t kSquadMsgJoin = kGameMsgSquadMembership;
+constexpr uint16_t kSquadMsgLimit = kGameMsgSquadRoleLimit;
+constexpr uint16_t kSquadMsgTakeAnchor = kGameMsgTakeAnchor;
 
 uint32_t SquadPayloadNeeded(uint16_t type) {
   switch (type) {
@@ -22,7 +23,7 @@ uint32_t SquadPayloadNeeded(uint16_t type) {
     case kSquadMsgLimit: return 8;
     case kSquadMsgTakeAnchor: return 4;
     // The infantry squad's man-a-turret message: the turret's GUID.
-    case 32784: return 4;
+    case kGameMsgSquadManTurret: return 4;
     default: return 0;
   }
 }
@@ -92,13 +93,8 @@ bool Squad::HandleMessage(NetMessage* m) {
       }
       if (m->type == 4) Squad_RemoveAllThreats(this);
       return Entity_HandleMessage(this, m);
-    case 104:
-    case 32777:
-    case 32778:
-    case 32779:
-    case 32780:
-    case kSquadMsgTakeAnchor:
-    case 32796:
+    case 104: case kGameMsgAIMakeAware: case kGameMsgAIForget: case kGameMsgAITargetFilter: case kGameMsgAIAlertState:
+    case kSquadMsgTakeAnchor: case kGameMsgLeaveAnchor:
       for (uint32_t i = 0; i < memberCount; ++i)
         if (Character* c = CharacterRegistry_Find(members[i]->member)) SquadForward(m, c);
       return true;

@@ -3,6 +3,7 @@
 // third Close), then the three properties on every member's Character.
 #include "ai/actors/brains/ai_actor_brain.h"
 #include "ai/actors/perception/ai_targeting.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/memory/heap.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/streams/variant.h"
@@ -44,15 +45,15 @@ bool OrderGrouped(const SquadMember* m) { return OrderBlueprintBool(m->character
 // Phase 1 for one member: a vanished target is dropped, and a member
 // without a target (or due to reconsider) takes the best threat.
 void OrderChooseTarget(Squad* s, SquadMember* m, bool late) {
-  if (m->target != 999 && !Squad_FindThreat(s, m->target)) {
-    m->target = 999;
+  if (m->target != kEntityGuidNone && !Squad_FindThreat(s, m->target)) {
+    m->target = kEntityGuidNone;
     m->order = kSquadUnassigned;
   }
   const bool reconsider = late && m->order != kSquadFar && m->order != kSquadTurret;
-  if (m->target != 999 && !reconsider) return;
+  if (m->target != kEntityGuidNone && !reconsider) return;
   AIActorBrain* brain = Squad_BrainOf(m->character);
   AITargeting* knowledge = brain ? brain->targeting : nullptr;
-  uint32_t best = 999;
+  uint32_t best = kEntityGuidNone;
   float bestDistance = 1e30f;
   bool bestPreferred = false;
   for (uint32_t i = 0; i < s->threatCount; ++i) {
@@ -69,8 +70,8 @@ void OrderChooseTarget(Squad* s, SquadMember* m, bool late) {
     bestDistance = d;
     bestPreferred = preferred;
   }
-  if (best == 999) return;
-  if (m->target != 999 && m->target != best)
+  if (best == kEntityGuidNone) return;
+  if (m->target != kEntityGuidNone && m->target != best)
     if (const SquadThreat* current = Squad_FindThreat(s, m->target))
       if (bestDistance > 0.75f * OrderDistanceSq(current->position, m->position)) best = m->target;
   m->target = best;

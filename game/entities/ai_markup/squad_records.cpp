@@ -4,6 +4,7 @@
 
 #include "ai/actors/brains/ai_actor_brain.h"
 #include "ai/actors/perception/ai_targeting.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/variant.h"
 #include "foundation/time/clock.h"
@@ -194,7 +195,7 @@ void SquadMember_Update(SquadMember* m) {
 
 void SquadThreat_Update(SquadThreat* t) {
   Squad* s = t->squad;
-  if (t->threat != 999) {
+  if (t->threat != kEntityGuidNone) {
     Character* c = CharacterRegistry_Find(t->threat);
     if (!c) t->expired = true;
     else if (c->GetFaction() != s->faction && (c->health <= 0.0f || !EntityCore_IsRunning(c))) t->expired = true;
@@ -206,7 +207,7 @@ void SquadThreat_Update(SquadThreat* t) {
 }
 
 void SquadMember_ShareThreat(SquadMember* m, const SquadThreat* t) {
-  if (m->target != 999 && m->target != t->threat) return;
+  if (m->target != kEntityGuidNone && m->target != t->threat) return;
   if (m->member == t->reporter) return;
   AIActorBrain* brain = Squad_BrainOf(CharacterRegistry_Find(m->member));
   if (!brain || !brain->targeting) return;

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/ids/entity_ids.h"
 #include "foundation/math/vec.h"
 #include "foundation/memory/block_pool.h"
 
@@ -27,8 +28,8 @@ constexpr uint32_t kSquadMemberWantsRole = 0x1u;  // property 0x482d5a9e read fa
 constexpr uint32_t kSquadMemberPreferred = 0x2u;  // the target passes the preference filter
 
 struct SquadMember {
-  uint32_t member = 999;
-  uint32_t target = 999;
+  uint32_t member = kEntityGuidNone;
+  uint32_t target = kEntityGuidNone;
   float valueA = 1e30f;
   float valueB = 1e30f;
   Vec3 targetPosition{0, 0, 0};
@@ -42,13 +43,13 @@ struct SquadMember {
 
 struct SquadThreat {
   Squad* squad = nullptr;
-  uint32_t threat = 999;
+  uint32_t threat = kEntityGuidNone;
   float time = 0.0f;
   bool hasReport = false;  // the first report is always taken in
   Vec3 position{0, 0, 0};
   Vec3 direction{0, 0, 0};
   int32_t kind = -1;
-  uint32_t reporter = 999;
+  uint32_t reporter = kEntityGuidNone;
   uint32_t value = 0;
   bool expired = false;
 };
@@ -56,7 +57,7 @@ struct SquadThreat {
 // What a member's AI reports of a target: the knowledge entry's target, its
 // kind, age, two vectors and two values.
 struct SquadReport {
-  uint32_t target = 999;
+  uint32_t target = kEntityGuidNone;
   int32_t kind = 0;
   float age = 0.0f;
   Vec3 position{0, 0, 0};

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "app/console.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/streams/chunk_stream.h"
 #include "game/entities/base/entity_registries.h"
 
@@ -17,7 +18,7 @@ bool TacticalReadList(TacticalNode* n, ChunkReader* r, TacticalGuidList* list) {
     return false;
   }
   for (uint32_t i = 0; i < count; ++i) {
-    uint32_t guid = 999;
+    uint32_t guid = kEntityGuidNone;
     ChunkReader_ReadU32(r, &guid);
     if (!TacticalGuidList_Append(list, guid)) return false;
   }
@@ -77,7 +78,7 @@ uint32_t TacticalNode_LinkCount(const TacticalNode* n) { return n->links.count; 
 uint32_t TacticalNode_LinkAt(const TacticalNode* n, uint32_t i) {
   const TacticalGuidEntry* e = n->links.head;
   for (; e && i > 0; --i) e = e->next;
-  return e ? *e->guid : 999;
+  return e ? *e->guid : kEntityGuidNone;
 }
 
 void TacticalNode::Load(ChunkReader* r) {

@@ -23,6 +23,7 @@
 #include "foundation/time/clock.h"
 #include "foundation/streams/record_reader.h"
 #include "foundation/streams/variant.h"
+#include "game/flow/game_message_kinds.h"
 #include "network/base/net_bits.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
@@ -268,7 +269,7 @@ void GameEntity_Teleport(GameEntity* e, const Vec3& p, const Quat& q) {
   Quat_ToMatrix3(q, &m);
   e->SetTransform(p, m, false);
   const float payload[7] = {p.x, p.y, p.z, q.x, q.y, q.z, q.w};
-  PhysicalObject_Post(e, 32900, payload, sizeof(payload), true);
+  PhysicalObject_Post(e, kGameMsgRespawnPlace, payload, sizeof(payload), true);
 }
 
 // ---- properties -------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // velocity tracker, transforms and the message handler.
 #include "game/entities/base/game_entity_body.h"
 
+#include "game/flow/game_message_kinds.h"
 #include "game/flow/profile/damage_filter.h"
 #include "game/entities/base/game_entity_queries.h"
 
@@ -81,9 +82,9 @@ void PutFloat(uint8_t* record, uint32_t offset, float v) { std::memcpy(record + 
 
 uint32_t BodyMinPayload(uint32_t type) {
   switch (type) {
-    case 153: case 32818: return 4;
-    case 32878: return kTagPayloadBytes;
-    case 32900: return 28;
+    case 153: case kGameMsgScriptValue: return 4;
+    case kGameMsgTagState: return kTagPayloadBytes;
+    case kGameMsgRespawnPlace: return 28;
     default: return 0;
   }
 }
@@ -97,14 +98,15 @@ bool BodyAccepts(const GameEntityBody* b, const NetMessage* m) {
     return false;
   }
   switch (m->type) {
-    case 32875: return true;  // hit information from any member
-    case 32876:
+    case kGameMsgHitInfoPacked: return true;  // hit information from any member
+    case kGameMsgHitInfoRaw:
       // The raw form is this machine's own copy of the record.
       if (NetGame_FromThisMachine(m)) return true;
       Console_PrintfNarrow("Raw exit record for body %u from machine %u dropped", b->guid, m->sender);
       return false;
-    case 29: case 30: case 152: case 153: case 32818: case 32849: case 32850: case 32851: case 32852: case 32853:
-    case 32854: case 32857: case 32858: case 32878: case 32900:
+    case 29: case 30: case 152: case 153: case kGameMsgScriptValue: case kGameMsgSlotSwitch: case kGameMsgSlotSwitchNow:
+    case kGameMsgSlotSelect: case kGameMsgSlotSelectNow: case kGameMsgSlotGive: case kGameMsgItemEmptied:
+    case kGameMsgBodyHitRaw: case kGameMsgBodyHitPacked: case kGameMsgTagState: case kGameMsgRespawnPlace:
       return GameObject_AcceptMessage(b, m);
     default: return true;  // the engine's types are checked by the game object
   }
@@ -376,7 +378,8 @@ void GameEntityBody::OnActivated() {
 
 void GameEntityBody::SpawnHitEffect(const uint8_t* payload, uint32_t size, bool /*killed*/) {
   BodyHitInfo hit;
-  if (!WantsHitEffect() || !GameWeaponsDamageRecords_Get()->HitRecord_Decode(payload, size, 32857, &hit)) return;
+  if (!WantsHitEffect() || !GameWeaponsDamageRecords_Get()->HitRecord_Decode(payload, size, kGameMsgBodyHitRaw, &hit))
+    return;
   GameEntitiesContacts_Get()->TimedPhysObject_SpawnAt(
       Vec3{hit.position[0], hit.position[1], hit.position[2]},
       Vec3{hit.direction[0], hit.direction[1], hit.direction[2]}, Vec3{hit.normal[0], hit.normal[1], hit.normal[2]},
@@ -385,7 +388,9 @@ void GameEntityBody::SpawnHitEffect(const uint8_t* payload, uint32_t size, bool 
 
 void GameEntityBody::SpawnHitInfoEffect(const uint8_t* payload, uint32_t size) {
   BodyHitInfo hit;
-  if (!WantsHitEffect() || !GameWeaponsDamageRecords_Get()->HitRecord_Decode(payload, size, 32875, &hit)) return;
+  if (!WantsHitEffect() ||
+      !GameWeaponsDamageRecords_Get()->HitRecord_Decode(payload, size, kGameMsgHitInfoPacked, &hit))
+    return;
   GameEntitiesContacts_Get()->TimedPhysObject_SpawnAt(Vec3{hit.position[0], hit.position[1], hit.position[2]},
                                                       Vec3{hit.direction[0], hit.direction[1], hit.direction[2]},
                                                       Vec3{hit.normal[0], hit.normal[1], hit.normal[2]}, hit.effectKey,
@@ -426,7 +431,7 @@ namespace {
 // record's own raw form. A record that cannot be read reaches neither.
 void BodyDamageReaction(GameEntityBody* b, const NetMessage* m, bool lethal) {
   DamageRecord record;
-  const bool packed = m->type == 32858;
+  const bool packed = m->type == kGameMsgBodyHitPacked;
   const bool read =
       GameWeaponsDamageRecords_Get()->BodyHitRecord_ReadDamage(m->payload, m->payloadLength, packed, &record) ||
       (!packed && DamageRecord_Read(m->payload, m->payloadLength, &record));
@@ -460,12 +465,13 @@ bool GameEntityBody_HandleMessage(GameEntityBody* b, NetMessage* m) {
       if (b->ReadState(&stream, m->time)) b->bodyFlags |= kBodyFlagInitialState;
       return true;
     }
-    case 32818: std::memcpy(&b->scriptValue, payload, 4); return true;
-    case 32849: case 32850: case 32851: case 32852: case 32853: case 32854:
+    case kGameMsgScriptValue: std::memcpy(&b->scriptValue, payload, 4); return true;
+    case kGameMsgSlotSwitch: case kGameMsgSlotSwitchNow: case kGameMsgSlotSelect: case kGameMsgSlotSelectNow:
+    case kGameMsgSlotGive: case kGameMsgItemEmptied:
       if (WeaponHolder* holder = b->GetWeaponHolder())
         return GameWeaponsHolders_Get()->WeaponHolder_HandleMessage(holder, m);
       return false;
-    case 32857: case 32858:
+    case kGameMsgBodyHitRaw: case kGameMsgBodyHitPacked:
       if (b->IsDamageExempt() || (b->bodyFlags & kBodyFlagDead)) {
         if (b->IgnoresTransformHistory()) b->OnExemptDamage();
         b->SpawnHitEffect(payload, m->payloadLength, false);
@@ -479,15 +485,15 @@ bool GameEntityBody_HandleMessage(GameEntityBody* b, NetMessage* m) {
       }
       BodyDamageReaction(b, m, (b->bodyFlags & kBodyFlagDead) != 0);
       return true;
-    case 32875: case 32876: b->SpawnHitInfoEffect(payload, m->payloadLength); return true;
-    case 32878: {
+    case kGameMsgHitInfoPacked: case kGameMsgHitInfoRaw: b->SpawnHitInfoEffect(payload, m->payloadLength); return true;
+    case kGameMsgTagState: {
       uint32_t flags = 0;
       std::memcpy(&flags, payload + kTagFlagsOffset, 4);
       if (flags & 0x1u) b->bodyFlags |= kBodyFlagTagged;
       else b->bodyFlags &= ~kBodyFlagTagged;
       return true;
     }
-    case 32900: {
+    case kGameMsgRespawnPlace: {
       float v[7];
       std::memcpy(v, payload, 28);
       // A teleport from another machine: no non-finite value, no empty rotation.

@@ -17,6 +17,7 @@
 #include "foundation/time/random.h"
 #include "game/entities/base/game_entity.h"
 #include "game/entities/base/game_entity_body.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/profile/stats_block.h"
 #include "game/flow/services/mp_service.h"
@@ -36,8 +37,8 @@ constexpr uint32_t kAttrRedirectToNodes = 0xBFF10309u;
 constexpr uint32_t kEventNodeFirstId = 0xC01A3A6Au;
 constexpr uint32_t kEventNodeCount = 10;
 constexpr uint32_t kEventNodeKind = 0x61391646u;
-constexpr uint32_t kDownMessage = 32825;
-constexpr uint32_t kKillNotice = 32893;
+constexpr uint32_t kDownMessage = kGameMsgIncapacitate;
+constexpr uint32_t kKillNotice = kGameMsgShotSummary;
 constexpr uint32_t kKillNoticeBytes = 36;
 constexpr uint32_t kPostureDown = 3;
 constexpr uint32_t kStatWounds = 54;
@@ -323,7 +324,7 @@ void GameEntity_SendDamageToBody(GameEntity* e, const DamageRecord& r, bool reli
   if (NetGame_IsNetworked()) return;
   uint8_t raw[kDamageRecordWireSize];
   DamageRecord_WriteRaw(r, raw);
-  NetMessage* m = NetMessage_Alloc(32857, kDamageRecordWireSize, e->classId, raw);
+  NetMessage* m = NetMessage_Alloc(kGameMsgBodyHitRaw, kDamageRecordWireSize, e->classId, raw);
   if (!m) return;
   m->destination = kNetDestLocalObject;
   m->target = e->guid;

@@ -9,6 +9,7 @@
 #include "entity/scripts/message_scripts.h"
 #include "game/entities/base/game_entity.h"
 #include "game/entities/base/game_entity_damage.h"
+#include "game/flow/game_message_kinds.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
 #include "physics/bodies/physics_body.h"
@@ -19,14 +20,15 @@ enum GameMsgSender { kGameMsgAnyone, kGameMsgHostOnly, kGameMsgHostOrOwner, kGam
 
 GameMsgSender GameEntityWhoMaySend(uint32_t type) {
   switch (type) {
-    case 27: case 28: case 29: case 30: case 152: case 153: case 32818:
-    case 32849: case 32850: case 32851: case 32852: case 32853: case 32854:
-    case 32857: case 32858: case 32859: case 32860: case 32878: case 32900:
+    case 27: case 28: case 29: case 30: case 152: case 153: case kGameMsgScriptValue: case kGameMsgSlotSwitch:
+    case kGameMsgSlotSwitchNow: case kGameMsgSlotSelect: case kGameMsgSlotSelectNow: case kGameMsgSlotGive:
+    case kGameMsgItemEmptied: case kGameMsgBodyHitRaw: case kGameMsgBodyHitPacked: case kGameMsgImpactRaw:
+    case kGameMsgImpactPacked: case kGameMsgTagState: case kGameMsgRespawnPlace:
       return kGameMsgHostOrOwner;
     // Damage is applied on the host: set-health requests, the down state
     // and the kill report come only from there.
-    case 32804: case 32825: case 32893: return kGameMsgHostOnly;
-    case 32855: case 32856: return kGameMsgHostOrAttacker;
+    case kGameMsgSetHealth: case kGameMsgIncapacitate: case kGameMsgShotSummary: return kGameMsgHostOnly;
+    case kGameMsgDamageRaw: case kGameMsgDamagePacked: return kGameMsgHostOrAttacker;
     default: return kGameMsgAnyone;  // 32805, 32875, 32876 and the engine's own
   }
 }
@@ -34,11 +36,11 @@ GameMsgSender GameEntityWhoMaySend(uint32_t type) {
 // The least payload each handled game type reads; a shorter one is dropped.
 uint32_t GameEntityMinPayload(uint32_t type) {
   switch (type) {
-    case 32804: case 32818: return 4;
-    case 32878: return kTagPayloadBytes;
-    case 32900: return 28;
-    case 32825: return 1;
-    case 32893: return 36;
+    case kGameMsgSetHealth: case kGameMsgScriptValue: return 4;
+    case kGameMsgTagState: return kTagPayloadBytes;
+    case kGameMsgRespawnPlace: return 28;
+    case kGameMsgIncapacitate: return 1;
+    case kGameMsgShotSummary: return 36;
     default: return 0;
   }
 }
@@ -59,7 +61,7 @@ void SendTagState(GameEntity* e) {
   std::memcpy(payload, words, 8);
   const uint32_t flags = 0x1u;
   std::memcpy(payload + kTagFlagsOffset, &flags, 4);
-  NetMessage* m = NetMessage_Alloc(32878, sizeof(payload), e->classId, payload);
+  NetMessage* m = NetMessage_Alloc(kGameMsgTagState, sizeof(payload), e->classId, payload);
   if (!m) return;
   m->destination = 0;  // the server
   m->target = e->guid;
@@ -74,7 +76,7 @@ bool GameEntity_AcceptMessage(const GameEntity* e, const NetMessage* m) {
                          e->guid, uint32_t(m->payloadLength), need);
     return false;
   }
-  if (m->type == 32876 && !NetGame_FromThisMachine(m)) {
+  if (m->type == kGameMsgHitInfoRaw && !NetGame_FromThisMachine(m)) {
     // The raw exit record is this machine's own copy; even the host sends
     // the packed form 32875.
     Console_PrintfNarrow("Raw exit record for game entity %u from machine %u dropped", e->guid, m->sender);
@@ -91,8 +93,8 @@ bool GameEntity_AcceptMessage(const GameEntity* e, const NetMessage* m) {
       break;
     case kGameMsgHostOrAttacker: {
       uint32_t attacker = kEntityGuidNone;
-      if (GameWeaponsDamageRecords_Get()->DamageRecord_Attacker(m->payload, m->payloadLength, m->type == 32856,
-                                                                &attacker) &&
+      if (GameWeaponsDamageRecords_Get()->DamageRecord_Attacker(m->payload, m->payloadLength,
+                                                                m->type == kGameMsgDamagePacked, &attacker) &&
           attacker != kEntityGuidNone && m->sender == NetGame_OwnerOf(attacker))
         return true;
       break;
@@ -123,11 +125,11 @@ bool GameEntity_HandleMessage(GameEntity* e, NetMessage* m) {
       e->PhysicalObject::HandleMessage(m);
       PhysicalObject_Forward(e, m, kNetDestLocalObject, true);
       return true;
-    case 32818:
+    case kGameMsgScriptValue:
       e->scriptValue = PayloadWord(m, 0);
       PhysicalObject_Forward(e, m, kNetDestLocalObject, true);
       return true;
-    case 32804: {
+    case kGameMsgSetHealth: {
       // Set health: a lower value is taken as damage (so the death
       // operation runs), a higher one is set within the maximum.
       float target = 0.0f;
@@ -147,7 +149,7 @@ bool GameEntity_HandleMessage(GameEntity* e, NetMessage* m) {
       else GameEntity_ApplySetHealth(e, request);
       return true;
     }
-    case 32805: {
+    case kGameMsgTagRequest: {
       // A tag request from any member; the host decides.
       const NetGame* game = NetGame_Get();
       if (game && game->networked && !game->host) return true;
@@ -155,7 +157,7 @@ bool GameEntity_HandleMessage(GameEntity* e, NetMessage* m) {
         SendTagState(e);
       return true;
     }
-    case 32878: {
+    case kGameMsgTagState: {
       const bool on = (PayloadWord(m, kTagFlagsOffset) & 0x1u) != 0;
       if (!on) {
         e->tagged = 0;
@@ -165,17 +167,18 @@ bool GameEntity_HandleMessage(GameEntity* e, NetMessage* m) {
       }
       return true;
     }
-    case 32849: case 32850: case 32851: case 32852: case 32853: case 32854:
+    case kGameMsgSlotSwitch: case kGameMsgSlotSwitchNow: case kGameMsgSlotSelect: case kGameMsgSlotSelectNow:
+    case kGameMsgSlotGive: case kGameMsgItemEmptied:
       if (WeaponHolder* holder = e->GetWeaponHolder()) GameWeaponsHolders_Get()->WeaponHolder_HandleMessage(holder, m);
       PhysicalObject_Forward(e, m, kNetDestLocalObject, false);
       return true;
-    case 32875: case 32876:
+    case kGameMsgHitInfoPacked: case kGameMsgHitInfoRaw:
       PhysicalObject_Forward(e, m, kNetDestLocalObject, false);
       return true;
-    case 32859: case 32860:
+    case kGameMsgImpactRaw: case kGameMsgImpactPacked:
       PhysicalObject_Forward(e, m, kNetDestEveryone, false);
       return true;
-    case 32855: case 32856:
+    case kGameMsgDamageRaw: case kGameMsgDamagePacked:
       GameWeaponsDamageRecords_Get()->DamageMessage_Receive(m);
       return true;
     default:

@@ -16,6 +16,7 @@
 
 #include "entity/containers/entity/container.h"
 #include "foundation/math/vec.h"
+#include "game/flow/game_message_kinds.h"
 
 struct DamageRecord;
 class ComponentVisitor;
@@ -26,8 +27,8 @@ constexpr uint32_t kCorvaneContainerFirstVersion = 1000;
 constexpr int32_t kCorvaneCollectibleCount = 37;
 constexpr uint16_t kCorvaneMsgStatistic = 140;
 constexpr uint32_t kCorvaneCollectibleStatistic = 0x963521C0u;
-constexpr uint16_t kCorvaneMsgHitInfoPacked = 32875;
-constexpr uint16_t kCorvaneMsgHitInfoRaw = 32876;
+constexpr uint16_t kCorvaneMsgHitInfoPacked = kGameMsgHitInfoPacked;
+constexpr uint16_t kCorvaneMsgHitInfoRaw = kGameMsgHitInfoRaw;
 
 // Bits of CorvaneContainer::gameFlags.
 constexpr uint32_t kCorvaneContainerBlockHit = 1u << 1;

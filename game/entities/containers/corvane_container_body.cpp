@@ -11,6 +11,7 @@
 #include "foundation/math/matrix3.h"
 #include "game/entities/containers/corvane_container.h"
 #include "game/entities/effects/timed_phys_object.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/flow/profile/profile.h"
 #include "game/weapons/damage/damage_records.h"
 #include "network/base/net_message.h"
@@ -79,11 +80,11 @@ void CorvaneContainerBody::SpawnHitInfoEffect(const HitInfo& hit) { CorvaneConta
 bool CorvaneContainerBody_HandleMessage(CorvaneContainerBody* body, NetMessage* message) {
   if (!message) return false;
   const uint16_t type = message->type;
-  if (type == 32857 || type == 32858) {
+  if (type == kGameMsgBodyHitRaw || type == kGameMsgBodyHitPacked) {
     // The damage result: read by the record decoder's sizes.
     DamageRecord r;
     if (!GameWeaponsDamageRecords_Get()->BodyHitRecord_ReadDamage(message->payload, message->payloadLength,
-                                                                  type == 32858, &r)) {
+                                                                  type == kGameMsgBodyHitPacked, &r)) {
       Console_PrintfNarrow("Container object %u: a damage result of %u bytes is unreadable; ignored", body->guid,
                            message->payloadLength);
       return true;

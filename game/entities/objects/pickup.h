@@ -24,6 +24,7 @@
 #include "game/entities/base/game_entity.h"
 #include "game/entities/base/game_entity_body.h"
 #include "game/entities/objects/pickup_rules.h"
+#include "game/flow/game_message_kinds.h"
 
 class ChunkReader;
 struct EntitySet;
@@ -63,7 +64,7 @@ constexpr uint32_t kPickupBodyNoticePending = 0x200u;
 constexpr uint32_t kPickupEnemyModel = 0xC44C7ACEu;
 constexpr uint32_t kPickupFriendlyModel = 0x160B112Du;
 // The take request a pickup sends to whoever should take it.
-constexpr uint16_t kPickupTakeMessage = 32880;
+constexpr uint16_t kPickupTakeMessage = kGameMsgPickupTaken;
 
 class CorvanePickupObject : public GameEntity, public PickupPart {
  public:

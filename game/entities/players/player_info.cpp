@@ -1,4 +1,5 @@
 #include "game/entities/players/player_info.h"
+#include "foundation/ids/entity_ids.h"
 #include "game/entities/base/host_messages.h"
 
 #include <cfloat>
@@ -22,6 +23,7 @@
 #include "game/entities/objects/pickup.h"
 #include "game/entities/players/player_record.h"
 #include "game/flow/game_flow.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/mp_service.h"
@@ -90,7 +92,7 @@ bool SubjectIsVehicle(uint32_t subject) {
 }
 
 bool g_tracePlayers = false;
-constexpr uint16_t kMsgSpawnRequest = 32833;
+constexpr uint16_t kMsgSpawnRequest = kGameMsgSpawnRequest;
 
 }  // namespace
 
@@ -247,9 +249,11 @@ void PlayerInfoEntity_SetActor(PlayerInfoEntity* e, uint32_t actor) {
 
 bool PlayerInfoEntity_IsActorMessage(uint32_t type) {
   switch (type) {
-    case 27: case 28: case 156: case 186: case 187: case 188:
-    case 32822: case 32823: case 32834: case 32835: case 32836: case 32838: case 32839:
-    case 32842: case 32843: case 32855: case 32856: case 32877: case 32915: case 32916:
+    case 27: case 28: case 156: case 186: case 187: case 188: case kGameMsgPlayerStatePlain:
+    case kGameMsgPlayerStatePacked: case kGameMsgThrowRequest: case kGameMsgProjectileLaunch:
+    case kGameMsgCharacterQuiet: case kGameMsgItemSubState: case kGameMsgItemRequest: case kGameMsgItemFire:
+    case kGameMsgItemUseValues: case kGameMsgDamageRaw: case kGameMsgDamagePacked: case kGameMsgTrapPlaced:
+    case kGameMsgAmmoResyncA: case kGameMsgAmmoResyncB:
       return true;
     default:
       return PlayerEntity_ForwardsType(type);
@@ -285,7 +289,7 @@ void PlayerInfoEntity_Update(PlayerInfoEntity* e, float frameSeconds) {
 
 bool PlayerInfoEntity_HandleMessage(PlayerInfoEntity* e, NetMessage* m) {
   if (!m) return false;
-  const uint32_t requester = m->type == 32866 ? m->target : 999;
+  const uint32_t requester = m->type == kGameMsgRestart ? m->target : kEntityGuidNone;
   if (!SenderAllowedFor(e->guid, m, requester)) return false;
   const bool hasPayload = m->payload && m->payloadLength > 0;
   switch (m->type) {
@@ -296,30 +300,29 @@ bool PlayerInfoEntity_HandleMessage(PlayerInfoEntity* e, NetMessage* m) {
       e->RequestDestroy();
       return true;
     }
-    case 140:
-    case 32867:
+    case 140: case kGameMsgCoopAnswer:
       Forward(m, kNetDestLocalObject, e->guid, false);
       return true;
     case 156:
-      PlayerInfoEntity_SendState(e, m->sender == kNetMachineLocal ? 999 : m->sender, 0);
+      PlayerInfoEntity_SendState(e, m->sender == kNetMachineLocal ? kEntityGuidNone : m->sender, 0);
       return true;
-    case 32781:
+    case kGameMsgStance:
       if (!hasPayload || m->payloadLength <= 12 || static_cast<const uint8_t*>(m->payload)[12] == 0)
         Forward(m, kNetDestObject, m->target, true);
       else
         Forward(m, e->playerId, e->guid, true);
       return true;
-    case 32789:
-    case 32790:
+    case kGameMsgAIControlPlayer: case kGameMsgPlayerControlReturn:
       Forward(m, e->playerId, m->target, false);
       return true;
-    case 32807: case 32808: case 32809: case 32810: case 32811: case 32819:
+    case kGameMsgBlockActions: case kGameMsgUnblockActions: case kGameMsgLookAt: case kGameMsgClearLookAt:
+    case kGameMsgGrantItem: case kGameMsgHeartRateRest:
       Forward(m, kNetDestLocalObject, e->playerId, false);
       return true;
-    case 32865:
+    case kGameMsgStartTime:
       Forward(m, kDestPlayerMachine, m->target, true);
       return true;
-    case 32866:
+    case kGameMsgRestart:
       if (!hasPayload) return false;
       if (!e->partnerPending) {
         Forward(m, kNetDestLocalObject, e->guid, false);
@@ -328,10 +331,10 @@ bool PlayerInfoEntity_HandleMessage(PlayerInfoEntity* e, NetMessage* m) {
       } else {
         // A second request while one waits: dropped, and the latch opens.
         e->partnerPending = 0;
-        e->partnerRequester = 999;
+        e->partnerRequester = kEntityGuidNone;
       }
       return true;
-    case 32911: {
+    case kGameMsgShotScoreTotal: {
       NetService* net = NetService_Get();
       uint8_t data[44];
       if (net->LobbyPlayer_CustomData(e->guid, data)) {
@@ -344,7 +347,7 @@ bool PlayerInfoEntity_HandleMessage(PlayerInfoEntity* e, NetMessage* m) {
       Forward(m, kDestPlayerMachine, e->guid, false);
       return true;
     }
-    case 32859: case 32860: case 32910:
+    case kGameMsgImpactRaw: case kGameMsgImpactPacked: case kGameMsgShotScore:
       Forward(m, kDestPlayerMachine, e->guid, false);
       return true;
     case kMsgSpawnRequest:
@@ -385,7 +388,7 @@ void PlayerInfo::SetPlayerId(uint32_t actor) { PlayerInfo_SetActor(this, actor);
 
 RuntimeObject* PlayerInfo_CreateFromMessage(NetMessage* m) {
   if (!m || m->type != 153) return nullptr;
-  if (!PlayerInfo_SenderAllowed(153, m->sender, m->target, 999, 999)) return nullptr;
+  if (!PlayerInfo_SenderAllowed(153, m->sender, m->target, kEntityGuidNone, kEntityGuidNone)) return nullptr;
   if (m->payloadLength < kPlayerInfoAnnounceBytes) {
     Console_PrintfNarrow("PLAYERINFO %u: message 153 of %u bytes dropped", m->target, uint32_t(m->payloadLength));
     return nullptr;
@@ -445,7 +448,7 @@ void PlayerInfo_SetActor(PlayerInfo* info, uint32_t actor) {
 
 bool PlayerInfo_HandleMessage(PlayerInfo* info, NetMessage* m) {
   if (!m) return false;
-  if (!SenderAllowedFor(info->guid, m, m->type == 32866 ? m->target : 999)) return false;
+  if (!SenderAllowedFor(info->guid, m, m->type == kGameMsgRestart ? m->target : kEntityGuidNone)) return false;
   const bool local = IsLocalRecord(info->guid);
   switch (m->type) {
     case 2:
@@ -477,7 +480,7 @@ bool PlayerInfo_HandleMessage(PlayerInfo* info, NetMessage* m) {
       info->announced = 1;
       return true;
     }
-    case 32866: {
+    case kGameMsgRestart: {
       if (!local) return true;
       if (!m->payload || m->payloadLength < 1) return false;
       GuiService* gui = GuiService_Get();
@@ -485,7 +488,7 @@ bool PlayerInfo_HandleMessage(PlayerInfo* info, NetMessage* m) {
       gui->NoticeBox_Push(static_cast<const uint8_t*>(m->payload)[0], 1.0f, GameClock_Time());
       return true;
     }
-    case 32867: {
+    case kGameMsgCoopAnswer: {
       if (!local) return true;
       if (!m->payload || m->payloadLength < 2) return false;
       const uint8_t* p = static_cast<const uint8_t*>(m->payload);
@@ -501,7 +504,7 @@ bool PlayerInfo_HandleMessage(PlayerInfo* info, NetMessage* m) {
       gui->MessageBox_Push(&box);
       return true;
     }
-    case 32893: {
+    case kGameMsgShotSummary: {
       if (!local) return true;
       PlayerHitReport r;
       if (!PlayerHitReport_Read(m->payload, m->payloadLength, &r)) {

@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "entity/players/player_entity.h"
+#include "foundation/ids/entity_ids.h"
 #include "game/entities/players/player_info_wire.h"
 
 struct PlayerRecord;
@@ -56,7 +57,7 @@ struct PlayerInfoEntity : public PlayerEntityBase {
   float actorChangeTime = 0.0f;
   // The partner request on its way (32866) and the player who asked.
   uint8_t partnerPending = 0;
-  uint32_t partnerRequester = 999;
+  uint32_t partnerRequester = kEntityGuidNone;
 };
 
 // The controlled id of the replicated base (playerId) is the actor GUID and

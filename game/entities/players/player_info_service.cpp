@@ -4,6 +4,7 @@
 
 #include "app/console.h"
 #include "entity/core/entity_set.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/streams/memory_stream.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_queries.h"
@@ -64,7 +65,7 @@ PlayerInfoEntity* GameEntitiesService::PlayerInfoRegistry_Find(uint32_t id) { re
 
 uint32_t GameEntitiesService::LocalPlayerEntityId() {
   const uint32_t id = NetGame_LocalPlayerId();
-  return PlayerInfoEntity_Find(id, true) || PlayerInfo_FindById(id) ? id : 999u;
+  return PlayerInfoEntity_Find(id, true) || PlayerInfo_FindById(id) ? id : kEntityGuidNone;
 }
 
 bool GameEntitiesService::PlayerInfo_TeamIndex(uint32_t playerInfoId, uint32_t* team) {

@@ -5,6 +5,8 @@
 #include "animation/services/net_service.h"
 #include "app/console.h"
 #include "entity/players/player_entity.h"
+#include "foundation/ids/entity_ids.h"
+#include "game/flow/game_message_kinds.h"
 #include "network/base/net_message.h"
 
 bool PlayerInfoState_Read(const void* payload, uint32_t length, PlayerInfoState* out) {
@@ -62,9 +64,11 @@ namespace {
 // controller base's list.
 bool IsActorType(uint32_t type) {
   switch (type) {
-    case 27: case 28: case 156: case 186: case 187: case 188:
-    case 32822: case 32823: case 32834: case 32835: case 32836: case 32838: case 32839:
-    case 32842: case 32843: case 32855: case 32856: case 32877: case 32915: case 32916:
+    case 27: case 28: case 156: case 186: case 187: case 188: case kGameMsgPlayerStatePlain:
+    case kGameMsgPlayerStatePacked: case kGameMsgThrowRequest: case kGameMsgProjectileLaunch:
+    case kGameMsgCharacterQuiet: case kGameMsgItemSubState: case kGameMsgItemRequest: case kGameMsgItemFire:
+    case kGameMsgItemUseValues: case kGameMsgDamageRaw: case kGameMsgDamagePacked: case kGameMsgTrapPlaced:
+    case kGameMsgAmmoResyncA: case kGameMsgAmmoResyncB:
       return true;
     default:
       return PlayerEntity_ForwardsType(type);
@@ -77,16 +81,18 @@ PlayerInfoSenderRule PlayerInfo_SenderRuleOf(uint32_t type) {
   switch (type) {
     // State, statistics and scoring: a client could otherwise rewrite
     // another player's state or statistics.
-    case 152: case 153: case 140: case 32859: case 32860: case 32893: case 32910: case 32911:
+    case 152: case 153: case 140: case kGameMsgImpactRaw: case kGameMsgImpactPacked: case kGameMsgShotSummary:
+    case kGameMsgShotScore: case kGameMsgShotScoreTotal:
       return kPlayerSenderHost;
     case 156:
       return kPlayerSenderAnyMember;
-    case 32866:
+    case kGameMsgRestart:
       return kPlayerSenderRequester;
-    case 32867:
+    case kGameMsgCoopAnswer:
       return kPlayerSenderPartner;
-    case 32781: case 32789: case 32790: case 32807: case 32808: case 32809: case 32810: case 32811:
-    case 32819: case 32865:
+    case kGameMsgStance: case kGameMsgAIControlPlayer: case kGameMsgPlayerControlReturn: case kGameMsgBlockActions:
+    case kGameMsgUnblockActions: case kGameMsgLookAt: case kGameMsgClearLookAt: case kGameMsgGrantItem:
+    case kGameMsgHeartRateRest: case kGameMsgStartTime:
       return kPlayerSenderOwnerOrHost;
     default:
       return IsActorType(type) ? kPlayerSenderOwnerOrHost : kPlayerSenderAnyMember;
@@ -104,7 +110,7 @@ bool PlayerInfo_SenderAllowed(uint32_t type, uint32_t sender, uint32_t playerId,
     case kPlayerSenderHost: allowed = host; break;
     case kPlayerSenderOwnerOrHost: allowed = host || sender == playerId; break;
     case kPlayerSenderRequester: allowed = sender == requester; break;
-    case kPlayerSenderPartner: allowed = partner != 999 && sender == partner; break;
+    case kPlayerSenderPartner: allowed = partner != kEntityGuidNone && sender == partner; break;
   }
   if (!allowed)
     Console_PrintfNarrow("Player %u: message %u from machine %u refused", playerId, type, sender);

@@ -12,6 +12,7 @@
 //   if (!PlayerInfo_SenderAllowed(m->type, m->sender, info)) return;      // wrong machine
 #pragma once
 #include <cstdint>
+#include "foundation/ids/entity_ids.h"
 
 constexpr uint32_t kPlayerInfoClassId = 32778;
 constexpr uint32_t kPlayerInfoStateBytes = 16;
@@ -26,7 +27,7 @@ constexpr uint32_t kPlayerStateFlag3 = 1u << 3;
 constexpr uint32_t kPlayerStateResume = 1u << 4;
 
 struct PlayerInfoState {
-  uint32_t actor = 999;
+  uint32_t actor = kEntityGuidNone;
   uint32_t flags = 0;
   uint32_t value = 0;
   float actorChangeTime = 0.0f;

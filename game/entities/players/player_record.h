@@ -8,6 +8,7 @@
 //   PlayerRecord_AddHitReport(r, report, false);  // merged, scored into the stats
 #pragma once
 #include <cstdint>
+#include "foundation/ids/entity_ids.h"
 
 constexpr uint32_t kPlayerRecordNameLength = 64;
 constexpr uint32_t kPlayerRoleNone = 2;
@@ -72,7 +73,7 @@ void PlayerHitScore_Apply(float amount, float previousAmount, float step, bool f
 
 struct PlayerRecord {
   PlayerHitHistory* hits = nullptr;  // owned; null until the first hit report
-  uint32_t playerId = 999;
+  uint32_t playerId = kEntityGuidNone;
   char16_t levelName[kPlayerRecordNameLength] = {};
   char16_t displayName[kPlayerRecordNameLength] = {};
   uint32_t role = kPlayerRoleNone;

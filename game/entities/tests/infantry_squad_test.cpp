@@ -19,6 +19,7 @@
 #include "game/entities/ai_markup/anchor_point.h"
 #include "game/entities/game_entities_service.h"
 #include "game/entities/tests/squad_markup_test_support.h"
+#include "game/flow/game_message_kinds.h"
 #include "network/base/net_game.h"
 #include "tools/squad_writer.h"
 #include "animation/services/game_entities_plane_probes.h"
@@ -520,14 +521,14 @@ TEST_F(InfantrySquadTest, ACharacterTakingAnAnchorIsListedAsItsUser) {
   AnchorPoint* a = Keep(new AnchorPoint(4100));
   Character* c = MakeCharacter(100);
   uint32_t anchor = 4100;
-  c->HandleMessage(Msg(32795, 100, &anchor, 4));
+  c->HandleMessage(Msg(kGameMsgTakeAnchor, 100, &anchor, 4));
   EXPECT_EQ(c->anchorId, 4100u);
   ASSERT_EQ(a->userCount, 1u);
-  c->HandleMessage(Msg(32796, 100, nullptr, 0));
+  c->HandleMessage(Msg(kGameMsgLeaveAnchor, 100, nullptr, 0));
   EXPECT_EQ(c->anchorId, 999u);
   EXPECT_EQ(a->userCount, 0u);
   anchor = 4999;  // no such anchor: stored, nobody lists it
-  c->HandleMessage(Msg(32795, 100, &anchor, 4));
+  c->HandleMessage(Msg(kGameMsgTakeAnchor, 100, &anchor, 4));
   EXPECT_EQ(c->anchorId, 4999u);
   GameEntitySeams_Reset();
 }

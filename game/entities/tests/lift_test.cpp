@@ -15,6 +15,7 @@
 #include "game/entities/base/tests/game_entity_test_support.h"
 #include "game/entities/game_entities.h"
 #include "game/entities/objects/lift.h"
+#include "game/flow/game_message_kinds.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
 #include "resources/services/audio_service.h"
@@ -177,7 +178,7 @@ TEST_F(GameLiftTest, StartGoesToTheEngineLiftAndNoFurther) {
   EXPECT_FALSE(lift->liftFlags & kLiftMoving);
   // Messages the engine lift leaves reach the game entity.
   const uint32_t value = 77;
-  EXPECT_TRUE(lift->HandleMessage(Msg(32818, 8002, &value, 4)));
+  EXPECT_TRUE(lift->HandleMessage(Msg(kGameMsgScriptValue, 8002, &value, 4)));
   EXPECT_EQ(lift->scriptValue, 77u);
 }
 

@@ -8,6 +8,7 @@
 #include "entity/core/entity_core.h"
 #include "game/entities/game_entities.h"
 #include "game/entities/messages/orphan_filter.h"
+#include "game/flow/game_message_kinds.h"
 #include "network/base/net_message.h"
 
 namespace {
@@ -20,12 +21,15 @@ NetMessage Message(uint16_t type, uint32_t target) {
 }
 
 TEST(OrphanFilter, DropsTheListedTypesOnly) {
-  for (uint16_t type : {3, 4, 8, 26, 29, 30, 179, 180, 183, 184, 186, 187, 191, 32835, 32849, 32850, 32857, 32858,
-                        32875, 32876}) {
+  using Types = std::initializer_list<uint16_t>;
+  for (uint16_t type : Types{3, 4, 8, 26, 29, 30, 179, 180, 183, 184, 186, 187, 191, kGameMsgProjectileLaunch,
+                             kGameMsgSlotSwitch, kGameMsgSlotSwitchNow, kGameMsgBodyHitRaw, kGameMsgBodyHitPacked,
+                             kGameMsgHitInfoPacked, kGameMsgHitInfoRaw}) {
     NetMessage m = Message(type, 1234);
     EXPECT_TRUE(Game_IsOrphanMessageAccepted(&m)) << type;
   }
-  for (uint16_t type : {0, 2, 5, 152, 153, 181, 182, 185, 188, 189, 190, 192, 32834, 32893}) {
+  for (uint16_t type :
+       Types{0, 2, 5, 152, 153, 181, 182, 185, 188, 189, 190, 192, kGameMsgThrowRequest, kGameMsgShotSummary}) {
     NetMessage m = Message(type, 1234);
     EXPECT_FALSE(Game_IsOrphanMessageAccepted(&m)) << type;
   }

@@ -19,6 +19,7 @@
 #include "game/entities/base/entity_registries.h"
 #include "game/entities/players/player_info.h"
 #include "game/entities/players/player_record.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/game_player_context_move.h"
 #include "game/flow/services/game_player_controllers.h"
@@ -248,10 +249,10 @@ TEST_F(PlayerInfoTest, ShortPayloadsAreDroppedWhole) {
   announce.pop_back();
   EXPECT_EQ(Announce(kStranger, announce), nullptr);
   EXPECT_EQ(PlayerInfo_FindById(kStranger), nullptr);
-  EXPECT_FALSE(Send(r, 32893, std::vector<uint8_t>(kPlayerHitReportBytes - 1, 1), kHost));
+  EXPECT_FALSE(Send(r, kGameMsgShotSummary, std::vector<uint8_t>(kPlayerHitReportBytes - 1, 1), kHost));
   EXPECT_EQ(r->record->hits, nullptr);
-  EXPECT_FALSE(Send(r, 32867, std::vector<uint8_t>(1, 0), kHost));
-  EXPECT_FALSE(Send(r, 32866, {}, kOwner));
+  EXPECT_FALSE(Send(r, kGameMsgCoopAnswer, std::vector<uint8_t>(1, 0), kHost));
+  EXPECT_FALSE(Send(r, kGameMsgRestart, {}, kOwner));
   EXPECT_TRUE(gui.notices.empty());
 }
 
@@ -287,10 +288,12 @@ TEST_F(PlayerInfoTest, PeersMaySendOnlyWhatTheirPlaceAllows) {
   };
   const Case cases[] = {
       {152, true, false, false},   {153, true, false, false},   {140, true, false, false},
-      {32859, true, false, false}, {32860, true, false, false}, {32893, true, false, false},
-      {32910, true, false, false}, {32911, true, false, false}, {32781, true, true, false},
-      {32789, true, true, false},  {32807, true, true, false},  {32811, true, true, false},
-      {32819, true, true, false},  {32865, true, true, false},  {32855, true, true, false},
+      {kGameMsgImpactRaw, true, false, false}, {kGameMsgImpactPacked, true, false, false},
+      {kGameMsgShotSummary, true, false, false}, {kGameMsgShotScore, true, false, false},
+      {kGameMsgShotScoreTotal, true, false, false}, {kGameMsgStance, true, true, false},
+      {kGameMsgAIControlPlayer, true, true, false}, {kGameMsgBlockActions, true, true, false},
+      {kGameMsgGrantItem, true, true, false}, {kGameMsgHeartRateRest, true, true, false},
+      {kGameMsgStartTime, true, true, false}, {kGameMsgDamageRaw, true, true, false},
       {41, true, true, false},     {156, true, true, true},
   };
   for (const Case& c : cases) {
@@ -302,10 +305,10 @@ TEST_F(PlayerInfoTest, PeersMaySendOnlyWhatTheirPlaceAllows) {
   }
   // The partner request only from the requester it names; the answer only
   // from the partner's machine.
-  EXPECT_TRUE(PlayerInfo_SenderAllowed(32866, kStranger, kOwner, kStranger, 999));
-  EXPECT_FALSE(PlayerInfo_SenderAllowed(32866, kHost, kOwner, kStranger, 999));
-  EXPECT_TRUE(PlayerInfo_SenderAllowed(32867, kOwner, kHost, 999, kOwner));
-  EXPECT_FALSE(PlayerInfo_SenderAllowed(32867, kStranger, kHost, 999, kOwner));
+  EXPECT_TRUE(PlayerInfo_SenderAllowed(kGameMsgRestart, kStranger, kOwner, kStranger, 999));
+  EXPECT_FALSE(PlayerInfo_SenderAllowed(kGameMsgRestart, kHost, kOwner, kStranger, 999));
+  EXPECT_TRUE(PlayerInfo_SenderAllowed(kGameMsgCoopAnswer, kOwner, kHost, 999, kOwner));
+  EXPECT_FALSE(PlayerInfo_SenderAllowed(kGameMsgCoopAnswer, kStranger, kHost, 999, kOwner));
   // A state from a client changes nothing.
   PlayerInfo* r = Announce(kOwner, AnnounceBytes(u"Ada", 1));
   ASSERT_NE(r, nullptr);
@@ -354,7 +357,7 @@ TEST_F(PlayerInfoTest, ASpawnRequestGoesOnToTheRules) {
   PlayerInfoEntity* e = MakeEntity(kOwner);
   ASSERT_NE(e, nullptr);
   uint8_t bytes[2] = {1, 5};
-  NetMessage m = Message(32833, bytes, 2, kOwner, kOwner);
+  NetMessage m = Message(kGameMsgSpawnRequest, bytes, 2, kOwner, kOwner);
   PlayerInfoEntity_HandleMessage(e, &m);
   ASSERT_EQ(mp.spawnRequests.size(), 1u);
   EXPECT_EQ(mp.spawnRequests[0], (std::pair<uint32_t, uint8_t>{kOwner, 5}));
@@ -364,7 +367,7 @@ TEST_F(PlayerInfoTest, TheSecondPartnerRequestInARowIsDroppedAndOpensTheLatch) {
   PlayerInfoEntity* e = MakeEntity(kOwner);
   ASSERT_NE(e, nullptr);
   uint8_t code = 4;
-  NetMessage m = Message(32866, &code, 1, kStranger, kStranger);
+  NetMessage m = Message(kGameMsgRestart, &code, 1, kStranger, kStranger);
   EXPECT_TRUE(PlayerInfoEntity_HandleMessage(e, &m));
   EXPECT_EQ(e->partnerPending, 1);
   EXPECT_EQ(e->partnerRequester, kStranger);
@@ -374,7 +377,7 @@ TEST_F(PlayerInfoTest, TheSecondPartnerRequestInARowIsDroppedAndOpensTheLatch) {
   EXPECT_EQ(e->partnerPending, 0);
   EXPECT_EQ(delivery.seen.size(), 1u);
   // A request whose sender is not the requester it names is refused.
-  NetMessage forged = Message(32866, &code, 1, kHost, kStranger);
+  NetMessage forged = Message(kGameMsgRestart, &code, 1, kHost, kStranger);
   EXPECT_FALSE(PlayerInfoEntity_HandleMessage(e, &forged));
   EXPECT_EQ(e->partnerPending, 0);
   EXPECT_EQ(delivery.seen.size(), 1u);
@@ -463,21 +466,21 @@ TEST_F(PlayerInfoTest, HitScoresRoundByStepAndAZeroStepScoresNothing) {
   bytes[28] = 1;  // E
   // Step 0.5: n = 0, so nothing but the rounding counts: every total is 0.
   mp.step = 0.5f;
-  EXPECT_TRUE(Send(r, 32893, bytes, kHost));
+  EXPECT_TRUE(Send(r, kGameMsgShotSummary, bytes, kHost));
   EXPECT_EQ(mp.added[41], 0);
   // Step 2: round(1.3 / 2) * 2 = 2, then round(2.6 / 2) * 2 = 2: +2 then +0.
   PlayerRecordTable_Find(kOwner)->hits->entries[0].key = 0;
   mp.step = 2.0f;
-  EXPECT_TRUE(Send(r, 32893, bytes, kHost));
+  EXPECT_TRUE(Send(r, kGameMsgShotSummary, bytes, kHost));
   EXPECT_EQ(mp.added[41], 2);
   EXPECT_EQ(mp.added[5], 2);
   EXPECT_EQ(mp.raised[42], 2);
   EXPECT_EQ(mp.raised[6], 2);
-  EXPECT_TRUE(Send(r, 32893, bytes, kHost));
+  EXPECT_TRUE(Send(r, kGameMsgShotSummary, bytes, kHost));
   EXPECT_EQ(mp.added[41], 2);
   // A step of 0 would divide by zero: no score change.
   mp.step = 0.0f;
-  EXPECT_TRUE(Send(r, 32893, bytes, kHost));
+  EXPECT_TRUE(Send(r, kGameMsgShotSummary, bytes, kHost));
   EXPECT_EQ(mp.added[41], 2);
   EXPECT_EQ(mp.raised[42], 2);
 }

@@ -11,6 +11,7 @@
 #include "game/entities/ai_markup/squad_entity.h"
 #include "game/entities/game_entities_service.h"
 #include "game/entities/tests/squad_markup_test_support.h"
+#include "game/flow/game_message_kinds.h"
 #include "network/base/net_game.h"
 #include "resources/blueprint.h"
 #include "resources/tests/model_test_support.h"
@@ -100,11 +101,11 @@ class SquadTest : public SquadMarkupTest {
   NetMessage* Join(uint8_t join, uint32_t who, EntityGuid squad, uint32_t sender = kNetMachineLocal) {
     uint8_t p[5] = {join};
     std::memcpy(p + 1, &who, 4);
-    return Msg(32776, squad, p, 5, sender);
+    return Msg(kGameMsgSquadMembership, squad, p, 5, sender);
   }
   NetMessage* Limit(int32_t index, int32_t value, EntityGuid squad) {
     int32_t p[2] = {index, value};
-    return Msg(32794, squad, p, 8);
+    return Msg(kGameMsgSquadRoleLimit, squad, p, 8);
   }
   // Deletes what the test made so far (a fresh scene in the same test).
   void DropAll() {
@@ -324,9 +325,9 @@ TEST_F(SquadTest, MessagesJoinLeaveAndSetLimitsOnlyFromTheHost) {
 
   a->faction = c->GetFaction();
   uint8_t shortJoin[4] = {1, 100, 0, 0};
-  a->HandleMessage(Msg(32776, 9000, shortJoin, 4));
+  a->HandleMessage(Msg(kGameMsgSquadMembership, 9000, shortJoin, 4));
   int32_t shortLimit = 0;
-  a->HandleMessage(Msg(32794, 9000, &shortLimit, 4));
+  a->HandleMessage(Msg(kGameMsgSquadRoleLimit, 9000, &shortLimit, 4));
   EXPECT_FALSE(Squad_IsMember(a, 100));
   NetGame_Get()->hostPlayerId = 3;
   a->HandleMessage(Join(1, 100, 9000, 7));

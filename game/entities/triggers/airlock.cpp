@@ -4,6 +4,7 @@
 
 #include "entity/core/entity_set.h"
 #include "entity/engine_classes/engine_classes.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/streams/chunk_stream.h"
 #include "game/characters/character/character.h"
 #include "game/entities/players/player_info.h"
@@ -120,7 +121,7 @@ void Airlock_OnUntrigger(Airlock* a) {
   if (!(a->flags & kVolumeTriggerTriggered)) return;
   EngineClass_FireEventLinks(a, kTriggerKeyUntriggered);
   a->flags &= ~kVolumeTriggerTriggered;
-  a->triggeringGuid = 999;
+  a->triggeringGuid = kEntityGuidNone;
   if (a->flags & kVolumeTriggerOnce) EntityCore_SetActive(a, false);
   TriggerMessage_Send(a->guid, 10, nullptr, true);
 }

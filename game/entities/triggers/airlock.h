@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "entity/engine_classes/logic/volume_trigger.h"
+#include "foundation/ids/entity_ids.h"
 #include "game/player/services/game_entities_airlocks.h"
 
 struct EntitySet;
@@ -34,7 +35,7 @@ class Airlock : public VolumeTrigger {
   bool ShouldTrigger() override;
   bool ShouldUntrigger() override { return false; }
   void WriteState(ChunkWriter* writer) override;
-  EntityGuid FindTriggeringObject() override { return 999; }
+  EntityGuid FindTriggeringObject() override { return kEntityGuidNone; }
   int32_t QueryCount() override { return 0; }
   bool DelegatesToRuntime() override { return false; }
 

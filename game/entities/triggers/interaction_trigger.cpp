@@ -6,6 +6,7 @@
 
 #include "entity/core/entity_set.h"
 #include "entity/engine_classes/engine_classes.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/streams/chunk_stream.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_control.h"
@@ -68,7 +69,7 @@ InteractionTrigger* InteractionTrigger_Find(EntityGuid guid) {
 
 Actor* InteractionTrigger_LocalActor() {
   LocalPlayerManager* m = LocalPlayerManager_Get();
-  return m && m->bodyId != 999 ? ActorRegistry_Find(m->bodyId) : nullptr;
+  return m && m->bodyId != kEntityGuidNone ? ActorRegistry_Find(m->bodyId) : nullptr;
 }
 
 // ---- the host's entity
@@ -86,7 +87,7 @@ bool InteractionTrigger::HandleMessage(NetMessage* m) { return InteractionTrigge
 
 bool InteractionTrigger_HandleMessage(InteractionTrigger* t, NetMessage* m) {
   if (m && m->type == 5) {
-    EntityGuid actor = 999;
+    EntityGuid actor = kEntityGuidNone;
     bool present = false;
     if (!TriggerMessage_ActorPayload(m, &actor, &present))
       return TriggerMessage_Drop(m, "Interaction trigger", "bad payload length");
@@ -152,9 +153,9 @@ void InteractionTrigger_OnUntrigger(InteractionTrigger* t) {
   if (!(t->flags & kVolumeTriggerTriggered)) return;
   EngineClass_FireEventLinks(t, kTriggerKeyUntriggered);
   t->flags &= ~kVolumeTriggerTriggered;
-  t->triggeringGuid = 999;
+  t->triggeringGuid = kEntityGuidNone;
   if (t->flags & kVolumeTriggerOnce) EntityCore_SetActive(t, false);
-  t->interactor = 999;
+  t->interactor = kEntityGuidNone;
   TriggerMessage_Send(t->guid, 10, nullptr, true);
 }
 
@@ -207,7 +208,7 @@ bool InteractionTriggerRuntime::EvaluateCondition() { return InteractionTriggerR
 bool InteractionTriggerRuntime_HandleMessage(InteractionTriggerRuntime* o, NetMessage* m) {
   if (m && !TriggerMessage_FromHost(m)) return TriggerMessage_Drop(m, "Interaction trigger runtime", "not from the host");
   if (m && m->type == 5) {
-    EntityGuid actor = 999;
+    EntityGuid actor = kEntityGuidNone;
     bool present = false;
     if (!TriggerMessage_ActorPayload(m, &actor, &present))
       return TriggerMessage_Drop(m, "Interaction trigger runtime", "bad payload length");
@@ -288,7 +289,7 @@ void InteractionTriggerRuntime_OnTrigger(InteractionTriggerRuntime* o) {
       }
     }
     if (!standingUp) {
-      o->interactor = a ? a->guid : 999;
+      o->interactor = a ? a->guid : kEntityGuidNone;
       o->requested = 0;
       if (a) TriggerMessage_Send(o->guid, 5, &a->guid, false);
     }
@@ -298,7 +299,7 @@ void InteractionTriggerRuntime_OnTrigger(InteractionTriggerRuntime* o) {
 
 void InteractionTriggerRuntime_OnUntrigger(InteractionTriggerRuntime* o) {
   if (!(o->flags & kVolumeTriggerTriggered)) return;
-  o->interactor = 999;
+  o->interactor = kEntityGuidNone;
   o->flags &= ~kVolumeTriggerTriggered;
   TriggerMessage_Send(o->guid, 10, nullptr, false);
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "entity/engine_classes/logic/volume_trigger.h"
+#include "foundation/ids/entity_ids.h"
 #include "game/player/services/game_entities_triggers.h"
 
 struct Actor;
@@ -38,7 +39,7 @@ class InteractionTrigger : public VolumeTrigger {
   void OnTrigger() override;
   void OnUntrigger() override;
   void WriteState(ChunkWriter* writer) override;
-  EntityGuid FindTriggeringObject() override { return 999; }
+  EntityGuid FindTriggeringObject() override { return kEntityGuidNone; }
   int32_t QueryCount() override { return 0; }
   virtual EntityGuid GetInteractor() { return interactor; }
 
@@ -47,7 +48,7 @@ class InteractionTrigger : public VolumeTrigger {
   Vec3 facingDirection{0, 0, 0};
   uint32_t promptTextTable = 0;
   uint32_t promptTextKey = 0;
-  EntityGuid interactor = 999;
+  EntityGuid interactor = kEntityGuidNone;
 };
 
 class InteractionTriggerRuntime : public VolumeTriggerRuntime {
@@ -63,7 +64,7 @@ class InteractionTriggerRuntime : public VolumeTriggerRuntime {
   bool ShouldUntrigger() override;
   bool EvaluateCondition() override;
 
-  EntityGuid interactor = 999;
+  EntityGuid interactor = kEntityGuidNone;
   uint8_t facingRequired = 0;
   float cosMaxAngle = 1.0f;
   Vec3 facingDirection{0, 0, 0};

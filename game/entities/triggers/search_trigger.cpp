@@ -4,6 +4,7 @@
 
 #include "entity/core/entity_set.h"
 #include "entity/engine_classes/engine_classes.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/variant.h"
 #include "foundation/time/clock.h"
@@ -36,7 +37,7 @@ SrRegistries& SrRegs() {
 
 bool SrIsLocal(EntityGuid actor) {
   Actor* a = InteractionTrigger_LocalActor();
-  return a && actor != 999 && a->guid == actor;
+  return a && actor != kEntityGuidNone && a->guid == actor;
 }
 
 void SrHideBar() { HudService_Get()->HudSearch_Progress(false, 0.0f, false); }
@@ -66,7 +67,7 @@ void SearchTrigger::StopSearch() { SearchTrigger_StopSearch(this); }
 
 bool SearchTrigger_HandleMessage(SearchTrigger* t, NetMessage* m) {
   if (m && m->type == kSearchStartMessage) {
-    EntityGuid actor = 999;
+    EntityGuid actor = kEntityGuidNone;
     bool present = false;
     if (!TriggerMessage_ActorPayload(m, &actor, &present))
       return TriggerMessage_Drop(m, "Search trigger", "bad payload length");
@@ -138,7 +139,7 @@ void SearchTrigger_StopSearch(SearchTrigger* t) {
   if (Character* c = CharacterRegistry_Find(t->searcher)) c->searching = 0;
   TriggerMessage_Send(t->guid, kSearchStopMessage, nullptr, true);
   EngineClass_FireEventLinks(t, kEventSearchStopped);
-  t->searcher = 999;
+  t->searcher = kEntityGuidNone;
 }
 
 void SearchTrigger_OnTrigger(SearchTrigger* t) {
@@ -149,14 +150,14 @@ void SearchTrigger_OnTrigger(SearchTrigger* t) {
     c->carriesPart = t->givesPart;
   }
   t->searching = 0;
-  t->searcher = 999;
+  t->searcher = kEntityGuidNone;
 }
 
 void SearchTrigger_OnUntrigger(SearchTrigger* t) {
   if (!(t->flags & kVolumeTriggerTriggered)) return;
   InteractionTrigger_OnUntrigger(t);
   t->searching = 0;
-  t->searcher = 999;
+  t->searcher = kEntityGuidNone;
 }
 
 // ---- the runtime object
@@ -202,7 +203,7 @@ bool SearchTriggerRuntime_HandleMessage(SearchTriggerRuntime* o, NetMessage* m) 
       o->EndSearch();
       return true;
     }
-    EntityGuid actor = 999;
+    EntityGuid actor = kEntityGuidNone;
     bool present = false;
     if (!TriggerMessage_ActorPayload(m, &actor, &present))
       return TriggerMessage_Drop(m, "Search trigger runtime", "bad payload length");
@@ -237,7 +238,7 @@ void SearchTriggerRuntime_EndSearch(SearchTriggerRuntime* o) {
     }
   }
   o->elapsed = 0.0f;
-  o->searcher = 999;
+  o->searcher = kEntityGuidNone;
 }
 
 bool SearchTriggerRuntime_Update(SearchTriggerRuntime* o, bool held) {
@@ -291,12 +292,12 @@ void SearchTriggerRuntime_OnTrigger(SearchTriggerRuntime* o) {
     a->carryingPart = o->givesPart;
   }
   hud->HudSearch_PartCollected(o->givesPart != 0, local);
-  o->searcher = 999;
+  o->searcher = kEntityGuidNone;
 }
 
 void SearchTriggerRuntime_OnUntrigger(SearchTriggerRuntime* o) {
   InteractionTriggerRuntime_OnUntrigger(o);
   o->searching = 0;
   o->elapsed = 0.0f;
-  o->searcher = 999;
+  o->searcher = kEntityGuidNone;
 }

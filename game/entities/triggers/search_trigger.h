@@ -9,13 +9,15 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/ids/entity_ids.h"
 #include "game/entities/triggers/interaction_trigger.h"
+#include "game/flow/game_message_kinds.h"
 
 constexpr uint16_t kSearchTriggerClassId = 32800;
 constexpr const char* kSearchTriggerClassName = "CORVANE_ENTITYCLASS_SEARCH_TRIGGER";
 constexpr uint32_t kSearchTriggerVersion = 1;
-constexpr uint16_t kSearchStartMessage = 32896;
-constexpr uint16_t kSearchStopMessage = 32897;
+constexpr uint16_t kSearchStartMessage = kGameMsgSearchStart;
+constexpr uint16_t kSearchStopMessage = kGameMsgSearchStop;
 constexpr uint16_t kEventSearchStarted = 10009;
 constexpr uint16_t kEventSearchStopped = 10010;
 constexpr uint32_t kSearchPropNotSearched = 0x510576BBu;
@@ -40,7 +42,7 @@ class SearchTrigger : public InteractionTrigger {
   virtual void StopSearch();
 
   float searchTime = 0.0f;
-  EntityGuid searcher = 999;
+  EntityGuid searcher = kEntityGuidNone;
   uint8_t searching = 0;
   uint8_t givesPart = 0;
   uint8_t needsPart = 0;
@@ -63,7 +65,7 @@ class SearchTriggerRuntime : public InteractionTriggerRuntime {
   uint8_t searching = 0;
   uint8_t givesPart = 0;
   uint8_t needsPart = 0;
-  EntityGuid searcher = 999;
+  EntityGuid searcher = kEntityGuidNone;
 };
 
 Entity* SearchTrigger_Create(EntityGuid guid);

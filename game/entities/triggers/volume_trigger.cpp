@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "foundation/ids/entity_ids.h"
 #include "game/characters/services/game_weapons_item_state.h"
 #include "app/console.h"
 #include "entity/core/entity_set.h"
@@ -63,7 +64,7 @@ bool VtRoleMatches(Character* c, uint32_t bit) {
 // Bit 3: the vehicle's level entity (the vehicle registry's) tested like a
 // character: running, health above 0, its body's model box or its position.
 bool VtVehicleInside(VolumeTrigger* t, EntityGuid vehicle) {
-  if (vehicle == 999 || !VehicleRegistry_Find(vehicle)) return false;
+  if (vehicle == kEntityGuidNone || !VehicleRegistry_Find(vehicle)) return false;
   return VolumeTrigger_IsInside(t, GameEntityRegistry_Find(vehicle), false);
 }
 
@@ -72,14 +73,14 @@ bool VtVehicleInside(VolumeTrigger* t, EntityGuid vehicle) {
 // one inside unless `count` is given, which then receives how many are.
 EntityGuid VtTreeSearch(VolumeTrigger* t, bool playersToo, int32_t* count) {
   const CharacterTree* tree = CharacterTree_Get();
-  if (!tree || !tree->nodes) return 999;
+  if (!tree || !tree->nodes) return kEntityGuidNone;
   Aabb bounds;
   Volume_GetBounds(t->volume, &bounds);
   CharacterQueryList hits;
   CharacterTree_QueryBox(tree, bounds, &hits);
-  EntityGuid found = 999;
-  for (CharacterQueryBlock* b = hits.first; b && (count || found == 999); b = b->next) {
-    for (uint32_t i = 0; i < b->count && (count || found == 999); ++i) {
+  EntityGuid found = kEntityGuidNone;
+  for (CharacterQueryBlock* b = hits.first; b && (count || found == kEntityGuidNone); b = b->next) {
+    for (uint32_t i = 0; i < b->count && (count || found == kEntityGuidNone); ++i) {
       Character* c = b->entries[i].character;
       if (!c || (!playersToo && (Character_IsPlayer(c) || !EntityCore_IsRunning(c)))) continue;
       if (!VtCharacterInside(t, c)) continue;
@@ -114,7 +115,7 @@ EntityGuid VtPlayerSearch(VolumeTrigger* t, uint32_t bit, int32_t* count) {
     if (!count) return c->guid;
     ++*count;
   }
-  return 999;
+  return kEntityGuidNone;
 }
 
 Character* VtPlayerNumber(EntityGuid id) { return VtPlayerCharacter(PlayerInfoEntity_Find(id, true)); }
@@ -122,7 +123,7 @@ Character* VtPlayerNumber(EntityGuid id) { return VtPlayerCharacter(PlayerInfoEn
 // One bit's search: the GUID found (999 none); with `count` the number
 // inside instead.
 EntityGuid VtSearchBit(CorvaneVolumeTrigger* t, uint32_t bit, int32_t* count) {
-  EntityGuid found = 999;
+  EntityGuid found = kEntityGuidNone;
   switch (bit) {
     case 0: {
       Character* c = CharacterRegistry_Find(t->referenceGuid);
@@ -142,7 +143,7 @@ EntityGuid VtSearchBit(CorvaneVolumeTrigger* t, uint32_t bit, int32_t* count) {
       uint32_t players = 0;
       const bool all = VtAllPlayersInside(t, &players);
       if (count) *count += all ? int32_t(players) : 0;
-      return all ? kVolumeTriggerAllPlayers : 999;
+      return all ? kVolumeTriggerAllPlayers : kEntityGuidNone;
     }
     case 5:
     case 6: {
@@ -155,7 +156,7 @@ EntityGuid VtSearchBit(CorvaneVolumeTrigger* t, uint32_t bit, int32_t* count) {
     default:
       break;
   }
-  if (count && found != 999) ++*count;
+  if (count && found != kEntityGuidNone) ++*count;
   return found;
 }
 
@@ -180,7 +181,7 @@ bool TriggerMessage_FromHost(const NetMessage* m) {
 
 bool TriggerMessage_FromOwnerOf(const NetMessage* m, EntityGuid actor) {
   if (NetGame_FromThisMachine(m) || !NetGame_Get()) return true;
-  return actor != 999 && m->sender == NetGame_OwnerOf(actor);
+  return actor != kEntityGuidNone && m->sender == NetGame_OwnerOf(actor);
 }
 
 bool TriggerMessage_Drop(const NetMessage* m, const char* what, const char* why) {
@@ -212,9 +213,9 @@ EntityGuid VolumeTrigger_FindInside(CorvaneVolumeTrigger* t) {
     if (!(t->triggerMask & (1u << bit))) continue;
     const EntityGuid found = VtSearchBit(t, bit, nullptr);
     // Bit 4 decides either way: one player outside ends the search.
-    if (found != 999 || bit == 4) return found;
+    if (found != kEntityGuidNone || bit == 4) return found;
   }
-  return 999;
+  return kEntityGuidNone;
 }
 
 int32_t VolumeTrigger_CountInside(CorvaneVolumeTrigger* t) {

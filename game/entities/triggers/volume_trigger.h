@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "entity/engine_classes/logic/volume_trigger.h"
+#include "foundation/ids/entity_ids.h"
 
 class GameEntity;
 struct EntitySet;
@@ -50,7 +51,7 @@ class CorvaneVolumeTrigger : public VolumeTrigger {
   void OnTrigger() override;
 
   uint32_t triggerMask = kVolumeTriggerDefaultMask;
-  EntityGuid vehicleGuid = 999;
+  EntityGuid vehicleGuid = kEntityGuidNone;
 };
 
 class CorvaneVolumeTriggerRuntime : public VolumeTriggerRuntime {

@@ -7,6 +7,7 @@
 #include "animation/services/game_weapons_damage_records.h"
 #include "entity/core/entity_set.h"
 #include "foundation/time/clock.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/flow/player_queries.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
@@ -151,8 +152,8 @@ void DelayedMessages_Release(uint32_t tag) {
     }
     NetMessage* m = e.message;
     switch (m->type) {
-      case 32855:
-      case 32856: {
+      case kGameMsgDamageRaw:
+      case kGameMsgDamagePacked: {
         uint32_t guid = 0;
         if (!GameWeaponsDamageRecords_Get()->DamageRecord_TargetGuid(m->payload, m->payloadLength, &guid) ||
             !DelayedMessagesAlive(guid)) {
@@ -161,8 +162,8 @@ void DelayedMessages_Release(uint32_t tag) {
         }
         break;
       }
-      case 32859:
-      case 32860: {
+      case kGameMsgImpactRaw:
+      case kGameMsgImpactPacked: {
         // A copy goes to the co-op partner now; the queued one is
         // readdressed to the local player and waits.
         m->target = Game_GetLocalPlayerId();
@@ -176,8 +177,7 @@ void DelayedMessages_Release(uint32_t tag) {
         i = DelayedMessagesIndexOf(m, i) + 1;
         continue;
       }
-      case 32875:
-      case 32876:
+      case kGameMsgHitInfoPacked: case kGameMsgHitInfoRaw:
         if (!DelayedMessagesAlive(DelayedMessagesReadU32(m))) {
           ++i;
           continue;

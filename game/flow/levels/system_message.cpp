@@ -15,6 +15,7 @@
 #include "foundation/time/clock.h"
 #include "game/flow/checkpoint.h"
 #include "game/flow/game_flow.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/flow/game_state.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/gui_service.h"
@@ -154,26 +155,17 @@ bool GameSystemMessage_Handle(NetMessage* m) {
   const uint8_t* payload = static_cast<const uint8_t*>(m->payload);
   const uint32_t size = payload ? m->payloadLength : 0;
   switch (m->type) {
-    case 32769:
-    case 32774:
-    case 32832:
-    case 32865:
-    case 32905:
-    case 32910:
-    case 32911:
-    case 32918:
+    case kGameMsgCheckpointRequest: case kGameMsgLevelEnd: case kGameMsgHostStarted: case kGameMsgStartTime:
+    case kGameMsgJoinAnswer: case kGameMsgShotScore: case kGameMsgShotScoreTotal: case kGameMsgHostLevelReady:
       if (!SysMsgFromHost(m)) return SysMsgDrop(m, "not from the host");
       break;
-    case 32859:
-    case 32863:
+    case kGameMsgImpactRaw: case kGameMsgShotTraceRaw:
       // The raw forms are this machine's own copies: from elsewhere dropped.
       if (!SysMsgFromThisMachine(m)) return SysMsgDrop(m, "in the raw form from another machine");
       break;
-    case 32860:
-    case 32864:
+    case kGameMsgImpactPacked: case kGameMsgShotTracePacked:
       break;
-    case 32861:
-    case 32862:
+    case kGameMsgAreaDamageRaw: case kGameMsgAreaDamagePacked:
       // Area-damage requests: the weapons check the host, the sender and
       // the form themselves.
       break;
@@ -208,17 +200,17 @@ bool GameSystemMessage_Handle(NetMessage* m) {
       return false;
   }
   switch (m->type) {
-    case 32769:
+    case kGameMsgCheckpointRequest:
       Checkpoint_Vars().saveRequested = 1;
       return true;
-    case 32774: {
+    case kGameMsgLevelEnd: {
       if (size < kLevelEndRecordSize) return SysMsgDrop(m, "too short");
       if (!GameType_IsSinglePlayer()) MpService_Get()->SetEndType(SysMsgReadU32(payload + 8));
       GameState_ReceiveLevelEnd(payload, size);
       v.endTime = m->time;
       return true;
     }
-    case 32832:
+    case kGameMsgHostStarted:
       if (v.state.current == kGameStateClientWait) v.hostStarted = 1;
       return true;
     case kCheckpointRestartMessage:
@@ -241,8 +233,8 @@ bool GameSystemMessage_Handle(NetMessage* m) {
       if (size < 2) return SysMsgDrop(m, "too short");
       CoopRequest_Apply(payload[0], payload[1]);
       return true;
-    case 32859:
-    case 32860: {
+    case kGameMsgImpactRaw:
+    case kGameMsgImpactPacked: {
       SpawnRecord record;
       // The weapons read the impact record in the game kind's form; without
       // them the fixed layout is read.
@@ -261,36 +253,34 @@ bool GameSystemMessage_Handle(NetMessage* m) {
       }
       return SpawnRecord_Apply(record);
     }
-    case 32861:
-    case 32862:
+    case kGameMsgAreaDamageRaw: case kGameMsgAreaDamagePacked:
       return GameWeaponsDamageRecords_Get()->AreaDamage_Receive(m);
-    case 32863:
-    case 32864:
+    case kGameMsgShotTraceRaw: case kGameMsgShotTracePacked:
       if (!GameWeaponsDamageRecords_Get()->EffectRecord_Start(payload, size, !GameType_IsSinglePlayer()))
         return SysMsgDrop(m, "too short");
       return true;
-    case 32865: {
+    case kGameMsgStartTime: {
       if (size != 0 && size < 4) return SysMsgDrop(m, "too short");
       if (!NetService_Get()->NetGame_HasLobby()) SyncClock_AddSample(m->time, true);
       g_sysMsg.levelTimer = size >= 4 ? SysMsgReadF32(payload) : SyncClock_Get().value;
       return true;
     }
-    case 32899:
+    case kGameMsgBulletCamShot:
       // A shared bullet-camera shot comes from the machine of its shooter,
       // which the director checks against the record it carries.
       if (GamePlayerManager_Get()->LocalPlayerManagerExists())
         GamePlayerManager_Get()->LocalPlayer_HandleMessage(m->type, payload, size, m->sender);
       return true;
-    case 32905:
+    case kGameMsgJoinAnswer:
       v.joinPending = 0;
       return true;
-    case 32910:
+    case kGameMsgShotScore:
       HudService_Get()->HandleMessageA(payload, size);
       return true;
-    case 32911:
+    case kGameMsgShotScoreTotal:
       HudService_Get()->HandleMessageB(payload, size);
       return true;
-    case 32918:
+    case kGameMsgHostLevelReady:
       v.waitForHostLevel = 0;
       return true;
     case 118:

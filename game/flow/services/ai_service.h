@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/ids/entity_ids.h"
 #include "foundation/math/vec.h"
 
 class BTInstance;
@@ -20,7 +21,7 @@ constexpr uint32_t kBrainFlagRunning = 0x4u;  // bit 2
 // The brain's part of a Character's creation record (AiService below).
 struct BrainRecordPart {
   uint32_t alert = 0;        // the alert word (bit 0: alerted)
-  uint32_t target = 999;     // the current target
+  uint32_t target = kEntityGuidNone;     // the current target
   int32_t tracked = -1;      // the tracked id
   float weight1000 = 1.0f;   // awareness weights of players 1000 and 1001
   float weight1001 = 1.0f;

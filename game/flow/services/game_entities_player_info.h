@@ -3,6 +3,7 @@
 // docs/seams.md).
 #pragma once
 #include "animation/services/game_entities_views.h"
+#include "foundation/ids/entity_ids.h"
 
 class GameEntitiesPlayerInfo {
  public:
@@ -24,7 +25,7 @@ class GameEntitiesPlayerInfo {
   // The co-operative partner's entity id (0 when none) and the local
   // player's (999 when none).
   virtual uint32_t Game_GetPartnerPlayerId() { return 0; }
-  virtual uint32_t LocalPlayerEntityId() { return 999; }
+  virtual uint32_t LocalPlayerEntityId() { return kEntityGuidNone; }
   // The checkpoint-exists byte of the local player's network player record
   // (PlayerInfo_FindById of the local player); false without a record.
   virtual bool LocalPlayerCheckpointExists(uint8_t* /*exists*/) { return false; }

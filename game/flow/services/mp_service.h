@@ -4,6 +4,7 @@
 // the rules. Tests install recording doubles; null restores the default.
 #pragma once
 #include <cstdint>
+#include "foundation/ids/entity_ids.h"
 
 class ChunkReader;
 using ChunkWriter = ChunkReader;
@@ -14,7 +15,7 @@ struct Vec3;
 
 // A player's score record of the multiplayer rules.
 struct MpScoreRecord {
-  uint32_t playerId = 999;
+  uint32_t playerId = kEntityGuidNone;
   int32_t score = 0;
   int32_t kills = 0;
   int32_t deaths = 0;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "animation/services/camera_service.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/flow/services/game_entities_player_info.h"
 #include "animation/services/game_player_manager.h"
 #include "animation/services/vehicle_service.h"
@@ -328,13 +329,13 @@ TEST_F(CheckpointTest, RequestsGoOutAsMessagesOnlyInANetworkGame) {
   CoopRequest_Send(0, 1);  // kind 1 leaves the answer
   EXPECT_EQ(GameFlow_Vars().partnerRequestAnswer, 1);
   ASSERT_EQ(CheckpointTestMessages::types.size(), 4u);
-  EXPECT_EQ(CheckpointTestMessages::types[0], 32866);
+  EXPECT_EQ(CheckpointTestMessages::types[0], kGameMsgRestart);
   EXPECT_EQ(CheckpointTestMessages::payloads[0], std::vector<uint8_t>{0});
-  EXPECT_EQ(CheckpointTestMessages::types[1], 32774);
+  EXPECT_EQ(CheckpointTestMessages::types[1], kGameMsgLevelEnd);
   std::vector<uint8_t> end(16, 0);
   end[0] = 1;
   EXPECT_EQ(CheckpointTestMessages::payloads[1], end);
-  EXPECT_EQ(CheckpointTestMessages::types[2], 32867);
+  EXPECT_EQ(CheckpointTestMessages::types[2], kGameMsgCoopAnswer);
   EXPECT_EQ(CheckpointTestMessages::payloads[2], (std::vector<uint8_t>{2, 1}));
   for (bool r : CheckpointTestMessages::reliable) EXPECT_TRUE(r);
 }

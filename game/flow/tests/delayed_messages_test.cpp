@@ -8,7 +8,9 @@
 #include "animation/services/game_player_local.h"
 #include "animation/services/game_player_manager.h"
 #include "animation/services/game_weapons_damage_records.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/time/clock.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/flow/levels/delayed_messages.h"
 #include "game/flow/tests/flow_test_support.h"
 #include "network/base/net_game.h"
@@ -199,22 +201,22 @@ TEST_F(DelayedMessagesTest, FlushDropAndHoldMatchTheWholeTag) {
 
 TEST_F(DelayedMessagesTest, ReleaseActsByType) {
   const uint32_t tag = DelayedMessages_CurrentTag();
-  DelayedMessages_Post(Make(32855, 123456), 5.0f, 0);  // names no live entity: stays
-  DelayedMessages_Post(Make(32859), 5.0f, 0);          // a copy to the partner, readdressed
-  DelayedMessages_Post(Make(32875, 123457), 5.0f, 0);  // no live entity: stays
+  DelayedMessages_Post(Make(kGameMsgDamageRaw, 123456), 5.0f, 0);  // names no live entity: stays
+  DelayedMessages_Post(Make(kGameMsgImpactRaw), 5.0f, 0);          // a copy to the partner, readdressed
+  DelayedMessages_Post(Make(kGameMsgHitInfoPacked, 123457), 5.0f, 0);  // no live entity: stays
   DelayedMessages_Post(Make(40060), 5.0f, 0);          // any other: routed
   DelayedMessages_Release(tag + 1);
   EXPECT_EQ(DelayedMessages_Count(), 4u);
   DelayedMessages_Release(tag);
   ASSERT_EQ(g_delayedTestRouted.size(), 2u);
-  EXPECT_EQ(g_delayedTestRouted[0].type, 32859);
-  EXPECT_EQ(g_delayedTestRouted[0].target, 999u);  // no partner
+  EXPECT_EQ(g_delayedTestRouted[0].type, kGameMsgImpactRaw);
+  EXPECT_EQ(g_delayedTestRouted[0].target, kEntityGuidNone);  // no partner
   EXPECT_EQ(g_delayedTestRouted[1].type, 40060);
   ASSERT_EQ(DelayedMessages_Count(), 3u);
-  EXPECT_EQ(DelayedMessages_At(0)->type, 32855);
-  EXPECT_EQ(DelayedMessages_At(1)->type, 32859);
-  EXPECT_EQ(DelayedMessages_At(1)->target, 999u);  // the local player, none here
-  EXPECT_EQ(DelayedMessages_At(2)->type, 32875);
+  EXPECT_EQ(DelayedMessages_At(0)->type, kGameMsgDamageRaw);
+  EXPECT_EQ(DelayedMessages_At(1)->type, kGameMsgImpactRaw);
+  EXPECT_EQ(DelayedMessages_At(1)->target, kEntityGuidNone);  // the local player, none here
+  EXPECT_EQ(DelayedMessages_At(2)->type, kGameMsgHitInfoPacked);
 }
 
 TEST_F(DelayedMessagesTest, AHandlerMayPostWhileItsMessageIsRouted) {

@@ -14,6 +14,7 @@
 #include "animation/services/game_characters_hit_reactions.h"
 #include "animation/services/game_characters_look_aim.h"
 #include "animation/services/game_entities_plane_probes.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/flow/services/game_entities_ghosts.h"
 #include "game/flow/services/game_entities_player_info.h"
 #include "game/flow/services/game_entities_net_players.h"
@@ -65,6 +66,10 @@ class PiecesTestEntities : public GameEntitiesPlaneProbes, public GameEntitiesPl
  public:
   bool PlaneProbe_Check(PlaneProbe*) override { return planePasses; }
   void PlaneEffect_Stop(PlaneProbe*) override { ++stops; }
+  // Drawn at once through the scene, in place of the game entities' queue.
+  void PlaneProbe_QueueDraw(PlaneProbe* probe, ModelInstance* model) override {
+    SceneService_Get()->PlaneEffect_Render(model, probe);
+  }
   void PlaneProbe_Destroy(PlaneProbe* probe) override { destroyed.push_back(probe); }
   std::vector<PlaneProbe*> destroyed;
   bool LivePlayerRecordTime(uint32_t id, float* time) override {
@@ -423,7 +428,7 @@ DamageRecord PiecesDamage(uint32_t attacker, uint32_t victim) {
 TEST_F(FlowPiecesTest, DamageRepeatsAtOneTimeAreDropped) {
   GameType_SetSinglePlayer(false);
   NetMessage m{};
-  m.type = 32855;
+  m.type = kGameMsgDamageRaw;
   m.sender = 1;  // the host
   m.time = 3.0f;
   const DamageRecord r = PiecesDamage(5, 7);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/containers/string.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/streams/block_cipher.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/memory_stream.h"
@@ -193,7 +194,7 @@ TEST_F(LevelDataTest, HeaderEntries) {
   EXPECT_EQ(one->gameMode, 6u);
   ASSERT_NE(one->displayName, nullptr);
   EXPECT_EQ(std::u16string(one->displayName), u"German");
-  EXPECT_EQ(std::u16string(one->description), std::u16string(999, u'd'));
+  EXPECT_EQ(std::u16string(one->description), std::u16string(kEntityGuidNone, u'd'));
   EXPECT_STREQ(String_Text(&one->mission), "Village");  // the first entry of an id wins
   const LevelHeaderEntry* two = LevelHeaders_Find(2);
   ASSERT_NE(two, nullptr);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "animation/services/game_characters_bodies.h"
+#include "foundation/ids/entity_ids.h"
 #include "game/flow/services/game_entities_player_info.h"
 #include "game/flow/services/game_entities_net_players.h"
 #include "animation/services/game_player_local.h"
@@ -128,11 +129,11 @@ TEST_F(PlayerQueriesTest, PauseRuleInSinglePlayerAndNetworkGames) {
 }
 
 TEST_F(PlayerQueriesTest, RecordWalksSkipRemovedAndTakeNothingUnderDeferredRemoval) {
-  EXPECT_EQ(Game_GetLocalPlayerId(), 999u);
+  EXPECT_EQ(Game_GetLocalPlayerId(), kEntityGuidNone);
   player.manager = true;
   EXPECT_EQ(Game_GetLocalPlayerId(), 50u);
   records.records = {Record(50)};
-  EXPECT_EQ(Game_GetPartnerPlayerId(), 999u);  // only the local player
+  EXPECT_EQ(Game_GetPartnerPlayerId(), kEntityGuidNone);  // only the local player
   records.records = {Record(50, true, 0), Record(60, false, 77), Record(61, true, 0, true), Record(62, false, 0)};
   EXPECT_EQ(Game_GetPartnerPlayerId(), 62u);
   EXPECT_TRUE(PlayerInfo_AnyPaused());
@@ -142,7 +143,7 @@ TEST_F(PlayerQueriesTest, RecordWalksSkipRemovedAndTakeNothingUnderDeferredRemov
   EXPECT_GT(records.purges, 0);
   actors.deferred = true;
   EXPECT_FALSE(PlayerInfo_AnyPaused());
-  EXPECT_EQ(Game_GetPartnerPlayerId(), 999u);
+  EXPECT_EQ(Game_GetPartnerPlayerId(), kEntityGuidNone);
 }
 
 TEST_F(PlayerQueriesTest, RestoreOrCreateAndTheStore) {
@@ -156,13 +157,13 @@ TEST_F(PlayerQueriesTest, RestoreOrCreateAndTheStore) {
   EXPECT_EQ(PlayerInfoStore_Count(), 1u);
   EXPECT_NE(PlayerInfoStore_Find(6), nullptr);
   // 999 only with the accept flag.
-  EXPECT_EQ(PlayerInfo_RestoreOrCreate(999, 0, 0), nullptr);
+  EXPECT_EQ(PlayerInfo_RestoreOrCreate(kEntityGuidNone, 0, 0), nullptr);
   EXPECT_EQ(records.made.size(), 1u);
   PlayerInfoStore_SetAccept999(true);
-  EXPECT_NE(PlayerInfo_RestoreOrCreate(999, 0, 0), nullptr);
-  EXPECT_NE(PlayerInfoStore_Find(999), nullptr);
+  EXPECT_NE(PlayerInfo_RestoreOrCreate(kEntityGuidNone, 0, 0), nullptr);
+  EXPECT_NE(PlayerInfoStore_Find(kEntityGuidNone), nullptr);
   PlayerInfoStore_SetAccept999(false);
-  EXPECT_EQ(PlayerInfoStore_Find(999), nullptr);
+  EXPECT_EQ(PlayerInfoStore_Find(kEntityGuidNone), nullptr);
   // An entity that cannot be made removes the player with reason 8.
   records.canCreate = false;
   EXPECT_EQ(PlayerInfo_RestoreOrCreate(7, 0, 0), nullptr);

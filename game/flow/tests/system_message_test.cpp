@@ -12,6 +12,7 @@
 #include "foundation/time/clock.h"
 #include "game/flow/checkpoint.h"
 #include "game/flow/game_flow.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/levels/system_message.h"
 #include "game/flow/tests/flow_test_support.h"
@@ -108,7 +109,7 @@ class SystemMessageTest : public GameFlowTestBase {
 
 TEST_F(SystemMessageTest, LevelEndInSinglePlayerAndMultiplayer) {
   uint8_t end[16] = {1, 0, 0, 0, 0x44, 0x33, 0x22, 0x11, 5, 0, 0, 0};
-  EXPECT_TRUE(Handle(32774, end, 16));
+  EXPECT_TRUE(Handle(kGameMsgLevelEnd, end, 16));
   GameFlowVars& v = GameFlow_Vars();
   EXPECT_TRUE(v.levelEndPending);
   EXPECT_EQ(v.levelEnd.result, 1);
@@ -118,13 +119,13 @@ TEST_F(SystemMessageTest, LevelEndInSinglePlayerAndMultiplayer) {
   v.levelEndPending = 0;
   GameType_SetSinglePlayer(false);
   ASSERT_FALSE(GameType_IsSinglePlayer());
-  EXPECT_TRUE(Handle(32774, end, 16));
+  EXPECT_TRUE(Handle(kGameMsgLevelEnd, end, 16));
   ASSERT_EQ(mp.endTypes.size(), 1u);
   EXPECT_EQ(mp.endTypes[0], 5u);
   // Short, or from a machine that does not host: dropped whole.
   v.levelEndPending = 0;
-  EXPECT_FALSE(Handle(32774, end, 15));
-  EXPECT_FALSE(Handle(32774, end, 16, 5));
+  EXPECT_FALSE(Handle(kGameMsgLevelEnd, end, 15));
+  EXPECT_FALSE(Handle(kGameMsgLevelEnd, end, 16, 5));
   EXPECT_FALSE(v.levelEndPending);
   EXPECT_EQ(mp.endTypes.size(), 1u);
 }
@@ -132,20 +133,20 @@ TEST_F(SystemMessageTest, LevelEndInSinglePlayerAndMultiplayer) {
 TEST_F(SystemMessageTest, HostStartOnlyInStateFiveAndHostOnlyFlags) {
   GameFlowVars& v = GameFlow_Vars();
   v.state.current = kGameStateJoin;
-  Handle(32832, nullptr, 0);
+  Handle(kGameMsgHostStarted, nullptr, 0);
   EXPECT_FALSE(v.hostStarted);
   v.state.current = kGameStateClientWait;
-  EXPECT_FALSE(Handle(32832, nullptr, 0, 3));  // not the host
+  EXPECT_FALSE(Handle(kGameMsgHostStarted, nullptr, 0, 3));  // not the host
   EXPECT_FALSE(v.hostStarted);
-  Handle(32832, nullptr, 0);
+  Handle(kGameMsgHostStarted, nullptr, 0);
   EXPECT_TRUE(v.hostStarted);
   v.joinPending = 1;
   v.waitForHostLevel = 1;
-  Handle(32905, nullptr, 0);
-  Handle(32918, nullptr, 0);
+  Handle(kGameMsgJoinAnswer, nullptr, 0);
+  Handle(kGameMsgHostLevelReady, nullptr, 0);
   EXPECT_FALSE(v.joinPending);
   EXPECT_FALSE(v.waitForHostLevel);
-  Handle(32769, nullptr, 0);
+  Handle(kGameMsgCheckpointRequest, nullptr, 0);
   EXPECT_TRUE(Checkpoint_Vars().saveRequested) << "the flag the checkpoint's step reads";
   Checkpoint_Vars().saveRequested = 0;
   EXPECT_FALSE(Handle(40000, nullptr, 0));  // not a system message of the game
@@ -153,12 +154,12 @@ TEST_F(SystemMessageTest, HostStartOnlyInStateFiveAndHostOnlyFlags) {
 
 TEST_F(SystemMessageTest, TheGameClockTakesTheTimeAndTheLevelTimer) {
   const float timer = 42.0f;
-  EXPECT_TRUE(Handle(32865, &timer, 4));
+  EXPECT_TRUE(Handle(kGameMsgStartTime, &timer, 4));
   EXPECT_FLOAT_EQ(SyncClock_Get().value, 12.5f);
   EXPECT_FLOAT_EQ(Game_LevelTimerValue(), 42.0f);
-  EXPECT_FALSE(Handle(32865, &timer, 2));  // a word if any
+  EXPECT_FALSE(Handle(kGameMsgStartTime, &timer, 2));  // a word if any
   EXPECT_FLOAT_EQ(Game_LevelTimerValue(), 42.0f);
-  EXPECT_TRUE(Handle(32865, nullptr, 0));
+  EXPECT_TRUE(Handle(kGameMsgStartTime, nullptr, 0));
   EXPECT_FLOAT_EQ(Game_LevelTimerValue(), 12.5f);
 }
 
@@ -180,7 +181,7 @@ TEST_F(SystemMessageTest, SpawnRecordsByDistanceViewAndKey) {
     camera.shakes.clear();
     camera.inView = c.inView;
     const std::vector<uint8_t> p = SpawnPayload(c.key, c.distance);
-    EXPECT_TRUE(Handle(32860, p.data(), uint32_t(p.size()), 4));  // any member may send it
+    EXPECT_TRUE(Handle(kGameMsgImpactPacked, p.data(), uint32_t(p.size()), 4));  // any member may send it
     EXPECT_EQ(entities.spawned, c.spawns) << c.key << " " << c.distance;
     ASSERT_EQ(camera.shakes.size(), 1u);
     EXPECT_EQ(camera.shakes[0], 33u);
@@ -189,10 +190,10 @@ TEST_F(SystemMessageTest, SpawnRecordsByDistanceViewAndKey) {
   {
     entities.spawned = 0;
     const std::vector<uint8_t> p = SpawnPayload(0, 1.0f);
-    EXPECT_FALSE(Handle(32859, p.data(), uint32_t(p.size()), 4));
-    EXPECT_FALSE(Handle(32863, p.data(), uint32_t(p.size()), 4));
+    EXPECT_FALSE(Handle(kGameMsgImpactRaw, p.data(), uint32_t(p.size()), 4));
+    EXPECT_FALSE(Handle(kGameMsgShotTraceRaw, p.data(), uint32_t(p.size()), 4));
     EXPECT_EQ(entities.spawned, 0);
-    EXPECT_TRUE(Handle(32859, p.data(), uint32_t(p.size())));
+    EXPECT_TRUE(Handle(kGameMsgImpactRaw, p.data(), uint32_t(p.size())));
     EXPECT_EQ(entities.spawned, 1);
   }
   EXPECT_NEAR(entities.lastDirection.y, 0.6f, 1e-6f);
@@ -206,13 +207,13 @@ TEST_F(SystemMessageTest, SpawnRecordsByDistanceViewAndKey) {
   EXPECT_EQ(entities.lastDirection.x, 0.0f);
   const std::vector<uint8_t> p = SpawnPayload(0, 1.0f);
   entities.spawned = 0;
-  EXPECT_FALSE(Handle(32860, p.data(), kSpawnRecordSize - 1));
+  EXPECT_FALSE(Handle(kGameMsgImpactPacked, p.data(), kSpawnRecordSize - 1));
   EXPECT_EQ(entities.spawned, 0);
 }
 
 TEST_F(SystemMessageTest, RoutedSystemMessagesReachTheHook) {
   ASSERT_NE(NetGame_Get(), nullptr);
-  NetMessage* m = NetMessage_Alloc(32905, 0, 0, nullptr);
+  NetMessage* m = NetMessage_Alloc(kGameMsgJoinAnswer, 0, 0, nullptr);
   ASSERT_NE(m, nullptr);
   m->destination = kNetDestSystem;
   m->sender = kNetMachineLocal;

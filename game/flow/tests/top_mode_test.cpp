@@ -4,6 +4,7 @@
 
 #include "animation/services/game_flow_view.h"
 #include "app/command_line.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/tasks/stage_list.h"
 #include "resources/services/render_service.h"
 
@@ -184,7 +185,7 @@ TEST_F(TopModeTest, HookAnswers) {
   GamePlayerRecords_Install(&player);
   GamePlayerLocal_Install(&player);
   CameraService_Install(&camera);
-  EXPECT_FALSE(Game_Hook_NotLocalPlayer(999));
+  EXPECT_FALSE(Game_Hook_NotLocalPlayer(kEntityGuidNone));
   EXPECT_FALSE(Game_Hook_NotLocalPlayer(42));
   EXPECT_TRUE(Game_Hook_NotLocalPlayer(7));
   EXPECT_EQ(Game_Hook_ShakeTarget(42, 0, 0), -1);  // no local player manager

@@ -16,13 +16,14 @@
 #include "game/characters/moves/game_move.h"
 #include "game/characters/moves/game_move_request.h"
 #include "game/characters/shared/player_character_services.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/player/context/context_move.h"
 #include "network/base/net_message.h"
 
 namespace {
 
 constexpr uint16_t kMsgMoveStart = 186;
-constexpr uint16_t kMsgTakedownCopy = 32901;
+constexpr uint16_t kMsgTakedownCopy = kGameMsgTakedownCopy;
 
 
 // The move a request starts, by its full name (kept for the trace).
@@ -271,7 +272,7 @@ bool ContextMove_Commit(ContextMoveState* s, bool promote) {
       }
       break;
     case kContextEnterCoverFromPosture:
-      if (Actor_GetPostureCode(a) == 4) {
+      if (Actor_GetPostureCode(a) == kPostureEmergedOver) {
         if (Vec3_Dot(s->requestedDirection, s->bodyDirection) != 1.0f) break;
         if (a->stance != 0) Actor_SetStance(a, 0, true);
         Actor_SetPostureCode(a, 11);

@@ -7,6 +7,7 @@
 // the body comes within a margin of it.
 #include <cmath>
 
+#include "foundation/ids/entity_ids.h"
 #include "game/characters/services/game_weapons_item_state.h"
 #include "game/characters/services/game_weapons_item_control.h"
 #include "app/console.h"
@@ -197,7 +198,8 @@ void ContextMove_UpdateCover(ContextMoveState* s, Vec3* moveInput, bool fire, bo
   s->bodyFlags &= ~(kBodyAtSideEdge | kBodyCoverMoving | kBodyPostureChanged | kBodyCoverSliding);
   if (Actor_IsPosture1Or2(a)) s->bodyFlags |= kBodyAtSideEdge;
   if (Actor_IsPosture4To6(a)) s->bodyFlags |= kBodyCoverMoving;
-  if ((s->bodyFlags & kBodyCoverMoving) && Actor_GetPostureCode(a) == 4 && !(a->flags & kActorFlagBit19))
+  if ((s->bodyFlags & kBodyCoverMoving) && Actor_GetPostureCode(a) == kPostureEmergedOver &&
+      !(a->flags & kActorFlagBit19))
     s->bodyFlags |= kBodyCoverSliding;
   const bool sliding = (s->bodyFlags & kBodyCoverSliding) != 0;
   const bool moving = (s->bodyFlags & kBodyCoverMoving) != 0;
@@ -228,7 +230,7 @@ void ContextMove_UpdateCover(ContextMoveState* s, Vec3* moveInput, bool fire, bo
     const bool entering = Actor_IsCurrentMoveState14(a) || Actor_IsCurrentMoveState4(a);
     if ((Actor_IsCurrentMoveState13(a) || entering) && cover) {
       SetPosture(a, 0);
-    } else if (entering && Actor_GetPostureCode(a) != 9) {
+    } else if (entering && Actor_GetPostureCode(a) != kPostureEnteringCover) {
       s->bodyDirection = s->requestedDirection;
       const uint32_t before = Actor_GetPostureCode(a);
       const uint32_t code = ContextMove_ChooseCoverPosture(s, left, right, idle);
@@ -346,8 +348,8 @@ void ContextMove_UpdateCover(ContextMoveState* s, Vec3* moveInput, bool fire, bo
   const Vec3 tangent = ContextMove_Flat(Matrix3_Column(s->probeBasis, 0));
   if (left) s->probeDirection = Vec3_Neg(tangent);
   if (right) s->probeDirection = tangent;
-  if (s->activeAction != 0) HudService_Get()->HudPrompt_OnGameEvent(uint32_t(s->activeAction), 999);
-  if (s->requestedAction != 0) HudService_Get()->HudPrompt_OnGameEvent(uint32_t(s->requestedAction), 999);
+  if (s->activeAction != 0) HudService_Get()->HudPrompt_OnGameEvent(uint32_t(s->activeAction), kEntityGuidNone);
+  if (s->requestedAction != 0) HudService_Get()->HudPrompt_OnGameEvent(uint32_t(s->requestedAction), kEntityGuidNone);
   // 14.
   if (!left && !right && !(s->bodyFlags & kBodyPostureChanged)) {
     *moveInput = Vec3{0, 0, 0};

@@ -2,6 +2,7 @@
 // flag comes from, the fixed order of the context tests along the move,
 // camera and body directions, the HUD prompt and the commit on the
 // player's context inputs.
+#include "foundation/ids/entity_ids.h"
 #include "game/characters/services/game_weapons_item_state.h"
 #include "app/console.h"
 #include "app/console_registry.h"
@@ -29,7 +30,7 @@ bool CameraIdle(Actor* a) {
 bool MansTurret(const Actor* a) { return a->turretId != kEntityGuidNone; }
 
 void Prompt(int32_t code) {
-  if (code != 0) HudService_Get()->HudPrompt_OnGameEvent(uint32_t(code), 999);
+  if (code != 0) HudService_Get()->HudPrompt_OnGameEvent(uint32_t(code), kEntityGuidNone);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "game/characters/actor/actor_voice.h"
 #include "game/characters/character/character_net.h"
 #include "game/characters/shared/player_character_services.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/flow/levels/game_glue.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/player_queries.h"
@@ -289,7 +290,8 @@ NetMessage* PlayerController_BuildStateMessage(Actor* body) {
     bytes = (w.bitPosition + 7) / 8;
   }
   if (bytes > kPcStateMessageBytes) return nullptr;
-  NetMessage* m = NetMessage_Alloc(full ? 32822 : 32823, full ? kPcStateMessageBytes : bytes, 0, state);
+  NetMessage* m = NetMessage_Alloc(full ? kGameMsgPlayerStatePlain : kGameMsgPlayerStatePacked,
+      full ? kPcStateMessageBytes : bytes, 0, state);
   if (!m) return nullptr;
   m->time = GameClock_Time();
   return m;

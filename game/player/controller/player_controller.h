@@ -18,6 +18,7 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/ids/entity_ids.h"
 #include "foundation/math/vec.h"
 
 struct Actor;
@@ -27,7 +28,7 @@ class InputContext;
 struct NetMessage;
 
 constexpr uint32_t kPlayerActionCount = 80;
-constexpr uint32_t kPlayerNone = 999;
+constexpr uint32_t kPlayerNone = kEntityGuidNone;
 
 // The action slots the game reads (the slot table's names).
 enum PlayerAction : uint32_t {

@@ -1,6 +1,7 @@
 // The posture, weapon, item and interaction steps: button slots become
 // discrete actions of the player's body.
 #include "animation/services/engine_entity_service.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/flow/services/game_entities_player_info.h"
 #include "game/player/services/game_entities_triggers.h"
 #include "game/characters/services/game_weapons_slots.h"
@@ -254,10 +255,10 @@ void PlayerController_UpdateInteraction(PlayerController* pc, Actor* a) {
     if (!reviving) {
       Actor_SetReviving(a, true);
       const uint32_t id = target->guid;
-      StPost(a, 32826, &id, sizeof id);
+      StPost(a, kGameMsgReviveStart, &id, sizeof id);
     }
   } else if (reviving) {
-    StPost(a, 32827, nullptr, 0);
+    StPost(a, kGameMsgReviveStop, nullptr, 0);
     Actor_SetReviving(a, false);
   }
   if ((pc->flags & kPcFlagInteraction) || weaponBusy || pc->viewMode == 2 || pc->viewMode == 3 ||

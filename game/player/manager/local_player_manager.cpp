@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/console.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/flow/services/game_entities_player_info.h"
 #include "animation/services/camera_service.h"
 #include "app/console_registry.h"
@@ -186,7 +187,8 @@ bool GamePlayerService::LocalPlayerSpawned() { return g_manager && g_manager->ha
 // A peer's shared bullet-camera shot goes to the manager's director.
 void GamePlayerService::LocalPlayer_HandleMessage(uint16_t type, const void* payload, uint32_t size,
                                                   uint32_t sender) {
-  if (g_manager && type == 32899) CameraService_Get()->BulletCam_StartFromMessage(payload, size, sender);
+  if (g_manager && type == kGameMsgBulletCamShot)
+    CameraService_Get()->BulletCam_StartFromMessage(payload, size, sender);
 }
 
 bool GamePlayerService::BulletCameraShotsQueued() { return g_manager && CameraService_Get()->BulletCam_ShotsQueued(); }

@@ -15,14 +15,15 @@
 // player's Character: until then the manager binds no body there.
 #pragma once
 #include <cstdint>
+#include "foundation/ids/entity_ids.h"
 
 class PlayerController;
 
 struct LocalPlayerManager {
   // The player's own id: the player-info id of the Character it plays
   // (the Character's id when it names none); 999 before a body is bound.
-  uint32_t entityId = 999;
-  uint32_t bodyId = 999;
+  uint32_t entityId = kEntityGuidNone;
+  uint32_t bodyId = kEntityGuidNone;
   uint8_t hasBody = 0;
   PlayerController* controller = nullptr;  // owned
 };

@@ -1,6 +1,7 @@
 // The action commit and the move starts it routes.
 #include "foundation/text/name_hash.h"
 #include "game/characters/actor/actor_control.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/player/tests/context_test_support.h"
 
 namespace {
@@ -92,7 +93,7 @@ TEST_F(ContextCommitTest, ATakedownTravelsOnlyAsTheReliableCopyWhichOwnsItsPaylo
   EXPECT_TRUE(ContextMove_Commit(state_, false));
   ASSERT_EQ(router_.routed.size(), 1u);
   const RoutedMessage& m = router_.routed[0];
-  EXPECT_EQ(m.type, 32901);
+  EXPECT_EQ(m.type, kGameMsgTakedownCopy);
   EXPECT_NE(m.flags & kNetMessageReliable, 0u);
   const GameMoveRequest r = m.Request();
   EXPECT_EQ(r.head.moveId, NameHash_Compute("Corvane_GrabBody"));

@@ -8,6 +8,7 @@
 #include "animation/services/game_player_local.h"
 #include "animation/services/game_player_manager.h"
 #include "entity/core/entity_set.h"
+#include "foundation/ids/entity_ids.h"
 #include "game/characters/actor/actor_control.h"
 #include "game/characters/actor/actor_roles.h"
 #include "game/characters/services/game_player_body_control.h"
@@ -56,7 +57,7 @@ TEST_F(LocalPlayerManagerTest, ThePlayersBodyIsBoundAtItsSpawnAndLetGoWhenItGoes
   LocalPlayerManager* m = LocalPlayerManager_Get();
   ASSERT_NE(m, nullptr);
   EXPECT_TRUE(GamePlayerControllers_Get()->LocalControllerExists());
-  EXPECT_EQ(GamePlayerLocal_Get()->LocalPlayerEntityId(), 999u);
+  EXPECT_EQ(GamePlayerLocal_Get()->LocalPlayerEntityId(), kEntityGuidNone);
   MakeCharacter(7000);
   Keep(new Actor(7000));  // a soldier's body
   PlayerCharacter(7001, 3);
@@ -86,7 +87,7 @@ TEST_F(LocalPlayerManagerTest, ThePlayersBodyIsBoundAtItsSpawnAndLetGoWhenItGoes
   EntitySet_Clear(ActorRegistry());
   LocalPlayerManager_Update();
   EXPECT_FALSE(m->hasBody);
-  EXPECT_EQ(m->controller->bodyId, 999u);
+  EXPECT_EQ(m->controller->bodyId, kEntityGuidNone);
   EXPECT_FALSE(GamePlayerManager_Get()->LocalPlayerSpawned());
 
   LocalPlayerManager_Destroy();

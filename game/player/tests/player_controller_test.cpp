@@ -4,6 +4,7 @@
 #include "animation/services/camera_service.h"
 #include "app/console_registry.h"
 #include "game/flow/game_flow.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/flow/services/mp_service.h"
 #include "animation/services/net_service.h"
 #include "network/base/net_game.h"
@@ -160,7 +161,7 @@ TEST_F(PlayerControllerTest, TheStateMessageGoesOutOnTheSendTick) {
   PlayerNetState_WriteRaw(expected, raw);
   NetMessage* m = PlayerController_Update(pc, kBodyId);
   ASSERT_NE(m, nullptr);
-  EXPECT_EQ(m->type, 32822);
+  EXPECT_EQ(m->type, kGameMsgPlayerStatePlain);
   ASSERT_EQ(m->payloadLength, 88);
   EXPECT_EQ(std::memcmp(m->payload, raw, sizeof raw), 0);
   NetMessage_Free(m);
@@ -169,7 +170,7 @@ TEST_F(PlayerControllerTest, TheStateMessageGoesOutOnTheSendTick) {
   NetGame_Get()->host = false;
   m = PlayerController_Update(pc, kBodyId);
   ASSERT_NE(m, nullptr);
-  EXPECT_EQ(m->type, 32823);
+  EXPECT_EQ(m->type, kGameMsgPlayerStatePacked);
   EXPECT_GT(m->payloadLength, 0);
   EXPECT_LE(m->payloadLength, 88);
   BitReader r;

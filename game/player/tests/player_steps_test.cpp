@@ -1,6 +1,7 @@
 #include <vector>
 
 #include "animation/services/game_entities_plane_probes.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/flow/services/game_entities_ghosts.h"
 #include "game/flow/services/game_entities_player_info.h"
 #include "game/characters/services/game_entities_player_teams.h"
@@ -303,7 +304,7 @@ TEST_F(PlayerStepsTest, AReviveStartsOnceAndStopsOnce) {
   Set(kActInteract, 0.0f);
   for (int i = 0; i < 4; ++i) PlayerController_UpdateInteraction(pc, body);
   int starts = 0, stops = 0;
-  for (uint16_t t : log.types) starts += t == 32826, stops += t == 32827;
+  for (uint16_t t : log.types) starts += t == kGameMsgReviveStart, stops += t == kGameMsgReviveStop;
   EXPECT_EQ(starts, 1);
   EXPECT_EQ(stops, 1);
   body->contextMove = nullptr;

@@ -13,6 +13,7 @@
 #include "animation/services/engine_entity_service.h"
 #include "animation/services/game_characters_gestures.h"
 #include "animation/services/game_entities_plane_probes.h"
+#include "foundation/ids/entity_ids.h"
 #include "game/flow/services/game_entities_ghosts.h"
 #include "game/flow/services/game_entities_player_info.h"
 #include "game/characters/services/game_entities_player_teams.h"
@@ -160,7 +161,7 @@ class PlayerTest : public CharactersTest {
     airlockPushed = 0;
   }
   void TearDown() override {
-    GamePlayer_SetLocalController(nullptr, 999);
+    GamePlayer_SetLocalController(nullptr, kEntityGuidNone);
     if (body->heartRate) HeartRate_Delete(HeartRate_Of(body));
     body->heartRate = nullptr;
     PlayerController_Delete(pc);

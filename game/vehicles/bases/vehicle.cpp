@@ -18,6 +18,7 @@
 #include "foundation/streams/record_reader.h"
 #include "game/characters/character/character.h"
 #include "game/entities/base/entity_registries.h"
+#include "game/flow/game_message_kinds.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
 #include "physics/bodies/physics_body.h"
@@ -294,15 +295,16 @@ bool Vehicle::HandleMessage(NetMessage* m) {
     case 187:
       if (FromHost(this, m)) ForwardCopy(m, kNetDestLocalObject, guid);
       return true;
-    case 32815:
-    case 32816:
+    case kGameMsgVehicleHaltNow: case kGameMsgVehicleHaltLater:
       if (!FromHost(this, m)) return true;
-      dismountOnSignal = m->type == 32815;
+      dismountOnSignal = m->type == kGameMsgVehicleHaltNow;
       [[fallthrough]];
-    case 32779: case 32791: case 32792: case 32799: case 32800: case 32803: case 32806: case 32814:
+    case kGameMsgAITargetFilter: case kGameMsgVehicleDrive: case kGameMsgVehicleHalt: case kGameMsgAIShootAtMarker:
+    case kGameMsgScriptOnly32800: case kGameMsgVehicleStopNode: case kGameMsgVehicleMaxSpeed:
+    case kGameMsgVehiclePreferredSpline:
       if (FromHost(this, m) && behaviour) BTInstance_PostEvent(behaviour, m);
       return true;
-    case 32793: {
+    case kGameMsgVehicleReleaseOccupants: {
       if (!FromHost(this, m)) return true;
       if (!m->payload || m->payloadLength < 4) {
         Console_PrintfNarrow("Message 32793 for vehicle %u dropped: %u payload bytes, 4 needed", guid,

@@ -18,6 +18,7 @@
 #include "game/entities/base/game_entity_queries.h"
 #include "game/entities/base/object_move.h"
 #include "game/flow/game_flow.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/profile/stats_block.h"
 #include "game/flow/services/hud_service.h"
@@ -298,8 +299,7 @@ bool VehicleBody::HandleMessage(NetMessage* m) {
     case 152:
       if (FromHost(this, m)) VehicleBody_ApplyState(this, static_cast<const uint8_t*>(m->payload), m->payloadLength, m->time);
       return true;
-    case 32889:
-    case 32890:
+    case kGameMsgWeakPointDestroyed: case kGameMsgDestroyed:
       if (FromHost(this, m)) VehicleBody_OnDestroyed(this, m);
       return true;
     default: return GameEntityBody::HandleMessage(m);
@@ -342,7 +342,7 @@ bool VehicleBody_ApplyState(VehicleBody* b, const uint8_t* r, uint32_t length, f
 }
 
 bool VehicleBody_OnDestroyed(VehicleBody* b, NetMessage* m) {
-  const uint32_t need = m->type == 32889 ? 12 : 20;
+  const uint32_t need = m->type == kGameMsgWeakPointDestroyed ? 12 : 20;
   if (!m->payload || m->payloadLength < need) {
     Console_PrintfNarrow("Message %u for vehicle body %u dropped: %u payload bytes, %u needed", uint32_t(m->type),
                          b->guid, uint32_t(m->payloadLength), need);
@@ -352,8 +352,8 @@ bool VehicleBody_OnDestroyed(VehicleBody* b, NetMessage* m) {
   if (ChildObjectTable* parts = b->GetChildTable()) ChildObjectTable_HandleMessage(parts, m);
   const uint32_t* words = static_cast<const uint32_t*>(m->payload);
   EntityGuid killer, owner;
-  std::memcpy(&killer, m->type == 32889 ? &words[1] : &words[3], 4);
-  std::memcpy(&owner, m->type == 32889 ? &words[2] : &words[4], 4);
+  std::memcpy(&killer, m->type == kGameMsgWeakPointDestroyed ? &words[1] : &words[3], 4);
+  std::memcpy(&owner, m->type == kGameMsgWeakPointDestroyed ? &words[2] : &words[4], 4);
   VehicleBody_CountDestroyed(b, killer, owner);
   b->AfterDestroyed();
   RetireDestroyed(b);

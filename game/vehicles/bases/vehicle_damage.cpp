@@ -16,6 +16,7 @@
 #include "entity/objects/services/object_services.h"
 #include "foundation/math/quat.h"
 #include "foundation/text/name_hash.h"
+#include "game/flow/game_message_kinds.h"
 #include "network/base/net_game.h"
 #include "entity/scripts/message_scripts.h"
 #include "foundation/streams/attrib_set.h"
@@ -120,10 +121,10 @@ bool Vehicle_TakeDamage(Vehicle* v, const DamageRecord& r, bool forced, uint32_t
   v->AfterDestroyed();
   if (weak) {
     const uint32_t payload[3] = {weakIndex, r.header[0], r.header[1]};
-    PostToBody(v, 32889, payload, sizeof(payload));
+    PostToBody(v, kGameMsgWeakPointDestroyed, payload, sizeof(payload));
   } else {
     const uint32_t payload[5] = {r.body[0], r.body[1], r.body[2], r.header[0], r.header[1]};
-    PostToBody(v, 32890, payload, sizeof(payload));
+    PostToBody(v, kGameMsgDestroyed, payload, sizeof(payload));
   }
   if (v->vehicleBrain) Vehicle_NetSync(v);
   v->SetLinearVelocity(Vec3{0, 0, 0});
@@ -191,7 +192,7 @@ void Vehicle_KillOccupant(Vehicle* v, EntityGuid id, const DamageRecord& record)
   Character* c = id != kEntityGuidNone ? CharacterRegistry_Find(id) : nullptr;
   if (!c) return;
   c->localFlags |= kPhysLocalDamageable;
-  NetMessage* m = NetMessage_Alloc(32892, 0, 0, nullptr);
+  NetMessage* m = NetMessage_Alloc(kGameMsgKilledInVehicle, 0, 0, nullptr);
   if (m) {
     m->destination = kNetDestLocalObject;
     m->target = id;

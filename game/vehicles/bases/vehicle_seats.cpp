@@ -6,6 +6,7 @@
 #include "ai/actors/brains/ai_actor_brain.h"
 #include "ai/actors/brains/ai_vehicle_brain.h"
 #include "entity/objects/physical/physical_object.h"
+#include "game/flow/game_message_kinds.h"
 #include "physics/bodies/physics_body.h"
 #include "physics/bodies/physics_handle.h"
 #include "foundation/streams/attrib_set.h"
@@ -203,7 +204,7 @@ void Vehicle::SeatOccupant(EntityGuid characterId, uint32_t seatDefinition, uint
   }
   if (c->seatFlags & kSeatFlagsSignal) {
     const uint8_t one = 1;
-    NetMessage* m = NetMessage_Alloc(32792, 1, 0, &one);
+    NetMessage* m = NetMessage_Alloc(kGameMsgVehicleHalt, 1, 0, &one);
     if (!m) return;
     m->destination = parentGuid;  // the link id the PhysicalObject part keeps
     m->target = characterId;
@@ -245,7 +246,7 @@ void Vehicle_UpdateDoorDismounts(Vehicle* v) {
     const AttribSet* def = Vehicle_GetSeatDefinition(v, i);
     const uint32_t move = AttribSet_GetHash(def, kSeatAttrDismountMove, 0);
     if (!move || !AttribSet_GetHash(def, kSeatAttrExitBone, 0)) continue;
-    SendToOccupant(v, c->guid, 32882, &move, 4);
+    SendToOccupant(v, c->guid, kGameMsgDismountClip, &move, 4);
     v->DismountDoor(shared, kSide[i], kRear[i]);
     v->seatDismounted[i] = 1;
   }
@@ -261,7 +262,7 @@ void Vehicle_UpdateCabDismounts(Vehicle* v) {
     const uint32_t alt = AttribSet_GetHash(def, kSeatAttrCabDismountMove, 0);
     if (!move || !alt || !AttribSet_GetHash(def, kSeatAttrExitBone, 0)) continue;
     const uint32_t chosen = shared ? alt : move;
-    SendToOccupant(v, c->guid, 32882, &chosen, 4);
+    SendToOccupant(v, c->guid, kGameMsgDismountClip, &chosen, 4);
     if (i == 0) v->DismountSeat0(shared);
     else v->DismountSeat1(shared);
     v->seatDismounted[i] = 1;
@@ -332,13 +333,13 @@ void Vehicle_UnloadStep(Vehicle* v) {
     words[2] += Pick(2);
     words[3] += Pick(7);
     for (uint32_t& w : words) w = AttribSet_GetHash(def, w, 0);
-    SendToOccupant(v, c->guid, 32884, words, sizeof(words));
+    SendToOccupant(v, c->guid, kGameMsgDismountMoves, words, sizeof(words));
   } else {
     const bool k13 = kind == 1 || kind == 3;
     uint32_t words[3] = {k13 ? kJumpKind13 + Pick(3) : kJumpKind24 + Pick(2), kJumpAlt7 + Pick(7),
                          k13 ? kSeatAttrExitBone : kJumpKind24Last};
     for (uint32_t& w : words) w = AttribSet_GetHash(def, w, 0);
-    SendToOccupant(v, c->guid, 32885, words, sizeof(words));
+    SendToOccupant(v, c->guid, kGameMsgDismountSideJump, words, sizeof(words));
   }
   v->seatDismounted[seat] = 1;
   const uint32_t next = v->unloadStep + 1;

@@ -18,6 +18,7 @@
 #pragma once
 #include <cstdint>
 
+#include "game/flow/game_message_kinds.h"
 #include "game/vehicles/classes/wheeled_vehicles.h"
 
 class VehicleRig;
@@ -30,9 +31,9 @@ constexpr uint32_t kArmouredCarSaveVersion = 1;
 constexpr uint32_t kTankSaveVersion = 5;
 constexpr uint32_t kArmedAttrWeaponKey1 = 0xE8B0EDFCu, kArmedAttrWeaponKey2 = 0x038C3B11u;
 constexpr uint32_t kArmedSlotFirst = 0xA4EE0986u, kArmedSlotSecond = 0xD0CDC21Cu;
-constexpr uint16_t kTankCommanderHitMessage = 32792;
-constexpr uint16_t kTankHatchOpenMessage = 32801, kTankHatchCloseMessage = 32802;
-constexpr uint16_t kTankCommanderSetupMessage = 32886;
+constexpr uint16_t kTankCommanderHitMessage = kGameMsgVehicleHalt;
+constexpr uint16_t kTankHatchOpenMessage = kGameMsgEmerge, kTankHatchCloseMessage = kGameMsgUnemerge;
+constexpr uint16_t kTankCommanderSetupMessage = kGameMsgTankCommanderSetup;
 constexpr uint16_t kCharacterActionMessage = 186;
 constexpr uint32_t kTankCommanderPart = 0x5841BB6Bu;
 constexpr uint32_t kTankAttrCommanderBone = 0xEC083DE0u;

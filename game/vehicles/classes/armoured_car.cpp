@@ -9,6 +9,7 @@
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/record_reader.h"
 #include "foundation/time/clock.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/vehicles/classes/armed_vehicles.h"
 #include "game/vehicles/rigs/vehicle_rig.h"
 #include "game/weapons/items/weapon_holder.h"
@@ -287,13 +288,11 @@ bool ArmouredCarBody::HandleMessage(NetMessage* m) {
       return true;
     case kMsgItemSubState: case kMsgItemRequest: case kMsgItemAction: case kMsgItemUse:
       return ArmedVehicle_WeaponMessage(guid, weaponHolder, m);
-    case 32889:
-    case 32890:
+    case kGameMsgWeakPointDestroyed: case kGameMsgDestroyed:
       if (!VehicleMessage_FromHost(guid, m)) return true;
       ArmedVehicle_DestroyHolder(&weaponHolder);
       return WheeledVehicleBody::HandleMessage(m);
-    case 32887:
-    case 32891:
+    case kGameMsgVehicleStopped: case kGameMsgVehicleStarting:
       if (VehicleMessage_FromHost(guid, m) && Rig()) Rig()->HandleMessage(m);
       return true;
     // The door request is the car's and the truck's; here it is an

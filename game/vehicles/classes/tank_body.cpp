@@ -9,6 +9,7 @@
 #include "foundation/streams/attrib_set.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/time/clock.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/vehicles/classes/armed_vehicles.h"
 #include "game/vehicles/rigs/vehicle_rig.h"
 #include "game/weapons/items/weapon_holder.h"
@@ -161,12 +162,11 @@ bool TankBody::HandleMessage(NetMessage* m) {
       return true;
     case kMsgItemSubState: case kMsgItemRequest: case kMsgItemAction: case kMsgItemUse:
       return ArmedVehicle_WeaponMessage(guid, weaponHolder, m);
-    case 32887:
-    case 32891:
+    case kGameMsgVehicleStopped: case kGameMsgVehicleStarting:
       if (VehicleMessage_FromHost(guid, m) && Rig()) Rig()->HandleMessage(m);
       return true;
-    case 32889:
-    case 32890: {
+    case kGameMsgWeakPointDestroyed:
+    case kGameMsgDestroyed: {
       if (!VehicleMessage_FromHost(guid, m)) return true;
       ArmedVehicle_DestroyHolder(&weaponHolder);
       const bool was = destroyed;

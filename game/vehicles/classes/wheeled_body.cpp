@@ -5,6 +5,7 @@
 #include "animation/model/attach_node.h"
 #include "app/console.h"
 #include "foundation/time/clock.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/vehicles/classes/wheeled_vehicles.h"
 #include "game/vehicles/rigs/vehicle_rig.h"
 #include "network/base/net_message.h"
@@ -77,8 +78,8 @@ bool WheeledVehicleBody::HandleMessage(NetMessage* m) {
     case kVehicleDoorMessage:
       if (VehicleMessage_FromHost(guid, m) && Rig()) Rig()->HandleMessage(m);
       return true;
-    case 32889:
-    case 32890: {
+    case kGameMsgWeakPointDestroyed:
+    case kGameMsgDestroyed: {
       const bool was = destroyed;
       VehicleBody::HandleMessage(m);
       // The rig shows its end and goes; a later activation shows the wreck.

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "ai/actors/brains/ai_vehicle_brain.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/vehicles/bases/vehicle.h"
 #include "game/vehicles/classes/vehicle_parts.h"
 #include "game/vehicles/classes/vehicle_sounds.h"
@@ -22,7 +23,7 @@ constexpr uint32_t kPassengerCarRecordBytes = 104;
 constexpr uint32_t kTruckRecordBytes = 108;
 constexpr uint32_t kPassengerCarSaveVersion = 2;
 constexpr uint32_t kTruckSaveVersion = 3;
-constexpr uint32_t kVehicleDoorMessage = 32883;
+constexpr uint32_t kVehicleDoorMessage = kGameMsgVehicleDoor;
 constexpr uint32_t kVehicleAttrEngineOffSound = 0xCF47C9CEu;
 constexpr uint32_t kSeatAttrAction = 0x611596E7u;
 constexpr uint32_t kPassengerCarSeats = 4;

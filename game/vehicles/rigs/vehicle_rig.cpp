@@ -10,6 +10,7 @@
 #include "animation/services/camera_service.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/time/clock.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/vehicles/bases/vehicle.h"
 #include "game/vehicles/classes/vehicle_parts.h"
 #include "network/base/net_message.h"
@@ -249,8 +250,9 @@ void VehicleRig_Update(VehicleRig* rig, float dt, uint32_t frameCounter) {
 void VehicleRig::Update(float dt, uint32_t frameCounter) { VehicleRig_Update(this, dt, frameCounter); }
 
 bool VehicleRig_HandleMessage(VehicleRig* rig, const NetMessage* m) {
-  if (!m || (m->type != 32887 && m->type != 32891)) return false;
-  const uint32_t anim = AttribSet_GetHash(VehicleRig_Blueprint(rig), m->type == 32887 ? 0x5E6EA47Du : 0x9F80A41Du, 0);
+  if (!m || (m->type != kGameMsgVehicleStopped && m->type != kGameMsgVehicleStarting)) return false;
+  const uint32_t anim = AttribSet_GetHash(VehicleRig_Blueprint(rig),
+      m->type == kGameMsgVehicleStopped ? 0x5E6EA47Du : 0x9F80A41Du, 0);
   if (anim) VehicleRig_Play(rig->model, anim, 0x80007u, 1);
   return true;
 }

@@ -10,6 +10,7 @@
 #include "entity/objects/child_object_table.h"
 #include "entity/objects/services/object_services.h"
 #include "foundation/streams/attrib_set.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/vehicles/bases/vehicle.h"
 #include "game/vehicles/classes/vehicle_parts.h"
 #include "game/vehicles/rigs/vehicle_rig.h"
@@ -187,7 +188,7 @@ uint32_t PassengerCarRig_DoorPart(uint8_t side, uint8_t rear) {
 }
 
 bool PassengerCarRig::HandleMessage(const NetMessage* m) {
-  if (!m || m->type != 32883) return VehicleRig_HandleMessage(this, m);
+  if (!m || m->type != kGameMsgVehicleDoor) return VehicleRig_HandleMessage(this, m);
   VehicleDoorRequest r;
   if (!VehicleDoorRequest_Read(m, &r)) return true;
   if (r.side && !r.rear && doorFlag) *doorFlag = 1;
@@ -199,7 +200,7 @@ bool PassengerCarRig::HandleMessage(const NetMessage* m) {
 uint32_t TruckRig_CabDoorKey(const TruckRig* r, uint8_t side) { return r->cabDoorKeys[side ? 0 : 1]; }
 
 bool TruckRig::HandleMessage(const NetMessage* m) {
-  if (!m || m->type != 32883) return VehicleRig_HandleMessage(this, m);
+  if (!m || m->type != kGameMsgVehicleDoor) return VehicleRig_HandleMessage(this, m);
   VehicleDoorRequest r;
   if (!VehicleDoorRequest_Read(m, &r)) return true;
   if (r.side && doorFlag) *doorFlag = 1;

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "foundation/streams/memory_stream.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/vehicles/classes/armed_vehicles.h"
 #include "game/vehicles/game_vehicle_service.h"
 #include "game/vehicles/game_vehicles.h"
@@ -217,9 +218,9 @@ TEST_F(ArmedVehiclesTest, CarBodyMakesOneHolderAcrossRecordsAndDropsShortOnes) {
   EXPECT_FALSE(std::isnan(body->aimVector.y));
   // The destruction takes the holder.
   const uint8_t destroyed[12] = {};
-  body->HandleMessage(Msg(32889, 7802, destroyed, sizeof(destroyed), 77));
+  body->HandleMessage(Msg(kGameMsgWeakPointDestroyed, 7802, destroyed, sizeof(destroyed), 77));
   EXPECT_TRUE(body->weaponHolder) << "not from the host";
-  body->HandleMessage(Msg(32889, 7802, destroyed, sizeof(destroyed)));
+  body->HandleMessage(Msg(kGameMsgWeakPointDestroyed, 7802, destroyed, sizeof(destroyed)));
   EXPECT_FALSE(body->weaponHolder);
   EXPECT_TRUE(body->destroyed);
 }
@@ -690,7 +691,7 @@ TEST_F(ArmedVehiclesTest, TraverseVoiceRunsWhileTheRigTurretLagsAndVoicesStopWit
   EXPECT_EQ(body->sounds.voices[kArmedSoundTurret], -1);
   EXPECT_NE(body->sounds.voices[kVehicleSoundIdle], -1);
   const uint8_t destroyed[20] = {};
-  body->HandleMessage(Msg(32890, 7890, destroyed, sizeof(destroyed)));
+  body->HandleMessage(Msg(kGameMsgDestroyed, 7890, destroyed, sizeof(destroyed)));
   EXPECT_FALSE(body->attachment) << "the rig goes with the destruction";
   body->Update();
   EXPECT_TRUE(audio.playing.empty());

@@ -13,6 +13,7 @@
 #include "foundation/navigation/waypoint_tree.h"
 #include "foundation/streams/memory_stream.h"
 #include "foundation/time/clock.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/vehicles/tests/vehicle_bases_test_support.h"
 #include "network/base/net_game.h"
 #include "resources/chunk_dispatcher.h"
@@ -162,7 +163,7 @@ TEST_F(VehicleBasesTest, ReleaseMessageSelectsSeatsOnceUntilTheNextLoad) {
   for (const Case& c : cases) {
     TestVehicle* v = MakeVehicle(kVehicleClassPassengerCar, id++);
     for (uint32_t i = 0; i < 8; ++i) v->occupants[i] = 9000 + i;
-    v->HandleMessage(Msg(32793, v->guid, &c.word, 4));
+    v->HandleMessage(Msg(kGameMsgVehicleReleaseOccupants, v->guid, &c.word, 4));
     EXPECT_EQ(Released(v), c.released) << std::hex << c.word;
     EXPECT_TRUE(v->releaseDone);
   }
@@ -171,15 +172,15 @@ TEST_F(VehicleBasesTest, ReleaseMessageSelectsSeatsOnceUntilTheNextLoad) {
   TestVehicle* v = MakeVehicle(kVehicleClassPassengerCar, id++);
   for (uint32_t i = 0; i < 8; ++i) v->occupants[i] = 9000 + i;
   const uint32_t seat0 = 0x2, seat1 = 0x4;
-  v->HandleMessage(Msg(32793, v->guid, &seat0, 4));
-  v->HandleMessage(Msg(32793, v->guid, &seat1, 4));
+  v->HandleMessage(Msg(kGameMsgVehicleReleaseOccupants, v->guid, &seat0, 4));
+  v->HandleMessage(Msg(kGameMsgVehicleReleaseOccupants, v->guid, &seat1, 4));
   EXPECT_EQ(Released(v), (std::vector<uint32_t>{0}));
   const std::vector<uint8_t> saved = SaveOf(v);
   RecordStream in(saved);
   ASSERT_TRUE(Vehicle_Load(v, &in));
   EXPECT_FALSE(v->releaseDone);
   EXPECT_TRUE(v->releasePending);
-  v->HandleMessage(Msg(32793, v->guid, &seat1, 4));
+  v->HandleMessage(Msg(kGameMsgVehicleReleaseOccupants, v->guid, &seat1, 4));
   EXPECT_EQ(Released(v), (std::vector<uint32_t>{0, 1}));
 }
 
@@ -187,19 +188,19 @@ TEST_F(VehicleBasesTest, ReleaseMessagesShortOrFromAClientAreDropped) {
   TestVehicle* v = MakeVehicle(kVehicleClassPassengerCar, 7020);
   FillSeats(v);
   const uint32_t all = 1;
-  v->HandleMessage(Msg(32793, v->guid, &all, 3));
+  v->HandleMessage(Msg(kGameMsgVehicleReleaseOccupants, v->guid, &all, 3));
   EXPECT_FALSE(v->releaseDone);
   NetGame_Get()->networked = true;
   NetGame_Get()->hostPlayerId = 1;
-  v->HandleMessage(Msg(32793, v->guid, &all, 4, /*sender=*/2));
-  v->HandleMessage(Msg(32815, v->guid, &all, 4, /*sender=*/2));
+  v->HandleMessage(Msg(kGameMsgVehicleReleaseOccupants, v->guid, &all, 4, /*sender=*/2));
+  v->HandleMessage(Msg(kGameMsgVehicleHaltNow, v->guid, &all, 4, /*sender=*/2));
   EXPECT_FALSE(v->releaseDone);
   EXPECT_FALSE(v->dismountOnSignal);
-  v->HandleMessage(Msg(32815, v->guid, &all, 4, /*sender=*/1));
+  v->HandleMessage(Msg(kGameMsgVehicleHaltNow, v->guid, &all, 4, /*sender=*/1));
   EXPECT_TRUE(v->dismountOnSignal);
-  v->HandleMessage(Msg(32816, v->guid, nullptr, 0));
+  v->HandleMessage(Msg(kGameMsgVehicleHaltLater, v->guid, nullptr, 0));
   EXPECT_FALSE(v->dismountOnSignal);
-  v->HandleMessage(Msg(32793, v->guid, &all, 4, /*sender=*/1));
+  v->HandleMessage(Msg(kGameMsgVehicleReleaseOccupants, v->guid, &all, 4, /*sender=*/1));
   EXPECT_EQ(Released(v).size(), 8u);
 }
 
@@ -213,11 +214,11 @@ TEST_F(VehicleBasesTest, MessagesReachTheBodyAndAWreck) {
 
   recorder.routed.clear();
   v->destroyed = 1;
-  v->HandleMessage(Msg(32816, v->guid, nullptr, 0));  // no wreck: only handled here
+  v->HandleMessage(Msg(kGameMsgVehicleHaltLater, v->guid, nullptr, 0));  // no wreck: only handled here
   EXPECT_TRUE(recorder.routed.empty());
   v->wreckId = 10000001;
   v->dismountOnSignal = 0;
-  v->HandleMessage(Msg(32815, v->guid, nullptr, 0));
+  v->HandleMessage(Msg(kGameMsgVehicleHaltNow, v->guid, nullptr, 0));
   ASSERT_EQ(recorder.routed.size(), 1u);
   EXPECT_EQ(recorder.routed[0].destination, 10000001u);
   EXPECT_EQ(recorder.routed[0].target, 7030u);
@@ -310,9 +311,9 @@ class VehicleUnloadTest : public VehicleBasesTest {
       if (v->unloadTimer > 0.0f) v->unloadTimer = -0.01f;  // the wait has passed
     }
     for (const RoutedMessage& m : recorder.routed) {
-      if (m.type != 32884 && m.type != 32885) continue;
+      if (m.type != kGameMsgDismountMoves && m.type != kGameMsgDismountSideJump) continue;
       seats->push_back(m.destination % 10);
-      kinds->push_back(m.type == 32884 ? 0 : m.Word(2) == kTestExitBone ? 1 : 2);
+      kinds->push_back(m.type == kGameMsgDismountMoves ? 0 : m.Word(2) == kTestExitBone ? 1 : 2);
     }
   }
 };
@@ -393,7 +394,7 @@ TEST_F(VehicleBasesTest, OneHitAtItsHealthDestroysTheVehicle) {
     recorder.routed.clear();
     Vehicle_TakeDamage(v, Hit(8801, c.amount), c.forced, 1);
     EXPECT_EQ(bool(v->destroyed), c.destroyed) << c.name;
-    EXPECT_EQ(recorder.Of(32890).size(), c.destroyed ? 1u : 0u) << c.name;
+    EXPECT_EQ(recorder.Of(kGameMsgDestroyed).size(), c.destroyed ? 1u : 0u) << c.name;
   }
   // The same faction does nothing; a destroyed vehicle ignores every hit.
   TestVehicle* v = MakeVehicle(kVehicleClassPassengerCar, id++);
@@ -404,7 +405,7 @@ TEST_F(VehicleBasesTest, OneHitAtItsHealthDestroysTheVehicle) {
   recorder.routed.clear();
   Vehicle_TakeDamage(v, Hit(8801, 5000.0f), false, 1);
   Vehicle_TakeDamage(v, Hit(8801, 5000.0f), false, 1);
-  EXPECT_EQ(recorder.Of(32890).size(), 1u);
+  EXPECT_EQ(recorder.Of(kGameMsgDestroyed).size(), 1u);
 }
 
 TEST_F(VehicleBasesTest, TheLastMatchingWeakPointIsReportedAndOccupantsDie) {
@@ -414,13 +415,13 @@ TEST_F(VehicleBasesTest, TheLastMatchingWeakPointIsReportedAndOccupantsDie) {
   DamageRecord r = Hit(8802, 2000.0f, 0xAB);
   r.header[1] = 8803;  // the attacker's owner
   Vehicle_TakeDamage(v, r, false, 1);
-  const std::vector<RoutedMessage> weak = recorder.Of(32889);
+  const std::vector<RoutedMessage> weak = recorder.Of(kGameMsgWeakPointDestroyed);
   ASSERT_EQ(weak.size(), 1u);
   EXPECT_EQ(weak[0].payload.size(), 12u);
   EXPECT_EQ(weak[0].Word(0), 1u);
   EXPECT_EQ(weak[0].Word(1), 8802u);
   EXPECT_EQ(weak[0].Word(2), 8803u);
-  EXPECT_EQ(recorder.Of(32892).size(), 2u);
+  EXPECT_EQ(recorder.Of(kGameMsgKilledInVehicle).size(), 2u);
   ASSERT_EQ(damage.sent.size(), 2u);
   EXPECT_EQ(damage.sent[0].header[3], 0x41B0F569u);
   EXPECT_EQ(damage.sent[0].header[0], 8803u);  // the owner is the killer
@@ -440,7 +441,7 @@ TEST_F(VehicleBasesTest, WithoutAWreckBlueprintItStaysWhereItIs) {
   EXPECT_TRUE(v->destroyed);
   EXPECT_NE(EntityGuidTable_Find(7070), nullptr);
   EXPECT_NE(v->handle, nullptr);
-  EXPECT_TRUE(recorder.Of(32893).empty());
+  EXPECT_TRUE(recorder.Of(kGameMsgShotSummary).empty());
 
   // With one: the container factory makes the wreck under the next
   // dynamic id, and the vehicle leaves the GUID table and the updates.
@@ -631,10 +632,10 @@ TEST_F(VehicleBasesTest, TheBodyAppliesWholeFiniteRecordsFromTheHost) {
   // Destruction messages shorter than their fields change nothing.
   body->destroyed = 0;
   const uint32_t words[5] = {};
-  body->HandleMessage(Msg(32889, body->guid, words, 11, 1));
-  body->HandleMessage(Msg(32890, body->guid, words, 19, 1));
+  body->HandleMessage(Msg(kGameMsgWeakPointDestroyed, body->guid, words, 11, 1));
+  body->HandleMessage(Msg(kGameMsgDestroyed, body->guid, words, 19, 1));
   EXPECT_FALSE(body->destroyed);
-  body->HandleMessage(Msg(32890, body->guid, words, 20, 1));
+  body->HandleMessage(Msg(kGameMsgDestroyed, body->guid, words, 20, 1));
   EXPECT_TRUE(body->destroyed);
 }
 

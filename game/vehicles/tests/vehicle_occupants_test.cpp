@@ -13,6 +13,7 @@
 #include "animation/services/camera_service.h"
 #include "foundation/streams/memory_stream.h"
 #include "foundation/text/name_hash.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/vehicles/game_vehicle_service.h"
 #include "game/characters/character/character_damage.h"
 #include "game/flow/levels/game_type.h"
@@ -121,7 +122,7 @@ TEST_F(VehicleOccupantsTest, TakingASeatAttachesAtTheBoneAndSendsTheSittingOrLyi
     EXPECT_EQ(lie[0].Word(15), c.lying) << c.name;
     EXPECT_EQ(lie[0].target, dead->guid) << c.name;
     EXPECT_TRUE(dead->handed.empty()) << c.name;
-    std::vector<RoutedMessage> signal = recorder.Of(32792);
+    std::vector<RoutedMessage> signal = recorder.Of(kGameMsgVehicleHalt);
     ASSERT_EQ(signal.size(), c.signals ? 1u : 0u) << c.name;
     if (c.signals) {
       EXPECT_EQ(signal[0].target, dead->guid);
@@ -217,7 +218,7 @@ TEST_F(VehicleOccupantsTest, TheEngineShakeRunsInDriveStateFourAndStopsWithTheDe
   player->stateFlags |= kCharStatePlayer;
   const uint32_t destroyedBefore = Stats_GameKindBlock().counters[2];
   const uint32_t payload[3] = {0, player->guid, 999};
-  NetMessage* m = NetMessage_Alloc(32889, sizeof(payload), 0, payload);
+  NetMessage* m = NetMessage_Alloc(kGameMsgWeakPointDestroyed, sizeof(payload), 0, payload);
   ASSERT_TRUE(m);
   ASSERT_TRUE(VehicleBody_OnDestroyed(b, m));
   NetMessage_Free(m);
@@ -335,7 +336,7 @@ TEST_F(VehicleShapeTest, TheSecondaryBodyFollowsTheBodyAndGoesWithTheDestruction
   body->Update();
   EXPECT_FLOAT_EQ(PhysicsHandle_GetPosition(body->secondaryBody->handle).x, 5.0f);
   const uint32_t payload[5] = {0, 0, 0, 999, 999};
-  NetMessage* m = NetMessage_Alloc(32890, sizeof(payload), 0, payload);
+  NetMessage* m = NetMessage_Alloc(kGameMsgDestroyed, sizeof(payload), 0, payload);
   ASSERT_TRUE(m);
   ASSERT_TRUE(VehicleBody_OnDestroyed(body, m));
   NetMessage_Free(m);

@@ -8,6 +8,7 @@
 #include "entity/objects/child_object_table.h"
 #include "foundation/streams/memory_stream.h"
 #include "game/entities/base/game_entity_body.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/vehicles/classes/wheeled_vehicles.h"
 #include "game/vehicles/game_vehicle_service.h"
 #include "game/vehicles/game_vehicles.h"
@@ -403,7 +404,7 @@ TEST_F(WheeledVehiclesTest, DestroyedBodyShowsTheWreckBeforeTheRigBuilds) {
   live->Update();
   ASSERT_NE(live->sounds.voices[kVehicleSoundIdle], -1);
   const uint8_t destroyed[12] = {};
-  live->HandleMessage(Msg(32889, 7606, destroyed, sizeof(destroyed)));
+  live->HandleMessage(Msg(kGameMsgWeakPointDestroyed, 7606, destroyed, sizeof(destroyed)));
   EXPECT_FALSE(live->attachment) << "the rig goes with the destruction";
   live->Update();
   EXPECT_TRUE(audio.playing.empty());

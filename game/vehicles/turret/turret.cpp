@@ -1,4 +1,5 @@
 #include "game/vehicles/turret/turret.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/vehicles/turret/turret_user.h"
 
 #include <cstring>
@@ -240,7 +241,7 @@ bool Turret::HandleMessage(NetMessage* m) {
     ReleaseUser(this);
     return true;
   }
-  if (m->type >= 32838 && m->type <= 32841) {
+  if (m->type >= kGameMsgItemSubState && m->type <= kGameMsgItemUse) {
     if (!FromHostOrUsersMachine(m, user)) {
       RefuseFrom("entity", guid, m);
       return true;
@@ -461,7 +462,7 @@ bool TurretBody::HandleMessage(NetMessage* m) {
         if (userBody && userBody->IsA(kActorClassId)) Actor_ReleaseTurret(static_cast<Actor*>(userBody));
       }
       break;
-    case 32838: case 32839: case 32840: case 32841:
+    case kGameMsgItemSubState: case kGameMsgItemRequest: case kGameMsgItemAction: case kGameMsgItemUse:
       if (!FromHostOrUsersMachine(m, user)) {
         RefuseFrom("body", guid, m);
         return true;

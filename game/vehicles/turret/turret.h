@@ -17,6 +17,7 @@
 
 #include "game/entities/base/game_entity.h"
 #include "game/entities/base/game_entity_body.h"
+#include "game/flow/game_message_kinds.h"
 
 class TurretAnimCtrl;
 
@@ -30,7 +31,7 @@ constexpr uint32_t kTurretBlueprintEntry = 0x4BA8FDD0u;
 constexpr uint32_t kTurretVersion = 1;
 constexpr uint16_t kEventTurretManned = 10003;
 constexpr uint16_t kEventTurretLeft = 10004;
-constexpr uint16_t kMsgTurretRelease = 32786;
+constexpr uint16_t kMsgTurretRelease = kGameMsgTurretRelease;
 constexpr float kDegreesToRadians = 0.017453292f;
 // The network flag that keeps a turret without a hit part while the
 // untargetable mode is on.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "animation/services/damage_record.h"
+#include "foundation/ids/entity_ids.h"
 #include "game/flow/levels/game_type.h"
 #include "game/weapons/damage/damage_apply.h"
 #include "game/weapons/damage/damage_records.h"
@@ -11,7 +12,7 @@
 
 namespace {
 
-constexpr uint32_t kNone = 999;
+constexpr uint32_t kNone = kEntityGuidNone;
 // The impact fan's directions, in the order the records go out.
 const Vec3 kImpactDirections[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
 // A point explosion still looks this far for surfaces.

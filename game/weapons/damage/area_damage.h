@@ -15,6 +15,7 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/ids/entity_ids.h"
 #include "foundation/math/aabb.h"
 #include "foundation/math/vec.h"
 
@@ -40,7 +41,7 @@ constexpr uint32_t kAreaDamageWeaponScale = 0x45B49973u;
 // A body listed in the explosion's box: its owner, the block key it stands
 // for (-1: the owning entity itself), its position and radius.
 struct AreaDamageCandidate {
-  uint32_t entityId = 999;
+  uint32_t entityId = kEntityGuidNone;
   int32_t blockKey = -1;
   Vec3 position{0, 0, 0};
   float radius = 1.0f;
@@ -48,7 +49,7 @@ struct AreaDamageCandidate {
 
 // A body found in the box, before the candidate tests.
 struct AreaDamageBody {
-  uint32_t owner = 999;
+  uint32_t owner = kEntityGuidNone;
   int32_t bodyId = -1;
   Vec3 position{0, 0, 0};
   float radius = 1.0f;  // the largest half extent of its shape (1 without one)
@@ -57,7 +58,7 @@ struct AreaDamageBody {
 // A character walked by the explosion: its id and how many times its two
 // independent tests ask for the damage (0, 1 or 2).
 struct AreaDamageCharacter {
-  uint32_t id = 999;
+  uint32_t id = kEntityGuidNone;
   uint32_t applications = 0;
 };
 

@@ -8,6 +8,7 @@
 #include "entity/core/entity_set.h"
 #include "entity/core/explosion_definition.h"
 #include "entity/objects/services/object_services.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/streams/attrib_set.h"
 #include "game/flow/levels/delayed_messages.h"
 #include "game/weapons/damage/area_damage.h"
@@ -37,7 +38,7 @@ void SendNonExplosiveKill(uint32_t attacker, uint32_t sourceId) {
 // first word; message 201 has none.
 bool EngineAreaHandler(NetMessage* message, const float* position, const ExplosionDefinition& definition,
                        EntityGuid excluded) {
-  uint32_t source = 999;
+  uint32_t source = kEntityGuidNone;
   if (message && message->type == 117 && message->payload && message->payloadLength >= 4)
     std::memcpy(&source, message->payload, 4);
   return AreaDamage_EngineHook(definition, Vec3{position[0], position[1], position[2]}, source, excluded);
@@ -51,10 +52,10 @@ bool AreaDamage_EngineHook(const ExplosionDefinition& definition, const Vec3& ce
   r.base.damageType = definition.damageKind;
   r.base.sourceDef = 0;
   r.base.instigator = sourceId;
-  r.base.owner = 999;
+  r.base.owner = kEntityGuidNone;
   r.base.shotId = 0;
   if (Entity* container = ContainerEntity_FindByGuid(sourceId, true)) {
-    uint32_t attacker = 999, shotId = 0, damageType = 0;
+    uint32_t attacker = kEntityGuidNone, shotId = 0, damageType = 0;
     if (ContainerService_Get()->LastAttack(container, &attacker, &shotId, &damageType)) {
       r.base.owner = attacker;
       r.base.shotId = shotId;

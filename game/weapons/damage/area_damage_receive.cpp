@@ -6,6 +6,7 @@
 
 #include "animation/services/net_service.h"
 #include "app/console.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/weapons/damage/damage_records.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
@@ -33,8 +34,9 @@ bool AreaDamageRequest_Accept(const NetMessage& message, const AreaDamageRequest
 }
 
 bool AreaDamageRequest_Receive(NetMessage* message, AreaDamageRequest* out) {
-  if (!message || !out || (message->type != 32861 && message->type != 32862)) return false;
-  const bool packed = message->type == 32862;
+  if (!message || !out || (message->type != kGameMsgAreaDamageRaw && message->type != kGameMsgAreaDamagePacked))
+    return false;
+  const bool packed = message->type == kGameMsgAreaDamagePacked;
   if (!packed && !DamageFamily_FromThisMachine(*message))
     return DropRequest(*message, "raw form from another machine");
   if (!DamageFamily_Decode(kDamageFamilyArea, out, packed, message->payload,

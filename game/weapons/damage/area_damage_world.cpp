@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "animation/services/damage_record.h"
+#include "foundation/ids/entity_ids.h"
 #include "game/flow/services/game_entities_player_info.h"
 #include "game/characters/services/game_entities_traps.h"
 #include "entity/core/entity_core.h"
@@ -168,8 +169,8 @@ bool AreaDamageWorld::IsPlayerTarget(uint32_t id) {
 }
 
 bool AreaDamageWorld::IsPlayerEntity(uint32_t id) {
-  uint32_t entityId = 999, bodyId = 999;
-  return id != 999 && GameEntitiesPlayerInfo_Get()->PlayerInfo_FindByEntityOrBody(id, &entityId, &bodyId);
+  uint32_t entityId = kEntityGuidNone, bodyId = kEntityGuidNone;
+  return id != kEntityGuidNone && GameEntitiesPlayerInfo_Get()->PlayerInfo_FindByEntityOrBody(id, &entityId, &bodyId);
 }
 
 float AreaDamageWorld::AiDifficultyScale() {

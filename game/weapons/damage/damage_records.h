@@ -11,13 +11,15 @@
 #include <cstdint>
 
 #include "animation/services/damage_record.h"
+#include "foundation/ids/entity_ids.h"
+#include "game/flow/game_message_kinds.h"
 
 // The root every record of the tree starts with.
 struct DamageInfoBase {
   uint32_t damageType = 0;
   uint32_t sourceDef = 0;
-  uint32_t instigator = 999;
-  uint32_t owner = 999;
+  uint32_t instigator = kEntityGuidNone;
+  uint32_t owner = kEntityGuidNone;
   uint32_t shotId = 0;
   float amount = 0.0f;
 };
@@ -39,7 +41,7 @@ struct ImpactRecord {
 
 struct BodyHitRecord {
   HitInfo hit;
-  uint32_t target = 999;
+  uint32_t target = kEntityGuidNone;
   float health = 0.0f;
   float amount2 = 0.0f;
   uint32_t hitKind = 0;
@@ -55,7 +57,7 @@ struct BodyHitRecord {
 
 struct ExitRecord {
   HitInfo hit;
-  uint32_t target = 999;
+  uint32_t target = kEntityGuidNone;
   uint32_t hitKind = 0;
 };
 
@@ -63,7 +65,7 @@ struct AreaDamageRequest {
   DamageInfoBase base;
   uint32_t sourceBone = 0;
   float impulse = 0.0f;
-  uint32_t excludedId = 999;
+  uint32_t excludedId = kEntityGuidNone;
   uint32_t impactDef = 0;
   float innerRadius = 0.0f;
   float outerRadius = 0.0f;
@@ -96,8 +98,10 @@ enum DamageFamilyKind : uint32_t {
 // Raw payload sizes, packed buffer limits (bytes) and message types.
 constexpr uint32_t kDamageRawSize[kDamageFamilyCount] = {120, 120, 88, 88, 272, 80};
 constexpr uint32_t kDamagePackedLimit[kDamageFamilyCount] = {120, 120, 88, 88, 272, 136};
-constexpr uint16_t kDamageRawType[kDamageFamilyCount] = {32855, 32857, 32859, 32861, 32863, 32876};
-constexpr uint16_t kDamagePackedType[kDamageFamilyCount] = {32856, 32858, 32860, 32862, 32864, 32875};
+constexpr uint16_t kDamageRawType[kDamageFamilyCount] = {kGameMsgDamageRaw, kGameMsgBodyHitRaw, kGameMsgImpactRaw,
+    kGameMsgAreaDamageRaw, kGameMsgShotTraceRaw, kGameMsgHitInfoRaw};
+constexpr uint16_t kDamagePackedType[kDamageFamilyCount] = {kGameMsgDamagePacked, kGameMsgBodyHitPacked,
+    kGameMsgImpactPacked, kGameMsgAreaDamagePacked, kGameMsgShotTracePacked, kGameMsgHitInfoPacked};
 // The largest buffer any record needs: the limit plus the writer's slack.
 constexpr uint32_t kDamageBufferMax = 272 + 64;
 

@@ -1,5 +1,6 @@
 // The weapon service's answers over the damage family's payloads.
 #include "app/console.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/flow/profile/damage_filter.h"
 #include "game/flow/levels/game_type.h"
 #include "game/weapons/damage/damage_apply.h"
@@ -78,8 +79,8 @@ bool DamageFamily_FromThisMachine(const NetMessage& message) {
 }
 
 bool GameWeaponService::DamageMessage_Receive(NetMessage* message) {
-  if (!message || (message->type != 32855 && message->type != 32856)) return false;
-  const bool packed = message->type == 32856;
+  if (!message || (message->type != kGameMsgDamageRaw && message->type != kGameMsgDamagePacked)) return false;
+  const bool packed = message->type == kGameMsgDamagePacked;
   // The raw form is this machine's own copy of a record: from anywhere else
   // it is not a record this game can trust.
   if (!packed && !DamageFamily_FromThisMachine(*message)) {

@@ -13,6 +13,7 @@
 #include "animation/services/game_player_local.h"
 #include "animation/services/game_player_manager.h"
 #include "foundation/events/event_registry.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/math/vec.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/time/random.h"
@@ -61,7 +62,7 @@ DamageInfoBase ShotBase(const BulletShooter& s, uint32_t shotId, float amount) {
   b.damageType = s.damageType;
   b.sourceDef = s.itemKey;
   b.instigator = s.ownerId;
-  b.owner = 999;
+  b.owner = kEntityGuidNone;
   b.shotId = shotId;
   b.amount = amount;
   return b;
@@ -281,9 +282,9 @@ bool ShotEntityHit(ShotFlight& fl, const RayHit& hit, const Vec3& hitPos, const 
     // The HUD's last shot names the character (and who tagged it).
     if (s.localPlayer) {
       uint8_t flag = 0;
-      uint32_t tagger = 999;
+      uint32_t tagger = kEntityGuidNone;
       HudService* hud = HudService_Get();
-      if (!hud->TagTable_Find(guid, &flag, &tagger)) tagger = 999;
+      if (!hud->TagTable_Find(guid, &flag, &tagger)) tagger = kEntityGuidNone;
       hud->LastShot_SetVictim(g_bulletTargets->PlayerId(guid), tagger);
     }
   }
@@ -358,7 +359,7 @@ bool ShotEntityHit(ShotFlight& fl, const RayHit& hit, const Vec3& hitPos, const 
       // The statistics of a scoped kill.
       if (g_bulletTargets->MovementLevel(guid) > 1) Stats_Add(kStatsMovingKills, 1);
       uint8_t tagFlag = 0;
-      uint32_t tagger = 999;
+      uint32_t tagger = kEntityGuidNone;
       if (HudService_Get()->TagTable_Find(guid, &tagFlag, &tagger)) {
         if (!tagFlag) Stats_Add(kStatsTaggedKills, 1);
         else if (GameType_Current() == 3) Stats_Add(kStatsTaggedKillsFlagged, 1);
@@ -404,7 +405,7 @@ bool ShotEntityHit(ShotFlight& fl, const RayHit& hit, const Vec3& hitPos, const 
   DamageRecord_SetDamageType(&r, damageType);
   DamageRecord_SetSourceDef(&r, s.itemKey);
   DamageRecord_SetInstigator(&r, s.ownerId);
-  DamageRecord_SetOwner(&r, 999);
+  DamageRecord_SetOwner(&r, kEntityGuidNone);
   DamageRecord_SetShotId(&r, fl.shotId);
   DamageRecord_SetAmount(&r, damage);
   DamageRecord_SetTarget(&r, guid);

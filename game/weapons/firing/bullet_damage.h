@@ -12,7 +12,9 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/ids/entity_ids.h"
 #include "foundation/math/vec.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/weapons/damage/bullet_path.h"
 
 class Firearm;
@@ -29,7 +31,7 @@ constexpr uint32_t kImpactBody = 0x002E39A2u;      // "body"
 constexpr uint32_t kImpactHeadshot = 0xBD8CB8DAu;  // "headshot"
 constexpr uint32_t kImpactFatal = 0x05CB3504u;     // "Fatal"
 constexpr uint32_t kImpactOther = 0x062FAB07u;
-constexpr uint32_t kMsgItemHit = 32854;
+constexpr uint32_t kMsgItemHit = kGameMsgItemEmptied;
 constexpr uint32_t kStatEventGrenadeShot = 0x8E1F9148u;  // "GrenadeShot"
 // Weak spots and tanks: the damage types of a weak-spot hit (scoped or
 // not), the tank's statistic event, its hatch part, its bullet-camera key
@@ -73,8 +75,8 @@ uint32_t Bullet_SurfaceKey(uint32_t materialId);
 // Everything the simulation needs of the firearm and its owner.
 struct BulletShooter {
   Firearm* firearm = nullptr;  // may be null (tests)
-  uint32_t ownerGuid = 999;    // the ray ignores it
-  uint32_t ownerId = 999;      // the records' instigator (a turret's user)
+  uint32_t ownerGuid = kEntityGuidNone;    // the ray ignores it
+  uint32_t ownerId = kEntityGuidNone;      // the records' instigator (a turret's user)
   bool playerControlled = false;
   bool scoped = false;  // the local player fired a rifle through the scope
   bool silenced = false;
@@ -110,7 +112,7 @@ struct BulletShooter {
   // director takes its settings from.
   bool bulletCamEnabled = false;
   bool localPlayer = false;
-  uint32_t sourceBody = 999;
+  uint32_t sourceBody = kEntityGuidNone;
 };
 // From the firearm, its holder and its ammunition definition; a player-
 // owned shot draws its tag from the delayed queue.
@@ -292,7 +294,7 @@ void BulletItemHit_Payload(uint32_t slotId, uint32_t itemId, uint8_t out[8]);
 // the firearm's and the difficulty's multipliers x the multi-kill term.
 float BulletShot_Score(const BulletShooter& s, const BulletShot& shot, int32_t streak);
 // Message 32893 to the owner: the 36-byte summary of a player's shot.
-constexpr uint32_t kMsgShotSummary = 32893;
+constexpr uint32_t kMsgShotSummary = kGameMsgShotSummary;
 constexpr uint32_t kShotSummarySize = 36;
 void ShotSummary_Payload(const BulletShooter& s, const BulletShot& shot, float score, uint8_t out[kShotSummarySize]);
 
@@ -303,7 +305,7 @@ void ShotSummary_Payload(const BulletShooter& s, const BulletShot& shot, float s
 // is moved 2 units along the segment toward its middle. False when the
 // last segment looked at hits the character or the best distance is not
 // below the radius.
-constexpr uint32_t kMsgNearMiss = 32874;
+constexpr uint32_t kMsgNearMiss = kGameMsgNearMiss;
 constexpr uint32_t kNearMissPayloadSize = 32;
 bool Bullet_NearMissPoint(const Vec3& eyes, uint32_t guid, bool controlQueryB, const BulletPathEvent* path,
                           uint32_t count, float radius, Vec3* point);

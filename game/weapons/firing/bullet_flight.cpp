@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "foundation/ids/entity_ids.h"
 #include "game/characters/services/game_entities_areas.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/streams/attrib_set.h"
@@ -24,7 +25,7 @@ float Cast(uint32_t owner, const Vec3& from, const Vec3& dir, float length, RayH
   q.origin = from;
   q.direction = dir;
   q.boxScale = Vec3{1, 1, 1};
-  q.ignoreGuid = owner == 999 ? 0 : owner;
+  q.ignoreGuid = owner == kEntityGuidNone ? 0 : owner;
   q.maxDistance = length;
   q.flags = flags;
   q.excludeMask = kBulletRayExclude;

@@ -18,6 +18,7 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/ids/entity_ids.h"
 #include "foundation/math/vec.h"
 
 struct RayQuery;
@@ -42,7 +43,7 @@ constexpr float kBulletDefaultMuzzleVelocity = 300.0f;
 // ray ignores it) and the definition of its current ammunition, when the
 // holder has one (without it the wind factor is 1 and gravity 10).
 struct BulletFlightSource {
-  uint32_t ownerGuid = 999;
+  uint32_t ownerGuid = kEntityGuidNone;
   bool hasAmmoDefinition = false;
   float windFactor = 0.0f;  // the definition's wind factor (absent: 0)
   float gravity = kBulletDefaultGravity;

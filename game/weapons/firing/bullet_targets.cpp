@@ -6,6 +6,7 @@
 #include "game/weapons/firing/bullet_targets.h"
 
 #include "animation/model/model_instance.h"
+#include "foundation/ids/entity_ids.h"
 #include "game/flow/services/game_entities_player_info.h"
 #include "animation/services/game_entities_phys_objects.h"
 #include "animation/services/vehicle_service.h"
@@ -143,9 +144,9 @@ int32_t GameBulletTargets::MovementLevel(uint32_t guid) {
 
 // The player records name the player's entity and the body it controls.
 uint32_t GameBulletTargets::PlayerId(uint32_t guid) {
-  uint32_t entityId = 999, bodyId = 999;
+  uint32_t entityId = kEntityGuidNone, bodyId = kEntityGuidNone;
   if (guid == 999 || !GameEntitiesPlayerInfo_Get()->PlayerInfo_FindByEntityOrBody(guid, &entityId, &bodyId)) return 999;
-  return bodyId == guid ? entityId : 999;
+  return bodyId == guid ? entityId : kEntityGuidNone;
 }
 
 bool GameBulletTargets::IsTank(uint32_t guid) { return VehicleService_Get()->TankBody_Exists(guid); }

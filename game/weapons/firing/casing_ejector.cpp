@@ -6,6 +6,7 @@
 #include "animation/services/vehicle_service.h"
 #include "entity/core/entity_core.h"
 #include "entity/core/entity_set.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/math/aabb.h"
 #include "physics/bodies/physics_body.h"
 #include "physics/bodies/physics_handle.h"
@@ -19,7 +20,7 @@ constexpr float kMinExtentXY = 0.05f;
 constexpr float kMinExtentZ = 0.1f;
 constexpr float kImpulseBelowCentre = 0.02f;
 constexpr float kClatterSpeedSq = 0.25f;
-constexpr uint32_t kNoOwner = 999;
+constexpr uint32_t kNoOwner = kEntityGuidNone;
 
 // Widens [lo, hi] equally on both sides to at least `least`; how much it
 // lacked.

@@ -11,6 +11,7 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/ids/entity_ids.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/math/vec.h"
 
@@ -40,7 +41,7 @@ class CasingEjector {
   ModelInstance** models = nullptr;  // owned, one per entry, kept for reuse
   BoxVolume** shapes = nullptr;      // owned: the box each entry's body collides with
   uint32_t next = 0;
-  uint32_t ownerId = 999;
+  uint32_t ownerId = kEntityGuidNone;
   uint8_t roundShape = 0;
   uint8_t anyAlive = 0;
   uint32_t capacity = 0;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "foundation/ids/entity_ids.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/record_reader.h"
 #include "foundation/time/random.h"
@@ -93,7 +94,7 @@ bool Firearm_TryAutoReload(Firearm* f) {
   if (AmmoReserve(AmmoDef(f)) < 1 && !Firearm_HasInfiniteAmmo(f)) return false;
   if (!WeaponItem_RequestAction(f, kFirearmSubReload, 0)) return false;
   f->autoReloadPending = 1;
-  HudService_Get()->HudPrompt_ShowImmediate(1, 999);
+  HudService_Get()->HudPrompt_ShowImmediate(1, kEntityGuidNone);
   return true;
 }
 
@@ -153,7 +154,7 @@ bool Firearm_ShowGlint(Firearm* f) {
   if (f->fx) return ScopeGlint_Update(static_cast<WeaponFx*>(f->fx));
   WeaponHolder* h = AmmoHolder(f);
   if (!h->ownerEntity) return false;
-  WeaponHolder_PostToOwner(h, kMsgItem32872, nullptr, 0, kNetDestLocalObject);
+  WeaponHolder_PostToOwner(h, kGameMsgScopeGlint, nullptr, 0, kNetDestLocalObject);
   return true;
 }
 
@@ -170,8 +171,8 @@ bool Firearm_HandleMessage(Firearm* f, NetMessage* m, bool* handled) {
       Firearm_ApplyAmmoState(f, packed);
       f->lastMessageTime = m->time;
       return true;
-    case kMsgItem32915:
-    case kMsgItem32916:
+    case kGameMsgAmmoResyncA:
+    case kGameMsgAmmoResyncB:
       if (hasWord && !AmmoAuthority(f)) Firearm_ApplyAmmoState(f, packed);
       return true;
     case kMsgItemEmptied:
@@ -180,7 +181,7 @@ bool Firearm_HandleMessage(Firearm* f, NetMessage* m, bool* handled) {
       if (f->weaponType == 5 && f->props.roundAttachment)
         if (ChildObjectTable* t = WeaponItem_AttachmentTable(f)) ChildObjectTable_Invoke(t, f->props.roundAttachment);
       return true;
-    case kMsgItem32872:
+    case kGameMsgScopeGlint:
       if (f->weaponType != 1) break;
       Firearm_ShowGlint(f);
       return true;

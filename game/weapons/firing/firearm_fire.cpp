@@ -12,6 +12,7 @@
 #include "animation/services/game_entities_phys_objects.h"
 #include "animation/services/vehicle_service.h"
 #include "entity/objects/child_object_table.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/math/cone.h"
 #include "foundation/math/quat.h"
 #include "foundation/streams/attrib_set.h"
@@ -48,7 +49,7 @@ bool HasAuthority(Firearm* f) {
 
 uint32_t OwnerGuid(Firearm* f) {
   WeaponHolder* h = HolderOf(f);
-  return h ? h->ownerId : 999u;
+  return h ? h->ownerId : kEntityGuidNone;
 }
 
 // A bone's point on the owner's model, else the owner body's frame.
@@ -74,8 +75,8 @@ Actor* TurretUser(Firearm* f) {
   if (!h || h->character || h->actor) return nullptr;
   VehicleService* v = VehicleService_Get();
   TurretBody* turret = v->TurretBodyRegistry_Find(h->ownerId);
-  const uint32_t user = turret ? v->Turret_UserId(turret) : 999u;
-  return user != 999u ? ActorRegistry_Find(user) : nullptr;
+  const uint32_t user = turret ? v->Turret_UserId(turret) : kEntityGuidNone;
+  return user != kEntityGuidNone ? ActorRegistry_Find(user) : nullptr;
 }
 
 // The Character whose AI aims the firearm: the holder's, else the one
@@ -158,7 +159,7 @@ void FireShots(Firearm* f, int32_t shots) {
   const uint32_t bone = Firearm_GetMuzzleBone(f);
   float accDist = 1.0f, accLow = 1.0f;
   const uint32_t target = w->AiTargetId(f);
-  if (target != 999u && !w->IsPlayerOwned(f)) {
+  if (target != kEntityGuidNone && !w->IsPlayerOwned(f)) {
     Vec3 at{0, 0, 0};
     Matrix3 basis;
     w->OwnerFrame(f, &at, &basis);
@@ -219,7 +220,7 @@ float FiringWorld::CastRay(const Vec3& origin, const Vec3& direction, float rang
   RayQuery q{};
   q.origin = origin;
   q.direction = direction;
-  q.ignoreGuid = ignoreGuid == 999u ? 0u : ignoreGuid;
+  q.ignoreGuid = ignoreGuid == kEntityGuidNone ? 0u : ignoreGuid;
   q.maxDistance = range;
   q.includeMask = -1;
   RayHit hit{};
@@ -270,7 +271,7 @@ bool FiringWorld::PerfectAim(Firearm* f) {
 
 uint32_t FiringWorld::AiTargetId(Firearm* f) {
   Character* c = AimingCharacter(f);
-  return c && c->behaviour ? AiService_Get()->AIActorBrain_GetTargetId(c->behaviour) : 999u;
+  return c && c->behaviour ? AiService_Get()->AIActorBrain_GetTargetId(c->behaviour) : kEntityGuidNone;
 }
 
 // A turret's gun is aimed by the AI of the soldier using it.
@@ -533,7 +534,7 @@ void Firearm_Throw(Firearm* f, const Vec3& direction) {
   const float point[3] = {at.x, at.y, at.z};
   const float orientation[4] = {q.x, q.y, q.z, q.w};
   const float one = 1.0f;
-  const uint32_t projectile = f->props.projectileType, none = 999u;
+  const uint32_t projectile = f->props.projectileType, none = kEntityGuidNone;
   std::memcpy(payload + 0, point, 12);
   std::memcpy(payload + 24, orientation, 16);
   std::memcpy(payload + 40, &one, 4);

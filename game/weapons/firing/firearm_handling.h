@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/ids/entity_ids.h"
 #include "foundation/math/vec.h"
 
 class EntityCore;
@@ -112,7 +113,7 @@ bool Firearm_UpdateSpentCases(Firearm* f);
 struct NearbyTargets {
   Vec3 centre{0, 0, 0};
   float radius = 0.0f;
-  uint32_t ignoreId = 999;
+  uint32_t ignoreId = kEntityGuidNone;
   bool admitTanks = false;
   int32_t characters = 0, vehicles = 0;
   float scoreSum = 0.0f;

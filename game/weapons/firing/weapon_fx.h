@@ -11,6 +11,7 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/ids/entity_ids.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/math/vec.h"
 
@@ -128,7 +129,7 @@ void WeaponFxHost_Install(WeaponFxHost* host);
 
 struct WeaponFx {
   WeaponFxDef* def = nullptr;
-  uint32_t ownerId = 999;
+  uint32_t ownerId = kEntityGuidNone;
   Firearm* weapon = nullptr;
   void* model = nullptr;
   int32_t voices[kWeaponFxEventCount];

@@ -1,6 +1,7 @@
 // The weapon service's equipment answers: the characters' holders, their
 // loadout calls and their queries, over the holder, slots and items here.
 #include "foundation/streams/attrib_set.h"
+#include "foundation/streams/chunk_stream.h"
 #include "foundation/text/name_hash.h"
 #include "game/characters/actor/actor.h"
 #include "game/weapons/game_weapons.h"
@@ -51,7 +52,7 @@ bool GameWeaponService::WeaponHolder_Load(WeaponHolder* holder, ChunkReader* rea
 void GameWeaponService::WeaponHolder_Save(WeaponHolder* holder, ChunkWriter* writer) {
   if (holder) ::WeaponHolder_Save(holder, writer);
   else
-    GameWeaponsHolders::WeaponHolder_Save(holder, writer);
+    ChunkWriter_WriteU32(writer, 0);  // the empty holder's block: its version word alone
 }
 
 bool GameWeaponService::WeaponHolder_HandleMessage(WeaponHolder* holder, NetMessage* message) {

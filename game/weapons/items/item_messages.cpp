@@ -19,8 +19,8 @@ uint32_t NeededBytes(uint16_t type) {
       return 16;
     case kMsgSlotGive:
     case kMsgItemFire:
-    case kMsgItem32915:
-    case kMsgItem32916:
+    case kGameMsgAmmoResyncA:
+    case kGameMsgAmmoResyncB:
       return 12;
     case kMsgSlotSwitch:
     case kMsgSlotSwitchNow:

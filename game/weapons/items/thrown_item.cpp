@@ -13,6 +13,7 @@
 #include "foundation/time/clock.h"
 #include "entity/core/entity_set.h"
 #include "game/characters/services/game_player_room_tests.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/flow/services/mp_service.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_movement.h"
@@ -298,7 +299,7 @@ namespace {
 constexpr uint32_t kAnimRaise = 0xA7450D16u, kAnimCook = 0xA7415390u;
 constexpr uint32_t kAnimThrow = 0x418F2235u, kAnimThrowAlt = 0x3A086B2Au;
 constexpr uint32_t kEventHandsFree = 0x100u;
-constexpr uint32_t kMsgThrowQuick = 32839, kMsgThrowModelOff = 32854;
+constexpr uint32_t kMsgThrowQuick = kGameMsgItemRequest, kMsgThrowModelOff = kGameMsgItemEmptied;
 
 bool ThrownPostureIn4To6(const Actor* a) { return a && a->posture >= 4 && a->posture <= 6; }
 bool ThrownOccupied(Actor* a) { return WeaponActorOps_IsOccupied(a); }

@@ -17,6 +17,7 @@
 #include "foundation/math/matrix3.h"
 #include "foundation/math/quat.h"
 #include "foundation/math/vec.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/weapons/items/weapon_holder.h"
 
 struct AttribSet;
@@ -25,7 +26,7 @@ class ModelInstance;
 
 constexpr uint32_t kPlainItemTypeId = 0x504C4954u;   // a PlainItem
 constexpr uint32_t kThrownItemTypeId = 0x54485257u;  // a ThrownItem
-constexpr uint16_t kMsgItemUseValues = 32843;
+constexpr uint16_t kMsgItemUseValues = kGameMsgItemUseValues;
 constexpr uint32_t kItemUseValuesBytes = 12;
 constexpr uint32_t kThrowArcMinPoints = 20;
 constexpr uint32_t kThrowArcMaxPoints = 40;

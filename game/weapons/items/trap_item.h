@@ -11,10 +11,11 @@
 #include "entity/core/entity_globals.h"
 #include "foundation/math/quat.h"
 #include "foundation/math/vec.h"
+#include "game/flow/game_message_kinds.h"
 
 struct NetMessage;
 
-constexpr uint16_t kMsgTrapPlaced = 32877;
+constexpr uint16_t kMsgTrapPlaced = kGameMsgTrapPlaced;
 constexpr uint32_t kTrapPlacementBytes = 32;
 constexpr uint32_t kTripMinePlacementBytes = 60;
 // The item definition's placement type (1: the trip mine, 2: a separate

@@ -9,6 +9,7 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/ids/entity_ids.h"
 #include "foundation/math/vec.h"
 #include "game/weapons/items/weapon_holder.h"
 
@@ -241,7 +242,7 @@ class Firearm : public WeaponBase {
   uint8_t autoReloadPending = 0;
   uint8_t firePressed = 0;
   uint8_t actionStatus = 0;
-  uint32_t rememberedEntity = 999;  // an entity the firearm made, destroyed when it is drawn
+  uint32_t rememberedEntity = kEntityGuidNone;  // an entity the firearm made, destroyed when it is drawn
   Vec3 previewPoint{0, 0, 0};       // where the scoped trajectory preview ended
   // ---- firing: the wait before the next shot, the frame's shot mark, and
   // the length of a presentation event (9 the shot, 11 the last round; 0

@@ -8,6 +8,7 @@
 #include "animation/services/game_player_local.h"
 #include "animation/services/game_player_manager.h"
 #include "animation/services/game_weapons_records.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/streams/attrib_set.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/character/character.h"
@@ -34,7 +35,7 @@ WeaponSlot* SlotOf(AvlMapNode* n) { return static_cast<WeaponSlot*>(n->value); }
 
 WeaponHolder* WeaponHolder_Create() {
   WeaponHolder* h = new (std::nothrow) WeaponHolder;
-  if (h) InitHolder(h, 999);
+  if (h) InitHolder(h, kEntityGuidNone);
   return h;
 }
 
@@ -162,17 +163,17 @@ bool WeaponHolder_HandleMessage(WeaponHolder* h, NetMessage* m) {
     case kMsgSlotSelectNow:
     case kMsgSlotGive:
     case kMsgItemEmptied:
-    case kMsgItem32915:
-    case kMsgItem32916: {
+    case kGameMsgAmmoResyncA:
+    case kGameMsgAmmoResyncB: {
       if (!m->payload || m->payloadLength < 4) return false;
       uint32_t slotId = 0;
       std::memcpy(&slotId, m->payload, 4);
       WeaponSlot* s = WeaponHolder_FindSlot(h, slotId);
       return s && s->HandleMessage(m);
     }
-    case kMsgItem32847:
-    case kMsgItem32848:
-    case kMsgItem32872: {
+    case kGameMsgWeaponQuietA:
+    case kGameMsgWeaponQuietB:
+    case kGameMsgScopeGlint: {
       WeaponSlot* s = WeaponHolder_FindSlot(h, kWeaponGroupWeapon);
       return s && s->HandleMessage(m);
     }

@@ -22,8 +22,10 @@
 
 #include "animation/services/game_weapons_records.h"
 #include "foundation/containers/avl_map.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/math/vec.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/weapons/items/weapon_def.h"
 
 class GameEntity;
@@ -44,26 +46,21 @@ constexpr uint32_t kAttachmentBlueprintClass = 0x843A3731u;
 constexpr uint32_t kWeaponHolderAuthority = 0x1u;
 // Message types of the equipment.
 enum : uint16_t {
-  kMsgItemSubState = 32838,
-  kMsgItemRequest = 32839,
-  kMsgItemAction = 32840,
-  kMsgItemUse = 32841,
-  kMsgItemFire = 32842,
-  kMsgItem32847 = 32847,
-  kMsgItem32848 = 32848,
-  kMsgSlotSwitch = 32849,
-  kMsgSlotSwitchNow = 32850,
-  kMsgSlotSelect = 32851,
-  kMsgSlotSelectNow = 32852,
-  kMsgSlotGive = 32853,
-  kMsgItemEmptied = 32854,
-  kMsgItem32872 = 32872,
-  kMsgItem32915 = 32915,
-  kMsgItem32916 = 32916,
+  kMsgItemSubState = kGameMsgItemSubState,
+  kMsgItemRequest = kGameMsgItemRequest,
+  kMsgItemAction = kGameMsgItemAction,
+  kMsgItemUse = kGameMsgItemUse,
+  kMsgItemFire = kGameMsgItemFire,
+  kMsgSlotSwitch = kGameMsgSlotSwitch,
+  kMsgSlotSwitchNow = kGameMsgSlotSwitchNow,
+  kMsgSlotSelect = kGameMsgSlotSelect,
+  kMsgSlotSelectNow = kGameMsgSlotSelectNow,
+  kMsgSlotGive = kGameMsgSlotGive,
+  kMsgItemEmptied = kGameMsgItemEmptied,
 };
 
 struct WeaponHolder {
-  uint32_t ownerId = 999;
+  uint32_t ownerId = kEntityGuidNone;
   GameEntityBody* ownerBody = nullptr;
   GameEntity* ownerEntity = nullptr;
   Actor* actor = nullptr;
@@ -258,7 +255,7 @@ class WeaponItem {
 
   WeaponSlot* slot;
   uint32_t id;
-  uint32_t linkedId = 999;
+  uint32_t linkedId = kEntityGuidNone;
   int32_t priority = 0;
   uint32_t attachment = 0;
   uint32_t attachmentState = 0;

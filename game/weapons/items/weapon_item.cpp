@@ -6,6 +6,7 @@
 #include <new>
 
 #include "entity/objects/child_object_table.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/record_reader.h"
@@ -78,7 +79,7 @@ void Forward(const WeaponItem* i, const NetMessage* m) {
   if (!copy) return;
   copy->flags |= kNetMessageForwarded;
   copy->destination = kNetDestLocalObject;
-  if (HolderOf(i)->ownerId != 999) copy->target = HolderOf(i)->ownerId;
+  if (HolderOf(i)->ownerId != kEntityGuidNone) copy->target = HolderOf(i)->ownerId;
   copy->sender = kNetMachineLocal;
   NetMessage_Route(copy, true, false);
 }
@@ -534,8 +535,8 @@ bool WeaponItem::HandleMessage(NetMessage* m) {
       SetCount(0);
       lastMessageTime = m->time;
       return true;
-    case kMsgItem32847:
-    case kMsgItem32848:
+    case kGameMsgWeaponQuietA:
+    case kGameMsgWeaponQuietB:
       return true;
     default:
       return false;

@@ -422,8 +422,8 @@ bool WeaponSlot::HandleMessage(NetMessage* m) {
     case kMsgItemFire:
     case kMsgSlotGive:
     case kMsgItemEmptied:
-    case kMsgItem32915:
-    case kMsgItem32916:
+    case kGameMsgAmmoResyncA:
+    case kGameMsgAmmoResyncB:
       toOne = true;
       break;
     default:

@@ -14,6 +14,7 @@
 #include "entity/objects/services/object_model.h"
 #include "entity/objects/services/object_services.h"
 #include "foundation/containers/avl_map.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/weapons/items/thrown_item.h"
 #include "game/weapons/items/weapon_holder.h"
 #include "resources/services/audio_service.h"
@@ -28,7 +29,7 @@ namespace {
 
 AvlMap g_projectileBodies;
 
-constexpr uint16_t kMsgState = 152, kMsgAttach = 179, kMsgDetach = 183, kMsgBodyHit = 32857;
+constexpr uint16_t kMsgState = 152, kMsgAttach = 179, kMsgDetach = 183, kMsgBodyHit = kGameMsgBodyHitRaw;
 
 bool ProjectileBody_ApplyCreate(GenericProjectileBody* b, NetMessage* m) {
   ProjectileCreateFields f;

@@ -12,6 +12,7 @@
 #include "entity/core/entity_globals.h"
 #include "foundation/math/quat.h"
 #include "foundation/math/vec.h"
+#include "game/flow/game_message_kinds.h"
 
 struct NetMessage;
 
@@ -26,8 +27,8 @@ constexpr uint32_t kProjectileCreateDefId = 96;
 constexpr uint32_t kProjectileCreateAttach = 100;
 constexpr uint32_t kProjectileNetDescFields = 22;
 
-constexpr uint16_t kMsgThrowRequest = 32834;
-constexpr uint16_t kMsgProjectileLaunch = 32835;
+constexpr uint16_t kMsgThrowRequest = kGameMsgThrowRequest;
+constexpr uint16_t kMsgProjectileLaunch = kGameMsgProjectileLaunch;
 constexpr uint32_t kThrowRequestBytes = 60;
 constexpr uint32_t kProjectileLaunchBytes = 56;
 // Every thrower writes a damage scale of 1.0; a peer's larger value is refused.

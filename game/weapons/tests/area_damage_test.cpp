@@ -8,12 +8,14 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/ids/entity_ids.h"
 #include "game/flow/services/ai_service.h"
 #include "animation/services/damage_record.h"
 #include "entity/core/entity_set.h"
 #include "entity/core/explosion_definition.h"
 #include "entity/objects/services/object_services.h"
 #include "game/entities/base/game_entity.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/levels/system_message.h"
 #include "game/flow/services/mp_service.h"
@@ -66,7 +68,7 @@ struct RecordingWorld : AreaDamageWorld {
   std::vector<uint32_t> traps;
   std::vector<int> impactHits;  // directions (0..5) whose rays hit at distance 1
   float aiScale = 1.0f, weaponScale = 1.0f;
-  uint32_t playerOwner = 999;
+  uint32_t playerOwner = kEntityGuidNone;
   std::vector<RayQuery> impactRays;
   std::vector<ImpactRecord> impacts;
   std::vector<DamageRecord> damage;
@@ -161,7 +163,7 @@ struct RecordingWorld : AreaDamageWorld {
     }
   }
   bool IsPlayerTarget(uint32_t id) override { return Find(id) && Find(id)->player; }
-  bool IsPlayerEntity(uint32_t id) override { return id != 999 && id == playerOwner; }
+  bool IsPlayerEntity(uint32_t id) override { return id != kEntityGuidNone && id == playerOwner; }
   float AiDifficultyScale() override { return aiScale; }
   float WeaponDifficultyScale() override { return weaponScale; }
   void TakeDamage(const DamageRecord& r) override {
@@ -269,7 +271,7 @@ TEST_F(AreaDamageTest, AnUnknownDamageTypeAndPlayerTargetsTakeTheirScales) {
     bool singlePlayer;
     float amount;
   } cases[] = {
-      {999, true, 50},   // an AI owner: AI difficulty
+      {kEntityGuidNone, true, 50},   // an AI owner: AI difficulty
       {6, true, 200},    // a player's own blast in single player: weapon difficulty
       {6, false, 200},   // co-operative
   };
@@ -311,7 +313,7 @@ TEST_F(AreaDamageTest, SixRaysLookForSurfacesAndTheExcludedEntityIsLeftOut) {
   EXPECT_FLOAT_EQ(world.impacts[0].hit.position[0], -1.0f);
   EXPECT_FLOAT_EQ(world.impacts[1].hit.position[2], 1.0f);
   EXPECT_EQ(world.impacts[0].hit.impactDef, 0x4444u);
-  EXPECT_EQ(world.impacts[0].hit.base.owner, 999u);
+  EXPECT_EQ(world.impacts[0].hit.base.owner, kEntityGuidNone);
   EXPECT_EQ(world.impacts[0].materialId, 77u);
   EXPECT_EQ(world.HitsOf(1), 1u);
   EXPECT_EQ(world.HitsOf(2), 0u);
@@ -374,13 +376,13 @@ TEST_F(AreaDamageTest, TheEngineExplosionBecomesARequest) {
   def.pushInner = 30.0f;
   def.damageKind = kBlast;
   def.definitionKey = 0;  // no blueprint: no impact definition
-  EXPECT_TRUE(AreaDamage_EngineHook(def, Vec3{0, 0, 0}, 55, 999));
+  EXPECT_TRUE(AreaDamage_EngineHook(def, Vec3{0, 0, 0}, 55, kEntityGuidNone));
   ASSERT_EQ(world.damage.size(), 1u);
   const DamageRecord& d = world.damage[0];
   EXPECT_FLOAT_EQ(DamageRecord_Amount(d), 80.0f);
   EXPECT_FLOAT_EQ(DamageRecord_Impulse(d), 30.0f);
   EXPECT_EQ(DamageRecord_Instigator(d), 55u);
-  EXPECT_EQ(DamageRecord_Owner(d), 999u);  // not a container: nobody else credited
+  EXPECT_EQ(DamageRecord_Owner(d), kEntityGuidNone);  // not a container: nobody else credited
   EXPECT_EQ(DamageRecord_DamageType(d), kBlast);
   EXPECT_FALSE(DamageRecord_Flag(d, 3));
 }
@@ -406,7 +408,7 @@ TEST_F(AreaDamageTest, TheHostsSystemHandlerRunsRequestsItAccepts) {
   std::vector<uint8_t> bytes(kDamageBufferMax);
   bytes.resize(DamageFamily_Encode(kDamageFamilyArea, &r, false, bytes.data(), uint32_t(bytes.size())));
   NetMessage m{};
-  m.type = 32861;
+  m.type = kGameMsgAreaDamageRaw;
   m.payload = bytes.data();
   m.payloadLength = uint16_t(bytes.size());
   m.sender = 4;  // the raw form from another machine
@@ -572,7 +574,7 @@ TEST_F(AreaDamageTest, AContainersBlastCreditsItsLastAttacker) {
   def.innerRadius = 2.0f;
   def.outerRadius = 10.0f;
   def.damageKind = kBlast;
-  EXPECT_TRUE(AreaDamage_EngineHook(def, Vec3{0, 0, 0}, 7300, 999));
+  EXPECT_TRUE(AreaDamage_EngineHook(def, Vec3{0, 0, 0}, 7300, kEntityGuidNone));
   ASSERT_EQ(world.damage.size(), 1u);
   EXPECT_EQ(DamageRecord_Owner(world.damage[0]), 42u);
   EXPECT_EQ(DamageRecord_ShotId(world.damage[0]), 7u);
@@ -607,7 +609,7 @@ TEST_F(AreaDamageTest, AContainersBlockTakesItsShareByItsOwnRay) {
   for (const Case& c : cases) {
     world.damage.clear();
     world.blockHitKey = c.rayBlock;
-    world.playerOwner = 999;
+    world.playerOwner = kEntityGuidNone;
     world.aiScale = 3.0f;  // never applied to blocks
     EXPECT_TRUE(AreaDamage_Apply(Request(2, 10)));
     ASSERT_EQ(world.damage.size(), 1u);

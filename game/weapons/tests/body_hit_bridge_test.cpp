@@ -7,6 +7,7 @@
 
 #include "animation/services/damage_record.h"
 #include "game/entities/base/game_entity_body.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/weapons/damage/damage_records.h"
 #include "game/weapons/game_weapons.h"
 #include "network/base/net_message.h"
@@ -43,7 +44,7 @@ struct HitMessage {
   HitMessage(const BodyHitRecord& h, bool packed) {
     bytes.resize(kDamageBufferMax);
     bytes.resize(DamageFamily_Encode(kDamageFamilyBodyHit, &h, packed, bytes.data(), uint32_t(bytes.size())));
-    message.type = packed ? 32858 : 32857;
+    message.type = packed ? kGameMsgBodyHitPacked : kGameMsgBodyHitRaw;
     message.payload = bytes.data();
     message.payloadLength = uint32_t(bytes.size());
   }
@@ -110,7 +111,7 @@ TEST(BodyHitBridge, TheBodyReactsToTheRecordItCarriesAndDiesOfTheLastHit) {
   body->health = 50.0f;
   uint8_t junk[7] = {};
   NetMessage m{};
-  m.type = 32857;
+  m.type = kGameMsgBodyHitRaw;
   m.payload = junk;
   m.payloadLength = sizeof junk;
   GameEntityBody_HandleMessage(body, &m);

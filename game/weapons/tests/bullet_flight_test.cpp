@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "animation/services/game_entities_plane_probes.h"
+#include "foundation/ids/entity_ids.h"
 #include "game/flow/services/game_entities_ghosts.h"
 #include "game/flow/services/game_entities_player_info.h"
 #include "game/characters/services/game_entities_player_teams.h"
@@ -168,7 +169,7 @@ TEST_F(BulletFlightTest, RangesAndTheEndOfAShot) {
       {3, false, true, 1, 10, true},     // any other stops at its hit
       {3, true, false, 0, 10, true},     // spent
       {3, true, false, 1, 1000, true},   // its range, along the segments
-      {3, true, false, 1, 999, false},
+      {3, true, false, 1, kEntityGuidNone, false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(BulletFlight_ShotEnds(c.points, c.player, c.hit, c.energy, c.travelled, 1000.0f), c.ends)
@@ -194,18 +195,18 @@ TEST_F(BulletFlightTest, ThePreviewEndsAtItsHitAndTheRangeFinderAlternates) {
   turn.interval = 0.5f;
   float sample = 0.0f;
   const Vec3 eye{0, 0, 0}, ahead{0, 0, 1};
-  ASSERT_TRUE(BulletFlight_RangeSample(&turn, 3, 1.0f, 150.0f, 1000.0f, 999, eye, ahead, &sample));
+  ASSERT_TRUE(BulletFlight_RangeSample(&turn, 3, 1.0f, 150.0f, 1000.0f, kEntityGuidNone, eye, ahead, &sample));
   EXPECT_FLOAT_EQ(sample, 150.0f);  // the ballistic distance
-  ASSERT_TRUE(BulletFlight_RangeSample(&turn, 3, 1.0f, 150.0f, 1000.0f, 999, eye, ahead, &sample));
+  ASSERT_TRUE(BulletFlight_RangeSample(&turn, 3, 1.0f, 150.0f, 1000.0f, kEntityGuidNone, eye, ahead, &sample));
   EXPECT_FLOAT_EQ(sample, 130.0f);  // then the straight one
   turn.lastSampleTime = 1.0f;
-  EXPECT_FALSE(BulletFlight_RangeSample(&turn, 3, 1.2f, 150.0f, 1000.0f, 999, eye, ahead, &sample));
+  EXPECT_FALSE(BulletFlight_RangeSample(&turn, 3, 1.2f, 150.0f, 1000.0f, kEntityGuidNone, eye, ahead, &sample));
   EXPECT_EQ(turn.toggle, 0);  // not its turn yet: the toggle stays
   EXPECT_FALSE(BulletFlight_RangeSample(&turn, 3, 2.0f, 0.0f, 1000.0f, 999, eye, ahead, &sample));  // no preview
   EXPECT_EQ(turn.toggle, 1);
   EXPECT_FALSE(BulletFlight_RangeSample(&turn, 1, 3.0f, 150.0f, 1000.0f, 999, eye, ahead, &sample));  // not aiming
   turn.toggle = 0;
-  ASSERT_TRUE(BulletFlight_RangeSample(&turn, 4, 3.0f, 150.0f, 1000.0f, 999, eye, ahead, &sample));
+  ASSERT_TRUE(BulletFlight_RangeSample(&turn, 4, 3.0f, 150.0f, 1000.0f, kEntityGuidNone, eye, ahead, &sample));
   EXPECT_FLOAT_EQ(sample, 130.0f);  // the other aiming mode always casts
 }
 

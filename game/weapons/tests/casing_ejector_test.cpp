@@ -11,6 +11,7 @@
 #include "animation/services/game_player_manager.h"
 #include "entity/core/entity_core.h"
 #include "entity/core/entity_set.h"
+#include "foundation/ids/entity_ids.h"
 #include "game/characters/services/game_player_body_control.h"
 #include "game/characters/services/game_player_heart_rate.h"
 #include "game/characters/services/game_player_room_tests.h"
@@ -146,7 +147,7 @@ TEST_F(CasingEjectorTest, TheRingReusesItsOldestBodyAndImpactsGrowQuieterUntilTh
   EXPECT_FLOAT_EQ(audio.volumes[0], 1.0f);
   EXPECT_FLOAT_EQ(audio.volumes[1], 0.84f);
   EXPECT_FLOAT_EQ(audio.volumes[2], 0.68f);
-  EXPECT_EQ(audio.owners[0], 999u);
+  EXPECT_EQ(audio.owners[0], kEntityGuidNone);
   // A slow touch (speed squared not above 0.25) makes no sound.
   Touching(e, 1, 0.5f);
   CasingEjector_Update(e, 0.01f);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "animation/services/damage_record.h"
+#include "foundation/ids/entity_ids.h"
 #include "game/characters/character/loadout.h"
 #include "game/characters/tests/characters_test_support.h"
 #include "game/weapons/combat_counters.h"
@@ -90,7 +91,7 @@ class CombatJoinsTest : public CharactersTest {
   static DamageRecord Bullet(uint32_t target, float amount, bool head) {
     DamageRecord r;
     DamageRecord_SetInstigator(&r, 6002);
-    DamageRecord_SetOwner(&r, 999);
+    DamageRecord_SetOwner(&r, kEntityGuidNone);
     DamageRecord_SetTarget(&r, target);
     DamageRecord_SetDamageType(&r, kCombatBullet);
     DamageRecord_SetSourceDef(&r, kRifleA);

@@ -8,6 +8,7 @@
 
 #include "animation/services/damage_record.h"
 #include "animation/services/net_service.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/flow/levels/game_type.h"
 #include "game/weapons/damage/damage_apply.h"
 #include "game/weapons/damage/damage_records.h"
@@ -106,7 +107,7 @@ TEST_F(DamageScaleTest, ARawDamageMessageIsTakenOnlyFromThisMachine) {
   std::vector<uint8_t> bytes(kDamageBufferMax);
   bytes.resize(DamageFamily_Encode(kDamageFamilyDamage, &r, false, bytes.data(), uint32_t(bytes.size())));
   NetMessage m{};
-  m.type = 32855;
+  m.type = kGameMsgDamageRaw;
   m.payload = bytes.data();
   m.payloadLength = uint16_t(bytes.size());
   GameWeaponService weapons;
@@ -143,18 +144,18 @@ TEST(AreaDamageRequestReceive, OnlyTheHostRunsSoundRequestsFromTheInstigatorsMac
     float inner, outer, amount;
     bool accepted;
   } cases[] = {
-      {true, 32862, 4, 1.0f, 5.0f, 50.0f, true},                  // the instigator's machine
-      {true, 32862, kNetMachineLocal, 1.0f, 5.0f, 50.0f, true},   // made here
-      {true, 32862, 7, 1.0f, 5.0f, 50.0f, false},                 // another member
-      {false, 32862, 4, 1.0f, 5.0f, 50.0f, false},                // not the host
-      {true, 32861, 4, 1.0f, 5.0f, 50.0f, false},                 // raw form from elsewhere
-      {true, 32862, 4, 5.0f, 1.0f, 50.0f, false},                 // inner above outer
+      {true, kGameMsgAreaDamagePacked, 4, 1.0f, 5.0f, 50.0f, true},                  // the instigator's machine
+      {true, kGameMsgAreaDamagePacked, kNetMachineLocal, 1.0f, 5.0f, 50.0f, true},   // made here
+      {true, kGameMsgAreaDamagePacked, 7, 1.0f, 5.0f, 50.0f, false},                 // another member
+      {false, kGameMsgAreaDamagePacked, 4, 1.0f, 5.0f, 50.0f, false},                // not the host
+      {true, kGameMsgAreaDamageRaw, 4, 1.0f, 5.0f, 50.0f, false},                 // raw form from elsewhere
+      {true, kGameMsgAreaDamagePacked, 4, 5.0f, 1.0f, 50.0f, false},                 // inner above outer
       // Values the packed floats cannot carry, in this machine's raw form.
-      {true, 32861, kNetMachineLocal, 1.0f, inf, 50.0f, false},
-      {true, 32861, kNetMachineLocal, nan, 5.0f, 50.0f, false},
-      {true, 32861, kNetMachineLocal, 1.0f, 5.0f, nan, false},
-      {true, 32861, kNetMachineLocal, 1.0f, 5.0f, 50.0f, true},
-      {true, 32862, 4, 0.0f, 0.0f, 50.0f, true},                  // a point explosion
+      {true, kGameMsgAreaDamageRaw, kNetMachineLocal, 1.0f, inf, 50.0f, false},
+      {true, kGameMsgAreaDamageRaw, kNetMachineLocal, nan, 5.0f, 50.0f, false},
+      {true, kGameMsgAreaDamageRaw, kNetMachineLocal, 1.0f, 5.0f, nan, false},
+      {true, kGameMsgAreaDamageRaw, kNetMachineLocal, 1.0f, 5.0f, 50.0f, true},
+      {true, kGameMsgAreaDamagePacked, 4, 0.0f, 0.0f, 50.0f, true},                  // a point explosion
   };
   for (const Case& c : cases) {
     game->host = c.host;
@@ -163,7 +164,7 @@ TEST(AreaDamageRequestReceive, OnlyTheHostRunsSoundRequestsFromTheInstigatorsMac
     a.base.amount = c.amount;
     a.innerRadius = c.inner;
     a.outerRadius = c.outer;
-    const bool packed = c.type == 32862;
+    const bool packed = c.type == kGameMsgAreaDamagePacked;
     std::vector<uint8_t> bytes(kDamageBufferMax);
     bytes.resize(DamageFamily_Encode(kDamageFamilyArea, &a, packed, bytes.data(), uint32_t(bytes.size())));
     NetMessage m{};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/streams/bit_stream.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/flow/levels/delayed_messages.h"
 #include "game/flow/levels/game_type.h"
 #include "game/weapons/damage/bullet_hit_detail.h"
@@ -112,7 +113,7 @@ TEST(DamageSend, RecordsArePostedInTheGameKindsForm) {
   ASSERT_EQ(DelayedMessages_Count(), 3u);
   const bool single = GameType_IsSinglePlayer();
   NetMessage* m = DelayedMessages_At(0);
-  EXPECT_EQ(m->type, single ? 32855 : 32856);
+  EXPECT_EQ(m->type, single ? kGameMsgDamageRaw : kGameMsgDamagePacked);
   EXPECT_EQ(m->target, 5u);
   EXPECT_EQ(m->destination, 4000u);
   EXPECT_EQ(m->flags & 1u, 1u);
@@ -123,8 +124,8 @@ TEST(DamageSend, RecordsArePostedInTheGameKindsForm) {
   ASSERT_TRUE(DamageFamily_Decode(kDamageFamilyDamage, &back, !single, m->payload, m->payloadLength));
   EXPECT_EQ(DamageRecord_Target(back), 4000u);
   EXPECT_EQ(DelayedMessages_At(1)->destination, 0u);
-  EXPECT_EQ(DelayedMessages_At(1)->type, single ? 32861 : 32862);
-  EXPECT_EQ(DelayedMessages_At(2)->type, single ? 32859 : 32860);
+  EXPECT_EQ(DelayedMessages_At(1)->type, single ? kGameMsgAreaDamageRaw : kGameMsgAreaDamagePacked);
+  EXPECT_EQ(DelayedMessages_At(2)->type, single ? kGameMsgImpactRaw : kGameMsgImpactPacked);
   EXPECT_EQ(DelayedMessages_At(2)->destination, uint32_t(kNetDestEveryone));
   DelayedMessages_Reset();
   NetGame_End();

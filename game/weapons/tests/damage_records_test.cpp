@@ -6,7 +6,9 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/ids/entity_ids.h"
 #include "game/flow/levels/game_type.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/weapons/damage/damage_records.h"
 #include "game/weapons/game_weapons.h"
 #include "network/base/net_bits.h"
@@ -54,7 +56,7 @@ TEST(DamageRecords, DamageRecordTravelsRawAndPacked) {
   ASSERT_TRUE(DamageFamily_Decode(kDamageFamilyDamage, &back, false, raw.bytes.data(), 120));
   EXPECT_TRUE(DamageFamily_Equal(kDamageFamilyDamage, &r, &back));
   EXPECT_FALSE(DamageFamily_Decode(kDamageFamilyDamage, &back, false, raw.bytes.data(), 119));
-  EXPECT_EQ(DamageRecord_Target(back), 999u);  // a refused payload leaves a fresh record
+  EXPECT_EQ(DamageRecord_Target(back), kEntityGuidNone);  // a refused payload leaves a fresh record
 
   const Encoded packed = Encode(kDamageFamilyDamage, &r, true);
   ASSERT_GT(packed.bytes.size(), 0u);
@@ -62,7 +64,7 @@ TEST(DamageRecords, DamageRecordTravelsRawAndPacked) {
   ASSERT_TRUE(DamageFamily_Decode(kDamageFamilyDamage, &back, true, packed.bytes.data(), uint32_t(packed.bytes.size())));
   EXPECT_EQ(DamageRecord_Target(back), 3000u);
   EXPECT_EQ(DamageRecord_Instigator(back), 12u);
-  EXPECT_EQ(DamageRecord_Owner(back), 999u);
+  EXPECT_EQ(DamageRecord_Owner(back), kEntityGuidNone);
   EXPECT_EQ(DamageRecord_ShotId(back), 0x0203u);
   EXPECT_EQ(DamageRecord_SourceDef(back), 0xABCDEF01u);
   EXPECT_EQ(DamageRecord_SourceBone(back), 0x1234u);
@@ -204,7 +206,7 @@ TEST(DamageRecords, TruncatedPackedFormsDecodeToAbsentValues) {
   }
   DamageRecord empty;
   ASSERT_TRUE(DamageFamily_Decode(kDamageFamilyDamage, &empty, true, nullptr, 0));
-  EXPECT_EQ(DamageRecord_Target(empty), 999u);
+  EXPECT_EQ(DamageRecord_Target(empty), kEntityGuidNone);
   EXPECT_EQ(DamageRecord_HitZone(empty), -1);
   EXPECT_EQ(DamageRecord_PartKey(empty), -1);
 }
@@ -231,7 +233,7 @@ TEST(DamageRecords, ServiceAnswersTargetAttackerAndHit) {
   h.hit.base.instigator = 9;
   const Encoded body = Encode(kDamageFamilyBodyHit, &h, !single);
   BodyHitInfo info;
-  ASSERT_TRUE(service.HitRecord_Decode(body.bytes.data(), uint32_t(body.bytes.size()), 32857, &info));
+  ASSERT_TRUE(service.HitRecord_Decode(body.bytes.data(), uint32_t(body.bytes.size()), kGameMsgBodyHitRaw, &info));
   EXPECT_EQ(info.boneHash, 0x42);
   EXPECT_EQ(info.effectKey, 0x31u);
   EXPECT_EQ(info.attackerGuid, 9u);

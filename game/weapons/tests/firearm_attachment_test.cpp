@@ -11,6 +11,7 @@
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_weapons.h"
 #include "game/characters/tests/characters_test_support.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/weapons/firing/casing_ejector.h"
 #include "game/weapons/firing/firearm_ammo.h"
 #include "game/weapons/firing/firearm_handling.h"
@@ -559,7 +560,7 @@ TEST_F(FirearmAttachmentTest, AThrownWeaponHitInTheHandLosesItsRound) {
   f->clipRounds = 3;
   table->log.clear();
   NetMessage m{};
-  m.type = 32854;
+  m.type = kGameMsgItemEmptied;
   m.sender = kNetMachineLocal;
   EXPECT_TRUE(f->HandleMessage(&m));
   EXPECT_EQ(f->clipRounds, 0);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/ids/entity_ids.h"
 #include "foundation/time/random.h"
 #include "game/entities/base/game_entity_body.h"
 #include "game/weapons/firing/fire_bullet.h"
@@ -515,7 +516,7 @@ TEST_F(FireTest, AThrownWeaponSendsItsThrowToTheOwner) {
   EXPECT_EQ(f[10], 1.0f);
   EXPECT_EQ(m.Word(11), 0xCAFEu);
   EXPECT_EQ(m.payload[48], 1);
-  EXPECT_EQ(m.Word(13), 999u);
+  EXPECT_EQ(m.Word(13), kEntityGuidNone);
   EXPECT_EQ(m.payload[56], 0);
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "animation/services/engine_entity_service.h"
+#include "foundation/ids/entity_ids.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_weapons.h"
 #include "game/characters/tests/characters_test_support.h"
@@ -270,7 +271,7 @@ namespace {
 // The AI as the firing asks it: one brain's target and its shot direction.
 class ShotPlacingAi : public AiService {
  public:
-  uint32_t AIActorBrain_GetTargetId(BTInstance* brain) override { return brain == expected ? 77u : 999u; }
+  uint32_t AIActorBrain_GetTargetId(BTInstance* brain) override { return brain == expected ? 77u : kEntityGuidNone; }
   bool AIActorBrain_GetShotDirection(BTInstance* brain, const Vec3&, Vec3* out) override {
     ++asked;
     if (brain != expected) return false;
@@ -297,7 +298,7 @@ TEST_F(FirearmOwnerTest, AnAIRiflemanAimsWhereItsBrainPlacesTheShot) {
   EXPECT_FALSE(world.PerfectAim(rifle));
   c->perfectAim = 1;
   EXPECT_TRUE(world.PerfectAim(rifle));
-  EXPECT_EQ(world.AiTargetId(rifle), 999u) << "no brain";
+  EXPECT_EQ(world.AiTargetId(rifle), kEntityGuidNone) << "no brain";
   Vec3 d;
   ASSERT_TRUE(world.CharacterAim(rifle, true, &d));
   EXPECT_EQ(d.z, 2.0f) << "no brain: the character's own aim";

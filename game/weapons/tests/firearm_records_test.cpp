@@ -111,10 +111,10 @@ TEST_F(FirearmRecordsTest, TheAmmunitionStateAppliesFromTheHostOrOwnerWhenNewerA
       {"32842 cut to 8 bytes", kMsgItemFire, host, 9.0f, 2, false, false},
       {"32842 with authority", kMsgItemFire, host, 9.0f, 3, true, false},
       {"32853 from the host", kMsgSlotGive, host, 10.0f, 3, false, true},
-      {"32915 skips the age test", kMsgItem32915, host, 0.5f, 3, false, true},
-      {"32916 skips the age test", kMsgItem32916, owner, 0.5f, 3, false, true},
-      {"32916 from a stranger", kMsgItem32916, stranger, 0.5f, 3, false, false},
-      {"32915 cut to 8 bytes", kMsgItem32915, host, 0.5f, 2, false, false},
+      {"32915 skips the age test", kGameMsgAmmoResyncA, host, 0.5f, 3, false, true},
+      {"32916 skips the age test", kGameMsgAmmoResyncB, owner, 0.5f, 3, false, true},
+      {"32916 from a stranger", kGameMsgAmmoResyncB, stranger, 0.5f, 3, false, false},
+      {"32915 cut to 8 bytes", kGameMsgAmmoResyncA, host, 0.5f, 2, false, false},
   };
   uint32_t n = 0;
   for (const auto& r : rows) {

@@ -66,8 +66,8 @@ TEST_F(HolderTest, MessagesReachTheSlotTheirTypeNames) {
   } rows[] = {
       {kMsgSlotSwitch, kWeaponGroupItem, 0, 1, 0}, {kMsgSlotSwitch, 0x9999, 0, 0, 0},
       {kMsgItemRequest, kOther, 0, 0, 1},          {kMsgSlotGive, kWeaponGroupWeapon, 1, 0, 0},
-      {kMsgItem32915, kOther, 0, 0, 1},            {kMsgItem32847, kOther, 1, 0, 0},
-      {kMsgItem32872, kWeaponGroupItem, 1, 0, 0},  {1, kWeaponGroupItem, 1, 1, 1},
+      {kGameMsgAmmoResyncA, kOther, 0, 0, 1},            {kGameMsgWeaponQuietA, kOther, 1, 0, 0},
+      {kGameMsgScopeGlint, kWeaponGroupItem, 1, 0, 0},  {1, kWeaponGroupItem, 1, 1, 1},
   };
   for (const auto& r : rows) {
     weapon->received = item->received = other->received = 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "animation/services/game_entities_plane_probes.h"
+#include "foundation/ids/entity_ids.h"
 #include "game/flow/services/game_entities_ghosts.h"
 #include "game/flow/services/game_entities_player_info.h"
 #include "game/characters/services/game_entities_player_teams.h"
@@ -225,13 +226,13 @@ TEST_F(NearbyTargetsTest, WeakSpotsMovementAndPlayerIdsComeFromTheBodiesAndThePl
   EXPECT_EQ(t.MovementLevel(9410), 0) << "no character";
   EXPECT_EQ(t.MovementLevel(4242), 0);
 
-  EXPECT_EQ(t.PlayerId(9401), 999u) << "no player records installed";
+  EXPECT_EQ(t.PlayerId(9401), kEntityGuidNone) << "no player records installed";
   PlayerRecords records;
   GameEntitiesPlayerInfo_Install(&records);
   EXPECT_EQ(t.PlayerId(9401), 1000u);
-  EXPECT_EQ(t.PlayerId(1000), 999u) << "the player's own entity is no body";
-  EXPECT_EQ(t.PlayerId(9402), 999u) << "a body no player controls";
-  EXPECT_EQ(t.PlayerId(999), 999u);
+  EXPECT_EQ(t.PlayerId(1000), kEntityGuidNone) << "the player's own entity is no body";
+  EXPECT_EQ(t.PlayerId(9402), kEntityGuidNone) << "a body no player controls";
+  EXPECT_EQ(t.PlayerId(kEntityGuidNone), kEntityGuidNone);
   GameEntitiesPlaneProbes_Install(nullptr);
   GameEntitiesGhosts_Install(nullptr);
   GameEntitiesPlayerInfo_Install(nullptr);

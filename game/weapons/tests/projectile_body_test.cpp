@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "game/entities/base/tests/game_entity_test_support.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/weapons/projectiles/projectile_body.h"
 #include "game/weapons/projectiles/projectile_def.h"
 #include "game/weapons/projectiles/projectile_messages.h"
@@ -101,7 +102,7 @@ TEST_F(ProjectileBodyTest, AttachToNoParentClearsTheKeyAndDetachOfAFreeBodyIsHan
   EXPECT_FALSE(b->IsAttached());
   // Body hits are the entity's concern: the body takes and ignores them.
   const uint8_t hit[120] = {};
-  EXPECT_TRUE(b->HandleMessage(Msg(32857, 10000070, hit, sizeof(hit), 1)));
+  EXPECT_TRUE(b->HandleMessage(Msg(kGameMsgBodyHitRaw, 10000070, hit, sizeof(hit), 1)));
 }
 
 // The running effect and the looping sound as a body meets them: a

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "animation/services/game_entities_plane_probes.h"
+#include "foundation/ids/entity_ids.h"
 #include "game/flow/services/game_entities_ghosts.h"
 #include "game/flow/services/game_entities_player_info.h"
 #include "game/characters/services/game_entities_player_teams.h"
@@ -80,11 +81,11 @@ struct ExplosionWorld : public AreaDamageWorld {
   }
   bool HasRuntimeBody(uint32_t) override { return false; }
   bool IsPlayerTarget(uint32_t) override { return false; }
-  bool IsPlayerEntity(uint32_t id) override { return id != 999 && id == playerOwner; }
+  bool IsPlayerEntity(uint32_t id) override { return id != kEntityGuidNone && id == playerOwner; }
   void TakeDamage(const DamageRecord& record) override { shotIds.push_back(DamageRecord_ShotId(record)); }
   static constexpr uint32_t kBystander = 7400;
   bool bystanderNear = false;
-  uint32_t playerOwner = 999;
+  uint32_t playerOwner = kEntityGuidNone;
   std::vector<uint32_t> excludedIds, shotIds;
 };
 

@@ -11,6 +11,7 @@
 #include "foundation/math/matrix3.h"
 #include "game/entities/base/game_entity.h"
 #include "game/entities/base/game_entity_body.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/flow/services/mp_service.h"
 #include "game/characters/actor/actor.h"
 #include "game/weapons/items/thrown_item.h"
@@ -652,7 +653,7 @@ TEST_F(ThrownItemTest, AQuickThrowMessageMarksARaiseOnAMachineWithoutAuthority) 
   ThrownItem* g = Grenade(1);
   ASSERT_NE(g, nullptr);
   NetMessage m{};
-  m.type = 32839;
+  m.type = kGameMsgItemRequest;
   m.sender = kNetMachineLocal;
   g->state = 5u << 4;
   g->HandleMessage(&m);

@@ -10,12 +10,13 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/ids/entity_ids.h"
 #include "foundation/math/quat.h"
 #include "foundation/math/vec.h"
 
 struct NetMessage;
 
-constexpr uint32_t kTeleportNoEntity = 999;
+constexpr uint32_t kTeleportNoEntity = kEntityGuidNone;
 constexpr uint32_t kTeleportSlotCount = 2;
 
 // The 72-byte payload of system message 185, little-endian as the

@@ -6,6 +6,7 @@
 #include "ai/actors/brains/tests/ai_actor_brain_fixture.h"
 #include "animation/services/camera_service.h"
 #include "animation/services/vehicle_service.h"
+#include "foundation/ids/entity_ids.h"
 #include "game/characters/actor/actor.h"
 
 namespace {
@@ -25,7 +26,7 @@ class TestTurrets : public VehicleService {
     m.m[0][0] = 0, m.m[2][0] = -1, m.m[0][2] = 1, m.m[2][2] = 0;
     return m;
   }
-  uint32_t user = 999;
+  uint32_t user = kEntityGuidNone;
   float yawArc = 0.0f;
 };
 
@@ -156,7 +157,7 @@ TEST_F(AIActorBrainAlertnessTest, ATakenOverTurretIsDroppedAtTheNextThinkUnlessI
   turrets.user = 777;
   b->turretInUse = b->turretReserved = b->turretOwnerMatches = 1;
   b->Update(0.1f);
-  EXPECT_EQ(b->turretId, 999u);
+  EXPECT_EQ(b->turretId, kEntityGuidNone);
   EXPECT_EQ(b->turretInUse + b->turretValid + b->turretReserved + b->turretOwnerMatches, 0);
   b->Update(0.1f);
   EXPECT_EQ(b->turretValid, 0);
@@ -171,7 +172,7 @@ TEST_F(AIActorBrainAlertnessTest, ATakenOverTurretIsDroppedAtTheNextThinkUnlessI
   // A turret that is gone is dropped even when it was the own one.
   b->turretId = c->turretId = 62;
   b->Update(0.1f);
-  EXPECT_EQ(b->turretId, 999u);
+  EXPECT_EQ(b->turretId, kEntityGuidNone);
 }
 
 TEST_F(AIActorBrainAlertnessTest, ValidatingATurretReservesItOrGivesItUp) {
@@ -185,12 +186,12 @@ TEST_F(AIActorBrainAlertnessTest, ValidatingATurretReservesItOrGivesItUp) {
     uint8_t reserved;
   };
   const Case cases[] = {
-      {"manned by this soldier", 60, 999, 500, 60, 1},
-      {"manned by another", 60, 999, 777, 999, 0},
-      {"manned by nobody", 60, 999, 999, 999, 0},
-      {"gone", 62, 999, 500, 999, 0},
-      {"the own mounted turret, whatever it names", 61, 61, 999, 61, 1},
-      {"no turret", 999, 999, 500, 999, 0},
+      {"manned by this soldier", 60, kEntityGuidNone, 500, 60, 1},
+      {"manned by another", 60, kEntityGuidNone, 777, kEntityGuidNone, 0},
+      {"manned by nobody", 60, kEntityGuidNone, kEntityGuidNone, kEntityGuidNone, 0},
+      {"gone", 62, kEntityGuidNone, 500, kEntityGuidNone, 0},
+      {"the own mounted turret, whatever it names", 61, 61, kEntityGuidNone, 61, 1},
+      {"no turret", kEntityGuidNone, kEntityGuidNone, 500, kEntityGuidNone, 0},
   };
   for (const Case& k : cases) {
     b->turretId = k.turret;
@@ -201,8 +202,8 @@ TEST_F(AIActorBrainAlertnessTest, ValidatingATurretReservesItOrGivesItUp) {
     b->ValidateTurret();
     EXPECT_EQ(b->turretId, k.keptId) << k.what;
     EXPECT_EQ(b->turretReserved, k.reserved) << k.what;
-    if (k.turret != 999) {
-      EXPECT_EQ(b->turretInUse, k.keptId == 999 ? 0 : 1) << k.what;
+    if (k.turret != kEntityGuidNone) {
+      EXPECT_EQ(b->turretInUse, k.keptId == kEntityGuidNone ? 0 : 1) << k.what;
     }
   }
 }

@@ -4,6 +4,7 @@
 // calmed member, and the Character asking its brain first.
 #include "ai/actors/brains/tests/ai_actor_brain_fixture.h"
 #include "animation/services/game_weapons_hands.h"
+#include "foundation/ids/entity_ids.h"
 #include "game/flow/services/game_weapons_module.h"
 #include "animation/services/game_weapons_damage_records.h"
 #include "animation/services/game_weapons_holders.h"
@@ -151,7 +152,7 @@ TEST_F(AIActorBrainBlackboardTest, EmptyRouteNodeAndTurretReferencesCarryTheirCl
   };
   b->turretId = 61;
   const Case cases[] = {{0xd8e16d2du, 999, 32783}, {0x8c737b49u, 999, 53}, {0xe6ad1907u, 61, 32792},
-                        {0xad3c592bu, 999, 32769}};
+                        {0xad3c592bu, kEntityGuidNone, 32769}};
   for (const Case& k : cases) {
     ASSERT_TRUE(b->GetProperty(k.key, &v, nullptr)) << std::hex << k.key;
     const VariantEntityRef* r = Variant_Cast<VariantEntityRef>(v.value);
@@ -257,7 +258,7 @@ TEST_F(AIActorBrainBlackboardTest, ThePartnerKeysReadTheChosenSideAndADeadPartne
   partner->health = 0.0f;
   b->flags |= kBTInstanceEnabled;
   b->Update(0.0f);
-  EXPECT_EQ(b->partnerId, 999u);
+  EXPECT_EQ(b->partnerId, kEntityGuidNone);
   EXPECT_EQ(partner->stateFlags & 0x100u, 0u);
 }
 

@@ -16,6 +16,7 @@
 #include "ai/actors/tasks/tactical_path_tasks.h"
 #include "ai/actors/tasks/turn_to_task.h"
 #include "ai/behaviour/core/bt_node.h"
+#include "foundation/ids/entity_ids.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ TEST_F(AIActorBrainFactoryTest, EachTaskStartsWithItsInitialFields) {
   }
   {
     auto* n = static_cast<BTShootAtTargetNode*>(make(1002));
-    EXPECT_EQ(n->targetId, 999u);
+    EXPECT_EQ(n->targetId, kEntityGuidNone);
     EXPECT_EQ(n->firing | n->finishWhenEmpty | n->glintDelayStarted | n->holdFireSent | n->savedWeaponRaised, 0);
     EXPECT_EQ(n->preShotDelay, 0.0f);
     EXPECT_EQ(n->state, 1u);
@@ -91,7 +92,7 @@ TEST_F(AIActorBrainFactoryTest, EachTaskStartsWithItsInitialFields) {
   }
   {
     auto* n = static_cast<BTChooseCoverPositionNode*>(make(1014));
-    EXPECT_EQ(n->coverId, 999u);
+    EXPECT_EQ(n->coverId, kEntityGuidNone);
     EXPECT_TRUE(IsOrigin(n->threatPoint) && IsOrigin(n->position));
     EXPECT_EQ(n->orientation.w, 1.0f);
     EXPECT_EQ(n->hasThreatPoint, 1);
@@ -108,14 +109,14 @@ TEST_F(AIActorBrainFactoryTest, EachTaskStartsWithItsInitialFields) {
     EXPECT_EQ(n->candidateSlot, 8u);
     EXPECT_EQ(n->postureIndex, 3u);
     EXPECT_EQ(n->desiredPostureIndex, 3u);
-    EXPECT_EQ(n->sniperPointId, 999u);
+    EXPECT_EQ(n->sniperPointId, kEntityGuidNone);
     EXPECT_TRUE(IsOrigin(n->lookDirection));
     n->~BTWatchFromSniperPointNode();
   }
   {
     auto* n = static_cast<BTGrenadeReactionNode*>(make(1031));
     EXPECT_EQ(n->phase, 8u);
-    EXPECT_EQ(n->grenadeId, 999u);
+    EXPECT_EQ(n->grenadeId, kEntityGuidNone);
     EXPECT_EQ(n->fleeQuery, nullptr);
     EXPECT_EQ(n->avoidQuery, nullptr);
     n->~BTGrenadeReactionNode();
@@ -125,7 +126,7 @@ TEST_F(AIActorBrainFactoryTest, EachTaskStartsWithItsInitialFields) {
     EXPECT_EQ(n->policy, 1);
     EXPECT_EQ(n->currentPhase, 0u);
     EXPECT_EQ(n->pendingPhase, 7u);
-    EXPECT_EQ(n->subjectId, 999u);
+    EXPECT_EQ(n->subjectId, kEntityGuidNone);
     EXPECT_EQ(n->subjectClass, 56u);
     n->~BTPhaseCycleNode();
   }
@@ -141,12 +142,12 @@ TEST_F(AIActorBrainFactoryTest, EachTaskStartsWithItsInitialFields) {
                         : code == 3001 ? static_cast<BTAttachToEntityNode*>(n)->parentId
                         : code == 806  ? static_cast<BTOccupyNodeNode*>(n)->nodeGuid
                                        : static_cast<BTSetSniperPointNode*>(n)->value;
-    EXPECT_EQ(id, 999u) << code;
+    EXPECT_EQ(id, kEntityGuidNone) << code;
     n->~BTNode();
   }
   {
     auto* n = static_cast<CharacterMoveTask*>(make(5));
-    EXPECT_EQ(n->detourObstacle, 999u);
+    EXPECT_EQ(n->detourObstacle, kEntityGuidNone);
     EXPECT_EQ(n->detourPoint, nullptr);
     n->~CharacterMoveTask();
   }

@@ -7,6 +7,7 @@
 #include "ai/actors/brains/tests/ai_actor_brain_fixture.h"
 #include "ai/actors/perception/ai_targeting.h"
 #include "ai/actors/perception/hearing_sensor.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/streams/variant.h"
 #include "game/characters/character/character.h"
 #include "game/flow/services/game_entities_player_info.h"
@@ -142,7 +143,7 @@ TEST_F(AIActorBrainKnowledgeTest, RecentShotsCountLiveSniperGunfireWithinTheWind
 
 TEST_F(AIActorBrainKnowledgeTest, ATouchReachesTheTouchSensorFromTheBrainsPosition) {
   Other(502, 2, Vec3{3, 0, 4}, true);
-  brain->ReportTouch(999, 0, 1);
+  brain->ReportTouch(kEntityGuidNone, 0, 1);
   brain->ReportTouch(777, 0, 1);  // no such entity
   EXPECT_EQ(t->touch->records.elementCount, 0u);
   brain->ReportTouch(502, 0, 1);

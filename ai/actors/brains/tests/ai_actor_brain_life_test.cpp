@@ -6,6 +6,7 @@
 #include "ai/actors/brains/tests/ai_actor_brain_fixture.h"
 #include "ai/actors/perception/ai_targeting.h"
 #include "ai/actors/perception/known_target.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/memory/heap.h"
 #include "foundation/text/name_hash.h"
 #include "foundation/time/timer_list.h"
@@ -93,7 +94,7 @@ TEST_F(AIActorBrainLifeTest, StartAndStopForgetTheTacticalRoute) {
   };
   auto forgotten = [b] {
     return b->route.nodes == nullptr && b->route.count == 0 && b->route.cursor == 0 && b->route.startNodeId == 999 &&
-           b->route.goalNodeId == 999;
+           b->route.goalNodeId == kEntityGuidNone;
   };
   give();
   b->Init();
@@ -298,9 +299,9 @@ TEST_F(AIActorBrainLifeTest, SquadJoin) {
     uintptr_t joined;  // 0 none
   } rows[] = {
       {"own squad", 70, kFactionGerman, true, 2},
-      {"faction's default", 999, kFactionAllied, true, 1},
-      {"another team", 999, 0x1234u, true, 0},
-      {"refused", 999, kFactionRussian, false, 0},
+      {"faction's default", kEntityGuidNone, kFactionAllied, true, 1},
+      {"another team", kEntityGuidNone, 0x1234u, true, 0},
+      {"refused", kEntityGuidNone, kFactionRussian, false, 0},
   };
   EntityGuid guid = 600;
   for (const Row& r : rows) {
@@ -336,7 +337,7 @@ TEST_F(AIActorBrainLifeTest, ASquadGivenToARunningSoldierIsJoined) {
       {"running", true, 100.0f, 70, 2},
       {"not enabled yet: the enable joins", false, 100.0f, 70, 0},
       {"dead", true, 0.0f, 70, 0},
-      {"no squad: the faction's default", true, 100.0f, 999, 1},
+      {"no squad: the faction's default", true, 100.0f, kEntityGuidNone, 1},
   };
   EntityGuid guid = 620;
   for (const Row& r : rows) {

@@ -7,6 +7,7 @@
 #include "ai/actors/brains/tests/ai_actor_brain_fixture.h"
 #include "ai/actors/perception/ai_targeting.h"
 #include "ai/actors/perception/hearing_sensor.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/time/random.h"
 #include "foundation/streams/memory_stream.h"
 #include "game/characters/character/character.h"
@@ -200,7 +201,7 @@ TEST_F(AIActorBrainShotsTest, TheServicePlacesShotsOnlyForActorBrains) {
   BTInstance plain(nullptr);
   EXPECT_FALSE(plain.IsA(kAIActorBrainTypeId));
   EXPECT_FALSE(AIActors_Service()->AIActorBrain_GetShotDirection(&plain, Vec3{0, 0, 0}, &d));
-  EXPECT_EQ(AIActors_Service()->AIActorBrain_GetTargetId(&plain), 999u);
+  EXPECT_EQ(AIActors_Service()->AIActorBrain_GetTargetId(&plain), kEntityGuidNone);
   EXPECT_FALSE(AIActors_Service()->AIActorBrain_GetShotDirection(nullptr, Vec3{0, 0, 0}, &d));
 }
 

@@ -4,6 +4,7 @@
 #include "ai/actors/brains/tests/ai_actor_brain_fixture.h"
 #include "ai/behaviour/core/bt_node.h"
 #include "ai/behaviour/nodes/bt_composite_nodes.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/streams/memory_stream.h"
 #include "tools/ai_brain_writer.h"
 
@@ -153,11 +154,11 @@ TEST_F(AIActorBrainStreamTest, OlderNewerAndShortStreams) {
   ASSERT_TRUE(Loaded(b, Written(v7)));
   EXPECT_EQ(b->profileState, 2);
   EXPECT_EQ(b->wasAlerted, 0);
-  EXPECT_EQ(b->sniperPointId, 999u);
+  EXPECT_EQ(b->sniperPointId, kEntityGuidNone);
   EXPECT_EQ(b->warningShots, 3);
   EXPECT_EQ(b->burstIndex, 4);
   EXPECT_EQ(b->pendingTreeId, -1);
-  EXPECT_EQ(b->sniperRefPrevious.guid, 999u);
+  EXPECT_EQ(b->sniperRefPrevious.guid, kEntityGuidNone);
 
   // Version 1 names the default tree and has no profile state (0).
   AIBrainStreamSpec v1;
@@ -227,10 +228,10 @@ TEST_F(AIActorBrainStreamTest, ScriptedTargetMessage) {
     uint16_t expectClass;
   } rows[] = {
       {"entity with a position", 0, 1, 510, 510, 32769},
-      {"squad", 0, 1, 520, 999, 0},
+      {"squad", 0, 1, 520, kEntityGuidNone, 0},
       {"no such entity", 0, 1, 530, 530, 0},
-      {"kind other than 1", 0, 2, 510, 999, 0},
-      {"mode 1", 1, 1, 510, 999, 0},
+      {"kind other than 1", 0, 2, 510, kEntityGuidNone, 0},
+      {"mode 1", 1, 1, 510, kEntityGuidNone, 0},
   };
   for (const Row& r : rows) {
     b->scriptedTarget = {5, 5, 0};

@@ -10,6 +10,7 @@
 #include "ai/actors/perception/known_target.h"
 #include "ai/actors/system/ai_tuning.h"
 #include "animation/services/game_entities_plane_probes.h"
+#include "foundation/ids/entity_ids.h"
 #include "game/cameras/services/game_entities_x_ray.h"
 #include "game/flow/services/game_entities_ghosts.h"
 #include "game/flow/services/game_entities_player_info.h"
@@ -165,7 +166,7 @@ TEST_F(AIModuleTest, PostTable) {
       {"masker elsewhere", 42, 1, 60, true, true, kUserGuid, {0, 0, 0}, true, 42, 0, 1},
       {"turret counts as its user", kTurretGuid, 2, 60, false, true, kUserGuid, {0, 0, 0}, true, kUserGuid,
        kCharacterClass, 0},
-      {"turret without a user", kTurretGuid, 1, 60, false, true, 999, {0, 0, 0}, false, 0, 0, 1},
+      {"turret without a user", kTurretGuid, 1, 60, false, true, kEntityGuidNone, {0, 0, 0}, false, 0, 0, 1},
       {"turret not found", kTurretGuid, 2, 60, false, false, kUserGuid, {0, 0, 0}, false, 0, 0, 0},
       {"projectile without its body keeps its guid", kProjectileGuid, 2, 60, false, true, kUserGuid, {0, 0, 0},
        true, kProjectileGuid, 32779, 0},
@@ -291,7 +292,7 @@ TEST_F(AIModuleTest, TheAvoidanceListTicksEveryFrame) {
 TEST_F(AIModuleTest, KnowledgePoolGivesEmptyRecordsAndSurvivesNoShutdown) {
   AIKnownTarget* t = AIKnowledgePool_Alloc();
   ASSERT_NE(t, nullptr);
-  EXPECT_EQ(t->entityId, 999u);
+  EXPECT_EQ(t->entityId, kEntityGuidNone);
   EXPECT_EQ(t->sense, -1);
   EXPECT_EQ(t->timer, 1e30f);
   AIKnowledgePool_Free(t);

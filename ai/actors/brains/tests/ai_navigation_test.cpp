@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ai/actors/navigation/tests/nav_test_graph.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/navigation/waypoint_dir_table.h"
 #include "foundation/streams/memory_stream.h"
 
@@ -89,7 +90,7 @@ TEST_F(AINavigationTest, TheSettingsStandForTheRadiusAndReadTheirRecords) {
 
   WaypointQueryDef* engine = AINavigation_CreateParam(100);
   EXPECT_TRUE(engine && engine->IsA(100) && !engine->IsA(1001));
-  EXPECT_EQ(AINavigation_CreateParam(999), nullptr);
+  EXPECT_EQ(AINavigation_CreateParam(kEntityGuidNone), nullptr);
   for (WaypointQueryDef* d : {side, static_cast<WaypointQueryDef*>(back), static_cast<WaypointQueryDef*>(later), dir,
                               dirBack, engine})
     delete d;

@@ -17,6 +17,7 @@
 #include "ai/actors/perception/known_target.h"
 #include "ai/behaviour/core/bt_instance.h"
 #include "ai/behaviour/game/bt_game_defs.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/navigation/waypoint_table.h"
 #include "foundation/streams/memory_stream.h"
 #include "foundation/text/name_hash.h"
@@ -363,7 +364,7 @@ TEST_F(CharacterMoveTaskTest, StopForgetsTheWalkAndTheBrainBuildsTheTaskForType5
   EXPECT_EQ(soldier->gait, 0);
   EXPECT_EQ(task->hasArrivalOrientation, 0);
   EXPECT_EQ(task->detourActive, 0);
-  EXPECT_EQ(task->detourObstacle, 999u);
+  EXPECT_EQ(task->detourObstacle, kEntityGuidNone);
   EXPECT_EQ(task->mode, 0);
   EXPECT_NEAR(brain->lookRange, 62.831856f, 1e-4f);
 
@@ -374,7 +375,7 @@ TEST_F(CharacterMoveTaskTest, StopForgetsTheWalkAndTheBrainBuildsTheTaskForType5
   EXPECT_TRUE(made->IsA(5));
   auto* move = static_cast<CharacterMoveTask*>(made);
   EXPECT_EQ(move->behaviours[0], &move->follow);
-  EXPECT_EQ(move->detourObstacle, 999u);
+  EXPECT_EQ(move->detourObstacle, kEntityGuidNone);
   move->~CharacterMoveTask();
 }
 
@@ -499,7 +500,7 @@ TEST_F(CharacterDetourTest, GoesRoundAStandingSoldierOnTheSideTheWayBends) {
   brain->obstacles.found.head->record->bounds.maxX += 1.0f;
   task->CheckDetour();
   EXPECT_EQ(task->detourActive, 0);
-  EXPECT_EQ(task->detourObstacle, 999u);
+  EXPECT_EQ(task->detourObstacle, kEntityGuidNone);
   EXPECT_EQ(Points().size(), 5u);
 }
 
@@ -512,7 +513,7 @@ TEST_F(CharacterDetourTest, ASteeringTargetInsideTheBypassedSoldierFailsTheMoveU
     AvoidanceList_Clear(&brain->obstacles.found);
     List(Body(500, 0, 3, kSoldierHalf));
     task->detourActive = 0;
-    task->detourObstacle = 999;
+    task->detourObstacle = kEntityGuidNone;
     task->flags &= ~(kBTNodeDone | kBTNodeFailed);
     task->PlanDetours();
     ASSERT_EQ(task->detourObstacle, 500u);

@@ -11,6 +11,7 @@
 #include "ai/actors/movement/tests/tactical_graph_double.h"
 #include "ai/actors/tasks/tactical_path_tasks.h"
 #include "animation/services/game_entities_plane_probes.h"
+#include "foundation/ids/entity_ids.h"
 #include "game/cameras/services/game_entities_x_ray.h"
 #include "game/flow/services/game_entities_ghosts.h"
 #include "game/flow/services/game_entities_player_info.h"
@@ -60,11 +61,11 @@ TEST_F(TacticalRouteTest, StartPickTakesTheNearestForwardNode) {
   EXPECT_EQ(TacticalNode_PickStart({0, 0, 0}, {1, 0, 0}), 3u);
   EXPECT_EQ(TacticalNode_PickStart({0, 0, 0}, {-1, 0, 0}), 1u);
   // Nothing on the forward side.
-  EXPECT_EQ(TacticalNode_PickStart({10, 0, 0}, {1, 0, 0}), 999u);
+  EXPECT_EQ(TacticalNode_PickStart({10, 0, 0}, {1, 0, 0}), kEntityGuidNone);
   // A node standing on the point counts (its zero offset is not behind).
   EXPECT_EQ(TacticalNode_PickStart({5, 0, 0}, {1, 0, 0}), 2u);
   graph.nodes.clear();
-  EXPECT_EQ(TacticalNode_PickStart({0, 0, 0}, {1, 0, 0}), 999u);
+  EXPECT_EQ(TacticalNode_PickStart({0, 0, 0}, {1, 0, 0}), kEntityGuidNone);
 }
 
 TEST_F(TacticalRouteTest, GoalPickPrefersTheAlignedNodeUnlessMuchFarther) {
@@ -81,7 +82,7 @@ TEST_F(TacticalRouteTest, GoalPickPrefersTheAlignedNodeUnlessMuchFarther) {
     EXPECT_EQ(TacticalNode_PickGoal({0, 0, 0}, {0, 0, 1}), r.expected) << r.alignedAt;
   }
   graph.nodes.clear();
-  EXPECT_EQ(TacticalNode_PickGoal({0, 0, 0}, {0, 0, 1}), 999u);
+  EXPECT_EQ(TacticalNode_PickGoal({0, 0, 0}, {0, 0, 1}), kEntityGuidNone);
 }
 
 TEST_F(TacticalRouteTest, HopSearchFindsTheFewestLinksStartFirst) {
@@ -165,11 +166,11 @@ TEST_F(TacticalRouteTest, BrainPlansOverTheServiceNodes) {
   };
   EXPECT_EQ(node(), 1u);
   brain.route.cursor = 3;
-  EXPECT_EQ(node(), 999u);
+  EXPECT_EQ(node(), kEntityGuidNone);
   VariantPtr_Release(&v);
   // No node ahead of the start point: the plan fails and the route is empty.
   EXPECT_FALSE(TacticalPath_Plan(&brain, {0, 0, 45}, {0, 0, 90}, 0));
-  EXPECT_EQ(brain.route.startNodeId, 999u);
+  EXPECT_EQ(brain.route.startNodeId, kEntityGuidNone);
   EXPECT_EQ(brain.route.count, 0u);
   EXPECT_EQ(brain.route.nodes, nullptr);
 }

@@ -12,6 +12,7 @@
 #include "ai/actors/navigation/waypoint_query_node.h"
 #include "animation/services/engine_entity_service.h"
 #include "foundation/containers/list.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/math/quat.h"
 #include "foundation/memory/block_pool.h"
 #include "foundation/memory/heap.h"
@@ -273,7 +274,7 @@ TEST_F(NavServiceTest, BindingsKeepTheFirstRecordOfAWaypoint) {
   ASSERT_TRUE(WaypointNodeBindings_Find(3, &ids, &n));
   ASSERT_EQ(n, 2u);
   EXPECT_EQ(ids[1], 11u);
-  ASSERT_TRUE(WaypointNodeBindings_Find(999, &ids, &n));
+  ASSERT_TRUE(WaypointNodeBindings_Find(kEntityGuidNone, &ids, &n));
   EXPECT_EQ(ids[0], 13u);
   ASSERT_TRUE(WaypointNodeBindings_Find(4, &ids, &n));
   EXPECT_EQ(n, 0u);

@@ -8,6 +8,7 @@
 #include "ai/actors/navigation/waypoint_graph.h"
 #include "entity/objects/physical/physical_services.h"
 #include "foundation/containers/list.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/navigation/waypoint_tree.h"
 
 namespace {
@@ -261,7 +262,7 @@ TEST_F(WaypointGraphTest, BlockingCountsPerLinkAndQueuesTheWaypointOnce) {
   EXPECT_EQ(w.links[0].blockCount, 0);
   // Out of range: ignored.
   WaypointGraph_SetLinkBlocked(mid, 2, true);
-  WaypointGraph_SetLinkBlocked(999, 0, true);
+  WaypointGraph_SetLinkBlocked(kEntityGuidNone, 0, true);
   EXPECT_EQ(dirty->count, 1u);
   WaypointDirtyList_Clear();
   EXPECT_EQ(dirty->count, 0u);

@@ -4,6 +4,7 @@
 #include "ai/actors/brains/tests/ai_actor_brain_fixture.h"
 #include "ai/actors/perception/ai_targeting.h"
 #include "ai/actors/perception/touch_sensor.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/memory_stream.h"
 #include "game/flow/services/ai_service.h"
@@ -47,8 +48,8 @@ class TargetingTestEntities : public BrainTestSquads {
     return true;
   }
   uint32_t players = 1;
-  uint32_t playerCharacter = 999;
-  uint32_t playerInfo = 999;
+  uint32_t playerCharacter = kEntityGuidNone;
+  uint32_t playerInfo = kEntityGuidNone;
   uint32_t playerRole = 0;
 };
 
@@ -119,20 +120,20 @@ TEST_F(TargetingTest, FilterAnswersByPolarityAndMode) {
   };
   const uint32_t f = 610, p = 620, s = 600;
   const Case cases[] = {
-      {kAIFilterOff, 0, kFactionAllied, 999, f, false, false},    // off: nothing either way
-      {kAIFilterPrefer, 0, kFactionAllied, 999, f, true, false},  // team hash
-      {kAIFilterPrefer, 0, kFactionAllied, 999, s, false, false},
-      {kAIFilterExclude, 0, kFactionAllied, 999, f, false, true},
-      {kAIFilterPrefer, 0, kFactionAllied, 999, 999, false, false},  // never 999
+      {kAIFilterOff, 0, kFactionAllied, kEntityGuidNone, f, false, false},    // off: nothing either way
+      {kAIFilterPrefer, 0, kFactionAllied, kEntityGuidNone, f, true, false},  // team hash
+      {kAIFilterPrefer, 0, kFactionAllied, kEntityGuidNone, s, false, false},
+      {kAIFilterExclude, 0, kFactionAllied, kEntityGuidNone, f, false, true},
+      {kAIFilterPrefer, 0, kFactionAllied, kEntityGuidNone, kEntityGuidNone, false, false},  // never 999
       {kAIFilterPrefer, 1, 0, 70, f, true, false},                   // a squad's member
       {kAIFilterPrefer, 1, 0, 70, s, false, false},
       {kAIFilterPrefer, 1, 0, 610, f, true, false},  // the reference itself
       {kAIFilterPrefer, 1, 0, 700, p, true, false},  // a player info's character
-      {kAIFilterPrefer, 4, 0, 999, f, true, false},  // not player-controlled
-      {kAIFilterPrefer, 4, 0, 999, p, false, false},
-      {kAIFilterPrefer, 5, 0, 999, p, true, false},  // role 0
-      {kAIFilterPrefer, 6, 0, 999, p, false, false},
-      {kAIFilterExclude, 7, 0, 999, f, false, false},  // an unknown mode: never
+      {kAIFilterPrefer, 4, 0, kEntityGuidNone, f, true, false},  // not player-controlled
+      {kAIFilterPrefer, 4, 0, kEntityGuidNone, p, false, false},
+      {kAIFilterPrefer, 5, 0, kEntityGuidNone, p, true, false},  // role 0
+      {kAIFilterPrefer, 6, 0, kEntityGuidNone, p, false, false},
+      {kAIFilterExclude, 7, 0, kEntityGuidNone, f, false, false},  // an unknown mode: never
   };
   for (const Case& c : cases) {
     t->SetFilter(c.polarity, c.mode, c.value, c.reference);
@@ -143,7 +144,7 @@ TEST_F(TargetingTest, FilterAnswersByPolarityAndMode) {
 }
 
 TEST_F(TargetingTest, FilterMessageSetsTheFilterAndShortOnesAreDropped) {
-  uint32_t words[4] = {kAIFilterExclude, 0, kFactionAllied, 999};
+  uint32_t words[4] = {kAIFilterExclude, 0, kFactionAllied, kEntityGuidNone};
   NetMessage m{};
   m.type = kAIMessageTargetFilter;
   m.sender = kNetMachineLocal;
@@ -173,7 +174,7 @@ TEST_F(TargetingTest, ScriptedTargetOverridesTheSensorsUntilRemoved) {
   EXPECT_EQ(t->scriptedRecord->sourcePos.x, 40.0f);
   EXPECT_GT(t->scriptedRecord->distance, 50.0f);
 
-  brain->scriptedTarget = AIActorBrain::EntityRef{999, 0, 0};
+  brain->scriptedTarget = AIActorBrain::EntityRef{kEntityGuidNone, 0, 0};
   brain->UpdateTargeting();
   EXPECT_EQ(t->scriptedRecord, nullptr);
   ASSERT_NE(t->GetCurrentTarget(), nullptr);
@@ -226,7 +227,7 @@ TEST_F(TargetingTest, ForgetAllButTargetKeepsTheTargetsSense) {
 // The brain's record round trip carries the targeting record.
 TEST_F(TargetingTest, CheckpointCarriesTheTargetAndTheFilter) {
   Touched(foe, 1);
-  t->SetFilter(kAIFilterPrefer, 0, kFactionAllied, 999);
+  t->SetFilter(kAIFilterPrefer, 0, kFactionAllied, kEntityGuidNone);
   brain->UpdateTargeting();
   const std::vector<uint8_t> saved = Saved(brain);
   AIActorBrain* other = BrainOf(self);

@@ -6,6 +6,7 @@
 #include "ai/actors/brains/tests/ai_actor_brain_fixture.h"
 #include "ai/actors/perception/ai_targeting.h"
 #include "ai/actors/perception/hearing_sensor.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/text/name_hash.h"
 #include "game/flow/services/ai_service.h"
 #include "animation/services/vehicle_service.h"
@@ -41,7 +42,7 @@ constexpr uint32_t kHeardFar = 0x10004u, kSpecialA = 0x10001u, kSpecialB = 0x100
 class HearingTestEntities : public BrainTestSquads {
  public:
   uint32_t LocalPlayerEntityId() override { return localPlayer; }
-  uint32_t localPlayer = 999;
+  uint32_t localPlayer = kEntityGuidNone;
 };
 
 // Vehicle 830 is of the German team, 831 of the Allied one.
@@ -204,7 +205,7 @@ TEST_F(HearingSensorTest, ANewExplosionIsCalledOutOnce) {
 }
 
 TEST_F(HearingSensorTest, RecordsAgeAndAreForgottenWhereTheSquadLetsThem) {
-  for (uint32_t squadId : {70u, 999u}) {
+  for (uint32_t squadId : {70u, kEntityGuidNone}) {
     self->squadId = squadId;
     self->faction = squadId == 70 ? kFactionGerman : 0x1234u;
     hearing->Clear();
@@ -243,7 +244,7 @@ TEST_F(HearingSensorTest, MessagesMakeAwareAndForget) {
   EXPECT_EQ(t->state, uint32_t(kAIKnownRemembered));
   EXPECT_FLOAT_EQ(t->knownPos.y, -1.7f);
   EXPECT_EQ(t->sourcePos.x, 5.0f);
-  EXPECT_TRUE(Message(kAIMessageMakeAware, 1, 2, 999));  // nothing there: handled, no record
+  EXPECT_TRUE(Message(kAIMessageMakeAware, 1, 2, kEntityGuidNone));  // nothing there: handled, no record
   EXPECT_EQ(hearing->count, 1u);
   uint32_t words[4] = {1, 2, foe->guid, 0};
   NetMessage remote{};
@@ -263,7 +264,7 @@ TEST_F(HearingSensorTest, AStartedSoldierHearsAFootstepAndTargetsItsSource) {
   brain->defaultTreeId = 0x7101u;
   brain->Init();
   Enable(brain);
-  EXPECT_EQ(AiService_Get()->AIActorBrain_GetTargetId(brain), 999u);
+  EXPECT_EQ(AiService_Get()->AIActorBrain_GetTargetId(brain), kEntityGuidNone);
   AIStimulus_Post(foe->guid, Vec3{5, 0, 0}, 1, 10.0f);
   for (int i = 0; i < 5; ++i) Frame();  // the sense timer runs every 0.3 s
   EXPECT_EQ(AiService_Get()->AIActorBrain_GetTargetId(brain), foe->guid);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ai/actors/perception/known_target.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/streams/memory_stream.h"
 
 namespace {
@@ -90,7 +91,7 @@ TEST(KnownTargetRecord, OlderVersionsTakeTheirFallbacks) {
   EXPECT_EQ(back.state, t.kind);
   EXPECT_EQ(back.preferred, 0);
   EXPECT_EQ(back.sinceNoticed, 0.0f);
-  EXPECT_EQ(back.reporterId, 999u);
+  EXPECT_EQ(back.reporterId, kEntityGuidNone);
   EXPECT_EQ(back.sourcePos.x, t.knownPos.x);
   EXPECT_EQ(back.sourcePos.z, t.knownPos.z);
   EXPECT_EQ(back.sequence, 0u);

@@ -12,6 +12,7 @@
 #include "foundation/streams/curve.h"
 #include "foundation/streams/memory_stream.h"
 #include "foundation/text/name_hash.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/flow/services/ai_service.h"
 #include "network/base/net_message.h"
 #include "physics/geometry/ray_query.h"
@@ -386,17 +387,17 @@ TEST_F(SightSensorTest, MessagesMakeAwareAndForget) {
     m.payloadLength = uint16_t(length);
     return sight->HandleMessage(&m);
   };
-  EXPECT_FALSE(send(32777, 0, 15, kNetMachineLocal));  // short: dropped whole
-  EXPECT_FALSE(send(32777, 0, 16, 3));                 // another machine
-  EXPECT_FALSE(send(32777, 1, 16, kNetMachineLocal));  // the hearing's
+  EXPECT_FALSE(send(kGameMsgAIMakeAware, 0, 15, kNetMachineLocal));  // short: dropped whole
+  EXPECT_FALSE(send(kGameMsgAIMakeAware, 0, 16, 3));                 // another machine
+  EXPECT_FALSE(send(kGameMsgAIMakeAware, 1, 16, kNetMachineLocal));  // the hearing's
   EXPECT_EQ(sight->FindByEntity(foe->guid), nullptr);
-  EXPECT_TRUE(send(32777, 0, 16, kNetMachineLocal));
+  EXPECT_TRUE(send(kGameMsgAIMakeAware, 0, 16, kNetMachineLocal));
   AIKnownTarget* r = sight->FindByEntity(foe->guid);
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->state, uint32_t(kAIKnownRemembered));
   EXPECT_EQ(r->score, 7.0f);
   EXPECT_EQ(r->sense, kAISenseSight);
-  EXPECT_TRUE(send(32778, 0, 16, kNetMachineLocal));
+  EXPECT_TRUE(send(kGameMsgAIForget, 0, 16, kNetMachineLocal));
   EXPECT_EQ(sight->FindByEntity(foe->guid), nullptr);
 }
 

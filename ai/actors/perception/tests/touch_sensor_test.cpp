@@ -2,6 +2,7 @@
 // age and are forgotten, and what it offers the squad.
 #include "ai/actors/brains/tests/ai_actor_brain_fixture.h"
 #include "ai/actors/perception/touch_sensor.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/text/name_hash.h"
 #include "resources/tests/model_test_support.h"
 #include "tools/blueprint_writer.h"
@@ -69,8 +70,8 @@ TEST_F(TouchSensorTest, RecordsAgeAndAreForgottenOnlyWhereTheSquadLetsThem) {
   } rows[] = {
       {"squad that does not hold", 70, kFactionGerman, false, true, true},
       {"squad that holds", 70, kFactionGerman, true, true, false},
-      {"no squad", 999, 0x1234u, false, true, false},
-      {"no owner", 999, 0x1234u, false, false, true},
+      {"no squad", kEntityGuidNone, 0x1234u, false, true, false},
+      {"no owner", kEntityGuidNone, 0x1234u, false, false, true},
   };
   for (const Row& r : rows) {
     self->squadId = r.squadId;
@@ -89,7 +90,7 @@ TEST_F(TouchSensorTest, RecordsAgeAndAreForgottenOnlyWhereTheSquadLetsThem) {
     EXPECT_EQ(s.FindByEntity(foe->guid) == nullptr, r.forgets) << r.what;
   }
   // A touching character that died or went is dropped.
-  self->squadId = 999;
+  self->squadId = kEntityGuidNone;
   self->faction = 0x1234u;
   AITouchSensor s(&owner_, self);
   Touch(&s, foe, 0);

@@ -15,6 +15,7 @@
 #include "entity/core/guid_table.h"
 #include "entity/objects/game_object.h"
 #include "entity/objects/physical/physical_object.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/streams/memory_stream.h"
 #include "foundation/time/clock.h"
 #include "foundation/time/timer_list.h"
@@ -107,11 +108,11 @@ TEST_F(AISystemTest, FrameOrder) {
 
 TEST_F(AISystemTest, InstanceListAndLookup) {
   const uint32_t before = AIInstanceList_Count();
-  AITestOwner none(999), some(55);
+  AITestOwner none(kEntityGuidNone), some(55);
   {
     AITestInstance a(&none, "A"), b(&some, "B");
     EXPECT_EQ(AIInstanceList_Count(), before + 2);
-    EXPECT_EQ(AIInstance_FindByOwner(999), nullptr);
+    EXPECT_EQ(AIInstance_FindByOwner(kEntityGuidNone), nullptr);
     EXPECT_EQ(AIInstance_FindByOwner(55), &b);
     EXPECT_EQ(AIInstance_FindByOwner(56), nullptr);
   }

@@ -3,6 +3,7 @@
 #include "ai/actors/tasks/actor_state_tasks.h"
 #include "ai/actors/tasks/tests/ai_actor_fixture.h"
 #include "animation/services/game_entities_plane_probes.h"
+#include "foundation/ids/entity_ids.h"
 #include "game/cameras/services/game_entities_x_ray.h"
 #include "game/flow/services/game_entities_ghosts.h"
 #include "game/flow/services/game_entities_player_info.h"
@@ -155,11 +156,11 @@ TEST_F(ActorStateTasksTest, StateWordsAndTheMarkReachBrainAndCharacter) {
   BTNode* point = sniper(true);
   EXPECT_TRUE(point->Start());
   EXPECT_EQ(brain.sniperPointId, 88u);
-  brain.sniperPointId = 999;
+  brain.sniperPointId = kEntityGuidNone;
   BTNode* wrong = sniper(false);
   EXPECT_FALSE(wrong->Start());
   EXPECT_TRUE(Failed(wrong));
-  EXPECT_EQ(brain.sniperPointId, 999u);
+  EXPECT_EQ(brain.sniperPointId, kEntityGuidNone);
 
   BTNode* property = Task(1011);  // its default binding gives no value
   EXPECT_FALSE(property->Start());
@@ -416,7 +417,7 @@ class CommandBrain : public AIActorTestBrain {
   uint32_t RunningCommandType() override { return running; }
   bool CurrentTargetMemory(AIPerceptionMemory* out) override {
     *out = memory;
-    return memory.sourceId != 999;
+    return memory.sourceId != kEntityGuidNone;
   }
   uint32_t running = 0;
   AIPerceptionMemory memory;

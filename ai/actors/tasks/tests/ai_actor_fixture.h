@@ -17,6 +17,7 @@
 #include "ai/behaviour/nodes/bt_common_def.h"
 #include "animation/services/engine_entity_service.h"
 #include "animation/services/game_weapons_hands.h"
+#include "foundation/ids/entity_ids.h"
 #include "game/flow/services/game_weapons_module.h"
 #include "animation/services/game_weapons_damage_records.h"
 #include "animation/services/game_weapons_holders.h"
@@ -105,7 +106,7 @@ class AIActorTestBrain : public AIActorBrain {
   }
   // The targeting object's current target (999: none).
   uint32_t GetTargetId() override { return currentTarget; }
-  uint32_t currentTarget = 999;
+  uint32_t currentTarget = kEntityGuidNone;
   uint32_t validityAsked = 0;
   uint32_t grenadeId = 77;
   bool grenadePresent = true;

@@ -5,6 +5,7 @@
 
 #include "ai/actors/tasks/tests/ai_actor_fixture.h"
 #include "animation/services/engine_entity_service.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/math/quat.h"
 
 namespace {
@@ -101,7 +102,7 @@ TEST_F(AIActorTasksTest, PointBeforeNodeWritesOnlyWhenTheNodeExists) {
 }
 
 TEST_F(AIActorTasksTest, MountTurretWaitsForTheMoveAndTheMountedId) {
-  brain.turretId = 999;
+  brain.turretId = kEntityGuidNone;
   character->postureType = 0;
   BTNode* refused = Task(1016);
   EXPECT_FALSE(refused->Start());
@@ -135,10 +136,10 @@ TEST_F(AIActorTasksTest, DismountFromAnotherTurretPostsNothingAndEndsOffTurret) 
   EXPECT_TRUE(brain.posts.empty());
   n->Update(0.1f);
   EXPECT_FALSE(Done(n));
-  character->turretId = 999;
+  character->turretId = kEntityGuidNone;
   n->Update(0.1f);
   EXPECT_TRUE(Done(n) && !Failed(n));
-  EXPECT_EQ(brain.turretId, 999u);
+  EXPECT_EQ(brain.turretId, kEntityGuidNone);
   EXPECT_EQ(brain.turretRequested + brain.turretManned + brain.turretLeaving, 0);
 
   // On its own turret: action 21 with 999, leaving set, manned cleared.
@@ -149,13 +150,13 @@ TEST_F(AIActorTasksTest, DismountFromAnotherTurretPostsNothingAndEndsOffTurret) 
   EXPECT_TRUE(own->Start());
   ASSERT_EQ(brain.posts.size(), 1u);
   EXPECT_EQ(brain.posts[0].type, 21);
-  EXPECT_EQ(brain.posts[0].arg, 999u);
+  EXPECT_EQ(brain.posts[0].arg, kEntityGuidNone);
   EXPECT_EQ(brain.turretLeaving, 1);
   EXPECT_EQ(brain.turretManned, 0);
 }
 
 TEST_F(AIActorTasksTest, BodyTasksNeedABodyAndEndWithTheMove) {
-  brain.bodyId = 999;
+  brain.bodyId = kEntityGuidNone;
   BTNode* drop = Task(1020);
   EXPECT_FALSE(drop->Start());
   EXPECT_TRUE(Failed(drop));
@@ -204,7 +205,7 @@ TEST_F(AIActorTasksTest, NoOpAndSniperReleaseFinishAtStart) {
   brain.sniperPointId = 12;
   BTNode* release = Task(1026);
   EXPECT_TRUE(release->Start());
-  EXPECT_EQ(brain.sniperPointId, 999u);
+  EXPECT_EQ(brain.sniperPointId, kEntityGuidNone);
   EXPECT_TRUE(Done(release) && !Failed(release));
   BTNode* noop = Task(1015);
   EXPECT_TRUE(noop->Start());

@@ -7,6 +7,7 @@
 #include "ai/actors/tasks/brain_conditions.h"
 #include "ai/actors/tasks/say_line.h"
 #include "entity/core/entity_set.h"
+#include "foundation/ids/entity_ids.h"
 #include "game/characters/character/character_registry.h"
 #include "game/weapons/projectiles/projectile_body.h"
 
@@ -53,7 +54,7 @@ TEST_F(BrainMemoriesTest, TheYoungestLiveHeardRecordOfTheKindNamesTheGrenade) {
   // An entity's memory by kind, and a record of its own making names none.
   Heard(905, 905, 1, 0.0f, kAIKnownPerceived);
   ASSERT_TRUE(brain->FindMemory(905, 1, &m));
-  EXPECT_EQ(m.relatedId, 999u);
+  EXPECT_EQ(m.relatedId, kEntityGuidNone);
   EXPECT_FALSE(brain->FindMemory(905, 2, &m));
 }
 
@@ -64,7 +65,7 @@ TEST_F(BrainMemoriesTest, ATargetIsGoodWhilePerceivedOrRememberedLately) {
   EXPECT_TRUE(brain->IsTargetValid(910, 4.0f));
   EXPECT_FALSE(brain->IsTargetValid(910, 3.9f));
   EXPECT_FALSE(brain->IsTargetValid(912, 100.0f));
-  EXPECT_FALSE(brain->IsTargetValid(999, 100.0f));
+  EXPECT_FALSE(brain->IsTargetValid(kEntityGuidNone, 100.0f));
   AIPerceptionMemory m;
   EXPECT_FALSE(brain->CurrentTargetMemory(&m));  // nothing chosen yet
 }
@@ -83,7 +84,7 @@ TEST_F(BrainMemoriesTest, TheThreatAndTheTargetsVoiceLinesFollowTheTargetingObje
   EXPECT_EQ(code, 40u) << "no target: the unmarked line";
   AIKnownTarget* seen = Heard(920, 920, 1, 0.0f, kAIKnownPerceived);
   brain->targeting->currentTarget = seen;
-  ASSERT_EQ(brain->target.sourceId, 999u);
+  ASSERT_EQ(brain->target.sourceId, kEntityGuidNone);
   EXPECT_TRUE(brain->HoldsThreat());
   EXPECT_TRUE(threat.Test(1));
   EXPECT_EQ(brain->GetTargetId(), 920u);

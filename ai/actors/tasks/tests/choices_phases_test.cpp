@@ -9,6 +9,7 @@
 #include "ai/actors/tasks/tests/ai_actor_fixture.h"
 #include "ai/behaviour/nodes/bt_control_defs.h"
 #include "foundation/containers/list.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/streams/memory_stream.h"
 #include "game/entities/base/ai_ray_mode.h"
 #include "game/entities/base/entity_registries.h"
@@ -277,12 +278,12 @@ TEST_F(ChoicesPhasesTest, WatchBodyEndsWellWhenTheBodyDiesAndFailsWhenItChanges)
     EXPECT_TRUE(Done(watch)) << dies;
     EXPECT_EQ(Failed(watch), !dies);
     watch->Stop();
-    EXPECT_EQ(brain.bodyId, 999u);
+    EXPECT_EQ(brain.bodyId, kEntityGuidNone);
     EXPECT_EQ(body->engageFlags & 0x100u, 0u);
     body->health = 100.0f;
   }
   // No body to watch: failed at Start.
-  brain.bodyId = 999;
+  brain.bodyId = kEntityGuidNone;
   BTNode* none = OverLeaf(BTDefNode_Create(3000, 3000), 3000);
   EXPECT_FALSE(none->Start());
   EXPECT_TRUE(Failed(none));
@@ -363,7 +364,7 @@ TEST_F(ChoicesPhasesTest, ActorOccupyListsItsNodeOnlyWhileTheBrainWalks) {
 
 TEST_F(ChoicesPhasesTest, ActorConditionsAskTheBrainAndKeepTheCallersRayMode) {
   auto* threat = static_cast<BTConditionNode*>(Task(901));
-  brain.target.sourceId = 999;
+  brain.target.sourceId = kEntityGuidNone;
   EXPECT_FALSE(threat->Test(1));
   brain.target.sourceId = 5;
   EXPECT_TRUE(threat->Test(1));
@@ -498,7 +499,7 @@ TEST_F(ChoicesPhasesTest, PerceivedWithinReadsTheMemoryOfTheEntityAndKindOrTheCu
   auto ask = [&](uint32_t who, uint32_t id, float window, uint32_t kind) {
     auto* d = static_cast<BTPerceivedWithinDef*>(BTDefNode_Create(4003, 4003));
     SetEntity(&d->p[0], who);
-    if (id != 999) SetEntity(&d->p[1], id);
+    if (id != kEntityGuidNone) SetEntity(&d->p[1], id);
     SetFloat(&d->p[2], window);
     BTParam_Destruct(&d->p[3]);
     BTParam_Init(&d->p[3]);
@@ -513,13 +514,13 @@ TEST_F(ChoicesPhasesTest, PerceivedWithinReadsTheMemoryOfTheEntityAndKindOrTheCu
     bool answer;
   };
   const Case cases[] = {
-      {500, 999, 2.0f, 0, true},         // no entity and tag 0: the current memory
-      {500, 999, 1.99f, 0, false},
+      {500, kEntityGuidNone, 2.0f, 0, true},         // no entity and tag 0: the current memory
+      {500, kEntityGuidNone, 1.99f, 0, false},
       {500, 71, 4.0f, 0x10005, true},    // the entity's memory of the kind
       {500, 71, 3.9f, 0x10005, false},
       {500, 71, 9.0f, 1, false},         // not of that kind
       {500, 5, 4.0f, 0x10005, true},     // a player info stands for its body
-      {501, 999, 9.0f, 0, false},        // no such character
+      {501, kEntityGuidNone, 9.0f, 0, false},        // no such character
   };
   for (const Case& c : cases) EXPECT_EQ(ask(c.who, c.id, c.window, c.kind), c.answer) << c.id << " " << c.window;
   character->behaviour = nullptr;
@@ -555,7 +556,7 @@ TEST_F(ChoicesPhasesTest, SightTargetStateFollowsTheTargetsMove) {
     auto* n = static_cast<BTActorLineOfSightNode*>(Task(905, d));
     return n->TargetStateAnswer(static_cast<BTLineOfSightDef*>(n->GetDefinition()));
   };
-  EXPECT_TRUE(ask(1, 999, 0));                    // the flag byte answers
+  EXPECT_TRUE(ask(1, kEntityGuidNone, 0));                    // the flag byte answers
   EXPECT_FALSE(ask(0, 620, kCharacterClassId));   // no current move: state 0
   body->moveController->current = move;
   for (int32_t state : {0, 4, 5, 6, 8, 9}) {

@@ -10,6 +10,7 @@
 #include "animation/services/sniper_point_view.h"
 #include "ai/actors/tasks/tests/ai_actor_fixture.h"
 #include "ai/behaviour/locomotion/bt_move_node.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/memory/heap.h"
 #include "foundation/time/random.h"
 #include "game/characters/services/game_weapons_slots.h"
@@ -103,7 +104,7 @@ class CombatTestBrain : public AIActorTestBrain {
   Vec3 muzzle{0, 0, 0};
   bool hasMuzzle = true;
   bool turretAsked = false;
-  uint32_t targetId = 999;
+  uint32_t targetId = kEntityGuidNone;
   std::vector<int32_t> modes;
 };
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "ai/actors/tasks/tests/ai_actor_fixture.h"
+#include "foundation/ids/entity_ids.h"
 #include "game/characters/character/character_posture.h"
 #include "foundation/text/name_hash.h"
 
@@ -140,7 +141,7 @@ TEST_F(GrenadeReactionTest, CoweringPostsTheFullReactionRecordAndStopsItWhenTheG
   EXPECT_EQ(brain.sent[1].type, 187);
   ASSERT_EQ(brain.sent[1].payload.size(), 8u);
   EXPECT_EQ(Word(brain.sent[1].payload, 0), reactionMove);
-  EXPECT_EQ(n->grenadeId, 999u);
+  EXPECT_EQ(n->grenadeId, kEntityGuidNone);
   EXPECT_EQ(brain.reactingToGrenade, 0);
   EXPECT_EQ(n->fleeDirection.x, 0.0f);
 }
@@ -162,7 +163,7 @@ TEST_F(GrenadeReactionTest, AfterRunningItLooksAroundOnlyWhenTheTargetIsLost) {
     if (valid) {
       EXPECT_EQ(n->phase, uint32_t(kGrenadeWatching));
       EXPECT_TRUE(brain.sent.empty());
-      EXPECT_EQ(n->grenadeId, 999u);
+      EXPECT_EQ(n->grenadeId, kEntityGuidNone);
     } else {
       EXPECT_EQ(n->phase, uint32_t(kGrenadeLookAround));
       ASSERT_EQ(brain.sent.size(), 1u);
@@ -197,7 +198,7 @@ TEST_F(GrenadeReactionTest, StateRecordKeepsPhaseGrenadeAndDirection) {
   MemReadStream shortStream(bytes.data(), uint32_t(bytes.size() - 4));
   ChunkReader_EnterBody(&shortStream, uint32_t(bytes.size() - 4));
   EXPECT_FALSE(cut->Load(&shortStream));
-  EXPECT_EQ(cut->grenadeId, 999u);
+  EXPECT_EQ(cut->grenadeId, kEntityGuidNone);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "ai/actors/tasks/say_line.h"
 #include "ai/actors/tasks/tests/ai_actor_fixture.h"
 #include "animation/services/camera_service.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/text/name_hash.h"
 #include "game/characters/character/character_dialogue.h"
 #include "resources/blueprint.h"
@@ -109,25 +110,25 @@ TEST_F(SayLineTest, SituationalKindsFollowAlertAndPerception) {
     uint32_t code;
   };
   const Case cases[] = {
-      {10, 1, 0, 999, 999, 0, 46},
-      {10, 2, 0, 999, 999, 0, 32},
-      {3, 0, 0, 600, 999, 0, 15},   // exactly 10 m: the middle row
-      {3, 0, 0, 601, 999, 0, 18},   // exactly 50 m: the far row
-      {3, 1, 0, 602, 999, 0, 12},   // closer than 10 m
-      {3, 0, 1, 602, 999, 0, 13},   // closer, alerted before
-      {3, 2, 0, 600, 999, 0, 48},   // alert 2 has no middle line
-      {3, 0, 0, 603, 999, 0, 48},   // a marked non-player
-      {3, 1, 0, 604, 999, 0, 25},   // an unmarked non-player
-      {17, 0, 0, 600, 999, 0, 39},
-      {17, 0, 0, 999, 999, 0, 40},
-      {18, 0, 0, 603, 999, 0, 48},
-      {0, 3, 0, 999, 600, 0x10000, 2},
-      {0, 0, 0, 999, 604, 1, 48},   // kind 0 needs the player as source
-      {1, 1, 0, 999, 600, 0x10001, 4},
-      {2, 0, 1, 999, 600, 0x10002, 8},
-      {2, 1, 0, 999, 600, 3, 10},
-      {2, 0, 0, 999, 604, 2, 21},
-      {2, 0, 0, 999, 604, 7, 48},   // another stimulus kind
+      {10, 1, 0, kEntityGuidNone, kEntityGuidNone, 0, 46},
+      {10, 2, 0, kEntityGuidNone, kEntityGuidNone, 0, 32},
+      {3, 0, 0, 600, kEntityGuidNone, 0, 15},   // exactly 10 m: the middle row
+      {3, 0, 0, 601, kEntityGuidNone, 0, 18},   // exactly 50 m: the far row
+      {3, 1, 0, 602, kEntityGuidNone, 0, 12},   // closer than 10 m
+      {3, 0, 1, 602, kEntityGuidNone, 0, 13},   // closer, alerted before
+      {3, 2, 0, 600, kEntityGuidNone, 0, 48},   // alert 2 has no middle line
+      {3, 0, 0, 603, kEntityGuidNone, 0, 48},   // a marked non-player
+      {3, 1, 0, 604, kEntityGuidNone, 0, 25},   // an unmarked non-player
+      {17, 0, 0, 600, kEntityGuidNone, 0, 39},
+      {17, 0, 0, kEntityGuidNone, kEntityGuidNone, 0, 40},
+      {18, 0, 0, 603, kEntityGuidNone, 0, 48},
+      {0, 3, 0, kEntityGuidNone, 600, 0x10000, 2},
+      {0, 0, 0, kEntityGuidNone, 604, 1, 48},   // kind 0 needs the player as source
+      {1, 1, 0, kEntityGuidNone, 600, 0x10001, 4},
+      {2, 0, 1, kEntityGuidNone, 600, 0x10002, 8},
+      {2, 1, 0, kEntityGuidNone, 600, 3, 10},
+      {2, 0, 0, kEntityGuidNone, 604, 2, 21},
+      {2, 0, 0, kEntityGuidNone, 604, 7, 48},   // another stimulus kind
   };
   for (const Case& c : cases) {
     brain.alertLevel = c.alert;

@@ -1,6 +1,7 @@
 // The shoot-at-target task: the first aim, reloads, the pauses between
 // shots, the sniper's count and the friendly-fire hold.
 #include "ai/actors/tasks/tests/combat_fixture.h"
+#include "foundation/ids/entity_ids.h"
 #include "foundation/streams/curve.h"
 
 namespace {
@@ -122,7 +123,7 @@ TEST_F(ShootTaskTest, ASniperShotCountsDownUnlessItsNamedTargetIsNoCharacter) {
   struct Case {
     uint32_t sniperTarget;
     int32_t shotsAfter;
-  } cases[] = {{999, 1}, {character->guid, 1}, {4242, 2}};
+  } cases[] = {{kEntityGuidNone, 1}, {character->guid, 1}, {4242, 2}};
   for (const Case& c : cases) {
     soldier.sniperTargetId = c.sniperTarget;
     soldier.shotsLeft = soldier.sniperShotCount = 2;

@@ -4,6 +4,7 @@
 #include "ai/actors/tasks/sniper_tasks.h"
 #include "ai/actors/tasks/tests/combat_fixture.h"
 #include "animation/services/game_entities_plane_probes.h"
+#include "foundation/ids/entity_ids.h"
 #include "game/cameras/services/game_entities_x_ray.h"
 #include "game/flow/services/game_entities_ghosts.h"
 #include "game/flow/services/game_entities_player_info.h"
@@ -157,7 +158,7 @@ TEST_F(SniperTasksTest, AHiddenTargetIsKeptForTheMemoryTimeWithItsShootingChild)
   }
   n->Tick(0.1f);
   n->Tick(0.1f);
-  EXPECT_EQ(n->targetId, 999u);
+  EXPECT_EQ(n->targetId, kEntityGuidNone);
   EXPECT_EQ(BTNode_FindChild(n, 1002, false), nullptr);
   EXPECT_EQ(character->stateFlags & kCharStateWeaponRaised, 0u);
 }
@@ -170,7 +171,7 @@ TEST_F(SniperTasksTest, APointDestroyedBetweenTicksEndsTheTasks) {
   points.points.erase(50);
   snipe->Tick(0.1f);
   EXPECT_TRUE(Done(snipe));
-  EXPECT_EQ(soldier.sniperPointId, 999u);
+  EXPECT_EQ(soldier.sniperPointId, kEntityGuidNone);
   watch->Update(0.1f);
   EXPECT_TRUE(Done(watch) && Failed(watch)) << "the brain no longer holds its point";
   snipe->Stop();
@@ -181,7 +182,7 @@ TEST_F(SniperTasksTest, TheWatcherLooksRoundItsPointAndFailsWithoutOne) {
   BTNode* lost = SoldierTask(1027);
   EXPECT_FALSE(lost->Start());
   EXPECT_TRUE(Failed(lost));
-  EXPECT_EQ(soldier.sniperPointId, 999u);
+  EXPECT_EQ(soldier.sniperPointId, kEntityGuidNone);
 
   soldier.sniperPointId = 50;
   auto* watch = static_cast<BTWatchFromSniperPointNode*>(SoldierTask(1027));
@@ -195,7 +196,7 @@ TEST_F(SniperTasksTest, TheWatcherLooksRoundItsPointAndFailsWithoutOne) {
   points.points[50].state[1] = 0;  // no longer usable
   watch->Update(0.1f);
   EXPECT_TRUE(Done(watch) && !Failed(watch));
-  EXPECT_EQ(soldier.sniperPointId, 999u);
+  EXPECT_EQ(soldier.sniperPointId, kEntityGuidNone);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "ai/actors/tasks/tests/combat_fixture.h"
 #include "ai/actors/movement/tests/tactical_graph_double.h"
 #include "animation/services/game_entities_plane_probes.h"
+#include "foundation/ids/entity_ids.h"
 #include "game/cameras/services/game_entities_x_ray.h"
 #include "game/flow/services/game_entities_ghosts.h"
 #include "game/flow/services/game_entities_player_info.h"
@@ -101,8 +102,8 @@ TEST_F(TacticalPathTest, AFailedPlanFailsTheNodeAndEmptiesTheRoute) {
     bool searchFinds;
     uint32_t mode;
   } cases[] = {
-      {"no start node", 999, 32, true, {1, 0, 0}, true, 0},
-      {"no goal node", 31, 999, true, {1, 0, 0}, true, 0},
+      {"no start node", kEntityGuidNone, 32, true, {1, 0, 0}, true, 0},
+      {"no goal node", 31, kEntityGuidNone, true, {1, 0, 0}, true, 0},
       {"start node gone", 31, 32, false, {1, 0, 0}, true, 0},
       {"start beyond the destination", 31, 32, true, {-11, 0, 0}, true, 0},
       {"search fails", 31, 32, true, {1, 0, 0}, false, 1},
@@ -130,7 +131,7 @@ TEST_F(TacticalPathTest, AdvancingPastTheLastNodeFailsAndThePropertyNamesNoNode)
   soldier.SetRoute({31, 40, 32});
   EXPECT_EQ(PathProperty(), 31u);
   const bool expectFailed[] = {false, false, true};
-  const uint32_t expectId[] = {40, 32, 999};
+  const uint32_t expectId[] = {40, 32, kEntityGuidNone};
   for (int i = 0; i < 3; ++i) {
     BTNode* n = SoldierTask(1010);
     EXPECT_TRUE(n->Start());

@@ -6,6 +6,7 @@
 #include "animation/services/damage_record.h"
 #include "animation/services/game_characters_gestures.h"
 #include "animation/services/game_entities_plane_probes.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/flow/services/game_entities_ghosts.h"
 #include "game/flow/services/game_entities_player_info.h"
 #include "game/flow/services/game_entities_net_players.h"
@@ -76,7 +77,7 @@ class TestVictim : public DamageVictim {
 class NoticeHooks final : public NetDeliveryHooks {
  public:
   bool Keep(NetMessage* m) {
-    if (m->type != 32893) return true;
+    if (m->type != kGameMsgShotSummary) return true;
     const uint8_t* p = static_cast<const uint8_t*>(m->payload);
     notices.emplace_back(p, p + m->payloadLength);
     targets.push_back(m->target);

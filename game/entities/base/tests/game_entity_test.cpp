@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "animation/services/game_weapons_hands.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/flow/services/game_weapons_module.h"
 #include "animation/services/game_weapons_damage_records.h"
 #include "animation/services/game_weapons_holders.h"
@@ -163,18 +164,18 @@ TEST_F(GameEntityTest, SendersFromOtherMachines) {
   };
   for (const Row& row : {Row{1, true}, Row{2, true}, Row{3, false}}) {
     e->scriptValue = 0;
-    e->HandleMessage(Msg(32818, 8400, &value, 4, row.sender));
+    e->HandleMessage(Msg(kGameMsgScriptValue, 8400, &value, 4, row.sender));
     EXPECT_EQ(e->scriptValue, row.scriptTaken ? 66u : 0u) << row.sender;
   }
   const float health = 10.0f;
-  e->HandleMessage(Msg(32804, 8400, &health, 4, 2));
+  e->HandleMessage(Msg(kGameMsgSetHealth, 8400, &health, 4, 2));
   EXPECT_EQ(e->health, 50.0f);
-  e->HandleMessage(Msg(32804, 8400, &health, 4, 1));
+  e->HandleMessage(Msg(kGameMsgSetHealth, 8400, &health, 4, 1));
   EXPECT_EQ(e->health, 10.0f);
   // A short payload is dropped whole.
   e->scriptValue = 66;
   const uint32_t other = 5;
-  e->HandleMessage(Msg(32818, 8400, &other, 2, 1));
+  e->HandleMessage(Msg(kGameMsgScriptValue, 8400, &other, 2, 1));
   EXPECT_EQ(e->scriptValue, 66u);
   // The down state and the kill report come only from the host (damage is
   // applied there), read by length: the report needs its 36 bytes.
@@ -185,8 +186,9 @@ TEST_F(GameEntityTest, SendersFromOtherMachines) {
     uint32_t sender;
     bool taken;
   };
-  for (const Rule& r : {Rule{32825, 1, 1, true}, Rule{32825, 1, 2, false}, Rule{32825, 0, 1, false},
-                        Rule{32893, 36, 1, true}, Rule{32893, 36, 2, false}, Rule{32893, 35, 1, false}})
+  for (const Rule& r : {Rule{kGameMsgIncapacitate, 1, 1, true}, Rule{kGameMsgIncapacitate, 1, 2, false},
+      Rule{kGameMsgIncapacitate, 0, 1, false}, Rule{kGameMsgShotSummary, 36, 1, true},
+      Rule{kGameMsgShotSummary, 36, 2, false}, Rule{kGameMsgShotSummary, 35, 1, false}})
     EXPECT_EQ(GameEntity_AcceptMessage(e, Msg(r.type, 8400, report, r.length, r.sender)), r.taken)
         << r.type << " of " << r.length << " bytes from " << r.sender;
   game->ownerOf = nullptr;
@@ -215,8 +217,9 @@ TEST_F(GameEntityTest, RawExitRecordsComeOnlyFromThisMachine) {
     uint32_t sender;
     bool taken;
   };
-  for (const Row& row : {Row{32876, kNetMachineLocal, true}, Row{32876, 4, true}, Row{32876, 1, false},
-                         Row{32876, 3, false}, Row{32875, 3, true}, Row{32875, 1, true}}) {
+  for (const Row& row : {Row{kGameMsgHitInfoRaw, kNetMachineLocal, true}, Row{kGameMsgHitInfoRaw, 4, true},
+      Row{kGameMsgHitInfoRaw, 1, false}, Row{kGameMsgHitInfoRaw, 3, false}, Row{kGameMsgHitInfoPacked, 3, true},
+      Row{kGameMsgHitInfoPacked, 1, true}}) {
     EXPECT_EQ(GameEntity_AcceptMessage(e, Msg(row.type, 8460, record, sizeof record, row.sender)), row.taken)
         << row.type << " from " << row.sender;
     weapons.decoded = 0;
@@ -237,10 +240,10 @@ TEST_F(GameEntityTest, TeleportsWithBadTransformsAreIgnored) {
   const float emptyRotation[7] = {5, 0, 0, 0, 0, 0, 0};
   const float good[7] = {5, 1, 2, 0, 0, 0, 1};
   const Vec3 before = b->GetPosition();
-  b->HandleMessage(Msg(32900, 8450, nanPosition, sizeof nanPosition, kNetMachineLocal));
-  b->HandleMessage(Msg(32900, 8450, emptyRotation, sizeof emptyRotation, kNetMachineLocal));
+  b->HandleMessage(Msg(kGameMsgRespawnPlace, 8450, nanPosition, sizeof nanPosition, kNetMachineLocal));
+  b->HandleMessage(Msg(kGameMsgRespawnPlace, 8450, emptyRotation, sizeof emptyRotation, kNetMachineLocal));
   EXPECT_EQ(b->GetPosition().x, before.x);
-  b->HandleMessage(Msg(32900, 8450, good, sizeof good, kNetMachineLocal));
+  b->HandleMessage(Msg(kGameMsgRespawnPlace, 8450, good, sizeof good, kNetMachineLocal));
   EXPECT_EQ(b->GetPosition().x, 5.0f);
 }
 
@@ -248,10 +251,10 @@ TEST_F(GameEntityTest, TagStateFiresOnce) {
   GameEntity* e = MakeGameEntity(8500);
   uint8_t tag[kTagPayloadBytes] = {};
   tag[kTagFlagsOffset] = 1;
-  e->HandleMessage(Msg(32878, 8500, tag, sizeof tag));
+  e->HandleMessage(Msg(kGameMsgTagState, 8500, tag, sizeof tag));
   EXPECT_EQ(e->tagged, 1);
   tag[kTagFlagsOffset] = 0;
-  e->HandleMessage(Msg(32878, 8500, tag, sizeof tag));
+  e->HandleMessage(Msg(kGameMsgTagState, 8500, tag, sizeof tag));
   EXPECT_EQ(e->tagged, 0);
 }
 

@@ -8,6 +8,7 @@
 
 #include "animation/services/damage_record.h"
 #include "animation/services/game_weapons_hands.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/flow/services/game_weapons_module.h"
 #include "animation/services/game_weapons_damage_records.h"
 #include "animation/services/game_weapons_holders.h"
@@ -676,7 +677,8 @@ TEST_F(GameContainerBodyTest, PushDirectionIsAHorizontalDiagonalAwayFromThePoint
 TEST_F(GameContainerBodyTest, UnreadableDamageAndHitInfoAreIgnoredAndPeerRowsHold) {
   CorvaneContainerBody* b = Body();
   const uint8_t junk[3] = {1, 2, 3};
-  for (uint16_t type : {uint16_t(32857), uint16_t(32858), kCorvaneMsgHitInfoPacked, kCorvaneMsgHitInfoRaw}) {
+  for (uint16_t type : {uint16_t(kGameMsgBodyHitRaw), uint16_t(kGameMsgBodyHitPacked), kCorvaneMsgHitInfoPacked,
+      kCorvaneMsgHitInfoRaw}) {
     NetMessage* m = NetMessage_Alloc(type, 3, kContainerClassId, junk);
     ASSERT_NE(m, nullptr);
     EXPECT_TRUE(b->HandleMessage(m));
