@@ -16,8 +16,9 @@
 # hits the tank's side. He turns on right and up until the arcs stop the gun
 # and his camera (60 degrees each way across, 45 up and down), fires again
 # along his look and leaves the turret with A. Meanwhile the tank, which
-# faces the turret, turns its turret onto him within its narrow arc and its
-# guns hit him; the armoured car, facing away, holds its fire.
+# faces the turret, turns its turret onto him within its narrow arc, its
+# rounds hit him and a shell of its main gun bursts at him; the armoured
+# car, facing away, holds its fire.
 #
 # The weak spot (a fourth run): the player stands behind the armoured car
 # and fires his rifle at the plate on its rear, a part of its model: the
@@ -203,6 +204,17 @@ need "^Corvane.TraceCombat: shot by 7801 weapon 9ef728d6 from 1[23].[0-9]* -1.40
   "$out" "the tank's gun fires at the player on the turret"
 hits=$(grep -c "^Corvane.TraceCombat: hit 6002 part [0-9]* damage 5.0 " "$out")
 [ "$hits" -ge 3 ] || { echo "FAIL: the tank's rounds hit the player $hits times"; fail=1; }
+# Its main gun fires shells (the sample tank gun) from the same muzzle: one
+# bursts at the player on the turret (x 0, z 16, his chest 1.4 m up) and the
+# burst hits him there (no part: a blast), for its 6 within a metre.
+need "^Corvane.TraceCombat: shot by 7801 weapon 770cf6c0 from 1[23].[0-9]* -1.40 2[67].[0-9]* towards -0.7" "$out" \
+  "the tank's main gun fires at the player on the turret"
+grep -E "^Corvane.TraceCombat: (round of 7801 weapon 770cf6c0 bursts|hit 6002 part)" "$out" | awk '
+  / bursts at / { split($0, f, " bursts at "); split(f[2], p, "[ ,]+");
+                  near = (p[1] > -1 && p[1] < 1 && p[2] > -2 && p[2] < -1 && p[3] > 15 && p[3] < 17); next }
+  near && /hit 6002 part -1 damage 6.0 / { ok = 1 }
+  { near = 0 }
+  END { exit !ok }' || { echo "FAIL: no shell of the tank bursts at the player on the turret and hits him"; fail=1; }
 first_shot=$(grep -n -m1 "^Corvane.TraceCombat: shot by 7801" "$out" | cut -d: -f1)
 first_sight=$(grep -n -m1 "^Vehicle 7801: .*target 6002" "$out" | cut -d: -f1)
 [ -n "$first_shot" ] && [ "$first_sight" -lt "$first_shot" ] ||

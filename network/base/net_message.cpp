@@ -139,6 +139,12 @@ bool NetMessage_Route(NetMessage* message, bool freeAfter, bool stampTime) {
     else result = g_netTransport->Send(message);
   } else {
     switch (dest) {
+      case kNetDestServer:
+        // The authority (the host, or the one machine of a game played
+        // alone) is the server itself; a client sends it there.
+        if (game && (game->host || !game->networked)) result = game->serverHandler && game->serverHandler(message);
+        else result = g_netTransport->Send(message);
+        break;
       case kNetDestSystem:
         result = game && game->systemHandler && game->systemHandler(message);
         break;

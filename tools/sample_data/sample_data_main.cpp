@@ -1228,7 +1228,8 @@ void SampleArmedVehicles(ChunkBuilder& b) {
     BlueprintWriterProperty& p = entries.properties.emplace_back();
     p.key = p.set.key = NameHash_Compute(name);
     p.set.name = name;
-    p.set.entries.push_back(hash(0xE8B0EDFCu, "sample vehicle gun"));
+    // The tank's main gun fires shells; the armoured car's both guns rifle rounds.
+    p.set.entries.push_back(hash(0xE8B0EDFCu, std::strcmp(name, "tank") == 0 ? "sample tank gun" : "sample vehicle gun"));
     p.set.entries.push_back(hash(0x038C3B11u, "sample vehicle gun"));
     p.set.entries.push_back(AttribWriterEntry::Make(0xFCB85BA1u, AttribWriterValue::Hash(SampleVehiclesPlay_BoxKey(name))));
     SampleVehiclesPlay_ArmedEntry(p.set, std::strcmp(name, "tank") != 0);

@@ -100,6 +100,51 @@ TEST_F(NetMessageTest, RouteByDestinationKind) {
   EXPECT_EQ(hooks.calls, "");
 }
 
+// What is sent to the server (kind 0) is handled on the authority, the
+// host or a game played alone, by its server handler; a networked client
+// hands it to the transport for the host.
+class NetServerRecordingTransport : public NetTransport {
+ public:
+  bool HasOtherMachines() override { return true; }
+  bool Send(const NetMessage*) override { return ++sent, true; }
+  int sent = 0;
+};
+int g_netTestServerCalls = 0;
+bool NetTestServerHandler(NetMessage*) { return ++g_netTestServerCalls, true; }
+
+TEST_F(NetMessageTest, ServerKindGoesToTheAuthoritysServerHandler) {
+  NetServerRecordingTransport transport;
+  struct Row {
+    bool networked, host, handler;
+    int server, sent;
+    bool result;
+  } rows[] = {
+      {false, true, true, 1, 0, true},   // played alone
+      {true, true, true, 1, 0, true},    // the host of a network game
+      {false, true, false, 0, 0, false}, // no server handler: handled nowhere
+      {true, false, true, 0, 1, true},   // a client sends it to the host
+  };
+  for (const Row& r : rows) {
+    NetGame* game = NetGame_Get();
+    game->networked = r.networked;
+    game->host = r.host;
+    game->serverHandler = r.handler ? &NetTestServerHandler : nullptr;
+    NetMessage_SetTransport(r.networked ? &transport : nullptr);
+    g_netTestServerCalls = transport.sent = g_netTestSystemCalls = 0;
+    hooks.calls.clear();
+    NetMessage* m = NetMessage_Alloc(32861, 4, 0, nullptr);
+    ASSERT_TRUE(m);
+    m->destination = kNetDestServer;
+    EXPECT_EQ(NetMessage_Route(m, true, true), r.result) << r.networked << r.host << r.handler;
+    EXPECT_EQ(g_netTestServerCalls, r.server) << r.networked << r.host << r.handler;
+    EXPECT_EQ(transport.sent, r.sent) << r.networked << r.host << r.handler;
+    EXPECT_EQ(g_netTestSystemCalls, 0);
+    EXPECT_EQ(hooks.calls, "");
+  }
+  NetMessage_SetTransport(nullptr);
+  EXPECT_EQ(NetMessagePool_FreeCount(NetGame_Get()->pool), kNetGamePoolMessages);
+}
+
 TEST_F(NetMessageTest, OwnerDefaultsToTheHost) {
   NetGame_Get()->hostPlayerId = 3;
   EXPECT_EQ(NetGame_OwnerOf(1234), 3u);
