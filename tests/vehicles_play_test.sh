@@ -295,4 +295,50 @@ expected='Corvane.TraceCombat: hit 7802 part -1 damage 100.0 health 0.0
 Corvane.TraceCombat: death of 7802 by 6002 weapon 00000000, no headshot
 Vehicle 7801: destroyed by 6002'
 [ "$crew" = "$expected" ] || { echo "FAIL: the tank's commander does not die with it"; printf '%s\n' "$crew"; fail=1; }
+# The patrols (a sixth run): the tank and the armoured car stand until the
+# player steps into the box at the yard's far end (x 0 to 4, z 38 to 42),
+# whose script turns their loops of GS2 splines on. Both then drive round
+# their loops at a walking pace: the tank up the yard's right side from its
+# place (x 16) and west along the far end to x 10, the armoured car up the
+# left side (x -16), east along the far end to x -8 and back down. The
+# armoured car sees the player, ahead of it on its way east, and fires at
+# him (along +x) within its arc. The same run twice prints the same lines.
+{
+  printf 'Corvane.TraceArmedVehicles 1\nCorvane.TraceCombat 1\n'
+  wait_lines 400 "start-up waits"
+  printf 'Core.StartGame Sample\\Sample\n'
+  wait_lines 160 "the level loads and fades in"
+  printf 'Corvane.Test.PlaceCharacter 6002 2 0 40 180\n'
+  wait_lines 1200 "the vehicles patrol"
+} >"$work/patrol.txt"
+patrol() {
+  "$exe" -novid -fixedstep -frames=1800 -exec="$work/patrol.txt" >"$work/$1" 2>&1 ||
+    { echo "FAIL: exit code of the patrol run $1"; cat "$work/$1"; fail=1; }
+}
+patrol patrol_first
+out="$work/patrol_first"
+# Standing until the player steps in: the first lines at their places.
+for v in "7800: at -16.000 0.000 30.000" "7801: at 16.000 0.000 30.000"; do
+  grep -m1 "^Vehicle ${v%%:*}: at " "$out" | grep -q "^Vehicle $v, speed 0.00, drive 0" ||
+    { echo "FAIL: vehicle ${v%%:*} did not stand at its place before the patrol"; fail=1; }
+done
+# Round the loops, in order, driving (drive 4) at no more than 3 m/s.
+loop() {
+  grep "^Vehicle $1: at " "$out" | sed -E 's/^Vehicle [0-9]+: at ([-0-9.]+) [-0-9.]+ ([-0-9.]+), speed ([0-9.]+), drive ([0-9]+).*/\1 \2 \3 \4/' |
+    awk -v id="$1" -v stages="$2" '
+      BEGIN { n = split(stages, s, ";"); at = 1 }
+      $3 > 3.001 { print "FAIL: vehicle " id " drives faster than its patrol pace: " $0; bad = 1 }
+      at <= n && $4 == 4 { split(s[at], c, " "); if ($1 >= c[1] && $1 <= c[2] && $2 >= c[3] && $2 <= c[4]) at++ }
+      END { if (at <= n) { print "FAIL: vehicle " id " did not reach stage " at " of its patrol (" s[at] ")"; bad = 1 }
+            exit bad }' || fail=1
+}
+# The stages: x from, x to, z from, z to.
+loop 7801 "15.9 16.1 33 37;15.9 16.1 39 40.5;11 15 39 40.5;9.9 10.6 33 39"
+loop 7800 "-16.1 -15.9 33 36;-14 -10 38 40.5;-9.5 -8 32 37;-15 -11 30 32;-16.1 -14.5 33 36"
+need "^Corvane.TraceCombat: shot by 7800 weapon 9ef728d6 from -1[01].[0-9]* -1.4[0-9] 39.[0-9]* towards 0.99[0-9] 0.000 0.0" "$out" \
+  "the patrolling armoured car fires at the player ahead of it"
+patrol patrol_second
+lines='^Vehicle 78|^Corvane.TraceCombat: (shot|hit)'
+diff <(grep -E "$lines" "$work/patrol_first") <(grep -E "$lines" "$work/patrol_second") >/dev/null ||
+  { echo "FAIL: the second patrol run printed other lines"; fail=1; }
 exit $fail
