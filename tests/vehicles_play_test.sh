@@ -303,8 +303,9 @@ Vehicle 7801: destroyed by 6002'
 # left side (x -16), east along the far end to x -8 and back down. The
 # armoured car sees the player, ahead of it on its way east, and fires at
 # him (along +x) within its arc. The same run twice prints the same lines.
+# "Corvane.TraceVehicles" alone follows the armed vehicles too.
 {
-  printf 'Corvane.TraceArmedVehicles 1\nCorvane.TraceCombat 1\n'
+  printf 'Corvane.TraceVehicles 1\nCorvane.TraceCombat 1\n'
   wait_lines 400 "start-up waits"
   printf 'Core.StartGame Sample\\Sample\n'
   wait_lines 160 "the level loads and fades in"
