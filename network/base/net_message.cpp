@@ -141,8 +141,10 @@ bool NetMessage_Route(NetMessage* message, bool freeAfter, bool stampTime) {
     switch (dest) {
       case kNetDestServer:
         // The authority (the host, or the one machine of a game played
-        // alone) is the server itself; a client sends it there.
-        if (game && (game->host || !game->networked)) result = game->serverHandler && game->serverHandler(message);
+        // alone) is the server itself: its server handler takes what it
+        // handles; the rest, and everything a client sends, goes to the
+        // transport as before.
+        if (game && game->host && game->serverHandler && game->serverHandler(message)) result = true;
         else result = g_netTransport->Send(message);
         break;
       case kNetDestSystem:

@@ -101,8 +101,8 @@ TEST_F(NetMessageTest, RouteByDestinationKind) {
 }
 
 // What is sent to the server (kind 0) is handled on the authority, the
-// host or a game played alone, by its server handler; a networked client
-// hands it to the transport for the host.
+// host or a game played alone, by its server handler; what that leaves, and
+// everything a client sends, goes to the transport.
 class NetServerRecordingTransport : public NetTransport {
  public:
   bool HasOtherMachines() override { return true; }
@@ -110,38 +110,41 @@ class NetServerRecordingTransport : public NetTransport {
   int sent = 0;
 };
 int g_netTestServerCalls = 0;
-bool NetTestServerHandler(NetMessage*) { return ++g_netTestServerCalls, true; }
+// Takes the area-damage request (32861) only.
+bool NetTestServerHandler(NetMessage* m) { return ++g_netTestServerCalls, m->type == 32861; }
 
 TEST_F(NetMessageTest, ServerKindGoesToTheAuthoritysServerHandler) {
   NetServerRecordingTransport transport;
   struct Row {
     bool networked, host, handler;
+    uint16_t type;
     int server, sent;
-    bool result;
   } rows[] = {
-      {false, true, true, 1, 0, true},   // played alone
-      {true, true, true, 1, 0, true},    // the host of a network game
-      {false, true, false, 0, 0, false}, // no server handler: handled nowhere
-      {true, false, true, 0, 1, true},   // a client sends it to the host
+      {false, true, true, 32861, 1, 0},   // played alone
+      {true, true, true, 32861, 1, 0},    // the host of a network game
+      {false, true, true, 32774, 1, 1},   // a type the handler leaves
+      {false, true, false, 32861, 0, 1},  // no server handler
+      {true, false, true, 32861, 0, 1},   // a client sends it to the host
   };
   for (const Row& r : rows) {
     NetGame* game = NetGame_Get();
     game->networked = r.networked;
     game->host = r.host;
     game->serverHandler = r.handler ? &NetTestServerHandler : nullptr;
-    NetMessage_SetTransport(r.networked ? &transport : nullptr);
+    NetMessage_SetTransport(&transport);
     g_netTestServerCalls = transport.sent = g_netTestSystemCalls = 0;
     hooks.calls.clear();
-    NetMessage* m = NetMessage_Alloc(32861, 4, 0, nullptr);
+    NetMessage* m = NetMessage_Alloc(r.type, 4, 0, nullptr);
     ASSERT_TRUE(m);
     m->destination = kNetDestServer;
-    EXPECT_EQ(NetMessage_Route(m, true, true), r.result) << r.networked << r.host << r.handler;
-    EXPECT_EQ(g_netTestServerCalls, r.server) << r.networked << r.host << r.handler;
-    EXPECT_EQ(transport.sent, r.sent) << r.networked << r.host << r.handler;
+    EXPECT_TRUE(NetMessage_Route(m, true, true));
+    EXPECT_EQ(g_netTestServerCalls, r.server) << r.networked << r.host << r.handler << r.type;
+    EXPECT_EQ(transport.sent, r.sent) << r.networked << r.host << r.handler << r.type;
     EXPECT_EQ(g_netTestSystemCalls, 0);
     EXPECT_EQ(hooks.calls, "");
   }
   NetMessage_SetTransport(nullptr);
+  NetGame_Get()->serverHandler = nullptr;
   EXPECT_EQ(NetMessagePool_FreeCount(NetGame_Get()->pool), kNetGamePoolMessages);
 }
 
