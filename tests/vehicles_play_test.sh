@@ -296,24 +296,28 @@ Corvane.TraceCombat: death of 7802 by 6002 weapon 00000000, no headshot
 Vehicle 7801: destroyed by 6002'
 [ "$crew" = "$expected" ] || { echo "FAIL: the tank's commander does not die with it"; printf '%s\n' "$crew"; fail=1; }
 # The patrols (a sixth run): the tank and the armoured car stand until the
-# player steps into the box at the yard's far end (x 0 to 4, z 38 to 42),
-# whose script turns their loops of GS2 splines on. Both then drive round
-# their loops at a walking pace: the tank up the yard's right side from its
-# place (x 16) and west along the far end to x 10, the armoured car up the
-# left side (x -16), east along the far end to x -8 and back down. The
-# armoured car sees the player, ahead of it on its way east, and fires at
-# him (along +x) within its arc. The same run twice prints the same lines.
-# "Corvane.TraceVehicles" alone follows the armed vehicles too.
+# player steps into the box in the yard's east corner (x 24 to 28, z 24
+# to 28), whose script turns their loops of GS2 splines on. Then both
+# drive round their loops at a walking pace: the tank from its place (16
+# 30) south, east along z 26 to x 22, north and back west; the armoured car
+# from its own (-16 30) south and east and back round. The armoured car sees
+# the player and takes him for its target as it drives; the tank, seeing
+# him, halts its patrol and turns its turret towards him (beyond its narrow
+# arc, so its guns hold their fire), and drives on once he is dead. The
+# same run twice prints the same lines. "Corvane.TraceVehicles" alone
+# follows the armed vehicles too.
 {
   printf 'Corvane.TraceVehicles 1\nCorvane.TraceCombat 1\n'
   wait_lines 400 "start-up waits"
   printf 'Core.StartGame Sample\\Sample\n'
   wait_lines 160 "the level loads and fades in"
-  printf 'Corvane.Test.PlaceCharacter 6002 2 0 40 180\n'
+  printf 'Corvane.Test.PlaceCharacter 6002 26 0 26 180\n'
+  wait_lines 300 "the vehicles see him"
+  printf 'Corvane.Test.KillCharacter 6002\n'
   wait_lines 1200 "the vehicles patrol"
 } >"$work/patrol.txt"
 patrol() {
-  "$exe" -novid -fixedstep -frames=1800 -exec="$work/patrol.txt" >"$work/$1" 2>&1 ||
+  "$exe" -novid -fixedstep -frames=2100 -exec="$work/patrol.txt" >"$work/$1" 2>&1 ||
     { echo "FAIL: exit code of the patrol run $1"; cat "$work/$1"; fail=1; }
 }
 patrol patrol_first
@@ -334,10 +338,13 @@ loop() {
             exit bad }' || fail=1
 }
 # The stages: x from, x to, z from, z to.
-loop 7801 "15.9 16.1 33 37;15.9 16.1 39 40.5;11 15 39 40.5;9.9 10.6 33 39"
-loop 7800 "-16.1 -15.9 33 36;-14 -10 38 40.5;-9.5 -8 32 37;-15 -11 30 32;-16.1 -14.5 33 36"
-need "^Corvane.TraceCombat: shot by 7800 weapon 9ef728d6 from -1[01].[0-9]* -1.4[0-9] 39.[0-9]* towards 0.99[0-9] 0.000 0.0" "$out" \
-  "the patrolling armoured car fires at the player ahead of it"
+loop 7801 "15.9 16.1 26 29.5;17 21 25.8 26.4;21.7 22.3 26.5 29.8;16.5 21 29.5 30.3"
+loop 7800 "-16.1 -14 26 30;-12 -10 26 30;-16 -14 26 30"
+# The tank halts with the player for its target, its turret turned to him.
+grep "^Vehicle 7801: at " "$out" | grep "speed 0.00, drive 0, .* target 6002, " |
+  awk '{ t = $(NF - 1) + 0 } t > 0.2 { ok = 1 } END { exit !ok }' ||
+  { echo "FAIL: the tank does not halt its patrol and turn its turret to the player"; fail=1; }
+need "^Vehicle 7800: at .*, drive 4, .* target 6002, " "$out" "the patrolling armoured car takes the player for its target"
 patrol patrol_second
 lines='^Vehicle 78|^Corvane.TraceCombat: (shot|hit)'
 diff <(grep -E "$lines" "$work/patrol_first") <(grep -E "$lines" "$work/patrol_second") >/dev/null ||

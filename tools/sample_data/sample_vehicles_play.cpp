@@ -190,10 +190,11 @@ void SampleVehiclesPlay_Road(ChunkBuilder& b) {
 }
 
 // ---- the armed vehicles' patrols: a loop of GS2 nodes and splines each,
-// from where the vehicle stands up towards the yard's far end and along it
-// towards the yard's middle, then back round to its start. The splines are
-// off until the patrol trigger's script turns them on, so that both stand
-// where they were placed until then (a move task without a way on parks).
+// from where the vehicle stands south, then east and back round to its
+// start (the tank on the yard's east side, the armoured car on its west).
+// The splines are off until the patrol trigger's script turns them on, so
+// that both stand where they were placed until then (a move task without a
+// way on parks).
 namespace {
 struct Patrol {
   const char* vehicle;
@@ -205,8 +206,8 @@ struct Patrol {
   Quat facing;
 };
 constexpr Patrol kPatrols[] = {
-    {"tank", 7620, {{16, 30}, {16, 40}, {10, 40}, {10, 30}}, {0.0f, -0.9239f, 0.0f, 0.3827f}},
-    {"armoured car", 7630, {{-16, 30}, {-16, 40}, {-8, 40}, {-8, 30}}, {0.0f, 0.0f, 0.0f, 1.0f}},
+    {"tank", 7620, {{16, 30}, {16, 26}, {22, 26}, {22, 30}}, {0.0f, -0.9239f, 0.0f, 0.3827f}},
+    {"armoured car", 7630, {{-16, 30}, {-16, 26}, {-10, 26}, {-10, 30}}, {0.0f, 0.0f, 0.0f, 1.0f}},
 };
 constexpr uint32_t kPatrolTrigger = 7640;
 constexpr uint32_t kPlayerCharacter = 6002;
@@ -239,10 +240,10 @@ void SampleVehiclesPlay_Patrols(ChunkBuilder& b, uint16_t script) {
       TableChunkWriter_Entity(b, 0, spline, 81, EngineClassWriter_GS2Spline(way));
     }
   }
-  // The trigger: a box by the yard's far end, between the two loops, that
-  // the player sets off once.
+  // The trigger: a box in the yard's east corner, beyond the tank's loop,
+  // that the player sets off once.
   GameTriggerWriterVolumeTrigger trigger;
-  const float box[6] = {0.0f, 4.0f, -2.0f, 2.0f, 38.0f, 42.0f};
+  const float box[6] = {24.0f, 28.0f, -2.0f, 2.0f, 24.0f, 28.0f};
   trigger.engine.volume = EngineClassWriter_BoxVolume(box);
   trigger.engine.referenceGuid = kPlayerCharacter;
   trigger.engine.polled.trigger.base.links = {{2, script}};

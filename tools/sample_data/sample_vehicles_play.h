@@ -27,7 +27,7 @@ std::vector<uint8_t> SampleVehiclesPlay_BrainBlock(uint32_t startNode = 999);
 // The patrols of the tank and the armoured car: loops of GS2 nodes and
 // splines from where each stands (the first node for the brain), off until
 // the patrol script turns them on; the player sets it off (script `script`)
-// by stepping into a box between the loops at the yard's far end.
+// by stepping into a box in the yard's east corner.
 uint32_t SampleVehiclesPlay_PatrolStart(const char* vehicle);
 void SampleVehiclesPlay_Patrols(ChunkBuilder& b, uint16_t script);
 std::vector<uint8_t> SampleVehiclesPlay_PatrolScript();
