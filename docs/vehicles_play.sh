@@ -39,11 +39,13 @@ PAD
 # the bend and across the far end, braking towards its end (its lines
 # every two seconds and the last), and the tank 7801 takes the player for
 # its target as he comes up to the turret (its first such line), fires at
-# him there (its first shot) and hits him (the first two hits).
+# him there (its first shot: a shell of its main gun, which bursts by him)
+# and hits him (the first two hits: the shell's blast).
 ./run.sh -fixedstep -frames=1240 -exec="$d/turret.txt" -input="$d/pad.txt" |
   awk '/^Vehicle 7601: at / { last = (n++ % 2 == 0) ? "" : $0; if (last == "") print; next }
        /^Vehicle 7801: at .*target 6002/ { if (!tank++) print; next }
        /^Corvane\.TraceCombat: shot by 7801/ { if (!tankShot++) print; next }
+       /^Corvane\.TraceCombat: round of 7801 .* bursts/ { if (!burst++) print; next }
        /^Corvane\.TraceCombat: hit 6002/ { if (hits++ < 2) print; next }
        /^(Turret 7501: (manned|trigger|left)|Corvane\.TraceCombat: shot by 7501|Vehicle 7801: hit)/ { print }
        END { if (last != "") print last }'

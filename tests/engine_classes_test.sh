@@ -42,7 +42,9 @@ fi
 # With the lift's two lift nodes and its lift spline: 20.
 # With the four tactical nodes round the yard the soldiers take cover at: 24.
 # With the truck's road (four GS2 nodes and three GS2 splines): 31.
-need "EngineClasses.Trace: node index built over 31 nodes" "$work/trace" "the node index was not built at pre-start"
+# With the tank's and the armoured car's patrol loops (four GS2 nodes and
+# four GS2 splines each): 47.
+need "EngineClasses.Trace: node index built over 47 nodes" "$work/trace" "the node index was not built at pre-start"
 if grep -q 'Entities: class 53 \|Entities: class 56 \|Entities: class 59 \|Entities: class 8[01] \|Entities: class 90 ' "$work/trace"; then
   echo "FAIL: the sample level's nodes were not made"; grep 'Entities: class' "$work/trace"; fail=1
 fi

@@ -16,8 +16,9 @@
 # hits the tank's side. He turns on right and up until the arcs stop the gun
 # and his camera (60 degrees each way across, 45 up and down), fires again
 # along his look and leaves the turret with A. Meanwhile the tank, which
-# faces the turret, turns its turret onto him within its narrow arc and its
-# guns hit him; the armoured car, facing away, holds its fire.
+# faces the turret, turns its turret onto him within its narrow arc, its
+# rounds hit him and a shell of its main gun bursts at him; the armoured
+# car, facing away, holds its fire.
 #
 # The weak spot (a fourth run): the player stands behind the armoured car
 # and fires his rifle at the plate on its rear, a part of its model: the
@@ -203,6 +204,17 @@ need "^Corvane.TraceCombat: shot by 7801 weapon 9ef728d6 from 1[23].[0-9]* -1.40
   "$out" "the tank's gun fires at the player on the turret"
 hits=$(grep -c "^Corvane.TraceCombat: hit 6002 part [0-9]* damage 5.0 " "$out")
 [ "$hits" -ge 3 ] || { echo "FAIL: the tank's rounds hit the player $hits times"; fail=1; }
+# Its main gun fires shells (the sample tank gun) from the same muzzle: one
+# bursts at the player on the turret (x 0, z 16, his chest 1.4 m up) and the
+# burst hits him there (no part: a blast), for its 6 within a metre.
+need "^Corvane.TraceCombat: shot by 7801 weapon 770cf6c0 from 1[23].[0-9]* -1.40 2[67].[0-9]* towards -0.7" "$out" \
+  "the tank's main gun fires at the player on the turret"
+grep -E "^Corvane.TraceCombat: (round of 7801 weapon 770cf6c0 bursts|hit 6002 part)" "$out" | awk '
+  / bursts at / { split($0, f, " bursts at "); split(f[2], p, "[ ,]+");
+                  near = (p[1] > -1 && p[1] < 1 && p[2] > -2 && p[2] < -1 && p[3] > 15 && p[3] < 17); next }
+  near && /hit 6002 part -1 damage 6.0 / { ok = 1 }
+  { near = 0 }
+  END { exit !ok }' || { echo "FAIL: no shell of the tank bursts at the player on the turret and hits him"; fail=1; }
 first_shot=$(grep -n -m1 "^Corvane.TraceCombat: shot by 7801" "$out" | cut -d: -f1)
 first_sight=$(grep -n -m1 "^Vehicle 7801: .*target 6002" "$out" | cut -d: -f1)
 [ -n "$first_shot" ] && [ "$first_sight" -lt "$first_shot" ] ||
@@ -283,4 +295,58 @@ expected='Corvane.TraceCombat: hit 7802 part -1 damage 100.0 health 0.0
 Corvane.TraceCombat: death of 7802 by 6002 weapon 00000000, no headshot
 Vehicle 7801: destroyed by 6002'
 [ "$crew" = "$expected" ] || { echo "FAIL: the tank's commander does not die with it"; printf '%s\n' "$crew"; fail=1; }
+# The patrols (a sixth run): the tank and the armoured car stand until the
+# player steps into the box in the yard's east corner (x 24 to 28, z 24
+# to 28), whose script turns their loops of GS2 splines on. Then both
+# drive round their loops at a walking pace: the tank from its place (16
+# 30) south, east along z 26 to x 22, north and back west; the armoured car
+# from its own (-16 30) south and east and back round. The armoured car sees
+# the player and takes him for its target as it drives; the tank, seeing
+# him, halts its patrol and turns its turret towards him (beyond its narrow
+# arc, so its guns hold their fire), and drives on once he is dead. The
+# same run twice prints the same lines. "Corvane.TraceVehicles" alone
+# follows the armed vehicles too.
+{
+  printf 'Corvane.TraceVehicles 1\nCorvane.TraceCombat 1\n'
+  wait_lines 400 "start-up waits"
+  printf 'Core.StartGame Sample\\Sample\n'
+  wait_lines 160 "the level loads and fades in"
+  printf 'Corvane.Test.PlaceCharacter 6002 26 0 26 180\n'
+  wait_lines 300 "the vehicles see him"
+  printf 'Corvane.Test.KillCharacter 6002\n'
+  wait_lines 1200 "the vehicles patrol"
+} >"$work/patrol.txt"
+patrol() {
+  "$exe" -novid -fixedstep -frames=2100 -exec="$work/patrol.txt" >"$work/$1" 2>&1 ||
+    { echo "FAIL: exit code of the patrol run $1"; cat "$work/$1"; fail=1; }
+}
+patrol patrol_first
+out="$work/patrol_first"
+# Standing until the player steps in: the first lines at their places.
+for v in "7800: at -16.000 0.000 30.000" "7801: at 16.000 0.000 30.000"; do
+  grep -m1 "^Vehicle ${v%%:*}: at " "$out" | grep -q "^Vehicle $v, speed 0.00, drive 0" ||
+    { echo "FAIL: vehicle ${v%%:*} did not stand at its place before the patrol"; fail=1; }
+done
+# Round the loops, in order, driving (drive 4) at no more than 3 m/s.
+loop() {
+  grep "^Vehicle $1: at " "$out" | sed -E 's/^Vehicle [0-9]+: at ([-0-9.]+) [-0-9.]+ ([-0-9.]+), speed ([0-9.]+), drive ([0-9]+).*/\1 \2 \3 \4/' |
+    awk -v id="$1" -v stages="$2" '
+      BEGIN { n = split(stages, s, ";"); at = 1 }
+      $3 > 3.001 { print "FAIL: vehicle " id " drives faster than its patrol pace: " $0; bad = 1 }
+      at <= n && $4 == 4 { split(s[at], c, " "); if ($1 >= c[1] && $1 <= c[2] && $2 >= c[3] && $2 <= c[4]) at++ }
+      END { if (at <= n) { print "FAIL: vehicle " id " did not reach stage " at " of its patrol (" s[at] ")"; bad = 1 }
+            exit bad }' || fail=1
+}
+# The stages: x from, x to, z from, z to.
+loop 7801 "15.9 16.1 26 29.5;17 21 25.8 26.4;21.7 22.3 26.5 29.8;16.5 21 29.5 30.3"
+loop 7800 "-16.1 -14 26 30;-12 -10 26 30;-16 -14 26 30"
+# The tank halts with the player for its target, its turret turned to him.
+grep "^Vehicle 7801: at " "$out" | grep "speed 0.00, drive 0, .* target 6002, " |
+  awk '{ t = $(NF - 1) + 0 } t > 0.2 { ok = 1 } END { exit !ok }' ||
+  { echo "FAIL: the tank does not halt its patrol and turn its turret to the player"; fail=1; }
+need "^Vehicle 7800: at .*, drive 4, .* target 6002, " "$out" "the patrolling armoured car takes the player for its target"
+patrol patrol_second
+lines='^Vehicle 78|^Corvane.TraceCombat: (shot|hit)'
+diff <(grep -E "$lines" "$work/patrol_first") <(grep -E "$lines" "$work/patrol_second") >/dev/null ||
+  { echo "FAIL: the second patrol run printed other lines"; fail=1; }
 exit $fail

@@ -80,6 +80,12 @@ void CombatTrace_ProjectileLanded(uint32_t projectile, const Vec3& at) {
                        double(at.y), double(at.z));
 }
 
+void CombatTrace_RoundBurst(uint32_t shooter, uint32_t weapon, const Vec3& at, float inner, float outer) {
+  if (!g_traceCombat) return;
+  Console_PrintfNarrow("Corvane.TraceCombat: round of %u weapon %08x bursts at %.2f %.2f %.2f, radius %.1f to %.1f", shooter,
+                       weapon, double(at.x), double(at.y), double(at.z), double(inner), double(outer));
+}
+
 void CombatTrace_ProjectileExploded(uint32_t projectile, uint32_t thrower, const Vec3& at) {
   if (!g_traceCombat) return;
   Console_PrintfNarrow("Corvane.TraceCombat: projectile %u of %u explodes at %.2f %.2f %.2f", projectile, thrower,

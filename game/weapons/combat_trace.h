@@ -36,5 +36,8 @@ void CombatTrace_ProjectileLaunched(uint32_t projectile, uint32_t thrower, const
                                     float fuse);
 void CombatTrace_ProjectileLanded(uint32_t projectile, const Vec3& at);
 void CombatTrace_ProjectileExploded(uint32_t projectile, uint32_t thrower, const Vec3& at);
+// An explosive round that burst where it struck, with the radii its
+// damage falls off between.
+void CombatTrace_RoundBurst(uint32_t shooter, uint32_t weapon, const Vec3& at, float inner, float outer);
 // A bullet-camera shot that started for a shooter's kill.
 void CombatTrace_BulletCamShot(uint32_t shooter, uint32_t ruleKey, uint32_t segments);

@@ -22,6 +22,9 @@ struct NetGame {
   uint32_t hostPlayerId = 0;
   bool longExtrapolation = false;
   NetSystemHandler systemHandler = nullptr;
+  // The authority's handler of what is sent to the server (destination kind
+  // 0); null: such messages are handled nowhere.
+  NetSystemHandler serverHandler = nullptr;
   NetOwnerQuery ownerOf = nullptr;
   NetMessagePool* pool = nullptr;
   // The network's answer for NetGame_MachineOfPlayer (null: none yet).

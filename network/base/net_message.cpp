@@ -139,6 +139,14 @@ bool NetMessage_Route(NetMessage* message, bool freeAfter, bool stampTime) {
     else result = g_netTransport->Send(message);
   } else {
     switch (dest) {
+      case kNetDestServer:
+        // The authority (the host, or the one machine of a game played
+        // alone) is the server itself: its server handler takes what it
+        // handles; the rest, and everything a client sends, goes to the
+        // transport as before.
+        if (game && game->host && game->serverHandler && game->serverHandler(message)) result = true;
+        else result = g_netTransport->Send(message);
+        break;
       case kNetDestSystem:
         result = game && game->systemHandler && game->systemHandler(message);
         break;

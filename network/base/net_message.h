@@ -24,6 +24,7 @@ constexpr uint32_t kNetScratchPayloadBytes = 1024;
 constexpr uint32_t kNetMachineLocal = 0xFFFFFFFFu;
 
 enum NetDestination : uint32_t {
+  kNetDestServer = 0,           // the authority's server handler
   kNetDestSystem = 1,           // the local system-message handler
   kNetDestLocalObject = 2,      // a local object, replicated by the host
   kNetDestObject = 3,           // a destination object

@@ -847,6 +847,9 @@ void SampleWorldObjects(ChunkBuilder& b) {
 // crate), a counter of the looping
 // timer's periods with thresholds at 2 and, repeatable, 4, and a looping
 // timeline with keys at 0.25 and 0.75 seconds.
+// The armed vehicles' patrol script: the one after the level flow's end
+// scripts (0 to 7 here, then the four of the flow).
+constexpr uint16_t kSamplePatrolScript = 12;
 void SampleLevelLogic(ChunkBuilder& b) {
   MessageScriptWriterScript trigger;
   MessageScriptWriterEntry toCounter;
@@ -901,7 +904,8 @@ void SampleLevelLogic(ChunkBuilder& b) {
   const std::vector<uint8_t> seventh = MessageScriptWriter_Script(openGate);
   const std::vector<uint8_t> eighth = SampleFlow_CountScript();
   const std::vector<std::vector<uint8_t>> endScripts = SampleFlow_EndScripts();
-  b.Begin("SMSG", 9, 0, {uint32_t(8 + endScripts.size())})
+  const std::vector<uint8_t> patrol = SampleVehiclesPlay_PatrolScript();  // after the end scripts
+  b.Begin("SMSG", 9, 0, {uint32_t(8 + endScripts.size() + 1)})
       .Bytes(first.data(), uint32_t(first.size()))
       .Bytes(second.data(), uint32_t(second.size()))
       .Bytes(third.data(), uint32_t(third.size()))
@@ -911,6 +915,7 @@ void SampleLevelLogic(ChunkBuilder& b) {
       .Bytes(seventh.data(), uint32_t(seventh.size()))
       .Bytes(eighth.data(), uint32_t(eighth.size()));
   for (const std::vector<uint8_t>& script : endScripts) b.Bytes(script.data(), uint32_t(script.size()));
+  b.Bytes(patrol.data(), uint32_t(patrol.size()));
   b.End();
   // A one-shot timer that runs script 4 once, 1 s into the level.
   EngineClassWriterTimeTrigger crateHit;
@@ -1229,7 +1234,8 @@ void SampleArmedVehicles(ChunkBuilder& b) {
     BlueprintWriterProperty& p = entries.properties.emplace_back();
     p.key = p.set.key = NameHash_Compute(name);
     p.set.name = name;
-    p.set.entries.push_back(hash(0xE8B0EDFCu, "sample vehicle gun"));
+    // The tank's main gun fires shells; the armoured car's both guns rifle rounds.
+    p.set.entries.push_back(hash(0xE8B0EDFCu, std::strcmp(name, "tank") == 0 ? "sample tank gun" : "sample vehicle gun"));
     p.set.entries.push_back(hash(0x038C3B11u, "sample vehicle gun"));
     p.set.entries.push_back(AttribWriterEntry::Make(0xFCB85BA1u, AttribWriterValue::Hash(SampleVehiclesPlay_BoxKey(name))));
     SampleVehiclesPlay_ArmedEntry(p.set, std::strcmp(name, "tank") != 0);
@@ -1277,7 +1283,7 @@ void SampleArmedVehicles(ChunkBuilder& b) {
     v.entity.physical.health = v.entity.physical.maxHealth = 1000.0f;
     // Both keep their brain, which sees for them.
     v.entity.physical.localFlags |= 0x8u;
-    v.entity.physical.behaviourBlock = SampleVehiclesPlay_BrainBlock();
+    v.entity.physical.behaviourBlock = SampleVehiclesPlay_BrainBlock(SampleVehiclesPlay_PatrolStart(name));
     return v;
   };
   TableChunkWriter_Entity(b, 0, 7800, 32798, ArmedVehicleWriter_ArmouredCar(entity("armoured car", -16.0f)));
@@ -1293,6 +1299,7 @@ void SampleArmedVehicles(ChunkBuilder& b) {
   if (g_sampleVehicleRiders) tank.commanderId = 7802;
   TableChunkWriter_Entity(b, 0, 7801, 32791, ArmedVehicleWriter_Tank(tank));
   SampleCharacter(b, 7802, false, 16.0f, 30.0f);
+  SampleVehiclesPlay_Patrols(b, kSamplePatrolScript);
 }
 // ---- end of armed vehicles
 void SampleSpawners(ChunkBuilder& b);

@@ -5,12 +5,15 @@
 #include <cstring>
 #include <utility>
 
+#include "foundation/math/quat.h"
 #include "foundation/text/name_hash.h"
 #include "tools/ai_brain_writer.h"
 #include "tools/blueprint_writer.h"
 #include "tools/character_writer.h"
 #include "tools/chunk_builder.h"
 #include "tools/engine_class_writer.h"
+#include "tools/game_trigger_writer.h"
+#include "tools/message_script_writer.h"
 #include "tools/model_chunk_writer.h"
 #include "tools/table_chunk_writer.h"
 #include "tools/wheeled_vehicle_writer.h"
@@ -103,9 +106,11 @@ void SampleVehiclesPlay_TurretMappings(BlueprintWriterBlueprint& mappings) {
 // The sample container group of two bodies.
 uint32_t SampleVehiclesPlay_WreckDefinition() { return 7000; }
 
-std::vector<uint8_t> SampleVehiclesPlay_BrainBlock() {
+std::vector<uint8_t> SampleVehiclesPlay_BrainBlock(uint32_t startNode) {
   ChunkBuilder b;
-  AIBrainWriter_VehicleStream(b, AIVehicleBrainStreamSpec{});
+  AIVehicleBrainStreamSpec spec;
+  spec.base.pendingWalkerNode = startNode;
+  AIBrainWriter_VehicleStream(b, spec);
   return b.Take();
 }
 
@@ -182,6 +187,80 @@ void SampleVehiclesPlay_Road(ChunkBuilder& b) {
     TableChunkWriter_Entity(b, 0, s.spline, 81, EngineClassWriter_GS2Spline(spline));
   }
   node(road[2].to, road[2].points.data() + road[2].points.size() - 3, {});
+}
+
+// ---- the armed vehicles' patrols: a loop of GS2 nodes and splines each,
+// from where the vehicle stands south, then east and back round to its
+// start (the tank on the yard's east side, the armoured car on its west).
+// The splines are off until the patrol trigger's script turns them on, so
+// that both stand where they were placed until then (a move task without a
+// way on parks).
+namespace {
+struct Patrol {
+  const char* vehicle;
+  uint32_t firstNode;
+  // The loop's corners, from the vehicle's place round and back to it.
+  float corners[4][2];
+  // The vehicle's facing where it stands (the first node's), which its
+  // drive puts it in when it starts there.
+  Quat facing;
+};
+constexpr Patrol kPatrols[] = {
+    {"tank", 7620, {{16, 30}, {16, 26}, {22, 26}, {22, 30}}, {0.0f, -0.9239f, 0.0f, 0.3827f}},
+    {"armoured car", 7630, {{-16, 30}, {-16, 26}, {-10, 26}, {-10, 30}}, {0.0f, 0.0f, 0.0f, 1.0f}},
+};
+constexpr uint32_t kPatrolTrigger = 7640;
+constexpr uint32_t kPlayerCharacter = 6002;
+}  // namespace
+
+uint32_t SampleVehiclesPlay_PatrolStart(const char* vehicle) {
+  for (const Patrol& p : kPatrols)
+    if (std::strcmp(p.vehicle, vehicle) == 0) return p.firstNode;
+  return 999;
+}
+
+void SampleVehiclesPlay_Patrols(ChunkBuilder& b, uint16_t script) {
+  for (const Patrol& p : kPatrols) {
+    for (uint32_t i = 0; i < 4; ++i) {
+      const uint32_t node = p.firstNode + 2 * i, spline = node + 1, next = p.firstNode + 2 * ((i + 1) % 4);
+      const float* from = p.corners[i];
+      const float* to = p.corners[(i + 1) % 4];
+      EngineClassWriterGS2Node n;
+      n.oriented.node.position[0] = from[0];
+      n.oriented.node.position[2] = from[1];
+      n.weights = {1.0f};
+      n.oriented.node.links = {spline};
+      if (i == 0) n.oriented.orientation = Quat_Compress32(p.facing);
+      TableChunkWriter_Entity(b, 0, node, 80, EngineClassWriter_GS2Node(n));
+      EngineClassWriterGS2Spline way;
+      way.spline.node.base.ownState = 0;
+      way.spline.startNode = node;
+      way.spline.endNode = next;
+      way.spline.points = {from[0], 0, from[1], to[0], 0, to[1]};
+      TableChunkWriter_Entity(b, 0, spline, 81, EngineClassWriter_GS2Spline(way));
+    }
+  }
+  // The trigger: a box in the yard's east corner, beyond the tank's loop,
+  // that the player sets off once.
+  GameTriggerWriterVolumeTrigger trigger;
+  const float box[6] = {24.0f, 28.0f, -2.0f, 2.0f, 24.0f, 28.0f};
+  trigger.engine.volume = EngineClassWriter_BoxVolume(box);
+  trigger.engine.referenceGuid = kPlayerCharacter;
+  trigger.engine.polled.trigger.base.links = {{2, script}};
+  trigger.triggerMask = 0x1u;
+  TableChunkWriter_Entity(b, 0, kPatrolTrigger, 78, GameTriggerWriter_VolumeTrigger(trigger));
+}
+
+std::vector<uint8_t> SampleVehiclesPlay_PatrolScript() {
+  MessageScriptWriterScript on;
+  for (const Patrol& p : kPatrols)
+    for (uint32_t i = 0; i < 4; ++i) {
+      MessageScriptWriterEntry activate;
+      activate.type = 3;  // "Activate"
+      activate.destination = p.firstNode + 2 * i + 1;
+      on.entries.push_back(activate);
+    }
+  return MessageScriptWriter_Script(on);
 }
 
 // The drive tree: the vehicle brain's move task (node type 5) alone.
@@ -295,6 +374,7 @@ constexpr uint32_t kTurretTurnKeys = 4;
 constexpr float kTurretArc = 8.0f;
 constexpr float kTurretPi = 3.14159265f;
 constexpr float kTurretSpeed = 4.0f;  // the rig's tenths of a half turn a second
+constexpr float kPatrolSpeed = 3.0f;
 constexpr uint32_t kTurretAnimKey = 0xAD563CFEu, kTurretSpeedKey = 0xFE6FE2FAu;
 
 LocatorDesc Point(const char* name, int32_t bone, float x, float y, float z) {
@@ -392,22 +472,27 @@ void SampleVehiclesPlay_TurretEntry(AttribWriterSet& entry, bool tracks) {
     if (tracks) entry.entries.push_back(AttribWriterEntry::Make(key, AttribWriterValue::Hash(NameHash_Compute(kTrackPart))));
   entry.entries.push_back(AttribWriterEntry::Make(kTurretAnimKey, AttribWriterValue::Hash(NameHash_Compute(kTurretTurnClip))));
   entry.entries.push_back(AttribWriterEntry::Make(kTurretSpeedKey, AttribWriterValue::Float(kTurretSpeed)));
-  constexpr uint32_t kDefaultTree = 0x08B9412Eu;
+  constexpr uint32_t kDefaultTree = 0x08B9412Eu, kMaxSpeed = 0xF47E3E41u;
   entry.entries.push_back(
       AttribWriterEntry::Make(kDefaultTree, AttribWriterValue::Hash(NameHash_Compute(SampleVehiclesPlay_GunTreeName()))));
+  // A patrol's walking pace.
+  entry.entries.push_back(AttribWriterEntry::Make(kMaxSpeed, AttribWriterValue::Float(kPatrolSpeed)));
 }
 
 const char* SampleVehiclesPlay_GunTreeName() { return "Vehicle Guns BT"; }
 
-// The armed vehicles' tree: the main gun (1033) and the machine gun (1024)
-// side by side under a parallel node.
+// The armed vehicles' tree: the main gun (1033), the machine gun (1024) and
+// the move task (its patrol) side by side under a parallel node.
 BTTreeSpec SampleVehiclesPlay_GunTree() {
   BTTreeSpec tree;
   tree.version = 3;
   tree.treeId = NameHash_Compute(SampleVehiclesPlay_GunTreeName());
-  tree.nodeCount = 3;
+  tree.nodeCount = 4;
   const std::vector<uint8_t> flags = {0, 0};  // neither aim-only nor the second flag
-  tree.root = BTTreeWriter_CompositeNode(703, 1, 0, {BTTreeWriter_LeafNode(1033, 2, flags, 1), BTTreeWriter_LeafNode(1024, 3, {}, 0)});
+  BTNodeSpec drive = BTTreeWriter_Node(1, 5);
+  drive.common.id = 4;
+  tree.root = BTTreeWriter_CompositeNode(
+      703, 1, 0, {BTTreeWriter_LeafNode(1033, 2, flags, 1), BTTreeWriter_LeafNode(1024, 3, {}, 0), drive});
   return tree;
 }
 

@@ -22,7 +22,15 @@ void SampleVehiclesPlay_BoxShapes(BlueprintWriterBlueprint& boxes);
 // The saved state of a vehicle's brain (a fresh one), written into a
 // vehicle's level record with its has-behaviour flag (0x8) so that the
 // vehicle keeps the brain it is made with.
-std::vector<uint8_t> SampleVehiclesPlay_BrainBlock();
+// A start node (a GS2 node) makes the brain's move task drive from there.
+std::vector<uint8_t> SampleVehiclesPlay_BrainBlock(uint32_t startNode = 999);
+// The patrols of the tank and the armoured car: loops of GS2 nodes and
+// splines from where each stands (the first node for the brain), off until
+// the patrol script turns them on; the player sets it off (script `script`)
+// by stepping into a box in the yard's east corner.
+uint32_t SampleVehiclesPlay_PatrolStart(const char* vehicle);
+void SampleVehiclesPlay_Patrols(ChunkBuilder& b, uint16_t script);
+std::vector<uint8_t> SampleVehiclesPlay_PatrolScript();
 // The container definition the armoured car's wreck is made of.
 uint32_t SampleVehiclesPlay_WreckDefinition();
 // The parked car 8400 with its driver 8401 (a soldier made by `character`);

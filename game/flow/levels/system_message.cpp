@@ -337,6 +337,15 @@ bool GameSystemMessage_Handle(NetMessage* m) {
   }
 }
 
+// What is sent to the server and handled on the authority: the weapons'
+// area-damage requests. Other types wait for the multiplayer rules' server
+// handler, which takes this place when it exists.
+bool GameServerMessage_Handle(NetMessage* m) {
+  if (!m) return false;
+  if (m->type == 32861 || m->type == 32862) return GameWeaponsDamageRecords_Get()->AreaDamage_Receive(m);
+  return false;
+}
+
 void GameSystemMessage_Install() {
   if (!NetGame_Get()) {
     if (!NetGame_Begin(&GameSystemMessage_Handle)) {
@@ -347,12 +356,14 @@ void GameSystemMessage_Install() {
   } else {
     NetGame_Get()->systemHandler = &GameSystemMessage_Handle;
   }
+  if (!NetGame_Get()->serverHandler) NetGame_Get()->serverHandler = &GameServerMessage_Handle;
   g_sysMsg.installed = true;
 }
 
 void GameSystemMessage_Uninstall() {
   if (!g_sysMsg.installed) return;
   NetGame* game = NetGame_Get();
+  if (game && game->serverHandler == &GameServerMessage_Handle) game->serverHandler = nullptr;
   if (g_sysMsg.beganGame) {
     NetGame_End();
   } else if (game && game->systemHandler == &GameSystemMessage_Handle) {

@@ -33,6 +33,10 @@ bool SpawnRecord_Apply(const SpawnRecord& record);
 
 // True when the message was taken.
 bool GameSystemMessage_Handle(NetMessage* message);
+// The authority's handling of messages sent to the server (destination
+// kind 0): the area-damage requests; true when taken. Install makes it the
+// network game's server handler unless another one is set.
+bool GameServerMessage_Handle(NetMessage* message);
 // Makes the hook the network game's system handler, beginning the game
 // object (with its message pool) when none exists; Uninstall ends only a
 // game object that Install began.

@@ -13,9 +13,13 @@ namespace {
 constexpr float kTraceInterval = 1.0f;
 }  // namespace
 
+// "Corvane.TraceVehicles" follows every vehicle in play, the armed ones too
+// (it showed the tank and the armoured car only beside
+// "Corvane.TraceArmedVehicles", so a run with it alone seemed to drop the
+// line that turned it on); the armed trace follows the armed ones.
 bool Vehicle_Tracing(const Vehicle* v) {
-  if (v->classId == kVehicleClassTank || v->classId == kVehicleClassArmouredCar) return ArmedVehicles_Trace();
-  return WheeledVehicles_Trace();
+  if (WheeledVehicles_Trace()) return true;
+  return (v->classId == kVehicleClassTank || v->classId == kVehicleClassArmouredCar) && ArmedVehicles_Trace();
 }
 
 void Vehicle_TracePlay(Vehicle* v) {

@@ -24,6 +24,7 @@
 #include "game/characters/character/character.h"
 #include "game/entities/base/entity_registries.h"
 #include "game/vehicles/classes/armed_vehicles.h"
+#include "game/vehicles/classes/wheeled_vehicles.h"
 #include "game/flow/services/ai_service.h"
 #include "game/weapons/items/weapon_base.h"
 #include "game/weapons/items/weapon_holder.h"
@@ -213,7 +214,8 @@ void Turret::Update() {
   }
   if (TurretBody* body = TurretBody_Find(guid)) {
     if (body->user != user) {
-      if (ArmedVehicles_Trace()) {
+      // Who mans the turret is a rider's line: either vehicle trace shows it.
+      if (ArmedVehicles_Trace() || WheeledVehicles_Trace()) {
         if (body->user != kEntityGuidNone) Console_PrintfNarrow("Turret %u: manned by %u", guid, body->user);
         else Console_PrintfNarrow("Turret %u: left by %u", guid, user);
       }

@@ -597,6 +597,7 @@ void ShotExplosiveHit(ShotFlight& fl, const RayHit& hit) {
   a.outerRadius = s.radialFar;
   a.flag3 = 1;
   ShotSetVec(a.centre, shot.position);
+  CombatTrace_RoundBurst(s.ownerGuid, s.itemKey, shot.position, s.radialNear, s.radialFar);
   ShotObserve(kDamageFamilyArea, &a, 0.0f, 0);
   AreaDamage_Send(a, s.ownerId, 0.0f, 0);
   const float delay = s.muzzleVelocity > 0.0f ? shot.travelled / s.muzzleVelocity : 0.0f;

@@ -100,6 +100,54 @@ TEST_F(NetMessageTest, RouteByDestinationKind) {
   EXPECT_EQ(hooks.calls, "");
 }
 
+// What is sent to the server (kind 0) is handled on the authority, the
+// host or a game played alone, by its server handler; what that leaves, and
+// everything a client sends, goes to the transport.
+class NetServerRecordingTransport : public NetTransport {
+ public:
+  bool HasOtherMachines() override { return true; }
+  bool Send(const NetMessage*) override { return ++sent, true; }
+  int sent = 0;
+};
+int g_netTestServerCalls = 0;
+// Takes the area-damage request (32861) only.
+bool NetTestServerHandler(NetMessage* m) { return ++g_netTestServerCalls, m->type == 32861; }
+
+TEST_F(NetMessageTest, ServerKindGoesToTheAuthoritysServerHandler) {
+  NetServerRecordingTransport transport;
+  struct Row {
+    bool networked, host, handler;
+    uint16_t type;
+    int server, sent;
+  } rows[] = {
+      {false, true, true, 32861, 1, 0},   // played alone
+      {true, true, true, 32861, 1, 0},    // the host of a network game
+      {false, true, true, 32774, 1, 1},   // a type the handler leaves
+      {false, true, false, 32861, 0, 1},  // no server handler
+      {true, false, true, 32861, 0, 1},   // a client sends it to the host
+  };
+  for (const Row& r : rows) {
+    NetGame* game = NetGame_Get();
+    game->networked = r.networked;
+    game->host = r.host;
+    game->serverHandler = r.handler ? &NetTestServerHandler : nullptr;
+    NetMessage_SetTransport(&transport);
+    g_netTestServerCalls = transport.sent = g_netTestSystemCalls = 0;
+    hooks.calls.clear();
+    NetMessage* m = NetMessage_Alloc(r.type, 4, 0, nullptr);
+    ASSERT_TRUE(m);
+    m->destination = kNetDestServer;
+    EXPECT_TRUE(NetMessage_Route(m, true, true));
+    EXPECT_EQ(g_netTestServerCalls, r.server) << r.networked << r.host << r.handler << r.type;
+    EXPECT_EQ(transport.sent, r.sent) << r.networked << r.host << r.handler << r.type;
+    EXPECT_EQ(g_netTestSystemCalls, 0);
+    EXPECT_EQ(hooks.calls, "");
+  }
+  NetMessage_SetTransport(nullptr);
+  NetGame_Get()->serverHandler = nullptr;
+  EXPECT_EQ(NetMessagePool_FreeCount(NetGame_Get()->pool), kNetGamePoolMessages);
+}
+
 TEST_F(NetMessageTest, OwnerDefaultsToTheHost) {
   NetGame_Get()->hostPlayerId = 3;
   EXPECT_EQ(NetGame_OwnerOf(1234), 3u);
