@@ -236,6 +236,9 @@ void ModelDecal_Upload(ModelDecal* decal, uint32_t slot) {
 // ---- the frame ------------------------------------------------------------------------------------
 
 void ModelDecals_Update() {
+  // A fixed-step run takes every projection asked for so far, so what is
+  // uploaded and drawn in a frame does not hang on the worker's timing.
+  if (FrameClock_Get().fixedStep > 0.0f) ModelDecalWorker_Drain();
   while (ModelDecalWorker_TakeFinished()) {
   }
   const float now = GameClock_Time();
