@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# End-to-end run of the menu widgets: the program ($1) on the sample game
+# root made by the sample-data generator ($2) opens the page "sample_menu"
+# of the common menu file, whose default focus is the button "sample_go".
+# Return (key 0x0D, frames 10 to 12) reaches the focused button as Accept:
+# under the GUI trace the button is pressed, its action runs its command
+# (it prints the active widget), opens "sample_next" and closes its own
+# page; "sample_next" opens, takes the page focus and focuses its button
+# "sample_back". Two runs print the same lines.
+set -u
+exe="$1"
+gen="$2"
+source "$(dirname "$0")/sample_run_support.sh" guiw
+{
+  echo "GUIMenu.Trace 1"
+  echo "GUIMenu.OpenPage sample_menu"
+  wait_lines 14 "the page opens; Return presses its button; the next page opens"
+  echo "GUIMenu.FocusedPage"
+  echo "GUIMenu.ActiveWidget"
+} >"$work/exec.txt"
+printf '10 key down 0x0D\n12 key up 0x0D\n' >"$work/keys.txt"
+for run in a b; do
+  (cd "$work" && "$exe" -novid -fixedstep -frames=30 -exec="$work/exec.txt" -input="$work/keys.txt") \
+    >"$work/out_$run" 2>"$work/err_$run"
+  code=$?
+  [ $code -eq 0 ] || { echo "FAIL: exit code $code of run $run"; cat "$work/out_$run" "$work/err_$run"; fail=1; }
+  grep -E "^GUIMenu" "$work/out_$run" >"$work/gui_$run"
+done
+go=$(printf '%x' "$(( $("$gen" --name-hash sample_go 2>/dev/null || echo 0) ))")
+cat >"$work/want" <<'LINES'
+WANT
+LINES
+cmp -s "$work/want" "$work/gui_a" || { echo "FAIL: the GUI lines differ"; diff "$work/want" "$work/gui_a"; cat "$work/out_a"; fail=1; }
+for run in a b; do grep -v "^Run summary\|^Stage times\|^Task system" "$work/out_$run" >"$work/same_$run"; done
+cmp -s "$work/same_a" "$work/same_b" || { echo "FAIL: two runs printed different lines"; diff "$work/same_a" "$work/same_b"; fail=1; }
+exit $fail
