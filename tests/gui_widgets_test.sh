@@ -26,9 +26,23 @@ for run in a b; do
   [ $code -eq 0 ] || { echo "FAIL: exit code $code of run $run"; cat "$work/out_$run" "$work/err_$run"; fail=1; }
   grep -E "^GUIMenu" "$work/out_$run" >"$work/gui_$run"
 done
-go=$(printf '%x' "$(( $("$gen" --name-hash sample_go 2>/dev/null || echo 0) ))")
+# The ids are the NameHash of the names: sample_menu 91f52d4, sample_go
+# 4257239d, sample_next 91fc868 (153077864), sample_back 91a425c
+# (152715868). The pressed line carries the input bits (10: Accept).
 cat >"$work/want" <<'LINES'
-WANT
+GUIMenu: page 91f52d4 opened
+GUIMenu: widget 4257239d focused (0)
+GUIMenu: page 91f52d4 updated
+GUIMenu: page 91f52d4 drawn
+GUIMenu: widget 4257239d pressed (10)
+GUIMenu.ActiveWidget: 1113007005
+GUIMenu: page 91fc868 opened
+GUIMenu: widget 91a425c focused (0)
+GUIMenu: page 91f52d4 closed
+GUIMenu: page 91fc868 updated
+GUIMenu: page 91fc868 drawn
+GUIMenu.FocusedPage: 153077864
+GUIMenu.ActiveWidget: 152715868
 LINES
 cmp -s "$work/want" "$work/gui_a" || { echo "FAIL: the GUI lines differ"; diff "$work/want" "$work/gui_a"; cat "$work/out_a"; fail=1; }
 for run in a b; do grep -v "^Run summary\|^Stage times\|^Task system" "$work/out_$run" >"$work/same_$run"; done

@@ -179,8 +179,8 @@ bool PageOnOpened(MenuPage* page, const MenuMessage& m) {
   page->dragging = 0;
   MenuPage_UpdateScrollLimits(page);
   SendToChildren(page, kMenuMessageOpened);
-  MenuPage_FocusOnOpen(page);
   Trace(kGuiTraceOpened, page);
+  MenuPage_FocusOnOpen(page);
   return true;
 }
 
