@@ -6,7 +6,10 @@
 # under the GUI trace the button is pressed, its action runs its command
 # (it prints the active widget), opens "sample_next" and closes its own
 # page; "sample_next" opens, takes the page focus and focuses its button
-# "sample_back". Two runs print the same lines.
+# "sample_back". Escape (frames 20 and 21) is the second page's back input,
+# which presses its back-key button: it goes back along the back link to
+# "sample_menu", which opens and focuses "sample_go" again, and the second
+# page closes. Two runs print the same lines.
 set -u
 exe="$1"
 gen="$2"
@@ -17,8 +20,10 @@ source "$(dirname "$0")/sample_run_support.sh" guiw
   wait_lines 14 "the page opens; Return presses its button; the next page opens"
   echo "GUIMenu.FocusedPage"
   echo "GUIMenu.ActiveWidget"
+  wait_lines 6 "Escape presses the back-key button of the second page"
+  echo "GUIMenu.FocusedPage"
 } >"$work/exec.txt"
-printf '10 key down 0x0D\n12 key up 0x0D\n' >"$work/keys.txt"
+printf '10 key down 0x0D\n12 key up 0x0D\n20 key down 0x1B\n21 key up 0x1B\n' >"$work/keys.txt"
 for run in a b; do
   (cd "$work" && "$exe" -novid -fixedstep -frames=30 -exec="$work/exec.txt" -input="$work/keys.txt") \
     >"$work/out_$run" 2>"$work/err_$run"
@@ -43,6 +48,13 @@ GUIMenu: page 91fc868 updated
 GUIMenu: page 91fc868 drawn
 GUIMenu.FocusedPage: 153077864
 GUIMenu.ActiveWidget: 152715868
+GUIMenu: widget 91a425c pressed (10)
+GUIMenu: page 91f52d4 opened
+GUIMenu: widget 4257239d focused (0)
+GUIMenu: page 91fc868 closed
+GUIMenu: page 91f52d4 updated
+GUIMenu: page 91f52d4 drawn
+GUIMenu.FocusedPage: 153047764
 LINES
 cmp -s "$work/want" "$work/gui_a" || { echo "FAIL: the GUI lines differ"; diff "$work/want" "$work/gui_a"; cat "$work/out_a"; fail=1; }
 for run in a b; do grep -v "^Run summary\|^Stage times\|^Task system" "$work/out_$run" >"$work/same_$run"; done

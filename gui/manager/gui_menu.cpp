@@ -295,7 +295,14 @@ MenuPage::~MenuPage() { delete[] defaultFocusIds; }
 
 uint32_t MenuPage::HandleInput(const MenuInput& input) {
   if ((pageFlags & 0x100) && (input.flags & kMenuInputBack)) {
-    if (pageFlags & kMenuPageAllowBack) GUIMenu_GoBack(this);
+    // A back-key button takes the back input as its Accept.
+    if (MenuElement* button = MenuPage_FindBackKeyButton(this)) {
+      MenuInput accept;
+      accept.flags = kMenuInputAccept;
+      button->HandleInput(accept);
+    } else if (pageFlags & kMenuPageAllowBack) {
+      GUIMenu_GoBack(this);
+    }
     return kMenuInputBack;
   }
   MenuElement* focused = MenuPage_FindWidget(this, focusedWidgetId);

@@ -375,6 +375,35 @@ TEST_F(WidgetFixture, DefaultFocusPrefersButtonsWithMoreLinks) {
   EXPECT_EQ(page->focusedWidgetId, 1u) << "the page focuses it on opening";
 }
 
+TEST_F(WidgetFixture, InputReachingAnotherWidgetCancelsTheTextEntry) {
+  struct Editor : MenuWidget {
+    int ended = 0;
+    bool cancelled = false;
+    void EndTextEntry(bool c) override {
+      ++ended;
+      cancelled = c;
+    }
+  };
+  MenuPage* page = Page("entry");
+  Editor* editor = Add<Editor>(page, 5);
+  MenuWidget* other = Add<MenuWidget>(page, 6);
+  other->links[kLinkRight] = 5;
+  char16_t text[8] = u"ab";
+  uint32_t cursor = 2;
+  GUIMenu_BeginTextEntry(5, text, 8, &cursor);
+  MenuInput in;
+  in.flags = kMenuInputRight;  // a focus move leaves the entry alone
+  other->HandleInput(in);
+  EXPECT_EQ(editor->ended, 0);
+  in.flags = kMenuInputAccept;
+  other->HandleInput(in);
+  EXPECT_EQ(editor->ended, 1);
+  EXPECT_TRUE(editor->cancelled);
+  EXPECT_EQ(GUIMenu_TextEntryWidget(), 0u);
+  GUIMenu_EndTextEntry(false);
+  EXPECT_EQ(editor->ended, 1) << "no entry in progress: nobody is told";
+}
+
 // ---- buttons ------------------------------------------------------------------------------
 
 TEST_F(WidgetFixture, ButtonsActOnTheExactMaskOnceAFrameAcrossPages) {
@@ -448,10 +477,12 @@ TEST_F(WidgetFixture, ButtonActionsOpenFocusGoBackAndClose) {
   Frame(kMenuInputAccept);
   EXPECT_TRUE(audio.played.empty());
   EXPECT_FALSE(GUIMenu_IsPageOpen(home->id));
-  // Back with it: the home page opens again and this one closes.
+  // Back with it, by the back key (the page's back input presses its
+  // back-key button): the home page opens again and this one closes.
   next->pageFlags |= kMenuPageAllowBack;
+  back->buttonFlags |= kButtonBackKey;
   Frame();
-  Frame(kMenuInputAccept);
+  Frame(kMenuInputBack);
   EXPECT_EQ(audio.played.back(), 102u);
   EXPECT_EQ(next->state, kMenuPageClosed) << "it closes on going back";
   EXPECT_TRUE(GUIMenu_IsPageOpen(home->id));

@@ -283,6 +283,22 @@ bool MenuButton_Load(ChunkReader* s, MenuButton* b, uint32_t v) {
   return true;
 }
 
+MenuElement* MenuPage_FindBackKeyButton(MenuElement* container) {
+  for (uint32_t i = 0; container && i < container->childCount; ++i) {
+    MenuElement* c = container->children[i];
+    if (!c) continue;
+    if (c->typeId == 2001) {
+      MenuButton* b = static_cast<MenuButton*>(c);
+      if ((b->buttonFlags & kButtonBackKey) && MenuWidget_IsFocusable(b) && !(b->flags & kMenuElementHidden) &&
+          b->actions.count > 0)
+        return b;
+    } else if (c->typeId == 2006) {
+      if (MenuElement* inner = MenuPage_FindBackKeyButton(c)) return inner;
+    }
+  }
+  return nullptr;
+}
+
 // ---- the check box --------------------------------------------------------------
 
 uint32_t MenuCheckBox::HandleInput(const MenuInput& input) {

@@ -115,5 +115,8 @@ MenuElement* MenuPage_FindDefaultFocus(MenuPage* page);
 void MenuPage_FocusOnOpen(MenuPage* page);
 bool MenuPage_SetFocusWidget(MenuPage* page, uint32_t id);
 bool MenuPage_AcceptsInput(const MenuPage* page);
+// The first focusable, shown button of the page with the back-key flag and
+// at least one action (searched into groups), or null.
+MenuElement* MenuPage_FindBackKeyButton(MenuElement* container);
 void MenuPage_SetWaitFor(MenuPage* page, MenuPage* leftPage);
 bool MenuPage_IsWaiting(const MenuPage* page);
