@@ -59,4 +59,35 @@ LINES
 cmp -s "$work/want" "$work/gui_a" || { echo "FAIL: the GUI lines differ"; diff "$work/want" "$work/gui_a"; cat "$work/out_a"; fail=1; }
 for run in a b; do grep -v "^Run summary\|^Stage times\|^Task system" "$work/out_$run" >"$work/same_$run"; done
 cmp -s "$work/same_a" "$work/same_b" || { echo "FAIL: two runs printed different lines"; diff "$work/same_a" "$work/same_b"; fail=1; }
+# The check box: Down (frame 10) moves the focus from "sample_go" along its
+# down link to "sample_box" (88d3db6, 143474102), and Return (frame 14)
+# toggles it, which writes its variable, the subtitles switch.
+{
+  echo "GUIMenu.Trace 1"
+  echo "Corvane.HUD.ShowSubtitles"
+  echo "GUIMenu.OpenPage sample_menu"
+  wait_lines 14 "Down moves to the check box; Return toggles it"
+  echo "Corvane.HUD.ShowSubtitles"
+  echo "GUIMenu.ActiveWidget"
+} >"$work/box.txt"
+printf '10 key down 0x28\n11 key up 0x28\n14 key down 0x0D\n15 key up 0x0D\n' >"$work/box_keys.txt"
+for run in a b; do
+  (cd "$work" && "$exe" -novid -fixedstep -frames=30 -exec="$work/box.txt" -input="$work/box_keys.txt") \
+    >"$work/box_$run" 2>"$work/box_err_$run"
+  code=$?
+  [ $code -eq 0 ] || { echo "FAIL: exit code $code of box run $run"; cat "$work/box_$run" "$work/box_err_$run"; fail=1; }
+  grep -E "^GUIMenu|^Corvane.HUD" "$work/box_$run" >"$work/box_gui_$run"
+done
+cat >"$work/want_box" <<'LINES'
+Corvane.HUD.ShowSubtitles: false
+GUIMenu: page 91f52d4 opened
+GUIMenu: widget 4257239d focused (0)
+GUIMenu: page 91f52d4 updated
+GUIMenu: page 91f52d4 drawn
+GUIMenu: widget 88d3db6 focused (2)
+Corvane.HUD.ShowSubtitles: true
+GUIMenu.ActiveWidget: 143474102
+LINES
+cmp -s "$work/want_box" "$work/box_gui_a" || { echo "FAIL: the check box lines differ"; diff "$work/want_box" "$work/box_gui_a"; cat "$work/box_a"; fail=1; }
+cmp -s "$work/box_gui_a" "$work/box_gui_b" || { echo "FAIL: two check box runs differ"; diff "$work/box_gui_a" "$work/box_gui_b"; fail=1; }
 exit $fail

@@ -289,9 +289,10 @@ void MenuPageWriter_Widget(ChunkBuilder& b, const MenuWidgetSpec& w) {
 }
 
 std::vector<MenuPageSpec> MenuPageWriter_SampleButtonPages() {
-  // "sample_menu" holds a check box and the button "sample_go", whose Accept
-  // action opens "sample_next" (closing its own page); "sample_next" holds
-  // the button "sample_back", which goes back along the back link.
+  // "sample_menu" holds the button "sample_go", whose Accept action opens
+  // "sample_next" (closing its own page), and below it the check box
+  // "sample_box" of the subtitles switch; "sample_next" holds the back-key
+  // button "sample_back", which goes back along the back link.
   MenuPageSpec menu;
   menu.name = "sample_menu";
   menu.pageFlags = 0x107;
@@ -309,7 +310,7 @@ std::vector<MenuPageSpec> MenuPageWriter_SampleButtonPages() {
   box.element.name = "sample_box";
   box.element.bounds[0] = 540, box.element.bounds[1] = 380, box.element.bounds[2] = 740, box.element.bounds[3] = 420;
   box.links[2] = NameHash_Compute("sample_go");
-  box.variable = "GUIMenu.Trace";
+  box.variable = "Corvane.HUD.ShowSubtitles";
   menu.widgets = {go, box};
   menu.defaultFocus = {NameHash_Compute("sample_go")};
   MenuPageSpec next;
