@@ -116,24 +116,24 @@ bool MenuAnimBinding_Load(ChunkReader* s, MenuAnimBinding* b) {
 
 namespace {
 
-AvlMap g_tracks;
-bool g_clearing = false;
-uint32_t g_generation = 1;
-uint8_t g_eventMode = 1;
-const MenuAnimClock* g_clock = nullptr;
+AvlMap g_animTracks;
+bool g_animClearing = false;
+uint32_t g_animGeneration = 1;
+uint8_t g_animEventMode = 1;
+const MenuAnimClock* g_animClock = nullptr;
 
-uint32_t Frame() { return g_clock ? g_clock->frame : FrameClock_Get().frameCounter; }
-float FrameTime() {
-  if (g_clock) return g_clock->frameTime;
+uint32_t AnimFrame() { return g_animClock ? g_animClock->frame : FrameClock_Get().frameCounter; }
+float AnimFrameTime() {
+  if (g_animClock) return g_animClock->frameTime;
   const FrameClock& c = FrameClock_Get();
   return c.fixedStep > 0 ? c.fixedStep : c.frameDelta;
 }
-float GuiTime() { return g_clock ? g_clock->guiTime : GUIMenu_Clock(); }
+float AnimGuiTime() { return g_animClock ? g_animClock->guiTime : GUIMenu_Clock(); }
 
-float Clamp(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
+float AnimClamp(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 // The driver's value and range; false when it drives nothing.
-bool DriverValue(MenuAnimTrack* t, float* value, float* lo, float* hi) {
+bool AnimDriverValue(MenuAnimTrack* t, float* value, float* lo, float* hi) {
   if (!t->driver.nameHash) return false;
   VarRef_Refresh(&t->driver);
   const ConsoleVariable* v = t->driver.variable;
@@ -149,12 +149,12 @@ bool DriverValue(MenuAnimTrack* t, float* value, float* lo, float* hi) {
   return true;
 }
 
-float DriverFloat(MenuAnimTrack* t) {
+float AnimDriverFloat(MenuAnimTrack* t) {
   float v = 0, lo = 0, hi = 0;
-  return DriverValue(t, &v, &lo, &hi) ? v : 0.0f;
+  return AnimDriverValue(t, &v, &lo, &hi) ? v : 0.0f;
 }
 
-float Ease(uint32_t easing, float u) {
+float AnimEase(uint32_t easing, float u) {
   switch (easing) {
     case 1: return (3 - 2 * u) * u * u;
     case 2: return 2 * u - (3 - 2 * u) * u * u;
@@ -164,7 +164,7 @@ float Ease(uint32_t easing, float u) {
   }
 }
 
-float KeyComponent(const MenuAnimTrack* t, uint32_t key, uint32_t c) {
+float AnimKeyComponent(const MenuAnimTrack* t, uint32_t key, uint32_t c) {
   const uint32_t words = MenuAnimTrack_KeyWords(t->valueType);
   if (c >= words) return 0.0f;
   float f;
@@ -173,15 +173,15 @@ float KeyComponent(const MenuAnimTrack* t, uint32_t key, uint32_t c) {
 }
 
 // Samples `count` components; false (out untouched) when nothing applies.
-bool Sample(MenuAnimBinding* b, float* out, uint32_t count) {
+bool AnimSample(MenuAnimBinding* b, float* out, uint32_t count) {
   uint32_t i = 0, n = 0;
   float t = 0;
   if (!MenuAnimBinding_Advance(b, &i, &n, &t)) return false;
   const MenuAnimTrack* track = b->track;
   const uint32_t words = MenuAnimTrack_KeyWords(track->valueType);
   for (uint32_t c = 0; c < count && c < words; ++c) {
-    const float a = KeyComponent(track, i, c);
-    out[c] = t == 0 ? a : a + (KeyComponent(track, n, c) - a) * t;
+    const float a = AnimKeyComponent(track, i, c);
+    out[c] = t == 0 ? a : a + (AnimKeyComponent(track, n, c) - a) * t;
   }
   return true;
 }
@@ -265,9 +265,9 @@ bool MenuAnimTrack_Load(MenuAnimTrack* t, ChunkReader* s) {
   if (!r.ok) return r.Fail("GUIMenu: an animation track ends early");
   if (v == 5) {
     if (!MenuEventList_Load(s, &t->events)) return false;
-    g_eventMode = r.U8() != 0 ? 1 : 0;
+    g_animEventMode = r.U8() != 0 ? 1 : 0;
   } else {
-    g_eventMode = 1;
+    g_animEventMode = 1;
   }
   if (!r.ok) return r.Fail("GUIMenu: an animation track ends early");
   return true;
@@ -280,58 +280,58 @@ bool MenuAnimTrack_SkipRecord(ChunkReader* s) {
 
 void MenuAnimTrack_Destroy(MenuAnimTrack* t) {
   if (!t) return;
-  if (!g_clearing && MenuAnimTrack_Find(t->nameHash) == t) MenuAnimTrack_Unregister(t->nameHash);
+  if (!g_animClearing && MenuAnimTrack_Find(t->nameHash) == t) MenuAnimTrack_Unregister(t->nameHash);
   delete t;
 }
 
 bool MenuAnimTrack_Register(MenuAnimTrack* t) {
-  if (!t || AvlMap_IsIterated(&g_tracks)) return false;
-  if (!AvlMap_Insert(&g_tracks, t->nameHash, t)) return false;
-  ++g_generation;
+  if (!t || AvlMap_IsIterated(&g_animTracks)) return false;
+  if (!AvlMap_Insert(&g_animTracks, t->nameHash, t)) return false;
+  ++g_animGeneration;
   return true;
 }
 
 bool MenuAnimTrack_Unregister(uint32_t hash) {
-  if (!AvlMap_Find(&g_tracks, hash)) return false;
-  ++g_generation;
-  return AvlMap_Remove(&g_tracks, hash);
+  if (!AvlMap_Find(&g_animTracks, hash)) return false;
+  ++g_animGeneration;
+  return AvlMap_Remove(&g_animTracks, hash);
 }
 
 MenuAnimTrack* MenuAnimTrack_Find(uint32_t hash) {
-  void** slot = hash ? AvlMap_Find(&g_tracks, hash) : nullptr;
+  void** slot = hash ? AvlMap_Find(&g_animTracks, hash) : nullptr;
   return slot ? static_cast<MenuAnimTrack*>(*slot) : nullptr;
 }
 
-uint32_t MenuAnim_TrackCount() { return uint32_t(g_tracks.count); }
-void MenuAnim_FlushPendingRemovals() { AvlMap_FlushRemovals(&g_tracks); }
+uint32_t MenuAnim_TrackCount() { return uint32_t(g_animTracks.count); }
+void MenuAnim_FlushPendingRemovals() { AvlMap_FlushRemovals(&g_animTracks); }
 
 void MenuAnim_ClearTracks() {
-  if (AvlMap_IsIterated(&g_tracks)) return;
-  g_clearing = true;
-  AvlMap_ForEachAll(&g_tracks, [](uint32_t, void** value, void*) {
+  if (AvlMap_IsIterated(&g_animTracks)) return;
+  g_animClearing = true;
+  AvlMap_ForEachAll(&g_animTracks, [](uint32_t, void** value, void*) {
     delete static_cast<MenuAnimTrack*>(*value);
     *value = nullptr;
   });
-  AvlMap_Destroy(&g_tracks);
-  g_tracks = AvlMap{};
-  g_clearing = false;
-  ++g_generation;
+  AvlMap_Destroy(&g_animTracks);
+  g_animTracks = AvlMap{};
+  g_animClearing = false;
+  ++g_animGeneration;
 }
 
 void MenuAnim_InstallChunkServices() { InterfaceAnimServices_Install(&g_chunkServices); }
 
-uint8_t MenuAnim_EventMode() { return g_eventMode; }
-void MenuAnim_SetEventMode(uint8_t mode) { g_eventMode = mode; }
-void MenuAnim_SetClock(const MenuAnimClock* clock) { g_clock = clock; }
+uint8_t MenuAnim_EventMode() { return g_animEventMode; }
+void MenuAnim_SetEventMode(uint8_t mode) { g_animEventMode = mode; }
+void MenuAnim_SetClock(const MenuAnimClock* clock) { g_animClock = clock; }
 
 // ---- bindings ---------------------------------------------------------------------
 
 MenuAnimBinding::~MenuAnimBinding() { GUISound_StopOwner(this); }
 
 MenuAnimTrack* MenuAnimBinding_Track(MenuAnimBinding* b) {
-  if (b->trackGeneration != g_generation) {
+  if (b->trackGeneration != g_animGeneration) {
     b->track = MenuAnimTrack_Find(b->trackNameHash);
-    b->trackGeneration = g_generation;
+    b->trackGeneration = g_animGeneration;
   }
   return b->track;
 }
@@ -345,23 +345,23 @@ float MenuAnimBinding_EndPosition(MenuAnimBinding* b) {
 bool MenuAnimBinding_Advance(MenuAnimBinding* b, uint32_t* key, uint32_t* next, float* weight) {
   MenuAnimTrack* t = MenuAnimBinding_Track(b);
   if (!t) return false;
-  const uint32_t F = Frame();
+  const uint32_t F = AnimFrame();
   bool advanced = false;
   float d = 0;
   if (b->lastFrame != F) {
     advanced = true;
-    if (g_eventMode == 1 && b->lastFrame + 1 != F) {
+    if (g_animEventMode == 1 && b->lastFrame + 1 != F) {
       b->eventBits = 0;
       if (b->flags & kMenuBindingFromStart) {
         b->delay = b->startTime;
         b->time = 0;
-        if (t->driver.nameHash) b->smoothed = DriverFloat(t);
+        if (t->driver.nameHash) b->smoothed = AnimDriverFloat(t);
       } else {
         b->time = MenuAnimBinding_EndPosition(b);
         b->delay = 0;
       }
     }
-    d = FrameTime();
+    d = AnimFrameTime();
     if (b->delay > 0) {
       if (b->delay > d) {
         b->delay -= d;
@@ -375,7 +375,7 @@ bool MenuAnimBinding_Advance(MenuAnimBinding* b, uint32_t* key, uint32_t* next, 
     b->lastFrame = F;
   }
   if (t->keyCount == 0) return false;
-  if (t->useGuiTime) b->time = GuiTime();
+  if (t->useGuiTime) b->time = AnimGuiTime();
   const float L = t->duration;
   const bool cycles = (t->flags & (kMenuTrackWrap | kMenuTrackPingPong)) != 0;
   const float P = (t->flags & kMenuTrackPingPong) ? 2 * L : L;
@@ -384,15 +384,15 @@ bool MenuAnimBinding_Advance(MenuAnimBinding* b, uint32_t* key, uint32_t* next, 
   if (time > P) {
     if (!cycles) time = P;
     else if (P == 0) time = 0;
-    else time = Clamp(time - std::trunc(time / P) * P, 0, P);
+    else time = AnimClamp(time - std::trunc(time / P) * P, 0, P);
   } else if (time < 0) {
-    time = (cycles && P != 0) ? Clamp(time - (std::trunc(time / P) - 1) * P, 0, P) : 0;
+    time = (cycles && P != 0) ? AnimClamp(time - (std::trunc(time / P) - 1) * P, 0, P) : 0;
   }
   b->time = time;
-  if ((t->flags & kMenuTrackPingPong) && time > L) time = Clamp(P - time, 0, L);
+  if ((t->flags & kMenuTrackPingPong) && time > L) time = AnimClamp(P - time, 0, L);
   float u = L != 0 ? time / L : 0.0f;
   float value = 0, lo = 0, hi = 0;
-  if (DriverValue(t, &value, &lo, &hi)) {
+  if (AnimDriverValue(t, &value, &lo, &hi)) {
     u = hi != lo ? (value - lo) / (hi - lo) : 0.0f;
     if (t->smooth && t->smoothTime > 0) {
       if (advanced) {
@@ -403,7 +403,7 @@ bool MenuAnimBinding_Advance(MenuAnimBinding* b, uint32_t* key, uint32_t* next, 
       u = b->smoothed;
     }
   }
-  u = Ease(t->easing, u);
+  u = AnimEase(t->easing, u);
   uint32_t i = t->keyCount - 1;
   while (i > 0 && t->keyTimes[i] > u) --i;
   uint32_t n = i;
@@ -411,7 +411,7 @@ bool MenuAnimBinding_Advance(MenuAnimBinding* b, uint32_t* key, uint32_t* next, 
   if ((t->flags & (kMenuTrackInterpolate | kMenuTrackBlend)) && i + 1 < t->keyCount) {
     n = i + 1;
     const float span = t->keyTimes[n] - t->keyTimes[i];
-    w = span > 0 ? Clamp((u - t->keyTimes[i]) / span, 0, 1) : 0.0f;
+    w = span > 0 ? AnimClamp((u - t->keyTimes[i]) / span, 0, 1) : 0.0f;
   }
   *key = i;
   *next = n;
@@ -421,18 +421,18 @@ bool MenuAnimBinding_Advance(MenuAnimBinding* b, uint32_t* key, uint32_t* next, 
 
 float MenuAnimBinding_SampleFloat(MenuAnimBinding* b) {
   float v = 0;
-  Sample(b, &v, 1);
+  AnimSample(b, &v, 1);
   return v;
 }
 
 void MenuAnimBinding_SampleVec2(MenuAnimBinding* b, float out[2]) {
   out[0] = out[1] = 0;
-  Sample(b, out, 2);
+  AnimSample(b, out, 2);
 }
 
 void MenuAnimBinding_SampleColour(MenuAnimBinding* b, float out[4]) {
   float v[4] = {1, 1, 1, 1};
-  if (Sample(b, v, 4))
+  if (AnimSample(b, v, 4))
     for (int c = 0; c < 4; ++c) out[c] = v[c];
   else
     for (int c = 0; c < 4; ++c) out[c] = 1;
@@ -447,15 +447,15 @@ bool MenuAnimBinding_SampleQuad(MenuAnimBinding* b, float value[4], float second
   const MenuAnimTrack* track = b->track;
   if ((track->flags & kMenuTrackBlend) && t != 0) {
     for (uint32_t c = 0; c < 4; ++c) {
-      value[c] = KeyComponent(track, i, c);
-      second[c] = KeyComponent(track, n, c);
+      value[c] = AnimKeyComponent(track, i, c);
+      second[c] = AnimKeyComponent(track, n, c);
     }
     *weight = t;
     return true;
   }
   for (uint32_t c = 0; c < 4; ++c) {
-    const float a = KeyComponent(track, i, c);
-    value[c] = t == 0 ? a : a + (KeyComponent(track, n, c) - a) * t;
+    const float a = AnimKeyComponent(track, i, c);
+    value[c] = t == 0 ? a : a + (AnimKeyComponent(track, n, c) - a) * t;
   }
   return false;
 }
@@ -463,7 +463,7 @@ bool MenuAnimBinding_SampleQuad(MenuAnimBinding* b, float value[4], float second
 bool MenuAnimBinding_IsActive(MenuAnimBinding* b, uint32_t stateMask) {
   MenuAnimTrack* t = MenuAnimBinding_Track(b);
   if (PhotoMode_IsActive()) return t && t->driver.nameHash && std::strstr(t->driver.name, "TimeAdvanced");
-  if (g_eventMode == 1) {
+  if (g_animEventMode == 1) {
     if (!t) return false;
     if (stateMask & t->stateMask) return true;
     return (t->flags & kMenuTrackSelfActive) && b->time != t->duration && b->time != 0;
@@ -481,14 +481,14 @@ bool MenuAnimBinding_IsFinished(MenuAnimBinding* b) {
 void MenuAnimBinding_Reset(MenuAnimBinding* b, bool jumpToEnd) {
   MenuAnimTrack* t = MenuAnimBinding_Track(b);
   b->eventBits = 0;
-  if (g_eventMode == 1 && jumpToEnd && (b->flags & kMenuBindingResetToEnd)) {
+  if (g_animEventMode == 1 && jumpToEnd && (b->flags & kMenuBindingResetToEnd)) {
     b->time = MenuAnimBinding_EndPosition(b);
-    b->lastFrame = Frame();
+    b->lastFrame = AnimFrame();
     b->delay = 0;
   } else if (b->flags & kMenuBindingFromStart) {
     b->time = 0;
     b->delay = b->startTime;
-    if (t && t->driver.nameHash) b->smoothed = DriverFloat(t);
+    if (t && t->driver.nameHash) b->smoothed = AnimDriverFloat(t);
   } else {
     b->time = MenuAnimBinding_EndPosition(b);
     b->delay = 0;
@@ -499,7 +499,7 @@ void MenuAnimBinding_Rewind(MenuAnimBinding* b) {
   MenuAnimTrack* t = MenuAnimBinding_Track(b);
   b->delay = b->startTime;
   b->time = 0;
-  if (t && t->driver.nameHash) b->smoothed = DriverFloat(t);
+  if (t && t->driver.nameHash) b->smoothed = AnimDriverFloat(t);
 }
 
 bool MenuEventList_HasEntries(const MenuEventList* list) {
@@ -534,7 +534,7 @@ void MenuAnimBinding_HandleEvent(MenuAnimBinding* b, uint32_t e) {
   if (actions & 0x8) MenuAnimBinding_Rewind(b);
   if (actions & 0x10) {
     b->time = MenuAnimBinding_EndPosition(b);
-    b->lastFrame = Frame();
+    b->lastFrame = AnimFrame();
     b->delay = 0;
   }
   if (actions & 0x1) {
@@ -579,14 +579,14 @@ void MenuAnimBinding_UpdateConditionEvents(MenuAnimBinding* b) {
 
 namespace {
 
-MenuAnimBinding* BindingOf(const MenuElement* e, uint32_t i) {
+MenuAnimBinding* AnimBindingOf(const MenuElement* e, uint32_t i) {
   return i < e->bindingCount ? e->bindings[i] : nullptr;
 }
 
 const MenuAnimationHooks kElementHooks = {
     [](const MenuElement* e) { return uint32_t(e->bindingCount); },
     [](const MenuElement* e, uint32_t i, uint32_t eventId, MenuBindingInfo* out) {
-      MenuAnimBinding* b = BindingOf(e, i);
+      MenuAnimBinding* b = AnimBindingOf(e, i);
       MenuAnimTrack* t = b ? MenuAnimBinding_Track(b) : nullptr;
       if (!t) return;
       out->hasTrack = true;
@@ -598,10 +598,10 @@ const MenuAnimationHooks kElementHooks = {
       out->eventActions = MenuAnimBinding_EventActions(b, eventId);
     },
     [](MenuElement* e, uint32_t i, uint32_t eventId) {
-      if (MenuAnimBinding* b = BindingOf(e, i)) MenuAnimBinding_HandleEvent(b, eventId);
+      if (MenuAnimBinding* b = AnimBindingOf(e, i)) MenuAnimBinding_HandleEvent(b, eventId);
     },
     [](MenuElement* e, uint32_t i) {
-      MenuAnimBinding* b = BindingOf(e, i);
+      MenuAnimBinding* b = AnimBindingOf(e, i);
       if (!b) return;
       if (b->condition.termCount) {
         const bool held = MenuCondition_Evaluate(&b->condition);
@@ -612,18 +612,18 @@ const MenuAnimationHooks kElementHooks = {
       MenuAnimBinding_UpdateConditionEvents(b);
     },
     [](MenuElement* e, uint32_t i) {
-      if (MenuAnimBinding* b = BindingOf(e, i)) MenuAnimBinding_Rewind(b);
+      if (MenuAnimBinding* b = AnimBindingOf(e, i)) MenuAnimBinding_Rewind(b);
     },
     [](MenuElement* e, uint32_t i) {
-      if (MenuAnimBinding* b = BindingOf(e, i)) {
+      if (MenuAnimBinding* b = AnimBindingOf(e, i)) {
         b->delay = 0;
         b->time = MenuAnimBinding_EndPosition(b);
       }
     },
     [](MenuElement* e, uint32_t i, bool jumpToEnd) {
-      if (MenuAnimBinding* b = BindingOf(e, i)) MenuAnimBinding_Reset(b, jumpToEnd);
+      if (MenuAnimBinding* b = AnimBindingOf(e, i)) MenuAnimBinding_Reset(b, jumpToEnd);
     },
-    [] { return uint32_t(g_eventMode); },
+    [] { return uint32_t(g_animEventMode); },
     [](const MenuElement* e, uint32_t eventId, MenuEventAnswer* out) {
       if (!e->events) return false;
       if (!MenuEventList_HasEntries(e->events)) {

@@ -4,9 +4,9 @@
 
 namespace {
 
-GUISoundSlot g_slots[kGuiSoundSlots];
+GUISoundSlot g_soundSlots[kGuiSoundSlots];
 
-bool Playing(AudioService* a, int32_t voice) { return a->VoicePlaying(voice) || a->VoiceLooped(voice); }
+bool SlotVoiceAlive(AudioService* a, int32_t voice) { return a->VoicePlaying(voice) || a->VoiceLooped(voice); }
 
 }  // namespace
 
@@ -20,7 +20,7 @@ bool GUIMenu_StartSound(uint32_t soundId, int32_t* voice) {
 }
 
 void GUISound_Play(uint32_t soundId, const void* owner) {
-  for (GUISoundSlot& s : g_slots) {
+  for (GUISoundSlot& s : g_soundSlots) {
     if (s.voice != -1) continue;
     if (!GUIMenu_StartSound(soundId, &s.voice)) return;
     if (s.voice == -1) return;
@@ -33,10 +33,10 @@ void GUISound_Play(uint32_t soundId, const void* owner) {
 void GUISound_StopOwner(const void* owner) {
   if (!owner) return;
   AudioService* audio = AudioService_Get();
-  for (GUISoundSlot& s : g_slots) {
+  for (GUISoundSlot& s : g_soundSlots) {
     if (s.owner != owner) continue;
     if (s.voice != -1 && audio->Present()) {
-      if (Playing(audio, s.voice)) audio->StopVoice(&s.voice, -1.0f, 1);
+      if (SlotVoiceAlive(audio, s.voice)) audio->StopVoice(&s.voice, -1.0f, 1);
       else audio->DetachVoice(&s.voice);
     }
     s = GUISoundSlot{};
@@ -45,7 +45,7 @@ void GUISound_StopOwner(const void* owner) {
 
 void GUISound_Update() {
   AudioService* audio = AudioService_Get();
-  for (GUISoundSlot& s : g_slots) {
+  for (GUISoundSlot& s : g_soundSlots) {
     if (s.voice == -1) continue;
     if (audio->Present()) {
       if (audio->VoicePlaying(s.voice)) continue;
@@ -61,9 +61,9 @@ void GUISound_Update() {
 
 void GUISound_StopAll() {
   AudioService* audio = AudioService_Get();
-  for (GUISoundSlot& s : g_slots) {
+  for (GUISoundSlot& s : g_soundSlots) {
     if (s.voice != -1 && audio->Present()) {
-      if (Playing(audio, s.voice)) {
+      if (SlotVoiceAlive(audio, s.voice)) {
         int32_t stopping = s.voice;
         audio->StopVoice(&stopping, -1.0f, 1);
         if (!audio->VoicePlaying(s.voice)) audio->ReleaseVoice(&s.voice);
@@ -76,10 +76,10 @@ void GUISound_StopAll() {
 }
 
 void GUISound_Clear() {
-  for (GUISoundSlot& s : g_slots) s = GUISoundSlot{};
+  for (GUISoundSlot& s : g_soundSlots) s = GUISoundSlot{};
 }
 
 const GUISoundSlot& GUISound_Slot(uint32_t index) {
   static const GUISoundSlot kNone;
-  return index < kGuiSoundSlots ? g_slots[index] : kNone;
+  return index < kGuiSoundSlots ? g_soundSlots[index] : kNone;
 }

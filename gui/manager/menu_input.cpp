@@ -11,55 +11,55 @@
 
 namespace {
 
-const InputContext* g_context = nullptr;
-uint32_t g_word = 0;
-float g_prevX = 0, g_prevY = 0;
+const InputContext* g_menuContext = nullptr;
+uint32_t g_menuWord = 0;
+float g_stickPrevX = 0, g_stickPrevY = 0;
 int32_t g_lastPointerX = 0, g_lastPointerY = 0;
 int8_t g_pointerInput = -1;  // -1: follows the pointer's own switches
 uint32_t g_entryWidget = 0;
 uint32_t g_entryFrame = 0;
 
-float ActionValue(const InputContext* c, uint32_t action) {
+float MenuActionValue(const InputContext* c, uint32_t action) {
   return c && c->values && action < c->actionCount ? c->values[action] : 0.0f;
 }
 
 uint32_t WordBeforeStick(const InputContext* c) {
   if (GUIMenu_PointerInputOn()) {
-    if (ActionValue(c, kMenuActionPointerPressed) != 0.0f) return kMenuInputPointerPressed;
-    if (ActionValue(c, kMenuActionPointerHeld) != 0.0f) return kMenuInputPointerHeld;
+    if (MenuActionValue(c, kMenuActionPointerPressed) != 0.0f) return kMenuInputPointerPressed;
+    if (MenuActionValue(c, kMenuActionPointerHeld) != 0.0f) return kMenuInputPointerHeld;
   }
   for (uint32_t a = 0; a < 4; ++a)
-    if (ActionValue(c, a) != 0.0f) return 1u << a;
+    if (MenuActionValue(c, a) != 0.0f) return 1u << a;
   if (g_entryWidget != 0) return ~0u;  // final: no further bits during a text entry
   for (uint32_t a = 4; a < 30; ++a)
-    if (ActionValue(c, a) != 0.0f) return 1u << a;
+    if (MenuActionValue(c, a) != 0.0f) return 1u << a;
   return 0;
 }
 
 }  // namespace
 
-void GUIMenu_SetInputContext(const InputContext* context) { g_context = context; }
-const InputContext* GUIMenu_InputContext() { return g_context; }
+void GUIMenu_SetInputContext(const InputContext* context) { g_menuContext = context; }
+const InputContext* GUIMenu_InputContext() { return g_menuContext; }
 
 uint32_t GUIMenu_ReadInputWord(const InputContext* c) {
-  if (!c || !c->values) return g_word = 0;
-  const float x = ActionValue(c, kMenuActionStickX), y = ActionValue(c, kMenuActionStickY);
-  const float px = g_prevX, py = g_prevY;
-  g_prevX = x;
-  g_prevY = y;
+  if (!c || !c->values) return g_menuWord = 0;
+  const float x = MenuActionValue(c, kMenuActionStickX), y = MenuActionValue(c, kMenuActionStickY);
+  const float px = g_stickPrevX, py = g_stickPrevY;
+  g_stickPrevX = x;
+  g_stickPrevY = y;
   uint32_t w = WordBeforeStick(c);
-  if (w == ~0u) return g_word = 0;
-  if (w != 0 && w != ~0u) return g_word = w;
+  if (w == ~0u) return g_menuWord = 0;
+  if (w != 0 && w != ~0u) return g_menuWord = w;
   if (x > 0.5f) w = px >= 0.5f ? 0x40000u : kMenuInputRight;
   else if (x < -0.5f) w = px > -0.5f ? kMenuInputLeft : 0x20000u;
   if (y > 0.5f) w = py >= 0.5f ? 0x10000u : kMenuInputDown;
   else if (y < -0.5f) w = py > -0.5f ? kMenuInputUp : 0x8000u;
-  return g_word = w;
+  return g_menuWord = w;
 }
 
-uint32_t GUIMenu_LastInputWord() { return g_word; }
+uint32_t GUIMenu_LastInputWord() { return g_menuWord; }
 
-bool GUIMenu_IsActionDown(uint32_t action) { return ActionValue(g_context, action) != 0.0f; }
+bool GUIMenu_IsActionDown(uint32_t action) { return MenuActionValue(g_menuContext, action) != 0.0f; }
 
 void GUIMenu_SetPointerInput(bool on) { g_pointerInput = on ? 1 : 0; }
 
@@ -138,8 +138,8 @@ void GUIMenu_EndTextEntry(bool cancelled) {
 }
 
 void GUIMenu_ResetInput() {
-  g_word = 0;
-  g_prevX = g_prevY = 0;
+  g_menuWord = 0;
+  g_stickPrevX = g_stickPrevY = 0;
   g_lastPointerX = g_lastPointerY = 0;
   g_pointerInput = -1;
   if (g_entryWidget) {

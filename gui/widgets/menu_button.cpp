@@ -10,20 +10,20 @@
 namespace {
 
 // The page of the last button that acted, and the manager's frame it acted in.
-uint64_t g_actedFrame = 0;
-uint32_t g_actedPage = 0;
-bool g_acted = false;
+uint64_t g_buttonActedFrame = 0;
+uint32_t g_buttonActedPage = 0;
+bool g_buttonActed = false;
 
-MenuPage* OwnPage(const MenuElement* e) {
+MenuPage* ButtonOwnPage(const MenuElement* e) {
   uint32_t guard = 0;
   for (const MenuElement* a = e ? e->parent : nullptr; a && guard < kMenuMaxNesting * 2; a = a->parent, ++guard)
     if (a->typeId == 1) return static_cast<MenuPage*>(const_cast<MenuElement*>(a));
   return nullptr;
 }
 
-bool IsFocusedPage(const MenuPage* page) { return page && page->id == GUIMenu_GetFocusedPageId(); }
+bool ButtonOnFocusedPage(const MenuPage* page) { return page && page->id == GUIMenu_GetFocusedPageId(); }
 
-void BlurSelf(MenuWidget* w) {
+void WidgetBlurSelf(MenuWidget* w) {
   MenuMessage lost;
   lost.kind = kMenuMessageBlur;
   lost.target = lost.sender = w->elementId;
@@ -31,7 +31,7 @@ void BlurSelf(MenuWidget* w) {
 }
 
 // Adds an entry of `mask` and `target` to the table (its lists move over).
-void AppendAction(EventCommandTable* t, uint32_t target, uint32_t mask) {
+void ButtonAppendAction(EventCommandTable* t, uint32_t target, uint32_t mask) {
   EventCommandEntry* grown = new EventCommandEntry[t->count + 1];
   for (uint32_t i = 0; i < t->count; ++i) {
     grown[i].target = t->entries[i].target;
@@ -45,13 +45,13 @@ void AppendAction(EventCommandTable* t, uint32_t target, uint32_t mask) {
   ++t->count;
 }
 
-void WriteVariable(MenuCheckBox* b) {
+void CheckBoxWrite(MenuCheckBox* b) {
   if (b->variable.name[0]) Console_SetBoolVariable(b->variable.name, b->isChecked != 0);
 }
 
-void PostValue(MenuCheckBox* b) { GUIMenu_SendMessage(kMenuMessageToHook, b->elementId, kMenuMessageValue, 2002, b->isChecked); }
+void CheckBoxPost(MenuCheckBox* b) { GUIMenu_SendMessage(kMenuMessageToHook, b->elementId, kMenuMessageValue, 2002, b->isChecked); }
 
-bool ReadBoolVariable(VarRef* ref, uint32_t* out) {
+bool CheckBoxReadVariable(VarRef* ref, uint32_t* out) {
   VarRef_Refresh(ref);
   const ConsoleVariable* v = ref->variable;
   if (!v || !v->desc.storage) return false;
@@ -72,7 +72,7 @@ void MenuButton_PlayActivateSound(const MenuButton* b) {
 }
 
 bool MenuButton_ExecuteAction(MenuButton* b, const EventCommandEntry* action, bool* navigated) {
-  MenuPage* own = OwnPage(b);
+  MenuPage* own = ButtonOwnPage(b);
   const bool setBackLink = !(b->buttonFlags & (kButtonNoBackLink | kButtonTakeBackLink));
   const uint32_t target = action->target;
   if (target != 0) {
@@ -87,7 +87,7 @@ bool MenuButton_ExecuteAction(MenuButton* b, const EventCommandEntry* action, bo
       opened = static_cast<MenuPage*>(t);
       GUIMenu_OpenPage(target, 0, true, setBackLink);
     } else {
-      MenuPage* targetPage = OwnPage(t);
+      MenuPage* targetPage = ButtonOwnPage(t);
       if (targetPage && targetPage == own) {
         GUIMenu_SendMessage(target, b->elementId, kMenuMessageFocus, 0, 0);
         const uint32_t previous = (b->buttonFlags & kButtonAutomatic) ? own->focusedWidgetId : b->elementId;
@@ -141,10 +141,10 @@ void MenuButton_Press(MenuButton* b, uint32_t bits) {
   MenuPage* page = MenuElement_GetRootPage(b);
   const uint32_t pageId = page ? page->id : 0;
   const uint64_t frame = GUIMenu_FrameNumber();
-  if (g_acted && g_actedFrame == frame && g_actedPage != pageId) return;
-  g_acted = true;
-  g_actedFrame = frame;
-  g_actedPage = pageId;
+  if (g_buttonActed && g_buttonActedFrame == frame && g_buttonActedPage != pageId) return;
+  g_buttonActed = true;
+  g_buttonActedFrame = frame;
+  g_buttonActedPage = pageId;
   if (page && MenuPage_IsWaiting(page)) return;
   if (b->actions.count == 0) return;
   if (bits & kMenuInputPointerPressed) bits = kMenuInputAccept;
@@ -210,7 +210,7 @@ bool MenuButton::OnClosing(const MenuMessage&) {
 void MenuButton::Update(float dt) {
   MenuPage* root = MenuElement_GetRootPage(this);
   if (!root) return;
-  const bool focusedPage = IsFocusedPage(root);
+  const bool focusedPage = ButtonOnFocusedPage(root);
   const float time = focusedPage ? root->focusTime : 0.0f;
   visibility.disabled = (loadedConditionOff || time < appearThreshold) ? 1 : 0;
   MenuElement_Update(this, dt);
@@ -237,7 +237,7 @@ void MenuButton::Update(float dt) {
       const uint32_t to = MenuWidget_ResolveLink(this, d);
       if (to == 0) continue;
       GUIMenu_SendMessage(to, elementId, kMenuMessageFocus, 0, 0);
-      BlurSelf(this);
+      WidgetBlurSelf(this);
       break;
     }
   }
@@ -251,7 +251,7 @@ bool MenuButton_Load(ChunkReader* s, MenuButton* b, uint32_t v) {
   if (v == 1) {
     // The old record's one command names no target or mask: it acts on
     // Accept and opens nothing.
-    AppendAction(&b->actions, 0, kMenuInputAccept);
+    ButtonAppendAction(&b->actions, 0, kMenuInputAccept);
     CommandList& list = b->actions.entries[0].commands;
     list.commands = new CommandString[1];
     list.count = 1;
@@ -274,7 +274,7 @@ bool MenuButton_Load(ChunkReader* s, MenuButton* b, uint32_t v) {
       for (uint32_t i = 0; i < b->actions.count && !into; ++i)
         if (b->actions.entries[i].mask == legacyMask) into = &b->actions.entries[i];
       if (into) into->target = legacyTarget;
-      else AppendAction(&b->actions, legacyTarget, legacyMask);
+      else ButtonAppendAction(&b->actions, legacyTarget, legacyMask);
       if (legacyMask != kMenuInputAccept) b->buttonFlags |= kButtonHotkey;
     }
   }
@@ -324,15 +324,15 @@ uint32_t MenuCheckBox::HandleInput(const MenuInput& input) {
   }
   if (target != 0 && target != elementId) {
     GUIMenu_SendMessage(target, elementId, kMenuMessageFocus, 0, 0);
-    BlurSelf(this);
+    WidgetBlurSelf(this);
   }
   if (navigating) GUIMenu_PlaySound(target != 0 ? 0 : 4);
   if (toggle) {
     isChecked ^= 1;
     GUIMenu_PlaySound(3);
     flags |= 0x80;
-    PostValue(this);
-    WriteVariable(this);
+    CheckBoxPost(this);
+    CheckBoxWrite(this);
   }
   return result ? result : MenuWidget::HandleInput(input);
 }
@@ -344,8 +344,8 @@ bool MenuCheckBox::OnInput(const MenuMessage& m) {
     GUIMenu_PlaySound(1);
   }
   flags |= 0x80;
-  PostValue(this);
-  WriteVariable(this);
+  CheckBoxPost(this);
+  CheckBoxWrite(this);
   return true;
 }
 
@@ -353,7 +353,7 @@ bool MenuCheckBox::OnValue(const MenuMessage& m) {
   if (m.sender == elementId) return false;
   if (m.senderType != 2002) return true;
   isChecked = m.value != 0;
-  WriteVariable(this);
+  CheckBoxWrite(this);
   return true;
 }
 
@@ -366,15 +366,15 @@ bool MenuCheckBox::OnQuery(const MenuMessage& m) {
 bool MenuCheckBox::OnReset(const MenuMessage& m) {
   MenuWidget::OnReset(m);
   VarRef_Resolve(&variable);
-  ReadBoolVariable(&variable, &isChecked);
+  CheckBoxReadVariable(&variable, &isChecked);
   GUIMenu_SendMessage(kMenuMessageToHook, elementId, kMenuMessageQuery, 2002, 0);
   return true;
 }
 
 bool MenuCheckBox::OnClosing(const MenuMessage&) {
   if (flags & 0x40) {
-    PostValue(this);
-    WriteVariable(this);
+    CheckBoxPost(this);
+    CheckBoxWrite(this);
   }
   return true;
 }
@@ -393,7 +393,7 @@ void MenuCheckBox::Update(float dt) {
   MenuElement_Update(this, dt);
   if (state == kWidgetPressed || state == kWidgetFocusing) MenuWidget_SetState(this, kWidgetFocused);
   else if (state == kWidgetUnfocusing) MenuWidget_SetState(this, kWidgetNormal);
-  if (checkFlags & kCheckBoxFollowsVariable) ReadBoolVariable(&variable, &isChecked);
+  if (checkFlags & kCheckBoxFollowsVariable) CheckBoxReadVariable(&variable, &isChecked);
 }
 
 bool MenuCheckBox_Load(ChunkReader* s, MenuCheckBox* b, uint32_t v) {

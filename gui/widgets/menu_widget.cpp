@@ -13,12 +13,12 @@ struct WidgetEntry {
   MenuWidget* widget;
   MenuPage* page;
 };
-AvlMap g_widgets;
+AvlMap g_widgetRegistry;
 GuiWidgetTraceHook g_widgetTrace = nullptr;
 
-MenuWidget* AsWidget(MenuElement* e) { return MenuElement_IsWidget(e) ? static_cast<MenuWidget*>(e) : nullptr; }
+MenuWidget* WidgetCast(MenuElement* e) { return MenuElement_IsWidget(e) ? static_cast<MenuWidget*>(e) : nullptr; }
 
-bool RunCommand(const CommandString& c) {
+bool WidgetRunCommand(const CommandString& c) {
   if (c.text[0]) CommandString_Execute(&c);
   return true;
 }
@@ -43,7 +43,7 @@ uint32_t ResolvedLinkCount(const MenuWidget* w) {
 }
 
 // Whether `candidate` replaces `choice` in the default-focus search.
-bool Replaces(const MenuWidget* candidate, const MenuWidget* choice) {
+bool FocusReplaces(const MenuWidget* candidate, const MenuWidget* choice) {
   if (candidate->typeId != 2001) return false;
   if (choice->typeId != 2001) return true;
   return ResolvedLinkCount(candidate) > ResolvedLinkCount(choice);
@@ -98,7 +98,7 @@ uint32_t MenuWidget_ResolveLink(const MenuWidget* w, uint32_t d) {
   uint32_t visited[kMenuLinkChainLimit];
   uint32_t count = 0;
   for (;;) {
-    MenuWidget* t = AsWidget(GUIMenu_FindElementById(id));
+    MenuWidget* t = WidgetCast(GUIMenu_FindElementById(id));
     if (!t) return id;
     if (MenuWidget_IsFocusable(t) && MenuWidget_IsVisibleForFocus(t)) return id;
     if (count == kMenuLinkChainLimit) return id;
@@ -144,8 +144,8 @@ uint32_t MenuWidget_Navigate(MenuWidget* w, uint32_t flags) {
   return result;
 }
 
-bool MenuWidget_RunFocusCommand(MenuWidget* w) { return RunCommand(w->focusCommand); }
-bool MenuWidget_RunBlurCommand(MenuWidget* w) { return RunCommand(w->blurCommand); }
+bool MenuWidget_RunFocusCommand(MenuWidget* w) { return WidgetRunCommand(w->focusCommand); }
+bool MenuWidget_RunBlurCommand(MenuWidget* w) { return WidgetRunCommand(w->blurCommand); }
 
 bool MenuWidget_OnEnable(MenuWidget* w, const MenuMessage& m) {
   const uint32_t to = m.value == 0 ? kWidgetDisabled : w->hasFocus ? kWidgetFocused : kWidgetNormal;
@@ -244,15 +244,15 @@ bool MenuWidget::OnBlur(const MenuMessage&) { return MenuWidget_RunBlurCommand(t
 MenuElement* MenuWidget_FindDefaultFocus(MenuElement* container) {
   MenuWidget* choice = nullptr;
   for (uint32_t i = 0; container && i < container->childCount; ++i) {
-    MenuWidget* c = AsWidget(container->children[i]);
+    MenuWidget* c = WidgetCast(container->children[i]);
     if (!c || !MenuWidget_IsFocusable(c) || !MenuWidget_IsVisibleForFocus(c) || c->childCount == 0) continue;
-    if (!choice || Replaces(c, choice)) choice = c;
+    if (!choice || FocusReplaces(c, choice)) choice = c;
   }
   return choice;
 }
 
 MenuElement* MenuWidget_HitTest(MenuElement* e, float x, float y) {
-  if (MenuWidget* w = AsWidget(e)) {
+  if (MenuWidget* w = WidgetCast(e)) {
     if (MenuWidget_IsFocusable(w) && w->ContainsPoint(x, y))
       for (uint32_t i = 0; i < w->childCount; ++i)
         if (w->children[i] && w->children[i]->ContainsPoint(x, y)) return w;
@@ -298,25 +298,25 @@ void MenuWidget_Trace(const char* what, const MenuElement* w, uint32_t value) {
 
 void GUIMenu_RegisterWidget(MenuWidget* w, MenuPage* page) {
   if (!w || w->elementId == 0) return;
-  if (void** slot = AvlMap_Find(&g_widgets, w->elementId)) {
+  if (void** slot = AvlMap_Find(&g_widgetRegistry, w->elementId)) {
     WidgetEntry* e = static_cast<WidgetEntry*>(*slot);
     e->widget = w;
     e->page = page;
     return;
   }
-  AvlMap_Insert(&g_widgets, w->elementId, new WidgetEntry{w, page});
+  AvlMap_Insert(&g_widgetRegistry, w->elementId, new WidgetEntry{w, page});
 }
 
 void GUIMenu_UnregisterWidget(const MenuWidget* w) {
   if (!w || w->elementId == 0) return;
-  void** slot = AvlMap_Find(&g_widgets, w->elementId);
+  void** slot = AvlMap_Find(&g_widgetRegistry, w->elementId);
   if (!slot || static_cast<WidgetEntry*>(*slot)->widget != w) return;
   delete static_cast<WidgetEntry*>(*slot);
-  AvlMap_Remove(&g_widgets, w->elementId);
+  AvlMap_Remove(&g_widgetRegistry, w->elementId);
 }
 
 MenuWidget* GUIMenu_FindRegisteredWidget(uint32_t id, const MenuPage** page) {
-  void** slot = id ? AvlMap_Find(&g_widgets, id) : nullptr;
+  void** slot = id ? AvlMap_Find(&g_widgetRegistry, id) : nullptr;
   if (!slot) return nullptr;
   const WidgetEntry* e = static_cast<WidgetEntry*>(*slot);
   if (page) *page = e->page;
@@ -327,20 +327,20 @@ MenuWidget* GUIMenu_FindRegisteredWidget(uint32_t id, const MenuPage** page) {
 
 MenuElement* MenuPage_FindDefaultFocus(MenuPage* page) {
   for (uint32_t i = 0; i < page->defaultFocusCount; ++i) {
-    MenuWidget* w = AsWidget(MenuPage_FindWidget(page, page->defaultFocusIds[i]));
+    MenuWidget* w = WidgetCast(MenuPage_FindWidget(page, page->defaultFocusIds[i]));
     if (w && MenuWidget_IsFocusable(w) && MenuWidget_IsVisibleForFocus(w)) return w;
   }
   const uint32_t first = page->defaultFocusCount ? page->defaultFocusIds[0] : 0;
   MenuWidget* choice = nullptr;
   for (uint32_t i = 0; i < page->childCount; ++i) {
-    MenuWidget* c = AsWidget(page->children[i]);
+    MenuWidget* c = WidgetCast(page->children[i]);
     if (!c) continue;
     if (c->typeId == 2006) {
-      if (MenuWidget* inner = AsWidget(MenuWidget_FindDefaultFocus(c))) c = inner;
+      if (MenuWidget* inner = WidgetCast(MenuWidget_FindDefaultFocus(c))) c = inner;
     }
     if (!MenuWidget_IsFocusable(c) || (c->flags & kMenuElementHidden) || c->childCount == 0) continue;
     if ((first && c->elementId == first) || (page->initialFocusId && c->elementId == page->initialFocusId)) return c;
-    if (!choice || Replaces(c, choice)) choice = c;
+    if (!choice || FocusReplaces(c, choice)) choice = c;
   }
   return choice;
 }
@@ -349,8 +349,8 @@ void MenuPage_FocusOnOpen(MenuPage* page) {
   uint32_t id = page->initialFocusId;
   page->initialFocusId = 0;
   MenuWidget* w = nullptr;
-  if (id) w = AsWidget(MenuPage_FindWidget(page, id));
-  if (!w || !MenuWidget_IsFocusable(w)) w = AsWidget(MenuPage_FindDefaultFocus(page));
+  if (id) w = WidgetCast(MenuPage_FindWidget(page, id));
+  if (!w || !MenuWidget_IsFocusable(w)) w = WidgetCast(MenuPage_FindDefaultFocus(page));
   if (!w) return;
   w->FireEvent(24, true);
   GUIMenu_SendMessage(w->elementId, page->id, kMenuMessageFocus, 0, 0);
