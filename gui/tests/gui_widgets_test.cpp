@@ -322,15 +322,15 @@ TEST_F(WidgetFixture, NavigationMovesTheFocusAndPlaysItsSounds) {
 TEST_F(WidgetFixture, DisabledWidgetsTakeTheFocusFlagAndResetsFireOnlyWhatChanged) {
   MenuPage* page = Page("states");
   MenuButton* w = Add<MenuButton>(page, 1);
-  std::vector<std::string> events;
-  static std::vector<std::string>* seen;
-  seen = &events;
-  // The widget's own event list records the events it hears.
+  // The widget's own event list plays sound 1000 + n for event n.
   w->events = new MenuEventList;
   w->events->entries = new MenuEventEntry[14];
   w->events->count = 14;
-  for (uint32_t i = 0; i < 14; ++i) w->events->entries[i].eventId = i + 1, w->events->entries[i].actions = 0x40,
-                                   w->events->entries[i].soundDefId = 1000 + i + 1;
+  for (uint32_t i = 0; i < 14; ++i) {
+    w->events->entries[i].eventId = i + 1;
+    w->events->entries[i].actions = 0x40;
+    w->events->entries[i].soundDefId = 1000 + i + 1;
+  }
   auto heard = [&] {
     std::string all;
     for (uint32_t id : audio.played) all += (all.empty() ? "" : ",") + std::to_string(id - 1000);
@@ -353,7 +353,15 @@ TEST_F(WidgetFixture, DisabledWidgetsTakeTheFocusFlagAndResetsFireOnlyWhatChange
   EXPECT_EQ(heard(), "2,11");
   GUIMenu_SendMessage(1, 0, kMenuMessageOpened, 0, 0);
   EXPECT_EQ(heard(), "12,3");
-  (void)seen;
+  // A child whose mask holds only 32 shows only while the widget is Focused.
+  MenuElement* look = w->children[0];
+  look->flags = kWidgetFocused;
+  EXPECT_FALSE(MenuWidget_DrawsChild(w, look));
+  MenuWidget_SetState(w, kWidgetFocused);
+  EXPECT_TRUE(MenuWidget_DrawsChild(w, look));
+  EXPECT_EQ(MenuWidget_ChildDrawMask(w, 0x20000), 0x20020u);
+  w->flags |= kMenuElementNotDrawn;
+  EXPECT_FALSE(MenuWidget_DrawsChild(w, look)) << "faded out";
 }
 
 TEST_F(WidgetFixture, DefaultFocusPrefersButtonsWithMoreLinks) {

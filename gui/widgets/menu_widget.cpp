@@ -251,6 +251,12 @@ MenuElement* MenuWidget_FindDefaultFocus(MenuElement* container) {
   return choice;
 }
 
+bool MenuWidget_DrawsChild(const MenuWidget* w, const MenuElement* child) {
+  return child && !(w->flags & kMenuElementNotDrawn) && (child->flags & w->state) != 0;
+}
+
+uint32_t MenuWidget_ChildDrawMask(const MenuWidget* w, uint32_t stateMask) { return stateMask | w->state; }
+
 MenuElement* MenuWidget_HitTest(MenuElement* e, float x, float y) {
   if (MenuWidget* w = WidgetCast(e)) {
     if (MenuWidget_IsFocusable(w) && w->ContainsPoint(x, y))

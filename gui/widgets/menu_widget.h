@@ -88,6 +88,11 @@ bool MenuWidget_SoundMuted(const MenuElement* e, uint32_t sound);
 // Plays menu sound `sound` unless the mute property has `muteBit`.
 void MenuWidget_PlaySound(const MenuElement* e, uint32_t sound, uint32_t muteBit);
 MenuElement* MenuWidget_FindDefaultFocus(MenuElement* container);
+// The widget's look: nothing while it is faded out (flag 0x100); else a
+// child draws, with the mask stateMask | state, when its element flags hold
+// the bit of the widget's current state.
+bool MenuWidget_DrawsChild(const MenuWidget* w, const MenuElement* child);
+uint32_t MenuWidget_ChildDrawMask(const MenuWidget* w, uint32_t stateMask);
 // The widget the point hits: a focusable widget where one of its children
 // lies, else the hit of its children, last first.
 MenuElement* MenuWidget_HitTest(MenuElement* e, float x, float y);
