@@ -1955,12 +1955,15 @@ bool WriteEmptyStartupFiles(const fs::path& root) {
     b.FileHeader().EndMarker();
     if (!WriteFile(root / name, b.Take())) return false;
   }
-  // The common menu file holds the sample's page "sample", the two pages of
-  // buttons and the animation tracks their bindings name.
+  // The common menu file holds the sample's page "sample".
+  if (!WriteFile(root / "GUIMenu/GUIMenuCommon.ovx", MenuPageWriter_File({MenuPageWriter_SamplePage()}))) return false;
+
+  // It also holds the two pages of buttons and the animation tracks their
+  // bindings name: the file is written again whole with them.
   std::vector<MenuPageSpec> menuPages = MenuPageWriter_SampleButtonPages();
   menuPages.insert(menuPages.begin(), MenuPageWriter_SamplePage());
-  if (!WriteFile(root / "GUIMenu/GUIMenuCommon.ovx", MenuPageWriter_FileWithTracks(menuPages, {"sample_fade", "sample_glow"}, 0.5f)))
-    return false;
+  const Bytes menuFile = MenuPageWriter_FileWithTracks(menuPages, {"sample_fade", "sample_glow"}, 0.5f);
+  if (!WriteFile(root / "GUIMenu/GUIMenuCommon.ovx", menuFile)) return false;
   // The start-up's cutscene file holds one small cutscene: a crate that
   // slides along a straight path for three seconds.
   return WriteFile(root / "Text/Cutscene/Cutscene_en.ovx", CutsceneWriter_File(CutsceneWriter_Sample()));
