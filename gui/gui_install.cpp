@@ -11,7 +11,9 @@
 #include "game/flow/services/gui_service.h"
 #include "gui/manager/gui_menu.h"
 #include "gui/manager/gui_screen.h"
+#include "gui/manager/gui_sound.h"
 #include "gui/manager/menu_input.h"
+#include "gui/widgets/menu_widget.h"
 #include "render/core/device/render_device.h"
 #include "render/core/text/console_view.h"
 #include "resources/services/audio_service.h"
@@ -72,6 +74,10 @@ void GuiTrace(GuiTraceEvent event, const MenuPage* page) {
   Console_PrintfNarrow("GUIMenu: page %x %s", page->id, kWords[event]);
   if (event == kGuiTraceOpened) TraceMetrics(page);
   if (event == kGuiTraceClosed && mark) mark->id = 0;
+}
+
+void WidgetTrace(const char* what, const MenuElement* widget, uint32_t value) {
+  if (g_traceOn) Console_PrintfNarrow("GUIMenu: widget %x %s (%x)", widget->elementId, what, value);
 }
 
 bool OpenPageCommand(const char* value, bool noArgument, bool helpRequested) {
@@ -238,7 +244,9 @@ GuiMenuInput g_menuInput;
 
 void GUIMenu_Update() {
   const FrameClock& clock = FrameClock_Get();
-  uint32_t word = g_contextPushed ? GUIMenu_ReadInputWord(Input_CurrentMenuContext()) : 0;
+  GUIMenu_SetInputContext(g_contextPushed ? Input_CurrentMenuContext() : nullptr);
+  GUIMenu_UpdateTextEntry();
+  uint32_t word = GUIMenu_ReadInputWord(GUIMenu_InputContext());
   GUIMenu_UpdateWithTime(clock.fixedStep > 0 ? clock.fixedStep : clock.frameDelta, word);
 }
 
@@ -260,20 +268,28 @@ void Gui_OnFocusChanged(uint32_t pageId) {
 }  // namespace
 
 void GUIMenu_Init() {
+  GUISound_Clear();
+  GUIMenu_ResetInput();
+  MenuAnim_InstallElementHooks();
   GUIMenu_Reset();
   GUIMenu_SetMessageHook(nullptr);
   // The menus read the player's intent from the menu input contexts.
   Input_CreateMenuContexts();
   GUIMenu_SetTraceHook(&GuiTrace);
   GUIMenu_SetFocusHook(&Gui_OnFocusChanged);
+  GUIMenu_SetWidgetTraceHook(&WidgetTrace);
 }
 
 void GUIMenu_Shutdown() {
   GUIMenu_ReleaseOffscreen();
+  GUISound_StopAll();
   GUIMenu_UnloadAllPages();
+  MenuAnim_ClearTracks();
+  GUIMenu_SetInputContext(nullptr);
   Gui_OnFocusChanged(0);
   GUIMenu_SetTraceHook(nullptr);
   GUIMenu_SetFocusHook(nullptr);
+  GUIMenu_SetWidgetTraceHook(nullptr);
   g_haveUpdated = g_haveRendered = false;
 }
 
@@ -282,6 +298,7 @@ void Gui_Install() {
   Engine_AddStep(kEnginePhaseShutdown, 0, "GUIMenu_Shutdown", &GUIMenu_Shutdown);
   Engine_AddStep(kEnginePhaseUnloadLevel, 0, "GUIMenu_UnloadLevelPages", &GUIMenu_Reset);
   MenuPageChunk_Install();
+  MenuAnim_InstallChunkServices();
   GuiService_Install(&g_service);
   MenuInput_SetGui(&g_menuInput);
   g_guiInstalled = true;

@@ -134,12 +134,13 @@ void MenuPageWriter_PageRecord(ChunkBuilder& b, const MenuPageSpec& p) {
   uint32_t V = p.recordVersion;
   MenuPageWriter_ElementRecord(b, p);
   if (V < 8) b.F32(p.bounds[2] - p.bounds[0]).F32(p.bounds[3] - p.bounds[1]);
-  uint32_t count = uint32_t(p.nested.size() + p.rawChildren.size());
+  uint32_t count = uint32_t(p.nested.size() + p.widgets.size() + p.rawChildren.size());
   b.U32(p.childCountOverride ? p.childCountOverride : count);
   for (const MenuPageSpec& n : p.nested) {
     b.U32(n.recordVersion).U32(1);
     MenuPageWriter_PageRecord(b, n);
   }
+  for (const MenuWidgetSpec& w : p.widgets) MenuPageWriter_Widget(b, w);
   for (const auto& raw : p.rawChildren) b.U32(raw.first).U32(raw.second);
   if (V >= 15) {
     b.U32(uint32_t(p.defaultFocus.size()));
@@ -233,4 +234,148 @@ MenuPageSpec MenuPageWriter_SamplePage() {
   p.hasEvents = true;
   p.events = {{15, 1, 0, 0, 0}};
   return p;
+}
+
+namespace {
+
+void CommandText(ChunkBuilder& b, const std::string& text) {
+  size_t space = text.find(' ');
+  b.String(text.substr(0, space).c_str());
+  b.String(space == std::string::npos ? "" : text.substr(space + 1).c_str());
+}
+
+}  // namespace
+
+void MenuPageWriter_Widget(ChunkBuilder& b, const MenuWidgetSpec& w) {
+  b.U32(w.version).U32(w.typeId);
+  MenuPageWriter_ElementRecord(b, w.element);
+  b.U32(w.widgetVersion);
+  for (uint32_t link : w.links) b.U32(link);
+  if (w.widgetVersion >= 2) {
+    MarkedCommand(b, w.focusCommand);
+    MarkedCommand(b, w.blurCommand);
+  }
+  if (w.widgetVersion >= 1) b.U8(w.selectable);
+  if (w.widgetVersion >= 3) b.U8(w.forceFocusable);
+  b.U32(uint32_t(w.children.size()));
+  for (const MenuWidgetSpec& c : w.children) MenuPageWriter_Widget(b, c);
+  const uint32_t v = w.version;
+  if (w.typeId == 2001) {
+    if (v <= 4) b.U32(w.legacyTarget);
+    b.U32(w.buttonFlags);
+    if (v == 1) {
+      b.U32(0);
+      CommandText(b, w.singleCommand);
+    }
+    if (v >= 2) {
+      b.U32(2).U32(uint32_t(w.actions.size()));
+      for (const MenuActionSpec& a : w.actions) {
+        b.U32(a.target).U32(a.mask).U32(2).U32(uint32_t(a.commands.size()));
+        for (const std::string& c : a.commands) {
+          b.U32(0);
+          CommandText(b, c);
+        }
+      }
+    }
+    if (v >= 3) b.F32(w.appearThreshold).F32(w.autoDelay);
+    if (v == 4) b.U32(w.legacyMask).U32(0);
+  } else if (w.typeId == 2002) {
+    if (v >= 1) {
+      if (w.variable.empty()) b.U32(1);
+      else b.U32(0).String(w.variable.c_str());
+    }
+    if (v >= 2) b.U32(w.checkFlags);
+  }
+}
+
+std::vector<MenuPageSpec> MenuPageWriter_SampleButtonPages() {
+  // "sample_menu" holds the button "sample_go", whose Accept action opens
+  // "sample_next" (closing its own page), and below it the check box
+  // "sample_box" of the subtitles switch; "sample_next" holds the back-key
+  // button "sample_back", which goes back along the back link.
+  MenuPageSpec menu;
+  menu.name = "sample_menu";
+  menu.pageFlags = 0x107;
+  MenuWidgetSpec go;
+  go.element.name = "sample_go";
+  go.element.bounds[0] = 540, go.element.bounds[1] = 300, go.element.bounds[2] = 740, go.element.bounds[3] = 360;
+  go.buttonFlags = 0x1;
+  go.actions = {{NameHash_Compute("sample_next"), 16, {"GUIMenu.ActiveWidget"}}};
+  go.links[3] = NameHash_Compute("sample_box");
+  // Glows while focused: the track applies in state 32.
+  go.element.bindings = {{4, "sample_glow", 1, 1.0f, 0.0f, 0}};
+  MenuWidgetSpec box;
+  box.typeId = 2002;
+  box.version = 2;
+  box.element.name = "sample_box";
+  box.element.bounds[0] = 540, box.element.bounds[1] = 380, box.element.bounds[2] = 740, box.element.bounds[3] = 420;
+  box.links[2] = NameHash_Compute("sample_go");
+  box.variable = "Corvane.HUD.ShowSubtitles";
+  menu.widgets = {go, box};
+  menu.defaultFocus = {NameHash_Compute("sample_go")};
+  MenuPageSpec next;
+  next.name = "sample_next";
+  next.pageFlags = 0x107;
+  MenuWidgetSpec back;
+  back.element.name = "sample_back";
+  back.element.bounds[0] = 540, back.element.bounds[1] = 300, back.element.bounds[2] = 740, back.element.bounds[3] = 360;
+  back.buttonFlags = 0x20 | 0x8;
+  back.actions = {{0, 16, {}}};
+  next.widgets = {back};
+  next.defaultFocus = {NameHash_Compute("sample_back")};
+  return {menu, next};
+}
+
+namespace {
+
+void TrackChunk(ChunkBuilder& b, const std::vector<std::string>& names, float duration) {
+  b.Begin("UIAN", 0).U32(uint32_t(names.size()));
+  for (const std::string& name : names) {
+    b.String(name.c_str());
+    b.U32(5).U32(0x20).U32(15).U32(1).U32(2);
+    b.F32(0).F32(1).F32(0).F32(1);
+    b.F32(duration).U32(0x2);
+    b.U32(0).String("");    // the driver: no variable
+    b.U8(0);                // useGuiTime
+    b.U8(0).F32(0);         // smoothing
+    b.U32(0);               // easing
+    b.U32(6).U32(0).U8(1);  // no event entries; played by events
+  }
+  b.End();
+}
+
+}  // namespace
+
+std::vector<uint8_t> MenuPageWriter_TrackFile(const std::vector<std::string>& names, float duration) {
+  ChunkBuilder b;
+  b.FileHeader();
+  TrackChunk(b, names, duration);
+  b.EndMarker();
+  return b.Take();
+}
+
+std::vector<uint8_t> MenuPageWriter_FileWithTracks(const std::vector<MenuPageSpec>& pages,
+                                                   const std::vector<std::string>& tracks, float duration) {
+  ChunkBuilder b;
+  b.FileHeader();
+  TrackChunk(b, tracks, duration);
+  for (const MenuPageSpec& p : pages) {
+    std::vector<uint8_t> body = MenuPageWriter_Body(p);
+    b.Begin("UIMP", 0).Bytes(body.data(), uint32_t(body.size())).End();
+  }
+  b.EndMarker();
+  return b.Take();
+}
+
+std::vector<std::vector<uint8_t>> MenuPageWriter_TrackFuzzSeeds() {
+  std::vector<std::vector<uint8_t>> seeds;
+  std::vector<uint8_t> file = MenuPageWriter_TrackFile({"seed_a", "seed_b"}, 1.5f);
+  // The file header (8 bytes), the chunk header (16) and the end marker
+  // (16) go; the body stays, behind the version byte 0.
+  if (file.size() > 40) {
+    std::vector<uint8_t> body(file.begin() + 24, file.end() - 16);
+    body.insert(body.begin(), 0);
+    seeds.push_back(body);
+  }
+  return seeds;
 }

@@ -37,6 +37,8 @@ struct MenuEventSpec {
   uint32_t id = 0, actions = 0, soundDef = 0, musicState = 0, soundEvent = 0;
 };
 
+struct MenuWidgetSpec;
+
 struct MenuPageSpec {
   uint32_t recordVersion = 15;   // page record V
   uint32_t elementVersion = 27;  // element record v
@@ -51,6 +53,7 @@ struct MenuPageSpec {
   std::vector<uint32_t> defaultFocus;
   std::string initCommand, deinitCommand, updateCommand, backCommand;
   std::vector<MenuPageSpec> nested;  // nested pages, as children
+  std::vector<MenuWidgetSpec> widgets;  // widgets, as children after the nested pages
   // Raw children after the nested pages: (record version, type id) words
   // with nothing behind them.
   std::vector<std::pair<uint32_t, uint32_t>> rawChildren;
@@ -66,6 +69,43 @@ struct MenuPageSpec {
   std::vector<MenuEventSpec> events;
 };
 
+// A button action: target id, input mask and its commands ("text param").
+struct MenuActionSpec {
+  uint32_t target = 0, mask = 16;
+  std::vector<std::string> commands;
+};
+
+// A widget child (a button 2001 or a check box 2002): the element record of
+// `element`, the widget-base record, its widget children, its class fields.
+struct MenuWidgetSpec {
+  uint32_t typeId = 2001;
+  uint32_t version = 5;  // the class record version
+  MenuPageSpec element;  // name, id, bounds, flags, properties, bindings, events
+  uint32_t widgetVersion = 3;
+  uint32_t links[4] = {};  // left, right, up, down
+  std::string focusCommand, blurCommand;
+  uint8_t selectable = 1, forceFocusable = 0;
+  std::vector<MenuWidgetSpec> children;
+  // Button.
+  uint32_t legacyTarget = 0, buttonFlags = 1, legacyMask = 16;
+  std::vector<MenuActionSpec> actions;
+  float appearThreshold = 0, autoDelay = 0;
+  std::string singleCommand;  // the version-1 record's one command
+  // Check box.
+  std::string variable;
+  uint32_t checkFlags = 0;
+};
+// One widget child: its record version and type words, then its records.
+void MenuPageWriter_Widget(ChunkBuilder& b, const MenuWidgetSpec& widget);
+// The sample's two pages of buttons ("sample_menu" opens "sample_next").
+std::vector<MenuPageSpec> MenuPageWriter_SampleButtonPages();
+// A "UIAN" chunk file of one track per name: two keys (0 and 1) of one
+// float each, version 5 with an empty event list.
+std::vector<uint8_t> MenuPageWriter_TrackFile(const std::vector<std::string>& names, float duration);
+// A chunk file of those tracks ("UIAN") followed by the pages ("UIMP").
+std::vector<uint8_t> MenuPageWriter_FileWithTracks(const std::vector<MenuPageSpec>& pages,
+                                                   const std::vector<std::string>& tracks, float duration);
+
 // The element record of `page` (version word first).
 void MenuPageWriter_ElementRecord(ChunkBuilder& b, const MenuPageSpec& page);
 // The page record without its leading version and type words.
@@ -78,5 +118,7 @@ std::vector<uint8_t> MenuPageWriter_File(const std::vector<MenuPageSpec>& pages)
 std::vector<uint8_t> MenuPageWriter_SoundFile(const std::vector<uint32_t>& ids);
 // The seeds of the "UIMP" fuzz target: page bodies across the versions.
 std::vector<std::vector<uint8_t>> MenuPageWriter_FuzzSeeds();
+// The seeds of the "UIAN" fuzz target: a version byte, then a chunk body.
+std::vector<std::vector<uint8_t>> MenuPageWriter_TrackFuzzSeeds();
 // The sample's page "sample" of GUIMenu\GUIMenuCommon.ovx.
 MenuPageSpec MenuPageWriter_SamplePage();

@@ -24,6 +24,9 @@ struct Pointer {
   uint8_t blocked;       // neither drawn nor used for gestures
   uint8_t clickConsumed;
   uint32_t pixelX, pixelY;  // for the GUI pages that ask for them
+  // Set by whoever moves the pointer itself (the front end writes the
+  // position); the GUI clears it once the position stands still.
+  uint8_t hold;
 };
 
 // The current pointer (there is one).

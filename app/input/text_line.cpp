@@ -156,3 +156,5 @@ bool Input_WasCharTyped(uint32_t c) {
   }
   return false;
 }
+
+bool Input_IsTextEntryCancelled() { return Input_WasCharTyped(27) || (Input_PadActive() && Input_IsBackPressed()); }

@@ -56,3 +56,6 @@ void TextInput_Update();
 // One of this frame's key-down entries has the character (letters folded
 // to lower case: pass them in lower case).
 bool Input_WasCharTyped(uint32_t c);
+// A text entry is cancelled: Escape typed; with a pad, its back button or
+// the back action.
+bool Input_IsTextEntryCancelled();

@@ -4,6 +4,7 @@
 
 #include "animation/services/net_service.h"
 #include "app/command_line.h"
+#include "app/input/input_install.h"
 #include "app/console_registry.h"
 #include "app/platform_glue/platform_glue.h"
 #include "foundation/tasks/semaphore.h"
@@ -220,6 +221,8 @@ void Startup_LoadingFrame() {
   r->ResetFrameCounters();
   r->BeginFrame();
   r->FillScreen(0xFF000000u);
+  // No update list runs here: the pages read devices polled for them.
+  Input_UpdateAll();
   GuiService_Get()->GUIMenu_Update();
   GuiService_Get()->GUIMenu_Render();
   LightSystem_Unlock();

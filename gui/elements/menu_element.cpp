@@ -5,9 +5,13 @@
 #include "foundation/text/name_hash.h"
 #include "gui/elements/menu_record.h"
 #include "gui/manager/gui_menu.h"
+#include "gui/manager/gui_sound.h"
+#include "gui/widgets/menu_widget.h"
 #include "resources/textures/texture_streaming.h"
 
 MenuElement::~MenuElement() {
+  // A later element at this address must not own this one's sounds.
+  GUISound_StopOwner(this);
   for (uint32_t i = 0; i < childCount; ++i) delete children[i];
   delete[] children;
   delete scripts;
@@ -334,9 +338,12 @@ bool MenuElement_LoadChildren(ChunkReader* s, MenuElement* element, uint32_t dep
       if (!MenuPage_LoadNested(s, version, depth + 1)) return false;
       continue;
     }
+    if (int32_t read = MenuWidget_LoadChild(s, typeId, version, element, depth); read >= 0) {
+      if (read == 0) return false;
+      continue;
+    }
     // Records carry no length: one that cannot be read cannot be skipped.
     return r.Fail("GUIMenu: element type %u version %u cannot be read; the page is dropped", typeId, version);
   }
-  (void)element;
   return true;
 }

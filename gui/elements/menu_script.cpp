@@ -6,6 +6,7 @@
 #include "foundation/text/name_hash.h"
 #include "foundation/text/text_parse.h"
 #include "gui/elements/menu_element.h"
+#include "gui/manager/gui_sound.h"
 #include "resources/services/audio_service.h"
 
 namespace {
@@ -419,11 +420,8 @@ bool GUIMenu_LoadSoundTable(ChunkReader* s) {
 
 void GUIMenu_PlaySound(uint32_t index) {
   if (index >= kMenuSoundSlots || g_sounds[index] == 0) return;
-  AudioService* audio = AudioService_Get();
-  const AudioSoundDefinition* def = audio->FindDefinition(g_sounds[index]);
-  if (!def) return;
   int32_t handle = -1;
-  audio->Play(def, &handle, Vec3{}, 1.0f, 999);
+  GUIMenu_StartSound(g_sounds[index], &handle);
 }
 
 uint32_t GUIMenu_SoundSlot(uint32_t index) { return index < kMenuSoundSlots ? g_sounds[index] : 0; }

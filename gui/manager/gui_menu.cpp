@@ -3,6 +3,9 @@
 #include "foundation/time/clock.h"
 #include "gui/elements/menu_update.h"
 #include "gui/manager/gui_screen.h"
+#include "gui/manager/gui_sound.h"
+#include "gui/manager/menu_input.h"
+#include "gui/widgets/menu_widget.h"
 #include "resources/async_loader.h"
 
 namespace {
@@ -177,6 +180,7 @@ bool PageOnOpened(MenuPage* page, const MenuMessage& m) {
   MenuPage_UpdateScrollLimits(page);
   SendToChildren(page, kMenuMessageOpened);
   Trace(kGuiTraceOpened, page);
+  MenuPage_FocusOnOpen(page);
   return true;
 }
 
@@ -184,6 +188,7 @@ bool PageOnOpened(MenuPage* page, const MenuMessage& m) {
 // time when the page closes at once). A page already closing stays as it is.
 bool PageOnClosing(MenuPage* page, const MenuMessage& m) {
   if (m.target != page->id) return false;
+  page->waitForPage = 0;
   if (page->state == kMenuPageClosing || page->state == kMenuPageClosingReverse) return true;
   page->state = page->backFlag ? kMenuPageClosingReverse : kMenuPageClosing;
   page->backFlag = 0;
@@ -290,11 +295,20 @@ MenuPage::~MenuPage() { delete[] defaultFocusIds; }
 
 uint32_t MenuPage::HandleInput(const MenuInput& input) {
   if ((pageFlags & 0x100) && (input.flags & kMenuInputBack)) {
-    if (pageFlags & kMenuPageAllowBack) GUIMenu_GoBack(this);
+    // A back-key button takes the back input as its Accept.
+    if (MenuElement* button = MenuPage_FindBackKeyButton(this)) {
+      MenuInput accept;
+      accept.flags = kMenuInputAccept;
+      button->HandleInput(accept);
+    } else if (pageFlags & kMenuPageAllowBack) {
+      GUIMenu_GoBack(this);
+    }
     return kMenuInputBack;
   }
   MenuElement* focused = MenuPage_FindWidget(this, focusedWidgetId);
-  return focused ? focused->HandleInput(input) : 0;
+  if (focused) return focused->HandleInput(input);
+  if (MenuElement* w = MenuPage_FindDefaultFocus(this)) GUIMenu_SendMessage(w->elementId, id, kMenuMessageFocus, 0, 0);
+  return 0;
 }
 
 bool MenuPage::HandleMessage(const MenuMessage& m) {
@@ -455,9 +469,10 @@ void GUIMenu_UnloadAllPages() {
   g_focused = -1;
 }
 
-bool GUIMenu_OpenPage(uint32_t pageId, uint32_t /*focusWidgetId*/, bool takeFocus, bool setBackLink) {
+bool GUIMenu_OpenPage(uint32_t pageId, uint32_t focusWidgetId, bool takeFocus, bool setBackLink) {
   MenuPage* page = GUIMenu_FindPage(pageId);
   if (!page) return false;
+  if (focusWidgetId) page->initialFocusId = focusWidgetId;
   MenuOpenPage* e = EntryOf(page);
   if (e && e->open) return true;
   if (page->pageFlags & kMenuPageEmbedded) return false;
@@ -550,14 +565,11 @@ uint32_t GUIMenu_OpenPageIdAt(uint32_t index) {
   return index < g_listCount ? g_pool[g_list[index]].page->id : 0;
 }
 
-void GUIMenu_FillInput(MenuPage* /*page*/, uint32_t inputWord) {
-  g_input.flags = inputWord;
-  g_input.pointerEvent = 0;
-  g_input.pointerWasDown = g_input.pointerDown;
-  g_input.pointerReleased = 0;
-  // No pointer reaches the menus yet: nothing is held.
-  g_input.pointerDown = 0;
+void GUIMenu_FillInput(MenuPage* page, uint32_t inputWord) {
+  GUIMenu_FillPointerRecord(&g_input, page && page->offscreen, inputWord);
 }
+
+uint64_t GUIMenu_FrameNumber() { return g_frame; }
 
 GuiMenuVariables& GUIMenu_Variables() { return g_vars; }
 uint32_t GUIMenu_InputWord() { return g_inputWord; }
@@ -569,6 +581,7 @@ void GUIMenu_UpdateWithTime(float dt, uint32_t inputWord) {
   MenuPage* focusedPage = g_focused >= 0 ? g_pages[g_focused] : nullptr;
   g_vars.allowBack = focusedPage && (focusedPage->pageFlags & kMenuPageAllowBack);
   g_inputWord = g_inputEnabled ? inputWord : 0;
+  GUISound_Update();
   // Entries live in the pool: input and updates may open pages, which moves
   // list positions but never an entry; each page updates once a frame.
   for (uint32_t i = 0; i < g_listCount; ++i) {
@@ -669,6 +682,7 @@ void GUIMenu_SetFocusedPage(uint32_t pageId) {
 }
 
 void GUIMenu_Reset() {
+  GUISound_StopAll();
   GUIMenu_ReleaseOffscreen();
   for (uint32_t i = 0; i < g_listCount; ++i) {
     MenuPage* p = g_pool[g_list[i]].page;

@@ -77,6 +77,7 @@ struct MenuPage : MenuElement {
   uint8_t isChildPage = 0;
   uint8_t offscreen = 0;
   uint8_t deinitDone = 0;  // the deinit command ran for this closing
+  uint32_t waitForPage = 0;  // a page whose closing this one waits for
   float clearColour[4] = {0, 0, 0, 1};
   static constexpr uint32_t kMaxChildPages = 16;
   uint32_t childPages[kMaxChildPages] = {};
@@ -161,6 +162,8 @@ uint32_t GUIMenu_InputWord();
 const MenuInput& GUIMenu_Input();
 // Fills the pointer record for `page` with the word.
 void GUIMenu_FillInput(MenuPage* page, uint32_t inputWord);
+// The manager's pass counter (one a GUIMenu_UpdateWithTime).
+uint64_t GUIMenu_FrameNumber();
 void GUIMenu_Update();
 void GUIMenu_Render();
 // Draws the open pages of one pass (off-screen pages or the others).

@@ -170,7 +170,7 @@ TEST(MenuInputWord, TheFirstActionInOrderWins) {
       {{2, 14}, kMenuInputLeft},    // directions first
       {{3, 1}, kMenuInputDown},
       {{29}, 0x20000000},
-      {{33, 38}, 0},                // past the word's actions
+      {{35, 36, 38}, 0},            // actions without a word bit
   };
   for (const Row& r : rows) {
     for (uint32_t a = 0; a < 39; ++a) c->values[a] = 0;

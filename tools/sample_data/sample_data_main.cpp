@@ -1780,6 +1780,7 @@ const std::vector<SeedRow>& SeedTable() {
     {"fuzz_effect_chunks_fuzz", []() -> std::vector<Bytes> { return EffectChunkWriter_FuzzSeeds(); }},
     {"fuzz_sound_chunks_fuzz", []() -> std::vector<Bytes> { return SoundChunkWriter_FuzzSeeds(); }},
     {"fuzz_uimp_fuzz", []() -> std::vector<Bytes> { return MenuPageWriter_FuzzSeeds(); }},
+    {"fuzz_uian_fuzz", []() -> std::vector<Bytes> { return MenuPageWriter_TrackFuzzSeeds(); }},
     {"fuzz_ragdoll_def_fuzz", []() -> std::vector<Bytes> { return RagdollDefWriter_FuzzSeeds(); }},
     {"fuzz_anim_set_grid_fuzz", []() -> std::vector<Bytes> { return PasdWriter_FuzzSeeds(); }},
     {"fuzz_world_collision_fuzz", []() -> std::vector<Bytes> { return PhenWriter_FuzzSeeds(); }},
@@ -1966,6 +1967,13 @@ bool WriteEmptyStartupFiles(const fs::path& root) {
   if (!WriteFile(root / "Sounds/GmSnd.ovx", SampleSounds_GameSoundFile())) return false;
   // The common menu file holds the sample's page "sample".
   if (!WriteFile(root / "GUIMenu/GUIMenuCommon.ovx", MenuPageWriter_File({MenuPageWriter_SamplePage()}))) return false;
+
+  // It also holds the two pages of buttons and the animation tracks their
+  // bindings name: the file is written again whole with them.
+  std::vector<MenuPageSpec> menuPages = MenuPageWriter_SampleButtonPages();
+  menuPages.insert(menuPages.begin(), MenuPageWriter_SamplePage());
+  const Bytes menuFile = MenuPageWriter_FileWithTracks(menuPages, {"sample_fade", "sample_glow"}, 0.5f);
+  if (!WriteFile(root / "GUIMenu/GUIMenuCommon.ovx", menuFile)) return false;
   // The start-up's cutscene file holds one small cutscene: a crate that
   // slides along a straight path for three seconds.
   return WriteFile(root / "Text/Cutscene/Cutscene_en.ovx", CutsceneWriter_File(CutsceneWriter_Sample()));

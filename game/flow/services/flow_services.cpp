@@ -8,6 +8,7 @@
 #include "game/flow/services/null_defaults.h"
 
 #include "animation/services/camera_service.h"
+#include "app/input/input_install.h"
 #include "animation/services/game_player_manager.h"
 #include "foundation/streams/chunk_stream.h"
 #include "game/flow/levels/game_type.h"
@@ -76,6 +77,10 @@ void FrontEndService::FrontEnd_DrawFrame() {
 }
 
 void FrontEndService::FrontEnd_Update() {
+  // The front end's menus read the devices through the input contexts: the
+  // devices are polled and the contexts evaluated first, as the game
+  // frame's update list does.
+  Input_UpdateAll();
   GuiService_Get()->GUIMenu_Update();
   if (!ProfileStore_Get().frontEndScanned && ProfileStore_Get().storeEnabled) ProfileStore_ScanSlots();
 }
