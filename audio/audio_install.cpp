@@ -91,6 +91,14 @@ class DeviceAudioService : public AudioService {
     }
     Sound_Play(d, handle, &position, volume, owner);
   }
+  void PlayUnplaced(const AudioSoundDefinition* definition, int32_t* handle, float volume, uint32_t owner) override {
+    SoundDef* d = OwnDefinition(definition);
+    if (!d) {
+      if (handle) *handle = -1;
+      return;
+    }
+    Sound_Play(d, handle, nullptr, volume, owner);
+  }
   void StopVoice(int32_t* handle, float fade, uint32_t flags) override {
     Sound_StopVoice(handle, fade, flags);
     *handle = -1;

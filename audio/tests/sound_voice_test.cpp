@@ -504,6 +504,15 @@ TEST_F(SoundVoiceTest, ChunksFillTheTables) {
   EXPECT_NE(h, -1);
   audio->StopVoice(&h, 0.0f, 0);
   EXPECT_EQ(h, -1);
+  // A menu sound has no place: a listener far from the origin hears it.
+  d->retrigger = 0.0f;
+  camera_->position = {0, 0, 500};
+  Frame();
+  audio->Play(d, &h, Vec3{0, 0, 0}, 1.0f, kSoundOwnerNone);
+  EXPECT_EQ(h, -1) << "out of range at the origin";
+  audio->PlayUnplaced(d, &h, 1.0f, kSoundOwnerNone);
+  EXPECT_NE(h, -1);
+  audio->StopVoice(&h, 0.0f, 0);
   AudioService_Install(nullptr);
   DisplayServices_Install(nullptr);
   Engine_ClearSteps();

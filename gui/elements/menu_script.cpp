@@ -420,8 +420,9 @@ bool GUIMenu_LoadSoundTable(ChunkReader* s) {
 
 void GUIMenu_PlaySound(uint32_t index) {
   if (index >= kMenuSoundSlots || g_sounds[index] == 0) return;
+  // Nobody keeps the voice: it is let go to end by itself.
   int32_t handle = -1;
-  GUIMenu_StartSound(g_sounds[index], &handle);
+  if (GUIMenu_StartSound(g_sounds[index], &handle) && handle != -1) AudioService_Get()->DetachVoice(&handle);
 }
 
 uint32_t GUIMenu_SoundSlot(uint32_t index) { return index < kMenuSoundSlots ? g_sounds[index] : 0; }

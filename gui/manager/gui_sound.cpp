@@ -15,7 +15,7 @@ bool GUIMenu_StartSound(uint32_t soundId, int32_t* voice) {
   AudioService* audio = AudioService_Get();
   const AudioSoundDefinition* def = soundId ? audio->FindDefinition(soundId) : nullptr;
   if (!def) return false;
-  audio->Play(def, voice, Vec3{}, 1.0f, 999);
+  audio->PlayUnplaced(def, voice, 1.0f, 999);
   return true;
 }
 

@@ -239,6 +239,10 @@ class AudioService {
                     float /*volume*/, uint32_t /*owner*/) {
     *handle = -1;
   }
+  // A sound with no position (menus): heard wherever the listener is.
+  virtual void PlayUnplaced(const AudioSoundDefinition* definition, int32_t* handle, float volume, uint32_t owner) {
+    Play(definition, handle, Vec3{}, volume, owner);
+  }
   // fade -1: the sound's own; flags 1: its release sound. Sets *handle -1.
   virtual void StopVoice(int32_t* handle, float /*fade*/, uint32_t /*flags*/) { *handle = -1; }
   virtual void SetVoicePosition(int32_t /*voice*/, const Vec3& /*position*/) {}
