@@ -14,6 +14,8 @@
 namespace {
 
 const MenuTextClock* g_clock = nullptr;
+const MenuTextOutput kRendererOutput = {Text_DrawStringInRect, Text_DrawAnimated};
+const MenuTextOutput* g_output = &kRendererOutput;
 
 uint32_t TextFrame() { return g_clock && g_clock->frame ? g_clock->frame() : FrameClock_Get().frameCounter; }
 float TextStep() {
@@ -328,6 +330,7 @@ void MenuText_OnAnswer(const char16_t* line, void*) {
 }
 
 void MenuText_SetClock(const MenuTextClock* clock) { g_clock = clock; }
+void MenuText_SetOutput(const MenuTextOutput* output) { g_output = output ? output : &kRendererOutput; }
 
 bool MenuText_Load(MenuText* t, ChunkReader* s, MenuElement* parent, uint32_t v, uint32_t depth) {
   if (!MenuVisual_Load(s, t, parent)) return false;
@@ -457,10 +460,10 @@ void MenuText_DrawElement(MenuText* t, uint32_t stateMask, const float rect[4]) 
     return;
   if (t->marqueeWrapping) {
     const uint32_t f = (W.flags & ~(0x2u | 0x4u | 0x8u | 0x80u | 0x800u)) | 0x100u;
-    Text_DrawStringInRect(W.text, &W.rect, x, W.yOffset, t->lineSpacing, W.scale, W.colour, f, nullptr, nullptr);
-    Text_DrawStringInRect(u"        ", &W.rect, x + textWidth, W.yOffset, t->lineSpacing, W.scale, W.colour, f,
+    g_output->drawInRect(W.text, &W.rect, x, W.yOffset, t->lineSpacing, W.scale, W.colour, f, nullptr, nullptr);
+    g_output->drawInRect(u"        ", &W.rect, x + textWidth, W.yOffset, t->lineSpacing, W.scale, W.colour, f,
                           nullptr, nullptr);
-    Text_DrawStringInRect(W.text, &W.rect, x + textWidth + gapWidth, W.yOffset, t->lineSpacing, W.scale, W.colour,
+    g_output->drawInRect(W.text, &W.rect, x + textWidth + gapWidth, W.yOffset, t->lineSpacing, W.scale, W.colour,
                           f, nullptr, nullptr);
     return;
   }
@@ -501,9 +504,9 @@ void MenuText_DrawElement(MenuText* t, uint32_t stateMask, const float rect[4]) 
   if (x != 0) W.flags &= ~0x80u;
   auto plain = [&](const TextRect* r, const uint32_t* c) {
     if (t->reveal)
-      Text_DrawAnimated(W.text, r, x, W.yOffset, t->lineSpacing, W.scale, W.colour, W.flags, *t->reveal);
+      g_output->drawRevealed(W.text, r, x, W.yOffset, t->lineSpacing, W.scale, W.colour, W.flags, *t->reveal);
     else
-      Text_DrawStringInRect(W.text, r, x, W.yOffset, t->lineSpacing, W.scale, W.colour, W.flags, c, nullptr);
+      g_output->drawInRect(W.text, r, x, W.yOffset, t->lineSpacing, W.scale, W.colour, W.flags, c, nullptr);
   };
   if (styled && t->style->extraEnabled == 1) {
     MenuTextStyle shadow = *t->style;
@@ -535,8 +538,8 @@ void MenuText_DrawElement(MenuText* t, uint32_t stateMask, const float rect[4]) 
     MenuText_ApplyStyle(&pass);
   }
   if (clipped)
-    Text_DrawStringInRect(W.text, &W.clipRect, x, W.yOffset, t->lineSpacing, W.scale, W.colour, W.flags, caret,
+    g_output->drawInRect(W.text, &W.clipRect, x, W.yOffset, t->lineSpacing, W.scale, W.colour, W.flags, caret,
                           &W.rect);
   else
-    Text_DrawStringInRect(W.text, &W.rect, x, W.yOffset, t->lineSpacing, W.scale, W.colour, W.flags, caret, nullptr);
+    g_output->drawInRect(W.text, &W.rect, x, W.yOffset, t->lineSpacing, W.scale, W.colour, W.flags, caret, nullptr);
 }

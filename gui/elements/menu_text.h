@@ -19,6 +19,7 @@
 #include "render/scene/text/text_effect_settings.h"
 
 class TextAnim;
+struct TextRect;
 
 // The style of a text (shadow, outline, glow), copied whole into the text
 // renderer's current style before the element draws. Its fields by the
@@ -90,3 +91,13 @@ struct MenuTextClock {
   float (*step)();
 };
 void MenuText_SetClock(const MenuTextClock* clock);
+
+// Where the element's text drawing goes; null: the text renderer
+// (Text_DrawStringInRect, Text_DrawAnimated).
+struct MenuTextOutput {
+  bool (*drawInRect)(const char16_t* text, const TextRect* rect, float x, float y, float lineSpacing, float size,
+                     uint32_t colour, uint32_t flags, const uint32_t* caret, const TextRect* clip);
+  bool (*drawRevealed)(const char16_t* text, const TextRect* rect, float x, float y, float lineSpacing, float size,
+                       uint32_t colour, uint32_t flags, const TextAnim& reveal);
+};
+void MenuText_SetOutput(const MenuTextOutput* output);

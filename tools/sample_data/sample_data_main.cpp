@@ -1955,7 +1955,15 @@ bool WriteEmptyStartupFiles(const fs::path& root) {
     if (!WriteFile(root / name, b.Take())) return false;
   }
   // The common menu file holds the sample's page "sample".
-  if (!WriteFile(root / "GUIMenu/GUIMenuCommon.ovx", MenuPageWriter_File({MenuPageWriter_SamplePage()}))) return false;
+  {
+    // The page's picture ahead of the page, so that its image finds it.
+    ChunkBuilder b;
+    b.FileHeader();
+    ResourceChunkWriter_Write(b, 1, 0, 2, 0, "Textures\\GUI\\sample_quarters.dds", MenuPageWriter_QuartersImage());
+    const std::vector<uint8_t> body = MenuPageWriter_Body(MenuPageWriter_SamplePage());
+    b.Begin("UIMP", 0).Bytes(body.data(), uint32_t(body.size())).End().EndMarker();
+    if (!WriteFile(root / "GUIMenu/GUIMenuCommon.ovx", b.Take())) return false;
+  }
   // The start-up's cutscene file holds one small cutscene: a crate that
   // slides along a straight path for three seconds.
   return WriteFile(root / "Text/Cutscene/Cutscene_en.ovx", CutsceneWriter_File(CutsceneWriter_Sample()));
