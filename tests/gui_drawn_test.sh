@@ -29,19 +29,21 @@ colour() {
   got="$(rgb page.png "$1" "$2" "$3" "$4")"
   [ "$got" = "$5" ] || { echo "FAIL: ($1,$2)-($3,$4) is $got, not $5 ($6)"; fail=1; }
 }
-colour 0 0 318 1080 "0 0 0" "the left bar"
-colour 2242 0 2560 1080 "0 0 0" "the right bar"
-colour 330 10 1270 530 "255 0 0" "the top-left quarter"
-colour 1290 10 2230 530 "0 255 0" "the top-right quarter"
-colour 330 550 1270 890 "255 255 0" "the bottom-left quarter"
-colour 1290 550 2230 890 "0 0 255" "the bottom-right quarter"
+colour 0 0 320 1080 "0 0 0" "the left bar"
+colour 2240 0 2560 1080 "0 0 0" "the right bar"
+# The quarters away from their edges (the 64-texel image is filtered
+# across them, 30 pixels a texel).
+colour 360 40 1240 500 "255 0 0" "the top-left quarter"
+colour 1320 40 2200 500 "0 255 0" "the top-right quarter"
+colour 360 580 1240 880 "255 255 0" "the bottom-left quarter"
+colour 1320 580 2200 1040 "0 0 255" "the bottom-right quarter"
 # The caption's rectangle (design 80..1200 x 600..660, 1.5 pixels a unit
 # from x 320: 440..2120 x 900..990) starts over the yellow quarter: its
 # white glyphs add blue there, and the yellow around it stays untouched.
 blue="$(rgb page.png 440 900 1270 990 | awk '{ print $3 }')"
 [ "${blue:-0}" -gt 0 ] || { echo "FAIL: no caption glyphs inside its rectangle"; fail=1; }
-colour 330 995 1270 1080 "255 255 0" "below the caption"
-colour 330 900 438 990 "255 255 0" "left of the caption"
+colour 360 995 1240 1040 "255 255 0" "below the caption"
+colour 360 900 438 990 "255 255 0" "left of the caption"
 cmp -s "$work/page.png" "$work/again.png" || { echo "FAIL: the same run drew different frames"; fail=1; }
 [ $fail -eq 0 ] && echo "gui drawn: the picture's quarters, the caption and the bars"
 exit $fail
