@@ -221,14 +221,17 @@ void MenuPageWriter_DrawnRecord(ChunkBuilder& b, const MenuDrawnSpec& d) {
     }
     if (v >= 12) {
       b.U8(d.hasStyle);
-      // The style record of version 2: its fields in order.
+      // The style record of version 2: intensity, enabled, param0, effect
+      // on, effect params and colour, param2, mode, param1, colour A, then
+      // the shadow (on, offset, params, colour) and the separate pass.
       if (d.hasStyle) {
-        b.U32(2).U8(1).U8(1).U8(0).F32(0.05f).F32(0.015f);
+        b.U32(2).F32(0.5f).U8(1).F32(0.05f).U8(0).F32(0.3f).F32(0.5f);
         for (int i = 0; i < 4; ++i) b.F32(i == 3 ? 1.0f : 0.0f);
-        b.F32(0.3f).F32(0.5f);
+        b.F32(1.0f).U8(0).F32(0.015f);
         for (int i = 0; i < 4; ++i) b.F32(i == 3 ? 1.0f : 0.0f);
-        b.F32(1.0f).F32(0.5f).U8(0).U8(0);
-        for (int i = 0; i < 8; ++i) b.F32(0);
+        b.U8(0);
+        for (int i = 0; i < 8; ++i) b.F32(i == 7 ? 1.0f : 0.0f);
+        b.U8(0);
       }
     }
   } else if (d.typeId == 1003) {
