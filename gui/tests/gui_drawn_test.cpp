@@ -301,6 +301,31 @@ TEST_F(DrawnTest, QuadCornersColoursAndUVs) {
   EXPECT_EQ(quads[0].colour[3], corners[2]) << "bottom left";
 }
 
+TEST_F(DrawnTest, RotationTurnsTheRectangleOrTheUnitSquare) {
+  struct Case {
+    uint32_t flags;
+    float spanX, spanY;
+  } cases[] = {{0, 32, 64}, {kMenuImageUnitRotation, 64, 32}};
+  for (const Case& c : cases) {
+    quads.clear();
+    MenuImage im;
+    im.flags |= c.flags;
+    Place(&im, 100, 100, 164, 132);
+    im.angle = kPi / 2;
+    im.Draw(0xFFFFFFFFu, 0, nullptr);
+    ASSERT_EQ(quads.size(), 1u);
+    float lx = 1e9f, hx = -1e9f, ly = 1e9f, hy = -1e9f;
+    for (int i = 0; i < 4; ++i) {
+      lx = std::fmin(lx, quads[0].x[i]), hx = std::fmax(hx, quads[0].x[i]);
+      ly = std::fmin(ly, quads[0].y[i]), hy = std::fmax(hy, quads[0].y[i]);
+    }
+    EXPECT_NEAR(hx - lx, c.spanX, 1e-3f) << "flags " << c.flags;
+    EXPECT_NEAR(hy - ly, c.spanY, 1e-3f) << "flags " << c.flags;
+    EXPECT_NEAR((lx + hx) / 2, 132, 1e-3f) << "about the centre";
+    EXPECT_NEAR((ly + hy) / 2, 116, 1e-3f) << "about the centre";
+  }
+}
+
 TEST_F(DrawnTest, OffScreenImagesAreSkippedAndOverlappingOnesDrawnWhole) {
   struct Case {
     float l, t, r, b;
@@ -673,6 +698,21 @@ TEST_F(TextTest, AlphaBlendsAndScriptAnswers) {
   t.Update(0.1f);
   EXPECT_EQ(t.text, nullptr);
   Console_UnregisterCommand(cmd);
+}
+
+TEST_F(TextTest, PointsHitTheTextsSpanByItsAlignment) {
+  struct Case {
+    uint32_t flags;
+    float inside, outside;
+  } cases[] = {{0, 1, 3 * advance + 1}, {0x8, 20 * advance - 1, 17 * advance - 1}, {0x4, 10 * advance, 8 * advance}};
+  for (const Case& c : cases) {
+    MenuText t;
+    Make(&t, u"ABC", 20 * advance);
+    t.textFlags = c.flags;
+    EXPECT_TRUE(t.ContainsPoint(c.inside, 10)) << "flags " << c.flags;
+    EXPECT_FALSE(t.ContainsPoint(c.outside, 10)) << "flags " << c.flags;
+    EXPECT_FALSE(t.ContainsPoint(c.inside, 41)) << "below";
+  }
 }
 
 TEST_F(TextTest, TextRecordsCountedTextsAndStyles) {
