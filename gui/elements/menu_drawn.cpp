@@ -58,6 +58,8 @@ bool MenuVisual_Load(ChunkReader* s, MenuVisual* e, MenuElement* parent) {
   return true;
 }
 
+void MenuVisual_CopyFrom(MenuVisual* e, const MenuVisual* src) { e->clipToParent = src->clipToParent; }
+
 bool MenuVisual_IsDrawnType(uint32_t typeId) { return typeId >= 1001 && typeId <= 1003; }
 
 MenuVisual* MenuVisual_Create(uint32_t typeId) {

@@ -47,6 +47,9 @@ struct MenuVisual : MenuElement {
 // drawn-element record (versions 0 to 5; a later version is only its
 // version word). False when the stream failed.
 bool MenuVisual_Load(ChunkReader* s, MenuVisual* element, MenuElement* parent);
+// The drawn layer's part of copying an element (the element's own part is
+// the element base's): `clipToParent`.
+void MenuVisual_CopyFrom(MenuVisual* element, const MenuVisual* source);
 // The type ids this build draws: 1001 Image, 1002 Text, 1003 Path.
 bool MenuVisual_IsDrawnType(uint32_t typeId);
 MenuVisual* MenuVisual_Create(uint32_t typeId);

@@ -357,6 +357,29 @@ bool MenuImage_Load(MenuImage* im, ChunkReader* s, MenuElement* parent, uint32_t
   return MenuElement_LoadChildren(s, im, depth);
 }
 
+namespace {
+void CopyImageFields(MenuImage* im, const MenuImage* src) {
+  im->textureSlot = src->textureSlot;
+  im->textureHash = src->textureHash;
+  for (int i = 0; i < 4; ++i) {
+    im->uvRect[i] = src->uvRect[i];
+    im->cornerColours[i] = src->cornerColours[i];
+  }
+  im->angle = src->angle;
+  im->sprite = src->sprite;
+  im->SetTextureFlag(src->GetTextureFlag());
+}
+}  // namespace
+
+void MenuImage_CopyFrom(MenuImage* im, const MenuImage* src) {
+  MenuVisual_CopyFrom(im, src);
+  CopyImageFields(im, src);
+}
+
+void MenuImage_CopyAspect(MenuImage* im, const MenuElement* src, uint32_t group) {
+  if (group == 5 && src && src->typeId == 1001) CopyImageFields(im, static_cast<const MenuImage*>(src));
+}
+
 void MenuImageParams_ApplyToCurrent(const MenuImageParams& p) {
   MenuElement* e = MenuElement_CurrentScriptElement();
   if (!e || e->typeId != 1001) return;

@@ -56,6 +56,13 @@ void MenuImage_SetTextureByName(MenuImage* image, const char* name);
 void MenuImage_DrawTexture(MenuImage* image, uint32_t stateMask, const float rect[4], const RadialSector* mask);
 void MenuImage_DrawSprite(MenuImage* image, uint32_t stateMask, const float rect[4], const RadialSector* mask);
 
+// The image's part of copying: the drawn layer's, then every image field
+// (the flag through the source's GetTextureFlag). The aspect copy of group
+// 5 (appearance) from another Image takes the same fields but not the
+// drawn layer's.
+void MenuImage_CopyFrom(MenuImage* image, const MenuImage* source);
+void MenuImage_CopyAspect(MenuImage* image, const MenuElement* source, uint32_t group);
+
 // What the HUD's, the front end's and the messages' commands hand to the
 // image whose script is running.
 struct MenuImageParams {

@@ -46,6 +46,31 @@ bool MenuPath::Load(ChunkReader* s, MenuElement* parent, uint32_t v, uint32_t de
   return MenuElement_LoadChildren(s, this, depth);
 }
 
+namespace {
+void CopyPathFields(MenuPath* p, const MenuPath* src) {
+  if (p == src) return;
+  delete p->curve;
+  p->curve = nullptr;
+  if (src->curve) {
+    p->curve = new Curve2D;
+    if (!Curve2D_Copy(p->curve, src->curve)) {
+      delete p->curve;
+      p->curve = nullptr;
+    }
+  }
+  p->position = src->position;
+}
+}  // namespace
+
+void MenuPath_CopyFrom(MenuPath* p, const MenuPath* src) {
+  MenuVisual_CopyFrom(p, src);
+  CopyPathFields(p, src);
+}
+
+void MenuPath_CopyAspect(MenuPath* p, const MenuElement* src, uint32_t group) {
+  if (group == 5 && src && src->typeId == 1003) CopyPathFields(p, static_cast<const MenuPath*>(src));
+}
+
 void MenuPath_PointAt(const MenuPath* p, float t, float out[2]) {
   out[0] = out[1] = 0;
   const float bw = std::fabs(p->bounds[2] - p->bounds[0]), bh = std::fabs(p->bounds[3] - p->bounds[1]);

@@ -36,6 +36,12 @@ struct MenuPath : MenuVisual {
   float position = 0;
 };
 
+// The path's part of copying: the drawn layer's, a copy of the curve (none
+// when the source has none) and the position; the aspect copy of group 5
+// from another Path takes the curve and the position.
+void MenuPath_CopyFrom(MenuPath* path, const MenuPath* source);
+void MenuPath_CopyAspect(MenuPath* path, const MenuElement* source, uint32_t group);
+
 // The curve point at t in screen pixels (design units scaled by the
 // rectangle over the bounds; unscaled while the rectangle is empty); (0, 0)
 // without a curve or with empty bounds.

@@ -394,6 +394,43 @@ bool MenuText_Load(MenuText* t, ChunkReader* s, MenuElement* parent, uint32_t v,
   return true;
 }
 
+namespace {
+void CopyTextFields(MenuText* t, const MenuText* src) {
+  t->fontHash = src->fontHash;
+  t->fontIndex = -1;
+  t->textTable = src->textTable;
+  if (src->text) MenuText_SetText(t, src->text);
+  else MenuText_SetTextKey(t, src->textKey);
+  t->scale = src->scale;
+  t->textFlags = src->textFlags;
+  t->xOffset = src->xOffset;
+  t->yOffset = src->yOffset;
+  t->marqueeSpeed = src->marqueeSpeed;
+  t->lineSpacing = src->lineSpacing;
+  MenuText_EnableReveal(t, src->reveal != nullptr);
+  if (src->reveal) *t->reveal = *src->reveal;
+  t->layoutDirty = true;
+}
+void CopyTextStyle(MenuText* t, const MenuText* src) {
+  if (!src->style) return;
+  MenuText_EnsureStyle(t);
+  if (t->style) *t->style = *src->style;
+}
+}  // namespace
+
+void MenuText_CopyFrom(MenuText* t, const MenuText* src) {
+  MenuVisual_CopyFrom(t, src);
+  CopyTextFields(t, src);
+  CopyTextStyle(t, src);
+}
+
+void MenuText_CopyAspect(MenuText* t, const MenuElement* src, uint32_t group) {
+  if (!src || src->typeId != 1002) return;
+  const MenuText* s = static_cast<const MenuText*>(src);
+  if (group == 5) CopyTextFields(t, s);
+  else if (group == 8) CopyTextStyle(t, s);
+}
+
 const float* MenuText_GetTextRect(MenuText* t) {
   if (!t->layoutDirty) return t->textRect;
   Font_Select(MenuText_GetFontIndex(t));

@@ -84,6 +84,15 @@ void MenuText_DrawElement(MenuText* element, uint32_t stateMask, const float rec
 // The laid-out text's box in the element rectangle (recomputed when dirty).
 const float* MenuText_GetTextRect(MenuText* element);
 
+// The text's part of copying: the drawn layer's, font, table, the text (or
+// else the key), scale, flags, offsets, marquee speed, line spacing, a
+// reveal with the source's settings exactly when it has one, and its style
+// when it has one and this font takes styles. Aspect group 5 from another
+// Text copies the same but for the drawn layer and the style; group 8 the
+// style alone.
+void MenuText_CopyFrom(MenuText* element, const MenuText* source);
+void MenuText_CopyAspect(MenuText* element, const MenuElement* source, uint32_t group);
+
 // The frame counter and frame time the reveal and the marquee advance by;
 // null: the frame clock's.
 struct MenuTextClock {

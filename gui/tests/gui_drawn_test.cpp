@@ -758,6 +758,62 @@ TEST_F(TextTest, TextRecordsCountedTextsAndStyles) {
   }
 }
 
+TEST_F(TextTest, CopiesTakeTheClassFieldsAndAspectsTheirGroup) {
+  MenuImage a, b, c;
+  a.clipToParent = true;
+  a.uvRect[2] = 0.5f, a.angle = 1, a.sprite = 9, a.textureSlot = 3, a.cornerColours[3] = 7;
+  a.SetTextureFlag(true);
+  MenuImage_CopyFrom(&b, &a);
+  EXPECT_TRUE(b.clipToParent);
+  EXPECT_EQ(b.uvRect[2], 0.5f);
+  EXPECT_EQ(b.sprite, 9u);
+  EXPECT_EQ(b.cornerColours[3], 7u);
+  EXPECT_TRUE(b.GetTextureFlag());
+  MenuImage_CopyAspect(&c, &a, 5);
+  EXPECT_FALSE(c.clipToParent) << "appearance only";
+  EXPECT_EQ(c.textureSlot, 3);
+  MenuText t;
+  MenuImage_CopyAspect(&c, &t, 5);  // not an image: nothing
+  EXPECT_EQ(c.sprite, 9u);
+
+  MenuText s, u;
+  s.fontHash = NameHash_Compute("\\fonts\\Styled");
+  MenuText_EnsureStyle(&s);
+  ASSERT_NE(s.style, nullptr);
+  s.style->tolerance = 0.25f;
+  MenuText_SetText(&s, u"copy me");
+  MenuText_EnableReveal(&s, true);
+  s.reveal->charDelay = 0.5f;
+  s.scale = 2;
+  MenuText_CopyFrom(&u, &s);
+  EXPECT_EQ(std::u16string(u.text), u"copy me");
+  ASSERT_NE(u.reveal, nullptr);
+  EXPECT_EQ(u.reveal->charDelay, 0.5f);
+  ASSERT_NE(u.style, nullptr);
+  EXPECT_EQ(u.style->tolerance, 0.25f);
+  EXPECT_EQ(u.scale, 2);
+  MenuText v;
+  MenuText_CopyAspect(&v, &s, 5);
+  EXPECT_EQ(v.style, nullptr) << "group 5 leaves the style";
+  EXPECT_EQ(std::u16string(v.text), u"copy me");
+  MenuText_CopyAspect(&v, &s, 8);
+  ASSERT_NE(v.style, nullptr);
+  EXPECT_EQ(v.style->tolerance, 0.25f);
+
+  MenuPath p, q;
+  p.curve = new Curve2D;
+  ASSERT_TRUE(Vec2Curve_SetSampleCount(p.curve, 2));
+  p.curve->samples[2] = 8;
+  p.position = 0.5f;
+  MenuPath_CopyFrom(&q, &p);
+  ASSERT_NE(q.curve, nullptr);
+  EXPECT_NE(q.curve, p.curve);
+  EXPECT_EQ(q.curve->samples[2], 8);
+  EXPECT_EQ(q.position, 0.5f);
+  MenuPath_CopyFrom(&q, &q);
+  ASSERT_NE(q.curve, nullptr) << "a copy onto itself keeps its curve";
+}
+
 // ---- curves and paths -------------------------------------------------------------
 
 TEST(DrawnCurves, SampledAndKeyedEvaluation) {
