@@ -3,7 +3,8 @@
 # game root made by the sample-data generator ($2) opens the sample page at
 # 2560 x 1080. The page fills 16:9 (x 320 to 2240) with its picture, an
 # image of four coloured quarters (red, green from the top left; yellow,
-# blue below), and a caption line near its bottom; the bars beyond are
+# blue below), and a caption line near its bottom carried by a path at
+# its start (drawn through the path, in place); the bars beyond are
 # black. The frame (-shot, read by the probe $3) shows each quarter's
 # colour, the caption's white glyphs inside its rectangle and black bars.
 # Two runs give the same picture.

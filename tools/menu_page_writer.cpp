@@ -265,7 +265,17 @@ std::vector<MenuDrawnSpec> MenuPageWriter_SampleDrawn() {
   text.element.bounds[2] = 1200;
   text.element.bounds[3] = 660;
   text.scale = 1.5f;
-  std::vector<MenuDrawnSpec> drawn{image, text};
+  // The caption rides a path over the whole page (at its start: in place).
+  MenuDrawnSpec path;
+  path.typeId = 1003;
+  path.version = 1;
+  path.element.name = "sample_track";
+  path.element.id = 1003;
+  path.element.bounds[2] = 1280;
+  path.element.bounds[3] = 720;
+  path.samples = {0, 0, 100, 0};
+  path.children = {text};
+  std::vector<MenuDrawnSpec> drawn{image, path};
   return drawn;
 }
 
@@ -378,7 +388,8 @@ MenuPageSpec MenuPageWriter_SamplePage() {
   p.bindings = {{4, "sample_fade", 1, 1.0f, 0.0f, 0}};
   p.hasEvents = true;
   p.events = {{15, 1, 0, 0, 0}};
-  // The picture: four coloured quarters over the whole page and a caption.
+  // The picture: four coloured quarters over the whole page and a caption
+  // carried by a path.
   p.drawn = MenuPageWriter_SampleDrawn();
   return p;
 }

@@ -101,7 +101,8 @@ struct MenuDrawnSpec {
 };
 // One drawn child's records (after its version and type words).
 void MenuPageWriter_DrawnRecord(ChunkBuilder& b, const MenuDrawnSpec& drawn);
-// The sample page's picture: a full-page image and a line of text.
+// The sample page's picture: a full-page image and a line of text on a
+// path.
 std::vector<MenuDrawnSpec> MenuPageWriter_SampleDrawn();
 // The image of four coloured quarters (red, green, blue, yellow from the
 // top left, clockwise) the sample page shows.
