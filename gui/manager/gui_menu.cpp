@@ -624,14 +624,15 @@ void GUIMenu_DrawPages(bool offscreenPass) {
 
 void MenuPage::Draw(uint32_t, uint32_t, const RadialSector* mask) {
   if (flags & kMenuElementNotDrawn) return;
-  if (pageFlags & 0x20) GuiScreenRenderer_Get()->resetScissor();
+  const GuiScreenRenderer* r = GuiScreenRenderer_Get();
+  if ((pageFlags & 0x20) && r->resetScissor) r->resetScissor();
   for (uint32_t i = 0; i < childCount; ++i) {
     MenuElement* c = children[i];
     if (!c || (c->flags & kMenuElementNotDrawn)) continue;
     const bool widget = c->typeId >= 2000 && c->typeId < 4000;
     c->Draw(widget ? state : state | 0x43Fu, 0, mask);
   }
-  GuiScreenRenderer_Get()->flush();
+  if (r->flush) r->flush();
 }
 
 void GUIMenu_Render() {
