@@ -2,6 +2,7 @@
 
 #include "foundation/text/name_hash.h"
 #include "tools/chunk_builder.h"
+#include "tools/dds_writer.h"
 
 namespace {
 
@@ -134,11 +135,15 @@ void MenuPageWriter_PageRecord(ChunkBuilder& b, const MenuPageSpec& p) {
   uint32_t V = p.recordVersion;
   MenuPageWriter_ElementRecord(b, p);
   if (V < 8) b.F32(p.bounds[2] - p.bounds[0]).F32(p.bounds[3] - p.bounds[1]);
-  uint32_t count = uint32_t(p.nested.size() + p.widgets.size() + p.rawChildren.size());
+  uint32_t count = uint32_t(p.nested.size() + p.drawn.size() + p.widgets.size() + p.rawChildren.size());
   b.U32(p.childCountOverride ? p.childCountOverride : count);
   for (const MenuPageSpec& n : p.nested) {
     b.U32(n.recordVersion).U32(1);
     MenuPageWriter_PageRecord(b, n);
+  }
+  for (const MenuDrawnSpec& d : p.drawn) {
+    b.U32(d.version).U32(d.typeId);
+    MenuPageWriter_DrawnRecord(b, d);
   }
   for (const MenuWidgetSpec& w : p.widgets) MenuPageWriter_Widget(b, w);
   for (const auto& raw : p.rawChildren) b.U32(raw.first).U32(raw.second);
@@ -163,6 +168,131 @@ void MenuPageWriter_PageRecord(ChunkBuilder& b, const MenuPageSpec& p) {
     for (uint32_t id : p.childPages) b.U32(id);
   }
   if (V >= 14) b.U8(0).F32(0).F32(0).F32(0).F32(1);
+}
+
+void MenuPageWriter_DrawnRecord(ChunkBuilder& b, const MenuDrawnSpec& d) {
+  MenuPageWriter_ElementRecord(b, d.element);
+  const uint32_t w = d.drawnVersion, v = d.version;
+  b.U32(w);
+  if (w <= 5) {
+    if (w < 4) b.F32(d.width).F32(d.height);
+    if (w == 1 || w == 2) b.U8(d.scaleMode).U32(0).U32(0);
+    if (w >= 5) b.U8(d.clipToParent);
+  }
+  auto children = [&] {
+    b.U32(uint32_t(d.children.size()));
+    for (const MenuDrawnSpec& c : d.children) {
+      b.U32(c.version).U32(c.typeId);
+      MenuPageWriter_DrawnRecord(b, c);
+    }
+  };
+  if (d.typeId == 1001) {
+    for (float u : d.uv) b.F32(u);
+    if (v >= 5) b.U8(d.textureFlag);
+    b.U32(0).String(d.texture.c_str());
+    if (v >= 1) b.U32(d.sprite);
+    if (v >= 1 && v <= 4) b.String("");
+    if (v >= 2) b.F32(d.angle);
+    if (v >= 4)
+      for (uint32_t c : d.corners) b.U32(c);
+    children();
+  } else if (d.typeId == 1002) {
+    if (v <= 3) {
+      b.String(d.text.c_str());
+    } else if (v <= 5) {
+      b.U32(d.textCountOverride ? d.textCountOverride : uint32_t(d.text.size()));
+      for (char c : d.text) b.U16(uint16_t(uint8_t(c)));
+    } else {
+      b.U32(d.textTable);
+    }
+    if (v >= 2) b.U32(d.textKey);
+    if (v <= 7) b.String(d.font.c_str());
+    else b.U32(d.font.empty() ? 0 : NameHash_Compute(d.font.c_str()));
+    if (v >= 1) b.F32(d.scale);
+    if (v >= 3) b.U32(d.textFlags);
+    if (v >= 5) b.F32(d.marqueeSpeed);
+    if (v >= 7) b.F32(d.lineSpacing);
+    if (v >= 10) b.F32(d.xOffset).F32(d.yOffset);
+    children();
+    if (v >= 11) {
+      b.U8(d.hasReveal);
+      // The reveal record: a word, delay, per character, rate, fade, order,
+      // scramble (on, step, time), cursor (on, blink, lifetime).
+      if (d.hasReveal) b.U32(0).F32(0).U8(1).U32(20).F32(0).U32(0).U8(0).F32(0).F32(0).U8(0).F32(0).F32(0);
+    }
+    if (v >= 12) {
+      b.U8(d.hasStyle);
+      // The style record of version 2: intensity, enabled, param0, effect
+      // on, effect params and colour, param2, mode, param1, colour A, then
+      // the shadow (on, offset, params, colour) and the separate pass.
+      if (d.hasStyle) {
+        b.U32(2).F32(0.5f).U8(1).F32(0.05f).U8(0).F32(0.3f).F32(0.5f);
+        for (int i = 0; i < 4; ++i) b.F32(i == 3 ? 1.0f : 0.0f);
+        b.F32(1.0f).U8(0).F32(0.015f);
+        for (int i = 0; i < 4; ++i) b.F32(i == 3 ? 1.0f : 0.0f);
+        b.U8(0);
+        for (int i = 0; i < 8; ++i) b.F32(i == 7 ? 1.0f : 0.0f);
+        b.U8(0);
+      }
+    }
+  } else if (d.typeId == 1003) {
+    if (v >= 1) {
+      b.U32(10002).U32(1).U32(uint32_t(d.samples.size() / 2));
+      for (float f : d.samples) b.F32(f);
+    } else {
+      b.U32(10002).U32(1).U32(0);
+    }
+    children();
+  }
+}
+
+std::vector<MenuDrawnSpec> MenuPageWriter_SampleDrawn() {
+  MenuDrawnSpec image;
+  image.typeId = 1001;
+  image.version = 5;
+  image.element.name = "sample_picture";
+  image.element.id = 1001;
+  image.element.bounds[2] = 1280;
+  image.element.bounds[3] = 720;
+  image.texture = "GUI\\sample_quarters.dds";
+  MenuDrawnSpec text;
+  text.typeId = 1002;
+  text.version = 5;
+  text.text = "QUILLFEN SAMPLE";
+  text.element.name = "sample_caption";
+  text.element.id = 1002;
+  text.element.bounds[0] = 80;
+  text.element.bounds[1] = 600;
+  text.element.bounds[2] = 1200;
+  text.element.bounds[3] = 660;
+  text.scale = 1.5f;
+  // The caption rides a path over the whole page (at its start: in place).
+  MenuDrawnSpec path;
+  path.typeId = 1003;
+  path.version = 1;
+  path.element.name = "sample_track";
+  path.element.id = 1003;
+  path.element.bounds[2] = 1280;
+  path.element.bounds[3] = 720;
+  path.samples = {0, 0, 100, 0};
+  path.children = {text};
+  std::vector<MenuDrawnSpec> drawn{image, path};
+  return drawn;
+}
+
+std::vector<uint8_t> MenuPageWriter_QuartersImage() {
+  DdsDesc d;
+  d.width = d.height = 64;
+  std::vector<uint8_t> image = DdsWriter_Image(d);
+  // Bytes R, G, B, A under the writer's masks.
+  static const uint8_t kColours[4][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {255, 255, 0, 255}, {0, 0, 255, 255}};
+  uint8_t* texels = image.data() + 128;
+  for (uint32_t y = 0; y < 64; ++y)
+    for (uint32_t x = 0; x < 64; ++x) {
+      const uint32_t q = (y >= 32 ? 2 : 0) + (x >= 32 ? 1 : 0);
+      for (int c = 0; c < 4; ++c) texels[(y * 64 + x) * 4 + c] = kColours[q][c];
+    }
+  return image;
 }
 
 std::vector<uint8_t> MenuPageWriter_Body(const MenuPageSpec& p) {
@@ -208,7 +338,33 @@ std::vector<std::vector<uint8_t>> MenuPageWriter_FuzzSeeds() {
       p.eventListVersion = 6;
       p.events = {{26, 3, 1, 2, 3}, {5, 0}, {15, 1}};
     }
+    // Drawn children across their versions: an image holding a text, a
+    // path holding an image.
+    MenuDrawnSpec image, text, path, inner;
+    image.typeId = 1001;
+    image.version = i + 1;
+    image.drawnVersion = i + 1;
+    image.width = 64;
+    image.height = 32;
+    image.sprite = 7;
+    text.typeId = 1002;
+    text.version = i * 3;
+    text.drawnVersion = 5;
+    text.text = "seed";
+    text.hasReveal = 1;
+    text.hasStyle = 1;
+    image.children = {text};
+    path.typeId = 1003;
+    path.version = i % 2;
+    path.samples = {0, 0, 10, 5, 20, 0};
+    inner.typeId = 1001;
+    inner.version = 0;
+    inner.drawnVersion = 6;
+    path.children = {inner};
+    if (i == 4) text.version = 12;
+    p.drawn = {image, path, text};
     MenuPageSpec child = p;
+    child.drawn.clear();
     child.name = "seed_child";
     child.pageFlags = 0x117;
     p.nested.push_back(child);
@@ -233,6 +389,9 @@ MenuPageSpec MenuPageWriter_SamplePage() {
   p.bindings = {{4, "sample_fade", 1, 1.0f, 0.0f, 0}};
   p.hasEvents = true;
   p.events = {{15, 1, 0, 0, 0}};
+  // The picture: four coloured quarters over the whole page and a caption
+  // carried by a path.
+  p.drawn = MenuPageWriter_SampleDrawn();
   return p;
 }
 
@@ -345,6 +504,10 @@ void TrackChunk(ChunkBuilder& b, const std::vector<std::string>& names, float du
 }
 
 }  // namespace
+
+void MenuPageWriter_AppendTracks(ChunkBuilder& b, const std::vector<std::string>& names, float duration) {
+  TrackChunk(b, names, duration);
+}
 
 std::vector<uint8_t> MenuPageWriter_TrackFile(const std::vector<std::string>& names, float duration) {
   ChunkBuilder b;

@@ -38,6 +38,7 @@ struct MenuEventSpec {
 };
 
 struct MenuWidgetSpec;
+struct MenuDrawnSpec;
 
 struct MenuPageSpec {
   uint32_t recordVersion = 15;   // page record V
@@ -54,6 +55,7 @@ struct MenuPageSpec {
   std::string initCommand, deinitCommand, updateCommand, backCommand;
   std::vector<MenuPageSpec> nested;  // nested pages, as children
   std::vector<MenuWidgetSpec> widgets;  // widgets, as children after the nested pages
+  std::vector<MenuDrawnSpec> drawn;  // drawn elements, after the nested pages
   // Raw children after the nested pages: (record version, type id) words
   // with nothing behind them.
   std::vector<std::pair<uint32_t, uint32_t>> rawChildren;
@@ -102,9 +104,49 @@ std::vector<MenuPageSpec> MenuPageWriter_SampleButtonPages();
 // A "UIAN" chunk file of one track per name: two keys (0 and 1) of one
 // float each, version 5 with an empty event list.
 std::vector<uint8_t> MenuPageWriter_TrackFile(const std::vector<std::string>& names, float duration);
+// That "UIAN" chunk, added to a file being built.
+void MenuPageWriter_AppendTracks(ChunkBuilder& b, const std::vector<std::string>& names, float duration);
 // A chunk file of those tracks ("UIAN") followed by the pages ("UIMP").
 std::vector<uint8_t> MenuPageWriter_FileWithTracks(const std::vector<MenuPageSpec>& pages,
                                                    const std::vector<std::string>& tracks, float duration);
+// A drawn child (image 1001, text 1002, path 1003): its element record
+// from `element` (name, id, flags, bounds, properties), the drawn-element
+// record of `drawnVersion` and its class's record of `version`.
+struct MenuDrawnSpec {
+  uint32_t typeId = 1001;
+  uint32_t version = 5;
+  MenuPageSpec element;
+  uint32_t drawnVersion = 5;
+  float width = 0, height = 0;  // drawn versions below 4
+  uint8_t scaleMode = 0;        // drawn versions 1 and 2
+  uint8_t clipToParent = 0;     // drawn version 5
+  // Image.
+  float uv[4] = {0, 0, 1, 1};
+  uint8_t textureFlag = 0;
+  std::string texture;
+  uint32_t sprite = 0;
+  float angle = 0;
+  uint32_t corners[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+  // Text.
+  std::string text;               // inline (versions up to 5)
+  uint32_t textCountOverride = 0;  // a count written in place of the true one (versions 4, 5)
+  uint32_t textTable = 3347807, textKey = 0;
+  std::string font;                // versions up to 7; later the hash
+  float scale = 1, marqueeSpeed = 0, lineSpacing = 1, xOffset = 0, yOffset = 0;
+  uint32_t textFlags = 0x8080;
+  uint8_t hasReveal = 0, hasStyle = 0;
+  // Path (version 1): curve samples x, y.
+  std::vector<float> samples;
+  std::vector<MenuDrawnSpec> children;
+};
+// One drawn child's records (after its version and type words).
+void MenuPageWriter_DrawnRecord(ChunkBuilder& b, const MenuDrawnSpec& drawn);
+// The sample page's picture: a full-page image and a line of text on a
+// path.
+std::vector<MenuDrawnSpec> MenuPageWriter_SampleDrawn();
+// The image of four coloured quarters (red, green, blue, yellow from the
+// top left, clockwise) the sample page shows.
+std::vector<uint8_t> MenuPageWriter_QuartersImage();
 
 // The element record of `page` (version word first).
 void MenuPageWriter_ElementRecord(ChunkBuilder& b, const MenuPageSpec& page);

@@ -10,11 +10,11 @@ const uint32_t kFirstHead[] = {
     0x9AC55336,  // renderer core
     0x6BEC49F1,  // (empty)
     0x47542848,  // GUI
-    0xBFF62F78,  // audio
+    0xBFF62F78,  // scene renderer: the three scene targets bound
     0x8E62F095,  // scene renderer: render queues
     0xBF4A3073,  // entity framework: visibility pass
     0x6C4D25CE, 0x4D9A2060, 0xA33CB381, 0xA07F31CA, 0x9E058569, 0xA09DA96C, 0x2093F70A,  // scene renderer
-    0xA01BD6AA,  // audio
+    0xA01BD6AA,  // scene renderer: the colour target bound
     0xB334F497,  // texture streaming
     0x47E5292D, 0x36F2F1D1, 0xF1010A25, 0xB87B10EB, 0x901C57E3, 0x4E73D872,  // scene renderer
 };

@@ -3,6 +3,7 @@
 #include "app/console.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/text/name_hash.h"
+#include "gui/elements/menu_drawn.h"
 #include "gui/elements/menu_record.h"
 #include "gui/manager/gui_menu.h"
 #include "gui/manager/gui_sound.h"
@@ -111,6 +112,8 @@ bool MenuProperty_Load(ChunkReader* s, MenuProperty* p) {
 uint32_t MenuElement::HandleInput(const MenuInput&) { return 0; }
 bool MenuElement::HandleMessage(const MenuMessage&) { return false; }
 bool MenuElement::DeliverMessage(const MenuMessage&) { return false; }
+void MenuElement::Draw(uint32_t, uint32_t, const RadialSector*) {}
+bool MenuElement::GetClipRect(float out[4]) const { return parent && parent->GetClipRect(out); }
 
 uint32_t Menu_LatestRecordVersion(uint32_t kind) {
   switch (kind) {
@@ -340,6 +343,10 @@ bool MenuElement_LoadChildren(ChunkReader* s, MenuElement* element, uint32_t dep
     }
     if (int32_t read = MenuWidget_LoadChild(s, typeId, version, element, depth); read >= 0) {
       if (read == 0) return false;
+      continue;
+    }
+    if (MenuVisual_IsDrawnType(typeId) && version <= Menu_LatestRecordVersion(typeId)) {
+      if (!MenuVisual_LoadChild(s, element, typeId, version, depth + 1)) return false;
       continue;
     }
     // Records carry no length: one that cannot be read cannot be skipped.

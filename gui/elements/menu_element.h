@@ -10,6 +10,7 @@
 #include "gui/elements/menu_script.h"
 
 class ChunkReader;
+struct RadialSector;
 using ConsoleOutputHook = void (*)(const char16_t* line, void* context);
 
 constexpr uint32_t kMenuElementRecordLatest = 27;
@@ -94,6 +95,12 @@ struct MenuElement {
   virtual uint32_t HandleInput(const MenuInput& input);
   virtual bool HandleMessage(const MenuMessage& message);
   virtual bool DeliverMessage(const MenuMessage& message);
+  // Drawing: the element itself draws nothing (drawn elements, pages and
+  // widgets replace it). `mask` is a radial cut handed down by the caller.
+  virtual void Draw(uint32_t stateMask, uint32_t unused, const RadialSector* mask);
+  // The parent's clip rectangle (left, top, right, bottom in pixels); false
+  // without a parent or when no ancestor clips.
+  virtual bool GetClipRect(float out[4]) const;
 
   uint16_t typeId = 0;
   uint16_t childCount = 0;

@@ -628,10 +628,24 @@ void GUIMenu_DrawPages(bool offscreenPass) {
     if (!e.shown || e.refCount <= 0 || !e.updated) continue;
     if (!IsDrawable(e.page, PageIndex(e.page->id))) continue;
     if (!everyPage && (e.page->offscreen != 0) != offscreenPass) continue;
+    e.page->Draw(0xFFFFFFFFu, 0, nullptr);
     if (e.page->pageFlags & kMenuPageAspectBars) GUIMenu_RequestAspectBars();
     Trace(kGuiTraceDrawn, e.page);
   }
   if (!offscreenPass) Purge();
+}
+
+void MenuPage::Draw(uint32_t, uint32_t, const RadialSector* mask) {
+  if (flags & kMenuElementNotDrawn) return;
+  const GuiScreenRenderer* r = GuiScreenRenderer_Get();
+  if ((pageFlags & 0x20) && r->resetScissor) r->resetScissor();
+  for (uint32_t i = 0; i < childCount; ++i) {
+    MenuElement* c = children[i];
+    if (!c || (c->flags & kMenuElementNotDrawn)) continue;
+    const bool widget = c->typeId >= 2000 && c->typeId < 4000;
+    c->Draw(widget ? state : state | 0x43Fu, 0, mask);
+  }
+  if (r->flush) r->flush();
 }
 
 void GUIMenu_Render() {

@@ -54,6 +54,9 @@ struct MenuPage : MenuElement {
   // then by the widget; one for the page (or for everyone, 0) by the page,
   // and an unhandled broadcast goes on to the children.
   bool DeliverMessage(const MenuMessage& message) override;
+  // The children not hidden (flag 0x100) with the page's state (plain
+  // elements with 0x43F added), then the quad batch goes out.
+  void Draw(uint32_t stateMask, uint32_t unused, const RadialSector* mask) override;
   uint32_t& id = elementId;
   uint32_t focusedWidgetId = 0;
   uint32_t initialFocusId = 0;

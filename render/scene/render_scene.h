@@ -12,3 +12,6 @@ bool RenderScene_Installed();
 // objects, the dissolving models), with the pass the skinned draws read;
 // the queue's flushes call it.
 void RenderScene_RunBodyRenderHooks(bool translucent);
+// The frame's subtitles, drawn by the audio after the scene's transparent
+// pass (nothing without an audio).
+void Scene_DrawSubtitles();

@@ -49,7 +49,9 @@
 // the model passes' body render hooks and the model decals
 #include "game/entities/base/game_entity_body.h"
 #include "render/core/device/render_device.h"
+#include "render/core/frame/render_frame.h"
 #include "render/scene/scene_switches.h"
+#include "resources/services/audio_service.h"
 #include "resources/services/render_service.h"
 #include "render/scene/world/env_volumes.h"
 
@@ -216,6 +218,8 @@ void RenderScene_RunBodyRenderHooks(bool translucent) {
                          translucent ? "translucent" : "opaque");
 }
 
+void Scene_DrawSubtitles() { AudioService_Get()->Subtitle_Draw(); }
+
 namespace {
 
 void QueueFlush() {
@@ -236,6 +240,22 @@ void QueueFlush() {
 void QueueFlushTransparent() {
   RunBodyRenderHooks(true);
   RenderQueue_FlushTransparent();
+  Scene_DrawSubtitles();
+}
+
+// Two render steps of the first list: the scene's three colour targets
+// with the main depth for the passes after the GUI's off-screen pass, and
+// the colour target alone with the main depth after the scene passes.
+constexpr uint32_t kRenderStepBindGBufferKey = 0xBFF62F78u;
+constexpr uint32_t kRenderStepBindColourKey = 0xA01BD6AAu;
+void RenderStep_BindGBuffer() {
+  RenderTargets* t = RenderTargets_Get();
+  GpuRenderTarget* const targets[3] = {t->colourTarget, t->normalTarget, t->albedoTarget};
+  Render_SetRenderTargets(targets, 3, t->depth);
+}
+void RenderStep_BindColourTarget() {
+  RenderTargets* t = RenderTargets_Get();
+  Render_SetRenderTarget(t->colourTarget, t->depth);
 }
 
 // The queue's three render steps take their reserved places in the first
@@ -245,6 +265,8 @@ void RenderSceneBindSteps() {
   StageList_SetFunctor(first, kRenderQueueStepBegin, FunctionFunctor(&QueueBegin));
   StageList_SetFunctor(first, kRenderQueueStepFlush, FunctionFunctor(&QueueFlush));
   StageList_SetFunctor(first, kRenderQueueStepFlushTransparent, FunctionFunctor(&QueueFlushTransparent));
+  StageList_SetFunctor(first, kRenderStepBindGBufferKey, FunctionFunctor(&RenderStep_BindGBuffer));
+  StageList_SetFunctor(first, kRenderStepBindColourKey, FunctionFunctor(&RenderStep_BindColourTarget));
 }
 
 void RenderSceneInit() {

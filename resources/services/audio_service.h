@@ -304,6 +304,8 @@ class AudioService {
   // removes it).
   virtual void SoundWorld_Reset() {}
   virtual void SetSubtitleHook(void (*/*hook*/)(const char16_t*)) {}
+  // The frame's subtitle line, drawn once per frame by the scene renderer.
+  virtual void Subtitle_Draw() {}
   // The music a body's death asks for: every layer stopped, then a state.
   virtual void Music_StopAll() {}
   virtual void Music_RequestState(uint32_t /*state*/) {}

@@ -1966,14 +1966,23 @@ bool WriteEmptyStartupFiles(const fs::path& root) {
   // The game's sound bank holds the rifle's shot.
   if (!WriteFile(root / "Sounds/GmSnd.ovx", SampleSounds_GameSoundFile())) return false;
   // The common menu file holds the sample's page "sample".
-  if (!WriteFile(root / "GUIMenu/GUIMenuCommon.ovx", MenuPageWriter_File({MenuPageWriter_SamplePage()}))) return false;
-
-  // It also holds the two pages of buttons and the animation tracks their
-  // bindings name: the file is written again whole with them.
-  std::vector<MenuPageSpec> menuPages = MenuPageWriter_SampleButtonPages();
-  menuPages.insert(menuPages.begin(), MenuPageWriter_SamplePage());
-  const Bytes menuFile = MenuPageWriter_FileWithTracks(menuPages, {"sample_fade", "sample_glow"}, 0.5f);
-  if (!WriteFile(root / "GUIMenu/GUIMenuCommon.ovx", menuFile)) return false;
+  {
+    // It also holds the two pages of buttons and the animation tracks their
+    // bindings name, and the sample page's picture ahead of the page, so
+    // that its image finds it.
+    std::vector<MenuPageSpec> menuPages = MenuPageWriter_SampleButtonPages();
+    menuPages.insert(menuPages.begin(), MenuPageWriter_SamplePage());
+    ChunkBuilder b;
+    b.FileHeader();
+    ResourceChunkWriter_Write(b, 1, 0, 2, 0, "Textures\\GUI\\sample_quarters.dds", MenuPageWriter_QuartersImage());
+    MenuPageWriter_AppendTracks(b, {"sample_fade", "sample_glow"}, 0.5f);
+    for (const MenuPageSpec& page : menuPages) {
+      const std::vector<uint8_t> body = MenuPageWriter_Body(page);
+      b.Begin("UIMP", 0).Bytes(body.data(), uint32_t(body.size())).End();
+    }
+    b.EndMarker();
+    if (!WriteFile(root / "GUIMenu/GUIMenuCommon.ovx", b.Take())) return false;
+  }
   // The start-up's cutscene file holds one small cutscene: a crate that
   // slides along a straight path for three seconds.
   return WriteFile(root / "Text/Cutscene/Cutscene_en.ovx", CutsceneWriter_File(CutsceneWriter_Sample()));
