@@ -10,6 +10,7 @@
 
 #include "foundation/containers/avl_map.h"
 #include "foundation/time/clock.h"
+#include "gui/elements/menu_drawn.h"
 #include "gui/elements/menu_element.h"
 #include "gui/elements/menu_update.h"
 #include "gui/manager/gui_screen.h"
@@ -658,9 +659,48 @@ const MenuEventSounds kEventSounds = {
     },
 };
 
+// What a drawn element's bindings give it this frame: the track's kind and
+// its value sampled by the track's value type.
+const MenuDrawnAnimation kDrawnAnimation = {
+    [](MenuElement* e, uint32_t i, uint32_t stateMask) {
+      MenuAnimBinding* b = AnimBindingOf(e, i);
+      return b && MenuAnimBinding_IsActive(b, stateMask);
+    },
+    [](MenuElement* e, uint32_t i) {
+      if (MenuAnimBinding* b = AnimBindingOf(e, i)) MenuAnimBinding_Rewind(b);
+    },
+    [](MenuElement* e, uint32_t i, MenuAnimValue* out) {
+      MenuAnimBinding* b = AnimBindingOf(e, i);
+      MenuAnimTrack* t = b ? MenuAnimBinding_Track(b) : nullptr;
+      if (!t || !t->keyCount) return false;
+      out->kind = t->kind;
+      switch (t->valueType) {
+        case 1:
+        case 2:
+          out->v[0] = MenuAnimBinding_SampleFloat(b);
+          out->count = 1;
+          return true;
+        case 3:
+          MenuAnimBinding_SampleVec2(b, out->v);
+          out->count = 2;
+          return true;
+        case 4:
+          MenuAnimBinding_SampleColour(b, out->v);
+          out->count = 4;
+          return true;
+        case 5:
+          out->count = MenuAnimBinding_SampleQuad(b, out->v, out->v + 4, out->v + 8) ? 9 : 4;
+          return true;
+        default:
+          return false;
+      }
+    },
+};
+
 }  // namespace
 
 void MenuAnim_InstallElementHooks() {
   MenuAnimationHooks_Install(&kElementHooks);
+  MenuDrawnAnimation_Install(&kDrawnAnimation);
   MenuEventSounds_Install(&kEventSounds);
 }

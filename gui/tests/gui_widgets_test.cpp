@@ -14,6 +14,7 @@
 #include "foundation/streams/memory_stream.h"
 #include "foundation/text/name_hash.h"
 #include "gui/elements/menu_anim.h"
+#include "gui/elements/menu_drawn.h"
 #include "gui/elements/menu_update.h"
 #include "gui/manager/gui_menu.h"
 #include "gui/manager/gui_sound.h"
@@ -89,6 +90,7 @@ struct WidgetFixture : ::testing::Test {
     GUISound_Clear();
     MenuAnimationHooks_Install(nullptr);
     MenuEventSounds_Install(nullptr);
+    MenuDrawnAnimation_Install(nullptr);
     MenuAnim_ClearTracks();
     GUIMenu_ResetInput();
     Console_UnregisterCommand(run);
@@ -883,6 +885,33 @@ TEST_F(WidgetFixture, SoundSlotsHoldThirtyAndFollowTheirOwners) {
   EXPECT_EQ(audio.log.back(), "stop " + std::to_string(voice) + " flags 1");
   GUISound_StopAll();
   for (uint32_t i = 0; i < kGuiSoundSlots; ++i) EXPECT_EQ(GUISound_Slot(i).voice, -1);
+}
+
+// A drawn element's bindings give the draw their track's kind and value
+// while the track's state is drawn; in another state they give nothing.
+TEST_F(TrackFixture, DrawnElementsTakeTheValuesOfTheirBindings) {
+  track->kind = 15;
+  track->stateMask = 0x20;
+  MenuElement e;
+  e.bindings = new MenuAnimBinding*[1];
+  e.bindings[0] = new MenuAnimBinding;
+  e.bindings[0]->trackNameHash = NameHash_Compute("t");
+  e.bindingCount = e.bindingCapacity = 1;
+  struct Seen {
+    uint32_t kind = 0, count = 0, calls = 0;
+  } seen;
+  auto record = [](const MenuAnimValue& a, void* c) {
+    Seen* s = static_cast<Seen*>(c);
+    s->kind = a.kind;
+    s->count = a.count;
+    ++s->calls;
+  };
+  MenuVisual_ApplyAnimations(&e, 0x20, record, &seen);
+  EXPECT_EQ(seen.calls, 1u);
+  EXPECT_EQ(seen.kind, 15u) << "the track's kind";
+  EXPECT_EQ(seen.count, 1u) << "one float";
+  MenuVisual_ApplyAnimations(&e, 0x2, record, &seen);
+  EXPECT_EQ(seen.calls, 1u) << "not in a state the track plays in";
 }
 
 }  // namespace
