@@ -6,8 +6,10 @@
 # blue below), and a caption line near its bottom carried by a path at
 # its start (drawn through the path, in place); the bars beyond are
 # black. The frame (-shot, read by the probe $3) shows each quarter's
-# colour, the caption's white glyphs inside its rectangle and black bars.
-# Two runs give the same picture.
+# colour, the caption's white glyphs inside its rectangle and black bars,
+# once the page's fade-in binding (0.5 s) has run; four frames after the
+# page opened the picture is still fading in. Two runs give the same
+# picture.
 set -u
 exe="$1"
 gen="$2"
@@ -18,11 +20,12 @@ source "$(dirname "$0")/sample_run_support.sh" guidrawn
   echo "GUIMenu.OpenPage sample"
 } >"$work/menu.txt"
 run() {
-  (cd "$work" && "$exe" -novid -fixedstep -frames=8 -winsize=2560,1080 -exec="$work/menu.txt" -shot="$work/$1") \
+  (cd "$work" && "$exe" -novid -fixedstep -frames="${2:-60}" -winsize=2560,1080 -exec="$work/menu.txt" -shot="$work/$1") \
     >"$work/$1.out" 2>&1 || { echo "FAIL: exit code of run $1"; tail -5 "$work/$1.out"; fail=1; }
 }
 run page.png
 run again.png
+run fading.png 8
 # rgb NAME X0 Y0 X1 Y1: the mean red, green and blue of the rectangle.
 rgb() { "$probe" "$work/$1" "$2" "$3" "$4" "$5" mean | awk '{ printf "%d %d %d", $3, $4, $5 }'; }
 colour() {
@@ -46,5 +49,8 @@ blue="$(rgb page.png 440 900 1270 990 | awk '{ print $3 }')"
 colour 360 995 1240 1040 "255 255 0" "below the caption"
 colour 360 900 438 990 "255 255 0" "left of the caption"
 cmp -s "$work/page.png" "$work/again.png" || { echo "FAIL: the same run drew different frames"; fail=1; }
+# Fading in: the red quarter is dimmer than red and brighter than black.
+red="$(rgb fading.png 360 40 1240 500 | awk '{ print $1 }')"
+[ "${red:-0}" -gt 0 ] && [ "${red:-255}" -lt 255 ] || { echo "FAIL: the page does not fade in (red ${red:-?})"; fail=1; }
 [ $fail -eq 0 ] && echo "gui drawn: the picture's quarters, the caption and the bars"
 exit $fail
