@@ -457,10 +457,28 @@ template <uint32_t Format>
 [[gnu::flatten]] bool TexelOf(const uint8_t* mem, uint32_t, uint32_t pitch, uint32_t x, uint32_t y, float out[4]) {
   return Texel(mem, Format, pitch, x, y, out);
 }
+#if defined(__x86_64__)
+// An RGBA16 float texel by the processor's conversion, exact as
+// RasterHalf_ToFloat is for every half; a NaN comes out as its NaN (the
+// quiet NaN with the half's sign), not with the half's payload.
+__attribute__((target("f16c"))) bool TexelRgba16Float_F16c(const uint8_t* mem, uint32_t, uint32_t pitch, uint32_t x,
+                                                           uint32_t y, float out[4]) {
+  const __m128 v = _mm_cvtph_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mem + uint64_t(y) * pitch + uint64_t(x) * 8)));
+  const __m128 nan = _mm_cmpunord_ps(v, v);
+  const __m128 quiet = _mm_or_ps(_mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(int32_t(0x80000000u)))),
+                                 _mm_castsi128_ps(_mm_set1_epi32(0x7FC00000)));
+  _mm_storeu_ps(out, _mm_or_ps(_mm_and_ps(nan, quiet), _mm_andnot_ps(nan, v)));
+  return true;
+}
+#endif
 TexelReader ReaderOf(uint32_t format) {
   switch (format) {
     case kFmtR32Float: return TexelOf<kFmtR32Float>;
-    case kFmtR16G16B16A16Float: return TexelOf<kFmtR16G16B16A16Float>;
+    case kFmtR16G16B16A16Float:
+#if defined(__x86_64__)
+      if (RasterHalves == RasterHalves_F16c) return TexelRgba16Float_F16c;
+#endif
+      return TexelOf<kFmtR16G16B16A16Float>;
     case kFmtR11G11B10Float: return TexelOf<kFmtR11G11B10Float>;
     case kFmtR16G16Float: return TexelOf<kFmtR16G16Float>;
     case kFmtR32G32B32A32Float: return TexelOf<kFmtR32G32B32A32Float>;

@@ -546,6 +546,60 @@ TEST_F(Raster, WideTargetsStoreTheirFormats) {
   EXPECT_EQ(Pixel(4, 4)[1], 64);
 }
 
+namespace {
+// Copies texel (x, y) of view 0 to the pixel (x, y).
+bool CopyTexelPs(const gpu::RasterEnv& env, const gpu::RasterPixel& in, float out[4]) {
+  env.Load(0, int32_t(in.x), int32_t(in.y), out);
+  return true;
+}
+enum : uint32_t { kCopyTexelPs = 47 };
+}  // namespace
+
+TEST_F(Raster, EveryHalfReadsAndStoresBackExactly) {
+  // A 64 x 256 RGBA16 float texture holds each of the 65536 halves once;
+  // copied texel by texel into a float target it reads as the halves'
+  // floats bit for bit (denormals, signed zeros, infinities; a NaN as the
+  // quiet NaN of its sign), and into an RGBA16 float target it stores the
+  // same halves, every NaN made 0x7E00 with its sign.
+  std::vector<uint16_t> halves(65536);
+  for (uint32_t h = 0; h < 65536; ++h) halves[h] = uint16_t(h);
+  BindTexture(64, 256, gpu::kFmtR16G16B16A16Float, halves.data(), 64 * 8);
+  gpu::Raster_SetPixelProgram(kCopyTexelPs, CopyTexelPs);
+  ctx->SetShader(gpu::kStagePixel, Own(MakeShader(gpu::kStagePixel, kCopyTexelPs)));
+  const gpu::Viewport vp{0, 0, 64, 256, 0, 1};
+  for (uint32_t format : {gpu::kFmtR32G32B32A32Float, gpu::kFmtR16G16B16A16Float}) {
+    gpu::TextureDesc t{64, 256, 1, 1, 1, format, 1, 0, gpu::kUsageDefault, gpu::kBindRenderTarget, 0, 0};
+    gpu::Resource* tex = nullptr;
+    ASSERT_EQ(dev->CreateTexture(2, t, nullptr, &tex), gpu::kOk);
+    Own(tex);
+    gpu::View* view = nullptr;
+    ASSERT_EQ(dev->CreateTargetView(tex, nullptr, &view), gpu::kOk);
+    Own(view);
+    ctx->SetRenderTargets(1, &view, nullptr);
+    ctx->SetViewports(1, &vp);
+    Rect(0, 0, 8, 8, kWhite);
+    const uint8_t* mem = tex->SubresourceMemory(0);
+    const uint32_t pitch = tex->SubresourceRowPitch(0);
+    uint32_t wrong = 0;
+    for (uint32_t h = 0; h < 65536 && wrong < 8; ++h) {
+      const uint32_t x = (h / 4) % 64, y = h / 256, k = h % 4;
+      const bool nan = (h & 0x7C00u) == 0x7C00u && (h & 0x3FFu);
+      if (format == gpu::kFmtR32G32B32A32Float) {
+        const float want = gpu::Raster_HalfToFloat(h);
+        uint32_t got = 0, bits = 0;
+        std::memcpy(&got, mem + y * pitch + x * 16 + k * 4, 4);
+        std::memcpy(&bits, &want, 4);
+        if (got != bits) ++wrong, ADD_FAILURE() << "half " << std::hex << h << " read as " << got << ", not " << bits;
+      } else {
+        uint16_t got = 0;
+        std::memcpy(&got, mem + y * pitch + x * 8 + k * 2, 2);
+        const uint16_t want = nan ? uint16_t((h & 0x8000u) | 0x7E00u) : uint16_t(h);
+        if (got != want) ++wrong, ADD_FAILURE() << "half " << std::hex << h << " stored as " << got << ", not " << want;
+      }
+    }
+  }
+}
+
 TEST_F(Raster, SixteenBitDepthComparesAndStores) {
   gpu::TextureDesc t{8, 8, 1, 1, 1, gpu::kFmtD16Unorm, 1, 0, gpu::kUsageDefault, gpu::kBindDepthStencil, 0, 0};
   gpu::Resource* depth = nullptr;
