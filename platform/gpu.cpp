@@ -1166,7 +1166,7 @@ int32_t Context::Map(Resource* r, uint32_t sub, uint32_t mode, Mapped* out) {
   }
   r->mappedMask_ |= 1;
   uint8_t* mem = r->SubresourceMemory(sub);
-  if (mode == kMapWriteDiscard) std::memset(mem, kDiscardPoison, size_t(r->SubresourceBytes(sub)));
+  if (mode == kMapWriteDiscard && Raster_On()) std::memset(mem, kDiscardPoison, size_t(r->SubresourceBytes(sub)));
   out->data = mem;
   out->rowPitch = r->SubresourceRowPitch(sub);
   uint32_t w = 1, h = 1, d = 1;
