@@ -1358,6 +1358,8 @@ namespace {
 // order, so each pixel sees the same writes in the same order whatever the
 // worker count: the pixels do not depend on it.
 constexpr int32_t kBandRows = int32_t(kClearTileRows);
+constexpr int32_t kBandColumns = 4 * int32_t(kClearTileWidth);
+constexpr size_t kColumnTriangles = 16;
 // Draws covering fewer pixels than this are filled on the calling thread.
 constexpr uint64_t kParallelPixels = 64 * 64;
 
@@ -1690,13 +1692,32 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
     for (const SetupTriangle& t : setup) fill(t, p.clip[1], p.clip[3]);
     return;
   }
+  // A draw of few triangles (the full-screen passes) is cut into columns
+  // too, a multiple of a clear's tile wide, so that a worker held up in one
+  // piece holds up less of the draw; each pixel still belongs to one piece.
+  const int32_t firstColumn = p.clip[0] / kBandColumns;
+  const uint32_t columns =
+      setup.size() > kColumnTriangles ? 1u : uint32_t((p.clip[2] + kBandColumns - 1) / kBandColumns - firstColumn);
   const std::function<void(uint32_t)> band = [&](uint32_t b) {
-    const int32_t top = (firstBand + int32_t(b)) * kBandRows;
+    const int32_t top = (firstBand + int32_t(b / columns)) * kBandRows;
     const int32_t r0 = top > p.clip[1] ? top : p.clip[1];
     const int32_t r1 = top + kBandRows < p.clip[3] ? top + kBandRows : p.clip[3];
-    for (const SetupTriangle& t : setup) fill(t, r0, r1);
+    if (columns == 1) {
+      for (const SetupTriangle& t : setup) fill(t, r0, r1);
+      return;
+    }
+    const int32_t left = (firstColumn + int32_t(b % columns)) * kBandColumns;
+    const int32_t c0 = left > p.clip[0] ? left : p.clip[0];
+    const int32_t c1 = left + kBandColumns < p.clip[2] ? left + kBandColumns : p.clip[2];
+    for (const SetupTriangle& t : setup) {
+      if (t.x0 >= c1 || t.x1 <= c0 || t.y0 >= r1 || t.y1 <= r0) continue;
+      SetupTriangle piece = t;
+      if (piece.x0 < c0) piece.x0 = c0;
+      if (piece.x1 > c1) piece.x1 = c1;
+      fill(piece, r0, r1);
+    }
   };
-  Pool().Run(bands, band);
+  Pool().Run(bands * columns, band);
 }
 
 

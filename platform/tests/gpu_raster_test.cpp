@@ -781,36 +781,55 @@ TEST_F(RasterClip, DepthBiasAndTheViewportRangeShiftAndClampDepth) {
 }
 
 TEST_F(RasterClip, AnyWorkerCountDrawsTheSamePixels) {
+  // Many triangles over a narrow 8-bit target, and a few over a wide float
+  // target whose clear waits in tiles (its draw is cut into columns too).
+  struct Case {
+    uint32_t w, h, format;
+    int triangles;
+    std::vector<uint8_t> clear;  // the texel of the clear (0, 0, 0.25, 0)
+    bool cornersClear;           // the triangles leave the corners
+  } cases[] = {{256, 200, gpu::kFmtR8G8B8A8Unorm, 24, {0, 0, 64, 0}, false},
+               {700, 120, gpu::kFmtR16G16B16A16Float, 5, {0, 0, 0, 0, 0x00, 0x34, 0, 0}, true}};
   const uint32_t before = gpu::Raster_Workers();
-  gpu::Resource* big = nullptr;
-  gpu::View* view = MakeTarget(256, 200, gpu::kFmtR8G8B8A8Unorm, &big);
-  ctx->SetRenderTargets(1, &view, nullptr);
-  const gpu::Viewport vp{0, 0, 256, 200, 0, 1};
-  ctx->SetViewports(1, &vp);
-  ctx->SetRasterizerState(NoCull());
-  ctx->SetBlendState(Blend(5, 6, 1), nullptr, 0xFFFFFFFFu);  // alpha blending: the order shows
-  std::vector<ClipVertex> tris;
-  for (int i = 0; i < 24; ++i) {
-    const float a = float(i) * 0.7f, r = 0.2f + 0.03f * float(i);
-    const float c[4] = {float(i % 3) / 2.0f, float(i % 5) / 4.0f, float(i % 7) / 6.0f, 0.6f};
-    for (int k = 0; k < 3; ++k) {
-      const float t = a + float(k) * 2.1f;
-      tris.push_back({{std::cos(t) * r * 3.0f, std::sin(t) * r * 3.0f, 0, 1}, {c[0], c[1], c[2], c[3]}});
+  for (const Case& c : cases) {
+    gpu::Resource* big = nullptr;
+    gpu::View* view = MakeTarget(c.w, c.h, c.format, &big);
+    ctx->SetRenderTargets(1, &view, nullptr);
+    const gpu::Viewport vp{0, 0, float(c.w), float(c.h), 0, 1};
+    ctx->SetViewports(1, &vp);
+    ctx->SetRasterizerState(NoCull());
+    ctx->SetBlendState(Blend(5, 6, 1), nullptr, 0xFFFFFFFFu);  // alpha blending: the order shows
+    std::vector<ClipVertex> tris;
+    for (int i = 0; i < c.triangles; ++i) {
+      const float a = float(i) * 0.7f, r = 0.2f + 0.03f * float(i);
+      const float col[4] = {float(i % 3) / 2.0f, float(i % 5) / 4.0f, float(i % 7) / 6.0f, 0.6f};
+      for (int k = 0; k < 3; ++k) {
+        const float t = a + float(k) * 2.1f;
+        tris.push_back({{std::cos(t) * r * 3.0f, std::sin(t) * r * 3.0f, 0, 1}, {col[0], col[1], col[2], col[3]}});
+      }
+    }
+    std::vector<uint8_t> first;
+    for (uint32_t workers : {1u, 3u, 7u}) {
+      gpu::Raster_SetWorkers(workers);
+      const float clear[4] = {0, 0, 0.25f, 0};
+      ctx->ClearRenderTarget(view, clear);
+      DrawClip(tris.data(), uint32_t(tris.size()));
+      gpu::Raster_SettleClears(big);
+      const uint8_t* mem = big->SubresourceMemory(0);
+      std::vector<uint8_t> pixels(mem, mem + size_t(c.w) * c.h * c.clear.size());
+      if (first.empty()) first = pixels;
+      else EXPECT_TRUE(pixels == first) << c.w << " wide, " << workers << " workers";
+    }
+    gpu::Raster_SetWorkers(before);
+    // Many pixels drawn; those no triangle reaches keep the clear.
+    size_t kept = 0;
+    for (size_t i = 0; i < first.size(); i += c.clear.size())
+      kept += std::equal(c.clear.begin(), c.clear.end(), first.begin() + ptrdiff_t(i));
+    EXPECT_LT(kept, size_t(c.w) * c.h * 7 / 8) << c.w << " wide";
+    if (c.cornersClear) {
+      EXPECT_TRUE(std::equal(c.clear.begin(), c.clear.end(), first.begin())) << c.w << " wide";
     }
   }
-  std::vector<uint8_t> first;
-  for (uint32_t workers : {1u, 3u, 7u}) {
-    gpu::Raster_SetWorkers(workers);
-    const float black[4] = {0, 0, 0, 0};
-    ctx->ClearRenderTarget(view, black);
-    DrawClip(tris.data(), uint32_t(tris.size()));
-    const uint8_t* mem = big->SubresourceMemory(0);
-    std::vector<uint8_t> pixels(mem, mem + 256 * 200 * 4);
-    if (first.empty()) first = pixels;
-    else EXPECT_TRUE(pixels == first) << workers << " workers";
-  }
-  gpu::Raster_SetWorkers(before);
-  EXPECT_GT(std::count_if(first.begin(), first.end(), [](uint8_t b) { return b != 0; }), 10000);
 }
 
 namespace {
