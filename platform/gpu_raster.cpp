@@ -529,12 +529,32 @@ void SampleLevel(const Level& l, uint32_t format, bool srgb, bool linear, bool w
   const int32_t x0 = FloorInt(sx), y0 = FloorInt(sy);
   const float tx = sx - float(x0), ty = sy - float(y0);
   float c[4][4];
-  Fetch(l, format, srgb, x0, y0, wrap, c[0]);
-  Fetch(l, format, srgb, x0 + 1, y0, wrap, c[1]);
-  Fetch(l, format, srgb, x0, y0 + 1, wrap, c[2]);
-  Fetch(l, format, srgb, x0 + 1, y0 + 1, wrap, c[3]);
+  if (!l.clears && l.read && x0 >= 0 && y0 >= 0 && int64_t(x0) + 1 < int64_t(l.w) && int64_t(y0) + 1 < int64_t(l.h)) {
+    // All four inside, nothing waiting: the reads Fetch would make.
+    for (uint32_t i = 0; i < 4; ++i) {
+      float* t = c[i];
+      if (!l.read(l.mem, format, l.pitch, uint32_t(x0) + (i & 1), uint32_t(y0) + (i >> 1), t)) {
+        t[0] = t[1] = t[2] = t[3] = 0.0f;
+      } else if (srgb) {
+        for (int k = 0; k < 3; ++k) t[k] = DecodeSrgb8(t[k]);
+      }
+    }
+  } else {
+    Fetch(l, format, srgb, x0, y0, wrap, c[0]);
+    Fetch(l, format, srgb, x0 + 1, y0, wrap, c[1]);
+    Fetch(l, format, srgb, x0, y0 + 1, wrap, c[2]);
+    Fetch(l, format, srgb, x0 + 1, y0 + 1, wrap, c[3]);
+  }
+#if defined(__SSE2__)
+  // The same products and sums on four lanes.
+  const __m128 ux = _mm_set1_ps(1 - tx), vx = _mm_set1_ps(tx), uy = _mm_set1_ps(1 - ty), vy = _mm_set1_ps(ty);
+  const __m128 top = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(c[0]), ux), _mm_mul_ps(_mm_loadu_ps(c[1]), vx));
+  const __m128 bottom = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(c[2]), ux), _mm_mul_ps(_mm_loadu_ps(c[3]), vx));
+  _mm_storeu_ps(out, _mm_add_ps(_mm_mul_ps(top, uy), _mm_mul_ps(bottom, vy)));
+#else
   for (int k = 0; k < 4; ++k)
     out[k] = (c[0][k] * (1 - tx) + c[1][k] * tx) * (1 - ty) + (c[2][k] * (1 - tx) + c[3][k] * tx) * ty;
+#endif
 }
 
 float BlendFactor(uint32_t f, const float src[4], const float dst[4], int k) {
