@@ -470,6 +470,18 @@ __attribute__((target("f16c"))) bool TexelRgba16Float_F16c(const uint8_t* mem, u
   _mm_storeu_ps(out, _mm_or_ps(_mm_and_ps(nan, quiet), _mm_andnot_ps(nan, v)));
   return true;
 }
+// An R11G11B10 float texel the same way: each channel is a half's top bits
+// without the sign (RasterSmallFloat_ToFloat), alpha 1.
+__attribute__((target("f16c"))) bool TexelR11G11B10Float_F16c(const uint8_t* mem, uint32_t, uint32_t pitch,
+                                                              uint32_t x, uint32_t y, float out[4]) {
+  const uint32_t v = RasterRead32(mem + uint64_t(y) * pitch + uint64_t(x) * 4);
+  const __m128i h = _mm_setr_epi16(int16_t((v & 0x7FFu) << 4), int16_t(((v >> 11) & 0x7FFu) << 4),
+                                   int16_t((v >> 22) << 5), 0x3C00, 0, 0, 0, 0);
+  const __m128 f = _mm_cvtph_ps(h);
+  const __m128 nan = _mm_cmpunord_ps(f, f);
+  _mm_storeu_ps(out, _mm_or_ps(_mm_and_ps(nan, _mm_castsi128_ps(_mm_set1_epi32(0x7FC00000))), _mm_andnot_ps(nan, f)));
+  return true;
+}
 #endif
 TexelReader ReaderOf(uint32_t format) {
   switch (format) {
@@ -479,7 +491,11 @@ TexelReader ReaderOf(uint32_t format) {
       if (RasterHalves == RasterHalves_F16c) return TexelRgba16Float_F16c;
 #endif
       return TexelOf<kFmtR16G16B16A16Float>;
-    case kFmtR11G11B10Float: return TexelOf<kFmtR11G11B10Float>;
+    case kFmtR11G11B10Float:
+#if defined(__x86_64__)
+      if (RasterHalves == RasterHalves_F16c) return TexelR11G11B10Float_F16c;
+#endif
+      return TexelOf<kFmtR11G11B10Float>;
     case kFmtR16G16Float: return TexelOf<kFmtR16G16Float>;
     case kFmtR32G32B32A32Float: return TexelOf<kFmtR32G32B32A32Float>;
     case kFmtR32FloatX8X24Typeless: return TexelOf<kFmtR32FloatX8X24Typeless>;

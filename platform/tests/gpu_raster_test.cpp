@@ -600,6 +600,37 @@ TEST_F(Raster, EveryHalfReadsAndStoresBackExactly) {
   }
 }
 
+TEST_F(Raster, EveryElevenAndTenBitFloatReadsExactly) {
+  // Texel i of a 64 x 32 R11G11B10 float texture holds i in red and green
+  // and its low ten bits in blue: each channel reads as the half of its
+  // bits (the 11-bit floats shifted by 4, the 10-bit ones by 5), alpha 1.
+  std::vector<uint32_t> texels(2048);
+  for (uint32_t i = 0; i < 2048; ++i) texels[i] = i | i << 11 | (i & 0x3FFu) << 22;
+  BindTexture(64, 32, gpu::kFmtR11G11B10Float, texels.data(), 64 * 4);
+  gpu::Raster_SetPixelProgram(kCopyTexelPs, CopyTexelPs);
+  ctx->SetShader(gpu::kStagePixel, Own(MakeShader(gpu::kStagePixel, kCopyTexelPs)));
+  gpu::TextureDesc t{64, 32, 1, 1, 1, gpu::kFmtR32G32B32A32Float, 1, 0, gpu::kUsageDefault, gpu::kBindRenderTarget,
+                     0, 0};
+  gpu::Resource* tex = nullptr;
+  ASSERT_EQ(dev->CreateTexture(2, t, nullptr, &tex), gpu::kOk);
+  Own(tex);
+  gpu::View* view = nullptr;
+  ASSERT_EQ(dev->CreateTargetView(tex, nullptr, &view), gpu::kOk);
+  Own(view);
+  ctx->SetRenderTargets(1, &view, nullptr);
+  const gpu::Viewport vp{0, 0, 64, 32, 0, 1};
+  ctx->SetViewports(1, &vp);
+  Rect(0, 0, 8, 8, kWhite);
+  const uint8_t* mem = tex->SubresourceMemory(0);
+  uint32_t wrong = 0;
+  for (uint32_t i = 0; i < 2048 && wrong < 8; ++i) {
+    const float want[4] = {gpu::Raster_HalfToFloat(i << 4), gpu::Raster_HalfToFloat(i << 4),
+                           gpu::Raster_HalfToFloat((i & 0x3FFu) << 5), 1.0f};
+    const uint8_t* got = mem + (i / 64) * tex->SubresourceRowPitch(0) + (i % 64) * 16;
+    if (std::memcmp(got, want, 16) != 0) ++wrong, ADD_FAILURE() << "texel " << i;
+  }
+}
+
 TEST_F(Raster, SixteenBitDepthComparesAndStores) {
   gpu::TextureDesc t{8, 8, 1, 1, 1, gpu::kFmtD16Unorm, 1, 0, gpu::kUsageDefault, gpu::kBindDepthStencil, 0, 0};
   gpu::Resource* depth = nullptr;

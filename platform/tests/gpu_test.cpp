@@ -85,6 +85,15 @@ TEST_F(GpuStandIn, DiscardPoisonsNoOverwriteKeepsAndStagingReadsBack) {
   EXPECT_EQ(static_cast<uint8_t*>(m.data)[63], gpu::kDiscardPoison);
   std::memset(m.data, 7, 64);
   ctx->Unmap(b, 0);
+  // Constants are poisoned whether or not the rasteriser is on.
+  gpu::Resource* k = Buffer(64, gpu::kUsageDynamic, gpu::kBindConstantBuffer, gpu::kCpuWrite);
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(ctx->Map(k, 0, gpu::kMapWriteDiscard, &m), gpu::kOk);
+    EXPECT_EQ(static_cast<uint8_t*>(m.data)[63], gpu::kDiscardPoison);
+    std::memset(m.data, 9, 64);
+    ctx->Unmap(k, 0);
+  }
+  k->Release();
   ASSERT_EQ(ctx->Map(b, 0, gpu::kMapWriteNoOverwrite, &m), gpu::kOk);
   EXPECT_EQ(static_cast<uint8_t*>(m.data)[63], 7);
   ctx->Unmap(b, 0);
