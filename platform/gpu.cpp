@@ -1166,7 +1166,12 @@ int32_t Context::Map(Resource* r, uint32_t sub, uint32_t mode, Mapped* out) {
   }
   r->mappedMask_ |= 1;
   uint8_t* mem = r->SubresourceMemory(sub);
-  if (mode == kMapWriteDiscard) std::memset(mem, kDiscardPoison, size_t(r->SubresourceBytes(sub)));
+  // Vertex and index data are read by the rasteriser's draws only: while it
+  // is off their discards leave the bytes (a played frame's particle buffer
+  // alone is 5.5 MB).
+  const bool drawData = r->IsBuffer() && (r->Buffer().bindFlags & (kBindVertexBuffer | kBindIndexBuffer)) != 0;
+  if (mode == kMapWriteDiscard && (Raster_On() || !drawData))
+    std::memset(mem, kDiscardPoison, size_t(r->SubresourceBytes(sub)));
   out->data = mem;
   out->rowPitch = r->SubresourceRowPitch(sub);
   uint32_t w = 1, h = 1, d = 1;

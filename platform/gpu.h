@@ -112,7 +112,9 @@ constexpr uint32_t kBindVertexBuffer = 0x1, kBindIndexBuffer = 0x2, kBindConstan
 constexpr uint32_t kCpuWrite = 0x10000, kCpuRead = 0x20000;
 constexpr uint32_t kMiscTextureCube = 0x4, kMiscBufferStructured = 0x40;
 constexpr uint32_t kMapRead = 1, kMapWrite = 2, kMapReadWrite = 3, kMapWriteDiscard = 4, kMapWriteNoOverwrite = 5;
-// Memory handed out by a discarding map is filled with this byte.
+// Memory handed out by a discarding map is filled with this byte; a vertex
+// or index buffer's only while the rasteriser is on (the frames whose draws
+// read them), otherwise it keeps the bytes last written.
 constexpr uint8_t kDiscardPoison = 0xCD;
 
 // ---- object kinds (the live-object report names them) ------------------------------

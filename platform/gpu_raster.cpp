@@ -131,6 +131,30 @@ RasterHalvesFn RasterHalves_Choose() {
 }
 const RasterHalvesFn RasterHalves = RasterHalves_Choose();
 
+// An RGBA16 float texel stored from four floats, the bytes RasterPackTexel
+// writes (little-endian halves, a NaN made 0x7E00 with its sign).
+void RasterStoreHalves4_Plain(const float c[4], uint8_t* at) {
+  uint32_t h[4];
+  RasterHalves(c, h);
+  for (uint32_t k = 0; k < 4; ++k) at[2 * k] = uint8_t(h[k]), at[2 * k + 1] = uint8_t(h[k] >> 8);
+}
+#if defined(__x86_64__)
+__attribute__((target("f16c"))) void RasterStoreHalves4_F16c(const float c[4], uint8_t* at) {
+  const __m128i h = _mm_cvtps_ph(_mm_loadu_ps(c), 0);
+  const __m128i expMax = _mm_set1_epi16(0x7C00);
+  const __m128i nan = _mm_andnot_si128(_mm_cmpeq_epi16(_mm_and_si128(h, _mm_set1_epi16(0x3FF)), _mm_setzero_si128()),
+                                       _mm_cmpeq_epi16(_mm_and_si128(h, expMax), expMax));
+  const __m128i quiet = _mm_or_si128(_mm_and_si128(h, _mm_set1_epi16(int16_t(0x8000))), _mm_set1_epi16(0x7E00));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(at), _mm_or_si128(_mm_and_si128(nan, quiet), _mm_andnot_si128(nan, h)));
+}
+#endif
+using RasterStoreHalves4Fn = void (*)(const float*, uint8_t*);
+const RasterStoreHalves4Fn RasterStoreHalves4 =
+#if defined(__x86_64__)
+    RasterHalves == RasterHalves_F16c ? RasterStoreHalves4_F16c :
+#endif
+                                      RasterStoreHalves4_Plain;
+
 // The unsigned 11- and 10-bit floats of R11G11B10 share the half's
 // exponent: they are its top bits without the sign.
 [[gnu::always_inline]] inline float RasterSmallFloat_ToFloat(uint32_t v, uint32_t mantissaBits) {
@@ -433,11 +457,45 @@ template <uint32_t Format>
 [[gnu::flatten]] bool TexelOf(const uint8_t* mem, uint32_t, uint32_t pitch, uint32_t x, uint32_t y, float out[4]) {
   return Texel(mem, Format, pitch, x, y, out);
 }
+#if defined(__x86_64__)
+// An RGBA16 float texel by the processor's conversion, exact as
+// RasterHalf_ToFloat is for every half; a NaN comes out as its NaN (the
+// quiet NaN with the half's sign), not with the half's payload.
+__attribute__((target("f16c"))) bool TexelRgba16Float_F16c(const uint8_t* mem, uint32_t, uint32_t pitch, uint32_t x,
+                                                           uint32_t y, float out[4]) {
+  const __m128 v = _mm_cvtph_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mem + uint64_t(y) * pitch + uint64_t(x) * 8)));
+  const __m128 nan = _mm_cmpunord_ps(v, v);
+  const __m128 quiet = _mm_or_ps(_mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(int32_t(0x80000000u)))),
+                                 _mm_castsi128_ps(_mm_set1_epi32(0x7FC00000)));
+  _mm_storeu_ps(out, _mm_or_ps(_mm_and_ps(nan, quiet), _mm_andnot_ps(nan, v)));
+  return true;
+}
+// An R11G11B10 float texel the same way: each channel is a half's top bits
+// without the sign (RasterSmallFloat_ToFloat), alpha 1.
+__attribute__((target("f16c"))) bool TexelR11G11B10Float_F16c(const uint8_t* mem, uint32_t, uint32_t pitch,
+                                                              uint32_t x, uint32_t y, float out[4]) {
+  const uint32_t v = RasterRead32(mem + uint64_t(y) * pitch + uint64_t(x) * 4);
+  const __m128i h = _mm_setr_epi16(int16_t((v & 0x7FFu) << 4), int16_t(((v >> 11) & 0x7FFu) << 4),
+                                   int16_t((v >> 22) << 5), 0x3C00, 0, 0, 0, 0);
+  const __m128 f = _mm_cvtph_ps(h);
+  const __m128 nan = _mm_cmpunord_ps(f, f);
+  _mm_storeu_ps(out, _mm_or_ps(_mm_and_ps(nan, _mm_castsi128_ps(_mm_set1_epi32(0x7FC00000))), _mm_andnot_ps(nan, f)));
+  return true;
+}
+#endif
 TexelReader ReaderOf(uint32_t format) {
   switch (format) {
     case kFmtR32Float: return TexelOf<kFmtR32Float>;
-    case kFmtR16G16B16A16Float: return TexelOf<kFmtR16G16B16A16Float>;
-    case kFmtR11G11B10Float: return TexelOf<kFmtR11G11B10Float>;
+    case kFmtR16G16B16A16Float:
+#if defined(__x86_64__)
+      if (RasterHalves == RasterHalves_F16c) return TexelRgba16Float_F16c;
+#endif
+      return TexelOf<kFmtR16G16B16A16Float>;
+    case kFmtR11G11B10Float:
+#if defined(__x86_64__)
+      if (RasterHalves == RasterHalves_F16c) return TexelR11G11B10Float_F16c;
+#endif
+      return TexelOf<kFmtR11G11B10Float>;
     case kFmtR16G16Float: return TexelOf<kFmtR16G16Float>;
     case kFmtR32G32B32A32Float: return TexelOf<kFmtR32G32B32A32Float>;
     case kFmtR32FloatX8X24Typeless: return TexelOf<kFmtR32FloatX8X24Typeless>;
@@ -487,12 +545,32 @@ void SampleLevel(const Level& l, uint32_t format, bool srgb, bool linear, bool w
   const int32_t x0 = FloorInt(sx), y0 = FloorInt(sy);
   const float tx = sx - float(x0), ty = sy - float(y0);
   float c[4][4];
-  Fetch(l, format, srgb, x0, y0, wrap, c[0]);
-  Fetch(l, format, srgb, x0 + 1, y0, wrap, c[1]);
-  Fetch(l, format, srgb, x0, y0 + 1, wrap, c[2]);
-  Fetch(l, format, srgb, x0 + 1, y0 + 1, wrap, c[3]);
+  if (!l.clears && l.read && x0 >= 0 && y0 >= 0 && int64_t(x0) + 1 < int64_t(l.w) && int64_t(y0) + 1 < int64_t(l.h)) {
+    // All four inside, nothing waiting: the reads Fetch would make.
+    for (uint32_t i = 0; i < 4; ++i) {
+      float* t = c[i];
+      if (!l.read(l.mem, format, l.pitch, uint32_t(x0) + (i & 1), uint32_t(y0) + (i >> 1), t)) {
+        t[0] = t[1] = t[2] = t[3] = 0.0f;
+      } else if (srgb) {
+        for (int k = 0; k < 3; ++k) t[k] = DecodeSrgb8(t[k]);
+      }
+    }
+  } else {
+    Fetch(l, format, srgb, x0, y0, wrap, c[0]);
+    Fetch(l, format, srgb, x0 + 1, y0, wrap, c[1]);
+    Fetch(l, format, srgb, x0, y0 + 1, wrap, c[2]);
+    Fetch(l, format, srgb, x0 + 1, y0 + 1, wrap, c[3]);
+  }
+#if defined(__SSE2__)
+  // The same products and sums on four lanes.
+  const __m128 ux = _mm_set1_ps(1 - tx), vx = _mm_set1_ps(tx), uy = _mm_set1_ps(1 - ty), vy = _mm_set1_ps(ty);
+  const __m128 top = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(c[0]), ux), _mm_mul_ps(_mm_loadu_ps(c[1]), vx));
+  const __m128 bottom = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(c[2]), ux), _mm_mul_ps(_mm_loadu_ps(c[3]), vx));
+  _mm_storeu_ps(out, _mm_add_ps(_mm_mul_ps(top, uy), _mm_mul_ps(bottom, vy)));
+#else
   for (int k = 0; k < 4; ++k)
     out[k] = (c[0][k] * (1 - tx) + c[1][k] * tx) * (1 - ty) + (c[2][k] * (1 - tx) + c[3][k] * tx) * ty;
+#endif
 }
 
 float BlendFactor(uint32_t f, const float src[4], const float dst[4], int k) {
@@ -628,9 +706,6 @@ struct Raster {
   static void DrawIndexed(Context* c, uint32_t count, uint32_t start, int32_t baseVertex);
 };
 
-const uint8_t* RasterEnv::Constants(uint32_t stage, uint32_t slot, uint32_t bytes) const {
-  return Raster::Constants(context, stage, slot, bytes);
-}
 
 constexpr uint32_t kRasterCachedMips = 16;
 struct RasterViewInfo {
@@ -646,10 +721,23 @@ struct RasterSamplerInfo {
   uint32_t filter = 0x15u;  // no sampler: all linear, clamped
   bool wrap = false;
 };
+struct RasterConstantInfo {
+  const uint8_t* mem = nullptr;
+  uint32_t bytes = 0;  // the buffer's size, 0 without one
+};
 struct RasterBindings {
   RasterViewInfo views[kShaderViewSlots];
   RasterSamplerInfo samplers[kSamplerSlots];
+  RasterConstantInfo constants[kStageCount][kConstantSlots];
 };
+
+const uint8_t* RasterEnv::Constants(uint32_t stage, uint32_t slot, uint32_t bytes) const {
+  if (bindings && stage < kStageCount && slot < kConstantSlots) {
+    const RasterConstantInfo& k = bindings->constants[stage][slot];
+    return k.bytes >= bytes ? k.mem : nullptr;
+  }
+  return Raster::Constants(context, stage, slot, bytes);
+}
 
 namespace {
 void RasterResolveView(View* view, RasterViewInfo* info) {
@@ -688,24 +776,31 @@ void RasterResolveSampler(const State* s, RasterSamplerInfo* info) {
 
 void RasterEnv::ViewSize(uint32_t slot, uint32_t* width, uint32_t* height) const {
   *width = *height = 0;
-  RasterViewInfo local;
-  const RasterViewInfo* info = &local;
-  if (bindings && slot < kShaderViewSlots) info = &bindings->views[slot];
-  else RasterResolveView(Raster::PixelView(context, slot), &local);
-  if (!info->bound) return;
-  *width = info->width, *height = info->height;
+  if (!bindings || slot >= kShaderViewSlots) {
+    RasterViewInfo local;
+    RasterResolveView(Raster::PixelView(context, slot), &local);
+    if (local.bound) *width = local.width, *height = local.height;
+    return;
+  }
+  const RasterViewInfo& info = bindings->views[slot];
+  if (info.bound) *width = info.width, *height = info.height;
 }
 
-void RasterEnv::Load(uint32_t slot, int32_t x, int32_t y, float out[4]) const {
+namespace {
+void RasterLoad(const RasterViewInfo& info, int32_t x, int32_t y, float out[4]) {
   out[0] = out[1] = out[2] = out[3] = 0.0f;
-  RasterViewInfo local;
-  const RasterViewInfo* info = &local;
-  if (bindings && slot < kShaderViewSlots) info = &bindings->views[slot];
-  else RasterResolveView(Raster::PixelView(context, slot), &local);
-  if (!info->levelCount) return;
-  const Level& l = info->levels[0];
+  if (!info.levelCount) return;
+  const Level& l = info.levels[0];
   if (!l.w || !l.h) return;
-  Fetch(l, info->format, info->srgb, x, y, false, out);
+  Fetch(l, info.format, info.srgb, x, y, false, out);
+}
+}  // namespace
+
+void RasterEnv::Load(uint32_t slot, int32_t x, int32_t y, float out[4]) const {
+  if (bindings && slot < kShaderViewSlots) return RasterLoad(bindings->views[slot], x, y, out);
+  RasterViewInfo local;
+  RasterResolveView(Raster::PixelView(context, slot), &local);
+  RasterLoad(local, x, y, out);
 }
 
 void RasterEnv::SampleCube(uint32_t slot, uint32_t sampler, const float dir[3], float out[4]) const {
@@ -745,20 +840,19 @@ void RasterEnv::SampleCube(uint32_t slot, uint32_t sampler, const float dir[3], 
               0.5f * (t / m + 1.0f), out);
 }
 
-void RasterEnv::Sample(uint32_t slot, uint32_t sampler, float u, float v, float dudx, float dvdx, float dudy,
-                       float dvdy, float out[4]) const {
+namespace {
+void RasterSample(const RasterViewInfo* info, const RasterSamplerInfo* si, float u, float v, float dudx, float dvdx,
+                  float dudy, float dvdy, float out[4]) {
   out[0] = out[1] = out[2] = out[3] = 0.0f;
-  RasterViewInfo local;
-  RasterSamplerInfo localSampler;
-  const RasterViewInfo* info = &local;
-  const RasterSamplerInfo* si = &localSampler;
-  if (bindings && slot < kShaderViewSlots) info = &bindings->views[slot];
-  else RasterResolveView(Raster::PixelView(context, slot), &local);
-  if (bindings && sampler < kSamplerSlots) si = &bindings->samplers[sampler];
-  else RasterResolveSampler(Raster::Sampler(context, sampler), &localSampler);
   if (!info->levelCount) return;
   const uint32_t filter = si->filter;
   const bool wrap = si->wrap;
+  if (dudx == 0.0f && dvdx == 0.0f && dudy == 0.0f && dvdy == 0.0f) {
+    // No footprint: mip 0 by the magnification filter, as the general
+    // path below picks it (lod 0, no blend with the next mip).
+    SampleLevel(info->levels[0], info->format, info->srgb, (filter & 0x44) != 0, wrap, u, v, out);
+    return;
+  }
   const uint32_t mips = info->mips;
   auto level = [&](uint32_t m) -> const Level& {
     return info->levels[m < info->levelCount ? m : info->levelCount - 1];
@@ -785,6 +879,22 @@ void RasterEnv::Sample(uint32_t slot, uint32_t sampler, float u, float v, float 
     SampleLevel(level(m0 + 1), format, srgb, linear, wrap, u, v, b);
     for (int k = 0; k < 4; ++k) out[k] = out[k] * (1 - t) + b[k] * t;
   }
+}
+}  // namespace
+
+void RasterEnv::Sample(uint32_t slot, uint32_t sampler, float u, float v, float dudx, float dvdx, float dudy,
+                       float dvdy, float out[4]) const {
+  if (bindings && slot < kShaderViewSlots && sampler < kSamplerSlots)
+    return RasterSample(&bindings->views[slot], &bindings->samplers[sampler], u, v, dudx, dvdx, dudy, dvdy, out);
+  RasterViewInfo local;
+  RasterSamplerInfo localSampler;
+  const RasterViewInfo* info = &local;
+  const RasterSamplerInfo* si = &localSampler;
+  if (bindings && slot < kShaderViewSlots) info = &bindings->views[slot];
+  else RasterResolveView(Raster::PixelView(context, slot), &local);
+  if (bindings && sampler < kSamplerSlots) si = &bindings->samplers[sampler];
+  else RasterResolveSampler(Raster::Sampler(context, sampler), &localSampler);
+  RasterSample(info, si, u, v, dudx, dvdx, dudy, dvdy, out);
 }
 
 namespace {
@@ -860,7 +970,8 @@ void ShadeWidePixel(const Target& t, const BlendTargetDesc& blend, const float c
   uint8_t* at = t.mem + uint64_t(y) * t.pitch + uint64_t(x) * t.wideBytes;
   const uint8_t mask = blend.writeMask;
   if (!blend.enable && (mask & 15) == 15) {
-    RasterPackTexel(t.format, c, at);
+    if (t.format == kFmtR16G16B16A16Float) RasterStoreHalves4(c, at);
+    else RasterPackTexel(t.format, c, at);
     return;
   }
   float d[4];
@@ -877,6 +988,19 @@ void ShadeColour8(const Target& t, const BlendTargetDesc& blend, const float c[4
   const int ri = t.bgra ? 2 : 0, bi = t.bgra ? 0 : 2;
   if (!blend.enable && blend.writeMask == 15) {
     // Opaque writes need not read the target.
+#if defined(__SSE2__)
+    if (!t.srgb) {
+      // To8 on four lanes: clamp (a NaN passes, as Clamp01 lets it), scale,
+      // truncate; a NaN's integer packs to 0 as its byte does.
+      __m128 v = _mm_max_ps(_mm_setzero_ps(), _mm_min_ps(_mm_set1_ps(1.0f), _mm_loadu_ps(c)));
+      if (t.bgra) v = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 1, 2));
+      const __m128i i = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
+      const __m128i b = _mm_packus_epi16(_mm_packs_epi32(i, i), _mm_setzero_si128());
+      const int32_t word = _mm_cvtsi128_si32(b);
+      std::memcpy(at, &word, 4);
+      return;
+    }
+#endif
     for (int k = 0; k < 3; ++k) at[k == 0 ? ri : k == 1 ? 1 : bi] = t.srgb ? EncodeSrgb8(c[k]) : To8(c[k]);
     at[3] = To8(c[3]);
     return;
@@ -1270,6 +1394,8 @@ namespace {
 // order, so each pixel sees the same writes in the same order whatever the
 // worker count: the pixels do not depend on it.
 constexpr int32_t kBandRows = int32_t(kClearTileRows);
+constexpr int32_t kBandColumns = 4 * int32_t(kClearTileWidth);
+constexpr size_t kColumnTriangles = 16;
 // Draws covering fewer pixels than this are filled on the calling thread.
 constexpr uint64_t kParallelPixels = 64 * 64;
 
@@ -1419,6 +1545,12 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
   }
   for (uint32_t k = 0; k < kSamplerSlots && p.ps; ++k)
     RasterResolveSampler(Raster::Sampler(c, k), &bindings.samplers[k]);
+  for (uint32_t stage = 0; stage < kStageCount; ++stage)
+    for (uint32_t k = 0; k < kConstantSlots; ++k) {
+      Resource* b = c->constants_[stage][k];
+      bindings.constants[stage][k] = b ? RasterConstantInfo{Raster::Memory(b, 0), b->Buffer().byteWidth}
+                                       : RasterConstantInfo{};
+    }
   p.env.bindings = &bindings;
   const State* bs = c->blend_;
   uint32_t firstSize[2] = {0, 0};
@@ -1596,13 +1728,32 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
     for (const SetupTriangle& t : setup) fill(t, p.clip[1], p.clip[3]);
     return;
   }
+  // A draw of few triangles (the full-screen passes) is cut into columns
+  // too, a multiple of a clear's tile wide, so that a worker held up in one
+  // piece holds up less of the draw; each pixel still belongs to one piece.
+  const int32_t firstColumn = p.clip[0] / kBandColumns;
+  const uint32_t columns =
+      setup.size() > kColumnTriangles ? 1u : uint32_t((p.clip[2] + kBandColumns - 1) / kBandColumns - firstColumn);
   const std::function<void(uint32_t)> band = [&](uint32_t b) {
-    const int32_t top = (firstBand + int32_t(b)) * kBandRows;
+    const int32_t top = (firstBand + int32_t(b / columns)) * kBandRows;
     const int32_t r0 = top > p.clip[1] ? top : p.clip[1];
     const int32_t r1 = top + kBandRows < p.clip[3] ? top + kBandRows : p.clip[3];
-    for (const SetupTriangle& t : setup) fill(t, r0, r1);
+    if (columns == 1) {
+      for (const SetupTriangle& t : setup) fill(t, r0, r1);
+      return;
+    }
+    const int32_t left = (firstColumn + int32_t(b % columns)) * kBandColumns;
+    const int32_t c0 = left > p.clip[0] ? left : p.clip[0];
+    const int32_t c1 = left + kBandColumns < p.clip[2] ? left + kBandColumns : p.clip[2];
+    for (const SetupTriangle& t : setup) {
+      if (t.x0 >= c1 || t.x1 <= c0 || t.y0 >= r1 || t.y1 <= r0) continue;
+      SetupTriangle piece = t;
+      if (piece.x0 < c0) piece.x0 = c0;
+      if (piece.x1 > c1) piece.x1 = c1;
+      fill(piece, r0, r1);
+    }
   };
-  Pool().Run(bands, band);
+  Pool().Run(bands * columns, band);
 }
 
 

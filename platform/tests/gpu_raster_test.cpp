@@ -546,6 +546,91 @@ TEST_F(Raster, WideTargetsStoreTheirFormats) {
   EXPECT_EQ(Pixel(4, 4)[1], 64);
 }
 
+namespace {
+// Copies texel (x, y) of view 0 to the pixel (x, y).
+bool CopyTexelPs(const gpu::RasterEnv& env, const gpu::RasterPixel& in, float out[4]) {
+  env.Load(0, int32_t(in.x), int32_t(in.y), out);
+  return true;
+}
+enum : uint32_t { kCopyTexelPs = 47 };
+}  // namespace
+
+TEST_F(Raster, EveryHalfReadsAndStoresBackExactly) {
+  // A 64 x 256 RGBA16 float texture holds each of the 65536 halves once;
+  // copied texel by texel into a float target it reads as the halves'
+  // floats bit for bit (denormals, signed zeros, infinities; a NaN as the
+  // quiet NaN of its sign), and into an RGBA16 float target it stores the
+  // same halves, every NaN made 0x7E00 with its sign.
+  std::vector<uint16_t> halves(65536);
+  for (uint32_t h = 0; h < 65536; ++h) halves[h] = uint16_t(h);
+  BindTexture(64, 256, gpu::kFmtR16G16B16A16Float, halves.data(), 64 * 8);
+  gpu::Raster_SetPixelProgram(kCopyTexelPs, CopyTexelPs);
+  ctx->SetShader(gpu::kStagePixel, Own(MakeShader(gpu::kStagePixel, kCopyTexelPs)));
+  const gpu::Viewport vp{0, 0, 64, 256, 0, 1};
+  for (uint32_t format : {gpu::kFmtR32G32B32A32Float, gpu::kFmtR16G16B16A16Float}) {
+    gpu::TextureDesc t{64, 256, 1, 1, 1, format, 1, 0, gpu::kUsageDefault, gpu::kBindRenderTarget, 0, 0};
+    gpu::Resource* tex = nullptr;
+    ASSERT_EQ(dev->CreateTexture(2, t, nullptr, &tex), gpu::kOk);
+    Own(tex);
+    gpu::View* view = nullptr;
+    ASSERT_EQ(dev->CreateTargetView(tex, nullptr, &view), gpu::kOk);
+    Own(view);
+    ctx->SetRenderTargets(1, &view, nullptr);
+    ctx->SetViewports(1, &vp);
+    Rect(0, 0, 8, 8, kWhite);
+    const uint8_t* mem = tex->SubresourceMemory(0);
+    const uint32_t pitch = tex->SubresourceRowPitch(0);
+    uint32_t wrong = 0;
+    for (uint32_t h = 0; h < 65536 && wrong < 8; ++h) {
+      const uint32_t x = (h / 4) % 64, y = h / 256, k = h % 4;
+      const bool nan = (h & 0x7C00u) == 0x7C00u && (h & 0x3FFu);
+      if (format == gpu::kFmtR32G32B32A32Float) {
+        const float want = gpu::Raster_HalfToFloat(h);
+        uint32_t got = 0, bits = 0;
+        std::memcpy(&got, mem + y * pitch + x * 16 + k * 4, 4);
+        std::memcpy(&bits, &want, 4);
+        if (got != bits) ++wrong, ADD_FAILURE() << "half " << std::hex << h << " read as " << got << ", not " << bits;
+      } else {
+        uint16_t got = 0;
+        std::memcpy(&got, mem + y * pitch + x * 8 + k * 2, 2);
+        const uint16_t want = nan ? uint16_t((h & 0x8000u) | 0x7E00u) : uint16_t(h);
+        if (got != want) ++wrong, ADD_FAILURE() << "half " << std::hex << h << " stored as " << got << ", not " << want;
+      }
+    }
+  }
+}
+
+TEST_F(Raster, EveryElevenAndTenBitFloatReadsExactly) {
+  // Texel i of a 64 x 32 R11G11B10 float texture holds i in red and green
+  // and its low ten bits in blue: each channel reads as the half of its
+  // bits (the 11-bit floats shifted by 4, the 10-bit ones by 5), alpha 1.
+  std::vector<uint32_t> texels(2048);
+  for (uint32_t i = 0; i < 2048; ++i) texels[i] = i | i << 11 | (i & 0x3FFu) << 22;
+  BindTexture(64, 32, gpu::kFmtR11G11B10Float, texels.data(), 64 * 4);
+  gpu::Raster_SetPixelProgram(kCopyTexelPs, CopyTexelPs);
+  ctx->SetShader(gpu::kStagePixel, Own(MakeShader(gpu::kStagePixel, kCopyTexelPs)));
+  gpu::TextureDesc t{64, 32, 1, 1, 1, gpu::kFmtR32G32B32A32Float, 1, 0, gpu::kUsageDefault, gpu::kBindRenderTarget,
+                     0, 0};
+  gpu::Resource* tex = nullptr;
+  ASSERT_EQ(dev->CreateTexture(2, t, nullptr, &tex), gpu::kOk);
+  Own(tex);
+  gpu::View* view = nullptr;
+  ASSERT_EQ(dev->CreateTargetView(tex, nullptr, &view), gpu::kOk);
+  Own(view);
+  ctx->SetRenderTargets(1, &view, nullptr);
+  const gpu::Viewport vp{0, 0, 64, 32, 0, 1};
+  ctx->SetViewports(1, &vp);
+  Rect(0, 0, 8, 8, kWhite);
+  const uint8_t* mem = tex->SubresourceMemory(0);
+  uint32_t wrong = 0;
+  for (uint32_t i = 0; i < 2048 && wrong < 8; ++i) {
+    const float want[4] = {gpu::Raster_HalfToFloat(i << 4), gpu::Raster_HalfToFloat(i << 4),
+                           gpu::Raster_HalfToFloat((i & 0x3FFu) << 5), 1.0f};
+    const uint8_t* got = mem + (i / 64) * tex->SubresourceRowPitch(0) + (i % 64) * 16;
+    if (std::memcmp(got, want, 16) != 0) ++wrong, ADD_FAILURE() << "texel " << i;
+  }
+}
+
 TEST_F(Raster, SixteenBitDepthComparesAndStores) {
   gpu::TextureDesc t{8, 8, 1, 1, 1, gpu::kFmtD16Unorm, 1, 0, gpu::kUsageDefault, gpu::kBindDepthStencil, 0, 0};
   gpu::Resource* depth = nullptr;
@@ -727,36 +812,55 @@ TEST_F(RasterClip, DepthBiasAndTheViewportRangeShiftAndClampDepth) {
 }
 
 TEST_F(RasterClip, AnyWorkerCountDrawsTheSamePixels) {
+  // Many triangles over a narrow 8-bit target, and a few over a wide float
+  // target whose clear waits in tiles (its draw is cut into columns too).
+  struct Case {
+    uint32_t w, h, format;
+    int triangles;
+    std::vector<uint8_t> clear;  // the texel of the clear (0, 0, 0.25, 0)
+    bool cornersClear;           // the triangles leave the corners
+  } cases[] = {{256, 200, gpu::kFmtR8G8B8A8Unorm, 24, {0, 0, 64, 0}, false},
+               {700, 120, gpu::kFmtR16G16B16A16Float, 5, {0, 0, 0, 0, 0x00, 0x34, 0, 0}, true}};
   const uint32_t before = gpu::Raster_Workers();
-  gpu::Resource* big = nullptr;
-  gpu::View* view = MakeTarget(256, 200, gpu::kFmtR8G8B8A8Unorm, &big);
-  ctx->SetRenderTargets(1, &view, nullptr);
-  const gpu::Viewport vp{0, 0, 256, 200, 0, 1};
-  ctx->SetViewports(1, &vp);
-  ctx->SetRasterizerState(NoCull());
-  ctx->SetBlendState(Blend(5, 6, 1), nullptr, 0xFFFFFFFFu);  // alpha blending: the order shows
-  std::vector<ClipVertex> tris;
-  for (int i = 0; i < 24; ++i) {
-    const float a = float(i) * 0.7f, r = 0.2f + 0.03f * float(i);
-    const float c[4] = {float(i % 3) / 2.0f, float(i % 5) / 4.0f, float(i % 7) / 6.0f, 0.6f};
-    for (int k = 0; k < 3; ++k) {
-      const float t = a + float(k) * 2.1f;
-      tris.push_back({{std::cos(t) * r * 3.0f, std::sin(t) * r * 3.0f, 0, 1}, {c[0], c[1], c[2], c[3]}});
+  for (const Case& c : cases) {
+    gpu::Resource* big = nullptr;
+    gpu::View* view = MakeTarget(c.w, c.h, c.format, &big);
+    ctx->SetRenderTargets(1, &view, nullptr);
+    const gpu::Viewport vp{0, 0, float(c.w), float(c.h), 0, 1};
+    ctx->SetViewports(1, &vp);
+    ctx->SetRasterizerState(NoCull());
+    ctx->SetBlendState(Blend(5, 6, 1), nullptr, 0xFFFFFFFFu);  // alpha blending: the order shows
+    std::vector<ClipVertex> tris;
+    for (int i = 0; i < c.triangles; ++i) {
+      const float a = float(i) * 0.7f, r = 0.2f + 0.03f * float(i);
+      const float col[4] = {float(i % 3) / 2.0f, float(i % 5) / 4.0f, float(i % 7) / 6.0f, 0.6f};
+      for (int k = 0; k < 3; ++k) {
+        const float t = a + float(k) * 2.1f;
+        tris.push_back({{std::cos(t) * r * 3.0f, std::sin(t) * r * 3.0f, 0, 1}, {col[0], col[1], col[2], col[3]}});
+      }
+    }
+    std::vector<uint8_t> first;
+    for (uint32_t workers : {1u, 3u, 7u}) {
+      gpu::Raster_SetWorkers(workers);
+      const float clear[4] = {0, 0, 0.25f, 0};
+      ctx->ClearRenderTarget(view, clear);
+      DrawClip(tris.data(), uint32_t(tris.size()));
+      gpu::Raster_SettleClears(big);
+      const uint8_t* mem = big->SubresourceMemory(0);
+      std::vector<uint8_t> pixels(mem, mem + size_t(c.w) * c.h * c.clear.size());
+      if (first.empty()) first = pixels;
+      else EXPECT_TRUE(pixels == first) << c.w << " wide, " << workers << " workers";
+    }
+    gpu::Raster_SetWorkers(before);
+    // Many pixels drawn; those no triangle reaches keep the clear.
+    size_t kept = 0;
+    for (size_t i = 0; i < first.size(); i += c.clear.size())
+      kept += std::equal(c.clear.begin(), c.clear.end(), first.begin() + ptrdiff_t(i));
+    EXPECT_LT(kept, size_t(c.w) * c.h * 7 / 8) << c.w << " wide";
+    if (c.cornersClear) {
+      EXPECT_TRUE(std::equal(c.clear.begin(), c.clear.end(), first.begin())) << c.w << " wide";
     }
   }
-  std::vector<uint8_t> first;
-  for (uint32_t workers : {1u, 3u, 7u}) {
-    gpu::Raster_SetWorkers(workers);
-    const float black[4] = {0, 0, 0, 0};
-    ctx->ClearRenderTarget(view, black);
-    DrawClip(tris.data(), uint32_t(tris.size()));
-    const uint8_t* mem = big->SubresourceMemory(0);
-    std::vector<uint8_t> pixels(mem, mem + 256 * 200 * 4);
-    if (first.empty()) first = pixels;
-    else EXPECT_TRUE(pixels == first) << workers << " workers";
-  }
-  gpu::Raster_SetWorkers(before);
-  EXPECT_GT(std::count_if(first.begin(), first.end(), [](uint8_t b) { return b != 0; }), 10000);
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/gpu.h"
+#include "platform/gpu_raster.h"
 #include "platform/window.h"
 
 namespace {
@@ -71,10 +72,28 @@ TEST_F(GpuStandIn, TexturesHoldTheMemoryTheirFormatNeeds) {
 TEST_F(GpuStandIn, DiscardPoisonsNoOverwriteKeepsAndStagingReadsBack) {
   gpu::Resource* b = Buffer(64, gpu::kUsageDynamic, gpu::kBindVertexBuffer, gpu::kCpuWrite);
   gpu::Mapped m{};
+  // Without the rasteriser nothing reads the bytes and a discard leaves them.
   ASSERT_EQ(ctx->Map(b, 0, gpu::kMapWriteDiscard, &m), gpu::kOk);
+  std::memset(m.data, 5, 64);
+  ctx->Unmap(b, 0);
+  ASSERT_EQ(ctx->Map(b, 0, gpu::kMapWriteDiscard, &m), gpu::kOk);
+  EXPECT_EQ(static_cast<uint8_t*>(m.data)[63], 5);
+  ctx->Unmap(b, 0);
+  gpu::Raster_Enable(true);
+  ASSERT_EQ(ctx->Map(b, 0, gpu::kMapWriteDiscard, &m), gpu::kOk);
+  gpu::Raster_Enable(false);
   EXPECT_EQ(static_cast<uint8_t*>(m.data)[63], gpu::kDiscardPoison);
   std::memset(m.data, 7, 64);
   ctx->Unmap(b, 0);
+  // Constants are poisoned whether or not the rasteriser is on.
+  gpu::Resource* k = Buffer(64, gpu::kUsageDynamic, gpu::kBindConstantBuffer, gpu::kCpuWrite);
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(ctx->Map(k, 0, gpu::kMapWriteDiscard, &m), gpu::kOk);
+    EXPECT_EQ(static_cast<uint8_t*>(m.data)[63], gpu::kDiscardPoison);
+    std::memset(m.data, 9, 64);
+    ctx->Unmap(k, 0);
+  }
+  k->Release();
   ASSERT_EQ(ctx->Map(b, 0, gpu::kMapWriteNoOverwrite, &m), gpu::kOk);
   EXPECT_EQ(static_cast<uint8_t*>(m.data)[63], 7);
   ctx->Unmap(b, 0);
