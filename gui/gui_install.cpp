@@ -12,6 +12,7 @@
 #include "gui/manager/gui_menu.h"
 #include "gui/manager/gui_screen.h"
 #include "gui/manager/menu_input.h"
+#include "gui/movies/fmv_player.h"
 #include "render/core/device/render_device.h"
 #include "render/core/text/console_view.h"
 #include "resources/services/audio_service.h"
@@ -284,6 +285,7 @@ void Gui_Install() {
   MenuPageChunk_Install();
   GuiService_Install(&g_service);
   MenuInput_SetGui(&g_menuInput);
+  Fmv_Install();
   g_guiInstalled = true;
 }
 

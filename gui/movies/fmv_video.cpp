@@ -99,6 +99,7 @@ void FmvVideo_RegisterPrograms() {
 
 void FmvVideo_EnsurePlanes(uint32_t width, uint32_t height, uint32_t videoWidth, uint32_t videoHeight) {
   if (g_planes.textures[0] && g_planes.width == width && g_planes.height == height) return;
+  if (!RenderDevice_Get()->ready) return;
   // A picture of another size than the planes would overrun them.
   if (g_planes.textures[0]) FmvVideo_Release();
   if (!width || !height) return;
@@ -110,7 +111,9 @@ void FmvVideo_EnsurePlanes(uint32_t width, uint32_t height, uint32_t videoWidth,
   }
   g_planes.width = width;
   g_planes.height = height;
+  RenderMutex_Lock();  // the constants' upload uses the context
   FmvVideo_CreateQuad(videoWidth, videoHeight);
+  RenderMutex_Unlock();
 }
 
 void FmvVideo_CreateQuad(uint32_t videoWidth, uint32_t videoHeight) {
@@ -161,6 +164,7 @@ void FmvVideo_UploadPlanes(const IvfReader* reader) {
   const uint32_t w = im.width < g_planes.width ? im.width : g_planes.width;
   const uint32_t h = im.height < g_planes.height ? im.height : g_planes.height;
   gpu::Context* c = FmvCtx();
+  RenderMutex_Lock();
   FmvPlaneCopy copies[3];
   bool mapped[3] = {};
   for (int i = 0; i < 3; ++i) {
@@ -185,9 +189,14 @@ void FmvVideo_UploadPlanes(const IvfReader* reader) {
     if (mapped[i]) Job_Wait(&copies[i].job);
   for (int i = 0; i < 3; ++i)
     if (mapped[i]) c->Unmap(g_planes.textures[i]->resource, 0);
+  RenderMutex_Unlock();
 }
 
 void FmvVideo_DrawFrame(FmvSubtitleHook subtitleHook, const char* movieName, float seconds) {
+  if (!RenderDevice_Get()->ready) {
+    if (subtitleHook) subtitleHook(movieName ? NameHash_Compute(movieName) : 0, seconds);
+    return;
+  }
   Render_BeginPlainFrame();
   Render_FillScreen(0xFF000000u);
   if (g_planes.textures[0] && g_quad.vertices && g_quad.indices) {
