@@ -25,6 +25,7 @@
 #include "game/flow/startup_load.h"
 #include "gui/movies/fmv_video.h"
 #include "gui/movies/ivf_reader.h"
+#include "gui/movies/movie_cache.h"
 #include "platform/fs.h"
 #include "platform/time.h"
 #include "render/core/device/render_device.h"
@@ -107,6 +108,7 @@ void FmvFinishFullscreen(bool* failed) {
 }
 
 void FmvStopStep() {
+  MovieCache_Clear();
   FmvPlayer_ReleaseAll();
   FmvVideo_Release();
 }
