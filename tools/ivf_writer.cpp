@@ -46,8 +46,9 @@ void IvfFillBars(vpx_image_t* img, uint32_t frame) {
     uint8_t* v = img->planes[2] + size_t(y) * img->stride[2];
     for (uint32_t x = 0; x < cw; ++x) {
       const uint32_t bar = (2 * x) * 8 / w;
-      u[x] = yuv[bar < 8 ? bar : 7][1];
-      v[x] = yuv[bar < 8 ? bar : 7][2];
+      const bool square = 2 * y >= h - sq && 2 * x + 1 >= sqX && 2 * x < sqX + sq;
+      u[x] = square ? 128 : yuv[bar < 8 ? bar : 7][1];
+      v[x] = square ? 128 : yuv[bar < 8 ? bar : 7][2];
     }
   }
 }

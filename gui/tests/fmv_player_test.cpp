@@ -219,6 +219,11 @@ TEST_F(FmvPlayerTest, NovidMissingFileAndSnapshot) {
   audio.active = 0;
   EXPECT_TRUE(Fmv_PlayFullscreen("intro", -1.0f, 2, false, 0, kFmvNoMixSnapshot));
   EXPECT_EQ(audio.active, 0u);
+  // "-nosound" only marks the player: the device layer answers for the sound.
+  ASSERT_TRUE(CmdLine_Parse("-nosound"));
+  Command(u"intro");
+  EXPECT_EQ(g_seen.flags, kFmvFlagNoSound);
+  CmdLine_Free();
   ASSERT_TRUE(CmdLine_Parse("-novid"));
   Fmv_ResetStats();
   EXPECT_FALSE(Fmv_PlayFullscreen("intro", -1.0f, 2, false, 0, 0));
