@@ -29,6 +29,7 @@ namespace {
 bool g_rv6xxWorkaround = false;
 AppCrashFilterInstaller g_crashInstaller = nullptr;
 AppLineSink g_execSink = &Console_ExecuteEchoedUtf8;
+bool g_inMainLoop = false;  // the headless main loop runs
 std::vector<std::string> g_execLines;
 size_t g_execNext = 0;
 char g_startupWhy[kPlatFsMaxHostPath + 128] = {};
@@ -291,6 +292,17 @@ void AppMain_FeedExecLine() {
 
 void App_SetCrashFilterInstaller(AppCrashFilterInstaller fn) { g_crashInstaller = fn; }
 void App_SetExecLineSink(AppLineSink sink) { g_execSink = sink; }
+
+void App_BlockingFrameShown() {
+  if (!g_inMainLoop) return;
+  Console_ReleaseThreadLines();
+  PlatScreen_WaitForRefresh();
+  PlatWindow_FrameTick();
+  const uint32_t last = PlatWindow_CloseAfterFrames();
+  if (last && PlatWindow_FramesTicked() >= last) AppShot_HoldFrame();  // the run's last frame
+  PlatInputScript_Feed(PlatWindow_FramesTicked() + 1);
+  AppShot_BeginFrame(PlatWindow_FramesTicked() + 1);
+}
 bool App_RV6xxWorkaround() { return g_rv6xxWorkaround; }
 
 bool App_SetWorkingDirectory() {
@@ -385,6 +397,7 @@ int32_t App_Main(int argc, char** argv) {
   // the registered names closest to it.
   Console_SetSuggestNames(true);
 
+  g_inMainLoop = true;
   for (;;) {
     RunSummary_FrameBegin();
     // The script's events of this frame (frames count from 1, as -frames
@@ -402,6 +415,7 @@ int32_t App_Main(int argc, char** argv) {
     PlatWindow_FrameTick();       // counts the frames of -frames=N
   }
 
+  g_inMainLoop = false;
   RunSummary_TakeGameFigures();  // the combat and physics totals of the whole run
   int32_t code = App_ExitCode();
   Console_PrintfNarrow("Quillfen: shutting down after %u frames, exit code %d", PlatWindow_FramesTicked(), code);

@@ -22,3 +22,8 @@ void App_SetCrashFilterInstaller(AppCrashFilterInstaller fn);
 // Receives the lines of "-exec=FILE", one per frame (the console executes them).
 using AppLineSink = void (*)(const char* line);
 void App_SetExecLineSink(AppLineSink sink);
+// A frame presented by a blocking loop inside a frame of the main loop (a
+// full-screen movie): the headless run counts it as one of its frames, so
+// -frames, -input and -shot see it as they see the main loop's. Nothing
+// outside the main loop.
+void App_BlockingFrameShown();

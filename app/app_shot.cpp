@@ -11,6 +11,7 @@
 
 namespace {
 char g_shotPath[kPlatFsMaxHostPath] = {};
+bool g_shotHeld = false;
 
 void ShotComplain(const char* what, const char* name) {
   char line[kPlatFsMaxHostPath + 96];
@@ -38,9 +39,15 @@ bool AppShot_ReadOption() {
 }
 
 void AppShot_BeginFrame(uint32_t frame) {
-  if (!g_shotPath[0]) return;
+  if (!g_shotPath[0] || g_shotHeld) return;
   const uint32_t last = PlatWindow_CloseAfterFrames();
   gpu::Raster_Enable(last == 0 || frame >= last);
+}
+
+void AppShot_HoldFrame() {
+  if (!g_shotPath[0]) return;
+  g_shotHeld = true;
+  gpu::Raster_Enable(false);
 }
 
 const char* AppShot_Path() { return g_shotPath[0] ? g_shotPath : nullptr; }

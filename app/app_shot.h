@@ -15,3 +15,7 @@ const char* AppShot_Path();
 // adaptation, the one pass that carries pixels into later frames, then
 // starts from its first measured frame); without -frames every frame is.
 void AppShot_BeginFrame(uint32_t frame);
+// The frame just presented is the one written: later frames (those a
+// blocking loop draws on its way out after the last frame) are no longer
+// rasterised.
+void AppShot_HoldFrame();

@@ -14,9 +14,11 @@
 #include "gui/manager/gui_sound.h"
 #include "gui/manager/menu_input.h"
 #include "gui/widgets/menu_widget.h"
+#include "gui/movies/fmv_player.h"
 #include "render/core/device/render_device.h"
 #include "render/core/text/console_view.h"
 #include "resources/services/audio_service.h"
+#include "resources/text/subtitles.h"
 
 namespace {
 
@@ -227,6 +229,13 @@ class RealGuiService final : public GuiService {
   void GUIMenu_Render() override { GuiRenderStage(); }
   bool ConsoleWindow_IsOpen() override { return ConsoleView_IsOpen(); }
   void GuiScreen_OnRenderSizeChanged() override { GUIMenu_OnRenderSizeChanged(); }
+  // System message 212's movie (its name confined by the movie player) and
+  // the level's subtitles on movie frames.
+  void FullScreenMovie_Play(const char* name, uint8_t scaling, float skip, bool loop, uint32_t playerOption,
+                            uint32_t mixSnapshot) override {
+    Fmv_PlayFullscreen(name, skip, scaling, loop, playerOption, mixSnapshot);
+  }
+  void MovieFrameHook_Install(bool install) override { Fmv_SetSubtitleHook(install ? &Subtitle_OnMovieFrame : nullptr); }
   // A cutscene shows (7) and hides (8) a page by message.
   void Gui_SendPageMessage(uint32_t pageId, uint32_t message) override {
     if (message == kMenuMessageOpened || message == kMenuMessageClosing) GUIMenu_SendMessage(pageId, 0, message, 0, 0);
@@ -301,6 +310,7 @@ void Gui_Install() {
   MenuAnim_InstallChunkServices();
   GuiService_Install(&g_service);
   MenuInput_SetGui(&g_menuInput);
+  Fmv_Install();
   g_guiInstalled = true;
 }
 

@@ -53,6 +53,19 @@ class FmvPlayer {
   float startValue = 0.0f;
   FmvSpeaker speakers[kFmvMaxSpeakers] = {};
   uint32_t speakerCount = 0;
+  // The movie system's own: loop (1) and no sound (2) flags, the fit mode
+  // (0 stretch, 1 letterbox, 2 crop), the game clock's part, the prepare
+  // step done, the open's time, name hash and language, and the player's
+  // own copy of the name it was opened with.
+  uint32_t flags = 0;
+  uint32_t fitMode = 2;
+  bool followsGameClock = true;
+  float lastTimeScale = 1.0f;
+  bool prepared = false;
+  int32_t openTimeMs = 0;
+  uint32_t nameHash = 0;
+  uint32_t languageIndex = 0;
+  char movieName[260] = {};
 };
 
 class MovieService {

@@ -65,6 +65,7 @@
 #include "tools/table_chunk_writer.h"
 #include "tools/sample_data/sample_vehicles_play.h"
 #include "tools/model_chunk_writer.h"
+#include "tools/ivf_writer.h"
 // objectives
 #include "tools/objective_writer.h"
 #include "tools/ragdoll_def_writer.h"
@@ -1748,6 +1749,7 @@ const std::vector<SeedRow>& SeedTable() {
     {"fuzz_bit_reader_fuzz", []() -> std::vector<Bytes> { return BitStreamWriter_FuzzSeeds(); }},
     {"fuzz_dds_fuzz", []() -> std::vector<Bytes> { return DdsWriter_FuzzSeeds(); }},
     {"fuzz_wav_fuzz", []() -> std::vector<Bytes> { return WavWriter_FuzzSeeds(); }},
+    {"fuzz_ivf_fuzz", []() -> std::vector<Bytes> { return IvfWriter_FuzzSeeds(); }},
     {"fuzz_texture_stream_fuzz", []() -> std::vector<Bytes> { return DdsWriter_TextureStreamSeeds(); }},
     {"fuzz_character_fuzz", []() -> std::vector<Bytes> { return CharacterWriter_FuzzSeeds("character"); }},
     {"fuzz_body_message_fuzz", []() -> std::vector<Bytes> { return BodyMessageSeeds(); }},
@@ -2295,6 +2297,10 @@ int WriteSampleRoot(const fs::path& root) {
   const fs::path bench = root / "Envs" / "Benchmark_Voza";
   if (!WriteFile(bench / "B01_Benchmark_Voza.pc", ContainerWriter_Encode(kCodecZlib, SampleLevelFile()))) return 1;
   if (!WriteFile(bench / "B01_Benchmark_Voza.ts", ContainerWriter_Encode(kCodecZlib, SampleLevelCompanion()))) return 1;
+  // A short 16:9 colour-bar movie with its sound, played by the console's
+  // full-screen movie command.
+  if (!WriteFile(root / "FMV" / "intro.ivf", IvfWriter_BarsFile(320, 180, 12, 25, 1))) return 1;
+  if (!WriteFile(root / "Sounds" / "FMV" / "en" / "intro.wav", WavWriter_PcmFile(2, 48000, 24000, 0.25f))) return 1;
   return 0;
 }
 }  // namespace
