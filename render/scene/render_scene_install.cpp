@@ -337,12 +337,12 @@ InstancesView CurrentInstancesView() {
 void InstancesBeginFrame() { Instances_BeginFrameWith(CurrentInstancesView()); }
 
 // The cascades' finish belongs to the light drawing (DeferredLighting_DrawLights),
-// which also traces the cascades' depth ranges.
+// which also traces the cascades' depth ranges and, once the culling job is
+// done, the instances listed for shadows.
 void InstancesDraw() {
   Instances_Draw();
   if (!*Instancing_TraceSwitch()) return;
-  Console_PrintfNarrow("Instances: %u listed, %u drawn, %u listed for shadows", Instances_ListedCount(),
-                       Instances_DrawnCount(), Instances_ShadowListedCount());
+  Console_PrintfNarrow("Instances: %u listed, %u drawn", Instances_ListedCount(), Instances_DrawnCount());
 }
 
 void ShadowsAndInstancesBindSteps() {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "app/console.h"
 #include "foundation/tasks/task_system.h"
 #include "game/cameras/view/camera.h"
 #include "render/core/gpu/gpu_object.h"
@@ -11,6 +12,7 @@
 #include "render/scene/instances/instances.h"
 #include "render/scene/lighting/shadow_maps.h"
 #include "render/scene/lights/light.h"
+#include "render/scene/meshes/instancing.h"
 
 namespace {
 
@@ -361,6 +363,7 @@ void ShadowCascades_Finish() {
     const float params[8] = {g_shadow.direction.x, g_shadow.direction.y, g_shadow.direction.z, g_shadow.parameter, g_shadow.shadowDistance, N, 0, 0};
     std::copy(params, params + 8, g_shadow.lightParams);
     Instances_SortShadowLists();
+    if (*Instancing_TraceSwitch()) Console_PrintfNarrow("Instances: %u listed for shadows", Instances_ShadowListedCount());
     // The sorted casters go into the cascades' maps.
     Cascades_RenderShadowMaps();
   }
