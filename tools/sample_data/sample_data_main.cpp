@@ -53,6 +53,7 @@
 #include "tools/level_data_writer.h"
 #include "tools/bt_tree_writer.h"
 #include "tools/sample_data/sample_soldiers.h"
+#include "tools/sample_data/sample_dialogue.h"
 #include "tools/sample_data/sample_sounds.h"
 #include "tools/nav_records_writer.h"
 #include "tools/ai_brain_writer.h"
@@ -901,7 +902,8 @@ void SampleLevelLogic(ChunkBuilder& b) {
   const std::vector<uint8_t> seventh = MessageScriptWriter_Script(openGate);
   const std::vector<uint8_t> eighth = SampleFlow_CountScript();
   const std::vector<std::vector<uint8_t>> endScripts = SampleFlow_EndScripts();
-  b.Begin("SMSG", 9, 0, {uint32_t(8 + endScripts.size())})
+  const std::vector<uint8_t> dialogue = SampleDialogue_TriggerScript();
+  b.Begin("SMSG", 9, 0, {uint32_t(9 + endScripts.size())})
       .Bytes(first.data(), uint32_t(first.size()))
       .Bytes(second.data(), uint32_t(second.size()))
       .Bytes(third.data(), uint32_t(third.size()))
@@ -911,7 +913,9 @@ void SampleLevelLogic(ChunkBuilder& b) {
       .Bytes(seventh.data(), uint32_t(seventh.size()))
       .Bytes(eighth.data(), uint32_t(eighth.size()));
   for (const std::vector<uint8_t>& script : endScripts) b.Bytes(script.data(), uint32_t(script.size()));
+  b.Bytes(dialogue.data(), uint32_t(dialogue.size()));  // the guard's dialogue, after the end scripts
   b.End();
+  SampleDialogue_WriteLevel(b, uint16_t(8 + endScripts.size()));
   // A one-shot timer that runs script 4 once, 1 s into the level.
   EngineClassWriterTimeTrigger crateHit;
   crateHit.duration = crateHit.remaining = 1.0f;

@@ -1,0 +1,112 @@
+#include "tools/sample_data/sample_dialogue.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "foundation/text/name_hash.h"
+#include "tools/chunk_builder.h"
+#include "tools/dialogue_controller_writer.h"
+#include "tools/level_chunk_writer.h"
+#include "tools/message_script_writer.h"
+#include "tools/sound_chunk_writer.h"
+#include "tools/table_chunk_writer.h"
+#include "tools/wav_writer.h"
+
+namespace {
+uint32_t FloatWord(float f) {
+  uint32_t w;
+  std::memcpy(&w, &f, sizeof w);
+  return w;
+}
+
+struct SampleLine {
+  const char* name;
+  float pitch;    // Hz of the voice's hum
+  float seconds;  // its length
+  const char16_t* subtitle;
+};
+const SampleLine kLines[2] = {
+    {"sample_guard_halt", 220.0f, 1.2f, u"Halt! Who goes there?"},
+    {"sample_guard_warn", 330.0f, 1.0f, u"Stay where you are!"},
+};
+
+std::string WaveName(const char* line) { return std::string("sounds/dialogue/english/") + line + ".wav"; }
+
+// A voiced hum with a slow swell, 48 kHz mono.
+std::vector<uint8_t> LineWave(const SampleLine& l) {
+  const uint32_t frames = uint32_t(l.seconds * 48000.0f);
+  std::vector<uint8_t> pcm;
+  pcm.reserve(frames * 2);
+  for (uint32_t i = 0; i < frames; ++i) {
+    const float t = float(i) / 48000.0f;
+    const float envelope = std::sin(3.14159265f * t / l.seconds);
+    const float voice = std::sin(6.2831853f * l.pitch * t) * 0.6f + std::sin(6.2831853f * l.pitch * 2.0f * t) * 0.2f;
+    const int16_t s = int16_t(std::lround(voice * envelope * 0.8f * 32767.0f));
+    pcm.push_back(uint8_t(uint16_t(s)));
+    pcm.push_back(uint8_t(uint16_t(s) >> 8));
+  }
+  return WavWriter_Riff("WAVE", {WavWriter_Chunk("fmt ", WavWriter_PcmFormat(1, 48000, 16)),
+                                 WavWriter_Chunk("data", pcm)});
+}
+}  // namespace
+
+void SampleDialogue_WriteSounds(ChunkBuilder& b) {
+  for (const SampleLine& l : kLines) ResourceChunkWriter_Write(b, 1, 0, 3, 0, WaveName(l.name).c_str(), LineWave(l));
+  // "Default": lines without a position, heard at full volume, subtitles
+  // shown for their own durations.
+  DialogueSettingsWriter type;
+  type.version = 2;
+  type.name = "Default";
+  type.second = "Dialogue";
+  type.words[1] = FloatWord(1.0f);
+  type.words[2] = FloatWord(5.0f);
+  type.words[3] = FloatWord(30.0f);
+  type.words[5] = 0x39;
+  DialogueSettingsWriter_Write(b, type);
+  DialogueSettingsWriter storage;
+  storage.version = 9;
+  storage.name = "Default";
+  DialogueSettingsLegacyWriter_Write(b, storage);
+  DialogueEventWriter event;
+  event.name = "sample guard dialogue";
+  event.kind = 0;
+  event.soundId = NameHash_Compute("Default");
+  for (const SampleLine& l : kLines) {
+    DialogueLineWriter line;
+    line.name = l.name;
+    line.word1 = 1;  // the guard
+    line.soundId = NameHash_Compute("Default");
+    line.waveId = NameHash_Compute(WaveName(l.name).c_str());
+    line.word5 = FloatWord(l.seconds + 0.5f);
+    line.subtitle = l.subtitle;
+    DialogueLineWriter_Write(b, line);
+    event.lines.push_back(NameHash_Compute(l.name));
+  }
+  DialogueEventWriter_Write(b, event);
+}
+
+std::vector<uint8_t> SampleDialogue_TriggerScript() {
+  MessageScriptWriterScript script;
+  MessageScriptWriterEntry toController;
+  toController.type = 5;  // "Trigger"
+  toController.destination = kSampleDialogueController;
+  script.entries.push_back(toController);
+  return MessageScriptWriter_Script(script);
+}
+
+void SampleDialogue_WriteLevel(ChunkBuilder& b, uint16_t script) {
+  DialogueWriterController c;
+  c.dialogueId = NameHash_Compute("sample guard dialogue");
+  for (const SampleLine& l : kLines) {
+    DialogueWriterLine line;
+    line.lineId = NameHash_Compute(l.name);
+    line.chain = 1;  // the second follows the first at once
+    c.lines.push_back(line);
+  }
+  TableChunkWriter_Entity(b, 0, kSampleDialogueController, 85, DialogueWriter_Controller(c));
+  EngineClassWriterTimeTrigger timer;
+  timer.duration = timer.remaining = 1.5f;
+  timer.polled.trigger.base.links = {{2, script}};
+  TableChunkWriter_Entity(b, 0, kSampleDialogueTimer, 1, EngineClassWriter_TimeTrigger(timer));
+}
