@@ -106,7 +106,7 @@ void SampleDialogue_WriteLevel(ChunkBuilder& b, uint16_t script) {
   }
   TableChunkWriter_Entity(b, 0, kSampleDialogueController, 85, DialogueWriter_Controller(c));
   EngineClassWriterTimeTrigger timer;
-  timer.duration = timer.remaining = 1.5f;
+  timer.duration = timer.remaining = 5.5f;
   timer.polled.trigger.base.links = {{2, script}};
   TableChunkWriter_Entity(b, 0, kSampleDialogueTimer, 1, EngineClassWriter_TimeTrigger(timer));
 }

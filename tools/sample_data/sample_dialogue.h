@@ -14,5 +14,5 @@ constexpr uint32_t kSampleDialogueTimer = 7991;
 void SampleDialogue_WriteSounds(ChunkBuilder& b);
 // The message script that triggers the controller.
 std::vector<uint8_t> SampleDialogue_TriggerScript();
-// The controller and a one-shot timer that runs `script` 1.5 s in.
+// The controller and a one-shot timer that runs `script` 5.5 s in.
 void SampleDialogue_WriteLevel(ChunkBuilder& b, uint16_t script);
