@@ -44,6 +44,9 @@ class AudioDialogueService : public DialogueService {
     const uint8_t payload[4] = {uint8_t(lineId), uint8_t(lineId >> 8), uint8_t(lineId >> 16), uint8_t(lineId >> 24)};
     SoundEvent_HandleMessage(203, payload, 4, kSpeakerNone);
   }
+  void SoundEvent_HandleMessage(uint32_t type, const uint8_t* payload, uint32_t size, uint32_t target) override {
+    ::SoundEvent_HandleMessage(type, payload, size, target);
+  }
 
  private:
   // A record the tables took is theirs to free (the values are copied).

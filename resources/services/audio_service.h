@@ -463,6 +463,11 @@ class DialogueService {
   // took it (the null default), so the asker is answered at once.
   virtual bool DialoguePlayer_Play(const DialoguePlayRequest& /*request*/) { return false; }
   virtual void DialoguePlayer_Stop(uint32_t /*lineId*/) {}
+  // ---- the sound events' system messages 74, 75, 80, 209 and 210 (the
+  // payload as sent, `target` the message's target id); the default drops
+  // them.
+  virtual void SoundEvent_HandleMessage(uint32_t /*type*/, const uint8_t* /*payload*/, uint32_t /*size*/,
+                                        uint32_t /*target*/) {}
 };
 
 void DialogueService_Install(DialogueService* service);
