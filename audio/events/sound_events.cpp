@@ -655,11 +655,13 @@ void SoundSubtitle_Clear() {
 const char16_t* SoundSubtitle_Text() { return S().subtitle.text; }
 const char16_t* SoundSubtitle_DrawnPart() { return S().subtitle.part; }
 
-void SoundSubtitle_Draw() {
+void SoundSubtitle_Draw() { SoundSubtitle_DrawStep(GameClock_Step()); }
+
+void SoundSubtitle_DrawStep(float seconds) {
   SubtitleState& t = S().subtitle;
   t.part[0] = 0;
   if (!t.text[0]) return;
-  t.elapsed += GameClock_Step();
+  t.elapsed += seconds;
   if (t.fromLength && t.elapsed >= t.duration) {
     SoundSubtitle_Clear();
     return;

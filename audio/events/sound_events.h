@@ -101,6 +101,8 @@ void SoundEvent_InitSlots();
 void SoundSubtitle_Show(const DialogueLine* line, float duration, bool fromLength);
 void SoundSubtitle_Clear();
 void SoundSubtitle_Draw();
+// The draw with the frame's game time given.
+void SoundSubtitle_DrawStep(float seconds);
 // The text drawn now (empty when nothing shows), for the frame's draw and
 // tests; the separators' part when the text has "|".
 const char16_t* SoundSubtitle_Text();
