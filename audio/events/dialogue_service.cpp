@@ -47,6 +47,18 @@ class AudioDialogueService : public DialogueService {
   void SoundEvent_HandleMessage(uint32_t type, const uint8_t* payload, uint32_t size, uint32_t target) override {
     ::SoundEvent_HandleMessage(type, payload, size, target);
   }
+  bool SavedSlotActive(bool instance, uint32_t slot) override { return DialogueSaved_Active(instance, slot); }
+  void WriteSavedSlot(bool instance, uint32_t slot, ChunkWriter* w) override {
+    DialogueSaved_Write(instance, slot, w);
+  }
+  void ReleaseSavedSlot(bool instance, uint32_t slot) override { DialogueSaved_Release(instance, slot); }
+  bool RestoreSavedSlot(bool instance, uint32_t slot, ChunkReader* r) override {
+    return DialogueSaved_Restore(instance, slot, r);
+  }
+  void StopAllDialogue() override {
+    SoundEvent_StopAll();
+    SoundEvents_DropAllPreloads();
+  }
 
  private:
   // A record the tables took is theirs to free (the values are copied).

@@ -693,3 +693,31 @@ DialoguePlayer* DialoguePlayer_Slot(uint32_t slot) { return slot < kDialoguePlay
 SoundEventInstance* SoundEventInstance_Slot(uint32_t slot) {
   return slot < kSoundEventInstances ? S().instances[slot] : nullptr;
 }
+
+bool DialoguePlayer_Place(uint32_t slot, DialoguePlayer* player) {
+  if (slot >= kDialoguePlayers || S().players[slot] || !player) return false;
+  // Ids stay unique: a clash takes the smallest free id.
+  if (PlayerOf(player->id)) player->id = FreeId(false);
+  S().players[slot] = player;
+  return true;
+}
+
+bool SoundEventInstance_Place(uint32_t slot, SoundEventInstance* instance) {
+  if (slot >= kSoundEventInstances || S().instances[slot] || !instance) return false;
+  if (InstanceSlotOf(instance->id) >= 0) instance->id = FreeId(true);
+  if (instance->player) instance->player->id = instance->id;
+  S().instances[slot] = instance;
+  return true;
+}
+
+void DialoguePlayer_Free(uint32_t slot) {
+  if (slot >= kDialoguePlayers) return;
+  DestroyPlayer(S().players[slot]);
+  S().players[slot] = nullptr;
+}
+
+void SoundEventInstance_Free(uint32_t slot) {
+  if (slot >= kSoundEventInstances) return;
+  DestroyInstance(S().instances[slot]);
+  S().instances[slot] = nullptr;
+}

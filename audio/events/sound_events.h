@@ -117,7 +117,18 @@ void SoundEvent_SetSpeakerPositionHook(SpeakerPositionHook hook);
 DialoguePlayer* DialoguePlayer_Slot(uint32_t slot);
 SoundEventInstance* SoundEventInstance_Slot(uint32_t slot);
 
-// "DLIG" version 2: the self-releasing players and instances.
-void Dialogue_Save(ChunkWriter* w);
-// False when the records end early or are broken (what was read stays).
-bool Dialogue_Load(ChunkReader* r, uint32_t version);
+// Puts a new member into an empty slot (false: the slot is taken or out of
+// range, the caller keeps it); frees a slot's member (silently).
+bool DialoguePlayer_Place(uint32_t slot, DialoguePlayer* player);
+bool SoundEventInstance_Place(uint32_t slot, SoundEventInstance* instance);
+void DialoguePlayer_Free(uint32_t slot);
+void SoundEventInstance_Free(uint32_t slot);
+
+// "DLIG" version 2 (the chunk framing is the save writer's): a slot's
+// player (instance false) or instance is saved when it is self-releasing;
+// a restored one starts its line again from the intro. Restore fails on a
+// short or broken record.
+bool DialogueSaved_Active(bool instance, uint32_t slot);
+void DialogueSaved_Write(bool instance, uint32_t slot, ChunkWriter* w);
+bool DialogueSaved_Restore(bool instance, uint32_t slot, ChunkReader* r);
+void DialogueSaved_Release(bool instance, uint32_t slot);

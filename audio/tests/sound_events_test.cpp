@@ -13,6 +13,7 @@
 #include "foundation/text/name_hash.h"
 #include "foundation/time/random.h"
 #include "network/base/net_game.h"
+#include "foundation/streams/memory_stream.h"
 #include "network/base/net_message.h"
 
 namespace {
@@ -277,3 +278,104 @@ TEST_F(SoundEventsTest, MessagesPlayAndStopLines) {
   EXPECT_EQ(DialoguePlayer_Slot(0)->speaker, 6300u);
 }
 }  // namespace
+
+namespace {
+class DialogueSaveTest : public SoundEventsTest {
+ protected:
+  // Writes the saved players then the saved instances, as the save does.
+  static std::vector<uint8_t> Save() {
+    MemoryStream* ms = MemoryStream_Create(4096);
+    {
+      MemoryStreamWriter w(ms);
+      for (bool instance : {false, true})
+        for (uint32_t i = 0; i < (instance ? kSoundEventInstances : kDialoguePlayers); ++i)
+          if (DialogueSaved_Active(instance, i)) DialogueSaved_Write(instance, i, &w);
+    }
+    std::vector<uint8_t> bytes(ms->Size());
+    ms->BeginRead();
+    ms->Read(bytes.data(), uint32_t(bytes.size()));
+    MemoryStream_Destroy(ms);
+    return bytes;
+  }
+  // Restores `players` players into slots players-1..0, then `instances`.
+  static bool Restore(const std::vector<uint8_t>& bytes, uint32_t players, uint32_t instances) {
+    MemoryStream* ms = MemoryStream_Create(uint32_t(bytes.size()) + 16);
+    if (!bytes.empty()) ms->Write(bytes.data(), uint32_t(bytes.size()));
+    ms->BeginRead();
+    bool ok = true;
+    {
+      MemoryStreamReader r(ms);
+      for (uint32_t k = players; ok && k >= 1; --k) ok = DialogueSaved_Restore(false, k - 1, &r);
+      for (uint32_t k = instances; ok && k >= 1; --k) ok = DialogueSaved_Restore(true, k - 1, &r);
+    }
+    MemoryStream_Destroy(ms);
+    return ok;
+  }
+};
+}  // namespace
+
+TEST_F(DialogueSaveTest, SelfReleasingPlayersAndInstancesComeBackRestarting) {
+  AddDefaultType();
+  const DialogueLine* line = DialogueLine_Find(AddLine("saved"));
+  Dialogue_PlayLine(line, line->id, 6400, 9400, 7, 120, 0);
+  Dialogue_PlayLine(line, line->id, 6401, 9401, 8, 60, 0);
+  SoundEventDef* e = AddEvent("kept", 1, 2);
+  SoundEvent_Trigger(e, 0, 6402, nullptr, nullptr);  // self-releasing
+  int32_t held = -1;
+  e->lastTriggerTime = 0.0f;
+  SoundEvent_Trigger(e, 0, 6403, nullptr, &held);  // held: not saved
+  ASSERT_GE(held, 50);
+  const Vec3 at{1.0f, 2.0f, 3.0f};
+  SoundEvent_SetPosition(0, at);
+  const std::vector<uint8_t> bytes = Save();
+  SoundEvent_StopAll();
+  g_replies.clear();
+  ASSERT_TRUE(Restore(bytes, 2, 1));
+  // The first record read lands in the last slot.
+  const DialoguePlayer* first = DialoguePlayer_Slot(1);
+  const DialoguePlayer* second = DialoguePlayer_Slot(0);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->speaker, 6400u);
+  EXPECT_EQ(first->replyGuid, 9400u);
+  EXPECT_EQ(first->replyValue, 7u);
+  EXPECT_EQ(first->priority, 120u);
+  EXPECT_TRUE(first->hasPosition);
+  EXPECT_FLOAT_EQ(first->position.z, 3.0f);
+  EXPECT_EQ(first->state, kPlayerRestored);
+  EXPECT_EQ(second->speaker, 6401u);
+  const SoundEventInstance* in = SoundEventInstance_Slot(0);
+  ASSERT_NE(in, nullptr);
+  EXPECT_EQ(in->eventId, e->hash);
+  EXPECT_EQ(in->speaker, 6402u);
+  EXPECT_TRUE(in->selfReleasing);
+  ASSERT_NE(in->player, nullptr);
+  EXPECT_EQ(in->player->state, kPlayerRestored);
+  EXPECT_EQ(SoundEventInstance_Slot(1), nullptr) << "the held instance is not saved";
+  RunFrames(8);
+  EXPECT_EQ(Players(), 0u) << "restored lines play through again";
+  ASSERT_EQ(g_replies.size(), 2u);
+}
+
+TEST_F(DialogueSaveTest, BrokenRecordsAreRefused) {
+  AddDefaultType();
+  const DialogueLine* line = DialogueLine_Find(AddLine("broken"));
+  Dialogue_PlayLine(line, line->id, 6500, 9500, 1, 100, 0);
+  SoundEvent_Trigger(AddEvent("broken event", 1, 1), 0, 6501, nullptr, nullptr);
+  const std::vector<uint8_t> bytes = Save();
+  SoundEvent_StopAll();
+  std::vector<uint8_t> cut(bytes.begin(), bytes.end() - 3);
+  EXPECT_FALSE(Restore(cut, 1, 1)) << "a short record";
+  SoundEvent_StopAll();
+  std::vector<uint8_t> badId = bytes;
+  badId[4] = 200;  // the player's id
+  EXPECT_FALSE(Restore(badId, 1, 0));
+  EXPECT_EQ(DialoguePlayer_Slot(0), nullptr);
+  // An instance whose speaker map claims more pairs than the bytes hold.
+  std::vector<uint8_t> instance(bytes.begin() + 43, bytes.end());  // past the 43-byte player
+  const size_t mapFlag = 4 + 1 + 43 + 16;
+  ASSERT_LT(mapFlag, instance.size());
+  instance[mapFlag] = 1;
+  instance.insert(instance.begin() + long(mapFlag) + 1, {0, 0, 0, 0, 0xFF, 0xFF, 0, 0});
+  EXPECT_FALSE(Restore(instance, 0, 1));
+  EXPECT_EQ(SoundEventInstance_Slot(0), nullptr);
+}

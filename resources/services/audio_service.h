@@ -15,6 +15,7 @@
 #include "foundation/time/random.h"
 
 class ChunkReader;
+using ChunkWriter = ChunkReader;
 class LogicGraph;
 struct RayHit;
 
@@ -468,6 +469,15 @@ class DialogueService {
   // them.
   virtual void SoundEvent_HandleMessage(uint32_t /*type*/, const uint8_t* /*payload*/, uint32_t /*size*/,
                                         uint32_t /*target*/) {}
+  // ---- "DLIG": the saved slots of the dialogue players (instance false, 6
+  // slots) and sound-event instances (4 slots): whether one is saved, its
+  // record, freeing it, and a new one read into the empty slot (false:
+  // refused); stopping them all before a restore.
+  virtual bool SavedSlotActive(bool /*instance*/, uint32_t /*slot*/) { return false; }
+  virtual void WriteSavedSlot(bool /*instance*/, uint32_t /*slot*/, ChunkWriter* /*writer*/) {}
+  virtual void ReleaseSavedSlot(bool /*instance*/, uint32_t /*slot*/) {}
+  virtual bool RestoreSavedSlot(bool /*instance*/, uint32_t /*slot*/, ChunkReader* /*reader*/) { return false; }
+  virtual void StopAllDialogue() {}
 };
 
 void DialogueService_Install(DialogueService* service);
