@@ -119,6 +119,10 @@ class DeviceAudioService : public AudioService {
     SoundEvent_StopSpeaker(owner);
   }
   bool IsPlaying(uint32_t owner) override { return Sound_OwnerPlaying(owner) || SoundEvent_SpeakerPlaying(owner); }
+  // Streamed sounds of "ASTS": their definitions by name.
+  void RegisterSoundStream(const char* name, const char* file, uint32_t offset, bool loop) override {
+    StreamDef_FindOrCreate(name, file, offset, loop);
+  }
   // Sound events: the owner speaks the event's lines.
   const SoundEvent* FindEvent(uint32_t hash) override { return SoundEvent_Find(hash); }
   void TriggerEvent(const SoundEvent* event, uint32_t owner, const Vec3* position, int32_t* handle) override {

@@ -379,3 +379,15 @@ TEST_F(DialogueSaveTest, BrokenRecordsAreRefused) {
   EXPECT_FALSE(Restore(instance, 0, 1));
   EXPECT_EQ(SoundEventInstance_Slot(0), nullptr);
 }
+
+TEST_F(SoundEventsTest, StreamDefinitionsKeepTheirFirstPathAndOffset) {
+  ASSERT_TRUE(StreamDef_FindOrCreate("music/theme", "Sounds\\StreamingSounds.ovx", 4096, true));
+  ResourceRegistry_SetCurrentContext(2);
+  ASSERT_TRUE(StreamDef_FindOrCreate("music/theme", "elsewhere.ovx", 8, false));
+  const StreamDef* s = StreamDef_Find(NameHash_Compute("music/theme"));
+  ASSERT_NE(s, nullptr);
+  EXPECT_STREQ(s->path, "Sounds\\StreamingSounds.ovx");
+  EXPECT_EQ(s->offset, 4096u);
+  EXPECT_TRUE(s->loop);
+  EXPECT_EQ(ResourceRegistry_OwnerMask(StreamDefs_Registry(), NameHash_Compute("music/theme")), 0x5u);
+}
