@@ -4,6 +4,7 @@
 #include "app/settings/display_settings.h"
 #include "audio/core/sound_system.h"
 #include "audio/device/audio_device.h"
+#include "audio/device/stream_voice.h"
 #include "audio/device/wave_data.h"
 #include "audio/data/dialogue_tables.h"
 #include "audio/events/dialogue_service.h"
@@ -119,6 +120,17 @@ class DeviceAudioService : public AudioService {
     SoundEvent_StopSpeaker(owner);
   }
   bool IsPlaying(uint32_t owner) override { return Sound_OwnerPlaying(owner) || SoundEvent_SpeakerPlaying(owner); }
+  // A cutscene's stream voice: made preparing, started once ready.
+  int32_t AudioDevice_CreateStreamVoice(uint32_t nameHash, bool, bool, float start, uint32_t) override {
+    return ::AudioDevice_CreateStreamVoice(nameHash, false, false, start, 0);
+  }
+  bool StreamVoicePreparing(int32_t voice) override {
+    DeviceVoice* v = AudioDevice_GetVoice(voice);
+    return v && v->state != kDeviceVoiceReady;
+  }
+  void StartStreamVoice(int32_t voice) override {
+    if (DeviceVoice* v = AudioDevice_GetVoice(voice)) v->Start();
+  }
   // Streamed sounds of "ASTS": their definitions by name.
   void RegisterSoundStream(const char* name, const char* file, uint32_t offset, bool loop) override {
     StreamDef_FindOrCreate(name, file, offset, loop);

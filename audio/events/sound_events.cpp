@@ -8,6 +8,7 @@
 #include "audio/data/dialogue_tables.h"
 #include "audio/device/audio_device.h"
 #include "audio/device/device_voice.h"
+#include "audio/device/stream_voice.h"
 #include "audio/voices/sound_def.h"
 #include "audio/voices/sound_voice.h"
 #include "foundation/streams/chunk_stream.h"
@@ -140,8 +141,8 @@ void PlayLineVoice(DialoguePlayer* p) {
   if (Positional(t) && !has) return;
   const bool positioned = Positional(t) && has;
   if (storage && storage->streamed)
-    p->voice = AudioService_Get()->AudioDevice_CreateStreamVoice(line->streamId, false, false, 0.0f, t->effectChainId);
-  if (p->voice == -1) p->voice = AudioDevice_CreateVoice(line->streamId, positioned, 0, t->effectChainId);
+    p->voice = AudioDevice_CreateStreamVoice(line->streamId, positioned, false, 0.0f, t->effectChainId);
+  else p->voice = AudioDevice_CreateVoice(line->streamId, positioned, 0, t->effectChainId);
   if (Sound_Trace())
     Console_PrintfNarrow("Sound.Trace: line 0x%08X plays 0x%08X (voice %d)", line->id, line->streamId, p->voice);
   DeviceVoice* v = AudioDevice_GetVoice(p->voice);

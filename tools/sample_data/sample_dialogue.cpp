@@ -51,8 +51,30 @@ std::vector<uint8_t> LineWave(const SampleLine& l) {
 }
 }  // namespace
 
+namespace {
+// "ASTS" version 1: the lines' waves stream from this file; their RIFF data
+// follows the table inside the chunk, at the file offsets the table names.
+void WriteStreams(ChunkBuilder& b) {
+  std::vector<std::vector<uint8_t>> waves;
+  for (const SampleLine& l : kLines) waves.push_back(LineWave(l));
+  auto table = [&](ChunkBuilder& out, uint32_t first) {
+    out.Begin("ASTS", 1).U32(uint32_t(waves.size()));
+    uint32_t at = first;
+    for (size_t i = 0; i < waves.size(); ++i) {
+      out.String(WaveName(kLines[i].name).c_str()).U8(0).U32(uint32_t(waves[i].size())).U32(at);
+      at += uint32_t(waves[i].size());
+    }
+  };
+  ChunkBuilder measure;
+  table(measure, 0);
+  table(b, b.Size() + measure.Size());
+  for (const std::vector<uint8_t>& w : waves) b.Bytes(w.data(), uint32_t(w.size()));
+  b.End();
+}
+}  // namespace
+
 void SampleDialogue_WriteSounds(ChunkBuilder& b) {
-  for (const SampleLine& l : kLines) ResourceChunkWriter_Write(b, 1, 0, 3, 0, WaveName(l.name).c_str(), LineWave(l));
+  WriteStreams(b);
   // "Default": lines without a position, heard at full volume, subtitles
   // shown for their own durations.
   DialogueSettingsWriter type;
@@ -64,9 +86,10 @@ void SampleDialogue_WriteSounds(ChunkBuilder& b) {
   type.words[3] = FloatWord(30.0f);
   type.words[5] = 0x39;
   DialogueSettingsWriter_Write(b, type);
-  DialogueSettingsWriter storage;
+  DialogueSettingsWriter storage;  // streamed, not preloaded
   storage.version = 9;
   storage.name = "Default";
+  storage.first = true;
   DialogueSettingsLegacyWriter_Write(b, storage);
   DialogueEventWriter event;
   event.name = "sample guard dialogue";

@@ -1,5 +1,6 @@
 // The sample level's dialogue: two spoken lines with subtitles (their
-// waves, line type, storage class, lines and the event that lists them),
+// streamed waves, line type, storage class, lines and the event that lists
+// them),
 // the dialogue controller that speaks them and the trigger that starts it.
 #pragma once
 #include <cstdint>
@@ -10,7 +11,7 @@ class ChunkBuilder;
 constexpr uint32_t kSampleDialogueController = 7990;
 constexpr uint32_t kSampleDialogueTimer = 7991;
 
-// Into the game's sound bank: the waves and the dialogue tables.
+// Into the game's sound bank: the streams and the dialogue tables.
 void SampleDialogue_WriteSounds(ChunkBuilder& b);
 // The message script that triggers the controller.
 std::vector<uint8_t> SampleDialogue_TriggerScript();
