@@ -7,6 +7,7 @@
 #include "audio/device/stream_voice.h"
 #include "audio/device/wave_data.h"
 #include "audio/data/dialogue_tables.h"
+#include "audio/events/dialogue_graph.h"
 #include "audio/events/dialogue_service.h"
 #include "audio/events/sound_events.h"
 #include "audio/voices/sound_def.h"
@@ -120,6 +121,7 @@ class DeviceAudioService : public AudioService {
     SoundEvent_StopSpeaker(owner);
   }
   bool IsPlaying(uint32_t owner) override { return Sound_OwnerPlaying(owner) || SoundEvent_SpeakerPlaying(owner); }
+  LogicGraph* DialogueGraph_Construct() override { return ::DialogueGraph_Construct(); }
   // A cutscene's stream voice: made preparing, started once ready.
   int32_t AudioDevice_CreateStreamVoice(uint32_t nameHash, bool, bool, float start, uint32_t) override {
     return ::AudioDevice_CreateStreamVoice(nameHash, false, false, start, 0);
