@@ -133,3 +133,29 @@ void SampleDialogue_WriteLevel(ChunkBuilder& b, uint16_t script) {
   timer.polled.trigger.base.links = {{2, script}};
   TableChunkWriter_Entity(b, 0, kSampleDialogueTimer, 1, EngineClassWriter_TimeTrigger(timer));
 }
+
+std::vector<std::vector<uint8_t>> SampleDialogue_FuzzSeeds() {
+  auto word = [](std::vector<uint8_t>& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+  };
+  // A saved player: version 0, id 1, the first line for nobody, no
+  // position, self-releasing, no reply, priority 100.
+  std::vector<uint8_t> player = {0};
+  for (uint32_t v : {0u, 1u, NameHash_Compute(kLines[0].name), 999u, 0u, 0u, 0u, 0u}) word(player, v);
+  player.push_back(0);
+  player.push_back(1);
+  word(player, 999);
+  word(player, 0);
+  player.push_back(100);
+  // Message 209 of the second line for speaker 999, node 3.
+  std::vector<uint8_t> message = {1, 5};
+  for (uint32_t v : {NameHash_Compute(kLines[1].name), 999u, 100u, 0u, 3u}) word(message, v);
+  // A graph record's head: version 1, an empty speaker map, "Default",
+  // priority 100, the answers 1 and 2.
+  std::vector<uint8_t> graph = {2};
+  for (uint32_t v : {1u, 0u, 0u, NameHash_Compute("Default")}) word(graph, v);
+  graph.push_back(100);
+  word(graph, 1);
+  word(graph, 2);
+  return {player, message, graph};
+}

@@ -17,3 +17,5 @@ void SampleDialogue_WriteSounds(ChunkBuilder& b);
 std::vector<uint8_t> SampleDialogue_TriggerScript();
 // The controller and a one-shot timer that runs `script` 5.5 s in.
 void SampleDialogue_WriteLevel(ChunkBuilder& b, uint16_t script);
+// Seeds of the dialogue state fuzz target.
+std::vector<std::vector<uint8_t>> SampleDialogue_FuzzSeeds();
