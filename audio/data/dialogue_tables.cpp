@@ -4,7 +4,10 @@
 #include <mutex>
 #include <new>
 
+#include "audio/device/wave_data.h"
 #include "foundation/containers/resource_registry.h"
+#include "foundation/tasks/thread.h"
+#include "foundation/tasks/worker_queue.h"
 #include "foundation/text/name_hash.h"
 
 namespace {
@@ -61,6 +64,7 @@ LoaderTablesScope::~LoaderTablesScope() { TablesLock().unlock(); }
 StreamDef::~StreamDef() { delete[] path; }
 DialogueLine::~DialogueLine() { delete[] subtitle; }
 SoundEventDef::~SoundEventDef() {
+  SoundEvent_DropPreload(this);
   delete[] variants;
   delete[] viewLines;
 }
@@ -232,21 +236,94 @@ int32_t SoundEvent_PickNext(SoundEventDef* e, Random* generator) {
   }
 }
 
-// Variants count as ready: waves are resident or streamed when they play.
+namespace {
+// The preloaded wave of a variant, or null.
+WaveData* PreloadWave(const SoundEventDef* e, int32_t index, bool needFile) {
+  if (!e || index < 0 || uint32_t(index) >= e->variantCount) return nullptr;
+  const DialogueLine* line = DialogueLine_Find(e->variants[index].lineId);
+  if (!line) return nullptr;
+  const DialogueStorage* storage = DialogueStorage_Find(line->lineTypeId);
+  if (!storage || !storage->preloaded) return nullptr;
+  WaveData* w = WaveData_Find(line->streamId);
+  return w && (!needFile || w->fileNameHash) ? w : nullptr;
+}
+void LoadJob(void* data, uint32_t) {
+  WaveData* w = static_cast<WaveData*>(data);
+  w->LoadFromFile();
+  w->jobPending.store(false, std::memory_order_release);
+}
+void UnloadJob(void* data, uint32_t) { static_cast<WaveData*>(data)->Unload(); }
+WorkerQueue* Buffers() { return WorkerQueue_Named(kWorkerQueueDynamicAudio); }
+}  // namespace
+
+bool SoundEvent_VariantReady(const SoundEventDef* e, int32_t index) {
+  WaveData* w = PreloadWave(e, index, false);
+  return !w || w->IsReady();
+}
+
+void SoundEvent_AcquireVariant(const SoundEventDef* e, int32_t index) {
+  WaveData* w = PreloadWave(e, index, true);
+  if (!w) return;
+  if (w->userCount == 0) {
+    if (!Semaphore_TryWait(&Buffers()->freeSlots)) return;
+    w->jobPending.store(true, std::memory_order_release);
+    WorkerQueue_Post(Buffers(), &LoadJob, w, 0);
+  }
+  w->userCount++;
+}
+
+void SoundEvent_ReleaseVariant(const SoundEventDef* e, int32_t index) {
+  if (WaveData* w = PreloadWave(e, index, true)) SoundResource_Release(w);
+}
+
+void SoundResource_Release(WaveData* w) {
+  if (!w || w->userCount == 0) return;
+  if (--w->userCount != 0) return;
+  if (w->jobPending.load(std::memory_order_acquire)) {
+    if (Semaphore_TryWait(&Buffers()->freeSlots)) WorkerQueue_Post(Buffers(), &UnloadJob, w, 0);
+    return;
+  }
+  w->Unload();
+}
+
+void SoundResource_WaitIdle(WaveData* w) {
+  float budget = 2.0f;
+  while (w && w->userCount > 0 && w->IsReady()) {
+    Thread_SleepSeconds(0.05f);
+    budget -= 0.05f;
+    if (budget < 0.0f) break;
+  }
+}
+
 int32_t SoundEvent_ChooseVariant(SoundEventDef* e, Random* generator) {
   if (!e || e->variantCount == 0) return -1;
   if (e->mode == 0) return 0;
   int32_t candidate = e->nextIndex;
-  if (candidate < 0 || uint32_t(candidate) >= e->variantCount) candidate = 0;
+  if (candidate >= int32_t(e->variantCount)) candidate = -1;
+  if (candidate < 0 && e->lastIndex < 0) {
+    if (!SoundEvent_VariantReady(e, 0)) return -1;
+    candidate = 0;
+  } else if (candidate < 0) {
+    candidate = 0;
+  }
+  if (!SoundEvent_VariantReady(e, candidate)) {
+    if (!SoundEvent_VariantReady(e, 0)) return -1;
+    candidate = 0;
+  }
   int32_t next = SoundEvent_PickNext(e, generator);
   if (e->variantCount > 1 && next == e->nextIndex) next = int32_t(uint32_t(next + 1) % e->variantCount);
   e->nextIndex = next;
+  SoundEvent_AcquireVariant(e, next);
   e->lastIndex = candidate;
   return candidate;
 }
 
 void SoundEvent_DropPreload(SoundEventDef* e) {
   if (!e) return;
+  if (WaveData* w = PreloadWave(e, e->nextIndex, true)) {
+    SoundResource_Release(w);
+    SoundResource_WaitIdle(w);
+  }
   e->nextIndex = -1;
   e->lastIndex = -1;
   e->lastTriggerTime = 0.0f;

@@ -121,7 +121,19 @@ ResourceRegistry* StreamDefs_Registry();
 // after it (random draws from `generator`, the thread's when null).
 int32_t SoundEvent_ChooseVariant(SoundEventDef* event, Random* generator = nullptr);
 int32_t SoundEvent_PickNext(SoundEventDef* event, Random* generator = nullptr);
-// Forgets the event's play history (sound reset, save restore).
+// Whether a variant can play now: its line is not loaded, not preloaded,
+// has no registered wave, or its wave is ready.
+bool SoundEvent_VariantReady(const SoundEventDef* event, int32_t index);
+// One use more or less of a preloaded variant's wave ("Dynamic audio
+// buffers" loads and unloads it; without a free job slot nothing happens).
+void SoundEvent_AcquireVariant(const SoundEventDef* event, int32_t index);
+void SoundEvent_ReleaseVariant(const SoundEventDef* event, int32_t index);
+class WaveData;
+void SoundResource_Release(WaveData* wave);
+// Waits (at most about 2 s) while the wave is used and ready.
+void SoundResource_WaitIdle(WaveData* wave);
+// Releases the preloaded next variant and forgets the event's play history
+// (sound reset, save restore).
 void SoundEvent_DropPreload(SoundEventDef* event);
 void SoundEvents_DropAllPreloads();
 // The four dialogue tables emptied (sound shutdown).

@@ -271,6 +271,7 @@ DialoguePlayer* NewPlayer(uint32_t* slot) {
 void DestroyInstance(SoundEventInstance* in) {
   if (!in) return;
   if (in->state == kInstancePlaying) {
+    SoundEvent_ReleaseVariant(SoundEvent_Find(in->eventId), in->variant);
     DestroyPlayer(in->player);
     in->player = nullptr;
   }
@@ -371,6 +372,7 @@ void UpdateInstance(SoundEventInstance* in) {
   DestroyPlayer(in->player);
   in->player = nullptr;
   const SoundEventDef* e = SoundEvent_Find(in->eventId);
+  SoundEvent_ReleaseVariant(e, in->variant);
   if (e && e->mode == 0 && in->variant >= 0 && uint32_t(in->variant) < e->variantCount) {
     in->state = kInstanceWaiting;
     in->timer = e->variants[in->variant].pause;

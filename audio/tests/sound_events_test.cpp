@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "audio/data/dialogue_tables.h"
+#include "audio/device/wave_data.h"
 #include "audio/events/dialogue_service.h"
 #include "audio/events/sound_events.h"
 #include "foundation/containers/resource_registry.h"
@@ -14,6 +15,7 @@
 #include "foundation/time/random.h"
 #include "network/base/net_game.h"
 #include "foundation/streams/memory_stream.h"
+#include "foundation/tasks/worker_queue.h"
 #include "network/base/net_message.h"
 
 namespace {
@@ -390,4 +392,45 @@ TEST_F(SoundEventsTest, StreamDefinitionsKeepTheirFirstPathAndOffset) {
   EXPECT_EQ(s->offset, 4096u);
   EXPECT_TRUE(s->loop);
   EXPECT_EQ(ResourceRegistry_OwnerMask(StreamDefs_Registry(), NameHash_Compute("music/theme")), 0x5u);
+}
+
+TEST_F(SoundEventsTest, PreloadsNeedAFreeDynamicBufferSlot) {
+  // Two variants whose lines are preloaded from a sound file.
+  DialogueSettingsFlagsRecord storage;
+  storage.nameHash = DialogueDefaultId();
+  storage.second = true;
+  ASSERT_TRUE(DialogueStorage_AddRecord(storage));
+  SoundEventDef* e = AddEvent("preloaded", 1, 2);
+  bool there = false;
+  WaveData* waves[2];
+  for (uint32_t i = 0; i < 2; ++i) {
+    DialogueLine* line = DialogueLine_Find(e->variants[i].lineId);
+    line->streamId = NameHash_Compute(("preloaded wave " + std::to_string(i)).c_str());
+    waves[i] = WaveData_FindOrCreateHash(line->streamId, &there);
+    ASSERT_NE(waves[i], nullptr);
+    waves[i]->fileNameHash = SoundFileNames_Add("Sounds\\missing.ovx");
+  }
+  WorkerQueue* q = WorkerQueue_Named(kWorkerQueueDynamicAudio);
+  uint32_t taken = 0;
+  while (Semaphore_TryWait(&q->freeSlots)) ++taken;
+  // Not ready (no data): the first trigger has nothing to play.
+  EXPECT_EQ(SoundEvent_ChooseVariant(e), -1);
+  e->lastIndex = 0;  // as if variant 0 had played
+  e->nextIndex = 1;
+  SoundFileNames_Release(waves[1]->fileNameHash);
+  waves[1]->fileNameHash = 0;  // resident: ready
+  EXPECT_EQ(SoundEvent_ChooseVariant(e), 1);
+  EXPECT_EQ(waves[0]->userCount, 0u) << "a full queue preloads nothing";
+  for (uint32_t i = 0; i < taken; ++i) Semaphore_Signal(&q->freeSlots);
+  e->nextIndex = 1;
+  e->lastIndex = 1;
+  SoundEvent_ChooseVariant(e);  // picks 0 next and preloads it
+  EXPECT_EQ(e->nextIndex, 0);
+  EXPECT_EQ(waves[0]->userCount, 1u);
+  WorkerQueue_WaitIdle(q);
+  EXPECT_FALSE(waves[0]->jobPending.load());
+  SoundEvent_DropPreload(e);
+  EXPECT_EQ(waves[0]->userCount, 0u);
+  EXPECT_EQ(e->nextIndex, -1);
+  WaveData_ClearTable();
 }
