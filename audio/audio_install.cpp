@@ -147,6 +147,7 @@ class DeviceAudioService : public AudioService {
   void ReleaseEvent(int32_t* handle) override { SoundEventHandle_Release(handle); }
   void SetEventPosition(int32_t handle, const Vec3& position) override { SoundEvent_SetPosition(handle, position); }
   bool EventAlive(int32_t handle) override { return SoundEvent_IsPlaying(handle); }
+  uint32_t EventHash(int32_t handle) override { return SoundEvent_InstanceEvent(handle); }
   void SetSubtitleHook(void (*hook)(const char16_t*)) override { SoundSubtitle_SetHook(hook); }
   void ReleaseVoice(int32_t* handle) override {
     if (SoundVoice* v = Sound_Voice(*handle)) {

@@ -522,6 +522,11 @@ void SoundEvent_SetPosition(int32_t id, const Vec3& position) {
   }
 }
 
+uint32_t SoundEvent_InstanceEvent(int32_t id) {
+  const int32_t slot = InstanceSlotOf(id);
+  return slot >= 0 ? S().instances[slot]->eventId : 0;
+}
+
 bool SoundEvent_SpeakerPlaying(uint32_t guid) {
   for (SoundEventInstance* in : S().instances)
     if (in && in->state != kInstanceDone && in->player && in->player->speaker == guid && PlayerActive(in->player))

@@ -85,6 +85,8 @@ void SoundEventHandle_Stop(int32_t* handle);
 void SoundEventHandle_Release(int32_t* handle);
 bool SoundEvent_IsPlaying(int32_t id);
 void SoundEvent_SetPosition(int32_t id, const Vec3& position);
+// The event an instance id plays (0 for none).
+uint32_t SoundEvent_InstanceEvent(int32_t id);
 // A running instance or active player speaking for the GUID.
 bool SoundEvent_SpeakerPlaying(uint32_t guid);
 void SoundEvent_StopSpeaker(uint32_t guid);

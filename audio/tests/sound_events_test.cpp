@@ -187,6 +187,8 @@ TEST_F(SoundEventsTest, SlotsRunOutAndTheLineIsAnsweredCode3) {
   }
   EXPECT_EQ(handles[0], 50);
   EXPECT_EQ(handles[3], 53);
+  EXPECT_EQ(SoundEvent_InstanceEvent(53), e->hash);
+  EXPECT_EQ(SoundEvent_InstanceEvent(54), 0u);
   EXPECT_EQ(handles[4], -1) << "a fifth event has no slot";
   const DialogueLine* line = DialogueLine_Find(AddLine("spoken"));
   for (uint32_t i = 0; i < 7; ++i) Dialogue_PlayLine(line, line->id, 8000 + i, 9000 + i, i, 100, 0);
