@@ -4,7 +4,12 @@
 #include "app/settings/display_settings.h"
 #include "audio/core/sound_system.h"
 #include "audio/device/audio_device.h"
+#include "audio/device/stream_voice.h"
 #include "audio/device/wave_data.h"
+#include "audio/data/dialogue_tables.h"
+#include "audio/events/dialogue_graph.h"
+#include "audio/events/dialogue_service.h"
+#include "audio/events/sound_events.h"
 #include "audio/voices/sound_def.h"
 #include "audio/voices/sound_voice.h"
 #include "foundation/tasks/stage_list.h"
@@ -119,8 +124,39 @@ class DeviceAudioService : public AudioService {
   void SetVoiceVolume(int32_t voice, float volume, bool muted) override {
     Sound_SetVoiceVolume(voice, muted ? 0.0f : volume);
   }
-  void StopOwner(uint32_t owner) override { Sound_StopOwner(owner); }
-  bool IsPlaying(uint32_t owner) override { return Sound_OwnerPlaying(owner); }
+  void StopOwner(uint32_t owner) override {
+    Sound_StopOwner(owner);
+    SoundEvent_StopSpeaker(owner);
+  }
+  bool IsPlaying(uint32_t owner) override { return Sound_OwnerPlaying(owner) || SoundEvent_SpeakerPlaying(owner); }
+  LogicGraph* DialogueGraph_Construct() override { return ::DialogueGraph_Construct(); }
+  // A cutscene's stream voice: made preparing, started once ready.
+  int32_t AudioDevice_CreateStreamVoice(uint32_t nameHash, bool, bool, float start, uint32_t) override {
+    return ::AudioDevice_CreateStreamVoice(nameHash, false, false, start, 0);
+  }
+  bool StreamVoicePreparing(int32_t voice) override {
+    DeviceVoice* v = AudioDevice_GetVoice(voice);
+    return v && v->state != kDeviceVoiceReady;
+  }
+  void StartStreamVoice(int32_t voice) override {
+    if (DeviceVoice* v = AudioDevice_GetVoice(voice)) v->Start();
+  }
+  // Streamed sounds of "ASTS": their definitions by name.
+  void RegisterSoundStream(const char* name, const char* file, uint32_t offset, bool loop) override {
+    StreamDef_FindOrCreate(name, file, offset, loop);
+  }
+  // Sound events: the owner speaks the event's lines.
+  const SoundEvent* FindEvent(uint32_t hash) override { return SoundEvent_Find(hash); }
+  void TriggerEvent(const SoundEvent* event, uint32_t owner, const Vec3* position, int32_t* handle) override {
+    SoundEventDef* e = event ? SoundEvent_Find(event->hash) : nullptr;
+    SoundEvent_Trigger(static_cast<const SoundEvent*>(e) == event ? e : nullptr, 0, owner, position, handle);
+  }
+  void StopEvent(int32_t handle) override { SoundEventHandle_Stop(&handle); }
+  void ReleaseEvent(int32_t* handle) override { SoundEventHandle_Release(handle); }
+  void SetEventPosition(int32_t handle, const Vec3& position) override { SoundEvent_SetPosition(handle, position); }
+  bool EventAlive(int32_t handle) override { return SoundEvent_IsPlaying(handle); }
+  uint32_t EventHash(int32_t handle) override { return SoundEvent_InstanceEvent(handle); }
+  void SetSubtitleHook(void (*hook)(const char16_t*)) override { SoundSubtitle_SetHook(hook); }
   void ReleaseVoice(int32_t* handle) override {
     if (SoundVoice* v = Sound_Voice(*handle)) {
       if (!v->playing) {
@@ -194,6 +230,20 @@ SoundDisplayServices g_display;
 
 void SoundUpdateStage() { Sound_Update(kSoundUpdateAll); }
 
+// The voices' frame steps with the sound events' before them.
+void SoundInitSteps() {
+  SoundEvents_FrameInit();
+  Sound_InitVoices();
+}
+void SoundResetSteps() {
+  SoundEvents_FrameReset();
+  Sound_ResetVoices();
+}
+void SoundShutdownSteps() {
+  SoundEvents_FrameShutdown();
+  Sound_ShutdownVoices();
+}
+
 // The frame stages exist once the engine has started: the audio stage is
 // bound with the start-up.
 void SoundInitStep() {
@@ -212,10 +262,12 @@ void Audio_Install() {
   ChunkDispatcher_Install(ChunkTag("SDGS"), &g_groupLimitChunk);
   ChunkDispatcher_Install(ChunkTag("SDMA"), &g_aliasChunk);
   SoundFrameHooks* hooks = Sound_Hooks();
-  hooks->init = &Sound_InitVoices;
+  hooks->init = &SoundInitSteps;
   hooks->voices = &Sound_UpdateVoices;
-  hooks->reset = &Sound_ResetVoices;
-  hooks->shutdown = &Sound_ShutdownVoices;
+  hooks->events = &SoundEvents_FrameUpdate;
+  hooks->reset = &SoundResetSteps;
+  hooks->shutdown = &SoundShutdownSteps;
+  SoundEvents_InstallService();
   Engine_AddStep(kEnginePhaseInitSecond, 0, "Sound_Init", &SoundInitStep);
   Engine_AddStep(kEnginePhaseUnloadLevel, 0, "Sound_Reset", &Sound_Reset);
   Engine_AddStep(kEnginePhaseShutdown, 0, "Sound_Shutdown", &Sound_Shutdown);

@@ -7,6 +7,7 @@
 #include "app/console.h"
 #include "app/crash/crash_report.h"
 #include "audio/device/device_pool.h"
+#include "audio/device/stream_voice.h"
 #include "audio/device/wave_data.h"
 #include "foundation/memory/heap.h"
 
@@ -316,6 +317,7 @@ bool AudioDevice_Init() {
 
 void AudioDevice_Update() {
   if (!g_device.engine || g_device.lost.load()) return;
+  StreamVoices_Update();
   g_voices.ForEach([](int32_t handle, DeviceVoice* v) {
     if (v->state == kDeviceVoiceReady) v->Update(false);
     if (v->HasPendingRelease() && !v->IsPending() && !v->IsFadingOut()) {
@@ -359,7 +361,10 @@ void AudioDevice_StopAll() {
 }
 
 void AudioDevice_Shutdown() {
-  g_voices.ForEach([](int32_t, DeviceVoice* v) { v->streamSlot = -1; });
+  g_voices.ForEach([](int32_t, DeviceVoice* v) {
+    StreamSlot_Stop(v->streamSlot);
+    v->streamSlot = -1;
+  });
   g_voices.FreeAll();
   WaveData_ClearTable();
   ReleaseGraph();
@@ -439,6 +444,7 @@ void AudioDevice_ReleaseVoice(int32_t handle) {
   DeviceVoice* v = AudioDevice_GetVoice(handle);
   if (!v) return;
   // Streamed voices detach their slot here, under the slot's lock.
+  StreamSlot_Stop(v->streamSlot);
   v->streamSlot = -1;
   if (g_device.engine) {
     if (v->sourceVoice) g_device.engine->DestroyVoice(v->sourceVoice);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "audio/device/audio_device.h"
+#include "audio/device/stream_voice.h"
 #include "audio/device/wave_data.h"
 #include "audio/effects/bus_dynamics.h"
 
@@ -13,7 +14,7 @@ void DeviceVoiceCallback::OnBufferStart(void* context) {
 }
 
 void DeviceVoiceCallback::OnBufferEnd(void* context) {
-  // Streamed voices queue their next refill here once streams exist.
+  if (owner && owner->streamSlot != -1) StreamVoice_BufferEnd(owner->streamSlot);
   if (owner && owner->bufferEndHook) owner->bufferEndHook(context);
 }
 
@@ -142,13 +143,16 @@ bool DeviceVoice::IsPlaying() {
   if (!sourceVoice) return false;
   PlatAudioVoiceState s;
   sourceVoice->GetState(&s);
-  // Streamed voices ask their slot whether its end was reached.
+  // Streamed voices play until their slot's end was reached.
+  if (streamSlot != -1) return (flags & kDeviceVoicePlaying) && (s.buffersQueued > 0 || !StreamVoice_Ended(streamSlot));
   return (flags & kDeviceVoicePlaying) && s.buffersQueued > 0;
 }
 
 float DeviceVoice::Position() {
-  // Positions are the streams' (their slots hold the sample rate).
-  return 0.0f;
+  if (streamSlot == -1 || !sourceVoice) return 0.0f;
+  PlatAudioVoiceState s;
+  sourceVoice->GetState(&s);
+  return StreamVoice_Position(streamSlot, playedSampleOffset, s.samplesPlayed);
 }
 
 bool DeviceVoice::RouteToBuses(const int32_t* handles, uint32_t count) {
@@ -225,8 +229,9 @@ void DeviceVoice::UpdateFilter() {
   v->SetFilter(f);
 }
 
-void DeviceVoice::SetStartPosition(float) {
-  // Streamed voices: played-sample offset = (int)(stream rate x seconds).
+void DeviceVoice::SetStartPosition(float seconds) {
+  const StreamSlot* s = StreamSlot_Get(streamSlot);
+  if (s) playedSampleOffset = int64_t(float(s->format.rate) * seconds);
 }
 
 bool DeviceVoice::SetDefaultOutputs() {

@@ -8,6 +8,7 @@
 //   if (!there) WaveData_Load(wave, stream, assetBytes, assetFlags);
 //   ... AudioDevice_CreateVoice(NameHash_Compute("sounds/shot.wav"), ...)
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "platform/audio.h"
@@ -32,7 +33,7 @@ class WaveData {
   // read from (0: read with its asset), its users and a job in flight.
   uint32_t fileNameHash = 0;
   uint32_t userCount = 0;
-  bool jobPending = false;
+  std::atomic<bool> jobPending{false};  // cleared by the worker
   // Own fields.
   uint32_t byteOffset = 0;
   PlatAudioBuffer buffer;

@@ -26,6 +26,7 @@ void QueueThread(void* arg) {
     if (e.callback) {
       Semaphore_Signal(&q->freeSlots);
       e.callback(e.data, e.value);
+      q->unfinished.fetch_sub(1, std::memory_order_acq_rel);
     }
   }
   Semaphore_Signal(&q->exit);
@@ -82,6 +83,7 @@ bool WorkerQueue_Post(WorkerQueue* q, WorkerQueueCallback callback, void* data, 
   // The entry is written under the lock that claims its index, so the queue
   // thread can never see a claimed slot before it is filled (it would skip
   // it and lose the entry).
+  q->unfinished.fetch_add(1, std::memory_order_acq_rel);
   RecursiveLock_Lock(&q->postLock);
   uint32_t index = q->writeIndex;
   q->writeIndex = (index + 1) % q->capacity;
@@ -89,6 +91,11 @@ bool WorkerQueue_Post(WorkerQueue* q, WorkerQueueCallback callback, void* data, 
   RecursiveLock_Unlock(&q->postLock);
   Semaphore_Signal(&q->items);
   return true;
+}
+
+void WorkerQueue_WaitIdle(WorkerQueue* q) {
+  if (!q->started) return;
+  while (q->unfinished.load(std::memory_order_acquire) != 0) Thread_SleepSeconds(0.0005f);
 }
 
 bool WorkerQueue_PostWait(WorkerQueue* q, WorkerQueueCallback callback, void* data, uint32_t value) {

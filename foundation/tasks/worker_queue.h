@@ -33,6 +33,7 @@ struct WorkerQueue {
   RecursiveLock postLock;
   RecursiveLock popLock;
   std::atomic<uint8_t> stop{0};
+  std::atomic<uint32_t> unfinished{0};  // posted entries not yet run to their end
   bool started = false;
 };
 
@@ -44,6 +45,8 @@ bool WorkerQueue_Construct(WorkerQueue* queue, uint32_t capacity, const char* na
 bool WorkerQueue_Post(WorkerQueue* queue, WorkerQueueCallback callback, void* data, uint32_t value);
 // Waits for a free slot, then posts.
 bool WorkerQueue_PostWait(WorkerQueue* queue, WorkerQueueCallback callback, void* data, uint32_t value);
+// Waits until every entry posted so far has run (repeatable runs and tests).
+void WorkerQueue_WaitIdle(WorkerQueue* queue);
 // Stops the thread (entries not yet started are dropped) and frees the ring.
 void WorkerQueue_Destroy(WorkerQueue* queue);
 

@@ -15,6 +15,7 @@
 #include "foundation/time/random.h"
 
 class ChunkReader;
+using ChunkWriter = ChunkReader;
 class LogicGraph;
 struct RayHit;
 
@@ -469,6 +470,20 @@ class DialogueService {
   // took it (the null default), so the asker is answered at once.
   virtual bool DialoguePlayer_Play(const DialoguePlayRequest& /*request*/) { return false; }
   virtual void DialoguePlayer_Stop(uint32_t /*lineId*/) {}
+  // ---- the sound events' system messages 74, 75, 80, 209 and 210 (the
+  // payload as sent, `target` the message's target id); the default drops
+  // them.
+  virtual void SoundEvent_HandleMessage(uint32_t /*type*/, const uint8_t* /*payload*/, uint32_t /*size*/,
+                                        uint32_t /*target*/) {}
+  // ---- "DLIG": the saved slots of the dialogue players (instance false, 6
+  // slots) and sound-event instances (4 slots): whether one is saved, its
+  // record, freeing it, and a new one read into the empty slot (false:
+  // refused); stopping them all before a restore.
+  virtual bool SavedSlotActive(bool /*instance*/, uint32_t /*slot*/) { return false; }
+  virtual void WriteSavedSlot(bool /*instance*/, uint32_t /*slot*/, ChunkWriter* /*writer*/) {}
+  virtual void ReleaseSavedSlot(bool /*instance*/, uint32_t /*slot*/) {}
+  virtual bool RestoreSavedSlot(bool /*instance*/, uint32_t /*slot*/, ChunkReader* /*reader*/) { return false; }
+  virtual void StopAllDialogue() {}
 };
 
 void DialogueService_Install(DialogueService* service);

@@ -186,7 +186,7 @@ bool DialogueSettingsLegacyChunk_Load(const ChunkHeader& header, ChunkReader* r)
     if (DialogueFlag(r)) bits |= 1u;
     if (DialogueFlag(r)) bits |= 2u;
     if (v >= 1 && DialogueFlag(r)) bits |= 4u;
-    s.p->words[5] = bits;
+    s.p->words[5] = bits | 0x38u;  // the other flag bits keep their default
     if (v >= 3) s.p->words[6] = ChunkBody_U32(r);
     ChunkBody_Skip(r, 4);
     if (v >= 2) f.p->first = DialogueFlag(r);

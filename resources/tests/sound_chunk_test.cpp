@@ -420,7 +420,8 @@ TEST_F(SoundChunkTest, DialogueSettingsOldAndNew) {
     const DialogueSettingsRecord* r = dialogue.settings[hash].get();
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->words[4], 14u);
-    EXPECT_EQ(r->words[5], v == 7 ? 15u : (v >= 1 ? 5u : 1u));
+    // Versions 0 to 6 store flag bits 0-2; the others keep the default 0x38.
+    EXPECT_EQ(r->words[5], v == 7 ? 15u : (v >= 1 ? 0x3Du : 0x39u));
     EXPECT_EQ(r->words[6], v >= 3 ? 16u : 0u);
     EXPECT_EQ(r->words[7], v >= 5 ? 17u : 0u);
   }

@@ -53,6 +53,7 @@
 #include "tools/level_data_writer.h"
 #include "tools/bt_tree_writer.h"
 #include "tools/sample_data/sample_soldiers.h"
+#include "tools/sample_data/sample_dialogue.h"
 #include "tools/sample_data/sample_sounds.h"
 #include "tools/nav_records_writer.h"
 #include "tools/ai_brain_writer.h"
@@ -906,7 +907,8 @@ void SampleLevelLogic(ChunkBuilder& b) {
   const std::vector<uint8_t> eighth = SampleFlow_CountScript();
   const std::vector<std::vector<uint8_t>> endScripts = SampleFlow_EndScripts();
   const std::vector<uint8_t> patrol = SampleVehiclesPlay_PatrolScript();  // after the end scripts
-  b.Begin("SMSG", 9, 0, {uint32_t(8 + endScripts.size() + 1)})
+  const std::vector<uint8_t> dialogue = SampleDialogue_TriggerScript();
+  b.Begin("SMSG", 9, 0, {uint32_t(8 + endScripts.size() + 2)})
       .Bytes(first.data(), uint32_t(first.size()))
       .Bytes(second.data(), uint32_t(second.size()))
       .Bytes(third.data(), uint32_t(third.size()))
@@ -917,7 +919,9 @@ void SampleLevelLogic(ChunkBuilder& b) {
       .Bytes(eighth.data(), uint32_t(eighth.size()));
   for (const std::vector<uint8_t>& script : endScripts) b.Bytes(script.data(), uint32_t(script.size()));
   b.Bytes(patrol.data(), uint32_t(patrol.size()));
+  b.Bytes(dialogue.data(), uint32_t(dialogue.size()));  // the guard's dialogue, after the patrol's
   b.End();
+  SampleDialogue_WriteLevel(b, uint16_t(8 + endScripts.size() + 1));
   // A one-shot timer that runs script 4 once, 1 s into the level.
   EngineClassWriterTimeTrigger crateHit;
   crateHit.duration = crateHit.remaining = 1.0f;
@@ -1792,6 +1796,7 @@ const std::vector<SeedRow>& SeedTable() {
     {"fuzz_container_lzm_fuzz", []() -> std::vector<Bytes> { return ContainerWriter_FuzzSeeds(kCodecLzma); }},
     {"fuzz_chunk_walk_fuzz", []() -> std::vector<Bytes> { return {SharedFile()}; }},
     {"fuzz_saved_state_fuzz", []() -> std::vector<Bytes> { return SavedStateWriter_FuzzSeeds(); }},
+    {"fuzz_dialogue_state_fuzz", []() -> std::vector<Bytes> { return SampleDialogue_FuzzSeeds(); }},
     {"fuzz_face_chunks_fuzz", []() -> std::vector<Bytes> { return FaceWriter_FuzzSeeds(); }},
     {"fuzz_cutscene_chunks_fuzz", []() -> std::vector<Bytes> { return CutsceneWriter_FuzzSeeds(); }},
     {"fuzz_entity_fuzz", []() -> std::vector<Bytes> { return EntityBaseWriter_FuzzSeeds(); }},

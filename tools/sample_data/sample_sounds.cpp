@@ -5,6 +5,7 @@
 
 #include "foundation/text/name_hash.h"
 #include "tools/chunk_builder.h"
+#include "tools/sample_data/sample_dialogue.h"
 #include "tools/level_chunk_writer.h"
 #include "tools/sound_chunk_writer.h"
 #include "tools/wav_writer.h"
@@ -103,6 +104,8 @@ std::vector<uint8_t> SampleSounds_GameSoundFile() {
   WriteOneShot(b, shot, "gunshot", kSampleGunshotSound, 10.0f, 120.0f, 0.05f);
   // The dropped crate's landing (its contact effect names "crate thud").
   WriteOneShot(b, thud, "crate thud sample", "crate thud", 4.0f, 40.0f, 0.0f);
+  // The guard's two lines.
+  SampleDialogue_WriteSounds(b);
   b.EndMarker();
   return b.Take();
 }

@@ -186,11 +186,16 @@ bool GameSystemMessage_Handle(NetMessage* m) {
       // A player teleport: the teleporters live on the host.
       if (!SysMsgFromHost(m)) return SysMsgDrop(m, "not from the host");
       break;
+    case 74:
+    case 75:
+    case 80:
     case 107:
     case 134:
     case 192:
     case 202:
     case 203:
+    case 209:
+    case 210:
     case 212:
       // Music, background sound, dialogue lines and movies: sent by the
       // level's entities, which live on the host.
@@ -330,6 +335,18 @@ bool GameSystemMessage_Handle(NetMessage* m) {
       if (size < 8) return SysMsgDrop(m, "too short");
       DialogueService_Get()->DialoguePlayer_Stop(SysMsgReadU32(payload));
       return true;
+    case 74:
+    case 75:
+    case 80:
+    case 209:
+    case 210: {
+      // Lines by id (74 unspoken, 75 said by the target), the subtitle's
+      // cancel, and a dialogue graph's line and its stop.
+      const uint32_t least = m->type == 80 ? 0u : (m->type == 209 ? 20u : 4u);
+      if (size < least) return SysMsgDrop(m, "too short");
+      DialogueService_Get()->SoundEvent_HandleMessage(m->type, payload, size, m->target);
+      return true;
+    }
     case 212:
       return SysMsgPlayFullScreenMovie(m, payload, size);
     default:

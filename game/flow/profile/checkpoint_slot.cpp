@@ -19,6 +19,7 @@
 #include "game/flow/services/mp_service.h"
 #include "resources/saves/saved_state.h"
 #include "resources/saves/saved_state_services.h"
+#include "resources/services/audio_service.h"
 
 namespace {
 
@@ -63,16 +64,39 @@ class CheckpointSavedState : public SavedStateServices {
   bool ReadDelayedMessage(uint32_t index, ChunkReader* reader) override {
     return next->ReadDelayedMessage(index, reader);
   }
-  bool DialogueLineActive(uint32_t slot) override { return next->DialogueLineActive(slot); }
-  bool DialogueActive(uint32_t slot) override { return next->DialogueActive(slot); }
-  void WriteDialogueLine(uint32_t slot, ChunkWriter* writer) override { next->WriteDialogueLine(slot, writer); }
-  void WriteDialogue(uint32_t slot, ChunkWriter* writer) override { next->WriteDialogue(slot, writer); }
-  void ReleaseDialogueLine(uint32_t slot) override { next->ReleaseDialogueLine(slot); }
-  void ReleaseDialogue(uint32_t slot) override { next->ReleaseDialogue(slot); }
-  bool RestoreDialogueLine(uint32_t slot, ChunkReader* reader) override {
-    return next->RestoreDialogueLine(slot, reader);
+  // The dialogue's slots are the audio's when it is there.
+  static DialogueService* Dialogue() {
+    DialogueService* d = DialogueService_Get();
+    return d->Present() ? d : nullptr;
   }
-  bool RestoreDialogue(uint32_t slot, ChunkReader* reader) override { return next->RestoreDialogue(slot, reader); }
+  bool DialogueLineActive(uint32_t slot) override {
+    return Dialogue() ? Dialogue()->SavedSlotActive(false, slot) : next->DialogueLineActive(slot);
+  }
+  bool DialogueActive(uint32_t slot) override {
+    return Dialogue() ? Dialogue()->SavedSlotActive(true, slot) : next->DialogueActive(slot);
+  }
+  void WriteDialogueLine(uint32_t slot, ChunkWriter* writer) override {
+    if (Dialogue()) Dialogue()->WriteSavedSlot(false, slot, writer);
+    else next->WriteDialogueLine(slot, writer);
+  }
+  void WriteDialogue(uint32_t slot, ChunkWriter* writer) override {
+    if (Dialogue()) Dialogue()->WriteSavedSlot(true, slot, writer);
+    else next->WriteDialogue(slot, writer);
+  }
+  void ReleaseDialogueLine(uint32_t slot) override {
+    if (Dialogue()) Dialogue()->ReleaseSavedSlot(false, slot);
+    else next->ReleaseDialogueLine(slot);
+  }
+  void ReleaseDialogue(uint32_t slot) override {
+    if (Dialogue()) Dialogue()->ReleaseSavedSlot(true, slot);
+    else next->ReleaseDialogue(slot);
+  }
+  bool RestoreDialogueLine(uint32_t slot, ChunkReader* reader) override {
+    return Dialogue() ? Dialogue()->RestoreSavedSlot(false, slot, reader) : next->RestoreDialogueLine(slot, reader);
+  }
+  bool RestoreDialogue(uint32_t slot, ChunkReader* reader) override {
+    return Dialogue() ? Dialogue()->RestoreSavedSlot(true, slot, reader) : next->RestoreDialogue(slot, reader);
+  }
   void WriteMusicState(ChunkWriter* writer) override { next->WriteMusicState(writer); }
   void ReadMusicState(ChunkReader* reader) override { next->ReadMusicState(reader); }
   uint32_t SoundMixStackEntry(uint32_t index) override { return next->SoundMixStackEntry(index); }
@@ -93,8 +117,14 @@ class CheckpointSavedState : public SavedStateServices {
   void ResetInstancedSceneryAnims() override { next->ResetInstancedSceneryAnims(); }
   void ResetEffects() override { next->ResetEffects(); }
   void ResetRenderModelQueues() override { next->ResetRenderModelQueues(); }
-  void StopAllDialogue() override { next->StopAllDialogue(); }
-  void StopAllSoundEvents() override { next->StopAllSoundEvents(); }
+  void StopAllDialogue() override {
+    if (Dialogue()) Dialogue()->StopAllDialogue();
+    else next->StopAllDialogue();
+  }
+  void StopAllSoundEvents() override {
+    if (Dialogue()) Dialogue()->StopAllDialogue();
+    else next->StopAllSoundEvents();
+  }
   void StopAllMusic() override { next->StopAllMusic(); }
   void ClearScreenEffectMixes() override { next->ClearScreenEffectMixes(); }
   void ResetWorldStateModule() override { next->ResetWorldStateModule(); }

@@ -301,6 +301,9 @@ class SysMsgPresentation : public MusicService, public AudioService, public Dial
     return takesLines;
   }
   void DialoguePlayer_Stop(uint32_t id) override { calls.push_back("stop " + std::to_string(id)); }
+  void SoundEvent_HandleMessage(uint32_t type, const uint8_t*, uint32_t size, uint32_t target) override {
+    calls.push_back("event " + std::to_string(type) + " " + std::to_string(size) + " for " + std::to_string(target));
+  }
   void FullScreenMovie_Play(const char* name, uint8_t scaling, float skip, bool loop, uint32_t, uint32_t) override {
     calls.push_back(std::string("movie ") + name + " " + std::to_string(scaling) + " " + std::to_string(int(skip)) +
                     (loop ? " loop" : ""));
@@ -361,6 +364,26 @@ TEST_F(PresentationMessageTest, EachMessageReachesItsReceiverWholeAndFromTheHost
   EXPECT_EQ(receivers.calls, (std::vector<std::string>{"state 41 drop", "graph 42", "background 43 1 1",
                                                         "line 44 by 6001 for 7300 at 90", "stop 44"}));
   EXPECT_EQ(DelayedQueue_Global()->activeCount, 0) << "a player took the line";
+}
+
+TEST_F(PresentationMessageTest, SoundEventMessagesComeWholeFromTheHost) {
+  const uint8_t words[20] = {1, 2, 3, 4};
+  const struct {
+    uint16_t type;
+    uint32_t size;
+  } rows[] = {{74, 4}, {75, 4}, {209, 20}, {210, 4}};
+  for (const auto& r : rows) {
+    EXPECT_FALSE(Handle(r.type, words, r.size, 3)) << r.type << " from a client";
+    EXPECT_FALSE(Handle(r.type, words, r.size - 1)) << r.type << " cut";
+    NetMessage m = Message(r.type, words, r.size);
+    m.target = 7302;
+    EXPECT_TRUE(GameSystemMessage_Handle(&m)) << r.type;
+  }
+  EXPECT_FALSE(Handle(80, nullptr, 0, 3)) << "80 from a client";
+  EXPECT_TRUE(Handle(80, nullptr, 0));
+  EXPECT_EQ(receivers.calls, (std::vector<std::string>{"event 74 4 for 7302", "event 75 4 for 7302",
+                                                        "event 209 20 for 7302", "event 210 4 for 7302",
+                                                        "event 80 0 for 0"}));
 }
 
 TEST_F(PresentationMessageTest, ALineNoPlayerTakesIsAnsweredOnTheNextTick) {

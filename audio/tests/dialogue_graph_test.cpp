@@ -1,0 +1,132 @@
+// Dialogue graphs' line nodes: what they send, the answers they take and
+// the graph's answers to refusals and interruptions.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "audio/data/dialogue_tables.h"
+#include "audio/events/dialogue_graph.h"
+#include "foundation/text/name_hash.h"
+#include "network/base/net_game.h"
+#include "network/base/net_message.h"
+
+namespace {
+struct Sent {
+  uint32_t type;
+  std::vector<uint32_t> words;
+  uint32_t destination;
+};
+std::vector<Sent> g_sent;
+
+bool Capture(NetMessage* m) {
+  Sent s{m->type, std::vector<uint32_t>(m->payloadLength / 4), m->destination};
+  if (m->payloadLength) std::memcpy(s.words.data(), m->payload, s.words.size() * 4);
+  g_sent.push_back(s);
+  return true;
+}
+
+class DialogueGraphTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_sent.clear();
+    ASSERT_TRUE(NetGame_Begin(&Capture));
+    DialogueLineRecord r;
+    r.nameHash = NameHash_Compute("graph line");
+    r.word1 = 4;  // speaker id
+    r.soundId = DialogueDefaultId();
+    ASSERT_TRUE(DialogueLine_AddRecord(r));
+    graph = static_cast<DialogueLogicGraph*>(DialogueGraph_Construct());
+    ASSERT_NE(graph, nullptr);
+    graph->speakers = new SpeakerMap;
+    graph->speakers->pairs = new SpeakerPair[1]{{4, 6600}};
+    graph->speakers->count = 1;
+    graph->priority = 70;
+    node = new DialogueLineNode;
+    node->id = 5;
+    node->lineId = r.nameHash;
+    LogicNode_AddOutput(node, kLogicNodeEndId);
+    graph->AddNode(node);
+    LogicNode* start = graph->FindNode(kLogicNodeStartId);
+    start->outputCount = 0;
+    LogicNode_AddOutput(start, 5);
+  }
+  void TearDown() override {
+    delete graph;
+    DialogueTables_Clear();
+    NetGame_End();
+  }
+  bool Answer(int32_t nodeId, int32_t code, uint32_t sender = kNetMachineLocal) {
+    int32_t words[2] = {nodeId, code};
+    NetMessage m{};
+    m.type = kDialogueReplyMessage;
+    m.payload = words;
+    m.payloadLength = 8;
+    m.sender = sender;
+    return graph->HandleMessage(&m);
+  }
+  // Starts the graph and runs it into the line node.
+  void Begin() {
+    LogicGraph_Start(graph);
+    for (int i = 0; i < 3 && node->state != kLogicNodeRunning; ++i) LogicGraph_Update(graph, nullptr);
+  }
+  size_t Plays() const {
+    size_t n = 0;
+    for (const Sent& s : g_sent) n += s.type == kDialogueGraphPlayMessage ? 1 : 0;
+    return n;
+  }
+  DialogueLogicGraph* graph = nullptr;
+  DialogueLineNode* node = nullptr;
+};
+
+TEST_F(DialogueGraphTest, ALineNodeSendsItsLineToEveryMachineAndTakesOnlyItsOwnAnswer) {
+  Begin();
+  ASSERT_EQ(g_sent.size(), 1u);
+  EXPECT_EQ(g_sent[0].type, kDialogueGraphPlayMessage);
+  EXPECT_EQ(g_sent[0].destination, uint32_t(kNetDestEveryone));
+  EXPECT_EQ(g_sent[0].words, (std::vector<uint32_t>{node->lineId, 6600, 70, DialogueDefaultId(), 5}));
+  EXPECT_FALSE(Answer(6, kDialogueEnded)) << "another node's answer";
+  EXPECT_TRUE(Answer(5, kDialogueEnded, 3));
+  EXPECT_FALSE(node->finished) << "a peer's answer moves nothing here";
+  EXPECT_TRUE(Answer(5, kDialogueEnded));
+  LogicGraph_Update(graph, nullptr);
+  EXPECT_EQ(node->state, kLogicNodeIdle);
+  EXPECT_EQ(g_sent.size(), 1u) << "a finished line sends no stop";
+}
+
+TEST_F(DialogueGraphTest, RefusalsRetryEveryTenthOfASecondAndInterruptionsFinish) {
+  Begin();
+  EXPECT_TRUE(Answer(5, kDialogueRefused));
+  LogicGraph_Update(graph, nullptr);
+  EXPECT_EQ(Plays(), 1u) << "no retry before 0.1 s";
+  node->lastSendTime -= 0.2f;
+  LogicGraph_Update(graph, nullptr);
+  EXPECT_EQ(Plays(), 2u);
+  EXPECT_TRUE(node->retryOnRefusal);
+  EXPECT_TRUE(Answer(5, kDialogueRefused));
+  EXPECT_TRUE(node->retryPending);
+  EXPECT_TRUE(Answer(5, kDialogueInterrupted));
+  EXPECT_TRUE(node->finished) << "an interrupted line counts as ended";
+}
+
+TEST_F(DialogueGraphTest, RefusalAnswerZeroRestartsAndStopsSendTheStop) {
+  graph->refusalAnswer = kDialogueAnswerRestart;
+  Begin();
+  EXPECT_TRUE(Answer(5, kDialogueRefused));
+  for (int i = 0; i < 3 && node->state != kLogicNodeRunning; ++i) LogicGraph_Update(graph, nullptr);
+  EXPECT_EQ(Plays(), 2u) << "the graph started over from its entry";
+  EXPECT_EQ(node->state, kLogicNodeRunning);
+  LogicGraph_JumpToEnd(graph);
+  ASSERT_FALSE(g_sent.empty());
+  EXPECT_EQ(g_sent.back().type, kDialogueGraphStopMessage);
+  EXPECT_EQ(g_sent.back().words, (std::vector<uint32_t>{node->lineId}));
+}
+
+TEST_F(DialogueGraphTest, ALineNotLoadedEndsTheNodeAtOnce) {
+  node->lineId = NameHash_Compute("missing line");
+  LogicGraph_Start(graph);
+  for (int i = 0; i < 3; ++i) LogicGraph_Update(graph, nullptr);
+  EXPECT_EQ(Plays(), 0u);
+  EXPECT_EQ(node->state, kLogicNodeIdle);
+}
+}  // namespace
