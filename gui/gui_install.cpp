@@ -235,6 +235,16 @@ class RealGuiService final : public GuiService {
                             uint32_t mixSnapshot) override {
     Fmv_PlayFullscreen(name, skip, scaling, loop, playerOption, mixSnapshot);
   }
+  // The start-up's intro movie: started here, stepped once a start-up frame
+  // while it plays, drawn with the console over it.
+  void FMV_Play(const char* name, uint32_t language, float value, uint32_t flags) override {
+    Fmv_StartFullscreenChecked(name, language, value, flags, false, 0, 0);
+  }
+  bool Movie_IsPlaying() override { return Fmv_FullscreenPlayer() && Fmv_FullscreenStep(nullptr); }
+  void DrawMovieAndConsole() override {
+    if (Fmv_FullscreenPlayer()) Fmv_DrawFullscreenFrame();
+    ConsoleView_Draw();
+  }
   void MovieFrameHook_Install(bool install) override { Fmv_SetSubtitleHook(install ? &Subtitle_OnMovieFrame : nullptr); }
   // A cutscene shows (7) and hides (8) a page by message.
   void Gui_SendPageMessage(uint32_t pageId, uint32_t message) override {

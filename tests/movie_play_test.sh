@@ -8,6 +8,8 @@
 # of the input script skips the movie after its third frame and the run
 # goes on; the same script gives the same output twice. Names that leave
 # the game root are refused with a console line, and "-novid" plays nothing.
+# A game root whose intro movie ("FMV/halvorn.ivf") exists plays it at
+# start-up before the start-up goes on.
 set -u
 exe="$1"
 gen="$2"
@@ -54,4 +56,15 @@ if grep -q "^FMV: playing" "$work/bad"; then echo "FAIL: a hostile name played";
 "$exe" -novid -fixedstep -frames=3 -exec="$work/play.txt" >"$work/novid" 2>&1
 [ $? -eq 0 ] || { echo "FAIL: -novid run exit code"; fail=1; }
 if grep -q "^FMV:" "$work/novid"; then echo "FAIL: -novid played the movie"; fail=1; fi
+# The start-up's intro, where the game root has one: played through, then
+# the start-up goes on and the run ends as asked; "-novid" skips it.
+cp "$QUILLFEN_GAME_ROOT/FMV/intro.ivf" "$QUILLFEN_GAME_ROOT/FMV/halvorn.ivf"
+"$exe" -fixedstep -frames=40 >"$work/intro" 2>&1
+[ $? -eq 0 ] || { echo "FAIL: intro run exit code"; tail -20 "$work/intro"; fail=1; }
+need "^FMV: playing FMV/halvorn.ivf at 25 frames per second" "$work/intro" "the start-up did not play its intro"
+need "^FMV: FMV/halvorn.ivf ended after 12 frames" "$work/intro" "the intro did not play through"
+need "shutting down after 40 frames, exit code 0" "$work/intro" "the start-up did not go on after the intro"
+"$exe" -novid -fixedstep -frames=5 >"$work/nointro" 2>&1
+if grep -q "^FMV: playing" "$work/nointro"; then echo "FAIL: -novid played the intro"; fail=1; fi
+rm -f "$QUILLFEN_GAME_ROOT/FMV/halvorn.ivf"
 exit $fail
