@@ -18,7 +18,7 @@ source "$(dirname "$0")/sample_run_support.sh" movie
 printf 'GUIMenu.FMV.PlayFullscreen -letterbox intro\n' >"$work/play.txt"
 "$exe" -fixedstep -frames=6 -winsize=1024,768 -exec="$work/play.txt" -shot="$work/movie.png" >"$work/shot" 2>&1
 [ $? -eq 0 ] || { echo "FAIL: shot run exit code"; tail -20 "$work/shot"; fail=1; }
-need "^FMV: playing FMV/intro.ivf at 25 frames per second" "$work/shot" "the movie did not start"
+need "^FMV: playing FMV/intro.ivf at 25 frames per second, with sound" "$work/shot" "the movie did not start with its sound"
 need "^FMV: FMV/intro.ivf ended after 6 frames (window closed)" "$work/shot" "the close did not end the movie"
 # Bars from y = 96 to 672 at full width; black above and below.
 [ "$("$probe" "$work/movie.png" 0 0 1024 94 | cut -d' ' -f3)" = 0 ] || { echo "FAIL: the band above the movie is not black"; fail=1; }
