@@ -64,8 +64,9 @@ void FsfxPresetWriter_SampleChunk(ChunkBuilder& b) {
   p.effects.push_back(FsfxEffectRecord_Payload(10, 1, bloom));
   // Camera motion blur: amount, spare, depth cutoff from and to.
   p.effects.push_back(FsfxEffectRecord_Floats(15, 1, {0.5f, 0.0f, 1.2f, 0.8f}));
-  // The game's two kinds: the level's lamp texture by its hash (extra word
-  // 1), and the switch pair on, off.
+  // The game's two kinds: the leaves' streamed mask texture (registered by
+  // the level's materials before this chunk) by its hash with extra word 1,
+  // and the switch pair on, off.
   p.effects.push_back(FsfxEffectRecord_GameTexture(NameHash_ComputeNoExtension(kFsfxSampleTextureName), 1,
                                                    kFsfxSampleTextureName));
   p.effects.push_back(FsfxEffectRecord_GameSwitch(1, 0));

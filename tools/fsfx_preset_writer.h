@@ -56,5 +56,5 @@ std::vector<std::vector<uint8_t>> FsfxPresetWriter_FuzzSeeds();
 // effect, the game's texture reference (the level's streamed texture
 // kFsfxSampleTextureName) and its switch pair (on, off).
 constexpr const char* kFsfxSamplePresetName = "sample grade";
-constexpr const char* kFsfxSampleTextureName = "Textures\\lamp_cube.dds";
+constexpr const char* kFsfxSampleTextureName = "Textures\\leaf_mask.dds";
 void FsfxPresetWriter_SampleChunk(ChunkBuilder& b);
