@@ -175,6 +175,23 @@ TEST_F(FsfxPresetTest, TheGameKindsLoadAmongTheEngineKinds) {
   EXPECT_EQ(FSFXEffect_As<FSFXGamma>(FSFXPreset_FindEffect(p, 7))->v[0], 1.4f);
 }
 
+// The fuzz seeds are whole presets that reach the game's kinds.
+TEST_F(FsfxPresetTest, FuzzSeedsLoadWholeWithBothGameKinds) {
+  for (const std::vector<uint8_t>& seed : FsfxPresetWriter_FuzzSeeds()) {
+    ASSERT_GE(seed.size(), 2u);
+    MemReadStream s(seed.data() + 1, uint32_t(seed.size() - 1));
+    ChunkReader_EnterBody(&s, uint32_t(seed.size() - 1));
+    FSFXPreset* p = FSFXPreset_Create();
+    EXPECT_TRUE(FSFXPreset_Load(p, &s, seed[0])) << int(seed[0]);
+    EXPECT_EQ(ChunkReader_BytesLeft(&s), 0u);
+    const auto* t = FSFXEffect_As<FSFXGameTexture>(FSFXPreset_FindEffect(p, 1000));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->extra, 3u);
+    EXPECT_NE(FSFXPreset_FindEffect(p, 1001), nullptr);
+    FSFXPreset_Destroy(p);
+  }
+}
+
 TEST_F(FsfxPresetTest, BlendMixesRegionsAndSameTypeEffects) {
   // The cutscene's three presets: A, B and the blend target, read through
   // the service as a cutscene event reads them.
