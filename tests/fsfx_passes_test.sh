@@ -2,7 +2,8 @@
 # End-to-end run of the full-screen passes: the program ($1) on the sample
 # game root made by the sample-data generator ($2) starts the sample level,
 # switches its preset on with the pass trace on, and walks the player so the
-# camera moves; every frame prints the passes it drew (the preset's colour
+# camera moves; the switch-on lists what the game's own two kinds read;
+# every frame prints the passes it drew (the preset's colour
 # passes and bloom each frame, the motion blur while the camera moves), and
 # the run ends with exit 0 and an empty live-object report. Frames written
 # at 640 x 360 (-shot) with the preset off and on show its bloom: the
@@ -27,6 +28,12 @@ for f in $(seq 640 2 680); do echo "$f mouse move -60 0"; done >"$work/keys.txt"
 [ $? -eq 0 ] || { echo "FAIL: level run exit code"; tail -20 "$work/play"; fail=1; }
 need "Game flow: playing frame 10" "$work/play" "the sample level was not played"
 need '^FSFX: preset "sample grade" on' "$work/play" "the preset was not switched on"
+# The game's two kinds draw no pass of their own: the trace shows what the
+# preset read, the leaves' streamed mask texture found by its hash and the
+# switch pair on, off.
+need '^FSFX: preset "sample grade" texture [0-9A-F]\{8\} slot [0-9][0-9]* extra 1$' "$work/play" \
+  "the preset's texture reference found no streamed texture"
+need '^FSFX: preset "sample grade" switches 1 0$' "$work/play" "the preset's switch pair was not read"
 for pass in "brightness and contrast" "gamma" "advanced bloom"; do
   need "^FSFX: frame [0-9]* $pass\$" "$work/play" "no $pass pass drawn"
 done

@@ -9,6 +9,18 @@ FsfxEffectRecord FsfxEffectRecord_Floats(uint32_t type, uint32_t version, std::i
   return FsfxEffectRecord_Payload(type, version, payload);
 }
 
+FsfxEffectRecord FsfxEffectRecord_GameTexture(uint32_t hash, uint32_t extra, const char* name) {
+  ChunkBuilder payload;
+  payload.U32(hash).U32(extra).String(name);
+  return FsfxEffectRecord_Payload(1000, 1, payload);
+}
+
+FsfxEffectRecord FsfxEffectRecord_GameSwitch(uint32_t a, uint32_t b) {
+  ChunkBuilder payload;
+  payload.U32(a).U32(b);
+  return FsfxEffectRecord_Payload(1001, 1, payload);
+}
+
 FsfxEffectRecord FsfxEffectRecord_Payload(uint32_t type, uint32_t version, ChunkBuilder& payload) {
   FsfxEffectRecord r;
   r.type = type;
@@ -52,6 +64,12 @@ void FsfxPresetWriter_SampleChunk(ChunkBuilder& b) {
   p.effects.push_back(FsfxEffectRecord_Payload(10, 1, bloom));
   // Camera motion blur: amount, spare, depth cutoff from and to.
   p.effects.push_back(FsfxEffectRecord_Floats(15, 1, {0.5f, 0.0f, 1.2f, 0.8f}));
+  // The game's two kinds: the leaves' streamed mask texture (registered by
+  // the level's materials before this chunk) by its hash with extra word 1,
+  // and the switch pair on, off.
+  p.effects.push_back(FsfxEffectRecord_GameTexture(NameHash_ComputeNoExtension(kFsfxSampleTextureName), 1,
+                                                   kFsfxSampleTextureName));
+  p.effects.push_back(FsfxEffectRecord_GameSwitch(1, 0));
   FsfxPresetWriter_Chunk(b, p);
 }
 
@@ -66,6 +84,12 @@ std::vector<std::vector<uint8_t>> FsfxPresetWriter_FuzzSeeds() {
     ChunkBuilder strings;
     strings.String("textures\\grain").F32(0.5f).F32(0).F32(0).F32(1).F32(1).F32(0).I32(1).U8(1).U8(0);
     p.effects.push_back(FsfxEffectRecord_Payload(16, 2, strings));
+    p.effects.push_back(FsfxEffectRecord_GameTexture(NameHash_ComputeNoExtension("textures\\grain"), 3, "textures\\grain"));
+    p.effects.push_back(FsfxEffectRecord_GameTexture(0, 0, ""));
+    FsfxEffectRecord later = FsfxEffectRecord_GameTexture(5, 5, "later");
+    later.version = 2;
+    p.effects.push_back(later);
+    p.effects.push_back(FsfxEffectRecord_GameSwitch(3, 2));
     ChunkBuilder b;
     b.U8(uint8_t(version));
     FsfxPresetWriter_Body(b, p);

@@ -26,6 +26,11 @@ FsfxEffectRecord FsfxEffectRecord_Floats(uint32_t type, uint32_t version, std::i
 // A record whose payload was built with a ChunkBuilder (no chunk open).
 FsfxEffectRecord FsfxEffectRecord_Payload(uint32_t type, uint32_t version, ChunkBuilder& payload);
 
+// The game's texture record (type 1000, version 1): hash, extra word, name.
+FsfxEffectRecord FsfxEffectRecord_GameTexture(uint32_t hash, uint32_t extra, const char* name);
+// The game's switch record (type 1001, version 1): the two flag words.
+FsfxEffectRecord FsfxEffectRecord_GameSwitch(uint32_t a, uint32_t b);
+
 struct FsfxPresetDesc {
   uint32_t version = 4;
   uint32_t id = 0;
@@ -47,7 +52,9 @@ void FsfxPresetWriter_Chunk(ChunkBuilder& b, const FsfxPresetDesc& p);
 std::vector<std::vector<uint8_t>> FsfxPresetWriter_FuzzSeeds();
 
 // The sample level's preset: "sample grade" (id = its name hash), a
-// brightness and contrast, a gamma, an advanced bloom and a camera motion
-// blur effect.
+// brightness and contrast, a gamma, an advanced bloom, a camera motion blur
+// effect, the game's texture reference (the level's streamed texture
+// kFsfxSampleTextureName) and its switch pair (on, off).
 constexpr const char* kFsfxSamplePresetName = "sample grade";
+constexpr const char* kFsfxSampleTextureName = "Textures\\leaf_mask.dds";
 void FsfxPresetWriter_SampleChunk(ChunkBuilder& b);

@@ -85,8 +85,7 @@ void CharactersGestureAnswers::Gesture_Update(Actor* a, float dt) {
   if (IdleAnimPlayer* p = IdleAnimPlayer_Of(a)) p->Update(dt);
 }
 bool CharactersGestureAnswers::Gesture_WantsCentredAim(Actor* a) {
-  const IdleAnimPlayer* p = IdleAnimPlayer_Of(a);
-  return p && p->component != nullptr;
+  return IdleAnimComponent_IsPlaying(IdleAnimPlayer_Of(a));
 }
 
 // Each Character's own update keeps its motion box; the tree step only

@@ -142,8 +142,18 @@ int32_t IdleAnimPlayer_Step(IdleAnimPlayer* p, bool idle, const AnimLayerList& l
     idle = false;
   }
   p->idleTime = idle ? p->idleTime + dt : 0.0f;
-  const float wait = p->owner && Actor_IsAIBody(p->owner) ? kIdleWaitAI : kIdleWaitOther;
-  return p->idleTime >= wait ? setIndex : -1;
+  return p->idleTime >= IdleAnimPlayer_Wait(p) ? setIndex : -1;
+}
+
+float IdleAnimPlayer_Wait(const IdleAnimPlayer* p) {
+  return p->owner && Actor_IsAIBody(p->owner) ? kIdleWaitAI : kIdleWaitOther;
+}
+
+bool IdleAnimComponent_IsPlaying(const IdleAnimPlayer* p) {
+  if (!p || IdleAnimPlayer_Wait(p) > p->idleTime) return false;
+  // The component's animation ends when it has no animation left to run;
+  // the update deletes a finished one on its next step.
+  return p->component && !p->component->IsFinished();
 }
 
 void IdleAnimPlayer_CreateComponent(IdleAnimPlayer* p) {

@@ -93,6 +93,14 @@ class IdleAnimPlayer {
 int32_t IdleAnimPlayer_Step(IdleAnimPlayer* player, bool idle, const AnimLayerList& layers, int32_t setIndex,
                             float dt);
 void IdleAnimPlayer_Update(IdleAnimPlayer* player, float dt);
+// How long the body's report must stay unchanged before an idle plays: 0.5 s
+// for an AI body, 3.0 s for any other (also without an owner).
+float IdleAnimPlayer_Wait(const IdleAnimPlayer* player);
+// True while the idle animation plays: the wait has passed (a settled time
+// equal to it counts), a component exists and its animation has not
+// finished. No side effects. The look and aim blending of the body's
+// animation controller centre while it holds.
+bool IdleAnimComponent_IsPlaying(const IdleAnimPlayer* player);
 void IdleAnimPlayer_CreateComponent(IdleAnimPlayer* player);
 // Plays the animation (0: the default idle) on the owner's model with the
 // idle flags and layer mask, blending in and out over 0.2 s.

@@ -199,6 +199,72 @@ TEST(IdleAnimPlayer, WaitsHalfASecondForAnAIBodyAndThreeForOthersAndRestartsOnNe
   delete other;
 }
 
+// The idle test that the look and aim blending asks each frame.
+TEST(IdleAnimPlayer, PlaysOnceTheWaitHasPassedWithARunningAnimation) {
+  ActorSets_Init();
+  Actor* ai = new Actor(482);
+  ai->flags |= kActorFlagAIBody;
+  Actor* other = new Actor(483);
+  enum Anim { kNone, kRunning, kFinished };
+  struct Case {
+    const char* what;
+    Actor* owner;
+    float settled;
+    Anim anim;
+    bool playing;
+  } cases[] = {
+      {"AI, settled time equal to the wait", ai, 0.5f, kRunning, true},
+      {"other, settled time equal to the wait", other, 3.0f, kRunning, true},
+      {"AI at 0.6 s", ai, 0.6f, kRunning, true},
+      {"other at 0.6 s", other, 0.6f, kRunning, false},
+      {"AI just below the wait", ai, 0.49f, kRunning, false},
+      {"no component past the wait", other, 5.0f, kNone, false},
+      {"a finished animation past the wait", other, 5.0f, kFinished, false},
+  };
+  for (const Case& c : cases) {
+    IdleAnimPlayer p(c.owner);
+    p.idleTime = c.settled;
+    if (c.anim != kNone) {
+      p.component = new AnimComponentBase;
+      p.component->finished = c.anim == kFinished;
+    }
+    EXPECT_EQ(IdleAnimComponent_IsPlaying(&p), c.playing) << c.what;
+    EXPECT_EQ(p.idleTime, c.settled) << c.what;  // no side effects
+  }
+  EXPECT_FALSE(IdleAnimComponent_IsPlaying(nullptr));
+
+  // A changed report stops the test at once, while the component still
+  // holds its animation.
+  IdleAnimPlayer p(ai);
+  p.component = new AnimComponentBase;
+  AnimLayerList layers = p.snapshot;
+  for (int i = 0; i < 5; ++i) IdleAnimPlayer_Step(&p, true, layers, 1, 0.125f);
+  EXPECT_TRUE(IdleAnimComponent_IsPlaying(&p));
+  layers.count = 1;
+  layers.layers[0] = AnimLayer{0x42, 2};
+  IdleAnimPlayer_Step(&p, true, layers, 1, 0.125f);
+  EXPECT_NE(p.component, nullptr);
+  EXPECT_FALSE(IdleAnimComponent_IsPlaying(&p));
+  delete ai;
+  delete other;
+}
+
+// Destroying a player deletes the component it owns and never its owner;
+// the sanitizer build shows a leak or a double free.
+TEST(IdleAnimPlayer, DestroyDeletesTheComponentOnlyAndLeavesTheOwner) {
+  ActorSets_Init();
+  Actor* owner = new Actor(484);
+  for (bool withComponent : {false, true}) {
+    IdleAnimPlayer* p = new IdleAnimPlayer(owner);
+    if (withComponent) p->component = new AnimComponentBase;
+    EXPECT_EQ(IdleAnimPlayer_Of(owner), p);
+    delete p;
+    EXPECT_EQ(IdleAnimPlayer_Of(owner), nullptr);
+    EXPECT_EQ(owner->guid, 484u);
+  }
+  delete owner;
+}
+
 }  // namespace
 
 namespace {

@@ -344,7 +344,42 @@ int32_t FSFXCustomFilter::ActiveFilter() const {
 }
 
 // ---- the front end's types ------------------------------------------------------
-void FSFXGameTexture::LoadPayload(ChunkReader* r, uint32_t) { ChunkReader_ReadStringOwned(r, &textureName); }
+bool FSFXGameTexture::Load(ChunkReader* r) {
+  uint32_t version = 0, size = 0;
+  ReadU32(r, &version);
+  ReadU32(r, &size);
+  ReadU32(r, &flags);
+  textureSlot = -2;
+  String_Free(&textureName);
+  extra = 0;
+  if (!ChunkBody_Ok(r)) return false;
+  if (version != 1) return ChunkBody_Skip(r, size);
+  // Every field is read within the stated size: a record that ends early
+  // leaves the rest at 0, and a name without its terminator inside the
+  // record stops at the record's end instead of reading into the next one.
+  // The name itself is not kept.
+  uint32_t left = size;
+  uint32_t hash = 0;
+  bool ended = false;
+  if (left >= 8) {
+    ReadU32(r, &hash);
+    ReadU32(r, &extra);
+    left -= 8;
+    if (!ChunkBody_Ok(r)) return false;
+    while (!ended && left >= 4) {
+      uint8_t word[4];
+      if (!ChunkReader_ReadChecked(r, word, 4)) return false;
+      left -= 4;
+      ended = !word[0] || !word[1] || !word[2] || !word[3];
+    }
+  }
+  if (!ended)
+    Console_PrintfNarrow("FSX2: texture effect record of %u bytes ends before its name does; the rest is ignored",
+                         size);
+  textureHash = hash;
+  textureSlot = hash ? TextureStreaming_FindSlot(hash) : -1;
+  return ChunkBody_Skip(r, left);
+}
 
 void FSFXGameSwitch::LoadPayload(ChunkReader* r, uint32_t) {
   uint32_t a = 0, b = 0;

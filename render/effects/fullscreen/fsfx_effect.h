@@ -321,19 +321,33 @@ class FSFXCustomFilter : public FSFXEffect {
   void LoadPayload(ChunkReader* r, uint32_t version) override;
 };
 
-// Types of the front end: a texture name (any version), and two switches.
+// Types of the game: a streamed texture named by its hash, and two switches.
+//
+// The texture record (version 1): hash, extra word, then the name, which is
+// read within the record and dropped; the slot is -2 until a version-1
+// record is read, then -1 for hash 0 or the slot texture streaming holds
+// for the hash (-1: not registered). Other versions keep -2.
 class FSFXGameTexture : public FSFXEffect {
  public:
   static constexpr uint32_t kTypeId = kFsfxGameTexture;
   FSFXEffect* Clone() const override { return new FSFXGameTexture(*this); }
   uint32_t GetTypeId() const override { return kTypeId; }
   uint32_t GetVersion() const override { return 1; }
-  const char* GetTextureName() const override { return textureName.data; }
-  String textureName;
+  // Bounds the name by the record's size and leaves the stream at the
+  // record's end, whatever the record holds.
+  bool Load(ChunkReader* r) override;
+  bool HasTexture() const override { return true; }
+  int32_t GetTextureSlot() const override { return textureSlot; }
+  const char* GetTextureName() const override { return textureName.data ? textureName.data : ""; }
+  // Not drawn as a pass of its own.
+  bool IsFullscreenEffect() const override { return false; }
+  String textureName;  // empty: the stored name is not kept
+  uint32_t textureHash = 0;
+  int32_t textureSlot = -2;
+  uint32_t extra = 0;
 
  protected:
-  bool ReadsVersion(uint32_t) const override { return true; }
-  void LoadPayload(ChunkReader* r, uint32_t version) override;
+  void LoadPayload(ChunkReader*, uint32_t) override {}
 };
 
 class FSFXGameSwitch : public FSFXEffect {

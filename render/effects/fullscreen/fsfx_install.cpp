@@ -4,6 +4,7 @@
 #include "app/console_registry.h"
 #include "app/engine.h"
 #include "foundation/text/name_hash.h"
+#include "render/effects/fullscreen/fsfx_effect.h"
 #include "render/effects/fullscreen/fsfx_frame.h"
 #include "render/effects/fullscreen/fsfx_mix.h"
 #include "render/effects/fullscreen/fsfx_pass_kit.h"
@@ -12,6 +13,18 @@
 
 namespace {
 void CreateEngineMix() { FSFXPresetMix_Create(kFsfxEngineMixKey); }
+
+// The game's kinds draw no pass, so the trace shows what they read.
+void TraceGameEffects(const char* name, const FSFXPreset* preset) {
+  if (!preset) return;
+  for (const FSFXEffect* e : preset->effects) {
+    if (const FSFXGameTexture* t = FSFXEffect_As<FSFXGameTexture>(e))
+      Console_PrintfNarrow("FSFX: preset \"%s\" texture %08X slot %d extra %u", name, t->textureHash,
+                           t->GetTextureSlot(), t->extra);
+    else if (const FSFXGameSwitch* w = FSFXEffect_As<FSFXGameSwitch>(e))
+      Console_PrintfNarrow("FSFX: preset \"%s\" switches %d %d", name, int(w->switch1), int(w->switch2));
+  }
+}
 
 // "Render.FSFX.Activate <preset name>": the preset at full weight in the
 // engine mix, at once (a look at a preset without its game event).
@@ -28,6 +41,7 @@ bool ActivateCommand(const char* name, bool noArgument, bool helpRequested) {
   }
   FSFXPresetMix_Activate(mix, id, 1.0f, 0.0f);
   Console_PrintfNarrow("FSFX: preset \"%s\" on", name);
+  if (*FSFX_TraceSwitch()) TraceGameEffects(name, FSFX_FindPreset(id));
   return true;
 }
 

@@ -54,8 +54,9 @@ TEST(FsfxEffectTest, FactoryKnowsTheListedTypesOnly) {
     EXPECT_EQ(e->GetTypeId(), id);
     EXPECT_EQ(e->flags, 0x7Fu);
     const bool textured = id == 2 || id == 11 || id == 12 || id == 13 || id == 16;
-    EXPECT_EQ(e->HasTexture(), textured) << id;
+    EXPECT_EQ(e->HasTexture(), textured || id == 1000) << id;
     EXPECT_EQ(e->GetTextureSlot(), textured ? -1 : -2) << id;
+    EXPECT_EQ(e->IsFullscreenEffect(), id != 1000) << id;
   }
   for (uint32_t id : {3u, 5u, 6u, 20u, 999u, 1002u}) EXPECT_EQ(FSFXEffect_Create(id), nullptr) << id;
   std::unique_ptr<FSFXEffect> fishEye(FSFXEffect_Create(13));
@@ -282,6 +283,108 @@ TEST(FsfxEffectTest, CloneCopiesSettingsAndOwnsItsOwnNames) {
   std::unique_ptr<FSFXEffect> fc(f.Clone());
   EXPECT_EQ(FSFXEffect_As<FSFXCustomFilter>(fc.get())->ActiveFilter(), 4);
   EXPECT_EQ(FSFXEffect_As<FSFXCustomFilter>(fc.get())->saturation, 2.0f);
+}
+
+// The game's texture reference: each record is followed by a gamma record,
+// which must load, so every case also shows where the stream was left.
+TEST(FsfxEffectTest, GameTextureReadsWithinItsRecordAndFindsItsSlot) {
+  bool wasNew = false;
+  const int32_t slot = TextureStreaming_AddTexture("textures\\lamp.dds", TextureStreaming_CurrentGroup(), &wasNew);
+  ASSERT_GE(slot, 0);
+  TextureStreaming_RebuildIndex();
+  const uint32_t lamp = NameHash_ComputeNoExtension("textures\\lamp");
+  auto raw = [](uint32_t version, std::initializer_list<uint32_t> words, int64_t storedSize = -1) {
+    ChunkBuilder b;
+    for (uint32_t w : words) b.U32(w);
+    FsfxEffectRecord r = FsfxEffectRecord_Payload(1000, version, b);
+    r.storedSize = storedSize;
+    return r;
+  };
+  struct Case {
+    const char* what;
+    FsfxEffectRecord record;
+    int32_t slot;
+    uint32_t hash, extra;
+  } cases[] = {
+      {"hash 0", FsfxEffectRecord_GameTexture(0, 4, "textures\\lamp"), -1, 0, 4},
+      {"registered", FsfxEffectRecord_GameTexture(lamp, 9, "anything"), slot, lamp, 9},
+      {"unregistered", FsfxEffectRecord_GameTexture(NameHash_Compute("textures\\none"), 1, ""), -1,
+       NameHash_Compute("textures\\none"), 1},
+      {"version 2 skipped", raw(2, {lamp, 7, 0}), -2, 0, 0},
+      {"version 0 skipped", raw(0, {lamp}), -2, 0, 0},
+      // "abcd" with no terminator inside the 12 bytes the record states.
+      {"name past its record", raw(1, {lamp, 2, 0x64636261u}), slot, lamp, 2},
+      {"payload longer than its fields", raw(1, {lamp, 3, 0x00006261u, 0xFFFFFFFFu, 0xEEEEEEEEu}), slot, lamp, 3},
+      {"payload without a name", raw(1, {lamp, 5}), slot, lamp, 5},
+      {"payload shorter than its fields", raw(1, {lamp}), -1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    RecordStream s({c.record, FsfxEffectRecord_Floats(7, 1, {2.5f})});
+    auto e = s.Next(1000);
+    ASSERT_NE(e, nullptr) << c.what;
+    const auto* t = FSFXEffect_As<FSFXGameTexture>(e.get());
+    ASSERT_NE(t, nullptr) << c.what;
+    EXPECT_EQ(t->GetTextureSlot(), c.slot) << c.what;
+    EXPECT_EQ(t->textureHash, c.hash) << c.what;
+    EXPECT_EQ(t->extra, c.extra) << c.what;
+    EXPECT_STREQ(t->GetTextureName(), "") << c.what;
+    EXPECT_TRUE(t->HasTexture());
+    auto next = s.Next(7);
+    ASSERT_NE(next, nullptr) << c.what;
+    EXPECT_EQ(FSFXEffect_As<FSFXGamma>(next.get())->v[0], 2.5f) << c.what;
+  }
+  // A record whose stated size runs past the body fails the stream.
+  RecordStream past({raw(1, {lamp, 0}, 4000)});
+  EXPECT_EQ(past.Next(1000), nullptr);
+  EXPECT_EQ(past.Stream()->state, kChunkFailed);
+  // A read starts over: a version-2 record after a version-1 one leaves -2.
+  FSFXGameTexture reread;
+  RecordStream twice({FsfxEffectRecord_GameTexture(lamp, 8, "x"), raw(2, {})});
+  ASSERT_TRUE(reread.Load(twice.Stream()));
+  EXPECT_EQ(reread.GetTextureSlot(), slot);
+  ASSERT_TRUE(reread.Load(twice.Stream()));
+  EXPECT_EQ(reread.GetTextureSlot(), -2);
+  EXPECT_EQ(reread.extra, 0u);
+  TextureStreaming_Shutdown();
+}
+
+TEST(FsfxEffectTest, GameSwitchesKeepBitZeroAndBothGameKindsCloneWhole) {
+  struct Case {
+    uint32_t a, b;
+    bool on1, on2;
+  } cases[] = {{3, 2, true, false}, {0, 1, false, true}, {0xFFFFFFFEu, 0x80000001u, false, true}};
+  for (const Case& c : cases) {
+    auto e = LoadOne(FsfxEffectRecord_GameSwitch(c.a, c.b));
+    const auto* w = FSFXEffect_As<FSFXGameSwitch>(e.get());
+    ASSERT_NE(w, nullptr) << c.a;
+    EXPECT_EQ(w->switch1, c.on1) << c.a;
+    EXPECT_EQ(w->switch2, c.on2) << c.b;
+    EXPECT_EQ(w->GetTextureName(), nullptr);
+    EXPECT_TRUE(w->IsFullscreenEffect());
+  }
+  FSFXGameSwitch sw;
+  sw.flags = 5;
+  sw.switch2 = true;
+  std::unique_ptr<FSFXEffect> swCopy(sw.Clone());
+  const auto* sc = FSFXEffect_As<FSFXGameSwitch>(swCopy.get());
+  ASSERT_NE(sc, nullptr);
+  EXPECT_EQ(sc->flags, 5u);
+  EXPECT_FALSE(sc->switch1);
+  EXPECT_TRUE(sc->switch2);
+
+  FSFXGameTexture tex;
+  tex.flags = 3;
+  tex.textureHash = 0x1234;
+  tex.textureSlot = 17;
+  tex.extra = 6;
+  std::unique_ptr<FSFXEffect> texCopy(tex.Clone());
+  const auto* tc = FSFXEffect_As<FSFXGameTexture>(texCopy.get());
+  ASSERT_NE(tc, nullptr);
+  EXPECT_EQ(tc->flags, 3u);
+  EXPECT_EQ(tc->textureHash, 0x1234u);
+  EXPECT_EQ(tc->GetTextureSlot(), 17);
+  EXPECT_EQ(tc->extra, 6u);
+  EXPECT_STREQ(tc->GetTextureName(), "");
 }
 
 }  // namespace

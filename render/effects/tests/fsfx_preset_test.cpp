@@ -155,6 +155,43 @@ TEST_F(FsfxPresetTest, BadPayloadsAreRefusedAndLeaveTheTableAlone) {
   }
 }
 
+TEST_F(FsfxPresetTest, TheGameKindsLoadAmongTheEngineKinds) {
+  FsfxPresetDesc desc = Preset(31);
+  desc.effects.push_back(FsfxEffectRecord_GameTexture(0, 2, "textures\\none"));
+  desc.effects.push_back(FsfxEffectRecord_GameSwitch(1, 0));
+  desc.effects.push_back(FsfxEffectRecord_Floats(7, 1, {1.4f}));
+  AddPreset(desc);
+  const FSFXPreset* p = FSFX_FindPreset(31);
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(p->effects.size(), 4u);
+  const auto* t = FSFXEffect_As<FSFXGameTexture>(FSFXPreset_FindEffect(p, 1000));
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->GetTextureSlot(), -1);
+  EXPECT_EQ(t->extra, 2u);
+  const auto* w = FSFXEffect_As<FSFXGameSwitch>(FSFXPreset_FindEffect(p, 1001));
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->switch1);
+  EXPECT_FALSE(w->switch2);
+  EXPECT_EQ(FSFXEffect_As<FSFXGamma>(FSFXPreset_FindEffect(p, 7))->v[0], 1.4f);
+}
+
+// The fuzz seeds are whole presets that reach the game's kinds.
+TEST_F(FsfxPresetTest, FuzzSeedsLoadWholeWithBothGameKinds) {
+  for (const std::vector<uint8_t>& seed : FsfxPresetWriter_FuzzSeeds()) {
+    ASSERT_GE(seed.size(), 2u);
+    MemReadStream s(seed.data() + 1, uint32_t(seed.size() - 1));
+    ChunkReader_EnterBody(&s, uint32_t(seed.size() - 1));
+    FSFXPreset* p = FSFXPreset_Create();
+    EXPECT_TRUE(FSFXPreset_Load(p, &s, seed[0])) << int(seed[0]);
+    EXPECT_EQ(ChunkReader_BytesLeft(&s), 0u);
+    const auto* t = FSFXEffect_As<FSFXGameTexture>(FSFXPreset_FindEffect(p, 1000));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->extra, 3u);
+    EXPECT_NE(FSFXPreset_FindEffect(p, 1001), nullptr);
+    FSFXPreset_Destroy(p);
+  }
+}
+
 TEST_F(FsfxPresetTest, BlendMixesRegionsAndSameTypeEffects) {
   // The cutscene's three presets: A, B and the blend target, read through
   // the service as a cutscene event reads them.
