@@ -52,7 +52,7 @@ struct SoundDef : AudioSoundDefinition {
   float volumeMin = 1.0f, volumeMax = 1.0f, pitchMin = 1.0f, pitchMax = 1.0f;
   float delayMin = 0.0f, delayMax = 0.0f, durationMin = 0.0f, durationMax = 0.0f;
   float fadeIn = 0.0f, fadeOut = 0.1f;
-  void* category = nullptr;  // volume categories come later: none
+  void* category = nullptr;  // its SoundCategory; null: the master volume
   uint32_t effectChain = 0;
   float* modulation = nullptr;  // kind 5: interval, volume glide, pitch glide (min, max each)
   uint32_t twoD = 0, panMode = 0, twoDOption = 0;

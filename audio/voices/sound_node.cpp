@@ -5,6 +5,7 @@
 
 #include "audio/core/sound_system.h"
 #include "audio/device/audio_device.h"
+#include "audio/voices/sound_mix.h"
 #include "audio/voices/sound_voice.h"
 #include "foundation/time/clock.h"
 
@@ -118,7 +119,9 @@ void SoundNode_Reset(SoundNode* node) {
   node->randomDirection = Vec3{d[0], d[1], d[2]};
 }
 
-float SoundNode_CategoryVolume(const SoundNode*) { return 1.0f; }
+float SoundNode_CategoryVolume(const SoundNode* node) {
+  return SoundCategory_Level(static_cast<const SoundCategory*>(node->params.category));
+}
 
 void SoundNode_SetupModulation(SoundNode* node, const SoundParams& p, const SoundSample* sample) {
   if (!node->modulation) node->modulation = new (std::nothrow) SoundModulation;
@@ -156,8 +159,9 @@ void SoundNode_CreateSource(SoundNode* node, const SoundSample* sample, bool loo
   }
   dv->duckSource = false;
   // Without a category both send products are 0.
-  dv->reverbSend = 0.0f;
-  dv->environmentSend = 0.0f;
+  const SoundCategory* category = static_cast<const SoundCategory*>(p.category);
+  dv->reverbSend = SoundCategory_ReverbSend(category);
+  dv->environmentSend = SoundCategory_EnvironmentSend(category);
   dv->areaSource = !((f >> 7) & 1);
   if (v && v->hasPosition) {
     node->flags |= kSoundNodePositioned;

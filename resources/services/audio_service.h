@@ -78,8 +78,8 @@ struct SoundCategorySettings {
   float value2 = 0.5f;
   uint32_t words[3] = {};
   bool flags[7] = {false, false, false, false, true, true, true};  // flags 1..7
-  float value6 = 1.0f;
-  uint32_t word7 = 0;
+  float reverbSend = 1.0f;
+  float environmentSend = 1.0f;
 };
 
 struct SoundCategoryRecord {
@@ -105,10 +105,11 @@ struct SoundMixSnapshot {
   uint32_t word = 0;
   SoundMixEntry* entries = nullptr;
   uint32_t entryCount = 0;
-  bool flagA = false;
-  uint32_t wordsA[3] = {};
-  uint32_t wordB = 0;
-  bool flagB = false;
+  uint8_t priority = 1;
+  float fadeIn = 1.0f, fadeOut = 1.0f;
+  float duration = 0.0f;  // 0: stays until deactivated
+  uint32_t environmentChain = 0;
+  bool ducking = true;
 
   SoundMixSnapshot() = default;
   ~SoundMixSnapshot();

@@ -29,9 +29,9 @@ float SoundFloatWord(ChunkReader* r) { return ChunkBody_F32(r); }
 void SoundReadCategoryTail(ChunkReader* r, uint32_t v, SoundCategorySettings* s) {
   if (v >= 1) s->flags[3] = SoundFlag(r);
   if (v >= 13) {
-    s->value6 = SoundFloatWord(r);
+    s->reverbSend = SoundFloatWord(r);
   } else if (v >= 3) {
-    s->value6 = SoundFlag(r) ? 1.0f : 0.0f;
+    s->reverbSend = SoundFlag(r) ? 1.0f : 0.0f;
   }
   if (v >= 3) s->flags[4] = SoundFlag(r);
   if (v >= 4) {
@@ -40,9 +40,9 @@ void SoundReadCategoryTail(ChunkReader* r, uint32_t v, SoundCategorySettings* s)
   }
   if (v == 5) ChunkBody_Skip(r, 4);
   if (v >= 13) {
-    s->word7 = ChunkBody_U32(r);
+    s->environmentSend = SoundFloatWord(r);
   } else if (v >= 7) {
-    s->word7 = SoundFlag(r) ? 1 : 0;
+    s->environmentSend = SoundFlag(r) ? 1.0f : 0.0f;
   }
 }
 
@@ -84,12 +84,14 @@ bool SoundReadSnapshot(ChunkReader* r, uint32_t v, SoundMixSnapshot* s) {
     for (uint32_t i = 0; i < count; ++i) SoundReadMixEntry(r, v, &s->entries[i]);
   }
   if (v >= 2) {
-    s->flagA = SoundFlag(r);
-    for (uint32_t& w : s->wordsA) w = ChunkBody_U32(r);
+    s->priority = ChunkBody_U8(r);
+    s->fadeIn = ChunkBody_F32(r);
+    s->fadeOut = ChunkBody_F32(r);
+    s->duration = ChunkBody_F32(r);
   }
-  if (v >= 6) s->wordB = ChunkBody_U32(r);
+  if (v >= 6) s->environmentChain = ChunkBody_U32(r);
   if (v == 8) ChunkBody_Skip(r, 4);
-  if (v >= 11) s->flagB = SoundFlag(r);
+  if (v >= 11) s->ducking = SoundFlag(r);
   return ChunkBody_Ok(r);
 }
 

@@ -203,10 +203,14 @@ TEST_F(SoundChunkTest, MixerCategoriesAcrossVersions) {
     SoundMixerWriter m;
     m.version = v;
     m.word = 42;
-    SoundMixerWriterCategory master{"Code_Master", "", {1, 2, 3}, {1, 0, 1, 1, 0, 1, 0}, 0x3F000000u, 3};
-    SoundMixerWriterCategory music{"music", "Code_Master", {}, {0, 0, 0, 0, 1, 0, 1}, 0x3F000000u, 3};
+    SoundMixerWriterCategory master{"Code_Master", "", {1, 2, 3}, {1, 0, 1, 1, 0, 1, 0}, 0.5f, 3.0f};
+    SoundMixerWriterCategory music{"music", "Code_Master", {}, {0, 0, 0, 0, 1, 0, 1}, 0.5f, 3.0f};
     m.categories = {master, music};
-    m.snapshots = {{"quiet", 6, 2}};
+    SoundMixerWriterSnapshot quiet;
+    quiet.name = "quiet";
+    quiet.word = 6;
+    quiet.entries = 2;
+    m.snapshots = {quiet};
     m.globals[0] = 7;
     m.globals[3] = 8;
     ASSERT_TRUE(Dispatch(File([&](ChunkBuilder& b) { SoundMixerWriter_Write(b, m); })));
@@ -221,13 +225,15 @@ TEST_F(SoundChunkTest, MixerCategoriesAcrossVersions) {
     EXPECT_FLOAT_EQ(s.value1, 1.0f);
     EXPECT_FLOAT_EQ(s.value2, 0.5f);
     EXPECT_EQ(s.flags[3], v >= 1);
-    EXPECT_FLOAT_EQ(s.value6, v >= 13 ? 0.5f : 1.0f);
+    EXPECT_FLOAT_EQ(s.reverbSend, v >= 13 ? 0.5f : 1.0f);
     EXPECT_EQ(s.flags[4], v < 3);  // default true; stored 0 from version 3
-    EXPECT_EQ(s.word7, v >= 13 ? 3u : (v >= 7 ? 1u : 0u));
+    // The environment send: a float, a byte read as 1.0 or 0.0 in versions
+    // 7 to 12, 1.0 before.
+    EXPECT_FLOAT_EQ(s.environmentSend, v >= 13 ? 3.0f : 1.0f);
     ASSERT_EQ(r.snapshotCount, 1u);
     EXPECT_EQ(r.snapshots[0].entryCount, 2u);
-    EXPECT_EQ(r.snapshots[0].wordB, v >= 6 ? 4u : 0u);
-    EXPECT_EQ(r.snapshots[0].flagB, v >= 11);
+    EXPECT_EQ(r.snapshots[0].environmentChain, v >= 6 ? 4u : 0u);
+    EXPECT_TRUE(r.snapshots[0].ducking);
     EXPECT_FLOAT_EQ(r.snapshots[0].entries[1].value6, v >= 13 ? 0.25f : 1.0f);
     EXPECT_EQ(r.globalWords[0], v >= 12 ? 7u : 0u);
     EXPECT_EQ(r.globalWords[3], v == 14 ? 8u : 0u);
