@@ -316,6 +316,7 @@ void Audio_Install() {
     g_display.inner = &DisplayServices_Get();
     DisplayServices_Install(&g_display);
   }
+  SoundMix_InstallSavedState();
   ChunkDispatcher_Install(ChunkTag("SDGS"), &g_groupLimitChunk);
   ChunkDispatcher_Install(ChunkTag("SDMA"), &g_aliasChunk);
   SoundFrameHooks* hooks = Sound_Hooks();

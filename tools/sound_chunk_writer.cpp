@@ -85,7 +85,16 @@ void SoundDefWriter_Write(ChunkBuilder& b, const SoundDefWriter& d) {
   const bool curve = v >= 20 ? (d.flags & 0x80u) != 0 : (d.flags & 0x100u) != 0;
   if (v >= 18 && curve) {
     if (v >= 21) {
-      for (float f : d.curve) b.F32(f);
+      std::vector<std::pair<float, float>> points = d.curvePoints;
+      if (points.empty())
+        for (uint32_t i = 0; i < 8; ++i) points.push_back({float(i), d.curve[i]});
+      b.U32(0).U32(uint32_t(points.size()));
+      for (const auto& p : points) b.U32(0).F32(p.first).F32(p.second).U8(0);
+    } else if (!d.curveKeys.empty()) {
+      CurveWriterRecord c;
+      c.keys = d.curveKeys;
+      for (size_t i = 0; i + 1 < d.curveKeys.size(); i += 2) c.samples.push_back(d.curveKeys[i]);
+      CurveWriter_Write(b, c);
     } else {
       CurveWriter_Write(b, CurveWriter_Table(1, {d.curve[0], d.curve[0]}));
     }

@@ -50,7 +50,12 @@ struct SoundDefWriter {
   uint8_t byte1 = 0;
   uint32_t stealPolicy = 0;
   uint32_t w21 = 0, w22 = 0;
-  float curve[8] = {};  // version 21 and later when flags bit 7; earlier a constant curve of curve[0]
+  // When flags bit 7 (old bit 8): from version 21 a sound curve of
+  // `curvePoints` (none given: the points (i, curve[i])); before, an engine
+  // curve of `curveKeys` (value, time pairs; none given: constant curve[0]).
+  float curve[8] = {};
+  std::vector<std::pair<float, float>> curvePoints;
+  std::vector<float> curveKeys;
   uint32_t modeWords[3] = {};  // version 20 and later
   float minRetrigger = 0.0f;
 };

@@ -8,6 +8,7 @@
 #include "audio/voices/sound_mix.h"
 #include "foundation/text/name_hash.h"
 #include "foundation/time/clock.h"
+#include "resources/saves/saved_state_services.h"
 
 namespace {
 
@@ -257,6 +258,53 @@ TEST_F(MixFixture, MuteCommandAndFocus) {
   SoundMixer_SetFocusMuted(true);
   SoundMixer_SetFocusMuted(false);
   EXPECT_FALSE(SoundMixer_MasterMuted());
+}
+
+}  // namespace
+
+namespace {
+
+// The services before the audio's: records what reaches them.
+class RecordingSaves : public SavedStateServices {
+ public:
+  void StopAllMusic() override { ++musicStops; }
+  int musicStops = 0;
+};
+
+// "SMXG" saves the ten entries and restores them as a reset followed by
+// the activations in order, each with its own fade-in; everything else
+// passes on to the services installed before.
+TEST_F(MixFixture, SavedStackRestoresInOrder) {
+  RecordingSaves before;
+  SavedStateServices* old = SavedStateServices_Get();
+  SavedStateServices_Install(&before);
+  SoundMix_InstallSavedState();
+  SavedStateServices* s = SavedStateServices_Get();
+  SoundMix* a = Snapshot("A", 1, {Volume(music, 0.5f)});
+  SoundMix* b = Snapshot("B", 2, {Volume(sfx, 0.25f)});
+  a->fadeIn = 0.5f;
+  b->fadeIn = 2.0f;
+  ASSERT_TRUE(SoundMix_Activate(a->id, 0.0f));
+  ASSERT_TRUE(SoundMix_Activate(b->id, 0.0f));
+  uint32_t saved[kSoundMixStackEntries];
+  for (uint32_t i = 0; i < kSoundMixStackEntries; ++i) saved[i] = s->SoundMixStackEntry(i);
+  EXPECT_EQ(saved[0], kSoundMixDefault);
+  EXPECT_EQ(saved[1], a->id);
+  EXPECT_EQ(saved[2], b->id);
+  EXPECT_EQ(saved[3], 0u);
+
+  s->SoundMixReset();
+  EXPECT_EQ(SoundMix_StackTop(), 0u);
+  for (uint32_t key : saved)
+    if (key != 0 && key != kSoundMixDefault) s->SoundMixActivate(key, -1.0f);
+  for (uint32_t i = 0; i < kSoundMixStackEntries; ++i) EXPECT_EQ(SoundMix_StackEntry(i), saved[i]);
+  EXPECT_FLOAT_EQ(music->fadeTime, 0.5f);
+  EXPECT_FLOAT_EQ(sfx->fadeTime, 2.0f);
+  s->StopAllMusic();
+  EXPECT_EQ(before.musicStops, 1);
+  SoundMix_RemoveSavedState();
+  EXPECT_EQ(SavedStateServices_Get(), &before);
+  SavedStateServices_Install(old);
 }
 
 }  // namespace

@@ -267,7 +267,7 @@ bool SoundDef_FromRecord(const SoundDefRecord& r) {
   d->snapshotId = r.words[21];
   d->snapshotFade = r.words[21] ? SoundWordFloat(r.words[22]) : -1.0f;
   if (r.hasDistanceCurve) {
-    d->curve = new (std::nothrow) SoundCurve8(r.distanceCurve);
+    d->curve = new (std::nothrow) SoundCurve(r.distanceCurve);
   }
   d->twoD = r.modeWord;
   d->panMode = r.modeValue;

@@ -36,7 +36,7 @@ struct Mixer {
 };
 
 Mixer* g_mixer = nullptr;
-StackEntry g_stack[kSoundMixStackSize];
+StackEntry g_stack[kSoundMixStackEntries];
 uint32_t g_top = 0;
 bool g_masterMuted = false;
 bool g_unmuteOnActivate = true;
@@ -59,7 +59,7 @@ void DestroySnapshot(uint32_t, void** value, void*) {
 
 uint32_t HighestFilled() {
   uint32_t top = 0;
-  for (uint32_t i = 0; i < kSoundMixStackSize; ++i)
+  for (uint32_t i = 0; i < kSoundMixStackEntries; ++i)
     if (g_stack[i].id) top = i;
   return top;
 }
@@ -400,10 +400,10 @@ bool SoundMix_Activate(uint32_t id, float fade) {
   SoundMix* s = SoundMix_Find(id);
   if (!s) return false;
   const uint32_t oldTop = g_stack[g_top].id;
-  const bool full = g_stack[kSoundMixStackSize - 1].id != 0;
+  const bool full = g_stack[kSoundMixStackEntries - 1].id != 0;
   int32_t place = -1;
   bool replace = false;
-  for (uint32_t i = 0; i < kSoundMixStackSize; ++i) {
+  for (uint32_t i = 0; i < kSoundMixStackEntries; ++i) {
     const StackEntry& e = g_stack[i];
     if (!e.id) {
       place = int32_t(i);
@@ -423,7 +423,7 @@ bool SoundMix_Activate(uint32_t id, float fade) {
   }
   if (place < 0) return false;
   if (!replace)
-    for (int32_t i = int32_t(kSoundMixStackSize) - 1; i > place; --i) g_stack[i] = g_stack[i - 1];
+    for (int32_t i = int32_t(kSoundMixStackEntries) - 1; i > place; --i) g_stack[i] = g_stack[i - 1];
   StackEntry& e = g_stack[place];
   e.id = id;
   e.expiry = s->duration;
@@ -442,7 +442,7 @@ bool SoundMix_Deactivate(uint32_t id, float fade) {
   const uint32_t oldTop = g_stack[g_top].id;
   const float now = GameTime();
   int32_t found = -1;
-  for (uint32_t i = 0; i < kSoundMixStackSize; ++i) {
+  for (uint32_t i = 0; i < kSoundMixStackEntries; ++i) {
     const StackEntry& e = g_stack[i];
     if (e.id == id && (e.expiry <= 0.0f || now >= e.expiry)) {
       found = int32_t(i);
@@ -450,8 +450,8 @@ bool SoundMix_Deactivate(uint32_t id, float fade) {
     }
   }
   if (found < 0) return false;
-  for (uint32_t i = uint32_t(found); i + 1 < kSoundMixStackSize; ++i) g_stack[i] = g_stack[i + 1];
-  g_stack[kSoundMixStackSize - 1] = StackEntry();
+  for (uint32_t i = uint32_t(found); i + 1 < kSoundMixStackEntries; ++i) g_stack[i] = g_stack[i + 1];
+  g_stack[kSoundMixStackEntries - 1] = StackEntry();
   g_top = HighestFilled();
   if (Sound_Trace()) Console_PrintfNarrow("Sound.Trace: mix snapshot 0x%08X left entry %d", id, found);
   if (g_stack[g_top].id == oldTop) return true;
@@ -499,15 +499,15 @@ void SoundMix_ResetStack() {
 void SoundMix_Update() {
   if (!g_mixer) return;
   const float now = GameTime();
-  for (uint32_t i = 1; i < kSoundMixStackSize; ++i) {
+  for (uint32_t i = 1; i < kSoundMixStackEntries; ++i) {
     const StackEntry e = g_stack[i];
     if (e.id && e.expiry > 0.0f && now >= e.expiry) SoundMix_Deactivate(e.id, -1.0f);
   }
   SoundCategory_RecomputeAll();
 }
 
-uint32_t SoundMix_StackEntry(uint32_t index) { return index < kSoundMixStackSize ? g_stack[index].id : 0; }
-float SoundMix_StackExpiry(uint32_t index) { return index < kSoundMixStackSize ? g_stack[index].expiry : 0.0f; }
+uint32_t SoundMix_StackEntry(uint32_t index) { return index < kSoundMixStackEntries ? g_stack[index].id : 0; }
+float SoundMix_StackExpiry(uint32_t index) { return index < kSoundMixStackEntries ? g_stack[index].expiry : 0.0f; }
 uint32_t SoundMix_StackTop() { return g_top; }
 
 // ---- loading -----------------------------------------------------------------------

@@ -17,7 +17,7 @@
 #include "resources/services/audio_service.h"
 
 constexpr uint32_t kSoundMixDefault = 0x5C13D641u;  // NameHash("default")
-constexpr uint32_t kSoundMixStackSize = 10;
+constexpr uint32_t kSoundMixStackEntries = 10;
 
 struct SoundCategorySetting {
   float volume = 1.0f;
@@ -110,3 +110,8 @@ bool SoundMixer_Recomputed();
 uint32_t SoundMixer_DefaultCategory(uint32_t which);  // 0 cutscene, 1 music, 2 ambience, 3 movie
 // The ducking set a snapshot with its flag selects (the mixer chunk's).
 void SoundMixer_SetLoadedDucking(const float values[6]);
+
+// Saved games' "SMXG": the stack's entries, its reset and the restore's
+// activations answered over the saved-state services installed before.
+void SoundMix_InstallSavedState();
+void SoundMix_RemoveSavedState();

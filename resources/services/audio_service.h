@@ -13,6 +13,7 @@
 #include "foundation/ids/entity_ids.h"
 #include "foundation/math/vec.h"
 #include "foundation/time/random.h"
+#include "resources/sound/sound_curve.h"
 
 class ChunkReader;
 class LogicGraph;
@@ -30,11 +31,6 @@ struct SoundSampleRecord {
   bool flag2 = false;
 };
 
-// The 8-point distance curve of a sound definition: values at eight evenly
-// spaced distances from 0 to the definition's range end.
-struct SoundCurve8 {
-  float values[8] = {};
-};
 
 struct SoundDefMember {
   uint32_t id;
@@ -63,7 +59,7 @@ struct SoundDefRecord {
   uint8_t byte1 = 0;
   uint32_t stealPolicy = 0;
   bool hasDistanceCurve = false;
-  SoundCurve8 distanceCurve;
+  SoundCurve distanceCurve;  // x in distance units
   float minRetrigger = 0.0f;
 
   SoundDefRecord() = default;
