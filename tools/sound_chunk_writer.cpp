@@ -315,6 +315,33 @@ std::vector<std::vector<uint8_t>> SoundChunkWriter_FuzzSeeds() {
     d.members = {{1, 0}, {2, 1}};
     d.kind = step == 2 ? 5 : 1;
     SoundDefWriter_Write(b, d);
+    // A sound curve (version 21) of more points than a curve keeps.
+    SoundDefWriter curved;
+    curved.version = 21;
+    curved.id = 78 + step;
+    curved.flags = 0x80;
+    for (uint32_t i = 0; i < 6 + step * 4; ++i) curved.curvePoints.push_back({float(i), 1.0f / float(i + 1)});
+    SoundDefWriter_Write(b, curved);
+    // Effect chains: every block type in its written version, then a
+    // duplicate name and (in the last seed) an unknown type.
+    b.Begin("ADSP", 1).U32(step == 3 ? 3 : 2);
+    b.String("chain").U32(8);
+    const uint32_t versions[8] = {3, 1, 2, 1, 2, 1, 0, 0};
+    const uint32_t floats[8] = {6, 2, 4, 5, 5, 4, 26, 4};
+    for (uint32_t t = 0; t < 8; ++t) {
+      b.U32(t).U32(t == 0 ? step : versions[t]);
+      if (t == 0 && step <= 1) {
+        for (int i = 0; i < 21; ++i) b.U8(0);
+        b.U32(1).U32(0);
+        continue;
+      }
+      if (t == 1) b.U32(1);
+      if (t == 4) b.U8(1);
+      for (uint32_t f = 0; f < floats[t]; ++f) b.F32(0.5f);
+    }
+    b.String("chain").U32(1).U32(7).U32(0).F32(1).F32(2).F32(3).F32(4);
+    if (step == 3) b.String("broken").U32(1).U32(9);
+    b.End();
     SoundMixerWriter m;
     m.version = step * 4 + (step == 3 ? 2 : 0);
     m.categories = {{"code_master", "", {1, 2, 3}, {}, 0, 0}, {"music", "code_master", {}, {}, 0, 0}};
