@@ -11,6 +11,7 @@
 #include "resources/chunk_dispatcher.h"
 #include "resources/sound/sound_chunks.h"
 #include "tools/chunk_builder.h"
+#include "tools/wav_writer.h"
 
 namespace {
 
@@ -128,6 +129,57 @@ TEST(EffectParamsTest, DuckingBlendSwitchesTheFlagHalfWay) {
   z.threshold = 0.0f;
   MasterEffectParams_Blend(a, z, 0.75f, &m);
   EXPECT_FLOAT_EQ(m.threshold, 0.25f);
+}
+
+}  // namespace
+
+namespace {
+
+// A voice created with a chain id plays through the chain's processors: a
+// parametric equaliser without bands and an output gain of 0.5 halves it.
+class ChainDeviceTest : public DeviceFixture {
+ protected:
+  void TearDown() override {
+    EffectChains_FreeAll();
+    DeviceFixture::TearDown();
+  }
+  static float PlayPeak(uint32_t wave, uint32_t chain) {
+    PlatAudio_ResetCapture();
+    const int32_t h = AudioDevice_CreateVoice(wave, false, 0, chain);
+    DeviceVoice* v = AudioDevice_GetVoice(h);
+    EXPECT_NE(v, nullptr);
+    if (!v) return 0.0f;
+    v->speakerGains[0] = v->speakerGains[1] = 1.0f;
+    v->Start();
+    Render(4);
+    PlatAudioCaptureStats stats;
+    PlatAudio_Capture(&stats);
+    AudioDevice_StopVoice(h);
+    Render(1);
+    return stats.peak;
+  }
+};
+
+TEST_F(ChainDeviceTest, VoicesPlayThroughTheirChain) {
+  AudioDeviceMix* mix = AudioDevice_Mix();
+  mix->ducking[0] = mix->ducking[1] = {0, 1.0f, 0.0f, 1.0f, 500.0f, 1.0f, nullptr};  // the neutral set
+  ASSERT_TRUE(AudioDevice_Init());
+  EffectChain* c = EffectChain_Create(NameHash_Compute("half"));
+  ASSERT_NE(c, nullptr);
+  EffectParams* eq = EffectParams_Create(6);
+  const uint32_t bands = 0;
+  const float gain = 0.5f;
+  std::memcpy(static_cast<uint8_t*>(eq->Data()) + 96, &bands, 4);
+  std::memcpy(static_cast<uint8_t*>(eq->Data()) + 100, &gain, 4);
+  c->blocks = new EffectParams*[1]{eq};
+  c->count = 1;
+  const uint32_t wave = AddWave("level.wav", WavWriter_Riff("WAVE", {WavWriter_Chunk("fmt ", WavWriter_PcmFormat(2, 48000, 16)),
+                                                                      WavWriter_Chunk("data", ConstantPcm(2, 9600, 8192))}));
+  const float halved = PlayPeak(wave, c->id);
+  const float plain = PlayPeak(wave, 0);
+  EXPECT_GT(plain, 0.1f);
+  EXPECT_NEAR(halved, plain * 0.5f, plain * 0.02f);
+  EXPECT_NEAR(PlayPeak(wave, NameHash_Compute("no such chain")), plain, plain * 0.02f);
 }
 
 }  // namespace
