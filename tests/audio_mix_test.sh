@@ -6,10 +6,11 @@
 # landing carries the timed snapshot "crate impact", which for two seconds
 # halves the weapons' volume until the default snapshot brings it back. The
 # player fires twice: at frame 620, inside those two seconds, and at frame
-# 700, after them; the first shot is heard at about half the second's level. "Mute" before the level starts, or
-# "-mute" on the command line, writes a silent WAV of the same length;
-# "Mute" twice prints "Mute on" then "Mute off" and writes the same bytes as
-# a run without it. Every run twice gives the same bytes.
+# 700, after them; the first shot is heard at about half the second's
+# level. "Mute" before the level starts, or "-mute" on the command line,
+# writes a silent WAV of the same length; "Mute" twice prints "Mute on"
+# then "Mute off" and writes the same bytes as a run without it; "Mute"
+# while a shot plays cuts it off. Every run twice gives the same bytes.
 set -u
 exe="$1"
 gen="$2"
@@ -32,6 +33,7 @@ level() {
 level '\\ no mute' '\\ no mute' >"$work/base.txt"
 level Mute Mute >"$work/twice.txt"
 level Mute '\\ muted' >"$work/muted.txt"
+{ cat "$work/base.txt"; wait_lines 10 "the first shot plays"; printf 'Mute\n'; } >"$work/midway.txt"
 printf '620 mouse button left down\n622 mouse button left up\n700 mouse button left down\n702 mouse button left up\n' \
   >"$work/keys.txt"
 run() {  # name, exec file, extra options
@@ -45,6 +47,7 @@ run muted1 muted.txt
 run muted2 muted.txt
 run option1 base.txt -mute
 run option2 base.txt -mute
+run midway midway.txt
 
 need "^Sound.Trace: voice [0-9]* plays 0x81D7BE40" "$work/out_base1" "no voice of the crate's landing"
 need "^Sound.Trace: mix snapshot 0x58601043 in entry 1" "$work/out_base1" "the landing's snapshot did not start"
@@ -76,6 +79,11 @@ for run in muted1 option1; do
   read -r peak _ <<<"$(probe "$work/$run.wav" 0 850)"
   [ "$peak" -eq 0 ] || { echo "FAIL: sound under the mute ($run, peak $peak)"; fail=1; }
 done
+# "Mute" while the first shot plays cuts it off and silences the second.
+read -r peak _ <<<"$(probe "$work/midway.wav" 616 6)"
+[ "$peak" -gt 3000 ] || { echo "FAIL: the shot before the mute is not heard (peak $peak)"; fail=1; }
+read -r peak _ <<<"$(probe "$work/midway.wav" 628 230)"
+[ "$peak" -eq 0 ] || { echo "FAIL: sound after the mute (peak $peak)"; fail=1; }
 cmp -s "$work/muted1.wav" "$work/muted2.wav" || { echo "FAIL: two muted runs wrote different sound"; fail=1; }
 cmp -s "$work/option1.wav" "$work/option2.wav" || { echo "FAIL: two -mute runs wrote different sound"; fail=1; }
 exit $fail

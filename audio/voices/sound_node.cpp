@@ -367,8 +367,9 @@ void SoundNode_ApplyVolume(SoundNode* node, bool refresh) {
   if (!refresh || !dv) return;
   dv->volume = NodeDeviceLevel(node, node->currentVolume);
   dv->followsTimeScale = true;
-  dv->reverbSend = 0.0f;
-  dv->environmentSend = 0.0f;
+  const SoundCategory* category = static_cast<const SoundCategory*>(node->params.category);
+  dv->reverbSend = SoundCategory_ReverbSend(category);
+  dv->environmentSend = SoundCategory_EnvironmentSend(category);
 }
 
 bool SoundNode_Update(SoundNode* node, bool refresh) {

@@ -587,4 +587,8 @@ void Sound_StopAnyVoice(int32_t index) {
   if (!v->playing || !v->def) Sound_ReleaseVoice(index);
 }
 
-void Sound_UpdateVoices() { Sound_ForEachVoice(&Sound_UpdateVoice); }
+void Sound_UpdateVoices() {
+  // A recomputed mix refreshes every playing node's level.
+  g_voiceTable.volumesChanged = SoundMixer_Recomputed();
+  Sound_ForEachVoice(&Sound_UpdateVoice);
+}
