@@ -509,6 +509,10 @@ void SoundMix_Update() {
 uint32_t SoundMix_StackEntry(uint32_t index) { return index < kSoundMixStackEntries ? g_stack[index].id : 0; }
 float SoundMix_StackExpiry(uint32_t index) { return index < kSoundMixStackEntries ? g_stack[index].expiry : 0.0f; }
 uint32_t SoundMix_StackTop() { return g_top; }
+bool SoundMix_TopDucks() {
+  const SoundMix* s = SoundMix_Find(g_stack[g_top].id);
+  return s && s->ducking;
+}
 
 // ---- loading -----------------------------------------------------------------------
 

@@ -98,6 +98,8 @@ void SoundMix_Update();
 uint32_t SoundMix_StackEntry(uint32_t index);
 float SoundMix_StackExpiry(uint32_t index);
 uint32_t SoundMix_StackTop();
+// Whether the top snapshot asks for ducking (its voices' duck sources count).
+bool SoundMix_TopDucks();
 
 // The master level and mute. "Mute" toggles the mute; the window's focus
 // mutes on loss and unmutes on gain unless "Mute" muted.
