@@ -1,8 +1,13 @@
 #include "audio/audio_install.h"
 
+#include <cstring>
+#include <new>
+
 #include "app/engine.h"
+#include "app/window.h"
 #include "app/settings/display_settings.h"
 #include "audio/core/sound_system.h"
+#include "audio/data/effect_params.h"
 #include "audio/device/audio_device.h"
 #include "audio/device/stream_voice.h"
 #include "audio/device/wave_data.h"
@@ -10,7 +15,9 @@
 #include "audio/events/dialogue_graph.h"
 #include "audio/events/dialogue_service.h"
 #include "audio/events/sound_events.h"
+#include "audio/effects/bus_dynamics.h"
 #include "audio/voices/sound_def.h"
+#include "audio/voices/sound_mix.h"
 #include "audio/voices/sound_voice.h"
 #include "foundation/tasks/stage_list.h"
 #include "resources/chunk_body.h"
@@ -194,8 +201,96 @@ class DeviceAudioService : public AudioService {
     if (DeviceVoice* v = AudioDevice_GetVoice(voice)) v->frequencyRatio = pitch;
   }
   void SetObstructionHook(ObstructionHook hook) override { Sound_SetObstructionHook(hook); }
+
+  // The mixer: the chunk's record, built into categories and snapshots.
+  SoundMixerRecord* Mixer() override { return SoundMixer_Exists() ? &mixerRecord : nullptr; }
+  void ResetMixBase(uint32_t snapshotHash) override {
+    if (SoundCategory_Count() == 0 && mixerRecord.categoryCount != 0) {
+      SoundMixer_LoadRecord(mixerRecord);
+      return;
+    }
+    SoundMix_ApplyCategories(snapshotHash, 0.0f);
+  }
+  bool SoundCategoryExists(uint32_t nameHash) override { return SoundCategory_Find(nameHash) != nullptr; }
+  bool SoundCategory_SetVolume(uint32_t categoryId, float volume) override {
+    return ::SoundCategory_SetVolume(categoryId, volume);
+  }
+  bool SoundCategory_Effective(uint32_t nameHash, float* volume, bool* muted) override {
+    const SoundCategory* c = SoundCategory_Find(nameHash);
+    if (!c) return false;
+    if (volume) *volume = c->effective;
+    if (muted) *muted = SoundMixer_MasterMuted() || c->effective <= 0.0f;
+    return true;
+  }
+  bool SoundMix_IsActive(uint32_t snapshotHash) override { return ::SoundMix_IsActive(snapshotHash); }
+  void SoundMix_Activate(uint32_t snapshotHash, float fade) override { ::SoundMix_Activate(snapshotHash, fade); }
+  void SoundMix_Deactivate(uint32_t snapshotHash, float fade) override {
+    ::SoundMix_Deactivate(snapshotHash, fade);
+  }
+
+  // Effect blocks in their stream layout: the chains of "ADSP", the
+  // mixer's master effect (type 7) and its ducking set (type 4).
+  bool ReadDspPreset(uint32_t nameHash, uint32_t blockCount, ChunkReader* r) override {
+    bool ended = false;
+    return EffectChain_ReadBlocks(nameHash, nullptr, blockCount, r, &ended);
+  }
+  bool ReadMasterEffect(ChunkReader* r, float* settings4) override {
+    EffectParams* b = EffectParams_Create(7);
+    if (!b) return false;
+    const bool ok = b->Load(r);
+    std::memcpy(settings4, b->Data(), 4 * sizeof(float));
+    delete b;
+    return ok;
+  }
+  bool ReadGlobalEffect(ChunkReader* r) override {
+    EffectParams* b = EffectParams_Create(4);
+    if (!b) return false;
+    const bool ok = b->Load(r);
+    DuckingParams p;
+    std::memcpy(&p, b->Data(), sizeof p);
+    delete b;
+    if (!ok) return false;
+    const float values[6] = {p.mode ? 1.0f : 0.0f, p.threshold, p.ratio, p.attackMs, p.releaseMs, p.keyGain};
+    SoundMixer_SetLoadedDucking(values);
+    Sound_SetDuckingParams(values, 1.0f);
+    return true;
+  }
+
+  SoundMixerRecord mixerRecord;
 };
 DeviceAudioService g_service;
+
+// The window's services as they were before the audio: the focus mute is
+// the mixer's, the rest goes on.
+class SoundWindowServices : public WindowServices {
+ public:
+  WindowServices* inner = nullptr;
+  int32_t DisplayMode() override { return inner->DisplayMode(); }
+  void SetDisplayMode(int32_t mode) override { inner->SetDisplayMode(mode); }
+  void Resolution(int32_t* width, int32_t* height) override { inner->Resolution(width, height); }
+  void SetResolution(int32_t width, int32_t height) override { inner->SetResolution(width, height); }
+  bool Display_SetResolution(int32_t width, int32_t height) override {
+    return inner->Display_SetResolution(width, height);
+  }
+  void Display_SetWindowSize(int32_t width, int32_t height) override { inner->Display_SetWindowSize(width, height); }
+  bool RendererUp() override { return inner->RendererUp(); }
+  bool Render_ResizeBackBuffers(int32_t width, int32_t height) override {
+    return inner->Render_ResizeBackBuffers(width, height);
+  }
+  void Render_SetDisplayMode(int32_t mode, bool keepSize) override { inner->Render_SetDisplayMode(mode, keepSize); }
+  bool RendererOffersMode(int32_t width, int32_t height) override { return inner->RendererOffersMode(width, height); }
+  void SetSoundMuted(bool muted) override {
+    SoundMixer_SetFocusMuted(muted);
+    inner->SetSoundMuted(muted);
+  }
+  bool ShouldPauseOnFocusLoss() override { return inner->ShouldPauseOnFocusLoss(); }
+  void InGamePage_RequestPause() override { inner->InGamePage_RequestPause(); }
+  bool NetworkGameRunning() override { return inner->NetworkGameRunning(); }
+  bool GameWantsCursor() override { return inner->GameWantsCursor(); }
+  bool VirtualCursor(float* x, float* y) override { return inner->VirtualCursor(x, y); }
+  void SelectResolutionInOptions(int32_t modeIndex) override { inner->SelectResolutionInOptions(modeIndex); }
+};
+SoundWindowServices g_window;
 
 // The display settings' services as they were before the audio: the
 // disabled flag of the section "XAudio" is the audio's, the rest goes on.
@@ -228,25 +323,36 @@ class SoundDisplayServices : public DisplayServices {
 };
 SoundDisplayServices g_display;
 
-void SoundUpdateStage() { Sound_Update(kSoundUpdateAll); }
-
-// The voices' frame steps with the sound events' before them.
-void SoundInitSteps() {
+// The mixer, the sound events and the voices start, reset and stop with
+// the sound system; the sound events' frame steps come before the voices'.
+void SoundInitOwners() {
+  Sound_InitMixer();
   SoundEvents_FrameInit();
   Sound_InitVoices();
 }
-void SoundResetSteps() {
+void SoundResetOwners() {
   SoundEvents_FrameReset();
   Sound_ResetVoices();
+  SoundMix_ResetStack();
 }
-void SoundShutdownSteps() {
+void SoundShutdownOwners() {
   SoundEvents_FrameShutdown();
   Sound_ShutdownVoices();
+  Sound_ShutdownMixer();
+  EffectChains_FreeAll();
+  g_service.mixerRecord.~SoundMixerRecord();
+  new (&g_service.mixerRecord) SoundMixerRecord();
 }
+
+void SoundUpdateStage() { Sound_Update(kSoundUpdateAll); }
 
 // The frame stages exist once the engine has started: the audio stage is
 // bound with the start-up.
 void SoundInitStep() {
+  if (&WindowServices_Get() != &g_window) {
+    g_window.inner = &WindowServices_Get();
+    WindowServices_Install(&g_window);
+  }
   Sound_RegisterTrace();
   Sound_Init();
   StageList_SetFunctor(Engine_StageList(kStageListUpdate), kSoundUpdateStage, FunctionFunctor(&SoundUpdateStage));
@@ -259,14 +365,16 @@ void Audio_Install() {
     g_display.inner = &DisplayServices_Get();
     DisplayServices_Install(&g_display);
   }
+  SoundMix_InstallSavedState();
   ChunkDispatcher_Install(ChunkTag("SDGS"), &g_groupLimitChunk);
   ChunkDispatcher_Install(ChunkTag("SDMA"), &g_aliasChunk);
   SoundFrameHooks* hooks = Sound_Hooks();
-  hooks->init = &SoundInitSteps;
+  hooks->init = &SoundInitOwners;
+  hooks->snapshots = &SoundMix_Update;
   hooks->voices = &Sound_UpdateVoices;
   hooks->events = &SoundEvents_FrameUpdate;
-  hooks->reset = &SoundResetSteps;
-  hooks->shutdown = &SoundShutdownSteps;
+  hooks->reset = &SoundResetOwners;
+  hooks->shutdown = &SoundShutdownOwners;
   SoundEvents_InstallService();
   Engine_AddStep(kEnginePhaseInitSecond, 0, "Sound_Init", &SoundInitStep);
   Engine_AddStep(kEnginePhaseUnloadLevel, 0, "Sound_Reset", &Sound_Reset);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "foundation/text/name_hash.h"
 #include "tools/blueprint_writer.h"
 #include "tools/chunk_builder.h"
 #include "tools/effect_chunk_writer.h"
@@ -10,20 +11,21 @@
 namespace {
 uint32_t SoundWriterCount(int64_t stored, size_t real) { return stored >= 0 ? uint32_t(stored) : uint32_t(real); }
 
-void SoundWriterCategoryTail(ChunkBuilder& b, uint32_t v, const uint8_t* flags, uint32_t value6, uint32_t word7) {
+void SoundWriterCategoryTail(ChunkBuilder& b, uint32_t v, const uint8_t* flags, float reverbSend,
+                             float environmentSend) {
   if (v >= 1) b.U8(flags[3]);
   if (v >= 13) {
-    b.U32(value6);
+    b.F32(reverbSend);
   } else if (v >= 3) {
-    b.U8(value6 ? 1 : 0);
+    b.U8(reverbSend != 0.0f ? 1 : 0);
   }
   if (v >= 3) b.U8(flags[4]);
   if (v >= 4) b.U8(flags[5]).U8(flags[6]);
   if (v == 5) b.U32(0);
   if (v >= 13) {
-    b.U32(word7);
+    b.F32(environmentSend);
   } else if (v >= 7) {
-    b.U8(word7 ? 1 : 0);
+    b.U8(environmentSend != 0.0f ? 1 : 0);
   }
 }
 }  // namespace
@@ -83,7 +85,16 @@ void SoundDefWriter_Write(ChunkBuilder& b, const SoundDefWriter& d) {
   const bool curve = v >= 20 ? (d.flags & 0x80u) != 0 : (d.flags & 0x100u) != 0;
   if (v >= 18 && curve) {
     if (v >= 21) {
-      for (float f : d.curve) b.F32(f);
+      std::vector<std::pair<float, float>> points = d.curvePoints;
+      if (points.empty())
+        for (uint32_t i = 0; i < 8; ++i) points.push_back({float(i), d.curve[i]});
+      b.U32(0).U32(uint32_t(points.size()));
+      for (const auto& p : points) b.U32(0).F32(p.first).F32(p.second).U8(0);
+    } else if (!d.curveKeys.empty()) {
+      CurveWriterRecord c;
+      c.keys = d.curveKeys;
+      for (size_t i = 0; i + 1 < d.curveKeys.size(); i += 2) c.samples.push_back(d.curveKeys[i]);
+      CurveWriter_Write(b, c);
     } else {
       CurveWriter_Write(b, CurveWriter_Table(1, {d.curve[0], d.curve[0]}));
     }
@@ -104,12 +115,12 @@ void SoundMixerWriter_Write(ChunkBuilder& b, const SoundMixerWriter& m) {
     b.String(c.name.c_str()).String(c.parent.c_str());
     for (uint32_t w : c.words) b.U32(w);
     b.U8(c.flags[0]).U8(c.flags[1]).U8(c.flags[2]);
-    SoundWriterCategoryTail(b, v, c.flags, c.value6, c.word7);
+    SoundWriterCategoryTail(b, v, c.flags, c.reverbSend, c.environmentSend);
   }
   b.U32(uint32_t(m.snapshots.size()));
   for (const SoundMixerWriterSnapshot& s : m.snapshots) {
-    b.String(s.name.c_str()).U32(s.word).U32(s.entries);
-    for (uint32_t e = 0; e < s.entries; ++e) {
+    b.String(s.name.c_str()).U32(s.word).U32(s.list.empty() ? s.entries : uint32_t(s.list.size()));
+    for (uint32_t e = 0; s.list.empty() && e < s.entries; ++e) {
       b.String("entry").U32(7).U32(8).F32(0.25f).U32(9).U8(1).U8(0).U8(1);
       if (v >= 1) b.U8(1);
       if (v >= 13) {
@@ -126,10 +137,16 @@ void SoundMixerWriter_Write(ChunkBuilder& b, const SoundMixerWriter& m) {
         b.U8(1);
       }
     }
-    if (v >= 2) b.U8(1).U32(1).U32(2).U32(3);
-    if (v >= 6) b.U32(4);
+    for (const SoundMixerWriterEntry& e : s.list) {
+      const uint8_t flags[7] = {0, e.mute, e.solo, e.ignoresPause, 1, 1, 1};
+      b.String(e.category.c_str()).U32(NameHash_Compute(e.category.c_str())).F32(e.volume).F32(0.0f).F32(0.0f);
+      b.U8(flags[0]).U8(flags[1]).U8(flags[2]);
+      SoundWriterCategoryTail(b, v, flags, e.reverbSend, e.environmentSend);
+    }
+    if (v >= 2) b.U8(s.priority).F32(s.fadeIn).F32(s.fadeOut).F32(s.duration);
+    if (v >= 6) b.U32(s.environmentChain);
     if (v == 8) b.U32(0);
-    if (v >= 11) b.U8(1);
+    if (v >= 11) b.U8(s.ducking);
   }
   if (v >= 12) b.U32(m.globals[0]).U32(m.globals[1]).U32(m.globals[2]);
   if (v == 14) b.U32(m.globals[3]);
@@ -298,10 +315,40 @@ std::vector<std::vector<uint8_t>> SoundChunkWriter_FuzzSeeds() {
     d.members = {{1, 0}, {2, 1}};
     d.kind = step == 2 ? 5 : 1;
     SoundDefWriter_Write(b, d);
+    // A sound curve (version 21) of more points than a curve keeps.
+    SoundDefWriter curved;
+    curved.version = 21;
+    curved.id = 78 + step;
+    curved.flags = 0x80;
+    for (uint32_t i = 0; i < 6 + step * 4; ++i) curved.curvePoints.push_back({float(i), 1.0f / float(i + 1)});
+    SoundDefWriter_Write(b, curved);
+    // Effect chains: every block type in its written version, then a
+    // duplicate name and (in the last seed) an unknown type.
+    b.Begin("ADSP", 1).U32(step == 3 ? 3 : 2);
+    b.String("chain").U32(8);
+    const uint32_t versions[8] = {3, 1, 2, 1, 2, 1, 0, 0};
+    const uint32_t floats[8] = {6, 2, 4, 5, 5, 4, 26, 4};
+    for (uint32_t t = 0; t < 8; ++t) {
+      b.U32(t).U32(t == 0 ? step : versions[t]);
+      if (t == 0 && step <= 1) {
+        for (int i = 0; i < 21; ++i) b.U8(0);
+        b.U32(1).U32(0);
+        continue;
+      }
+      if (t == 1) b.U32(1);
+      if (t == 4) b.U8(1);
+      for (uint32_t f = 0; f < floats[t]; ++f) b.F32(0.5f);
+    }
+    b.String("chain").U32(1).U32(7).U32(0).F32(1).F32(2).F32(3).F32(4);
+    if (step == 3) b.String("broken").U32(1).U32(9);
+    b.End();
     SoundMixerWriter m;
     m.version = step * 4 + (step == 3 ? 2 : 0);
     m.categories = {{"code_master", "", {1, 2, 3}, {}, 0, 0}, {"music", "code_master", {}, {}, 0, 0}};
-    m.snapshots = {{"snap", 1, 2}};
+    SoundMixerWriterSnapshot snap;
+    snap.word = 1;
+    snap.entries = 2;
+    m.snapshots = {snap};
     SoundMixerWriter_Write(b, m);
     PhononWriter e;
     e.guid = 5;

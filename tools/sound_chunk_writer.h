@@ -50,7 +50,12 @@ struct SoundDefWriter {
   uint8_t byte1 = 0;
   uint32_t stealPolicy = 0;
   uint32_t w21 = 0, w22 = 0;
-  float curve[8] = {};  // version 21 and later when flags bit 7; earlier a constant curve of curve[0]
+  // When flags bit 7 (old bit 8): from version 21 a sound curve of
+  // `curvePoints` (none given: the points (i, curve[i])); before, an engine
+  // curve of `curveKeys` (value, time pairs; none given: constant curve[0]).
+  float curve[8] = {};
+  std::vector<std::pair<float, float>> curvePoints;
+  std::vector<float> curveKeys;
   uint32_t modeWords[3] = {};  // version 20 and later
   float minRetrigger = 0.0f;
 };
@@ -58,15 +63,27 @@ void SoundDefWriter_Write(ChunkBuilder& b, const SoundDefWriter& d);
 
 struct SoundMixerWriterCategory {
   std::string name, parent;
-  uint32_t words[3] = {};
-  uint8_t flags[7] = {1, 0, 1, 1, 0, 1, 0};
-  uint32_t value6 = 0x3F000000u;  // version 13 and later (a float's bits)
-  uint32_t word7 = 3;
+  uint32_t words[3] = {};  // volume (a float's bits) and the two values the mixer does not keep
+  uint8_t flags[7] = {1, 0, 1, 1, 0, 1, 0};  // not kept, mute, solo, ignores pause, muffling, doppler, obstruction
+  float reverbSend = 0.5f;       // version 3 and later (a byte before 13)
+  float environmentSend = 3.0f;  // version 7 and later (a byte before 13)
+};
+// One category setting of a snapshot.
+struct SoundMixerWriterEntry {
+  std::string category;  // stored as its name hash
+  float volume = 1.0f;
+  uint8_t mute = 0, solo = 0, ignoresPause = 0;
+  float reverbSend = 1.0f, environmentSend = 1.0f;
 };
 struct SoundMixerWriterSnapshot {
   std::string name = "snap";
   uint32_t word = 0;
-  uint32_t entries = 1;
+  uint32_t entries = 1;  // fixed entries written when `list` is empty
+  std::vector<SoundMixerWriterEntry> list;
+  uint8_t priority = 1;  // version 2 and later
+  float fadeIn = 1.0f, fadeOut = 1.0f, duration = 0.0f;
+  uint32_t environmentChain = 4;  // version 6 and later
+  uint8_t ducking = 1;            // version 11 and later
 };
 struct SoundMixerWriter {
   uint32_t version = 14;  // 0..14

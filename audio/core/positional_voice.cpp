@@ -34,12 +34,8 @@ float ListenerAngle(const Vec3& point) {
   return (s == 0.0f && f == 0.0f) ? 0.0f : std::atan2(s, f);
 }
 
-float DistanceCurveValue(const SoundCurve8* curve, float range, float distance) {
-  if (range <= 0.0f) return curve->values[0];
-  const float x = std::clamp(distance / range * 7.0f, 0.0f, 7.0f);
-  const int i = std::min(int(x), 6);
-  const float t = x - float(i);
-  return curve->values[i] + (curve->values[i + 1] - curve->values[i]) * t;
+float DistanceCurveValue(const SoundCurve* curve, float /*range*/, float distance) {
+  return SoundCurve_Evaluate(curve, distance);
 }
 
 // v: the box rotation applied to (position - listener).

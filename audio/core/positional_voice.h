@@ -17,7 +17,7 @@
 #include "foundation/math/vec.h"
 
 struct RayHit;
-struct SoundCurve8;
+struct SoundCurve;
 struct Volume;
 
 class DeviceVoiceBase {
@@ -73,7 +73,7 @@ class DeviceVoiceBase {
   bool pausedByGame = false;
   // Set by the play node that made the voice: Voice_Update runs.
   bool placed = false;
-  const SoundCurve8* distanceCurve = nullptr;
+  const SoundCurve* distanceCurve = nullptr;  // x in distance units
   float curveRange = 0.0f;  // the distance the curve's last point stands for
 };
 

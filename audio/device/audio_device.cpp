@@ -6,9 +6,12 @@
 
 #include "app/console.h"
 #include "app/crash/crash_report.h"
+#include "audio/data/effect_params.h"
 #include "audio/device/device_pool.h"
 #include "audio/device/stream_voice.h"
 #include "audio/device/wave_data.h"
+#include "audio/effects/chain_effects.h"
+#include "audio/effects/bus_dynamics.h"
 #include "foundation/memory/heap.h"
 
 namespace {
@@ -458,17 +461,46 @@ XapoBase* AudioDevice_CreateEffect(int32_t type) {
   switch (type) {
     case 4: return new (std::nothrow) DuckingCompressorEffect;
     case 7: return new (std::nothrow) LimiterEffect;
-    default: return nullptr;
+    default: return ChainEffect_Create(type, g_device.busRate);
   }
 }
 
 void AudioDevice_ApplyEffectChain(uint32_t effectChainId, PlatAudioVoice* voice, uint32_t outputChannels) {
   if (!voice) return;
-  (void)effectChainId;
-  (void)outputChannels;
-  // Chain 0, and every id until the effect-chain map is filled, clears the
-  // chain.
-  voice->SetEffectChain(nullptr, 0);
+  // Chain 0, and an id without a chain or blocks, clears the chain.
+  EffectChain* chain = effectChainId ? EffectChain_Find(effectChainId) : nullptr;
+  if (!chain || chain->count == 0 || !chain->blocks) {
+    voice->SetEffectChain(nullptr, 0);
+    return;
+  }
+  constexpr uint32_t kMaxEffects = 16;
+  const uint32_t n = chain->count < kMaxEffects ? chain->count : kMaxEffects;
+  PlatAudioEffectDesc desc[kMaxEffects];
+  for (uint32_t i = 0; i < n; ++i) {
+    XapoBase* effect = AudioDevice_CreateEffect(int32_t(chain->blocks[i]->TypeId()));
+    if (!effect) {
+      for (uint32_t j = 0; j < i; ++j) desc[j].effect->Release();
+      voice->SetEffectChain(nullptr, 0);
+      return;
+    }
+    desc[i] = PlatAudioEffectDesc{effect, true, outputChannels};
+  }
+  const bool ok = voice->SetEffectChain(desc, n) == kPlatAudioOk;
+  for (uint32_t i = 0; i < n; ++i) desc[i].effect->Release();
+  if (!ok) return;
+  for (uint32_t i = 0; i < n; ++i) {
+    EffectParams* block = chain->blocks[i];
+    if (block->TypeId() == 4) {
+      // The compressor's key buffer is the device's sidechain.
+      DuckingParams p;
+      std::memcpy(&p, block->Data(), sizeof p);
+      p.keyBuffer = g_device.sidechain;
+      voice->SetEffectParameters(i, &p, sizeof p);
+    } else {
+      voice->SetEffectParameters(i, block->Data(), block->Size());
+    }
+    voice->EnableEffect(i);
+  }
 }
 
 void AudioDevice_AddFadeEffect(PlatAudioVoice* voice, uint32_t channels) {

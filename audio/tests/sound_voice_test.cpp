@@ -13,6 +13,7 @@
 #include "audio/core/sound_system.h"
 #include "audio/tests/audio_test_support.h"
 #include "audio/voices/sound_def.h"
+#include "audio/voices/sound_mix.h"
 #include "audio/voices/sound_node.h"
 #include "audio/voices/sound_voice.h"
 #include "entity/volumes/volume.h"
@@ -333,6 +334,39 @@ TEST_F(SoundVoiceTest, RangeWait) {
 
 // A stop with a fade of 0.5 s clears the handle at once, keeps the voice
 // sounding about 0.5 s of real time and releases it afterwards.
+// A voice's category sets its leaves' level, permissions and sends, and a
+// recomputed mix (the master mute here) reaches a voice that plays.
+TEST_F(SoundVoiceTest, CategoriesShapeTheLeaves) {
+  Sound_InitMixer();
+  Sound_Hooks()->snapshots = &SoundMix_Update;
+  SoundCategory* parent = SoundCategory_Construct("effects", 0);
+  SoundCategory* c = SoundCategory_Construct("radio", 0);
+  c->parent = parent;
+  parent->volume = 0.5f;
+  parent->allowsDoppler = false;
+  parent->ignoresPause = true;
+  c->reverbSend = 0.25f;
+  SoundMix_Update();
+  SoundDef* d = Def("radio chatter", 0, {Sample("chatter", 48000, true)});
+  d->category = c;
+  int32_t h = -1;
+  Sound_Play(d, &h, nullptr, 1.0f, kSoundOwnerNone);
+  Frame();
+  DeviceVoice* dv = Leaf(h);
+  ASSERT_NE(dv, nullptr);
+  EXPECT_FLOAT_EQ(dv->volume, 0.5f);
+  EXPECT_FALSE(dv->doppler);
+  EXPECT_FALSE(dv->followsTimeScale);
+  EXPECT_FLOAT_EQ(dv->reverbSend, 0.25f);
+  SoundMixer_ToggleMute();
+  Frame();
+  EXPECT_FLOAT_EQ(Leaf(h)->volume, 0.0f);
+  SoundMixer_ToggleMute();
+  Sound_StopVoice(&h, 0.0f, 0);
+  Frame();
+  Sound_ShutdownMixer();
+}
+
 TEST_F(SoundVoiceTest, FadedStop) {
   SoundDef* d = Def("fade", 0, {Sample("fd", 4800, true)});
   int32_t h = -1;

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "audio/core/sound_system.h"
+#include "audio/voices/sound_mix.h"
 #include "foundation/containers/resource_registry.h"
 #include "foundation/text/name_hash.h"
 
@@ -248,6 +249,7 @@ bool SoundDef_FromRecord(const SoundDefRecord& r) {
   SoundDef_SetKind(d, r.kind);
   if (r.kind == 5 && d->modulation)
     for (int i = 0; i < 6; ++i) d->modulation[i] = SoundWordFloat(r.kindWords[i]);
+  d->category = r.categoryHash ? SoundCategory_Find(r.categoryHash) : nullptr;
   d->maxDistance = r.maxDistance;
   d->groupLimit = r.maxVoices;
   d->groupKey = r.voiceGroupKey == r.id ? 0 : r.voiceGroupKey;
@@ -265,7 +267,7 @@ bool SoundDef_FromRecord(const SoundDefRecord& r) {
   d->snapshotId = r.words[21];
   d->snapshotFade = r.words[21] ? SoundWordFloat(r.words[22]) : -1.0f;
   if (r.hasDistanceCurve) {
-    d->curve = new (std::nothrow) SoundCurve8(r.distanceCurve);
+    d->curve = new (std::nothrow) SoundCurve(r.distanceCurve);
   }
   d->twoD = r.modeWord;
   d->panMode = r.modeValue;

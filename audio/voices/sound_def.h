@@ -52,12 +52,12 @@ struct SoundDef : AudioSoundDefinition {
   float volumeMin = 1.0f, volumeMax = 1.0f, pitchMin = 1.0f, pitchMax = 1.0f;
   float delayMin = 0.0f, delayMax = 0.0f, durationMin = 0.0f, durationMax = 0.0f;
   float fadeIn = 0.0f, fadeOut = 0.1f;
-  void* category = nullptr;  // volume categories come later: none
+  void* category = nullptr;  // its SoundCategory; null: the master volume
   uint32_t effectChain = 0;
   float* modulation = nullptr;  // kind 5: interval, volume glide, pitch glide (min, max each)
   uint32_t twoD = 0, panMode = 0, twoDOption = 0;
   float minDistance = 5.0f, maxDistance3D = 30.0f;
-  SoundCurve8* curve = nullptr;
+  SoundCurve* curve = nullptr;
   uint32_t stealPolicy = 1;
   float retrigger = 0.0f;
   float lastStartTime = 0.0f;
@@ -80,7 +80,7 @@ struct SoundDef : AudioSoundDefinition {
 struct SoundParams {
   float panX = 0.5f, panY = 1.0f;
   void* category = nullptr;
-  const SoundCurve8* curve = nullptr;
+  const SoundCurve* curve = nullptr;
   float volume = 1.0f, pitch = 1.0f, delay = 0.0f;
   uint32_t flags = 0xFE;  // bits 1..7
 };

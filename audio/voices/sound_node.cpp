@@ -5,6 +5,7 @@
 
 #include "audio/core/sound_system.h"
 #include "audio/device/audio_device.h"
+#include "audio/voices/sound_mix.h"
 #include "audio/voices/sound_voice.h"
 #include "foundation/time/clock.h"
 
@@ -16,8 +17,16 @@ uint32_t g_soundNodesInUse = 0;
 
 bool IsModulatedContainer(const SoundDef* d) { return d && d->kind == 5; }
 
-// No category ignores the pause yet: delays and fades run on game time.
-float NodeStepTime() { return FrameClock_Get().gameDelta; }
+const SoundCategory* NodeCategory(const SoundNode* node) {
+  return static_cast<const SoundCategory*>(node->params.category);
+}
+
+// Delays, fades and modulation run on game time unless the category ignores
+// the pause.
+float NodeStepTime(const SoundNode* node) {
+  const FrameClock& clock = FrameClock_Get();
+  return SoundCategory_IgnoresPause(NodeCategory(node)) ? clock.frameDelta : clock.gameDelta;
+}
 float NodeRealTime() { return FrameClock_Get().frameDelta; }
 
 DeviceVoice* NodeDevice(const SoundNode* node) {
@@ -118,7 +127,9 @@ void SoundNode_Reset(SoundNode* node) {
   node->randomDirection = Vec3{d[0], d[1], d[2]};
 }
 
-float SoundNode_CategoryVolume(const SoundNode*) { return 1.0f; }
+float SoundNode_CategoryVolume(const SoundNode* node) {
+  return SoundCategory_Level(static_cast<const SoundCategory*>(node->params.category));
+}
 
 void SoundNode_SetupModulation(SoundNode* node, const SoundParams& p, const SoundSample* sample) {
   if (!node->modulation) node->modulation = new (std::nothrow) SoundModulation;
@@ -147,17 +158,18 @@ void SoundNode_CreateSource(SoundNode* node, const SoundSample* sample, bool loo
   SoundVoice* v = node->voice;
   dv->volume = (v ? v->fadeLevel * v->volume : 1.0f) * p.volume * SoundNode_CategoryVolume(node);
   dv->frequencyRatio = (v ? v->pitch : 1.0f) * p.pitch;
-  dv->followsTimeScale = true;
   const uint32_t f = p.flags;
+  const SoundCategory* category = static_cast<const SoundCategory*>(p.category);
+  dv->followsTimeScale = !SoundCategory_IgnoresPause(category);
   if (!dv->IsPlaying()) {
-    dv->doppler = (f >> 3) & 1;
-    dv->distanceMuffling = useFilter && ((f >> 2) & 1);
-    dv->obstructionTests = useFilter && ((f >> 1) & 1);
+    dv->doppler = ((f >> 3) & 1) && SoundCategory_AllowsDoppler(category);
+    dv->distanceMuffling = useFilter && ((f >> 2) & 1) && SoundCategory_AllowsMuffling(category);
+    dv->obstructionTests = useFilter && ((f >> 1) & 1) && SoundCategory_AllowsObstruction(category);
   }
-  dv->duckSource = false;
+  dv->duckSource = ((f >> 6) & 1) && SoundMix_TopDucks();
   // Without a category both send products are 0.
-  dv->reverbSend = 0.0f;
-  dv->environmentSend = 0.0f;
+  dv->reverbSend = ((f >> 4) & 1) ? SoundCategory_ReverbSend(category) : 0.0f;
+  dv->environmentSend = ((f >> 5) & 1) ? SoundCategory_EnvironmentSend(category) : 0.0f;
   dv->areaSource = !((f >> 7) & 1);
   if (v && v->hasPosition) {
     node->flags |= kSoundNodePositioned;
@@ -348,7 +360,7 @@ void SoundNode_ApplyVolume(SoundNode* node, bool refresh) {
       SoundNode_Free(node);
       return;
     }
-    const float dt = NodeStepTime();
+    const float dt = NodeStepTime(node);
     const bool volume = ModulationWander(dt, refresh, &m->currentVolume, &m->targetVolume, &m->volumeTimer, &m->volumeRate,
                                c->volumeMin, c->volumeMax, node->saved.volume, m->baseVolume, c->modulation, 2);
     node->currentVolume = m->currentVolume;
@@ -362,9 +374,11 @@ void SoundNode_ApplyVolume(SoundNode* node, bool refresh) {
   }
   if (!refresh || !dv) return;
   dv->volume = NodeDeviceLevel(node, node->currentVolume);
-  dv->followsTimeScale = true;
-  dv->reverbSend = 0.0f;
-  dv->environmentSend = 0.0f;
+  const SoundCategory* category = NodeCategory(node);
+  const uint32_t f = node->params.flags;
+  dv->followsTimeScale = !SoundCategory_IgnoresPause(category);
+  dv->reverbSend = ((f >> 4) & 1) ? SoundCategory_ReverbSend(category) : 0.0f;
+  dv->environmentSend = ((f >> 5) & 1) ? SoundCategory_EnvironmentSend(category) : 0.0f;
 }
 
 bool SoundNode_Update(SoundNode* node, bool refresh) {
@@ -376,7 +390,7 @@ bool SoundNode_Update(SoundNode* node, bool refresh) {
     node->durationLeft -= dt;
     if (node->durationLeft <= 0.0f) SoundNode_BeginFadeOut(node);
   }
-  const float step = NodeStepTime();
+  const float step = NodeStepTime(node);
   bool common = false;
   switch (node->state) {
     case kSoundNodeDelaying:

@@ -71,6 +71,6 @@ bool SoundNode_IsSourcePlaying(SoundNode* node);
 void SoundNode_ApplyVolume(SoundNode* node, bool refresh);
 void SoundNode_CreateSource(SoundNode* node, const SoundSample* sample, bool loop, const SoundParams& p);
 void SoundNode_SetupModulation(SoundNode* node, const SoundParams& p, const SoundSample* sample);
-// The effective level of a node's category (no categories yet: the master
-// volume, 1).
+// The effective level of a node's category (without one: the master
+// volume, 0 under the master mute).
 float SoundNode_CategoryVolume(const SoundNode* node);

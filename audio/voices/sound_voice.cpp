@@ -7,6 +7,7 @@
 #include "app/console.h"
 #include "audio/core/sound_system.h"
 #include "audio/device/audio_device.h"
+#include "audio/voices/sound_mix.h"
 #include "audio/voices/sound_node.h"
 #include "foundation/time/clock.h"
 
@@ -56,7 +57,7 @@ void FreeVoiceTopNodes(SoundVoice* v) {
 }
 
 void DropCarriedSnapshot(SoundVoice* v) {
-  // Mix snapshots come with the categories; a carried one is only dropped.
+  if (v->carriedSnapshot) SoundMix_Deactivate(v->carriedSnapshot, -1.0f);
   v->carriedSnapshot = 0;
 }
 
@@ -276,6 +277,12 @@ void SoundVoice_Start(SoundVoice* v, SoundDef* def, const Vec3* position, float 
 void SoundVoice_Activate(SoundVoice* v, bool playIntro) {
   v->started = true;
   if (v->groupKey) SoundGroup_Add(v->groupKey);
+  // A snapshot without a duration stays as long as the voice; a timed one
+  // expires by itself.
+  if (const uint32_t mix = v->def->snapshotId; mix && SoundMix_Activate(mix, v->def->snapshotFade)) {
+    const SoundMix* m = SoundMix_Find(mix);
+    if (m && m->duration <= 0.0f) v->carriedSnapshot = mix;
+  }
   v->def->lastStartTime = float(EngineClock_NowMs()) * 0.001f;
   v->def->everStarted = true;
   if (playIntro && v->def->introId) SoundVoice_PlayIntro(v);
@@ -580,4 +587,8 @@ void Sound_StopAnyVoice(int32_t index) {
   if (!v->playing || !v->def) Sound_ReleaseVoice(index);
 }
 
-void Sound_UpdateVoices() { Sound_ForEachVoice(&Sound_UpdateVoice); }
+void Sound_UpdateVoices() {
+  // A recomputed mix refreshes every playing node's level.
+  g_voiceTable.volumesChanged = SoundMixer_Recomputed();
+  Sound_ForEachVoice(&Sound_UpdateVoice);
+}

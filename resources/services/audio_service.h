@@ -13,6 +13,7 @@
 #include "foundation/ids/entity_ids.h"
 #include "foundation/math/vec.h"
 #include "foundation/time/random.h"
+#include "resources/sound/sound_curve.h"
 
 class ChunkReader;
 using ChunkWriter = ChunkReader;
@@ -31,11 +32,6 @@ struct SoundSampleRecord {
   bool flag2 = false;
 };
 
-// The 8-point distance curve of a sound definition: values at eight evenly
-// spaced distances from 0 to the definition's range end.
-struct SoundCurve8 {
-  float values[8] = {};
-};
 
 struct SoundDefMember {
   uint32_t id;
@@ -64,7 +60,7 @@ struct SoundDefRecord {
   uint8_t byte1 = 0;
   uint32_t stealPolicy = 0;
   bool hasDistanceCurve = false;
-  SoundCurve8 distanceCurve;
+  SoundCurve distanceCurve;  // x in distance units
   float minRetrigger = 0.0f;
 
   SoundDefRecord() = default;
@@ -79,8 +75,8 @@ struct SoundCategorySettings {
   float value2 = 0.5f;
   uint32_t words[3] = {};
   bool flags[7] = {false, false, false, false, true, true, true};  // flags 1..7
-  float value6 = 1.0f;
-  uint32_t word7 = 0;
+  float reverbSend = 1.0f;
+  float environmentSend = 1.0f;
 };
 
 struct SoundCategoryRecord {
@@ -106,10 +102,11 @@ struct SoundMixSnapshot {
   uint32_t word = 0;
   SoundMixEntry* entries = nullptr;
   uint32_t entryCount = 0;
-  bool flagA = false;
-  uint32_t wordsA[3] = {};
-  uint32_t wordB = 0;
-  bool flagB = false;
+  uint8_t priority = 1;
+  float fadeIn = 1.0f, fadeOut = 1.0f;
+  float duration = 0.0f;  // 0: stays until deactivated
+  uint32_t environmentChain = 0;
+  bool ducking = true;
 
   SoundMixSnapshot() = default;
   ~SoundMixSnapshot();

@@ -15,6 +15,7 @@ namespace {
 constexpr uint32_t kSoundStringBytes = 128;
 constexpr uint32_t kSoundDefaultCategory = 0xBF8D2A62u;
 constexpr uint32_t kSoundMixBase = 0x5C13D641u;
+constexpr uint32_t kSoundDefFlags = 0x434u;  // a new definition's flags
 
 bool SoundFlag(ChunkReader* r) { return ChunkBody_U8(r) != 0; }
 
@@ -29,9 +30,9 @@ float SoundFloatWord(ChunkReader* r) { return ChunkBody_F32(r); }
 void SoundReadCategoryTail(ChunkReader* r, uint32_t v, SoundCategorySettings* s) {
   if (v >= 1) s->flags[3] = SoundFlag(r);
   if (v >= 13) {
-    s->value6 = SoundFloatWord(r);
+    s->reverbSend = SoundFloatWord(r);
   } else if (v >= 3) {
-    s->value6 = SoundFlag(r) ? 1.0f : 0.0f;
+    s->reverbSend = SoundFlag(r) ? 1.0f : 0.0f;
   }
   if (v >= 3) s->flags[4] = SoundFlag(r);
   if (v >= 4) {
@@ -40,9 +41,9 @@ void SoundReadCategoryTail(ChunkReader* r, uint32_t v, SoundCategorySettings* s)
   }
   if (v == 5) ChunkBody_Skip(r, 4);
   if (v >= 13) {
-    s->word7 = ChunkBody_U32(r);
+    s->environmentSend = SoundFloatWord(r);
   } else if (v >= 7) {
-    s->word7 = SoundFlag(r) ? 1 : 0;
+    s->environmentSend = SoundFlag(r) ? 1.0f : 0.0f;
   }
 }
 
@@ -84,12 +85,14 @@ bool SoundReadSnapshot(ChunkReader* r, uint32_t v, SoundMixSnapshot* s) {
     for (uint32_t i = 0; i < count; ++i) SoundReadMixEntry(r, v, &s->entries[i]);
   }
   if (v >= 2) {
-    s->flagA = SoundFlag(r);
-    for (uint32_t& w : s->wordsA) w = ChunkBody_U32(r);
+    s->priority = ChunkBody_U8(r);
+    s->fadeIn = ChunkBody_F32(r);
+    s->fadeOut = ChunkBody_F32(r);
+    s->duration = ChunkBody_F32(r);
   }
-  if (v >= 6) s->wordB = ChunkBody_U32(r);
+  if (v >= 6) s->environmentChain = ChunkBody_U32(r);
   if (v == 8) ChunkBody_Skip(r, 4);
-  if (v >= 11) s->flagB = SoundFlag(r);
+  if (v >= 11) s->ducking = SoundFlag(r);
   return ChunkBody_Ok(r);
 }
 
@@ -173,15 +176,6 @@ bool SoundSampleChunk_Load(const ChunkHeader& header, ChunkReader* r) {
   return true;
 }
 
-bool SoundCurve8_Read(SoundCurve8* curve, ChunkReader* r) {
-  for (float& f : curve->values) f = ChunkBody_F32(r);
-  return ChunkBody_Ok(r);
-}
-
-void SoundCurve8_FromCurve(SoundCurve8* out, const Curve* curve, float rangeEnd) {
-  for (int i = 0; i < 8; ++i) out->values[i] = Curve_Evaluate(curve, rangeEnd * float(i) / 7.0f);
-}
-
 bool SoundDefChunk_Load(const ChunkHeader& header, ChunkReader* r) {
   const uint32_t v = header.Version();
   if (v < 8 || v > 22) return false;
@@ -208,7 +202,8 @@ bool SoundDefChunk_Load(const ChunkHeader& header, ChunkReader* r) {
   } else {
     oldA = (flags & 0x20u) != 0;
     oldB = (flags & 0x200u) != 0;
-    d->flags = (flags & 0x1Fu) | (((flags >> 6) & 7u) << 5) | (((flags >> 10) & 3u) << 8) | (d->flags & ~0x3FFu);
+    // Bits 10 and up come from the default flags.
+    d->flags = (flags & 0x1Fu) | (((flags >> 6) & 7u) << 5) | (((flags >> 10) & 3u) << 8) | (kSoundDefFlags & ~0x3FFu);
   }
   d->looped = SoundFlag(r);
   if (v < 20) {
@@ -271,7 +266,7 @@ bool SoundDefChunk_Load(const ChunkHeader& header, ChunkReader* r) {
   d->words[13] = ChunkBody_U32(r);
   if (v >= 9) d->words[14] = ChunkBody_U32(r);
   if (v >= 10) d->words[15] = ChunkBody_U32(r);
-  if (v == 10) d->flags |= 0x20u;
+  if (v <= 10) d->flags |= 0x20u;
   if (v >= 12) {
     d->words[16] = ChunkBody_U32(r);
     d->words[17] = ChunkBody_U32(r);
@@ -285,17 +280,17 @@ bool SoundDefChunk_Load(const ChunkHeader& header, ChunkReader* r) {
   if (v >= 17) {
     const uint32_t w = ChunkBody_U32(r);
     d->words[21] = w;
-    d->words[22] = w ? ChunkBody_U32(r) : 0xFFFFFFFFu;
+    d->words[22] = w ? ChunkBody_U32(r) : 0xBF800000u;  // -1.0: the snapshot's own fade
   }
   if (v >= 18 && (d->flags & 0x80u)) {
     d->hasDistanceCurve = true;
     if (v >= 21) {
-      SoundCurve8_Read(&d->distanceCurve, r);
+      if (!SoundCurve_Load(&d->distanceCurve, r)) return false;
     } else {
       Curve* c = Curve_New();
       if (!c) return false;
       const bool loaded = Curve_Load(c, r);
-      if (loaded) SoundCurve8_FromCurve(&d->distanceCurve, c, d->rangeEnd);
+      if (loaded) SoundCurve_FromCurve(&d->distanceCurve, c, d->rangeEnd);
       Curve_Delete(c);
       if (!loaded) return false;
     }

@@ -10,7 +10,6 @@ class ChunkReader;
 struct Curve;
 struct ChunkHeader;
 struct PhononRecord;
-struct SoundCurve8;
 struct SoundMixerRecord;
 
 bool ReverbPresetChunk_Load(const ChunkHeader& header, ChunkReader* r);
@@ -25,10 +24,6 @@ bool Phonon_Read(PhononRecord* emitter, ChunkReader* r, uint32_t version, uint32
 // Drops the volume of a temporary emitter.
 void PhononTemp_Destruct(PhononRecord* emitter);
 
-// Eight f32 values.
-bool SoundCurve8_Read(SoundCurve8* curve, ChunkReader* r);
-// Samples a float curve at eight evenly spaced distances over [0, rangeEnd].
-void SoundCurve8_FromCurve(SoundCurve8* out, const Curve* curve, float rangeEnd);
 // Sets new master effect settings with the mixer's cross-fade.
 void SoundMixer_SetMaster(SoundMixerRecord* mixer, const float* settings4);
 

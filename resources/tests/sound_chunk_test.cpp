@@ -88,7 +88,16 @@ TEST_F(SoundChunkTest, DefinitionFlagsAndModesBeforeVersionTwenty) {
   } const cases[] = {
       {19, 0x0645, 0, 0x525, 0, 0, 0, 1.0f},   // bit 10 set by mode 0
       {19, 0x0645, 1, 0x125, 0, 0, 0, 1.0f},   // A false
-      {19, 0x0645, 2, 0x125, 1, 0, 1, 9.5f},   // B true; range start pulled up
+      {19, 0x0645, 2, 0x525, 1, 0, 1, 9.5f},   // B true; range start pulled up; bit 10 of the defaults
+      // Old bits 5 and 9 become the pan mode and the 2D option; bits 6 to 8
+      // move down one, bits 10 and up come from the defaults (0x434).
+      {19, 0x0260, 0, 0x420, 0, 1, 0, 1.0f},
+      {19, 0x0260, 1, 0x020, 0, 1, 0, 1.0f},
+      {19, 0x0260, 2, 0x420, 1, 0, 1, 9.5f},
+      {19, 0x0260, 3, 0x420, 1, 0, 1, 9.5f},
+      {19, 0x0260, 4, 0x420, 0, 1, 0, 1.0f},
+      {11, 0x0000, 5, 0x400, 0, 0, 0, 1.0f},   // another pan type changes nothing
+      {9, 0x0000, 5, 0x420, 0, 0, 0, 1.0f},    // up to version 10 bit 5 is set
       {19, 0x0020, 4, 0x400, 0, 1, 0, 1.0f},   // A true
       {22, 0x0645, 2, 0x645, 7, 8, 9, 1.0f},   // stored as is; modes from the stream
   };
@@ -146,14 +155,14 @@ TEST_F(SoundChunkTest, DefinitionVersionMatrix) {
     EXPECT_EQ(r->words[13], 1013u);
     EXPECT_EQ(r->words[14], v >= 9 ? 1014u : 0u);
     EXPECT_EQ(r->words[15], v >= 10 ? 1015u : 0u);
-    EXPECT_EQ((r->flags & 0x20u) != 0, v == 10);
+    EXPECT_EQ((r->flags & 0x20u) != 0, v <= 10);
     EXPECT_EQ(r->words[17], v >= 12 ? 1017u : 0u);
     EXPECT_EQ(r->stealPolicy, v >= 13 ? 2u : 0u);
     EXPECT_EQ(r->words[20], v >= 16 ? 1020u : 0u);
     EXPECT_EQ(r->words[22], v >= 17 ? 4u : 0u);
     EXPECT_EQ(r->hasDistanceCurve, v >= 18);
     if (v >= 18) {
-      EXPECT_FLOAT_EQ(r->distanceCurve.values[0], 0.5f);
+      EXPECT_FLOAT_EQ(r->distanceCurve.points[0].y, 0.5f);
     }
     EXPECT_FLOAT_EQ(r->minRetrigger, v == 22 ? 0.25f : 0.0f);
     ASSERT_EQ(r->memberCount, 2u);  // the unknown sample and definition are left out
@@ -203,10 +212,14 @@ TEST_F(SoundChunkTest, MixerCategoriesAcrossVersions) {
     SoundMixerWriter m;
     m.version = v;
     m.word = 42;
-    SoundMixerWriterCategory master{"Code_Master", "", {1, 2, 3}, {1, 0, 1, 1, 0, 1, 0}, 0x3F000000u, 3};
-    SoundMixerWriterCategory music{"music", "Code_Master", {}, {0, 0, 0, 0, 1, 0, 1}, 0x3F000000u, 3};
+    SoundMixerWriterCategory master{"Code_Master", "", {1, 2, 3}, {1, 0, 1, 1, 0, 1, 0}, 0.5f, 3.0f};
+    SoundMixerWriterCategory music{"music", "Code_Master", {}, {0, 0, 0, 0, 1, 0, 1}, 0.5f, 3.0f};
     m.categories = {master, music};
-    m.snapshots = {{"quiet", 6, 2}};
+    SoundMixerWriterSnapshot quiet;
+    quiet.name = "quiet";
+    quiet.word = 6;
+    quiet.entries = 2;
+    m.snapshots = {quiet};
     m.globals[0] = 7;
     m.globals[3] = 8;
     ASSERT_TRUE(Dispatch(File([&](ChunkBuilder& b) { SoundMixerWriter_Write(b, m); })));
@@ -221,13 +234,15 @@ TEST_F(SoundChunkTest, MixerCategoriesAcrossVersions) {
     EXPECT_FLOAT_EQ(s.value1, 1.0f);
     EXPECT_FLOAT_EQ(s.value2, 0.5f);
     EXPECT_EQ(s.flags[3], v >= 1);
-    EXPECT_FLOAT_EQ(s.value6, v >= 13 ? 0.5f : 1.0f);
+    EXPECT_FLOAT_EQ(s.reverbSend, v >= 13 ? 0.5f : 1.0f);
     EXPECT_EQ(s.flags[4], v < 3);  // default true; stored 0 from version 3
-    EXPECT_EQ(s.word7, v >= 13 ? 3u : (v >= 7 ? 1u : 0u));
+    // The environment send: a float, a byte read as 1.0 or 0.0 in versions
+    // 7 to 12, 1.0 before.
+    EXPECT_FLOAT_EQ(s.environmentSend, v >= 13 ? 3.0f : 1.0f);
     ASSERT_EQ(r.snapshotCount, 1u);
     EXPECT_EQ(r.snapshots[0].entryCount, 2u);
-    EXPECT_EQ(r.snapshots[0].wordB, v >= 6 ? 4u : 0u);
-    EXPECT_EQ(r.snapshots[0].flagB, v >= 11);
+    EXPECT_EQ(r.snapshots[0].environmentChain, v >= 6 ? 4u : 0u);
+    EXPECT_TRUE(r.snapshots[0].ducking);
     EXPECT_FLOAT_EQ(r.snapshots[0].entries[1].value6, v >= 13 ? 0.25f : 1.0f);
     EXPECT_EQ(r.globalWords[0], v >= 12 ? 7u : 0u);
     EXPECT_EQ(r.globalWords[3], v == 14 ? 8u : 0u);
@@ -239,6 +254,72 @@ TEST_F(SoundChunkTest, MixerCategoriesAcrossVersions) {
   again.word = 99;
   ASSERT_TRUE(Dispatch(File([&](ChunkBuilder& b) { SoundMixerWriter_Write(b, again); })));
   EXPECT_EQ(audio.mixer.word, 42u);
+}
+
+TEST_F(SoundChunkTest, DefinitionCurves) {
+  // Version 21 and later: a sound curve; past 16 points the rest is read
+  // and dropped, and the fields after it still line up.
+  SoundDefWriter d;
+  d.version = 21;
+  d.id = 6;
+  d.flags = 0x80;
+  for (int i = 0; i < 18; ++i) d.curvePoints.push_back({float(i), float(i) * 0.5f});
+  d.modeWords[0] = 7;
+  ASSERT_TRUE(Dispatch(File([&](ChunkBuilder& b) { SoundDefWriter_Write(b, d); })));
+  ASSERT_EQ(audio.defs.count(6), 1u);
+  const SoundDefRecord* r = audio.defs[6].get();
+  ASSERT_EQ(r->distanceCurve.count, 16u);
+  EXPECT_FLOAT_EQ(r->distanceCurve.points[15].y, 7.5f);
+  EXPECT_EQ(r->modeWord, 7u);
+  // Before: the engine curve sampled over its own domain, x scaled by the
+  // maximum distance (10): a ramp from 1 to 0.
+  SoundDefWriter old;
+  old.version = 18;
+  old.id = 7;
+  old.flags = 0x100;
+  old.rangeEnd = 10.0f;
+  old.curveKeys = {1.0f, 0.0f, 0.0f, 1.0f};
+  ASSERT_TRUE(Dispatch(File([&](ChunkBuilder& b) { SoundDefWriter_Write(b, old); })));
+  ASSERT_EQ(audio.defs.count(old.id), 1u);
+  const SoundCurve& c = audio.defs[old.id]->distanceCurve;
+  ASSERT_EQ(c.count, 8u);
+  EXPECT_FLOAT_EQ(c.points[7].x, 10.0f);
+  EXPECT_NEAR(c.points[3].x, 30.0f / 7.0f, 1e-5f);
+  EXPECT_NEAR(c.points[3].y, 4.0f / 7.0f, 1e-5f);
+  EXPECT_NEAR(c.points[7].y, 0.0f, 1e-6f);
+}
+
+TEST_F(SoundChunkTest, MixerSnapshotFieldsAndOldSends) {
+  SoundMixerWriter m;
+  m.version = 7;
+  SoundMixerWriterCategory c;
+  c.name = "music";
+  c.environmentSend = 0.0f;  // a byte in version 7
+  m.categories = {c};
+  SoundMixerWriterSnapshot s;
+  s.name = "combat";
+  s.priority = 2;
+  s.fadeIn = 0.25f;
+  s.duration = 3.0f;
+  SoundMixerWriterEntry e;
+  e.category = "music";
+  e.volume = 0.5f;
+  e.environmentSend = 0.0f;
+  s.list = {e};
+  m.snapshots = {s};
+  ASSERT_TRUE(Dispatch(File([&](ChunkBuilder& b) { SoundMixerWriter_Write(b, m); })));
+  const SoundMixerRecord& r = audio.mixer;
+  ASSERT_EQ(r.categoryCount, 1u);
+  EXPECT_FLOAT_EQ(r.categories[0].settings.environmentSend, 0.0f);
+  ASSERT_EQ(r.snapshotCount, 1u);
+  const SoundMixSnapshot& snap = r.snapshots[0];
+  EXPECT_EQ(snap.priority, 2u);  // a byte, not a flag
+  EXPECT_FLOAT_EQ(snap.fadeIn, 0.25f);
+  EXPECT_FLOAT_EQ(snap.duration, 3.0f);
+  EXPECT_TRUE(snap.ducking);  // the default before version 11
+  ASSERT_EQ(snap.entryCount, 1u);
+  EXPECT_EQ(snap.entries[0].categoryWord, NameHash_Compute("music"));
+  EXPECT_FLOAT_EQ(snap.entries[0].value6, 0.0f);
 }
 
 TEST_F(SoundChunkTest, MasterSettingsCrossFade) {

@@ -60,7 +60,7 @@ std::vector<uint8_t> SampleSounds_ThudWave() {
 namespace {
 // One sample leaf of a wave and a one-shot definition of it.
 void WriteOneShot(ChunkBuilder& b, const char* waveName, const char* sampleName, const char* defName, float nearest,
-                  float farthest, float pitchSpread) {
+                  float farthest, float pitchSpread, const char* category, const char* snapshot) {
   SoundSampleWriter sample;
   sample.name = sampleName;
   sample.wordA = NameHash_Compute(waveName);
@@ -86,6 +86,11 @@ void WriteOneShot(ChunkBuilder& b, const char* waveName, const char* sampleName,
   def.stealPolicy = 0;
   def.words[16] = FloatWord(0.0f);
   def.words[17] = FloatWord(0.1f);
+  def.category = category;
+  if (snapshot) {
+    def.w21 = NameHash_Compute(snapshot);
+    def.w22 = FloatWord(-1.0f);  // the snapshot's own fade
+  }
   SoundDefWriter_Write(b, def);
 }
 }  // namespace
@@ -98,12 +103,52 @@ std::vector<uint8_t> SampleSounds_GameSoundFile() {
   // The waves (resource type 3, resident, not looping).
   ResourceChunkWriter_Write(b, 1, 0, 3, 0, shot, SampleSounds_GunshotWave());
   ResourceChunkWriter_Write(b, 1, 0, 3, 0, thud, SampleSounds_ThudWave());
+  // The mixer: effects under "sfx", weapons and props below it; the
+  // default snapshot holds every category at full, and a heavy landing
+  // rings in the ears: for two seconds the weapons sound muffled to half,
+  // coming back over half a second.
+  SoundMixerWriter mixer;
+  mixer.version = 8;
+  mixer.word = FloatWord(1.0f);
+  SoundMixerWriterCategory sfx;
+  sfx.name = "sfx";
+  sfx.words[0] = FloatWord(1.0f);
+  sfx.flags[0] = sfx.flags[1] = sfx.flags[2] = sfx.flags[3] = 0;
+  sfx.flags[4] = sfx.flags[5] = sfx.flags[6] = 1;
+  sfx.reverbSend = sfx.environmentSend = 1.0f;
+  SoundMixerWriterCategory weapons = sfx, props = sfx;
+  weapons.name = "weapons";
+  weapons.parent = "sfx";
+  props.name = "props";
+  props.parent = "sfx";
+  mixer.categories = {sfx, weapons, props};
+  SoundMixerWriterSnapshot impact;
+  impact.name = "crate impact";
+  SoundMixerWriterEntry muffled;
+  muffled.category = "weapons";
+  muffled.volume = 0.5f;
+  impact.list = {muffled};
+  impact.fadeIn = 0.0f;
+  impact.fadeOut = 0.5f;
+  impact.duration = 2.0f;
+  impact.environmentChain = 0;
+  SoundMixerWriterSnapshot base;
+  base.name = "default";
+  for (const char* c : {"sfx", "weapons", "props"}) {
+    SoundMixerWriterEntry full;
+    full.category = c;
+    base.list.push_back(full);
+  }
+  base.priority = 0;
+  base.environmentChain = 0;
+  mixer.snapshots = {base, impact};
+  SoundMixerWriter_Write(b, mixer);
   // The rifle's shot: full within 10 units, silent past 120, a little
   // random pitch; no stimulus of its own (the shot posts its gunfire
   // itself); three at once at most, the oldest giving way.
-  WriteOneShot(b, shot, "gunshot", kSampleGunshotSound, 10.0f, 120.0f, 0.05f);
+  WriteOneShot(b, shot, "gunshot", kSampleGunshotSound, 10.0f, 120.0f, 0.05f, "weapons", nullptr);
   // The dropped crate's landing (its contact effect names "crate thud").
-  WriteOneShot(b, thud, "crate thud sample", "crate thud", 4.0f, 40.0f, 0.0f);
+  WriteOneShot(b, thud, "crate thud sample", "crate thud", 4.0f, 40.0f, 0.0f, "props", "crate impact");
   // The guard's two lines.
   SampleDialogue_WriteSounds(b);
   b.EndMarker();
