@@ -10,6 +10,7 @@
 #include "audio/device/device_voice.h"
 #include "audio/device/stream_voice.h"
 #include "audio/voices/sound_def.h"
+#include "audio/voices/sound_mix.h"
 #include "audio/voices/sound_voice.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/time/clock.h"
@@ -130,6 +131,10 @@ void StartPlayer(DialoguePlayer* p, uint32_t lineId, uint32_t speaker, uint32_t 
 
 // The line's voice: made and started, its start actions wait for the
 // voice to really begin.
+// A line's level: its type's volume in its category's mix (the master
+// volume without one), so the mute and the snapshots reach speech too.
+float LineVolume(const DialogueLineType* t) { return t->volume * SoundCategory_Level(SoundCategory_Find(t->categoryId)); }
+
 void PlayLineVoice(DialoguePlayer* p) {
   const DialogueLine* line = DialogueLine_Find(p->lineId);
   const DialogueLineType* t = LineType(p->lineTypeId ? p->lineTypeId : (line ? line->lineTypeId : 0));
@@ -147,7 +152,7 @@ void PlayLineVoice(DialoguePlayer* p) {
     Console_PrintfNarrow("Sound.Trace: line 0x%08X plays 0x%08X (voice %d)", line->id, line->streamId, p->voice);
   DeviceVoice* v = AudioDevice_GetVoice(p->voice);
   if (!v || AudioDevice_Lost()) return;
-  v->volume = t->volume;
+  v->volume = LineVolume(t);
   v->reverbSend = 0.0f;
   v->duckSource = false;
   v->placed = true;
@@ -213,7 +218,7 @@ void UpdatePlayer(DialoguePlayer* p) {
       DeviceVoice* v = AudioDevice_GetVoice(p->voice);
       if (v && v->IsPlaying()) {
         if (!v->IsPending() && p->startPending) RunStartActions(p);
-        if (t) v->volume = t->volume;
+        if (t) v->volume = LineVolume(t);
         return;
       }
       StopPlayer(p);
