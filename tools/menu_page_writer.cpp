@@ -373,6 +373,30 @@ std::vector<std::vector<uint8_t>> MenuPageWriter_FuzzSeeds() {
   return seeds;
 }
 
+std::vector<std::vector<uint8_t>> MenuPageWriter_ListFuzzSeeds() {
+  std::vector<std::vector<uint8_t>> seeds;
+  // List boxes across their record versions, with large row counts and
+  // template and command counts past their data.
+  const uint32_t listVersions[] = {2, 5, 12, 17, 19};
+  for (uint32_t i = 0; i < 5; ++i) {
+    MenuPageSpec p = MenuPageWriter_SampleListPage();
+    p.name = "seed_list";
+    MenuWidgetSpec& list = p.widgets[0];
+    list.version = listVersions[i];
+    list.typeId = i == 3 ? 2012 : 2010;
+    list.entryCount = i == 1 ? 70000 : 5;
+    if (i == 2) list.commandCountOverride = 3;
+    if (i == 4) {
+      list.templateCountOverride = 2;
+      list.visibility = {{list.populate[0].id, "GUIMenu.FocusedPage"}};
+      list.selectionVariable = "GUIMenu.ActiveWidget";
+      list.templateCommand = "GUIMenu.FocusedPage";
+    }
+    seeds.push_back(MenuPageWriter_Body(p));
+  }
+  return seeds;
+}
+
 MenuPageSpec MenuPageWriter_SamplePage() {
   MenuPageSpec p;
   p.name = "sample";

@@ -191,6 +191,9 @@ std::vector<uint8_t> MenuPageWriter_File(const std::vector<MenuPageSpec>& pages)
 std::vector<uint8_t> MenuPageWriter_SoundFile(const std::vector<uint32_t>& ids);
 // The seeds of the "UIMP" fuzz target: page bodies across the versions.
 std::vector<std::vector<uint8_t>> MenuPageWriter_FuzzSeeds();
+// More of them: pages of one list box across the list record versions,
+// with large row counts and template and command counts past the data.
+std::vector<std::vector<uint8_t>> MenuPageWriter_ListFuzzSeeds();
 // The seeds of the "UIAN" fuzz target: a version byte, then a chunk body.
 std::vector<std::vector<uint8_t>> MenuPageWriter_TrackFuzzSeeds();
 // The sample's page "sample" of GUIMenu\GUIMenuCommon.ovx.

@@ -368,6 +368,109 @@ TEST_F(ListFixture, AHorizontalListsFirstRowGivesBackItsBitsOnlyWithAnUpLink) {
   EXPECT_EQ(list->selection, 0);
 }
 
+// ---- the drop-down -----------------------------------------------------------------
+
+struct DropDownFixture : ListFixture {
+  MenuPage* page = nullptr;
+  MenuDropDown* drop = nullptr;
+  int32_t value = 0;
+  void SetUp() override {
+    ListFixture::SetUp();
+    Console_RegisterVariable(u"ListTest.Value", kConsoleVarInt, ConsoleVarDesc_Int(&value, -10, 10));
+    drop = new MenuDropDown;
+    drop->elementId = 0x6161;
+    Make(4);
+    Rows(4);
+    VarRef_Assign(&list->outputVariable, "ListTest.Value");
+    VarRef_Resolve(&list->outputVariable);
+    MenuElement_AddChild(drop, list);
+    list->parent = drop;
+    list->Update(0.1f);
+    page = new MenuPage;
+    MenuElement_AddChild(page, drop);
+    drop->parent = page;
+    drop->Update(0.1f);  // takes the list's selection over
+  }
+  void TearDown() override {
+    delete page;
+    list = nullptr;  // the drop-down owned it
+    Console_UnregisterVariable(u"ListTest.Value");
+    ListFixture::TearDown();
+  }
+  uint32_t Press(uint32_t flags) {
+    MenuInput in;
+    in.flags = flags;
+    list->lastDt = 1.0f / 60;
+    uint32_t r = drop->HandleInput(in);
+    MenuListBox_HandleInput(list, MenuInput{});  // the key goes up
+    return r;
+  }
+};
+
+TEST_F(DropDownFixture, BackWhileOpenWritesItsOwnIndexBackAndRestoresTheList) {
+  Press(kMenuInputAccept);
+  ASSERT_TRUE(drop->isOpen);
+  drop->liveUpdate = true;
+  list->liveWrite = true;
+  Press(kMenuInputDown);
+  EXPECT_EQ(list->selection, 1);
+  list->Update(0.1f);
+  EXPECT_EQ(value, 1) << "the live list wrote its change";
+  Press(kMenuInputBack);
+  EXPECT_FALSE(drop->isOpen);
+  EXPECT_EQ(value, 0) << "back undoes the live change";
+  EXPECT_EQ(list->selection, 0);
+  // Accepting a choice closes and writes it.
+  Press(kMenuInputAccept);
+  Press(kMenuInputDown);
+  Press(kMenuInputDown);
+  Press(kMenuInputAccept);
+  EXPECT_FALSE(drop->isOpen);
+  EXPECT_EQ(drop->selectedIndex, 2u);
+  EXPECT_EQ(value, 2);
+}
+
+TEST_F(DropDownFixture, AScrollBarPressNeitherClosesNorSelects) {
+  MenuElement* bar = MenuVisual_Create(1003);
+  const float r[4] = {400, 0, 410, 100};
+  std::memcpy(bar->rect, r, sizeof r);
+  std::memcpy(bar->bounds, r, sizeof r);
+  MenuElement_AddChild(list, bar);
+  bar->parent = list;
+  list->scrollBar = bar;
+  Press(kMenuInputAccept);
+  ASSERT_TRUE(drop->isOpen);
+  MenuInput in;
+  in.flags = kMenuInputPointerPressed;
+  in.pointerEvent = 1;
+  in.pointerX = 405;
+  in.pointerY = 50;
+  drop->HandleInput(in);
+  EXPECT_TRUE(list->draggingScrollBar);
+  EXPECT_TRUE(drop->isOpen);
+  EXPECT_EQ(drop->selectedIndex, 0u);
+  EXPECT_EQ(value, 0);
+}
+
+TEST_F(DropDownFixture, AScriptsChangeShowsOnlyWhileClosedAndFocusLossClosesWithoutWriting) {
+  value = 3;
+  drop->Update(0.1f);
+  EXPECT_EQ(drop->selectedIndex, 3u) << "closed: the face follows the variable";
+  EXPECT_EQ(list->selection, 3);
+  Press(kMenuInputAccept);
+  ASSERT_TRUE(drop->isOpen);
+  value = 1;
+  drop->Update(0.1f);
+  EXPECT_EQ(drop->selectedIndex, 3u) << "open: the change waits";
+  Press(kMenuInputUp);
+  EXPECT_EQ(list->selection, 2);
+  value = 3;
+  drop->state = kWidgetUnfocusing;
+  drop->Update(0.1f);
+  EXPECT_FALSE(drop->isOpen) << "losing the focus closes";
+  EXPECT_EQ(value, 3) << "without writing";
+}
+
 // ---- the record -------------------------------------------------------------------
 
 MenuWidgetSpec SampleList() {
@@ -450,6 +553,27 @@ TEST_F(ListRecord, OldRecordsAddRepopulationAndTheCarouselTypeIsCentred) {
     EXPECT_EQ(list->listFlags, c.want) << c.typeId << " v" << c.version;
     GUIMenu_UnloadAllPages();
   }
+}
+
+TEST_F(ListRecord, TheListSeedsLoadOrFailCleanly) {
+  std::string loaded;
+  for (const std::vector<uint8_t>& body : MenuPageWriter_ListFuzzSeeds()) {
+    ChunkBuilder b;
+    b.FileHeader().Begin("UIMP", 0).Bytes(body.data(), uint32_t(body.size())).End().EndMarker();
+    std::vector<uint8_t> file = b.Take();
+    MemReadStream s(file.data(), uint32_t(file.size()));
+    ASSERT_TRUE(ChunkReader_ReadFileHeader(&s));
+    Chunk_Dispatch(&s, -1);
+    MenuPage* page = GUIMenu_FindPage(NameHash_Compute("seed_list"));
+    loaded += page ? '1' : '0';
+    if (page) {
+      EXPECT_LE(static_cast<MenuListBox*>(page->children[0])->entryCount, kMenuListMaxRows);
+    }
+    GUIMenu_UnloadAllPages();
+  }
+  // Versions 2, 5, 12 (three commands for one), 17, and 19 with a second
+  // template past the data.
+  EXPECT_EQ(loaded, "11010");
 }
 
 }  // namespace

@@ -138,6 +138,37 @@ struct MenuListBox : MenuWidget {
   int32_t tracedSelection = -2;  // the selection the GUI trace last printed
 };
 
+// A closed field that opens its first child list box; its other children
+// (images and texts) are its face, refreshed every frame from the selected
+// index by per-child commands. The list's output variable carries the value.
+constexpr uint32_t kMenuDropDownRecordLatest = 1;
+struct MenuDropDown : MenuWidget {
+  MenuDropDown() { typeId = 2013; }
+  void Update(float dt) override;
+  void Draw(uint32_t stateMask, uint32_t unused, const RadialSector* mask) override;
+  uint32_t HandleInput(const MenuInput& input) override;
+  bool OnReset(const MenuMessage& m) override;
+  bool OnClosing(const MenuMessage&) override { return true; }
+  bool OnValue(const MenuMessage&) override { return true; }
+  bool OnQuery(const MenuMessage&) override { return true; }
+  bool OnInput(const MenuMessage&) override { return MenuWidget_IsFocusable(this); }
+  bool OnFocus(const MenuMessage& m) override;
+  bool OnBlur(const MenuMessage& m) override;
+  bool OnEnable(const MenuMessage& m) override { return MenuWidget_OnEnable(this, m); }
+
+  bool isOpen = false;
+  uint32_t selectedIndex = 0;
+  bool initialised = false;
+  bool liveUpdate = false;
+  ChildCommandMap childCommands;
+  float savedRect[4] = {};
+};
+// The first child list box, or null.
+MenuListBox* MenuDropDown_List(MenuDropDown* dropDown);
+void MenuDropDown_SetOpen(MenuDropDown* dropDown, bool open);
+void MenuDropDown_Select(MenuDropDown* dropDown, uint32_t bits);
+bool MenuDropDown_Load(ChunkReader* s, MenuDropDown* dropDown, uint32_t version);
+
 // ---- population (menu_list_entry.cpp) --------------------------------------------
 // The entry being populated (null otherwise) and its template; command
 // handlers of other subsystems read them while a populate command runs.

@@ -540,6 +540,17 @@ bool MenuListBox_Load(ChunkReader* s, MenuListBox* list, uint32_t v, uint32_t de
 }
 
 int32_t MenuListBox_LoadChild(ChunkReader* s, uint32_t typeId, uint32_t version, MenuElement* parent, uint32_t depth) {
+  if (typeId == 2013) {
+    if (version > kMenuDropDownRecordLatest) return -1;
+    MenuDropDown* d = new MenuDropDown;
+    if (!MenuElement_LoadRecord(s, d, parent)) {
+      if (d->parent == nullptr) delete d;
+      return 0;
+    }
+    GUIMenu_RegisterWidget(d, MenuElement_GetRootPage(d));
+    if (!MenuWidget_LoadBase(s, d) || !MenuElement_LoadChildren(s, d, depth + 1)) return 0;
+    return MenuDropDown_Load(s, d, version) ? 1 : 0;
+  }
   if (typeId != 2010 && typeId != 2012) return -1;
   MenuListBox* list = new MenuListBox;
   if (typeId == 2012) list->listFlags |= kListCentred;
