@@ -325,6 +325,19 @@ TEST_F(ListFixture, ScrollBarDragsRoundToRowsUnlessFractional) {
   }
 }
 
+TEST_F(ListFixture, ACentredListOfOneRowShowsItsScrollBarAtTheStart) {
+  Make(1);
+  Rows(1);
+  list->listFlags = kListRepopulateAlways | kListCentred;
+  MenuElement* bar = MenuVisual_Create(1003);
+  MenuElement_AddChild(list, bar);
+  bar->parent = list;
+  list->scrollBar = bar;
+  list->Update(0.1f);
+  ASSERT_EQ(list->builtCount, 1u);
+  EXPECT_EQ(list->scrollBarValue, 0.0f) << "one row: no division by builtCount - 1";
+}
+
 TEST_F(ListFixture, ALoneRowWithFlag4ScrollsItsContentByFivePercent) {
   Make(1, 20, 200);
   Rows(1);
