@@ -1,6 +1,7 @@
 // Arbitrary bytes as the body of one "UIMP" menu page chunk: the page and
 // element records, conditions, command markers, nested pages, drawn
-// children (images, texts, paths with their curves) and child lists meet
+// children (images, texts, paths with their curves), list boxes with
+// their row templates and command tables, and child lists meet
 // every truncation and count. Seeds: orvex_sample_data
 // --fuzz-seeds.
 #include <cstddef>

@@ -373,6 +373,30 @@ std::vector<std::vector<uint8_t>> MenuPageWriter_FuzzSeeds() {
   return seeds;
 }
 
+std::vector<std::vector<uint8_t>> MenuPageWriter_ListFuzzSeeds() {
+  std::vector<std::vector<uint8_t>> seeds;
+  // List boxes across their record versions, with large row counts and
+  // template and command counts past their data.
+  const uint32_t listVersions[] = {2, 5, 12, 17, 19};
+  for (uint32_t i = 0; i < 5; ++i) {
+    MenuPageSpec p = MenuPageWriter_SampleListPage();
+    p.name = "seed_list";
+    MenuWidgetSpec& list = p.widgets[0];
+    list.version = listVersions[i];
+    list.typeId = i == 3 ? 2012 : 2010;
+    list.entryCount = i == 1 ? 70000 : 5;
+    if (i == 2) list.commandCountOverride = 3;
+    if (i == 4) {
+      list.templateCountOverride = 2;
+      list.visibility = {{list.populate[0].id, "GUIMenu.FocusedPage"}};
+      list.selectionVariable = "GUIMenu.ActiveWidget";
+      list.templateCommand = "GUIMenu.FocusedPage";
+    }
+    seeds.push_back(MenuPageWriter_Body(p));
+  }
+  return seeds;
+}
+
 MenuPageSpec MenuPageWriter_SamplePage() {
   MenuPageSpec p;
   p.name = "sample";
@@ -401,6 +425,70 @@ void CommandText(ChunkBuilder& b, const std::string& text) {
   size_t space = text.find(' ');
   b.String(text.substr(0, space).c_str());
   b.String(space == std::string::npos ? "" : text.substr(space + 1).c_str());
+}
+
+}  // namespace
+
+namespace {
+
+void Variable(ChunkBuilder& b, const std::string& name) {
+  if (name.empty()) b.U32(1);
+  else b.U32(0).String(name.c_str());
+}
+
+void ListRecord(ChunkBuilder& b, const MenuWidgetSpec& w) {
+  const uint32_t v = w.version;
+  if (v < 6) b.F32(w.element.bounds[2] - w.element.bounds[0]).F32(w.element.bounds[3] - w.element.bounds[1]);
+  b.U32(w.entryCount).F32(w.spacing);
+  b.U32(2).U32(uint32_t(w.accept.size()));
+  for (const MenuActionSpec& a : w.accept) {
+    b.U32(a.target).U32(a.mask).U32(2).U32(uint32_t(a.commands.size()));
+    for (const std::string& c : a.commands) {
+      b.U32(0);
+      CommandText(b, c);
+    }
+  }
+  if (v >= 19) b.U32(w.templateCountOverride ? w.templateCountOverride : uint32_t(w.templates.size()));
+  for (const MenuListTemplateSpec& t : w.templates) {
+    b.U32(t.version).U32(2011);
+    MenuPageWriter_ElementRecord(b, t.element);
+    b.U32(3);
+    for (int i = 0; i < 4; ++i) b.U32(0);
+    b.U32(1).U32(1).U8(0).U8(0);
+    b.U32(uint32_t(t.drawn.size()));
+    for (const MenuDrawnSpec& d : t.drawn) {
+      b.U32(d.version).U32(d.typeId);
+      MenuPageWriter_DrawnRecord(b, d);
+    }
+  }
+  const uint32_t n = uint32_t(w.populate.size());
+  b.U32(w.commandCountOverride ? w.commandCountOverride : n);
+  for (const MenuListCommandSpec& c : w.populate) {
+    b.U32(c.id);
+    MarkedCommand(b, c.command);
+  }
+  for (uint32_t i = 0; i < n; ++i) {
+    b.U32(w.populate[i].id);
+    MarkedCommand(b, i < w.visibility.size() ? w.visibility[i].command : std::string());
+  }
+  b.F32(w.repeatDelay).F32(w.repeatInterval);
+  if (v >= 3 && v <= 11) b.U8(w.listFlags & 1);
+  if (v >= 12) b.U32(w.listFlags);
+  if (v == 17 || v == 18) b.U32(0);
+  if (v >= 5)
+    for (uint32_t id : w.arrowIds) b.U32(id);
+  if (v >= 7) b.F32(w.direction[0]).F32(w.direction[1]);
+  if (v >= 13) b.F32(0).F32(0).F32(0).F32(0);
+  if (v >= 8) b.F32(1).F32(1).F32(1).F32(1).F32(0.1f);
+  if (v >= 9) Variable(b, w.selectionVariable);
+  if (v >= 10) Variable(b, w.outputVariable);
+  if (v >= 18) Variable(b, w.scrollOffsetVariable);
+  if (v >= 14) b.U8(w.revealFirstRow);
+  if (v >= 15) MarkedCommand(b, w.repopulateCommand);
+  if (v >= 19) {
+    MarkedCommand(b, w.templateCommand);
+    MarkedCommand(b, w.selectedTemplateCommand);
+  }
 }
 
 }  // namespace
@@ -444,7 +532,48 @@ void MenuPageWriter_Widget(ChunkBuilder& b, const MenuWidgetSpec& w) {
       else b.U32(0).String(w.variable.c_str());
     }
     if (v >= 2) b.U32(w.checkFlags);
+  } else if (w.typeId == 2010 || w.typeId == 2012) {
+    ListRecord(b, w);
   }
+}
+
+MenuPageSpec MenuPageWriter_SampleListPage() {
+  // The list "sample_rows" shows the key bindings: each of its five rows
+  // is a bar (dim, full colour while selected) under the row's control
+  // label, which the key-binding row command prints. Its selection goes to
+  // the leaderboard row variable.
+  MenuPageSpec page;
+  page.name = "sample_list";
+  page.pageFlags = 0x107;
+  MenuDrawnSpec bar;
+  bar.typeId = 1001;
+  bar.element.name = "sample_row_bar";
+  bar.element.bounds[2] = 400, bar.element.bounds[3] = 48;
+  bar.texture = "GUI\\sample_quarters.dds";
+  bar.element.properties = {{3, 2, 2, 4, {0x3E99999A, 0x3E99999A, 0x3E99999A, 0x3F800000}, ""},
+                            {3, 32, 2, 4, {0x3F800000, 0x3F800000, 0x3F800000, 0x3F800000}, ""}};
+  MenuDrawnSpec label;
+  label.typeId = 1002;
+  label.element.name = "sample_row_label";
+  label.element.bounds[0] = 16, label.element.bounds[1] = 8, label.element.bounds[2] = 384, label.element.bounds[3] = 40;
+  label.text = "-";
+  MenuListTemplateSpec row;
+  row.element.name = "sample_row";
+  row.element.bounds[2] = 400, row.element.bounds[3] = 48;
+  row.drawn = {bar, label};
+  MenuWidgetSpec list;
+  list.typeId = 2010;
+  list.version = 19;
+  list.element.name = "sample_rows";
+  list.element.bounds[0] = 80, list.element.bounds[1] = 200, list.element.bounds[2] = 480, list.element.bounds[3] = 440;
+  list.entryCount = 5;
+  list.spacing = 12;
+  list.templates = {row};
+  list.populate = {{NameHash_Compute("sample_row_label"), "Profile.CMD.Control.Configuration.Keys"}};
+  list.outputVariable = "FrontEnd.Leaderboards.Row";
+  page.widgets = {list};
+  page.defaultFocus = {NameHash_Compute("sample_rows")};
+  return page;
 }
 
 std::vector<MenuPageSpec> MenuPageWriter_SampleButtonPages() {

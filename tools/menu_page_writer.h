@@ -39,6 +39,12 @@ struct MenuEventSpec {
 
 struct MenuWidgetSpec;
 struct MenuDrawnSpec;
+struct MenuListTemplateSpec;
+// A list box's command of one template child (empty: absent).
+struct MenuListCommandSpec {
+  uint32_t id = 0;
+  std::string command;
+};
 
 struct MenuPageSpec {
   uint32_t recordVersion = 15;   // page record V
@@ -96,6 +102,21 @@ struct MenuWidgetSpec {
   // Check box.
   std::string variable;
   uint32_t checkFlags = 0;
+  // List box (2010, 2012; record versions 0..19): the visibility commands
+  // are written for the populate commands' ids, absent past their end.
+  uint32_t entryCount = 1;
+  float spacing = 0;
+  std::vector<MenuActionSpec> accept;
+  std::vector<MenuListTemplateSpec> templates;
+  std::vector<MenuListCommandSpec> populate, visibility;
+  float repeatDelay = 0.5f, repeatInterval = 0.2f;
+  uint32_t listFlags = 0;
+  uint32_t arrowIds[3] = {};  // previous arrow, next arrow, scroll bar
+  float direction[2] = {0, 1};
+  std::string selectionVariable, outputVariable, scrollOffsetVariable;
+  uint8_t revealFirstRow = 0;
+  std::string repopulateCommand, templateCommand, selectedTemplateCommand;
+  uint32_t templateCountOverride = 0, commandCountOverride = 0;  // written in place of the true ones
 };
 // One widget child: its record version and type words, then its records.
 void MenuPageWriter_Widget(ChunkBuilder& b, const MenuWidgetSpec& widget);
@@ -139,6 +160,16 @@ struct MenuDrawnSpec {
   std::vector<float> samples;
   std::vector<MenuDrawnSpec> children;
 };
+// A list box's row template (type 2011, record version 0..2): its element
+// and widget records, then its drawn children.
+struct MenuListTemplateSpec {
+  uint32_t version = 2;
+  MenuPageSpec element;
+  std::vector<MenuDrawnSpec> drawn;
+};
+// The sample's page "sample_list": a list of five rows, each filled by the
+// key-binding row command.
+MenuPageSpec MenuPageWriter_SampleListPage();
 // One drawn child's records (after its version and type words).
 void MenuPageWriter_DrawnRecord(ChunkBuilder& b, const MenuDrawnSpec& drawn);
 // The sample page's picture: a full-page image and a line of text on a
@@ -160,6 +191,9 @@ std::vector<uint8_t> MenuPageWriter_File(const std::vector<MenuPageSpec>& pages)
 std::vector<uint8_t> MenuPageWriter_SoundFile(const std::vector<uint32_t>& ids);
 // The seeds of the "UIMP" fuzz target: page bodies across the versions.
 std::vector<std::vector<uint8_t>> MenuPageWriter_FuzzSeeds();
+// More of them: pages of one list box across the list record versions,
+// with large row counts and template and command counts past the data.
+std::vector<std::vector<uint8_t>> MenuPageWriter_ListFuzzSeeds();
 // The seeds of the "UIAN" fuzz target: a version byte, then a chunk body.
 std::vector<std::vector<uint8_t>> MenuPageWriter_TrackFuzzSeeds();
 // The sample's page "sample" of GUIMenu\GUIMenuCommon.ovx.

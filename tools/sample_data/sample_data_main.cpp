@@ -1785,7 +1785,11 @@ const std::vector<SeedRow>& SeedTable() {
     {"fuzz_dispatcher_fuzz", []() -> std::vector<Bytes> { return DispatcherFuzzInput_Seeds(); }},
     {"fuzz_effect_chunks_fuzz", []() -> std::vector<Bytes> { return EffectChunkWriter_FuzzSeeds(); }},
     {"fuzz_sound_chunks_fuzz", []() -> std::vector<Bytes> { return SoundChunkWriter_FuzzSeeds(); }},
-    {"fuzz_uimp_fuzz", []() -> std::vector<Bytes> { return MenuPageWriter_FuzzSeeds(); }},
+    {"fuzz_uimp_fuzz", []() -> std::vector<Bytes> {
+       std::vector<Bytes> seeds = MenuPageWriter_FuzzSeeds();
+       for (Bytes& list : MenuPageWriter_ListFuzzSeeds()) seeds.push_back(std::move(list));
+       return seeds;
+     }},
     {"fuzz_uian_fuzz", []() -> std::vector<Bytes> { return MenuPageWriter_TrackFuzzSeeds(); }},
     {"fuzz_ragdoll_def_fuzz", []() -> std::vector<Bytes> { return RagdollDefWriter_FuzzSeeds(); }},
     {"fuzz_anim_set_grid_fuzz", []() -> std::vector<Bytes> { return PasdWriter_FuzzSeeds(); }},
@@ -1979,6 +1983,7 @@ bool WriteEmptyStartupFiles(const fs::path& root) {
     // that its image finds it.
     std::vector<MenuPageSpec> menuPages = MenuPageWriter_SampleButtonPages();
     menuPages.insert(menuPages.begin(), MenuPageWriter_SamplePage());
+    menuPages.push_back(MenuPageWriter_SampleListPage());
     ChunkBuilder b;
     b.FileHeader();
     ResourceChunkWriter_Write(b, 1, 0, 2, 0, "Textures\\GUI\\sample_quarters.dds", MenuPageWriter_QuartersImage());

@@ -1,0 +1,291 @@
+// The rows of a list box and how each is filled from its template.
+#include <cstdio>
+#include <cstring>
+
+#include "gui/elements/menu_drawn.h"
+#include "gui/elements/menu_image.h"
+#include "gui/elements/menu_path.h"
+#include "gui/elements/menu_text.h"
+#include "gui/elements/menu_update.h"
+#include "gui/manager/gui_menu.h"
+#include "gui/widgets/menu_list.h"
+
+namespace {
+
+// One list populates at a time (main thread).
+MenuListBoxEntry* g_entry = nullptr;
+MenuListBoxEntry* g_template = nullptr;
+uint32_t g_child = 0;
+bool g_visibilityAnswer = false;
+
+bool SameText(const char16_t* a, const char16_t* b) {
+  if (!a || !b) return (a == nullptr || !a[0]) && (b == nullptr || !b[0]);
+  while (*a && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+
+void CopyProperties(MenuElement* to, const MenuElement* from) {
+  if (!from->propertyCount) return;
+  to->properties = new MenuProperty*[from->propertyCount]();
+  to->propertyCapacity = from->propertyCount;
+  for (uint32_t i = 0; i < from->propertyCount; ++i) {
+    const MenuProperty* s = from->properties[i];
+    if (!s) continue;
+    MenuProperty* p = new MenuProperty;
+    p->stateMask = s->stateMask;
+    p->kind = s->kind;
+    p->valueType = s->valueType;
+    if (s->value && s->valueBytes) {
+      p->value = new uint8_t[s->valueBytes];
+      std::memcpy(p->value, s->value, s->valueBytes);
+      p->valueBytes = s->valueBytes;
+    }
+    to->properties[to->propertyCount++] = p;
+  }
+}
+
+// What every element copy takes from its source: placement, look and flags.
+void CopyElementBase(MenuElement* to, const MenuElement* from) {
+  to->scaleMode = from->scaleMode;
+  std::memcpy(to->colour, from->colour, sizeof to->colour);
+  to->nameHash = from->nameHash;
+  to->blendMode = from->blendMode;
+  to->flags = from->flags;
+  to->hAnchor = from->hAnchor;
+  to->vAnchor = from->vAnchor;
+  to->pivotX = from->pivotX;
+  to->pivotY = from->pivotY;
+  std::memcpy(to->bounds, from->bounds, sizeof to->bounds);
+  std::memcpy(to->rect, from->rect, sizeof to->rect);
+  to->elementId = from->elementId;
+  CopyProperties(to, from);
+}
+
+MenuListBoxEntry* OwnerTemplateOf(const MenuListBoxEntry* entry) { return entry == g_entry ? g_template : nullptr; }
+
+}  // namespace
+
+MenuElement* MenuListBox_CloneElement(const MenuElement* src) {
+  if (!src || !MenuVisual_IsDrawnType(src->typeId)) return nullptr;
+  MenuVisual* copy = MenuVisual_Create(src->typeId);
+  if (!copy) return nullptr;
+  CopyElementBase(copy, src);
+  switch (src->typeId) {
+    case 1001: MenuImage_CopyFrom(static_cast<MenuImage*>(copy), static_cast<const MenuImage*>(src)); break;
+    case 1002: MenuText_CopyFrom(static_cast<MenuText*>(copy), static_cast<const MenuText*>(src)); break;
+    case 1003: MenuPath_CopyFrom(static_cast<MenuPath*>(copy), static_cast<const MenuPath*>(src)); break;
+    default: break;
+  }
+  for (uint32_t i = 0; i < src->childCount; ++i) {
+    MenuElement* c = MenuListBox_CloneElement(src->children[i]);
+    if (c && !MenuElement_AddChild(copy, c)) delete c;
+    else if (c) c->parent = copy;
+  }
+  return copy;
+}
+
+MenuListBoxEntry* MenuListBox_PopulatingEntry() { return g_entry; }
+MenuListBoxEntry* MenuListBox_PopulatingTemplate() { return g_template; }
+
+bool MenuListBoxEntry::DeliverMessage(const MenuMessage& m) { return MenuWidget::DeliverMessage(m); }
+
+void MenuListBoxEntry::Draw(uint32_t stateMask, uint32_t, const RadialSector* mask) {
+  if (flags & kMenuElementNotDrawn) return;
+  uint32_t widgetMask = stateMask;
+  for (uint32_t i = 0; i < childCount; ++i) {
+    MenuElement* c = children[i];
+    if (!c || (c->flags & kMenuElementNotDrawn)) continue;
+    if (MenuElement_IsWidget(c)) {
+      widgetMask &= ~static_cast<MenuWidget*>(c)->state;
+      c->Draw(widgetMask, 0, mask);
+    } else {
+      c->Draw(state | 2u, 0, mask);
+    }
+  }
+}
+
+MenuElement* MenuListBoxEntry_GetOrCreateChild(MenuListBoxEntry* entry, const MenuElement* r) {
+  const uint32_t slot = g_child;
+  MenuElement* have = slot < entry->childCount ? entry->children[slot] : nullptr;
+  if (have && have->typeId == r->typeId) return have;
+  MenuElement* made = MenuListBox_CloneElement(r);
+  if (!made) return have;
+  made->parent = entry;
+  if (slot < entry->childCount) {
+    delete have;
+    entry->children[slot] = made;
+  } else {
+    // Slots fill in template order; a gap takes the new child at the end.
+    if (!MenuElement_AddChild(entry, made)) {
+      delete made;
+      return nullptr;
+    }
+    made->parent = entry;
+  }
+  return made;
+}
+
+void MenuListBoxEntry_SetText(MenuListBoxEntry* entry, const char16_t* text) {
+  MenuElement* have = g_child < entry->childCount ? entry->children[g_child] : nullptr;
+  const bool differs = !have || have->typeId != 1002 ||
+                       !SameText(MenuText_CurrentText(static_cast<MenuText*>(have)), text);
+  if (!differs) return;
+  entry->contentChanged = true;
+  MenuListBoxEntry* templ = OwnerTemplateOf(entry);
+  if (!templ || g_child >= templ->childCount) return;
+  MenuElement* c = MenuListBoxEntry_GetOrCreateChild(entry, templ->children[g_child]);
+  if (c && c->typeId == 1002) MenuText_SetText(static_cast<MenuText*>(c), text ? text : u"");
+}
+
+void MenuListBox_SetCurrentEntryImage(MenuListBoxEntry* entry, const MenuImageParams& p) {
+  if (!entry || entry != g_entry) return;
+  MenuElement* have = g_child < entry->childCount ? entry->children[g_child] : nullptr;
+  bool differs = !have || have->typeId != 1001;
+  if (!differs) {
+    const MenuImage* im = static_cast<const MenuImage*>(have);
+    if (p.textureSlot != -2 && p.textureSlot != im->textureSlot) differs = true;
+    if (p.sprite != im->sprite) differs = true;
+    if (p.applyUV && std::memcmp(p.uv, im->uvRect, sizeof p.uv) != 0) differs = true;
+    if (p.applyRect) {
+      const float b[4] = {p.rect[0], p.rect[1], p.rect[0] + p.rect[2], p.rect[1] + p.rect[3]};
+      if (std::memcmp(b, im->bounds, sizeof b) != 0) differs = true;
+    }
+    if (p.applyColour && std::memcmp(p.colour, im->colour, sizeof p.colour) != 0) differs = true;
+  }
+  if (!differs) return;
+  entry->contentChanged = true;
+  MenuListBoxEntry* templ = g_template;
+  if (!templ || g_child >= templ->childCount) return;
+  MenuElement* c = MenuListBoxEntry_GetOrCreateChild(entry, templ->children[g_child]);
+  if (!c || c->typeId != 1001) return;
+  MenuImage* im = static_cast<MenuImage*>(c);
+  if (p.sprite) {
+    im->sprite = p.sprite;
+    im->uvRect[0] = im->uvRect[1] = 0;
+    im->uvRect[2] = im->uvRect[3] = 1;
+  } else {
+    im->sprite = 0;
+    if (p.textureSlot != -2) im->textureSlot = p.textureSlot;
+    if (p.applyUV) std::memcpy(im->uvRect, p.uv, sizeof im->uvRect);
+  }
+  if (p.applyRect) {
+    const float b[4] = {p.rect[0], p.rect[1], p.rect[0] + p.rect[2], p.rect[1] + p.rect[3]};
+    im->SetBounds(b);
+  }
+  if (p.applyColour) std::memcpy(im->colour, p.colour, sizeof im->colour);
+}
+
+void MenuListBoxEntry_TextAnswer(const char16_t* line, void*) {
+  if (g_entry) MenuListBoxEntry_SetText(g_entry, line);
+}
+
+void MenuListBoxEntry_VisibilityAnswer(const char16_t* line, void*) {
+  if (!line) return;
+  if (line[0] == u'1') g_visibilityAnswer = true;
+  else if (line[0] == u'0') g_visibilityAnswer = false;
+}
+
+bool MenuListBoxEntry_Populate(MenuListBoxEntry* entry, uint32_t index, MenuListBoxEntry* templ) {
+  if (!entry || !templ) return false;
+  char text[16];
+  std::snprintf(text, sizeof text, "%u", index);
+  g_entry = entry;
+  g_template = templ;
+  entry->contentChanged = false;
+  MenuListBox* owner = entry->owner;
+  const bool onlyOne = owner && MenuListBox_OnlyOneVisible(owner);
+  bool ran = false;
+  for (uint32_t ci = 0; ci < templ->childCount; ++ci) {
+    MenuElement* r = templ->children[ci];
+    if (!r) continue;
+    g_child = ci;
+    const CommandString* s = owner ? ChildCommandMap_Find(&owner->populateCommands, r->elementId) : nullptr;
+    const CommandString* v = owner ? ChildCommandMap_Find(&owner->visibilityCommands, r->elementId) : nullptr;
+    if (s && !s->text[0]) s = nullptr;
+    bool visible = true;
+    if (v && v->text[0]) {
+      g_visibilityAnswer = false;
+      ran |= CommandString_ExecuteHooked(v, text, &MenuListBoxEntry_VisibilityAnswer);
+      visible = g_visibilityAnswer;
+    }
+    MenuElement* c = MenuListBoxEntry_GetOrCreateChild(entry, r);
+    if (!c) continue;
+    if (!onlyOne) {
+      MenuElement_UpdateVisibility(c, false);
+      MenuElement_Transition(c, !visible || (c->flags & kMenuElementHidden), true);
+    }
+    switch (r->typeId) {
+      case 1001:
+        if (s) {
+          ran |= CommandString_Execute(s, text);
+        } else {
+          const MenuImage* ri = static_cast<const MenuImage*>(r);
+          MenuImageParams p;
+          p.applyUV = true;
+          std::memcpy(p.uv, ri->uvRect, sizeof p.uv);
+          p.sprite = ri->sprite;
+          MenuListBox_SetCurrentEntryImage(entry, p);
+        }
+        break;
+      case 1002: {
+        const MenuText* rt = static_cast<const MenuText*>(r);
+        if (s) {
+          ran |= CommandString_ExecuteHooked(s, text, &MenuListBoxEntry_TextAnswer);
+        } else {
+          MenuListBoxEntry_SetText(entry, MenuText_CurrentText(rt));
+        }
+        if (owner && owner->revealFirstRow && c->typeId == 1002)
+          MenuText_EnableReveal(static_cast<MenuText*>(c), index == 0);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  if (onlyOne) {
+    bool stillShown = false;
+    for (uint32_t ci = 0; ci < entry->childCount; ++ci) {
+      MenuElement* c = entry->children[ci];
+      if (!c) continue;
+      if (ran) {
+        if (c->flags & kMenuElementNotDrawn) MenuElement_Transition(c, false, true);
+      } else {
+        if (!(c->flags & kMenuElementNotDrawn)) MenuElement_Transition(c, true, false);
+        if (!(c->flags & kMenuElementNotDrawn)) stillShown = true;
+      }
+    }
+    if (!ran && stillShown) ran = true;
+  }
+  g_entry = nullptr;
+  g_template = nullptr;
+  g_child = 0;
+  return ran;
+}
+
+// ---- the command maps --------------------------------------------------------------
+
+const CommandString* ChildCommandMap_Find(const ChildCommandMap* map, uint32_t id) {
+  for (uint32_t i = 0; i < map->count; ++i)
+    if (map->slots[i].id == id) return &map->slots[i].command;
+  return nullptr;
+}
+
+void ChildCommandMap_Set(ChildCommandMap* map, uint32_t id, const CommandString& command) {
+  for (uint32_t i = 0; i < map->count; ++i) {
+    if (map->slots[i].id == id) {
+      map->slots[i].command = command;
+      return;
+    }
+  }
+  if (map->count == map->capacity) {
+    const uint32_t grown = map->capacity ? map->capacity * 2 : 4;
+    ChildCommandMap::Slot* slots = new ChildCommandMap::Slot[grown];
+    for (uint32_t i = 0; i < map->count; ++i) slots[i] = map->slots[i];
+    delete[] map->slots;
+    map->slots = slots;
+    map->capacity = grown;
+  }
+  map->slots[map->count].id = id;
+  map->slots[map->count].command = command;
+  ++map->count;
+}
