@@ -130,18 +130,35 @@ void NetDeliveryHooks_Install(NetDeliveryHooks* hooks) { g_netDelivery = hooks ?
 void NetMessage_SetRouteHooks(NetRouteHooks* hooks) { g_netTransport = hooks ? hooks : &g_netNoTransport; }
 NetRouteHooks* NetMessage_RouteHooks() { return g_netTransport; }
 
-bool NetRouteHooks::HasOtherMachines() { return NetGame_IsNetworked(); }
+// Another machine is there: a client's server connection, or on the
+// authority a machine in use besides this one.
+bool NetRouteHooks::HasOtherMachines() {
+  NetGame* game = NetGame_Get();
+  if (!game || !game->networked) return false;
+  if (!game->host) return game->machines[0].connection != nullptr;
+  return game->machinesInUse > 1;
+}
+
+namespace {
+// What goes on the wire: the system kinds 7 to 11 arrive as system
+// messages (kind 1).
+void NetQueueCopy(uint32_t machine, const NetMessage* m) {
+  NetMessage wire = *m;
+  if (wire.destination >= kNetDestServerThenAll && wire.destination <= kNetDestPlayerMachine)
+    wire.destination = kNetDestSystem;
+  NetChannel_Queue(NetChannel_Of(machine, (m->flags & kNetMessageReliable) != 0), &wire);
+}
+}  // namespace
 
 bool NetRouteHooks::Send(const NetMessage* m) {
   NetGame* game = NetGame_Get();
   if (!m || !game || !game->networked) return false;
-  const bool reliable = (m->flags & kNetMessageReliable) != 0;
   if (!game->host) {
-    NetChannel_Queue(NetChannel_Of(0, reliable), m);
+    NetQueueCopy(0, m);
     return true;
   }
   for (uint32_t i = game->channelCount; i-- > 1;)
-    if (game->machines[i].inUse) NetChannel_Queue(NetChannel_Of(i, reliable), m);
+    if (game->machines[i].inUse) NetQueueCopy(i, m);
   return true;
 }
 
@@ -149,7 +166,7 @@ bool NetRouteHooks::SendToMachine(const NetMessage* m, int32_t machine) {
   NetGame* game = NetGame_Get();
   if (!m || !game || !game->networked || machine < 0) return false;
   if (machine == 0 && game->host) return false;
-  NetChannel_Queue(NetChannel_Of(uint32_t(machine), (m->flags & kNetMessageReliable) != 0), m);
+  NetQueueCopy(uint32_t(machine), m);
   return true;
 }
 
@@ -173,8 +190,9 @@ bool NetMachineHostsPlayer(const NetGame* game, uint32_t machine, uint32_t playe
   return false;
 }
 
+// This machine's system-message handling (the record keeps the kind it
+// was routed with).
 bool NetSystemPass(NetGame* game, NetMessage* message) {
-  message->destination = kNetDestSystem;
   return game && game->systemHandler && game->systemHandler(message);
 }
 
@@ -282,16 +300,14 @@ bool NetMessage_Route(NetMessage* message, bool freeAfter, bool stampTime) {
         if (game && game->host) NetMessage_HandleAtServer(game, message);
         [[fallthrough]];
       case kNetDestEveryone:
-        message->destination = kNetDestSystem;
-        if (others) g_netTransport->Send(message);
+        message->destination = kNetDestEveryone;
+        g_netTransport->Send(message);
         result = NetSystemPass(game, message);
         break;
       case kNetDestRemoteMachines:
-        message->destination = kNetDestSystem;
-        if (others) result = g_netTransport->Send(message);
+        result = g_netTransport->Send(message);
         break;
       case kNetDestAllButPlayer: {
-        message->destination = kNetDestSystem;
         if (!game) break;
         if (others && game->host) {
           for (uint32_t i = kNetMaxMachines; i-- > 1;)
@@ -308,7 +324,6 @@ bool NetMessage_Route(NetMessage* message, bool freeAfter, bool stampTime) {
         break;
       }
       case kNetDestPlayerMachine: {
-        message->destination = kNetDestSystem;
         if (!game) break;
         const int32_t machine = NetMachineListing(game, message->target);
         if (machine > 0 && game->host) {

@@ -103,6 +103,7 @@ class NetChannelTest : public ::testing::Test {
     s.networked = true;
     s.host = false;
     ASSERT_TRUE(NetGame_BeginWith(s, &RecordSystem));
+    NetGame_Get()->machines[0].connection = &wire;  // connected to its server
   }
   NetMessage* Make(uint16_t type, uint32_t destination, uint32_t target, uint32_t length = 0) {
     std::vector<uint8_t> bytes(length);

@@ -334,7 +334,10 @@ TEST_F(GameContainerTest, OneCollectibleReportPerReportedHit) {
   std::memcpy(&index, reports[0].payload.data() + 4, 4);
   EXPECT_EQ(hash, kCorvaneCollectibleStatistic);
   EXPECT_EQ(index, 4);
-  EXPECT_EQ(reports[0].destination, 0u);
+  // Sent to the server, which is this machine: it passes the report on to
+  // every machine.
+  EXPECT_EQ(reports[0].destination, uint32_t(kNetDestEveryone));
+  EXPECT_TRUE(reports[0].flags & kNetMessageForwarded);
   EXPECT_EQ(reports[0].target, 4400u);
   EXPECT_TRUE(reports[0].flags & kNetMessageReliable);
   EXPECT_EQ(g_gameContainerStepRef, 3);
