@@ -10,6 +10,7 @@
 #include "network/base/net_channel.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
+#include "tools/net_packet_writer.h"
 
 namespace {
 
@@ -549,6 +550,50 @@ TEST_F(NetChannelTest, StatsSummaryWithAndWithoutAGame) {
     EXPECT_EQ(U8(Console_RingLine(before + 5)), "- Loss          : 0.0 %.");
     EXPECT_EQ(RingLast(), "-");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The tools' writer packs on its own, bit by bit: both forms agree, and the
+// writer's batches unpack member by member.
+TEST_F(NetChannelTest, TheToolsWriterPacksAsTheRouterDoes) {
+  BeginHost(1);
+  const NetPacketMessage rows[] = {
+      {0, 0, 999, 999, 0.0f, {}},
+      {32768, 32779, 3, 2048, 1.5f, {1, 2, 3}},
+      {214, 97, 0x40000, 2047, -4.0f, std::vector<uint8_t>(300, 9)},
+  };
+  std::vector<uint8_t> batch;
+  for (const NetPacketMessage& r : rows) {
+    NetMessage* m = NetMessage_Alloc(r.type, uint32_t(r.payload.size()), r.subtype,
+                                     r.payload.empty() ? nullptr : r.payload.data());
+    ASSERT_TRUE(m);
+    m->destination = r.destination;
+    m->target = r.target;
+    m->time = r.time;
+    std::vector<uint8_t> ours(NetMessage_PackedSize(r.subtype != 0, r.destination, r.target, m->payloadLength));
+    ASSERT_EQ(NetMessage_Pack(ours.data(), uint32_t(ours.size()), m), ours.size());
+    EXPECT_EQ(ours, NetPacketWriter_Pack(r)) << r.type;
+    NetMessage_Free(m);
+    const std::vector<uint8_t> packed = NetPacketWriter_Pack(r);
+    batch.insert(batch.end(), packed.begin(), packed.end());
+  }
+  NetWireHeader h;
+  h.type = kNetBatchType;
+  h.length = uint32_t(batch.size());
+  NetMessage_ReceiveWire(1, h, batch.data(), uint32_t(batch.size()), true);
+  for (const NetPacketMessage& r : rows) {
+    NetMessage* m = NetReceiveQueue_Pop();
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->type, r.type);
+    EXPECT_EQ(m->target, r.target);
+    EXPECT_EQ(m->payloadLength, r.payload.size());
+    EXPECT_TRUE(m->flags & kNetMessageReliable);
+    NetMessage_Free(m);
+  }
+  EXPECT_EQ(NetReceiveQueue_Pop(), nullptr);
 }
 
 }  // namespace
