@@ -19,40 +19,54 @@ void NetGameService::NetGame_Begin(bool networked, bool host, uint32_t localPlay
   // it on the game begun here.
   if (!NetGame_BeginWith(setup, nullptr)) Console_PrintfNarrow("Network: the network game could not be begun");
   timerArmed_ = false;
+  sendNow_ = false;
   timerElapsed_ = 0.0f;
 }
 
 void NetGameService::NetGame_End() {
   ::NetGame_End();
   timerArmed_ = false;
+  sendNow_ = false;
 }
 
 int32_t NetGameService::NetGame_Status() { return 0; }
 
 void NetGameService::NetGame_Receive() {
   if (!NetGame_Get()) return;
+  // The send tick: once 0.09 s of frames have passed the next send step
+  // sends (SendTimerFired answers it for the rest of the frame).
+  if (timerArmed_) {
+    timerElapsed_ += FrameClock_Get().frameDelta;
+    if (timerElapsed_ >= kNetSendTickSeconds) sendNow_ = true;
+  }
   if (NetGame_IsAuthority()) NetGame_UpdateStateTransfers();
   NetGame_DrainReceived();
 }
 
-void NetGameService::NetGame_Send() { ::NetGame_FlushChannels(); }
+void NetGameService::NetGame_Send() {
+  if (sendNow_) {
+    timerElapsed_ = 0.0f;
+    sendNow_ = false;
+  }
+  ::NetGame_FlushChannels();
+}
+
 void NetGameService::NetGame_FlushChannels() { ::NetGame_FlushChannels(); }
 
-bool NetGameService::SendTimerFired() {
-  if (!timerArmed_) return false;
-  timerElapsed_ += FrameClock_Get().frameDelta;
-  if (timerElapsed_ < kNetSendTickSeconds) return false;
-  timerElapsed_ -= kNetSendTickSeconds;
-  if (timerElapsed_ >= kNetSendTickSeconds) timerElapsed_ = 0.0f;  // no catching up after a stall
-  return true;
-}
+bool NetGameService::SendTimerFired() { return sendNow_; }
 
+// The first send step of a level runs at once.
 void NetGameService::ArmSendTimer() {
   timerArmed_ = true;
-  timerElapsed_ = 0.0f;
+  timerElapsed_ = 0.1f;
+  sendNow_ = true;
 }
 
-void NetGameService::DisarmSendTimer() { timerArmed_ = false; }
+void NetGameService::DisarmSendTimer() {
+  timerArmed_ = false;
+  sendNow_ = false;
+  timerElapsed_ = 0.0f;
+}
 
 void NetGameService::SendJoinRequest() {
   NetMessage* m = NetMessage_Alloc(32904, 0, 0, nullptr);
@@ -81,7 +95,8 @@ uint32_t NetGameService::NetGame_PlayerLatencyMs(uint32_t playerId) {
 
 bool NetGameService::IsHostMachine(uint32_t machine) {
   NetGame* game = NetGame_Get();
-  if (!game || game->host) return machine == kNetMachineLocal;
+  // On the authority machine 0 is this machine; on a client the server.
+  if (!game || game->host) return machine == kNetMachineLocal || machine == 0;
   return machine == 0;
 }
 

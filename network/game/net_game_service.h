@@ -35,5 +35,6 @@ class NetGameService : public NetService {
 
  private:
   bool timerArmed_ = false;
+  bool sendNow_ = false;
   float timerElapsed_ = 0.0f;
 };
