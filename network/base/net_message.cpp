@@ -235,8 +235,10 @@ void NetReplicate(NetGame* game, NetMessage* message, bool others) {
 bool NetMessage_Route(NetMessage* message, bool freeAfter, bool stampTime) {
   if (!message) return false;
   NetGame* game = NetGame_Get();
+  // While a joiner is sent the world, everything routed goes to it alone
+  // (the caller's freeAfter holds: a caller that keeps the message frees it).
   if (game && game->redirectPlayer != kNetNoPlayer) {
-    NetMessage_SendToPlayer(message, game->redirectPlayer, true);
+    NetMessage_SendToPlayer(message, game->redirectPlayer, freeAfter);
     return true;
   }
   if (stampTime) message->time = GameClock_Time();

@@ -322,6 +322,18 @@ TEST_F(NetChannelTest, RoutingOnTheHostByKind) {
       EXPECT_EQ(wire.sent[0].header.destination, 4u);
     }
   }
+  // While a joiner is sent the world, whatever is routed reaches its
+  // machine alone, as a system message when it was one for everybody.
+  NetGame_Get()->redirectPlayer = p2;
+  g_systemCalls.clear();
+  wire.sent.clear();
+  NetMessage_Route(Make(60, kNetDestEveryone, 0), true, true);
+  NetGame_Get()->redirectPlayer = kNetNoPlayer;
+  NetGame_FlushChannels();
+  ASSERT_EQ(wire.sent.size(), 1u);
+  EXPECT_EQ(wire.sent[0].machine, 2u);
+  EXPECT_EQ(wire.sent[0].header.destination, uint32_t(kNetDestSystem));
+  EXPECT_EQ(g_systemCalls, "");
 }
 
 TEST_F(NetChannelTest, UnknownPlayersMachineIsReportedOncePerFiveMinutes) {
