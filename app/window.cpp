@@ -1,5 +1,8 @@
 #include "app/window.h"
 
+#include <functional>
+#include <thread>
+
 #include "app/command_line.h"
 #include "app/engine.h"
 #include "app/input/input_device.h"
@@ -106,6 +109,11 @@ void WindowServices_Install(WindowServices* services) {
 }
 WindowServices& WindowServices_Get() { return *g_windowServices; }
 
+namespace {
+// The thread that made the window (a hash of its id; 0: no window).
+uint64_t g_windowOwnerThread = 0;
+}  // namespace
+
 bool Window_Create(bool fullscreen) {
   // A fresh window state; the hooks set at start-up stay.
   WindowState fresh;
@@ -141,6 +149,8 @@ bool Window_Create(bool fullscreen) {
   return true;
 }
 
+uint64_t Window_OwnerThreadId() { return g_windowOwnerThread; }
+
 bool Window_RegisterAndCreate() {
   // The stand-in has no window classes: the class "Quillfen" with its icon
   // and arrow cursor is implied by the procedure passed below.
@@ -148,6 +158,7 @@ bool Window_RegisterAndCreate() {
   uint32_t exStyle = g_win.fullscreen ? kPlatExStyleTopmost : 0;
   g_win.handle = PlatWindow_Create("Quillfen", g_win.x, g_win.y, style, exStyle, &WindowProc);
   if (!g_win.handle) return false;
+  g_windowOwnerThread = uint64_t(std::hash<std::thread::id>{}(std::this_thread::get_id()));
   PlatWindow_SetForeground(g_win.handle);  // a shown window takes the focus
   return true;
 }
@@ -323,6 +334,7 @@ void Window_DestroyAll() {
   if (g_win.handle) PlatWindow_Destroy(g_win.handle);
   g_win.handle = 0;
   g_win.created = false;
+  g_windowOwnerThread = 0;
   Display_FreeMonitorModes();
 }
 

@@ -124,6 +124,8 @@ bool Input_IsSkipPressed();
 
 // Id of the stand-in window, 0 when none.
 uint32_t Window_Handle();
+// The thread that made the window (a hash of its id), 0 before it exists.
+uint64_t Window_OwnerThreadId();
 bool Window_IsFullscreen();
 bool Window_IsActive();
 bool Window_IsMinimised();

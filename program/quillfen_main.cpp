@@ -22,6 +22,7 @@
 #include "gui/gui_install.h"
 #include "game/weapons/game_weapons.h"
 #include "network/contact_effects/contact_effect.h"
+#include "network/game/network_install.h"
 #include "physics/physics_init.h"
 #include "program/program_services.h"
 #include "render/core/render_core.h"
@@ -73,6 +74,9 @@ void Program_Install() {
   Audio_Install();
   // The GUI menus, right after the audio.
   Gui_Install();
+  // The network game, after the GUI menus (the last installed library
+  // before the network's place).
+  Network_Install();
   Program_InstallServices();
 }
 

@@ -86,7 +86,7 @@ bool PlayerRecordSenderAllowed(const PlayerRecordBase* record, const NetMessage*
   if (m->sender == kNetMachineLocal) return true;
   const NetGame* game = NetGame_Get();
   if (!game || m->sender == game->hostPlayerId) return true;
-  if (record->playerId != kPlayerIdNone && m->sender == record->playerId) return true;
+  if (record->playerId != kPlayerIdNone && NetGame_SenderHostsPlayer(m->sender, record->playerId)) return true;
   Console_PrintfNarrow("Player record %u: message 152 from machine %u refused", record->guid, m->sender);
   return false;
 }

@@ -220,11 +220,16 @@ TEST_F(PlayerEntityTest, RecordsTakeNewerStatesFromAllowedMachines) {
     uint16_t length;
     bool taken;
   };
+  // Senders are machines: the host is machine 0 (as a client sees it), the
+  // player 1001 plays on machine 1, machine 7 is nobody's.
+  NetGame_Get()->hostPlayerId = 0;
+  NetGame_Get()->machineCapacity = 4;
+  ASSERT_EQ(NetGame_AddMachine(&first, 1, nullptr), 1);
   const Row rows[] = {
-      {7, 4, false},    // a stranger
-      {1, 2, false},    // the host, but shorter than the id
-      {1001, 4, true},  // the player's own machine
-      {1, 4, true},     // the host
+      {7, 4, false},  // a stranger
+      {0, 2, false},  // the host, but shorter than the id
+      {1, 4, true},   // the player's own machine
+      {0, 4, true},   // the host
   };
   float t = 6.0f;
   for (const Row& row : rows) {

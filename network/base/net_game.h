@@ -7,6 +7,48 @@
 
 struct NetMessage;
 struct NetMessagePool;
+struct NetChannel;
+struct NetReceiveNode;
+
+constexpr uint32_t kNetNoPlayer = 999;
+constexpr uint32_t kNetFirstPlayerId = 1000;
+constexpr uint32_t kNetMaxPlayersPerMachine = 4;
+constexpr uint32_t kNetMaxMachines = 32;
+constexpr uint32_t kNetRecycledIdsMax = 32;
+constexpr uint32_t kNetMaxStateTransfers = 4;
+
+// One machine of the network game: on the authority every machine slot
+// (0 is this machine), on a client only 0 (the server).
+struct NetMachine {
+  bool inUse = false;
+  uint32_t players[kNetMaxPlayersPerMachine] = {};
+  uint32_t playerCount = 0;
+  // The connection serving the machine (the transport's; null: none).
+  void* connection = nullptr;
+  uint32_t roundTripMs = 0;
+  uint32_t acknowledgements = 0;
+  uint32_t resends = 0;
+  float resendLoad = 0.0f;  // the share of the resend queue in use
+};
+
+struct NetRecycledId {
+  uint32_t playerId;
+  uint32_t releasedMs;
+};
+
+// Players joining a running game, while their world state is sent.
+struct NetStateTransfer {
+  uint32_t playerId = kNetNoPlayer;
+  uint32_t* guids = nullptr;
+  uint32_t count = 0;
+  uint32_t next = 0;
+};
+
+// Called when a joiner's world state is complete or abandoned.
+using NetPlayerSyncedHook = void (*)(uint32_t playerId);
+// The entities to announce to a joiner, and the announcement of one.
+using NetCollectEntitiesHook = uint32_t (*)(uint32_t* guids, uint32_t capacity);
+using NetAnnounceEntityHook = void (*)(uint32_t playerId, uint32_t guid);
 
 using NetSystemHandler = bool (*)(NetMessage* message);
 // Answers the player id that owns an entity's GUID; null default: the host.
@@ -27,11 +69,62 @@ struct NetGame {
   NetSystemHandler serverHandler = nullptr;
   NetOwnerQuery ownerOf = nullptr;
   NetMessagePool* pool = nullptr;
-  // The network's answer for NetGame_MachineOfPlayer (null: none yet).
+  // A replacement answer for NetGame_MachineOfPlayer (null: the tables).
   NetMachineQuery machineOf = nullptr;
+
+  // ---- machines and players
+  NetMachine machines[kNetMaxMachines];
+  uint32_t machineCapacity = 1;
+  uint32_t machinesInUse = 0;
+  uint32_t playerCount = 0;
+  uint32_t players[kNetMaxMachines * kNetMaxPlayersPerMachine] = {};
+  uint32_t localPlayerCount = 0;
+  uint32_t nextPlayerId = kNetFirstPlayerId;  // the authority's next remote id
+  uint32_t nextLocalPlayerId = kNetFirstPlayerId;
+  NetRecycledId recycled[kNetRecycledIdsMax] = {};
+  uint32_t recycledCount = 0;
+  bool recycleList = false;  // the authority of a networked game keeps one
+  uint32_t redirectPlayer = kNetNoPlayer;
+  uint32_t lastUnknownReportMs = 0;
+  // ---- channels: [0] unreliable, [1] reliable, by machine
+  NetChannel* channels[2][kNetMaxMachines] = {};
+  uint32_t channelCount = 0;
+  // ---- received messages waiting for the receive step
+  NetReceiveNode* receiveHead = nullptr;
+  NetReceiveNode* receiveTail = nullptr;
+  // ---- joiners
+  uint32_t joinPending[kNetMaxMachines * kNetMaxPlayersPerMachine] = {};
+  uint32_t joinPendingCount = 0;
+  uint32_t awaitingState[kNetMaxMachines * kNetMaxPlayersPerMachine] = {};
+  uint32_t awaitingStateCount = 0;
+  NetStateTransfer transfers[kNetMaxStateTransfers];
+  uint32_t transferCount = 0;
+  NetPlayerSyncedHook playerSynced = nullptr;
+  NetCollectEntitiesHook collectEntities = nullptr;
+  NetAnnounceEntityHook announceEntity = nullptr;
+  // ---- statistics
+  uint32_t sendBytesPerSecond = 0, sendBytesPerSecondMax = 0;
+  uint32_t receiveBytesPerSecond = 0, receiveBytesPerSecondMax = 0;
+  uint32_t messagesBatched = 0, batchesSent = 0, messagesReceived = 0;
 };
 
-constexpr uint32_t kNetGamePoolMessages = 256;
+constexpr uint32_t kNetGamePoolMessages = 1000;
+
+// How a network game is begun: networked or alone, host or client, the
+// players of this machine and the player capacity (machine slots on the
+// authority: max(capacity, 1), one more without local players).
+struct NetGameSetup {
+  bool networked = false;
+  bool host = true;
+  uint32_t localPlayers = 1;
+  uint32_t capacity = 1;
+};
+// Begins with a setup (the handler as NetGame_Begin's); false when out of
+// memory.
+bool NetGame_BeginWith(const NetGameSetup& setup, NetSystemHandler handler);
+// The handlers the authority's game rules give it: the server handler and
+// the joiners' synced hook.
+void NetGame_SetServerHandlers(NetSystemHandler serverHandler, NetPlayerSyncedHook synced);
 
 // Starts the game object with its pool and handler (a null handler means no
 // game runs yet). False when the pool cannot be made; a running one is ended
@@ -53,5 +146,41 @@ uint32_t NetGame_OwnerOf(uint32_t guid);
 // are read only when this holds.
 bool NetGame_FromThisMachine(const NetMessage* message);
 // The machine hosting a player: the machine query's answer; without one,
-// 0 for the local player and -1 for every other (and -1 without a game).
+// on the authority the machine whose table lists it (the local player id
+// answers 0 when the game has no local players), else 0 for the local
+// player; -1 for every other and without a game.
 int32_t NetGame_MachineOfPlayer(uint32_t playerId);
+// The machine a message came from (its sender) hosts the player: a local
+// message hosts this machine's players, machine 0 of a client (the server)
+// every player not local.
+bool NetGame_SenderHostsPlayer(uint32_t sender, uint32_t playerId);
+// The authority is this machine: the host, or a game played alone.
+bool NetGame_IsAuthority();
+
+// Player ids: a local one (advancing), or on the authority a remote one
+// (recycling released ids only once the count has passed 1031, after more
+// than 29999 ms); 999 when a client asks for a remote id.
+uint32_t NetGame_AllocatePlayerId(bool remote);
+// Takes a free machine slot with its players on the authority; -1 when the
+// slots or the player table are full or more than 4 players are asked.
+int32_t NetGame_AddMachine(const uint32_t* players, uint32_t count, void* connection);
+bool NetGame_ReleaseMachine(int32_t machine);
+// Sends the kick (159) to the player's machine and to the server handler;
+// false for this machine's players and unknown ones.
+bool NetGame_KickPlayer(uint32_t playerId, uint32_t reason);
+// Round trip to the server in seconds (0 on the authority, 0.999 without a
+// connection).
+float NetGame_GetLatency();
+
+// Joiners' world state: every entity at once, the throttled transfers (at
+// most 4 at a time, paused while the machine's resend load is 0.5 or more),
+// the holding of replication bundles, and the forgetting of a joiner.
+void NetGame_AddJoiningPlayer(uint32_t playerId);
+void NetGame_AnnounceWorldToPlayer(uint32_t playerId);
+void NetGame_UpdateStateTransfers();
+void NetGame_HoldBundlesForPlayer(uint32_t playerId);
+void NetGame_ForgetJoiningPlayer(uint32_t playerId);
+bool NetGame_AwaitsState(uint32_t playerId);
+
+// The console summary "Network.Stats.ShowSummmaryInConsole".
+bool NetStats_PrintSummary(bool helpRequested);

@@ -4,6 +4,8 @@
 
 #include "foundation/memory/heap.h"
 #include "foundation/time/clock.h"
+#include "app/console.h"
+#include "network/base/net_channel.h"
 #include "network/base/net_game.h"
 
 struct NetMessagePool {
@@ -18,8 +20,8 @@ struct NetMessagePool {
 namespace {
 NetDeliveryHooks g_netNoDelivery;
 NetDeliveryHooks* g_netDelivery = &g_netNoDelivery;
-NetTransport g_netNoTransport;
-NetTransport* g_netTransport = &g_netNoTransport;
+NetRouteHooks g_netNoTransport;
+NetRouteHooks* g_netTransport = &g_netNoTransport;
 
 NetMessagePool* NetMessagePoolOfGame() {
   NetGame* game = NetGame_Get();
@@ -65,7 +67,7 @@ uint32_t NetMessagePool_FreeCount(const NetMessagePool* pool) { return pool ? po
 
 NetMessage* NetMessage_Alloc(uint32_t type, uint32_t payloadLength, uint32_t subtype, const void* payload) {
   NetMessagePool* pool = NetMessagePoolOfGame();
-  if (!pool || !pool->freeList || payloadLength > 0xFFFFu) return nullptr;
+  if (!pool || !pool->freeList) return nullptr;
   NetMessage* m = pool->freeList;
   void* buffer = nullptr;
   uint32_t flags = 0;
@@ -86,7 +88,9 @@ NetMessage* NetMessage_Alloc(uint32_t type, uint32_t payloadLength, uint32_t sub
   *m = NetMessage{};
   m->type = uint16_t(type);
   m->subtype = uint16_t(subtype);
-  m->payloadLength = uint16_t(payloadLength);
+  m->payloadLength = payloadLength;
+  m->destination = 999;
+  m->target = 999;
   m->payload = buffer;
   m->flags = flags;
   m->sender = kNetMachineLocal;
@@ -123,61 +127,218 @@ void NetMessage_Free(NetMessage* message) {
 }
 
 void NetDeliveryHooks_Install(NetDeliveryHooks* hooks) { g_netDelivery = hooks ? hooks : &g_netNoDelivery; }
-void NetMessage_SetTransport(NetTransport* transport) { g_netTransport = transport ? transport : &g_netNoTransport; }
-NetTransport* NetMessage_Transport() { return g_netTransport; }
+void NetMessage_SetRouteHooks(NetRouteHooks* hooks) { g_netTransport = hooks ? hooks : &g_netNoTransport; }
+NetRouteHooks* NetMessage_RouteHooks() { return g_netTransport; }
+
+// Another machine is there: a client's server connection, or on the
+// authority a machine in use besides this one.
+bool NetRouteHooks::HasOtherMachines() {
+  NetGame* game = NetGame_Get();
+  if (!game || !game->networked) return false;
+  if (!game->host) return game->machines[0].connection != nullptr;
+  return game->machinesInUse > 1;
+}
+
+namespace {
+// What goes on the wire: the system kinds 7 to 11 arrive as system
+// messages (kind 1).
+void NetQueueCopy(uint32_t machine, const NetMessage* m) {
+  NetMessage wire = *m;
+  if (wire.destination >= kNetDestServerThenAll && wire.destination <= kNetDestPlayerMachine)
+    wire.destination = kNetDestSystem;
+  NetChannel_Queue(NetChannel_Of(machine, (m->flags & kNetMessageReliable) != 0), &wire);
+}
+}  // namespace
+
+bool NetRouteHooks::Send(const NetMessage* m) {
+  NetGame* game = NetGame_Get();
+  if (!m || !game || !game->networked) return false;
+  if (!game->host) {
+    NetQueueCopy(0, m);
+    return true;
+  }
+  for (uint32_t i = game->channelCount; i-- > 1;)
+    if (game->machines[i].inUse) NetQueueCopy(i, m);
+  return true;
+}
+
+bool NetRouteHooks::SendToMachine(const NetMessage* m, int32_t machine) {
+  NetGame* game = NetGame_Get();
+  if (!m || !game || !game->networked || machine < 0) return false;
+  if (machine == 0 && game->host) return false;
+  NetQueueCopy(uint32_t(machine), m);
+  return true;
+}
+
+namespace {
+// The machine whose table lists a player (last in use to first), or -1.
+int32_t NetMachineListing(const NetGame* game, uint32_t player) {
+  for (uint32_t i = kNetMaxMachines; i-- > 0;) {
+    const NetMachine& machine = game->machines[i];
+    if (!machine.inUse) continue;
+    for (uint32_t p = 0; p < machine.playerCount; ++p)
+      if (machine.players[p] == player) return int32_t(i);
+  }
+  return -1;
+}
+
+bool NetMachineHostsPlayer(const NetGame* game, uint32_t machine, uint32_t player) {
+  if (machine >= kNetMaxMachines) return false;
+  const NetMachine& m = game->machines[machine];
+  for (uint32_t p = 0; p < m.playerCount; ++p)
+    if (m.players[p] == player) return true;
+  return false;
+}
+
+// This machine's system-message handling (the record keeps the kind it
+// was routed with).
+bool NetSystemPass(NetGame* game, NetMessage* message) {
+  return game && game->systemHandler && game->systemHandler(message);
+}
+
+void NetReportUnknownMachine(NetGame* game, uint32_t player) {
+  const uint32_t now = uint32_t(FrameClock_Get().milliseconds);
+  if (now - game->lastUnknownReportMs <= 300000u) return;
+  game->lastUnknownReportMs = now;
+  Console_PrintfNarrow("client machine with Guid %d does not exist. Known machines (%d) have players:-", int32_t(player),
+                       int32_t(game->machinesInUse));
+  for (uint32_t i = kNetMaxMachines; i-- > 0;) {
+    const NetMachine& machine = game->machines[i];
+    if (machine.inUse && machine.playerCount) Console_PrintfNarrow("%d: %d", int32_t(i), int32_t(machine.players[0]));
+  }
+  Console_PrintfNarrow("This message will not be displayed again for at least 5 minutes");
+}
+
+// The authority's handling of what is sent to the server: the system
+// messages it passes on to every machine, then the server handler.
+bool NetMessage_HandleAtServer(NetGame* game, NetMessage* message) {
+  if (message->type == 140 || message->type == 177) {
+    // Passed on only from this machine: a remote machine cannot make the
+    // server speak for it.
+    if (message->sender != kNetMachineLocal && message->sender != 0) return false;
+    NetMessage* copy = NetMessage_Clone(message);
+    if (!copy) return false;
+    copy->destination = message->type == 140 ? kNetDestEveryone : kNetDestAllButPlayer;
+    copy->flags |= kNetMessageForwarded;
+    NetMessage_Route(copy, true, true);
+    return true;
+  }
+  return game->serverHandler && game->serverHandler(message);
+}
+
+// Replicates what the authority of a networked game delivered locally.
+void NetReplicate(NetGame* game, NetMessage* message, bool others) {
+  if (others && (!game || game->host)) g_netTransport->Send(message);
+}
+}  // namespace
 
 bool NetMessage_Route(NetMessage* message, bool freeAfter, bool stampTime) {
   if (!message) return false;
-  if (stampTime) message->time = GameClock_Time();
   NetGame* game = NetGame_Get();
+  // While a joiner is sent the world, everything routed goes to it alone
+  // (the caller's freeAfter holds: a caller that keeps the message frees it).
+  if (game && game->redirectPlayer != kNetNoPlayer) {
+    NetMessage_SendToPlayer(message, game->redirectPlayer, freeAfter);
+    return true;
+  }
+  if (stampTime) message->time = GameClock_Time();
   const bool others = g_netTransport->HasOtherMachines();
+  const bool authority = !game || game->host;
   bool result = false;
   const uint32_t dest = message->destination;
   if (dest >= kNetDestFirstEntity) {
-    // Entities answer on the host; a client forwards the message there.
-    if (!game || game->host || !others) result = g_netDelivery->DeliverToEntity(message);
+    // Entities answer on the authority; a client forwards the message there.
+    if (authority || !others) result = g_netDelivery->DeliverToEntity(message);
     else result = g_netTransport->Send(message);
   } else {
     switch (dest) {
       case kNetDestServer:
         // The authority (the host, or the one machine of a game played
-        // alone) is the server itself: its server handler takes what it
+        // alone) is the server itself: its server handling takes what it
         // handles; the rest, and everything a client sends, goes to the
-        // transport as before.
-        if (game && game->host && game->serverHandler && game->serverHandler(message)) result = true;
-        else result = g_netTransport->Send(message);
+        // hooks.
+        // The host of a networked game never passes what it leaves on to
+        // its clients.
+        if (game && game->host && NetMessage_HandleAtServer(game, message)) result = true;
+        else if (!(game && game->host && game->networked)) result = g_netTransport->Send(message);
         break;
       case kNetDestSystem:
-        result = game && game->systemHandler && game->systemHandler(message);
+        result = NetSystemPass(game, message);
         break;
       case kNetDestLocalObject:
-        if (others) g_netTransport->Send(message);
+        NetReplicate(game, message, others);
         result = NetGame_IsRunning() && g_netDelivery->SendMessage(message);
         break;
-      case kNetDestObject:
-        if (others) {
+      case kNetDestObject: {
+        if (others && !authority) {
           result = g_netTransport->Send(message);
           break;
         }
+        const int32_t machine = game && others ? NetMachineListing(game, message->target) : 0;
+        if (machine > 0) {
+          message->destination = kNetDestObjectLocal;
+          result = g_netTransport->SendToMachine(message, machine);
+          break;
+        }
+        if (machine < 0) break;
         message->destination = message->target;
         result = g_netDelivery->DeliverToDestination(message);
         break;
+      }
       case kNetDestObjectLocal:
         message->destination = message->target;
         result = g_netDelivery->DeliverToDestination(message);
         break;
       case kNetDestBroadcast:
-        if (others) g_netTransport->Send(message);
+        NetReplicate(game, message, others);
         result = g_netDelivery->BroadcastToDestinations(message);
         break;
       case kNetDestBroadcastOthers:
-        if (others) g_netTransport->Send(message);
+        NetReplicate(game, message, others);
         result = g_netDelivery->BroadcastToOthers(message);
         break;
+      case kNetDestServerThenAll:
+        message->destination = kNetDestServer;
+        if (game && game->host) NetMessage_HandleAtServer(game, message);
+        [[fallthrough]];
       case kNetDestEveryone:
+        message->destination = kNetDestEveryone;
         g_netTransport->Send(message);
-        result = game && game->systemHandler && game->systemHandler(message);
+        result = NetSystemPass(game, message);
         break;
+      case kNetDestRemoteMachines:
+        result = g_netTransport->Send(message);
+        break;
+      case kNetDestAllButPlayer: {
+        if (!game) break;
+        if (others && game->host) {
+          for (uint32_t i = kNetMaxMachines; i-- > 1;)
+            if (game->machines[i].inUse && !NetMachineHostsPlayer(game, i, message->target))
+              g_netTransport->SendToMachine(message, int32_t(i));
+        } else if (others) {
+          g_netTransport->Send(message);
+        }
+        const bool hereHosts = game->host ? NetMachineHostsPlayer(game, 0, message->target)
+                                          : message->target == game->localPlayerId;
+        if (!hereHosts) {
+          result = NetSystemPass(game, message);
+        }
+        break;
+      }
+      case kNetDestPlayerMachine: {
+        if (!game) break;
+        const int32_t machine = NetMachineListing(game, message->target);
+        if (machine > 0 && game->host) {
+          result = g_netTransport->SendToMachine(message, machine);
+        } else if (machine == 0 || (!game->networked && message->target == game->localPlayerId)) {
+          result = NetSystemPass(game, message);
+        } else if (!game->host && others) {
+          result = g_netTransport->Send(message);
+        } else {
+          NetReportUnknownMachine(game, message->target);
+        }
+        break;
+      }
       default:
         result = g_netTransport->Send(message);
         break;
@@ -189,4 +350,27 @@ bool NetMessage_Route(NetMessage* message, bool freeAfter, bool stampTime) {
 
 bool NetMessage_SendToMachine(NetMessage* message, int32_t machine) {
   return message && machine > 0 && g_netTransport->SendToMachine(message, machine);
+}
+
+void NetMessage_SendToPlayer(NetMessage* message, uint32_t playerId, bool freeAfter) {
+  if (!message) return;
+  NetGame* game = NetGame_Get();
+  if (playerId == kNetNoPlayer) {
+    if (game) {
+      const uint32_t keep = game->redirectPlayer;
+      game->redirectPlayer = kNetNoPlayer;
+      NetMessage_Route(message, true, true);
+      game->redirectPlayer = keep;
+    } else {
+      NetMessage_Route(message, true, true);
+    }
+    return;
+  }
+  const int32_t machine = NetGame_MachineOfPlayer(playerId);
+  if (machine >= 0) {
+    message->time = GameClock_Time();
+    if (machine == 0) g_netDelivery->SendMessage(message);
+    else g_netTransport->SendToMachine(message, machine);
+  }
+  if (freeAfter) NetMessage_Free(message);
 }

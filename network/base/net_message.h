@@ -31,7 +31,11 @@ enum NetDestination : uint32_t {
   kNetDestObjectLocal = 4,      // a destination object on this machine
   kNetDestBroadcast = 5,        // every destination object
   kNetDestBroadcastOthers = 6,  // every destination object but the target
+  kNetDestServerThenAll = 7,    // the server handling here, then as kind 8
   kNetDestEveryone = 8,         // every remote machine and the system handler
+  kNetDestRemoteMachines = 9,   // every remote machine, never this one
+  kNetDestAllButPlayer = 10,    // every machine not hosting player `target`
+  kNetDestPlayerMachine = 11,   // the machine hosting player `target` only
   kNetDestFirstEntity = 12,     // from here on: the GUID of a host entity
 };
 
@@ -40,7 +44,7 @@ struct NetMessage {
   uint32_t target;
   uint16_t type;
   uint16_t subtype;
-  uint16_t payloadLength;
+  uint32_t payloadLength;
   void* payload;
   uint32_t flags;
   float time;
@@ -77,24 +81,30 @@ class NetDeliveryHooks {
 };
 void NetDeliveryHooks_Install(NetDeliveryHooks* hooks);
 
-// The channels to other machines (filled by the network later); the default
-// has no other machine and sends nothing.
-class NetTransport {
+// The router's way to other machines. The default queues on the network
+// game's channels (net_channel.h): a client's go to its server, the
+// authority's to each machine in use; outside networked play there is no
+// other machine. Tests install recording doubles.
+class NetRouteHooks {
  public:
-  virtual ~NetTransport() = default;
-  virtual bool HasOtherMachines() { return false; }
-  // Sends a copy to the other machines; the caller keeps the message.
-  virtual bool Send(const NetMessage*) { return false; }
+  virtual ~NetRouteHooks() = default;
+  virtual bool HasOtherMachines();
+  // Sends a copy to the other machines (a client: to its server); the
+  // caller keeps the message.
+  virtual bool Send(const NetMessage*);
   // Queues a copy for one machine on its reliable or unreliable channel
   // (flag kNetMessageReliable); the caller keeps the message.
-  virtual bool SendToMachine(const NetMessage*, int32_t /*machine*/) { return false; }
+  virtual bool SendToMachine(const NetMessage*, int32_t machine);
 };
-void NetMessage_SetTransport(NetTransport* transport);
-NetTransport* NetMessage_Transport();
+void NetMessage_SetRouteHooks(NetRouteHooks* hooks);
+NetRouteHooks* NetMessage_RouteHooks();
 
 // Routes by destination (see the file comment); stamps the game time when
 // asked and frees the message afterwards when asked. The answer is what the
 // local delivery answered (true for what went to the transport).
 bool NetMessage_Route(NetMessage* message, bool freeAfter, bool stampTime);
-// Hands the message to the transport for one machine; the caller keeps it.
+// Hands the message to the hooks for one machine; the caller keeps it.
 bool NetMessage_SendToMachine(NetMessage* message, int32_t machine);
+// To the machine hosting a player (999: routed by its own destination);
+// freed afterwards when asked.
+void NetMessage_SendToPlayer(NetMessage* message, uint32_t playerId, bool freeAfter);

@@ -17,6 +17,10 @@
 #include "game/flow/game_message_kinds.h"
 #include "game/flow/services/gui_service.h"
 #include "gui/gui_install.h"
+#include "animation/services/net_service.h"
+#include "network/game/network_install.h"
+#include "app/console.h"
+#include "foundation/text/utf8.h"
 #include "audio/device/wave_data.h"
 #include "resources/services/audio_service.h"
 #include "tools/wav_writer.h"
@@ -1458,6 +1462,22 @@ const InstalledCheck kInstalled[] = {
               Console_FindVariable(u"GUIMenu.FocusedPage") != nullptr &&
               ChunkDispatcher_Handler(ChunkTag("UIMP")) != nullptr &&
               !GuiService_Get()->GUIMenu_IsPageOpen(NameHash_Compute("sample"));
+     }},
+    // orvex_network: installed after the GUI; the network service the game
+    // flow drives is the network game's, and the statistics command prints
+    {"network", "the network game's service in place; the statistics command prints its block",
+     [] {
+       std::vector<std::string> lines;
+       uint8_t result = 0;
+       Console_Execute(u"Network.Stats.ShowSummmaryInConsole", 0, 0, &result,
+                       [](const char16_t* line, void* context) {
+                         char narrow[256];
+                         const uint32_t n = Wide_ToUtf8(line, narrow, sizeof narrow);
+                         static_cast<std::vector<std::string>*>(context)->push_back(std::string(narrow, n));
+                       },
+                       kConsoleSourceProgram, &lines);
+       return Network_Installed() && NetService_Get() == Network_Service() && lines.size() == 9 &&
+              lines[1] == "- NETSTATS                                            -";
      }},
     {"render_effects", "the HDR bloom made in its place; the effect service draws it for the render world",
      [] {

@@ -34,6 +34,7 @@
 #include "tools/asset_chunk_writer.h"
 #include "tools/anim_asset_writer.h"
 #include "tools/bit_stream_writer.h"
+#include "tools/net_packet_writer.h"
 #include "foundation/streams/attrib_set.h"
 #include "tools/blueprint_writer.h"
 #include "tools/sample_data/sample_flow.h"
@@ -1751,6 +1752,7 @@ const std::vector<SeedRow>& SeedTable() {
     {"fuzz_actor_net_update_fuzz", []() -> std::vector<Bytes> { return NetStateSeeds(1); }},
     {"fuzz_player_net_state_fuzz", []() -> std::vector<Bytes> { return NetStateSeeds(2); }},
     {"fuzz_bit_reader_fuzz", []() -> std::vector<Bytes> { return BitStreamWriter_FuzzSeeds(); }},
+    {"fuzz_net_message_fuzz", []() -> std::vector<Bytes> { return NetPacketWriter_FuzzSeeds(); }},
     {"fuzz_dds_fuzz", []() -> std::vector<Bytes> { return DdsWriter_FuzzSeeds(); }},
     {"fuzz_wav_fuzz", []() -> std::vector<Bytes> { return WavWriter_FuzzSeeds(); }},
     {"fuzz_ivf_fuzz", []() -> std::vector<Bytes> { return IvfWriter_FuzzSeeds(); }},

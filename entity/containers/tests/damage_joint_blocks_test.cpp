@@ -71,7 +71,7 @@ uint32_t DamageTest_ConsoleLinesWith(const char* text) {
 }
 
 // What goes to the other machines (messages to the server included).
-class DamageTestTransport : public NetTransport {
+class DamageTestTransport : public NetRouteHooks {
  public:
   bool Send(const NetMessage* m) override {
     sent.push_back(*m);
@@ -110,7 +110,7 @@ class DamageBlockTest : public BlockTreeTest {
     Time_Init();
     Time_SetFixedStep(0.1f);
     DamageTest_LoadInfos();
-    NetMessage_SetTransport(&transport_);
+    NetMessage_SetRouteHooks(&transport_);
     ContainerOperations_Install(&operations_);
   }
   void TearDown() override {
@@ -121,7 +121,7 @@ class DamageBlockTest : public BlockTreeTest {
     }
     ContainerRestore_SetSnapshotApplying(false);
     ContainerOperations_Install(nullptr);
-    NetMessage_SetTransport(nullptr);
+    NetMessage_SetRouteHooks(nullptr);
     Time_SetFixedStep(0);
     BlockTreeTest::TearDown();
     OneBodyConstraints_Clear();

@@ -8,7 +8,7 @@
 
 namespace {
 // The channels to other machines: records what a client sends the server.
-class RecordingTransport : public NetTransport {
+class RecordingTransport : public NetRouteHooks {
  public:
   bool HasOtherMachines() override { return true; }
   bool Send(const NetMessage* m) override {
@@ -30,7 +30,7 @@ class ActionTriggerTest : public EngineClassTest {
   }
   void TearDown() override {
     EngineEntityService_Install(nullptr);
-    NetMessage_SetTransport(nullptr);
+    NetMessage_SetRouteHooks(nullptr);
     EngineClassTest::TearDown();
   }
   ActionTrigger* Action(EntityGuid guid, uint32_t key, bool once) {
@@ -82,7 +82,7 @@ TEST_F(ActionTriggerTest, KeysFireTheMatchingRunningTriggersOnTheNextPoll) {
 TEST_F(ActionTriggerTest, AClientSendsTheKeyToTheServer) {
   ActionTrigger* a = Action(9100, 0xC3, false);
   RecordingTransport transport;
-  NetMessage_SetTransport(&transport);
+  NetMessage_SetRouteHooks(&transport);
   NetGame_Get()->networked = true;
   NetGame_Get()->host = false;
   ActionTrigger_FireByKey(0xC3);

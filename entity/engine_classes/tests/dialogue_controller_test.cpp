@@ -23,7 +23,7 @@ class DialogueDouble : public DialogueService {
 };
 
 // The system messages to every machine (202 and 203) join the recorder.
-class DialogueTransport : public NetTransport {
+class DialogueTransport : public NetRouteHooks {
  public:
   explicit DialogueTransport(ScriptTestRecorder* r) : recorder(r) {}
   bool HasOtherMachines() override { return false; }
@@ -40,10 +40,10 @@ class DialogueControllerTest : public EngineClassTest {
   void SetUp() override {
     EngineClassTest::SetUp();
     DialogueService_Install(&dialogue);
-    NetMessage_SetTransport(&transport);
+    NetMessage_SetRouteHooks(&transport);
   }
   void TearDown() override {
-    NetMessage_SetTransport(nullptr);
+    NetMessage_SetRouteHooks(nullptr);
     DialogueService_Install(nullptr);
     EngineClassTest::TearDown();
   }

@@ -3,7 +3,7 @@
 #include "entity/engine_classes/tests/engine_class_test_support.h"
 
 namespace {
-class MachineTransport : public NetTransport {
+class MachineTransport : public NetRouteHooks {
  public:
   bool HasOtherMachines() override { return false; }
   bool SendToMachine(const NetMessage* m, int32_t machine) override {
@@ -25,7 +25,7 @@ void WriteTooMuch(Entity*, ChunkWriter* w) {
 class EngineClassNetTest : public EngineClassTest {
  protected:
   void TearDown() override {
-    NetMessage_SetTransport(nullptr);
+    NetMessage_SetRouteHooks(nullptr);
     EngineClassTest::TearDown();
   }
 };
@@ -52,7 +52,7 @@ TEST_F(EngineClassNetTest, StateGoesToEverybodyOrToOnePlayersMachine) {
   EXPECT_FALSE(EngineClass_SendState(t, 4, true, &WriteTimerState)) << "an unknown machine gets nothing";
 
   MachineTransport transport;
-  NetMessage_SetTransport(&transport);
+  NetMessage_SetRouteHooks(&transport);
   NetGame_Get()->machineOf = [](uint32_t player) { return player == 4 ? 2 : -1; };
   EXPECT_TRUE(EngineClass_SendState(t, 4, false, &WriteTimerState));
   EXPECT_EQ(transport.machines, std::vector<int32_t>{2});

@@ -12,7 +12,7 @@
 namespace {
 // The channel to other machines: what goes to them (system messages to
 // every machine or to the server) joins the recorder's list.
-class PresentationTransport : public NetTransport {
+class PresentationTransport : public NetRouteHooks {
  public:
   explicit PresentationTransport(ScriptTestRecorder* r) : recorder(r) {}
   bool HasOtherMachines() override { return false; }
@@ -28,10 +28,10 @@ class PresentationTriggerTest : public EngineClassTest {
  protected:
   void SetUp() override {
     EngineClassTest::SetUp();
-    NetMessage_SetTransport(&transport);
+    NetMessage_SetRouteHooks(&transport);
   }
   void TearDown() override {
-    NetMessage_SetTransport(nullptr);
+    NetMessage_SetRouteHooks(nullptr);
     EngineClassTest::TearDown();
   }
   PresentationTransport transport{&recorder};

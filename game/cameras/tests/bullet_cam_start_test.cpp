@@ -482,7 +482,7 @@ TEST_F(BulletCamStartTest, AVictimIsPlacedOnlyByTheShootersMachine) {
 // ---- the shared shot
 
 // The other machines' side of the network: what goes to them.
-class RecordingTransport : public NetTransport {
+class RecordingTransport : public NetRouteHooks {
  public:
   bool HasOtherMachines() override { return true; }
   bool Send(const NetMessage* m) override {
@@ -517,7 +517,7 @@ TEST_F(BulletCamStartTest, AReplayedSharedShotPlaysTheSendersChoices) {
   Body(7100);
   Body(7200);
   RecordingTransport transport;
-  NetMessage_SetTransport(&transport);
+  NetMessage_SetRouteHooks(&transport);
   GameType_SetSinglePlayer(false);
   NetGame_Get()->networked = true;
   NetGame_Get()->localPlayerId = 1;
@@ -560,7 +560,7 @@ TEST_F(BulletCamStartTest, AReplayedSharedShotPlaysTheSendersChoices) {
   }
   EXPECT_TRUE(std::any_of(senders.begin(), senders.end(), [&](float v) { return v != ownChoice; }))
       << "some shooter chose what the peer itself would not";
-  NetMessage_SetTransport(nullptr);
+  NetMessage_SetRouteHooks(nullptr);
   NetGame_Get()->ownerOf = nullptr;
 }
 

@@ -233,7 +233,6 @@ void Character_UpdateRevive(Character* c) {
       if (NetMessage* m = NetMessage_Alloc(kGameMsgReviveDone, 0, c->classId, nullptr)) {
         m->destination = kNetDestLocalObject;
         m->target = c->reviverId;
-        m->sender = c->guid;
         NetMessage_Route(m, true, true);
       }
       c->reviverId = kEntityGuidNone;

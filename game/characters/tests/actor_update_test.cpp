@@ -58,7 +58,7 @@
 
 namespace {
 // A network that keeps what the bodies send to other machines.
-struct KeepTransport : public NetTransport {
+struct KeepTransport : public NetRouteHooks {
   bool HasOtherMachines() override { return true; }
   bool Send(const NetMessage* m) override {
     types.push_back(m->type);
@@ -104,7 +104,7 @@ class ActorFrameTest : public CharactersTest {
   void TearDown() override {
     Time_SetFixedStep(0.0f);
     Time_SetPaused(false);
-    NetMessage_SetTransport(nullptr);
+    NetMessage_SetRouteHooks(nullptr);
     HudService_Install(nullptr);
     PlayerSeams_Reset();
     EngineEntityService_Install(nullptr);
@@ -212,7 +212,7 @@ TEST_F(ActorFrameTest, SmoothingWithTheTimeConstantReachesTheRingAtOnce) {
 
 TEST_F(ActorFrameTest, DeathNoticeOnceAndOnAClientOnlyOutsideAdversarialGames) {
   KeepTransport net;
-  NetMessage_SetTransport(&net);
+  NetMessage_SetRouteHooks(&net);
   struct Row { bool host; uint32_t type; bool posted; } rows[] = {
       {true, kGameTypeCampaign, true}, {false, 0, true}, {false, 4, false}, {true, 4, true}};
   for (const Row& r : rows) {

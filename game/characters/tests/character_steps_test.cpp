@@ -41,7 +41,7 @@
 
 namespace {
 // Keeps the type and first payload words of what goes to other machines.
-struct WordTransport : public NetTransport {
+struct WordTransport : public NetRouteHooks {
   bool HasOtherMachines() override { return true; }
   bool Send(const NetMessage* m) override {
     types.push_back(m->type);
@@ -149,7 +149,7 @@ class CharacterStepsTest : public CharactersTest {
   }
   void TearDown() override {
     NetDeliveryHooks_Install(nullptr);
-    NetMessage_SetTransport(nullptr);
+    NetMessage_SetRouteHooks(nullptr);
     GameEntitiesPlaneProbes_Install(nullptr);
     GameEntitiesGhosts_Install(nullptr);
     GameEntitiesPlayerInfo_Install(nullptr);
@@ -242,7 +242,7 @@ TEST_F(CharacterStepsTest, FlagsArePickedUpReturnedAndScored) {
 
 TEST_F(CharacterStepsTest, ScoreItemsCountTowardsTheThreshold) {
   WordTransport net;
-  NetMessage_SetTransport(&net);
+  NetMessage_SetRouteHooks(&net);
   pickups_.view.kind = 7;
   pickups_.view.value = 2;
   pickups_.view.extra = 9;
@@ -261,7 +261,7 @@ TEST_F(CharacterStepsTest, ScoreItemsCountTowardsTheThreshold) {
 
 TEST_F(CharacterStepsTest, ServerItemsGoToTheServerAndHolderPickupsMayBeRefused) {
   WordTransport net;
-  NetMessage_SetTransport(&net);
+  NetMessage_SetRouteHooks(&net);
   NetGame_Get()->host = false;
   pickups_.view.kind = 5;
   pickups_.view.value = 1234;
@@ -317,7 +317,7 @@ TEST_F(CharacterStepsTest, StimulusKindIsTheStrongestCountedOne) {
 
 TEST_F(CharacterStepsTest, ABodilessSoldierAsksForItsRespawnEverySecond) {
   WordTransport net;
-  NetMessage_SetTransport(&net);
+  NetMessage_SetRouteHooks(&net);
   NetGame_Get()->host = false;
   GameType_SetSinglePlayer(false);
   Character* c = Player(9640);

@@ -7,6 +7,7 @@
 #include "entity/players/player_entity.h"
 #include "foundation/ids/entity_ids.h"
 #include "game/flow/game_message_kinds.h"
+#include "network/base/net_game.h"
 #include "network/base/net_message.h"
 
 bool PlayerInfoState_Read(const void* payload, uint32_t length, PlayerInfoState* out) {
@@ -108,7 +109,7 @@ bool PlayerInfo_SenderAllowed(uint32_t type, uint32_t sender, uint32_t playerId,
   switch (PlayerInfo_SenderRuleOf(type)) {
     case kPlayerSenderAnyMember: allowed = true; break;
     case kPlayerSenderHost: allowed = host; break;
-    case kPlayerSenderOwnerOrHost: allowed = host || sender == playerId; break;
+    case kPlayerSenderOwnerOrHost: allowed = host || NetGame_SenderHostsPlayer(sender, playerId); break;
     case kPlayerSenderRequester: allowed = sender == requester; break;
     case kPlayerSenderPartner: allowed = partner != kEntityGuidNone && sender == partner; break;
   }

@@ -296,11 +296,18 @@ TEST_F(PlayerInfoTest, PeersMaySendOnlyWhatTheirPlaceAllows) {
       {kGameMsgStartTime, true, true, false}, {kGameMsgDamageRaw, true, true, false},
       {41, true, true, false},     {156, true, true, true},
   };
+  // Senders are machines: the owner plays on one, the stranger on another.
+  NetGame_Get()->machineCapacity = 4;
+  const uint32_t owner = kOwner, stranger = kStranger;
+  const uint32_t ownerMachine = uint32_t(NetGame_AddMachine(&owner, 1, nullptr));
+  const uint32_t strangerMachine = uint32_t(NetGame_AddMachine(&stranger, 1, nullptr));
+  ASSERT_EQ(ownerMachine, 1u);
+  ASSERT_EQ(strangerMachine, 2u);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
     EXPECT_EQ(PlayerInfo_SenderAllowed(c.type, kHost, kOwner, 999, 999), c.host);
-    EXPECT_EQ(PlayerInfo_SenderAllowed(c.type, kOwner, kOwner, 999, 999), c.owner);
-    EXPECT_EQ(PlayerInfo_SenderAllowed(c.type, kStranger, kOwner, 999, 999), c.stranger);
+    EXPECT_EQ(PlayerInfo_SenderAllowed(c.type, ownerMachine, kOwner, 999, 999), c.owner);
+    EXPECT_EQ(PlayerInfo_SenderAllowed(c.type, strangerMachine, kOwner, 999, 999), c.stranger);
     EXPECT_TRUE(PlayerInfo_SenderAllowed(c.type, kNetMachineLocal, kOwner, 999, 999));
   }
   // The partner request only from the requester it names; the answer only

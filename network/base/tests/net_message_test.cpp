@@ -76,7 +76,7 @@ TEST_F(NetMessageTest, RouteByDestinationKind) {
     uint32_t destination;
     const char* calls;
     int system;
-  } rows[] = {{1, "", 1}, {2, "S", 0}, {3, "D", 0}, {4, "D", 0}, {5, "B", 0}, {6, "O", 0}, {8, "", 1}, {12, "E", 0}, {7, "", 0}};
+  } rows[] = {{1, "", 1}, {2, "S", 0}, {3, "D", 0}, {4, "D", 0}, {5, "B", 0}, {6, "O", 0}, {8, "", 1}, {12, "E", 0}, {7, "", 1}, {9, "", 0}};
   for (const Row& r : rows) {
     hooks.calls.clear();
     g_netTestSystemCalls = 0;
@@ -103,7 +103,7 @@ TEST_F(NetMessageTest, RouteByDestinationKind) {
 // What is sent to the server (kind 0) is handled on the authority, the
 // host or a game played alone, by its server handler; what that leaves, and
 // everything a client sends, goes to the transport.
-class NetServerRecordingTransport : public NetTransport {
+class NetServerRecordingTransport : public NetRouteHooks {
  public:
   bool HasOtherMachines() override { return true; }
   bool Send(const NetMessage*) override { return ++sent, true; }
@@ -131,7 +131,7 @@ TEST_F(NetMessageTest, ServerKindGoesToTheAuthoritysServerHandler) {
     game->networked = r.networked;
     game->host = r.host;
     game->serverHandler = r.handler ? &NetTestServerHandler : nullptr;
-    NetMessage_SetTransport(&transport);
+    NetMessage_SetRouteHooks(&transport);
     g_netTestServerCalls = transport.sent = g_netTestSystemCalls = 0;
     hooks.calls.clear();
     NetMessage* m = NetMessage_Alloc(r.type, 4, 0, nullptr);
@@ -143,7 +143,7 @@ TEST_F(NetMessageTest, ServerKindGoesToTheAuthoritysServerHandler) {
     EXPECT_EQ(g_netTestSystemCalls, 0);
     EXPECT_EQ(hooks.calls, "");
   }
-  NetMessage_SetTransport(nullptr);
+  NetMessage_SetRouteHooks(nullptr);
   NetGame_Get()->serverHandler = nullptr;
   EXPECT_EQ(NetMessagePool_FreeCount(NetGame_Get()->pool), kNetGamePoolMessages);
 }

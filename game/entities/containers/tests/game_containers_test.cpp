@@ -69,7 +69,7 @@ class GameContainerWeapons : public GameWeaponsDamageRecords {
 };
 
 // Messages for the server (destination kind 0) leave through the transport.
-class GameContainerServerLine : public NetTransport {
+class GameContainerServerLine : public NetRouteHooks {
  public:
   bool Send(const NetMessage* m) override {
     const uint8_t* p = static_cast<const uint8_t*>(m->payload);
@@ -111,7 +111,7 @@ class GameContainerTest : public EngineClassTest {
     ContainerObjectLink_Install(&link);
     GameWeaponsDamageRecords_Install(&weapons);
     CorvaneContainer_SetDamageStep(&GameContainerStepDouble);
-    NetMessage_SetTransport(&server);
+    NetMessage_SetRouteHooks(&server);
     g_gameContainerStepReports = false;
     g_gameContainerStepCalls = 0;
   }
@@ -119,7 +119,7 @@ class GameContainerTest : public EngineClassTest {
     for (Entity* e : made_) delete e;
     made_.clear();
     CorvaneContainer_SetDamageStep(nullptr);
-    NetMessage_SetTransport(nullptr);
+    NetMessage_SetRouteHooks(nullptr);
     GameWeaponsHands_Install(nullptr);
     GameWeaponsModule_Install(nullptr);
     GameWeaponsDamageRecords_Install(nullptr);
@@ -334,7 +334,10 @@ TEST_F(GameContainerTest, OneCollectibleReportPerReportedHit) {
   std::memcpy(&index, reports[0].payload.data() + 4, 4);
   EXPECT_EQ(hash, kCorvaneCollectibleStatistic);
   EXPECT_EQ(index, 4);
-  EXPECT_EQ(reports[0].destination, 0u);
+  // Sent to the server, which is this machine: it passes the report on to
+  // every machine.
+  EXPECT_EQ(reports[0].destination, uint32_t(kNetDestEveryone));
+  EXPECT_TRUE(reports[0].flags & kNetMessageForwarded);
   EXPECT_EQ(reports[0].target, 4400u);
   EXPECT_TRUE(reports[0].flags & kNetMessageReliable);
   EXPECT_EQ(g_gameContainerStepRef, 3);

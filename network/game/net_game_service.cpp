@@ -1,0 +1,110 @@
+#include "network/game/net_game_service.h"
+
+#include "app/console.h"
+#include "foundation/time/clock.h"
+#include "network/base/net_channel.h"
+#include "network/base/net_game.h"
+#include "network/base/net_message.h"
+
+bool NetGameService::NetGame_Exists() { return NetGame_Get() != nullptr; }
+
+void NetGameService::NetGame_Begin(bool networked, bool host, uint32_t localPlayers, uint32_t capacity,
+                                   uint32_t /*maxRemote*/, const char* /*hostAddress*/) {
+  NetGameSetup setup;
+  setup.networked = networked;
+  setup.host = host;
+  setup.localPlayers = localPlayers;
+  setup.capacity = capacity;
+  // The handler comes with the game flow's system messages, which install
+  // it on the game begun here.
+  if (!NetGame_BeginWith(setup, nullptr)) Console_PrintfNarrow("Network: the network game could not be begun");
+  timerArmed_ = false;
+  sendNow_ = false;
+  timerElapsed_ = 0.0f;
+}
+
+void NetGameService::NetGame_End() {
+  ::NetGame_End();
+  timerArmed_ = false;
+  sendNow_ = false;
+}
+
+int32_t NetGameService::NetGame_Status() { return 0; }
+
+void NetGameService::NetGame_Receive() {
+  if (!NetGame_Get()) return;
+  // The send tick: once 0.09 s of frames have passed the next send step
+  // sends (SendTimerFired answers it for the rest of the frame).
+  if (timerArmed_) {
+    timerElapsed_ += FrameClock_Get().frameDelta;
+    if (timerElapsed_ >= kNetSendTickSeconds) sendNow_ = true;
+  }
+  if (NetGame_IsAuthority()) NetGame_UpdateStateTransfers();
+  NetGame_DrainReceived();
+}
+
+void NetGameService::NetGame_Send() {
+  if (sendNow_) {
+    timerElapsed_ = 0.0f;
+    sendNow_ = false;
+  }
+  ::NetGame_FlushChannels();
+}
+
+void NetGameService::NetGame_FlushChannels() { ::NetGame_FlushChannels(); }
+
+bool NetGameService::SendTimerFired() { return sendNow_; }
+
+// The first send step of a level runs at once.
+void NetGameService::ArmSendTimer() {
+  timerArmed_ = true;
+  timerElapsed_ = 0.1f;
+  sendNow_ = true;
+}
+
+void NetGameService::DisarmSendTimer() {
+  timerArmed_ = false;
+  sendNow_ = false;
+  timerElapsed_ = 0.0f;
+}
+
+void NetGameService::SendJoinRequest() {
+  NetMessage* m = NetMessage_Alloc(32904, 0, 0, nullptr);
+  if (!m) return;
+  m->flags |= kNetMessageReliable;
+  m->destination = kNetDestServer;
+  NetMessage_Route(m, true, true);
+}
+
+void NetGameService::NetGame_ResetLevelValues() {
+  NetGame* game = NetGame_Get();
+  if (!game) return;
+  game->redirectPlayer = kNetNoPlayer;
+}
+
+void NetGameService::NetGame_KickPlayer(uint32_t playerId, int32_t reason) {
+  ::NetGame_KickPlayer(playerId, uint32_t(reason));
+}
+
+uint32_t NetGameService::NetGame_PlayerLatencyMs(uint32_t playerId) {
+  const int32_t machine = NetGame_MachineOfPlayer(playerId);
+  NetGame* game = NetGame_Get();
+  if (!game || machine < 0 || machine >= int32_t(kNetMaxMachines)) return 0;
+  return game->machines[machine].roundTripMs;
+}
+
+bool NetGameService::IsHostMachine(uint32_t machine) {
+  NetGame* game = NetGame_Get();
+  // On the authority machine 0 is this machine; on a client the server.
+  if (!game || game->host) return machine == kNetMachineLocal || machine == 0;
+  return machine == 0;
+}
+
+uint32_t NetGameService::OwnerMachineOf(uint32_t entityId) {
+  NetGame* game = NetGame_Get();
+  if (!game) return kNetMachineLocal;
+  const uint32_t owner = NetGame_OwnerOf(entityId);
+  if (!game->host) return owner == game->localPlayerId ? kNetMachineLocal : 0;
+  const int32_t machine = NetGame_MachineOfPlayer(owner);
+  return machine <= 0 ? kNetMachineLocal : uint32_t(machine);
+}

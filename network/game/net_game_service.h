@@ -1,0 +1,40 @@
+// The network service over the network base: the game flow's view of the
+// network game.
+//
+//   NetGameService net;
+//   net.NetGame_Begin(false, true, 1, 1, 1, nullptr);   // a game played alone
+//   net.NetGame_Receive();   // before the world update
+//   net.NetGame_Send();      // after it: every channel flushed
+#pragma once
+#include <cstdint>
+
+#include "animation/services/net_service.h"
+
+// The send step's tick in seconds.
+constexpr float kNetSendTickSeconds = 0.09f;
+
+class NetGameService : public NetService {
+ public:
+  bool NetGame_Exists() override;
+  void NetGame_Begin(bool networked, bool host, uint32_t localPlayers, uint32_t capacity, uint32_t maxRemote,
+                     const char* hostAddress) override;
+  void NetGame_End() override;
+  int32_t NetGame_Status() override;
+  void NetGame_Receive() override;
+  void NetGame_Send() override;
+  void NetGame_FlushChannels() override;
+  bool SendTimerFired() override;
+  void ArmSendTimer() override;
+  void DisarmSendTimer() override;
+  void SendJoinRequest() override;
+  void NetGame_ResetLevelValues() override;
+  void NetGame_KickPlayer(uint32_t playerId, int32_t reason) override;
+  uint32_t NetGame_PlayerLatencyMs(uint32_t playerId) override;
+  bool IsHostMachine(uint32_t machine) override;
+  uint32_t OwnerMachineOf(uint32_t entityId) override;
+
+ private:
+  bool timerArmed_ = false;
+  bool sendNow_ = false;
+  float timerElapsed_ = 0.0f;
+};

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include "foundation/time/clock.h"
+#include "network/base/net_channel.h"
+#include "network/base/net_game.h"
+#include "network/base/net_message.h"
+#include "network/game/net_game_service.h"
+
+namespace {
+
+std::vector<uint16_t> g_serverTypes;
+bool RecordServer(NetMessage* m) {
+  g_serverTypes.push_back(m->type);
+  return true;
+}
+
+class NetGameServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Time_SetFixedStep(0.04f));
+    Time_Init();
+    g_serverTypes.clear();
+  }
+  void TearDown() override {
+    service.NetGame_End();
+    EXPECT_EQ(NetGame_Get(), nullptr);
+    Time_SetFixedStep(0.0f);
+  }
+  NetGameService service;
+};
+
+TEST_F(NetGameServiceTest, AGamePlayedAloneHasItsOnePlayerOnThisMachine) {
+  service.NetGame_Begin(false, true, 1, 1, 1, nullptr);
+  ASSERT_TRUE(service.NetGame_Exists());
+  NetGame* game = NetGame_Get();
+  EXPECT_EQ(game->playerCount, 1u);
+  EXPECT_EQ(NetGame_LocalPlayerId(), 1000u);
+  EXPECT_EQ(NetGame_MachineOfPlayer(1000), 0);
+  EXPECT_TRUE(service.IsHostMachine(kNetMachineLocal));
+  EXPECT_FALSE(service.IsHostMachine(3));
+  EXPECT_EQ(service.OwnerMachineOf(4242), kNetMachineLocal);
+  EXPECT_EQ(service.NetGame_PlayerLatencyMs(1000), 0u);
+  // The join request goes to the server, which is this machine.
+  NetGame_SetServerHandlers(&RecordServer, nullptr);
+  service.SendJoinRequest();
+  EXPECT_EQ(g_serverTypes, std::vector<uint16_t>{32904});
+  EXPECT_EQ(NetMessagePool_FreeCount(game->pool), kNetGamePoolMessages);
+  service.NetGame_End();
+  EXPECT_FALSE(service.NetGame_Exists());
+}
+
+TEST_F(NetGameServiceTest, TheSendTickFiresEveryNinetyMillisecondsOfFrames) {
+  service.NetGame_Begin(false, true, 1, 1, 1, nullptr);
+  EXPECT_FALSE(service.SendTimerFired());
+  service.ArmSendTimer();
+  // The first send step runs at once; asking again changes nothing.
+  EXPECT_TRUE(service.SendTimerFired());
+  EXPECT_TRUE(service.SendTimerFired());
+  service.NetGame_Send();
+  std::string fired;
+  for (int frame = 0; frame < 9; ++frame) {
+    Time_EndFrame();  // 0.04 s
+    service.NetGame_Receive();
+    const bool now = service.SendTimerFired();
+    fired += now ? '1' : '0';
+    if (now) service.NetGame_Send();
+  }
+  EXPECT_EQ(fired, "001001001");
+  service.DisarmSendTimer();
+  Time_EndFrame();
+  Time_EndFrame();
+  Time_EndFrame();
+  service.NetGame_Receive();
+  EXPECT_FALSE(service.SendTimerFired());
+}
+
+TEST_F(NetGameServiceTest, AClientWaitsForItsIdsAndAsksTheServerToJoin) {
+  service.NetGame_Begin(true, false, 1, 4, 4, "10.0.0.1");
+  ASSERT_TRUE(service.NetGame_Exists());
+  EXPECT_EQ(NetGame_LocalPlayerId(), kNetNoPlayer);
+  EXPECT_TRUE(service.IsHostMachine(0));
+  EXPECT_FALSE(service.IsHostMachine(kNetMachineLocal));
+  // Connected to the server: the request leaves on the reliable channel.
+  struct Wire : NetWireSink {
+    bool SendWire(uint32_t machine, const NetWireHeader& h, const uint8_t*, bool reliable) override {
+      sent.push_back({machine, h.type, reliable});
+      return true;
+    }
+    struct Row {
+      uint32_t machine;
+      uint16_t type;
+      bool reliable;
+    };
+    std::vector<Row> sent;
+  } wire;
+  NetWireSink_Install(&wire);
+  NetGame_Get()->machines[0].connection = &wire;
+  service.SendJoinRequest();
+  service.NetGame_Send();
+  NetWireSink_Install(nullptr);
+  ASSERT_EQ(wire.sent.size(), 1u);
+  EXPECT_EQ(wire.sent[0].machine, 0u);
+  EXPECT_EQ(wire.sent[0].type, 32904);
+  EXPECT_TRUE(wire.sent[0].reliable);
+  // Latency from the server's round trip.
+  NetGame_Get()->machines[0].roundTripMs = 120;
+  EXPECT_FLOAT_EQ(NetGame_GetLatency(), 0.12f);
+}
+
+}  // namespace
