@@ -12,6 +12,7 @@
 #include "gui/manager/gui_menu.h"
 #include "gui/manager/gui_screen.h"
 #include "gui/manager/gui_sound.h"
+#include "gui/manager/message_box.h"
 #include "gui/manager/menu_input.h"
 #include "gui/widgets/menu_widget.h"
 #include "render/core/device/render_device.h"
@@ -162,6 +163,7 @@ void GUIMenu_RegisterConsole() {
                                                       &ProfanityFilterCommand));
   v = Console_RegisterVariable(u"GUIMenu.Trace", kConsoleVarBool, ConsoleVarDesc_Bool(&g_traceOn));
   ConsoleVariable_SetHelp(v, "Prints when a menu page opens, first updates, first draws and closes.");
+  MessageBox_RegisterConsole();
 }
 
 void GUIMenu_UnregisterConsole() {
@@ -171,6 +173,7 @@ void GUIMenu_UnregisterConsole() {
   for (const char16_t* name : {u"GUIMenu.ActiveWidget", u"GUIMenu.LastActiveWidget", u"GUIMenu.FocusedPage",
                                u"GUIMenu.SuppressingInput", u"GUIMenu.Lang", u"GUIMenu.AllowBack", u"GUIMenu.Trace"})
     Console_UnregisterVariable(name);
+  MessageBox_UnregisterConsole();
 }
 
 namespace {
@@ -202,8 +205,88 @@ void GuiInitStep() {
   StageList_SetFunctor(Engine_StageList(kStageListFirst), 0x47542848, FunctionFunctor(&GUIMenu_RenderOffscreen));
 }
 
+// The game's confirmation record shown as a box: its confirm callback runs
+// on Yes or Confirm, its close callback when the box leaves the queue. The
+// queue owns the box; the record outlives it.
+class GameRecordBox final : public MessageBox {
+ public:
+  GameRecordBox(GameMessageBox* record, uint32_t style)
+      : MessageBox(style, 0, record->textKey), record_(record), next_(g_recordBoxes) {
+    g_recordBoxes = this;
+  }
+  ~GameRecordBox() override {
+    for (GameRecordBox** p = &g_recordBoxes; *p; p = &(*p)->next_)
+      if (*p == this) {
+        *p = next_;
+        break;
+      }
+  }
+  int32_t OnAccept() override {
+    if (record_->onConfirm) record_->onConfirm();
+    return 4;
+  }
+  int32_t OnDecline() override { return 4; }
+  // The record's text key may change after the push.
+  bool PopulateDialog() override {
+    textId = record_->textKey;
+    return MessageBox::PopulateDialog();
+  }
+  void OnShow() override {
+    record_->shownAtMs = int32_t(shownAt);
+    record_->shown = 1;
+  }
+  void OnClose() override {
+    if (record_->onClose) record_->onClose();
+  }
+  static GameRecordBox* Find(const GameMessageBox* record) {
+    for (GameRecordBox* b = g_recordBoxes; b; b = b->next_)
+      if (b->record_ == record) return b;
+    return nullptr;
+  }
+
+ private:
+  static inline GameRecordBox* g_recordBoxes = nullptr;
+  GameMessageBox* record_;
+  GameRecordBox* next_;
+};
+
+uint32_t g_nextBoxStyle = 0;
+bool g_haveNextBoxStyle = false;
+
 class RealGuiService final : public GuiService {
  public:
+  bool MessageBox_Push(GameMessageBox* record) override {
+    if (!record) return false;
+    if (GameRecordBox* queued = GameRecordBox::Find(record)) return ::MessageBox_Push(queued);
+    uint32_t style = g_haveNextBoxStyle ? g_nextBoxStyle : record->style;
+    g_haveNextBoxStyle = false;
+    if (!MessageBox_IsValidStyle(style)) {
+      Console_PrintfNarrow("GUIMenu: message box style %x is not valid", style);
+      style = 0;
+    }
+    GameRecordBox* box = new GameRecordBox(record, style);
+    box->owned = true;
+    if (::MessageBox_Push(box)) return true;
+    delete box;
+    return false;
+  }
+  bool MessageBox_IsQueued(const GameMessageBox* record) override {
+    GameRecordBox* box = GameRecordBox::Find(record);
+    return box && ::MessageBox_IsQueued(box);
+  }
+  void MessageBox_Show(GameMessageBox* record) override {
+    GameRecordBox* box = GameRecordBox::Find(record);
+    if (!box) return;
+    if (!::MessageBox_IsQueued(box) && !::MessageBox_Push(box)) return;
+    box->shownAt = uint32_t(FrameClock_Get().milliseconds);
+    box->OnShow();
+  }
+  void MessageBox_CloseAll() override { ::MessageBox_CloseAll(); }
+  void MessageBox_SetStyle(uint32_t style) override {
+    if (!MessageBox_IsValidStyle(style)) return;
+    g_nextBoxStyle = style;
+    g_haveNextBoxStyle = true;
+  }
   void GUIMenu_OpenPage(uint32_t pageId, int32_t focus, int32_t value, bool backLink) override {
     ::GUIMenu_OpenPage(pageId, uint32_t(focus), value != 0, backLink);
   }
@@ -281,6 +364,7 @@ void GUIMenu_Init() {
 }
 
 void GUIMenu_Shutdown() {
+  MessageBox_DropAll();
   GUIMenu_ReleaseOffscreen();
   GUISound_StopAll();
   GUIMenu_UnloadAllPages();

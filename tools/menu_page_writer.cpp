@@ -485,6 +485,30 @@ std::vector<MenuPageSpec> MenuPageWriter_SampleButtonPages() {
   return {menu, next};
 }
 
+MenuPageSpec MenuPageWriter_MessageBoxPage() {
+  // "Messagebox": the Yes button answers the head box's accept, the No
+  // button (right of it) its decline; Yes has the default focus.
+  MenuPageSpec page;
+  page.name = "Messagebox";
+  page.pageFlags = 0x107;
+  page.priority = 900;
+  MenuWidgetSpec yes;
+  yes.element.name = "messagebox_yes";
+  yes.element.bounds[0] = 440, yes.element.bounds[1] = 400, yes.element.bounds[2] = 620, yes.element.bounds[3] = 450;
+  yes.buttonFlags = 0;
+  yes.actions = {{0, 16, {"GUIMenu.Messagebox.AcceptXButtonYes"}}};
+  yes.links[1] = NameHash_Compute("messagebox_no");
+  MenuWidgetSpec no;
+  no.element.name = "messagebox_no";
+  no.element.bounds[0] = 660, no.element.bounds[1] = 400, no.element.bounds[2] = 840, no.element.bounds[3] = 450;
+  no.buttonFlags = 0;
+  no.actions = {{0, 16, {"GUIMenu.Messagebox.AcceptXButtonNo"}}};
+  no.links[0] = NameHash_Compute("messagebox_yes");
+  page.widgets = {yes, no};
+  page.defaultFocus = {NameHash_Compute("messagebox_yes")};
+  return page;
+}
+
 namespace {
 
 void TrackChunk(ChunkBuilder& b, const std::vector<std::string>& names, float duration) {

@@ -101,6 +101,8 @@ struct MenuWidgetSpec {
 void MenuPageWriter_Widget(ChunkBuilder& b, const MenuWidgetSpec& widget);
 // The sample's two pages of buttons ("sample_menu" opens "sample_next").
 std::vector<MenuPageSpec> MenuPageWriter_SampleButtonPages();
+// The shared dialog page "Messagebox" with its Yes and No buttons.
+MenuPageSpec MenuPageWriter_MessageBoxPage();
 // A "UIAN" chunk file of one track per name: two keys (0 and 1) of one
 // float each, version 5 with an empty event list.
 std::vector<uint8_t> MenuPageWriter_TrackFile(const std::vector<std::string>& names, float duration);
