@@ -1,4 +1,5 @@
 #include "gui/gui_install.h"
+#include "gui/gui_menu_service.h"
 
 #include "app/console.h"
 #include "app/console_registry.h"
@@ -253,69 +254,7 @@ class GameRecordBox final : public MessageBox {
 uint32_t g_nextBoxStyle = 0;
 bool g_haveNextBoxStyle = false;
 
-class RealGuiService final : public GuiService {
- public:
-  bool MessageBox_Push(GameMessageBox* record) override {
-    if (!record) return false;
-    if (GameRecordBox* queued = GameRecordBox::Find(record)) return ::MessageBox_Push(queued);
-    uint32_t style = g_haveNextBoxStyle ? g_nextBoxStyle : record->style;
-    g_haveNextBoxStyle = false;
-    if (!MessageBox_IsValidStyle(style)) {
-      Console_PrintfNarrow("GUIMenu: message box style %x is not valid", style);
-      style = 0;
-    }
-    GameRecordBox* box = new GameRecordBox(record, style);
-    box->owned = true;
-    if (::MessageBox_Push(box)) return true;
-    delete box;
-    return false;
-  }
-  bool MessageBox_IsQueued(const GameMessageBox* record) override {
-    GameRecordBox* box = GameRecordBox::Find(record);
-    return box && ::MessageBox_IsQueued(box);
-  }
-  void MessageBox_Show(GameMessageBox* record) override {
-    GameRecordBox* box = GameRecordBox::Find(record);
-    if (!box) return;
-    if (!::MessageBox_IsQueued(box) && !::MessageBox_Push(box)) return;
-    box->shownAt = uint32_t(FrameClock_Get().milliseconds);
-    box->OnShow();
-  }
-  void MessageBox_CloseAll() override { ::MessageBox_CloseAll(); }
-  void MessageBox_SetStyle(uint32_t style) override {
-    if (!MessageBox_IsValidStyle(style)) return;
-    g_nextBoxStyle = style;
-    g_haveNextBoxStyle = true;
-  }
-  void GUIMenu_OpenPage(uint32_t pageId, int32_t focus, int32_t value, bool backLink) override {
-    ::GUIMenu_OpenPage(pageId, uint32_t(focus), value != 0, backLink);
-  }
-  void GUIMenu_ClosePage(uint32_t pageId, bool immediately) override { ::GUIMenu_ClosePage(pageId, immediately); }
-  bool GUIMenu_IsPageOpen(uint32_t pageId) override { return ::GUIMenu_IsPageOpen(pageId); }
-  bool GUIMenu_IsPageClosing(uint32_t pageId) override { return ::GUIMenu_IsPageClosing(pageId); }
-  bool GUIMenu_IsPageLoaded(uint32_t pageId) override { return GUIMenu_FindPage(pageId) != nullptr; }
-  uint32_t GUIMenu_GetTopPageId() override {
-    for (uint32_t i = 0; i < GUIMenu_OpenPageCount(); ++i)
-      if (::GUIMenu_IsPageOpen(GUIMenu_OpenPageIdAt(i))) return GUIMenu_OpenPageIdAt(i);
-    return 0;
-  }
-  void GUIMenu_CloseAll(bool immediately, bool /*keepPersistent*/) override {
-    uint32_t ids[kGuiOpenPagePool];
-    uint32_t n = GUIMenu_OpenPageCount();
-    for (uint32_t i = 0; i < n; ++i) ids[i] = GUIMenu_OpenPageIdAt(i);
-    for (uint32_t i = 0; i < n; ++i)
-      if (!::GUIMenu_IsPageClosing(ids[i])) ::GUIMenu_ClosePage(ids[i], immediately);
-  }
-  void GUIMenu_Update() override { GuiUpdateStage(); }
-  void GUIMenu_Render() override { GuiRenderStage(); }
-  bool ConsoleWindow_IsOpen() override { return ConsoleView_IsOpen(); }
-  void GuiScreen_OnRenderSizeChanged() override { GUIMenu_OnRenderSizeChanged(); }
-  // A cutscene shows (7) and hides (8) a page by message.
-  void Gui_SendPageMessage(uint32_t pageId, uint32_t message) override {
-    if (message == kMenuMessageOpened || message == kMenuMessageClosing) GUIMenu_SendMessage(pageId, 0, message, 0, 0);
-  }
-};
-RealGuiService g_service;
+GuiMenuService g_service;
 
 class GuiMenuInput final : public MenuInputGui {
  public:
@@ -324,6 +263,81 @@ class GuiMenuInput final : public MenuInputGui {
 GuiMenuInput g_menuInput;
 
 }  // namespace
+
+bool GuiMenuService::MessageBox_Push(GameMessageBox* record) {
+  if (!record) return false;
+  if (GameRecordBox* queued = GameRecordBox::Find(record)) return ::MessageBox_Push(queued);
+  uint32_t style = g_haveNextBoxStyle ? g_nextBoxStyle : record->style;
+  g_haveNextBoxStyle = false;
+  if (!MessageBox_IsValidStyle(style)) {
+    Console_PrintfNarrow("GUIMenu: message box style %x is not valid", style);
+    style = 0;
+  }
+  GameRecordBox* box = new GameRecordBox(record, style);
+  box->owned = true;
+  if (::MessageBox_Push(box)) return true;
+  delete box;
+  return false;
+}
+
+bool GuiMenuService::MessageBox_IsQueued(const GameMessageBox* record) {
+  GameRecordBox* box = GameRecordBox::Find(record);
+  return box && ::MessageBox_IsQueued(box);
+}
+
+void GuiMenuService::MessageBox_Show(GameMessageBox* record) {
+  GameRecordBox* box = GameRecordBox::Find(record);
+  if (!box) return;
+  if (!::MessageBox_IsQueued(box) && !::MessageBox_Push(box)) return;
+  box->shownAt = uint32_t(FrameClock_Get().milliseconds);
+  box->OnShow();
+}
+
+void GuiMenuService::MessageBox_CloseAll() { ::MessageBox_CloseAll(); }
+
+void GuiMenuService::MessageBox_SetStyle(uint32_t style) {
+  if (!MessageBox_IsValidStyle(style)) return;
+  g_nextBoxStyle = style;
+  g_haveNextBoxStyle = true;
+}
+
+void GuiMenuService::GUIMenu_OpenPage(uint32_t pageId, int32_t focus, int32_t value, bool backLink) {
+  ::GUIMenu_OpenPage(pageId, uint32_t(focus), value != 0, backLink);
+}
+
+void GuiMenuService::GUIMenu_ClosePage(uint32_t pageId, bool immediately) { ::GUIMenu_ClosePage(pageId, immediately); }
+
+bool GuiMenuService::GUIMenu_IsPageOpen(uint32_t pageId) { return ::GUIMenu_IsPageOpen(pageId); }
+
+bool GuiMenuService::GUIMenu_IsPageClosing(uint32_t pageId) { return ::GUIMenu_IsPageClosing(pageId); }
+
+bool GuiMenuService::GUIMenu_IsPageLoaded(uint32_t pageId) { return GUIMenu_FindPage(pageId) != nullptr; }
+
+uint32_t GuiMenuService::GUIMenu_GetTopPageId() {
+  for (uint32_t i = 0; i < GUIMenu_OpenPageCount(); ++i)
+    if (::GUIMenu_IsPageOpen(GUIMenu_OpenPageIdAt(i))) return GUIMenu_OpenPageIdAt(i);
+  return 0;
+}
+
+void GuiMenuService::GUIMenu_CloseAll(bool immediately, bool /*keepPersistent*/) {
+  uint32_t ids[kGuiOpenPagePool];
+  uint32_t n = GUIMenu_OpenPageCount();
+  for (uint32_t i = 0; i < n; ++i) ids[i] = GUIMenu_OpenPageIdAt(i);
+  for (uint32_t i = 0; i < n; ++i)
+    if (!::GUIMenu_IsPageClosing(ids[i])) ::GUIMenu_ClosePage(ids[i], immediately);
+}
+
+void GuiMenuService::GUIMenu_Update() { GuiUpdateStage(); }
+
+void GuiMenuService::GUIMenu_Render() { GuiRenderStage(); }
+
+bool GuiMenuService::ConsoleWindow_IsOpen() { return ConsoleView_IsOpen(); }
+
+void GuiMenuService::GuiScreen_OnRenderSizeChanged() { GUIMenu_OnRenderSizeChanged(); }
+
+void GuiMenuService::Gui_SendPageMessage(uint32_t pageId, uint32_t message) {
+  if (message == kMenuMessageOpened || message == kMenuMessageClosing) GUIMenu_SendMessage(pageId, 0, message, 0, 0);
+}
 
 void GUIMenu_Update() {
   const FrameClock& clock = FrameClock_Get();
