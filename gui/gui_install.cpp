@@ -12,6 +12,7 @@
 #include "game/flow/services/gui_service.h"
 #include "gui/manager/gui_menu.h"
 #include "gui/manager/gui_screen.h"
+#include "gui/manager/gui_factory.h"
 #include "gui/manager/gui_sound.h"
 #include "gui/manager/message_box.h"
 #include "gui/manager/menu_input.h"
@@ -369,6 +370,8 @@ void GUIMenu_Init() {
   GUIMenu_ResetInput();
   MenuAnim_InstallElementHooks();
   GUIMenu_Reset();
+  GUIMenu_ResetObjectNames();
+  GUIMenu_InstallTextTableLoader();
   GUIMenu_SetMessageHook(nullptr);
   // The menus read the player's intent from the menu input contexts.
   Input_CreateMenuContexts();
