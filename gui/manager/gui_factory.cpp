@@ -6,6 +6,7 @@
 #include "foundation/text/name_hash.h"
 #include "gui/elements/menu_drawn.h"
 #include "gui/elements/menu_image.h"
+#include "gui/elements/menu_status_text.h"
 #include "gui/elements/menu_text.h"
 #include "gui/manager/gui_menu.h"
 #include "gui/widgets/menu_button.h"
@@ -43,7 +44,7 @@ const char* WidgetTypeName(uint32_t typeId) {
 MenuElement* Construct(uint32_t typeId) {
   switch (typeId) {
     case 1: return new MenuPage;
-    case 1001: case 1002: case 1003: return MenuVisual_Create(typeId);
+    case 1001: case 1002: case 1003: case 1005: case 1007: return MenuVisual_Create(typeId);
     case 2001: return new MenuButton;
     case 2002: return new MenuCheckBox;
     default: return nullptr;
@@ -159,6 +160,8 @@ void MenuElement_CopyFrom(MenuElement* e, const MenuElement* src) {
   if (e->typeId != src->typeId) return;
   if (src->typeId == 1001)
     MenuImage_CopyFrom(static_cast<MenuImage*>(e), static_cast<const MenuImage*>(src));
+  else if (src->typeId == 1005)
+    MenuStatusText_CopyFrom(static_cast<MenuStatusText*>(e), static_cast<const MenuStatusText*>(src));
   else if (MenuVisual_IsDrawnType(src->typeId))
     MenuVisual_CopyFrom(static_cast<MenuVisual*>(e), static_cast<const MenuVisual*>(src));
 }
