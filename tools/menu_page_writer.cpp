@@ -539,6 +539,19 @@ MenuPageSpec MenuPageWriter_MessageBoxPage() {
   no.links[0] = NameHash_Compute("messagebox_yes");
   page.widgets = {yes, no};
   page.defaultFocus = {NameHash_Compute("messagebox_yes")};
+  // The Yes button's label follows the dialog's label choice: "Yes" for 0,
+  // "OK" for 1 (keys of the menu table).
+  MenuDrawnSpec label;
+  label.typeId = 1005;
+  label.version = 5;
+  label.element.name = "messagebox_yes_label";
+  label.element.bounds[0] = 440, label.element.bounds[1] = 400, label.element.bounds[2] = 620,
+  label.element.bounds[3] = 450;
+  label.textFlags = 0;
+  label.variable = "GUIMenu.Messagebox.StatusTextButtonYes";
+  label.entries = {{1, 0, 3347807, NameHash_Compute("menu_yes"), {1, 1, 1, 1}},
+                   {1, 1, 3347807, NameHash_Compute("menu_ok"), {1, 1, 1, 1}}};
+  page.drawn = {label};
   return page;
 }
 
