@@ -304,10 +304,19 @@ void MessageBox_CloseAll() {
 }
 
 void MessageBox_DropAll() {
-  for (BoxQueueNode* n = g_box_head; n; n = n->next) n->dead = true;
+  // No close handlers; the boxes the queue owns are still destroyed (each
+  // finds itself off the queue already).
+  MessageBox* owned[64];
+  uint32_t ownedCount = 0;
+  for (BoxQueueNode* n = g_box_head; n; n = n->next) {
+    if (!n->dead && n->box->owned && ownedCount < 64) owned[ownedCount++] = n->box;
+    n->dead = true;
+    n->box = nullptr;
+  }
   if (!g_box_walking) BoxPurgeDead();
   g_box_count = 0;
   g_box_returnPage = 0;
+  for (uint32_t i = 0; i < ownedCount; ++i) delete owned[i];
 }
 
 bool GUIMenu_IsMessageBoxOpen() { return GUIMenu_IsPageOpen(kMessageBoxPageId); }

@@ -70,7 +70,8 @@ bool MessageBox_Show(MessageBox* box, bool owned);
 bool MessageBox_Remove(MessageBox* box);
 bool MessageBox_IsQueued(const MessageBox* box);
 void MessageBox_CloseAll();
-// Drops every queued box without close handlers (engine shutdown).
+// Drops every queued box without close handlers, destroying the owned ones
+// (engine shutdown).
 void MessageBox_DropAll();
 // The open flag of the "Messagebox" page's open-list entry.
 bool GUIMenu_IsMessageBoxOpen();

@@ -228,6 +228,14 @@ TEST_F(MessageBoxFixture, CloseAllRunsCloseHandlersAndDestroysOwnedBoxes) {
   MessageBox_CloseAll();
   EXPECT_EQ(MessageBox_QueueCount(), 0u);
   EXPECT_EQ(log, (std::vector<std::string>{"owned closed", "owned destroyed", "kept closed"}));
+  // Shutdown drops the queue without close handlers, owned boxes still go.
+  log.clear();
+  MessageBox_Push(&kept);
+  MessageBox_Show(new TestBox("dropped", 3), true);
+  MessageBox_DropAll();
+  EXPECT_EQ(MessageBox_QueueCount(), 0u);
+  EXPECT_FALSE(MessageBox_IsQueued(&kept));
+  EXPECT_EQ(log, (std::vector<std::string>{"dropped destroyed"}));
 }
 
 TEST_F(MessageBoxFixture, RemovalInsideTheFrameWalkIsSafe) {
