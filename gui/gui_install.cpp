@@ -1,4 +1,5 @@
 #include "gui/gui_install.h"
+#include "gui/gui_menu_service.h"
 
 #include "app/console.h"
 #include "app/console_registry.h"
@@ -11,7 +12,9 @@
 #include "game/flow/services/gui_service.h"
 #include "gui/manager/gui_menu.h"
 #include "gui/manager/gui_screen.h"
+#include "gui/manager/gui_factory.h"
 #include "gui/manager/gui_sound.h"
+#include "gui/manager/message_box.h"
 #include "gui/manager/menu_input.h"
 #include "gui/widgets/menu_widget.h"
 #include "gui/movies/fmv_player.h"
@@ -164,6 +167,7 @@ void GUIMenu_RegisterConsole() {
                                                       &ProfanityFilterCommand));
   v = Console_RegisterVariable(u"GUIMenu.Trace", kConsoleVarBool, ConsoleVarDesc_Bool(&g_traceOn));
   ConsoleVariable_SetHelp(v, "Prints when a menu page opens, first updates, first draws and closes.");
+  MessageBox_RegisterConsole();
 }
 
 void GUIMenu_UnregisterConsole() {
@@ -173,6 +177,7 @@ void GUIMenu_UnregisterConsole() {
   for (const char16_t* name : {u"GUIMenu.ActiveWidget", u"GUIMenu.LastActiveWidget", u"GUIMenu.FocusedPage",
                                u"GUIMenu.SuppressingInput", u"GUIMenu.Lang", u"GUIMenu.AllowBack", u"GUIMenu.Trace"})
     Console_UnregisterVariable(name);
+  MessageBox_UnregisterConsole();
 }
 
 namespace {
@@ -204,54 +209,55 @@ void GuiInitStep() {
   StageList_SetFunctor(Engine_StageList(kStageListFirst), 0x47542848, FunctionFunctor(&GUIMenu_RenderOffscreen));
 }
 
-class RealGuiService final : public GuiService {
+// The game's confirmation record shown as a box: its confirm callback runs
+// on Yes or Confirm, its close callback when the box leaves the queue. The
+// queue owns the box; the record outlives it.
+class GameRecordBox final : public MessageBox {
  public:
-  void GUIMenu_OpenPage(uint32_t pageId, int32_t focus, int32_t value, bool backLink) override {
-    ::GUIMenu_OpenPage(pageId, uint32_t(focus), value != 0, backLink);
+  GameRecordBox(GameMessageBox* record, uint32_t style)
+      : MessageBox(style, 0, record->textKey), record_(record), next_(g_recordBoxes) {
+    g_recordBoxes = this;
   }
-  void GUIMenu_ClosePage(uint32_t pageId, bool immediately) override { ::GUIMenu_ClosePage(pageId, immediately); }
-  bool GUIMenu_IsPageOpen(uint32_t pageId) override { return ::GUIMenu_IsPageOpen(pageId); }
-  bool GUIMenu_IsPageClosing(uint32_t pageId) override { return ::GUIMenu_IsPageClosing(pageId); }
-  bool GUIMenu_IsPageLoaded(uint32_t pageId) override { return GUIMenu_FindPage(pageId) != nullptr; }
-  uint32_t GUIMenu_GetTopPageId() override {
-    for (uint32_t i = 0; i < GUIMenu_OpenPageCount(); ++i)
-      if (::GUIMenu_IsPageOpen(GUIMenu_OpenPageIdAt(i))) return GUIMenu_OpenPageIdAt(i);
-    return 0;
+  ~GameRecordBox() override {
+    for (GameRecordBox** p = &g_recordBoxes; *p; p = &(*p)->next_)
+      if (*p == this) {
+        *p = next_;
+        break;
+      }
   }
-  void GUIMenu_CloseAll(bool immediately, bool /*keepPersistent*/) override {
-    uint32_t ids[kGuiOpenPagePool];
-    uint32_t n = GUIMenu_OpenPageCount();
-    for (uint32_t i = 0; i < n; ++i) ids[i] = GUIMenu_OpenPageIdAt(i);
-    for (uint32_t i = 0; i < n; ++i)
-      if (!::GUIMenu_IsPageClosing(ids[i])) ::GUIMenu_ClosePage(ids[i], immediately);
+  int32_t OnAccept() override {
+    if (record_->onConfirm) record_->onConfirm();
+    return 4;
   }
-  void GUIMenu_Update() override { GuiUpdateStage(); }
-  void GUIMenu_Render() override { GuiRenderStage(); }
-  bool ConsoleWindow_IsOpen() override { return ConsoleView_IsOpen(); }
-  void GuiScreen_OnRenderSizeChanged() override { GUIMenu_OnRenderSizeChanged(); }
-  // System message 212's movie (its name confined by the movie player) and
-  // the level's subtitles on movie frames.
-  void FullScreenMovie_Play(const char* name, uint8_t scaling, float skip, bool loop, uint32_t playerOption,
-                            uint32_t mixSnapshot) override {
-    Fmv_PlayFullscreen(name, skip, scaling, loop, playerOption, mixSnapshot);
+  int32_t OnDecline() override { return 4; }
+  // The record's text key may change after the push.
+  bool PopulateDialog() override {
+    textId = record_->textKey;
+    return MessageBox::PopulateDialog();
   }
-  // The start-up's intro movie: started here, stepped once a start-up frame
-  // while it plays, drawn with the console over it.
-  void FMV_Play(const char* name, uint32_t language, float value, uint32_t flags) override {
-    Fmv_StartFullscreenChecked(name, language, value, flags, false, 0, 0);
+  void OnShow() override {
+    record_->shownAtMs = int32_t(shownAt);
+    record_->shown = 1;
   }
-  bool Movie_IsPlaying() override { return Fmv_FullscreenPlayer() && Fmv_FullscreenStep(nullptr); }
-  void DrawMovieAndConsole() override {
-    if (Fmv_FullscreenPlayer()) Fmv_DrawFullscreenFrame();
-    ConsoleView_Draw();
+  void OnClose() override {
+    if (record_->onClose) record_->onClose();
   }
-  void MovieFrameHook_Install(bool install) override { Fmv_SetSubtitleHook(install ? &Subtitle_OnMovieFrame : nullptr); }
-  // A cutscene shows (7) and hides (8) a page by message.
-  void Gui_SendPageMessage(uint32_t pageId, uint32_t message) override {
-    if (message == kMenuMessageOpened || message == kMenuMessageClosing) GUIMenu_SendMessage(pageId, 0, message, 0, 0);
+  static GameRecordBox* Find(const GameMessageBox* record) {
+    for (GameRecordBox* b = g_recordBoxes; b; b = b->next_)
+      if (b->record_ == record) return b;
+    return nullptr;
   }
+
+ private:
+  static inline GameRecordBox* g_recordBoxes = nullptr;
+  GameMessageBox* record_;
+  GameRecordBox* next_;
 };
-RealGuiService g_service;
+
+uint32_t g_nextBoxStyle = 0;
+bool g_haveNextBoxStyle = false;
+
+GuiMenuService g_service;
 
 class GuiMenuInput final : public MenuInputGui {
  public:
@@ -260,6 +266,101 @@ class GuiMenuInput final : public MenuInputGui {
 GuiMenuInput g_menuInput;
 
 }  // namespace
+
+bool GuiMenuService::MessageBox_Push(GameMessageBox* record) {
+  if (!record) return false;
+  if (GameRecordBox* queued = GameRecordBox::Find(record)) return ::MessageBox_Push(queued);
+  uint32_t style = g_haveNextBoxStyle ? g_nextBoxStyle : record->style;
+  g_haveNextBoxStyle = false;
+  if (!MessageBox_IsValidStyle(style)) {
+    Console_PrintfNarrow("GUIMenu: message box style %x is not valid", style);
+    style = 0;
+  }
+  GameRecordBox* box = new GameRecordBox(record, style);
+  box->owned = true;
+  if (::MessageBox_Push(box)) return true;
+  delete box;
+  return false;
+}
+
+bool GuiMenuService::MessageBox_IsQueued(const GameMessageBox* record) {
+  GameRecordBox* box = GameRecordBox::Find(record);
+  return box && ::MessageBox_IsQueued(box);
+}
+
+void GuiMenuService::MessageBox_Show(GameMessageBox* record) {
+  GameRecordBox* box = GameRecordBox::Find(record);
+  if (!box) return;
+  if (!::MessageBox_IsQueued(box) && !::MessageBox_Push(box)) return;
+  box->shownAt = uint32_t(FrameClock_Get().milliseconds);
+  box->OnShow();
+}
+
+void GuiMenuService::MessageBox_CloseAll() { ::MessageBox_CloseAll(); }
+
+void GuiMenuService::MessageBox_SetStyle(uint32_t style) {
+  if (!MessageBox_IsValidStyle(style)) return;
+  g_nextBoxStyle = style;
+  g_haveNextBoxStyle = true;
+}
+
+void GuiMenuService::GUIMenu_OpenPage(uint32_t pageId, int32_t focus, int32_t value, bool backLink) {
+  ::GUIMenu_OpenPage(pageId, uint32_t(focus), value != 0, backLink);
+}
+
+void GuiMenuService::GUIMenu_ClosePage(uint32_t pageId, bool immediately) { ::GUIMenu_ClosePage(pageId, immediately); }
+
+bool GuiMenuService::GUIMenu_IsPageOpen(uint32_t pageId) { return ::GUIMenu_IsPageOpen(pageId); }
+
+bool GuiMenuService::GUIMenu_IsPageClosing(uint32_t pageId) { return ::GUIMenu_IsPageClosing(pageId); }
+
+bool GuiMenuService::GUIMenu_IsPageLoaded(uint32_t pageId) { return GUIMenu_FindPage(pageId) != nullptr; }
+
+uint32_t GuiMenuService::GUIMenu_GetTopPageId() {
+  for (uint32_t i = 0; i < GUIMenu_OpenPageCount(); ++i)
+    if (::GUIMenu_IsPageOpen(GUIMenu_OpenPageIdAt(i))) return GUIMenu_OpenPageIdAt(i);
+  return 0;
+}
+
+void GuiMenuService::GUIMenu_CloseAll(bool immediately, bool /*keepPersistent*/) {
+  uint32_t ids[kGuiOpenPagePool];
+  uint32_t n = GUIMenu_OpenPageCount();
+  for (uint32_t i = 0; i < n; ++i) ids[i] = GUIMenu_OpenPageIdAt(i);
+  for (uint32_t i = 0; i < n; ++i)
+    if (!::GUIMenu_IsPageClosing(ids[i])) ::GUIMenu_ClosePage(ids[i], immediately);
+}
+
+void GuiMenuService::GUIMenu_Update() { GuiUpdateStage(); }
+
+void GuiMenuService::GUIMenu_Render() { GuiRenderStage(); }
+
+bool GuiMenuService::ConsoleWindow_IsOpen() { return ConsoleView_IsOpen(); }
+
+void GuiMenuService::GuiScreen_OnRenderSizeChanged() { GUIMenu_OnRenderSizeChanged(); }
+
+// System message 212's movie (its name confined by the movie player) and
+// the level's subtitles on movie frames.
+void GuiMenuService::FullScreenMovie_Play(const char* name, uint8_t scaling, float skip, bool loop,
+                                          uint32_t playerOption, uint32_t mixSnapshot) {
+  Fmv_PlayFullscreen(name, skip, scaling, loop, playerOption, mixSnapshot);
+}
+void GuiMenuService::MovieFrameHook_Install(bool install) {
+  Fmv_SetSubtitleHook(install ? &Subtitle_OnMovieFrame : nullptr);
+}
+// The start-up's intro movie: started here, stepped once a start-up frame
+// while it plays, drawn with the console over it.
+void GuiMenuService::FMV_Play(const char* name, uint32_t language, float value, uint32_t flags) {
+  Fmv_StartFullscreenChecked(name, language, value, flags, false, 0, 0);
+}
+bool GuiMenuService::Movie_IsPlaying() { return Fmv_FullscreenPlayer() && Fmv_FullscreenStep(nullptr); }
+void GuiMenuService::DrawMovieAndConsole() {
+  if (Fmv_FullscreenPlayer()) Fmv_DrawFullscreenFrame();
+  ConsoleView_Draw();
+}
+
+void GuiMenuService::Gui_SendPageMessage(uint32_t pageId, uint32_t message) {
+  if (message == kMenuMessageOpened || message == kMenuMessageClosing) GUIMenu_SendMessage(pageId, 0, message, 0, 0);
+}
 
 void GUIMenu_Update() {
   const FrameClock& clock = FrameClock_Get();
@@ -291,6 +392,8 @@ void GUIMenu_Init() {
   GUIMenu_ResetInput();
   MenuAnim_InstallElementHooks();
   GUIMenu_Reset();
+  GUIMenu_ResetObjectNames();
+  GUIMenu_InstallTextTableLoader();
   GUIMenu_SetMessageHook(nullptr);
   // The menus read the player's intent from the menu input contexts.
   Input_CreateMenuContexts();
@@ -300,6 +403,7 @@ void GUIMenu_Init() {
 }
 
 void GUIMenu_Shutdown() {
+  MessageBox_DropAll();
   GUIMenu_ReleaseOffscreen();
   GUISound_StopAll();
   GUIMenu_UnloadAllPages();

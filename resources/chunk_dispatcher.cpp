@@ -549,6 +549,7 @@ int32_t ChunkDispatcher_FileTextureId(uint32_t index) {
 }
 
 void ChunkDispatcher_SetInterfaceTextLoader(InterfaceTextLoader* loader) { g_textLoader = loader; }
+InterfaceTextLoader* ChunkDispatcher_InterfaceTextLoader() { return g_textLoader; }
 
 void Resource_SetRestrictedLoad(bool restricted) { Resource_CurrentLoad()->restricted = restricted; }
 

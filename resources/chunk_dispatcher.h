@@ -179,6 +179,8 @@ class InterfaceTextLoader {
   virtual void Load(const char* path, uint32_t tableId) = 0;
 };
 void ChunkDispatcher_SetInterfaceTextLoader(InterfaceTextLoader* loader);
+// The installed loader (null when none), for a loader that forwards to it.
+InterfaceTextLoader* ChunkDispatcher_InterfaceTextLoader();
 
 // ---- Dispatch ---------------------------------------------------------------
 

@@ -235,6 +235,25 @@ void MenuPageWriter_DrawnRecord(ChunkBuilder& b, const MenuDrawnSpec& d) {
         b.U8(0);
       }
     }
+  } else if (d.typeId == 1005) {
+    if (v <= 1) b.String(d.font.c_str());
+    else b.U32(NameHash_Compute(d.font.c_str()));
+    b.F32(d.scale).U32(d.textFlags);
+    b.U32(0).String(d.variable.c_str());
+    b.U32(d.entryCountOverride ? d.entryCountOverride : uint32_t(d.entries.size()));
+    for (const MenuDrawnSpec::StatusEntry& e : d.entries) {
+      b.U32(e.op).U32(uint32_t(e.threshold));
+      if (v >= 1) b.U32(e.table);
+      b.U32(e.key);
+      for (float c : e.colour) b.F32(c);
+    }
+    children();
+    if (v >= 3) b.U8(0);
+    if (v >= 4) b.U8(0);
+  } else if (d.typeId == 1007) {
+    b.U32(0).String(d.drawCommand.c_str()).String(d.drawParameter.c_str());
+    b.U32(0).String(d.updateCommand.c_str()).String(d.updateParameter.c_str());
+    children();
   } else if (d.typeId == 1003) {
     if (v >= 1) {
       b.U32(10002).U32(1).U32(uint32_t(d.samples.size() / 2));
@@ -363,6 +382,20 @@ std::vector<std::vector<uint8_t>> MenuPageWriter_FuzzSeeds() {
     path.children = {inner};
     if (i == 4) text.version = 12;
     p.drawn = {image, path, text};
+    // A status text across its versions and a custom element.
+    MenuDrawnSpec status, custom;
+    status.typeId = 1005;
+    status.version = i % 6;
+    status.font = "seed_font";
+    status.textFlags = 0;
+    status.variable = "GUIMenu.Messagebox.StatusTextButtonYes";
+    status.entries = {{2, 10, 3347807, 5, {1, 0, 0, 1}}, {0, 0, 3347807, 6, {0, 1, 0, 1}}};
+    custom.typeId = 1007;
+    custom.version = 0;
+    custom.drawCommand = "GUIMenu.ActiveWidget";
+    custom.children = {inner};
+    p.drawn.push_back(status);
+    p.drawn.push_back(custom);
     MenuPageSpec child = p;
     child.drawn.clear();
     child.name = "seed_child";
@@ -612,6 +645,43 @@ std::vector<MenuPageSpec> MenuPageWriter_SampleButtonPages() {
   next.widgets = {back};
   next.defaultFocus = {NameHash_Compute("sample_back")};
   return {menu, next};
+}
+
+MenuPageSpec MenuPageWriter_MessageBoxPage() {
+  // "Messagebox": the Yes button answers the head box's accept, the No
+  // button (right of it) its decline; Yes has the default focus.
+  MenuPageSpec page;
+  page.name = "Messagebox";
+  page.pageFlags = 0x107;
+  page.priority = 900;
+  MenuWidgetSpec yes;
+  yes.element.name = "messagebox_yes";
+  yes.element.bounds[0] = 440, yes.element.bounds[1] = 400, yes.element.bounds[2] = 620, yes.element.bounds[3] = 450;
+  yes.buttonFlags = 0;
+  yes.actions = {{0, 16, {"GUIMenu.Messagebox.AcceptXButtonYes"}}};
+  yes.links[1] = NameHash_Compute("messagebox_no");
+  MenuWidgetSpec no;
+  no.element.name = "messagebox_no";
+  no.element.bounds[0] = 660, no.element.bounds[1] = 400, no.element.bounds[2] = 840, no.element.bounds[3] = 450;
+  no.buttonFlags = 0;
+  no.actions = {{0, 16, {"GUIMenu.Messagebox.AcceptXButtonNo"}}};
+  no.links[0] = NameHash_Compute("messagebox_yes");
+  page.widgets = {yes, no};
+  page.defaultFocus = {NameHash_Compute("messagebox_yes")};
+  // The Yes button's label follows the dialog's label choice: "Yes" for 0,
+  // "OK" for 1 (keys of the menu table).
+  MenuDrawnSpec label;
+  label.typeId = 1005;
+  label.version = 5;
+  label.element.name = "messagebox_yes_label";
+  label.element.bounds[0] = 440, label.element.bounds[1] = 400, label.element.bounds[2] = 620,
+  label.element.bounds[3] = 450;
+  label.textFlags = 0;
+  label.variable = "GUIMenu.Messagebox.StatusTextButtonYes";
+  label.entries = {{1, 0, 3347807, NameHash_Compute("menu_yes"), {1, 1, 1, 1}},
+                   {1, 1, 3347807, NameHash_Compute("menu_ok"), {1, 1, 1, 1}}};
+  page.drawn = {label};
+  return page;
 }
 
 namespace {

@@ -122,6 +122,8 @@ struct MenuWidgetSpec {
 void MenuPageWriter_Widget(ChunkBuilder& b, const MenuWidgetSpec& widget);
 // The sample's two pages of buttons ("sample_menu" opens "sample_next").
 std::vector<MenuPageSpec> MenuPageWriter_SampleButtonPages();
+// The shared dialog page "Messagebox" with its Yes and No buttons.
+MenuPageSpec MenuPageWriter_MessageBoxPage();
 // A "UIAN" chunk file of one track per name: two keys (0 and 1) of one
 // float each, version 5 with an empty event list.
 std::vector<uint8_t> MenuPageWriter_TrackFile(const std::vector<std::string>& names, float duration);
@@ -156,6 +158,20 @@ struct MenuDrawnSpec {
   float scale = 1, marqueeSpeed = 0, lineSpacing = 1, xOffset = 0, yOffset = 0;
   uint32_t textFlags = 0x8080;
   uint8_t hasReveal = 0, hasStyle = 0;
+  // StatusText (1005, versions 0..5; font, scale, textFlags and hasStyle
+  // above, no reveal): the variable and entries (op, threshold, table, key,
+  // colour; the table from version 1), or a count in place of the true one.
+  struct StatusEntry {
+    uint32_t op = 0;
+    int32_t threshold = 0;
+    uint32_t table = 3347807, key = 0;
+    float colour[4] = {1, 1, 1, 1};
+  };
+  std::string variable;
+  std::vector<StatusEntry> entries;
+  uint32_t entryCountOverride = 0;
+  // Custom (1007): the draw and update commands ("text param").
+  std::string drawCommand, drawParameter, updateCommand, updateParameter;
   // Path (version 1): curve samples x, y.
   std::vector<float> samples;
   std::vector<MenuDrawnSpec> children;

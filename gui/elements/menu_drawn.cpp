@@ -2,7 +2,9 @@
 
 #include "gui/elements/menu_image.h"
 #include "gui/elements/menu_layout.h"
+#include "gui/elements/menu_custom.h"
 #include "gui/elements/menu_path.h"
+#include "gui/elements/menu_status_text.h"
 #include "gui/elements/menu_record.h"
 #include "gui/elements/menu_text.h"
 #include "gui/manager/gui_menu.h"
@@ -60,13 +62,17 @@ bool MenuVisual_Load(ChunkReader* s, MenuVisual* e, MenuElement* parent) {
 
 void MenuVisual_CopyFrom(MenuVisual* e, const MenuVisual* src) { e->clipToParent = src->clipToParent; }
 
-bool MenuVisual_IsDrawnType(uint32_t typeId) { return typeId >= 1001 && typeId <= 1003; }
+bool MenuVisual_IsDrawnType(uint32_t typeId) {
+  return (typeId >= 1001 && typeId <= 1003) || typeId == 1005 || typeId == 1007;
+}
 
 MenuVisual* MenuVisual_Create(uint32_t typeId) {
   switch (typeId) {
     case 1001: return new MenuImage;
     case 1002: return new MenuText;
     case 1003: return new MenuPath;
+    case 1005: return new MenuStatusText;
+    case 1007: return new MenuCustom;
     default: return nullptr;
   }
 }

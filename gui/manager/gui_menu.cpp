@@ -4,6 +4,7 @@
 #include "gui/elements/menu_update.h"
 #include "gui/manager/gui_screen.h"
 #include "gui/manager/gui_sound.h"
+#include "gui/manager/message_box.h"
 #include "gui/manager/menu_input.h"
 #include "gui/widgets/menu_widget.h"
 #include "resources/async_loader.h"
@@ -580,6 +581,7 @@ void GUIMenu_UpdateWithTime(float dt, uint32_t inputWord) {
   GUIMenu_EnsureOffscreenTarget();
   MenuPage* focusedPage = g_focused >= 0 ? g_pages[g_focused] : nullptr;
   g_vars.allowBack = focusedPage && (focusedPage->pageFlags & kMenuPageAllowBack);
+  MessageBox_Update();
   g_inputWord = g_inputEnabled ? inputWord : 0;
   GUISound_Update();
   // Entries live in the pool: input and updates may open pages, which moves
@@ -696,6 +698,7 @@ void GUIMenu_SetFocusedPage(uint32_t pageId) {
 }
 
 void GUIMenu_Reset() {
+  MessageBox_CloseAll();
   GUISound_StopAll();
   GUIMenu_ReleaseOffscreen();
   for (uint32_t i = 0; i < g_listCount; ++i) {

@@ -1986,6 +1986,7 @@ bool WriteEmptyStartupFiles(const fs::path& root) {
     std::vector<MenuPageSpec> menuPages = MenuPageWriter_SampleButtonPages();
     menuPages.insert(menuPages.begin(), MenuPageWriter_SamplePage());
     menuPages.push_back(MenuPageWriter_SampleListPage());
+    menuPages.push_back(MenuPageWriter_MessageBoxPage());
     ChunkBuilder b;
     b.FileHeader();
     ResourceChunkWriter_Write(b, 1, 0, 2, 0, "Textures\\GUI\\sample_quarters.dds", MenuPageWriter_QuartersImage());
