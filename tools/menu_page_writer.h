@@ -96,6 +96,23 @@ struct MenuWidgetSpec {
   // Check box.
   std::string variable;
   uint32_t checkFlags = 0;
+  // Drawn children, after the widget children.
+  std::vector<MenuDrawnSpec> drawnChildren;
+  // Slider (2003): the step size of versions 1-2, the steps of version 3.
+  uint32_t trackId = 0;
+  float stepSize = 0;
+  uint32_t steps = 0, soundHash = 0, sliderOptions = 0;
+  // Text box (2004).
+  uint32_t textId = 0, capacity = 0;
+  uint8_t masked = 0, noPlaceholder = 0;
+  std::string commitCommand, cancelCommand;
+  uint8_t closePage = 0, waitForAccept = 1, showCursor = 0, selectAllOnEdit = 1;
+  uint8_t clearOnCommit = 0, clearOnCancel = 0, continueAfterCommit = 0;
+  // Progress bar (2008): the range, the step, the command and four parts
+  // (element id, mode, flags).
+  float barMaximum = 1, barMinimum = 0, barStep = 0;
+  std::string command;
+  uint32_t parts[4][3] = {};
 };
 // One widget child: its record version and type words, then its records.
 void MenuPageWriter_Widget(ChunkBuilder& b, const MenuWidgetSpec& widget);
@@ -162,5 +179,8 @@ std::vector<uint8_t> MenuPageWriter_SoundFile(const std::vector<uint32_t>& ids);
 std::vector<std::vector<uint8_t>> MenuPageWriter_FuzzSeeds();
 // The seeds of the "UIAN" fuzz target: a version byte, then a chunk body.
 std::vector<std::vector<uint8_t>> MenuPageWriter_TrackFuzzSeeds();
+// The sample's options page "sample_options": a slider on a float variable,
+// a progress bar showing it and a masked text box.
+MenuPageSpec MenuPageWriter_SampleOptionsPage();
 // The sample's page "sample" of GUIMenu\GUIMenuCommon.ovx.
 MenuPageSpec MenuPageWriter_SamplePage();

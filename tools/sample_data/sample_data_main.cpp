@@ -1979,6 +1979,7 @@ bool WriteEmptyStartupFiles(const fs::path& root) {
     // that its image finds it.
     std::vector<MenuPageSpec> menuPages = MenuPageWriter_SampleButtonPages();
     menuPages.insert(menuPages.begin(), MenuPageWriter_SamplePage());
+    menuPages.push_back(MenuPageWriter_SampleOptionsPage());
     ChunkBuilder b;
     b.FileHeader();
     ResourceChunkWriter_Write(b, 1, 0, 2, 0, "Textures\\GUI\\sample_quarters.dds", MenuPageWriter_QuartersImage());
