@@ -490,8 +490,8 @@ void MenuPageWriter_Widget(ChunkBuilder& b, const MenuWidgetSpec& w) {
 
 MenuPageSpec MenuPageWriter_SampleOptionsPage() {
   // The slider "sample_slider" moves in ten steps along its track
-  // "sample_slider_track" (a horizontal path) and writes the first-person turn
-  // speed; below it the masked box "sample_password" edits the remote
+  // "sample_slider_track" (a horizontal path) and writes the share of the
+  // ragdoll impulse given to all actors; below it the masked box "sample_password" edits the remote
   // console's password and shows it through its text "sample_password_text".
   MenuPageSpec page;
   page.name = "sample_options";
@@ -503,14 +503,15 @@ MenuPageSpec MenuPageWriter_SampleOptionsPage() {
   slider.element.bounds[0] = 440, slider.element.bounds[1] = 260, slider.element.bounds[2] = 840,
   slider.element.bounds[3] = 300;
   slider.steps = 10;
-  slider.variable = "Player.FirstPersonTurnSpeedX";
+  slider.variable = "Corvane.Actor.RagdollImpulseToAllFraction";
   slider.links[3] = NameHash_Compute("sample_password");
   MenuDrawnSpec track;
   track.typeId = 1003;
   track.version = 1;
   track.element.name = "sample_slider_track";
   track.element.flags = 0x43F;
-  for (int i = 0; i < 4; ++i) track.element.bounds[i] = slider.element.bounds[i];
+  // Children are placed within their widget.
+  track.element.bounds[2] = 400, track.element.bounds[3] = 40;
   track.samples = {0, 0, 400, 0};
   slider.trackId = NameHash_Compute("sample_slider_track");
   slider.drawnChildren = {track};
@@ -528,7 +529,7 @@ MenuPageSpec MenuPageWriter_SampleOptionsPage() {
   MenuDrawnSpec text;
   text.typeId = 1002;
   text.element.name = "sample_password_text";
-  for (int i = 0; i < 4; ++i) text.element.bounds[i] = box.element.bounds[i];
+  text.element.bounds[2] = 400, text.element.bounds[3] = 40;
   box.textId = NameHash_Compute("sample_password_text");
   box.drawnChildren = {text};
   // The bar "sample_bar" shows the same variable by cutting its image
@@ -539,12 +540,12 @@ MenuPageSpec MenuPageWriter_SampleOptionsPage() {
   bar.element.name = "sample_bar";
   bar.element.bounds[0] = 440, bar.element.bounds[1] = 420, bar.element.bounds[2] = 840, bar.element.bounds[3] = 520;
   bar.selectable = 0;
-  bar.variable = "Player.FirstPersonTurnSpeedX";
+  bar.variable = "Corvane.Actor.RagdollImpulseToAllFraction";
   MenuDrawnSpec fill;
   fill.typeId = 1001;
   fill.element.name = "sample_bar_fill";
   fill.element.flags = 0x43F;
-  for (int i = 0; i < 4; ++i) fill.element.bounds[i] = bar.element.bounds[i];
+  fill.element.bounds[2] = 400, fill.element.bounds[3] = 100;
   fill.texture = "GUI\\sample_quarters.dds";
   bar.drawnChildren = {fill};
   bar.parts[0][0] = NameHash_Compute("sample_bar_fill"), bar.parts[0][1] = 2, bar.parts[0][2] = 1;
