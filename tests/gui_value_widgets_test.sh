@@ -96,6 +96,9 @@ colour() {
 colour 445 425 555 465 "255 0 0" "the cut bar's top"
 colour 445 475 555 515 "255 255 0" "the cut bar's bottom"
 colour 565 425 835 515 "0 0 0" "the empty rest of the bar"
+# The numeric field below shows the same variable ("0.30") in white.
+lit="$(rgb shot_a.png 440 540 500 560 | awk '{ print $1 + $2 + $3 }')"
+[ "${lit:-0}" -gt 0 ] || { echo "FAIL: the numeric field shows no value"; fail=1; }
 cmp -s "$work/shot_a.png" "$work/shot_b.png" || { echo "FAIL: two runs drew different frames"; fail=1; }
 cmp -s "$work/gui_a" "$work/gui_b" || { echo "FAIL: two runs printed different lines"; diff "$work/gui_a" "$work/gui_b"; fail=1; }
 exit $fail

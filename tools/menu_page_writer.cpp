@@ -485,6 +485,15 @@ void MenuPageWriter_Widget(ChunkBuilder& b, const MenuWidgetSpec& w) {
       CommandText(b, w.command);
     }
     for (const auto& part : w.parts) b.U32(part[0]).U32(part[1]).U32(part[2]);
+  } else if (w.typeId == 2009) {
+    b.F32(w.rangeA).F32(w.rangeB).F32(w.numericStep).F32(1).F32(1).F32(1).F32(1).F32(0.1f);
+    b.U32(w.integerDisplay).U32(w.decimals).U32(w.decrementId).U32(w.incrementId).U32(w.numericTextId);
+    if (v >= 1) {
+      if (w.variable.empty()) b.U32(1);
+      else b.U32(0).String(w.variable.c_str());
+    }
+    if (v >= 2) b.F32(w.repeatDelay).F32(w.repeatInterval);
+    if (v >= 3) b.U32(w.numericOptions);
   }
 }
 
@@ -549,7 +558,26 @@ MenuPageSpec MenuPageWriter_SampleOptionsPage() {
   fill.texture = "GUI\\sample_quarters.dds";
   bar.drawnChildren = {fill};
   bar.parts[0][0] = NameHash_Compute("sample_bar_fill"), bar.parts[0][1] = 2, bar.parts[0][2] = 1;
-  page.widgets = {slider, box, bar};
+  // The numeric field "sample_number" follows the same variable every
+  // update and shows it with two decimals in its text "sample_number_text".
+  MenuWidgetSpec number;
+  number.typeId = 2009;
+  number.version = 4;
+  number.element.name = "sample_number";
+  number.element.bounds[0] = 440, number.element.bounds[1] = 540, number.element.bounds[2] = 640,
+  number.element.bounds[3] = 580;
+  number.variable = "Corvane.Actor.RagdollImpulseToAllFraction";
+  number.decimals = 2;
+  number.numericOptions = 0x5;
+  MenuDrawnSpec numberText;
+  numberText.typeId = 1002;
+  numberText.element.name = "sample_number_text";
+  numberText.element.flags = 0x43F;
+  numberText.element.bounds[2] = 200, numberText.element.bounds[3] = 40;
+  number.numericTextId = NameHash_Compute("sample_number_text");
+  number.drawnChildren = {numberText};
+  number.links[2] = NameHash_Compute("sample_password");
+  page.widgets = {slider, box, bar, number};
   page.defaultFocus = {NameHash_Compute("sample_slider")};
   return page;
 }

@@ -113,6 +113,12 @@ struct MenuWidgetSpec {
   float barMaximum = 1, barMinimum = 0, barStep = 0;
   std::string command;
   uint32_t parts[4][3] = {};
+  // Numeric field (2009): the range ends, the step, the display and the
+  // special children's ids, then the repeat times and the options.
+  float rangeA = 0, rangeB = 1, numericStep = 0.1f;
+  uint32_t integerDisplay = 0, decimals = 3, decrementId = 0, incrementId = 0, numericTextId = 0;
+  float repeatDelay = 0.5f, repeatInterval = 0.2f;
+  uint32_t numericOptions = 4;
 };
 // One widget child: its record version and type words, then its records.
 void MenuPageWriter_Widget(ChunkBuilder& b, const MenuWidgetSpec& widget);
@@ -180,7 +186,7 @@ std::vector<std::vector<uint8_t>> MenuPageWriter_FuzzSeeds();
 // The seeds of the "UIAN" fuzz target: a version byte, then a chunk body.
 std::vector<std::vector<uint8_t>> MenuPageWriter_TrackFuzzSeeds();
 // The sample's options page "sample_options": a slider on a float variable,
-// a progress bar showing it and a masked text box.
+// a progress bar and a numeric field showing it and a masked text box.
 MenuPageSpec MenuPageWriter_SampleOptionsPage();
 // The sample's page "sample" of GUIMenu\GUIMenuCommon.ovx.
 MenuPageSpec MenuPageWriter_SamplePage();

@@ -13,6 +13,7 @@
 #include "gui/elements/menu_text.h"
 #include "gui/manager/gui_menu.h"
 #include "gui/manager/menu_input.h"
+#include "gui/widgets/menu_numeric.h"
 #include "gui/widgets/menu_progress_bar.h"
 #include "gui/widgets/menu_slider.h"
 #include "gui/widgets/menu_text_box.h"
@@ -387,6 +388,125 @@ TEST(MenuProgressBarValue, ValuesMapOntoTheRangeAndMessagesStepIt) {
   m.senderType = 2003;  // from another kind of widget: no effect
   b.OnValue(m);
   EXPECT_FLOAT_EQ(b.fraction, 0.3f);
+}
+
+// ---- the numeric field ----------------------------------------------------------
+
+TEST_F(ValueFixture, StepsWrapWithoutAPathStopWithOneAndAlwaysWriteTheVariable) {
+  const struct {
+    bool path;
+    float from;
+    int32_t direction;
+    float want;
+  } cases[] = {{false, 0.5f, -1, 1.5f}, {false, 1.5f, +1, 0.5f}, {true, 0.5f, -1, 0.5f},
+               {true, 1.5f, +1, 1.5f},  {false, 1.0f, +1, 1.25f}, {true, 1.0f, -1, 0.75f}};
+  for (const auto& c : cases) {
+    MenuNumeric f;
+    if (c.path) MenuElement_AddChild(&f, new MenuPath);
+    VarRef_Assign(&f.variable, "GuiTest.Speed");
+    VarRef_Resolve(&f.variable);
+    MenuNumeric_SetStep(&f, 0.25f);  // takes the variable's range 0.5..1.5 first
+    f.value = c.from;
+    speed = 9.0f;  // an unchanged value is still written
+    MenuNumeric_Step(&f, c.direction, true);
+    EXPECT_FLOAT_EQ(f.value, c.want) << "path " << c.path << " from " << c.from;
+    EXPECT_FLOAT_EQ(speed, c.want) << "path " << c.path << " from " << c.from;
+  }
+  // A step wider than the range is ignored.
+  MenuNumeric f;
+  f.minimum = 0, f.maximum = 1, f.options = 0;
+  MenuNumeric_SetStep(&f, 0.5f);
+  MenuNumeric_SetStep(&f, 2.0f);
+  EXPECT_EQ(f.step, 0.5f);
+}
+
+TEST_F(ValueFixture, AcceptStepsUpWithRepeatAndNeverEntersActiveUnderOptionBit3) {
+  MenuNumeric f;
+  f.state = kWidgetFocused;
+  f.options = kNumericAcceptStepsUp;
+  f.maximum = 10, f.step = 1, f.lastDt = 0.12f;
+  f.HandleInput(Word(kMenuInputAccept));  // at once
+  for (int i = 0; i < 4; ++i) f.HandleInput(Word(0x80000));  // held 0.48 s: within the delay
+  EXPECT_FLOAT_EQ(f.value, 1.0f);
+  for (int i = 0; i < 3; ++i) f.HandleInput(Word(0x80000));  // past it, and one interval
+  EXPECT_FLOAT_EQ(f.value, 3.0f);
+  EXPECT_EQ(f.state, uint32_t(kWidgetFocused));
+  // Without the bit accept enters Active, where right steps.
+  f.options = 0;
+  f.HandleInput(Word(0));
+  f.HandleInput(Word(kMenuInputAccept));
+  EXPECT_EQ(f.state, uint32_t(kWidgetActive));
+  f.HandleInput(Word(kMenuInputRight));
+  EXPECT_FLOAT_EQ(f.value, 4.0f);
+}
+
+TEST(MenuNumericText, ValuesShowWithTheirDecimalsOrTruncated) {
+  const struct {
+    bool integer;
+    uint32_t decimals;
+    float value;
+    const char* want;
+  } cases[] = {{false, 2, 0.5f, "0.50"}, {false, 3, 0.5f, "0.500"}, {false, 0, 7.0f, " 7"},
+               {true, 3, 2.9f, "2"},      {true, 3, -2.9f, "-2"}};
+  for (const auto& c : cases) {
+    MenuNumeric f;
+    f.integerDisplay = c.integer;
+    f.decimals = c.decimals;
+    f.value = c.value;
+    char out[32];
+    MenuNumeric_Format(&f, out, sizeof out);
+    EXPECT_STREQ(out, c.want) << c.value;
+  }
+}
+
+TEST(MenuNumericChildren, ArrowsAreFoundByIdElseByNameHashAmongDirectChildrenOnly) {
+  MenuNumeric f;
+  MenuElement* group = new MenuElement;
+  MenuElement_AddChild(&f, group);
+  MenuElement* deep = new MenuElement;  // inside a group: never taken
+  deep->elementId = 5;
+  deep->nameHash = kNumericDecrementName;
+  MenuElement_AddChild(group, deep);
+  MenuElement* dec = new MenuElement;
+  dec->nameHash = kNumericDecrementName;
+  MenuElement_AddChild(&f, dec);
+  MenuElement* inc = new MenuElement;
+  inc->elementId = 6;
+  MenuElement_AddChild(&f, inc);
+  MenuNumeric_ResolveChildren(&f, 5, 6, 0);
+  EXPECT_EQ(f.decrementElement, nullptr);  // id 5 is no direct child
+  EXPECT_EQ(f.incrementElement, inc);
+  MenuNumeric_ResolveChildren(&f, 0, 0, 0);
+  EXPECT_EQ(f.decrementElement, dec);
+  EXPECT_EQ(f.incrementElement, nullptr);
+}
+
+TEST_F(ValueFixture, NumericRecordsReadTheirRangeDecimalsAndOptions) {
+  MenuPageSpec page;
+  page.name = "value_numbers";
+  MenuWidgetSpec n;
+  n.typeId = 2009;
+  n.element.name = "value_number";
+  n.rangeA = -2147483648.0f, n.rangeB = 0;
+  n.numericStep = 1;
+  const struct {
+    uint32_t version, decimals, options;
+    uint32_t wantDecimals, wantOptions;
+  } cases[] = {{4, 2, 0, 2, 0}, {4, 6, 1, 3, 1}, {3, 2, 0, 2, kNumericRangeFromVariable}};
+  for (const auto& c : cases) {
+    n.version = c.version;
+    n.decimals = c.decimals;
+    n.numericOptions = c.options;
+    page.widgets = {n};
+    Load(MenuPageWriter_File({page}));
+    auto* f = static_cast<MenuNumeric*>(GUIMenu_FindRegisteredWidget(NameHash_Compute("value_number")));
+    ASSERT_NE(f, nullptr) << c.version;
+    EXPECT_EQ(f->minimum, 0.0f);
+    EXPECT_EQ(f->maximum, 2147483648.0f);
+    EXPECT_EQ(f->decimals, c.wantDecimals) << c.version;
+    EXPECT_EQ(f->options, c.wantOptions) << c.version;
+    GUIMenu_UnloadAllPages();
+  }
 }
 
 }  // namespace value_widgets_test

@@ -317,9 +317,13 @@ bool MenuNumeric_Load(ChunkReader* s, MenuNumeric* f, uint32_t v) {
   if (!r.ok) return r.Fail("GUIMenu: numeric field %x ends early", f->elementId);
   if (v < 4) f->options |= kNumericRangeFromVariable;
   MenuNumeric_SetStep(f, step);
+  MenuNumeric_ResolveChildren(f, decId, incId, textId);
+  return true;
+}
+
+void MenuNumeric_ResolveChildren(MenuNumeric* f, uint32_t decId, uint32_t incId, uint32_t textId) {
   f->decrementElement = FindArrow(f, decId, kNumericDecrementName);
   f->incrementElement = FindArrow(f, incId, kNumericIncrementName);
   MenuElement* text = textId ? MenuElement_FindChildById(f, textId) : nullptr;
   f->textElement = (IsDirectChild(f, text) && text->typeId == 1002) ? static_cast<MenuText*>(text) : nullptr;
-  return true;
 }

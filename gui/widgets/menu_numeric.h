@@ -71,4 +71,7 @@ void MenuNumeric_Format(const MenuNumeric* field, char* out, uint32_t size);
 void MenuNumeric_RefreshText(MenuNumeric* field);
 // One step down (-1) or up (+1): wraps without a path, stops with one.
 void MenuNumeric_Step(MenuNumeric* field, int32_t direction, bool highlight);
+// The arrows by id (else the first direct child of their name hash) and
+// the text by id; only direct children are taken.
+void MenuNumeric_ResolveChildren(MenuNumeric* field, uint32_t decrementId, uint32_t incrementId, uint32_t textId);
 bool MenuNumeric_Load(ChunkReader* s, MenuNumeric* field, uint32_t version);
