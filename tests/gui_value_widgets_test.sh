@@ -10,7 +10,9 @@
 # the focus to the masked box "sample_password" on Rcon.Password, Return
 # begins the entry, "abc" is typed and Return commits it (its command
 # prints the active widget). The variable then holds "abc", yet a query line
-# of it prints no value. Two runs print the same lines.
+# of it prints no value. The frame (-shot, read by the probe $3) shows the
+# progress bar on the slider's variable cut to its fraction and the numeric
+# field's text of it. Two runs print the same lines and draw the same frame.
 set -u
 exe="$1"
 gen="$2"

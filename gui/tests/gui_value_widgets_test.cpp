@@ -209,6 +209,37 @@ TEST_F(ValueFixture, ThePreviewVoiceFollowsTheValueAndStopsOnLeaving) {
   EXPECT_EQ(audio.log, (std::vector<std::string>{"play 3 owner 999", "detach 3"}));
 }
 
+TEST_F(ValueFixture, AStayingActiveSliderLeavesThroughItsLinksWithUpAndDown) {
+  MenuPage* p = new MenuPage;
+  p->id = NameHash_Compute("value_sliders");
+  ASSERT_TRUE(GUIMenu_RegisterPage(p));
+  MenuSlider* s = new MenuSlider;
+  s->elementId = 3003;
+  s->options = kSliderStaysActive;
+  s->steps = 10;
+  MenuElement_AddChild(p, s);
+  MenuSlider* below = new MenuSlider;
+  below->elementId = 3004;
+  MenuElement_AddChild(p, below);
+  GUIMenu_RegisterWidget(s, p);
+  GUIMenu_RegisterWidget(below, p);
+  s->links[kLinkDown] = 3004;
+  s->state = kWidgetActive;
+  s->frameTime = 0.01f;
+  s->HandleInput(Word(kMenuInputRight));
+  EXPECT_FLOAT_EQ(s->value, 0.1f);
+  EXPECT_EQ(s->state, uint32_t(kWidgetActive));
+  // Up has no link: the slider stays; down leaves towards its link.
+  EXPECT_EQ(s->HandleInput(Word(kMenuInputUp)), uint32_t(kMenuInputUp));
+  EXPECT_EQ(s->state, uint32_t(kWidgetActive));
+  EXPECT_EQ(s->HandleInput(Word(kMenuInputDown)), uint32_t(kMenuInputDown));
+  EXPECT_EQ(s->state, uint32_t(kWidgetUnfocusing));
+  // Accept does not leave a slider that stays Active.
+  s->state = kWidgetActive;
+  s->HandleInput(Word(kMenuInputAccept));
+  EXPECT_EQ(s->state, uint32_t(kWidgetActive));
+}
+
 // ---- the text box ---------------------------------------------------------------
 
 TEST_F(ValueFixture, MaskedBoxesShowStarsCappedWhileEditedAndEightOtherwise) {
