@@ -9,6 +9,7 @@
 #include "app/input/text_line.h"
 #include "foundation/streams/memory_stream.h"
 #include "foundation/text/name_hash.h"
+#include "game/flow/services/mp_service.h"
 #include "gui/elements/menu_path.h"
 #include "gui/elements/menu_text.h"
 #include "gui/manager/gui_menu.h"
@@ -279,6 +280,11 @@ TEST_F(ValueFixture, SelectAllOnEditReplacesOnTheFirstKeyAndBackspaceEmpties) {
 }
 
 TEST_F(ValueFixture, EndingAnEntrySetsTheVariableRunsItsCommandAndClearsOrContinues) {
+  struct Chat : MpService {
+    std::vector<std::string> noted;
+    void Chat_NoteQuotedText(const char16_t* t) override { noted.push_back(U8(t)); }
+  } chat;
+  MpService_Install(&chat);
   MenuTextBox* b = Box(16, false);
   std::snprintf(b->commitCommand.text, sizeof b->commitCommand.text, "GuiTest.Run");
   std::snprintf(b->commitCommand.parameter, sizeof b->commitCommand.parameter, "commit");
@@ -305,6 +311,9 @@ TEST_F(ValueFixture, EndingAnEntrySetsTheVariableRunsItsCommandAndClearsOrContin
   GUIMenu_UnloadAllPages();  // the box goes and ends the entry it holds
   EXPECT_EQ(GUIMenu_TextEntryWidget(), 0u);
   EXPECT_EQ(ran, (std::vector<std::string>{"cancel", "commit", "cancel"}));
+  // Each ending tells the chat its text.
+  EXPECT_EQ(chat.noted, (std::vector<std::string>{"ab", "cd", ""}));
+  MpService_Install(nullptr);
 }
 
 TEST_F(ValueFixture, AResetShrinksTheBoxToTheVariableAndHugeCapacitiesAreRefused) {
