@@ -47,9 +47,11 @@ void DrawPart(MenuProgressBar* b, ProgressPart* p, MenuElement* c, uint32_t mask
     const float sweep = f * kTwoPi;
     RadialSector s;
     RadialSector_Set(&s, p->startAngle, p->mode == kProgressSectorForward ? p->startAngle + sweep : p->startAngle - sweep);
+    // The image's own clock wipe.
     if (!(c->flags & 0x100)) {
-      const uint32_t extra = c->typeId == 1001 ? static_cast<MenuImage*>(c)->extraStateMask : 0;
-      c->Draw(mask | extra, 0, &s);
+      MenuImage* image = static_cast<MenuImage*>(c);
+      if (image->sprite) image->DrawSprite(mask | image->extraStateMask, c->rect, &s);
+      else image->DrawTexture(mask | image->extraStateMask, c->rect, &s);
     }
     return;
   }
