@@ -145,7 +145,16 @@ void MenuTextBox::Draw(uint32_t stateMask, uint32_t unused, const RadialSector* 
   MenuWidget::Draw(stateMask, unused, mask);
 }
 
-void MenuTextBox::Update(float dt) { MenuWidget::Update(dt); }
+// The lowest vertical text offset: the text element's height less the
+// text's; once negative (a text taller than its box) it is kept.
+void MenuTextBox::Update(float dt) {
+  MenuWidget::Update(dt);
+  if (!textElement || scrollLimit < 0) return;
+  const float* box = MenuText_GetTextRect(textElement);
+  const float height = box[3] - box[1];
+  scrollLimit = -height;
+  if (scrollLimit != 0) scrollLimit = (textElement->rect[3] - textElement->rect[1]) - height;
+}
 
 bool MenuTextBox::ContainsPoint(float x, float y) const {
   if (!textElement || (flags & 0x100)) return false;
