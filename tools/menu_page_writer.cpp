@@ -537,8 +537,12 @@ void MenuPageWriter_Widget(ChunkBuilder& b, const MenuWidgetSpec& w) {
   }
   if (w.widgetVersion >= 1) b.U8(w.selectable);
   if (w.widgetVersion >= 3) b.U8(w.forceFocusable);
-  b.U32(uint32_t(w.children.size()));
+  b.U32(uint32_t(w.children.size() + w.drawnChildren.size()));
   for (const MenuWidgetSpec& c : w.children) MenuPageWriter_Widget(b, c);
+  for (const MenuDrawnSpec& c : w.drawnChildren) {
+    b.U32(c.version).U32(c.typeId);
+    MenuPageWriter_DrawnRecord(b, c);
+  }
   const uint32_t v = w.version;
   if (w.typeId == 2001) {
     if (v <= 4) b.U32(w.legacyTarget);
@@ -565,6 +569,52 @@ void MenuPageWriter_Widget(ChunkBuilder& b, const MenuWidgetSpec& w) {
       else b.U32(0).String(w.variable.c_str());
     }
     if (v >= 2) b.U32(w.checkFlags);
+  } else if (w.typeId == 2003) {
+    b.U32(w.trackId);
+    if (v >= 1 && v <= 3) {
+      if (v <= 2) b.F32(w.stepSize);
+      else b.U32(w.steps);
+      b.U32(w.soundHash).U32(w.sliderOptions);
+      if (v >= 2) b.U32(0).String(w.variable.c_str());
+    }
+  } else if (w.typeId == 2004) {
+    b.U32(w.textId);
+    if (v >= 1) b.U32(w.capacity);
+    if (v >= 3) b.U8(w.masked);
+    if (v >= 4) b.U8(w.noPlaceholder);
+    if (v >= 2) {
+      if (w.variable.empty()) b.U32(1);
+      else b.U32(0).String(w.variable.c_str());
+    }
+    if (v >= 5) {
+      b.U32(0);
+      CommandText(b, w.commitCommand);
+      b.U32(0);
+      CommandText(b, w.cancelCommand);
+      b.U8(w.closePage).U8(w.waitForAccept).U8(w.showCursor).U8(w.selectAllOnEdit);
+      b.U8(w.clearOnCommit).U8(w.clearOnCancel);
+    }
+    if (v >= 6) b.U8(w.continueAfterCommit);
+  } else if (w.typeId == 2008) {
+    b.F32(w.barMaximum).F32(w.barMinimum).F32(w.barStep);
+    if (v >= 1) {
+      if (w.variable.empty()) b.U32(1);
+      else b.U32(0).String(w.variable.c_str());
+    }
+    if (v >= 2) {
+      b.U32(0);
+      CommandText(b, w.command);
+    }
+    for (const auto& part : w.parts) b.U32(part[0]).U32(part[1]).U32(part[2]);
+  } else if (w.typeId == 2009) {
+    b.F32(w.rangeA).F32(w.rangeB).F32(w.numericStep).F32(1).F32(1).F32(1).F32(1).F32(0.1f);
+    b.U32(w.integerDisplay).U32(w.decimals).U32(w.decrementId).U32(w.incrementId).U32(w.numericTextId);
+    if (v >= 1) {
+      if (w.variable.empty()) b.U32(1);
+      else b.U32(0).String(w.variable.c_str());
+    }
+    if (v >= 2) b.F32(w.repeatDelay).F32(w.repeatInterval);
+    if (v >= 3) b.U32(w.numericOptions);
   } else if (w.typeId == 2010 || w.typeId == 2012) {
     ListRecord(b, w);
   }
@@ -606,6 +656,91 @@ MenuPageSpec MenuPageWriter_SampleListPage() {
   list.outputVariable = "FrontEnd.Leaderboards.Row";
   page.widgets = {list};
   page.defaultFocus = {NameHash_Compute("sample_rows")};
+  return page;
+}
+
+MenuPageSpec MenuPageWriter_SampleOptionsPage() {
+  // The slider "sample_slider" moves in ten steps along its track
+  // "sample_slider_track" (a horizontal path) and writes the share of the
+  // ragdoll impulse given to all actors; below it the masked box "sample_password" edits the remote
+  // console's password and shows it through its text "sample_password_text".
+  MenuPageSpec page;
+  page.name = "sample_options";
+  page.pageFlags = 0x107;
+  MenuWidgetSpec slider;
+  slider.typeId = 2003;
+  slider.version = 3;
+  slider.element.name = "sample_slider";
+  slider.element.bounds[0] = 440, slider.element.bounds[1] = 260, slider.element.bounds[2] = 840,
+  slider.element.bounds[3] = 300;
+  slider.steps = 10;
+  slider.variable = "Corvane.Actor.RagdollImpulseToAllFraction";
+  slider.links[3] = NameHash_Compute("sample_password");
+  MenuDrawnSpec track;
+  track.typeId = 1003;
+  track.version = 1;
+  track.element.name = "sample_slider_track";
+  track.element.flags = 0x43F;
+  // Children are placed within their widget.
+  track.element.bounds[2] = 400, track.element.bounds[3] = 40;
+  track.samples = {0, 0, 400, 0};
+  slider.trackId = NameHash_Compute("sample_slider_track");
+  slider.drawnChildren = {track};
+  MenuWidgetSpec box;
+  box.typeId = 2004;
+  box.version = 6;
+  box.element.name = "sample_password";
+  box.element.bounds[0] = 440, box.element.bounds[1] = 340, box.element.bounds[2] = 840, box.element.bounds[3] = 380;
+  box.links[2] = NameHash_Compute("sample_slider");
+  box.capacity = 32;
+  box.masked = 1;
+  box.noPlaceholder = 1;
+  box.variable = "Rcon.Password";
+  box.commitCommand = "GUIMenu.ActiveWidget";
+  MenuDrawnSpec text;
+  text.typeId = 1002;
+  text.element.name = "sample_password_text";
+  text.element.bounds[2] = 400, text.element.bounds[3] = 40;
+  box.textId = NameHash_Compute("sample_password_text");
+  box.drawnChildren = {text};
+  // The bar "sample_bar" shows the same variable by cutting its image
+  // "sample_bar_fill" (the four quarters) to the right, UVs cut too.
+  MenuWidgetSpec bar;
+  bar.typeId = 2008;
+  bar.version = 2;
+  bar.element.name = "sample_bar";
+  bar.element.bounds[0] = 440, bar.element.bounds[1] = 420, bar.element.bounds[2] = 840, bar.element.bounds[3] = 520;
+  bar.selectable = 0;
+  bar.variable = "Corvane.Actor.RagdollImpulseToAllFraction";
+  MenuDrawnSpec fill;
+  fill.typeId = 1001;
+  fill.element.name = "sample_bar_fill";
+  fill.element.flags = 0x43F;
+  fill.element.bounds[2] = 400, fill.element.bounds[3] = 100;
+  fill.texture = "GUI\\sample_quarters.dds";
+  bar.drawnChildren = {fill};
+  bar.parts[0][0] = NameHash_Compute("sample_bar_fill"), bar.parts[0][1] = 2, bar.parts[0][2] = 1;
+  // The numeric field "sample_number" follows the same variable every
+  // update and shows it with two decimals in its text "sample_number_text".
+  MenuWidgetSpec number;
+  number.typeId = 2009;
+  number.version = 4;
+  number.element.name = "sample_number";
+  number.element.bounds[0] = 440, number.element.bounds[1] = 540, number.element.bounds[2] = 640,
+  number.element.bounds[3] = 580;
+  number.variable = "Corvane.Actor.RagdollImpulseToAllFraction";
+  number.decimals = 2;
+  number.numericOptions = 0x5;
+  MenuDrawnSpec numberText;
+  numberText.typeId = 1002;
+  numberText.element.name = "sample_number_text";
+  numberText.element.flags = 0x43F;
+  numberText.element.bounds[2] = 200, numberText.element.bounds[3] = 40;
+  number.numericTextId = NameHash_Compute("sample_number_text");
+  number.drawnChildren = {numberText};
+  number.links[2] = NameHash_Compute("sample_password");
+  page.widgets = {slider, box, bar, number};
+  page.defaultFocus = {NameHash_Compute("sample_slider")};
   return page;
 }
 

@@ -117,6 +117,29 @@ struct MenuWidgetSpec {
   uint8_t revealFirstRow = 0;
   std::string repopulateCommand, templateCommand, selectedTemplateCommand;
   uint32_t templateCountOverride = 0, commandCountOverride = 0;  // written in place of the true ones
+  // Drawn children, after the widget children.
+  std::vector<MenuDrawnSpec> drawnChildren;
+  // Slider (2003): the step size of versions 1-2, the steps of version 3.
+  uint32_t trackId = 0;
+  float stepSize = 0;
+  uint32_t steps = 0, soundHash = 0, sliderOptions = 0;
+  // Text box (2004).
+  uint32_t textId = 0, capacity = 0;
+  uint8_t masked = 0, noPlaceholder = 0;
+  std::string commitCommand, cancelCommand;
+  uint8_t closePage = 0, waitForAccept = 1, showCursor = 0, selectAllOnEdit = 1;
+  uint8_t clearOnCommit = 0, clearOnCancel = 0, continueAfterCommit = 0;
+  // Progress bar (2008): the range, the step, the command and four parts
+  // (element id, mode, flags).
+  float barMaximum = 1, barMinimum = 0, barStep = 0;
+  std::string command;
+  uint32_t parts[4][3] = {};
+  // Numeric field (2009): the range ends, the step, the display and the
+  // special children's ids, then the repeat times and the options.
+  float rangeA = 0, rangeB = 1, numericStep = 0.1f;
+  uint32_t integerDisplay = 0, decimals = 3, decrementId = 0, incrementId = 0, numericTextId = 0;
+  // (the repeat times are the list box's fields above)
+  uint32_t numericOptions = 4;
 };
 // One widget child: its record version and type words, then its records.
 void MenuPageWriter_Widget(ChunkBuilder& b, const MenuWidgetSpec& widget);
@@ -212,5 +235,8 @@ std::vector<std::vector<uint8_t>> MenuPageWriter_FuzzSeeds();
 std::vector<std::vector<uint8_t>> MenuPageWriter_ListFuzzSeeds();
 // The seeds of the "UIAN" fuzz target: a version byte, then a chunk body.
 std::vector<std::vector<uint8_t>> MenuPageWriter_TrackFuzzSeeds();
+// The sample's options page "sample_options": a slider on a float variable,
+// a progress bar and a numeric field showing it and a masked text box.
+MenuPageSpec MenuPageWriter_SampleOptionsPage();
 // The sample's page "sample" of GUIMenu\GUIMenuCommon.ovx.
 MenuPageSpec MenuPageWriter_SamplePage();

@@ -15,6 +15,7 @@
 #include "gui/elements/menu_update.h"
 #include "gui/manager/gui_menu.h"
 #include "gui/manager/gui_screen.h"
+#include "gui/widgets/menu_progress_bar.h"
 #include "render/core/draw2d/quad_renderer.h"
 #include "render/core/frame/render_frame.h"
 #include "render/core/text/text.h"
@@ -385,6 +386,50 @@ TEST_F(DrawnTest, RadialCutAndTheFullTurn) {
   im.Draw(0xFFFFFFFFu, 0, nullptr);
   EXPECT_EQ(quads.size(), 1u) << "exactly a full turn is the plain quad";
   EXPECT_EQ(RadialQuads(), 0u);
+}
+
+TEST_F(DrawnTest, ProgressBarsCutTheirImageOrWipeASector) {
+  // Mode 2 at a quarter: the left quarter of the rectangle, with the left
+  // quarter of the UVs when asked and the whole texture squeezed otherwise.
+  for (uint32_t flags : {1u, 0u}) {
+    quads.clear();
+    MenuProgressBar bar;
+    MenuImage* im = new MenuImage;
+    im->elementId = 77;
+    im->flags = 0x43F;
+    Place(im, 100, 100, 200, 140);
+    MenuElement_AddChild(&bar, im);
+    MenuProgressBar_SetPart(&bar, 0, 77, kProgressRight, flags);
+    bar.fraction = 0.25f;
+    bar.Draw(0xFFFFFFFFu, 0, nullptr);
+    ASSERT_EQ(quads.size(), 1u) << flags;
+    EXPECT_FLOAT_EQ(quads[0].x[1] - quads[0].x[0], 25) << flags;
+    EXPECT_FLOAT_EQ(quads[0].u[1], flags ? 0.25f : 1.0f) << flags;
+    EXPECT_EQ(im->rect[2], 200) << "the image's own rectangle comes back";
+    EXPECT_EQ(im->uvRect[2], 1);
+  }
+  // Sectors: nothing at 0, the plain image at 1, the radial cut between.
+  const struct {
+    uint32_t mode;
+    float fraction;
+    size_t quads;
+    bool radial;
+  } cases[] = {{5, 0, 0, false}, {5, 1, 1, false}, {6, 0, 0, false}, {6, 1, 1, false}, {5, 0.5f, 0, true}, {6, 0.5f, 0, true}};
+  for (const auto& c : cases) {
+    quads.clear();
+    QuadRenderer_ResetBatch();
+    MenuProgressBar bar;
+    MenuImage* im = new MenuImage;
+    im->elementId = 78;
+    im->flags = 0x43F;
+    Place(im, 100, 100, 164, 164);
+    MenuElement_AddChild(&bar, im);
+    MenuProgressBar_SetPart(&bar, 0, 78, c.mode, 0);
+    bar.fraction = c.fraction;
+    bar.Draw(0xFFFFFFFFu, 0, nullptr);
+    EXPECT_EQ(quads.size(), c.quads) << "mode " << c.mode << " at " << c.fraction;
+    EXPECT_EQ(RadialQuads() > 0, c.radial) << "mode " << c.mode << " at " << c.fraction;
+  }
 }
 
 TEST_F(DrawnTest, CrossfadeDrawsASecondPassAndAncestorsAnimate) {

@@ -1,6 +1,11 @@
 #include "gui/widgets/menu_button.h"
 #include "gui/widgets/menu_list.h"
 
+#include "gui/widgets/menu_numeric.h"
+#include "gui/widgets/menu_progress_bar.h"
+#include "gui/widgets/menu_slider.h"
+#include "gui/widgets/menu_text_box.h"
+
 #include "app/console.h"
 #include "app/console_registry.h"
 #include "gui/elements/menu_layout.h"
@@ -419,6 +424,10 @@ int32_t MenuWidget_LoadChild(ChunkReader* s, uint32_t typeId, uint32_t version, 
   MenuWidget* w = nullptr;
   if (typeId == 2001 && version <= kMenuButtonRecordLatest) w = new MenuButton;
   else if (typeId == 2002 && version <= kMenuCheckBoxRecordLatest) w = new MenuCheckBox;
+  else if (typeId == 2003 && version <= kMenuSliderRecordLatest) w = new MenuSlider;
+  else if (typeId == 2004 && version <= kMenuTextBoxRecordLatest) w = new MenuTextBox;
+  else if (typeId == 2008 && version <= kMenuProgressBarRecordLatest) w = new MenuProgressBar;
+  else if (typeId == 2009 && version <= kMenuNumericRecordLatest) w = new MenuNumeric;
   if (!w) return -1;
   if (!MenuElement_LoadRecord(s, w, parent)) {
     if (w->parent == nullptr) delete w;
@@ -427,7 +436,12 @@ int32_t MenuWidget_LoadChild(ChunkReader* s, uint32_t typeId, uint32_t version, 
   // From here the parent owns the widget.
   GUIMenu_RegisterWidget(w, MenuElement_GetRootPage(w));
   if (!MenuWidget_LoadBase(s, w) || !MenuElement_LoadChildren(s, w, depth + 1)) return 0;
-  const bool ok = typeId == 2001 ? MenuButton_Load(s, static_cast<MenuButton*>(w), version)
-                                 : MenuCheckBox_Load(s, static_cast<MenuCheckBox*>(w), version);
+  bool ok = false;
+  if (typeId == 2001) ok = MenuButton_Load(s, static_cast<MenuButton*>(w), version);
+  else if (typeId == 2002) ok = MenuCheckBox_Load(s, static_cast<MenuCheckBox*>(w), version);
+  else if (typeId == 2003) ok = MenuSlider_Load(s, static_cast<MenuSlider*>(w), version);
+  else if (typeId == 2004) ok = MenuTextBox_Load(s, static_cast<MenuTextBox*>(w), version);
+  else if (typeId == 2008) ok = MenuProgressBar_Load(s, static_cast<MenuProgressBar*>(w), version);
+  else ok = MenuNumeric_Load(s, static_cast<MenuNumeric*>(w), version);
   return ok ? 1 : 0;
 }

@@ -257,6 +257,13 @@ bool MenuWidget_DrawsChild(const MenuWidget* w, const MenuElement* child) {
 
 uint32_t MenuWidget_ChildDrawMask(const MenuWidget* w, uint32_t stateMask) { return stateMask | w->state; }
 
+void MenuWidget::Draw(uint32_t stateMask, uint32_t, const RadialSector* mask) {
+  if (flags & kMenuElementNotDrawn) return;
+  const uint32_t childMask = MenuWidget_ChildDrawMask(this, stateMask);
+  for (uint32_t i = 0; i < childCount; ++i)
+    if (MenuWidget_DrawsChild(this, children[i])) children[i]->Draw(childMask, 0, mask);
+}
+
 MenuElement* MenuWidget_HitTest(MenuElement* e, float x, float y) {
   if (MenuWidget* w = WidgetCast(e)) {
     if (MenuWidget_IsFocusable(w) && w->ContainsPoint(x, y))

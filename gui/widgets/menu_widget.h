@@ -38,6 +38,8 @@ struct MenuWidget : MenuElement {
   ~MenuWidget() override;
   void Update(float dt) override;
   void SetHidden(bool hidden) override;
+  // The children whose flags hold the current state's bit.
+  void Draw(uint32_t stateMask, uint32_t unused, const RadialSector* mask) override;
   uint32_t HandleInput(const MenuInput& input) override;
   bool HandleMessage(const MenuMessage& message) override;
   bool DeliverMessage(const MenuMessage& message) override;

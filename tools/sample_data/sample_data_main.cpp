@@ -1987,6 +1987,7 @@ bool WriteEmptyStartupFiles(const fs::path& root) {
     menuPages.insert(menuPages.begin(), MenuPageWriter_SamplePage());
     menuPages.push_back(MenuPageWriter_SampleListPage());
     menuPages.push_back(MenuPageWriter_MessageBoxPage());
+    menuPages.push_back(MenuPageWriter_SampleOptionsPage());
     ChunkBuilder b;
     b.FileHeader();
     ResourceChunkWriter_Write(b, 1, 0, 2, 0, "Textures\\GUI\\sample_quarters.dds", MenuPageWriter_QuartersImage());

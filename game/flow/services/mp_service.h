@@ -45,6 +45,9 @@ class MpService {
   virtual void ChatStep() {}
   virtual void ResetVote() {}
   virtual void ResetChat() {}
+  // A menu text entry ended with this text: the chat notes whether it is a
+  // quoted text.
+  virtual void Chat_NoteQuotedText(const char16_t* /*text*/) {}
   // The game's own console names of the player manager, vote and chat, and
   // the server settings' names.
   virtual void RegisterConsoleNames() {}
