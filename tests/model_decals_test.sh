@@ -131,4 +131,18 @@ body="$(mean "$work/xray935.png" "900 700 1060 900")"
 sky="$(mean "$work/xray935.png" "900 100 1060 250")"
 awk -v h="$head" -v b="$body" -v s="$sky" 'BEGIN { exit !(h < 0.5 * s && b < 0.5 * s) }' ||
   { echo "FAIL: the held soldier is not under the X-ray view (head $head, body $body, sky $sky)"; fail=1; }
+# Through the scope, before the shot: the near plane clears the shooter's
+# own head around the eyes, so the picture is the yard magnified (sky above,
+# ground at the side) with soldier 6001 a dark block 300 px wide below the
+# centre; the same run draws the same picture.
+xray_run 790
+cp "$work/xray790.png" "$work/scope1.png"
+xray_run 790
+cmp -s "$work/xray790.png" "$work/scope1.png" || { echo "FAIL: the scoped picture differs between two runs"; fail=1; }
+lit="$("$probe" "$work/xray790.png" 0 0 1920 1080 | awk '{ print $3 }')"
+sky="$(mean "$work/xray790.png" "200 100 800 400")"
+ground="$(mean "$work/xray790.png" "1300 900 1900 1060")"
+soldier="$(mean "$work/xray790.png" "850 700 1150 1060")"
+awk -v n="$lit" -v s="$sky" -v g="$ground" -v b="$soldier" 'BEGIN { exit !(n > 1500000 && s > 300 && g > 300 && b < 0.2 * s) }' ||
+  { echo "FAIL: the scoped view is not the magnified yard ($lit lit pixels, sky $sky, ground $ground, soldier $soldier)"; fail=1; }
 exit $fail

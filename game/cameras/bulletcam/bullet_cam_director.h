@@ -71,6 +71,8 @@ class BulletCamDirector : public PlayerCamera {
   // points destroyed.
   ~BulletCamDirector() override;
   void Update() override;
+  // The shot's views keep the view camera's own near plane.
+  bool GetNearDistance(float* /*outNear*/) override { return false; }
   BulletCamDirector(const BulletCamDirector&) = delete;
   BulletCamDirector& operator=(const BulletCamDirector&) = delete;
 

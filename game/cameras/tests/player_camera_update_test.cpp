@@ -30,6 +30,11 @@
 #include "game/characters/moves/actor_moves.h"
 #include "game/characters/moves/game_move.h"
 #include "game/characters/moves/move_controller.h"
+#include "physics/bodies/physics_handle.h"
+#include "physics/geometry/box_volume.h"
+#include "physics/queries/space_free.h"
+#include "physics/world/broadphase.h"
+#include "physics/world/physics_world.h"
 
 namespace {
 
@@ -405,4 +410,52 @@ TEST_F(PlayerCameraUpdateTest, TheViewFollowsTheBodysCameraUnlessTheFlyCameraIsO
   FlyCam_SetActive(false);
   a->playerCamera = nullptr;
   PlayerCamera_Destroy(c);
+}
+
+// Through the scope the eyes sit inside the shooter's own collision body:
+// it does not hold the near plane in, another body in front does, and the
+// view camera takes the near distance of a zoomed sight.
+TEST_F(PlayerCameraUpdateTest, TheScopesNearPlaneClearsOnlyTheShootersOwnBody) {
+  Physics_Init();
+  Physics_Reset();
+  Actor* a = new Actor(kBody);
+  Actor* other = new Actor(kBody + 1);
+  ASSERT_TRUE(a->physicsHandle && a->physicsHandle->body && other->physicsHandle && other->physicsHandle->body);
+  // Each body a box 0.6 m wide and 1.9 m tall standing at `at` (y is down).
+  BoxVolume shape;
+  BoxVolume_ConstructFromMinMax(&shape, -0.3f, 0.3f, -1.9f, 0.0f, -0.3f, 0.3f);
+  auto stand = [&shape](Actor* body, Vec3 at) {
+    PhysicsHandle_SetShape(body->physicsHandle, &shape);
+    PhysicsHandle_Teleport(body->physicsHandle, at);
+    PhysicsBody* b = body->physicsHandle->body;
+    b->box = Aabb{at.x - 0.3f, at.x + 0.3f, at.y - 1.9f, at.y, at.z - 0.3f, at.z + 0.3f};
+    BroadphaseGrid_InsertBody(Broadphase_Grid(kBroadphaseDynamic), b, b->box, false, true);
+  };
+  stand(a, Vec3{0, 0, 0});
+  PlayerCamera* c = PlayerCamera_Create(kBody);
+  c->mode = kPlayerCameraSight;
+  c->transitionRunning = 0;
+  c->sightFovZoom0 = 60.0f;
+  c->sightFovFull = c->sightFov = 20.0f;
+  c->position = Vec3{0, -1.7f, 0};
+  c->rotation = Matrix3_Identity();
+  BoxVolume front;
+  BoxVolume_Construct(&front, Aabb{-0.1f, 0.1f, -0.1f, 0.1f, 0.0f, 0.5f});
+  ASSERT_FALSE(Physics_IsSpaceFreeOriented(c->position, c->rotation, front, 0, -1, true, true))
+      << "the eyes are inside the body";
+  float near = 0.1f;
+  ASSERT_TRUE(c->GetNearDistance(&near));
+  EXPECT_NEAR(near, 0.5f, 1e-6f);
+
+  stand(other, Vec3{0, 0, 0.6f});
+  near = 0.1f;
+  EXPECT_FALSE(c->GetNearDistance(&near)) << "another body in front";
+  EXPECT_EQ(near, 0.1f);
+  PlayerCamera_Destroy(c);
+  PhysicsHandle_SetShape(a->physicsHandle, nullptr);
+  PhysicsHandle_SetShape(other->physicsHandle, nullptr);
+  delete other;
+  delete a;
+  Physics_Reset();
+  Physics_Shutdown();
 }

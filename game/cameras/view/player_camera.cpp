@@ -13,8 +13,10 @@
 #include "foundation/streams/attrib_set.h"
 #include "foundation/streams/curve.h"
 #include "foundation/text/name_hash.h"
+#include "game/characters/actor/actor.h"
 #include "game/characters/shared/player_character_services.h"
 #include "game/player/controller/player_controller.h"
+#include "physics/bodies/physics_handle.h"
 #include "physics/geometry/box_volume.h"
 #include "physics/queries/shape_cast.h"
 #include "physics/queries/space_free.h"
@@ -301,7 +303,11 @@ bool PlayerCamera::GetNearDistance(float* outNear) {
   if (mode != kPlayerCameraSight || transitionRunning) return false;
   BoxVolume box;
   BoxVolume_Construct(&box, Aabb{-0.1f, 0.1f, -0.1f, 0.1f, 0.0f, 0.5f});
-  if (!Physics_IsSpaceFreeOriented(position, rotation, box, 0, -1, true, true)) return false;
+  // The eyes sit inside the shooter's own collision body: only other bodies
+  // and the world keep the near plane in.
+  const Actor* body = ActorRegistry_Find(trackedGuid);
+  const int32_t ownBody = body && body->physicsHandle ? body->physicsHandle->bodyId : -1;
+  if (!Physics_IsSpaceFreeOriented(position, rotation, box, 0, ownBody, true, true)) return false;
   *outNear = 0.1f + 0.4f * PlayerCamera_ZoomFraction(this);
   return true;
 }

@@ -31,4 +31,8 @@ void ViewDriver_Step(Actor* body) {
     Camera_SetChanged();
   }
   if (camera->fov > 0.0f) Camera_SetFovY(camera->fov, 1.0f);
+  // Through the scope the near plane moves out with the zoom, past the
+  // shooter's own head around the eyes.
+  float nearDistance = 0.1f;
+  if (camera->GetNearDistance(&nearDistance)) Camera_SetNearClip(nearDistance);
 }
