@@ -365,8 +365,12 @@ void GuiMenuService::Gui_SendPageMessage(uint32_t pageId, uint32_t message) {
 void GUIMenu_Update() {
   const FrameClock& clock = FrameClock_Get();
   GUIMenu_SetInputContext(g_contextPushed ? Input_CurrentMenuContext() : nullptr);
+  const bool entering = GUIMenu_TextEntryWidget() != 0;
   GUIMenu_UpdateTextEntry();
   uint32_t word = GUIMenu_ReadInputWord(GUIMenu_InputContext());
+  // The key that ended a text entry is the entry's own: it does not reach
+  // the menus as well (Return would begin the next entry at once).
+  if (entering && GUIMenu_TextEntryWidget() == 0) word = 0;
   GUIMenu_UpdateWithTime(clock.fixedStep > 0 ? clock.fixedStep : clock.frameDelta, word);
 }
 

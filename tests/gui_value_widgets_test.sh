@@ -58,8 +58,7 @@ done
 # the press made the slider Active, the next after the 0.3 s delay and then
 # every 0.1 s; leaving the slider writes it once more. The commit command
 # prints the active widget, the committed line the length of the text; the
-# same Return reaches the box as Accept and begins a new entry, which the
-# page's closing at the end of the run cancels.
+# Return that commits is the entry's own and begins no new entry.
 cat >"$work/want" <<'LINES'
 GUIMenu: page 110a5909 opened
 GUIMenu: widget 49332d16 focused (0)
@@ -80,7 +79,6 @@ GUIMenu.ActiveWidget: 1568683408
 GUIMenu: widget 5d803590 committed (3)
 Corvane.Actor.RagdollImpulseToAllFraction: 0.300000
 Rcon.Password: (set)
-GUIMenu: widget 5d803590 cancelled (3)
 LINES
 cmp -s "$work/want" "$work/gui_a" || { echo "FAIL: the GUI lines differ"; diff "$work/want" "$work/gui_a"; fail=1; }
 # The typed password never reaches the output.
