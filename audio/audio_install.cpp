@@ -10,6 +10,7 @@
 #include "audio/events/dialogue_graph.h"
 #include "audio/events/dialogue_service.h"
 #include "audio/events/sound_events.h"
+#include "audio/music/music.h"
 #include "audio/voices/sound_def.h"
 #include "audio/voices/sound_voice.h"
 #include "foundation/tasks/stage_list.h"
@@ -194,6 +195,10 @@ class DeviceAudioService : public AudioService {
     if (DeviceVoice* v = AudioDevice_GetVoice(voice)) v->frequencyRatio = pitch;
   }
   void SetObstructionHook(ObstructionHook hook) override { Sound_SetObstructionHook(hook); }
+  void Music_Pause() override { ::Music_Pause(); }
+  void Music_Resume() override { ::Music_Resume(); }
+  void Music_StopAll() override { ::Music_StopAll(); }
+  void Music_RequestState(uint32_t state) override { ::Music_RequestState(state); }
 };
 DeviceAudioService g_service;
 
@@ -234,13 +239,16 @@ void SoundUpdateStage() { Sound_Update(kSoundUpdateAll); }
 void SoundInitSteps() {
   SoundEvents_FrameInit();
   Sound_InitVoices();
+  Music_Init();
 }
 void SoundResetSteps() {
   SoundEvents_FrameReset();
+  Music_StopAll();
   Sound_ResetVoices();
 }
 void SoundShutdownSteps() {
   SoundEvents_FrameShutdown();
+  Music_Shutdown();
   Sound_ShutdownVoices();
 }
 
@@ -265,9 +273,11 @@ void Audio_Install() {
   hooks->init = &SoundInitSteps;
   hooks->voices = &Sound_UpdateVoices;
   hooks->events = &SoundEvents_FrameUpdate;
+  hooks->music = &Music_Update;
   hooks->reset = &SoundResetSteps;
   hooks->shutdown = &SoundShutdownSteps;
   SoundEvents_InstallService();
+  Music_InstallService();
   Engine_AddStep(kEnginePhaseInitSecond, 0, "Sound_Init", &SoundInitStep);
   Engine_AddStep(kEnginePhaseUnloadLevel, 0, "Sound_Reset", &Sound_Reset);
   Engine_AddStep(kEnginePhaseShutdown, 0, "Sound_Shutdown", &Sound_Shutdown);

@@ -54,6 +54,7 @@
 #include "tools/bt_tree_writer.h"
 #include "tools/sample_data/sample_soldiers.h"
 #include "tools/sample_data/sample_dialogue.h"
+#include "tools/sample_data/sample_music.h"
 #include "tools/sample_data/sample_sounds.h"
 #include "tools/nav_records_writer.h"
 #include "tools/ai_brain_writer.h"
@@ -908,7 +909,8 @@ void SampleLevelLogic(ChunkBuilder& b) {
   const std::vector<std::vector<uint8_t>> endScripts = SampleFlow_EndScripts();
   const std::vector<uint8_t> patrol = SampleVehiclesPlay_PatrolScript();  // after the end scripts
   const std::vector<uint8_t> dialogue = SampleDialogue_TriggerScript();
-  b.Begin("SMSG", 9, 0, {uint32_t(8 + endScripts.size() + 2)})
+  const std::vector<uint8_t> music = SampleMusic_TriggerScript();
+  b.Begin("SMSG", 9, 0, {uint32_t(8 + endScripts.size() + 3)})
       .Bytes(first.data(), uint32_t(first.size()))
       .Bytes(second.data(), uint32_t(second.size()))
       .Bytes(third.data(), uint32_t(third.size()))
@@ -920,8 +922,10 @@ void SampleLevelLogic(ChunkBuilder& b) {
   for (const std::vector<uint8_t>& script : endScripts) b.Bytes(script.data(), uint32_t(script.size()));
   b.Bytes(patrol.data(), uint32_t(patrol.size()));
   b.Bytes(dialogue.data(), uint32_t(dialogue.size()));  // the guard's dialogue, after the patrol's
+  b.Bytes(music.data(), uint32_t(music.size()));        // the yard's music, after the dialogue's
   b.End();
   SampleDialogue_WriteLevel(b, uint16_t(8 + endScripts.size() + 1));
+  SampleMusic_WriteLevel(b, uint16_t(8 + endScripts.size() + 2));
   // A one-shot timer that runs script 4 once, 1 s into the level.
   EngineClassWriterTimeTrigger crateHit;
   crateHit.duration = crateHit.remaining = 1.0f;

@@ -1,0 +1,20 @@
+// The sample level's music: one streamed track (a slow chord, 8 s, bars
+// of 2 s, looping over its whole length), the music state that switches to
+// it, and the dynamic music trigger that asks for the state once the level
+// has begun.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+class ChunkBuilder;
+
+constexpr uint32_t kSampleMusicTrigger = 7995;
+constexpr uint32_t kSampleMusicTimer = 7996;
+constexpr const char* kSampleMusicState = "sample music yard";
+
+// Into the game's sound bank: the track's stream and the music chunk.
+void SampleMusic_WriteSounds(ChunkBuilder& b);
+// The message script that triggers the music trigger.
+std::vector<uint8_t> SampleMusic_TriggerScript();
+// The music trigger and a one-shot timer that runs `script` 0.5 s in.
+void SampleMusic_WriteLevel(ChunkBuilder& b, uint16_t script);
