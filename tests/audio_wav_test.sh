@@ -57,8 +57,8 @@ need "^Sound.Trace: no device" "$work/out_ln" "no trace of the missing device"
 grep -q "^Sound.Trace: device" "$work/out_ln" && { echo "FAIL: -nosound started a device"; fail=1; }
 # In the level the dropped crate lands (about frame 528) and the player
 # fires the rifle once (frame 720): the trace names the voices, the WAV is
-# silent before the landing, sounds with it, is silent again until the shot
-# and sounds with the shot (a frame is 800 sample frames at 60 frames a
+# silent before the landing, sounds with it, holds only the quiet music
+# until the shot and sounds with the shot (a frame is 800 sample frames at 60 frames a
 # second), the same bytes twice; with "-nosound" no device starts and
 # nothing is written.
 {
@@ -85,12 +85,13 @@ read -r peak loud <<<"$(probe "$work/s1.wav" 0 520)"
 [ "$peak" -eq 0 ] || { echo "FAIL: sound before the crate lands (peak $peak)"; fail=1; }
 read -r peak loud <<<"$(probe "$work/s1.wav" 520 30)"
 [ "$peak" -gt 3000 ] && [ "$loud" -gt 10000 ] || { echo "FAIL: the crate's landing is not heard (peak $peak)"; fail=1; }
+# From frame 525 the yard's music plays: a quiet bed, its peak below 2000.
 read -r peak loud <<<"$(probe "$work/s1.wav" 560 155)"
-[ "$peak" -eq 0 ] || { echo "FAIL: sound between the landing and the shot (peak $peak)"; fail=1; }
+[ "$peak" -lt 2000 ] || { echo "FAIL: sound between the landing and the shot (peak $peak)"; fail=1; }
 read -r peak loud <<<"$(probe "$work/s1.wav" 715 30)"
 [ "$peak" -gt 3000 ] && [ "$loud" -gt 10000 ] || { echo "FAIL: the shot is not heard (peak $peak, $loud loud)"; fail=1; }
 read -r peak loud <<<"$(probe "$work/s1.wav" 780 20)"
-[ "$peak" -eq 0 ] || { echo "FAIL: the shot does not die away (peak $peak)"; fail=1; }
+[ "$peak" -lt 2000 ] || { echo "FAIL: the shot does not die away (peak $peak)"; fail=1; }
 cmp -s "$work/s1.wav" "$work/s2.wav" || { echo "FAIL: two shot runs wrote different sound"; fail=1; }
 (cd "$work" && "$exe" -novid -nosound -fixedstep -frames=800 -exec="$work/shot.txt" -input="$work/shot_keys.txt" \
   -wav=quiet.wav) >"$work/out_sn" 2>&1 || { echo "FAIL: exit code of the -nosound shot run"; fail=1; }

@@ -21,7 +21,18 @@ namespace {
 
 // ---- the audio device ------------------------------------------------------------
 
-int32_t DevOpen(uint32_t hash, float start) { return AudioDevice_CreateStreamVoice(hash, false, true, start, 0); }
+// Music is heard on the front pair at its own level, in real time.
+int32_t DevOpen(uint32_t hash, float start) {
+  const int32_t v = AudioDevice_CreateStreamVoice(hash, false, true, start, 0);
+  if (DeviceVoice* d = AudioDevice_GetVoice(v)) {
+    d->placed = true;
+    d->positional = false;
+    d->positionMode = 1;
+    d->followsTimeScale = false;
+    d->speakerGains[0] = d->speakerGains[1] = 1.0f;
+  }
+  return v;
+}
 void DevStop(int32_t v) { AudioDevice_StopVoice(v); }
 bool DevPending(int32_t v) {
   DeviceVoice* d = AudioDevice_GetVoice(v);

@@ -23,7 +23,8 @@ uint32_t FloatWord(float f) {
   return w;
 }
 
-// A soft minor chord that swells with each 2-second bar, 48 kHz mono.
+// A soft minor chord that swells with each 2-second bar, 48 kHz mono: a
+// quiet bed under the level's voices (its peak stays below 2000).
 std::vector<uint8_t> ThemeWave() {
   const uint32_t frames = uint32_t(kTrackSeconds * 48000.0f);
   std::vector<uint8_t> pcm;
@@ -34,7 +35,7 @@ std::vector<uint8_t> ThemeWave() {
     const float bar = std::fmod(t, 2.0f);
     const float envelope = 0.55f + 0.45f * std::sin(3.14159265f * bar / 2.0f);
     float v = 0.0f;
-    for (float n : notes) v += std::sin(6.2831853f * n * t) * 0.22f;
+    for (float n : notes) v += std::sin(6.2831853f * n * t) * 0.022f;
     const int16_t s = int16_t(std::lround(v * envelope * 32767.0f * 0.8f));
     pcm.push_back(uint8_t(uint16_t(s)));
     pcm.push_back(uint8_t(uint16_t(s) >> 8));
