@@ -10,6 +10,7 @@
 #include "audio/events/dialogue_graph.h"
 #include "audio/events/dialogue_service.h"
 #include "audio/events/sound_events.h"
+#include "audio/emitters/ambience.h"
 #include "audio/music/music.h"
 #include "audio/voices/sound_def.h"
 #include "audio/voices/sound_voice.h"
@@ -244,11 +245,13 @@ void SoundInitSteps() {
 void SoundResetSteps() {
   SoundEvents_FrameReset();
   Music_StopAll();
+  Ambience_Reset();
   Sound_ResetVoices();
 }
 void SoundShutdownSteps() {
   SoundEvents_FrameShutdown();
   Music_Shutdown();
+  Ambience_Clear();
   Sound_ShutdownVoices();
 }
 
@@ -274,6 +277,7 @@ void Audio_Install() {
   hooks->voices = &Sound_UpdateVoices;
   hooks->events = &SoundEvents_FrameUpdate;
   hooks->music = &Music_Update;
+  hooks->ambience = &Ambience_Update;
   hooks->reset = &SoundResetSteps;
   hooks->shutdown = &SoundShutdownSteps;
   SoundEvents_InstallService();

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# End-to-end runs of the music: the program ($1) on the sample game root
-# made by the sample-data generator ($2). Half a second into the sample
-# level a dynamic music trigger asks for the yard's music state; the state
-# switches to the streamed track, whose player opens and starts (the sound
-# trace names them), and the WAV holds the quiet chord from then on, the
-# same bytes twice. "GUIMenu.StopMusic" stops it, and the WAV falls silent.
+# End-to-end runs of the music and the ambience: the program ($1) on the
+# sample game root made by the sample-data generator ($2). The sample
+# level's wind zone holds the player's start: as the level begins its
+# ambience player opens and fades in at 0.33 a second. Half a second in, a
+# dynamic music trigger asks for the yard's music state; the state switches
+# to the streamed track, whose player opens and starts. The sound trace
+# names them, the WAV holds the wind and then the quiet chord over it, the
+# same bytes twice. "GUIMenu.StopMusic" stops the music and the wind plays
+# on alone.
 set -u
 exe="$1"
 gen="$2"
@@ -15,6 +18,11 @@ probe() {
   od -An -td2 -v -j $((44 + $2 * 3200)) -N $(($3 * 3200)) "$1" |
     awk '{ for (i = 1; i <= NF; i++) { v = $i < 0 ? -$i : $i; if (v > m) m = v; if (v > 64) n++ } } END { print m + 0, n + 0 }'
 }
+# The mean size of the samples of frames [first, first + count).
+mean() {
+  od -An -td2 -v -j $((44 + $2 * 3200)) -N $(($3 * 3200)) "$1" |
+    awk '{ for (i = 1; i <= NF; i++) { s += $i < 0 ? -$i : $i; n++ } } END { print int(s / (n ? n : 1)) }'
+}
 {
   printf 'Sound.Trace 1\n'
   wait_lines 399 "start-up waits"
@@ -24,19 +32,28 @@ for run in a b; do
   (cd "$work" && "$exe" -novid -fixedstep -frames=700 -exec="$work/level.txt" -wav="$run.wav") >"$work/out_$run" 2>&1 ||
     { echo "FAIL: exit code of run $run"; tail -5 "$work/out_$run"; fail=1; }
 done
-grep '^Sound.Trace: music' "$work/out_a" >"$work/music"
+grep '^Sound.Trace: \(music\|ambience\)' "$work/out_a" >"$work/players"
 cat >"$work/expected" <<'LINES'
+Sound.Trace: ambience player opens 0x0001 sound 0x7A9330BC (voice 0)
+Sound.Trace: ambience player starts 0x0001 sound 0x7A9330BC (voice 0)
 Sound.Trace: music state requested 0xDB08208B
 Sound.Trace: music player opens 0xDB03C599
 Sound.Trace: music player starts 0xDB03C599
 LINES
-cmp -s "$work/music" "$work/expected" || { echo "FAIL: the music's trace"; cat "$work/music"; fail=1; }
-read -r peak loud <<<"$(probe "$work/a.wav" 0 520)"
-[ "$peak" -eq 0 ] || { echo "FAIL: sound before the music (peak $peak)"; fail=1; }
-# After the crate's landing (frames 528 to about 550) only the music plays.
+cmp -s "$work/players" "$work/expected" || { echo "FAIL: the players' trace"; cat "$work/players"; fail=1; }
+read -r peak loud <<<"$(probe "$work/a.wav" 0 490)"
+[ "$peak" -eq 0 ] || { echo "FAIL: sound before the level (peak $peak)"; fail=1; }
+# The wind fades in before the music starts (frame 525) and the crate
+# lands (frame 528).
+read -r peak loud <<<"$(probe "$work/a.wav" 495 10)"
+read -r later loud <<<"$(probe "$work/a.wav" 510 10)"
+[ "$peak" -gt 0 ] && [ "$later" -gt "$peak" ] && [ "$later" -lt 500 ] ||
+  { echo "FAIL: the wind does not fade in (peaks $peak, $later)"; fail=1; }
+# After the landing (to about frame 550) the wind and the music play.
 read -r peak loud <<<"$(probe "$work/a.wav" 560 140)"
-[ "$peak" -gt 300 ] && [ "$peak" -lt 2000 ] && [ "$loud" -gt 200000 ] ||
-  { echo "FAIL: the music is not heard (peak $peak, $loud loud)"; fail=1; }
+level=$(mean "$work/a.wav" 640 60)
+[ "$peak" -gt 300 ] && [ "$peak" -lt 2000 ] && [ "$loud" -gt 200000 ] && [ "$level" -gt 300 ] ||
+  { echo "FAIL: the music is not heard (peak $peak, $loud loud, level $level)"; fail=1; }
 cmp -s "$work/a.wav" "$work/b.wav" || { echo "FAIL: two runs wrote different sound"; fail=1; }
 {
   cat "$work/level.txt"
@@ -48,5 +65,6 @@ cmp -s "$work/a.wav" "$work/b.wav" || { echo "FAIL: two runs wrote different sou
 read -r peak loud <<<"$(probe "$work/stop.wav" 560 30)"
 [ "$peak" -gt 300 ] || { echo "FAIL: no music before the stop (peak $peak)"; fail=1; }
 read -r peak loud <<<"$(probe "$work/stop.wav" 640 60)"
-[ "$peak" -eq 0 ] || { echo "FAIL: the music plays on after the stop (peak $peak)"; fail=1; }
+level=$(mean "$work/stop.wav" 640 60)
+[ "$peak" -gt 0 ] && [ "$level" -lt 250 ] || { echo "FAIL: after the stop (peak $peak, level $level)"; fail=1; }
 exit $fail

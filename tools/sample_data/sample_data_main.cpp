@@ -926,6 +926,7 @@ void SampleLevelLogic(ChunkBuilder& b) {
   b.End();
   SampleDialogue_WriteLevel(b, uint16_t(8 + endScripts.size() + 1));
   SampleMusic_WriteLevel(b, uint16_t(8 + endScripts.size() + 2));
+  SampleMusic_WriteAmbience(b);
   // A one-shot timer that runs script 4 once, 1 s into the level.
   EngineClassWriterTimeTrigger crateHit;
   crateHit.duration = crateHit.remaining = 1.0f;

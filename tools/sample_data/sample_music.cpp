@@ -7,6 +7,7 @@
 #include "foundation/text/name_hash.h"
 #include "tools/chunk_builder.h"
 #include "tools/engine_class_writer.h"
+#include "tools/level_chunk_writer.h"
 #include "tools/message_script_writer.h"
 #include "tools/sound_chunk_writer.h"
 #include "tools/table_chunk_writer.h"
@@ -16,6 +17,8 @@ namespace {
 constexpr const char* kTrackName = "sample yard theme";
 constexpr const char* kLayerStream = "sounds/music/sample_yard_theme.wav";
 constexpr float kTrackSeconds = 8.0f;
+constexpr const char* kWindStream = "sounds/ambience/sample_yard_wind.wav";
+constexpr float kWindSeconds = 4.0f;
 
 uint32_t FloatWord(float f) {
   uint32_t w;
@@ -44,6 +47,28 @@ std::vector<uint8_t> ThemeWave() {
                                  WavWriter_Chunk("data", pcm)});
 }
 
+// A soft wind: low-passed noise from a fixed seed whose gusts rise and
+// fall twice in its 4 s loop, 48 kHz mono, quieter still than the music.
+std::vector<uint8_t> WindWave() {
+  const uint32_t frames = uint32_t(kWindSeconds * 48000.0f);
+  std::vector<uint8_t> pcm;
+  pcm.reserve(frames * 2);
+  uint32_t seed = 0x2545F491u;
+  float low = 0.0f;
+  for (uint32_t i = 0; i < frames; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const float noise = float(int32_t(seed >> 8) - (1 << 23)) / float(1 << 23);
+    low += (noise - low) * 0.05f;
+    const float t = float(i) / 48000.0f;
+    const float gust = 0.6f + 0.4f * std::sin(6.2831853f * t / 2.0f);
+    const int16_t v = int16_t(std::lround(low * gust * 3000.0f));
+    pcm.push_back(uint8_t(uint16_t(v)));
+    pcm.push_back(uint8_t(uint16_t(v) >> 8));
+  }
+  return WavWriter_Riff("WAVE", {WavWriter_Chunk("fmt ", WavWriter_PcmFormat(1, 48000, 16)),
+                                 WavWriter_Chunk("data", pcm)});
+}
+
 // A state record (version 9) of a switch (its kind data version 3) to the
 // track, its one layer heard, from the start mark, looping.
 std::vector<uint8_t> SwitchRecord() {
@@ -59,14 +84,18 @@ std::vector<uint8_t> SwitchRecord() {
 void SampleMusic_WriteSounds(ChunkBuilder& b) {
   // "ASTS" version 1: the layer's wave streams from this file, its RIFF
   // data right after the table.
+  // The wind follows it and loops.
   const std::vector<uint8_t> wave = ThemeWave();
+  const std::vector<uint8_t> wind = WindWave();
   auto table = [&](ChunkBuilder& out, uint32_t at) {
-    out.Begin("ASTS", 1).U32(1).String(kLayerStream).U8(0).U32(uint32_t(wave.size())).U32(at);
+    out.Begin("ASTS", 1).U32(2).String(kLayerStream).U8(0).U32(uint32_t(wave.size())).U32(at);
+    out.String(kWindStream).U8(1).U32(uint32_t(wind.size())).U32(at + uint32_t(wave.size()));
   };
   ChunkBuilder measure;
   table(measure, 0);
   table(b, b.Size() + measure.Size());
   b.Bytes(wave.data(), uint32_t(wave.size()));
+  b.Bytes(wind.data(), uint32_t(wind.size()));
   b.End();
   // "DYMU" version 2: the track (words: loop start 0, loop end 8, start 0,
   // end none, volume 0.8, 120 beats per minute, 4 beats per bar) and the
@@ -115,4 +144,30 @@ void SampleMusic_WriteLevel(ChunkBuilder& b, uint16_t script) {
   timer.duration = timer.remaining = 0.5f;
   timer.polled.trigger.base.links = {{2, script}};
   TableChunkWriter_Entity(b, 0, kSampleMusicTimer, 1, EngineClassWriter_TimeTrigger(timer));
+}
+
+void SampleMusic_WriteAmbience(ChunkBuilder& b) {
+  // "SBSN" version 12: one sphere zone round the yard (full within 40 units
+  // of the origin, fading out to 60) playing the wind; no global ambience.
+  SoundZonesWriter z;
+  z.version = 12;
+  z.counter = 1;
+  SoundZoneWriter& wind = z.zones.emplace_back();
+  wind.wordA = 1;  // a sphere
+  const float outer[6] = {-60, 60, -60, 60, -60, 60};
+  const float inner[6] = {-40, 40, -40, 40, -40, 40};
+  std::memcpy(wind.box1, inner, sizeof inner);
+  std::memcpy(wind.box2, outer, sizeof outer);
+  const float rotation[4] = {0, 0, 0, 1};
+  std::memcpy(wind.params, rotation, sizeof rotation);
+  wind.name = kWindStream;
+  wind.flags = 1;  // enabled
+  wind.zoneId = 1;
+  wind.guid = 999;
+  wind.distances[0] = 40.0f;
+  wind.distances[1] = 60.0f;
+  wind.wordG = 5;  // priority
+  wind.moreDistances[0] = 80.0f;
+  wind.moreDistances[1] = 120.0f;
+  SoundZonesWriter_Write(b, z);
 }
