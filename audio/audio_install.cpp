@@ -11,6 +11,7 @@
 #include "audio/events/dialogue_service.h"
 #include "audio/events/sound_events.h"
 #include "audio/emitters/ambience.h"
+#include "audio/emitters/reverb_zones.h"
 #include "audio/music/music.h"
 #include "audio/voices/sound_def.h"
 #include "audio/voices/sound_voice.h"
@@ -246,12 +247,14 @@ void SoundResetSteps() {
   SoundEvents_FrameReset();
   Music_StopAll();
   Ambience_Reset();
+  ReverbZones_Clear();
   Sound_ResetVoices();
 }
 void SoundShutdownSteps() {
   SoundEvents_FrameShutdown();
   Music_Shutdown();
   Ambience_Clear();
+  ReverbZones_Clear();
   Sound_ShutdownVoices();
 }
 
@@ -278,6 +281,8 @@ void Audio_Install() {
   hooks->events = &SoundEvents_FrameUpdate;
   hooks->music = &Music_Update;
   hooks->ambience = &Ambience_Update;
+  hooks->reverbZone = &ReverbZones_Find;
+  ReverbZones_InstallChunk();
   hooks->reset = &SoundResetSteps;
   hooks->shutdown = &SoundShutdownSteps;
   SoundEvents_InstallService();

@@ -353,6 +353,8 @@ void Ambience_Update() {
   }
 }
 
+// The level's zones, their volumes and the zone tree go too, so that the
+// next level's ambience chunk is read.
 void Ambience_Clear() {
   DestroyPlayer(0);
   DestroyPlayer(1);
@@ -360,6 +362,7 @@ void Ambience_Clear() {
   g.levelZones = nullptr;
   g.levelCount = 0;
   g.levelSource = nullptr;
+  SoundZones_Clear();
 }
 
 void Ambience_Reset() {
