@@ -11,7 +11,7 @@
 #pragma once
 #include <cstdint>
 
-struct ChunkReader;
+class ChunkReader;
 using ChunkWriter = ChunkReader;
 
 constexpr uint32_t kMusicLayers = 3;

@@ -1802,6 +1802,7 @@ const std::vector<SeedRow>& SeedTable() {
     {"fuzz_chunk_walk_fuzz", []() -> std::vector<Bytes> { return {SharedFile()}; }},
     {"fuzz_saved_state_fuzz", []() -> std::vector<Bytes> { return SavedStateWriter_FuzzSeeds(); }},
     {"fuzz_dialogue_state_fuzz", []() -> std::vector<Bytes> { return SampleDialogue_FuzzSeeds(); }},
+    {"fuzz_music_state_fuzz", []() -> std::vector<Bytes> { return SampleMusic_FuzzSeeds(); }},
     {"fuzz_face_chunks_fuzz", []() -> std::vector<Bytes> { return FaceWriter_FuzzSeeds(); }},
     {"fuzz_cutscene_chunks_fuzz", []() -> std::vector<Bytes> { return CutsceneWriter_FuzzSeeds(); }},
     {"fuzz_entity_fuzz", []() -> std::vector<Bytes> { return EntityBaseWriter_FuzzSeeds(); }},

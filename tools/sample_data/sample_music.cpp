@@ -171,3 +171,16 @@ void SampleMusic_WriteAmbience(ChunkBuilder& b) {
   wind.moreDistances[1] = 120.0f;
   SoundZonesWriter_Write(b, z);
 }
+
+std::vector<std::vector<uint8_t>> SampleMusic_FuzzSeeds() {
+  // Selector 0: the yard's state record; 1: saved music with a playing
+  // player of the fuzz target's track and two queued requests.
+  std::vector<uint8_t> states = {0};
+  const std::vector<uint8_t> record = SwitchRecord();
+  states.insert(states.end(), record.begin(), record.end());
+  ChunkBuilder saved;
+  saved.U8(1).U8(4).U8(1).U8(1).F32(2.5f).U8(1).U32(NameHash_Compute("fuzz track")).U8(1).U8(1);
+  saved.F32(1.0f).F32(1.0f).F32(1.0f).U8(0).U8(0).U8(0);
+  saved.U32(2).U32(NameHash_Compute(kSampleMusicState)).U32(NameHash_Compute("other")).U32(0).U32(0);
+  return {states, saved.Take()};
+}

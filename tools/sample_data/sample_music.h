@@ -20,3 +20,5 @@ std::vector<uint8_t> SampleMusic_TriggerScript();
 void SampleMusic_WriteAmbience(ChunkBuilder& b);
 // The music trigger and a one-shot timer that runs `script` 0.5 s in.
 void SampleMusic_WriteLevel(ChunkBuilder& b, uint16_t script);
+// Seeds of the music state fuzz target.
+std::vector<std::vector<uint8_t>> SampleMusic_FuzzSeeds();
