@@ -10,6 +10,7 @@
 #include "foundation/streams/memory_stream.h"
 #include "foundation/text/name_hash.h"
 #include "resources/chunk_body.h"
+#include "tools/chunk_builder.h"
 
 namespace {
 
@@ -243,3 +244,113 @@ TEST_F(MusicTest, SavedMusicRestoresTheQueueInOrder) {
   MemoryStream_Destroy(ms);
 }
 }  // namespace
+
+namespace {
+// A state record of kind 0 in record version v, its cross-fade data in
+// kind version kv (curves as pairs below 4, else curve records).
+std::vector<uint8_t> CrossfadeRecord(uint32_t v, uint32_t kv, uint32_t id, const std::vector<float>& outPts,
+                                     const std::vector<float>& inPts, uint8_t queueing = 1) {
+  ChunkBuilder b;
+  b.U32(v);
+  if (v == 1) b.String("old");
+  b.U32(0).U32(id);
+  if (v >= 4) {
+    if (v < 8) b.U8(0);
+    b.String("name");
+  }
+  if (v >= 5 && v <= 8) b.U8(0);
+  if (v >= 6) b.U8(queueing);
+  if (v >= 7) b.U32(0x51).F32(1.5f);
+  if (v >= 9) b.U32(0x52);
+  b.U32(kv).U32(0x77).F32(4.0f).F32(0.0f).F32(6.0f).F32(8.0f);
+  auto curve = [&](const std::vector<float>& pts) {
+    b.U32(0).U32(uint32_t(pts.size() / 2));
+    for (size_t i = 0; i + 1 < pts.size(); i += 2) b.U32(0).F32(pts[i]).F32(pts[i + 1]).U8(0);
+  };
+  if (kv >= 4) {
+    curve(outPts);
+    curve(inPts);
+  } else {
+    for (size_t i = 0; i < 6; i += 2) b.F32(outPts[i]).F32(outPts[i + 1]).F32(inPts[i]).F32(inPts[i + 1]);
+  }
+  if (kv >= 2) b.U8(0).U8(1).U8(0).U8(0);
+  if (kv >= 3) b.U8(0);
+  return b.Take();
+}
+
+bool LoadRecords(const std::vector<uint8_t>& bytes, uint32_t records) {
+  MemoryStream* ms = MemoryStream_Create(uint32_t(bytes.size()) + 16);
+  ms->Write(bytes.data(), uint32_t(bytes.size()));
+  ms->BeginRead();
+  MemoryStreamReader r(ms);
+  ChunkReader_EnterBody(&r, uint32_t(bytes.size()));
+  bool ok = true;
+  for (uint32_t i = 0; i < records && ok; ++i) ok = MusicState_Load(&r);
+  MemoryStream_Destroy(ms);
+  return ok;
+}
+}  // namespace
+
+TEST_F(MusicTest, StateRecordsOfEachVersionAndTheirCurveRepairs) {
+  const std::vector<float> out = {0, 1, 2, 0.5f, 4, 0}, in = {1, 0, 3, 0.5f, 5, 1};
+  for (uint32_t v = 1; v <= 9; ++v) {
+    SCOPED_TRACE(v);
+    const uint32_t id = 100 + v;
+    ASSERT_TRUE(LoadRecords(CrossfadeRecord(v, v >= 4 ? 4 : 3, id, out, in), 1));
+    const MusicState* s = Music_FindState(id);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->kind, kMusicCrossfade);
+    EXPECT_EQ(s->newTrack, 0x77u);
+    EXPECT_FLOAT_EQ(s->outroTime, 4.0f);
+    EXPECT_FLOAT_EQ(s->leadTime, 6.0f);
+    EXPECT_FLOAT_EQ(s->startTime, 8.0f);
+    EXPECT_FALSE(s->intro);
+    EXPECT_TRUE(s->silent[0]);
+    EXPECT_FALSE(s->loop);
+    EXPECT_EQ(s->inSnapshot, v >= 7 ? 0x51u : 0u);
+    EXPECT_EQ(s->outSnapshot, v >= 9 ? 0x52u : 0u);
+    if (v >= 4) {
+      EXPECT_EQ(s->fadeOut.count, 3u);
+      EXPECT_EQ(s->fadeIn.count, 3u);
+    } else {
+      // Pairs: x raised by i x 0.0001, ends added out to 60.
+      ASSERT_EQ(s->fadeOut.count, 4u);
+      EXPECT_NEAR(s->fadeOut.x[2], 4.0002f, 1e-5f);
+      EXPECT_EQ(s->fadeOut.x[3], 60.0f);
+      ASSERT_EQ(s->fadeIn.count, 5u);
+      EXPECT_EQ(s->fadeIn.x[0], 0.0f);
+      EXPECT_EQ(s->fadeIn.y[0], 0.0f);
+      EXPECT_EQ(s->fadeIn.y[4], 1.0f);
+    }
+  }
+  // A fade-out curve whose value at 0 lies outside [-1, 10]: both curves
+  // become the defaults.
+  ASSERT_TRUE(LoadRecords(CrossfadeRecord(9, 4, 200, {0, 20, 5, 0}, in), 1));
+  const MusicState* s = Music_FindState(200);
+  ASSERT_EQ(s->fadeOut.count, 3u);
+  EXPECT_EQ(s->fadeOut.x[1], 5.0f);
+  ASSERT_EQ(s->fadeIn.count, 4u);
+  EXPECT_EQ(s->fadeIn.y[2], 1.0f);
+  // Version 6 reads the queueing byte.
+  ASSERT_TRUE(LoadRecords(CrossfadeRecord(6, 4, 201, out, in, 0), 1));
+  EXPECT_FALSE(Music_FindState(201)->queueing);
+}
+
+TEST_F(MusicTest, CurvePointsPastTheirSlotsAreReadAndDropped) {
+  std::vector<float> many;
+  for (int i = 0; i < 20; ++i) {
+    many.push_back(float(i));
+    many.push_back(1.0f);
+  }
+  std::vector<uint8_t> bytes = CrossfadeRecord(9, 4, 300, many, {0, 0, 1, 1});
+  const std::vector<uint8_t> next = CrossfadeRecord(9, 4, 301, {0, 1, 1, 0}, {0, 0, 1, 1});
+  bytes.insert(bytes.end(), next.begin(), next.end());
+  ASSERT_TRUE(LoadRecords(bytes, 2));
+  EXPECT_EQ(Music_FindState(300)->fadeOut.count, kMusicCurvePoints);
+  ASSERT_NE(Music_FindState(301), nullptr);
+  // A count larger than the bytes left is refused, not read.
+  std::vector<uint8_t> cut = CrossfadeRecord(9, 4, 302, {0, 1, 1, 0}, {0, 0, 1, 1});
+  cut.resize(cut.size() - 20);
+  EXPECT_FALSE(LoadRecords(cut, 1));
+  EXPECT_EQ(Music_FindState(302), nullptr);
+}
