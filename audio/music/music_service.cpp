@@ -51,6 +51,9 @@ class AudioMusicService final : public MusicService {
     return ::Music_RequestState(stateId);
   }
   void Music_SelectGraph(uint32_t zoneId) override { Music_SelectZone(zoneId); }
+  void WriteSaved(ChunkWriter* writer) override { Music_Save(writer); }
+  bool ReadSaved(ChunkReader* reader) override { return Music_Load(reader); }
+  void StopAll() override { Music_StopAll(); }
 };
 AudioMusicService g_music;
 
