@@ -16,6 +16,9 @@
 #include "audio/events/dialogue_service.h"
 #include "audio/events/sound_events.h"
 #include "audio/effects/bus_dynamics.h"
+#include "audio/emitters/ambience.h"
+#include "audio/emitters/reverb_zones.h"
+#include "audio/music/music.h"
 #include "audio/voices/sound_def.h"
 #include "audio/voices/sound_mix.h"
 #include "audio/voices/sound_voice.h"
@@ -257,6 +260,10 @@ class DeviceAudioService : public AudioService {
   }
 
   SoundMixerRecord mixerRecord;
+  void Music_Pause() override { ::Music_Pause(); }
+  void Music_Resume() override { ::Music_Resume(); }
+  void Music_StopAll() override { ::Music_StopAll(); }
+  void Music_RequestState(uint32_t state) override { ::Music_RequestState(state); }
 };
 DeviceAudioService g_service;
 
@@ -329,14 +336,21 @@ void SoundInitOwners() {
   Sound_InitMixer();
   SoundEvents_FrameInit();
   Sound_InitVoices();
+  Music_Init();
 }
 void SoundResetOwners() {
   SoundEvents_FrameReset();
+  Music_StopAll();
+  Ambience_Reset();
+  ReverbZones_Clear();
   Sound_ResetVoices();
   SoundMix_ResetStack();
 }
 void SoundShutdownOwners() {
   SoundEvents_FrameShutdown();
+  Music_Shutdown();
+  Ambience_Clear();
+  ReverbZones_Clear();
   Sound_ShutdownVoices();
   Sound_ShutdownMixer();
   EffectChains_FreeAll();
@@ -375,7 +389,12 @@ void Audio_Install() {
   hooks->events = &SoundEvents_FrameUpdate;
   hooks->reset = &SoundResetOwners;
   hooks->shutdown = &SoundShutdownOwners;
+  hooks->music = &Music_Update;
+  hooks->ambience = &Ambience_Update;
+  hooks->reverbZone = &ReverbZones_Find;
+  ReverbZones_InstallChunk();
   SoundEvents_InstallService();
+  Music_InstallService();
   Engine_AddStep(kEnginePhaseInitSecond, 0, "Sound_Init", &SoundInitStep);
   Engine_AddStep(kEnginePhaseUnloadLevel, 0, "Sound_Reset", &Sound_Reset);
   Engine_AddStep(kEnginePhaseShutdown, 0, "Sound_Shutdown", &Sound_Shutdown);

@@ -56,9 +56,9 @@ need "^Audio: sound written to $work/level.wav ([1-9][0-9]* frames)" "$work/out_
 need "^Sound.Trace: no device" "$work/out_ln" "no trace of the missing device"
 grep -q "^Sound.Trace: device" "$work/out_ln" && { echo "FAIL: -nosound started a device"; fail=1; }
 # In the level the dropped crate lands (about frame 528) and the player
-# fires the rifle once (frame 720): the trace names the voices, the WAV is
-# silent before the landing, sounds with it, is silent again until the shot
-# and sounds with the shot (a frame is 800 sample frames at 60 frames a
+# fires the rifle once (frame 720): the trace names the voices, the WAV
+# holds only the quiet wind before the landing, sounds with it, holds only
+# the quiet wind and music until the shot and sounds with the shot (a frame is 800 sample frames at 60 frames a
 # second), the same bytes twice; with "-nosound" no device starts and
 # nothing is written.
 {
@@ -81,16 +81,20 @@ done
 need "^Sound.Trace: voice [0-9]* plays 0xE1A693C4" "$work/out_s1" "no voice of the shot"
 need "^Sound.Trace: voice [0-9]* plays 0x81D7BE40" "$work/out_s1" "no voice of the crate's landing"
 need "^Run summary: 1 shots fired" "$work/out_s1" "the player did not fire"
-read -r peak loud <<<"$(probe "$work/s1.wav" 0 520)"
-[ "$peak" -eq 0 ] || { echo "FAIL: sound before the crate lands (peak $peak)"; fail=1; }
+# From frame 496 the yard's wind fades in, a quiet bed as the music is.
+read -r peak loud <<<"$(probe "$work/s1.wav" 0 490)"
+[ "$peak" -eq 0 ] || { echo "FAIL: sound before the level (peak $peak)"; fail=1; }
+read -r peak loud <<<"$(probe "$work/s1.wav" 490 30)"
+[ "$peak" -lt 500 ] || { echo "FAIL: sound before the crate lands (peak $peak)"; fail=1; }
 read -r peak loud <<<"$(probe "$work/s1.wav" 520 30)"
 [ "$peak" -gt 3000 ] && [ "$loud" -gt 10000 ] || { echo "FAIL: the crate's landing is not heard (peak $peak)"; fail=1; }
+# From frame 525 the yard's music plays: a quiet bed, its peak below 2000.
 read -r peak loud <<<"$(probe "$work/s1.wav" 560 155)"
-[ "$peak" -eq 0 ] || { echo "FAIL: sound between the landing and the shot (peak $peak)"; fail=1; }
+[ "$peak" -lt 2000 ] || { echo "FAIL: sound between the landing and the shot (peak $peak)"; fail=1; }
 read -r peak loud <<<"$(probe "$work/s1.wav" 715 30)"
 [ "$peak" -gt 3000 ] && [ "$loud" -gt 10000 ] || { echo "FAIL: the shot is not heard (peak $peak, $loud loud)"; fail=1; }
 read -r peak loud <<<"$(probe "$work/s1.wav" 780 20)"
-[ "$peak" -eq 0 ] || { echo "FAIL: the shot does not die away (peak $peak)"; fail=1; }
+[ "$peak" -lt 2000 ] || { echo "FAIL: the shot does not die away (peak $peak)"; fail=1; }
 cmp -s "$work/s1.wav" "$work/s2.wav" || { echo "FAIL: two shot runs wrote different sound"; fail=1; }
 (cd "$work" && "$exe" -novid -nosound -fixedstep -frames=800 -exec="$work/shot.txt" -input="$work/shot_keys.txt" \
   -wav=quiet.wav) >"$work/out_sn" 2>&1 || { echo "FAIL: exit code of the -nosound shot run"; fail=1; }

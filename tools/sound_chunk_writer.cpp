@@ -286,8 +286,13 @@ void MusicWriter_Write(ChunkBuilder& b, const char* tag4, const MusicWriter& m) 
   }
   b.U32(uint32_t(m.states.size()));
   for (const MusicStateWriter& s : m.states) MusicStateWriter_Write(b, s);
-  b.U32(m.cues);
-  for (uint32_t i = 0; i < m.cues; ++i) b.U32(0x63756531u);
+  if (!m.cueRecords.empty()) {
+    b.U32(uint32_t(m.cueRecords.size()));
+    for (const std::vector<uint8_t>& c : m.cueRecords) b.Bytes(c.data(), uint32_t(c.size()));
+  } else {
+    b.U32(m.cues);
+    for (uint32_t i = 0; i < m.cues; ++i) b.U32(0x63756531u);
+  }
   if (graphs && m.version >= 2) {
     b.U32(uint32_t(m.graphs.size()));
     for (const auto& g : m.graphs) {

@@ -161,6 +161,7 @@ struct MusicWriter {
   std::vector<std::string> names;
   std::vector<MusicStateWriter> states;
   uint32_t cues = 0;  // opaque one-word cues
+  std::vector<std::vector<uint8_t>> cueRecords;  // when not empty: these records instead
   std::vector<std::pair<uint32_t, uint32_t>> graphs;  // "DYMC" 2+: id, word w (0: an opaque graph word follows)
 };
 void MusicWriter_Write(ChunkBuilder& b, const char* tag4, const MusicWriter& m);

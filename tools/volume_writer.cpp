@@ -40,12 +40,15 @@ void VolumeWriter_Write(ChunkBuilder& b, const VolumeRecord& v) {
 void RegionSetWriter_Write(ChunkBuilder& b, const RegionSetRecordWriter& set) {
   b.U32(set.version).U32(uint32_t(set.regions.size()));
   for (const RegionRecordWriter& r : set.regions) {
+    if (!r.prefix.empty()) b.Bytes(r.prefix.data(), uint32_t(r.prefix.size()));
     b.U32(r.version);
-    if (r.version != 1) continue;
-    b.U32(r.id).U32(uint32_t(r.boxes.size())).U32(r.flags);
-    for (const std::vector<float>& box : r.boxes)
-      for (size_t i = 0; i < 10; ++i) b.F32(i < box.size() ? box[i] : (i == 9 ? 1.0f : 0.0f));
-    b.String(r.name.c_str());
+    if (r.version == 1) {
+      b.U32(r.id).U32(uint32_t(r.boxes.size())).U32(r.flags);
+      for (const std::vector<float>& box : r.boxes)
+        for (size_t i = 0; i < 10; ++i) b.F32(i < box.size() ? box[i] : (i == 9 ? 1.0f : 0.0f));
+      b.String(r.name.c_str());
+    }
+    if (!r.suffix.empty()) b.Bytes(r.suffix.data(), uint32_t(r.suffix.size()));
   }
   if (set.version > 0) PackedBoxTreeWriter_Write(b, set.treeLeaves, set.treeRoot, set.treeNodes);
 }

@@ -49,6 +49,7 @@ struct RegionRecordWriter {
   uint32_t flags = 0;
   std::vector<std::vector<float>> boxes;  // ten floats each: Aabb order, rotation x, y, z, w
   std::string name = "region";
+  std::vector<uint8_t> prefix, suffix;  // a derived class's words around the record
 };
 struct RegionSetRecordWriter {
   uint32_t version = 1;

@@ -357,8 +357,12 @@ void AudioDevice_Update() {
 
 void AudioDevice_StopAll() {
   // Voices being prepared wait on their streams; resident voices are ready.
+  // A streamed voice's slot lets go of the source voice before it is freed,
+  // so the stream step never reads a destroyed voice.
   g_voices.ForEach([](int32_t, DeviceVoice* v) {
     if (v->sourceVoice) v->Stop();
+    StreamSlot_Stop(v->streamSlot);
+    v->streamSlot = -1;
   });
   g_voices.FreeAll();
 }

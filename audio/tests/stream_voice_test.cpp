@@ -160,3 +160,21 @@ TEST_F(StreamVoiceTest, ARefillDroppedForWantOfASlotComesBack) {
   EXPECT_EQ(StreamSlot_Get(0), nullptr) << "the released slot is reclaimed";
 }
 }  // namespace
+
+// Stopping every voice lets each stream slot go of its source voice, so the
+// next stream step reclaims the slot instead of reading a destroyed voice.
+TEST_F(StreamVoiceTest, StopAllDetachesThePlayingStreams) {
+  const uint32_t hash = AddStream("stopall", 48000 * 3, false);
+  const int32_t h = AudioDevice_CreateStreamVoice(hash, false, true, 0.0f, 0);
+  DeviceVoice* v = Ready(h);
+  ASSERT_TRUE(v && v->sourceVoice);
+  v->Start();
+  Play(4800);
+  StreamSlot* s = StreamSlot_Get(v->streamSlot);
+  ASSERT_NE(s, nullptr);
+  AudioDevice_StopAll();
+  EXPECT_TRUE(s->stopped);
+  EXPECT_EQ(s->source, nullptr);
+  StreamVoices_Update();
+  AudioDevice_Update();
+}

@@ -520,6 +520,11 @@ class MusicService {
   // unknown) and the dynamic music graph made current.
   virtual bool Music_RequestState(uint32_t /*stateId*/, bool /*dropPending*/) { return false; }
   virtual void Music_SelectGraph(uint32_t /*graphId*/) {}
+  // ---- a saved game's music ("DYMG" payload) and stopping it all before
+  // a restore.
+  virtual void WriteSaved(ChunkWriter* /*writer*/) {}
+  virtual bool ReadSaved(ChunkReader* /*reader*/) { return false; }
+  virtual void StopAll() {}
 };
 
 void MusicService_Install(MusicService* service);

@@ -55,6 +55,7 @@
 #include "tools/bt_tree_writer.h"
 #include "tools/sample_data/sample_soldiers.h"
 #include "tools/sample_data/sample_dialogue.h"
+#include "tools/sample_data/sample_music.h"
 #include "tools/sample_data/sample_sounds.h"
 #include "tools/nav_records_writer.h"
 #include "tools/ai_brain_writer.h"
@@ -909,7 +910,8 @@ void SampleLevelLogic(ChunkBuilder& b) {
   const std::vector<std::vector<uint8_t>> endScripts = SampleFlow_EndScripts();
   const std::vector<uint8_t> patrol = SampleVehiclesPlay_PatrolScript();  // after the end scripts
   const std::vector<uint8_t> dialogue = SampleDialogue_TriggerScript();
-  b.Begin("SMSG", 9, 0, {uint32_t(8 + endScripts.size() + 2)})
+  const std::vector<uint8_t> music = SampleMusic_TriggerScript();
+  b.Begin("SMSG", 9, 0, {uint32_t(8 + endScripts.size() + 3)})
       .Bytes(first.data(), uint32_t(first.size()))
       .Bytes(second.data(), uint32_t(second.size()))
       .Bytes(third.data(), uint32_t(third.size()))
@@ -921,8 +923,11 @@ void SampleLevelLogic(ChunkBuilder& b) {
   for (const std::vector<uint8_t>& script : endScripts) b.Bytes(script.data(), uint32_t(script.size()));
   b.Bytes(patrol.data(), uint32_t(patrol.size()));
   b.Bytes(dialogue.data(), uint32_t(dialogue.size()));  // the guard's dialogue, after the patrol's
+  b.Bytes(music.data(), uint32_t(music.size()));        // the yard's music, after the dialogue's
   b.End();
   SampleDialogue_WriteLevel(b, uint16_t(8 + endScripts.size() + 1));
+  SampleMusic_WriteLevel(b, uint16_t(8 + endScripts.size() + 2));
+  SampleMusic_WriteAmbience(b);
   // A one-shot timer that runs script 4 once, 1 s into the level.
   EngineClassWriterTimeTrigger crateHit;
   crateHit.duration = crateHit.remaining = 1.0f;
@@ -1803,6 +1808,7 @@ const std::vector<SeedRow>& SeedTable() {
     {"fuzz_chunk_walk_fuzz", []() -> std::vector<Bytes> { return {SharedFile()}; }},
     {"fuzz_saved_state_fuzz", []() -> std::vector<Bytes> { return SavedStateWriter_FuzzSeeds(); }},
     {"fuzz_dialogue_state_fuzz", []() -> std::vector<Bytes> { return SampleDialogue_FuzzSeeds(); }},
+    {"fuzz_music_state_fuzz", []() -> std::vector<Bytes> { return SampleMusic_FuzzSeeds(); }},
     {"fuzz_face_chunks_fuzz", []() -> std::vector<Bytes> { return FaceWriter_FuzzSeeds(); }},
     {"fuzz_cutscene_chunks_fuzz", []() -> std::vector<Bytes> { return CutsceneWriter_FuzzSeeds(); }},
     {"fuzz_entity_fuzz", []() -> std::vector<Bytes> { return EntityBaseWriter_FuzzSeeds(); }},

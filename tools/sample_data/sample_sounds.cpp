@@ -6,6 +6,7 @@
 #include "foundation/text/name_hash.h"
 #include "tools/chunk_builder.h"
 #include "tools/sample_data/sample_dialogue.h"
+#include "tools/sample_data/sample_music.h"
 #include "tools/level_chunk_writer.h"
 #include "tools/sound_chunk_writer.h"
 #include "tools/wav_writer.h"
@@ -151,6 +152,8 @@ std::vector<uint8_t> SampleSounds_GameSoundFile() {
   WriteOneShot(b, thud, "crate thud sample", "crate thud", 4.0f, 40.0f, 0.0f, "props", "crate impact");
   // The guard's two lines.
   SampleDialogue_WriteSounds(b);
+  // The yard's music.
+  SampleMusic_WriteSounds(b);
   b.EndMarker();
   return b.Take();
 }

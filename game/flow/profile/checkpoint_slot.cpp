@@ -97,8 +97,15 @@ class CheckpointSavedState : public SavedStateServices {
   bool RestoreDialogue(uint32_t slot, ChunkReader* reader) override {
     return Dialogue() ? Dialogue()->RestoreSavedSlot(true, slot, reader) : next->RestoreDialogue(slot, reader);
   }
-  void WriteMusicState(ChunkWriter* writer) override { next->WriteMusicState(writer); }
-  void ReadMusicState(ChunkReader* reader) override { next->ReadMusicState(reader); }
+  // The music's state is the audio's when it is there.
+  void WriteMusicState(ChunkWriter* writer) override {
+    if (MusicService_Get()->Present()) MusicService_Get()->WriteSaved(writer);
+    else next->WriteMusicState(writer);
+  }
+  void ReadMusicState(ChunkReader* reader) override {
+    if (MusicService_Get()->Present()) MusicService_Get()->ReadSaved(reader);
+    else next->ReadMusicState(reader);
+  }
   uint32_t SoundMixStackEntry(uint32_t index) override { return next->SoundMixStackEntry(index); }
   void SoundMixReset() override { next->SoundMixReset(); }
   void SoundMixActivate(uint32_t nameHash, float fadeSeconds) override {
@@ -125,7 +132,10 @@ class CheckpointSavedState : public SavedStateServices {
     if (Dialogue()) Dialogue()->StopAllDialogue();
     else next->StopAllSoundEvents();
   }
-  void StopAllMusic() override { next->StopAllMusic(); }
+  void StopAllMusic() override {
+    if (MusicService_Get()->Present()) MusicService_Get()->StopAll();
+    else next->StopAllMusic();
+  }
   void ClearScreenEffectMixes() override { next->ClearScreenEffectMixes(); }
   void ResetWorldStateModule() override { next->ResetWorldStateModule(); }
   void ResetAISystem() override { next->ResetAISystem(); }
