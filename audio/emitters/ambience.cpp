@@ -6,6 +6,7 @@
 #include "app/console.h"
 #include "audio/core/sound_system.h"
 #include "audio/device/audio_device.h"
+#include "audio/voices/sound_mix.h"
 #include "audio/device/device_voice.h"
 #include "audio/device/stream_voice.h"
 #include "audio/music/music.h"
@@ -107,7 +108,11 @@ void ZonesNow(const AmbienceZone** zones, uint32_t* count) {
   *count = g.levelCount;
 }
 
-float CategoryVolume() { return 1.0f; }  // the mixer's categories are not yet wired here
+// The player's zone's category level in the mix (the default ambience
+// category for a zone without one; the master volume without a mixer).
+float CategoryVolume(const AmbiencePlayer* p) {
+  return SoundCategory_Level(SoundCategory_Find(p->zone.category ? p->zone.category : kAmbienceDefaultCategory));
+}
 
 void SetVolume(AmbiencePlayer* p, float v) {
   if (DeviceVoice* d = AudioDevice_GetVoice(p->voice)) d->volume = v;
@@ -128,7 +133,7 @@ void LevelStep(AmbiencePlayer* p, float s) {
     p->level = Clamp01(p->level + (goal > p->level ? s : -s));
   else
     p->level = goal;
-  SetVolume(p, p->level * CategoryVolume());
+  SetVolume(p, p->level * CategoryVolume(p));
 }
 
 void StateStep(AmbiencePlayer* p) {
@@ -156,7 +161,7 @@ void StateStep(AmbiencePlayer* p) {
         return;
       }
       p->level = p->level - s > 0.0f ? p->level - s : 0.0f;
-      SetVolume(p, CategoryVolume() * p->level);
+      SetVolume(p, CategoryVolume(p) * p->level);
       if (p->level == 0.0f) p->state = 3;
       return;
     default:

@@ -7,6 +7,7 @@
 #include "app/console.h"
 #include "audio/core/sound_system.h"
 #include "audio/device/audio_device.h"
+#include "audio/voices/sound_mix.h"
 #include "audio/device/device_voice.h"
 #include "audio/device/stream_voice.h"
 #include "entity/messages/logic_graph.h"
@@ -81,8 +82,10 @@ void Trace(const char* what, uint32_t id) {
 }
 
 float TrackVolume(const MusicPlayer* p, uint32_t i) {
-  // Without a category table the master volume applies (1.0).
-  return p->track->volume * p->layerVolumes[i] * p->track->layerVolumes[i];
+  // The track's category level in the mix (the master volume without a
+  // category; 0 under the mute).
+  const float level = SoundCategory_Level(SoundCategory_Find(p->track->category));
+  return level * p->track->volume * p->layerVolumes[i] * p->track->layerVolumes[i];
 }
 
 void PushVolumes(MusicPlayer* p) {
