@@ -1992,6 +1992,7 @@ bool WriteEmptyStartupFiles(const fs::path& root) {
     std::vector<MenuPageSpec> menuPages = MenuPageWriter_SampleButtonPages();
     menuPages.insert(menuPages.begin(), MenuPageWriter_SamplePage());
     menuPages.push_back(MenuPageWriter_SampleListPage());
+    menuPages.push_back(MenuPageWriter_SampleGridPage());
     menuPages.push_back(MenuPageWriter_MessageBoxPage());
     menuPages.push_back(MenuPageWriter_SampleOptionsPage());
     ChunkBuilder b;
