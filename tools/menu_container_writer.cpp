@@ -219,3 +219,44 @@ MenuPageSpec MenuPageWriter_SampleGridPage() {
   page.defaultFocus = {ContainerId(grid.element)};
   return page;
 }
+
+std::vector<std::vector<uint8_t>> MenuPageWriter_ContainerFuzzSeeds() {
+  std::vector<std::vector<uint8_t>> seeds;
+  // The sample grid page whole, then its containers across their record
+  // versions with hostile counts: a huge grid, a text list of a million
+  // lines and none visible, a list view of a layout kind past the known.
+  MenuPageSpec whole = MenuPageWriter_SampleGridPage();
+  whole.name = "seed_grid";
+  seeds.push_back(MenuPageWriter_Body(whole));
+  for (uint32_t i = 0; i < 4; ++i) {
+    MenuPageSpec p = MenuPageWriter_SampleGridPage();
+    p.name = "seed_grid";
+    MenuWidgetSpec& grid = p.widgets[0];
+    MenuWidgetSpec& lines = p.widgets[1];
+    MenuWidgetSpec& flip = p.widgets[2];
+    MenuWidgetSpec& view = p.widgets[3];
+    grid.version = i & 1;
+    grid.children[0].version = i % 3;
+    lines.version = i == 0 ? 0 : i == 1 ? 5 : i == 2 ? 8 : 10;
+    view.version = i == 3 ? 1 : 2;
+    if (i == 1) {
+      grid.container.rows = 100000, grid.container.columns = 100000;
+      lines.container.capacity = 1000000;
+      view.entryCount = 1000000;
+    }
+    if (i == 2) {
+      grid.container.columns = 0;
+      lines.container.visibleLines = 0;
+      view.container.layoutKind = 4;
+      flip.container.sequences.assign(5, {0.0f, 2, {0, 1}});
+      flip.container.frames[1].texture = "GUI\\absent.dds";
+    }
+    if (i == 3) {
+      view.container.layoutKind = 3;
+      view.container.layoutColumns = 0;
+      flip.container.sequences = {{-1.0f, 0xFFFF, {0, 1, 2}}};
+    }
+    seeds.push_back(MenuPageWriter_Body(p));
+  }
+  return seeds;
+}

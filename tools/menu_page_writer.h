@@ -288,5 +288,8 @@ MenuPageSpec MenuPageWriter_SampleOptionsPage();
 // the key-binding command, a text list of the bindings, a flip-book and a
 // list view.
 MenuPageSpec MenuPageWriter_SampleGridPage();
+// More "UIMP" fuzz seeds: that page across the container record versions,
+// with huge and zero counts.
+std::vector<std::vector<uint8_t>> MenuPageWriter_ContainerFuzzSeeds();
 // The sample's page "sample" of GUIMenu\GUIMenuCommon.ovx.
 MenuPageSpec MenuPageWriter_SamplePage();

@@ -1795,6 +1795,7 @@ const std::vector<SeedRow>& SeedTable() {
     {"fuzz_uimp_fuzz", []() -> std::vector<Bytes> {
        std::vector<Bytes> seeds = MenuPageWriter_FuzzSeeds();
        for (Bytes& list : MenuPageWriter_ListFuzzSeeds()) seeds.push_back(std::move(list));
+       for (Bytes& grid : MenuPageWriter_ContainerFuzzSeeds()) seeds.push_back(std::move(grid));
        return seeds;
      }},
     {"fuzz_uian_fuzz", []() -> std::vector<Bytes> { return MenuPageWriter_TrackFuzzSeeds(); }},
