@@ -4,7 +4,8 @@
 # default focus is the 2 x 3 grid "sample_cells". The grid clones its six
 # cells ("Group 1" to "Group 6") from its template, each labelled by the
 # key-binding command for its index; the text list beside it fills its four
-# lines from the same command. Three right arrows (key 0x27) move the
+# lines from the same command, and the list view below it builds its five
+# entries when the opening hides it. Three right arrows (key 0x27) move the
 # selection 0, 1, 2 and wrap it from the third column back to the first.
 # The frame (-shot, read by the probe $3) shows the six cells, the first in
 # its selected look (full colour) and the others dimmed. Two runs print the
@@ -30,6 +31,7 @@ done
 grid=1a3e147c
 lines=1abec02a
 {
+  echo "GUIMenu: widget 923781a built (5)"
   for i in 1 2 3 4 5 6; do echo "GUIMenu: widget $grid built Group $i ($i)"; done
   echo "GUIMenu: page 91cc8bb opened"
   echo "GUIMenu: widget $grid focused (0)"

@@ -128,7 +128,7 @@ MenuPageSpec MenuPageWriter_SampleGridPage() {
   // focused) under a label that the key-binding command prints for the
   // cell's index. Beside it the text list "sample_lines" shows the first
   // four bindings, a flip-book cycles the picture's quarters when played,
-  // and the list view "sample_view" clones a label per entry.
+  // and the list view "sample_view" clones a label per entry once shown.
   const char* kQuarters = "GUI\\sample_quarters.dds";
   const char* kKeys = "Profile.CMD.Control.Configuration.Keys";
   MenuPageSpec page;
@@ -214,6 +214,11 @@ MenuPageSpec MenuPageWriter_SampleGridPage() {
   view.container.visibleRows = 3;
   view.selectable = 0;
   view.drawnChildren = {entry};
+  // Hidden until the page has a focused widget: the hide at the opening
+  // (event 21) builds its entries, once.
+  view.element.visibilityVariable = "GUIMenu.ActiveWidget";
+  view.element.visibilityValue = "0";
+  view.element.visibilityOp = 6;
 
   page.widgets = {grid, lines, flip, view};
   page.defaultFocus = {ContainerId(grid.element)};

@@ -49,7 +49,7 @@ int32_t GridVisibleCell(const MenuGrid* g, uint32_t k) {
 }
 
 void GridLayoutBar(MenuPath* bar) {
-  if (bar) bar->Layout(bar->rect);
+  if (bar) MenuElement_LayoutScreenRect(bar, bar->rect);
 }
 
 float GridClamp01(float v) { return v < 0 ? 0 : v > 1 ? 1 : v; }

@@ -195,7 +195,7 @@ void MenuTextListBox_Relayout(MenuTextListBox* l) {
       l->lines[i].SetBounds(l->lineRects[i]);
     }
   }
-  l->Layout(l->rect);
+  MenuElement_LayoutScreenRect(l, l->rect);
   l->relayout = false;
 }
 
@@ -218,7 +218,7 @@ void MenuTextListBox::Update(float dt) {
   const float span = float(int64_t(lineCount) - int64_t(visibleLines));
   if (scrollBar) {
     scrollBar->position = span >= 1 ? scrollPos / span : 0;
-    scrollBar->Layout(scrollBar->rect);
+    MenuElement_LayoutScreenRect(scrollBar, scrollBar->rect);
     top = scrollPos <= 0;
     bottom = scrollPos > float(int64_t(lineCount) - int64_t(visibleLines + 1));
   } else {
