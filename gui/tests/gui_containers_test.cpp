@@ -300,7 +300,18 @@ TEST_F(ContainerFixture, TheVerticalBarAtItsEndScrollsTheContentUpByFivePercentA
   ASSERT_NE(g->verticalBar, nullptr);
   // The page shows two of the four rows: 100 units of 200.
   g->bounds[3] = g->bounds[1] + 100;
-  g->verticalBar->position = 1;
+  // Pressed half-way down the bar, then dragged past its end.
+  MenuInput drag = Word(kMenuInputPointerPressed);
+  drag.pointerEvent = 1;
+  drag.pointerX = g->verticalBar->rect[0] + 10;
+  drag.pointerY = g->verticalBar->rect[1] + 50;
+  g->HandleInput(drag);
+  EXPECT_EQ(g->draggedBar, g->verticalBar);
+  EXPECT_NEAR(g->verticalBar->position, 0.5f, 1e-4);
+  drag.flags = kMenuInputPointerHeld;
+  drag.pointerY += 90;
+  g->HandleInput(drag);
+  EXPECT_FLOAT_EQ(g->verticalBar->position, 1);
   g->Update(0.01f);
   EXPECT_FLOAT_EQ(g->targetY, -100);
   EXPECT_NEAR(g->offsetY, -5, 1e-4);
@@ -310,6 +321,10 @@ TEST_F(ContainerFixture, TheVerticalBarAtItsEndScrollsTheContentUpByFivePercentA
   EXPECT_NEAR(g->cells[2]->bounds[1], 100 - 9.75f, 1e-4);
   for (int i = 0; i < 400; ++i) g->Update(0.01f);
   EXPECT_NEAR(g->offsetY, -100, 0.01f);
+  // Letting go ends the drag.
+  drag.flags = 0;
+  g->HandleInput(drag);
+  EXPECT_EQ(g->draggedBar, nullptr);
 }
 
 TEST_F(ContainerFixture, SelectingABelowCellScrollsItIntoViewWithoutABar) {
