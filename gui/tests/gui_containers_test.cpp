@@ -43,6 +43,12 @@ bool CellCommand(uint32_t i, bool, bool) {
   return true;
 }
 
+int64_t g_picked = -1;
+bool PickedCommand(uint32_t i, bool, bool) {
+  g_picked = i;
+  return true;
+}
+
 bool LineCommand(uint32_t i, bool, bool) {
   ++g_data->lineRuns;
   if (i >= g_data->lines.size()) return false;
@@ -97,6 +103,8 @@ struct ContainerFixture : ::testing::Test {
     g_data = &data;
     Add(u"ContainerTest.Cell", &CellCommand);
     Add(u"ContainerTest.Line", &LineCommand);
+    Add(u"ContainerTest.Picked", &PickedCommand);
+    g_picked = -1;
     MenuPageChunk_Install();
   }
   void TearDown() override {
@@ -540,6 +548,21 @@ TEST_F(TextListFixture, EveryPrintedLineIsALineAndTheSelectionKeepsToThem) {
   }
 }
 
+TEST_F(TextListFixture, AcceptRunsTheEventCommandsWithTheSelectedLine) {
+  Make(8, 5);
+  Lines(6);
+  list.eventCommands.entries = new EventCommandEntry[1];
+  list.eventCommands.count = 1;
+  CommandList& run = list.eventCommands.entries[0].commands;
+  run.commands = new CommandString[1];
+  run.count = 1;
+  std::snprintf(run.commands[0].text, sizeof run.commands[0].text, "ContainerTest.Picked");
+  list.Update(0.01f);
+  list.selection = 3;
+  list.HandleInput(Word(kMenuInputAccept));
+  EXPECT_EQ(g_picked, 3);
+}
+
 TEST_F(TextListFixture, ScrollToSelectionKeepsTheWindowInsideTheLines) {
   const struct {
     uint32_t lines, visible;
@@ -741,7 +764,7 @@ TEST_F(ListViewFixture, AScrollOfNoDurationEndsAtOnce) {
   EXPECT_FLOAT_EQ(ListViewLayout_ScrollProgress(5, 5, 0), 1);
 }
 
-TEST_F(ListViewFixture, AnUnknownLayoutKindPlacesNothingAndIsReported) {
+TEST_F(ListViewFixture, AnUnknownLayoutKindAndTooManyEntriesAreReportedAndMadeSafe) {
   EXPECT_EQ(ListViewLayout_Create(&view, 4), nullptr);
   MenuPageSpec page;
   page.name = "view_page";
@@ -749,7 +772,7 @@ TEST_F(ListViewFixture, AnUnknownLayoutKindPlacesNothingAndIsReported) {
   w.typeId = 2015;
   w.version = 2;
   w.element.name = "view";
-  w.entryCount = 3;
+  w.entryCount = 5000;
   w.container.layoutKind = 4;
   MenuDrawnSpec entry;
   entry.typeId = 1002;
@@ -763,8 +786,9 @@ TEST_F(ListViewFixture, AnUnknownLayoutKindPlacesNothingAndIsReported) {
   MenuListView* v = static_cast<MenuListView*>(got);
   ASSERT_NE(v->layout, nullptr);
   EXPECT_EQ(v->layout->GetKind(), 1u);
-  EXPECT_EQ(v->entryCount, 3);
+  EXPECT_EQ(v->entryCount, int32_t(kMenuListViewMaxEntries));
   EXPECT_TRUE(Has(said, "layout kind 4 is unknown"));
+  EXPECT_TRUE(Has(said, "5000 entries are more than 1024"));
 }
 
 // ---- the factory ----------------------------------------------------------------------------

@@ -339,6 +339,11 @@ bool MenuListView_Load(ChunkReader* s, MenuListView* v, uint32_t version, uint32
   v->entryCount = r.I32();
   uint32_t kind = r.U32();
   if (!r.ok) return r.Fail("GUIMenu: list view %x ends early", v->elementId);
+  if (v->entryCount > int32_t(kMenuListViewMaxEntries)) {
+    Console_PrintfNarrow("GUIMenu: list view %x: %d entries are more than %u; it builds %u", v->elementId,
+                         v->entryCount, kMenuListViewMaxEntries, kMenuListViewMaxEntries);
+    v->entryCount = int32_t(kMenuListViewMaxEntries);
+  }
   if (kind > 3) {
     Console_PrintfNarrow("GUIMenu: list view %x: layout kind %u is unknown; it places nothing", v->elementId, kind);
     kind = 1;

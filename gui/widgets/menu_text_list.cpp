@@ -356,11 +356,6 @@ MenuElement* MenuTextListBox_HitTest(MenuTextListBox* l, float x, float y) {
   return MenuWidget_HitTest(l, x, y);
 }
 
-bool MenuTextListBox::HandleMessage(const MenuMessage& m) {
-  if (m.sender == elementId && m.kind != kMenuMessageFocus && m.kind != kMenuMessageBlur) return false;
-  return MenuWidget::HandleMessage(m);
-}
-
 bool MenuTextListBox::OnReset(const MenuMessage& m) {
   MenuWidget::OnReset(m);
   if (variable.name[0]) {
@@ -378,7 +373,7 @@ bool MenuTextListBox::OnClosing(const MenuMessage&) {
 }
 
 bool MenuTextListBox::OnValue(const MenuMessage& m) {
-  if (m.senderType != 2005) return true;
+  if (m.senderType != 2005 || m.sender == elementId) return true;
   if (m.param == 1) {
     selection = -1;
     lineCount = 0;
@@ -391,7 +386,8 @@ bool MenuTextListBox::OnValue(const MenuMessage& m) {
   return true;
 }
 
-bool MenuTextListBox::OnQuery(const MenuMessage&) {
+bool MenuTextListBox::OnQuery(const MenuMessage& m) {
+  if (m.sender == elementId) return true;
   TextListAnnounce(this, kMenuMessageValue, selection);
   return true;
 }

@@ -33,7 +33,6 @@ struct MenuTextListBox : MenuWidget {
   void SetBounds(const float b[4]) override;
   void Draw(uint32_t stateMask, uint32_t unused, const RadialSector* mask) override;
   uint32_t HandleInput(const MenuInput& input) override;
-  bool HandleMessage(const MenuMessage& message) override;
   bool OnReset(const MenuMessage& m) override;
   bool OnClosing(const MenuMessage& m) override;
   bool OnValue(const MenuMessage& m) override;
