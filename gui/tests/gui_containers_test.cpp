@@ -816,3 +816,37 @@ TEST_F(ContainerFixture, TheFactoryMakesTheContainerClassesAndClonesAGrid) {
 }
 
 }  // namespace containers_test
+
+namespace containers_test {
+
+TEST_F(ContainerFixture, ContainerPagesCutAnywhereAreRefusedWithoutReadingPastTheirEnd) {
+  for (const std::vector<uint8_t>& body : MenuPageWriter_ContainerFuzzSeeds()) {
+    Printing([&] {
+      for (size_t n = 0; n <= body.size(); n += (n < 64 ? 1 : 7)) {
+        ChunkBuilder b;
+        b.FileHeader().Begin("UIMP", 0);
+        if (n) b.Bytes(body.data(), uint32_t(n));
+        b.End().EndMarker();
+        std::vector<uint8_t> file = b.Take();
+        MemReadStream s(file.data(), uint32_t(file.size()));
+        if (ChunkReader_ReadFileHeader(&s)) Chunk_Dispatch(&s, -1);
+        GUIMenu_UnloadAllPages();
+      }
+    });
+  }
+  // The whole seeds load and their containers build and update.
+  for (const std::vector<uint8_t>& body : MenuPageWriter_ContainerFuzzSeeds()) {
+    Printing([&] {
+      ChunkBuilder b;
+      b.FileHeader().Begin("UIMP", 0).Bytes(body.data(), uint32_t(body.size())).End().EndMarker();
+      std::vector<uint8_t> file = b.Take();
+      MemReadStream s(file.data(), uint32_t(file.size()));
+      if (ChunkReader_ReadFileHeader(&s)) Chunk_Dispatch(&s, -1);
+      if (MenuPage* p = GUIMenu_FindPage(NameHash_Compute("seed_grid")))
+        for (int i = 0; i < 3; ++i) p->Update(0.1f);
+      GUIMenu_UnloadAllPages();
+    });
+  }
+}
+
+}  // namespace containers_test
