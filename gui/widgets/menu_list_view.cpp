@@ -284,7 +284,7 @@ void MenuListView::FireEvent(uint32_t eventId, bool propagate) {
       MenuContainer_SetScriptDefaults(clone, i, 0);
       layoutDirty = true;
     }
-    MenuWidget_Trace("built", this, uint32_t(childCount - 1));
+    if (childCount > 1) MenuWidget_Trace("built", this, uint32_t(childCount - 1));
     selection = entryCount > 0 ? 0 : -1;
   }
   if (childCount > 1)
