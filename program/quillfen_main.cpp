@@ -1,12 +1,16 @@
 // The quillfen program: installs the subsystems built above the shell into
 // its start-up phases, then hands over to the shell, which runs start-up,
 // the main loop and the ordered release.
+#include <vector>
+
 #include "ai/actors/brains/ai_actors.h"
 #include "ai/actors/system/ai_actors_base.h"
 #include "ai/actors/brains/ai_actor_brain.h"
 #include "ai/behaviour/ai_behaviour.h"
 #include "animation/animation_init.h"
+#include "app/app_desktop.h"
 #include "app/app_main.h"
+#include "app/user_files.h"
 #include "audio/audio_install.h"
 #include "entity/containers/containers.h"
 #include "entity/engine_classes/engine_classes.h"
@@ -24,7 +28,9 @@
 #include "network/contact_effects/contact_effect.h"
 #include "network/game/network_install.h"
 #include "physics/physics_init.h"
+#include "platform/desktop/desktop.h"
 #include "program/program_services.h"
+#include "render/core/draw2d/frame_shot.h"
 #include "render/core/render_core.h"
 #include "render/effects/render_effects.h"
 #include "render/scene/render_scene.h"
@@ -82,7 +88,27 @@ void Program_Install() {
 
 // The start-up test builds this file without the entry and runs the list.
 #ifndef QUILLFEN_STARTUP_TEST
+namespace {
+// -windowshot=FILE: the window's pixels as the desktop shows them.
+bool WriteWindowShot(const char* hostPath) {
+  uint8_t* rgba = nullptr;
+  uint32_t width = 0, height = 0;
+  if (!PlatDesktop_ReadShownPixels(&rgba, &width, &height)) return false;
+  std::vector<uint8_t> png;
+  const bool ok = RenderShot_EncodePng(rgba, width, height, width * 4, &png) && png.size() < 0xFFFFFFFFu &&
+                  HostFile_WriteWhole(hostPath, uint32_t(png.size()), png.data());
+  delete[] rgba;
+  return ok;
+}
+}  // namespace
+
 int main(int argc, char** argv) {
+  // -window opens the desktop's window through the platform's desktop layer.
+  static const AppDesktopBackend kDesktop{&PlatDesktop_Open,         &PlatDesktop_Pump,
+                                          &PlatDesktop_Close,        &PlatDesktop_FramesShown,
+                                          &PlatDesktop_SoundSeconds, &PlatDesktop_VideoDriver,
+                                          &PlatDesktop_SoundDriver,  &WriteWindowShot};
+  App_SetDesktopBackend(&kDesktop);
   Program_Install();
   return App_Main(argc, argv);
 }
