@@ -16,6 +16,8 @@ void Network_Install() {
   NetMsgDescTable_Install();
   // After the console's own step and the GUI's.
   Engine_AddStep(kEnginePhaseInitSecond, 4090, "Network descriptors console", &NetPackedTrace_RegisterConsole);
+  // The descriptors and their records go before the console does.
+  Engine_AddStep(kEnginePhaseShutdown, 17010, "Network descriptors", &NetMsgDescTable_Clear);
   Engine_SetNetStatsShowSummary(&NetStats_PrintSummary);
   g_networkInstalled = true;
 }

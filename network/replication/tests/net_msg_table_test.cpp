@@ -10,6 +10,7 @@
 #include "entity/objects/services/object_services.h"
 #include "foundation/streams/bit_stream.h"
 #include "network/base/net_bits.h"
+#include "network/base/net_channel.h"
 #include "network/base/net_desc_calls.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
@@ -428,6 +429,56 @@ TEST_F(NetMsgTableTest, PackedPayloadsDecodeByTheirDescriptor) {
   m = NetMessage_Alloc(150, 4, 48, nullptr);
   EXPECT_FALSE(NetMsgDesc_DecodePacked(m, used, packed.data()));
   NetMessage_Free(m);
+  NetGame_End();
+}
+
+}  // namespace
+
+namespace {
+
+// Form 1 in a batch off the wire: the entry takes its descriptor's
+// structure size and is decoded; one without a descriptor is dropped with
+// its line and the entries behind it still arrive.
+TEST_F(NetMsgTableTest, PackedEntriesOfABatchReachTheReceiveQueue) {
+  ASSERT_TRUE(NetGame_Begin([](NetMessage*) { return true; }));
+  NetMsgDesc* d = NetMsgDesc_Create(152, 49, 2, 8);
+  NetMsgDesc_AddField(d, 18, 0, 32, 1, 1, 0.0f);
+  NetMsgDesc_AddField(d, 14, 4, 8, 1, 1, 0.0f);
+  d->fields[1].wireBits = 3;
+  NetMsgDesc_Finalise(d);
+  const uint8_t state[8] = {0xE7, 0x03, 0, 0, 5, 0xAA, 0xBB, 0xCC};  // 999, then 5 in 3 bits
+  uint8_t packed[8] = {};
+  const uint32_t packedBytes = NetMsgDesc_EncodePacked(d, state, packed, sizeof packed);
+  ASSERT_EQ(packedBytes, 3u);  // 14 + 3 bits
+  std::vector<uint8_t> batch(256, 0);
+  uint32_t at = 0;
+  NetMessage* header = NetMessage_Alloc(152, 0, 49, nullptr);
+  header->target = 6001;
+  at += NetMessage_PackPacked(batch.data() + at, 256 - at, header, packed, packedBytes);
+  header->subtype = 50;  // no descriptor
+  at += NetMessage_PackPacked(batch.data() + at, 256 - at, header, packed, packedBytes);
+  NetMessage_Free(header);
+  NetMessage* raw = NetMessage_Alloc(3, 2, 0, state);
+  at += NetMessage_Pack(batch.data() + at, 256 - at, raw);
+  NetMessage_Free(raw);
+  NetWireHeader h;
+  h.type = 154;
+  h.length = at;
+  NetMessage_ReceiveWire(0, h, batch.data(), at, false);
+  NetMessage* first = NetReceiveQueue_Pop();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->type, 152u);
+  EXPECT_EQ(first->subtype, 49u);
+  EXPECT_EQ(first->target, 6001u);
+  ASSERT_EQ(first->payloadLength, 8u);
+  const uint8_t expected[8] = {0xE7, 0x03, 0, 0, 5, 0, 0, 0};
+  EXPECT_EQ(std::memcmp(first->payload, expected, 8), 0);
+  NetMessage* second = NetReceiveQueue_Pop();
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->type, 3u);
+  EXPECT_EQ(NetReceiveQueue_Pop(), nullptr);
+  NetMessage_Free(first);
+  NetMessage_Free(second);
   NetGame_End();
 }
 
