@@ -361,10 +361,13 @@ void NetMsgField_ReadValue(const NetMsgField& f, uint8_t* v, BitReader* r) {
 
 void NetMsgField_Write(const NetMsgField& f, const uint8_t* structure, uint32_t structSize, BitWriter* const* writers,
                        uint32_t writerCount) {
+  // A field outside the structure sends a zero value, so that the reader,
+  // which reads and drops it, stays in step.
   const uint32_t bytes = NetMsgField_ValueBytes(f);
-  if (!structure || uint64_t(f.offset) + bytes > structSize) return;
+  static const uint8_t kZeroValue[256] = {};
+  const uint8_t* value = structure && uint64_t(f.offset) + bytes <= structSize ? structure + f.offset : kZeroValue;
   for (uint32_t i = 0; i < writerCount; ++i)
-    if (writers[i]) NetMsgField_WriteValue(f, structure + f.offset, writers[i]);
+    if (writers[i]) NetMsgField_WriteValue(f, value, writers[i]);
 }
 
 void NetMsgField_Read(const NetMsgField& f, uint8_t* structure, uint32_t structSize, BitReader* r) {
