@@ -19,6 +19,7 @@
 #include "gui/gui_install.h"
 #include "animation/services/net_service.h"
 #include "network/game/network_install.h"
+#include "network/replication/net_msg_table.h"
 #include "app/console.h"
 #include "foundation/text/utf8.h"
 #include "audio/device/wave_data.h"
@@ -995,11 +996,12 @@ const InstalledCheck kInstalled[] = {
          }
          NetMsgDesc* last = nullptr;
        } made;
+       NetMsgDescService* installed = NetMsgDescService_Get();
        NetMsgDescService_Install(&made);
        uint32_t fields = 0;
        for (uint32_t type : {152u, 196u, 197u})
          if (EntityClass_BuildNetDescriptor(type, 83) && made.last) fields += made.last->fieldCount;
-       NetMsgDescService_Install(nullptr);
+       NetMsgDescService_Install(installed);
        NetMsgDesc_Delete(made.last);
        return fields == 8 + 11 + 24;
      }},
@@ -1478,6 +1480,21 @@ const InstalledCheck kInstalled[] = {
                        kConsoleSourceProgram, &lines);
        return Network_Installed() && NetService_Get() == Network_Service() && lines.size() == 9 &&
               lines[1] == "- NETSTATS                                            -";
+     }},
+    // orvex_network: the descriptor table answers the descriptor service and
+    // the objects' state source; lookups build the landed classes' descriptors
+    {"network", "the descriptor table builds (152, 7), (152, 83), (197, 83) and (152, 32779) on demand",
+     [] {
+       const NetMsgDesc* physical = NetMsgDesc_Lookup(152, 7);
+       const NetMsgDesc* channels = NetMsgDesc_Lookup(152, 83);
+       const NetMsgDesc* multi = NetMsgDesc_Lookup(197, 83);
+       const NetMsgDesc* player = NetMsgDesc_Lookup(152, 32779);
+       return physical && physical->classId == 7 && channels && channels->fieldCount == 8 && multi &&
+              multi->fieldCount == 24 && player && player->classId == 32779 &&
+              NetMsgDesc_Lookup(152, 7) == physical &&
+              NetMsgDescService_Get()->Create(152, 32779, 4, 16) == nullptr &&
+              NetDescriptors_Find(NetMsgDesc_Key(197, 83)) != nullptr &&
+              Console_FindCommand(u"Network.TracePackedPayload") != nullptr;
      }},
     {"render_effects", "the HDR bloom made in its place; the effect service draws it for the render world",
      [] {

@@ -1758,6 +1758,15 @@ const std::vector<SeedRow>& SeedTable() {
     {"fuzz_player_net_state_fuzz", []() -> std::vector<Bytes> { return NetStateSeeds(2); }},
     {"fuzz_bit_reader_fuzz", []() -> std::vector<Bytes> { return BitStreamWriter_FuzzSeeds(); }},
     {"fuzz_net_message_fuzz", []() -> std::vector<Bytes> { return NetPacketWriter_FuzzSeeds(); }},
+    // Byte 0 even: a field list (index 0, index 17, then 63 and the values);
+    // odd: packed bytes.
+    {"fuzz_net_fields_fuzz",
+     []() -> std::vector<Bytes> {
+       return {{0, 0x00, 0x7F, 0x44, 0x0F, 0xFF, 0x12, 0x34, 0x56, 0x78, 0x9A},
+               {2, 0xFC, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C},
+               {1, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE},
+               {3}};
+     }},
     {"fuzz_dds_fuzz", []() -> std::vector<Bytes> { return DdsWriter_FuzzSeeds(); }},
     {"fuzz_wav_fuzz", []() -> std::vector<Bytes> { return WavWriter_FuzzSeeds(); }},
     {"fuzz_ivf_fuzz", []() -> std::vector<Bytes> { return IvfWriter_FuzzSeeds(); }},
