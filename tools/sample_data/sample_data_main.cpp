@@ -39,6 +39,7 @@
 #include "tools/blueprint_writer.h"
 #include "tools/sample_data/sample_flow.h"
 #include "tools/sample_data/sample_photo_mode.h"
+#include "tools/sample_data/sample_hud.h"
 #include "tools/character_writer.h"
 #include "tools/wheeled_vehicle_writer.h"
 #include "tools/armed_vehicle_writer.h"
@@ -1974,7 +1975,7 @@ bool WriteEmptyStartupFiles(const fs::path& root) {
       "GUIMenu/loading.gui",        "Text/Menu/Menu_en.ovx",
       "Text/Network/Network_en.ovx", "Text/Objectives/Objectives_en.ovx",
       "Text/Menu/Platform/Platform_Menu_en.ovx",
-      "GUIMenu/Loadout.gui",        "GUIMenu/in_game.gui",
+      "GUIMenu/Loadout.gui",
       "GUIMenu/Options.gui",        "GUIMenu/global.gui",
   };
   for (const char* name : kFiles) {
@@ -1982,6 +1983,8 @@ bool WriteEmptyStartupFiles(const fs::path& root) {
     b.FileHeader().EndMarker();
     if (!WriteFile(root / name, b.Take())) return false;
   }
+  // The in-game menu file holds the on-screen "hud" page.
+  if (!WriteFile(root / "GUIMenu/in_game.gui", SampleHud_InGameFile())) return false;
   // The game's sound bank holds the rifle's shot.
   if (!WriteFile(root / "Sounds/GmSnd.ovx", SampleSounds_GameSoundFile())) return false;
   // The common menu file holds the sample's page "sample".

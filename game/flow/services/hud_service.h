@@ -74,6 +74,8 @@ class HudService {
   // absent) and the two flags that suppress the hit indicator.
   virtual void* Hud_Create(uint32_t /*bodyGuid*/) { return nullptr; }
   virtual void Hud_Destroy(void* /*hud*/) {}
+  // The HUD object's frame update, once a frame from its body's update.
+  virtual void Hud_Update(void* /*hud*/) {}
   virtual bool HitIndicator_Suppressed() { return false; }
   // ---- the multiplayer tag markers: whether the local player object has
   // its marker list, and a body's marker added (owner 999: none).
