@@ -20,6 +20,9 @@ class HudServiceImpl final : public HudService {
   void Hud_Destroy(void* hud) override { HudObject_Delete(static_cast<HudObject*>(hud)); }
   void Hud_Update(void* hud) override { HudObject_Update(static_cast<HudObject*>(hud)); }
   bool HudExists() override { return Hud_Current() != nullptr; }
+  // The end-of-mission pages are not the HUD's yet: the level's end
+  // moves on by itself.
+  bool EndPage_LeftToPlayer() override { return false; }
   void RegisterHud() override {
     Hud_RegisterVariables();
     Hud_RegisterCommands();
