@@ -8,7 +8,7 @@
 #   on, the health fraction is 1, the clip and reserve read 5 and 30; a
 #   shot takes the clip to 4 ("04" from the clip command); the ammunition
 #   pickup beside the prop fills the reserve to 40 and shows the weapons and
-#   their ammunition. The frame shows the "hud" page's panel. Two runs print
+#   their ammunition for the level's hold of 3 s. The frame shows the "hud" page's panel. Two runs print
 #   the same HUD lines.
 # - The walk of the yard: the first crate counted by "Gather the crates"
 #   reaches the HUD's objective information.
@@ -18,9 +18,9 @@ gen="$2"
 probe="$3"
 source "$(dirname "$0")/sample_run_support.sh" hud
 hudlines() { grep -A1 -E '^> (Corvane\.HUD|Qel\.HUD)' "$1" | grep -v -E '^(--|> )'; }
-# The panel of the "hud" page (40..360 x 600..680 of 1280 x 720) in the
+# The panel of the "hud" page (1100..1240 x 30..90 of 1280 x 720) in the
 # 1920 x 1080 frame.
-panel() { "$probe" "$1" 80 920 520 1000 mean | cut -d' ' -f3-; }
+panel() { "$probe" "$1" 1670 60 1840 120 mean | cut -d' ' -f3-; }
 
 # Before the level.
 {
@@ -46,10 +46,12 @@ hudlines "$work/menu" | cmp -s - "$work/want_menu" ||
   printf 'Corvane.Test.PlaceCharacter 6002 3 0 2.5\n'
   wait_lines 80 "the pickup is taken"
   printf 'Qel.HUD.RemainingAmmoVar\nQel.HUD.DisplayWeaponsAndAmmo\nQel.HUD.GlobalAlpha\n'
+  wait_lines 200 "the level's 3 s hold of the weapons display runs out"
+  printf 'Qel.HUD.DisplayWeaponsAndAmmo\n'
 } >"$work/play.txt"
 printf '670 mouse button left down\n672 mouse button left up\n' >"$work/keys.txt"
 for run in a b; do
-  "$exe" -novid -fixedstep -frames=780 -exec="$work/play.txt" -input="$work/keys.txt" -shot="$work/play_$run.png" \
+  "$exe" -novid -fixedstep -frames=1000 -exec="$work/play.txt" -input="$work/keys.txt" -shot="$work/play_$run.png" \
     >"$work/play_$run" 2>&1
   [ $? -eq 0 ] || { echo "FAIL: play run $run exit code"; cat "$work/play_$run"; fail=1; }
   hudlines "$work/play_$run" >"$work/hud_$run"
@@ -65,6 +67,7 @@ Qel.HUD.RemainingAmmoInClipVar: 4
 Qel.HUD.RemainingAmmoVar: 40
 Qel.HUD.DisplayWeaponsAndAmmo: true
 Qel.HUD.GlobalAlpha: 1.000000
+Qel.HUD.DisplayWeaponsAndAmmo: false
 LINES
 cmp -s "$work/want_play" "$work/hud_a" || { echo "FAIL: the HUD in play"; diff "$work/want_play" "$work/hud_a"; fail=1; }
 cmp -s "$work/hud_a" "$work/hud_b" || { echo "FAIL: two play runs differ"; diff "$work/hud_a" "$work/hud_b"; fail=1; }

@@ -128,18 +128,29 @@ void RemainingNotice(float dt) {
   g_state.remainingLast = n;
 }
 
-// Step 25: the timed actions of the body, in their order of test.
+// Step 25: the timed actions of the body in their order of test (corpse
+// search first; the three after it are raised by their actions), then the
+// hit-scope flash and the fifth action, which end themselves.
 constexpr float kActionTimes[6] = {0.9f, 1.6f, 2.4f, 1.0f, 0.3f, 2.0f};
 void ProgressMetric(HudObject* hud) {
   HudVars& v = Hud_Vars();
   Actor* a = hud->actor;
   v.playerIsSearchingCorpse = a && a->searchActive;
-  const bool running[4] = {v.playerIsSearchingCorpse, false, false, false};
+  g_state.timedAction[0] = v.playerIsSearchingCorpse ? 1 : 0;
   const float now = GameClock_Time();
-  for (int i = 0; i < 4; ++i) {
-    if (!running[i]) continue;
+  auto metric = [&](int i) {
     const float t = (now - g_state.actionStart[i]) / kActionTimes[i];
-    v.circularProgressMetric = t < 0 ? 0 : t > 1 ? 1 : t;
+    return t < 0.0f ? 0.0f : t > 1.0f ? 1.0f : t;
+  };
+  for (int i = 0; i < 4; ++i) {
+    if (!g_state.timedAction[i]) continue;
+    v.circularProgressMetric = metric(i);
+    return;
+  }
+  for (int i = 4; i < 6; ++i) {
+    if (!g_state.timedAction[i]) continue;
+    v.circularProgressMetric = metric(i);
+    if (v.circularProgressMetric >= 1.0f) g_state.timedAction[i] = 0;
     return;
   }
   for (int i = 0; i < 6; ++i) {
@@ -147,6 +158,13 @@ void ProgressMetric(HudObject* hud) {
     g_state.actionEnd[i] = now + kActionTimes[i];
   }
   v.circularProgressMetric = 0.0f;
+}
+
+// Step 24: through the binoculars in a co-operative game, prompt 82 is
+// queued with value 999.
+void CoopBinocularsPrompt() {
+  if (GameType_IsSinglePlayer() || Game_IsAdversarial() || !Hud_Vars().lookingThroughBins) return;
+  if (!HudPrompt_IsActive(82)) HudPrompt_Push(82, 999);
 }
 
 }  // namespace
@@ -433,7 +451,8 @@ void HudObject_Update(HudObject* hud) {
     else if (a->stance == kStanceCrouch) stance->playerIs[0] = 1;
     else stance->playerIs[2] = 1;
   }
-  // 25.
+  // 24, 25.
+  CoopBinocularsPrompt();
   ProgressMetric(hud);
   // The footstep flag holds for one frame; a pickup shows the weapons and
   // their ammunition.
@@ -536,4 +555,18 @@ void InGamePage_Request(uint32_t pageIndex, int32_t argument) {
 void Hud_CloseHudPage(bool reset) {
   GuiService* gui = GuiService_Get();
   if (gui->GUIMenu_IsPageOpen(kHudPageId)) gui->GUIMenu_ClosePage(kHudPageId, reset);
+}
+
+// ---- the prompt queue (its module keeps the prompts' texts and timing)
+
+bool HudPrompt_IsActive(uint32_t prompt) {
+  for (uint32_t i = 0; i < g_state.promptCount; ++i)
+    if (g_state.prompts[i] == prompt) return true;
+  return false;
+}
+
+void HudPrompt_Push(uint32_t prompt, uint32_t value) {
+  if (!g_state.promptQueue || HudPrompt_IsActive(prompt) || g_state.promptCount == kHudPromptSlots) return;
+  g_state.prompts[g_state.promptCount] = prompt;
+  g_state.promptValues[g_state.promptCount++] = value;
 }

@@ -1413,6 +1413,7 @@ Bytes SampleLevelFile() {
   SampleSquadMarkup(b);
   // Wind, ghosts and markers.
   SampleWorldObjects(b);
+  SampleHud_Tuning(b);
   SampleCharacter(b, 6000, false, 4.0f, 10.0f);
   SampleCharacter(b, 6001, false, -4.0f, 12.0f, true);
   SampleCharacter(b, 6002, true, 0.0f, 0.0f, true);

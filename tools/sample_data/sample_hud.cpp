@@ -1,5 +1,6 @@
 #include "tools/sample_data/sample_hud.h"
 
+#include "tools/blueprint_writer.h"
 #include "tools/chunk_builder.h"
 #include "tools/menu_page_writer.h"
 
@@ -21,4 +22,15 @@ std::vector<uint8_t> SampleHud_InGameFile() {
   b.Begin("UIMP", 0).Bytes(body.data(), uint32_t(body.size())).End();
   b.EndMarker();
   return b.Take();
+}
+
+void SampleHud_Tuning(ChunkBuilder& b) {
+  BlueprintWriterBlueprint hud;
+  hud.key = 0x000194F7u;  // "HUD"
+  hud.name = "HUD";
+  BlueprintWriterProperty& p = hud.properties.emplace_back();
+  p.key = p.set.key = 0x94FD5E8Fu;
+  p.set.name = "hud tuning";
+  p.set.entries.push_back(AttribWriterEntry::Make(0xF5B380F4u, AttribWriterValue::Float(kSampleHudWeaponHold)));
+  BlueprintWriter_WriteChunk(b, 3, true, {hud});
 }

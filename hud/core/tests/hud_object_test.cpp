@@ -398,3 +398,52 @@ TEST_F(HudObjectTest, ObjectiveEventsPostNotificationsByTheirRules) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HudObjectTest, TimedActionsRunInTheirOrderAndTheFlashEndsItself) {
+  HudObject* hud = HudObject_Create(nullptr);
+  HudState& s = Hud_State();
+  Frames(hud, 1);  // nothing runs: every action starts now
+  EXPECT_EQ(Hud_Vars().circularProgressMetric, 0.0f);
+  // The second and fourth actions run: the second's 1.6 s count.
+  s.timedAction[1] = s.timedAction[3] = 1;
+  Frames(hud, 4);
+  EXPECT_NEAR(Hud_Vars().circularProgressMetric, 0.4f / 1.6f, 1e-4f);
+  s.timedAction[1] = 0;
+  Frames(hud, 1);
+  EXPECT_NEAR(Hud_Vars().circularProgressMetric, 0.5f / 1.0f, 1e-4f);
+  s.timedAction[3] = 0;
+  Frames(hud, 1);  // nothing: all restart
+  // The hit-scope flash and the fifth action: the flash first, 0.3 s, then
+  // it ends itself and the fifth's 2.0 s show.
+  s.timedAction[4] = s.timedAction[5] = 1;
+  Frames(hud, 2);
+  EXPECT_NEAR(Hud_Vars().circularProgressMetric, 0.2f / 0.3f, 1e-4f);
+  Frames(hud, 2);
+  EXPECT_EQ(s.timedAction[4], 0);
+  Frames(hud, 1);
+  EXPECT_NEAR(Hud_Vars().circularProgressMetric, 0.5f / 2.0f, 1e-4f);
+  HudObject_Delete(hud);
+}
+
+TEST_F(HudObjectTest, CoopBinocularsQueuePromptEightyTwoOnce) {
+  HudObject* hud = HudObject_Create(nullptr);
+  Hud_Vars().lookingThroughBins = true;
+  Frames(hud, 2);
+  EXPECT_FALSE(HudPrompt_IsActive(82));  // single-player
+  PlayType(1);
+  Frames(hud, 2);
+  EXPECT_TRUE(HudPrompt_IsActive(82));
+  EXPECT_EQ(Hud_State().promptCount, 1u);
+  EXPECT_EQ(Hud_State().promptValues[0], 999u);
+  HudObject_Delete(hud);
+  Hud_State().promptCount = 0;
+  PlayType(4);  // adversarial: none
+  hud = HudObject_Create(nullptr);
+  Frames(hud, 2);
+  EXPECT_FALSE(HudPrompt_IsActive(82));
+  HudObject_Delete(hud);
+}
+
+}  // namespace
