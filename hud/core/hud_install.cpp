@@ -6,6 +6,7 @@
 #include "hud/core/hud_commands.h"
 #include "hud/core/hud_object.h"
 #include "hud/core/hud_vars.h"
+#include "render/effects/photomode/photo_mode.h"
 
 namespace {
 
@@ -26,6 +27,8 @@ class HudServiceImpl final : public HudService {
   void RegisterHud() override {
     Hud_RegisterVariables();
     Hud_RegisterCommands();
+    // Photo mode's console names (registered once, by the first caller).
+    PhotoMode_RegisterConsole();
   }
   // The change notice gives the new and the old state: every listed
   // objective now in the new state is posted as changed.
