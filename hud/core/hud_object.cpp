@@ -16,15 +16,19 @@
 #include "game/cameras/view/camera.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_control.h"
+#include "game/characters/actor/actor_queries.h"
 #include "game/characters/moves/stance_moves.h"
 #include "game/characters/shared/player_character_services.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/player_queries.h"
 #include "game/flow/profile/benchmark.h"
+#include "game/flow/services/game_player_controllers.h"
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/mp_service.h"
 #include "hud/core/hud_vars.h"
+#include "render/core/frame/stereo_resources.h"
+#include "render/scene/stereo/stereo_pass.h"
 #include "render/scene/world/screen_fade.h"
 #include "resources/blueprint.h"
 
@@ -354,6 +358,14 @@ void HudObject_Update(HudObject* hud) {
   }
   // 2.
   RemainingNotice(dt);
+  // 3. Through the scope the stereo pair shows only with "Stereo3DScoped"
+  // (or in a cutscene, or a bullet-camera shot).
+  bool stereo = true;
+  if (PlayerController* pc = a ? Actor_GetControllerIfPlayer(hud->playerId) : nullptr)
+    if (GamePlayerControllers_Get()->Controller_ViewMode(pc) == 3 && !StereoResources_Get()->scoped &&
+        !CameraService_Get()->BulletCam_ShotRunning())
+      stereo = CutsceneRunning();
+  Stereo_SetAllowed(stereo);
   // 5. The local kill count.
   if (IsMultiplayer() || GameType_Current() == 1) {
     const int32_t kills = MpService_Get()->Stats_LocalKills();
