@@ -372,6 +372,18 @@ void HudObject_Update(HudObject* hud) {
     v.localPlayerKillsChanged = kills != g_state.lastKills;
     g_state.lastKills = kills;
   }
+  // 6. Tag Harvest: the local record's two scores against the last seen.
+  if (GameType_Current() == 9 || GameType_Current() == 10) {
+    int32_t hand = 0, banked = 0;
+    if (MpService_Get()->Stats_LocalTagScores(&hand, &banked)) {
+      v.tagHarvestHandScoreChanged = hand != g_state.lastHandScore;
+      v.tagHarvestBankedScoreChanged = banked != g_state.lastBankedScore;
+      g_state.lastHandScore = hand;
+      g_state.lastBankedScore = banked;
+    } else {
+      v.tagHarvestHandScoreChanged = v.tagHarvestBankedScoreChanged = false;
+    }
+  }
   // 8.
   if (v.enable) {
     if (ScreenFade_Get()->state != kScreenFadeNone) {

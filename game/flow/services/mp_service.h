@@ -129,6 +129,9 @@ class MpService {
   virtual int32_t Rules_RemainingCount() { return 0; }
   virtual void Rules_SetRemainingCount(int32_t /*count*/) {}
   virtual int32_t Stats_LocalKills() { return 0; }
+  // The Tag Harvest hand and banked scores of the local player's record
+  // (false: no record).
+  virtual bool Stats_LocalTagScores(int32_t* /*hand*/, int32_t* /*banked*/) { return false; }
   virtual void Rules_InstallNoticeHooks(bool /*install*/) {}
   virtual void Flag_ResetCarryTimer() {}
   virtual void Flag_SetTimer(float /*seconds*/) {}

@@ -53,6 +53,13 @@ class PagesDouble : public GuiService {
 class RulesDouble : public MpService {
  public:
   int32_t Rules_RemainingCount() override { return remaining; }
+  int32_t Stats_LocalKills() override { return kills; }
+  bool Stats_LocalTagScores(int32_t* h, int32_t* b) override {
+    *h = hand;
+    *b = banked;
+    return true;
+  }
+  int32_t kills = 0, hand = 0, banked = 0;
   void Rules_SetRemainingCount(int32_t n) override { remaining = n; }
   bool WarmupConfigured() override { return warmup; }
   const AttribSet* Difficulty_GetTacticalBlueprint() override { return tactical; }
@@ -443,6 +450,40 @@ TEST_F(HudObjectTest, CoopBinocularsQueuePromptEightyTwoOnce) {
   hud = HudObject_Create(nullptr);
   Frames(hud, 2);
   EXPECT_FALSE(HudPrompt_IsActive(82));
+  HudObject_Delete(hud);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HudObjectTest, KillAndTagScoresFlagTheFrameTheyChange) {
+  PlayType(9);
+  HudObject* hud = HudObject_Create(nullptr);
+  rules.kills = 1;
+  rules.hand = 2;
+  Frames(hud, 1);
+  EXPECT_TRUE(Hud_Vars().localPlayerKillsChanged);
+  EXPECT_TRUE(Hud_Vars().tagHarvestHandScoreChanged);
+  EXPECT_FALSE(Hud_Vars().tagHarvestBankedScoreChanged);
+  rules.banked = 2;
+  rules.hand = 0;
+  Frames(hud, 1);
+  EXPECT_FALSE(Hud_Vars().localPlayerKillsChanged);
+  EXPECT_TRUE(Hud_Vars().tagHarvestHandScoreChanged);
+  EXPECT_TRUE(Hud_Vars().tagHarvestBankedScoreChanged);
+  Frames(hud, 1);
+  EXPECT_FALSE(Hud_Vars().tagHarvestHandScoreChanged);
+  EXPECT_FALSE(Hud_Vars().tagHarvestBankedScoreChanged);
+  // Single-player outside game type 1 keeps no kill count.
+  HudObject_Delete(hud);
+  GameType_Set(14);
+  GameType_ApplyFlags(14);
+  GameType_SetSinglePlayer(true);
+  hud = HudObject_Create(nullptr);
+  rules.kills = 5;
+  Frames(hud, 1);
+  EXPECT_FALSE(Hud_Vars().localPlayerKillsChanged);
   HudObject_Delete(hud);
 }
 
