@@ -24,6 +24,7 @@
 #include "game/player/game_player.h"
 #include "game/vehicles/game_vehicles.h"
 #include "gui/gui_install.h"
+#include "hud/core/hud_install.h"
 #include "game/weapons/game_weapons.h"
 #include "network/contact_effects/contact_effect.h"
 #include "network/game/network_install.h"
@@ -80,6 +81,8 @@ void Program_Install() {
   Audio_Install();
   // The GUI menus, right after the audio.
   Gui_Install();
+  // The HUD, right after the GUI menus.
+  Hud_Install();
   // The network game, after the GUI menus (the last installed library
   // before the network's place).
   Network_Install();

@@ -17,6 +17,8 @@
 #include "game/flow/game_message_kinds.h"
 #include "game/flow/services/gui_service.h"
 #include "gui/gui_install.h"
+#include "game/flow/services/hud_service.h"
+#include "hud/core/hud_install.h"
 #include "animation/services/net_service.h"
 #include "network/game/network_install.h"
 #include "network/replication/net_msg_table.h"
@@ -1465,6 +1467,10 @@ const InstalledCheck kInstalled[] = {
               ChunkDispatcher_Handler(ChunkTag("UIMP")) != nullptr &&
               !GuiService_Get()->GUIMenu_IsPageOpen(NameHash_Compute("sample"));
      }},
+    // orvex_hud: installed right after the GUI; the HUD service is the HUD's
+    // own (no HUD object before a local player's body exists)
+    {"hud", "the HUD service in place, no HUD object yet",
+     [] { return Hud_Installed() && !HudService_Get()->HudExists() && HudService_Get()->Hud_Create(0) == nullptr; }},
     // orvex_network: installed after the GUI; the network service the game
     // flow drives is the network game's, and the statistics command prints
     {"network", "the network game's service in place; the statistics command prints its block",

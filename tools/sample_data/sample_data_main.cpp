@@ -39,6 +39,7 @@
 #include "tools/blueprint_writer.h"
 #include "tools/sample_data/sample_flow.h"
 #include "tools/sample_data/sample_photo_mode.h"
+#include "tools/sample_data/sample_hud.h"
 #include "tools/character_writer.h"
 #include "tools/wheeled_vehicle_writer.h"
 #include "tools/armed_vehicle_writer.h"
@@ -1412,6 +1413,7 @@ Bytes SampleLevelFile() {
   SampleSquadMarkup(b);
   // Wind, ghosts and markers.
   SampleWorldObjects(b);
+  SampleHud_Tuning(b);
   SampleCharacter(b, 6000, false, 4.0f, 10.0f);
   SampleCharacter(b, 6001, false, -4.0f, 12.0f, true);
   SampleCharacter(b, 6002, true, 0.0f, 0.0f, true);
@@ -1984,7 +1986,7 @@ bool WriteEmptyStartupFiles(const fs::path& root) {
       "GUIMenu/loading.gui",        "Text/Menu/Menu_en.ovx",
       "Text/Network/Network_en.ovx", "Text/Objectives/Objectives_en.ovx",
       "Text/Menu/Platform/Platform_Menu_en.ovx",
-      "GUIMenu/Loadout.gui",        "GUIMenu/in_game.gui",
+      "GUIMenu/Loadout.gui",
       "GUIMenu/Options.gui",        "GUIMenu/global.gui",
   };
   for (const char* name : kFiles) {
@@ -1992,6 +1994,8 @@ bool WriteEmptyStartupFiles(const fs::path& root) {
     b.FileHeader().EndMarker();
     if (!WriteFile(root / name, b.Take())) return false;
   }
+  // The in-game menu file holds the on-screen "hud" page.
+  if (!WriteFile(root / "GUIMenu/in_game.gui", SampleHud_InGameFile())) return false;
   // The game's sound bank holds the rifle's shot.
   if (!WriteFile(root / "Sounds/GmSnd.ovx", SampleSounds_GameSoundFile())) return false;
   // The common menu file holds the sample's page "sample".
