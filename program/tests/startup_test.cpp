@@ -19,6 +19,9 @@
 #include "gui/gui_install.h"
 #include "animation/services/net_service.h"
 #include "network/game/network_install.h"
+#include "game/multiplayer/base/server_settings.h"
+#include "game/multiplayer/rules/multiplayer_install.h"
+#include "game/flow/services/mp_service.h"
 #include "app/console.h"
 #include "foundation/text/utf8.h"
 #include "audio/device/wave_data.h"
@@ -1478,6 +1481,19 @@ const InstalledCheck kInstalled[] = {
                        kConsoleSourceProgram, &lines);
        return Network_Installed() && NetService_Get() == Network_Service() && lines.size() == 9 &&
               lines[1] == "- NETSTATS                                            -";
+     }},
+    // orvex_game_multiplayer: installed after the network; the multiplayer
+    // service the game flow drives answers from the match settings
+    {"multiplayer", "the multiplayer service in place; the settings' variables bound to the active settings",
+     [] {
+       ServerSettings* active = ServerSettings_Active();
+       const int32_t wind = active->WindStrength;
+       active->WindStrength = 255;
+       const bool windRead = MpService_Get()->ServerSettings_WindStrength() == -1;
+       active->WindStrength = wind;
+       ConsoleVariable* v = Console_FindVariable(u"Corvane.Settings.BulletCam");
+       return Multiplayer_Installed() && MpService_Get() == Multiplayer_Service() && windRead && v &&
+              v->desc.storage == &active->BulletCam && Console_FindVariable(u"Corvane.TraceRules") != nullptr;
      }},
     {"render_effects", "the HDR bloom made in its place; the effect service draws it for the render world",
      [] {

@@ -1,0 +1,150 @@
+#include "game/multiplayer/rules/multiplayer_service.h"
+
+#include "animation/services/net_service.h"
+#include "game/flow/levels/game_type.h"
+#include "game/multiplayer/base/server_settings.h"
+#include "game/multiplayer/rules/mp_rules.h"
+#include "game/multiplayer/rules/multiplayer_install.h"
+#include "game/multiplayer/rules/team_roster.h"
+
+namespace {
+
+MultiplayerService g_service;
+bool g_installed = false;
+
+const ServerSettings& Active() { return *ServerSettings_Active(); }
+// The match rules' switches hold outside single-player play only; alone
+// the player keeps the game's own behaviour.
+bool Multiplayer() { return !GameType_IsSinglePlayer(); }
+
+}  // namespace
+
+void Multiplayer_Install() {
+  MpService_Install(&g_service);
+  g_installed = true;
+}
+bool Multiplayer_Installed() { return g_installed; }
+MpService* Multiplayer_Service() { return &g_service; }
+
+void MultiplayerService::MP_Start() { MpRules_BeginMatch(); }
+bool MultiplayerService::MP_Started() { return MpRules_State().MatchActive; }
+void MultiplayerService::MP_HostCheckEnd() { MpRules_CheckMatchEnd(); }
+void MultiplayerService::MP_EndOfGame(int32_t /*result*/) { MpRules_EndMatch(false); }
+void MultiplayerService::MP_ResetScores() { MpRules_ResetForLevel(); }
+void MultiplayerService::MP_ClearEndPosted() {
+  MpRules_State().EndMessageSent = false;
+  MpRules_State().EndMessagePending = false;
+}
+void MultiplayerService::MP_EndOfLevel() { MpRules_Shutdown(); }
+void MultiplayerService::MP_ResetPerGameValues() {
+  MpRulesState& s = MpRules_State();
+  s.EndMessageSent = s.EndMessagePending = false;
+  s.EndReason = kMatchEndNone;
+  s.SuddenDeathActive = false;
+  s.SuddenDeathDeadline = 0.0f;
+}
+void MultiplayerService::RulesStep() { MpRules_Update(); }
+void MultiplayerService::RulesLateStep() { MpRules_UpdateFlagRespawn(); }
+void MultiplayerService::SetEndType(uint32_t endType) { MpRules_State().EndReason = endType; }
+bool MultiplayerService::Mp_LocalPlayerWon() { return MpRules_IsLocalPlayerLeading(); }
+
+void MultiplayerService::RegisterServerSettings() {
+  ServerSettings_RegisterGameVars(ServerSettings_Active());
+  MpRules_RegisterConsoleNames();
+}
+const char16_t* MultiplayerService::LevelDisplayName() { return Settings_GetLevelDisplayName(); }
+float MultiplayerService::TimeLimitMinutes() { return float(Active().TimeLimitMins); }
+bool MultiplayerService::WarmupConfigured() { return Multiplayer() && Active().WarmupTimeSecs > 0; }
+void MultiplayerService::Difficulty_Select(bool /*netCopy*/, uint32_t id) {
+  ::Difficulty_Select(ServerSettings_Active(), id);
+}
+void MultiplayerService::Difficulty_SetCustom(bool /*netCopy*/, uint32_t weapon, uint32_t tactical, uint32_t ai) {
+  ServerSettings* s = ServerSettings_Active();
+  s->DifficultyId = 0;
+  s->WeaponDifficultyId = weapon;
+  s->TacticalDifficultyId = tactical;
+  s->AiDifficultyId = ai;
+}
+const AttribSet* MultiplayerService::Difficulty_GetWeaponBlueprint() { return ::Difficulty_GetWeaponBlueprint(); }
+const AttribSet* MultiplayerService::Difficulty_GetTacticalBlueprint() { return ::Difficulty_GetTacticalBlueprint(); }
+const AttribSet* MultiplayerService::Difficulty_GetAIBlueprint() { return ::Difficulty_GetAIBlueprint(); }
+bool MultiplayerService::ServerSettings_BulletDrop() { return Active().BulletDrop; }
+int32_t MultiplayerService::ServerSettings_WindStrength() { return ::ServerSettings_WindStrength(&Active()); }
+bool MultiplayerService::ServerSettings_BulletTrails() { return Active().BulletTrails; }
+bool MultiplayerService::ServerSettings_SingleBulletReload() { return Active().SingleBulletReload; }
+bool MultiplayerService::ServerSettings_InfinitePistolAmmo() { return Multiplayer() && Active().InfinitePistolAmmo; }
+bool MultiplayerService::ServerSettings_HeadShotsOnly() { return Multiplayer() && Active().HeadShotsOnly; }
+bool MultiplayerService::ServerSettings_Spotting() { return Multiplayer() && Active().Tagging; }
+bool MultiplayerService::ServerSettings_OneShotKills() { return Multiplayer() && Active().OneShotKills; }
+bool MultiplayerService::ServerSettings_FriendlyFire() { return Multiplayer() && Active().FriendlyFire; }
+bool MultiplayerService::ServerSettings_BulletCam() { return Active().BulletCam; }
+
+bool MultiplayerService::ScoreRecord_Get(uint32_t playerId, MpScoreRecord* out) {
+  MpPlayerStats st;
+  if (!MpLobby_Stats(playerId, &st)) return false;
+  uint8_t team = 0;
+  NetService_Get()->LobbyPlayer_Team(playerId, &team);
+  out->playerId = playerId;
+  out->score = int32_t(st.Score);
+  out->kills = int32_t(st.Kills);
+  out->deaths = int32_t(st.Deaths);
+  out->bestDistance = int32_t(st.LongestShotTenths);
+  out->team = team == 1 ? 1 : 0;
+  out->teamTotals[0] = int32_t(st.Team0Points);
+  out->teamTotals[1] = int32_t(st.Team1Points);
+  return true;
+}
+
+void MultiplayerService::ScoreRecord_Put(const MpScoreRecord& r) {
+  MpPlayerStats st;
+  if (!MpLobby_Stats(r.playerId, &st)) return;
+  st.Score = uint32_t(r.score);
+  st.Kills = uint32_t(r.kills);
+  st.Deaths = uint32_t(r.deaths);
+  st.LongestShotTenths = uint32_t(r.bestDistance);
+  st.Team0Points = uint32_t(r.teamTotals[0]);
+  st.Team1Points = uint32_t(r.teamTotals[1]);
+  MpLobby_PutStats(r.playerId, st);
+}
+
+void MultiplayerService::ScoreRecords_SetTeamTotal(uint8_t team, int32_t total) {
+  if (team > 1) return;
+  uint32_t id = 0;
+  MpPlayerStats st;
+  for (uint32_t i = 0; MpLobby_MemberAt(i, &id, nullptr); ++i) {
+    if (!MpLobby_Stats(id, &st)) continue;
+    (team == 0 ? st.Team0Points : st.Team1Points) = uint32_t(total);
+    MpLobby_PutStats(id, st);
+  }
+}
+
+float MultiplayerService::Match_DistanceExponent() { return 1.05f; }
+void MultiplayerService::MultiplayerScore_AddPoint(uint32_t playerInfoId) { MpRules_AddPlayerPoint(playerInfoId); }
+
+bool MultiplayerService::Lobby_Teams(uint32_t playerId, uint8_t* localTeam, uint8_t* playerTeam) {
+  uint32_t id = 0;
+  bool local = false;
+  for (uint32_t i = 0; MpLobby_MemberAt(i, &id, &local); ++i) {
+    if (!local) continue;
+    NetService* net = NetService_Get();
+    return net->LobbyPlayer_Team(id, localTeam) && net->LobbyPlayer_Team(playerId, playerTeam);
+  }
+  return false;
+}
+
+void MultiplayerService::TeamRoster_Add(uint32_t team, uint32_t playerId) {
+  if (team <= 1 || team == kMpTeamNone) TeamRoster_AddPlayer(TeamRoster_Get(team), playerId);
+}
+
+void MultiplayerService::TeamRoster_Remove(uint32_t team, uint32_t playerId) {
+  if (team <= 1) {
+    TeamRoster_RemovePlayerFromTeam(team, playerId);
+    return;
+  }
+  if (team != kMpTeamNone) return;
+  const uint32_t reason = MpRules_State().EndReason;
+  if (reason == 4 || reason == 8 || NetService_Get()->LobbyError() == 2) return;
+  TeamRoster_RemovePlayer(TeamRoster_Get(0), playerId);
+}
+
+uint32_t MultiplayerService::MultiplayerRules_TeamPlayerCount(uint32_t team) { return TeamRoster_GetTeamSize(team); }
