@@ -61,9 +61,18 @@ uint32_t LocalTeam() {
   return info->record->team <= 3 ? info->record->team : kMpTeamNone;
 }
 
+MpRulesEventSink g_eventSink = nullptr;
+
 void FireSuddenDeath(uint16_t key) {
   if (!MpRules_IsHost()) return;
-  if (SuddenDeathEntity* e = SuddenDeathEntity_Get()) Entity_FireEventLinks(e, key);
+  if (g_eventSink) {
+    g_eventSink(key);
+    return;
+  }
+  if (SuddenDeathEntity* e = SuddenDeathEntity_Get()) {
+    Trace("sudden-death event", key);
+    Entity_FireEventLinks(e, key);
+  }
 }
 
 float MatchTime() {
@@ -179,6 +188,7 @@ uint32_t MpRules_ScoreScale(int32_t type) { return kTypes[ServerSettings_TypeInd
 uint32_t MpRules_MinimumPlayers(int32_t type) { return kTypes[ServerSettings_TypeIndex(type)].minimum; }
 
 bool MpRules_IsHost() { return NetGame_IsAuthority(); }
+void MpRules_SetEventSink(MpRulesEventSink sink) { g_eventSink = sink; }
 bool MpRules_Tracing() { return g_trace; }
 void MpRules_SetTracing(bool on) { g_trace = on; }
 void MpRules_RegisterConsoleNames() {

@@ -136,6 +136,10 @@ bool MpLobby_HasMember(uint32_t playerId);
 
 // Whether this machine decides the match (the host, or a game alone).
 bool MpRules_IsHost();
+// The events of the level's sudden-death entity (10015..10019) go to the
+// sink instead while one is set (tests; null: the entity's own links).
+using MpRulesEventSink = void (*)(uint16_t eventKey);
+void MpRules_SetEventSink(MpRulesEventSink sink);
 // "Corvane.TraceRules": match begin and end, end reasons and standings
 // changes are printed while it is set.
 void MpRules_RegisterConsoleNames();
