@@ -6,6 +6,7 @@
 #include "foundation/containers/string.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/text/name_hash.h"
+#include "foundation/text/text_format.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/levels/current_level.h"
 #include "game/flow/levels/game_type.h"
@@ -249,6 +250,85 @@ void ServerSettings_RegisterGameVars(ServerSettings* s) {
       {u"Corvane.Settings.ZoomOutToReload", &ServerSettings::ZoomOutToReload},
   };
   for (const Entry& e : kVars) Console_RegisterVariable(e.name, kConsoleVarBool, ConsoleVarDesc_Bool(&(s->*e.field)));
+}
+
+void ServerSettings_RegisterFrontendVars() {
+  ServerSettings* s = &g_frontend;
+  struct IntVar {
+    const char16_t* key;
+    int32_t ServerSettings::* field;
+    int32_t min, max;
+  };
+  struct BoolVar {
+    const char16_t* key;
+    bool ServerSettings::* field;
+  };
+  // In registration order: the player limit, the switches, then the limits.
+  static const BoolVar kBools[] = {
+      {u"FriendsOnly", &ServerSettings::FriendsOnly},
+      {u"BulletCam", &ServerSettings::BulletCam},
+      {u"DeathCam", &ServerSettings::DeathCam},
+      {u"ShowPlayersKiller", &ServerSettings::ShowPlayersKiller},
+      {u"SpectatorCam", &ServerSettings::SpectatorCam},
+      {u"PhotoMode", &ServerSettings::PhotoMode},
+      {u"SniperRifles", &ServerSettings::SniperRifles},
+      {u"SMGs", &ServerSettings::SMGs},
+      {u"Pistols", &ServerSettings::Pistols},
+      {u"Items", &ServerSettings::Items},
+      {u"Grenades", &ServerSettings::Items},
+      {u"TripMines", &ServerSettings::TripMines},
+      {u"LandMines", &ServerSettings::LandMines},
+      {u"TNT", &ServerSettings::TNT},
+      {u"AimAssist", &ServerSettings::AimAssist},
+      {u"BulletDrop", &ServerSettings::BulletDrop},
+      {u"BulletTrails", &ServerSettings::BulletTrails},
+      {u"ForceRespawn", &ServerSettings::ForceRespawn},
+      {u"FriendlyFire", &ServerSettings::FriendlyFire},
+      {u"InfinitePistolAmmo", &ServerSettings::InfinitePistolAmmo},
+      {u"OneShotKills", &ServerSettings::OneShotKills},
+      {u"HeadShotsOnly", &ServerSettings::HeadShotsOnly},
+      {u"SingleBulletReload", &ServerSettings::SingleBulletReload},
+      {u"SniperScopeGlint", &ServerSettings::SniperScopeGlint},
+      {u"Tagging", &ServerSettings::Tagging},
+      {u"ZoomOutToReload", &ServerSettings::ZoomOutToReload},
+      {u"AutoBalanceTeams", &ServerSettings::AutoBalanceTeams},
+  };
+  static const BoolVar kLateBools[] = {
+      {u"SuddenDeath", &ServerSettings::SuddenDeath},
+      {u"NoCross", &ServerSettings::NoCross},
+      {u"FixedFlags", &ServerSettings::FixedFlags},
+  };
+  static const IntVar kInts[] = {
+      {u"ScoreLimit", &ServerSettings::ScoreLimit, 0, 1000000},
+      {u"TimeLimitMins", &ServerSettings::TimeLimitMins, 0, 60},
+      {u"RespawnTimeSecs", &ServerSettings::RespawnTimeSecs, 2, 30},
+      {u"WarmupTimeSecs", &ServerSettings::WarmupTimeSecs, 0, 30},
+      {u"DominationZoneMaxScore", &ServerSettings::DominationZoneMaxScore, 0, 8000},
+      {u"DominationZoneMaxActiveTime", &ServerSettings::DominationZoneMaxActiveTime, 0, 600},
+      {u"DominationZoneRespawnDelay", &ServerSettings::DominationZoneRespawnDelay, 0, 30},
+      {u"DominationTotalDominationEnabled", &ServerSettings::DominationTotalDominationEnabled, 0, 1},
+      {u"DominationResetTimeout", &ServerSettings::DominationResetTimeout, 0, 60},
+      {u"DominationCaptureTime", &ServerSettings::DominationCaptureTime, 0, 60},
+  };
+  char16_t name[64];
+  const auto named = [&name](const char16_t* key) {
+    String_FormatWide(name, u"%s%s", 64, 1, u"Frontend.ServerSettings.", key);
+    return name;
+  };
+  Console_RegisterVariable(named(u"MaxPlayers"), kConsoleVarInt, ConsoleVarDesc_Int(&s->MaxPlayers, 2, 16), 0, false);
+  for (const BoolVar& v : kBools)
+    Console_RegisterVariable(named(v.key), kConsoleVarBool, ConsoleVarDesc_Bool(&(s->*v.field)), 0, false);
+  Console_RegisterVariable(named(u"WindStrength"), kConsoleVarInt, ConsoleVarDesc_Int(&s->WindStrength, 0, 3), 0,
+                           false);
+  for (const BoolVar& v : kLateBools)
+    Console_RegisterVariable(named(v.key), kConsoleVarBool, ConsoleVarDesc_Bool(&(s->*v.field)), 0, false);
+  for (const IntVar& v : kInts)
+    Console_RegisterVariable(named(v.key), kConsoleVarInt, ConsoleVarDesc_Int(&(s->*v.field), v.min, v.max), 0,
+                             false);
+  Console_RegisterVariable(named(u"LobbyName"), kConsoleVarString,
+                           ConsoleVarDesc_String(s->LobbyName, int32_t(kServerSettingsTextLength)), 0, false);
+  Console_RegisterVariable(named(u"LobbyPassword"), kConsoleVarString,
+                           ConsoleVarDesc_String(s->LobbyPassword, int32_t(kServerSettingsTextLength)), 0, false);
 }
 
 void Difficulty_Select(ServerSettings* settings, uint32_t id) {

@@ -124,6 +124,9 @@ uint32_t ServerSettings_TypeIndex(int32_t gameType);
 // "COOP" .. "RVM" for 0..13; empty text otherwise.
 const char* GameType_ShortName(int32_t gameType);
 
+// The "Frontend.ServerSettings." variables of the front end's record
+// ("Grenades" and "Items" are one flag).
+void ServerSettings_RegisterFrontendVars();
 // The 16 "Corvane.Settings." bool variables bound to the record.
 void ServerSettings_RegisterGameVars(ServerSettings* settings);
 

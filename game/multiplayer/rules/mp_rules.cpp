@@ -416,7 +416,9 @@ bool MpRules_CheckMatchEnd() {
   if (s.EndMessageSent) return false;
   const bool ended = MpRules_EvaluateMatchEnd();
   if (!ended) return false;
-  Trace("match end decided, reason", s.EndReason);
+  if (g_trace)
+    Console_PrintfNarrow("Corvane.TraceRules: match end decided, reason %u after %.1f s of play", s.EndReason,
+                         double(MatchTime()));
   s.EndMessagePending = !SendMatchEnd();
   s.EndMessageSent = true;
   return true;

@@ -1,6 +1,11 @@
 #include "game/multiplayer/rules/multiplayer_service.h"
 
 #include "animation/services/net_service.h"
+#include "app/console.h"
+#include "app/console_registry.h"
+#include "game/flow/core_commands.h"
+#include "foundation/time/clock.h"
+#include "game/flow/game_flow.h"
 #include "game/flow/levels/game_type.h"
 #include "game/multiplayer/base/server_settings.h"
 #include "game/multiplayer/rules/mp_rules.h"
@@ -11,11 +16,40 @@ namespace {
 
 MultiplayerService g_service;
 bool g_installed = false;
+// The match was started by "Corvane.Multiplayer.HostAlone".
+bool g_hostAlone = false;
 
 const ServerSettings& Active() { return *ServerSettings_Active(); }
 // The match rules' switches hold outside single-player play only; alone
 // the player keeps the game's own behaviour.
 bool Multiplayer() { return !GameType_IsSinglePlayer(); }
+
+// "Corvane.Multiplayer.HostAlone LEVEL": this machine hosts a match of the
+// front end's settings on the level by itself, without a lobby (so no
+// member keeps scores): what the front end does for a lobby's host once the
+// lobby starts, for runs of the rules alone.
+bool HostAloneCommand(const char* level, bool noArgument, bool help) {
+  if (help) {
+    Console_PrintfNarrow("Corvane.Multiplayer.HostAlone LEVEL: hosts a match of the front end's settings alone");
+    return true;
+  }
+  if (noArgument || !level || !level[0]) {
+    Console_PrintfNarrow("Corvane.Multiplayer.HostAlone: no level given; not started");
+    return true;
+  }
+  if (!Core_StartGame(level)) return false;
+  ServerSettings* active = ServerSettings_Active();
+  ServerSettings_Copy(active, ServerSettings_Frontend());
+  int32_t type = active->GameType;
+  if (type < 4 || type > 13) type = 4;
+  GameType_SetSinglePlayer(false);
+  GameType_SetFrontEndAdversarial(true);
+  g_hostAlone = true;
+  // The level may name its own mode; the settings' type holds.
+  ServerSettings_SetGameType(active, type);
+  GameType_ApplyFlags(uint32_t(type));
+  return true;
+}
 
 }  // namespace
 
@@ -30,27 +64,50 @@ void MultiplayerService::MP_Start() { MpRules_BeginMatch(); }
 bool MultiplayerService::MP_Started() { return MpRules_State().MatchActive; }
 void MultiplayerService::MP_HostCheckEnd() { MpRules_CheckMatchEnd(); }
 void MultiplayerService::MP_EndOfGame(int32_t /*result*/) { MpRules_EndMatch(false); }
-void MultiplayerService::MP_ResetScores() { MpRules_ResetForLevel(); }
+void MultiplayerService::MP_ResetScores() {
+  // The level's set-up follows the join that began the match: the reset
+  // leaves that match running.
+  const bool begun = MpRules_State().MatchActive;
+  MpRules_ResetForLevel();
+  MpRules_State().MatchActive = begun;
+}
 void MultiplayerService::MP_ClearEndPosted() {
   MpRules_State().EndMessageSent = false;
   MpRules_State().EndMessagePending = false;
 }
-void MultiplayerService::MP_EndOfLevel() { MpRules_Shutdown(); }
-void MultiplayerService::MP_ResetPerGameValues() {
-  MpRulesState& s = MpRules_State();
-  s.EndMessageSent = s.EndMessagePending = false;
-  s.EndReason = kMatchEndNone;
-  s.SuddenDeathActive = false;
-  s.SuddenDeathDeadline = 0.0f;
+void MultiplayerService::MP_EndOfLevel() {
+  MpRules_Shutdown();
+  if (!g_hostAlone) return;
+  // Back to what the front end had before the lone match.
+  g_hostAlone = false;
+  GameType_SetSinglePlayer(true);
+  GameType_SetFrontEndAdversarial(false);
 }
-void MultiplayerService::RulesStep() { MpRules_Update(); }
+void MultiplayerService::MP_ResetPerGameValues() {
+  // A restart plays a new match: its end values and sudden death start
+  // afresh (the level's set-up that follows resets the scores).
+  MpRules_State().MatchActive = false;
+  MpRules_BeginMatch();
+}
+void MultiplayerService::RulesStep() {
+  // A match hosted alone has no start-of-play message: its play starts on
+  // the first frame of play.
+  GameFlowVars& v = GameFlow_Vars();
+  if (g_hostAlone && v.gameStartTime == 0.0f && v.state.current == kGameStatePlaying)
+    v.gameStartTime = GameClock_Time() > 0.0f ? GameClock_Time() : 1e-6f;
+  MpRules_Update();
+}
 void MultiplayerService::RulesLateStep() { MpRules_UpdateFlagRespawn(); }
 void MultiplayerService::SetEndType(uint32_t endType) { MpRules_State().EndReason = endType; }
 bool MultiplayerService::Mp_LocalPlayerWon() { return MpRules_IsLocalPlayerLeading(); }
 
 void MultiplayerService::RegisterServerSettings() {
   ServerSettings_RegisterGameVars(ServerSettings_Active());
+  ServerSettings_RegisterFrontendVars();
   MpRules_RegisterConsoleNames();
+  Console_RegisterNewCommand(u"Corvane.Multiplayer.HostAlone",
+                             ConsoleCommand_InitStringArg(new ConsoleCommand, u"Corvane.Multiplayer.HostAlone",
+                                                          &HostAloneCommand));
 }
 const char16_t* MultiplayerService::LevelDisplayName() { return Settings_GetLevelDisplayName(); }
 float MultiplayerService::TimeLimitMinutes() { return float(Active().TimeLimitMins); }
