@@ -156,7 +156,8 @@ void SuddenDeathStep() {
       FireSuddenDeath(kSuddenDeathBegins);
       g_rules.SuddenDeathActive = true;
       g_rules.SuddenDeathPrevLeader = kMpTeamNone;
-      Trace("sudden death", 1);
+      if (g_trace)
+        Console_PrintfNarrow("Corvane.TraceRules: sudden death begins after %.1f s of play", double(MatchTime()));
     }
     g_rules.SuddenDeathDeadline = Type() == 8 ? 0.0f : GameClock_Time() + kSuddenDeathHoldSeconds;
   }

@@ -88,6 +88,13 @@ void MultiplayerService::MP_ResetPerGameValues() {
   // afresh (the level's set-up that follows resets the scores).
   MpRules_State().MatchActive = false;
   MpRules_BeginMatch();
+  if (!g_hostAlone) return;
+  // Alone, this machine is its own front end: a restart takes the front
+  // end's settings again, in the match's game type.
+  ServerSettings* active = ServerSettings_Active();
+  const int32_t type = active->GameType;
+  ServerSettings_Copy(active, ServerSettings_Frontend());
+  ServerSettings_SetGameType(active, type);
 }
 void MultiplayerService::RulesStep() {
   // A match hosted alone has no start-of-play message: its play starts on
