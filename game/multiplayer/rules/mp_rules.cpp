@@ -323,7 +323,8 @@ void MpRules_EndMatch(bool leaveLevel) {
   if (s.EndReason == kMatchEndNone) {
     // No rule ended it: the local player leaves the match.
     const uint32_t local = Game_GetLocalPlayerId();
-    if (NetMessage* m = NetMessage_Alloc(2, 0, 0, nullptr)) {
+    NetMessage* m = local == kMpPlayerNone ? nullptr : NetMessage_Alloc(2, 0, 0, nullptr);
+    if (m) {
       m->destination = local;
       m->target = local;
       m->flags |= kNetMessageReliable;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "game/flow/profile/stats_block.h"
 #include "game/multiplayer/rules/tests/mp_rules_test_support.h"
 
 namespace {
@@ -233,6 +234,45 @@ TEST_F(MpRulesTest, ALevelResetLeavesEveryMemberAtZero) {
   EXPECT_EQ(MpRules_State().RemainingHostileEnemies, -1);
   EXPECT_NE(TeamRoster_Get(0), nullptr);
   EXPECT_NE(TeamRoster_Get(1), nullptr);
+}
+
+void SetWord(RulesLobby& l, uint32_t i, uint32_t v) { std::memcpy(l.block + 4 * i, &v, 4); }
+uint32_t BlockWord(const RulesLobby& l, uint32_t i) {
+  uint32_t w;
+  std::memcpy(&w, l.block + 4 * i, 4);
+  return w;
+}
+
+TEST_F(MpRulesTest, CoopScoreWordsFollowTheGamesCounterAndAreStoredOnlyWhenChanged) {
+  StatsBlock& stats = Stats_ProfileBlock(kStatsCoop);
+  const StatsBlock kept = stats;
+  SetType(3);
+  stats.counters[0] = 40;
+  std::memset(lobby.block + 16, 0xFF, 4);  // word 4: type 3 has no third code
+  MpRules_UpdateCoopScoreWords();
+  EXPECT_EQ(BlockWord(lobby, 1), 40u);
+  EXPECT_EQ(BlockWord(lobby, 4), 0u);
+  EXPECT_EQ(MpRules_State().CoopScoreHigh, 40u);
+  const int stores = lobby.blockStores;
+  MpRules_UpdateCoopScoreWords();
+  EXPECT_EQ(lobby.blockStores, stores) << "nothing changed, nothing sent";
+  stats.counters[0] = 10;
+  MpRules_UpdateCoopScoreWords();
+  EXPECT_EQ(BlockWord(lobby, 1), 10u);
+  EXPECT_EQ(MpRules_State().CoopScoreHigh, 40u) << "the highest word ever seen";
+  MpRules_State().StatsResetPending = true;
+  MpRules_UpdateCoopScoreWords();
+  EXPECT_EQ(BlockWord(lobby, 1), 0u);
+  EXPECT_FALSE(MpRules_State().StatsResetPending);
+  SetType(4);  // adversarial: word 1 keeps its value
+  SetWord(lobby, 1, 77);
+  stats.counters[0] = 5;
+  MpRules_UpdateCoopScoreWords();
+  EXPECT_EQ(BlockWord(lobby, 1), 77u);
+  MpRules_ClearCoopScoreWords();
+  for (uint32_t w = 1; w <= 5; ++w) EXPECT_EQ(BlockWord(lobby, w), 0u) << w;
+  stats = kept;
+  MpRules_State().CoopScoreHigh = 0;
 }
 
 TEST(MpRulesTables, UnknownTypesReadAsTheCampaign) {
