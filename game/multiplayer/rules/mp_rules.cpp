@@ -278,7 +278,7 @@ void MpRules_ClearCoopScoreWords() {
 
 void MpRules_Shutdown() {
   MpRules_ClearCoopScoreWords();
-  g_rules.hooks = MpRulesHooks{};
+  MpRules_Hooks() = MpRulesHooks{};
   for (uint32_t team = 0; team < 2; ++team) {
     TeamRoster*& slot = TeamRoster_Get(team);
     TeamRoster_Destroy(slot);
@@ -479,7 +479,7 @@ void MpRules_UpdateLeader() {
     s.LeaderScore = score;
     if (changed) {
       Trace("leader", leader);
-      if (s.hooks.leaderPlayerChanged) s.hooks.leaderPlayerChanged(leader);
+      if (MpRules_Hooks().leaderPlayerChanged) MpRules_Hooks().leaderPlayerChanged(leader);
     }
   } else {
     uint32_t leader = s.LeaderTeam, score = s.LeaderScore;
@@ -494,7 +494,7 @@ void MpRules_UpdateLeader() {
     const bool changed = leader != s.LeaderTeam;
     s.LeaderTeam = leader;
     s.LeaderScore = score;
-    if (changed && s.hooks.leadingTeamChanged) s.hooks.leadingTeamChanged(leader);
+    if (changed && MpRules_Hooks().leadingTeamChanged) MpRules_Hooks().leadingTeamChanged(leader);
   }
   if (Settings().ScoreLimit != 0) s.RemainingHostileEnemies = Settings().ScoreLimit - int32_t(best);
 }
@@ -524,7 +524,7 @@ void MpRules_UpdateLongestShot(bool validate) {
       }
     }
   }
-  if (best != old && s.hooks.longestShotChanged) s.hooks.longestShotChanged(s.LongestShotPlayerId, best, old);
+  if (best != old && MpRules_Hooks().longestShotChanged) MpRules_Hooks().longestShotChanged(s.LongestShotPlayerId, best, old);
 }
 
 bool MpRules_IsLocalPlayerLeading() {

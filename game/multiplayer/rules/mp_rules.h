@@ -12,6 +12,8 @@
 #pragma once
 #include <cstdint>
 
+#include "game/multiplayer/base/mp_rules_hooks.h"
+
 constexpr uint32_t kMpPlayerNone = 999;
 constexpr uint32_t kMpTeamNone = 4;
 constexpr uint32_t kMatchEndMessageType = 32774;
@@ -47,12 +49,6 @@ struct MpPlayerStats {
 void MpPlayerStats_Read(const uint8_t* bytes44, MpPlayerStats* out);
 void MpPlayerStats_Write(const MpPlayerStats& stats, uint8_t* bytes44);
 
-// The HUD's notice hooks (adversarial games); each may be null.
-struct MpRulesHooks {
-  void (*leaderPlayerChanged)(uint32_t playerId) = nullptr;
-  void (*leadingTeamChanged)(uint32_t team) = nullptr;
-  void (*longestShotChanged)(uint32_t playerId, float length, float oldLength) = nullptr;
-};
 
 struct MpRulesState {
   bool MatchActive = false;
@@ -92,7 +88,6 @@ struct MpRulesState {
   uint32_t CardPlayerId = kMpPlayerNone;
   bool CanViewProfile = false;
   uint32_t MatchMemberCount = 0;
-  MpRulesHooks hooks;
 };
 
 MpRulesState& MpRules_State();

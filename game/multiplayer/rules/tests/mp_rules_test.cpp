@@ -163,7 +163,7 @@ TEST_F(MpRulesTest, AFreeForAllLeaderMustScoreStrictlyMore) {
   lobby.Add(1000, 0, true);
   lobby.Add(1001, 0);
   g_leaders.clear();
-  MpRules_State().hooks.leaderPlayerChanged = &NoteLeader;
+  MpRules_Hooks().leaderPlayerChanged = &NoteLeader;
   lobby.SetScore(1001, 2);
   lobby.SetScore(1000, 2);
   Frame();
