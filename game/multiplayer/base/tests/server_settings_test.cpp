@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "foundation/streams/attrib_set.h"
 #include "foundation/text/name_hash.h"
 #include "game/flow/levels/game_type.h"
+#include "game/flow/levels/current_level.h"
 #include "resources/blueprint.h"
+#include "resources/text/text_table.h"
 #include "resources/tests/model_test_support.h"
 #include "tools/blueprint_writer.h"
 
@@ -242,6 +245,32 @@ TEST_F(DifficultyTest, IdZeroOrUnknownChangesOnlyTheChosenId) {
   }
   s->AiDifficultyId = 0;
   EXPECT_EQ(Difficulty_GetAIBlueprint(), nullptr) << "an id of 0 has no entry";
+}
+
+TEST_F(ServerSettingsTest, TheLevelsDisplayNameComesFromItsTextTable) {
+  Level_SetCurrent("Envs/Yard/Yard.pc");
+  const uint32_t level = Level_CurrentId();
+  const uint32_t key = NameHash_Compute("yard_name");
+  BlueprintWriterBlueprint levels;
+  levels.key = kLevelBlueprintTable;
+  levels.name = "levels";
+  BlueprintWriterProperty& yard = levels.properties.emplace_back();
+  yard.key = yard.set.key = level;
+  yard.set.name = "yard";
+  yard.set.entries.push_back(AttribWriterEntry::Make(kLevelTextTableAttr, AttribWriterValue::Str("LevelNames")));
+  yard.set.entries.push_back(AttribWriterEntry::Make(kLevelTextKeyAttr, AttribWriterValue::Hash(key)));
+  ChunkBuilder b;
+  BlueprintWriter_WriteChunk(b, 3, true, {levels});
+  ASSERT_TRUE(LoadBuilt(b, [](const ChunkHeader& h, ChunkReader* r) { return Blueprint_HandleChunk(h, r); }));
+  EXPECT_EQ(Settings_GetLevelDisplayName()[0], 0) << "no text table yet";
+  TextTable* table = TextTable_Create(NameHash_Compute("LevelNames"), 1, 64);
+  ASSERT_NE(table, nullptr);
+  ASSERT_TRUE(TextTable_AddEntry(table, key, u"The Yard"));
+  EXPECT_EQ(std::u16string(Settings_GetLevelDisplayName()), u"The Yard");
+  Level_SetCurrent("Envs/Other/Other.pc");
+  EXPECT_EQ(Settings_GetLevelDisplayName()[0], 0) << "a level the table does not know";
+  Level_ClearCurrent();
+  TextTableRegistry_Clear();
 }
 
 }  // namespace
