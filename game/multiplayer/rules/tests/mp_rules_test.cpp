@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "game/entities/players/player_info.h"
+#include "game/entities/players/player_record.h"
 #include "game/flow/profile/stats_block.h"
 #include "game/multiplayer/rules/tests/mp_rules_test_support.h"
 
@@ -102,6 +104,52 @@ TEST_F(MpRulesTest, AnEndWithoutAFreeMessageIsSentOnceOneIsFree) {
   EXPECT_EQ(ReasonOf(Rules_Record().matchEnds[0]), kMatchEndRequested);
   EXPECT_FALSE(RunFor(1.0f));
   EXPECT_EQ(Rules_Record().matchEnds.size(), 1u);
+}
+
+// Two players' records in the level: the presence latch counts them.
+class PresentPlayersTest : public MpRulesTest {
+ protected:
+  void SetUp() override {
+    lobby.Add(1000, 0, true);
+    lobby.Add(1001, 1);
+    MpRulesTest::SetUp();
+    for (uint32_t id : {1000u, 1001u}) {
+      PlayerInfoEntity* e = PlayerInfoEntity_Create(id);
+      ASSERT_NE(e, nullptr);
+      entities.push_back(e);
+    }
+  }
+  void TearDown() override {
+    for (PlayerInfoEntity* e : entities) delete e;
+    PlayerRecordTable_Clear();
+    MpRulesTest::TearDown();
+  }
+  std::vector<PlayerInfoEntity*> entities;
+};
+
+TEST_F(PresentPlayersTest, TooFewPlayersEndTheMatchOnlyOnceAllWerePresent) {
+  SetType(8);  // two players at least
+  lobby.Add(1002, 0);  // a third member whose record has not come yet
+  delete entities.back();
+  entities.pop_back();
+  EXPECT_FALSE(RunFor(1.0f)) << "one record of three members: not all are present yet";
+  EXPECT_FALSE(MpRules_State().AllPlayersPresent);
+  lobby.members.resize(1);  // the others leave: the one left is all
+  EXPECT_TRUE(Frame());
+  EXPECT_TRUE(MpRules_State().AllPlayersPresent);
+  EXPECT_EQ(MpRules_State().EndReason, kMatchEndTooFewPlayers);
+  ASSERT_EQ(Rules_Record().matchEnds.size(), 1u);
+  EXPECT_EQ(Rules_Record().matchEnds[0][0], 0) << "no limit flag for reason 3";
+}
+
+TEST_F(PresentPlayersTest, ACoopPlayerWithoutACharacterEndsTheMatch) {
+  SetType(0);
+  ASSERT_FALSE(GameType_IsAdversarial());
+  EXPECT_TRUE(Frame());
+  EXPECT_EQ(MpRules_State().EndReason, kMatchEndCoopPlayerLost);
+  SetType(4);  // the same players in an adversarial match: no co-op rule
+  MpRules_BeginMatch();
+  EXPECT_FALSE(RunFor(1.0f));
 }
 
 // ---- sudden death ---------------------------------------------------------------
