@@ -18,6 +18,7 @@
 #include "game/flow/player_queries.h"
 #include "game/flow/profile/stats_block.h"
 #include "game/flow/services/gui_service.h"
+#include "game/flow/services/mp_service.h"
 #include "game/multiplayer/base/server_settings.h"
 #include "game/multiplayer/rules/team_roster.h"
 #include "network/base/net_game.h"
@@ -28,6 +29,8 @@ namespace {
 MpRulesState g_rules;
 // A character's state code while it is down.
 constexpr uint32_t kMpPostureDown = 3;
+// The achievement of a match in which only the local player killed.
+constexpr uint32_t kSoleScorerAchievement = 0x07F8360Eu;
 bool g_trace = false;
 
 struct TypeRow {
@@ -527,6 +530,19 @@ void MpRules_UpdateLongestShot(bool validate) {
   if (best != old && MpRules_Hooks().longestShotChanged) MpRules_Hooks().longestShotChanged(s.LongestShotPlayerId, best, old);
 }
 
+void MpRules_CheckSoleScorerAchievement() {
+  const int32_t others = TeamRoster_SumOtherKills(TeamRoster_Get(0)) + TeamRoster_SumOtherKills(TeamRoster_Get(1));
+  uint32_t id = 0;
+  bool local = false;
+  for (uint32_t i = 0; MpLobby_MemberAt(i, &id, &local); ++i) {
+    if (!local) continue;
+    MpPlayerStats st;
+    if (others == 0 && MpLobby_Stats(id, &st) && st.Kills > 0)
+      MpService_Get()->AchievementEvent_Dispatch(kSoleScorerAchievement, 0, 0.0f);
+    return;
+  }
+}
+
 bool MpRules_IsLocalPlayerLeading() {
   if (!Adversarial()) return false;
   if (!TeamType()) {
@@ -586,6 +602,7 @@ void MpRules_Update() {
     }
   }
   if (Adversarial()) {
+    MpRules_CheckSoleScorerAchievement();
     MpRules_UpdateLeader();
     MpRules_UpdateTeamStanding();
     MpRules_UpdateLongestShot(true);

@@ -113,6 +113,7 @@ void MpRules_UpdateTeamStanding();
 void MpRules_UpdateLeader();
 void MpRules_UpdateLongestShot(bool validate);
 void MpRules_UpdateCoopScoreWords();
+void MpRules_CheckSoleScorerAchievement();
 void MpRules_ClearCoopScoreWords();
 void MpRules_ResetPlayerStats();
 

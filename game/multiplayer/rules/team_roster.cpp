@@ -7,6 +7,8 @@
 #include "animation/services/net_service.h"
 #include "foundation/math/screen_vector.h"
 #include "foundation/math/vec.h"
+#include "foundation/text/name_hash.h"
+#include "foundation/text/text_format.h"
 #include "game/cameras/view/camera.h"
 #include "game/characters/character/character.h"
 #include "game/entities/base/game_entity_damage.h"
@@ -16,6 +18,8 @@
 #include "game/flow/player_queries.h"
 #include "game/flow/services/gui_service.h"
 #include "game/multiplayer/rules/mp_rules.h"
+#include "gui/elements/menu_element.h"
+#include "gui/manager/gui_menu.h"
 
 namespace {
 
@@ -89,7 +93,15 @@ uint32_t GameLocalTeam() {
   PlayerInfo* info = PlayerInfo_FindById(Game_GetLocalPlayerId());
   return info && info->record && info->record->team <= 3 ? info->record->team : kMpTeamNone;
 }
-const MarkerView kGameView = {&GameHeadPoint, &GameSphereInView, &GameProject, &GameScreenWidth, &GameLocalTeam};
+bool GamePlaceWidget(uint32_t teamNumber, uint32_t rankNumber, float x, float y) {
+  MenuElement* widget = GUIMenu_FindWidgetById(TeamRoster_MarkerWidgetId(teamNumber, rankNumber));
+  if (!widget) return false;
+  const float* b = widget->bounds;
+  widget->MoveTo(x - std::fabs(b[2] - b[0]) * 0.5f, y - std::fabs(b[3] - b[1]));
+  return true;
+}
+const MarkerView kGameView = {&GameHeadPoint,   &GameSphereInView, &GameProject,
+                              &GameScreenWidth, &GameLocalTeam,    &GamePlaceWidget};
 
 }  // namespace
 
@@ -248,6 +260,13 @@ void TeamRoster_RefreshEntries(TeamRoster* r) {
 
 void TeamRoster_SetMarkerView(const MarkerView* view) { g_markerView = view; }
 
+uint32_t TeamRoster_MarkerWidgetId(uint32_t teamNumber, uint32_t rankNumber) {
+  char name[64];
+  String_Format(name, "%s%d%s%d", sizeof name, 1, "IDMarkers/IDMarker_Team", int32_t(teamNumber), "_Player",
+                int32_t(rankNumber));
+  return NameHash_Compute(name);
+}
+
 void TeamRoster_UpdateMarkers(TeamRoster* r) {
   if (!r || !r->Ranks) return;
   const MarkerView& view = g_markerView ? *g_markerView : kGameView;
@@ -263,6 +282,7 @@ void TeamRoster_UpdateMarkers(TeamRoster* r) {
     rank.MarkerVisible = 1;
     float x = 0.0f, y = 0.0f;
     if (!view.project(head, &x, &y)) continue;
+    if (!view.placeWidget(r->Team + 1, i + 1, x, y)) continue;
     const int32_t w = view.screenWidth();
     const float c = float(w) * 0.5f;
     const int32_t h = int32_t(float(w) * 0.2f);

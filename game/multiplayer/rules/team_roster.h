@@ -87,7 +87,12 @@ struct MarkerView {
   int32_t (*screenWidth)() = nullptr;
   // The local player's team (4 none).
   uint32_t (*localTeam)() = nullptr;
+  // Places the marker widget of (team number, rank number), both from 1,
+  // centred above the screen point; false when the page has no such widget.
+  bool (*placeWidget)(uint32_t teamNumber, uint32_t rankNumber, float x, float y) = nullptr;
 };
+// The marker widget's id: the name hash of "IDMarkers/IDMarker_Team<t>_Player<r>".
+uint32_t TeamRoster_MarkerWidgetId(uint32_t teamNumber, uint32_t rankNumber);
 void TeamRoster_SetMarkerView(const MarkerView* view);  // null: the game's own
 // Places the markers of the shown ranks (team games).
 void TeamRoster_UpdateMarkers(TeamRoster* roster);

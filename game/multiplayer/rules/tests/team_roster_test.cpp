@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <map>
+#include <vector>
+
+#include "foundation/text/name_hash.h"
 
 #include "animation/services/game_player_local.h"
 #include "animation/services/game_player_manager.h"
@@ -140,12 +143,48 @@ TEST_F(TeamRosterTest, ScoreRecordsReadAndWriteTheMembersData) {
   EXPECT_FALSE(mp.ScoreRecord_Get(1001, &r)) << "without a lobby no scores are kept";
 }
 
+struct LocalManager : GamePlayerManager {
+  bool LocalPlayerManagerExists() override { return true; }
+};
+struct LocalPlayer : GamePlayerLocal {
+  explicit LocalPlayer(uint32_t id) : id(id) {}
+  uint32_t LocalPlayerEntityId() override { return id; }
+  uint32_t id;
+};
+
+struct AchievementRecorder : MpService {
+  void AchievementEvent_Dispatch(uint32_t id, int32_t, float) override { ids.push_back(id); }
+  std::vector<uint32_t> ids;
+};
+
+TEST_F(TeamRosterTest, KillsByTheLocalPlayerAloneRaiseTheSoleScorerEvent) {
+  AchievementRecorder recorder;
+  LocalManager manager;
+  LocalPlayer local(1000);
+  MpService_Install(&recorder);
+  GamePlayerManager_Install(&manager);
+  GamePlayerLocal_Install(&local);
+  SetType(5);
+  Score(1000, 2, 2);  // the local member
+  Frame();
+  EXPECT_EQ(recorder.ids, std::vector<uint32_t>{0x07F8360Eu});
+  Score(1001, 1, 1);
+  recorder.ids.clear();
+  Frame();
+  EXPECT_TRUE(recorder.ids.empty()) << "another player killed too";
+  MpService_Install(nullptr);
+  GamePlayerManager_Install(nullptr);
+  GamePlayerLocal_Install(nullptr);
+}
+
 // ---- ID markers --------------------------------------------------------------------
 
 struct Fake {
   std::map<uint32_t, float> screenX;  // players with a living body
   uint32_t offScreen = 0;
   uint32_t localTeam = 1;
+  uint32_t missingWidget = 0;  // the rank number whose widget the page lacks
+  std::vector<uint32_t> placed;
 };
 Fake g_fake;
 
@@ -164,6 +203,10 @@ const MarkerView kFakeView = {
     },
     [] { return int32_t(1000); },
     [] { return g_fake.localTeam; },
+    [](uint32_t team, uint32_t rank, float, float) {
+      g_fake.placed.push_back(team * 100 + rank);
+      return team != 2 || rank != g_fake.missingWidget;
+    },
 };
 
 class MarkerTest : public MpRulesTest {
@@ -192,6 +235,7 @@ TEST_F(MarkerTest, OnlyTeammatesInViewGetMarkersAndTheCentreBandIsOpen) {
   const Row rows[] = {{2001, 500.0f, 1, 1}, {2002, 300.0f, 1, 0}, {2003, 700.0f, 1, 0},
                       {2004, 300.5f, 1, 1}, {2005, 699.5f, 1, 1}, {2006, 500.0f, 0, 0}};
   g_fake.offScreen = 2006;
+  g_fake.missingWidget = 6;
   for (const Row& r : rows) {
     g_fake.screenX[r.id] = r.x;
     TeamRoster_AddPlayer(roster, r.id);
@@ -205,21 +249,26 @@ TEST_F(MarkerTest, OnlyTeammatesInViewGetMarkersAndTheCentreBandIsOpen) {
       EXPECT_EQ(rank.LookedAt, r.lookedAt) << r.id;
     }
   }
+  EXPECT_EQ(g_fake.placed, (std::vector<uint32_t>{201, 202, 203, 204, 205})) << "team 2's widgets by rank";
   g_fake.localTeam = 0;  // the other team's roster: no markers
   TeamRoster_UpdateMarkers(roster);
   for (uint32_t i = 0; i < roster->LiveCount; ++i) EXPECT_EQ(roster->Ranks[i].MarkerVisible, 0) << i;
 }
 
-struct LocalManager : GamePlayerManager {
-  bool LocalPlayerManagerExists() override { return true; }
-};
-struct LocalPlayer : GamePlayerLocal {
-  uint32_t LocalPlayerEntityId() override { return 2003; }
-};
+
+TEST_F(MarkerTest, AMarkerWithoutItsWidgetIsNotLookedAt) {
+  g_fake.screenX[2001] = 500.0f;
+  g_fake.missingWidget = 1;
+  TeamRoster_AddPlayer(roster, 2001);
+  TeamRoster_UpdateMarkers(roster);
+  EXPECT_EQ(roster->Ranks[0].MarkerVisible, 1);
+  EXPECT_EQ(roster->Ranks[0].LookedAt, 0);
+  EXPECT_EQ(TeamRoster_MarkerWidgetId(2, 1), NameHash_Compute("IDMarkers/IDMarker_Team2_Player1"));
+}
 
 TEST_F(MarkerTest, TheLocalPlayerAndTheDeadHaveNone) {
   LocalManager manager;
-  LocalPlayer local;
+  LocalPlayer local(2003);
   GamePlayerManager_Install(&manager);
   GamePlayerLocal_Install(&local);
   ASSERT_EQ(Game_GetLocalPlayerId(), 2003u);
