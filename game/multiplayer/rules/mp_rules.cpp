@@ -244,10 +244,18 @@ void MpRules_ResetForLevel() {
   s.TimerNearlyComplete = s.MatchActive = s.AllPlayersPresent = false;
   s.EndMessageSent = s.EndMessagePending = s.EndGameStatsCalculated = false;
   s.EndReason = kMatchEndNone;
+  // The players of a level in progress (a restart, or records made before
+  // the set-up) stay in their rosters; only the points and the frozen list
+  // start again.
   for (uint32_t team = 0; team < 2; ++team) {
     TeamRoster*& slot = TeamRoster_Get(team);
-    TeamRoster_Destroy(slot);
-    slot = TeamRoster_Create(team, kTeamRosterCapacity);
+    if (!slot) {
+      slot = TeamRoster_Create(team, kTeamRosterCapacity);
+      continue;
+    }
+    slot->Points = 0;
+    slot->DisplayCount = 0;
+    slot->Changed = 1;
   }
   s.RemainingHostileEnemies = -1;
   MpRules_ClearCoopScoreWords();

@@ -276,7 +276,11 @@ TEST_F(MpRulesTest, ALevelResetLeavesEveryMemberAtZero) {
   lobby.Add(1000, 0, true);
   lobby.SetScore(1000, 9);
   MpRules_State().LongestShot = 5.0f;
+  TeamRoster_AddPlayer(TeamRoster_Get(0), 1000);
+  TeamRoster_Get(0)->Points = 4;
   MpRules_ResetForLevel();
+  EXPECT_EQ(TeamRoster_Get(0)->LiveCount, 1u) << "a player already in the level stays listed";
+  EXPECT_EQ(TeamRoster_Get(0)->Points, 0u);
   EXPECT_EQ(lobby.Stats(1000).Score, 0u);
   EXPECT_EQ(MpRules_State().LongestShot, 0.0f);
   EXPECT_EQ(MpRules_State().RemainingHostileEnemies, -1);
