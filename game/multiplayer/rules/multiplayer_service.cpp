@@ -24,6 +24,17 @@ const ServerSettings& Active() { return *ServerSettings_Active(); }
 // the player keeps the game's own behaviour.
 bool Multiplayer() { return !GameType_IsSinglePlayer(); }
 
+// The flag game types' settings the game flow keeps in its console
+// variables (their own defaults when missing).
+int32_t IntVariable(const char16_t* name, int32_t missing) {
+  ConsoleVariable* v = Console_FindVariable(name);
+  return v && v->type == kConsoleVarInt ? *static_cast<const int32_t*>(v->desc.storage) : missing;
+}
+float FloatVariable(const char16_t* name, float missing) {
+  ConsoleVariable* v = Console_FindVariable(name);
+  return v && v->type == kConsoleVarFloat ? *static_cast<const float*>(v->desc.storage) : missing;
+}
+
 // "Corvane.Multiplayer.HostAlone LEVEL": this machine hosts a match of the
 // front end's settings on the level by itself, without a lobby (so no
 // member keeps scores): what the front end does for a lobby's host once the
@@ -212,3 +223,16 @@ void MultiplayerService::TeamRoster_Remove(uint32_t team, uint32_t playerId) {
 }
 
 uint32_t MultiplayerService::MultiplayerRules_TeamPlayerCount(uint32_t team) { return TeamRoster_GetTeamSize(team); }
+
+int32_t MultiplayerService::Rules_FlagCarryLimit() {
+  return IntVariable(u"Corvane.Settings.GameTypes.CTF.FlagCaptureTime", 10);
+}
+float MultiplayerService::Rules_FlagTimerReset() {
+  return FloatVariable(u"Corvane.Settings.GameTypes.CTF.FlagRespawnTime", 5.0f);
+}
+void MultiplayerService::Flag_SetTimer(float seconds) { MpRules_State().FlagRespawnCountdown = seconds; }
+uint32_t MultiplayerService::Rules_ScoreItemThreshold() {
+  // Tags are banked by the hand limit in a match; alone every tag counts.
+  const int32_t limit = Active().TagHarvestHandLimit;
+  return !Multiplayer() ? 1u : limit > 0 ? uint32_t(limit) : 0u;
+}

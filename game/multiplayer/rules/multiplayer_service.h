@@ -56,4 +56,9 @@ class MultiplayerService : public MpService {
   void TeamRoster_Add(uint32_t team, uint32_t playerId) override;
   void TeamRoster_Remove(uint32_t team, uint32_t playerId) override;
   uint32_t MultiplayerRules_TeamPlayerCount(uint32_t team) override;
+  // Flags and score items.
+  int32_t Rules_FlagCarryLimit() override;
+  float Rules_FlagTimerReset() override;
+  void Flag_SetTimer(float seconds) override;
+  uint32_t Rules_ScoreItemThreshold() override;
 };

@@ -63,6 +63,7 @@ void MpRulesTest::SetType(int32_t type) {
 bool MpRulesTest::Frame() {
   Time_EndFrame();
   MpRules_Update();
+  MpRules_UpdateFlagRespawn();
   return MpRules_CheckMatchEnd();
 }
 

@@ -119,7 +119,7 @@ class MpRulesTest : public ::testing::Test {
   void BeginGame(bool host);
   // Game type, adversarial by its code.
   void SetType(int32_t type);
-  // One frame: the rules' update, then the host's end check.
+  // One frame: the rules' update and late step, then the host's end check.
   bool Frame();
   // Frames until `seconds` of game time have passed; true when one of them
   // ended the match.

@@ -143,6 +143,29 @@ TEST_F(TeamRosterTest, ScoreRecordsReadAndWriteTheMembersData) {
   EXPECT_FALSE(mp.ScoreRecord_Get(1001, &r)) << "without a lobby no scores are kept";
 }
 
+TEST_F(TeamRosterTest, TagsAreBankedByTheHandLimitAndTheFlagWaitsItsRespawn) {
+  MultiplayerService mp;
+  SetType(9);
+  ServerSettings_Active()->TagHarvestHandLimit = 4;
+  EXPECT_EQ(mp.Rules_ScoreItemThreshold(), 4u);
+  ServerSettings_Active()->TagHarvestHandLimit = -2;
+  EXPECT_EQ(mp.Rules_ScoreItemThreshold(), 0u) << "no banking";
+  GameType_SetSinglePlayer(true);
+  EXPECT_EQ(mp.Rules_ScoreItemThreshold(), 1u);
+  EXPECT_EQ(mp.Rules_FlagCarryLimit(), 10) << "the game flow's default without its variable";
+  SetType(12);
+  mp.Flag_SetTimer(0.3f);
+  Frame();
+  EXPECT_GT(MpRules_State().FlagRespawnCountdown, 0.0f) << "type 12 waits out the countdown";
+  Frame();
+  Frame();
+  EXPECT_EQ(MpRules_State().FlagRespawnCountdown, 0.0f);
+  SetType(8);
+  mp.Flag_SetTimer(5.0f);
+  Frame();
+  EXPECT_EQ(MpRules_State().FlagRespawnCountdown, 0.0f) << "type 8 places the flag on the first frame";
+}
+
 struct LocalManager : GamePlayerManager {
   bool LocalPlayerManagerExists() override { return true; }
 };
