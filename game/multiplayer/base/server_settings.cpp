@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/console.h"
 #include "app/console_registry.h"
 #include "foundation/containers/string.h"
 #include "foundation/streams/attrib_set.h"
@@ -175,10 +176,18 @@ void ServerSettings_Pack(PackedServerSettings* out) {
   PutU32(b + 40, flags);
 }
 
-void ServerSettings_Unpack(const PackedServerSettings& packed) {
+bool ServerSettings_Unpack(const PackedServerSettings& packed) {
   ServerSettings* s = &g_active;
   const uint8_t* b = packed.bytes;
-  s->MaxPlayers = int32_t(GetU32(b + 0));
+  // The block comes from another machine: a game type past the table or a
+  // player limit no lobby has is refused whole.
+  const int32_t maxPlayers = int32_t(GetU32(b + 0));
+  if (b[4] >= kSettingsGameTypeCount || maxPlayers < 1 || maxPlayers > 16) {
+    Console_PrintfNarrow("ServerSettings: packed settings with game type %u and %d players refused", uint32_t(b[4]),
+                         maxPlayers);
+    return false;
+  }
+  s->MaxPlayers = maxPlayers;
   ServerSettings_SetGameType(s, b[4]);
   s->LevelId = GetU32(b + 8);
   s->TimeLimitMins = b[12];
@@ -205,6 +214,7 @@ void ServerSettings_Unpack(const PackedServerSettings& packed) {
   s->TacticalDifficultyId = GetU32(b + 36);
   const uint32_t flags = GetU32(b + 40);
   for (uint32_t i = 0; i < 29; ++i) s->*kFlagBits[i] = (flags >> (i + 3) & 1u) != 0;
+  return true;
 }
 
 uint8_t ServerSettings_GetTeamCount(const ServerSettings* settings) {

@@ -112,7 +112,9 @@ void ServerSettings_Copy(ServerSettings* destination, const ServerSettings* sour
 // Active record <-> packed form. Packing keeps bits 0..2 of the output's
 // flag word (the caller's own).
 void ServerSettings_Pack(PackedServerSettings* out);
-void ServerSettings_Unpack(const PackedServerSettings& packed);
+// False, with a console message and nothing changed, for a game type above
+// 15 or a player limit outside 1..16.
+bool ServerSettings_Unpack(const PackedServerSettings& packed);
 // 0 for game type 14 and up, 2 for a team game, else 1.
 uint8_t ServerSettings_GetTeamCount(const ServerSettings* settings);
 // The wind level 0..3, or -1 (the level's own wind) for any other stored

@@ -139,6 +139,29 @@ TEST_F(ServerSettingsTest, DominationValuesTravelInTheModeAndAiWords) {
   EXPECT_EQ(s->AiDifficultyId, kDifficultyMedium);
 }
 
+TEST_F(ServerSettingsTest, APackedBlockWithoutAGameTypeOrSeatsChangesNothing) {
+  ServerSettings_SetAdversarialDefaults();
+  PackedServerSettings good = {};
+  ServerSettings_Pack(&good);
+  struct Row {
+    uint8_t type;
+    int32_t players;
+    bool taken;
+  };
+  const Row rows[] = {{15, 16, true}, {16, 16, false}, {255, 8, false}, {4, 0, false}, {4, 17, false}, {4, -1, false}};
+  for (const Row& r : rows) {
+    ServerSettings_SetAdversarialDefaults();
+    ServerSettings_Active()->ScoreLimit = 7;
+    PackedServerSettings p = good;
+    p.bytes[4] = r.type;
+    std::memcpy(p.bytes, &r.players, 4);
+    p.bytes[16] = 99;  // the score limit
+    EXPECT_EQ(ServerSettings_Unpack(p), r.taken) << int(r.type) << " " << r.players;
+    EXPECT_EQ(ServerSettings_Active()->ScoreLimit, r.taken ? 99 : 7) << int(r.type) << " " << r.players;
+    EXPECT_EQ(int32_t(GameType_Current()), r.taken ? int32_t(r.type) : 4);
+  }
+}
+
 TEST_F(ServerSettingsTest, WindOutsideItsLevelsIsTheLevelsOwn) {
   ServerSettings s;
   for (int32_t stored : {-1, 0, 3, 4, 255, -200}) {
