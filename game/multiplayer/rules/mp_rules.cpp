@@ -302,12 +302,7 @@ void MpRules_Shutdown() {
 bool MpRules_BeginMatch() {
   MpRulesState& s = g_rules;
   s.MatchActive = true;
-  PlayerInfoEntity* list[64];
-  const uint32_t n = PlayerInfoEntities_List(list, 64);
-  for (uint32_t i = 0; i < n; ++i) {
-    list[i]->flag0 = 1;
-    list[i]->deadTime = 0.0f;
-  }
+  PlayerInfoEntity_ResetAll();
   s.EndMessageSent = s.EndMessagePending = s.EndGameStatsCalculated = s.EndRequested = false;
   s.EndReason = kMatchEndNone;
   s.MatchMemberCount = MpLobby_MemberCount();
