@@ -61,6 +61,10 @@ uint32_t MenuProperty_Word(const MenuProperty* property, uint32_t index);
 // Reads a property record (versions 0 to 3). False when refused or the
 // stream failed.
 bool MenuProperty_Load(ChunkReader* s, MenuProperty* property);
+struct MenuElement;
+// Deep copies of `from`'s properties onto `to`, which keeps its own when it
+// has any (a clone or a filled row takes its template's).
+void MenuProperty_CopyAll(MenuElement* to, const MenuElement* from);
 
 struct MenuElement {
   MenuElement() = default;

@@ -24,26 +24,6 @@ bool SameText(const char16_t* a, const char16_t* b) {
   return *a == *b;
 }
 
-void CopyProperties(MenuElement* to, const MenuElement* from) {
-  if (!from->propertyCount) return;
-  to->properties = new MenuProperty*[from->propertyCount]();
-  to->propertyCapacity = from->propertyCount;
-  for (uint32_t i = 0; i < from->propertyCount; ++i) {
-    const MenuProperty* s = from->properties[i];
-    if (!s) continue;
-    MenuProperty* p = new MenuProperty;
-    p->stateMask = s->stateMask;
-    p->kind = s->kind;
-    p->valueType = s->valueType;
-    if (s->value && s->valueBytes) {
-      p->value = new uint8_t[s->valueBytes];
-      std::memcpy(p->value, s->value, s->valueBytes);
-      p->valueBytes = s->valueBytes;
-    }
-    to->properties[to->propertyCount++] = p;
-  }
-}
-
 // What every element copy takes from its source: placement, look and flags.
 void CopyElementBase(MenuElement* to, const MenuElement* from) {
   to->scaleMode = from->scaleMode;
@@ -58,7 +38,7 @@ void CopyElementBase(MenuElement* to, const MenuElement* from) {
   std::memcpy(to->bounds, from->bounds, sizeof to->bounds);
   std::memcpy(to->rect, from->rect, sizeof to->rect);
   to->elementId = from->elementId;
-  CopyProperties(to, from);
+  MenuProperty_CopyAll(to, from);
 }
 
 MenuListBoxEntry* OwnerTemplateOf(const MenuListBoxEntry* entry) { return entry == g_entry ? g_template : nullptr; }
