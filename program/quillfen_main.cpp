@@ -12,6 +12,7 @@
 #include "entity/engine_classes/engine_classes.h"
 #include "entity/entity_init.h"
 #include "entity/objects/physical/physical_object.h"
+#include "frontend/controller/front_end_install.h"
 #include "game/cameras/game_cameras.h"
 #include "game/characters/game_characters.h"
 #include "game/entities/containers/game_entity_containers.h"
@@ -74,6 +75,8 @@ void Program_Install() {
   Audio_Install();
   // The GUI menus, right after the audio.
   Gui_Install();
+  // The front end, after the GUI menus.
+  FrontEnd_Install();
   // The network game, after the GUI menus (the last installed library
   // before the network's place).
   Network_Install();

@@ -17,6 +17,9 @@
 #include "game/flow/game_message_kinds.h"
 #include "game/flow/services/gui_service.h"
 #include "gui/gui_install.h"
+#include "frontend/controller/front_end_install.h"
+#include "game/flow/services/frontend_service.h"
+#include "game/flow/services/null_defaults.h"
 #include "animation/services/net_service.h"
 #include "network/game/network_install.h"
 #include "app/console.h"
@@ -1462,6 +1465,15 @@ const InstalledCheck kInstalled[] = {
               Console_FindVariable(u"GUIMenu.FocusedPage") != nullptr &&
               ChunkDispatcher_Handler(ChunkTag("UIMP")) != nullptr &&
               !GuiService_Get()->GUIMenu_IsPageOpen(NameHash_Compute("sample"));
+     }},
+    // orvex_frontend: installed after the GUI; the front end the game flow
+    // drives is the controller, its console names registered
+    {"frontend", "the front-end controller's service; its console names registered",
+     [] {
+       return FrontEnd_Installed() && !FrontEndService_IsNullDefault() &&
+              Console_FindCommand(u"FrontEnd.ActivateCutscene") != nullptr &&
+              Console_FindVariable(u"Frontend.Cheat.UnlockLevels") != nullptr &&
+              Console_FindVariable(u"Frontend.TraceStates") != nullptr;
      }},
     // orvex_network: installed after the GUI; the network service the game
     // flow drives is the network game's, and the statistics command prints
