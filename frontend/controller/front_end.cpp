@@ -546,12 +546,10 @@ void FrontEnd_Update() {
   if (r.state != r.previousState) {
     RunExit(r.previousState, r.state);
     const int32_t entered = r.state;
+    if (g_traceStates) Console_PrintfNarrow("FrontEnd: state %i", entered);
     RunEnter(entered);
     r.previousState = r.state;
-    if (g_traceStates) {
-      Console_PrintfNarrow("FrontEnd: state %i", entered);
-      if (r.state != entered) Console_PrintfNarrow("FrontEnd: state %i", r.state);
-    }
+    if (g_traceStates && r.state != entered) Console_PrintfNarrow("FrontEnd: state %i", r.state);
   }
   switch (r.previousState) {
     case kFrontEndStart:

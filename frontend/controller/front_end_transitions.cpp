@@ -2,8 +2,10 @@
 
 #include <cstring>
 
+#include "app/console.h"
 #include "app/console_registry.h"
 #include "foundation/text/name_hash.h"
+#include "frontend/controller/front_end.h"
 #include "frontend/controller/front_end_world.h"
 
 namespace {
@@ -94,6 +96,7 @@ bool FrontEnd_Transition(const char* name, bool noArgument, bool help) {
     world->Cutscene_Skip(NameHash_Compute(t.current));
   }
   Copy(t.current, name);
+  if (FrontEnd_TraceStates()) Console_PrintfNarrow("FrontEnd: %s %s", hasDestination ? "transition" : "location", t.current);
   if (hasDestination) {
     Copy(t.destination, destination);
     t.isTransition = true;

@@ -173,6 +173,7 @@ void FrontEndWorld::Entities_StartLevel() {
   Entities_ApplyBlueprints();
   Entities_InitialiseState();
 }
+void FrontEndWorld::Entities_StartAllObjects() { RuntimeObjects_Start(); }
 void FrontEndWorld::FrameHandlers_Insert() {
   StageList_InsertAfter(Engine_StageList(kStageListUpdate), kFrontEndTransitionAnchor, kFrontEndTransitionStep,
                         FunctionFunctor(&TransitionStep));
@@ -259,7 +260,8 @@ bool FrontEndWorld::CutsceneController_FindByName(const char* name, uint32_t* gu
 bool FrontEndWorld::CutsceneController_Activate(uint32_t guid) {
   NetMessage* m = NetMessage_Alloc(3, 0, 0, nullptr);
   if (!m) return false;
-  m->destination = kNetDestLocalObject;
+  // An entity of the level is addressed by its GUID.
+  m->destination = guid;
   m->target = guid;
   NetMessage_Route(m, true, true);
   return true;

@@ -153,7 +153,7 @@ class FrontEndWorld {
 
   // ---- entities and the frame lists
   virtual void Entities_StartLevel();  // apply blueprints, start all
-  virtual void Entities_StartAllObjects() {}
+  virtual void Entities_StartAllObjects();
   // The game's frame handler list: the transition step inserted and
   // removed, and every enabled handler run in list order.
   virtual void FrameHandlers_Insert();

@@ -148,6 +148,7 @@ class RecordingWorld : public FrontEndWorld {
   bool ScreenFade_Running() override { return false; }
 
   void Entities_StartLevel() override { log.push_back("start entities"); }
+  void Entities_StartAllObjects() override {}
   void FrameHandlers_Insert() override { log.push_back("insert step"); }
   void FrameHandlers_Remove() override { log.push_back("remove step"); }
   void FrameHandlers_Run() override { FrontEnd_UpdateTransitions(); }
