@@ -537,6 +537,7 @@ void FrontEnd_Exit() {
   w->Game_StopLoading();
   FrontEnd_ResetTransitions();
   w->ResourceContext_Release(kFrontEndContext);
+  w->Scene_ReleaseCutscenes();
   r.previousState = r.state = kFrontEndStart;
   w->FrameHandlers_Remove();
 }
@@ -601,6 +602,7 @@ void FrontEnd_SetLevelName(const char* name) {
 bool FrontEnd_QueueSceneLoad(bool clearQueue, bool showLoadingScreen) {
   FrontEndWorld* w = W();
   if (!w->NetGame_Exists()) w->NetGame_Create();
+  w->Scene_NoteCutscenes();
   if (clearQueue) {
     w->Loader_SetAutoClose(false);
     w->Loader_ClearQueue();

@@ -4,6 +4,7 @@
 #include "frontend/controller/front_end.h"
 #include "frontend/controller/front_end_transitions.h"
 #include "frontend/controller/front_end_world.h"
+#include "game/flow/profile/profile_store.h"
 #include "game/flow/services/frontend_service.h"
 
 namespace {
@@ -14,7 +15,15 @@ class FrontEndControllerService final : public FrontEndService {
  public:
   void FrontEnd_Enter() override { ::FrontEnd_Enter(); }
   void FrontEnd_Exit() override { ::FrontEnd_Exit(); }
-  void FrontEnd_Update() override { ::FrontEnd_Update(); }
+  // The save slots are scanned on the first front-end frame as well as by
+  // the boot checks: a level started from the title page by a script or
+  // the console ("Core.StartGame") then saves over the profile it read,
+  // never over one it did not load.
+  void FrontEnd_Update() override {
+    ProfileStoreState& store = ProfileStore_Get();
+    if (!store.frontEndScanned && store.storeEnabled) ProfileStore_ScanSlots();
+    ::FrontEnd_Update();
+  }
   // The state whose enter action last ran.
   int32_t State() override { return FrontEnd_Record().previousState; }
   bool PassedTitleScreen() override { return FrontEnd_Record().startPressed != 0; }

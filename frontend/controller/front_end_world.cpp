@@ -5,7 +5,10 @@
 #include "entity/engine_classes/core/class_object_table.h"
 #include "entity/engine_classes/presentation/cutscene_controller.h"
 #include "entity/manager/entity_manager.h"
+#include <vector>
+
 #include "foundation/containers/string.h"
+#include "foundation/text/name_hash.h"
 #include "foundation/tasks/stage_list.h"
 #include "frontend/controller/front_end.h"
 #include "frontend/controller/front_end_transitions.h"
@@ -32,6 +35,9 @@ FrontEndWorld* g_world = &g_realWorld;
 bool g_extraHeadersLoaded = false;
 bool g_brightnessAdjusted = false;
 bool g_frontEndReady = false;
+// The cutscenes loaded before the front-end scene's load was queued.
+std::vector<uint32_t> g_cutscenesBefore;
+bool g_cutscenesNoted = false;
 
 char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
@@ -76,6 +82,26 @@ void FrontEndWorld::Loader_OpenLoadingScreen(const char* file, uint32_t pageId, 
 void FrontEndWorld::Loader_CloseLoadingPages() { ::Loader_CloseLoadingPages(); }
 void FrontEndWorld::Loader_SetReadyToContinue(bool ready) { ::Loader_SetReadyToContinue(ready); }
 void FrontEndWorld::ResourceContext_Release(uint32_t context) { ::ResourceContext_Release(context); }
+void FrontEndWorld::Scene_NoteCutscenes() {
+  g_cutscenesBefore.clear();
+  CutsceneRegistry_ForEach([](CutscenePlayer* p, void*) { g_cutscenesBefore.push_back(NameHash_Compute(p->name)); },
+                           nullptr);
+  g_cutscenesNoted = true;
+}
+void FrontEndWorld::Scene_ReleaseCutscenes() {
+  if (!g_cutscenesNoted) return;
+  std::vector<uint32_t> added;
+  CutsceneRegistry_ForEach(
+      [](CutscenePlayer* p, void* out) {
+        const uint32_t key = NameHash_Compute(p->name);
+        for (uint32_t before : g_cutscenesBefore)
+          if (before == key) return;
+        static_cast<std::vector<uint32_t>*>(out)->push_back(key);
+      },
+      &added);
+  for (uint32_t key : added) CutsceneRegistry_Remove(key);
+  g_cutscenesNoted = false;
+}
 void FrontEndWorld::Game_StopLoading() {
   while (Loader_GetState() == kLoaderLoading) ::Loader_Update();
   ::Loader_CloseLoadingPages();

@@ -31,6 +31,11 @@ class FrontEndWorld {
   virtual void Loader_CloseLoadingPages();
   virtual void Loader_SetReadyToContinue(bool ready);
   virtual void ResourceContext_Release(uint32_t context);
+  // The cutscenes the front-end scene brings: noted before its load, and
+  // those it added destroyed when the front end is left (the next visit
+  // loads them again).
+  virtual void Scene_NoteCutscenes();
+  virtual void Scene_ReleaseCutscenes();
   // Runs a busy loader to its end, closes the loading pages and resets the
   // per-level game state.
   virtual void Game_StopLoading();

@@ -72,6 +72,8 @@ class RecordingWorld : public FrontEndWorld {
   void Loader_SetReadyToContinue(bool ready) override { readyToContinue = ready; }
   void ResourceContext_Release(uint32_t context) override { Say("release %x", context); }
   void Game_StopLoading() override {}
+  void Scene_NoteCutscenes() override {}
+  void Scene_ReleaseCutscenes() override { log.push_back("release cutscenes"); }
 
   bool Gui_Initialised() override { return true; }
   void GUIMenu_OpenPage(uint32_t id, uint32_t, bool, bool) override {
