@@ -10,6 +10,7 @@
 #include "frontend/controller/front_end_cursor.h"
 #include "frontend/controller/front_end_transitions.h"
 #include "frontend/controller/front_end_world.h"
+#include "game/flow/game_state.h"
 #include "render/effects/fullscreen/fsfx_effect.h"
 #include "render/effects/fullscreen/fsfx_mix.h"
 #include "render/effects/fullscreen/fsfx_preset.h"
@@ -610,11 +611,7 @@ bool FrontEnd_QueueSceneLoad(bool clearQueue, bool showLoadingScreen) {
   if (showLoadingScreen) w->Loader_OpenLoadingScreen("GUIMenu\\loading.gui", kFrontEndLoadingPage, true);
   const char* level = FrontEnd_GetLevelFileName();
   char companion[kCompanionCapacity];
-  std::strncpy(companion, level, kCompanionCapacity - 1);
-  companion[kCompanionCapacity - 1] = 0;
-  if (char* dot = std::strrchr(companion, '.')) *dot = 0;
-  const size_t n = std::strlen(companion);
-  std::strncat(companion, ".ts", kCompanionCapacity - 1 - n);
+  LevelPath_StreamingCompanion(level, companion, kCompanionCapacity);
   if (g_traceStates) Console_PrintfNarrow("FrontEnd: scene load %s", level);
   w->Loader_QueueFile(level);
   w->Loader_QueueFile(companion);

@@ -50,6 +50,13 @@ bool SameText(const char* a, const char* b) {
 
 void TransitionStep() { FrontEnd_UpdateTransitions(); }
 
+// The server settings back to their defaults for the current mode: the
+// edited settings take the adversarial defaults and are copied into the
+// live ones (ServerSettings_SetAdversarialDefaults, ServerSettings_Copy of
+// the multiplayer base library). Until that library is linked nothing is
+// reset.
+void FrontEnd_ResetServerSettings() {}
+
 void EndOfDraw() {
   EffectService* fx = EffectService_Get();
   RenderService* render = RenderService_Get();
@@ -188,6 +195,7 @@ void FrontEndWorld::Game_SetSinglePlayer(bool on) { GameType_SetSinglePlayer(on)
 bool FrontEndWorld::Game_IsAdversarial() { return GameType_IsAdversarial(); }
 bool FrontEndWorld::Game_IsFrontEndAdversarial() { return GameType_IsFrontEndAdversarial(); }
 void FrontEndWorld::GameSettings_ClearMultiplayerFlags() {}
+void FrontEndWorld::GameSettings_SetDefaults() { FrontEnd_ResetServerSettings(); }
 int32_t FrontEndWorld::TopMode_Current() { return GameFlow_Vars().mode.current; }
 int32_t FrontEndWorld::TopMode_Requested() { return GameFlow_Vars().mode.requested; }
 void FrontEndWorld::TopMode_Request(int32_t mode) { ::TopMode_Request(mode); }

@@ -144,7 +144,8 @@ class FrontEndWorld {
   virtual bool Game_IsFrontEndAdversarial();
   virtual void GameSettings_ClearMultiplayerFlags();
   virtual void GameSettings_SetMultiplayerFrontEnd() {}
-  virtual void GameSettings_SetDefaults() {}
+  // The game settings for the current mode (the server settings' defaults).
+  virtual void GameSettings_SetDefaults();
   virtual void Game_SetMainMenuReached() {}
   virtual void Game_SetTimeScale(float /*scale*/) {}
   virtual int32_t TopMode_Current();
