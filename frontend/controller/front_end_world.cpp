@@ -10,6 +10,7 @@
 #include "foundation/containers/string.h"
 #include "foundation/text/name_hash.h"
 #include "foundation/tasks/stage_list.h"
+#include "foundation/time/clock.h"
 #include "frontend/controller/front_end.h"
 #include "frontend/controller/front_end_transitions.h"
 #include "game/cameras/cutscene/cutscene_loader.h"
@@ -195,6 +196,7 @@ void FrontEndWorld::Game_SetSinglePlayer(bool on) { GameType_SetSinglePlayer(on)
 bool FrontEndWorld::Game_IsAdversarial() { return GameType_IsAdversarial(); }
 bool FrontEndWorld::Game_IsFrontEndAdversarial() { return GameType_IsFrontEndAdversarial(); }
 void FrontEndWorld::GameSettings_ClearMultiplayerFlags() {}
+void FrontEndWorld::Game_SetTimeScale(float scale) { Time_SetScale(scale); }
 void FrontEndWorld::GameSettings_SetDefaults() { FrontEnd_ResetServerSettings(); }
 int32_t FrontEndWorld::TopMode_Current() { return GameFlow_Vars().mode.current; }
 int32_t FrontEndWorld::TopMode_Requested() { return GameFlow_Vars().mode.requested; }

@@ -147,7 +147,7 @@ class FrontEndWorld {
   // The game settings for the current mode (the server settings' defaults).
   virtual void GameSettings_SetDefaults();
   virtual void Game_SetMainMenuReached() {}
-  virtual void Game_SetTimeScale(float /*scale*/) {}
+  virtual void Game_SetTimeScale(float scale);
   virtual int32_t TopMode_Current();
   virtual int32_t TopMode_Requested();
   virtual void TopMode_Request(int32_t mode);

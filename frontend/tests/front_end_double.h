@@ -149,6 +149,7 @@ class RecordingWorld : public FrontEndWorld {
   void TopMode_Request(int32_t mode) override { Say("top mode %u", uint32_t(mode)); }
   bool ScreenFade_Running() override { return false; }
 
+  void Game_SetTimeScale(float) override {}
   void Entities_StartLevel() override { log.push_back("start entities"); }
   void Entities_StartAllObjects() override {}
   void FrameHandlers_Insert() override { log.push_back("insert step"); }
