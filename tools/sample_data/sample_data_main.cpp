@@ -40,6 +40,7 @@
 #include "tools/sample_data/sample_flow.h"
 #include "tools/sample_data/sample_photo_mode.h"
 #include "tools/sample_data/sample_hud.h"
+#include "tools/sample_data/sample_front_end.h"
 #include "tools/character_writer.h"
 #include "tools/wheeled_vehicle_writer.h"
 #include "tools/armed_vehicle_writer.h"
@@ -2325,6 +2326,13 @@ int WriteSampleRoot(const fs::path& root) {
   if (!WriteFile(root / "GUIMenu" / "Legal.gui", legal.Take())) return 1;
   if (!WriteFile(root / "Envs" / "Sample" / "Sample.pc", ContainerWriter_Encode(kCodecZlib, SampleLevelFile())))
     return 1;
+  // The front end's scene and its pages.
+  {
+    const fs::path scene = root / "Envs" / "3D_FrontEnd";
+    if (!WriteFile(scene / "3D_FrontEnd.pc", ContainerWriter_Encode(kCodecZlib, SampleFrontEnd_LevelFile()))) return 1;
+    if (!WriteFile(scene / "3D_FrontEnd.ts", ContainerWriter_Encode(kCodecZlib, SampleFrontEnd_Companion()))) return 1;
+    if (!WriteFile(root / "GUIMenu" / "Frontend.gui", SampleFrontEnd_GuiFile())) return 1;
+  }
   if (!WriteFile(root / "Envs" / "Sample" / "Sample.ts", ContainerWriter_Encode(kCodecZlib, SampleLevelCompanion())))
     return 1;
   // The second level of the campaign list, which the sample level's success
