@@ -6,6 +6,7 @@
 #include "foundation/text/name_hash.h"
 #include "tools/chunk_builder.h"
 #include "tools/sample_data/sample_dialogue.h"
+#include "tools/sample_data/sample_emitters.h"
 #include "tools/sample_data/sample_music.h"
 #include "tools/level_chunk_writer.h"
 #include "tools/sound_chunk_writer.h"
@@ -154,6 +155,8 @@ std::vector<uint8_t> SampleSounds_GameSoundFile() {
   SampleDialogue_WriteSounds(b);
   // The yard's music.
   SampleMusic_WriteSounds(b);
+  // The generator's hum.
+  SampleEmitters_WriteSounds(b);
   b.EndMarker();
   return b.Take();
 }
