@@ -294,7 +294,10 @@ void MusicWriter_Write(ChunkBuilder& b, const char* tag4, const MusicWriter& m) 
     b.U32(m.cues);
     for (uint32_t i = 0; i < m.cues; ++i) b.U32(0x63756531u);
   }
-  if (graphs && m.version >= 2) {
+  if (graphs && m.version >= 2 && !m.graphRecords.empty()) {
+    b.U32(uint32_t(m.graphRecords.size()));
+    for (const auto& g : m.graphRecords) b.U32(g.first).U32(0).Bytes(g.second.data(), uint32_t(g.second.size())).String("graph");
+  } else if (graphs && m.version >= 2) {
     b.U32(uint32_t(m.graphs.size()));
     for (const auto& g : m.graphs) {
       b.U32(g.first).U32(g.second);

@@ -171,6 +171,8 @@ struct MusicWriter {
   uint32_t cues = 0;  // opaque one-word cues
   std::vector<std::vector<uint8_t>> cueRecords;  // when not empty: these records instead
   std::vector<std::pair<uint32_t, uint32_t>> graphs;  // "DYMC" 2+: id, word w (0: an opaque graph word follows)
+  // When not empty, in place of `graphs`: zone ids with whole graph records.
+  std::vector<std::pair<uint32_t, std::vector<uint8_t>>> graphRecords;
 };
 void MusicWriter_Write(ChunkBuilder& b, const char* tag4, const MusicWriter& m);
 

@@ -913,7 +913,8 @@ void SampleLevelLogic(ChunkBuilder& b) {
   const std::vector<uint8_t> dialogue = SampleDialogue_TriggerScript();
   const std::vector<uint8_t> music = SampleMusic_TriggerScript();
   const std::vector<uint8_t> hum = SampleEmitters_ActivateScript();
-  b.Begin("SMSG", 9, 0, {uint32_t(8 + endScripts.size() + 4)})
+  const std::vector<uint8_t> musicZone = SampleMusic_ZoneScript();
+  b.Begin("SMSG", 9, 0, {uint32_t(8 + endScripts.size() + 5)})
       .Bytes(first.data(), uint32_t(first.size()))
       .Bytes(second.data(), uint32_t(second.size()))
       .Bytes(third.data(), uint32_t(third.size()))
@@ -927,9 +928,10 @@ void SampleLevelLogic(ChunkBuilder& b) {
   b.Bytes(dialogue.data(), uint32_t(dialogue.size()));  // the guard's dialogue, after the patrol's
   b.Bytes(music.data(), uint32_t(music.size()));        // the yard's music, after the dialogue's
   b.Bytes(hum.data(), uint32_t(hum.size()));            // the generator's hum, after the music's
+  b.Bytes(musicZone.data(), uint32_t(musicZone.size())); // the music's zone, after the hum's
   b.End();
   SampleDialogue_WriteLevel(b, uint16_t(8 + endScripts.size() + 1));
-  SampleMusic_WriteLevel(b, uint16_t(8 + endScripts.size() + 2));
+  SampleMusic_WriteLevel(b, uint16_t(8 + endScripts.size() + 2), uint16_t(8 + endScripts.size() + 4));
   SampleMusic_WriteAmbience(b);
   SampleEmitters_WriteLevel(b, uint16_t(8 + endScripts.size() + 3));
   // A one-shot timer that runs script 4 once, 1 s into the level.
