@@ -363,6 +363,7 @@ void RestoreStep() {
     if (p && p->startPending) {
       p->startPending = false;
       MusicPlayer_Start(p);
+      if (p->track) Trace("player restarts", p->track->id);
     }
 }
 
@@ -978,6 +979,10 @@ bool Music_Load(ChunkReader* r) {
     return false;
   }
   g_restoreStep = 2;
+  if (Sound_Trace())
+    Console_PrintfNarrow("Sound.Trace: music restored: %u players, request 0x%08X, %u queued, zone 0x%08X",
+                         unsigned((g_players[0] ? 1 : 0) + (g_players[1] ? 1 : 0)), g_current ? g_current->stateId : 0u,
+                         unsigned(g_queueCount), g_zone);
   return true;
 }
 
