@@ -214,6 +214,14 @@ class DeviceAudioService : public AudioService {
   bool DeviceShutDown() override { return !AudioDevice_State()->engine || AudioDevice_Lost(); }
   bool VoiceExists(int32_t voice) override { return AudioDevice_GetVoice(voice) != nullptr; }
   void UpdateOutsidePlay() override { Sound_UpdateOutsidePlay(); }
+  // A cutscene waiting for its stream: the mix step (with the device frame)
+  // runs while a device plays.
+  bool MixActive() override { return Sound_Running() && AudioDevice_State()->engine && !AudioDevice_Lost(); }
+  void PumpMix() override { Sound_UpdateMixState(); }
+  // A cutscene with its own audio silences the dialogue lines now speaking
+  // (their players go on to their ends) and starts the subtitle afresh.
+  void DestroyDialogueVoices() override { SoundEvent_DropLineVoices(); }
+  void Dialogue_ResetPlayback() override { SoundSubtitle_Clear(); }
   void SetFrameBudget(float seconds) override { Sound_SetObstructionBudget(seconds); }
   bool VoiceBusy(int32_t voice) override {
     DeviceVoice* v = AudioDevice_GetVoice(voice);

@@ -187,6 +187,7 @@ void Sound_SetReverb(uint32_t presetId, float wet) {
     target.wet = wet;
   }
   if (SlotEqual(target, c.slots[c.currentSlot])) return;
+  if (Sound_Trace()) Console_PrintfNarrow("Sound.Trace: reverb 0x%08X wet %.2f", preset ? presetId : 0u, double(target.wet));
   const int32_t other = 1 - c.currentSlot;
   if (c.fade != -1.0f) {
     if (SlotEqual(target, c.slots[other])) {

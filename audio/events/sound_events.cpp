@@ -703,6 +703,14 @@ void SoundSubtitle_Show(const DialogueLine* line, float duration, bool fromLengt
   TraceText("subtitle", line ? line->id : 0, t.text);
 }
 
+void SoundEvent_DropLineVoices() {
+  for (DialoguePlayer* p : S().players) {
+    if (!p || p->voice == -1) continue;
+    AudioDevice_StopVoice(p->voice);
+    p->voice = -1;
+  }
+}
+
 void SoundSubtitle_Clear() {
   SubtitleState& t = S().subtitle;
   t.line = nullptr;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "audio/emitters/ambience.h"
+#include "entity/volumes/volume.h"
 #include "resources/level/level_chunks.h"
 
 namespace {
@@ -147,3 +148,31 @@ TEST_F(AmbienceTest, DisabledZonesAreNotHeard) {
   EXPECT_FALSE(AmbienceCandidate_Occupied(*Ambience_Candidate(0)));
 }
 }  // namespace
+
+// A zone restricted by a volume is heard only inside it; inverted, it is
+// heard everywhere in its outer shape but inside the volume.
+TEST_F(AmbienceTest, AVolumeRestrictsItsZone) {
+  Volume hut;
+  auto* box = new VolumeBox;
+  box->box = Aabb{-2, 2, -2, 2, -2, 2};
+  Volume_AddShape(&hut, box);
+  AmbienceZone zones[2] = {Box(1, 0x10, 5, 4.0f, 8.0f), Box(2, 0x20, 5, 4.0f, 8.0f)};
+  zones[0].flags = 1u | 4u;
+  zones[0].restriction = &hut;
+  zones[1].flags = 1u | 4u | 8u;
+  zones[1].restriction = &hut;
+  struct Case {
+    float x;
+    bool inside, outside;
+  } cases[] = {{0.0f, true, false}, {3.0f, false, true}, {9.0f, false, false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(AmbienceZone_Contains(zones[0], Vec3{c.x, 0, 0}), c.inside) << c.x;
+    EXPECT_EQ(AmbienceZone_Contains(zones[1], Vec3{c.x, 0, 0}), c.outside) << c.x;
+  }
+  Ambience_SetZones(zones, 2);
+  Ambience_SelectZones(Vec3{3, 0, 0});
+  EXPECT_EQ(Ambience_Candidate(0)->zoneId, 2u);
+  EXPECT_FALSE(AmbienceCandidate_Occupied(*Ambience_Candidate(1)));
+  zones[0].flags = 1u;  // the flag off: the volume is not consulted
+  EXPECT_TRUE(AmbienceZone_Contains(zones[0], Vec3{3, 0, 0}));
+}

@@ -11,12 +11,16 @@
 #include "tools/presentation_class_writer.h"
 #include "tools/sound_chunk_writer.h"
 #include "tools/table_chunk_writer.h"
+#include "tools/volume_writer.h"
 #include "tools/wav_writer.h"
 
 namespace {
 constexpr const char* kHumWave = "Sounds\\Props\\generator_hum.wav";
 constexpr const char* kHumSample = "generator hum sample";
 constexpr const char* kHumSound = "generator hum";
+constexpr const char* kYardReverb = "sample yard reverb";
+
+uint32_t IntWord(int32_t v) { return uint32_t(v); }
 
 uint32_t FloatWord(float f) {
   uint32_t w;
@@ -44,6 +48,14 @@ std::vector<uint8_t> HumWave() {
 }  // namespace
 
 void SampleEmitters_WriteSounds(ChunkBuilder& b) {
+  // The yard's reverb: walls close by, a short bright tail.
+  ReverbWriterPreset yard;
+  yard.name = kYardReverb;
+  const uint32_t words[11] = {IntWord(-1000), IntWord(-600), FloatWord(0.0f), FloatWord(1.2f), FloatWord(0.6f),
+                              IntWord(-1400), FloatWord(0.01f), IntWord(-1600), FloatWord(80.0f), FloatWord(90.0f),
+                              FloatWord(5000.0f)};
+  std::memcpy(yard.words, words, sizeof words);
+  ReverbPresetWriter_Write(b, {yard});
   ResourceChunkWriter_Write(b, 1, 1, 3, 0, kHumWave, HumWave());  // resident, looping
   SoundSampleWriter sample;
   sample.name = kHumSample;
@@ -99,6 +111,23 @@ void SampleEmitters_WriteLevel(ChunkBuilder& b, uint16_t script) {
   controller.position[0] = -6.0f;
   controller.trigger.base.ownState = 0;
   TableChunkWriter_Entity(b, 0, kSamplePhononController, 14, PresentationWriter_SoundController(controller));
+  // The yard's reverb zone ("RVBV" version 0): one box round the yard,
+  // record version 1 with a wet level of 0.3.
+  RegionSetRecordWriter zones;
+  RegionRecordWriter yard;
+  yard.id = 1;
+  yard.boxes = {{-60, 60, -20, 40, -60, 60, 0, 0, 0, 1}};
+  yard.prefix = {1, 0, 0, 0};
+  const uint32_t preset = NameHash_Compute(kYardReverb), wet = FloatWord(0.3f);
+  for (uint32_t w : {preset, wet})
+    for (int i = 0; i < 4; ++i) yard.suffix.push_back(uint8_t(w >> (8 * i)));
+  zones.regions = {yard};
+  zones.treeLeaves = 1;
+  const float root[6] = {-60, 60, -20, 40, -60, 60};
+  std::memcpy(zones.treeRoot, root, sizeof root);
+  b.Begin("RVBV", 0);
+  RegionSetWriter_Write(b, zones);
+  b.End();
   EngineClassWriterTimeTrigger timer;
   timer.duration = timer.remaining = 12.0f;
   timer.polled.trigger.base.links = {{2, script}};

@@ -207,6 +207,7 @@ void SampleMusic_WriteAmbience(ChunkBuilder& b) {
   SoundZonesWriter z;
   z.version = 12;
   z.counter = 1;
+  z.zoneTree = true;
   SoundZoneWriter& wind = z.zones.emplace_back();
   wind.wordA = 1;  // a sphere
   const float outer[6] = {-60, 60, -60, 60, -60, 60};
