@@ -158,6 +158,7 @@ class DeviceAudioService : public AudioService {
   void RegisterSoundStream(const char* name, const char* file, uint32_t offset, bool loop) override {
     StreamDef_FindOrCreate(name, file, offset, loop);
   }
+  uint32_t* CreateReverbPreset(const char* name) override { return ReverbPreset_CreateWords(name); }
   // Placed emitters: the record fills a new phonon of its GUID (999: a new
   // one), which takes the record's zone volume.
   bool ApplyPhonon(PhononRecord* record) override {

@@ -9,7 +9,8 @@
 # brings the music back: the same player, track and request, the snapshot
 # in place, the theme started again where it was. 12 s in the hum's sound
 # controller switches its phonon on and the hum is heard from the left,
-# where it stands. The same bytes twice.
+# where it stands. The yard's reverb zone sets its preset. The same bytes
+# twice.
 set -u
 exe="$1"
 generator="$2"
@@ -56,6 +57,8 @@ Sound.Trace: voice 0 plays 0x79EB1A33 for phonon 7980
 LINES
 cmp -s "$work/trace" "$work/expected" || { echo "FAIL: the music, snapshot and phonon trace"; diff "$work/expected" "$work/trace"; fail=1; }
 cmp -s "$work/a.wav" "$work/b.wav" || { echo "FAIL: two runs wrote different sound"; fail=1; }
+# The yard's reverb zone holds the listener: its preset at a wet level of 0.3.
+need '^Sound.Trace: reverb 0x81E89402 wet 0.30$' "$work/out_a" "the yard's reverb zone"
 # Sound goes on after the load, both sides alike until the hum starts.
 read -r l r <<<"$(means "$work/a.wav" 1240 60)"
 [ "$l" -gt 100 ] && [ "$l" = "$r" ] || { echo "FAIL: after the load (left $l, right $r)"; fail=1; }
