@@ -13,6 +13,8 @@
 #include "audio/voices/sound_voice.h"
 #include "foundation/time/clock.h"
 #include "game/cameras/view/camera.h"
+#include "game/flow/game_flow.h"
+#include "network/base/net_game.h"
 #include "resources/services/audio_service.h"
 
 namespace {
@@ -221,4 +223,26 @@ TEST_F(PhononTest, ListenerRegions) {
   EXPECT_TRUE(Sound_IsListenerInAabb(box));
   const float beside[6] = {1.5f, -1, -1, 2, 1, 1};
   EXPECT_FALSE(Sound_IsListenerInAabb(beside));
+}
+
+// A networked game whose machine has no local player hears no phonon: the
+// voice stops and nothing starts until a player is back.
+TEST_F(PhononTest, NoLocalPlayerSilencesEveryPhonon) {
+  ASSERT_TRUE(NetGame_Begin([](NetMessage*) { return false; }));
+  PhononRecord* p = Place(40, Def("drone", true), 2.0f, 10.0f);
+  Frame();
+  ASSERT_TRUE(Playing(p));
+  GameFlowVars& flow = GameFlow_Vars();
+  const uint32_t players = flow.localPlayerCount;
+  NetGame_Get()->networked = true;
+  flow.localPlayerCount = 0;
+  Frame();
+  EXPECT_EQ(p->voiceId, -1);
+  Frame(3);
+  EXPECT_EQ(p->voiceId, -1);
+  flow.localPlayerCount = players;
+  Frame();
+  EXPECT_TRUE(Playing(p)) << "in range again once the machine has its player";
+  NetGame_Get()->networked = false;
+  NetGame_End();
 }
