@@ -1,5 +1,5 @@
-// Dialogue lines with a device: where a line's voice stands and what its
-// type lets it do.
+// Dialogue lines with a device: where a line's voice stands, what its
+// type lets it do and the lip sync it puts on its speaker's face.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -8,7 +8,12 @@
 #include "audio/data/dialogue_tables.h"
 #include "audio/events/dialogue_service.h"
 #include "audio/events/sound_events.h"
+#include "animation/face/face_anim_set.h"
+#include "animation/face/face_data.h"
 #include "audio/tests/audio_test_support.h"
+#include "resources/chunk_dispatcher.h"
+#include "tools/chunk_builder.h"
+#include "tools/face_chunk_writer.h"
 #include "foundation/containers/resource_registry.h"
 #include "network/base/net_game.h"
 
@@ -34,6 +39,9 @@ class DialogueVoiceTest : public DeviceFixture {
     g_speakerAt = Vec3{4.0f, 0.0f, 3.0f};
   }
   void TearDown() override {
+    FaceAnimSet_ClearRegistry();
+    ResourceRegistry_Clear(FaceClipTable_Get());
+    ChunkDispatcher_Reset();
     SoundEvent_StopAll();
     SoundEvent_SetSpeakerPositionHook(nullptr);
     DialogueTables_Clear();
@@ -131,5 +139,43 @@ TEST_F(DialogueVoiceTest, APlacedLineWithoutASpeakerPositionHasNoVoice) {
   SoundEvent_Update();
   const DialoguePlayer* p = DialoguePlayer_Slot(0);
   EXPECT_TRUE(p == nullptr || p->voice == -1);
+}
+
+// A line with a lip sync clip moves its speaker's face while its voice
+// plays, bound to that voice; the line's end takes the clip off the face.
+TEST_F(DialogueVoiceTest, ALineMovesItsSpeakersFaceWhileItPlays) {
+  ChunkDispatcher_Reset();
+  ASSERT_TRUE(FaceChunks_Install());
+  FaceClipDesc clip;
+  clip.duration = 2.0f;
+  clip.tracks = {{1, {{0, 0.5f, 0}, {2.0f, 0.5f, 0}}, ~0u}};
+  ChunkBuilder file;
+  file.FileHeader();
+  FaceWriter_Clip(file, 300, clip);
+  file.EndMarker();
+  MemReadStream s(file.Bytes().data(), uint32_t(file.Bytes().size()));
+  ASSERT_TRUE(ChunkReader_ReadFileHeader(&s));
+  while (Chunk_Dispatch(&s, -1)) {
+  }
+  CharacterFaceAnimSet face(7, 6000);
+  ASSERT_TRUE(FaceAnimSet_Register(6000, &face));
+  DialogueLine* line = AddLine(0x38);
+  ASSERT_NE(line, nullptr);
+  line->lipSyncId = 300;
+  Dialogue_PlayLine(line, line->id, 6000, kSpeakerNone, 0, 100, 0);
+  for (int i = 0; i < 4; ++i) {
+    SoundEvent_Update();
+    AudioDevice_Update();
+    Render(1);
+  }
+  const DialoguePlayer* p = DialoguePlayer_Slot(0);
+  ASSERT_NE(p, nullptr);
+  const FaceAnimInstance* sync = FaceAnimSet_FindInstance(&face, 300);
+  ASSERT_NE(sync, nullptr) << "the line's start puts the clip on the face";
+  EXPECT_EQ(sync->voiceHandle, p->voice);
+  EXPECT_EQ(sync->soundParam, line->streamId);
+  EXPECT_FALSE(sync->looping);
+  SoundEvent_StopAll();
+  EXPECT_EQ(FaceAnimSet_FindInstance(&face, 300), nullptr) << "the line's stop takes it off";
 }
 }  // namespace
