@@ -1,4 +1,5 @@
 #include "app/app_main.h"
+#include "app/app_desktop.h"
 #include "app/app_shot.h"
 #include "app/app_wav.h"
 
@@ -67,6 +68,10 @@ constexpr const char kAppHelpText[] =
     "  -wav=FILE           write what the sound device played to FILE as a 16-bit\n"
     "                      PCM WAV file at the close (a -fixedstep run renders the\n"
     "                      sound of each frame's step after the frame)\n"
+    "  -window             open a window on the desktop: keys, mouse and pads reach\n"
+    "                      the game, sound plays, every frame is drawn in software\n"
+    "                      and shown (-winsize=W,H sizes it); without a display the\n"
+    "                      run stops with exit code 2\n"
     "  -commands           start up, list every console command and variable (type,\n"
     "                      value, context mask, first line of help), and exit\n"
     "  -help, --help, -?   print this text and exit\n"
@@ -302,6 +307,7 @@ void App_BlockingFrameShown() {
   if (last && PlatWindow_FramesTicked() >= last) AppShot_HoldFrame();  // the run's last frame
   PlatInputScript_Feed(PlatWindow_FramesTicked() + 1);
   AppShot_BeginFrame(PlatWindow_FramesTicked() + 1);
+  AppDesktop_Pump();
 }
 bool App_RV6xxWorkaround() { return g_rv6xxWorkaround; }
 
@@ -364,7 +370,7 @@ int32_t App_Main(int argc, char** argv) {
     return 0;
   }
   if (!AppMain_ReadHeadlessOptions() || !AppMain_ReadExecFile() || !AppMain_ReadInputScript() ||
-      !AppShot_ReadOption() || !AppWav_ReadOption()) {
+      !AppShot_ReadOption() || !AppWav_ReadOption() || !AppDesktop_ReadOptionAndOpen()) {
     CmdLine_Free();
     return kAppBadOptionExit;
   }
@@ -404,6 +410,7 @@ int32_t App_Main(int argc, char** argv) {
     // and the -exec lines do) join the queue before it is pumped.
     PlatInputScript_Feed(PlatWindow_FramesTicked() + 1);
     AppShot_BeginFrame(PlatWindow_FramesTicked() + 1);
+    AppDesktop_Pump();  // -window: the desktop's events join the queue too
     Window_PumpMessages();
     Cursor_RecentreOnFocus();
     AppMain_FeedExecLine();
@@ -423,6 +430,7 @@ int32_t App_Main(int argc, char** argv) {
   Game_Shutdown();
   Engine_Shutdown();
   AppWav_WriteIfAsked();
+  AppDesktop_Close();
   Window_DestroyAll();
   CmdLine_Free();
   // Shutdown steps can still fail the run (a -shot frame that could not be

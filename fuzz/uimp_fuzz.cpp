@@ -1,9 +1,9 @@
 // Arbitrary bytes as the body of one "UIMP" menu page chunk: the page and
 // element records, conditions, command markers, nested pages, drawn
 // children (images, texts, paths with their curves), list boxes with
-// their row templates and command tables, and child lists meet
-// every truncation and count. Seeds: orvex_sample_data
-// --fuzz-seeds.
+// their row templates and command tables, groups, grids, flip-books, text
+// lists and list views, and child lists meet every truncation and count.
+// Seeds: orvex_sample_data --fuzz-seeds.
 #include <cstddef>
 #include <cstdint>
 #include <vector>

@@ -41,6 +41,10 @@ struct Capture {
   std::vector<int16_t> wav;
 };
 Capture g_capture;
+// Where the mastering output goes besides the capture (the desktop's sound
+// device), with the samples clamped as the capture keeps them.
+PlatAudioOutputSink g_outputSink = nullptr;
+std::vector<float> g_sinkSamples;
 
 void Capture_Format(uint32_t channels, uint32_t rate) {
   if (g_capture.channels == channels && g_capture.rate == rate) return;
@@ -69,6 +73,14 @@ void Capture_Add(const float* samples, uint32_t frames, uint32_t channels) {
     ++g_capture.ringWrite;
   }
   g_capture.frames += frames;
+  if (g_outputSink && frames) {
+    const uint64_t first = (g_capture.ringWrite - frames) % ringFrames;
+    g_sinkSamples.resize(size_t(frames) * channels);
+    for (uint32_t f = 0; f < frames; ++f)
+      for (uint32_t c = 0; c < channels; ++c)
+        g_sinkSamples[size_t(f) * channels + c] = g_capture.ring[size_t(((first + f) % ringFrames) * channels + c)];
+    g_outputSink(g_sinkSamples.data(), frames, channels, g_capture.rate);
+  }
 }
 
 void PutU16(std::vector<uint8_t>* out, uint32_t v) {
@@ -966,6 +978,11 @@ uint64_t PlatAudioEngine::QuantaRendered() const {
 bool PlatAudioEngine::Lost() const { return impl_->lost; }
 
 // ---- module functions --------------------------------------------------------------
+
+void PlatAudio_SetOutputSink(PlatAudioOutputSink sink) {
+  Lock hold(g_mu);
+  g_outputSink = sink;
+}
 
 void PlatAudio_SetManual(bool manual) {
   Lock lock(g_mu);

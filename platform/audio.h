@@ -307,6 +307,12 @@ int32_t PlatAudio_CreateEngine(PlatAudioEngine** out);
 int32_t PlatAudio_CreateReverb(XapoBase** out);
 constexpr uint32_t kPlatAudioReverbParamBytes = 52;
 
+// Every quantum of the mastering voice's output (interleaved, clamped to
+// [-1, 1], as the capture keeps it) is also handed to the sink, on the
+// rendering thread under the audio lock; null: none (the default).
+using PlatAudioOutputSink = void (*)(const float* samples, uint32_t frames, uint32_t channels, uint32_t rate);
+void PlatAudio_SetOutputSink(PlatAudioOutputSink sink);
+
 // Manual mode for engines created from now on.
 void PlatAudio_SetManual(bool manual);
 bool PlatAudio_Manual();

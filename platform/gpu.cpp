@@ -734,8 +734,32 @@ int32_t SwapChain::GetBuffer(uint32_t index, Resource** out) {
   *out = back_;
   return kOk;
 }
+namespace {
+PresentSink g_presentSink = nullptr;
+
+// The back buffer's pixels through a staging copy, as a reader of the
+// buffer would take them (pending clears resolved by the copy).
+void PresentToSink(Device* device, Context* c, Resource* back) {
+  if (!g_presentSink || !c || !back || !Raster_On()) return;
+  const TextureDesc& bd = back->Texture();
+  TextureDesc d{bd.width, bd.height, 1, 1, 1, kFmtR8G8B8A8Unorm, 1, 0, kUsageStaging, 0, kCpuRead, 0};
+  Resource* staging = nullptr;
+  if (device->CreateTexture(2, d, nullptr, &staging) < 0 || !staging) return;
+  c->CopyResource(staging, back);
+  Mapped m{};
+  if (c->Map(staging, 0, kMapRead, &m) >= 0 && m.data) {
+    g_presentSink(static_cast<const uint8_t*>(m.data), bd.width, bd.height, m.rowPitch);
+    c->Unmap(staging, 0);
+  }
+  staging->Release();
+}
+}  // namespace
+
+void SetPresentSink(PresentSink sink) { g_presentSink = sink; }
+
 int32_t SwapChain::Present(uint32_t, uint32_t) {
   Context* c = device_->ImmediateContext();
+  PresentToSink(device_, c, back_);
   if (c) c->EndFrame();
   ++presents_;
   if (g_ctl.presentResult < 0) {

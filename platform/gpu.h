@@ -690,6 +690,13 @@ void SetLineSink(LineSink sink);
 // initial data, released objects bound).
 uint32_t ValidationErrors();
 
+// Where presented frames go besides the back buffer (the desktop window):
+// while the rasteriser is on, each Present reads the back buffer's pixels
+// (RGBA, 8 bits a channel, rows `pitch` bytes apart) and hands them to the
+// sink on the presenting thread before it returns. Null: none (the default).
+using PresentSink = void (*)(const uint8_t* rgba, uint32_t width, uint32_t height, uint32_t pitch);
+void SetPresentSink(PresentSink sink);
+
 // ---- test controls ---------------------------------------------------------------
 // The highest feature level the stand-in reaches (default 11_0). The
 // environment variable QUILLFEN_GPU_FEATURE_LEVEL ("10_0", "10_1", "11_0")

@@ -11,17 +11,17 @@
 namespace {
 
 enum InputEventKind : uint8_t {
-  kEventKey,
-  kEventChar,
-  kEventMouseMove,
-  kEventMouseButton,
-  kEventMouseWheel,
-  kEventPadConnect,
-  kEventPadButton,
-  kEventPadStick,
-  kEventPadTrigger,
-  kEventClose,
-  kEventResize,
+  kEventKey = kPlatInputKey,
+  kEventChar = kPlatInputChar,
+  kEventMouseMove = kPlatInputMouseMove,
+  kEventMouseButton = kPlatInputMouseButton,
+  kEventMouseWheel = kPlatInputMouseWheel,
+  kEventPadConnect = kPlatInputPadConnect,
+  kEventPadButton = kPlatInputPadButton,
+  kEventPadStick = kPlatInputPadStick,
+  kEventPadTrigger = kPlatInputPadTrigger,
+  kEventClose = kPlatInputClose,
+  kEventResize = kPlatInputResize,
 };
 
 struct InputEvent {
@@ -289,7 +289,28 @@ void ConnectPad(uint32_t user, bool on) {
   PlatWindow_InjectDeviceChange();
 }
 
+PlatInputScriptSink g_sink = nullptr;
+
 void Apply(const InputEvent& e) {
+  if (g_sink) {
+    PlatInputEvent out{e.kind, e.index, e.down, e.code, e.x, e.y, {}};
+    if (e.kind == kEventPadButton || e.kind == kEventPadStick || e.kind == kEventPadTrigger) {
+      // The sink sees the pad's whole state after the event.
+      PlatPadState s = g_script.pads[e.index];
+      if (e.kind == kEventPadButton) s.buttons = e.down ? uint16_t(s.buttons | e.code) : uint16_t(s.buttons & ~e.code);
+      else if (e.kind == kEventPadStick) {
+        (e.down ? s.thumbRX : s.thumbLX) = int16_t(e.x);
+        (e.down ? s.thumbRY : s.thumbLY) = int16_t(e.y);
+      } else (e.down ? s.rightTrigger : s.leftTrigger) = uint8_t(e.x);
+      out.pad = s;
+      if (g_sink(out)) {
+        g_script.pads[e.index] = s;
+        return;
+      }
+    } else if (g_sink(out)) {
+      return;
+    }
+  }
   PlatRawMouse mouse{};
   switch (e.kind) {
     case kEventKey:
@@ -405,3 +426,5 @@ uint32_t PlatInputScript_EventCount() { return uint32_t(g_script.events.size());
 uint32_t PlatInputScript_EventsFed() { return uint32_t(g_script.next); }
 
 void PlatInputScript_Clear() { g_script = ScriptState(); }
+
+void PlatInputScript_SetSink(PlatInputScriptSink sink) { g_sink = sink; }

@@ -24,6 +24,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/pad.h"
+
 // Longest line read (without its line end).
 constexpr uint32_t kPlatInputScriptMaxLine = 200;
 
@@ -36,3 +38,31 @@ uint32_t PlatInputScript_EventCount();
 uint32_t PlatInputScript_EventsFed();
 // No script (and the pads the script connected are forgotten).
 void PlatInputScript_Clear();
+
+// A desktop window takes the script's events onto its own event queue, so
+// they reach the program by the path a user's keys, mouse and pads take.
+// The sink answers true for an event it took; an event it leaves is fed as
+// without a sink. Null (the default): every event is fed directly.
+enum PlatInputKind : uint8_t {
+  kPlatInputKey,
+  kPlatInputChar,
+  kPlatInputMouseMove,
+  kPlatInputMouseButton,  // index: 0 left, 1 right, 2 middle, 3 x1, 4 x2
+  kPlatInputMouseWheel,
+  kPlatInputPadConnect,
+  kPlatInputPadButton,
+  kPlatInputPadStick,
+  kPlatInputPadTrigger,
+  kPlatInputClose,
+  kPlatInputResize,
+};
+struct PlatInputEvent {
+  uint8_t kind;
+  uint8_t index;  // pad user, mouse button, stick or trigger side (0 left, 1 right)
+  uint8_t down;   // pressed / connected
+  uint32_t code;  // virtual key, character, pad button bits
+  int32_t x, y;   // motion, wheel delta, stick values, trigger 0..255, size
+  PlatPadState pad;  // pad events: the pad's whole state after the event
+};
+using PlatInputScriptSink = bool (*)(const PlatInputEvent& event);
+void PlatInputScript_SetSink(PlatInputScriptSink sink);

@@ -1,12 +1,16 @@
 // The quillfen program: installs the subsystems built above the shell into
 // its start-up phases, then hands over to the shell, which runs start-up,
 // the main loop and the ordered release.
+#include <vector>
+
 #include "ai/actors/brains/ai_actors.h"
 #include "ai/actors/system/ai_actors_base.h"
 #include "ai/actors/brains/ai_actor_brain.h"
 #include "ai/behaviour/ai_behaviour.h"
 #include "animation/animation_init.h"
+#include "app/app_desktop.h"
 #include "app/app_main.h"
+#include "app/user_files.h"
 #include "audio/audio_install.h"
 #include "entity/containers/containers.h"
 #include "entity/engine_classes/engine_classes.h"
@@ -17,14 +21,18 @@
 #include "game/entities/containers/game_entity_containers.h"
 #include "game/entities/game_entities.h"
 #include "game/flow/game_flow.h"
+#include "game/multiplayer/rules/multiplayer_install.h"
 #include "game/player/game_player.h"
 #include "game/vehicles/game_vehicles.h"
 #include "gui/gui_install.h"
+#include "hud/core/hud_install.h"
 #include "game/weapons/game_weapons.h"
 #include "network/contact_effects/contact_effect.h"
 #include "network/game/network_install.h"
 #include "physics/physics_init.h"
+#include "platform/desktop/desktop.h"
 #include "program/program_services.h"
+#include "render/core/draw2d/frame_shot.h"
 #include "render/core/render_core.h"
 #include "render/effects/render_effects.h"
 #include "render/scene/render_scene.h"
@@ -74,15 +82,39 @@ void Program_Install() {
   Audio_Install();
   // The GUI menus, right after the audio.
   Gui_Install();
+  // The HUD, right after the GUI menus.
+  Hud_Install();
   // The network game, after the GUI menus (the last installed library
   // before the network's place).
   Network_Install();
+  // The multiplayer rules, after the network (the last library).
+  Multiplayer_Install();
   Program_InstallServices();
 }
 
 // The start-up test builds this file without the entry and runs the list.
 #ifndef QUILLFEN_STARTUP_TEST
+namespace {
+// -windowshot=FILE: the window's pixels as the desktop shows them.
+bool WriteWindowShot(const char* hostPath) {
+  uint8_t* rgba = nullptr;
+  uint32_t width = 0, height = 0;
+  if (!PlatDesktop_ReadShownPixels(&rgba, &width, &height)) return false;
+  std::vector<uint8_t> png;
+  const bool ok = RenderShot_EncodePng(rgba, width, height, width * 4, &png) && png.size() < 0xFFFFFFFFu &&
+                  HostFile_WriteWhole(hostPath, uint32_t(png.size()), png.data());
+  delete[] rgba;
+  return ok;
+}
+}  // namespace
+
 int main(int argc, char** argv) {
+  // -window opens the desktop's window through the platform's desktop layer.
+  static const AppDesktopBackend kDesktop{&PlatDesktop_Open,         &PlatDesktop_Pump,
+                                          &PlatDesktop_Close,        &PlatDesktop_FramesShown,
+                                          &PlatDesktop_SoundSeconds, &PlatDesktop_VideoDriver,
+                                          &PlatDesktop_SoundDriver,  &WriteWindowShot};
+  App_SetDesktopBackend(&kDesktop);
   Program_Install();
   return App_Main(argc, argv);
 }

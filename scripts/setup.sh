@@ -1,6 +1,6 @@
 # Shared set-up of test.sh and run.sh: installs missing Debian packages and
 # builds the tree. Sourced, not run.
-ORVEX_PACKAGES="cmake ninja-build g++ libgtest-dev libgmock-dev zlib1g-dev liblzma-dev libvpx-dev ccache pkg-config"
+ORVEX_PACKAGES="cmake ninja-build g++ libgtest-dev libgmock-dev zlib1g-dev liblzma-dev libvpx-dev ccache pkg-config libsdl2-dev xvfb xauth"
 ORVEX_BUILD_DIR="${ORVEX_BUILD_DIR:-$PWD/build/main}"
 # How long to wait between tries while another install holds the package
 # manager's lock, and how many tries (default: 5 s, for up to 20 minutes).

@@ -57,7 +57,11 @@ for run in a b; do
   [ $code -eq 0 ] || { echo "FAIL: exit code $code of play run $run"; cat "$work/play_$run" "$work/play_err_$run"; fail=1; }
   grep -E "^GUIMenu" "$work/play_$run" >"$work/play_gui_$run"
 done
+# The player's body opens the in-game "hud" page (194f7) first.
 cat >"$work/want_play" <<'LINES'
+GUIMenu: page 194f7 opened
+GUIMenu: page 194f7 updated
+GUIMenu: page 194f7 drawn
 GUIMenu: page c9c775aa opened
 GUIMenu: page c9c775aa updated
 GUIMenu: page c9c775aa drawn

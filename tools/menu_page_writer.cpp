@@ -127,7 +127,15 @@ void MenuPageWriter_ElementRecord(ChunkBuilder& b, const MenuPageSpec& p) {
     b.U8(p.hasEvents ? 1 : 0);
     if (p.hasEvents) EventList(b, p.eventListVersion, p.events);
   }
-  if (v >= 24) b.U8(0);
+  if (v >= 24) {
+    const bool scripts = !p.updateScript.empty() || !p.visibilityScript.empty();
+    b.U8(scripts ? 1 : 0);
+    if (scripts) {
+      MarkedCommand(b, p.updateScript);
+      MarkedCommand(b, p.visibilityScript);
+      b.U32(p.updateDefault).U32(p.visibilityDefault);
+    }
+  }
   if (v >= 27) b.F32(1).U8(0);
 }
 
@@ -527,6 +535,10 @@ void ListRecord(ChunkBuilder& b, const MenuWidgetSpec& w) {
 }  // namespace
 
 void MenuPageWriter_Widget(ChunkBuilder& b, const MenuWidgetSpec& w) {
+  if (MenuPageWriter_IsContainer(w.typeId)) {
+    MenuPageWriter_ContainerWidget(b, w);
+    return;
+  }
   b.U32(w.version).U32(w.typeId);
   MenuPageWriter_ElementRecord(b, w.element);
   b.U32(w.widgetVersion);

@@ -39,6 +39,41 @@ struct MenuEventSpec {
 
 struct MenuWidgetSpec;
 struct MenuDrawnSpec;
+// A flip-book frame record and a sequence record.
+struct MenuFlipFrameSpec {
+  std::string texture;  // its name hash is written (empty: 0)
+  float rect[4] = {};   // x, y, w, h
+  float uv[4] = {0, 0, 1, 1};
+};
+struct MenuFlipSequenceSpec {
+  float rate = 10;
+  uint16_t capacity = 4;
+  std::vector<uint32_t> frames;
+};
+// The fields of the container widgets: group 2006 (versions 0..2), grid
+// 2014 (0..1), animated image 2007 (0), text list 2005 (0..10) and list view
+// 2015 (versions 2 and up hold children, the entry count and the layout).
+struct MenuContainerSpec {
+  uint32_t reserved = 0;
+  uint8_t isTemplate = 0;
+  uint32_t columns = 2, rows = 2;
+  uint8_t keepSelectionOnBlur = 0, rememberSelection = 0;
+  float rowShiftX = 0, columnShiftY = 0;
+  uint32_t horizontalBar = 0, verticalBar = 0;
+  int32_t maxCells = 0;
+  uint8_t scrollable = 1;
+  std::vector<MenuFlipFrameSpec> frames;
+  std::vector<MenuFlipSequenceSpec> sequences;
+  uint32_t capacity = 0, visibleLines = 1;
+  std::string font;
+  float textScale = 1;
+  uint32_t textFlags = 0, textFlags2 = 0;
+  std::string lineCommand;
+  uint32_t upArrow = 0, downArrow = 0, scrollBar = 0;
+  float highlight[4] = {1, 1, 1, 1};
+  float holdTime = 0.1f;
+  uint32_t layoutKind = 0, visibleRows = 2, visibleColumns = 2, layoutColumns = 2;
+};
 struct MenuListTemplateSpec;
 // A list box's command of one template child (empty: absent).
 struct MenuListCommandSpec {
@@ -75,6 +110,10 @@ struct MenuPageSpec {
   bool hasEvents = false;                    // v >= 21
   uint32_t eventListVersion = 6;
   std::vector<MenuEventSpec> events;
+  // The element's update and visibility scripts ("text param"; v >= 24)
+  // with their default parameters.
+  std::string updateScript, visibilityScript;
+  uint32_t updateDefault = 0, visibilityDefault = 0;
 };
 
 // A button action: target id, input mask and its commands ("text param").
@@ -140,7 +179,14 @@ struct MenuWidgetSpec {
   uint32_t integerDisplay = 0, decimals = 3, decrementId = 0, incrementId = 0, numericTextId = 0;
   // (the repeat times are the list box's fields above)
   uint32_t numericOptions = 4;
+  // Groups, grids, animated images, text lists and list views: their own
+  // fields; the grid's selection and the text list's event commands are
+  // `accept`, the text list's variable `variable`, the repeat times above.
+  MenuContainerSpec container;
 };
+// Whether the type is one of those containers, and their records.
+bool MenuPageWriter_IsContainer(uint32_t typeId);
+void MenuPageWriter_ContainerWidget(ChunkBuilder& b, const MenuWidgetSpec& widget);
 // One widget child: its record version and type words, then its records.
 void MenuPageWriter_Widget(ChunkBuilder& b, const MenuWidgetSpec& widget);
 // The sample's two pages of buttons ("sample_menu" opens "sample_next").
@@ -238,5 +284,12 @@ std::vector<std::vector<uint8_t>> MenuPageWriter_TrackFuzzSeeds();
 // The sample's options page "sample_options": a slider on a float variable,
 // a progress bar and a numeric field showing it and a masked text box.
 MenuPageSpec MenuPageWriter_SampleOptionsPage();
+// The sample's page "sample_grid": a 2 x 3 grid of template cells named by
+// the key-binding command, a text list of the bindings, a flip-book and a
+// list view.
+MenuPageSpec MenuPageWriter_SampleGridPage();
+// More "UIMP" fuzz seeds: that page across the container record versions,
+// with huge and zero counts.
+std::vector<std::vector<uint8_t>> MenuPageWriter_ContainerFuzzSeeds();
 // The sample's page "sample" of GUIMenu\GUIMenuCommon.ovx.
 MenuPageSpec MenuPageWriter_SamplePage();

@@ -13,6 +13,7 @@
 #include "foundation/streams/memory_stream.h"
 #include "foundation/streams/variant.h"
 #include "foundation/time/clock.h"
+#include "network/base/net_desc_calls.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
 #include "resources/blueprint.h"
@@ -25,7 +26,6 @@ bool g_entityRuntimeStarted = false;
 PendingDestroyList g_entityPendingDestroy{};
 EntityEventLinkHook g_entityEventLinkHook = nullptr;
 EntityExpressionHook g_entityExpressionHook = nullptr;
-EntityDescriptorReleaseHook g_entityDescriptorRelease = nullptr;
 
 void EntityCoreQueueDestroy(EntityCore* object) {
   if (object->coreFlags & kCoreFlagPendingDestroy) return;
@@ -118,7 +118,6 @@ void EntityLevel_SetRuntimeStarted(bool started) { g_entityRuntimeStarted = star
 PendingDestroyList* PendingDestroy_Get() { return &g_entityPendingDestroy; }
 void EntityEventLinkHook_Install(EntityEventLinkHook hook) { g_entityEventLinkHook = hook; }
 void EntityExpressionHook_Install(EntityExpressionHook hook) { g_entityExpressionHook = hook; }
-void EntityDescriptorReleaseHook_Install(EntityDescriptorReleaseHook hook) { g_entityDescriptorRelease = hook; }
 
 // ---- EntityCore --------------------------------------------------------------
 
@@ -262,7 +261,7 @@ Entity::Entity(uint16_t cls, EntityGuid id) {
 }
 
 Entity::~Entity() {
-  if (g_entityDescriptorRelease) g_entityDescriptorRelease(guid);
+  NetMsgDesc_ForgetObject(guid);
   Entity_RemoveFromGuidTable(this);
   Heap_Free(links);
   links = nullptr;
@@ -460,7 +459,7 @@ RuntimeObject::RuntimeObject(EntityGuid id) {
 RuntimeObject::~RuntimeObject() {
   EntitySet_RemoveRuntimeBoth(EntitySets_Runtime(), this);
   if (runtimeFlags & kRuntimeInUpdateSet) EntitySet_RemoveRuntimeBoth(EntitySets_RuntimeUpdate(), this);
-  if (g_entityDescriptorRelease) g_entityDescriptorRelease(guid);
+  NetMsgDesc_ForgetObject(guid);
   EntityRuntimeNoteDestroyed(this, GameClock_Time());
 }
 

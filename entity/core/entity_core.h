@@ -199,6 +199,3 @@ void EntityEventLinkHook_Install(EntityEventLinkHook hook);
 // entity with the given context object (may be null).
 using EntityExpressionHook = void (*)(ChunkReader* reader, EntityGuid guid, const VariantPtr* context);
 void EntityExpressionHook_Install(EntityExpressionHook hook);
-// Releases a GUID's network descriptor entries.
-using EntityDescriptorReleaseHook = void (*)(EntityGuid guid);
-void EntityDescriptorReleaseHook_Install(EntityDescriptorReleaseHook hook);

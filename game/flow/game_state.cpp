@@ -794,7 +794,9 @@ void LevelEnd_Update() {
   if (!GameState_CheckNetwork()) return;
   Playing_UpdateLate();
   if (GameType_IsSinglePlayer()) {
-    if (!v.levelEndActed && v.levelEnd.result && HudService_IsNullDefault()) LevelEnd_AnswerWithoutHud();
+    if (!v.levelEndActed && v.levelEnd.result &&
+        (HudService_IsNullDefault() || !HudService_Get()->EndPage_LeftToPlayer()))
+      LevelEnd_AnswerWithoutHud();
     return;
   }
   NetService* net = NetService_Get();

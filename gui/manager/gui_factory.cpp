@@ -10,6 +10,7 @@
 #include "gui/elements/menu_text.h"
 #include "gui/manager/gui_menu.h"
 #include "gui/widgets/menu_button.h"
+#include "gui/widgets/menu_grid.h"
 #include "resources/chunk_dispatcher.h"
 #include "resources/language_companion.h"
 
@@ -47,6 +48,7 @@ MenuElement* Construct(uint32_t typeId) {
     case 1001: case 1002: case 1003: case 1005: case 1007: return MenuVisual_Create(typeId);
     case 2001: return new MenuButton;
     case 2002: return new MenuCheckBox;
+    case 2005: case 2006: case 2007: case 2014: case 2015: return MenuContainer_Construct(typeId);
     default: return nullptr;
   }
 }
@@ -164,6 +166,9 @@ void MenuElement_CopyFrom(MenuElement* e, const MenuElement* src) {
     MenuStatusText_CopyFrom(static_cast<MenuStatusText*>(e), static_cast<const MenuStatusText*>(src));
   else if (MenuVisual_IsDrawnType(src->typeId))
     MenuVisual_CopyFrom(static_cast<MenuVisual*>(e), static_cast<const MenuVisual*>(src));
+  else if (src->typeId == 2005 || src->typeId == 2006 || src->typeId == 2007 || src->typeId == 2014 ||
+           src->typeId == 2015)
+    MenuContainer_CopyClass(e, src);
 }
 
 MenuElement* GUIMenu_CreateObject(uint32_t typeId, const float bounds[4]) {

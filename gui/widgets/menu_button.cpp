@@ -1,4 +1,5 @@
 #include "gui/widgets/menu_button.h"
+#include "gui/widgets/menu_grid.h"
 #include "gui/widgets/menu_list.h"
 
 #include "gui/widgets/menu_numeric.h"
@@ -421,6 +422,7 @@ bool MenuCheckBox_Load(ChunkReader* s, MenuCheckBox* b, uint32_t v) {
 
 int32_t MenuWidget_LoadChild(ChunkReader* s, uint32_t typeId, uint32_t version, MenuElement* parent, uint32_t depth) {
   if (int32_t list = MenuListBox_LoadChild(s, typeId, version, parent, depth); list >= 0) return list;
+  if (int32_t c = MenuContainer_LoadChild(s, typeId, version, parent, depth); c >= 0) return c;
   MenuWidget* w = nullptr;
   if (typeId == 2001 && version <= kMenuButtonRecordLatest) w = new MenuButton;
   else if (typeId == 2002 && version <= kMenuCheckBoxRecordLatest) w = new MenuCheckBox;

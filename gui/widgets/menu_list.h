@@ -206,6 +206,8 @@ void MenuListBox_Announce(MenuListBox* list, uint16_t kind);
 // ---- scrolling and input (menu_list_scroll.cpp) ----------------------------------
 // The repeat timer: at once, after `repeatDelay`, then every `repeatInterval`.
 bool MenuWidget_KeyRepeat(MenuListBox* list, bool held);
+// The same gate on any widget's repeat fields.
+bool MenuWidget_KeyRepeatStep(float lastDt, uint32_t* state, float* timer, float delay, float interval, bool held);
 float MenuListBox_EntryExtent(const MenuListBox* list, uint32_t index);
 float MenuListBox_OffsetBefore(const MenuListBox* list, uint32_t count);
 float MenuListBox_EntryOffset(const MenuListBox* list, uint32_t index);

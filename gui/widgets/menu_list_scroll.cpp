@@ -63,22 +63,27 @@ float MenuListBox_ViewExtent(const MenuListBox* l) {
   return Horizontal(l) ? l->bounds[2] - l->bounds[0] : l->bounds[3] - l->bounds[1];
 }
 
-bool MenuWidget_KeyRepeat(MenuListBox* l, bool held) {
+bool MenuWidget_KeyRepeatStep(float lastDt, uint32_t* state, float* timer, float delay, float interval, bool held) {
   if (!held) {
-    l->repeatState = 0;
-    l->repeatTimer = 0;
+    *state = 0;
+    *timer = 0;
     return false;
   }
-  if (l->repeatState == 0) {
-    l->repeatState = 1;
-    l->repeatTimer = l->repeatDelay;
+  if (*state == 0) {
+    *state = 1;
+    *timer = delay;
     return true;
   }
-  l->repeatTimer -= l->lastDt;
-  if (l->repeatTimer >= 0) return false;
-  l->repeatState = 2;
-  l->repeatTimer += l->repeatInterval;
+  *timer -= lastDt;
+  if (*timer >= 0) return false;
+  *state = 2;
+  *timer += interval;
   return true;
+}
+
+bool MenuWidget_KeyRepeat(MenuListBox* l, bool held) {
+  return MenuWidget_KeyRepeatStep(l->lastDt, &l->repeatState, &l->repeatTimer, l->repeatDelay, l->repeatInterval,
+                                  held);
 }
 
 float MenuListBox_EntryExtent(const MenuListBox* l, uint32_t i) {

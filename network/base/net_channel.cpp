@@ -9,6 +9,7 @@
 #include "foundation/memory/heap.h"
 #include "foundation/streams/bit_stream.h"
 #include "network/base/net_bits.h"
+#include "network/base/net_desc_calls.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
 
@@ -51,13 +52,12 @@ uint32_t NetMessage_PackedSize(bool hasSubtype, uint32_t destination, uint32_t t
   return (bits + 7) / 8 + length;
 }
 
-uint32_t NetMessage_Pack(uint8_t* buffer, uint32_t capacity, const NetMessage* m) {
-  if (!buffer || !m || m->payloadLength > 2047) return 0;
-  const uint32_t size = NetMessage_PackedSize(m->subtype != 0, m->destination, m->target, m->payloadLength);
-  if (capacity < size) return 0;
-  uint8_t header[16] = {};
+namespace {
+// The header of a batch entry; `length` is the raw payload's bytes, or the
+// packed bytes when `packedForm`. Answers the header's whole bytes.
+uint32_t NetPackHeader(uint8_t header[16], const NetMessage* m, bool packedForm, uint32_t length) {
   BitWriter w;
-  BitWriter_Init(&w, header, sizeof header, false);
+  BitWriter_Init(&w, header, 16, false);
   BitWriter_WriteBits(&w, NetPackType(m->type), 9);
   BitWriter_WriteBits(&w, m->subtype != 0, 1);
   if (m->subtype != 0) BitWriter_WriteBits(&w, NetPackSubtype(m->subtype), 8);
@@ -67,15 +67,35 @@ uint32_t NetMessage_Pack(uint8_t* buffer, uint32_t capacity, const NetMessage* m
   uint32_t timeBits;
   std::memcpy(&timeBits, &m->time, 4);
   BitWriter_WriteBits(&w, timeBits, 32);
-  BitWriter_WriteBits(&w, m->payloadLength > 0, 1);
-  if (m->payloadLength > 0) {
-    BitWriter_WriteBits(&w, 0, 1);
-    BitWriter_WriteBits(&w, m->payloadLength, 11);
+  BitWriter_WriteBits(&w, length > 0 || packedForm, 1);
+  if (length > 0 || packedForm) {
+    BitWriter_WriteBits(&w, packedForm ? 1 : 0, 1);
+    BitWriter_WriteBits(&w, length, 11);
   }
-  const uint32_t headerBytes = BitWriter_BytesUsed(&w);
+  return BitWriter_BytesUsed(&w);
+}
+}  // namespace
+
+uint32_t NetMessage_Pack(uint8_t* buffer, uint32_t capacity, const NetMessage* m) {
+  if (!buffer || !m || m->payloadLength > 2047) return 0;
+  const uint32_t size = NetMessage_PackedSize(m->subtype != 0, m->destination, m->target, m->payloadLength);
+  if (capacity < size) return 0;
+  uint8_t header[16] = {};
+  const uint32_t headerBytes = NetPackHeader(header, m, false, m->payloadLength);
   std::memcpy(buffer, header, headerBytes);
   if (m->payloadLength) std::memcpy(buffer + headerBytes, m->payload, m->payloadLength);
   return size;
+}
+
+uint32_t NetMessage_PackPacked(uint8_t* buffer, uint32_t capacity, const NetMessage* m, const uint8_t* packed,
+                               uint32_t packedBytes) {
+  if (!buffer || !m || packedBytes > 2047 || (packedBytes && !packed)) return 0;
+  uint8_t header[16] = {};
+  const uint32_t headerBytes = NetPackHeader(header, m, true, packedBytes);
+  if (uint64_t(headerBytes) + packedBytes > capacity) return 0;
+  std::memcpy(buffer, header, headerBytes);
+  if (packedBytes) std::memcpy(buffer + headerBytes, packed, packedBytes);
+  return headerBytes + packedBytes;
 }
 
 uint32_t NetMessage_UnpackHeader(const uint8_t* bytes, uint32_t size, bool reliable, NetWireHeader* out,
@@ -106,10 +126,17 @@ uint32_t NetMessage_UnpackHeader(const uint8_t* bytes, uint32_t size, bool relia
   }
   const uint32_t headerBytes = (r.bitPosition + 7) / 8;
   if (headerBytes > size) return 0;
-  if (packedForm) return 0;  // no descriptor decodes packed payloads here
+  uint32_t packed = 0;
+  if (packedForm) {
+    // The message is as long as its descriptor's structure; the 11 bits
+    // count the packed bytes that follow.
+    packed = kNetPackedForm | h.length;
+    uint32_t structure = 0;
+    h.length = NetPacked_StructureSize(h.type, h.subtype, &structure) && structure < 0x80000000u ? structure : 0;
+  }
   if (reliable) h.length |= 0x80000000u;
   *out = h;
-  if (packedCount) *packedCount = 0;
+  if (packedCount) *packedCount = packed;
   return headerBytes;
 }
 
@@ -249,7 +276,10 @@ void NetReceiveQueue_Push(NetMessage* m) {
   ++game->messagesReceived;
 }
 
-void NetMessage_UnpackBatch(NetMessage* batch) {
+void NetReceiveQueue_PushTo(NetMessage* m, void*) { NetReceiveQueue_Push(m); }
+}  // namespace
+
+void NetBatch_Unpack(const NetMessage* batch, void (*take)(NetMessage* message, void* context), void* context) {
   const auto* bytes = static_cast<const uint8_t*>(batch->payload);
   const uint32_t size = batch->payloadLength;
   const bool reliable = (batch->flags & kNetMessageReliable) != 0;
@@ -259,7 +289,9 @@ void NetMessage_UnpackBatch(NetMessage* batch) {
     uint32_t packed = 0;
     const uint32_t headerBytes = NetMessage_UnpackHeader(bytes + at, size - at, reliable, &h, &packed);
     const uint32_t length = h.length & 0x7FFFFFFFu;
-    if (headerBytes == 0 || length > size - at - headerBytes) {
+    const bool packedForm = (packed & kNetPackedForm) != 0;
+    const uint32_t following = packedForm ? packed & ~kNetPackedForm : length;
+    if (headerBytes == 0 || following > size - at - headerBytes) {
       Console_PrintfNarrow("Network: a batch from machine %u is cut short; the rest is dropped", batch->sender);
       break;
     }
@@ -268,25 +300,33 @@ void NetMessage_UnpackBatch(NetMessage* batch) {
       break;
     }
     at += headerBytes;
-    NetMessage* m = NetMessage_Alloc(h.type, length, h.subtype, bytes + at);
+    NetMessage* m = NetMessage_Alloc(h.type, length, h.subtype, packedForm ? nullptr : bytes + at);
+    if (m && packedForm && !NetPacked_Decode(m, following, bytes + at)) {
+      Console_PrintfNarrow("Network: a packed message of type %u, subtype %u from machine %u has no descriptor; dropped",
+                           uint32_t(h.type), uint32_t(h.subtype), batch->sender);
+      NetMessage_Free(m);
+      m = nullptr;
+    }
     if (m) {
       if (reliable) m->flags |= kNetMessageReliable;
       m->destination = h.destination;
       m->target = h.target;
       m->time = h.time;
       m->sender = batch->sender;
-      NetReceiveQueue_Push(m);
+      take(m, context);
     }
-    at += length;
+    at += following;
   }
-  NetMessage_Free(batch);
 }
-}  // namespace
 
 void NetMessage_Receive(NetMessage* m) {
   if (!m) return;
-  if (m->type == kNetBatchType) NetMessage_UnpackBatch(m);
-  else NetReceiveQueue_Push(m);
+  if (m->type == kNetBatchType) {
+    NetBatch_Unpack(m, &NetReceiveQueue_PushTo, nullptr);
+    NetMessage_Free(m);
+  } else {
+    NetReceiveQueue_Push(m);
+  }
 }
 
 void NetMessage_ReceiveWire(uint32_t machine, const NetWireHeader& header, const uint8_t* payload,

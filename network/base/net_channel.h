@@ -63,8 +63,16 @@ uint32_t NetMessage_PackedSize(bool hasSubtype, uint32_t destination, uint32_t t
 // Bytes written, 0 when they do not fit in `capacity`.
 uint32_t NetMessage_Pack(uint8_t* buffer, uint32_t capacity, const NetMessage* message);
 // Reads a packed header from `size` bytes; answers the offset of the first
-// whole byte behind it, 0 when the header does not fit. Unknown payload
-// forms answer 0 too.
+// whole byte behind it, 0 when the header does not fit. `packedCount` is 0
+// for raw payload bytes; for a packed payload (form 1) it is kNetPackedForm
+// with the count of packed bytes that follow, and the header's length is
+// the structure size of the message's descriptor (0 without one).
+// A batch entry whose payload is packed by the message's descriptor (form
+// 1): the header, then packedBytes of packed fields. Bytes written, 0 when
+// they do not fit.
+uint32_t NetMessage_PackPacked(uint8_t* buffer, uint32_t capacity, const NetMessage* message, const uint8_t* packed,
+                               uint32_t packedBytes);
+constexpr uint32_t kNetPackedForm = 0x80000000u;
 uint32_t NetMessage_UnpackHeader(const uint8_t* bytes, uint32_t size, bool reliable, NetWireHeader* out,
                                  uint32_t* packedCount);
 
@@ -78,6 +86,10 @@ void NetChannel_Flush(NetChannel* channel);
 bool NetChannel_Send(NetChannel* channel, const NetMessage* message);
 void NetGame_FlushChannels();
 
+// Unpacks a batch's entries in order, each handed to `take` (which takes
+// the message); a batch inside, or an entry that does not fit, drops the
+// rest with a console line. The caller keeps the batch.
+void NetBatch_Unpack(const NetMessage* batch, void (*take)(NetMessage* message, void* context), void* context);
 // Takes the message: a batch is unpacked into its messages (a batch inside,
 // or a header that does not fit, drops the rest); anything else is queued.
 void NetMessage_Receive(NetMessage* message);

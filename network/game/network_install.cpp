@@ -3,6 +3,8 @@
 #include "app/engine.h"
 #include "network/base/net_game.h"
 #include "network/game/net_game_service.h"
+#include "network/replication/net_msg_table.h"
+#include "network/replication/net_packed_trace.h"
 
 namespace {
 NetGameService g_netGameService;
@@ -11,6 +13,11 @@ bool g_networkInstalled = false;
 
 void Network_Install() {
   NetService_Install(&g_netGameService);
+  NetMsgDescTable_Install();
+  // After the console's own step and the GUI's.
+  Engine_AddStep(kEnginePhaseInitSecond, 4090, "Network descriptors console", &NetPackedTrace_RegisterConsole);
+  // The descriptors and their records go before the console does.
+  Engine_AddStep(kEnginePhaseShutdown, 17010, "Network descriptors", &NetMsgDescTable_Clear);
   Engine_SetNetStatsShowSummary(&NetStats_PrintSummary);
   g_networkInstalled = true;
 }

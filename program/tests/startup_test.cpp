@@ -17,8 +17,14 @@
 #include "game/flow/game_message_kinds.h"
 #include "game/flow/services/gui_service.h"
 #include "gui/gui_install.h"
+#include "game/flow/services/hud_service.h"
+#include "hud/core/hud_install.h"
 #include "animation/services/net_service.h"
 #include "network/game/network_install.h"
+#include "network/replication/net_msg_table.h"
+#include "game/multiplayer/base/server_settings.h"
+#include "game/multiplayer/rules/multiplayer_install.h"
+#include "game/flow/services/mp_service.h"
 #include "app/console.h"
 #include "foundation/text/utf8.h"
 #include "audio/device/wave_data.h"
@@ -995,11 +1001,12 @@ const InstalledCheck kInstalled[] = {
          }
          NetMsgDesc* last = nullptr;
        } made;
+       NetMsgDescService* installed = NetMsgDescService_Get();
        NetMsgDescService_Install(&made);
        uint32_t fields = 0;
        for (uint32_t type : {152u, 196u, 197u})
          if (EntityClass_BuildNetDescriptor(type, 83) && made.last) fields += made.last->fieldCount;
-       NetMsgDescService_Install(nullptr);
+       NetMsgDescService_Install(installed);
        NetMsgDesc_Delete(made.last);
        return fields == 8 + 11 + 24;
      }},
@@ -1463,6 +1470,10 @@ const InstalledCheck kInstalled[] = {
               ChunkDispatcher_Handler(ChunkTag("UIMP")) != nullptr &&
               !GuiService_Get()->GUIMenu_IsPageOpen(NameHash_Compute("sample"));
      }},
+    // orvex_hud: installed right after the GUI; the HUD service is the HUD's
+    // own (no HUD object before a local player's body exists)
+    {"hud", "the HUD service in place, no HUD object yet",
+     [] { return Hud_Installed() && !HudService_Get()->HudExists() && HudService_Get()->Hud_Create(0) == nullptr; }},
     // orvex_network: installed after the GUI; the network service the game
     // flow drives is the network game's, and the statistics command prints
     {"network", "the network game's service in place; the statistics command prints its block",
@@ -1478,6 +1489,34 @@ const InstalledCheck kInstalled[] = {
                        kConsoleSourceProgram, &lines);
        return Network_Installed() && NetService_Get() == Network_Service() && lines.size() == 9 &&
               lines[1] == "- NETSTATS                                            -";
+     }},
+    // orvex_network: the descriptor table answers the descriptor service and
+    // the objects' state source; lookups build the landed classes' descriptors
+    {"network", "the descriptor table builds (152, 7), (152, 83), (197, 83) and (152, 32779) on demand",
+     [] {
+       const NetMsgDesc* physical = NetMsgDesc_Lookup(152, 7);
+       const NetMsgDesc* channels = NetMsgDesc_Lookup(152, 83);
+       const NetMsgDesc* multi = NetMsgDesc_Lookup(197, 83);
+       const NetMsgDesc* player = NetMsgDesc_Lookup(152, 32779);
+       return physical && physical->classId == 7 && channels && channels->fieldCount == 8 && multi &&
+              multi->fieldCount == 24 && player && player->classId == 32779 &&
+              NetMsgDesc_Lookup(152, 7) == physical &&
+              NetMsgDescService_Get()->Create(152, 32779, 4, 16) == nullptr &&
+              NetDescriptors_Find(NetMsgDesc_Key(197, 83)) != nullptr &&
+              Console_FindCommand(u"Network.TracePackedPayload") != nullptr;
+     }},
+    // orvex_game_multiplayer: installed after the network; the multiplayer
+    // service the game flow drives answers from the match settings
+    {"multiplayer", "the multiplayer service in place; the settings' variables bound to the active settings",
+     [] {
+       ServerSettings* active = ServerSettings_Active();
+       const int32_t wind = active->WindStrength;
+       active->WindStrength = 255;
+       const bool windRead = MpService_Get()->ServerSettings_WindStrength() == -1;
+       active->WindStrength = wind;
+       ConsoleVariable* v = Console_FindVariable(u"Corvane.Settings.BulletCam");
+       return Multiplayer_Installed() && MpService_Get() == Multiplayer_Service() && windRead && v &&
+              v->desc.storage == &active->BulletCam && Console_FindVariable(u"Corvane.TraceRules") != nullptr;
      }},
     {"render_effects", "the HDR bloom made in its place; the effect service draws it for the render world",
      [] {

@@ -39,6 +39,7 @@
 #include "tools/blueprint_writer.h"
 #include "tools/sample_data/sample_flow.h"
 #include "tools/sample_data/sample_photo_mode.h"
+#include "tools/sample_data/sample_hud.h"
 #include "tools/character_writer.h"
 #include "tools/wheeled_vehicle_writer.h"
 #include "tools/armed_vehicle_writer.h"
@@ -57,6 +58,7 @@
 #include "tools/sample_data/sample_soldiers.h"
 #include "tools/sample_data/sample_dialogue.h"
 #include "tools/sample_data/sample_music.h"
+#include "tools/sample_data/sample_match.h"
 #include "tools/sample_data/sample_sounds.h"
 #include "tools/nav_records_writer.h"
 #include "tools/ai_brain_writer.h"
@@ -912,9 +914,10 @@ void SampleLevelLogic(ChunkBuilder& b) {
   const std::vector<uint8_t> patrol = SampleVehiclesPlay_PatrolScript();  // after the end scripts
   const std::vector<uint8_t> dialogue = SampleDialogue_TriggerScript();
   const std::vector<uint8_t> music = SampleMusic_TriggerScript();
+  const std::vector<uint8_t> suddenDeath = SampleMatch_SuddenDeathScript();
   const std::vector<uint8_t> hum = SampleEmitters_ActivateScript();
   const std::vector<uint8_t> musicZone = SampleMusic_ZoneScript();
-  b.Begin("SMSG", 9, 0, {uint32_t(8 + endScripts.size() + 5)})
+  b.Begin("SMSG", 9, 0, {uint32_t(8 + endScripts.size() + 6)})
       .Bytes(first.data(), uint32_t(first.size()))
       .Bytes(second.data(), uint32_t(second.size()))
       .Bytes(third.data(), uint32_t(third.size()))
@@ -927,13 +930,15 @@ void SampleLevelLogic(ChunkBuilder& b) {
   b.Bytes(patrol.data(), uint32_t(patrol.size()));
   b.Bytes(dialogue.data(), uint32_t(dialogue.size()));  // the guard's dialogue, after the patrol's
   b.Bytes(music.data(), uint32_t(music.size()));        // the yard's music, after the dialogue's
-  b.Bytes(hum.data(), uint32_t(hum.size()));            // the generator's hum, after the music's
-  b.Bytes(musicZone.data(), uint32_t(musicZone.size())); // the music's zone, after the hum's
+  b.Bytes(suddenDeath.data(), uint32_t(suddenDeath.size()));  // the match's sudden death, after the music's
+  b.Bytes(hum.data(), uint32_t(hum.size()));                  // the generator's hum, after the sudden death's
+  b.Bytes(musicZone.data(), uint32_t(musicZone.size()));      // the music's zone, after the hum's
   b.End();
   SampleDialogue_WriteLevel(b, uint16_t(8 + endScripts.size() + 1));
-  SampleMusic_WriteLevel(b, uint16_t(8 + endScripts.size() + 2), uint16_t(8 + endScripts.size() + 4));
+  SampleMusic_WriteLevel(b, uint16_t(8 + endScripts.size() + 2), uint16_t(8 + endScripts.size() + 5));
   SampleMusic_WriteAmbience(b);
-  SampleEmitters_WriteLevel(b, uint16_t(8 + endScripts.size() + 3));
+  SampleMatch_WriteLevel(b, uint16_t(8 + endScripts.size() + 3));
+  SampleEmitters_WriteLevel(b, uint16_t(8 + endScripts.size() + 4));
   // A one-shot timer that runs script 4 once, 1 s into the level.
   EngineClassWriterTimeTrigger crateHit;
   crateHit.duration = crateHit.remaining = 1.0f;
@@ -1418,6 +1423,7 @@ Bytes SampleLevelFile() {
   SampleSquadMarkup(b);
   // Wind, ghosts and markers.
   SampleWorldObjects(b);
+  SampleHud_Tuning(b);
   SampleCharacter(b, 6000, false, 4.0f, 10.0f);
   SampleCharacter(b, 6001, false, -4.0f, 12.0f, true);
   SampleCharacter(b, 6002, true, 0.0f, 0.0f, true);
@@ -1764,6 +1770,15 @@ const std::vector<SeedRow>& SeedTable() {
     {"fuzz_player_net_state_fuzz", []() -> std::vector<Bytes> { return NetStateSeeds(2); }},
     {"fuzz_bit_reader_fuzz", []() -> std::vector<Bytes> { return BitStreamWriter_FuzzSeeds(); }},
     {"fuzz_net_message_fuzz", []() -> std::vector<Bytes> { return NetPacketWriter_FuzzSeeds(); }},
+    // Byte 0 even: a field list (index 0, index 17, then 63 and the values);
+    // odd: packed bytes.
+    {"fuzz_net_fields_fuzz",
+     []() -> std::vector<Bytes> {
+       return {{0, 0x00, 0x7F, 0x44, 0x0F, 0xFF, 0x12, 0x34, 0x56, 0x78, 0x9A},
+               {2, 0xFC, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C},
+               {1, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE},
+               {3}};
+     }},
     {"fuzz_dds_fuzz", []() -> std::vector<Bytes> { return DdsWriter_FuzzSeeds(); }},
     {"fuzz_wav_fuzz", []() -> std::vector<Bytes> { return WavWriter_FuzzSeeds(); }},
     {"fuzz_ivf_fuzz", []() -> std::vector<Bytes> { return IvfWriter_FuzzSeeds(); }},
@@ -1801,6 +1816,7 @@ const std::vector<SeedRow>& SeedTable() {
     {"fuzz_uimp_fuzz", []() -> std::vector<Bytes> {
        std::vector<Bytes> seeds = MenuPageWriter_FuzzSeeds();
        for (Bytes& list : MenuPageWriter_ListFuzzSeeds()) seeds.push_back(std::move(list));
+       for (Bytes& grid : MenuPageWriter_ContainerFuzzSeeds()) seeds.push_back(std::move(grid));
        return seeds;
      }},
     {"fuzz_uian_fuzz", []() -> std::vector<Bytes> { return MenuPageWriter_TrackFuzzSeeds(); }},
@@ -1980,7 +1996,7 @@ bool WriteEmptyStartupFiles(const fs::path& root) {
       "GUIMenu/loading.gui",        "Text/Menu/Menu_en.ovx",
       "Text/Network/Network_en.ovx", "Text/Objectives/Objectives_en.ovx",
       "Text/Menu/Platform/Platform_Menu_en.ovx",
-      "GUIMenu/Loadout.gui",        "GUIMenu/in_game.gui",
+      "GUIMenu/Loadout.gui",
       "GUIMenu/Options.gui",        "GUIMenu/global.gui",
   };
   for (const char* name : kFiles) {
@@ -1988,6 +2004,8 @@ bool WriteEmptyStartupFiles(const fs::path& root) {
     b.FileHeader().EndMarker();
     if (!WriteFile(root / name, b.Take())) return false;
   }
+  // The in-game menu file holds the on-screen "hud" page.
+  if (!WriteFile(root / "GUIMenu/in_game.gui", SampleHud_InGameFile())) return false;
   // The game's sound bank holds the rifle's shot.
   if (!WriteFile(root / "Sounds/GmSnd.ovx", SampleSounds_GameSoundFile())) return false;
   // The common menu file holds the sample's page "sample".
@@ -1998,6 +2016,7 @@ bool WriteEmptyStartupFiles(const fs::path& root) {
     std::vector<MenuPageSpec> menuPages = MenuPageWriter_SampleButtonPages();
     menuPages.insert(menuPages.begin(), MenuPageWriter_SamplePage());
     menuPages.push_back(MenuPageWriter_SampleListPage());
+    menuPages.push_back(MenuPageWriter_SampleGridPage());
     menuPages.push_back(MenuPageWriter_MessageBoxPage());
     menuPages.push_back(MenuPageWriter_SampleOptionsPage());
     ChunkBuilder b;

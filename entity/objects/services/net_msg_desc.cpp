@@ -21,26 +21,6 @@ uint32_t NetDescPositionBits() {
   const NetVectorQuantisation& q = NetBits_VectorQuantisation();
   return q.intBitsX + q.intBitsY + q.intBitsZ + 3 * (q.fractionBits + 1);
 }
-
-// The most bits a field takes on the wire.
-uint32_t NetDescFieldBits(const NetMsgField& f) {
-  switch (f.typeCode) {
-    case kNetFieldInt32:
-    case kNetFieldFloat:
-    case kNetFieldQuaternion:
-      return 32;
-    case kNetFieldPosition:
-      return NetDescPositionBits();
-    case kNetFieldOptionalPosition:
-      return 1 + NetDescPositionBits();
-    case kNetFieldOptionalQuaternion:
-      return 1 + 32;
-    case kNetFieldPathId:
-      return 34;
-    default:
-      return f.wireBits;
-  }
-}
 }  // namespace
 
 NetMsgDesc* NetMsgDesc_New(uint32_t messageType, uint32_t classId, uint32_t maxFields, uint32_t structSize) {
@@ -88,10 +68,49 @@ bool NetMsgDesc_AddRecord(NetMsgDesc* d, const NetMsgField& field) {
   return true;
 }
 
+void NetMsgField_WireSize(const NetMsgField& f, uint32_t* fixedBytes, uint32_t* bits) {
+  uint32_t bytes = 0, n = f.wireBits;
+  switch (f.typeCode) {
+    case 11:
+      bytes = 2;
+      n = 0;
+      break;
+    case kNetFieldPosition:
+      n = NetDescPositionBits();
+      break;
+    case kNetFieldQuaternion:
+    case 18:
+      n = 32;
+      break;
+    case 17:
+      bytes = f.length;
+      n = 9;
+      break;
+    case kNetFieldPathId:
+      n = 34;
+      break;
+    case kNetFieldOptionalPosition:
+      n = 1 + NetDescPositionBits();
+      break;
+    case kNetFieldOptionalQuaternion:
+      n = 33;
+      break;
+    default:
+      break;
+  }
+  *fixedBytes = bytes;
+  *bits = n;
+}
+
 uint32_t NetMsgDesc_Finalise(NetMsgDesc* d) {
-  uint64_t bits = 0;
-  for (uint32_t i = 0; i < d->fieldCount; ++i) bits += NetDescFieldBits(d->fields[i]);
-  d->packedSize = uint32_t((bits + 7) / 8);
+  uint64_t bytes = 0, bits = 0;
+  for (uint32_t i = 0; i < d->fieldCount; ++i) {
+    uint32_t b = 0, n = 0;
+    NetMsgField_WireSize(d->fields[i], &b, &n);
+    bytes += b;
+    bits += n;
+  }
+  d->packedSize = uint32_t(bytes + (bits + 7) / 8);
   g_netFieldBase = 0;
   return d->packedSize;
 }

@@ -67,8 +67,12 @@ bool NetMsgDesc_AddField(NetMsgDesc* desc, uint32_t typeCode, uint32_t offset, u
                          uint8_t flags, float precision);
 // Appends one record as it is (its offset absolute); refused like a field.
 bool NetMsgDesc_AddRecord(NetMsgDesc* desc, const NetMsgField& field);
-// Stores and answers the packed size (whole bytes of the widest message the
-// fields make) and sets the field base back to 0.
+// What a field costs at most on the wire: a fixed byte part (the heading
+// code 11, the characters of a string) and bits (the coded bits, or the
+// type's own width).
+void NetMsgField_WireSize(const NetMsgField& field, uint32_t* fixedBytes, uint32_t* bits);
+// Stores and answers the packed size (the fixed bytes plus the bits in
+// whole bytes: the widest message the fields make) and sets the field base back to 0.
 uint32_t NetMsgDesc_Finalise(NetMsgDesc* desc);
 // The module-wide base added to the offsets the adder is given; 0 at start.
 void NetMsgDesc_SetFieldBase(uint32_t base);

@@ -314,6 +314,7 @@ void Actor_Update(Actor* a) {
   Actor_UpdateLowHealthMix(a);
   UpdStep(a, 19);
   Actor_UpdateHeartRate(a);
+  if (a->hud) HudService_Get()->Hud_Update(a->hud);
   UpdStep(a, 20);
   Actor_UpdateVoice(a);
   if (localPlayers) {

@@ -236,7 +236,8 @@ void CorvanePhysicsObject::NetUpdate() {
 bool CorvanePhysicsObject_BuildStateRecordDescriptor(uint32_t messageType, uint32_t classId) {
   if (messageType != 152) return false;
   NetMsgDescService* s = NetMsgDescService_Get();
-  NetMsgDesc* d = s->Create(152, classId, 17, kCorvanePhysicsObjectRecordBytes);
+  // The physical object's 16 fields and the three surface overrides.
+  NetMsgDesc* d = s->Create(152, classId, 19, kCorvanePhysicsObjectRecordBytes);
   if (!d) return false;
   PhysicalObject_AddNetFields(d);
   for (uint32_t i = 0; i < 3; ++i) s->AddField(d, 0, kCorvanePhysicsObjectOverridesAt + i, 8, 1, 1, 0.0f, 0.0f);

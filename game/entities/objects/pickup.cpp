@@ -417,7 +417,8 @@ void CorvanePickupObject::NetUpdate() { CorvanePickupObject_SendStateRecord(this
 bool CorvanePickupObject_BuildStateRecordDescriptor(uint32_t messageType, uint32_t classId) {
   if (messageType != 152) return false;
   NetMsgDescService* s = NetMsgDescService_Get();
-  NetMsgDesc* d = s->Create(152, classId, 16, kCorvanePickupRecordBytes);
+  // The physical object's 16 fields, the unowned byte and the flags.
+  NetMsgDesc* d = s->Create(152, classId, 18, kCorvanePickupRecordBytes);
   if (!d) return false;
   PhysicalObject_AddNetFields(d);
   s->AddField(d, 14, kCorvanePickupUnownedAt, 8, 1, 1, 0.0f, 0.0f);

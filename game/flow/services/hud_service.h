@@ -41,6 +41,10 @@ class HudService {
   // The end pages of a single-player level (success: mission complete,
   // page `pageId`; failure: game over) with their subtitle text key.
   virtual void ShowEndPage(uint32_t /*pageId*/, uint32_t /*subtitleKey*/) {}
+  // Whether the end page shown is left to its player (its continue moves
+  // the game on); a HUD without its end pages yet answers false, and the
+  // won level then moves on by itself as without a HUD.
+  virtual bool EndPage_LeftToPlayer() { return true; }
   // The HUD's answer to "Frontend.IsCurrentMissionTutorial".
   virtual void SetTutorialLevel(bool /*tutorial*/) {}
   // The game-mode notice state (null: none); the level timer value.
@@ -74,6 +78,8 @@ class HudService {
   // absent) and the two flags that suppress the hit indicator.
   virtual void* Hud_Create(uint32_t /*bodyGuid*/) { return nullptr; }
   virtual void Hud_Destroy(void* /*hud*/) {}
+  // The HUD object's frame update, once a frame from its body's update.
+  virtual void Hud_Update(void* /*hud*/) {}
   virtual bool HitIndicator_Suppressed() { return false; }
   // ---- the multiplayer tag markers: whether the local player object has
   // its marker list, and a body's marker added (owner 999: none).

@@ -122,6 +122,17 @@ class MpService {
   virtual int32_t Rules_FlagCarryLimit() { return 10; }
   virtual float Rules_FlagTimerReset() { return 5.0f; }
   virtual void MultiplayerScore_AddPoint(uint32_t /*playerInfoId*/) {}
+  // ---- what the HUD reads of the rules: the remaining count (enemies left
+  // in the wave, kills left; the HUD sets -1 in single-player), the local
+  // player's kill count of its statistics record, and the HUD's mode-notice
+  // hooks installed (adversarial games).
+  virtual int32_t Rules_RemainingCount() { return 0; }
+  virtual void Rules_SetRemainingCount(int32_t /*count*/) {}
+  virtual int32_t Stats_LocalKills() { return 0; }
+  // The Tag Harvest hand and banked scores of the local player's record
+  // (false: no record).
+  virtual bool Stats_LocalTagScores(int32_t* /*hand*/, int32_t* /*banked*/) { return false; }
+  virtual void Rules_InstallNoticeHooks(bool /*install*/) {}
   virtual void Flag_ResetCarryTimer() {}
   virtual void Flag_SetTimer(float /*seconds*/) {}
   // ---- the flag and score-item rules of the pickups a Character takes:

@@ -228,13 +228,21 @@ TEST_F(GameStateTest, TheLevelEndShowsTheEndPage) {
 // Without the HUD the won level's end page is answered in the end state's
 // first frame: after the last level of the campaign (here: no campaign
 // list) the game returns to the front end; a page of the installed HUD is
-// left to its player.
+// left to its player, unless that HUD has no end pages yet.
+class FlowTestHudWithoutEndPages : public HudService {
+ public:
+  bool EndPage_LeftToPlayer() override { return false; }
+};
+
 TEST_F(GameStateTest, AWonLevelWithoutTheHudMovesOnByItself) {
   GameFlowVars& v = GameFlow_Vars();
-  for (bool withHud : {false, true}) {
+  for (int kind : {0, 1, 2}) {
+    const bool withHud = kind == 1;
     NetService_Get()->NetGame_Begin(false, true, 1, 1, 1, nullptr);
     FlowTestEndHud hud;
-    if (withHud) HudService_Install(&hud);
+    FlowTestHudWithoutEndPages bare;
+    if (kind == 1) HudService_Install(&hud);
+    if (kind == 2) HudService_Install(&bare);
     v.mode = TopMode{kTopModeInGame, kTopModeInGame};
     v.state = GameState{kGameStatePlaying, kGameStatePlaying};
     uint8_t record[16] = {1, 1, 0, 0, 0x34, 0x12, 0, 0, 1, 0, 0, 0};

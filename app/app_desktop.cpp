@@ -1,0 +1,71 @@
+#include "app/app_desktop.h"
+
+#include <cstdio>
+
+#include "app/command_line.h"
+#include "platform/fs.h"
+#include "platform/gpu_raster.h"
+#include "platform/sys.h"
+
+namespace {
+const AppDesktopBackend* g_desktopBackend = nullptr;
+bool g_desktopOpen = false;
+char g_windowShotPath[kPlatFsMaxHostPath] = {};
+}  // namespace
+
+void App_SetDesktopBackend(const AppDesktopBackend* backend) { g_desktopBackend = backend; }
+
+bool AppDesktop_Open() { return g_desktopOpen; }
+
+bool AppDesktop_ReadOptionAndOpen() {
+  g_windowShotPath[0] = 0;
+  if (!CmdLine_HasOption("-window", nullptr, nullptr)) return true;
+  char why[256] = "this program has no desktop window";
+  uint32_t index = 0, offset = 0;
+  if (CmdLine_HasOption("-windowshot", &index, &offset)) {
+    const char* name = offset ? CmdLine_Token(index) + offset : "";
+    if (!*name || !PlatFs_AbsoluteFilePath(name, g_windowShotPath, sizeof g_windowShotPath)) {
+      g_windowShotPath[0] = 0;
+      PlatSys_WriteStderr("quillfen: -windowshot needs a file in a folder that exists\n");
+      return false;
+    }
+  }
+  int32_t size[2] = {1280, 720};
+  int32_t v[2];
+  if (CmdLine_GetIntValues("-winsize", 0, v) == 2 && v[0] > 0 && v[1] > 0 && v[0] <= 16384 && v[1] <= 16384)
+    size[0] = v[0], size[1] = v[1];
+  if (!g_desktopBackend || !g_desktopBackend->open || !g_desktopBackend->open("Quillfen", size[0], size[1], why, sizeof why)) {
+    char line[320];
+    std::snprintf(line, sizeof line, "quillfen: -window: %s\n", why);
+    PlatSys_WriteStderr(line);
+    return false;
+  }
+  g_desktopOpen = true;
+  gpu::Raster_Enable(true);
+  char line[200];
+  std::snprintf(line, sizeof line, "quillfen: window open (%d x %d, video \"%s\", sound \"%s\")\n", size[0], size[1],
+                g_desktopBackend->videoDriver ? g_desktopBackend->videoDriver() : "",
+                g_desktopBackend->soundDriver ? g_desktopBackend->soundDriver() : "");
+  PlatSys_WriteStderr(line);
+  return true;
+}
+
+void AppDesktop_Pump() {
+  if (!g_desktopOpen) return;
+  gpu::Raster_Enable(true);
+  if (g_desktopBackend->pump) g_desktopBackend->pump();
+}
+
+void AppDesktop_Close() {
+  if (!g_desktopOpen) return;
+  const uint32_t shown = g_desktopBackend->framesShown ? g_desktopBackend->framesShown() : 0;
+  const double sound = g_desktopBackend->soundSeconds ? g_desktopBackend->soundSeconds() : 0.0;
+  if (g_windowShotPath[0] && (!g_desktopBackend->writeShot || !g_desktopBackend->writeShot(g_windowShotPath)))
+    PlatSys_WriteStderr("quillfen: -windowshot: the window's frame could not be written\n");
+  if (g_desktopBackend->close) g_desktopBackend->close();
+  g_desktopOpen = false;
+  char line[128];
+  std::snprintf(line, sizeof line, "quillfen: window closed after %u frames shown, %.1f s of sound played\n", shown,
+                sound);
+  PlatSys_WriteStderr(line);
+}

@@ -1,0 +1,32 @@
+// -window: the run opens a real window on the desktop (keys, mouse, pads,
+// sound, every frame drawn by the software rasteriser and shown). The
+// program hands the app its desktop layer; without one (the tests' builds)
+// -window is refused. Every other run stays headless.
+#pragma once
+#include <cstdint>
+
+struct AppDesktopBackend {
+  bool (*open)(const char* title, int32_t width, int32_t height, char* why, uint32_t whySize);
+  void (*pump)();
+  void (*close)();
+  uint32_t (*framesShown)();
+  double (*soundSeconds)();
+  const char* (*videoDriver)();
+  const char* (*soundDriver)();
+  // Writes what the window shows as a PNG (-windowshot=FILE); false when it
+  // could not.
+  bool (*writeShot)(const char* hostPath);
+};
+void App_SetDesktopBackend(const AppDesktopBackend* backend);
+
+// Reads -window (and -windowshot=FILE: the window's pixels as a PNG at the
+// close); opens the window (true when absent or opened; false after
+// its complaint: no desktop layer, no display).
+bool AppDesktop_ReadOptionAndOpen();
+bool AppDesktop_Open();
+// Each frame, after the script's events were fed and before the window
+// stand-in's queue is pumped: the desktop's events in, the newest frame
+// out; every frame is rasterised while the window is open.
+void AppDesktop_Pump();
+// Closes the window and says how many frames it showed.
+void AppDesktop_Close();

@@ -1,0 +1,17 @@
+// The sample's in-game menu file "GUIMenu\in_game.gui": the on-screen
+// "hud" page the HUD object opens once the player's body exists, with one
+// static panel in the upper right corner.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+std::vector<uint8_t> SampleHud_InGameFile();
+// The level's HUD tuning (class "HUD", key 0x94FD5E8F): the weapons and
+// their ammunition stay on screen kSampleHudWeaponHold seconds after a
+// pickup.
+class ChunkBuilder;
+void SampleHud_Tuning(ChunkBuilder& b);
+constexpr float kSampleHudWeaponHold = 3.0f;
+// The panel's rectangle on the 1280 x 720 page and its colour (0xAARRGGBB).
+constexpr float kSampleHudPanel[4] = {1100, 30, 1240, 90};
+constexpr uint32_t kSampleHudPanelColour = 0xFF20C040u;
