@@ -55,6 +55,7 @@
 #include "tools/wav_writer.h"
 #include "tools/level_data_writer.h"
 #include "tools/bt_tree_writer.h"
+#include "tools/sample_data/sample_emitters.h"
 #include "tools/sample_data/sample_soldiers.h"
 #include "tools/sample_data/sample_dialogue.h"
 #include "tools/sample_data/sample_music.h"
@@ -915,7 +916,9 @@ void SampleLevelLogic(ChunkBuilder& b) {
   const std::vector<uint8_t> dialogue = SampleDialogue_TriggerScript();
   const std::vector<uint8_t> music = SampleMusic_TriggerScript();
   const std::vector<uint8_t> suddenDeath = SampleMatch_SuddenDeathScript();
-  b.Begin("SMSG", 9, 0, {uint32_t(8 + endScripts.size() + 4)})
+  const std::vector<uint8_t> hum = SampleEmitters_ActivateScript();
+  const std::vector<uint8_t> musicZone = SampleMusic_ZoneScript();
+  b.Begin("SMSG", 9, 0, {uint32_t(8 + endScripts.size() + 6)})
       .Bytes(first.data(), uint32_t(first.size()))
       .Bytes(second.data(), uint32_t(second.size()))
       .Bytes(third.data(), uint32_t(third.size()))
@@ -929,11 +932,14 @@ void SampleLevelLogic(ChunkBuilder& b) {
   b.Bytes(dialogue.data(), uint32_t(dialogue.size()));  // the guard's dialogue, after the patrol's
   b.Bytes(music.data(), uint32_t(music.size()));        // the yard's music, after the dialogue's
   b.Bytes(suddenDeath.data(), uint32_t(suddenDeath.size()));  // the match's sudden death, after the music's
+  b.Bytes(hum.data(), uint32_t(hum.size()));                  // the generator's hum, after the sudden death's
+  b.Bytes(musicZone.data(), uint32_t(musicZone.size()));      // the music's zone, after the hum's
   b.End();
   SampleDialogue_WriteLevel(b, uint16_t(8 + endScripts.size() + 1));
-  SampleMusic_WriteLevel(b, uint16_t(8 + endScripts.size() + 2));
+  SampleMusic_WriteLevel(b, uint16_t(8 + endScripts.size() + 2), uint16_t(8 + endScripts.size() + 5));
   SampleMusic_WriteAmbience(b);
   SampleMatch_WriteLevel(b, uint16_t(8 + endScripts.size() + 3));
+  SampleEmitters_WriteLevel(b, uint16_t(8 + endScripts.size() + 4));
   // A one-shot timer that runs script 4 once, 1 s into the level.
   EngineClassWriterTimeTrigger crateHit;
   crateHit.duration = crateHit.remaining = 1.0f;
