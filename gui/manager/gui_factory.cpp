@@ -5,7 +5,9 @@
 
 #include "foundation/text/name_hash.h"
 #include "gui/elements/menu_drawn.h"
+#include "gui/elements/menu_fmv.h"
 #include "gui/elements/menu_image.h"
+#include "gui/elements/menu_model_view.h"
 #include "gui/elements/menu_status_text.h"
 #include "gui/elements/menu_text.h"
 #include "gui/manager/gui_menu.h"
@@ -44,7 +46,7 @@ const char* WidgetTypeName(uint32_t typeId) {
 MenuElement* Construct(uint32_t typeId) {
   switch (typeId) {
     case 1: return new MenuPage;
-    case 1001: case 1002: case 1003: case 1005: case 1007: return MenuVisual_Create(typeId);
+    case 1001: case 1002: case 1003: case 1004: case 1005: case 1006: case 1007: return MenuVisual_Create(typeId);
     case 2001: return new MenuButton;
     case 2002: return new MenuCheckBox;
     default: return nullptr;
@@ -129,7 +131,7 @@ const char* GUIMenu_MakePageName() {
 void GUIMenu_ResetObjectNames() { g_pageNames = g_elementNames = g_widgetNames = 0; }
 
 void MenuElement_SetName(MenuElement* element, const char* name) {
-  if (element) element->nameHash = NameHash_Compute(name);
+  if (element) element->SetName(name);
 }
 
 void MenuElement_AssignUniqueId(MenuElement* element) {
@@ -144,26 +146,7 @@ void MenuElement_AssignUniqueId(MenuElement* element) {
 }
 
 void MenuElement_CopyFrom(MenuElement* e, const MenuElement* src) {
-  if (!e || !src || e == src) return;
-  for (int i = 0; i < 4; ++i) {
-    e->colour[i] = src->colour[i];
-    e->rect[i] = src->rect[i];
-    e->bounds[i] = src->bounds[i];
-  }
-  e->scaleMode = src->scaleMode;
-  e->blendMode = src->blendMode;
-  e->flags = src->flags;
-  e->hAnchor = src->hAnchor, e->vAnchor = src->vAnchor;
-  e->pivotX = src->pivotX, e->pivotY = src->pivotY;
-  e->scrollFactor = src->scrollFactor;
-  e->followsScroll = src->followsScroll;
-  if (e->typeId != src->typeId) return;
-  if (src->typeId == 1001)
-    MenuImage_CopyFrom(static_cast<MenuImage*>(e), static_cast<const MenuImage*>(src));
-  else if (src->typeId == 1005)
-    MenuStatusText_CopyFrom(static_cast<MenuStatusText*>(e), static_cast<const MenuStatusText*>(src));
-  else if (MenuVisual_IsDrawnType(src->typeId))
-    MenuVisual_CopyFrom(static_cast<MenuVisual*>(e), static_cast<const MenuVisual*>(src));
+  if (e && src && e != src) e->CopyFrom(src);
 }
 
 MenuElement* GUIMenu_CreateObject(uint32_t typeId, const float bounds[4]) {

@@ -6,6 +6,7 @@
 #include "gui/manager/gui_sound.h"
 #include "gui/manager/message_box.h"
 #include "gui/manager/menu_input.h"
+#include "gui/movies/movie_cache.h"
 #include "gui/widgets/menu_widget.h"
 #include "resources/async_loader.h"
 
@@ -584,6 +585,8 @@ void GUIMenu_UpdateWithTime(float dt, uint32_t inputWord) {
   MessageBox_Update();
   g_inputWord = g_inputEnabled ? inputWord : 0;
   GUISound_Update();
+  // A movie that an element started plays through here.
+  MovieCache_Update();
   // Entries live in the pool: input and updates may open pages, which moves
   // list positions but never an entry; each page updates once a frame.
   for (uint32_t i = 0; i < g_listCount; ++i) {
@@ -700,6 +703,7 @@ void GUIMenu_SetFocusedPage(uint32_t pageId) {
 void GUIMenu_Reset() {
   MessageBox_CloseAll();
   GUISound_StopAll();
+  MovieCache_Clear();
   GUIMenu_ReleaseOffscreen();
   for (uint32_t i = 0; i < g_listCount; ++i) {
     MenuPage* p = g_pool[g_list[i]].page;

@@ -31,6 +31,7 @@
 #include "render/core/device/render_device.h"
 #include "render/core/draw2d/quad_renderer.h"
 #include "render/core/draw2d/screen.h"
+#include "render/core/frame/render_frame.h"
 #include "resources/chunk_dispatcher.h"
 #include "resources/services/audio_service.h"
 
@@ -299,6 +300,9 @@ int32_t FmvSound_Start(const char* movieName) {
 // ---- the blocking playback -----------------------------------------------------
 
 bool Fmv_PlayBlocking(FmvPlayer* p) {
+  // Called inside a frame (a menu's movie plays from the GUI update), the
+  // movie's own frames close it: a frame is opened again for the caller.
+  const bool callerFrame = RenderMutex_HeldHere();
   const RenderDevice* rd = RenderDevice_Get();
   if (rd->backBufferWidth != g_lastBackBuffer[0] || rd->backBufferHeight != g_lastBackBuffer[1]) {
     g_lastBackBuffer[0] = rd->backBufferWidth;
@@ -361,6 +365,7 @@ bool Fmv_PlayBlocking(FmvPlayer* p) {
   }
   FmvVideo_Release();
   IvfReader_Destroy(reader);
+  if (callerFrame && !RenderMutex_HeldHere()) Render_BeginFrame();
   return true;
 }
 

@@ -1994,9 +1994,14 @@ bool WriteEmptyStartupFiles(const fs::path& root) {
     menuPages.push_back(MenuPageWriter_SampleListPage());
     menuPages.push_back(MenuPageWriter_MessageBoxPage());
     menuPages.push_back(MenuPageWriter_SampleOptionsPage());
+    menuPages.push_back(MenuPageWriter_SampleMoviePage());
+    menuPages.push_back(MenuPageWriter_SampleModelPage());
     ChunkBuilder b;
     b.FileHeader();
     ResourceChunkWriter_Write(b, 1, 0, 2, 0, "Textures\\GUI\\sample_quarters.dds", MenuPageWriter_QuartersImage());
+    // The character the model view page shows: its skeleton and meshes.
+    ModelWriter_Hskn(b, SampleCharacterSkeleton(nullptr));
+    SampleFrame_CharacterMesh(b, "sample character");
     MenuPageWriter_AppendTracks(b, {"sample_fade", "sample_glow"}, 0.5f);
     for (const MenuPageSpec& page : menuPages) {
       const std::vector<uint8_t> body = MenuPageWriter_Body(page);
