@@ -67,7 +67,7 @@ cmp -s <(grep -E "^(FMV|Quillfen):" "$work/skip") <(grep -E "^(FMV|Quillfen):" "
   echo "GUIMenu.OpenPage sample_model"
 } >"$work/model.txt"
 run model 30 "$work/model.txt" -novid
-[ "$(grep -c '^GUIMenu: element 3ec model built (c901c833)' "$work/model")" = 1 ] ||
+[ "$(grep -c '^GUIMenu: element 3ec model built (2e30aa1a)' "$work/model")" = 1 ] ||
   { echo "FAIL: the model view did not build its model once"; grep "^GUIMenu" "$work/model" | grep -v "updated$\|drawn$"; fail=1; }
 need "shutting down after 30 frames, exit code 0" "$work/model" "the model view run did not end as asked"
 near model.png 40 110 200 200 255 0 0 "the backdrop's red quarter beside the model view"

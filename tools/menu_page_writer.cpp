@@ -482,7 +482,7 @@ MenuPageSpec MenuPageWriter_SampleModelPage() {
   view.element.bounds[1] = 120;
   view.element.bounds[2] = 960;
   view.element.bounds[3] = 600;
-  view.modelKey = NameHash_Compute("sample character");
+  view.modelKey = NameHash_Compute("sample figure");
   view.cameraPosition[1] = 1.0f;
   view.cameraPosition[2] = -4.0f;
   view.spin[1] = 1.0f;

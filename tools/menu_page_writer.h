@@ -257,8 +257,8 @@ MenuPageSpec MenuPageWriter_SampleOptionsPage();
 // The sample's page "sample_movie": a movie element playing the intro
 // over the quarters image.
 MenuPageSpec MenuPageWriter_SampleMoviePage();
-// The sample's page "sample_model": a model view of the sample character,
-// turning, over the quarters image.
+// The sample's page "sample_model": a model view of the sample figure (the
+// characters' skeleton), turning, over the quarters image.
 MenuPageSpec MenuPageWriter_SampleModelPage();
 // The sample's page "sample" of GUIMenu\GUIMenuCommon.ovx.
 MenuPageSpec MenuPageWriter_SamplePage();

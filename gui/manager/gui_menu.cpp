@@ -295,7 +295,29 @@ void Unlist(MenuPage* page) {
 
 MenuPage::~MenuPage() { delete[] defaultFocusIds; }
 
+namespace {
+
+// The pointer gives the focus to the widget under it. A held button moves
+// none unless hovering while dragging is on; a press turns that off.
+void PageHover(MenuPage* page, const MenuInput& input) {
+  if (!input.pointerEvent) return;
+  const bool pressed = (input.flags & kMenuInputPointerPressed) && !(input.flags & kMenuInputPointerHeld);
+  const bool held = (input.flags & kMenuInputPointerHeld) && !(input.flags & kMenuInputPointerPressed);
+  if (pressed) page->hoverDuringDrag = 0;
+  if (held && !page->hoverDuringDrag) return;
+  MenuElement* hit = page->HitTest(input.pointerX, input.pointerY);
+  if (!hit || !MenuElement_IsWidget(hit) || hit->elementId == page->focusedWidgetId) return;
+  const uint32_t old = page->focusedWidgetId;
+  GUIMenu_SendMessage(hit->elementId, page->id, kMenuMessageFocus, 0, 0);
+  if (old) GUIMenu_SendMessage(old, page->id, kMenuMessageBlur, 0, 0);
+  GUIMenu_PlaySound(5);
+  page->focusedWidgetId = hit->elementId;
+}
+
+}  // namespace
+
 uint32_t MenuPage::HandleInput(const MenuInput& input) {
+  PageHover(this, input);
   if ((pageFlags & 0x100) && (input.flags & kMenuInputBack)) {
     // A back-key button takes the back input as its Accept.
     if (MenuElement* button = MenuPage_FindBackKeyButton(this)) {

@@ -91,6 +91,9 @@ struct MenuPage : MenuElement {
   float scrollPosition = 0, scrollTarget = 0;
   uint8_t dragging = 0;
   uint8_t canScrollForward = 0, canScrollBack = 0;
+  // Pointer hover moves the focus even while the button is held (a press
+  // clears it).
+  uint8_t hoverDuringDrag = 0;
 };
 
 // Reads a page record of version `recordVersion` (0..15) and registers the

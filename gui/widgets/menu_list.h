@@ -62,6 +62,8 @@ struct MenuListBoxEntry : MenuWidget {
   void Draw(uint32_t stateMask, uint32_t unused, const RadialSector* mask) override;
   bool DeliverMessage(const MenuMessage& message) override;
   bool OnClosing(const MenuMessage&) override { return false; }
+  // A row clips its parts to the list's clip rectangle, not its own.
+  bool GetClipRect(float out[4]) const override { return MenuElement::GetClipRect(out); }
 
   MenuListBox* owner = nullptr;
   float contentRect[4] = {};
@@ -76,6 +78,14 @@ struct MenuListBox : MenuWidget {
   void Draw(uint32_t stateMask, uint32_t unused, const RadialSector* mask) override;
   uint32_t HandleInput(const MenuInput& input) override;
   void FireEvent(uint32_t eventId, bool propagate) override;
+  // The list's own children, then the built rows, then the templates.
+  MenuElement* GetChild(uint32_t index) const override;
+  uint32_t GetChildCount() const override;
+  // The element tree, then the rows.
+  MenuElement* FindChildById(uint32_t id) override;
+  // The list itself where a populated row shown from the scroll position
+  // holds the point (when focusable); else the widget's answer.
+  MenuElement* HitTest(float x, float y) override;
   bool OnReset(const MenuMessage& m) override;
   bool OnClosing(const MenuMessage& m) override;
   bool OnValue(const MenuMessage& m) override;

@@ -156,6 +156,11 @@ void MenuTextBox::Update(float dt) {
   if (scrollLimit != 0) scrollLimit = (textElement->rect[3] - textElement->rect[1]) - height;
 }
 
+MenuElement* MenuTextBox::HitTest(float x, float y) {
+  if (MenuWidget_IsFocusable(this) && ContainsPoint(x, y)) return this;
+  return MenuWidget::HitTest(x, y);
+}
+
 bool MenuTextBox::ContainsPoint(float x, float y) const {
   if (!textElement || (flags & 0x100)) return false;
   const float* r = textElement->rect;

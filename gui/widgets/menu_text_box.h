@@ -29,6 +29,8 @@ struct MenuTextBox : MenuWidget {
   void Update(float dt) override;
   uint32_t HandleInput(const MenuInput& input) override;
   bool ContainsPoint(float x, float y) const override;
+  // The box itself when focusable and under the point; else the widget's.
+  MenuElement* HitTest(float x, float y) override;
   void EndTextEntry(bool cancelled) override;
   bool OnReset(const MenuMessage& m) override;
   bool OnClosing(const MenuMessage& m) override;

@@ -1,0 +1,201 @@
+// The element base's tree and copy slots and the page's pointer hover: ids
+// found among the direct children first, removals, hit tests through
+// widgets, deep copies that share nothing with their source, one group at a
+// time, and the focus following the pointer.
+#include <gtest/gtest.h>
+
+#include "foundation/text/name_hash.h"
+#include "gui/elements/menu_image.h"
+#include "gui/elements/menu_status_text.h"
+#include "gui/elements/menu_text.h"
+#include "gui/manager/gui_factory.h"
+#include "gui/manager/gui_menu.h"
+#include "gui/widgets/menu_button.h"
+#include "render/core/text/text.h"
+
+namespace {
+
+void SetRect(MenuElement* e, float l, float t, float r, float b) {
+  e->rect[0] = l, e->rect[1] = t, e->rect[2] = r, e->rect[3] = b;
+}
+
+// A button at (x, 0)..(x + 100, 50) whose image covers its left half.
+MenuButton* AddButton(MenuElement* parent, uint32_t id, float x) {
+  MenuButton* b = new MenuButton;
+  b->elementId = id;
+  SetRect(b, x, 0, x + 100, 50);
+  MenuImage* look = new MenuImage;
+  SetRect(look, x, 0, x + 50, 50);
+  MenuElement_AddChild(b, look);
+  MenuElement_AddChild(parent, b);
+  return b;
+}
+
+TEST(GuiTreeSlots, ChildrenByIndexIdAndRemoval) {
+  MenuImage root;
+  MenuImage* a = new MenuImage;
+  MenuImage* b = new MenuImage;
+  MenuImage* deep = new MenuImage;
+  a->elementId = 5;
+  b->elementId = 7;
+  deep->elementId = 7;
+  MenuElement_AddChild(a, deep);
+  MenuElement_AddChild(&root, a);
+  MenuElement_AddChild(&root, b);
+  EXPECT_EQ(root.GetChildCount(), 2u);
+  EXPECT_EQ(root.GetChild(1), b);
+  EXPECT_EQ(root.GetChild(2), nullptr);
+  // The direct child wins over the match inside the first child's subtree.
+  EXPECT_EQ(root.FindChildById(7), b);
+  EXPECT_EQ(MenuElement_FindChildById(&root, 0), nullptr);
+  EXPECT_TRUE(root.RemoveChild(a));
+  EXPECT_FALSE(root.RemoveChild(a));
+  EXPECT_EQ(root.GetChildCount(), 1u);
+  EXPECT_EQ(root.GetChild(0), b);
+  EXPECT_EQ(root.FindChildById(7), b);
+  delete a;  // taken out: no longer the root's to delete
+  root.SetName(nullptr);
+  EXPECT_EQ(root.nameHash, 0u);
+  root.SetName("panel");
+  EXPECT_EQ(root.nameHash, NameHash_Compute("panel"));
+}
+
+TEST(GuiTreeSlots, APointHitsTheWidgetWhereOneOfItsPartsLies) {
+  MenuImage root;
+  MenuButton* first = AddButton(&root, 1, 0);
+  MenuButton* second = AddButton(&root, 2, 200);
+  EXPECT_EQ(root.HitTest(20, 20), first);
+  EXPECT_EQ(root.HitTest(220, 20), second);
+  EXPECT_EQ(root.HitTest(280, 20), nullptr);  // inside the button, beside its image
+  EXPECT_EQ(root.HitTest(150, 20), nullptr);
+  second->selectable = false;  // not focusable: never the hit
+  EXPECT_EQ(root.HitTest(220, 20), nullptr);
+  // A widget clips to its own rectangle within its parent's.
+  float clip[4];
+  ASSERT_TRUE(first->GetClipRect(clip));
+  EXPECT_EQ(clip[2], 100.0f);
+  EXPECT_FALSE(root.GetClipRect(clip));
+}
+
+TEST(GuiTreeSlots, CopiesShareNothingWithTheirSource) {
+  MenuImage src;
+  src.elementId = 40;
+  SetRect(&src, 1, 2, 3, 4);
+  src.colour[0] = 0.25f;
+  src.flags = 0x43F | 0x200;
+  MenuCondition_SetTermCount(&src.visibility, 1);
+  VarRef_Assign(&src.visibility.terms[0].variable, "GuiTest.Shown");
+  src.properties = new MenuProperty*[1]();
+  src.propertyCapacity = 1;
+  src.properties[src.propertyCount++] = new MenuProperty;
+  src.properties[0]->kind = 7;
+  src.properties[0]->valueType = kMenuValueText;
+  src.properties[0]->value = new uint8_t[3]{'h', 'i', 0};
+  src.properties[0]->valueBytes = 3;
+  src.events = new MenuEventList;
+  src.events->entries = new MenuEventEntry[1];
+  src.events->count = 1;
+  src.events->entries[0].eventId = 15;
+  src.events->entries[0].condition = new MenuCondition;
+  src.uvRect[2] = 0.5f;
+  MenuImage copy;
+  copy.elementId = 41;
+  copy.CopyFrom(&src);
+  EXPECT_EQ(copy.elementId, 41u);  // ids stay
+  EXPECT_EQ(copy.rect[3], 4.0f);
+  EXPECT_EQ(copy.colour[0], 0.25f);
+  EXPECT_EQ(copy.uvRect[2], 0.5f);
+  ASSERT_EQ(copy.visibility.termCount, 1u);
+  EXPECT_STREQ(copy.visibility.terms[0].variable.name, "GuiTest.Shown");
+  ASSERT_EQ(copy.propertyCount, 1u);
+  EXPECT_NE(copy.properties[0], src.properties[0]);
+  EXPECT_NE(copy.properties[0]->value, src.properties[0]->value);
+  EXPECT_STREQ(reinterpret_cast<const char*>(copy.properties[0]->value), "hi");
+  ASSERT_NE(copy.events, nullptr);
+  ASSERT_EQ(copy.events->count, 1u);
+  EXPECT_EQ(copy.events->entries[0].eventId, 15u);
+  EXPECT_NE(copy.events->entries[0].condition, src.events->entries[0].condition);
+  // Placement alone: only the state bits of the flags follow.
+  MenuImage placed;
+  placed.flags = 0x100;
+  placed.CopyAspect(&src, 4);
+  EXPECT_EQ(placed.flags, 0x100u | 0x43Fu);
+  EXPECT_EQ(placed.rect[2], 3.0f);
+  EXPECT_EQ(placed.colour[0], 1.0f);  // appearance is group 5
+  EXPECT_EQ(placed.propertyCount, 0u);
+  placed.CopyAspect(&src, 5);
+  EXPECT_EQ(placed.colour[0], 0.25f);
+  EXPECT_EQ(placed.uvRect[2], 0.5f);
+}
+
+TEST(GuiTreeSlots, StatusTextAppearanceCopiesItsEntriesAndReveal) {
+  MenuStatusText src;
+  src.scale = 2.0f;
+  MenuStatusEntry entry{};
+  entry.threshold = 3;
+  MenuStatusText_AddEntry(&src, entry);
+  MenuText_EnableReveal(&src.face, true);
+  ASSERT_NE(src.face.reveal, nullptr);
+  src.face.reveal->charDelay = 0.75f;
+  MenuStatusText aspect;
+  aspect.CopyAspect(&src, 5);
+  EXPECT_EQ(aspect.scale, 2.0f);
+  ASSERT_EQ(aspect.entryCount, 1u);
+  EXPECT_EQ(aspect.entries[0].threshold, 3);
+  ASSERT_NE(aspect.face.reveal, nullptr);
+  EXPECT_EQ(aspect.face.reveal->charDelay, 0.75f);
+  MenuStatusText copy;
+  copy.CopyFrom(&src);
+  ASSERT_NE(copy.face.reveal, nullptr);
+  EXPECT_EQ(copy.face.reveal->charDelay, 0.75f);
+  MenuStatusText other;
+  other.CopyAspect(&src, 4);  // not appearance: no entries
+  EXPECT_EQ(other.entryCount, 0u);
+}
+
+class GuiHoverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    page = new MenuPage;
+    page->id = NameHash_Compute("hover_page");
+    ASSERT_TRUE(GUIMenu_RegisterPage(page));
+    first = AddButton(page, 11, 0);
+    second = AddButton(page, 12, 200);
+    page->focusedWidgetId = 11;
+  }
+  void TearDown() override { GUIMenu_UnloadAllPages(); }
+  static MenuInput Pointer(float x, float y, uint32_t flags) {
+    MenuInput in;
+    in.flags = flags;
+    in.pointerEvent = 1;
+    in.pointerX = x;
+    in.pointerY = y;
+    return in;
+  }
+  MenuPage* page = nullptr;
+  MenuButton* first = nullptr;
+  MenuButton* second = nullptr;
+};
+
+TEST_F(GuiHoverTest, ThePointerMovesTheFocusToTheWidgetUnderIt) {
+  MenuInput still = Pointer(220, 20, 0);
+  still.pointerEvent = 0;
+  page->HandleInput(still);
+  EXPECT_EQ(page->focusedWidgetId, 11u);  // no pointer event: nothing
+  page->HandleInput(Pointer(150, 20, 0));
+  EXPECT_EQ(page->focusedWidgetId, 11u);  // over no widget
+  // A held button moves no focus, unless hovering while dragging is on.
+  page->HandleInput(Pointer(220, 20, kMenuInputPointerHeld));
+  EXPECT_EQ(page->focusedWidgetId, 11u);
+  page->hoverDuringDrag = 1;
+  page->HandleInput(Pointer(220, 20, kMenuInputPointerHeld));
+  EXPECT_EQ(page->focusedWidgetId, 12u);
+  EXPECT_TRUE(second->hasFocus);
+  EXPECT_FALSE(first->hasFocus);
+  // A press turns hovering while dragging off again.
+  page->HandleInput(Pointer(20, 20, kMenuInputPointerPressed));
+  EXPECT_EQ(page->hoverDuringDrag, 0);
+  EXPECT_EQ(page->focusedWidgetId, 11u);
+}
+
+}  // namespace
