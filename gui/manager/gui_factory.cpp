@@ -4,6 +4,7 @@
 #include <new>
 
 #include "foundation/text/name_hash.h"
+#include "foundation/time/random.h"
 #include "gui/elements/menu_drawn.h"
 #include "gui/elements/menu_fmv.h"
 #include "gui/elements/menu_image.h"
@@ -19,7 +20,6 @@ namespace {
 
 uint32_t g_pageNames = 0, g_elementNames = 0, g_widgetNames = 0;
 char g_nameBuffer[64];
-uint32_t g_idState = 0x9E3779B9u;
 
 const char* ElementTypeName(uint32_t typeId) {
   switch (typeId) {
@@ -136,13 +136,11 @@ void MenuElement_SetName(MenuElement* element, const char* name) {
 
 void MenuElement_AssignUniqueId(MenuElement* element) {
   if (!element || element->elementId != 0) return;
-  for (;;) {
-    g_idState ^= g_idState << 13;
-    g_idState ^= g_idState >> 17;
-    g_idState ^= g_idState << 5;
-    if (g_idState != 0 && !GUIMenu_FindElementById(g_idState)) break;
-  }
-  element->elementId = g_idState;
+  uint32_t id;
+  do {
+    id = ((Random_Next() >> 1) % 0x7FFFFFFFu) + 1;
+  } while (GUIMenu_FindElementById(id));
+  element->elementId = id;
 }
 
 void MenuElement_CopyFrom(MenuElement* e, const MenuElement* src) {

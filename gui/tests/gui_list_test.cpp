@@ -568,6 +568,26 @@ TEST_F(ListRecord, OldRecordsAddRepopulationAndTheCarouselTypeIsCentred) {
   }
 }
 
+TEST_F(ListRecord, TemplatePartsWithoutAnIdTakeUniqueOnes) {
+  MenuWidgetSpec spec = SampleList();
+  ASSERT_FALSE(spec.templates.empty());
+  const uint32_t kept = spec.templates[0].drawn.empty() ? 0 : spec.templates[0].drawn[0].element.id;
+  MenuDrawnSpec part;
+  part.typeId = 1001;
+  part.element.id = 0;
+  spec.templates[0].drawn.push_back(part);
+  spec.templates[0].drawn.push_back(part);
+  MenuPage* page = Load(spec);
+  ASSERT_NE(page, nullptr);
+  const MenuListBoxEntry* t = static_cast<MenuListBox*>(page->children[0])->templates[0];
+  ASSERT_GE(t->childCount, 2u);
+  const uint32_t a = t->children[t->childCount - 2]->elementId, b = t->children[t->childCount - 1]->elementId;
+  EXPECT_NE(a, 0u);
+  EXPECT_NE(b, 0u);
+  EXPECT_NE(a, b);
+  if (kept) EXPECT_EQ(t->children[0]->elementId, kept) << "a recorded id stays";
+}
+
 TEST_F(ListRecord, TheListSeedsLoadOrFailCleanly) {
   std::string loaded;
   for (const std::vector<uint8_t>& body : MenuPageWriter_ListFuzzSeeds()) {

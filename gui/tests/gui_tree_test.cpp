@@ -6,11 +6,13 @@
 
 #include "foundation/text/name_hash.h"
 #include "gui/elements/menu_image.h"
+#include "gui/elements/menu_model_view.h"
 #include "gui/elements/menu_status_text.h"
 #include "gui/elements/menu_text.h"
 #include "gui/manager/gui_factory.h"
 #include "gui/manager/gui_menu.h"
 #include "gui/widgets/menu_button.h"
+#include "gui/widgets/menu_list.h"
 #include "render/core/text/text.h"
 
 namespace {
@@ -151,6 +153,28 @@ TEST(GuiTreeSlots, StatusTextAppearanceCopiesItsEntriesAndReveal) {
   MenuStatusText other;
   other.CopyAspect(&src, 4);  // not appearance: no entries
   EXPECT_EQ(other.entryCount, 0u);
+}
+
+TEST(GuiTreeSlots, ARowCopyOfAnyDrawnPartTakesItsClassFields) {
+  MenuModelView view;
+  view.elementId = 9;
+  view.modelKey = 0x1234;
+  view.spin[1] = 2.0f;
+  MenuImage* inner = new MenuImage;
+  inner->uvRect[0] = 0.5f;
+  MenuElement_AddChild(&view, inner);
+  MenuElement* row = MenuListBox_CloneElement(&view);
+  ASSERT_NE(row, nullptr);
+  ASSERT_EQ(row->typeId, 1004u);
+  const MenuModelView* copy = static_cast<const MenuModelView*>(row);
+  EXPECT_EQ(copy->modelKey, 0x1234u);
+  EXPECT_EQ(copy->spin[1], 2.0f);
+  EXPECT_EQ(copy->elementId, 9u);
+  EXPECT_EQ(copy->instance, nullptr);
+  ASSERT_EQ(copy->childCount, 1u);
+  EXPECT_EQ(static_cast<const MenuImage*>(copy->children[0])->uvRect[0], 0.5f);
+  EXPECT_EQ(copy->children[0]->parent, row);
+  delete row;
 }
 
 class GuiHoverTest : public ::testing::Test {

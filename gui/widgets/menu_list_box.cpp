@@ -9,6 +9,7 @@
 #include "gui/elements/menu_layout.h"
 #include "gui/elements/menu_record.h"
 #include "gui/elements/menu_update.h"
+#include "gui/manager/gui_factory.h"
 #include "gui/manager/gui_menu.h"
 #include "gui/widgets/menu_list.h"
 
@@ -480,6 +481,10 @@ bool LoadTemplate(ChunkReader* s, MenuListBox* list, MenuListBoxEntry* t, uint32
       if (c && MenuVisual_IsDrawnType(c->typeId)) static_cast<MenuVisual*>(c)->clipToParent = true;
     }
   }
+  // A template's parts are told apart by their ids: one without takes a
+  // unique one.
+  for (uint32_t i = 0; i < t->childCount; ++i)
+    if (t->children[i]) MenuElement_AssignUniqueId(t->children[i]);
   return r.ok;
 }
 

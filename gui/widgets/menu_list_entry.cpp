@@ -4,7 +4,6 @@
 
 #include "gui/elements/menu_drawn.h"
 #include "gui/elements/menu_image.h"
-#include "gui/elements/menu_path.h"
 #include "gui/elements/menu_text.h"
 #include "gui/elements/menu_update.h"
 #include "gui/manager/gui_menu.h"
@@ -24,43 +23,6 @@ bool SameText(const char16_t* a, const char16_t* b) {
   return *a == *b;
 }
 
-void CopyProperties(MenuElement* to, const MenuElement* from) {
-  if (!from->propertyCount) return;
-  to->properties = new MenuProperty*[from->propertyCount]();
-  to->propertyCapacity = from->propertyCount;
-  for (uint32_t i = 0; i < from->propertyCount; ++i) {
-    const MenuProperty* s = from->properties[i];
-    if (!s) continue;
-    MenuProperty* p = new MenuProperty;
-    p->stateMask = s->stateMask;
-    p->kind = s->kind;
-    p->valueType = s->valueType;
-    if (s->value && s->valueBytes) {
-      p->value = new uint8_t[s->valueBytes];
-      std::memcpy(p->value, s->value, s->valueBytes);
-      p->valueBytes = s->valueBytes;
-    }
-    to->properties[to->propertyCount++] = p;
-  }
-}
-
-// What every element copy takes from its source: placement, look and flags.
-void CopyElementBase(MenuElement* to, const MenuElement* from) {
-  to->scaleMode = from->scaleMode;
-  std::memcpy(to->colour, from->colour, sizeof to->colour);
-  to->nameHash = from->nameHash;
-  to->blendMode = from->blendMode;
-  to->flags = from->flags;
-  to->hAnchor = from->hAnchor;
-  to->vAnchor = from->vAnchor;
-  to->pivotX = from->pivotX;
-  to->pivotY = from->pivotY;
-  std::memcpy(to->bounds, from->bounds, sizeof to->bounds);
-  std::memcpy(to->rect, from->rect, sizeof to->rect);
-  to->elementId = from->elementId;
-  CopyProperties(to, from);
-}
-
 MenuListBoxEntry* OwnerTemplateOf(const MenuListBoxEntry* entry) { return entry == g_entry ? g_template : nullptr; }
 
 }  // namespace
@@ -69,17 +31,14 @@ MenuElement* MenuListBox_CloneElement(const MenuElement* src) {
   if (!src || !MenuVisual_IsDrawnType(src->typeId)) return nullptr;
   MenuVisual* copy = MenuVisual_Create(src->typeId);
   if (!copy) return nullptr;
-  CopyElementBase(copy, src);
-  switch (src->typeId) {
-    case 1001: MenuImage_CopyFrom(static_cast<MenuImage*>(copy), static_cast<const MenuImage*>(src)); break;
-    case 1002: MenuText_CopyFrom(static_cast<MenuText*>(copy), static_cast<const MenuText*>(src)); break;
-    case 1003: MenuPath_CopyFrom(static_cast<MenuPath*>(copy), static_cast<const MenuPath*>(src)); break;
-    default: break;
-  }
+  // The row's part answers to the template part's name and id (the
+  // populate commands and the rows' scripts find it by them).
+  copy->nameHash = src->nameHash;
+  copy->elementId = src->elementId;
+  copy->CopyFrom(src);
   for (uint32_t i = 0; i < src->childCount; ++i) {
     MenuElement* c = MenuListBox_CloneElement(src->children[i]);
     if (c && !MenuElement_AddChild(copy, c)) delete c;
-    else if (c) c->parent = copy;
   }
   return copy;
 }
@@ -87,7 +46,26 @@ MenuElement* MenuListBox_CloneElement(const MenuElement* src) {
 MenuListBoxEntry* MenuListBox_PopulatingEntry() { return g_entry; }
 MenuListBoxEntry* MenuListBox_PopulatingTemplate() { return g_template; }
 
-bool MenuListBoxEntry::DeliverMessage(const MenuMessage& m) { return MenuWidget::DeliverMessage(m); }
+// As the widget's, except that input reaches a button of the row only while
+// the pointer lies on it and it is shown.
+bool MenuListBoxEntry::DeliverMessage(const MenuMessage& m) {
+  bool last = false;
+  if (m.target == elementId || m.target == 0) {
+    last = HandleMessage(m);
+    if (last && m.target != 0) return true;
+  }
+  const MenuInput& pointer = GUIMenu_Input();
+  for (uint32_t i = 0; i < childCount; ++i) {
+    MenuElement* c = children[i];
+    if (!c) continue;
+    if (m.kind == kMenuMessageInput && c->typeId == 2001 &&
+        ((c->flags & (kMenuElementHidden | kMenuElementNotDrawn)) || !c->ContainsPoint(pointer.pointerX, pointer.pointerY)))
+      continue;
+    last = c->DeliverMessage(m);
+    if (last && m.target != 0) break;
+  }
+  return last;
+}
 
 void MenuListBoxEntry::Draw(uint32_t stateMask, uint32_t, const RadialSector* mask) {
   if (flags & kMenuElementNotDrawn) return;
