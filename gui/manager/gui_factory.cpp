@@ -13,6 +13,11 @@
 #include "gui/elements/menu_text.h"
 #include "gui/manager/gui_menu.h"
 #include "gui/widgets/menu_button.h"
+#include "gui/widgets/menu_list.h"
+#include "gui/widgets/menu_numeric.h"
+#include "gui/widgets/menu_progress_bar.h"
+#include "gui/widgets/menu_slider.h"
+#include "gui/widgets/menu_text_box.h"
 #include "resources/chunk_dispatcher.h"
 #include "resources/language_companion.h"
 
@@ -49,6 +54,13 @@ MenuElement* Construct(uint32_t typeId) {
     case 1001: case 1002: case 1003: case 1004: case 1005: case 1006: case 1007: return MenuVisual_Create(typeId);
     case 2001: return new MenuButton;
     case 2002: return new MenuCheckBox;
+    case 2003: return new MenuSlider;
+    case 2004: return new MenuTextBox;
+    case 2008: return new MenuProgressBar;
+    case 2009: return new MenuNumeric;
+    case 2010: return new MenuListBox;
+    case 2011: return new MenuListBoxEntry;
+    case 2013: return new MenuDropDown;
     default: return nullptr;
   }
 }
@@ -159,6 +171,11 @@ void GUIMenu_InitNewObject(uint32_t typeId, MenuElement* object, const float bou
   if (bounds) object->SetBounds(bounds);
   if (typeId >= 2001 && typeId <= 2998) {
     MenuElement_SetName(object, GUIMenu_MakeWidgetName(typeId));
+    // A list box hands the bounds to its first template.
+    if (typeId == 2010 && bounds) {
+      MenuListBox* list = static_cast<MenuListBox*>(object);
+      if (list->templateCount && list->templates[0]) list->templates[0]->SetBounds(bounds);
+    }
   } else if (typeId >= 1001 && typeId <= 1998) {
     MenuElement_SetName(object, GUIMenu_MakeElementName(typeId));
     if (typeId == 1001) object->flags |= 0x400000u;

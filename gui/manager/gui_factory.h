@@ -16,7 +16,8 @@ struct MenuText;
 
 // The page (1), element (1001..1007) or widget (2001..2015) of the type,
 // named and (pages) registered; null for a type this build does not create
-// (2012 among them: the page reader builds that one itself).
+// (2012 among them: the page reader builds that one itself; 2005, 2006,
+// 2007, 2014 and 2015 have no class here).
 MenuElement* GUIMenu_CreateObject(uint32_t typeId, const float bounds[4]);
 // Bounds, default name, image flag 0x400000, page registration.
 void GUIMenu_InitNewObject(uint32_t typeId, MenuElement* object, const float bounds[4]);

@@ -585,7 +585,9 @@ TEST_F(ListRecord, TemplatePartsWithoutAnIdTakeUniqueOnes) {
   EXPECT_NE(a, 0u);
   EXPECT_NE(b, 0u);
   EXPECT_NE(a, b);
-  if (kept) EXPECT_EQ(t->children[0]->elementId, kept) << "a recorded id stays";
+  if (kept) {
+    EXPECT_EQ(t->children[0]->elementId, kept) << "a recorded id stays";
+  }
 }
 
 TEST_F(ListRecord, TheListSeedsLoadOrFailCleanly) {
