@@ -15,6 +15,9 @@
 #include "app/platform_glue/platform_glue.h"
 #include "app/window.h"
 #include "audio/core/sound_system.h"
+#include "audio/device/audio_device.h"
+#include "audio/device/device_voice.h"
+#include "audio/voices/sound_mix.h"
 #include "foundation/tasks/stage_list.h"
 #include "foundation/text/name_hash.h"
 #include "foundation/text/text_parse.h"
@@ -294,7 +297,14 @@ int32_t FmvSound_Start(const char* movieName) {
   Fmv_SoundPath(file, sound, sizeof sound);
   AudioService* audio = AudioService_Get();
   audio->RegisterSoundStream(sound, sound, 0, false);
-  return audio->AudioDevice_CreateStreamVoice(NameHash_Compute(sound), false, false, 0.0f, 0);
+  const int32_t voice = audio->AudioDevice_CreateStreamVoice(NameHash_Compute(sound), false, false, 0.0f, 0);
+  // The movie sound plays at its category's level as it starts (the sound
+  // settings' movie category, not the player's).
+  const uint32_t categoryId = SoundMixer_DefaultCategory(3) ? SoundMixer_DefaultCategory(3) : kFmvDefaultSoundCategory;
+  if (voice != -1 && !AudioDevice_Lost())
+    if (const SoundCategory* category = SoundCategory_Find(categoryId))
+      if (DeviceVoice* v = AudioDevice_GetVoice(voice)) v->volume = category->effective;
+  return voice;
 }
 
 // ---- the blocking playback -----------------------------------------------------
