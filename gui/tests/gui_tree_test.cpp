@@ -4,15 +4,19 @@
 // time, and the focus following the pointer.
 #include <gtest/gtest.h>
 
+#include "app/input/pointer.h"
 #include "foundation/text/name_hash.h"
 #include "gui/elements/menu_image.h"
 #include "gui/elements/menu_model_view.h"
 #include "gui/elements/menu_status_text.h"
 #include "gui/elements/menu_text.h"
+#include "gui/elements/menu_update.h"
 #include "gui/manager/gui_factory.h"
 #include "gui/manager/gui_menu.h"
+#include "gui/manager/menu_input.h"
 #include "gui/widgets/menu_button.h"
 #include "gui/widgets/menu_list.h"
+#include "gui/widgets/menu_progress_bar.h"
 #include "render/core/text/text.h"
 
 namespace {
@@ -175,6 +179,90 @@ TEST(GuiTreeSlots, ARowCopyOfAnyDrawnPartTakesItsClassFields) {
   EXPECT_EQ(static_cast<const MenuImage*>(copy->children[0])->uvRect[0], 0.5f);
   EXPECT_EQ(copy->children[0]->parent, row);
   delete row;
+}
+
+TEST(GuiTreeSlots, ARowCopyOfAButtonIsANewWidgetWithItsPartsAndActions) {
+  MenuButton templ;
+  templ.elementId = 70;
+  templ.buttonFlags = 0x10;
+  templ.autoDelay = 3.0f;
+  templ.actions.entries = new EventCommandEntry[1];
+  templ.actions.count = 1;
+  templ.actions.entries[0].mask = 32;
+  MenuImage* look = new MenuImage;
+  look->elementId = 71;
+  MenuElement_AddChild(&templ, look);
+  MenuElement* row = MenuListBox_CloneElement(&templ);
+  ASSERT_NE(row, nullptr);
+  ASSERT_EQ(row->typeId, 2001u);
+  const MenuButton* b = static_cast<const MenuButton*>(row);
+  EXPECT_NE(b->elementId, 0u);
+  EXPECT_NE(b->elementId, 70u);
+  EXPECT_TRUE(b->flags & 2);
+  EXPECT_EQ(b->buttonFlags, 0x10u);
+  EXPECT_EQ(b->autoDelay, 3.0f);
+  ASSERT_EQ(b->actions.count, 1u);
+  EXPECT_NE(b->actions.entries, templ.actions.entries);
+  EXPECT_EQ(b->actions.entries[0].mask, 32u);
+  ASSERT_EQ(b->childCount, 1u);
+  EXPECT_EQ(b->children[0]->elementId, 71u);  // its parts keep their ids
+  delete row;
+  // A progress bar's parts follow its copied children.
+  MenuProgressBar bar;
+  bar.minimum = 5, bar.maximum = 1;
+  MenuImage* fill = new MenuImage;
+  fill->elementId = 81;
+  fill->SetName("fill");
+  MenuElement_AddChild(&bar, fill);
+  MenuProgressBar_SetPart(&bar, 0, 81, 2, 0);
+  ASSERT_EQ(bar.parts[0].elementId, 81u);
+  MenuElement* rowBar = MenuListBox_CloneElement(&bar);
+  ASSERT_NE(rowBar, nullptr);
+  const MenuProgressBar* copy = static_cast<const MenuProgressBar*>(rowBar);
+  EXPECT_EQ(copy->parts[0].elementId, 81u);
+  EXPECT_EQ(copy->parts[0].mode, 2u);
+  EXPECT_EQ(copy->minimum, 1.0f);  // the range sorted
+  EXPECT_EQ(copy->maximum, 5.0f);
+  delete rowBar;
+}
+
+// A button that counts the input messages it hears.
+struct CountingButton : MenuButton {
+  bool OnInput(const MenuMessage&) override {
+    ++inputs;
+    return false;
+  }
+  int inputs = 0;
+};
+
+TEST(GuiTreeSlots, InputReachesARowsButtonOnlyUnderThePointer) {
+  MenuListBoxEntry row;
+  CountingButton* button = new CountingButton;
+  SetRect(button, 0, 0, 100, 50);
+  MenuElement_AddChild(&row, button);
+  Pointer* p = Pointer_Current();
+  const Pointer saved = *p;
+  GUIMenu_SetPointerInput(true);
+  MenuPage offscreen;
+  offscreen.offscreen = 1;
+  MenuMessage input;
+  input.kind = kMenuMessageInput;
+  struct Case {
+    float x;
+    uint32_t hiddenFlags;
+    int heard;
+  };
+  for (const Case& c : {Case{20, 0, 1}, Case{300, 0, 0}, Case{20, kMenuElementHidden, 0}}) {
+    p->pixelX = c.x;
+    p->pixelY = 20;
+    GUIMenu_FillInput(&offscreen, 0);
+    button->flags = c.hiddenFlags;
+    button->inputs = 0;
+    row.DeliverMessage(input);
+    EXPECT_EQ(button->inputs, c.heard) << c.x;
+  }
+  *p = saved;
+  GUIMenu_ResetInput();
 }
 
 class GuiHoverTest : public ::testing::Test {

@@ -195,8 +195,10 @@ void MenuListBoxEntry_SetText(MenuListBoxEntry* entry, const char16_t* text);
 void MenuListBox_SetCurrentEntryImage(MenuListBoxEntry* entry, const MenuImageParams& params);
 void MenuListBoxEntry_TextAnswer(const char16_t* line, void* context);
 void MenuListBoxEntry_VisibilityAnswer(const char16_t* line, void* context);
-// A copy of a drawn element (image, text or path) and its subtree; null for
-// another type.
+// A row's copy of a template part: a drawn element with its subtree (its
+// name and id kept), or a button or progress bar (a new widget with a
+// unique id and flag 2, its parts copied with their ids); null for another
+// type.
 MenuElement* MenuListBox_CloneElement(const MenuElement* source);
 
 // ---- the list (menu_list_box.cpp) --------------------------------------------------

@@ -6,6 +6,7 @@
 #include "gui/elements/menu_image.h"
 #include "gui/elements/menu_text.h"
 #include "gui/elements/menu_update.h"
+#include "gui/manager/gui_factory.h"
 #include "gui/manager/gui_menu.h"
 #include "gui/widgets/menu_list.h"
 
@@ -27,7 +28,30 @@ MenuListBoxEntry* OwnerTemplateOf(const MenuListBoxEntry* entry) { return entry 
 
 }  // namespace
 
+namespace {
+
+// A button or progress bar of a template: a new widget of its type copied
+// from it, its parts copied with their ids, a unique id of its own.
+MenuElement* CloneWidgetPart(const MenuElement* src) {
+  MenuElement* copy = GUIMenu_CreateObject(src->typeId, nullptr);
+  if (!copy) return nullptr;
+  for (uint32_t i = 0; i < src->childCount; ++i) {
+    const MenuElement* f = src->children[i];
+    MenuElement* c = f ? MenuListBox_CloneElement(f) : nullptr;
+    if (!c) continue;
+    c->elementId = f->elementId;
+    if (!MenuElement_AddChild(copy, c)) delete c;
+  }
+  copy->CopyFrom(src);
+  copy->flags |= 2;
+  MenuElement_AssignUniqueId(copy);
+  return copy;
+}
+
+}  // namespace
+
 MenuElement* MenuListBox_CloneElement(const MenuElement* src) {
+  if (src && (src->typeId == 2001 || src->typeId == 2008)) return CloneWidgetPart(src);
   if (!src || !MenuVisual_IsDrawnType(src->typeId)) return nullptr;
   MenuVisual* copy = MenuVisual_Create(src->typeId);
   if (!copy) return nullptr;
