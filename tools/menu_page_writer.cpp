@@ -418,6 +418,19 @@ std::vector<std::vector<uint8_t>> MenuPageWriter_FuzzSeeds() {
     custom.children = {inner};
     p.drawn.push_back(status);
     p.drawn.push_back(custom);
+    // A movie element and a model view across their versions.
+    MenuDrawnSpec movie, view;
+    movie.typeId = 1006;
+    movie.version = i % 3;
+    movie.texture = "GUI\\seed.dds";
+    movie.movie = "seed_movie";
+    movie.children = {inner};
+    view.typeId = 1004;
+    view.version = i + 1;
+    view.modelKey = i % 2 ? 0x1234u : 0;
+    view.spin[1] = 1.0f;
+    p.drawn.push_back(movie);
+    p.drawn.push_back(view);
     MenuPageSpec child = p;
     child.drawn.clear();
     child.name = "seed_child";

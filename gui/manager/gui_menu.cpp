@@ -296,6 +296,41 @@ void Unlist(MenuPage* page) {
 MenuPage::~MenuPage() { delete[] defaultFocusIds; }
 
 namespace {
+void CopyChildPages(MenuPage* p, const MenuPage* src) {
+  p->priority = src->priority;
+  p->isChildPage = src->isChildPage;
+  p->childPageCount = 0;
+  for (uint32_t i = 0; i < src->childPageCount && i < MenuPage::kMaxChildPages; ++i)
+    if (src->childPages[i]) p->childPages[p->childPageCount++] = src->childPages[i];
+}
+}  // namespace
+
+void MenuPage::CopyFrom(const MenuElement* other) {
+  if (!other || other == this) return;
+  MenuElement::CopyFrom(other);
+  if (other->typeId != 1) return;
+  const MenuPage* src = static_cast<const MenuPage*>(other);
+  delete[] defaultFocusIds;
+  defaultFocusIds = src->defaultFocusCount ? new uint32_t[src->defaultFocusCount] : nullptr;
+  defaultFocusCount = src->defaultFocusCount;
+  for (uint32_t i = 0; i < defaultFocusCount; ++i) defaultFocusIds[i] = src->defaultFocusIds[i];
+  initCommand = src->initCommand;
+  deinitCommand = src->deinitCommand;
+  updateCommand = src->updateCommand;
+  backCommand = src->backCommand;
+  pageFlags = src->pageFlags;
+  referenceWidth = src->referenceWidth;
+  referenceHeight = src->referenceHeight;
+  CopyChildPages(this, src);
+}
+
+void MenuPage::CopyAspect(const MenuElement* other, uint32_t group) {
+  if (!other || other == this) return;
+  MenuElement::CopyAspect(other, group);
+  if (group == 7 && other->typeId == 1) CopyChildPages(this, static_cast<const MenuPage*>(other));
+}
+
+namespace {
 
 // The pointer gives the focus to the widget under it. A held button moves
 // none unless hovering while dragging is on; a press turns that off.

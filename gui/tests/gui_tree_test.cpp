@@ -4,6 +4,8 @@
 // time, and the focus following the pointer.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "app/input/pointer.h"
 #include "foundation/text/name_hash.h"
 #include "gui/elements/menu_image.h"
@@ -263,6 +265,33 @@ TEST(GuiTreeSlots, InputReachesARowsButtonOnlyUnderThePointer) {
   }
   *p = saved;
   GUIMenu_ResetInput();
+}
+
+TEST(GuiTreeSlots, APageCopyTakesItsFocusListCommandsAndChildPages) {
+  MenuPage src;
+  src.defaultFocusIds = new uint32_t[2]{4, 5};
+  src.defaultFocusCount = 2;
+  std::snprintf(src.backCommand.text, sizeof src.backCommand.text, "GUIMenu.AllowBack");
+  src.pageFlags = 0x207;
+  src.priority = 70;
+  src.childPages[0] = 9;
+  src.childPages[1] = 0;  // a hole: skipped
+  src.childPages[2] = 11;
+  src.childPageCount = 3;
+  MenuPage copy;
+  copy.CopyFrom(&src);
+  ASSERT_EQ(copy.defaultFocusCount, 2u);
+  EXPECT_NE(copy.defaultFocusIds, src.defaultFocusIds);
+  EXPECT_EQ(copy.defaultFocusIds[1], 5u);
+  EXPECT_STREQ(copy.backCommand.text, "GUIMenu.AllowBack");
+  EXPECT_EQ(copy.pageFlags, 0x207u);
+  ASSERT_EQ(copy.childPageCount, 2u);
+  EXPECT_EQ(copy.childPages[1], 11u);
+  MenuPage aspect;
+  aspect.CopyAspect(&src, 7);
+  EXPECT_EQ(aspect.priority, 70);
+  EXPECT_EQ(aspect.childPageCount, 2u);
+  EXPECT_EQ(aspect.pageFlags, 0x107u);  // not part of group 7
 }
 
 class GuiHoverTest : public ::testing::Test {
