@@ -111,6 +111,8 @@ struct MenuElement {
   virtual MenuElement* HitTest(float x, float y);
   // Takes the child out (not deleted); false when it is not a child.
   virtual bool RemoveChild(MenuElement* child);
+  // A child's id changed (lists re-key what they hold by it).
+  virtual void OnChildIdChanged(uint32_t /*oldId*/, uint32_t /*newId*/) {}
   // The name hash of the text (0 for none).
   virtual void SetName(const char* text);
   virtual const float* GetContentRect() const { return rect; }

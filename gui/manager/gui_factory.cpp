@@ -152,6 +152,12 @@ void MenuElement_AssignUniqueId(MenuElement* element) {
   do {
     id = ((Random_Next() >> 1) % 0x7FFFFFFFu) + 1;
   } while (GUIMenu_FindElementById(id));
+  MenuElement_SetElementId(element, id);
+}
+
+void MenuElement_SetElementId(MenuElement* element, uint32_t id) {
+  if (!element) return;
+  if (element->parent && element->elementId != id) element->parent->OnChildIdChanged(element->elementId, id);
   element->elementId = id;
 }
 

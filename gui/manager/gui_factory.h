@@ -30,8 +30,11 @@ const char* GUIMenu_MakePageName();
 void GUIMenu_ResetObjectNames();
 // Names the object: its name hash.
 void MenuElement_SetName(MenuElement* element, const char* name);
-// A random id no loaded element uses, when the element has none (0).
+// A random id no loaded element uses, when the element has none (0); the
+// parent hears of the change.
 void MenuElement_AssignUniqueId(MenuElement* element);
+// Stores the id, telling the parent when it differs.
+void MenuElement_SetElementId(MenuElement* element, uint32_t id);
 // What a copy takes of the source: the element fields and the class's own
 // (the element's id, name, parent and children stay).
 void MenuElement_CopyFrom(MenuElement* element, const MenuElement* source);

@@ -11,6 +11,7 @@
 #include "gui/elements/menu_drawn.h"
 #include "gui/elements/menu_text.h"
 #include "gui/elements/menu_update.h"
+#include "gui/manager/gui_factory.h"
 #include "gui/manager/gui_menu.h"
 #include "gui/widgets/menu_list.h"
 #include "resources/chunk_dispatcher.h"
@@ -137,6 +138,21 @@ TEST_F(ListFixture, RowsLastWhileTheirCommandsRunAndFollowTheData) {
   EXPECT_TRUE(list->contentChanged);
   EXPECT_FALSE(list->entries[0]->contentChanged);
   EXPECT_TRUE(list->entries[1]->contentChanged);
+}
+
+TEST_F(ListFixture, ATemplatePartsCommandsFollowItsNewId) {
+  Make(3);
+  MenuElement* label = list->templates[0]->children[0];
+  MenuElement_SetElementId(label, 0x7777);
+  const CommandString* moved = ChildCommandMap_Find(&list->populateCommands, 0x7777);
+  ASSERT_NE(moved, nullptr);
+  EXPECT_STREQ(moved->text, "ListTest.Row");
+  const CommandString* old = ChildCommandMap_Find(&list->populateCommands, kLabel);
+  EXPECT_TRUE(!old || !old->text[0]);
+  Rows(2);
+  list->Update(0.1f);
+  ASSERT_EQ(list->builtCount, 2u);
+  EXPECT_EQ(TextOf(list->entries[1]->children[0]), "row1");
 }
 
 TEST_F(ListFixture, AVisibilityAnswerOfZeroHidesThatChildInThatRowOnly) {

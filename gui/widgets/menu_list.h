@@ -62,6 +62,8 @@ struct MenuListBoxEntry : MenuWidget {
   void Draw(uint32_t stateMask, uint32_t unused, const RadialSector* mask) override;
   bool DeliverMessage(const MenuMessage& message) override;
   bool OnClosing(const MenuMessage&) override { return false; }
+  // A template's part changed its id: the list's commands for it follow.
+  void OnChildIdChanged(uint32_t oldId, uint32_t newId) override;
   // A row clips its parts to the list's clip rectangle, not its own.
   bool GetClipRect(float out[4]) const override { return MenuElement::GetClipRect(out); }
 

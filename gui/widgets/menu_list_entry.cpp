@@ -39,8 +39,11 @@ MenuElement* CloneWidgetPart(const MenuElement* src) {
     const MenuElement* f = src->children[i];
     MenuElement* c = f ? MenuListBox_CloneElement(f) : nullptr;
     if (!c) continue;
-    c->elementId = f->elementId;
-    if (!MenuElement_AddChild(copy, c)) delete c;
+    if (!MenuElement_AddChild(copy, c)) {
+      delete c;
+      continue;
+    }
+    MenuElement_SetElementId(c, f->elementId);
   }
   copy->CopyFrom(src);
   copy->flags |= 2;
@@ -69,6 +72,20 @@ MenuElement* MenuListBox_CloneElement(const MenuElement* src) {
 
 MenuListBoxEntry* MenuListBox_PopulatingEntry() { return g_entry; }
 MenuListBoxEntry* MenuListBox_PopulatingTemplate() { return g_template; }
+
+void MenuListBoxEntry::OnChildIdChanged(uint32_t oldId, uint32_t newId) {
+  if (!owner || oldId == newId) return;
+  bool isTemplate = false;
+  for (uint32_t i = 0; i < owner->templateCount; ++i) isTemplate |= owner->templates[i] == this;
+  if (!isTemplate) return;
+  for (ChildCommandMap* map : {&owner->populateCommands, &owner->visibilityCommands}) {
+    const CommandString* c = ChildCommandMap_Find(map, oldId);
+    if (!c) continue;
+    const CommandString moved = *c;
+    ChildCommandMap_Set(map, newId, moved);
+    ChildCommandMap_Set(map, oldId, CommandString{});
+  }
+}
 
 // As the widget's, except that input reaches a button of the row only while
 // the pointer lies on it and it is shown.
