@@ -9,6 +9,7 @@
 #include "foundation/streams/memory_stream.h"
 #include "foundation/text/name_hash.h"
 #include "gui/elements/menu_drawn.h"
+#include "gui/elements/menu_model_view.h"
 #include "gui/elements/menu_text.h"
 #include "gui/elements/menu_update.h"
 #include "gui/manager/gui_factory.h"
@@ -153,6 +154,44 @@ TEST_F(ListFixture, ATemplatePartsCommandsFollowItsNewId) {
   list->Update(0.1f);
   ASSERT_EQ(list->builtCount, 2u);
   EXPECT_EQ(TextOf(list->entries[1]->children[0]), "row1");
+}
+
+TEST_F(ListFixture, ModelViewPartsTakeTheirModelFromTheCommandOrTheTemplate) {
+  Make(3);
+  // A model view filled by "ListTest.Row" ("model animation flags") and
+  // one that keeps the template's numbers.
+  MenuModelView* filled = new MenuModelView;
+  filled->elementId = 31;
+  MenuModelView* fixed = new MenuModelView;
+  fixed->elementId = 32;
+  fixed->modelKey = 0xFFFFFFF0u;
+  fixed->animId = 4;
+  MenuElement_AddChild(list->templates[0], filled);
+  MenuElement_AddChild(list->templates[0], fixed);
+  SetCommand(&list->populateCommands, 31, "ListTest.Row");
+  Rows(2);
+  data.rows = {"123 4 1", "77"};
+  list->Update(0.1f);
+  ASSERT_EQ(list->builtCount, 2u);
+  auto view = [&](uint32_t row, uint32_t child) {
+    const MenuElement* e = list->entries[row]->children[child];
+    return e && e->typeId == 1004 ? static_cast<const MenuModelView*>(e) : nullptr;
+  };
+  ASSERT_NE(view(0, 2), nullptr);
+  EXPECT_EQ(view(0, 2)->modelKey, 123u);
+  EXPECT_EQ(view(0, 2)->animId, 4u);
+  EXPECT_EQ(view(0, 2)->animFlags, 1u);
+  EXPECT_EQ(view(1, 2)->modelKey, 77u);
+  EXPECT_EQ(view(1, 2)->animId, 0u) << "missing numbers are 0";
+  ASSERT_NE(view(1, 3), nullptr);
+  EXPECT_EQ(view(1, 3)->modelKey, 0xFFFFFFF0u);
+  EXPECT_EQ(view(1, 3)->animId, 4u);
+  list->Update(0.1f);
+  EXPECT_FALSE(list->entries[0]->contentChanged) << "the same numbers change nothing";
+  data.rows[0] = "124 4 1";
+  list->Update(0.1f);
+  EXPECT_TRUE(list->entries[0]->contentChanged);
+  EXPECT_EQ(view(0, 2)->modelKey, 124u);
 }
 
 TEST_F(ListFixture, AVisibilityAnswerOfZeroHidesThatChildInThatRowOnly) {

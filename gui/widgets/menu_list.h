@@ -196,6 +196,12 @@ void MenuListBoxEntry_SetText(MenuListBoxEntry* entry, const char16_t* text);
 // populating entry.
 void MenuListBox_SetCurrentEntryImage(MenuListBoxEntry* entry, const MenuImageParams& params);
 void MenuListBoxEntry_TextAnswer(const char16_t* line, void* context);
+// The row's model view of the populating part from up to three decimal
+// numbers separated by blanks (model hash, animation id, animation flags;
+// missing ones 0): the changed model is taken by the instance and the
+// animation played.
+void MenuListBoxEntry_SetModel(MenuListBoxEntry* entry, const char16_t* text);
+void MenuListBoxEntry_ModelAnswer(const char16_t* line, void* context);
 void MenuListBoxEntry_VisibilityAnswer(const char16_t* line, void* context);
 // A row's copy of a template part: a drawn element with its subtree (its
 // name and id kept), or a button or progress bar (a new widget with a

@@ -2,8 +2,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "animation/model/model_instance.h"
+#include "foundation/text/text_parse.h"
 #include "gui/elements/menu_drawn.h"
 #include "gui/elements/menu_image.h"
+#include "gui/elements/menu_model_view.h"
 #include "gui/elements/menu_text.h"
 #include "gui/elements/menu_update.h"
 #include "gui/manager/gui_factory.h"
@@ -156,6 +159,42 @@ void MenuListBoxEntry_SetText(MenuListBoxEntry* entry, const char16_t* text) {
   if (c && c->typeId == 1002) MenuText_SetText(static_cast<MenuText*>(c), text ? text : u"");
 }
 
+void MenuListBoxEntry_SetModel(MenuListBoxEntry* entry, const char16_t* text) {
+  int32_t n[3] = {};
+  const char16_t* at = text ? text : u"";
+  for (int32_t& value : n) {
+    while (*at == u' ' || *at == u'\t') ++at;
+    char16_t token[16];
+    uint32_t len = 0;
+    while (*at && *at != u' ' && *at != u'\t') {
+      if (len + 1 < 16) token[len++] = *at;
+      ++at;
+    }
+    token[len] = 0;
+    if (len) WString_ParseInt(token, &value);
+  }
+  const uint32_t hash = uint32_t(n[0]), animId = uint32_t(n[1]), animFlags = uint32_t(n[2]);
+  MenuElement* have = g_child < entry->childCount ? entry->children[g_child] : nullptr;
+  const MenuModelView* seen = have && have->typeId == 1004 ? static_cast<const MenuModelView*>(have) : nullptr;
+  if (seen && seen->modelKey == hash && seen->animId == animId && seen->animFlags == animFlags) return;
+  entry->contentChanged = true;
+  MenuListBoxEntry* templ = OwnerTemplateOf(entry);
+  if (!templ || g_child >= templ->childCount) return;
+  MenuElement* c = MenuListBoxEntry_GetOrCreateChild(entry, templ->children[g_child]);
+  if (!c || c->typeId != 1004) return;
+  MenuModelView* view = static_cast<MenuModelView*>(c);
+  view->modelKey = hash;
+  if (view->instance && (!view->instance->skeletons[0] || view->instance->skeletons[0]->nameHash != hash))
+    ModelInstance_SetModel(view->instance, hash, 0);
+  view->animId = animId;
+  view->animFlags = animFlags;
+  if (view->instance) MenuModelView_PlayAnim(view, animId, animFlags);
+}
+
+void MenuListBoxEntry_ModelAnswer(const char16_t* line, void*) {
+  if (g_entry) MenuListBoxEntry_SetModel(g_entry, line);
+}
+
 void MenuListBox_SetCurrentEntryImage(MenuListBoxEntry* entry, const MenuImageParams& p) {
   if (!entry || entry != g_entry) return;
   MenuElement* have = g_child < entry->childCount ? entry->children[g_child] : nullptr;
@@ -257,6 +296,21 @@ bool MenuListBoxEntry_Populate(MenuListBoxEntry* entry, uint32_t index, MenuList
           MenuText_EnableReveal(static_cast<MenuText*>(c), index == 0);
         break;
       }
+      case 1004:
+        if (s) {
+          ran |= CommandString_ExecuteHooked(s, text, &MenuListBoxEntry_ModelAnswer);
+        } else {
+          const MenuModelView* rv = static_cast<const MenuModelView*>(r);
+          char16_t numbers[48];
+          char narrow[48];
+          std::snprintf(narrow, sizeof narrow, "%d %d %d", int32_t(rv->modelKey), int32_t(rv->animId),
+                        int32_t(rv->animFlags));
+          uint32_t k = 0;
+          for (; narrow[k] && k + 1 < 48; ++k) numbers[k] = char16_t(narrow[k]);
+          numbers[k] = 0;
+          MenuListBoxEntry_SetModel(entry, numbers);
+        }
+        break;
       default:
         break;
     }
