@@ -14,6 +14,7 @@
 #include "gui/elements/menu_update.h"
 #include "gui/manager/gui_factory.h"
 #include "gui/manager/gui_menu.h"
+#include "gui/widgets/menu_button.h"
 #include "gui/widgets/menu_list.h"
 #include "resources/chunk_dispatcher.h"
 #include "tools/chunk_builder.h"
@@ -192,6 +193,29 @@ TEST_F(ListFixture, ModelViewPartsTakeTheirModelFromTheCommandOrTheTemplate) {
   list->Update(0.1f);
   EXPECT_TRUE(list->entries[0]->contentChanged);
   EXPECT_EQ(view(0, 2)->modelKey, 124u);
+}
+
+TEST_F(ListFixture, RowButtonsAreCopiesWhoseLabelsTakeTheCommandsAnswer) {
+  Make(2);
+  MenuButton* button = new MenuButton;
+  button->elementId = 41;
+  MenuElement_AddChild(button, NewText(42, u"label", 0));
+  MenuElement_AddChild(list->templates[0], button);
+  SetCommand(&list->populateCommands, 41, "ListTest.Row");
+  Rows(2);
+  list->Update(0.1f);
+  ASSERT_EQ(list->builtCount, 2u);
+  const MenuElement* copies[2] = {list->entries[0]->children[2], list->entries[1]->children[2]};
+  for (uint32_t i = 0; i < 2; ++i) {
+    ASSERT_NE(copies[i], nullptr);
+    ASSERT_EQ(copies[i]->typeId, 2001u);
+    EXPECT_NE(copies[i], button);
+    EXPECT_NE(copies[i]->elementId, 41u);
+    ASSERT_EQ(copies[i]->childCount, 1u);
+    EXPECT_EQ(copies[i]->children[0]->elementId, 42u);
+    EXPECT_EQ(TextOf(copies[i]->children[0]), "row" + std::to_string(i));
+  }
+  EXPECT_NE(copies[0]->elementId, copies[1]->elementId);
 }
 
 TEST_F(ListFixture, AVisibilityAnswerOfZeroHidesThatChildInThatRowOnly) {

@@ -202,6 +202,9 @@ void MenuListBoxEntry_TextAnswer(const char16_t* line, void* context);
 // animation played.
 void MenuListBoxEntry_SetModel(MenuListBoxEntry* entry, const char16_t* text);
 void MenuListBoxEntry_ModelAnswer(const char16_t* line, void* context);
+// The answer of a cloned button's or progress bar's command: the text of
+// the part being filled.
+void MenuListBoxEntry_ClonedTextAnswer(const char16_t* line, void* context);
 void MenuListBoxEntry_VisibilityAnswer(const char16_t* line, void* context);
 // A row's copy of a template part: a drawn element with its subtree (its
 // name and id kept), or a button or progress bar (a new widget with a

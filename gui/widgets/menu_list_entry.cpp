@@ -20,6 +20,7 @@ MenuListBoxEntry* g_entry = nullptr;
 MenuListBoxEntry* g_template = nullptr;
 uint32_t g_child = 0;
 bool g_visibilityAnswer = false;
+MenuText* g_clonedText = nullptr;  // the text a cloned part's command answers into
 
 bool SameText(const char16_t* a, const char16_t* b) {
   if (!a || !b) return (a == nullptr || !a[0]) && (b == nullptr || !b[0]);
@@ -191,6 +192,10 @@ void MenuListBoxEntry_SetModel(MenuListBoxEntry* entry, const char16_t* text) {
   if (view->instance) MenuModelView_PlayAnim(view, animId, animFlags);
 }
 
+void MenuListBoxEntry_ClonedTextAnswer(const char16_t* line, void*) {
+  if (g_clonedText) MenuText_SetText(g_clonedText, line ? line : u"");
+}
+
 void MenuListBoxEntry_ModelAnswer(const char16_t* line, void*) {
   if (g_entry) MenuListBoxEntry_SetModel(g_entry, line);
 }
@@ -266,6 +271,7 @@ bool MenuListBoxEntry_Populate(MenuListBoxEntry* entry, uint32_t index, MenuList
       ran |= CommandString_ExecuteHooked(v, text, &MenuListBoxEntry_VisibilityAnswer);
       visible = g_visibilityAnswer;
     }
+    MenuElement* before = ci < entry->childCount ? entry->children[ci] : nullptr;
     MenuElement* c = MenuListBoxEntry_GetOrCreateChild(entry, r);
     if (!c) continue;
     if (!onlyOne) {
@@ -296,6 +302,17 @@ bool MenuListBoxEntry_Populate(MenuListBoxEntry* entry, uint32_t index, MenuList
           MenuText_EnableReveal(static_cast<MenuText*>(c), index == 0);
         break;
       }
+      case 2001:
+      case 2008:
+        // A new copy's texts take the part's command answer.
+        if (s && c != before)
+          for (uint32_t k = 0; k < c->childCount; ++k)
+            if (c->children[k] && c->children[k]->typeId == 1002) {
+              g_clonedText = static_cast<MenuText*>(c->children[k]);
+              ran |= CommandString_ExecuteHooked(s, text, &MenuListBoxEntry_ClonedTextAnswer);
+              g_clonedText = nullptr;
+            }
+        break;
       case 1004:
         if (s) {
           ran |= CommandString_ExecuteHooked(s, text, &MenuListBoxEntry_ModelAnswer);
