@@ -19,6 +19,7 @@
 #include "gui/widgets/menu_button.h"
 #include "gui/widgets/menu_list.h"
 #include "gui/widgets/menu_progress_bar.h"
+#include "gui/widgets/menu_text_box.h"
 #include "render/core/text/text.h"
 
 namespace {
@@ -292,6 +293,29 @@ TEST(GuiTreeSlots, APageCopyTakesItsFocusListCommandsAndChildPages) {
   EXPECT_EQ(aspect.priority, 70);
   EXPECT_EQ(aspect.childPageCount, 2u);
   EXPECT_EQ(aspect.pageFlags, 0x107u);  // not part of group 7
+}
+
+TEST(GuiTreeSlots, WidgetsForgetThePartsTakenOutOfThem) {
+  MenuTextBox box;
+  MenuText* text = new MenuText;
+  MenuElement_AddChild(&box, text);
+  box.textElement = text;
+  MenuImage stranger;
+  EXPECT_FALSE(box.RemoveChild(&stranger));
+  EXPECT_EQ(box.textElement, text);
+  EXPECT_TRUE(box.RemoveChild(text));
+  EXPECT_EQ(box.textElement, nullptr);
+  delete text;  // the caller's now; the box keeps no pointer to it
+  box.Update(0.1f);
+  box.Draw(0xFFFFFFFFu, 0, nullptr);
+  MenuListBox list;
+  MenuImage* arrow = new MenuImage;
+  MenuElement_AddChild(&list, arrow);
+  list.prevArrow = arrow;
+  EXPECT_TRUE(list.RemoveChild(arrow));
+  EXPECT_EQ(list.prevArrow, nullptr);
+  delete arrow;
+  list.Update(0.1f);
 }
 
 class GuiHoverTest : public ::testing::Test {

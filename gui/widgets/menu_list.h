@@ -80,6 +80,8 @@ struct MenuListBox : MenuWidget {
   void Draw(uint32_t stateMask, uint32_t unused, const RadialSector* mask) override;
   uint32_t HandleInput(const MenuInput& input) override;
   void FireEvent(uint32_t eventId, bool propagate) override;
+  // Forgets an arrow or the scroll bar taken out.
+  bool RemoveChild(MenuElement* child) override;
   // The list's own children, then the built rows, then the templates.
   MenuElement* GetChild(uint32_t index) const override;
   uint32_t GetChildCount() const override;

@@ -120,6 +120,16 @@ MenuListBox::MenuListBox() {
   templateCount = 1;
 }
 
+bool MenuListBox::RemoveChild(MenuElement* child) {
+  const bool removed = MenuWidget::RemoveChild(child);
+  if (removed) {
+    if (child == prevArrow) prevArrow = nullptr;
+    if (child == nextArrow) nextArrow = nullptr;
+    if (child == scrollBar) scrollBar = nullptr;
+  }
+  return removed;
+}
+
 MenuElement* MenuListBox::GetChild(uint32_t index) const {
   if (index < childCount) return children[index];
   index -= childCount;

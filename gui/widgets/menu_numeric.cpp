@@ -327,3 +327,11 @@ void MenuNumeric_ResolveChildren(MenuNumeric* f, uint32_t decId, uint32_t incId,
   MenuElement* text = textId ? MenuElement_FindChildById(f, textId) : nullptr;
   f->textElement = (IsDirectChild(f, text) && text->typeId == 1002) ? static_cast<MenuText*>(text) : nullptr;
 }
+
+bool MenuNumeric::RemoveChild(MenuElement* child) {
+  const bool removed = MenuWidget::RemoveChild(child);
+  if (removed && child == decrementElement) decrementElement = nullptr;
+  if (removed && child == incrementElement) incrementElement = nullptr;
+  if (removed && textElement && child == static_cast<MenuElement*>(textElement)) textElement = nullptr;
+  return removed;
+}

@@ -36,6 +36,8 @@ struct MenuNumeric : MenuWidget {
   bool OnValue(const MenuMessage& m) override;
   bool OnQuery(const MenuMessage& m) override;
   bool OnInput(const MenuMessage&) override { return true; }
+  // Forgets an arrow or the text taken out.
+  bool RemoveChild(MenuElement* child) override;
   bool OnFocus(const MenuMessage& m) override;
   bool OnBlur(const MenuMessage& m) override;
   bool OnEnable(const MenuMessage& m) override { return MenuWidget_OnEnable(this, m); }

@@ -294,3 +294,9 @@ bool MenuSlider_Load(ChunkReader* s, MenuSlider* slider, uint32_t v) {
   }
   return true;
 }
+
+bool MenuSlider::RemoveChild(MenuElement* child) {
+  const bool removed = MenuWidget::RemoveChild(child);
+  if (removed && track && child == static_cast<MenuElement*>(track)) track = nullptr;
+  return removed;
+}

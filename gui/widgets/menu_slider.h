@@ -33,6 +33,8 @@ struct MenuSlider : MenuWidget {
   bool OnValue(const MenuMessage& m) override;
   bool OnQuery(const MenuMessage& m) override;
   bool OnInput(const MenuMessage&) override { return true; }
+  // Forgets the track taken out.
+  bool RemoveChild(MenuElement* child) override;
   bool OnFocus(const MenuMessage& m) override;
   bool OnBlur(const MenuMessage& m) override;
   bool OnEnable(const MenuMessage& m) override { return MenuWidget_OnEnable(this, m); }

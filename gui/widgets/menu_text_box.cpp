@@ -156,6 +156,12 @@ void MenuTextBox::Update(float dt) {
   if (scrollLimit != 0) scrollLimit = (textElement->rect[3] - textElement->rect[1]) - height;
 }
 
+bool MenuTextBox::RemoveChild(MenuElement* child) {
+  const bool removed = MenuWidget::RemoveChild(child);
+  if (removed && child == textElement) textElement = nullptr;
+  return removed;
+}
+
 MenuElement* MenuTextBox::HitTest(float x, float y) {
   if (MenuWidget_IsFocusable(this) && ContainsPoint(x, y)) return this;
   return MenuWidget::HitTest(x, y);

@@ -31,6 +31,8 @@ struct MenuTextBox : MenuWidget {
   bool ContainsPoint(float x, float y) const override;
   // The box itself when focusable and under the point; else the widget's.
   MenuElement* HitTest(float x, float y) override;
+  // Forgets the text element when it is the child taken out.
+  bool RemoveChild(MenuElement* child) override;
   void EndTextEntry(bool cancelled) override;
   bool OnReset(const MenuMessage& m) override;
   bool OnClosing(const MenuMessage& m) override;
