@@ -318,6 +318,33 @@ TEST(GuiTreeSlots, WidgetsForgetThePartsTakenOutOfThem) {
   list.Update(0.1f);
 }
 
+TEST(GuiTreeSlots, ATextBoxCopyTakesItsEditingButNotItsText) {
+  MenuTextBox src;
+  ASSERT_TRUE(MenuTextBox_SetCapacity(&src, 16));
+  src.masked = true;
+  src.continueAfterCommit = true;
+  src.clearOnCommit = true;
+  std::snprintf(src.commitCommand.text, sizeof src.commitCommand.text, "GuiTest.Commit");
+  MenuText* text = new MenuText;
+  MenuElement_AddChild(&src, text);
+  src.textElement = text;
+  MenuTextBox copy;
+  copy.CopyFrom(&src);
+  EXPECT_EQ(copy.capacity, 16u);
+  EXPECT_NE(copy.buffer, src.buffer);
+  EXPECT_TRUE(copy.masked);
+  EXPECT_TRUE(copy.clearOnCommit);
+  EXPECT_FALSE(copy.continueAfterCommit);
+  EXPECT_STREQ(copy.commitCommand.text, "GuiTest.Commit");
+  EXPECT_EQ(copy.textElement, nullptr);
+  MenuTextBox unmasked;
+  src.capacity = 0;  // no capacity: the copy is not masked
+  unmasked.CopyAspect(&src, 5);
+  EXPECT_FALSE(unmasked.masked);
+  EXPECT_STREQ(unmasked.commitCommand.text, "GuiTest.Commit");
+  src.capacity = 16;
+}
+
 class GuiHoverTest : public ::testing::Test {
  protected:
   void SetUp() override {

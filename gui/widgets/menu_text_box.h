@@ -31,6 +31,11 @@ struct MenuTextBox : MenuWidget {
   bool ContainsPoint(float x, float y) const override;
   // The box itself when focusable and under the point; else the widget's.
   MenuElement* HitTest(float x, float y) override;
+  // The widget copy (for CopyAspect: group 5, the widget's), then the
+  // capacity, masking, variable, commands and editing switches; not the
+  // text element, nor whether editing goes on after a commit.
+  void CopyFrom(const MenuElement* other) override;
+  void CopyAspect(const MenuElement* other, uint32_t group) override;
   // Forgets the text element when it is the child taken out.
   bool RemoveChild(MenuElement* child) override;
   void EndTextEntry(bool cancelled) override;
