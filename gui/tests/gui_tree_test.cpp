@@ -10,6 +10,7 @@
 #include "foundation/text/name_hash.h"
 #include "gui/elements/menu_image.h"
 #include "gui/elements/menu_model_view.h"
+#include "gui/elements/menu_path.h"
 #include "gui/elements/menu_status_text.h"
 #include "gui/elements/menu_text.h"
 #include "gui/elements/menu_update.h"
@@ -18,7 +19,9 @@
 #include "gui/manager/menu_input.h"
 #include "gui/widgets/menu_button.h"
 #include "gui/widgets/menu_list.h"
+#include "gui/widgets/menu_numeric.h"
 #include "gui/widgets/menu_progress_bar.h"
+#include "gui/widgets/menu_slider.h"
 #include "gui/widgets/menu_text_box.h"
 #include "render/core/text/text.h"
 
@@ -343,6 +346,66 @@ TEST(GuiTreeSlots, ATextBoxCopyTakesItsEditingButNotItsText) {
   EXPECT_FALSE(unmasked.masked);
   EXPECT_STREQ(unmasked.commitCommand.text, "GuiTest.Commit");
   src.capacity = 16;
+}
+
+// The copy's own children stand where the source's arrows, text and track
+// stood; a source pointer to no child of its own gives the copy none.
+TEST(GuiTreeSlots, NumericAndSliderCopiesFindTheirPartsAtTheSourcesIndices) {
+  MenuNumeric src;
+  MenuElement_AddChild(&src, new MenuPath);
+  MenuElement_AddChild(&src, new MenuImage);
+  MenuElement_AddChild(&src, new MenuText);
+  MenuElement_AddChild(&src, new MenuImage);
+  src.decrementElement = src.children[3];
+  src.incrementElement = src.children[1];
+  src.textElement = static_cast<MenuText*>(src.children[2]);
+  src.options = 0;
+  src.minimum = 4, src.maximum = -2;  // set by hand the wrong way round
+  src.step = 0.5f;
+  src.integerDisplay = true;
+  src.decimals = 9;  // out of range: the copy keeps its own
+  src.holdTime = 0.4f;
+  MenuNumeric copy;
+  MenuElement_AddChild(&copy, new MenuPath);
+  MenuElement_AddChild(&copy, new MenuImage);
+  MenuElement_AddChild(&copy, new MenuImage);  // not a text where the source has one
+  MenuElement_AddChild(&copy, new MenuImage);
+  copy.CopyFrom(&src);
+  EXPECT_EQ(copy.decrementElement, copy.children[3]);
+  EXPECT_EQ(copy.incrementElement, copy.children[1]);
+  EXPECT_EQ(copy.textElement, nullptr);
+  EXPECT_FLOAT_EQ(copy.minimum, -2.0f);
+  EXPECT_FLOAT_EQ(copy.maximum, 4.0f);
+  EXPECT_FLOAT_EQ(copy.step, 0.5f);
+  EXPECT_TRUE(copy.integerDisplay);
+  EXPECT_EQ(copy.decimals, 3u);
+  EXPECT_FLOAT_EQ(copy.holdTime, 0.4f);
+  MenuNumeric bare;  // no children at all
+  bare.CopyAspect(&src, 5);
+  EXPECT_EQ(bare.decrementElement, nullptr);
+  EXPECT_EQ(bare.incrementElement, nullptr);
+  EXPECT_FLOAT_EQ(bare.step, 0.5f);
+
+  MenuSlider slider;
+  MenuElement_AddChild(&slider, new MenuImage);
+  MenuElement_AddChild(&slider, new MenuPath);
+  slider.track = static_cast<MenuPath*>(slider.children[1]);
+  slider.steps = 8;
+  slider.soundHash = 0x1234;
+  slider.options = kSliderStaysActive;
+  MenuSlider sliderCopy;
+  MenuElement_AddChild(&sliderCopy, new MenuImage);
+  MenuElement_AddChild(&sliderCopy, new MenuPath);
+  sliderCopy.CopyFrom(&slider);
+  EXPECT_EQ(sliderCopy.track, sliderCopy.children[1]);
+  EXPECT_EQ(sliderCopy.steps, 8u);
+  EXPECT_EQ(sliderCopy.soundHash, 0x1234u);
+  EXPECT_EQ(sliderCopy.options, kSliderStaysActive);
+  MenuPath loose;  // the source's track is no child of it
+  slider.track = &loose;
+  sliderCopy.CopyFrom(&slider);
+  EXPECT_EQ(sliderCopy.track, nullptr);
+  slider.track = nullptr;
 }
 
 class GuiHoverTest : public ::testing::Test {

@@ -302,6 +302,14 @@ void MenuWidget::CopyAspect(const MenuElement* other, uint32_t group) {
   if (group == 5 && MenuElement_IsWidget(other)) CopyWidgetFields(this, static_cast<const MenuWidget*>(other));
 }
 
+MenuElement* MenuWidget_CounterpartChild(const MenuElement* self, const MenuElement* src,
+                                         const MenuElement* srcChild) {
+  if (!self || !src || !srcChild) return nullptr;
+  for (uint32_t i = 0; i < src->childCount; ++i)
+    if (src->children[i] == srcChild) return i < self->childCount ? self->children[i] : nullptr;
+  return nullptr;
+}
+
 bool MenuWidget_LoadBase(ChunkReader* s, MenuWidget* w) {
   MenuRecordReader r{s};
   const uint32_t v = r.U32();

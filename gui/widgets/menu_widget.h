@@ -107,6 +107,12 @@ uint32_t MenuWidget_ChildDrawMask(const MenuWidget* w, uint32_t stateMask);
 // The element's HitTest (null for a null element).
 MenuElement* MenuWidget_HitTest(MenuElement* e, float x, float y);
 
+// For a copy: the direct child of `self` at the index `srcChild` holds
+// among `src`'s direct children (null when it is none of them or `self`
+// has no child there).
+MenuElement* MenuWidget_CounterpartChild(const MenuElement* self, const MenuElement* src,
+                                         const MenuElement* srcChild);
+
 // Reads the widget-base record after the element record.
 bool MenuWidget_LoadBase(ChunkReader* s, MenuWidget* w);
 // The child-list reader's widget classes: reads a widget of `typeId` under
