@@ -2020,9 +2020,17 @@ bool WriteEmptyStartupFiles(const fs::path& root) {
     menuPages.push_back(MenuPageWriter_SampleGridPage());
     menuPages.push_back(MenuPageWriter_MessageBoxPage());
     menuPages.push_back(MenuPageWriter_SampleOptionsPage());
+    menuPages.push_back(MenuPageWriter_SampleMoviePage());
+    menuPages.push_back(MenuPageWriter_SampleModelPage());
     ChunkBuilder b;
     b.FileHeader();
     ResourceChunkWriter_Write(b, 1, 0, 2, 0, "Textures\\GUI\\sample_quarters.dds", MenuPageWriter_QuartersImage());
+    // The figure the model view page shows: the characters' skeleton and
+    // meshes under a name of its own (the levels load theirs).
+    SkinnedModelDesc figure = SampleCharacterSkeleton(nullptr);
+    figure.name = "sample figure";
+    ModelWriter_Hskn(b, figure);
+    SampleFrame_CharacterMesh(b, "sample figure");
     MenuPageWriter_AppendTracks(b, {"sample_fade", "sample_glow"}, 0.5f);
     for (const MenuPageSpec& page : menuPages) {
       const std::vector<uint8_t> body = MenuPageWriter_Body(page);
