@@ -1,6 +1,7 @@
 // The rows of a list box and how each is filled from its template.
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "animation/model/model_instance.h"
 #include "foundation/text/text_parse.h"
