@@ -2,16 +2,30 @@
 
 #include "app/engine.h"
 #include "network/base/net_game.h"
+#include "network/game/net_game_connections.h"
 #include "network/game/net_game_service.h"
+#include "network/lan/lan_commands.h"
 
 namespace {
 NetGameService g_netGameService;
 bool g_networkInstalled = false;
+
+void NetConnectionsInitStep() {
+  Network_RegisterTimeoutVariables();
+  LanCommands_Register();
+}
+
+// A program that closes during a networked game says goodbye to its peers.
+void NetworkShutdownStep() {
+  if (NetSession_Transport()) NetGame_CloseConnections();
+}
 }  // namespace
 
 void Network_Install() {
   NetService_Install(&g_netGameService);
   Engine_SetNetStatsShowSummary(&NetStats_PrintSummary);
+  Engine_AddStep(kEnginePhaseInitSecond, 0, "NetConnections_Init", &NetConnectionsInitStep);
+  Engine_AddStep(kEnginePhaseShutdown, 0, "Network_ShutdownIfConnected", &NetworkShutdownStep);
   g_networkInstalled = true;
 }
 
