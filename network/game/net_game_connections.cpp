@@ -1,6 +1,7 @@
 #include "network/game/net_game_connections.h"
 
 #include <cstring>
+#include <vector>
 
 #include "app/console.h"
 #include "app/console_registry.h"
@@ -54,13 +55,6 @@ class GameConnections final : public NetConnectionGame {
 
   void ReceiveWire(int32_t machine, const NetWireHeader& header, const uint8_t* payload, uint32_t payloadSize,
                    bool reliable) override {
-    NetGame* game = NetGame_Get();
-    if (!game) return;
-    if (!game->host && header.type == kNetPlayerIdMessage && payloadSize == 4 &&
-        game->localPlayerId == kNetNoPlayer) {
-      game->localPlayerId = NetWire_U32(payload);
-      Console_PrintfNarrow("Network: the host gave this machine player %u", game->localPlayerId);
-    }
     NetMessage_ReceiveWire(uint32_t(machine), header, payload, payloadSize, reliable);
   }
 
@@ -331,6 +325,23 @@ void NetGame_CloseConnections() {
 void NetGameConnections_Kick(int32_t machine) {
   if (machine <= 0 || machine >= int32_t(kNetMaxMachines)) return;
   if (NetConnection* c = g_connGame.links[machine].connection) NetConnection_BeginClosing(c);
+}
+
+void NetGameConnections_TakePlayerId() {
+  NetGame* game = NetGame_Get();
+  if (!game || game->host || !game->networked || game->localPlayerId != kNetNoPlayer) return;
+  // Every waiting message is looked at and queued again in its order; only
+  // the host (machine 0) names this machine's player.
+  std::vector<NetMessage*> waiting;
+  while (NetMessage* m = NetReceiveQueue_Pop()) waiting.push_back(m);
+  for (NetMessage* m : waiting) {
+    if (m->type == kNetPlayerIdMessage && m->sender == 0 && m->payloadLength == 4 && m->payload &&
+        game->localPlayerId == kNetNoPlayer) {
+      game->localPlayerId = NetWire_U32(static_cast<const uint8_t*>(m->payload));
+      Console_PrintfNarrow("Network: the host gave this machine player %u", game->localPlayerId);
+    }
+    NetMessage_Receive(m);
+  }
 }
 
 uint32_t NetGame_DisconnectReason() { return g_connGame.disconnectReason; }

@@ -31,6 +31,10 @@ void NetGame_CloseConnections();
 // A kicked player's connection closes 5 s later.
 void NetGameConnections_Kick(int32_t machine);
 
+// A client learns the id of its player from the host's message 157 among
+// the received messages (which stay queued for the receive step).
+void NetGameConnections_TakePlayerId();
+
 // The disconnect reason, the join flags and the transport (null outside a
 // networked game).
 uint32_t NetGame_DisconnectReason();

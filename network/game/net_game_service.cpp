@@ -59,6 +59,7 @@ void NetGameService::NetGame_Receive() {
     if (timerElapsed_ >= kNetSendTickSeconds) sendNow_ = true;
   }
   NetGame_UpdateConnections();
+  NetGameConnections_TakePlayerId();
   if (NetGame_IsAuthority()) NetGame_UpdateStateTransfers();
   NetGame_DrainReceived();
 }
