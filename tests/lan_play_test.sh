@@ -20,7 +20,7 @@ base="$QUILLFEN_INSTANCE"
 # $work/NAME; it closes a few frames after the file's last line (the quit).
 pids=()
 run() {
-  QUILLFEN_INSTANCE="$base-$1" timeout 300 "$exe" -novid -ip="$2" -frames=$(($(wc -l <"$3") + 30)) -exec="$3" >"$work/$1" 2>&1 &
+  QUILLFEN_INSTANCE="$base-$1" timeout -k 10 300 "$exe" -novid -ip="$2" -frames=$(($(wc -l <"$3") + 30)) -exec="$3" >"$work/$1" 2>&1 &
   pids+=($!)
   names+=("$1")
 }
