@@ -104,18 +104,26 @@ void Prepare() {
   }
 }
 
-// The machine records of the network game follow their links.
+// The machine records of the network game follow their links; a record
+// this layer never linked keeps what others put there.
+bool g_mirrored[kNetMaxMachines] = {};
+
 void Sync() {
   NetGame* game = NetGame_Get();
   if (!game) return;
   for (uint32_t i = game->host ? 1 : 0; i < kNetMaxMachines; ++i) {
     NetMachineLink& link = g_connGame.links[i];
     NetMachine& m = game->machines[i];
-    m.connection = link.connection;
     if (!link.connection) {
-      if (!game->host) m.roundTripMs = 0;
+      if (g_mirrored[i]) {
+        m.connection = nullptr;
+        if (!game->host) m.roundTripMs = 0;
+        g_mirrored[i] = false;
+      }
       continue;
     }
+    g_mirrored[i] = true;
+    m.connection = link.connection;
     m.roundTripMs = link.roundTripMs;
     m.acknowledgements = link.acknowledgements;
     m.resends = link.resends;

@@ -492,6 +492,42 @@ TEST_F(HostTest, ClientJoinsThroughTheChallenge) {
   EXPECT_EQ(clientGame.links[0].connection, nullptr);
 }
 
+// Random datagrams, half of them with a good checksum and a control type, at
+// a receiver without a connection and at one of each state and role.
+TEST_F(HostTest, RandomDatagramsKeepTheTablesWhole) {
+  uint32_t seed = 99;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+  for (int setup = 0; setup < 5; ++setup) {
+    game.machinesInUse = 1;
+    game.playerCount = 1;
+    for (NetMachineLink& link : game.links) link = NetMachineLink{};
+    if (setup > 0) {
+      NetConnection* c = NetTransport_FindOrAddConnection(t, kPeer, kPeerPort, setup == 3);
+      ASSERT_NE(c, nullptr);
+      if (setup == 2) {
+        ASSERT_NE(Join(), nullptr);
+      }
+      if (setup == 4) c->state = kNetConnClosed;
+    }
+    for (int i = 0; i < 3000; ++i) {
+      std::vector<uint8_t> body(next() % 90);
+      for (uint8_t& b : body) b = uint8_t(next());
+      if (body.size() >= 2 && next() % 2) NetWire_PutU16(body.data(), uint16_t(0xF000 + next() % 18));
+      if (body.size() >= 4 && next() % 2) NetWire_PutU16(body.data() + 2, kNetProtocolVersion);
+      std::vector<uint8_t> d = Datagram(uint16_t(next() % 3 == 0 ? next() : 0), body);
+      if (next() % 2) d[2] ^= 1;
+      Deliver(t, d, kPeer, kPeerPort);
+      ASSERT_LE(t->count, t->capacity);
+      ASSERT_LE(game.machinesInUse, game.machineCapacity);
+      if (i % 100 == 0) Step(700);
+    }
+    for (uint32_t k = 0; k < t->count; ++k) t->slots[k].state = kNetConnClosed;
+    Step(1);
+    ASSERT_EQ(t->count, 0u);
+    t->sent.clear();
+  }
+}
+
 TEST(ClientClose, CloseReasonsGiveDisconnectReasons) {
   const uint32_t expected[][2] = {{0, 0}, {1, 2}, {2, 11}, {3, 12}, {4, 12}, {5, 12},
                                   {6, 2}, {7, 12}, {8, 10}, {9, 5},   {10, 1}, {300, 1}};
