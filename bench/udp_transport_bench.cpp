@@ -2,12 +2,16 @@
 // (a client connection sending sequenced game messages, resent until the
 // host acknowledges them) against ENet's reliable channel when it is
 // installed (libenet-dev). Counters: messages per second and CPU time per
-// message.
+// message. Our row is bound by the protocol: at most 31 datagrams of 1 KB
+// fit the 32 KB resend queue, and acknowledgements go out per 32 numbers or
+// every 250 ms, so a full window waits for the timed flush; the 2,000-message
+// row shows the rate in seconds rather than minutes.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <thread>
 
 #include "network/base/net_channel.h"
 #include "network/transport/net_connection.h"
@@ -21,7 +25,6 @@
 
 namespace {
 
-constexpr uint32_t kMessages = 100000;
 constexpr uint32_t kMessageBytes = 1024;
 
 uint32_t NowMs() {
@@ -46,6 +49,7 @@ void Pump(NetTransport* a, NetTransport* b) {
 }
 
 void BM_OrvexReliable(benchmark::State& state) {
+  const uint32_t kMessages = uint32_t(state.range(0));
   PlatNet_Startup();
   for (auto _ : state) {
     CountingGame hostGame, clientGame;
@@ -74,6 +78,8 @@ void BM_OrvexReliable(benchmark::State& state) {
       // At most 31 datagrams of 1 KB fit the 32 KB resend queue.
       while (sent < kMessages && c->resend.count < 24 && NetConnection_SendDatagram(c, body, sizeof body, true)) ++sent;
       Pump(&host, &client);
+      // A full window waits for acknowledgements without spinning.
+      if (c->resend.count >= 24) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       if (c->state == kNetConnClosed) {
         state.SkipWithError("the connection closed");
         break;
@@ -86,10 +92,11 @@ void BM_OrvexReliable(benchmark::State& state) {
   }
   PlatNet_Cleanup();
 }
-BENCHMARK(BM_OrvexReliable)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OrvexReliable)->Arg(2000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 #if ORVEX_BENCH_ENET
 void BM_EnetReliable(benchmark::State& state) {
+  const uint32_t kMessages = uint32_t(state.range(0));
   enet_initialize();
   for (auto _ : state) {
     ENetAddress address{};
@@ -133,7 +140,7 @@ void BM_EnetReliable(benchmark::State& state) {
   }
   enet_deinitialize();
 }
-BENCHMARK(BM_EnetReliable)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_EnetReliable)->Arg(2000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 #endif
 
 }  // namespace
