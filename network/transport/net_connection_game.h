@@ -100,9 +100,9 @@ class NetConnectionGame {
   // A client's connection to its host has closed (after the disconnect
   // reason was set).
   virtual void ConnectionToHostClosed(uint32_t /*closeReason*/) {}
-  // Local-network queries and replies, and the chat's own datagrams: false
-  // when this machine takes none.
-  virtual bool LanQuery(const uint8_t* /*bytes*/, uint32_t /*length*/) { return false; }
+  // Local-network queries (while answersLanQueries is set) and replies, and
+  // the chat's own datagrams (false: not the chat's).
+  virtual void LanQuery(const uint8_t* /*bytes*/, uint32_t /*length*/) {}
   virtual void LanReply(const uint8_t* /*bytes*/, uint32_t /*length*/) {}
   virtual bool ChatDatagram(const uint8_t* /*bytes*/, uint32_t /*length*/) { return false; }
   // A lobby game takes requests only from members of its lobby (16 bytes of

@@ -140,7 +140,10 @@ bool NetTransport_Dispatch(NetTransport* t, const uint8_t* d, uint32_t length, c
   }
   switch (type) {
     case kNetCtlLanQuery:
-      return g->LanQuery(d, length);
+      // Not answered here: the poll ends and the rest waits for the next.
+      if (!g->answersLanQueries) return false;
+      g->LanQuery(d, length);
+      return true;
     case kNetCtlLanReply:
       g->LanReply(d, length);
       return true;

@@ -204,6 +204,12 @@ TEST_F(FabricTest, UnansweredLanQueryEndsThePollAndTheRestWaits) {
   EXPECT_EQ(PlatNet_FabricQueued(kLoopback, kNetDefaultPort), 1u);
   EXPECT_TRUE(t->Poll());
   EXPECT_EQ(PlatNet_FabricQueued(kLoopback, kNetDefaultPort), 0u);
+  // A machine that answers takes the query and reads on.
+  game.answersLanQueries = true;
+  PlatNet_FabricInject(0x0900007Fu, 1, kLoopback, kNetDefaultPort, query.data(), uint32_t(query.size()));
+  PlatNet_FabricInject(0x0900007Fu, 1, kLoopback, kNetDefaultPort, keepAlive.data(), uint32_t(keepAlive.size()));
+  EXPECT_TRUE(t->Poll());
+  EXPECT_EQ(PlatNet_FabricQueued(kLoopback, kNetDefaultPort), 0u);
 }
 
 TEST_F(FabricTest, ReceiveErrorDropsEveryConnection) {
