@@ -1756,6 +1756,44 @@ std::vector<Bytes> TrapSeeds() {
   return seeds;
 }
 
+// Datagrams of the transport behind a receiver selector (none, a host's
+// connection before and after acceptance, a client's, a closed one):
+// control packets with their checksums and a game message.
+std::vector<Bytes> NetDatagramSeeds() {
+  auto datagram = [](uint8_t selector, uint16_t sequence, std::vector<uint8_t> body) {
+    uint32_t h = 0x9E3779B9u;
+    for (uint8_t b : body) h = h * 31u + b;
+    const uint16_t sum = uint16_t((h >> 16) ^ (h & 0xFFFFu));
+    Bytes d = {selector, uint8_t(sequence), uint8_t(sequence >> 8), uint8_t(sum), uint8_t(sum >> 8)};
+    d.insert(d.end(), body.begin(), body.end());
+    return d;
+  };
+  std::vector<Bytes> seeds;
+  std::vector<uint8_t> request(68, 0);
+  request[0] = 0x02, request[1] = 0xF0, request[2] = 0x0F, request[3] = 0x06, request[4] = 0x0F, request[5] = 0x06;
+  request[6] = 1;
+  for (uint8_t selector = 0; selector < 5; ++selector) {
+    seeds.push_back(datagram(selector, 3, request));
+    seeds.push_back(datagram(selector, 2, {0x0A, 0xF0, 0x0F, 0x06, 0, 0, 0, 0, 0, 0, 0, 0}));
+    seeds.push_back(datagram(selector, 0, {0x05, 0xF0, 0x0F, 0x06, 0x01, 0x00}));
+    seeds.push_back(datagram(selector, 0, {0x07, 0xF0, 0x0F, 0x06, 1, 2, 3, 4}));
+    seeds.push_back(datagram(selector, 0, {0x09, 0xF0, 0x0F, 0x06, 2, 0, 3, 0}));
+    seeds.push_back(datagram(selector, 0, {0x0B, 0xF0, 0x0F, 0x06, 7, 0, 0, 0, 0, 0, 0, 0}));
+    seeds.push_back(datagram(selector, 0, {0x11, 0xF0, 0x0F, 0x06, 0xE8, 3, 0, 0, 10, 0, 0, 0}));
+    seeds.push_back(datagram(selector, 5, {0x9D, 0, 0, 0, 11, 0, 0, 0, 0xE9, 3, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0x80,
+                                           0xE9, 3, 0, 0}));
+  }
+  return seeds;
+}
+
+std::vector<Bytes> NetAddressSeeds() {
+  std::vector<Bytes> seeds;
+  for (const char* text : {"127.0.0.11", "127.0.0.11:3658", "192.168.1.7:70000", "host:27015", "1.2.3.4:"}) {
+    seeds.emplace_back(text, text + std::strlen(text));
+  }
+  return seeds;
+}
+
 // One row per fuzz target: its name and the one function that makes its
 // seeds. A name may appear once; SeedTable_Check refuses a table that
 // repeats one, so a second row can never hide behind the first.
@@ -1780,6 +1818,8 @@ const std::vector<SeedRow>& SeedTable() {
                {1, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE},
                {3}};
      }},
+    {"fuzz_net_dispatch_fuzz", []() -> std::vector<Bytes> { return NetDatagramSeeds(); }},
+    {"fuzz_net_address_fuzz", []() -> std::vector<Bytes> { return NetAddressSeeds(); }},
     {"fuzz_dds_fuzz", []() -> std::vector<Bytes> { return DdsWriter_FuzzSeeds(); }},
     {"fuzz_wav_fuzz", []() -> std::vector<Bytes> { return WavWriter_FuzzSeeds(); }},
     {"fuzz_ivf_fuzz", []() -> std::vector<Bytes> { return IvfWriter_FuzzSeeds(); }},
