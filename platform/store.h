@@ -1,32 +1,226 @@
-// Store-platform stand-in: the few calls the shell makes of the store's
-// client library each frame and at start-up. The platform is down until a
-// test (or the network layer, once built) brings it up; its user is not
-// signed in, and it has no application interface, until a test says so.
+// Store-platform stand-in: the store client library's surface (the entry
+// points, the listener registrar and the interface getters) over an
+// in-process world of users, friends, statistics and achievements.
 //
-//   if (PlatStore_IsUp()) { PlatStore_ProcessData(); if (PlatStore_GetError()) ...; }
+// Every call runs on the thread that called Init; a call before Init, after
+// Shutdown or from another thread fails (null getters, false, 0). Results
+// are queued and delivered only inside ProcessData, in the order they were
+// made, to every listener registered for their type; a listener may
+// register or unregister listeners from inside its callback (a listener
+// registered there first hears the next result).
+//
+//   PlatStore::InitOptions o{id, secret, "."};
+//   PlatStore::Init(o);
+//   if (!PlatStore::GetError()) { ... each frame: PlatStore::ProcessData(); }
+//
+// The world comes from the stand-in's settings file, named by the
+// environment variable QUILLFEN_STORE_SETTINGS: lines "key=value" with
+//   client_id, client_secret   the application's credentials (Init checks them)
+//   persona                    the user's persona name (UTF-8)
+//   user_id                    the user's 64-bit id (decimal; default 1000)
+//   sign_in                    ok | fail | never (the sign-in's outcome)
+//   delay                      ProcessData calls before a result arrives (0: the next)
+//   nat                        the NAT type that detection reports
+//   language                   the application's game language
+// Without the file the store client is not running: Init fails. The user
+// id and persona name are suffixed by QUILLFEN_INSTANCE when it is set, so
+// that processes on one machine are different users. The credentials are
+// never printed; Error texts do not contain them.
 #pragma once
 #include <cstdint>
 
+namespace PlatStore {
+
+// Listener types by number.
+constexpr uint32_t kListenerLobbyList = 0;
+constexpr uint32_t kListenerLobbyCreated = 1;
+constexpr uint32_t kListenerLobbyEntered = 2;
+constexpr uint32_t kListenerLobbyLeft = 3;
+constexpr uint32_t kListenerLobbyData = 4;
+constexpr uint32_t kListenerMemberState = 5;
+constexpr uint32_t kListenerAuth = 7;
+constexpr uint32_t kListenerStatsRetrieved = 12;
+constexpr uint32_t kListenerStatsStored = 13;
+constexpr uint32_t kListenerLeaderboardEntries = 16;
+constexpr uint32_t kListenerScoreUpdate = 17;
+constexpr uint32_t kListenerPersonaData = 18;
+constexpr uint32_t kListenerJoinRequested = 20;
+constexpr uint32_t kListenerFriendList = 23;
+constexpr uint32_t kListenerLeaderboardFound = 26;
+constexpr uint32_t kListenerLobbyDataRetrieved = 32;
+constexpr uint32_t kListenerNatType = 54;
+constexpr uint32_t kListenerTypeCount = 64;
+
+// The base of every listener; the type it was registered under says which
+// of the classes below it is.
+class Listener {
+ public:
+  virtual ~Listener() = default;
+};
+
+class AuthListener : public Listener {  // type 7
+ public:
+  virtual void OnAuthSuccess() = 0;
+  virtual void OnAuthFailure(uint32_t reason) = 0;
+  virtual void OnAuthLost() = 0;
+};
+class PersonaDataListener : public Listener {  // type 18
+ public:
+  virtual void OnPersonaDataChanged(uint64_t userId, uint32_t changeFlags) = 0;
+};
+class JoinRequestedListener : public Listener {  // type 20
+ public:
+  // `connectionString` is terminated; it lives for the call only.
+  virtual void OnGameJoinRequested(uint64_t userId, const char* connectionString) = 0;
+};
+class NatTypeListener : public Listener {  // type 54
+ public:
+  virtual void OnNatTypeDetectionSuccess(int32_t natType) = 0;
+  virtual void OnNatTypeDetectionFailure() = 0;
+};
+class StatsRetrievedListener : public Listener {  // type 12
+ public:
+  virtual void OnStatsRetrieveSuccess(uint64_t userId) = 0;
+  virtual void OnStatsRetrieveFailure(uint64_t userId, uint32_t reason) = 0;
+};
+class StatsStoredListener : public Listener {  // type 13
+ public:
+  virtual void OnStatsStoreSuccess() = 0;
+  virtual void OnStatsStoreFailure(uint32_t reason) = 0;
+};
+class FriendListListener : public Listener {  // type 23
+ public:
+  virtual void OnFriendListRetrieveSuccess() = 0;
+  virtual void OnFriendListRetrieveFailure(uint32_t reason) = 0;
+};
+
+// The error of the last call that failed; valid until the next call.
+class Error {
+ public:
+  uint32_t code = 0;
+  const char* text = "";
+};
+
+struct InitOptions {
+  const char* clientId = nullptr;
+  const char* clientSecret = nullptr;
+  const char* configPath = nullptr;
+};
+
+class IListenerRegistrar {
+ public:
+  virtual ~IListenerRegistrar() = default;
+  // A listener registered twice under one type hears each result once.
+  virtual void Register(uint32_t type, Listener* listener) = 0;
+  virtual void Unregister(uint32_t type, Listener* listener) = 0;
+};
+
+class IUser {
+ public:
+  virtual ~IUser() = default;
+  virtual bool SignedIn() = 0;
+  virtual uint64_t GetUserId() = 0;  // 0 when not signed in
+  // Signs in through the store client; the outcome arrives as type 7.
+  virtual void SignInClient(bool requireOnline) = 0;
+  virtual bool IsLoggedOn() = 0;
+};
+
+class IFriends {
+ public:
+  virtual ~IFriends() = default;
+  // The own persona name, cut at a character boundary to fit `size` bytes
+  // with its terminator.
+  virtual void GetPersonaName(char* out, uint32_t size) = 0;
+  virtual void GetFriendPersonaName(uint64_t userId, char* out, uint32_t size) = 0;
+  virtual void RequestUserInformation(uint64_t userId) = 0;  // type 18
+  virtual void RequestFriendList() = 0;                      // type 23
+  virtual uint32_t GetFriendCount() = 0;
+  virtual uint64_t GetFriendByIndex(uint32_t index) = 0;  // 0 out of range
+  virtual bool SetRichPresence(const char* key, const char* value) = 0;
+  virtual void ShowOverlayInviteDialog(const char* connectionString) = 0;
+};
+
+class IStats {
+ public:
+  virtual ~IStats() = default;
+  virtual void RequestUserStatsAndAchievements(uint64_t userId) = 0;  // type 12
+  virtual void StoreStatsAndAchievements() = 0;                      // type 13
+  virtual void ResetStatsAndAchievements() = 0;
+  virtual int32_t GetStatInt(const char* name) = 0;
+  virtual void SetStatInt(const char* name, int32_t value) = 0;
+  virtual void SetAchievement(const char* name) = 0;
+  virtual bool GetAchievement(const char* name) = 0;
+};
+
+class IApps {
+ public:
+  virtual ~IApps() = default;
+  virtual const char* GetCurrentGameLanguage() = 0;
+};
+
+void Init(const InitOptions& options);
+void Shutdown();
+void ProcessData();
+// Null after a call that succeeded.
+const Error* GetError();
+IListenerRegistrar* ListenerRegistrar();
+IUser* User();
+IFriends* Friends();
+IStats* Stats();
+IApps* Apps();
+
+}  // namespace PlatStore
+
+// ---- the shell's reads -------------------------------------------------------------
+
+// Init has succeeded and Shutdown not yet run.
 bool PlatStore_IsUp();
-// Runs the platform's callbacks (here: counts the calls).
+// Delivers due results (PlatStore::ProcessData) and counts the calls.
 void PlatStore_ProcessData();
 // The pending error code (0 none); fetching it drops it.
 uint32_t PlatStore_GetError();
 bool PlatStore_SignedIn();
-// The signed-in user's persona name (UTF-8), cut to fit; false when not
-// signed in or the platform is down.
+// The signed-in user's persona name (UTF-8), cut at a character boundary;
+// false when not signed in or the platform is down.
 bool PlatStore_PersonaName(char* out, uint32_t size);
 // The current game language of the application interface, or null when
 // that interface is not available.
 const char* PlatStore_CurrentGameLanguage();
+// The application's credentials from the settings file (false, outputs
+// empty, when there is none). For Init only: never print or keep them.
+bool PlatStore_ReadCredentials(char* clientId, uint32_t idSize, char* clientSecret, uint32_t secretSize);
 
 // ---- control (tests) -------------------------------------------------------------
 
+// Up: initialised on this thread without a settings file (down: shut down).
 void PlatStore_SetUp(bool up);
 void PlatStore_SetSignedIn(bool signedIn, const char* personaName);
 // Null: no application interface.
 void PlatStore_SetGameLanguage(const char* language);
 void PlatStore_SetError(uint32_t code);
 uint32_t PlatStore_ProcessDataCount();
-// Down, not signed in, no application interface, no error, counts cleared.
+// The outcome of the next sign-ins.
+constexpr uint32_t kPlatStoreSignInOk = 0;
+constexpr uint32_t kPlatStoreSignInFail = 1;
+constexpr uint32_t kPlatStoreSignInNever = 2;
+void PlatStore_SetSignInOutcome(uint32_t outcome);
+// Results made from now on arrive after `calls` more ProcessData calls
+// (0: the next one); kPlatStoreNever: they never arrive.
+constexpr uint32_t kPlatStoreNever = 0xFFFFFFFFu;
+void PlatStore_SetResultDelay(uint32_t calls);
+// Queued as results: the store loses the user's authentication; a join
+// request from the store client; a NAT type detection.
+void PlatStore_InjectAuthLost();
+void PlatStore_InjectJoinRequest(uint64_t fromUser, const char* connectionString);
+void PlatStore_InjectNatType(int32_t natType);
+// Getters answering null (bit 0 registrar, 1 user, 2 friends, 3 stats, 4 apps).
+void PlatStore_SetNullGetters(uint32_t mask);
+void PlatStore_SetLoggedOn(bool loggedOn);
+// Adds a friend of the user to the world.
+void PlatStore_AddFriend(uint64_t userId, const char* personaName);
+// The credentials, persona and outcomes as a settings file would give
+// them (nulls clear), for tests that run Init without a file.
+void PlatStore_SetWorld(const char* clientId, const char* clientSecret, const char* personaName, uint64_t userId);
+// Down, not signed in, no application interface, no error, counts cleared,
+// no listeners, the settings file read again on the next Init.
 void PlatStore_ResetAll();

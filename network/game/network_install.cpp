@@ -3,8 +3,11 @@
 #include "app/engine.h"
 #include "network/base/net_game.h"
 #include "network/game/net_game_service.h"
+#include "network/online/online_services.h"
 #include "network/replication/net_msg_table.h"
 #include "network/replication/net_packed_trace.h"
+#include "network/store/galaxy_platform.h"
+#include "app/command_line.h"
 
 namespace {
 NetGameService g_netGameService;
@@ -19,6 +22,12 @@ void Network_Install() {
   // The descriptors and their records go before the console does.
   Engine_AddStep(kEnginePhaseShutdown, 17010, "Network descriptors", &NetMsgDescTable_Clear);
   Engine_SetNetStatsShowSummary(&NetStats_PrintSummary);
+  // The store platform: up in the first phase, its components released
+  // with the link at shutdown, the platform itself near the end.
+  CmdLine_SetConnectHandler(&Galaxy_HandleConnectToken);
+  Engine_AddStep(kEnginePhaseInitFirst, 0, "Galaxy_Init", &Galaxy_Startup);
+  Engine_AddStep(kEnginePhaseShutdown, 0, "GalaxyBackend_Release", &OnlineServices_Release);
+  Engine_AddStep(kEnginePhaseShutdown, 0, "Galaxy_Shutdown", &Galaxy_Shutdown);
   g_networkInstalled = true;
 }
 
