@@ -38,6 +38,7 @@ class NetGameService : public NetService {
   bool StoreUserExists() override;
   bool StoreUserSignedIn() override;
   bool StoreUserAuthorised() override;
+  bool UserStatsArrived() override;
   bool SignInPending() override;
   void Galaxy_RetrySignIn() override;
   bool Matchmaking_Exists() override;

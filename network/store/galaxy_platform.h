@@ -68,5 +68,8 @@ struct GalaxyHooks {
   void (*cancelLobbySearch)() = nullptr;
   void (*deleteLobbyListeners)() = nullptr;
   void (*removePeers)() = nullptr;
+  // The user's statistics and achievements have arrived (unset: nothing
+  // to wait for).
+  bool (*statsArrived)() = nullptr;
 };
 GalaxyHooks& Galaxy_Hooks();

@@ -15,6 +15,10 @@ bool NetGameService::StoreUserAuthorised() {
   PlatStore::IUser* user = Galaxy_State().initialised ? PlatStore::User() : nullptr;
   return user && user->IsLoggedOn();
 }
+// Until the statistics have an owner, start-up has none to wait for.
+bool NetGameService::UserStatsArrived() {
+  return Galaxy_Hooks().statsArrived ? Galaxy_Hooks().statsArrived() : true;
+}
 bool NetGameService::SignInPending() { return Galaxy_State().signInPending; }
 void NetGameService::Galaxy_RetrySignIn() { Galaxy_SignIn(); }
 bool NetGameService::Matchmaking_Exists() { return LeaderboardUploadService_Get() != nullptr; }

@@ -83,7 +83,9 @@ TEST(GalaxyParseTest, StrictUnsignedParseAndConnectTokens) {
     const std::string token = std::string("+connect_") + c.text;
     Galaxy_HandleConnectToken(token.c_str());
     EXPECT_EQ(Galaxy_JoinRequest().pending, c.ok) << token;
-    if (c.ok) EXPECT_EQ(Galaxy_JoinRequest().lobbyId, c.value) << token;
+    if (c.ok) {
+      EXPECT_EQ(Galaxy_JoinRequest().lobbyId, c.value) << token;
+    }
   }
   Galaxy_JoinRequest() = StoreJoinRequest();
   Galaxy_HandleConnectToken("-connect_5");
