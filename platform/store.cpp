@@ -1,5 +1,6 @@
 #include "platform/store.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,29 @@ struct Result {
 };
 
 enum : uint32_t { kKindSuccess, kKindFailure, kKindLost };
+
+struct WorldLobby {
+  uint64_t id = 0;
+  uint64_t owner = 0;
+  uint32_t maxMembers = 0;
+  bool joinable = false;
+  std::vector<uint64_t> members;
+  std::map<std::string, std::string> data;
+};
+struct LobbyFilter {
+  std::string key;
+  int32_t value;
+  uint32_t comparison;
+};
+struct WorldPacket {
+  uint64_t from = 0, to = 0;
+  std::vector<uint8_t> bytes;
+};
+struct BoardEntry {
+  uint64_t user;
+  int32_t score;
+  uint32_t rank;
+};
 
 struct World {
   // Settings.
@@ -54,6 +78,14 @@ struct World {
   std::map<std::string, int32_t> stats;
   std::map<std::string, bool> achievements;
   bool statsRetrieved = false;
+  std::vector<WorldLobby> lobbies;
+  uint64_t nextLobbyId = 109775240917000001ull;
+  std::vector<LobbyFilter> filters;
+  std::vector<uint64_t> listed;
+  std::vector<WorldPacket> inbox, outbox;
+  std::map<uint64_t, int32_t> pings;
+  std::map<std::string, std::vector<BoardEntry>> boards;
+  std::vector<BoardEntry> requested;
 };
 World g_world;
 
@@ -136,6 +168,31 @@ void Queue(uint32_t type, uint32_t kind, uint64_t user = 0, int64_t value = 0, c
   g_world.queue.push_back(r);
 }
 
+WorldLobby* FindLobby(uint64_t id) {
+  for (WorldLobby& l : g_world.lobbies)
+    if (l.id == id) return &l;
+  return nullptr;
+}
+
+void RemoveMember(uint64_t lobbyId, uint64_t user) {
+  WorldLobby* l = FindLobby(lobbyId);
+  if (!l) return;
+  for (size_t i = 0; i < l->members.size(); ++i)
+    if (l->members[i] == user) {
+      l->members.erase(l->members.begin() + static_cast<long>(i));
+      break;
+    }
+  if (!l->members.empty()) {
+    if (l->owner == user) l->owner = l->members.front();
+    return;
+  }
+  for (size_t i = 0; i < g_world.lobbies.size(); ++i)
+    if (g_world.lobbies[i].id == lobbyId) {
+      g_world.lobbies.erase(g_world.lobbies.begin() + static_cast<long>(i));
+      break;
+    }
+}
+
 bool Registered(uint32_t type, Listener* l) {
   for (Listener* x : g_world.listeners[type])
     if (x == l) return true;
@@ -170,6 +227,37 @@ void Deliver(const Result& r, Listener* l) {
     case kListenerFriendList:
       if (r.kind == kKindSuccess) static_cast<FriendListListener*>(l)->OnFriendListRetrieveSuccess();
       else static_cast<FriendListListener*>(l)->OnFriendListRetrieveFailure(static_cast<uint32_t>(r.value));
+      break;
+    case kListenerLobbyList:
+      static_cast<LobbyListListener*>(l)->OnLobbyList(static_cast<uint32_t>(r.value), false);
+      break;
+    case kListenerLobbyCreated:
+      static_cast<LobbyCreatedListener*>(l)->OnLobbyCreated(r.user, r.kind == kKindSuccess ? 0 : 1);
+      break;
+    case kListenerLobbyEntered:
+      static_cast<LobbyEnteredListener*>(l)->OnLobbyEntered(r.user, static_cast<uint32_t>(r.value));
+      break;
+    case kListenerLobbyLeft: static_cast<LobbyLeftListener*>(l)->OnLobbyLeft(r.user, static_cast<uint32_t>(r.value)); break;
+    case kListenerLobbyData:
+      static_cast<LobbyDataListener*>(l)->OnLobbyDataUpdated(r.user, static_cast<uint64_t>(r.value));
+      break;
+    case kListenerMemberState:
+      static_cast<LobbyMemberStateListener*>(l)->OnLobbyMemberStateChanged(r.user, static_cast<uint64_t>(r.value), 1);
+      break;
+    case kListenerLobbyDataRetrieved:
+      if (r.kind == kKindSuccess) static_cast<LobbyDataRetrieveListener*>(l)->OnLobbyDataRetrieveSuccess(r.user);
+      else static_cast<LobbyDataRetrieveListener*>(l)->OnLobbyDataRetrieveFailure(r.user, static_cast<uint32_t>(r.value));
+      break;
+    case kListenerLeaderboardFound:
+      static_cast<LeaderboardFoundListener*>(l)->OnLeaderboardFound(r.text.c_str(), r.kind == kKindSuccess);
+      break;
+    case kListenerLeaderboardEntries:
+      static_cast<LeaderboardEntriesListener*>(l)->OnLeaderboardEntriesRetrieved(
+          r.text.c_str(), static_cast<uint32_t>(r.value), r.kind == kKindSuccess);
+      break;
+    case kListenerScoreUpdate:
+      static_cast<ScoreUpdateListener*>(l)->OnLeaderboardScoreUpdated(r.text.c_str(), static_cast<int32_t>(r.value),
+                                                                      r.kind == kKindSuccess);
       break;
     default: break;
   }
@@ -254,6 +342,164 @@ class FriendsImpl final : public IFriends {
   }
 };
 
+class MatchmakingImpl final : public IMatchmaking {
+ public:
+  void CreateLobby(uint32_t /*type*/, uint32_t maxMembers, bool joinable, uint32_t /*topology*/) override {
+    if (!Enter()) return;
+    if (!g_world.signedIn) return Fail(5, "not signed in");
+    if (maxMembers == 0) return Fail(3, "bad lobby size");
+    WorldLobby l;
+    l.id = g_world.nextLobbyId++;
+    l.owner = g_world.userId;
+    l.maxMembers = maxMembers;
+    l.joinable = joinable;
+    l.members.push_back(g_world.userId);
+    g_world.lobbies.push_back(l);
+    Queue(kListenerLobbyCreated, kKindSuccess, l.id);
+    Queue(kListenerLobbyEntered, kKindSuccess, l.id, 0);
+  }
+  void AddRequestLobbyListNumericalFilter(const char* key, int32_t value, uint32_t comparison) override {
+    if (!Enter()) return;
+    if (!key || comparison > 5) return Fail(3, "bad filter");
+    g_world.filters.push_back(LobbyFilter{key, value, comparison});
+  }
+  void RequestLobbyList(bool allowFull) override {
+    if (!Enter()) return;
+    g_world.listed.clear();
+    for (const WorldLobby& l : g_world.lobbies) {
+      if (!l.joinable || (!allowFull && l.members.size() >= l.maxMembers)) continue;
+      bool pass = true;
+      for (const LobbyFilter& f : g_world.filters) {
+        auto it = l.data.find(f.key);
+        const long v = it == l.data.end() ? 0 : std::strtol(it->second.c_str(), nullptr, 10);
+        const bool ok[6] = {v == f.value, v != f.value, v < f.value, v <= f.value, v > f.value, v >= f.value};
+        pass = pass && ok[f.comparison];
+      }
+      if (pass) g_world.listed.push_back(l.id);
+    }
+    g_world.filters.clear();
+    Queue(kListenerLobbyList, kKindSuccess, 0, static_cast<int64_t>(g_world.listed.size()));
+  }
+  uint64_t GetLobbyByIndex(uint32_t index) override {
+    return Enter() && index < g_world.listed.size() ? g_world.listed[index] : 0;
+  }
+  void JoinLobby(uint64_t lobbyId) override {
+    if (!Enter()) return;
+    WorldLobby* l = FindLobby(lobbyId);
+    uint32_t result = 0;
+    if (!l) result = 2;
+    else if (!l->joinable) result = 3;
+    else if (!IsMember(*l, g_world.userId) && l->members.size() >= l->maxMembers) result = 1;
+    if (result == 0 && !IsMember(*l, g_world.userId)) l->members.push_back(g_world.userId);
+    Queue(kListenerLobbyEntered, result == 0 ? kKindSuccess : kKindFailure, lobbyId, result);
+  }
+  void LeaveLobby(uint64_t lobbyId) override {
+    if (!Enter()) return;
+    WorldLobby* l = FindLobby(lobbyId);
+    if (!l || !IsMember(*l, g_world.userId)) return Fail(6, "not in that lobby");
+    RemoveMember(lobbyId, g_world.userId);
+    Queue(kListenerLobbyLeft, kKindSuccess, lobbyId, 0);
+  }
+  bool SetMaxNumLobbyMembers(uint64_t lobbyId, uint32_t maxMembers) override {
+    WorldLobby* l = Owned(lobbyId);
+    if (!l || maxMembers == 0) return false;
+    l->maxMembers = maxMembers;
+    return true;
+  }
+  uint32_t GetNumLobbyMembers(uint64_t lobbyId) override {
+    WorldLobby* l = Enter() ? FindLobby(lobbyId) : nullptr;
+    return l ? static_cast<uint32_t>(l->members.size()) : 0;
+  }
+  uint64_t GetLobbyMemberByIndex(uint64_t lobbyId, uint32_t index) override {
+    WorldLobby* l = Enter() ? FindLobby(lobbyId) : nullptr;
+    return l && index < l->members.size() ? l->members[index] : 0;
+  }
+  bool SetLobbyJoinable(uint64_t lobbyId, bool joinable) override {
+    WorldLobby* l = Owned(lobbyId);
+    if (!l) return false;
+    l->joinable = joinable;
+    return true;
+  }
+  void RequestLobbyData(uint64_t lobbyId) override {
+    if (!Enter()) return;
+    Queue(kListenerLobbyDataRetrieved, FindLobby(lobbyId) ? kKindSuccess : kKindFailure, lobbyId, 1);
+  }
+  void GetLobbyData(uint64_t lobbyId, const char* key, char* out, uint32_t size) override {
+    if (out && size) out[0] = 0;
+    WorldLobby* l = Enter() ? FindLobby(lobbyId) : nullptr;
+    if (!l || !key) return;
+    auto it = l->data.find(key);
+    if (it != l->data.end()) CopyCut(it->second, out, size);
+  }
+  bool SetLobbyData(uint64_t lobbyId, const char* key, const char* value) override {
+    WorldLobby* l = Owned(lobbyId);
+    if (!l || !key || !value) return false;
+    l->data[key] = value;
+    Queue(kListenerLobbyData, kKindSuccess, lobbyId, 0);
+    return true;
+  }
+  uint64_t GetLobbyOwner(uint64_t lobbyId) override {
+    WorldLobby* l = Enter() ? FindLobby(lobbyId) : nullptr;
+    return l ? l->owner : 0;
+  }
+
+ private:
+  static bool IsMember(const WorldLobby& l, uint64_t user) {
+    for (uint64_t m : l.members)
+      if (m == user) return true;
+    return false;
+  }
+  // The local user's lobby, when the user owns it.
+  static WorldLobby* Owned(uint64_t lobbyId) {
+    if (!Enter()) return nullptr;
+    WorldLobby* l = FindLobby(lobbyId);
+    if (!l || l->owner != g_world.userId) {
+      Fail(7, "not the lobby's owner");
+      return nullptr;
+    }
+    return l;
+  }
+};
+
+class NetworkingImpl final : public INetworking {
+ public:
+  bool SendP2PPacket(uint64_t peer, const void* data, uint32_t size, uint32_t type, uint32_t channel) override {
+    if (!Enter()) return false;
+    if (!data || size == 0 || size > kPacketBytes || type > 2 || channel != 0 || peer == 0) {
+      Fail(3, "bad packet");
+      return false;
+    }
+    WorldPacket p;
+    p.from = g_world.userId;
+    p.to = peer;
+    p.bytes.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+    (peer == g_world.userId ? g_world.inbox : g_world.outbox).push_back(p);
+    return true;
+  }
+  bool IsP2PPacketAvailable(uint32_t* size, uint32_t channel) override {
+    if (size) *size = 0;
+    if (!Enter() || channel != 0 || g_world.inbox.empty()) return false;
+    if (size) *size = static_cast<uint32_t>(g_world.inbox.front().bytes.size());
+    return true;
+  }
+  bool ReadP2PPacket(void* out, uint32_t capacity, uint32_t* size, uint64_t* sender, uint32_t channel) override {
+    if (size) *size = 0;
+    if (!Enter() || channel != 0 || g_world.inbox.empty() || !out) return false;
+    const WorldPacket& p = g_world.inbox.front();
+    if (p.bytes.size() > capacity) return false;
+    std::memcpy(out, p.bytes.data(), p.bytes.size());
+    if (size) *size = static_cast<uint32_t>(p.bytes.size());
+    if (sender) *sender = p.from;
+    g_world.inbox.erase(g_world.inbox.begin());
+    return true;
+  }
+  int32_t GetPingWith(uint64_t peer) override {
+    if (!Enter()) return -1;
+    auto it = g_world.pings.find(peer);
+    return it == g_world.pings.end() ? -1 : it->second;
+  }
+};
+
 class StatsImpl final : public IStats {
  public:
   void RequestUserStatsAndAchievements(uint64_t userId) override {
@@ -290,6 +536,79 @@ class StatsImpl final : public IStats {
     auto it = g_world.achievements.find(name);
     return it != g_world.achievements.end() && it->second;
   }
+  void FindOrCreateLeaderboard(const char* name) override {
+    if (!Enter()) return;
+    if (!name || !name[0]) return Fail(3, "bad board name");
+    g_world.boards[name];
+    Queue(kListenerLeaderboardFound, kKindSuccess, 0, 0, name);
+  }
+  void RequestLeaderboardEntriesGlobal(const char* name, uint32_t first, uint32_t last) override {
+    if (!Enter()) return;
+    if (!name || last < first) return Fail(3, "bad board request");
+    SortedEntries(name, first, last);
+  }
+  void RequestLeaderboardEntriesAroundUser(const char* name, uint32_t before, uint32_t after) override {
+    if (!Enter()) return;
+    if (!name) return Fail(3, "bad board request");
+    auto it = g_world.boards.find(name);
+    uint32_t at = 0;
+    if (it != g_world.boards.end()) {
+      std::vector<BoardEntry> sorted = Sorted(it->second);
+      for (uint32_t i = 0; i < sorted.size(); ++i)
+        if (sorted[i].user == g_world.userId) at = i;
+    }
+    SortedEntries(name, at > before ? at - before : 0, at + after);
+  }
+  uint32_t GetLeaderboardEntryCount(const char* name) override {
+    if (!Enter() || !name) return 0;
+    auto it = g_world.boards.find(name);
+    return it == g_world.boards.end() ? 0 : static_cast<uint32_t>(it->second.size());
+  }
+  bool GetRequestedLeaderboardEntry(uint32_t index, uint32_t* rank, int32_t* score, uint64_t* userId) override {
+    if (!Enter() || index >= g_world.requested.size()) return false;
+    const BoardEntry& e = g_world.requested[index];
+    if (rank) *rank = e.rank;
+    if (score) *score = e.score;
+    if (userId) *userId = e.user;
+    return true;
+  }
+  void SetLeaderboardScore(const char* name, int32_t score, bool forceUpdate) override {
+    if (!Enter()) return;
+    auto it = name ? g_world.boards.find(name) : g_world.boards.end();
+    if (it == g_world.boards.end() || !g_world.signedIn) return Fail(8, "no such board");
+    bool updated = false, found = false;
+    for (BoardEntry& e : it->second)
+      if (e.user == g_world.userId) {
+        found = true;
+        if (forceUpdate || score > e.score) {
+          e.score = score;
+          updated = true;
+        }
+      }
+    if (!found) {
+      it->second.push_back(BoardEntry{g_world.userId, score, 0});
+      updated = true;
+    }
+    Queue(kListenerScoreUpdate, updated ? kKindSuccess : kKindFailure, 0, score, name);
+  }
+
+ private:
+  static std::vector<BoardEntry> Sorted(std::vector<BoardEntry> v) {
+    std::stable_sort(v.begin(), v.end(), [](const BoardEntry& a, const BoardEntry& b) { return a.score > b.score; });
+    for (uint32_t i = 0; i < v.size(); ++i) v[i].rank = i + 1;
+    return v;
+  }
+  static void SortedEntries(const char* name, uint32_t first, uint32_t last) {
+    g_world.requested.clear();
+    auto it = g_world.boards.find(name);
+    if (it == g_world.boards.end()) {
+      Queue(kListenerLeaderboardEntries, kKindFailure, 0, 0, name);
+      return;
+    }
+    std::vector<BoardEntry> sorted = Sorted(it->second);
+    for (uint32_t i = first; i <= last && i < sorted.size(); ++i) g_world.requested.push_back(sorted[i]);
+    Queue(kListenerLeaderboardEntries, kKindSuccess, 0, static_cast<int64_t>(g_world.requested.size()), name);
+  }
 };
 
 class AppsImpl final : public IApps {
@@ -299,6 +618,8 @@ class AppsImpl final : public IApps {
 
 Registrar g_registrar;
 UserImpl g_user;
+MatchmakingImpl g_matchmaking;
+NetworkingImpl g_networking;
 FriendsImpl g_friends;
 StatsImpl g_stats;
 AppsImpl g_apps;
@@ -311,6 +632,14 @@ void ClearRunning() {
   g_world.statsRetrieved = false;
   g_world.queue.clear();
   for (auto& v : g_world.listeners) v.clear();
+  g_world.inbox.clear();
+  g_world.outbox.clear();
+  // The local user leaves every lobby with the platform.
+  std::vector<uint64_t> in;
+  for (const WorldLobby& l : g_world.lobbies)
+    for (uint64_t m : l.members)
+      if (m == g_world.userId) in.push_back(l.id);
+  for (uint64_t id : in) RemoveMember(id, g_world.userId);
 }
 
 }  // namespace
@@ -357,6 +686,8 @@ const Error* GetError() { return g_world.errorSet ? &g_world.error : nullptr; }
 IListenerRegistrar* ListenerRegistrar() { return GetterOpen(0) ? &g_registrar : nullptr; }
 IUser* User() { return GetterOpen(1) ? &g_user : nullptr; }
 IFriends* Friends() { return GetterOpen(2) ? &g_friends : nullptr; }
+IMatchmaking* Matchmaking() { return GetterOpen(5) ? &g_matchmaking : nullptr; }
+INetworking* Networking() { return GetterOpen(6) ? &g_networking : nullptr; }
 IStats* Stats() { return GetterOpen(3) ? &g_stats : nullptr; }
 IApps* Apps() { return GetterOpen(4) && g_world.hasApps ? &g_apps : nullptr; }
 
@@ -437,5 +768,46 @@ void PlatStore_SetWorld(const char* clientId, const char* clientSecret, const ch
   g_world.clientSecret = clientSecret ? clientSecret : "";
   g_world.persona = personaName ? personaName : "";
   g_world.userId = userId;
+}
+uint64_t PlatStore_AddLobby(uint64_t owner, uint32_t maxMembers, bool joinable) {
+  PlatStore::WorldLobby l;
+  l.id = g_world.nextLobbyId++;
+  l.owner = owner;
+  l.maxMembers = maxMembers;
+  l.joinable = joinable;
+  l.members.push_back(owner);
+  g_world.lobbies.push_back(l);
+  return l.id;
+}
+void PlatStore_AddLobbyMember(uint64_t lobbyId, uint64_t userId) {
+  if (PlatStore::WorldLobby* l = PlatStore::FindLobby(lobbyId)) {
+    l->members.push_back(userId);
+    PlatStore::Queue(PlatStore::kListenerMemberState, PlatStore::kKindSuccess, lobbyId, static_cast<int64_t>(userId));
+  }
+}
+void PlatStore_SetLobbyDataOf(uint64_t lobbyId, const char* key, const char* value) {
+  if (PlatStore::WorldLobby* l = PlatStore::FindLobby(lobbyId))
+    if (key && value) l->data[key] = value;
+}
+void PlatStore_InjectPacket(uint64_t fromUser, const void* data, uint32_t size) {
+  if (!data || size > PlatStore::kPacketBytes) return;
+  PlatStore::WorldPacket p;
+  p.from = fromUser;
+  p.to = g_world.userId;
+  p.bytes.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+  g_world.inbox.push_back(p);
+}
+bool PlatStore_TakeSentPacket(uint64_t* toUser, void* out, uint32_t capacity, uint32_t* size) {
+  if (g_world.outbox.empty() || !out || g_world.outbox.front().bytes.size() > capacity) return false;
+  const PlatStore::WorldPacket& p = g_world.outbox.front();
+  std::memcpy(out, p.bytes.data(), p.bytes.size());
+  if (size) *size = static_cast<uint32_t>(p.bytes.size());
+  if (toUser) *toUser = p.to;
+  g_world.outbox.erase(g_world.outbox.begin());
+  return true;
+}
+void PlatStore_SetPing(uint64_t peer, int32_t milliseconds) { g_world.pings[peer] = milliseconds; }
+void PlatStore_AddBoardEntry(const char* board, uint64_t userId, int32_t score) {
+  if (board) g_world.boards[board].push_back(PlatStore::BoardEntry{userId, score, 0});
 }
 void PlatStore_ResetAll() { g_world = PlatStore::World(); }

@@ -1,6 +1,7 @@
 // Store-platform stand-in: the store client library's surface (the entry
 // points, the listener registrar and the interface getters) over an
-// in-process world of users, friends, statistics and achievements.
+// in-process world of users, friends, lobbies, packet queues, statistics,
+// achievements and leaderboards.
 //
 // Every call runs on the thread that called Init; a call before Init, after
 // Shutdown or from another thread fails (null getters, false, 0). Results
@@ -94,6 +95,51 @@ class FriendListListener : public Listener {  // type 23
   virtual void OnFriendListRetrieveFailure(uint32_t reason) = 0;
 };
 
+class LobbyListListener : public Listener {  // type 0
+ public:
+  virtual void OnLobbyList(uint32_t count, bool ioFailure) = 0;
+};
+class LobbyCreatedListener : public Listener {  // type 1
+ public:
+  // lobbyId 0 and result not 0 on failure.
+  virtual void OnLobbyCreated(uint64_t lobbyId, uint32_t result) = 0;
+};
+class LobbyEnteredListener : public Listener {  // type 2
+ public:
+  virtual void OnLobbyEntered(uint64_t lobbyId, uint32_t result) = 0;
+};
+class LobbyLeftListener : public Listener {  // type 3
+ public:
+  virtual void OnLobbyLeft(uint64_t lobbyId, uint32_t reason) = 0;
+};
+class LobbyDataListener : public Listener {  // type 4
+ public:
+  // memberId 0: the lobby's own data changed.
+  virtual void OnLobbyDataUpdated(uint64_t lobbyId, uint64_t memberId) = 0;
+};
+class LobbyMemberStateListener : public Listener {  // type 5
+ public:
+  // state 1 joined, 2 left.
+  virtual void OnLobbyMemberStateChanged(uint64_t lobbyId, uint64_t memberId, uint32_t state) = 0;
+};
+class LobbyDataRetrieveListener : public Listener {  // type 32
+ public:
+  virtual void OnLobbyDataRetrieveSuccess(uint64_t lobbyId) = 0;
+  virtual void OnLobbyDataRetrieveFailure(uint64_t lobbyId, uint32_t reason) = 0;
+};
+class LeaderboardFoundListener : public Listener {  // type 26
+ public:
+  virtual void OnLeaderboardFound(const char* name, bool success) = 0;
+};
+class LeaderboardEntriesListener : public Listener {  // type 16
+ public:
+  virtual void OnLeaderboardEntriesRetrieved(const char* name, uint32_t count, bool success) = 0;
+};
+class ScoreUpdateListener : public Listener {  // type 17
+ public:
+  virtual void OnLeaderboardScoreUpdated(const char* name, int32_t score, bool success) = 0;
+};
+
 // The error of the last call that failed; valid until the next call.
 class Error {
  public:
@@ -140,6 +186,44 @@ class IFriends {
   virtual void ShowOverlayInviteDialog(const char* connectionString) = 0;
 };
 
+// Lobbies of the in-process world. Results: create -> type 1 then 2;
+// list -> 0; join -> 2 (result 0 entered, 1 full, 2 does not exist, 3 not
+// joinable); leave -> 3; set data -> 4 to the members; request data -> 32.
+class IMatchmaking {
+ public:
+  virtual ~IMatchmaking() = default;
+  virtual void CreateLobby(uint32_t type, uint32_t maxMembers, bool joinable, uint32_t topology) = 0;
+  // comparison: 0 equal, 1 not equal, 2 lower, 3 lower or equal, 4 greater, 5 greater or equal.
+  virtual void AddRequestLobbyListNumericalFilter(const char* key, int32_t value, uint32_t comparison) = 0;
+  virtual void RequestLobbyList(bool allowFull) = 0;
+  virtual uint64_t GetLobbyByIndex(uint32_t index) = 0;  // 0 out of range
+  virtual void JoinLobby(uint64_t lobbyId) = 0;
+  virtual void LeaveLobby(uint64_t lobbyId) = 0;
+  virtual bool SetMaxNumLobbyMembers(uint64_t lobbyId, uint32_t maxMembers) = 0;
+  virtual uint32_t GetNumLobbyMembers(uint64_t lobbyId) = 0;
+  virtual uint64_t GetLobbyMemberByIndex(uint64_t lobbyId, uint32_t index) = 0;
+  virtual bool SetLobbyJoinable(uint64_t lobbyId, bool joinable) = 0;
+  virtual void RequestLobbyData(uint64_t lobbyId) = 0;
+  // Terminated and cut to `size`; empty for a missing key.
+  virtual void GetLobbyData(uint64_t lobbyId, const char* key, char* out, uint32_t size) = 0;
+  virtual bool SetLobbyData(uint64_t lobbyId, const char* key, const char* value) = 0;
+  virtual uint64_t GetLobbyOwner(uint64_t lobbyId) = 0;
+};
+
+// Packets between the world's users on channel 0 (type 0 unreliable, 1
+// reliable, 2 unreliable immediate). At most kPacketBytes each.
+constexpr uint32_t kPacketBytes = 2048;
+class INetworking {
+ public:
+  virtual ~INetworking() = default;
+  virtual bool SendP2PPacket(uint64_t peer, const void* data, uint32_t size, uint32_t type, uint32_t channel) = 0;
+  virtual bool IsP2PPacketAvailable(uint32_t* size, uint32_t channel) = 0;
+  // False when none waits or `capacity` is smaller than the packet (it
+  // stays queued).
+  virtual bool ReadP2PPacket(void* out, uint32_t capacity, uint32_t* size, uint64_t* sender, uint32_t channel) = 0;
+  virtual int32_t GetPingWith(uint64_t peer) = 0;  // -1 when none
+};
+
 class IStats {
  public:
   virtual ~IStats() = default;
@@ -150,6 +234,14 @@ class IStats {
   virtual void SetStatInt(const char* name, int32_t value) = 0;
   virtual void SetAchievement(const char* name) = 0;
   virtual bool GetAchievement(const char* name) = 0;
+  // Boards of the world: find -> type 26; entries -> 16; score -> 17.
+  virtual void FindOrCreateLeaderboard(const char* name) = 0;
+  virtual void RequestLeaderboardEntriesGlobal(const char* name, uint32_t first, uint32_t last) = 0;
+  virtual void RequestLeaderboardEntriesAroundUser(const char* name, uint32_t before, uint32_t after) = 0;
+  virtual uint32_t GetLeaderboardEntryCount(const char* name) = 0;
+  // An entry of the last request: rank (from 1), score and user.
+  virtual bool GetRequestedLeaderboardEntry(uint32_t index, uint32_t* rank, int32_t* score, uint64_t* userId) = 0;
+  virtual void SetLeaderboardScore(const char* name, int32_t score, bool forceUpdate) = 0;
 };
 
 class IApps {
@@ -166,6 +258,8 @@ const Error* GetError();
 IListenerRegistrar* ListenerRegistrar();
 IUser* User();
 IFriends* Friends();
+IMatchmaking* Matchmaking();
+INetworking* Networking();
 IStats* Stats();
 IApps* Apps();
 
@@ -213,11 +307,21 @@ void PlatStore_SetResultDelay(uint32_t calls);
 void PlatStore_InjectAuthLost();
 void PlatStore_InjectJoinRequest(uint64_t fromUser, const char* connectionString);
 void PlatStore_InjectNatType(int32_t natType);
-// Getters answering null (bit 0 registrar, 1 user, 2 friends, 3 stats, 4 apps).
+// Getters answering null (bit 0 registrar, 1 user, 2 friends, 3 stats, 4
+// apps, 5 matchmaking, 6 networking).
 void PlatStore_SetNullGetters(uint32_t mask);
 void PlatStore_SetLoggedOn(bool loggedOn);
 // Adds a friend of the user to the world.
 void PlatStore_AddFriend(uint64_t userId, const char* personaName);
+// Other users' lobbies, their members and data; packets from other users
+// and those the local user sent them; pings; board entries.
+uint64_t PlatStore_AddLobby(uint64_t owner, uint32_t maxMembers, bool joinable);
+void PlatStore_AddLobbyMember(uint64_t lobbyId, uint64_t userId);
+void PlatStore_SetLobbyDataOf(uint64_t lobbyId, const char* key, const char* value);
+void PlatStore_InjectPacket(uint64_t fromUser, const void* data, uint32_t size);
+bool PlatStore_TakeSentPacket(uint64_t* toUser, void* out, uint32_t capacity, uint32_t* size);
+void PlatStore_SetPing(uint64_t peer, int32_t milliseconds);
+void PlatStore_AddBoardEntry(const char* board, uint64_t userId, int32_t score);
 // The credentials, persona and outcomes as a settings file would give
 // them (nulls clear), for tests that run Init without a file.
 void PlatStore_SetWorld(const char* clientId, const char* clientSecret, const char* personaName, uint64_t userId);

@@ -177,3 +177,116 @@ TEST_F(PlatStoreWorldTest, SettingsFileGivesCredentialsAndIdentity) {
 }
 
 }  // namespace
+
+namespace {
+
+class LobbyLog final : public PlatStore::LobbyCreatedListener,
+                       public PlatStore::LobbyEnteredListener,
+                       public PlatStore::LobbyListListener {
+ public:
+  void OnLobbyCreated(uint64_t id, uint32_t result) override { log += "created " + std::to_string(result) + ";"; created = id; }
+  void OnLobbyEntered(uint64_t id, uint32_t result) override {
+    log += "entered " + std::to_string(result) + ";";
+    entered = id;
+  }
+  void OnLobbyList(uint32_t count, bool) override { log += "list " + std::to_string(count) + ";"; }
+  std::string log;
+  uint64_t created = 0, entered = 0;
+};
+
+TEST_F(PlatStoreWorldTest, LobbiesPacketsAndBoards) {
+  Init();
+  PlatStore::User()->SignInClient(false);
+  PlatStore::ProcessData();
+  LobbyLog log;
+  PlatStore::IListenerRegistrar* reg = PlatStore::ListenerRegistrar();
+  reg->Register(PlatStore::kListenerLobbyCreated, static_cast<PlatStore::LobbyCreatedListener*>(&log));
+  reg->Register(PlatStore::kListenerLobbyEntered, static_cast<PlatStore::LobbyEnteredListener*>(&log));
+  reg->Register(PlatStore::kListenerLobbyList, static_cast<PlatStore::LobbyListListener*>(&log));
+  PlatStore::IMatchmaking* mm = PlatStore::Matchmaking();
+  ASSERT_NE(mm, nullptr);
+
+  // Others' lobbies: one full, one with a level of 3, one not joinable.
+  const uint64_t full = PlatStore_AddLobby(50, 1, true);
+  const uint64_t open = PlatStore_AddLobby(51, 4, true);
+  PlatStore_AddLobby(52, 4, false);
+  PlatStore_SetLobbyDataOf(open, "level", "3");
+  mm->AddRequestLobbyListNumericalFilter("level", 2, 4);  // greater
+  mm->RequestLobbyList(false);
+  PlatStore::ProcessData();
+  EXPECT_EQ(log.log, "list 1;");
+  EXPECT_EQ(mm->GetLobbyByIndex(0), open);
+  EXPECT_EQ(mm->GetLobbyByIndex(1), 0u);
+
+  log.log.clear();
+  mm->JoinLobby(full);
+  mm->JoinLobby(open);
+  PlatStore::ProcessData();
+  EXPECT_EQ(log.log, "entered 1;entered 0;");
+  EXPECT_EQ(mm->GetNumLobbyMembers(open), 2u);
+  EXPECT_EQ(mm->GetLobbyMemberByIndex(open, 1), 9u);
+  EXPECT_FALSE(mm->SetLobbyData(open, "level", "4"));  // not the owner
+  char text[4];
+  mm->GetLobbyData(open, "level", text, sizeof text);
+  EXPECT_STREQ(text, "3");
+  mm->LeaveLobby(open);
+  EXPECT_EQ(mm->GetNumLobbyMembers(open), 1u);
+
+  log.log.clear();
+  mm->CreateLobby(0, 4, true, 4);
+  PlatStore::ProcessData();
+  EXPECT_EQ(log.log, "created 0;entered 0;");
+  EXPECT_EQ(mm->GetLobbyOwner(log.created), 9u);
+  EXPECT_TRUE(mm->SetLobbyData(log.created, "name", "Wren's"));
+
+  // Packets: to oneself through the queue, to others into the world.
+  PlatStore::INetworking* net = PlatStore::Networking();
+  const uint8_t bytes[3] = {1, 2, 3};
+  EXPECT_TRUE(net->SendP2PPacket(9, bytes, 3, 1, 0));
+  EXPECT_TRUE(net->SendP2PPacket(50, bytes, 2, 0, 0));
+  EXPECT_FALSE(net->SendP2PPacket(50, bytes, PlatStore::kPacketBytes + 1, 0, 0));
+  PlatStore_InjectPacket(51, bytes + 1, 2);
+  uint8_t in[2];
+  uint32_t size = 0;
+  uint64_t from = 0;
+  ASSERT_TRUE(net->IsP2PPacketAvailable(&size, 0));
+  EXPECT_EQ(size, 3u);
+  EXPECT_FALSE(net->ReadP2PPacket(in, sizeof in, &size, &from, 0));  // too small: kept
+  uint8_t big[8];
+  EXPECT_TRUE(net->ReadP2PPacket(big, sizeof big, &size, &from, 0));
+  EXPECT_EQ(from, 9u);
+  EXPECT_TRUE(net->ReadP2PPacket(in, sizeof in, &size, &from, 0));
+  EXPECT_EQ(from, 51u);
+  EXPECT_EQ(in[1], 3);
+  uint64_t to = 0;
+  EXPECT_TRUE(PlatStore_TakeSentPacket(&to, big, sizeof big, &size));
+  EXPECT_EQ(to, 50u);
+  EXPECT_EQ(size, 2u);
+  EXPECT_EQ(net->GetPingWith(50), -1);
+
+  // Boards: ranks by score, the user's own entry kept at its best.
+  PlatStore::IStats* stats = PlatStore::Stats();
+  PlatStore_AddBoardEntry("kills", 50, 10);
+  PlatStore_AddBoardEntry("kills", 51, 30);
+  stats->FindOrCreateLeaderboard("kills");
+  stats->SetLeaderboardScore("kills", 20, false);
+  stats->SetLeaderboardScore("kills", 5, false);
+  stats->RequestLeaderboardEntriesGlobal("kills", 0, 9);
+  uint32_t rank = 0;
+  int32_t score = 0;
+  uint64_t user = 0;
+  ASSERT_TRUE(stats->GetRequestedLeaderboardEntry(1, &rank, &score, &user));
+  EXPECT_EQ(rank, 2u);
+  EXPECT_EQ(score, 20);
+  EXPECT_EQ(user, 9u);
+  EXPECT_FALSE(stats->GetRequestedLeaderboardEntry(3, &rank, &score, &user));
+
+  // Shutdown takes the user out of its lobbies.
+  const uint64_t mine = log.created;
+  PlatStore::Shutdown();
+  PlatStore_SetUp(true);
+  EXPECT_EQ(PlatStore::Matchmaking()->GetNumLobbyMembers(mine), 0u);
+  EXPECT_EQ(PlatStore::Matchmaking()->GetNumLobbyMembers(open), 1u);
+}
+
+}  // namespace
