@@ -5,7 +5,7 @@
 # token leaves a pending join for its lobby, in decimal or with "0x", and
 # a bad one is refused; without the settings file the program runs without
 # the store. Signed in, the sample level starts as without the store (no
-# statistics to wait for). Every run exits 0 and the same run twice prints the same lines.
+# statistics to wait for); no link has selected an online backend. Every run exits 0 and the same run twice prints the same lines.
 set -u
 exe="$1"
 gen="$2"
@@ -15,6 +15,7 @@ settings="$work/store_settings.txt"
 printf 'client_id=10000000000000017\nclient_secret=%s\npersona=Wren\nuser_id=4200\n' \
   "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef" >"$settings"
 {
+  printf 'Network.Netlink.API\n'
   wait_lines 399 "start-up waits"
   printf 'Core.StartGame Sample\\Sample\n'
   wait_lines 100 "the level loads"
@@ -29,6 +30,8 @@ QUILLFEN_STORE_SETTINGS="$settings" run "$work/signed" 520 -exec="$work/lines.tx
 need '^Store: signed in as Wren-7$' "$work/signed" "the sign-in and its persona name"
 need '^Store: join pending for lobby 123$' "$work/signed" "the pending join of +connect_123"
 need '^Game flow: mode 1 (in game)$' "$work/signed" "the level signed in"
+# No link has connected: no online backend is selected.
+need '^None$' "$work/signed" "Network.Netlink.API before any selection"
 # The secret never reaches the output.
 ! grep -q 0123456789abcdef "$work/signed" || { echo "FAIL: the client secret was printed"; fail=1; }
 QUILLFEN_STORE_SETTINGS="$settings" run "$work/again" 520 -exec="$work/lines.txt" +connect_123

@@ -28,6 +28,7 @@ void Network_Install() {
   Engine_AddStep(kEnginePhaseInitFirst, 0, "Galaxy_Init", &Galaxy_Startup);
   Engine_AddStep(kEnginePhaseShutdown, 0, "GalaxyBackend_Release", &OnlineServices_Release);
   Engine_AddStep(kEnginePhaseShutdown, 0, "Galaxy_Shutdown", &Galaxy_Shutdown);
+  Engine_AddStep(kEnginePhaseInitSecond, 13010, "Online services console", &OnlineServices_RegisterConsole);
   g_networkInstalled = true;
 }
 

@@ -1,6 +1,7 @@
 #include "network/online/online_services.h"
 
 #include "app/console.h"
+#include "app/console_registry.h"
 #include "network/base/net_game.h"
 #include "network/store/galaxy_platform.h"
 #include "platform/store.h"
@@ -282,6 +283,19 @@ uint32_t OnlineServices_SelectedBackend() { return g_selected; }
 void OnlineServices_PrintApi() {
   if (g_selected == 0) Console_PrintfNarrow("None");
   else Console_Print(u"");
+}
+
+namespace {
+bool NetlinkApiCommand(bool helpRequested) {
+  if (!helpRequested) OnlineServices_PrintApi();
+  return true;
+}
+}  // namespace
+
+void OnlineServices_RegisterConsole() {
+  if (Console_FindCommand(u"Network.Netlink.API")) return;
+  Console_RegisterNewCommand(u"Network.Netlink.API",
+                             ConsoleCommand_InitNoArg(new ConsoleCommand, u"Network.Netlink.API", &NetlinkApiCommand));
 }
 
 int32_t OnlineUploadSession_State() { return LeaderboardUploadService_Get() ? g_uploadState : 0; }

@@ -215,6 +215,9 @@ void OnlineServices_Release();
 uint32_t OnlineServices_SelectedBackend();
 // Prints "None" while no backend is selected, else an empty line.
 void OnlineServices_PrintApi();
+// "Network.Netlink.API": the same, from the console (once; a later
+// registration by the link finds it in place).
+void OnlineServices_RegisterConsole();
 
 // The store glue's leaderboard run that the upload service drives; unset,
 // an upload finishes at once.
