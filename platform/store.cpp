@@ -47,6 +47,10 @@ struct BoardEntry {
   uint64_t user;
   int32_t score;
   uint32_t rank;
+  std::vector<uint8_t> details;
+};
+struct AchievementText {
+  std::string displayName, description;
 };
 
 struct World {
@@ -77,6 +81,7 @@ struct World {
   std::vector<std::pair<uint64_t, std::string>> friends;
   std::map<std::string, int32_t> stats;
   std::map<std::string, bool> achievements;
+  std::map<std::string, AchievementText> achievementTexts;
   bool statsRetrieved = false;
   std::vector<WorldLobby> lobbies;
   uint64_t nextLobbyId = 109775240917000001ull;
@@ -536,6 +541,8 @@ class StatsImpl final : public IStats {
     auto it = g_world.achievements.find(name);
     return it != g_world.achievements.end() && it->second;
   }
+  void GetAchievementDisplayName(const char* name, char* out, uint32_t size) override { Text(name, true, out, size); }
+  void GetAchievementDescription(const char* name, char* out, uint32_t size) override { Text(name, false, out, size); }
   void FindOrCreateLeaderboard(const char* name) override {
     if (!Enter()) return;
     if (!name || !name[0]) return Fail(3, "bad board name");
@@ -572,8 +579,54 @@ class StatsImpl final : public IStats {
     if (userId) *userId = e.user;
     return true;
   }
+  void RequestLeaderboardEntriesForUsers(const char* name, const uint64_t* users, uint32_t count) override {
+    if (!Enter()) return;
+    if (!name || (!users && count) || count > kBoardUsers) return Fail(3, "bad board request");
+    g_world.requested.clear();
+    auto it = g_world.boards.find(name);
+    if (it == g_world.boards.end()) {
+      Queue(kListenerLeaderboardEntries, kKindFailure, 0, 0, name);
+      return;
+    }
+    for (const BoardEntry& e : Sorted(it->second))
+      for (uint32_t i = 0; i < count; ++i)
+        if (users[i] == e.user) {
+          g_world.requested.push_back(e);
+          break;
+        }
+    Queue(kListenerLeaderboardEntries, kKindSuccess, 0, static_cast<int64_t>(g_world.requested.size()), name);
+  }
+  bool GetRequestedLeaderboardEntryWithDetails(uint32_t index, uint32_t* rank, int32_t* score, void* details,
+                                               uint32_t capacity, uint32_t* detailsSize, uint64_t* userId) override {
+    if (detailsSize) *detailsSize = 0;
+    if (!Enter() || index >= g_world.requested.size()) return false;
+    const BoardEntry& e = g_world.requested[index];
+    if (e.details.size() > capacity || (!details && !e.details.empty())) return false;
+    if (!e.details.empty()) std::memcpy(details, e.details.data(), e.details.size());
+    if (detailsSize) *detailsSize = static_cast<uint32_t>(e.details.size());
+    return GetRequestedLeaderboardEntry(index, rank, score, userId);
+  }
+  void SetLeaderboardScoreWithDetails(const char* name, int32_t score, const void* details, uint32_t size,
+                                      bool forceUpdate) override {
+    if (!Enter()) return;
+    if ((!details && size) || size > kBoardDetailBytes) return Fail(3, "bad score details");
+    const uint8_t* bytes = static_cast<const uint8_t*>(details);
+    SetScore(name, score, forceUpdate, size ? std::vector<uint8_t>(bytes, bytes + size) : std::vector<uint8_t>());
+  }
   void SetLeaderboardScore(const char* name, int32_t score, bool forceUpdate) override {
     if (!Enter()) return;
+    SetScore(name, score, forceUpdate, std::vector<uint8_t>());
+  }
+
+ private:
+  static void Text(const char* name, bool displayName, char* out, uint32_t size) {
+    if (out && size) out[0] = 0;
+    if (!Enter() || !name || !out) return;
+    auto it = g_world.achievementTexts.find(name);
+    if (it != g_world.achievementTexts.end())
+      CopyCut(displayName ? it->second.displayName : it->second.description, out, size);
+  }
+  static void SetScore(const char* name, int32_t score, bool forceUpdate, std::vector<uint8_t> details) {
     auto it = name ? g_world.boards.find(name) : g_world.boards.end();
     if (it == g_world.boards.end() || !g_world.signedIn) return Fail(8, "no such board");
     bool updated = false, found = false;
@@ -582,17 +635,16 @@ class StatsImpl final : public IStats {
         found = true;
         if (forceUpdate || score > e.score) {
           e.score = score;
+          e.details = details;
           updated = true;
         }
       }
     if (!found) {
-      it->second.push_back(BoardEntry{g_world.userId, score, 0});
+      it->second.push_back(BoardEntry{g_world.userId, score, 0, details});
       updated = true;
     }
     Queue(kListenerScoreUpdate, updated ? kKindSuccess : kKindFailure, 0, score, name);
   }
-
- private:
   static std::vector<BoardEntry> Sorted(std::vector<BoardEntry> v) {
     std::stable_sort(v.begin(), v.end(), [](const BoardEntry& a, const BoardEntry& b) { return a.score > b.score; });
     for (uint32_t i = 0; i < v.size(); ++i) v[i].rank = i + 1;
@@ -808,6 +860,10 @@ bool PlatStore_TakeSentPacket(uint64_t* toUser, void* out, uint32_t capacity, ui
 }
 void PlatStore_SetPing(uint64_t peer, int32_t milliseconds) { g_world.pings[peer] = milliseconds; }
 void PlatStore_AddBoardEntry(const char* board, uint64_t userId, int32_t score) {
-  if (board) g_world.boards[board].push_back(PlatStore::BoardEntry{userId, score, 0});
+  if (board) g_world.boards[board].push_back(PlatStore::BoardEntry{userId, score, 0, {}});
+}
+void PlatStore_DefineAchievement(const char* name, const char* displayName, const char* description) {
+  if (name) g_world.achievementTexts[name] = PlatStore::AchievementText{displayName ? displayName : "",
+                                                                        description ? description : ""};
 }
 void PlatStore_ResetAll() { g_world = PlatStore::World(); }

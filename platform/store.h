@@ -234,6 +234,10 @@ class IStats {
   virtual void SetStatInt(const char* name, int32_t value) = 0;
   virtual void SetAchievement(const char* name) = 0;
   virtual bool GetAchievement(const char* name) = 0;
+  // Terminated and cut to `size`; empty for an achievement the world does
+  // not define.
+  virtual void GetAchievementDisplayName(const char* name, char* out, uint32_t size) = 0;
+  virtual void GetAchievementDescription(const char* name, char* out, uint32_t size) = 0;
   // Boards of the world: find -> type 26; entries -> 16; score -> 17.
   virtual void FindOrCreateLeaderboard(const char* name) = 0;
   virtual void RequestLeaderboardEntriesGlobal(const char* name, uint32_t first, uint32_t last) = 0;
@@ -242,7 +246,18 @@ class IStats {
   // An entry of the last request: rank (from 1), score and user.
   virtual bool GetRequestedLeaderboardEntry(uint32_t index, uint32_t* rank, int32_t* score, uint64_t* userId) = 0;
   virtual void SetLeaderboardScore(const char* name, int32_t score, bool forceUpdate) = 0;
+  // The entries of the listed users (at most kBoardUsers of them).
+  virtual void RequestLeaderboardEntriesForUsers(const char* name, const uint64_t* users, uint32_t count) = 0;
+  // As GetRequestedLeaderboardEntry, with the entry's details: false when
+  // `capacity` is smaller than they are.
+  virtual bool GetRequestedLeaderboardEntryWithDetails(uint32_t index, uint32_t* rank, int32_t* score, void* details,
+                                                       uint32_t capacity, uint32_t* detailsSize, uint64_t* userId) = 0;
+  // At most kBoardDetailBytes of details.
+  virtual void SetLeaderboardScoreWithDetails(const char* name, int32_t score, const void* details, uint32_t size,
+                                              bool forceUpdate) = 0;
 };
+constexpr uint32_t kBoardUsers = 100;
+constexpr uint32_t kBoardDetailBytes = 3072;
 
 class IApps {
  public:
@@ -322,6 +337,8 @@ void PlatStore_InjectPacket(uint64_t fromUser, const void* data, uint32_t size);
 bool PlatStore_TakeSentPacket(uint64_t* toUser, void* out, uint32_t capacity, uint32_t* size);
 void PlatStore_SetPing(uint64_t peer, int32_t milliseconds);
 void PlatStore_AddBoardEntry(const char* board, uint64_t userId, int32_t score);
+// An achievement's display name and description.
+void PlatStore_DefineAchievement(const char* name, const char* displayName, const char* description);
 // The credentials, persona and outcomes as a settings file would give
 // them (nulls clear), for tests that run Init without a file.
 void PlatStore_SetWorld(const char* clientId, const char* clientSecret, const char* personaName, uint64_t userId);

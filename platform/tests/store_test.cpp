@@ -154,6 +154,11 @@ TEST_F(PlatStoreWorldTest, SettingsFileGivesCredentialsAndIdentity) {
   ASSERT_NE(f, nullptr);
   std::fputs("client_id=42\nclient_secret=abc\npersona=Moss\nuser_id=500\nsign_in=fail\n", f);
   std::fclose(f);
+  // The run's own settings and instance come back afterwards.
+  const char* oldSettings = std::getenv("QUILLFEN_STORE_SETTINGS");
+  const char* oldInstance = std::getenv("QUILLFEN_INSTANCE");
+  const std::string keptSettings = oldSettings ? oldSettings : "", keptInstance = oldInstance ? oldInstance : "";
+  const bool hadSettings = oldSettings != nullptr, hadInstance = oldInstance != nullptr;
   setenv("QUILLFEN_STORE_SETTINGS", path.c_str(), 1);
   setenv("QUILLFEN_INSTANCE", "3", 1);
   char id[8], secret[8];
@@ -171,8 +176,10 @@ TEST_F(PlatStoreWorldTest, SettingsFileGivesCredentialsAndIdentity) {
   PlatStore::User()->SignInClient(false);
   PlatStore::ProcessData();
   EXPECT_FALSE(PlatStore::User()->SignedIn());
-  unsetenv("QUILLFEN_STORE_SETTINGS");
-  unsetenv("QUILLFEN_INSTANCE");
+  if (hadSettings) setenv("QUILLFEN_STORE_SETTINGS", keptSettings.c_str(), 1);
+  else unsetenv("QUILLFEN_STORE_SETTINGS");
+  if (hadInstance) setenv("QUILLFEN_INSTANCE", keptInstance.c_str(), 1);
+  else unsetenv("QUILLFEN_INSTANCE");
   std::remove(path.c_str());
 }
 
@@ -280,6 +287,33 @@ TEST_F(PlatStoreWorldTest, LobbiesPacketsAndBoards) {
   EXPECT_EQ(score, 20);
   EXPECT_EQ(user, 9u);
   EXPECT_FALSE(stats->GetRequestedLeaderboardEntry(3, &rank, &score, &user));
+
+  // Details ride with a score; a request for listed users keeps rank order.
+  const uint8_t details[5] = {9, 8, 7, 6, 5};
+  stats->SetLeaderboardScoreWithDetails("kills", 40, details, sizeof details, false);
+  const uint64_t users[2] = {50, 9};
+  stats->RequestLeaderboardEntriesForUsers("kills", users, 2);
+  uint8_t got[8] = {};
+  uint32_t gotSize = 0;
+  EXPECT_FALSE(stats->GetRequestedLeaderboardEntryWithDetails(0, &rank, &score, got, 4, &gotSize, &user));
+  ASSERT_TRUE(stats->GetRequestedLeaderboardEntryWithDetails(0, &rank, &score, got, sizeof got, &gotSize, &user));
+  EXPECT_EQ(user, 9u);
+  EXPECT_EQ(rank, 1u);
+  EXPECT_EQ(gotSize, 5u);
+  EXPECT_EQ(got[4], 5);
+  ASSERT_TRUE(stats->GetRequestedLeaderboardEntryWithDetails(1, &rank, &score, got, sizeof got, &gotSize, &user));
+  EXPECT_EQ(user, 50u);
+  EXPECT_EQ(gotSize, 0u);
+  EXPECT_FALSE(stats->GetRequestedLeaderboardEntryWithDetails(2, &rank, &score, got, sizeof got, &gotSize, &user));
+  stats->SetLeaderboardScoreWithDetails("kills", 41, nullptr, PlatStore::kBoardDetailBytes + 1, true);
+  EXPECT_NE(PlatStore::GetError(), nullptr);
+
+  PlatStore_DefineAchievement("ACH_FIRST", "First Blood", "Win a fight");
+  char shown[6];
+  stats->GetAchievementDisplayName("ACH_FIRST", shown, sizeof shown);
+  EXPECT_STREQ(shown, "First");
+  stats->GetAchievementDescription("ACH_NONE", shown, sizeof shown);
+  EXPECT_STREQ(shown, "");
 
   // Shutdown takes the user out of its lobbies.
   const uint64_t mine = log.created;
