@@ -4,7 +4,7 @@
 # comes up and signs the user in (the persona name printed); a "+connect_"
 # token leaves a pending join for its lobby, in decimal or with "0x", and
 # a bad one is refused; without the settings file the program runs without
-# the store. Signed in, the sample level starts as without the store (no
+# the store, and a refused sign-in leaves it signed out. Signed in, the sample level starts as without the store (no
 # statistics to wait for); no link has selected an online backend. Every run exits 0 and the same run twice prints the same lines.
 set -u
 exe="$1"
@@ -44,6 +44,12 @@ need '^Store: join pending for lobby 123$' "$work/hex" "the pending join of +con
 QUILLFEN_STORE_SETTINGS="$settings" run "$work/bad" 20 +connect_12a
 need "^Store: +connect_ token refused: '12a' is not a lobby id$" "$work/bad" "the refusal of +connect_12a"
 ! grep -q '^Store: join pending' "$work/bad" || { echo "FAIL: +connect_12a left a join"; fail=1; }
+# A refused sign-in leaves the program running signed out.
+refused="$work/refused_settings.txt"
+{ cat "$settings"; printf 'sign_in=fail\n'; } >"$refused"
+QUILLFEN_STORE_SETTINGS="$refused" run "$work/refused" 20
+need '^Store: sign-in failed (reason [0-9]*)$' "$work/refused" "the refused sign-in"
+! grep -q '^Store: signed in' "$work/refused" || { echo "FAIL: signed in although refused"; fail=1; }
 # Without the settings file the store client is not there.
 run "$work/down" 20
 need '^Store: not available, running without it$' "$work/down" "the run without the store"
