@@ -3,9 +3,11 @@
 # game root ($2). With the stand-in's settings file naming a user the store
 # comes up and signs the user in (the persona name printed); a "+connect_"
 # token leaves a pending join for its lobby, in decimal or with "0x", and
-# a bad one is refused; without the settings file the program runs without
-# the store, and a refused sign-in leaves it signed out. Signed in, the sample level starts as without the store (no
-# statistics to wait for); no link has selected an online backend. Every run exits 0 and the same run twice prints the same lines.
+# a bad one is refused; a refused sign-in leaves the program signed out;
+# without the settings file the program runs without the store. Signed in,
+# the sample level starts as without the store (no statistics to wait
+# for); no link has selected an online backend. Every run exits 0 and the
+# same run twice prints the same lines.
 set -u
 exe="$1"
 gen="$2"
