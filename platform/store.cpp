@@ -82,6 +82,8 @@ struct World {
   std::map<std::string, int32_t> stats;
   std::map<std::string, bool> achievements;
   std::map<std::string, AchievementText> achievementTexts;
+  std::map<std::string, std::string> richPresence;
+  std::string lastInvite;
   bool statsRetrieved = false;
   std::vector<WorldLobby> lobbies;
   uint64_t nextLobbyId = 109775240917000001ull;
@@ -336,14 +338,17 @@ class FriendsImpl final : public IFriends {
   }
   bool SetRichPresence(const char* key, const char* value) override {
     if (!Enter()) return false;
-    if (!key || !value) {
+    if (!key || !value || !key[0]) {
       Fail(3, "bad rich presence");
       return false;
     }
+    g_world.richPresence[key] = value;
     return true;
   }
   void ShowOverlayInviteDialog(const char* connectionString) override {
-    if (Enter() && !connectionString) Fail(3, "bad connection string");
+    if (!Enter()) return;
+    if (!connectionString) return Fail(3, "bad connection string");
+    g_world.lastInvite = connectionString;
   }
 };
 
@@ -682,6 +687,7 @@ void ClearRunning() {
   g_world.up = false;
   g_world.signedIn = false;
   g_world.statsRetrieved = false;
+  g_world.richPresence.clear();
   g_world.queue.clear();
   for (auto& v : g_world.listeners) v.clear();
   g_world.inbox.clear();
@@ -861,6 +867,16 @@ bool PlatStore_TakeSentPacket(uint64_t* toUser, void* out, uint32_t capacity, ui
 void PlatStore_SetPing(uint64_t peer, int32_t milliseconds) { g_world.pings[peer] = milliseconds; }
 void PlatStore_AddBoardEntry(const char* board, uint64_t userId, int32_t score) {
   if (board) g_world.boards[board].push_back(PlatStore::BoardEntry{userId, score, 0, {}});
+}
+void PlatStore_RichPresence(const char* key, char* out, uint32_t size) {
+  if (out && size) out[0] = 0;
+  if (!key || !out) return;
+  auto it = g_world.richPresence.find(key);
+  if (it != g_world.richPresence.end()) PlatStore::CopyCut(it->second, out, size);
+}
+void PlatStore_LastInvite(char* out, uint32_t size) {
+  if (out && size) out[0] = 0;
+  if (out) PlatStore::CopyCut(g_world.lastInvite, out, size);
 }
 void PlatStore_DefineAchievement(const char* name, const char* displayName, const char* description) {
   if (name) g_world.achievementTexts[name] = PlatStore::AchievementText{displayName ? displayName : "",

@@ -308,6 +308,17 @@ TEST_F(PlatStoreWorldTest, LobbiesPacketsAndBoards) {
   stats->SetLeaderboardScoreWithDetails("kills", 41, nullptr, PlatStore::kBoardDetailBytes + 1, true);
   EXPECT_NE(PlatStore::GetError(), nullptr);
 
+  // What the user shows others: rich presence and the invite overlay.
+  PlatStore::IFriends* friends = PlatStore::Friends();
+  EXPECT_TRUE(friends->SetRichPresence("connect", "+connect_77"));
+  EXPECT_FALSE(friends->SetRichPresence("", "x"));
+  friends->ShowOverlayInviteDialog("+connect_78");
+  char presence[12];
+  PlatStore_RichPresence("connect", presence, sizeof presence);
+  EXPECT_STREQ(presence, "+connect_77");
+  PlatStore_LastInvite(presence, 4);
+  EXPECT_STREQ(presence, "+co");
+
   PlatStore_DefineAchievement("ACH_FIRST", "First Blood", "Win a fight");
   char shown[6];
   stats->GetAchievementDisplayName("ACH_FIRST", shown, sizeof shown);
