@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "app/console.h"
+
 #include "network/store/galaxy_platform.h"
 
 namespace {
@@ -178,6 +183,31 @@ TEST_F(OnlineServicesTest, StoreComponentsAnswers) {
   EXPECT_EQ(s_ends, 2u);
   OnlineServices_UploadHooks() = OnlineUploadHooks();
   EXPECT_EQ(Existing(), 0u);
+}
+
+// What "Network.Netlink.API" prints, one entry a line.
+std::vector<std::u16string> ApiLines() {
+  std::vector<std::u16string> lines;
+  Console_Execute(u"Network.Netlink.API", 0, 0, nullptr,
+                  [](const char16_t* line, void* context) {
+                    static_cast<std::vector<std::u16string>*>(context)->push_back(line);
+                  },
+                  kConsoleSourceProgram, &lines);
+  return lines;
+}
+
+TEST_F(OnlineServicesTest, ApiCommandFollowsTheSelection) {
+  Console_Init();
+  OnlineServices_RegisterConsole();
+  OnlineServices_RegisterConsole();  // once only
+  const std::vector<std::u16string> none = {u"None"}, store = {u""};
+  EXPECT_EQ(ApiLines(), none);
+  Galaxy_State().initialised = true;
+  ASSERT_TRUE(OnlineServices_Select(0));
+  EXPECT_EQ(ApiLines(), store);
+  OnlineServices_Release();
+  EXPECT_EQ(ApiLines(), none);
+  Console_Shutdown();
 }
 
 }  // namespace
