@@ -124,6 +124,20 @@ TEST_F(PlatStoreWorldTest, ResultsArriveInOrderOnlyInsideProcessData) {
   EXPECT_EQ(g_log, "a+b+a~b~c~");
   EXPECT_FALSE(PlatStore::User()->SignedIn());
 
+  // a takes b out during its callback: b hears nothing of that result.
+  g_log.clear();
+  a.onSuccess = [] { PlatStore::ListenerRegistrar()->Unregister(PlatStore::kListenerAuth, g_late); };
+  PlatStore::ListenerRegistrar()->Unregister(PlatStore::kListenerAuth, &a);
+  PlatStore::ListenerRegistrar()->Register(PlatStore::kListenerAuth, &a);  // now after b and c
+  PlatStore::ListenerRegistrar()->Unregister(PlatStore::kListenerAuth, &b);
+  PlatStore::ListenerRegistrar()->Register(PlatStore::kListenerAuth, &b);  // c, a, b
+  g_late = &b;
+  PlatStore::User()->SignInClient(false);
+  PlatStore::ProcessData();
+  EXPECT_EQ(g_log, "c+a+");
+  g_late = &late;
+  PlatStore::ListenerRegistrar()->Register(PlatStore::kListenerAuth, &b);
+
   // Delayed by two calls, then lost for good.
   g_log.clear();
   a.onSuccess = nullptr;
