@@ -1,4 +1,5 @@
 #include "frontend/controller/front_end_world.h"
+#include "frontend/popups/front_end_popups.h"
 
 #include "animation/services/camera_service.h"
 #include "animation/services/net_service.h"
@@ -138,6 +139,14 @@ void FrontEndWorld::GUIMenu_CloseAllOpen() {
     if (!GUIMenu_IsPageClosing(ids[i])) ::GUIMenu_ClosePage(ids[i], false);
 }
 void FrontEndWorld::MessageBox_CloseAll() { ::MessageBox_CloseAll(); }
+void FrontEndWorld::FrontEndPopup_Open(uint32_t text, uint32_t table, int32_t priority, void (*yes)(), void (*no)(),
+                                       uint32_t style) {
+  FrontEndPopup_OpenFn(text, table, priority, yes, no, style);
+}
+bool FrontEndWorld::CampaignContinuePopup_Queued() {
+  const CampaignContinuePopup* p = CampaignContinuePopup_Get();
+  return p && MessageBox_IsQueued(p);
+}
 bool FrontEndWorld::MessageBox_AnyQueued() { return MessageBox_QueueCount() > 0 || GUIMenu_IsMessageBoxOpen(); }
 uint32_t FrontEndWorld::GUIMenu_HeaderPage() {
   const uint32_t focused = GUIMenu_GetFocusedPageId();
