@@ -265,6 +265,8 @@ bool BenchmarkResultsPopup::PopulateDialog() {
   return true;
 }
 
+BenchmarkResultsPopup* BenchmarkResultsPopup_Get() { return g_results; }
+
 int32_t BenchmarkResultsPopup::OnAccept() {
   Benchmark_ClearFinished();
   return 1;

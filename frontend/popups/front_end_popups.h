@@ -117,6 +117,7 @@ class BenchmarkResultsPopup final : public MessageBox {
   void OnShow() override;
   bool IsWanted() override;
 };
+BenchmarkResultsPopup* BenchmarkResultsPopup_Get();
 
 // ---- the campaign-continue notice
 class CampaignContinuePopup final : public MessageBox {

@@ -13,9 +13,11 @@
 #include "frontend/popups/front_end_popups.h"
 #include "frontend/tests/front_end_double.h"
 #include "game/flow/game_flow.h"
+#include "game/flow/profile/benchmark.h"
 #include "game/flow/profile/profile.h"
 #include "gui/manager/gui_menu.h"
 #include "gui/manager/message_box.h"
+#include "gui/widgets/menu_list.h"
 
 namespace {
 
@@ -202,6 +204,23 @@ TEST_F(MenusTest, ContinueNoticeStaysASecondAndWhileTheProfileIsBusy) {
   EXPECT_FALSE(MessageBox_IsQueued(CampaignContinuePopup_Get()));
 }
 
+TEST_F(MenusTest, BenchmarkResultsShowOnceOnTheMainMenu) {
+  Benchmark_Finish();
+  Benchmark_OnFrontEnd();  // the run is over; its results wait
+  ASSERT_TRUE(Benchmark_Figures().finished);
+  Frame();
+  EXPECT_EQ(MessageBox_QueueCount(), 0u) << "not before the main menu is open";
+  world.openPages.insert(kPopupMainMenuPage);
+  Frame();
+  ASSERT_EQ(MessageBox_Head(), BenchmarkResultsPopup_Get());
+  EXPECT_EQ(MessageBox_Head()->style, 2u);
+  Run(u"GUIMenu.Messagebox.AcceptXButtonConfirm");
+  EXPECT_FALSE(Benchmark_Figures().finished);
+  Frame();
+  Frame();
+  EXPECT_EQ(MessageBox_QueueCount(), 0u) << "confirmed results do not come back";
+}
+
 // ---- the main menu's connection choice
 
 TEST_F(MenusTest, ConnectionChoiceByLinkState) {
@@ -381,6 +400,30 @@ TEST_F(MenusTest, DifficultyStoredPerMode) {
   world.frontEndAdversarial = false;
   Run(u"Frontend.SinglePlayer.Difficulty.SetDifficulty easy");
   EXPECT_EQ(p.coopDifficulty.id, kDifficultyEasy);
+}
+
+TEST_F(MenusTest, CustomDifficultyFromTheListBoxes) {
+  MenuPage* page = new MenuPage;
+  page->id = kCustomDifficultyPage;
+  ASSERT_TRUE(GUIMenu_RegisterPage(page));
+  const int32_t entries[3] = {2, 0, 1};  // AI, weapon, tactical
+  for (int i = 0; i < 3; ++i) {
+    MenuListBox* list = new MenuListBox;
+    list->elementId = kDifficultyListBoxes[i];
+    list->selection = entries[i];
+    list->parent = page;
+    MenuElement_AddChild(page, list);
+  }
+  ASSERT_TRUE(::GUIMenu_OpenPage(kCustomDifficultyPage, 0, true, false));
+  GUIMenu_SetFocusedPage(kCustomDifficultyPage);
+  SinglePlayerPages_State().selectedLevel = 0;
+  DifficultyPage_OnCustomDiffPressed();
+  const ProfileDifficulty& d = Profile_Get().progress.difficulty;
+  EXPECT_EQ(d.customAiSettings, kDifficultyHard);
+  EXPECT_EQ(d.customWeaponSettings, kDifficultyEasy);
+  EXPECT_EQ(d.customTacticalSettings, kDifficultyMedium);
+  EXPECT_EQ(d.id, 0u) << "the custom form";
+  EXPECT_EQ(Profile_Get().progress.altDifficulty.id, kDifficultyMedium) << "the challenge group keeps its own";
 }
 
 TEST_F(MenusTest, PresetNamesAndEntries) {
