@@ -10,7 +10,8 @@
 # game loads "envs\Sample\Sample.pc" and plays. Runs cut at the main menu,
 # the campaign page and the difficulty page write frames in which the probe
 # ($3) finds the pages' button captions lit over the dark scene. Two walks
-# print the same lines.
+# print the same lines; a third, on the profile they saved, is asked on the
+# message-box page before the new game.
 set -u
 exe="$1"
 gen="$2"
@@ -54,6 +55,28 @@ grep -q "^FrontEnd: transition singleplayer-difficulty" "$work/walk_a" ||
 grep -q "could not load\|is in no level list" "$work/walk_a" && { echo "FAIL: a file or the level is missing"; fail=1; }
 for run in a b; do grep -v "^Run summary\|^Stage times\|^Task system" "$work/walk_$run" >"$work/same_$run"; done
 cmp -s "$work/same_a" "$work/same_b" || { echo "FAIL: two walks printed different lines"; diff "$work/same_a" "$work/same_b"; fail=1; }
+# The profile that walk saved has a campaign started: the same walk now
+# asks on the message-box page (9b39ac64) before a new game, and Return on
+# its Yes button (d431dc8c) goes on to the difficulty page and the level.
+{ cat "$work/keys.txt"; printf '%s\n' "590 key down 0x0D" "592 key up 0x0D"; } >"$work/keys_again.txt"
+{ cat "$work/walk.txt"; echo "GUIMenu.Trace 1"; } >"$work/walk_again.txt"
+(cd "$work" && "$exe" -novid -fixedstep -frames=820 -exec="$work/walk_again.txt" -input="$work/keys_again.txt") \
+  >"$work/again" 2>&1 || { echo "FAIL: the second walk"; cat "$work/again"; fail=1; }
+sed -n '/widget 74f4b6be pressed/,/^Game flow: loading/p' "$work/again" |
+  grep -E "^GUIMenu: (page 9b39ac64 opened|widget d431dc8c pressed|page dd627df8 opened)|^Game flow: (mode 1|loading)" >"$work/again_lines"
+cat >"$work/want_again" <<'LINES'
+GUIMenu: page 9b39ac64 opened
+GUIMenu: widget d431dc8c pressed (10)
+GUIMenu: page dd627df8 opened
+Game flow: mode 1 (in game)
+Game flow: loading envs\Sample\Sample.pc
+LINES
+cmp -s "$work/want_again" "$work/again_lines" || {
+  echo "FAIL: a new game over a started campaign was not asked first"
+  diff "$work/want_again" "$work/again_lines"
+  cat "$work/again"
+  fail=1
+}
 # The pages in their frames: each run stops on a page and its button's
 # caption (design x 440..667, 1.5 pixels a unit) is lit beside the dark sky.
 shot() {

@@ -1,5 +1,4 @@
 #include "frontend/controller/front_end_world.h"
-#include "frontend/popups/front_end_popups.h"
 
 #include "animation/services/camera_service.h"
 #include "animation/services/net_service.h"
@@ -14,6 +13,8 @@
 #include "foundation/time/clock.h"
 #include "frontend/controller/front_end.h"
 #include "frontend/controller/front_end_transitions.h"
+#include "frontend/menus/main_menu.h"
+#include "frontend/popups/front_end_popups.h"
 #include "game/multiplayer/base/server_settings.h"
 #include "game/cameras/cutscene/cutscene_loader.h"
 #include "game/cameras/cutscene/cutscene_player.h"
@@ -143,6 +144,7 @@ void FrontEndWorld::FrontEndPopup_Open(uint32_t text, uint32_t table, int32_t pr
                                        uint32_t style) {
   FrontEndPopup_OpenFn(text, table, priority, yes, no, style);
 }
+bool FrontEndWorld::Leaderboards_Waiting() { return MainMenu_State().leaderboardsRequested; }
 bool FrontEndWorld::CampaignContinuePopup_Queued() {
   const CampaignContinuePopup* p = CampaignContinuePopup_Get();
   return p && MessageBox_IsQueued(p);

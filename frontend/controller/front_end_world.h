@@ -118,7 +118,7 @@ class FrontEndWorld {
                                   uint32_t style);
   virtual void ServerBrowser_JoinResult(int32_t /*index*/) {}
   // "FrontEnd.Main.LeaderboardsRequested" or the leaderboards page waits.
-  virtual bool Leaderboards_Waiting() { return false; }
+  virtual bool Leaderboards_Waiting();
   // Ends the network link ("Network.NetLink.Status" becomes 4).
   virtual void Network_Shutdown() {}
   virtual bool CampaignContinuePopup_Queued();

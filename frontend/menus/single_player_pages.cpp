@@ -336,9 +336,8 @@ bool SinglePlayer_BeginLevel(const char* path, uint32_t levelHash, bool fromChal
   }
   Level_SetCurrent(path);
   GameType_UpdateFromLevel(fromChallengeList);
-  GameFlowVars& v = GameFlow_Vars();
-  v.host = 1;        // the start-game flag, as "Core.StartGame" sets it
-  v.networked = 0;   // the second start flag
+  // The start flags as "Core.StartGame" writes them.
+  GameFlow_Vars().host = 1;
   return true;
 }
 

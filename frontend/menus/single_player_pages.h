@@ -79,8 +79,8 @@ uint32_t SinglePlayer_PlayedSeconds();
 ProfileDifficulty& SinglePlayer_DifficultyGroup();
 bool SinglePlayer_IsChallenge();
 
-// Records the level and asks for the game as "Core.StartGame" does, with
-// the second start flag cleared; an empty path (a level in no list) starts
+// Records the level and sets the start flags as "Core.StartGame" does; the
+// caller then asks for the game. An empty path (a level in no list) starts
 // nothing and says which level it was. False when nothing started.
 bool SinglePlayer_BeginLevel(const char* path, uint32_t levelHash, bool fromChallengeList);
 
