@@ -472,6 +472,7 @@ FrontEndRecord& FrontEnd_Record() { return g_record; }
 void FrontEnd_ResetRecord() { g_record = FrontEndRecord{}; }
 
 bool FrontEnd_UnlockLevels() { return g_unlockLevels; }
+int32_t FrontEnd_BackToMenu() { return g_backToMenu; }
 bool FrontEnd_TraceStates() { return g_traceStates; }
 
 bool FrontEnd_OnlineConnected() { return W()->NetLink_Status() == 2 && W()->NetLink_Level() >= 1; }

@@ -103,5 +103,7 @@ void FrontEnd_AbandonInvite();
 
 // "Frontend.Cheat.UnlockLevels": all levels (and weapons) count as unlocked.
 bool FrontEnd_UnlockLevels();
+// "Frontend.BackToMenu".
+int32_t FrontEnd_BackToMenu();
 // "Frontend.TraceStates": each state change prints "FrontEnd: state N".
 bool FrontEnd_TraceStates();

@@ -4,6 +4,10 @@
 #include "frontend/controller/front_end.h"
 #include "frontend/controller/front_end_transitions.h"
 #include "frontend/controller/front_end_world.h"
+#include "frontend/menus/difficulty_page.h"
+#include "frontend/menus/front_end_menus.h"
+#include "frontend/menus/single_player_pages.h"
+#include "frontend/popups/front_end_popups.h"
 #include "game/flow/profile/profile_store.h"
 #include "game/flow/services/frontend_service.h"
 
@@ -36,6 +40,12 @@ class FrontEndControllerService final : public FrontEndService {
   bool AllWeaponsUnlocked() override { return FrontEnd_UnlockLevels(); }
   void LoadOwnFiles() override { FrontEnd_QueueSceneLoad(false, false); }
   void FrontEnd_DrawFrame() override { FrontEndWorld_DrawPending(); }
+  // The questions and the level selection the game flow hands over.
+  void ShowMessage(uint32_t textKey, uint32_t tableId, int32_t style, int32_t priority) override {
+    FrontEndPopup_Open(textKey, tableId, priority, nullptr, nullptr, uint32_t(style));
+  }
+  void SelectMission(int32_t index) override { MissionSelect_SelectLevel(index); }
+  bool FrontEnd_YesNoChoice() override { return DifficultyPage_State().tutorialAnswer != 0; }
 };
 
 FrontEndControllerService g_service;
@@ -45,6 +55,7 @@ void FrontEndInitStep() {
   FrontEnd_RegisterVariables();
   FrontEnd_RegisterCommands();
   FrontEnd_RegisterTransitionCommands();
+  FrontEndMenus_Register();
 }
 
 }  // namespace
@@ -53,6 +64,7 @@ void FrontEnd_Install() {
   // After the GUI's start-up steps and the game's own.
   Engine_AddStep(kEnginePhaseInitSecond, 12095, "FrontEnd_Init", &FrontEndInitStep);
   FrontEndService_Install(&g_service);
+  FrontEndPopups_Construct();
   g_installed = true;
 }
 

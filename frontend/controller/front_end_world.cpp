@@ -13,6 +13,8 @@
 #include "foundation/time/clock.h"
 #include "frontend/controller/front_end.h"
 #include "frontend/controller/front_end_transitions.h"
+#include "frontend/menus/main_menu.h"
+#include "frontend/popups/front_end_popups.h"
 #include "game/multiplayer/base/server_settings.h"
 #include "game/cameras/cutscene/cutscene_loader.h"
 #include "game/cameras/cutscene/cutscene_player.h"
@@ -138,6 +140,15 @@ void FrontEndWorld::GUIMenu_CloseAllOpen() {
     if (!GUIMenu_IsPageClosing(ids[i])) ::GUIMenu_ClosePage(ids[i], false);
 }
 void FrontEndWorld::MessageBox_CloseAll() { ::MessageBox_CloseAll(); }
+void FrontEndWorld::FrontEndPopup_Open(uint32_t text, uint32_t table, int32_t priority, void (*yes)(), void (*no)(),
+                                       uint32_t style) {
+  FrontEndPopup_OpenFn(text, table, priority, yes, no, style);
+}
+bool FrontEndWorld::Leaderboards_Waiting() { return MainMenu_State().leaderboardsRequested; }
+bool FrontEndWorld::CampaignContinuePopup_Queued() {
+  const CampaignContinuePopup* p = CampaignContinuePopup_Get();
+  return p && MessageBox_IsQueued(p);
+}
 bool FrontEndWorld::MessageBox_AnyQueued() { return MessageBox_QueueCount() > 0 || GUIMenu_IsMessageBoxOpen(); }
 uint32_t FrontEndWorld::GUIMenu_HeaderPage() {
   const uint32_t focused = GUIMenu_GetFocusedPageId();

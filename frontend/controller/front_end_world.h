@@ -114,14 +114,31 @@ class FrontEndWorld {
   virtual bool Lobby_FirstResultOffered() { return false; }
   virtual void Lobby_MarkFirstResultOffered() {}
   virtual void Lobby_ClearJoinPassword() {}
-  virtual void FrontEndPopup_Open(uint32_t /*text*/, uint32_t /*table*/, int32_t /*priority*/, void (*/*yes*/)(),
-                                  void (*/*no*/)(), uint32_t /*style*/) {}
+  virtual void FrontEndPopup_Open(uint32_t text, uint32_t table, int32_t priority, void (*yes)(), void (*no)(),
+                                  uint32_t style);
   virtual void ServerBrowser_JoinResult(int32_t /*index*/) {}
   // "FrontEnd.Main.LeaderboardsRequested" or the leaderboards page waits.
-  virtual bool Leaderboards_Waiting() { return false; }
+  virtual bool Leaderboards_Waiting();
   // Ends the network link ("Network.NetLink.Status" becomes 4).
   virtual void Network_Shutdown() {}
-  virtual bool CampaignContinuePopup_Queued() { return false; }
+  virtual bool CampaignContinuePopup_Queued();
+  // The lobby menus' launch-abort flag and the rules' match end time (0:
+  // the match has not ended).
+  virtual bool LobbyMenus_LaunchAbort() { return false; }
+  virtual uint32_t Rules_MatchEndTime() { return 0; }
+  // The network layer's link-start state (5 once the link has started) and
+  // a lobby join asked from outside the menus (an accepted invitation).
+  virtual int32_t NetLink_StartState() { return 5; }
+  virtual bool Lobby_OutsideJoinPending() { return false; }
+  // The link's type (0 internet, 2 local, 4 leaderboards, 5 none), its
+  // status written, its two reconnect flags, and the lobby's friends-only
+  // browsing switch.
+  virtual int32_t NetLink_Type() { return 5; }
+  virtual void NetLink_SetStatus(int32_t /*status*/) {}
+  virtual bool NetLink_ReconnectFlags() { return false; }
+  virtual void Lobby_SetShowFriendsOnly(bool /*on*/) {}
+  // Stops a full-screen fade of the scene.
+  virtual void SceneFade_Stop() {}
 
   // ---- the profile and the game settings
   virtual uint32_t ProfileOp_Pending();

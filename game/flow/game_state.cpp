@@ -809,7 +809,7 @@ void LevelEnd_Update() {
   } else if (!GameType_IsAdversarial() && net->Lobby_IsChoiceTakenByOther(2)) {
     if (!v.levelEndActed) {
       if (v.levelEnd.endType == 3) {
-        FrontEndService_Get()->ShowMessage(0x0033155F, 0x454262A2, 64, 2);
+        FrontEndService_Get()->ShowMessage(0x454262A2, 0x0033155F, 64, 2);
       } else {
         v.frontEndNoticePending = 1;
         Game_ReturnToFrontEnd();

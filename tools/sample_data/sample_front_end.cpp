@@ -125,11 +125,62 @@ std::vector<uint8_t> SampleFrontEnd_GuiFile() {
   main.widgets = {play, view};
   main.defaultFocus = {NameHash_Compute("frontend_play")};
 
+  // The main menu's third button leads to the campaign page.
+  MenuWidgetSpec campaign = Button("frontend_campaign_button", 500, "GUIMenu.ChangePage frontend_campaign");
+  main.drawn.push_back(Caption("frontend_campaign_text", "CAMPAIGN", 500));
+  main.widgets[1].links[3] = NameHash_Compute("frontend_campaign_button");
+  campaign.links[2] = NameHash_Compute("frontend_view");
+  main.widgets.push_back(campaign);
+  main.initCommand = "FrontEnd.Main.OnInit";
+  main.updateCommand = "FrontEnd.Main.OnUpdate";
+
+  // The brightness page of the first start: its button ends the boot checks.
+  MenuPageSpec brightness;
+  brightness.name = "frontend_brightness";
+  brightness.id = 0x511733ABu;
+  brightness.widgets = {Button("frontend_brightness_ok", 420, "FrontEnd.BootBrightnessAdjust.OnDeInit")};
+  brightness.defaultFocus = {NameHash_Compute("frontend_brightness_ok")};
+  brightness.drawn = {Caption("frontend_brightness_title", "BRIGHTNESS", 200),
+                      Caption("frontend_brightness_ok_text", "OK", 420)};
+
+  // The campaign page: a new game starts at the first campaign level.
+  MenuPageSpec campaignPage;
+  campaignPage.name = "frontend_campaign";
+  campaignPage.widgets = {Button("frontend_new_game", 300, "FrontEnd.SinglePlayer.Campaign.OnNewGamePressed")};
+  campaignPage.defaultFocus = {NameHash_Compute("frontend_new_game")};
+  campaignPage.drawn = {Caption("frontend_campaign_title", "CAMPAIGN", 160),
+                        Caption("frontend_new_game_text", "NEW GAME", 300)};
+  campaignPage.initCommand = "Frontend.SinglePlayer.Campaign.OnInit";
+  campaignPage.deinitCommand = "Frontend.SinglePlayer.Campaign.OnDeInit";
+
+  // The difficulty page: easy, medium and hard, each choosing its
+  // difficulty and starting the level; the stored one has the focus.
+  MenuPageSpec difficulty;
+  difficulty.name = "frontend_difficulty";
+  difficulty.id = 0xDD627DF8u;
+  static const char* const kNames[3] = {"easy", "medium", "hard"};
+  static const char* const kTexts[3] = {"EASY", "MEDIUM", "HARD"};
+  static const uint32_t kIds[3] = {0x4C39F923u, 0xD2CBDB50u, 0x4C64395Au};
+  for (int i = 0; i < 3; ++i) {
+    const float top = 260.0f + 100.0f * float(i);
+    MenuWidgetSpec b = Button(kNames[i], top, std::string("Frontend.SinglePlayer.Difficulty.SetDifficulty ") + kNames[i]);
+    b.element.id = kIds[i];
+    b.actions[0].commands.push_back("Frontend.SinglePlayer.Difficulty.OnDifficultyPressed");
+    if (i > 0) b.links[2] = kIds[i - 1];
+    if (i < 2) b.links[3] = kIds[i + 1];
+    difficulty.widgets.push_back(b);
+    difficulty.drawn.push_back(Caption((std::string("frontend_difficulty_") + kNames[i]).c_str(), kTexts[i], top));
+  }
+  difficulty.drawn.push_back(Caption("frontend_difficulty_title", "DIFFICULTY", 140));
+  difficulty.defaultFocus = {kIds[1]};
+  difficulty.initCommand = "Frontend.SinglePlayer.Difficulty.OnInit";
+  difficulty.updateCommand = "Frontend.SinglePlayer.Difficulty.OnUpdate";
+
   MenuPageSpec back;
   back.name = "frontend_return";
   back.id = 0x77C8197Bu;
   back.widgets = {Button("frontend_again", 300, "Core.StartGame Sample\\Sample")};
   back.drawn = {Caption("frontend_again_text", "AGAIN", 300)};
   back.defaultFocus = {NameHash_Compute("frontend_again")};
-  return MenuPageWriter_File({start, main, back});
+  return MenuPageWriter_File({start, main, back, brightness, campaignPage, difficulty});
 }

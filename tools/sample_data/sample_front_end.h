@@ -13,6 +13,9 @@ std::vector<uint8_t> SampleFrontEnd_LevelFile();
 // Its ".ts" companion: no textures yet.
 std::vector<uint8_t> SampleFrontEnd_Companion();
 // The start page ("PRESS START"; Accept runs "FrontEnd.Start.OnPressStart"),
-// the main menu (two buttons, "PLAY" starting the sample level and
-// "VIEW" printing the active widget) and the return page.
+// the main menu (three buttons, "PLAY" starting the sample level, "VIEW"
+// printing the active widget and "CAMPAIGN" opening the campaign page), the
+// return page, the first start's brightness page, the campaign page ("NEW
+// GAME" at the first campaign level) and the difficulty page (easy, medium,
+// hard, each starting the level).
 std::vector<uint8_t> SampleFrontEnd_GuiFile();

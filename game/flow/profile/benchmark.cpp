@@ -255,6 +255,8 @@ void Benchmark_OnFrontEnd() {
   g_bench.countedFrames = std::vector<float>();
 }
 
+void Benchmark_ClearFinished() { g_bench.benchmarkFinished = false; }
+
 void Benchmark_OnFadeOutEnded() {
   if (g_bench.benchmarkActive) Benchmark_Finish();
 }

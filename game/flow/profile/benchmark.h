@@ -73,6 +73,8 @@ struct BenchmarkFigures {
   bool finished;
 };
 BenchmarkFigures Benchmark_Figures();
+// The results have been seen: the finished flag is cleared.
+void Benchmark_ClearFinished();
 
 // Creates every folder of a path ("\" and "/" separate) that does not exist
 // yet; the whole path too when its last part has no ".".

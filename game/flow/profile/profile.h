@@ -16,6 +16,7 @@
 #pragma once
 #include <cstdint>
 
+#include "game/flow/profile/difficulty_ids.h"
 #include "game/flow/profile/stats_block.h"
 
 struct DisplaySettings;
@@ -40,10 +41,6 @@ constexpr uint32_t kProfileLoadoutItems = 6;
 constexpr uint32_t kProfileTutorialFlags = 9;
 constexpr uint32_t kProfilePhotoModeWords = 22;
 
-// Difficulty blueprint ids (name hashes); 0 selects the custom form.
-constexpr uint32_t kDifficultyEasy = 0x002F6402;
-constexpr uint32_t kDifficultyMedium = 0xBFBE8F75;
-constexpr uint32_t kDifficultyHard = 0x0030C0EB;
 
 // One difficulty choice: the blueprint id (0 = custom) and the three
 // sub-blueprint ids of the custom form.

@@ -16,6 +16,8 @@
 #pragma once
 #include <cstdint>
 
+#include "game/flow/profile/difficulty_ids.h"
+
 struct AttribSet;
 
 // Codes 0..3 co-op modes, 4..13 adversarial, 14 the single-player campaign,
@@ -25,7 +27,6 @@ constexpr uint32_t kServerSettingsTextLength = 128;  // with the terminator
 constexpr uint32_t kPackedServerSettingsSize = 44;
 
 // The two built-in difficulties ("Medium", "MP") and the blueprint keys.
-constexpr uint32_t kDifficultyMedium = 0xBFBE8F75u;
 constexpr uint32_t kDifficultyMp = 0xDA3u;
 constexpr uint32_t kDifficultyBlueprint = 0x6D0BF7BBu;  // "Difficulty"
 constexpr uint32_t kDifficultyWeaponKey = 0x7699AF20u;

@@ -1,0 +1,348 @@
+#include "frontend/popups/front_end_popups.h"
+
+#include <cstdlib>
+#include <new>
+
+#include "app/console.h"
+#include "foundation/tasks/stage_list.h"
+#include "foundation/text/text_format.h"
+#include "foundation/time/clock.h"
+#include "frontend/controller/front_end_world.h"
+#include "frontend/menus/single_player_pages.h"
+#include "game/flow/checkpoint.h"
+#include "game/flow/game_flow.h"
+#include "game/flow/levels/level_desc.h"
+#include "game/flow/levels/level_lists.h"
+#include "game/flow/profile/benchmark.h"
+#include "game/flow/profile/profile.h"
+#include "game/flow/profile/profile_store.h"
+#include "foundation/containers/string.h"
+#include "gui/manager/gui_menu.h"
+#include "resources/text/text_table.h"
+
+namespace {
+
+constexpr uint32_t kCountdownCapacity = 260;
+constexpr uint32_t kPopupLineCapacity = 256;
+constexpr uint32_t kContinueMinimumMs = 1000;
+
+uint32_t g_liveCount = 0;
+uint32_t g_lastDestroyedFrame = 0;
+
+ConfirmPopup* g_confirm = nullptr;
+BenchmarkResultsPopup* g_results = nullptr;
+CampaignContinuePopup* g_continue = nullptr;
+char16_t* g_countdown = nullptr;
+void (*g_displayRevert)() = nullptr;
+uint32_t g_revertSeconds = 15;
+uint32_t g_pageToOpen = 0;
+
+FrontEndWorld* PopupW() { return FrontEndWorld_Get(); }
+uint32_t PopupNowMs() { return uint32_t(FrameClock_Get().milliseconds); }
+
+bool PopupConnectionPending() {
+  const int32_t mode = PopupW()->NetLink_Mode();
+  return (mode >= 0 && mode <= 4) || PopupW()->Lobby_InvitePending();
+}
+
+void PopupPrintTextOr(uint32_t table, uint32_t key, const char16_t* fallback) {
+  if (const char16_t* text = TextTable_Find(table, key)) {
+    Console_Print(text);
+  } else if (fallback) {
+    Console_Print(fallback);
+  }
+}
+
+void PopupFreeFunctor(Functor* f) { Functor_Delete(f); }
+
+Functor* PopupHeapFunctor(void (*fn)()) {
+  if (!fn) return nullptr;
+  FunctionFunctor f(fn);
+  return f.CloneHeap();
+}
+
+}  // namespace
+
+// ---- dynamic popups
+
+FrontEndPopup::FrontEndPopup(uint32_t textId_, uint32_t tableId, int32_t priority_, Functor* yes_, Functor* no_,
+                             uint32_t style_)
+    : MessageBox(style_, priority_, textId_), yes(yes_), no(no_) {
+  textTableId = tableId;
+  ++g_liveCount;
+}
+
+FrontEndPopup::~FrontEndPopup() {
+  PopupFreeFunctor(yes);
+  PopupFreeFunctor(no);
+  yes = no = nullptr;
+  --g_liveCount;
+  g_lastDestroyedFrame = FrameClock_Get().frameCounter;
+}
+
+int32_t FrontEndPopup::OnAccept() {
+  if (yes) yes->Invoke();
+  return 1;
+}
+
+int32_t FrontEndPopup::OnDecline() {
+  if (no) no->Invoke();
+  return 1;
+}
+
+int32_t FrontEndPopup::OnFrame() {
+  // A pending invitation (or the lobby's error 3) declines the question.
+  if (PopupW()->TopMode_Current() == kTopModeFrontEnd && (PopupW()->Lobby_InvitePending() || PopupW()->Lobby_ErrorCode() == 3))
+    return OnDecline();
+  return 0;
+}
+
+bool FrontEndPopup::PopulateDialog() {
+  if (textProvider) {
+    textProvider->Invoke();
+    return true;
+  }
+  return MessageBox::PopulateDialog();
+}
+
+bool FrontEndPopup_Open(uint32_t textId, uint32_t tableId, int32_t priority, Functor* yes, Functor* no,
+                        uint32_t style) {
+  FrontEndPopup* popup = new (std::nothrow) FrontEndPopup(textId, tableId, priority, yes, no, style);
+  if (!popup) {
+    // The callbacks were handed over; nobody else frees them.
+    PopupFreeFunctor(yes);
+    PopupFreeFunctor(no);
+    return false;
+  }
+  if (!MessageBox_Show(popup, true)) {
+    delete popup;  // frees the callbacks with it
+    return false;
+  }
+  return true;
+}
+
+bool FrontEndPopup_OpenFn(uint32_t textId, uint32_t tableId, int32_t priority, void (*yes)(), void (*no)(),
+                          uint32_t style) {
+  return FrontEndPopup_Open(textId, tableId, priority, PopupHeapFunctor(yes), PopupHeapFunctor(no), style);
+}
+
+uint32_t FrontEndPopup_LiveCount() { return g_liveCount; }
+uint32_t FrontEndPopup_LastDestroyedFrame() { return g_lastDestroyedFrame; }
+
+void FrontEndPopup_VPrintf(const char16_t* format, FormatArgList& values) {
+  char16_t line[kPopupLineCapacity];
+  line[0] = 0;
+  if (format) String_VFormatWide(line, format, kPopupLineCapacity, values, 1);
+  uint32_t n = 0;
+  while (line[n]) ++n;
+  while (n > 0 && (line[n - 1] == u' ' || line[n - 1] == u'\t' || line[n - 1] == u'\n' || line[n - 1] == u'\r'))
+    line[--n] = 0;
+  Console_Print(line);
+}
+
+namespace {
+template <class... T>
+void PopupPopupPrintf(const char16_t* format, const T&... values) {
+  const FormatArg store[] = {FormatArg(0), FormatArg(values)...};
+  FormatArgList list{store + 1, uint32_t(sizeof...(T)), 0};
+  FrontEndPopup_VPrintf(format, list);
+}
+}  // namespace
+
+// ---- the shared yes/no question
+
+ConfirmPopup::ConfirmPopup() : MessageBox(8, 0, 0) {}
+
+int32_t ConfirmPopup::OnFrame() {
+  FrontEndWorld* w = PopupW();
+  if (!w->Game_IsSinglePlayer()) {
+    if (PopupConnectionPending() && !w->LobbyMenus_LaunchAbort()) return 1;
+    const int32_t state = GameFlow_Vars().state.current;
+    if (w->Rules_MatchEndTime() != 0 && yesFn == &Game_ReturnToFrontEnd && state >= 4 && state <= 6) return 1;
+  }
+  if (g_displayRevert && noFn == g_displayRevert && ConfirmPopup_RemainingMs() == 0) {
+    noFn();
+    return 1;
+  }
+  if (PopupConnectionPending() && autoNo) {
+    if (noFn) noFn();
+    return 1;
+  }
+  return 0;
+}
+
+bool ConfirmPopup::PopulateDialog() {
+  if (const char16_t* question = TextTable_Find(kPopupMenuTable, questionText)) {
+    if (questionText != kConfirmDisplayQuestion) {
+      Console_Print(question);
+      return true;
+    }
+    const char16_t* countdown = TextTable_Find(kPopupMenuTable, kConfirmDisplayCountdown);
+    if (g_countdown && countdown) {
+      String_FormatWide(g_countdown, countdown, kCountdownCapacity, 1, int32_t(ConfirmPopup_RemainingMs() / 1000));
+      char16_t line[kPopupLineCapacity];
+      String_FormatWide(line, u"%s \n \n %s", kPopupLineCapacity, 1, question, g_countdown);
+      Console_Print(line);
+      return true;
+    }
+  }
+  Console_Print(u"Confirm?");
+  return true;
+}
+
+int32_t ConfirmPopup::OnAccept() {
+  const uint32_t remembered = MessageBox_ReturnPage();
+  if (yesPage != 0) {
+    FrontEndWorld* w = PopupW();
+    w->GUIMenu_CloseAllOpen();
+    w->GUIMenu_OpenPage(yesPage, 0, true, true);
+    if (w->GUIMenu_IsPageOpen(yesPage)) w->GUIMenu_SetBackLink(yesPage, remembered, 0);
+  }
+  if (yesFn) yesFn();
+  if (goBackOnYes) {
+    if (MenuPage* page = GUIMenu_FindPage(remembered)) GUIMenu_GoBack(page);
+  }
+  return 1;
+}
+
+int32_t ConfirmPopup::OnDecline() {
+  if (noFn) noFn();
+  return 1;
+}
+
+void ConfirmPopup::OnShow() {
+  if (!g_countdown) g_countdown = static_cast<char16_t*>(std::calloc(kCountdownCapacity, sizeof(char16_t)));
+}
+
+void ConfirmPopup::OnClose() {
+  std::free(g_countdown);
+  g_countdown = nullptr;
+}
+
+bool ConfirmPopup_Request(const ConfirmRequest& q) {
+  ConfirmPopup* p = ConfirmPopup_Get();
+  if (!p) return false;
+  p->questionText = q.questionText;
+  p->yesPage = q.yesPage;
+  MessageBox_SetStyle(p, q.style);
+  p->goBackOnYes = q.goBackOnYes;
+  p->autoNo = q.autoNo;
+  p->yesFn = q.yesFn;
+  p->noFn = q.noFn;
+  return MessageBox_Show(p, false);
+}
+
+ConfirmPopup* ConfirmPopup_Get() { return g_confirm; }
+
+void ConfirmPopup_SetDisplayRevert(void (*revert)(), uint32_t timeoutSeconds) {
+  g_displayRevert = revert;
+  g_revertSeconds = timeoutSeconds;
+}
+
+uint32_t ConfirmPopup_RemainingMs() {
+  ConfirmPopup* p = g_confirm;
+  if (!p || !g_displayRevert || p->noFn != g_displayRevert) return uint32_t(-1);
+  const uint32_t limit = g_revertSeconds * 1000u;
+  const uint32_t elapsed = PopupNowMs() - p->shownAt;
+  return elapsed >= limit ? 0 : limit - elapsed;
+}
+
+const char16_t* ConfirmPopup_CountdownBuffer() { return g_countdown; }
+
+// ---- the benchmark results
+
+bool BenchmarkResultsPopup::IsWanted() {
+  FrontEndWorld* w = PopupW();
+  return Benchmark_Figures().finished && w->TopMode_Current() == kTopModeFrontEnd &&
+         w->TopMode_Requested() != kTopModeInGame && w->GUIMenu_IsPageOpen(kPopupMainMenuPage);
+}
+
+void BenchmarkResultsPopup::OnShow() { MessageBox_SetStyle(this, 2); }
+
+bool BenchmarkResultsPopup::PopulateDialog() {
+  const BenchmarkFigures f = Benchmark_Figures();
+  PopupPopupPrintf(TextTable_Find(kPopupMenuTable, kBenchmarkResultsText), double(f.avgFps), double(f.minFps));
+  return true;
+}
+
+BenchmarkResultsPopup* BenchmarkResultsPopup_Get() { return g_results; }
+
+int32_t BenchmarkResultsPopup::OnAccept() {
+  Benchmark_ClearFinished();
+  return 1;
+}
+
+// ---- the campaign-continue notice
+
+void CampaignContinuePopup::OnShow() {
+  Checkpoint_ClearBuffer();
+  // The save slot of kind 1 holds the campaign's progress.
+  if (ProfileRequest* slot = ProfileOp_FindRequest(1); slot && ProfileStore_Get().storeEnabled)
+    ProfileOp_QueueLoad(slot);
+}
+
+int32_t CampaignContinuePopup::OnFrame() {
+  if (PopupW()->ProfileOp_Pending() != 0) return 0;
+  return PopupNowMs() - shownAt > kContinueMinimumMs ? 1 : 0;
+}
+
+void CampaignContinuePopup::OnClose() {
+  const uint32_t level = Profile_Get().progress.currentLevel;
+  if (level == 0) return;
+  const int32_t at = LevelList_IndexOf(level, false);
+  if (at >= 0) MissionSelect_SelectLevel(at);
+  g_pageToOpen = targetPage;
+  CampaignContinue_OpenTargetPage();
+}
+
+bool CampaignContinuePopup::PopulateDialog() {
+  PopupPrintTextOr(kPopupMenuTable, kContinueNoticeText, u"");
+  return true;
+}
+
+CampaignContinuePopup* CampaignContinuePopup_Get() { return g_continue; }
+
+bool CampaignContinuePopup_Queue(uint32_t targetPage) {
+  if (!g_continue) return false;
+  g_continue->targetPage = targetPage;
+  return MessageBox_Show(g_continue, false);
+}
+
+void CampaignContinue_OpenTargetPage() {
+  const uint32_t page = g_pageToOpen;
+  g_pageToOpen = 0;
+  if (page == 0) return;
+  FrontEndWorld* w = PopupW();
+  if (!GUIMenu_OpenPage(page, 0, true, true)) return;
+  // Close the others, then link the opened page back to the campaign page.
+  uint32_t ids[64];
+  uint32_t count = 0;
+  for (uint32_t i = 0; i < GUIMenu_OpenPageCount() && count < 64; ++i) ids[count++] = GUIMenu_OpenPageIdAt(i);
+  for (uint32_t i = 0; i < count; ++i)
+    if (ids[i] != page && !GUIMenu_IsPageClosing(ids[i])) w->GUIMenu_ClosePage(ids[i], false);
+  w->GUIMenu_SetBackLink(page, kPopupCampaignPage, 0);
+}
+
+// ---- construction
+
+void FrontEndPopups_Construct() {
+  if (!g_results) g_results = new BenchmarkResultsPopup;
+  if (!g_confirm) g_confirm = new ConfirmPopup;
+  // The multiplayer status popups register here, the continue notice
+  // directly after the co-operative partner's.
+  if (!g_continue) g_continue = new CampaignContinuePopup;
+}
+
+void FrontEndPopups_Destroy() {
+  delete g_continue;
+  delete g_confirm;
+  delete g_results;
+  g_continue = nullptr;
+  g_confirm = nullptr;
+  g_results = nullptr;
+  std::free(g_countdown);
+  g_countdown = nullptr;
+  g_displayRevert = nullptr;
+  g_revertSeconds = 15;
+  g_pageToOpen = 0;
+}
