@@ -4,6 +4,9 @@
 #include "frontend/controller/front_end.h"
 #include "frontend/controller/front_end_transitions.h"
 #include "frontend/controller/front_end_world.h"
+#include "frontend/multiplayer/lobby_filters.h"
+#include "frontend/multiplayer/server_browser.h"
+#include "frontend/multiplayer/server_settings_page.h"
 #include "game/flow/profile/profile_store.h"
 #include "game/flow/services/frontend_service.h"
 
@@ -36,6 +39,14 @@ class FrontEndControllerService final : public FrontEndService {
   bool AllWeaponsUnlocked() override { return FrontEnd_UnlockLevels(); }
   void LoadOwnFiles() override { FrontEnd_QueueSceneLoad(false, false); }
   void FrontEnd_DrawFrame() override { FrontEndWorld_DrawPending(); }
+  void RegisterLobbyPages() override {
+    ServerSettingsPage_Register();
+    ServerBrowser_Register();
+  }
+  // The lobby search filters kept in the profile.
+  void QuickMatchFilters_Write(ChunkWriter* writer) override { LobbyFilter_Write(LobbyFilter_Live(), writer); }
+  void QuickMatchFilters_Read(ChunkReader* reader) override { LobbyFilter_Read(LobbyFilter_Live(), reader); }
+  void QuickMatchFilters_SetDefaults() override { LobbyFilter_SetDefaults(LobbyFilter_Live()); }
 };
 
 FrontEndControllerService g_service;
