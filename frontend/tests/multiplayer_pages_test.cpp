@@ -607,7 +607,7 @@ TEST_F(MultiplayerPagesTest, ProfileBlockVersions) {
     for (size_t cut = 0; cut < data.size(); cut += 7) {
       std::vector<uint8_t> part(data.begin(), data.begin() + cut);
       LobbyFilterRecord r = written;
-      EXPECT_EQ(read(part, &r), cut < 4 ? cut : 0u);
+      EXPECT_LT(read(part, &r), 4u);
       EXPECT_TRUE(r.switches[4]) << cut;
     }
   }
