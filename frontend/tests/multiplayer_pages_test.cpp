@@ -611,6 +611,19 @@ TEST_F(MultiplayerPagesTest, ProfileBlockVersions) {
       EXPECT_TRUE(r.switches[4]) << cut;
     }
   }
+  // A word outside 0..2 reads as 0 ("any"), never as a value the variable
+  // refuses.
+  {
+    std::vector<uint8_t> data = block({4, 16});
+    data.insert(data.end(), 16, 1);
+    std::vector<uint8_t> tail = block({23, 7, 2});
+    tail.resize(tail.size() + 21 * 4, 0);
+    data.insert(data.end(), tail.begin(), tail.end());
+    LobbyFilterRecord r = written;
+    EXPECT_EQ(read(data, &r), 0u);
+    EXPECT_EQ(r.words[0], 0);
+    EXPECT_EQ(r.words[1], 2);
+  }
   struct Old {
     uint32_t version, switches, words;
   };

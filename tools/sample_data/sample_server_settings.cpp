@@ -1,5 +1,6 @@
 #include "tools/sample_data/sample_server_settings.h"
 
+#include <initializer_list>
 #include <string>
 
 #include "foundation/text/name_hash.h"
@@ -99,4 +100,36 @@ MenuPageSpec SampleServerSettings_Page() {
       SsText("frontend_ss_players_label", "PLAYERS", "", 610, 1.0f),
   };
   return page;
+}
+
+std::vector<std::vector<uint8_t>> SampleServerSettings_FilterSeeds() {
+  const auto words = [](std::vector<uint8_t>& b, std::initializer_list<uint32_t> list) {
+    for (uint32_t w : list)
+      for (int i = 0; i < 4; ++i) b.push_back(uint8_t(w >> (8 * i)));
+  };
+  std::vector<std::vector<uint8_t>> seeds;
+  // Version 4 with every switch on and bullet drop "off only", then a
+  // result: 3 of 8 players, game type 5, the bullet-drop bit.
+  std::vector<uint8_t> current;
+  words(current, {4, 16});
+  current.insert(current.end(), 16, 1);
+  words(current, {23});
+  for (uint32_t i = 0; i < 23; ++i) words(current, {i == 14 ? 2u : 0u});
+  words(current, {3, 8, 5, 1u << 15});
+  seeds.push_back(current);
+  const uint32_t oldSwitches[4] = {10, 10, 10, 15}, oldWords[4] = {15, 17, 18, 22};
+  for (uint32_t v = 0; v < 4; ++v) {
+    std::vector<uint8_t> old;
+    words(old, {v});
+    old.insert(old.end(), oldSwitches[v], 1);
+    for (uint32_t i = 0; i < oldWords[v]; ++i) words(old, {1});
+    seeds.push_back(old);
+  }
+  std::vector<uint8_t> newer;
+  words(newer, {5, 16, 1});
+  seeds.push_back(newer);
+  std::vector<uint8_t> wrong;
+  words(wrong, {4, 3, 0x01010101u, 40, 7});
+  seeds.push_back(wrong);
+  return seeds;
 }
