@@ -20,6 +20,7 @@
 #include "game/flow/services/mp_service.h"
 #include "game/multiplayer/base/server_settings.h"
 #include "gui/manager/message_box.h"
+#include "gui/widgets/menu_slider.h"
 
 namespace {
 
@@ -213,6 +214,29 @@ TEST_F(MultiplayerPagesTest, GameTypeChangesBringTheirLimits) {
   EXPECT_EQ(ServerSettings_ScoreLimits(7).step, 100);
 }
 
+// The settings variables the page edits: the player range, the one flag
+// behind "Items" and "Grenades", and a slider stepping by a game type's
+// score step.
+TEST_F(MultiplayerPagesTest, SettingsVariablesAndSliderSteps) {
+  const ConsoleVariable* players = Console_FindVariable(u"Frontend.ServerSettings.MaxPlayers");
+  ASSERT_NE(players, nullptr);
+  EXPECT_EQ(players->desc.min.i, 2);
+  EXPECT_EQ(players->desc.max.i, 16);
+  Exec("Frontend.ServerSettings.Items 1");
+  Exec("Frontend.ServerSettings.Grenades 0");
+  EXPECT_FALSE(Edit()->Items);
+  EXPECT_TRUE(Exec("Frontend.ServerSettings.MaxPlayers 17").lines.size() > 0);
+  EXPECT_LE(Edit()->MaxPlayers, 16);
+  MenuSlider slider;
+  slider.rangeMin = 0, slider.rangeMax = 200;
+  MenuSlider_SetStep(&slider, float(ServerSettings_ScoreLimits(5).step));
+  EXPECT_EQ(slider.steps, 40u);
+  MenuSlider_SetStep(&slider, 0);
+  EXPECT_EQ(slider.steps, 0u);
+  MenuSlider_SetStep(&slider, 500);  // wider than the range: continuous
+  EXPECT_EQ(slider.steps, 0u);
+}
+
 // Applying a record keeps a score limit within the type's maximum and
 // replaces one above it (compared unsigned) by the default.
 TEST_F(MultiplayerPagesTest, ApplyKeepsOrReplacesTheScoreLimit) {
@@ -335,7 +359,6 @@ TEST_F(MultiplayerPagesTest, SortKeysAndDirections) {
   Exec("Frontend.Browse.SortProgress");
   EXPECT_EQ(order()[2], 'b');
   // An order entry past the count shows result 0.
-  ServerBrowser_State();
   net.LobbySearch_Slots()->order[1] = 400;
   EXPECT_EQ(ServerBrowser_GetResult(1), &net.results[0]);
 }
