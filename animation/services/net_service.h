@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "animation/services/lobby_search.h"
+
 class NetService {
  public:
   virtual ~NetService() = default;
@@ -141,6 +143,34 @@ class NetService {
   // LobbyPlayerCount - 1): its network player id and whether it is this
   // machine's player (false past the last member or without a lobby).
   virtual bool LobbyPlayer_At(uint32_t /*index*/, uint32_t* /*playerId*/, bool* /*local*/) { return false; }
+  // ---- the lobby search of the server browser (null: a search that
+  // finishes at once without results; no lobby system, no bandwidth
+  // measured, the platform not signed in)
+  virtual LobbySearchSlots* LobbySearch_Slots() { return &lobbySearch_; }
+  virtual uint32_t LobbySearch_ResultCount() { return 0; }
+  virtual LobbySearchResult* LobbySearch_Result(uint32_t /*index*/) { return nullptr; }
+  virtual void LobbySearch_Start(const LobbySearchFilter* /*filters*/, uint32_t /*count*/) { lobbySearch_.state = 4; }
+  virtual void LobbySearch_Cancel() {}
+  // The search-changed callback after a cancel.
+  virtual void LobbySearch_Changed() {}
+  virtual void LobbySearch_JoinResult(uint32_t /*index*/) {}
+  // Sorts the display order's first result-count entries with the slot's
+  // comparator (when new results arrive).
+  virtual void LobbySearch_SortResults() {}
+  // The list action of a result (an empty operation).
+  virtual void LobbySearch_ListAction(const LobbySearchResult* /*result*/, uint32_t /*index*/, int32_t /*arg*/) {}
+  // The measured connection bandwidth (0: not measured).
+  virtual uint32_t MeasuredBandwidth() { return 0; }
+  // The least bandwidth for hosting a lobby (the matchmaking tuning's).
+  virtual uint32_t MinimumHostBandwidth() { return 0; }
+  // The store platform's sign-in state (above 4: signed in).
+  virtual int32_t PlatformSignInState() { return 0; }
+  virtual bool JoinedFromInvitation() { return false; }
+  // Raises the current lobby's name-set flag.
+  virtual void Lobby_MarkNameSet() {}
+
+ protected:
+  LobbySearchSlots lobbySearch_;
 };
 
 NetService* NetService_Get();

@@ -8,6 +8,9 @@
 #include "frontend/menus/front_end_menus.h"
 #include "frontend/menus/single_player_pages.h"
 #include "frontend/popups/front_end_popups.h"
+#include "frontend/multiplayer/lobby_filters.h"
+#include "frontend/multiplayer/server_browser.h"
+#include "frontend/multiplayer/server_settings_page.h"
 #include "game/flow/profile/profile_store.h"
 #include "game/flow/services/frontend_service.h"
 
@@ -46,6 +49,14 @@ class FrontEndControllerService final : public FrontEndService {
   }
   void SelectMission(int32_t index) override { MissionSelect_SelectLevel(index); }
   bool FrontEnd_YesNoChoice() override { return DifficultyPage_State().tutorialAnswer != 0; }
+  void RegisterLobbyPages() override {
+    ServerSettingsPage_Register();
+    ServerBrowser_Register();
+  }
+  // The lobby search filters kept in the profile.
+  void QuickMatchFilters_Write(ChunkWriter* writer) override { LobbyFilter_Write(LobbyFilter_Live(), writer); }
+  void QuickMatchFilters_Read(ChunkReader* reader) override { LobbyFilter_Read(LobbyFilter_Live(), reader); }
+  void QuickMatchFilters_SetDefaults() override { LobbyFilter_SetDefaults(LobbyFilter_Live()); }
 };
 
 FrontEndControllerService g_service;

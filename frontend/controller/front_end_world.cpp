@@ -15,6 +15,7 @@
 #include "frontend/controller/front_end_transitions.h"
 #include "frontend/menus/main_menu.h"
 #include "frontend/popups/front_end_popups.h"
+#include "frontend/multiplayer/server_browser.h"
 #include "game/multiplayer/base/server_settings.h"
 #include "game/cameras/cutscene/cutscene_loader.h"
 #include "game/cameras/cutscene/cutscene_player.h"
@@ -178,6 +179,11 @@ int32_t FrontEndWorld::Lobby_ErrorCode() { return NetService_Get()->LobbyError()
 bool FrontEndWorld::Lobby_InvitePending() { return NetService_Get()->InvitationPending(); }
 void FrontEndWorld::Lobby_LeaveIfActive(int32_t reason) {
   if (NetService_Get()->LobbyActive()) NetService_Get()->Lobby_Leave(reason);
+}
+int32_t FrontEndWorld::Lobby_NumSearchResults() { return int32_t(NetService_Get()->LobbySearch_ResultCount()); }
+void FrontEndWorld::Lobby_ClearJoinPassword() { NetService_Get()->LobbySearch_Slots()->join.joinPassword[0] = 0; }
+void FrontEndWorld::ServerBrowser_JoinResult(int32_t index) {
+  if (index >= 0) ::ServerBrowser_JoinResult(uint32_t(index));
 }
 bool FrontEndWorld::LobbyMenus_Initialised() { return false; }
 void FrontEndWorld::LobbyMenus_Shutdown() {}

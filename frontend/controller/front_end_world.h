@@ -110,13 +110,13 @@ class FrontEndWorld {
   virtual bool NetLinkStatusPopup_Queued() { return false; }
   // The invitation: the lobby search results, the first one offered, the
   // join password, the popup and the join.
-  virtual int32_t Lobby_NumSearchResults() { return 0; }
+  virtual int32_t Lobby_NumSearchResults();
   virtual bool Lobby_FirstResultOffered() { return false; }
   virtual void Lobby_MarkFirstResultOffered() {}
-  virtual void Lobby_ClearJoinPassword() {}
+  virtual void Lobby_ClearJoinPassword();
   virtual void FrontEndPopup_Open(uint32_t text, uint32_t table, int32_t priority, void (*yes)(), void (*no)(),
                                   uint32_t style);
-  virtual void ServerBrowser_JoinResult(int32_t /*index*/) {}
+  virtual void ServerBrowser_JoinResult(int32_t index);
   // "FrontEnd.Main.LeaderboardsRequested" or the leaderboards page waits.
   virtual bool Leaderboards_Waiting();
   // Ends the network link ("Network.NetLink.Status" becomes 4).

@@ -388,8 +388,10 @@ void MessageBox_RegisterConsole() {
   bool* bools[] = {&v.visibleYes,          &v.visibleNo,        &v.visibleConfirm,
                    &v.visibleNumericInput, &v.visibleTextInput, &v.visibleActivity};
   for (uint32_t i = 0; i < 6; ++i) Console_RegisterVariable(BoxkVariableNames[i], kConsoleVarBool, ConsoleVarDesc_Bool(bools[i]));
+  // The text box may hold a password: never printed, its lines never kept.
   Console_RegisterVariable(BoxkVariableNames[6], kConsoleVarString,
-                           ConsoleVarDesc_String(v.textInput, int32_t(sizeof(v.textInput) / sizeof(v.textInput[0]))));
+                           ConsoleVarDesc_String(v.textInput, int32_t(sizeof(v.textInput) / sizeof(v.textInput[0]))))
+      ->secret = 1;
   Console_RegisterVariable(BoxkVariableNames[7], kConsoleVarInt, ConsoleVarDesc_Int(&v.numericInput, INT32_MIN, INT32_MAX));
   int32_t* labels[] = {&v.statusYes, &v.statusNo, &v.statusConfirm};
   for (uint32_t i = 0; i < 3; ++i)

@@ -50,6 +50,11 @@ uint32_t MenuSlider_StepsFromSize(float size) {
 
 float MenuSlider_StepSize(const MenuSlider* s) { return s->steps >= 2 ? 1.0f / float(s->steps) : s->frameTime; }
 
+void MenuSlider_SetStep(MenuSlider* s, float step) {
+  const float count = step > 0 ? (s->rangeMax - s->rangeMin) / step : 0.0f;
+  s->steps = (std::isfinite(count) && count >= 1.0f && count < 1e6f) ? uint32_t(count + 0.5f) : 0;
+}
+
 void MenuSlider_PullVariable(MenuSlider* s) {
   if (!s->variable.name[0]) return;
   VarRef_Refresh(&s->variable);

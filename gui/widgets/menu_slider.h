@@ -63,6 +63,9 @@ struct MenuSlider : MenuWidget {
 // Steps of a version 1-2 record's step size: 1 / size rounded, 0 for 0.
 uint32_t MenuSlider_StepsFromSize(float size);
 float MenuSlider_StepSize(const MenuSlider* s);
+// Moves the slider in steps of `step` of its variable's range (0 or a step
+// of no finite count: continuously).
+void MenuSlider_SetStep(MenuSlider* s, float step);
 void MenuSlider_PullVariable(MenuSlider* s);
 void MenuSlider_WriteVariable(MenuSlider* s);
 void MenuSlider_SetFromPointer(MenuSlider* s, float x, float y);

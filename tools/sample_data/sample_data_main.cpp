@@ -41,6 +41,7 @@
 #include "tools/sample_data/sample_photo_mode.h"
 #include "tools/sample_data/sample_hud.h"
 #include "tools/sample_data/sample_front_end.h"
+#include "tools/sample_data/sample_server_settings.h"
 #include "tools/character_writer.h"
 #include "tools/wheeled_vehicle_writer.h"
 #include "tools/armed_vehicle_writer.h"
@@ -1846,6 +1847,7 @@ const std::vector<SeedRow>& SeedTable() {
     {"fuzz_bvh4_fuzz", []() -> std::vector<Bytes> { return WaypointWriter_TreeFuzzSeeds(); }},
     {"fuzz_profile_slot_fuzz", []() -> std::vector<Bytes> { return ProfileRecordWriter_FuzzSeeds(); }},
     {"fuzz_checkpoint_slot_fuzz", []() -> std::vector<Bytes> { return CheckpointSlotWriter_FuzzSeeds(); }},
+    {"fuzz_lobby_filter_fuzz", []() -> std::vector<Bytes> { return SampleServerSettings_FilterSeeds(); }},
     {"fuzz_physical_object_fuzz", []() -> std::vector<Bytes> { return PhysicalObjectWriter_FuzzSeeds(); }},
     {"fuzz_volume_fuzz", []() -> std::vector<Bytes> { return VolumeWriter_FuzzSeeds(); }},
     {"fuzz_region_set_fuzz", []() -> std::vector<Bytes> { return RegionSetWriter_FuzzSeeds(); }},

@@ -11,6 +11,7 @@
 #include "tools/cutscene_chunk_writer.h"
 #include "tools/effect_entity_writer.h"
 #include "tools/menu_page_writer.h"
+#include "tools/sample_data/sample_server_settings.h"
 #include "tools/table_chunk_writer.h"
 
 namespace {
@@ -182,5 +183,5 @@ std::vector<uint8_t> SampleFrontEnd_GuiFile() {
   back.widgets = {Button("frontend_again", 300, "Core.StartGame Sample\\Sample")};
   back.drawn = {Caption("frontend_again_text", "AGAIN", 300)};
   back.defaultFocus = {NameHash_Compute("frontend_again")};
-  return MenuPageWriter_File({start, main, back, brightness, campaignPage, difficulty});
+  return MenuPageWriter_File({start, main, back, brightness, campaignPage, difficulty, SampleServerSettings_Page()});
 }

@@ -360,6 +360,28 @@ const AttribSet* Difficulty_GetAIBlueprint() { return DifficultyEntry(kDifficult
 
 void Settings_SetFrontendLevel(uint32_t levelId) { g_frontendLevel = levelId; }
 
+const char16_t* GameType_GetDisplayName(int32_t gameType) {
+  static const uint32_t kKeys[16] = {0x6EEF016Fu, 0x41EE22A1u, 0x23AE6118u, 0xE973BFEEu, 0x79D50FD7u, 0xD7BD386Du,
+                                     0x0219F3DBu, 0x0DA4FB85u, 0x562C6F1Cu, 0xB41CB32Bu, 0x4A0FB748u, 0x44AF920Au,
+                                     0u,          0x066F0509u, 0x61F14361u, 0xC12B33BFu};
+  if (gameType < 0 || gameType > 15) return nullptr;
+  if (gameType == 12) return u"Attack - Defend";
+  return TextTable_Find(3347807u, kKeys[gameType]);
+}
+
+const char16_t* Level_GetDisplayName(uint32_t id) {
+  const AttribSet* level = id ? Blueprint_FindProperty(kLevelBlueprintTable, id) : nullptr;
+  if (!level) return nullptr;
+  String table;
+  AttribSet_GetString(level, &table, kLevelTextTableAttr, nullptr);
+  const char* tableName = String_Text(&table);
+  const uint32_t key = AttribSet_GetHash(level, kLevelTextKeyAttr, 0);
+  if (!tableName || !tableName[0]) return nullptr;
+  const uint32_t tableId = NameHash_Compute(tableName);
+  if (!TextTable_Contains(tableId, key)) return nullptr;
+  return TextTable_Find(tableId, key);
+}
+
 const char16_t* Settings_GetLevelDisplayName() {
   g_levelName[0] = 0;
   const bool single = GameType_IsSinglePlayer();

@@ -126,6 +126,11 @@ int32_t ServerSettings_WindStrength(const ServerSettings* settings);
 uint32_t ServerSettings_TypeIndex(int32_t gameType);
 // "COOP" .. "RVM" for 0..13; empty text otherwise.
 const char* GameType_ShortName(int32_t gameType);
+// The "Menu" text of a game type's display name (type 12 "Attack -
+// Defend"); null above 15, below 0 or without the text.
+const char16_t* GameType_GetDisplayName(int32_t gameType);
+// The display name of a level by id (the level table's text), or null.
+const char16_t* Level_GetDisplayName(uint32_t levelId);
 
 // The "Frontend.ServerSettings." variables of the front end's record
 // ("Grenades" and "Items" are one flag).
