@@ -1,11 +1,13 @@
 #include "hud/core/hud_install.h"
 
+#include "gui/manager/gui_menu.h"
 #include "animation/services/game_characters_bodies.h"
 #include "entity/engine_classes/objectives/objective_runtime.h"
 #include "game/flow/services/hud_service.h"
 #include "hud/core/hud_commands.h"
 #include "hud/core/hud_object.h"
 #include "hud/core/hud_vars.h"
+#include "hud/pages/in_game_pages.h"
 #include "render/effects/photomode/photo_mode.h"
 
 namespace {
@@ -98,6 +100,27 @@ class HudServiceImpl final : public HudService {
   }
   void TeamCall_Post(bool, bool, uint32_t) override { ++Hud_State().teamCalls; }
   bool Hud_SuppressedAfterShot() override { return Hud_State().suppressedAfterShot != 0; }
+  // ---- the in-game pages and the HUD screen
+  void InGamePage_Request(uint32_t page, int32_t value) override { ::InGamePage_Request(page, value); }
+  void InGamePage_RequestPause() override { ::InGamePages_RequestPause(); }
+  void HudScreen_FlushRequests() override { ::HudScreen_FlushRequests(); }
+  void HudScreen_Update() override { ::HudScreen_Update(); }
+  void HudScreen_CloseCurrent() override { ::HudScreen_CloseCurrent(false); }
+  uint32_t InGamePage_CurrentPageId() override { return ::InGamePage_CurrentPageId(); }
+  void HideInGamePages() override { InGamePage_CloseLoadingPages(); }
+  // The game flow picks the page and asks for the failure's music itself.
+  void ShowEndPage(uint32_t pageId, uint32_t value) override {
+    HudScreen_State().lastLevel = pageId == kEndPageFinal ? 1 : 0;
+    MissionEndPage_Open(pageId != kEndPageFailed, value, 5);
+  }
+  void SetTutorialLevel(bool tutorial) override { InGamePages_SetTutorialMission(tutorial); }
+  void RegisterStateQueries() override {
+    InGamePages_RegisterQueries();
+    PausePage_RegisterCommands();
+  }
+  void ClearInGamePageTables() override { InGamePage_ClearElementCache(); }
+  void HudScope_Close(bool reopenHud) override { InGamePage_CloseScope(reopenHud); }
+  void HudBinoculars_Close(bool reopenHud) override { InGamePage_CloseBinoculars(reopenHud); }
   void Hud_RestoreSavedState() override {
     HudState& s = Hud_State();
     if (s.savedEnable) Hud_SetEnabled(true, 16);
@@ -111,6 +134,7 @@ HudServiceImpl g_service;
 
 void Hud_Install() {
   HudService_Install(&g_service);
+  GUIMenu_SetUnloadHook(&InGamePage_ClearElementCache);
   g_installed = true;
 }
 

@@ -568,19 +568,6 @@ uint32_t HudNotification_Count() { return g_postCount; }
 const HudNotificationPost* HudNotification_At(uint32_t i) { return i < g_postCount ? &g_posts[i] : nullptr; }
 void HudNotification_ClearAll() { g_postCount = 0; }
 
-// ---- the in-game pages
-
-void InGamePage_Request(uint32_t pageIndex, int32_t argument) {
-  if (pageIndex != 0) return;
-  GuiService* gui = GuiService_Get();
-  if (!gui->GUIMenu_IsPageOpen(kHudPageId)) gui->GUIMenu_OpenPage(kHudPageId, 0, argument, false);
-}
-
-void Hud_CloseHudPage(bool reset) {
-  GuiService* gui = GuiService_Get();
-  if (gui->GUIMenu_IsPageOpen(kHudPageId)) gui->GUIMenu_ClosePage(kHudPageId, reset);
-}
-
 // ---- the prompt queue (its module keeps the prompts' texts and timing)
 
 bool HudPrompt_IsActive(uint32_t prompt) {

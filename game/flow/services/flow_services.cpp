@@ -1,6 +1,7 @@
 // The null defaults of the game flow's own services and the installed
 // pointers.
 #include "game/flow/services/ai_service.h"
+#include "game/flow/game_flow.h"
 #include "game/flow/services/frontend_service.h"
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/hud_service.h"
@@ -94,6 +95,8 @@ bool MpService::PlayerManager_StartBulletCam(uint32_t /*manager*/, uint32_t sour
                                              float score, bool shared) {
   return CameraService_Get()->BulletCam_Start(sourceBody, path, count, shooterId, shotTag, ruleKey, score, shared);
 }
+void HudService::InGamePage_RequestPause() { GameFlow_Vars().pauseFlag = 1; }
+void MpService::PlayerManager_RequestPause(bool pause) { GameFlow_Vars().pauseFlag = pause ? 1 : 0; }
 void MpService::CreateLocalPlayerManager() { GamePlayerManager_Get()->LocalPlayerManager_Create(); }
 void MpService::DestroyLocalPlayerManager() { GamePlayerManager_Get()->LocalPlayerManager_Destroy(); }
 void MpService::PlayerManagers_Update() { GamePlayerManager_Get()->LocalPlayerManager_Update(); }

@@ -114,6 +114,11 @@ class HudService {
   // the binocular zoom timer reset, the scope zoom indicator raised or
   // lowered).
   virtual void HudScreen_FlushRequests() {}
+  // The current HUD screen's per-frame tracking (its pause and resume), and
+  // the pause screen requested; without a HUD the request sets the game
+  // flow's pause flag.
+  virtual void HudScreen_Update() {}
+  virtual void InGamePage_RequestPause();
   virtual void Hud_Reveal() {}
   virtual void InGamePage_Request(uint32_t /*page*/, int32_t /*argument*/) {}
   // ---- the end of a bullet-camera shot: the HUD-suppression flag (set:

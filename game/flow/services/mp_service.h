@@ -80,6 +80,9 @@ class MpService {
   // The default leaves the local player manager to the player service
   // (its least form: one local player of a single-player game).
   virtual void CreateLocalPlayerManager();
+  // The local player manager's pause request (true: pause, false: resume);
+  // the default is a single-player game's: the game flow's pause flag.
+  virtual void PlayerManager_RequestPause(bool pause);
   // Its teardown operation, then its destructor.
   virtual void DestroyLocalPlayerManager();
   // The entity manager's spawn hook.
