@@ -5,6 +5,7 @@
 #include "entity/engine_classes/objectives/objective_runtime.h"
 #include "game/flow/services/hud_service.h"
 #include "hud/core/hud_commands.h"
+#include "hud/core/hud_feedback.h"
 #include "hud/core/hud_object.h"
 #include "hud/core/hud_vars.h"
 #include "hud/pages/in_game_pages.h"
@@ -121,6 +122,20 @@ class HudServiceImpl final : public HudService {
   void ClearInGamePageTables() override { InGamePage_ClearElementCache(); }
   void HudScope_Close(bool reopenHud) override { InGamePage_CloseScope(reopenHud); }
   void HudBinoculars_Close(bool reopenHud) override { InGamePage_CloseBinoculars(reopenHud); }
+  // ---- feedback: damage directions of the HUD's own body, notices
+  void ShowDamageDirection(uint32_t bodyId, uint32_t attackerId) override {
+    HudObject* hud = Hud_Current();
+    if (hud && hud->playerId == bodyId) HudDamageIndicator_Add(hud, attackerId);
+  }
+  bool Notice_Queue(uint32_t playerId, uint32_t kind, uint32_t subKind, int32_t) override {
+    HudNoticeEntry e;
+    e.subjectId = playerId;
+    e.kind = kind;
+    e.variant = subKind;
+    e.requestedState = 1;
+    return HudNoticeQueue_InsertAt(HudNoticeQueue_Count(), e);
+  }
+  void Hud_PostZoneNotice(uint32_t zoneGuid) override { HudNotice_PostZoneStatus(zoneGuid); }
   void Hud_RestoreSavedState() override {
     HudState& s = Hud_State();
     if (s.savedEnable) Hud_SetEnabled(true, 16);
