@@ -15,7 +15,9 @@
 #include "game/player/controller/player_controller.h"
 #include "entity/objects/game_object.h"
 #include "resources/services/render_service.h"
+#include "game/entities/players/player_info.h"
 #include "hud/core/hud_object.h"
+#include "hud/core/hud_readouts.h"
 #include "hud/core/hud_vars.h"
 #include "hud/pages/in_game_pages.h"
 #include "resources/blueprint.h"
@@ -28,6 +30,29 @@ constexpr uint32_t kNoEntity = 999;
 HudNoticeEntry* g_notices = nullptr;
 uint32_t g_noticeCount = 0, g_noticeCapacity = 0;
 HudHealthEffectState g_health;
+HudCoopAlarm g_alarm;
+
+// The sound's voice (-1 none); the loop keeps its handle.
+int32_t PlayVoice(uint32_t hash) {
+  AudioService* audio = AudioService_Get();
+  int32_t handle = -1;
+  if (hash != 0)
+    if (const AudioSoundDefinition* d = audio->FindDefinition(hash)) audio->PlayUnplaced(d, &handle, 1.0f, 999);
+  return handle;
+}
+
+HudCoopActorState CoopStateOf(Actor* a) {
+  HudCoopActorState s;
+  if (!a) return s;
+  s.present = true;
+  s.dead = a->GetHealth() <= 0.0f;
+  s.downed = HudActor_IsDowned(a);
+  s.reviving = a->reviverId != kEntityGuidNone;
+  s.bleedoutLeft = a->downedTimeLeft;
+  s.reviveLeft = a->reviveTimeA;
+  s.reviveDuration = a->reviveTimeB;
+  return s;
+}
 
 void PlaySound(uint32_t hash) {
   AudioService* audio = AudioService_Get();
@@ -113,6 +138,43 @@ void HudDamageIndicator_Update() {
   }
   hud->damageDirectionCount = kept;
   if (kept == 0) v.isPlayerHitScope = false;
+}
+
+// ---- the co-op read-outs
+
+const HudCoopAlarm& HudCoop_Alarm() { return g_alarm; }
+void HudCoop_ResetAlarm() { g_alarm = HudCoopAlarm(); }
+
+void HudCoop_UpdateIncapacitation(HudObject* hud) {
+  if (!hud) return;
+  const HudCoopActorState local = CoopStateOf(hud->actor);
+  Actor* partnerBody = nullptr;
+  if (PlayerInfo* p = PlayerInfo_FindById(Game_GetPartnerPlayerId())) partnerBody = ActorRegistry_Find(p->playerId);
+  const HudCoopActorState partner = CoopStateOf(partnerBody);
+  const uint32_t* sounds = Hud_State().tuning.incapSounds;
+  AudioService* audio = AudioService_Get();
+  if (partner.downed && !g_alarm.running) {
+    PlayVoice(sounds[0]);
+    if (g_alarm.loopVoice < 0) g_alarm.loopVoice = PlayVoice(sounds[1]);
+    g_alarm.running = true;
+    g_alarm.ended = false;
+  } else if (g_alarm.running && !partner.downed && !g_alarm.ended) {
+    PlayVoice(sounds[2]);
+    if (g_alarm.loopVoice >= 0) audio->StopVoice(&g_alarm.loopVoice, -1.0f, 1);
+    g_alarm.loopVoice = -1;
+    g_alarm.ended = true;
+    g_alarm.running = false;
+  }
+  if (partner.dead && g_alarm.loopVoice >= 0) {
+    audio->StopVoice(&g_alarm.loopVoice, -1.0f, 1);
+    g_alarm.loopVoice = -1;
+  }
+  const HudCoopReadout r = HudCoop_Readout(local, partner);
+  HudVars& v = Hud_Vars();
+  v.displayBleedoutTimer = r.bleedout;
+  v.displayResusitationProgress = r.revive;
+  if (r.revive) v.resuscitationProgress = r.progress;
+  if (r.bleedout) HudReadouts_State().bleedoutSeconds = r.bleedoutSeconds;
 }
 
 // ---- the mode notice queue

@@ -20,6 +20,17 @@ void HudDamageIndicator_Add(HudObject* hud, uint32_t sourceId);
 float HudDamageIndicator_ComputeAngle(HudObject* hud, uint32_t sourceId, uint32_t targetId);
 void HudDamageIndicator_Update();
 
+// The co-op bleed-out and revive read-outs of the local player's body and
+// its partner's, and the partner's incapacitation alarm (start, loop, end
+// sounds of the tuning).
+void HudCoop_UpdateIncapacitation(HudObject* hud);
+void HudCoop_ResetAlarm();
+struct HudCoopAlarm {
+  int32_t loopVoice = -1;
+  bool running = false, ended = false;
+};
+const HudCoopAlarm& HudCoop_Alarm();
+
 // A queued game-mode notice.
 struct HudNoticeEntry {
   uint32_t subjectId = 0;

@@ -27,6 +27,7 @@
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/mp_service.h"
 #include "hud/core/hud_feedback.h"
+#include "hud/core/hud_readouts.h"
 #include "hud/core/hud_vars.h"
 #include "render/core/frame/stereo_resources.h"
 #include "render/scene/stereo/stereo_pass.h"
@@ -180,6 +181,8 @@ void HudState_Reset() {
   g_state = HudState();
   HudVars_Reset();
   HudNoticeQueue_Destroy();
+  HudReadouts_Reset();
+  HudCoop_ResetAlarm();
   g_postCount = 0;
 }
 
@@ -435,7 +438,12 @@ void HudObject_Update(HudObject* hud) {
   }
   // 10-11. The mode notices' head, the damage directions.
   HudNoticeQueue_Step();
+  HudObject_UpdateReticule(hud);
+  HudObject_UpdateExplosiveTimer(hud);
+  HudObject_UpdateHeartAndBreath(hud);
+  HudObject_UpdateWindMeter(hud);
   HudDamageIndicator_Update();
+  if (IsMultiplayer()) HudCoop_UpdateIncapacitation(hud);
   // 14. The reward popup runs on the GUI's real-time clock.
   if (hud->rewardPopupTimer > 0.0f && !Game_IsPaused() && Time_GetScale() > 0.0f)
     hud->rewardPopupTimer -= FrameClock_Get().frameDelta;
