@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "animation/services/camera_service.h"
+#include "app/console.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/time/clock.h"
 #include "game/cameras/cutscene/cutscene_player.h"
@@ -116,9 +117,10 @@ void HudDamageIndicator_Add(HudObject* hud, uint32_t sourceId) {
     }
   if (GameObject_FindByGuid(sourceId) && hud->damageDirections &&
       hud->damageDirectionCount < hud->damageDirectionCapacity && hud->damageDirectionCount < kHudDamageDirections) {
-    hud->damageDirections[hud->damageDirectionCount++] = {
-        sourceId, HudDamageIndicator_ComputeAngle(hud, sourceId, hud->playerId), hud->damageDirectionLifetime};
+    const float angle = HudDamageIndicator_ComputeAngle(hud, sourceId, hud->playerId);
+    hud->damageDirections[hud->damageDirectionCount++] = {sourceId, angle, hud->damageDirectionLifetime};
     v.isPlayerHitScope = true;
+    Console_PrintfNarrow("HUD: hit by %u from %.2f rad", sourceId, double(angle));
   }
   v.isPlayerHit = true;
 }

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# End-to-end run of the HUD's feedback and read-outs on the sample level:
+# the program ($1) on the sample game root made by the sample-data
+# generator ($2).
+# - In play the heart-rate read-out answers the body's rate, which settles
+#   from its start as the player stands.
+# - The player steps into the soldiers' view: a soldier's shot that hits
+#   him lists its attacker with the direction it came from ("HUD: hit by"),
+#   and "Qel.HUD.IsPlayerHit" is raised.
+# Two runs print the same lines.
+set -u
+exe="$1"
+gen="$2"
+source "$(dirname "$0")/sample_run_support.sh" hudfeedback
+{
+  wait_lines 399 "start-up waits"
+  printf 'Core.StartGame Sample\\Sample\n'
+  wait_lines 200 "the level loads and plays"
+  printf 'Corvane.CMD.HeartRate 0\nQel.HUD.IsPlayerHit\n'
+  wait_lines 300 "the player stands"
+  printf 'Corvane.CMD.HeartRate 0\n'
+  printf 'Corvane.Test.PlaceCharacter 6002 -4 0 20 180\n'
+  wait_lines 1500 "the soldiers notice him and fire"
+  printf 'Qel.HUD.IsPlayerHit\n'
+} >"$work/play.txt"
+lines() { grep -A1 -E '^> (Corvane\.CMD|Qel\.HUD)' "$1" | grep -v -E '^(--|> )'; grep -E '^HUD: hit by' "$1"; }
+for run in a b; do
+  (cd "$work" && "$exe" -novid -fixedstep -frames=2500 -exec="$work/play.txt") >"$work/play_$run" 2>&1
+  [ $? -eq 0 ] || { echo "FAIL: run $run exit code"; cat "$work/play_$run"; fail=1; }
+  lines "$work/play_$run" >"$work/lines_$run"
+done
+mapfile -t got <"$work/lines_a"
+[ "${got[1]:-}" = "Qel.HUD.IsPlayerHit: false" ] || { echo "FAIL: the player is hit before the fight"; cat "$work/lines_a"; fail=1; }
+# The rate is a whole number of beats and it moves as the player stands.
+[[ "${got[0]:-}" =~ ^[0-9]+$ && "${got[2]:-}" =~ ^[0-9]+$ ]] || { echo "FAIL: no heart rate read-out"; cat "$work/lines_a"; fail=1; }
+[ "${got[0]:-}" != "${got[2]:-}" ] || { echo "FAIL: the heart rate did not change by play"; cat "$work/lines_a"; fail=1; }
+[ "${got[3]:-}" = "Qel.HUD.IsPlayerHit: true" ] || { echo "FAIL: the soldiers' hit did not reach the HUD"; cat "$work/lines_a"; fail=1; }
+need '^HUD: hit by 600[0-3] from -\?[0-9]\.[0-9][0-9] rad$' "$work/play_a" "the hit's attacker and direction"
+need '^Corvane.TraceCombat: hit 6002\|^HUD: hit by' "$work/play_a" "a hit on the player"
+cmp -s "$work/lines_a" "$work/lines_b" || { echo "FAIL: two runs differ"; diff "$work/lines_a" "$work/lines_b"; fail=1; }
+[ $fail -eq 0 ] && echo "hud feedback: the heart rate follows play; a soldier's hit shows its direction"
+exit $fail
