@@ -36,6 +36,7 @@
 #include "game/flow/levels/level_lists.h"
 #include "game/flow/startup_load.h"
 #include "game/flow/services/frontend_service.h"
+#include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
 #include "resources/async_loader.h"
 #include "resources/blueprint.h"
@@ -86,6 +87,11 @@ class GameFlowPlatformServices final : public PlatformServices {
   void StartupLoadList_Append(const char* path) override { Loader_AddFile(path, nullptr); }
   // Photo mode's free camera hides the cursor.
   bool PhotoModeFreeCamera() override { return EffectService_Get()->PhotoMode_FreeCamera(); }
+  // The HUD screen that is up.
+  int32_t InGamePageIndex() override { return HudService_Get()->HudScreen_CurrentIndex(); }
+  uint32_t InGamePageId() override {
+    return InGamePageIndex() >= 0 ? HudService_Get()->InGamePage_CurrentPageId() : 0;
+  }
 };
 
 GameFlowPlatformServices g_flowPlatform;

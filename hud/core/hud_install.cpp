@@ -106,6 +106,12 @@ class HudServiceImpl final : public HudService {
   void InGamePage_RequestPause() override { ::InGamePages_RequestPause(); }
   void HudScreen_FlushRequests() override { ::HudScreen_FlushRequests(); }
   void HudScreen_Update() override { ::HudScreen_Update(); }
+  int32_t HudScreen_CurrentIndex() override {
+    return HudScreen_IsUp(false, false) ? int32_t(HudScreen_State().current) : -1;
+  }
+  bool InGamePage_HasElement(uint32_t page, uint32_t slot) override {
+    return InGamePage_GetCachedElement(slot, page, true) != nullptr;
+  }
   void HudScreen_CloseCurrent() override { ::HudScreen_CloseCurrent(false); }
   uint32_t InGamePage_CurrentPageId() override { return ::InGamePage_CurrentPageId(); }
   void HideInGamePages() override { InGamePage_CloseLoadingPages(); }

@@ -203,6 +203,7 @@ void HudReadouts_Update(HudObject* hud) {
   const uint32_t id = Actor_GetWeaponItemOf(hud->actor, &holder);
   WeaponItem* item = id && holder ? WeaponHolder_FindItem(holder, id) : nullptr;
   Firearm* f = WeaponBase_Cast(item) ? Firearm_Cast(item) : nullptr;
+  g_readouts.weaponName = item && item->kind != 11 ? item->displayName : nullptr;
   if (!f) {
     v.remainingAmmoInClipVar = v.remainingAmmoVar = 0;
     v.lowAmmoVar = false;

@@ -45,6 +45,12 @@ void MpService_Install(MpService* service) { g_flowMp = service ? service : &g_f
 AiService* AiService_Get() { return g_flowAi; }
 void AiService_Install(AiService* service) { g_flowAi = service ? service : &g_flowDefaultAi; }
 
+// The open in-game page and its elements are the HUD's in-game pages'.
+int32_t FrontEndService::InGamePage() { return HudService_Get()->HudScreen_CurrentIndex(); }
+bool FrontEndService::InGamePage_HasElement(int32_t page, uint32_t element) {
+  return page >= 0 && HudService_Get()->InGamePage_HasElement(uint32_t(page), element);
+}
+
 void FrontEndService::QuickMatchFilters_Write(ChunkWriter* writer) { ChunkWriter_WriteU32(writer, 0); }
 
 void FrontEndService::QuickMatchFilters_Read(ChunkReader* reader) {

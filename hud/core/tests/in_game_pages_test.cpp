@@ -7,9 +7,11 @@
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/frontend_service.h"
 #include "game/flow/services/game_player_controllers.h"
+#include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
 #include "gui/gui_menu_service.h"
 #include "gui/manager/gui_menu.h"
+#include "hud/core/hud_install.h"
 #include "hud/pages/in_game_pages.h"
 #include "render/effects/photomode/photo_mode.h"
 #include "render/scene/world/screen_fade.h"
@@ -126,6 +128,9 @@ TEST_F(InGamePagesTest, TheQueueHoldsSixteenInOrderAndTheFlushEmptiesIt) {
 TEST_F(InGamePagesTest, ThePauseTakesEffectFirstThenItsPageOpensAndResumes) {
   GUIMenu_OpenPage(InGamePageTable[0], 0, false, false);
   GuiFrame();
+  // The front end's open in-game page is the HUD screen's.
+  Hud_Install();
+  EXPECT_EQ(fe.InGamePage(), -1);
   // Nobody paused: only the manager's request.
   InGamePages_RequestPause();
   EXPECT_EQ(mp.requests, std::vector<bool>{true});
@@ -145,6 +150,9 @@ TEST_F(InGamePagesTest, ThePauseTakesEffectFirstThenItsPageOpensAndResumes) {
   GuiFrame();
   HudScreen_Update();
   EXPECT_TRUE(HudScreen_IsUp(true, true));
+  EXPECT_EQ(fe.InGamePage(), 3);
+  EXPECT_FALSE(fe.InGamePage_HasElement(3, 77));
+  EXPECT_FALSE(fe.InGamePage_HasElement(-1, 77));
   // Up and not closing: a further request queues nothing.
   InGamePages_RequestPause();
   EXPECT_EQ(InGamePage_QueueCount(), 0u);
@@ -159,6 +167,9 @@ TEST_F(InGamePagesTest, ThePauseTakesEffectFirstThenItsPageOpensAndResumes) {
   ASSERT_FALSE(Open(3));
   HudScreen_Update();
   EXPECT_FALSE(HudScreen_IsUp(false, false));
+  EXPECT_EQ(fe.InGamePage(), -1);
+  HudService_Install(nullptr);
+  GUIMenu_SetUnloadHook(nullptr);
 }
 
 TEST_F(InGamePagesTest, AnEndedAdversarialGameAndAFocusedPageRefuseThePause) {
