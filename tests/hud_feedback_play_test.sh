@@ -7,6 +7,9 @@
 # - The player steps into the soldiers' view: a soldier's shot that hits
 #   him lists its attacker with the direction it came from ("HUD: hit by"),
 #   and "Qel.HUD.IsPlayerHit" is raised.
+# - A shot and the reload key: the reload figure is 0 before, reaches 1
+#   while the rifle reloads (its animations give the reload no length) and
+#   is 0 again once the clip is full; the clip reads "05" after it.
 # Two runs print the same lines.
 set -u
 exe="$1"
@@ -29,6 +32,29 @@ for run in a b; do
   [ $? -eq 0 ] || { echo "FAIL: run $run exit code"; cat "$work/play_$run"; fail=1; }
   lines "$work/play_$run" >"$work/lines_$run"
 done
+# The reload.
+{
+  wait_lines 399 "start-up waits"
+  printf 'Core.StartGame Sample\\Sample\n'
+  wait_lines 210 "the level loads and plays"
+  printf 'Qel.HUD.ReloadingMetric\n'
+  wait_lines 80 "a shot and the reload key"
+  printf 'Qel.HUD.ReloadingMetric\n'
+  wait_lines 60 "the reload ends"
+  printf 'Qel.HUD.ReloadingMetric\nQel.HUD.RemainingAmmoInClip 0\n'
+} >"$work/reload.txt"
+printf '670 mouse button left down\n672 mouse button left up\n690 key down 0x52\n692 key up 0x52\n' >"$work/keys.txt"
+for run in a b; do
+  (cd "$work" && "$exe" -novid -fixedstep -frames=820 -exec="$work/reload.txt" -input="$work/keys.txt") \
+    >"$work/reload_$run" 2>&1
+  [ $? -eq 0 ] || { echo "FAIL: reload run $run exit code"; cat "$work/reload_$run"; fail=1; }
+  lines "$work/reload_$run" >"$work/reload_lines_$run"
+done
+printf 'Qel.HUD.ReloadingMetric: 0.000000\nQel.HUD.ReloadingMetric: 1.000000\nQel.HUD.ReloadingMetric: 0.000000\n05\n' \
+  >"$work/want_reload"
+cmp -s "$work/want_reload" "$work/reload_lines_a" ||
+  { echo "FAIL: the reload figure"; diff "$work/want_reload" "$work/reload_lines_a"; fail=1; }
+cmp -s "$work/reload_lines_a" "$work/reload_lines_b" || { echo "FAIL: two reload runs differ"; fail=1; }
 mapfile -t got <"$work/lines_a"
 [ "${got[1]:-}" = "Qel.HUD.IsPlayerHit: false" ] || { echo "FAIL: the player is hit before the fight"; cat "$work/lines_a"; fail=1; }
 # The rate is a whole number of beats and it moves as the player stands.
@@ -38,5 +64,5 @@ mapfile -t got <"$work/lines_a"
 need '^HUD: hit by 600[0-3] from -\?[0-9]\.[0-9][0-9] rad$' "$work/play_a" "the hit's attacker and direction"
 need '^Corvane.TraceCombat: hit 6002\|^HUD: hit by' "$work/play_a" "a hit on the player"
 cmp -s "$work/lines_a" "$work/lines_b" || { echo "FAIL: two runs differ"; diff "$work/lines_a" "$work/lines_b"; fail=1; }
-[ $fail -eq 0 ] && echo "hud feedback: the heart rate follows play; a soldier's hit shows its direction"
+[ $fail -eq 0 ] && echo "hud feedback: the heart rate and the reload follow play; a soldier's hit shows its direction"
 exit $fail
