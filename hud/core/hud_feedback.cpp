@@ -16,6 +16,8 @@
 #include "game/player/controller/player_controller.h"
 #include "entity/objects/game_object.h"
 #include "resources/services/render_service.h"
+#include "entity/engine_classes/objectives/objective_marker.h"
+#include "game/entities/objects/pickup.h"
 #include "game/entities/players/player_info.h"
 #include "hud/core/hud_object.h"
 #include "hud/core/hud_readouts.h"
@@ -322,4 +324,14 @@ uint32_t HudObjectiveMarker_GetElementSlot(uint32_t type, const HudMarkerChoice&
   }
   if (type <= 11) return type + 31;
   return 89;
+}
+
+// ---- the lookups
+
+CorvanePickupObject* HudFlag_FindById(uint32_t id) {
+  return id == kNoEntity ? nullptr : CorvanePickupObjectRegistry_Find(id);
+}
+
+ObjectiveMarker* HudObjectiveMarker_Find(uint32_t markerId) {
+  return markerId == kNoEntity ? nullptr : ObjectiveMarker_FindByGuid(markerId);
 }

@@ -10,6 +10,8 @@
 #include <cstdint>
 
 class HudObject;
+class CorvanePickupObject;
+class ObjectiveMarker;
 
 constexpr uint32_t kHudDamageDirections = 16;
 constexpr uint32_t kHudNoticeCapacity = 4;
@@ -79,3 +81,10 @@ struct HudMarkerChoice {
   bool isChosen = false;       // the marker is the objective's chosen one
 };
 uint32_t HudObjectiveMarker_GetElementSlot(uint32_t markerType, const HudMarkerChoice& choice);
+
+// The registries the HUD looks ids up in (no copy of its own): the pickup
+// objects, which hold the flags of the flag modes, and the objective
+// markers; null for 999 and for unknown ids. Player records are found by
+// `PlayerInfo_FindById`.
+CorvanePickupObject* HudFlag_FindById(uint32_t id);
+ObjectiveMarker* HudObjectiveMarker_Find(uint32_t markerId);

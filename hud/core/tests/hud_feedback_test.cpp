@@ -90,6 +90,8 @@ TEST_F(HudFeedbackTest, TheAngleFollowsTheAttackersSide) {
   }
   // Ahead and behind are opposite, the sides a quarter turn from them, the
   // height of the attacker does not count.
+  // Straight ahead is atan2(-1, 0).
+  EXPECT_NEAR(angles[0], -1.5707963f, 1e-4f);
   EXPECT_NEAR(std::fabs(angles[0] - angles[1]), 3.14159265f, 1e-4f);
   EXPECT_NEAR(std::fabs(std::remainder(angles[2] - angles[0], 6.2831853f)), 1.5707963f, 1e-4f);
   EXPECT_NEAR(std::fabs(std::remainder(angles[3] - angles[0], 6.2831853f)), 1.5707963f, 1e-4f);
