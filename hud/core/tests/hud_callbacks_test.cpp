@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/console.h"
+#include "entity/engine_classes/objectives/objective_runtime.h"
 #include "game/flow/services/mp_service.h"
 #include "hud/callbacks/hud_callbacks.h"
 #include "hud/core/hud_commands.h"
@@ -120,6 +121,32 @@ TEST_F(HudCallbacksTest, MatchAndFlagClocks) {
   EXPECT_EQ(HudFlag_HoldLeft(10, 0.0f, 12.0f), 0);
   EXPECT_EQ(HudFlag_ReturnLeft(180, 0.0f, 200.0f), 0);
   EXPECT_EQ(HudFlag_ReturnLeft(180, 10.0f, 70.9f), 120);
+}
+
+TEST_F(HudCallbacksTest, TheObjectiveTimerShowsTheFirstRunningTimedObjective) {
+  uint8_t result = 1;
+  // No objective: nothing, and false.
+  g_printed.clear();
+  Console_Execute(u"Qel.HUD.RenderObjectiveTimer 0", 0, 0, &result, &Capture, kConsoleSourceProgram);
+  EXPECT_EQ(g_printed, "");
+  EXPECT_EQ(result, 0);
+  ObjectiveRuntime first(0x7001u), timed(0x7002u);
+  first.number = 1;
+  first.state = 1;
+  timed.number = 2;
+  timed.state = 1;
+  timed.timerShown = true;
+  timed.limit = 600.0f;
+  timed.end = 125.5f;  // no rate: the time left itself
+  ASSERT_TRUE(ObjectiveList_Insert(&first));
+  ASSERT_TRUE(ObjectiveList_Insert(&timed));
+  // The untimed one before it gives an empty line.
+  EXPECT_EQ(Exec(u"Qel.HUD.RenderObjectiveTimer 0"), "\n02:05\n");
+  EXPECT_EQ(Exec(u"Qel.HUD.ObjectiveIsTimed 0"), "1\n");
+  timed.state = 2;
+  EXPECT_EQ(Exec(u"Qel.HUD.ObjectiveIsTimed 0"), "0\n");
+  ObjectiveList_Remove(&first);
+  ObjectiveList_Remove(&timed);
 }
 
 }  // namespace hud_callbacks_test
