@@ -13,6 +13,7 @@
 #include "game/player/controller/heart_rate.h"
 #include "game/weapons/firing/firearm_ammo.h"
 #include "game/weapons/firing/firearm_properties.h"
+#include "game/weapons/items/thrown_item.h"
 #include "game/weapons/items/weapon_base.h"
 #include "game/weapons/items/weapon_def.h"
 #include "game/weapons/items/weapon_holder.h"
@@ -192,9 +193,19 @@ void HudObject_UpdateReticule(HudObject* hud) {
   v.reticuleScalarX = HudReticule_ScalarX(v.reticuleScalarY, aspect);
 }
 
-void HudObject_UpdateExplosiveTimer(HudObject*) {
+void HudObject_UpdateExplosiveTimer(HudObject* hud) {
   HudVars& v = Hud_Vars();
   v.showExplosiveTimer = false;
+  v.showGrenadeIndicator = 0;
+  if (!hud || !hud->actor) return;
+  WeaponHolder* holder = nullptr;
+  Actor_GetWeaponItemOf(hud->actor, &holder);
+  const uint32_t id = Actor_GetHeldItem(hud->actor);
+  WeaponItem* item = id && holder ? WeaponHolder_FindItem(holder, id) : nullptr;
+  // A thrown item cooked in the hand (its fuse running) shows the whole
+  // seconds left.
+  if (ThrownItem* t = item ? ThrownItem_Cast(item) : nullptr; t && WeaponItem_S(t) == 6)
+    v.showGrenadeIndicator = HudFuse_Shown(2, t->fuse);
 }
 
 void HudReadouts_Update(HudObject* hud) {
