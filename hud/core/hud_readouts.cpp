@@ -208,10 +208,27 @@ void HudObject_UpdateExplosiveTimer(HudObject* hud) {
     v.showGrenadeIndicator = HudFuse_Shown(2, t->fuse);
 }
 
+// The item read-outs: the held item's count (100 for kind 12), name and
+// image key; without one 0, none and the empty image.
+static void UpdateItemReadouts(HudObject* hud, WeaponHolder* holder) {
+  const uint32_t id = Actor_GetHeldItem(hud->actor);
+  WeaponItem* item = id && holder ? WeaponHolder_FindItem(holder, id) : nullptr;
+  HudVars& v = Hud_Vars();
+  if (!item) {
+    v.remainingItemCount = 0;
+    g_readouts.itemName = nullptr;
+    g_readouts.itemImage = 0xD980407Eu;
+    return;
+  }
+  v.remainingItemCount = item->kind == 12 ? 100 : item->count;
+  g_readouts.itemName = item->displayName;
+}
+
 void HudReadouts_Update(HudObject* hud) {
   HudVars& v = Hud_Vars();
   WeaponHolder* holder = nullptr;
   const uint32_t id = Actor_GetWeaponItemOf(hud->actor, &holder);
+  UpdateItemReadouts(hud, holder);
   WeaponItem* item = id && holder ? WeaponHolder_FindItem(holder, id) : nullptr;
   Firearm* f = WeaponBase_Cast(item) ? Firearm_Cast(item) : nullptr;
   g_readouts.weaponName = item && item->kind != 11 ? item->displayName : nullptr;
