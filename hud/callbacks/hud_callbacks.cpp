@@ -7,6 +7,7 @@
 #include "foundation/text/text_format.h"
 #include "foundation/time/clock.h"
 #include "game/entities/players/player_info.h"
+#include "game/flow/game_flow.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/player_queries.h"
 #include "game/flow/services/mp_service.h"
@@ -22,7 +23,6 @@ constexpr uint32_t kMenuTable = 0x0033155Fu;
 constexpr uint32_t kObjectivesTable = 0x3FA06E5Au;
 constexpr uint32_t kNobody = 999;
 
-HudMatchClock g_clock;
 HudShotScoreRecord g_shot;
 
 bool Is(const char16_t* a, const char16_t* b) {
@@ -118,10 +118,11 @@ bool Readout(const char16_t* name) {
 bool MatchTimers(const char16_t* name, bool* result) {
   const HudVars& v = Hud_Vars();
   const float now = GameClock_Time();
+  const HudMatchClock match = HudMatch_Clock();
   if (Is(name, u"Qel.HUD.RenderDeathMatchTimer")) {
     float left = 0;
     bool runningOut = false;
-    if (HudMatch_TimeLeft(MpService_Get()->TimeLimitMinutes(), g_clock.hasStart, g_clock.start, now,
+    if (HudMatch_TimeLeft(MpService_Get()->TimeLimitMinutes(), match.hasStart, match.start, now,
                           Hud_State().tuning.runningOutTime, &left, &runningOut)) {
       HudReadouts_State().timerRunningOut = runningOut;
       int32_t m = int32_t(left / 60.0f);
@@ -130,11 +131,11 @@ bool MatchTimers(const char16_t* name, bool* result) {
       PrintClock(m, s < 0 ? 0 : s);
     }
   } else if (Is(name, u"Qel.HUD.RenderSuddenDeathTimer")) {
-    if (MpService_Get()->TimeLimitMinutes() > 0.0f) PrintClock(0, HudMatch_SuddenDeathSeconds(g_clock.suddenDeathEnd, now));
+    if (MpService_Get()->TimeLimitMinutes() > 0.0f) PrintClock(0, HudMatch_SuddenDeathSeconds(match.suddenDeathEnd, now));
   } else if (Is(name, u"Qel.HUD.IsInSuddenDeathMode")) {
-    Console_Print(g_clock.suddenDeath ? u"1" : u"0");
+    Console_Print(match.suddenDeath ? u"1" : u"0");
   } else if (Is(name, u"Qel.HUD.IsAnyTeamWinning")) {
-    Console_Print(g_clock.winningTeam == 4 ? u"0" : u"1");
+    Console_Print(match.winningTeam == 4 ? u"0" : u"1");
   } else if (Is(name, u"Qel.HUD.IsDomNewZoneCountdownActive")) {
     *result = GameType_Current() == 11 && v.domNewZonesCountdown != 0.0f;
   } else if (Is(name, u"Qel.HUD.IsDomTotalDomCountdownActive")) {
@@ -240,7 +241,15 @@ bool Answer(const char16_t* name, int64_t argument, bool* result) {
 
 }  // namespace
 
-HudMatchClock& HudMatch_Clock() { return g_clock; }
+HudMatchClock HudMatch_Clock() {
+  HudMatchClock c;
+  MpService* mp = MpService_Get();
+  c.start = GameFlow_Vars().gameStartTime;
+  c.hasStart = c.start != 0.0f;
+  c.suddenDeath = mp->Rules_SuddenDeath(&c.suddenDeathEnd);
+  c.winningTeam = mp->Rules_LeadingTeam();
+  return c;
+}
 HudShotScoreRecord& HudShotScore_Record() { return g_shot; }
 
 void HudText_Reserve(int32_t reserve, char16_t* out, uint32_t size) {

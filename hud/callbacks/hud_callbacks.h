@@ -35,19 +35,17 @@ int32_t HudMatch_SuddenDeathSeconds(float end, float now);
 int32_t HudFlag_HoldLeft(int32_t holdLimit, float pickedUp, float now);
 int32_t HudFlag_ReturnLeft(int32_t returnLimit, float dropped, float now);
 
-// The match state the timers and the sudden-death texts read; the
-// multiplayer rules keep it (none recorded: no start, no sudden death, no
-// winning team, team 4).
+// The match state the timers and the sudden-death texts read: the match
+// start of the game flow (none before play), sudden death and the leading
+// team of the multiplayer rules (team 4: none).
 struct HudMatchClock {
   bool hasStart = false;
   float start = 0;
   float suddenDeathEnd = 0;
   bool suddenDeath = false;
   uint32_t winningTeam = 4;
-  uint32_t localTeam = 4;
-  const char16_t* winningTeamName = nullptr;
 };
-HudMatchClock& HudMatch_Clock();
+HudMatchClock HudMatch_Clock();
 
 // The shot-score record the shot-score display fills: the victim, killer
 // and tagger of the current record, its score, and the score of the

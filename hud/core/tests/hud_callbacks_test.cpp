@@ -26,8 +26,14 @@ std::string Exec(const std::u16string& line) {
 }
 
 struct TimedMp : MpService {
-  float minutes = 0;
+  float minutes = 0, deadline = 0;
+  uint32_t leader = 4;
   float TimeLimitMinutes() override { return minutes; }
+  bool Rules_SuddenDeath(float* end) override {
+    *end = deadline;
+    return deadline > 0.0f;
+  }
+  uint32_t Rules_LeadingTeam() override { return leader; }
 };
 
 class HudCallbacksTest : public ::testing::Test {
@@ -44,7 +50,6 @@ class HudCallbacksTest : public ::testing::Test {
     Hud_UnregisterCommands();
     Hud_UnregisterVariables();
     MpService_Install(nullptr);
-    HudMatch_Clock() = HudMatchClock();
     HudState_Reset();
   }
   TimedMp mp;
@@ -111,10 +116,12 @@ TEST_F(HudCallbacksTest, MatchAndFlagClocks) {
   EXPECT_EQ(HudMatch_SuddenDeathSeconds(100.0f, 58.5f), 41);
   EXPECT_EQ(HudMatch_SuddenDeathSeconds(100.0f, 120.0f), 0);
   mp.minutes = 5.0f;
-  HudMatch_Clock().suddenDeathEnd = 1000.0f;
+  EXPECT_EQ(Exec(u"Qel.HUD.IsInSuddenDeathMode"), "0\n");
+  mp.deadline = 1000.0f;
   EXPECT_EQ(Exec(u"Qel.HUD.RenderSuddenDeathTimer"), "00:59\n");
+  EXPECT_EQ(Exec(u"Qel.HUD.IsInSuddenDeathMode"), "1\n");
   EXPECT_EQ(Exec(u"Qel.HUD.IsAnyTeamWinning"), "0\n");
-  HudMatch_Clock().winningTeam = 1;
+  mp.leader = 1;
   EXPECT_EQ(Exec(u"Qel.HUD.IsAnyTeamWinning"), "1\n");
   // The one flag: held 3.5 s of 10, dropped 200 s ago of 180.
   EXPECT_EQ(HudFlag_HoldLeft(10, 0.0f, 3.5f), 7);
