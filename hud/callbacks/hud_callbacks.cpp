@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/console.h"
+#include "app/console_registry.h"
 #include "entity/engine_classes/objectives/objective_runtime.h"
 #include "foundation/text/text_format.h"
 #include "foundation/time/clock.h"
@@ -233,6 +234,15 @@ bool Answer(const char16_t* name, int64_t argument, bool* result) {
     else Console_Print(u"");
   } else if (Is(name, u"Qel.HUD.RenderDMShotLeaderDistance")) {
     if (!v.displayDMShotLeaderChanged) Console_Print(u"");
+  } else if (Is(name, u"Qel.HUD.PopulateChatBox")) {
+    const ConsoleVariable* team = Console_FindVariable(u"Player.UsingTeamChat");
+    const bool teamChat = team && team->type == kConsoleVarBool && *static_cast<const bool*>(team->desc.storage);
+    if (const char16_t* t = MenuText(teamChat ? 0x8A12F9CDu : 0xC12B6ACFu)) Console_Print(t);
+  } else if (Is(name, u"Qel.HUD.RenderTagHarvestBankedScore")) {
+    int32_t hand = 0, banked = 0;
+    const uint32_t type = GameType_Current();
+    if ((type == 9 || type == 10) && MpService_Get()->Stats_LocalTagScores(&hand, &banked))
+      Console_Printf(u"%u", uint32_t(banked < 0 ? 0 : banked));
   } else if (Is(name, u"Qel.HUD.RenderMPPlayerNames") || Is(name, u"Qel.HUD.PopulateTotalDomCountdown")) {
     return true;
   }
