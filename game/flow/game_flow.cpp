@@ -36,6 +36,7 @@
 #include "game/flow/levels/level_lists.h"
 #include "game/flow/startup_load.h"
 #include "game/flow/services/frontend_service.h"
+#include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
 #include "resources/async_loader.h"
 #include "resources/blueprint.h"
@@ -93,6 +94,11 @@ class GameFlowPlatformServices final : public PlatformServices {
   void GalaxyStats_Update() override { NetService_Get()->GalaxyStats_Update(); }
   bool RecentlyOnlineAge(float* seconds) override { return NetService_Get()->RecentlyOnlineAge(seconds); }
   void ClearRecentlyOnline() override { NetService_Get()->ClearRecentlyOnline(); }
+  // The HUD screen that is up.
+  int32_t InGamePageIndex() override { return HudService_Get()->HudScreen_CurrentIndex(); }
+  uint32_t InGamePageId() override {
+    return InGamePageIndex() >= 0 ? HudService_Get()->InGamePage_CurrentPageId() : 0;
+  }
 };
 
 GameFlowPlatformServices g_flowPlatform;

@@ -72,7 +72,7 @@ bool Game_IsPaused() {
   return page != 0 && GuiService_Get()->GUIMenu_IsPageOpen(page);
 }
 
-void InGamePage_RequestPause() { GameFlow_Vars().pauseFlag = 1; }
+void InGamePage_RequestPause() { HudService_Get()->InGamePage_RequestPause(); }
 
 bool PlayerInfo_AnyPaused() {
   bool any = false;

@@ -253,6 +253,9 @@ void Game_WarmupFrame(bool inputFlag) {
 void TimeScale_Update() {
   GameFlowVars& v = GameFlow_Vars();
   GamePlayerRecords_Get()->PauseStep();
+  HudService_Get()->HudScreen_Update();
+  // A single-player game's paused local player wants the pause page.
+  if (GameType_IsSinglePlayer() && v.pauseFlag && !v.gameOver[0]) InGamePage_RequestPause();
   bool paused = false;
   if (GamePlayerRecords_Get()->PlayerInfo_AnyPaused()) {
     if (!v.gameOver[0] && GamePlayerRecords_Get()->PlayerInfo_AnyWantsPausePage()) InGamePage_RequestPause();

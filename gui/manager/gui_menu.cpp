@@ -38,6 +38,7 @@ bool g_middleBand = true;
 GuiTraceHook g_trace = nullptr;
 GuiFocusHook g_focusHook = nullptr;
 GuiMessageHook g_messageHook = nullptr;
+GuiUnloadHook g_unloadHook = nullptr;
 bool g_inputEnabled = true;
 uint32_t g_inputWord = 0;
 MenuInput g_input;
@@ -511,6 +512,7 @@ bool GUIMenu_ReleasePage(uint32_t pageId) {
     --g_pageCount;
     delete page;
     released = true;
+    if (g_unloadHook) g_unloadHook();
   }
   g_focused = PageIndex(focusedId);
   return released;
@@ -526,6 +528,19 @@ void GUIMenu_UnloadAllPages() {
   for (uint32_t i = 0; i < g_pageCount; ++i) delete g_pages[i];
   g_pageCount = 0;
   g_focused = -1;
+  if (g_unloadHook) g_unloadHook();
+}
+
+void GUIMenu_SetUnloadHook(GuiUnloadHook hook) { g_unloadHook = hook; }
+
+bool GUIMenu_IsPageShown(uint32_t pageId) {
+  MenuPage* p = GUIMenu_FindPage(pageId);
+  MenuOpenPage* e = p ? EntryOf(p) : nullptr;
+  return e && e->shown && e->updated;
+}
+
+void GUIMenu_LeaveOpenList(uint32_t pageId) {
+  if (MenuPage* p = GUIMenu_FindPage(pageId)) Unlist(p);
 }
 
 bool GUIMenu_OpenPage(uint32_t pageId, uint32_t focusWidgetId, bool takeFocus, bool setBackLink) {

@@ -137,6 +137,13 @@ uint32_t GUIMenu_ResolveBackTarget(MenuPage* page);
 bool GUIMenu_IsPageOpen(uint32_t pageId);
 bool GUIMenu_IsPageClosing(uint32_t pageId);
 bool GUIMenu_IsPageActive(uint32_t pageId);
+// The page is listed and has been updated since it opened (shown on screen).
+bool GUIMenu_IsPageShown(uint32_t pageId);
+// Takes the page off the open-page list and out of the focus at once.
+void GUIMenu_LeaveOpenList(uint32_t pageId);
+// Called whenever loaded pages are destroyed (their elements go with them).
+using GuiUnloadHook = void (*)();
+void GUIMenu_SetUnloadHook(GuiUnloadHook hook);
 uint32_t GUIMenu_GetFocusedPageId();
 void GUIMenu_SetFocusedPage(uint32_t pageId);
 // Open-page list, front (highest priority) first.

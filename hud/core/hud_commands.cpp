@@ -4,6 +4,7 @@
 
 #include "app/console.h"
 #include "app/console_registry.h"
+#include "hud/callbacks/hud_callbacks.h"
 #include "hud/core/hud_object.h"
 #include "hud/core/hud_vars.h"
 
@@ -78,46 +79,14 @@ std::vector<const char16_t*> g_registeredCommands;
 
 uint32_t RowOf(void* context) { return uint32_t(reinterpret_cast<uintptr_t>(context)); }
 
-// The answers this module gives itself; the others belong to the
-// callbacks' module and answer nothing yet.
-bool Answer(uint32_t row, bool hasArgument) {
-  if (!Hud_Current()) return true;
-  const HudVars& v = Hud_Vars();
-  const char16_t* name = kCommands[row].name;
-  if (kCommands[row].kind != kNone && !hasArgument) return true;
-  if (name == kCommands[2].name) {
-    if (v.remainingAmmoVar < 10000) Console_Printf(u"%03d", v.remainingAmmoVar);
-    else Console_Printf(u"%d", v.remainingAmmoVar);
-  } else if (name == kCommands[3].name) {
-    Console_Printf(u"%02d", v.remainingAmmoInClipVar);
-  } else if (name == kCommands[4].name) {
-    Console_Printf(u"%d", v.remainingItemCount);
-  } else if (name == kCommands[13].name) {
-    Console_Print(Hud_State().infoShown ? u"1" : u"0");
-  } else if (name == kCommands[22].name) {
-    Console_Print(Hud_Current()->rewardPopupTimer > 0.0f ? u"1" : u"0");
-  } else if (name == kCommands[23].name) {
-    Console_Print(Hud_State().rewardPopupPending ? u"1" : u"0");
-  } else if (name == kCommands[53].name) {
-    return v.domNewZonesCountdown > 0.0f;
-  } else if (name == kCommands[54].name) {
-    return v.domTotalDomCountdown > 0.0f;
-  }
-  return true;
+bool Run(void* context, int64_t argument, bool noArgument, bool help) {
+  const HudCommandRow& row = kCommands[RowOf(context)];
+  return HudCallback_Run(row.name, row.kind, argument, !noArgument, help);
 }
 
-bool Help(uint32_t row) {
-  Console_Print(kCommands[row].name);
-  return true;
-}
-
-bool NoArg(void* context, bool help) { return help ? Help(RowOf(context)) : Answer(RowOf(context), false); }
-bool UIntArg(void* context, uint32_t, bool noArgument, bool help) {
-  return help ? Help(RowOf(context)) : Answer(RowOf(context), !noArgument);
-}
-bool IntArg(void* context, int32_t, bool noArgument, bool help) {
-  return help ? Help(RowOf(context)) : Answer(RowOf(context), !noArgument);
-}
+bool NoArg(void* context, bool help) { return Run(context, 0, true, help); }
+bool UIntArg(void* context, uint32_t value, bool noArgument, bool help) { return Run(context, value, noArgument, help); }
+bool IntArg(void* context, int32_t value, bool noArgument, bool help) { return Run(context, value, noArgument, help); }
 
 bool PromptList(bool help) {
   if (help) Console_Print(u"Corvane.CMD.ActionPromptList");

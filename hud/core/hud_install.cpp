@@ -1,11 +1,14 @@
 #include "hud/core/hud_install.h"
 
+#include "gui/manager/gui_menu.h"
 #include "animation/services/game_characters_bodies.h"
 #include "entity/engine_classes/objectives/objective_runtime.h"
 #include "game/flow/services/hud_service.h"
 #include "hud/core/hud_commands.h"
+#include "hud/core/hud_feedback.h"
 #include "hud/core/hud_object.h"
 #include "hud/core/hud_vars.h"
+#include "hud/pages/in_game_pages.h"
 #include "render/effects/photomode/photo_mode.h"
 
 namespace {
@@ -98,6 +101,47 @@ class HudServiceImpl final : public HudService {
   }
   void TeamCall_Post(bool, bool, uint32_t) override { ++Hud_State().teamCalls; }
   bool Hud_SuppressedAfterShot() override { return Hud_State().suppressedAfterShot != 0; }
+  // ---- the in-game pages and the HUD screen
+  void InGamePage_Request(uint32_t page, int32_t value) override { ::InGamePage_Request(page, value); }
+  void InGamePage_RequestPause() override { ::InGamePages_RequestPause(); }
+  void HudScreen_FlushRequests() override { ::HudScreen_FlushRequests(); }
+  void HudScreen_Update() override { ::HudScreen_Update(); }
+  int32_t HudScreen_CurrentIndex() override {
+    return HudScreen_IsUp(false, false) ? int32_t(HudScreen_State().current) : -1;
+  }
+  bool InGamePage_HasElement(uint32_t page, uint32_t slot) override {
+    return InGamePage_GetCachedElement(slot, page, true) != nullptr;
+  }
+  void HudScreen_CloseCurrent() override { ::HudScreen_CloseCurrent(false); }
+  uint32_t InGamePage_CurrentPageId() override { return ::InGamePage_CurrentPageId(); }
+  void HideInGamePages() override { InGamePage_CloseLoadingPages(); }
+  // The game flow picks the page and asks for the failure's music itself.
+  void ShowEndPage(uint32_t pageId, uint32_t value) override {
+    HudScreen_State().lastLevel = pageId == kEndPageFinal ? 1 : 0;
+    MissionEndPage_Open(pageId != kEndPageFailed, value, 5);
+  }
+  void SetTutorialLevel(bool tutorial) override { InGamePages_SetTutorialMission(tutorial); }
+  void RegisterStateQueries() override {
+    InGamePages_RegisterQueries();
+    PausePage_RegisterCommands();
+  }
+  void ClearInGamePageTables() override { InGamePage_ClearElementCache(); }
+  void HudScope_Close(bool reopenHud) override { InGamePage_CloseScope(reopenHud); }
+  void HudBinoculars_Close(bool reopenHud) override { InGamePage_CloseBinoculars(reopenHud); }
+  // ---- feedback: damage directions of the HUD's own body, notices
+  void ShowDamageDirection(uint32_t bodyId, uint32_t attackerId) override {
+    HudObject* hud = Hud_Current();
+    if (hud && hud->playerId == bodyId) HudDamageIndicator_Add(hud, attackerId);
+  }
+  bool Notice_Queue(uint32_t playerId, uint32_t kind, uint32_t subKind, int32_t) override {
+    HudNoticeEntry e;
+    e.subjectId = playerId;
+    e.kind = kind;
+    e.variant = subKind;
+    e.requestedState = 1;
+    return HudNoticeQueue_InsertAt(HudNoticeQueue_Count(), e);
+  }
+  void Hud_PostZoneNotice(uint32_t zoneGuid) override { HudNotice_PostZoneStatus(zoneGuid); }
   void Hud_RestoreSavedState() override {
     HudState& s = Hud_State();
     if (s.savedEnable) Hud_SetEnabled(true, 16);
@@ -111,6 +155,7 @@ HudServiceImpl g_service;
 
 void Hud_Install() {
   HudService_Install(&g_service);
+  GUIMenu_SetUnloadHook(&InGamePage_ClearElementCache);
   g_installed = true;
 }
 

@@ -26,6 +26,8 @@
 #include "game/flow/services/game_player_controllers.h"
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/mp_service.h"
+#include "hud/core/hud_feedback.h"
+#include "hud/core/hud_readouts.h"
 #include "hud/core/hud_vars.h"
 #include "render/core/frame/stereo_resources.h"
 #include "render/scene/stereo/stereo_pass.h"
@@ -178,6 +180,9 @@ HudState& Hud_State() { return g_state; }
 void HudState_Reset() {
   g_state = HudState();
   HudVars_Reset();
+  HudNoticeQueue_Destroy();
+  HudReadouts_Reset();
+  HudCoop_ResetAlarm();
   g_postCount = 0;
 }
 
@@ -307,7 +312,10 @@ void HudObject_Construct(HudObject* hud, Actor* actor) {
   // page is loaded; its page table is not loaded here, so the alpha is 1.
   g_state.objectiveMarkerBaseAlpha = 1.0f;
   // 15.
-  if (IsMultiplayer() && Game_IsAdversarial()) MpService_Get()->Rules_InstallNoticeHooks(true);
+  if (IsMultiplayer() && Game_IsAdversarial()) {
+    MpService_Get()->Rules_InstallNoticeHooks(true);
+    HudNoticeQueue_Create();
+  }
 }
 
 void HudObject_Destruct(HudObject* hud) {
@@ -428,9 +436,19 @@ void HudObject_Update(HudObject* hud) {
       v.nearMissIndicatorActive = false;
     }
   }
+  // 10-11. The mode notices' head, the damage directions.
+  HudNoticeQueue_Step();
+  HudObject_UpdateReticule(hud);
+  HudObject_UpdateExplosiveTimer(hud);
+  HudObject_UpdateHeartAndBreath(hud);
+  HudObject_UpdateWindMeter(hud);
+  HudDamageIndicator_Update();
+  if (IsMultiplayer()) HudCoop_UpdateIncapacitation(hud);
   // 14. The reward popup runs on the GUI's real-time clock.
   if (hud->rewardPopupTimer > 0.0f && !Game_IsPaused() && Time_GetScale() > 0.0f)
     hud->rewardPopupTimer -= FrameClock_Get().frameDelta;
+  // 15. The full-screen health effect.
+  HudHealthEffect_Update(hud);
   // 16.
   if (a) v.remainingHealth = a->maxHealth > 0.0f ? a->GetHealth() / a->maxHealth : 0.0f;
   v.scopeIndex = -1;
@@ -567,19 +585,6 @@ void HudObject_EntityPositionHook(ObjectiveMarkerRuntime* marker) {
 uint32_t HudNotification_Count() { return g_postCount; }
 const HudNotificationPost* HudNotification_At(uint32_t i) { return i < g_postCount ? &g_posts[i] : nullptr; }
 void HudNotification_ClearAll() { g_postCount = 0; }
-
-// ---- the in-game pages
-
-void InGamePage_Request(uint32_t pageIndex, int32_t argument) {
-  if (pageIndex != 0) return;
-  GuiService* gui = GuiService_Get();
-  if (!gui->GUIMenu_IsPageOpen(kHudPageId)) gui->GUIMenu_OpenPage(kHudPageId, 0, argument, false);
-}
-
-void Hud_CloseHudPage(bool reset) {
-  GuiService* gui = GuiService_Get();
-  if (gui->GUIMenu_IsPageOpen(kHudPageId)) gui->GUIMenu_ClosePage(kHudPageId, reset);
-}
 
 // ---- the prompt queue (its module keeps the prompts' texts and timing)
 

@@ -1,5 +1,6 @@
 #include "app/engine.h"
 #include "app/platform_glue/shell_services.h"
+#include "game/flow/services/hud_service.h"
 #include "animation/services/camera_service.h"
 #include "app/settings/display_settings.h"
 #include "foundation/view/view_rect.h"
@@ -45,6 +46,8 @@ class RenderWindowServices final : public ShellWindowServices {
   bool Render_ResizeBackBuffers(int32_t width, int32_t height) override { return Render_SetResolution(width, height); }
   void Render_SetDisplayMode(int32_t mode, bool keepSize) override { ::Render_SetDisplayMode(mode, keepSize); }
   bool RendererOffersMode(int32_t width, int32_t height) override { return Render_FindBestRefresh(width, height) >= 0; }
+  // The shell's pause request is the pause screen's.
+  void InGamePage_RequestPause() override { HudService_Get()->InGamePage_RequestPause(); }
 };
 RenderWindowServices g_renderWindowServices;
 

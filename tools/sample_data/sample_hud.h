@@ -1,6 +1,7 @@
 // The sample's in-game menu file "GUIMenu\in_game.gui": the on-screen
 // "hud" page the HUD object opens once the player's body exists, with one
-// static panel in the upper right corner.
+// static panel in the upper right corner, the rifle's rounds (clip on the
+// panel, reserve below it) and a health bar; and the pause page.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -15,3 +16,8 @@ constexpr float kSampleHudWeaponHold = 3.0f;
 // The panel's rectangle on the 1280 x 720 page and its colour (0xAARRGGBB).
 constexpr float kSampleHudPanel[4] = {1100, 30, 1240, 90};
 constexpr uint32_t kSampleHudPanelColour = 0xFF20C040u;
+// The in-game pause page (id 0xFA612831): a band across the middle of the
+// 1280 x 720 page, in its colour, with the caption "PAUSED".
+constexpr uint32_t kSamplePausePageId = 0xFA612831u;
+constexpr float kSamplePauseBand[4] = {160, 260, 1120, 460};
+constexpr uint32_t kSamplePauseColour = 0xFF2040C0u;

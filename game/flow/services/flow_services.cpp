@@ -1,6 +1,7 @@
 // The null defaults of the game flow's own services and the installed
 // pointers.
 #include "game/flow/services/ai_service.h"
+#include "game/flow/game_flow.h"
 #include "game/flow/services/frontend_service.h"
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/hud_service.h"
@@ -43,6 +44,12 @@ MpService* MpService_Get() { return g_flowMp; }
 void MpService_Install(MpService* service) { g_flowMp = service ? service : &g_flowDefaultMp; }
 AiService* AiService_Get() { return g_flowAi; }
 void AiService_Install(AiService* service) { g_flowAi = service ? service : &g_flowDefaultAi; }
+
+// The open in-game page and its elements are the HUD's in-game pages'.
+int32_t FrontEndService::InGamePage() { return HudService_Get()->HudScreen_CurrentIndex(); }
+bool FrontEndService::InGamePage_HasElement(int32_t page, uint32_t element) {
+  return page >= 0 && HudService_Get()->InGamePage_HasElement(uint32_t(page), element);
+}
 
 void FrontEndService::QuickMatchFilters_Write(ChunkWriter* writer) { ChunkWriter_WriteU32(writer, 0); }
 
@@ -94,6 +101,8 @@ bool MpService::PlayerManager_StartBulletCam(uint32_t /*manager*/, uint32_t sour
                                              float score, bool shared) {
   return CameraService_Get()->BulletCam_Start(sourceBody, path, count, shooterId, shotTag, ruleKey, score, shared);
 }
+void HudService::InGamePage_RequestPause() { GameFlow_Vars().pauseFlag = 1; }
+void MpService::PlayerManager_RequestPause(bool pause) { GameFlow_Vars().pauseFlag = pause ? 1 : 0; }
 void MpService::CreateLocalPlayerManager() { GamePlayerManager_Get()->LocalPlayerManager_Create(); }
 void MpService::DestroyLocalPlayerManager() { GamePlayerManager_Get()->LocalPlayerManager_Destroy(); }
 void MpService::PlayerManagers_Update() { GamePlayerManager_Get()->LocalPlayerManager_Update(); }

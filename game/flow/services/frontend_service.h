@@ -64,8 +64,8 @@ class FrontEndService {
   // The front end's blocking flag, the open in-game page (-1 none), whether an element of
   // it exists, acting on it, and the pause request flag.
   virtual bool Blocking() { return false; }
-  virtual int32_t InGamePage() { return -1; }
-  virtual bool InGamePage_HasElement(int32_t /*page*/, uint32_t /*element*/) { return false; }
+  virtual int32_t InGamePage();
+  virtual bool InGamePage_HasElement(int32_t page, uint32_t element);
   virtual void InGamePage_ActOn(int32_t /*page*/, uint32_t /*element*/) {}
   virtual void SetPauseRequest() {}
   // The quick-match filter block inside the profile's progress block, in

@@ -114,6 +114,15 @@ class HudService {
   // the binocular zoom timer reset, the scope zoom indicator raised or
   // lowered).
   virtual void HudScreen_FlushRequests() {}
+  // The current HUD screen's per-frame tracking (its pause and resume), and
+  // the pause screen requested; without a HUD the request sets the game
+  // flow's pause flag.
+  virtual void HudScreen_Update() {}
+  virtual void InGamePage_RequestPause();
+  // The in-game page index of the HUD screen that is up (-1 none), and
+  // whether an in-game page holds the element of a slot.
+  virtual int32_t HudScreen_CurrentIndex() { return -1; }
+  virtual bool InGamePage_HasElement(uint32_t /*pageIndex*/, uint32_t /*slot*/) { return false; }
   virtual void Hud_Reveal() {}
   virtual void InGamePage_Request(uint32_t /*page*/, int32_t /*argument*/) {}
   // ---- the end of a bullet-camera shot: the HUD-suppression flag (set:

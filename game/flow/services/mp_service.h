@@ -80,6 +80,9 @@ class MpService {
   // The default leaves the local player manager to the player service
   // (its least form: one local player of a single-player game).
   virtual void CreateLocalPlayerManager();
+  // The local player manager's pause request (true: pause, false: resume);
+  // the default is a single-player game's: the game flow's pause flag.
+  virtual void PlayerManager_RequestPause(bool pause);
   // Its teardown operation, then its destructor.
   virtual void DestroyLocalPlayerManager();
   // The entity manager's spawn hook.
@@ -133,6 +136,10 @@ class MpService {
   // (false: no record).
   virtual bool Stats_LocalTagScores(int32_t* /*hand*/, int32_t* /*banked*/) { return false; }
   virtual void Rules_InstallNoticeHooks(bool /*install*/) {}
+  // Whether sudden death runs (its deadline in game seconds), and the
+  // leading team (4: none): the HUD's match texts.
+  virtual bool Rules_SuddenDeath(float* /*deadline*/) { return false; }
+  virtual uint32_t Rules_LeadingTeam() { return 4; }
   virtual void Flag_ResetCarryTimer() {}
   virtual void Flag_SetTimer(float /*seconds*/) {}
   // ---- the flag and score-item rules of the pickups a Character takes:

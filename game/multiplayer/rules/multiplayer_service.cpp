@@ -129,6 +129,11 @@ void MultiplayerService::RegisterServerSettings() {
 }
 const char16_t* MultiplayerService::LevelDisplayName() { return Settings_GetLevelDisplayName(); }
 float MultiplayerService::TimeLimitMinutes() { return float(Active().TimeLimitMins); }
+bool MultiplayerService::Rules_SuddenDeath(float* deadline) {
+  if (deadline) *deadline = MpRules_State().SuddenDeathDeadline;
+  return MpRules_State().SuddenDeathActive;
+}
+uint32_t MultiplayerService::Rules_LeadingTeam() { return MpRules_State().LeadingTeam; }
 bool MultiplayerService::WarmupConfigured() { return Multiplayer() && Active().WarmupTimeSecs > 0; }
 void MultiplayerService::Difficulty_Select(bool /*netCopy*/, uint32_t id) {
   ::Difficulty_Select(ServerSettings_Active(), id);

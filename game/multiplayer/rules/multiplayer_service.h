@@ -30,6 +30,8 @@ class MultiplayerService : public MpService {
   void RegisterServerSettings() override;
   const char16_t* LevelDisplayName() override;
   float TimeLimitMinutes() override;
+  bool Rules_SuddenDeath(float* deadline) override;
+  uint32_t Rules_LeadingTeam() override;
   bool WarmupConfigured() override;
   void Difficulty_Select(bool netCopy, uint32_t difficultyId) override;
   void Difficulty_SetCustom(bool netCopy, uint32_t weapon, uint32_t tactical, uint32_t ai) override;

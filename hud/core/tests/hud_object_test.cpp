@@ -16,6 +16,7 @@
 #include "game/flow/services/mp_service.h"
 #include "hud/core/hud_object.h"
 #include "hud/core/hud_vars.h"
+#include "hud/pages/in_game_pages.h"
 #include "render/scene/world/screen_fade.h"
 #include "resources/blueprint.h"
 #include "resources/tests/model_test_support.h"
@@ -79,6 +80,7 @@ class HudObjectTest : public ::testing::Test {
  protected:
   void SetUp() override {
     HudState_Reset();
+    InGamePages_Reset();
     savedType = GameType_Current();
     savedSingle = GameType_IsSinglePlayer();
     ASSERT_TRUE(Time_SetFixedStep(0.1f));
@@ -99,6 +101,7 @@ class HudObjectTest : public ::testing::Test {
     GameType_ApplyFlags(savedType);
     GameType_SetSinglePlayer(savedSingle);
     HudState_Reset();
+    InGamePages_Reset();
     Blueprints_ReleaseAll();
   }
   void Frames(HudObject* hud, int n) {
@@ -125,6 +128,7 @@ TEST_F(HudObjectTest, ConstructionEnablesTheHudAndOpensItsPage) {
   EXPECT_EQ(Hud_Current(), hud);
   EXPECT_TRUE(Hud_Vars().enable);
   EXPECT_FALSE(Hud_Vars().isAiming);
+  HudScreen_FlushRequests();  // the page opens at the end of the controller's update
   EXPECT_EQ(pages.log, std::vector<std::string>{"open hud"});
   // Single-player: the rules' remaining count is -1.
   EXPECT_EQ(rules.remaining, -1);
@@ -135,6 +139,7 @@ TEST_F(HudObjectTest, ConstructionEnablesTheHudAndOpensItsPage) {
   pages.log.clear();
   moment.shot = true;
   hud = HudObject_Create(nullptr);
+  HudScreen_FlushRequests();
   EXPECT_FALSE(Hud_Vars().enable);
   EXPECT_TRUE(pages.log.empty());
   HudObject_Delete(hud);
@@ -147,6 +152,7 @@ TEST_F(HudObjectTest, ReplacementKeepsTheSharedServicesUntilTheCurrentDies) {
   ASSERT_NE(tracker, nullptr);
   ASSERT_NE(prompts, nullptr);
   HudObject* second = HudObject_Create(nullptr);
+  HudScreen_FlushRequests();
   EXPECT_EQ(Hud_Current(), second);
   EXPECT_EQ(Hud_State().threatTracker, tracker);
   pages.open.push_back(NameHash_Compute("Binoculars"));
@@ -166,13 +172,16 @@ TEST_F(HudObjectTest, ReplacementKeepsTheSharedServicesUntilTheCurrentDies) {
 
 TEST_F(HudObjectTest, SetEnabledRequestsPagesBelowSixteenAndClosesWhenOff) {
   HudObject* hud = HudObject_Create(nullptr);
+  HudScreen_FlushRequests();
   Hud_SetEnabled(false, 0);
   EXPECT_FALSE(Hud_Vars().enable);
   pages.log.clear();
   Hud_SetEnabled(true, 16);
+  HudScreen_FlushRequests();
   EXPECT_TRUE(Hud_Vars().enable);
   EXPECT_TRUE(pages.log.empty());
   Hud_SetEnabled(true, 0);
+  HudScreen_FlushRequests();
   EXPECT_EQ(pages.log, std::vector<std::string>{"open hud"});
   GameFlow_Vars().levelEndPending = 1;
   Hud_SetEnabled(false, 0);
@@ -262,6 +271,7 @@ TEST_F(HudObjectTest, GlobalAlphaIsZeroDuringAFadeThenRisesOverThreeTenths) {
 TEST_F(HudObjectTest, CutsceneSuppressesTheHudAndTheNextFrameRestoresIt) {
   PlayType(4);
   HudObject* hud = HudObject_Create(nullptr);
+  HudScreen_FlushRequests();
   pages.open.push_back(kHudMpPageId);
   pages.open.push_back(NameHash_Compute("Binoculars"));
   pages.log.clear();
@@ -272,8 +282,10 @@ TEST_F(HudObjectTest, CutsceneSuppressesTheHudAndTheNextFrameRestoresIt) {
   pages.log.clear();
   moment.cutscene = false;
   Frames(hud, 1);
+  HudScreen_FlushRequests();
   EXPECT_TRUE(Hud_Vars().enable);
-  EXPECT_EQ(pages.log, (std::vector<std::string>{"open hud", "open mp"}));
+  // The multiplayer page opens at once, the "hud" page at the flush.
+  EXPECT_EQ(pages.log, (std::vector<std::string>{"open mp", "open hud"}));
   pages.log.clear();
   Frames(hud, 1);
   EXPECT_TRUE(pages.log.empty());

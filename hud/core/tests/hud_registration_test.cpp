@@ -172,7 +172,7 @@ TEST_F(HudRegistrationTest, CommandsRegisterOnceInTableOrderAndAnswerOnlyWithAHu
   HudObject* hud = HudObject_Create(nullptr);
   EXPECT_EQ(Exec(u"Qel.HUD.RemainingAmmo 0"), "007\n");
   Hud_Vars().remainingAmmoVar = 10000;
-  EXPECT_EQ(Exec(u"Qel.HUD.RemainingAmmo 0"), "10000\n");
+  EXPECT_EQ(Exec(u"Qel.HUD.RemainingAmmo 0"), "inf\n");
   Hud_Vars().remainingAmmoInClipVar = 4;
   EXPECT_EQ(Exec(u"Qel.HUD.RemainingAmmoInClip 0"), "04\n");
   EXPECT_EQ(Exec(u"Qel.HUD.RemainingAmmoInClip"), "");

@@ -1,0 +1,78 @@
+// The HUD's player read-outs: the heart and breath gauges, the wind meter,
+// the reticule's scale, the explosive fuse, the reload figure and the
+// weapon and item texts, recomputed by the HUD object's frame update. The
+// small rules are functions of their inputs so that the update and the
+// tests share them.
+//
+//   HudObject_UpdateHeartAndBreath(hud);   // steps of HudObject_Update
+//   HudObject_UpdateWindMeter(hud);
+#pragma once
+#include <cstdint>
+
+class HudObject;
+struct Actor;
+struct HeartRateModel;
+
+// What the read-outs keep beside the variables: the rate shown, the item
+// and weapon texts, the co-op bleed-out seconds shown, the reload span.
+struct HudReadoutState {
+  int32_t heartRate = 0;
+  const char16_t* itemName = nullptr;
+  uint32_t itemImage = 0xD980407Eu;
+  const char16_t* weaponName = nullptr;
+  float bleedoutSeconds = 0;
+  float reloadStart = 0, reloadEnd = 0;
+  bool reloading = false;
+  bool timerRunningOut = false;  // the match clock below its running-out time
+};
+HudReadoutState& HudReadouts_State();
+void HudReadouts_Reset();
+// A body that is down (bleeding out, waiting for its revive).
+bool HudActor_IsDowned(const Actor* actor);
+
+// The frame update's steps.
+void HudObject_UpdateHeartAndBreath(HudObject* hud);
+void HudObject_UpdateWindMeter(HudObject* hud);
+void HudObject_UpdateReticule(HudObject* hud);
+void HudObject_UpdateExplosiveTimer(HudObject* hud);
+// The heart and breath step against a model (tests; the update passes the
+// body's own).
+void HudHeart_Update(HudObject* hud, const HeartRateModel* model, float dt, float gameTime, bool scopeOpen,
+                     uint32_t viewState);
+
+// "Qel.HUD.BPMRateOfChange": from the integer rate against the last one
+// over the frame time; kept (`previous`) when the rate is unchanged other
+// than at 60, or when no time passed (a paused frame).
+float HudHeart_RateOfChange(int32_t rate, uint32_t last, float dt, float previous);
+// "Qel.HUD.HeartBeatOn" while blinking: on three half-periods a second.
+bool HudHeart_BlinkOn(float gameTime);
+// "Qel.HUD.WindStrength" of the lateral wind and the full strength; the
+// direction is 1, 0 or -1 by the side of 0.5.
+float HudWind_Strength(float lateral, float fullStrength);
+float HudWind_Direction(float strength);
+// The lateral wind: the wind along the right axis of the horizontal facing.
+float HudWind_Lateral(float windX, float windY, float windZ, float facingX, float facingZ);
+// "Corvane.HUD.ReticuleScalarX" of Y and the screen's aspect (equal on 16:9).
+float HudReticule_ScalarX(float scalarY, float aspect);
+// The fuse shown: truncated while held and primed, rounded up once placed
+// (item state 2 or 4), else 0.
+int32_t HudFuse_Shown(uint32_t itemState, float secondsLeft);
+// The planned reload: the start animation, one round animation per missing
+// round (round-by-round weapons) or the full reload, then the end.
+float HudReload_Planned(float start, float perRound, float full, float end, bool perRoundReload, int32_t rounds,
+                        int32_t capacity);
+// "Qel.HUD.ReloadingMetric" while reloading: the share of the span gone,
+// 0..1; a span of 0 gives 1.
+float HudReload_Metric(float now, float start, float end);
+
+// The co-op read-outs of one actor (the local player's body or the
+// partner's).
+struct HudCoopActorState {
+  bool present = false, dead = false, downed = false, reviving = false;
+  float bleedoutLeft = 0, reviveLeft = 0, reviveDuration = 0;
+};
+struct HudCoopReadout {
+  bool bleedout = false, revive = false;
+  float bleedoutSeconds = 0, progress = 0;
+};
+HudCoopReadout HudCoop_Readout(const HudCoopActorState& local, const HudCoopActorState& partner);

@@ -1,0 +1,159 @@
+// The HUD's command answers: the argument and help rules, the read-out
+// formats, the match and flag clocks, and names printed as they are.
+#include <string>
+
+#include "app/console.h"
+#include "entity/engine_classes/objectives/objective_runtime.h"
+#include "game/flow/services/mp_service.h"
+#include "hud/callbacks/hud_callbacks.h"
+#include "hud/core/hud_commands.h"
+#include "hud/core/hud_object.h"
+#include "hud/core/hud_readouts.h"
+#include "hud/core/hud_vars.h"
+
+namespace hud_callbacks_test {
+
+std::string g_printed;
+void Capture(const char16_t* line, void*) {
+  for (const char16_t* c = line; *c; ++c) g_printed += *c < 128 ? char(*c) : '?';
+  g_printed += '\n';
+}
+std::string Exec(const std::u16string& line) {
+  g_printed.clear();
+  uint8_t ok = 0;
+  Console_Execute(line.c_str(), 0, 0, &ok, &Capture, kConsoleSourceProgram);
+  return g_printed;
+}
+
+struct TimedMp : MpService {
+  float minutes = 0, deadline = 0;
+  uint32_t leader = 4;
+  float TimeLimitMinutes() override { return minutes; }
+  bool Rules_SuddenDeath(float* end) override {
+    *end = deadline;
+    return deadline > 0.0f;
+  }
+  uint32_t Rules_LeadingTeam() override { return leader; }
+};
+
+class HudCallbacksTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    HudState_Reset();
+    MpService_Install(&mp);
+    Hud_RegisterVariables();
+    Hud_RegisterCommands();
+    hud = HudObject_Create(nullptr);
+  }
+  void TearDown() override {
+    HudObject_Delete(hud);
+    Hud_UnregisterCommands();
+    Hud_UnregisterVariables();
+    MpService_Install(nullptr);
+    HudState_Reset();
+  }
+  TimedMp mp;
+  HudObject* hud = nullptr;
+};
+
+TEST_F(HudCallbacksTest, ReadoutsAnswerByTheirFormatsOnlyWithAnArgument) {
+  HudVars& v = Hud_Vars();
+  struct Case {
+    int32_t reserve, clip;
+    const char *ammo, *inClip;
+  } cases[] = {{10000, 5, "inf\n", "05\n"}, {7, 12, "007\n", "12\n"}, {9999, 0, "9999\n", "00\n"}};
+  for (const Case& c : cases) {
+    v.remainingAmmoVar = c.reserve;
+    v.remainingAmmoInClipVar = c.clip;
+    EXPECT_EQ(Exec(u"Qel.HUD.RemainingAmmo 0"), c.ammo);
+    EXPECT_EQ(Exec(u"Qel.HUD.RemainingAmmoInClip 1"), c.inClip);
+  }
+  // A uint command without its argument, or asked for help, says nothing.
+  EXPECT_EQ(Exec(u"Qel.HUD.RemainingAmmo"), "");
+  EXPECT_TRUE(HudCallback_Run(u"Qel.HUD.RemainingAmmo", kHudCommandUInt, 0, true, true));
+  g_printed.clear();
+  HudReadouts_State().heartRate = 87;
+  EXPECT_EQ(Exec(u"Corvane.CMD.HeartRate 0"), "87\n");
+  HudReadouts_State().bleedoutSeconds = 125.5f;
+  EXPECT_EQ(Exec(u"Qel.HUD.RenderBleedoutTimer 0"), "02:05\n");
+  // The objective-list commands answer with their argument even with help.
+  Hud_State().infoShown = 1;
+  g_printed.clear();
+  Console_Execute(u"Qel.HUD.CanRenderObjectiveInfo 0", 0, 0, nullptr, &Capture, kConsoleSourceProgram);
+  EXPECT_EQ(g_printed, "1\n");
+  EXPECT_EQ(Exec(u"Qel.HUD.CanRenderObjectiveInfo"), "");
+}
+
+TEST_F(HudCallbacksTest, NamesArePrintedAsTheyAreNeverAsFormats) {
+  HudReadouts_State().weaponName = u"M%d carbine %s";
+  EXPECT_EQ(Exec(u"Qel.HUD.WeaponName 0"), "M%d carbine %s\n");
+  HudReadouts_State().itemName = nullptr;
+  EXPECT_EQ(Exec(u"Qel.HUD.ItemName 0"), "\n");
+}
+
+TEST_F(HudCallbacksTest, MatchAndFlagClocks) {
+  float left = 0;
+  bool out = true;
+  // Ten minutes started 125.5 s ago: 07:54, not yet running out.
+  ASSERT_TRUE(HudMatch_TimeLeft(10.0f, true, 100.0f, 225.5f, 60.0f, &left, &out));
+  EXPECT_FLOAT_EQ(left, 474.5f);
+  EXPECT_FALSE(out);
+  ASSERT_TRUE(HudMatch_TimeLeft(10.0f, true, 0.0f, 545.0f, 60.0f, &left, &out));
+  EXPECT_TRUE(out);
+  // Past the end it stays at 0; a start in the future never shows more than the limit.
+  ASSERT_TRUE(HudMatch_TimeLeft(1.0f, true, 0.0f, 100.0f, 60.0f, &left, &out));
+  EXPECT_EQ(left, 0.0f);
+  ASSERT_TRUE(HudMatch_TimeLeft(1.0f, true, 50.0f, 0.0f, 60.0f, &left, &out));
+  EXPECT_EQ(left, 60.0f);
+  EXPECT_FALSE(HudMatch_TimeLeft(0.0f, false, 0.0f, 0.0f, 60.0f, &left, &out));
+  // Through the command: no start recorded shows the whole limit.
+  mp.minutes = 10.0f;
+  EXPECT_EQ(Exec(u"Qel.HUD.RenderDeathMatchTimer"), "10:00\n");
+  mp.minutes = 0.0f;
+  EXPECT_EQ(Exec(u"Qel.HUD.RenderDeathMatchTimer"), "");
+  // Sudden death never shows more than 00:59.
+  EXPECT_EQ(HudMatch_SuddenDeathSeconds(100.0f, 25.0f), 59);
+  EXPECT_EQ(HudMatch_SuddenDeathSeconds(100.0f, 58.5f), 41);
+  EXPECT_EQ(HudMatch_SuddenDeathSeconds(100.0f, 120.0f), 0);
+  mp.minutes = 5.0f;
+  EXPECT_EQ(Exec(u"Qel.HUD.IsInSuddenDeathMode"), "0\n");
+  mp.deadline = 1000.0f;
+  EXPECT_EQ(Exec(u"Qel.HUD.RenderSuddenDeathTimer"), "00:59\n");
+  EXPECT_EQ(Exec(u"Qel.HUD.IsInSuddenDeathMode"), "1\n");
+  EXPECT_EQ(Exec(u"Qel.HUD.IsAnyTeamWinning"), "0\n");
+  mp.leader = 1;
+  EXPECT_EQ(Exec(u"Qel.HUD.IsAnyTeamWinning"), "1\n");
+  // The one flag: held 3.5 s of 10, dropped 200 s ago of 180.
+  EXPECT_EQ(HudFlag_HoldLeft(10, 0.0f, 3.5f), 7);
+  EXPECT_EQ(HudFlag_HoldLeft(10, 0.0f, 12.0f), 0);
+  EXPECT_EQ(HudFlag_ReturnLeft(180, 0.0f, 200.0f), 0);
+  EXPECT_EQ(HudFlag_ReturnLeft(180, 10.0f, 70.9f), 120);
+}
+
+TEST_F(HudCallbacksTest, TheObjectiveTimerShowsTheFirstRunningTimedObjective) {
+  uint8_t result = 1;
+  // No objective: nothing, and false.
+  g_printed.clear();
+  Console_Execute(u"Qel.HUD.RenderObjectiveTimer 0", 0, 0, &result, &Capture, kConsoleSourceProgram);
+  EXPECT_EQ(g_printed, "");
+  EXPECT_EQ(result, 0);
+  ObjectiveRuntime first(0x7001u), timed(0x7002u);
+  first.number = 1;
+  first.state = 1;
+  timed.number = 2;
+  timed.state = 1;
+  timed.timerShown = true;
+  timed.limit = 600.0f;
+  timed.end = 125.5f;  // no rate: the time left itself
+  ASSERT_TRUE(ObjectiveList_Insert(&first));
+  ASSERT_TRUE(ObjectiveList_Insert(&timed));
+  // The untimed one before it gives an empty line.
+  EXPECT_EQ(Exec(u"Qel.HUD.RenderObjectiveTimer 0"), "\n02:05\n");
+  EXPECT_EQ(Exec(u"Qel.HUD.ObjectiveIsTimed 0"), "1\n");
+  timed.state = 2;
+  EXPECT_EQ(Exec(u"Qel.HUD.ObjectiveIsTimed 0"), "0\n");
+  ObjectiveList_Remove(&first);
+  ObjectiveList_Remove(&timed);
+}
+
+}  // namespace hud_callbacks_test

@@ -1,0 +1,115 @@
+// The HUD's player read-outs: the heart's rate of change (and a paused
+// frame), the wind across the facing, the reticule on 16:9 and 4:3, the
+// planned reload and its figure, the fuse shown, and the co-op read-outs.
+#include <cmath>
+
+#include "game/player/controller/heart_rate.h"
+#include "hud/core/hud_object.h"
+#include "hud/core/hud_readouts.h"
+#include "hud/core/hud_vars.h"
+
+namespace {
+
+TEST(HudReadoutsTest, TheHeartsRateOfChangeAndAPausedFrame) {
+  struct Case {
+    int32_t rate;
+    uint32_t last;
+    float dt, previous, want;
+  } cases[] = {
+      {63, 60, 1.0f / 60.0f, 0.2f, 1.0f},   // +3 in a frame: full scale
+      {57, 60, 1.0f / 60.0f, 0.2f, 0.0f},   // -3: the bottom
+      {61, 60, 1.0f, 0.2f, 0.51f},          // +1 in a second
+      {60, 60, 1.0f / 60.0f, 0.2f, 0.5f},   // steady at 60
+      {80, 80, 1.0f / 60.0f, 0.2f, 0.2f},   // steady elsewhere: kept
+      {75, 60, 0.0f, 0.3f, 0.3f},           // no time passed: kept, never 1/0
+  };
+  for (const Case& c : cases) EXPECT_NEAR(HudHeart_RateOfChange(c.rate, c.last, c.dt, c.previous), c.want, 1e-5f);
+  EXPECT_TRUE(HudHeart_BlinkOn(0.1f));
+  EXPECT_FALSE(HudHeart_BlinkOn(0.5f));
+}
+
+TEST(HudReadoutsTest, TheHeartStepFollowsTheModel) {
+  HudState_Reset();
+  HudObject hud;
+  HeartRateModel model;
+  model.rate = 60.0f;
+  hud.lastHeartRate = 60;
+  HudHeart_Update(&hud, &model, 1.0f / 60.0f, 0.0f, false, 0);
+  EXPECT_EQ(HudReadouts_State().heartRate, 60);
+  EXPECT_FLOAT_EQ(Hud_Vars().bpmRateOfChange, 0.5f);
+  model.rate = 63.7f;
+  HudHeart_Update(&hud, &model, 1.0f / 60.0f, 0.0f, false, 0);
+  EXPECT_EQ(HudReadouts_State().heartRate, 63);
+  EXPECT_FLOAT_EQ(Hud_Vars().bpmRateOfChange, 1.0f);
+  EXPECT_EQ(hud.lastHeartRate, 63u);
+  EXPECT_NEAR(Hud_Vars().heartRateScale, 0.637f, 1e-5f);
+  HudState_Reset();
+}
+
+TEST(HudReadoutsTest, WindAcrossTheFacingAndTheReticule) {
+  // Along the facing: the middle of the meter.
+  const float along = HudWind_Lateral(0, 0, 10, 0, 1);
+  EXPECT_NEAR(along, 0.0f, 1e-5f);
+  EXPECT_FLOAT_EQ(HudWind_Strength(along + 0.0f, 50.0f), 0.5f);
+  EXPECT_EQ(HudWind_Direction(HudWind_Strength(0.0f, 50.0f)), 0.0f);
+  // Square across: half the full strength fills a quarter either way.
+  const float across = HudWind_Lateral(25, 0, 0, 0, 1);
+  EXPECT_NEAR(std::fabs(across), 25.0f, 1e-4f);
+  EXPECT_NEAR(HudWind_Lateral(-25, 0, 0, 0, 1), -across, 1e-4f);
+  EXPECT_FLOAT_EQ(HudWind_Strength(25.0f, 50.0f), 0.75f);
+  EXPECT_EQ(HudWind_Direction(0.75f), 1.0f);
+  EXPECT_EQ(HudWind_Direction(0.25f), -1.0f);
+  EXPECT_FLOAT_EQ(HudWind_Strength(25.0f, 0.0f), 0.5f);
+  // Reticule: equal on 16:9, X 4/3 of Y on 4:3.
+  EXPECT_NEAR(HudReticule_ScalarX(0.9f, 16.0f / 9.0f), 0.9f, 1e-5f);
+  EXPECT_NEAR(HudReticule_ScalarX(0.9f, 4.0f / 3.0f), 1.2f, 1e-5f);
+}
+
+TEST(HudReadoutsTest, ReloadPlanFigureAndFuse) {
+  // 3 of 10 round by round: start, seven rounds, end.
+  EXPECT_FLOAT_EQ(HudReload_Planned(1.0f, 0.5f, 3.0f, 0.75f, true, 3, 10), 1.0f + 3.5f + 0.75f);
+  EXPECT_FLOAT_EQ(HudReload_Planned(1.0f, 0.5f, 3.0f, 0.75f, false, 3, 10), 4.75f);
+  EXPECT_FLOAT_EQ(HudReload_Planned(1.0f, 0.5f, 3.0f, 0.75f, true, 10, 10), 1.75f);
+  EXPECT_FLOAT_EQ(HudReload_Metric(12.0f, 10.0f, 14.0f), 0.5f);
+  EXPECT_FLOAT_EQ(HudReload_Metric(20.0f, 10.0f, 14.0f), 1.0f);
+  // A span of 0 (no animations known) is a finished reload, never 0/0.
+  EXPECT_FLOAT_EQ(HudReload_Metric(10.0f, 10.0f, 10.0f), 1.0f);
+  EXPECT_EQ(HudFuse_Shown(4, 2.2f), 3);
+  EXPECT_EQ(HudFuse_Shown(2, 2.8f), 2);
+  EXPECT_EQ(HudFuse_Shown(0, 2.8f), 0);
+}
+
+TEST(HudReadoutsTest, CoopReadoutsByWhoIsDownOrRevived) {
+  HudCoopActorState up{true, false, false, false, 0, 0, 10};
+  HudCoopActorState down{true, false, true, false, 42.0f, 0, 10};
+  HudCoopActorState dead{true, true, false, false, 0, 0, 10};
+  HudCoopActorState revived{true, false, true, true, 30.0f, 2.5f, 10};
+  HudCoopActorState none;
+  struct Case {
+    HudCoopActorState local, partner;
+    bool bleedout, revive;
+    float value;
+  } cases[] = {
+      {down, up, true, false, 42.0f},      // the local body bleeds out
+      {up, down, true, false, 42.0f},      // the partner does
+      {down, down, false, false, 0.0f},    // both down: neither shows
+      {down, dead, false, false, 0.0f},    // a dead one: nothing
+      {dead, none, false, false, 0.0f},
+      {up, revived, false, true, 0.75f},   // the partner's revive
+      {revived, up, false, true, 0.75f},   // the local one's
+      {up, none, false, false, 0.0f},
+  };
+  for (const Case& c : cases) {
+    const HudCoopReadout r = HudCoop_Readout(c.local, c.partner);
+    EXPECT_EQ(r.bleedout, c.bleedout);
+    EXPECT_EQ(r.revive, c.revive);
+    if (c.bleedout) {
+      EXPECT_FLOAT_EQ(r.bleedoutSeconds, c.value);
+    }
+    if (c.revive) {
+      EXPECT_FLOAT_EQ(r.progress, c.value);
+    }
+  }
+}
+
+}  // namespace
