@@ -2304,6 +2304,7 @@ int WriteSampleRoot(const fs::path& root) {
   if (!WriteEmptyStartupFiles(root)) return 1;
   if (!WriteFile(root / "Fonts" / "fonts.ovx", FontsFile())) return 1;
   if (!WriteFile(root / "Fonts" / "buttons.ovx", ButtonsFile())) return 1;
+  if (!WriteFile(root / "Text/Menu/Menu_en.ovx", SampleHud_MenuTexts())) return 1;
   // The objective texts of the sample level.
   {
     ChunkBuilder texts;

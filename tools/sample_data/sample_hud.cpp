@@ -3,6 +3,27 @@
 #include "tools/blueprint_writer.h"
 #include "tools/chunk_builder.h"
 #include "tools/menu_page_writer.h"
+#include "tools/table_chunk_writer.h"
+#include "foundation/text/name_hash.h"
+#include "hud/prompts/prompt_data.h"
+
+namespace {
+// The prompts the sample level raises: their display records' keys in the
+// "Menu" text table and their texts.
+struct SamplePrompt {
+  uint32_t id;
+  const char* key;
+  const char16_t* text;
+};
+constexpr SamplePrompt kSamplePrompts[] = {
+    {55, "hud_prompt_nothing_found", u"NOTHING FOUND"},
+    {62, "hud_prompt_use", u"USE"},
+    {63, "hud_prompt_weapon_taken", u"%i ROUNDS FOR %s"},
+    {64, "hud_prompt_weapon_full", u"%s IS FULL"},
+    {66, "hud_prompt_item_taken", u"%i x %s"},
+    {71, "hud_prompt_item_full", u"NO ROOM FOR %s"},
+};
+}  // namespace
 
 std::vector<uint8_t> SampleHud_InGameFile() {
   MenuPageSpec page;
@@ -15,7 +36,16 @@ std::vector<uint8_t> SampleHud_InGameFile() {
   panel.element.id = 1001;
   for (int i = 0; i < 4; ++i) panel.element.bounds[i] = kSampleHudPanel[i];
   for (uint32_t& c : panel.corners) c = kSampleHudPanelColour;
-  page.drawn = {panel};
+  // The first info prompt, the text its render command answers.
+  MenuDrawnSpec info;
+  info.typeId = 1002;
+  info.version = 5;
+  info.element.name = "hud_info_prompt";
+  info.element.id = 1002;
+  for (int i = 0; i < 4; ++i) info.element.bounds[i] = kSampleHudInfoPrompt[i];
+  info.element.updateScript = "Corvane.HUDPrompt.RenderInfoPrompt";
+  info.scale = 1.5f;
+  page.drawn = {panel, info};
   ChunkBuilder b;
   b.FileHeader();
   const std::vector<uint8_t> body = MenuPageWriter_Body(page);
@@ -32,5 +62,28 @@ void SampleHud_Tuning(ChunkBuilder& b) {
   p.key = p.set.key = 0x94FD5E8Fu;
   p.set.name = "hud tuning";
   p.set.entries.push_back(AttribWriterEntry::Make(0xF5B380F4u, AttribWriterValue::Float(kSampleHudWeaponHold)));
+  BlueprintWriterProperty& settings = hud.properties.emplace_back();
+  settings.key = settings.set.key = NameHash_Compute(kPromptSettingsRecord);
+  settings.set.name = kPromptSettingsRecord;
+  settings.set.entries = {
+      AttribWriterEntry::Make(NameHash_Compute(kPromptAttrCapacity), AttribWriterValue::Int(3)),
+      AttribWriterEntry::Make(NameHash_Compute(kPromptAttrInfoDuration), AttribWriterValue::Float(3.0f)),
+      AttribWriterEntry::Make(NameHash_Compute(kPromptAttrTutorialDuration), AttribWriterValue::Float(3.0f))};
+  for (const SamplePrompt& sp : kSamplePrompts) {
+    BlueprintWriterProperty& r = hud.properties.emplace_back();
+    r.key = r.set.key = HudPromptData_RecordKey(sp.id);
+    r.set.entries = {AttribWriterEntry::Make(NameHash_Compute(kPromptAttrTable), AttribWriterValue::Hash(kPromptMenuTable)),
+                     AttribWriterEntry::Make(NameHash_Compute(kPromptAttrKey), AttribWriterValue::Hash(NameHash_Compute(sp.key)))};
+  }
   BlueprintWriter_WriteChunk(b, 3, true, {hud});
+}
+
+std::vector<uint8_t> SampleHud_MenuTexts() {
+  std::vector<TextWriterEntry> texts;
+  for (const SamplePrompt& sp : kSamplePrompts) texts.push_back({NameHash_Compute(sp.key), sp.text});
+  ChunkBuilder b;
+  b.FileHeader();
+  TableChunkWriter_TextTable(b, 1, kPromptMenuTable, texts);
+  b.EndMarker();
+  return b.Take();
 }

@@ -15,3 +15,7 @@ constexpr float kSampleHudWeaponHold = 3.0f;
 // The panel's rectangle on the 1280 x 720 page and its colour (0xAARRGGBB).
 constexpr float kSampleHudPanel[4] = {1100, 30, 1240, 90};
 constexpr uint32_t kSampleHudPanelColour = 0xFF20C040u;
+// The info prompt's text on the page, lit by the prompt the HUD shows.
+constexpr float kSampleHudInfoPrompt[4] = {440, 560, 840, 620};
+// The "Menu" text table ("Text\\Menu\\Menu_en.ovx") with the prompts' texts.
+std::vector<uint8_t> SampleHud_MenuTexts();
