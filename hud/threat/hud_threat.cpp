@@ -11,6 +11,7 @@
 #include "foundation/streams/attrib_set.h"
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_alert.h"
 #include "game/entities/base/game_entity_body.h"
 #include "game/flow/profile/benchmark.h"
 #include "game/flow/services/game_entities_player_info.h"
@@ -48,10 +49,13 @@ bool LocalPlayerPosition(Vec3* out) {
 
 // Until the AI reports its detection of the player nobody spots him.
 float NoDetection(GameEntityBody*) { return 1e30f; }
-float NoThreshold(GameEntityBody*) { return 0.0f; }
+// An actor's threshold is the AI value of its alert state.
+float AlertThreshold(GameEntityBody* body) {
+  return Actor_GetAlertStateAIValue(GameCharactersBodies_Get()->ActorSet_FindByGuid(body->guid));
+}
 
 const HudThreatSource& Source() {
-  static const HudThreatSource kGame{&NoDetection, &NoThreshold, &LocalPlayerPosition};
+  static const HudThreatSource kGame{&NoDetection, &AlertThreshold, &LocalPlayerPosition};
   return g_threatSource.detection ? g_threatSource : kGame;
 }
 
@@ -135,7 +139,12 @@ void HudThreatIndicator::Update(GameEntityBody* body) {
 // values; the page's elements are found through the in-game page table.
 void HudThreatIndicator::RenderHud() { CopyVars(this); }
 
-void HudActorThreatIndicator::Update(GameEntityBody* body) { HudThreatIndicator::Update(body); }
+// A dead target's indicator finishes.
+void HudActorThreatIndicator::Update(GameEntityBody* body) {
+  Actor* a = body ? GameCharactersBodies_Get()->ActorSet_FindByGuid(body->guid) : nullptr;
+  if (a && Actor_IsDead(a)) requestedState = 0;
+  HudThreatIndicator::Update(body);
+}
 void HudVehicleThreatIndicator::Update(GameEntityBody* body) { HudThreatIndicator::Update(body); }
 namespace {
 // The scope draws an indicator while its target has not passed the
