@@ -1440,6 +1440,7 @@ Bytes SampleLevelFile() {
   SampleSpawners(b);
   // Game triggers: a volume trigger round the player and a state trigger.
   SampleTriggers(b);
+  SampleHud_InteractionTrigger(b);
   // Lifts: a lift on its spline and the trigger that starts it.
   SampleLifts(b);
   // Placed effects: a particle effect, a light shaft, an effect volume and

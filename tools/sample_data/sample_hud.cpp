@@ -1,6 +1,8 @@
 #include "tools/sample_data/sample_hud.h"
 
 #include "tools/blueprint_writer.h"
+#include "tools/engine_class_writer.h"
+#include "tools/game_trigger_writer.h"
 #include "tools/chunk_builder.h"
 #include "tools/menu_page_writer.h"
 #include "tools/table_chunk_writer.h"
@@ -45,7 +47,13 @@ std::vector<uint8_t> SampleHud_InGameFile() {
   for (int i = 0; i < 4; ++i) info.element.bounds[i] = kSampleHudInfoPrompt[i];
   info.element.updateScript = "Corvane.HUDPrompt.RenderInfoPrompt";
   info.scale = 1.5f;
-  page.drawn = {panel, info};
+  // The first action prompt.
+  MenuDrawnSpec action = info;
+  action.element.name = "hud_action_prompt";
+  action.element.id = 1003;
+  for (int i = 0; i < 4; ++i) action.element.bounds[i] = kSampleHudActionPrompt[i];
+  action.element.updateScript = "Corvane.HUDPrompt.RenderActionPrompt 0";
+  page.drawn = {panel, info, action};
   ChunkBuilder b;
   b.FileHeader();
   const std::vector<uint8_t> body = MenuPageWriter_Body(page);
@@ -86,4 +94,11 @@ std::vector<uint8_t> SampleHud_MenuTexts() {
   TableChunkWriter_TextTable(b, 1, kPromptMenuTable, texts);
   b.EndMarker();
   return b.Take();
+}
+
+void SampleHud_InteractionTrigger(ChunkBuilder& b) {
+  const std::vector<uint8_t> volume = EngineClassWriter_BoxVolume(kSampleHudUseBox);
+  TableChunkWriter_Entity(b, 0, kSampleHudUseTrigger, 32794,
+                          GameTriggerWriter_InteractionRecord(2, volume, 0, 0.0f, kPromptMenuTable,
+                                                              NameHash_Compute("hud_prompt_use"), 0));
 }

@@ -17,5 +17,13 @@ constexpr float kSampleHudPanel[4] = {1100, 30, 1240, 90};
 constexpr uint32_t kSampleHudPanelColour = 0xFF20C040u;
 // The info prompt's text on the page, lit by the prompt the HUD shows.
 constexpr float kSampleHudInfoPrompt[4] = {440, 560, 840, 620};
+// The first action prompt's text, above the info prompt.
+constexpr float kSampleHudActionPrompt[4] = {440, 480, 840, 540};
+// An interaction trigger (class 32794) beside the player's start whose
+// box offers the prompt "USE" (62) while the player stands in it; the
+// interact key sets it off and retires the prompt.
+constexpr uint32_t kSampleHudUseTrigger = 7890;
+constexpr float kSampleHudUseBox[6] = {-3.0f, -1.0f, -2.0f, 4.0f, -3.0f, 0.0f};
+void SampleHud_InteractionTrigger(ChunkBuilder& b);
 // The "Menu" text table ("Text\\Menu\\Menu_en.ovx") with the prompts' texts.
 std::vector<uint8_t> SampleHud_MenuTexts();
