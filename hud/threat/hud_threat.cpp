@@ -3,10 +3,10 @@
 #include <cmath>
 #include <vector>
 
-#include "animation/services/game_characters_bodies.h"
 #include "app/console_registry.h"
 #include "audio/voices/sound_def.h"
 #include "audio/voices/sound_voice.h"
+#include "entity/core/entity_set.h"
 #include "foundation/containers/hash_set.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/time/clock.h"
@@ -14,7 +14,7 @@
 #include "game/characters/actor/actor_alert.h"
 #include "game/entities/base/game_entity_body.h"
 #include "game/flow/profile/benchmark.h"
-#include "game/flow/services/game_entities_player_info.h"
+#include "game/player/manager/local_player_manager.h"
 #include "resources/blueprint.h"
 
 namespace {
@@ -39,9 +39,10 @@ struct ThreatSet {
 };
 ThreatSet g_threatSet;
 
+// The local player's body.
 bool LocalPlayerPosition(Vec3* out) {
-  const uint32_t id = GameEntitiesPlayerInfo_Get()->LocalPlayerEntityId();
-  Actor* a = id != 999 ? GameCharactersBodies_Get()->ActorSet_FindByGuid(id) : nullptr;
+  LocalPlayerManager* m = LocalPlayerManager_Get();
+  Actor* a = m && m->bodyId != kEntityGuidNone ? ActorRegistry_Find(m->bodyId) : nullptr;
   if (!a) return false;
   *out = static_cast<GameObject*>(a)->GetPosition();
   return true;
@@ -51,7 +52,7 @@ bool LocalPlayerPosition(Vec3* out) {
 float NoDetection(GameEntityBody*) { return 1e30f; }
 // An actor's threshold is the AI value of its alert state.
 float AlertThreshold(GameEntityBody* body) {
-  return Actor_GetAlertStateAIValue(GameCharactersBodies_Get()->ActorSet_FindByGuid(body->guid));
+  return Actor_GetAlertStateAIValue(ActorRegistry_Find(body->guid));
 }
 
 const HudThreatSource& Source() {
@@ -141,8 +142,8 @@ void HudThreatIndicator::RenderHud() { CopyVars(this); }
 
 // A dead target's indicator finishes.
 void HudActorThreatIndicator::Update(GameEntityBody* body) {
-  Actor* a = body ? GameCharactersBodies_Get()->ActorSet_FindByGuid(body->guid) : nullptr;
-  if (a && Actor_IsDead(a)) requestedState = 0;
+  Actor* a = body ? ActorRegistry_Find(body->guid) : nullptr;
+  if (a && (a->health <= 0.0f || Actor_IsDead(a))) requestedState = 0;
   HudThreatIndicator::Update(body);
 }
 void HudVehicleThreatIndicator::Update(GameEntityBody* body) { HudThreatIndicator::Update(body); }
@@ -225,11 +226,29 @@ void HudAwareness_RegisterVariables() {
                            ConsoleVarDesc_Float(&v.fadeOut, 0, 1), 0, false);
 }
 
+namespace {
+// A soldier of the AI, running, alive and still short of the threshold
+// with its detection of the local player gets an indicator.
+void TrackSpotters() {
+  const HudThreatSource& s = Source();
+  Vec3 player{0, 0, 0};
+  if (!s.playerPosition || !s.playerPosition(&player)) return;
+  EntitySetListWalk actors(ActorRegistry(), true);
+  while (void* m = actors.Next()) {
+    Actor* a = static_cast<Actor*>(static_cast<GameObject*>(static_cast<RuntimeObject*>(m)));
+    if (!EntityCore_IsRunning(a) || !Actor_IsAIBody(a) || Actor_IsPlayerControlled(a) || a->health <= 0.0f ||
+        Actor_IsDead(a))
+      continue;
+    if (s.detection(a) < s.threshold(a)) HudThreatTracker_Track(a->guid, false);
+  }
+}
+}  // namespace
+
 void HudAwareness_UpdateMeter() {
   if (!g_threatTuning) return;
-  // New indicators come from HudThreatTracker_Track as enemies start
-  // spotting the player; here every indicator is updated or retired. The
-  // walk defers removals, so an indicator destroyed inside it is safe.
+  TrackSpotters();
+  // Every indicator is updated or retired. The walk defers removals, so an
+  // indicator destroyed inside it is safe.
   HashSetWalk walk(&g_threatSet.set);
   while (void* item = walk.Next()) {
     HudThreatIndicator* i = static_cast<HudThreatIndicator*>(item);

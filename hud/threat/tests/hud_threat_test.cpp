@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/time/clock.h"
+#include "game/characters/actor/actor.h"
 #include "hud/core/hud_vars.h"
 #include "hud/pages/optics_pages.h"
 #include "hud/threat/hud_threat.h"
@@ -99,6 +100,42 @@ TEST_F(HudThreatTest, TheScopeDrawsNoMeterWhenItIsOff) {
   Hud_Vars().displayAwarenessMeter = false;
   ScopePage_RenderAwarenessMeter2D();
   EXPECT_FLOAT_EQ(HudAwareness_Vars().fadeIn, 0.0f);
+}
+
+// Soldiers of the AI by detection: 701 half way to its threshold, 702
+// past it, 703 dead on the way, and 704 the player's own body.
+float SoldierDetection(GameEntityBody* body) { return body->guid == 702 ? 3.0f : 1.0f; }
+float SoldierThreshold(GameEntityBody*) { return 2.0f; }
+bool PlayerAtOrigin(Vec3* out) {
+  *out = Vec3{0, 0, 0};
+  return true;
+}
+
+TEST_F(HudThreatTest, TheUpdateTracksOnlyLiveSoldiersShortOfTheirThreshold) {
+  ActorSets_Init();
+  const HudThreatSource source{&SoldierDetection, &SoldierThreshold, &PlayerAtOrigin};
+  HudThreat_SetSource(&source);
+  std::vector<Actor*> actors;
+  for (uint32_t guid : {701u, 702u, 703u, 704u}) {
+    Actor* a = actors.emplace_back(new Actor(guid));
+    a->health = guid == 703 ? 0.0f : 100.0f;
+    a->flags |= guid == 704 ? kActorFlagPlayerControlled : kActorFlagAIBody;
+  }
+  for (int update = 0; update < 2; ++update) {
+    HudAwareness_UpdateMeter();
+    EXPECT_TRUE(HudThreatTracker_Contains(701));
+    EXPECT_EQ(HudThreatTracker_Count(), 1u);
+  }
+  EXPECT_EQ(HudThreatTracker_Find(701)->state, 1);
+  // Without a local player nobody is tracked anew.
+  HudThreatTracker_Shutdown();
+  HudThreatTracker_Init(7);
+  const HudThreatSource alone{&SoldierDetection, &SoldierThreshold, nullptr};
+  HudThreat_SetSource(&alone);
+  HudAwareness_UpdateMeter();
+  EXPECT_EQ(HudThreatTracker_Count(), 0u);
+  HudThreat_SetSource(nullptr);
+  for (Actor* a : actors) delete a;
 }
 
 }  // namespace
