@@ -7,6 +7,7 @@
 #include "app/console_registry.h"
 #include "hud/core/hud_object.h"
 #include "hud/core/hud_vars.h"
+#include "hud/threat/hud_threat.h"
 
 namespace {
 
@@ -93,6 +94,10 @@ bool Answer(uint32_t row, bool hasArgument) {
     Console_Printf(u"%02d", v.remainingAmmoInClipVar);
   } else if (name == kCommands[4].name) {
     Console_Printf(u"%d", v.remainingItemCount);
+  } else if (name == kCommands[8].name) {
+    if (v.displayAwarenessMeter) HudAwareness_RenderMeter();
+  } else if (name == kCommands[9].name) {
+    HudAwareness_UpdateMeter();
   } else if (name == kCommands[13].name) {
     Console_Print(Hud_State().infoShown ? u"1" : u"0");
   } else if (name == kCommands[22].name) {

@@ -3,6 +3,9 @@
 #include <cmath>
 #include <vector>
 
+#include "ai/actors/brains/ai_actor_brain.h"
+#include "ai/actors/perception/ai_targeting.h"
+#include "ai/actors/perception/known_target.h"
 #include "app/console_registry.h"
 #include "audio/voices/sound_def.h"
 #include "audio/voices/sound_voice.h"
@@ -12,6 +15,8 @@
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_alert.h"
+#include "game/characters/character/character.h"
+#include "game/entities/ai_markup/squad_entity.h"
 #include "game/entities/base/game_entity_body.h"
 #include "game/flow/profile/benchmark.h"
 #include "game/player/manager/local_player_manager.h"
@@ -48,15 +53,23 @@ bool LocalPlayerPosition(Vec3* out) {
   return true;
 }
 
-// Until the AI reports its detection of the player nobody spots him.
-float NoDetection(GameEntityBody*) { return 1e30f; }
+// A soldier's detection of the local player: the countdown of its sight
+// record of the player's body while the record is still noticing him; no
+// record, or one that has seen him, counts as far past every threshold.
+float SightDetection(GameEntityBody* body) {
+  LocalPlayerManager* m = LocalPlayerManager_Get();
+  if (!m || m->bodyId == kEntityGuidNone) return kAIKnownNoTimer;
+  AIActorBrain* brain = Squad_BrainOf(CharacterRegistry_Find(body->guid));
+  const AIKnownTarget* r = brain ? AIKnowledge_FindTarget(brain->targeting, m->bodyId, true) : nullptr;
+  return r && r->state == kAIKnownUnconfirmed ? r->timer : kAIKnownNoTimer;
+}
 // An actor's threshold is the AI value of its alert state.
 float AlertThreshold(GameEntityBody* body) {
   return Actor_GetAlertStateAIValue(ActorRegistry_Find(body->guid));
 }
 
 const HudThreatSource& Source() {
-  static const HudThreatSource kGame{&NoDetection, &AlertThreshold, &LocalPlayerPosition};
+  static const HudThreatSource kGame{&SightDetection, &AlertThreshold, &LocalPlayerPosition};
   return g_threatSource.detection ? g_threatSource : kGame;
 }
 

@@ -53,7 +53,17 @@ std::vector<uint8_t> SampleHud_InGameFile() {
   action.element.id = 1003;
   for (int i = 0; i < 4; ++i) action.element.bounds[i] = kSampleHudActionPrompt[i];
   action.element.updateScript = "Corvane.HUDPrompt.RenderActionPrompt 0";
-  page.drawn = {panel, info, action};
+  // The awareness meter: updated, then drawn, by the scripts of two
+  // empty texts of the page.
+  MenuDrawnSpec updateMeter = info;
+  updateMeter.element.name = "hud_awareness_update";
+  updateMeter.element.id = 1004;
+  updateMeter.element.updateScript = "Qel.HUD.UpdateAwarenessMeter";
+  MenuDrawnSpec renderMeter = updateMeter;
+  renderMeter.element.name = "hud_awareness_render";
+  renderMeter.element.id = 1005;
+  renderMeter.element.updateScript = "Qel.HUD.RenderAwarenessMeter";
+  page.drawn = {panel, info, action, updateMeter, renderMeter};
   ChunkBuilder b;
   b.FileHeader();
   const std::vector<uint8_t> body = MenuPageWriter_Body(page);
