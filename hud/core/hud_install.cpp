@@ -112,6 +112,8 @@ class HudServiceImpl final : public HudService {
   void ShowCrateWeapon(uint32_t weaponId) override { HudPrompt_PushWeaponAction25(weaponId); }
   void SetTutorialLevel(bool tutorial) override { HudPrompt_SetTutorialMission(tutorial); }
   // ---- the binoculars and scope pages
+  void InGamePage_Request(uint32_t page, int32_t) override { OpticsPages_Request(page); }
+  void HudScreen_FlushRequests() override { OpticsPages_Flush(); }
   void RegisterScopePages() override {
     ScopePage_RegisterVariables();
     ScopePage_Register();

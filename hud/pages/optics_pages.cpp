@@ -1,13 +1,13 @@
 #include "hud/pages/optics_pages.h"
 
-#include "animation/services/game_characters_bodies.h"
 #include "app/console.h"
 #include "app/console_registry.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/streams/curve.h"
 #include "foundation/time/clock.h"
-#include "game/flow/services/game_entities_player_info.h"
+#include "game/characters/actor/actor.h"
 #include "game/flow/services/gui_service.h"
+#include "game/player/manager/local_player_manager.h"
 #include "hud/core/hud_object.h"
 #include "hud/core/hud_vars.h"
 #include "hud/threat/hud_threat.h"
@@ -68,9 +68,10 @@ void Deactivate(uint32_t presetId) {
   if (mix && presetId != 0) FSFXPresetMix_Activate(mix, presetId, 0.0f, 0.0f);
 }
 
+// The local player's body.
 bool LocalCharacter() {
-  const uint32_t id = GameEntitiesPlayerInfo_Get()->LocalPlayerEntityId();
-  return id != 999 && GameCharactersBodies_Get()->ActorSet_FindByGuid(id) != nullptr;
+  LocalPlayerManager* m = LocalPlayerManager_Get();
+  return m && m->bodyId != kEntityGuidNone && ActorRegistry_Find(m->bodyId) != nullptr;
 }
 
 // Steps 1 to 6 of both pages' update: false without a local character.
@@ -230,6 +231,31 @@ void ScopePage_RegisterVariables() {
                            ConsoleVarDesc_Bool(reinterpret_cast<bool*>(&s.scopeDisplayStance)), 0, false);
   Console_RegisterVariable(u"Qel.HUD.Scope.DisplayHeartBeat", kConsoleVarBool, ConsoleVarDesc_Bool(&g_opticHeartBeat),
                            0, false);
+}
+
+namespace {
+uint32_t g_opticRequest = 0;  // the page index asked for this frame, 0: none
+}  // namespace
+
+void OpticsPages_Request(uint32_t pageIndex) {
+  if (pageIndex == 2 || pageIndex == 6) g_opticRequest = pageIndex;
+}
+
+void OpticsPages_Flush() {
+  const uint32_t wanted = g_opticRequest;
+  g_opticRequest = 0;
+  GuiService* gui = GuiService_Get();
+  const struct {
+    uint32_t index, pageId;
+  } pages[2] = {{2, kScopePageId}, {6, kBinocularsPageId}};
+  for (const auto& p : pages) {
+    if (p.index == wanted) {
+      if (!gui->GUIMenu_IsPageOpen(p.pageId)) gui->GUIMenu_OpenPage(p.pageId, 0, 0, false);
+    } else if (gui->GUIMenu_IsPageOpen(p.pageId)) {
+      gui->GUIMenu_ClosePage(p.pageId, true);
+      if (!wanted) InGamePage_Request(0, 0);
+    }
+  }
 }
 
 void BinocularsPage_Register() { Register(0, 3); }

@@ -49,5 +49,12 @@ void ScopePage_RenderAwarenessMeter2D();
 // The player controller's restart of the entry effect.
 void ScopePage_RestartEntry();
 
+// The optics' page requests: the player controller asks for the scope (2)
+// or binoculars (6) page every frame its optic is up; the frame's flush
+// opens the page asked for and closes an optic page nobody asked for,
+// bringing the "hud" page back. Other indices are not the optics'.
+void OpticsPages_Request(uint32_t pageIndex);
+void OpticsPages_Flush();
+
 // "Qel.HUD.Scope.DisplayHeartBeat".
 bool& ScopePage_DisplayHeartBeat();

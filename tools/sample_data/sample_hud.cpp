@@ -7,6 +7,7 @@
 #include "tools/menu_page_writer.h"
 #include "tools/table_chunk_writer.h"
 #include "foundation/text/name_hash.h"
+#include "hud/pages/optics_pages.h"
 #include "hud/prompts/prompt_data.h"
 
 namespace {
@@ -64,10 +65,38 @@ std::vector<uint8_t> SampleHud_InGameFile() {
   renderMeter.element.id = 1005;
   renderMeter.element.updateScript = "Qel.HUD.RenderAwarenessMeter";
   page.drawn = {panel, info, action, updateMeter, renderMeter};
+  // The optics' pages in place of the "hud" page: a dark band across the
+  // scope's view (and its awareness meter), a band for the binoculars.
+  MenuPageSpec scope;
+  scope.name = "Scope";
+  scope.id = kScopePageId;
+  scope.priority = 100;
+  scope.initCommand = "HUD.Scope.OnInit";
+  scope.updateCommand = "HUD.Scope.OnUpdate";
+  scope.deinitCommand = "HUD.Scope.OnDeInit";
+  MenuDrawnSpec band = panel;
+  band.element.name = "scope_band";
+  band.element.id = 1101;
+  for (int i = 0; i < 4; ++i) band.element.bounds[i] = kSampleHudScopeBand[i];
+  for (uint32_t& c : band.corners) c = kSampleHudScopeBandColour;
+  MenuDrawnSpec scopeMeter = updateMeter;
+  scopeMeter.element.name = "scope_awareness";
+  scopeMeter.element.id = 1102;
+  scopeMeter.element.updateScript = "HUD.Scope.RenderAwarenessMeter2D";
+  scope.drawn = {band, scopeMeter};
+  MenuPageSpec bins = scope;
+  bins.name = "Binoculars";
+  bins.id = kBinocularsPageId;
+  bins.initCommand = "HUD.Binoculars.OnInit";
+  bins.updateCommand = "HUD.Binoculars.OnUpdate";
+  bins.deinitCommand = "HUD.Binoculars.OnDeInit";
+  bins.drawn = {band};
   ChunkBuilder b;
   b.FileHeader();
-  const std::vector<uint8_t> body = MenuPageWriter_Body(page);
-  b.Begin("UIMP", 0).Bytes(body.data(), uint32_t(body.size())).End();
+  for (const MenuPageSpec* p : {&page, &scope, &bins}) {
+    const std::vector<uint8_t> body = MenuPageWriter_Body(*p);
+    b.Begin("UIMP", 0).Bytes(body.data(), uint32_t(body.size())).End();
+  }
   b.EndMarker();
   return b.Take();
 }

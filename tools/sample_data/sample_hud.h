@@ -17,6 +17,9 @@ constexpr float kSampleHudPanel[4] = {1100, 30, 1240, 90};
 constexpr uint32_t kSampleHudPanelColour = 0xFF20C040u;
 // The info prompt's text on the page, lit by the prompt the HUD shows.
 constexpr float kSampleHudInfoPrompt[4] = {440, 560, 840, 620};
+// The scope's and the binoculars' pages show a band across the frame.
+constexpr float kSampleHudScopeBand[4] = {0, 300, 1280, 420};
+constexpr uint32_t kSampleHudScopeBandColour = 0xFF2040C0u;
 // The first action prompt's text, above the info prompt.
 constexpr float kSampleHudActionPrompt[4] = {440, 480, 840, 540};
 // An interaction trigger (class 32794) beside the player's start whose

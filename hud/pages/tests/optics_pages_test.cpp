@@ -1,5 +1,8 @@
 // The optics pages: the blend-in of the four distances, the shift past the
 // limit, the scope's entry effect and the read-out timers on a fixed step.
+#include <set>
+
+#include "game/flow/services/gui_service.h"
 #include "hud/core/hud_object.h"
 #include "hud/core/hud_vars.h"
 #include "hud/pages/optics_pages.h"
@@ -62,6 +65,39 @@ TEST(OpticsPages, EntryEffectWaitsForItsRestartAndReadoutsClear) {
   ScopePage_OnDeInit();
   EXPECT_FALSE(Hud_Vars().inScope);
   HudState_Reset();
+}
+
+// The GUI's open pages.
+class PagesGui : public GuiService {
+ public:
+  void GUIMenu_OpenPage(uint32_t id, int32_t, int32_t, bool) override { open.insert(id); }
+  void GUIMenu_ClosePage(uint32_t id, bool) override { open.erase(id); }
+  bool GUIMenu_IsPageOpen(uint32_t id) override { return open.count(id) != 0; }
+  std::set<uint32_t> open;
+};
+
+TEST(OpticsPages, AnOpticsPageStaysOpenWhileAskedForEveryFrame) {
+  PagesGui gui;
+  GuiService_Install(&gui);
+  gui.open = {kHudPageId};
+  OpticsPages_Request(2);
+  OpticsPages_Flush();
+  EXPECT_TRUE(gui.GUIMenu_IsPageOpen(kScopePageId));
+  OpticsPages_Request(2);
+  OpticsPages_Flush();
+  EXPECT_TRUE(gui.GUIMenu_IsPageOpen(kScopePageId));
+  // The binoculars take over from the scope in one frame.
+  OpticsPages_Request(6);
+  OpticsPages_Flush();
+  EXPECT_EQ(gui.open, (std::set<uint32_t>{kHudPageId, kBinocularsPageId}));
+  // The first frame without a request closes it; the "hud" page is asked
+  // for again (and other indices are not the optics').
+  gui.open.erase(kHudPageId);
+  OpticsPages_Request(0);
+  OpticsPages_Request(4);
+  OpticsPages_Flush();
+  EXPECT_EQ(gui.open, (std::set<uint32_t>{kHudPageId}));
+  GuiService_Install(nullptr);
 }
 
 }  // namespace
