@@ -8,7 +8,7 @@
 #   on, the health fraction is 1, the clip and reserve read 5 and 30; a
 #   shot takes the clip to 4 ("04" from the clip command); the ammunition
 #   pickup beside the prop fills the reserve to 40 and shows the weapons and
-#   their ammunition for the level's hold of 3 s. The frame shows the "hud" page's panel. Two runs print
+#   their ammunition while its info prompt shows (3 s) and the level's hold of 3 s after. The frame shows the "hud" page's panel. Two runs print
 #   the same HUD lines.
 # - The walk of the yard: the first crate counted by "Gather the crates"
 #   reaches the HUD's objective information.
@@ -46,12 +46,12 @@ hudlines "$work/menu" | cmp -s - "$work/want_menu" ||
   printf 'Corvane.Test.PlaceCharacter 6002 3 0 2.5\n'
   wait_lines 80 "the pickup is taken"
   printf 'Qel.HUD.RemainingAmmoVar\nQel.HUD.DisplayWeaponsAndAmmo\nQel.HUD.GlobalAlpha\n'
-  wait_lines 200 "the level's 3 s hold of the weapons display runs out"
+  wait_lines 400 "the pickup's info prompt (3 s), then the level's 3 s hold of the weapons display run out"
   printf 'Qel.HUD.DisplayWeaponsAndAmmo\n'
 } >"$work/play.txt"
 printf '670 mouse button left down\n672 mouse button left up\n' >"$work/keys.txt"
 for run in a b; do
-  "$exe" -novid -fixedstep -frames=1000 -exec="$work/play.txt" -input="$work/keys.txt" -shot="$work/play_$run.png" \
+  "$exe" -novid -fixedstep -frames=1200 -exec="$work/play.txt" -input="$work/keys.txt" -shot="$work/play_$run.png" \
     >"$work/play_$run" 2>&1
   [ $? -eq 0 ] || { echo "FAIL: play run $run exit code"; cat "$work/play_$run"; fail=1; }
   hudlines "$work/play_$run" >"$work/hud_$run"

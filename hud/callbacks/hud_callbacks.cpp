@@ -7,6 +7,7 @@
 #include "entity/engine_classes/objectives/objective_runtime.h"
 #include "foundation/text/text_format.h"
 #include "foundation/time/clock.h"
+#include "game/characters/shared/player_character_services.h"
 #include "game/entities/players/player_info.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/levels/game_type.h"
@@ -16,6 +17,7 @@
 #include "hud/core/hud_object.h"
 #include "hud/core/hud_readouts.h"
 #include "hud/core/hud_vars.h"
+#include "hud/threat/hud_threat.h"
 #include "resources/text/text_table.h"
 
 namespace {
@@ -31,7 +33,7 @@ bool Is(const char16_t* a, const char16_t* b) {
   return *a == *b;
 }
 
-const char16_t* MenuText(uint32_t key) { return TextTable_Find(kMenuTable, key); }
+const char16_t* MenuTableText(uint32_t key) { return TextTable_Find(kMenuTable, key); }
 
 const char16_t* NameOf(uint32_t playerId) {
   if (playerId == kNobody) return nullptr;
@@ -109,7 +111,7 @@ bool Readout(const char16_t* name) {
   } else if (Is(name, u"Qel.HUD.RenderBleedoutText")) {
     const HudObject* hud = Hud_Current();
     const bool down = hud->actor && HudActor_IsDowned(hud->actor);
-    if (const char16_t* t = MenuText(down ? 0x232DF08Du : 0xEF80A894u)) Console_Print(t);
+    if (const char16_t* t = MenuTableText(down ? 0x232DF08Du : 0xEF80A894u)) Console_Print(t);
   } else {
     return false;
   }
@@ -153,21 +155,21 @@ bool ShotScores(const char16_t* name) {
   const bool death = v.displayShotScoreForLocalPlayerDeath && g_shot.killerScore >= minimum;
   const bool assist = v.displayShotScoreForLocalPlayerTagAssist && g_shot.score >= minimum;
   if (Is(name, u"Qel.HUD.RenderVictimNameFromShotScore")) {
-    const char16_t* label = MenuText(0x59B6D9F8u);
+    const char16_t* label = MenuTableText(0x59B6D9F8u);
     const char16_t* victim = NameOf(g_shot.victimId);
-    if (IsMultiplayer() && Game_IsAdversarial() && v.displayShotScore && label && victim)
+    if (!GameType_IsSinglePlayer() && Game_IsAdversarial() && v.displayShotScore && label && victim)
       PrintNamed(label, u'\uE902', victim, u'\uE906');
   } else if (Is(name, u"Qel.HUD.RenderKillerNameFromShotScore")) {
     // A player's name is printed as it is: a '%' in it is no format.
     if (death)
       if (const char16_t* killer = NameOf(g_shot.killerId)) Console_Printf(u"%s", killer);
   } else if (Is(name, u"Qel.HUD.RenderTagAssistForDeath")) {
-    const char16_t* label = MenuText(0xB9B8B809u);
+    const char16_t* label = MenuTableText(0xB9B8B809u);
     const char16_t* tagger = NameOf(g_shot.taggerId);
     if (death && label && tagger) PrintNamed(label, u'\uE902', tagger, u'\uE906');
     else Console_Print(u"");
   } else if (Is(name, u"Qel.HUD.RenderTagAssistForKill")) {
-    const char16_t* label = MenuText(0xB9B8B809u);
+    const char16_t* label = MenuTableText(0xB9B8B809u);
     const char16_t* tagger = NameOf(g_shot.taggerId);
     const bool team = IsTeamGame(GameType_Current());
     if (assist && label && tagger)
@@ -191,6 +193,10 @@ bool Answer(const char16_t* name, int64_t argument, bool* result) {
     const bool timed = RunningTimedObjective();
     Console_Print(timed ? u"1" : u"0");
     *result = timed;
+  } else if (Is(name, u"Qel.HUD.RenderAwarenessMeter")) {
+    if (v.displayAwarenessMeter) HudAwareness_RenderMeter();
+  } else if (Is(name, u"Qel.HUD.UpdateAwarenessMeter")) {
+    HudAwareness_UpdateMeter();
   } else if (Is(name, u"Qel.HUD.RenderRewardPopup")) {
     Console_Print(hud->rewardPopupTimer > 0.0f ? u"1" : u"0");
   } else if (Is(name, u"Qel.HUD.UpdateRewardPopup")) {
@@ -209,21 +215,21 @@ bool Answer(const char16_t* name, int64_t argument, bool* result) {
     Console_Printf(u"%u", hud->waveCounters[argument != 0 ? 1 : 0]);
   } else if (Is(name, u"Qel.HUD.RenderRemainingEnemeies")) {
     const int32_t n = MpService_Get()->Rules_RemainingCount();
-    const char16_t* format = GameType_Current() == 1 && n > 0 ? MenuText(n == 1 ? 0x2BC786A7u : 0xA3B3AFAFu) : nullptr;
+    const char16_t* format = GameType_Current() == 1 && n > 0 ? MenuTableText(n == 1 ? 0x2BC786A7u : 0xA3B3AFAFu) : nullptr;
     if (GameType_Current() != 1) return true;
     if (format) Console_Printf(format, n);
     else Console_Print(u"");
   } else if (Is(name, u"Qel.HUD.RenderRemainingEnemiesText")) {
-    const bool adversarial = IsMultiplayer() && Game_IsAdversarial();
-    if (const char16_t* t = MenuText(adversarial ? 0xA0C6757Eu : 0xF931530Cu)) Console_Print(t);
+    const bool adversarial = !GameType_IsSinglePlayer() && Game_IsAdversarial();
+    if (const char16_t* t = MenuTableText(adversarial ? 0xA0C6757Eu : 0xF931530Cu)) Console_Print(t);
   } else if (Is(name, u"Qel.HUD.RenderPartCollectedText")) {
     if (v.displayPartCollectedMessage)
-      if (const char16_t* t = MenuText(0x4182895Bu)) Console_Print(t);
+      if (const char16_t* t = MenuTableText(0x4182895Bu)) Console_Print(t);
   } else if (Is(name, u"Qel.HUD.ProgressBarText")) {
     const char16_t* t = nullptr;
-    if (v.displaySearchProgressBar) t = MenuText(0x81B9651Eu);
+    if (v.displaySearchProgressBar) t = MenuTableText(0x81B9651Eu);
     else if (v.displayResusitationProgress)
-      t = MenuText(hud->actor && HudActor_IsDowned(hud->actor) ? 0x055A8C13u : 0x5A062FF1u);
+      t = MenuTableText(hud->actor && HudActor_IsDowned(hud->actor) ? 0x055A8C13u : 0x5A062FF1u);
     else t = u"";
     if (t) Console_Print(t);
   } else if (Is(name, u"Qel.HUD.RenderGameModesNotifications") || Is(name, u"Qel.HUD.RenderDMLeaderName")) {
@@ -237,7 +243,7 @@ bool Answer(const char16_t* name, int64_t argument, bool* result) {
   } else if (Is(name, u"Qel.HUD.PopulateChatBox")) {
     const ConsoleVariable* team = Console_FindVariable(u"Player.UsingTeamChat");
     const bool teamChat = team && team->type == kConsoleVarBool && *static_cast<const bool*>(team->desc.storage);
-    if (const char16_t* t = MenuText(teamChat ? 0x8A12F9CDu : 0xC12B6ACFu)) Console_Print(t);
+    if (const char16_t* t = MenuTableText(teamChat ? 0x8A12F9CDu : 0xC12B6ACFu)) Console_Print(t);
   } else if (Is(name, u"Qel.HUD.RenderTagHarvestBankedScore")) {
     int32_t hand = 0, banked = 0;
     const uint32_t type = GameType_Current();

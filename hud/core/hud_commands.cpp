@@ -1,4 +1,5 @@
 #include "hud/core/hud_commands.h"
+#include "hud/prompts/hud_prompts.h"
 
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "hud/callbacks/hud_callbacks.h"
 #include "hud/core/hud_object.h"
 #include "hud/core/hud_vars.h"
+#include "hud/threat/hud_threat.h"
 
 namespace {
 
@@ -99,7 +101,7 @@ uint32_t HudCommands_Count() { return kCommandCount; }
 const char16_t* HudCommands_Name(uint32_t i) { return i < kCommandCount ? kCommands[i].name : nullptr; }
 uint32_t HudCommands_Kind(uint32_t i) { return i < kCommandCount ? kCommands[i].kind : 0; }
 
-void HudPrompt_RegisterCommands() {
+void HudPromptList_Register() {
   if (Console_FindCommand(u"Corvane.CMD.ActionPromptList")) return;
   int32_t* owner = Console_RegisterNewCommand(
       u"Corvane.CMD.ActionPromptList",
@@ -119,6 +121,7 @@ void Hud_RegisterCommands() {
     // A name another module owns already stays with it.
     if (!Console_IsRejected(Console_RegisterNewCommand(name, c))) g_registeredCommands.push_back(name);
   }
+  HudPromptList_Register();
   HudPrompt_RegisterCommands();
 }
 

@@ -5,8 +5,9 @@
 #include <cstdint>
 
 void Hud_RegisterCommands();
-// The prompts' commands, "Corvane.CMD.ActionPromptList" among them.
-void HudPrompt_RegisterCommands();
+// "Corvane.CMD.ActionPromptList"; the prompts' render commands are their
+// module's (hud/prompts/hud_prompts.h).
+void HudPromptList_Register();
 // Takes the commands this registration made away again (tests).
 void Hud_UnregisterCommands();
 // The commands of the table in their order: name and kind (0 none, 1 uint,

@@ -9,6 +9,8 @@
 #include "hud/core/hud_object.h"
 #include "hud/core/hud_vars.h"
 #include "hud/pages/in_game_pages.h"
+#include "hud/pages/optics_pages.h"
+#include "hud/prompts/hud_prompts.h"
 #include "render/effects/photomode/photo_mode.h"
 
 namespace {
@@ -81,6 +83,42 @@ class HudServiceImpl final : public HudService {
   void Hud_HideScopeHint() override { Hud_State().scopeHintHidden = 1; }
   void Hud_BinocularZoomChanged() override { Hud_State().binocularZoomTimer = 0.0f; }
   void Hud_ScopeZoomIndicator(bool raised) override { Hud_State().scopeZoomRaised = raised ? 1 : 0; }
+  // ---- the prompts
+  void HudPrompt_Remove(uint32_t prompt, uint32_t value) override { ::HudPrompt_Remove(prompt, int32_t(value)); }
+  void HudPrompt_OnGameEvent(uint32_t event, uint32_t value) override { ::HudPrompt_OnGameEvent(event, int32_t(value)); }
+  // A prompt queued for an entity carries the entity as its value, so that
+  // the entity's own removal finds it.
+  void HudPrompt_Queue(uint32_t prompt, const char16_t* text, uint32_t value, uint32_t entityId) override {
+    HudPrompt_QueueAction(prompt, text, int32_t(entityId != 999 ? entityId : value));
+  }
+  bool HudPrompt_IsActionEnabled(uint32_t action) override { return ::HudPrompt_IsActionEnabled(action); }
+  bool HudPrompt_IsActive(uint32_t prompt) override { return ::HudPrompt_IsActive(prompt); }
+  void HudPrompt_Push(uint32_t prompt) override { HudPrompt_QueueAction(prompt, nullptr, 999); }
+  void HudPrompt_ShowImmediate(uint32_t prompt, uint32_t value) override {
+    ::HudPrompt_ShowImmediate(prompt, int32_t(value));
+  }
+  void OfferActionPrompt(uint32_t prompt, uint32_t action, uint32_t value) override {
+    if (!::HudPrompt_IsActionEnabled(action)) return;
+    if (prompt < 9) ::HudPrompt_ShowImmediate(prompt, int32_t(value));
+    HudPrompt_QueueAction(prompt, nullptr, int32_t(value));
+  }
+  void ShowWeaponNotice(int32_t count, uint32_t weaponId, uint32_t prompt) override {
+    HudPrompt_PushItemInfo(count, weaponId, prompt);
+  }
+  void ShowItemNotice(int32_t count, uint32_t line, uint32_t key) override {
+    HudPrompt_PushItemCountInfo(count, line, key);
+  }
+  int32_t FirstFreeItemNoticeLine() override { return HudPrompt_FirstFreeItemLine(); }
+  void ShowItemFull(uint32_t key) override { HudPrompt_RaiseItemInfo(key); }
+  void ShowNothingFound() override { HudPrompt_PushInfo55(); }
+  void ShowWeaponPrompt(uint32_t weaponId) override { HudPrompt_PushWeaponAction(weaponId); }
+  void ShowCrateWeapon(uint32_t weaponId) override { HudPrompt_PushWeaponAction25(weaponId); }
+  // ---- the binoculars and scope pages
+  void RegisterScopePages() override {
+    ScopePage_RegisterVariables();
+    ScopePage_Register();
+    BinocularsPage_Register();
+  }
   // ---- the bodies' flags
   void RaiseFootstepFlag() override { Hud_State().footstepFlag = 1; }
   void RaisePickupFlag() override {
@@ -120,7 +158,11 @@ class HudServiceImpl final : public HudService {
     HudScreen_State().lastLevel = pageId == kEndPageFinal ? 1 : 0;
     MissionEndPage_Open(pageId != kEndPageFailed, value, 5);
   }
-  void SetTutorialLevel(bool tutorial) override { InGamePages_SetTutorialMission(tutorial); }
+  // A tutorial level: the prompts' queue and the in-game pages both ask.
+  void SetTutorialLevel(bool tutorial) override {
+    HudPrompt_SetTutorialMission(tutorial);
+    InGamePages_SetTutorialMission(tutorial);
+  }
   void RegisterStateQueries() override {
     InGamePages_RegisterQueries();
     PausePage_RegisterCommands();

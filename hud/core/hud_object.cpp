@@ -29,6 +29,8 @@
 #include "hud/core/hud_feedback.h"
 #include "hud/core/hud_readouts.h"
 #include "hud/core/hud_vars.h"
+#include "hud/prompts/hud_prompts.h"
+#include "hud/threat/hud_threat.h"
 #include "render/core/frame/stereo_resources.h"
 #include "render/scene/stereo/stereo_pass.h"
 #include "render/scene/world/screen_fade.h"
@@ -170,7 +172,7 @@ void ProgressMetric(HudObject* hud) {
 // queued with value 999.
 void CoopBinocularsPrompt() {
   if (GameType_IsSinglePlayer() || Game_IsAdversarial() || !Hud_Vars().lookingThroughBins) return;
-  if (!HudPrompt_IsActive(82)) HudPrompt_Push(82, 999);
+  HudPrompt_QueueAction(82, nullptr, 999);
 }
 
 }  // namespace
@@ -273,8 +275,10 @@ void HudObject_Construct(HudObject* hud, Actor* actor) {
   hud->damageDirectionCapacity = 16;
   hud->damageDirections = static_cast<HudDamageDirection*>(std::calloc(16, sizeof(HudDamageDirection)));
   // 8. The shared tracker and prompt queue, made by the first object.
-  if (!g_state.threatTracker) g_state.threatTracker = std::calloc(1, 16);
-  if (!g_state.promptQueue) g_state.promptQueue = std::calloc(1, 16);
+  HudThreatTracker_Init(hud->playerId);
+  g_state.threatTracker = HudThreat_Tuning();
+  HudPrompt_Create();
+  g_state.promptQueue = HudPrompt_Manager();
   // 9.
   hud->rewardPopupProgress[0] = 0;
   // 10.
@@ -322,9 +326,9 @@ void HudObject_Destruct(HudObject* hud) {
   if (!hud->actor && !hud->damageDirections && g_state.current != hud) return;
   // 2. The current object takes the shared services with it.
   if (!g_state.current || g_state.current == hud) {
-    std::free(g_state.threatTracker);
+    HudThreatTracker_Shutdown();
     g_state.threatTracker = nullptr;
-    std::free(g_state.promptQueue);
+    HudPrompt_Destroy();
     g_state.promptQueue = nullptr;
     g_state.current = nullptr;
     ObjectiveMarkerPositionHook_Install(nullptr);
@@ -357,6 +361,10 @@ void HudObject_Update(HudObject* hud) {
   HudVars& v = Hud_Vars();
   const float dt = GameClock_Step();
   Actor* a = hud->actor;
+  HudPrompt_Update(dt);
+  // The local player's info prompts go once their time is up (no player
+  // manager of its own retires them yet).
+  HudPrompt_RetireExpiredInfo();
   // 1.
   int32_t w = 0, h = 0;
   Window_GetBackBufferSize(&w, &h);
@@ -586,16 +594,3 @@ uint32_t HudNotification_Count() { return g_postCount; }
 const HudNotificationPost* HudNotification_At(uint32_t i) { return i < g_postCount ? &g_posts[i] : nullptr; }
 void HudNotification_ClearAll() { g_postCount = 0; }
 
-// ---- the prompt queue (its module keeps the prompts' texts and timing)
-
-bool HudPrompt_IsActive(uint32_t prompt) {
-  for (uint32_t i = 0; i < g_state.promptCount; ++i)
-    if (g_state.prompts[i] == prompt) return true;
-  return false;
-}
-
-void HudPrompt_Push(uint32_t prompt, uint32_t value) {
-  if (!g_state.promptQueue || HudPrompt_IsActive(prompt) || g_state.promptCount == kHudPromptSlots) return;
-  g_state.prompts[g_state.promptCount] = prompt;
-  g_state.promptValues[g_state.promptCount++] = value;
-}

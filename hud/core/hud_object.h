@@ -117,9 +117,6 @@ struct HudState {
   // Which of them runs: four actions of the body, the hit-scope flash and
   // the fifth action.
   uint8_t timedAction[6] = {};
-  // The prompts queued (their module's queue).
-  uint32_t prompts[8] = {}, promptValues[8] = {};
-  uint32_t promptCount = 0;
 };
 HudState& Hud_State();
 // The static state and the variables back to their start values (tests).
@@ -186,9 +183,3 @@ constexpr float kHudScopeDisplayTime = 3.0f;
 void Hud_ShowWeaponChoice(uint32_t weaponId);
 // The weapons-and-ammo display shown with a fresh hold timer.
 void Hud_RevealWeapons();
-
-// The prompt queue: whether a prompt is queued or shown, and one queued
-// with its value (nothing without a queue, when already there or full).
-constexpr uint32_t kHudPromptSlots = 8;
-bool HudPrompt_IsActive(uint32_t prompt);
-void HudPrompt_Push(uint32_t prompt, uint32_t value);

@@ -1,4 +1,6 @@
 #include "hud/core/hud_vars.h"
+#include "hud/prompts/hud_prompts.h"
+#include "hud/threat/hud_threat.h"
 
 #include <cfloat>
 #include <vector>
@@ -42,8 +44,6 @@ HudVars& Hud_Vars() { return g_vars; }
 void HudVars_Reset() { g_vars = HudVars(); }
 float HudNoiseMeter_Maximum() { return g_noiseMaximum; }
 
-void HudAwareness_RegisterVariables() {}
-void HudPrompt_RegisterVariables() {}
 
 void HudNoiseMeter_Register() {
   HudVars& v = g_vars;

@@ -90,8 +90,5 @@ void Hud_RegisterVariables();
 void HudNoiseMeter_Register();
 // The maximum noise level read by the last HudNoiseMeter_Register.
 float HudNoiseMeter_Maximum();
-// The awareness meter's and the prompts' variables (none yet).
-void HudAwareness_RegisterVariables();
-void HudPrompt_RegisterVariables();
 // Takes every HUD variable away again (tests).
 void Hud_UnregisterVariables();

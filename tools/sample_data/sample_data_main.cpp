@@ -1448,6 +1448,7 @@ Bytes SampleLevelFile() {
   SampleSpawners(b);
   // Game triggers: a volume trigger round the player and a state trigger.
   SampleTriggers(b);
+  SampleHud_InteractionTrigger(b);
   // Lifts: a lift on its spline and the trigger that starts it.
   SampleLifts(b);
   // Placed effects: a particle effect, a light shaft, an effect volume and
@@ -2366,6 +2367,7 @@ int WriteSampleRoot(const fs::path& root) {
   if (!WriteEmptyStartupFiles(root)) return 1;
   if (!WriteFile(root / "Fonts" / "fonts.ovx", FontsFile())) return 1;
   if (!WriteFile(root / "Fonts" / "buttons.ovx", ButtonsFile())) return 1;
+  if (!WriteFile(root / "Text/Menu/Menu_en.ovx", SampleHud_MenuTexts())) return 1;
   // The objective texts of the sample level.
   {
     ChunkBuilder texts;

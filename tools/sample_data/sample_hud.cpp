@@ -1,8 +1,32 @@
 #include "tools/sample_data/sample_hud.h"
 
 #include "tools/blueprint_writer.h"
+#include "tools/engine_class_writer.h"
+#include "tools/game_trigger_writer.h"
 #include "tools/chunk_builder.h"
 #include "tools/menu_page_writer.h"
+#include "tools/table_chunk_writer.h"
+#include "foundation/text/name_hash.h"
+#include "hud/pages/optics_pages.h"
+#include "hud/prompts/prompt_data.h"
+
+namespace {
+// The prompts the sample level raises: their display records' keys in the
+// "Menu" text table and their texts.
+struct SamplePrompt {
+  uint32_t id;
+  const char* key;
+  const char16_t* text;
+};
+constexpr SamplePrompt kSamplePrompts[] = {
+    {55, "hud_prompt_nothing_found", u"NOTHING FOUND"},
+    {62, "hud_prompt_use", u"USE"},
+    {63, "hud_prompt_weapon_taken", u"%i ROUNDS FOR %s"},
+    {64, "hud_prompt_weapon_full", u"%s IS FULL"},
+    {66, "hud_prompt_item_taken", u"%i x %s"},
+    {71, "hud_prompt_item_full", u"NO ROOM FOR %s"},
+};
+}  // namespace
 
 namespace {
 
@@ -82,12 +106,66 @@ std::vector<uint8_t> SampleHud_InGameFile() {
   health.element.visibilityVariable = "Qel.HUD.RemainingHealth";
   health.element.visibilityValue = "0";
   health.element.visibilityOp = 2;
+  // The first info prompt, the text its render command answers.
+  MenuDrawnSpec info;
+  info.typeId = 1002;
+  info.version = 5;
+  info.element.name = "hud_info_prompt";
+  info.element.id = 1012;
+  for (int i = 0; i < 4; ++i) info.element.bounds[i] = kSampleHudInfoPrompt[i];
+  info.element.updateScript = "Corvane.HUDPrompt.RenderInfoPrompt";
+  info.scale = 1.5f;
+  // The first action prompt.
+  MenuDrawnSpec action = info;
+  action.element.name = "hud_action_prompt";
+  action.element.id = 1013;
+  for (int i = 0; i < 4; ++i) action.element.bounds[i] = kSampleHudActionPrompt[i];
+  action.element.updateScript = "Corvane.HUDPrompt.RenderActionPrompt 0";
+  // The awareness meter: updated, then drawn, by the scripts of two
+  // empty texts of the page.
+  MenuDrawnSpec updateMeter = info;
+  updateMeter.element.name = "hud_awareness_update";
+  updateMeter.element.id = 1014;
+  updateMeter.element.updateScript = "Qel.HUD.UpdateAwarenessMeter";
+  MenuDrawnSpec renderMeter = updateMeter;
+  renderMeter.element.name = "hud_awareness_render";
+  renderMeter.element.id = 1015;
+  renderMeter.element.updateScript = "Qel.HUD.RenderAwarenessMeter";
   page.drawn = {panel, HudText("hud_clip", 1002, "Qel.HUD.RemainingAmmoInClip 0", kSampleHudPanel[3] + 5),
-                HudText("hud_reserve", 1003, "Qel.HUD.RemainingAmmo 0", kSampleHudPanel[3] + 45), health};
+                HudText("hud_reserve", 1003, "Qel.HUD.RemainingAmmo 0", kSampleHudPanel[3] + 45), health,
+                info, action, updateMeter, renderMeter};
+  // The optics' pages in place of the "hud" page: a dark band across the
+  // scope's view (and its awareness meter), a band for the binoculars.
+  MenuPageSpec scope;
+  scope.name = "Scope";
+  scope.id = kScopePageId;
+  scope.priority = 100;
+  scope.initCommand = "HUD.Scope.OnInit";
+  scope.updateCommand = "HUD.Scope.OnUpdate";
+  scope.deinitCommand = "HUD.Scope.OnDeInit";
+  MenuDrawnSpec band = panel;
+  band.element.name = "scope_band";
+  band.element.id = 1101;
+  for (int i = 0; i < 4; ++i) band.element.bounds[i] = kSampleHudScopeBand[i];
+  for (uint32_t& c : band.corners) c = kSampleHudScopeBandColour;
+  MenuDrawnSpec scopeMeter = updateMeter;
+  scopeMeter.element.name = "scope_awareness";
+  scopeMeter.element.id = 1102;
+  scopeMeter.element.updateScript = "HUD.Scope.RenderAwarenessMeter2D";
+  scope.drawn = {band, scopeMeter};
+  MenuPageSpec bins = scope;
+  bins.name = "Binoculars";
+  bins.id = kBinocularsPageId;
+  bins.initCommand = "HUD.Binoculars.OnInit";
+  bins.updateCommand = "HUD.Binoculars.OnUpdate";
+  bins.deinitCommand = "HUD.Binoculars.OnDeInit";
+  bins.drawn = {band};
   ChunkBuilder b;
   b.FileHeader();
-  for (const MenuPageSpec& p : {page, PausePage()}) {
-    const std::vector<uint8_t> body = MenuPageWriter_Body(p);
+  const MenuPageSpec pause = PausePage();
+  const MenuPageSpec* pages[] = {&page, &pause, &scope, &bins};
+  for (const MenuPageSpec* p : pages) {
+    const std::vector<uint8_t> body = MenuPageWriter_Body(*p);
     b.Begin("UIMP", 0).Bytes(body.data(), uint32_t(body.size())).End();
   }
   b.EndMarker();
@@ -102,5 +180,35 @@ void SampleHud_Tuning(ChunkBuilder& b) {
   p.key = p.set.key = 0x94FD5E8Fu;
   p.set.name = "hud tuning";
   p.set.entries.push_back(AttribWriterEntry::Make(0xF5B380F4u, AttribWriterValue::Float(kSampleHudWeaponHold)));
+  BlueprintWriterProperty& settings = hud.properties.emplace_back();
+  settings.key = settings.set.key = NameHash_Compute(kPromptSettingsRecord);
+  settings.set.name = kPromptSettingsRecord;
+  settings.set.entries = {
+      AttribWriterEntry::Make(NameHash_Compute(kPromptAttrCapacity), AttribWriterValue::Int(3)),
+      AttribWriterEntry::Make(NameHash_Compute(kPromptAttrInfoDuration), AttribWriterValue::Float(3.0f)),
+      AttribWriterEntry::Make(NameHash_Compute(kPromptAttrTutorialDuration), AttribWriterValue::Float(3.0f))};
+  for (const SamplePrompt& sp : kSamplePrompts) {
+    BlueprintWriterProperty& r = hud.properties.emplace_back();
+    r.key = r.set.key = HudPromptData_RecordKey(sp.id);
+    r.set.entries = {AttribWriterEntry::Make(NameHash_Compute(kPromptAttrTable), AttribWriterValue::Hash(kPromptMenuTable)),
+                     AttribWriterEntry::Make(NameHash_Compute(kPromptAttrKey), AttribWriterValue::Hash(NameHash_Compute(sp.key)))};
+  }
   BlueprintWriter_WriteChunk(b, 3, true, {hud});
+}
+
+std::vector<uint8_t> SampleHud_MenuTexts() {
+  std::vector<TextWriterEntry> texts;
+  for (const SamplePrompt& sp : kSamplePrompts) texts.push_back({NameHash_Compute(sp.key), sp.text});
+  ChunkBuilder b;
+  b.FileHeader();
+  TableChunkWriter_TextTable(b, 1, kPromptMenuTable, texts);
+  b.EndMarker();
+  return b.Take();
+}
+
+void SampleHud_InteractionTrigger(ChunkBuilder& b) {
+  const std::vector<uint8_t> volume = EngineClassWriter_BoxVolume(kSampleHudUseBox);
+  TableChunkWriter_Entity(b, 0, kSampleHudUseTrigger, 32794,
+                          GameTriggerWriter_InteractionRecord(2, volume, 0, 0.0f, kPromptMenuTable,
+                                                              NameHash_Compute("hud_prompt_use"), 0));
 }

@@ -21,3 +21,18 @@ constexpr uint32_t kSampleHudPanelColour = 0xFF20C040u;
 constexpr uint32_t kSamplePausePageId = 0xFA612831u;
 constexpr float kSamplePauseBand[4] = {160, 260, 1120, 460};
 constexpr uint32_t kSamplePauseColour = 0xFF2040C0u;
+// The info prompt's text on the page, lit by the prompt the HUD shows.
+constexpr float kSampleHudInfoPrompt[4] = {440, 560, 840, 620};
+// The scope's and the binoculars' pages show a band across the frame.
+constexpr float kSampleHudScopeBand[4] = {0, 300, 1280, 420};
+constexpr uint32_t kSampleHudScopeBandColour = 0xFF2040C0u;
+// The first action prompt's text, above the info prompt.
+constexpr float kSampleHudActionPrompt[4] = {440, 480, 840, 540};
+// An interaction trigger (class 32794) beside the player's start whose
+// box offers the prompt "USE" (62) while the player stands in it; the
+// interact key sets it off and retires the prompt.
+constexpr uint32_t kSampleHudUseTrigger = 7890;
+constexpr float kSampleHudUseBox[6] = {-3.0f, -1.0f, -2.0f, 4.0f, -3.0f, 0.0f};
+void SampleHud_InteractionTrigger(ChunkBuilder& b);
+// The "Menu" text table ("Text\\Menu\\Menu_en.ovx") with the prompts' texts.
+std::vector<uint8_t> SampleHud_MenuTexts();

@@ -139,6 +139,10 @@ void InteractionTrigger::WriteState(ChunkWriter* writer) {
   ItWriteFields(writer, facingRequired, maxAngle, facingDirection, promptTextTable, promptTextKey);
 }
 
+void InteractionTrigger::SendInitialState(uint8_t state) {
+  VolumeTrigger::SendInitialState(state);
+  if (state == 1 && IsReplicated()) SendRuntimeCreate(kEntityGuidNone, false);
+}
 void InteractionTrigger::OnTrigger() { InteractionTrigger_OnTrigger(this); }
 void InteractionTrigger::OnUntrigger() { InteractionTrigger_OnUntrigger(this); }
 

@@ -39,6 +39,8 @@ class InteractionTrigger : public VolumeTrigger {
   void OnTrigger() override;
   void OnUntrigger() override;
   void WriteState(ChunkWriter* writer) override;
+  // Coming up active makes the runtime object that offers the prompt.
+  void SendInitialState(uint8_t state) override;
   EntityGuid FindTriggeringObject() override { return kEntityGuidNone; }
   int32_t QueryCount() override { return 0; }
   virtual EntityGuid GetInteractor() { return interactor; }

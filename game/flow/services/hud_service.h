@@ -213,13 +213,6 @@ class HudService {
   // shown), and the tag window (the HUD setting 0xc9f67c21, 10 s).
   virtual bool Marker_ShownAge(uint32_t /*bodyGuid*/, float* /*age*/) { return false; }
   virtual float TagWindow() { return 10.0f; }
-  // ---- the vehicle bodies' knowledge start value: the float 0x2666301a
-  // (default 2.0) of the body definition that the body's blueprint names
-  // under the key of its definition index 0..3; 0 when the blueprint or the
-  // definition is missing (the null default: missing).
-  virtual float BodyDefinition_GetStartValue(const AttribSet* /*bodyBlueprint*/, int32_t /*definitionIndex*/) {
-    return 0.0f;
-  }
 };
 
 HudService* HudService_Get();

@@ -14,6 +14,7 @@
 #include "entity/placed/placed_object.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/text/name_hash.h"
+#include "game/characters/actor/actor_alert.h"
 #include "game/characters/character/character.h"
 #include "game/entities/base/game_entity_queries.h"
 #include "game/entities/base/object_move.h"
@@ -202,7 +203,7 @@ bool VehicleBody::ReadState(ChunkReader* stream, float time) {
 }
 
 float VehicleBody_StartValue(VehicleBody* b) {
-  return HudService_Get()->BodyDefinition_GetStartValue(VehicleBody_Blueprint(b), b->GetBodyDefinitionIndex());
+  return AIAlert_StateValue(VehicleBody_Blueprint(b), b->GetBodyDefinitionIndex());
 }
 
 void VehicleBody::ApplyBlueprint(const AttribSet* set) {

@@ -5,6 +5,7 @@
 // statistic, the knowledge start value, the vehicle move and the tank's
 // hatch as the characters' damage rules ask it.
 #include "ai/actors/brains/ai_actor_brain.h"
+#include "game/characters/actor/actor_alert.h"
 #include "ai/actors/brains/ai_actors.h"
 #include "ai/actors/system/ai_system.h"
 #include "ai/actors/perception/ai_vehicle_targeting.h"
@@ -65,15 +66,6 @@ class ShakingBody : public TestVehicleBody {
   using TestVehicleBody::TestVehicleBody;
   bool HasEngineShake() override { return true; }
   int32_t GetBodyDefinitionIndex() override { return 2; }
-};
-
-class StartValueHud : public HudService {
- public:
-  float BodyDefinition_GetStartValue(const AttribSet*, int32_t index) override {
-    indices.push_back(index);
-    return 2.5f;
-  }
-  std::vector<int32_t> indices;
 };
 
 class VehicleOccupantsTest : public VehicleBasesTest {};
@@ -233,21 +225,31 @@ TEST_F(VehicleOccupantsTest, TheEngineShakeRunsInDriveStateFourAndStopsWithTheDe
 }
 
 TEST_F(VehicleOccupantsTest, TheStateResetsTheSmoothersToTheStartValueOfTheBodysDefinition) {
-  StartValueHud hud;
-  HudService_Install(&hud);
+  // The body's blueprint names the "AI" entry of definition index 2 under
+  // 0xCFFD63DC (index 0's key names an entry that does not exist).
+  BlueprintWriterBlueprint bodies, ai;
+  bodies.key = 0x7E0000B0u;
+  VehicleTestAddProperty(bodies, 0x7E0000B1u, {Hash(0xCFFD63DCu, 0x7E0000B2u), Hash(0xCDB1A9A7u, 0x7E0000B3u)});
+  ai.key = 0x00000C28u;
+  VehicleTestAddProperty(ai, 0x7E0000B2u, {AttribWriterEntry::Make(0x2666301Au, AttribWriterValue::Float(2.5f))});
+  ChunkBuilder chunk;
+  BlueprintWriter_WriteChunk(chunk, 3, false, {bodies, ai});
+  ASSERT_TRUE(LoadBuilt(chunk, [](const ChunkHeader& h, ChunkReader* r) { return Blueprint_HandleChunk(h, r); }));
+  EXPECT_FLOAT_EQ(AIAlert_StateValue(Blueprint_FindProperty(0x7E0000B0u, 0x7E0000B1u), 0), 0.0f);
+  EXPECT_FLOAT_EQ(AIAlert_StateValue(nullptr, 2), 0.0f);
   auto* b = Keep(new ShakingBody(kVehicleClassTank, 7340));
+  b->blueprintKey = 0x7E0000B0u;
+  b->blueprintEntry = 0x7E0000B1u;
   b->knowledgeSmoother1000.values[0] = 7.0f;
   // The stream: no entity bits, the destroyed byte and the preset mask.
   const uint8_t stream[9] = {0, 0, 0, 0, 0, 5, 0, 0, 0};
   MemReadStream in(stream, sizeof(stream));
   ChunkReader_EnterBody(&in, sizeof(stream));
   ASSERT_TRUE(b->ReadState(&in, 0.0f));
-  EXPECT_EQ(hud.indices, (std::vector<int32_t>{2}));
   EXPECT_FLOAT_EQ(b->knowledgeSmoother1000.values[0], 2.5f);
   EXPECT_FLOAT_EQ(b->knowledgeSmoother1001.values[0], 2.5f);
   EXPECT_FLOAT_EQ(b->knowledgeSmoother1000.times[1], -1.0f);
   EXPECT_EQ(b->partPresetMask, 5u);
-  HudService_Install(nullptr);
 }
 
 TEST_F(VehicleOccupantsTest, TheBodysMovesAreTheObjectMoveAndTheVehicleMove) {

@@ -17,6 +17,7 @@
 #include "hud/core/hud_object.h"
 #include "hud/core/hud_vars.h"
 #include "hud/pages/in_game_pages.h"
+#include "hud/prompts/hud_prompts.h"
 #include "render/scene/world/screen_fade.h"
 #include "resources/blueprint.h"
 #include "resources/tests/model_test_support.h"
@@ -454,10 +455,10 @@ TEST_F(HudObjectTest, CoopBinocularsQueuePromptEightyTwoOnce) {
   PlayType(1);
   Frames(hud, 2);
   EXPECT_TRUE(HudPrompt_IsActive(82));
-  EXPECT_EQ(Hud_State().promptCount, 1u);
-  EXPECT_EQ(Hud_State().promptValues[0], 999u);
+  ASSERT_NE(HudPrompt_Manager()->actionHead, nullptr);
+  EXPECT_EQ(HudPrompt_Manager()->actionCount, 1);
+  EXPECT_EQ(HudPrompt_Manager()->actionHead->value, 999);
   HudObject_Delete(hud);
-  Hud_State().promptCount = 0;
   PlayType(4);  // adversarial: none
   hud = HudObject_Create(nullptr);
   Frames(hud, 2);

@@ -1,0 +1,102 @@
+// The optics pages: the blend-in of the four distances, the shift past the
+// limit, the scope's entry effect and the read-out timers on a fixed step.
+#include <set>
+
+#include "game/flow/services/gui_service.h"
+#include "hud/core/hud_object.h"
+#include "hud/core/hud_vars.h"
+#include "hud/pages/in_game_pages.h"
+#include "hud/pages/optics_pages.h"
+
+namespace {
+
+TEST(OpticsPages, DistancesBlendInOverAQuarterSecond) {
+  OpticTuning t;
+  t.nearStart = 40.0f;
+  t.nearEnd = 50.0f;
+  t.farStart = 0.0f;
+  t.farEnd = 80.0f;
+  float v[4];
+  t.blendTime = 0.1f;
+  OpticTuning_Values(t, 0.0f, 0.0f, -10000.0f, v);
+  EXPECT_FLOAT_EQ(v[0], 16.0f);
+  EXPECT_FLOAT_EQ(v[2], 0.0f);
+  t.blendTime = 0.0f;
+  OpticTuning_Values(t, 0.0f, 0.0f, -10000.0f, v);
+  EXPECT_FLOAT_EQ(v[0], 0.0f);
+  t.blendTime = 0.25f;
+  OpticTuning_Values(t, 0.0f, 0.0f, -10000.0f, v);
+  EXPECT_FLOAT_EQ(v[0], 40.0f);
+  t.blendTime = 2.0f;
+  OpticTuning_Values(t, 5.0f, -5.0f, -10000.0f, v);
+  EXPECT_FLOAT_EQ(v[0], 45.0f);
+  EXPECT_FLOAT_EQ(v[3], 75.0f);
+}
+
+TEST(OpticsPages, ValuesBelowTheLimitShiftAndFloorAtZero) {
+  OpticTuning t;
+  t.blendTime = 1.0f;
+  t.nearStart = -30000.0f;
+  t.nearEnd = -20000.0f;
+  t.farStart = -5000.0f;
+  t.farEnd = 100.0f;
+  float v[4];
+  OpticTuning_Values(t, 0.0f, 0.0f, -10000.0f, v);
+  EXPECT_FLOAT_EQ(v[0], 0.0f);
+  EXPECT_FLOAT_EQ(v[1], 0.0f);
+  EXPECT_FLOAT_EQ(v[2], 5000.0f);
+  EXPECT_FLOAT_EQ(v[3], 10100.0f);
+}
+
+TEST(OpticsPages, EntryEffectWaitsForItsRestartAndReadoutsClear) {
+  HudState_Reset();
+  ScopePage_OnInit();
+  OpticTuning& t = ScopePage_Tuning();
+  EXPECT_TRUE(Hud_Vars().inScope);
+  EXPECT_FLOAT_EQ(t.entryTimer, t.entryDuration);  // off until restarted
+  ScopePage_RestartEntry();
+  EXPECT_FLOAT_EQ(t.entryTimer, 0.0f);
+  HudState& s = Hud_State();
+  s.scopeDisplayAmmo = 1;
+  s.scopeAmmoTimer = t.displayTime;
+  for (int i = 0; i < 29; ++i) ScopePage_OnUpdate(0.1f);
+  EXPECT_EQ(s.scopeDisplayAmmo, 1);
+  for (int i = 0; i < 2; ++i) ScopePage_OnUpdate(0.1f);
+  EXPECT_EQ(s.scopeDisplayAmmo, 0);
+  ScopePage_OnDeInit();
+  EXPECT_FALSE(Hud_Vars().inScope);
+  HudState_Reset();
+}
+
+// The GUI's open pages.
+class PagesGui : public GuiService {
+ public:
+  void GUIMenu_OpenPage(uint32_t id, int32_t, int32_t, bool) override { open.insert(id); }
+  void GUIMenu_ClosePage(uint32_t id, bool) override { open.erase(id); }
+  bool GUIMenu_IsPageOpen(uint32_t id) override { return open.count(id) != 0; }
+  std::set<uint32_t> open;
+};
+
+TEST(OpticsPages, AnOpticsPageStaysOpenWhileAskedForEveryFrame) {
+  PagesGui gui;
+  GuiService_Install(&gui);
+  gui.open = {kHudPageId};
+  InGamePage_Request(2, 0);
+  HudScreen_FlushRequests();
+  EXPECT_TRUE(gui.GUIMenu_IsPageOpen(kScopePageId));
+  InGamePage_Request(2, 0);
+  HudScreen_FlushRequests();
+  EXPECT_TRUE(gui.GUIMenu_IsPageOpen(kScopePageId));
+  // The binoculars take over from the scope in one frame.
+  InGamePage_Request(6, 0);
+  HudScreen_FlushRequests();
+  EXPECT_EQ(gui.open, (std::set<uint32_t>{kHudPageId, kBinocularsPageId}));
+  // The first frame without a request closes it (the "hud" page comes back
+  // only for a HUD that may return, which this fixture has none of).
+  gui.open.erase(kHudPageId);
+  HudScreen_FlushRequests();
+  EXPECT_TRUE(gui.open.empty());
+  GuiService_Install(nullptr);
+}
+
+}  // namespace

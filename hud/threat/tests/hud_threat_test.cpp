@@ -1,0 +1,141 @@
+// Threat indicators on a fixed step: the states' order and sounds, the
+// vision timer and closeness, the fade-out of the saved closeness, one
+// indicator per GUID, destruction inside the tracker's walk, and the scope
+// page's meter switch.
+#include <vector>
+
+#include "foundation/time/clock.h"
+#include "game/characters/actor/actor.h"
+#include "hud/core/hud_vars.h"
+#include "hud/pages/optics_pages.h"
+#include "hud/threat/hud_threat.h"
+
+namespace {
+
+std::vector<uint32_t> g_played;
+void Played(uint32_t id) { g_played.push_back(id); }
+
+class HudThreatTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_played.clear();
+    HudThreat_SetSoundHook(&Played);
+    HudThreatTracker_Init(7);
+    HudThreat_Tuning()->spottedSound = 11;
+    HudThreat_Tuning()->detectedSound = 22;
+  }
+  void TearDown() override {
+    HudThreatTracker_Shutdown();
+    HudThreat_SetSoundHook(nullptr);
+    HudAwareness_Vars() = HudAwarenessVars();
+    Hud_Vars().displayAwarenessMeter = true;
+  }
+};
+
+TEST_F(HudThreatTest, DetectionZeroAtTheFirstUpdateLosesSightNext) {
+  HudThreatIndicator* i = HudThreatTracker_Track(100, false);
+  ASSERT_NE(i, nullptr);
+  EXPECT_EQ(i->state, 3);
+  HudThreatIndicator_Step(i, 0.1f, 0.0f, 2.0f, nullptr, nullptr);
+  EXPECT_EQ(i->state, 1);
+  EXPECT_EQ(i->requestedState, 2);
+  EXPECT_FLOAT_EQ(i->visionTimer, 0.8f);
+  EXPECT_EQ(g_played, (std::vector<uint32_t>{11}));
+  HudThreatIndicator_Step(i, 0.1f, 0.0f, 2.0f, nullptr, nullptr);
+  EXPECT_EQ(i->state, 2);
+  EXPECT_EQ(g_played.size(), 1u);  // state 2 has no sound
+}
+
+TEST_F(HudThreatTest, PassingTheThresholdWaitsForTheFadeIn) {
+  HudThreatIndicator* i = HudThreatTracker_Track(100, false);
+  const Vec3 player{0, 0, 0}, enemy{10, 0, 0};
+  HudThreatIndicator_Step(i, 0.5f, 1.0f, 2.0f, &player, &enemy);
+  EXPECT_NEAR(i->visionTimer, 0.4f, 1e-6f);
+  EXPECT_NEAR(i->closeness, 1.0f - std::pow(10.0f, 1.05f) / 50.0f, 1e-5f);
+  HudThreatIndicator_Step(i, 0.4f, 3.0f, 2.0f, &player, &enemy);  // past it, fade-in 0.9
+  EXPECT_EQ(i->requestedState, 1);
+  HudThreatIndicator_Step(i, 0.2f, 3.0f, 2.0f, &player, &enemy);  // fade-in 1
+  EXPECT_EQ(i->requestedState, 3);
+  HudThreatIndicator_Step(i, 0.0f, 3.0f, 2.0f, &player, &enemy);
+  EXPECT_EQ(i->state, 3);
+  EXPECT_EQ(g_played, (std::vector<uint32_t>{11, 22}));
+}
+
+TEST_F(HudThreatTest, TheFadeOutScalesTheSavedCloseness) {
+  HudThreatIndicator* i = HudThreatTracker_Track(100, false);
+  i->state = i->requestedState = 3;
+  i->savedCloseness = 0.6f;
+  HudThreatIndicator_Step(i, 0.5f, 0, 0, nullptr, nullptr);
+  EXPECT_NEAR(i->closeness, 0.3f, 1e-6f);
+  EXPECT_EQ(i->requestedState, 3);
+  HudThreatIndicator_Step(i, 0.5f, 0, 0, nullptr, nullptr);
+  EXPECT_EQ(i->requestedState, 0);
+  HudThreatIndicator_Step(i, 0.1f, 0, 0, nullptr, nullptr);
+  EXPECT_EQ(i->state, 0);
+}
+
+TEST_F(HudThreatTest, AThresholdOfZeroCountsAsReached) {
+  HudThreatIndicator* i = HudThreatTracker_Track(100, false);
+  HudThreatIndicator_Step(i, 0.1f, -1.0f, 0.0f, nullptr, nullptr);
+  EXPECT_FLOAT_EQ(i->visionTimer, 0.0f);
+}
+
+TEST_F(HudThreatTest, OneIndicatorPerGuidAndRetiredInsideTheWalk) {
+  EXPECT_NE(HudThreatTracker_Track(100, false), nullptr);
+  EXPECT_EQ(HudThreatTracker_Track(100, false), nullptr);
+  EXPECT_NE(HudThreatTracker_Track(132, true), nullptr);  // the same bucket
+  EXPECT_EQ(HudThreatTracker_Count(), 2u);
+  // No body is registered for either: the update destroys both in its walk.
+  HudAwareness_UpdateMeter();
+  EXPECT_EQ(HudThreatTracker_Count(), 0u);
+  EXPECT_NE(HudThreatTracker_Track(100, false), nullptr);  // made again
+}
+
+TEST_F(HudThreatTest, TheScopeDrawsNoMeterWhenItIsOff) {
+  HudThreatIndicator* i = HudThreatTracker_Track(100, false);
+  i->fadeIn = 0.5f;
+  i->RenderHud();
+  EXPECT_FLOAT_EQ(HudAwareness_Vars().fadeIn, 0.5f);
+  HudAwareness_Vars() = HudAwarenessVars();
+  Hud_Vars().displayAwarenessMeter = false;
+  ScopePage_RenderAwarenessMeter2D();
+  EXPECT_FLOAT_EQ(HudAwareness_Vars().fadeIn, 0.0f);
+}
+
+// Soldiers of the AI by detection: 701 half way to its threshold, 702
+// past it, 703 dead on the way, and 704 the player's own body.
+float SoldierDetection(GameEntityBody* body) { return body->guid == 702 ? 3.0f : 1.0f; }
+float SoldierThreshold(GameEntityBody*) { return 2.0f; }
+bool PlayerAtOrigin(Vec3* out) {
+  *out = Vec3{0, 0, 0};
+  return true;
+}
+
+TEST_F(HudThreatTest, TheUpdateTracksOnlyLiveSoldiersShortOfTheirThreshold) {
+  ActorSets_Init();
+  const HudThreatSource source{&SoldierDetection, &SoldierThreshold, &PlayerAtOrigin};
+  HudThreat_SetSource(&source);
+  std::vector<Actor*> actors;
+  for (uint32_t guid : {701u, 702u, 703u, 704u}) {
+    Actor* a = actors.emplace_back(new Actor(guid));
+    a->health = guid == 703 ? 0.0f : 100.0f;
+    a->flags |= guid == 704 ? kActorFlagPlayerControlled : kActorFlagAIBody;
+  }
+  for (int update = 0; update < 2; ++update) {
+    HudAwareness_UpdateMeter();
+    EXPECT_TRUE(HudThreatTracker_Contains(701));
+    EXPECT_EQ(HudThreatTracker_Count(), 1u);
+  }
+  EXPECT_EQ(HudThreatTracker_Find(701)->state, 1);
+  // Without a local player nobody is tracked anew.
+  HudThreatTracker_Shutdown();
+  HudThreatTracker_Init(7);
+  const HudThreatSource alone{&SoldierDetection, &SoldierThreshold, nullptr};
+  HudThreat_SetSource(&alone);
+  HudAwareness_UpdateMeter();
+  EXPECT_EQ(HudThreatTracker_Count(), 0u);
+  HudThreat_SetSource(nullptr);
+  for (Actor* a : actors) delete a;
+}
+
+}  // namespace
