@@ -80,6 +80,18 @@ class NetDeliveryHooks {
   virtual bool DeliverToEntity(NetMessage*) { return false; }          // 12 up
 };
 void NetDeliveryHooks_Install(NetDeliveryHooks* hooks);
+// Straight to the local object (kind 2's delivery), nothing replicated.
+bool NetMessage_DeliverLocal(NetMessage* message);
+
+// The replication writer's offer of an unreliable message the authority
+// replicates (kinds 2, 5, 6) or sends to the server: true when it took the
+// message, which then is not sent whole. Null: none (the default).
+using NetReplicationOfferHook = bool (*)(NetMessage* message);
+void NetMessage_SetReplicationOffer(NetReplicationOfferHook offer);
+// What every system message (destination 1) reaching this machine goes
+// through; it passes what it does not handle to the game's handler. Null:
+// straight to the game's handler (the default).
+void NetMessage_SetSystemDispatch(bool (*dispatch)(NetMessage* message));
 
 // The router's way to other machines. The default queues on the network
 // game's channels (net_channel.h): a client's go to its server, the

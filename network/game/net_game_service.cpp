@@ -5,6 +5,8 @@
 #include "network/base/net_channel.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
+#include "network/replication/net_replication.h"
+#include "network/replication/world_state.h"
 
 bool NetGameService::NetGame_Exists() { return NetGame_Get() != nullptr; }
 
@@ -18,12 +20,14 @@ void NetGameService::NetGame_Begin(bool networked, bool host, uint32_t localPlay
   // The handler comes with the game flow's system messages, which install
   // it on the game begun here.
   if (!NetGame_BeginWith(setup, nullptr)) Console_PrintfNarrow("Network: the network game could not be begun");
+  else if (networked) NetReplication_Start();
   timerArmed_ = false;
   sendNow_ = false;
   timerElapsed_ = 0.0f;
 }
 
 void NetGameService::NetGame_End() {
+  if (NetReplication_Started()) NetReplication_Stop();
   ::NetGame_End();
   timerArmed_ = false;
   sendNow_ = false;
@@ -41,9 +45,15 @@ void NetGameService::NetGame_Receive() {
   }
   if (NetGame_IsAuthority()) NetGame_UpdateStateTransfers();
   NetGame_DrainReceived();
+  // The entities post their state after this step.
+  if (NetGame_IsAuthority()) NetReplication_BeginFrame();
 }
 
 void NetGameService::NetGame_Send() {
+  if (sendNow_ && NetGame_IsAuthority()) {
+    NetReplication_EndFrame();
+    WorldState_SendSnapshot();
+  }
   if (sendNow_) {
     timerElapsed_ = 0.0f;
     sendNow_ = false;
@@ -107,4 +117,8 @@ uint32_t NetGameService::OwnerMachineOf(uint32_t entityId) {
   if (!game->host) return owner == game->localPlayerId ? kNetMachineLocal : 0;
   const int32_t machine = NetGame_MachineOfPlayer(owner);
   return machine <= 0 ? kNetMachineLocal : uint32_t(machine);
+}
+
+void NetGameService::WorldState_StartReplication() {
+  if (NetGame_IsNetworked() && !NetReplication_Started()) NetReplication_Start();
 }

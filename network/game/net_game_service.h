@@ -32,6 +32,7 @@ class NetGameService : public NetService {
   uint32_t NetGame_PlayerLatencyMs(uint32_t playerId) override;
   bool IsHostMachine(uint32_t machine) override;
   uint32_t OwnerMachineOf(uint32_t entityId) override;
+  void WorldState_StartReplication() override;
 
  private:
   bool timerArmed_ = false;
