@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "app/console.h"
-#include "audio/voices/sound_mix.h"
+#include "resources/services/audio_service.h"
 #include "foundation/time/clock.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
@@ -72,7 +72,10 @@ bool Preset(NetMessage* m) {
 bool SoundMixRow(NetMessage* m) {
   if (!FromHost(m)) return Drop(m, "not from the host");
   if (Short(m, 8)) return false;
-  return m->type == 90 ? SoundMix_Activate(Word(m, 0), FloatWord(m, 1)) : SoundMix_Deactivate(Word(m, 0), FloatWord(m, 1));
+  AudioService* audio = AudioService_Get();
+  if (m->type == 90) audio->SoundMix_Activate(Word(m, 0), FloatWord(m, 1));
+  else audio->SoundMix_Deactivate(Word(m, 0), FloatWord(m, 1));
+  return true;
 }
 
 // The host's welcome: its clock and this machine's player id.
