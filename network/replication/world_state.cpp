@@ -21,6 +21,13 @@ bool Cut(const BitReader* r, uint32_t total) { return r->bitsLeft == 0 && r->bit
 
 bool Authority() { return NetGame_IsAuthority(); }
 
+// Contacts drive effects here unless this machine is a client of a
+// network game (outside a game too: the front end's own physics).
+bool DrivesContacts() {
+  const NetGame* game = NetGame_Get();
+  return !game || game->host;
+}
+
 }  // namespace
 
 void ImpactEvent_Write(const DecalImpact& impact, BitWriter* w) {
@@ -152,6 +159,6 @@ void SendDecal(const DecalRequest& decal, const Vec3& position, const Vec3& norm
 }  // namespace
 
 void WorldState_Install() {
-  ContactEffects_SetAuthorityQuery(&Authority);
+  ContactEffects_SetAuthorityQuery(&DrivesContacts);
   ContactEffects_SetDecalSender(&SendDecal);
 }
