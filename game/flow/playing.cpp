@@ -111,12 +111,18 @@ void Playing_UpdateLate() {
   // The host's entities post their changes to their run-time copies (the
   // objective list the HUD and "Objective.*" read) at the network game's
   // send rate: everything once 0.09 s have gathered, a share between.
+  // The network game's receive step comes before they post (the
+  // replication opens its bundles there), its send step after.
+  NetService* net = NetService_Get();
+  net->NetGame_Receive();
   if (v.host) {
     v.hostSendTimer += FrameClock_Get().frameDelta;
     const bool sendTick = v.hostSendTimer >= kHostSendInterval;
     if (sendTick) v.hostSendTimer = 0.0f;
     EntityManager_SendNetStates(sendTick);
   }
+  if (net->SendTimerFired()) net->NetGame_Send();
+  else net->NetGame_FlushChannels();
   Checkpoint_LateWork();
   Checkpoint_UpdateExists();
   v.showSubtitles = 0;

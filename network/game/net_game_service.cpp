@@ -5,6 +5,7 @@
 #include "network/base/net_channel.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
+#include "network/game/net_loopback.h"
 #include "network/replication/net_replication.h"
 #include "network/replication/world_state.h"
 
@@ -13,6 +14,12 @@ bool NetGameService::NetGame_Exists() { return NetGame_Get() != nullptr; }
 void NetGameService::NetGame_Begin(bool networked, bool host, uint32_t localPlayers, uint32_t capacity,
                                    uint32_t /*maxRemote*/, const char* /*hostAddress*/) {
   NetGameSetup setup;
+  // The loopback's mirror makes a game played alone the host of two.
+  const bool loopback = NetLoopback_Enabled() && host;
+  if (loopback) {
+    networked = true;
+    if (capacity < 2) capacity = 2;
+  }
   setup.networked = networked;
   setup.host = host;
   setup.localPlayers = localPlayers;
@@ -20,7 +27,10 @@ void NetGameService::NetGame_Begin(bool networked, bool host, uint32_t localPlay
   // The handler comes with the game flow's system messages, which install
   // it on the game begun here.
   if (!NetGame_BeginWith(setup, nullptr)) Console_PrintfNarrow("Network: the network game could not be begun");
-  else if (networked) NetReplication_Start();
+  else if (networked) {
+    if (loopback) NetLoopback_Attach();
+    NetReplication_Start();
+  }
   timerArmed_ = false;
   sendNow_ = false;
   timerElapsed_ = 0.0f;
@@ -28,6 +38,7 @@ void NetGameService::NetGame_Begin(bool networked, bool host, uint32_t localPlay
 
 void NetGameService::NetGame_End() {
   if (NetReplication_Started()) NetReplication_Stop();
+  NetLoopback_Detach();
   ::NetGame_End();
   timerArmed_ = false;
   sendNow_ = false;

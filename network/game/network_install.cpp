@@ -4,6 +4,7 @@
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
 #include "network/game/net_game_service.h"
+#include "network/game/net_loopback.h"
 #include "network/replication/net_msg_table.h"
 #include "network/replication/net_packed_trace.h"
 #include "network/replication/net_replication.h"
@@ -22,6 +23,7 @@ void ReplicationConsole() {
       Console_RegisterVariable(u"Network.TraceReplication", kConsoleVarBool, ConsoleVarDesc_Bool(&g_traceReplication));
   ConsoleVariable_SetHelp(v, "Prints each replication bundle sent and received and each object it brings.");
   NetReplication_SetTraceSwitch(&g_traceReplication);
+  NetLoopback_RegisterConsole();
 }
 }  // namespace
 

@@ -371,8 +371,13 @@ bool NetReplication_Offer(NetMessage* m) {
   return NetReplication_Encode(record, m);
 }
 
+namespace {
+bool g_mirrored = false;
+}  // namespace
+
 void NetReplication_DeliverState(NetReplBaseline* baseline, const uint8_t* structure, float time) {
   if (!baseline || !baseline->descriptor) return;
+  if (g_mirrored) return;  // rebuilt for a machine that is not this one
   const NetMsgDesc* d = baseline->descriptor;
   NetMessage m{};
   m.destination = kNetDestLocalObject;
@@ -470,9 +475,18 @@ void NetReplication_ApplyBundle(const void* payload, uint32_t length, float time
       std::memcpy(before.bytes, baseline->structure, d->structSize);
       std::memcpy(current.bytes, baseline->structure, d->structSize);
     }
+    const uint32_t fieldsAt = r.bitPosition;
     if (!ReadEntryFields(d, current.bytes, &resume, &r, totalBits)) break;
+    if (Tracing() && g_mirrored && d->structSize && std::memcmp(current.bytes, before.bytes, d->structSize) != 0)
+      Console_PrintfNarrow("Network.TraceReplication: object %u moves (%u bits)", object, r.bitPosition - fieldsAt);
     if (resume) NetReplication_DeliverState(baseline, before.bytes, t - 0.1f);
     if (d->structSize) std::memcpy(baseline->structure, current.bytes, d->structSize);
     NetReplication_DeliverState(baseline, baseline->structure, t);
   }
+}
+
+void NetReplication_ApplyBundleMirrored(const void* payload, uint32_t length, float time) {
+  g_mirrored = true;
+  NetReplication_ApplyBundle(payload, length, time);
+  g_mirrored = false;
 }

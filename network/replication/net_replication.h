@@ -67,6 +67,9 @@ void NetReplication_EndFrame();
 bool NetReplication_Offer(NetMessage* message);
 bool NetReplication_Encode(NetReplObject* record, NetMessage* message);
 void NetReplication_ApplyBundle(const void* payload, uint32_t length, float time);
+// The same into the baselines only: the states rebuilt are not delivered
+// (a mirror of another machine inside this program).
+void NetReplication_ApplyBundleMirrored(const void* payload, uint32_t length, float time);
 
 void NetReplicationBundle_Construct(NetReplicationBundle* bundle);
 void NetReplicationBundle_Destruct(NetReplicationBundle* bundle);
