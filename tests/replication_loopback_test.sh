@@ -5,8 +5,9 @@
 # mirror ("Network.Loopback 1"). The level's entities post their state; the
 # host packs the changes into bundles for the mirror's player, which
 # rebuilds them: the soldiers and the dropped crate 7505 arrive by bundle
-# ("Network.TraceReplication 1") and the crate's fall moves it. The same run
-# twice prints the same lines.
+# ("Network.TraceReplication 1") and the crate's fall moves it; its landing's
+# scorch mark and thud reach the mirror as a decal impact and a
+# contact-effect snapshot. The same run twice prints the same lines.
 set -u
 exe="$1"
 gen="$2"
@@ -28,6 +29,10 @@ need '^Network.TraceReplication: bundle of [0-9]* entries, [0-9]* bytes to 1001$
 need '^Network.TraceReplication: object 6001 (152/[0-9]*) arrives$' "$work/one" "soldier 6001 did not arrive by bundle"
 need '^Network.TraceReplication: object 7505 (152/[0-9]*) arrives$' "$work/one" "the crate did not arrive by bundle"
 need '^Network.TraceReplication: object 7505 moves' "$work/one" "the crate's fall did not move it"
+# The landing's scorch mark goes to the mirror as a decal impact, where the
+# crate came down; the landing's thud as a contact-effect snapshot.
+need '^Network.TraceReplication: mirror: decal impact of set [0-9]* at -4\.[0-9]* 0\.[0-9]* 2\.[0-9]*$' "$work/one" "no decal impact of the crate's landing"
+need '^Network.TraceReplication: mirror: contact effect of 7505 on 0, flags 04000000$' "$work/one" "no snapshot of the crate's thud"
 grep -q "bundle ends\|cut short\|Network: system message 155" "$work/one" &&
   { echo "FAIL: a bundle was not read whole"; grep "bundle ends\|cut short\|message 155" "$work/one" | head; fail=1; }
 run "$work/two"
