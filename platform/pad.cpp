@@ -43,6 +43,12 @@ uint32_t PlatPad_GetCapabilities(uint32_t user, uint32_t /*flags*/, PlatPadCaps*
   return kPlatPadSuccess;
 }
 
+namespace {
+PlatPadVibrationSink g_vibrationSink = nullptr;
+}  // namespace
+
+void PlatPad_SetVibrationSink(PlatPadVibrationSink sink) { g_vibrationSink = sink; }
+
 uint32_t PlatPad_SetState(uint32_t user, uint16_t low, uint16_t high) {
   if (user >= kPlatPadCount) return kPlatPadNotConnected;
   StandInPad& p = g_pads.pads[user];
@@ -54,6 +60,7 @@ uint32_t PlatPad_SetState(uint32_t user, uint16_t low, uint16_t high) {
     if (p.busy > 0) p.busy--;
   }
   g_pads.log.push_back(PlatPadVibration{user, low, high, result});
+  if (result == kPlatPadSuccess && g_vibrationSink) g_vibrationSink(user, low, high);
   return result;
 }
 

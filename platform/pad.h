@@ -58,6 +58,10 @@ bool PlatPad_InterfaceAlive();
 uint32_t PlatPad_GetState(uint32_t user, PlatPadState* out);
 uint32_t PlatPad_GetCapabilities(uint32_t user, uint32_t flags, PlatPadCaps* out);
 uint32_t PlatPad_SetState(uint32_t user, uint16_t low, uint16_t high);
+// Where the motor speeds of every successful vibration write go besides the
+// log (a desktop's pad); null: none (the default).
+using PlatPadVibrationSink = void (*)(uint32_t user, uint16_t low, uint16_t high);
+void PlatPad_SetVibrationSink(PlatPadVibrationSink sink);
 
 // ---- scripting (tests) -----------------------------------------------------------
 

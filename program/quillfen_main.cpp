@@ -21,6 +21,7 @@
 #include "game/entities/containers/game_entity_containers.h"
 #include "game/entities/game_entities.h"
 #include "game/flow/game_flow.h"
+#include "game/multiplayer/rules/multiplayer_install.h"
 #include "game/player/game_player.h"
 #include "game/vehicles/game_vehicles.h"
 #include "gui/gui_install.h"
@@ -86,6 +87,8 @@ void Program_Install() {
   // The network game, after the GUI menus (the last installed library
   // before the network's place).
   Network_Install();
+  // The multiplayer rules, after the network (the last library).
+  Multiplayer_Install();
   Program_InstallServices();
 }
 

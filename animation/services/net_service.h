@@ -129,6 +129,10 @@ class NetService {
   virtual bool LobbyPlayer_Name(uint32_t /*playerId*/, char16_t* /*out*/, uint32_t /*capacity*/) { return false; }
   virtual bool LobbyPlayer_CustomData(uint32_t /*playerId*/, uint8_t* /*out44*/) { return false; }
   virtual void LobbyPlayer_SetCustomData(uint32_t /*playerId*/, const uint8_t* /*data44*/) {}
+  // The lobby member at a position of the member list (0 ..
+  // LobbyPlayerCount - 1): its network player id and whether it is this
+  // machine's player (false past the last member or without a lobby).
+  virtual bool LobbyPlayer_At(uint32_t /*index*/, uint32_t* /*playerId*/, bool* /*local*/) { return false; }
 };
 
 NetService* NetService_Get();

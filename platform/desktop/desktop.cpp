@@ -245,6 +245,13 @@ void ReadPad(Desktop* d, uint32_t user) {
   PlatPad_SetInput(user, s);
 }
 
+// The game's motor speeds until it writes others (a second at most, so a
+// pad never keeps shaking after the game stopped writing).
+void OnVibration(uint32_t user, uint16_t low, uint16_t high) {
+  Desktop* d = g_desk;
+  if (d && user < kPlatPadCount && d->pads[user]) SDL_GameControllerRumble(d->pads[user], low, high, 1000);
+}
+
 void PadAdded(Desktop* d, int deviceIndex) {
   if (!SDL_IsGameController(deviceIndex)) return;
   // A scripted pad's virtual device takes its own user.
@@ -259,6 +266,7 @@ void PadAdded(Desktop* d, int deviceIndex) {
   d->pads[user] = c;
   d->padIds[user] = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
   d->stateKnown[user] = false;
+  if (SDL_GameControllerHasRumble(c)) PlatPad_SetCaps(uint32_t(user), 0xFFFF, 0xFFFF);
   PlatPad_SetConnected(uint32_t(user), true);
   PlatWindow_InjectDeviceChange();
 }
@@ -537,6 +545,7 @@ bool PlatDesktop_Open(const char* title, int32_t width, int32_t height, char* wh
   OpenSound(d);
   gpu::SetPresentSink(&OnPresent);
   PlatInputScript_SetSink(&PushScripted);
+  PlatPad_SetVibrationSink(&OnVibration);
   return true;
 }
 
@@ -555,6 +564,7 @@ void PlatDesktop_Close() {
   Desktop* d = g_desk;
   if (!d) return;
   PlatInputScript_SetSink(nullptr);
+  PlatPad_SetVibrationSink(nullptr);
   gpu::SetPresentSink(nullptr);
   PlatAudio_SetOutputSink(nullptr);
   if (d->audio) SDL_CloseAudioDevice(d->audio);

@@ -22,6 +22,9 @@
 #include "animation/services/net_service.h"
 #include "network/game/network_install.h"
 #include "network/replication/net_msg_table.h"
+#include "game/multiplayer/base/server_settings.h"
+#include "game/multiplayer/rules/multiplayer_install.h"
+#include "game/flow/services/mp_service.h"
 #include "app/console.h"
 #include "foundation/text/utf8.h"
 #include "audio/device/wave_data.h"
@@ -1501,6 +1504,19 @@ const InstalledCheck kInstalled[] = {
               NetMsgDescService_Get()->Create(152, 32779, 4, 16) == nullptr &&
               NetDescriptors_Find(NetMsgDesc_Key(197, 83)) != nullptr &&
               Console_FindCommand(u"Network.TracePackedPayload") != nullptr;
+     }},
+    // orvex_game_multiplayer: installed after the network; the multiplayer
+    // service the game flow drives answers from the match settings
+    {"multiplayer", "the multiplayer service in place; the settings' variables bound to the active settings",
+     [] {
+       ServerSettings* active = ServerSettings_Active();
+       const int32_t wind = active->WindStrength;
+       active->WindStrength = 255;
+       const bool windRead = MpService_Get()->ServerSettings_WindStrength() == -1;
+       active->WindStrength = wind;
+       ConsoleVariable* v = Console_FindVariable(u"Corvane.Settings.BulletCam");
+       return Multiplayer_Installed() && MpService_Get() == Multiplayer_Service() && windRead && v &&
+              v->desc.storage == &active->BulletCam && Console_FindVariable(u"Corvane.TraceRules") != nullptr;
      }},
     {"render_effects", "the HDR bloom made in its place; the effect service draws it for the render world",
      [] {

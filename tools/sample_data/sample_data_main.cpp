@@ -57,6 +57,7 @@
 #include "tools/sample_data/sample_soldiers.h"
 #include "tools/sample_data/sample_dialogue.h"
 #include "tools/sample_data/sample_music.h"
+#include "tools/sample_data/sample_match.h"
 #include "tools/sample_data/sample_sounds.h"
 #include "tools/nav_records_writer.h"
 #include "tools/ai_brain_writer.h"
@@ -912,7 +913,8 @@ void SampleLevelLogic(ChunkBuilder& b) {
   const std::vector<uint8_t> patrol = SampleVehiclesPlay_PatrolScript();  // after the end scripts
   const std::vector<uint8_t> dialogue = SampleDialogue_TriggerScript();
   const std::vector<uint8_t> music = SampleMusic_TriggerScript();
-  b.Begin("SMSG", 9, 0, {uint32_t(8 + endScripts.size() + 3)})
+  const std::vector<uint8_t> suddenDeath = SampleMatch_SuddenDeathScript();
+  b.Begin("SMSG", 9, 0, {uint32_t(8 + endScripts.size() + 4)})
       .Bytes(first.data(), uint32_t(first.size()))
       .Bytes(second.data(), uint32_t(second.size()))
       .Bytes(third.data(), uint32_t(third.size()))
@@ -925,10 +927,12 @@ void SampleLevelLogic(ChunkBuilder& b) {
   b.Bytes(patrol.data(), uint32_t(patrol.size()));
   b.Bytes(dialogue.data(), uint32_t(dialogue.size()));  // the guard's dialogue, after the patrol's
   b.Bytes(music.data(), uint32_t(music.size()));        // the yard's music, after the dialogue's
+  b.Bytes(suddenDeath.data(), uint32_t(suddenDeath.size()));  // the match's sudden death, after the music's
   b.End();
   SampleDialogue_WriteLevel(b, uint16_t(8 + endScripts.size() + 1));
   SampleMusic_WriteLevel(b, uint16_t(8 + endScripts.size() + 2));
   SampleMusic_WriteAmbience(b);
+  SampleMatch_WriteLevel(b, uint16_t(8 + endScripts.size() + 3));
   // A one-shot timer that runs script 4 once, 1 s into the level.
   EngineClassWriterTimeTrigger crateHit;
   crateHit.duration = crateHit.remaining = 1.0f;

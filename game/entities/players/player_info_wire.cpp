@@ -95,6 +95,10 @@ PlayerInfoSenderRule PlayerInfo_SenderRuleOf(uint32_t type) {
     case kGameMsgUnblockActions: case kGameMsgLookAt: case kGameMsgClearLookAt: case kGameMsgGrantItem:
     case kGameMsgHeartRateRest: case kGameMsgStartTime:
       return kPlayerSenderOwnerOrHost;
+    // The Destroy a player's machine sends when it leaves a match: from
+    // anyone else it would remove another player from the match.
+    case 2:
+      return kPlayerSenderOwnerOrHost;
     default:
       return IsActorType(type) ? kPlayerSenderOwnerOrHost : kPlayerSenderAnyMember;
   }

@@ -294,7 +294,7 @@ TEST_F(PlayerInfoTest, PeersMaySendOnlyWhatTheirPlaceAllows) {
       {kGameMsgAIControlPlayer, true, true, false}, {kGameMsgBlockActions, true, true, false},
       {kGameMsgGrantItem, true, true, false}, {kGameMsgHeartRateRest, true, true, false},
       {kGameMsgStartTime, true, true, false}, {kGameMsgDamageRaw, true, true, false},
-      {41, true, true, false},     {156, true, true, true},
+      {41, true, true, false},     {156, true, true, true},     {2, true, true, false},
   };
   // Senders are machines: the owner plays on one, the stranger on another.
   NetGame_Get()->machineCapacity = 4;

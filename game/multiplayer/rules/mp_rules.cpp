@@ -1,0 +1,663 @@
+#include "game/multiplayer/rules/mp_rules.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "animation/services/net_service.h"
+#include "app/console.h"
+#include "app/console_registry.h"
+#include "entity/scripts/message_scripts.h"
+#include "foundation/time/clock.h"
+#include "game/characters/character/character.h"
+#include "game/entities/base/game_entity_damage.h"
+#include "game/entities/players/player_info.h"
+#include "game/entities/players/player_record.h"
+#include "game/entities/world/sudden_death.h"
+#include "game/flow/game_flow.h"
+#include "game/flow/levels/game_type.h"
+#include "game/flow/player_queries.h"
+#include "game/flow/profile/stats_block.h"
+#include "game/flow/services/gui_service.h"
+#include "game/flow/services/mp_service.h"
+#include "game/multiplayer/base/server_settings.h"
+#include "game/multiplayer/rules/team_roster.h"
+#include "network/base/net_game.h"
+#include "network/base/net_message.h"
+
+namespace {
+
+MpRulesState g_rules;
+// A character's state code while it is down.
+constexpr uint32_t kMpPostureDown = 3;
+// The achievement of a match in which only the local player killed.
+constexpr uint32_t kSoleScorerAchievement = 0x07F8360Eu;
+bool g_trace = false;
+
+struct TypeRow {
+  uint32_t scale;
+  uint32_t codes[3];
+  uint32_t minimum;
+};
+const TypeRow kTypes[15] = {
+    {1000000, {1011, 1012, 1014}, 2}, {1000000, {1004, 1025, 1027}, 2}, {1000000, {1011, 1032, 1007}, 2},
+    {1000000, {1011, 1022, 0}, 2},    {200, {0, 0, 0}, 1},              {200, {0, 0, 0}, 1},
+    {20000, {0, 0, 0}, 1},            {20000, {0, 0, 0}, 1},            {50, {0, 0, 0}, 2},
+    {180, {0, 0, 0}, 1},              {180, {0, 0, 0}, 1},              {5000, {0, 0, 0}, 1},
+    {50, {0, 0, 0}, 1},               {100, {0, 0, 0}, 2},              {0, {1011, 1012, 1014}, 2},
+};
+
+int32_t Type() { return int32_t(GameType_Current()); }
+const ServerSettings& Settings() { return *ServerSettings_Active(); }
+bool Adversarial() { return !GameType_IsSinglePlayer() && GameType_IsAdversarial(); }
+bool Coop() { return !GameType_IsSinglePlayer() && !GameType_IsAdversarial(); }
+bool TeamType() { return GameType_IsTeamGame(uint32_t(Type())); }
+// Free-for-all and co-op types read member scores only in types 4..13.
+bool ScoredType() { return Type() >= 4 && Type() <= 13; }
+
+void Trace(const char* what, uint32_t value) {
+  if (g_trace) Console_PrintfNarrow("Corvane.TraceRules: %s %u", what, value);
+}
+
+uint32_t LocalTeam() {
+  PlayerInfo* info = PlayerInfo_FindById(Game_GetLocalPlayerId());
+  if (!info || !info->record) return kMpTeamNone;
+  return info->record->team <= 3 ? info->record->team : kMpTeamNone;
+}
+
+MpRulesEventSink g_eventSink = nullptr;
+
+void FireSuddenDeath(uint16_t key) {
+  if (!MpRules_IsHost()) return;
+  if (g_eventSink) {
+    g_eventSink(key);
+    return;
+  }
+  if (SuddenDeathEntity* e = SuddenDeathEntity_Get()) {
+    Trace("sudden-death event", key);
+    Entity_FireEventLinks(e, key);
+  }
+}
+
+float MatchTime() {
+  const float start = GameFlow_Vars().gameStartTime;
+  return start == 0.0f ? 0.0f : GameClock_Time() - start;
+}
+
+uint32_t CountLivePlayers(bool humansOnly) {
+  PlayerInfoEntity* list[64];
+  const uint32_t n = PlayerInfoEntities_List(list, 64);
+  if (!humansOnly) return n;
+  uint32_t count = 0;
+  for (uint32_t i = 0; i < n; ++i)
+    if (!list[i]->bot) ++count;
+  return count;
+}
+
+Character* CharacterOf(const PlayerInfoEntity* e) {
+  return e->playerId == kMpPlayerNone ? nullptr : CharacterRegistry_Find(e->playerId);
+}
+
+bool AnyCoopPlayerLost() {
+  PlayerInfoEntity* list[64];
+  const uint32_t n = PlayerInfoEntities_List(list, 64);
+  for (uint32_t i = 0; i < n; ++i) {
+    Character* c = CharacterOf(list[i]);
+    if (!c || c->GetHealth() <= 0.0f) return true;
+  }
+  return false;
+}
+
+bool AllCoopPlayersDown() {
+  PlayerInfoEntity* list[64];
+  const uint32_t n = PlayerInfoEntities_List(list, 64);
+  for (uint32_t i = 0; i < n; ++i) {
+    Character* c = CharacterOf(list[i]);
+    if (!c) continue;
+    DamageVictim* v = c->GetDamageVictim();
+    if (!v || v->PostureType() != kMpPostureDown) return false;
+  }
+  return true;
+}
+
+// The match-end message: sent once a pool message can be had.
+bool SendMatchEnd() {
+  uint8_t payload[kMatchEndMessageSize] = {};
+  const uint32_t reason = g_rules.EndReason;
+  payload[0] = reason >= 3 && reason <= 8 ? 0 : 1;
+  payload[8] = uint8_t(reason);
+  payload[9] = uint8_t(reason >> 8);
+  payload[10] = uint8_t(reason >> 16);
+  payload[11] = uint8_t(reason >> 24);
+  NetMessage* m = NetMessage_Alloc(kMatchEndMessageType, kMatchEndMessageSize, 0, payload);
+  if (!m) return false;
+  // The host's own handling and every machine's system handler take it.
+  m->destination = kNetDestServerThenAll;
+  m->target = 0;
+  m->flags |= kNetMessageReliable;
+  NetMessage_Route(m, true, true);
+  return true;
+}
+
+void StoreBlockIfChanged(const uint8_t* block) {
+  NetService* net = NetService_Get();
+  uint8_t old[kLobbyStateBlockSize];
+  if (net->LobbyReadStateBlock(old) && std::memcmp(old, block, kLobbyStateBlockSize) == 0) return;
+  net->LobbyStoreStateBlock(block);
+}
+
+uint32_t Word(const uint8_t* block, uint32_t i) {
+  uint32_t v;
+  std::memcpy(&v, block + 4 * i, 4);
+  return v;
+}
+void SetWord(uint8_t* block, uint32_t i, uint32_t v) { std::memcpy(block + 4 * i, &v, 4); }
+
+void SuddenDeathStep() {
+  const uint32_t leader = g_rules.LeadingTeam;
+  if (leader == kMpTeamNone) {
+    if (!g_rules.SuddenDeathActive) {
+      FireSuddenDeath(kSuddenDeathBegins);
+      g_rules.SuddenDeathActive = true;
+      g_rules.SuddenDeathPrevLeader = kMpTeamNone;
+      if (g_trace)
+        Console_PrintfNarrow("Corvane.TraceRules: sudden death begins after %.1f s of play", double(MatchTime()));
+    }
+    g_rules.SuddenDeathDeadline = Type() == 8 ? 0.0f : GameClock_Time() + kSuddenDeathHoldSeconds;
+  }
+  if (g_rules.SuddenDeathActive && leader != g_rules.SuddenDeathPrevLeader && Type() != 8)
+    FireSuddenDeath(leader == 0 ? kSuddenDeathStateZero : leader == 1 ? kSuddenDeathStateOne : kSuddenDeathStateOther);
+  g_rules.SuddenDeathPrevLeader = leader;
+}
+
+}  // namespace
+
+void MpPlayerStats_Read(const uint8_t* b, MpPlayerStats* out) {
+  uint32_t w[11];
+  for (uint32_t i = 0; i < 11; ++i)
+    w[i] = uint32_t(b[4 * i]) | uint32_t(b[4 * i + 1]) << 8 | uint32_t(b[4 * i + 2]) << 16 |
+           uint32_t(b[4 * i + 3]) << 24;
+  *out = {w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], w[8], w[9], w[10]};
+}
+
+void MpPlayerStats_Write(const MpPlayerStats& s, uint8_t* b) {
+  const uint32_t w[11] = {s.Score,  s.Team0Points,    s.Team1Points, s.LongestShotTenths, s.Kills,  s.Deaths,
+                          s.TagAssistKills, s.TagsInHand, s.TagsLost, s.TagsCollected,   s.Unused};
+  for (uint32_t i = 0; i < 11; ++i)
+    for (uint32_t k = 0; k < 4; ++k) b[4 * i + k] = uint8_t(w[i] >> (8 * k));
+}
+
+MpRulesState& MpRules_State() { return g_rules; }
+
+uint32_t MpRules_ScoreScale(int32_t type) { return kTypes[ServerSettings_TypeIndex(type)].scale; }
+uint32_t MpRules_MinimumPlayers(int32_t type) { return kTypes[ServerSettings_TypeIndex(type)].minimum; }
+
+bool MpRules_IsHost() { return NetGame_IsAuthority(); }
+void MpRules_SetEventSink(MpRulesEventSink sink) { g_eventSink = sink; }
+bool MpRules_Tracing() { return g_trace; }
+void MpRules_SetTracing(bool on) { g_trace = on; }
+void MpRules_RegisterConsoleNames() {
+  Console_RegisterVariable(u"Corvane.TraceRules", kConsoleVarBool, ConsoleVarDesc_Bool(&g_trace));
+}
+
+// ---- the lobby --------------------------------------------------------------
+
+uint32_t MpLobby_MemberCount() {
+  NetService* net = NetService_Get();
+  return net->LobbyExists() ? net->LobbyPlayerCount() : 0;
+}
+
+bool MpLobby_MemberAt(uint32_t index, uint32_t* playerId, bool* local) {
+  if (index >= MpLobby_MemberCount()) return false;
+  bool isLocal = false;
+  if (!NetService_Get()->LobbyPlayer_At(index, playerId, &isLocal)) return false;
+  if (local) *local = isLocal;
+  return true;
+}
+
+bool MpLobby_Stats(uint32_t playerId, MpPlayerStats* out) {
+  uint8_t bytes[44];
+  if (!NetService_Get()->LobbyExists() || !NetService_Get()->LobbyPlayer_CustomData(playerId, bytes)) return false;
+  MpPlayerStats_Read(bytes, out);
+  return true;
+}
+
+bool MpLobby_PutStats(uint32_t playerId, const MpPlayerStats& stats) {
+  uint8_t old[44], bytes[44];
+  if (!NetService_Get()->LobbyPlayer_CustomData(playerId, old)) return false;
+  MpPlayerStats_Write(stats, bytes);
+  if (std::memcmp(old, bytes, 44) == 0) return false;
+  NetService_Get()->LobbyPlayer_SetCustomData(playerId, bytes);
+  return true;
+}
+
+bool MpLobby_HasMember(uint32_t playerId) {
+  uint32_t id = 0;
+  for (uint32_t i = 0; MpLobby_MemberAt(i, &id, nullptr); ++i)
+    if (id == playerId) return true;
+  return false;
+}
+
+// ---- the level and the match --------------------------------------------------
+
+void MpRules_ResetForLevel() {
+  MpRulesState& s = g_rules;
+  s.TimerNearlyComplete = s.MatchActive = s.AllPlayersPresent = false;
+  s.EndMessageSent = s.EndMessagePending = s.EndGameStatsCalculated = false;
+  s.EndReason = kMatchEndNone;
+  // The players of a level in progress (a restart, or records made before
+  // the set-up) stay in their rosters; only the points and the frozen list
+  // start again.
+  for (uint32_t team = 0; team < 2; ++team) {
+    TeamRoster*& slot = TeamRoster_Get(team);
+    if (!slot) {
+      slot = TeamRoster_Create(team, kTeamRosterCapacity);
+      continue;
+    }
+    slot->Points = 0;
+    slot->DisplayCount = 0;
+    slot->Changed = 1;
+  }
+  s.RemainingHostileEnemies = -1;
+  MpRules_ClearCoopScoreWords();
+  MpRules_ResetPlayerStats();
+  s.LeaderScore = 0;
+  s.LeaderPlayerId = kMpPlayerNone;
+  s.LeaderTeam = kMpTeamNone;
+  s.LongestShotPlayerId = kMpPlayerNone;
+  s.LongestShot = 0.0f;
+  s.SuddenDeathActive = false;
+  s.SuddenDeathDeadline = 0.0f;
+  s.ChangeTeamPending = s.StatsResetPending = s.MatchEndTimeoutSkipped = false;
+  s.MarkersEnabled = true;
+  s.BalanceDeadline = 0.0f;
+  s.BalanceNoticePending = false;
+}
+
+void MpRules_ResetPlayerStats() {
+  if (!MpRules_IsHost()) return;
+  const uint8_t zero[44] = {};
+  uint32_t id = 0;
+  for (uint32_t i = 0; MpLobby_MemberAt(i, &id, nullptr); ++i) NetService_Get()->LobbyPlayer_SetCustomData(id, zero);
+}
+
+void MpRules_ClearCoopScoreWords() {
+  uint8_t block[kLobbyStateBlockSize];
+  if (!NetService_Get()->LobbyReadStateBlock(block)) return;
+  for (uint32_t w = 1; w <= 5; ++w) SetWord(block, w, 0);
+  StoreBlockIfChanged(block);
+}
+
+void MpRules_Shutdown() {
+  MpRules_ClearCoopScoreWords();
+  MpRules_Hooks() = MpRulesHooks{};
+  for (uint32_t team = 0; team < 2; ++team) {
+    TeamRoster*& slot = TeamRoster_Get(team);
+    TeamRoster_Destroy(slot);
+    slot = nullptr;
+  }
+  g_rules.MarkersEnabled = false;
+  g_rules.CardPlayerId = kMpPlayerNone;
+}
+
+bool MpRules_BeginMatch() {
+  MpRulesState& s = g_rules;
+  s.MatchActive = true;
+  PlayerInfoEntity_ResetAll();
+  s.EndMessageSent = s.EndMessagePending = s.EndGameStatsCalculated = s.EndRequested = false;
+  s.EndReason = kMatchEndNone;
+  s.MatchMemberCount = MpLobby_MemberCount();
+  GuiService_Get()->GUIMenu_OpenPage(kMatchPageId, 0, 0, false);
+  s.SuddenDeathActive = false;
+  s.SuddenDeathDeadline = 0.0f;
+  Trace("match begins, game type", uint32_t(Type()));
+  return true;
+}
+
+void MpRules_FreezeScoreboards() {
+  for (uint32_t team = 0; team < 2; ++team)
+    if (TeamRoster* r = TeamRoster_Get(team)) TeamRoster_Snapshot(r);
+  MpRules_UpdateLongestShot(false);
+}
+
+void MpRules_EndMatch(bool leaveLevel) {
+  MpRulesState& s = g_rules;
+  if (!s.MatchActive) return;
+  if (Adversarial()) MpRules_FreezeScoreboards();
+  s.MatchActive = false;
+  GuiService_Get()->GUIMenu_ClosePage(kMatchPageId, false);
+  s.CardPlayerId = kMpPlayerNone;
+  if (s.EndReason == kMatchEndNone) {
+    // No rule ended it: the local player leaves the match.
+    const uint32_t local = Game_GetLocalPlayerId();
+    NetMessage* m = local == kMpPlayerNone ? nullptr : NetMessage_Alloc(2, 0, 0, nullptr);
+    if (m) {
+      m->destination = local;
+      m->target = local;
+      m->flags |= kNetMessageReliable;
+      NetMessage_Route(m, true, true);
+    }
+  }
+  NetService* net = NetService_Get();
+  if (net->LobbyActive() && net->LobbyState() == 15 && (leaveLevel || Type() == 1 || Type() == 2)) net->Lobby_EndGame();
+  Trace("match ends, reason", s.EndReason);
+}
+
+bool MpRules_IsTimeLimitReached() {
+  const float limit = float(Settings().TimeLimitMins) * 60.0f;
+  return limit != 0.0f && MatchTime() >= limit;
+}
+
+bool MpRules_IsScoreLimitReached() {
+  const uint32_t limit = uint32_t(Settings().ScoreLimit);
+  if (limit == 0) return false;
+  uint32_t best = 0;
+  if (TeamType()) {
+    best = TeamRoster_GetTeamPoints(0) > TeamRoster_GetTeamPoints(1) ? TeamRoster_GetTeamPoints(0)
+                                                                       : TeamRoster_GetTeamPoints(1);
+  } else if (ScoredType()) {
+    uint32_t id = 0;
+    MpPlayerStats st;
+    for (uint32_t i = 0; MpLobby_MemberAt(i, &id, nullptr); ++i)
+      if (MpLobby_Stats(id, &st) && st.Score > best) best = st.Score;
+  }
+  return best >= limit;
+}
+
+bool MpRules_HasTooFewPlayers() {
+  if (!g_rules.AllPlayersPresent) return false;
+  const uint32_t minimum = MpRules_MinimumPlayers(Type());
+  if (CountLivePlayers(false) < minimum) return true;
+  return NetService_Get()->LobbyActive() && MpLobby_MemberCount() < minimum;
+}
+
+bool MpRules_EvaluateMatchEnd() {
+  MpRulesState& s = g_rules;
+  NetService* net = NetService_Get();
+  if (!s.AllPlayersPresent && net->LobbyActive()) {
+    if (!net->LobbyExists() || CountLivePlayers(true) >= MpLobby_MemberCount()) s.AllPlayersPresent = true;
+  }
+  s.EndReason = kMatchEndNone;
+  if (!MpRules_IsHost()) return false;
+  if (s.EndRequested) {
+    s.EndReason = kMatchEndRequested;
+    s.EndRequested = false;
+    return true;
+  }
+  if (Settings().TimeLimitMins != 0 && MpRules_IsTimeLimitReached()) {
+    const bool held = !s.SuddenDeathActive ||
+                      (GameClock_Time() >= s.SuddenDeathDeadline && s.LeadingTeam != kMpTeamNone);
+    if (held) {
+      if (s.SuddenDeathActive) FireSuddenDeath(kSuddenDeathTimeRuleEnd);
+      s.EndReason = kMatchEndTimeLimit;
+      return true;
+    }
+  }
+  if (MpRules_IsScoreLimitReached()) {
+    s.EndReason = kMatchEndScoreLimit;
+    return true;
+  }
+  if (MpRules_HasTooFewPlayers()) {
+    s.EndReason = kMatchEndTooFewPlayers;
+    return true;
+  }
+  if (Coop()) {
+    if (AnyCoopPlayerLost()) {
+      s.EndReason = kMatchEndCoopPlayerLost;
+      return true;
+    }
+    if (AllCoopPlayersDown()) {
+      s.EndReason = kMatchEndCoopAllDown;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool MpRules_CheckMatchEnd() {
+  MpRulesState& s = g_rules;
+  if (!MpRules_IsHost()) return false;
+  // A decided end whose message found no free pool message goes out now.
+  if (s.EndMessagePending) {
+    if (SendMatchEnd()) s.EndMessagePending = false;
+    return false;
+  }
+  if (s.EndMessageSent) return false;
+  const bool ended = MpRules_EvaluateMatchEnd();
+  if (!ended) return false;
+  if (g_trace)
+    Console_PrintfNarrow("Corvane.TraceRules: match end decided, reason %u after %.1f s of play", s.EndReason,
+                         double(MatchTime()));
+  s.EndMessagePending = !SendMatchEnd();
+  s.EndMessageSent = true;
+  return true;
+}
+
+// ---- standings ---------------------------------------------------------------
+
+void MpRules_UpdateTeamStanding() {
+  MpRulesState& s = g_rules;
+  s.LocalTeamLeads = false;
+  const uint32_t before = s.LeadingTeam;
+  s.LeadingTeam = kMpTeamNone;
+  if (Type() == 13) {
+    s.LeadingTeam = 0;
+    return;
+  }
+  if (!TeamType()) return;
+  const uint32_t c = LocalTeam();
+  uint32_t best = 0;
+  bool leads = false;
+  for (uint32_t i = 0; i < 2; ++i) {
+    const uint32_t p = TeamRoster_GetTeamPoints(i);
+    if (p > best) {
+      s.LeadingTeam = i;
+      leads = c == i;
+      best = p;
+    } else if (p == best) {
+      s.LeadingTeam = kMpTeamNone;
+      leads = leads || c == i;
+    }
+  }
+  s.LocalTeamLeads = c == kMpTeamNone ? false : leads;
+  if (before != s.LeadingTeam) Trace("leading team", s.LeadingTeam);
+}
+
+void MpRules_UpdateLeader() {
+  MpRulesState& s = g_rules;
+  uint32_t best = 0;
+  if (!TeamType()) {
+    if (NetService_Get()->LobbyExists() && !MpLobby_HasMember(s.LeaderPlayerId)) {
+      s.LeaderScore = 0;
+      s.LeaderPlayerId = kMpPlayerNone;
+    }
+    uint32_t leader = s.LeaderPlayerId, score = s.LeaderScore, id = 0;
+    MpPlayerStats st;
+    for (uint32_t i = 0; MpLobby_MemberAt(i, &id, nullptr); ++i) {
+      if (!MpLobby_Stats(id, &st)) continue;
+      if (st.Score > score) {
+        score = st.Score;
+        leader = id;
+      }
+      if (st.Score > best) best = st.Score;
+    }
+    const bool changed = leader != s.LeaderPlayerId;
+    s.LeaderPlayerId = leader;
+    s.LeaderScore = score;
+    if (changed) {
+      Trace("leader", leader);
+      if (MpRules_Hooks().leaderPlayerChanged) MpRules_Hooks().leaderPlayerChanged(leader);
+    }
+  } else {
+    uint32_t leader = s.LeaderTeam, score = s.LeaderScore;
+    for (uint32_t i = 0; i < 2; ++i) {
+      const uint32_t p = TeamRoster_GetTeamPoints(i);
+      if (p > score) {
+        score = p;
+        leader = i;
+      }
+      if (p > best) best = p;
+    }
+    const bool changed = leader != s.LeaderTeam;
+    s.LeaderTeam = leader;
+    s.LeaderScore = score;
+    if (changed && MpRules_Hooks().leadingTeamChanged) MpRules_Hooks().leadingTeamChanged(leader);
+  }
+  if (Settings().ScoreLimit != 0) s.RemainingHostileEnemies = Settings().ScoreLimit - int32_t(best);
+}
+
+void MpRules_UpdateLongestShot(bool validate) {
+  MpRulesState& s = g_rules;
+  if (!Adversarial() || !NetService_Get()->LobbyExists()) return;
+  if (validate) {
+    MpPlayerStats st;
+    if (!MpLobby_Stats(s.LongestShotPlayerId, &st) || st.LongestShotTenths == 0) {
+      s.LongestShot = 0.0f;
+      s.LongestShotPlayerId = kMpPlayerNone;
+    }
+  }
+  const float old = s.LongestShot;
+  float best = old;
+  for (uint32_t team = 0; team < 2; ++team) {
+    const TeamRoster* r = TeamRoster_Get(team);
+    if (!r) continue;
+    const TeamRosterEntry* shown = TeamRoster_Shown(r);
+    if (!shown) continue;
+    for (uint32_t i = 0; i < TeamRoster_GetCount(r); ++i) {
+      if (shown[i].LongestShot > best) {
+        best = shown[i].LongestShot;
+        s.LongestShot = best;
+        s.LongestShotPlayerId = i < r->Capacity ? shown[i].PlayerId : kMpPlayerNone;
+      }
+    }
+  }
+  if (best != old && MpRules_Hooks().longestShotChanged) MpRules_Hooks().longestShotChanged(s.LongestShotPlayerId, best, old);
+}
+
+void MpRules_CheckSoleScorerAchievement() {
+  const int32_t others = TeamRoster_SumOtherKills(TeamRoster_Get(0)) + TeamRoster_SumOtherKills(TeamRoster_Get(1));
+  uint32_t id = 0;
+  bool local = false;
+  for (uint32_t i = 0; MpLobby_MemberAt(i, &id, &local); ++i) {
+    if (!local) continue;
+    MpPlayerStats st;
+    if (others == 0 && MpLobby_Stats(id, &st) && st.Kills > 0)
+      MpService_Get()->AchievementEvent_Dispatch(kSoleScorerAchievement, 0, 0.0f);
+    return;
+  }
+}
+
+bool MpRules_IsLocalPlayerLeading() {
+  if (!Adversarial()) return false;
+  if (!TeamType()) {
+    const uint32_t local = Game_GetLocalPlayerId();
+    return local != kMpPlayerNone && g_rules.LeaderPlayerId == local;
+  }
+  return g_rules.LocalTeamLeads && g_rules.LeadingTeam != kMpTeamNone;
+}
+
+void MpRules_UpdateCoopScoreWords() {
+  MpRulesState& s = g_rules;
+  if (s.StatsResetPending) {
+    Stats_Clear(Stats_GameKindBlock());
+    s.StatsResetPending = false;
+  }
+  uint8_t block[kLobbyStateBlockSize];
+  if (!NetService_Get()->LobbyReadStateBlock(block)) return;
+  if (!GameType_IsAdversarial() || GameType_IsSinglePlayer()) SetWord(block, 1, Stats_GameKindBlock().counters[0]);
+  if (Word(block, 1) > s.CoopScoreHigh) s.CoopScoreHigh = Word(block, 1);
+  const TypeRow& row = kTypes[ServerSettings_TypeIndex(Type())];
+  for (uint32_t k = 0; k < 3; ++k) {
+    uint32_t code = row.codes[k];
+    if (code == 1027 && Type() == 1 && GameType_IsSinglePlayer()) code = 1034;
+    if (code) SetWord(block, 2 + k, uint32_t(Stats_GetValue(code, false, false, false)));
+    else if (k == 2) SetWord(block, 4, 0);
+  }
+  SetWord(block, 5, 0);
+  StoreBlockIfChanged(block);
+}
+
+void MpRules_Update() {
+  MpRulesState& s = g_rules;
+  if (GameType_IsSinglePlayer()) return;
+  if (Adversarial() && s.MarkersEnabled)
+    for (uint32_t team = 0; team < 2; ++team)
+      if (TeamRoster* r = TeamRoster_Get(team)) TeamRoster_Update(r);
+  MpRules_UpdateCoopScoreWords();
+  if (TeamType()) {
+    PlayerInfo* info = PlayerInfo_FindById(Game_GetLocalPlayerId());
+    if (info) {
+      const uint32_t c = LocalTeam();
+      s.OpposingScore = int32_t(TeamRoster_GetTeamPoints(c == 0 ? 1 : 0));
+      s.LocalScore = int32_t(TeamRoster_GetTeamPoints(c));
+      const uint32_t scale = MpRules_ScoreScale(Type());
+      const float factor = scale ? 100.0f / float(scale) : 0.0f;
+      s.OpposingScoreProgress = float(s.OpposingScore) * factor * 0.01f;
+      s.LocalScoreProgress = float(s.LocalScore) * factor * 0.01f;
+    }
+  } else {
+    uint32_t id = 0;
+    bool local = false;
+    MpPlayerStats st;
+    for (uint32_t i = 0; MpLobby_MemberAt(i, &id, &local); ++i) {
+      if (!local) continue;
+      if (MpLobby_Stats(id, &st)) s.LocalKills = st.Kills;
+      break;
+    }
+  }
+  if (Adversarial()) {
+    MpRules_CheckSoleScorerAchievement();
+    MpRules_UpdateLeader();
+    MpRules_UpdateTeamStanding();
+    MpRules_UpdateLongestShot(true);
+  }
+  if (s.EndReason != kMatchEndNone && !s.EndGameStatsCalculated) {
+    MpRules_UpdateCoopScoreWords();
+    MpRules_UpdateTeamStanding();
+    s.EndGameStatsCalculated = true;
+  }
+  if (Adversarial() && TeamType() && Settings().SuddenDeath && MpRules_IsTimeLimitReached()) SuddenDeathStep();
+}
+
+void MpRules_UpdateFlagRespawn() {
+  MpRulesState& s = g_rules;
+  if (!MpRules_IsHost() || (Type() != 8 && Type() != 12)) return;
+  if (s.EndReason != kMatchEndNone) {
+    s.FlagRespawnCountdown = 0.0f;
+    return;
+  }
+  if (s.FlagRespawnCountdown <= 0.0f) return;
+  s.FlagRespawnCountdown -= GameClock_Step();
+  if (Type() == 12 && s.FlagRespawnCountdown > 0.0f) return;
+  // The flag's placement belongs to the spawn choice; the countdown ends.
+  s.FlagRespawnCountdown = 0.0f;
+}
+
+// ---- scoring -----------------------------------------------------------------
+
+void MpRules_AddTeamPoint(uint32_t team) {
+  uint32_t id = 0;
+  MpPlayerStats st;
+  for (uint32_t i = 0; MpLobby_MemberAt(i, &id, nullptr); ++i) {
+    if (!MpLobby_Stats(id, &st)) continue;
+    if (team == 0) ++st.Team0Points;
+    else if (team == 1) ++st.Team1Points;
+    MpLobby_PutStats(id, st);
+  }
+}
+
+void MpRules_AddPlayerPoint(uint32_t playerId) {
+  MpPlayerStats st;
+  if (!MpLobby_Stats(playerId, &st)) return;
+  ++st.Score;
+  MpLobby_PutStats(playerId, st);
+  uint8_t team = kMpTeamNone;
+  NetService_Get()->LobbyPlayer_Team(playerId, &team);
+  const uint32_t v = team == 0 ? st.Team0Points : team == 1 ? st.Team1Points : 0;
+  if (!TeamType() || team > 1) return;
+  uint32_t id = 0;
+  for (uint32_t i = 0; MpLobby_MemberAt(i, &id, nullptr); ++i) {
+    if (!MpLobby_Stats(id, &st)) continue;
+    (team == 0 ? st.Team0Points : st.Team1Points) = v + 1;
+    MpLobby_PutStats(id, st);
+  }
+}

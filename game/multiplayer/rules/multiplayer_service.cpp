@@ -1,0 +1,238 @@
+#include "game/multiplayer/rules/multiplayer_service.h"
+
+#include "animation/services/net_service.h"
+#include "app/console.h"
+#include "app/console_registry.h"
+#include "game/flow/core_commands.h"
+#include "foundation/time/clock.h"
+#include "game/flow/game_flow.h"
+#include "game/flow/levels/game_type.h"
+#include "game/multiplayer/base/server_settings.h"
+#include "game/multiplayer/rules/mp_rules.h"
+#include "game/multiplayer/rules/multiplayer_install.h"
+#include "game/multiplayer/rules/team_roster.h"
+
+namespace {
+
+MultiplayerService g_service;
+bool g_installed = false;
+// The match was started by "Corvane.Multiplayer.HostAlone".
+bool g_hostAlone = false;
+
+const ServerSettings& Active() { return *ServerSettings_Active(); }
+// The match rules' switches hold outside single-player play only; alone
+// the player keeps the game's own behaviour.
+bool Multiplayer() { return !GameType_IsSinglePlayer(); }
+
+// The flag game types' settings the game flow keeps in its console
+// variables (their own defaults when missing).
+int32_t IntVariable(const char16_t* name, int32_t missing) {
+  ConsoleVariable* v = Console_FindVariable(name);
+  return v && v->type == kConsoleVarInt ? *static_cast<const int32_t*>(v->desc.storage) : missing;
+}
+float FloatVariable(const char16_t* name, float missing) {
+  ConsoleVariable* v = Console_FindVariable(name);
+  return v && v->type == kConsoleVarFloat ? *static_cast<const float*>(v->desc.storage) : missing;
+}
+
+// "Corvane.Multiplayer.HostAlone LEVEL": this machine hosts a match of the
+// front end's settings on the level by itself, without a lobby (so no
+// member keeps scores): what the front end does for a lobby's host once the
+// lobby starts, for runs of the rules alone.
+bool HostAloneCommand(const char* level, bool noArgument, bool help) {
+  if (help) {
+    Console_PrintfNarrow("Corvane.Multiplayer.HostAlone LEVEL: hosts a match of the front end's settings alone");
+    return true;
+  }
+  if (noArgument || !level || !level[0]) {
+    Console_PrintfNarrow("Corvane.Multiplayer.HostAlone: no level given; not started");
+    return true;
+  }
+  if (!Core_StartGame(level)) return false;
+  ServerSettings* active = ServerSettings_Active();
+  ServerSettings_Copy(active, ServerSettings_Frontend());
+  int32_t type = active->GameType;
+  if (type < 4 || type > 13) type = 4;
+  GameType_SetSinglePlayer(false);
+  GameType_SetFrontEndAdversarial(true);
+  g_hostAlone = true;
+  // The level may name its own mode; the settings' type holds.
+  ServerSettings_SetGameType(active, type);
+  GameType_ApplyFlags(uint32_t(type));
+  return true;
+}
+
+}  // namespace
+
+void Multiplayer_Install() {
+  MpService_Install(&g_service);
+  g_installed = true;
+}
+bool Multiplayer_Installed() { return g_installed; }
+MpService* Multiplayer_Service() { return &g_service; }
+
+void MultiplayerService::MP_Start() { MpRules_BeginMatch(); }
+bool MultiplayerService::MP_Started() { return MpRules_State().MatchActive; }
+void MultiplayerService::MP_HostCheckEnd() { MpRules_CheckMatchEnd(); }
+void MultiplayerService::MP_EndOfGame(int32_t /*result*/) { MpRules_EndMatch(false); }
+void MultiplayerService::MP_ResetScores() {
+  // The level's set-up follows the join that began the match: the reset
+  // leaves that match running.
+  const bool begun = MpRules_State().MatchActive;
+  MpRules_ResetForLevel();
+  MpRules_State().MatchActive = begun;
+}
+void MultiplayerService::MP_ClearEndPosted() {
+  MpRules_State().EndMessageSent = false;
+  MpRules_State().EndMessagePending = false;
+}
+void MultiplayerService::MP_EndOfLevel() {
+  MpRules_Shutdown();
+  if (!g_hostAlone) return;
+  // Back to what the front end had before the lone match.
+  g_hostAlone = false;
+  GameType_SetSinglePlayer(true);
+  GameType_SetFrontEndAdversarial(false);
+}
+void MultiplayerService::MP_ResetPerGameValues() {
+  // A restart plays a new match: its end values and sudden death start
+  // afresh (the level's set-up that follows resets the scores).
+  MpRules_State().MatchActive = false;
+  MpRules_BeginMatch();
+  if (!g_hostAlone) return;
+  // Alone, this machine is its own front end: a restart takes the front
+  // end's settings again, in the match's game type.
+  ServerSettings* active = ServerSettings_Active();
+  const int32_t type = active->GameType;
+  ServerSettings_Copy(active, ServerSettings_Frontend());
+  ServerSettings_SetGameType(active, type);
+}
+void MultiplayerService::RulesStep() {
+  // A match hosted alone has no start-of-play message: its play starts on
+  // the first frame of play.
+  GameFlowVars& v = GameFlow_Vars();
+  if (g_hostAlone && v.gameStartTime == 0.0f && v.state.current == kGameStatePlaying)
+    v.gameStartTime = GameClock_Time() > 0.0f ? GameClock_Time() : 1e-6f;
+  MpRules_Update();
+}
+void MultiplayerService::RulesLateStep() { MpRules_UpdateFlagRespawn(); }
+void MultiplayerService::SetEndType(uint32_t endType) { MpRules_State().EndReason = endType; }
+bool MultiplayerService::Mp_LocalPlayerWon() { return MpRules_IsLocalPlayerLeading(); }
+
+void MultiplayerService::RegisterServerSettings() {
+  ServerSettings_RegisterGameVars(ServerSettings_Active());
+  ServerSettings_RegisterFrontendVars();
+  MpRules_RegisterConsoleNames();
+  Console_RegisterNewCommand(u"Corvane.Multiplayer.HostAlone",
+                             ConsoleCommand_InitStringArg(new ConsoleCommand, u"Corvane.Multiplayer.HostAlone",
+                                                          &HostAloneCommand));
+}
+const char16_t* MultiplayerService::LevelDisplayName() { return Settings_GetLevelDisplayName(); }
+float MultiplayerService::TimeLimitMinutes() { return float(Active().TimeLimitMins); }
+bool MultiplayerService::WarmupConfigured() { return Multiplayer() && Active().WarmupTimeSecs > 0; }
+void MultiplayerService::Difficulty_Select(bool /*netCopy*/, uint32_t id) {
+  ::Difficulty_Select(ServerSettings_Active(), id);
+}
+void MultiplayerService::Difficulty_SetCustom(bool /*netCopy*/, uint32_t weapon, uint32_t tactical, uint32_t ai) {
+  ServerSettings* s = ServerSettings_Active();
+  s->DifficultyId = 0;
+  s->WeaponDifficultyId = weapon;
+  s->TacticalDifficultyId = tactical;
+  s->AiDifficultyId = ai;
+}
+const AttribSet* MultiplayerService::Difficulty_GetWeaponBlueprint() { return ::Difficulty_GetWeaponBlueprint(); }
+const AttribSet* MultiplayerService::Difficulty_GetTacticalBlueprint() { return ::Difficulty_GetTacticalBlueprint(); }
+const AttribSet* MultiplayerService::Difficulty_GetAIBlueprint() { return ::Difficulty_GetAIBlueprint(); }
+bool MultiplayerService::ServerSettings_BulletDrop() { return Active().BulletDrop; }
+int32_t MultiplayerService::ServerSettings_WindStrength() { return ::ServerSettings_WindStrength(&Active()); }
+bool MultiplayerService::ServerSettings_BulletTrails() { return Active().BulletTrails; }
+bool MultiplayerService::ServerSettings_SingleBulletReload() { return Active().SingleBulletReload; }
+bool MultiplayerService::ServerSettings_InfinitePistolAmmo() { return Multiplayer() && Active().InfinitePistolAmmo; }
+bool MultiplayerService::ServerSettings_HeadShotsOnly() { return Multiplayer() && Active().HeadShotsOnly; }
+bool MultiplayerService::ServerSettings_Spotting() { return Multiplayer() && Active().Tagging; }
+bool MultiplayerService::ServerSettings_OneShotKills() { return Multiplayer() && Active().OneShotKills; }
+bool MultiplayerService::ServerSettings_FriendlyFire() { return Multiplayer() && Active().FriendlyFire; }
+bool MultiplayerService::ServerSettings_BulletCam() { return Active().BulletCam; }
+
+bool MultiplayerService::ScoreRecord_Get(uint32_t playerId, MpScoreRecord* out) {
+  MpPlayerStats st;
+  if (!MpLobby_Stats(playerId, &st)) return false;
+  uint8_t team = 0;
+  NetService_Get()->LobbyPlayer_Team(playerId, &team);
+  out->playerId = playerId;
+  out->score = int32_t(st.Score);
+  out->kills = int32_t(st.Kills);
+  out->deaths = int32_t(st.Deaths);
+  out->bestDistance = int32_t(st.LongestShotTenths);
+  out->team = team == 1 ? 1 : 0;
+  out->teamTotals[0] = int32_t(st.Team0Points);
+  out->teamTotals[1] = int32_t(st.Team1Points);
+  return true;
+}
+
+void MultiplayerService::ScoreRecord_Put(const MpScoreRecord& r) {
+  MpPlayerStats st;
+  if (!MpLobby_Stats(r.playerId, &st)) return;
+  st.Score = uint32_t(r.score);
+  st.Kills = uint32_t(r.kills);
+  st.Deaths = uint32_t(r.deaths);
+  st.LongestShotTenths = uint32_t(r.bestDistance);
+  st.Team0Points = uint32_t(r.teamTotals[0]);
+  st.Team1Points = uint32_t(r.teamTotals[1]);
+  MpLobby_PutStats(r.playerId, st);
+}
+
+void MultiplayerService::ScoreRecords_SetTeamTotal(uint8_t team, int32_t total) {
+  if (team > 1) return;
+  uint32_t id = 0;
+  MpPlayerStats st;
+  for (uint32_t i = 0; MpLobby_MemberAt(i, &id, nullptr); ++i) {
+    if (!MpLobby_Stats(id, &st)) continue;
+    (team == 0 ? st.Team0Points : st.Team1Points) = uint32_t(total);
+    MpLobby_PutStats(id, st);
+  }
+}
+
+float MultiplayerService::Match_DistanceExponent() { return 1.05f; }
+void MultiplayerService::MultiplayerScore_AddPoint(uint32_t playerInfoId) { MpRules_AddPlayerPoint(playerInfoId); }
+
+bool MultiplayerService::Lobby_Teams(uint32_t playerId, uint8_t* localTeam, uint8_t* playerTeam) {
+  uint32_t id = 0;
+  bool local = false;
+  for (uint32_t i = 0; MpLobby_MemberAt(i, &id, &local); ++i) {
+    if (!local) continue;
+    NetService* net = NetService_Get();
+    return net->LobbyPlayer_Team(id, localTeam) && net->LobbyPlayer_Team(playerId, playerTeam);
+  }
+  return false;
+}
+
+void MultiplayerService::TeamRoster_Add(uint32_t team, uint32_t playerId) {
+  if (team <= 1 || team == kMpTeamNone) TeamRoster_AddPlayer(TeamRoster_Get(team), playerId);
+}
+
+void MultiplayerService::TeamRoster_Remove(uint32_t team, uint32_t playerId) {
+  if (team <= 1) {
+    TeamRoster_RemovePlayerFromTeam(team, playerId);
+    return;
+  }
+  if (team != kMpTeamNone) return;
+  const uint32_t reason = MpRules_State().EndReason;
+  if (reason == 4 || reason == 8 || NetService_Get()->LobbyError() == 2) return;
+  TeamRoster_RemovePlayer(TeamRoster_Get(0), playerId);
+}
+
+uint32_t MultiplayerService::MultiplayerRules_TeamPlayerCount(uint32_t team) { return TeamRoster_GetTeamSize(team); }
+
+int32_t MultiplayerService::Rules_FlagCarryLimit() {
+  return IntVariable(u"Corvane.Settings.GameTypes.CTF.FlagCaptureTime", 10);
+}
+float MultiplayerService::Rules_FlagTimerReset() {
+  return FloatVariable(u"Corvane.Settings.GameTypes.CTF.FlagRespawnTime", 5.0f);
+}
+void MultiplayerService::Flag_SetTimer(float seconds) { MpRules_State().FlagRespawnCountdown = seconds; }
+uint32_t MultiplayerService::Rules_ScoreItemThreshold() {
+  // Tags are banked by the hand limit in a match; alone every tag counts.
+  const int32_t limit = Active().TagHarvestHandLimit;
+  return !Multiplayer() ? 1u : limit > 0 ? uint32_t(limit) : 0u;
+}

@@ -1,0 +1,64 @@
+// The multiplayer service over the match rules, the rosters and the match
+// settings: what the game flow, the bodies and the weapons ask of
+// multiplayer play.
+//
+//   MultiplayerService mp;
+//   MpService_Install(&mp);
+//   mp.MP_Start();          // play begins: the match runs
+//   mp.MP_HostCheckEnd();   // the host, every frame of play
+#pragma once
+#include <cstdint>
+
+#include "game/flow/services/mp_service.h"
+
+class MultiplayerService : public MpService {
+ public:
+  // Match and level.
+  void MP_Start() override;
+  bool MP_Started() override;
+  void MP_HostCheckEnd() override;
+  void MP_EndOfGame(int32_t result) override;
+  void MP_ResetScores() override;
+  void MP_ClearEndPosted() override;
+  void MP_EndOfLevel() override;
+  void MP_ResetPerGameValues() override;
+  void RulesStep() override;
+  void RulesLateStep() override;
+  void SetEndType(uint32_t endType) override;
+  bool Mp_LocalPlayerWon() override;
+  // Settings.
+  void RegisterServerSettings() override;
+  const char16_t* LevelDisplayName() override;
+  float TimeLimitMinutes() override;
+  bool WarmupConfigured() override;
+  void Difficulty_Select(bool netCopy, uint32_t difficultyId) override;
+  void Difficulty_SetCustom(bool netCopy, uint32_t weapon, uint32_t tactical, uint32_t ai) override;
+  const AttribSet* Difficulty_GetWeaponBlueprint() override;
+  const AttribSet* Difficulty_GetTacticalBlueprint() override;
+  const AttribSet* Difficulty_GetAIBlueprint() override;
+  bool ServerSettings_BulletDrop() override;
+  int32_t ServerSettings_WindStrength() override;
+  bool ServerSettings_BulletTrails() override;
+  bool ServerSettings_SingleBulletReload() override;
+  bool ServerSettings_InfinitePistolAmmo() override;
+  bool ServerSettings_HeadShotsOnly() override;
+  bool ServerSettings_Spotting() override;
+  bool ServerSettings_OneShotKills() override;
+  bool ServerSettings_FriendlyFire() override;
+  bool ServerSettings_BulletCam() override;
+  // Scores and rosters.
+  bool ScoreRecord_Get(uint32_t playerId, MpScoreRecord* out) override;
+  void ScoreRecord_Put(const MpScoreRecord& record) override;
+  void ScoreRecords_SetTeamTotal(uint8_t team, int32_t total) override;
+  float Match_DistanceExponent() override;
+  void MultiplayerScore_AddPoint(uint32_t playerInfoId) override;
+  bool Lobby_Teams(uint32_t playerId, uint8_t* localTeam, uint8_t* playerTeam) override;
+  void TeamRoster_Add(uint32_t team, uint32_t playerId) override;
+  void TeamRoster_Remove(uint32_t team, uint32_t playerId) override;
+  uint32_t MultiplayerRules_TeamPlayerCount(uint32_t team) override;
+  // Flags and score items.
+  int32_t Rules_FlagCarryLimit() override;
+  float Rules_FlagTimerReset() override;
+  void Flag_SetTimer(float seconds) override;
+  uint32_t Rules_ScoreItemThreshold() override;
+};

@@ -1,0 +1,342 @@
+#include "game/multiplayer/rules/mp_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "game/entities/players/player_info.h"
+#include "game/entities/players/player_record.h"
+#include "game/flow/profile/stats_block.h"
+#include "game/multiplayer/rules/tests/mp_rules_test_support.h"
+
+namespace {
+
+uint32_t ReasonOf(const std::vector<uint8_t>& payload) {
+  uint32_t r;
+  std::memcpy(&r, payload.data() + 8, 4);
+  return r;
+}
+
+// ---- the end of a match -------------------------------------------------------
+
+struct EndCase {
+  const char* name;
+  int32_t type;
+  void (*arrange)(RulesLobby& lobby);
+  float seconds;
+  uint32_t reason;
+  uint8_t limitFlag;
+};
+
+TEST_F(MpRulesTest, EachRuleEndsTheMatchWithItsReasonAndOneMessage) {
+  const EndCase cases[] = {
+      {"requested", 4, [](RulesLobby&) { MpRules_State().EndRequested = true; }, 0.125f, kMatchEndRequested, 0},
+      {"time", 4, [](RulesLobby&) { ServerSettings_Active()->TimeLimitMins = 1; }, 60.0f, kMatchEndTimeLimit, 1},
+      {"score, free-for-all", 5,
+       [](RulesLobby& l) {
+         ServerSettings_Active()->ScoreLimit = 3;
+         l.SetScore(1001, 3);
+       },
+       0.125f, kMatchEndScoreLimit, 1},
+      {"score, team", 4,
+       [](RulesLobby& l) {
+         ServerSettings_Active()->ScoreLimit = 5;
+         l.SetTeamPoints(2, 5);
+       },
+       0.125f, kMatchEndScoreLimit, 1},
+  };
+  for (const EndCase& c : cases) {
+    TearDown();
+    lobby = RulesLobby{};
+    lobby.Add(1000, 0, true);
+    lobby.Add(1001, 1);
+    SetUp();
+    SetType(c.type);
+    c.arrange(lobby);
+    // Nothing ends a frame early.
+    if (c.seconds > 1.0f) {
+      EXPECT_FALSE(RunFor(c.seconds - 0.25f)) << c.name;
+    }
+    EXPECT_TRUE(RunFor(c.seconds > 1.0f ? 0.25f : c.seconds)) << c.name;
+    EXPECT_EQ(MpRules_State().EndReason, c.reason) << c.name;
+    EXPECT_FALSE(RunFor(2.0f)) << c.name << ": decided once";
+    ASSERT_EQ(Rules_Record().matchEnds.size(), 1u) << c.name;
+    const std::vector<uint8_t>& m = Rules_Record().matchEnds[0];
+    ASSERT_EQ(m.size(), kMatchEndMessageSize) << c.name;
+    EXPECT_EQ(m[0], c.limitFlag) << c.name;
+    EXPECT_EQ(ReasonOf(m), c.reason) << c.name;
+  }
+}
+
+TEST_F(MpRulesTest, AScoreLimitOfZeroNeverEndsAndLeavesTheRemainderAlone) {
+  SetType(5);
+  lobby.Add(1000, 0, true);
+  lobby.SetScore(1000, 500);
+  MpRules_State().RemainingHostileEnemies = 7;
+  EXPECT_FALSE(RunFor(2.0f));
+  EXPECT_EQ(MpRules_State().RemainingHostileEnemies, 7);
+  ServerSettings_Active()->ScoreLimit = 600;
+  EXPECT_FALSE(RunFor(0.125f));
+  EXPECT_EQ(MpRules_State().RemainingHostileEnemies, 100);
+}
+
+TEST_F(MpRulesTest, AClientNeverDecidesTheEnd) {
+  BeginGame(false);
+  MpRules_State().EndRequested = true;
+  ServerSettings_Active()->TimeLimitMins = 1;
+  EXPECT_FALSE(RunFor(61.0f));
+  EXPECT_TRUE(Rules_Record().matchEnds.empty());
+}
+
+TEST_F(MpRulesTest, AnEndWithoutAFreeMessageIsSentOnceOneIsFree) {
+  std::vector<NetMessage*> held;
+  while (NetMessage* m = NetMessage_Alloc(60000, 0, 0, nullptr)) held.push_back(m);
+  ASSERT_FALSE(held.empty());
+  MpRules_State().EndRequested = true;
+  EXPECT_TRUE(Frame());
+  EXPECT_TRUE(MpRules_State().EndMessageSent);
+  EXPECT_FALSE(RunFor(1.0f));
+  EXPECT_TRUE(Rules_Record().matchEnds.empty()) << "no message to be had";
+  for (NetMessage* m : held) NetMessage_Free(m);
+  EXPECT_FALSE(Frame()) << "the end was decided before";
+  ASSERT_EQ(Rules_Record().matchEnds.size(), 1u);
+  EXPECT_EQ(ReasonOf(Rules_Record().matchEnds[0]), kMatchEndRequested);
+  EXPECT_FALSE(RunFor(1.0f));
+  EXPECT_EQ(Rules_Record().matchEnds.size(), 1u);
+}
+
+// Two players' records in the level: the presence latch counts them.
+class PresentPlayersTest : public MpRulesTest {
+ protected:
+  void SetUp() override {
+    lobby.Add(1000, 0, true);
+    lobby.Add(1001, 1);
+    MpRulesTest::SetUp();
+    for (uint32_t id : {1000u, 1001u}) {
+      PlayerInfoEntity* e = PlayerInfoEntity_Create(id);
+      ASSERT_NE(e, nullptr);
+      entities.push_back(e);
+    }
+  }
+  void TearDown() override {
+    for (PlayerInfoEntity* e : entities) delete e;
+    PlayerRecordTable_Clear();
+    MpRulesTest::TearDown();
+  }
+  std::vector<PlayerInfoEntity*> entities;
+};
+
+TEST_F(PresentPlayersTest, TooFewPlayersEndTheMatchOnlyOnceAllWerePresent) {
+  SetType(8);  // two players at least
+  lobby.Add(1002, 0);  // a third member whose record has not come yet
+  delete entities.back();
+  entities.pop_back();
+  EXPECT_FALSE(RunFor(1.0f)) << "one record of three members: not all are present yet";
+  EXPECT_FALSE(MpRules_State().AllPlayersPresent);
+  lobby.members.resize(1);  // the others leave: the one left is all
+  EXPECT_TRUE(Frame());
+  EXPECT_TRUE(MpRules_State().AllPlayersPresent);
+  EXPECT_EQ(MpRules_State().EndReason, kMatchEndTooFewPlayers);
+  ASSERT_EQ(Rules_Record().matchEnds.size(), 1u);
+  EXPECT_EQ(Rules_Record().matchEnds[0][0], 0) << "no limit flag for reason 3";
+}
+
+TEST_F(PresentPlayersTest, ACoopPlayerWithoutACharacterEndsTheMatch) {
+  SetType(0);
+  ASSERT_FALSE(GameType_IsAdversarial());
+  EXPECT_TRUE(Frame());
+  EXPECT_EQ(MpRules_State().EndReason, kMatchEndCoopPlayerLost);
+  SetType(4);  // the same players in an adversarial match: no co-op rule
+  MpRules_BeginMatch();
+  EXPECT_FALSE(RunFor(1.0f));
+}
+
+// ---- sudden death ---------------------------------------------------------------
+
+class SuddenDeathTest : public MpRulesTest {
+ protected:
+  void SetUp() override {
+    lobby.Add(1000, 0, true);
+    lobby.Add(1001, 1);
+    MpRulesTest::SetUp();
+    ServerSettings_Active()->TimeLimitMins = 1;
+    ServerSettings_Active()->SuddenDeath = true;
+  }
+};
+
+TEST_F(SuddenDeathTest, ATiedTimeLimitWaitsForThirtySecondsOfOneLead) {
+  lobby.SetTeamPoints(2, 2);
+  EXPECT_FALSE(RunFor(75.0f)) << "tied: no end by time";
+  EXPECT_TRUE(MpRules_State().SuddenDeathActive);
+  EXPECT_EQ(Rules_Record().events, std::vector<uint16_t>{10015});
+  lobby.SetTeamPoints(3, 2);
+  EXPECT_FALSE(RunFor(15.0f));
+  lobby.SetTeamPoints(3, 3);  // back to a tie: the deadline moves on
+  EXPECT_FALSE(RunFor(5.0f));
+  lobby.SetTeamPoints(3, 4);
+  EXPECT_FALSE(RunFor(29.5f));
+  EXPECT_TRUE(RunFor(1.0f));
+  EXPECT_EQ(MpRules_State().EndReason, kMatchEndTimeLimit);
+  EXPECT_EQ(Rules_Record().events, (std::vector<uint16_t>{10015, 10017, 10019, 10018, 10016}));
+}
+
+TEST_F(SuddenDeathTest, CaptureTheFlagEndsOnTheFirstLedFrame) {
+  SetType(8);
+  lobby.SetTeamPoints(1, 1);
+  EXPECT_FALSE(RunFor(70.0f));
+  lobby.SetTeamPoints(1, 2);
+  EXPECT_TRUE(RunFor(0.25f));
+  EXPECT_EQ(MpRules_State().EndReason, kMatchEndTimeLimit);
+  EXPECT_EQ(Rules_Record().events, (std::vector<uint16_t>{10015, 10016})) << "no lead events in type 8";
+}
+
+TEST_F(SuddenDeathTest, ANewMatchStartsWithoutSuddenDeath) {
+  lobby.SetTeamPoints(0, 0);
+  EXPECT_FALSE(RunFor(61.0f));
+  EXPECT_TRUE(MpRules_State().SuddenDeathActive);
+  MpRules_BeginMatch();
+  EXPECT_FALSE(MpRules_State().SuddenDeathActive);
+  EXPECT_EQ(MpRules_State().SuddenDeathDeadline, 0.0f);
+  EXPECT_EQ(MpRules_State().EndReason, kMatchEndNone);
+}
+
+// ---- standings and scoring --------------------------------------------------------
+
+std::vector<uint32_t> g_leaders;
+void NoteLeader(uint32_t id) { g_leaders.push_back(id); }
+
+TEST_F(MpRulesTest, AFreeForAllLeaderMustScoreStrictlyMore) {
+  SetType(5);
+  lobby.Add(1000, 0, true);
+  lobby.Add(1001, 0);
+  g_leaders.clear();
+  MpRules_Hooks().leaderPlayerChanged = &NoteLeader;
+  lobby.SetScore(1001, 2);
+  lobby.SetScore(1000, 2);
+  Frame();
+  EXPECT_EQ(MpRules_State().LeaderPlayerId, 1000u) << "a tie keeps the earlier member";
+  lobby.SetScore(1001, 3);
+  Frame();
+  lobby.SetScore(1000, 3);
+  Frame();
+  EXPECT_EQ(MpRules_State().LeaderPlayerId, 1001u);
+  EXPECT_EQ(MpRules_State().LeaderScore, 3u);
+  EXPECT_EQ(g_leaders, (std::vector<uint32_t>{1000, 1001}));
+  lobby.members.erase(lobby.members.begin() + 1);  // the leader leaves
+  Frame();
+  EXPECT_EQ(MpRules_State().LeaderPlayerId, 1000u);
+}
+
+TEST_F(MpRulesTest, TeamStandingsFollowTheLobbysPoints) {
+  lobby.Add(1000, 0, true);
+  lobby.Add(1001, 1);
+  struct Row {
+    int32_t type;
+    uint32_t t0, t1, leading;
+  };
+  const Row rows[] = {{4, 0, 0, 4}, {4, 3, 1, 0}, {4, 3, 5, 1}, {4, 5, 5, 4}, {13, 0, 9, 0}};
+  for (const Row& r : rows) {
+    SetType(r.type);
+    lobby.SetTeamPoints(r.t0, r.t1);
+    Frame();
+    EXPECT_EQ(MpRules_State().LeadingTeam, r.leading) << r.type << " " << r.t0 << ":" << r.t1;
+    EXPECT_EQ(TeamRoster_GetTeamPoints(0), r.type == 13 ? r.t0 : r.t0);
+    EXPECT_FALSE(MpRules_State().LocalTeamLeads) << "without a player record no team is local";
+  }
+}
+
+TEST_F(MpRulesTest, APlayersPointIsCopiedIntoEveryMembersTeamPoints) {
+  lobby.Add(1000, 0, true);
+  lobby.Add(1001, 1);
+  lobby.Add(1002, 1);
+  lobby.Add(1003, 7);  // no team
+  lobby.SetTeamPoints(4, 6);
+  MpRules_AddPlayerPoint(1001);
+  for (uint32_t id : {1000u, 1001u, 1002u, 1003u}) {
+    EXPECT_EQ(lobby.Stats(id).Team1Points, 7u) << id;
+    EXPECT_EQ(lobby.Stats(id).Team0Points, 4u) << id;
+  }
+  EXPECT_EQ(lobby.Stats(1001).Score, 1u);
+  MpRules_AddPlayerPoint(1003);
+  EXPECT_EQ(lobby.Stats(1003).Score, 1u);
+  EXPECT_EQ(lobby.Stats(1000).Team1Points, 7u) << "a team byte above 1 changes no team's points";
+  MpRules_AddTeamPoint(0);
+  EXPECT_EQ(lobby.Stats(1002).Team0Points, 5u);
+  const int before = lobby.writes;
+  MpRules_AddPlayerPoint(4242);  // not a member
+  EXPECT_EQ(lobby.writes, before);
+  SetType(5);  // free-for-all: only the score
+  MpRules_AddPlayerPoint(1000);
+  EXPECT_EQ(lobby.Stats(1002).Team0Points, 5u);
+  EXPECT_EQ(lobby.Stats(1000).Score, 1u);
+}
+
+TEST_F(MpRulesTest, ALevelResetLeavesEveryMemberAtZero) {
+  lobby.Add(1000, 0, true);
+  lobby.SetScore(1000, 9);
+  MpRules_State().LongestShot = 5.0f;
+  TeamRoster_AddPlayer(TeamRoster_Get(0), 1000);
+  TeamRoster_Get(0)->Points = 4;
+  MpRules_ResetForLevel();
+  EXPECT_EQ(TeamRoster_Get(0)->LiveCount, 1u) << "a player already in the level stays listed";
+  EXPECT_EQ(TeamRoster_Get(0)->Points, 0u);
+  EXPECT_EQ(lobby.Stats(1000).Score, 0u);
+  EXPECT_EQ(MpRules_State().LongestShot, 0.0f);
+  EXPECT_EQ(MpRules_State().RemainingHostileEnemies, -1);
+  EXPECT_NE(TeamRoster_Get(0), nullptr);
+  EXPECT_NE(TeamRoster_Get(1), nullptr);
+}
+
+void SetWord(RulesLobby& l, uint32_t i, uint32_t v) { std::memcpy(l.block + 4 * i, &v, 4); }
+uint32_t BlockWord(const RulesLobby& l, uint32_t i) {
+  uint32_t w;
+  std::memcpy(&w, l.block + 4 * i, 4);
+  return w;
+}
+
+TEST_F(MpRulesTest, CoopScoreWordsFollowTheGamesCounterAndAreStoredOnlyWhenChanged) {
+  StatsBlock& stats = Stats_ProfileBlock(kStatsCoop);
+  const StatsBlock kept = stats;
+  SetType(3);
+  stats.counters[0] = 40;
+  std::memset(lobby.block + 16, 0xFF, 4);  // word 4: type 3 has no third code
+  MpRules_UpdateCoopScoreWords();
+  EXPECT_EQ(BlockWord(lobby, 1), 40u);
+  EXPECT_EQ(BlockWord(lobby, 4), 0u);
+  EXPECT_EQ(MpRules_State().CoopScoreHigh, 40u);
+  const int stores = lobby.blockStores;
+  MpRules_UpdateCoopScoreWords();
+  EXPECT_EQ(lobby.blockStores, stores) << "nothing changed, nothing sent";
+  stats.counters[0] = 10;
+  MpRules_UpdateCoopScoreWords();
+  EXPECT_EQ(BlockWord(lobby, 1), 10u);
+  EXPECT_EQ(MpRules_State().CoopScoreHigh, 40u) << "the highest word ever seen";
+  MpRules_State().StatsResetPending = true;
+  MpRules_UpdateCoopScoreWords();
+  EXPECT_EQ(BlockWord(lobby, 1), 0u);
+  EXPECT_FALSE(MpRules_State().StatsResetPending);
+  SetType(4);  // adversarial: word 1 keeps its value
+  SetWord(lobby, 1, 77);
+  stats.counters[0] = 5;
+  MpRules_UpdateCoopScoreWords();
+  EXPECT_EQ(BlockWord(lobby, 1), 77u);
+  MpRules_ClearCoopScoreWords();
+  for (uint32_t w = 1; w <= 5; ++w) EXPECT_EQ(BlockWord(lobby, w), 0u) << w;
+  stats = kept;
+  MpRules_State().CoopScoreHigh = 0;
+}
+
+TEST(MpRulesTables, UnknownTypesReadAsTheCampaign) {
+  struct Row {
+    int32_t type;
+    uint32_t scale, minimum;
+  };
+  const Row rows[] = {{4, 200, 1}, {8, 50, 2}, {13, 100, 2}, {14, 0, 2}, {15, 0, 2}, {99, 0, 2}, {-3, 0, 2}};
+  for (const Row& r : rows) {
+    EXPECT_EQ(MpRules_ScoreScale(r.type), r.scale) << r.type;
+    EXPECT_EQ(MpRules_MinimumPlayers(r.type), r.minimum) << r.type;
+  }
+}
+
+}  // namespace
