@@ -50,7 +50,8 @@ bool ActiveHaveRoom(uint32_t bytes) {
   for (uint32_t i = 0; i < g_repl.activeCount; ++i) {
     const NetReplicationBundle* b = g_repl.active[i];
     if (BitWriter_BytesUsed(&b->writer) + bytes > kNetBundleBytes) return false;
-    if (EntryCount(b) + 2 > kNetBundleMaxEntries) return false;
+    // The count is one byte: the bundle is closed at 255 entries.
+    if (EntryCount(b) + 1 + (b->timeDeltaPending ? 1 : 0) > kNetBundleMaxEntries) return false;
   }
   return true;
 }

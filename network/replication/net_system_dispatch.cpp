@@ -3,8 +3,11 @@
 #include <cstring>
 
 #include "app/console.h"
+#include "entity/world_effects/world_effects.h"
 #include "resources/services/audio_service.h"
+#include "foundation/events/callback_tree.h"
 #include "foundation/time/clock.h"
+#include "game/flow/services/mp_service.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
 #include "network/replication/world_state.h"
@@ -78,6 +81,29 @@ bool SoundMixRow(NetMessage* m) {
   return true;
 }
 
+// What every machine is told to run: made here or by the host (the
+// authority passes a client's on only from machine 0, its own forward).
+bool FromHostOrHere(const NetMessage* m) {
+  if (MadeHere(m)) return true;
+  const NetGame* game = NetGame_Get();
+  if (game && game->host) return m->sender == 0;
+  return FromHost(m);
+}
+
+bool Achievement(NetMessage* m) {
+  if (!FromHostOrHere(m)) return Drop(m, "not from the host");
+  if (Short(m, 8)) return false;
+  const uint32_t value = Word(m, 1);
+  MpService_Get()->AchievementEvent_Dispatch(Word(m, 0), int32_t(value), 0.0f);
+  return true;
+}
+
+bool RunCallbacks(NetMessage* m) {
+  if (!FromHostOrHere(m)) return Drop(m, "not from the host");
+  CallbackTree_RunAll();
+  return true;
+}
+
 // The host's welcome: its clock and this machine's player id.
 bool Welcome(NetMessage* m) {
   NetGame* game = NetGame_Get();
@@ -124,8 +150,17 @@ bool NetSystem_Dispatch(NetMessage* m) {
       // knows the host's player id.
       if (m->type == 157 ? MadeHere(m) : !FromHost(m)) return Drop(m, "not from the host");
       break;
+    case 140:
+      return Achievement(m);
     case 169:
       return false;
+    case 177:
+      return RunCallbacks(m);
+    case 176:
+    case 190:
+    case 206:
+      // Texture animations and the level's attractors: checked there.
+      return WorldEffects_HandleSystemMessage(m);
     default:
       return PassToGame(m);
   }

@@ -7,13 +7,15 @@
 //   NetSystem_Dispatch(message);  // neither frees nor keeps the message
 //
 // Its own rows: 39 (a full-screen preset of the engine mix), 90 and 91
-// (sound-mix snapshots), 155 (a replication bundle), 157 (the host's
-// welcome: its clock and the local player id), 159 (a kick notice), 169
-// (ignored), 204 and 205 (contact-effect snapshots and impacts). Fixed
+// (sound-mix snapshots), 140 (an achievement event), 155 (a replication
+// bundle), 157 (the host's welcome: its clock and the local player id), 159
+// (a kick notice), 169 (ignored), 176, 190 and 206 (texture animations and
+// the level's attractors), 177 (every callback of the engine's callback
+// tree), 204 and 205 (contact-effect snapshots and impacts). Fixed
 // rows shorter than their layout are dropped with a console line; a client
 // takes them only from its host, and the authority refuses 155, 157, 159,
-// 204 and 205 (it is their sender) and acts on 39, 90 and 91 only when it
-// sent them itself.
+// 204 and 205 (it is their sender), acts on 39, 90 and 91 only when it sent
+// them itself and on 140 and 177 also when machine 0 passed them on.
 #pragma once
 #include <cstdint>
 

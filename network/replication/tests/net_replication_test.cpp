@@ -247,6 +247,38 @@ TEST_F(NetReplicationTest, AFullFrameIsFlushedAndEveryObjectArrives) {
   }
 }
 
+// Small entries run out of count before bytes: the one-byte count never
+// wraps, the bundle goes out at 255 entries and the rest follow.
+TEST_F(NetReplicationTest, ABundleClosesAt255Entries) {
+  BeginHost(false);
+  NetMsgDesc* d = NetMsgDesc_Create(152, kNetReplDefaultClassId, 1, 1);
+  NetMsgField f;
+  f.typeCode = kNetFieldUnsigned;
+  f.flags = 1;
+  f.storageBits = 8;
+  f.wireBits = 2;
+  f.length = 8;
+  NetMsgDesc_AddRecord(d, f);
+  NetMsgDesc_Finalise(d);
+  NetReplication_BeginFrame();
+  for (uint32_t i = 0; i < 300; ++i) {
+    const uint8_t v = uint8_t(i & 3);
+    NetMessage* m = NetMessage_Alloc(152, 1, kNetReplDefaultClassId, &v);
+    m->destination = kNetDestLocalObject;
+    m->target = 1100 + i;
+    ASSERT_TRUE(NetReplication_Offer(m));
+    NetMessage_Free(m);
+  }
+  NetReplication_EndFrame();
+  ASSERT_EQ(transport_.sent.size(), 2u);
+  EXPECT_EQ(transport_.sent[0].bytes[0], 255u);
+  EXPECT_LT(transport_.sent[0].bytes.size(), size_t(kNetBundleBytes) - 64) << "the count, not the room, closed it";
+  EXPECT_EQ(transport_.sent[1].bytes[0], 45u);
+  ApplyAll();
+  ASSERT_EQ(delivery_.got.size(), 300u);
+  EXPECT_EQ(delivery_.got[299].target, 1399u);
+}
+
 // A message whose length is not the structure's is taken and not sent.
 TEST_F(NetReplicationTest, AWrongLengthIsTakenAndDropped) {
   BeginHost(false);

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "foundation/events/callback_tree.h"
 #include "foundation/time/clock.h"
+#include "game/flow/services/mp_service.h"
 #include "network/base/net_game.h"
 #include "network/contact_effects/contact_effect.h"
 #include "network/contact_effects/contact_snapshot.h"
@@ -33,6 +35,17 @@ class MixAudio : public AudioService {
   std::vector<Call> calls;
 };
 
+class AchievementRecorder : public MpService {
+ public:
+  void AchievementEvent_Dispatch(uint32_t eventId, int32_t index, float) override {
+    events.push_back({eventId, index});
+  }
+  std::vector<std::pair<uint32_t, int32_t>> events;
+};
+
+int g_callbackRuns = 0;
+void CountRun(void*) { ++g_callbackRuns; }
+
 constexpr uint32_t kHost = 1000;
 
 class NetSystemDispatchTest : public ::testing::Test {
@@ -40,7 +53,10 @@ class NetSystemDispatchTest : public ::testing::Test {
   void SetUp() override {
     NetMsgDescTable_Install();
     AudioService_Install(&audio_);
+    MpService_Install(&mp_);
     g_gameHook.clear();
+    g_callbackRuns = 0;
+    callback_ = CallbackTree_Add(&CountRun, nullptr);
   }
   void TearDown() override {
     // What the hostile snapshots started.
@@ -48,6 +64,8 @@ class NetSystemDispatchTest : public ::testing::Test {
     ContactSnapshot_SetLatestTime(0.0f);
     if (NetGame_Get()) NetGame_End();
     AudioService_Install(nullptr);
+    MpService_Install(nullptr);
+    CallbackTree_Remove(callback_);
     NetMsgDescTable_Uninstall();
     GameClock_SetTime(time_);
   }
@@ -71,6 +89,8 @@ class NetSystemDispatchTest : public ::testing::Test {
     return NetSystem_Dispatch(&m);
   }
   MixAudio audio_;
+  AchievementRecorder mp_;
+  uint32_t callback_ = 0;
   float time_ = GameClock_Time();
 };
 
@@ -83,16 +103,23 @@ TEST_F(NetSystemDispatchTest, FixedRowsTakeExactPayloadsAndDropShortOnes) {
   struct Row {
     uint16_t type;
     uint32_t need;
-  } rows[] = {{90, 8}, {91, 8}, {157, 4}, {39, 12}, {159, 8}};
+  } rows[] = {{90, 8}, {91, 8}, {140, 8}, {157, 4}, {39, 12}, {159, 8}};
   for (const Row& row : rows) {
     const size_t calls = audio_.calls.size();
     const uint32_t player = NetGame_LocalPlayerId();
+    const size_t events = mp_.events.size();
     EXPECT_FALSE(Dispatch(row.type, words, row.need - 1)) << row.type;
     EXPECT_EQ(audio_.calls.size(), calls) << row.type;
     EXPECT_EQ(NetGame_LocalPlayerId(), player) << row.type;
     EXPECT_EQ(NetGame_Get()->disconnectReason, 0u) << row.type;
+    EXPECT_EQ(mp_.events.size(), events) << row.type;
     Dispatch(row.type, words, row.need);
   }
+  ASSERT_EQ(mp_.events.size(), 1u);
+  EXPECT_EQ(mp_.events[0].first, 0x1234u);
+  EXPECT_EQ(uint32_t(mp_.events[0].second), words[1]);
+  EXPECT_TRUE(Dispatch(177, nullptr, 0));
+  EXPECT_EQ(g_callbackRuns, 1);
   ASSERT_EQ(audio_.calls.size(), 2u);
   EXPECT_EQ(audio_.calls[0].type, 90u);
   EXPECT_EQ(audio_.calls[1].type, 91u);
@@ -146,6 +173,16 @@ TEST_F(NetSystemDispatchTest, SendersAreChecked) {
   EXPECT_FLOAT_EQ(GameClock_Time(), before);
   EXPECT_NE(NetGame_LocalPlayerId(), 1005u);
   EXPECT_TRUE(audio_.calls.empty());
+  // An achievement event or a callback run from a client is refused; the
+  // host's own forward of them (machine 0) acts.
+  EXPECT_FALSE(Dispatch(140, words, 8, 1001));
+  EXPECT_FALSE(Dispatch(177, nullptr, 0, 1001));
+  EXPECT_TRUE(mp_.events.empty());
+  EXPECT_EQ(g_callbackRuns, 0);
+  EXPECT_TRUE(Dispatch(140, words, 8, 0));
+  EXPECT_TRUE(Dispatch(177, nullptr, 0, 0));
+  EXPECT_EQ(mp_.events.size(), 1u);
+  EXPECT_EQ(g_callbackRuns, 1);
   // The host's own mix request acts.
   EXPECT_TRUE(Dispatch(90, words, 8, kNetMachineLocal));
   EXPECT_EQ(audio_.calls.size(), 1u);
@@ -154,6 +191,10 @@ TEST_F(NetSystemDispatchTest, SendersAreChecked) {
   const uint32_t kick[2] = {1003, 4};
   EXPECT_FALSE(Dispatch(159, kick, 8, 1001));
   EXPECT_EQ(NetGame_Get()->disconnectReason, 0u);
+  EXPECT_FALSE(Dispatch(140, words, 8, 1001));
+  EXPECT_FALSE(Dispatch(177, nullptr, 0, 0)) << "machine 0 speaks for a client's host only on the host";
+  EXPECT_EQ(mp_.events.size(), 1u);
+  EXPECT_EQ(g_callbackRuns, 1);
 }
 
 // Any type, sender and payload: nothing breaks.
@@ -164,9 +205,9 @@ TEST_F(NetSystemDispatchTest, HostilePayloadsAreSafe) {
     Begin(host == 1);
     for (int i = 0; i < 2000; ++i) {
       for (uint8_t& b : bytes) b = uint8_t(rng());
-      const uint16_t types[] = {39, 90, 91, 155, 157, 159, 169, 204, 205, 213};
-      const uint16_t type = (i & 1) ? types[rng() % 10] : uint16_t(rng() % 260);
-      if (type == 212 || type == 177) continue;  // a movie or the callback tree: the game's own
+      const uint16_t types[] = {39, 90, 91, 140, 155, 157, 159, 169, 177, 204, 205, 213};
+      const uint16_t type = (i & 1) ? types[rng() % 12] : uint16_t(rng() % 260);
+      if (type == 212) continue;  // a movie: the game's own
       const uint32_t sender = (rng() & 1) ? kHost : uint32_t(rng());
       Dispatch(type, (rng() % 8) ? bytes.data() : nullptr, uint32_t(rng() % bytes.size()), sender, float(rng() % 100));
     }
