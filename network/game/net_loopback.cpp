@@ -28,6 +28,9 @@ void MirrorImpact(const NetMessage* m) {
   if (NetReplication_Tracing())
     Console_PrintfNarrow("Network.TraceReplication: mirror: decal impact of set %u at %.2f %.2f %.2f", impact.decalId,
                          impact.position.x, impact.position.y, impact.position.z);
+  // The mirror places what it receives, as a client does; its own physics
+  // is this machine's, which places the host's.
+  WorldState_PlaceImpact(impact);
 }
 
 void MirrorSnapshot(const NetMessage* m) {
@@ -87,8 +90,6 @@ void NetLoopback_Attach() {
     return;
   }
   NetMessage_SetRouteHooks(&g_transport);
-  // One bundle per player, as a game of several machines asks.
-  NetReplication_SetPerPlayerRequested(true);
   g_attached = true;
   Console_PrintfNarrow("Network.Loopback: the mirror is machine %d, player %u", g_machine, kNetLoopbackPlayer);
 }
@@ -96,7 +97,6 @@ void NetLoopback_Attach() {
 void NetLoopback_Detach() {
   if (!g_attached) return;
   NetMessage_SetRouteHooks(nullptr);
-  NetReplication_SetPerPlayerRequested(false);
   g_attached = false;
   g_machine = -1;
 }

@@ -3,9 +3,9 @@
 // game with one remote player (1001) on machine 1, which is this program's
 // mirror. What the host sends that machine is read back here the way a
 // client reads it: replication bundles are rebuilt into the mirror's own
-// baselines (nothing reaches this machine's objects), and decal impacts
-// and contact-effect snapshots are decoded; "Network.TraceReplication 1"
-// prints what arrives.
+// baselines (nothing reaches this machine's objects), decal impacts are
+// placed in this world beside the host's own, contact-effect snapshots
+// decoded; "Network.TraceReplication 1" prints what arrives.
 #pragma once
 #include <cstdint>
 

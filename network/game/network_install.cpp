@@ -32,6 +32,8 @@ void Network_Install() {
   NetMsgDescTable_Install();
   NetSystem_Install();
   NetMessage_SetReplicationOffer(&NetReplication_Offer);
+  // The game's bundles go one per player (far objects less often for each).
+  NetReplication_SetPerPlayerRequested(true);
   WorldState_Install();
   Engine_AddStep(kEnginePhaseInitSecond, 4091, "Network replication console", &ReplicationConsole);
   // After the console's own step and the GUI's.

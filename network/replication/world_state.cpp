@@ -136,6 +136,10 @@ bool WorldState_ApplyImpact(NetMessage* m) {
     Console_PrintfNarrow("Network: decal impact of %u bytes cut short, dropped", m->payloadLength);
     return false;
   }
+  return WorldState_PlaceImpact(impact);
+}
+
+bool WorldState_PlaceImpact(const DecalImpact& impact) {
   EffectService* fx = EffectService_Get();
   DecalSetInfo set;
   if (!fx->Decal_FindSet(impact.decalId, &set)) {

@@ -40,6 +40,9 @@ bool WorldState_ApplySnapshot(NetMessage* message);
 void ContactDecal_SendImpact(const DecalRequest& decal, const Vec3& position, const Vec3& normal,
                              const Vec3* direction);
 bool WorldState_ApplyImpact(NetMessage* message);
+// The decal of an impact read: placed along its direction when it has one,
+// else on its normal. False for an unknown decal set.
+bool WorldState_PlaceImpact(const DecalImpact& impact);
 
 // The contact effects follow the network game: the authority query and the
 // decal sender installed.
