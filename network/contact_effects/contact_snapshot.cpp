@@ -1,6 +1,7 @@
 #include "network/contact_effects/contact_snapshot.h"
 
 #include <cmath>
+#include <new>
 
 #include "foundation/streams/bit_stream.h"
 #include "foundation/time/clock.h"
@@ -174,7 +175,8 @@ void ContactEffectManager_ConfigureEffect(const ContactEvent& e, ContactEffect* 
 }
 
 ContactEffect* ContactEffectManager_CreateEffect(const ContactEvent& e) {
-  ContactEffect* fx = new ContactEffect;
+  ContactEffect* fx = new (std::nothrow) ContactEffect;
+  if (!fx) return nullptr;
   ContactEffect_Construct(fx, e.effectId, e.soundId, nullptr);
   fx->flags = kContactFollow | kContactOriented;
   fx->lifetime = 2.0f;

@@ -317,6 +317,36 @@ TEST_F(NetReplicationTest, AFarViewpointGetsEveryThirdPass) {
   EXPECT_EQ(Bits(transport_.sent[0].bytes, 16, 6), 63u);
 }
 
+// The complete update every 5 seconds goes to the far player in the pass
+// it falls due, though the distance rhythm would skip that pass.
+TEST_F(NetReplicationTest, AFarViewpointNeverMissesACompleteUpdate) {
+  ASSERT_TRUE(Time_SetFixedStep(0.2f));
+  Time_Init();
+  FarWorld world;
+  NetReplication_SetWorld(&world);
+  BeginHost(true);
+  Describe();
+  std::vector<int> passes, complete;
+  for (int pass = 0; pass < 32; ++pass) {
+    const size_t before = transport_.sent.size();
+    Pass(1004, pass, 0);
+    if (transport_.sent.size() > before) {
+      passes.push_back(pass);
+      if (Bits(transport_.sent.back().bytes, 16, 6) == 63) complete.push_back(pass);
+    }
+    Time_EndFrame();
+  }
+  Time_SetFixedStep(0.0f);
+  ASSERT_EQ(complete.size(), 2u);
+  EXPECT_EQ(complete[0], 0);
+  // Due 5 s (25 passes) after the first, give or take its spreading offset.
+  EXPECT_GE(complete[1], 25);
+  EXPECT_LE(complete[1], 26);
+  // Between the two the far rhythm holds: every third pass.
+  for (size_t i = 1; i < passes.size() && passes[i] < complete[1]; ++i) EXPECT_EQ(passes[i] - passes[i - 1], 3);
+  EXPECT_NE(complete[1] % 3, 0) << "the complete update was not one the rhythm sends anyway";
+}
+
 // The reader: an object never seen complete is read and dropped, keeping
 // the stream in step; an unknown descriptor or a broken field index ends
 // the bundle.
