@@ -7,6 +7,7 @@
 #include "foundation/time/clock.h"
 #include "network/base/net_bits.h"
 #include "network/contact_effects/contact_effect.h"
+#include "resources/services/audio_service.h"
 
 namespace {
 
@@ -218,6 +219,12 @@ void ContactEffectManager_ApplyEvent(const ContactEvent& e, bool old) {
     fx->StartAt(e.position, e.normal);
     rec = fx->record;
     if (!rec) return;
+    // An effect and a sound this machine does not know make nothing: no
+    // record is kept for them.
+    if (!fx->mainEffect.liveId && !AudioService_Get()->FindDefinition(fx->sound.key)) {
+      TimedContacts_Release(rec);
+      return;
+    }
   }
   rec->last = t;
   if (rec->end < TimedContacts_NextExpiry()) TimedContacts_SetNextExpiry(rec->end);

@@ -15,6 +15,7 @@
 namespace {
 
 constexpr uint32_t kWriterSlots = kNetMaxMachines;
+static_assert(sizeof(NetReplObject::distanceCounters) >= kWriterSlots, "a distance counter per bundle slot");
 constexpr uint32_t kDefaultCategory = 152;
 constexpr float kCompletePeriodSeconds = 5.0f;
 

@@ -29,7 +29,12 @@ class DecalEffects : public EffectService {
     placed.push_back(request);
     return true;
   }
+  // Effect templates 5 and 8 exist here.
+  uint32_t Spawn(const Vec3&, const Matrix3&, uint32_t templateId, uint32_t, uint32_t) override {
+    return templateId == 5 || templateId == 8 ? ++spawned : 0;
+  }
   std::vector<DecalRequest> placed;
+  uint32_t spawned = 0;
 };
 
 class WorldStateTest : public ::testing::Test {
@@ -176,13 +181,24 @@ TEST_F(WorldStateTest, OldSnapshotsAreDropped) {
 // newer one keeps; an empty snapshot fades out everything.
 TEST_F(WorldStateTest, OutOfOrderAndEmptySnapshots) {
   Apply({Started(100001, 5)}, 9.8f);
-  Apply({Started(100002, 6)}, 9.6f);
+  Apply({Started(100002, 5)}, 9.6f);
   EXPECT_TRUE(Running(100001));
   EXPECT_EQ(TimedContacts_Find(100002, 0, 0), nullptr);
   GameClock_SetTime(10.5f);
   Apply({}, 10.4f);
   EXPECT_FALSE(Running(100001)) << "no longer named: a soft stop";
   ASSERT_NE(TimedContacts_Find(100001, 0, 0), nullptr) << "the record expires later";
+}
+
+// A start of an effect and a sound unknown here makes no record.
+TEST_F(WorldStateTest, UnknownEffectsMakeNothing) {
+  ContactEvent unknown = Started(100004, 6);
+  unknown.flags |= kContactSoundStarted;
+  unknown.soundId = 0x5151;
+  Apply({unknown, Started(100005, 5)}, 10.0f);
+  EXPECT_EQ(TimedContacts_Find(100004, 0, 0), nullptr);
+  EXPECT_TRUE(Running(100005));
+  EXPECT_EQ(TimedContacts_Count(), 1u);
 }
 
 // A moving event moves a running copy; cut and hostile snapshots are safe.
