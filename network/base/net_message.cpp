@@ -23,7 +23,7 @@ NetDeliveryHooks* g_netDelivery = &g_netNoDelivery;
 NetRouteHooks g_netNoTransport;
 NetRouteHooks* g_netTransport = &g_netNoTransport;
 NetReplicationOfferHook g_replicationOffer = nullptr;
-NetSystemHandler g_systemDispatch = nullptr;
+NetSystemDispatchHook g_systemDispatch = nullptr;
 
 NetMessagePool* NetMessagePoolOfGame() {
   NetGame* game = NetGame_Get();
@@ -130,8 +130,8 @@ void NetMessage_Free(NetMessage* message) {
 
 void NetDeliveryHooks_Install(NetDeliveryHooks* hooks) { g_netDelivery = hooks ? hooks : &g_netNoDelivery; }
 bool NetMessage_DeliverLocal(NetMessage* message) { return message && g_netDelivery->SendMessage(message); }
-void NetMessage_SetReplicationOffer(NetReplicationOfferHook offer) { g_replicationOffer = offer; }
-void NetMessage_SetSystemDispatch(NetSystemHandler dispatch) { g_systemDispatch = dispatch; }
+void NetReplicationOfferHook_Install(NetReplicationOfferHook offer) { g_replicationOffer = offer; }
+void NetSystemDispatchHook_Install(NetSystemDispatchHook dispatch) { g_systemDispatch = dispatch; }
 void NetMessage_SetRouteHooks(NetRouteHooks* hooks) { g_netTransport = hooks ? hooks : &g_netNoTransport; }
 NetRouteHooks* NetMessage_RouteHooks() { return g_netTransport; }
 

@@ -84,14 +84,15 @@ void NetDeliveryHooks_Install(NetDeliveryHooks* hooks);
 bool NetMessage_DeliverLocal(NetMessage* message);
 
 // The replication writer's offer of an unreliable message the authority
-// replicates (kinds 2, 5, 6) or sends to the server: true when it took the
-// message, which then is not sent whole. Null: none (the default).
+// replicates (kinds 2, 5, 6): true when it took the message, which then is
+// not sent whole. Null: none (the default).
 using NetReplicationOfferHook = bool (*)(NetMessage* message);
-void NetMessage_SetReplicationOffer(NetReplicationOfferHook offer);
+void NetReplicationOfferHook_Install(NetReplicationOfferHook offer);
 // What every system message (destination 1) reaching this machine goes
 // through; it passes what it does not handle to the game's handler. Null:
 // straight to the game's handler (the default).
-void NetMessage_SetSystemDispatch(bool (*dispatch)(NetMessage* message));
+using NetSystemDispatchHook = bool (*)(NetMessage* message);
+void NetSystemDispatchHook_Install(NetSystemDispatchHook dispatch);
 
 // The router's way to other machines. The default queues on the network
 // game's channels (net_channel.h): a client's go to its server, the

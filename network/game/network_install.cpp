@@ -31,7 +31,7 @@ void Network_Install() {
   NetService_Install(&g_netGameService);
   NetMsgDescTable_Install();
   NetSystem_Install();
-  NetMessage_SetReplicationOffer(&NetReplication_Offer);
+  NetReplicationOfferHook_Install(&NetReplication_Offer);
   // The game's bundles go one per player (far objects less often for each).
   NetReplication_SetPerPlayerRequested(true);
   WorldState_Install();

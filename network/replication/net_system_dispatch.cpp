@@ -181,5 +181,5 @@ bool NetSystem_Dispatch(NetMessage* m) {
   }
 }
 
-void NetSystem_Install() { NetMessage_SetSystemDispatch(&NetSystem_Dispatch); }
-void NetSystem_Uninstall() { NetMessage_SetSystemDispatch(nullptr); }
+void NetSystem_Install() { NetSystemDispatchHook_Install(&NetSystem_Dispatch); }
+void NetSystem_Uninstall() { NetSystemDispatchHook_Install(nullptr); }
