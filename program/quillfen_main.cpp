@@ -16,6 +16,7 @@
 #include "entity/engine_classes/engine_classes.h"
 #include "entity/entity_init.h"
 #include "entity/objects/physical/physical_object.h"
+#include "frontend/controller/front_end_install.h"
 #include "game/cameras/game_cameras.h"
 #include "game/characters/game_characters.h"
 #include "game/entities/containers/game_entity_containers.h"
@@ -84,6 +85,8 @@ void Program_Install() {
   Gui_Install();
   // The HUD, right after the GUI menus.
   Hud_Install();
+  // The front end, after the GUI menus.
+  FrontEnd_Install();
   // The network game, after the GUI menus (the last installed library
   // before the network's place).
   Network_Install();

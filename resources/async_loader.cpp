@@ -452,6 +452,10 @@ void Loader_Update() {
   }
 }
 
+void Loader_SetIdle() {
+  if (g_loader.state != kLoaderLoading) g_loader.state = kLoaderIdle;
+}
+
 bool Loader_IsIdle() { return g_loader.state == kLoaderIdle || g_loader.state == kLoaderFinished; }
 
 LoaderState Loader_GetState() { return LoaderState(g_loader.state); }

@@ -81,6 +81,8 @@ void Loader_Start(uint32_t contextKey, uint32_t textureGroup);
 // One main-thread step; called every frame while the game waits for a load.
 void Loader_Update();
 bool Loader_IsIdle();  // state idle or finished
+// A finished (or waiting) loader back to idle; a running load is left alone.
+void Loader_SetIdle();
 LoaderState Loader_GetState();
 
 // Asks a running load to stop after the current chunk of the current file

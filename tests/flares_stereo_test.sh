@@ -27,7 +27,9 @@ cmp -s <(grep "^lens flares" "$work/play") <(grep "^lens flares" "$work/again") 
 for f in $(seq 540 2 598); do printf '%d mouse move -400 0\n' "$f"; done >"$work/turn.txt"
 "$exe" -novid -fixedstep -frames=620 -exec="$work/flares.txt" -input="$work/turn.txt" >"$work/turned" 2>&1
 [ $? -eq 0 ] || { echo "FAIL: turn run exit code"; tail -20 "$work/turned"; fail=1; }
-grep "^lens flares" "$work/turned" | uniq >"$work/turned.runs"
+# The front end draws its own scene before the level: the level's lines
+# follow its mode change.
+sed -n '/^Game flow: mode 1 /,$p' "$work/turned" | grep "^lens flares" | uniq >"$work/turned.runs"
 [ "$(head -1 "$work/turned.runs")" = "lens flares: 1 queued, 1 drawn" ] && [ "$(tail -1 "$work/turned.runs")" = "lens flares: 0 queued, 0 drawn" ] ||
   { echo "FAIL: the flare did not leave with the light"; cat "$work/turned.runs"; fail=1; }
 

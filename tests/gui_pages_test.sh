@@ -39,7 +39,8 @@ cmp -s "$work/want" "$work/gui_a" || { echo "FAIL: the GUI lines differ"; diff "
 # The run summary's timings are the machine's own.
 for run in a b; do grep -v "^Run summary\|^Stage times\|^Task system" "$work/out_$run" >"$work/same_$run"; done
 cmp -s "$work/same_a" "$work/same_b" || { echo "FAIL: two runs printed different lines"; diff "$work/same_a" "$work/same_b"; fail=1; }
-# In play: the level starts, the page opens, Escape goes back from it.
+# In play: the front end's start page is up at the title; the level
+# starts, the page opens, Escape goes back from it.
 {
   echo "GUIMenu.Trace 1"
   wait_lines 399 "start-up frames"
@@ -57,8 +58,13 @@ for run in a b; do
   [ $code -eq 0 ] || { echo "FAIL: exit code $code of play run $run"; cat "$work/play_$run" "$work/play_err_$run"; fail=1; }
   grep -E "^GUIMenu" "$work/play_$run" >"$work/play_gui_$run"
 done
-# The player's body opens the in-game "hud" page (194f7) first.
+# The front end's start page at the title; in the level the player's body
+# opens the in-game "hud" page (194f7) first.
 cat >"$work/want_play" <<'LINES'
+GUIMenu: page 42f0e8a4 opened
+GUIMenu: widget 3a7aeb9 focused (0)
+GUIMenu: page 42f0e8a4 updated
+GUIMenu: page 42f0e8a4 drawn
 GUIMenu: page 194f7 opened
 GUIMenu: page 194f7 updated
 GUIMenu: page 194f7 drawn

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end run of the network game on one machine: the program ($1) on
 # the sample game root made by the sample-data generator ($2) prints the
-# network statistics before a game (no players), starts the sample level
+# network statistics in the front end (its network game holds the local
+# player it announced once its scene loaded), starts the sample level
 # (the network game begun with its one local player), throws the
 # loadout's grenade at soldier 6001, whose blast reaches the server's
 # handling as area-damage requests and kills him, and prints the
@@ -35,11 +36,11 @@ run() {
   [ $? -eq 0 ] || { echo "FAIL: run exit code"; cat "$1"; fail=1; }
 }
 run "$work/one"
-# Two statistics blocks: before the game nobody plays, in it one player.
+# Two statistics blocks: the front end's game and the level's, one player each.
 [ "$(grep -c '^- NETSTATS                                            -$' "$work/one")" -eq 2 ] ||
   { echo "FAIL: not two statistics blocks"; cat "$work/one"; fail=1; }
 players="$(sed -n 's/^- Players       : \([0-9]*\)$/\1/p' "$work/one" | tr '\n' ' ')"
-[ "$players" = "0 1 " ] || { echo "FAIL: the players counted were $players"; cat "$work/one"; fail=1; }
+[ "$players" = "1 1 " ] || { echo "FAIL: the players counted were $players"; cat "$work/one"; fail=1; }
 [ "$(grep -c '^- Latency       : 0 ms\.$' "$work/one")" -eq 2 ] || { echo "FAIL: latency on one machine"; fail=1; }
 [ "$(grep -c '^- Loss          : 0\.0 %\.$' "$work/one")" -eq 2 ] || { echo "FAIL: loss on one machine"; fail=1; }
 need '^- Sending       : 0 (max 0) bytes/sec\.$' "$work/one" "nothing is sent from one machine"
@@ -51,7 +52,7 @@ need "^Corvane.TraceCombat: projectile $grenade of 6002 explodes at" "$work/one"
 need "^Corvane.TraceCombat: death of 6001 by $grenade" "$work/one" "the blast did not kill soldier 6001"
 # The block in the game follows the death.
 death="$(grep -n "^Corvane.TraceCombat: death of 6001" "$work/one" | head -1 | cut -d: -f1)"
-block="$(grep -n '^- Players       : 1$' "$work/one" | head -1 | cut -d: -f1)"
+block="$(grep -n '^- Players       : 1$' "$work/one" | tail -1 | cut -d: -f1)"
 [ -n "$death" ] && [ -n "$block" ] && [ "$death" -lt "$block" ] || { echo "FAIL: the statistics came before the death"; fail=1; }
 grep -q "refused\|cut short\|batch inside" "$work/one" && { echo "FAIL: the router refused a message"; grep "refused\|cut short" "$work/one"; fail=1; }
 run "$work/two"

@@ -9,7 +9,6 @@
 #include "game/flow/profile/profile.h"
 #include "game/flow/services/frontend_service.h"
 #include "game/flow/services/hud_service.h"
-#include "game/flow/services/null_defaults.h"
 #include "game/flow/levels/current_level.h"
 #include "game/flow/levels/level_desc.h"
 #include "foundation/containers/string.h"
@@ -94,10 +93,10 @@ void Leave_Update() {
     const uint32_t id = Profile_CurrentLevelId(!GameType_IsSinglePlayer());
     if (id != 0) {
       FrontEndService_Get()->SelectMission(LevelList_IndexOf(id, false));
-      // Without the front end's mission page the chosen level becomes the
-      // current one here, as that page would make it.
+      // The chosen level becomes the current one here, as the front end's
+      // mission page makes it (the same level when that page is there).
       String path;
-      if (FrontEndService_IsNullDefault() && LevelPath_FromLevelId(id, &path)) Level_SetCurrent(String_Text(&path));
+      if (LevelPath_FromLevelId(id, &path)) Level_SetCurrent(String_Text(&path));
     }
   }
   TopMode_Request(kTopModeTransition);

@@ -1,5 +1,7 @@
 #include "gui/elements/menu_element.h"
 
+#include <cstring>
+
 #include "app/console.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/text/name_hash.h"
@@ -46,6 +48,26 @@ void SetValue(MenuProperty* p, uint32_t bytes) {
 }
 
 }  // namespace
+
+void MenuProperty_CopyAll(MenuElement* to, const MenuElement* from) {
+  if (!from->propertyCount || to->propertyCount || to->properties) return;
+  to->properties = new MenuProperty*[from->propertyCount]();
+  to->propertyCapacity = from->propertyCount;
+  for (uint32_t i = 0; i < from->propertyCount; ++i) {
+    const MenuProperty* s = from->properties[i];
+    if (!s) continue;
+    MenuProperty* p = new MenuProperty;
+    p->stateMask = s->stateMask;
+    p->kind = s->kind;
+    p->valueType = s->valueType;
+    if (s->value && s->valueBytes) {
+      p->value = new uint8_t[s->valueBytes];
+      std::memcpy(p->value, s->value, s->valueBytes);
+      p->valueBytes = s->valueBytes;
+    }
+    to->properties[to->propertyCount++] = p;
+  }
+}
 
 bool MenuProperty_Load(ChunkReader* s, MenuProperty* p) {
   MenuRecordReader r{s};
@@ -151,14 +173,7 @@ bool MenuElement_AddChild(MenuElement* element, MenuElement* child) {
 }
 
 MenuElement* MenuElement_FindChildById(MenuElement* element, uint32_t id) {
-  if (!element || id == 0) return nullptr;
-  for (uint32_t i = 0; i < element->childCount; ++i) {
-    MenuElement* c = element->children[i];
-    if (!c) continue;
-    if (c->elementId == id) return c;
-    if (MenuElement* hit = MenuElement_FindChildById(c, id)) return hit;
-  }
-  return nullptr;
+  return element ? element->FindChildById(id) : nullptr;
 }
 
 namespace {

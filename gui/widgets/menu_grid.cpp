@@ -17,26 +17,6 @@ float GridAbs(float v) { return v < 0 ? -v : v; }
 
 bool GridCellFadedOut(const MenuElement* c) { return (c->flags & kMenuElementNotDrawn) != 0; }
 
-void GridCopyProperties(MenuElement* to, const MenuElement* from) {
-  if (!from->propertyCount || to->propertyCount) return;
-  to->properties = new MenuProperty*[from->propertyCount]();
-  to->propertyCapacity = from->propertyCount;
-  for (uint32_t i = 0; i < from->propertyCount; ++i) {
-    const MenuProperty* s = from->properties[i];
-    if (!s) continue;
-    MenuProperty* p = new MenuProperty;
-    p->stateMask = s->stateMask;
-    p->kind = s->kind;
-    p->valueType = s->valueType;
-    if (s->value && s->valueBytes) {
-      p->value = new uint8_t[s->valueBytes];
-      std::memcpy(p->value, s->value, s->valueBytes);
-      p->valueBytes = s->valueBytes;
-    }
-    to->properties[to->propertyCount++] = p;
-  }
-}
-
 // The index-th visible cell (k from 0), or -1.
 int32_t GridVisibleCell(const MenuGrid* g, uint32_t k) {
   uint32_t seen = 0;
@@ -103,7 +83,7 @@ uint32_t MenuGrid_CellTarget(const MenuGrid* g) {
 void MenuContainer_CopyExtras(MenuElement* copy, const MenuElement* src, uint32_t depth) {
   if (!copy || !src || depth > kMenuMaxNesting) return;
   if (src->scripts && !copy->scripts) copy->scripts = new MenuElementScripts(*src->scripts);
-  GridCopyProperties(copy, src);
+  MenuProperty_CopyAll(copy, src);
   if (MenuElement_IsWidget(copy) && MenuElement_IsWidget(src))
     MenuWidget_CopyBase(static_cast<MenuWidget*>(copy), static_cast<const MenuWidget*>(src));
   for (uint32_t i = 0; i < copy->childCount && i < src->childCount; ++i)

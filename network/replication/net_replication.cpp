@@ -374,12 +374,12 @@ bool NetReplication_Offer(NetMessage* m) {
 }
 
 namespace {
-bool g_mirrored = false;
+bool g_replMirrored = false;
 }  // namespace
 
 void NetReplication_DeliverState(NetReplBaseline* baseline, const uint8_t* structure, float time) {
   if (!baseline || !baseline->descriptor) return;
-  if (g_mirrored) return;  // rebuilt for a machine that is not this one
+  if (g_replMirrored) return;  // rebuilt for a machine that is not this one
   const NetMsgDesc* d = baseline->descriptor;
   NetMessage m{};
   m.destination = kNetDestLocalObject;
@@ -479,7 +479,7 @@ void NetReplication_ApplyBundle(const void* payload, uint32_t length, float time
     }
     const uint32_t fieldsAt = r.bitPosition;
     if (!ReadEntryFields(d, current.bytes, &resume, &r, totalBits)) break;
-    if (Tracing() && g_mirrored && d->structSize && std::memcmp(current.bytes, before.bytes, d->structSize) != 0)
+    if (Tracing() && g_replMirrored && d->structSize && std::memcmp(current.bytes, before.bytes, d->structSize) != 0)
       Console_PrintfNarrow("Network.TraceReplication: object %u moves (%u bits)", object, r.bitPosition - fieldsAt);
     if (resume) NetReplication_DeliverState(baseline, before.bytes, t - 0.1f);
     if (d->structSize) std::memcpy(baseline->structure, current.bytes, d->structSize);
@@ -488,7 +488,7 @@ void NetReplication_ApplyBundle(const void* payload, uint32_t length, float time
 }
 
 void NetReplication_ApplyBundleMirrored(const void* payload, uint32_t length, float time) {
-  g_mirrored = true;
+  g_replMirrored = true;
   NetReplication_ApplyBundle(payload, length, time);
-  g_mirrored = false;
+  g_replMirrored = false;
 }

@@ -19,6 +19,9 @@
 #include "gui/gui_install.h"
 #include "game/flow/services/hud_service.h"
 #include "hud/core/hud_install.h"
+#include "frontend/controller/front_end_install.h"
+#include "game/flow/services/frontend_service.h"
+#include "game/flow/services/null_defaults.h"
 #include "animation/services/net_service.h"
 #include "network/game/network_install.h"
 #include "network/replication/net_msg_table.h"
@@ -1474,6 +1477,15 @@ const InstalledCheck kInstalled[] = {
     // own (no HUD object before a local player's body exists)
     {"hud", "the HUD service in place, no HUD object yet",
      [] { return Hud_Installed() && !HudService_Get()->HudExists() && HudService_Get()->Hud_Create(0) == nullptr; }},
+    // orvex_frontend: installed after the GUI; the front end the game flow
+    // drives is the controller, its console names registered
+    {"frontend", "the front-end controller's service; its console names registered",
+     [] {
+       return FrontEnd_Installed() && !FrontEndService_IsNullDefault() &&
+              Console_FindCommand(u"FrontEnd.ActivateCutscene") != nullptr &&
+              Console_FindVariable(u"Frontend.Cheat.UnlockLevels") != nullptr &&
+              Console_FindVariable(u"Frontend.TraceStates") != nullptr;
+     }},
     // orvex_network: installed after the GUI; the network service the game
     // flow drives is the network game's, and the statistics command prints
     {"network", "the network game's service in place; the statistics command prints its block",

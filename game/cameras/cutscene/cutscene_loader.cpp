@@ -84,6 +84,16 @@ void CutsceneRegistry_Clear() {
   }
 }
 
+bool CutsceneRegistry_Remove(uint32_t nameHash) {
+  void** slot = AvlMap_Find(&g_registry, nameHash);
+  if (!slot) return false;
+  CutscenePlayer* p = static_cast<CutscenePlayer*>(*slot);
+  if (g_load.cutscene == p) ClearLoad();
+  AvlMap_Remove(&g_registry, nameHash);
+  delete p;
+  return true;
+}
+
 bool Cutscene_AnyPlaying() {
   bool any = false;
   CutsceneRegistry_ForEach(

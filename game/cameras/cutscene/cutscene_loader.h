@@ -27,6 +27,9 @@ CutscenePlayer* CutsceneRegistry_Find(uint32_t nameHash);
 CutscenePlayer* CutsceneRegistry_FindByName(const char* name);
 // Every loaded cutscene is stopped and destroyed (shutdown, tests).
 void CutsceneRegistry_Clear();
+// The cutscene of the name hash is stopped and destroyed (the scene that
+// loaded it is left); false when none is loaded under it.
+bool CutsceneRegistry_Remove(uint32_t nameHash);
 // Visits every loaded cutscene.
 void CutsceneRegistry_ForEach(void (*visit)(CutscenePlayer* player, void* context), void* context);
 // The actor of the cutscene being loaded whose name matches (letter case

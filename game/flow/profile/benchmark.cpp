@@ -20,6 +20,7 @@
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/frontend_service.h"
 #include "game/flow/services/gui_service.h"
+#include "physics/characters/character_services.h"
 #include "platform/fs.h"
 #include "platform/sys.h"
 #include "platform/time.h"
@@ -181,7 +182,7 @@ void Benchmark_Start() {
   v.host = 1;
   GameType_SetSinglePlayer(true);
   GameType_SetFrontEndAdversarial(false);
-  FrontEndService_Get()->SetPlaySwitch(true);
+  FrontEndPlaySwitch_Set(1);
   g_bench.overlay = true;
   if (v.mode.current != kTopModeQuit) TopMode_Request(kTopModeInGame);
   g_bench.allFrames.clear();

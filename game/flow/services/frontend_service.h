@@ -61,10 +61,8 @@ class FrontEndService {
   virtual void CloseLoadingExtras() {}
   virtual void MarkLoadingPageFirstUpdate() {}
   virtual void ClearMessageBoxPages() {}
-  // The front end's play switch (set by the benchmark's start), its
-  // blocking flag, the open in-game page (-1 none), whether an element of
+  // The front end's blocking flag, the open in-game page (-1 none), whether an element of
   // it exists, acting on it, and the pause request flag.
-  virtual void SetPlaySwitch(bool /*on*/) {}
   virtual bool Blocking() { return false; }
   virtual int32_t InGamePage() { return -1; }
   virtual bool InGamePage_HasElement(int32_t /*page*/, uint32_t /*element*/) { return false; }
@@ -81,7 +79,7 @@ class FrontEndService {
   // the level's "oinf" chunk), saved with a checkpoint.
   virtual void ObjectInfo_LevelWords(uint32_t* a, uint32_t* b) { *a = *b = 0; }
   virtual void ObjectInfo_SetLevelWords(uint32_t /*a*/, uint32_t /*b*/) {}
-  // The all-weapons switch ("Profile.Cheat.UnlockAll" sets it).
+  // The all-weapons switch ("Frontend.Cheat.UnlockLevels").
   virtual bool AllWeaponsUnlocked() { return false; }
   // The loading-screen loadout page's selection; null without the page.
   virtual LoadoutSelection* LoadoutPage_Selection() { return nullptr; }

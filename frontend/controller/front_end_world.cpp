@@ -1,0 +1,302 @@
+#include "frontend/controller/front_end_world.h"
+
+#include "animation/services/camera_service.h"
+#include "animation/services/net_service.h"
+#include "entity/engine_classes/core/class_object_table.h"
+#include "entity/engine_classes/presentation/cutscene_controller.h"
+#include "entity/manager/entity_manager.h"
+#include <vector>
+
+#include "foundation/containers/string.h"
+#include "foundation/text/name_hash.h"
+#include "foundation/tasks/stage_list.h"
+#include "foundation/time/clock.h"
+#include "frontend/controller/front_end.h"
+#include "frontend/controller/front_end_transitions.h"
+#include "game/multiplayer/base/server_settings.h"
+#include "game/cameras/cutscene/cutscene_loader.h"
+#include "game/cameras/cutscene/cutscene_player.h"
+#include "game/flow/game_flow.h"
+#include "game/flow/levels/game_type.h"
+#include "game/flow/levels/level_header.h"
+#include "game/flow/profile/profile_store.h"
+#include "game/flow/services/gui_service.h"
+#include "gui/manager/gui_menu.h"
+#include "gui/manager/message_box.h"
+#include "network/base/net_message.h"
+#include "render/scene/lights/light.h"
+#include "resources/async_loader.h"
+#include "resources/resource_context.h"
+#include "resources/services/render_service.h"
+
+namespace {
+
+FrontEndWorld g_realWorld;
+FrontEndWorld* g_world = &g_realWorld;
+
+bool g_extraHeadersLoaded = false;
+bool g_brightnessAdjusted = false;
+bool g_frontEndReady = false;
+// The cutscenes loaded before the front-end scene's load was queued.
+std::vector<uint32_t> g_cutscenesBefore;
+bool g_cutscenesNoted = false;
+
+char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+bool SameText(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    if (FoldAscii(*a) != FoldAscii(*b)) return false;
+    if (!*a) return true;
+  }
+}
+
+void TransitionStep() { FrontEnd_UpdateTransitions(); }
+
+// The game settings back to their defaults for the current mode (co-op or
+// campaign by the single-player flag).
+void FrontEnd_ResetServerSettings() { ServerSettings_SetDefaults(ServerSettings_Active()); }
+
+void EndOfDraw() {
+  EffectService* fx = EffectService_Get();
+  RenderService* render = RenderService_Get();
+  render->FlushQuadsAndLines();
+  fx->WaitForWorker();
+  render->FlushQuadsAndLines();
+  render->EndFrame();
+  GuiService_Get()->DrawMovieAndConsole();
+}
+
+}  // namespace
+
+FrontEndWorld* FrontEndWorld_Get() { return g_world; }
+void FrontEndWorld_Install(FrontEndWorld* world) { g_world = world ? world : &g_realWorld; }
+
+// ---- the loader
+
+int32_t FrontEndWorld::Loader_State() { return Loader_GetState(); }
+void FrontEndWorld::Loader_SetIdle() { ::Loader_SetIdle(); }
+void FrontEndWorld::Loader_ClearQueue() { ::Loader_ClearQueue(); }
+void FrontEndWorld::Loader_QueueFile(const char* path) { Loader_AddFile(path, nullptr); }
+bool FrontEndWorld::Loader_Start(uint32_t context, uint32_t textureGroup) {
+  ::Loader_Start(context, textureGroup);
+  return Loader_GetState() == kLoaderLoading;
+}
+void FrontEndWorld::Loader_Update() { ::Loader_Update(); }
+void FrontEndWorld::Loader_OpenLoadingScreen(const char* file, uint32_t pageId, bool takesInput) {
+  ::Loader_OpenLoadingScreen(file, pageId, takesInput);
+}
+void FrontEndWorld::Loader_CloseLoadingPages() { ::Loader_CloseLoadingPages(); }
+void FrontEndWorld::Loader_SetReadyToContinue(bool ready) { ::Loader_SetReadyToContinue(ready); }
+void FrontEndWorld::ResourceContext_Release(uint32_t context) { ::ResourceContext_Release(context); }
+void FrontEndWorld::Scene_NoteCutscenes() {
+  g_cutscenesBefore.clear();
+  CutsceneRegistry_ForEach([](CutscenePlayer* p, void*) { g_cutscenesBefore.push_back(NameHash_Compute(p->name)); },
+                           nullptr);
+  g_cutscenesNoted = true;
+}
+void FrontEndWorld::Scene_ReleaseCutscenes() {
+  if (!g_cutscenesNoted) return;
+  std::vector<uint32_t> added;
+  CutsceneRegistry_ForEach(
+      [](CutscenePlayer* p, void* out) {
+        const uint32_t key = NameHash_Compute(p->name);
+        for (uint32_t before : g_cutscenesBefore)
+          if (before == key) return;
+        static_cast<std::vector<uint32_t>*>(out)->push_back(key);
+      },
+      &added);
+  for (uint32_t key : added) CutsceneRegistry_Remove(key);
+  g_cutscenesNoted = false;
+}
+void FrontEndWorld::Game_StopLoading() {
+  while (Loader_GetState() == kLoaderLoading) ::Loader_Update();
+  ::Loader_CloseLoadingPages();
+}
+
+// ---- the GUI
+
+bool FrontEndWorld::Gui_Initialised() { return true; }
+void FrontEndWorld::GUIMenu_OpenPage(uint32_t pageId, uint32_t focus, bool takeFocus, bool backLink) {
+  if (GUIMenu_FindPage(pageId)) ::GUIMenu_OpenPage(pageId, focus, takeFocus, backLink);
+}
+void FrontEndWorld::GUIMenu_ClosePage(uint32_t pageId, bool immediately) {
+  if (::GUIMenu_IsPageOpen(pageId)) ::GUIMenu_ClosePage(pageId, immediately);
+}
+bool FrontEndWorld::GUIMenu_IsPageOpen(uint32_t pageId) { return ::GUIMenu_IsPageOpen(pageId); }
+bool FrontEndWorld::GUIMenu_IsPageOpenUnshown(uint32_t pageId) {
+  const MenuPage* page = GUIMenu_FindPage(pageId);
+  return page && ::GUIMenu_IsPageOpen(pageId) && page->state == kMenuPageOpening;
+}
+bool FrontEndWorld::GUIMenu_IsPageLoaded(uint32_t pageId) { return GUIMenu_FindPage(pageId) != nullptr; }
+void FrontEndWorld::GUIMenu_CloseAllOpen() {
+  // Closing takes a page off the list only once it has closed, so the ids
+  // are gathered first.
+  uint32_t ids[64];
+  uint32_t count = 0;
+  for (uint32_t i = 0; i < GUIMenu_OpenPageCount() && count < 64; ++i) ids[count++] = GUIMenu_OpenPageIdAt(i);
+  for (uint32_t i = 0; i < count; ++i)
+    if (!GUIMenu_IsPageClosing(ids[i])) ::GUIMenu_ClosePage(ids[i], false);
+}
+void FrontEndWorld::MessageBox_CloseAll() { ::MessageBox_CloseAll(); }
+bool FrontEndWorld::MessageBox_AnyQueued() { return MessageBox_QueueCount() > 0 || GUIMenu_IsMessageBoxOpen(); }
+uint32_t FrontEndWorld::GUIMenu_HeaderPage() {
+  const uint32_t focused = GUIMenu_GetFocusedPageId();
+  return focused == kFrontEndMessageBoxPage ? MessageBox_ReturnPage() : focused;
+}
+void FrontEndWorld::GUIMenu_SetBackLink(uint32_t pageId, uint32_t backPage, uint32_t backFocus) {
+  if (MenuPage* page = GUIMenu_FindPage(pageId)) {
+    page->backLinkPage = backPage;
+    page->backLinkWidget = backFocus;
+  }
+}
+uint32_t FrontEndWorld::MenuPage_GetReturnPageId(uint32_t pageId) {
+  const MenuPage* page = GUIMenu_FindPage(pageId);
+  return page ? page->backLinkPage : 0;
+}
+bool FrontEndWorld::GUIMenu_HasTopPointerPage() { return GUIMenu_FindTopOffscreenPage() != nullptr; }
+void FrontEndWorld::GUIMenu_Render() { ::GUIMenu_Render(); }
+
+// ---- the network game and the lobby
+
+bool FrontEndWorld::NetGame_Exists() { return NetService_Get()->NetGame_Exists(); }
+void FrontEndWorld::NetGame_End() { NetService_Get()->NetGame_End(); }
+void FrontEndWorld::NetGame_Create() { Game_BeginNetGame(); }
+int32_t FrontEndWorld::Lobby_State() { return NetService_Get()->LobbyState(); }
+bool FrontEndWorld::Lobby_SessionExists() { return NetService_Get()->LobbyExists(); }
+int32_t FrontEndWorld::Lobby_ErrorCode() { return NetService_Get()->LobbyError(); }
+bool FrontEndWorld::Lobby_InvitePending() { return NetService_Get()->InvitationPending(); }
+void FrontEndWorld::Lobby_LeaveIfActive(int32_t reason) {
+  if (NetService_Get()->LobbyActive()) NetService_Get()->Lobby_Leave(reason);
+}
+bool FrontEndWorld::LobbyMenus_Initialised() { return false; }
+void FrontEndWorld::LobbyMenus_Shutdown() {}
+
+// ---- the profile and the game settings
+
+uint32_t FrontEndWorld::ProfileOp_Pending() { return ::ProfileOp_Pending(); }
+void FrontEndWorld::ProfileStore_ScanSlots() {
+  if (ProfileStore_Get().storeEnabled) ::ProfileStore_ScanSlots();
+}
+void FrontEndWorld::ProfileOp_RequestSave() { ProfileOp_RequestByKey(0); }
+bool FrontEndWorld::Profile_SaveFound() { return !ProfileStore_Get().noProfileFile; }
+void FrontEndWorld::Profile_SetFrontEndReady(bool on) { g_frontEndReady = on; }
+bool FrontEndWorld::Profile_BrightnessAdjusted() { return g_brightnessAdjusted; }
+void FrontEndWorld::Profile_SetBrightnessAdjusted() { g_brightnessAdjusted = true; }
+void FrontEndWorld::Profile_ClearNoSaveFound() { ProfileStore_Get().noProfileFile = 0; }
+bool FrontEndWorld::Levels_ExtraHeadersLoaded() { return g_extraHeadersLoaded; }
+void FrontEndWorld::Levels_LoadExtraHeaders() {
+  LevelHeaders_LoadExtra();
+  g_extraHeadersLoaded = true;
+}
+void FrontEndWorld::Levels_FreeExtraHeaders() { g_extraHeadersLoaded = false; }
+bool FrontEndWorld::Game_IsSinglePlayer() { return GameType_IsSinglePlayer(); }
+void FrontEndWorld::Game_SetSinglePlayer(bool on) { GameType_SetSinglePlayer(on); }
+bool FrontEndWorld::Game_IsAdversarial() { return GameType_IsAdversarial(); }
+bool FrontEndWorld::Game_IsFrontEndAdversarial() { return GameType_IsFrontEndAdversarial(); }
+void FrontEndWorld::GameSettings_ClearMultiplayerFlags() {}
+void FrontEndWorld::Game_SetTimeScale(float scale) { Time_SetScale(scale); }
+void FrontEndWorld::GameSettings_SetDefaults() { FrontEnd_ResetServerSettings(); }
+int32_t FrontEndWorld::TopMode_Current() { return GameFlow_Vars().mode.current; }
+int32_t FrontEndWorld::TopMode_Requested() { return GameFlow_Vars().mode.requested; }
+void FrontEndWorld::TopMode_Request(int32_t mode) { ::TopMode_Request(mode); }
+bool FrontEndWorld::ScreenFade_Running() { return SceneService_Get()->ScreenFade_Running(); }
+
+// ---- entities and the frame lists
+
+void FrontEndWorld::Entities_StartLevel() {
+  Entities_ApplyBlueprints();
+  Entities_InitialiseState();
+}
+void FrontEndWorld::Entities_StartAllObjects() { RuntimeObjects_Start(); }
+void FrontEndWorld::FrameHandlers_Insert() {
+  StageList_InsertAfter(Engine_StageList(kStageListUpdate), kFrontEndTransitionAnchor, kFrontEndTransitionStep,
+                        FunctionFunctor(&TransitionStep));
+}
+void FrontEndWorld::FrameHandlers_Remove() {
+  StageList_Remove(Engine_StageList(kStageListUpdate), kFrontEndTransitionStep);
+}
+void FrontEndWorld::FrameHandlers_Run() { StageList_Run(Engine_StageList(kStageListUpdate)); }
+
+// ---- drawing
+
+// The controller's frame is drawn when the game flow asks for it, after the
+// update: the update only chooses which frame it is.
+namespace {
+
+enum PendingDraw { kDrawNone, kDrawBlack, kDrawMenu };
+PendingDraw g_pendingDraw = kDrawNone;
+bool g_pendingClearOverlay = false;
+
+void DrawBlack() {
+  RenderService* render = RenderService_Get();
+  render->BeginFrame();
+  render->FillScreen(0xFF000000u);
+  ::GUIMenu_Render();
+  LightSystem_Unlock();
+  EndOfDraw();
+}
+
+void DrawMenu(bool clearOverlay) {
+  RenderService* render = RenderService_Get();
+  SceneService_Get()->BeginSceneFrame();
+  render->BeginFrame();
+  StageList_Run(Engine_StageList(kStageListFirst));
+  if (clearOverlay) render->FillScreen(0x00000000u);
+  // The scene is drawn: lights may be created and released again.
+  LightSystem_Unlock();
+  EndOfDraw();
+  GuiService_Get()->EndOfFrame();
+}
+
+}  // namespace
+
+void FrontEndWorld::Render_BlackFrame() { g_pendingDraw = kDrawBlack; }
+
+void FrontEndWorld::Render_MenuFrame(bool clearOverlay) {
+  g_pendingDraw = kDrawMenu;
+  g_pendingClearOverlay = clearOverlay;
+}
+
+void FrontEndWorld_DrawPending() {
+  const PendingDraw kind = g_pendingDraw;
+  g_pendingDraw = kDrawNone;
+  if (kind == kDrawBlack) DrawBlack();
+  if (kind == kDrawMenu) DrawMenu(g_pendingClearOverlay);
+}
+
+// ---- cutscenes and their controllers
+
+bool FrontEndWorld::Cutscene_Find(uint32_t nameHash, bool* playing) {
+  CutscenePlayer* p = CutsceneRegistry_Find(nameHash);
+  *playing = p && p->playing;
+  return p != nullptr;
+}
+
+void FrontEndWorld::Cutscene_Skip(uint32_t nameHash) {
+  if (CutscenePlayer* p = CutsceneRegistry_Find(nameHash)) CutscenePlayer_Skip(p);
+}
+
+bool FrontEndWorld::CutsceneController_FindByName(const char* name, uint32_t* guid) {
+  ClassObjectTable* table = CutsceneController_Table();
+  if (!table) return false;
+  ClassObjectTableWalk walk(table);
+  while (Entity* e = walk.Next()) {
+    CutsceneController* c = static_cast<CutsceneController*>(e);
+    const char* own = String_Text(&c->cutsceneName);
+    if (SameText(own ? own : "", name ? name : "")) {
+      *guid = c->guid;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool FrontEndWorld::CutsceneController_Activate(uint32_t guid) {
+  NetMessage* m = NetMessage_Alloc(3, 0, 0, nullptr);
+  if (!m) return false;
+  // An entity of the level is addressed by its GUID.
+  m->destination = guid;
+  m->target = guid;
+  NetMessage_Route(m, true, true);
+  return true;
+}

@@ -1,0 +1,197 @@
+// FrontEndWorld: everything the front-end controller and its transitions
+// ask of the rest of the game, in one place. The base class answers from
+// the real game (the loader, the GUI, the network and game-flow services,
+// the cutscene registry); tests derive a recording double and install it
+// with FrontEndWorld_Install, and null puts the real one back.
+//
+//   class Double : public FrontEndWorld { int32_t NetLinkStatus() override { return 2; } };
+//   Double d;
+//   FrontEndWorld_Install(&d);
+//   ...
+//   FrontEndWorld_Install(nullptr);
+#pragma once
+#include <cstdint>
+
+struct FrontEndScreenScene;
+
+class FrontEndWorld {
+ public:
+  virtual ~FrontEndWorld() = default;
+
+  // ---- the loader
+  virtual int32_t Loader_State();  // LoaderState
+  virtual bool Loader_AutoClose() { return false; }
+  virtual void Loader_SetAutoClose(bool /*on*/) {}
+  virtual void Loader_SetIdle();
+  virtual void Loader_ClearQueue();
+  virtual void Loader_QueueFile(const char* path);
+  virtual bool Loader_Start(uint32_t context, uint32_t textureGroup);
+  virtual void Loader_Update();
+  virtual void Loader_OpenLoadingScreen(const char* file, uint32_t pageId, bool takesInput);
+  virtual void Loader_CloseLoadingPages();
+  virtual void Loader_SetReadyToContinue(bool ready);
+  virtual void ResourceContext_Release(uint32_t context);
+  // The cutscenes the front-end scene brings: noted before its load, and
+  // those it added destroyed when the front end is left (the next visit
+  // loads them again).
+  virtual void Scene_NoteCutscenes();
+  virtual void Scene_ReleaseCutscenes();
+  // Runs a busy loader to its end, closes the loading pages and resets the
+  // per-level game state.
+  virtual void Game_StopLoading();
+
+  // ---- the GUI
+  virtual bool Gui_Initialised();
+  virtual void GUIMenu_OpenPage(uint32_t pageId, uint32_t focus, bool takeFocus, bool backLink);
+  virtual void GUIMenu_ClosePage(uint32_t pageId, bool immediately);
+  virtual bool GUIMenu_IsPageOpen(uint32_t pageId);
+  // The page has an entry in the open-page list whose shown flag is clear.
+  virtual bool GUIMenu_IsPageOpenUnshown(uint32_t pageId);
+  virtual bool GUIMenu_IsPageLoaded(uint32_t pageId);
+  // Closes every open page that is not already closing, one by one.
+  virtual void GUIMenu_CloseAllOpen();
+  virtual void MessageBox_CloseAll();
+  virtual void MessageBox_ClearTextInput() {}
+  // The page the menu header names: the focused page, or the one focused
+  // when the message box opened (0: none).
+  virtual uint32_t GUIMenu_HeaderPage();
+  virtual bool MessageBox_AnyQueued();
+  virtual void GUIMenu_SetBackLink(uint32_t pageId, uint32_t backPage, uint32_t backFocus);
+  virtual uint32_t MenuPage_GetReturnPageId(uint32_t pageId);
+  // The GUI's input-polling flag: cleared while the camera moves.
+  virtual void Gui_ClearInputPolling() {}
+  // True when a pointer page (drawn onto the in-world screen) is open.
+  virtual bool GUIMenu_HasTopPointerPage();
+  virtual void GUIMenu_Render();
+
+  // ---- the network link and the lobby (null: no link, no lobby)
+  virtual bool NetGame_Exists();
+  virtual bool NetGame_Persists() { return false; }
+  virtual void NetGame_End();
+  // Makes the network game object (the game flow's NetGame_Create).
+  virtual void NetGame_Create();
+  virtual void NetGame_SetLevelLoaded() {}
+  virtual uint32_t NetGame_MachineOfPlayer(uint32_t /*playerId*/) { return 0; }
+  virtual void NetGame_AppendPendingPlayer(uint32_t /*playerId*/) {}
+  virtual void NetGame_AnnouncePlayer(uint32_t /*playerId*/) {}
+  virtual int32_t NetLink_Status() { return 0; }
+  virtual int32_t NetLink_Level() { return 0; }
+  virtual int32_t NetLink_Mode() { return 5; }  // 0..4 a connection mode, 5 none
+  virtual bool NetLink_Connect(int32_t /*mode*/) { return false; }
+  virtual int32_t NetLink_Error() { return 0; }
+  virtual void NetLink_SetError(int32_t /*value*/) {}
+  virtual int32_t Lobby_State();
+  virtual bool Lobby_SessionExists();
+  virtual bool Lobby_SessionJoined() { return false; }
+  virtual int32_t Lobby_ErrorCode();
+  virtual void Lobby_SetErrorCode(int32_t /*code*/) {}
+  virtual bool Lobby_InvitePending();
+  virtual bool Lobby_InvitedToGame() { return false; }
+  virtual void Lobby_LeaveIfActive(int32_t reason);
+  virtual void Chat_UnsubscribeAll() {}
+  virtual bool LobbySystem_Initialised() { return false; }
+  virtual bool LobbyMenus_Initialised();
+  virtual bool LobbyMenus_Active() { return false; }
+  virtual void LobbyMenus_Shutdown();
+  // The lobby step; true when the lobby menus are to be left.
+  virtual bool LobbyMenus_Update() { return false; }
+  virtual bool LobbyMenus_QuitRequested() { return false; }
+  virtual void LobbyMenus_ResetState() {}
+  virtual int32_t Game_DisconnectReason() { return 0; }
+  virtual void Game_ClearDisconnectReason() {}
+  virtual bool Lobby_MatchInterrupted() { return false; }
+  virtual bool Rules_TeamsHavePlayers() { return false; }
+  virtual int32_t Rules_OutcomeCode() { return 0; }
+  virtual void Rules_SetOutcomeCode(int32_t /*code*/) {}
+  virtual void MultiplayerRules_ResetMatch() {}
+  // Byte 27 of the local game data record (written back and marked for
+  // sending only when it changes).
+  virtual void LocalGameData_SetFinishing(bool /*on*/) {}
+  virtual bool NetLinkStatusPopup_Queued() { return false; }
+  // The invitation: the lobby search results, the first one offered, the
+  // join password, the popup and the join.
+  virtual int32_t Lobby_NumSearchResults() { return 0; }
+  virtual bool Lobby_FirstResultOffered() { return false; }
+  virtual void Lobby_MarkFirstResultOffered() {}
+  virtual void Lobby_ClearJoinPassword() {}
+  virtual void FrontEndPopup_Open(uint32_t /*text*/, uint32_t /*table*/, int32_t /*priority*/, void (*/*yes*/)(),
+                                  void (*/*no*/)(), uint32_t /*style*/) {}
+  virtual void ServerBrowser_JoinResult(int32_t /*index*/) {}
+  // "FrontEnd.Main.LeaderboardsRequested" or the leaderboards page waits.
+  virtual bool Leaderboards_Waiting() { return false; }
+  // Ends the network link ("Network.NetLink.Status" becomes 4).
+  virtual void Network_Shutdown() {}
+  virtual bool CampaignContinuePopup_Queued() { return false; }
+
+  // ---- the profile and the game settings
+  virtual uint32_t ProfileOp_Pending();
+  virtual void ProfileStore_ScanSlots();
+  virtual void ProfileOp_RequestSave();
+  virtual bool Profile_SaveFound();
+  virtual void Profile_SetFrontEndReady(bool on);
+  virtual bool Profile_BrightnessAdjusted();
+  virtual void Profile_SetBrightnessAdjusted();
+  virtual void Profile_ClearNoSaveFound();
+  virtual void Profile_ApplyStoredDifficulty() {}
+  virtual void Player_ClearLocalName() {}
+  virtual void Player_ReadLocalName() {}
+  virtual bool Levels_ExtraHeadersLoaded();
+  virtual void Levels_LoadExtraHeaders();
+  virtual void Levels_FreeExtraHeaders();
+  virtual bool Game_IsSinglePlayer();
+  virtual void Game_SetSinglePlayer(bool on);
+  virtual bool Game_IsAdversarial();
+  virtual bool Game_IsFrontEndAdversarial();
+  virtual void GameSettings_ClearMultiplayerFlags();
+  virtual void GameSettings_SetMultiplayerFrontEnd() {}
+  // The game settings for the current mode (the server settings' defaults).
+  virtual void GameSettings_SetDefaults();
+  virtual void Game_SetMainMenuReached() {}
+  virtual void Game_SetTimeScale(float scale);
+  virtual int32_t TopMode_Current();
+  virtual int32_t TopMode_Requested();
+  virtual void TopMode_Request(int32_t mode);
+  virtual bool PhotoMode_Active() { return false; }
+  virtual bool HudScreen_Open() { return false; }
+  virtual bool ScreenFade_Running();
+  virtual void HudText_LoadIconColours() {}
+  virtual void DisplayOptions_OnInit(bool /*arg*/) {}
+
+  // ---- entities and the frame lists
+  virtual void Entities_StartLevel();  // apply blueprints, start all
+  virtual void Entities_StartAllObjects();
+  // The game's frame handler list: the transition step inserted and
+  // removed, and every enabled handler run in list order.
+  virtual void FrameHandlers_Insert();
+  virtual void FrameHandlers_Remove();
+  virtual void FrameHandlers_Run();
+
+  // ---- drawing
+  virtual void Render_BlackFrame();
+  virtual void Render_MenuFrame(bool clearOverlay);
+
+  // ---- cutscenes and their controllers
+  // Whether a cutscene player is registered under the name hash; and
+  // whether it still plays.
+  virtual bool Cutscene_Find(uint32_t nameHash, bool* playing);
+  virtual void Cutscene_Skip(uint32_t nameHash);
+  // The GUID of the first cutscene controller whose name equals the text
+  // (ASCII case folded); false when there is none.
+  virtual bool CutsceneController_FindByName(const char* name, uint32_t* guid);
+  // Sends Activate (local entity message 3) to the GUID; false when no
+  // message could be had.
+  virtual bool CutsceneController_Activate(uint32_t guid);
+
+  // ---- the in-world screen
+  // The mouse, the current camera and the scene's candidate screen parts;
+  // false when there is no camera or no hit.
+  virtual bool Screen_Scene(FrontEndScreenScene* /*out*/) { return false; }
+  virtual void Gui_SetCursor(int32_t /*x*/, int32_t /*y*/) {}
+  virtual void Gui_SetPointerOffScreen(bool /*off*/) {}
+};
+
+FrontEndWorld* FrontEndWorld_Get();
+void FrontEndWorld_Install(FrontEndWorld* world);
+// Draws the frame the last update chose (the real world's drawing calls
+// only choose it); nothing when it chose none.
+void FrontEndWorld_DrawPending();

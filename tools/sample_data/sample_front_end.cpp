@@ -1,0 +1,135 @@
+#include "tools/sample_data/sample_front_end.h"
+
+#include <string>
+
+#include "foundation/text/name_hash.h"
+#include <cstring>
+
+#include "tools/asset_chunk_writer.h"
+#include "tools/chunk_builder.h"
+#include "tools/effect_chunk_writer.h"
+#include "tools/cutscene_chunk_writer.h"
+#include "tools/effect_entity_writer.h"
+#include "tools/menu_page_writer.h"
+#include "tools/table_chunk_writer.h"
+
+namespace {
+
+// A camera moving between two points while it looks at a marker in front
+// of the menu screen.
+CutsceneDesc CameraMove(const char* name, const float* from, const float* to, float length) {
+  CutsceneDesc c;
+  c.name = name;
+  c.folder = "Cutscenes\\FrontEnd";
+  c.length = length;
+  c.flags = 0x1;  // the length comes from the tracks
+  CutsceneActorDesc& target = c.actors.emplace_back();
+  target.name = "Screen";
+  const float screen[3] = {0, 1.5f, 6};
+  target.tracks.push_back(CutsceneWriter_StraightTrack(screen, screen, 0.0f, length));
+  CutsceneActorDesc& cam = c.actors.emplace_back();
+  cam.type = 0;
+  cam.version = 27;
+  cam.name = "Camera";
+  cam.lookAt = "Screen";
+  cam.viewFlags = 0x6;
+  cam.nearClip = 0.1f;
+  cam.farClip = 200.0f;
+  cam.tracks.push_back(CutsceneWriter_StraightTrack(from, to, 0.0f, length));
+  return c;
+}
+
+MenuDrawnSpec Caption(const char* name, const char* text, float top) {
+  MenuDrawnSpec t;
+  t.typeId = 1002;
+  t.version = 5;
+  t.text = text;
+  t.element.name = name;
+  t.element.bounds[0] = 440;
+  t.element.bounds[1] = top;
+  t.element.bounds[2] = 840;
+  t.element.bounds[3] = top + 60;
+  t.scale = 1.5f;
+  return t;
+}
+
+MenuWidgetSpec Button(const char* name, float top, const std::string& command) {
+  MenuWidgetSpec w;
+  w.element.name = name;
+  w.element.bounds[0] = 440, w.element.bounds[1] = top, w.element.bounds[2] = 840, w.element.bounds[3] = top + 60;
+  w.buttonFlags = 0x1;
+  w.actions = {{0, 16, {command}}};
+  return w;
+}
+
+}  // namespace
+
+std::vector<uint8_t> SampleFrontEnd_LevelFile() {
+  ChunkBuilder b;
+  b.FileHeader();
+  const float start[3] = {0, 1.6f, -6}, menu[3] = {0, 1.6f, 0};
+  CutsceneWriter_Write(b, CameraMove("start-mainmenu", start, menu, 1.0f));
+  CutsceneWriter_Write(b, CameraMove("mainmenu", menu, menu, 2.0f));
+  uint32_t guid = 9500;
+  for (const char* name : {"start-mainmenu", "mainmenu"}) {
+    CutsceneControllerWriterBody controller;
+    controller.name = name;
+    controller.flags = 0;
+    TableChunkWriter_Entity(b, 0, guid++, 3, CutsceneControllerWriter_Body(controller));
+  }
+  // A night: a dark blue sky behind a near-black fog, so the pages' texts
+  // stand out over the scene.
+  const float fog[10] = {0.02f, 0.02f, 0.04f, 0.0f, 20.0f, 200.0f, 0.8f, 1.0f, 0.5f, 0.5f};
+  FogWriter_Write(b, 1, 1, fog);
+  SkyWriterChunk sky;
+  sky.tag = "SKYS";
+  sky.version = 15;
+  SkyWriterSettings settings;
+  const float base[3] = {0.01f, 0.015f, 0.04f};
+  const float haze[6] = {0.02f, 0.02f, 0.05f, 0.02f, 0.02f, 0.05f};
+  const float sun[6] = {0.1f, 0.1f, 0.1f, 0.05f, 0.05f, 0.05f};
+  std::memcpy(settings.baseColour, base, sizeof base);
+  std::memcpy(settings.hazeColours, haze, sizeof haze);
+  std::memcpy(settings.sunColours, sun, sizeof sun);
+  settings.sunFlags[0] = 0;
+  settings.sunDirections[0] = 1.0f;
+  settings.sunDirections[1] = 0.3f;
+  SkyWriter_PackSettings(settings, sky.settings);
+  SkyWriter_Chunk(b, sky);
+  b.EndMarker();
+  return b.Take();
+}
+
+std::vector<uint8_t> SampleFrontEnd_Companion() {
+  ChunkBuilder b;
+  b.FileHeader().EndMarker();
+  return b.Take();
+}
+
+std::vector<uint8_t> SampleFrontEnd_GuiFile() {
+  MenuPageSpec start;
+  start.name = "frontend_start";
+  start.id = 0x42F0E8A4u;
+  start.widgets = {Button("frontend_press_start", 420, "FrontEnd.Start.OnPressStart")};
+  start.defaultFocus = {NameHash_Compute("frontend_press_start")};
+  start.drawn = {Caption("frontend_title_text", "QUILLFEN", 200), Caption("frontend_press_start_text", "PRESS START", 420)};
+
+  MenuPageSpec main;
+  main.name = "frontend_main";
+  main.id = 0x45EB29D6u;
+  MenuWidgetSpec play = Button("frontend_play", 300, "Core.StartGame Sample\\Sample");
+  MenuWidgetSpec view = Button("frontend_view", 400, "GUIMenu.ActiveWidget");
+  main.drawn = {Caption("frontend_play_text", "PLAY", 300), Caption("frontend_view_text", "VIEW", 400)};
+  play.links[3] = NameHash_Compute("frontend_view");
+  view.links[2] = NameHash_Compute("frontend_play");
+  main.widgets = {play, view};
+  main.defaultFocus = {NameHash_Compute("frontend_play")};
+
+  MenuPageSpec back;
+  back.name = "frontend_return";
+  back.id = 0x77C8197Bu;
+  back.widgets = {Button("frontend_again", 300, "Core.StartGame Sample\\Sample")};
+  back.drawn = {Caption("frontend_again_text", "AGAIN", 300)};
+  back.defaultFocus = {NameHash_Compute("frontend_again")};
+  return MenuPageWriter_File({start, main, back});
+}
