@@ -14,12 +14,14 @@
 #include "foundation/time/clock.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
+#include "network/game/net_game_connections.h"
 #include "network/contact_effects/contact_effect.h"
 #include "network/contact_effects/contact_snapshot.h"
 #include "network/replication/net_msg_table.h"
 #include "network/replication/net_replication.h"
 #include "network/replication/net_system_dispatch.h"
 #include "network/replication/world_state.h"
+#include "network/transport/net_connection_game.h"
 
 namespace {
 constexpr uint32_t kFuzzHost = 1000;
@@ -79,6 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   TimedContacts_ClearAll();
   ContactSnapshot_SetLatestTime(0.0f);
+  NetGameConnections_Game()->disconnectReason = 0;
+  NetGameConnections_Game()->established = false;
   NetMsgDescTable_Uninstall();
   NetGame_End();
   return 0;

@@ -10,8 +10,10 @@
 #include "game/flow/services/mp_service.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
+#include "network/game/net_game_connections.h"
 #include "network/replication/world_state.h"
 #include "network/replication/net_replication.h"
+#include "network/transport/net_connection_game.h"
 #include "render/effects/fullscreen/fsfx_mix.h"
 #include "render/effects/fullscreen/fsfx_preset.h"
 
@@ -123,9 +125,12 @@ bool Welcome(NetMessage* m) {
 bool Kick(NetMessage* m) {
   NetGame* game = NetGame_Get();
   if (Short(m, 8)) return false;
+  // The connections keep the reason: a later loss of the connection leaves
+  // it as it is.
   if (game) {
-    game->disconnectReason = Word(m, 1);
-    game->established = false;
+    NetConnectionGame* connections = NetGameConnections_Game();
+    connections->disconnectReason = Word(m, 1);
+    connections->established = false;
   }
   return true;
 }

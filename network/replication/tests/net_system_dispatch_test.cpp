@@ -12,6 +12,8 @@
 #include "network/contact_effects/contact_effect.h"
 #include "network/contact_effects/contact_snapshot.h"
 #include "network/base/net_message.h"
+#include "network/game/net_game_connections.h"
+#include "network/transport/net_connection_game.h"
 #include "network/replication/net_msg_table.h"
 #include "network/replication/net_system_dispatch.h"
 #include "resources/services/audio_service.h"
@@ -62,6 +64,8 @@ class NetSystemDispatchTest : public ::testing::Test {
     // What the hostile snapshots started.
     TimedContacts_ClearAll();
     ContactSnapshot_SetLatestTime(0.0f);
+    NetGameConnections_Game()->disconnectReason = 0;
+    NetGameConnections_Game()->established = false;
     if (NetGame_Get()) NetGame_End();
     AudioService_Install(nullptr);
     MpService_Install(nullptr);
@@ -111,7 +115,7 @@ TEST_F(NetSystemDispatchTest, FixedRowsTakeExactPayloadsAndDropShortOnes) {
     EXPECT_FALSE(Dispatch(row.type, words, row.need - 1)) << row.type;
     EXPECT_EQ(audio_.calls.size(), calls) << row.type;
     EXPECT_EQ(NetGame_LocalPlayerId(), player) << row.type;
-    EXPECT_EQ(NetGame_Get()->disconnectReason, 0u) << row.type;
+    EXPECT_EQ(NetGame_DisconnectReason(), 0u) << row.type;
     EXPECT_EQ(mp_.events.size(), events) << row.type;
     Dispatch(row.type, words, row.need);
   }
@@ -126,7 +130,7 @@ TEST_F(NetSystemDispatchTest, FixedRowsTakeExactPayloadsAndDropShortOnes) {
   EXPECT_EQ(audio_.calls[1].hash, 0x1234u);
   EXPECT_FLOAT_EQ(audio_.calls[1].fade, 0.5f);
   EXPECT_EQ(NetGame_LocalPlayerId(), 0x1234u);
-  EXPECT_EQ(NetGame_Get()->disconnectReason, words[1]);
+  EXPECT_EQ(NetGame_DisconnectReason(), words[1]);
   EXPECT_TRUE(g_gameHook.empty()) << "the dispatcher's own rows never reach the game";
 }
 
@@ -146,7 +150,7 @@ TEST_F(NetSystemDispatchTest, UnknownTypesGoToTheGameHook) {
 TEST_F(NetSystemDispatchTest, WelcomeTakesTheHostsClockAndKickItsReason) {
   Begin(false);
   GameClock_SetTime(3.0f);
-  NetGame_Get()->established = true;
+  NetGameConnections_Game()->established = true;
   const uint32_t player[1] = {1005};
   ASSERT_TRUE(Dispatch(157, player, 4, kHost, 123.5f));
   EXPECT_FLOAT_EQ(GameClock_Time(), 123.5f);
@@ -157,8 +161,8 @@ TEST_F(NetSystemDispatchTest, WelcomeTakesTheHostsClockAndKickItsReason) {
   EXPECT_TRUE(NetGame_Get()->clockSynchronised);
   const uint32_t kick[2] = {1005, 3};
   ASSERT_TRUE(Dispatch(159, kick, 8));
-  EXPECT_EQ(NetGame_Get()->disconnectReason, 3u);
-  EXPECT_FALSE(NetGame_Get()->established);
+  EXPECT_EQ(NetGame_DisconnectReason(), 3u);
+  EXPECT_FALSE(NetGame_Established());
 }
 
 // Senders: on the host a client's welcome, bundle or preset is refused and
@@ -190,7 +194,7 @@ TEST_F(NetSystemDispatchTest, SendersAreChecked) {
   Begin(false);
   const uint32_t kick[2] = {1003, 4};
   EXPECT_FALSE(Dispatch(159, kick, 8, 1001));
-  EXPECT_EQ(NetGame_Get()->disconnectReason, 0u);
+  EXPECT_EQ(NetGame_DisconnectReason(), 0u);
   EXPECT_FALSE(Dispatch(140, words, 8, 1001));
   EXPECT_FALSE(Dispatch(177, nullptr, 0, 0)) << "machine 0 speaks for a client's host only on the host";
   EXPECT_EQ(mp_.events.size(), 1u);
