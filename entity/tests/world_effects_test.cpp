@@ -14,7 +14,10 @@
 #include "foundation/graphics/texture_anim.h"
 #include "foundation/streams/memory_stream.h"
 #include "foundation/text/name_hash.h"
+#include "resources/regions/region_table.h"
+#include "resources/tests/model_test_support.h"
 #include "tools/entity_base_writer.h"
+#include "tools/model_chunk_writer.h"
 
 namespace {
 struct WorldEffectsSent {
@@ -87,6 +90,7 @@ class WorldEffectsTest : public EntityFrameworkTest {
   }
   void TearDown() override {
     AttractorFlagsHook_Install(nullptr);
+    RegionTable_Clear();
     for (Entity* e : effects_) delete e;
     effects_.clear();
     TextureAnim_ReleaseAll();
@@ -328,6 +332,41 @@ TEST_F(WorldEffectsTest, ReceivedAttractorMessagesAreChecked) {
     WorldEffects_HandleSystemMessage(&m);
     EXPECT_EQ(g_worldEffectsFlags.size(), r.calls) << r.name;
   }
+}
+
+// The level's attractor records: 190 sets their masked state bits, 206
+// gives one record a new id list; from a stranger, or with a count past the
+// payload, nothing changes.
+TEST_F(WorldEffectsTest, AttractorRecordsTakeTheHostsStatesAndLists) {
+  RegionTableDesc t;
+  t.shared = {5, 6};
+  t.small = {RegionDesc{2101, 2, 0, 0xF0, {0, 0, 0}, 0}};
+  ChunkBuilder b;
+  ModelWriter_Atrt(b, t);
+  ASSERT_TRUE(LoadBuilt(b, &RegionTableChunk_Load));
+  RegionRecord* r = RegionTable_FindByGuid(2101);
+  ASSERT_NE(r, nullptr);
+  auto send = [](uint16_t type, uint32_t sender, std::vector<uint32_t> words, uint32_t cut = 0) {
+    NetMessage m{};
+    m.type = type;
+    m.target = 2020;
+    m.payload = words.data();
+    m.payloadLength = uint32_t(words.size() * 4) - cut;
+    m.sender = sender;
+    return WorldEffects_HandleSystemMessage(&m);
+  };
+  EXPECT_FALSE(send(190, 7, {0x0F, 0x05, 1, 2101}));
+  EXPECT_EQ(r->state, 0xF0u);
+  EXPECT_TRUE(send(190, 1, {0x0F, 0x05, 1, 2101}));
+  EXPECT_EQ(r->state, 0xF5u);
+  EXPECT_FALSE(send(206, 7, {2101, 1, 9}));
+  EXPECT_FALSE(send(206, 1, {2101, 3, 9, 8}));
+  EXPECT_FALSE(send(206, 1, {2101, 1, 9}, 6));
+  EXPECT_EQ(r->listCount, 2u);
+  EXPECT_TRUE(send(206, 1, {2101, 3, 9, 8, 7}));
+  ASSERT_EQ(r->listCount, 3u);
+  EXPECT_EQ(r->list[0], 9u);
+  EXPECT_EQ(r->list[2], 7u);
 }
 
 TEST_F(WorldEffectsTest, ClassesAreCreatedByTheRegistry) {

@@ -10,6 +10,7 @@
 #include "foundation/streams/chunk_stream.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
+#include "resources/regions/region_table.h"
 
 namespace {
 AttractorFlagsHook g_worldEffectsAttractorHook = nullptr;
@@ -65,7 +66,18 @@ bool WorldEffectsApplyAttractors(const NetMessage* m) {
   }
   if (g_worldEffectsAttractorHook)
     for (uint32_t i = 0; i < count; ++i) g_worldEffectsAttractorHook(WorldEffectsWord(m, 3 + i), mask, value);
+  // The level's attractor records take the same bits.
+  RegionTable_OnMessage(RegionTable_Get(), {kRegionMessageSetState, true, static_cast<const uint8_t*>(m->payload),
+                                            12 + 4 * count});
   return true;
+}
+
+// Message 206: an attractor record's new id list {GUID, count, count ids};
+// a count past the payload drops it whole.
+bool WorldEffectsApplyAttractorList(const NetMessage* m) {
+  if (WorldEffectsTooShort(m, 8) || !WorldEffectsSenderAllowed(m)) return false;
+  return RegionTable_OnMessage(RegionTable_Get(), {kRegionMessageSetList, true,
+                                                   static_cast<const uint8_t*>(m->payload), m->payloadLength});
 }
 
 void WorldEffectsLeaveUpdateSet(Entity* e) {
@@ -219,5 +231,6 @@ bool WorldEffects_HandleSystemMessage(const NetMessage* m) {
   if (!m) return false;
   if (m->type == kTextureAnimControlMessage) return WorldEffectsApplyTextureAnim(m);
   if (m->type == kAttractorSwitchMessage) return WorldEffectsApplyAttractors(m);
+  if (m->type == kAttractorListMessage) return WorldEffectsApplyAttractorList(m);
   return false;
 }

@@ -8,8 +8,9 @@
 //   animation, sent to every machine with message 176.
 // - AttractorController (73): switches a list of attractors on or off with
 //   message 190 when it is activated or deactivated.
-// The system-message side of 176 and 190 (WorldEffects_HandleSystemMessage)
-// checks the sender and the length before anything changes.
+// The system-message side of 176, 190 and 206 (an attractor record's id
+// list; WorldEffects_HandleSystemMessage) checks the sender and the length
+// before anything changes; 190 and 206 reach the level's attractor records.
 #pragma once
 #include <cstdint>
 
@@ -24,6 +25,7 @@ constexpr uint16_t kEnvTextureAnimControlClassId = 43;
 constexpr uint16_t kAttractorControllerClassId = 73;
 constexpr uint16_t kTextureAnimControlMessage = 176;
 constexpr uint16_t kAttractorSwitchMessage = 190;
+constexpr uint16_t kAttractorListMessage = 206;
 constexpr uint16_t kTextureAnimSetMessage = 26;
 // Message 190 carries 12 + 4 x count bytes in a 16-bit length.
 constexpr uint32_t kAttractorControllerMaxIds = (65535u - 12u) / 4u;
@@ -101,7 +103,7 @@ uint16_t EnvTextureAnim_SpeedWord(float speed);
 using AttractorFlagsHook = void (*)(uint32_t id, uint32_t mask, uint32_t value);
 void AttractorFlagsHook_Install(AttractorFlagsHook hook);
 
-// The system handler's part for messages 176 and 190: true when the message
+// The system handler's part for messages 176, 190 and 206: true when the message
 // was one of them and was applied; a message from a machine other than the
 // host and the entity's owner, or one shorter than its fields, is dropped
 // with a console message.

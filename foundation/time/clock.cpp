@@ -161,6 +161,12 @@ const LocalDateTime& Time_GetLocalDateTime() {
   return g_date;
 }
 
+void GameClock_SetTime(float seconds) {
+  if (!std::isfinite(seconds)) return;
+  g_clock.gameTotal = seconds;
+  g_clock.microRemainder = 0;
+}
+
 void SyncClock_AddSample(float time, bool reset) {
   SyncClock& s = g_clock.sync;
   if (reset || !s.enabled) {

@@ -93,4 +93,7 @@ const SyncClock& SyncClock_Get();
 // The names other subsystems know these values by.
 inline float GameClock_Step() { return FrameClock_Get().gameDelta; }
 inline float GameClock_Time() { return FrameClock_Get().gameTotal; }
+// The game time jumps to `seconds` (a host's clock taken over); the
+// millisecond remainder starts again from 0.
+void GameClock_SetTime(float seconds);
 inline int32_t EngineClock_NowMs() { return Time_GetMilliseconds(); }

@@ -26,6 +26,7 @@
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
+#include "network/base/net_game.h"
 #include "platform/time.h"
 #include "render/scene/lights/light.h"
 #include "resources/async_loader.h"
@@ -107,27 +108,30 @@ void Playing_UpdateLate() {
   GameFlowVars& v = GameFlow_Vars();
   // A networked game reads what the other machines sent before the world
   // update and sends after it.
+  // (A game hosted for the network's loopback mirror is networked too.)
   NetService* net = NetService_Get();
-  const bool networked = v.networked && net->NetGame_Exists();
+  const bool networked = (v.networked || NetGame_IsNetworked()) && net->NetGame_Exists();
   if (networked) net->NetGame_Receive();
   StageList_Run(Engine_StageList(kStageListUpdate));
+  if (!Game_IsPaused()) v.gameUnpausedTime += FrameClock_Get().frameDelta;
+  if (Benchmark_IsRunning()) Benchmark_FrameStep();
+  // The host's entities post their changes to their run-time copies (the
+  // objective list the HUD and "Objective.*" read) at the network game's
+  // send rate: everything once 0.09 s have gathered, a share between.
+  // The network game's receive step comes before they post (the
+  // replication opens its bundles there), its send step after.
+  if (v.host) {
+    v.hostSendTimer += FrameClock_Get().frameDelta;
+    const bool sendTick = v.hostSendTimer >= kHostSendInterval;
+    if (sendTick) v.hostSendTimer = 0.0f;
+    EntityManager_SendNetStates(sendTick);
+  }
   if (networked) {
     if (net->SendTimerFired()) {
       net->NetGame_Send();
     } else {
       net->NetGame_FlushChannels();
     }
-  }
-  if (!Game_IsPaused()) v.gameUnpausedTime += FrameClock_Get().frameDelta;
-  if (Benchmark_IsRunning()) Benchmark_FrameStep();
-  // The host's entities post their changes to their run-time copies (the
-  // objective list the HUD and "Objective.*" read) at the network game's
-  // send rate: everything once 0.09 s have gathered, a share between.
-  if (v.host) {
-    v.hostSendTimer += FrameClock_Get().frameDelta;
-    const bool sendTick = v.hostSendTimer >= kHostSendInterval;
-    if (sendTick) v.hostSendTimer = 0.0f;
-    EntityManager_SendNetStates(sendTick);
   }
   Checkpoint_LateWork();
   Checkpoint_UpdateExists();

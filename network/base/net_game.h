@@ -102,6 +102,9 @@ struct NetGame {
   NetPlayerSyncedHook playerSynced = nullptr;
   NetCollectEntitiesHook collectEntities = nullptr;
   NetAnnounceEntityHook announceEntity = nullptr;
+  // ---- the host's welcome
+  bool welcomed = false;           // the host's player id and clock arrived
+  bool clockSynchronised = false;  // the game clock follows the host's
   // ---- statistics
   uint32_t sendBytesPerSecond = 0, sendBytesPerSecondMax = 0;
   uint32_t receiveBytesPerSecond = 0, receiveBytesPerSecondMax = 0;

@@ -22,6 +22,8 @@ NetDeliveryHooks g_netNoDelivery;
 NetDeliveryHooks* g_netDelivery = &g_netNoDelivery;
 NetRouteHooks g_netNoTransport;
 NetRouteHooks* g_netTransport = &g_netNoTransport;
+NetReplicationOfferHook g_replicationOffer = nullptr;
+NetSystemDispatchHook g_systemDispatch = nullptr;
 
 NetMessagePool* NetMessagePoolOfGame() {
   NetGame* game = NetGame_Get();
@@ -127,6 +129,9 @@ void NetMessage_Free(NetMessage* message) {
 }
 
 void NetDeliveryHooks_Install(NetDeliveryHooks* hooks) { g_netDelivery = hooks ? hooks : &g_netNoDelivery; }
+bool NetMessage_DeliverLocal(NetMessage* message) { return message && g_netDelivery->SendMessage(message); }
+void NetReplicationOfferHook_Install(NetReplicationOfferHook offer) { g_replicationOffer = offer; }
+void NetSystemDispatchHook_Install(NetSystemDispatchHook dispatch) { g_systemDispatch = dispatch; }
 void NetMessage_SetRouteHooks(NetRouteHooks* hooks) { g_netTransport = hooks ? hooks : &g_netNoTransport; }
 NetRouteHooks* NetMessage_RouteHooks() { return g_netTransport; }
 
@@ -193,6 +198,7 @@ bool NetMachineHostsPlayer(const NetGame* game, uint32_t machine, uint32_t playe
 // This machine's system-message handling (the record keeps the kind it
 // was routed with).
 bool NetSystemPass(NetGame* game, NetMessage* message) {
+  if (g_systemDispatch) return g_systemDispatch(message);
   return game && game->systemHandler && game->systemHandler(message);
 }
 
@@ -227,8 +233,14 @@ bool NetMessage_HandleAtServer(NetGame* game, NetMessage* message) {
 }
 
 // Replicates what the authority of a networked game delivered locally.
+// An unreliable one of a networked game is first offered to the
+// replication writer, which may take it into its bundles.
 void NetReplicate(NetGame* game, NetMessage* message, bool others) {
-  if (others && (!game || game->host)) g_netTransport->Send(message);
+  if (!others || (game && !game->host)) return;
+  if (game && game->networked && !(message->flags & kNetMessageReliable) && g_replicationOffer &&
+      g_replicationOffer(message))
+    return;
+  g_netTransport->Send(message);
 }
 }  // namespace
 

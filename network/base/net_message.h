@@ -80,6 +80,19 @@ class NetDeliveryHooks {
   virtual bool DeliverToEntity(NetMessage*) { return false; }          // 12 up
 };
 void NetDeliveryHooks_Install(NetDeliveryHooks* hooks);
+// Straight to the local object (kind 2's delivery), nothing replicated.
+bool NetMessage_DeliverLocal(NetMessage* message);
+
+// The replication writer's offer of an unreliable message the authority
+// replicates (kinds 2, 5, 6): true when it took the message, which then is
+// not sent whole. Null: none (the default).
+using NetReplicationOfferHook = bool (*)(NetMessage* message);
+void NetReplicationOfferHook_Install(NetReplicationOfferHook offer);
+// What every system message (destination 1) reaching this machine goes
+// through; it passes what it does not handle to the game's handler. Null:
+// straight to the game's handler (the default).
+using NetSystemDispatchHook = bool (*)(NetMessage* message);
+void NetSystemDispatchHook_Install(NetSystemDispatchHook dispatch);
 
 // The router's way to other machines. The default queues on the network
 // game's channels (net_channel.h): a client's go to its server, the

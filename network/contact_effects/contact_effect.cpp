@@ -1,5 +1,7 @@
 #include "network/contact_effects/contact_effect.h"
 
+#include "network/contact_effects/contact_snapshot.h"
+
 #include <cmath>
 
 #include "app/engine.h"
@@ -26,6 +28,7 @@ bool g_slides = false;
 ContactEffectHandler g_engineHandler;
 ContactEffectHandler* g_handler = &g_engineHandler;
 uint8_t g_snapshotBuffer[kContactSnapshotBufferSize];
+ContactDecalSender g_decalSender = nullptr;
 
 void PoolInit() {
   if (g_poolReady) return;
@@ -63,12 +66,14 @@ void PlaceMain(ContactEffect* e, const Vec3& at, const Vec3& normal, uint32_t ow
   e->mainEffect.position = at;
   if (e->mainEffect.templateHash)
     e->mainEffect.liveId = EffectService_Get()->Spawn(at, basis, e->mainEffect.templateHash, e->mainEffect.kind, owner);
+  if (e->mainEffect.liveId) e->flags |= kContactEffectStarted | kContactMoved | kContactTurned;
 }
 
 void PlaySound(ContactEffect* e, const Vec3& at, uint32_t owner) {
   if (e->sound.key == 0) return;
   AudioService* audio = AudioService_Get();
   audio->Play(audio->FindDefinition(e->sound.key), &e->sound.voice, at, e->sound.volume, owner);
+  e->flags |= kContactSoundStarted | kContactMoved;
 }
 
 void PlaceWorldDecal(ContactEffect* e, const Vec3& at, const Vec3& normal, const Vec3& velocity) {
@@ -78,6 +83,10 @@ void PlaceWorldDecal(ContactEffect* e, const Vec3& at, const Vec3& normal, const
   request.direction = Vec3_Neg(normal);
   if ((e->flags & kContactAlignDecal) && Vec3_LengthSq(velocity) > 0.0f) request.direction = velocity;
   e->worldDecal = EffectService_Get()->Decal_Place(request) ? 1 : 0;
+  if (e->worldDecal && !(e->flags & kContactLocalDecal) && g_decalSender) {
+    const bool aligned = (e->flags & kContactAlignDecal) && Vec3_LengthSq(velocity) > 0.0f;
+    g_decalSender(e->decal.request, at, normal, aligned ? &velocity : nullptr);
+  }
 }
 
 void ContactsStage() {
@@ -127,10 +136,17 @@ void ContactEffect::StartAt(const Vec3& position, const Vec3& normal) {
 }
 
 void ContactEffect::SetTransform(const Vec3* position, const Vec3* newDirection, const float* volume) {
-  if (position) mainEffect.position = *position;
-  if (newDirection) direction = *newDirection;
-  if (volume) {
+  if (position) {
+    mainEffect.position = *position;
+    flags |= kContactMoved;
+  }
+  if (newDirection) {
+    direction = *newDirection;
+    flags |= kContactTurned;
+  }
+  if (volume && *volume >= 0.0f && *volume != sound.volume) {
     sound.volume = *volume;
+    flags |= kContactParameterChanged;
     if (sound.voice != -1) AudioService_Get()->SetVoiceVolume(sound.voice, *volume, false);
   }
   if (!(flags & kContactFollow)) return;
@@ -214,6 +230,25 @@ void TimedContacts_ClearAll() {
 }
 
 uint32_t TimedContacts_Count() { return g_live; }
+
+uint32_t TimedContacts_Collect(TimedContactRecord** out, uint32_t capacity, uint32_t required, uint32_t excluded) {
+  uint32_t n = 0;
+  for (TimedContactRecord* head : g_table)
+    for (TimedContactRecord* r = head; r && n < capacity; r = r->next) {
+      if (!r->object) continue;
+      if ((r->object->flags & required) != required || (r->object->flags & excluded)) continue;
+      out[n++] = r;
+    }
+  return n;
+}
+
+void TimedContacts_Release(TimedContactRecord* record) {
+  if (record) Release(record, true, false);
+}
+
+ContactEffect* ContactEffectHandler::CreateForEvent(const ContactEvent& event) {
+  return ContactEffectManager_CreateEffect(event);
+}
 float TimedContacts_NextExpiry() { return g_nextExpiry; }
 void TimedContacts_SetNextExpiry(float time) { g_nextExpiry = time; }
 
@@ -238,7 +273,8 @@ uint8_t* ContactEffectHandler::GetSnapshotBuffer() { return g_snapshotBuffer; }
 
 void ContactEffectHandler::Update(float dt, float now) {
   if (dt == 0.0f) return;
-  for (const ImpactEvent* e = ImpactEvents_Head(); e; e = e->next) {
+  // A client follows the authority's snapshots instead of its own physics.
+  for (const ImpactEvent* e = ContactEffects_IsAuthority() ? ImpactEvents_Head() : nullptr; e; e = e->next) {
     ContactRecord c;
     c.position = Vec3{e->point.x, e->point.y, e->point.z};
     c.velocity = Vec3{e->relativeVelocity.x, e->relativeVelocity.y, e->relativeVelocity.z};
@@ -270,6 +306,8 @@ void ContactEffectHandler::Update(float dt, float now) {
   }
   TimedContacts_Expire(now);
 }
+
+void ContactEffects_SetDecalSender(ContactDecalSender sender) { g_decalSender = sender; }
 
 ContactEffectHandler* ContactEffectHandler_Current() { return g_handler; }
 void ContactEffectHandler_Install(ContactEffectHandler* handler) { g_handler = handler ? handler : &g_engineHandler; }

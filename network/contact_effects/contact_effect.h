@@ -59,6 +59,7 @@ struct ContactDecalPart {
 };
 
 struct TimedContactRecord;
+struct ContactEvent;
 
 class ContactEffect {
  public:
@@ -122,6 +123,11 @@ void TimedContacts_Expire(float now);
 // Stops at once and frees every object.
 void TimedContacts_ClearAll();
 uint32_t TimedContacts_Count();
+// Up to `capacity` live records in bucket order whose object has every bit
+// of `required` and none of `excluded`.
+uint32_t TimedContacts_Collect(TimedContactRecord** out, uint32_t capacity, uint32_t required, uint32_t excluded);
+// Stops and frees the record's object and returns the record.
+void TimedContacts_Release(TimedContactRecord* record);
 float TimedContacts_NextExpiry();
 void TimedContacts_SetNextExpiry(float time);
 
@@ -147,6 +153,9 @@ class ContactEffectHandler {
   // expiry; nothing when dt is 0.
   virtual void Update(float dt, float now);
   virtual ContactEffect* CreateForContact(const ContactRecord& /*contact*/, uint32_t /*kind*/) { return nullptr; }
+  // A client's copy of an effect the authority started (the base: a plain
+  // effect with the event's sound and effect).
+  virtual ContactEffect* CreateForEvent(const ContactEvent& event);
   virtual uint8_t* GetSnapshotBuffer();
 };
 
@@ -155,5 +164,11 @@ ContactEffectHandler* ContactEffectHandler_Current();
 void ContactEffectHandler_Install(ContactEffectHandler* handler);
 // The key pair of physics contacts: (larger GUID, smaller GUID).
 void ContactEffects_PairKey(uint32_t a, uint32_t b, uint32_t* first, uint32_t* second);
+
+// Told of every world decal an effect placed that others are to see too
+// (the network's impact message); null: nobody.
+using ContactDecalSender = void (*)(const DecalRequest& decal, const Vec3& position, const Vec3& normal,
+                                    const Vec3* direction);
+void ContactEffects_SetDecalSender(ContactDecalSender sender);
 
 void ContactEffects_Install();

@@ -6,12 +6,21 @@
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
 #include "network/game/net_game_connections.h"
+#include "network/game/net_loopback.h"
+#include "network/replication/net_replication.h"
+#include "network/replication/world_state.h"
 
 bool NetGameService::NetGame_Exists() { return NetGame_Get() != nullptr; }
 
 void NetGameService::NetGame_Begin(bool networked, bool host, uint32_t localPlayers, uint32_t capacity,
                                    uint32_t /*maxRemote*/, const char* hostAddress) {
   NetGameSetup setup;
+  // The loopback's mirror makes a game played alone the host of two.
+  const bool loopback = NetLoopback_Enabled() && host;
+  if (loopback) {
+    networked = true;
+    if (capacity < 2) capacity = 2;
+  }
   setup.networked = networked;
   setup.host = host;
   setup.localPlayers = localPlayers;
@@ -21,7 +30,10 @@ void NetGameService::NetGame_Begin(bool networked, bool host, uint32_t localPlay
   if (!NetGame_BeginWith(setup, nullptr)) {
     Console_PrintfNarrow("Network: the network game could not be begun");
   } else if (networked) {
-    NetGameConnections_Begin(host, capacity, hostAddress);
+    // The mirror stands in for the connections: its machine is this one.
+    if (loopback) NetLoopback_Attach();
+    else NetGameConnections_Begin(host, capacity, hostAddress);
+    NetReplication_Start();
   }
   timerArmed_ = false;
   sendNow_ = false;
@@ -33,6 +45,8 @@ void NetGameService::NetGame_End() {
     ::NetGame_FlushChannels();
     NetGame_CloseConnections();
   }
+  if (NetReplication_Started()) NetReplication_Stop();
+  NetLoopback_Detach();
   ::NetGame_End();
   timerArmed_ = false;
   sendNow_ = false;
@@ -62,9 +76,15 @@ void NetGameService::NetGame_Receive() {
   NetGameConnections_TakePlayerId();
   if (NetGame_IsAuthority()) NetGame_UpdateStateTransfers();
   NetGame_DrainReceived();
+  // The entities post their state after this step.
+  if (NetGame_IsAuthority()) NetReplication_BeginFrame();
 }
 
 void NetGameService::NetGame_Send() {
+  if (sendNow_ && NetGame_IsAuthority()) {
+    NetReplication_EndFrame();
+    WorldState_SendSnapshot();
+  }
   if (sendNow_) {
     timerElapsed_ = 0.0f;
     sendNow_ = false;
@@ -130,4 +150,8 @@ uint32_t NetGameService::OwnerMachineOf(uint32_t entityId) {
   if (!game->host) return owner == game->localPlayerId ? kNetMachineLocal : 0;
   const int32_t machine = NetGame_MachineOfPlayer(owner);
   return machine <= 0 ? kNetMachineLocal : uint32_t(machine);
+}
+
+void NetGameService::WorldState_StartReplication() {
+  if (NetGame_IsNetworked() && !NetReplication_Started()) NetReplication_Start();
 }

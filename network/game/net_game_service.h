@@ -48,6 +48,7 @@ class NetGameService : public NetService {
   void Matchmaking_Start() override;
   void Matchmaking_SetRestart() override;
   void Matchmaking_Advance() override;
+  void WorldState_StartReplication() override;
 
  private:
   bool timerArmed_ = false;

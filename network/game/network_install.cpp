@@ -1,19 +1,35 @@
 #include "network/game/network_install.h"
 
+#include "app/command_line.h"
+#include "app/console_registry.h"
 #include "app/engine.h"
 #include "network/base/net_game.h"
+#include "network/base/net_message.h"
 #include "network/game/net_game_connections.h"
 #include "network/game/net_game_service.h"
+#include "network/game/net_loopback.h"
+#include "network/lan/lan_commands.h"
 #include "network/online/online_services.h"
 #include "network/replication/net_msg_table.h"
 #include "network/replication/net_packed_trace.h"
-#include "network/lan/lan_commands.h"
+#include "network/replication/net_replication.h"
+#include "network/replication/net_system_dispatch.h"
+#include "network/replication/world_state.h"
 #include "network/store/galaxy_platform.h"
-#include "app/command_line.h"
 
 namespace {
 NetGameService g_netGameService;
 bool g_networkInstalled = false;
+bool g_traceReplication = false;
+
+void ReplicationConsole() {
+  if (Console_FindVariable(u"Network.TraceReplication")) return;
+  ConsoleVariable* v =
+      Console_RegisterVariable(u"Network.TraceReplication", kConsoleVarBool, ConsoleVarDesc_Bool(&g_traceReplication));
+  ConsoleVariable_SetHelp(v, "Prints each replication bundle sent and received and each object it brings.");
+  NetReplication_SetTraceSwitch(&g_traceReplication);
+  NetLoopback_RegisterConsole();
+}
 
 void NetConnectionsInitStep() {
   Network_RegisterTimeoutVariables();
@@ -29,6 +45,12 @@ void NetworkShutdownStep() {
 void Network_Install() {
   NetService_Install(&g_netGameService);
   NetMsgDescTable_Install();
+  NetSystem_Install();
+  NetReplicationOfferHook_Install(&NetReplication_Offer);
+  // The game's bundles go one per player (far objects less often for each).
+  NetReplication_SetPerPlayerRequested(true);
+  WorldState_Install();
+  Engine_AddStep(kEnginePhaseInitSecond, 4091, "Network replication console", &ReplicationConsole);
   // After the console's own step and the GUI's.
   Engine_AddStep(kEnginePhaseInitSecond, 4090, "Network descriptors console", &NetPackedTrace_RegisterConsole);
   // The descriptors and their records go before the console does.

@@ -34,6 +34,9 @@ struct NetReplObject {
   uint32_t nextCompleteUpdate = 0;  // frame clock milliseconds
   uint32_t period = 0;              // milliseconds between complete updates
   uint8_t wroteLastPass = 1;
+  // Per bundle slot: passes skipped for a far viewpoint (one slot a
+  // machine of the network game).
+  uint8_t distanceCounters[32] = {};
 };
 
 // The receiver's last rebuilt payload of one object.

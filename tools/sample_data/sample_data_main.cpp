@@ -35,6 +35,7 @@
 #include "tools/anim_asset_writer.h"
 #include "tools/bit_stream_writer.h"
 #include "tools/net_packet_writer.h"
+#include "tools/system_message_seeds.h"
 #include "foundation/streams/attrib_set.h"
 #include "tools/blueprint_writer.h"
 #include "tools/sample_data/sample_flow.h"
@@ -1813,6 +1814,7 @@ const std::vector<SeedRow>& SeedTable() {
     {"fuzz_net_message_fuzz", []() -> std::vector<Bytes> { return NetPacketWriter_FuzzSeeds(); }},
     // Byte 0 even: a field list (index 0, index 17, then 63 and the values);
     // odd: packed bytes.
+    {"fuzz_replication_messages_fuzz", []() -> std::vector<Bytes> { return SystemMessageWriter_FuzzSeeds(); }},
     {"fuzz_net_fields_fuzz",
      []() -> std::vector<Bytes> {
        return {{0, 0x00, 0x7F, 0x44, 0x0F, 0xFF, 0x12, 0x34, 0x56, 0x78, 0x9A},

@@ -169,10 +169,13 @@ bool PlayerInfoEntity_BuildStateDescriptor(uint32_t messageType, uint32_t classI
   NetMsgDescService* s = NetMsgDescService_Get();
   NetMsgDesc* d = s->Create(152, classId, 4, kPlayerInfoStateBytes);
   if (!d) return false;
+  // Packed parameter words (storage, coded bits, mode, capacity): the flag
+  // word goes as one field of five 1-bit parts, the change time as 26 bits
+  // over 0..65535.
   s->AddField(d, 18, 0, 32, 1, 1, 0.0f, 0.0f);
-  s->AddField(d, 16, 4, 1, 5, 1, 0.0f, 0.0f);
+  s->AddField(d, 16, 4, 0x20010520u, 5, 1, 0.0f, 0.0f);
   s->AddField(d, 5, 8, 32, 1, 1, 0.0f, 0.0f);
-  s->AddField(d, 13, 12, 26, 1, 1, 0.001f, 65535.0f);
+  s->AddField(d, 13, 12, 0x20011A20u, 1, 1, 0.0f, 65535.0f);
   s->Finalise(d);
   return true;
 }

@@ -7,6 +7,8 @@
 #include "entity/containers/replication/container_descriptors.h"
 #include "entity/core/entity_registry.h"
 #include "game/characters/character/character_net.h"
+#include "game/entities/players/player_info.h"
+#include "game/entities/players/player_info_wire.h"
 #include "entity/objects/services/object_services.h"
 #include "foundation/streams/bit_stream.h"
 #include "network/base/net_bits.h"
@@ -90,6 +92,40 @@ TEST_F(NetMsgTableTest, PackedParameterWordsMakeOneFieldEach) {
   EXPECT_EQ(bits->groupWidths[27], 1);
   EXPECT_EQ(bits->groupWidths[28], 0);
   EXPECT_LE(uint32_t(d->fields[31].offset) + NetMsgField_ValueBytes(d->fields[31]), d->structSize);
+}
+
+// The player-info state: four fields, the flag word one field of five
+// 1-bit parts; every flag and the change time come back from the wire.
+TEST_F(NetMsgTableTest, PlayerInfoStateTakesItsFourFields) {
+  ASSERT_TRUE(PlayerInfoEntity_BuildStateDescriptor(152, kPlayerInfoClassId));
+  const NetMsgDesc* d = NetMsgDesc_Find(NetMsgDesc_Key(152, kPlayerInfoClassId));
+  ASSERT_NE(d, nullptr);
+  ASSERT_EQ(d->fieldCount, 4u);
+  EXPECT_EQ(d->fields[1].typeCode, 16u);
+  EXPECT_EQ(d->fields[1].wireBits, 5u);
+  EXPECT_EQ(d->fields[3].wireBits, 26u);
+  ASSERT_TRUE(NetGame_Begin([](NetMessage*) { return true; }));
+  PlayerInfoState state;
+  state.actor = 6001;
+  state.flags = kPlayerStateFlag0 | kPlayerStateGameWide | kPlayerStateResume;
+  state.value = 77;
+  state.actorChangeTime = 123.25f;
+  uint8_t bytes[kPlayerInfoStateBytes];
+  PlayerInfoState_Write(state, bytes);
+  std::vector<uint8_t> packed(d->packedSize + 16, 0);
+  const uint32_t used = NetMsgDesc_EncodePacked(d, bytes, packed.data(), uint32_t(packed.size()));
+  ASSERT_GT(used, 0u);
+  NetMessage* m = NetMessage_Alloc(152, kPlayerInfoStateBytes, uint16_t(kPlayerInfoClassId), nullptr);
+  ASSERT_NE(m, nullptr);
+  ASSERT_TRUE(NetMsgDesc_DecodePacked(m, used, packed.data()));
+  PlayerInfoState back;
+  ASSERT_TRUE(PlayerInfoState_Read(m->payload, m->payloadLength, &back));
+  EXPECT_EQ(back.actor, 6001u);
+  EXPECT_EQ(back.flags, state.flags);
+  EXPECT_EQ(back.value, 77u);
+  EXPECT_NEAR(back.actorChangeTime, 123.25f, 0.002f);
+  NetMessage_Free(m);
+  NetGame_End();
 }
 
 TEST_F(NetMsgTableTest, FinaliseSumsEachCodesWireSize) {
