@@ -88,9 +88,34 @@ void LevelNavWriter_Chunk(ChunkBuilder& b, uint32_t version, const std::vector<L
   b.End();
 }
 
-void ObjectInfoWriter_Chunk(ChunkBuilder& b, const std::vector<uint32_t>& words4) {
-  b.Begin("oinf", 0, 0);
-  b.U32(uint32_t(words4.size() / 4));
-  for (size_t i = 0; i + 3 < words4.size(); i += 4) b.U32(words4[i]).U32(words4[i + 1]).U32(words4[i + 2]).U32(words4[i + 3]);
+namespace {
+void ObjectInfoWriter_Fields(ChunkBuilder& b, const ObjectInfoWriterSpec& spec) {
+  b.U32(spec.storedCount >= 0 ? uint32_t(spec.storedCount) : uint32_t(spec.objectives.size()));
+  b.U32(spec.current);
+  for (const ObjectInfoWriterObjective& o : spec.objectives) {
+    b.U32(o.number).U32(o.table).U32(o.key).U32(o.target);
+    if (spec.version == 0) continue;
+    b.U32(o.storedPositionCount >= 0 ? uint32_t(o.storedPositionCount) : uint32_t(o.positions.size() / 3));
+    for (float f : o.positions) b.F32(f);
+  }
+  if (spec.version < 2) return;
+  b.U32(spec.storedIconCount >= 0 ? uint32_t(spec.storedIconCount) : uint32_t(spec.icons.size()));
+  for (const ObjectInfoWriterIcon& icon : spec.icons) {
+    for (float f : icon.position) b.F32(f);
+    for (float f : icon.direction) b.F32(f);
+    b.U32(icon.flag);
+  }
+}
+}  // namespace
+
+void ObjectInfoWriter_Chunk(ChunkBuilder& b, const ObjectInfoWriterSpec& spec) {
+  b.Begin("oinf", spec.version, 0);
+  ObjectInfoWriter_Fields(b, spec);
   b.End();
+}
+
+std::vector<uint8_t> ObjectInfoWriter_Body(const ObjectInfoWriterSpec& spec) {
+  ChunkBuilder b;
+  ObjectInfoWriter_Fields(b, spec);
+  return b.Take();
 }

@@ -133,6 +133,13 @@ class NetService {
   // LobbyPlayerCount - 1): its network player id and whether it is this
   // machine's player (false past the last member or without a lobby).
   virtual bool LobbyPlayer_At(uint32_t /*index*/, uint32_t* /*playerId*/, bool* /*local*/) { return false; }
+  // The loading screen's lobby answers: the local member (the first with
+  // flag bit 0) and its role and team bytes (false without one), and
+  // whether this machine is connected to a dedicated server.
+  virtual bool Lobby_LocalMemberRoleTeam(uint8_t* /*role*/, uint8_t* /*team*/) { return false; }
+  virtual bool Lobby_IsConnectedToDedServer() { return false; }
+  // The lobby's flag that this machine's player has confirmed a loadout.
+  virtual void Lobby_SetLoadoutConfirmed() {}
 };
 
 NetService* NetService_Get();

@@ -4,8 +4,11 @@
 #include "frontend/controller/front_end.h"
 #include "frontend/controller/front_end_transitions.h"
 #include "frontend/controller/front_end_world.h"
+#include "frontend/loading/loading_screen.h"
+#include "frontend/loading/objective_info.h"
 #include "game/flow/profile/profile_store.h"
 #include "game/flow/services/frontend_service.h"
+#include "hud/loadout/loadout_data.h"
 
 namespace {
 
@@ -36,6 +39,28 @@ class FrontEndControllerService final : public FrontEndService {
   bool AllWeaponsUnlocked() override { return FrontEnd_UnlockLevels(); }
   void LoadOwnFiles() override { FrontEnd_QueueSceneLoad(false, false); }
   void FrontEnd_DrawFrame() override { FrontEndWorld_DrawPending(); }
+  // ---- the loading screen and its loadout page: the choice is made once
+  // confirmed, or while no page has asked for one since the last level.
+  bool LoadoutChosen() override { return Loadout_State().confirmed != 0 || LoadingScreen_State().needsInit; }
+  LoadoutSelection* LoadoutPage_Selection() override {
+    Loadout_FillSelectionMirror();
+    return Loadout_SelectionMirror();
+  }
+  void CloseLoadingExtras() override { LoadingScreen_Reset(); }
+  void MarkLoadingPageFirstUpdate() override { LoadingScreen_State().needsInit = true; }
+  void RegisterLoadingScreenPage() override {
+    LoadingScreen_RegisterLoadoutVariables();
+    LoadingScreenPage_Register();
+  }
+  void ObjectInfo_ReadChunk(ChunkReader* stream, uint32_t version) override { ObjectiveInfo_Read(stream, version); }
+  void ObjectInfo_LevelWords(uint32_t* current, uint32_t* completed) override {
+    *current = GameObjective_State().current;
+    *completed = GameObjective_State().completed;
+  }
+  void ObjectInfo_SetLevelWords(uint32_t current, uint32_t completed) override {
+    GameObjective_State().current = current;
+    GameObjective_State().completed = completed;
+  }
 };
 
 FrontEndControllerService g_service;

@@ -6,6 +6,7 @@
 #include "hud/core/hud_commands.h"
 #include "hud/core/hud_object.h"
 #include "hud/core/hud_vars.h"
+#include "hud/loadout/loadout_data.h"
 #include "render/effects/photomode/photo_mode.h"
 
 namespace {
@@ -21,6 +22,9 @@ class HudServiceImpl final : public HudService {
   void Hud_Destroy(void* hud) override { HudObject_Delete(static_cast<HudObject*>(hud)); }
   void Hud_Update(void* hud) override { HudObject_Update(static_cast<HudObject*>(hud)); }
   bool HudExists() override { return Hud_Current() != nullptr; }
+  // ---- the loadout lists of the loading screen
+  void ClearInventory() override { LoadoutLists_Clear(); }
+  void Inventory_AddItem(uint32_t itemId, uint32_t count) override { Loadout_SetItemCount(itemId, count); }
   // The end-of-mission pages are not the HUD's yet: the level's end
   // moves on by itself.
   bool EndPage_LeftToPlayer() override { return false; }
