@@ -119,3 +119,34 @@ std::vector<uint8_t> ObjectInfoWriter_Body(const ObjectInfoWriterSpec& spec) {
   ObjectInfoWriter_Fields(b, spec);
   return b.Take();
 }
+
+std::vector<std::vector<uint8_t>> ObjectInfoWriter_FuzzSeeds() {
+  std::vector<std::vector<uint8_t>> seeds;
+  for (uint32_t version = 0; version <= 3; ++version) {
+    ObjectInfoWriterSpec spec;
+    spec.version = version;
+    spec.current = 2;
+    for (uint32_t i = 0; i < 3; ++i) {
+      ObjectInfoWriterObjective o;
+      o.number = 2 - i;
+      o.table = 0x3FA06E5Au;
+      o.key = 0x1000u + i;
+      o.target = i;
+      o.positions.assign(size_t(3) * (i == 2 ? 12 : i + 1), 1.5f);
+      spec.objectives.push_back(o);
+    }
+    ObjectInfoWriterIcon icon;
+    icon.flag = 1;
+    spec.icons = {icon, ObjectInfoWriterIcon()};
+    std::vector<uint8_t> seed = {uint8_t(version)};
+    const std::vector<uint8_t> body = ObjectInfoWriter_Body(spec);
+    seed.insert(seed.end(), body.begin(), body.end());
+    seeds.push_back(seed);
+    spec.storedCount = 0x40000000;
+    std::vector<uint8_t> huge = {uint8_t(version | 4)};
+    const std::vector<uint8_t> hugeBody = ObjectInfoWriter_Body(spec);
+    huge.insert(huge.end(), hugeBody.begin(), hugeBody.end());
+    seeds.push_back(huge);
+  }
+  return seeds;
+}

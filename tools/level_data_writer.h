@@ -99,3 +99,6 @@ struct ObjectInfoWriterSpec {
 void ObjectInfoWriter_Chunk(ChunkBuilder& b, const ObjectInfoWriterSpec& spec);
 // The chunk body alone (the reader's tests and fuzz seeds).
 std::vector<uint8_t> ObjectInfoWriter_Body(const ObjectInfoWriterSpec& spec);
+// Seeds of the "oinf" fuzz target: the version byte, then a body (each
+// version, long position lists, counts past the body).
+std::vector<std::vector<uint8_t>> ObjectInfoWriter_FuzzSeeds();

@@ -440,6 +440,9 @@ const ObjectiveInfo* LoadingScreen_ObjectiveForRow(uint32_t row) {
 uint32_t LoadingScreen_PickHint(const Array<uint32_t>& hints) {
   const uint32_t n = hints.count;
   uint32_t index = 0;
+  // Every draw picks the only hint of a list of one: the generator, which
+  // the level's own draws share, is left alone.
+  if (n <= 1) return 0;
   for (uint32_t tries = 0; tries < n; ++tries) {
     index = (Random_Next() >> 1) % n;
     const uint32_t key = hints[index];

@@ -63,7 +63,7 @@ void Loadout_SetListCounts();
 void Loadout_UpdateItemLimits();
 // Picks the hint of a list of n keys: up to n draws of (t >> 1) mod n,
 // the first whose key is in "menu" or "Platform_Menu"; after n misses the
-// last drawn stays.
+// last drawn stays. A list of one takes its hint without a draw.
 uint32_t LoadingScreen_PickHint(const Array<uint32_t>& hints);
 void LoadingScreen_LoadHints();
 void LoadingScreen_Reset();

@@ -10,7 +10,7 @@
 #include "game/flow/profile/profile.h"
 #include "game/flow/services/frontend_service.h"
 #include "game/flow/services/mp_service.h"
-#include "game/flow/startup_load.h"
+#include "resources/language_companion.h"
 #include "resources/blueprint.h"
 #include "resources/text/text_table.h"
 
@@ -19,7 +19,7 @@ namespace {
 LoadoutState g_loadout;
 LoadoutSelection g_loadoutMirror;
 
-constexpr int32_t kLanguageRussian = 5;
+constexpr uint32_t kLanguageRussian = 5;
 
 const AttribSet* LoadoutBlueprint(uint32_t id) { return id ? Blueprint_FindProperty(kLoadoutBlueprint, id) : nullptr; }
 
@@ -60,7 +60,7 @@ bool NameText(const AttribSet* set, uint32_t id, bool rifle, char16_t* out, uint
   AttribSet_GetString(set, &table, kLoadoutNameTableKey, "");
   const uint32_t tableId = String_IsEmpty(&table) ? 0 : NameHash_Compute(String_Text(&table));
   uint32_t key = AttribSet_GetHash(set, kLoadoutNameKey, 0);
-  if (rifle && Language_Current() == kLanguageRussian &&
+  if (rifle && Resource_Language() == kLanguageRussian &&
       (id == kLoadoutShortNameKind || AttribSet_HasId(set, kLoadoutShortNameKind, false)))
     key = NameHash_Continue(key, "_SHORTEN");
   const char16_t* text = TextTable_Find(tableId, key);

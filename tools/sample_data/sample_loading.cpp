@@ -78,10 +78,9 @@ void SampleLoading_CommonBlueprints(ChunkBuilder& b) {
   BlueprintWriterProperty& set = hints.properties.emplace_back();
   set.key = set.set.key = NameHash_Compute("sample hints");
   set.set.name = "sample hints";
-  // A key no table holds comes first: the draw passes over it.
-  set.set.entries.push_back(Numbered("Hint", 1, AttribWriterValue::Hash(NameHash_Compute("sample_hint_missing"))));
-  set.set.entries.push_back(Numbered("Hint", 2, AttribWriterValue::Hash(NameHash_Compute("sample_hint_cover"))));
-  set.set.entries.push_back(Numbered("Hint", 3, AttribWriterValue::Hash(NameHash_Compute("sample_hint_count"))));
+  // One hint: the level's random draws stay those of a level without a
+  // loading screen.
+  set.set.entries.push_back(Numbered("Hint", 1, AttribWriterValue::Hash(NameHash_Compute("sample_hint_cover"))));
   BlueprintWriterBlueprint loadout;
   loadout.key = 0x1410F8A8u;  // "Loadout"
   loadout.name = "Loadout";
