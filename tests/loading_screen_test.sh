@@ -59,12 +59,12 @@ cmp -s "$work/load_a.png" "$work/load_b.png" || { echo "FAIL: two runs drew diff
 {
   wait_lines 399 "start-up waits"
   printf 'Core.StartGame Sample\\Sample\n'
-  wait_lines 20 "the level loads"
+  wait_lines 130 "the level loads and plays"
   printf 'Frontend.LoadingScreen.Loadout.ConfirmedLoadout\nFrontend.LoadingScreen.PopulateHintText\n'
 } >"$work/play.txt"
-"$exe" -novid -fixedstep -frames=440 -exec="$work/play.txt" >"$work/play" 2>&1
+"$exe" -novid -fixedstep -frames=560 -exec="$work/play.txt" >"$work/play" 2>&1
 [ $? -eq 0 ] || { echo "FAIL: play run exit code"; cat "$work/play"; fail=1; }
-need 'Run summary: 440 frames run, [1-9]' "$work/play" "the level plays after the loading page"
+need 'Run summary: 560 frames run, [1-9]' "$work/play" "the level plays after the loading page"
 printf '> Frontend.LoadingScreen.Loadout.ConfirmedLoadout\n0\n> Frontend.LoadingScreen.PopulateHintText\n\n' >"$work/want_play"
 lines "$work/play" | cmp -s - "$work/want_play" ||
   { echo "FAIL: the level's start keeps the loading page's state"; lines "$work/play"; fail=1; }
