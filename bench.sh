@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 source ./scripts/setup.sh
-ORVEX_PACKAGES="$ORVEX_PACKAGES libbenchmark-dev libabsl-dev libtbb-dev libmimalloc-dev libfmt-dev libbullet-dev libnanoflann-dev libboost-graph-dev libconcurrentqueue-dev python3"
+ORVEX_PACKAGES="$ORVEX_PACKAGES libbenchmark-dev libabsl-dev libtbb-dev libmimalloc-dev libfmt-dev libbullet-dev libnanoflann-dev libboost-graph-dev libconcurrentqueue-dev libenet-dev python3"
 orvex_install_deps
 B="$PWD/build/bench"
 cmake -S . -B "$B" -G Ninja -DORVEX_BENCH=ON -DCMAKE_BUILD_TYPE=Release

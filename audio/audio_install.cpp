@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "app/console.h"
 #include "app/engine.h"
 #include "app/window.h"
 #include "app/settings/display_settings.h"
@@ -17,12 +18,14 @@
 #include "audio/events/sound_events.h"
 #include "audio/effects/bus_dynamics.h"
 #include "audio/emitters/ambience.h"
+#include "audio/emitters/phonons.h"
 #include "audio/emitters/reverb_zones.h"
 #include "audio/music/music.h"
 #include "audio/voices/sound_def.h"
 #include "audio/voices/sound_mix.h"
 #include "audio/voices/sound_voice.h"
 #include "foundation/tasks/stage_list.h"
+#include "foundation/time/clock.h"
 #include "resources/chunk_body.h"
 #include "resources/services/audio_service.h"
 
@@ -155,6 +158,29 @@ class DeviceAudioService : public AudioService {
   void RegisterSoundStream(const char* name, const char* file, uint32_t offset, bool loop) override {
     StreamDef_FindOrCreate(name, file, offset, loop);
   }
+  uint32_t* CreateReverbPreset(const char* name) override { return ReverbPreset_CreateWords(name); }
+  // Placed emitters: the record fills a new phonon of its GUID (999: a new
+  // one), which takes the record's zone volume.
+  bool ApplyPhonon(PhononRecord* record) override {
+    LoaderTablesScope lock;  // the loader thread fills the table the sound frame walks
+    PhononRecord* p = Phonon_Create(Phonon_Table(), record->guid);
+    if (!p) return false;
+    const uint32_t guid = p->guid;
+    *p = *record;
+    p->guid = guid;
+    p->definition = SoundDef_Find(p->soundId);
+    p->voiceId = -1;
+    p->lastStartTime = -1e30f;
+    p->triggerPending = 1;
+    p->armed = 0;
+    delete record;
+    if (Sound_Trace())
+      Console_PrintfNarrow("Sound.Trace: phonon %u placed, sound 0x%08X%s", guid, p->soundId,
+                           p->definition ? "" : " (missing)");
+    return true;
+  }
+  PhononRecord* Phonon_FindByGuid(uint32_t guid) override { return Phonon_Find(Phonon_Table(), guid); }
+  float SoundTotalTime() override { return FrameClock_Get().realTotal; }
   // Sound events: the owner speaks the event's lines.
   const SoundEvent* FindEvent(uint32_t hash) override { return SoundEvent_Find(hash); }
   void TriggerEvent(const SoundEvent* event, uint32_t owner, const Vec3* position, int32_t* handle) override {
@@ -189,6 +215,14 @@ class DeviceAudioService : public AudioService {
   bool DeviceShutDown() override { return !AudioDevice_State()->engine || AudioDevice_Lost(); }
   bool VoiceExists(int32_t voice) override { return AudioDevice_GetVoice(voice) != nullptr; }
   void UpdateOutsidePlay() override { Sound_UpdateOutsidePlay(); }
+  // A cutscene waiting for its stream: the mix step (with the device frame)
+  // runs while a device plays.
+  bool MixActive() override { return Sound_Running() && AudioDevice_State()->engine && !AudioDevice_Lost(); }
+  void PumpMix() override { Sound_UpdateMixState(); }
+  // A cutscene with its own audio silences the dialogue lines now speaking
+  // (their players go on to their ends) and starts the subtitle afresh.
+  void DestroyDialogueVoices() override { SoundEvent_DropLineVoices(); }
+  void Dialogue_ResetPlayback() override { SoundSubtitle_Clear(); }
   void SetFrameBudget(float seconds) override { Sound_SetObstructionBudget(seconds); }
   bool VoiceBusy(int32_t voice) override {
     DeviceVoice* v = AudioDevice_GetVoice(voice);
@@ -340,6 +374,7 @@ void SoundInitOwners() {
 }
 void SoundResetOwners() {
   SoundEvents_FrameReset();
+  Phonon_ResetAll();
   Music_StopAll();
   Ambience_Reset();
   ReverbZones_Clear();
@@ -348,6 +383,7 @@ void SoundResetOwners() {
 }
 void SoundShutdownOwners() {
   SoundEvents_FrameShutdown();
+  PhononTable_Clear(Phonon_Table());
   Music_Shutdown();
   Ambience_Clear();
   ReverbZones_Clear();
@@ -389,6 +425,7 @@ void Audio_Install() {
   hooks->events = &SoundEvents_FrameUpdate;
   hooks->reset = &SoundResetOwners;
   hooks->shutdown = &SoundShutdownOwners;
+  hooks->phonons = &Phonon_UpdateAll;
   hooks->music = &Music_Update;
   hooks->ambience = &Ambience_Update;
   hooks->reverbZone = &ReverbZones_Find;

@@ -18,6 +18,7 @@
 #include "gui/manager/menu_input.h"
 #include "gui/widgets/menu_widget.h"
 #include "gui/movies/fmv_player.h"
+#include "gui/movies/movie_cache.h"
 #include "render/core/device/render_device.h"
 #include "render/core/text/console_view.h"
 #include "resources/services/audio_service.h"
@@ -82,7 +83,9 @@ void GuiTrace(GuiTraceEvent event, const MenuPage* page) {
 }
 
 void WidgetTrace(const char* what, const MenuElement* widget, uint32_t value) {
-  if (g_traceOn) Console_PrintfNarrow("GUIMenu: widget %x %s (%x)", widget->elementId, what, value);
+  if (g_traceOn)
+    Console_PrintfNarrow("GUIMenu: %s %x %s (%x)", MenuElement_IsWidget(widget) ? "widget" : "element",
+                         widget->elementId, what, value);
 }
 
 bool OpenPageCommand(const char* value, bool noArgument, bool helpRequested) {
@@ -410,6 +413,7 @@ void GUIMenu_Shutdown() {
   MessageBox_DropAll();
   GUIMenu_ReleaseOffscreen();
   GUISound_StopAll();
+  MovieCache_Clear();
   GUIMenu_UnloadAllPages();
   MenuAnim_ClearTracks();
   GUIMenu_SetInputContext(nullptr);

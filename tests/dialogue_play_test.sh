@@ -3,9 +3,11 @@
 # sample game root made by the sample-data generator ($2). 5.5 s into the
 # level a timer triggers the dialogue controller, which asks the dialogue
 # player for the guard's first line; when it ends, the controller chains the
-# second. The sound trace names each line's voice and its subtitle in
-# order, the WAV holds both lines one after the other (silent before them
-# and after them), the same bytes twice. Without a device the lines run
+# second. The guard is the yard's first soldier (6000, to the player's
+# right) and speaks from where he stands. The sound trace names each line's
+# voice, where it is placed and its subtitle in order, the WAV holds both
+# lines one after the other (silent before them and after them), louder on
+# the guard's side, the same bytes twice. Without a device the lines run
 # through silently and no subtitle shows.
 set -u
 exe="$1"
@@ -23,8 +25,10 @@ done
 grep '^Sound.Trace: \(line\|subtitle\)' "$work/out_a" >"$work/lines"
 cat >"$work/expected" <<'LINES'
 Sound.Trace: line 0x58FF4B50 plays 0xF2B2BA23 (voice V)
+Sound.Trace: line 0x58FF4B50 placed at 4.00 0.00 10.00 (speaker 6000)
 Sound.Trace: subtitle 0x58FF4B50 "Halt! Who goes there?"
 Sound.Trace: line 0x59061D95 plays 0x12CCE1E8 (voice V)
+Sound.Trace: line 0x59061D95 placed at 4.00 0.00 10.00 (speaker 6000)
 Sound.Trace: subtitle 0x59061D95 "Stay where you are!"
 LINES
 sed 's/(voice [0-9]*)/(voice V)/' "$work/lines" | cmp -s - "$work/expected" ||
@@ -32,11 +36,11 @@ sed 's/(voice [0-9]*)/(voice V)/' "$work/lines" | cmp -s - "$work/expected" ||
 cmp -s "$work/a.wav" "$work/b.wav" || { echo "FAIL: two runs wrote different sound"; fail=1; }
 # The loudest sample in each frame (800 sample frames of 60 a second); the
 # first and last loud frames of each stretch of sound after the shot test's
-# window (frame 800).
+# window (frame 800); a dip of up to three frames does not end a stretch.
 od -An -td2 -v -j 44 "$work/a.wav" |
   awk '{ for (i = 1; i <= NF; i++) { n++; v = $i < 0 ? -$i : $i; f = int((n - 1) / 1600); if (v > m[f]) m[f] = v } }
        END { for (f = 800; f <= int(n / 1600); f++) { loud = m[f] > 2000; if (loud && !on) s = f;
-             if (!loud && on) print s, f - 1; on = loud } if (on) print s, int(n / 1600) }' >"$work/stretches"
+             if (loud) { e = f; on = 1 } else if (on && f - e > 3) { print s, e; on = 0 } } if (on) print s, e }' >"$work/stretches"
 [ "$(wc -l <"$work/stretches")" = 2 ] || { echo "FAIL: not two stretches of speech"; cat "$work/stretches"; fail=1; }
 read -r a1 a2 < <(sed -n 1p "$work/stretches")
 read -r b1 b2 < <(sed -n 2p "$work/stretches")
@@ -44,8 +48,12 @@ read -r b1 b2 < <(sed -n 2p "$work/stretches")
 [ $((a2 - a1)) -gt 40 ] && [ $((a2 - a1)) -le 72 ] || { echo "FAIL: first line's length $a1..$a2"; fail=1; }
 [ $((b2 - b1)) -gt 30 ] && [ $((b2 - b1)) -le 60 ] || { echo "FAIL: second line's length $b1..$b2"; fail=1; }
 [ $((b1 - a2)) -lt 30 ] || { echo "FAIL: the second line does not follow the first ($a2, $b1)"; fail=1; }
+# The guard's side: the right channel carries more of the first line.
+od -An -td2 -v -j $((44 + (a1 + 10) * 3200)) -N $((20 * 3200)) "$work/a.wav" |
+  awk '{ for (i = 1; i <= NF; i++) { n++; v = $i < 0 ? -$i : $i; if (n % 2) l += v; else r += v } }
+       END { exit !(r > l * 1.15) }' || { echo "FAIL: the line is not heard from the guard's side"; fail=1; }
 (cd "$work" && "$exe" -novid -nosound -fixedstep -frames=1100 -exec="$work/level.txt") >"$work/out_n" 2>&1 ||
   { echo "FAIL: exit code of the -nosound run"; fail=1; }
-[ "$(grep -c '^Sound.Trace: line' "$work/out_n")" = 2 ] || { echo "FAIL: -nosound did not run both lines"; fail=1; }
+[ "$(grep -c '^Sound.Trace: line .* plays' "$work/out_n")" = 2 ] || { echo "FAIL: -nosound did not run both lines"; fail=1; }
 grep -q '^Sound.Trace: subtitle' "$work/out_n" && { echo "FAIL: a subtitle without a voice"; fail=1; }
 exit $fail

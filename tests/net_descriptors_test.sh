@@ -29,8 +29,10 @@ run() {
 }
 run "$work/one"
 trace() { grep '^Network\.TracePackedPayload' "$1"; }
-# Before the game there is no network game to carry the messages.
-need '^Network.TracePackedPayload: 152/7 cannot be packed (no network game' "$work/one" "a trace before the game"
+# The front end has already brought up the local link, so a message sent
+# before the level starts is packed as well: twice in all.
+[ "$(grep -c '^Network.TracePackedPayload: 152/7 through a batch of 2 messages: read back the same$' "$work/one")" -eq 2 ] ||
+  { echo "FAIL: the front end's message and the level's were not both packed"; trace "$work/one"; fail=1; }
 for m in 152/7 152/32769 152/92 197/83; do
   need "^Network.TracePackedPayload: $m, [0-9]* fields, [0-9]*-byte structure, [0-9]* of at most [0-9]* packed bytes$" \
     "$work/one" "no descriptor of $m"

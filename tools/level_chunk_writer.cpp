@@ -1,5 +1,7 @@
 #include "tools/level_chunk_writer.h"
 
+#include <algorithm>
+
 #include "tools/chunk_builder.h"
 
 namespace {
@@ -83,7 +85,22 @@ void SoundZonesWriter_Write(ChunkBuilder& b, const SoundZonesWriter& z) {
     if (flags & 4u) b.U32(s.volumeWord);
     if (v > 13) b.U32(1).String("a").String("b").Zeros(16);
   }
-  if (!z.zones.empty()) {
+  if (!z.zones.empty() && z.zoneTree) {
+    float root[6] = {1e30f, -1e30f, 1e30f, -1e30f, 1e30f, -1e30f};
+    for (const SoundZoneWriter& s : z.zones)
+      for (int a = 0; a < 3; ++a) {
+        root[2 * a] = std::min(root[2 * a], s.box2[2 * a]);
+        root[2 * a + 1] = std::max(root[2 * a + 1], s.box2[2 * a + 1]);
+      }
+    b.Floats6(root);
+    // Node k: leaf k first, then node k + 1 (the last node: the last two
+    // leaves); no plane is pulled in.
+    const size_t n = z.zones.size();
+    for (size_t k = 0; k + 1 < n; ++k) {
+      const bool last = k + 2 == n;
+      b.Zeros(6).U16(uint16_t(k)).U16(uint16_t(last ? k + 1 : k + 1)).U8(uint8_t(0x40 | (last ? 0x80 : 0))).U8(0);
+    }
+  } else if (!z.zones.empty()) {
     const float root[6] = {-1, 1, -1, 1, -1, 1};
     b.Floats6(root);
     for (size_t i = 1; i < z.zones.size(); ++i) b.U32(uint32_t(i)).U32(0).U32(0);

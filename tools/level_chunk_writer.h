@@ -45,6 +45,10 @@ struct SoundZonesWriter {
   uint32_t nameHashQ = 0;  // version 13 and later
   std::vector<SoundZoneWriter> zones;
   int64_t storedCount = -1;
+  // A zone tree that finds the zones: the zones' outer boxes together as
+  // the root and a chain of nodes whose children keep their parent's box
+  // (false: a fixed root and placeholder nodes).
+  bool zoneTree = false;
 };
 void SoundZonesWriter_Write(ChunkBuilder& b, const SoundZonesWriter& z);
 

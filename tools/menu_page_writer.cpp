@@ -258,6 +258,28 @@ void MenuPageWriter_DrawnRecord(ChunkBuilder& b, const MenuDrawnSpec& d) {
     children();
     if (v >= 3) b.U8(0);
     if (v >= 4) b.U8(0);
+  } else if (d.typeId == 1006) {
+    for (float u : d.uv) b.F32(u);
+    b.U32(0).String(d.texture.c_str()).F32(d.angle).String(d.movie.c_str());
+    b.U32(d.languageIndex).U8(d.sound).U8(d.loop);
+    if (v >= 1) b.U8(d.option2);
+    if (v >= 2) b.U32(d.categoryId);
+    children();
+  } else if (d.typeId == 1004) {
+    b.U32(d.modelKey);
+    if (v >= 1 || d.modelKey != 0) b.U32(d.animId).U32(d.animFlags);
+    b.F32(d.fov).F32(d.fovDivisor);
+    for (float f : d.cameraPosition) b.F32(f);
+    for (float f : d.modelAngles) b.F32(f);
+    if (v >= 5) {
+      for (float f : d.modelPosition) b.F32(f);
+      for (float f : d.cameraAngles) b.F32(f);
+    }
+    if (v >= 2)
+      for (float f : d.spin) b.F32(f);
+    if (v >= 3) b.U8(0);
+    if (v >= 4) b.U8(d.fovIsVertical).U8(d.squareAspect);
+    children();
   } else if (d.typeId == 1007) {
     b.U32(0).String(d.drawCommand.c_str()).String(d.drawParameter.c_str());
     b.U32(0).String(d.updateCommand.c_str()).String(d.updateParameter.c_str());
@@ -404,6 +426,19 @@ std::vector<std::vector<uint8_t>> MenuPageWriter_FuzzSeeds() {
     custom.children = {inner};
     p.drawn.push_back(status);
     p.drawn.push_back(custom);
+    // A movie element and a model view across their versions.
+    MenuDrawnSpec movie, view;
+    movie.typeId = 1006;
+    movie.version = i % 3;
+    movie.texture = "GUI\\seed.dds";
+    movie.movie = "seed_movie";
+    movie.children = {inner};
+    view.typeId = 1004;
+    view.version = i + 1;
+    view.modelKey = i % 2 ? 0x1234u : 0;
+    view.spin[1] = 1.0f;
+    p.drawn.push_back(movie);
+    p.drawn.push_back(view);
     MenuPageSpec child = p;
     child.drawn.clear();
     child.name = "seed_child";
@@ -436,6 +471,47 @@ std::vector<std::vector<uint8_t>> MenuPageWriter_ListFuzzSeeds() {
     seeds.push_back(MenuPageWriter_Body(p));
   }
   return seeds;
+}
+
+MenuPageSpec MenuPageWriter_SampleMoviePage() {
+  MenuPageSpec p;
+  p.name = "sample_movie";
+  p.pageFlags = 0x107 | 0x80 | 0x200;
+  MenuDrawnSpec fmv;
+  fmv.typeId = 1006;
+  fmv.version = 2;
+  fmv.element.name = "sample_movie_screen";
+  fmv.element.id = 1006;
+  fmv.element.bounds[2] = 1280;
+  fmv.element.bounds[3] = 720;
+  fmv.texture = "GUI\\sample_quarters.dds";
+  fmv.movie = "intro";
+  p.drawn = {fmv};
+  return p;
+}
+
+MenuPageSpec MenuPageWriter_SampleModelPage() {
+  MenuPageSpec p;
+  p.name = "sample_model";
+  p.pageFlags = 0x107 | 0x80 | 0x200;
+  MenuDrawnSpec view;
+  view.typeId = 1004;
+  view.version = 5;
+  view.element.name = "sample_model_view";
+  view.element.id = 1004;
+  view.element.bounds[0] = 320;
+  view.element.bounds[1] = 120;
+  view.element.bounds[2] = 960;
+  view.element.bounds[3] = 600;
+  view.modelKey = NameHash_Compute("sample figure");
+  view.cameraPosition[1] = 1.0f;
+  view.cameraPosition[2] = -4.0f;
+  view.spin[1] = 1.0f;
+  // Behind it the quarters image fills the page.
+  MenuDrawnSpec backdrop = MenuPageWriter_SampleDrawn()[0];
+  backdrop.element.name = "sample_model_backdrop";
+  p.drawn = {backdrop, view};
+  return p;
 }
 
 MenuPageSpec MenuPageWriter_SamplePage() {

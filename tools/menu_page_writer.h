@@ -241,6 +241,22 @@ struct MenuDrawnSpec {
   uint32_t entryCountOverride = 0;
   // Custom (1007): the draw and update commands ("text param").
   std::string drawCommand, drawParameter, updateCommand, updateParameter;
+  // FMV (1006, versions 0..2): the image's UVs, texture and angle above,
+  // then the movie and its settings.
+  std::string movie;
+  uint32_t languageIndex = 0, categoryId = 0;
+  uint8_t sound = 1, loop = 0, option2 = 0;
+  // Model view (1004, versions 0..5): the model, its animation, the field
+  // of view, the camera and the model placement, the spin and the view
+  // flags.
+  uint32_t modelKey = 0, animId = 0, animFlags = 1;
+  float fov = 0.654f, fovDivisor = 1.0f;
+  float cameraPosition[3] = {0, 0, -1};
+  float modelAngles[3] = {0, 3.1415927f, 0};
+  float modelPosition[3] = {0, 0, 0};
+  float cameraAngles[3] = {0, 0, 0};
+  float spin[3] = {0, 0, 0};
+  uint8_t fovIsVertical = 0, squareAspect = 0;
   // Path (version 1): curve samples x, y.
   std::vector<float> samples;
   std::vector<MenuDrawnSpec> children;
@@ -291,5 +307,11 @@ MenuPageSpec MenuPageWriter_SampleGridPage();
 // More "UIMP" fuzz seeds: that page across the container record versions,
 // with huge and zero counts.
 std::vector<std::vector<uint8_t>> MenuPageWriter_ContainerFuzzSeeds();
+// The sample's page "sample_movie": a movie element playing the intro
+// over the quarters image.
+MenuPageSpec MenuPageWriter_SampleMoviePage();
+// The sample's page "sample_model": a model view of the sample figure (the
+// characters' skeleton), turning, over the quarters image.
+MenuPageSpec MenuPageWriter_SampleModelPage();
 // The sample's page "sample" of GUIMenu\GUIMenuCommon.ovx.
 MenuPageSpec MenuPageWriter_SamplePage();

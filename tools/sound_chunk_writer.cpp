@@ -159,11 +159,12 @@ void PhononWriter_Write(ChunkBuilder& b, uint32_t v, uint32_t headerFlags, const
   for (const PhononWriter& e : list) {
     b.U32(e.guid).U32(e.soundId);
     if (v >= 4) b.U32(e.flags);
-    b.U32(e.words[4]).U32(e.words[5]).U32(e.words[6]);
+    for (float f : e.position) b.F32(f);
     if (v < 4) b.U8((e.flags >> 4) & 1);
-    b.U32(e.words[20]).U32(e.words[21]).U32(e.words[22]).U32(e.words[23]).U32(e.words[7]).F32(e.value);
-    b.U32(e.words[10]).U32(e.words[11]).U32(e.words[12]);
-    b.F32(e.direction[0]).F32(e.direction[1]).F32(e.direction[2]);
+    for (float f : e.orientation) b.F32(f);
+    b.F32(e.minDistance).F32(e.maxDistance);
+    for (float f : e.innerExtents) b.F32(f);
+    for (float f : e.outerExtents) b.F32(f);
     if (v < 4)
       for (uint32_t bit : {0u, 1u, 5u, 2u, 3u}) b.U8((e.flags >> bit) & 1);
     if (v >= 2) {
@@ -173,17 +174,17 @@ void PhononWriter_Write(ChunkBuilder& b, uint32_t v, uint32_t headerFlags, const
       if (v == 1) b.U32(0).U32(0).U32(0).U32(0x3F800000u);
     }
     if (v < 4) b.U8((e.flags >> 8) & 1);
-    b.U32(e.words[27]);
+    b.F32(e.triggerRadius);
     if (v < 4) b.U8((e.flags >> 9) & 1);
-    for (uint32_t w = 28; w <= 33; ++w) b.U32(e.words[w]);
-    if (v >= 4) b.U32(e.words[9]);
+    for (float f : e.triggerBox) b.F32(f);
+    if (v >= 4) b.F32(e.keepRange);
     if (headerFlags & 1u) {
       b.Zeros(8).String("editor");
       if (v >= 3) b.U32(0);
     }
     if (v >= 5) b.U32(0);
-    if (v >= 6) b.U32(e.words[24]);
-    if (v == 7) b.U32(e.words[25]);
+    if (v >= 6) b.F32(e.zoneFalloff);
+    if (v == 7) b.F32(e.repeatInterval);
   }
   b.End();
 }
@@ -293,7 +294,10 @@ void MusicWriter_Write(ChunkBuilder& b, const char* tag4, const MusicWriter& m) 
     b.U32(m.cues);
     for (uint32_t i = 0; i < m.cues; ++i) b.U32(0x63756531u);
   }
-  if (graphs && m.version >= 2) {
+  if (graphs && m.version >= 2 && !m.graphRecords.empty()) {
+    b.U32(uint32_t(m.graphRecords.size()));
+    for (const auto& g : m.graphRecords) b.U32(g.first).U32(0).Bytes(g.second.data(), uint32_t(g.second.size())).String("graph");
+  } else if (graphs && m.version >= 2) {
     b.U32(uint32_t(m.graphs.size()));
     for (const auto& g : m.graphs) {
       b.U32(g.first).U32(g.second);

@@ -99,9 +99,17 @@ struct PhononWriter {
   uint32_t guid = 0;
   uint32_t soundId = 0;
   uint32_t flags = 0;  // version 4 and later; earlier spread over bytes
-  float value = 2.0f;
-  float direction[3] = {3, 4, 0};
-  uint32_t words[34] = {};
+  float position[3] = {};
+  float orientation[4] = {0, 0, 0, 1};
+  float minDistance = 0.0f;
+  float maxDistance = 2.0f;
+  float innerExtents[3] = {};
+  float outerExtents[3] = {3, 4, 0};
+  float triggerRadius = 0.0f;
+  float triggerBox[6] = {};
+  float keepRange = 0.0f;       // version 4 and later
+  float zoneFalloff = 0.0f;     // version 6 and later
+  float repeatInterval = 0.0f;  // version 7
   uint32_t volumeWord = 0x766F6C31u;  // version 2 and later: one word the test double reads
 };
 // "SDPH" with header flags; records in the layout of the version.
@@ -163,6 +171,8 @@ struct MusicWriter {
   uint32_t cues = 0;  // opaque one-word cues
   std::vector<std::vector<uint8_t>> cueRecords;  // when not empty: these records instead
   std::vector<std::pair<uint32_t, uint32_t>> graphs;  // "DYMC" 2+: id, word w (0: an opaque graph word follows)
+  // When not empty, in place of `graphs`: zone ids with whole graph records.
+  std::vector<std::pair<uint32_t, std::vector<uint8_t>>> graphRecords;
 };
 void MusicWriter_Write(ChunkBuilder& b, const char* tag4, const MusicWriter& m);
 

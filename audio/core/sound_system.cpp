@@ -1,5 +1,7 @@
 #include "audio/core/sound_system.h"
 
+#include <cstring>
+
 #include <cmath>
 #include <unordered_map>
 
@@ -58,8 +60,16 @@ SoundCore& Core() {
   return core;
 }
 
-std::unordered_map<uint32_t, ReverbPreset>& Presets() {
-  static std::unordered_map<uint32_t, ReverbPreset> presets;
+// A preset made from data keeps the twelve words its chunk filled; they
+// are copied into the preset whenever it is looked up.
+struct PresetEntry {
+  ReverbPreset preset;
+  uint32_t words[12] = {};
+  bool fromWords = false;
+};
+static_assert(sizeof(ReverbPreset) == sizeof(PresetEntry::words));
+std::unordered_map<uint32_t, PresetEntry>& Presets() {
+  static std::unordered_map<uint32_t, PresetEntry> presets;
   return presets;
 }
 
@@ -118,13 +128,25 @@ ReverbPreset* ReverbPreset_FindOrCreate(const char* name, bool* existed) {
   const uint32_t id = NameHash_Compute(name);
   auto found = Presets().find(id);
   if (existed) *existed = found != Presets().end();
-  if (found != Presets().end()) return &found->second;
-  return &Presets()[id];
+  if (found != Presets().end()) return ReverbPreset_Find(id);
+  return &Presets()[id].preset;
+}
+
+uint32_t* ReverbPreset_CreateWords(const char* name) {
+  const uint32_t id = NameHash_Compute(name);
+  if (Presets().count(id)) return nullptr;
+  PresetEntry& e = Presets()[id];
+  std::memcpy(e.words, &e.preset, sizeof e.words);
+  e.fromWords = true;
+  return e.words;
 }
 
 ReverbPreset* ReverbPreset_Find(uint32_t id) {
   auto found = Presets().find(id);
-  return found == Presets().end() ? nullptr : &found->second;
+  if (found == Presets().end()) return nullptr;
+  PresetEntry& e = found->second;
+  if (e.fromWords) std::memcpy(&e.preset, e.words, sizeof e.words);
+  return &e.preset;
 }
 
 void ReverbPreset_ClearAll() { Presets().clear(); }
@@ -187,6 +209,7 @@ void Sound_SetReverb(uint32_t presetId, float wet) {
     target.wet = wet;
   }
   if (SlotEqual(target, c.slots[c.currentSlot])) return;
+  if (Sound_Trace()) Console_PrintfNarrow("Sound.Trace: reverb 0x%08X wet %.2f", preset ? presetId : 0u, double(target.wet));
   const int32_t other = 1 - c.currentSlot;
   if (c.fade != -1.0f) {
     if (SlotEqual(target, c.slots[other])) {

@@ -48,6 +48,9 @@ struct ReverbPreset {
 bool ReverbPreset_Equal(const ReverbPreset& a, const ReverbPreset& b);
 // The preset with the name's hash, or a new silent one (existed false).
 ReverbPreset* ReverbPreset_FindOrCreate(const char* name, bool* existed);
+// A new preset of the name made from data: its twelve words (in field
+// order, silent to begin with) for the chunk to fill; null when it exists.
+uint32_t* ReverbPreset_CreateWords(const char* name);
 ReverbPreset* ReverbPreset_Find(uint32_t id);
 void ReverbPreset_ClearAll();
 

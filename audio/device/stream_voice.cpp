@@ -52,7 +52,10 @@ uint32_t Xma2BytesPerBlock(const PlatWaveFormat& f) {
 }
 uint32_t Xma2Streams(const PlatWaveFormat& f) { return f.extraSize >= 1 ? (f.extra[0] ? f.extra[0] : 1) : 1; }
 
-void ResetSlot(StreamSlot* s) {
+// A freed slot stays marked stopped until it is taken again, so that a
+// buffer end arriving late finds it stopped.
+void ResetSlot(StreamSlot* s, bool stopped) {
+  std::lock_guard<std::recursive_mutex> hold(s->lock);
   if (s->file != -1) ResFile_Close(s->file, nullptr);
   s->file = -1;
   s->source = nullptr;
@@ -61,7 +64,7 @@ void ResetSlot(StreamSlot* s) {
   s->remaining = s->total = 0;
   s->loop = false;
   s->refillPending = false;
-  s->stopped = false;
+  s->stopped = stopped;
   s->endReached = false;
   AlignedFree(s->seekTable);
   s->seekTable = nullptr;
@@ -85,7 +88,7 @@ int32_t AllocSlot() {
       }
       g.slots[i] = s;
     }
-    ResetSlot(g.slots[i]);
+    ResetSlot(g.slots[i], false);
     g.used[i] = true;
     return int32_t(i);
   }
@@ -94,7 +97,8 @@ int32_t AllocSlot() {
 
 void FreeSlot(int32_t h) {
   if (h < 0 || uint32_t(h) >= kStreamSlots || !G().used[h]) return;
-  ResetSlot(G().slots[h]);
+  std::lock_guard<std::recursive_mutex> hold(G().slots[h]->lock);
+  ResetSlot(G().slots[h], true);
   G().used[h] = false;
 }
 
@@ -178,9 +182,17 @@ void StartJob(void* data, uint32_t) {
 
 void RefillJob(void* data, uint32_t) { StreamSlot_SubmitNext(static_cast<StreamSlot*>(data), 0); }
 
-// A refill, never waiting for a job slot (dropped when none is free).
+// A refill, never waiting for a job slot (dropped when none is free). The
+// pending flag is claimed first: one refill at a time per slot (a second
+// would write over a queued buffer), and a slot the frame is reclaiming
+// (stopped, nothing pending) gets none.
 void PostRefill(StreamSlot* s) {
-  s->refillPending = true;
+  bool idle = false;
+  if (!s->refillPending.compare_exchange_strong(idle, true)) return;
+  if (s->stopped) {
+    s->refillPending = false;
+    return;
+  }
   WorkerQueue* q = Refills();
   if (Semaphore_TryWait(&q->freeSlots)) WorkerQueue_Post(q, &RefillJob, s, 0);
   else s->refillPending = false;
@@ -208,7 +220,7 @@ void CreateSourceVoice(DeviceVoice* v, StreamRequest* r) {
 // want of a slot is posted again by the frame.
 void StreamVoice_BufferEnd(int32_t slot) {
   StreamSlot* s = StreamSlot_Get(slot);
-  if (!s || s->stopped || !(s->loop || !s->endReached)) return;
+  if (!s || !(s->loop || !s->endReached)) return;
   PostRefill(s);
 }
 
@@ -345,8 +357,10 @@ void StreamVoices_Update() {
   for (uint32_t i = 0; i < kStreamSlots; ++i) {
     StreamSlot* s = g.used[i] ? g.slots[i] : nullptr;
     if (!s) continue;
-    if (s->stopped && !s->refillPending) {
-      FreeSlot(int32_t(i));
+    // A stopped slot is taken back once no refill is on the way; a buffer
+    // end now claims no refill (it finds the slot stopped).
+    if (s->stopped) {
+      if (!s->refillPending) FreeSlot(int32_t(i));
       continue;
     }
     // A refill dropped for want of a job slot comes back here: a feeding

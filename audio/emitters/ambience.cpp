@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "app/console.h"
 #include "audio/core/sound_system.h"
@@ -10,7 +11,11 @@
 #include "audio/device/device_voice.h"
 #include "audio/device/stream_voice.h"
 #include "audio/music/music.h"
+#include "entity/volumes/volume.h"
 #include "foundation/math/quat.h"
+#include "foundation/streams/chunk_stream.h"
+#include "foundation/streams/memory_stream.h"
+#include "physics/geometry/packed_box_tree.h"
 #include "foundation/time/clock.h"
 #include "resources/level/level_chunks.h"
 
@@ -30,8 +35,35 @@ struct AmbienceGlobals {
   AmbienceCandidate candidates[2] = {{-1, -2, 0.0f, 0, 0}, {-1, -2, 0.0f, 0, 0}};
   AmbiencePlayer* players[2] = {};
   Vec3 listener{};
+  PackedBoxTree tree;      // over the level's zones
+  bool treeUsable = false;
 };
 AmbienceGlobals g;
+
+// The level's zone tree, checked as it is taken: a tree whose child
+// indices leave it or repeat is not walked (every zone is tested instead).
+void TakeZoneTree(uint32_t count) {
+  PackedBoxTree_Free(&g.tree);
+  g.treeUsable = false;
+  if (!count || !SoundZones_TreeRoot()) return;
+  const uint32_t nodes = count - 1;
+  const uint8_t* raw = SoundZones_TreeNodes();
+  if (nodes && !raw) return;
+  std::vector<uint8_t> bytes(4 + 24 + size_t(nodes) * 12);
+  std::memcpy(bytes.data(), &count, 4);
+  std::memcpy(bytes.data() + 4, SoundZones_TreeRoot(), 24);
+  if (nodes) std::memcpy(bytes.data() + 28, raw, size_t(nodes) * 12);
+  MemReadStream stream(bytes.data(), uint32_t(bytes.size()));
+  ChunkReader_EnterBody(&stream, uint32_t(bytes.size()));
+  g.treeUsable = PackedBoxTree_Read(&g.tree, &stream);
+  if (!g.treeUsable) Console_PrintfNarrow("Audio: the ambience zone tree is broken; every zone is tested");
+}
+
+bool VisitZone(PackedBoxTree* t, uint32_t leaf) {
+  auto* list = static_cast<std::vector<uint32_t>*>(t->context);
+  list->push_back(leaf);
+  return true;
+}
 
 float Bits(uint32_t w) {
   float f;
@@ -96,6 +128,7 @@ void ZonesNow(const AmbienceZone** zones, uint32_t* count) {
       for (uint32_t i = 0; i < n; ++i) g.levelZones[i] = AmbienceZone_From(src[i]);
       g.levelCount = n;
     }
+    TakeZoneTree(n);
     if (!g.globalSet) {
       const SoundZoneSettings* s = SoundZones_Settings();
       g.globalSound = src ? s->nameHashQ : 0;
@@ -225,17 +258,25 @@ AmbienceZone AmbienceZone_From(const SoundZone& s) {
   z.priority = int32_t(s.wordG);
   z.innerHeight = s.moreDistances[0];
   z.outerHeight = s.moreDistances[1];
+  if (s.flags & 4u) z.restriction = static_cast<const Volume*>(s.volume);
   return z;
 }
 
 bool AmbienceZone_Contains(const AmbienceZone& z, const Vec3& point) {
   Vec3 ref;
   const Vec3 d = ZoneSpace(z, point, &ref);
-  if (z.shape == 1) return Vec3_LengthSq(d) <= z.outerRadius * z.outerRadius;
-  if (z.shape == 2) return 2.0f * std::fabs(d.y) <= z.outerHeight && d.x * d.x + d.z * d.z <= z.outerRadius * z.outerRadius;
-  const Vec3 p = Vec3{ref.x + d.x, ref.y + d.y, ref.z + d.z};
-  return p.x >= z.outer[0] && p.x <= z.outer[1] && p.y >= z.outer[2] && p.y <= z.outer[3] && p.z >= z.outer[4] &&
+  bool in;
+  if (z.shape == 1) {
+    in = Vec3_LengthSq(d) <= z.outerRadius * z.outerRadius;
+  } else if (z.shape == 2) {
+    in = 2.0f * std::fabs(d.y) <= z.outerHeight && d.x * d.x + d.z * d.z <= z.outerRadius * z.outerRadius;
+  } else {
+    const Vec3 p = Vec3{ref.x + d.x, ref.y + d.y, ref.z + d.z};
+    in = p.x >= z.outer[0] && p.x <= z.outer[1] && p.y >= z.outer[2] && p.y <= z.outer[3] && p.z >= z.outer[4] &&
          p.z <= z.outer[5];
+  }
+  if (!in || !(z.flags & 4u) || !z.restriction) return in;
+  return Volume_ContainsPoint(z.restriction, point) != ((z.flags & 8u) != 0);
 }
 
 float AmbienceZone_Weight(const AmbienceZone& z, const Vec3& point) {
@@ -268,7 +309,19 @@ void Ambience_SelectZones(const Vec3& listener) {
   const AmbienceZone* zones = nullptr;
   uint32_t count = 0;
   ZonesNow(&zones, &count);
-  for (uint32_t i = 0; i < count; ++i) {
+  // The level's zones come through their tree (those whose boxes hold the
+  // listener); a test's own zones, or a broken tree, are all tested.
+  std::vector<uint32_t> found;
+  if (!g.ownZones && g.treeUsable) {
+    g.tree.leafCallback = &VisitZone;
+    g.tree.context = &found;
+    PackedBoxTree_Query(&g.tree, Aabb{listener.x, listener.x, listener.y, listener.y, listener.z, listener.z});
+    g.tree.context = nullptr;
+  } else {
+    for (uint32_t i = 0; i < count; ++i) found.push_back(i);
+  }
+  for (uint32_t i : found) {
+    if (i >= count) continue;
     const AmbienceZone& z = zones[i];
     if (!(z.flags & 1u) || !AmbienceZone_Contains(z, listener)) continue;
     const float w = AmbienceZone_Weight(z, listener);
@@ -367,6 +420,8 @@ void Ambience_Clear() {
   g.levelZones = nullptr;
   g.levelCount = 0;
   g.levelSource = nullptr;
+  PackedBoxTree_Free(&g.tree);
+  g.treeUsable = false;
   SoundZones_Clear();
 }
 

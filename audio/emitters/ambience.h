@@ -16,6 +16,8 @@ constexpr uint32_t kAmbienceDefaultCategory = 0x248FD6C2u;
 constexpr float kAmbienceFadeRate = 0.33f;
 
 // The zone fields of the level's ambience chunk, by their use.
+struct Volume;
+
 struct AmbienceZone {
   uint32_t id = 0;
   uint32_t sound = 0;
@@ -29,6 +31,7 @@ struct AmbienceZone {
   float innerHeight = 0.0f, outerHeight = 0.0f;
   uint32_t flags = 1;  // bit 0 enabled, 2 restricted by a volume, 3 inverted
   int32_t priority = 0;
+  const Volume* restriction = nullptr;  // flag bit 2: heard only inside it (outside when inverted)
 };
 // The chunk's zone record read as an ambience zone.
 AmbienceZone AmbienceZone_From(const SoundZone& z);

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "audio/data/dialogue_tables.h"
+#include "entity/messages/logic_nodes.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/time/clock.h"
 #include "network/base/net_game.h"
@@ -13,13 +14,26 @@ namespace {
 constexpr float kRetrySeconds = 0.1f;
 constexpr uint32_t kMaxMapPairs = 64;
 
+// A nested dialogue graph: the logic graph's graph-holding node whose held
+// graph is a dialogue graph (its nodes come from the root graph's factory).
+class DialogueSubGraphNode : public LogicNestedGraphNode {
+ public:
+  uint32_t GetTypeHash() const override { return kDialogueSubGraphNodeType; }
+  LogicGraph* CreateChildGraph() override { return DialogueGraph_Construct(); }
+};
+
 class DialogueFactory : public LogicNodeFactory {
  public:
+  DialogueFactory() {
+    for (ListNode* n = List_First(&LogicNodeFactory_Extended()->offered);
+         n != List_End(&LogicNodeFactory_Extended()->offered); n = List_Next(n))
+      List_PushBack(&offered, n->value);
+    List_PushFront(&offered, int32_t(kDialogueSubGraphNodeType));
+    List_PushFront(&offered, int32_t(kDialogueLineNodeType));
+  }
   LogicNode* Create(uint32_t typeHash) override {
     if (typeHash == kDialogueLineNodeType) return new (std::nothrow) DialogueLineNode;
-    // A nested dialogue graph is held as the logic graph's nested node; its
-    // nodes come from this factory (the root graph's).
-    if (typeHash == kDialogueSubGraphNodeType) return LogicNodeFactory_Extended()->Create(kLogicNodeTypeNested);
+    if (typeHash == kDialogueSubGraphNodeType) return new (std::nothrow) DialogueSubGraphNode;
     return LogicNodeFactory_Extended()->Create(typeHash);
   }
 };

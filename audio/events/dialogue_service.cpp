@@ -2,6 +2,9 @@
 
 #include "audio/data/dialogue_tables.h"
 #include "audio/events/sound_events.h"
+#include "entity/core/entity_core.h"
+#include "entity/core/entity_delivery.h"
+#include "entity/core/entity_set.h"
 #include "resources/services/audio_service.h"
 
 namespace {
@@ -69,9 +72,23 @@ class AudioDialogueService : public DialogueService {
   }
 };
 AudioDialogueService g_dialogue;
+
+// A speaker is the live object of its GUID, else the network's destination
+// object of it; a speaker that is gone or has no place answers false.
+bool SpeakerEntityPosition(uint32_t guid, Vec3* position) {
+  RuntimeObject* o = EntitySet_FindRuntimeByGuid(EntitySets_Runtime(), guid);
+  if (!o) o = DestinationObject_FindByGuid(guid);
+  float xyz[3];
+  if (!o || !o->GetPosition(xyz)) return false;
+  *position = Vec3{xyz[0], xyz[1], xyz[2]};
+  return true;
+}
 }  // namespace
 
-void SoundEvents_InstallService() { DialogueService_Install(&g_dialogue); }
+void SoundEvents_InstallService() {
+  DialogueService_Install(&g_dialogue);
+  SoundEvent_SetSpeakerPositionHook(SpeakerEntityPosition);
+}
 
 void SoundEvents_FrameInit() { SoundEvent_InitSlots(); }
 

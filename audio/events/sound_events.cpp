@@ -12,6 +12,7 @@
 #include "audio/voices/sound_def.h"
 #include "audio/voices/sound_mix.h"
 #include "audio/voices/sound_voice.h"
+#include "animation/face/face_anim_set.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/time/clock.h"
 #include "foundation/time/random.h"
@@ -101,11 +102,14 @@ void PlaySound(DialoguePlayer* p, uint32_t soundId) {
   Sound_Play(def, &p->soundVoice, has ? &at : nullptr, 1.0f, kSpeakerNone);
 }
 
+void StopLipSync(const DialoguePlayer* p, const DialogueLine* line);
+
 void StopPlayer(DialoguePlayer* p) {
+  const DialogueLine* line = DialogueLine_Find(p->lineId);
+  StopLipSync(p, line);
   if (p->voice != -1) AudioDevice_StopVoice(p->voice);
   if (p->soundVoice != -1) Sound_StopVoice(&p->soundVoice, -1.0f, 1);
   p->voice = p->soundVoice = -1;
-  const DialogueLine* line = DialogueLine_Find(p->lineId);
   if (line && S().subtitle.line == line) SoundSubtitle_Clear();
 }
 
@@ -135,6 +139,15 @@ void StartPlayer(DialoguePlayer* p, uint32_t lineId, uint32_t speaker, uint32_t 
 // volume without one), so the mute and the snapshots reach speech too.
 float LineVolume(const DialogueLineType* t) { return t->volume * SoundCategory_Level(SoundCategory_Find(t->categoryId)); }
 
+// The sends a playing line follows: its level, its reverb send (type bit 5
+// with a category that sends) and its category's environment send.
+void RefreshLineSends(DeviceVoice* v, const DialogueLineType* t) {
+  const SoundCategory* c = SoundCategory_Find(t->categoryId);
+  v->volume = LineVolume(t);
+  v->reverbSend = (t->flags & kLineTypeReverbSend) && SoundCategory_ReverbSend(c) != 0.0f ? 1.0f : 0.0f;
+  v->environmentSend = SoundCategory_EnvironmentSend(c);
+}
+
 void PlayLineVoice(DialoguePlayer* p) {
   const DialogueLine* line = DialogueLine_Find(p->lineId);
   const DialogueLineType* t = LineType(p->lineTypeId ? p->lineTypeId : (line ? line->lineTypeId : 0));
@@ -148,13 +161,23 @@ void PlayLineVoice(DialoguePlayer* p) {
   if (storage && storage->streamed)
     p->voice = AudioDevice_CreateStreamVoice(line->streamId, positioned, false, 0.0f, t->effectChainId);
   else p->voice = AudioDevice_CreateVoice(line->streamId, positioned, 0, t->effectChainId);
-  if (Sound_Trace())
+  if (Sound_Trace()) {
     Console_PrintfNarrow("Sound.Trace: line 0x%08X plays 0x%08X (voice %d)", line->id, line->streamId, p->voice);
+    if (positioned)
+      Console_PrintfNarrow("Sound.Trace: line 0x%08X placed at %.2f %.2f %.2f (speaker %u)", line->id, double(at.x),
+                           double(at.y), double(at.z), p->speaker);
+  }
   DeviceVoice* v = AudioDevice_GetVoice(p->voice);
   if (!v || AudioDevice_Lost()) return;
-  v->volume = LineVolume(t);
-  v->reverbSend = 0.0f;
-  v->duckSource = false;
+  const SoundCategory* c = SoundCategory_Find(t->categoryId);
+  RefreshLineSends(v, t);
+  if (!v->IsPlaying()) {
+    const bool placedLine = !(t->flags & kLineTypeNonPositional) && has;
+    v->obstructionTests = placedLine && (t->flags & kLineTypeObstruction) && SoundCategory_AllowsObstruction(c);
+    v->distanceMuffling = placedLine && (t->flags & kLineTypeMuffling) && SoundCategory_AllowsMuffling(c);
+    v->duckSource = (t->flags & kLineTypeDuckSource) && SoundMix_TopDucks();
+    v->followsTimeScale = !SoundCategory_IgnoresPause(c);
+  }
   v->placed = true;
   if (positioned) {
     v->positionMode = 0;
@@ -169,6 +192,29 @@ void PlayLineVoice(DialoguePlayer* p) {
   }
   v->Start();
   p->startPending = true;
+}
+
+// The speaker's face plays the line's lip sync while the line's voice
+// runs; the line's stop takes it off again.
+void StartLipSync(const DialoguePlayer* p, const DialogueLine* line) {
+  if (p->speaker == kSpeakerNone || !line->lipSyncId) return;
+  FaceAnimSet* face = FaceAnimSet_FindById(p->speaker);
+  if (!face) return;
+  FaceAnimInstance* sync = FaceAnimSet_FindInstance(face, line->lipSyncId);
+  if (!sync) {
+    if (!FaceAnimSet_GetOrCreateInstance(face, line->lipSyncId, false)) return;
+    sync = FaceAnimSet_FindInstance(face, line->lipSyncId);
+    if (!sync) return;
+    sync->time = 0.0f;
+    sync->voiceHandle = p->voice;
+    sync->soundParam = line->streamId;
+    sync->looping = false;
+  }
+}
+
+void StopLipSync(const DialoguePlayer* p, const DialogueLine* line) {
+  if (p->speaker == kSpeakerNone || !line || !line->lipSyncId) return;
+  if (FaceAnimSet* face = FaceAnimSet_FindById(p->speaker)) FaceAnimSet_RemoveInstance(face, line->lipSyncId);
 }
 
 void RunStartActions(DialoguePlayer* p) {
@@ -186,6 +232,7 @@ void RunStartActions(DialoguePlayer* p) {
     }
     SoundSubtitle_Show(line, duration, fromLength);
   }
+  StartLipSync(p, line);
   if (t->snapshotId && !p->snapshotActive) {
     AudioService_Get()->SoundMix_Activate(t->snapshotId, -1.0f);
     p->snapshotActive = true;
@@ -218,7 +265,7 @@ void UpdatePlayer(DialoguePlayer* p) {
       DeviceVoice* v = AudioDevice_GetVoice(p->voice);
       if (v && v->IsPlaying()) {
         if (!v->IsPending() && p->startPending) RunStartActions(p);
-        if (t) v->volume = LineVolume(t);
+        if (t) RefreshLineSends(v, t);
         return;
       }
       StopPlayer(p);
@@ -654,6 +701,14 @@ void SoundSubtitle_Show(const DialogueLine* line, float duration, bool fromLengt
   }
   t.text[t.length] = 0;
   TraceText("subtitle", line ? line->id : 0, t.text);
+}
+
+void SoundEvent_DropLineVoices() {
+  for (DialoguePlayer* p : S().players) {
+    if (!p || p->voice == -1) continue;
+    AudioDevice_StopVoice(p->voice);
+    p->voice = -1;
+  }
 }
 
 void SoundSubtitle_Clear() {

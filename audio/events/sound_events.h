@@ -115,6 +115,10 @@ void SoundSubtitle_SetHook(void (*hook)(const char16_t*));
 using SpeakerPositionHook = bool (*)(uint32_t guid, Vec3* position);
 void SoundEvent_SetSpeakerPositionHook(SpeakerPositionHook hook);
 
+// Stops the line voice of every dialogue player (each goes on to its outro
+// as a line that ended).
+void SoundEvent_DropLineVoices();
+
 // The slots, for saves and tests.
 DialoguePlayer* DialoguePlayer_Slot(uint32_t slot);
 SoundEventInstance* SoundEventInstance_Slot(uint32_t slot);

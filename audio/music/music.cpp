@@ -138,8 +138,8 @@ void CompleteRequest() {
 void BeginRequest(float e, const MusicState* s) {
   g_current->started = true;
   g_current->elapsed = e;
-  (void)s;  // outgoing snapshots wait for the mixer's snapshot stack
   Trace("state begins", s->id);
+  if (s->outSnapshot) SoundMix_Deactivate(s->outSnapshot, -1.0f);
 }
 
 bool Crossed(float before, float after, float mark) { return before < mark && after >= mark; }
@@ -363,6 +363,7 @@ void RestoreStep() {
     if (p && p->startPending) {
       p->startPending = false;
       MusicPlayer_Start(p);
+      if (p->track) Trace("player restarts", p->track->id);
     }
 }
 
@@ -778,6 +779,8 @@ bool Music_TryCut() {
   const MusicState* s = Music_FindState(g_queueHead->stateId);
   if (!s || s->kind != kMusicFadeOut || s->queueing) return false;
   if (MusicCurve_Evaluate(&s->fadeOut, 0.05f) >= 0.05f) return false;
+  if (s->outSnapshot) SoundMix_Deactivate(s->outSnapshot, -1.0f);
+  if (s->inSnapshot && s->inSnapshotTime == 0.0f) SoundMix_Activate(s->inSnapshot, -1.0f);
   Music_StopAll();
   return true;
 }
@@ -798,6 +801,9 @@ void Music_SelectZone(uint32_t zoneId) {
   if (MusicGraphTable_Find(zoneId)) {
     g_zone = zoneId;
     g_graphRestart = 0.0f;
+    Trace("zone graph selected", zoneId);
+  } else {
+    Trace("zone without a graph", zoneId);
   }
 }
 
@@ -853,11 +859,23 @@ void Music_Update() {
     if (!s) {
       CompleteRequest();
     } else {
+      const float e0 = g_current->elapsed;
       switch (s->kind) {
         case kMusicCrossfade: RunCrossfade(s); break;
         case kMusicSwitch: RunSwitch(s); break;
         case kMusicFadeOut: RunFadeOut(s); break;
         default: RunLayerFade(s); break;
+      }
+      // The state's incoming snapshot: when the transition's time reaches
+      // the snapshot's, or, for a switch, once it is done.
+      if (s->inSnapshot) {
+        const bool due = g_current ? g_current->started && e0 < s->inSnapshotTime &&
+                                         s->inSnapshotTime <= g_current->elapsed
+                                   : s->kind == kMusicSwitch;
+        if (due) {
+          Trace("state snapshot", s->inSnapshot);
+          SoundMix_Activate(s->inSnapshot, -1.0f);
+        }
       }
     }
   }
@@ -961,6 +979,10 @@ bool Music_Load(ChunkReader* r) {
     return false;
   }
   g_restoreStep = 2;
+  if (Sound_Trace())
+    Console_PrintfNarrow("Sound.Trace: music restored: %u players, request 0x%08X, %u queued, zone 0x%08X",
+                         unsigned((g_players[0] ? 1 : 0) + (g_players[1] ? 1 : 0)), g_current ? g_current->stateId : 0u,
+                         unsigned(g_queueCount), g_zone);
   return true;
 }
 

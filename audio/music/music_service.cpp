@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "audio/music/music.h"
+#include "audio/music/music_state_node.h"
 #include "entity/messages/logic_graph.h"
 #include "foundation/text/text_util.h"
 #include "resources/services/audio_service.h"
@@ -43,7 +44,7 @@ class AudioMusicService final : public MusicService {
     Music_Init();
     return MusicState_Load(r);
   }
-  void* CreateGraph() override { return LogicGraph_Construct(); }
+  void* CreateGraph() override { return MusicGraph_Construct(); }
   bool LoadGraph(void* graph, ChunkReader* r) override { return graph && static_cast<LogicGraph*>(graph)->Load(r); }
   void DestroyGraph(void* graph) override { delete static_cast<LogicGraph*>(graph); }
   bool Music_RequestState(uint32_t stateId, bool stopZone) override {
@@ -59,4 +60,7 @@ AudioMusicService g_music;
 
 }  // namespace
 
-void Music_InstallService() { MusicService_Install(&g_music); }
+void Music_InstallService() {
+  MusicStateNode_RegisterFactory();
+  MusicService_Install(&g_music);
+}

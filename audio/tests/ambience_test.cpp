@@ -1,11 +1,17 @@
-// Ambience zones: shapes and weights, and the listener's candidates (best
-// first, one per sound, the global ambience filling a gap).
+// Ambience zones: shapes and weights, the listener's candidates (best
+// first, one per sound, the global ambience filling a gap) and the level's
+// zones found through their tree.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "audio/emitters/ambience.h"
+#include "entity/volumes/volume.h"
+#include "foundation/streams/memory_stream.h"
+#include "resources/chunk_dispatcher.h"
 #include "resources/level/level_chunks.h"
+#include "tools/chunk_builder.h"
+#include "tools/level_chunk_writer.h"
 
 namespace {
 
@@ -29,6 +35,7 @@ class AmbienceTest : public ::testing::Test {
   void TearDown() override {
     Ambience_SetZones(nullptr, 0);
     Ambience_Reset();
+    ChunkDispatcher_Reset();
   }
 };
 
@@ -147,3 +154,76 @@ TEST_F(AmbienceTest, DisabledZonesAreNotHeard) {
   EXPECT_FALSE(AmbienceCandidate_Occupied(*Ambience_Candidate(0)));
 }
 }  // namespace
+
+// A zone restricted by a volume is heard only inside it; inverted, it is
+// heard everywhere in its outer shape but inside the volume.
+TEST_F(AmbienceTest, AVolumeRestrictsItsZone) {
+  Volume hut;
+  auto* box = new VolumeBox;
+  box->box = Aabb{-2, 2, -2, 2, -2, 2};
+  Volume_AddShape(&hut, box);
+  AmbienceZone zones[2] = {Box(1, 0x10, 5, 4.0f, 8.0f), Box(2, 0x20, 5, 4.0f, 8.0f)};
+  zones[0].flags = 1u | 4u;
+  zones[0].restriction = &hut;
+  zones[1].flags = 1u | 4u | 8u;
+  zones[1].restriction = &hut;
+  struct Case {
+    float x;
+    bool inside, outside;
+  } cases[] = {{0.0f, true, false}, {3.0f, false, true}, {9.0f, false, false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(AmbienceZone_Contains(zones[0], Vec3{c.x, 0, 0}), c.inside) << c.x;
+    EXPECT_EQ(AmbienceZone_Contains(zones[1], Vec3{c.x, 0, 0}), c.outside) << c.x;
+  }
+  Ambience_SetZones(zones, 2);
+  Ambience_SelectZones(Vec3{3, 0, 0});
+  EXPECT_EQ(Ambience_Candidate(0)->zoneId, 2u);
+  EXPECT_FALSE(AmbienceCandidate_Occupied(*Ambience_Candidate(1)));
+  zones[0].flags = 1u;  // the flag off: the volume is not consulted
+  EXPECT_TRUE(AmbienceZone_Contains(zones[0], Vec3{3, 0, 0}));
+}
+
+// The level's zones come through its zone tree: each point finds the zone
+// round it, the last leaf as well as the first; a tree whose children
+// repeat is not walked and every zone is tested instead.
+TEST_F(AmbienceTest, LevelZonesAreFoundThroughTheirTree) {
+  ChunkDispatcher_Reset();
+  LevelChunks_InstallChunkHandlers();
+  for (bool realTree : {true, false}) {
+    SCOPED_TRACE(realTree ? "the level's tree" : "a broken tree");
+    SoundZonesWriter w;
+    w.zoneTree = realTree;
+    for (uint32_t i = 0; i < 3; ++i) {
+      SoundZoneWriter z;
+      z.flags = 1;
+      z.zoneId = 1 + i;
+      for (float& v : z.params) v = 0.0f;
+      z.params[3] = 1.0f;
+      const float at = 20.0f * float(i);
+      const float box[6] = {at - 4, at + 4, -4, 4, -4, 4};
+      for (int k = 0; k < 6; ++k) z.box1[k] = z.box2[k] = box[k];
+      w.zones.push_back(z);
+    }
+    ChunkBuilder file;
+    file.FileHeader();
+    SoundZonesWriter_Write(file, w);
+    file.EndMarker();
+    MemReadStream stream(file.Bytes().data(), uint32_t(file.Bytes().size()));
+    ASSERT_TRUE(ChunkReader_ReadFileHeader(&stream));
+    while (Chunk_Dispatch(&stream, -1)) {
+    }
+    ASSERT_EQ(SoundZones_Count(), 3u);
+    const struct {
+      float x;
+      uint32_t zone;
+    } cases[] = {{0.0f, 1}, {21.0f, 2}, {39.0f, 3}, {10.0f, 0}};
+    for (const auto& c : cases) {
+      Ambience_SelectZones(Vec3{c.x, 0, 0});
+      if (c.zone)
+        EXPECT_EQ(Ambience_Candidate(0)->zoneId, c.zone) << c.x;
+      else
+        EXPECT_FALSE(AmbienceCandidate_Occupied(*Ambience_Candidate(0))) << c.x;
+    }
+    Ambience_Clear();
+  }
+}

@@ -7,9 +7,13 @@
 
 #include "audio/data/dialogue_tables.h"
 #include "audio/events/dialogue_graph.h"
+#include "entity/messages/logic_nodes.h"
+#include "foundation/streams/chunk_stream.h"
+#include "foundation/streams/memory_stream.h"
 #include "foundation/text/name_hash.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
+#include "tools/logic_graph_writer.h"
 
 namespace {
 struct Sent {
@@ -130,3 +134,53 @@ TEST_F(DialogueGraphTest, ALineNotLoadedEndsTheNodeAtOnce) {
   EXPECT_EQ(node->state, kLogicNodeIdle);
 }
 }  // namespace
+
+// A nested dialogue graph: the factory offers the line and sub-graph nodes
+// first, and a sub-graph node holds a dialogue graph of its own, read with
+// its settings.
+TEST_F(DialogueGraphTest, ASubGraphNodeHoldsADialogueGraph) {
+  LogicNodeFactory* f = DialogueNodeFactory();
+  ListNode* first = List_First(&f->offered);
+  ASSERT_NE(static_cast<ListLink*>(first), List_End(&f->offered));
+  EXPECT_EQ(uint32_t(first->value), kDialogueLineNodeType);
+  EXPECT_EQ(uint32_t(List_Next(first)->value), kDialogueSubGraphNodeType);
+  // The dialogue head of a record: version 1, an empty speaker map, the
+  // default type, priority, the two answers.
+  auto head = [](uint8_t priority) {
+    std::vector<uint8_t> out;
+    auto word = [&](uint32_t v) {
+      for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+    };
+    word(1);
+    word(0);
+    word(0);
+    word(DialogueDefaultId());
+    out.push_back(priority);
+    word(kDialogueAnswerRetry);
+    word(kDialogueAnswerFinish);
+    return out;
+  };
+  LogicGraphWriterGraph inner;
+  inner.nodes.push_back(LogicGraphWriter_Node(kLogicNodeTypeStart, 0, {1}));
+  inner.nodes.push_back(LogicGraphWriter_Node(kLogicNodeTypeEnd, 1, {}));
+  std::vector<uint8_t> child = head(40);
+  const std::vector<uint8_t> innerRecord = LogicGraphWriter_Record(inner);
+  child.insert(child.end(), innerRecord.begin(), innerRecord.end());
+  LogicGraphWriterGraph outer;
+  outer.nodes.push_back(LogicGraphWriter_Node(kLogicNodeTypeStart, 0, {7}));
+  outer.nodes.push_back(LogicGraphWriter_Node(kDialogueSubGraphNodeType, 7, {1}, child));
+  outer.nodes.push_back(LogicGraphWriter_Node(kLogicNodeTypeEnd, 1, {}));
+  std::vector<uint8_t> bytes = head(70);
+  const std::vector<uint8_t> outerRecord = LogicGraphWriter_Record(outer);
+  bytes.insert(bytes.end(), outerRecord.begin(), outerRecord.end());
+  MemReadStream r(bytes.data(), uint32_t(bytes.size()));
+  ChunkReader_EnterBody(&r, uint32_t(bytes.size()));
+  ASSERT_TRUE(graph->Load(&r));
+  auto* sub = static_cast<LogicNestedGraphNode*>(graph->FindNode(7));
+  ASSERT_NE(sub, nullptr);
+  EXPECT_EQ(sub->GetTypeHash(), kDialogueSubGraphNodeType);
+  ASSERT_NE(sub->child, nullptr);
+  EXPECT_EQ(sub->child->factory, DialogueNodeFactory()) << "the held graph is a dialogue graph";
+  EXPECT_EQ(static_cast<DialogueLogicGraph*>(sub->child)->priority, 40u);
+  EXPECT_EQ(sub->child->parent, graph);
+}

@@ -7,10 +7,14 @@
 #include <vector>
 
 #include "audio/music/music.h"
+#include "audio/music/music_state_node.h"
+#include "audio/voices/sound_mix.h"
+#include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/memory_stream.h"
 #include "foundation/text/name_hash.h"
 #include "resources/chunk_body.h"
 #include "tools/chunk_builder.h"
+#include "tools/logic_graph_writer.h"
 
 namespace {
 
@@ -353,4 +357,109 @@ TEST_F(MusicTest, CurvePointsPastTheirSlotsAreReadAndDropped) {
   cut.resize(cut.size() - 20);
   EXPECT_FALSE(LoadRecords(cut, 1));
   EXPECT_EQ(Music_FindState(302), nullptr);
+}
+
+// ---- snapshots and music graphs ---------------------------------------------------------
+
+namespace {
+// The music tests with a mixer holding three snapshots.
+class MusicSnapshotTest : public MusicTest {
+ protected:
+  void SetUp() override {
+    MusicTest::SetUp();
+    Sound_InitMixer();
+    for (const char* n : {"calm", "tense", "switched"}) SoundMix_Construct(NameHash_Compute(n));
+  }
+  void TearDown() override {
+    Sound_ShutdownMixer();
+    MusicTest::TearDown();
+  }
+  static bool Active(const char* name) { return SoundMix_IsActive(NameHash_Compute(name)); }
+};
+}  // namespace
+
+// A layer fade lets its outgoing snapshot go as it begins (on a bar line)
+// and brings its incoming one in when its time is reached; a switch brings
+// its own in once it is done.
+TEST_F(MusicSnapshotTest, StatesBringTheirSnapshotsInAndOut) {
+  MusicTrack* t = Track("Theme", 0.0f, 60.0f);
+  MusicState* play = State("Play", kMusicSwitch, t->id);
+  play->inSnapshot = NameHash_Compute("switched");
+  ASSERT_TRUE(Music_RequestState(play->id));
+  EXPECT_FALSE(Active("switched"));
+  for (int i = 0; i < 3; ++i) Frame();
+  EXPECT_TRUE(Active("switched")) << "the switch is done";
+  ASSERT_TRUE(SoundMix_Activate(NameHash_Compute("calm"), 0.0f));
+  MusicState* tense = State("Tense", kMusicLayerFade, 0);
+  tense->waitForBar = true;
+  tense->layerModes[0] = 2;
+  MusicCurve_Add(&tense->layerCurves[0], 0.0f, 1.0f);
+  MusicCurve_Add(&tense->layerCurves[0], 2.0f, 0.5f);
+  tense->outSnapshot = NameHash_Compute("calm");
+  tense->inSnapshot = NameHash_Compute("tense");
+  tense->inSnapshotTime = 1.0f;
+  ASSERT_TRUE(Music_RequestState(tense->id));
+  float begunAt = -1.0f, inAt = -1.0f;
+  for (int i = 0; i < 60; ++i) {
+    const float pos = MusicPlayer_Position(Music_Player(0));
+    Frame();
+    const MusicRequest* r = Music_CurrentRequest();
+    if (begunAt < 0.0f && r && r->started) {
+      begunAt = pos;
+      EXPECT_FALSE(Active("calm")) << "the outgoing snapshot goes as the fade begins";
+      EXPECT_FALSE(Active("tense"));
+    }
+    if (inAt < 0.0f && Active("tense")) inAt = pos;
+  }
+  EXPECT_NEAR(begunAt, 2.0f, 0.21f) << "on the next bar line";
+  EXPECT_NEAR(inAt - begunAt, 1.0f, 0.21f);
+}
+
+// A music graph's state node asks for its state as the graph passes it;
+// the music factory offers the state node in place of the message-script
+// node, and a record of a later node version is refused.
+TEST_F(MusicTest, MusicGraphsAskForTheirStates) {
+  MusicState* s = State("FromGraph", kMusicSwitch, Track("G", 0.0f, 60.0f)->id);
+  LogicGraph* g = MusicGraph_Construct();
+  ASSERT_NE(g, nullptr);
+  LogicNodeFactory* f = g->Factory();
+  EXPECT_EQ(f, MusicStateNode_RegisterFactory());
+  bool offersScript = false, offersState = false;
+  for (ListNode* n = List_First(&f->offered); n != List_End(&f->offered); n = List_Next(n)) {
+    offersScript = offersScript || uint32_t(n->value) == kLogicNodeTypeMessageScript;
+    offersState = offersState || uint32_t(n->value) == kMusicStateNodeType;
+  }
+  EXPECT_FALSE(offersScript);
+  EXPECT_TRUE(offersState);
+  LogicNode* plain = f->Create(kMusicPlainNodeType);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->GetTypeHash(), kMusicPlainNodeType);
+  delete plain;
+  // start -> state node 5 -> end, loaded from its record.
+  auto record = [&](uint32_t nodeVersion) {
+    std::vector<uint8_t> data;
+    for (uint32_t w : {nodeVersion, s->id})
+      for (int i = 0; i < 4; ++i) data.push_back(uint8_t(w >> (8 * i)));
+    LogicGraphWriterGraph w;
+    w.nodes.push_back(LogicGraphWriter_Node(kLogicNodeTypeStart, 0, {5}));
+    w.nodes.push_back(LogicGraphWriter_Node(kMusicStateNodeType, 5, {1}, data));
+    w.nodes.push_back(LogicGraphWriter_Node(kLogicNodeTypeEnd, 1, {}));
+    return LogicGraphWriter_Record(w);
+  };
+  std::vector<uint8_t> bytes = record(0);
+  {
+    MemReadStream r(bytes.data(), uint32_t(bytes.size()));
+    ChunkReader_EnterBody(&r, uint32_t(bytes.size()));
+    ASSERT_TRUE(g->Load(&r));
+  }
+  LogicGraph_Start(g);
+  for (int i = 0; i < 4 && LogicGraph_IsRunning(g); ++i) LogicGraph_Update(g, nullptr);
+  EXPECT_EQ(Music_QueueCount(), 1u);
+  EXPECT_EQ(Music_QueuedState(0), s->id);
+  // Node version 1 is refused.
+  bytes = record(1);
+  MemReadStream r(bytes.data(), uint32_t(bytes.size()));
+  ChunkReader_EnterBody(&r, uint32_t(bytes.size()));
+  EXPECT_FALSE(g->Load(&r));
+  delete g;
 }

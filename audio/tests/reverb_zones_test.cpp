@@ -5,7 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "audio/core/sound_system.h"
 #include "audio/emitters/reverb_zones.h"
+#include "foundation/text/name_hash.h"
 #include "foundation/streams/memory_stream.h"
 #include "resources/chunk_dispatcher.h"
 #include "tools/chunk_builder.h"
@@ -100,3 +102,22 @@ TEST_F(ReverbZonesTest, OtherChunkVersionsAndCutRecords) {
   EXPECT_FALSE(ReverbZones_Find(Vec3{3, 1, 1}, &preset, &wet));
 }
 }  // namespace
+
+// A preset made from "RVBP" data: its words fill the fields in order; the
+// reverb delay the chunk does not carry keeps its 0.04; a second preset of
+// the name is not made.
+TEST_F(ReverbZonesTest, PresetsFromDataTakeTheirWords) {
+  uint32_t* words = ReverbPreset_CreateWords("test hall");
+  ASSERT_NE(words, nullptr);
+  words[0] = uint32_t(-1200);
+  words[3] = FloatBits(2.5f);
+  words[11] = FloatBits(4000.0f);
+  EXPECT_EQ(ReverbPreset_CreateWords("test hall"), nullptr);
+  const ReverbPreset* p = ReverbPreset_Find(NameHash_Compute("test hall"));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->room, -1200);
+  EXPECT_EQ(p->decayTime, 2.5f);
+  EXPECT_EQ(p->hfReference, 4000.0f);
+  EXPECT_EQ(p->reverbDelay, 0.04f);
+  ReverbPreset_ClearAll();
+}

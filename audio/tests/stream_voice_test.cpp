@@ -159,6 +159,32 @@ TEST_F(StreamVoiceTest, ARefillDroppedForWantOfASlotComesBack) {
   AudioDevice_Update();
   EXPECT_EQ(StreamSlot_Get(0), nullptr) << "the released slot is reclaimed";
 }
+
+// A buffer end while a refill is on the way posts none (a third buffer
+// would be written over one still queued); one of a stopped slot posts
+// none either, and the frame takes the slot back.
+TEST_F(StreamVoiceTest, ABufferEndClaimsTheRefillOnlyWhenNoneIsOnTheWay) {
+  const int32_t h = AudioDevice_CreateStreamVoice(AddStream("claim", 48000 * 4, false), false, false, 0.0f, 0);
+  DeviceVoice* v = Ready(h);
+  ASSERT_TRUE(v && v->sourceVoice);
+  const int32_t slot = v->streamSlot;
+  StreamSlot* s = StreamSlot_Get(slot);
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(Queued(v), 2u);
+  s->refillPending = true;
+  StreamVoice_BufferEnd(slot);
+  WorkerQueue_WaitIdle(WorkerQueue_Named(kWorkerQueueAudioStream));
+  EXPECT_EQ(Queued(v), 2u);
+  EXPECT_TRUE(s->refillPending);
+  s->refillPending = false;
+  StreamSlot_Stop(slot);
+  StreamVoice_BufferEnd(slot);
+  EXPECT_FALSE(s->refillPending);
+  StreamVoices_Update();
+  EXPECT_EQ(StreamSlot_Get(slot), nullptr);
+  EXPECT_TRUE(s->stopped) << "a freed slot stays stopped until it is taken again";
+  AudioDevice_ReleaseVoice(h);
+}
 }  // namespace
 
 // Stopping every voice lets each stream slot go of its source voice, so the

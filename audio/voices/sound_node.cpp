@@ -8,6 +8,7 @@
 #include "audio/voices/sound_mix.h"
 #include "audio/voices/sound_voice.h"
 #include "foundation/time/clock.h"
+#include "resources/services/audio_service.h"
 
 namespace {
 
@@ -171,7 +172,27 @@ void SoundNode_CreateSource(SoundNode* node, const SoundSample* sample, bool loo
   dv->reverbSend = ((f >> 4) & 1) ? SoundCategory_ReverbSend(category) : 0.0f;
   dv->environmentSend = ((f >> 5) & 1) ? SoundCategory_EnvironmentSend(category) : 0.0f;
   dv->areaSource = !((f >> 7) & 1);
-  if (v && v->hasPosition) {
+  if (const PhononRecord* ph = v ? static_cast<const PhononRecord*>(v->phonon) : nullptr) {
+    // A placed emitter's voice: its place, shape and zone are the phonon's.
+    node->flags |= kSoundNodePositioned;
+    DeviceVoice_SetPosition(dv, Vec3{ph->position[0], ph->position[1], ph->position[2]});
+    if (ph->flags & kPhononBox) {
+      dv->shape = 2;
+      dv->innerExtents = Vec3{ph->innerExtents[0], ph->innerExtents[1], ph->innerExtents[2]};
+      dv->outerExtents = Vec3{ph->outerExtents[0], ph->outerExtents[1], ph->outerExtents[2]};
+      const Quat q{ph->orientation[0], ph->orientation[1], ph->orientation[2], ph->orientation[3]};
+      dv->boxRotation = (ph->flags & kPhononOriented) ? Quat_Conjugate(q) : Quat{0, 0, 0, 1};
+    } else {
+      dv->shape = 1;
+      dv->minDistance = ph->minDistance;
+      dv->maxDistance = ph->maxDistance;
+    }
+    if (ph->flags & kPhononZone) {
+      dv->zone = static_cast<const Volume*>(ph->volume);
+      dv->zoneFalloff = ph->zoneFalloff;
+      dv->zoneInverted = (ph->flags & kPhononZoneInverted) != 0;
+    }
+  } else if (v && v->hasPosition) {
     node->flags |= kSoundNodePositioned;
     DeviceVoice_SetPosition(dv, v->position);
     dv->shape = 1;

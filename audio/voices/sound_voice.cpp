@@ -10,6 +10,7 @@
 #include "audio/voices/sound_mix.h"
 #include "audio/voices/sound_node.h"
 #include "foundation/time/clock.h"
+#include "resources/services/audio_service.h"
 
 namespace {
 
@@ -257,6 +258,37 @@ void Sound_Play(SoundDef* def, int32_t* handle, const Vec3* position, float volu
   SoundVoice_Start(v, def, position, volume, 1.0f);
   v->selfReleasing = handle == nullptr;
   v->owner = owner;
+}
+
+int32_t Phonon_AllocVoice(PhononRecord* phonon) {
+  if (!phonon || !phonon->definition || !g_voiceTable.voices) return -1;
+  const int32_t id = AllocVoiceId();
+  if (id == -1) return -1;
+  SoundVoice* v = &g_voiceTable.voices[id];
+  v->selfReleasing = false;
+  v->position = Vec3{phonon->position[0], phonon->position[1], phonon->position[2]};
+  v->hasPosition = true;
+  return id;
+}
+
+void Phonon_PlayVoice(int32_t index, PhononRecord* phonon) {
+  SoundVoice* v = VoiceAt(index);
+  if (!v || !phonon) return;
+  SoundDef* def = static_cast<SoundDef*>(phonon->definition);
+  if (!def || !SoundDef_RollChance(def)) return;
+  const Vec3 at{phonon->position[0], phonon->position[1], phonon->position[2]};
+  if (g_voiceTable.hook && phonon->guid != kSoundOwnerNone)
+    g_voiceTable.hook(phonon->guid, at, def->stimulusKind, def->maxDistance3D);
+  if (const uint32_t limit = SoundDef_GroupLimit(def); limit && Sound_GetGroupVoiceCount(SoundDef_GroupKey(def)) >= limit)
+    return;
+  if (def->retrigger > 0.0f && def->everStarted &&
+      def->lastStartTime + def->retrigger > float(EngineClock_NowMs()) * 0.001f)
+    return;
+  SoundVoice_StopNow(v);
+  v->phonon = phonon;
+  v->selfReleasing = false;
+  if (Sound_Trace()) Console_PrintfNarrow("Sound.Trace: voice %d plays 0x%08X for phonon %u", index, def->hash, phonon->guid);
+  SoundVoice_Start(v, def, &at, 1.0f, 1.0f);
 }
 
 void SoundVoice_Start(SoundVoice* v, SoundDef* def, const Vec3* position, float volume, float pitch) {

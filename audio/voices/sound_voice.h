@@ -15,6 +15,7 @@
 #include "foundation/math/vec.h"
 
 struct SoundNode;
+struct PhononRecord;
 
 constexpr int32_t kSoundVoiceCount = 300;
 constexpr uint32_t kSoundOwnerNone = 999;
@@ -75,6 +76,14 @@ uint32_t Sound_GetGroupVoiceCount(uint32_t key);
 bool Sound_IsListenerWithin(const Vec3& position, float distance);
 void Sound_StopOwner(uint32_t owner);
 bool Sound_OwnerPlaying(uint32_t owner);
+
+// The voices of placed emitters: a held voice (not self-releasing) at the
+// phonon's position, -1 without a phonon, definition, table or free voice;
+// its start passes the play chance, the heard hook, a full voice-limit
+// group (refused, nothing stolen) and the retrigger interval, and its play
+// nodes take their place and shape from the phonon.
+int32_t Phonon_AllocVoice(PhononRecord* phonon);
+void Phonon_PlayVoice(int32_t index, PhononRecord* phonon);
 
 void SoundVoice_Start(SoundVoice* v, SoundDef* def, const Vec3* position, float volume, float pitch);
 void SoundVoice_Activate(SoundVoice* v, bool playIntro);

@@ -196,7 +196,7 @@ class EngineClassesService : public EngineGS2Service {
     PhononRecord* phonon = SoundController_PhononOf(guid);
     if (!phonon) return false;
     if (on) SoundController_TriggerPhonon(phonon->guid);
-    else phonon->enabled = 0;
+    else phonon->active = 0;
     return true;
   }
   bool SoundController_Place(uint32_t guid, const Vec3& position) override {

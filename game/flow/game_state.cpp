@@ -119,6 +119,9 @@ void LoadBegin_Update() {
       if (!v.waitForHostLevel) {
         GameState_Advance();
       } else {
+        // Waiting for the host's level: the connection to the host keeps
+        // running (its handshake, pings and the host's messages).
+        GameState_NetPump();
         GameState_SendClientReady();
         GameState_CheckPartnerWait();
       }

@@ -105,7 +105,19 @@ constexpr float kHostSendInterval = 0.09f;
 
 void Playing_UpdateLate() {
   GameFlowVars& v = GameFlow_Vars();
+  // A networked game reads what the other machines sent before the world
+  // update and sends after it.
+  NetService* net = NetService_Get();
+  const bool networked = v.networked && net->NetGame_Exists();
+  if (networked) net->NetGame_Receive();
   StageList_Run(Engine_StageList(kStageListUpdate));
+  if (networked) {
+    if (net->SendTimerFired()) {
+      net->NetGame_Send();
+    } else {
+      net->NetGame_FlushChannels();
+    }
+  }
   if (!Game_IsPaused()) v.gameUnpausedTime += FrameClock_Get().frameDelta;
   if (Benchmark_IsRunning()) Benchmark_FrameStep();
   // The host's entities post their changes to their run-time copies (the

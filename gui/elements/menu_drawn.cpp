@@ -1,7 +1,9 @@
 #include "gui/elements/menu_drawn.h"
 
+#include "gui/elements/menu_fmv.h"
 #include "gui/elements/menu_image.h"
 #include "gui/elements/menu_layout.h"
+#include "gui/elements/menu_model_view.h"
 #include "gui/elements/menu_custom.h"
 #include "gui/elements/menu_path.h"
 #include "gui/elements/menu_status_text.h"
@@ -62,8 +64,14 @@ bool MenuVisual_Load(ChunkReader* s, MenuVisual* e, MenuElement* parent) {
 
 void MenuVisual_CopyFrom(MenuVisual* e, const MenuVisual* src) { e->clipToParent = src->clipToParent; }
 
+void MenuVisual::CopyFrom(const MenuElement* other) {
+  MenuElement::CopyFrom(other);
+  if (other && other != this && MenuVisual_IsDrawnType(other->typeId))
+    MenuVisual_CopyFrom(this, static_cast<const MenuVisual*>(other));
+}
+
 bool MenuVisual_IsDrawnType(uint32_t typeId) {
-  return (typeId >= 1001 && typeId <= 1003) || typeId == 1005 || typeId == 1007;
+  return typeId >= 1001 && typeId <= 1007;
 }
 
 MenuVisual* MenuVisual_Create(uint32_t typeId) {
@@ -71,7 +79,9 @@ MenuVisual* MenuVisual_Create(uint32_t typeId) {
     case 1001: return new MenuImage;
     case 1002: return new MenuText;
     case 1003: return new MenuPath;
+    case 1004: return new MenuModelView;
     case 1005: return new MenuStatusText;
+    case 1006: return new MenuFmv;
     case 1007: return new MenuCustom;
     default: return nullptr;
   }

@@ -27,6 +27,8 @@ struct MenuVisual : MenuElement {
   // `extraStateMask`, the screen rectangle and the mask.
   void Draw(uint32_t stateMask, uint32_t unused, const RadialSector* mask) override;
   void Reset() override;
+  // The element copy and `clipToParent`.
+  void CopyFrom(const MenuElement* other) override;
   // Kind 7 (the page became active) calls OnReset, kind 8 (closing)
   // OnClosing; the answer is theirs, false for other kinds.
   bool HandleMessage(const MenuMessage& message) override;
@@ -50,7 +52,8 @@ bool MenuVisual_Load(ChunkReader* s, MenuVisual* element, MenuElement* parent);
 // The drawn layer's part of copying an element (the element's own part is
 // the element base's): `clipToParent`.
 void MenuVisual_CopyFrom(MenuVisual* element, const MenuVisual* source);
-// The type ids this build draws: 1001 Image, 1002 Text, 1003 Path.
+// The type ids of the drawn classes: 1001 Image, 1002 Text, 1003 Path, 1004
+// model view, 1005 StatusText, 1006 FMV, 1007 Custom.
 bool MenuVisual_IsDrawnType(uint32_t typeId);
 MenuVisual* MenuVisual_Create(uint32_t typeId);
 // A child of the list: created, read and attached to `parent`. False (the

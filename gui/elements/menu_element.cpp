@@ -173,14 +173,7 @@ bool MenuElement_AddChild(MenuElement* element, MenuElement* child) {
 }
 
 MenuElement* MenuElement_FindChildById(MenuElement* element, uint32_t id) {
-  if (!element || id == 0) return nullptr;
-  for (uint32_t i = 0; i < element->childCount; ++i) {
-    MenuElement* c = element->children[i];
-    if (!c) continue;
-    if (c->elementId == id) return c;
-    if (MenuElement* hit = MenuElement_FindChildById(c, id)) return hit;
-  }
-  return nullptr;
+  return element ? element->FindChildById(id) : nullptr;
 }
 
 namespace {

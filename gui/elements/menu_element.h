@@ -105,6 +105,27 @@ struct MenuElement {
   // The parent's clip rectangle (left, top, right, bottom in pixels); false
   // without a parent or when no ancestor clips.
   virtual bool GetClipRect(float out[4]) const;
+  // The tree (menu_tree.cpp). The child at `index`, null past the end.
+  virtual MenuElement* GetChild(uint32_t index) const;
+  virtual uint32_t GetChildCount() const;
+  // A direct child with the id, else the first match inside a child's
+  // subtree, children in order; null for none (and for id 0).
+  virtual MenuElement* FindChildById(uint32_t id);
+  // What the screen point hits: the children's answers, last first.
+  virtual MenuElement* HitTest(float x, float y);
+  // Takes the child out (not deleted); false when it is not a child.
+  virtual bool RemoveChild(MenuElement* child);
+  // A child's id changed (lists re-key what they hold by it).
+  virtual void OnChildIdChanged(uint32_t /*oldId*/, uint32_t /*newId*/) {}
+  // The name hash of the text (0 for none).
+  virtual void SetName(const char* text);
+  virtual const float* GetContentRect() const { return rect; }
+  // Makes the element a copy of `other` without touching its id, name,
+  // parent or children; the classes add their own fields.
+  virtual void CopyFrom(const MenuElement* other);
+  // Copies one group: 1 bindings, 2 properties, 3 visibility, 4 placement,
+  // 5 appearance, 6 events (classes add to 5 and their own groups).
+  virtual void CopyAspect(const MenuElement* other, uint32_t group);
 
   uint16_t typeId = 0;
   uint16_t childCount = 0;
@@ -142,8 +163,13 @@ uint32_t Menu_LatestRecordVersion(uint32_t kind);
 bool MenuElement_AddChild(MenuElement* element, MenuElement* child);
 // The first property of the sound-mute kind, or null.
 const MenuProperty* MenuElement_FindSoundMuteProperty(const MenuElement* element);
-// Depth-first search of the subtree below `element`.
+// The element's FindChildById (null for a null element).
 MenuElement* MenuElement_FindChildById(MenuElement* element, uint32_t id);
+// The element record's parts of a copy (what CopyFrom and CopyAspect use).
+void MenuElement_CopyProperties(MenuElement* element, const MenuElement* source);
+void MenuElement_CopyBindings(MenuElement* element, const MenuElement* source);
+void MenuElement_CopyEvents(MenuElement* element, const MenuElement* source);
+void MenuCondition_CopyFrom(MenuCondition* condition, const MenuCondition* source);
 
 // Reads the element record (its version word first) into `element`,
 // attaching it to `parent` when given. False when the stream failed or the

@@ -376,6 +376,17 @@ void MenuImage_CopyFrom(MenuImage* im, const MenuImage* src) {
   CopyImageFields(im, src);
 }
 
+void MenuImage::CopyFrom(const MenuElement* other) {
+  MenuVisual::CopyFrom(other);
+  if (other && other != this && (other->typeId == 1001 || other->typeId == 1006))
+    CopyImageFields(this, static_cast<const MenuImage*>(other));
+}
+
+void MenuImage::CopyAspect(const MenuElement* other, uint32_t group) {
+  MenuElement::CopyAspect(other, group);
+  if (other != this) MenuImage_CopyAspect(this, other, group);
+}
+
 void MenuImage_CopyAspect(MenuImage* im, const MenuElement* src, uint32_t group) {
   if (group == 5 && src && src->typeId == 1001) CopyImageFields(im, static_cast<const MenuImage*>(src));
 }

@@ -37,6 +37,8 @@ struct MenuImage : MenuVisual {
   ConsoleOutputHook GetUpdateHook() override;
   virtual void DrawTexture(uint32_t stateMask, const float rect[4], const RadialSector* mask);
   virtual void DrawSprite(uint32_t stateMask, const float rect[4], const RadialSector* mask);
+  void CopyFrom(const MenuElement* other) override;
+  void CopyAspect(const MenuElement* other, uint32_t group) override;
   virtual void SetTextureFlag(bool on) { textureFlag = on; }
   virtual bool GetTextureFlag() const { return textureFlag; }
 

@@ -67,6 +67,18 @@ void MenuPath_CopyFrom(MenuPath* p, const MenuPath* src) {
   CopyPathFields(p, src);
 }
 
+void MenuPath::CopyFrom(const MenuElement* other) {
+  if (!other || other == this) return;
+  MenuElement::CopyFrom(other);
+  if (other->typeId == 1003) MenuPath_CopyFrom(this, static_cast<const MenuPath*>(other));
+}
+
+void MenuPath::CopyAspect(const MenuElement* other, uint32_t group) {
+  if (!other || other == this) return;
+  MenuElement::CopyAspect(other, group);
+  MenuPath_CopyAspect(this, other, group);
+}
+
 void MenuPath_CopyAspect(MenuPath* p, const MenuElement* src, uint32_t group) {
   if (group == 5 && src && src->typeId == 1003) CopyPathFields(p, static_cast<const MenuPath*>(src));
 }

@@ -28,6 +28,8 @@ struct MenuPath : MenuVisual {
   void Draw(uint32_t stateMask, uint32_t unused, const RadialSector* mask) override;
   // The children's updates only.
   void Update(float dt) override;
+  void CopyFrom(const MenuElement* other) override;
+  void CopyAspect(const MenuElement* other, uint32_t group) override;
   void GetChildOffset(float out[2]) const override;
   bool Load(ChunkReader* s, MenuElement* parent, uint32_t version, uint32_t depth) override;
   void DrawElement(uint32_t, const float[4], const RadialSector*) override {}

@@ -139,6 +139,27 @@ void MenuStatusText::DrawElement(uint32_t stateMask, const float r[4], const Rad
   face.bindings = nullptr, face.bindingCount = 0;
 }
 
+void MenuStatusText::CopyFrom(const MenuElement* other) {
+  if (!other || other == this) return;
+  MenuElement::CopyFrom(other);
+  if (other->typeId == 1005) MenuStatusText_CopyFrom(this, static_cast<const MenuStatusText*>(other));
+}
+
+void MenuStatusText::CopyAspect(const MenuElement* other, uint32_t group) {
+  if (!other || other == this) return;
+  MenuElement::CopyAspect(other, group);
+  if (group != 5 || other->typeId != 1005) return;
+  const MenuStatusText* src = static_cast<const MenuStatusText*>(other);
+  face.fontHash = src->face.fontHash;
+  face.fontIndex = -1;
+  scale = src->scale;
+  textFlags = src->textFlags;
+  binding = src->binding;
+  for (uint32_t i = 0; i < src->entryCount; ++i) MenuStatusText_AddEntry(this, src->entries[i]);
+  MenuText_EnableReveal(&face, src->face.reveal != nullptr);
+  if (src->face.reveal && face.reveal) *face.reveal = *src->face.reveal;
+}
+
 void MenuStatusText_CopyFrom(MenuStatusText* e, const MenuStatusText* src) {
   if (e == src) return;
   MenuVisual_CopyFrom(e, src);
@@ -149,6 +170,7 @@ void MenuStatusText_CopyFrom(MenuStatusText* e, const MenuStatusText* src) {
   e->binding = src->binding;
   for (uint32_t i = 0; i < src->entryCount; ++i) MenuStatusText_AddEntry(e, src->entries[i]);
   MenuText_EnableReveal(&e->face, src->face.reveal != nullptr);
+  if (src->face.reveal && e->face.reveal) *e->face.reveal = *src->face.reveal;
   if (src->face.style) {
     MenuText_EnsureStyle(&e->face);
     if (e->face.style) *e->face.style = *src->face.style;

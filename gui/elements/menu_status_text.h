@@ -29,6 +29,8 @@ struct MenuStatusText : MenuVisual {
   MenuStatusText();
   ~MenuStatusText() override;
   void Update(float dt) override;
+  void CopyFrom(const MenuElement* other) override;
+  void CopyAspect(const MenuElement* other, uint32_t group) override;
   bool Load(ChunkReader* s, MenuElement* parent, uint32_t version, uint32_t depth) override;
   void DrawElement(uint32_t stateMask, const float rect[4], const RadialSector* mask) override;
 

@@ -424,6 +424,18 @@ void MenuText_CopyFrom(MenuText* t, const MenuText* src) {
   CopyTextStyle(t, src);
 }
 
+void MenuText::CopyFrom(const MenuElement* other) {
+  if (!other || other == this) return;
+  MenuElement::CopyFrom(other);
+  if (other->typeId == 1002) MenuText_CopyFrom(this, static_cast<const MenuText*>(other));
+}
+
+void MenuText::CopyAspect(const MenuElement* other, uint32_t group) {
+  if (!other || other == this) return;
+  MenuElement::CopyAspect(other, group);
+  MenuText_CopyAspect(this, other, group);
+}
+
 void MenuText_CopyAspect(MenuText* t, const MenuElement* src, uint32_t group) {
   if (!src || src->typeId != 1002) return;
   const MenuText* s = static_cast<const MenuText*>(src);

@@ -41,6 +41,8 @@ struct MenuText : MenuVisual {
   void DrawElement(uint32_t stateMask, const float rect[4], const RadialSector* mask) override;
   bool ContainsPoint(float x, float y) const override;
   ConsoleOutputHook GetUpdateHook() override;
+  void CopyFrom(const MenuElement* other) override;
+  void CopyAspect(const MenuElement* other, uint32_t group) override;
   // Re-arms the marquee from the start.
   bool OnReset() override;
 

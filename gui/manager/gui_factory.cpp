@@ -4,13 +4,21 @@
 #include <new>
 
 #include "foundation/text/name_hash.h"
+#include "foundation/time/random.h"
 #include "gui/elements/menu_drawn.h"
+#include "gui/elements/menu_fmv.h"
 #include "gui/elements/menu_image.h"
+#include "gui/elements/menu_model_view.h"
 #include "gui/elements/menu_status_text.h"
 #include "gui/elements/menu_text.h"
 #include "gui/manager/gui_menu.h"
 #include "gui/widgets/menu_button.h"
 #include "gui/widgets/menu_grid.h"
+#include "gui/widgets/menu_list.h"
+#include "gui/widgets/menu_numeric.h"
+#include "gui/widgets/menu_progress_bar.h"
+#include "gui/widgets/menu_slider.h"
+#include "gui/widgets/menu_text_box.h"
 #include "resources/chunk_dispatcher.h"
 #include "resources/language_companion.h"
 
@@ -18,7 +26,6 @@ namespace {
 
 uint32_t g_pageNames = 0, g_elementNames = 0, g_widgetNames = 0;
 char g_nameBuffer[64];
-uint32_t g_idState = 0x9E3779B9u;
 
 const char* ElementTypeName(uint32_t typeId) {
   switch (typeId) {
@@ -45,10 +52,17 @@ const char* WidgetTypeName(uint32_t typeId) {
 MenuElement* Construct(uint32_t typeId) {
   switch (typeId) {
     case 1: return new MenuPage;
-    case 1001: case 1002: case 1003: case 1005: case 1007: return MenuVisual_Create(typeId);
+    case 1001: case 1002: case 1003: case 1004: case 1005: case 1006: case 1007: return MenuVisual_Create(typeId);
     case 2001: return new MenuButton;
     case 2002: return new MenuCheckBox;
     case 2005: case 2006: case 2007: case 2014: case 2015: return MenuContainer_Construct(typeId);
+    case 2003: return new MenuSlider;
+    case 2004: return new MenuTextBox;
+    case 2008: return new MenuProgressBar;
+    case 2009: return new MenuNumeric;
+    case 2010: return new MenuListBox;
+    case 2011: return new MenuListBoxEntry;
+    case 2013: return new MenuDropDown;
     default: return nullptr;
   }
 }
@@ -131,44 +145,28 @@ const char* GUIMenu_MakePageName() {
 void GUIMenu_ResetObjectNames() { g_pageNames = g_elementNames = g_widgetNames = 0; }
 
 void MenuElement_SetName(MenuElement* element, const char* name) {
-  if (element) element->nameHash = NameHash_Compute(name);
+  if (element) element->SetName(name);
 }
 
 void MenuElement_AssignUniqueId(MenuElement* element) {
   if (!element || element->elementId != 0) return;
-  for (;;) {
-    g_idState ^= g_idState << 13;
-    g_idState ^= g_idState >> 17;
-    g_idState ^= g_idState << 5;
-    if (g_idState != 0 && !GUIMenu_FindElementById(g_idState)) break;
-  }
-  element->elementId = g_idState;
+  uint32_t id;
+  do {
+    id = ((Random_Next() >> 1) % 0x7FFFFFFFu) + 1;
+  } while (GUIMenu_FindElementById(id));
+  MenuElement_SetElementId(element, id);
+}
+
+void MenuElement_SetElementId(MenuElement* element, uint32_t id) {
+  if (!element) return;
+  if (element->parent && element->elementId != id) element->parent->OnChildIdChanged(element->elementId, id);
+  element->elementId = id;
 }
 
 void MenuElement_CopyFrom(MenuElement* e, const MenuElement* src) {
   if (!e || !src || e == src) return;
-  for (int i = 0; i < 4; ++i) {
-    e->colour[i] = src->colour[i];
-    e->rect[i] = src->rect[i];
-    e->bounds[i] = src->bounds[i];
-  }
-  e->scaleMode = src->scaleMode;
-  e->blendMode = src->blendMode;
-  e->flags = src->flags;
-  e->hAnchor = src->hAnchor, e->vAnchor = src->vAnchor;
-  e->pivotX = src->pivotX, e->pivotY = src->pivotY;
-  e->scrollFactor = src->scrollFactor;
-  e->followsScroll = src->followsScroll;
-  if (e->typeId != src->typeId) return;
-  if (src->typeId == 1001)
-    MenuImage_CopyFrom(static_cast<MenuImage*>(e), static_cast<const MenuImage*>(src));
-  else if (src->typeId == 1005)
-    MenuStatusText_CopyFrom(static_cast<MenuStatusText*>(e), static_cast<const MenuStatusText*>(src));
-  else if (MenuVisual_IsDrawnType(src->typeId))
-    MenuVisual_CopyFrom(static_cast<MenuVisual*>(e), static_cast<const MenuVisual*>(src));
-  else if (src->typeId == 2005 || src->typeId == 2006 || src->typeId == 2007 || src->typeId == 2014 ||
-           src->typeId == 2015)
-    MenuContainer_CopyClass(e, src);
+  e->CopyFrom(src);
+  MenuContainer_CopyClass(e, src);
 }
 
 MenuElement* GUIMenu_CreateObject(uint32_t typeId, const float bounds[4]) {
@@ -183,6 +181,11 @@ void GUIMenu_InitNewObject(uint32_t typeId, MenuElement* object, const float bou
   if (bounds) object->SetBounds(bounds);
   if (typeId >= 2001 && typeId <= 2998) {
     MenuElement_SetName(object, GUIMenu_MakeWidgetName(typeId));
+    // A list box hands the bounds to its first template.
+    if (typeId == 2010 && bounds) {
+      MenuListBox* list = static_cast<MenuListBox*>(object);
+      if (list->templateCount && list->templates[0]) list->templates[0]->SetBounds(bounds);
+    }
   } else if (typeId >= 1001 && typeId <= 1998) {
     MenuElement_SetName(object, GUIMenu_MakeElementName(typeId));
     if (typeId == 1001) object->flags |= 0x400000u;

@@ -16,7 +16,8 @@ struct MenuText;
 
 // The page (1), element (1001..1007) or widget (2001..2015) of the type,
 // named and (pages) registered; null for a type this build does not create
-// (2012 among them: the page reader builds that one itself).
+// (2012 among them: the page reader builds that one itself; 2005, 2006,
+// 2007, 2014 and 2015 have no class here).
 MenuElement* GUIMenu_CreateObject(uint32_t typeId, const float bounds[4]);
 // Bounds, default name, image flag 0x400000, page registration.
 void GUIMenu_InitNewObject(uint32_t typeId, MenuElement* object, const float bounds[4]);
@@ -29,8 +30,11 @@ const char* GUIMenu_MakePageName();
 void GUIMenu_ResetObjectNames();
 // Names the object: its name hash.
 void MenuElement_SetName(MenuElement* element, const char* name);
-// A random id no loaded element uses, when the element has none (0).
+// A random id no loaded element uses, when the element has none (0); the
+// parent hears of the change.
 void MenuElement_AssignUniqueId(MenuElement* element);
+// Stores the id, telling the parent when it differs.
+void MenuElement_SetElementId(MenuElement* element, uint32_t id);
 // What a copy takes of the source: the element fields and the class's own
 // (the element's id, name, parent and children stay).
 void MenuElement_CopyFrom(MenuElement* element, const MenuElement* source);

@@ -6,6 +6,7 @@
 #include "gui/manager/gui_sound.h"
 #include "gui/manager/message_box.h"
 #include "gui/manager/menu_input.h"
+#include "gui/movies/movie_cache.h"
 #include "gui/widgets/menu_widget.h"
 #include "resources/async_loader.h"
 
@@ -294,7 +295,64 @@ void Unlist(MenuPage* page) {
 
 MenuPage::~MenuPage() { delete[] defaultFocusIds; }
 
+namespace {
+void CopyChildPages(MenuPage* p, const MenuPage* src) {
+  p->priority = src->priority;
+  p->isChildPage = src->isChildPage;
+  p->childPageCount = 0;
+  for (uint32_t i = 0; i < src->childPageCount && i < MenuPage::kMaxChildPages; ++i)
+    if (src->childPages[i]) p->childPages[p->childPageCount++] = src->childPages[i];
+}
+}  // namespace
+
+void MenuPage::CopyFrom(const MenuElement* other) {
+  if (!other || other == this) return;
+  MenuElement::CopyFrom(other);
+  if (other->typeId != 1) return;
+  const MenuPage* src = static_cast<const MenuPage*>(other);
+  delete[] defaultFocusIds;
+  defaultFocusIds = src->defaultFocusCount ? new uint32_t[src->defaultFocusCount] : nullptr;
+  defaultFocusCount = src->defaultFocusCount;
+  for (uint32_t i = 0; i < defaultFocusCount; ++i) defaultFocusIds[i] = src->defaultFocusIds[i];
+  initCommand = src->initCommand;
+  deinitCommand = src->deinitCommand;
+  updateCommand = src->updateCommand;
+  backCommand = src->backCommand;
+  pageFlags = src->pageFlags;
+  referenceWidth = src->referenceWidth;
+  referenceHeight = src->referenceHeight;
+  CopyChildPages(this, src);
+}
+
+void MenuPage::CopyAspect(const MenuElement* other, uint32_t group) {
+  if (!other || other == this) return;
+  MenuElement::CopyAspect(other, group);
+  if (group == 7 && other->typeId == 1) CopyChildPages(this, static_cast<const MenuPage*>(other));
+}
+
+namespace {
+
+// The pointer gives the focus to the widget under it. A held button moves
+// none unless hovering while dragging is on; a press turns that off.
+void PageHover(MenuPage* page, const MenuInput& input) {
+  if (!input.pointerEvent) return;
+  const bool pressed = (input.flags & kMenuInputPointerPressed) && !(input.flags & kMenuInputPointerHeld);
+  const bool held = (input.flags & kMenuInputPointerHeld) && !(input.flags & kMenuInputPointerPressed);
+  if (pressed) page->hoverDuringDrag = 0;
+  if (held && !page->hoverDuringDrag) return;
+  MenuElement* hit = page->HitTest(input.pointerX, input.pointerY);
+  if (!hit || !MenuElement_IsWidget(hit) || hit->elementId == page->focusedWidgetId) return;
+  const uint32_t old = page->focusedWidgetId;
+  GUIMenu_SendMessage(hit->elementId, page->id, kMenuMessageFocus, 0, 0);
+  if (old) GUIMenu_SendMessage(old, page->id, kMenuMessageBlur, 0, 0);
+  GUIMenu_PlaySound(5);
+  page->focusedWidgetId = hit->elementId;
+}
+
+}  // namespace
+
 uint32_t MenuPage::HandleInput(const MenuInput& input) {
+  PageHover(this, input);
   if ((pageFlags & 0x100) && (input.flags & kMenuInputBack)) {
     // A back-key button takes the back input as its Accept.
     if (MenuElement* button = MenuPage_FindBackKeyButton(this)) {
@@ -584,6 +642,8 @@ void GUIMenu_UpdateWithTime(float dt, uint32_t inputWord) {
   MessageBox_Update();
   g_inputWord = g_inputEnabled ? inputWord : 0;
   GUISound_Update();
+  // A movie that an element started plays through here.
+  MovieCache_Update();
   // Entries live in the pool: input and updates may open pages, which moves
   // list positions but never an entry; each page updates once a frame.
   for (uint32_t i = 0; i < g_listCount; ++i) {
@@ -700,6 +760,7 @@ void GUIMenu_SetFocusedPage(uint32_t pageId) {
 void GUIMenu_Reset() {
   MessageBox_CloseAll();
   GUISound_StopAll();
+  MovieCache_Clear();
   GUIMenu_ReleaseOffscreen();
   for (uint32_t i = 0; i < g_listCount; ++i) {
     MenuPage* p = g_pool[g_list[i]].page;

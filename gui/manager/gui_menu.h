@@ -57,6 +57,11 @@ struct MenuPage : MenuElement {
   // The children not hidden (flag 0x100) with the page's state (plain
   // elements with 0x43F added), then the quad batch goes out.
   void Draw(uint32_t stateMask, uint32_t unused, const RadialSector* mask) override;
+  // The element copy, then the default focus, the four commands, the page
+  // flags, the reference size, the priority and the child pages.
+  void CopyFrom(const MenuElement* other) override;
+  // Group 7 from a page: the priority and the child pages.
+  void CopyAspect(const MenuElement* other, uint32_t group) override;
   uint32_t& id = elementId;
   uint32_t focusedWidgetId = 0;
   uint32_t initialFocusId = 0;
@@ -91,6 +96,9 @@ struct MenuPage : MenuElement {
   float scrollPosition = 0, scrollTarget = 0;
   uint8_t dragging = 0;
   uint8_t canScrollForward = 0, canScrollBack = 0;
+  // Pointer hover moves the focus even while the button is held (a press
+  // clears it).
+  uint8_t hoverDuringDrag = 0;
 };
 
 // Reads a page record of version `recordVersion` (0..15) and registers the

@@ -1,5 +1,7 @@
 #include "gui/manager/menu_input.h"
 
+#include <climits>
+
 #include "app/input/input_context.h"
 #include "app/input/input_device.h"
 #include "app/input/pointer.h"
@@ -14,7 +16,10 @@ namespace {
 const InputContext* g_menuContext = nullptr;
 uint32_t g_menuWord = 0;
 float g_stickPrevX = 0, g_stickPrevY = 0;
-int32_t g_lastPointerX = 0, g_lastPointerY = 0;
+// Where the pointer was last seen; kNoPointer before the first record (the
+// first position read is where it rests, not a motion).
+constexpr int32_t kNoPointer = INT32_MIN;
+int32_t g_lastPointerX = kNoPointer, g_lastPointerY = kNoPointer;
 int8_t g_pointerInput = -1;  // -1: follows the pointer's own switches
 uint32_t g_entryWidget = 0;
 uint32_t g_entryFrame = 0;
@@ -103,6 +108,10 @@ void GUIMenu_FillPointerRecord(MenuInput* in, bool offscreenPage, uint32_t word)
     in->pointerDown = 0;
     in->pointerReleased = 1;
   }
+  if (g_lastPointerX == kNoPointer) {
+    g_lastPointerX = x;
+    g_lastPointerY = y;
+  }
   const bool moved = x != g_lastPointerX || y != g_lastPointerY;
   if (p->hold && !moved) p->hold = 0;
   if (moved || (word & (kMenuInputPointerPressed | kMenuInputPointerHeld))) {
@@ -140,7 +149,7 @@ void GUIMenu_EndTextEntry(bool cancelled) {
 void GUIMenu_ResetInput() {
   g_menuWord = 0;
   g_stickPrevX = g_stickPrevY = 0;
-  g_lastPointerX = g_lastPointerY = 0;
+  g_lastPointerX = g_lastPointerY = kNoPointer;
   g_pointerInput = -1;
   if (g_entryWidget) {
     g_entryWidget = 0;

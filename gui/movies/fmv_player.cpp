@@ -15,6 +15,9 @@
 #include "app/platform_glue/platform_glue.h"
 #include "app/window.h"
 #include "audio/core/sound_system.h"
+#include "audio/device/audio_device.h"
+#include "audio/device/device_voice.h"
+#include "audio/voices/sound_mix.h"
 #include "foundation/tasks/stage_list.h"
 #include "foundation/text/name_hash.h"
 #include "foundation/text/text_parse.h"
@@ -31,6 +34,7 @@
 #include "render/core/device/render_device.h"
 #include "render/core/draw2d/quad_renderer.h"
 #include "render/core/draw2d/screen.h"
+#include "render/core/frame/render_frame.h"
 #include "resources/chunk_dispatcher.h"
 #include "resources/services/audio_service.h"
 
@@ -293,12 +297,22 @@ int32_t FmvSound_Start(const char* movieName) {
   Fmv_SoundPath(file, sound, sizeof sound);
   AudioService* audio = AudioService_Get();
   audio->RegisterSoundStream(sound, sound, 0, false);
-  return audio->AudioDevice_CreateStreamVoice(NameHash_Compute(sound), false, false, 0.0f, 0);
+  const int32_t voice = audio->AudioDevice_CreateStreamVoice(NameHash_Compute(sound), false, false, 0.0f, 0);
+  // The movie sound plays at its category's level as it starts (the sound
+  // settings' movie category, not the player's).
+  const uint32_t categoryId = SoundMixer_DefaultCategory(3) ? SoundMixer_DefaultCategory(3) : kFmvDefaultSoundCategory;
+  if (voice != -1 && !AudioDevice_Lost())
+    if (const SoundCategory* category = SoundCategory_Find(categoryId))
+      if (DeviceVoice* v = AudioDevice_GetVoice(voice)) v->volume = category->effective;
+  return voice;
 }
 
 // ---- the blocking playback -----------------------------------------------------
 
 bool Fmv_PlayBlocking(FmvPlayer* p) {
+  // Called inside a frame (a menu's movie plays from the GUI update), the
+  // movie's own frames close it: a frame is opened again for the caller.
+  const bool callerFrame = RenderMutex_HeldHere();
   const RenderDevice* rd = RenderDevice_Get();
   if (rd->backBufferWidth != g_lastBackBuffer[0] || rd->backBufferHeight != g_lastBackBuffer[1]) {
     g_lastBackBuffer[0] = rd->backBufferWidth;
@@ -361,6 +375,7 @@ bool Fmv_PlayBlocking(FmvPlayer* p) {
   }
   FmvVideo_Release();
   IvfReader_Destroy(reader);
+  if (callerFrame && !RenderMutex_HeldHere()) Render_BeginFrame();
   return true;
 }
 

@@ -10,6 +10,8 @@
 #include "app/game_hooks.h"
 #include "app/input/input_device.h"
 #include "app/window.h"
+#include "audio/device/audio_device.h"
+#include "audio/voices/sound_mix.h"
 #include "gui/movies/fmv_player.h"
 #include "platform/input_script.h"
 #include "platform/time.h"
@@ -22,7 +24,7 @@ namespace {
 // Records what the movie asks of the sound.
 class MovieAudio : public AudioService {
  public:
-  int32_t AudioDevice_CreateStreamVoice(uint32_t, bool, bool, float, uint32_t) override { return 5; }
+  int32_t AudioDevice_CreateStreamVoice(uint32_t, bool, bool, float, uint32_t) override { return nextVoice; }
   void StartStreamVoice(int32_t voice) override {
     started = voice;
     startedAtFrame = framesShown;
@@ -36,6 +38,7 @@ class MovieAudio : public AudioService {
   void SoundMix_Activate(uint32_t hash, float) override { active = hash; }
   void SoundMix_Deactivate(uint32_t hash, float) override { deactivated = hash; }
   bool SoundMix_IsActive(uint32_t hash) override { return hash == active; }
+  int32_t nextVoice = 5;
   int32_t started = -1, stopped = -1, pauses = 0, resumes = 0;
   uint32_t active = 0, deactivated = 0;
   uint32_t framesShown = 0, startedAtFrame = 99;
@@ -230,6 +233,26 @@ TEST_F(FmvPlayerTest, NovidMissingFileAndSnapshot) {
   EXPECT_FALSE(Fmv_StartFullscreenChecked("intro", 32, -1.0f, 2, false, 0, 0));
   EXPECT_EQ(Fmv_Stats().playbacks, 0u);
   EXPECT_EQ(FmvPlayer_Count(), 0u);
+}
+
+// The movie's voice starts at the movie category's level, not at full.
+TEST_F(FmvPlayerTest, TheSoundVoiceTakesTheMovieCategorysLevel) {
+  Sound_InitMixer();
+  SoundCategory* movies = SoundCategory_Construct("fmv", kFmvDefaultSoundCategory);
+  ASSERT_NE(movies, nullptr);
+  movies->effective = 0.25f;
+  audio.nextVoice = AudioDevice_AllocVoice();
+  ASSERT_NE(AudioDevice_GetVoice(audio.nextVoice), nullptr);
+  AudioDevice_GetVoice(audio.nextVoice)->volume = 1.0f;
+  EXPECT_EQ(FmvSound_Start("intro"), audio.nextVoice);
+  EXPECT_FLOAT_EQ(AudioDevice_GetVoice(audio.nextVoice)->volume, 0.25f);
+  // Without the category the voice keeps the level it was made with.
+  Sound_ShutdownMixer();
+  AudioDevice_GetVoice(audio.nextVoice)->volume = 1.0f;
+  FmvSound_Start("intro");
+  EXPECT_FLOAT_EQ(AudioDevice_GetVoice(audio.nextVoice)->volume, 1.0f);
+  AudioDevice_FreeVoice(audio.nextVoice);
+  audio.nextVoice = 5;
 }
 
 TEST_F(FmvPlayerTest, PlayersOnTexturesAndTheList) {

@@ -7,6 +7,7 @@
 #include "gui/elements/menu_text.h"
 #include "gui/manager/gui_factory.h"
 #include "gui/manager/gui_menu.h"
+#include "gui/widgets/menu_list.h"
 #include "resources/chunk_dispatcher.h"
 #include "resources/language_companion.h"
 
@@ -29,6 +30,8 @@ TEST_F(FactoryFixture, CreatesByTypeIdWithDefaultNames) {
       {2001, "Widget_Button_0000"},    {1001, "Element_Image_0000"}, {1002, "Element_Text_0001"},
       {2002, "Widget_CheckBox_0001"},  {1003, "Element_Path_0002"},  {1, "MenuPage_0000"},
       {2012, nullptr},                 {9999, nullptr},
+      {1004, "Element_Unknown_0003"},  {1006, "Element_FMV_0004"},   {2010, "Widget_ListBox_0002"},
+      {2008, "Widget_ProgressBar_0003"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typeId);
@@ -44,6 +47,11 @@ TEST_F(FactoryFixture, CreatesByTypeIdWithDefaultNames) {
     if (c.typeId == 1001) {
       EXPECT_TRUE(e->flags & 0x400000u);
     }
+    if (c.typeId == 2010) {
+      const MenuListBox* list = static_cast<const MenuListBox*>(e);
+      ASSERT_GE(list->templateCount, 1u);
+      EXPECT_EQ(list->templates[0]->bounds[3], 70.0f) << "the list hands its bounds to its first template";
+    }
     if (c.typeId == 1) {
       EXPECT_EQ(GUIMenu_FindPage(e->nameHash), e);  // registered: the table owns it
     } else {
@@ -51,9 +59,9 @@ TEST_F(FactoryFixture, CreatesByTypeIdWithDefaultNames) {
     }
   }
   // Names without a class of their own, and the counters after a reset.
-  EXPECT_STREQ(GUIMenu_MakeWidgetName(3500), "Widget_Project_0002");
-  EXPECT_STREQ(GUIMenu_MakeWidgetName(2999), "Widget_Unknown_0003");
-  EXPECT_STREQ(GUIMenu_MakeElementName(1004), "Element_Unknown_0003");
+  EXPECT_STREQ(GUIMenu_MakeWidgetName(3500), "Widget_Project_0004");
+  EXPECT_STREQ(GUIMenu_MakeWidgetName(2999), "Widget_Unknown_0005");
+  EXPECT_STREQ(GUIMenu_MakeElementName(1004), "Element_Unknown_0005");
   GUIMenu_ResetObjectNames();
   EXPECT_STREQ(GUIMenu_MakeWidgetName(2001), "Widget_Button_0000");
   EXPECT_STREQ(GUIMenu_MakePageName(), "MenuPage_0000");

@@ -9,9 +9,12 @@
 #include "foundation/streams/memory_stream.h"
 #include "foundation/text/name_hash.h"
 #include "gui/elements/menu_drawn.h"
+#include "gui/elements/menu_model_view.h"
 #include "gui/elements/menu_text.h"
 #include "gui/elements/menu_update.h"
+#include "gui/manager/gui_factory.h"
 #include "gui/manager/gui_menu.h"
+#include "gui/widgets/menu_button.h"
 #include "gui/widgets/menu_list.h"
 #include "resources/chunk_dispatcher.h"
 #include "tools/chunk_builder.h"
@@ -137,6 +140,82 @@ TEST_F(ListFixture, RowsLastWhileTheirCommandsRunAndFollowTheData) {
   EXPECT_TRUE(list->contentChanged);
   EXPECT_FALSE(list->entries[0]->contentChanged);
   EXPECT_TRUE(list->entries[1]->contentChanged);
+}
+
+TEST_F(ListFixture, ATemplatePartsCommandsFollowItsNewId) {
+  Make(3);
+  MenuElement* label = list->templates[0]->children[0];
+  MenuElement_SetElementId(label, 0x7777);
+  const CommandString* moved = ChildCommandMap_Find(&list->populateCommands, 0x7777);
+  ASSERT_NE(moved, nullptr);
+  EXPECT_STREQ(moved->text, "ListTest.Row");
+  const CommandString* old = ChildCommandMap_Find(&list->populateCommands, kLabel);
+  EXPECT_TRUE(!old || !old->text[0]);
+  Rows(2);
+  list->Update(0.1f);
+  ASSERT_EQ(list->builtCount, 2u);
+  EXPECT_EQ(TextOf(list->entries[1]->children[0]), "row1");
+}
+
+TEST_F(ListFixture, ModelViewPartsTakeTheirModelFromTheCommandOrTheTemplate) {
+  Make(3);
+  // A model view filled by "ListTest.Row" ("model animation flags") and
+  // one that keeps the template's numbers.
+  MenuModelView* filled = new MenuModelView;
+  filled->elementId = 31;
+  MenuModelView* fixed = new MenuModelView;
+  fixed->elementId = 32;
+  fixed->modelKey = 0xFFFFFFF0u;
+  fixed->animId = 4;
+  MenuElement_AddChild(list->templates[0], filled);
+  MenuElement_AddChild(list->templates[0], fixed);
+  SetCommand(&list->populateCommands, 31, "ListTest.Row");
+  Rows(2);
+  data.rows = {"123 4 1", "77"};
+  list->Update(0.1f);
+  ASSERT_EQ(list->builtCount, 2u);
+  auto view = [&](uint32_t row, uint32_t child) {
+    const MenuElement* e = list->entries[row]->children[child];
+    return e && e->typeId == 1004 ? static_cast<const MenuModelView*>(e) : nullptr;
+  };
+  ASSERT_NE(view(0, 2), nullptr);
+  EXPECT_EQ(view(0, 2)->modelKey, 123u);
+  EXPECT_EQ(view(0, 2)->animId, 4u);
+  EXPECT_EQ(view(0, 2)->animFlags, 1u);
+  EXPECT_EQ(view(1, 2)->modelKey, 77u);
+  EXPECT_EQ(view(1, 2)->animId, 0u) << "missing numbers are 0";
+  ASSERT_NE(view(1, 3), nullptr);
+  EXPECT_EQ(view(1, 3)->modelKey, 0xFFFFFFF0u);
+  EXPECT_EQ(view(1, 3)->animId, 4u);
+  list->Update(0.1f);
+  EXPECT_FALSE(list->entries[0]->contentChanged) << "the same numbers change nothing";
+  data.rows[0] = "124 4 1";
+  list->Update(0.1f);
+  EXPECT_TRUE(list->entries[0]->contentChanged);
+  EXPECT_EQ(view(0, 2)->modelKey, 124u);
+}
+
+TEST_F(ListFixture, RowButtonsAreCopiesWhoseLabelsTakeTheCommandsAnswer) {
+  Make(2);
+  MenuButton* button = new MenuButton;
+  button->elementId = 41;
+  MenuElement_AddChild(button, NewText(42, u"label", 0));
+  MenuElement_AddChild(list->templates[0], button);
+  SetCommand(&list->populateCommands, 41, "ListTest.Row");
+  Rows(2);
+  list->Update(0.1f);
+  ASSERT_EQ(list->builtCount, 2u);
+  const MenuElement* copies[2] = {list->entries[0]->children[2], list->entries[1]->children[2]};
+  for (uint32_t i = 0; i < 2; ++i) {
+    ASSERT_NE(copies[i], nullptr);
+    ASSERT_EQ(copies[i]->typeId, 2001u);
+    EXPECT_NE(copies[i], button);
+    EXPECT_NE(copies[i]->elementId, 41u);
+    ASSERT_EQ(copies[i]->childCount, 1u);
+    EXPECT_EQ(copies[i]->children[0]->elementId, 42u);
+    EXPECT_EQ(TextOf(copies[i]->children[0]), "row" + std::to_string(i));
+  }
+  EXPECT_NE(copies[0]->elementId, copies[1]->elementId);
 }
 
 TEST_F(ListFixture, AVisibilityAnswerOfZeroHidesThatChildInThatRowOnly) {
@@ -565,6 +644,28 @@ TEST_F(ListRecord, OldRecordsAddRepopulationAndTheCarouselTypeIsCentred) {
     MenuListBox* list = static_cast<MenuListBox*>(page->children[0]);
     EXPECT_EQ(list->listFlags, c.want) << c.typeId << " v" << c.version;
     GUIMenu_UnloadAllPages();
+  }
+}
+
+TEST_F(ListRecord, TemplatePartsWithoutAnIdTakeUniqueOnes) {
+  MenuWidgetSpec spec = SampleList();
+  ASSERT_FALSE(spec.templates.empty());
+  const uint32_t kept = spec.templates[0].drawn.empty() ? 0 : spec.templates[0].drawn[0].element.id;
+  MenuDrawnSpec part;
+  part.typeId = 1001;
+  part.element.id = 0;
+  spec.templates[0].drawn.push_back(part);
+  spec.templates[0].drawn.push_back(part);
+  MenuPage* page = Load(spec);
+  ASSERT_NE(page, nullptr);
+  const MenuListBoxEntry* t = static_cast<MenuListBox*>(page->children[0])->templates[0];
+  ASSERT_GE(t->childCount, 2u);
+  const uint32_t a = t->children[t->childCount - 2]->elementId, b = t->children[t->childCount - 1]->elementId;
+  EXPECT_NE(a, 0u);
+  EXPECT_NE(b, 0u);
+  EXPECT_NE(a, b);
+  if (kept) {
+    EXPECT_EQ(t->children[0]->elementId, kept) << "a recorded id stays";
   }
 }
 

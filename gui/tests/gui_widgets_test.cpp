@@ -209,6 +209,7 @@ TEST(MenuInputStick, EdgesThenHoldsAndTextEntryKeepsOnlyPointerAndDirections) {
 }
 
 TEST(MenuInputPointer, AWarpMovesWithoutAnEventButPressesStillCount) {
+  GUIMenu_ResetInput();
   InputContext* c = InputContext_Create(0);
   ASSERT_TRUE(InputContext_AllocActions(c, 39));
   GUIMenu_SetInputContext(c);
@@ -218,8 +219,11 @@ TEST(MenuInputPointer, AWarpMovesWithoutAnEventButPressesStillCount) {
   MenuInput in;
   p->pixelX = 100, p->pixelY = 50;
   GUIMenu_FillPointerRecord(&in, true, 0);
+  EXPECT_EQ(in.pointerEvent, 0) << "where the pointer is first seen is no motion";
+  p->pixelX = 120;
+  GUIMenu_FillPointerRecord(&in, true, 0);
   EXPECT_EQ(in.pointerEvent, 1) << "a move is an event";
-  EXPECT_EQ(in.pointerX, 100.0f);
+  EXPECT_EQ(in.pointerX, 120.0f);
   GUIMenu_FillPointerRecord(&in, true, 0);
   EXPECT_EQ(in.pointerEvent, 0) << "standing still";
   p->pixelX = 300;

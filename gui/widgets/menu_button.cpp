@@ -420,6 +420,43 @@ bool MenuCheckBox_Load(ChunkReader* s, MenuCheckBox* b, uint32_t v) {
 
 // ---- the child-list reader's widget classes --------------------------------------
 
+namespace {
+void CopyButtonFields(MenuButton* b, const MenuButton* src) {
+  b->buttonFlags = src->buttonFlags;
+  EventCommandTable_CopyFrom(&b->actions, &src->actions);
+  b->appearThreshold = src->appearThreshold;
+  b->autoDelay = src->autoDelay;
+}
+void CopyCheckBoxFields(MenuCheckBox* c, const MenuCheckBox* src) {
+  c->variable = src->variable;
+  c->checkFlags = src->checkFlags;
+}
+}  // namespace
+
+void MenuButton::CopyFrom(const MenuElement* other) {
+  if (!other || other == this) return;
+  MenuWidget::CopyFrom(other);
+  if (other->typeId == 2001) CopyButtonFields(this, static_cast<const MenuButton*>(other));
+}
+
+void MenuButton::CopyAspect(const MenuElement* other, uint32_t group) {
+  if (!other || other == this) return;
+  MenuWidget::CopyAspect(other, group);
+  if (group == 5 && other->typeId == 2001) CopyButtonFields(this, static_cast<const MenuButton*>(other));
+}
+
+void MenuCheckBox::CopyFrom(const MenuElement* other) {
+  if (!other || other == this) return;
+  MenuWidget::CopyFrom(other);
+  if (other->typeId == 2002) CopyCheckBoxFields(this, static_cast<const MenuCheckBox*>(other));
+}
+
+void MenuCheckBox::CopyAspect(const MenuElement* other, uint32_t group) {
+  if (!other || other == this) return;
+  MenuWidget::CopyAspect(other, group);
+  if (group == 5 && other->typeId == 2002) CopyCheckBoxFields(this, static_cast<const MenuCheckBox*>(other));
+}
+
 int32_t MenuWidget_LoadChild(ChunkReader* s, uint32_t typeId, uint32_t version, MenuElement* parent, uint32_t depth) {
   if (int32_t list = MenuListBox_LoadChild(s, typeId, version, parent, depth); list >= 0) return list;
   if (int32_t c = MenuContainer_LoadChild(s, typeId, version, parent, depth); c >= 0) return c;

@@ -30,6 +30,11 @@ constexpr uint32_t kMenuCheckBoxRecordLatest = 2;
 struct MenuButton : MenuWidget {
   MenuButton() { typeId = 2001; }
   void Update(float dt) override;
+  // The widget copy, then flags, actions, appearThreshold and autoDelay
+  // (for CopyAspect: group 5 from a button).
+  void CopyFrom(const MenuElement* other) override;
+  void CopyAspect(const MenuElement* other, uint32_t group) override;
+
   uint32_t HandleInput(const MenuInput& input) override;
   bool OnReset(const MenuMessage& m) override;
   bool OnClosing(const MenuMessage& m) override;
@@ -57,6 +62,10 @@ enum : uint32_t {
 struct MenuCheckBox : MenuWidget {
   MenuCheckBox() { typeId = 2002; }
   void Update(float dt) override;
+  // The widget copy, then the variable and checkFlags (not the state).
+  void CopyFrom(const MenuElement* other) override;
+  void CopyAspect(const MenuElement* other, uint32_t group) override;
+
   uint32_t HandleInput(const MenuInput& input) override;
   bool OnReset(const MenuMessage& m) override;
   bool OnClosing(const MenuMessage& m) override;

@@ -62,6 +62,10 @@ struct MenuListBoxEntry : MenuWidget {
   void Draw(uint32_t stateMask, uint32_t unused, const RadialSector* mask) override;
   bool DeliverMessage(const MenuMessage& message) override;
   bool OnClosing(const MenuMessage&) override { return false; }
+  // A template's part changed its id: the list's commands for it follow.
+  void OnChildIdChanged(uint32_t oldId, uint32_t newId) override;
+  // A row clips its parts to the list's clip rectangle, not its own.
+  bool GetClipRect(float out[4]) const override { return MenuElement::GetClipRect(out); }
 
   MenuListBox* owner = nullptr;
   float contentRect[4] = {};
@@ -76,6 +80,16 @@ struct MenuListBox : MenuWidget {
   void Draw(uint32_t stateMask, uint32_t unused, const RadialSector* mask) override;
   uint32_t HandleInput(const MenuInput& input) override;
   void FireEvent(uint32_t eventId, bool propagate) override;
+  // Forgets an arrow or the scroll bar taken out.
+  bool RemoveChild(MenuElement* child) override;
+  // The list's own children, then the built rows, then the templates.
+  MenuElement* GetChild(uint32_t index) const override;
+  uint32_t GetChildCount() const override;
+  // The element tree, then the rows.
+  MenuElement* FindChildById(uint32_t id) override;
+  // The list itself where a populated row shown from the scroll position
+  // holds the point (when focusable); else the widget's answer.
+  MenuElement* HitTest(float x, float y) override;
   bool OnReset(const MenuMessage& m) override;
   bool OnClosing(const MenuMessage& m) override;
   bool OnValue(const MenuMessage& m) override;
@@ -184,9 +198,20 @@ void MenuListBoxEntry_SetText(MenuListBoxEntry* entry, const char16_t* text);
 // populating entry.
 void MenuListBox_SetCurrentEntryImage(MenuListBoxEntry* entry, const MenuImageParams& params);
 void MenuListBoxEntry_TextAnswer(const char16_t* line, void* context);
+// The row's model view of the populating part from up to three decimal
+// numbers separated by blanks (model hash, animation id, animation flags;
+// missing ones 0): the changed model is taken by the instance and the
+// animation played.
+void MenuListBoxEntry_SetModel(MenuListBoxEntry* entry, const char16_t* text);
+void MenuListBoxEntry_ModelAnswer(const char16_t* line, void* context);
+// The answer of a cloned button's or progress bar's command: the text of
+// the part being filled.
+void MenuListBoxEntry_ClonedTextAnswer(const char16_t* line, void* context);
 void MenuListBoxEntry_VisibilityAnswer(const char16_t* line, void* context);
-// A copy of a drawn element (image, text or path) and its subtree; null for
-// another type.
+// A row's copy of a template part: a drawn element with its subtree (its
+// name and id kept), or a button or progress bar (a new widget with a
+// unique id and flag 2, its parts copied with their ids); null for another
+// type.
 MenuElement* MenuListBox_CloneElement(const MenuElement* source);
 
 // ---- the list (menu_list_box.cpp) --------------------------------------------------

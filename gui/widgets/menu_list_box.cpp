@@ -9,6 +9,7 @@
 #include "gui/elements/menu_layout.h"
 #include "gui/elements/menu_record.h"
 #include "gui/elements/menu_update.h"
+#include "gui/manager/gui_factory.h"
 #include "gui/manager/gui_menu.h"
 #include "gui/widgets/menu_list.h"
 
@@ -117,6 +118,56 @@ MenuListBox::MenuListBox() {
   templates = new MenuListBoxEntry*[1];
   templates[0] = NewTemplate(this);
   templateCount = 1;
+}
+
+bool MenuListBox::RemoveChild(MenuElement* child) {
+  const bool removed = MenuWidget::RemoveChild(child);
+  if (removed) {
+    if (child == prevArrow) prevArrow = nullptr;
+    if (child == nextArrow) nextArrow = nullptr;
+    if (child == scrollBar) scrollBar = nullptr;
+  }
+  return removed;
+}
+
+MenuElement* MenuListBox::GetChild(uint32_t index) const {
+  if (index < childCount) return children[index];
+  index -= childCount;
+  if (index < builtCount) return entries ? entries[index] : nullptr;
+  index -= builtCount;
+  return index < templateCount && templates ? templates[index] : nullptr;
+}
+
+uint32_t MenuListBox::GetChildCount() const { return childCount + builtCount + templateCount; }
+
+// The list's own children first, then the rows (each with its subtree).
+MenuElement* MenuListBox::FindChildById(uint32_t id) {
+  if (id == 0) return nullptr;
+  for (uint32_t pass = 0; pass < 2; ++pass)
+    for (uint32_t i = 0, n = childCount + builtCount; i < n; ++i) {
+      MenuElement* c = GetChild(i);
+      if (!c) continue;
+      if (pass == 0 && c->elementId == id) return c;
+      if (pass == 1)
+        if (MenuElement* hit = c->FindChildById(id)) return hit;
+    }
+  return nullptr;
+}
+
+MenuElement* MenuListBox::HitTest(float x, float y) {
+  const bool focusable = MenuWidget_IsFocusable(this);
+  if (focusable && entries)
+    for (uint32_t i = 0; i < builtCount; ++i)
+      if (entries[i] && float(i) > scrollPosition - 0.5f && entries[i]->ContainsPoint(x, y)) return this;
+  // The templates are never shown: only the children and the rows answer.
+  const uint32_t n = childCount + builtCount;
+  if (focusable && ContainsPoint(x, y))
+    for (uint32_t i = 0; i < n; ++i)
+      if (MenuElement* c = GetChild(i); c && c->ContainsPoint(x, y)) return this;
+  for (uint32_t i = n; i-- > 0;)
+    if (MenuElement* c = GetChild(i))
+      if (MenuElement* hit = c->HitTest(x, y)) return hit;
+  return nullptr;
 }
 
 MenuListBox::~MenuListBox() {
@@ -440,6 +491,10 @@ bool LoadTemplate(ChunkReader* s, MenuListBox* list, MenuListBoxEntry* t, uint32
       if (c && MenuVisual_IsDrawnType(c->typeId)) static_cast<MenuVisual*>(c)->clipToParent = true;
     }
   }
+  // A template's parts are told apart by their ids: one without takes a
+  // unique one.
+  for (uint32_t i = 0; i < t->childCount; ++i)
+    if (t->children[i]) MenuElement_AssignUniqueId(t->children[i]);
   return r.ok;
 }
 

@@ -1,12 +1,16 @@
 // The rows of a list box and how each is filled from its template.
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
+#include "animation/model/model_instance.h"
+#include "foundation/text/text_parse.h"
 #include "gui/elements/menu_drawn.h"
 #include "gui/elements/menu_image.h"
-#include "gui/elements/menu_path.h"
+#include "gui/elements/menu_model_view.h"
 #include "gui/elements/menu_text.h"
 #include "gui/elements/menu_update.h"
+#include "gui/manager/gui_factory.h"
 #include "gui/manager/gui_menu.h"
 #include "gui/widgets/menu_list.h"
 
@@ -17,6 +21,7 @@ MenuListBoxEntry* g_entry = nullptr;
 MenuListBoxEntry* g_template = nullptr;
 uint32_t g_child = 0;
 bool g_visibilityAnswer = false;
+MenuText* g_clonedText = nullptr;  // the text a cloned part's command answers into
 
 bool SameText(const char16_t* a, const char16_t* b) {
   if (!a || !b) return (a == nullptr || !a[0]) && (b == nullptr || !b[0]);
@@ -24,42 +29,48 @@ bool SameText(const char16_t* a, const char16_t* b) {
   return *a == *b;
 }
 
-// What every element copy takes from its source: placement, look and flags.
-void CopyElementBase(MenuElement* to, const MenuElement* from) {
-  to->scaleMode = from->scaleMode;
-  std::memcpy(to->colour, from->colour, sizeof to->colour);
-  to->nameHash = from->nameHash;
-  to->blendMode = from->blendMode;
-  to->flags = from->flags;
-  to->hAnchor = from->hAnchor;
-  to->vAnchor = from->vAnchor;
-  to->pivotX = from->pivotX;
-  to->pivotY = from->pivotY;
-  std::memcpy(to->bounds, from->bounds, sizeof to->bounds);
-  std::memcpy(to->rect, from->rect, sizeof to->rect);
-  to->elementId = from->elementId;
-  MenuProperty_CopyAll(to, from);
-}
-
 MenuListBoxEntry* OwnerTemplateOf(const MenuListBoxEntry* entry) { return entry == g_entry ? g_template : nullptr; }
 
 }  // namespace
 
+namespace {
+
+// A button or progress bar of a template: a new widget of its type copied
+// from it, its parts copied with their ids, a unique id of its own.
+MenuElement* CloneWidgetPart(const MenuElement* src) {
+  MenuElement* copy = GUIMenu_CreateObject(src->typeId, nullptr);
+  if (!copy) return nullptr;
+  for (uint32_t i = 0; i < src->childCount; ++i) {
+    const MenuElement* f = src->children[i];
+    MenuElement* c = f ? MenuListBox_CloneElement(f) : nullptr;
+    if (!c) continue;
+    if (!MenuElement_AddChild(copy, c)) {
+      delete c;
+      continue;
+    }
+    MenuElement_SetElementId(c, f->elementId);
+  }
+  copy->CopyFrom(src);
+  copy->flags |= 2;
+  MenuElement_AssignUniqueId(copy);
+  return copy;
+}
+
+}  // namespace
+
 MenuElement* MenuListBox_CloneElement(const MenuElement* src) {
+  if (src && (src->typeId == 2001 || src->typeId == 2008)) return CloneWidgetPart(src);
   if (!src || !MenuVisual_IsDrawnType(src->typeId)) return nullptr;
   MenuVisual* copy = MenuVisual_Create(src->typeId);
   if (!copy) return nullptr;
-  CopyElementBase(copy, src);
-  switch (src->typeId) {
-    case 1001: MenuImage_CopyFrom(static_cast<MenuImage*>(copy), static_cast<const MenuImage*>(src)); break;
-    case 1002: MenuText_CopyFrom(static_cast<MenuText*>(copy), static_cast<const MenuText*>(src)); break;
-    case 1003: MenuPath_CopyFrom(static_cast<MenuPath*>(copy), static_cast<const MenuPath*>(src)); break;
-    default: break;
-  }
+  // The row's part answers to the template part's name and id (the
+  // populate commands and the rows' scripts find it by them).
+  copy->nameHash = src->nameHash;
+  copy->elementId = src->elementId;
+  copy->CopyFrom(src);
   for (uint32_t i = 0; i < src->childCount; ++i) {
     MenuElement* c = MenuListBox_CloneElement(src->children[i]);
     if (c && !MenuElement_AddChild(copy, c)) delete c;
-    else if (c) c->parent = copy;
   }
   return copy;
 }
@@ -67,7 +78,40 @@ MenuElement* MenuListBox_CloneElement(const MenuElement* src) {
 MenuListBoxEntry* MenuListBox_PopulatingEntry() { return g_entry; }
 MenuListBoxEntry* MenuListBox_PopulatingTemplate() { return g_template; }
 
-bool MenuListBoxEntry::DeliverMessage(const MenuMessage& m) { return MenuWidget::DeliverMessage(m); }
+void MenuListBoxEntry::OnChildIdChanged(uint32_t oldId, uint32_t newId) {
+  if (!owner || oldId == newId) return;
+  bool isTemplate = false;
+  for (uint32_t i = 0; i < owner->templateCount; ++i) isTemplate |= owner->templates[i] == this;
+  if (!isTemplate) return;
+  for (ChildCommandMap* map : {&owner->populateCommands, &owner->visibilityCommands}) {
+    const CommandString* c = ChildCommandMap_Find(map, oldId);
+    if (!c) continue;
+    const CommandString moved = *c;
+    ChildCommandMap_Set(map, newId, moved);
+    ChildCommandMap_Set(map, oldId, CommandString{});
+  }
+}
+
+// As the widget's, except that input reaches a button of the row only while
+// the pointer lies on it and it is shown.
+bool MenuListBoxEntry::DeliverMessage(const MenuMessage& m) {
+  bool last = false;
+  if (m.target == elementId || m.target == 0) {
+    last = HandleMessage(m);
+    if (last && m.target != 0) return true;
+  }
+  const MenuInput& pointer = GUIMenu_Input();
+  for (uint32_t i = 0; i < childCount; ++i) {
+    MenuElement* c = children[i];
+    if (!c) continue;
+    if (m.kind == kMenuMessageInput && c->typeId == 2001 &&
+        ((c->flags & (kMenuElementHidden | kMenuElementNotDrawn)) || !c->ContainsPoint(pointer.pointerX, pointer.pointerY)))
+      continue;
+    last = c->DeliverMessage(m);
+    if (last && m.target != 0) break;
+  }
+  return last;
+}
 
 void MenuListBoxEntry::Draw(uint32_t stateMask, uint32_t, const RadialSector* mask) {
   if (flags & kMenuElementNotDrawn) return;
@@ -115,6 +159,46 @@ void MenuListBoxEntry_SetText(MenuListBoxEntry* entry, const char16_t* text) {
   if (!templ || g_child >= templ->childCount) return;
   MenuElement* c = MenuListBoxEntry_GetOrCreateChild(entry, templ->children[g_child]);
   if (c && c->typeId == 1002) MenuText_SetText(static_cast<MenuText*>(c), text ? text : u"");
+}
+
+void MenuListBoxEntry_SetModel(MenuListBoxEntry* entry, const char16_t* text) {
+  int32_t n[3] = {};
+  const char16_t* at = text ? text : u"";
+  for (int32_t& value : n) {
+    while (*at == u' ' || *at == u'\t') ++at;
+    char16_t token[16];
+    uint32_t len = 0;
+    while (*at && *at != u' ' && *at != u'\t') {
+      if (len + 1 < 16) token[len++] = *at;
+      ++at;
+    }
+    token[len] = 0;
+    if (len) WString_ParseInt(token, &value);
+  }
+  const uint32_t hash = uint32_t(n[0]), animId = uint32_t(n[1]), animFlags = uint32_t(n[2]);
+  MenuElement* have = g_child < entry->childCount ? entry->children[g_child] : nullptr;
+  const MenuModelView* seen = have && have->typeId == 1004 ? static_cast<const MenuModelView*>(have) : nullptr;
+  if (seen && seen->modelKey == hash && seen->animId == animId && seen->animFlags == animFlags) return;
+  entry->contentChanged = true;
+  MenuListBoxEntry* templ = OwnerTemplateOf(entry);
+  if (!templ || g_child >= templ->childCount) return;
+  MenuElement* c = MenuListBoxEntry_GetOrCreateChild(entry, templ->children[g_child]);
+  if (!c || c->typeId != 1004) return;
+  MenuModelView* view = static_cast<MenuModelView*>(c);
+  view->modelKey = hash;
+  if (view->instance && (!view->instance->skeletons[0] || view->instance->skeletons[0]->nameHash != hash))
+    ModelInstance_SetModel(view->instance, hash, 0);
+  view->animId = animId;
+  view->animFlags = animFlags;
+  if (view->instance) MenuModelView_PlayAnim(view, animId, animFlags);
+}
+
+void MenuListBoxEntry_ClonedTextAnswer(const char16_t* line, void*) {
+  if (g_clonedText) MenuText_SetText(g_clonedText, line ? line : u"");
+}
+
+void MenuListBoxEntry_ModelAnswer(const char16_t* line, void*) {
+  if (g_entry) MenuListBoxEntry_SetModel(g_entry, line);
 }
 
 void MenuListBox_SetCurrentEntryImage(MenuListBoxEntry* entry, const MenuImageParams& p) {
@@ -188,6 +272,7 @@ bool MenuListBoxEntry_Populate(MenuListBoxEntry* entry, uint32_t index, MenuList
       ran |= CommandString_ExecuteHooked(v, text, &MenuListBoxEntry_VisibilityAnswer);
       visible = g_visibilityAnswer;
     }
+    MenuElement* before = ci < entry->childCount ? entry->children[ci] : nullptr;
     MenuElement* c = MenuListBoxEntry_GetOrCreateChild(entry, r);
     if (!c) continue;
     if (!onlyOne) {
@@ -218,6 +303,32 @@ bool MenuListBoxEntry_Populate(MenuListBoxEntry* entry, uint32_t index, MenuList
           MenuText_EnableReveal(static_cast<MenuText*>(c), index == 0);
         break;
       }
+      case 2001:
+      case 2008:
+        // A new copy's texts take the part's command answer.
+        if (s && c != before)
+          for (uint32_t k = 0; k < c->childCount; ++k)
+            if (c->children[k] && c->children[k]->typeId == 1002) {
+              g_clonedText = static_cast<MenuText*>(c->children[k]);
+              ran |= CommandString_ExecuteHooked(s, text, &MenuListBoxEntry_ClonedTextAnswer);
+              g_clonedText = nullptr;
+            }
+        break;
+      case 1004:
+        if (s) {
+          ran |= CommandString_ExecuteHooked(s, text, &MenuListBoxEntry_ModelAnswer);
+        } else {
+          const MenuModelView* rv = static_cast<const MenuModelView*>(r);
+          char16_t numbers[48];
+          char narrow[48];
+          std::snprintf(narrow, sizeof narrow, "%d %d %d", int32_t(rv->modelKey), int32_t(rv->animId),
+                        int32_t(rv->animFlags));
+          uint32_t k = 0;
+          for (; narrow[k] && k + 1 < 48; ++k) numbers[k] = char16_t(narrow[k]);
+          numbers[k] = 0;
+          MenuListBoxEntry_SetModel(entry, numbers);
+        }
+        break;
       default:
         break;
     }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "app/console_registry.h"
 #include "gui/elements/menu_path.h"
@@ -326,4 +327,44 @@ void MenuNumeric_ResolveChildren(MenuNumeric* f, uint32_t decId, uint32_t incId,
   f->incrementElement = FindArrow(f, incId, kNumericIncrementName);
   MenuElement* text = textId ? MenuElement_FindChildById(f, textId) : nullptr;
   f->textElement = (IsDirectChild(f, text) && text->typeId == 1002) ? static_cast<MenuText*>(text) : nullptr;
+}
+
+namespace {
+void CopyNumericFields(MenuNumeric* f, const MenuNumeric* src) {
+  f->minimum = src->minimum < src->maximum ? src->minimum : src->maximum;
+  f->maximum = src->minimum < src->maximum ? src->maximum : src->minimum;
+  f->options = src->options;
+  f->variable = src->variable;
+  MenuNumeric_SetStep(f, src->step);
+  f->holdTime = src->holdTime;
+  std::memcpy(f->heldColour, src->heldColour, sizeof f->heldColour);
+  f->repeatDelay = src->repeatDelay;
+  f->repeatInterval = src->repeatInterval;
+  if (src->integerDisplay) f->integerDisplay = true;
+  if (src->decimals < 6) f->decimals = src->decimals;
+  f->decrementElement = MenuWidget_CounterpartChild(f, src, src->decrementElement);
+  f->incrementElement = MenuWidget_CounterpartChild(f, src, src->incrementElement);
+  MenuElement* text = MenuWidget_CounterpartChild(f, src, src->textElement);
+  f->textElement = (text && text->typeId == 1002) ? static_cast<MenuText*>(text) : nullptr;
+}
+}  // namespace
+
+void MenuNumeric::CopyFrom(const MenuElement* other) {
+  if (!other || other == this) return;
+  MenuWidget::CopyFrom(other);
+  if (other->typeId == 2009) CopyNumericFields(this, static_cast<const MenuNumeric*>(other));
+}
+
+void MenuNumeric::CopyAspect(const MenuElement* other, uint32_t group) {
+  if (!other || other == this) return;
+  MenuWidget::CopyAspect(other, group);
+  if (group == 5 && other->typeId == 2009) CopyNumericFields(this, static_cast<const MenuNumeric*>(other));
+}
+
+bool MenuNumeric::RemoveChild(MenuElement* child) {
+  const bool removed = MenuWidget::RemoveChild(child);
+  if (removed && child == decrementElement) decrementElement = nullptr;
+  if (removed && child == incrementElement) incrementElement = nullptr;
+  if (removed && textElement && child == static_cast<MenuElement*>(textElement)) textElement = nullptr;
+  return removed;
 }

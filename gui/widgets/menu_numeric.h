@@ -36,6 +36,13 @@ struct MenuNumeric : MenuWidget {
   bool OnValue(const MenuMessage& m) override;
   bool OnQuery(const MenuMessage& m) override;
   bool OnInput(const MenuMessage&) override { return true; }
+  // The widget copy, then the range (sorted), step, hold time, display,
+  // variable, options and the arrows and text at their source's child
+  // indices (for CopyAspect: group 5 from a numeric field).
+  void CopyFrom(const MenuElement* other) override;
+  void CopyAspect(const MenuElement* other, uint32_t group) override;
+  // Forgets an arrow or the text taken out.
+  bool RemoveChild(MenuElement* child) override;
   bool OnFocus(const MenuMessage& m) override;
   bool OnBlur(const MenuMessage& m) override;
   bool OnEnable(const MenuMessage& m) override { return MenuWidget_OnEnable(this, m); }

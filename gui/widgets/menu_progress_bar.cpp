@@ -118,6 +118,38 @@ void MenuProgressBar_SetPart(MenuProgressBar* b, uint32_t index, uint32_t id, ui
   }
 }
 
+namespace {
+const MenuElement* FindByName(const MenuElement* e, uint32_t hash) {
+  for (uint32_t i = 0; i < e->childCount; ++i) {
+    const MenuElement* c = e->children[i];
+    if (!c) continue;
+    if (c->nameHash == hash) return c;
+    if (const MenuElement* hit = FindByName(c, hash)) return hit;
+  }
+  return nullptr;
+}
+}  // namespace
+
+void MenuProgressBar::CopyFrom(const MenuElement* other) {
+  if (!other || other == this) return;
+  MenuWidget::CopyFrom(other);
+  if (other->typeId != 2008) return;
+  MenuProgressBar* src = const_cast<MenuProgressBar*>(static_cast<const MenuProgressBar*>(other));
+  minimum = src->minimum < src->maximum ? src->minimum : src->maximum;
+  maximum = src->minimum < src->maximum ? src->maximum : src->minimum;
+  step = src->step <= maximum - minimum ? src->step : 0.0f;
+  variable = src->variable;
+  command = src->command;
+  for (uint32_t i = 0; i < kProgressPartCount; ++i) {
+    const ProgressPart& p = src->parts[i];
+    const MenuElement* theirs = p.elementId ? src->FindChildById(p.elementId) : nullptr;
+    const MenuElement* mine = theirs ? FindByName(this, theirs->nameHash) : nullptr;
+    if (mine) MenuProgressBar_SetPart(this, i, mine->elementId, p.mode, p.flags);
+  }
+  hasVariable = variable.name[0] != 0;
+  hasCommand = command.text[0] != 0;
+}
+
 void MenuProgressBar_RefreshParts(MenuProgressBar* b) {
   for (ProgressPart& p : b->parts) {
     if (MenuImage* image = PartImage(b, p.elementId)) {

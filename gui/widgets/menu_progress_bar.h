@@ -39,6 +39,9 @@ struct ProgressPart {
 struct MenuProgressBar : MenuWidget {
   MenuProgressBar() { typeId = 2008; }
   void Draw(uint32_t stateMask, uint32_t unused, const RadialSector* mask) override;
+  // The widget copy, the range, the variable and the command, and the
+  // parts matched to this bar's children by name.
+  void CopyFrom(const MenuElement* other) override;
   void Update(float dt) override;
   void Layout(const float r[4]) override;
   bool OnReset(const MenuMessage& m) override;

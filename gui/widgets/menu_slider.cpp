@@ -294,3 +294,36 @@ bool MenuSlider_Load(ChunkReader* s, MenuSlider* slider, uint32_t v) {
   }
   return true;
 }
+
+namespace {
+void CopySliderFields(MenuSlider* s, const MenuSlider* src) {
+  s->soundHash = src->soundHash;
+  s->options = src->options;
+  s->steps = src->steps;
+  s->variable = src->variable;
+  s->rangeMin = src->rangeMin;
+  s->rangeMax = src->rangeMax;
+  s->repeatDelay = src->repeatDelay;
+  s->repeatInterval = src->repeatInterval;
+  MenuElement* track = MenuWidget_CounterpartChild(s, src, src->track);
+  s->track = (track && track->typeId == 1003) ? static_cast<MenuPath*>(track) : nullptr;
+}
+}  // namespace
+
+void MenuSlider::CopyFrom(const MenuElement* other) {
+  if (!other || other == this) return;
+  MenuWidget::CopyFrom(other);
+  if (other->typeId == 2003) CopySliderFields(this, static_cast<const MenuSlider*>(other));
+}
+
+void MenuSlider::CopyAspect(const MenuElement* other, uint32_t group) {
+  if (!other || other == this) return;
+  MenuWidget::CopyAspect(other, group);
+  if (group == 5 && other->typeId == 2003) CopySliderFields(this, static_cast<const MenuSlider*>(other));
+}
+
+bool MenuSlider::RemoveChild(MenuElement* child) {
+  const bool removed = MenuWidget::RemoveChild(child);
+  if (removed && track && child == static_cast<MenuElement*>(track)) track = nullptr;
+  return removed;
+}

@@ -33,6 +33,12 @@ struct MenuSlider : MenuWidget {
   bool OnValue(const MenuMessage& m) override;
   bool OnQuery(const MenuMessage& m) override;
   bool OnInput(const MenuMessage&) override { return true; }
+  // The widget copy, then the sound, options, steps, variable and the track
+  // at its source's child index (for CopyAspect: group 5 from a slider).
+  void CopyFrom(const MenuElement* other) override;
+  void CopyAspect(const MenuElement* other, uint32_t group) override;
+  // Forgets the track taken out.
+  bool RemoveChild(MenuElement* child) override;
   bool OnFocus(const MenuMessage& m) override;
   bool OnBlur(const MenuMessage& m) override;
   bool OnEnable(const MenuMessage& m) override { return MenuWidget_OnEnable(this, m); }

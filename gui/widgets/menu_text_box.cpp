@@ -156,6 +156,46 @@ void MenuTextBox::Update(float dt) {
   if (scrollLimit != 0) scrollLimit = (textElement->rect[3] - textElement->rect[1]) - height;
 }
 
+namespace {
+void CopyTextBoxFields(MenuTextBox* b, const MenuTextBox* src) {
+  MenuTextBox_SetCapacity(b, src->capacity);
+  b->masked = src->capacity && src->masked;
+  b->noPlaceholder = src->noPlaceholder;
+  b->variable = src->variable;
+  b->commitCommand = src->commitCommand;
+  b->cancelCommand = src->cancelCommand;
+  b->waitForAccept = src->waitForAccept;
+  b->closePage = src->closePage;
+  b->showCursor = src->showCursor;
+  b->selectAllOnEdit = src->selectAllOnEdit;
+  b->clearOnCommit = src->clearOnCommit;
+  b->clearOnCancel = src->clearOnCancel;
+}
+}  // namespace
+
+void MenuTextBox::CopyFrom(const MenuElement* other) {
+  if (!other || other == this) return;
+  MenuWidget::CopyFrom(other);
+  if (other->typeId == 2004) CopyTextBoxFields(this, static_cast<const MenuTextBox*>(other));
+}
+
+void MenuTextBox::CopyAspect(const MenuElement* other, uint32_t group) {
+  if (!other || other == this) return;
+  MenuWidget::CopyAspect(other, group);
+  if (group == 5 && other->typeId == 2004) CopyTextBoxFields(this, static_cast<const MenuTextBox*>(other));
+}
+
+bool MenuTextBox::RemoveChild(MenuElement* child) {
+  const bool removed = MenuWidget::RemoveChild(child);
+  if (removed && child == textElement) textElement = nullptr;
+  return removed;
+}
+
+MenuElement* MenuTextBox::HitTest(float x, float y) {
+  if (MenuWidget_IsFocusable(this) && ContainsPoint(x, y)) return this;
+  return MenuWidget::HitTest(x, y);
+}
+
 bool MenuTextBox::ContainsPoint(float x, float y) const {
   if (!textElement || (flags & 0x100)) return false;
   const float* r = textElement->rect;

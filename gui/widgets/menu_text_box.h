@@ -29,6 +29,15 @@ struct MenuTextBox : MenuWidget {
   void Update(float dt) override;
   uint32_t HandleInput(const MenuInput& input) override;
   bool ContainsPoint(float x, float y) const override;
+  // The box itself when focusable and under the point; else the widget's.
+  MenuElement* HitTest(float x, float y) override;
+  // The widget copy (for CopyAspect: group 5, the widget's), then the
+  // capacity, masking, variable, commands and editing switches; not the
+  // text element, nor whether editing goes on after a commit.
+  void CopyFrom(const MenuElement* other) override;
+  void CopyAspect(const MenuElement* other, uint32_t group) override;
+  // Forgets the text element when it is the child taken out.
+  bool RemoveChild(MenuElement* child) override;
   void EndTextEntry(bool cancelled) override;
   bool OnReset(const MenuMessage& m) override;
   bool OnClosing(const MenuMessage& m) override;

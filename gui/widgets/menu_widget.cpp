@@ -2,6 +2,7 @@
 
 #include "app/console.h"
 #include "foundation/containers/avl_map.h"
+#include "gui/elements/menu_image.h"
 #include "gui/elements/menu_record.h"
 #include "gui/elements/menu_update.h"
 #include "gui/manager/gui_menu.h"
@@ -264,15 +265,48 @@ void MenuWidget::Draw(uint32_t stateMask, uint32_t, const RadialSector* mask) {
     if (MenuWidget_DrawsChild(this, children[i])) children[i]->Draw(childMask, 0, mask);
 }
 
-MenuElement* MenuWidget_HitTest(MenuElement* e, float x, float y) {
-  if (MenuWidget* w = WidgetCast(e)) {
-    if (MenuWidget_IsFocusable(w) && w->ContainsPoint(x, y))
-      for (uint32_t i = 0; i < w->childCount; ++i)
-        if (w->children[i] && w->children[i]->ContainsPoint(x, y)) return w;
-  }
-  for (uint32_t i = e->childCount; i-- > 0;)
-    if (e->children[i])
-      if (MenuElement* hit = MenuWidget_HitTest(e->children[i], x, y)) return hit;
+MenuElement* MenuWidget::HitTest(float x, float y) {
+  if (MenuWidget_IsFocusable(this) && ContainsPoint(x, y))
+    for (uint32_t i = 0, n = GetChildCount(); i < n; ++i)
+      if (MenuElement* c = GetChild(i); c && c->ContainsPoint(x, y)) return this;
+  return MenuElement::HitTest(x, y);
+}
+
+MenuElement* MenuWidget_HitTest(MenuElement* e, float x, float y) { return e ? e->HitTest(x, y) : nullptr; }
+
+bool MenuWidget::GetClipRect(float out[4]) const {
+  for (int i = 0; i < 4; ++i) out[i] = rect[i];
+  float clip[4];
+  if (parent && parent->GetClipRect(clip)) MenuRect_Intersect(out, clip);
+  return true;
+}
+
+namespace {
+void CopyWidgetFields(MenuWidget* w, const MenuWidget* src) {
+  w->focusCommand = src->focusCommand;
+  w->blurCommand = src->blurCommand;
+  w->selectable = src->selectable;
+  w->forceFocusable = src->forceFocusable;
+}
+}  // namespace
+
+void MenuWidget::CopyFrom(const MenuElement* other) {
+  if (!other || other == this) return;
+  MenuElement::CopyFrom(other);
+  if (MenuElement_IsWidget(other)) CopyWidgetFields(this, static_cast<const MenuWidget*>(other));
+}
+
+void MenuWidget::CopyAspect(const MenuElement* other, uint32_t group) {
+  if (!other || other == this) return;
+  MenuElement::CopyAspect(other, group);
+  if (group == 5 && MenuElement_IsWidget(other)) CopyWidgetFields(this, static_cast<const MenuWidget*>(other));
+}
+
+MenuElement* MenuWidget_CounterpartChild(const MenuElement* self, const MenuElement* src,
+                                         const MenuElement* srcChild) {
+  if (!self || !src || !srcChild) return nullptr;
+  for (uint32_t i = 0; i < src->childCount; ++i)
+    if (src->children[i] == srcChild) return i < self->childCount ? self->children[i] : nullptr;
   return nullptr;
 }
 

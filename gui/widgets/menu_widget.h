@@ -43,6 +43,15 @@ struct MenuWidget : MenuElement {
   uint32_t HandleInput(const MenuInput& input) override;
   bool HandleMessage(const MenuMessage& message) override;
   bool DeliverMessage(const MenuMessage& message) override;
+  // Itself when focusable, the point is inside it and inside one of its
+  // children; else the children's answers, last first.
+  MenuElement* HitTest(float x, float y) override;
+  // Its rectangle, narrowed by the parent's clip rectangle; always true.
+  bool GetClipRect(float out[4]) const override;
+  // The element copy, then both commands, `selectable` and `forceFocusable`
+  // (for CopyAspect: group 5 from a widget).
+  void CopyFrom(const MenuElement* other) override;
+  void CopyAspect(const MenuElement* other, uint32_t group) override;
 
   virtual bool OnReset(const MenuMessage& m);
   virtual bool OnClosing(const MenuMessage& m);
@@ -95,9 +104,14 @@ MenuElement* MenuWidget_FindDefaultFocus(MenuElement* container);
 // the bit of the widget's current state.
 bool MenuWidget_DrawsChild(const MenuWidget* w, const MenuElement* child);
 uint32_t MenuWidget_ChildDrawMask(const MenuWidget* w, uint32_t stateMask);
-// The widget the point hits: a focusable widget where one of its children
-// lies, else the hit of its children, last first.
+// The element's HitTest (null for a null element).
 MenuElement* MenuWidget_HitTest(MenuElement* e, float x, float y);
+
+// For a copy: the direct child of `self` at the index `srcChild` holds
+// among `src`'s direct children (null when it is none of them or `self`
+// has no child there).
+MenuElement* MenuWidget_CounterpartChild(const MenuElement* self, const MenuElement* src,
+                                         const MenuElement* srcChild);
 
 // Reads the widget-base record after the element record.
 bool MenuWidget_LoadBase(ChunkReader* s, MenuWidget* w);

@@ -5,11 +5,12 @@
 #include "network/base/net_channel.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
+#include "network/game/net_game_connections.h"
 
 bool NetGameService::NetGame_Exists() { return NetGame_Get() != nullptr; }
 
 void NetGameService::NetGame_Begin(bool networked, bool host, uint32_t localPlayers, uint32_t capacity,
-                                   uint32_t /*maxRemote*/, const char* /*hostAddress*/) {
+                                   uint32_t /*maxRemote*/, const char* hostAddress) {
   NetGameSetup setup;
   setup.networked = networked;
   setup.host = host;
@@ -17,19 +18,37 @@ void NetGameService::NetGame_Begin(bool networked, bool host, uint32_t localPlay
   setup.capacity = capacity;
   // The handler comes with the game flow's system messages, which install
   // it on the game begun here.
-  if (!NetGame_BeginWith(setup, nullptr)) Console_PrintfNarrow("Network: the network game could not be begun");
+  if (!NetGame_BeginWith(setup, nullptr)) {
+    Console_PrintfNarrow("Network: the network game could not be begun");
+  } else if (networked) {
+    NetGameConnections_Begin(host, capacity, hostAddress);
+  }
   timerArmed_ = false;
   sendNow_ = false;
   timerElapsed_ = 0.0f;
 }
 
 void NetGameService::NetGame_End() {
+  if (NetGame_IsNetworked()) {
+    ::NetGame_FlushChannels();
+    NetGame_CloseConnections();
+  }
   ::NetGame_End();
   timerArmed_ = false;
   sendNow_ = false;
 }
 
-int32_t NetGameService::NetGame_Status() { return 0; }
+int32_t NetGameService::NetGame_Status() { return NetGame_Get() ? int32_t(NetGame_DisconnectReason()) : 0; }
+
+// A client counts as connected while its join is under way.
+bool NetGameService::ConnectedToHost() {
+  if (!NetGame_IsNetworked() || NetGame_IsHost()) return true;
+  return NetGame_Established() || NetGame_JoinPending();
+}
+
+bool NetGameService::ConnectionAccepted() {
+  return NetGame_IsNetworked() && !NetGame_IsHost() && NetGame_Established() && NetGame_JoinStep() == 4;
+}
 
 void NetGameService::NetGame_Receive() {
   if (!NetGame_Get()) return;
@@ -39,6 +58,8 @@ void NetGameService::NetGame_Receive() {
     timerElapsed_ += FrameClock_Get().frameDelta;
     if (timerElapsed_ >= kNetSendTickSeconds) sendNow_ = true;
   }
+  NetGame_UpdateConnections();
+  NetGameConnections_TakePlayerId();
   if (NetGame_IsAuthority()) NetGame_UpdateStateTransfers();
   NetGame_DrainReceived();
 }
@@ -49,6 +70,7 @@ void NetGameService::NetGame_Send() {
     sendNow_ = false;
   }
   ::NetGame_FlushChannels();
+  NetGameConnections_Pump();
 }
 
 void NetGameService::NetGame_FlushChannels() { ::NetGame_FlushChannels(); }
@@ -83,7 +105,8 @@ void NetGameService::NetGame_ResetLevelValues() {
 }
 
 void NetGameService::NetGame_KickPlayer(uint32_t playerId, int32_t reason) {
-  ::NetGame_KickPlayer(playerId, uint32_t(reason));
+  const int32_t machine = NetGame_MachineOfPlayer(playerId);
+  if (::NetGame_KickPlayer(playerId, uint32_t(reason))) NetGameConnections_Kick(machine);
 }
 
 uint32_t NetGameService::NetGame_PlayerLatencyMs(uint32_t playerId) {

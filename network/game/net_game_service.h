@@ -20,6 +20,8 @@ class NetGameService : public NetService {
                      const char* hostAddress) override;
   void NetGame_End() override;
   int32_t NetGame_Status() override;
+  bool ConnectedToHost() override;
+  bool ConnectionAccepted() override;
   void NetGame_Receive() override;
   void NetGame_Send() override;
   void NetGame_FlushChannels() override;

@@ -2,13 +2,25 @@
 
 #include "app/engine.h"
 #include "network/base/net_game.h"
+#include "network/game/net_game_connections.h"
 #include "network/game/net_game_service.h"
 #include "network/replication/net_msg_table.h"
 #include "network/replication/net_packed_trace.h"
+#include "network/lan/lan_commands.h"
 
 namespace {
 NetGameService g_netGameService;
 bool g_networkInstalled = false;
+
+void NetConnectionsInitStep() {
+  Network_RegisterTimeoutVariables();
+  LanCommands_Register();
+}
+
+// A program that closes during a networked game says goodbye to its peers.
+void NetworkShutdownStep() {
+  if (NetSession_Transport()) NetGame_CloseConnections();
+}
 }  // namespace
 
 void Network_Install() {
@@ -19,6 +31,8 @@ void Network_Install() {
   // The descriptors and their records go before the console does.
   Engine_AddStep(kEnginePhaseShutdown, 17010, "Network descriptors", &NetMsgDescTable_Clear);
   Engine_SetNetStatsShowSummary(&NetStats_PrintSummary);
+  Engine_AddStep(kEnginePhaseInitSecond, 0, "NetConnections_Init", &NetConnectionsInitStep);
+  Engine_AddStep(kEnginePhaseShutdown, 0, "Network_ShutdownIfConnected", &NetworkShutdownStep);
   g_networkInstalled = true;
 }
 

@@ -359,59 +359,72 @@ bool Material_ReadChunk(const ChunkHeader& header, ChunkReader* s) {
     Console_PrintfNarrow("Material chunk: %u records do not fit the chunk; refused", count);
     return false;
   }
-  LoaderTablesScope tables;
-  MaterialTables_Init();
-  // Records whose render index is that of another material, resolved once
-  // the whole chunk is read (the other may come later).
-  struct SharePair {
-    MaterialRecord* record;
-    uint32_t shareId;
-  };
-  SharePair* pairs = static_cast<SharePair*>(Heap_AllocArray(sizeof(SharePair), count ? count : 1));
-  if (!pairs) return false;
-  uint32_t pairCount = 0;
-  uint32_t running = g_renderIndexCounter;
-  for (uint32_t i = 0; i < count && r.ok; ++i) {
-    const uint32_t id = r.U32();
-    if (!r.ok) break;
-    MaterialRecord* existing = nullptr;
-    MaterialRecord* m = Material_GetOrCreate(id, &existing);
-    if (!m) {
-      // A known id keeps its first record: the copy here is passed over.
-      r.Skip(length);
-      if (existing) {
-        Material_ResolveTextures(existing);
-        if (v == 29) ++running;
-      }
-      continue;
+  // The renderer hears of the new materials after the tables are released:
+  // it takes the render mutex, which a frame holds while its interface reads
+  // these tables, so announcing under the tables' lock could deadlock.
+  auto** announce = static_cast<MaterialRecord**>(Heap_AllocArray(sizeof(MaterialRecord*), count ? count : 1));
+  if (!announce) return false;
+  uint32_t announceCount = 0;
+  {
+    LoaderTablesScope tables;
+    MaterialTables_Init();
+    // Records whose render index is that of another material, resolved once
+    // the whole chunk is read (the other may come later).
+    struct SharePair {
+      MaterialRecord* record;
+      uint32_t shareId;
+    };
+    SharePair* pairs = static_cast<SharePair*>(Heap_AllocArray(sizeof(SharePair), count ? count : 1));
+    if (!pairs) {
+      Heap_Free(announce);
+      return false;
     }
-    const uint32_t indexWord = r.U32();
-    bool waits = false;
-    if (v == 29) {
-      if (indexWord == 0) {
-        m->materialRow = int32_t(running++);
+    uint32_t pairCount = 0;
+    uint32_t running = g_renderIndexCounter;
+    for (uint32_t i = 0; i < count && r.ok; ++i) {
+      const uint32_t id = r.U32();
+      if (!r.ok) break;
+      MaterialRecord* existing = nullptr;
+      MaterialRecord* m = Material_GetOrCreate(id, &existing);
+      if (!m) {
+        // A known id keeps its first record: the copy here is passed over.
+        r.Skip(length);
+        if (existing) {
+          Material_ResolveTextures(existing);
+          if (v == 29) ++running;
+        }
+        continue;
+      }
+      const uint32_t indexWord = r.U32();
+      bool waits = false;
+      if (v == 29) {
+        if (indexWord == 0) {
+          m->materialRow = int32_t(running++);
+        } else {
+          pairs[pairCount++] = SharePair{m, indexWord};
+          waits = true;
+        }
       } else {
-        pairs[pairCount++] = SharePair{m, indexWord};
-        waits = true;
+        m->materialRow = int32_t(indexWord + g_renderIndexCounter);
       }
-    } else {
-      m->materialRow = int32_t(indexWord + g_renderIndexCounter);
+      Material_ReadFields(r, m, v);
+      // The flags stored at creation came from the defaults; the record's own
+      // mode and animation decide them.
+      MaterialFlags_Set(id, Material_RenderFlags(m));
+      Material_ResolveTextures(m);
+      if (!waits) announce[announceCount++] = m;
     }
-    Material_ReadFields(r, m, v);
-    // The flags stored at creation came from the defaults; the record's own
-    // mode and animation decide them.
-    MaterialFlags_Set(id, Material_RenderFlags(m));
-    Material_ResolveTextures(m);
-    if (!waits) Material_Announce(m);
+    for (uint32_t i = 0; i < pairCount; ++i) {
+      const MaterialRecord* shared = Material_Find(pairs[i].shareId, true);
+      if (!shared) continue;
+      pairs[i].record->materialRow = shared->materialRow;
+      announce[announceCount++] = pairs[i].record;
+    }
+    Heap_Free(pairs);
+    if (v == 29) g_renderIndexCounter = running;
   }
-  for (uint32_t i = 0; i < pairCount; ++i) {
-    const MaterialRecord* shared = Material_Find(pairs[i].shareId, true);
-    if (!shared) continue;
-    pairs[i].record->materialRow = shared->materialRow;
-    Material_Announce(pairs[i].record);
-  }
-  Heap_Free(pairs);
-  if (v == 29) g_renderIndexCounter = running;
+  for (uint32_t i = 0; i < announceCount; ++i) Material_Announce(announce[i]);
+  Heap_Free(announce);
   return r.ok;
 }
 

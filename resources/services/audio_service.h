@@ -133,40 +133,47 @@ struct SoundMixerRecord {
   SoundMixerRecord& operator=(const SoundMixerRecord&) = delete;
 };
 
-// A placed sound emitter.
+// A placed sound emitter (a phonon): a sound definition at a position,
+// heard in a sphere or a box, started by range, by trigger regions and by
+// its sound controller. The chunk reader fills the placed fields; the audio
+// system keeps the record as its phonon and drives the rest.
 struct PhononRecord {
   uint32_t guid = 0;
   uint32_t soundId = 0;
-  bool hasSound = false;  // a sound definition of soundId exists
-  uint32_t flags = 0;
-  uint32_t words[34] = {};  // words 4..33 in words[4..33]
-  float value = 0.0f;
-  float direction[3] = {};
-  void* volume = nullptr;   // from the volume service
-  bool active = false;
-  bool second = false;
-  float radius = 0.0f;
-  // ---- what the level's sound controllers switch, move and retrigger.
+  bool hasSound = false;        // a sound definition of soundId exists
+  void* definition = nullptr;   // the audio system's, looked up as it takes the record
   float position[3] = {};
-  int32_t voiceId = -1;           // -1 while not playing
-  float retriggerInterval = 0.0f; // seconds, 0 = none
-  float lastTriggerTime = 0.0f;
-  uint8_t playRequest = 0;        // the audio system starts it and records the time
-  uint8_t enabled = 0;
+  float minDistance = 0.0f, maxDistance = 0.0f;  // a sphere's attenuation
+  float keepRange = 0.0f;       // flag bit 7: heard on out to this distance once playing
+  float innerExtents[3] = {};   // a box's half extents; the outer box is the audible region
+  float outerExtents[3] = {};
+  float radius = 0.0f;          // the outer half extents' length (box), else the maximum distance
+  void* volume = nullptr;       // the zone volume set, from the volume service
+  float orientation[4] = {0.0f, 0.0f, 0.0f, 1.0f};  // of an oriented box (flag bit 4)
+  float zoneFalloff = 0.0f;
+  float repeatInterval = 0.0f;  // seconds of real time, 0 = none
+  uint32_t flags = 0;           // see kPhonon* below
+  float triggerRadius = 0.0f;   // flag bit 8
+  float triggerBox[6] = {};     // flag bit 9: minimum x y z, maximum x y z
+  // ---- what the audio system and the level's sound controllers switch,
+  // move and retrigger.
+  int32_t voiceId = -1;         // -1 while it holds no voice
+  float lastStartTime = -1e30f; // real time
+  uint8_t triggerPending = 1;
+  uint8_t armed = 0;            // left the trigger region since the last start
+  uint8_t loaded = 0;           // set by the reader, cleared by the next update
+  uint8_t active = 0;           // from flag bit 1 as loaded; the controllers switch it
 };
-
-// The audio system's phonon lookup: binary search trees keyed by GUID
-// (left: smaller keys), the main one and a list of further ones.
-struct PhononNode {
-  uint32_t key = 0;
-  PhononRecord* record = nullptr;
-  PhononNode* left = nullptr;
-  PhononNode* right = nullptr;
-};
-struct PhononTreeLink {
-  PhononNode* root = nullptr;
-  PhononTreeLink* next = nullptr;
-};
+constexpr uint32_t kPhononBox = 1u << 0;
+constexpr uint32_t kPhononActiveAtLoad = 1u << 1;
+constexpr uint32_t kPhononZone = 1u << 2;
+constexpr uint32_t kPhononZoneInverted = 1u << 3;
+constexpr uint32_t kPhononOriented = 1u << 4;
+constexpr uint32_t kPhononRepeat = 1u << 5;
+constexpr uint32_t kPhononStartInRegion = 1u << 6;
+constexpr uint32_t kPhononKeepRange = 1u << 7;
+constexpr uint32_t kPhononTriggerSphere = 1u << 8;
+constexpr uint32_t kPhononTriggerBox = 1u << 9;
 
 // ---- sounds played by objects ----------------------------------------------
 
@@ -221,8 +228,10 @@ class AudioService {
   virtual void SoundMix_Deactivate(uint32_t /*snapshotHash*/, float /*fade*/) {}
   virtual void SoundMix_Activate(uint32_t /*snapshotHash*/, float /*fade*/) {}
 
-  // Placed emitters: the record read for `guid`; false when no emitter of
-  // that GUID is placed (the caller drops the record).
+  // Placed emitters: a new phonon of the record's GUID (999: a new GUID)
+  // filled from the record, which the service then owns; false when the
+  // GUID exists or the phonon table takes none now (the caller drops the
+  // record).
   virtual bool ApplyPhonon(PhononRecord* /*phonon*/) { return false; }
 
   // Streamed sounds of "ASTS".
@@ -337,10 +346,9 @@ class AudioService {
   // and a sound (1 stops it; 2 or more: not counted). Null weighs 0.
   using ObstructionHook = float (*)(const RayHit& hit);
   virtual void SetObstructionHook(ObstructionHook /*hook*/) {}
-  // ---- the placed emitters' lookup trees (none by default) and the sound
-  // system's total time, which retrigger intervals count against.
-  virtual PhononNode* PhononMainTree() { return nullptr; }
-  virtual PhononTreeLink* PhononTreeList() { return nullptr; }
+  // ---- the placed emitter of a GUID (none by default) and the sound
+  // system's real-time clock, which repeat intervals count against.
+  virtual PhononRecord* Phonon_FindByGuid(uint32_t /*guid*/) { return nullptr; }
   virtual float SoundTotalTime() { return 0.0f; }
   // ---- vehicle engine voices: a voice's frequency ratio (1.0 for a voice
   // the sound system does not know) and setting it.

@@ -390,18 +390,16 @@ bool Phonon_Read(PhononRecord* e, ChunkReader* r, uint32_t v, uint32_t headerFla
   e->soundId = ChunkBody_U32(r);
   if (e->soundId) e->hasSound = AudioService_Get()->SoundDefExists(e->soundId);
   e->flags = v >= 4 ? ChunkBody_U32(r) : 0;
-  for (uint32_t w = 4; w <= 6; ++w) e->words[w] = ChunkBody_U32(r);
-  if (v < 4 && SoundFlag(r)) e->flags |= 16u;
-  e->words[20] = ChunkBody_U32(r);
-  for (uint32_t w = 21; w <= 23; ++w) e->words[w] = ChunkBody_U32(r);
-  e->words[7] = ChunkBody_U32(r);
-  e->value = ChunkBody_F32(r);
-  e->words[10] = ChunkBody_U32(r);
-  e->words[11] = ChunkBody_U32(r);
-  e->words[12] = ChunkBody_U32(r);
-  for (float& f : e->direction) f = ChunkBody_F32(r);
+  for (float& f : e->position) f = ChunkBody_F32(r);
+  if (v < 4 && SoundFlag(r)) e->flags |= kPhononOriented;
+  for (float& f : e->orientation) f = ChunkBody_F32(r);
+  e->minDistance = ChunkBody_F32(r);
+  e->maxDistance = ChunkBody_F32(r);
+  for (float& f : e->innerExtents) f = ChunkBody_F32(r);
+  for (float& f : e->outerExtents) f = ChunkBody_F32(r);
   if (v < 4) {
-    static const uint32_t kOldBits[5] = {1u, 2u, 32u, 4u, 8u};
+    static const uint32_t kOldBits[5] = {kPhononBox, kPhononActiveAtLoad, kPhononRepeat, kPhononZone,
+                                         kPhononZoneInverted};
     for (uint32_t bit : kOldBits)
       if (SoundFlag(r)) e->flags |= bit;
   }
@@ -415,25 +413,25 @@ bool Phonon_Read(PhononRecord* e, ChunkReader* r, uint32_t v, uint32_t headerFla
     uint32_t orientation[4] = {0, 0, 0, 0x3F800000u};  // no rotation
     if (v == 1)
       for (uint32_t& w : orientation) w = ChunkBody_U32(r);
-    if (e->flags & 4u) e->volume = volumes->AddBox(e->volume, box, orientation);
+    if (e->flags & kPhononZone) e->volume = volumes->AddBox(e->volume, box, orientation);
   }
-  if (v < 4 && SoundFlag(r)) e->flags |= 256u;
-  e->words[27] = ChunkBody_U32(r);
-  if (v < 4 && SoundFlag(r)) e->flags |= 512u;
-  for (uint32_t w = 28; w <= 33; ++w) e->words[w] = ChunkBody_U32(r);
-  e->words[9] = v >= 4 ? ChunkBody_U32(r) : 0;
+  if (v < 4 && SoundFlag(r)) e->flags |= kPhononTriggerSphere;
+  e->triggerRadius = ChunkBody_F32(r);
+  if (v < 4 && SoundFlag(r)) e->flags |= kPhononTriggerBox;
+  for (float& f : e->triggerBox) f = ChunkBody_F32(r);
+  e->keepRange = v >= 4 ? ChunkBody_F32(r) : 0.0f;
   if (headerFlags & 1u) {
     ChunkBody_Skip(r, 8);
     ChunkReader_SkipString(r);
     if (v >= 3) ChunkBody_Skip(r, 4);
   }
   if (v >= 5) ChunkReader_SkipNamedBlock(r);
-  if (v >= 6) e->words[24] = ChunkBody_U32(r);
-  e->words[25] = v == 7 ? ChunkBody_U32(r) : 0;
-  e->active = true;
-  e->second = (e->flags & 2u) != 0;
-  const float* d = e->direction;
-  e->radius = (e->flags & 1u) ? std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) : e->value;
+  if (v >= 6) e->zoneFalloff = ChunkBody_F32(r);
+  e->repeatInterval = v == 7 ? ChunkBody_F32(r) : 0.0f;
+  e->loaded = 1;
+  e->active = (e->flags & kPhononActiveAtLoad) != 0;
+  const float* d = e->outerExtents;
+  e->radius = (e->flags & kPhononBox) ? std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) : e->maxDistance;
   return ChunkBody_Ok(r);
 }
 

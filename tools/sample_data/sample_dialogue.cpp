@@ -86,6 +86,14 @@ void SampleDialogue_WriteSounds(ChunkBuilder& b) {
   type.words[3] = FloatWord(30.0f);
   type.words[5] = 0x39;
   DialogueSettingsWriter_Write(b, type);
+  // "Guard": the guard's lines, heard from where he stands (obstructed,
+  // muffled far off, full up to 20 m).
+  DialogueSettingsWriter guard = type;
+  guard.name = "Guard";
+  guard.words[2] = FloatWord(20.0f);
+  guard.words[3] = FloatWord(60.0f);
+  guard.words[5] = 0x38;
+  DialogueSettingsWriter_Write(b, guard);
   DialogueSettingsWriter storage;  // streamed, not preloaded
   storage.version = 9;
   storage.name = "Default";
@@ -94,7 +102,7 @@ void SampleDialogue_WriteSounds(ChunkBuilder& b) {
   DialogueEventWriter event;
   event.name = "sample guard dialogue";
   event.kind = 0;
-  event.soundId = NameHash_Compute("Default");
+  event.soundId = NameHash_Compute("Guard");
   for (const SampleLine& l : kLines) {
     DialogueLineWriter line;
     line.name = l.name;
@@ -121,6 +129,7 @@ std::vector<uint8_t> SampleDialogue_TriggerScript() {
 void SampleDialogue_WriteLevel(ChunkBuilder& b, uint16_t script) {
   DialogueWriterController c;
   c.dialogueId = NameHash_Compute("sample guard dialogue");
+  c.cast = {{1, kSampleDialogueSpeaker}};
   for (const SampleLine& l : kLines) {
     DialogueWriterLine line;
     line.lineId = NameHash_Compute(l.name);

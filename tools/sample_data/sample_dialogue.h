@@ -10,6 +10,8 @@ class ChunkBuilder;
 
 constexpr uint32_t kSampleDialogueController = 7990;
 constexpr uint32_t kSampleDialogueTimer = 7991;
+// The soldier who speaks them (the yard's first soldier).
+constexpr uint32_t kSampleDialogueSpeaker = 6000;
 
 // Into the game's sound bank: the streams and the dialogue tables.
 void SampleDialogue_WriteSounds(ChunkBuilder& b);

@@ -8,6 +8,7 @@
 #include "tools/chunk_builder.h"
 #include "tools/engine_class_writer.h"
 #include "tools/level_chunk_writer.h"
+#include "tools/logic_graph_writer.h"
 #include "tools/message_script_writer.h"
 #include "tools/sound_chunk_writer.h"
 #include "tools/table_chunk_writer.h"
@@ -79,6 +80,35 @@ std::vector<uint8_t> SwitchRecord() {
   c.U32(3).U32(NameHash_Compute(kTrackName)).U32(1).U8(0).U8(1).U8(1);
   return c.Take();
 }
+// The alert: a layer fade (state record version 9, kind 3) that waits for a
+// bar line and lowers layer 1 from full to 40% over 2 s; queueing allowed;
+// the snapshot "music alert" at 0.5 s.
+std::vector<uint8_t> AlertRecord() {
+  ChunkBuilder c;
+  c.U32(9).U32(3).U32(NameHash_Compute(kSampleMusicAlertState));
+  c.String(kSampleMusicAlertState).U8(1);
+  c.U32(NameHash_Compute("music alert")).F32(0.5f).U32(0);
+  c.U32(2).U8(1).U32(1);             // kind data version 2, wait for a bar, one layer
+  c.U32(2).U32(0).U32(2);            // lower only; a curve of two points
+  c.U32(0).F32(0.0f).F32(1.0f).U8(0);
+  c.U32(0).F32(2.0f).F32(0.4f).U8(0);
+  return c.Take();
+}
+
+// Zone 1's music graph: start -> ask for the alert -> wait (the graph holds
+// there, so it asks once) -> end.
+std::vector<uint8_t> AlertGraph() {
+  constexpr uint32_t kStart = 0x81217164u, kEnd = 0xA03F515Du, kWait = 0x317BE8F8u, kMusicState = 0xBD0E9965u;
+  std::vector<uint8_t> state;
+  for (uint32_t w : {0u, NameHash_Compute(kSampleMusicAlertState)})
+    for (int i = 0; i < 4; ++i) state.push_back(uint8_t(w >> (8 * i)));
+  LogicGraphWriterGraph g;
+  g.nodes.push_back(LogicGraphWriter_Node(kStart, 0, {5}));
+  g.nodes.push_back(LogicGraphWriter_Node(kMusicState, 5, {6}, state));
+  g.nodes.push_back(LogicGraphWriter_Node(kWait, 6, {1}, LogicGraphWriter_WaitData(0.0f, 3600.0f, false, false)));
+  g.nodes.push_back(LogicGraphWriter_Node(kEnd, 1, {}));
+  return LogicGraphWriter_Record(g);
+}
 }  // namespace
 
 void SampleMusic_WriteSounds(ChunkBuilder& b) {
@@ -120,6 +150,12 @@ void SampleMusic_WriteSounds(ChunkBuilder& b) {
   m.states.push_back(track);
   m.cueRecords.push_back(SwitchRecord());
   MusicWriter_Write(b, "DYMU", m);
+  // "DYMC" version 2: the alert and zone 1's graph.
+  MusicWriter graphs;
+  graphs.version = 2;
+  graphs.cueRecords.push_back(AlertRecord());
+  graphs.graphRecords.push_back({kSampleMusicZone, AlertGraph()});
+  MusicWriter_Write(b, "DYMC", graphs);
 }
 
 std::vector<uint8_t> SampleMusic_TriggerScript() {
@@ -131,7 +167,16 @@ std::vector<uint8_t> SampleMusic_TriggerScript() {
   return MessageScriptWriter_Script(script);
 }
 
-void SampleMusic_WriteLevel(ChunkBuilder& b, uint16_t script) {
+std::vector<uint8_t> SampleMusic_ZoneScript() {
+  MessageScriptWriterScript script;
+  MessageScriptWriterEntry toTrigger;
+  toTrigger.type = 5;  // "Trigger"
+  toTrigger.destination = kSampleMusicZoneTrigger;
+  script.entries.push_back(toTrigger);
+  return MessageScriptWriter_Script(script);
+}
+
+void SampleMusic_WriteLevel(ChunkBuilder& b, uint16_t script, uint16_t zoneScript) {
   // The dynamic music trigger (class 84): its polled block, version 3, the
   // state id and mode 0 (ask for the state).
   EngineClassWriterPolled polled;
@@ -144,6 +189,16 @@ void SampleMusic_WriteLevel(ChunkBuilder& b, uint16_t script) {
   timer.duration = timer.remaining = 0.5f;
   timer.polled.trigger.base.links = {{2, script}};
   TableChunkWriter_Entity(b, 0, kSampleMusicTimer, 1, EngineClassWriter_TimeTrigger(timer));
+  // The zone's trigger: mode 1, select the music graph of zone 1.
+  std::vector<uint8_t> zone;
+  EngineClassWriter_PolledBlock(zone, polled);
+  for (uint32_t w : {3u, kSampleMusicZone, 1u})
+    for (int i = 0; i < 4; ++i) zone.push_back(uint8_t(w >> (8 * i)));
+  TableChunkWriter_Entity(b, 0, kSampleMusicZoneTrigger, 84, zone);
+  EngineClassWriterTimeTrigger zoneTimer;
+  zoneTimer.duration = zoneTimer.remaining = 8.0f;
+  zoneTimer.polled.trigger.base.links = {{2, zoneScript}};
+  TableChunkWriter_Entity(b, 0, kSampleMusicZoneTimer, 1, EngineClassWriter_TimeTrigger(zoneTimer));
 }
 
 void SampleMusic_WriteAmbience(ChunkBuilder& b) {
@@ -152,6 +207,7 @@ void SampleMusic_WriteAmbience(ChunkBuilder& b) {
   SoundZonesWriter z;
   z.version = 12;
   z.counter = 1;
+  z.zoneTree = true;
   SoundZoneWriter& wind = z.zones.emplace_back();
   wind.wordA = 1;  // a sphere
   const float outer[6] = {-60, 60, -60, 60, -60, 60};

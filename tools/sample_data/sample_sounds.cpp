@@ -6,6 +6,7 @@
 #include "foundation/text/name_hash.h"
 #include "tools/chunk_builder.h"
 #include "tools/sample_data/sample_dialogue.h"
+#include "tools/sample_data/sample_emitters.h"
 #include "tools/sample_data/sample_music.h"
 #include "tools/level_chunk_writer.h"
 #include "tools/sound_chunk_writer.h"
@@ -142,7 +143,18 @@ std::vector<uint8_t> SampleSounds_GameSoundFile() {
   }
   base.priority = 0;
   base.environmentChain = 0;
-  mixer.snapshots = {base, impact};
+  // The yard on alert: the props (the generator's hum) fall back to 40%
+  // while the music says so.
+  SoundMixerWriterSnapshot alert;
+  alert.name = "music alert";
+  SoundMixerWriterEntry quieter;
+  quieter.category = "props";
+  quieter.volume = 0.4f;
+  alert.list = {quieter};
+  alert.fadeIn = 0.5f;
+  alert.fadeOut = 0.5f;
+  alert.environmentChain = 0;
+  mixer.snapshots = {base, impact, alert};
   SoundMixerWriter_Write(b, mixer);
   // The rifle's shot: full within 10 units, silent past 120, a little
   // random pitch; no stimulus of its own (the shot posts its gunfire
@@ -154,6 +166,8 @@ std::vector<uint8_t> SampleSounds_GameSoundFile() {
   SampleDialogue_WriteSounds(b);
   // The yard's music.
   SampleMusic_WriteSounds(b);
+  // The generator's hum.
+  SampleEmitters_WriteSounds(b);
   b.EndMarker();
   return b.Take();
 }

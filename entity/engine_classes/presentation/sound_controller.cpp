@@ -13,14 +13,6 @@
 #include "resources/services/audio_service.h"
 
 namespace {
-PhononRecord* PhononTreeFind(const PhononNode* node, uint32_t guid) {
-  while (node) {
-    if (node->key == guid) return node->record;
-    node = guid > node->key ? node->right : node->left;
-  }
-  return nullptr;
-}
-
 
 void ReadXyz(ChunkReader* reader, float xyz[3]) {
   for (int k = 0; k < 3; ++k) ChunkReader_ReadF32(reader, &xyz[k]);
@@ -44,13 +36,7 @@ void SoundControllerForward(SoundController* controller, uint16_t type) {
 }
 }  // namespace
 
-PhononRecord* Phonon_FindByGuid(uint32_t guid) {
-  AudioService* audio = AudioService_Get();
-  if (PhononRecord* found = PhononTreeFind(audio->PhononMainTree(), guid)) return found;
-  for (const PhononTreeLink* link = audio->PhononTreeList(); link; link = link->next)
-    if (PhononRecord* found = PhononTreeFind(link->root, guid)) return found;
-  return nullptr;
-}
+PhononRecord* Phonon_FindByGuid(uint32_t guid) { return AudioService_Get()->Phonon_FindByGuid(guid); }
 
 void Phonon_MoveTo(PhononRecord* phonon, const float xyz[3]) {
   for (int k = 0; k < 3; ++k) phonon->position[k] = xyz[k];
@@ -65,11 +51,11 @@ PhononRecord* SoundController_PhononOf(uint32_t controllerGuid) {
 void SoundController_TriggerPhonon(uint32_t phononGuid) {
   PhononRecord* phonon = Phonon_FindByGuid(phononGuid);
   if (!phonon) return;
-  phonon->enabled = 1;
-  if (phonon->retriggerInterval != 0.0f &&
-      !(AudioService_Get()->SoundTotalTime() > phonon->lastTriggerTime + phonon->retriggerInterval))
+  phonon->active = 1;
+  if (phonon->repeatInterval != 0.0f &&
+      !(AudioService_Get()->SoundTotalTime() > phonon->lastStartTime + phonon->repeatInterval))
     return;
-  phonon->playRequest = 1;
+  phonon->triggerPending = 1;
 }
 
 // ---- SoundControllerRuntime ------------------------------------------------------
@@ -117,7 +103,7 @@ RuntimeObject* SoundControllerRuntime_CreateFromLevel(EntityGuid guid, ChunkRead
     ReadXyz(reader, xyz);
     if (phonon) Phonon_MoveTo(phonon, xyz);
   }
-  if (phonon) phonon->enabled = state & 1u;
+  if (phonon) phonon->active = state & 1u;
   HashSet_Add(SoundControllerRuntime_Table(), object);
   return object;
 }
@@ -138,7 +124,7 @@ void SoundControllerRuntime::ReadState(ChunkReader* reader) {
   PhononRecord* phonon = Phonon_FindByGuid(phononGuid);
   if (!phonon) return;
   Phonon_MoveTo(phonon, xyz);
-  phonon->enabled = state == 1 ? 1 : 0;
+  phonon->active = state == 1 ? 1 : 0;
 }
 
 bool SoundControllerRuntime_HandleMessage(SoundControllerRuntime* object, NetMessage* message) {
@@ -146,7 +132,7 @@ bool SoundControllerRuntime_HandleMessage(SoundControllerRuntime* object, NetMes
   switch (message->type) {
     case 3:
     case 4:
-      if (PhononRecord* phonon = Phonon_FindByGuid(object->phononGuid)) phonon->enabled = message->type == 3;
+      if (PhononRecord* phonon = Phonon_FindByGuid(object->phononGuid)) phonon->active = message->type == 3;
       return true;
     case 5:
       SoundController_TriggerPhonon(object->phononGuid);

@@ -19,11 +19,10 @@ constexpr uint32_t kSoundControllerVersion = 1;
 // GUID, f32 x, y, z.
 constexpr uint32_t kSoundControllerStateBytes = 18;
 
-// The phonon of a GUID: the audio system's main tree, then each tree of its
-// list; null when none holds it.
+// The phonon of a GUID (the audio system's); null when there is none.
 PhononRecord* Phonon_FindByGuid(uint32_t guid);
-// Enables the phonon and asks the audio system to play it, unless its
-// retrigger interval has not yet passed since its last trigger.
+// Makes the phonon active and asks the audio system to play it, unless its
+// repeat interval has not yet passed since its last start.
 void SoundController_TriggerPhonon(uint32_t phononGuid);
 // The controller's position for its phonon; a playing voice moves with it.
 void Phonon_MoveTo(PhononRecord* phonon, const float xyz[3]);

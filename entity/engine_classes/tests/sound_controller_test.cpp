@@ -9,29 +9,23 @@
 #include "tools/presentation_class_writer.h"
 
 namespace {
-// The audio side: phonons 10 (the main tree's root), 5, 20 and 30 in the
-// main tree, 40 only in a listed tree; a settable total time; the voices
-// moved.
+// The audio side: phonons 10, 5, 20, 30 and 40; a settable total time; the
+// voices moved.
 class PhononAudio : public AudioService {
  public:
   PhononAudio() {
     for (uint32_t i = 0; i < 5; ++i) phonons[i].guid = kGuids[i];
-    for (uint32_t i = 0; i < 5; ++i) nodes[i] = PhononNode{kGuids[i], &phonons[i], nullptr, nullptr};
-    nodes[0].left = &nodes[1];
-    nodes[0].right = &nodes[2];
-    nodes[2].right = &nodes[3];
-    list[1].root = &nodes[4];
-    list[0].next = &list[1];  // an empty tree first
   }
-  PhononNode* PhononMainTree() override { return &nodes[0]; }
-  PhononTreeLink* PhononTreeList() override { return &list[0]; }
+  PhononRecord* Phonon_FindByGuid(uint32_t guid) override {
+    for (PhononRecord& p : phonons)
+      if (p.guid == guid) return &p;
+    return nullptr;
+  }
   float SoundTotalTime() override { return now; }
   void SetVoicePosition(int32_t voice, const Vec3& position) override { moved.push_back({voice, position}); }
 
   static constexpr uint32_t kGuids[5] = {10, 5, 20, 30, 40};
   PhononRecord phonons[5];
-  PhononNode nodes[5];
-  PhononTreeLink list[2];
   float now = 0.0f;
   std::vector<std::pair<int32_t, Vec3>> moved;
 };
@@ -85,10 +79,9 @@ class SoundControllerTest : public EngineClassTest {
 };
 }  // namespace
 
-TEST_F(SoundControllerTest, PhononsAreFoundInTheMainTreeThenInTheListedTrees) {
-  for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(Phonon_FindByGuid(PhononAudio::kGuids[i]), &audio.phonons[i]);
+TEST_F(SoundControllerTest, PhononsAreTheAudioSystems) {
+  EXPECT_EQ(Phonon_FindByGuid(40), &audio.phonons[4]);
   EXPECT_EQ(Phonon_FindByGuid(7), nullptr);
-  EXPECT_EQ(Phonon_FindByGuid(50), nullptr);
   AudioService_Install(nullptr);
   EXPECT_EQ(Phonon_FindByGuid(10), nullptr) << "without an audio system there is no phonon";
 }
@@ -108,18 +101,18 @@ TEST_F(SoundControllerTest, LevelDataEnablesMovesAndOnlyFromVersion1CarriesAPosi
   ASSERT_EQ(audio.moved.size(), 1u) << "the playing voice moves with its phonon";
   EXPECT_EQ(audio.moved[0].first, 6);
   EXPECT_EQ(audio.moved[0].second.x, 4.0f);
-  EXPECT_EQ(playing.enabled, 1) << "bit 0 of the level's state";
+  EXPECT_EQ(playing.active, 1) << "bit 0 of the level's state";
   EXPECT_EQ(HashSet_Find(SoundControllerRuntime_Table(), 8200), r);
 
   // A cutscene's entity link switches and moves the controller's phonon
   // through the engine classes' service.
   EngineEntityService* service = EngineClasses_Service();
-  playing.playRequest = 0;
+  playing.triggerPending = 0;
   EXPECT_TRUE(service->SoundController_SetEnabled(8200, false));
-  EXPECT_EQ(playing.enabled, 0);
+  EXPECT_EQ(playing.active, 0);
   EXPECT_TRUE(service->SoundController_SetEnabled(8200, true));
-  EXPECT_EQ(playing.enabled, 1);
-  EXPECT_EQ(playing.playRequest, 1);
+  EXPECT_EQ(playing.active, 1);
+  EXPECT_EQ(playing.triggerPending, 1);
   EXPECT_TRUE(service->SoundController_Place(8200, Vec3{7, 0, 0}));
   EXPECT_EQ(playing.position[0], 7.0f);
   ASSERT_EQ(audio.moved.size(), 2u);
@@ -130,13 +123,13 @@ TEST_F(SoundControllerTest, LevelDataEnablesMovesAndOnlyFromVersion1CarriesAPosi
 
   PhononRecord& quiet = audio.phonons[1];
   quiet.position[1] = 9.0f;
-  quiet.enabled = 1;
+  quiet.active = 1;
   body.version = 0;
   body.phononGuid = 5;
   body.trigger.base.ownState = 0;
   FromLevel(8201, body);
   EXPECT_EQ(quiet.position[1], 9.0f) << "version 0 keeps the phonon's own place";
-  EXPECT_EQ(quiet.enabled, 0);
+  EXPECT_EQ(quiet.active, 0);
   EXPECT_EQ(audio.moved.size(), 1u) << "a phonon without voice is not moved as a voice";
 }
 
@@ -144,15 +137,15 @@ TEST_F(SoundControllerTest, TheStateEnablesOnlyAnActiveUnfrozenController) {
   const float at[3] = {1, 2, 3};
   struct Case {
     uint8_t own, inherited;
-    uint8_t enabled;
+    uint8_t active;
   } cases[] = {{1, 1, 1}, {1, 0, 0}, {0, 1, 0}, {1, 3, 0}, {3, 1, 0}};
   EntityGuid guid = 8210;
   for (const Case& c : cases) {
     PhononRecord& p = audio.phonons[2];
-    p.enabled = 1 - c.enabled;
+    p.active = 1 - c.active;
     SoundControllerRuntime* r = FromState(guid++, PresentationWriter_SoundControllerState(c.own, c.inherited, 20, at));
     ASSERT_NE(r, nullptr);
-    EXPECT_EQ(p.enabled, c.enabled) << int(c.own) << "/" << int(c.inherited);
+    EXPECT_EQ(p.active, c.active) << int(c.own) << "/" << int(c.inherited);
     EXPECT_EQ(p.position[2], 3.0f);
     EXPECT_EQ(r->coreFlags & kCoreFlagStateAnnounced, 0u);
   }
@@ -165,7 +158,7 @@ TEST_F(SoundControllerTest, TheStateEnablesOnlyAnActiveUnfrozenController) {
   m.payload = shortState.data();
   m.payloadLength = uint16_t(shortState.size());
   EXPECT_TRUE(r->HandleMessage(&m));
-  EXPECT_EQ(audio.phonons[4].enabled, 1);
+  EXPECT_EQ(audio.phonons[4].active, 1);
   EXPECT_EQ(r->ownState, 1);
   NetMessage other{};
   other.type = 152;
@@ -177,23 +170,24 @@ TEST_F(SoundControllerTest, TriggerRequestsAPlayOnlyOnceTheRetriggerIntervalHasP
   const float at[3] = {0, 0, 0};
   SoundControllerRuntime* r = FromState(8220, PresentationWriter_SoundControllerState(0, 1, 10, at));
   PhononRecord& p = audio.phonons[0];
-  p.retriggerInterval = 2.0f;
-  p.lastTriggerTime = 5.0f;
+  p.repeatInterval = 2.0f;
+  p.lastStartTime = 5.0f;
+  p.triggerPending = 0;
   audio.now = 7.0f;
   EXPECT_TRUE(Deliver(r, 5));
-  EXPECT_EQ(p.enabled, 1) << "enabled even within the interval";
-  EXPECT_EQ(p.playRequest, 0);
+  EXPECT_EQ(p.active, 1) << "enabled even within the interval";
+  EXPECT_EQ(p.triggerPending, 0);
   audio.now = 7.5f;
   Deliver(r, 5);
-  EXPECT_EQ(p.playRequest, 1);
-  p.playRequest = 0;
-  p.retriggerInterval = 0.0f;
+  EXPECT_EQ(p.triggerPending, 1);
+  p.triggerPending = 0;
+  p.repeatInterval = 0.0f;
   Deliver(r, 5);
-  EXPECT_EQ(p.playRequest, 1) << "no interval: every trigger plays";
+  EXPECT_EQ(p.triggerPending, 1) << "no interval: every trigger plays";
   EXPECT_TRUE(Deliver(r, 4));
-  EXPECT_EQ(p.enabled, 0);
+  EXPECT_EQ(p.active, 0);
   EXPECT_TRUE(Deliver(r, 3));
-  EXPECT_EQ(p.enabled, 1);
+  EXPECT_EQ(p.active, 1);
   r->phononGuid = 77;
   EXPECT_TRUE(Deliver(r, 5)) << "a missing phonon: handled, nothing done";
 }

@@ -360,6 +360,8 @@ bool GameSystemMessage_Handle(NetMessage* m) {
 bool GameServerMessage_Handle(NetMessage* m) {
   if (!m) return false;
   if (m->type == 32861 || m->type == 32862) return GameWeaponsDamageRecords_Get()->AreaDamage_Receive(m);
+  // A dynamic music trigger selects the music graph at the server.
+  if (m->type == 134) return GameSystemMessage_Handle(m);
   return false;
 }
 

@@ -4,7 +4,11 @@
 #include "network/base/net_channel.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
+#include "network/game/net_game_connections.h"
 #include "network/game/net_game_service.h"
+#include "network/transport/net_address.h"
+#include "network/transport/net_transport.h"
+#include "platform/net.h"
 
 namespace {
 
@@ -17,6 +21,8 @@ bool RecordServer(NetMessage* m) {
 class NetGameServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Networked games open their sockets on the in-memory fabric.
+    PlatNet_FabricEnable(true);
     ASSERT_TRUE(Time_SetFixedStep(0.04f));
     Time_Init();
     g_serverTypes.clear();
@@ -24,7 +30,9 @@ class NetGameServiceTest : public ::testing::Test {
   void TearDown() override {
     service.NetGame_End();
     EXPECT_EQ(NetGame_Get(), nullptr);
+    EXPECT_EQ(PlatNet_StartCount(), 0u);
     Time_SetFixedStep(0.0f);
+    PlatNet_FabricEnable(false);
   }
   NetGameService service;
 };
@@ -105,6 +113,37 @@ TEST_F(NetGameServiceTest, AClientWaitsForItsIdsAndAsksTheServerToJoin) {
   // Latency from the server's round trip.
   NetGame_Get()->machines[0].roundTripMs = 120;
   EXPECT_FLOAT_EQ(NetGame_GetLatency(), 0.12f);
+}
+
+// A client's join as the game flow sees it: connected while the join is
+// under way, then the host's reject becomes the status it leaves with.
+TEST_F(NetGameServiceTest, ARejectedJoinEndsWithTheRejectReason) {
+  service.NetGame_Begin(true, false, 1, 4, 4, "10.0.0.1:27016");
+  ASSERT_NE(NetSession_Transport(), nullptr);
+  EXPECT_TRUE(service.ConnectedToHost());
+  EXPECT_FALSE(service.ConnectionAccepted());
+  service.NetGame_Receive();  // the challenge request goes out
+  EXPECT_EQ(NetGame_JoinStep(), 3u);
+  uint8_t reject[12] = {0, 0, 0, 0, 0x04, 0xF0, 0x0F, 0x06, 8, 0, 0, 0};
+  NetWire_PutU16(reject + 2, NetChecksum_Compute(reject + 4, 8));
+  const uint16_t port = NetSession_Transport()->localPort;
+  ASSERT_TRUE(PlatNet_FabricInject(PlatNet_InetAddr("10.0.0.1"), 27016, 0x0100007Fu, port, reject, 12));
+  service.NetGame_Receive();
+  EXPECT_EQ(service.NetGame_Status(), 8);
+  EXPECT_FALSE(service.ConnectedToHost());
+  EXPECT_FALSE(service.ConnectionAccepted());
+}
+
+TEST_F(NetGameServiceTest, ANetworkedHostAcceptsAndClosesOnItsTransport) {
+  service.NetGame_Begin(true, true, 1, 4, 4, nullptr);
+  NetTransport* t = NetSession_Transport();
+  ASSERT_NE(t, nullptr);
+  EXPECT_TRUE(t->accepting);
+  EXPECT_EQ(t->localPort, kNetDefaultPort);
+  EXPECT_TRUE(service.ConnectedToHost());
+  EXPECT_EQ(service.NetGame_Status(), 0);
+  service.NetGame_End();
+  EXPECT_EQ(NetSession_Transport(), nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,360 @@
+#include "network/game/net_game_connections.h"
+
+#include <cstring>
+#include <vector>
+
+#include "app/console.h"
+#include "app/console_registry.h"
+#include "foundation/time/clock.h"
+#include "foundation/time/random.h"
+#include "network/base/net_channel.h"
+#include "network/base/net_game.h"
+#include "network/base/net_message.h"
+#include "network/transport/net_connection.h"
+#include "network/transport/net_connection_game.h"
+#include "network/transport/net_transport.h"
+#include "network/transport/net_wire.h"
+#include "platform/net.h"
+
+namespace {
+
+constexpr uint32_t kChallengeRotationMs = 5000;
+constexpr uint32_t kPingSpacingMs = 2000;
+constexpr uint16_t kNetPlayerIdMessage = 157;
+
+bool g_doTimeouts = true;
+int32_t g_timeoutMs = 20000;
+
+class GameConnections final : public NetConnectionGame {
+ public:
+  int32_t AddMachine(NetConnection* connection, const uint8_t* request, uint32_t length) override {
+    const uint32_t wanted = length >= 4 ? NetWire_U16(request + 2) : 0;
+    uint32_t player = kNetNoPlayer;
+    if (wanted > 0) player = NetGame_AllocatePlayerId(true);
+    const int32_t machine = ::NetGame_AddMachine(&player, player == kNetNoPlayer ? 0 : 1, connection);
+    if (machine < 0) return -1;
+    char text[32];
+    NetAddress_ToText(connection->address, connection->port, text, sizeof text);
+    Console_PrintfNarrow("Network: machine %d joined from %s with player %u", machine, text, player);
+    if (player != kNetNoPlayer) {
+      // The new machine learns the id of its player.
+      if (NetMessage* m = NetMessage_Alloc(kNetPlayerIdMessage, 4, 0, &player)) {
+        m->flags |= kNetMessageReliable;
+        m->destination = kNetDestPlayerMachine;
+        m->target = player;
+        NetMessage_Route(m, true, true);
+      }
+    }
+    return machine;
+  }
+
+  void ReleaseMachine(int32_t machine, uint32_t closeReason) override {
+    Console_PrintfNarrow("Network: machine %d released, close reason %u", machine, closeReason);
+    ::NetGame_ReleaseMachine(machine);
+  }
+
+  void ReceiveWire(int32_t machine, const NetWireHeader& header, const uint8_t* payload, uint32_t payloadSize,
+                   bool reliable) override {
+    NetMessage_ReceiveWire(uint32_t(machine), header, payload, payloadSize, reliable);
+  }
+
+  void ConnectionToHostClosed(uint32_t closeReason) override {
+    Console_PrintfNarrow("Network: the connection to the host closed, close reason %u, disconnect reason %u",
+                         closeReason, disconnectReason);
+  }
+};
+
+GameConnections g_connGame;
+NetTransport* g_connTransport = nullptr;
+uint32_t g_sessionStarts = 0;
+uint16_t g_hostPort = kNetDefaultPort;
+NetAddress g_hostAddress;
+uint32_t g_nextRotationMs = 0;
+uint32_t g_lastPingTableMs = 0;
+uint32_t g_pingRoundRobin = 0;
+bool g_hosting = false;
+
+// The channels' messages leave through the connection of their machine.
+class ConnectionWire final : public NetWireSink {
+ public:
+  bool SendWire(uint32_t machine, const NetWireHeader& header, const uint8_t* payload, bool reliable) override {
+    if (machine >= kNetMaxMachines) return false;
+    NetConnection* c = g_connGame.links[machine].connection;
+    if (!c || c->state == kNetConnClosed) return false;
+    const uint32_t size = NetWire_Write(header, payload, header.length & 0x7FFFFFFFu, reliable);
+    if (size == 0) return false;
+    return NetConnection_SendDatagram(c, NetWire_Buffer(), int32_t(size), reliable);
+  }
+};
+ConnectionWire g_connectionWire;
+
+uint32_t Challenge() { return Random_Next() >> 1; }
+
+// The frame's clock and the game's tables, for the connection layer.
+void Prepare() {
+  const FrameClock& clock = FrameClock_Get();
+  g_connGame.nowMs = uint32_t(clock.milliseconds);
+  g_connGame.frameDelta = clock.frameDelta;
+  g_connGame.doTimeouts = g_doTimeouts;
+  g_connGame.timeoutMs = uint32_t(g_timeoutMs);
+  if (NetGame* game = NetGame_Get()) {
+    g_connGame.machinesInUse = game->machinesInUse;
+    g_connGame.playerCount = game->playerCount;
+    g_connGame.running = NetGame_IsRunning();
+  }
+}
+
+// The machine records of the network game follow their links; a record
+// this layer never linked keeps what others put there.
+bool g_mirrored[kNetMaxMachines] = {};
+
+void Sync() {
+  NetGame* game = NetGame_Get();
+  if (!game) return;
+  for (uint32_t i = game->host ? 1 : 0; i < kNetMaxMachines; ++i) {
+    NetMachineLink& link = g_connGame.links[i];
+    NetMachine& m = game->machines[i];
+    if (!link.connection) {
+      if (g_mirrored[i]) {
+        m.connection = nullptr;
+        if (!game->host) m.roundTripMs = 0;
+        g_mirrored[i] = false;
+      }
+      continue;
+    }
+    g_mirrored[i] = true;
+    m.connection = link.connection;
+    m.roundTripMs = link.roundTripMs;
+    m.acknowledgements = link.acknowledgements;
+    m.resends = link.resends;
+    m.resendLoad = link.connection->resend.load;
+  }
+}
+
+void Session_Stop() {
+  if (g_sessionStarts == 0) return;
+  if (--g_sessionStarts > 0) return;
+  if (g_connTransport) NetTransport_Shutdown(g_connTransport);
+  g_connTransport = nullptr;
+  PlatNet_Cleanup();
+  NetWireSink_Install(nullptr);
+}
+
+bool Session_Start() {
+  if (g_sessionStarts > 0) {
+    ++g_sessionStarts;
+    return g_connTransport != nullptr;
+  }
+  PlatNet_Startup();
+  auto* t = new UdpTransport(&g_connGame);
+  uint16_t port = 0;
+  if (!t->Open(NetAddress{}, &port)) {
+    Console_PrintfNarrow("Network: no UDP port could be opened (error %d)", t->LastError());
+    delete t;
+    PlatNet_Cleanup();
+    return false;
+  }
+  g_connTransport = t;
+  g_sessionStarts = 1;
+  NetWireSink_Install(&g_connectionWire);
+  return true;
+}
+
+void PollAndUpdate() {
+  if (!g_connTransport) return;
+  g_connTransport->Poll();
+  if (g_connTransport && g_connTransport->open) NetTransport_UpdateConnections(g_connTransport);
+  if (g_connTransport && !g_connTransport->open) {
+    // A fatal socket error dropped every connection: the transport goes.
+    Console_PrintfNarrow("Network: the socket failed (error %d); every connection was dropped",
+                         g_connTransport->LastError());
+    NetTransport_Shutdown(g_connTransport);
+    g_connTransport = nullptr;
+  }
+  Sync();
+}
+
+}  // namespace
+
+void Network_RegisterTimeoutVariables() {
+  Console_RegisterVariable(u"Network.DoTimeouts", kConsoleVarBool, ConsoleVarDesc_Bool(&g_doTimeouts));
+  Console_RegisterVariable(u"Network.TimeoutMilliseconds", kConsoleVarInt,
+                           ConsoleVarDesc_Int(&g_timeoutMs, 0, 2147483647));
+}
+
+bool NetGameConnections_Begin(bool host, uint32_t playerCapacity, const char* hostAddress) {
+  NetGame* game = NetGame_Get();
+  if (!game || !game->networked) return false;
+  const uint32_t gameId = g_connGame.gameId;
+  static_cast<NetConnectionGame&>(g_connGame) = NetConnectionGame{};
+  g_connGame.gameId = gameId;
+  g_connGame.machineCapacity = game->machineCapacity;
+  g_connGame.playerCapacity = playerCapacity > game->localPlayerCount ? playerCapacity : game->localPlayerCount;
+  g_hosting = false;
+  g_lastPingTableMs = 0;
+  g_pingRoundRobin = 0;
+  Prepare();
+  if (!Session_Start()) return false;
+  g_connTransport->CreateConnections(host ? game->machineCapacity : 1);
+  if (host) {
+    NetGame_StartHosting();
+    g_connGame.joinPending = false;
+    g_connGame.established = true;
+  } else {
+    NetGame_StartJoin(hostAddress);
+  }
+  return true;
+}
+
+bool NetGame_StartHosting() {
+  if (g_connGame.gameId == 0) g_connGame.gameId = Challenge();
+  g_connGame.currentChallenge = Challenge();
+  g_connGame.previousChallenge = Challenge();
+  g_nextRotationMs = g_connGame.nowMs + kChallengeRotationMs;
+  if (!g_connTransport) return false;
+  g_connTransport->accepting = 1;
+  g_hosting = true;
+  if (!g_connGame.lobbyGame) {
+    g_connTransport->SetBroadcast(true);
+    g_connGame.answersLanQueries = true;
+  }
+  char text[32];
+  NetAddress_ToText(g_connTransport->localAddress, g_connTransport->localPort, text, sizeof text);
+  Console_PrintfNarrow("Network: hosting on %s", text);
+  return true;
+}
+
+void NetGame_StartJoin(const char* hostAddress) {
+  if (!NetGame_IsNetworked()) return;
+  g_connGame.established = false;
+  g_connGame.joinPending = true;
+  uint16_t port = 0;
+  NetAddress_ParseIPv4(hostAddress, &g_hostAddress, &port);
+  if (port != 0) g_hostPort = port;
+  if (g_connTransport) {
+    g_connGame.joinStep = 2;
+    char text[32];
+    NetAddress_ToText(g_hostAddress, g_hostPort, text, sizeof text);
+    Console_PrintfNarrow("Network: joining %s", text);
+  }
+}
+
+void NetGame_SendPingTable() {
+  NetGame* game = NetGame_Get();
+  if (!game || !game->host || !game->networked || !g_connTransport || game->machineCapacity < 2) return;
+  const uint32_t others = game->machinesInUse > 1 ? game->machinesInUse - 1 : 1;
+  if (g_connGame.nowMs - g_lastPingTableMs < kPingSpacingMs / others) return;
+  if (game->playerCount == 0 || game->playerCount > g_connGame.playerCapacity) return;
+  uint8_t table[kNetMaxMachines * kNetMaxPlayersPerMachine * 8];
+  const uint32_t maxEntries = (256 - 4) / 8;
+  uint32_t n = 0;
+  for (uint32_t i = 0; i < game->playerCount && n < maxEntries; ++i, ++n) {
+    const uint32_t player = game->players[i];
+    const int32_t machine = NetGame_MachineOfPlayer(player);
+    const uint32_t rtt = machine > 0 ? g_connGame.links[machine].roundTripMs : 0;
+    NetWire_PutU32(table + 8 * n, player);
+    NetWire_PutU16(table + 8 * n + 4, uint16_t(rtt));
+    NetWire_PutU16(table + 8 * n + 6, 0);
+  }
+  g_connGame.ApplyPingTable(table, 8 * n);
+  if (game->machinesInUse > 1) {
+    for (uint32_t step = 1; step <= game->machineCapacity; ++step) {
+      const uint32_t i = (g_pingRoundRobin + step) % game->machineCapacity;
+      NetConnection* c = g_connGame.links[i].connection;
+      if (!c || i == 0) continue;
+      NetConnection_SendControl(c, kNetCtlPingTable, false, table, 8 * n);
+      g_pingRoundRobin = i;
+      break;
+    }
+  }
+  g_lastPingTableMs = g_connGame.nowMs;
+}
+
+void NetGame_UpdateConnections() {
+  NetGame* game = NetGame_Get();
+  if (!game || !game->networked) return;
+  Prepare();
+  if (game->host && g_hosting) {
+    if (int32_t(g_connGame.nowMs - g_nextRotationMs) >= 0) {
+      g_connGame.previousChallenge = g_connGame.currentChallenge;
+      g_connGame.currentChallenge = Challenge();
+      g_nextRotationMs = g_connGame.nowMs + kChallengeRotationMs;
+    }
+    NetGame_SendPingTable();
+  }
+  for (uint32_t i = 0; i < kNetMaxMachines; ++i) {
+    NetMachineLink& link = g_connGame.links[i];
+    if (!link.connection || g_connGame.nowMs - link.lastPingMs <= kPingSpacingMs) continue;
+    uint8_t payload[4];
+    NetWire_PutU32(payload, g_connGame.nowMs);
+    NetConnection_SendControl(link.connection, kNetCtlPing, false, payload, 4);
+    link.lastPingMs = g_connGame.nowMs;
+  }
+  if (g_connGame.joinStep == 2 && g_connTransport) {
+    NetConnection* c = NetTransport_FindOrAddConnection(g_connTransport, g_hostAddress, g_hostPort, true);
+    if (!c || c->openResult != 0) {
+      g_connGame.joinPending = false;
+      g_connGame.established = false;
+    }
+    g_connGame.joinStep = 3;
+  }
+  PollAndUpdate();
+}
+
+void NetGameConnections_Pump() {
+  if (!NetGame_IsNetworked() || !g_connTransport) return;
+  Prepare();
+  PollAndUpdate();
+}
+
+void NetGame_CloseConnections() {
+  g_connGame.gameId = 0;
+  g_connGame.joinStep = 0;
+  g_hostAddress = NetAddress{};
+  g_hostPort = kNetDefaultPort;
+  g_hosting = false;
+  if (g_connTransport) {
+    Prepare();
+    g_connTransport->accepting = 0;
+    for (uint32_t i = 0; i < g_connTransport->count; ++i) {
+      NetConnection* c = &g_connTransport->slots[i];
+      c->closeReason = kNetCloseNone;
+      c->state = kNetConnClosed;
+      NetTransport_SendDisconnect(g_connTransport, c->address, c->port, kNetCloseOrderly);
+    }
+    NetTransport_UpdateConnections(g_connTransport);
+    g_connTransport->FreeConnections();
+  }
+  for (NetMachineLink& link : g_connGame.links) link = NetMachineLink{};
+  Sync();
+  Session_Stop();
+}
+
+void NetGameConnections_Kick(int32_t machine) {
+  if (machine <= 0 || machine >= int32_t(kNetMaxMachines)) return;
+  if (NetConnection* c = g_connGame.links[machine].connection) NetConnection_BeginClosing(c);
+}
+
+void NetGameConnections_TakePlayerId() {
+  NetGame* game = NetGame_Get();
+  if (!game || game->host || !game->networked || game->localPlayerId != kNetNoPlayer) return;
+  // Every waiting message is looked at and queued again in its order; only
+  // the host (machine 0) names this machine's player.
+  std::vector<NetMessage*> waiting;
+  while (NetMessage* m = NetReceiveQueue_Pop()) waiting.push_back(m);
+  for (NetMessage* m : waiting) {
+    if (m->type == kNetPlayerIdMessage && m->sender == 0 && m->payloadLength == 4 && m->payload &&
+        game->localPlayerId == kNetNoPlayer) {
+      game->localPlayerId = NetWire_U32(static_cast<const uint8_t*>(m->payload));
+      Console_PrintfNarrow("Network: the host gave this machine player %u", game->localPlayerId);
+    }
+    NetMessage_Receive(m);
+  }
+}
+
+uint32_t NetGame_DisconnectReason() { return g_connGame.disconnectReason; }
+bool NetGame_Established() { return g_connGame.established; }
+bool NetGame_JoinPending() { return g_connGame.joinPending; }
+uint32_t NetGame_JoinStep() { return g_connGame.joinStep; }
+NetTransport* NetSession_Transport() { return g_connTransport; }
+NetConnectionGame* NetGameConnections_Game() { return &g_connGame; }

@@ -1,0 +1,108 @@
+#include "network/lan/lan_commands.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "animation/services/net_service.h"
+#include "app/console.h"
+#include "app/console_registry.h"
+#include "game/flow/core_commands.h"
+#include "game/flow/game_flow.h"
+#include "network/transport/net_address.h"
+
+namespace {
+
+// The checks that come before Core_StartGame's own: no lobby, the front end.
+bool LanMayStart(const char* command) {
+  if (NetService_Get()->LobbyActive()) {
+    Console_PrintfNarrow("%s: refused while the lobby system runs; lobby games start from the lobby", command);
+    return false;
+  }
+  const int32_t mode = GameFlow_Vars().mode.current;
+  if (mode != kTopModeFrontEnd) {
+    Console_PrintfNarrow("%s: refused: a game starts only from the front end (mode %d), the game is in mode %d",
+                         command, int32_t(kTopModeFrontEnd), mode);
+    return false;
+  }
+  return true;
+}
+
+// Starts the level as Core_StartGame does, then makes it a networked game.
+bool LanStart(const char* command, const char* level, bool host, const char* address) {
+  if (!level || !level[0]) {
+    Console_PrintfNarrow("%s: no level name given; not started", command);
+    return false;
+  }
+  if (!Core_StartGame(level) || GameFlow_Vars().mode.requested != kTopModeInGame) {
+    Console_PrintfNarrow("%s: the level \"%s\" was not started", command, level);
+    return false;
+  }
+  GameFlowVars& v = GameFlow_Vars();
+  v.networked = 1;
+  v.host = host ? 1 : 0;
+  v.localPlayerCount = 1;
+  v.playerCapacity = kLanGamePlayers;
+  std::snprintf(v.hostAddress, sizeof v.hostAddress, "%s", host ? "" : address);
+  return true;
+}
+
+bool LanHostCommand(const char* value, bool noArgument, bool help) {
+  if (help) {
+    Console_PrintfNarrow("Hosts a networked game of the given level for players of the local network");
+    return true;
+  }
+  Lan_Host(noArgument ? nullptr : value);
+  return true;
+}
+
+bool LanJoinCommand(const char* value, bool noArgument, bool help) {
+  if (help) {
+    Console_PrintfNarrow("Joins the networked game of the host at the given address, playing the given level");
+    return true;
+  }
+  if (noArgument || !value) {
+    Console_PrintfNarrow("Network.Lan.Join: give the host's address and the level name");
+    return true;
+  }
+  // "ADDRESS LEVEL": the address ends at the first space.
+  while (*value == ' ') ++value;
+  const char* space = std::strchr(value, ' ');
+  char address[32];
+  const size_t length = space ? size_t(space - value) : std::strlen(value);
+  if (length >= sizeof address) {
+    Console_PrintfNarrow("Network.Lan.Join: the address is longer than %u characters; not joined",
+                         unsigned(sizeof address - 1));
+    return true;
+  }
+  std::memcpy(address, value, length);
+  address[length] = 0;
+  const char* level = space ? space + 1 : nullptr;
+  while (level && *level == ' ') ++level;
+  Lan_Join(address, level);
+  return true;
+}
+
+}  // namespace
+
+bool Lan_Host(const char* level) {
+  if (!LanMayStart("Network.Lan.Host")) return false;
+  return LanStart("Network.Lan.Host", level, true, nullptr);
+}
+
+bool Lan_Join(const char* address, const char* level) {
+  if (!LanMayStart("Network.Lan.Join")) return false;
+  NetAddress host;
+  uint16_t port = 0;
+  if (!address || NetAddress_ParseIPv4(address, &host, &port) == 0) {
+    Console_PrintfNarrow("Network.Lan.Join: \"%s\" is no IPv4 address; not joined", address ? address : "");
+    return false;
+  }
+  return LanStart("Network.Lan.Join", level, false, address);
+}
+
+void LanCommands_Register() {
+  Console_RegisterNewCommand(u"Network.Lan.Host",
+                             ConsoleCommand_InitStringArg(new ConsoleCommand, u"Network.Lan.Host", &LanHostCommand));
+  Console_RegisterNewCommand(u"Network.Lan.Join",
+                             ConsoleCommand_InitStringArg(new ConsoleCommand, u"Network.Lan.Join", &LanJoinCommand));
+}

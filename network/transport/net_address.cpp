@@ -1,0 +1,65 @@
+#include "network/transport/net_address.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/net.h"
+
+bool NetAddress_Equal(const NetAddress& a, const NetAddress& b) {
+  if (a.hasPeerId && b.hasPeerId && a.peerId != 0 && b.peerId != 0) return a.peerId == b.peerId;
+  return a.ipv4 == b.ipv4;
+}
+
+NetAddress NetAddress_FromIPv4(uint32_t ipv4) {
+  NetAddress a;
+  a.ipv4 = ipv4;
+  return a;
+}
+
+uint32_t NetAddress_ParseIPv4(const char* text, NetAddress* outAddress, uint16_t* outPort) {
+  uint32_t address = 0;
+  uint16_t port = 0;
+  if (text && text[0]) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%s", text);
+    if (char* colon = std::strchr(buffer, ':')) {
+      *colon = 0;
+      // Only 1 to 5 digits up to 65535 make a port; anything else is none.
+      const char* p = colon + 1;
+      uint32_t value = 0;
+      uint32_t digits = 0;
+      while (p[digits] >= '0' && p[digits] <= '9' && digits < 6) value = value * 10 + uint32_t(p[digits++] - '0');
+      if (digits >= 1 && digits <= 5 && p[digits] == 0 && value <= 65535) port = uint16_t(value);
+    }
+    address = PlatNet_InetAddr(buffer);
+    if (address == kPlatNetNoAddress) address = 0;
+  }
+  if (outAddress) *outAddress = NetAddress_FromIPv4(address);
+  if (outPort) *outPort = port;
+  return address;
+}
+
+void NetAddress_ToText(const NetAddress& address, uint16_t port, char* out, uint32_t capacity) {
+  if (!out || capacity == 0) return;
+  char dotted[20];
+  PlatNet_AddressText(address.ipv4, dotted, sizeof dotted);
+  std::snprintf(out, capacity, "%s:%u", dotted, unsigned(port));
+}
+
+uint32_t NetChecksum_Unfolded(const uint8_t* bytes, uint32_t length) {
+  uint32_t h = 0x9E3779B9u;
+  for (uint32_t i = 0; i < length; ++i) h = h * 31u + bytes[i];
+  return h;
+}
+
+uint16_t NetChecksum_Compute(const uint8_t* bytes, uint32_t length) {
+  if (length > 2048) return 0;
+  const uint32_t h = NetChecksum_Unfolded(bytes, length);
+  return uint16_t((h >> 16) ^ (h & 0xFFFFu));
+}
+
+uint32_t NetChecksum_ChallengeResponse(uint32_t challenge) {
+  uint8_t b[4];
+  NetWire_PutU32(b, challenge);
+  return NetChecksum_Unfolded(b, 4);
+}

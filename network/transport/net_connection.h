@@ -1,0 +1,109 @@
+// One remote address and port of a running network game: the challenge
+// handshake, sequence numbers with their acknowledgements and resends,
+// keep-alives, round trips, the silence time-out and the close with its
+// reason. Connections live in the slots of a NetTransport, which finds them
+// and feeds them datagrams:
+//
+//   NetConnection* c = NetTransport_FindOrAddConnection(t, host, port, true);  // sends 0xF00A
+//   NetConnection_SendDatagram(c, body, length, true);   // sequenced, resent until acknowledged
+//   NetTransport_UpdateConnections(t);                    // once per network frame
+#pragma once
+#include <cstdint>
+
+#include "network/transport/net_address.h"
+#include "network/transport/resend_queue.h"
+
+class NetTransport;
+struct NetMachineLink;
+
+constexpr uint16_t kNetProtocolVersion = 1551;
+constexpr uint32_t kNetAckBatch = 32;
+constexpr uint32_t kNetMissingMax = 64;
+
+enum NetControlType : uint16_t {
+  kNetCtlLanQuery = 0xF000,
+  kNetCtlLanReply = 0xF001,
+  kNetCtlConnectRequest = 0xF002,
+  kNetCtlAccepted = 0xF003,
+  kNetCtlReject = 0xF004,
+  kNetCtlDisconnect = 0xF005,
+  kNetCtlKeepAlive = 0xF006,
+  kNetCtlPing = 0xF007,
+  kNetCtlPong = 0xF008,
+  kNetCtlAcks = 0xF009,
+  kNetCtlChallengeRequest = 0xF00A,
+  kNetCtlChallenge = 0xF00B,
+  kNetCtlInvalid = 0xF00C,
+  kNetCtlIgnored = 0xF00E,
+  kNetCtlPingTable = 0xF011,
+};
+
+// The u16 close reason of 0xF005.
+enum NetCloseReason : uint16_t {
+  kNetCloseNone = 0,
+  kNetCloseOrderly = 1,
+  kNetCloseTimedOut = 2,
+  kNetCloseNetworkError = 3,
+  kNetCloseOutOfMemory = 5,
+  kNetCloseUnreachable = 6,
+  kNetCloseTooLarge = 7,
+  kNetCloseVersion = 8,
+  kNetCloseChecksum = 9,
+};
+
+enum NetConnectionState : uint32_t {
+  kNetConnOpen = 0,
+  kNetConnAccepted = 1,
+  kNetConnClosing = 2,
+  kNetConnClosed = 3,
+};
+
+struct NetConnection {
+  NetAddress address;
+  uint16_t port = 0;
+  NetTransport* transport = nullptr;
+  uint32_t state = kNetConnOpen;
+  uint32_t openResult = 0;
+  uint16_t closeReason = kNetCloseNone;
+  NetMachineLink* machine = nullptr;
+  int32_t machineIndex = -1;
+  ResendQueue resend;
+  uint8_t outgoing = 0;
+  uint8_t inUse = 0;
+  uint16_t sequence = 1;
+  uint32_t lastReceiveMs = 0;
+  uint32_t lastKeepAliveMs = 0;
+  uint32_t lastPongMs = 0;
+  uint16_t ackBuffer[2 + kNetAckBatch] = {};
+  uint32_t ackCount = 0;
+  uint32_t lastAckFlushMs = 0;
+  uint32_t lastResendMs = 0;
+  uint32_t missingCount = 0;
+  uint16_t missing[kNetMissingMax] = {};
+  uint16_t highest = 0;
+  float closingTimer = 0.0f;
+};
+
+void NetConnection_Init(NetConnection* c, NetTransport* transport, const NetAddress& address, uint16_t port,
+                        bool outgoing);
+// The next sequence number: 1 to 65535, never 0, 65020 or 65277 (the
+// first reliable datagram of a connection carries 2).
+uint16_t NetConnection_NextSequence(NetConnection* c);
+// Whether sequence `a` comes after `b` in the numbering that wraps from
+// 65535 to 1 and skips 65020 and 65277 (0 comes before everything).
+bool NetSequence_After(uint16_t a, uint16_t b);
+bool NetConnection_SendDatagram(NetConnection* c, const uint8_t* body, int32_t length, bool reliable);
+bool NetConnection_SendControl(NetConnection* c, uint16_t type, bool reliable, const uint8_t* payload,
+                               uint32_t length);
+// A datagram whose checksum was verified; false stops the current poll.
+bool NetConnection_Receive(NetConnection* c, const uint8_t* datagram, uint32_t length);
+// True when the datagram is to be dropped (a duplicate, or one past a gap
+// too large, which closes the connection with reason 3).
+bool NetConnection_TrackSequence(NetConnection* c, uint16_t sequence);
+void NetConnection_Update(NetConnection* c);
+bool NetConnection_ResendPending(NetConnection* c);
+void NetConnection_OnClientClosed(NetConnection* c);
+// Closes: the reason set, state closed, 0xF005 with that reason sent.
+bool NetConnection_Close(NetConnection* c, uint16_t reason);
+// The kick's close: the connection closes 5.0 s later with reason 1.
+void NetConnection_BeginClosing(NetConnection* c);

@@ -1,0 +1,251 @@
+#include "network/transport/net_transport.h"
+
+#include <new>
+
+#include "app/console.h"
+#include "network/transport/net_connection.h"
+#include "network/transport/net_connection_game.h"
+
+namespace {
+
+void ClearMachine(NetMachineLink* link) {
+  *link = NetMachineLink{};
+}
+
+bool ChecksumMatches(const uint8_t* d, uint32_t length) {
+  return NetChecksum_Compute(d + 4, length - 4) == NetWire_U16(d + 2);
+}
+
+void SendChallenge(NetTransport* t, const NetAddress& address, uint16_t port) {
+  uint8_t d[16] = {};
+  NetWire_PutU16(d + 4, kNetCtlChallenge);
+  NetWire_PutU16(d + 6, kNetProtocolVersion);
+  NetWire_PutU32(d + 8, t->game->currentChallenge);
+  NetTransport_SendRaw(t, address, port, d, sizeof d);
+}
+
+void SendRawReject(NetTransport* t, const NetAddress& address, uint16_t port, uint32_t reason) {
+  uint8_t d[12] = {};
+  NetWire_PutU16(d + 4, kNetCtlReject);
+  NetWire_PutU16(d + 6, kNetProtocolVersion);
+  NetWire_PutU32(d + 8, reason);
+  NetTransport_SendRaw(t, address, port, d, sizeof d);
+}
+
+}  // namespace
+
+NetTransport::~NetTransport() { FreeConnections(); }
+
+bool NetTransport::CreateConnections(uint32_t n) {
+  FreeConnections();
+  if (n == 0) return true;
+  slots = new (std::nothrow) NetConnection[n];
+  if (!slots) return false;
+  for (uint32_t i = 0; i < n; ++i) ResendQueue_Init(&slots[i].resend);
+  capacity = n;
+  count = 0;
+  return true;
+}
+
+void NetTransport::FreeConnections() {
+  if (slots) {
+    for (uint32_t i = 0; i < capacity; ++i) ResendQueue_Clear(&slots[i].resend);
+    delete[] slots;
+  }
+  slots = nullptr;
+  capacity = 0;
+  count = 0;
+}
+
+void NetTransport_Refuse(NetTransport* t, const NetAddress& address, uint16_t port, const char* why) {
+  ++t->refused;
+  char text[32];
+  NetAddress_ToText(address, port, text, sizeof text);
+  Console_PrintfNarrow("Network: a datagram from %s refused: %s", text, why);
+}
+
+NetConnection* NetTransport_FindConnection(NetTransport* t, const NetAddress& address, uint16_t port) {
+  for (uint32_t i = 0; i < t->count; ++i) {
+    NetConnection* c = &t->slots[i];
+    if (c->port == port && NetAddress_Equal(c->address, address)) return c;
+  }
+  return nullptr;
+}
+
+NetConnection* NetTransport_FindOrAddConnection(NetTransport* t, const NetAddress& address, uint16_t port,
+                                                bool outgoing) {
+  if (NetConnection* c = NetTransport_FindConnection(t, address, port)) return c;
+  if (t->count >= t->capacity) return nullptr;
+  NetConnection* c = &t->slots[t->count++];
+  NetConnection_Init(c, t, address, port, outgoing);
+  return c;
+}
+
+bool NetTransport_SendRaw(NetTransport* t, const NetAddress& address, uint16_t port, uint8_t* d, uint32_t length) {
+  NetWire_PutU16(d, 0);
+  NetWire_PutU16(d + 2, NetChecksum_Compute(d + 4, length - 4));
+  t->game->unconnectedBytesSent += length + kNetDatagramOverhead;
+  NetPacket packet;
+  packet.destination = address;
+  packet.port = port;
+  packet.bytes = d;
+  packet.length = length;
+  return t->Send(packet);
+}
+
+bool NetTransport_SendDisconnect(NetTransport* t, const NetAddress& address, uint16_t port, uint16_t reason) {
+  uint8_t d[10] = {};
+  NetWire_PutU16(d + 4, kNetCtlDisconnect);
+  NetWire_PutU16(d + 6, kNetProtocolVersion);
+  NetWire_PutU16(d + 8, reason);
+  NetWire_PutU16(d + 2, NetChecksum_Compute(d + 4, 6));
+  NetPacket packet;
+  packet.destination = address;
+  packet.port = port;
+  packet.bytes = d;
+  packet.length = sizeof d;
+  return t->Send(packet);
+}
+
+bool NetTransport_Dispatch(NetTransport* t, const uint8_t* d, uint32_t length, const NetAddress& address,
+                           uint16_t port) {
+  if (!d) return false;
+  NetConnectionGame* g = t->game;
+  NetConnection* c = NetTransport_FindConnection(t, address, port);
+  if (c && c->machine) {
+    c->machine->bytesReceived += length + kNetDatagramOverhead;
+  } else {
+    g->unconnectedBytesReceived += length + kNetDatagramOverhead;
+  }
+  // Nothing shorter than the header and its type word is looked at.
+  if (length < 6) {
+    NetTransport_Refuse(t, address, port, "shorter than 6 bytes");
+    return true;
+  }
+  const uint16_t type = NetWire_U16(d + 4);
+  if (type == kNetCtlIgnored) return true;
+  if (c) {
+    if (!ChecksumMatches(d, length)) {
+      // Dropped, not fatal: anyone can send a datagram with this address
+      // and port, and one such must not end the game. A damaged datagram
+      // of the peer's own is resent when it was reliable.
+      NetTransport_Refuse(t, address, port, "bad checksum");
+      return true;
+    }
+    if (c->state == kNetConnClosed) {
+      if (type != kNetCtlDisconnect) NetTransport_SendDisconnect(t, address, port, kNetCloseTimedOut);
+      return true;
+    }
+    return NetConnection_Receive(c, d, length);
+  }
+  switch (type) {
+    case kNetCtlLanQuery:
+      // Not answered here: the poll ends and the rest waits for the next.
+      if (!g->answersLanQueries) return false;
+      g->LanQuery(d, length);
+      return true;
+    case kNetCtlLanReply:
+      g->LanReply(d, length);
+      return true;
+    case kNetCtlConnectRequest: {
+      if (!t->accepting) return true;
+      if (length < 72) {
+        NetTransport_Refuse(t, address, port, "a connect request shorter than 72 bytes");
+        return true;
+      }
+      if (!ChecksumMatches(d, length)) return true;
+      const uint32_t response = NetWire_U32(d + 20);
+      if (response != NetChecksum_ChallengeResponse(g->currentChallenge) &&
+          response != NetChecksum_ChallengeResponse(g->previousChallenge)) {
+        SendRawReject(t, address, port, ORVEX_NDR_WRONG_CHALLENGE_RESPONSE);
+        return true;
+      }
+      NetConnection* added = NetTransport_FindOrAddConnection(t, address, port, false);
+      if (!added) {
+        SendRawReject(t, address, port, ORVEX_NDR_SERVERFULL);
+        return true;
+      }
+      return NetConnection_Receive(added, d, length);
+    }
+    case kNetCtlDisconnect:
+    case kNetCtlKeepAlive:
+      return true;
+    case kNetCtlChallengeRequest:
+      if (length < 16) return true;
+      if (NetWire_U16(d + 6) == kNetProtocolVersion) {
+        SendChallenge(t, address, port);
+      } else {
+        uint8_t r[10] = {};
+        NetWire_PutU16(r + 4, kNetCtlDisconnect);
+        NetWire_PutU16(r + 6, kNetProtocolVersion);
+        NetWire_PutU16(r + 8, kNetCloseVersion);
+        NetTransport_SendRaw(t, address, port, r, sizeof r);
+      }
+      return true;
+    case kNetCtlPingTable:
+      // Round trips come from the host only, over the connection to it.
+      NetTransport_Refuse(t, address, port, "a ping table from a machine without a connection");
+      return true;
+    default:
+      g->ChatDatagram(d + 4, length - 4);
+      return true;
+  }
+}
+
+void NetTransport_UpdateConnections(NetTransport* t) {
+  NetConnectionGame* g = t->game;
+  uint32_t i = 0;
+  while (i < t->count) {
+    NetConnection* c = &t->slots[i];
+    if (c->state != kNetConnClosed) NetConnection_Update(c);
+    if (c->state != kNetConnClosed) {
+      ++i;
+      continue;
+    }
+    if (c->outgoing) {
+      NetConnection_OnClientClosed(c);
+    } else if (c->machine) {
+      const int32_t machine = c->machineIndex;
+      ClearMachine(c->machine);
+      c->machine = nullptr;
+      c->machineIndex = -1;
+      g->ReleaseMachine(machine, c->closeReason);
+    }
+    ResendQueue_Clear(&c->resend);
+    c->inUse = 0;
+    const uint32_t last = t->count - 1;
+    if (i != last) {
+      // The last live slot moves into the hole; its machine record follows.
+      NetConnection moved = t->slots[last];
+      t->slots[last] = *c;
+      *c = moved;
+      if (c->machine) c->machine->connection = c;
+      ResendQueue_Init(&t->slots[last].resend);
+    }
+    --t->count;
+  }
+}
+
+void NetTransport_DropAll(NetTransport* t) {
+  if (t->dropping) return;
+  t->dropping = 1;
+  for (uint32_t i = 0; i < t->count; ++i) NetConnection_Close(&t->slots[i], kNetCloseNetworkError);
+  NetTransport_UpdateConnections(t);
+  t->game->established = false;
+  t->game->joinPending = false;
+  t->Close();
+  t->dropping = 0;
+}
+
+void NetTransport_Shutdown(NetTransport* t) {
+  if (!t) return;
+  for (uint32_t i = 0; i < t->count; ++i) {
+    NetConnection* c = &t->slots[i];
+    c->closeReason = kNetCloseNone;
+    c->state = kNetConnClosed;
+    NetTransport_SendDisconnect(t, c->address, c->port, kNetCloseOrderly);
+  }
+  NetTransport_UpdateConnections(t);
+  t->Close();
+  delete t;
+}

@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# End-to-end LAN play over loopback UDP: the program ($1) on the sample game
+# root made by the sample-data generator ($2), several processes at once,
+# paced (they share real time), one instance each, on 127.0.0.11 to .15.
+#  1. A host (127.0.0.11) and a client (127.0.0.12) play Sample\Sample: the
+#     handshake, the host's player-id message reaching the client, pings;
+#     NETSTATS counts 2 players on the host and a latency on the client; the
+#     client quits and the host releases its machine with close reason 1.
+#     Played twice: the network lines are the same both times.
+#  2. A host and three clients: NETSTATS counts 4; the host quits and every
+#     client prints disconnect reason 2 and is back in the front end.
+# Bad LAN commands are refused with a console line.
+set -u
+exe="$1"
+gen="$2"
+source "$(dirname "$0")/sample_run_support.sh" lan
+base="$QUILLFEN_INSTANCE"
+
+# run NAME IP EXECFILE: one process in the background, its output in
+# $work/NAME; it closes a few frames after the file's last line (the quit).
+pids=()
+run() {
+  QUILLFEN_INSTANCE="$base-$1" timeout -k 10 300 "$exe" -novid -ip="$2" -frames=$(($(wc -l <"$3") + 30)) -exec="$3" >"$work/$1" 2>&1 &
+  pids+=($!)
+  names+=("$1")
+}
+finish() {
+  local i
+  for i in "${!pids[@]}"; do
+    wait "${pids[$i]}" || { echo "FAIL: ${names[$i]} exit code"; tail -20 "$work/${names[$i]}"; fail=1; }
+  done
+  pids=()
+  names=()
+}
+net_lines() { grep -E '^(Network: |- Players|Game flow: mode|Network\.Lan)' "$1"; }
+stats='Network.Stats.ShowSummmaryInConsole\n'
+
+# ---- a host and a client; the client leaves first
+{ printf 'Core.TraceGameFlow 1\n'; wait_lines 400 "start-up"; printf 'Network.Lan.Host Sample\\Sample\n'
+  wait_lines 800 "the client joins"; printf "$stats"; wait_lines 600 "the client leaves"; printf 'Core.Quit\n'; } >"$work/host1.txt"
+{ printf 'Core.TraceGameFlow 1\n'; wait_lines 500 "start-up"; printf 'Network.Lan.Join 127.0.0.11 Sample\\Sample\n'
+  wait_lines 600 "pings"; printf "$stats"; wait_lines 300 "the host counts"; printf 'Core.Quit\n'; } >"$work/client1.txt"
+for round in 1 2; do
+  names=()
+  run "host1-$round" 127.0.0.11 "$work/host1.txt"
+  run "client1-$round" 127.0.0.12 "$work/client1.txt"
+  finish
+  h="$work/host1-$round" c="$work/client1-$round"
+  need "Network: hosting on 127.0.0.11:3658" "$h" "round $round: the host did not bind 127.0.0.11:3658"
+  need "Network: joining 127.0.0.11:3658" "$c" "round $round: the client did not join"
+  need "Network: machine 1 joined from 127.0.0.12:3658 with player 1001" "$h" "round $round: no handshake"
+  need "Network: the host gave this machine player 1001" "$c" "round $round: the host's message did not arrive"
+  need "^- Players       : 2$" "$h" "round $round: the host does not count 2 players"
+  lat="$(grep -- "^- Latency" "$c" | head -1)"
+  [[ "$lat" =~ ^-\ Latency\ +:\ ([0-9]+)\ ms\.$ ]] && [ "${BASH_REMATCH[1]}" -lt 999 ] ||
+    { echo "FAIL: round $round: no latency on the client ($lat)"; fail=1; }
+  need "Network: machine 1 released, close reason 1$" "$h" "round $round: the client's leave was not seen"
+  net_lines "$h" >"$work/host1-$round.net"
+  net_lines "$c" >"$work/client1-$round.net"
+done
+cmp -s "$work/host1-1.net" "$work/host1-2.net" || { echo "FAIL: the host's network lines differ"; diff "$work/host1-1.net" "$work/host1-2.net"; fail=1; }
+cmp -s "$work/client1-1.net" "$work/client1-2.net" || { echo "FAIL: the client's network lines differ"; diff "$work/client1-1.net" "$work/client1-2.net"; fail=1; }
+
+# ---- a host and three clients; the host leaves first
+{ printf 'Core.TraceGameFlow 1\n'; wait_lines 400 "start-up"; printf 'Network.Lan.Host Sample\\Sample\n'
+  wait_lines 800 "the clients join"; printf "$stats"; wait_lines 60 "then leave"; printf 'Core.Quit\n'; } >"$work/host2.txt"
+{ printf 'Core.TraceGameFlow 1\n'; wait_lines 500 "start-up"; printf 'Network.Lan.Join 127.0.0.11 Sample\\Sample\n'
+  wait_lines 600 "pings"; printf "$stats"; wait_lines 500 "the host leaves"; printf 'Core.Quit\n'; } >"$work/client2.txt"
+names=()
+run host2 127.0.0.11 "$work/host2.txt"
+for n in 13 14 15; do run "client2-$n" "127.0.0.$n" "$work/client2.txt"; done
+finish
+need "^- Players       : 4$" "$work/host2" "the host does not count 4 players"
+for n in 13 14 15; do
+  c="$work/client2-$n"
+  need "Network: the host gave this machine player 10" "$c" "client $n got no player id"
+  need "Network: the connection to the host closed, close reason 1, disconnect reason 2$" "$c" "client $n: no disconnect reason 2"
+  # Back in the front end after the host left, before its own quit.
+  sed -n '/disconnect reason 2$/,$p' "$c" | grep -q "Game flow: mode 4 (front end)" ||
+    { echo "FAIL: client $n is not back in the front end"; fail=1; }
+done
+
+# ---- refused LAN commands
+{ wait_lines 400 "start-up"; printf 'Network.Lan.Join nowhere Sample\\Sample\nNetwork.Lan.Join 127.0.0.11\n'
+  printf 'Network.Lan.Host ..\\..\\etc\\passwd\nNetwork.Lan.Host\nNetwork.Lan.Host Sample\\Sample\n'
+  wait_lines 200 "in game"; printf 'Network.Lan.Host Sample\\Sample\nCore.Quit\n'; } >"$work/bad.txt"
+names=()
+run bad 127.0.0.11 "$work/bad.txt"
+finish
+need 'Network.Lan.Join: "nowhere" is no IPv4 address; not joined' "$work/bad" "a bad address was not refused"
+need 'Network.Lan.Join: no level name given; not started' "$work/bad" "a join without a level was not refused"
+need 'is not a plain data path; not started' "$work/bad" "a level path out of the game root was not refused"
+need 'Network.Lan.Host: no level name given; not started' "$work/bad" "a host without a level was not refused"
+need 'Network.Lan.Host: refused: a game starts only from the front end' "$work/bad" "a host in game was not refused"
+exit $fail
