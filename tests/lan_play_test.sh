@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # End-to-end LAN play over loopback UDP: the program ($1) on the sample game
 # root made by the sample-data generator ($2), several processes at once,
-# paced (they share real time), one instance each, on 127.0.0.11 to .15.
-#  1. A host (127.0.0.11) and a client (127.0.0.12) play Sample\Sample: the
+# paced (they share real time), one instance each, on .11 to .15 of a loopback net of
+# this run's own (127.A.B.x by the process id), so runs side by side meet
+# no other run's host.
+#  1. A host (.11) and a client (.12) play Sample\Sample: the
 #     handshake, the host's player-id message reaching the client, pings;
 #     NETSTATS counts 2 players on the host and a latency on the client; the
 #     client quits and the host releases its machine with close reason 1.
@@ -15,6 +17,7 @@ exe="$1"
 gen="$2"
 source "$(dirname "$0")/sample_run_support.sh" lan
 base="$QUILLFEN_INSTANCE"
+net="127.$(( $$ % 200 + 20 )).$(( $$ / 200 % 250 + 1 ))"
 
 # run NAME IP EXECFILE: one process in the background, its output in
 # $work/NAME; it closes a few frames after the file's last line (the quit).
@@ -38,17 +41,17 @@ stats='Network.Stats.ShowSummmaryInConsole\n'
 # ---- a host and a client; the client leaves first
 { printf 'Core.TraceGameFlow 1\n'; wait_lines 400 "start-up"; printf 'Network.Lan.Host Sample\\Sample\n'
   wait_lines 800 "the client joins"; printf "$stats"; wait_lines 600 "the client leaves"; printf 'Core.Quit\n'; } >"$work/host1.txt"
-{ printf 'Core.TraceGameFlow 1\n'; wait_lines 500 "start-up"; printf 'Network.Lan.Join 127.0.0.11 Sample\\Sample\n'
+{ printf 'Core.TraceGameFlow 1\n'; wait_lines 500 "start-up"; printf 'Network.Lan.Join %s.11 Sample\\Sample\n' "$net"
   wait_lines 600 "pings"; printf "$stats"; wait_lines 300 "the host counts"; printf 'Core.Quit\n'; } >"$work/client1.txt"
 for round in 1 2; do
   names=()
-  run "host1-$round" 127.0.0.11 "$work/host1.txt"
-  run "client1-$round" 127.0.0.12 "$work/client1.txt"
+  run "host1-$round" $net.11 "$work/host1.txt"
+  run "client1-$round" $net.12 "$work/client1.txt"
   finish
   h="$work/host1-$round" c="$work/client1-$round"
-  need "Network: hosting on 127.0.0.11:3658" "$h" "round $round: the host did not bind 127.0.0.11:3658"
-  need "Network: joining 127.0.0.11:3658" "$c" "round $round: the client did not join"
-  need "Network: machine 1 joined from 127.0.0.12:3658 with player 1001" "$h" "round $round: no handshake"
+  need "Network: hosting on $net.11:3658" "$h" "round $round: the host did not bind $net.11:3658"
+  need "Network: joining $net.11:3658" "$c" "round $round: the client did not join"
+  need "Network: machine 1 joined from $net.12:3658 with player 1001" "$h" "round $round: no handshake"
   need "Network: the host gave this machine player 1001" "$c" "round $round: the host's message did not arrive"
   need "^- Players       : 2$" "$h" "round $round: the host does not count 2 players"
   lat="$(grep -- "^- Latency" "$c" | head -1)"
@@ -64,11 +67,11 @@ cmp -s "$work/client1-1.net" "$work/client1-2.net" || { echo "FAIL: the client's
 # ---- a host and three clients; the host leaves first
 { printf 'Core.TraceGameFlow 1\n'; wait_lines 400 "start-up"; printf 'Network.Lan.Host Sample\\Sample\n'
   wait_lines 800 "the clients join"; printf "$stats"; wait_lines 60 "then leave"; printf 'Core.Quit\n'; } >"$work/host2.txt"
-{ printf 'Core.TraceGameFlow 1\n'; wait_lines 500 "start-up"; printf 'Network.Lan.Join 127.0.0.11 Sample\\Sample\n'
+{ printf 'Core.TraceGameFlow 1\n'; wait_lines 500 "start-up"; printf 'Network.Lan.Join %s.11 Sample\\Sample\n' "$net"
   wait_lines 600 "pings"; printf "$stats"; wait_lines 500 "the host leaves"; printf 'Core.Quit\n'; } >"$work/client2.txt"
 names=()
-run host2 127.0.0.11 "$work/host2.txt"
-for n in 13 14 15; do run "client2-$n" "127.0.0.$n" "$work/client2.txt"; done
+run host2 $net.11 "$work/host2.txt"
+for n in 13 14 15; do run "client2-$n" "$net.$n" "$work/client2.txt"; done
 finish
 need "^- Players       : 4$" "$work/host2" "the host does not count 4 players"
 for n in 13 14 15; do
@@ -81,11 +84,11 @@ for n in 13 14 15; do
 done
 
 # ---- refused LAN commands
-{ wait_lines 400 "start-up"; printf 'Network.Lan.Join nowhere Sample\\Sample\nNetwork.Lan.Join 127.0.0.11\n'
+{ wait_lines 400 "start-up"; printf 'Network.Lan.Join nowhere Sample\\Sample\nNetwork.Lan.Join %s.11\n' "$net"
   printf 'Network.Lan.Host ..\\..\\etc\\passwd\nNetwork.Lan.Host\nNetwork.Lan.Host Sample\\Sample\n'
   wait_lines 200 "in game"; printf 'Network.Lan.Host Sample\\Sample\nCore.Quit\n'; } >"$work/bad.txt"
 names=()
-run bad 127.0.0.11 "$work/bad.txt"
+run bad $net.11 "$work/bad.txt"
 finish
 need 'Network.Lan.Join: "nowhere" is no IPv4 address; not joined' "$work/bad" "a bad address was not refused"
 need 'Network.Lan.Join: no level name given; not started' "$work/bad" "a join without a level was not refused"

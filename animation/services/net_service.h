@@ -115,6 +115,14 @@ class NetService {
   virtual bool StoreUserExists() { return false; }
   virtual bool StoreUserAuthorised() { return false; }
   virtual bool StoreUserSignedIn() { return false; }
+  // The store platform's per-frame pump: a sign-in under way and its
+  // retry, peer packets, statistics, the recently-online mark.
+  virtual bool SignInPending() { return false; }
+  virtual void Galaxy_RetrySignIn() {}
+  virtual void GalaxyP2P_ReceivePackets() {}
+  virtual void GalaxyStats_Update() {}
+  virtual bool RecentlyOnlineAge(float* /*seconds*/) { return false; }
+  virtual void ClearRecentlyOnline() {}
   // The latency in milliseconds of the machine that hosts a player-info
   // record's player (null: 0, no network game or no such machine).
   virtual uint32_t NetGame_PlayerLatencyMs(uint32_t /*playerInfoId*/) { return 0; }

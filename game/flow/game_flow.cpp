@@ -86,6 +86,13 @@ class GameFlowPlatformServices final : public PlatformServices {
   void StartupLoadList_Append(const char* path) override { Loader_AddFile(path, nullptr); }
   // Photo mode's free camera hides the cursor.
   bool PhotoModeFreeCamera() override { return EffectService_Get()->PhotoMode_FreeCamera(); }
+  // The store platform's pump, answered by the network.
+  bool SignInPending() override { return NetService_Get()->SignInPending(); }
+  void Galaxy_RetrySignIn() override { NetService_Get()->Galaxy_RetrySignIn(); }
+  void GalaxyP2P_ReceivePackets() override { NetService_Get()->GalaxyP2P_ReceivePackets(); }
+  void GalaxyStats_Update() override { NetService_Get()->GalaxyStats_Update(); }
+  bool RecentlyOnlineAge(float* seconds) override { return NetService_Get()->RecentlyOnlineAge(seconds); }
+  void ClearRecentlyOnline() override { NetService_Get()->ClearRecentlyOnline(); }
 };
 
 GameFlowPlatformServices g_flowPlatform;

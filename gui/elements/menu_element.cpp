@@ -51,22 +51,7 @@ void SetValue(MenuProperty* p, uint32_t bytes) {
 
 void MenuProperty_CopyAll(MenuElement* to, const MenuElement* from) {
   if (!from->propertyCount || to->propertyCount || to->properties) return;
-  to->properties = new MenuProperty*[from->propertyCount]();
-  to->propertyCapacity = from->propertyCount;
-  for (uint32_t i = 0; i < from->propertyCount; ++i) {
-    const MenuProperty* s = from->properties[i];
-    if (!s) continue;
-    MenuProperty* p = new MenuProperty;
-    p->stateMask = s->stateMask;
-    p->kind = s->kind;
-    p->valueType = s->valueType;
-    if (s->value && s->valueBytes) {
-      p->value = new uint8_t[s->valueBytes];
-      std::memcpy(p->value, s->value, s->valueBytes);
-      p->valueBytes = s->valueBytes;
-    }
-    to->properties[to->propertyCount++] = p;
-  }
+  MenuElement_CopyProperties(to, from);
 }
 
 bool MenuProperty_Load(ChunkReader* s, MenuProperty* p) {

@@ -34,6 +34,20 @@ class NetGameService : public NetService {
   uint32_t NetGame_PlayerLatencyMs(uint32_t playerId) override;
   bool IsHostMachine(uint32_t machine) override;
   uint32_t OwnerMachineOf(uint32_t entityId) override;
+  // The store platform (network/store) and the upload session of the
+  // online components (network/online).
+  bool StoreInitialised() override;
+  bool StoreUserExists() override;
+  bool StoreUserSignedIn() override;
+  bool StoreUserAuthorised() override;
+  bool UserStatsArrived() override;
+  bool SignInPending() override;
+  void Galaxy_RetrySignIn() override;
+  bool Matchmaking_Exists() override;
+  int32_t Matchmaking_State() override;
+  void Matchmaking_Start() override;
+  void Matchmaking_SetRestart() override;
+  void Matchmaking_Advance() override;
 
  private:
   bool timerArmed_ = false;

@@ -4,9 +4,12 @@
 #include "network/base/net_game.h"
 #include "network/game/net_game_connections.h"
 #include "network/game/net_game_service.h"
+#include "network/online/online_services.h"
 #include "network/replication/net_msg_table.h"
 #include "network/replication/net_packed_trace.h"
 #include "network/lan/lan_commands.h"
+#include "network/store/galaxy_platform.h"
+#include "app/command_line.h"
 
 namespace {
 NetGameService g_netGameService;
@@ -33,6 +36,13 @@ void Network_Install() {
   Engine_SetNetStatsShowSummary(&NetStats_PrintSummary);
   Engine_AddStep(kEnginePhaseInitSecond, 0, "NetConnections_Init", &NetConnectionsInitStep);
   Engine_AddStep(kEnginePhaseShutdown, 0, "Network_ShutdownIfConnected", &NetworkShutdownStep);
+  // The store platform: up in the first phase, its components released
+  // with the link at shutdown, the platform itself near the end.
+  CmdLine_SetConnectHandler(&Galaxy_HandleConnectToken);
+  Engine_AddStep(kEnginePhaseInitFirst, 0, "Galaxy_Init", &Galaxy_Startup);
+  Engine_AddStep(kEnginePhaseShutdown, 0, "GalaxyBackend_Release", &OnlineServices_Release);
+  Engine_AddStep(kEnginePhaseShutdown, 0, "Galaxy_Shutdown", &Galaxy_Shutdown);
+  Engine_AddStep(kEnginePhaseInitSecond, 13010, "Online services console", &OnlineServices_RegisterConsole);
   g_networkInstalled = true;
 }
 

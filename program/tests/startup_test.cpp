@@ -1517,6 +1517,12 @@ const InstalledCheck kInstalled[] = {
               NetDescriptors_Find(NetMsgDesc_Key(197, 83)) != nullptr &&
               Console_FindCommand(u"Network.TracePackedPayload") != nullptr;
      }},
+    {"network", "the store platform comes up in its place and leaves with the online components; the API command",
+     [] {
+       return PlaceFilled("Galaxy_Init") && !Engine_AddStep(kEnginePhaseShutdown, 0, "GalaxyBackend_Release", [] {}) &&
+              !Engine_AddStep(kEnginePhaseShutdown, 0, "Galaxy_Shutdown", [] {}) &&
+              Console_FindCommand(u"Network.Netlink.API") != nullptr;
+     }},
     // orvex_game_multiplayer: installed after the network; the multiplayer
     // service the game flow drives answers from the match settings
     {"multiplayer", "the multiplayer service in place; the settings' variables bound to the active settings",

@@ -1941,6 +1941,7 @@ const std::vector<SeedRow>& SeedTable() {
     {"fuzz_text_parse_fuzz", []() -> std::vector<Bytes> { return TextSeeds({"0x1F", "-42", "1.5f", "true", "%s %d %5.2f", "a*b?c", "\xE2\x82\xAC"}); }},
     {"fuzz_console_fuzz", []() -> std::vector<Bytes> { return TextSeeds({"Fuzz.Int 0x10\nFuzz.Int 4294967297\nFuzz.Text abcdefghijklmnopq", "Help Fuzz.Int\nListVars\n\\\\ comment\nFuzz.Float .5f", "Fuzz.Bool true\nFuzz.UInt -1\nFuzz.String h\xC3\xA9"}); }},
     {"fuzz_command_line_fuzz", []() -> std::vector<Bytes> { return TextSeeds({"-winsize=1280,720 \"-language=german\" ip=127.0.0.2", "+connect_123 -novid /x=\"a b\"", "-winpos=1,2,3 -language=\"unterminated"}); }},
+    {"fuzz_store_connect_fuzz", []() -> std::vector<Bytes> { return TextSeeds({"123", "0x7B", " +0", "-0", "00ff", "18446744073709551615 ", "12a"}); }},
   // ---- players and spawners: a state, an announce, a hit report and a
   // saved record of a player; a spawn point, controller and entry block.
     {"fuzz_player_info_fuzz", []() -> std::vector<Bytes> {

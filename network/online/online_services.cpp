@@ -1,0 +1,324 @@
+#include "network/online/online_services.h"
+
+#include "app/console.h"
+#include "app/console_registry.h"
+#include "network/base/net_game.h"
+#include "network/store/galaxy_platform.h"
+#include "platform/store.h"
+
+namespace {
+
+OnlineLinkState g_link;
+int32_t g_pendingLinkType = kOnlinePendingLinkNone;
+OnlineUploadHooks g_uploadHooks;
+bool g_scoresPending = false;
+int32_t g_uploadState = 0;
+
+// The owned slots and the current instances, by interface.
+OnlineService* g_owned[kOnlineInterfaceCount] = {};
+OnlineService* g_current[kOnlineInterfaceCount] = {};
+bool g_stage1 = false;
+bool g_stage2 = false;
+uint32_t g_selected = 0;
+
+void ClearCurrent(OnlineInterface which, const OnlineService* self) {
+  // A copy's end leaves the live component in place.
+  if (g_current[which] == self) g_current[which] = nullptr;
+}
+
+// One store factory per interface.
+template <class T, OnlineInterface W>
+class StoreFactory final : public RegistryFactory {
+ public:
+  RegistryObject* CloneFrom(const RegistryObject* source) override {
+    return source ? new T(*static_cast<const T*>(source)) : nullptr;
+  }
+  RegistryObject* Create() override {
+    T* made = new T;
+    g_current[W] = made;
+    return made;
+  }
+};
+
+// The store backend's components.
+class StorePlatform final : public NetPlatformService {
+ public:
+  uint32_t BackendId() const override { return kStoreBackendId; }
+};
+class StoreTransport final : public NetTransportService {
+ public:
+  uint32_t BackendId() const override { return kStoreBackendId; }
+};
+class StoreFriends final : public FriendsService {
+ public:
+  uint32_t BackendId() const override { return kStoreBackendId; }
+};
+class StoreLeaderboards final : public LeaderboardService {
+ public:
+  uint32_t BackendId() const override { return kStoreBackendId; }
+};
+class StoreUserStats final : public UserStatsService {
+ public:
+  uint32_t BackendId() const override { return kStoreBackendId; }
+};
+class StoreUpload final : public LeaderboardUploadService {
+ public:
+  uint32_t BackendId() const override { return kStoreBackendId; }
+};
+class StoreLobbyBackend final : public LobbyBackend {
+ public:
+  uint32_t BackendId() const override { return kStoreBackendId; }
+};
+class StoreChat final : public ChatService {
+ public:
+  uint32_t BackendId() const override { return kStoreBackendId; }
+};
+class StoreOnlineConfig final : public OnlineConfigService {
+ public:
+  uint32_t BackendId() const override { return kStoreBackendId; }
+};
+
+StoreFactory<StorePlatform, kOnlinePlatform> g_platformFactory;
+StoreFactory<StoreTransport, kOnlineTransport> g_transportFactory;
+StoreFactory<StoreFriends, kOnlineFriends> g_friendsFactory;
+StoreFactory<StoreLeaderboards, kOnlineLeaderboards> g_leaderboardFactory;
+StoreFactory<StoreUserStats, kOnlineUserStats> g_userStatsFactory;
+StoreFactory<StoreUpload, kOnlineUpload> g_uploadFactory;
+StoreFactory<StoreLobbyBackend, kOnlineLobbyBackend> g_lobbyFactory;
+StoreFactory<StoreChat, kOnlineChat> g_chatFactory;
+StoreFactory<StoreOnlineConfig, kOnlineConfig> g_configFactory;
+
+RegistryRegistration g_platformReg(&NetPlatformServiceRegistry_Get, kStoreBackendId, &g_platformFactory);
+RegistryRegistration g_transportReg(&NetTransportServiceRegistry_Get, kStoreBackendId, &g_transportFactory);
+RegistryRegistration g_friendsReg(&FriendsServiceRegistry_Get, kStoreBackendId, &g_friendsFactory);
+RegistryRegistration g_leaderboardReg(&LeaderboardServiceRegistry_Get, kStoreBackendId, &g_leaderboardFactory);
+RegistryRegistration g_userStatsReg(&UserStatsServiceRegistry_Get, kStoreBackendId, &g_userStatsFactory);
+RegistryRegistration g_uploadReg(&LeaderboardUploadServiceRegistry_Get, kStoreBackendId, &g_uploadFactory);
+RegistryRegistration g_lobbyReg(&LobbyBackendRegistry_Get, kStoreBackendId, &g_lobbyFactory);
+RegistryRegistration g_chatReg(&ChatServiceRegistry_Get, kStoreBackendId, &g_chatFactory);
+RegistryRegistration g_configReg(&OnlineConfigServiceRegistry_Get, kStoreBackendId, &g_configFactory);
+
+OnlineService* CloneThrough(OnlineInterface which, const OnlineService* self) {
+  RegistryObject* copy = nullptr;
+  if (!Registry_CloneObject(OnlineServices_Registry(which), self, &copy)) return nullptr;
+  return static_cast<OnlineService*>(copy);
+}
+
+bool CreateIfEmpty(OnlineInterface which, uint32_t key) {
+  if (g_owned[which]) return true;
+  OnlineServices_CreateComponent(which, key);
+  return g_owned[which] != nullptr;
+}
+
+}  // namespace
+
+OnlineLinkState& OnlineLink_State() { return g_link; }
+int32_t& OnlineServices_PendingLinkType() { return g_pendingLinkType; }
+OnlineUploadHooks& OnlineServices_UploadHooks() { return g_uploadHooks; }
+bool& OnlineServices_ScoresPending() { return g_scoresPending; }
+
+// ---- registries, destructors and copies -------------------------------------------
+
+#define ORVEX_ONLINE_INTERFACE(Type, Which)                                                  \
+  Registry* Type##Registry_Get() {                                                          \
+    static Registry registry;                                                               \
+    return &registry;                                                                       \
+  }                                                                                         \
+  Type* Type##_Get() { return static_cast<Type*>(g_current[Which]); }                       \
+  Type::~Type() { ClearCurrent(Which, this); }                                              \
+  RegistryObject* Type::Clone() const { return CloneThrough(Which, this); }
+
+ORVEX_ONLINE_INTERFACE(NetPlatformService, kOnlinePlatform)
+ORVEX_ONLINE_INTERFACE(NetTransportService, kOnlineTransport)
+ORVEX_ONLINE_INTERFACE(FriendsService, kOnlineFriends)
+ORVEX_ONLINE_INTERFACE(LeaderboardService, kOnlineLeaderboards)
+ORVEX_ONLINE_INTERFACE(UserStatsService, kOnlineUserStats)
+ORVEX_ONLINE_INTERFACE(LobbyBackend, kOnlineLobbyBackend)
+ORVEX_ONLINE_INTERFACE(ChatService, kOnlineChat)
+ORVEX_ONLINE_INTERFACE(OnlineConfigService, kOnlineConfig)
+#undef ORVEX_ONLINE_INTERFACE
+
+Registry* LeaderboardUploadServiceRegistry_Get() {
+  static Registry registry;
+  return &registry;
+}
+LeaderboardUploadService* LeaderboardUploadService_Get() {
+  return static_cast<LeaderboardUploadService*>(g_current[kOnlineUpload]);
+}
+LeaderboardUploadService::~LeaderboardUploadService() {
+  CancelUpload();
+  ClearCurrent(kOnlineUpload, this);
+}
+RegistryObject* LeaderboardUploadService::Clone() const { return CloneThrough(kOnlineUpload, this); }
+
+Registry* OnlineServices_Registry(OnlineInterface which) {
+  static Registry* (*const getters[kOnlineInterfaceCount])() = {
+      &NetPlatformServiceRegistry_Get, &NetTransportServiceRegistry_Get,   &FriendsServiceRegistry_Get,
+      &LeaderboardServiceRegistry_Get, &UserStatsServiceRegistry_Get,      &LeaderboardUploadServiceRegistry_Get,
+      &LobbyBackendRegistry_Get,       &ChatServiceRegistry_Get,           &OnlineConfigServiceRegistry_Get};
+  return which < kOnlineInterfaceCount ? getters[which]() : nullptr;
+}
+
+OnlineService* OnlineServices_Current(OnlineInterface which) {
+  return which < kOnlineInterfaceCount ? g_current[which] : nullptr;
+}
+
+// ---- the store backend's own operations -------------------------------------------
+
+bool NetTransportService::LocalUserId(StoreUserId* out) {
+  if (!out || !Galaxy_State().initialised) return false;
+  PlatStore::IUser* user = PlatStore::User();
+  if (!user) return false;
+  out->id = user->GetUserId();
+  out->spare = 0;
+  return out->id != 0;
+}
+
+bool UserStatsService::IsSignedIn() {
+  if (!Galaxy_State().initialised) return false;
+  PlatStore::IUser* user = PlatStore::User();
+  return user && Galaxy_State().signedIn && user->SignedIn();
+}
+
+uint32_t UserStatsService::RequestUserStats() {
+  if (!Galaxy_State().initialised) return 0;
+  PlatStore::IStats* stats = PlatStore::Stats();
+  PlatStore::IUser* user = PlatStore::User();
+  if (!stats || !user) return 0;
+  stats->RequestUserStatsAndAchievements(user->GetUserId());
+  return PlatStore::GetError() ? 0 : 1;
+}
+
+void UserStatsService::ZeroValue(uint8_t* out16) {
+  if (!out16) return;
+  for (uint32_t i = 0; i < 16; ++i) out16[i] = 0;
+}
+
+void LeaderboardUploadService::BeginUpload(uint32_t /*ignored*/) {
+  uint32_t player = 999;
+  if (NetGame_Get() && NetGame_LocalPlayerId() != 0) player = NetGame_LocalPlayerId();
+  uploading_ = true;
+  if (g_uploadHooks.begin) g_uploadHooks.begin(player);
+}
+
+bool LeaderboardUploadService::PollUpload() {
+  if (!uploading_) return true;
+  if (g_uploadHooks.update && !g_uploadHooks.update()) return false;
+  uploading_ = false;
+  if (g_uploadHooks.end) g_uploadHooks.end();
+  return true;
+}
+
+void LeaderboardUploadService::CancelUpload() {
+  if (!uploading_) return;
+  uploading_ = false;
+  if (g_uploadHooks.end) g_uploadHooks.end();
+}
+
+// ---- selection and release -------------------------------------------------------
+
+bool OnlineServices_CreateComponent(OnlineInterface which, uint32_t key) {
+  if (which >= kOnlineInterfaceCount) return false;
+  if (key == 0) {
+    g_owned[which] = nullptr;
+    return true;
+  }
+  RegistryObject* made = nullptr;
+  if (!Registry_Create(OnlineServices_Registry(which), key, &made) || !made) return false;
+  g_owned[which] = static_cast<OnlineService*>(made);
+  if (which == kOnlineUpload) g_scoresPending = false;
+  return true;
+}
+
+bool OnlineServices_Select(int32_t linkType) {
+  if (g_pendingLinkType >= 0 && g_pendingLinkType <= 4) linkType = g_pendingLinkType;
+  uint32_t key = 0;
+  if ((linkType == 0 || linkType == 2 || linkType == 4) && Galaxy_State().initialised) {
+    key = kStoreBackendId;
+    if (linkType != 4) linkType = 0;
+  }
+  if (g_link.status != 0 && g_link.type == 4 && linkType != 0) key = 0;
+
+  if (!g_stage1) {
+    if (key == 0) return false;
+    bool ok = CreateIfEmpty(kOnlinePlatform, key);
+    ok = CreateIfEmpty(kOnlineTransport, key) && ok;
+    if (linkType != 3) {
+      ok = CreateIfEmpty(kOnlineFriends, key) && ok;
+      ok = CreateIfEmpty(kOnlineLeaderboards, key) && ok;
+      ok = CreateIfEmpty(kOnlineUserStats, key) && ok;
+      ok = CreateIfEmpty(kOnlineUpload, key) && ok;
+    }
+    g_stage1 = true;
+    if (ok) g_selected = key;
+    return ok;
+  }
+  if (key != g_selected || g_link.level != 0 || linkType == 4) return false;
+  if (g_stage2 || linkType == 3) return true;
+  g_stage2 = true;
+  bool ok = CreateIfEmpty(kOnlineLobbyBackend, key);
+  ok = CreateIfEmpty(kOnlineChat, key) && ok;
+  ok = CreateIfEmpty(kOnlineConfig, key) && ok;
+  return ok;
+}
+
+void OnlineServices_Release() {
+  if (!g_stage1) return;
+  static const OnlineInterface kOrder[kOnlineInterfaceCount] = {
+      kOnlinePlatform, kOnlineTransport,    kOnlineLobbyBackend, kOnlineChat,  kOnlineConfig,
+      kOnlineFriends,  kOnlineLeaderboards, kOnlineUserStats,    kOnlineUpload};
+  for (OnlineInterface which : kOrder) {
+    OnlineService* owned = g_owned[which];
+    g_owned[which] = nullptr;
+    delete owned;
+  }
+  g_stage1 = false;
+  g_stage2 = false;
+  g_selected = 0;
+  g_uploadState = 0;
+}
+
+uint32_t OnlineServices_SelectedBackend() { return g_selected; }
+
+void OnlineServices_PrintApi() {
+  if (g_selected == 0) Console_PrintfNarrow("None");
+  else Console_Print(u"");
+}
+
+namespace {
+bool NetlinkApiCommand(bool helpRequested) {
+  if (!helpRequested) OnlineServices_PrintApi();
+  return true;
+}
+}  // namespace
+
+void OnlineServices_RegisterConsole() {
+  if (Console_FindCommand(u"Network.Netlink.API")) return;
+  Console_RegisterNewCommand(u"Network.Netlink.API",
+                             ConsoleCommand_InitNoArg(new ConsoleCommand, u"Network.Netlink.API", &NetlinkApiCommand));
+}
+
+int32_t OnlineUploadSession_State() { return LeaderboardUploadService_Get() ? g_uploadState : 0; }
+
+void OnlineUploadSession_Start() {
+  LeaderboardUploadService* up = LeaderboardUploadService_Get();
+  if (!up) return;
+  up->BeginSession();
+  g_uploadState = 1;
+}
+
+void OnlineUploadSession_SetRestart() { g_scoresPending = true; }
+
+void OnlineUploadSession_Advance() {
+  LeaderboardUploadService* up = LeaderboardUploadService_Get();
+  if (!up) {
+    g_uploadState = 0;
+    return;
+  }
+  if (g_uploadState == 1) {
+    up->BeginUpload(0);
+    g_uploadState = 2;
+  } else if (g_uploadState == 2 && up->PollUpload()) {
+    g_uploadState = 0;
+  }
+}
