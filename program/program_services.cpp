@@ -28,9 +28,10 @@ class ProgramLoaderServices final : public TextureLoaderServices {
  public:
   void UpdateInput() override { Input_UpdateAll(); }
   void UpdateMenus() override {
-    // Once a frame, however often the loader calls.
+    // Once a frame, however often the loader calls. The pages are drawn by
+    // the frame's GUI stage, inside the frame and its render lock: a page
+    // with text drawn from here would reach the device unlocked.
     GuiService_Get()->GUIMenu_Update();
-    GuiService_Get()->GUIMenu_Render();
   }
   uint32_t PageCount() override { return GUIMenu_PageCount(); }
   uint32_t PageIdAt(uint32_t index) override {

@@ -58,13 +58,18 @@ for run in a b; do
   [ $code -eq 0 ] || { echo "FAIL: exit code $code of play run $run"; cat "$work/play_$run" "$work/play_err_$run"; fail=1; }
   grep -E "^GUIMenu" "$work/play_$run" >"$work/play_gui_$run"
 done
-# The front end's start page at the title; in the level the player's body
-# opens the in-game "hud" page (194f7) first.
+# The front end's start page at the title; the level's loading page
+# (c7cf6a8) while it loads; in the level the player's body opens the
+# in-game "hud" page (194f7) first.
 cat >"$work/want_play" <<'LINES'
 GUIMenu: page 42f0e8a4 opened
 GUIMenu: widget 3a7aeb9 focused (0)
 GUIMenu: page 42f0e8a4 updated
 GUIMenu: page 42f0e8a4 drawn
+GUIMenu: page c7cf6a8 opened
+GUIMenu: page c7cf6a8 updated
+GUIMenu: page c7cf6a8 drawn
+GUIMenu: page c7cf6a8 closed
 GUIMenu: page 194f7 opened
 GUIMenu: page 194f7 updated
 GUIMenu: page 194f7 drawn

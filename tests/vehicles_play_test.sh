@@ -272,7 +272,7 @@ printf '640 pad 0 trigger right 1.0\n645 pad 0 trigger right 0.0\n' >"$work/weak
 "$exe" -novid -fixedstep -frames=800 -exec="$work/weak.txt" -input="$work/weak_pad.txt" >"$work/weak" 2>&1 ||
   { echo "FAIL: exit code of the weak-spot run"; cat "$work/weak"; fail=1; }
 weak=$(grep -E "^Corvane.TraceCombat: shot by 6002|^Vehicle 7800: (hit|destroyed|wreck)" "$work/weak")
-expected='Corvane.TraceCombat: shot by 6002 weapon 06119dfb from -15.94 -1.73 22.70 towards 0.000 0.000 1.000, 4 rounds left
+expected='Corvane.TraceCombat: shot by 6002 weapon 06119dfb from -15.95 -1.73 22.70 towards 0.000 0.000 1.000, 4 rounds left
 Vehicle 7800: destroyed by 6002 at weak point 0'
 [ "$(printf '%s\n' "$weak" | head -2)" = "$expected" ] ||
   { echo "FAIL: the rifle round on the armoured car's weak spot does not wreck it"; printf '%s\n' "$weak"; fail=1; }

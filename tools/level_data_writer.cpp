@@ -88,9 +88,65 @@ void LevelNavWriter_Chunk(ChunkBuilder& b, uint32_t version, const std::vector<L
   b.End();
 }
 
-void ObjectInfoWriter_Chunk(ChunkBuilder& b, const std::vector<uint32_t>& words4) {
-  b.Begin("oinf", 0, 0);
-  b.U32(uint32_t(words4.size() / 4));
-  for (size_t i = 0; i + 3 < words4.size(); i += 4) b.U32(words4[i]).U32(words4[i + 1]).U32(words4[i + 2]).U32(words4[i + 3]);
+namespace {
+void ObjectInfoWriter_Fields(ChunkBuilder& b, const ObjectInfoWriterSpec& spec) {
+  b.U32(spec.storedCount >= 0 ? uint32_t(spec.storedCount) : uint32_t(spec.objectives.size()));
+  b.U32(spec.current);
+  for (const ObjectInfoWriterObjective& o : spec.objectives) {
+    b.U32(o.number).U32(o.table).U32(o.key).U32(o.target);
+    if (spec.version == 0) continue;
+    b.U32(o.storedPositionCount >= 0 ? uint32_t(o.storedPositionCount) : uint32_t(o.positions.size() / 3));
+    for (float f : o.positions) b.F32(f);
+  }
+  if (spec.version < 2) return;
+  b.U32(spec.storedIconCount >= 0 ? uint32_t(spec.storedIconCount) : uint32_t(spec.icons.size()));
+  for (const ObjectInfoWriterIcon& icon : spec.icons) {
+    for (float f : icon.position) b.F32(f);
+    for (float f : icon.direction) b.F32(f);
+    b.U32(icon.flag);
+  }
+}
+}  // namespace
+
+void ObjectInfoWriter_Chunk(ChunkBuilder& b, const ObjectInfoWriterSpec& spec) {
+  b.Begin("oinf", spec.version, 0);
+  ObjectInfoWriter_Fields(b, spec);
   b.End();
+}
+
+std::vector<uint8_t> ObjectInfoWriter_Body(const ObjectInfoWriterSpec& spec) {
+  ChunkBuilder b;
+  ObjectInfoWriter_Fields(b, spec);
+  return b.Take();
+}
+
+std::vector<std::vector<uint8_t>> ObjectInfoWriter_FuzzSeeds() {
+  std::vector<std::vector<uint8_t>> seeds;
+  for (uint32_t version = 0; version <= 3; ++version) {
+    ObjectInfoWriterSpec spec;
+    spec.version = version;
+    spec.current = 2;
+    for (uint32_t i = 0; i < 3; ++i) {
+      ObjectInfoWriterObjective o;
+      o.number = 2 - i;
+      o.table = 0x3FA06E5Au;
+      o.key = 0x1000u + i;
+      o.target = i;
+      o.positions.assign(size_t(3) * (i == 2 ? 12 : i + 1), 1.5f);
+      spec.objectives.push_back(o);
+    }
+    ObjectInfoWriterIcon icon;
+    icon.flag = 1;
+    spec.icons = {icon, ObjectInfoWriterIcon()};
+    std::vector<uint8_t> seed = {uint8_t(version)};
+    const std::vector<uint8_t> body = ObjectInfoWriter_Body(spec);
+    seed.insert(seed.end(), body.begin(), body.end());
+    seeds.push_back(seed);
+    spec.storedCount = 0x40000000;
+    std::vector<uint8_t> huge = {uint8_t(version | 4)};
+    const std::vector<uint8_t> hugeBody = ObjectInfoWriter_Body(spec);
+    huge.insert(huge.end(), hugeBody.begin(), hugeBody.end());
+    seeds.push_back(huge);
+  }
+  return seeds;
 }

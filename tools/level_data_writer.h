@@ -77,5 +77,28 @@ struct LevelNavWriterGroup {
 void LevelNavWriter_Chunk(ChunkBuilder& b, uint32_t version, const std::vector<LevelNavWriterGroup>& groups,
                           uint32_t pairCount = 0, int64_t storedGroupCount = -1);
 
-// An "oinf" chunk of version 0: the count, then four words per record.
-void ObjectInfoWriter_Chunk(ChunkBuilder& b, const std::vector<uint32_t>& words4);
+// An "oinf" chunk (objective information of the loading-screen map):
+// versions 0 to 2, or any other version word with the version-2 layout.
+struct ObjectInfoWriterObjective {
+  uint32_t number = 0, table = 0, key = 0, target = 0;
+  std::vector<float> positions;  // x, y, z triples (versions 1 and 2)
+  int64_t storedPositionCount = -1;  // written in place of the true count
+};
+struct ObjectInfoWriterIcon {
+  float position[3] = {};
+  float direction[3] = {};
+  uint32_t flag = 0;
+};
+struct ObjectInfoWriterSpec {
+  uint32_t version = 2;
+  uint32_t current = 1;
+  std::vector<ObjectInfoWriterObjective> objectives;
+  std::vector<ObjectInfoWriterIcon> icons;  // version 2 and up
+  int64_t storedCount = -1, storedIconCount = -1;  // written in place of the true counts
+};
+void ObjectInfoWriter_Chunk(ChunkBuilder& b, const ObjectInfoWriterSpec& spec);
+// The chunk body alone (the reader's tests and fuzz seeds).
+std::vector<uint8_t> ObjectInfoWriter_Body(const ObjectInfoWriterSpec& spec);
+// Seeds of the "oinf" fuzz target: the version byte, then a body (each
+// version, long position lists, counts past the body).
+std::vector<std::vector<uint8_t>> ObjectInfoWriter_FuzzSeeds();

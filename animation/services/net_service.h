@@ -169,6 +169,13 @@ class NetService {
   // Raises the current lobby's name-set flag.
   virtual void Lobby_MarkNameSet() {}
 
+  // The loading screen's lobby answers: the local member (the first with
+  // flag bit 0) and its role and team bytes (false without one), and
+  // whether this machine is connected to a dedicated server.
+  virtual bool Lobby_LocalMemberRoleTeam(uint8_t* /*role*/, uint8_t* /*team*/) { return false; }
+  virtual bool Lobby_IsConnectedToDedServer() { return false; }
+  // The lobby's flag that this machine's player has confirmed a loadout.
+  virtual void Lobby_SetLoadoutConfirmed() {}
  protected:
   LobbySearchSlots lobbySearch_;
 };

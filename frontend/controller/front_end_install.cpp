@@ -11,8 +11,11 @@
 #include "frontend/multiplayer/lobby_filters.h"
 #include "frontend/multiplayer/server_browser.h"
 #include "frontend/multiplayer/server_settings_page.h"
+#include "frontend/loading/loading_screen.h"
+#include "frontend/loading/objective_info.h"
 #include "game/flow/profile/profile_store.h"
 #include "game/flow/services/frontend_service.h"
+#include "hud/loadout/loadout_data.h"
 
 namespace {
 
@@ -57,6 +60,28 @@ class FrontEndControllerService final : public FrontEndService {
   void QuickMatchFilters_Write(ChunkWriter* writer) override { LobbyFilter_Write(LobbyFilter_Live(), writer); }
   void QuickMatchFilters_Read(ChunkReader* reader) override { LobbyFilter_Read(LobbyFilter_Live(), reader); }
   void QuickMatchFilters_SetDefaults() override { LobbyFilter_SetDefaults(LobbyFilter_Live()); }
+  // ---- the loading screen and its loadout page: the choice is made once
+  // confirmed, or while no page has asked for one since the last level.
+  bool LoadoutChosen() override { return Loadout_State().confirmed != 0 || LoadingScreen_State().needsInit; }
+  LoadoutSelection* LoadoutPage_Selection() override {
+    Loadout_FillSelectionMirror();
+    return Loadout_SelectionMirror();
+  }
+  void CloseLoadingExtras() override { LoadingScreen_Reset(); }
+  void MarkLoadingPageFirstUpdate() override { LoadingScreen_State().needsInit = true; }
+  void RegisterLoadingScreenPage() override {
+    LoadingScreen_RegisterLoadoutVariables();
+    LoadingScreenPage_Register();
+  }
+  void ObjectInfo_ReadChunk(ChunkReader* stream, uint32_t version) override { ObjectiveInfo_Read(stream, version); }
+  void ObjectInfo_LevelWords(uint32_t* current, uint32_t* completed) override {
+    *current = GameObjective_State().current;
+    *completed = GameObjective_State().completed;
+  }
+  void ObjectInfo_SetLevelWords(uint32_t current, uint32_t completed) override {
+    GameObjective_State().current = current;
+    GameObjective_State().completed = completed;
+  }
 };
 
 FrontEndControllerService g_service;

@@ -18,6 +18,7 @@
 #include "gui/manager/gui_menu.h"
 #include "gui/manager/message_box.h"
 #include "gui/widgets/menu_list.h"
+#include "tools/testsupport/console_capture.h"
 
 namespace {
 
@@ -37,11 +38,6 @@ class MenuWorld : public RecordingWorld {
   void GameSettings_SetDefaults() override {}
 };
 
-std::string g_printed;
-void Capture(const char16_t* line, void*) {
-  for (const char16_t* c = line; *c; ++c) g_printed += char(*c);
-  g_printed += '\n';
-}
 
 std::vector<std::string>* g_calls = nullptr;
 void YesCalled() { g_calls->push_back("yes"); }
@@ -89,12 +85,7 @@ class MenusTest : public ::testing::Test {
     FrontEnd_ResetRecord();
     g_calls = nullptr;
   }
-  static std::string Run(const char16_t* line) {
-    g_printed.clear();
-    uint8_t ok = 0;
-    Console_Execute(line, 0, 0, &ok, &Capture, kConsoleSourceProgram);
-    return g_printed;
-  }
+  static std::string Run(const char16_t* line) { return ConsoleCapture_Run(line); }
   // One frame of the message-box manager, the clock a step on.
   static void Frame() {
     Time_EndFrame();

@@ -187,8 +187,10 @@ void Game_Render() {
       GuiService_Get()->GUIMenu_Render();
       break;
     default:
-      // The loading GUI draws itself inside the loader's own step.
+      // The loading pages over black: the loader's step updates them, the
+      // frame draws them inside its render lock.
       Playing_BlackScreen();
+      GuiService_Get()->GUIMenu_Render();
       break;
   }
   // The scene is drawn: lights may be created and released again.

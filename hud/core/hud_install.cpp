@@ -11,6 +11,7 @@
 #include "hud/pages/in_game_pages.h"
 #include "hud/pages/optics_pages.h"
 #include "hud/prompts/hud_prompts.h"
+#include "hud/loadout/loadout_data.h"
 #include "render/effects/photomode/photo_mode.h"
 
 namespace {
@@ -26,6 +27,9 @@ class HudServiceImpl final : public HudService {
   void Hud_Destroy(void* hud) override { HudObject_Delete(static_cast<HudObject*>(hud)); }
   void Hud_Update(void* hud) override { HudObject_Update(static_cast<HudObject*>(hud)); }
   bool HudExists() override { return Hud_Current() != nullptr; }
+  // ---- the loadout lists of the loading screen
+  void ClearInventory() override { LoadoutLists_Clear(); }
+  void Inventory_AddItem(uint32_t itemId, uint32_t count) override { Loadout_SetItemCount(itemId, count); }
   // The end-of-mission pages are not the HUD's yet: the level's end
   // moves on by itself.
   bool EndPage_LeftToPlayer() override { return false; }

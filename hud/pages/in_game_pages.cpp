@@ -331,6 +331,11 @@ void MissionEndPage_Open(bool success, uint32_t value, uint32_t reason) {
 
 // ---- the element cache
 
+uint32_t InGamePageTable_PageId(uint32_t pageIndex) { return pageIndex < kInGamePageCount ? PageId(pageIndex) : 0; }
+uint32_t InGamePageTable_ElementId(uint32_t slot) {
+  return slot < kInGameElementSlots ? InGamePageTable[kInGamePageCount + slot] : 0;
+}
+
 MenuElement* InGamePage_GetCachedElement(uint32_t slot, uint32_t pageIndex, bool refresh) {
   if (slot >= kInGameElementSlots || pageIndex >= kInGamePageCount) return nullptr;
   if (g_cached[slot] && !refresh) return g_cache[slot];

@@ -21,6 +21,9 @@ constexpr uint32_t kInGameElementSlots = 89;
 constexpr uint32_t kInGamePageQueueCapacity = 16;
 // Page ids 0..15, then the element id of slot s at 16 + s.
 extern const uint32_t InGamePageTable[kInGamePageCount + kInGameElementSlots];
+// The table's page id of an index and element id of a slot (0 outside it).
+uint32_t InGamePageTable_PageId(uint32_t pageIndex);
+uint32_t InGamePageTable_ElementId(uint32_t slot);
 
 constexpr uint32_t kInGamePageChat = 0x8AD3AF4Au;
 constexpr uint32_t kInGamePageMpOverlay = 0x881555E2u;

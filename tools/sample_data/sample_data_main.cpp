@@ -25,6 +25,7 @@
 #include "tools/world_objects_writer.h"
 #include "tools/spawner_writer.h"
 #include "tools/render_data_writer.h"
+#include "tools/sample_data/sample_loading.h"
 #include "tools/sample_data/sample_frame.h"
 #include "tools/fsfx_preset_writer.h"
 #include "tools/instanced_mesh_writer.h"
@@ -156,6 +157,7 @@ Bytes CommonFile() {
   ChunkBuilder b;
   b.FileHeader();
   BlueprintWriter_WriteChunk(b, 3, true, {bp});
+  SampleLoading_CommonBlueprints(b);
   TeaKey key{};
   for (uint32_t w = 0; w < 4; ++w)
     for (uint32_t j = 0; j < 4; ++j) key.k[w] |= uint32_t(uint8_t(kLevelDescDefaultKeyText[4 * w + j])) << (8 * j);
@@ -533,6 +535,7 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
     SampleCombat_AddSidearm(&p);
     SampleCombat_AddGrenades(&p);
   }
+  SampleLoading_AddLoadoutSets(&loadout);
   BlueprintWriterBlueprint boxes;
   boxes.key = 0x5BCDCA76u;  // the box-shape blueprint
   boxes.name = "boxshapes";
@@ -1401,6 +1404,7 @@ Bytes SampleLevelFile() {
   ChunkBuilder b;
   b.FileHeader();
   SampleCharacterBlueprints(b);
+  SampleLoading_ObjectiveInfo(b);
   for (uint32_t i = 0; i < 3; ++i) {
     // Class 1 is the time trigger: stopped one-shot timers.
     EngineClassWriterTimeTrigger blk;
@@ -1868,6 +1872,7 @@ const std::vector<SeedRow>& SeedTable() {
     {"fuzz_uian_fuzz", []() -> std::vector<Bytes> { return MenuPageWriter_TrackFuzzSeeds(); }},
     {"fuzz_ragdoll_def_fuzz", []() -> std::vector<Bytes> { return RagdollDefWriter_FuzzSeeds(); }},
     {"fuzz_anim_set_grid_fuzz", []() -> std::vector<Bytes> { return PasdWriter_FuzzSeeds(); }},
+    {"fuzz_objective_info_fuzz", []() -> std::vector<Bytes> { return ObjectInfoWriter_FuzzSeeds(); }},
     {"fuzz_world_collision_fuzz", []() -> std::vector<Bytes> { return PhenWriter_FuzzSeeds(); }},
     {"fuzz_container_cmp_fuzz", []() -> std::vector<Bytes> { return ContainerWriter_FuzzSeeds(kCodecHuffman); }},
     {"fuzz_container_zlb_fuzz", []() -> std::vector<Bytes> { return ContainerWriter_FuzzSeeds(kCodecZlib); }},
@@ -2040,10 +2045,9 @@ bool WriteEmptyStartupFiles(const fs::path& root) {
   static const char* const kFiles[] = {
       "Sounds/StreamingSounds.ssm",
       "GUIMenu/GUIAudio.ovx",
-      "GUIMenu/loading.gui",        "Text/Menu/Menu_en.ovx",
+      "GUIMenu/loading.gui",
       "Text/Network/Network_en.ovx", "Text/Objectives/Objectives_en.ovx",
       "Text/Menu/Platform/Platform_Menu_en.ovx",
-      "GUIMenu/Loadout.gui",
       "GUIMenu/Options.gui",        "GUIMenu/global.gui",
   };
   for (const char* name : kFiles) {
@@ -2051,6 +2055,9 @@ bool WriteEmptyStartupFiles(const fs::path& root) {
     b.FileHeader().EndMarker();
     if (!WriteFile(root / name, b.Take())) return false;
   }
+  // The loading screen's page and the menu texts with its hints.
+  if (!WriteFile(root / "GUIMenu/Loadout.gui", SampleLoading_PageFile())) return false;
+  if (!WriteFile(root / "Text/Menu/Menu_en.ovx", SampleLoading_MenuTexts())) return false;
   // The in-game menu file holds the on-screen "hud" page.
   if (!WriteFile(root / "GUIMenu/in_game.gui", SampleHud_InGameFile())) return false;
   // The game's sound bank holds the rifle's shot.

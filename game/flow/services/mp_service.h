@@ -294,6 +294,21 @@ class MpService {
   virtual bool StartCountdown_Running() { return false; }
   virtual bool GameSettings_TagNoImpacts() { return false; }
   virtual void GameMode_SetFlag(uint32_t /*team*/, uint32_t /*guid*/) {}
+  // ---- the loadout page: the game settings' weapon and item switches
+  // (kLoadoutSwitch*; the null default allows everything), the local
+  // player's loadout confirmation and whether every player has confirmed.
+  virtual bool GameSettings_LoadoutSwitch(uint32_t /*which*/) { return true; }
+  virtual void PlayerManager_ConfirmLoadout(bool /*confirmed*/) {}
+  virtual bool MultiplayerRules_AllLoadoutsConfirmed() { return true; }
+};
+enum : uint32_t {
+  kLoadoutSwitchSniperRifles = 0,
+  kLoadoutSwitchPistols = 1,
+  kLoadoutSwitchSMGs = 2,
+  kLoadoutSwitchGrenades = 3,
+  kLoadoutSwitchLandMines = 4,
+  kLoadoutSwitchTripMines = 5,
+  kLoadoutSwitchTNT = 6,
 };
 
 MpService* MpService_Get();

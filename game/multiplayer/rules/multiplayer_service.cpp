@@ -149,6 +149,20 @@ const AttribSet* MultiplayerService::Difficulty_GetWeaponBlueprint() { return ::
 const AttribSet* MultiplayerService::Difficulty_GetTacticalBlueprint() { return ::Difficulty_GetTacticalBlueprint(); }
 const AttribSet* MultiplayerService::Difficulty_GetAIBlueprint() { return ::Difficulty_GetAIBlueprint(); }
 bool MultiplayerService::ServerSettings_BulletDrop() { return Active().BulletDrop; }
+// The loadout lists' switches ("Grenades" and "Items" are one flag).
+bool MultiplayerService::GameSettings_LoadoutSwitch(uint32_t which) {
+  const ServerSettings& s = Active();
+  switch (which) {
+    case kLoadoutSwitchSniperRifles: return s.SniperRifles;
+    case kLoadoutSwitchPistols: return s.Pistols;
+    case kLoadoutSwitchSMGs: return s.SMGs;
+    case kLoadoutSwitchGrenades: return s.Items;
+    case kLoadoutSwitchLandMines: return s.LandMines;
+    case kLoadoutSwitchTripMines: return s.TripMines;
+    case kLoadoutSwitchTNT: return s.TNT;
+    default: return true;
+  }
+}
 int32_t MultiplayerService::ServerSettings_WindStrength() { return ::ServerSettings_WindStrength(&Active()); }
 bool MultiplayerService::ServerSettings_BulletTrails() { return Active().BulletTrails; }
 bool MultiplayerService::ServerSettings_SingleBulletReload() { return Active().SingleBulletReload; }
