@@ -2055,9 +2055,8 @@ bool WriteEmptyStartupFiles(const fs::path& root) {
     b.FileHeader().EndMarker();
     if (!WriteFile(root / name, b.Take())) return false;
   }
-  // The loading screen's page and the menu texts with its hints.
+  // The loading screen's page (its hints' texts join the HUD's "Menu" table).
   if (!WriteFile(root / "GUIMenu/Loadout.gui", SampleLoading_PageFile())) return false;
-  if (!WriteFile(root / "Text/Menu/Menu_en.ovx", SampleLoading_MenuTexts())) return false;
   // The in-game menu file holds the on-screen "hud" page.
   if (!WriteFile(root / "GUIMenu/in_game.gui", SampleHud_InGameFile())) return false;
   // The game's sound bank holds the rifle's shot.
@@ -2376,7 +2375,7 @@ int WriteSampleRoot(const fs::path& root) {
   if (!WriteEmptyStartupFiles(root)) return 1;
   if (!WriteFile(root / "Fonts" / "fonts.ovx", FontsFile())) return 1;
   if (!WriteFile(root / "Fonts" / "buttons.ovx", ButtonsFile())) return 1;
-  if (!WriteFile(root / "Text/Menu/Menu_en.ovx", SampleHud_MenuTexts())) return 1;
+  if (!WriteFile(root / "Text/Menu/Menu_en.ovx", SampleHud_MenuTexts(SampleLoading_MenuTextEntries()))) return 1;
   // The objective texts of the sample level.
   {
     ChunkBuilder texts;

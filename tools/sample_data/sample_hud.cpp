@@ -196,8 +196,8 @@ void SampleHud_Tuning(ChunkBuilder& b) {
   BlueprintWriter_WriteChunk(b, 3, true, {hud});
 }
 
-std::vector<uint8_t> SampleHud_MenuTexts() {
-  std::vector<TextWriterEntry> texts;
+std::vector<uint8_t> SampleHud_MenuTexts(const std::vector<TextWriterEntry>& more) {
+  std::vector<TextWriterEntry> texts = more;
   for (const SamplePrompt& sp : kSamplePrompts) texts.push_back({NameHash_Compute(sp.key), sp.text});
   ChunkBuilder b;
   b.FileHeader();

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "tools/table_chunk_writer.h"
+
 std::vector<uint8_t> SampleHud_InGameFile();
 // The level's HUD tuning (class "HUD", key 0x94FD5E8F): the weapons and
 // their ammunition stay on screen kSampleHudWeaponHold seconds after a
@@ -34,5 +36,6 @@ constexpr float kSampleHudActionPrompt[4] = {440, 480, 840, 540};
 constexpr uint32_t kSampleHudUseTrigger = 7890;
 constexpr float kSampleHudUseBox[6] = {-3.0f, -1.0f, -2.0f, 4.0f, -3.0f, 0.0f};
 void SampleHud_InteractionTrigger(ChunkBuilder& b);
-// The "Menu" text table ("Text\\Menu\\Menu_en.ovx") with the prompts' texts.
-std::vector<uint8_t> SampleHud_MenuTexts();
+// The "Menu" text table ("Text\\Menu\\Menu_en.ovx") with the prompts' texts
+// and `more` (the loading screen's hints).
+std::vector<uint8_t> SampleHud_MenuTexts(const std::vector<TextWriterEntry>& more);

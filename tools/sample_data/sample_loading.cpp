@@ -54,14 +54,9 @@ std::vector<uint8_t> SampleLoading_PageFile() {
   return MenuPageWriter_File({page});
 }
 
-std::vector<uint8_t> SampleLoading_MenuTexts() {
-  ChunkBuilder b;
-  b.FileHeader();
-  TableChunkWriter_TextTable(b, 1, kMenuTable,
-                             {{NameHash_Compute("sample_hint_cover"), u"Crouch behind the crates"},
-                              {NameHash_Compute("sample_hint_count"), u"Three crates open the yard"}});
-  b.EndMarker();
-  return b.Take();
+std::vector<TextWriterEntry> SampleLoading_MenuTextEntries() {
+  return {{NameHash_Compute("sample_hint_cover"), u"Crouch behind the crates"},
+          {NameHash_Compute("sample_hint_count"), u"Three crates open the yard"}};
 }
 
 void SampleLoading_CommonBlueprints(ChunkBuilder& b) {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "tools/table_chunk_writer.h"
+
 class ChunkBuilder;
 struct BlueprintWriterBlueprint;
 
@@ -14,8 +16,9 @@ constexpr float kSampleLoadingObjectiveLine[4] = {80, 120, 1200, 160};
 constexpr float kSampleLoadingHintLine[4] = {80, 560, 1200, 600};
 
 std::vector<uint8_t> SampleLoading_PageFile();
-// "Text\Menu\Menu_en.ovx": the "menu" table with the hints.
-std::vector<uint8_t> SampleLoading_MenuTexts();
+// The hints' texts of the "Menu" table (written with the HUD's prompts
+// into "Text\Menu\Menu_en.ovx").
+std::vector<TextWriterEntry> SampleLoading_MenuTextEntries();
 // The tactical difficulty naming the hint set, and the hint set (start-up
 // data).
 void SampleLoading_CommonBlueprints(ChunkBuilder& b);
