@@ -1,0 +1,125 @@
+#include "frontend/options/options_pages.h"
+
+#include "app/console.h"
+#include "app/console_registry.h"
+#include "frontend/controller/front_end_transitions.h"
+#include "frontend/controller/front_end_world.h"
+#include "frontend/options/display_options.h"
+#include "frontend/popups/front_end_popups.h"
+#include "game/flow/profile/profile.h"
+#include "game/flow/profile/profile_store.h"
+#include "gui/manager/gui_menu.h"
+#include "gui/widgets/menu_widget.h"
+
+namespace {
+
+void OpQueueSaveIfChanged() {
+  Profile& p = Profile_Get();
+  if (!p.changed) return;
+  ProfileOp_RequestByKey(0);
+  p.changed = 0;
+}
+
+bool CmdOnInit(const char* name, bool noArgument, bool help) {
+  if (help) return true;
+  return FrontEnd_Transition(name, noArgument, false);
+}
+bool CmdNothing(bool) { return true; }
+bool CmdOnBack(const char* name, bool noArgument, bool help) {
+  if (help) return true;
+  OpQueueSaveIfChanged();
+  return FrontEnd_Transition(name, noArgument, false);
+}
+bool CmdVersion(uint32_t, bool noArgument, bool help) {
+  if (help || noArgument) return false;
+  Console_Printf(u"%S", kOptionsVersionText);
+  return true;
+}
+bool CmdRevision(bool) {
+  Console_PrintfNarrow("%s", kOptionsRevisionText);
+  return true;
+}
+bool CmdChange(bool) {
+  Console_PrintfNarrow("%s", kOptionsChangeText);
+  return true;
+}
+bool CmdIsRedefineCaptureOpen(bool help) {
+  if (help) return true;
+  Console_Print(GUIMenu_FindPage(kOptionsRedefineCapturePage) && GUIMenu_IsPageOpen(kOptionsRedefineCapturePage)
+                    ? u"1"
+                    : u"0");
+  return true;
+}
+
+const char16_t* const kRootNames[] = {
+    u"Frontend.Options.OnInit",
+    u"Frontend.Options.OnUpdate",
+    u"Frontend.Options.OnDeInit",
+    u"Frontend.Options.OnBack",
+    u"Frontend.Options.GetVersionString",
+    u"Frontend.Options.GetSVNVersionString",
+    u"Frontend.Options.GetPerforceChangeString",
+    u"Frontend.Options.IsRedefineCaptureOpen",
+};
+
+}  // namespace
+
+bool OptionsPage_Ask(uint32_t question, void (*yes)(), void (*no)()) {
+  ConfirmRequest q;
+  q.yesFn = yes;
+  q.noFn = no;
+  q.autoNo = true;
+  if (!ConfirmPopup_Request(q)) return false;
+  if (ConfirmPopup* p = ConfirmPopup_Get()) p->questionText = question;
+  if (question == kOptionsSaveQuestion) {
+    MenuElement* e = GUIMenu_FindElementById(kOptionsBoxButton);
+    MenuPage* box = GUIMenu_FindPage(kOptionsBoxPage);
+    if (box && e && e->typeId == 2001) MenuPage_SetFocusWidget(box, kOptionsBoxButton);
+  }
+  return true;
+}
+
+void OptionsPage_GoBack(uint32_t pageId, bool threeD) {
+  if (MenuPage* page = GUIMenu_FindPage(pageId)) GUIMenu_GoBack(page);
+  if (threeD) FrontEnd_Transition("display-options", false, false);
+}
+
+void OptionsPage_QueueSave() {
+  ProfileOp_RequestByKey(0);
+  Profile_Get().changed = 0;
+}
+
+void OptionsPage_Register() {
+  Console_RegisterNewCommand(u"Frontend.Options.OnInit",
+                             ConsoleCommand_InitStringArg(new ConsoleCommand, u"Frontend.Options.OnInit", &CmdOnInit));
+  Console_RegisterNewCommand(u"Frontend.Options.OnUpdate",
+                             ConsoleCommand_InitNoArg(new ConsoleCommand, u"Frontend.Options.OnUpdate", &CmdNothing));
+  Console_RegisterNewCommand(u"Frontend.Options.OnDeInit",
+                             ConsoleCommand_InitNoArg(new ConsoleCommand, u"Frontend.Options.OnDeInit", &CmdNothing));
+  Console_RegisterNewCommand(u"Frontend.Options.OnBack",
+                             ConsoleCommand_InitStringArg(new ConsoleCommand, u"Frontend.Options.OnBack", &CmdOnBack));
+  Console_RegisterNewCommand(
+      u"Frontend.Options.GetVersionString",
+      ConsoleCommand_InitUIntArg(new ConsoleCommand, u"Frontend.Options.GetVersionString", &CmdVersion));
+  Console_RegisterNewCommand(
+      u"Frontend.Options.GetSVNVersionString",
+      ConsoleCommand_InitNoArg(new ConsoleCommand, u"Frontend.Options.GetSVNVersionString", &CmdRevision));
+  Console_RegisterNewCommand(
+      u"Frontend.Options.GetPerforceChangeString",
+      ConsoleCommand_InitNoArg(new ConsoleCommand, u"Frontend.Options.GetPerforceChangeString", &CmdChange));
+  Console_RegisterNewCommand(
+      u"Frontend.Options.IsRedefineCaptureOpen",
+      ConsoleCommand_InitNoArg(new ConsoleCommand, u"Frontend.Options.IsRedefineCaptureOpen", &CmdIsRedefineCaptureOpen));
+}
+
+void OptionsPages_UnregisterConsole() {
+  for (const char16_t* name : kRootNames)
+    if (ConsoleCommand* c = Console_FindCommand(name)) Console_UnregisterCommand(c);
+  DisplayOptions_UnregisterConsole();
+}
+
+void OptionsMenu_Register() {
+  OptionsPage_Register();
+  DisplayOptions_Register();
+  DisplayOptions_RegisterVariables();
+}
