@@ -101,16 +101,18 @@ beyond=$(lum "$work/walk_a.png" 1700 210 1800 285)
   echo "Frontend.Options.Display.ResolutionsList 3"
   echo "Frontend.Options.Display.ChangeResolution 3"
   echo "Frontend.Options.Display.CurrentRes 0"
-  wait_lines 960 "15 s of fixed-step frames"
+  wait_lines 600 "10 s: the question still counts down"
+  echo "Frontend.Options.Display.CurrentRes 0"
+  wait_lines 360 "past 15 s of fixed-step frames"
   echo "Frontend.Options.Display.CurrentRes 0"
   echo "Frontend.Options.Display.SelectedResolution"
 } >"$work/revert.txt"
-(cd "$work" && "$exe" -novid -fixedstep -frames=1570 -exec="$work/revert.txt" -input="$work/keys.txt") \
+(cd "$work" && "$exe" -novid -fixedstep -frames=1580 -exec="$work/revert.txt" -input="$work/keys.txt") \
   >"$work/revert" 2>"$work/revert_err"
 code=$?
 [ $code -eq 0 ] || { echo "FAIL: exit code $code of the resolution walk"; cat "$work/revert" "$work/revert_err"; fail=1; }
 grep -A1 -E "^> Frontend.Options.Display.(CurrentRes|ResolutionsList)" "$work/revert" | grep -v "^>\|^--" | tr '\n' '|' >"$work/res"
-[ "$(cat "$work/res")" = "1920 x 1080|1280 x 720|1280 x 720|1920 x 1080|" ] ||
+[ "$(cat "$work/res")" = "1920 x 1080|1280 x 720|1280 x 720|1280 x 720|1920 x 1080|" ] ||
   { echo "FAIL: the resolutions read '$(cat "$work/res")'"; cat "$work/revert"; fail=1; }
 need "^Display options: resolution back to 1920 x 1080$" "$work/revert" "the change did not revert by itself"
 grep -E "^Frontend.Options.Display.SelectedResolution: " "$work/revert" | uniq | wc -l | grep -q "^1$" ||
