@@ -4,6 +4,7 @@
 #include "app/console_registry.h"
 #include "frontend/controller/front_end_transitions.h"
 #include "frontend/controller/front_end_world.h"
+#include "frontend/options/audio_options.h"
 #include "frontend/options/display_options.h"
 #include "frontend/popups/front_end_popups.h"
 #include "game/flow/profile/profile.h"
@@ -20,30 +21,30 @@ void OpQueueSaveIfChanged() {
   p.changed = 0;
 }
 
-bool CmdOnInit(const char* name, bool noArgument, bool help) {
+bool OpCmdOnInit(const char* name, bool noArgument, bool help) {
   if (help) return true;
   return FrontEnd_Transition(name, noArgument, false);
 }
-bool CmdNothing(bool) { return true; }
-bool CmdOnBack(const char* name, bool noArgument, bool help) {
+bool OpCmdNothing(bool) { return true; }
+bool OpCmdOnBack(const char* name, bool noArgument, bool help) {
   if (help) return true;
   OpQueueSaveIfChanged();
   return FrontEnd_Transition(name, noArgument, false);
 }
-bool CmdVersion(uint32_t, bool noArgument, bool help) {
+bool OpCmdVersion(uint32_t, bool noArgument, bool help) {
   if (help || noArgument) return false;
   Console_Printf(u"%S", kOptionsVersionText);
   return true;
 }
-bool CmdRevision(bool) {
+bool OpCmdRevision(bool) {
   Console_PrintfNarrow("%s", kOptionsRevisionText);
   return true;
 }
-bool CmdChange(bool) {
+bool OpCmdChange(bool) {
   Console_PrintfNarrow("%s", kOptionsChangeText);
   return true;
 }
-bool CmdIsRedefineCaptureOpen(bool help) {
+bool OpCmdIsRedefineCaptureOpen(bool help) {
   if (help) return true;
   Console_Print(GUIMenu_FindPage(kOptionsRedefineCapturePage) && GUIMenu_IsPageOpen(kOptionsRedefineCapturePage)
                     ? u"1"
@@ -91,35 +92,38 @@ void OptionsPage_QueueSave() {
 
 void OptionsPage_Register() {
   Console_RegisterNewCommand(u"Frontend.Options.OnInit",
-                             ConsoleCommand_InitStringArg(new ConsoleCommand, u"Frontend.Options.OnInit", &CmdOnInit));
+                             ConsoleCommand_InitStringArg(new ConsoleCommand, u"Frontend.Options.OnInit", &OpCmdOnInit));
   Console_RegisterNewCommand(u"Frontend.Options.OnUpdate",
-                             ConsoleCommand_InitNoArg(new ConsoleCommand, u"Frontend.Options.OnUpdate", &CmdNothing));
+                             ConsoleCommand_InitNoArg(new ConsoleCommand, u"Frontend.Options.OnUpdate", &OpCmdNothing));
   Console_RegisterNewCommand(u"Frontend.Options.OnDeInit",
-                             ConsoleCommand_InitNoArg(new ConsoleCommand, u"Frontend.Options.OnDeInit", &CmdNothing));
+                             ConsoleCommand_InitNoArg(new ConsoleCommand, u"Frontend.Options.OnDeInit", &OpCmdNothing));
   Console_RegisterNewCommand(u"Frontend.Options.OnBack",
-                             ConsoleCommand_InitStringArg(new ConsoleCommand, u"Frontend.Options.OnBack", &CmdOnBack));
+                             ConsoleCommand_InitStringArg(new ConsoleCommand, u"Frontend.Options.OnBack", &OpCmdOnBack));
   Console_RegisterNewCommand(
       u"Frontend.Options.GetVersionString",
-      ConsoleCommand_InitUIntArg(new ConsoleCommand, u"Frontend.Options.GetVersionString", &CmdVersion));
+      ConsoleCommand_InitUIntArg(new ConsoleCommand, u"Frontend.Options.GetVersionString", &OpCmdVersion));
   Console_RegisterNewCommand(
       u"Frontend.Options.GetSVNVersionString",
-      ConsoleCommand_InitNoArg(new ConsoleCommand, u"Frontend.Options.GetSVNVersionString", &CmdRevision));
+      ConsoleCommand_InitNoArg(new ConsoleCommand, u"Frontend.Options.GetSVNVersionString", &OpCmdRevision));
   Console_RegisterNewCommand(
       u"Frontend.Options.GetPerforceChangeString",
-      ConsoleCommand_InitNoArg(new ConsoleCommand, u"Frontend.Options.GetPerforceChangeString", &CmdChange));
+      ConsoleCommand_InitNoArg(new ConsoleCommand, u"Frontend.Options.GetPerforceChangeString", &OpCmdChange));
   Console_RegisterNewCommand(
       u"Frontend.Options.IsRedefineCaptureOpen",
-      ConsoleCommand_InitNoArg(new ConsoleCommand, u"Frontend.Options.IsRedefineCaptureOpen", &CmdIsRedefineCaptureOpen));
+      ConsoleCommand_InitNoArg(new ConsoleCommand, u"Frontend.Options.IsRedefineCaptureOpen", &OpCmdIsRedefineCaptureOpen));
 }
 
 void OptionsPages_UnregisterConsole() {
   for (const char16_t* name : kRootNames)
     if (ConsoleCommand* c = Console_FindCommand(name)) Console_UnregisterCommand(c);
   DisplayOptions_UnregisterConsole();
+  AudioOptions_UnregisterConsole();
 }
 
 void OptionsMenu_Register() {
   OptionsPage_Register();
   DisplayOptions_Register();
   DisplayOptions_RegisterVariables();
+  AudioOptions_Register();
+  AudioOptions_RegisterVariables();
 }

@@ -8,11 +8,15 @@
 #include "app/console.h"
 #include "app/console_registry.h"
 #include "app/window.h"
+#include "frontend/options/audio_options.h"
 #include "frontend/options/display_options.h"
 #include "frontend/options/options_pages.h"
+#include "frontend/popups/front_end_popups.h"
+#include "gui/manager/message_box.h"
 #include "game/flow/profile/profile.h"
 #include "resources/text/text_table.h"
 #include "tools/testsupport/console_capture.h"
+#include "tools/testsupport/test_roots.h"
 
 namespace {
 
@@ -20,6 +24,7 @@ std::string Line(const char16_t* line, uint8_t* ok = nullptr) { return ConsoleCa
 
 class OptionsPagesTest : public ::testing::Test {
  protected:
+  TestRoots roots;  // the settings file a Yes writes
   void SetUp() override {
     savedSettings = g_displaySettings;
     savedChanged = Profile_Get().changed;
@@ -38,6 +43,7 @@ class OptionsPagesTest : public ::testing::Test {
   void TearDown() override {
     OptionsPages_UnregisterConsole();
     DisplayOptions_Reset();
+    AudioOptions_Reset();
     TextTableRegistry_Clear();
     g_displaySettings = savedSettings;
     Profile_Get().changed = savedChanged;
@@ -164,6 +170,72 @@ TEST_F(OptionsPagesTest, AResolutionChangeRevertsToTheBackupAndReselectsIt) {
   uint8_t ok = 1;
   Line(u"Frontend.Options.Display.ResolutionsList 4000", &ok);
   EXPECT_EQ(ok, 0);
+}
+
+// Back from the Display page, by change, answer and variant: the question
+// only when something changed; Yes clears the marks (the save is queued),
+// No marks the opening values for the close; either way the page is left.
+TEST_F(OptionsPagesTest, BackAsksOnlyAfterAChangeAndEachAnswerDoesItsPart) {
+  FrontEndPopups_Construct();
+  struct Case {
+    bool changed, yes, threeD;
+  } const cases[] = {
+      {false, true, true}, {false, false, false}, {true, true, true},
+      {true, true, false}, {true, false, true},   {true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.changed << c.yes << c.threeD);
+    DisplayOptions_OnInit();
+    if (c.changed) Line(u"Frontend.Options.Display.ShadowQuality 1");
+    DisplayOptions_OnUpdate();
+    Profile_Get().changed = c.changed;
+    c.threeD ? DisplayOptions_Back() : DisplayOptions_Back2D();
+    ConfirmPopup* box = ConfirmPopup_Get();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(MessageBox_IsQueued(box), c.changed);
+    if (!c.changed) continue;
+    EXPECT_EQ(box->questionText, kOptionsSaveQuestion);
+    c.yes ? box->OnAccept() : box->OnDecline();
+    MessageBox_DropAll();
+    const DisplayOptionsState& st = DisplayOptions_State();
+    EXPECT_EQ(st.displayChanged, 0);
+    EXPECT_EQ(st.revertOnExit, c.yes ? 0 : 1);
+    EXPECT_EQ(Profile_Get().changed, c.yes ? 0 : 1);
+    DisplayOptions_OnDeInit();
+    EXPECT_EQ(g_displaySettings.shadowDetail, c.yes ? 1 : 3);
+    g_displaySettings.shadowDetail = 3;
+  }
+  FrontEndPopups_Destroy();
+}
+
+TEST_F(OptionsPagesTest, AudioVolumesAreHeardAtOnceAndNoPutsTheOpeningOnesBack) {
+  Profile& p = Profile_Get();
+  float kept[4];
+  for (int i = 0; i < 4; ++i) kept[i] = p.volumes[i];
+  for (float& v : p.volumes) v = 0.5f;
+  AudioOptions_OnInit();
+  Line(u"Frontend.Options.Audio.SFXVolume 0.25");
+  AudioOptions_OnUpdate();
+  EXPECT_FLOAT_EQ(p.volumes[1], 0.25f);
+  EXPECT_EQ(AudioOptions_State().changed, 1);
+  // No preview without a moving slider on a focused page.
+  EXPECT_EQ(AudioOptions_State().previewSfx, -1);
+  AudioOptions_State().revertOnExit = 1;  // the No answer
+  AudioOptions_OnDeInit();
+  EXPECT_FLOAT_EQ(p.volumes[1], 0.5f);
+  // Defaults: all at 1.0; when they were 1.0 at the opening nothing is
+  // left changed.
+  AudioOptions_OnInit();
+  AudioOptions_ApplyDefaults();
+  EXPECT_FLOAT_EQ(p.volumes[0], 1.0f);
+  EXPECT_EQ(AudioOptions_State().changed, 1);
+  AudioOptions_OnInit();
+  Line(u"Frontend.Options.Audio.MusicVolume 0.3");
+  AudioOptions_ApplyDefaults();
+  EXPECT_EQ(AudioOptions_State().changed, 0);
+  AudioOptions_OnUpdate();
+  EXPECT_EQ(AudioOptions_State().changed, 0);
+  for (int i = 0; i < 4; ++i) p.volumes[i] = kept[i];
 }
 
 }  // namespace
