@@ -8,7 +8,8 @@
 # reads CUSTOM; the frame (-shot, read by the probe $3) shows the page's
 # value column lit. A second walk changes the resolution and answers
 # nothing: after 15 s of fixed-step frames the question's countdown puts
-# 1920 x 1080 back and reselects it. Two walks print the same lines.
+# 1920 x 1080 back and reselects it. Two walks print the same lines. A
+# last walk opens the Audio page below DISPLAY.
 set -u
 exe="$1"
 gen="$2"
@@ -117,5 +118,21 @@ grep -A1 -E "^> Frontend.Options.Display.(CurrentRes|ResolutionsList)" "$work/re
 need "^Display options: resolution back to 1920 x 1080$" "$work/revert" "the change did not revert by itself"
 grep -E "^Frontend.Options.Display.SelectedResolution: " "$work/revert" | uniq | wc -l | grep -q "^1$" ||
   { echo "FAIL: the list's selection did not come back"; grep SelectedResolution "$work/revert"; fail=1; }
+# Down on the options root reaches AUDIO: the Audio page opens and a
+# volume set there is heard at once (the profile's copy follows).
+{ keys | head -n 12; printf '%s\n' "530 key down 0x28" "532 key up 0x28" "540 key down 0x0D" "542 key up 0x0D"; } >"$work/keys_audio.txt"
+{
+  wait_lines 580 "the Audio page"
+  echo "GUIMenu.FocusedPage"
+  echo "Frontend.Options.Audio.MusicVolume 0.4"
+  wait_lines 3 "the page's update"
+  echo "Frontend.Options.Audio.OnBack"
+  wait_lines 5 "the question"
+} >"$work/audio.txt"
+(cd "$work" && "$exe" -novid -fixedstep -frames=600 -exec="$work/audio.txt" -input="$work/keys_audio.txt") \
+  >"$work/audio" 2>"$work/audio_err"
+code=$?
+[ $code -eq 0 ] || { echo "FAIL: exit code $code of the audio walk"; cat "$work/audio" "$work/audio_err"; fail=1; }
+need "^GUIMenu.FocusedPage: 407500920$" "$work/audio" "the Audio page did not open"
 [ $fail -eq 0 ] && echo "options: versions printed, a preset applied live and derived, labels lit on the Display page, an unanswered resolution change reverted"
 exit $fail

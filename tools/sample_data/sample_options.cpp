@@ -40,10 +40,17 @@ std::vector<MenuPageSpec> SampleOptions_Pages() {
   MenuWidgetSpec toDisplay = OptButton("frontend_options_display", 300, "");
   toDisplay.buttonFlags = 0x1;
   toDisplay.actions = {{0x247865E3u, 16, {}}};
-  root.widgets = {toDisplay};
+  // AUDIO below it opens the Audio page the same way.
+  MenuWidgetSpec toAudio = OptButton("frontend_options_audio", 400, "");
+  toAudio.buttonFlags = 0x1;
+  toAudio.actions = {{0x1849F878u, 16, {}}};
+  toDisplay.links[3] = NameHash_Compute("frontend_options_audio");
+  toAudio.links[2] = NameHash_Compute("frontend_options_display");
+  root.widgets = {toDisplay, toAudio};
   root.defaultFocus = {NameHash_Compute("frontend_options_display")};
   root.drawn = {OptText("frontend_options_title", "OPTIONS", "", 440, 160),
                 OptText("frontend_options_display_text", "DISPLAY", "", 440, 305),
+                OptText("frontend_options_audio_text", "AUDIO", "", 440, 405),
                 OptText("frontend_options_version", "", "Frontend.Options.GetVersionString 0", 160, 640)};
 
   // The Display page: each row's value is the page's label command.
@@ -75,7 +82,20 @@ std::vector<MenuPageSpec> SampleOptions_Pages() {
     top += 70;
   }
   display.drawn.push_back(OptText("frontend_display_back_text", "BACK", "", 440, 625));
-  return {root, display};
+
+  // The Audio page: the volumes are heard while it is open; BACK asks
+  // whether to keep a change.
+  MenuPageSpec audio;
+  audio.name = "frontend_options_audio";
+  audio.id = 0x1849F878u;
+  audio.initCommand = "Frontend.Options.Audio.OnInit";
+  audio.updateCommand = "Frontend.Options.Audio.OnUpdate";
+  audio.deinitCommand = "Frontend.Options.Audio.OnDeInit";
+  audio.widgets = {OptButton("frontend_audio_back", 620, "Frontend.Options.Audio.OnBack")};
+  audio.defaultFocus = {NameHash_Compute("frontend_audio_back")};
+  audio.drawn = {OptText("frontend_audio_title", "AUDIO", "", 440, 40),
+                 OptText("frontend_audio_back_text", "BACK", "", 440, 625)};
+  return {root, display, audio};
 }
 
 std::vector<TextWriterEntry> SampleOptions_MenuTextEntries() {
