@@ -8,6 +8,8 @@
 #include "frontend/menus/front_end_menus.h"
 #include "frontend/menus/single_player_pages.h"
 #include "frontend/popups/front_end_popups.h"
+#include "frontend/options/display_options.h"
+#include "frontend/options/options_pages.h"
 #include "frontend/multiplayer/lobby_filters.h"
 #include "frontend/multiplayer/server_browser.h"
 #include "frontend/multiplayer/server_settings_page.h"
@@ -73,6 +75,7 @@ class FrontEndControllerService final : public FrontEndService {
     LoadingScreen_RegisterLoadoutVariables();
     LoadingScreenPage_Register();
   }
+  bool DisplayOptions_Pending(DisplayOptionsPending* out) override { return ::DisplayOptions_Pending(out); }
   void ObjectInfo_ReadChunk(ChunkReader* stream, uint32_t version) override { ObjectiveInfo_Read(stream, version); }
   void ObjectInfo_LevelWords(uint32_t* current, uint32_t* completed) override {
     *current = GameObjective_State().current;
@@ -92,6 +95,7 @@ void FrontEndInitStep() {
   FrontEnd_RegisterCommands();
   FrontEnd_RegisterTransitionCommands();
   FrontEndMenus_Register();
+  OptionsMenu_Register();
 }
 
 }  // namespace
@@ -100,6 +104,7 @@ void FrontEnd_Install() {
   // After the GUI's start-up steps and the game's own.
   Engine_AddStep(kEnginePhaseInitSecond, 12095, "FrontEnd_Init", &FrontEndInitStep);
   FrontEndService_Install(&g_service);
+  DisplayOptions_InstallServices();
   FrontEndPopups_Construct();
   g_installed = true;
 }

@@ -19,6 +19,7 @@
 #include "render/core/materials/materials.h"
 #include "render/core/options/graphics_options.h"
 #include "render/core/render_core.h"
+#include "render/core/render_display_services.h"
 #include "render/core/frame/stereo_resources.h"
 #include "render/core/resources/environment_geometry.h"
 #include "render/core/resources/material_rows.h"
@@ -37,6 +38,35 @@
 
 #include <vector>
 
+// The display settings' screen aspect is the one the camera projects with.
+void RenderDisplayServices::SetScreenAspect(float aspect) { View_SetScreenAspect(aspect); }
+bool RenderDisplayServices::Render_Stereo3DAvailable() { return Stereo_RefreshCapable(); }
+// The settings file's graphics entries.
+void RenderDisplayServices::Render_SetTextureBudget(int32_t level) { Render_SetTextureDetail(level); }
+void RenderDisplayServices::Shadows_SetDetail(int32_t level) { Render_SetShadowDetail(level); }
+void RenderDisplayServices::Render_SetBrightness(float brightness) { ::Render_SetBrightness(brightness); }
+void RenderDisplayServices::Render_SetAnisotropy(int32_t value) {
+  GraphicsOptions_Get()->maxAnisotropy = uint32_t(value < 1 ? 1 : value > 16 ? 16 : value);
+}
+void RenderDisplayServices::Render_RebuildSamplers() { Render_SetDefaultSamplers(); }
+void RenderDisplayServices::Render_SetRenderScale(float scale) { Render_SetSupersampling(scale); }
+void RenderDisplayServices::Render_SetSwitch(DisplaySwitch which, float value) {
+  GraphicsOptions* o = GraphicsOptions_Get();
+  const bool on = value != 0.0f;
+  switch (which) {
+    case kDisplaySwitchVSync: o->vsync = on; break;
+    case kDisplaySwitchMotionBlur: o->motionBlur = on; break;
+    case kDisplaySwitchAmbientOcclusion: o->ambientOcclusion = on; break;
+    case kDisplaySwitchComputeShader: o->computeShaders = on; break;
+    // The settings hand the level on as 1 to 4: the setting is one less.
+    case kDisplaySwitchAntiAliasing: Render_SetAntiAliasing(int32_t(value) - 1); break;
+    case kDisplaySwitchStereo: StereoResources_Get()->enabled = on; break;
+    case kDisplaySwitchStereoScoped: StereoResources_Get()->scoped = on; break;
+    case kDisplaySwitchStereoStrength: StereoResources_Get()->strength = value; break;
+    default: break;
+  }
+}
+
 namespace {
 // The window's renderer questions; the display-settings answers stay the
 // shell's.
@@ -51,37 +81,6 @@ class RenderWindowServices final : public ShellWindowServices {
 };
 RenderWindowServices g_renderWindowServices;
 
-// The display settings' screen aspect is the one the camera projects with.
-class RenderDisplayServices final : public DisplayServices {
- public:
-  void SetScreenAspect(float aspect) override { View_SetScreenAspect(aspect); }
-  bool Render_Stereo3DAvailable() override { return Stereo_RefreshCapable(); }
-  // The settings file's graphics entries.
-  void Render_SetTextureBudget(int32_t level) override { Render_SetTextureDetail(level); }
-  void Shadows_SetDetail(int32_t level) override { Render_SetShadowDetail(level); }
-  void Render_SetBrightness(float brightness) override { ::Render_SetBrightness(brightness); }
-  void Render_SetAnisotropy(int32_t value) override {
-    GraphicsOptions_Get()->maxAnisotropy = uint32_t(value < 1 ? 1 : value > 16 ? 16 : value);
-  }
-  void Render_RebuildSamplers() override { Render_SetDefaultSamplers(); }
-  void Render_SetRenderScale(float scale) override { Render_SetSupersampling(scale); }
-  void Render_SetSwitch(DisplaySwitch which, float value) override {
-    GraphicsOptions* o = GraphicsOptions_Get();
-    const bool on = value != 0.0f;
-    switch (which) {
-      case kDisplaySwitchVSync: o->vsync = on; break;
-      case kDisplaySwitchMotionBlur: o->motionBlur = on; break;
-      case kDisplaySwitchAmbientOcclusion: o->ambientOcclusion = on; break;
-      case kDisplaySwitchComputeShader: o->computeShaders = on; break;
-      // The settings hand the level on as 1 to 4: the setting is one less.
-      case kDisplaySwitchAntiAliasing: Render_SetAntiAliasing(int32_t(value) - 1); break;
-      case kDisplaySwitchStereo: StereoResources_Get()->enabled = on; break;
-      case kDisplaySwitchStereoScoped: StereoResources_Get()->scoped = on; break;
-      case kDisplaySwitchStereoStrength: StereoResources_Get()->strength = value; break;
-      default: break;
-    }
-  }
-};
 RenderDisplayServices g_renderDisplayServices;
 
 class RenderCoreService final : public RenderService {

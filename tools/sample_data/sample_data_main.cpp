@@ -44,6 +44,7 @@
 #include "tools/sample_data/sample_hud.h"
 #include "tools/sample_data/sample_front_end.h"
 #include "tools/sample_data/sample_server_settings.h"
+#include "tools/sample_data/sample_options.h"
 #include "tools/character_writer.h"
 #include "tools/wheeled_vehicle_writer.h"
 #include "tools/armed_vehicle_writer.h"
@@ -121,6 +122,7 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
+std::vector<TextWriterEntry> SampleMenuTextEntries();
 bool WriteFile(const fs::path& path, const Bytes& bytes) {
   std::error_code ec;
   fs::create_directories(path.parent_path(), ec);
@@ -2375,7 +2377,7 @@ int WriteSampleRoot(const fs::path& root) {
   if (!WriteEmptyStartupFiles(root)) return 1;
   if (!WriteFile(root / "Fonts" / "fonts.ovx", FontsFile())) return 1;
   if (!WriteFile(root / "Fonts" / "buttons.ovx", ButtonsFile())) return 1;
-  if (!WriteFile(root / "Text/Menu/Menu_en.ovx", SampleHud_MenuTexts(SampleLoading_MenuTextEntries()))) return 1;
+  if (!WriteFile(root / "Text/Menu/Menu_en.ovx", SampleHud_MenuTexts(SampleMenuTextEntries()))) return 1;
   // The objective texts of the sample level.
   {
     ChunkBuilder texts;
@@ -2437,6 +2439,14 @@ bool SampleFolderRefused(const char* folder) {
   std::fprintf(stderr, "orvex_sample_data: refusing the folder \"%s\": it starts with '-' (write ./%s)\n", folder,
                folder);
   return true;
+}
+
+// The "Menu" table's texts: the loading screen's hints and the options
+// pages' labels.
+std::vector<TextWriterEntry> SampleMenuTextEntries() {
+  std::vector<TextWriterEntry> texts = SampleLoading_MenuTextEntries();
+  for (const TextWriterEntry& e : SampleOptions_MenuTextEntries()) texts.push_back(e);
+  return texts;
 }
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "tools/cutscene_chunk_writer.h"
 #include "tools/effect_entity_writer.h"
 #include "tools/menu_page_writer.h"
+#include "tools/sample_data/sample_options.h"
 #include "tools/sample_data/sample_server_settings.h"
 #include "tools/table_chunk_writer.h"
 
@@ -132,6 +133,12 @@ std::vector<uint8_t> SampleFrontEnd_GuiFile() {
   main.widgets[1].links[3] = NameHash_Compute("frontend_campaign_button");
   campaign.links[2] = NameHash_Compute("frontend_view");
   main.widgets.push_back(campaign);
+  // The fourth leads to the options menu.
+  MenuWidgetSpec options = Button("frontend_options_button", 600, "GUIMenu.ChangePage frontend_options");
+  main.drawn.push_back(Caption("frontend_options_text", "OPTIONS", 600));
+  main.widgets[2].links[3] = NameHash_Compute("frontend_options_button");
+  options.links[2] = NameHash_Compute("frontend_campaign_button");
+  main.widgets.push_back(options);
   main.initCommand = "FrontEnd.Main.OnInit";
   main.updateCommand = "FrontEnd.Main.OnUpdate";
 
@@ -183,5 +190,7 @@ std::vector<uint8_t> SampleFrontEnd_GuiFile() {
   back.widgets = {Button("frontend_again", 300, "Core.StartGame Sample\\Sample")};
   back.drawn = {Caption("frontend_again_text", "AGAIN", 300)};
   back.defaultFocus = {NameHash_Compute("frontend_again")};
-  return MenuPageWriter_File({start, main, back, brightness, campaignPage, difficulty, SampleServerSettings_Page()});
+  std::vector<MenuPageSpec> pages = {start, main, back, brightness, campaignPage, difficulty, SampleServerSettings_Page()};
+  for (const MenuPageSpec& p : SampleOptions_Pages()) pages.push_back(p);
+  return MenuPageWriter_File(pages);
 }

@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# End-to-end run of the options menu: the program ($1) on the sample game
+# root made by the sample-data generator ($2), walked by keys from the start
+# page through the main menu's fourth button (OPTIONS) and the options
+# root's DISPLAY button onto the Display page. The version commands print
+# their texts; GraphicDetail 1 applies the low preset live (the page's
+# update derives the values and its labels read LOW), one change after it
+# reads CUSTOM; the frame (-shot, read by the probe $3) shows the page's
+# value column lit. A second walk changes the resolution and answers
+# nothing: after 15 s of fixed-step frames the question's countdown puts
+# 1920 x 1080 back and reselects it. Two walks print the same lines. A
+# last walk opens the Audio page below DISPLAY.
+set -u
+exe="$1"
+gen="$2"
+probe="$3"
+source "$(dirname "$0")/sample_run_support.sh" options
+keys() {
+  printf '%s\n' "390 key down 0x0D" "392 key up 0x0D" "420 key down 0x0D" "422 key up 0x0D" \
+    "490 key down 0x28" "492 key up 0x28" "496 key down 0x28" "498 key up 0x28" "502 key down 0x28" "504 key up 0x28" \
+    "510 key down 0x0D" "512 key up 0x0D" "540 key down 0x0D" "542 key up 0x0D"
+}
+keys >"$work/keys.txt"
+{
+  wait_lines 580 "start-up, the main menu, the options root and the Display page"
+  echo "GUIMenu.FocusedPage"
+  echo "Frontend.Options.GetVersionString 0"
+  echo "Frontend.Options.GetVersionString"
+  echo "Frontend.Options.GetSVNVersionString"
+  echo "Frontend.Options.GetPerforceChangeString"
+  echo "Frontend.Options.Display.GraphicDetail 1"
+  wait_lines 3 "the page's update applies the preset"
+  for v in GraphicDetail ShadowQuality TextureDetails FXAAQuality DrawDistance AnisotropicFiltering MotionBlur \
+    AmbientOcclusion ComputeShader Supersampling; do
+    echo "Frontend.Options.Display.$v"
+  done
+  echo "Frontend.Options.Display.CMD.GraphicDetail 0"
+  echo "Frontend.Options.Display.CMD.AnisotropicFiltering 0"
+  echo "Frontend.Options.Display.AnisotropicFiltering 8"
+  wait_lines 3 "one change after the preset"
+  echo "Frontend.Options.Display.GraphicDetail"
+  echo "Frontend.Options.Display.CMD.GraphicDetail 0"
+  echo "Frontend.Options.Display.CMD.AnisotropicFiltering 0"
+  echo "Frontend.Options.Display.CMD.DisplayMode"
+  echo "Frontend.Options.Display.VisibilityApplyResolution"
+  wait_lines 20 "the page is drawn"
+} >"$work/walk.txt"
+for run in a b; do
+  rm -rf "$QUILLFEN_USER_ROOT" && mkdir -p "$QUILLFEN_USER_ROOT"
+  (cd "$work" && "$exe" -novid -fixedstep -frames=660 -exec="$work/walk.txt" -input="$work/keys.txt" \
+    -shot="$work/walk_$run.png") >"$work/walk_$run" 2>"$work/walk_err_$run"
+  code=$?
+  [ $code -eq 0 ] || { echo "FAIL: exit code $code of walk $run"; cat "$work/walk_$run" "$work/walk_err_$run"; fail=1; }
+done
+# Each command's answer is the line after its echo.
+grep -A1 -E "^> (GUIMenu.FocusedPage|Frontend.Options)" "$work/walk_a" | grep -v "^--" >"$work/lines"
+cat >"$work/want" <<'LINES'
+> GUIMenu.FocusedPage
+GUIMenu.FocusedPage: 611870179
+> Frontend.Options.GetVersionString 0
+12 (Sep  2 2019 13:10:29)
+> Frontend.Options.GetVersionString
+> Frontend.Options.GetSVNVersionString
+2797
+> Frontend.Options.GetPerforceChangeString
+85690
+> Frontend.Options.Display.GraphicDetail 1
+LINES
+head -n 10 "$work/lines" | cmp -s "$work/want" - || { echo "FAIL: the root's lines differ"; head -n 10 "$work/lines" | diff "$work/want" -; cat "$work/walk_a"; fail=1; }
+grep -E "^Frontend.Options.Display.[A-Za-z]+: " "$work/walk_a" >"$work/values"
+cat >"$work/want_values" <<'LINES'
+Frontend.Options.Display.GraphicDetail: 1
+Frontend.Options.Display.ShadowQuality: 1
+Frontend.Options.Display.TextureDetails: 1
+Frontend.Options.Display.FXAAQuality: 2
+Frontend.Options.Display.DrawDistance: 1
+Frontend.Options.Display.AnisotropicFiltering: 4
+Frontend.Options.Display.MotionBlur: true
+Frontend.Options.Display.AmbientOcclusion: true
+Frontend.Options.Display.ComputeShader: false
+Frontend.Options.Display.Supersampling: 0
+Frontend.Options.Display.GraphicDetail: 4
+LINES
+cmp -s "$work/want_values" "$work/values" || { echo "FAIL: the preset's values differ"; diff "$work/want_values" "$work/values"; cat "$work/walk_a"; fail=1; }
+grep -A1 -E "^> Frontend.Options.Display.(CMD|Visibility)" "$work/walk_a" | grep -v "^>\|^--" | tr '\n' '|' >"$work/labels"
+[ "$(cat "$work/labels")" = "MEDIUM|4|CUSTOM|8|DisplayMode: Borderless Window|0|" ] ||
+  { echo "FAIL: the labels read '$(cat "$work/labels")'"; fail=1; }
+for run in a b; do grep -v "^Run summary\|^Stage times\|^Task system\|^Render: frame written" "$work/walk_$run" >"$work/same_$run"; done
+cmp -s "$work/same_a" "$work/same_b" || { echo "FAIL: two walks printed different lines"; diff "$work/same_a" "$work/same_b"; fail=1; }
+cmp -s "$work/walk_a.png" "$work/walk_b.png" || { echo "FAIL: two walks drew different frames"; fail=1; }
+# The value column (design x 720.., 1.5 pixels per unit) is lit on the
+# detail row (y 140..190) and dark beyond the texts (x 1150..).
+lum() { "$probe" "$1" "$2" "$3" "$4" "$5" mean | awk '{ print $3 + $4 + $5 }'; }
+value=$(lum "$work/walk_a.png" 1080 210 1200 285)
+beyond=$(lum "$work/walk_a.png" 1700 210 1800 285)
+[ "$value" -gt $((beyond + 30)) ] || { echo "FAIL: the detail row's value is not lit ($value against $beyond)"; fail=1; }
+# An unanswered resolution change reverts after the countdown.
+{
+  wait_lines 580 "the Display page"
+  echo "Frontend.Options.Display.CurrentRes 0"
+  echo "Frontend.Options.Display.SelectedResolution"
+  echo "Frontend.Options.Display.ResolutionsList 3"
+  echo "Frontend.Options.Display.ChangeResolution 3"
+  echo "Frontend.Options.Display.CurrentRes 0"
+  wait_lines 600 "10 s: the question still counts down"
+  echo "Frontend.Options.Display.CurrentRes 0"
+  wait_lines 360 "past 15 s of fixed-step frames"
+  echo "Frontend.Options.Display.CurrentRes 0"
+  echo "Frontend.Options.Display.SelectedResolution"
+} >"$work/revert.txt"
+(cd "$work" && "$exe" -novid -fixedstep -frames=1580 -exec="$work/revert.txt" -input="$work/keys.txt") \
+  >"$work/revert" 2>"$work/revert_err"
+code=$?
+[ $code -eq 0 ] || { echo "FAIL: exit code $code of the resolution walk"; cat "$work/revert" "$work/revert_err"; fail=1; }
+grep -A1 -E "^> Frontend.Options.Display.(CurrentRes|ResolutionsList)" "$work/revert" | grep -v "^>\|^--" | tr '\n' '|' >"$work/res"
+[ "$(cat "$work/res")" = "1920 x 1080|1280 x 720|1280 x 720|1280 x 720|1920 x 1080|" ] ||
+  { echo "FAIL: the resolutions read '$(cat "$work/res")'"; cat "$work/revert"; fail=1; }
+need "^Display options: resolution back to 1920 x 1080$" "$work/revert" "the change did not revert by itself"
+grep -E "^Frontend.Options.Display.SelectedResolution: " "$work/revert" | uniq | wc -l | grep -q "^1$" ||
+  { echo "FAIL: the list's selection did not come back"; grep SelectedResolution "$work/revert"; fail=1; }
+# Down on the options root reaches AUDIO: the Audio page opens and a
+# volume set there is heard at once (the profile's copy follows).
+{ keys | head -n 12; printf '%s\n' "530 key down 0x28" "532 key up 0x28" "540 key down 0x0D" "542 key up 0x0D"; } >"$work/keys_audio.txt"
+{
+  wait_lines 580 "the Audio page"
+  echo "GUIMenu.FocusedPage"
+  echo "Frontend.Options.Audio.MusicVolume 0.4"
+  wait_lines 3 "the page's update"
+  echo "Frontend.Options.Audio.OnBack"
+  wait_lines 5 "the question"
+} >"$work/audio.txt"
+(cd "$work" && "$exe" -novid -fixedstep -frames=600 -exec="$work/audio.txt" -input="$work/keys_audio.txt") \
+  >"$work/audio" 2>"$work/audio_err"
+code=$?
+[ $code -eq 0 ] || { echo "FAIL: exit code $code of the audio walk"; cat "$work/audio" "$work/audio_err"; fail=1; }
+need "^GUIMenu.FocusedPage: 407500920$" "$work/audio" "the Audio page did not open"
+[ $fail -eq 0 ] && echo "options: versions printed, a preset applied live and derived, labels lit on the Display page, an unanswered resolution change reverted"
+exit $fail
