@@ -285,7 +285,8 @@ void MissionComplete_PrintCombinedStat(uint32_t column) {
 
 void PausePage_Update() {
   GuiService* gui = GuiService_Get();
-  const bool anyPaused = PlayerInfo_AnyPaused();
+  // A single-player game's pause is the game flow's own flag.
+  const bool anyPaused = PlayerInfo_AnyPaused() || (SinglePlayer() && GameFlow_Vars().pauseFlag != 0);
   if (!anyPaused && !gui->GUIMenu_IsPageOpen(kFinalMissionCompletePageId)) {
     if (FrontEndPopup_LastDestroyedFrame() == FrameClock_Get().frameCounter) gui->MessageBox_CloseAll();
     else HudScreen_CloseCurrent(false);

@@ -16,6 +16,7 @@
 #include "game/flow/services/mp_service.h"
 #include "hud/core/hud_object.h"
 #include "hud/core/hud_vars.h"
+#include "hud/map/hud_notifications.h"
 #include "hud/pages/in_game_pages.h"
 #include "hud/prompts/hud_prompts.h"
 #include "render/scene/world/screen_fade.h"
@@ -403,10 +404,15 @@ TEST_F(HudObjectTest, ObjectiveEventsPostNotificationsByTheirRules) {
     EXPECT_EQ(HudObjective_PostAt(i)->kind, kinds[i]);
     EXPECT_EQ(HudObjective_PostAt(i)->update, updates[i]);
   }
-  // The posts armed the objective information; it ends after its time.
+  // The posts armed the objective information; it holds while the queued
+  // notifications wait for the "hud" page, and ends once they are done.
   EXPECT_EQ(Hud_State().infoShown, 1);
   Frames(hud, 52);
+  EXPECT_EQ(Hud_State().infoShown, 1);
+  pages.open.push_back(kHudPageId);
+  Frames(hud, 400);
   EXPECT_EQ(Hud_State().infoShown, 0);
+  EXPECT_EQ(HudNotification_ListCount(), 0u);
   // Hidden again: its notifications go.
   o.textKey = 5;
   HudObjective_OnObjectiveShown(&o, false);
