@@ -288,7 +288,8 @@ void PausePage_Update() {
   // A single-player game's pause is the game flow's own flag.
   const bool anyPaused = PlayerInfo_AnyPaused() || (SinglePlayer() && GameFlow_Vars().pauseFlag != 0);
   if (!anyPaused && !gui->GUIMenu_IsPageOpen(kFinalMissionCompletePageId)) {
-    if (FrontEndPopup_LastDestroyedFrame() == FrameClock_Get().frameCounter) gui->MessageBox_CloseAll();
+    const uint32_t destroyed = FrontEndPopup_LastDestroyedFrame();
+    if (destroyed != 0 && destroyed == FrameClock_Get().frameCounter) gui->MessageBox_CloseAll();
     else HudScreen_CloseCurrent(false);
   }
   Core_SetOtherPlayerResumed((SinglePlayer() || Coop()) && anyPaused && PlayerInfo_AnyOtherPaused());

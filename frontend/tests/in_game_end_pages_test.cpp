@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/console.h"
 #include "entity/engine_classes/objectives/objective_runtime.h"
 #include "frontend/ingame/map_objectives_page.h"
 #include "frontend/ingame/mission_pages.h"
+#include "game/flow/game_flow.h"
 #include "game/flow/levels/game_type.h"
+#include "game/flow/services/gui_service.h"
+#include "hud/pages/in_game_pages.h"
 #include "resources/text/text_table.h"
 #include "tools/testsupport/console_capture.h"
 
@@ -91,6 +95,46 @@ TEST_F(MapPageTest, ObjectivesCountBackFromTheNewest) {
   first.textKey = 9;
   EXPECT_EQ(ConsoleCapture_Run(u"Frontend.MapAndObjectives.CanRenderReadyObjective 1"), "0\n");
   EXPECT_EQ(ConsoleCapture_Run(u"Frontend.MapAndObjectives.RenderObjective 1"), " (1 / 3)\n");
+}
+
+class ClosedPages : public GuiService {
+ public:
+  void GUIMenu_ClosePage(uint32_t id, bool) override { closed.push_back(id); }
+  bool GUIMenu_IsPageOpen(uint32_t id) override { return id == kFinalMissionCompletePageId && finalOpen; }
+  std::vector<uint32_t> closed;
+  bool finalOpen = false;
+};
+
+// The pause page closes itself once nobody is paused, unless the final
+// mission-complete page is up.
+TEST(PausePageTest, ClosesWhenNobodyIsPaused) {
+  struct Case {
+    const char* name;
+    uint8_t paused;
+    bool finalOpen;
+    size_t closes;
+  };
+  const Case cases[] = {{"still paused", 1, false, 0}, {"resumed", 0, false, 1}, {"final page up", 0, true, 0}};
+  const bool savedSingle = GameType_IsSinglePlayer();
+  GameType_SetSinglePlayer(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClosedPages gui;
+    gui.finalOpen = c.finalOpen;
+    GuiService_Install(&gui);
+    InGamePages_Reset();
+    HudScreen_State().open = 1;
+    GameFlow_Vars().pauseFlag = c.paused;
+    PausePage_Update();
+    ASSERT_EQ(gui.closed.size(), c.closes);
+    if (c.closes) {
+      EXPECT_EQ(gui.closed[0], InGamePageTable_PageId(3));
+    }
+    GuiService_Install(nullptr);
+  }
+  GameFlow_Vars().pauseFlag = 0;
+  InGamePages_Reset();
+  GameType_SetSinglePlayer(savedSingle);
 }
 
 }  // namespace
