@@ -13,7 +13,6 @@
 #include "game/flow/game_flow.h"
 #include "game/flow/levels/current_level.h"
 #include "game/flow/levels/game_type.h"
-#include "game/flow/levels/level_desc.h"
 #include "game/flow/services/frontend_service.h"
 #include "foundation/time/clock.h"
 #include "game/flow/player_queries.h"
@@ -79,10 +78,9 @@ bool GameOverSubtitle(int32_t, bool noArgument, bool help) {
 // ---- mission complete
 bool CompleteInit(bool help) {
   if (help) return true;
+  // The level path the game goes on with stays the game flow's: the page
+  // does not set it back to the level just played.
   const uint32_t level = Level_CurrentId();
-  String path;
-  // An unknown level keeps the stored path as it is.
-  if (LevelPath_FromLevelId(level, &path)) Level_SetCurrent(path.data);
   if (level == kDistanceLevel) {
     const float distance = float(Stats_GetValue(kDistanceStat, false, false, false));
     const int32_t rounded = distance > 0.0f ? int32_t(std::ceil(distance)) : int32_t(distance);
