@@ -83,6 +83,8 @@ awk '{ if (prev ~ /^Objective.GetText/ && $0 ~ /^\\\\/) print "Qel.HUD.CanRender
 # Each answer with the count shown before it.
 seen=$(awk '/^Gather the crates/ { g = $4 } /^> Qel.HUD.CanRenderObjectiveInfo/ { getline; print g "=" $0 }' "$work/walk" |
   uniq | tr '\n' ' ')
-case "$seen" in "(0=0 (1=1 "*) ;; *) false ;; esac || { echo "FAIL: the objective information in the walk: $seen"; fail=1; }
+# The first objective's notifications may still hold the information when
+# the walk begins; after the first crate it shows.
+case "$seen" in "(0=0 (1=1 "* | "(0=1 (1=1 "*) ;; *) false ;; esac || { echo "FAIL: the objective information in the walk: $seen"; fail=1; }
 [ $fail -eq 0 ] && echo "hud: the HUD object's variables follow the play; the hud page shows; objectives reach it"
 exit $fail

@@ -5,6 +5,8 @@
 #include "frontend/controller/front_end_transitions.h"
 #include "frontend/controller/front_end_world.h"
 #include "frontend/menus/difficulty_page.h"
+#include "frontend/ingame/map_objectives_page.h"
+#include "frontend/ingame/mission_pages.h"
 #include "frontend/menus/front_end_menus.h"
 #include "frontend/menus/single_player_pages.h"
 #include "frontend/popups/front_end_popups.h"
@@ -96,6 +98,10 @@ void FrontEndInitStep() {
   FrontEnd_RegisterTransitionCommands();
   FrontEndMenus_Register();
   OptionsMenu_Register();
+  MapAndObjectivesPage_Register();
+  GameOverPage_Register();
+  MissionCompletePage_Register();
+  PausePage_Register();
 }
 
 }  // namespace

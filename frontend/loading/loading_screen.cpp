@@ -23,7 +23,7 @@
 #include "gui/widgets/menu_numeric.h"
 #include "gui/widgets/menu_widget.h"
 #include "hud/pages/in_game_pages.h"
-#include "hud/loadout/loading_map.h"
+#include "hud/map/map_screen.h"
 #include "hud/loadout/loadout_data.h"
 #include "resources/blueprint.h"
 #include "resources/text/text_table.h"

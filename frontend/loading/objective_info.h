@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "foundation/containers/array.h"
-#include "hud/loadout/loading_map.h"
+#include "hud/map/map_screen.h"
 
 class ChunkReader;
 

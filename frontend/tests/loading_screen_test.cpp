@@ -20,7 +20,7 @@
 #include "gui/manager/gui_menu.h"
 #include "gui/widgets/menu_numeric.h"
 #include "hud/pages/in_game_pages.h"
-#include "hud/loadout/loading_map.h"
+#include "hud/map/map_screen.h"
 #include "hud/loadout/loadout_data.h"
 #include "resources/blueprint.h"
 #include "resources/text/text_table.h"
@@ -208,11 +208,12 @@ TEST_F(LoadingScreenTest, TheStagedChunkAnswersTheMapCommands) {
   EXPECT_EQ(GameObjective_State().current, 2u);
   EXPECT_EQ(GameObjective_State().icons.count, 1u);
   Exec(u"Frontend.LoadingScreen.OnInit 1");
-  EXPECT_TRUE(LoadingMap_Get().objectiveShown);
-  EXPECT_EQ(LoadingMap_Get().objectiveNumber, 1u) << "the entry at current - 1";
-  EXPECT_EQ(LoadingMap_Get().displayMode, 9u);
-  EXPECT_EQ(LoadingMap_Get().iconCount, 1u);
-  EXPECT_EQ(LoadingMap_Get().icons[0].kind, 4u);
+  ASSERT_TRUE(MapScreen_Get());
+  EXPECT_TRUE(MapScreen_Get()->objectiveShown);
+  EXPECT_EQ(MapScreen_Get()->objectiveNumber, 1u) << "the entry at current - 1";
+  EXPECT_EQ(MapScreen_Get()->displayMode, 9u);
+  EXPECT_EQ(MapScreen_Get()->players.count, 1u);
+  EXPECT_EQ(MapScreen_Get()->players[0].kind, 4u);
 }
 
 // A file's current count outside 1 .. N shows nothing, on the map and in
@@ -227,7 +228,8 @@ TEST_F(LoadingScreenTest, ACurrentCountOutsideTheListShowsNothing) {
     ASSERT_TRUE(Read(spec, &read));
     ObjectiveInfoRecord_Take(&LoadingScreen_State().info, &read);
     Exec(u"Frontend.LoadingScreen.OnInit 1");
-    EXPECT_FALSE(LoadingMap_Get().objectiveShown);
+    ASSERT_TRUE(MapScreen_Get());
+    EXPECT_FALSE(MapScreen_Get()->objectiveShown);
     EXPECT_EQ(Exec(u"Frontend.LoadingScreen.Map.DisplayObjectiveNumber 0"), "\n");
     EXPECT_EQ(Exec(u"Frontend.LoadingScreen.Map.DisplayObjectiveNumber 1"), "\n");
     MapScreen_Destroy();

@@ -258,3 +258,5 @@ void Game_PrintVersion() { Console_Printf(u"Quillfen v%S", "12 (Sep  2 2019 13:1
 float Core_InitialNavigationTime() { return g_coreValues.initialNavigationTime; }
 float Core_ExistingRagdollImpulse() { return g_coreValues.existingRagdollImpulse; }
 float Core_RagdollImpulseToAll() { return g_coreValues.ragdollImpulseToAll; }
+
+void Core_SetOtherPlayerResumed(bool resumed) { g_coreValues.otherPlayerResumed = resumed; }

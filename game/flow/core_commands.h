@@ -19,3 +19,5 @@ float Core_InitialNavigationTime();
 // ("Corvane.Actor.RagdollImpulseToAllFraction").
 float Core_ExistingRagdollImpulse();
 float Core_RagdollImpulseToAll();
+// "FrontEnd.InGame.Pause.OtherPlayerResumed", written by the pause page.
+void Core_SetOtherPlayerResumed(bool resumed);

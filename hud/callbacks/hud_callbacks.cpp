@@ -1,4 +1,5 @@
 #include "hud/callbacks/hud_callbacks.h"
+#include "hud/map/hud_notifications.h"
 
 #include <cmath>
 
@@ -187,6 +188,8 @@ bool Answer(const char16_t* name, int64_t argument, bool* result) {
   if (Readout(name) || MatchTimers(name, result) || ShotScores(name)) return true;
   if (Is(name, u"Qel.HUD.RenderObjectiveTimer")) {
     *result = ObjectiveTimer();
+  } else if (Is(name, u"Qel.HUD.RenderObjectiveInfo")) {
+    *result = Hud_State().listShown ? HudNotification_RenderObjectiveInfo(argument < 0 ? 0xFFFFFFFFu : uint32_t(argument)) : true;
   } else if (Is(name, u"Qel.HUD.CanRenderObjectiveInfo")) {
     Console_Print(Hud_State().infoShown ? u"1" : u"0");
   } else if (Is(name, u"Qel.HUD.ObjectiveIsTimed")) {

@@ -29,6 +29,7 @@
 #include "hud/core/hud_feedback.h"
 #include "hud/core/hud_readouts.h"
 #include "hud/core/hud_vars.h"
+#include "hud/map/hud_notifications.h"
 #include "hud/prompts/hud_prompts.h"
 #include "hud/threat/hud_threat.h"
 #include "render/core/frame/stereo_resources.h"
@@ -89,6 +90,7 @@ void PostNotification(uint32_t objectiveId, uint32_t kind, bool update) {
     --g_postCount;
   }
   g_posts[g_postCount++] = {objectiveId, kind, update};
+  HudNotification_ShowObjective(objectiveId, 0, kind == 0, kind == 1 || update);
   HudObjective_RefreshInfo(false);
 }
 
@@ -185,7 +187,7 @@ void HudState_Reset() {
   HudNoticeQueue_Destroy();
   HudReadouts_Reset();
   HudCoop_ResetAlarm();
-  g_postCount = 0;
+  HudObjective_ClearPosts();
 }
 
 void HudTuning_Read(HudTuning* t, bool adversarial) {
@@ -337,7 +339,7 @@ void HudObject_Destruct(HudObject* hud) {
   // 3.
   std::free(hud->ownedBuffer);
   hud->ownedBuffer = nullptr;
-  HudNotification_ClearAll();
+  HudObjective_ClearPosts();
   // 4.
   std::free(hud->damageDirections);
   hud->damageDirections = nullptr;
@@ -481,16 +483,24 @@ void HudObject_Update(HudObject* hud) {
     }
     v.playerDirection = std::atan2(-fx, fz) + 0.0f;  // no "-0" facing straight ahead
   }
+  // 21. The objective notifications.
+  HudNotification_Update();
+  v.objectiveOffset = HudNotification_Offset();
   // 22. The objective-info timer.
   if (g_state.infoShown || g_state.listShown) {
     float& t = g_state.infoTimer;
     if (t > g_state.objectiveInfoTime) {
-      if (g_state.listShown && HudNotification_Count() == 0) t = 0.0f, g_state.infoShown = g_state.listShown = 0;
+      if (g_state.listShown && HudNotification_AllFinished()) {
+        t = 0.0f;
+        g_state.infoShown = g_state.listShown = 0;
+        HudNotification_HideObjectiveInfo();
+      }
     } else if (t > 0.0f) {
       t -= dt;
     } else {
       g_state.infoShown = g_state.listShown = 0;
       t = 0.0f;
+      HudNotification_HideObjectiveInfo();
     }
   }
   // 23. Posture, while no refusal is shown.
@@ -537,7 +547,9 @@ void HudObjective_OnObjectiveEvent(ObjectiveRuntime* o, bool fromUpdate, uint32_
                                    uint32_t valueA, uint32_t valueB) {
   if (!g_state.listsReserved) {
     ReadObjectiveSettings();
-    HudNotification_ClearAll();
+    HudNotification_LockSettings();
+    HudObjective_ClearPosts();
+    HudNotification_Reserve(g_state.listCount > 0 ? uint32_t(g_state.listCount) : 0u);
     g_state.listsReserved = 1;
   }
   if (!o || !ObjectiveShowsInHud(o) || ObjectiveTimed(o)) return;
@@ -558,6 +570,7 @@ void HudObjective_OnObjectiveShown(ObjectiveRuntime* o, bool show) {
     for (uint32_t i = 0; i < g_postCount; ++i)
       if (g_posts[i].objectiveId != o->guid) g_posts[kept++] = g_posts[i];
     g_postCount = kept;
+    HudNotification_RemoveObjective(o->guid);
   } else if (o->textKey != 0) {
     PostNotification(o->guid, 0, false);
   }
@@ -579,7 +592,7 @@ void HudObjective_ShowAllInfo() {
   g_state.showAll = 1;
 }
 
-int32_t HudObjectiveInfo_Compare(const HudNotificationEntry* a, const HudNotificationEntry* b) {
+int32_t HudObjectiveInfo_Compare(const HudObjectiveSortKey* a, const HudObjectiveSortKey* b) {
   if (!a || !b) return 1;
   return a->sortKey - b->sortKey;
 }
@@ -590,7 +603,10 @@ void HudObject_EntityPositionHook(ObjectiveMarkerRuntime* marker) {
   marker->position = target->GetPosition();
 }
 
-uint32_t HudNotification_Count() { return g_postCount; }
-const HudNotificationPost* HudNotification_At(uint32_t i) { return i < g_postCount ? &g_posts[i] : nullptr; }
-void HudNotification_ClearAll() { g_postCount = 0; }
+uint32_t HudObjective_PostCount() { return g_postCount; }
+const HudNotificationPost* HudObjective_PostAt(uint32_t i) { return i < g_postCount ? &g_posts[i] : nullptr; }
+void HudObjective_ClearPosts() {
+  g_postCount = 0;
+  HudNotification_ClearAll();
+}
 

@@ -145,12 +145,12 @@ void HudObjective_OnObjectiveEvent(ObjectiveRuntime* objective, bool fromUpdate,
 void HudObjective_OnObjectiveShown(ObjectiveRuntime* objective, bool show);
 void HudObjective_RefreshInfo(bool resetList);
 void HudObjective_ShowAllInfo();
-// The order of two objective notification entries: a's sort key minus b's
+// The order of two objective notification keys: a's sort key minus b's
 // (1 when either is missing).
-struct HudNotificationEntry {
+struct HudObjectiveSortKey {
   int32_t sortKey;
 };
-int32_t HudObjectiveInfo_Compare(const HudNotificationEntry* a, const HudNotificationEntry* b);
+int32_t HudObjectiveInfo_Compare(const HudObjectiveSortKey* a, const HudObjectiveSortKey* b);
 // Objective markers follow their target object's own position.
 void HudObject_EntityPositionHook(ObjectiveMarkerRuntime* marker);
 
@@ -161,9 +161,10 @@ struct HudNotificationPost {
   uint32_t kind;
   bool update;
 };
-uint32_t HudNotification_Count();
-const HudNotificationPost* HudNotification_At(uint32_t index);
-void HudNotification_ClearAll();
+uint32_t HudObjective_PostCount();
+const HudNotificationPost* HudObjective_PostAt(uint32_t index);
+// Forgets the posts and clears the notification queue.
+void HudObjective_ClearPosts();
 
 // The in-game pages by index (0 the "hud" page, 2 the scope page); the
 // "hud" page closed with or without its reset.

@@ -1,4 +1,5 @@
 #include "tools/sample_data/sample_hud.h"
+#include "tools/sample_data/sample_map_pages.h"
 
 #include "tools/blueprint_writer.h"
 #include "tools/engine_class_writer.h"
@@ -75,6 +76,8 @@ MenuPageSpec PausePage() {
   caption.element.bounds[3] = kSamplePauseBand[3] - 20;
   caption.scale = 1.5f;
   page.drawn = {band, caption};
+  page.widgets = {SampleMapPages_PauseButton()};
+  page.defaultFocus = {NameHash_Compute("pause_map")};
   return page;
 }
 
@@ -134,6 +137,7 @@ std::vector<uint8_t> SampleHud_InGameFile() {
   page.drawn = {panel, HudText("hud_clip", 1002, "Qel.HUD.RemainingAmmoInClip 0", kSampleHudPanel[3] + 5),
                 HudText("hud_reserve", 1003, "Qel.HUD.RemainingAmmo 0", kSampleHudPanel[3] + 45), health,
                 info, action, updateMeter, renderMeter};
+  for (const MenuDrawnSpec& line : SampleMapPages_HudLines()) page.drawn.push_back(line);
   // The optics' pages in place of the "hud" page: a dark band across the
   // scope's view (and its awareness meter), a band for the binoculars.
   MenuPageSpec scope;
@@ -163,7 +167,9 @@ std::vector<uint8_t> SampleHud_InGameFile() {
   ChunkBuilder b;
   b.FileHeader();
   const MenuPageSpec pause = PausePage();
-  const MenuPageSpec* pages[] = {&page, &pause, &scope, &bins};
+  const std::vector<MenuPageSpec> mapPages = SampleMapPages_Pages();
+  std::vector<const MenuPageSpec*> pages = {&page, &pause, &scope, &bins};
+  for (const MenuPageSpec& p : mapPages) pages.push_back(&p);
   for (const MenuPageSpec* p : pages) {
     const std::vector<uint8_t> body = MenuPageWriter_Body(*p);
     b.Begin("UIMP", 0).Bytes(body.data(), uint32_t(body.size())).End();
@@ -198,6 +204,7 @@ void SampleHud_Tuning(ChunkBuilder& b) {
 
 std::vector<uint8_t> SampleHud_MenuTexts(const std::vector<TextWriterEntry>& more) {
   std::vector<TextWriterEntry> texts = more;
+  for (const TextWriterEntry& t : SampleMapPages_MenuTexts()) texts.push_back(t);
   for (const SamplePrompt& sp : kSamplePrompts) texts.push_back({NameHash_Compute(sp.key), sp.text});
   ChunkBuilder b;
   b.FileHeader();

@@ -187,6 +187,7 @@ void GameType_SetFrontEndAdversarial(bool adversarial) { g_gameType.frontEndAdve
 bool GameType_IsServer() { return g_gameType.server; }
 void GameType_SetServer(bool server) { g_gameType.server = server; }
 void GameType_SetGameEnding(bool ending) { g_gameType.gameEnding = ending; }
+bool GameType_IsGameEnding() { return g_gameType.gameEnding; }
 
 bool GameType_IsTeamGame(uint32_t code) {
   uint8_t c = uint8_t(code);

@@ -35,6 +35,7 @@ bool GameType_IsServer();
 void GameType_SetServer(bool server);
 // Set when the game's end is announced ("Corvane.Settings.IsGameEnding").
 void GameType_SetGameEnding(bool ending);
+bool GameType_IsGameEnding();
 
 // The code is taken as a byte; 14 stands for the current game type.
 bool GameType_IsTeamGame(uint32_t code);

@@ -132,12 +132,14 @@ bool LevelHeaderEntry_Read(const ChunkHeader& header, ChunkReader* s) {
     ChunkReader_ReadStringOwned(s, &e->extraName);
     ChunkReader_ReadU32(s, &e->detailWord7);
     ChunkReader_ReadU32(s, &e->detailWord8);
-    bool hasMap = false;
-    ChunkReader_ReadBool(s, &hasMap);
-    if (hasMap) {
-      ChunkReader_ReadBool(s, &e->mapFlagA);
+    ChunkReader_ReadBool(s, &e->hasMap);
+    if (e->hasMap) {
+      ChunkReader_ReadBool(s, &e->mapFirstElement);
       ChunkReader_ReadBool(s, &e->mapFlagB);
-      for (uint32_t& w : e->mapWords) ChunkReader_ReadU32(s, &w);
+      for (float& b : e->mapBounds) ChunkReader_ReadF32(s, &b);
+      ChunkReader_ReadF32(s, &e->mapZoomStep);
+      ChunkReader_ReadF32(s, &e->mapPanStep);
+      ChunkReader_ReadU32(s, &e->mapWord7);
     }
   }
   // The first entry of an id wins; a later one was read in full and goes.

@@ -34,8 +34,13 @@ struct LevelHeaderEntry {
   String mission;
   uint32_t gameMode = 0;  // game-type code 0..16
   uint32_t detailWord7 = 0, detailWord8 = 0;
-  bool mapFlagA = false, mapFlagB = false;
-  uint32_t mapWords[7] = {};
+  // The in-game map: its bounds (left, top, right, bottom in world x and z),
+  // zoom and pan steps and whether the map picture is the first map element.
+  bool hasMap = false;
+  bool mapFirstElement = true, mapFlagB = false;
+  float mapBounds[4] = {};
+  float mapZoomStep = 0, mapPanStep = 0;
+  uint32_t mapWord7 = 0;
 
   LevelHeaderEntry() = default;
   LevelHeaderEntry(const LevelHeaderEntry&) = delete;

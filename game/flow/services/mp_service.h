@@ -70,6 +70,8 @@ class MpService {
   virtual void Difficulty_SetCustom(bool /*netCopy*/, uint32_t /*weapon*/, uint32_t /*tactical*/, uint32_t /*ai*/) {}
   // Achievement events (0x6B455C24 counter changed, 0x03642F45 value changed).
   virtual void AchievementEvent_Dispatch(uint32_t /*eventId*/, int32_t /*index*/, float /*value*/) {}
+  // The display name of a statistic id; null when it has none.
+  virtual const char16_t* Stats_GetName(uint32_t /*statId*/) { return nullptr; }
   // The game callback registered under a key (nothing without one).
   virtual void GameCallback_Invoke(uint32_t /*key*/) {}
   // The running count of the achievement handlers (statistic 1034) and the

@@ -16,6 +16,7 @@
 #include "game/flow/services/mp_service.h"
 #include "hud/core/hud_object.h"
 #include "hud/core/hud_vars.h"
+#include "hud/map/hud_notifications.h"
 #include "hud/pages/in_game_pages.h"
 #include "hud/prompts/hud_prompts.h"
 #include "render/scene/world/screen_fade.h"
@@ -396,25 +397,30 @@ TEST_F(HudObjectTest, ObjectiveEventsPostNotificationsByTheirRules) {
   HudObjective_OnObjectiveEvent(&o, true, 2, false, 0, 0);   // ... unless in run state 2
   o.textKey = 0;
   HudObjective_OnObjectiveEvent(&o, false, 1, false, 0, 0);  // no text
-  ASSERT_EQ(HudNotification_Count(), 4u);
+  ASSERT_EQ(HudObjective_PostCount(), 4u);
   const uint32_t kinds[4] = {1, 0, 0, 1};
   const bool updates[4] = {false, false, true, false};
   for (uint32_t i = 0; i < 4; ++i) {
-    EXPECT_EQ(HudNotification_At(i)->kind, kinds[i]);
-    EXPECT_EQ(HudNotification_At(i)->update, updates[i]);
+    EXPECT_EQ(HudObjective_PostAt(i)->kind, kinds[i]);
+    EXPECT_EQ(HudObjective_PostAt(i)->update, updates[i]);
   }
-  // The posts armed the objective information; it ends after its time.
+  // The posts armed the objective information; it holds while the queued
+  // notifications wait for the "hud" page, and ends once they are done.
   EXPECT_EQ(Hud_State().infoShown, 1);
   Frames(hud, 52);
+  EXPECT_EQ(Hud_State().infoShown, 1);
+  pages.open.push_back(kHudPageId);
+  Frames(hud, 400);
   EXPECT_EQ(Hud_State().infoShown, 0);
+  EXPECT_EQ(HudNotification_ListCount(), 0u);
   // Hidden again: its notifications go.
   o.textKey = 5;
   HudObjective_OnObjectiveShown(&o, false);
-  EXPECT_EQ(HudNotification_Count(), 0u);
+  EXPECT_EQ(HudObjective_PostCount(), 0u);
   HudObjective_OnObjectiveShown(&o, true);
-  EXPECT_EQ(HudNotification_Count(), 1u);
+  EXPECT_EQ(HudObjective_PostCount(), 1u);
   HudObject_Delete(hud);
-  EXPECT_EQ(HudNotification_Count(), 0u);
+  EXPECT_EQ(HudObjective_PostCount(), 0u);
 }
 
 }  // namespace

@@ -1,0 +1,152 @@
+#include "hud/map/map_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/console.h"
+#include "app/console_registry.h"
+
+namespace {
+
+void SetBounds(MapScreen* map, float l, float t, float r, float b, float step) {
+  const float v[4] = {l, t, r, b};
+  for (int i = 0; i < 4; ++i) map->bounds[i] = map->view[i] = v[i];
+  map->zoomStep = map->panStep = step;
+}
+
+void ExpectView(const MapScreen& map, float l, float t, float r, float b) {
+  EXPECT_FLOAT_EQ(map.view[0], l);
+  EXPECT_FLOAT_EQ(map.view[1], t);
+  EXPECT_FLOAT_EQ(map.view[2], r);
+  EXPECT_FLOAT_EQ(map.view[3], b);
+}
+
+TEST(MapScreenTest, PansStopAtTheBoundsAndZoomsKeepTheView) {
+  MapScreen map;
+  SetBounds(&map, -100, 50, 100, -50, 10);
+  // Panning past any bound is undone.
+  for (MapScreenMove m : {kMapPanUp, kMapPanDown, kMapPanLeft, kMapPanRight}) {
+    SCOPED_TRACE(int(m));
+    EXPECT_FALSE(MapScreen_Move(&map, m));
+    ExpectView(map, -100, 50, 100, -50);
+  }
+  EXPECT_TRUE(MapScreen_Move(&map, kMapZoomIn));
+  ExpectView(map, -90, 40, 90, -40);
+  EXPECT_TRUE(MapScreen_Move(&map, kMapPanUp));
+  ExpectView(map, -90, 50, 90, -30);
+  EXPECT_FALSE(MapScreen_Move(&map, kMapPanUp));
+  EXPECT_TRUE(MapScreen_Move(&map, kMapPanLeft));
+  ExpectView(map, -100, 50, 80, -30);
+  // Zooming out past the top and left bounds clamps both; the bottom edge,
+  // which touched nothing, moves to keep the height the zoom asked for.
+  EXPECT_TRUE(MapScreen_Move(&map, kMapZoomOut));
+  ExpectView(map, -100, 50, 90, -50);
+}
+
+TEST(MapScreenTest, ClampKeepsTheRatioByTheUntouchedEdge) {
+  MapScreen map;
+  SetBounds(&map, 0, 100, 100, 0, 10);
+  struct Case {
+    float view[4], want[4];
+  };
+  const Case cases[] = {
+      {{-10, 100, 90, 40}, {0, 100, 100, 40}},  // past the left bound: the right edge moves out
+      {{10, 110, 60, 80}, {10, 100, 60, 70}},   // past the top bound: the bottom edge moves down
+  };
+  for (const Case& c : cases) {
+    for (int i = 0; i < 4; ++i) map.view[i] = c.view[i];
+    MapScreen_ClampView(&map);
+    ExpectView(map, c.want[0], c.want[1], c.want[2], c.want[3]);
+  }
+  // Equal ratios change nothing.
+  const float inside[4] = {10, 90, 90, 10};
+  for (int i = 0; i < 4; ++i) map.view[i] = inside[i];
+  MapScreen_ClampView(&map);
+  ExpectView(map, 10, 90, 90, 10);
+}
+
+TEST(MapScreenTest, ZoomThatCollapsesTheViewIsRefused) {
+  MapScreen map;
+  SetBounds(&map, 0, 20, 20, 0, 10);
+  EXPECT_FALSE(MapScreen_Move(&map, kMapZoomIn));
+  ExpectView(map, 0, 20, 20, 0);
+  SetBounds(&map, 0, 30, 30, 0, 10);
+  EXPECT_TRUE(MapScreen_Move(&map, kMapZoomIn));
+  ExpectView(map, 10, 20, 20, 10);
+  EXPECT_FALSE(MapScreen_Move(&map, kMapZoomIn));
+}
+
+TEST(MapScreenTest, IconsOnTheEdgeShowAndPlacementTurnsWithTheMap) {
+  MapScreen map;
+  SetBounds(&map, 0, 100, 100, 0, 10);
+  EXPECT_TRUE(MapScreen_InView(&map, 0, 0));
+  EXPECT_TRUE(MapScreen_InView(&map, 100, 100));
+  EXPECT_FALSE(MapScreen_InView(&map, 100.01f, 50));
+  EXPECT_FALSE(MapScreen_InView(&map, 50, -0.01f));
+  const float container[4] = {100, 100, 300, 300};
+  float at[2];
+  // The top-left corner of the map is the container's; a 10 x 10 icon sits
+  // centred on it.
+  ASSERT_TRUE(MapScreen_PlaceIcon(&map, container, 0.0f, 0, 100, 10, 10, at));
+  EXPECT_FLOAT_EQ(at[0], 95);
+  EXPECT_FLOAT_EQ(at[1], 95);
+  // A quarter turn about the centre (200, 200): (e, f) = (-100, -100) goes
+  // to (100, -100).
+  ASSERT_TRUE(MapScreen_PlaceIcon(&map, container, float(M_PI / 2), 0, 100, 10, 10, at));
+  EXPECT_NEAR(at[0], 295, 1e-3);
+  EXPECT_NEAR(at[1], 95, 1e-3);
+  // A view without size places nothing.
+  SetBounds(&map, 5, 5, 5, 0, 1);
+  EXPECT_FALSE(MapScreen_PlaceIcon(&map, container, 0.0f, 5, 5, 10, 10, at));
+}
+
+TEST(MapScreenTest, IconRotationsAndFlagKinds) {
+  EXPECT_FLOAT_EQ(MapScreen_IconRotation(0, 1), -0.0f);
+  EXPECT_NEAR(MapScreen_IconRotation(2, 0), float(M_PI / 2), 1e-6);
+  EXPECT_NEAR(MapScreen_IconRotation(-1, 0), -float(M_PI / 2), 1e-6);
+  EXPECT_NEAR(MapScreen_IconRotation(0, -3), -float(M_PI), 1e-6);
+  struct Case {
+    uint32_t state, localTeam, kind;
+  };
+  const Case cases[] = {
+      {(1u << 6) | 0x10u, 1, 82},  // own flag at base
+      {(2u << 6) | 0x10u, 1, 83},  // the other team's, at base
+      {(1u << 6), 1, 84},          // own flag away
+      {(0u << 6), 1, 85},          // the other team's, away
+  };
+  for (const Case& c : cases) EXPECT_EQ(MapScreen_FlagIconKind(c.state, c.localTeam), c.kind) << c.state;
+}
+
+TEST(MapScreenTest, LoadingMapListsAndCommandsWithoutAMap) {
+  ASSERT_TRUE(MapScreen_CreateLoadingMap());
+  MapScreen* map = MapScreen_Get();
+  ASSERT_TRUE(map);
+  // Without level data the map has no size.
+  ExpectView(*map, 0, 0, 0, 0);
+  EXPECT_EQ(map->mapSlot, 1u);
+  const float positions[2][3] = {{1, 2, 3}, {4, 5, 6}};
+  MapScreen_ShowObjective(7, positions, 2);
+  ASSERT_EQ(map->objectives.count, 2u);
+  EXPECT_EQ(map->objectives[1].x, 4.0f);
+  EXPECT_EQ(map->objectives[1].z, 6.0f);
+  EXPECT_EQ(map->objectives[1].kind, 6u);
+  MapIconRecord records[2];
+  records[1].flag = 1;
+  records[1].direction[0] = 0.5f;
+  MapScreen_ShowIcons(records, 2);
+  ASSERT_EQ(map->players.count, 2u);
+  EXPECT_EQ(map->players[0].kind, 4u);
+  EXPECT_EQ(map->players[1].kind, 5u);
+  EXPECT_EQ(map->players[1].directionX, 0.5f);
+  MapScreen_Render();  // equal bounds: nothing drawn, no fault
+  MapScreen_Destroy();
+  EXPECT_FALSE(MapScreen_Exists());
+  // The commands answer true and do nothing without a map.
+  MapScreen_RegisterCommands();
+  uint8_t result = 0;
+  EXPECT_TRUE(Console_Execute(u"Corvane.Map.ZoomIn", 0, 0, &result, nullptr, kConsoleSourceProgram));
+  EXPECT_EQ(result, 1);
+}
+
+}  // namespace
