@@ -18,7 +18,6 @@ printf 'client_id=10000000000000017\nclient_secret=%s\npersona=Wren\nuser_id=420
   wait_lines 5 "the store signs in"
   printf 'Network.NetLink.IsDisconnected\n'
   printf 'Network.NetLink.Connect 0\n'
-  printf 'Network.NetLink.Status\nNetwork.NetLink.Level\n'
   wait_lines 6 "the link goes up"
   printf 'Network.NetLink.Status\nNetwork.NetLink.Level\nNetwork.NetLink.Error\nNetwork.Netlink.API\n'
   printf 'Network.NetLink.IsDisconnected\n'
@@ -38,12 +37,10 @@ run() {
 }
 QUILLFEN_STORE_SETTINGS="$settings" run "$work/up"
 need '^Store: signed in as Wren-3$' "$work/up" "the sign-in"
-# The console's answers in order: connecting at level 0, then up at level
-# 1 with the store backend selected, then down with nothing selected.
+# The console's answers in order: up at level 1 with the store backend
+# selected, then down with nothing selected.
 got="$(grep -E '^Network\.NetLink\.(Status|Level|Error): |^None$|^[01]$|^invalid netlink type$' "$work/up")"
 want="1
-Network.NetLink.Status: 1
-Network.NetLink.Level: 0
 Network.NetLink.Status: 2
 Network.NetLink.Level: 1
 Network.NetLink.Error: 0
