@@ -1,6 +1,7 @@
 // The store's packet read loop over any bytes, split into packets from one
-// peer, the datagrams it queues handed to the transport's dispatch, and the
-// store address text parse.
+// peer: the datagrams it queues handed to the transport's dispatch, the
+// records of the lobby's host and client connections walked; and the store
+// address text parse.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -8,6 +9,7 @@
 #include "app/console.h"
 #include "network/online/store_services.h"
 #include "network/store/galaxy_platform.h"
+#include "network/store/store_connections.h"
 #include "network/store/store_peers.h"
 #include "network/transport/net_address.h"
 #include "network/transport/net_connection_game.h"
@@ -22,7 +24,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PlatStore_SetWorld(nullptr, nullptr, "Wren", 4242);
   PlatStore_SetUp(true);
   Galaxy_State().initialised = true;
+  PlatStore_SetSignedIn(true, "Wren");
   StorePeer_Acquire(77, false);
+  StorePacketHooks& hooks = StorePacket_Hooks();
+  hooks.toHost = &StoreHostConnection_Receive;
+  hooks.toClient = &StoreClientConnection_Receive;
+  StoreHostConnection* host = new StoreHostConnection;
+  host->isLobbyMember = [](uint64_t) { return true; };
+  host->lobbySize = 4;
+  uint32_t tag = kLobbyProtocolTag;
+  host->Start(&tag);
+  StoreClientConnection* client = new StoreClientConnection;
+  NetAddress hostAddress;
+  hostAddress.peerId = 77;
+  hostAddress.hasPeerId = 1;
+  uint32_t ports = kLobbyProtocolTag;
+  client->Connect(hostAddress, &ports, nullptr, 0);
   NetConnectionGame game;
   game.machineCapacity = 4;
   StoreP2PTransport* t = new StoreP2PTransport(&game);
@@ -40,7 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   Galaxy_PumpPackets();
   t->Poll();
+  host->Update();
+  client->Update();
+  delete client;
+  delete host;
   delete t;
+  StorePacket_Hooks() = StorePacketHooks();
   NetTransportService_Kind() = 1;
   StoreTransport service;
   NetAddress address;

@@ -17,6 +17,7 @@
 #include "network/replication/net_system_dispatch.h"
 #include "network/replication/world_state.h"
 #include "network/store/galaxy_platform.h"
+#include "network/store/store_connections.h"
 #include "network/store/store_peers.h"
 
 namespace {
@@ -67,6 +68,9 @@ void Network_Install() {
   // with the link at shutdown, the platform itself near the end.
   CmdLine_SetConnectHandler(&Galaxy_HandleConnectToken);
   Galaxy_Hooks().removePeers = &StorePeerList_Clear;
+  StorePacket_Hooks().toHost = &StoreHostConnection_Receive;
+  StorePacket_Hooks().toClient = &StoreClientConnection_Receive;
+  StorePacket_Hooks().lobbyReferencesGone = &StoreConnections_LobbyReferencesGone;
   Engine_AddStep(kEnginePhaseInitFirst, 0, "Galaxy_Init", &Galaxy_Startup);
   Engine_AddStep(kEnginePhaseShutdown, 0, "GalaxyBackend_Release", &OnlineServices_Release);
   Engine_AddStep(kEnginePhaseShutdown, 0, "Galaxy_Shutdown", &Galaxy_Shutdown);

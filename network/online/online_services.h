@@ -67,6 +67,8 @@ class NetPlatformService : public OnlineService {
 struct NetAddress;
 class NetConnectionGame;
 class NetTransport;
+class LobbyHostConnection;
+class LobbyClientConnection;
 
 class NetTransportService : public OnlineService {
  public:
@@ -87,6 +89,9 @@ class NetTransportService : public OnlineService {
   // A datagram transport of the current kind for `game` (null for an
   // unknown kind).
   virtual NetTransport* CreateTransport(NetConnectionGame* /*game*/) { return nullptr; }
+  // The lobby's connections (null when none is made; `refuse` makes none).
+  virtual LobbyHostConnection* CreateHostConnection() { return nullptr; }
+  virtual LobbyClientConnection* CreateClientConnection(bool /*refuse*/) { return nullptr; }
 };
 
 class FriendsService : public OnlineService {

@@ -4,6 +4,7 @@
 
 #include "network/online/net_link.h"
 #include "network/store/galaxy_platform.h"
+#include "network/store/store_connections.h"
 #include "network/store/store_peers.h"
 #include "network/transport/net_address.h"
 #include "network/transport/net_transport.h"
@@ -114,6 +115,12 @@ NetTransport* StoreTransport::CreateTransport(NetConnectionGame* game) {
   if (g_storeTransportKind == 0) return new UdpTransport(game);
   if (g_storeTransportKind == 1) return new StoreP2PTransport(game);
   return nullptr;
+}
+
+LobbyHostConnection* StoreTransport::CreateHostConnection() { return new StoreHostConnection; }
+
+LobbyClientConnection* StoreTransport::CreateClientConnection(bool refuse) {
+  return refuse ? nullptr : new StoreClientConnection;
 }
 
 const NetAddress& NetTransportService::LocalAddress() {

@@ -32,4 +32,6 @@ class StoreTransport final : public NetTransportService {
   bool NullUserId(StoreUserId* out) override;
   // Kind 0: UDP sockets; kind 1: the store's peer-to-peer packets.
   NetTransport* CreateTransport(NetConnectionGame* game) override;
+  LobbyHostConnection* CreateHostConnection() override;
+  LobbyClientConnection* CreateClientConnection(bool refuse) override;
 };
