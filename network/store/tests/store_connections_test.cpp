@@ -140,6 +140,18 @@ TEST_F(StoreConnectionsTest, RefusedVersionAndRequest) {
   ASSERT_NE(host->FindMember(kSelf), nullptr);
   EXPECT_EQ(host->FindMember(kSelf)->state, 0u);
   EXPECT_TRUE(Ev().accepted.empty());
+  // Another protocol version is refused with 7 before the callback is asked.
+  Ev().joinResult = 0;
+  uint8_t packet[64];
+  const uint8_t hello[8] = {kStoreConnHello, 0, 0, 0, 0, 0, 0, 0};
+  const uint8_t request[8] = {kStoreConnRequest, 0, 1550 & 255, 1550 >> 8, 0, 0, 0, 0};
+  PlatStore_InjectPacket(kSelf, packet, StorePacket_Build(packet, kStorePacketToHost, 0x6982, hello, 8));
+  Frames(1);
+  ASSERT_EQ(host->FindMember(kSelf)->state, 4u);
+  PlatStore_InjectPacket(kSelf, packet, StorePacket_Build(packet, kStorePacketToHost, 0x6982, request, 8));
+  Frames(1);
+  EXPECT_EQ(host->FindMember(kSelf)->state, 0u);
+  EXPECT_TRUE(Ev().accepted.empty());
 }
 
 TEST_F(StoreConnectionsTest, TimeOuts) {
