@@ -130,7 +130,18 @@ bool FabricReady(const FabricSocket* s) {
 
 }  // namespace
 
+namespace {
+uint32_t g_startFailures = 0;
+}  // namespace
+
+void PlatNet_InjectStartupFailure(uint32_t times) { g_startFailures = times; }
+
 bool PlatNet_Startup() {
+  if (g_startFailures > 0) {
+    --g_startFailures;
+    g_lastError = kPlatNetErrNetDown;
+    return false;
+  }
   ++g_startCount;
   g_lastError = 0;
   return true;

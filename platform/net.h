@@ -45,6 +45,8 @@ constexpr int32_t kPlatNetErrNotInitialised = 10093;
 bool PlatNet_Startup();
 void PlatNet_Cleanup();
 uint32_t PlatNet_StartCount();
+// The next `times` start-ups fail (the count unchanged); 0 clears it.
+void PlatNet_InjectStartupFailure(uint32_t times);
 
 // The error of the last failed call (0 after a call that succeeded).
 int32_t PlatNet_LastError();

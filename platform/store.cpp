@@ -475,7 +475,7 @@ class NetworkingImpl final : public INetworking {
  public:
   bool SendP2PPacket(uint64_t peer, const void* data, uint32_t size, uint32_t type, uint32_t channel) override {
     if (!Enter()) return false;
-    if (!data || size == 0 || size > kPacketBytes || type > 2 || channel != 0 || peer == 0) {
+    if (!data || size == 0 || size > kPacketBytes || type > 3 || channel != 0 || peer == 0) {
       Fail(3, "bad packet");
       return false;
     }

@@ -211,7 +211,8 @@ class IMatchmaking {
 };
 
 // Packets between the world's users on channel 0 (type 0 unreliable, 1
-// reliable, 2 unreliable immediate). At most kPacketBytes each.
+// reliable, 2 unreliable immediate, 3 reliable immediate). At most
+// kPacketBytes each.
 constexpr uint32_t kPacketBytes = 2048;
 class INetworking {
  public:

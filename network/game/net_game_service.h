@@ -49,6 +49,11 @@ class NetGameService : public NetService {
   void Matchmaking_SetRestart() override;
   void Matchmaking_Advance() override;
   void WorldState_StartReplication() override;
+  // The network link (network/online).
+  void NetLink_Update() override;
+  bool NetLinkConnected() override;
+  // The store's peer-to-peer packets (network/store).
+  void GalaxyP2P_ReceivePackets() override;
 
  private:
   bool timerArmed_ = false;

@@ -9,6 +9,7 @@
 #include "network/game/net_game_service.h"
 #include "network/game/net_loopback.h"
 #include "network/lan/lan_commands.h"
+#include "network/online/net_link.h"
 #include "network/online/online_services.h"
 #include "network/replication/net_msg_table.h"
 #include "network/replication/net_packed_trace.h"
@@ -16,6 +17,8 @@
 #include "network/replication/net_system_dispatch.h"
 #include "network/replication/world_state.h"
 #include "network/store/galaxy_platform.h"
+#include "network/store/store_connections.h"
+#include "network/store/store_peers.h"
 
 namespace {
 NetGameService g_netGameService;
@@ -37,8 +40,11 @@ void NetConnectionsInitStep() {
 }
 
 // A program that closes during a networked game says goodbye to its peers.
+// The link, when up, goes down with one last step.
 void NetworkShutdownStep() {
   if (NetSession_Transport()) NetGame_CloseConnections();
+  if (NetLink_Status() == kNetLinkConnected) Network_Shutdown();
+  NetLink_Update();
 }
 }  // namespace
 
@@ -61,9 +67,14 @@ void Network_Install() {
   // The store platform: up in the first phase, its components released
   // with the link at shutdown, the platform itself near the end.
   CmdLine_SetConnectHandler(&Galaxy_HandleConnectToken);
+  Galaxy_Hooks().removePeers = &StorePeerList_Clear;
+  StorePacket_Hooks().toHost = &StoreHostConnection_Receive;
+  StorePacket_Hooks().toClient = &StoreClientConnection_Receive;
+  StorePacket_Hooks().lobbyReferencesGone = &StoreConnections_LobbyReferencesGone;
   Engine_AddStep(kEnginePhaseInitFirst, 0, "Galaxy_Init", &Galaxy_Startup);
   Engine_AddStep(kEnginePhaseShutdown, 0, "GalaxyBackend_Release", &OnlineServices_Release);
   Engine_AddStep(kEnginePhaseShutdown, 0, "Galaxy_Shutdown", &Galaxy_Shutdown);
+  Engine_AddStep(kEnginePhaseInitSecond, 0, "NetLink_Init", &NetLink_RegisterCommands);
   Engine_AddStep(kEnginePhaseInitSecond, 13010, "Online services console", &OnlineServices_RegisterConsole);
   g_networkInstalled = true;
 }

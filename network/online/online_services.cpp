@@ -1,4 +1,5 @@
 #include "network/online/online_services.h"
+#include "network/online/store_services.h"
 
 #include "app/console.h"
 #include "app/console_registry.h"
@@ -41,14 +42,6 @@ class StoreFactory final : public RegistryFactory {
 };
 
 // The store backend's components.
-class StorePlatform final : public NetPlatformService {
- public:
-  uint32_t BackendId() const override { return kStoreBackendId; }
-};
-class StoreTransport final : public NetTransportService {
- public:
-  uint32_t BackendId() const override { return kStoreBackendId; }
-};
 class StoreFriends final : public FriendsService {
  public:
   uint32_t BackendId() const override { return kStoreBackendId; }

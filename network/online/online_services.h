@@ -64,15 +64,34 @@ class NetPlatformService : public OnlineService {
   virtual bool ShowsResultNames() { return true; }
 };
 
+struct NetAddress;
+class NetConnectionGame;
+class NetTransport;
+class LobbyHostConnection;
+class LobbyClientConnection;
+
 class NetTransportService : public OnlineService {
  public:
   ~NetTransportService() override;
   RegistryObject* Clone() const override;
+  // This machine's address (a shared record, overwritten by each call).
+  virtual const NetAddress& LocalAddress();
   virtual bool NullUserId(StoreUserId* /*out*/) { return false; }
   virtual bool LocalUserId(StoreUserId* out);
   virtual bool UserIdEquals(const StoreUserId& a, const StoreUserId& b) { return a.id == b.id && a.spare == b.spare; }
   virtual uint16_t DefaultPort() { return 3658; }
   virtual uint32_t DatagramOverhead() { return 28; }
+  // The text of an address for the current transport kind (a shared
+  // buffer that the next call overwrites; null for an unknown kind), and
+  // back (an all-zero address when the text does not parse).
+  virtual const char* AddressToText(const NetAddress& address, uint16_t port);
+  virtual void TextToAddress(const char* text, NetAddress* outAddress, uint16_t* outPort);
+  // A datagram transport of the current kind for `game` (null for an
+  // unknown kind).
+  virtual NetTransport* CreateTransport(NetConnectionGame* /*game*/) { return nullptr; }
+  // The lobby's connections (null when none is made; `refuse` makes none).
+  virtual LobbyHostConnection* CreateHostConnection() { return nullptr; }
+  virtual LobbyClientConnection* CreateClientConnection(bool /*refuse*/) { return nullptr; }
 };
 
 class FriendsService : public OnlineService {

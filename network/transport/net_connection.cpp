@@ -70,6 +70,11 @@ bool OnConnectRequest(NetConnection* c, const uint8_t* d, uint32_t length) {
   if (response != NetChecksum_ChallengeResponse(g->currentChallenge) &&
       response != NetChecksum_ChallengeResponse(g->previousChallenge))
     return RejectAndClose(c, ORVEX_NDR_WRONG_CHALLENGE_RESPONSE), true;
+  // Over the store's packets the sender is known: the identity the request
+  // claims must be that sender's.
+  if (c->address.hasPeerId &&
+      (uint64_t(NetWire_U32(d + 24)) | uint64_t(NetWire_U32(d + 28)) << 32) != c->address.peerId)
+    return RejectAndClose(c, ORVEX_NDR_NOT_LOBBY_MEMBER), true;
   if (g->lobbyGame && !g->LobbyHasMember(d + 24)) return RejectAndClose(c, ORVEX_NDR_NOT_LOBBY_MEMBER), true;
   if (c->state == kNetConnOpen) {
     c->state = kNetConnAccepted;

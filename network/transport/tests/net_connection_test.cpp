@@ -127,6 +127,31 @@ TEST_F(HostTest, RefusedConnectRequestsGetTheirRejectReason) {
   }
 }
 
+// Over the store's packets the request's identity must be its sender's.
+TEST_F(HostTest, StoreRequestNamingAnotherUserIsRejected) {
+  NetAddress store;
+  store.peerId = 500;
+  store.hasPeerId = 1;
+  for (uint64_t claimed : {uint64_t(501), uint64_t(500) | uint64_t(1) << 40, uint64_t(500)}) {
+    t->sent.clear();
+    const std::vector<uint8_t> request = ConnectRequest(3, 111);
+    std::vector<uint8_t> body(request.begin() + 4, request.end());
+    NetWire_PutU32(body.data() + 20, uint32_t(claimed));
+    NetWire_PutU32(body.data() + 24, uint32_t(claimed >> 32));
+    EXPECT_TRUE(Deliver(t, Datagram(3, body), store, kPeerPort));
+    const auto rejects = t->OfType(kNetCtlReject);
+    if (claimed == 500) {
+      EXPECT_TRUE(rejects.empty());
+      ASSERT_NE(NetTransport_FindConnection(t, store, kPeerPort), nullptr);
+      EXPECT_EQ(NetTransport_FindConnection(t, store, kPeerPort)->state, kNetConnAccepted);
+    } else {
+      ASSERT_EQ(rejects.size(), 1u) << claimed;
+      EXPECT_EQ(rejects[0].U32(8), 21u) << claimed;
+      Step(1);
+    }
+  }
+}
+
 TEST_F(HostTest, RequestWithEveryConnectionSlotTakenIsRejectedFull) {
   RecordingTransport small(&game, 1);
   small.accepting = 1;
