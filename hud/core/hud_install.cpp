@@ -12,6 +12,8 @@
 #include "hud/pages/optics_pages.h"
 #include "hud/prompts/hud_prompts.h"
 #include "hud/loadout/loadout_data.h"
+#include "hud/markers/hud_marker.h"
+#include "hud/markers/tagging.h"
 #include "render/effects/photomode/photo_mode.h"
 
 namespace {
@@ -25,7 +27,18 @@ class HudServiceImpl final : public HudService {
     return body ? HudObject_Create(body) : nullptr;
   }
   void Hud_Destroy(void* hud) override { HudObject_Delete(static_cast<HudObject*>(hud)); }
-  void Hud_Update(void* hud) override { HudObject_Update(static_cast<HudObject*>(hud)); }
+  void Hud_Update(void* hud) override {
+    HudObject_Update(static_cast<HudObject*>(hud));
+    Tagging_FrameStep();
+  }
+  // ---- world markers and tagging
+  HudMarker* MarkerRegistry_Find(uint32_t entityId) override { return ::MarkerRegistry_Find(entityId); }
+  void RegisterMarkers() override { Tagging_RegisterVariables(); }
+  void ClearPendingMarker() override { Tagging_ReleaseHookManager(); }
+  bool LocalPlayer_HasMarkerList() override { return Tagging_Manager() != nullptr; }
+  void TagMarker_Add(uint32_t bodyGuid, uint32_t owner, bool remote, bool keep) override {
+    Tagging_TagEntityById(Tagging_Manager(), bodyGuid, owner, remote, keep);
+  }
   bool HudExists() override { return Hud_Current() != nullptr; }
   // ---- the loadout lists of the loading screen
   void ClearInventory() override { LoadoutLists_Clear(); }

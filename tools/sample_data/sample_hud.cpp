@@ -7,6 +7,7 @@
 #include "tools/menu_page_writer.h"
 #include "tools/table_chunk_writer.h"
 #include "foundation/text/name_hash.h"
+#include "hud/pages/in_game_pages.h"
 #include "hud/pages/optics_pages.h"
 #include "hud/prompts/prompt_data.h"
 
@@ -131,9 +132,29 @@ std::vector<uint8_t> SampleHud_InGameFile() {
   renderMeter.element.name = "hud_awareness_render";
   renderMeter.element.id = 1015;
   renderMeter.element.updateScript = "Qel.HUD.RenderAwarenessMeter";
+  MenuDrawnSpec renderTags = updateMeter;
+  renderTags.element.name = "hud_tag_indicators";
+  renderTags.element.id = 1016;
+  renderTags.element.updateScript = "Qel.HUD.RenderTagIndicators";
   page.drawn = {panel, HudText("hud_clip", 1002, "Qel.HUD.RemainingAmmoInClip 0", kSampleHudPanel[3] + 5),
                 HudText("hud_reserve", 1003, "Qel.HUD.RemainingAmmo 0", kSampleHudPanel[3] + 45), health,
-                info, action, updateMeter, renderMeter};
+                info, action, updateMeter, renderMeter, renderTags};
+  // The world markers' images, drawn by the markers themselves (the page
+  // is loaded, never opened).
+  MenuPageSpec markers;
+  markers.name = "world_markers";
+  markers.id = kSampleMarkerPageId;
+  markers.priority = 100;
+  MenuDrawnSpec tag = panel;
+  tag.element.name = "marker_tag";
+  tag.element.id = InGamePageTable_ElementId(11);
+  tag.element.bounds[0] = tag.element.bounds[1] = 0;
+  tag.element.bounds[2] = tag.element.bounds[3] = kSampleMarkerSize;
+  for (uint32_t& c : tag.corners) c = kSampleMarkerColour;
+  MenuDrawnSpec edge = tag;
+  edge.element.name = "marker_edge";
+  edge.element.id = InGamePageTable_ElementId(53);
+  markers.drawn = {tag, edge};
   // The optics' pages in place of the "hud" page: a dark band across the
   // scope's view (and its awareness meter), a band for the binoculars.
   MenuPageSpec scope;
@@ -163,7 +184,7 @@ std::vector<uint8_t> SampleHud_InGameFile() {
   ChunkBuilder b;
   b.FileHeader();
   const MenuPageSpec pause = PausePage();
-  const MenuPageSpec* pages[] = {&page, &pause, &scope, &bins};
+  const MenuPageSpec* pages[] = {&page, &pause, &scope, &bins, &markers};
   for (const MenuPageSpec* p : pages) {
     const std::vector<uint8_t> body = MenuPageWriter_Body(*p);
     b.Begin("UIMP", 0).Bytes(body.data(), uint32_t(body.size())).End();

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# End-to-end run of a world marker on the sample level: the program ($1) on
+# the sample game root made by the sample-data generator ($2). Soldier 6000
+# is set down in front of the player and tagged for the local player
+# through the test hook; the marker appears and is listed with its rows
+# every 10 frames; the soldier is killed and the marker plays its
+# disappear animation, then ends. Two runs print the same.
+set -u
+exe="$1"
+gen="$2"
+source "$(dirname "$0")/sample_run_support.sh" hud_markers
+{
+  wait_lines 399 "start-up waits"
+  printf 'Core.StartGame Sample\\Sample\n'
+  wait_lines 210 "the level loads and plays"
+  printf 'Corvane.Test.PlaceCharacter 6000 0 0 12 180\n'
+  printf 'Corvane.Test.TagCharacter 6000\n'
+  printf 'Corvane.Test.TagCharacter 6000\n'
+  for i in $(seq 1 6); do
+    printf 'Corvane.Test.ListTagMarkers\n'
+    wait_lines 9 "the marker shows"
+  done
+  printf 'Corvane.Test.KillCharacter 6000\n'
+  for i in $(seq 1 12); do
+    printf 'Corvane.Test.ListTagMarkers\n'
+    wait_lines 9 "the marker goes"
+  done
+} >"$work/play.txt"
+for run in a b; do
+  "$exe" -novid -fixedstep -frames=900 -exec="$work/play.txt" >"$work/$run" 2>&1
+  [ $? -eq 0 ] || { echo "FAIL: run $run exit code"; cat "$work/$run"; fail=1; }
+  grep -E '^(marker|markers|Corvane.Test.TagCharacter|Corvane.Test.KillCharacter)' "$work/$run" >"$work/list_$run"
+done
+cmp -s "$work/list_a" "$work/list_b" || { echo "FAIL: two runs differ"; paste "$work/list_a" "$work/list_b"; fail=1; }
+need "Corvane.Test.TagCharacter: 6000 tagged" "$work/a" "soldier 6000 not tagged"
+need "Corvane.Test.TagCharacter: 6000 refused" "$work/a" "a second tag of soldier 6000 not refused"
+need "Corvane.Test.KillCharacter: character 6000 health 0.0, body dead" "$work/a" "soldier 6000 not killed"
+# The marker's states in their order: shown, disappearing after the
+# death, then gone.
+states=$(awk '/^marker 6000 state/ { s = $4 } /^markers/ { s = $2 == 0 ? "gone" : s; if (s != last) print s; last = s }' \
+  "$work/list_a" | paste -s -d' ')
+[ "$states" = "1 2 gone" ] || { echo "FAIL: the marker's states ($states)"; cat "$work/list_a"; fail=1; }
+# While shown the marker prints its five rows: class, weapon, state text,
+# alert state and distance (the soldier 12 m away, to the power 1.05).
+rows=$(grep -A5 '^marker 6000 state 1' "$work/list_a" | head -6 | tail -5 | paste -s -d'|')
+[ "$rows" = " |||0|13.6" ] || { echo "FAIL: the marker's rows ($rows)"; cat "$work/list_a"; fail=1; }
+exit $fail
