@@ -29,7 +29,8 @@ source "$(dirname "$0")/sample_run_support.sh" hud_markers
 for run in a b; do
   "$exe" -novid -fixedstep -frames=900 -exec="$work/play.txt" >"$work/$run" 2>&1
   [ $? -eq 0 ] || { echo "FAIL: run $run exit code"; cat "$work/$run"; fail=1; }
-  grep -E '^(marker|markers|Corvane.Test.TagCharacter|Corvane.Test.KillCharacter)' "$work/$run" >"$work/list_$run"
+  # What the hooks printed from the first tag on.
+  sed -n '/^> Corvane.Test.TagCharacter/,/^Game flow: mode 3/p' "$work/$run" | grep -v -E '^(> |\\\\)' >"$work/list_$run"
 done
 cmp -s "$work/list_a" "$work/list_b" || { echo "FAIL: two runs differ"; paste "$work/list_a" "$work/list_b"; fail=1; }
 need "Corvane.Test.TagCharacter: 6000 tagged" "$work/a" "soldier 6000 not tagged"
@@ -40,8 +41,9 @@ need "Corvane.Test.KillCharacter: character 6000 health 0.0, body dead" "$work/a
 states=$(awk '/^marker 6000 state/ { s = $4 } /^markers/ { s = $2 == 0 ? "gone" : s; if (s != last) print s; last = s }' \
   "$work/list_a" | paste -s -d' ')
 [ "$states" = "1 2 gone" ] || { echo "FAIL: the marker's states ($states)"; cat "$work/list_a"; fail=1; }
-# While shown the marker prints its five rows: class, weapon, state text,
-# alert state and distance (the soldier 12 m away, to the power 1.05).
-rows=$(grep -A5 '^marker 6000 state 1' "$work/list_a" | head -6 | tail -5 | paste -s -d'|')
-[ "$rows" = " |||0|13.6" ] || { echo "FAIL: the marker's rows ($rows)"; cat "$work/list_a"; fail=1; }
+# While shown the marker prints its five rows: class, weapon and state
+# text (none in the sample's data), alert state and distance (the soldier
+# 12 m away, to the power 1.05).
+rows=$(grep -A6 '^marker 6000 state 1' "$work/list_a" | head -7 | tail -6 | paste -s -d'|')
+[ "$rows" = "|||0|13.6|markers 1" ] || { echo "FAIL: the marker's rows ($rows)"; cat "$work/list_a"; fail=1; }
 exit $fail
