@@ -4,6 +4,7 @@
 
 #include "app/console.h"
 #include "foundation/containers/hash_set.h"
+#include "foundation/time/clock.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_alert.h"
 #include "game/characters/actor/actor_points.h"
@@ -79,7 +80,7 @@ float HudMarker_AnimLength(float length, float speed) { return speed == 0.0f ? 0
 // ---- the base
 
 HudMarker::HudMarker(uint32_t entityId, uint32_t ownerId, float life)
-    : target(entityId), owner(ownerId), lifetime(life) {
+    : target(entityId), owner(ownerId), lifetime(life), createdAt(GameClock_Time()) {
   element = InGamePage_GetCachedElement(kMarkerSlotOwn, kMarkerPageIndex, true);
 }
 

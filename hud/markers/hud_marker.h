@@ -48,6 +48,8 @@ struct HudMarker {
   // The marker image of in-game page 7 (not owned: the page keeps it).
   MenuElement* element = nullptr;
   bool registered = false;
+  // The game time the marker was made at.
+  float createdAt = 0.0f;
 };
 
 struct CharacterTagMarker : HudMarker {

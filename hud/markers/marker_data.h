@@ -29,3 +29,9 @@ constexpr float kTagDefaultRevealTime = 1.0f, kTagDefaultLifetime = 5.0f, kTagDe
 constexpr float kTagDefaultRevealAll = 120.0f;
 constexpr int32_t kTagDefaultCap = 5;
 constexpr float kTagDistanceExponent = 1.05f;
+
+// The tag action of the player controller, the statistic a tag counts and
+// the tutorial prompt it retires.
+constexpr uint32_t kTagAction = 33;
+constexpr int32_t kTagStatTags = 1;
+constexpr uint32_t kTagTutorialPrompt = 3;

@@ -8,8 +8,14 @@
 #include "app/console_registry.h"
 #include "foundation/time/clock.h"
 #include "foundation/time/random.h"
+#include "entity/core/entity_set.h"
+#include "game/characters/actor/actor.h"
 #include "game/entities/base/game_entity_body.h"
+#include "game/entities/base/game_entity_queries.h"
 #include "game/flow/levels/game_type.h"
+#include "game/flow/profile/stats_block.h"
+#include "game/player/controller/player_controller.h"
+#include "hud/prompts/hud_prompts.h"
 #include "game/player/manager/local_player_manager.h"
 #include "hud/markers/hud_marker.h"
 #include "hud/markers/marker_data.h"
@@ -44,6 +50,46 @@ void Tag_StepMarker(HudMarker* m, void* context) {
   if (m->state == 3) {
     c->finished.push_back(m);
     if (m->owner == Tag_g_state.localPlayerId && m->owner != kMarkerNoPlayer) Tagging_SendTagMessage(m->target, false);
+  }
+}
+
+// The live bodies of the entity set (a snapshot: tagging may change it).
+std::vector<GameEntityBody*> Tag_Bodies() {
+  std::vector<GameEntityBody*> out;
+  EntitySetBucketWalk walk(GameEntityBodyRegistry(), true);
+  while (void* item = walk.Next())
+    out.push_back(static_cast<GameEntityBody*>(static_cast<RuntimeObject*>(item)));
+  return out;
+}
+
+bool Tag_IsDowned(GameEntityBody* body) {
+  Actor* a = ActorRegistry_Find(body->guid);
+  return a && Actor_IsDead(a);
+}
+
+// Game type 1: the reveal-all countdown, the last enemies tagged
+// automatically, and every hostile once the countdown is out.
+void Tag_AutomaticTags(TaggingManager* m, float dt) {
+  TaggingState& s = Tag_g_state;
+  if (s.revealAllCountdown > 0.0f) s.revealAllCountdown -= dt;
+  if (!(s.revealAllCountdown > 0.0f)) {
+    s.revealAllCountdown = 0.0f;
+    s.revealAllDue = true;
+  }
+  const int32_t n = GameEntity_RemainingHostileEnemies();
+  if (n < 1 || n > m->autoTagCap) return;
+  if (int32_t(CharacterTagRegistry_Count()) < n) {
+    for (GameEntityBody* b : Tag_Bodies()) {
+      if (!EntityCore_IsRunning(b) || b->GetHealth() <= 0.0f || Tag_IsDowned(b)) continue;
+      if ((b->bodyFlags & kMarkerBodyHasMarker) || !(b->bodyFlags & kMarkerBodyAutoTag)) continue;
+      Tagging_TagEntityById(m, b->guid, kMarkerNoPlayer, false, false);
+    }
+  }
+  if (s.revealAllDue && !s.revealAllDone) {
+    for (GameEntityBody* b : Tag_Bodies())
+      if (b->IsHostileToLocalPlayer(false) && !MarkerRegistry_Find(b->guid))
+        Tagging_TagEntityById(m, b->guid, kMarkerNoPlayer, false, false);
+    s.revealAllDone = true;
   }
 }
 
@@ -97,9 +143,40 @@ void Tagging_RevealNextRow() {
   ++s.rowsRevealed;
 }
 
+void Tagging_ApplyTagAction(TaggingManager* m, float x) {
+  GameEntityBody* body = m->aimTarget != 999 ? GameEntityBodyRegistry_Find(m->aimTarget) : nullptr;
+  if (body && x > 0.0f) {
+    if (m->inputLatch) {
+      const uint32_t id = body->guid;
+      if (MarkerRegistry_Find(id)) {
+        // The player's own tags only, and never in adversarial games.
+        if (!(body->bodyFlags & kMarkerBodyAutoTag) && !GameType_IsAdversarial()) {
+          Tagging_Untag(id);
+          Tagging_SendTagMessage(id, false);
+        }
+      } else if (Tagging_TagEntityById(m, id, Tag_g_state.localPlayerId, false, true)) {
+        Stats_Add(kTagStatTags, 1);
+        HudPrompt_RemoveTutorial(kTagTutorialPrompt);
+        Tagging_SendTagMessage(id, true);
+      }
+    }
+    m->inputLatch = false;
+  }
+  if (!(x > 0.0f)) m->inputLatch = true;
+}
+
+void Tagging_HandleInput(TaggingManager* m) {
+  LocalPlayerManager* l = LocalPlayerManager_Get();
+  PlayerController* pc = l ? l->controller : nullptr;
+  if (!pc) return;
+  const float x = PlayerCtrl_IsActionBlocked(pc, kTagAction) ? 0.0f : PlayerController_GetActionValue(pc, kTagAction);
+  Tagging_ApplyTagAction(m, x);
+}
+
 void Tagging_Update(TaggingManager* m, float dt) {
   TaggingState& s = Tag_g_state;
   if (!m || s.localPlayerId == 999) return;
+  Tagging_HandleInput(m);
   m->previousLookedAt = m->lookedAt;
   m->lookedAt = 999;
   Tag_UpdateContext context{m, dt, {}};
@@ -124,6 +201,7 @@ void Tagging_Update(TaggingManager* m, float dt) {
     s.lookingAtTag = false;
     Tagging_ClearPanel();
   }
+  if (GameType_Current() == 1) Tag_AutomaticTags(m, dt);
 }
 
 HudMarker* Tagging_TagEntityById(TaggingManager* m, uint32_t id, uint32_t owner, bool remote, bool keep) {
@@ -178,6 +256,22 @@ HudMarker* Tagging_OnRemotePing(const Vec3& position, const Vec3& normal) {
 
 void Tagging_DrawAll() {
   for (HudMarker* m : HudMarkerRegistry_List()) HudMarker_DrawState(m);
+}
+
+bool Tagging_FindTag(uint32_t id, uint8_t* automatic, uint32_t* tagger) {
+  const HudMarker* m = MarkerRegistry_Find(id);
+  if (!m) return false;
+  const GameEntityBody* body = GameEntityBodyRegistry_Find(id);
+  if (automatic) *automatic = body && (body->bodyFlags & kMarkerBodyAutoTag) ? 1 : 0;
+  if (tagger) *tagger = m->owner;
+  return true;
+}
+
+bool Tagging_MarkerAge(uint32_t id, float* age) {
+  const HudMarker* m = MarkerRegistry_Find(id);
+  if (!m || m->state == 2 || m->requestedState == 3) return false;
+  if (age) *age = GameClock_Time() - m->createdAt;
+  return true;
 }
 
 // ---- the message

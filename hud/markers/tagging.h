@@ -58,9 +58,21 @@ HudMarker* Tagging_PlacePing(const Vec3& position, const Vec3& normal, uint32_t 
 HudMarker* Tagging_OnRemotePing(const Vec3& position, const Vec3& normal);
 void Tagging_DrawAll();
 
+// The tag action's value this frame (action 33 of the player controller,
+// 0 while blocked): once per press the aim target is tagged, or untagged
+// when the player's own tag is on it.
+void Tagging_ApplyTagAction(TaggingManager* manager, float value);
+void Tagging_HandleInput(TaggingManager* manager);
+
 // The looked-at panel's next row: row 5 first, then random hidden rows.
 void Tagging_RevealNextRow();
 void Tagging_ClearPanel();
+
+// The tag of a body for the weapon code: its automatic-tag flag (1: an
+// automatic tag) and the player who tagged it; false without a marker.
+bool Tagging_FindTag(uint32_t entityId, uint8_t* automatic, uint32_t* taggerId);
+// How long ago the body's marker was made (game time); false without one.
+bool Tagging_MarkerAge(uint32_t entityId, float* age);
 
 // ---- the tag message
 struct TagMessage {

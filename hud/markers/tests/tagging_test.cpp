@@ -8,6 +8,9 @@
 
 #include "foundation/time/random.h"
 #include "game/entities/base/game_entity_body.h"
+#include "game/entities/base/game_entity_queries.h"
+#include "game/flow/levels/game_type.h"
+#include "game/flow/profile/stats_block.h"
 #include "hud/markers/hud_marker.h"
 #include "hud/markers/marker_data.h"
 #include "hud/markers/tagging.h"
@@ -67,6 +70,15 @@ TEST_F(TaggingTest, TagsByClassAndMarksAutomaticTags) {
   EXPECT_EQ(Tagging_TagEntityById(&manager, 77, 3, false, true), nullptr);  // no body
   Tagging_Untag(41);
   EXPECT_EQ(MarkerRegistry_Find(41), nullptr);
+  uint8_t automatic = 9;
+  uint32_t tagger = 0;
+  ASSERT_TRUE(Tagging_FindTag(40, &automatic, &tagger));
+  EXPECT_EQ(automatic, 1);
+  EXPECT_EQ(tagger, 999u);
+  float age = -1.0f;
+  EXPECT_TRUE(Tagging_MarkerAge(40, &age));
+  EXPECT_EQ(age, 0.0f);
+  EXPECT_FALSE(Tagging_FindTag(41, &automatic, &tagger));
   Tagging_UntagOwnedBy(5);
   EXPECT_EQ(HudMarkerRegistry_Count(), 1u);
 }
@@ -184,6 +196,75 @@ TEST_F(TaggingTest, RemotePingReplacesTheRemotePing) {
   EXPECT_EQ(PingMarkerRegistry_Find(kPingKindRemote), second);
   EXPECT_EQ(second->position.x, 2.0f);
   EXPECT_EQ(HudMarkerRegistry_Count(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// Game type 1 with two enemies left: the bodies carrying the automatic-tag
+// flag are tagged again once their markers are gone; the reveal-all
+// countdown runs out once.
+
+TEST_F(TaggingTest, GameTypeOneTagsTheLastEnemies) {
+  const uint32_t savedType = GameType_Current();
+  GameType_Set(1);
+  GameEntity_SetRemainingHostileEnemies(2);
+  GameEntityBody* flagged = Body(kTagClassCharacter, 60);
+  GameEntityBody* plain = Body(kTagClassCharacter, 61);
+  GameEntityBody* dead = Body(kTagClassCharacter, 62);
+  flagged->health = plain->health = 100.0f;
+  flagged->bodyFlags |= kMarkerBodyAutoTag;
+  dead->bodyFlags |= kMarkerBodyAutoTag;
+  Tagging_State().revealAllCountdown = 1.0f;
+  Tagging_Update(&manager, 0.5f);
+  EXPECT_NE(MarkerRegistry_Find(60), nullptr);
+  EXPECT_EQ(MarkerRegistry_Find(61), nullptr);
+  EXPECT_EQ(MarkerRegistry_Find(62), nullptr);
+  EXPECT_EQ(MarkerRegistry_Find(60)->owner, 999u);
+  // Untagged, it comes back on the next step.
+  Tagging_Untag(60);
+  Tagging_Update(&manager, 0.1f);
+  EXPECT_NE(MarkerRegistry_Find(60), nullptr);
+  EXPECT_FALSE(Tagging_State().revealAllDue);
+  // The countdown runs out: reveal-all is due, and done once.
+  Tagging_Update(&manager, 0.5f);
+  EXPECT_TRUE(Tagging_State().revealAllDue);
+  EXPECT_TRUE(Tagging_State().revealAllDone);
+  GameEntity_SetRemainingHostileEnemies(0);
+  GameType_Set(savedType);
+}
+
+}  // namespace
+
+namespace {
+
+// Holding the button tags once; releasing and pressing again untags; an
+// automatic tag is the player's to keep; a tag counts its statistic once.
+TEST_F(TaggingTest, TagActionActsOncePerPress) {
+  const StatsBlock savedLevel = Stats_LevelBlock();
+  StatsBlock savedKinds[4];
+  for (uint32_t i = 0; i < 4; ++i) savedKinds[i] = Stats_ProfileBlock(i);
+  Body(kTagClassTank, 40);
+  GameEntityBody* automatic = Body(kTagClassTank, 41);
+  const uint32_t before = Stats_LevelBlock().counters[kTagStatTags];
+  manager.aimTarget = 40;
+  Tagging_ApplyTagAction(&manager, 0.0f);  // released: the latch is set
+  for (int i = 0; i < 5; ++i) Tagging_ApplyTagAction(&manager, 1.0f);
+  EXPECT_NE(MarkerRegistry_Find(40), nullptr);
+  EXPECT_EQ(Stats_LevelBlock().counters[kTagStatTags], before + 1);
+  Tagging_ApplyTagAction(&manager, 0.0f);
+  Tagging_ApplyTagAction(&manager, 1.0f);
+  EXPECT_EQ(MarkerRegistry_Find(40), nullptr);
+  // An automatic tag stays.
+  Tagging_TagEntityById(&manager, 41, 999, false, false);
+  ASSERT_TRUE(automatic->bodyFlags & kMarkerBodyAutoTag);
+  manager.aimTarget = 41;
+  Tagging_ApplyTagAction(&manager, 0.0f);
+  Tagging_ApplyTagAction(&manager, 1.0f);
+  EXPECT_NE(MarkerRegistry_Find(41), nullptr);
+  Stats_LevelBlock() = savedLevel;
+  for (uint32_t i = 0; i < 4; ++i) Stats_ProfileBlock(i) = savedKinds[i];
 }
 
 }  // namespace
