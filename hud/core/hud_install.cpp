@@ -12,6 +12,8 @@
 #include "hud/pages/optics_pages.h"
 #include "hud/prompts/hud_prompts.h"
 #include "hud/loadout/loadout_data.h"
+#include "hud/markers/hud_marker.h"
+#include "hud/markers/tagging.h"
 #include "render/effects/photomode/photo_mode.h"
 
 namespace {
@@ -25,7 +27,28 @@ class HudServiceImpl final : public HudService {
     return body ? HudObject_Create(body) : nullptr;
   }
   void Hud_Destroy(void* hud) override { HudObject_Delete(static_cast<HudObject*>(hud)); }
-  void Hud_Update(void* hud) override { HudObject_Update(static_cast<HudObject*>(hud)); }
+  void Hud_Update(void* hud) override {
+    HudObject_Update(static_cast<HudObject*>(hud));
+    Tagging_FrameStep();
+  }
+  // ---- world markers and tagging
+  HudMarker* MarkerRegistry_Find(uint32_t entityId) override { return ::MarkerRegistry_Find(entityId); }
+  void RegisterMarkers() override { Tagging_RegisterVariables(); }
+  void ClearPendingMarker() override { Tagging_ReleaseHookManager(); }
+  bool LocalPlayer_HasMarkerList() override { return Tagging_Manager() != nullptr; }
+  void TagMarker_Add(uint32_t bodyGuid, uint32_t owner, bool remote, bool keep) override {
+    Tagging_TagEntityById(Tagging_Manager(), bodyGuid, owner, remote, keep);
+  }
+  bool TagTable_Find(uint32_t guid, uint8_t* flag, uint32_t* taggerId) override {
+    return Tagging_FindTag(guid, flag, taggerId);
+  }
+  bool Marks_PlacedBy(uint32_t bodyGuid, uint32_t playerId) override {
+    const HudMarker* m = ::MarkerRegistry_Find(bodyGuid);
+    return m && m->owner == playerId;
+  }
+  uint32_t Marks_CountUnresolved(uint32_t bodyGuid) override { return ::MarkerRegistry_Find(bodyGuid) ? 1 : 0; }
+  bool Marker_ShownAge(uint32_t bodyGuid, float* age) override { return Tagging_MarkerAge(bodyGuid, age); }
+  float TagWindow() override { return Tagging_Manager() ? Tagging_Manager()->tagWindow : 10.0f; }
   bool HudExists() override { return Hud_Current() != nullptr; }
   // ---- the loadout lists of the loading screen
   void ClearInventory() override { LoadoutLists_Clear(); }

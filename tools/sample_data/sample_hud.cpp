@@ -8,6 +8,8 @@
 #include "tools/menu_page_writer.h"
 #include "tools/table_chunk_writer.h"
 #include "foundation/text/name_hash.h"
+#include <cstring>
+
 #include "hud/pages/optics_pages.h"
 #include "hud/prompts/prompt_data.h"
 
@@ -134,10 +136,30 @@ std::vector<uint8_t> SampleHud_InGameFile() {
   renderMeter.element.name = "hud_awareness_render";
   renderMeter.element.id = 1015;
   renderMeter.element.updateScript = "Qel.HUD.RenderAwarenessMeter";
+  MenuDrawnSpec renderTags = updateMeter;
+  renderTags.element.name = "hud_tag_indicators";
+  renderTags.element.id = 1016;
+  renderTags.element.updateScript = "Qel.HUD.RenderTagIndicators";
   page.drawn = {panel, HudText("hud_clip", 1002, "Qel.HUD.RemainingAmmoInClip 0", kSampleHudPanel[3] + 5),
                 HudText("hud_reserve", 1003, "Qel.HUD.RemainingAmmo 0", kSampleHudPanel[3] + 45), health,
-                info, action, updateMeter, renderMeter};
+                info, action, updateMeter, renderMeter, renderTags};
   for (const MenuDrawnSpec& line : SampleMapPages_HudLines()) page.drawn.push_back(line);
+  // The world markers' images, drawn by the markers themselves (the page
+  // is loaded, never opened).
+  MenuPageSpec markers;
+  markers.name = "world_markers";
+  markers.id = kSampleMarkerPageId;
+  markers.priority = 100;
+  MenuDrawnSpec tag = panel;
+  tag.element.name = "marker_tag";
+  tag.element.id = kSampleMarkerImageId;
+  tag.element.bounds[0] = tag.element.bounds[1] = 0;
+  tag.element.bounds[2] = tag.element.bounds[3] = kSampleMarkerSize;
+  for (uint32_t& c : tag.corners) c = kSampleMarkerColour;
+  MenuDrawnSpec edge = tag;
+  edge.element.name = "marker_edge";
+  edge.element.id = kSampleMarkerEdgeId;
+  markers.drawn = {tag, edge};
   // The optics' pages in place of the "hud" page: a dark band across the
   // scope's view (and its awareness meter), a band for the binoculars.
   MenuPageSpec scope;
@@ -168,7 +190,7 @@ std::vector<uint8_t> SampleHud_InGameFile() {
   b.FileHeader();
   const MenuPageSpec pause = PausePage();
   const std::vector<MenuPageSpec> mapPages = SampleMapPages_Pages();
-  std::vector<const MenuPageSpec*> pages = {&page, &pause, &scope, &bins};
+  std::vector<const MenuPageSpec*> pages = {&page, &pause, &scope, &bins, &markers};
   for (const MenuPageSpec& p : mapPages) pages.push_back(&p);
   for (const MenuPageSpec* p : pages) {
     const std::vector<uint8_t> body = MenuPageWriter_Body(*p);
@@ -218,4 +240,27 @@ void SampleHud_InteractionTrigger(ChunkBuilder& b) {
   TableChunkWriter_Entity(b, 0, kSampleHudUseTrigger, 32794,
                           GameTriggerWriter_InteractionRecord(2, volume, 0, 0.0f, kPromptMenuTable,
                                                               NameHash_Compute("hud_prompt_use"), 0));
+}
+
+std::vector<std::vector<uint8_t>> SampleHud_TagMessageSeeds() {
+  // entity, tagger, position, normal, flags (bit 0 tag, 1 keep, 2 ping)
+  struct Seed {
+    uint32_t entity, tagger;
+    float position[3], normal[3];
+    uint32_t flags;
+  };
+  const Seed messages[] = {{6000, 5, {}, {}, 3u}, {6000, 5, {}, {}, 0u}, {999, 5, {1, 2, 3}, {0, 1, 0}, 7u}};
+  std::vector<std::vector<uint8_t>> seeds;
+  for (const Seed& m : messages) {
+    std::vector<uint8_t> seed = {1, 5, 0, 0, 0};
+    uint8_t payload[36];
+    std::memcpy(payload, &m.entity, 4);
+    std::memcpy(payload + 4, &m.tagger, 4);
+    std::memcpy(payload + 8, m.position, 12);
+    std::memcpy(payload + 20, m.normal, 12);
+    std::memcpy(payload + 32, &m.flags, 4);
+    seed.insert(seed.end(), payload, payload + 36);
+    seeds.push_back(seed);
+  }
+  return seeds;
 }

@@ -28,6 +28,14 @@ constexpr float kSampleHudInfoPrompt[4] = {440, 560, 840, 620};
 // The scope's and the binoculars' pages show a band across the frame.
 constexpr float kSampleHudScopeBand[4] = {0, 300, 1280, 420};
 constexpr uint32_t kSampleHudScopeBandColour = 0xFF2040C0u;
+// The world markers' page: the tag image (24 x 24, magenta) drawn above a
+// tagged target, and its edge arrow while the target is off screen.
+constexpr uint32_t kSampleMarkerPageId = 0xE844C9B8u;
+constexpr uint32_t kSampleMarkerColour = 0xFFFF00FFu;
+constexpr float kSampleMarkerSize = 24.0f;
+// The element ids of the in-game page table's slots 11 (the tag image) and
+// 53 (the edge arrow).
+constexpr uint32_t kSampleMarkerImageId = 0x62833FAAu, kSampleMarkerEdgeId = 0x6D9874B8u;
 // The first action prompt's text, above the info prompt.
 constexpr float kSampleHudActionPrompt[4] = {440, 480, 840, 540};
 // An interaction trigger (class 32794) beside the player's start whose
@@ -39,3 +47,7 @@ void SampleHud_InteractionTrigger(ChunkBuilder& b);
 // The "Menu" text table ("Text\\Menu\\Menu_en.ovx") with the prompts' texts
 // and `more` (the loading screen's hints).
 std::vector<uint8_t> SampleHud_MenuTexts(const std::vector<TextWriterEntry>& more);
+
+// Seeds of the tag message target: rule byte and sender, then a tag, an
+// untag and a ping as the tagging code writes them.
+std::vector<std::vector<uint8_t>> SampleHud_TagMessageSeeds();

@@ -21,3 +21,5 @@ float Actor_GetAlertStateAIValue(const Actor* a) {
   if (!a) return 0.0f;
   return AIAlert_StateValue(Blueprint_FindProperty(a->blueprintKey, a->blueprintEntry), 0);
 }
+
+int32_t Actor_GetAlertState(const Actor* a) { return a ? 0 : -1; }

@@ -18,3 +18,6 @@ float AIAlert_StateValue(const AttribSet* blueprint, int32_t state);
 // The actor's blueprint and its alert state (0 until its brain reports
 // another).
 float Actor_GetAlertStateAIValue(const Actor* actor);
+// The actor's alert state 0..3 (0 until its brain reports another; -1
+// without an actor).
+int32_t Actor_GetAlertState(const Actor* actor);

@@ -1,0 +1,318 @@
+#include "hud/markers/hud_marker.h"
+
+#include <cmath>
+
+#include "app/console.h"
+#include "foundation/containers/hash_set.h"
+#include "foundation/time/clock.h"
+#include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_alert.h"
+#include "game/characters/actor/actor_points.h"
+#include "foundation/math/angle.h"
+#include "foundation/math/screen_vector.h"
+#include "hud/markers/tagging.h"
+#include "game/entities/base/game_entity_body.h"
+#include "game/player/manager/local_player_manager.h"
+#include "gui/elements/menu_element.h"
+#include "gui/elements/menu_update.h"
+#include "hud/markers/marker_data.h"
+#include "hud/pages/in_game_pages.h"
+
+namespace {
+
+uint32_t Mk_MarkerKey(const void* item) { return static_cast<const HudMarker*>(item)->target; }
+
+// A registry of markers by target id; static initialisation makes its 32
+// buckets and static destruction frees them.
+struct Mk_MarkerSet {
+  Mk_MarkerSet() { HashSet_Init(&set, 32, &Mk_MarkerKey); }
+  ~Mk_MarkerSet() { HashSet_Destroy(&set); }
+  HashSet set;
+};
+Mk_MarkerSet Mk_g_all, Mk_g_characters, Mk_g_vehicles, Mk_g_pings;
+
+HudMarkerWorld Mk_g_world;
+float Mk_g_currentTagDistance = 1.0f;
+
+bool Mk_GamePlayerPosition(Vec3* out) {
+  LocalPlayerManager* m = LocalPlayerManager_Get();
+  Actor* a = m && m->bodyId != kEntityGuidNone ? ActorRegistry_Find(m->bodyId) : nullptr;
+  if (!a) return false;
+  *out = static_cast<GameObject*>(a)->GetPosition();
+  return true;
+}
+
+// The element's event animation length; negative without children.
+float Mk_GameEventLength(MenuElement* e, uint32_t eventId) {
+  if (!e || e->GetChildCount() == 0) return -1.0f;
+  return e->GetEventDuration(eventId);
+}
+
+bool Mk_PlayerPosition(Vec3* out) { return Mk_g_world.playerPosition ? Mk_g_world.playerPosition(out) : Mk_GamePlayerPosition(out); }
+float Mk_EventLength(MenuElement* e, uint32_t id) { return Mk_g_world.eventLength ? Mk_g_world.eventLength(e, id) : Mk_GameEventLength(e, id); }
+
+uint32_t Mk_CountOf(HashSet* set) {
+  uint32_t n = 0;
+  HashSetWalk walk(set);
+  while (walk.Next()) ++n;
+  return n;
+}
+
+bool Mk_RegisterIn(HashSet* set, HudMarker* m) {
+  if (!m || HashSet_Find(&Mk_g_all.set, m->target) || HashSet_Find(set, m->target)) return false;
+  HashSet_Add(&Mk_g_all.set, m);
+  HashSet_Add(set, m);
+  m->registered = true;
+  if (GameEntityBody* body = GameEntityBodyRegistry_Find(m->target)) body->bodyFlags |= kMarkerBodyHasMarker;
+  return true;
+}
+
+}  // namespace
+
+void HudMarker_SetWorld(const HudMarkerWorld* world) { Mk_g_world = world ? *world : HudMarkerWorld{}; }
+float& HudMarker_CurrentTagDistance() { return Mk_g_currentTagDistance; }
+float HudMarker_DistanceFactor(float distance) {
+  const float f = distance * 0.02f;
+  return f < 0.0f ? 0.0f : f > 1.0f ? 1.0f : f;
+}
+float HudMarker_AnimLength(float length, float speed) { return speed == 0.0f ? 0.0f : std::fabs(length / speed); }
+
+// ---- the base
+
+HudMarker::HudMarker(uint32_t entityId, uint32_t ownerId, float life)
+    : target(entityId), owner(ownerId), lifetime(life), createdAt(GameClock_Time()) {
+  element = InGamePage_GetCachedElement(kMarkerSlotOwn, kMarkerPageIndex, true);
+}
+
+HudMarker::~HudMarker() {
+  if (!registered) return;
+  HashSet_Remove(&Mk_g_all.set, this);
+  if (GameEntityBody* body = GameEntityBodyRegistry_Find(target)) body->bodyFlags &= ~kMarkerBodyHasMarker;
+}
+
+uint32_t HudMarker::LabelSlot() const { return kMarkerSlotLabel; }
+uint32_t HudMarker::EdgeSlot() const { return kMarkerSlotEdge; }
+
+void HudMarker::EnterAppearing() {
+  const float len = Mk_EventLength(element, kMarkerEventAppear);
+  // Without children the timer stays as it is.
+  if (len >= 0.0f) {
+    stateTimer = len;
+    if (element) element->FireEvent(kMarkerEventAppear, false);
+  }
+}
+
+void HudMarker::LeaveAppearing() {
+  if (element && element->GetChildCount()) MenuElement_ResetAnimations(element, true);
+}
+
+void HudMarker::EnterDisappearing() {
+  const float len = Mk_EventLength(element, kMarkerEventDisappear);
+  lifetime = len >= 0.0f ? len : 1.0f;
+  if (len >= 0.0f && element) element->FireEvent(kMarkerEventDisappear, false);
+}
+
+void HudMarker::Update(float dt) {
+  lifetime -= dt;
+  if (!(lifetime > 0.0f)) {
+    if (state != 3) requestedState = 3;
+    return;
+  }
+  if (IsFinished()) {
+    if (state != 2) requestedState = 2;
+    return;
+  }
+  GameEntityBody* body = GameEntityBodyRegistry_Find(target);
+  if (!body) {
+    requestedState = 3;
+    return;
+  }
+  position = static_cast<GameObject*>(body)->GetPosition();
+  Vec3 player;
+  if (Mk_PlayerPosition(&player)) distance = Vec3_Length(Vec3_Sub(position, player));
+}
+
+namespace {
+// Places an element's rectangle with its left edge at x and its top at y,
+// keeping its size, and draws it.
+float Mk_Width(const MenuElement* e) {
+  const float w = e->rect[2] - e->rect[0];
+  return w > 0.0f ? w : e->bounds[2] - e->bounds[0];
+}
+float Mk_Height(const MenuElement* e) {
+  const float h = e->rect[3] - e->rect[1];
+  return h > 0.0f ? h : e->bounds[3] - e->bounds[1];
+}
+void Mk_DrawAt(MenuElement* e, float left, float top) {
+  const float w = Mk_Width(e), h = Mk_Height(e);
+  e->rect[0] = left;
+  e->rect[1] = top;
+  e->rect[2] = left + w;
+  e->rect[3] = top + h;
+  e->Draw(0xFFFFFFFFu, 0, nullptr);
+}
+}  // namespace
+
+void HudMarker::Draw() {
+  Mk_g_currentTagDistance = HudMarker_DistanceFactor(distance);
+  Vec3 player;
+  if (!Tagging_Manager() || !Mk_PlayerPosition(&player)) return;
+  Vec3 p = position;
+  if (!ScreenPoint_ProjectMirrored(&p)) return;
+  int32_t width = 0, height = 0;
+  ScreenServices_Get().ViewportSize(&width, &height);
+  onScreen = p.z > 0.0f && p.x >= 0.0f && p.y >= 0.0f && p.x <= float(width) && p.y <= float(height);
+  if (onScreen) {
+    if (element) Mk_DrawAt(element, p.x - 0.5f * Mk_Width(element), p.y - Mk_Height(element));
+    return;
+  }
+  // Off screen: the edge arrow on the border of the frame, towards the target.
+  MenuElement* edge = InGamePage_GetCachedElement(EdgeSlot(), kMarkerPageIndex, true);
+  if (!edge) return;
+  float frame[4] = {0.0f, 0.0f, float(width), float(height)};
+  if (MenuElement* f = InGamePage_GetCachedElement(kMarkerSlotFrame, kMarkerPageIndex, true))
+    for (int i = 0; i < 4; ++i) frame[i] = f->rect[i];
+  const float halfW = 0.5f * (frame[2] - frame[0]), halfH = 0.5f * (frame[3] - frame[1]);
+  const float cx = frame[0] + halfW, cy = frame[1] + halfH;
+  float dx = p.x - cx, dy = p.y - cy;
+  ScreenVector_ClampToBorder(&dx, &dy, Vec2_AngleTo(0.0f, -1.0f, dx, dy));
+  const float ew = Mk_Width(edge), eh = Mk_Height(edge);
+  dx = std::fmax(0.5f * ew - halfW, std::fmin(halfW - 0.5f * ew, dx));
+  dy = std::fmax(0.5f * eh - halfH, std::fmin(halfH - 0.5f * eh, dy));
+  Mk_DrawAt(edge, dx + cx - 0.5f * ew, dy + cy - 0.5f * eh);
+}
+
+void HudMarker_ApplyState(HudMarker* m) {
+  if (m->requestedState == m->state) return;
+  if (m->state == 0) m->LeaveAppearing();
+  const int32_t next = m->requestedState;
+  if (next == 0) m->EnterAppearing();
+  else if (next == 2) m->EnterDisappearing();
+  m->state = next;
+}
+
+void HudMarker_Step(HudMarker* m, float dt) {
+  HudMarker_ApplyState(m);
+  switch (m->state) {
+    case 0:
+      m->Update(dt);
+      m->stateTimer -= dt;
+      if (!(m->stateTimer > 0.0f) && m->requestedState == 0) m->requestedState = 1;
+      break;
+    case 1: case 2: m->Update(dt); break;
+    default: break;
+  }
+}
+
+void HudMarker_DrawState(HudMarker* m) {
+  if (m->state >= 0 && m->state <= 2) m->Draw();
+}
+
+// ---- characters
+
+CharacterTagMarker::~CharacterTagMarker() {
+  if (registered) HashSet_Remove(&Mk_g_characters.set, this);
+}
+
+bool CharacterTagMarker::IsFinished() {
+  if (state == 2) return true;
+  Actor* a = ActorRegistry_Find(target);
+  if (!a) return false;
+  return a->health <= 0.0f || Actor_IsDead(a);
+}
+
+void CharacterTagMarker::Draw() {
+  if (!IsFinished())
+    if (Actor* a = ActorRegistry_Find(target)) Actor_GetTagMarkerPoint(a, &position);
+  HudMarker::Draw();
+}
+
+void CharacterTagMarker::PrintInfoRow(int32_t row) {
+  Actor* a = ActorRegistry_Find(target);
+  if (state >= 2 || !a) return;
+  switch (row) {
+    case 0: Console_PrintfNarrow(" "); break;
+    case 1: Console_PrintfNarrow("%s", ""); break;
+    case 2: Console_PrintfNarrow("%s", ""); break;
+    case 3: {
+      const int32_t alert = Actor_GetAlertState(a);
+      if (alert >= 0 && alert <= 3) Console_PrintfNarrow("%d", alert);
+      break;
+    }
+    case 4: Console_PrintfNarrow("%.1f", double(std::pow(distance, kTagDistanceExponent))); break;
+    default: break;
+  }
+}
+
+// ---- vehicles
+
+VehicleTagMarker::VehicleTagMarker(uint32_t id, uint32_t ownerId, float life, uint16_t vehicleClass)
+    : HudMarker(id, ownerId, life) {
+  element = InGamePage_GetCachedElement(kMarkerSlotVehicle, kMarkerPageIndex, true);
+  if (vehicleClass == kTagClassTruck || vehicleClass == kTagClassCar) rows = {0, 1, 5};
+  else if (vehicleClass == kTagClassTank || vehicleClass == kTagClassArmouredCar) rows = {0, 1, 2, 3, 4, 5};
+}
+
+VehicleTagMarker::~VehicleTagMarker() {
+  if (registered) HashSet_Remove(&Mk_g_vehicles.set, this);
+}
+
+uint32_t VehicleTagMarker::LabelSlot() const { return kMarkerSlotVehicleLabel; }
+uint32_t VehicleTagMarker::EdgeSlot() const { return kMarkerSlotVehicleEdge; }
+
+bool VehicleTagMarker::IsFinished() {
+  GameEntityBody* body = GameEntityBodyRegistry_Find(target);
+  return !body || (body->bodyFlags & kBodyFlagDead) != 0;
+}
+
+void VehicleTagMarker::PrintInfoRow(int32_t index) {
+  if (index < 0 || size_t(index) >= rows.size() || state >= 2 || !GameEntityBodyRegistry_Find(target)) return;
+  const int32_t code = rows[size_t(index)];
+  if (code == 5) Console_PrintfNarrow("%.1f", double(std::pow(distance, kTagDistanceExponent)));
+  else Console_PrintfNarrow("%d", code);
+}
+
+// ---- pings
+
+PingMarker::PingMarker(uint32_t kind, const Vec3& at, const Vec3& n) : HudMarker(kind, kMarkerNoPlayer, 0.0f) {
+  position = at;
+  // A zero normal has no direction to orient the effect by: up is used.
+  normal = Vec3_LengthSq(n) > 0.0f ? n : Vec3{0, 1, 0};
+  element = InGamePage_GetCachedElement(kMarkerSlotPingEdge, kMarkerPageIndex, true);
+}
+
+PingMarker::~PingMarker() {
+  if (registered) HashSet_Remove(&Mk_g_pings.set, this);
+}
+
+uint32_t PingMarker::EdgeSlot() const { return kMarkerSlotPingEdge; }
+
+void PingMarker::Update(float) {
+  if (!effectAlive) requestedState = 3;
+  Vec3 player;
+  if (Mk_PlayerPosition(&player)) distance = Vec3_Length(Vec3_Sub(position, player));
+}
+
+// ---- registries
+
+bool HudMarker_Register(HudMarker* m) { return Mk_RegisterIn(&Mk_g_all.set, m); }
+bool CharacterTagMarker_Register(HudMarker* m) { return Mk_RegisterIn(&Mk_g_characters.set, m); }
+bool VehicleTagMarker_Register(HudMarker* m) { return Mk_RegisterIn(&Mk_g_vehicles.set, m); }
+bool PingMarker_Register(HudMarker* m) { return Mk_RegisterIn(&Mk_g_pings.set, m); }
+
+HudMarker* MarkerRegistry_Find(uint32_t id) { return static_cast<HudMarker*>(HashSet_Find(&Mk_g_all.set, id)); }
+HudMarker* PingMarkerRegistry_Find(uint32_t kind) { return static_cast<HudMarker*>(HashSet_Find(&Mk_g_pings.set, kind)); }
+uint32_t HudMarkerRegistry_Count() { return Mk_CountOf(&Mk_g_all.set); }
+uint32_t CharacterTagRegistry_Count() { return Mk_CountOf(&Mk_g_characters.set); }
+
+std::vector<HudMarker*> HudMarkerRegistry_List() {
+  std::vector<HudMarker*> out;
+  HashSetWalk walk(&Mk_g_all.set);
+  while (void* item = walk.Next()) out.push_back(static_cast<HudMarker*>(item));
+  return out;
+}
+
+void HudMarkerRegistry_Walk(void (*fn)(HudMarker*, void*), void* context) {
+  HashSetWalk walk(&Mk_g_all.set);
+  while (void* item = walk.Next()) fn(static_cast<HudMarker*>(item), context);
+}

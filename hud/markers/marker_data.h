@@ -1,0 +1,37 @@
+// The game-data names the world markers and the tagging manager read: the
+// element slots of in-game page 7, the GUI events of their animations, the
+// body flags, the tag message and its flag bits. One place for all of them.
+#pragma once
+#include <cstdint>
+
+constexpr uint32_t kMarkerPageIndex = 7;
+constexpr uint32_t kMarkerSlotOwn = 11, kMarkerSlotSpecial = 12, kMarkerSlotLabel = 13, kMarkerSlotSpecialLabel = 14;
+constexpr uint32_t kMarkerSlotEdge = 53, kMarkerSlotSpecialEdge = 54, kMarkerSlotFrame = 55, kMarkerSlotPingEdge = 65;
+constexpr uint32_t kMarkerSlotAim = 67, kMarkerSlotVehicle = 71, kMarkerSlotVehicleLabel = 72;
+constexpr uint32_t kMarkerSlotVehicleEdge = 73;
+constexpr uint32_t kMarkerEventAppear = 22, kMarkerEventDisappear = 21;
+
+constexpr uint32_t kMarkerBodyHasMarker = 0x10u, kMarkerBodyAutoTag = 0x20u, kMarkerBodySpotterCounted = 0x100u;
+constexpr uint32_t kPingKindLocal = 501, kPingKindRemote = 502;
+constexpr uint32_t kMarkerNoPlayer = 999;
+
+// Entity classes that carry tag markers.
+constexpr uint16_t kTagClassCharacter = 32769;
+constexpr uint16_t kTagClassTruck = 32790, kTagClassTank = 32791, kTagClassCar = 32797, kTagClassArmouredCar = 32798;
+
+// The tag message and its payload.
+constexpr uint16_t kTagMessageType = 32878;
+constexpr uint32_t kTagMessageBytes = 36;
+constexpr uint32_t kTagBitTag = 0x1u, kTagBitKeep = 0x2u, kTagBitPing = 0x4u;
+
+// The tagging settings' defaults.
+constexpr float kTagDefaultRevealTime = 1.0f, kTagDefaultLifetime = 5.0f, kTagDefaultWindow = 10.0f;
+constexpr float kTagDefaultRevealAll = 120.0f;
+constexpr int32_t kTagDefaultCap = 5;
+constexpr float kTagDistanceExponent = 1.05f;
+
+// The tag action of the player controller, the statistic a tag counts and
+// the tutorial prompt it retires.
+constexpr uint32_t kTagAction = 33;
+constexpr int32_t kTagStatTags = 1;
+constexpr uint32_t kTagTutorialPrompt = 3;

@@ -1,0 +1,270 @@
+// The tagging manager: tags by class with the automatic-tag flag, the
+// looked-at panel's cooldown and seeded reveal order, the tag message's
+// bytes, and the checks on messages from other machines.
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "foundation/time/random.h"
+#include "game/entities/base/game_entity_body.h"
+#include "game/entities/base/game_entity_queries.h"
+#include "game/flow/levels/game_type.h"
+#include "game/flow/profile/stats_block.h"
+#include "hud/markers/hud_marker.h"
+#include "hud/markers/marker_data.h"
+#include "hud/markers/tagging.h"
+
+namespace {
+
+class TaggingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedRandom = *Random_ForThisThread();
+    Tagging_Create(&manager, 3);
+  }
+  void TearDown() override {
+    Tagging_Reset(&manager);
+    Tagging_State() = TaggingState{};
+    for (GameEntityBody* b : bodies) delete b;
+    *Random_ForThisThread() = savedRandom;
+  }
+  GameEntityBody* Body(uint16_t cls, uint32_t id) {
+    bodies.push_back(new GameEntityBody(cls, id));
+    return bodies.back();
+  }
+  // Steps while aiming at `target`; answers the panel's rows in the order
+  // they were revealed (0..5 for rows 1..6).
+  std::vector<int> Look(uint32_t target, int frames, float dt) {
+    std::vector<int> order;
+    for (int f = 0; f < frames; ++f) {
+      manager.aimTarget = target;
+      bool before[6];
+      std::memcpy(before, Tagging_State().rowShown, sizeof(before));
+      Tagging_Update(&manager, dt);
+      for (int r = 0; r < 6; ++r)
+        if (Tagging_State().rowShown[r] && !before[r]) order.push_back(r);
+    }
+    return order;
+  }
+  TaggingManager manager;
+  Random savedRandom;
+  std::vector<GameEntityBody*> bodies;
+};
+
+TEST_F(TaggingTest, TagsByClassAndMarksAutomaticTags) {
+  GameEntityBody* truck = Body(kTagClassTruck, 40);
+  GameEntityBody* tank = Body(kTagClassTank, 41);
+  GameEntityBody* remote = Body(kTagClassTank, 42);
+  ASSERT_NE(Tagging_TagEntityById(&manager, 40, 999, false, false), nullptr);
+  EXPECT_TRUE(truck->bodyFlags & kMarkerBodyAutoTag);
+  ASSERT_NE(Tagging_TagEntityById(&manager, 41, 3, false, true), nullptr);
+  EXPECT_FALSE(tank->bodyFlags & kMarkerBodyAutoTag);
+  HudMarker* r = Tagging_TagEntityById(&manager, 42, 5, true, false);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->remote, 1);
+  EXPECT_FALSE(remote->bodyFlags & kMarkerBodyAutoTag);
+  // A second tag of a marked body changes nothing.
+  EXPECT_EQ(Tagging_TagEntityById(&manager, 40, 3, false, true), nullptr);
+  EXPECT_TRUE(truck->bodyFlags & kMarkerBodyAutoTag);
+  EXPECT_EQ(Tagging_TagEntityById(&manager, 77, 3, false, true), nullptr);  // no body
+  Tagging_Untag(41);
+  EXPECT_EQ(MarkerRegistry_Find(41), nullptr);
+  uint8_t automatic = 9;
+  uint32_t tagger = 0;
+  ASSERT_TRUE(Tagging_FindTag(40, &automatic, &tagger));
+  EXPECT_EQ(automatic, 1);
+  EXPECT_EQ(tagger, 999u);
+  float age = -1.0f;
+  EXPECT_TRUE(Tagging_MarkerAge(40, &age));
+  EXPECT_EQ(age, 0.0f);
+  EXPECT_FALSE(Tagging_FindTag(41, &automatic, &tagger));
+  Tagging_UntagOwnedBy(5);
+  EXPECT_EQ(HudMarkerRegistry_Count(), 1u);
+}
+
+TEST_F(TaggingTest, PanelWaitsOutTheCooldownThenRevealsRowFiveFirst) {
+  Body(kTagClassTank, 40);
+  Tagging_TagEntityById(&manager, 40, 3, false, true);
+  const float dt = 1.0f / 60.0f;
+  // The first look is a change of the looked-at tag: 0.5 s with an empty panel.
+  EXPECT_TRUE(Look(40, 30, dt).empty());
+  EXPECT_FALSE(Tagging_State().lookingAtTag);
+  Random_Seed(1234, 5678);
+  const std::vector<int> order = Look(40, 90, dt);
+  EXPECT_TRUE(Tagging_State().lookingAtTag);
+  ASSERT_EQ(order.size(), 6u);
+  EXPECT_EQ(order[0], 4);
+  // The same seed gives the same order.
+  Tagging_ClearPanel();
+  Random_Seed(1234, 5678);
+  EXPECT_EQ(Look(40, 90, dt), order);
+  // Looking away clears the panel.
+  Look(999, 1, dt);
+  EXPECT_EQ(Tagging_State().rowsRevealed, 0);
+}
+
+TEST_F(TaggingTest, LookingFromOneTagToAnotherRestartsTheCooldown) {
+  Body(kTagClassTank, 40);
+  Body(kTagClassTank, 41);
+  Tagging_TagEntityById(&manager, 40, 3, false, true);
+  Tagging_TagEntityById(&manager, 41, 3, false, true);
+  const float dt = 0.1f;
+  Look(40, 10, dt);
+  EXPECT_GT(Tagging_State().rowsRevealed, 0);
+  Look(41, 1, dt);
+  EXPECT_NEAR(Tagging_State().lookCooldown, 0.4f, 1e-6f);
+  EXPECT_EQ(Tagging_State().rowsRevealed, 0);
+  EXPECT_TRUE(Look(41, 5, dt).empty());
+  EXPECT_FALSE(Look(41, 2, dt).empty());
+}
+
+TEST_F(TaggingTest, MessageBytes) {
+  struct Case {
+    TagMessage m;
+    uint32_t flags;
+  };
+  TagMessage tag{6000, 3, {}, {}, kTagBitTag | kTagBitKeep};
+  TagMessage untag{6000, 3, {}, {}, 0};
+  TagMessage ping{999, 3, {1, 2, 3}, {0, 1, 0}, kTagBitTag | kTagBitKeep | kTagBitPing};
+  const Case cases[] = {{tag, 3u}, {untag, 0u}, {ping, 7u}};
+  for (const Case& c : cases) {
+    uint8_t bytes[36];
+    TagMessage_Write(c.m, bytes);
+    uint32_t words[9];
+    std::memcpy(words, bytes, 36);
+    EXPECT_EQ(words[0], c.m.entity);
+    EXPECT_EQ(words[1], 3u);
+    EXPECT_EQ(words[8], c.flags);
+    float pos[3];
+    std::memcpy(pos, bytes + 8, 12);
+    EXPECT_EQ(pos[2], c.m.position.z);
+    TagMessage back;
+    ASSERT_TRUE(TagMessage_Read(bytes, 36, &back));
+    EXPECT_EQ(back.flags, c.flags);
+  }
+}
+
+TEST_F(TaggingTest, MessagesFromOtherMachinesAreChecked) {
+  Body(kTagClassTank, 40);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  TagAcceptance host;  // this machine hosts
+  TagAcceptance client;
+  client.host = false;
+  client.hostPlayerId = 1;
+  struct Case {
+    TagMessage m;
+    uint32_t sender;
+    const TagAcceptance* rules;
+    bool accepted;
+  };
+  const TagMessage tag{40, 5, {}, {}, kTagBitTag | kTagBitKeep};
+  const TagMessage badPing{999, 5, {nan, 0, 0}, {0, 1, 0}, 7};
+  const TagMessage badNormal{999, 5, {0, 0, 0}, {0, INFINITY, 0}, 7};
+  const TagMessage ping{999, 5, {1, 0, 0}, {0, 1, 0}, 7};
+  const TagMessage noPingBit{999, 5, {}, {}, kTagBitTag};
+  const Case cases[] = {
+      {tag, 5, &host, true},         // the tagger's own machine
+      {tag, 6, &host, false},        // a stranger naming another player
+      {tag, 1, &client, true},       // the host relays it
+      {tag, 5, &client, false},      // a member is not the host
+      {badPing, 5, &host, false},    {badNormal, 5, &host, false},
+      {ping, 5, &host, true},        {noPingBit, 5, &host, false},
+  };
+  for (const Case& c : cases) {
+    uint8_t bytes[36];
+    TagMessage_Write(c.m, bytes);
+    EXPECT_EQ(Tagging_OnMessage(bytes, 36, c.sender, *c.rules), c.accepted) << c.m.entity << " from " << c.sender;
+    Tagging_UntagAll();
+  }
+  uint8_t bytes[36];
+  TagMessage_Write(tag, bytes);
+  EXPECT_FALSE(Tagging_OnMessage(bytes, 35, 5, host));  // short: dropped whole
+  EXPECT_EQ(HudMarkerRegistry_Count(), 0u);
+  EXPECT_TRUE(Tagging_OnMessage(bytes, 36, 5, host));
+  HudMarker* m = MarkerRegistry_Find(40);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->remote, 1);
+  EXPECT_EQ(m->owner, 5u);
+}
+
+TEST_F(TaggingTest, RemotePingReplacesTheRemotePing) {
+  HudMarker* first = Tagging_OnRemotePing(Vec3{1, 0, 0}, Vec3{0, 1, 0});
+  ASSERT_NE(first, nullptr);
+  HudMarker* second = Tagging_OnRemotePing(Vec3{2, 0, 0}, Vec3{0, 1, 0});
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(PingMarkerRegistry_Find(kPingKindRemote), second);
+  EXPECT_EQ(second->position.x, 2.0f);
+  EXPECT_EQ(HudMarkerRegistry_Count(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// Game type 1 with two enemies left: the bodies carrying the automatic-tag
+// flag are tagged again once their markers are gone; the reveal-all
+// countdown runs out once.
+
+TEST_F(TaggingTest, GameTypeOneTagsTheLastEnemies) {
+  const uint32_t savedType = GameType_Current();
+  GameType_Set(1);
+  GameEntity_SetRemainingHostileEnemies(2);
+  GameEntityBody* flagged = Body(kTagClassCharacter, 60);
+  GameEntityBody* plain = Body(kTagClassCharacter, 61);
+  GameEntityBody* dead = Body(kTagClassCharacter, 62);
+  flagged->health = plain->health = 100.0f;
+  flagged->bodyFlags |= kMarkerBodyAutoTag;
+  dead->bodyFlags |= kMarkerBodyAutoTag;
+  Tagging_State().revealAllCountdown = 1.0f;
+  Tagging_Update(&manager, 0.5f);
+  EXPECT_NE(MarkerRegistry_Find(60), nullptr);
+  EXPECT_EQ(MarkerRegistry_Find(61), nullptr);
+  EXPECT_EQ(MarkerRegistry_Find(62), nullptr);
+  EXPECT_EQ(MarkerRegistry_Find(60)->owner, 999u);
+  // Untagged, it comes back on the next step.
+  Tagging_Untag(60);
+  Tagging_Update(&manager, 0.1f);
+  EXPECT_NE(MarkerRegistry_Find(60), nullptr);
+  EXPECT_FALSE(Tagging_State().revealAllDue);
+  // The countdown runs out: reveal-all is due, and done once.
+  Tagging_Update(&manager, 0.5f);
+  EXPECT_TRUE(Tagging_State().revealAllDue);
+  EXPECT_TRUE(Tagging_State().revealAllDone);
+  GameEntity_SetRemainingHostileEnemies(0);
+  GameType_Set(savedType);
+}
+
+}  // namespace
+
+namespace {
+
+// Holding the button tags once; releasing and pressing again untags; an
+// automatic tag is the player's to keep; a tag counts its statistic once.
+TEST_F(TaggingTest, TagActionActsOncePerPress) {
+  const StatsBlock savedLevel = Stats_LevelBlock();
+  StatsBlock savedKinds[4];
+  for (uint32_t i = 0; i < 4; ++i) savedKinds[i] = Stats_ProfileBlock(i);
+  Body(kTagClassTank, 40);
+  GameEntityBody* automatic = Body(kTagClassTank, 41);
+  const uint32_t before = Stats_LevelBlock().counters[kTagStatTags];
+  manager.aimTarget = 40;
+  Tagging_ApplyTagAction(&manager, 0.0f);  // released: the latch is set
+  for (int i = 0; i < 5; ++i) Tagging_ApplyTagAction(&manager, 1.0f);
+  EXPECT_NE(MarkerRegistry_Find(40), nullptr);
+  EXPECT_EQ(Stats_LevelBlock().counters[kTagStatTags], before + 1);
+  Tagging_ApplyTagAction(&manager, 0.0f);
+  Tagging_ApplyTagAction(&manager, 1.0f);
+  EXPECT_EQ(MarkerRegistry_Find(40), nullptr);
+  // An automatic tag stays.
+  Tagging_TagEntityById(&manager, 41, 999, false, false);
+  ASSERT_TRUE(automatic->bodyFlags & kMarkerBodyAutoTag);
+  manager.aimTarget = 41;
+  Tagging_ApplyTagAction(&manager, 0.0f);
+  Tagging_ApplyTagAction(&manager, 1.0f);
+  EXPECT_NE(MarkerRegistry_Find(41), nullptr);
+  Stats_LevelBlock() = savedLevel;
+  for (uint32_t i = 0; i < 4; ++i) Stats_ProfileBlock(i) = savedKinds[i];
+}
+
+}  // namespace
