@@ -30,7 +30,13 @@ fi
 # The window's sound goes to SDL's silent driver: the machine may have no
 # sound device.
 export SDL_AUDIODRIVER=dummy
-windowed() { xvfb-run -a -s "-screen 0 1024x768x24" "$exe" -window -winsize=320,180 "$@"; }
+# The desktop's own libraries (D-Bus under the window layer) keep a few
+# blocks to the end of the process; a sanitized build does not count them
+# as the program's leaks in the windowed runs (the headless runs still do).
+windowed() {
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+    xvfb-run -a -s "-screen 0 1024x768x24" "$exe" -window -winsize=320,180 "$@"
+}
 {
   printf 'Corvane.TraceCombat 1\n'
   wait_lines 399 "start-up waits"
@@ -100,7 +106,7 @@ mkdir -p "$settings"
 printf '[Display Settings]\r\nResolution_Width = 800\r\nResolution_Height = 450\r\nDisplayMode = 2\r\n' \
   >"$settings/Settings_DAZ.ini"
 printf '3 resize 1000 600\n' >"$work/drag.txt"
-xvfb-run -a -s "-screen 0 1280x1024x24" "$exe" -window -novid -fixedstep -frames=8 -input="$work/drag.txt" -shot="$work/dragged.png" >"$work/drag_window" 2>&1 ||
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" xvfb-run -a -s "-screen 0 1280x1024x24" "$exe" -window -novid -fixedstep -frames=8 -input="$work/drag.txt" -shot="$work/dragged.png" >"$work/drag_window" 2>&1 ||
   { echo "FAIL: the dragged window's exit code"; cat "$work/drag_window"; fail=1; }
 read -r w h lit < <("$probe" "$work/dragged.png" 0 0 1 1) || { echo "FAIL: dragged.png unreadable"; fail=1; }
 [ "${w:-0}x${h:-0}" = "1000x600" ] || { echo "FAIL: after the drag the frame is ${w:-?} x ${h:-?}, not 1000 x 600"; cat "$work/drag_window"; fail=1; }
