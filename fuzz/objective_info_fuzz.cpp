@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint32_t sum = record.current;
   for (const ObjectiveInfo& o : record.objectives) {
     sum += o.number + o.key + o.positionCount;
-    for (uint32_t i = 0; i < o.positionCount; ++i) sum += uint32_t(o.positions[i][0]);
+    for (uint32_t i = 0; i < o.positionCount; ++i) sum += o.positions[i][0] > 0.0f ? 1u : 0u;
   }
   for (const MapIconRecord& icon : record.icons) sum += icon.flag;
   g_objectiveFuzzSink = sum;

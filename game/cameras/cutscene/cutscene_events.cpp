@@ -358,7 +358,8 @@ class FadeEvent : public CutsceneEvent {
     return !EventFailed(r);
   }
   static uint32_t Channel(float v) {
-    const float c = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+    // A channel that is not a number (a broken record) counts as 0.
+    const float c = !(v > 0.0f) ? 0.0f : (v > 1.0f ? 1.0f : v);
     return uint32_t(c * 255.0f);
   }
   void Fire(CutscenePlayer* p) override {

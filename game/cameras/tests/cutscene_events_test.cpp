@@ -48,8 +48,10 @@ struct SceneDouble : SceneService {
   std::vector<std::pair<int32_t, float>> fades;
   float noise = 0.0f;
   std::vector<bool> lateDraws;
-  void ScreenFade_Start(int32_t state, float seconds, uint32_t, uint8_t, bool) override {
+  std::vector<uint32_t> colours;
+  void ScreenFade_Start(int32_t state, float seconds, uint32_t colour, uint8_t, bool) override {
     fades.push_back({state, seconds});
+    colours.push_back(colour);
   }
   void ScreenFade_SetLateDraw(bool late) override { lateDraws.push_back(late); }
   float Noise_Perlin1(float) override { return noise; }
@@ -274,6 +276,19 @@ TEST_F(CutsceneEventsTest, AFadeWithFlagBit2LeavesTheHudUncovered) {
   CutscenePlayer_Start(p, false);
   CutscenePlayer_Update(p, 1.5f);
   EXPECT_EQ(scene.lateDraws, (std::vector<bool>{false}));
+  CutscenePlayer_Stop(p);
+}
+
+TEST_F(CutsceneEventsTest, AFadeColourOutOfRangeOrNotANumberIsClamped) {
+  CutsceneDesc c = Desc();
+  ChunkBuilder b;
+  b.F32(std::nanf("")).F32(2.0f).F32(-1.0f).F32(1.0f).U32(1);
+  c.events.push_back(CutsceneWriter_Event(10, 1.0f, 11, {}, b.Take()));
+  CutscenePlayer* p = Load(c);
+  ASSERT_EQ(p->eventCount, 1u);
+  CutscenePlayer_Start(p, false);
+  CutscenePlayer_Update(p, 1.5f);
+  EXPECT_EQ(scene.colours, (std::vector<uint32_t>{0xFF00FF00u}));
   CutscenePlayer_Stop(p);
 }
 
