@@ -497,7 +497,7 @@ class NetworkingImpl final : public INetworking {
     if (!Enter() || channel != 0 || g_world.inbox.empty() || !out) return false;
     const WorldPacket& p = g_world.inbox.front();
     if (p.bytes.size() > capacity) return false;
-    std::memcpy(out, p.bytes.data(), p.bytes.size());
+    if (!p.bytes.empty()) std::memcpy(out, p.bytes.data(), p.bytes.size());
     if (size) *size = static_cast<uint32_t>(p.bytes.size());
     if (sender) *sender = p.from;
     g_world.inbox.erase(g_world.inbox.begin());

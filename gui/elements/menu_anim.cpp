@@ -286,7 +286,9 @@ void MenuAnimTrack_Destroy(MenuAnimTrack* t) {
 }
 
 bool MenuAnimTrack_Register(MenuAnimTrack* t) {
-  if (!t || AvlMap_IsIterated(&g_animTracks)) return false;
+  // Hash 0 (an empty name) is never found, so a track kept under it could
+  // not be let go of by its owner: it is refused.
+  if (!t || t->nameHash == 0 || AvlMap_IsIterated(&g_animTracks)) return false;
   if (!AvlMap_Insert(&g_animTracks, t->nameHash, t)) return false;
   ++g_animGeneration;
   return true;

@@ -824,7 +824,7 @@ TEST_F(TrackFixture, TrackChunksRegisterOnceAndOldEventListsRenumber) {
   // empty one, then the same name again (skipped), then a track claiming
   // more keys than the chunk holds.
   ChunkBuilder b;
-  b.FileHeader().Begin("UIAN", 0).U32(3);
+  b.FileHeader().Begin("UIAN", 0).U32(4);
   auto record = [&](uint32_t keys, bool events) {
     b.U32(5).U32(2).U32(1).U32(1).U32(keys);
     if (keys < 100)
@@ -838,6 +838,8 @@ TEST_F(TrackFixture, TrackChunksRegisterOnceAndOldEventListsRenumber) {
   record(2, true);
   b.String("glow");
   record(1, false);
+  b.String("");
+  record(1, false);
   b.String("broken");
   record(0x10000000, false);
   b.End().EndMarker();
@@ -850,6 +852,7 @@ TEST_F(TrackFixture, TrackChunksRegisterOnceAndOldEventListsRenumber) {
   EXPECT_EQ(glow->events.entries[1].actions, 0u) << "the dropped entry leaves a zero tail";
   EXPECT_EQ(MenuAnim_EventMode(), 0);
   EXPECT_EQ(MenuAnimTrack_Find(NameHash_Compute("broken")), nullptr);
+  EXPECT_EQ(MenuAnim_TrackCount(), 1u) << "a nameless track is read and not kept";
   // Bindings find tracks by name and let go of them when they are cleared.
   MenuAnimBinding b2;
   b2.trackNameHash = NameHash_Compute("glow");

@@ -223,6 +223,8 @@ void CoverpointNode::Save(ChunkWriter* w) {
   ChunkWriter_WriteU32(w, cols);
   for (int32_t g = -1; g < int32_t(n); ++g) {
     const uint32_t gr = g < 0 ? rows : sides[g].rows, gc = g < 0 ? cols : sides[g].cols;
+    // A grid of no columns has no cells, however many rows it names.
+    if (gc == 0) continue;
     for (uint32_t r = 0; r < gr; ++r)
       for (uint32_t c = 0; c < gc; ++c) {
         const CoverCell cell = CoverpointNode_Cell(this, g, r, c);
