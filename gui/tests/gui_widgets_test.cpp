@@ -843,6 +843,7 @@ TEST_F(TrackFixture, TrackChunksRegisterOnceAndOldEventListsRenumber) {
   b.String("broken");
   record(0x10000000, false);
   b.End().EndMarker();
+  const uint32_t before = MenuAnim_TrackCount();
   Load(b.Take());
   MenuAnimTrack* glow = MenuAnimTrack_Find(NameHash_Compute("glow"));
   ASSERT_TRUE(glow);
@@ -852,7 +853,7 @@ TEST_F(TrackFixture, TrackChunksRegisterOnceAndOldEventListsRenumber) {
   EXPECT_EQ(glow->events.entries[1].actions, 0u) << "the dropped entry leaves a zero tail";
   EXPECT_EQ(MenuAnim_EventMode(), 0);
   EXPECT_EQ(MenuAnimTrack_Find(NameHash_Compute("broken")), nullptr);
-  EXPECT_EQ(MenuAnim_TrackCount(), 1u) << "a nameless track is read and not kept";
+  EXPECT_EQ(MenuAnim_TrackCount(), before + 1) << "a nameless track is read and not kept";
   // Bindings find tracks by name and let go of them when they are cleared.
   MenuAnimBinding b2;
   b2.trackNameHash = NameHash_Compute("glow");
