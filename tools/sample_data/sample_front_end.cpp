@@ -142,6 +142,7 @@ std::vector<uint8_t> SampleFrontEnd_GuiFile() {
   main.widgets.push_back(options);
   // The fifth asks for the leaderboards (the link comes up first).
   MenuWidgetSpec boards = Button("frontend_leaderboards_button", 660, "FrontEnd.Main.OnLeaderboardsPressed");
+  boards.buttonFlags = 0;  // the main menu stays while the link is asked for
   main.drawn.push_back(Caption("frontend_leaderboards_text", "LEADERBOARDS", 660));
   main.widgets[3].links[3] = NameHash_Compute("frontend_leaderboards_button");
   boards.links[2] = NameHash_Compute("frontend_options_button");
