@@ -49,7 +49,10 @@ class StatusPopupWorld : public RecordingWorld {
   bool Loadout_Confirmed() override { return true; }
   uint32_t GUIMenu_CurrentPageId() override { return currentPage; }
   bool GUIMenu_IsPageClosing(uint32_t) override { return false; }
-  void GUIMenu_GoBack(uint32_t page) override { Say("go back %x", page); }
+  void GUIMenu_GoBack(uint32_t page) override {
+    Say("go back %x", page);
+    openPages.erase(page);
+  }
   int32_t NetLink_Type() override { return linkType; }
   void NetLink_SetError(int32_t e) override {
     linkError = e;
@@ -297,6 +300,57 @@ TEST_F(StatusPopupsTest, ReachedCoopLobbyOpensItsSessionPage) {
   EXPECT_TRUE(world.Logged("adversarial fe 0"));
   EXPECT_TRUE(world.Logged("session kind"));
   EXPECT_TRUE(world.Logged("activate multiplayer-pregame"));
+}
+
+// An adversarial lobby reached from the adversarial root opens its session
+// page; the camera goes to the leaderboards unless it is there already.
+TEST_F(StatusPopupsTest, ReachedAdversarialLobbyMovesToTheLeaderboardsOnce) {
+  world.controllers.push_back("leaderboards");
+  MenuPage* root = new MenuPage;
+  root->id = kFrontEndAdversarialRootPage;
+  GUIMenu_RegisterPage(root);
+  for (bool atLeaderboards : {false, true}) {
+    MessageBox_DropAll();
+    FrontEnd_ResetTransitions();
+    world.log.clear();
+    if (atLeaderboards) FrontEnd_Transition("LEADERBOARDS", false, false);
+    GUIMenu_OpenPage(kFrontEndAdversarialRootPage, 0, true, false);
+    GUIMenu_SetFocusedPage(kFrontEndAdversarialRootPage);
+    world.openPages = {kFrontEndAdversarialRootPage};
+    world.lobbyState = 3;
+    world.sessionType = 4;
+    world.sessionExists = false;
+    world.settingsKnown = true;
+    Frame();
+    ASSERT_TRUE(Queued(LobbyStatusPopup_Get()));
+    world.lobbyState = 2;
+    world.sessionExists = true;
+    world.members = 2;
+    Frame();
+    EXPECT_TRUE(world.Logged("open 57fb04e1")) << atLeaderboards;
+    EXPECT_TRUE(world.Logged("close 81d2b677")) << atLeaderboards;
+    EXPECT_EQ(world.Logged("activate mainmenu-leaderboards"), !atLeaderboards);
+    EXPECT_FALSE(world.Logged("adversarial fe 1")) << "the host keeps its kind";
+  }
+}
+
+// The lobby went away under the co-operative session page: after the
+// user-left hold the page goes back to the co-operative root.
+TEST_F(StatusPopupsTest, LobbyGoneUnderItsSessionPageGoesBackToTheRoot) {
+  world.openPages = {kFrontEndCoopSessionPage};
+  Frame();
+  LobbyStatusPopup* p = LobbyStatusPopup_Get();
+  ASSERT_TRUE(Queued(p));
+  EXPECT_EQ(p->rememberedState, 19);
+  EXPECT_EQ(p->rememberedError, 27);
+  EXPECT_EQ(p->style, 64u);
+  Frames(28);
+  EXPECT_FALSE(world.Logged("go back e214af19"));
+  Frames(4);
+  EXPECT_EQ(world.Count("back e214af19 c0d6df5a"), 1u);
+  EXPECT_EQ(world.Count("go back e214af19"), 1u);
+  EXPECT_TRUE(world.Logged("activate pregame-multiplayer"));
+  EXPECT_FALSE(Queued(p));
 }
 
 TEST_F(StatusPopupsTest, NoStaysInStatesZeroAndNineteen) {
