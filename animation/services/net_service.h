@@ -7,6 +7,15 @@
 
 #include "animation/services/lobby_search.h"
 
+// A leaderboard view as the leaderboards page reads it.
+struct LeaderboardViewInfo {
+  bool loaded = false;
+  uint32_t total = 0;
+  uint32_t fetched = 0;
+  uint32_t first = 0;
+  bool error = false;
+};
+
 class NetService {
  public:
   virtual ~NetService() = default;
@@ -176,6 +185,37 @@ class NetService {
   virtual bool Lobby_IsConnectedToDedServer() { return false; }
   // The lobby's flag that this machine's player has confirmed a loadout.
   virtual void Lobby_SetLoadoutConfirmed() {}
+
+  // ---- the store platform's leaderboards: twelve views in two sets
+  // (global and friends only), made by Leaderboards_Open and released by
+  // Leaderboards_Close, and the current view that the page shows (null: no
+  // views, nothing loaded).
+  virtual bool Leaderboards_Exist() { return false; }
+  virtual void Leaderboards_Open() {}
+  virtual void Leaderboards_Close() {}
+  virtual void Leaderboards_Update() {}
+  virtual void Leaderboards_RequestCurrent() {}
+  // Makes view `board` of the set the current one and clears its error.
+  virtual void Leaderboards_SelectView(bool /*friendsOnly*/, uint32_t /*board*/) {}
+  // The current view: loaded, entries in all, fetched, the first fetched
+  // and its error flag (false: no current view).
+  virtual bool Leaderboards_CurrentView(LeaderboardViewInfo* /*out*/) { return false; }
+  // ---- the store platform's achievements by index (0..70): name and
+  // description texts (null: none) and the unlocked state.
+  virtual const char16_t* Achievement_GetName(uint32_t /*index*/) { return nullptr; }
+  virtual const char16_t* Achievement_GetDescription(uint32_t /*index*/) { return nullptr; }
+  virtual bool Galaxy_IsAchievementUnlocked(uint32_t /*index*/) { return false; }
+  // ---- the automatch of quick match: its state (0 idle, 1..9 and 11
+  // searching or deciding, 6 asks whether to join, 10 finished), begun and
+  // cancelled, and its accept flag (null: idle at once).
+  virtual int32_t Automatch_State() { return 0; }
+  virtual void Matchmaking_BeginAutomatch() {}
+  virtual void Matchmaking_CancelAutomatch() {}
+  virtual void Automatch_SetAccept() {}
+  // The lobby's flags byte (bit 7: the lobby is busy with a change) and
+  // whether this machine hosts the lobby (null: no lobby).
+  virtual uint8_t Lobby_FlagsByte() { return 0; }
+  virtual bool Lobby_IsHost() { return false; }
  protected:
   LobbySearchSlots lobbySearch_;
 };

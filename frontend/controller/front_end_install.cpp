@@ -10,6 +10,8 @@
 #include "frontend/menus/front_end_menus.h"
 #include "frontend/menus/single_player_pages.h"
 #include "frontend/popups/front_end_popups.h"
+#include "frontend/popups/multiplayer_popups.h"
+#include "gui/gui_menu_service.h"
 #include "frontend/options/display_options.h"
 #include "frontend/options/options_pages.h"
 #include "frontend/multiplayer/lobby_filters.h"
@@ -83,6 +85,11 @@ class FrontEndControllerService final : public FrontEndService {
     *current = GameObjective_State().current;
     *completed = GameObjective_State().completed;
   }
+  // The requester's side of the restart handshake.
+  bool RestartWait_Show(int32_t reason) override {
+    RestartRequestPopup_Open(kRestartWaitForPartner, reason);
+    return true;
+  }
   void ObjectInfo_SetLevelWords(uint32_t current, uint32_t completed) override {
     GameObjective_State().current = current;
     GameObjective_State().completed = completed;
@@ -90,6 +97,14 @@ class FrontEndControllerService final : public FrontEndService {
 };
 
 FrontEndControllerService g_service;
+
+// The GUI's answers with the front end's notice box: the partner's restart
+// request (its sender checked by the player record) asks this machine.
+class FrontEndGuiService final : public GuiMenuService {
+ public:
+  bool NoticeBox_Push(uint8_t code, float, float) override { return RestartRequestPopup_PartnerAsks(code); }
+};
+FrontEndGuiService g_gui;
 bool g_installed = false;
 
 void FrontEndInitStep() {
@@ -110,9 +125,12 @@ void FrontEnd_Install() {
   // After the GUI's start-up steps and the game's own.
   Engine_AddStep(kEnginePhaseInitSecond, 12095, "FrontEnd_Init", &FrontEndInitStep);
   FrontEndService_Install(&g_service);
+  GuiService_Install(&g_gui);
   DisplayOptions_InstallServices();
   FrontEndPopups_Construct();
   g_installed = true;
 }
 
 bool FrontEnd_Installed() { return g_installed; }
+FrontEndService* FrontEnd_ControllerService() { return &g_service; }
+GuiService* FrontEnd_GuiService() { return &g_gui; }

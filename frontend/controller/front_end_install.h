@@ -4,6 +4,13 @@
 // the HUD's).
 #pragma once
 
+class FrontEndService;
+class GuiService;
+
 void FrontEnd_Install();
 // True once FrontEnd_Install has run (the program's start-up test).
 bool FrontEnd_Installed();
+// The game flow's services FrontEnd_Install puts in (the GUI's answers
+// with the front end's notice box); tests call their answers directly.
+FrontEndService* FrontEnd_ControllerService();
+GuiService* FrontEnd_GuiService();

@@ -15,11 +15,17 @@
 #include "frontend/controller/front_end_transitions.h"
 #include "frontend/menus/main_menu.h"
 #include "frontend/popups/front_end_popups.h"
+#include "frontend/popups/multiplayer_popups.h"
+#include "frontend/multiplayer/lobby_menus_hooks.h"
 #include "frontend/multiplayer/server_browser.h"
+#include "frontend/multiplayer/stats_pages.h"
+#include "game/flow/services/mp_service.h"
+#include "hud/loadout/loadout_data.h"
 #include "game/multiplayer/base/server_settings.h"
 #include "game/cameras/cutscene/cutscene_loader.h"
 #include "game/cameras/cutscene/cutscene_player.h"
 #include "game/flow/game_flow.h"
+#include "game/flow/game_state.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/levels/level_header.h"
 #include "game/flow/profile/profile_store.h"
@@ -145,7 +151,13 @@ void FrontEndWorld::FrontEndPopup_Open(uint32_t text, uint32_t table, int32_t pr
                                        uint32_t style) {
   FrontEndPopup_OpenFn(text, table, priority, yes, no, style);
 }
-bool FrontEndWorld::Leaderboards_Waiting() { return MainMenu_State().leaderboardsRequested; }
+bool FrontEndWorld::Leaderboards_Waiting() {
+  return MainMenu_State().leaderboardsRequested || LeaderboardsPage_State().opened;
+}
+bool FrontEndWorld::NetLinkStatusPopup_Queued() {
+  const NetLinkStatusPopup* p = NetLinkStatusPopup_Get();
+  return p && MessageBox_IsQueued(p);
+}
 bool FrontEndWorld::CampaignContinuePopup_Queued() {
   const CampaignContinuePopup* p = CampaignContinuePopup_Get();
   return p && MessageBox_IsQueued(p);
@@ -187,6 +199,49 @@ void FrontEndWorld::ServerBrowser_JoinResult(int32_t index) {
 }
 bool FrontEndWorld::LobbyMenus_Initialised() { return false; }
 void FrontEndWorld::LobbyMenus_Shutdown() {}
+
+// ---- the multiplayer status popups and the records pages
+
+bool FrontEndWorld::GUIMenu_IsPageClosing(uint32_t pageId) { return ::GUIMenu_IsPageClosing(pageId); }
+void FrontEndWorld::GUIMenu_GoBack(uint32_t pageId) {
+  if (MenuPage* page = GUIMenu_FindPage(pageId)) ::GUIMenu_GoBack(page);
+}
+uint32_t FrontEndWorld::GUIMenu_CurrentPageId() { return GUIMenu_GetFocusedPageId(); }
+uint32_t FrontEndWorld::GUIMenu_PageState(uint32_t pageId) {
+  const MenuPage* page = GUIMenu_FindPage(pageId);
+  return page ? page->state : 0;
+}
+bool FrontEndWorld::Loader_Loading() {
+  const int32_t state = Loader_State();
+  return state != kLoaderIdle && state != kLoaderFinished;
+}
+uint32_t FrontEndWorld::Lobby_MemberCount() {
+  return NetService_Get()->LobbyExists() ? NetService_Get()->LobbyPlayerCount() : 0;
+}
+uint8_t FrontEndWorld::Lobby_FlagsByte() { return NetService_Get()->Lobby_FlagsByte(); }
+bool FrontEndWorld::Lobby_IsHost() { return NetService_Get()->Lobby_IsHost(); }
+int32_t FrontEndWorld::Automatch_State() { return NetService_Get()->Automatch_State(); }
+void FrontEndWorld::Automatch_Begin() { NetService_Get()->Matchmaking_BeginAutomatch(); }
+void FrontEndWorld::Automatch_Cancel() { NetService_Get()->Matchmaking_CancelAutomatch(); }
+void FrontEndWorld::Automatch_Accept() { NetService_Get()->Automatch_SetAccept(); }
+uint32_t FrontEndWorld::Rules_RequiredPlayers() { return MpService_Get()->Rules_RequiredPlayers(); }
+int32_t FrontEndWorld::Rules_OutcomeCode() { return MpService_Get()->Rules_OutcomeCode(); }
+void FrontEndWorld::Rules_SetOutcomeCode(int32_t code) { MpService_Get()->Rules_SetOutcomeCode(code); }
+uint32_t FrontEndWorld::Rules_MatchEndTime() { return MpService_Get()->Rules_MatchEndTime(); }
+bool FrontEndWorld::LobbyMenus_LaunchAbort() { return LobbyMenusHooks_Get()->LobbyMenus_LaunchAbort(); }
+void FrontEndWorld::LobbyMenus_Initialise() { LobbyMenusHooks_Get()->LobbyMenus_Initialise(); }
+bool FrontEndWorld::LobbyMenus_SettingsKnown() { return LobbyMenusHooks_Get()->LobbyMenus_SettingsKnown(); }
+void FrontEndWorld::LobbyMenus_SetSessionKind() { LobbyMenusHooks_Get()->LobbyMenus_SetSessionKind(); }
+void FrontEndWorld::LobbyMenus_LeaveLobby() { LobbyMenusHooks_Get()->LobbyMenus_LeaveLobby(); }
+void FrontEndWorld::ServerBrowser_Refresh() { ::ServerBrowser_Refresh(false); }
+int32_t FrontEndWorld::Session_GameType() { return int32_t(GameType_Current()); }
+int32_t FrontEndWorld::GameState_Current() { return GameFlow_Vars().state.current; }
+int32_t FrontEndWorld::GameState_Requested() { return GameFlow_Vars().state.requested; }
+void FrontEndWorld::GameState_Request(int32_t state) { ::GameState_Request(state); }
+bool FrontEndWorld::Loadout_Confirmed() { return Loadout_State().confirmed != 0; }
+bool FrontEndWorld::Rules_AllLoadoutsConfirmed() { return MpService_Get()->MultiplayerRules_AllLoadoutsConfirmed(); }
+void FrontEndWorld::GameSettings_SetFrontEndAdversarial(bool on) { GameType_SetFrontEndAdversarial(on); }
+int32_t FrontEndWorld::Profile_LoadAndSaveResult() { return Profile_PendingLoad(); }
 
 // ---- the profile and the game settings
 

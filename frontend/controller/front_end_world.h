@@ -101,13 +101,13 @@ class FrontEndWorld {
   virtual void Game_ClearDisconnectReason() {}
   virtual bool Lobby_MatchInterrupted() { return false; }
   virtual bool Rules_TeamsHavePlayers() { return false; }
-  virtual int32_t Rules_OutcomeCode() { return 0; }
-  virtual void Rules_SetOutcomeCode(int32_t /*code*/) {}
+  virtual int32_t Rules_OutcomeCode();
+  virtual void Rules_SetOutcomeCode(int32_t code);
   virtual void MultiplayerRules_ResetMatch() {}
   // Byte 27 of the local game data record (written back and marked for
   // sending only when it changes).
   virtual void LocalGameData_SetFinishing(bool /*on*/) {}
-  virtual bool NetLinkStatusPopup_Queued() { return false; }
+  virtual bool NetLinkStatusPopup_Queued();
   // The invitation: the lobby search results, the first one offered, the
   // join password, the popup and the join.
   virtual int32_t Lobby_NumSearchResults();
@@ -124,8 +124,8 @@ class FrontEndWorld {
   virtual bool CampaignContinuePopup_Queued();
   // The lobby menus' launch-abort flag and the rules' match end time (0:
   // the match has not ended).
-  virtual bool LobbyMenus_LaunchAbort() { return false; }
-  virtual uint32_t Rules_MatchEndTime() { return 0; }
+  virtual bool LobbyMenus_LaunchAbort();
+  virtual uint32_t Rules_MatchEndTime();
   // The network layer's link-start state (5 once the link has started) and
   // a lobby join asked from outside the menus (an accepted invitation).
   virtual int32_t NetLink_StartState() { return 5; }
@@ -205,6 +205,53 @@ class FrontEndWorld {
   virtual bool Screen_Scene(FrontEndScreenScene* /*out*/) { return false; }
   virtual void Gui_SetCursor(int32_t /*x*/, int32_t /*y*/) {}
   virtual void Gui_SetPointerOffScreen(bool /*off*/) {}
+
+  // ---- what the multiplayer status popups and the records pages ask
+  virtual bool GUIMenu_IsPageClosing(uint32_t pageId);
+  // Goes back from the page along its back links (nothing when not loaded).
+  virtual void GUIMenu_GoBack(uint32_t pageId);
+  // The focused page (0: none) and a loaded page's state (0x2000 open; 0
+  // when not loaded).
+  virtual uint32_t GUIMenu_CurrentPageId();
+  virtual uint32_t GUIMenu_PageState(uint32_t pageId);
+  // The loader is busy: not idle, and busy or not finished.
+  virtual bool Loader_Loading();
+  virtual uint32_t Lobby_MemberCount();
+  virtual uint8_t Lobby_FlagsByte();
+  virtual bool Lobby_IsHost();
+  // The automatch of quick match (0 idle, 10 finished, 6 asks to join).
+  virtual int32_t Automatch_State();
+  virtual void Automatch_Begin();
+  virtual void Automatch_Cancel();
+  virtual void Automatch_Accept();
+  // The rules' least number of players of the running game.
+  virtual uint32_t Rules_RequiredPlayers();
+  // The lobby pages' controller: set up, its settings known, the session
+  // kind taken from the front end's, and leaving the lobby.
+  virtual void LobbyMenus_Initialise();
+  virtual bool LobbyMenus_SettingsKnown();
+  virtual void LobbyMenus_SetSessionKind();
+  virtual void LobbyMenus_LeaveLobby();
+  virtual void ServerBrowser_Refresh();
+  // The game type of the shared session settings.
+  virtual int32_t Session_GameType();
+  // The link's flag that the last dropped link was not a basic one.
+  virtual bool NetLink_FullLinkDropped() { return false; }
+  // The leave-reason text of a lobby error (null: none) and the newest line
+  // of the lobby's message history (null: none).
+  virtual const char16_t* LobbyMessages_FindReasonText(int32_t /*code*/) { return nullptr; }
+  virtual const char16_t* LobbyMessages_NewestLine() { return nullptr; }
+  virtual void FrontendMP_LoadMatchmakingTuning() {}
+  // The game state machine's current and requested states, and a request.
+  virtual int32_t GameState_Current();
+  virtual int32_t GameState_Requested();
+  virtual void GameState_Request(int32_t state);
+  // The loadout page's confirmation and every player's.
+  virtual bool Loadout_Confirmed();
+  virtual bool Rules_AllLoadoutsConfirmed();
+  virtual void GameSettings_SetFrontEndAdversarial(bool on);
+  // "Corvane.FE.ProfileLoadAndSaveResult".
+  virtual int32_t Profile_LoadAndSaveResult();
 };
 
 FrontEndWorld* FrontEndWorld_Get();

@@ -3,6 +3,7 @@
 #include "frontend/menus/difficulty_page.h"
 #include "frontend/menus/main_menu.h"
 #include "frontend/menus/single_player_pages.h"
+#include "frontend/multiplayer/stats_pages.h"
 
 void FrontEndMenus_Register() {
   FrontEndGlobalCommands_Register();
@@ -16,10 +17,14 @@ void FrontEndMenus_Register() {
   MissionSelectPage_RegisterVariables();
   DifficultyPage_Register();
   DifficultyPage_RegisterVariables();
+  Leaderboards_Register();
+  Achievements_Register();
+  CareerStats_Register();
 }
 
 void FrontEndMenus_UnregisterConsole() {
   MainMenu_UnregisterConsole();
   SinglePlayerPages_UnregisterConsole();
   DifficultyPage_UnregisterConsole();
+  StatsPages_UnregisterConsole();
 }

@@ -22,6 +22,11 @@ class LobbyMenusHooks {
   virtual void LobbyMenus_SetSessionKind() {}
   virtual void LobbyMenus_CreateLobby() {}
   virtual void LobbyMenus_LeaveMultiplayer() {}
+  // Leaving the lobby from its pages, the settings-known flag and the
+  // launch-abort flag of the match launch.
+  virtual void LobbyMenus_LeaveLobby() {}
+  virtual bool LobbyMenus_SettingsKnown() { return false; }
+  virtual bool LobbyMenus_LaunchAbort() { return false; }
   // Up to six filters {key index, 0, value} of the search keys that are
   // not -1; the count.
   virtual uint32_t LobbyMenus_BuildSearchFilters(LobbySearchFilter* out, uint32_t capacity);

@@ -1,4 +1,5 @@
 #include "frontend/multiplayer/server_browser.h"
+#include "frontend/popups/multiplayer_popups.h"
 
 #include <cstdlib>
 
@@ -156,7 +157,10 @@ bool BrIsRefreshing(bool) { return BrAnswer(BrListing()); }
 bool BrNoResults(bool) { return BrAnswer(!BrListing() && BrNet()->LobbySearch_ResultCount() == 0); }
 // The quick-match searching popup belongs to the status popups; without
 // them nothing is queued.
-bool BrFindQuickmatch(bool) { return true; }
+bool BrFindQuickmatch(bool help) {
+  if (!help) QuickMatchSearchPopup_Open();
+  return true;
+}
 bool BrDoListAction(bool) {
   if (LobbySearchResult* r = BrSelected())
     BrNet()->LobbySearch_ListAction(r, BrResultIndex(uint32_t(g_browser.selectedRow)), 0);

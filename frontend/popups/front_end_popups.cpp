@@ -9,6 +9,7 @@
 #include "foundation/time/clock.h"
 #include "frontend/controller/front_end_world.h"
 #include "frontend/menus/single_player_pages.h"
+#include "frontend/popups/multiplayer_popups.h"
 #include "game/flow/checkpoint.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/levels/level_desc.h"
@@ -328,12 +329,15 @@ void CampaignContinue_OpenTargetPage() {
 void FrontEndPopups_Construct() {
   if (!g_results) g_results = new BenchmarkResultsPopup;
   if (!g_confirm) g_confirm = new ConfirmPopup;
-  // The multiplayer status popups register here, the continue notice
-  // directly after the co-operative partner's.
+  // The multiplayer status popups, the continue notice directly after the
+  // co-operative partner's.
+  MultiplayerPopups_ConstructPartner();
   if (!g_continue) g_continue = new CampaignContinuePopup;
+  MultiplayerPopups_ConstructRest();
 }
 
 void FrontEndPopups_Destroy() {
+  MultiplayerPopups_Destroy();
   delete g_continue;
   delete g_confirm;
   delete g_results;

@@ -139,7 +139,8 @@ bool CampaignContinuePopup_Queue(uint32_t targetPage);
 void CampaignContinue_OpenTargetPage();
 
 // Builds the static popups once, in their registration order (results,
-// question, continue notice); FrontEndPopups_Destroy takes them away
+// question, the co-operative partner, continue notice, then the other
+// multiplayer status popups); FrontEndPopups_Destroy takes them away
 // (tests).
 void FrontEndPopups_Construct();
 void FrontEndPopups_Destroy();

@@ -1,4 +1,5 @@
 #include "game/flow/checkpoint.h"
+#include "game/flow/services/frontend_service.h"
 
 #include <cstring>
 
@@ -275,6 +276,7 @@ void Checkpoint_RequestRestart(int32_t reason) {
   GuiService* gui = GuiService_Get();
   gui->MessageBox_CloseAll();
   if (!GameType_IsSinglePlayer()) {
+    if (FrontEndService_Get()->RestartWait_Show(reason)) return;
     GameMessageBox& box = g_checkpoint.waitBox;
     box = GameMessageBox{};
     box.value = reason;

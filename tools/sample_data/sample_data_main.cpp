@@ -43,6 +43,7 @@
 #include "tools/sample_data/sample_photo_mode.h"
 #include "tools/sample_data/sample_hud.h"
 #include "tools/sample_data/sample_front_end.h"
+#include "tools/sample_data/sample_career.h"
 #include "tools/sample_data/sample_server_settings.h"
 #include "tools/sample_data/sample_options.h"
 #include "tools/character_writer.h"
@@ -2447,6 +2448,7 @@ bool SampleFolderRefused(const char* folder) {
 std::vector<TextWriterEntry> SampleMenuTextEntries() {
   std::vector<TextWriterEntry> texts = SampleLoading_MenuTextEntries();
   for (const TextWriterEntry& e : SampleOptions_MenuTextEntries()) texts.push_back(e);
+  for (const TextWriterEntry& e : SampleCareer_MenuTextEntries()) texts.push_back(e);
   return texts;
 }
 }  // namespace

@@ -12,6 +12,7 @@
 #include "tools/effect_entity_writer.h"
 #include "tools/menu_page_writer.h"
 #include "tools/sample_data/sample_options.h"
+#include "tools/sample_data/sample_career.h"
 #include "tools/sample_data/sample_server_settings.h"
 #include "tools/table_chunk_writer.h"
 
@@ -139,6 +140,13 @@ std::vector<uint8_t> SampleFrontEnd_GuiFile() {
   main.widgets[2].links[3] = NameHash_Compute("frontend_options_button");
   options.links[2] = NameHash_Compute("frontend_campaign_button");
   main.widgets.push_back(options);
+  // The fifth asks for the leaderboards (the link comes up first).
+  MenuWidgetSpec boards = Button("frontend_leaderboards_button", 660, "FrontEnd.Main.OnLeaderboardsPressed");
+  boards.buttonFlags = 0;  // the main menu stays while the link is asked for
+  main.drawn.push_back(Caption("frontend_leaderboards_text", "LEADERBOARDS", 660));
+  main.widgets[3].links[3] = NameHash_Compute("frontend_leaderboards_button");
+  boards.links[2] = NameHash_Compute("frontend_options_button");
+  main.widgets.push_back(boards);
   main.initCommand = "FrontEnd.Main.OnInit";
   main.updateCommand = "FrontEnd.Main.OnUpdate";
 
@@ -192,5 +200,6 @@ std::vector<uint8_t> SampleFrontEnd_GuiFile() {
   back.defaultFocus = {NameHash_Compute("frontend_again")};
   std::vector<MenuPageSpec> pages = {start, main, back, brightness, campaignPage, difficulty, SampleServerSettings_Page()};
   for (const MenuPageSpec& p : SampleOptions_Pages()) pages.push_back(p);
+  for (const MenuPageSpec& p : SampleCareer_Pages()) pages.push_back(p);
   return MenuPageWriter_File(pages);
 }

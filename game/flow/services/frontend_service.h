@@ -117,6 +117,10 @@ class FrontEndService {
   // U+E900 to U+E903 switch to, from the front end's settings; the null
   // front end gives white, 0xFF0000FF, 0xFFFF0000 and white.
   virtual void HighlightColours(uint32_t out[4]);
+  // ---- the restart handshake: the requester's wait for the partner's
+  // answer shown by the front end (false: the null front end shows none,
+  // the caller shows its own box).
+  virtual bool RestartWait_Show(int32_t /*reason*/) { return false; }
 };
 
 FrontEndService* FrontEndService_Get();

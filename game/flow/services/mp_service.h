@@ -302,6 +302,13 @@ class MpService {
   virtual bool GameSettings_LoadoutSwitch(uint32_t /*which*/) { return true; }
   virtual void PlayerManager_ConfirmLoadout(bool /*confirmed*/) {}
   virtual bool MultiplayerRules_AllLoadoutsConfirmed() { return true; }
+  // ---- the front end's multiplayer popups: the rules' outcome code (9
+  // reset; 3 a partner left, 7 not enough players), the least number of
+  // players of the running game and the match end time (0: not ended).
+  virtual int32_t Rules_OutcomeCode() { return 0; }
+  virtual void Rules_SetOutcomeCode(int32_t /*code*/) {}
+  virtual uint32_t Rules_RequiredPlayers() { return 0; }
+  virtual uint32_t Rules_MatchEndTime() { return 0; }
 };
 enum : uint32_t {
   kLoadoutSwitchSniperRifles = 0,
