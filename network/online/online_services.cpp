@@ -152,6 +152,10 @@ Registry* OnlineServices_Registry(OnlineInterface which) {
   return which < kOnlineInterfaceCount ? getters[which]() : nullptr;
 }
 
+void OnlineServices_SetCurrent(OnlineInterface which, OnlineService* service) {
+  if (which < kOnlineInterfaceCount) g_current[which] = service;
+}
+
 OnlineService* OnlineServices_Current(OnlineInterface which) {
   return which < kOnlineInterfaceCount ? g_current[which] : nullptr;
 }
