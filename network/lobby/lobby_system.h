@@ -193,6 +193,15 @@ struct LobbyCallbacks {
   bool (*filter)(const LobbySearchEntry* entry) = nullptr;
 };
 
+// A search criterion on a lobby attribute: 0 equal, 1 at least, 2 at most,
+// 3 not equal.
+struct LobbySearchCriterion {
+  uint32_t attribute = 0;
+  uint32_t code = 0;
+  int32_t value = 0;
+};
+constexpr uint32_t kLobbySearchCriteria = 7;
+
 struct LobbySystem {
   bool initialised = false;
   int32_t state = 0;
@@ -219,6 +228,7 @@ struct LobbySystem {
   bool invitedToGame = false;
   bool joiningGameInProgress = false;
   bool ranked = false;
+  bool showFriendsOnly = false;  // the next store lobby is for friends only
   uint8_t allowJoinInProgress = 0;
   bool returnToLobbyEnabled = true;
   bool noReturn = false;
@@ -243,6 +253,8 @@ struct LobbySystem {
   LobbySearchEntry* results = nullptr;
   uint32_t resultCount = 0;
   uint16_t sorted[kLobbySearchResults] = {};
+  LobbySearchCriterion criteria[kLobbySearchCriteria];
+  uint32_t criteriaCount = 0;
   LobbyCallbacks callbacks;
 };
 

@@ -5,6 +5,7 @@
 #include "app/console_registry.h"
 #include "network/base/net_game.h"
 #include "network/store/galaxy_platform.h"
+#include "network/store/store_lobby_backend.h"
 #include "platform/store.h"
 
 namespace {
@@ -55,10 +56,6 @@ class StoreUserStats final : public UserStatsService {
   uint32_t BackendId() const override { return kStoreBackendId; }
 };
 class StoreUpload final : public LeaderboardUploadService {
- public:
-  uint32_t BackendId() const override { return kStoreBackendId; }
-};
-class StoreLobbyBackend final : public LobbyBackend {
  public:
   uint32_t BackendId() const override { return kStoreBackendId; }
 };
