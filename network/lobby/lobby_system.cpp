@@ -8,6 +8,8 @@
 #include "network/online/net_link.h"
 #include "network/online/online_services.h"
 
+void LobbySearch_Update();
+
 namespace {
 LobbySystem g_lobby;
 float (*g_lobbyFrameSeconds)() = nullptr;
@@ -660,6 +662,7 @@ void LobbySystem_Update() {
   }
   s.timeInState += LsFrameSeconds();
   LsUpdateState();
+  LobbySearch_Update();
   if (s.lobby && s.lobby->publishPending && LsNowSeconds() - s.lobby->publishTime > kLobbyPublishSeconds) {
     s.lobby->PublishSettings();
     s.lobby->publishPending = 0;

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Lobby games between processes through the store hub: the program ($1) on
+# the sample game root ($2), storehub beside it. A host creates a lobby
+# ("Frontend.Lobby.CreateGame"), others find it ("Frontend.Browse.Refresh")
+# and join ("Frontend.Browse.JoinLobby"); under "Network.TraceLobby 1" each
+# prints its states up to 2 and the host lists its members; a member that
+# leaves ends in 19 then 0 and is gone from the others' lists. Two and then
+# four processes; each exits 0. The runs are paced (the processes meet in
+# real time), so only the lines that do not depend on timing are compared.
+set -u
+exe="$1"
+gen="$2"
+hubexe="$(dirname "$exe")/storehub"
+source "$(dirname "$0")/sample_run_support.sh" lobby
+"$hubexe" -port=0 -portfile="$work/hub.port" >"$work/hub.log" 2>&1 &
+hub=$!
+trap 'kill "$hub" 2>/dev/null; wait "$hub" 2>/dev/null; rm -rf "$work"' EXIT
+for _ in $(seq 1 100); do [ -s "$work/hub.port" ] && break; sleep 0.05; done
+[ -s "$work/hub.port" ] || { echo "FAIL: the hub did not start"; cat "$work/hub.log"; exit 1; }
+port="$(cat "$work/hub.port")"
+settings="$work/store_settings.txt"
+printf 'client_id=10000000000000017\nclient_secret=%s\npersona=Wren\nuser_id=4200\nhub=%s\n' \
+  "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef" "$port" >"$settings"
+
+# Exec files: one line a frame at 60 frames a second.
+host_lines() {  # $1: members expected, $2: frames to wait before the roll call
+  wait_lines 5 "the store signs in"
+  printf 'Network.TraceLobby 1\nNetwork.NetLink.Connect 0\n'
+  wait_lines 30 "the link goes up"
+  printf 'Frontend.Lobby.CreateGame\n'
+  wait_lines "$2" "the others join"
+  local m
+  for m in $(seq 0 $(($1 - 1))); do printf 'Frontend.Lobby.GetPlayerName %s\n' "$m"; done
+  printf 'Frontend.Lobby.ForceStartGame\n'
+  wait_lines 240 "the others leave"
+  printf 'Frontend.Lobby.GetPlayerName 1\n'
+  wait_lines 20 "the end"
+}
+client_lines() {  # $1: frames to wait before the search
+  wait_lines 5 "the store signs in"
+  printf 'Network.TraceLobby 1\nNetwork.NetLink.Connect 0\n'
+  wait_lines "$1" "the host creates its lobby"
+  printf 'Frontend.Browse.Init\nFrontend.Browse.Refresh\n'
+  wait_lines 30 "the search"
+  printf 'Frontend.Browse.JoinLobby\n'
+  wait_lines 120 "the join"
+  printf 'Frontend.Lobby.LeaveLobby\n'
+  wait_lines 90 "the leave"
+}
+
+play() {  # $1: number of processes
+  local n="$1" k
+  local -a pids=()
+  host_lines "$n" $((150 + 40 * n)) >"$work/host$n.txt"
+  QUILLFEN_INSTANCE=1 QUILLFEN_STORE_SETTINGS="$settings" \
+    "$exe" -novid -exec="$work/host$n.txt" -frames=$((600 + 40 * n)) >"$work/out$n-1" 2>&1 &
+  pids+=($!)
+  for k in $(seq 2 "$n"); do
+    client_lines $((40 + 30 * k)) >"$work/client$n-$k.txt"
+    QUILLFEN_INSTANCE=$k QUILLFEN_STORE_SETTINGS="$settings" \
+      "$exe" -novid -exec="$work/client$n-$k.txt" -frames=$((420 + 30 * k)) >"$work/out$n-$k" 2>&1 &
+    pids+=($!)
+  done
+  for k in $(seq 1 "$n"); do
+    local rc=0
+    wait "${pids[$((k - 1))]}" || rc=$?
+    [ "$rc" -eq 0 ] || { echo "FAIL: process $k of $n exited $rc"; cat "$work/out$n-$k"; fail=1; }
+  done
+}
+
+check() {  # $1: number of processes
+  local n="$1" k
+  local f="$work/out$n-1"
+  need '^Lobby: state 0 -> 1$' "$f" "$n: the host creates"
+  need '^Lobby: state 1 -> 2$' "$f" "$n: the host's lobby is up"
+  for k in $(seq 1 "$n"); do need "^Wren-$k\$" "$f" "$n: the host lists Wren-$k"; done
+  for k in $(seq 2 "$n"); do
+    f="$work/out$n-$k"
+    need '^Lobby: state 0 -> 4$' "$f" "$n/$k: the join starts"
+    need '^Lobby: state 4 -> 5$' "$f" "$n/$k: the host's address"
+    need '^Lobby: state 5 -> 6$' "$f" "$n/$k: accepted"
+    need '^Lobby: state 6 -> 2$' "$f" "$n/$k: in the lobby"
+    need '^Lobby: state 2 -> 19$' "$f" "$n/$k: the leave"
+    need '^Lobby: state 19 -> 0$' "$f" "$n/$k: the lobby is gone"
+  done
+}
+
+play 2
+check 2
+play 4
+check 4
+exit "$fail"
