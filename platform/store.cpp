@@ -587,7 +587,7 @@ class MatchmakingImpl final : public IMatchmaking {
       for (const LobbyFilter& f : g_world.filters) {
         auto it = l.data.find(f.key);
         const long v = it == l.data.end() ? 0 : std::strtol(it->second.c_str(), nullptr, 10);
-        const bool ok[6] = {v == f.value, v != f.value, v < f.value, v <= f.value, v > f.value, v >= f.value};
+        const bool ok[6] = {v == f.value, v != f.value, v > f.value, v >= f.value, v < f.value, v <= f.value};
         pass = pass && ok[f.comparison];
       }
       if (pass) g_world.listed.push_back(l.id);

@@ -232,7 +232,7 @@ bool Handle(HubSession* s, const uint8_t* frame, uint32_t n) {
         for (const Filter& f : filters) {
           auto it = l.data.find(f.key);
           const long v = it == l.data.end() ? 0 : std::strtol(it->second.c_str(), nullptr, 10);
-          const bool ok[6] = {v == f.value, v != f.value, v < f.value, v <= f.value, v > f.value, v >= f.value};
+          const bool ok[6] = {v == f.value, v != f.value, v > f.value, v >= f.value, v < f.value, v <= f.value};
           pass = pass && ok[f.comparison];
         }
         if (!pass || listed.size() >= 1024) continue;

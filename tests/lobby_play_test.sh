@@ -22,43 +22,53 @@ settings="$work/store_settings.txt"
 printf 'client_id=10000000000000017\nclient_secret=%s\npersona=Wren\nuser_id=4200\nhub=%s\n' \
   "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef" "$port" >"$settings"
 
-# Exec files: one line a frame at 60 frames a second.
+# Exec files: one line a frame at 60 frames a second. The lobby page's
+# commands exist once the start-up load is done (some 340 frames).
 host_lines() {  # $1: members expected, $2: frames to wait before the roll call
   wait_lines 5 "the store signs in"
   printf 'Network.TraceLobby 1\nNetwork.NetLink.Connect 0\n'
-  wait_lines 30 "the link goes up"
+  wait_lines 400 "the start-up load"
   printf 'Frontend.Lobby.CreateGame\n'
   wait_lines "$2" "the others join"
   local m
   for m in $(seq 0 $(($1 - 1))); do printf 'Frontend.Lobby.GetPlayerName %s\n' "$m"; done
-  printf 'Frontend.Lobby.ForceStartGame\n'
-  wait_lines 240 "the others leave"
+  wait_lines 200 "the others leave"
   printf 'Frontend.Lobby.GetPlayerName 1\n'
-  wait_lines 20 "the end"
+  printf 'Frontend.Lobby.LeaveLobby\n'
+  wait_lines 60 "the end"
+  printf 'Network.Lobby.ErrorCode\n'
+
 }
-client_lines() {  # $1: frames to wait before the search
+client_lines() {  # $1: frames to wait before the search, $2: before the leave
   wait_lines 5 "the store signs in"
   printf 'Network.TraceLobby 1\nNetwork.NetLink.Connect 0\n'
   wait_lines "$1" "the host creates its lobby"
-  printf 'Frontend.Browse.Init\nFrontend.Browse.Refresh\n'
-  wait_lines 30 "the search"
-  printf 'Frontend.Browse.JoinLobby\n'
-  wait_lines 120 "the join"
+  printf 'Frontend.Browse.Init\n'
+  local t
+  for t in 1 2 3; do
+    printf 'Frontend.Browse.Refresh\n'
+    wait_lines 40 "the search"
+    printf 'Frontend.Browse.JoinLobby\n'
+    wait_lines 40 "the join"
+  done
+  wait_lines "$2" "the roll call"
   printf 'Frontend.Lobby.LeaveLobby\n'
-  wait_lines 90 "the leave"
+  wait_lines 120 "the leave"
 }
 
 play() {  # $1: number of processes
   local n="$1" k
   local -a pids=()
-  host_lines "$n" $((150 + 40 * n)) >"$work/host$n.txt"
+  local call=$((300 + 40 * n))
+  host_lines "$n" "$call" >"$work/host$n.txt"
   QUILLFEN_INSTANCE=1 QUILLFEN_STORE_SETTINGS="$settings" \
-    "$exe" -novid -exec="$work/host$n.txt" -frames=$((600 + 40 * n)) >"$work/out$n-1" 2>&1 &
+    "$exe" -novid -exec="$work/host$n.txt" -frames=$((700 + call)) >"$work/out$n-1" 2>&1 &
   pids+=($!)
   for k in $(seq 2 "$n"); do
-    client_lines $((40 + 30 * k)) >"$work/client$n-$k.txt"
+    # Each leaves some 40 frames after the host's roll call.
+    client_lines $((420 + 10 * k)) $((call - 220 - 10 * k)) >"$work/client$n-$k.txt"
     QUILLFEN_INSTANCE=$k QUILLFEN_STORE_SETTINGS="$settings" \
-      "$exe" -novid -exec="$work/client$n-$k.txt" -frames=$((420 + 30 * k)) >"$work/out$n-$k" 2>&1 &
+      "$exe" -novid -exec="$work/client$n-$k.txt" -frames=$((700 + call)) >"$work/out$n-$k" 2>&1 &
     pids+=($!)
   done
   for k in $(seq 1 "$n"); do
@@ -85,8 +95,24 @@ check() {  # $1: number of processes
   done
 }
 
+# The host's list after the others left holds only the host.
+gone() {  # $1: number of processes
+  local last
+  last="$(grep -A1 '^> Frontend.Lobby.GetPlayerName 1$' "$work/out$1-1" | tail -1)"
+  [ -z "$last" ] || { echo "FAIL: $1: the host still lists \"$last\""; cat "$work/out$1-1"; fail=1; }
+}
+states() { grep '^Lobby: state ' "$1"; }
+
 play 2
 check 2
+gone 2
+for k in 1 2; do states "$work/out2-$k" >"$work/states2-$k"; done
+play 2
+for k in 1 2; do
+  [ "$(states "$work/out2-$k")" = "$(cat "$work/states2-$k")" ] ||
+    { echo "FAIL: process $k's states differ between two runs"; diff "$work/states2-$k" <(states "$work/out2-$k"); fail=1; }
+done
 play 4
 check 4
+gone 4
 exit "$fail"

@@ -1,9 +1,12 @@
 // The network service's answers about the lobby and the browser's search.
 #include <cstring>
 
+#include "app/console.h"
 #include "network/game/net_game_service.h"
 #include "network/lobby/lobby_system.h"
 #include "network/online/online_services.h"
+
+bool LobbySystem_Tracing();
 
 namespace {
 LobbySearchResult g_lnaView[kLobbySearchResults];
@@ -54,9 +57,11 @@ void LobbySearch_Update() {
     g_lnaViewCount = 0;
     b->StartSearch(slots->kindMask);
     slots->state = 2;
+    if (LobbySystem_Tracing()) Console_PrintfNarrow("Lobby: search started (kinds %u)", slots->kindMask);
   } else if (slots->state == 2 && b->UpdateSearch()) {
     LnaFillView();
     slots->state = 4;
+    if (LobbySystem_Tracing()) Console_PrintfNarrow("Lobby: search found %u", g_lnaViewCount);
     if (LobbySystem_Get().callbacks.searchCompleted) LobbySystem_Get().callbacks.searchCompleted();
   }
 }
