@@ -2,6 +2,7 @@
 
 #include "app/command_line.h"
 #include "app/console_registry.h"
+#include "app/console/remote_console.h"
 #include "app/engine.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
@@ -83,6 +84,7 @@ void Network_Install() {
   Galaxy_Hooks().createLobbyListeners = &Galaxy_CreateLobbyListeners;
   Galaxy_Hooks().deleteLobbyListeners = &Galaxy_DeleteLobbyListeners;
   Galaxy_Hooks().cancelLobbySearch = &Galaxy_CancelLobbySearch;
+  Rcon_SetLobby(LobbySystem_RconLobby());
   NetLink_Hooks().lobbyStartup = &LobbySystem_Startup;
   NetLink_Hooks().lobbyUpdate = &LobbySystem_Update;
   NetLink_Hooks().lobbyShutdown = &LobbySystem_Shutdown;

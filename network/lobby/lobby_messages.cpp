@@ -771,11 +771,12 @@ void Lobby_OnHostMessage(uint16_t kind, uint32_t size, const uint8_t* data) {
     case kLobbyMsgTime:
     case kLobbyMsgPassword:
       return;
+    // The remote console's answers: from the host connection, so from the host.
     case kRconKindChallenge:
-      Rcon_OnChallengeMessage(size == 4 ? data : nullptr, size == 4 ? 4 : 0, 0);
+      Rcon_OnChallengeMessage(size == 4 ? data : nullptr, size == 4 ? 4 : 0, lobby->data.hostMemberId);
       return;
     case kRconKindOutput:
-      Rcon_OnOutputMessage(data, size, 0);
+      Rcon_OnOutputMessage(data, size, lobby->data.hostMemberId);
       return;
     default:
       if (kind < kLobbyMsgGameFirst && kind != kLobbyMsgStatus && kind != kRconKindRequest &&
@@ -821,3 +822,32 @@ void Lobby_OnHostConnectionLost(uint32_t closeReason) {
   }
   s.lobbyInfoReceived = false;
 }
+
+// ---- the remote console's view of the lobby (member ids are its player ids)
+
+namespace {
+class LobbyRcon final : public RconLobby {
+ public:
+  int32_t State() override { return LmS().state; }
+  bool HostLinkActive() override { return Lobby_IsHost(); }
+  bool SendToHost(uint32_t kind, const void* payload, uint32_t size) override {
+    LobbyClientConnection* c = LmS().client;
+    return c && c->State() == 2 && c->Send(uint16_t(kind), size, static_cast<const uint8_t*>(payload));
+  }
+  bool SendToPlayer(uint32_t playerId, uint32_t kind, const void* payload, uint32_t size) override {
+    LobbyHostConnection* h = LmS().host;
+    return h && Lobby_IsHost() && h->SendToMember(&playerId, uint16_t(kind), size, static_cast<const uint8_t*>(payload));
+  }
+  bool FindPlayer(uint32_t playerId, const char16_t** name, uint32_t* flags) override {
+    LobbyPlayer* p = Lobby_FindPlayerByMemberId(playerId);
+    if (!p) return false;
+    if (name) *name = p->info.name;
+    if (flags) *flags = p->flags & kLobbyPlayerLocal;
+    return true;
+  }
+  uint32_t HostPlayerId() override { return LmS().lobby ? LmS().lobby->data.hostMemberId : 0xFFFFFFFFu; }
+};
+LobbyRcon g_lobbyRcon;
+}  // namespace
+
+RconLobby* LobbySystem_RconLobby() { return &g_lobbyRcon; }

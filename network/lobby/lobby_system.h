@@ -332,5 +332,9 @@ void Lobby_PackTeams(uint8_t* out132);
 uint32_t Lobby_LeaveCloseReason(int32_t reason);
 int32_t Lobby_CloseErrorCode(uint32_t closeReason, bool* mayMigrate);
 
+// The remote console's view of the lobby (Rcon_SetLobby).
+class RconLobby;
+RconLobby* LobbySystem_RconLobby();
+
 // Back to the state before start-up (tests).
 void LobbySystem_Reset();
