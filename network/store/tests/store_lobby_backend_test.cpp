@@ -212,6 +212,34 @@ TEST_F(StoreLobbyTest, JoinTakesTheHostOnlyAmongTheMembers) {
   }
 }
 
+TEST_F(StoreLobbyTest, GlueSearchKeepsAtMost512AndSkipsItsOwnLobby) {
+  for (uint32_t i = 0; i < 600; ++i) OtherLobby(7000 + i, "1", "4");
+  const char* keys[] = {"NumPlayers"};
+  Galaxy_StartLobbySearch(nullptr, 0, keys, 1);
+  GalaxyLobbySearch& g = Galaxy_LobbySearch();
+  EXPECT_TRUE(g.searching);
+  Galaxy_StartLobbySearch(nullptr, 0, keys, 1);  // ignored while one runs
+  for (int i = 0; i < 4 && g.searching; ++i) PlatStore_ProcessData();
+  EXPECT_FALSE(g.searching);
+  EXPECT_EQ(g.resultCount, kGalaxySearchResults);
+  for (uint32_t i = 0; i < g.resultCount; ++i) ASSERT_TRUE(g.results[i].dataReceived);
+  EXPECT_EQ(g.results[0].hostId, 7000u);  // "%016llx" with its leading zeros
+  Galaxy_CancelLobbySearch();
+
+  // The user's own hosted lobby is not among the results.
+  TearDown();
+  SetUp();
+  Lobby_Create(4, 0, 1, nullptr);
+  for (int i = 0; i < 30 && LobbySystem_Get().state != 2; ++i) Frames(1);
+  const uint64_t own = backend_.CurrentLobbyId();
+  ASSERT_NE(own, 0u);
+  const uint64_t other = OtherLobby(5000, "1", "4");
+  Galaxy_StartLobbySearch(nullptr, 0, keys, 1);
+  for (int i = 0; i < 4 && g.searching; ++i) PlatStore_ProcessData();
+  ASSERT_EQ(g.resultCount, 1u);
+  EXPECT_EQ(g.results[0].lobbyId, other);
+}
+
 TEST(StoreLobbyDataTest, HexBytes) {
   struct Case {
     const char* text;
