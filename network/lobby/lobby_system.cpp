@@ -5,6 +5,8 @@
 #include "app/console.h"
 #include "app/console_registry.h"
 #include "foundation/time/clock.h"
+#include "game/flow/game_flow.h"
+#include "game/flow/services/frontend_service.h"
 #include "network/online/net_link.h"
 #include "network/online/online_services.h"
 
@@ -640,7 +642,9 @@ void LobbySystem_Update() {
   if (!s.initialised || NetLink_Status() != kNetLinkConnected || NetLink_Level() <= 0) return;
   LobbyBackend* b = LobbyBackend_Get() ? LobbyBackend_Get() : &g_nullBackend;
   b->Update();
-  if (s.invitePending && s.errorCode == 0) {
+  // An invitation is taken up only on the front end's lobby-ready state.
+  const bool inviteMoment = GameFlow_Vars().mode.current == kTopModeFrontEnd && FrontEndService_Get()->State() == 8;
+  if (s.invitePending && s.errorCode == 0 && inviteMoment) {
     if (s.state == 0) {
       s.invitePending = false;
       s.invitedToGame = true;

@@ -504,6 +504,67 @@ TEST_F(LobbyMemberTest, WaitsExpireWithTheirCodes) {
   EXPECT_EQ(s.errorCode, 11);
 }
 
+// A backend whose platform never finishes a step.
+class StuckBackend final : public LobbyBackend {
+ public:
+  uint32_t BackendId() const override { return 0x7E59; }
+  bool UpdateMaxMembers() override { return false; }
+  bool SetHidden() override { return false; }
+  bool ClearHidden() override { return false; }
+  bool PollScoreUpload() override { return false; }
+  bool ApproveJoin() override { return false; }
+};
+
+TEST_F(LobbyTest, EveryWaitExpiresWithItsCode) {
+  struct Case {
+    int32_t state;
+    bool host;
+    float seconds;   // the wait
+    int32_t after;   // the state it ends in
+    int32_t error;   // the error stored
+  };
+  const Case cases[] = {
+      {1, true, 10, 19, 11},  {3, false, 30, 19, 9},   {4, false, 120, 19, 11}, {5, false, 120, 19, 11},
+      {6, false, 120, 19, 11}, {12, true, 20, 19, 11}, {14, true, 30, 19, 11},  {16, true, 60, 17, 11},
+      {18, true, 10, 19, 11},
+  };
+  StuckBackend stuck;
+  OnlineServices_SetCurrent(kOnlineLobbyBackend, &stuck);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    LobbySystem& s = LobbySystem_Get();
+    uint8_t settings[kLobbySettingsBytes] = {};
+    if (c.host) {
+      Lobby_Create(4, 0, 1, settings);
+      LobbySystem_Update();  // the platform lobby never comes: no local member
+    } else {
+      s.resultCount = 1;
+      s.results[0] = LobbySearchEntry{};
+      s.results[0].capacity = 4;
+      Lobby_JoinSearchResult(0, false);  // the stuck backend never gives the host's address
+    }
+    ASSERT_NE(s.lobby, nullptr);
+    s.state = 0;
+    s.lobby->data.phase = 7;  // state 18 waits while the match ends
+    s.rememberedMatchCounter = 9;
+    Lobby_SetState(c.state);
+    s.errorCode = 0;
+    int frames = 0;
+    while (s.state == c.state && frames < 2000) {
+      LobbySystem_Update();
+      ++frames;
+    }
+    EXPECT_NEAR(frames * 0.1f, c.seconds, 0.25f);
+    EXPECT_EQ(s.state, c.after);
+    EXPECT_EQ(s.errorCode, c.error);
+    LobbySystem_Reset();
+    OnlineServices_SetCurrent(kOnlineTransport, &transport_);
+    OnlineServices_SetCurrent(kOnlineLobbyBackend, &stuck);
+    LobbySystem_Startup();
+  }
+  OnlineServices_SetCurrent(kOnlineLobbyBackend, &backend_);
+}
+
 TEST_F(LobbyTest, GameDataKindsOutsideTheirRangeAreRefused) {
   Host(4, 1);
   uint8_t b[4] = {};
