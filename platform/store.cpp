@@ -15,6 +15,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <cerrno>
@@ -210,7 +211,13 @@ void HubSend(StoreHubWire::Writer& w) {
       at += static_cast<size_t>(n);
       continue;
     }
-    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    if (n < 0 && errno == EINTR) continue;
+    // A full send buffer: the hub drains it; a hub that stops reading for a
+    // second has lost the session.
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd p{g_world.hubFd, POLLOUT, 0};
+      if (poll(&p, 1, 1000) > 0) continue;
+    }
     std::fprintf(stderr, "Store: the hub's session was lost\n");
     HubClose();
     return;

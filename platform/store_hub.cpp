@@ -61,9 +61,18 @@ bool IsMember(const HubLobby& l, uint64_t user) {
   return false;
 }
 
+void Drop(HubSession* s);
+
+// A session that stops reading while its queue grows past this is dropped.
+constexpr size_t kHubSessionQueueMax = 4u << 20;
+
 void Send(HubSession* s, Writer& w) {
   if (!s || s->closing) return;
   const std::vector<uint8_t>& f = w.Done();
+  if (s->out.size() + f.size() > kHubSessionQueueMax) {
+    Drop(s);
+    return;
+  }
   s->out.insert(s->out.end(), f.begin(), f.end());
 }
 

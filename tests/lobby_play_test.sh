@@ -32,7 +32,7 @@ host_lines() {  # $1: members expected, $2: frames to wait before the roll call
   wait_lines "$2" "the others join"
   local m
   for m in $(seq 0 $(($1 - 1))); do printf 'Frontend.Lobby.GetPlayerName %s\n' "$m"; done
-  wait_lines 200 "the others leave"
+  wait_lines 300 "the others leave"
   printf 'Frontend.Lobby.GetPlayerName 1\n'
   printf 'Frontend.Lobby.LeaveLobby\n'
   wait_lines 60 "the end"
@@ -62,11 +62,11 @@ play() {  # $1: number of processes
   local call=$((300 + 40 * n))
   host_lines "$n" "$call" >"$work/host$n.txt"
   QUILLFEN_INSTANCE=1 QUILLFEN_STORE_SETTINGS="$settings" \
-    "$exe" -novid -exec="$work/host$n.txt" -frames=$((700 + call)) >"$work/out$n-1" 2>&1 &
+    "$exe" -novid -exec="$work/host$n.txt" -frames=$((820 + call)) >"$work/out$n-1" 2>&1 &
   pids+=($!)
   for k in $(seq 2 "$n"); do
-    # Each leaves some 40 frames after the host's roll call.
-    client_lines $((420 + 10 * k)) $((call - 220 - 10 * k)) >"$work/client$n-$k.txt"
+    # Each leaves some 100 frames after the host's roll call.
+    client_lines $((420 + 10 * k)) $((call - 160 - 10 * k)) >"$work/client$n-$k.txt"
     QUILLFEN_INSTANCE=$k QUILLFEN_STORE_SETTINGS="$settings" \
       "$exe" -novid -exec="$work/client$n-$k.txt" -frames=$((700 + call)) >"$work/out$n-$k" 2>&1 &
     pids+=($!)
