@@ -99,6 +99,8 @@ class ConsoleCommand {
   ConsoleCommandKind kind = kConsoleCmdNone;
   ConsoleCallable callable;
   uint8_t secret = 0;  // parameters never echoed nor kept in the history
+  // Runs only from this machine: the remote console refuses it.
+  uint8_t localOnly = 0;
   NameHash hash = 0;   // of the registered name
 };
 

@@ -9,7 +9,17 @@
 #include <thread>
 #include <vector>
 
+#include "platform/store_hub_wire.h"
 #include "platform/sys.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <cerrno>
+#include <fcntl.h>
 
 namespace PlatStore {
 namespace {
@@ -93,6 +103,10 @@ struct World {
   std::map<uint64_t, int32_t> pings;
   std::map<std::string, std::vector<BoardEntry>> boards;
   std::vector<BoardEntry> requested;
+  // The hub's session ("hub=PORT"): the lobbies are the hub's, mirrored here.
+  uint32_t hubPort = 0;
+  int hubFd = -1;
+  std::vector<uint8_t> hubIn;
 };
 World g_world;
 
@@ -131,6 +145,7 @@ void ReadSettings() {
     else if (key == "delay") g_world.delay = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
     else if (key == "nat") g_world.natType = static_cast<int32_t>(std::strtol(value.c_str(), nullptr, 10));
     else if (key == "language") { g_world.hasApps = true; g_world.language = value; }
+    else if (key == "hub") g_world.hubPort = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 10)) & 0xFFFFu;
   }
   std::fclose(f);
   if (const char* inst = PlatSys_GetEnv("QUILLFEN_INSTANCE")) {
@@ -163,7 +178,8 @@ void Fail(uint32_t code, const char* text) {
   g_world.errorSet = true;
 }
 
-void Queue(uint32_t type, uint32_t kind, uint64_t user = 0, int64_t value = 0, const char* text = nullptr) {
+void Queue(uint32_t type, uint32_t kind, uint64_t user = 0, int64_t value = 0, const char* text = nullptr);
+void Queue(uint32_t type, uint32_t kind, uint64_t user, int64_t value, const char* text) {
   if (g_world.delay == kPlatStoreNever) return;
   Result r;
   r.type = type;
@@ -173,6 +189,98 @@ void Queue(uint32_t type, uint32_t kind, uint64_t user = 0, int64_t value = 0, c
   r.value = value;
   if (text) r.text = text;
   g_world.queue.push_back(r);
+}
+
+// ---- the hub's session
+
+bool Hub() { return g_world.hubFd >= 0; }
+
+void HubClose() {
+  if (g_world.hubFd >= 0) close(g_world.hubFd);
+  g_world.hubFd = -1;
+  g_world.hubIn.clear();
+}
+
+void HubSend(StoreHubWire::Writer& w) {
+  if (!Hub()) return;
+  const std::vector<uint8_t>& f = w.Done();
+  size_t at = 0;
+  while (at < f.size()) {
+    const ssize_t n = send(g_world.hubFd, f.data() + at, f.size() - at, MSG_NOSIGNAL);
+    if (n > 0) {
+      at += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    // A full send buffer: the hub drains it; a hub that stops reading for a
+    // second has lost the session.
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd p{g_world.hubFd, POLLOUT, 0};
+      if (poll(&p, 1, 1000) > 0) continue;
+    }
+    std::fprintf(stderr, "Store: the hub's session was lost\n");
+    HubClose();
+    return;
+  }
+}
+
+bool HubConnect() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return false;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(g_world.hubPort));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    close(fd);
+    return false;
+  }
+  const int one = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  g_world.hubFd = fd;
+  StoreHubWire::Writer w(StoreHubWire::kHello);
+  w.U64(g_world.userId);
+  w.Text(g_world.persona);
+  HubSend(w);
+  return Hub();
+}
+
+void Queue(uint32_t type, uint32_t kind, uint64_t user, int64_t value, const char* text);
+void HubApply(const uint8_t* frame, uint32_t n);
+
+// Takes what the hub sent; results it stands for are queued for delivery.
+void HubPump() {
+  if (!Hub()) return;
+  uint8_t buf[16384];
+  for (;;) {
+    const ssize_t n = recv(g_world.hubFd, buf, sizeof buf, 0);
+    if (n > 0) {
+      g_world.hubIn.insert(g_world.hubIn.end(), buf, buf + n);
+      continue;
+    }
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+      std::fprintf(stderr, "Store: the hub closed the session\n");
+      HubClose();
+      return;
+    }
+    break;
+  }
+  std::vector<uint8_t>& in = g_world.hubIn;
+  size_t at = 0;
+  while (in.size() - at >= 4) {
+    const uint32_t len = uint32_t(in[at]) | (uint32_t(in[at + 1]) << 8) | (uint32_t(in[at + 2]) << 16) |
+                         (uint32_t(in[at + 3]) << 24);
+    if (len == 0 || len > StoreHubWire::kHubFrameMax) {
+      HubClose();
+      return;
+    }
+    if (in.size() - at - 4 < len) break;
+    HubApply(in.data() + at + 4, len);
+    if (!Hub()) return;
+    at += 4 + len;
+  }
+  in.erase(in.begin(), in.begin() + static_cast<long>(at));
 }
 
 WorldLobby* FindLobby(uint64_t id) {
@@ -249,7 +357,8 @@ void Deliver(const Result& r, Listener* l) {
       static_cast<LobbyDataListener*>(l)->OnLobbyDataUpdated(r.user, static_cast<uint64_t>(r.value));
       break;
     case kListenerMemberState:
-      static_cast<LobbyMemberStateListener*>(l)->OnLobbyMemberStateChanged(r.user, static_cast<uint64_t>(r.value), 1);
+      static_cast<LobbyMemberStateListener*>(l)->OnLobbyMemberStateChanged(r.user, static_cast<uint64_t>(r.value),
+                                                                          r.kind == 0 ? 1 : r.kind);
       break;
     case kListenerLobbyDataRetrieved:
       if (r.kind == kKindSuccess) static_cast<LobbyDataRetrieveListener*>(l)->OnLobbyDataRetrieveSuccess(r.user);
@@ -274,6 +383,91 @@ void Deliver(const Result& r, Listener* l) {
 void Apply(const Result& r) {
   if (r.type == kListenerAuth) g_world.signedIn = r.kind == kKindSuccess;
   if (r.type == kListenerStatsRetrieved && r.kind == kKindSuccess) g_world.statsRetrieved = true;
+}
+
+void HubApply(const uint8_t* frame, uint32_t n) {
+  using namespace StoreHubWire;
+  Reader r(frame, n);
+  uint8_t op = 0;
+  uint64_t id = 0;
+  if (!r.U8(&op)) return;
+  switch (op) {
+    case kCreated:
+      if (!r.U64(&id)) return;
+      Queue(kListenerLobbyCreated, kKindSuccess, id);
+      Queue(kListenerLobbyEntered, kKindSuccess, id, 0);
+      return;
+    case kEntered: {
+      uint32_t result = 0;
+      if (!r.U64(&id) || !r.U32(&result)) return;
+      Queue(kListenerLobbyEntered, result == 0 ? kKindSuccess : kKindFailure, id, result);
+      return;
+    }
+    case kSnapshot: {
+      WorldLobby l;
+      uint8_t joinable = 0;
+      uint32_t count = 0;
+      if (!r.U64(&l.id) || !r.U64(&l.owner) || !r.U32(&l.maxMembers) || !r.U8(&joinable) || !r.U32(&count) ||
+          count > 1024)
+        return;
+      l.joinable = joinable != 0;
+      for (uint32_t i = 0; i < count; ++i) {
+        uint64_t m = 0;
+        if (!r.U64(&m)) return;
+        l.members.push_back(m);
+      }
+      if (!r.U32(&count) || count > 1024) return;
+      for (uint32_t i = 0; i < count; ++i) {
+        std::string key, value;
+        if (!r.Text(&key) || !r.Text(&value)) return;
+        l.data[key] = value;
+      }
+      if (WorldLobby* old = FindLobby(l.id)) *old = l;
+      else g_world.lobbies.push_back(l);
+      return;
+    }
+    case kListed: {
+      uint32_t count = 0;
+      if (!r.U32(&count) || count > 1024) return;
+      g_world.listed.clear();
+      for (uint32_t i = 0; i < count; ++i) {
+        if (!r.U64(&id)) return;
+        g_world.listed.push_back(id);
+      }
+      Queue(kListenerLobbyList, kKindSuccess, 0, static_cast<int64_t>(g_world.listed.size()));
+      return;
+    }
+    case kPacketFrom: {
+      WorldPacket p;
+      if (!r.U64(&p.from)) return;
+      uint32_t size = 0;
+      const uint8_t* bytes = r.Rest(&size);
+      if (size == 0 || size > kPacketBytes) return;
+      p.to = g_world.userId;
+      p.bytes.assign(bytes, bytes + size);
+      g_world.inbox.push_back(p);
+      return;
+    }
+    case kMember: {
+      uint64_t member = 0;
+      uint32_t state = 0;
+      if (!r.U64(&id) || !r.U64(&member) || !r.U32(&state) || (state != 1 && state != 2)) return;
+      Queue(kListenerMemberState, state, id, static_cast<int64_t>(member));
+      return;
+    }
+    case kDataUpdated:
+      if (!r.U64(&id)) return;
+      Queue(kListenerLobbyData, kKindSuccess, id, 0);
+      return;
+    case kDataRetrieved: {
+      uint8_t found = 0;
+      if (!r.U64(&id) || !r.U8(&found)) return;
+      Queue(kListenerLobbyDataRetrieved, found ? kKindSuccess : kKindFailure, id, 1);
+      return;
+    }
+    default:
+      return;
+  }
 }
 
 class Registrar final : public IListenerRegistrar {
@@ -358,6 +552,12 @@ class MatchmakingImpl final : public IMatchmaking {
     if (!Enter()) return;
     if (!g_world.signedIn) return Fail(5, "not signed in");
     if (maxMembers == 0) return Fail(3, "bad lobby size");
+    if (Hub()) {
+      StoreHubWire::Writer w(StoreHubWire::kCreate);
+      w.U32(maxMembers);
+      w.U8(joinable ? 1 : 0);
+      return HubSend(w);
+    }
     WorldLobby l;
     l.id = g_world.nextLobbyId++;
     l.owner = g_world.userId;
@@ -375,6 +575,18 @@ class MatchmakingImpl final : public IMatchmaking {
   }
   void RequestLobbyList(bool allowFull) override {
     if (!Enter()) return;
+    if (Hub()) {
+      StoreHubWire::Writer w(StoreHubWire::kList);
+      w.U8(allowFull ? 1 : 0);
+      w.U32(static_cast<uint32_t>(g_world.filters.size()));
+      for (const LobbyFilter& f : g_world.filters) {
+        w.Text(f.key);
+        w.U32(static_cast<uint32_t>(f.value));
+        w.U32(f.comparison);
+      }
+      g_world.filters.clear();
+      return HubSend(w);
+    }
     g_world.listed.clear();
     for (const WorldLobby& l : g_world.lobbies) {
       if (!l.joinable || (!allowFull && l.members.size() >= l.maxMembers)) continue;
@@ -382,7 +594,7 @@ class MatchmakingImpl final : public IMatchmaking {
       for (const LobbyFilter& f : g_world.filters) {
         auto it = l.data.find(f.key);
         const long v = it == l.data.end() ? 0 : std::strtol(it->second.c_str(), nullptr, 10);
-        const bool ok[6] = {v == f.value, v != f.value, v < f.value, v <= f.value, v > f.value, v >= f.value};
+        const bool ok[6] = {v == f.value, v != f.value, v > f.value, v >= f.value, v < f.value, v <= f.value};
         pass = pass && ok[f.comparison];
       }
       if (pass) g_world.listed.push_back(l.id);
@@ -395,6 +607,11 @@ class MatchmakingImpl final : public IMatchmaking {
   }
   void JoinLobby(uint64_t lobbyId) override {
     if (!Enter()) return;
+    if (Hub()) {
+      StoreHubWire::Writer w(StoreHubWire::kJoin);
+      w.U64(lobbyId);
+      return HubSend(w);
+    }
     WorldLobby* l = FindLobby(lobbyId);
     uint32_t result = 0;
     if (!l) result = 2;
@@ -407,6 +624,11 @@ class MatchmakingImpl final : public IMatchmaking {
     if (!Enter()) return;
     WorldLobby* l = FindLobby(lobbyId);
     if (!l || !IsMember(*l, g_world.userId)) return Fail(6, "not in that lobby");
+    if (Hub()) {
+      StoreHubWire::Writer w(StoreHubWire::kLeave);
+      w.U64(lobbyId);
+      HubSend(w);
+    }
     RemoveMember(lobbyId, g_world.userId);
     Queue(kListenerLobbyLeft, kKindSuccess, lobbyId, 0);
   }
@@ -414,6 +636,12 @@ class MatchmakingImpl final : public IMatchmaking {
     WorldLobby* l = Owned(lobbyId);
     if (!l || maxMembers == 0) return false;
     l->maxMembers = maxMembers;
+    if (Hub()) {
+      StoreHubWire::Writer w(StoreHubWire::kSetMax);
+      w.U64(lobbyId);
+      w.U32(maxMembers);
+      HubSend(w);
+    }
     return true;
   }
   uint32_t GetNumLobbyMembers(uint64_t lobbyId) override {
@@ -428,10 +656,21 @@ class MatchmakingImpl final : public IMatchmaking {
     WorldLobby* l = Owned(lobbyId);
     if (!l) return false;
     l->joinable = joinable;
+    if (Hub()) {
+      StoreHubWire::Writer w(StoreHubWire::kSetJoinable);
+      w.U64(lobbyId);
+      w.U8(joinable ? 1 : 0);
+      HubSend(w);
+    }
     return true;
   }
   void RequestLobbyData(uint64_t lobbyId) override {
     if (!Enter()) return;
+    if (Hub()) {
+      StoreHubWire::Writer w(StoreHubWire::kRequestData);
+      w.U64(lobbyId);
+      return HubSend(w);
+    }
     Queue(kListenerLobbyDataRetrieved, FindLobby(lobbyId) ? kKindSuccess : kKindFailure, lobbyId, 1);
   }
   void GetLobbyData(uint64_t lobbyId, const char* key, char* out, uint32_t size) override {
@@ -445,6 +684,14 @@ class MatchmakingImpl final : public IMatchmaking {
     WorldLobby* l = Owned(lobbyId);
     if (!l || !key || !value) return false;
     l->data[key] = value;
+    if (Hub()) {
+      StoreHubWire::Writer w(StoreHubWire::kSetData);
+      w.U64(lobbyId);
+      w.Text(key);
+      w.Text(value);
+      HubSend(w);
+      return true;
+    }
     Queue(kListenerLobbyData, kKindSuccess, lobbyId, 0);
     return true;
   }
@@ -483,12 +730,21 @@ class NetworkingImpl final : public INetworking {
     p.from = g_world.userId;
     p.to = peer;
     p.bytes.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+    if (Hub() && peer != g_world.userId) {
+      StoreHubWire::Writer w(StoreHubWire::kPacket);
+      w.U64(peer);
+      w.Raw(data, size);
+      HubSend(w);
+      return true;
+    }
     (peer == g_world.userId ? g_world.inbox : g_world.outbox).push_back(p);
     return true;
   }
   bool IsP2PPacketAvailable(uint32_t* size, uint32_t channel) override {
     if (size) *size = 0;
-    if (!Enter() || channel != 0 || g_world.inbox.empty()) return false;
+    if (!Enter() || channel != 0) return false;
+    if (g_world.inbox.empty()) HubPump();
+    if (g_world.inbox.empty()) return false;
     if (size) *size = static_cast<uint32_t>(g_world.inbox.front().bytes.size());
     return true;
   }
@@ -684,6 +940,7 @@ AppsImpl g_apps;
 bool GetterOpen(uint32_t bit) { return Enter() && (g_world.nullGetters & (1u << bit)) == 0; }
 
 void ClearRunning() {
+  HubClose();
   g_world.up = false;
   g_world.signedIn = false;
   g_world.statsRetrieved = false;
@@ -710,6 +967,7 @@ void Init(const InitOptions& options) {
   if (!options.clientId || !options.clientSecret || g_world.clientId.empty() ||
       g_world.clientId != options.clientId || g_world.clientSecret != options.clientSecret)
     return Fail(11, "the application's credentials were refused");
+  if (g_world.hubPort && !HubConnect()) return Fail(12, "the store hub is not reachable");
   g_world.up = true;
   g_world.owner = std::this_thread::get_id();
   if (g_world.natType >= 0) Queue(kListenerNatType, kKindSuccess, 0, g_world.natType);
@@ -722,6 +980,7 @@ void Shutdown() {
 
 void ProcessData() {
   if (!Enter()) return;
+  HubPump();
   g_world.processed++;
   // Only what was due before this call started; results queued by the
   // callbacks wait for a later call.
@@ -882,4 +1141,7 @@ void PlatStore_DefineAchievement(const char* name, const char* displayName, cons
   if (name) g_world.achievementTexts[name] = PlatStore::AchievementText{displayName ? displayName : "",
                                                                         description ? description : ""};
 }
-void PlatStore_ResetAll() { g_world = PlatStore::World(); }
+void PlatStore_ResetAll() {
+  PlatStore::HubClose();
+  g_world = PlatStore::World();
+}

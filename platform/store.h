@@ -193,7 +193,8 @@ class IMatchmaking {
  public:
   virtual ~IMatchmaking() = default;
   virtual void CreateLobby(uint32_t type, uint32_t maxMembers, bool joinable, uint32_t topology) = 0;
-  // comparison: 0 equal, 1 not equal, 2 lower, 3 lower or equal, 4 greater, 5 greater or equal.
+  // comparison of the lobby's value with `value`: 0 equal, 1 not equal, 2 greater, 3 greater
+  // or equal, 4 lower, 5 lower or equal.
   virtual void AddRequestLobbyListNumericalFilter(const char* key, int32_t value, uint32_t comparison) = 0;
   virtual void RequestLobbyList(bool allowFull) = 0;
   virtual uint64_t GetLobbyByIndex(uint32_t index) = 0;  // 0 out of range

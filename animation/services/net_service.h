@@ -216,6 +216,13 @@ class NetService {
   // whether this machine hosts the lobby (null: no lobby).
   virtual uint8_t Lobby_FlagsByte() { return 0; }
   virtual bool Lobby_IsHost() { return false; }
+  // Creates a lobby this machine hosts (maximum players 0: 16; the 52-byte
+  // settings block: five attributes and a 32-byte blob); nothing while a
+  // lobby exists.
+  virtual void Lobby_CreateGame(uint32_t /*maxPlayers*/, uint32_t /*privateSlots*/, uint8_t /*teams*/,
+                                const uint8_t* /*settings52*/) {}
+  // The host starts the match as soon as the lobby allows it.
+  virtual void Lobby_RequestStart() {}
  protected:
   LobbySearchSlots lobbySearch_;
 };

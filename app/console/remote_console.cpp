@@ -362,6 +362,20 @@ void Rcon_OnCommandMessage(const void* payload, uint32_t size, uint32_t senderId
       Rcon_RemoveChallenge(c);
       c = nullptr;
       Rcon_ClearThrottle(senderId);
+      // A command that runs only from this machine is refused.
+      char16_t first[kRconCommandChars];
+      uint32_t n = 0;
+      while (n + 1 < kRconCommandChars && command[n] && command[n] != u' ' && command[n] != u'\t') {
+        first[n] = command[n];
+        ++n;
+      }
+      first[n] = 0;
+      const ConsoleCommand* target = Console_FindCommand(first);
+      if (target && target->localOnly) {
+        Console_Printf(u"Rcon: \"%s\" runs only on this machine; refused.", first);
+        Rcon_Deny(senderId);
+        return;
+      }
       char16_t shown[kRconCommandChars];
       Rcon_MaskCommand(command, shown, kRconCommandChars);
       Console_Printf(u"[R %s] %s", name ? name : u"", shown);

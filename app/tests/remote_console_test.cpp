@@ -163,6 +163,28 @@ TEST_F(RemoteConsoleTest, SecretParametersAreMaskedInTheHostsEcho) {
   for (const std::string& l : ring) EXPECT_EQ(l.find("newpass"), std::string::npos) << l;
 }
 
+bool g_localOnlyRan = false;
+bool LocalOnlyCommand(bool) {
+  g_localOnlyRan = true;
+  return true;
+}
+
+TEST_F(RemoteConsoleTest, LocalOnlyCommandsAreRefusedFromTheRemoteConsole) {
+  ConsoleCommand* c = ConsoleCommand_InitNoArg(new ConsoleCommand, u"Test.LocalOnly", &LocalOnlyCommand);
+  c->localOnly = 1;
+  Console_RegisterNewCommand(u"Test.LocalOnly", c);
+  SetPassword(u"pw");
+  g_localOnlyRan = false;
+  ClearRing();
+  Capture(u"Rcon Test.LocalOnly now");
+  lobby.Deliver();
+  EXPECT_FALSE(g_localOnlyRan);
+  EXPECT_TRUE(RingHas(Ring(), "Rcon: \"Test.LocalOnly\" runs only on this machine; refused."));
+  Console_Execute(u"Test.LocalOnly", 0, 0, nullptr, nullptr, kConsoleSourceProgram);
+  EXPECT_TRUE(g_localOnlyRan);  // typed here it runs
+  Console_UnregisterCommand(c);
+}
+
 TEST_F(RemoteConsoleTest, PasswordQueryAnswersOnlyWhetherOneIsSet) {
   Run r = Plain(u"Rcon.Password");
   ASSERT_EQ(r.lines.size(), 1u);

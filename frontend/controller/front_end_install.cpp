@@ -1,3 +1,4 @@
+#include "frontend/lobby/lobby_commands_net.h"
 #include "frontend/controller/front_end_install.h"
 
 #include "app/engine.h"
@@ -61,6 +62,7 @@ class FrontEndControllerService final : public FrontEndService {
   void RegisterLobbyPages() override {
     ServerSettingsPage_Register();
     ServerBrowser_Register();
+    LobbyCommandsNet_Register();
   }
   // The lobby search filters kept in the profile.
   void QuickMatchFilters_Write(ChunkWriter* writer) override { LobbyFilter_Write(LobbyFilter_Live(), writer); }

@@ -55,6 +55,33 @@ class NetGameService : public NetService {
   // The store's peer-to-peer packets (network/store).
   void GalaxyP2P_ReceivePackets() override;
 
+  // The lobby system (network/lobby).
+  bool LobbyActive() override;
+  bool LobbyExists() override;
+  int32_t LobbyState() override;
+  bool LobbyHasPlayerList() override;
+  uint32_t LobbyPlayerCount() override;
+  int32_t LobbyError() override;
+  bool LobbySaysHost() override;
+  const char* LobbyHostAddress() override;
+  void Lobby_Leave(int32_t reason) override;
+  void Lobby_Shutdown() override;
+  bool LobbyPlayerName(uint32_t index, char16_t* out, uint32_t capacity) override;
+  bool NetGame_HasLobby() override;
+  bool LobbyPlayer_Team(uint32_t playerId, uint8_t* team) override;
+  bool LobbyPlayer_Name(uint32_t playerId, char16_t* out, uint32_t capacity) override;
+  bool LobbyPlayer_CustomData(uint32_t playerId, uint8_t* out44) override;
+  void LobbyPlayer_SetCustomData(uint32_t playerId, const uint8_t* data44) override;
+  bool LobbyPlayer_At(uint32_t index, uint32_t* playerId, bool* local) override;
+  uint32_t LobbySearch_ResultCount() override;
+  LobbySearchResult* LobbySearch_Result(uint32_t index) override;
+  void LobbySearch_Start(const LobbySearchFilter* filters, uint32_t count) override;
+  void LobbySearch_Cancel() override;
+  void LobbySearch_JoinResult(uint32_t index) override;
+  bool Lobby_IsConnectedToDedServer() override;
+  void Lobby_CreateGame(uint32_t maxPlayers, uint32_t privateSlots, uint8_t teams, const uint8_t* settings52) override;
+  void Lobby_RequestStart() override;
+
  private:
   bool timerArmed_ = false;
   bool sendNow_ = false;

@@ -2,6 +2,7 @@
 
 #include "app/command_line.h"
 #include "app/console_registry.h"
+#include "app/console/remote_console.h"
 #include "app/engine.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
@@ -9,6 +10,7 @@
 #include "network/game/net_game_service.h"
 #include "network/game/net_loopback.h"
 #include "network/lan/lan_commands.h"
+#include "network/lobby/lobby_system.h"
 #include "network/online/net_link.h"
 #include "network/online/online_services.h"
 #include "network/replication/net_msg_table.h"
@@ -17,6 +19,7 @@
 #include "network/replication/net_system_dispatch.h"
 #include "network/replication/world_state.h"
 #include "network/store/galaxy_platform.h"
+#include "network/store/galaxy_lobbies.h"
 #include "network/store/store_connections.h"
 #include "network/store/store_peers.h"
 
@@ -46,6 +49,13 @@ void NetworkShutdownStep() {
   if (NetLink_Status() == kNetLinkConnected) Network_Shutdown();
   NetLink_Update();
 }
+void NetworkClearInvitePending() { LobbySystem_Get().invitePending = false; }
+
+// The lobby and its store records go before the store does.
+void NetworkLobbyShutdown() {
+  LobbySystem_Shutdown();
+  Galaxy_ClearLobbies();
+}
 }  // namespace
 
 void Network_Install() {
@@ -71,6 +81,16 @@ void Network_Install() {
   StorePacket_Hooks().toHost = &StoreHostConnection_Receive;
   StorePacket_Hooks().toClient = &StoreClientConnection_Receive;
   StorePacket_Hooks().lobbyReferencesGone = &StoreConnections_LobbyReferencesGone;
+  Galaxy_Hooks().createLobbyListeners = &Galaxy_CreateLobbyListeners;
+  Galaxy_Hooks().deleteLobbyListeners = &Galaxy_DeleteLobbyListeners;
+  Galaxy_Hooks().cancelLobbySearch = &Galaxy_CancelLobbySearch;
+  Rcon_SetLobby(LobbySystem_RconLobby());
+  NetLink_Hooks().lobbyStartup = &LobbySystem_Startup;
+  NetLink_Hooks().lobbyUpdate = &LobbySystem_Update;
+  NetLink_Hooks().lobbyShutdown = &LobbySystem_Shutdown;
+  NetLink_Hooks().clearInvitePending = &NetworkClearInvitePending;
+  Engine_AddStep(kEnginePhaseInitSecond, 0, "Lobby_Init", &LobbySystem_RegisterCommands);
+  Engine_AddStep(kEnginePhaseShutdown, 0, "Lobby_Shutdown", &NetworkLobbyShutdown);
   Engine_AddStep(kEnginePhaseInitFirst, 0, "Galaxy_Init", &Galaxy_Startup);
   Engine_AddStep(kEnginePhaseShutdown, 0, "GalaxyBackend_Release", &OnlineServices_Release);
   Engine_AddStep(kEnginePhaseShutdown, 0, "Galaxy_Shutdown", &Galaxy_Shutdown);

@@ -100,9 +100,12 @@ bool Lan_Join(const char* address, const char* level) {
   return LanStart("Network.Lan.Join", level, false, address);
 }
 
+// Hosting and joining start games on this machine: never from the remote console.
 void LanCommands_Register() {
-  Console_RegisterNewCommand(u"Network.Lan.Host",
-                             ConsoleCommand_InitStringArg(new ConsoleCommand, u"Network.Lan.Host", &LanHostCommand));
-  Console_RegisterNewCommand(u"Network.Lan.Join",
-                             ConsoleCommand_InitStringArg(new ConsoleCommand, u"Network.Lan.Join", &LanJoinCommand));
+  ConsoleCommand* host = ConsoleCommand_InitStringArg(new ConsoleCommand, u"Network.Lan.Host", &LanHostCommand);
+  host->localOnly = 1;
+  Console_RegisterNewCommand(u"Network.Lan.Host", host);
+  ConsoleCommand* join = ConsoleCommand_InitStringArg(new ConsoleCommand, u"Network.Lan.Join", &LanJoinCommand);
+  join->localOnly = 1;
+  Console_RegisterNewCommand(u"Network.Lan.Join", join);
 }

@@ -5,6 +5,7 @@
 #include "app/console_registry.h"
 #include "network/base/net_game.h"
 #include "network/store/galaxy_platform.h"
+#include "network/store/store_lobby_backend.h"
 #include "platform/store.h"
 
 namespace {
@@ -55,10 +56,6 @@ class StoreUserStats final : public UserStatsService {
   uint32_t BackendId() const override { return kStoreBackendId; }
 };
 class StoreUpload final : public LeaderboardUploadService {
- public:
-  uint32_t BackendId() const override { return kStoreBackendId; }
-};
-class StoreLobbyBackend final : public LobbyBackend {
  public:
   uint32_t BackendId() const override { return kStoreBackendId; }
 };
@@ -150,6 +147,10 @@ Registry* OnlineServices_Registry(OnlineInterface which) {
       &LeaderboardServiceRegistry_Get, &UserStatsServiceRegistry_Get,      &LeaderboardUploadServiceRegistry_Get,
       &LobbyBackendRegistry_Get,       &ChatServiceRegistry_Get,           &OnlineConfigServiceRegistry_Get};
   return which < kOnlineInterfaceCount ? getters[which]() : nullptr;
+}
+
+void OnlineServices_SetCurrent(OnlineInterface which, OnlineService* service) {
+  if (which < kOnlineInterfaceCount) g_current[which] = service;
 }
 
 OnlineService* OnlineServices_Current(OnlineInterface which) {

@@ -144,10 +144,47 @@ class LeaderboardUploadService : public OnlineService {
   bool uploading_ = false;
 };
 
+class Lobby;
+// The lobby system's platform side. The defaults answer as a backend whose
+// every step is done at once: no platform lobby, no search results.
 class LobbyBackend : public OnlineService {
  public:
   ~LobbyBackend() override;
   RegistryObject* Clone() const override;
+  virtual void Reset() {}
+  virtual void LeaveStoreLobby() {}
+  virtual void OnLobbyLeft() {}
+  virtual void Update() {}
+  // A lobby record of the backend's class (the lobby system's own base by
+  // default); null on failure.
+  virtual Lobby* CreateLobby(uint32_t maxPlayers, uint32_t privateSlots, const uint8_t* settings52,
+                             uint8_t allowJoinInProgress);
+  virtual void CreateStoreLobby(bool /*create*/) {}
+  // True once the platform lobby is joined (and its member limit set).
+  virtual bool UpdateMaxMembers() { return true; }
+  // Sets the lobby system's join-approved flag.
+  virtual bool ApproveJoin();
+  virtual bool SetHidden() { return true; }
+  virtual bool ClearHidden() { return true; }
+  virtual bool PollScoreUpload() { return true; }
+  virtual void BeginScoreUpload() {}
+  virtual void StartSearch(uint32_t /*kindMask*/) {}
+  virtual void StopSearch() {}
+  virtual bool UpdateSearch() { return true; }
+  virtual void LocalUserName(char16_t* out, uint32_t capacity) {
+    if (out && capacity) out[0] = 0;
+  }
+  // True once the host's address of search result `index` is known.
+  virtual bool JoinSearchResult(uint32_t /*index*/, NetAddress* /*address*/, uint32_t* /*ports*/) { return false; }
+  virtual bool FormatHostAddress() { return true; }
+  virtual bool GetHostAddress(NetAddress* /*address*/, uint32_t* /*ports*/) { return false; }
+  virtual bool OnClientMessage(uint32_t /*kind*/, uint32_t /*size*/, const uint8_t* /*data*/) { return false; }
+  virtual bool OnServerMessage(uint32_t /*memberId*/, uint32_t /*kind*/, uint32_t /*size*/, const uint8_t* /*data*/) {
+    return false;
+  }
+  virtual void SetJoinable(bool /*joinable*/) {}
+  virtual uint64_t CurrentLobbyId() { return 0; }
+  virtual bool LeaveComplete() { return true; }
 };
 
 class ChatService : public OnlineService {
@@ -224,6 +261,9 @@ LobbyBackend* LobbyBackend_Get();
 ChatService* ChatService_Get();
 OnlineConfigService* OnlineConfigService_Get();
 OnlineService* OnlineServices_Current(OnlineInterface which);
+// Puts a component in place as the current one without the selection
+// (tests; null clears). The caller keeps it.
+void OnlineServices_SetCurrent(OnlineInterface which, OnlineService* service);
 
 // Key 0: the slot is cleared (not deleted) and true. Otherwise the factory
 // under the key (after aliasing) creates the component; false without one

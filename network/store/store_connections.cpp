@@ -482,3 +482,13 @@ void StoreConnections_LobbyReferencesGone(uint64_t userId) {
   if (g_storeHost) g_storeHost->MemberLeft(userId);
   if (g_storeClient) g_storeClient->HostLeft(userId);
 }
+
+bool StoreHostConnection::MemberUserId(const uint32_t* memberId, uint64_t* userId) {
+  if (!memberId || !userId) return false;
+  for (StoreHostMember* m = head_; m; m = m->next) {
+    if (m->removed || m->memberId != *memberId) continue;
+    *userId = m->address.peerId;
+    return true;
+  }
+  return false;
+}

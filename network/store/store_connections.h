@@ -124,6 +124,8 @@ class LobbyHostConnection {
   virtual uint32_t Tag() = 0;
   virtual uint32_t MemberCount() = 0;
   virtual bool Active() = 0;
+  // The store user behind a member id (false when the connection cannot tell).
+  virtual bool MemberUserId(const uint32_t* /*memberId*/, uint64_t* /*userId*/) { return false; }
 
   uint32_t (*joinRequest)(const uint32_t* memberId, uint32_t length, const uint8_t* request) = nullptr;
   void (*memberAccepted)(const uint32_t* memberId) = nullptr;
@@ -149,6 +151,7 @@ class StoreHostConnection final : public LobbyHostConnection {
   uint32_t Tag() override { return tag_; }
   uint32_t MemberCount() override { return count_; }
   bool Active() override { return active_ != 0; }
+  bool MemberUserId(const uint32_t* memberId, uint64_t* userId) override;
   // The member of a store user (null when none).
   StoreHostMember* FindMember(uint64_t userId);
   // An accepted member's last lobby membership went: it closes in 5 s.

@@ -232,7 +232,7 @@ TEST_F(PlatStoreWorldTest, LobbiesPacketsAndBoards) {
   const uint64_t open = PlatStore_AddLobby(51, 4, true);
   PlatStore_AddLobby(52, 4, false);
   PlatStore_SetLobbyDataOf(open, "level", "3");
-  mm->AddRequestLobbyListNumericalFilter("level", 2, 4);  // greater
+  mm->AddRequestLobbyListNumericalFilter("level", 2, 2);  // greater
   mm->RequestLobbyList(false);
   PlatStore::ProcessData();
   EXPECT_EQ(log.log, "list 1;");

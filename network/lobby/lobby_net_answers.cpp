@@ -1,0 +1,156 @@
+// The network service's answers about the lobby and the browser's search.
+#include <cstring>
+
+#include "app/console.h"
+#include "network/game/net_game_service.h"
+#include "network/lobby/lobby_system.h"
+#include "network/online/online_services.h"
+
+bool LobbySystem_Tracing();
+
+namespace {
+LobbySearchResult g_lnaView[kLobbySearchResults];
+uint32_t g_lnaViewCount = 0;
+
+LobbyPlayer* LnaByNetId(uint32_t playerId) {
+  Lobby* lobby = LobbySystem_Get().lobby;
+  if (!lobby || playerId == kLobbyNoPlayer) return nullptr;
+  for (uint32_t i = 0; i < lobby->memberCount; ++i)
+    if (lobby->players[i]->info.netPlayerId == playerId) return lobby->players[i];
+  return nullptr;
+}
+
+bool LnaCopyName(const char16_t* name, char16_t* out, uint32_t capacity) {
+  if (!out || capacity == 0) return false;
+  uint32_t i = 0;
+  for (; i + 1 < capacity && i < kLobbyNameChars && name[i]; ++i) out[i] = name[i];
+  out[i] = 0;
+  return true;
+}
+
+void LnaFillView() {
+  LobbySystem& s = LobbySystem_Get();
+  g_lnaViewCount = s.results ? s.resultCount : 0;
+  for (uint32_t i = 0; i < g_lnaViewCount; ++i) {
+    const LobbySearchEntry& e = s.results[i];
+    LobbySearchResult& v = g_lnaView[i];
+    v = LobbySearchResult{};
+    for (uint32_t c = 0; c < kLobbyDescriptionChars && e.name[c]; ++c) v.lobbyName[c] = e.name[c];
+    v.currentPlayers = int32_t(e.playerCount);
+    v.maxPlayers = int32_t(e.capacity);
+    v.hasPassword = e.passworded;
+    v.ping = e.ping ? int16_t(e.ping) : kLobbyPingUnmeasured;
+  }
+}
+
+LobbySearchSlots* g_lnaSlots = nullptr;
+}  // namespace
+
+// The browser's search, a step a frame: requested (1), listing (2),
+// finished (4).
+void LobbySearch_Update() {
+  LobbySearchSlots* slots = g_lnaSlots;
+  LobbyBackend* b = LobbyBackend_Get();
+  if (!slots || !b) return;
+  if (slots->state == 1) {
+    LobbySystem_Get().resultCount = 0;
+    g_lnaViewCount = 0;
+    b->StartSearch(slots->kindMask);
+    slots->state = 2;
+    if (LobbySystem_Tracing()) Console_PrintfNarrow("Lobby: search started (kinds %u)", slots->kindMask);
+  } else if (slots->state == 2 && b->UpdateSearch()) {
+    LnaFillView();
+    slots->state = 4;
+    if (LobbySystem_Tracing()) Console_PrintfNarrow("Lobby: search found %u", g_lnaViewCount);
+    if (LobbySystem_Get().callbacks.searchCompleted) LobbySystem_Get().callbacks.searchCompleted();
+  }
+}
+
+bool NetGameService::LobbyActive() { return LobbySystem_Get().initialised; }
+bool NetGameService::LobbyExists() { return LobbySystem_Get().lobby != nullptr; }
+int32_t NetGameService::LobbyState() { return LobbySystem_Get().state; }
+bool NetGameService::LobbyHasPlayerList() { return LobbySystem_Get().lobby != nullptr; }
+uint32_t NetGameService::LobbyPlayerCount() { return Lobby_GetNumPlayers(); }
+int32_t NetGameService::LobbyError() { return LobbySystem_Get().errorCode; }
+bool NetGameService::LobbySaysHost() { return LobbySystem_Get().lobby ? Lobby_IsHost() : true; }
+const char* NetGameService::LobbyHostAddress() { return nullptr; }
+void NetGameService::Lobby_Leave(int32_t reason) { Lobby_LeaveIfActive(reason); }
+void NetGameService::Lobby_Shutdown() { LobbySystem_Shutdown(); }
+bool NetGameService::NetGame_HasLobby() { return LobbySystem_Get().lobby != nullptr && Lobby_IsJoined(); }
+
+bool NetGameService::LobbyPlayerName(uint32_t index, char16_t* out, uint32_t capacity) {
+  Lobby* lobby = LobbySystem_Get().lobby;
+  if (!lobby || index >= lobby->memberCount) {
+    if (out && capacity) out[0] = 0;
+    return false;
+  }
+  return LnaCopyName(lobby->players[index]->info.name, out, capacity);
+}
+
+bool NetGameService::LobbyPlayer_Team(uint32_t playerId, uint8_t* team) {
+  LobbyPlayer* p = LnaByNetId(playerId);
+  if (!p || !team) return false;
+  *team = p->info.team;
+  return true;
+}
+
+bool NetGameService::LobbyPlayer_Name(uint32_t playerId, char16_t* out, uint32_t capacity) {
+  LobbyPlayer* p = LnaByNetId(playerId);
+  return p && LnaCopyName(p->info.name, out, capacity);
+}
+
+bool NetGameService::LobbyPlayer_CustomData(uint32_t playerId, uint8_t* out44) {
+  LobbyPlayer* p = LnaByNetId(playerId);
+  if (!p || !out44) return false;
+  std::memcpy(out44, p->info.custom, kLobbyCustomBytes);
+  return true;
+}
+
+void NetGameService::LobbyPlayer_SetCustomData(uint32_t playerId, const uint8_t* data44) {
+  ::LobbyPlayer_SetCustomData(LnaByNetId(playerId), data44);
+}
+
+bool NetGameService::LobbyPlayer_At(uint32_t index, uint32_t* playerId, bool* local) {
+  Lobby* lobby = LobbySystem_Get().lobby;
+  if (!lobby || index >= lobby->memberCount) return false;
+  const LobbyPlayer* p = lobby->players[index];
+  if (playerId) *playerId = p->info.netPlayerId;
+  if (local) *local = (p->flags & kLobbyPlayerLocal) != 0;
+  return true;
+}
+
+uint32_t NetGameService::LobbySearch_ResultCount() { return g_lnaViewCount; }
+LobbySearchResult* NetGameService::LobbySearch_Result(uint32_t index) {
+  return index < g_lnaViewCount ? &g_lnaView[index] : nullptr;
+}
+
+void NetGameService::LobbySearch_Start(const LobbySearchFilter* /*filters*/, uint32_t /*count*/) {
+  g_lnaSlots = &lobbySearch_;
+  if (!LobbySystem_Get().initialised || !LobbyBackend_Get()) {
+    lobbySearch_.state = 4;
+    return;
+  }
+  lobbySearch_.state = 1;
+}
+
+void NetGameService::LobbySearch_Cancel() {
+  if (lobbySearch_.state >= 1 && lobbySearch_.state <= 3)
+    if (LobbyBackend* b = LobbyBackend_Get()) b->StopSearch();
+  lobbySearch_.state = 0;
+}
+
+void NetGameService::LobbySearch_JoinResult(uint32_t index) {
+  if (index >= g_lnaViewCount) return;
+  Lobby_JoinSearchResult(index, false);
+}
+
+bool NetGameService::Lobby_IsConnectedToDedServer() { return LobbySystem_Get().connectedToDedicatedServer; }
+
+void NetGameService::Lobby_CreateGame(uint32_t maxPlayers, uint32_t privateSlots, uint8_t teams,
+                                      const uint8_t* settings52) {
+  Lobby_Create(maxPlayers, privateSlots, teams, settings52);
+}
+
+void NetGameService::Lobby_RequestStart() {
+  if (Lobby_IsHost()) LobbySystem_Get().startRequested = true;
+}

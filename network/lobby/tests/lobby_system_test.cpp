@@ -1,0 +1,576 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "foundation/streams/block_cipher.h"
+#include "network/lobby/lobby_system.h"
+#include "network/online/online_services.h"
+
+namespace {
+
+constexpr uint64_t kLocalUser = 1000;
+
+struct Sent {
+  uint32_t to;  // 0: broadcast
+  uint16_t kind;
+  std::vector<uint8_t> body;
+};
+
+class FakeHost final : public LobbyHostConnection {
+ public:
+  bool Start(uint32_t* tag) override {
+    active = true;
+    tag_ = tag ? *tag : 0;
+    return startOk;
+  }
+  void Stop() override { active = false; }
+  void DisconnectMember(const uint32_t* id, uint32_t reason) override { dropped.push_back({*id, uint16_t(reason), {}}); }
+  void Update() override {}
+  bool SendToMember(const uint32_t* id, uint16_t kind, uint32_t n, const uint8_t* b) override {
+    sent.push_back({*id, kind, std::vector<uint8_t>(b, b + n)});
+    return true;
+  }
+  bool Broadcast(uint16_t kind, uint32_t n, const uint8_t* b) override {
+    sent.push_back({0, kind, std::vector<uint8_t>(b, b + n)});
+    return true;
+  }
+  bool BroadcastExcept(uint16_t kind, uint32_t n, const uint8_t* b, const uint32_t*) override {
+    return Broadcast(kind, n, b);
+  }
+  uint32_t Tag() override { return tag_; }
+  uint32_t MemberCount() override { return 0; }
+  bool Active() override { return active; }
+  bool MemberUserId(const uint32_t* id, uint64_t* user) override {
+    if (*id == 0 || *id > 16) return false;
+    *user = users[*id];
+    return true;
+  }
+  bool active = false;
+  bool startOk = true;
+  uint32_t tag_ = 0;
+  uint64_t users[17] = {};
+  std::vector<Sent> sent;
+  std::vector<Sent> dropped;
+};
+
+FakeHost* g_host = nullptr;
+
+class FakeClient final : public LobbyClientConnection {
+ public:
+  bool Connect(const NetAddress& host, uint32_t*, const uint8_t* request, uint32_t n) override {
+    address = host;
+    this->request.assign(request, request + n);
+    state = 1;
+    // The host's own client: its join goes straight to its host connection.
+    if (g_host && g_host->active) {
+      uint32_t id = 1;
+      g_host->users[1] = kLocalUser;
+      if (g_host->joinRequest(&id, n, request) == 0) {
+        g_host->memberAccepted(&id);
+        state = 2;
+      }
+    }
+    return true;
+  }
+  void Disconnect(bool, uint32_t reason) override {
+    closeReason = reason;
+    state = 0;
+  }
+  void Update() override {}
+  bool Send(uint16_t kind, uint32_t n, const uint8_t* b) override {
+    sent.push_back({0, kind, std::vector<uint8_t>(b, b + n)});
+    return true;
+  }
+  int32_t State() override { return state; }
+  int32_t state = 0;
+  uint32_t closeReason = 0;
+  NetAddress address;
+  std::vector<uint8_t> request;
+  std::vector<Sent> sent;
+};
+
+FakeClient* g_client = nullptr;
+
+class FakeTransport final : public NetTransportService {
+ public:
+  uint32_t BackendId() const override { return 0x7E57; }
+  bool LocalUserId(StoreUserId* out) override {
+    out->id = kLocalUser;
+    out->spare = 0;
+    return true;
+  }
+  LobbyHostConnection* CreateHostConnection() override { return g_host = new FakeHost; }
+  LobbyClientConnection* CreateClientConnection(bool refuse) override {
+    return refuse ? nullptr : (g_client = new FakeClient);
+  }
+};
+
+// A backend whose search holds one lobby with a known host.
+class FakeBackend final : public LobbyBackend {
+ public:
+  uint32_t BackendId() const override { return 0x7E58; }
+  bool JoinSearchResult(uint32_t, NetAddress* address, uint32_t* ports) override {
+    address->peerId = 2000;
+    address->hasPeerId = 1;
+    *ports = 27010 | (27010u << 16);
+    return true;
+  }
+  void LocalUserName(char16_t* out, uint32_t capacity) override {
+    const char16_t name[] = u"Wren";
+    for (uint32_t i = 0; i < capacity; ++i) out[i] = i < 4 ? name[i] : 0;
+  }
+};
+
+float Tenth() { return 0.1f; }
+
+class LobbyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = OnlineLink_State();
+    OnlineLink_State().status = 2;
+    OnlineLink_State().level = 1;
+    OnlineServices_SetCurrent(kOnlineTransport, &transport_);
+    OnlineServices_SetCurrent(kOnlineLobbyBackend, &backend_);
+    LobbySystem_SetFrameSeconds(&Tenth);
+    LobbySystem_Startup();
+    ASSERT_TRUE(LobbySystem_Get().initialised);
+  }
+  void TearDown() override {
+    LobbySystem_Reset();
+    g_host = nullptr;
+    g_client = nullptr;
+    LobbySystem_SetFrameSeconds(nullptr);
+    OnlineServices_SetCurrent(kOnlineTransport, nullptr);
+    OnlineServices_SetCurrent(kOnlineLobbyBackend, nullptr);
+    OnlineLink_State() = saved_;
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) LobbySystem_Update();
+  }
+  // Hosts a lobby of `max` players with `teams` teams and runs it to state 2.
+  void Host(uint32_t max, uint8_t teams) {
+    uint8_t settings[kLobbySettingsBytes] = {};
+    Lobby_Create(max, 0, teams, settings);
+    ASSERT_EQ(LobbySystem_Get().state, 1);
+    Frames(2);
+    ASSERT_EQ(LobbySystem_Get().state, 2);
+  }
+  static std::vector<uint8_t> JoinRequest(uint64_t user, const char16_t* name, const char16_t* password = u"") {
+    std::vector<uint8_t> r(kLobbyJoinBytes, 0);
+    for (int i = 0; i < 8; ++i) r[i] = uint8_t(user >> (8 * i));
+    for (uint32_t i = 0; name[i] && i < 40; ++i) {
+      r[32 + 2 * i] = uint8_t(name[i]);
+      r[33 + 2 * i] = uint8_t(name[i] >> 8);
+    }
+    for (uint32_t i = 0; password[i]; ++i) r[168 + 2 * i] = uint8_t(password[i]);
+    Tea_Encrypt(r.data() + 168, 64);
+    return r;
+  }
+  uint32_t Join(uint32_t id, uint64_t user, const std::vector<uint8_t>& request) {
+    g_host->users[id] = user;
+    return g_host->joinRequest(&id, uint32_t(request.size()), request.data());
+  }
+  OnlineLinkState saved_;
+  FakeTransport transport_;
+  FakeBackend backend_;
+};
+
+TEST_F(LobbyTest, HostCreatesJoinsItselfAndTakesMembers) {
+  Host(4, 2);
+  LobbySystem& s = LobbySystem_Get();
+  EXPECT_TRUE(Lobby_IsHost());
+  ASSERT_EQ(Lobby_GetNumPlayers(), 1u);
+  LobbyPlayer* self = Lobby_GetLocalPlayer();
+  ASSERT_NE(self, nullptr);
+  EXPECT_EQ(s.lobby->data.hostMemberId, 1u);
+  EXPECT_EQ(Lobby_GetHostPlayer(), self);
+  EXPECT_EQ(std::u16string(self->info.name), u"Wren");
+
+  EXPECT_EQ(Join(2, 2000, JoinRequest(2000, u"Ash")), 0u);
+  ASSERT_EQ(Lobby_GetNumPlayers(), 2u);
+  LobbyPlayer* ash = Lobby_FindPlayerByMemberId(2);
+  ASSERT_NE(ash, nullptr);
+  EXPECT_EQ(ash->info.seats, 1);
+  EXPECT_LT(ash->info.team, 2);
+  EXPECT_FALSE(ash->flags & kLobbyPlayerLocal);
+
+  // The next frame sends the new member everybody's info and the lobby data.
+  g_host->sent.clear();
+  Frames(1);
+  int infosToAsh = 0, dataToAsh = 0;
+  for (const Sent& m : g_host->sent) {
+    if (m.to == 2 && m.kind == kLobbyMsgInfo) ++infosToAsh;
+    if (m.to == 2 && m.kind == kLobbyMsgData) ++dataToAsh;
+    EXPECT_NE(m.kind, kLobbyMsgPassword);
+  }
+  EXPECT_EQ(infosToAsh, 2);
+  EXPECT_EQ(dataToAsh, 1);
+}
+
+TEST_F(LobbyTest, JoinRefusals) {
+  struct Case {
+    const char* what;
+    uint32_t size;
+    uint8_t phase;
+    uint8_t extraSeats;
+    uint64_t claimed;
+    const char16_t* password;
+    uint32_t expected;
+  };
+  const Case cases[] = {
+      {"a body of another size", 100, 0, 0, 2000, u"", kLobbyJoinUnknown},
+      {"a match already running", kLobbyJoinBytes, 5, 0, 2000, u"", kLobbyJoinInProgress},
+      {"more seats than are free", kLobbyJoinBytes, 0, 3, 2000, u"", kLobbyJoinFull},
+      {"a wrong password", kLobbyJoinBytes, 0, 0, 2000, u"oak", kLobbyJoinPassword},
+      {"another user's identity", kLobbyJoinBytes, 0, 0, 3000, u"elm", kLobbyJoinRefused},
+      {"a stray rejoin", kLobbyRejoinBytes, 0, 0, 2000, u"elm", kLobbyJoinRefused},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Host(2, 1);
+    LobbySystem& s = LobbySystem_Get();
+    std::u16string pw = u"elm";
+    std::memcpy(s.password, pw.c_str(), (pw.size() + 1) * 2);
+    s.lobby->data.phase = c.phase;
+    std::vector<uint8_t> r = JoinRequest(c.claimed, u"Ash", c.password);
+    r[104] = c.extraSeats;
+    r.resize(c.size);
+    EXPECT_EQ(Join(2, 2000, r), c.expected);
+    EXPECT_EQ(Lobby_GetNumPlayers(), 1u);
+    LobbySystem_Reset();
+    OnlineServices_SetCurrent(kOnlineTransport, &transport_);
+    OnlineServices_SetCurrent(kOnlineLobbyBackend, &backend_);
+    LobbySystem_Startup();
+  }
+}
+
+TEST_F(LobbyTest, FullLobbyAndRightPasswordAndUnterminatedName) {
+  Host(2, 1);
+  LobbySystem& s = LobbySystem_Get();
+  std::memcpy(s.password, u"elm", 8);
+  std::vector<uint8_t> r = JoinRequest(2000, u"Ash", u"elm");
+  for (uint32_t i = 32; i < 98; ++i) r[i] = 'A';  // a name without a terminator
+  EXPECT_EQ(Join(2, 2000, r), 0u);
+  LobbyPlayer* ash = Lobby_FindPlayerByMemberId(2);
+  ASSERT_NE(ash, nullptr);
+  EXPECT_EQ(ash->info.name[kLobbyNameChars - 1], 0);
+  EXPECT_EQ(std::u16string(ash->info.name).size(), kLobbyNameChars - 1);
+  EXPECT_EQ(Join(3, 3000, JoinRequest(3000, u"Fir", u"elm")), uint32_t(kLobbyJoinFull));
+}
+
+TEST_F(LobbyTest, HostileMemberStatusChangesNothingItShouldNot) {
+  Host(8, 2);
+  ASSERT_EQ(Join(2, 2000, JoinRequest(2000, u"Ash")), 0u);
+  LobbyPlayer* ash = Lobby_FindPlayerByMemberId(2);
+  const uint8_t before = ash->info.team;
+  uint8_t st[kLobbyStatusBytes] = {};
+  st[2] = 200;  // no such team
+  st[44] = 127;
+  uint32_t id = 2;
+  g_host->message(&id, kLobbyMsgStatus, kLobbyStatusBytes, st);
+  EXPECT_EQ(ash->info.team, before);
+  EXPECT_EQ(ash->info.rating, 10);
+  // A short status and the host's own kinds from a member change nothing.
+  st[0] = 1;
+  g_host->message(&id, kLobbyMsgStatus, 20, st);
+  EXPECT_EQ(ash->info.ready, 0);
+  uint8_t data[kLobbyDataBytes] = {};
+  data[9] = 1;
+  g_host->message(&id, kLobbyMsgData, kLobbyDataBytes, data);
+  EXPECT_EQ(LobbySystem_Get().lobby->data.maxPlayers, 8);
+  // A valid request to the other team moves the member.
+  st[2] = uint8_t(1 - before);
+  g_host->message(&id, kLobbyMsgStatus, kLobbyStatusBytes, st);
+  EXPECT_EQ(ash->info.team, 1 - before);
+  EXPECT_EQ(ash->info.ready, 1);
+}
+
+TEST_F(LobbyTest, TeamsChosenAmongTheSmallestAndCutFromFourToTwo) {
+  Host(8, 4);
+  LobbySystem& s = LobbySystem_Get();
+  for (uint32_t id = 2; id <= 4; ++id) ASSERT_EQ(Join(id, 1000 * id, JoinRequest(1000 * id, u"M")), 0u);
+  // Four members over four teams: one each.
+  for (uint32_t t = 0; t < 4; ++t) EXPECT_EQ(s.lobby->teams[t].count, 1u) << t;
+  s.balanceInLobby = true;
+  ASSERT_TRUE(Lobby_SetTeamCount(2));
+  EXPECT_EQ(s.lobby->data.teamCount, 2);
+  EXPECT_EQ(s.lobby->teams[0].count, 2u);
+  EXPECT_EQ(s.lobby->teams[1].count, 2u);
+  EXPECT_EQ(s.lobby->teams[2].count, 0u);
+  for (uint32_t i = 0; i < s.lobby->memberCount; ++i) EXPECT_LT(s.lobby->players[i]->info.team, 2);
+}
+
+TEST_F(LobbyTest, BalanceMovesFromTheLargestTeam) {
+  Host(8, 2);
+  LobbySystem& s = LobbySystem_Get();
+  for (uint32_t id = 2; id <= 4; ++id) ASSERT_EQ(Join(id, 1000 * id, JoinRequest(1000 * id, u"M")), 0u);
+  for (uint32_t i = 0; i < s.lobby->memberCount; ++i) LobbyPlayer_SetTeam(s.lobby->players[i], 0);
+  ASSERT_EQ(s.lobby->teams[0].count, 4u);
+  Lobby_BalanceTeams();  // off by default: nothing moves
+  EXPECT_EQ(s.lobby->teams[0].count, 4u);
+  s.balanceInLobby = true;
+  Lobby_BalanceTeams();
+  EXPECT_EQ(s.lobby->teams[0].count, 2u);
+  EXPECT_EQ(s.lobby->teams[1].count, 2u);
+}
+
+TEST_F(LobbyTest, HostRunsTheMatchAndBack) {
+  Host(4, 1);
+  LobbySystem& s = LobbySystem_Get();
+  ASSERT_EQ(Join(2, 2000, JoinRequest(2000, u"Ash")), 0u);
+  ASSERT_TRUE(Lobby_CanStartGame());
+  Lobby_StartGame();
+  EXPECT_EQ(s.state, 11);
+  Frames(1);
+  EXPECT_EQ(s.state, 13);
+  EXPECT_EQ(s.lobby->data.phase, 4);
+  // Nobody has joined the network game: the handshake waits.
+  Frames(3);
+  EXPECT_EQ(s.state, 13);
+  for (uint32_t i = 0; i < s.lobby->memberCount; ++i) s.lobby->players[i]->info.joinedNetGame = 1;
+  Frames(1);
+  EXPECT_EQ(s.state, 14);
+  Frames(1);
+  EXPECT_EQ(s.state, 15);
+  EXPECT_EQ(s.lobby->data.phase, 6);
+  Lobby_EndGame();
+  EXPECT_EQ(s.state, 16);
+  EXPECT_EQ(s.lobby->data.matchCounter, 2);
+  Frames(1);
+  EXPECT_EQ(s.state, 17);
+  s.returnNow = true;
+  for (uint32_t i = 0; i < s.lobby->memberCount; ++i) s.lobby->players[i]->info.enteredGame = 0;
+  Frames(2);
+  EXPECT_EQ(s.state, 2);
+  EXPECT_EQ(s.lobby->data.phase, 0);
+}
+
+TEST_F(LobbyTest, HandshakeDropsMembersThatNeverJoin) {
+  Host(4, 1);
+  LobbySystem& s = LobbySystem_Get();
+  ASSERT_EQ(Join(2, 2000, JoinRequest(2000, u"Ash")), 0u);
+  Lobby_StartGame();
+  Frames(1);
+  Lobby_GetLocalPlayer()->info.joinedNetGame = 1;
+  int frames = 0;
+  while (s.state == 13 && frames < 400) {
+    Frames(1);
+    ++frames;
+  }
+  EXPECT_GE(frames, 295);  // the 30 s wait
+  EXPECT_EQ(s.state, 14);
+  EXPECT_EQ(Lobby_GetNumPlayers(), 1u);
+  ASSERT_FALSE(g_host->dropped.empty());
+  EXPECT_EQ(g_host->dropped.back().to, 2u);
+  EXPECT_EQ(g_host->dropped.back().kind, 4);
+}
+
+TEST_F(LobbyTest, LeaveEndsInNineteenThenIdle) {
+  Host(4, 1);
+  LobbySystem& s = LobbySystem_Get();
+  Lobby_Leave(27);
+  EXPECT_EQ(s.state, 19);
+  EXPECT_EQ(s.errorCode, 27);
+  EXPECT_EQ(s.lobby, nullptr);
+  Lobby_Leave(27);  // a second leave with the same reason changes nothing
+  EXPECT_EQ(s.state, 19);
+  Frames(1);
+  EXPECT_EQ(s.state, 0);
+  EXPECT_EQ(s.errorCode, 0);  // the user's own leave is cleared leaving 19
+
+  Host(4, 1);
+  s.errorCode = 29;
+  Lobby_Leave(11);
+  EXPECT_EQ(s.errorCode, 29);
+  Lobby_Leave(3);
+  EXPECT_EQ(s.errorCode, 29);
+}
+
+TEST_F(LobbyTest, ReasonMaps) {
+  const int32_t leave[][2] = {{0, 2}, {2, 2}, {3, 3}, {8, 6}, {10, 7}, {11, 4}, {20, 5}, {22, 10}, {23, 8}, {27, 1}};
+  for (const auto& c : leave) EXPECT_EQ(Lobby_LeaveCloseReason(c[0]), uint32_t(c[1])) << c[0];
+  const int32_t close[][2] = {{2, 2}, {3, 3}, {4, 11}, {5, 20}, {6, 8}, {7, 10}, {8, 23},
+                              {9, 24}, {10, 22}, {11, 9}, {12, 26}, {99, 20}};
+  for (const auto& c : close) EXPECT_EQ(Lobby_CloseErrorCode(uint32_t(c[0]), nullptr), c[1]) << c[0];
+}
+
+// ---- the member's side
+
+class LobbyMemberTest : public LobbyTest {
+ protected:
+  void SetUp() override {
+    LobbyTest::SetUp();
+    LobbySystem& s = LobbySystem_Get();
+    s.resultCount = 1;
+    s.results[0] = LobbySearchEntry{};
+    s.results[0].lobbyId = 77;
+    s.results[0].capacity = 4;
+    Lobby_JoinSearchResult(0, false);
+    ASSERT_EQ(s.state, 4);
+    Frames(1);
+    ASSERT_EQ(s.state, 5);
+    ASSERT_NE(g_client, nullptr);
+    EXPECT_EQ(g_client->address.peerId, 2000u);
+    ASSERT_EQ(g_client->request.size(), kLobbyJoinBytes);
+    g_client->state = 2;
+  }
+  void HostSays(uint16_t kind, const uint8_t* body, uint32_t size) { g_client->message(kind, size, body); }
+  void SendData(uint8_t phase, uint8_t teams = 2) {
+    LobbyData d;
+    d.maxPlayers = 4;
+    d.teamCount = teams;
+    d.phase = phase;
+    d.hostMemberId = 1;
+    uint8_t b[kLobbyDataBytes];
+    LobbyData_Pack(d, b);
+    HostSays(kLobbyMsgData, b, kLobbyDataBytes);
+  }
+  void SendInfo(uint64_t user, uint32_t memberId, uint8_t team) {
+    LobbyPlayerInfo info;
+    for (int i = 0; i < 8; ++i) info.identity[i] = uint8_t(user >> (8 * i));
+    info.memberId = memberId;
+    info.team = team;
+    uint8_t b[kLobbyInfoBytes];
+    LobbyPlayerInfo_Pack(info, b);
+    HostSays(kLobbyMsgInfo, b, kLobbyInfoBytes);
+  }
+};
+
+TEST_F(LobbyMemberTest, JoinsAndFollowsTheHostIntoTheMatch) {
+  LobbySystem& s = LobbySystem_Get();
+  EXPECT_EQ(LobbyIdentity_UserId(g_client->request.data()), kLocalUser);
+  SendData(0);
+  SendInfo(2000, 1, 0);
+  SendInfo(kLocalUser, 2, 1);
+  Frames(2);
+  EXPECT_EQ(s.state, 2);
+  EXPECT_EQ(Lobby_GetNumPlayers(), 2u);
+  ASSERT_NE(Lobby_GetLocalPlayer(), nullptr);
+  EXPECT_EQ(Lobby_GetLocalPlayer()->info.memberId, 2u);
+  EXPECT_EQ(Lobby_GetHostPlayer()->info.memberId, 1u);
+  SendData(4);
+  Frames(1);
+  EXPECT_EQ(s.state, 13);
+  SendData(5);
+  Frames(1);
+  EXPECT_EQ(s.state, 14);
+  Frames(1);
+  EXPECT_EQ(s.state, 15);
+  // The host removes the other member; then the host closes the lobby.
+  uint8_t id[4] = {1, 0, 0, 0};
+  HostSays(kLobbyMsgRemoved, id, 4);
+  EXPECT_EQ(Lobby_GetNumPlayers(), 1u);
+  g_client->connectionLost(3);
+  EXPECT_EQ(s.errorCode, 3);
+}
+
+TEST_F(LobbyMemberTest, HostilePicturesChangeNothing) {
+  LobbySystem& s = LobbySystem_Get();
+  SendData(0);
+  SendInfo(2000, 1, 0);
+  Frames(2);
+  ASSERT_EQ(Lobby_GetNumPlayers(), 1u);
+  // 17 players, a team count of 9, short bodies, a state for nobody.
+  uint8_t d[kLobbyDataBytes] = {};
+  d[9] = 17;
+  HostSays(kLobbyMsgData, d, kLobbyDataBytes);
+  EXPECT_EQ(s.lobby->data.maxPlayers, 4);
+  d[9] = 4;
+  d[11] = 9;
+  HostSays(kLobbyMsgData, d, kLobbyDataBytes);
+  EXPECT_EQ(s.lobby->data.teamCount, 4);
+  HostSays(kLobbyMsgInfo, d, 40);
+  HostSays(kLobbyMsgData, d, 10);
+  uint8_t state[kLobbyMemberStateBytes] = {};
+  state[96] = 9;
+  HostSays(kLobbyMsgMemberState, state, kLobbyMemberStateBytes);
+  EXPECT_EQ(Lobby_GetNumPlayers(), 1u);
+  // More members than the lobby holds are never added.
+  for (uint32_t i = 0; i < 20; ++i) SendInfo(5000 + i, 10 + i, 200);
+  EXPECT_EQ(Lobby_GetNumPlayers(), 4u);
+  for (uint32_t i = 0; i < 4; ++i) EXPECT_LE(s.lobby->players[i]->info.team, kLobbyNoTeam);
+}
+
+TEST_F(LobbyMemberTest, WaitsExpireWithTheirCodes) {
+  LobbySystem& s = LobbySystem_Get();
+  int frames = 0;
+  while (s.state == 5 && frames < 1300) {
+    Frames(1);
+    ++frames;
+  }
+  EXPECT_GE(frames, 1195);  // the accept wait: 120 s
+  EXPECT_EQ(s.state, 19);
+  EXPECT_EQ(s.errorCode, 11);
+}
+
+// A backend whose platform never finishes a step.
+class StuckBackend final : public LobbyBackend {
+ public:
+  uint32_t BackendId() const override { return 0x7E59; }
+  bool UpdateMaxMembers() override { return false; }
+  bool SetHidden() override { return false; }
+  bool ClearHidden() override { return false; }
+  bool PollScoreUpload() override { return false; }
+  bool ApproveJoin() override { return false; }
+};
+
+TEST_F(LobbyTest, EveryWaitExpiresWithItsCode) {
+  struct Case {
+    int32_t state;
+    bool host;
+    float seconds;   // the wait
+    int32_t after;   // the state it ends in
+    int32_t error;   // the error stored
+  };
+  const Case cases[] = {
+      {1, true, 10, 19, 11},  {3, false, 30, 19, 9},   {4, false, 120, 19, 11}, {5, false, 120, 19, 11},
+      {6, false, 120, 19, 11}, {12, true, 20, 19, 11}, {14, true, 30, 19, 11},  {16, true, 60, 17, 11},
+      {18, true, 10, 19, 11},
+  };
+  StuckBackend stuck;
+  OnlineServices_SetCurrent(kOnlineLobbyBackend, &stuck);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    LobbySystem& s = LobbySystem_Get();
+    uint8_t settings[kLobbySettingsBytes] = {};
+    if (c.host) {
+      Lobby_Create(4, 0, 1, settings);
+      LobbySystem_Update();  // the platform lobby never comes: no local member
+    } else {
+      s.resultCount = 1;
+      s.results[0] = LobbySearchEntry{};
+      s.results[0].capacity = 4;
+      Lobby_JoinSearchResult(0, false);  // the stuck backend never gives the host's address
+    }
+    ASSERT_NE(s.lobby, nullptr);
+    s.state = 0;
+    s.lobby->data.phase = 7;  // state 18 waits while the match ends
+    s.rememberedMatchCounter = 9;
+    Lobby_SetState(c.state);
+    s.errorCode = 0;
+    int frames = 0;
+    while (s.state == c.state && frames < 2000) {
+      LobbySystem_Update();
+      ++frames;
+    }
+    EXPECT_NEAR(frames * 0.1f, c.seconds, 0.25f);
+    EXPECT_EQ(s.state, c.after);
+    EXPECT_EQ(s.errorCode, c.error);
+    LobbySystem_Reset();
+    OnlineServices_SetCurrent(kOnlineTransport, &transport_);
+    OnlineServices_SetCurrent(kOnlineLobbyBackend, &stuck);
+    LobbySystem_Startup();
+  }
+  OnlineServices_SetCurrent(kOnlineLobbyBackend, &backend_);
+}
+
+TEST_F(LobbyTest, GameDataKindsOutsideTheirRangeAreRefused) {
+  Host(4, 1);
+  uint8_t b[4] = {};
+  EXPECT_FALSE(Lobby_SendData(12, b, 4));
+  EXPECT_FALSE(Lobby_SendData(3840, b, 4));
+  EXPECT_TRUE(Lobby_SendData(13, b, 4));
+}
+
+}  // namespace

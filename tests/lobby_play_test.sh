@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# Lobby games between processes through the store hub: the program ($1) on
+# the sample game root ($2), storehub beside it. A host creates a lobby
+# ("Frontend.Lobby.CreateGame"), others find it ("Frontend.Browse.Refresh")
+# and join ("Frontend.Browse.JoinLobby"); under "Network.TraceLobby 1" each
+# prints its states up to 2 and the host lists its members; a member that
+# leaves ends in 19 then 0 and is gone from the others' lists. Two and then
+# four processes; each exits 0. The runs are paced (the processes meet in
+# real time), so only the lines that do not depend on timing are compared.
+set -u
+exe="$1"
+gen="$2"
+hubexe="$(dirname "$exe")/storehub"
+source "$(dirname "$0")/sample_run_support.sh" lobby
+"$hubexe" -port=0 -portfile="$work/hub.port" >"$work/hub.log" 2>&1 &
+hub=$!
+trap 'kill "$hub" 2>/dev/null; wait "$hub" 2>/dev/null; rm -rf "$work"' EXIT
+for _ in $(seq 1 100); do [ -s "$work/hub.port" ] && break; sleep 0.05; done
+[ -s "$work/hub.port" ] || { echo "FAIL: the hub did not start"; cat "$work/hub.log"; exit 1; }
+port="$(cat "$work/hub.port")"
+settings="$work/store_settings.txt"
+printf 'client_id=10000000000000017\nclient_secret=%s\npersona=Wren\nuser_id=4200\nhub=%s\n' \
+  "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef" "$port" >"$settings"
+
+# Exec files: one line a frame at 60 frames a second. The lobby page's
+# commands exist once the start-up load is done (some 340 frames).
+host_lines() {  # $1: members expected, $2: frames to wait before the roll call
+  wait_lines 5 "the store signs in"
+  printf 'Network.TraceLobby 1\nNetwork.NetLink.Connect 0\n'
+  wait_lines 400 "the start-up load"
+  printf 'Frontend.Lobby.CreateGame\n'
+  wait_lines "$2" "the others join"
+  local m
+  for m in $(seq 0 $(($1 - 1))); do printf 'Frontend.Lobby.GetPlayerName %s\n' "$m"; done
+  wait_lines 300 "the others leave"
+  printf 'Frontend.Lobby.GetPlayerName 1\n'
+  printf 'Frontend.Lobby.LeaveLobby\n'
+  wait_lines 60 "the end"
+  printf 'Network.Lobby.ErrorCode\n'
+
+}
+client_lines() {  # $1: frames to wait before the search, $2: before the leave
+  wait_lines 5 "the store signs in"
+  printf 'Network.TraceLobby 1\nNetwork.NetLink.Connect 0\n'
+  wait_lines "$1" "the host creates its lobby"
+  printf 'Frontend.Browse.Init\n'
+  local t
+  for t in 1 2 3; do
+    printf 'Frontend.Browse.Refresh\n'
+    wait_lines 40 "the search"
+    printf 'Frontend.Browse.JoinLobby\n'
+    wait_lines 40 "the join"
+  done
+  wait_lines "$2" "the roll call"
+  printf 'Frontend.Lobby.LeaveLobby\n'
+  wait_lines 120 "the leave"
+}
+
+play() {  # $1: number of processes
+  local n="$1" k
+  local -a pids=()
+  local call=$((300 + 40 * n))
+  host_lines "$n" "$call" >"$work/host$n.txt"
+  QUILLFEN_INSTANCE=1 QUILLFEN_STORE_SETTINGS="$settings" \
+    "$exe" -novid -exec="$work/host$n.txt" -frames=$((820 + call)) >"$work/out$n-1" 2>&1 &
+  pids+=($!)
+  for k in $(seq 2 "$n"); do
+    # Each leaves some 100 frames after the host's roll call.
+    client_lines $((420 + 10 * k)) $((call - 160 - 10 * k)) >"$work/client$n-$k.txt"
+    QUILLFEN_INSTANCE=$k QUILLFEN_STORE_SETTINGS="$settings" \
+      "$exe" -novid -exec="$work/client$n-$k.txt" -frames=$((700 + call)) >"$work/out$n-$k" 2>&1 &
+    pids+=($!)
+  done
+  for k in $(seq 1 "$n"); do
+    local rc=0
+    wait "${pids[$((k - 1))]}" || rc=$?
+    [ "$rc" -eq 0 ] || { echo "FAIL: process $k of $n exited $rc"; cat "$work/out$n-$k"; fail=1; }
+  done
+}
+
+check() {  # $1: number of processes
+  local n="$1" k
+  local f="$work/out$n-1"
+  need '^Lobby: state 0 -> 1$' "$f" "$n: the host creates"
+  need '^Lobby: state 1 -> 2$' "$f" "$n: the host's lobby is up"
+  for k in $(seq 1 "$n"); do need "^Wren-$k\$" "$f" "$n: the host lists Wren-$k"; done
+  for k in $(seq 2 "$n"); do
+    f="$work/out$n-$k"
+    need '^Lobby: state 0 -> 4$' "$f" "$n/$k: the join starts"
+    need '^Lobby: state 4 -> 5$' "$f" "$n/$k: the host's address"
+    need '^Lobby: state 5 -> 6$' "$f" "$n/$k: accepted"
+    need '^Lobby: state 6 -> 2$' "$f" "$n/$k: in the lobby"
+    need '^Lobby: state 2 -> 19$' "$f" "$n/$k: the leave"
+    need '^Lobby: state 19 -> 0$' "$f" "$n/$k: the lobby is gone"
+  done
+}
+
+# The host's list after the others left holds only the host.
+gone() {  # $1: number of processes
+  local last
+  last="$(grep -A1 '^> Frontend.Lobby.GetPlayerName 1$' "$work/out$1-1" | tail -1)"
+  [ -z "$last" ] || { echo "FAIL: $1: the host still lists \"$last\""; cat "$work/out$1-1"; fail=1; }
+}
+states() { grep '^Lobby: state ' "$1"; }
+
+play 2
+check 2
+gone 2
+for k in 1 2; do states "$work/out2-$k" >"$work/states2-$k"; done
+play 2
+for k in 1 2; do
+  [ "$(states "$work/out2-$k")" = "$(cat "$work/states2-$k")" ] ||
+    { echo "FAIL: process $k's states differ between two runs"; diff "$work/states2-$k" <(states "$work/out2-$k"); fail=1; }
+done
+play 4
+check 4
+gone 4
+exit "$fail"
