@@ -81,6 +81,7 @@ class NetGameService : public NetService {
   bool Lobby_IsConnectedToDedServer() override;
   void Lobby_CreateGame(uint32_t maxPlayers, uint32_t privateSlots, uint8_t teams, const uint8_t* settings52) override;
   void Lobby_RequestStart() override;
+  bool Lobby_IsHost() override;
 
  private:
   bool timerArmed_ = false;

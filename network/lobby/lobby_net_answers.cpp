@@ -154,3 +154,5 @@ void NetGameService::Lobby_CreateGame(uint32_t maxPlayers, uint32_t privateSlots
 void NetGameService::Lobby_RequestStart() {
   if (Lobby_IsHost()) LobbySystem_Get().startRequested = true;
 }
+
+bool NetGameService::Lobby_IsHost() { return ::Lobby_IsHost(); }
