@@ -4,7 +4,8 @@
 # with the skinned renderer's trace on; every frame's opaque and translucent
 # model passes run the bodies' render hooks, the run ends with exit 0 and
 # the device's live-object report holds nothing of the model decals. A
-# long scoped kill's bullet camera shows the soldier through the X-ray view.
+# long scoped kill's bullet camera shows the soldier through the X-ray view:
+# his bones inside the window's black.
 set -u
 exe="$1"
 gen="$2"
@@ -131,6 +132,19 @@ body="$(mean "$work/xray935.png" "900 700 1060 900")"
 sky="$(mean "$work/xray935.png" "900 100 1060 250")"
 awk -v h="$head" -v b="$body" -v s="$sky" 'BEGIN { exit !(h < 0.5 * s && b < 0.5 * s) }' ||
   { echo "FAIL: the held soldier is not under the X-ray view (head $head, body $body, sky $sky)"; fail=1; }
+# The X-ray window in the picture: the head's rim beside the skull is the
+# window's black, the skull and the ribs of the soldier's X-ray model show
+# through it in the grey of the see-through shading (the face's skin colour
+# is gone), the ribs brighter than the body's side outside the window.
+window="$(mean "$work/xray935.png" "1030 500 1045 570")"
+read -r kr kg kb < <("$probe" "$work/xray935.png" 985 505 1015 575 mean | cut -d' ' -f3-)
+ribs="$(mean "$work/xray935.png" "920 680 950 780")"
+side="$(mean "$work/xray935.png" "1070 700 1090 900")"
+echo "X-ray: window $window skull $kr $kg $kb ribs $ribs body side $side"
+awk -v w="$window" -v r="$kr" -v g="$kg" -v b="$kb" -v ribs="$ribs" -v side="$side" 'BEGIN {
+  d = r - b; if (d < 0) d = -d
+  exit !(w < 15 && r + g + b > 100 && d < 10 && ribs > side + 100) }' ||
+  { echo "FAIL: the X-ray window does not show the soldier's bones inside its black"; fail=1; }
 # Through the scope, before the shot: the near plane clears the shooter's
 # own head around the eyes, so the picture is the yard magnified (sky above,
 # ground at the side) with soldier 6001 a dark block 300 px wide below the

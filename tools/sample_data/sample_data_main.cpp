@@ -443,6 +443,7 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
   ModelWriter_Hmpt(b, "sample character", SampleCombat_MuzzlePoints());
   // Its skin meshes: a body and a head, two submeshes.
   SampleFrame_CharacterMesh(b, "sample character");
+  SampleFrame_XRayModel(b, skeleton);
   SampleCharacterClips(b);
   SampleCharacterGrid(b);
   // The characters' ragdoll: a sphere on each of the four bones, each
@@ -469,6 +470,10 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
     // The body's model key: the sample character skeleton with its hit
     // parts, which the animation controller builds the body's model from.
     p.set.entries.push_back(AttribWriterEntry::Make(0xAC705D67u, AttribWriterValue::Hash(NameHash_Compute("sample character"))));
+    // The soldiers' extra model, the X-ray model the bullet camera shows.
+    if (!player)
+      p.set.entries.push_back(
+          AttribWriterEntry::Make(0x51A8C01Cu, AttribWriterValue::Hash(NameHash_Compute(kSampleFrameXRayModel))));
     // Its ragdoll ("Ragdoll").
     p.set.entries.push_back(
         AttribWriterEntry::Make(0x39E70F63u, AttribWriterValue::Hash(NameHash_Compute("sample character ragdoll"))));
