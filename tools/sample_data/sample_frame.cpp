@@ -280,8 +280,10 @@ void SampleFrame_XRayModel(ChunkBuilder& b, SkinnedModelDesc skeleton) {
   const float skullLo[3] = {-0.08f, -1.76f, -0.08f}, skullHi[3] = {0.08f, -1.54f, 0.08f};
   const float spineLo[3] = {-0.04f, -1.5f, -0.04f}, spineHi[3] = {0.04f, -0.6f, 0.04f};
   const float ribsLo[3] = {-0.18f, -1.35f, -0.08f}, ribsHi[3] = {0.18f, -1.0f, 0.08f};
-  for (const float* box : {skullLo, spineLo, ribsLo})
-    SkinMeshWriter_AddBox(&m, NameHash_Compute(kBoneMaterial), box, box == skullLo ? skullHi : box == spineLo ? spineHi : ribsHi, 0);
+  const uint32_t bone = NameHash_Compute(kBoneMaterial);
+  SkinMeshWriter_AddBox(&m, bone, skullLo, skullHi, 0);
+  SkinMeshWriter_AddBox(&m, bone, spineLo, spineHi, 0);
+  SkinMeshWriter_AddBox(&m, bone, ribsLo, ribsHi, 0);
   SkinMeshWriter_Resource(b, kSampleFrameXRayModel, m);
 }
 

@@ -207,9 +207,13 @@ void IdleAnimPlayer_Update(IdleAnimPlayer* p, float dt) {
   p->component->Start(layers, AnimSequenceRequest{p->startTime, uint32_t(p->idleIndex), {0, 0, 0, 0}});
   p->component->Update(layers);
   const bool finished = p->component->IsFinished();
-  if (changed && GameCharacters_Tracing())
-    Console_PrintfNarrow("Corvane.TraceCharacters: body %u idle set %d %s", a->guid, index,
-                         index == -1 ? "stops" : finished ? "not found" : IdleAnimComponent_IsPlaying(p) ? "plays" : "waits");
+  if (changed && GameCharacters_Tracing()) {
+    const char* what = index == -1                      ? "stops"
+                       : finished                         ? "not found"
+                       : IdleAnimComponent_IsPlaying(p) ? "plays"
+                                                          : "waits";
+    Console_PrintfNarrow("Corvane.TraceCharacters: body %u idle set %d %s", a->guid, index, what);
+  }
   if (finished) {
     delete p->component;
     p->component = nullptr;

@@ -82,7 +82,8 @@ class ActorViewAnswersTest : public CharactersTest {
     BlueprintWriterProperty& p = bp.properties.emplace_back();
     p.key = p.set.key = Hash("answers_soldier");
     p.set.entries.push_back(AttribWriterEntry::Make(kAnswersSkinKey, AttribWriterValue::Hash(Hash("answers_body"))));
-    p.set.entries.push_back(AttribWriterEntry::Make(kActorExtraModelKey, AttribWriterValue::Hash(Hash("answers_xray"))));
+    p.set.entries.push_back(
+        AttribWriterEntry::Make(kActorExtraModelKey, AttribWriterValue::Hash(Hash("answers_xray"))));
     p.set.entries.push_back(AttribWriterEntry::Make(Hash("IdleSet"), AttribWriterValue::Int(7)));
     BlueprintWriterProperty& bare = bp.properties.emplace_back();
     bare.key = bare.set.key = Hash("answers_bare");

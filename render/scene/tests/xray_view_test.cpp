@@ -376,7 +376,8 @@ TEST_F(XRayDrawTest, TheWindowDarkensOnlyTheMarkedPixelsInsideTheCapsule) {
   ASSERT_EQ(dev->CreateTexture(2, ct, nullptr, &colour), gpu::kOk);
   gpu::View* cv = nullptr;
   ASSERT_EQ(dev->CreateTargetView(colour, nullptr, &cv), gpu::kOk);
-  gpu::TextureDesc dt{kW, kH, 1, 1, 1, gpu::kFmtR32G8X24Typeless, 1, 0, gpu::kUsageDefault, gpu::kBindDepthStencil, 0, 0};
+  gpu::TextureDesc dt{kW, kH, 1, 1, 1, gpu::kFmtR32G8X24Typeless, 1, 0, gpu::kUsageDefault, gpu::kBindDepthStencil,
+                      0, 0};
   gpu::Resource* depth = nullptr;
   ASSERT_EQ(dev->CreateTexture(2, dt, nullptr, &depth), gpu::kOk);
   gpu::ViewDesc dd{};
