@@ -28,7 +28,7 @@ if grep -q "^gpu: live.*Model decals" "$work/play"; then echo "FAIL: model-decal
 # uploaded, then drawn after his model with its bones; the run still ends
 # with no model-decal object alive.
 {
-  printf 'Render.Decals.Trace 1\n'
+  printf 'Render.Decals.Trace 1\nRender.WorldMesh.Trace 1\n'
   wait_lines 399 "start-up waits"
   printf 'Core.StartGame Sample\\Sample\n'
   wait_lines 211 "the level loads"
@@ -45,6 +45,27 @@ need "^Decals: model decals drawn after model" "$work/wound" "the wound is not d
 order="$(grep -E '^Decals: (set .* on model|model decal uploaded|model decals drawn)' "$work/wound" | awk '{ print $2 $3 }' | uniq | tr '\n' ';')"
 case "$order" in "set"*";modeldecal;modeldecals;"*) ;; *) echo "FAIL: wound steps out of order: $order"; fail=1 ;; esac
 need "^gpu: device released" "$work/wound" "the live-object report after the wound"
+# The wound in the picture: round the point it was queued at (through the
+# frame's traced view-projection) the soldier's clothes are the blood's dark
+# red; half a metre below it they keep their green.
+view="$(grep '^WorldMesh: render 1920 x 1080, view-projection' "$work/wound" | tail -1 | sed 's/.*view-projection //')"
+read -r wx wy wz < <(sed -n 's/^Decals: set [0-9a-f]* on model [0-9a-f]* at \(.*\) queued$/\1/p' "$work/wound" | head -1)
+at() {
+  read -r px py < <(echo "$view $1 $2 $3" | awk '{
+    for (i = 1; i <= 16; i++) m[i] = $i
+    for (j = 0; j < 4; j++) c[j] = $17 * m[1 + j] + $18 * m[5 + j] + $19 * m[9 + j] + m[13 + j]
+    printf "%d %d\n", (c[0] / c[3] * 0.5 + 0.5) * 1920, (0.5 - c[1] / c[3] * 0.5) * 1080 }')
+  "$probe" "$work/wound.png" $((px - 5)) $((py - 5)) $((px + 6)) $((py + 6)) mean | cut -d' ' -f3-
+}
+if [ -n "$view" ] && [ -n "${wz:-}" ]; then
+  read -r br bg bb < <(at "$wx" "$wy" "$wz")
+  read -r cr cg cb < <(at "$wx" "$(awk -v y="$wy" 'BEGIN { print y + 0.5 }')" "$wz")
+  echo "wound $br $bg $bb clothes below $cr $cg $cb"
+  [ "$br" -gt $((2 * bg + 20)) ] && [ "$br" -gt $((2 * bb + 20)) ] && [ "$cg" -gt "$cr" ] ||
+    { echo "FAIL: the wound's blood does not show on the soldier's clothes"; fail=1; }
+else
+  echo "FAIL: no view-projection or wound point traced"; fail=1
+fi
 if grep -q "^gpu: live.*Model decals" "$work/wound"; then echo "FAIL: model-decal objects alive after the wound"; fail=1; fi
 # A real shot: the player walks forward, turns towards soldier 6001 and
 # fires; the bullet's blood ray starts on the wound in his head, meets his

@@ -2240,7 +2240,7 @@ void SampleEffects(ChunkBuilder& b) {
   DecalWriterType blood;
   blood.name = "sample blood";
   blood.materialId = NameHash_Compute("sample blood");
-  blood.renderMaterialId = NameHash_Compute("sample floor");
+  blood.renderMaterialId = NameHash_Compute(kSampleFrameBloodMaterial);
   blood.capacity = 16;
   DecalWriterSet wounds;
   wounds.name = "sample wounds";

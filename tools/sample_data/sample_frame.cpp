@@ -26,6 +26,7 @@ const char* const kVehicleMaterial = "sample vehicle paint";
 const char* const kWaterMaterial = "sample water";
 const char* const kGlassMaterial = "sample glass";
 const char* const kBoneMaterial = "sample bone";
+const float kBloodAlbedo[3] = {0.32f, 0.02f, 0.02f};
 
 struct Colour {
   uint8_t r, g, b;
@@ -218,6 +219,7 @@ void SampleFrame_LightProbes(ChunkBuilder& b) {
 const float kSampleFrameClothAlbedo[3] = {0.30f, 0.38f, 0.16f};
 const float kSampleFrameVehicleAlbedo[3] = {0.55f, 0.12f, 0.10f};
 const char* const kSampleFrameXRayModel = "sample character xray";
+const char* const kSampleFrameBloodMaterial = "sample blood render";
 const float kSampleFrameBoneAlbedo[3] = {0.90f, 0.86f, 0.72f};
 
 void SampleFrame_Materials(ChunkBuilder& b) {
@@ -241,6 +243,10 @@ void SampleFrame_Materials(ChunkBuilder& b) {
   std::memcpy(water.blockQ, q, sizeof q);
   // The pane's glass: alpha-blended, its colour and alpha the vertices'.
   MaterialWriterRecord glass = material(NameHash_Compute(kGlassMaterial), white);
+  // The wounds' blood: a decal material (drawn over the body without
+  // writing depth).
+  MaterialWriterRecord blood = material(NameHash_Compute(kSampleFrameBloodMaterial), kBloodAlbedo);
+  blood.optionFlags = 1;
   glass.mode = 2;
   // The trees' leaves: a transparency map whose right half is clear, so the
   // trees' shadows are alpha-tested (loaded before the materials that name it).
@@ -261,7 +267,9 @@ void SampleFrame_Materials(ChunkBuilder& b) {
                               // The instanced scenery's rocks, trees and bushes.
                               material(0x11110001u, rock), leaves, material(0x11110003u, bush),
                               // The X-ray model's bones.
-                              material(NameHash_Compute(kBoneMaterial), kSampleFrameBoneAlbedo)});
+                              material(NameHash_Compute(kBoneMaterial), kSampleFrameBoneAlbedo),
+                              // The wounds' blood.
+                              blood});
 }
 
 void SampleFrame_CharacterMesh(ChunkBuilder& b, const char* model) {

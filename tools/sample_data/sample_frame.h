@@ -29,6 +29,8 @@ void SampleFrame_CharacterMesh(ChunkBuilder& b, const char* model);
 // A character's X-ray model (kSampleFrameXRayModel): the character's
 // skeleton under its own name, its skull, spine and ribs in the bone colour.
 extern const char* const kSampleFrameXRayModel;
+// The material the wounds' blood decals draw with (dark red).
+extern const char* const kSampleFrameBloodMaterial;
 void SampleFrame_XRayModel(ChunkBuilder& b, SkinnedModelDesc skeleton);
 void SampleFrame_VehicleMesh(ChunkBuilder& b, const char* model, const float lo[3], const float hi[3]);
 // The albedo of the soldiers' clothes and of the vehicles (linear).
