@@ -4,7 +4,8 @@
 # with the skinned renderer's trace on; every frame's opaque and translucent
 # model passes run the bodies' render hooks, the run ends with exit 0 and
 # the device's live-object report holds nothing of the model decals. A
-# long scoped kill's bullet camera shows the soldier through the X-ray view.
+# long scoped kill's bullet camera shows the soldier through the X-ray view:
+# his bones inside the window's black.
 set -u
 exe="$1"
 gen="$2"
@@ -27,7 +28,7 @@ if grep -q "^gpu: live.*Model decals" "$work/play"; then echo "FAIL: model-decal
 # uploaded, then drawn after his model with its bones; the run still ends
 # with no model-decal object alive.
 {
-  printf 'Render.Decals.Trace 1\n'
+  printf 'Render.Decals.Trace 1\nRender.WorldMesh.Trace 1\n'
   wait_lines 399 "start-up waits"
   printf 'Core.StartGame Sample\\Sample\n'
   wait_lines 211 "the level loads"
@@ -44,6 +45,27 @@ need "^Decals: model decals drawn after model" "$work/wound" "the wound is not d
 order="$(grep -E '^Decals: (set .* on model|model decal uploaded|model decals drawn)' "$work/wound" | awk '{ print $2 $3 }' | uniq | tr '\n' ';')"
 case "$order" in "set"*";modeldecal;modeldecals;"*) ;; *) echo "FAIL: wound steps out of order: $order"; fail=1 ;; esac
 need "^gpu: device released" "$work/wound" "the live-object report after the wound"
+# The wound in the picture: round the point it was queued at (through the
+# frame's traced view-projection) the soldier's clothes are the blood's dark
+# red; half a metre below it they keep their green.
+view="$(grep '^WorldMesh: render 1920 x 1080, view-projection' "$work/wound" | tail -1 | sed 's/.*view-projection //')"
+read -r wx wy wz < <(sed -n 's/^Decals: set [0-9a-f]* on model [0-9a-f]* at \(.*\) queued$/\1/p' "$work/wound" | head -1)
+at() {
+  read -r px py < <(echo "$view $1 $2 $3" | awk '{
+    for (i = 1; i <= 16; i++) m[i] = $i
+    for (j = 0; j < 4; j++) c[j] = $17 * m[1 + j] + $18 * m[5 + j] + $19 * m[9 + j] + m[13 + j]
+    printf "%d %d\n", (c[0] / c[3] * 0.5 + 0.5) * 1920, (0.5 - c[1] / c[3] * 0.5) * 1080 }')
+  "$probe" "$work/wound.png" $((px - 5)) $((py - 5)) $((px + 6)) $((py + 6)) mean | cut -d' ' -f3-
+}
+if [ -n "$view" ] && [ -n "${wz:-}" ]; then
+  read -r br bg bb < <(at "$wx" "$wy" "$wz")
+  read -r cr cg cb < <(at "$wx" "$(awk -v y="$wy" 'BEGIN { print y + 0.5 }')" "$wz")
+  echo "wound $br $bg $bb clothes below $cr $cg $cb"
+  [ "$br" -gt $((2 * bg + 20)) ] && [ "$br" -gt $((2 * bb + 20)) ] && [ "$cg" -gt "$cr" ] ||
+    { echo "FAIL: the wound's blood does not show on the soldier's clothes"; fail=1; }
+else
+  echo "FAIL: no view-projection or wound point traced"; fail=1
+fi
 if grep -q "^gpu: live.*Model decals" "$work/wound"; then echo "FAIL: model-decal objects alive after the wound"; fail=1; fi
 # A real shot: the player walks forward, turns towards soldier 6001 and
 # fires; the bullet's blood ray starts on the wound in his head, meets his
@@ -131,6 +153,19 @@ body="$(mean "$work/xray935.png" "900 700 1060 900")"
 sky="$(mean "$work/xray935.png" "900 100 1060 250")"
 awk -v h="$head" -v b="$body" -v s="$sky" 'BEGIN { exit !(h < 0.5 * s && b < 0.5 * s) }' ||
   { echo "FAIL: the held soldier is not under the X-ray view (head $head, body $body, sky $sky)"; fail=1; }
+# The X-ray window in the picture: the head's rim beside the skull is the
+# window's black, the skull and the ribs of the soldier's X-ray model show
+# through it in the grey of the see-through shading (the face's skin colour
+# is gone), the ribs brighter than the body's side outside the window.
+window="$(mean "$work/xray935.png" "1030 500 1045 570")"
+read -r kr kg kb < <("$probe" "$work/xray935.png" 985 505 1015 575 mean | cut -d' ' -f3-)
+ribs="$(mean "$work/xray935.png" "920 680 950 780")"
+side="$(mean "$work/xray935.png" "1070 700 1090 900")"
+echo "X-ray: window $window skull $kr $kg $kb ribs $ribs body side $side"
+awk -v w="$window" -v r="$kr" -v g="$kg" -v b="$kb" -v ribs="$ribs" -v side="$side" 'BEGIN {
+  d = r - b; if (d < 0) d = -d
+  exit !(w < 15 && r + g + b > 100 && d < 10 && ribs > side + 100) }' ||
+  { echo "FAIL: the X-ray window does not show the soldier's bones inside its black"; fail=1; }
 # Through the scope, before the shot: the near plane clears the shooter's
 # own head around the eyes, so the picture is the yard magnified (sky above,
 # ground at the side) with soldier 6001 a dark block 300 px wide below the

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "animation/model/attach_node.h"
 #include "animation/model/model_instance.h"
 #include "animation/moves/engine_move.h"
 #include "animation/moves/move_manager.h"
@@ -314,6 +315,8 @@ void ObjectAnimComponent_SetRequest(ObjectAnimComponent* c, const AnimTagQuery& 
 }
 
 void ObjectAnimComponent_Update(ObjectAnimComponent* c, const AnimTagQuery& tags) {
+  // A component given only its object's mesh plays on that mesh.
+  if (!c->instance && c->model) c->instance = AttachNode_AsModelInstance(c->model);
   c->justStarted = false;
   c->clipChanged = false;
   for (uint32_t i = 0; i < c->rowCount; ++i) c->rowChanged[i] = 0;

@@ -188,6 +188,24 @@ TEST_F(ObjAnimComponentTest, FutureStartsAndRepeatedRequests) {
   EXPECT_EQ(component->rowCount, 0u);
 }
 
+// A component given only its object's mesh (as a body's gesture component
+// is made) plays on that mesh; one with neither plays nothing.
+TEST_F(ObjAnimComponentTest, AComponentWithOnlyItsMeshPlaysOnIt) {
+  LoadAssets(0);
+  Make(new ObjectAnimComponent());
+  component->instance = nullptr;
+  Request(1, Now());
+  EXPECT_EQ(component->mainInstanceId, 0u) << "no model: nothing to play on";
+  delete component;
+  Make(new ObjectAnimComponent());
+  component->instance = nullptr;
+  component->model = model;
+  Request(1, Now());
+  EXPECT_EQ(component->instance, model);
+  ASSERT_NE(Main(), nullptr);
+  EXPECT_EQ(Main()->clipHash, Hash("objanim.a"));
+}
+
 TEST_F(ObjAnimComponentTest, RowsOnTheirLayersAndFadingOut) {
   LoadAssets(3);
   Make(new ObjectAnimComponent());

@@ -68,6 +68,7 @@ class GameEntitiesService : public GameEntitiesPlaneProbes,
   void PlaneProbe_SetModel(PlaneProbe* probe, ModelInstance* model) override;
   // ---- the bullet camera's X-ray render state on a body's render hook
   // (effects/effects_service.cpp).
+  uint32_t Character_XRayModel(uint32_t guid) override;
   bool Body_XRayCapable(uint32_t guid) override;
   void XRayState_Enable(uint32_t guid, const Vec3& point, bool showsPiece) override;
   void XRayState_SetView(uint32_t guid, ObjectModel* referenceModel, const Vec3& reference, const Vec3& focus,

@@ -27,6 +27,7 @@
 #include "tools/render_data_writer.h"
 #include "tools/sample_data/sample_loading.h"
 #include "tools/sample_data/sample_frame.h"
+#include "tools/sample_data/sample_idle.h"
 #include "tools/fsfx_preset_writer.h"
 #include "tools/instanced_mesh_writer.h"
 #include "tools/instances_writer.h"
@@ -444,6 +445,8 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
   ModelWriter_Hmpt(b, "sample character", SampleCombat_MuzzlePoints());
   // Its skin meshes: a body and a head, two submeshes.
   SampleFrame_CharacterMesh(b, "sample character");
+  SampleFrame_XRayModel(b, skeleton);
+  SampleIdle_Assets(b);
   SampleCharacterClips(b);
   SampleCharacterGrid(b);
   // The characters' ragdoll: a sphere on each of the four bones, each
@@ -470,6 +473,11 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
     // The body's model key: the sample character skeleton with its hit
     // parts, which the animation controller builds the body's model from.
     p.set.entries.push_back(AttribWriterEntry::Make(0xAC705D67u, AttribWriterValue::Hash(NameHash_Compute("sample character"))));
+    if (player) SampleIdle_AddToBody(&p.set);
+    // The soldiers' extra model, the X-ray model the bullet camera shows.
+    if (!player)
+      p.set.entries.push_back(
+          AttribWriterEntry::Make(0x51A8C01Cu, AttribWriterValue::Hash(NameHash_Compute(kSampleFrameXRayModel))));
     // Its ragdoll ("Ragdoll").
     p.set.entries.push_back(
         AttribWriterEntry::Make(0x39E70F63u, AttribWriterValue::Hash(NameHash_Compute("sample character ragdoll"))));
@@ -2233,7 +2241,7 @@ void SampleEffects(ChunkBuilder& b) {
   DecalWriterType blood;
   blood.name = "sample blood";
   blood.materialId = NameHash_Compute("sample blood");
-  blood.renderMaterialId = NameHash_Compute("sample floor");
+  blood.renderMaterialId = NameHash_Compute(kSampleFrameBloodMaterial);
   blood.capacity = 16;
   DecalWriterSet wounds;
   wounds.name = "sample wounds";

@@ -7,6 +7,7 @@
 #include "tools/chunk_builder.h"
 #include "tools/dds_writer.h"
 #include "tools/level_chunk_writer.h"
+#include "tools/model_chunk_writer.h"
 #include "tools/effect_chunk_writer.h"
 #include "tools/render_data_writer.h"
 #include "tools/skin_mesh_writer.h"
@@ -24,6 +25,8 @@ const char* const kFaceMaterial = "sample face";
 const char* const kVehicleMaterial = "sample vehicle paint";
 const char* const kWaterMaterial = "sample water";
 const char* const kGlassMaterial = "sample glass";
+const char* const kBoneMaterial = "sample bone";
+const float kBloodAlbedo[3] = {0.32f, 0.02f, 0.02f};
 
 struct Colour {
   uint8_t r, g, b;
@@ -215,6 +218,9 @@ void SampleFrame_LightProbes(ChunkBuilder& b) {
 
 const float kSampleFrameClothAlbedo[3] = {0.30f, 0.38f, 0.16f};
 const float kSampleFrameVehicleAlbedo[3] = {0.55f, 0.12f, 0.10f};
+const char* const kSampleFrameXRayModel = "sample character xray";
+const char* const kSampleFrameBloodMaterial = "sample blood render";
+const float kSampleFrameBoneAlbedo[3] = {0.90f, 0.86f, 0.72f};
 
 void SampleFrame_Materials(ChunkBuilder& b) {
   auto material = [](uint32_t id, const float albedo[3]) {
@@ -237,6 +243,10 @@ void SampleFrame_Materials(ChunkBuilder& b) {
   std::memcpy(water.blockQ, q, sizeof q);
   // The pane's glass: alpha-blended, its colour and alpha the vertices'.
   MaterialWriterRecord glass = material(NameHash_Compute(kGlassMaterial), white);
+  // The wounds' blood: a decal material (drawn over the body without
+  // writing depth).
+  MaterialWriterRecord blood = material(NameHash_Compute(kSampleFrameBloodMaterial), kBloodAlbedo);
+  blood.optionFlags = 1;
   glass.mode = 2;
   // The trees' leaves: a transparency map whose right half is clear, so the
   // trees' shadows are alpha-tested (loaded before the materials that name it).
@@ -255,7 +265,11 @@ void SampleFrame_Materials(ChunkBuilder& b) {
                               material(NameHash_Compute(kFaceMaterial), face),
                               material(NameHash_Compute(kVehicleMaterial), kSampleFrameVehicleAlbedo), water, glass,
                               // The instanced scenery's rocks, trees and bushes.
-                              material(0x11110001u, rock), leaves, material(0x11110003u, bush)});
+                              material(0x11110001u, rock), leaves, material(0x11110003u, bush),
+                              // The X-ray model's bones.
+                              material(NameHash_Compute(kBoneMaterial), kSampleFrameBoneAlbedo),
+                              // The wounds' blood.
+                              blood});
 }
 
 void SampleFrame_CharacterMesh(ChunkBuilder& b, const char* model) {
@@ -265,6 +279,20 @@ void SampleFrame_CharacterMesh(ChunkBuilder& b, const char* model) {
   SkinMeshWriter_AddBox(&m, NameHash_Compute(kClothMaterial), bodyLo, bodyHi, 0);
   SkinMeshWriter_AddBox(&m, NameHash_Compute(kFaceMaterial), headLo, headHi, 0);
   SkinMeshWriter_Resource(b, model, m);
+}
+
+void SampleFrame_XRayModel(ChunkBuilder& b, SkinnedModelDesc skeleton) {
+  skeleton.name = kSampleFrameXRayModel;
+  ModelWriter_Hskn(b, skeleton);
+  SkinMeshDesc m;
+  const float skullLo[3] = {-0.08f, -1.76f, -0.08f}, skullHi[3] = {0.08f, -1.54f, 0.08f};
+  const float spineLo[3] = {-0.04f, -1.5f, -0.04f}, spineHi[3] = {0.04f, -0.6f, 0.04f};
+  const float ribsLo[3] = {-0.18f, -1.35f, -0.08f}, ribsHi[3] = {0.18f, -1.0f, 0.08f};
+  const uint32_t bone = NameHash_Compute(kBoneMaterial);
+  SkinMeshWriter_AddBox(&m, bone, skullLo, skullHi, 0);
+  SkinMeshWriter_AddBox(&m, bone, spineLo, spineHi, 0);
+  SkinMeshWriter_AddBox(&m, bone, ribsLo, ribsHi, 0);
+  SkinMeshWriter_Resource(b, kSampleFrameXRayModel, m);
 }
 
 void SampleFrame_VehicleMesh(ChunkBuilder& b, const char* model, const float lo[3], const float hi[3]) {

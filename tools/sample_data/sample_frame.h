@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class ChunkBuilder;
+struct SkinnedModelDesc;
 
 struct SampleFrameColours {
   uint8_t floor[3], wall[3], box[3], farWall[3];
@@ -25,7 +26,14 @@ void SampleFrame_Materials(ChunkBuilder& b);
 // a character's body and head, a vehicle's hull. Model space has up as -y,
 // the feet or wheels at y = 0.
 void SampleFrame_CharacterMesh(ChunkBuilder& b, const char* model);
+// A character's X-ray model (kSampleFrameXRayModel): the character's
+// skeleton under its own name, its skull, spine and ribs in the bone colour.
+extern const char* const kSampleFrameXRayModel;
+// The material the wounds' blood decals draw with (dark red).
+extern const char* const kSampleFrameBloodMaterial;
+void SampleFrame_XRayModel(ChunkBuilder& b, SkinnedModelDesc skeleton);
 void SampleFrame_VehicleMesh(ChunkBuilder& b, const char* model, const float lo[3], const float hi[3]);
 // The albedo of the soldiers' clothes and of the vehicles (linear).
 extern const float kSampleFrameClothAlbedo[3];
 extern const float kSampleFrameVehicleAlbedo[3];
+extern const float kSampleFrameBoneAlbedo[3];

@@ -26,6 +26,7 @@ struct WeaponHolder;
 constexpr uint16_t kActorClassId = 32769;
 constexpr uint32_t kActorBlueprintCategory = 0x0585A9F5u;  // NameHash("Actor")
 constexpr uint32_t kActorLoadoutBlueprint = 0x1410F8A8u;   // NameHash("Loadout")
+constexpr uint32_t kActorExtraModelKey = 0x51A8C01Cu;      // the blueprint's extra model
 constexpr uint32_t kActorCollisionMask = 0xFFFFFF97u;      // all but 3, 5 and 6
 constexpr uint32_t kActorCollisionCategory = 32;
 constexpr float kActorInverseMass = 0.0125f;
@@ -262,6 +263,9 @@ struct Actor : public GameEntityBody {
   Vec3* GetAimPoint(Vec3* out, const Vec3* reference, uint32_t argument) override;
   // A character's body with a model shows through the bullet camera's X-ray.
   bool XRayCapable() override;
+  // Its X-ray model is the blueprint's extra model, the one slot 2 holds
+  // (read from the body's own blueprint entry when the key is not applied).
+  uint32_t XRayModelKey() override;
   // The attacker of a stealth kill on this body (999: none); the Character
   // applies its damage.
   EntityGuid stealthKillerId = kEntityGuidNone;

@@ -13,6 +13,7 @@
 #include "game/characters/services/game_weapons_sights.h"
 #include "game/characters/services/game_weapons_item_bodies.h"
 #include "animation/model/model_instance.h"
+#include "foundation/streams/attrib_set.h"
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_points.h"
@@ -25,6 +26,7 @@
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
 #include "network/base/net_game.h"
+#include "resources/blueprint.h"
 #include "resources/services/renderer_services.h"
 
 namespace {
@@ -183,3 +185,8 @@ Vec3* Actor::GetAimPoint(Vec3* out, const Vec3* reference, uint32_t argument) {
   return Actor_GetAimPoint(this, out, reference, argument);
 }
 bool Actor::XRayCapable() { return GetModelInstance() != nullptr; }
+uint32_t Actor::XRayModelKey() {
+  if (extraModelKey) return extraModelKey;
+  const AttribSet* set = Blueprint_FindProperty(blueprintKey, blueprintEntry);
+  return set ? AttribSet_GetHash(set, kActorExtraModelKey, 0) : 0;
+}

@@ -231,7 +231,7 @@ void Actor_ApplyBlueprint(Actor* a, const AttribSet* set) {
     a->aimRadiusInner = AttribSet_GetFloat(shared, 0xA272B457u, a->aimRadiusInner);
     a->aimRadiusOuter = AttribSet_GetFloat(shared, 0xA2CA867Cu, a->aimRadiusOuter);
   }
-  a->extraModelKey = AttribSet_GetHash(set, 0x51A8C01Cu, 0);
+  a->extraModelKey = AttribSet_GetHash(set, kActorExtraModelKey, 0);
   a->incapacitatedTime = AttribSet_GetFloat(set, 0x972806B9u, 20.0f);
   a->reviveTimeB = AttribSet_GetFloat(set, 0x19D5C472u, 10.0f);
   a->pickupSound = AttribSet_GetHash(set, 0x0AA2EC13u, 0);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "animation/model/attach_node.h"
+#include "app/console.h"
 #include "animation/model/model_instance.h"
 #include "animation/services/camera_service.h"
 #include "game/flow/services/game_entities_ghosts.h"
@@ -20,6 +21,7 @@
 #include "foundation/time/random.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_queries.h"
+#include "game/characters/game_characters.h"
 #include "game/characters/moves/game_move.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/ai_service.h"
@@ -57,6 +59,9 @@ constexpr float kIdleWaitOther = 3.0f;
 // as the blend time of each row's fade-out.
 constexpr float kIdleFadeWeight = 0.1f;
 constexpr uint32_t kActorFlagIdle = 0x400u;  // bit 10
+// The integer of the body's blueprint entry naming its idle set (the id of
+// the animation asset it plays).
+const char* const kIdleSetProperty = "IdleSet";
 
 FootprintTable g_footprints;
 float g_footprintRange = kFootprintDefaultRange;
@@ -159,7 +164,16 @@ bool IdleAnimComponent_IsPlaying(const IdleAnimPlayer* p) {
 void IdleAnimPlayer_CreateComponent(IdleAnimPlayer* p) {
   if (p->component || !p->owner) return;
   p->component = p->owner->CreateAnimComponent();
-  if (p->component) p->component->model = p->owner->GetModelInstance();
+  if (!p->component) return;
+  p->component->owner = static_cast<GameObject*>(p->owner);
+  p->component->model = p->owner->GetModelInstance();
+}
+
+int32_t IdleAnimPlayer_SetIndex(const IdleAnimPlayer* p) {
+  if (!p->owner) return -1;
+  static const uint32_t key = NameHash_Compute(kIdleSetProperty);
+  const AttribSet* set = Blueprint_FindProperty(p->owner->blueprintKey, p->owner->blueprintEntry);
+  return set ? AttribSet_GetInt(set, key, -1) : -1;
 }
 
 void IdleAnimPlayer_Update(IdleAnimPlayer* p, float dt) {
@@ -179,19 +193,28 @@ void IdleAnimPlayer_Update(IdleAnimPlayer* p, float dt) {
   layers.count = p->snapshot.count;
   for (uint32_t i = 0; i < 16; ++i) layers.layers[i] = p->snapshot.layers[i];
   a->FillAnimLayers(&layers);
-  const int32_t index = IdleAnimPlayer_Step(p, idle, layers, -1, dt);
+  const int32_t index = IdleAnimPlayer_Step(p, idle, layers, IdleAnimPlayer_SetIndex(p), dt);
   if (!p->component) {
     if (index == -1) return;
     IdleAnimPlayer_CreateComponent(p);
     if (!p->component) return;
   }
-  if (index != p->idleIndex) {
+  const bool changed = index != p->idleIndex;
+  if (changed) {
     p->idleIndex = index;
     p->startTime = GameClock_Time();
   }
   p->component->Start(layers, AnimSequenceRequest{p->startTime, uint32_t(p->idleIndex), {0, 0, 0, 0}});
   p->component->Update(layers);
-  if (p->component->IsFinished()) {
+  const bool finished = p->component->IsFinished();
+  if (changed && GameCharacters_Tracing()) {
+    const char* what = index == -1                      ? "stops"
+                       : finished                         ? "not found"
+                       : IdleAnimComponent_IsPlaying(p) ? "plays"
+                                                          : "waits";
+    Console_PrintfNarrow("Corvane.TraceCharacters: body %u idle set %d %s", a->guid, index, what);
+  }
+  if (finished) {
     delete p->component;
     p->component = nullptr;
   }

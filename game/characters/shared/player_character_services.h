@@ -102,6 +102,9 @@ float IdleAnimPlayer_Wait(const IdleAnimPlayer* player);
 // animation controller centre while it holds.
 bool IdleAnimComponent_IsPlaying(const IdleAnimPlayer* player);
 void IdleAnimPlayer_CreateComponent(IdleAnimPlayer* player);
+// The body's idle set index: the integer "IdleSet" of its own blueprint
+// entry (the animation asset its idle plays), -1 without one.
+int32_t IdleAnimPlayer_SetIndex(const IdleAnimPlayer* player);
 // Plays the animation (0: the default idle) on the owner's model with the
 // idle flags and layer mask, blending in and out over 0.2 s.
 void IdleAnimPlayer_PlayAnim(IdleAnimPlayer* player, uint32_t animKey);

@@ -20,6 +20,7 @@
 #include "game/entities/base/game_entity.h"
 #include "game/characters/moves/actor_move_set.h"
 #include "game/characters/moves/move_controller.h"
+#include "game/characters/shared/player_character_services.h"
 #include "game/characters/tests/characters_test_support.h"
 #include "game/flow/services/game_characters_level_steps.h"
 #include "resources/blueprint.h"
@@ -81,6 +82,9 @@ class ActorViewAnswersTest : public CharactersTest {
     BlueprintWriterProperty& p = bp.properties.emplace_back();
     p.key = p.set.key = Hash("answers_soldier");
     p.set.entries.push_back(AttribWriterEntry::Make(kAnswersSkinKey, AttribWriterValue::Hash(Hash("answers_body"))));
+    p.set.entries.push_back(
+        AttribWriterEntry::Make(kActorExtraModelKey, AttribWriterValue::Hash(Hash("answers_xray"))));
+    p.set.entries.push_back(AttribWriterEntry::Make(Hash("IdleSet"), AttribWriterValue::Int(7)));
     BlueprintWriterProperty& bare = bp.properties.emplace_back();
     bare.key = bare.set.key = Hash("answers_bare");
     bare.set.entries.push_back(AttribWriterEntry::Make(0x1234u, AttribWriterValue::Bool(true)));
@@ -102,12 +106,19 @@ class ActorViewAnswersTest : public CharactersTest {
 // The blueprint reference is the body's own; the model key comes from its
 // blueprint entry, 0 where the entry is missing or names none, and slot 1
 // (no second model) and a missing body answer 0.
+// The body's own blueprint entry also names its X-ray model (its extra
+// model, until the blueprint is applied to the body) and its idle set.
 TEST_F(ActorViewAnswersTest, ABodyAnswersItsBlueprintAndModelKeys) {
   struct Row {
     const char* entry;
     uint32_t model;
+    uint32_t xray;
+    int32_t idleSet;
   };
-  const Row rows[] = {{"answers_soldier", Hash("answers_body")}, {"answers_bare", 0u}, {"answers_none", 0u}, {nullptr, 0u}};
+  const Row rows[] = {{"answers_soldier", Hash("answers_body"), Hash("answers_xray"), 7},
+                      {"answers_bare", 0u, 0u, -1},
+                      {"answers_none", 0u, 0u, -1},
+                      {nullptr, 0u, 0u, -1}};
   EntityGuid guid = 9400;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.entry ? row.entry : "(no entry)");
@@ -116,7 +127,14 @@ TEST_F(ActorViewAnswersTest, ABodyAnswersItsBlueprintAndModelKeys) {
     EXPECT_EQ(GameCharactersAnimSets_Get()->Actor_NameKey(a), row.entry ? Hash(row.entry) : 0u);
     EXPECT_EQ(GameCharactersAnimSets_Get()->Actor_ModelHash(a, 0), row.model);
     EXPECT_EQ(GameCharactersAnimSets_Get()->Actor_ModelHash(a, 1), 0u);
+    EXPECT_EQ(a->XRayModelKey(), row.xray);
+    IdleAnimPlayer idle(a);
+    EXPECT_EQ(IdleAnimPlayer_SetIndex(&idle), row.idleSet);
+    a->extraModelKey = 0x5150u;
+    EXPECT_EQ(a->XRayModelKey(), 0x5150u) << "an applied extra model key answers";
   }
+  IdleAnimPlayer orphan(nullptr);
+  EXPECT_EQ(IdleAnimPlayer_SetIndex(&orphan), -1);
   EXPECT_EQ(GameCharactersAnimSets_Get()->Actor_BlueprintKey(nullptr), 0u);
   EXPECT_EQ(GameCharactersAnimSets_Get()->Actor_NameKey(nullptr), 0u);
   EXPECT_EQ(GameCharactersAnimSets_Get()->Actor_ModelHash(nullptr, 0), 0u);

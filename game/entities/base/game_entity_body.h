@@ -173,6 +173,9 @@ class GameEntityBody : public GameObject {
   // ---- whether the bullet camera may show the body through its X-ray
   // view; the base body may not.
   virtual bool XRayCapable() { return false; }
+  // The model bound in skeleton slot 2 while the X-ray view shows the body
+  // (0: none).
+  virtual uint32_t XRayModelKey() { return 0; }
 
  private:
   Vec3 cachedPosition_{0, 0, 0};

@@ -80,6 +80,11 @@ XRayObject* BodyXRay(uint32_t guid, bool create) {
 }
 }  // namespace
 
+uint32_t GameEntitiesService::Character_XRayModel(uint32_t guid) {
+  GameEntityBody* body = guid != kEntityGuidNone ? GameEntityBodyRegistry_Find(guid) : nullptr;
+  return body ? body->XRayModelKey() : 0;
+}
+
 bool GameEntitiesService::Body_XRayCapable(uint32_t guid) {
   GameEntityBody* body = guid != kEntityGuidNone ? GameEntityBodyRegistry_Find(guid) : nullptr;
   return body && body->XRayCapable();

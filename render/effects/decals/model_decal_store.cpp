@@ -1,18 +1,24 @@
 // The model decals' shared vertex store and index rings, the upload of a
 // projected decal, expiry and the skinned decal draw.
+#include <cmath>
 #include <cstring>
 
 #include "app/console.h"
 #include "foundation/memory/heap.h"
 #include "foundation/time/clock.h"
 #include "platform/gpu.h"
+#include "platform/gpu_raster.h"
 #include "render/core/device/render_device.h"
 #include "render/core/frame/render_frame.h"
 #include "render/core/frame/shader_blobs.h"
 #include "render/core/gpu/gpu_object.h"
 #include "render/core/materials/materials.h"
+#include "render/core/materials/material_draw.h"
+#include "render/core/materials/material_binding.h"
 #include "render/effects/decals/decal_mesh.h"
 #include "render/effects/decals/model_decal.h"
+#include "render/effects/decals/model_decal_programs.h"
+#include "render/scene/environment/world_mesh.h"
 #include "render/scene/meshes/skin_renderer.h"
 #include "resources/models/skinned_model.h"
 
@@ -20,9 +26,10 @@ namespace {
 
 constexpr uint32_t kModelDecalIndexFormat16 = 57;
 
-constexpr ShaderBlobBytes<4852> kModelDecalVs = ShaderBlob_Make<4852>("MDCL", 0);
-constexpr ShaderBlobBytes<8628> kModelDecalOpaquePs = ShaderBlob_Make<8628>("MDCL", 1);
-constexpr ShaderBlobBytes<8604> kModelDecalBlendedPs = ShaderBlob_Make<8604>("MDCL", 2);
+// The blobs name the stand-in's programs (model_decal_programs.h).
+constexpr ShaderBlobBytes<4852> kModelDecalVs = ShaderBlob_Make<4852>("OVSH", kModelDecalVsProgram);
+constexpr ShaderBlobBytes<8628> kModelDecalOpaquePs = ShaderBlob_Make<8628>("OVSH", kModelDecalOpaquePsProgram);
+constexpr ShaderBlobBytes<8604> kModelDecalBlendedPs = ShaderBlob_Make<8604>("OVSH", kModelDecalBlendedPsProgram);
 
 struct ModelDecalGpu {
   GpuShader* vertexShader = nullptr;
@@ -330,4 +337,93 @@ void ModelDecals_DrawModel(ModelDecal* oldest) {
     Console_PrintfNarrow("Decals: model decals drawn after model %08x with its bones",
                          oldest->model->skeletons[0] ? oldest->model->skeletons[0]->nameHash : 0u);
 
+}
+
+// ---- the stand-in's programs ---------------------------------------------------------------------------
+
+namespace {
+using MdEnv = gpu::RasterEnv;
+using MdPixel = gpu::RasterPixel;
+using MdVertex = gpu::RasterVertex;
+
+float MdF(const uint8_t* p, uint32_t at) {
+  float f;
+  std::memcpy(&f, p + at, 4);
+  return f;
+}
+
+float MdHalf(const uint8_t* p) { return gpu::Raster_HalfToFloat(uint32_t(p[0]) | uint32_t(p[1]) << 8); }
+
+// Varyings: 0-1 the atlas u and v, 2-4 the world normal, 5 the view
+// distance.
+void ModelDecalVs(const MdEnv& env, const uint8_t* vertex, uint32_t, MdVertex* out) {
+  const uint8_t* k = env.Constants(gpu::kStageVertex, kSkinConstantsSlot, kSkinConstantsBytes);
+  if (!vertex || !k) return;
+  const float p[3] = {MdF(vertex, 0), MdF(vertex, 4), MdF(vertex, 8)};
+  float n[3];
+  for (int c = 0; c < 3; ++c) n[c] = MdHalf(vertex + 32 + 2 * c) * 2.0f - 1.0f;
+  const uint8_t bone = vertex[44] < kSkinMaxBones ? vertex[44] : 0;
+  float r[3][4];
+  for (int row = 0; row < 3; ++row)
+    for (int c = 0; c < 4; ++c) r[row][c] = MdF(k, 160 + 48 * uint32_t(bone) + 16 * uint32_t(row) + 4 * uint32_t(c));
+  // The third basis row from the first two, as the skin program builds it.
+  r[2][0] = r[0][1] * r[1][2] - r[0][2] * r[1][1];
+  r[2][1] = r[0][2] * r[1][0] - r[0][0] * r[1][2];
+  r[2][2] = r[0][0] * r[1][1] - r[0][1] * r[1][0];
+  float posed[3], normal[3];
+  for (int row = 0; row < 3; ++row) {
+    posed[row] = r[row][0] * p[0] + r[row][1] * p[1] + r[row][2] * p[2] + r[row][3];
+    normal[row] = r[row][0] * n[0] + r[row][1] * n[1] + r[row][2] * n[2];
+  }
+  for (int j = 0; j < 4; ++j)
+    out->pos[j] = posed[0] * MdF(k, 64 + 4 * j) + posed[1] * MdF(k, 80 + 4 * j) + posed[2] * MdF(k, 96 + 4 * j) +
+                  MdF(k, 112 + 4 * j);
+  out->v[0] = MdHalf(vertex + 40);
+  out->v[1] = MdHalf(vertex + 42);
+  for (int j = 0; j < 3; ++j)
+    out->v[2 + j] = normal[0] * MdF(k, 4 * j) + normal[1] * MdF(k, 16 + 4 * j) + normal[2] * MdF(k, 32 + 4 * j);
+  out->v[5] = out->pos[3];
+}
+
+// Targets as the model's fill: 0 colour (albedo x ambient), 1 the encoded
+// normal and view distance, 2 the albedo and the material's row.
+bool ModelDecalFill(const MdEnv& env, const MdPixel& in, float out[], bool blended) {
+  float albedo[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  if (const uint8_t* prim = env.Constants(gpu::kStagePixel, kPrimitiveConstantsSlot, 80))
+    for (int c = 0; c < 3; ++c) albedo[c] = MdF(prim, 64 + 4 * uint32_t(c));
+  uint32_t w = 0, h = 0;
+  env.ViewSize(kMaterialFirstTextureRegister, &w, &h);
+  if (w && h) {
+    float texel[4];
+    env.Sample(kMaterialFirstTextureRegister, 0, in.v[0], in.v[1], in.ddx[0], in.ddx[1], in.ddy[0], in.ddy[1], texel);
+    for (int c = 0; c < 4; ++c) albedo[c] *= texel[c];
+  }
+  float row = 0.0f;
+  if (const uint8_t* m = env.Constants(gpu::kStagePixel, 1, 4)) row = MdF(m, 0);
+  float n[3] = {in.v[2], in.v[3], in.v[4]};
+  const float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  if (len > 0.0f)
+    for (float& c : n) c /= len;
+  float e[2];
+  WorldMesh_EncodeNormal(n, e);
+  const float alpha = blended ? albedo[3] : 1.0f;
+  for (int c = 0; c < 3; ++c) out[c] = albedo[c] * kWorldMeshAmbient[c];
+  out[3] = alpha;
+  out[4] = e[0], out[5] = e[1], out[6] = 0.0f, out[7] = blended ? alpha : in.v[5];
+  out[8] = albedo[0], out[9] = albedo[1], out[10] = albedo[2], out[11] = blended ? alpha : row;
+  return true;
+}
+
+bool ModelDecalOpaquePs(const MdEnv& env, const MdPixel& in, float out[]) {
+  return ModelDecalFill(env, in, out, false);
+}
+bool ModelDecalBlendedPs(const MdEnv& env, const MdPixel& in, float out[]) {
+  return ModelDecalFill(env, in, out, true);
+}
+}  // namespace
+
+void ModelDecalPrograms_Register() {
+  gpu::Raster_SetVertexProgram(kModelDecalVsProgram, ModelDecalVs);
+  gpu::Raster_SetPixelProgram(kModelDecalOpaquePsProgram, ModelDecalOpaquePs);
+  gpu::Raster_SetPixelProgram(kModelDecalBlendedPsProgram, ModelDecalBlendedPs);
 }

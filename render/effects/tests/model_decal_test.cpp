@@ -14,6 +14,8 @@
 #include "render/core/materials/materials.h"
 #include "render/core/tests/render_fixture.h"
 #include "render/effects/decals/model_decal.h"
+#include "render/effects/decals/model_decal_programs.h"
+#include "platform/gpu_raster.h"
 #include "render/effects/tests/decal_fixture.h"
 #include "render/scene/meshes/skin_mesh.h"
 #include "render/scene/meshes/skin_renderer.h"
@@ -389,6 +391,50 @@ TEST_F(ModelDecalTest, TheModelDrawIsFollowedByItsDecalsWithTheSamePalette) {
   SkinRenderer_DrawLod(&model, &body, &model.storedPose, model.storedPose.matrices);
   EXPECT_EQ(Draws().back().shaders[1], SkinVs());
   EXPECT_GT(Draws().size(), later);
+}
+
+
+// The stand-in's decal vertex program moves each vertex with its own bone of
+// the palette the draw uploads (the first one for an index past the
+// palette), then through the view and projection; the atlas coordinates and
+// the decoded normal pass on.
+TEST_F(ModelDecalTest, TheDecalVertexProgramMovesEachVertexWithItsBone) {
+  ModelDecalPrograms_Register();
+  const gpu::RasterVertexProgram vs = gpu::Raster_VertexProgram(kModelDecalVsProgram);
+  ASSERT_NE(vs, nullptr);
+  std::vector<float> k(kSkinConstantsBytes / 4, 0.0f);
+  for (int i = 0; i < 4; ++i) k[i * 5] = k[16 + i * 5] = 1.0f;  // world and view-projection identity
+  for (int bone = 0; bone < 2; ++bone)
+    for (int row = 0; row < 3; ++row) k[40 + 12 * bone + 4 * row + row] = 1.0f;
+  k[40 + 12 + 3] = 2.0f;  // bone 1 moves 2 m along x
+  gpu::Device* dev = RenderDevice_Get()->device;
+  gpu::Context* ctx = RenderDevice_Get()->context;
+  const gpu::BufferDesc bd{kSkinConstantsBytes, gpu::kUsageDefault, gpu::kBindConstantBuffer, 0, 0, 0};
+  const gpu::SubresourceData init{k.data(), 0, 0};
+  gpu::Resource* buffer = nullptr;
+  ASSERT_EQ(dev->CreateBuffer(bd, &init, &buffer), gpu::kOk);
+  ctx->SetConstantBuffers(gpu::kStageVertex, kSkinConstantsSlot, 1, &buffer);
+  struct Case {
+    uint8_t bone;
+    float x;
+  };
+  for (const Case c : {Case{1, 2.5f}, Case{0, 0.5f}, Case{200, 0.5f}}) {
+    ModelDecalVertex v{};
+    v.position[0] = 0.5f, v.position[2] = 0.25f, v.position[3] = 1.0f;
+    v.normal[0] = v.normal[1] = 0x3800, v.normal[2] = 0x3C00;  // halves 0.5, 0.5, 1: the normal +z
+    v.texcoord[0] = 0x3400, v.texcoord[1] = 0x3A00;            // 0.25, 0.75
+    v.bone[0] = c.bone;
+    gpu::RasterVertex out{};
+    vs(gpu::RasterEnv{ctx}, reinterpret_cast<const uint8_t*>(&v), 0, &out);
+    EXPECT_FLOAT_EQ(out.pos[0], c.x) << "bone " << int(c.bone);
+    EXPECT_FLOAT_EQ(out.pos[2], 0.25f);
+    EXPECT_FLOAT_EQ(out.pos[3], 1.0f);
+    EXPECT_FLOAT_EQ(out.v[0], 0.25f);
+    EXPECT_FLOAT_EQ(out.v[1], 0.75f);
+    EXPECT_FLOAT_EQ(out.v[4], 1.0f) << "the normal's z";
+  }
+  ctx->ClearState();
+  buffer->Release();
 }
 
 }  // namespace model_decal_test

@@ -10,6 +10,7 @@
 #include "render/scene/meshes/skin_effect.h"
 #include "render/scene/meshes/skin_mesh.h"
 #include "render/scene/meshes/skin_programs.h"
+#include "render/scene/meshes/xray_programs.h"
 #include "render/scene/meshes/skin_renderer.h"
 #include "render/scene/meshes/xray_view.h"
 #include "resources/materials/material_table.h"
@@ -85,4 +86,5 @@ void RenderSceneMeshes_Install() {
   ModelServices_SetMaterialSource(&g_materials);
   ShadowMaps_SetCasterDrawer(&g_shadowCasters);
   SkinPrograms_Register();
+  XRayPrograms_Register();
 }

@@ -22,7 +22,11 @@
 #include "render/scene/tests/mesh_test_support.h"
 #include "render/scene/meshes/skin_mesh.h"
 #include "render/scene/meshes/skin_renderer.h"
+#include "render/scene/meshes/mesh_shaders.h"
+#include "render/scene/meshes/skin_programs.h"
+#include "render/scene/meshes/xray_programs.h"
 #include "render/scene/meshes/xray_view.h"
+#include "platform/gpu_raster.h"
 #include "render/scene/render_scene.h"
 #include "resources/materials/material_table.h"
 #include "resources/models/skinned_model.h"
@@ -161,6 +165,72 @@ TEST(XRayConstants, FadeAndInnerAlpha) {
   EXPECT_FLOAT_EQ(XRay_InnerAlpha(0.2f, fade, false), 0.875f * 0.875f);
 }
 
+// The window's screen test: a capsule on a 200 x 100 screen whose ends
+// project to (-0.2, 0) and (0.2, 0) with screen radii 0.1 (the vertical
+// scale s = 2 halves the y offsets), and the same ends with unequal radii.
+TEST(XRayConstants, CapsuleInsideDistanceAcrossTheScreen) {
+  XRaySphereConstantsPS k{};
+  const float two[4] = {2.0f / 200.0f, 2.0f / 100.0f, 1.0f, 1.0f};
+  std::memcpy(k.twoOverScreen, two, sizeof two);
+  k.cameraTanHalfFov[2] = 2.0f;
+  auto set = [&](float r1, float r2) {
+    const float a[4] = {-0.2f, 0.0f, 5.0f, r1}, b[4] = {0.2f, 0.0f, 5.0f, r2};
+    std::memcpy(k.capsule1, a, sizeof a);
+    std::memcpy(k.capsule2, b, sizeof b);
+  };
+  // Pixel (x, y) of NDC (u, v): x = (u + 1) 100, y = (v + 1) 50.
+  auto px = [](float u) { return (u + 1.0f) * 100.0f; };
+  auto py = [](float v) { return (v + 1.0f) * 50.0f; };
+  struct Case {
+    const char* what;
+    float r1, r2, u, v, scale, t;
+    bool answers;
+  };
+  const Case cases[] = {
+      {"on the axis between the ends", 0.1f, 0.1f, 0.0f, 0.0f, 1.0f, 1.0f, true},
+      {"half way to the side (y over s)", 0.1f, 0.1f, 0.0f, 0.1f, 1.0f, 0.5f, true},
+      {"on the rim", 0.1f, 0.1f, 0.0f, 0.2f, 1.0f, 0.0f, true},
+      {"outside, past an end", 0.1f, 0.1f, 0.5f, 0.0f, 1.0f, 0.0f, true},
+      {"inside the end's round cap", 0.1f, 0.1f, 0.25f, 0.0f, 1.0f, 0.5f, true},
+      {"the radii scaled by 1.45", 0.1f, 0.1f, 0.0f, 0.1f, 1.45f, 1.0f - 0.05f / 0.145f, true},
+      {"the wider end's centre", 0.05f, 0.15f, 0.2f, 0.0f, 1.0f, 1.0f, true},
+      {"the narrower end's centre", 0.05f, 0.15f, -0.2f, 0.0f, 1.0f, 1.0f, true},
+      {"no radius", 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, false},
+  };
+  for (const Case& c : cases) {
+    set(c.r1, c.r2);
+    float t = -1.0f;
+    EXPECT_EQ(XRay_CapsuleInside(k, px(c.u), py(c.v), c.scale, &t), c.answers) << c.what;
+    if (c.answers) {
+      EXPECT_NEAR(t, c.t, 1e-4f) << c.what;
+    }
+  }
+  // Ends closer than 0.0001 leave the larger circle alone.
+  const float a[4] = {0.0f, 0.0f, 5.0f, 0.1f}, b[4] = {0.00001f, 0.0f, 5.0f, 0.2f};
+  std::memcpy(k.capsule1, a, sizeof a);
+  std::memcpy(k.capsule2, b, sizeof b);
+  float t = 0.0f;
+  ASSERT_TRUE(XRay_CapsuleInside(k, px(0.0f), py(0.1f), 1.0f, &t));
+  EXPECT_NEAR(t, 0.75f, 1e-3f);
+
+  // The window's colour: black whatever the ring, opaque from 0.4 of the
+  // way in; the halo's ring peaks half way in.
+  const float fade[4] = {1.0f / 0.4f, 0.0f, 3.0f, 1.45f};
+  std::memcpy(k.fadeParams, fade, sizeof fade);
+  const float halo[4] = {1.0f, 0.5f, 0.25f, 2.0f};
+  std::memcpy(k.sphereColour, halo, sizeof halo);
+  float colour[4];
+  XRay_SphereColour(k, 0.5f, colour);
+  EXPECT_FLOAT_EQ(colour[0], 1.0f);
+  EXPECT_FLOAT_EQ(colour[2], 0.25f);
+  EXPECT_FLOAT_EQ(colour[3], 1.0f);
+  XRay_SphereColour(k, 0.25f, colour);
+  EXPECT_FLOAT_EQ(colour[1], 0.5f * 0.25f) << "ring 0.5 squared";
+  EXPECT_FLOAT_EQ(colour[3], 1.0f - 0.375f * 0.375f * 0.375f);
+  XRay_SphereColour(k, 0.0f, colour);
+  EXPECT_FLOAT_EQ(colour[3], 0.0f) << "nothing at the rim";
+}
+
 // ---- draws on the device stand-in --------------------------------------------------
 
 enum : uint32_t { kSkin = 301, kBodyMesh = 0x100, kArmMesh = 0x101, kInnerMesh = 0x102, kBulletMesh = 0x103 };
@@ -288,6 +358,85 @@ TEST_F(XRayDrawTest, XRayPiecesDrawAfterTheHaloAndOtherAttachmentsWithTheBody) {
   EXPECT_EQ(translucent, (std::vector<uint32_t>{3, 3, 3, 3, 3, 3072, 3, 3, 3, 3, 3, 3, 3, 3}));
   model.nodes = nullptr;
   gear.skeletons[0] = piece.skeletons[0] = nullptr;
+}
+
+// The window on the rasteriser: over a grey 128 x 64 frame whose left half
+// is marked in the stencil (as the mark pass leaves a body's pixels), the
+// capsule darkens the marked pixels near its axis to black and leaves the
+// unmarked ones and those far from it as they were.
+TEST_F(XRayDrawTest, TheWindowDarkensOnlyTheMarkedPixelsInsideTheCapsule) {
+  constexpr uint32_t kW = 128, kH = 64;
+  RenderDevice* rd = RenderDevice_Get();
+  rd->backBufferWidth = kW;
+  rd->backBufferHeight = kH;
+  gpu::Device* dev = rd->device;
+  gpu::Context* ctx = rd->context;
+  gpu::TextureDesc ct{kW, kH, 1, 1, 1, gpu::kFmtR8G8B8A8Unorm, 1, 0, gpu::kUsageDefault, gpu::kBindRenderTarget, 0, 0};
+  gpu::Resource* colour = nullptr;
+  ASSERT_EQ(dev->CreateTexture(2, ct, nullptr, &colour), gpu::kOk);
+  gpu::View* cv = nullptr;
+  ASSERT_EQ(dev->CreateTargetView(colour, nullptr, &cv), gpu::kOk);
+  gpu::TextureDesc dt{kW, kH, 1, 1, 1, gpu::kFmtR32G8X24Typeless, 1, 0, gpu::kUsageDefault, gpu::kBindDepthStencil,
+                      0, 0};
+  gpu::Resource* depth = nullptr;
+  ASSERT_EQ(dev->CreateTexture(2, dt, nullptr, &depth), gpu::kOk);
+  gpu::ViewDesc dd{};
+  dd.format = gpu::kFmtD32FloatS8X24Uint;
+  dd.dimension = gpu::kViewTexture2D;
+  dd.mipLevels = 1;
+  gpu::View* dv = nullptr;
+  ASSERT_EQ(dev->CreateDepthView(depth, &dd, &dv), gpu::kOk);
+  const float grey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+  ctx->ClearRenderTarget(cv, grey);
+  ctx->ClearDepthStencil(dv, 3, 1.0f, 0);
+  uint8_t* d = depth->SubresourceMemory(0);
+  for (uint32_t y = 0; y < kH; ++y)
+    for (uint32_t x = 0; x < kW / 2; ++x) d[y * depth->SubresourceRowPitch(0) + x * 8 + 4] = 8;
+  const gpu::RasterVertexProgram savedVs = gpu::Raster_VertexProgram(kMeshProgramBase + kMeshShaderXRaySphereVs);
+  const gpu::RasterPixelProgram savedPs = gpu::Raster_PixelProgram(kMeshProgramBase + kMeshShaderXRaySpherePs);
+  const gpu::RasterPixelProgram savedInner = gpu::Raster_PixelProgram(kMeshProgramBase + kMeshShaderXRayPs);
+  XRayPrograms_Register();
+  gpu::Raster_Enable(true);
+  ctx->SetRenderTargets(1, &cv, dv);
+  const gpu::Viewport port{0, 0, float(kW), float(kH), 0, 1};
+  ctx->SetViewports(1, &port);
+  // A capsule across the middle of the view, 10 m ahead: from 0.6 m left
+  // to 0.6 m right of the centre, radius 0.25.
+  object.capsuleStart = Vec3{-0.6f, 0, 10};
+  object.capsuleEnd = Vec3{0.6f, 0, 10};
+  const Camera* camera = Camera_Current();
+  ASSERT_NE(camera, nullptr);
+  const Vec3 ends[2] = {object.capsuleEnd, object.capsuleStart};
+  Vec3 view[2];
+  float radii[2], nearDepths[2];
+  ASSERT_TRUE(XRay_ProjectCapsule(*camera, ends, view, radii, nearDepths, object.radius));
+  const float black[4] = {0, 0, 0, 1};
+  XRay_DrawSphere(&object, true, radii, view, Vec3{1, 0, 0}, 1.2f, 0.4f, 3.0f, black);
+  gpu::Raster_Enable(false);
+  // The pixel of a view-space point (x right, y down, z ahead).
+  const float k = camera->cotHalfFovX, ky = camera->cotHalfFovY;
+  auto red = [&](float vx, float vy, float vz) {
+    const uint32_t x = uint32_t((k * vx / vz + 1.0f) * 0.5f * kW), y = uint32_t((ky * vy / vz + 1.0f) * 0.5f * kH);
+    return colour->SubresourceMemory(0)[y * colour->SubresourceRowPitch(0) + x * 4];
+  };
+  EXPECT_LE(red(-0.3f, 0, 10), 2) << "marked, on the capsule's axis: black";
+  EXPECT_GE(red(0.3f, 0, 10), 126) << "unmarked, on the axis: untouched";
+  EXPECT_LE(red(0.3f, 0, 10), 129);
+  EXPECT_GE(red(-0.3f, 2.0f, 10), 126) << "marked, far below the capsule: untouched";
+  const uint8_t rim = red(-0.3f, 0.34f, 10);
+  EXPECT_GT(rim, 2) << "towards the rim (1.45 times the radius) the window fades";
+  EXPECT_LT(rim, 128);
+  ctx->ClearState();
+  gpu::Raster_SetVertexProgram(kMeshProgramBase + kMeshShaderXRaySphereVs, nullptr);
+  gpu::Raster_SetVertexProgram(kMeshProgramBase + kMeshShaderXRaySphereVs, savedVs);
+  gpu::Raster_SetPixelProgram(kMeshProgramBase + kMeshShaderXRaySpherePs, nullptr);
+  gpu::Raster_SetPixelProgram(kMeshProgramBase + kMeshShaderXRaySpherePs, savedPs);
+  gpu::Raster_SetPixelProgram(kMeshProgramBase + kMeshShaderXRayPs, nullptr);
+  gpu::Raster_SetPixelProgram(kMeshProgramBase + kMeshShaderXRayPs, savedInner);
+  cv->Release();
+  dv->Release();
+  colour->Release();
+  depth->Release();
 }
 
 // The scene service's answer the X-ray object's Draw reaches.
