@@ -302,6 +302,11 @@ class MpService {
   virtual bool GameSettings_LoadoutSwitch(uint32_t /*which*/) { return true; }
   virtual void PlayerManager_ConfirmLoadout(bool /*confirmed*/) {}
   virtual bool MultiplayerRules_AllLoadoutsConfirmed() { return true; }
+  // ---- the match-end answers of the multiplayer pages: the winning team
+  // (4: none) and the ranking's player ids in order (its entry count once
+  // the match has ended, else its second count; false without a ranking).
+  virtual uint32_t Rules_WinningTeam() { return 4; }
+  virtual bool Rules_Ranking(const uint32_t** /*ids*/, uint32_t* /*count*/) { return false; }
 };
 enum : uint32_t {
   kLoadoutSwitchSniperRifles = 0,

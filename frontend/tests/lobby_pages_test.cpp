@@ -1,0 +1,759 @@
+// The lobby pages and the multiplayer root, driven through their console
+// names over a lobby double: the link commands, quick match, the tuning,
+// the player lists' rows, readiness and the host's countdown on a fake
+// clock, lobby creation and the search filters.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "animation/services/net_service.h"
+#include "app/console.h"
+#include "app/console_registry.h"
+#include "foundation/text/name_hash.h"
+#include "frontend/controller/front_end_world.h"
+#include "frontend/lobby/lobby_menus.h"
+#include "frontend/multiplayer/lobby_menus_hooks.h"
+#include "frontend/multiplayer/multiplayer_root.h"
+#include "frontend/multiplayer/server_browser.h"
+#include "frontend/multiplayer/server_settings_page.h"
+#include "game/flow/game_flow.h"
+#include "game/flow/levels/game_type.h"
+#include "game/flow/levels/level_desc.h"
+#include "game/flow/levels/level_lists.h"
+#include "game/flow/services/mp_service.h"
+#include "game/multiplayer/base/server_settings.h"
+#include "resources/blueprint.h"
+#include "resources/tests/model_test_support.h"
+#include "tools/blueprint_writer.h"
+#include "tools/testsupport/test_roots.h"
+
+namespace lobby_pages_test {
+
+std::string Narrow(const char16_t* text) {
+  std::string s;
+  for (const char16_t* p = text; p && *p; ++p) s.push_back(char(*p));
+  return s;
+}
+std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+struct Ran {
+  bool result = false;
+  std::vector<std::string> lines;
+  std::string Text() const { return lines.empty() ? std::string("<none>") : lines.back(); }
+  std::string All() const {
+    std::string s;
+    for (const std::string& l : lines) s += l + "\n";
+    return s;
+  }
+};
+Ran Exec(const std::string& line) {
+  Ran r;
+  uint8_t ok = 0;
+  const std::u16string wide = Wide(line);
+  Console_Execute(
+      wide.c_str(), 0, 0, &ok,
+      [](const char16_t* text, void* context) {
+        static_cast<Ran*>(context)->lines.push_back(Narrow(text ? text : u""));
+      },
+      kConsoleSourceProgram, &r);
+  r.result = ok != 0;
+  return r;
+}
+
+void SetName(char16_t* out, const char* name) {
+  uint32_t i = 0;
+  for (; name[i] && i + 1 < kLobbyViewNameLength; ++i) out[i] = char16_t(name[i]);
+  out[i] = 0;
+}
+
+class LobbyNet : public NetService {
+ public:
+  LobbyView lobby;
+  bool present = false, host = false, system = true, canStart = true, platform = true;
+  int32_t state = 2, status = 0, level = 0;
+  bool basicFlags = false;
+  std::vector<std::string> log;
+  uint8_t block[28] = {};
+  bool haveBlock = false;
+
+  bool LobbyActive() override { return system; }
+  bool LobbyExists() override { return present; }
+  int32_t LobbyState() override { return state; }
+  bool Lobby_IsHost() override { return host; }
+  bool Lobby_Read(LobbyView* out) override {
+    if (!present) return false;
+    *out = lobby;
+    return true;
+  }
+  bool Lobby_CanStartGame() override { return canStart; }
+  void Lobby_StartGame() override { log.push_back("start"); }
+  void Lobby_Create(uint32_t maxPlayers, uint32_t privateSlots, uint32_t teams, const uint8_t*) override {
+    log.push_back("create " + std::to_string(maxPlayers) + " " + std::to_string(privateSlots) + " " +
+                  std::to_string(teams));
+  }
+  void Lobby_SetDescription(const char16_t* text) override { log.push_back("description " + Narrow(text)); }
+  void StoreLobby_SetDescription(const char16_t* text) override { log.push_back("store " + Narrow(text)); }
+  void Lobby_Leave(int32_t reason) override { log.push_back("leave " + std::to_string(reason)); }
+  int32_t NetLink_Status() override { return status; }
+  int32_t NetLink_Level() override { return level; }
+  bool NetLink_BasicLinkFlags() override { return basicFlags; }
+  void NetLink_Connect(int32_t type) override { log.push_back("connect " + std::to_string(type)); }
+  void NetLink_DropWithError(int32_t code, bool keep) override {
+    log.push_back("drop " + std::to_string(code) + (keep ? " keep" : ""));
+  }
+  bool NetPlatform_Active() override { return platform; }
+  uint32_t NetPlatform_Kind() override { return kind; }
+  bool LobbyReadStateBlock(uint8_t* out) override {
+    if (!haveBlock) return false;
+    std::memcpy(out, block, 28);
+    return true;
+  }
+  void LobbyStoreStateBlock(const uint8_t* in) override {
+    std::memcpy(block, in, 28);
+    haveBlock = true;
+    log.push_back("send");
+  }
+  uint32_t kind = 0x12345678u;
+
+  // Members 0..count-1 in team (i % teams), the first local.
+  void Fill(uint32_t count, uint32_t maxPlayers, uint32_t teams) {
+    present = true;
+    lobby = LobbyView{};
+    lobby.memberCount = count;
+    lobby.maxPlayers = uint8_t(maxPlayers);
+    lobby.teamCount = uint8_t(teams);
+    lobby.hostMemberId = 100;
+    for (uint32_t i = 0; i < count; ++i) {
+      LobbyMemberView& m = lobby.members[i];
+      m.memberId = 100 + i;
+      m.playerId = 1000 + i;
+      SetName(m.name, ("P" + std::to_string(i)).c_str());
+      m.flags = i == 0 ? kLobbyMemberLocal : 0;
+      m.latency = int16_t(20 + i);
+      const uint32_t team = teams ? i % teams : 0;
+      m.team = uint8_t(team);
+      LobbyTeamView& t = lobby.teams[team];
+      t.members[t.count++] = uint8_t(i);
+    }
+    for (uint32_t t = 0; t < kLobbyViewTeams; ++t) SetName(lobby.teams[t].name, ("T" + std::to_string(t)).c_str());
+  }
+  void Ready(uint32_t count) {
+    LobbySystem_Record()->localReady = count > 0;
+    for (uint32_t i = 1; i < lobby.memberCount; ++i) lobby.members[i].ready = i < count ? 1 : 0;
+  }
+};
+
+class PageWorld : public FrontEndWorld {
+ public:
+  std::vector<std::string> log;
+  std::set<uint32_t> open;
+  bool multiplayerFrontEnd = false;
+  void FrontEndPopup_Open(uint32_t text, uint32_t, int32_t, void (*)(), void (*)(), uint32_t style) override {
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "popup %08X %u", text, style);
+    log.push_back(buffer);
+  }
+  bool GUIMenu_IsPageOpen(uint32_t id) override { return open.count(id) != 0; }
+  void GUIMenu_ClosePage(uint32_t id, bool) override {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "close %08X", id);
+    log.push_back(buffer);
+    open.erase(id);
+  }
+  void GameSettings_SetMultiplayerFrontEnd() override { multiplayerFrontEnd = true; }
+  void ProfileOp_RequestSave() override { log.push_back("profile"); }
+};
+
+float g_clock = 100.0f;
+float FakeClock() { return g_clock; }
+
+class LobbyPagesTest : public ::testing::Test {
+ protected:
+  LobbyNet net;
+  PageWorld world;
+  MpService mp;
+  std::set<std::u16string> commands, variables;
+  ServerSettings savedFrontend, savedActive;
+
+  void SetUp() override {
+    for (ConsoleCommand* c = Console_FirstCommand(); c; c = c->next) commands.insert(c->name);
+    for (ConsoleVariable* v = Console_FirstVariable(); v; v = v->next) variables.insert(v->name);
+    ServerSettings_Copy(&savedFrontend, ServerSettings_Frontend());
+    ServerSettings_Copy(&savedActive, ServerSettings_Active());
+    savedActive.GameType = ServerSettings_Active()->GameType;
+    NetService_Install(&net);
+    MpService_Install(&mp);
+    FrontEndWorld_Install(&world);
+    g_clock = 100.0f;
+    LobbyMenus_SetClock(&FakeClock);
+    LobbyMenus_Register();
+    FrontendMP_Register();
+    QuickMatch_Register();
+    SearchingGame_Register();
+    GameType_SetSinglePlayer(false);
+    GameType_SetFrontEndAdversarial(false);
+  }
+  void TearDown() override {
+    std::vector<std::u16string> newCommands, newVariables;
+    for (ConsoleCommand* c = Console_FirstCommand(); c; c = c->next)
+      if (!commands.count(c->name)) newCommands.push_back(c->name);
+    for (ConsoleVariable* v = Console_FirstVariable(); v; v = v->next)
+      if (!variables.count(v->name)) newVariables.push_back(v->name);
+    for (const std::u16string& n : newCommands) Console_UnregisterCommand(Console_FindCommand(n.c_str()));
+    for (const std::u16string& n : newVariables) Console_UnregisterVariable(n.c_str());
+    LobbyMenus_Reset();
+    MultiplayerRoot_Reset();
+    LobbyMenus_SetClock(nullptr);
+    ServerBrowser_Reset();
+    ServerSettingsPage_State() = ServerSettingsPageState();
+    ServerSettings_Copy(ServerSettings_Frontend(), &savedFrontend);
+    ServerSettings_Copy(ServerSettings_Active(), &savedActive);
+    ServerSettings_SetGameType(ServerSettings_Active(), savedActive.GameType);
+    std::memset(GameFlow_Vars().lobbyBlock, 0, sizeof GameFlow_Vars().lobbyBlock);
+    GameFlow_Vars().lobbyBlockDirty = 0;
+    LobbyMenusHooks_Install(nullptr);
+    FrontEndWorld_Install(nullptr);
+    MpService_Install(nullptr);
+    NetService_Install(nullptr);
+    GameType_Reset();
+  }
+  static void Adversarial() { GameType_SetFrontEndAdversarial(true); }
+  static void SetType(int32_t type) { ServerSettings_SetGameType(ServerSettings_Active(), type); }
+  std::string Answer(const std::string& line) { return Exec(line).Text(); }
+};
+
+
+// ---------------------------------------------------------------- the link
+
+// A valid type always starts the internet link (type 0) unless the link is
+// fully up; types above 4, negative ones too, are refused with a line.
+TEST_F(LobbyPagesTest, ConnectStartsTheInternetLinkOrRefusesTheType) {
+  struct Case {
+    const char* line;
+    int32_t status, level;
+    bool result;
+    std::string printed, logged;
+  };
+  const Case cases[] = {
+      {"Corvane.NetLink.Connect 1", 0, 0, true, "<none>", "connect 0"},
+      {"Corvane.NetLink.Connect 4", 2, 0, true, "<none>", "connect 0"},
+      {"Corvane.NetLink.Connect 1", 2, 1, true, "<none>", ""},
+      {"Corvane.NetLink.Connect 5", 0, 0, false, "Invalid NetLink type", ""},
+      {"Corvane.NetLink.Connect -1", 0, 0, false, "Invalid NetLink type", ""},
+  };
+  for (const Case& c : cases) {
+    net.log.clear();
+    world.multiplayerFrontEnd = false;
+    net.status = c.status, net.level = c.level;
+    const Ran r = Exec(c.line);
+    EXPECT_EQ(r.result, c.result) << c.line;
+    EXPECT_EQ(r.Text(), c.printed) << c.line;
+    EXPECT_EQ(net.log.empty() ? std::string() : net.log[0], c.logged) << c.line;
+    EXPECT_EQ(world.multiplayerFrontEnd, c.result) << c.line;
+  }
+}
+
+TEST_F(LobbyPagesTest, IsConnectedFollowsStatusLevelAndBasicLinkFlags) {
+  struct Case {
+    int32_t status, level;
+    bool flags;
+    const char* connected;
+    const char* full;
+  };
+  const Case cases[] = {
+      {2, 0, false, "1", "0"}, {2, 1, false, "1", "1"}, {1, 1, false, "1", "0"}, {5, 1, false, "1", "0"},
+      {1, 0, false, "0", "0"}, {4, 1, false, "0", "0"}, {4, 1, true, "1", "0"},  {4, 0, true, "0", "0"},
+      {0, 0, false, "0", "0"},
+  };
+  for (const Case& c : cases) {
+    net.status = c.status, net.level = c.level, net.basicFlags = c.flags;
+    EXPECT_EQ(Answer("Corvane.NetLink.IsConnected"), c.connected) << c.status << "/" << c.level << "/" << c.flags;
+    EXPECT_EQ(Answer("Corvane.NetLink.IsConnectedFull"), c.full) << c.status << "/" << c.level;
+  }
+}
+
+// ---------------------------------------------------------------- quick match
+
+// A new game type always resets the map; past the unlocked campaign levels
+// (1 without a profile) the index wraps to 0 after a map, and to the last
+// unlocked one from "any map"; a map needs a game type.
+TEST_F(LobbyPagesTest, QuickMatchMapIndexResetsAndWraps) {
+  MultiplayerRootState& q = MultiplayerRoot_State();
+  ASSERT_TRUE(Exec("FrontEnd.QuickMatch.OnInit").result);
+  EXPECT_EQ(q.gameType, -1);
+  EXPECT_EQ(q.mapFilter, -1);
+  Exec("Frontend.QuickMatch.GameTypeIndex 1");
+  Exec("Frontend.QuickMatch.MapIndex 3");
+  ASSERT_TRUE(Exec("FrontEnd.QuickMatch.OnUpdate").result);
+  EXPECT_EQ(q.gameType, 0);
+  EXPECT_EQ(q.mapIndex, 0) << "the type change resets the map in the same update";
+  Exec("Frontend.QuickMatch.MapIndex 2");
+  Exec("FrontEnd.QuickMatch.OnUpdate");
+  EXPECT_EQ(q.mapIndex, 1) << "stepping from any map lands on the last unlocked level";
+  EXPECT_EQ(q.mapFilter, 0) << "no level at that position";
+  Exec("Frontend.QuickMatch.MapIndex 2");
+  Exec("FrontEnd.QuickMatch.OnUpdate");
+  EXPECT_EQ(q.mapIndex, 0) << "past the last level after a map: back to any map";
+  EXPECT_EQ(q.mapFilter, -1);
+  Exec("Frontend.QuickMatch.GameTypeIndex 0");
+  Exec("FrontEnd.QuickMatch.OnUpdate");
+  Exec("Frontend.QuickMatch.MapIndex 1");
+  Exec("FrontEnd.QuickMatch.OnUpdate");
+  EXPECT_EQ(q.mapIndex, 0) << "a map needs a game type";
+  EXPECT_EQ(q.gameType, -1);
+}
+
+TEST_F(LobbyPagesTest, QuickMatchIsCoopOnlyAndTheSearchNeedsAPlatform) {
+  Adversarial();
+  MultiplayerRoot_State().mapIndex = 7;
+  EXPECT_TRUE(Exec("FrontEnd.QuickMatch.OnInit").result);
+  EXPECT_EQ(MultiplayerRoot_State().mapIndex, 7);
+  GameType_SetFrontEndAdversarial(false);
+  net.platform = false;
+  net.status = 2, net.level = 1;
+  EXPECT_FALSE(Exec("FrontEnd.SearchingGame.OnInit").result);
+  EXPECT_EQ(net.log, std::vector<std::string>{"drop 512 keep"});
+  EXPECT_FALSE(LobbyMenus_State().initialised);
+  net.platform = true;
+  net.log.clear();
+  Exec("Frontend.QuickMatch.GameType 2");
+  MultiplayerRoot_State().mapFilter = 0x1234;
+  EXPECT_TRUE(Exec("FrontEnd.SearchingGame.OnInit").result);
+  EXPECT_TRUE(LobbyMenus_State().initialised);
+  EXPECT_EQ(net.LobbySearch_Slots()->keys[1], 2);
+  EXPECT_EQ(net.LobbySearch_Slots()->keys[4], 0x1234);
+  EXPECT_TRUE(Exec("FrontEnd.SearchingGame.OnBack").result);
+  EXPECT_FALSE(LobbyMenus_State().initialised);
+}
+
+TEST_F(LobbyPagesTest, GameTypeFilterNamesTheFourCoopKinds) {
+  EXPECT_EQ(Answer("Frontend.QuickMatch.PopulateGameTypeFilterName 1"), "COOP");
+  EXPECT_EQ(Answer("Frontend.QuickMatch.PopulateGameTypeFilterName 4"), "OVRW");
+  const Ran past = Exec("Frontend.QuickMatch.PopulateGameTypeFilterName 5");
+  EXPECT_FALSE(past.result);
+  EXPECT_EQ(past.Text(), "");
+}
+
+// ---------------------------------------------------------------- tuning
+
+// Values that fail their test leave the previous value: an interval of 10,
+// 600 results, a ping band whose low end is not below its high end. The
+// load happens once per run.
+TEST_F(LobbyPagesTest, MatchmakingTuningAcceptsOnlyValuesThatPassTheirTest) {
+  BlueprintWriterBlueprint group;
+  group.key = 0xBDAD96AEu;
+  BlueprintWriterProperty& bw = group.properties.emplace_back();
+  bw.key = bw.set.key = 0x8AD4C0B1u;
+  bw.set.entries.push_back(AttribWriterEntry::Make(0xB0A95B8Eu, AttribWriterValue::Int(64000)));
+  BlueprintWriterProperty& mm = group.properties.emplace_back();
+  mm.key = mm.set.key = 0x8D5C1130u;
+  mm.set.entries.push_back(AttribWriterEntry::Make(0xD9E3F52Eu, AttribWriterValue::Float(10.0f)));
+  mm.set.entries.push_back(AttribWriterEntry::Make(0x5F88FEC9u, AttribWriterValue::Float(45.0f)));
+  mm.set.entries.push_back(AttribWriterEntry::Make(0x2011583Cu, AttribWriterValue::Int(600)));
+  mm.set.entries.push_back(AttribWriterEntry::Make(0x2428F791u, AttribWriterValue::Int(100)));
+  mm.set.entries.push_back(AttribWriterEntry::Make(0xCC821E43u, AttribWriterValue::Int(300)));
+  mm.set.entries.push_back(AttribWriterEntry::Make(0xC4EE1FFCu, AttribWriterValue::Int(200)));
+  mm.set.entries.push_back(AttribWriterEntry::Make(0x18213FC1u, AttribWriterValue::Int(7)));
+  mm.set.entries.push_back(AttribWriterEntry::Make(0x9FA16232u, AttribWriterValue::Float(1.5f)));
+  ChunkBuilder b;
+  BlueprintWriter_WriteChunk(b, 3, false, {group});
+  ASSERT_TRUE(LoadBuilt(b, [](const ChunkHeader& h, ChunkReader* r) { return Blueprint_HandleChunk(h, r); }));
+  FrontendMP_LoadMatchmakingTuning();
+  const MatchmakingTuning& t = *net.Matchmaking_Tuning();
+  EXPECT_EQ(t.minimumHostBandwidth, 64000u);
+  EXPECT_FLOAT_EQ(t.intervals[0], 30.0f);
+  EXPECT_FLOAT_EQ(t.intervals[1], 45.0f);
+  EXPECT_EQ(t.maxResults, 20);
+  EXPECT_EQ(t.countLimit, 100);
+  EXPECT_EQ(t.pingLow, 50);
+  EXPECT_EQ(t.pingHigh, 250);
+  EXPECT_EQ(t.searchTimeoutMs, 7000);
+  EXPECT_FLOAT_EQ(t.fractions[0], 0.8f);
+  net.Matchmaking_Tuning()->countLimit = 3;
+  FrontendMP_LoadMatchmakingTuning();
+  EXPECT_EQ(t.countLimit, 3) << "loaded once per run";
+  Blueprints_ReleaseAll();
+}
+
+// ---------------------------------------------------------------- the lists
+
+// Rows of the combined list: headers per team block, member rows, the end.
+TEST_F(LobbyPagesTest, CombinedListRowsDecodeByTeamBlocks) {
+  struct Case {
+    uint32_t players, teams, members;
+    uint32_t row;
+    const char* templ;   // TemplateLookup
+    const char* detail;  // Pop.PlayerDetails
+    bool inRange;
+  };
+  const Case cases[] = {
+      {16, 2, 4, 0, "1", "", true},    {16, 2, 4, 1, "0", "P0", true},  {16, 2, 4, 2, "0", "P2", true},
+      {16, 2, 4, 9, "1", "", true},    {16, 2, 4, 10, "0", "P1", true}, {16, 2, 4, 17, "0", "", true},
+      {16, 2, 4, 18, "0", "", false},  {10, 3, 6, 0, "1", "", true},    {10, 3, 6, 5, "1", "", true},
+      {10, 3, 6, 10, "1", "", true},   {10, 3, 6, 11, "0", "P2", true}, {10, 3, 6, 12, "0", "P5", true},
+      {10, 3, 6, 13, "0", "", false},  {4, 1, 3, 0, "0", "P0", true},   {4, 1, 3, 3, "0", "", true},
+      {4, 1, 3, 4, "0", "", false},
+  };
+  for (const Case& c : cases) {
+    net.Fill(c.members, c.players, c.teams);
+    const std::string row = " " + std::to_string(c.row);
+    const Ran t = Exec("Frontend.Lobby.TemplateLookup" + row);
+    const Ran d = Exec("Frontend.Lobby.Pop.PlayerDetails" + row);
+    const std::string where = std::to_string(c.players) + "/" + std::to_string(c.teams) + " row" + row;
+    EXPECT_EQ(t.Text(), c.templ) << where;
+    EXPECT_EQ(d.Text(), c.detail) << where;
+    EXPECT_EQ(t.result, c.inRange) << where;
+    EXPECT_EQ(d.result, c.inRange) << where;
+  }
+}
+
+// The host's counts are not trusted: seven teams are taken as four, a list
+// entry naming a member past the member count is an empty position.
+TEST_F(LobbyPagesTest, HostCountsAreClampedAndStrayIndicesSkipped) {
+  net.Fill(4, 16, 2);
+  net.lobby.teamCount = 7;
+  net.lobby.teams[0].members[1] = 9;  // no such member
+  net.lobby.teams[1].count = 200;
+  EXPECT_EQ(Answer("Frontend.Lobby.TemplateLookup 0"), "1");
+  // 4 teams of 4 rows: the last block starts at row 15.
+  EXPECT_EQ(Answer("Frontend.Lobby.TemplateLookup 15"), "1");
+  EXPECT_FALSE(Exec("Frontend.Lobby.TemplateLookup 20").result);
+  EXPECT_EQ(Answer("Frontend.Lobby.Vis.IsNoPlayerInSlot 2"), "1");
+  EXPECT_FALSE(Exec("Frontend.Lobby.Team1.GetPlayerName 1").result);
+  EXPECT_EQ(Answer("Frontend.Lobby.Team1.GetPlayerName 0"), "P0");
+  Ran far = Exec("Frontend.Lobby.Team2.GetPlayerName 150");
+  EXPECT_FALSE(far.result);
+  EXPECT_EQ(Answer("Frontend.Lobby.Team5.GetPlayerName 0"), "<none>");
+}
+
+TEST_F(LobbyPagesTest, TeamFamiliesAndMemberQueries) {
+  net.Fill(3, 8, 2);
+  net.lobby.members[2].latency = 0;
+  net.lobby.members[1].latency = -1;
+  EXPECT_EQ(Answer("Frontend.Lobby.Team1.GetTeamName 0"), "T0");
+  EXPECT_EQ(Answer("Frontend.Lobby.Team1.GetPlayerLatency 0"), "20 ms");
+  const Ran unknown = Exec("Frontend.Lobby.Team2.GetPlayerLatency 0");
+  EXPECT_FALSE(unknown.result);
+  EXPECT_EQ(unknown.Text(), "");
+  const Ran zero = Exec("Frontend.Lobby.Team1.GetPlayerLatency 1");
+  EXPECT_TRUE(zero.result);
+  EXPECT_EQ(zero.Text(), "");
+  EXPECT_EQ(Answer("Frontend.Lobby.Team1.IsPlayerHost 0"), "1");
+  EXPECT_EQ(Answer("Frontend.Lobby.Team1.IsPlayerHost 1"), "0");
+  EXPECT_FALSE(Exec("Frontend.Lobby.Team1.IsPlayerHost 2").result);
+  EXPECT_EQ(Answer("Frontend.Lobby.GetPlayerName 2"), "P2");
+  EXPECT_EQ(Answer("Frontend.Lobby.GetPlayerName 3"), "");
+  EXPECT_EQ(Answer("Frontend.Lobby.GetLocalPlayerIndex"), "0");
+  EXPECT_EQ(Answer("Frontend.Lobby.Vis.TeamIsLocal 0"), "1");
+  EXPECT_EQ(Answer("Frontend.Lobby.Vis.TeamIsLocal 5"), "0");
+  EXPECT_EQ(Answer("Frontend.Lobby.Vis.TeamIsRemote 1"), "1") << "member rows answer 1";
+  EXPECT_EQ(Answer("Frontend.Lobby.GetPlayerRole 1"), "0");
+  EXPECT_FALSE(Exec("Frontend.Lobby.GetPlayerRole 5").result);
+  net.present = false;
+  EXPECT_FALSE(Exec("Frontend.Lobby.GetLocalPlayerIndex").result);
+  const Ran none = Exec("Frontend.Lobby.Vis.PlayerReady 1");
+  EXPECT_FALSE(none.result);
+  EXPECT_EQ(none.Text(), "0");
+}
+
+// ---------------------------------------------------------------- readiness
+
+TEST_F(LobbyPagesTest, FinishingMembersAndReadinessMajority) {
+  SetType(0);
+  net.Fill(1, 2, 1);
+  EXPECT_TRUE(LobbyMenus_AreRolesValid());
+  EXPECT_FALSE(LobbyMenus_IsMostlyReady());
+  EXPECT_EQ(Answer("Frontend.Lobby.IsFinishingGame"), "0");
+  net.lobby.members[0].gameData[27] = 1;
+  EXPECT_EQ(Answer("Frontend.Lobby.IsFinishingGame"), "1");
+}
+
+TEST_F(LobbyPagesTest, ToggleSlotFlipsTheRoleUnlessReady) {
+  net.Fill(2, 2, 1);
+  ASSERT_TRUE(Exec("Frontend.Lobby.ToggleLocalPlayerSlot").result);
+  EXPECT_EQ(net.block[0], 1);
+  ASSERT_TRUE(Exec("Frontend.Lobby.ToggleLocalPlayerSlot").result);
+  EXPECT_EQ(net.block[0], 0);
+  net.LobbySystem_Record()->localReady = true;
+  EXPECT_FALSE(Exec("Frontend.Lobby.ToggleLocalPlayerSlot").result);
+  EXPECT_EQ(net.block[0], 0);
+}
+
+TEST_F(LobbyPagesTest, JoinTeamRequestsOnlyAnOpenTeamInTheWaitingState) {
+  net.Fill(3, 4, 2);  // team 0: P0, P2 (full at 2 rows); team 1: P1
+  LobbySystemRecord* sys = net.LobbySystem_Record();
+  EXPECT_TRUE(Exec("Frontend.Lobby.JoinTeam 1").result);
+  EXPECT_EQ(sys->requestedTeam, 4) << "team 0 is full";
+  net.state = 3;
+  EXPECT_TRUE(Exec("Frontend.Lobby.JoinTeam 4").result);
+  EXPECT_EQ(sys->requestedTeam, 4) << "outside lobby state 2";
+  net.state = 2;
+  EXPECT_TRUE(Exec("Frontend.Lobby.JoinTeam 4").result);
+  EXPECT_EQ(sys->requestedTeam, 1);
+  EXPECT_FALSE(Exec("Frontend.Lobby.JoinTeam 6").result);
+  sys->requestedTeam = 4;
+  EXPECT_TRUE(Exec("Frontend.Lobby.ChangeTeam").result);
+  EXPECT_EQ(sys->requestedTeam, 1);
+}
+
+// The host's countdown on a fake clock, over three listed levels: a co-op
+// level, an adversarial one and a role level (game mode 3).
+constexpr uint32_t kCdBlueprint = 0xB1C1D1E1u;
+constexpr uint32_t kCdCoop = 0x0C00Au, kCdArena = 0x0A0Au, kCdRole = 0x0B0Bu;
+
+class LobbyCountdownTest : public LobbyPagesTest {
+ protected:
+  TestRoots roots;
+  void SetUp() override {
+    LobbyPagesTest::SetUp();
+    net.host = true;
+    BlueprintWriterBlueprint bp;
+    bp.key = kCdBlueprint;
+    bp.name = "levels";
+    struct Level {
+      uint32_t key;
+      const char* mission;
+      int32_t mode;
+    };
+    const Level levels[] = {{kCdCoop, "Harbour", 0}, {kCdArena, "Arena", 5}, {kCdRole, "Ridge", 3}};
+    for (const Level& l : levels) {
+      BlueprintWriterProperty& p = bp.properties.emplace_back();
+      p.key = p.set.key = l.key;
+      p.set.entries.push_back(AttribWriterEntry::Make(kLevelPropMission, AttribWriterValue::Str(l.mission)));
+      p.set.entries.push_back(AttribWriterEntry::Make(kLevelPropEnvironment, AttribWriterValue::Str("Test")));
+      p.set.entries.push_back(AttribWriterEntry::Make(kLevelPropGameMode, AttribWriterValue::Int(l.mode)));
+      ASSERT_TRUE(roots.WriteGameFile(std::string("Envs/Test/") + l.mission + ".pc", "x"));
+    }
+    ChunkBuilder b;
+    BlueprintWriter_WriteChunk(b, 3, true, {bp});
+    ASSERT_TRUE(LoadBuilt(b, [](const ChunkHeader& h, ChunkReader* r) { return Blueprint_HandleChunk(h, r); }));
+    uint32_t text = 500;
+    for (const Level& l : levels) {
+      LevelDesc* d = new LevelDesc;
+      d->textKey = text++;
+      d->blueprintKey = kCdBlueprint;
+      d->levelKey = l.key;
+      ASSERT_TRUE(LevelDescList_Register(d));
+      descs.push_back(d);
+    }
+    LevelLists_Build();
+    ASSERT_GT(LevelList_Count(3), 0u);
+    ASSERT_GT(LevelList_Count(7), 0u);
+    ServerSettings_Active()->LevelId = NameHash_Compute("Harbour");
+  }
+  void TearDown() override {
+    for (LevelDesc* d : descs) LevelDesc_Destroy(d);
+    LevelLists_Build();
+    Blueprints_ReleaseAll();
+    LobbyPagesTest::TearDown();
+  }
+  float Left() {
+    const float d = LobbyMenus_State().matchStartTime;
+    return d == 0.0f ? 0.0f : d - g_clock;
+  }
+  void Step(float seconds) {
+    g_clock += seconds;
+    LobbyMenus_UpdateCountdown();
+  }
+  int Starts() const { return int(std::count(net.log.begin(), net.log.end(), std::string("start"))); }
+  std::vector<LevelDesc*> descs;
+};
+
+TEST_F(LobbyCountdownTest, CoopCountsDownOnlyWhenBothAreReady) {
+  SetType(0);
+  net.Fill(2, 2, 1);
+  net.Ready(1);
+  EXPECT_EQ(Answer("Frontend.Lobby.CanStartGame"), "1");
+  Step(0.1f);
+  EXPECT_EQ(LobbyMenus_State().matchStartTime, 0.0f);
+  net.Ready(2);
+  Step(0.1f);
+  EXPECT_FLOAT_EQ(Left(), 5.0f);
+  Step(4.0f);
+  EXPECT_EQ(Starts(), 0);
+  Step(1.5f);
+  EXPECT_EQ(Starts(), 1);
+  // A co-op automatch keeps no 90 s countdown unless everyone is ready.
+  net.log.clear();
+  LobbyMenus_State().matchStartTime = 0.0f;
+  net.LobbySystem_Record()->automatch = true;
+  net.Ready(1);
+  Step(0.1f);
+  EXPECT_EQ(LobbyMenus_State().matchStartTime, 0.0f);
+}
+
+TEST_F(LobbyCountdownTest, AdversarialMajorityWaitsForTheMajorityAndTheJoinGrace) {
+  Adversarial();
+  SetType(5);
+  ServerSettings_Active()->LevelId = NameHash_Compute("Arena");
+  net.Fill(10, 16, 1);
+  net.Ready(8);
+  ASSERT_TRUE(LobbyMenus_IsMostlyReady());
+  LobbyMenus_State().joinGraceTime = g_clock + 10.0f;  // a member has just joined
+  Step(0.1f);
+  EXPECT_EQ(LobbyMenus_State().matchStartTime, 0.0f) << "the 5 s majority wait";
+  Step(5.5f);
+  EXPECT_EQ(LobbyMenus_State().matchStartTime, 0.0f) << "inside the 10 s join grace";
+  Step(5.0f);
+  EXPECT_FLOAT_EQ(Left(), 30.0f);
+  net.Ready(5);  // the majority is lost
+  Step(0.1f);
+  EXPECT_EQ(LobbyMenus_State().matchStartTime, 0.0f);
+  EXPECT_EQ(LobbyMenus_State().readyMajorityTime, 0.0f);
+}
+
+TEST_F(LobbyCountdownTest, AutomatchSetsNinetySecondsCutToThirty) {
+  Adversarial();
+  SetType(5);
+  ServerSettings_Active()->LevelId = NameHash_Compute("Arena");
+  net.LobbySystem_Record()->automatch = true;
+  net.Fill(10, 16, 1);
+  net.Ready(8);
+  Step(0.1f);
+  EXPECT_FLOAT_EQ(Left(), 90.0f);
+  Step(5.5f);
+  EXPECT_FLOAT_EQ(Left(), 30.0f);
+  net.Ready(2);
+  Step(0.1f);
+  EXPECT_EQ(LobbyMenus_State().matchStartTime, 0.0f);
+}
+
+TEST_F(LobbyCountdownTest, ReachedCountdownStartsOutsideStatesEightAndElevenToFifteen) {
+  SetType(0);
+  net.Fill(2, 2, 1);
+  net.Ready(2);
+  for (int32_t state : {8, 12, 2}) {
+    net.state = state;
+    net.log.clear();
+    LobbyMenus_State().matchStartTime = g_clock + 0.05f;
+    Step(0.1f);
+    EXPECT_EQ(Starts(), state == 2 ? 1 : 0) << state;
+  }
+}
+
+TEST_F(LobbyCountdownTest, TwoMembersOfOneRoleCannotStartARoleLevel) {
+  SetType(3);
+  ServerSettings_Active()->LevelId = NameHash_Compute("Ridge");
+  net.Fill(2, 2, 1);
+  EXPECT_EQ(Answer("Frontend.Lobby.CanSelectRole"), "1");
+  EXPECT_EQ(Answer("Frontend.Lobby.InvalidRoleSelection"), "1");
+  EXPECT_EQ(Answer("Frontend.Lobby.CanStartGame"), "0");
+  net.lobby.members[1].gameData[0] = 1;
+  EXPECT_EQ(Answer("Frontend.Lobby.InvalidRoleSelection"), "0");
+  EXPECT_EQ(Answer("Frontend.Lobby.CanStartGame"), "1");
+}
+
+// ---------------------------------------------------------------- create
+
+TEST_F(LobbyPagesTest, CreateUsesTheSettingsSlotsTeamsAndDescription) {
+  struct Case {
+    bool adversarial;
+    int32_t type, players;
+    uint32_t kind;
+    std::string create, description;
+  };
+  const Case cases[] = {
+      {false, 0, 2, 0x12345678u, "create 2 2 1", "description Ours"},
+      {true, 4, 8, 0x12345678u, "create 8 0 2", "description Ours"},
+      {true, 5, 8, 0xA842A57Fu, "create 8 0 1", "store "},
+      {true, 5, 8, 0xA2DAA650u, "create 8 0 1", ""},
+  };
+  for (const Case& c : cases) {
+    GameType_SetFrontEndAdversarial(c.adversarial);
+    net.log.clear();
+    net.kind = c.kind;
+    SetType(c.type);
+    ServerSettings_Active()->MaxPlayers = c.players;
+    std::memcpy(ServerSettings_Frontend()->LobbyName, u"Ours", 10);
+    std::memcpy(ServerSettings_Frontend()->LobbyPassword, u"hunter7", 16);
+    testing::internal::CaptureStdout();
+    LobbyMenus_CreateLobby();
+    const std::string out = testing::internal::GetCapturedStdout();
+    std::string description, create;
+    for (const std::string& l : net.log) {
+      if (l.rfind("create", 0) == 0) create = l;
+      else if (l.rfind("description", 0) == 0 || l.rfind("store", 0) == 0) description = l;
+    }
+    EXPECT_EQ(create, c.create) << c.type;
+    EXPECT_EQ(description, c.description) << c.type;
+    EXPECT_EQ(Narrow(net.LobbySystem_Record()->password), "hunter7");
+    EXPECT_EQ(out.find("hunter7"), std::string::npos);
+  }
+}
+
+TEST_F(LobbyPagesTest, CreateCommandRefusesWithoutAPlatformAndWarnsOfBandwidth) {
+  net.platform = false;
+  net.status = 2, net.level = 1;
+  EXPECT_FALSE(Exec("Frontend.Lobby.CreateGame").result);
+  EXPECT_EQ(net.log, std::vector<std::string>{"drop 512 keep"});
+  net.log.clear();
+  ASSERT_TRUE(Exec("Frontend.Lobby.CreatePrivateGame").result);
+  EXPECT_TRUE(ServerSettings_Frontend()->FriendsOnly);
+  EXPECT_TRUE(LobbyMenus_State().initialised);
+}
+
+TEST_F(LobbyPagesTest, SearchFiltersCarryTheProtocolKeyAndTheSetKeys) {
+  LobbySearchFilter f[5];
+  int32_t* keys = net.LobbySearch_Slots()->keys;
+  keys[1] = 3, keys[2] = 7, keys[4] = 99;
+  ASSERT_EQ(LobbyMenus_BuildSearchFilters(f, 5), 4u);
+  EXPECT_EQ(f[0].value, 1551);
+  EXPECT_EQ(f[2].key, 2);
+  net.LobbySystem_Record()->automatchState = 3;
+  net.LobbySystem_Record()->ranked = true;
+  Adversarial();
+  ASSERT_EQ(LobbyMenus_BuildSearchFilters(f, 5), 3u);
+  EXPECT_EQ(f[0].value, 1551 | (1 << 17) | (1 << 16));
+  EXPECT_EQ(f[1].key, 1);
+  EXPECT_EQ(f[2].key, 4);
+}
+
+// ---------------------------------------------------------------- life cycle
+
+TEST_F(LobbyPagesTest, InitialiseEnterAndShutdownWithQuit) {
+  ASSERT_TRUE(Exec("Frontend.Lobby.Initialise").result);
+  EXPECT_TRUE(LobbyMenus_State().initialised);
+  EXPECT_TRUE(net.LobbySystem_Record()->menusActive);
+  EXPECT_EQ(net.LobbySystem_Record()->automatchMin, 2);
+  ASSERT_NE(LobbyMenus_State().history, nullptr);
+  LobbyMenus_State().pendingNotice = 8;
+  ASSERT_TRUE(Exec("Frontend.Lobby.EnterLobby").result);
+  EXPECT_EQ(net.block[24], 255);
+  EXPECT_EQ(net.block[25], 255);
+  EXPECT_EQ(LobbyMenus_State().pendingNotice, kLobbyNoticeNone);
+  ASSERT_FALSE(world.log.empty());
+  EXPECT_EQ(world.log.back(), "popup EBE4CC86 0");
+  LobbyMenus_State().pendingNotice = 5;
+  Exec("Frontend.Lobby.EnterLobby");
+  EXPECT_EQ(LobbyMenus_State().pendingNotice, 5) << "other notices survive";
+  net.status = 2;
+  ASSERT_TRUE(Exec("Frontend.Lobby.Shutdown").result);
+  EXPECT_FALSE(LobbyMenus_State().initialised);
+  EXPECT_EQ(LobbyMenus_State().history, nullptr);
+  EXPECT_EQ(world.log.back(), "profile");
+}
+
+TEST_F(LobbyPagesTest, UpdateLobbyClosesTheOtherVariantsAlsoWithoutALobby) {
+  SetType(0);
+  world.open = {kLobbyPageCoop, kLobbyPageTeams, kLobbyPageVariantB};
+  ASSERT_TRUE(Exec("Frontend.Lobby.UpdateLobby").result);
+  EXPECT_EQ(world.open, std::set<uint32_t>{kLobbyPageCoop});
+}
+
+TEST_F(LobbyPagesTest, CountdownTextRoundsUp) {
+  LobbyMenus_State().matchStartTime = g_clock + 4.2f;
+  EXPECT_EQ(Answer("Frontend.Lobby.PopulateCountdownTime 0"), "05");
+  EXPECT_EQ(Answer("Frontend.Lobby.IsMatchLaunching"), "1");
+  g_clock += 5.0f;
+  EXPECT_EQ(Answer("Frontend.Lobby.PopulateCountdownTime 0"), "00");
+  EXPECT_FALSE(Exec("Frontend.Lobby.PopulateCountdownTime 1").result);
+  net.LobbySystem_Record()->sameRound = true;
+  EXPECT_EQ(Answer("Frontend.Lobby.IsMatchLaunching"), "0");
+}
+
+}  // namespace lobby_pages_test
