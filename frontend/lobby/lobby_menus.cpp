@@ -17,6 +17,7 @@
 #include "frontend/multiplayer/server_settings_page.h"
 #include "frontend/popups/front_end_popups.h"
 #include "game/flow/game_flow.h"
+#include "physics/characters/character_services.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/levels/level_desc.h"
 #include "game/flow/levels/level_lists.h"
@@ -373,6 +374,8 @@ bool LobbyMenus_Initialise() {
       g_lobbyGlyphs[1] = AttribSet_GetInt(hud, 0xA3EC55ACu, -1);
     }
     MpService_Get()->ResetChat();
+    // Replayed network characters are placed with the space test.
+    LobbyCollisionTestSwitch_Set(1);
     g_lobby.initialised = true;
     g_lobby.settingsKnown = net->Lobby_IsHost() ? 1 : 0;
   }
@@ -421,6 +424,7 @@ void LobbyMenus_Shutdown() {
   LmSys()->menusActive = false;
   g_lobby.pendingNotice = kLobbyNoticeNone;
   net->Matchmaking_Shutdown();
+  LobbyCollisionTestSwitch_Set(0);
   if (g_lobby.quitRequested || GameFlow_Vars().quitFlag) {
     net->LobbySystem_Stop();
     // The profile changed: one request goes out with it.

@@ -27,6 +27,7 @@
 #include "game/flow/levels/level_lists.h"
 #include "game/flow/services/mp_service.h"
 #include "game/multiplayer/base/server_settings.h"
+#include "physics/characters/character_services.h"
 #include "resources/blueprint.h"
 #include "resources/tests/model_test_support.h"
 #include "tools/blueprint_writer.h"
@@ -207,6 +208,7 @@ class LobbyPagesTest : public ::testing::Test {
     for (const std::u16string& n : newCommands) Console_UnregisterCommand(Console_FindCommand(n.c_str()));
     for (const std::u16string& n : newVariables) Console_UnregisterVariable(n.c_str());
     LobbyMenus_Reset();
+    LobbyCollisionTestSwitch_Set(0);
     MultiplayerRoot_Reset();
     LobbyMenus_SetClock(nullptr);
     ServerBrowser_Reset();
@@ -720,6 +722,7 @@ TEST_F(LobbyPagesTest, InitialiseEnterAndShutdownWithQuit) {
   EXPECT_TRUE(LobbyMenus_State().initialised);
   EXPECT_TRUE(net.LobbySystem_Record()->menusActive);
   EXPECT_EQ(net.LobbySystem_Record()->automatchMin, 2);
+  EXPECT_EQ(LobbyCollisionTestSwitch_Get(), 1);
   ASSERT_NE(LobbyMenus_State().history, nullptr);
   LobbyMenus_State().pendingNotice = 8;
   ASSERT_TRUE(Exec("Frontend.Lobby.EnterLobby").result);
@@ -735,6 +738,7 @@ TEST_F(LobbyPagesTest, InitialiseEnterAndShutdownWithQuit) {
   ASSERT_TRUE(Exec("Frontend.Lobby.Shutdown").result);
   EXPECT_FALSE(LobbyMenus_State().initialised);
   EXPECT_EQ(LobbyMenus_State().history, nullptr);
+  EXPECT_EQ(LobbyCollisionTestSwitch_Get(), 0);
   EXPECT_EQ(world.log.back(), "profile");
 }
 

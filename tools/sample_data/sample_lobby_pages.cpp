@@ -18,7 +18,7 @@ MenuDrawnSpec LpText(const char* name, const char* text, const char* script, flo
   t.text = text;
   t.element.name = name;
   t.element.updateScript = script;
-  LpBounds(t.element, 440, top, 840, top + 60);
+  LpBounds(t.element, 860, top, 1240, top + 60);
   t.scale = scale;
   return t;
 }
@@ -26,7 +26,7 @@ MenuDrawnSpec LpText(const char* name, const char* text, const char* script, flo
 MenuWidgetSpec LpButton(const char* name, float top, const std::string& command) {
   MenuWidgetSpec w;
   w.element.name = name;
-  LpBounds(w.element, 440, top, 840, top + 60);
+  LpBounds(w.element, 860, top, 1240, top + 60);
   w.buttonFlags = 0;  // the page stays open
   w.actions = {{0, 16, {command}}};
   return w;
@@ -35,8 +35,10 @@ MenuWidgetSpec LpButton(const char* name, float top, const std::string& command)
 }  // namespace
 
 std::vector<MenuPageSpec> SampleLobbyPages_Pages() {
+  // The names hash to the front end's page ids, so the console's
+  // "GUIMenu.OpenPage" reaches them by name.
   MenuPageSpec root;
-  root.name = "frontend_coop_root";
+  root.name = "frontend_coop_root_davswti";
   root.id = 0xC0D6DF5Au;
   root.initCommand = "FrontEnd.Multiplayer.OnInit";
   root.updateCommand = "FrontEnd.Multiplayer.OnUpdate";
@@ -55,7 +57,7 @@ std::vector<MenuPageSpec> SampleLobbyPages_Pages() {
   };
 
   MenuPageSpec lobby;
-  lobby.name = "frontend_coop_lobby";
+  lobby.name = "frontend_coop_lobby_bioqtla";
   lobby.id = 0x2C356652u;
   lobby.initCommand = "Frontend.Lobby.EnterLobby";
   lobby.updateCommand = "Frontend.Lobby.UpdateLobby";
@@ -68,5 +70,11 @@ std::vector<MenuPageSpec> SampleLobbyPages_Pages() {
       LpText("frontend_lobby_row1", "", "Frontend.Lobby.Pop.PlayerDetails 1", 340, 1.0f),
       LpText("frontend_lobby_countdown", "", "Frontend.Lobby.PopulateCountdownTime 0", 440, 1.0f),
   };
-  return {root, lobby};
+  // The adversarial root: with both roots loaded the main menu links them
+  // back to itself.
+  MenuPageSpec adversarial;
+  adversarial.name = "frontend_adversarial_root";
+  adversarial.id = 0x81D2B677u;
+  adversarial.drawn = {LpText("frontend_adversarial_title", "ADVERSARIAL", "", 120, 1.5f)};
+  return {root, lobby, adversarial};
 }
