@@ -2,9 +2,10 @@
 # End-to-end run of the multiplayer root and the lobby pages without a
 # network: the program ($1) on the sample game root made by the sample-data
 # generator ($2), walked by keys from the start page to the main menu. The
-# lobby pages initialise over the null lobby system (no lobby: the lists
-# answer empty, the lobby cannot start), a link type of 5 is refused, and
-# the shutdown clears the initialised flag. The co-op root page
+# lobby pages initialise over the null lobby system and the front end's
+# next frame leaves them again (the link is not up); without a lobby the
+# lists answer empty and the lobby cannot start; a link type of 5 is
+# refused. The co-op root page
 # "frontend_coop_root_davswti" opened over the main menu shows its captions in the
 # frame (-shot, read by the probe $3); a second walk presses Escape on it
 # and the main menu has the focus again. Two walks print the same lines.
@@ -64,7 +65,7 @@ GUIMenu.FocusedPage: 1173039574
 Frontend.Lobby.IsInitalised: false
 > Frontend.Lobby.Initialise
 > Frontend.Lobby.IsInitalised
-Frontend.Lobby.IsInitalised: true
+Frontend.Lobby.IsInitalised: false
 > Corvane.NetLink.Connect 5
 Invalid NetLink type
 > Corvane.NetLink.IsConnected

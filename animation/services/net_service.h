@@ -216,6 +216,21 @@ class NetService {
   virtual bool Lobby_HasOtherPlayerWithStatus11() { return false; }
   // The matchmaking tuning the network layer's quick-match selection reads.
   virtual MatchmakingTuning* Matchmaking_Tuning() { return &tuning_; }
+  // The lobby's 52-byte game data: read (false without a lobby) and stored
+  // (both change bytes marked); lobby data messages sent to the members;
+  // the team count set (false when refused).
+  virtual bool Lobby_ReadGameData(uint8_t* /*out52*/) { return false; }
+  virtual void Lobby_StoreGameData(const uint8_t* /*in52*/) {}
+  virtual void Lobby_SendData(uint32_t /*type*/, const void* /*data*/, uint32_t /*size*/) {}
+  virtual bool Lobby_SetTeamCount(uint32_t /*teams*/) { return false; }
+  // The link's type (0 internet, 2 local, 4 leaderboards, 5 none).
+  virtual int32_t NetLink_Type() { return 5; }
+  // A member's muted flag (by member index), its removal by the host, its
+  // profile-available query, and whether two platform users are the same.
+  virtual void LobbyMember_SetMuted(uint32_t /*index*/, bool /*muted*/) {}
+  virtual void Lobby_RemovePlayer(uint32_t /*index*/) {}
+  virtual bool LobbyMember_ProfileAvailable(uint64_t /*user*/) { return false; }
+  virtual bool Platform_SameUser(uint64_t a, uint64_t b) { return a == b; }
   // A member's platform action (its activate operation).
   virtual void LobbyMember_Activate(uint64_t /*user*/) {}
   // Chat channels of a type (0 text, 1 voice).

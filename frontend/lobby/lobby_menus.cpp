@@ -321,6 +321,7 @@ void LobbyMenus_Register() {
   LmOfferLifeCycle();
   LobbyReadiness_Register();
   LobbyLists_Register();
+  LobbyPlayerCard_Register();
   for (const char16_t* name : kLobbyCommandOrder) {
     for (uint32_t i = 0; i < g_offerCount; ++i) {
       if (!g_offers[i].command || !LmSameName(g_offers[i].command->name, name)) continue;
@@ -332,6 +333,7 @@ void LobbyMenus_Register() {
   // Anything offered outside the order is not registered.
   for (uint32_t i = 0; i < g_offerCount; ++i) delete g_offers[i].command;
   g_offerCount = 0;
+  LobbyVoice_Register();
   ConsoleVariable* v = Console_RegisterVariable(u"Frontend.Lobby.IsInitalised", kConsoleVarBool,
                                                 ConsoleVarDesc_Bool(&g_lobby.initialised));
   v->readOnly = 1;
@@ -559,11 +561,6 @@ void LobbyMenus_LeaveLobby() {
   for (int32_t type = 0; type < 2; ++type) net->Chat_UnsubscribeChannel(type, 0);
   const int32_t state = net->LobbyState();
   if (net->LobbyActive() && state != 0 && state != 19) net->Lobby_Leave(27);
-}
-
-bool LobbyMenus_Update() {
-  if (LmNet()->Lobby_IsHost()) LobbyMenus_UpdateCountdown();
-  return false;
 }
 
 uint32_t LobbyMenus_GetLobbyPageId() {

@@ -81,7 +81,9 @@ bool LobbyMenus_LeaveMultiplayer(bool help);
 void LobbyMenus_CreateLobby();
 void LobbyMenus_CreateFromMatchmaking();
 void LobbyMenus_LeaveLobby();
-// The per-frame step while the lobby pages are up: the host's countdown.
+// The per-frame step while the lobby pages are up: quits when the link is
+// not fully up; keeps the settings in step, runs the host's countdown and
+// publishes the game data (lobby_game_data.h).
 bool LobbyMenus_Update();
 uint32_t LobbyMenus_GetLobbyPageId();
 void LobbyMenus_SetTeamNames();
@@ -131,3 +133,12 @@ bool LobbyList_IsTeamPlayerReady(const LobbyView& lobby, uint32_t team, uint32_t
 // The local member (flag bit 0) and its index; null without one.
 const LobbyMemberView* LobbyList_LocalMember(const LobbyView& lobby, uint32_t* index);
 void LobbyLists_Register();
+
+// ---- the player card, kick and mute
+// The selected row's member id (0: none), with the selected-entry flags.
+void LobbyCard_ResolveSelection(uint32_t* memberId);
+bool LobbyCard_HasRemotePlayer();
+bool LobbyList_ToggleTeamPlayerMute(uint32_t team, uint32_t position);
+void LobbyPlayerCard_Register();
+// "Voice.Mute" and "Voice.UnMute", in a scope of context 1.
+void LobbyVoice_Register();

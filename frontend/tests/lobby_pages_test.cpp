@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -16,6 +17,7 @@
 #include "app/console_registry.h"
 #include "foundation/text/name_hash.h"
 #include "frontend/controller/front_end_world.h"
+#include "frontend/lobby/lobby_game_data.h"
 #include "frontend/lobby/lobby_menus.h"
 #include "frontend/multiplayer/lobby_menus_hooks.h"
 #include "frontend/multiplayer/multiplayer_root.h"
@@ -120,6 +122,33 @@ class LobbyNet : public NetService {
     log.push_back("send");
   }
   uint32_t kind = 0x12345678u;
+  int32_t linkType = 0;
+  int32_t NetLink_Type() override { return linkType; }
+  void LobbyMember_SetMuted(uint32_t index, bool muted) override {
+    log.push_back((muted ? "mute " : "unmute ") + std::to_string(index));
+    if (index < lobby.memberCount)
+      lobby.members[index].flags = uint8_t(muted ? lobby.members[index].flags | kLobbyMemberMuted
+                                                 : lobby.members[index].flags & ~kLobbyMemberMuted);
+  }
+  void Lobby_RemovePlayer(uint32_t index) override { log.push_back("remove " + std::to_string(index)); }
+  uint8_t gameData[52] = {};
+  bool haveGameData = false;
+  std::vector<float> sent14;
+  bool Lobby_ReadGameData(uint8_t* out) override {
+    if (!haveGameData) return false;
+    std::memcpy(out, gameData, 52);
+    return true;
+  }
+  void Lobby_StoreGameData(const uint8_t* in) override {
+    std::memcpy(gameData, in, 52);
+    haveGameData = true;
+    log.push_back("store game data");
+  }
+  void Lobby_SendData(uint32_t type, const void* data, uint32_t size) override {
+    float v = 0.0f;
+    if (type == 14 && size == 4) std::memcpy(&v, data, 4);
+    sent14.push_back(v);
+  }
 
   // Members 0..count-1 in team (i % teams), the first local.
   void Fill(uint32_t count, uint32_t maxPlayers, uint32_t teams) {
@@ -133,6 +162,7 @@ class LobbyNet : public NetService {
       LobbyMemberView& m = lobby.members[i];
       m.memberId = 100 + i;
       m.playerId = 1000 + i;
+      m.platformUser = 5000 + i;
       SetName(m.name, ("P" + std::to_string(i)).c_str());
       m.flags = i == 0 ? kLobbyMemberLocal : 0;
       m.latency = int16_t(20 + i);
@@ -758,6 +788,179 @@ TEST_F(LobbyPagesTest, CountdownTextRoundsUp) {
   EXPECT_FALSE(Exec("Frontend.Lobby.PopulateCountdownTime 1").result);
   net.LobbySystem_Record()->sameRound = true;
   EXPECT_EQ(Answer("Frontend.Lobby.IsMatchLaunching"), "0");
+}
+
+// ---------------------------------------------------------------- game data
+
+uint32_t Word(const LobbyGameData& r, uint32_t at) {
+  return uint32_t(r.bytes[at]) | uint32_t(r.bytes[at + 1]) << 8 | uint32_t(r.bytes[at + 2]) << 16 |
+         uint32_t(r.bytes[at + 3]) << 24;
+}
+void PutWord(LobbyGameData& r, uint32_t at, uint32_t v) {
+  for (uint32_t i = 0; i < 4; ++i) r.bytes[at + i] = uint8_t(v >> (8 * i));
+}
+
+// The host's record read back on a member: the domination values of type
+// 11, the wind left to the level, the flags and the automatch-lobby and
+// launched bits.
+TEST_F(LobbyCountdownTest, GameDataRoundTrip) {
+  ServerSettings* live = ServerSettings_Active();
+  SetType(11);
+  live->MaxPlayers = 12;
+  live->LevelId = NameHash_Compute("Arena");
+  live->WindStrength = -1;
+  live->DominationZoneMaxScore = 300;
+  live->DominationCaptureTime = 7;
+  live->FriendlyFire = true;
+  LobbyMenus_State().automatchLobby = 1;
+  LobbyMenus_State().launched = 0;
+  LobbyMenus_State().matchmaking = 1;
+  net.LobbySearch_Slots()->keys[1] = 0;
+  net.LobbySearch_Slots()->keys[4] = 3;
+  LobbyGameData record;
+  LobbyMenus_BuildGameData(&record);
+  EXPECT_EQ(Word(record, 0), 0x060Fu | 1u << 17);
+  EXPECT_EQ(Word(record, 8), 1u << 24 | 3u);
+  EXPECT_EQ(Word(record, 48) & 3u, 1u);
+  // A member with other settings takes the host's.
+  SetType(4);
+  live->MaxPlayers = 4;
+  live->DominationZoneMaxScore = 100;
+  live->FriendlyFire = false;
+  LobbyMenus_State().automatchLobby = 0;
+  LobbyMenus_State().matchmaking = 0;
+  ASSERT_TRUE(LobbyMenus_ApplyGameData(record));
+  EXPECT_EQ(live->GameType, 11);
+  EXPECT_EQ(live->MaxPlayers, 12);
+  EXPECT_EQ(live->DominationZoneMaxScore, 300);
+  EXPECT_EQ(live->DominationCaptureTime, 7);
+  EXPECT_EQ(ServerSettings_WindStrength(live), -1);
+  EXPECT_TRUE(live->FriendlyFire);
+  EXPECT_EQ(LobbyMenus_State().automatchLobby, 1);
+  EXPECT_EQ(LobbyMenus_State().matchmaking, 1);
+  EXPECT_EQ(LobbyMenus_State().settingsKnown, 1);
+}
+
+// Records no host of this protocol sends change nothing; a level this
+// machine lacks leaves the lobby instead of launching an empty path.
+TEST_F(LobbyCountdownTest, HostileGameDataIsRefused) {
+  ServerSettings* live = ServerSettings_Active();
+  SetType(5);
+  live->MaxPlayers = 8;
+  live->LevelId = NameHash_Compute("Arena");
+  LobbyGameData good;
+  LobbyMenus_BuildGameData(&good);
+  struct Case {
+    uint32_t at, value;
+  };
+  const Case cases[] = {{0, 0x0610u}, {4, 15u}, {4, 16u}, {12, 1u}, {12, 17u}};
+  for (const Case& c : cases) {
+    LobbyGameData bad = good;
+    PutWord(bad, c.at, c.value);
+    SetType(4);
+    live->MaxPlayers = 6;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(LobbyMenus_ApplyGameData(bad)) << c.at << " " << c.value;
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(live->GameType, 4) << c.at << " " << c.value;
+    EXPECT_EQ(live->MaxPlayers, 6) << c.at << " " << c.value;
+  }
+  LobbyGameData unknown = good;
+  PutWord(unknown, 16, 0xDEADBEEFu);
+  net.present = true;
+  net.state = 2;
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(LobbyMenus_ApplyGameData(unknown));
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(net.log.back(), "leave 1");
+}
+
+// A dirty host publishes at most every 0.25 s, each time with message 14
+// carrying the seconds left; a member whose clock is 100 s off counts the
+// same seconds.
+TEST_F(LobbyCountdownTest, PublishingIsPacedAndTheStartTimeTravelsAsSecondsLeft) {
+  SetType(0);
+  net.status = 2, net.level = 1;
+  net.Fill(2, 2, 1);
+  net.Ready(2);
+  // The settings page's copy holds the same settings: nothing to sync.
+  ServerSettings_Copy(ServerSettings_Frontend(), ServerSettings_Active());
+  ServerSettings_SetGameType(ServerSettings_Frontend(), 0);
+  LobbyMenus_State().lastPublishTime = g_clock;
+  for (int i = 0; i < 6; ++i) {
+    g_clock += 0.1f;
+    LobbyMenus_State().gameDataDirty = 1;
+    EXPECT_FALSE(LobbyMenus_Update());
+  }
+  ASSERT_EQ(net.sent14.size(), 2u);
+  EXPECT_NEAR(net.sent14[0], 4.8f, 0.01f);
+  EXPECT_NEAR(net.sent14[1], 4.5f, 0.01f);
+  EXPECT_TRUE(net.haveGameData);
+  g_clock += 100.0f;
+  uint8_t body[4];
+  std::memcpy(body, &net.sent14[1], 4);
+  ASSERT_TRUE(LobbyMenus_ReceiveStartTime(body, 4));
+  EXPECT_NEAR(LobbyMenus_State().matchStartTime - g_clock, 4.5f, 0.01f);
+  EXPECT_FALSE(LobbyMenus_ReceiveStartTime(body, 3));
+  const float nan = std::nanf("");
+  std::memcpy(body, &nan, 4);
+  EXPECT_FALSE(LobbyMenus_ReceiveStartTime(body, 4));
+  // The link down: the lobby pages are to be left.
+  net.status = 0;
+  EXPECT_TRUE(LobbyMenus_Update());
+  EXPECT_EQ(LobbyMenus_State().quitRequested, 1);
+}
+
+// ---------------------------------------------------------------- card and mute
+
+TEST_F(LobbyPagesTest, MuteByNameTakesTheFirstContainingName) {
+  net.Fill(3, 4, 1);
+  SetName(net.lobby.members[1].name, "Bob");
+  SetName(net.lobby.members[2].name, "Bobby");
+  const Ran part = Exec("Voice.Mute bo");
+  EXPECT_TRUE(part.result);
+  EXPECT_EQ(part.Text(), "Matched 'bo' to player Bob");
+  EXPECT_EQ(net.log, std::vector<std::string>{"mute 1"});
+  net.log.clear();
+  const Ran whole = Exec("Voice.UnMute BOB");
+  EXPECT_EQ(whole.Text(), "<none>");
+  EXPECT_EQ(net.log, std::vector<std::string>{"unmute 1"});
+  net.log.clear();
+  net.present = false;
+  EXPECT_TRUE(Exec("Voice.Mute bo").result);
+  EXPECT_TRUE(net.log.empty());
+}
+
+// The card opens only for a remote member on an internet link; a header
+// row resolves to no one; the host kicks by the card's member id, a client
+// does nothing; the own row's mute is refused.
+TEST_F(LobbyPagesTest, PlayerCardSelectionKickAndMute) {
+  net.Fill(3, 4, 2);  // rows: 0 header, 1 P0 (local), 2 P2, 3 header, 4 P1
+  Exec("FrontEnd.PlayerList.GetSelectedEntry 0");
+  EXPECT_TRUE(Exec("Frontend.Lobby.OpenPlayerCard").result);
+  EXPECT_EQ(LobbyMenus_State().cardMemberId, 0u);
+  Exec("FrontEnd.PlayerList.GetSelectedEntry 4");
+  net.linkType = 2;
+  EXPECT_FALSE(Exec("Frontend.Lobby.OpenPlayerCard").result);
+  net.linkType = 0;
+  EXPECT_TRUE(Exec("Frontend.Lobby.OpenPlayerCard").result);
+  EXPECT_EQ(LobbyMenus_State().cardMemberId, 101u);
+  Exec("Frontend.Lobby.PlayerCard.KickPlayer");
+  EXPECT_TRUE(std::find(net.log.begin(), net.log.end(), "remove 1") == net.log.end()) << "a client kicks no one";
+  net.host = true;
+  Exec("Frontend.Lobby.PlayerCard.KickPlayer");
+  EXPECT_EQ(net.log.back(), "remove 1");
+  EXPECT_EQ(Answer("Frontend.Lobby.PlayerCard.PopulatePlayerName"), "P1");
+  net.log.clear();
+  Exec("FrontEnd.PlayerList.GetSelectedEntry 1");
+  EXPECT_EQ(LobbyMenus_State().cardMemberId, 0u) << "another row closes the card";
+  EXPECT_TRUE(Exec("Frontend.Lobby.Cmd.TogglePlayerMute 0").result);
+  EXPECT_TRUE(net.log.empty()) << "the own row is not muted";
+  Exec("FrontEnd.PlayerList.GetSelectedEntry 2");
+  EXPECT_TRUE(Exec("Frontend.Lobby.Cmd.TogglePlayerMute 0").result);
+  EXPECT_EQ(net.log, std::vector<std::string>{"mute 2"});
+  Exec("FrontEnd.PlayerList.GetSelectedEntry 20");
+  EXPECT_FALSE(Exec("Frontend.Lobby.Cmd.TogglePlayerMute 0").result);
 }
 
 }  // namespace lobby_pages_test

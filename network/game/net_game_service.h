@@ -54,6 +54,7 @@ class NetGameService : public NetService {
   bool NetLinkConnected() override;
   int32_t NetLink_Status() override;
   int32_t NetLink_Level() override;
+  int32_t NetLink_Type() override;
   bool NetLink_BasicLinkFlags() override;
   void NetLink_Connect(int32_t type) override;
   void NetLink_DropWithError(int32_t code, bool keepBasicLink) override;

@@ -9,6 +9,7 @@ void NetGameService::NetLink_Update() { ::NetLink_Update(); }
 bool NetGameService::NetLinkConnected() { return ::NetLink_Status() == kNetLinkConnected; }
 int32_t NetGameService::NetLink_Status() { return ::NetLink_Status(); }
 int32_t NetGameService::NetLink_Level() { return ::NetLink_Level(); }
+int32_t NetGameService::NetLink_Type() { return ::NetLink_Type(); }
 bool NetGameService::NetLink_BasicLinkFlags() { return NetLink_State().wasConnected && NetLink_State().fallback; }
 void NetGameService::NetLink_Connect(int32_t type) { ::NetLink_Connect(type); }
 // The link goes down with the code; the basic link stays when asked.
