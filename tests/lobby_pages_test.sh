@@ -5,10 +5,12 @@
 # lobby pages initialise over the null lobby system and the front end's
 # next frame leaves them again (the link is not up); without a lobby the
 # lists answer empty and the lobby cannot start; a link type of 5 is
-# refused. The co-op root page
-# "frontend_coop_root_davswti" opened over the main menu shows its captions in the
-# frame (-shot, read by the probe $3); a second walk presses Escape on it
-# and the main menu has the focus again. Two walks print the same lines.
+# refused; muting by name changes nothing and the invite page is not open.
+# The co-op root page "frontend_coop_root_davswti" opened over the main
+# menu (the camera set on its way to the multiplayer menus) shows its
+# captions in the frame (-shot, read by the probe $3); a second walk
+# presses Escape on it: its back command takes the way back to the main
+# menu, which has the focus again. Two walks print the same lines.
 set -u
 exe="$1"
 gen="$2"
@@ -37,6 +39,10 @@ walk() {
   echo "Frontend.Lobby.Shutdown"
   echo "Frontend.Lobby.IsInitalised"
   echo "Frontend.QuickMatch.PopulateGameTypeFilterName 1"
+  echo "Voice.Mute bo"
+  echo "Frontend.InviteFriends.IsOpen"
+  echo "FrontEnd.ActivateCutscene mainmenu-multiplayer"
+  echo "Frontend.TraceStates 1"
   echo "GUIMenu.OpenPage frontend_coop_root_davswti"
   wait_lines 40 "the co-op root is drawn"
   echo "GUIMenu.FocusedPage"
@@ -88,6 +94,10 @@ Invalid NetLink type
 Frontend.Lobby.IsInitalised: false
 > Frontend.QuickMatch.PopulateGameTypeFilterName 1
 COOP
+> Frontend.InviteFriends.IsOpen
+0
+> Frontend.TraceStates 1
+> GUIMenu.OpenPage frontend_coop_root_davswti
 > GUIMenu.FocusedPage
 GUIMenu.FocusedPage: -1059659942
 > GUIMenu.FocusedPage
@@ -97,6 +107,10 @@ cmp -s "$work/want" "$work/lines" || { echo "FAIL: the lobby pages' lines differ
 for run in a b; do grep -v "^Run summary\|^Stage times\|^Task system\|^Render: frame written" "$work/walk_$run" >"$work/same_$run"; done
 cmp -s "$work/same_a" "$work/same_b" || { echo "FAIL: two walks printed different lines"; diff "$work/same_a" "$work/same_b"; fail=1; }
 cmp -s "$work/walk_a.png" "$work/walk_b.png" || { echo "FAIL: two walks drew different frames"; fail=1; }
+# Escape on the co-op root runs its back command: the multiplayer menus
+# are left with the camera's way back to the main menu.
+need "^FrontEnd: transition multiplayer-mainmenu$" "$work/walk_back" "Escape did not run the co-op page's back"
+grep -q "multiplayer-mainmenu" "$work/walk_a" && { echo "FAIL: the way back ran without Escape"; fail=1; }
 # Escape on the co-op root gives the focus back to the main menu.
 grep -A1 "^> GUIMenu.FocusedPage" "$work/walk_back" | grep -v "^>\|^--" | tail -n 1 >"$work/back_focus"
 [ "$(cat "$work/back_focus")" = "GUIMenu.FocusedPage: 1173039574" ] ||

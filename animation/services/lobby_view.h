@@ -49,9 +49,12 @@ struct LobbyView {
 };
 
 // The lobby system's hooks the lobby pages install (null: none).
-using LobbyAutomatchEventHook = void (*)(int32_t event);
-using LobbyMessageHook = void (*)(uint32_t senderMemberId, const uint8_t* body, uint32_t size);
-using LobbyEventHook = void (*)(int32_t event, uint32_t memberId);
+// Automatch events carry a kind and a word; lobby data messages their
+// sending member, type, body and size (true: handled); lobby events a kind,
+// a word (kind 0: the previous state) and the member (kinds 3 and 4).
+using LobbyAutomatchEventHook = void (*)(int32_t kind, uint32_t data);
+using LobbyMessageHook = bool (*)(uint32_t senderMemberId, uint32_t type, const uint8_t* body, uint32_t size);
+using LobbyEventHook = void (*)(int32_t kind, uint32_t data, const LobbyMemberView* member);
 
 struct LobbySystemRecord {
   bool menusActive = false;  // the lobby pages are up
@@ -72,6 +75,10 @@ struct LobbySystemRecord {
   char hostName[17] = "host";  // advertised on the local network
   const char16_t* descriptionSource = nullptr;
   // The host-migration policy (when the lobby system has one).
+  int32_t leaveReason = 0;  // 0: none
+  bool sessionReady = false;
+  float stateSeconds = 0.0f;  // how long the lobby has been in its state
+  uint8_t gamePhase = 0;    // the lobby's game phase byte
   bool hasMigrationPolicy = false;
   bool migrationInLobby = false, migrationInMatch = false;
   uint32_t migrationWords[2] = {};

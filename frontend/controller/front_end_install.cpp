@@ -115,6 +115,7 @@ void FrontEndInitStep() {
   FrontendMP_Register();
   QuickMatch_Register();
   SearchingGame_Register();
+  CoopPage_Register();
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "frontend/lobby/lobby_menus.h"
 #include "frontend/menus/single_player_pages.h"
 #include "frontend/multiplayer/server_settings_page.h"
+#include "game/flow/game_flow.h"
 #include "game/flow/levels/current_level.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/levels/level_desc.h"
@@ -174,17 +175,116 @@ bool LobbyMenus_ReceiveStartTime(const uint8_t* body, uint32_t size) {
   return true;
 }
 
+void LobbyMenus_PrepareLaunch() {
+  NetService* net = GdNet();
+  GameFlowVars& v = GameFlow_Vars();
+  LobbyView* lobby = new LobbyView;
+  if (LobbyList_Read(lobby)) v.playerCapacity = lobby->maxPlayers;
+  delete lobby;
+  LobbyGameData record;
+  if (net->Lobby_ReadGameData(record.bytes)) LobbyMenus_ApplyGameData(record);
+  v.networked = 1;
+  v.host = net->Lobby_IsHost() ? 1 : 0;
+}
+
+namespace {
+
+void GdResetForLaunch() {
+  LobbyMenuState& s = LobbyMenus_State();
+  s.automatchLobby = GdSys()->automatch ? 1 : 0;
+  s.readyMajorityTime = s.joinGraceTime = s.matchStartTime = 0.0f;
+  s.forcedStart = 0;
+  s.gameDataDirty = 1;
+}
+
+void GdRebuildNetGame() {
+  FrontEndWorld* w = FrontEndWorld_Get();
+  if (w->NetGame_Exists()) w->NetGame_End();
+  w->NetGame_Create();
+}
+
+void GdFailLaunch(int32_t reason) {
+  NetService* net = GdNet();
+  LobbyMenuState& s = LobbyMenus_State();
+  FrontEndWorld* w = FrontEndWorld_Get();
+  if (w->NetGame_Exists()) w->NetGame_End();
+  GameFlowVars& v = GameFlow_Vars();
+  v.networked = 0;
+  v.host = 1;
+  w->NetGame_Create();
+  s.launchWait = 0.0f;
+  s.launchAbort = 0;
+  s.launchPending = 0;
+  if (net->Lobby_IsHost()) {
+    if (net->LobbyExists() && net->LobbyState() != 2) net->Lobby_EndGame();
+  } else if (reason != 0 && net->LobbyActive()) {
+    net->Lobby_Leave(reason);
+  }
+  net->NetGame_FlushChannels();
+}
+
+// The launch wait: true while it goes on.
+void GdLaunchWait() {
+  NetService* net = GdNet();
+  LobbyMenuState& s = LobbyMenus_State();
+  s.launchWait = LobbyMenus_Now() - s.launchStart;
+  if (GdSys()->leaveReason != 0) {
+    GdFailLaunch(0);
+    return;
+  }
+  if (const int32_t reason = FrontEndWorld_Get()->Game_DisconnectReason()) {
+    GdFailLaunch(reason);
+    return;
+  }
+  const int32_t state = net->LobbyState();
+  const int32_t failure = net->Lobby_IsHost() ? 100 : 11;
+  if (net->LobbyActive() && state != 14 && state != 15) {
+    net->NetGame_FlushChannels();
+    if (s.launchWait > 25.0f) GdFailLaunch(failure);
+    return;
+  }
+  LobbyView* lobby = new LobbyView;
+  const bool present = LobbyList_Read(lobby);
+  const int32_t members = present ? int32_t(lobby->memberCount) : 0;
+  delete lobby;
+  const int32_t type = ServerSettings_Active()->GameType;
+  if (members >= LobbyMenus_MinimumPlayers(type) || s.automatchLobby) {
+    s.launchPending = 0;
+    s.launchWait = 0.0f;
+    s.launchAbort = 1;
+    net->NetGame_FlushChannels();
+    return;
+  }
+  if (s.launchAbort || (state != 0 && state != 2 && state != 15)) {
+    net->NetGame_FlushChannels();
+    return;
+  }
+  GdFailLaunch(failure);
+}
+
+bool GdLaunchState(int32_t state) {
+  return state == 14 || state == 15 || (state == 13 && GdSys()->sessionReady);
+}
+
+}  // namespace
+
 bool LobbyMenus_Update() {
   NetService* net = GdNet();
   LobbyMenuState& s = LobbyMenus_State();
+  if (s.launchPending) {
+    GdLaunchWait();
+    return false;
+  }
   if (!(net->NetLink_Status() == 2 && net->NetLink_Level() >= 1)) {
     s.quitRequested = 1;
     return true;
   }
+  if (GdSys()->automatchState != 0 && !LobbyMenus_UpdateAutomatch()) return s.quitRequested != 0;
   LobbyMenus_SyncSettings();
   LobbyMenus_UpdateCountdown();
   if (GdAdversarialMenus() && net->LobbySearch_Slots()->state == 2) net->LobbySearch_SortResults();
-  if (net->Lobby_IsHost() && s.gameDataDirty && LobbyMenus_Now() - s.lastPublishTime > 0.25f) {
+  const bool host = net->Lobby_IsHost();
+  if (host && s.gameDataDirty && LobbyMenus_Now() - s.lastPublishTime > 0.25f) {
     LobbyMenus_PublishGameData();
     if (net->LobbyExists()) {
       // The countdown goes as the seconds left: the members' clocks are
@@ -194,6 +294,36 @@ bool LobbyMenus_Update() {
       std::memcpy(body, &remaining, 4);
       net->Lobby_SendData(14, body, 4);
     }
+  }
+  const int32_t state = net->LobbyState();
+  if (GdSys()->leaveReason == 0) {
+    const bool joinPath = !host && GdSys()->joinInProgress && GdSys()->sameRound && net->LobbyExists() &&
+                          GdSys()->gamePhase != 0 && !(state >= 16 && state <= 18);
+    if (joinPath) {
+      if (state == 2) net->Lobby_StartGame();
+      if (GdLaunchState(state)) {
+        GdResetForLaunch();
+        LobbyMenus_PrepareLaunch();
+        GdRebuildNetGame();
+        s.launchWait = 0.0f;
+        s.launchAbort = 1;
+      }
+    } else if (GdLaunchState(state) && GdSys()->stateSeconds > 1.0f) {
+      GdResetForLaunch();
+      LobbyMenus_PrepareLaunch();
+      s.launchPending = 1;
+      s.launchWait = 0.0f;
+      s.launchStart = LobbyMenus_Now();
+      GdRebuildNetGame();
+      return false;
+    }
+  }
+  if (s.launchAbort) {
+    if (host) {
+      s.launched = 1;
+      LobbyMenus_PublishGameData();
+    }
+    return true;
   }
   return s.quitRequested != 0;
 }

@@ -23,3 +23,5 @@ void LobbyMenus_SyncSettings();
 // short body or a value that is not finite).
 float LobbyMenus_RemainingCountdown();
 bool LobbyMenus_ReceiveStartTime(const uint8_t* body, uint32_t size);
+// The match's set-up from the lobby before its launch.
+void LobbyMenus_PrepareLaunch();

@@ -84,13 +84,6 @@ void LmCopy(char16_t* out, uint32_t capacity, const char16_t* text) {
   out[n] = 0;
 }
 
-// ---- the hooks the lobby system calls (its events fill the message
-// history once that history's owner answers them)
-void LmOnAutomatchEvent(int32_t) {}
-void LmOnHostMessage(uint32_t, const uint8_t*, uint32_t) {}
-void LmOnPeerMessage(uint32_t, const uint8_t*, uint32_t) {}
-void LmOnLobbyEvent(int32_t, uint32_t) {}
-
 // ---- the answers the browser and the settings page ask of the controller
 class LobbyMenusAnswers final : public LobbyMenusHooks {
  public:
@@ -343,6 +336,7 @@ void LobbyMenus_Register() {
                            ConsoleVarDesc_Bool(&g_lobby.canViewProfile));
   ServerBrowser_Register();
   ServerSettingsPage_Register();
+  InviteFriends_Register();
   LobbyMenusHooks_Install(&g_lobbyAnswers);
 }
 
@@ -364,10 +358,10 @@ bool LobbyMenus_Initialise() {
     sys->menusActive = true;
     sys->searchMode = 1;
     net->Matchmaking_Initialise();
-    sys->automatchHook = &LmOnAutomatchEvent;
-    sys->hostMessageHook = &LmOnHostMessage;
-    sys->peerMessageHook = &LmOnPeerMessage;
-    sys->lobbyEventHook = &LmOnLobbyEvent;
+    sys->automatchHook = &LobbyMenus_OnAutomatchEvent;
+    sys->hostMessageHook = &LobbyMenus_OnHostMessage;
+    sys->peerMessageHook = &LobbyMenus_OnPeerMessage;
+    sys->lobbyEventHook = &LobbyMenus_OnLobbyEvent;
     g_lobby.automatchLobby = sys->automatch ? 1 : 0;
     sys->automatchMin = 2;
     sys->automatchMax = 2;

@@ -15,6 +15,8 @@
 #pragma once
 #include <cstdint>
 
+#include "foundation/text/format_args.h"
+
 struct LobbySearchFilter;
 struct LobbyView;
 struct LobbyMemberView;
@@ -51,6 +53,7 @@ struct LobbyMenuState {
   float joinGraceTime = 0.0f;
   float lastPublishTime = 0.0f;
   float launchWait = 0.0f;
+  float launchStart = 0.0f;  // the clock when the launch began
   char16_t (*history)[kLobbyHistoryLength] = nullptr;
   uint32_t historyNewest = 0;
   uint32_t historyCount = 0;
@@ -59,6 +62,12 @@ struct LobbyMenuState {
   uint32_t cardMemberId = 0;
   // The game flow's pending lobby notice (9: none).
   int32_t pendingNotice = kLobbyNoticeNone;
+  // The automatch's bookkeeping.
+  float delayedStatusTimer = -1.0f;
+  int32_t automatchNew = 0, automatchPrevious = 0;
+  int32_t attempts = 0;
+  uint32_t lobbiesFound = 0;
+  uint32_t progressTicks = 0;
 };
 LobbyMenuState& LobbyMenus_State();
 // Back to start-up (the history and scratch text freed); the console
@@ -142,3 +151,31 @@ bool LobbyList_ToggleTeamPlayerMute(uint32_t team, uint32_t position);
 void LobbyPlayerCard_Register();
 // "Voice.Mute" and "Voice.UnMute", in a scope of context 1.
 void LobbyVoice_Register();
+
+// ---- the co-op and invite-friends pages
+void CoopPage_Register();
+void InviteFriends_Register();
+
+// ---- the lobby system's events and the message history
+// Adds a "Menu" text formatted with the values to the ten-slot history
+// (false without history, for key 0 or a missing text).
+bool LobbyMessages_AddV(uint32_t textKey, FormatArgList& values);
+template <class... T>
+inline bool LobbyMessages_Add(uint32_t textKey, const T&... values);
+// Index 0 the oldest; the newest with its animated dots.
+bool LobbyMessages_Print(uint32_t index);
+// The key of the text for a leave reason (-1: the lobby system's).
+uint32_t LobbyMessages_FindReasonText(int32_t reason, const char16_t** text);
+void LobbyMenus_OnLobbyEvent(int32_t kind, uint32_t data, const LobbyMemberView* member);
+bool LobbyMenus_OnHostMessage(uint32_t sender, uint32_t type, const uint8_t* body, uint32_t size);
+bool LobbyMenus_OnPeerMessage(uint32_t sender, uint32_t type, const uint8_t* body, uint32_t size);
+void LobbyMenus_OnAutomatchEvent(int32_t kind, uint32_t data);
+// The automatch's per-frame step; true once it has finished (state 10).
+bool LobbyMenus_UpdateAutomatch();
+
+template <class... T>
+inline bool LobbyMessages_Add(uint32_t textKey, const T&... values) {
+  const FormatArg store[] = {FormatArg(0), FormatArg(values)...};
+  FormatArgList list{store + 1, uint32_t(sizeof...(T)), 0};
+  return LobbyMessages_AddV(textKey, list);
+}

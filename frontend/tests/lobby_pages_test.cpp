@@ -31,6 +31,7 @@
 #include "game/multiplayer/base/server_settings.h"
 #include "physics/characters/character_services.h"
 #include "resources/blueprint.h"
+#include "resources/text/text_table.h"
 #include "resources/tests/model_test_support.h"
 #include "tools/blueprint_writer.h"
 #include "tools/testsupport/test_roots.h"
@@ -123,6 +124,7 @@ class LobbyNet : public NetService {
   }
   uint32_t kind = 0x12345678u;
   int32_t linkType = 0;
+  void Network_Shutdown() override { log.push_back("network down"); }
   int32_t NetLink_Type() override { return linkType; }
   void LobbyMember_SetMuted(uint32_t index, bool muted) override {
     log.push_back((muted ? "mute " : "unmute ") + std::to_string(index));
@@ -961,6 +963,126 @@ TEST_F(LobbyPagesTest, PlayerCardSelectionKickAndMute) {
   EXPECT_EQ(net.log, std::vector<std::string>{"mute 2"});
   Exec("FrontEnd.PlayerList.GetSelectedEntry 20");
   EXPECT_FALSE(Exec("Frontend.Lobby.Cmd.TogglePlayerMute 0").result);
+}
+
+// ---------------------------------------------------------------- co-op and invite
+
+TEST_F(LobbyPagesTest, CoopBackLeavesTheMultiplayerMenusAndInviteIsClosed) {
+  CoopPage_Register();
+  ASSERT_TRUE(Exec("Frontend.Lobby.Initialise").result);
+  net.status = 2;
+  EXPECT_TRUE(Exec("FrontEnd.Coop.OnBack").result);
+  EXPECT_FALSE(LobbyMenus_State().initialised);
+  EXPECT_EQ(net.log.back(), "network down");
+  EXPECT_EQ(Answer("Frontend.InviteFriends.IsOpen"), "0");
+  EXPECT_FALSE(Exec("Frontend.InviteFriends.Populate 0").result);
+}
+
+// ---------------------------------------------------------------- events and history
+
+constexpr uint32_t kEvLine = 0x70000001u, kEvJoined = 0xC41F1554u;
+
+bool PrintHistory(uint32_t index, bool help, bool) { return help || LobbyMessages_Print(index); }
+
+class LobbyEventsTest : public LobbyPagesTest {
+ protected:
+  void SetUp() override {
+    LobbyPagesTest::SetUp();
+    TextTable* t = TextTable_Create(0x0033155Fu, 8, 512);
+    ASSERT_NE(t, nullptr);
+    for (auto [key, text] : {std::pair<uint32_t, const char16_t*>{kEvLine, u"Line %i"},
+                             {kEvJoined, u"%s joined"},
+                             {NameHash_Compute("Lobby_NDR_1"), u"Lost"},
+                             {NameHash_Compute("Lobby_NDR_7"), u"Kicked"},
+                             {NameHash_Compute("Lobby_NDR_AMP_7"), u"Kicked from the match"}})
+      ASSERT_TRUE(TextTable_AddEntry(t, key, text));
+    Console_RegisterNewCommand(u"LobbyTest.PrintHistory",
+                               ConsoleCommand_InitUIntArg(new ConsoleCommand, u"LobbyTest.PrintHistory", &PrintHistory));
+    ASSERT_TRUE(Exec("Frontend.Lobby.Initialise").result);
+  }
+  void TearDown() override {
+    TextTableRegistry_Clear();
+    LobbyPagesTest::TearDown();
+  }
+  Ran Print(uint32_t index) { return Exec("LobbyTest.PrintHistory " + std::to_string(index)); }
+};
+
+// Ten slots keep the newest lines, oldest first; only the newest carries
+// the progress dots; a missing text adds nothing; the search's reset
+// empties the history.
+TEST_F(LobbyEventsTest, HistoryKeepsTheTenNewestAndDotsOnlyTheLast) {
+  for (int i = 1; i <= 11; ++i) ASSERT_TRUE(LobbyMessages_Add(kEvLine, i));
+  EXPECT_FALSE(LobbyMessages_Add(0x70000002u, 1));
+  EXPECT_FALSE(LobbyMessages_Add(0u));
+  EXPECT_EQ(Print(0).Text(), "Line 2");
+  EXPECT_EQ(Print(8).Text(), "Line 10");
+  const std::string last = Print(9).Text();
+  ASSERT_EQ(last.rfind("Line 11", 0), 0u) << last;
+  EXPECT_LE(last.size(), std::string("Line 11...").size());
+  EXPECT_EQ(last.find_first_not_of('.', 7), std::string::npos) << last;
+  EXPECT_FALSE(Print(10).result);
+  LobbyMenus_OnAutomatchEvent(3, 0);
+  EXPECT_FALSE(Print(0).result);
+}
+
+// A remote member joining during the search is told in the history and
+// is sent the time left; outside the search nothing is added.
+TEST_F(LobbyEventsTest, AJoiningMemberIsAnnouncedDuringTheSearchAndSentTheTime) {
+  net.Fill(2, 4, 1);
+  LobbyMenus_OnLobbyEvent(3, 0, &net.lobby.members[1]);
+  EXPECT_FALSE(Print(0).result);
+  EXPECT_EQ(net.sent14.size(), 1u);
+  net.LobbySystem_Record()->automatchState = 2;
+  LobbyMenus_OnLobbyEvent(3, 0, &net.lobby.members[1]);
+  EXPECT_EQ(Print(0).Text(), "P1 joined");
+  EXPECT_EQ(net.sent14.size(), 2u);
+}
+
+// The match variant of a leave reason wins in the adversarial menus; an
+// unknown reason falls back to reason 1; -1 reads the recorded reason.
+TEST_F(LobbyEventsTest, ReasonTextsPreferTheMatchVariantAndFallBackToOne) {
+  struct Case {
+    int32_t reason;
+    bool adversarial;
+    const char* key;
+    const char* text;
+  };
+  const Case cases[] = {{7, false, "Lobby_NDR_7", "Kicked"},
+                        {7, true, "Lobby_NDR_AMP_7", "Kicked from the match"},
+                        {9, true, "Lobby_NDR_1", "Lost"},
+                        {-1, false, "Lobby_NDR_7", "Kicked"}};
+  net.LobbySystem_Record()->leaveReason = 7;
+  for (const Case& c : cases) {
+    GameType_SetFrontEndAdversarial(c.adversarial);
+    const char16_t* text = nullptr;
+    EXPECT_EQ(LobbyMessages_FindReasonText(c.reason, &text), NameHash_Compute(c.key)) << c.reason;
+    EXPECT_EQ(Narrow(text), c.text) << c.reason;
+  }
+}
+
+// The start time and the level's end are taken from the lobby's host
+// alone, and a short body is dropped; other types are not this page's.
+TEST_F(LobbyEventsTest, PeerMessagesAreTakenFromTheHostOnly) {
+  net.Fill(2, 2, 1);  // host member 100
+  const float left = 5.0f;
+  uint8_t body[4];
+  std::memcpy(body, &left, 4);
+  EXPECT_TRUE(LobbyMenus_OnPeerMessage(101, 14, body, 4));
+  EXPECT_EQ(LobbyMenus_State().matchStartTime, 0.0f) << "a stranger's start time";
+  EXPECT_TRUE(LobbyMenus_OnPeerMessage(100, 14, body, 3));
+  EXPECT_EQ(LobbyMenus_State().matchStartTime, 0.0f) << "a short body";
+  EXPECT_TRUE(LobbyMenus_OnPeerMessage(100, 14, body, 4));
+  EXPECT_NEAR(LobbyMenus_State().matchStartTime - g_clock, 5.0f, 0.01f);
+  const GameFlowVars before = GameFlow_Vars();
+  EXPECT_TRUE(LobbyMenus_OnPeerMessage(101, 13, body, 1));
+  EXPECT_TRUE(LobbyMenus_OnPeerMessage(100, 13, body, 0));
+  EXPECT_EQ(GameFlow_Vars().restartFromStart, before.restartFromStart);
+  EXPECT_EQ(GameFlow_Vars().restoreFromCheckpoint, before.restoreFromCheckpoint);
+  EXPECT_FALSE(LobbyMenus_OnPeerMessage(100, 5, body, 4));
+  net.present = false;
+  LobbyMenus_State().matchStartTime = 0.0f;
+  EXPECT_TRUE(LobbyMenus_OnPeerMessage(100, 14, body, 4));
+  EXPECT_EQ(LobbyMenus_State().matchStartTime, 0.0f) << "no lobby, no host";
 }
 
 }  // namespace lobby_pages_test

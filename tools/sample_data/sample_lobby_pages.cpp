@@ -40,9 +40,10 @@ std::vector<MenuPageSpec> SampleLobbyPages_Pages() {
   MenuPageSpec root;
   root.name = "frontend_coop_root_davswti";
   root.id = 0xC0D6DF5Au;
-  root.initCommand = "FrontEnd.Multiplayer.OnInit";
-  root.updateCommand = "FrontEnd.Multiplayer.OnUpdate";
-  root.deinitCommand = "FrontEnd.Multiplayer.OnDeInit";
+  root.initCommand = "FrontEnd.Coop.OnInit";
+  root.updateCommand = "FrontEnd.Coop.OnUpdate";
+  root.deinitCommand = "FrontEnd.Coop.OnDeInit";
+  root.backCommand = "FrontEnd.Coop.OnBack";
   MenuWidgetSpec quick = LpButton("frontend_coop_quick", 260, "FrontEnd.QuickMatch.OnInit");
   MenuWidgetSpec create = LpButton("frontend_coop_create", 360, "Frontend.Lobby.CreateGame");
   quick.links[3] = NameHash_Compute("frontend_coop_create");
@@ -75,6 +76,9 @@ std::vector<MenuPageSpec> SampleLobbyPages_Pages() {
   MenuPageSpec adversarial;
   adversarial.name = "frontend_adversarial_root";
   adversarial.id = 0x81D2B677u;
+  adversarial.initCommand = "FrontEnd.Multiplayer.OnInit";
+  adversarial.updateCommand = "FrontEnd.Multiplayer.OnUpdate";
+  adversarial.deinitCommand = "FrontEnd.Multiplayer.OnDeInit";
   adversarial.drawn = {LpText("frontend_adversarial_title", "ADVERSARIAL", "", 120, 1.5f)};
   return {root, lobby, adversarial};
 }
