@@ -308,7 +308,9 @@ bool LobbyMenus_Update() {
         s.launchWait = 0.0f;
         s.launchAbort = 1;
       }
-    } else if (GdLaunchState(state) && GdSys()->stateSeconds > 1.0f) {
+    } else if (!s.launchAbort && GdLaunchState(state) && GdSys()->stateSeconds > 1.0f) {
+      // A launch whose wait has succeeded is not started again: the next
+      // frame leaves the lobby menus below.
       GdResetForLaunch();
       LobbyMenus_PrepareLaunch();
       s.launchPending = 1;

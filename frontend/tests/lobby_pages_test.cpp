@@ -200,6 +200,18 @@ class PageWorld : public FrontEndWorld {
   }
   void GameSettings_SetMultiplayerFrontEnd() override { multiplayerFrontEnd = true; }
   void ProfileOp_RequestSave() override { log.push_back("profile"); }
+  bool netGame = false;
+  int32_t disconnect = 0;
+  bool NetGame_Exists() override { return netGame; }
+  void NetGame_End() override {
+    log.push_back("end net game");
+    netGame = false;
+  }
+  void NetGame_Create() override {
+    log.push_back("net game");
+    netGame = true;
+  }
+  int32_t Game_DisconnectReason() override { return disconnect; }
 };
 
 float g_clock = 100.0f;
@@ -911,6 +923,78 @@ TEST_F(LobbyCountdownTest, PublishingIsPacedAndTheStartTimeTravelsAsSecondsLeft)
   net.status = 0;
   EXPECT_TRUE(LobbyMenus_Update());
   EXPECT_EQ(LobbyMenus_State().quitRequested, 1);
+}
+
+// ---------------------------------------------------------------- the launch
+
+// Once the lobby's session runs the launch waits: a client whose session
+// is still not in play after 25 s gives up and leaves with reason 11;
+// enough members end the wait and the pages are left; a recorded leave
+// reason or a disconnect fails it at once, the lobby kept.
+TEST_F(LobbyCountdownTest, TheLaunchWaitsForTheSessionAndGivesUpAfterTwentyFiveSeconds) {
+  const GameFlowVars saved = GameFlow_Vars();
+  SetType(0);
+  ServerSettings_Active()->MaxPlayers = 2;
+  ServerSettings_Copy(ServerSettings_Frontend(), ServerSettings_Active());
+  ServerSettings_SetGameType(ServerSettings_Frontend(), 0);
+  struct Case {
+    const char* name;
+    bool host;
+    uint32_t members;
+    int32_t inPlay;  // the lobby's state once the launch began
+    int32_t leaveReason, disconnect;
+    float wait;
+    bool left;  // the pages are left with the game running
+    const char* leave;  // what the lobby is left with, "" when it is kept
+  };
+  const Case cases[] = {
+      {"slow session", false, 2, 13, 0, 0, 26.0f, false, "leave 11"},
+      {"not yet", false, 2, 13, 0, 0, 20.0f, false, ""},
+      {"both in play", true, 2, 14, 0, 0, 0.5f, true, ""},
+      {"left the lobby", false, 2, 14, 3, 0, 0.5f, false, ""},
+      {"disconnected", false, 2, 14, 0, 7, 0.5f, false, "leave 7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LobbyMenus_Reset();
+    net.log.clear(), world.log.clear();
+    net.host = c.host;
+    net.status = 2, net.level = 1;
+    net.Fill(c.members, 2, 1);
+    net.state = 13;
+    LobbySystemRecord* sys = net.LobbySystem_Record();
+    *sys = LobbySystemRecord{};
+    sys->sessionReady = true;
+    sys->stateSeconds = 2.0f;
+    EXPECT_FALSE(LobbyMenus_Update());
+    ASSERT_EQ(LobbyMenus_State().launchPending, 1);
+    EXPECT_EQ(GameFlow_Vars().networked, 1);
+    net.state = c.inPlay;
+    sys->leaveReason = c.leaveReason;
+    world.disconnect = c.disconnect;
+    g_clock += c.wait;
+    EXPECT_FALSE(LobbyMenus_Update());
+    EXPECT_EQ(LobbyMenus_State().launchAbort != 0, c.left);
+    const bool waiting = std::string(c.name) == "not yet";
+    EXPECT_EQ(LobbyMenus_State().launchPending, waiting ? 1 : 0);
+    EXPECT_EQ(GameFlow_Vars().networked, c.left || waiting ? 1 : 0);
+    std::string leave;
+    for (const std::string& l : net.log)
+      if (l.rfind("leave", 0) == 0) leave += l;
+    EXPECT_EQ(leave, c.leave);
+    EXPECT_EQ(world.log.back(), "net game") << "the network game is rebuilt on launch and on failure";
+    if (c.left) {
+      // The next frame leaves the pages with the launched flag published,
+      // the launch not started again.
+      world.log.clear();
+      EXPECT_TRUE(LobbyMenus_Update());
+      EXPECT_EQ(LobbyMenus_State().launched, 1);
+      EXPECT_EQ(LobbyMenus_State().launchPending, 0);
+      EXPECT_TRUE(world.log.empty()) << ::testing::PrintToString(world.log);
+    }
+    world.disconnect = 0;
+  }
+  GameFlow_Vars() = saved;
 }
 
 // ---------------------------------------------------------------- card and mute
