@@ -225,6 +225,8 @@ class NetService {
   virtual bool Lobby_SetTeamCount(uint32_t /*teams*/) { return false; }
   // The link's type (0 internet, 2 local, 4 leaderboards, 5 none).
   virtual int32_t NetLink_Type() { return 5; }
+  // The link's error bits (0: none).
+  virtual uint32_t NetLink_ErrorBits() { return 0; }
   // A member's muted flag (by member index), its removal by the host, its
   // profile-available query, and whether two platform users are the same.
   virtual void LobbyMember_SetMuted(uint32_t /*index*/, bool /*muted*/) {}

@@ -21,6 +21,7 @@
 #include "game/flow/levels/level_lists.h"
 #include "game/flow/profile/profile.h"
 #include "game/multiplayer/base/server_settings.h"
+#include "gui/manager/message_box.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ constexpr uint32_t kGdProtocol = 0x060Fu;
 // The leave reason of a lobby whose host names no level this machine has.
 constexpr int32_t kGdUnknownLevelLeave = 1;
 
+constexpr uint32_t kGdMenuTable = 0x0033155Fu;  // the "Menu" texts
 NetService* GdNet() { return NetService_Get(); }
 LobbySystemRecord* GdSys() { return NetService_Get()->LobbySystem_Record(); }
 bool GdAdversarialMenus() { return !GameType_IsSinglePlayer() && GameType_IsFrontEndAdversarial(); }
@@ -187,6 +189,20 @@ void LobbyMenus_PrepareLaunch() {
   v.host = net->Lobby_IsHost() ? 1 : 0;
 }
 
+bool LobbyMenus_CheckHostBandwidth() {
+  NetService* net = GdNet();
+  FrontEndWorld* w = FrontEndWorld_Get();
+  if (!net->LobbyExists()) return true;
+  const int32_t state = net->LobbyState();
+  if ((state >= 7 && state <= 9) || GdSys()->leaveReason != 0 || (net->NetLink_ErrorBits() & 0x600u)) return true;
+  if (w->MessageBox_AnyQueued() || w->GUIMenu_IsPageOpen(kMessageBoxPageId)) return true;
+  const uint32_t measured = net->MeasuredBandwidth();
+  if (measured == 0 || measured >= net->MinimumHostBandwidth()) return true;
+  w->FrontEndPopup_Open(0xBDDEC948u, kGdMenuTable, 1, nullptr, nullptr, 0);
+  LobbyMenus_LeaveLobby();
+  return false;
+}
+
 namespace {
 
 void GdResetForLaunch() {
@@ -284,6 +300,7 @@ bool LobbyMenus_Update() {
   LobbyMenus_UpdateCountdown();
   if (GdAdversarialMenus() && net->LobbySearch_Slots()->state == 2) net->LobbySearch_SortResults();
   const bool host = net->Lobby_IsHost();
+  if (host && !LobbyMenus_CheckHostBandwidth()) return s.quitRequested != 0;
   if (host && s.gameDataDirty && LobbyMenus_Now() - s.lastPublishTime > 0.25f) {
     LobbyMenus_PublishGameData();
     if (net->LobbyExists()) {

@@ -25,3 +25,6 @@ float LobbyMenus_RemainingCountdown();
 bool LobbyMenus_ReceiveStartTime(const uint8_t* body, uint32_t size);
 // The match's set-up from the lobby before its launch.
 void LobbyMenus_PrepareLaunch();
+// The host's hosting bandwidth check: false (the lobby left with a popup)
+// when a measured bandwidth is below the hosting minimum.
+bool LobbyMenus_CheckHostBandwidth();

@@ -124,6 +124,10 @@ class LobbyNet : public NetService {
   }
   uint32_t kind = 0x12345678u;
   int32_t linkType = 0;
+  uint32_t measured = 0, errorBits = 0;
+  uint32_t MeasuredBandwidth() override { return measured; }
+  uint32_t MinimumHostBandwidth() override { return 128000; }
+  uint32_t NetLink_ErrorBits() override { return errorBits; }
   void Network_Shutdown() override { log.push_back("network down"); }
   int32_t NetLink_Type() override { return linkType; }
   void LobbyMember_SetMuted(uint32_t index, bool muted) override {
@@ -995,6 +999,30 @@ TEST_F(LobbyCountdownTest, TheLaunchWaitsForTheSessionAndGivesUpAfterTwentyFiveS
     world.disconnect = 0;
   }
   GameFlow_Vars() = saved;
+}
+
+// A host whose measured bandwidth is below the hosting minimum is told and
+// leaves the lobby; no measure, an ending lobby or link errors skip it.
+TEST_F(LobbyPagesTest, LowHostBandwidthLeavesTheLobbyWithAPopup) {
+  struct Case {
+    uint32_t measured;
+    int32_t state;
+    uint32_t errorBits;
+    bool kept;
+  };
+  const Case cases[] = {{50000, 2, 0, false}, {0, 2, 0, true}, {200000, 2, 0, true},
+                        {50000, 8, 0, true},  {50000, 2, 0x200, true}};
+  net.Fill(2, 4, 1);
+  net.host = true;
+  for (const Case& c : cases) {
+    net.log.clear(), world.log.clear();
+    net.measured = c.measured, net.state = c.state, net.errorBits = c.errorBits;
+    EXPECT_EQ(LobbyMenus_CheckHostBandwidth(), c.kept) << c.measured << " " << c.state;
+    EXPECT_EQ(world.log, c.kept ? std::vector<std::string>{} : std::vector<std::string>{"popup BDDEC948 0"});
+    EXPECT_EQ(net.log, c.kept ? std::vector<std::string>{} : std::vector<std::string>{"leave 27"});
+  }
+  net.present = false;
+  EXPECT_TRUE(LobbyMenus_CheckHostBandwidth());
 }
 
 // ---------------------------------------------------------------- card and mute
