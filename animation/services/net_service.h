@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "animation/services/lobby_search.h"
+#include "animation/services/lobby_view.h"
 
 // A leaderboard view as the leaderboards page reads it.
 struct LeaderboardViewInfo {
@@ -225,6 +226,78 @@ class NetService {
   virtual void Lobby_RequestStart() {}
  protected:
   LobbySearchSlots lobbySearch_;
+
+ public:
+  // ---- the lobby pages' link, lobby, chat, voice and matchmaking (null:
+  // no link, no lobby system, no lobby, no voice)
+  virtual int32_t NetLink_Status() { return 0; }
+  virtual int32_t NetLink_Level() { return 0; }
+  // Both basic-link flags: the basic link was established and the link
+  // returns to it.
+  virtual bool NetLink_BasicLinkFlags() { return false; }
+  virtual bool NetLink_Busy() { return false; }
+  virtual void NetLink_Connect(int32_t /*type*/) {}
+  virtual void NetLink_DropWithError(int32_t /*code*/, bool /*keepBasicLink*/) {}
+  virtual void Network_Shutdown() {}
+  // A network platform service is active, and its kind (a name hash).
+  virtual bool NetPlatform_Active() { return false; }
+  virtual uint32_t NetPlatform_Kind() { return 0; }
+  // The local user's name (terminated, at most capacity - 1 bytes).
+  virtual bool NetPlatform_UserName(char* /*out*/, uint32_t /*capacity*/) { return false; }
+  virtual void StoreLobby_SetDescription(const char16_t* /*text*/) {}
+  virtual void LobbySystem_Start() {}
+  virtual void LobbySystem_Stop() {}
+  virtual LobbySystemRecord* LobbySystem_Record() { return &lobbySystem_; }
+  virtual bool Lobby_IsHost() { return false; }
+  // A copy of the current lobby (false without one).
+  virtual bool Lobby_Read(LobbyView* /*out*/) { return false; }
+  virtual void Lobby_Create(uint32_t /*maxPlayers*/, uint32_t /*privateSlots*/, uint32_t /*teams*/,
+                            const uint8_t* /*localData28*/) {}
+  virtual uint32_t Lobby_CountExtraSlots() { return 0; }
+  virtual void Lobby_SetDescription(const char16_t* /*text*/) {}
+  virtual void Lobby_SetTeamName(uint32_t /*team*/, const char16_t* /*name*/) {}
+  virtual void Lobby_JoinInProgressChanged(bool /*allowed*/) {}
+  virtual bool Lobby_CanStartGame() { return false; }
+  virtual void Lobby_StartGame() {}
+  // Another lobby player has status 11 (restart options).
+  virtual bool Lobby_HasOtherPlayerWithStatus11() { return false; }
+  // The matchmaking tuning the network layer's quick-match selection reads.
+  virtual MatchmakingTuning* Matchmaking_Tuning() { return &tuning_; }
+  // The lobby's 52-byte game data: read (false without a lobby) and stored
+  // (both change bytes marked); lobby data messages sent to the members;
+  // the team count set (false when refused).
+  virtual bool Lobby_ReadGameData(uint8_t* /*out52*/) { return false; }
+  virtual void Lobby_StoreGameData(const uint8_t* /*in52*/) {}
+  virtual void Lobby_SendData(uint32_t /*type*/, const void* /*data*/, uint32_t /*size*/) {}
+  virtual bool Lobby_SetTeamCount(uint32_t /*teams*/) { return false; }
+  // The link's type (0 internet, 2 local, 4 leaderboards, 5 none).
+  virtual int32_t NetLink_Type() { return 5; }
+  // The link's error bits (0: none).
+  virtual uint32_t NetLink_ErrorBits() { return 0; }
+  // A member's muted flag (by member index), its removal by the host, its
+  // profile-available query, and whether two platform users are the same.
+  virtual void LobbyMember_SetMuted(uint32_t /*index*/, bool /*muted*/) {}
+  virtual void Lobby_RemovePlayer(uint32_t /*index*/) {}
+  virtual bool LobbyMember_ProfileAvailable(uint64_t /*user*/) { return false; }
+  virtual bool Platform_SameUser(uint64_t a, uint64_t b) { return a == b; }
+  // A member's platform action (its activate operation).
+  virtual void LobbyMember_Activate(uint64_t /*user*/) {}
+  // Chat channels of a type (0 text, 1 voice).
+  virtual void Chat_SubscribeChannel(int32_t /*type*/, int32_t /*channel*/) {}
+  virtual void Chat_UnsubscribeChannel(int32_t /*type*/, int32_t /*channel*/) {}
+  virtual void Chat_SetActiveChannel(int32_t /*type*/, int32_t /*channel*/) {}
+  virtual void Matchmaking_Initialise() {}
+  virtual void Matchmaking_Shutdown() {}
+  // Voice: enabled, suspended, the member index a talker slot names (-1
+  // none), whether a platform user talks, a local microphone.
+  virtual bool Voice_Enabled() { return false; }
+  virtual bool Voice_Suspended() { return false; }
+  virtual int32_t Voice_Talker(uint32_t /*slot*/) { return -1; }
+  virtual bool Voice_IsTalking(uint64_t /*user*/) { return false; }
+  virtual bool Voice_LocalMic() { return false; }
+ protected:
+  LobbySystemRecord lobbySystem_;
+  MatchmakingTuning tuning_;
 };
 
 NetService* NetService_Get();

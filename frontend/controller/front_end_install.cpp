@@ -15,7 +15,9 @@
 #include "gui/gui_menu_service.h"
 #include "frontend/options/display_options.h"
 #include "frontend/options/options_pages.h"
+#include "frontend/lobby/lobby_menus.h"
 #include "frontend/multiplayer/lobby_filters.h"
+#include "frontend/multiplayer/multiplayer_root.h"
 #include "frontend/multiplayer/server_browser.h"
 #include "frontend/multiplayer/server_settings_page.h"
 #include "frontend/loading/loading_screen.h"
@@ -59,10 +61,22 @@ class FrontEndControllerService final : public FrontEndService {
   }
   void SelectMission(int32_t index) override { MissionSelect_SelectLevel(index); }
   bool FrontEnd_YesNoChoice() override { return DifficultyPage_State().tutorialAnswer != 0; }
+  // The lobby pages register the browser and server settings too; the
+  // network's own lobby commands fill only the names no page took.
   void RegisterLobbyPages() override {
-    ServerSettingsPage_Register();
-    ServerBrowser_Register();
+    LobbyMenus_Register();
     LobbyCommandsNet_Register();
+  }
+  bool LobbyPagesUp() override { return LobbyMenus_State().initialised; }
+  void ShutdownLobbyPages() override { LobbyMenus_Shutdown(); }
+  bool FrontendMP_IsOverlayPageOpen() override { return ::FrontendMP_IsOverlayPageOpen(); }
+  void FrontendMP_CloseOverlayPage() override { ::FrontendMP_CloseOverlayPage(); }
+  // The inline-icon colours U+E901 and U+E902 as the single-player start
+  // loaded them; U+E900 and U+E903 white.
+  void HighlightColours(uint32_t out[4]) override {
+    out[0] = out[3] = 0xFFFFFFFFu;
+    out[1] = MultiplayerRoot_State().iconColours[0];
+    out[2] = MultiplayerRoot_State().iconColours[1];
   }
   // The lobby search filters kept in the profile.
   void QuickMatchFilters_Write(ChunkWriter* writer) override { LobbyFilter_Write(LobbyFilter_Live(), writer); }
@@ -119,6 +133,10 @@ void FrontEndInitStep() {
   GameOverPage_Register();
   MissionCompletePage_Register();
   PausePage_Register();
+  FrontendMP_Register();
+  QuickMatch_Register();
+  SearchingGame_Register();
+  CoopPage_Register();
 }
 
 }  // namespace

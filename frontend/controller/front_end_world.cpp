@@ -1,4 +1,6 @@
 #include "frontend/controller/front_end_world.h"
+#include "frontend/lobby/lobby_menus.h"
+#include "frontend/multiplayer/multiplayer_root.h"
 
 #include "animation/services/camera_service.h"
 #include "animation/services/net_service.h"
@@ -197,8 +199,14 @@ void FrontEndWorld::Lobby_ClearJoinPassword() { NetService_Get()->LobbySearch_Sl
 void FrontEndWorld::ServerBrowser_JoinResult(int32_t index) {
   if (index >= 0) ::ServerBrowser_JoinResult(uint32_t(index));
 }
-bool FrontEndWorld::LobbyMenus_Initialised() { return false; }
-void FrontEndWorld::LobbyMenus_Shutdown() {}
+bool FrontEndWorld::LobbyMenus_Initialised() { return LobbyMenus_State().initialised; }
+void FrontEndWorld::LobbyMenus_Shutdown() { ::LobbyMenus_Shutdown(); }
+bool FrontEndWorld::LobbyMenus_Active() { return ::LobbyMenus_Active(); }
+bool FrontEndWorld::LobbyMenus_Update() { return ::LobbyMenus_Update(); }
+bool FrontEndWorld::LobbyMenus_QuitRequested() { return LobbyMenus_State().quitRequested != 0; }
+void FrontEndWorld::LobbyMenus_ResetState() { ::LobbyMenus_ResetState(); }
+bool FrontEndWorld::LobbyMenus_LaunchAbort() { return LobbyMenus_State().launchAbort != 0; }
+void FrontEndWorld::HudText_LoadIconColours() { ::HudText_LoadIconColours(); }
 
 // ---- the multiplayer status popups and the records pages
 

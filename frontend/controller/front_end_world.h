@@ -91,12 +91,12 @@ class FrontEndWorld {
   virtual void Chat_UnsubscribeAll() {}
   virtual bool LobbySystem_Initialised() { return false; }
   virtual bool LobbyMenus_Initialised();
-  virtual bool LobbyMenus_Active() { return false; }
+  virtual bool LobbyMenus_Active();
   virtual void LobbyMenus_Shutdown();
   // The lobby step; true when the lobby menus are to be left.
-  virtual bool LobbyMenus_Update() { return false; }
-  virtual bool LobbyMenus_QuitRequested() { return false; }
-  virtual void LobbyMenus_ResetState() {}
+  virtual bool LobbyMenus_Update();
+  virtual bool LobbyMenus_QuitRequested();
+  virtual void LobbyMenus_ResetState();
   virtual int32_t Game_DisconnectReason() { return 0; }
   virtual void Game_ClearDisconnectReason() {}
   virtual bool Lobby_MatchInterrupted() { return false; }
@@ -171,7 +171,7 @@ class FrontEndWorld {
   virtual bool PhotoMode_Active() { return false; }
   virtual bool HudScreen_Open() { return false; }
   virtual bool ScreenFade_Running();
-  virtual void HudText_LoadIconColours() {}
+  virtual void HudText_LoadIconColours();
   virtual void DisplayOptions_OnInit(bool /*arg*/) {}
 
   // ---- entities and the frame lists

@@ -52,6 +52,14 @@ class NetGameService : public NetService {
   // The network link (network/online).
   void NetLink_Update() override;
   bool NetLinkConnected() override;
+  int32_t NetLink_Status() override;
+  int32_t NetLink_Level() override;
+  int32_t NetLink_Type() override;
+  bool NetLink_BasicLinkFlags() override;
+  void NetLink_Connect(int32_t type) override;
+  void NetLink_DropWithError(int32_t code, bool keepBasicLink) override;
+  void Network_Shutdown() override;
+  bool NetPlatform_Active() override;
   // The store's peer-to-peer packets (network/store).
   void GalaxyP2P_ReceivePackets() override;
 

@@ -2,11 +2,24 @@
 // peer-to-peer packets.
 #include "network/game/net_game_service.h"
 #include "network/online/net_link.h"
+#include "network/online/online_services.h"
 #include "network/store/galaxy_lobbies.h"
 #include "network/store/store_peers.h"
 
 void NetGameService::NetLink_Update() { ::NetLink_Update(); }
-bool NetGameService::NetLinkConnected() { return NetLink_Status() == kNetLinkConnected; }
+bool NetGameService::NetLinkConnected() { return ::NetLink_Status() == kNetLinkConnected; }
+int32_t NetGameService::NetLink_Status() { return ::NetLink_Status(); }
+int32_t NetGameService::NetLink_Level() { return ::NetLink_Level(); }
+int32_t NetGameService::NetLink_Type() { return ::NetLink_Type(); }
+bool NetGameService::NetLink_BasicLinkFlags() { return NetLink_State().wasConnected && NetLink_State().fallback; }
+void NetGameService::NetLink_Connect(int32_t type) { ::NetLink_Connect(type); }
+// The link goes down with the code; the basic link stays when asked.
+void NetGameService::NetLink_DropWithError(int32_t code, bool keepBasicLink) {
+  if (keepBasicLink) NetLink_State().fallback = true;
+  NetLink_OnLinkLost(code, false);
+}
+void NetGameService::Network_Shutdown() { ::Network_Shutdown(); }
+bool NetGameService::NetPlatform_Active() { return NetPlatformService_Get() != nullptr; }
 void NetGameService::GalaxyP2P_ReceivePackets() {
   Galaxy_PumpPackets();
   Galaxy_ExpireLobbySearch();

@@ -11,6 +11,7 @@
 #include "tools/cutscene_chunk_writer.h"
 #include "tools/effect_entity_writer.h"
 #include "tools/menu_page_writer.h"
+#include "tools/sample_data/sample_lobby_pages.h"
 #include "tools/sample_data/sample_options.h"
 #include "tools/sample_data/sample_career.h"
 #include "tools/sample_data/sample_server_settings.h"
@@ -201,5 +202,6 @@ std::vector<uint8_t> SampleFrontEnd_GuiFile() {
   std::vector<MenuPageSpec> pages = {start, main, back, brightness, campaignPage, difficulty, SampleServerSettings_Page()};
   for (const MenuPageSpec& p : SampleOptions_Pages()) pages.push_back(p);
   for (const MenuPageSpec& p : SampleCareer_Pages()) pages.push_back(p);
+  for (const MenuPageSpec& p : SampleLobbyPages_Pages()) pages.push_back(p);
   return MenuPageWriter_File(pages);
 }

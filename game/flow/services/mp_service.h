@@ -309,6 +309,15 @@ class MpService {
   virtual void Rules_SetOutcomeCode(int32_t /*code*/) {}
   virtual uint32_t Rules_RequiredPlayers() { return 0; }
   virtual uint32_t Rules_MatchEndTime() { return 0; }
+  // ---- the match-end answers of the multiplayer pages: the winning team
+  // (4: none) and the ranking's player ids in order (its entry count once
+  // the match has ended, else its second count; false without a ranking).
+  virtual uint32_t Rules_WinningTeam() { return 4; }
+  virtual bool Rules_Ranking(const uint32_t** /*ids*/, uint32_t* /*count*/) { return false; }
+  // The lobby's data messages for the vote and chat rules, with the member
+  // that sent them.
+  virtual void Vote_OnLobbyMessage(uint32_t /*sender*/, uint32_t /*type*/, const uint8_t* /*body*/, uint32_t /*size*/) {}
+  virtual void Chat_OnLobbyMessage(uint32_t /*sender*/, const uint8_t* /*body*/, uint32_t /*size*/) {}
 };
 enum : uint32_t {
   kLoadoutSwitchSniperRifles = 0,

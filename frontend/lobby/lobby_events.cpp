@@ -1,0 +1,252 @@
+// What the lobby pages do with the lobby system's events and data
+// messages, and the ten-line message history the automatch status reads.
+#include <cstring>
+#include <initializer_list>
+
+#include "animation/services/net_service.h"
+#include "app/console.h"
+#include "foundation/text/name_hash.h"
+#include "foundation/text/text_format.h"
+#include "foundation/time/clock.h"
+#include "frontend/lobby/lobby_game_data.h"
+#include "frontend/lobby/lobby_menus.h"
+#include "game/flow/game_flow.h"
+#include "game/flow/game_state.h"
+#include "game/flow/levels/game_type.h"
+#include "game/flow/services/mp_service.h"
+#include "gui/manager/gui_menu.h"
+#include "resources/text/text_table.h"
+
+namespace {
+
+constexpr uint32_t kEvMenuTable = 0x0033155Fu;
+constexpr uint32_t kEvJoinedText = 0xC41F1554u;
+constexpr uint32_t kEvLeftText = 0x464474D2u;
+
+NetService* EvNet() { return NetService_Get(); }
+LobbySystemRecord* EvSys() { return NetService_Get()->LobbySystem_Record(); }
+bool EvAdversarialMenus() { return !GameType_IsSinglePlayer() && GameType_IsFrontEndAdversarial(); }
+bool EvAutomatchRuns() {
+  const int32_t s = EvSys()->automatchState;
+  return s != 0 && s != 10;
+}
+
+// The lobby's host member id (false without a lobby).
+bool EvHost(uint32_t* host) {
+  LobbyView* view = new LobbyView;
+  const bool present = LobbyList_Read(view);
+  *host = view->hostMemberId;
+  delete view;
+  return present;
+}
+bool EvFromHost(uint32_t sender) {
+  uint32_t host = 0;
+  return EvHost(&host) && sender == host;
+}
+
+uint32_t EvReasonKey(const char* format, int32_t reason, const char16_t** text) {
+  char name[20];
+  String_Format(name, format, sizeof name, 1, reason);
+  const uint32_t key = NameHash_Compute(name);
+  const char16_t* found = TextTable_Find(kEvMenuTable, key);
+  if (found && text) *text = found;
+  return found ? key : 0;
+}
+
+}  // namespace
+
+bool LobbyMessages_AddV(uint32_t textKey, FormatArgList& values) {
+  LobbyMenuState& s = LobbyMenus_State();
+  if (!s.history || textKey == 0) return false;
+  const char16_t* format = TextTable_Find(kEvMenuTable, textKey);
+  if (!format) return false;
+  s.historyNewest = (s.historyNewest + 1) % kLobbyHistorySlots;
+  String_VFormatWide(s.history[s.historyNewest], format, kLobbyHistoryLength, values, 1);
+  if (s.historyCount < kLobbyHistorySlots) ++s.historyCount;
+  return true;
+}
+
+bool LobbyMessages_Print(uint32_t index) {
+  const LobbyMenuState& s = LobbyMenus_State();
+  if (!s.history || index >= s.historyCount) return false;
+  int32_t slot = int32_t(index + s.historyNewest) - int32_t(s.historyCount) + 1;
+  if (slot < 0) slot += int32_t(kLobbyHistorySlots);
+  const char16_t* text = s.history[slot];
+  if (index + 1 != s.historyCount) {
+    Console_Print(text);
+    return true;
+  }
+  const uint32_t c = uint32_t(Time_GetMilliseconds()) % 1024u;
+  const char16_t* dots = c < 255 ? u"" : (c < 510 ? u"." : (c < 765 ? u".." : u"..."));
+  Console_Printf(u"%s%s", text, dots);
+  return true;
+}
+
+uint32_t LobbyMessages_FindReasonText(int32_t reason, const char16_t** text) {
+  if (reason == -1) reason = EvSys()->leaveReason;
+  for (int32_t r : {reason, 1}) {
+    if (EvAdversarialMenus())
+      if (uint32_t key = EvReasonKey("Lobby_NDR_AMP_%d", r, text)) return key;
+    if (uint32_t key = EvReasonKey("Lobby_NDR_%d", r, text)) return key;
+  }
+  return NameHash_Compute("Lobby_NDR_1");
+}
+
+void LobbyMenus_OnLobbyEvent(int32_t kind, uint32_t data, const LobbyMemberView* member) {
+  NetService* net = EvNet();
+  LobbyMenuState& s = LobbyMenus_State();
+  if (kind == 0) {
+    const int32_t state = net->LobbyState();
+    if (state == 19) {
+      MpService_Get()->ResetChat();
+      if (EvSys()->leaveReason != 0) LobbyMessages_Add(LobbyMessages_FindReasonText(-1, nullptr));
+    }
+    uint8_t local[28];
+    LobbyLocalData_Read(local);
+    local[1] = uint8_t(state);
+    LobbyLocalData_Write(local);
+    if (state == 7) s.settingsKnown = net->Lobby_IsHost() ? 1 : 0;
+    if (GameFlow_Vars().mode.current == 1 && data == 7) s.pendingNotice = 8;
+    return;
+  }
+  if (!member) return;
+  const bool remote = !(member->flags & kLobbyMemberLocal);
+  if (kind == 3) {
+    if (!remote) {
+      s.settingsKnown = net->Lobby_IsHost() ? 1 : 0;
+      uint8_t local[28];
+      std::memcpy(local, member->gameData, 27);
+      local[27] = 0;
+      LobbyLocalData_Write(local);
+      EvSys()->preGameSettingsChanged = true;
+      EvSys()->inMatchSettingsChanged = false;
+    }
+    if (EvAutomatchRuns() && remote) LobbyMessages_Add(kEvJoinedText, member->name);
+    s.joinGraceTime = LobbyMenus_Now() + 10.0f;
+    const float remaining = LobbyMenus_RemainingCountdown();
+    uint8_t body[4];
+    std::memcpy(body, &remaining, 4);
+    net->Lobby_SendData(14, body, 4);
+  } else if (kind == 4) {
+    if (EvAutomatchRuns() && remote) LobbyMessages_Add(kEvLeftText, member->name);
+    if (s.cardMemberId != 0 && s.cardMemberId == member->memberId) {
+      s.cardMemberId = 0;
+      const uint32_t card = NameHash_Compute("PlayerCard");
+      if (GUIMenu_IsPageOpen(card)) GUIMenu_ClosePage(card, false);
+    }
+    if (net->NetGame_Exists() && net->Lobby_IsHost()) net->NetGame_KickPlayer(member->playerId, 1);
+  }
+}
+
+bool LobbyMenus_OnHostMessage(uint32_t sender, uint32_t type, const uint8_t* body, uint32_t size) {
+  if (type < 13) return false;
+  if (type == 13 || type == 14) return true;
+  if (type == 32906 || type == 32908) {
+    MpService_Get()->Vote_OnLobbyMessage(sender, type, body, size);
+    return true;
+  }
+  return false;
+}
+
+bool LobbyMenus_OnPeerMessage(uint32_t sender, uint32_t type, const uint8_t* body, uint32_t size) {
+  switch (type) {
+    case 13:
+    case 14:
+    case 32907:
+    case 32909:
+    case 32912:
+      // What ends the level, sets the start time or speaks for the teams
+      // comes from the lobby's host alone.
+      if (!EvFromHost(sender)) return true;
+      break;
+    default: return false;
+  }
+  if (type == 13) {
+    if (!body || size < 1) return true;
+    GameFlowVars& v = GameFlow_Vars();
+    v.restoreFromCheckpoint = body[0] == 1 ? 1 : 0;
+    v.restartFromStart = body[0] != 1 ? 1 : 0;
+    GameState_Request(9);
+    return true;
+  }
+  if (type == 14) {
+    LobbyMenus_ReceiveStartTime(body, size);
+    return true;
+  }
+  if (type == 32912) MpService_Get()->Chat_OnLobbyMessage(sender, body, size);
+  else MpService_Get()->Vote_OnLobbyMessage(sender, type, body, size);
+  return true;
+}
+
+void LobbyMenus_OnAutomatchEvent(int32_t kind, uint32_t data) {
+  LobbyMenuState& s = LobbyMenus_State();
+  if (kind == 1) {
+    ++s.progressTicks;
+    return;
+  }
+  if (kind == 2) {
+    s.lobbiesFound = data;
+    return;
+  }
+  if (kind == 3) {
+    s.historyCount = 0;
+    return;
+  }
+  if (kind != 0) return;
+  const int32_t next = int32_t(data & 0xFFFFu), previous = int32_t(data >> 16);
+  s.delayedStatusTimer = 0.0f;
+  s.automatchNew = next;
+  s.automatchPrevious = previous;
+  switch (next) {
+    case 0:
+      s.historyCount = 0;
+      s.attempts = 0;
+      s.lobbiesFound = 0;
+      s.progressTicks = 0;
+      break;
+    case 1:
+    case 3:
+    case 6: s.delayedStatusTimer = 2.0f; break;
+    case 2:
+      ++s.attempts;
+      LobbyMessages_Add(s.lobbiesFound <= 1 ? 0x63D5D36Au : 0x22B84F43u, s.attempts, s.lobbiesFound);
+      break;
+    case 4:
+      if (previous == 2) break;
+      s.attempts = 0;
+      LobbyMessages_Add(s.lobbiesFound == 1 ? 0x06DD563Eu : 0x81FA5C17u, s.lobbiesFound, previous);
+      break;
+    case 7: LobbyMessages_Add(0x5686D48Fu); break;
+    case 9: LobbyMessages_Add(0x16C2913Du); break;
+    case 10:
+      s.attempts = 0;
+      s.lobbiesFound = 0;
+      if (!EvNet()->Lobby_IsHost()) {
+        s.historyCount = 0;
+        s.progressTicks = 0;
+      }
+      break;
+    default: break;
+  }
+}
+
+bool LobbyMenus_UpdateAutomatch() {
+  LobbyMenuState& s = LobbyMenus_State();
+  if (EvSys()->automatchState == 11) {
+    s.quitRequested = 1;
+    return true;
+  }
+  if (s.delayedStatusTimer >= 0.0f && s.automatchNew != s.automatchPrevious) {
+    uint32_t key = 0;
+    if (s.automatchNew == 6 || (s.automatchNew == 1 && s.automatchPrevious != 6)) key = 0xE22F8EDEu;
+    else if (s.automatchNew == 3) key = 0xDDEFC933u;
+    if (key) {
+      s.delayedStatusTimer -= FrameClock_Get().frameDelta;
+      if (s.delayedStatusTimer <= 0.0f) {
+        LobbyMessages_Add(key);
+        s.delayedStatusTimer = -1.0f;
+      }
+    }
+  }
+  return EvSys()->automatchState == 10;
+}

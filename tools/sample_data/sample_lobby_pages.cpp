@@ -1,0 +1,84 @@
+#include "tools/sample_data/sample_lobby_pages.h"
+
+#include <string>
+
+#include "foundation/text/name_hash.h"
+#include "tools/menu_page_writer.h"
+
+namespace {
+
+void LpBounds(MenuPageSpec& e, float left, float top, float right, float bottom) {
+  e.bounds[0] = left, e.bounds[1] = top, e.bounds[2] = right, e.bounds[3] = bottom;
+}
+
+MenuDrawnSpec LpText(const char* name, const char* text, const char* script, float top, float scale) {
+  MenuDrawnSpec t;
+  t.typeId = 1002;
+  t.version = 5;
+  t.text = text;
+  t.element.name = name;
+  t.element.updateScript = script;
+  LpBounds(t.element, 860, top, 1240, top + 60);
+  t.scale = scale;
+  return t;
+}
+
+MenuWidgetSpec LpButton(const char* name, float top, const std::string& command) {
+  MenuWidgetSpec w;
+  w.element.name = name;
+  LpBounds(w.element, 860, top, 1240, top + 60);
+  w.buttonFlags = 0;  // the page stays open
+  w.actions = {{0, 16, {command}}};
+  return w;
+}
+
+}  // namespace
+
+std::vector<MenuPageSpec> SampleLobbyPages_Pages() {
+  // The names hash to the front end's page ids, so the console's
+  // "GUIMenu.OpenPage" reaches them by name.
+  MenuPageSpec root;
+  root.name = "frontend_coop_root_davswti";
+  root.id = 0xC0D6DF5Au;
+  root.initCommand = "FrontEnd.Coop.OnInit";
+  root.updateCommand = "FrontEnd.Coop.OnUpdate";
+  root.deinitCommand = "FrontEnd.Coop.OnDeInit";
+  root.backCommand = "FrontEnd.Coop.OnBack";
+  MenuWidgetSpec quick = LpButton("frontend_coop_quick", 260, "FrontEnd.QuickMatch.OnInit");
+  MenuWidgetSpec create = LpButton("frontend_coop_create", 360, "Frontend.Lobby.CreateGame");
+  quick.links[3] = NameHash_Compute("frontend_coop_create");
+  create.links[2] = NameHash_Compute("frontend_coop_quick");
+  root.widgets = {quick, create};
+  root.defaultFocus = {NameHash_Compute("frontend_coop_quick")};
+  root.drawn = {
+      LpText("frontend_coop_title", "CO-OP", "", 120, 1.5f),
+      LpText("frontend_coop_quick_text", "QUICK MATCH", "", 260, 1.5f),
+      LpText("frontend_coop_create_text", "CREATE GAME", "", 360, 1.5f),
+      LpText("frontend_coop_link", "-", "Corvane.NetLink.IsConnected", 500, 1.0f),
+  };
+
+  MenuPageSpec lobby;
+  lobby.name = "frontend_coop_lobby_bioqtla";
+  lobby.id = 0x2C356652u;
+  lobby.initCommand = "Frontend.Lobby.EnterLobby";
+  lobby.updateCommand = "Frontend.Lobby.UpdateLobby";
+  lobby.deinitCommand = "Frontend.Lobby.LeaveLobby";
+  lobby.backCommand = "Frontend.Lobby.OnBackKeypress";
+  lobby.drawn = {
+      LpText("frontend_lobby_title", "LOBBY", "", 100, 1.5f),
+      LpText("frontend_lobby_count", "", "Frontend.Lobby.Pop.PlayerCount 0", 200, 1.0f),
+      LpText("frontend_lobby_row0", "", "Frontend.Lobby.Pop.PlayerDetails 0", 280, 1.0f),
+      LpText("frontend_lobby_row1", "", "Frontend.Lobby.Pop.PlayerDetails 1", 340, 1.0f),
+      LpText("frontend_lobby_countdown", "", "Frontend.Lobby.PopulateCountdownTime 0", 440, 1.0f),
+  };
+  // The adversarial root: with both roots loaded the main menu links them
+  // back to itself.
+  MenuPageSpec adversarial;
+  adversarial.name = "frontend_adversarial_root";
+  adversarial.id = 0x81D2B677u;
+  adversarial.initCommand = "FrontEnd.Multiplayer.OnInit";
+  adversarial.updateCommand = "FrontEnd.Multiplayer.OnUpdate";
+  adversarial.deinitCommand = "FrontEnd.Multiplayer.OnDeInit";
+  adversarial.drawn = {LpText("frontend_adversarial_title", "ADVERSARIAL", "", 120, 1.5f)};
+  return {root, lobby, adversarial};
+}
