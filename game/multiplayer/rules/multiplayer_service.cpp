@@ -8,9 +8,13 @@
 #include "game/flow/game_flow.h"
 #include "game/flow/levels/game_type.h"
 #include "game/multiplayer/base/server_settings.h"
+#include "game/multiplayer/messages/join_list.h"
+#include "game/multiplayer/messages/mp_game_messages.h"
+#include "game/multiplayer/messages/spawn_choice.h"
 #include "game/multiplayer/rules/mp_rules.h"
 #include "game/multiplayer/rules/multiplayer_install.h"
 #include "game/multiplayer/rules/team_roster.h"
+#include "network/base/net_game.h"
 
 namespace {
 
@@ -83,11 +87,14 @@ void MultiplayerService::MP_ResetScores() {
   MpRules_State().MatchActive = begun;
 }
 void MultiplayerService::MP_ClearEndPosted() {
+  if (NetGame_IsAuthority()) MpGame_InstallHandler();
   MpRules_State().EndMessageSent = false;
   MpRules_State().EndMessagePending = false;
 }
 void MultiplayerService::MP_EndOfLevel() {
   MpRules_Shutdown();
+  JoinList_Clear();
+  MpHostPlayers_Clear();
   if (!g_hostAlone) return;
   // Back to what the front end had before the lone match.
   g_hostAlone = false;
@@ -114,7 +121,22 @@ void MultiplayerService::RulesStep() {
   if (g_hostAlone && v.gameStartTime == 0.0f && v.state.current == kGameStatePlaying)
     v.gameStartTime = GameClock_Time() > 0.0f ? GameClock_Time() : 1e-6f;
   MpRules_Update();
+  // The host counts joiners of the running game into play.
+  if (!GameType_IsSinglePlayer() && NetGame_IsAuthority()) {
+    MpGame_InstallHandler();
+    JoinList_HostStep();
+  }
 }
+void MultiplayerService::MP_PendingSpawnStep() {
+  if (GameType_IsSinglePlayer() || !NetGame_IsAuthority()) return;
+  MpGame_InstallHandler();
+  JoinList_HostStep();
+}
+bool MultiplayerService::MP_PlayersWaitingToSpawn() { return JoinList_Waiting(); }
+void MultiplayerService::Rules_SpawnRequest(uint32_t playerInfoId, uint8_t characterByte) {
+  if (MpGame_HandlerInstalled()) MpGame_SpawnPlayer(playerInfoId, characterByte != 0);
+}
+void MultiplayerService::ResetSpawnTable() { JoinList_Clear(); }
 void MultiplayerService::RulesLateStep() { MpRules_UpdateFlagRespawn(); }
 void MultiplayerService::SetEndType(uint32_t endType) { MpRules_State().EndReason = endType; }
 bool MultiplayerService::Mp_LocalPlayerWon() { return MpRules_IsLocalPlayerLeading(); }
