@@ -5,6 +5,7 @@
 #include "app/console.h"
 #include "entity/core/entity_core.h"
 #include "entity/core/entity_globals.h"
+#include "entity/core/entity_set.h"
 #include "entity/engine_classes/nodes/start_point.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/time/random.h"
@@ -258,11 +259,31 @@ int32_t SpawnChoice_DefaultIndex() {
   return SpawnScore_DefaultIndex(w);
 }
 
+namespace {
+// The player's character: the one its entity controls, else a character
+// of the level placed as the player's (the host's first player has one).
+Character* ScPlayerCharacter(const PlayerInfoEntity* info) {
+  if (info->playerId != kPlayerIdNone) return CharacterRegistry_Find(info->playerId);
+  EntitySetListWalk walk(CharacterRegistry(), true);
+  while (void* e = walk.Next()) {
+    Character* c = static_cast<Character*>(static_cast<Entity*>(e));
+    if (c->playerInfoId == info->guid && !Character_IsCorpse(c)) return c;
+  }
+  return nullptr;
+}
+}  // namespace
+
+namespace {
+MpSpawnHook g_spawnHook = nullptr;
+}  // namespace
+void MpGame_SetSpawnHook(MpSpawnHook hook) { g_spawnHook = hook; }
+
 Actor* MpGame_SpawnPlayer(uint32_t playerId, bool force) {
+  if (g_spawnHook) return g_spawnHook(playerId, force);
   PlayerInfoEntity* info = PlayerInfoEntity_Find(playerId, true);
   if (!info) return nullptr;
   MpHostPlayer* host = MpHostPlayer_Get(playerId);
-  if (Character* old = info->playerId != kPlayerIdNone ? CharacterRegistry_Find(info->playerId) : nullptr) {
+  if (Character* old = ScPlayerCharacter(info)) {
     Actor* body = Character_FindBody(old);
     const bool up = body && !Actor_IsDead(body) && body->GetHealth() > 0.0f && !(host && host->TeamChanged);
     if (up && !force) return nullptr;

@@ -80,3 +80,6 @@ void SpawnChoice_RemovePlayerTraps(uint32_t playerId);
 // the player is still up and force is clear, or the character cannot be
 // made.
 Actor* MpGame_SpawnPlayer(uint32_t playerId, bool force);
+// Tests put a recording double in place of the spawn (null: the spawn).
+using MpSpawnHook = Actor* (*)(uint32_t playerId, bool force);
+void MpGame_SetSpawnHook(MpSpawnHook hook);
