@@ -85,7 +85,7 @@ int32_t SpawnScore_Coop(const SpawnWorld& w, int32_t coopSlot, uint32_t ownChara
   return idx[0];
 }
 
-int32_t SpawnScore_FreeForAll(const SpawnWorld& w, uint32_t newCharacterId) {
+int32_t SpawnScore_FreeForAll(const SpawnWorld& w, uint32_t newCharacterId, std::vector<float>* out) {
   std::vector<float> scores(w.points.size(), 999.0f);
   std::vector<int32_t> idx;
   for (uint32_t i = 0; i < w.points.size(); ++i) idx.push_back(int32_t(i));
@@ -110,6 +110,7 @@ int32_t SpawnScore_FreeForAll(const SpawnWorld& w, uint32_t newCharacterId) {
         if (d < scores[i]) scores[i] = d;
       }
   }
+  if (out) *out = scores;
   return ScPickAmong(scores, idx, 6);
 }
 
@@ -129,7 +130,7 @@ int32_t SpawnScore_TeamSide(const SpawnWorld& w, uint32_t team, uint32_t ownChar
   return list[ScDraw() % list.size()];
 }
 
-int32_t SpawnScore_Team(const SpawnWorld& w, uint32_t team, uint32_t ownCharacter) {
+int32_t SpawnScore_Team(const SpawnWorld& w, uint32_t team, uint32_t ownCharacter, std::vector<float>* out) {
   std::vector<float> scores;
   std::vector<int32_t> idx;
   for (uint32_t i = 0; i < w.points.size(); ++i) {
@@ -171,6 +172,7 @@ int32_t SpawnScore_Team(const SpawnWorld& w, uint32_t team, uint32_t ownCharacte
     scores.push_back(SpawnScore_TrapNear(w, p.position) ? h - (d + 500.0f) : h - d);
     idx.push_back(int32_t(i));
   }
+  if (out) *out = scores;
   if (ScFlagTypes(w.gameType)) {
     SpawnChoice_SortDescending(scores.data(), idx.data(), uint32_t(scores.size()));
     ScDraw();

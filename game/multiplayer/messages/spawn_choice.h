@@ -59,9 +59,11 @@ bool SpawnScore_TrapNear(const SpawnWorld& world, const Vec3& point);
 // The choices over a world; each answers an index into world.points, -1
 // when there is no point. The random draws use the engine's generator.
 int32_t SpawnScore_Coop(const SpawnWorld& world, int32_t coopSlot, uint32_t ownCharacter);
-int32_t SpawnScore_FreeForAll(const SpawnWorld& world, uint32_t newCharacterId);
+// The free-for-all and team scores are handed out per point when asked.
+int32_t SpawnScore_FreeForAll(const SpawnWorld& world, uint32_t newCharacterId, std::vector<float>* scores = nullptr);
 int32_t SpawnScore_TeamSide(const SpawnWorld& world, uint32_t team, uint32_t ownCharacter, uint32_t count);
-int32_t SpawnScore_Team(const SpawnWorld& world, uint32_t team, uint32_t ownCharacter);
+int32_t SpawnScore_Team(const SpawnWorld& world, uint32_t team, uint32_t ownCharacter,
+                        std::vector<float>* scores = nullptr);
 int32_t SpawnScore_DefaultIndex(const SpawnWorld& world);
 
 // The level's world now.

@@ -19,6 +19,7 @@
 struct RoutedCopy {
   uint32_t type, destination, target, flags;
   int32_t machine;  // -1: every other machine; -2: local delivery
+  std::vector<uint8_t> payload;
 };
 
 class RecordingRoutes final : public NetRouteHooks, public NetDeliveryHooks {
@@ -30,7 +31,9 @@ class RecordingRoutes final : public NetRouteHooks, public NetDeliveryHooks {
   bool DeliverToEntity(NetMessage* m) override { return Keep(m, -2); }
   bool DeliverToDestination(NetMessage* m) override { return Keep(m, -2); }
   bool Keep(const NetMessage* m, int32_t machine) {
-    copies.push_back({m->type, m->destination, m->target, m->flags, machine});
+    const uint8_t* p = static_cast<const uint8_t*>(m->payload);
+    copies.push_back({m->type, m->destination, m->target, m->flags, machine,
+                      p ? std::vector<uint8_t>(p, p + m->payloadLength) : std::vector<uint8_t>{}});
     return true;
   }
   std::vector<RoutedCopy> copies;
