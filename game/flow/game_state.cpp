@@ -226,6 +226,8 @@ void ClientWait_Update() {
   Loader_Update();
   GameState_ConsoleStep();
   GameState_NetPump();
+  // The multiplayer rules bind the local player's body and report ready.
+  MpService_Get()->MP_PendingSpawnStep();
   if (v.hostStarted && GamePlayerManager_Get()->LocalPlayerManagerExists() &&
       GamePlayerManager_Get()->LocalPlayerSpawned()) {
     if (!v.hostStartTold) {
@@ -535,7 +537,9 @@ bool GameState_CheckPartnerLeft() {
     }
     return false;
   }
-  if (!GameState_IsHost()) {
+  // A client follows the lobby's game state; a game between machines
+  // without a lobby (the local network's) ends with its connection.
+  if (!GameState_IsHost() && net->LobbyExists()) {
     uint8_t block[kLobbyStateBlockSize] = {};
     const bool haveBlock = net->LobbyReadStateBlock(block);
     const uint8_t gameState = haveBlock ? block[24] : 0;

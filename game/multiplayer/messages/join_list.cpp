@@ -12,6 +12,7 @@
 #include "game/flow/levels/game_type.h"
 #include "game/flow/profile/benchmark.h"
 #include "game/multiplayer/base/server_settings.h"
+#include "game/player/manager/local_player_manager.h"
 #include "game/multiplayer/messages/mp_game_messages.h"
 #include "game/multiplayer/messages/spawn_choice.h"
 #include "game/multiplayer/rules/mp_rules.h"
@@ -25,6 +26,8 @@ JoinStart g_start;
 // may both ask in one frame).
 uint32_t g_lastStepFrame = 0xFFFFFFFFu;
 bool g_stepped = false;
+// This client's ready report went out this level.
+bool g_readySent = false;
 // Players of the network game already given an entry this level.
 uint32_t g_seen[kNetMaxMachines * kNetMaxPlayersPerMachine];
 uint32_t g_seenCount = 0;
@@ -136,6 +139,7 @@ void JoinList_Clear() {
   g_start = JoinStart{};
   g_seenCount = 0;
   g_stepped = false;
+  g_readySent = false;
 }
 
 void JoinList_Build() {
@@ -276,6 +280,13 @@ void JoinList_Update() {
         if (!e) continue;
       }
     }
+    if (e->State == 2) {
+      e->GoTime += frame;
+      if (e->GoTime >= 1.0f) {
+        e->GoTime = 0.0f;
+        JoinList_SendGo(id);
+      }
+    }
     if (e->State != 3) allReady = false;
   }
   bool start = false;
@@ -309,7 +320,10 @@ void JoinList_HostStep() {
   if (!NetGame_IsAuthority() || GameType_IsSinglePlayer()) return;
   const uint32_t frame = FrameClock_Get().frameCounter;
   if (g_stepped && frame == g_lastStepFrame) return;
-  if (!g_stepped) JoinList_Build();
+  if (!g_stepped) {
+    JoinList_Build();
+    PlayerInfo_EnsureForPlayer(JlLocalPlayer());
+  }
   g_stepped = true;
   g_lastStepFrame = frame;
   // Players who joined the network game since: one entry each.
@@ -324,3 +338,25 @@ void JoinList_HostStep() {
 }
 
 bool JoinList_Waiting() { return g_stepped && !g_start.StartReached && g_list.head != nullptr; }
+
+void JoinList_LocalPlayerStep() {
+  if (GameType_IsSinglePlayer()) return;
+  const uint32_t local = JlLocalPlayer();
+  if (local == kNetNoPlayer) return;
+  uint32_t actor = kPlayerIdNone;
+  if (NetGame_IsAuthority()) {
+    if (PlayerInfoEntity* e = PlayerInfoEntity_Find(local, true)) actor = e->playerId;
+  } else if (PlayerInfo* r = PlayerInfo_FindById(local)) {
+    actor = r->playerId;
+  }
+  const bool bound = actor != kPlayerIdNone && LocalPlayerManager_BindBody(local, actor);
+  GameFlowVars& v = GameFlow_Vars();
+  if (NetGame_IsAuthority() || g_readySent || !bound || !v.hostStarted || v.state.current != kGameStateClientWait)
+    return;
+  uint8_t payload[8] = {};
+  std::memcpy(payload, &local, 4);
+  if (JlRouteNew(158, payload, sizeof(payload), kNetDestServer, 0)) {
+    g_readySent = true;
+    if (MpRules_Tracing()) Console_PrintfNarrow("Corvane.TraceRules: player %u is ready", local);
+  }
+}

@@ -19,6 +19,10 @@ struct JoinEntry {
   float WaitTime = 0.0f;
   uint8_t Deferred = 0;
   uint32_t State = 0;
+  // Seconds since the go was last sent (state 2): it goes again every
+  // second until the player reports ready, as the player may not have
+  // been waiting for it yet.
+  float GoTime = 0.0f;
 };
 
 struct JoinNode {
@@ -72,5 +76,9 @@ JoinEntry* JoinList_Find(uint32_t playerId);
 // the network game that have no entry yet are added (joiners of a running
 // game), then the update runs; once a frame.
 void JoinList_HostStep();
+// Every machine's side of the start: the local player's body, once its
+// PLAYERINFO names one, is bound to the local player manager, and a client
+// waiting for the start reports ready (158) after the host's go.
+void JoinList_LocalPlayerStep();
 // Whether the start of play still waits on the list.
 bool JoinList_Waiting();

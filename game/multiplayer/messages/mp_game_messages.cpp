@@ -316,18 +316,25 @@ bool MpGame_PreFilterMessage(NetMessage* m) {
 
 bool PlayerInfo_EnsureForPlayer(uint32_t playerId) {
   if (!MpGame_HandlerInstalled() || playerId == kNetNoPlayer) return false;
-  if (PlayerInfoEntity_Find(playerId, true)) return true;
   NetService* net = NetService_Get();
   uint32_t team = kPlayerTeamNone;
-  int32_t slot = 2;
   uint8_t lobbyTeam = 0;
-  if (net->LobbyPlayer_Team(playerId, &lobbyTeam) && GameType_IsTeamGame(GameType_Current())) team = lobbyTeam;
-  if (slot == 2) slot = int32_t(playerId & 1u);
-  PlayerInfoEntity* e = PlayerInfoEntity_Create(playerId);
+  const bool teams = GameType_IsTeamGame(GameType_Current());
+  const bool inLobby = net->LobbyPlayer_Team(playerId, &lobbyTeam);
+  if (inLobby && teams) team = lobbyTeam;
+  // A team game without a lobby (the local network's) sides its players
+  // by their ids, as the co-op slots go.
+  if (!inLobby && teams) team = playerId & 1u;
+  PlayerInfoEntity* e = PlayerInfoEntity_Find(playerId, true);
+  if (e) {
+    if (e->record && e->record->team == kPlayerTeamNone && team != kPlayerTeamNone) PlayerRecord_SetTeam(e->record, team);
+    return true;
+  }
+  e = PlayerInfoEntity_Create(playerId);
   if (!e) return false;
   if (e->record) {
     PlayerRecord_SetTeam(e->record, team);
-    e->record->role = uint32_t(slot);
+    e->record->role = playerId & 1u;
   }
   return true;
 }

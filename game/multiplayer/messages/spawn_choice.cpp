@@ -285,27 +285,43 @@ Actor* MpGame_SpawnPlayer(uint32_t playerId, bool force) {
   PlayerInfoEntity* info = PlayerInfoEntity_Find(playerId, true);
   if (!info) return nullptr;
   MpHostPlayer* host = MpHostPlayer_Get(playerId);
-  if (Character* old = ScPlayerCharacter(info)) {
+  // A character of the level placed as the player's, not yet its own, is
+  // taken as the new one: it goes to the chosen start point.
+  bool adopt = false;
+  Character* old = ScPlayerCharacter(info);
+  if (old) {
     Actor* body = Character_FindBody(old);
     const bool up = body && !Actor_IsDead(body) && body->GetHealth() > 0.0f && !(host && host->TeamChanged);
-    if (up && !force) return nullptr;
-    if (force) Entity_DestroyAndReplicate(old);
+    if (up && !force) {
+      if (info->playerId != kPlayerIdNone) return nullptr;
+      adopt = true;
+    } else if (force) {
+      Entity_DestroyAndReplicate(old);
+    }
   }
   SpawnWorld w;
   SpawnWorld_Gather(&w);
-  const EntityGuid guid = EntityGuid_TakeDynamic();
-  Character_Create(guid);
-  Character* c = CharacterRegistry_Find(guid);
+  EntityGuid guid = kEntityGuidNone;
+  Character* c = nullptr;
+  if (adopt) {
+    c = old;
+    guid = old->guid;
+  } else {
+    guid = EntityGuid_TakeDynamic();
+    Character_Create(guid);
+    c = CharacterRegistry_Find(guid);
+  }
   if (!c) return nullptr;
+  const uint32_t own = adopt ? guid : ScOwnCharacter(info);
   int32_t index = SpawnScore_DefaultIndex(w);
   const uint32_t count = uint32_t(w.points.size());
   if (!GameType_IsSinglePlayer() && count >= 2) {
     const uint32_t type = GameType_Current();
-    if (!w.adversarial) index = SpawnScore_Coop(w, ScPlayerSlot(info), ScOwnCharacter(info));
+    if (!w.adversarial) index = SpawnScore_Coop(w, ScPlayerSlot(info), own);
     else if (!GameType_IsTeamGame(type)) index = SpawnScore_FreeForAll(w, guid);
     else if ((type == 4 || type == 6) && ServerSettings_Active()->NoCross)
-      index = SpawnScore_TeamSide(w, ScPlayerTeam(info), ScOwnCharacter(info), count);
-    else index = SpawnScore_Team(w, ScPlayerTeam(info), ScOwnCharacter(info));
+      index = SpawnScore_TeamSide(w, ScPlayerTeam(info), own, count);
+    else index = SpawnScore_Team(w, ScPlayerTeam(info), own);
   }
   Vec3 position{0, 0, 0};
   Matrix3 rotation = Matrix3_Identity();
@@ -313,12 +329,12 @@ Actor* MpGame_SpawnPlayer(uint32_t playerId, bool force) {
     position = w.points[uint32_t(index)].position;
     rotation = w.points[uint32_t(index)].rotation;
   }
-  if (w.adversarial) c->blueprintEntry = kAdversarialEntry;
+  if (w.adversarial && !adopt) c->blueprintEntry = kAdversarialEntry;
   c->SetTransform(position, rotation, true);
   c->SetOrientation(rotation);
   PlayerInfoEntity_SetActor(info, guid);
   if (host && host->Loadout.Valid && host->Loadout.Choices[0] != 0) c->loadout.blueprintKey = host->Loadout.Choices[0];
-  c->EnableUpdates();
+  if (!adopt) c->EnableUpdates();
   if (host) host->TeamChanged = 0;
   if (MpRules_Tracing())
     Console_PrintfNarrow("Corvane.TraceRules: player %u spawns character %u at start point %d (%.2f %.2f %.2f)",
