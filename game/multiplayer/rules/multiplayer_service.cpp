@@ -12,6 +12,7 @@
 #include "game/multiplayer/base/server_settings.h"
 #include "game/multiplayer/messages/join_list.h"
 #include "game/multiplayer/messages/mp_game_messages.h"
+#include "game/multiplayer/messages/player_bodies.h"
 #include "game/multiplayer/messages/spawn_choice.h"
 #include "game/multiplayer/rules/mp_rules.h"
 #include "game/multiplayer/rules/multiplayer_install.h"
@@ -142,6 +143,7 @@ void MultiplayerService::MP_EndOfLevel() {
   MpRules_Shutdown();
   JoinList_Clear();
   MpHostPlayers_Clear();
+  MpPlayerBodies_Reset();
   if (!g_hostAlone) return;
   // Back to what the front end had before the lone match.
   g_hostAlone = false;
@@ -171,6 +173,7 @@ void MultiplayerService::RulesStep() {
   MpRules_Update();
   // The host counts joiners of the running game into play.
   MP_PendingSpawnStep();
+  MpPlayerBodies_Step();
 }
 void MultiplayerService::MP_PendingSpawnStep() {
   if (GameType_IsSinglePlayer()) return;
