@@ -11,10 +11,16 @@
 #     Played twice: the network lines are the same both times.
 #  2. A host and three clients: NETSTATS counts 4; the host quits and every
 #     client prints disconnect reason 2 and is back in the front end.
+#  3. A match of a host and a client (team deathmatch, no lobby): the
+#     client's join entry goes 0 -> 1 -> 2 -> 3, both soldiers spawn at the
+#     start points of their sides, the host's soldier walked by its -input
+#     script moves on the client (its replicated positions), and the
+#     client's last frame shows it. Played twice: the same lines.
 # Bad LAN commands are refused with a console line.
 set -u
 exe="$1"
 gen="$2"
+probe="${3:-}"
 source "$(dirname "$0")/sample_run_support.sh" lan
 base="$QUILLFEN_INSTANCE"
 net="127.$(( $$ % 200 + 20 )).$(( $$ / 200 % 250 + 1 ))"
@@ -82,6 +88,82 @@ for n in 13 14 15; do
   sed -n '/disconnect reason 2$/,$p' "$c" | grep -q "Game flow: mode 4 (front end)" ||
     { echo "FAIL: client $n is not back in the front end"; fail=1; }
 done
+
+# ---- a match between a host and a client
+# match_files NAME HOSTSTART CLIENTSTART: the -exec files of a match's host
+# ($work/NAME-host.txt) and client ($work/NAME-client.txt), each started by
+# its start line, and the host's -input script ($work/NAME-keys.txt): the
+# host's soldier walks forward for a second once the client plays; the
+# client ends in play (its last frame is its shot).
+match_files() {
+  { printf 'Corvane.TraceRules 1\n'; wait_lines 400 "start-up"; printf '%s\n' "$2"
+    wait_lines 580 "the client joins"; printf 'Corvane.Test.LocalPlayer\n'; wait_lines 120 "the soldier walks"
+    printf 'Corvane.Test.LocalPlayer\n'; wait_lines 300 "the client looks"; printf 'Core.Quit\n'; } >"$work/$1-host.txt"
+  printf '1000 pad 0 stick left 0 1\n1060 pad 0 stick left 0 0\n' >"$work/$1-keys.txt"
+  { printf 'Corvane.TraceRules 1\n'; wait_lines 500 "start-up"; printf '%s\n' "$3"
+    wait_lines 470 "the client plays"; printf 'Network.TraceReplication 1\n'; wait_lines 300 "the host's soldier walks"
+    printf 'Corvane.Test.LocalPlayer\n'; } >"$work/$1-client.txt"
+}
+# match_run NAME HOSTIP CLIENTIP: plays the files of match_files.
+match_run() {
+  QUILLFEN_INSTANCE="$base-$1-host" timeout -k 10 300 "$exe" -novid -ip="$2" -input="$work/$1-keys.txt" \
+    -frames=$(($(wc -l <"$work/$1-host.txt") + 30)) -exec="$work/$1-host.txt" >"$work/$1-host" 2>&1 &
+  pids+=($!)
+  names+=("$1-host")
+  QUILLFEN_INSTANCE="$base-$1-client" timeout -k 10 300 "$exe" -novid -ip="$3" -shot="$work/$1-client.png" \
+    -frames=$(($(wc -l <"$work/$1-client.txt") + 30)) -exec="$work/$1-client.txt" >"$work/$1-client" 2>&1 &
+  pids+=($!)
+  names+=("$1-client")
+  finish
+}
+# match_check NAME: what both machines printed of the match, and the frame.
+match_check() {
+  local h="$work/$1-host" c="$work/$1-client" e
+  for e in added "0 -> 1" "1 -> 2" "2 -> 3"; do
+    need "^Corvane.TraceRules: join entry of player 1001 $e$" "$h" "$1: the client's join entry did not go $e"
+  done
+  need "^Corvane.TraceRules: player 1001 is ready$" "$c" "$1: the client did not report ready"
+  # Team 0's start point lies at z -3, team 1's at z 6.
+  need "^Corvane.TraceRules: player 1000 spawns character 6002 at start point 0 (-1.50 0.00 -3.00)$" "$h" \
+    "$1: the host's soldier did not spawn at team 0's start point"
+  need "^Corvane.TraceRules: player 1001 spawns character [0-9]* at start point 1 (1.50 0.00 6.00)$" "$h" \
+    "$1: the client's soldier did not spawn at team 1's start point"
+  need "^Corvane.Test.LocalPlayer: body [0-9]* at 1.50 0.00 6.00" "$c" "$1: the client does not play its soldier"
+  # The host's soldier walked from its start point; the client saw it go.
+  local walked seen
+  walked="$(grep '^Corvane.Test.LocalPlayer: body 6002 at' "$h" | tail -1 | awk '{print $7}')"
+  seen="$(grep '^Network.TraceReplication: player 1000 body 6002 at' "$c" | tail -1 | awk '{print $9}')"
+  awk -v w="${walked:--9}" 'BEGIN { exit !(w > 1.0) }' || { echo "FAIL: $1: the host's soldier did not walk ($walked)"; fail=1; }
+  awk -v s="${seen:--9}" -v w="${walked:--9}" 'BEGIN { exit !(s > 1.0 && s - w < 0.5 && w - s < 0.5) }' ||
+    { echo "FAIL: $1: the client saw the host's soldier at z $seen, not $walked"; fail=1; }
+  # The soldier stands drawn, dark green, right of the client's view: some
+  # 40-pixel column of its band between the pillar and the red wall is dark
+  # (how far it walked, paced by real time, moves it sideways on screen).
+  if [ -n "$probe" ]; then
+    local rgb x drawn=0 seen_rgb=""
+    for x in $(seq 1000 20 1620); do
+      rgb="$("$probe" "$work/$1-client.png" "$x" 650 $((x + 40)) 850 mean)"
+      [[ "$rgb" =~ ^1920\ 1080\ ([0-9]+)\ ([0-9]+)\ ([0-9]+)$ ]] || { seen_rgb="$rgb"; break; }
+      seen_rgb="$seen_rgb ${BASH_REMATCH[1]},${BASH_REMATCH[2]},${BASH_REMATCH[3]}"
+      [ "${BASH_REMATCH[1]}" -lt 80 ] && [ "${BASH_REMATCH[2]}" -lt 80 ] &&
+        [ "${BASH_REMATCH[2]}" -ge "${BASH_REMATCH[1]}" ] && { drawn=1; break; }
+    done
+    [ "$drawn" = 1 ] || { echo "FAIL: $1: no soldier drawn in the client's frame ($seen_rgb)"; fail=1; }
+  fi
+  grep -E '^Corvane.TraceRules: (join entry|player [0-9]+ (spawns|is ready))' "$h" "$c" | sed "s|$work/||" >"$work/$1.rules"
+}
+match_files match "Corvane.Multiplayer.LanHost Sample\\Sample" "Corvane.Multiplayer.LanJoin $net.11 Sample\\Sample"
+for round in 1 2; do
+  names=()
+  cp "$work/match-host.txt" "$work/match$round-host.txt"
+  cp "$work/match-keys.txt" "$work/match$round-keys.txt"
+  cp "$work/match-client.txt" "$work/match$round-client.txt"
+  match_run "match$round" $net.11 $net.12
+  match_check "match$round"
+done
+sed 's/match1/match/' "$work/match1.rules" >"$work/match1.cmp"
+sed 's/match2/match/' "$work/match2.rules" >"$work/match2.cmp"
+cmp -s "$work/match1.cmp" "$work/match2.cmp" || { echo "FAIL: the matches' lines differ"; diff "$work/match1.cmp" "$work/match2.cmp"; fail=1; }
 
 # ---- refused LAN commands
 { wait_lines 400 "start-up"; printf 'Network.Lan.Join nowhere Sample\\Sample\nNetwork.Lan.Join %s.11\n' "$net"

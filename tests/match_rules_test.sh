@@ -36,6 +36,12 @@ need '^Frontend.ServerSettings.Items: false$' "$work/one" "Grenades is not the I
 need '^Sample.SuddenDeaths: 1$' "$work/one" "the level's sudden-death entity did not count the sudden death"
 rules="$(grep '^Corvane.TraceRules: ' "$work/one")"
 expected='Corvane.TraceRules: match begins, game type 4
+Corvane.TraceRules: join entry of player 1000 added
+Corvane.TraceRules: play starts at 0.05
+Corvane.TraceRules: player 1000 spawns character 6002 at start point 0 (-1.50 0.00 -3.00)
+Corvane.TraceRules: join entry of player 1000 0 -> 1
+Corvane.TraceRules: join entry of player 1000 1 -> 2
+Corvane.TraceRules: join entry of player 1000 2 -> 3
 Corvane.TraceRules: sudden-death event 10015
 Corvane.TraceRules: sudden death begins after 60.0 s of play
 Corvane.TraceRules: match begins, game type 4

@@ -42,6 +42,7 @@
 #include "resources/async_loader.h"
 #include "resources/blueprint.h"
 #include "resources/services/audio_service.h"
+#include "network/base/net_message.h"
 #include "resources/resource_context.h"
 
 namespace {
@@ -225,6 +226,8 @@ void ClientWait_Update() {
   Loader_Update();
   GameState_ConsoleStep();
   GameState_NetPump();
+  // The multiplayer rules bind the local player's body and report ready.
+  MpService_Get()->MP_PendingSpawnStep();
   if (v.hostStarted && GamePlayerManager_Get()->LocalPlayerManagerExists() &&
       GamePlayerManager_Get()->LocalPlayerSpawned()) {
     if (!v.hostStartTold) {
@@ -534,7 +537,9 @@ bool GameState_CheckPartnerLeft() {
     }
     return false;
   }
-  if (!GameState_IsHost()) {
+  // A client follows the lobby's game state; a game between machines
+  // without a lobby (the local network's) ends with its connection.
+  if (!GameState_IsHost() && net->LobbyExists()) {
     uint8_t block[kLobbyStateBlockSize] = {};
     const bool haveBlock = net->LobbyReadStateBlock(block);
     const uint8_t gameState = haveBlock ? block[24] : 0;
@@ -549,6 +554,18 @@ bool GameState_CheckPartnerLeft() {
 }
 
 void GameState_SendClientReady() {
+  // While the host's level is awaited the host is polled about once a
+  // second (32917); its answer 32918 ends the wait.
+  static int32_t lastPollMs = 0;
+  const int32_t now = EngineClock_NowMs();
+  if (now - lastPollMs >= 1000 || now < lastPollMs) {
+    lastPollMs = now;
+    if (NetMessage* m = NetMessage_Alloc(32917, 0, 0, nullptr)) {
+      m->destination = kNetDestServer;
+      m->flags |= kNetMessageReliable;
+      NetMessage_Route(m, true, true);
+    }
+  }
   // The ready message goes with the next send of the network game.
   NetService_Get()->NetGame_FlushChannels();
 }

@@ -66,6 +66,7 @@
 #include "tools/sample_data/sample_dialogue.h"
 #include "tools/sample_data/sample_music.h"
 #include "tools/sample_data/sample_match.h"
+#include "tools/sample_data/sample_spawns.h"
 #include "tools/sample_data/sample_sounds.h"
 #include "tools/nav_records_writer.h"
 #include "tools/ai_brain_writer.h"
@@ -1462,6 +1463,7 @@ Bytes SampleLevelFile() {
   SampleContactEffects(b);
   // Players and spawners: a spawn controller with its spawn point.
   SampleSpawners(b);
+  SampleSpawns_StartPoints(b);
   // Game triggers: a volume trigger round the player and a state trigger.
   SampleTriggers(b);
   SampleHud_InteractionTrigger(b);

@@ -1,4 +1,5 @@
 #include "game/multiplayer/rules/mp_rules.h"
+#include "game/multiplayer/messages/mp_game_messages.h"
 
 #include <cmath>
 #include <cstring>
@@ -130,10 +131,17 @@ bool SendMatchEnd() {
   payload[11] = uint8_t(reason >> 24);
   NetMessage* m = NetMessage_Alloc(kMatchEndMessageType, kMatchEndMessageSize, 0, payload);
   if (!m) return false;
-  // The host's own handling and every machine's system handler take it.
-  m->destination = kNetDestServerThenAll;
   m->target = 0;
   m->flags |= kNetMessageReliable;
+  if (MpGame_HandlerInstalled()) {
+    // The host's game-message handler relays it to every machine, once a
+    // match: its relay marks the end as sent.
+    m->destination = kNetDestServer;
+    g_rules.EndMessageSent = false;
+  } else {
+    // The host's own handling and every machine's system handler take it.
+    m->destination = kNetDestServerThenAll;
+  }
   NetMessage_Route(m, true, true);
   return true;
 }

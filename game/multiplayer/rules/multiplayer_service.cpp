@@ -1,5 +1,7 @@
 #include "game/multiplayer/rules/multiplayer_service.h"
 
+#include <cstring>
+
 #include "animation/services/net_service.h"
 #include "app/console.h"
 #include "app/console_registry.h"
@@ -8,9 +10,15 @@
 #include "game/flow/game_flow.h"
 #include "game/flow/levels/game_type.h"
 #include "game/multiplayer/base/server_settings.h"
+#include "game/multiplayer/messages/join_list.h"
+#include "game/multiplayer/messages/mp_game_messages.h"
+#include "game/multiplayer/messages/player_bodies.h"
+#include "game/multiplayer/messages/spawn_choice.h"
 #include "game/multiplayer/rules/mp_rules.h"
 #include "game/multiplayer/rules/multiplayer_install.h"
 #include "game/multiplayer/rules/team_roster.h"
+#include "network/base/net_game.h"
+#include "network/lan/lan_commands.h"
 
 namespace {
 
@@ -35,6 +43,10 @@ float FloatVariable(const char16_t* name, float missing) {
   return v && v->type == kConsoleVarFloat ? *static_cast<const float*>(v->desc.storage) : missing;
 }
 
+void StartAsMatch();
+// Set by "Corvane.Multiplayer.HostAlone": play starts on the first frame.
+bool g_hostAloneStart = false;
+
 // "Corvane.Multiplayer.HostAlone LEVEL": this machine hosts a match of the
 // front end's settings on the level by itself, without a lobby (so no
 // member keeps scores): what the front end does for a lobby's host once the
@@ -49,6 +61,15 @@ bool HostAloneCommand(const char* level, bool noArgument, bool help) {
     return true;
   }
   if (!Core_StartGame(level)) return false;
+  // The level may name its own mode; the settings' type holds.
+  StartAsMatch();
+  g_hostAloneStart = true;
+  return true;
+}
+
+// Makes the game started just now a match of the front end's settings
+// (team deathmatch when they name no adversarial type).
+void StartAsMatch() {
   ServerSettings* active = ServerSettings_Active();
   ServerSettings_Copy(active, ServerSettings_Frontend());
   int32_t type = active->GameType;
@@ -56,9 +77,40 @@ bool HostAloneCommand(const char* level, bool noArgument, bool help) {
   GameType_SetSinglePlayer(false);
   GameType_SetFrontEndAdversarial(true);
   g_hostAlone = true;
-  // The level may name its own mode; the settings' type holds.
   ServerSettings_SetGameType(active, type);
   GameType_ApplyFlags(uint32_t(type));
+}
+
+// "Corvane.Multiplayer.LanHost LEVEL" and "Corvane.Multiplayer.LanJoin
+// ADDRESS LEVEL": a match of the front end's settings between machines of
+// the local network, without a lobby (so no member keeps scores): what
+// the lobby's start does, for runs of the match between processes.
+bool LanHostCommand(const char* level, bool noArgument, bool help) {
+  if (help) {
+    Console_PrintfNarrow("Corvane.Multiplayer.LanHost LEVEL: hosts a match of the front end's settings on the local network");
+    return true;
+  }
+  if (noArgument || !level || !level[0]) {
+    Console_PrintfNarrow("Corvane.Multiplayer.LanHost: no level given; not started");
+    return true;
+  }
+  if (Lan_Host(level)) StartAsMatch();
+  return true;
+}
+bool LanJoinCommand(const char* value, bool noArgument, bool help) {
+  if (help) {
+    Console_PrintfNarrow("Corvane.Multiplayer.LanJoin ADDRESS LEVEL: joins a match on the local network");
+    return true;
+  }
+  const char* space = noArgument || !value ? nullptr : std::strchr(value, ' ');
+  char address[32];
+  if (!space || size_t(space - value) >= sizeof address || !space[1]) {
+    Console_PrintfNarrow("Corvane.Multiplayer.LanJoin: give the host's address and the level; not joined");
+    return true;
+  }
+  std::memcpy(address, value, size_t(space - value));
+  address[space - value] = 0;
+  if (Lan_Join(address, space + 1)) StartAsMatch();
   return true;
 }
 
@@ -83,14 +135,19 @@ void MultiplayerService::MP_ResetScores() {
   MpRules_State().MatchActive = begun;
 }
 void MultiplayerService::MP_ClearEndPosted() {
+  if (NetGame_IsAuthority()) MpGame_InstallHandler();
   MpRules_State().EndMessageSent = false;
   MpRules_State().EndMessagePending = false;
 }
 void MultiplayerService::MP_EndOfLevel() {
   MpRules_Shutdown();
+  JoinList_Clear();
+  MpHostPlayers_Clear();
+  MpPlayerBodies_Reset();
   if (!g_hostAlone) return;
   // Back to what the front end had before the lone match.
   g_hostAlone = false;
+  g_hostAloneStart = false;
   GameType_SetSinglePlayer(true);
   GameType_SetFrontEndAdversarial(false);
 }
@@ -111,10 +168,26 @@ void MultiplayerService::RulesStep() {
   // A match hosted alone has no start-of-play message: its play starts on
   // the first frame of play.
   GameFlowVars& v = GameFlow_Vars();
-  if (g_hostAlone && v.gameStartTime == 0.0f && v.state.current == kGameStatePlaying)
+  if (g_hostAloneStart && v.gameStartTime == 0.0f && v.state.current == kGameStatePlaying)
     v.gameStartTime = GameClock_Time() > 0.0f ? GameClock_Time() : 1e-6f;
   MpRules_Update();
+  // The host counts joiners of the running game into play.
+  MP_PendingSpawnStep();
+  MpPlayerBodies_Step();
 }
+void MultiplayerService::MP_PendingSpawnStep() {
+  if (GameType_IsSinglePlayer()) return;
+  if (NetGame_IsAuthority()) {
+    MpGame_InstallHandler();
+    JoinList_HostStep();
+  }
+  JoinList_LocalPlayerStep();
+}
+bool MultiplayerService::MP_PlayersWaitingToSpawn() { return JoinList_Waiting(); }
+void MultiplayerService::Rules_SpawnRequest(uint32_t playerInfoId, uint8_t characterByte) {
+  if (MpGame_HandlerInstalled()) MpGame_SpawnPlayer(playerInfoId, characterByte != 0);
+}
+void MultiplayerService::ResetSpawnTable() { JoinList_Clear(); }
 void MultiplayerService::RulesLateStep() { MpRules_UpdateFlagRespawn(); }
 void MultiplayerService::SetEndType(uint32_t endType) { MpRules_State().EndReason = endType; }
 bool MultiplayerService::Mp_LocalPlayerWon() { return MpRules_IsLocalPlayerLeading(); }
@@ -126,6 +199,12 @@ void MultiplayerService::RegisterServerSettings() {
   Console_RegisterNewCommand(u"Corvane.Multiplayer.HostAlone",
                              ConsoleCommand_InitStringArg(new ConsoleCommand, u"Corvane.Multiplayer.HostAlone",
                                                           &HostAloneCommand));
+  Console_RegisterNewCommand(u"Corvane.Multiplayer.LanHost",
+                             ConsoleCommand_InitStringArg(new ConsoleCommand, u"Corvane.Multiplayer.LanHost",
+                                                          &LanHostCommand));
+  Console_RegisterNewCommand(u"Corvane.Multiplayer.LanJoin",
+                             ConsoleCommand_InitStringArg(new ConsoleCommand, u"Corvane.Multiplayer.LanJoin",
+                                                          &LanJoinCommand));
 }
 const char16_t* MultiplayerService::LevelDisplayName() { return Settings_GetLevelDisplayName(); }
 float MultiplayerService::TimeLimitMinutes() { return float(Active().TimeLimitMins); }

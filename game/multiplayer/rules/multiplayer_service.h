@@ -24,6 +24,11 @@ class MultiplayerService : public MpService {
   void MP_ResetPerGameValues() override;
   void RulesStep() override;
   void RulesLateStep() override;
+  // Players joining and spawning (the host's game messages).
+  void MP_PendingSpawnStep() override;
+  bool MP_PlayersWaitingToSpawn() override;
+  void Rules_SpawnRequest(uint32_t playerInfoId, uint8_t characterByte) override;
+  void ResetSpawnTable() override;
   void SetEndType(uint32_t endType) override;
   bool Mp_LocalPlayerWon() override;
   // Settings.

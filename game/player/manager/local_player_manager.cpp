@@ -42,8 +42,13 @@ Character* LpmFindPlayerCharacter() {
   return nullptr;
 }
 
+void LpmBindBody(LocalPlayerManager* m, uint32_t entityId, Actor* body);
 void LpmBind(LocalPlayerManager* m, Character* c, Actor* body) {
-  m->entityId = c->playerInfoId != kPlayerNone ? c->playerInfoId : c->guid;
+  LpmBindBody(m, c->playerInfoId != kPlayerNone ? c->playerInfoId : c->guid, body);
+}
+
+void LpmBindBody(LocalPlayerManager* m, uint32_t entityId, Actor* body) {
+  m->entityId = entityId;
   m->bodyId = body->guid;
   m->hasBody = 1;
   g_boundBody = body;
@@ -64,7 +69,7 @@ void LpmBind(LocalPlayerManager* m, Character* c, Actor* body) {
   Actor_StartPlayerRecords(body);
   // The player's PLAYERINFO entity (the game flow made it for the joining
   // local player) controls the character from now on.
-  GameEntitiesPlayerInfo_Get()->PlayerInfo_SetControlled(m->entityId, c->guid);
+  GameEntitiesPlayerInfo_Get()->PlayerInfo_SetControlled(m->entityId, body->guid);
   PlayerController_Reset(m->controller);
   PlayerController_LoadTuning(m->controller);
   // A single-player game starts with its player's first spawn: the
@@ -174,6 +179,15 @@ void LocalPlayerManager_Update() {
   // While the bullet-camera director is the manager's camera its X-ray
   // view follows the frame's shot.
   if (camera->BulletCam_ShotsQueued()) camera->BulletCam_UpdateXRayView();
+}
+
+bool LocalPlayerManager_BindBody(uint32_t playerId, uint32_t bodyId) {
+  LocalPlayerManager* m = g_manager;
+  Actor* body = m && bodyId != kPlayerNone ? ActorRegistry_Find(bodyId) : nullptr;
+  if (!body) return false;
+  if (m->hasBody && m->bodyId == bodyId && g_boundBody == body) return true;
+  LpmBindBody(m, playerId, body);
+  return true;
 }
 
 // ---- the player service's answers

@@ -34,5 +34,8 @@ LocalPlayerManager* LocalPlayerManager_Get();
 void LocalPlayerManager_Create();
 void LocalPlayerManager_Destroy();
 void LocalPlayerManager_Update();
+// Network games: the spawner names the local player's body (its player's
+// id and the body's); false while there is no manager or no such body.
+bool LocalPlayerManager_BindBody(uint32_t playerId, uint32_t bodyId);
 // The end-to-end runs' hook "Corvane.Test.LocalPlayer" (from GamePlayer_Install).
 void LocalPlayerManager_RegisterTestHook();

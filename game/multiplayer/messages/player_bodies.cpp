@@ -1,0 +1,77 @@
+#include "game/multiplayer/messages/player_bodies.h"
+
+#include "app/console.h"
+#include "app/console_registry.h"
+#include "entity/core/entity_set.h"
+#include "game/characters/actor/actor.h"
+#include "game/characters/character/character.h"
+#include "game/characters/character/character_net.h"
+#include "game/entities/players/player_info.h"
+#include "game/flow/levels/game_type.h"
+#include "network/base/net_game.h"
+
+namespace {
+struct PbShown {
+  uint32_t player;
+  uint32_t body;
+  Vec3 at;
+};
+constexpr uint32_t kPbMost = 32;
+PbShown g_shown[kPbMost];
+uint32_t g_shownCount = 0;
+constexpr float kPbMoveSq = 0.05f * 0.05f;
+
+bool PbTracing() {
+  ConsoleVariable* v = Console_FindVariable(u"Network.TraceReplication");
+  return v && v->type == kConsoleVarBool && *static_cast<const bool*>(v->desc.storage);
+}
+
+void PbShow(uint32_t player, Actor* body) {
+  const Vec3 at = body->GetPosition();
+  PbShown* s = nullptr;
+  for (uint32_t i = 0; i < g_shownCount; ++i)
+    if (g_shown[i].player == player) s = &g_shown[i];
+  if (s && s->body == body->guid && Vec3_DistanceSq(s->at, at) < kPbMoveSq) return;
+  if (!s) {
+    if (g_shownCount >= kPbMost) return;
+    s = &g_shown[g_shownCount++];
+  }
+  *s = PbShown{player, body->guid, at};
+  Console_PrintfNarrow("Network.TraceReplication: player %u body %u at %.2f %.2f %.2f", player, body->guid,
+                       double(at.x), double(at.y), double(at.z));
+}
+
+// The body of a player here: its record's, else that of a character
+// naming the player (a host's players' characters come with their ids).
+Actor* PbBodyOf(uint32_t id) {
+  PlayerInfo* r = PlayerInfo_FindById(id);
+  if (r && r->playerId != kPlayerIdNone) return ActorRegistry_Find(r->playerId);
+  EntitySetListWalk walk(CharacterRegistry(), true);
+  while (void* e = walk.Next()) {
+    Character* c = static_cast<Character*>(static_cast<Entity*>(e));
+    if (c->playerInfoId == id) return Character_FindBody(c);
+  }
+  return nullptr;
+}
+}  // namespace
+
+void MpPlayerBodies_Reset() { g_shownCount = 0; }
+
+void MpPlayerBodies_Step() {
+  if (GameType_IsSinglePlayer() || !NetGame_IsNetworked()) return;
+  if (NetGame_IsAuthority()) {
+    PlayerInfoEntity* list[64];
+    const uint32_t n = PlayerInfoEntities_List(list, 64);
+    for (uint32_t i = 0; i < n; ++i) {
+      if (NetGame_MachineOfPlayer(list[i]->guid) != 0 || list[i]->playerId == kPlayerIdNone) continue;
+      Character* c = CharacterRegistry_Find(list[i]->playerId);
+      Actor* body = c ? Character_FindBody(c) : nullptr;
+      if (body && c->health > 0.0f) Character_SendCreate(c);
+    }
+  }
+  if (!PbTracing()) return;
+  // The players' records of this machine (the ids a game gives out).
+  for (uint32_t id = kNetFirstPlayerId; id < kNetFirstPlayerId + kPbMost; ++id) {
+    if (Actor* body = PbBodyOf(id)) PbShow(id, body);
+  }
+}
