@@ -281,6 +281,8 @@ struct GlDevice {
   // Draws left to the rasteriser by their programs (vertex << 8 | pixel,
   // 0xFF for none).
   uint32_t declined[65536] = {};
+  const char* declinedWhy[65536] = {};
+  const char* why = nullptr;  // the last draw's reason to leave it
   // QUILLFEN_GL_SKIP: program numbers (either stage) left to the rasteriser
   // (to find which program's text draws differently).
   bool skip[256] = {};
@@ -369,6 +371,13 @@ uint vbWord(int at) {
 float vbFloat(int at) { return uintBitsToFloat(vbWord(at)); }
 vec3 vbVec3(int at) { return vec3(vbFloat(at), vbFloat(at + 4), vbFloat(at + 8)); }
 uint vbByte(int at) { int a = g_vbAt + at; return (texelFetch(uVb, a >> 2).r >> uint((a & 3) * 8)) & 255u; }
+float halfToFloat(uint h) {
+  uint e = (h >> 10) & 31u, m = h & 1023u;
+  float v = e == 0u ? float(m) * exp2(-24.0) : e == 31u ? (m == 0u ? 65504.0 * 65536.0 : 0.0)
+                                                        : (1.0 + float(m) / 1024.0) * exp2(float(e) - 15.0);
+  return (h & 32768u) != 0u ? -v : v;
+}
+float vbHalf(int at) { return halfToFloat(vbByte(at) | (vbByte(at + 1) << 8)); }
 float vbSnorm16(int at) {
   uint w = vbByte(at) | (vbByte(at + 1) << 8);
   int v = int(w) - (w >= 32768u ? 65536 : 0);
@@ -980,11 +989,23 @@ uint32_t ProgramOf(const Context* c, uint32_t stage) {
 }
 
 bool DrawOnCard(Context* c, const gpu::BackendDrawArgs& a);
+// A draw left to the rasteriser, with the line of the device that left it.
+bool Decline(int line) {
+  static char lines[2000][8];
+  ++g_gl->inSoftware;
+  if (line > 0 && line < 2000) {
+    std::snprintf(lines[line], sizeof lines[line], "%d", line);
+    g_gl->why = lines[line];
+  }
+  return false;
+}
 bool Draw(Context* c, const gpu::BackendDrawArgs& a) {
   if (!Ready()) return false;
   if (DrawOnCard(c, a)) return true;
   const uint32_t vs = ProgramOf(c, gpu::kStageVertex), ps = ProgramOf(c, gpu::kStagePixel);
-  ++g_gl->declined[(vs < 256 ? vs : 0xFF) << 8 | (ps < 256 ? ps : 0xFF)];
+  const uint32_t pair = (vs < 256 ? vs : 0xFF) << 8 | (ps < 256 ? ps : 0xFF);
+  ++g_gl->declined[pair];
+  g_gl->declinedWhy[pair] = g_gl->why;
   return false;
 }
 bool DrawOnCard(Context* c, const gpu::BackendDrawArgs& a) {
@@ -993,7 +1014,7 @@ bool DrawOnCard(Context* c, const gpu::BackendDrawArgs& a) {
   if (topology == gpu::kTopologyTriangleList) mode = GL_TRIANGLES;
   else if (topology == gpu::kTopologyTriangleStrip) mode = GL_TRIANGLE_STRIP;
   else if (topology == gpu::kTopologyLineList) mode = GL_LINES;
-  else return ++g_gl->inSoftware, false;
+  else return Decline(__LINE__);
   // The programs: the vertex one with text, the pixel one with text or none
   // at all (depth alone, as the rasteriser draws without a pixel program).
   const uint32_t vsNumber = ProgramOf(c, gpu::kStageVertex);
@@ -1001,9 +1022,9 @@ bool DrawOnCard(Context* c, const gpu::BackendDrawArgs& a) {
   const bool noPixel = psNumber >= 256 || !gpu::Raster_PixelProgram(psNumber);
   if (vsNumber >= 256 || !gpu::Raster_VertexProgram(vsNumber) || a.instances != 1 || g_gl->skip[vsNumber] ||
       (!noPixel && g_gl->skip[psNumber]))
-    return ++g_gl->inSoftware, false;
+    return Decline(__LINE__);
   GlProgram* p = ProgramFor(vsNumber, noPixel ? kNoPixelProgram : psNumber);
-  if (!p) return ++g_gl->inSoftware, false;
+  if (!p) return Decline(__LINE__);
   // Targets.
   FboKey key{};
   uint32_t targetCount = 0;
@@ -1014,7 +1035,7 @@ bool DrawOnCard(Context* c, const gpu::BackendDrawArgs& a) {
     if (!t) continue;
     Resource* r = t->GetResource();
     if (r->IsBuffer() || !SyncTexture(r) || !Renderable(DataOf(r)->format) || DataOf(r)->format.depth)
-      return ++g_gl->inSoftware, false;
+      return Decline(__LINE__);
     key.colour[k] = DataOf(r)->texture;
     key.colourMip[k] = GLint(t->Desc().mostDetailedMip);
     targetCount = k + 1;
@@ -1026,29 +1047,29 @@ bool DrawOnCard(Context* c, const gpu::BackendDrawArgs& a) {
     r->LevelSize(t->Desc().mostDetailedMip, &width, &height, &d);
   }
   for (uint32_t k = gpu::kRasterTargets; k < gpu::kTargetSlots; ++k)
-    if (c->BoundTarget(k)) return ++g_gl->inSoftware, false;
+    if (c->BoundTarget(k)) return Decline(__LINE__);
   View* depth = c->BoundDepth();
   bool hasStencil = false;
   if (depth) {
     Resource* r = depth->GetResource();
-    if (!SyncTexture(r) || !DataOf(r)->format.depth) return ++g_gl->inSoftware, false;
+    if (!SyncTexture(r) || !DataOf(r)->format.depth) return Decline(__LINE__);
     hasStencil = DataOf(r)->format.stencil;
     key.depth = DataOf(r)->texture;
     const GLint mip = GLint(depth->Desc().mostDetailedMip);
     key.depthMip = hasStencil ? -1 - mip : mip;
   }
-  if (!targetCount && !depth) return ++g_gl->inSoftware, false;
+  if (!targetCount && !depth) return Decline(__LINE__);
   const gpu::Viewport* vp = BackendAccess::FirstViewport(c);
-  if (!vp) return ++g_gl->inSoftware, false;
+  if (!vp) return Decline(__LINE__);
   // Vertex data: slot 0 as words; its offset and stride whole words.
   Resource* vb = BackendAccess::VertexAt(c, 0);
   const gpu::InputLayout* layout = BackendAccess::Layout(c);
   const uint32_t stride = BackendAccess::StrideAt(c, 0), offset = BackendAccess::OffsetAt(c, 0);
-  if (vb && (!SyncBuffer(vb))) return ++g_gl->inSoftware, false;
+  if (vb && (!SyncBuffer(vb))) return Decline(__LINE__);
   (void)layout;
   // Index data.
   Resource* ib = a.indexed ? BackendAccess::Index(c) : nullptr;
-  if (a.indexed && (!ib || !SyncBuffer(ib))) return ++g_gl->inSoftware, false;
+  if (a.indexed && (!ib || !SyncBuffer(ib))) return Decline(__LINE__);
   // Constants of both stages.
   GLint cbBytes[2][gpu::kConstantSlots] = {};
   for (uint32_t st = 0; st < 2; ++st) {
@@ -1057,7 +1078,7 @@ bool DrawOnCard(Context* c, const gpu::BackendDrawArgs& a) {
     for (uint32_t k = 0; k < gpu::kConstantSlots; ++k) {
       Resource* b = BackendAccess::ConstantsAt(c, stage, k);
       if (!b || locs[k] < 0) continue;
-      if (!SyncBuffer(b)) return ++g_gl->inSoftware, false;
+      if (!SyncBuffer(b)) return Decline(__LINE__);
       cbBytes[st][k] = GLint(b->Buffer().byteWidth);
     }
   }
@@ -1069,7 +1090,7 @@ bool DrawOnCard(Context* c, const gpu::BackendDrawArgs& a) {
     View* v = BackendAccess::ViewAt(c, gpu::kStagePixel, k);
     if (!v) continue;
     Resource* r = v->GetResource();
-    if (r->IsBuffer() || !SyncTexture(r)) return ++g_gl->inSoftware, false;
+    if (r->IsBuffer() || !SyncTexture(r)) return Decline(__LINE__);
     const gpu::ViewDesc& vd = v->Desc();
     const uint32_t mips = vd.mipLevels ? vd.mipLevels : 1;
     const uint32_t have = r->Texture().mipLevels > vd.mostDetailedMip ? r->Texture().mipLevels - vd.mostDetailedMip : 0;
@@ -1089,7 +1110,7 @@ bool DrawOnCard(Context* c, const gpu::BackendDrawArgs& a) {
     samplerInfo[k][1] = s ? s->Sampler().addressU == 1 : 0;
   }
   const GLuint fbo = FboFor(key);
-  if (!fbo) return ++g_gl->inSoftware, false;
+  if (!fbo) return Decline(__LINE__);
 
   // Everything is on the card: bind and draw.
   gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
@@ -1231,7 +1252,8 @@ void PlatGl_Stop() {
   for (uint32_t k = 0; k < 65536; ++k)
     if (d->declined[k]) {
       char item[48];
-      std::snprintf(item, sizeof item, " %u/%u x%u", k >> 8, k & 0xFF, d->declined[k]);
+      std::snprintf(item, sizeof item, " %u/%u x%u (%s)", k >> 8, k & 0xFF, d->declined[k],
+                    d->declinedWhy[k] ? d->declinedWhy[k] : "");
       left += item;
     }
   if (!left.empty()) std::fprintf(stderr, "quillfen: GL: left to the software rasteriser (vertex/pixel program):%s\n", left.c_str());
