@@ -638,9 +638,10 @@ GLuint BufferView(Resource* r, bool words) {
   return view;
 }
 
-// Textures the device takes: two-dimensional, one slice, one sample.
+// Textures the device takes: one- (as rows of one texel's height) and
+// two-dimensional, one slice, one sample.
 bool TextureFits(Resource* r) {
-  if (r->Dimension() != 2) return false;
+  if (r->Dimension() != 1 && r->Dimension() != 2) return false;
   const gpu::TextureDesc& t = r->Texture();
   return t.arraySize == 1 && t.sampleCount <= 1 && !(t.miscFlags & gpu::kMiscTextureCube) &&
          DataOf(r)->format.internal != 0;
