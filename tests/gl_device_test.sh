@@ -32,21 +32,15 @@ windowed() {
   wait_lines 399 "start-up waits"
   printf 'Core.StartGame Sample\\Sample\n'
   wait_lines 61 "the level loads"
-  wait_lines 150 "the block of the spawn runs out"
 } >"$work/level.txt"
-cat >"$work/level_input.txt" <<'KEYS'
-# walk forward a little and look round
-615 pad 0 stick left 0 1
-640 pad 0 stick left 0 0
-650 mouse move -200 0
-KEYS
-windowed -novid -fixedstep -frames=700 -exec="$work/level.txt" -input="$work/level_input.txt" -gpu=software \
+# The player's view of the level a second after it began.
+windowed -novid -fixedstep -frames=540 -exec="$work/level.txt" -gpu=software \
   -shot="$work/software.png" >"$work/software_run" 2>&1 || { echo "FAIL: the software run's exit code"; cat "$work/software_run"; fail=1; }
 if grep -q "has no desktop window" "$work/software_run"; then
   echo "SKIP: this build has no desktop window (SDL2's development files were not installed)"
   exit $fail
 fi
-windowed -novid -fixedstep -frames=700 -exec="$work/level.txt" -input="$work/level_input.txt" -gpu=gl \
+windowed -novid -fixedstep -frames=540 -exec="$work/level.txt" -gpu=gl \
   -shot="$work/gl.png" -windowshot="$work/gl_window.png" >"$work/gl_run" 2>&1 ||
   { echo "FAIL: the GL run's exit code"; cat "$work/gl_run"; fail=1; }
 if grep -q "^quillfen: -gpu=gl: .*: frames drawn by the software rasteriser" "$work/gl_run"; then
@@ -68,6 +62,6 @@ read -r w h over worst mean < <("$compare" "$work/software.png" "$work/gl.png" 8
   { echo "FAIL: the two frames could not be compared"; fail=1; }
 echo "GL against software: ${w:-?} x ${h:-?}, ${over:-?} pixels past 8, largest difference ${worst:-?}, mean ${mean:-?}"
 [ "${w:-0}x${h:-0}" = "320x180" ] || { echo "FAIL: the frames are not 320 x 180"; fail=1; }
-awk -v o="${over:-999999}" -v m="${mean:-999}" 'BEGIN { exit !(o <= 320 && m <= 1.0) }' ||
+awk -v o="${over:-999999}" -v m="${mean:-999}" 'BEGIN { exit !(o <= 64 && m <= 0.25) }' ||
   { echo "FAIL: the GL frame differs from the software one"; fail=1; }
 exit $fail
