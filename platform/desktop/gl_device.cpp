@@ -394,7 +394,19 @@ vec4 vbColourBgra(int at) {
 std::string PixelPrelude() {
   std::string s = kCommon;
   s += CbDeclarations("uP");
+  // The vertex stage's constants, which some pixel programs read too.
   char line[128];
+  for (uint32_t k = 0; k < gpu::kConstantSlots; ++k) {
+    std::snprintf(line, sizeof line, "uniform samplerBuffer uVCb%u;\n", k);
+    s += line;
+  }
+  std::snprintf(line, sizeof line, "uniform int uVCbBytes[%u];\n", gpu::kConstantSlots);
+  s += line;
+  s += R"(#define vcbHas(slot, bytes) (uVCbBytes[slot] >= (bytes))
+#define vcbFloat(slot, at) cbFloat_(uVCb##slot, at)
+#define vcbVec4(slot, at) cbVec4_(uVCb##slot, at)
+#define vcbMatrix(slot, at) cbRows_(uVCb##slot, at)
+)";
   for (uint32_t k = 0; k < kViewSlots; ++k) {
     std::snprintf(line, sizeof line, "uniform sampler2D uT%u;\n", k);
     s += line;
