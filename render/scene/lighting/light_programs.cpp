@@ -518,6 +518,89 @@ bool LpPointPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
   else out[3] = 1.0f - pp.shadowStrength * (1.0f - LpCubeShadowFilteredLit(env, pp, px.position, kQuality));
   return true;
 }
+
+// The point and spot lights' programs in GLSL ("PointParams" at slot 4 of
+// either stage).
+#define ORVEX_LIGHT_VS(body)                                                   \
+  "void vsMain(int vid, inout vec4 pos, inout vec4 v0, inout vec4 v1) {\n"     \
+  "  if (!vbHas() || !cbHas(4, 240) || !cbHas(0, 416)) return;\n" body         \
+  "  pos = rowTimes(vec4(w, 1.0), cbMatrix(0, 128));\n"                        \
+  "}\n"
+const char kSphereVsText[] = ORVEX_LIGHT_VS(
+    "  vec2 ab = vec2(vbFloat(0), vbFloat(4));\n"
+    "  vec3 w = cbVec3(4, 16) + cbFloat(4, 232) * vec3(cos(ab.x) * sin(ab.y), sin(ab.x) * sin(ab.y), cos(ab.y));\n");
+const char kConeVsText[] = ORVEX_LIGHT_VS(
+    "  vec3 atf = vbVec3(0);\n"
+    "  float theta = atf.y * cbFloat(4, 208), f = atf.z, r = cbFloat(4, 232);\n"
+    "  vec3 local = vec3(r * cos(atf.x) * sin(theta) * f, r * sin(atf.x) * sin(theta) * f, r * min(cos(theta), f));\n"
+    "  mat4 o = cbMatrix(4, 32);\n"
+    "  vec3 w = o[0].xyz * local.x + o[1].xyz * local.y + o[2].xyz * local.z + cbVec3(4, 16);\n");
+const char kBoxVsText[] = ORVEX_LIGHT_VS("  vec3 w = rowTimes(vec4(vbVec3(0), 1.0), cbMatrix(4, 96)).xyz;\n");
+#undef ORVEX_LIGHT_VS
+const char kPointPsText[] = R"(
+// One comparison against the cube-face atlas at slot 28.
+float cubeShadowSample(vec3 p) {
+  float clampWidth = cbHas(5, 16) ? cbFloat(5, 8) : 0.0;
+  vec3 lp = cbVec3(4, 16);
+  vec3 d = vec3(p.x - lp.x, lp.y - p.y, p.z - lp.z);
+  vec3 a = abs(d);
+  float u, v, sgn, m, row;
+  if (a.x >= a.y && a.x >= a.z) {
+    row = 0.0, m = a.x, sgn = d.x < 0.0 ? -1.0 : 1.0;
+    u = -sgn * d.z / a.x, v = -d.y / a.x;
+  } else if (a.y >= a.z) {
+    row = 1.0, m = a.y, sgn = d.y < 0.0 ? -1.0 : 1.0;
+    u = d.x / a.y, v = sgn * d.z / a.y;
+  } else {
+    row = 2.0, m = a.z, sgn = d.z < 0.0 ? -1.0 : 1.0;
+    u = sgn * d.x / a.z, v = -d.y / a.z;
+  }
+  float column = sgn < 0.0 ? 1.0 : 0.0;
+  float fu = clamp(0.5 * u + 0.5, clampWidth, 1.0 - clampWidth), fv = clamp(0.5 * v + 0.5, clampWidth, 1.0 - clampWidth);
+  if (!(m > 0.0)) return 0.0;
+  float z = cbFloat(4, 228) / m + cbFloat(4, 224);
+  vec2 size = vec2(VIEWSIZE(28));
+  if (size.x <= 0.0 || size.y <= 0.0) return 0.0;
+  vec2 at = vec2((column + fu) * 0.5, (row + fv) / 3.0);
+  return z > LOAD(28, ivec2(floor(at.x * size.x), floor(at.y * size.y))).r ? 1.0 : 0.0;
+}
+bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout vec4 o3) {
+  if (!vcbHas(0, 416) || !cbHas(4, 240)) return false;
+  ivec2 xy = ivec2(gl_FragCoord.xy);
+  vec4 normal = LOAD(24, xy);
+  float viewZ = normal.w;
+  if (!(viewZ > 0.0)) return false;
+  float ndcX = gl_FragCoord.x * cbFloat(4, 8) - 1.0, ndcY = 1.0 - gl_FragCoord.y * cbFloat(4, 12);
+  mat4 proj = vcbMatrix(0, 64);
+  float sx = proj[0].x < 0.0 ? -1.0 : 1.0, sy = proj[1].y < 0.0 ? -1.0 : 1.0;
+  vec3 view = vec3(sx * ndcX * cbFloat(4, 0) * viewZ, sy * ndcY * cbFloat(4, 4) * viewZ, viewZ);
+  SunPixel px;
+  px.position = rowTimes(vec4(view, 1.0), vcbMatrix(0, 192)).xyz;
+  vec3 delta = cbVec3(4, 16) - px.position;
+  float r = length(delta);
+  vec3 l = r > 0.0 ? delta / r : vec3(0.0);
+  float a = pow(clamp01((1.0 - r * cbFloat(4, 172)) * cbFloat(4, 176)), cbFloat(4, 180));
+  if (cbUint(4, 204) != 0u) a *= clamp01((dot(l, cbVec3(4, 160)) + cbFloat(4, 184)) * cbFloat(4, 188));
+  if (!(a >= 0.0001)) return false;
+  vec3 toCamera = vcbVec4(0, 384).xyz - px.position;
+  float len = length(toCamera);
+  px.toCamera = len > 0.0 ? toCamera / len : toCamera;
+  vec4 albedo = LOAD(25, xy);
+  px.normal = decodeNormal(normal.x, normal.y);
+  px.specularMask = normal.z;
+  px.albedo = albedo.rgb;
+  px.row = albedo.a;
+  vec3 c = a * cbVec3(4, 192);
+  // Projection cubes are not drawn here: a light that has them is left to
+  // the rasteriser (a cube view fails the device's texture check).
+  if (cbUint(4, 216) != 0u) c *= VIEWSIZE(26).x > 0 ? SAMPLE(26, 3, vec2(0.5), vec2(0.0), vec2(0.0)).rgb : vec3(0.0);
+  float k = 0.333 * (c.x + c.y + c.z);
+  o0.rgb = min(response(px, l, c, k), vec3(31.875));
+  float strength = cbFloat(4, 236);
+  o0.a = strength > 0.0 ? 1.0 - strength * cubeShadowSample(px.position) : 1.0;
+  return true;
+}
+)";
 // ---- the projectors
 
 constexpr uint32_t LpkProjectorTextureSlot = 1, LpkProjectorDetailSlot = 2, LpkProjectorShadowSlot = 3;
@@ -603,6 +686,11 @@ void LightPrograms_Register() {
   gpu::Glsl_SetProgram(gpu::kStagePixel, kLightProgramSunOneCascadePs, oneCascade.c_str());
   gpu::Glsl_SetProgram(gpu::kStagePixel, kLightProgramSunBlendedPs, blended.c_str());
   gpu::Glsl_SetProgram(gpu::kStageVertex, kLightProgramCascadeVs, kCascadeVsText);
+  static const std::string point = std::string(kSunCommonText) + kPointPsText;
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kLightProgramPointPs, point.c_str());
+  gpu::Glsl_SetProgram(gpu::kStageVertex, kLightProgramSphereVs, kSphereVsText);
+  gpu::Glsl_SetProgram(gpu::kStageVertex, kLightProgramConeVs, kConeVsText);
+  gpu::Glsl_SetProgram(gpu::kStageVertex, kLightProgramBoxVs, kBoxVsText);
   gpu::Raster_SetVertexProgram(kLightProgramSphereVs, LpSphereVs);
   gpu::Raster_SetVertexProgram(kLightProgramConeVs, LpConeVs);
   gpu::Raster_SetVertexProgram(kLightProgramBoxVs, LpBoxVs);
