@@ -248,6 +248,7 @@ struct GlProgram {
   GLuint program = 0;
   bool failed = false;
   GLint vb = -1, vbBase = -1, vbStride = -1, hasVb = -1;
+  GLint ib = -1, ibInfo = -1, ibBytes = -1;
   GLint vCb[gpu::kConstantSlots], pCb[gpu::kConstantSlots];
   GLint vCbBytes = -1, pCbBytes = -1;
   GLint views[kViewSlots];
@@ -378,6 +379,17 @@ float halfToFloat(uint h) {
   return (h & 32768u) != 0u ? -v : v;
 }
 float vbHalf(int at) { return halfToFloat(vbByte(at) | (vbByte(at + 1) << 8)); }
+// The instance's record in vertex slot 1 (its step rate from the draw's
+// first instance); ibHas() false without one or past the stream.
+uniform usamplerBuffer uIb;
+uniform ivec4 uIbInfo;  // byte offset, stride, step rate, first instance
+uniform int uIbBytes;
+int g_ibAt;
+bool ibHas() { return uIbInfo.y > 0 && g_ibAt >= 0 && g_ibAt + uIbInfo.y <= uIbBytes; }
+uint ibByte(int at) { int a = g_ibAt + at; return (texelFetch(uIb, a >> 2).r >> uint((a & 3) * 8)) & 255u; }
+uint ibWord(int at) { return ibByte(at) | (ibByte(at + 1) << 8) | (ibByte(at + 2) << 16) | (ibByte(at + 3) << 24); }
+float ibFloat(int at) { return uintBitsToFloat(ibWord(at)); }
+float ibHalf(int at) { return halfToFloat(ibByte(at) | (ibByte(at + 1) << 8)); }
 float vbSnorm16(int at) {
   uint w = vbByte(at) | (vbByte(at + 1) << 8);
   int v = int(w) - (w >= 32768u ? 65536 : 0);
@@ -472,6 +484,7 @@ out vec4 vv1;
 void main() {
   vec4 pos = vec4(0.0), v0 = vec4(0.0), v1 = vec4(0.0);
   g_vbAt = uVbBase + gl_VertexID * uVbStride;
+  g_ibAt = uIbInfo.x + (uIbInfo.w + (uIbInfo.z != 0 ? gl_InstanceID / uIbInfo.z : 0)) * uIbInfo.y;
   vsMain(gl_VertexID, pos, v0, v1);
   vv0 = v0;
   vv1 = v1;
@@ -585,6 +598,9 @@ GlProgram* ProgramFor(uint32_t vs, uint32_t ps) {
     p.vbBase = gl::GetUniformLocation(prog, "uVbBase");
     p.vbStride = gl::GetUniformLocation(prog, "uVbStride");
     p.hasVb = gl::GetUniformLocation(prog, "uHasVb");
+    p.ib = bind("uIb");
+    p.ibInfo = gl::GetUniformLocation(prog, "uIbInfo");
+    p.ibBytes = gl::GetUniformLocation(prog, "uIbBytes");
     char name[32];
     for (uint32_t k = 0; k < gpu::kConstantSlots; ++k) {
       std::snprintf(name, sizeof name, "uVCb%u", k);
@@ -1033,7 +1049,7 @@ bool DrawOnCard(Context* c, const gpu::BackendDrawArgs& a) {
   const uint32_t vsNumber = ProgramOf(c, gpu::kStageVertex);
   const uint32_t psNumber = ProgramOf(c, gpu::kStagePixel);
   const bool noPixel = psNumber >= 256 || !gpu::Raster_PixelProgram(psNumber);
-  if (vsNumber >= 256 || !gpu::Raster_VertexProgram(vsNumber) || a.instances != 1 || g_gl->skip[vsNumber] ||
+  if (vsNumber >= 256 || !gpu::Raster_VertexProgram(vsNumber) || g_gl->skip[vsNumber] ||
       (!noPixel && g_gl->skip[psNumber]))
     return Decline(__LINE__);
   GlProgram* p = ProgramFor(vsNumber, noPixel ? kNoPixelProgram : psNumber);
@@ -1079,7 +1095,15 @@ bool DrawOnCard(Context* c, const gpu::BackendDrawArgs& a) {
   const gpu::InputLayout* layout = BackendAccess::Layout(c);
   const uint32_t stride = BackendAccess::StrideAt(c, 0), offset = BackendAccess::OffsetAt(c, 0);
   if (vb && (!SyncBuffer(vb))) return Decline(__LINE__);
-  (void)layout;
+  // Instance records: slot 1's, as the programs read them.
+  Resource* instances = nullptr;
+  for (uint32_t slot = 0; layout && slot < gpu::kVertexSlots; ++slot) {
+    if (!layout->PerInstance(slot)) continue;
+    if (slot != 1) return Decline(__LINE__);
+    instances = BackendAccess::VertexAt(c, 1);
+  }
+  if (a.instances != 1 && !instances) return Decline(__LINE__);
+  if (instances && !SyncBuffer(instances)) return Decline(__LINE__);
   // Index data.
   Resource* ib = a.indexed ? BackendAccess::Index(c) : nullptr;
   if (a.indexed && (!ib || !SyncBuffer(ib))) return Decline(__LINE__);
@@ -1135,6 +1159,16 @@ bool DrawOnCard(Context* c, const gpu::BackendDrawArgs& a) {
   if (p->vbBase >= 0) gl::Uniform1i(p->vbBase, GLint(offset));
   if (p->vbStride >= 0) gl::Uniform1i(p->vbStride, GLint(stride));
   if (p->hasVb >= 0) gl::Uniform1i(p->hasVb, vb ? 1 : 0);
+  if (p->ib >= 0) {
+    gl::ActiveTexture(GL_TEXTURE0 + GLenum(p->ib));
+    gl::BindTexture(GL_TEXTURE_BUFFER, instances ? BufferView(instances, true) : 0);
+  }
+  if (p->ibInfo >= 0) {
+    const GLint info[4] = {GLint(BackendAccess::OffsetAt(c, 1)), instances ? GLint(BackendAccess::StrideAt(c, 1)) : 0,
+                           GLint(layout ? layout->StepRate(1) : 0), GLint(a.startInstance)};
+    gl::Uniform4iv(p->ibInfo, 1, info);
+  }
+  if (p->ibBytes >= 0) gl::Uniform1i(p->ibBytes, instances ? GLint(instances->Buffer().byteWidth) : 0);
   for (uint32_t st = 0; st < 2; ++st) {
     const uint32_t stage = st == 0 ? gpu::kStageVertex : gpu::kStagePixel;
     const GLint* locs = st == 0 ? p->vCb : p->pCb;
@@ -1184,9 +1218,9 @@ bool DrawOnCard(Context* c, const gpu::BackendDrawArgs& a) {
     gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, DataOf(ib)->buffer);
     const uintptr_t at = uintptr_t(BackendAccess::IndexOffset(c)) + uintptr_t(a.start) * size;
     gl::DrawElementsInstancedBaseVertex(mode, GLsizei(a.count), size == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                                        reinterpret_cast<const void*>(at), 1, a.baseVertex);
+                                        reinterpret_cast<const void*>(at), GLsizei(a.instances), a.baseVertex);
   } else {
-    gl::DrawArraysInstanced(mode, GLint(a.start), GLsizei(a.count), 1);
+    gl::DrawArraysInstanced(mode, GLint(a.start), GLsizei(a.count), GLsizei(a.instances));
   }
   for (uint32_t k = 0; k < targetCount; ++k)
     if (View* t = c->BoundTarget(k)) Drawn(t->GetResource());
