@@ -57,11 +57,19 @@ read -r card soft < <(sed -n 's/^quillfen: GL: \([0-9]*\) draws on the card, \([
 cmp -s "$work/gl.png" "$work/gl_window.png" || { echo "FAIL: the window does not show the GL frame"; fail=1; }
 # Pixel by pixel: no colour channel more than 8 of 255 apart, bar a few
 # pixels on the edges of triangles (the card's rasterisation rules are its
-# own) and a small mean difference.
-read -r w h over worst mean < <("$compare" "$work/software.png" "$work/gl.png" 8) ||
-  { echo "FAIL: the two frames could not be compared"; fail=1; }
-echo "GL against software: ${w:-?} x ${h:-?}, ${over:-?} pixels past 8, largest difference ${worst:-?}, mean ${mean:-?}"
-[ "${w:-0}x${h:-0}" = "320x180" ] || { echo "FAIL: the frames are not 320 x 180"; fail=1; }
-awk -v o="${over:-999999}" -v m="${mean:-999}" 'BEGIN { exit !(o <= 64 && m <= 0.25) }' ||
-  { echo "FAIL: the GL frame differs from the software one"; fail=1; }
+# own), and a small mean difference.
+compare_frames() {
+  read -r w h over worst mean < <("$compare" "$1" "$2" 8) || { echo "FAIL: $3: the frames could not be compared"; fail=1; }
+  echo "GL against software, $3: ${w:-?} x ${h:-?}, ${over:-?} pixels past 8, largest difference ${worst:-?}, mean ${mean:-?}"
+  [ "${w:-0}x${h:-0}" = "320x180" ] || { echo "FAIL: $3: the frames are not 320 x 180"; fail=1; }
+  awk -v o="${over:-999999}" -v m="${mean:-999}" 'BEGIN { exit !(o <= 64 && m <= 0.25) }' ||
+    { echo "FAIL: $3: the GL frame differs from the software one"; fail=1; }
+}
+compare_frames "$work/software.png" "$work/gl.png" "the level"
+# The front end's menu (its text drawn from distance fields) both ways.
+for device in software gl; do
+  windowed -novid -fixedstep -frames=420 -gpu=$device -shot="$work/menu_$device.png" >"$work/menu_$device" 2>&1 ||
+    { echo "FAIL: the $device menu run's exit code"; cat "$work/menu_$device"; fail=1; }
+done
+compare_frames "$work/menu_software.png" "$work/menu_gl.png" "the front end"
 exit $fail
