@@ -1313,7 +1313,8 @@ void PlatGl_Stop() {
   // fetched into it.
   while (!d->resources.empty()) {
     Resource* r = d->resources.back()->owner;
-    r->FetchFromBackend();
+    if (r->BackendNewer()) Fetch(r);
+    r->SetBackendNewer(false);
     Forget(r);
   }
   DeleteLate();
