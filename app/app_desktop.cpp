@@ -1,6 +1,7 @@
 #include "app/app_desktop.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "app/command_line.h"
 #include "platform/fs.h"
@@ -10,6 +11,7 @@
 namespace {
 const AppDesktopBackend* g_desktopBackend = nullptr;
 bool g_desktopOpen = false;
+bool g_gpuOn = false;
 char g_windowShotPath[kPlatFsMaxHostPath] = {};
 }  // namespace
 
@@ -19,7 +21,17 @@ bool AppDesktop_Open() { return g_desktopOpen; }
 
 bool AppDesktop_ReadOptionAndOpen() {
   g_windowShotPath[0] = 0;
-  if (!CmdLine_HasOption("-window", nullptr, nullptr)) return true;
+  char device[32] = "software";
+  if (CmdLine_HasOption("-gpu", nullptr, nullptr) &&
+      (!CmdLine_GetStringValue("-gpu", device) || (std::strcmp(device, "gl") != 0 && std::strcmp(device, "software") != 0))) {
+    PlatSys_WriteStderr("quillfen: -gpu takes gl or software\n");
+    return false;
+  }
+  const bool wantGl = std::strcmp(device, "gl") == 0;
+  if (!CmdLine_HasOption("-window", nullptr, nullptr)) {
+    if (wantGl) PlatSys_WriteStderr("quillfen: -gpu=gl draws in a window only (-window): frames stay the software rasteriser's\n");
+    return true;
+  }
   char why[256] = "this program has no desktop window";
   uint32_t index = 0, offset = 0;
   if (CmdLine_HasOption("-windowshot", &index, &offset)) {
@@ -47,6 +59,17 @@ bool AppDesktop_ReadOptionAndOpen() {
                 g_desktopBackend->videoDriver ? g_desktopBackend->videoDriver() : "",
                 g_desktopBackend->soundDriver ? g_desktopBackend->soundDriver() : "");
   PlatSys_WriteStderr(line);
+  if (wantGl) {
+    char gpuWhy[256] = "this program has no GL device";
+    g_gpuOn = g_desktopBackend->startGpu && g_desktopBackend->startGpu(gpuWhy, sizeof gpuWhy);
+    char gl[400];
+    if (g_gpuOn)
+      std::snprintf(gl, sizeof gl, "quillfen: -gpu=gl: frames drawn by OpenGL %s\n",
+                    g_desktopBackend->gpuVersion ? g_desktopBackend->gpuVersion() : "");
+    else
+      std::snprintf(gl, sizeof gl, "quillfen: -gpu=gl: %s: frames drawn by the software rasteriser\n", gpuWhy);
+    PlatSys_WriteStderr(gl);
+  }
   return true;
 }
 
@@ -62,6 +85,16 @@ void AppDesktop_Close() {
   const double sound = g_desktopBackend->soundSeconds ? g_desktopBackend->soundSeconds() : 0.0;
   if (g_windowShotPath[0] && (!g_desktopBackend->writeShot || !g_desktopBackend->writeShot(g_windowShotPath)))
     PlatSys_WriteStderr("quillfen: -windowshot: the window's frame could not be written\n");
+  if (g_gpuOn) {
+    uint64_t onCard = 0, inSoftware = 0;
+    if (g_desktopBackend->gpuDraws) g_desktopBackend->gpuDraws(&onCard, &inSoftware);
+    char gl[160];
+    std::snprintf(gl, sizeof gl, "quillfen: GL: %llu draws on the card, %llu by the software rasteriser\n",
+                  static_cast<unsigned long long>(onCard), static_cast<unsigned long long>(inSoftware));
+    PlatSys_WriteStderr(gl);
+    if (g_desktopBackend->stopGpu) g_desktopBackend->stopGpu();
+    g_gpuOn = false;
+  }
   if (g_desktopBackend->close) g_desktopBackend->close();
   g_desktopOpen = false;
   char line[128];

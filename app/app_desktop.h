@@ -16,11 +16,19 @@ struct AppDesktopBackend {
   // Writes what the window shows as a PNG (-windowshot=FILE); false when it
   // could not.
   bool (*writeShot)(const char* hostPath);
+  // The render device on the graphics card (-gpu=gl): started after the
+  // window opened, false with the reason; its driver version and the draws
+  // it ran and left to the software rasteriser.
+  bool (*startGpu)(char* why, uint32_t whySize);
+  void (*stopGpu)();
+  const char* (*gpuVersion)();
+  void (*gpuDraws)(uint64_t* onCard, uint64_t* inSoftware);
 };
 void App_SetDesktopBackend(const AppDesktopBackend* backend);
 
 // Reads -window (and -windowshot=FILE: the window's pixels as a PNG at the
-// close); opens the window (true when absent or opened; false after
+// close; -gpu=gl: the frames drawn through OpenGL, -gpu=software, the
+// default: by the software rasteriser); opens the window (true when absent or opened; false after
 // its complaint: no desktop layer, no display).
 bool AppDesktop_ReadOptionAndOpen();
 bool AppDesktop_Open();

@@ -204,6 +204,9 @@ uint32_t Format_RowCount(uint32_t format, uint32_t height) {
 }
 
 // ---- resources -------------------------------------------------------------------
+namespace {
+const DeviceBackend* g_backend = nullptr;
+}  // namespace
 Resource::Resource(Kind kind, uint32_t dimension) : Object(kind), dimension_(dimension) {}
 namespace {
 // Zeroed texel memory. Large textures (the shadow maps, the screen-sized
@@ -226,6 +229,7 @@ uint8_t* TexelMemory(uint64_t bytes, uint64_t* mapped) {
 }  // namespace
 
 Resource::~Resource() {
+  if (backendData_ && g_backend && g_backend->forget) g_backend->forget(this);
   Raster_DropClears(this);
   if (mappedBytes_) munmap(memory_, size_t(mappedBytes_));
   else std::free(memory_);
@@ -253,9 +257,23 @@ uint64_t Resource::SubresourceBytes(uint32_t sub) const {
 }
 uint8_t* Resource::SubresourceMemory(uint32_t sub) {
   if (sub >= SubresourceCount() || !memory_) return nullptr;
+  if (backendNewer_) FetchFromBackend();
+  if (clears_) Raster_SettleClears(this);
+  ++changes_;
+  return memory_ + offsets_[sub];
+}
+const uint8_t* Resource::MemoryForUpload(uint32_t sub) {
+  if (sub >= SubresourceCount() || !memory_) return nullptr;
   if (clears_) Raster_SettleClears(this);
   return memory_ + offsets_[sub];
 }
+void Resource::FetchFromBackend() {
+  if (!backendNewer_) return;
+  backendNewer_ = false;
+  if (g_backend && g_backend->fetch) g_backend->fetch(this);
+}
+void SetDeviceBackend(const DeviceBackend* backend) { g_backend = backend; }
+const DeviceBackend* GetDeviceBackend() { return g_backend; }
 
 View::View(Kind kind, Resource* resource, const ViewDesc& desc) : Object(kind), resource_(resource), desc_(desc) {
   resource_->AddRef();
@@ -987,7 +1005,11 @@ void Context::Dispatch(uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ) {
   r.groups[2] = groupsZ;
   r.unorderedView0 = unordered_[0];
   Record(r);
-  if (Raster_On()) Raster_Dispatch(this, groupsX, groupsY, groupsZ);
+  if (Raster_On()) {
+    FetchBound();
+    Raster_Dispatch(this, groupsX, groupsY, groupsZ);
+    TouchTargets();
+  }
 }
 void Context::SetViewports(uint32_t count, const Viewport* viewports) {
   CheckLock();
@@ -1031,6 +1053,15 @@ void Context::ClearRenderTarget(View* target, const float colour[4]) {
   if (!target || !Usable(target)) return;
   Resource* r = target->GetResource();
   const uint32_t f = target->Desc().format;
+  if (Raster_On() && g_backend && g_backend->clearTarget && g_backend->clearTarget(target, colour)) {
+    DrawRecord rec{};
+    rec.op = kRecClear;
+    auto to8 = [](float v) { return uint8_t(v <= 0 ? 0 : v >= 1 ? 255 : v * 255.0f + 0.5f); };
+    rec.count = uint32_t(to8(colour[3])) << 24 | uint32_t(to8(colour[0])) << 16 | uint32_t(to8(colour[1])) << 8 |
+                to8(colour[2]);
+    Record(rec);
+    return;
+  }
   uint8_t* mem = r->SubresourceMemory(target->Desc().mostDetailedMip);
   auto to8 = [](float v) { return uint8_t(v <= 0 ? 0 : v >= 1 ? 255 : v * 255.0f + 0.5f); };
   const uint8_t c[4] = {to8(colour[0]), to8(colour[1]), to8(colour[2]), to8(colour[3])};
@@ -1039,6 +1070,7 @@ void Context::ClearRenderTarget(View* target, const float colour[4]) {
     for (uint64_t i = 0; i < n; ++i) std::memcpy(mem + i * 4, c, 4);
   } else if (Raster_On()) {
     Raster_ClearColour(target, colour);
+    r->MarkChanged();
   }
   DrawRecord rec{};
   rec.op = kRecClear;
@@ -1049,7 +1081,15 @@ void Context::ClearDepthStencil(View* depth, uint32_t flags, float value, uint8_
   CheckLock();
   if (!depth || !Usable(depth)) return;
   // Flag 1 clears the depth, 2 the stencil.
-  if (Raster_On()) Raster_ClearDepth(depth, (flags & 1) != 0, value, (flags & 2) != 0, stencil);
+  if (Raster_On()) {
+    const bool byBackend = g_backend && g_backend->clearDepth &&
+                           g_backend->clearDepth(depth, (flags & 1) != 0, value, (flags & 2) != 0, stencil);
+    if (!byBackend) {
+      depth->GetResource()->FetchFromBackend();
+      Raster_ClearDepth(depth, (flags & 1) != 0, value, (flags & 2) != 0, stencil);
+      depth->GetResource()->MarkChanged();
+    }
+  }
   DrawRecord rec{};
   rec.op = kRecClear;
   Record(rec);
@@ -1099,9 +1139,46 @@ void Context::RecordDraw(uint32_t vertexCount, uint32_t start) {
   Record(r);
   ++draws_;
 }
+void Context::FetchBound() {
+  if (!g_backend) return;
+  auto fetch = [](Resource* r) {
+    if (r) r->FetchFromBackend();
+  };
+  for (uint32_t s = 0; s < kStageCount; ++s) {
+    for (View* v : views_[s])
+      if (v) fetch(v->GetResource());
+    for (Resource* b : constants_[s]) fetch(b);
+  }
+  for (Resource* b : vertex_) fetch(b);
+  fetch(index_);
+  for (View* t : targets_)
+    if (t) fetch(t->GetResource());
+  if (depth_) fetch(depth_->GetResource());
+  for (View* u : unordered_)
+    if (u) fetch(u->GetResource());
+}
+void Context::TouchTargets() {
+  if (!g_backend) return;
+  for (View* t : targets_)
+    if (t) t->GetResource()->MarkChanged();
+  if (depth_) depth_->GetResource()->MarkChanged();
+  for (View* u : unordered_)
+    if (u) u->GetResource()->MarkChanged();
+}
+bool Context::BackendDraw(bool indexed, uint32_t count, uint32_t start, int32_t baseVertex, uint32_t instances,
+                          uint32_t startInstance) {
+  if (!g_backend || !g_backend->draw) return false;
+  const BackendDrawArgs a{indexed, count, start, baseVertex, instances, startInstance};
+  if (g_backend->draw(this, a)) return true;
+  FetchBound();
+  return false;
+}
 void Context::Draw(uint32_t vertexCount, uint32_t start) {
   RecordDraw(vertexCount, start);
-  if (Raster_On()) Raster_Draw(this, vertexCount, start);
+  if (Raster_On() && !BackendDraw(false, vertexCount, start, 0, 1, 0)) {
+    Raster_Draw(this, vertexCount, start);
+    TouchTargets();
+  }
 }
 void Context::DrawIndexed(uint32_t indexCount, uint32_t start, int32_t baseVertex) {
   CheckLock();
@@ -1115,7 +1192,10 @@ void Context::DrawIndexed(uint32_t indexCount, uint32_t start, int32_t baseVerte
   RecordDraw(0, 0);
   frames_->current.back().count = indexCount;
   frames_->current.back().start = start;
-  if (Raster_On()) Raster_DrawIndexed(this, indexCount, start, baseVertex);
+  if (Raster_On() && !BackendDraw(true, indexCount, start, baseVertex, 1, 0)) {
+    Raster_DrawIndexed(this, indexCount, start, baseVertex);
+    TouchTargets();
+  }
 }
 void Context::DrawIndexedInstanced(uint32_t indexCount, uint32_t instanceCount, uint32_t start, int32_t baseVertex,
                                    uint32_t startInstance) {
@@ -1148,12 +1228,13 @@ void Context::DrawIndexedInstanced(uint32_t indexCount, uint32_t instanceCount, 
   frames_->current.back().instances = instanceCount;
   // The rasteriser draws the instances one after another; the vertex
   // program reads its instance's record.
-  if (Raster_On()) {
+  if (Raster_On() && !BackendDraw(true, indexCount, start, baseVertex, instanceCount, startInstance)) {
     rasterStart_ = startInstance;
     for (uint32_t i = 0; i < instanceCount; ++i) {
       rasterInstance_ = i;
       Raster_DrawIndexed(this, indexCount, start, baseVertex);
     }
+    TouchTargets();
   }
   rasterInstance_ = rasterStart_ = 0;
 }
@@ -1262,9 +1343,12 @@ void Context::CopyResource(Resource* dest, Resource* source) {
     Invalid("a copy into an immutable resource");
     return;
   }
+  source->FetchFromBackend();
+  dest->backendNewer_ = false;
   Raster_SettleClears(source);
   Raster_DropClears(dest);
   std::memcpy(dest->memory_, source->memory_, size_t(dest->MemoryBytes()));
+  dest->MarkChanged();
 }
 void Context::CopySubresourceRegion(Resource* dest, uint32_t destSub, uint32_t x, uint32_t y, uint32_t z,
                                     Resource* source, uint32_t sourceSub, const Box* box) {
@@ -1280,7 +1364,10 @@ void Context::CopySubresourceRegion(Resource* dest, uint32_t destSub, uint32_t x
       Invalid("a buffer copy past either buffer");
       return;
     }
+    source->FetchFromBackend();
+    dest->FetchFromBackend();
     std::memmove(dest->memory_ + x, source->memory_ + l, r - l);
+    dest->MarkChanged();
     return;
   }
   if (dest->Texture().format != source->Texture().format && !Compatible(dest->Texture().format, source->Texture().format)) {

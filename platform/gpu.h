@@ -219,12 +219,27 @@ class Resource : public Object {
   // rasteriser's pending clears written out first.
   uint8_t* SubresourceMemory(uint32_t sub);
   uint64_t MemoryBytes() const { return bytes_; }
+  // With a device backend (SetDeviceBackend): how often the memory was
+  // handed out for writing (a backend copy older than this is stale), and
+  // whether the backend holds newer pixels than the memory.
+  uint64_t Changes() const { return changes_; }
+  bool BackendNewer() const { return backendNewer_; }
+  void SetBackendNewer(bool newer) { backendNewer_ = newer; }
+  void* BackendData() const { return backendData_; }
+  void SetBackendData(void* data) { backendData_ = data; }
+  // The memory of a subresource for a backend's upload: pending clears
+  // written out, not counted as a change.
+  const uint8_t* MemoryForUpload(uint32_t sub);
+  // The backend's newer pixels into the memory (nothing when it has none).
+  void FetchFromBackend();
+  void MarkChanged() { ++changes_; }
 
  private:
   friend class Device;
   friend class Context;
   friend class SwapChain;
   friend struct Raster;
+  friend struct BackendAccess;
   Resource(Kind kind, uint32_t dimension);
   ~Resource() override;
   uint32_t dimension_;
@@ -238,6 +253,9 @@ class Resource : public Object {
   // The rasteriser's clear of one subresource that waits, tile by tile, for
   // the first write or read of its pixels (null: none).
   RasterClears* clears_ = nullptr;
+  uint64_t changes_ = 1;
+  bool backendNewer_ = false;
+  void* backendData_ = nullptr;
 };
 
 // View dimensions.
@@ -338,6 +356,7 @@ class Shader : public Object {
 
  private:
   friend class Device;
+  friend struct BackendAccess;
   Shader(Kind kind, uint64_t hash, uint32_t size) : Object(kind), hash_(hash), size_(size) {}
   uint64_t hash_;
   uint32_t size_;
@@ -364,6 +383,7 @@ class InputLayout : public Object {
 
  private:
   friend class Device;
+  friend struct BackendAccess;
   InputLayout() : Object(kKindInputLayout) {}
   uint32_t count_ = 0;
   uint32_t strides_[16] = {};
@@ -509,8 +529,16 @@ class Context : public Object {
   friend class Device;
   friend class SwapChain;
   friend struct Raster;
+  friend struct BackendAccess;
   friend int32_t CreateDevice(const int32_t*, uint32_t, Device**, int32_t*, Context**);
   Context();
+  // Before the software rasteriser runs a draw or dispatch beside a
+  // backend: every bound resource's newer pixels fetched; after it, the
+  // targets' backend copies marked stale.
+  void FetchBound();
+  void TouchTargets();
+  bool BackendDraw(bool indexed, uint32_t count, uint32_t start, int32_t baseVertex, uint32_t instances,
+                   uint32_t startInstance);
   ~Context() override;
   void EndFrame();
   void ClearAll();
@@ -696,6 +724,31 @@ uint32_t ValidationErrors();
 // sink on the presenting thread before it returns. Null: none (the default).
 using PresentSink = void (*)(const uint8_t* rgba, uint32_t width, uint32_t height, uint32_t pitch);
 void SetPresentSink(PresentSink sink);
+
+// ---- a device on the graphics card ------------------------------------------------
+// While the rasteriser is on, a backend may take the clears and draws; what
+// it declines the software rasteriser does, over memory the backend's newer
+// pixels are fetched into first. Resources keep their memory either way:
+// uploads, maps, copies and reads see the same bytes as without a backend.
+struct BackendDrawArgs {
+  bool indexed;
+  uint32_t count, start;
+  int32_t baseVertex;
+  uint32_t instances, startInstance;
+};
+struct DeviceBackend {
+  // Each answers false to leave the work to the software rasteriser.
+  bool (*clearTarget)(View* target, const float colour[4]);
+  bool (*clearDepth)(View* depth, bool clearDepth, float value, bool clearStencil, uint8_t stencil);
+  bool (*draw)(Context* context, const BackendDrawArgs& args);
+  // Writes the backend's newer pixels of the resource into its memory.
+  void (*fetch)(Resource* r);
+  // The resource is being destroyed (its backend data with it).
+  void (*forget)(Resource* r);
+};
+// Null: none (the default).
+void SetDeviceBackend(const DeviceBackend* backend);
+const DeviceBackend* GetDeviceBackend();
 
 // ---- test controls ---------------------------------------------------------------
 // The highest feature level the stand-in reaches (default 11_0). The

@@ -620,6 +620,9 @@ bool Colour8(uint32_t f) {
 bool Writable(uint32_t f) { return Colour8(f) || RasterWideTexelBytes(f) != 0; }
 }  // namespace
 
+bool Raster_ReadTexel(const uint8_t* mem, uint32_t format, uint32_t pitch, uint32_t x, uint32_t y, float out[4]) {
+  return mem && Texel(mem, format, pitch, x, y, out);
+}
 float Raster_HalfToFloat(uint32_t bits) { return RasterHalf_ToFloat(bits & 0xFFFFu); }
 float Raster_SrgbToLinear(float c) {
   return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);

@@ -147,6 +147,10 @@ class Resource;
 void Raster_SettleClears(Resource* r);
 void Raster_DropClears(Resource* r);
 
+// One texel of a subresource's memory in `format` as the programs read it
+// (raw: no sRGB decode); false for a format the rasteriser cannot read.
+bool Raster_ReadTexel(const uint8_t* mem, uint32_t format, uint32_t pitch, uint32_t x, uint32_t y, float out[4]);
+
 // Colour helpers the programs share.
 float Raster_SrgbToLinear(float c);
 // The 16-bit float in the low bits, as the wide targets store it.

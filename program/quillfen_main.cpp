@@ -32,6 +32,7 @@
 #include "network/game/network_install.h"
 #include "physics/physics_init.h"
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/gl_device.h"
 #include "program/program_services.h"
 #include "render/core/draw2d/frame_shot.h"
 #include "render/core/render_core.h"
@@ -116,7 +117,9 @@ int main(int argc, char** argv) {
   static const AppDesktopBackend kDesktop{&PlatDesktop_Open,         &PlatDesktop_Pump,
                                           &PlatDesktop_Close,        &PlatDesktop_FramesShown,
                                           &PlatDesktop_SoundSeconds, &PlatDesktop_VideoDriver,
-                                          &PlatDesktop_SoundDriver,  &WriteWindowShot};
+                                          &PlatDesktop_SoundDriver,  &WriteWindowShot,
+                                          &PlatGl_Start,             &PlatGl_Stop,
+                                          &PlatGl_Version,           &PlatGl_DrawCounts};
   App_SetDesktopBackend(&kDesktop);
   Program_Install();
   return App_Main(argc, argv);

@@ -5,6 +5,7 @@
 #include "foundation/tasks/task_system.h"
 #include "gui/movies/ivf_reader.h"
 #include "platform/gpu.h"
+#include "platform/gpu_glsl.h"
 #include "platform/gpu_raster.h"
 #include "render/core/device/render_device.h"
 #include "render/core/draw2d/line_renderer.h"
@@ -71,6 +72,26 @@ bool FmvPs(const gpu::RasterEnv& env, const gpu::RasterPixel& in, float out[4]) 
   return true;
 }
 
+
+// The same programs in GLSL for a device on the graphics card (gpu_glsl.h).
+const char kFmvVsText[] = R"(
+void vsMain(int vid, inout vec4 pos, inout vec4 v0, inout vec4 v1) {
+  if (!vbHas()) return;
+  vec4 screen = cbHas(0, 16) ? cbVec4(0, 0) : vec4(1.0);
+  pos = vec4(vbFloat(0) * screen.z * 2.0 - 1.0, vbFloat(4) * screen.w * -2.0 + 1.0, 0.0, 1.0);
+  v0.xy = vec2(vbFloat(8), vbFloat(12));
+}
+)";
+const char kFmvPsText[] = R"(
+bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout vec4 o3) {
+  vec2 dx = dFdx(v0.xy), dy = dFdy(v0.xy);
+  float y = SAMPLE(0, 0, v0.xy, dx, dy).r - 0.062745;
+  float u = SAMPLE(1, 1, v0.xy, dx, dy).r - 0.5, v = SAMPLE(2, 2, v0.xy, dx, dy).r - 0.5;
+  o0 = vec4(1.164 * y + 1.596 * v, 1.164 * y - 0.813 * v - 0.391 * u, 1.164 * y + 2.018 * u, 1.0);
+  return true;
+}
+)";
+
 void FmvReleasePlanes() {
   for (GpuTexture*& t : g_planes.textures) GpuObject_Drop(t);
   g_planes = FmvPlanes();
@@ -95,6 +116,8 @@ void FmvCopyPlane(SingleRunJob*, void* user) {
 void FmvVideo_RegisterPrograms() {
   gpu::Raster_SetVertexProgram(kFmvProgramVs, FmvVs);
   gpu::Raster_SetPixelProgram(kFmvProgramPs, FmvPs);
+  gpu::Glsl_SetProgram(gpu::kStageVertex, kFmvProgramVs, kFmvVsText);
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kFmvProgramPs, kFmvPsText);
 }
 
 void FmvVideo_EnsurePlanes(uint32_t width, uint32_t height, uint32_t videoWidth, uint32_t videoHeight) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/gpu_glsl.h"
 #include "platform/gpu_raster.h"
 #include "render/core/frame/shader_blobs.h"
 
@@ -119,6 +120,121 @@ bool GammaCopyPs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
     for (int k = 0; k < 3; ++k) out[k] = std::pow(Clamp01(out[k]), gamma);
   return true;
 }
+
+// The same programs in GLSL for a device on the graphics card (gpu_glsl.h).
+const char kQuadVsText[] = R"(
+void vsMain(int vid, inout vec4 pos, inout vec4 v0, inout vec4 v1) {
+  if (!vbHas()) return;
+  pos = vec4(vbFloat(0), vbFloat(4), 0.0, 1.0);
+  vec4 c = vbColourBgra(16);
+  v0 = vec4(vbFloat(8), vbFloat(12), c.r, c.g);
+  v1 = vec4(c.b, c.a, 0.0, 0.0);
+}
+)";
+#define ORVEX_TEXTURED_QUAD(sampler)                                                   \
+  "bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout vec4 o3) {\n" \
+  "  vec4 t = SAMPLE(0, " #sampler ", v0.xy, dFdx(v0.xy), dFdy(v0.xy));\n"               \
+  "  o0 = t * vec4(v0.zw, v1.xy);\n"                                                    \
+  "  return o0.a > 1.0 / 255.0;\n"                                                      \
+  "}\n"
+const char kQuadTexturedPsText[] = ORVEX_TEXTURED_QUAD(2);
+const char kQuadPointPsText[] = ORVEX_TEXTURED_QUAD(6);
+#undef ORVEX_TEXTURED_QUAD
+const char kQuadUntexturedPsText[] = R"(
+bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout vec4 o3) {
+  o0 = vec4(v0.zw, v1.xy);
+  return true;
+}
+)";
+const char kLineVsText[] = R"(
+void vsMain(int vid, inout vec4 pos, inout vec4 v0, inout vec4 v1) {
+  if (!vbHas()) return;
+  vec4 c = vbColourBgra(12);
+  v0 = vec4(0.0, 0.0, c.r, c.g);
+  v1 = vec4(c.b, c.a, 0.0, 0.0);
+  if (!cbHas(0, 408)) return;
+  vec3 p = vbVec3(0);
+  if (vbWord(16) != 0u) {
+    pos = rowTimes(vec4(p, 1.0), cbMatrix(0, 128));
+    return;
+  }
+  vec2 rcp = vec2(cbFloat(0, 400), cbFloat(0, 404));
+  pos = vec4(p.x * 2.0 * rcp.x - 1.0, -(p.y * 2.0 * rcp.y - 1.0), 0.0, 1.0);
+}
+)";
+const char kLinePsText[] = R"(
+bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout vec4 o3) {
+  o0 = vec4(pow(clamp(vec3(v0.zw, v1.x), 0.0, 1.0), vec3(2.2)), v1.y);
+  return true;
+}
+)";
+const char kDistanceFieldPsText[] = R"(
+float smooth_(float t) { return t * t * (3.0 - 2.0 * t); }
+bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout vec4 o3) {
+  vec2 dx = dFdx(v0.xy), dy = dFdy(v0.xy);
+  if (!cbHas(1, 76)) return false;
+  float d = SAMPLE(0, 2, v0.xy, dx, dy).r;
+  float fx = dx.x * cbFloat(1, 32), fy = dx.y * cbFloat(1, 36);
+  float footprint = sqrt(fx * fx + fy * fy);
+  vec4 c = vec4(v0.zw, v1.xy);
+  float a = c.a;
+  float w = clamp01(footprint * cbFloat(1, 52));
+  float T = cbFloat(1, 60), H = cbFloat(1, 48);
+  vec4 b = c;
+  vec4 outline = cbVec4(1, 0);
+  bool outlineOn = cbUint(1, 64) != 0u;
+  if (outlineOn) {
+    if (d < T) {
+      b = outline * a;
+    } else if (d <= T + H + w) {
+      float s = smooth_(clamp01(w > 0.0 ? (T + H + w - d) / w : 1.0));
+      b = c + (outline * a - c) * s;
+    }
+  }
+  float e = outlineOn && d <= T + H + w ? T - H : T;
+  float cover;
+  if (cbUint(1, 68) != 0u) {
+    float lo = clamp01(e - w), hi = clamp01(e + w);
+    cover = hi > lo ? smooth_(clamp01((d - lo) / (hi - lo))) : (d >= e ? 1.0 : 0.0);
+  } else {
+    cover = d >= e ? 1.0 : 0.0;
+  }
+  if (cbUint(1, 72) == 0u) {
+    o0 = vec4(b.rgb, b.a * cover);
+    return true;
+  }
+  float glowMin = cbFloat(1, 40), range = cbFloat(1, 44) - glowMin;
+  float g = smooth_(clamp01(range != 0.0 ? (d - glowMin) / range : 1.0));
+  vec4 glow = cbVec4(1, 16) * a;
+  glow.a *= g;
+  o0 = glow + (b * cbFloat(1, 56) - glow) * cover;
+  return true;
+}
+)";
+const char kFullscreenVsText[] = R"(
+void vsMain(int vid, inout vec4 pos, inout vec4 v0, inout vec4 v1) {
+  float u = float((vid << 1) & 2), v = float(vid & 2);
+  pos = vec4(u * 2.0 - 1.0, 1.0 - v * 2.0, 0.0, 1.0);
+  v0.xy = vec2(u, v);
+}
+)";
+const char kCopyPsText[] = R"(
+bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout vec4 o3) {
+  o0 = SAMPLE(0, 1, v0.xy, vec2(0.0), vec2(0.0));
+  return true;
+}
+)";
+const char kNoEffectPsText[] = R"(
+bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout vec4 o3) { return false; }
+)";
+const char kGammaCopyPsText[] = R"(
+bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout vec4 o3) {
+  o0 = SAMPLE(0, 1, v0.xy, vec2(0.0), vec2(0.0));
+  float gamma = cbHas(7, 20) ? cbFloat(7, 16) : 1.0;
+  if (gamma > 0.0 && gamma != 1.0) o0.rgb = pow(clamp(o0.rgb, 0.0, 1.0), vec3(gamma));
+  return true;
+}
+)";
 }  // namespace
 
 void DistanceField_Shade(const DistanceFieldConstants& k, float d, float footprint, const float* c, float out[4]) {
@@ -173,4 +289,18 @@ void RenderShaders_RegisterPrograms() {
   gpu::Raster_SetVertexProgram(kShaderLineVs, LineVs);
   gpu::Raster_SetPixelProgram(kShaderLinePs, LinePs);
   gpu::Raster_SetPixelProgram(kShaderDistanceFieldPs, DistanceFieldPs);
+  using gpu::Glsl_SetProgram;
+  Glsl_SetProgram(gpu::kStageVertex, kShaderFullscreenVs, kFullscreenVsText);
+  Glsl_SetProgram(gpu::kStagePixel, kShaderResamplePs, kCopyPsText);
+  Glsl_SetProgram(gpu::kStagePixel, kShaderGammaCopyPs, kGammaCopyPsText);
+  Glsl_SetProgram(gpu::kStagePixel, kShaderFxaa1Ps, kNoEffectPsText);
+  Glsl_SetProgram(gpu::kStagePixel, kShaderFxaa2Ps, kNoEffectPsText);
+  Glsl_SetProgram(gpu::kStagePixel, kShaderFxaa3Ps, kNoEffectPsText);
+  Glsl_SetProgram(gpu::kStageVertex, kShaderQuadVs, kQuadVsText);
+  Glsl_SetProgram(gpu::kStagePixel, kShaderQuadTexturedPs, kQuadTexturedPsText);
+  Glsl_SetProgram(gpu::kStagePixel, kShaderQuadPointPs, kQuadPointPsText);
+  Glsl_SetProgram(gpu::kStagePixel, kShaderQuadUntexturedPs, kQuadUntexturedPsText);
+  Glsl_SetProgram(gpu::kStageVertex, kShaderLineVs, kLineVsText);
+  Glsl_SetProgram(gpu::kStagePixel, kShaderLinePs, kLinePsText);
+  Glsl_SetProgram(gpu::kStagePixel, kShaderDistanceFieldPs, kDistanceFieldPsText);
 }

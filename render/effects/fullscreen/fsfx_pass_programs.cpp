@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <cstring>
 
+#include "platform/gpu_glsl.h"
 #include "platform/gpu_raster.h"
 #include "render/effects/fullscreen/fsfx_pass_kit.h"
 #include "render/effects/fullscreen/fsfx_pass_modules.h"
@@ -557,8 +558,35 @@ bool FishEyePs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
 }
 }  // namespace
 
+namespace {
+// Some of the same programs in GLSL for a device on the graphics card
+// (gpu_glsl.h); a coordinate that is not finite reads black.
+#define ORVEX_FSFX_PS(body)                                                                      \
+  "vec4 sampleAt(vec2 uv) {\n"                                                                   \
+  "  if (isinf(uv.x) || isnan(uv.x) || isinf(uv.y) || isnan(uv.y)) return vec4(0.0);\n"           \
+  "  return SAMPLE(0, 5, uv, vec2(0.0), vec2(0.0));\n"                                           \
+  "}\n"                                                                                          \
+  "bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout vec4 o3) {\n" body "}\n"
+const char kFsfxCopyText[] = ORVEX_FSFX_PS("  o0 = sampleAt(v0.xy);\n  return true;\n");
+const char kFsfxBrightnessContrastText[] = ORVEX_FSFX_PS(
+    "  if (!cbHas(2, 16)) return false;\n"
+    "  o0 = sampleAt(v0.xy);\n"
+    "  o0.rgb = o0.rgb * cbFloat(2, 4) + cbFloat(2, 0);\n"
+    "  return true;\n");
+const char kFsfxDesaturateTintText[] = ORVEX_FSFX_PS(
+    "  if (!cbHas(2, 16)) return false;\n"
+    "  o0 = sampleAt(v0.xy);\n"
+    "  float grey = (o0.r + o0.g + o0.b) / 3.0;\n"
+    "  o0.rgb += cbFloat(2, 12) * (grey * cbVec3(2, 0) - o0.rgb);\n"
+    "  return true;\n");
+#undef ORVEX_FSFX_PS
+}  // namespace
+
 void FSFX_RegisterPassPrograms() {
   gpu::Raster_SetPixelProgram(kFsfxProgramCopy, CopyPs);
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kFsfxProgramCopy, kFsfxCopyText);
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kFsfxProgramBrightnessContrast, kFsfxBrightnessContrastText);
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kFsfxProgramDesaturateTint, kFsfxDesaturateTintText);
   gpu::Raster_SetPixelProgram(kFsfxProgramBrightnessContrast, BrightnessContrastPs);
   gpu::Raster_SetPixelProgram(kFsfxProgramDesaturateTint, DesaturateTintPs);
   gpu::Raster_SetPixelProgram(kFsfxProgramGamma, GammaPs);

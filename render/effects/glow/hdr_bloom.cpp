@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "render/core/device/render_device.h"
 #include "render/core/draw2d/quad_renderer.h"
@@ -12,6 +13,7 @@
 #include "render/core/gpu/gpu_formats.h"
 #include "render/core/gpu/gpu_object.h"
 #include "platform/gpu.h"
+#include "platform/gpu_glsl.h"
 #include "platform/gpu_raster.h"
 
 namespace {
@@ -244,6 +246,83 @@ bool BloomRadialBlurPs(const RasterEnv& env, const RasterPixel& in, float out[])
   out[3] = brightness;
   return true;
 }
+
+// The same programs in GLSL for a device on the graphics card (gpu_glsl.h).
+// "HDRBloomConstants" at pixel slot 1: 0 the radial centre and aspect, 16
+// the inverse aspect and brightness, 32 the bloom parameters, 48 the
+// radial ones, 64 the inverse sizes.
+const char kBloomVsText[] = R"(
+void vsMain(int vid, inout vec4 pos, inout vec4 v0, inout vec4 v1) {
+  float u = float((vid << 1) & 2), v = float(vid & 2);
+  pos = vec4(u * 2.0 - 1.0, 1.0 - v * 2.0, 0.0, 1.0);
+  v0.xy = vec2(u, v);
+}
+)";
+const char kBloomTapsText[] = R"(
+vec3 bloomTaps(bool radial, float threshold) {
+  vec3 sum = vec3(0.0);
+  vec2 inv = vec2(cbFloat(1, 72), cbFloat(1, 76));
+  for (int j = 0; j < 4; ++j) {
+    vec2 p = 4.0 * gl_FragCoord.xy + vec2((j & 1) != 0 ? 1.0 : -1.0, (j & 2) != 0 ? 1.0 : -1.0);
+    vec3 c = min(SAMPLE(0, 3, p * inv, vec2(0.0), vec2(0.0)).rgb, vec3(31.875));
+    float l = c.r * 0.27 + c.g * 0.67 + c.b * 0.06;
+    float w = !radial ? clamp01(l - threshold)
+                      : threshold <= 0.0 ? (l > 0.0 ? 1.0 : 0.0) : clamp01((l - 0.75 * threshold) / (0.25 * threshold));
+    sum += c * w;
+  }
+  return sum;
+}
+)";
+const char kBloomBrightText[] = R"(
+bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout vec4 o3) {
+  if (!cbHas(1, 80)) return false;
+  o0 = vec4(bloomTaps(false, cbFloat(1, 32)) * (cbFloat(1, 36) * 0.25), 1.0);
+  return true;
+}
+)";
+const char kBloomRadialBrightText[] = R"(
+bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout vec4 o3) {
+  if (!cbHas(1, 80)) return false;
+  o0 = vec4(bloomTaps(true, cbFloat(1, 48)) * 0.25, 1.0);
+  if (LOAD(1, ivec2(4.0 * gl_FragCoord.xy)).a < 2000.0) o0 = vec4(0.0);
+  return true;
+}
+)";
+#define ORVEX_BLOOM_BLUR(vertical)                                                                        \
+  "bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout vec4 o3) {\n"          \
+  "  if (!cbHas(1, 80)) return false;\n"                                                                   \
+  "  bool vertical = " #vertical ";\n"                                                                     \
+  "  float step = cbFloat(1, 40) * (vertical ? cbFloat(1, 68) : cbFloat(1, 64));\n"                        \
+  "  float offsets[5] = float[5](0.0, 1.36363637, -1.36363637, 3.18181825, -3.18181825);\n"                \
+  "  float weights[5] = float[5](0.246575341, 0.322896272, 0.322896272, 0.0538160466, 0.0538160466);\n"    \
+  "  o0 = vec4(0.0);\n"                                                                                    \
+  "  for (int j = 0; j < 5; ++j) {\n"                                                                      \
+  "    float o = offsets[j] * step;\n"                                                                     \
+  "    o0 += weights[j] * SAMPLE(2, 3, v0.xy + (vertical ? vec2(0.0, o) : vec2(o, 0.0)), vec2(0.0), vec2(0.0));\n" \
+  "  }\n"                                                                                                  \
+  "  return true;\n"                                                                                       \
+  "}\n"
+const char kBloomVerticalText[] = ORVEX_BLOOM_BLUR(true);
+const char kBloomHorizontalText[] = ORVEX_BLOOM_BLUR(false);
+#undef ORVEX_BLOOM_BLUR
+const char kBloomRadialBlurText[] = R"(
+bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout vec4 o3) {
+  if (!cbHas(1, 80)) return false;
+  vec4 centre = cbVec4(1, 0);
+  vec2 q = vec2(v0.x * centre.z, v0.y);
+  vec2 d = centre.xy - q;
+  float len = sqrt(d.x * d.x + d.y * d.y);
+  d *= len > 0.0 ? min(1.0 / (2.0 * len), 1.0) : 1.0;
+  vec3 sum = vec3(0.0);
+  for (int j = 0; j < 64; ++j) {
+    float t = float(j) / 64.0;
+    sum += (1.0 - t) * SAMPLE(1, 3, vec2((q.x + d.x * t) * cbFloat(1, 16), q.y + d.y * t), vec2(0.0), vec2(0.0)).rgb;
+  }
+  float brightness = cbFloat(1, 24);
+  o0 = vec4(sum * brightness, brightness);
+  return true;
+}
+)";
 }  // namespace
 
 void HdrBloomPrograms_Register() {
@@ -253,6 +332,14 @@ void HdrBloomPrograms_Register() {
   gpu::Raster_SetPixelProgram(kBloomVerticalPs, BloomVerticalPs);
   gpu::Raster_SetPixelProgram(kBloomHorizontalPs, BloomHorizontalPs);
   gpu::Raster_SetPixelProgram(kBloomRadialBlurPs, BloomRadialBlurPs);
+  static const std::string bright = std::string(kBloomTapsText) + kBloomBrightText;
+  static const std::string radialBright = std::string(kBloomTapsText) + kBloomRadialBrightText;
+  gpu::Glsl_SetProgram(gpu::kStageVertex, kBloomVs, kBloomVsText);
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kBloomBrightPs, bright.c_str());
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kBloomRadialBrightPs, radialBright.c_str());
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kBloomVerticalPs, kBloomVerticalText);
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kBloomHorizontalPs, kBloomHorizontalText);
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kBloomRadialBlurPs, kBloomRadialBlurText);
 }
 uint8_t HdrBloom_Program(uint32_t which) { return which <= 5 ? uint8_t(kBloomVs + which) : 0; }
 

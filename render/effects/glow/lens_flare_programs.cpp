@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/gpu.h"
+#include "platform/gpu_glsl.h"
 #include "platform/gpu_raster.h"
 #include "render/effects/glow/glow_shaders.h"
 #include "render/effects/glow/lens_flare.h"
@@ -105,6 +106,75 @@ bool LfpSpritePs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
   return true;
 }
 
+
+// The same programs in GLSL for a device on the graphics card (gpu_glsl.h):
+// "AnamorphicConstants" at slot 1, "BlurModifier" at pixel slot 2.
+const char kLfpWindowVsText[] = R"(
+void vsMain(int vid, inout vec4 pos, inout vec4 v0, inout vec4 v1) {
+  vec2 p = vbHas() ? vec2(vbFloat(0), vbFloat(4)) : vec2(0.0);
+  pos = vec4(p, 0.0, 1.0);
+  v0.xy = p;
+}
+)";
+const char kLfpVisibilityPsText[] = R"(
+bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout vec4 o3) {
+  if (!cbHas(1, 112)) return false;
+  vec4 screen = cbVec4(1, 0), sizes = cbVec4(1, 48);
+  vec2 uv = vec2(screen.x + v0.x * sizes.x, screen.y - v0.y * sizes.y);
+  float depth = SAMPLE(0, 1, uv, vec2(0.0), vec2(0.0)).a;
+  o0 = vec4(depth + cbFloat(1, 84) >= screen.z ? 1.0 : 0.0);
+  return true;
+}
+)";
+const char kLfpBlurVsText[] = R"(
+void vsMain(int vid, inout vec4 pos, inout vec4 v0, inout vec4 v1) {
+  vec2 p = vbHas() ? vec2(vbFloat(0), vbFloat(4)) : vec2(0.0);
+  pos = vec4(p, 0.0, 1.0);
+  v0.xy = p * 0.5 + 0.5;
+}
+)";
+#define ORVEX_LFP_BLUR(horizontal)                                                               \
+  "bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout vec4 o3) {\n" \
+  "  if (!cbHas(2, 48)) return false;\n"                                                          \
+  "  float sum = 0.0;\n"                                                                          \
+  "  for (int i = -4; i <= 4; ++i) {\n"                                                           \
+  "    float o = float(i) / 16.0;\n"                                                              \
+  "    vec2 uv = v0.xy + (" #horizontal " ? vec2(o, 0.0) : vec2(0.0, o));\n"                       \
+  "    sum += SAMPLE(0, 1, uv, vec2(0.0), vec2(0.0)).r * cbFloat(2, 16 + 4 * abs(i));\n"           \
+  "  }\n"                                                                                         \
+  "  o0 = vec4(sum);\n"                                                                           \
+  "  return true;\n"                                                                              \
+  "}\n"
+const char kLfpBlurHorizontalText[] = ORVEX_LFP_BLUR(true);
+const char kLfpBlurVerticalText[] = ORVEX_LFP_BLUR(false);
+#undef ORVEX_LFP_BLUR
+const char kLfpSpriteVsText[] = R"(
+void vsMain(int vid, inout vec4 pos, inout vec4 v0, inout vec4 v1) {
+  vec2 p = vbHas() ? vec2(vbFloat(0), vbFloat(4)) : vec2(0.0);
+  vec4 wmm = vec4(0.0), hmm = vec4(0.0), fall = vec4(0.0);
+  if (cbHas(1, 112)) {
+    wmm = cbVec4(1, 16);
+    hmm = cbVec4(1, 32);
+    fall = cbVec4(1, 96);
+  }
+  float t = 1.0 - (abs(p.x) + abs(p.y)) * 0.5;
+  float w = wmm.x + (wmm.y - wmm.x) * t, h = hmm.x + (hmm.y - hmm.x) * t;
+  vec2 corner[6] = vec2[6](vec2(-1, -1), vec2(-1, 1), vec2(1, 1), vec2(-1, -1), vec2(1, 1), vec2(1, -1));
+  vec2 uv[6] = vec2[6](vec2(0, 1), vec2(0, 0), vec2(1, 0), vec2(0, 1), vec2(1, 0), vec2(1, 1));
+  int i = vid % 6;
+  pos = vec4(p.x + corner[i].x * w, p.y + corner[i].y * h, 0.0, 1.0);
+  v0 = vec4(uv[i], fall.x + (fall.y - fall.x) * t, 0.0);
+}
+)";
+const char kLfpSpritePsText[] = R"(
+bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout vec4 o3) {
+  if (!cbHas(1, 112)) return false;
+  float mask = SAMPLE(0, 5, v0.xy, vec2(0.0), vec2(0.0)).r;
+  vec4 tex = SAMPLE(1, 5, v0.xy, vec2(0.0), vec2(0.0));
+  o0 = vec4(tex.rgb * cbVec3(1, 64), min(mask, min(tex.a, v0.z)));
+  return true;
+}
+)";
 }  // namespace
 
 void LensFlare_RegisterPrograms() {
@@ -115,4 +185,12 @@ void LensFlare_RegisterPrograms() {
   gpu::Raster_SetPixelProgram(kGlowFlareBlurVerticalPs, LfpBlurPs<false>);
   gpu::Raster_SetVertexProgram(kGlowFlareSpriteVs, LfpSpriteVs);
   gpu::Raster_SetPixelProgram(kGlowFlareSpritePs, LfpSpritePs);
+  using gpu::Glsl_SetProgram;
+  Glsl_SetProgram(gpu::kStageVertex, kGlowFlareVisibilityVs, kLfpWindowVsText);
+  Glsl_SetProgram(gpu::kStagePixel, kGlowFlareVisibilityPs, kLfpVisibilityPsText);
+  Glsl_SetProgram(gpu::kStageVertex, kGlowFlareBlurVs, kLfpBlurVsText);
+  Glsl_SetProgram(gpu::kStagePixel, kGlowFlareBlurHorizontalPs, kLfpBlurHorizontalText);
+  Glsl_SetProgram(gpu::kStagePixel, kGlowFlareBlurVerticalPs, kLfpBlurVerticalText);
+  Glsl_SetProgram(gpu::kStageVertex, kGlowFlareSpriteVs, kLfpSpriteVsText);
+  Glsl_SetProgram(gpu::kStagePixel, kGlowFlareSpritePs, kLfpSpritePsText);
 }

@@ -5,8 +5,10 @@
 // scene depth, fog them, or bend the scene copy for heat haze.
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "platform/gpu.h"
+#include "platform/gpu_glsl.h"
 #include "platform/gpu_raster.h"
 #include "render/effects/particles/particle_renderer.h"
 #include "render/effects/particles/particle_shaders.h"
@@ -151,6 +153,98 @@ bool PfxHazePs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
   return true;
 }
 
+
+// The same programs in GLSL for a device on the graphics card (gpu_glsl.h).
+const char kPfxPackingText[] = R"(
+const float kPackStep = 8.0;
+float pfxPack(float coordinate, float value, float steps) {
+  float v = value * steps;
+  if (!(v > 0.0)) v = 0.0;
+  if (v > 4096.0) v = 4096.0;
+  return coordinate + kPackStep * floor(v + 0.5);
+}
+float pfxUnpack(float pk, float steps, out float value) {
+  float n = floor((pk + 0.5 * kPackStep) / kPackStep);
+  value = n / steps;
+  return pk - n * kPackStep;
+}
+float pfxPackSoft(float coordinate, float scale) {
+  float e = 0.0;
+  if (scale > 1.0 / 4096.0) e = log2(min(scale, 1024.0)) + 13.0;
+  return pfxPack(coordinate, e, 16.0);
+}
+float pfxUnpackSoft(float pk, out float scale) {
+  float e = 0.0;
+  float coordinate = pfxUnpack(pk, 16.0, e);
+  scale = e > 0.0 ? exp2(e - 13.0) : 0.0;
+  return coordinate;
+}
+)";
+const char kPfxVsText[] = R"(
+void vsMain(int vid, inout vec4 pos, inout vec4 v0, inout vec4 v1) {
+  if (!vbHas() || !cbHas(0, 416)) return;
+  vec4 p = vec4(vbFloat(0), vbFloat(4), vbFloat(8), vbFloat(12));
+  pos = rowTimes(vec4(p.xyz, 1.0), cbMatrix(0, 128));
+  v0 = vec4(vbFloat(16), vbFloat(20), vbFloat(24), vbFloat(28));
+  v1 = vec4(vbFloat(32), vbFloat(36), pfxPack(vbFloat(40), p.w, 127.0), pfxPackSoft(vbFloat(44), vbFloat(48)));
+}
+)";
+const char kPfxPsText[] = R"(
+float pfxViewDepth(float depth) {
+  if (!cbHas(0, 416)) return depth;
+  float d = cbFloat(0, 412) - depth;
+  return d != 0.0 ? cbFloat(0, 408) / d : cbFloat(0, 408) * 1e6;
+}
+vec4 pfxTexel(vec4 v0, vec4 v1, vec2 dx, vec2 dy) {
+  vec4 a = SAMPLE(0, 8, v1.xy, dx, dy);
+#if (KEY & 1) != 0
+  float weight = 0.0, soft = 0.0;
+  float u = pfxUnpack(v1.z, 127.0, weight);
+  float v = pfxUnpackSoft(v1.w, soft);
+  vec4 b = SAMPLE(0, 8, vec2(u, v), dx, dy);
+  a = b + (a - b) * weight;
+#endif
+  return a;
+}
+bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout vec4 o3) {
+  vec2 dx = dFdx(v1.xy), dy = dFdy(v1.xy);
+#if (KEY & 8) == 0
+  vec4 c = pfxTexel(v0, v1, dx, dy) * v0;
+  if (c.a < 0.001) return false;
+  float depth = pfxViewDepth(gl_FragCoord.z);
+#if (KEY & 2) != 0
+  float scale = 0.0;
+  pfxUnpackSoft(v1.w, scale);
+  float gap = abs(pfxViewDepth(LOAD(1, ivec2(gl_FragCoord.xy)).r) - depth);
+  float fade = scale > 0.0 ? gap / scale : 1.0;
+  c.a *= min(fade, 1.0);
+  if (c.a < 0.001) return false;
+#endif
+#if (KEY & 4) != 0
+  if (cbHas(12, 32) && cbUint(12, 24) != 0u) {
+    float u = (depth - cbFloat(12, 12)) * cbFloat(12, 16);
+    if (isnan(u)) u = 0.0;
+    float ramp = SAMPLE(30, 5, vec2(u, 0.5), vec2(0.0), vec2(0.0)).r;
+    c.rgb += (cbVec3(12, 0) - c.rgb) * ramp;
+  }
+#endif
+  o0 = c;
+  return true;
+#else
+  vec4 t = pfxTexel(v0, v1, dx, dy);
+  float alpha = t.a * v0.a;
+  vec2 scale = v0.xy * alpha;
+  if (abs(scale.x) < 0.0001 && abs(scale.y) < 0.0001) return false;
+  float depth = pfxViewDepth(gl_FragCoord.z);
+  vec2 rcp = cbHas(1, 8) ? vec2(cbFloat(1, 0), cbFloat(1, 4)) : vec2(0.0);
+  float u = gl_FragCoord.x * rcp.x + scale.x * (t.r - 0.5) / (10.0 + depth);
+  float v = gl_FragCoord.y * rcp.y + scale.y * (t.g - 0.5) / (10.0 + depth);
+  o0 = vec4(SAMPLE(2, 5, vec2(u, v), vec2(0.0), vec2(0.0)).rgb, 1.0);
+  return true;
+#endif
+}
+)";
+
 template <uint32_t Key>
 void PfxRegister() {
   if constexpr (Key < kPfxPermutationCount) {
@@ -167,4 +261,11 @@ void PfxRegister() {
 void PfxPrograms_Register() {
   gpu::Raster_SetVertexProgram(kPfxVertexProgram, PfxVs);
   PfxRegister<0>();
+  static std::string vertex, pixel[kPfxPermutationCount];
+  vertex = std::string(kPfxPackingText) + kPfxVsText;
+  gpu::Glsl_SetProgram(gpu::kStageVertex, kPfxVertexProgram, vertex.c_str());
+  for (uint32_t key = 0; key < kPfxPermutationCount; ++key) {
+    pixel[key] = "#define KEY " + std::to_string(key) + "\n" + kPfxPackingText + kPfxPsText;
+    gpu::Glsl_SetProgram(gpu::kStagePixel, kPfxPixelProgramBase + key, pixel[key].c_str());
+  }
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/gpu.h"
+#include "platform/gpu_glsl.h"
 #include "platform/gpu_raster.h"
 #include "render/scene/atmosphere/atmosphere_shaders.h"
 #include "render/scene/atmosphere/fog.h"
@@ -74,6 +75,63 @@ bool AtFogPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
   out[3] = ramp[0];
   return true;
 }
+
+// The same programs in GLSL for a device on the graphics card (gpu_glsl.h).
+const char kSkyVsText[] = R"(
+void vsMain(int vid, inout vec4 pos, inout vec4 v0, inout vec4 v1) {
+  if (!vbHas()) return;
+  pos = vec4(vbFloat(0), vbFloat(4), vbFloat(8), vbFloat(12));
+  v0.xy = pos.xy;
+}
+)";
+const char kSkyPsText[] = R"(
+float skyGlow(vec3 d, vec3 dir, float power) {
+  float len = length(dir);
+  float cosine = len > 0.0 ? dot(d, dir) / len : 0.0;
+  return pow(clamp01(cosine * 0.5 + 0.5), power);
+}
+bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout vec4 o3) {
+  if (!cbHas(3, 224)) return false;
+  vec4 d4 = rowTimes(vec4(v0.xy, 1.0, 1.0), cbMatrix(3, 0));
+  vec3 d = d4.xyz;
+  float len = length(d);
+  if (len > 0.0) d /= len;
+  vec3 c = cbVec3(3, 64);
+  if (cbUint(3, 196) == 0u) {
+    float h1 = max(1.0 - (cbUint(3, 204) != 0u ? abs(d.y) : max(d.y, 0.0)), 0.00001);
+    c = c + (cbVec3(3, 80) - c) * pow(h1, cbFloat(3, 176));
+    if (cbUint(3, 200) == 0u) {
+      float h2 = max(1.0 - (cbUint(3, 208) != 0u ? abs(d.y) : max(d.y, 0.0)), 0.00001);
+      c = c + (cbVec3(3, 96) - c) * pow(h2, cbFloat(3, 180));
+    }
+  }
+  if (cbUint(3, 212) == 0u) {
+    c = c + (cbVec3(3, 128) - c) * skyGlow(d, cbVec3(3, 112), cbFloat(3, 184));
+    if (cbUint(3, 216) == 0u) c = c + (cbVec3(3, 160) - c) * skyGlow(d, cbVec3(3, 144), cbFloat(3, 188));
+  }
+  o0 = vec4(min(c, vec3(31.875)), 1.0);
+  return true;
+}
+)";
+const char kFogVsText[] = R"(
+void vsMain(int vid, inout vec4 pos, inout vec4 v0, inout vec4 v1) {
+  if (!vbHas()) return;
+  vec2 p = vec2(vbFloat(0), vbFloat(4));
+  pos = vec4(p, 0.0, 1.0);
+  v0.xy = vec2(p.x * 0.5 + 0.5, 0.5 - p.y * 0.5);
+}
+)";
+const char kFogPsText[] = R"(
+bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout vec4 o3) {
+  if (!cbHas(12, 32)) return false;
+  float depth = SAMPLE(0, 1, v0.xy, vec2(0.0), vec2(0.0)).a;
+  if (cbUint(12, 24) == 0u || depth > cbFloat(12, 20)) return false;
+  float u = (depth - cbFloat(12, 12)) * cbFloat(12, 16);
+  if (isnan(u)) u = 0.0;
+  o0 = vec4(cbVec3(12, 0), SAMPLE(30, 3, vec2(u, 0.5), vec2(0.0), vec2(0.0)).r);
+  return true;
+}
+)";
 }  // namespace
 
 void AtmospherePrograms_Register() {
@@ -81,4 +139,8 @@ void AtmospherePrograms_Register() {
   gpu::Raster_SetPixelProgram(kAtmosphereProgramBase + kShaderSkyPs, AtSkyPs);
   gpu::Raster_SetVertexProgram(kAtmosphereProgramBase + kShaderFogVs, AtFogVs);
   gpu::Raster_SetPixelProgram(kAtmosphereProgramBase + kShaderFogPs, AtFogPs);
+  gpu::Glsl_SetProgram(gpu::kStageVertex, kAtmosphereProgramBase + kShaderSkyVs, kSkyVsText);
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kAtmosphereProgramBase + kShaderSkyPs, kSkyPsText);
+  gpu::Glsl_SetProgram(gpu::kStageVertex, kAtmosphereProgramBase + kShaderFogVs, kFogVsText);
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kAtmosphereProgramBase + kShaderFogPs, kFogPsText);
 }

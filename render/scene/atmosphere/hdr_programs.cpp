@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/gpu.h"
+#include "platform/gpu_glsl.h"
 #include "platform/gpu_raster.h"
 #include "render/scene/atmosphere/hdr.h"
 
@@ -133,6 +134,72 @@ bool HpToneMapPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
   Hdr_ToneMapPixel(k, scene, adapted[0], bloom, w[1], glow, w[2], out);
   return true;
 }
+
+// The same programs in GLSL for a device on the graphics card (gpu_glsl.h).
+const char kHdrVsText[] = R"(
+void vsMain(int vid, inout vec4 pos, inout vec4 v0, inout vec4 v1) {
+  if (!vbHas()) return;
+  vec4 f = vec4(vbFloat(0), vbFloat(4), vbFloat(8), vbFloat(12));
+  vec4 q = cbHas(1, 16) ? cbVec4(1, 0) : vec4(1.0, 1.0, 0.0, 0.0);
+  pos = vec4(f.zw, 0.0, 1.0);
+  v0.xy = f.xy * q.xy + q.zw;
+}
+)";
+#define ORVEX_HDR_PS(body) \
+  "bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout vec4 o3) {\n" body "}\n"
+#define ORVEX_HDR_FETCH(slot, smp, uv) "SAMPLE(" #slot ", " #smp ", " uv ", vec2(0.0), vec2(0.0))"
+#define ORVEX_HDR_QUARTER(bloom, glow)                                                          \
+  ORVEX_HDR_PS("  o0 = " ORVEX_HDR_FETCH(0, 3, "v0.xy") ";\n"                                    \
+               "  vec3 w = cbHas(2, 12) ? cbVec3(2, 0) : vec3(0.0);\n"                           \
+               "  if (" #bloom ") o0.rgb += w.y * " ORVEX_HDR_FETCH(2, 3, "v0.xy") ".rgb;\n"      \
+               "  if (" #glow ") o0.rgb += w.x * " ORVEX_HDR_FETCH(3, 3, "v0.xy") ".rgb;\n"       \
+               "  return true;\n")
+const char kHdrQuarterText[] = ORVEX_HDR_QUARTER(false, false);
+const char kHdrQuarterBloomText[] = ORVEX_HDR_QUARTER(true, false);
+const char kHdrQuarterGlowText[] = ORVEX_HDR_QUARTER(false, true);
+const char kHdrQuarterBothText[] = ORVEX_HDR_QUARTER(true, true);
+const char kHdrLogLuminanceText[] = ORVEX_HDR_PS(
+    "  vec3 k = clamp(" ORVEX_HDR_FETCH(0, 3, "v0.xy") ".rgb, 0.0, 31.875);\n"
+    "  o0.rgb = vec3(log(k.r * 0.27 + k.g * 0.67 + k.b * 0.06 + 0.0001));\n"
+    "  return true;\n");
+const char kHdrReduceText[] = ORVEX_HDR_PS(
+    "  vec2 s = cbHas(1, 8) ? vec2(cbFloat(1, 0), cbFloat(1, 4)) : vec2(0.0);\n"
+    "  float sum = " ORVEX_HDR_FETCH(0, 3, "v0.xy + vec2(-s.x, -s.y)") ".r;\n"
+    "  sum += " ORVEX_HDR_FETCH(0, 3, "v0.xy + vec2(s.x, -s.y)") ".r;\n"
+    "  sum += " ORVEX_HDR_FETCH(0, 3, "v0.xy + vec2(-s.x, s.y)") ".r;\n"
+    "  sum += " ORVEX_HDR_FETCH(0, 3, "v0.xy + vec2(s.x, s.y)") ".r;\n"
+    "  o0.rgb = vec3(sum * 0.25);\n"
+    "  return true;\n");
+const char kHdrFinalAverageText[] = ORVEX_HDR_PS(
+    "  float sum = " ORVEX_HDR_FETCH(0, 3, "vec2(1.0 / 64.0, 1.0 / 64.0)") ".r;\n"
+    "  sum += " ORVEX_HDR_FETCH(0, 3, "vec2(3.0 / 64.0, 1.0 / 64.0)") ".r;\n"
+    "  sum += " ORVEX_HDR_FETCH(0, 3, "vec2(1.0 / 64.0, 3.0 / 64.0)") ".r;\n"
+    "  sum += " ORVEX_HDR_FETCH(0, 3, "vec2(3.0 / 64.0, 3.0 / 64.0)") ".r;\n"
+    "  o0.rgb = vec3(exp(sum * 0.25));\n"
+    "  return true;\n");
+const char kHdrAdaptText[] = ORVEX_HDR_PS(
+    "  vec3 k = cbHas(1, 12) ? cbVec3(1, 0) : vec3(1.0, 1.0, 0.0);\n"
+    "  float s = " ORVEX_HDR_FETCH(0, 1, "vec2(0.0)") ".r, a = " ORVEX_HDR_FETCH(1, 1, "vec2(0.0)") ".r;\n"
+    "  o0.rgb = vec3(clamp(a + k.x * (s - a), k.z, k.y));\n"
+    "  return true;\n");
+const char kHdrToneMapText[] = ORVEX_HDR_PS(
+    "  if (!cbHas(1, 32)) return false;\n"
+    "  vec3 w = cbHas(2, 12) ? cbVec3(2, 0) : vec3(0.0);\n"
+    "  vec3 scene = " ORVEX_HDR_FETCH(0, 1, "v0.xy") ".rgb;\n"
+    "  float adapted = " ORVEX_HDR_FETCH(1, 1, "vec2(0.0)") ".r;\n"
+    "  vec3 c = max(min(scene, vec3(31.875)) * cbFloat(1, 8) + cbFloat(1, 12), 0.0);\n"
+    "  if (cbUint(1, 24) != 0u) c += w.y * " ORVEX_HDR_FETCH(2, 3, "v0.xy") ".rgb;\n"
+    "  if (cbUint(1, 28) != 0u) c += w.z * " ORVEX_HDR_FETCH(3, 3, "v0.xy") ".rgb;\n"
+    "  float la = cbUint(1, 20) != 0u ? adapted : cbFloat(1, 16);\n"
+    "  float l = c.r * 0.27 + c.g * 0.67 + c.b * 0.06;\n"
+    "  float kl = cbFloat(1, 0) / (la + 0.0001) * l;\n"
+    "  float ld = kl * (1.0 + kl / cbFloat(1, 4)) / (1.0 + kl);\n"
+    "  o0.rgb = c * (ld / max(l, 0.0001));\n"
+    "  o0.a = sqrt(max(o0.r * 0.299 + o0.g * 0.587 + o0.b * 0.114, 0.0));\n"
+    "  return true;\n");
+#undef ORVEX_HDR_QUARTER
+#undef ORVEX_HDR_FETCH
+#undef ORVEX_HDR_PS
 }  // namespace
 
 void HdrPrograms_Register(uint8_t vs, uint8_t quarter, uint8_t logLuminance, uint8_t reduce, uint8_t finalAverage,
@@ -147,4 +214,15 @@ void HdrPrograms_Register(uint8_t vs, uint8_t quarter, uint8_t logLuminance, uin
   gpu::Raster_SetPixelProgram(finalAverage, HpFinalAveragePs);
   gpu::Raster_SetPixelProgram(adapt, HpAdaptPs);
   gpu::Raster_SetPixelProgram(toneMap, HpToneMapPs);
+  using gpu::Glsl_SetProgram;
+  Glsl_SetProgram(gpu::kStageVertex, vs, kHdrVsText);
+  Glsl_SetProgram(gpu::kStagePixel, quarter, kHdrQuarterText);
+  Glsl_SetProgram(gpu::kStagePixel, uint8_t(quarter + 1), kHdrQuarterBloomText);
+  Glsl_SetProgram(gpu::kStagePixel, uint8_t(quarter + 2), kHdrQuarterGlowText);
+  Glsl_SetProgram(gpu::kStagePixel, uint8_t(quarter + 3), kHdrQuarterBothText);
+  Glsl_SetProgram(gpu::kStagePixel, logLuminance, kHdrLogLuminanceText);
+  Glsl_SetProgram(gpu::kStagePixel, reduce, kHdrReduceText);
+  Glsl_SetProgram(gpu::kStagePixel, finalAverage, kHdrFinalAverageText);
+  Glsl_SetProgram(gpu::kStagePixel, adapt, kHdrAdaptText);
+  Glsl_SetProgram(gpu::kStagePixel, toneMap, kHdrToneMapText);
 }

@@ -8,6 +8,7 @@
 #include "foundation/time/clock.h"
 #include "game/cameras/view/camera.h"
 #include "platform/gpu.h"
+#include "platform/gpu_glsl.h"
 #include "platform/gpu_raster.h"
 #include "render/core/device/render_device.h"
 #include "render/core/frame/render_frame.h"
@@ -196,6 +197,80 @@ void WmTraceView() {
                        m[10], m[11], m[12], m[13], m[14], m[15]);
 }
 
+
+// The same programs in GLSL for a device on the graphics card (gpu_glsl.h).
+const char kWorldMeshVsText[] = R"(
+void vsMain(int vid, inout vec4 pos, inout vec4 v0, inout vec4 v1) {
+  if (!vbHas() || !cbHas(0, 408)) return;
+  pos = rowTimes(vec4(vbVec3(0), 1.0), cbMatrix(0, 128));
+  v0 = vec4(float(vbByte(14)) / 255.0, float(vbByte(13)) / 255.0, float(vbByte(12)) / 255.0, vbSnorm16(16));
+  v1 = vec4(vbSnorm16(18), vbSnorm16(20), pos.w, float(vbByte(15)) / 255.0);
+}
+)";
+const char kWorldMeshCasterVsText[] = R"(
+void vsMain(int vid, inout vec4 pos, inout vec4 v0, inout vec4 v1) {
+  if (!vbHas() || !cbHas(11, 64)) return;
+  pos = rowTimes(vec4(vbVec3(0), 1.0), cbMatrix(11, 0));
+}
+)";
+const char kWorldMeshFillPsText[] = R"(
+bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout vec4 o3) {
+  vec3 ambient = vec3(0.20, 0.22, 0.26), tint = vec3(1.0);
+  float row = 0.0;
+  if (cbHas(7, 32)) {
+    ambient = cbVec3(7, 0);
+    row = cbFloat(7, 12);
+    tint = cbVec3(7, 16);
+  }
+  ivec2 size = VIEWSIZE(0);
+  float v = size.y != 0 ? (row + 0.5) / float(size.y) : 0.0;
+  vec3 n = vec3(v0.w, v1.xy);
+  float len = sqrt(dot(n, n));
+  if (len > 0.0) n /= len;
+  float l = sqrt(max((n.z + 1.0) * 0.5, 0.0));
+  float xy = sqrt(n.x * n.x + n.y * n.y);
+  vec2 e = xy == 0.0 ? vec2(l, 0.0) : n.xy / xy * l;
+  vec3 albedo = v0.xyz * tint;
+  o0 = vec4(albedo * ambient, 1.0);
+  o1 = vec4(e, 0.0, v1.z);
+  o2 = vec4(albedo, v);
+  return true;
+}
+)";
+const char kWorldMeshLitPsText[] = R"(
+bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout vec4 o3) {
+  vec4 sh0 = vec4(0.0), sh1 = vec4(0.0), sh2 = vec4(0.0);
+  vec3 tint = vec3(1.0);
+  float fogMultiplier = 1.0;
+  if (cbHas(3, 80)) {
+    sh0 = cbVec4(3, 0);
+    sh1 = cbVec4(3, 16);
+    sh2 = cbVec4(3, 32);
+    tint = cbVec3(3, 64);
+    fogMultiplier = cbFloat(3, 76);
+  }
+  vec3 sunDir = vec3(0.0), sunColour = vec3(0.0);
+  if (cbHas(7, 32)) {
+    sunDir = cbVec3(7, 0);
+    sunColour = cbVec3(7, 16);
+  }
+  vec3 n = vec3(v0.w, v1.xy);
+  float len = sqrt(dot(n, n));
+  if (len > 0.0) n /= len;
+  vec3 albedo = v0.xyz * tint;
+  float nDotL = max(dot(n, sunDir), 0.0);
+  vec3 ambient = max(2.0 * vec3(dot(n, sh0.xyz) + sh0.w, dot(n, sh1.xyz) + sh1.w, dot(n, sh2.xyz) + sh2.w), 0.0);
+  vec3 colour = albedo * (ambient + sunColour * nDotL);
+  if (cbHas(12, 32) && cbUint(12, 24) != 0u) {
+    vec4 ramp = SAMPLE(30, 3, vec2((v1.z - cbFloat(12, 12)) * cbFloat(12, 16), 0.5), vec2(0.0), vec2(0.0));
+    float f = clamp01(ramp.r);
+    colour += (cbVec3(12, 0) * fogMultiplier - colour) * f;
+  }
+  o0 = vec4(colour, v1.w);
+  return true;
+}
+)";
+
 template <typename T>
 void WmDrop(T*& p) {
   if (p) GpuObject_Release(p);
@@ -234,6 +309,10 @@ void WorldMesh_RegisterPrograms() {
   gpu::Raster_SetPixelProgram(kWorldMeshFillPs, WorldMeshFillPs);
   gpu::Raster_SetVertexProgram(kWorldMeshCasterVs, WorldMeshCasterVs);
   gpu::Raster_SetPixelProgram(kWorldMeshLitPs, WorldMeshLitPs);
+  gpu::Glsl_SetProgram(gpu::kStageVertex, kWorldMeshVs, kWorldMeshVsText);
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kWorldMeshFillPs, kWorldMeshFillPsText);
+  gpu::Glsl_SetProgram(gpu::kStageVertex, kWorldMeshCasterVs, kWorldMeshCasterVsText);
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kWorldMeshLitPs, kWorldMeshLitPsText);
 }
 
 void WorldMeshFill_Release() {

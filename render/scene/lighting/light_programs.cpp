@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "platform/gpu.h"
+#include "platform/gpu_glsl.h"
 #include "platform/gpu_raster.h"
 #include "render/scene/lighting/deferred_lights.h"
 #include "render/scene/lighting/light_shading.h"
@@ -182,6 +184,131 @@ bool LpSunBlendedPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
       [](float u, float v, float d, void* c) { return LpCompareMap(u, v, d, static_cast<Both*>(c)->next); }, &both);
   return true;
 }
+
+
+// The sun's programs in GLSL for a device on the graphics card
+// (gpu_glsl.h): the same slots, constants and arithmetic.
+const char kSunCommonText[] = R"(
+struct SunPixel {
+  vec3 position, normal, toCamera, albedo;
+  float specularMask, row;
+};
+vec3 decodeNormal(float e0, float e1) {
+  float l = e0 * e0 + e1 * e1;
+  float z = 2.0 * l - 1.0;
+  float len = sqrt(l);
+  float xy = sqrt(clamp01(1.0 - z * z));
+  if (len == 0.0) return vec3(0.0, 0.0, z);
+  return vec3(e0 / len * xy, e1 / len * xy, z);
+}
+// "SunlightParams" at pixel slot 4, the frame's constants at vertex slot 0.
+bool readPixel(out SunPixel px) {
+  px = SunPixel(vec3(0.0), vec3(0.0), vec3(0.0), vec3(0.0), 0.0, 0.0);
+  if (!vcbHas(0, 416)) return false;
+  ivec2 xy = ivec2(gl_FragCoord.xy);
+  float depth = LOAD(28, xy).r;
+  if (!(depth < 1.0)) return false;
+  vec4 unpack = vcbVec4(0, 400);
+  float denominator = unpack.w - depth;
+  if (denominator == 0.0) return false;
+  float viewZ = unpack.z / denominator;
+  float ndcX = gl_FragCoord.x * cbFloat(4, 72) - 1.0, ndcY = 1.0 - gl_FragCoord.y * cbFloat(4, 76);
+  mat4 proj = vcbMatrix(0, 64);
+  float sx = proj[0].x < 0.0 ? -1.0 : 1.0, sy = proj[1].y < 0.0 ? -1.0 : 1.0;
+  vec3 view = vec3(sx * ndcX * cbFloat(4, 64) * viewZ, sy * ndcY * cbFloat(4, 68) * viewZ, viewZ);
+  px.position = rowTimes(vec4(view, 1.0), vcbMatrix(0, 192)).xyz;
+  vec3 toCamera = vcbVec4(0, 384).xyz - px.position;
+  float len = length(toCamera);
+  if (len > 0.0) toCamera /= len;
+  vec4 normal = LOAD(24, xy), albedo = LOAD(25, xy);
+  px.normal = decodeNormal(normal.x, normal.y);
+  px.specularMask = normal.z;
+  px.toCamera = toCamera;
+  px.albedo = albedo.rgb;
+  px.row = albedo.a;
+  return true;
+}
+// The material's response through its row of the materials texture.
+vec3 response(SunPixel px, vec3 l, vec3 c, float k) {
+  vec3 n = px.normal;
+  float ndotl = min(dot(n, l), 1.0);
+  float graph = SAMPLE(0, 3, vec2(ndotl * 0.5 * 251.0 / 256.0 + 0.5 * 252.0 / 256.0, px.row), vec2(0.0), vec2(0.0)).r;
+  float colourise = 2.0 * SAMPLE(0, 1, vec2(254.5 / 256.0, px.row), vec2(0.0), vec2(0.0)).a;
+  vec4 t = SAMPLE(0, 1, vec2(255.5 / 256.0, px.row), vec2(0.0), vec2(0.0));
+  vec3 specColour = c * (1.0 - colourise) + px.albedo * k * colourise;
+  float p = (256.0 * t.r) * (256.0 * t.r);
+  vec3 h = l + px.toCamera;
+  float hl = length(h);
+  h = hl > 0.0 ? h / hl : n;
+  float phong = pow(max(dot(n, h), 0.000001), p) * p / 32.0 * max(ndotl, 0.0);
+  float rim = max(ndotl + 0.5, 0.0) * pow(1.0 - clamp01(dot(n, px.toCamera)), 5.0) * (2.0 * t.a) * 2.5;
+  return 2.0 * graph * c * px.albedo + specColour * ((phong + rim) * px.specularMask);
+}
+// 1 where the map's depth lies in front of `depth`.
+float compare26(float u, float v, float depth) {
+  vec2 size = vec2(VIEWSIZE(26));
+  return depth > LOAD(26, ivec2(floor(u * size.x), floor(v * size.y))).r ? 1.0 : 0.0;
+}
+float compare27(float u, float v, float depth) {
+  vec2 size = vec2(VIEWSIZE(27));
+  return depth > LOAD(27, ivec2(floor(u * size.x), floor(v * size.y))).r ? 1.0 : 0.0;
+}
+// The cascade's map coordinates, depth and whether the point lies inside.
+vec4 lookup(vec3 s) {
+  bool inside = abs(s.x) <= 1.0 && abs(s.y) <= 1.0 && s.z >= 0.0 && s.z <= 1.0;
+  return vec4(s.x * 0.5 + 0.5, 1.0 - (s.y * 0.5 + 0.5), clamp01(s.z), inside ? 1.0 : 0.0);
+}
+vec3 shadowSpace(vec3 p, int at) {
+  vec4 s = rowTimes(vec4(p, 1.0), cbMatrix(5, at));
+  return s.xyz * (s.w != 0.0 ? 1.0 / s.w : 1.0);
+}
+)";
+const char kSunOneCascadeText[] = R"(
+const vec2 kDisk[12] = vec2[12](vec2(-0.326212, -0.40581), vec2(-0.840144, -0.07358), vec2(-0.695914, 0.457137),
+                                vec2(-0.203345, 0.620716), vec2(0.96234, -0.194983), vec2(0.473434, -0.480026),
+                                vec2(0.519456, 0.767022), vec2(0.185461, -0.893124), vec2(0.507431, 0.064425),
+                                vec2(0.89642, 0.412458), vec2(-0.32194, -0.932615), vec2(-0.791559, -0.59771));
+bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout vec4 o3) {
+  SunPixel px;
+  if (!cbHas(4, 88) || !cbHas(5, 144) || !readPixel(px)) return false;
+  o0.rgb = response(px, cbVec3(4, 0), cbVec3(4, 16), cbFloat(4, 28));
+  vec4 at = lookup(shadowSpace(px.position, 0));
+  float size = cbFloat(4, 84);
+  float scale = size > 0.0 ? 1.5 * cbFloat(5, 128) / size : 0.0;
+  float sum = compare26(at.x, at.y, at.z);
+  for (int i = 0; i < 12; ++i) sum += compare26(at.x + kDisk[i].x * scale, at.y + kDisk[i].y * scale, at.z);
+  o0.a = 1.0 - at.w * cbFloat(4, 80) * sum / 13.0;
+  return true;
+}
+)";
+const char kSunBlendedText[] = R"(
+bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout vec4 o3) {
+  SunPixel px;
+  if (!cbHas(4, 88) || !cbHas(5, 144) || !readPixel(px)) return false;
+  o0.rgb = response(px, cbVec3(4, 0), cbVec3(4, 16), cbFloat(4, 28));
+  vec3 p0 = shadowSpace(px.position, 0), p1 = shadowSpace(px.position, 64);
+  vec4 c = lookup(p0), n = lookup(p1);
+  float w0 = cbFloat(5, 128), w1 = cbFloat(5, 132), blendArea = cbFloat(5, 136);
+  float next = compare27(n.x, n.y, p1.z), current = compare26(c.x, c.y, p0.z);
+  for (int i = 0; i < 3; ++i) {
+    vec2 k = vec2(cbFloat(4, 32 + 8 * i), cbFloat(4, 36 + 8 * i));
+    next += compare27(n.x + k.x * w1, n.y + k.y * w1, p1.z);
+    current += compare26(c.x + k.x * w0, c.y + k.y * w0, p0.z);
+  }
+  next *= 0.25;
+  current *= 0.25;
+  float edge = min(min(c.x, c.y), min(1.0 - c.x, 1.0 - c.y));
+  float blend = blendArea != 0.0 ? next + (current - next) * edge / blendArea : current;
+  o0.a = 1.0 - cbFloat(4, 80) * blend;
+  return true;
+}
+)";
+const char kCascadeVsText[] = R"(
+void vsMain(int vid, inout vec4 pos, inout vec4 v0, inout vec4 v1) {
+  if (!vbHas() || !cbHas(5, 64)) return;
+  pos = rowTimes(vec4(vbVec3(0), 1.0), cbMatrix(5, 0));
+}
+)";
 
 // ---- the point, spot and custom-volume lights
 
@@ -391,6 +518,89 @@ bool LpPointPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
   else out[3] = 1.0f - pp.shadowStrength * (1.0f - LpCubeShadowFilteredLit(env, pp, px.position, kQuality));
   return true;
 }
+
+// The point and spot lights' programs in GLSL ("PointParams" at slot 4 of
+// either stage).
+#define ORVEX_LIGHT_VS(body)                                                   \
+  "void vsMain(int vid, inout vec4 pos, inout vec4 v0, inout vec4 v1) {\n"     \
+  "  if (!vbHas() || !cbHas(4, 240) || !cbHas(0, 416)) return;\n" body         \
+  "  pos = rowTimes(vec4(w, 1.0), cbMatrix(0, 128));\n"                        \
+  "}\n"
+const char kSphereVsText[] = ORVEX_LIGHT_VS(
+    "  vec2 ab = vec2(vbFloat(0), vbFloat(4));\n"
+    "  vec3 w = cbVec3(4, 16) + cbFloat(4, 232) * vec3(cos(ab.x) * sin(ab.y), sin(ab.x) * sin(ab.y), cos(ab.y));\n");
+const char kConeVsText[] = ORVEX_LIGHT_VS(
+    "  vec3 atf = vbVec3(0);\n"
+    "  float theta = atf.y * cbFloat(4, 208), f = atf.z, r = cbFloat(4, 232);\n"
+    "  vec3 local = vec3(r * cos(atf.x) * sin(theta) * f, r * sin(atf.x) * sin(theta) * f, r * min(cos(theta), f));\n"
+    "  mat4 o = cbMatrix(4, 32);\n"
+    "  vec3 w = o[0].xyz * local.x + o[1].xyz * local.y + o[2].xyz * local.z + cbVec3(4, 16);\n");
+const char kBoxVsText[] = ORVEX_LIGHT_VS("  vec3 w = rowTimes(vec4(vbVec3(0), 1.0), cbMatrix(4, 96)).xyz;\n");
+#undef ORVEX_LIGHT_VS
+const char kPointPsText[] = R"(
+// One comparison against the cube-face atlas at slot 28.
+float cubeShadowSample(vec3 p) {
+  float clampWidth = cbHas(5, 16) ? cbFloat(5, 8) : 0.0;
+  vec3 lp = cbVec3(4, 16);
+  vec3 d = vec3(p.x - lp.x, lp.y - p.y, p.z - lp.z);
+  vec3 a = abs(d);
+  float u, v, sgn, m, row;
+  if (a.x >= a.y && a.x >= a.z) {
+    row = 0.0, m = a.x, sgn = d.x < 0.0 ? -1.0 : 1.0;
+    u = -sgn * d.z / a.x, v = -d.y / a.x;
+  } else if (a.y >= a.z) {
+    row = 1.0, m = a.y, sgn = d.y < 0.0 ? -1.0 : 1.0;
+    u = d.x / a.y, v = sgn * d.z / a.y;
+  } else {
+    row = 2.0, m = a.z, sgn = d.z < 0.0 ? -1.0 : 1.0;
+    u = sgn * d.x / a.z, v = -d.y / a.z;
+  }
+  float column = sgn < 0.0 ? 1.0 : 0.0;
+  float fu = clamp(0.5 * u + 0.5, clampWidth, 1.0 - clampWidth), fv = clamp(0.5 * v + 0.5, clampWidth, 1.0 - clampWidth);
+  if (!(m > 0.0)) return 0.0;
+  float z = cbFloat(4, 228) / m + cbFloat(4, 224);
+  vec2 size = vec2(VIEWSIZE(28));
+  if (size.x <= 0.0 || size.y <= 0.0) return 0.0;
+  vec2 at = vec2((column + fu) * 0.5, (row + fv) / 3.0);
+  return z > LOAD(28, ivec2(floor(at.x * size.x), floor(at.y * size.y))).r ? 1.0 : 0.0;
+}
+bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout vec4 o3) {
+  if (!vcbHas(0, 416) || !cbHas(4, 240)) return false;
+  ivec2 xy = ivec2(gl_FragCoord.xy);
+  vec4 normal = LOAD(24, xy);
+  float viewZ = normal.w;
+  if (!(viewZ > 0.0)) return false;
+  float ndcX = gl_FragCoord.x * cbFloat(4, 8) - 1.0, ndcY = 1.0 - gl_FragCoord.y * cbFloat(4, 12);
+  mat4 proj = vcbMatrix(0, 64);
+  float sx = proj[0].x < 0.0 ? -1.0 : 1.0, sy = proj[1].y < 0.0 ? -1.0 : 1.0;
+  vec3 view = vec3(sx * ndcX * cbFloat(4, 0) * viewZ, sy * ndcY * cbFloat(4, 4) * viewZ, viewZ);
+  SunPixel px;
+  px.position = rowTimes(vec4(view, 1.0), vcbMatrix(0, 192)).xyz;
+  vec3 delta = cbVec3(4, 16) - px.position;
+  float r = length(delta);
+  vec3 l = r > 0.0 ? delta / r : vec3(0.0);
+  float a = pow(clamp01((1.0 - r * cbFloat(4, 172)) * cbFloat(4, 176)), cbFloat(4, 180));
+  if (cbUint(4, 204) != 0u) a *= clamp01((dot(l, cbVec3(4, 160)) + cbFloat(4, 184)) * cbFloat(4, 188));
+  if (!(a >= 0.0001)) return false;
+  vec3 toCamera = vcbVec4(0, 384).xyz - px.position;
+  float len = length(toCamera);
+  px.toCamera = len > 0.0 ? toCamera / len : toCamera;
+  vec4 albedo = LOAD(25, xy);
+  px.normal = decodeNormal(normal.x, normal.y);
+  px.specularMask = normal.z;
+  px.albedo = albedo.rgb;
+  px.row = albedo.a;
+  vec3 c = a * cbVec3(4, 192);
+  // Projection cubes are not drawn here: a light that has them is left to
+  // the rasteriser (a cube view fails the device's texture check).
+  if (cbUint(4, 216) != 0u) c *= VIEWSIZE(26).x > 0 ? SAMPLE(26, 3, vec2(0.5), vec2(0.0), vec2(0.0)).rgb : vec3(0.0);
+  float k = 0.333 * (c.x + c.y + c.z);
+  o0.rgb = min(response(px, l, c, k), vec3(31.875));
+  float strength = cbFloat(4, 236);
+  o0.a = strength > 0.0 ? 1.0 - strength * cubeShadowSample(px.position) : 1.0;
+  return true;
+}
+)";
 // ---- the projectors
 
 constexpr uint32_t LpkProjectorTextureSlot = 1, LpkProjectorDetailSlot = 2, LpkProjectorShadowSlot = 3;
@@ -471,6 +681,16 @@ bool LpProjectorPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
 void LightPrograms_Register() {
   gpu::Raster_SetPixelProgram(kLightProgramSunOneCascadePs, LpSunOneCascadePs);
   gpu::Raster_SetPixelProgram(kLightProgramSunBlendedPs, LpSunBlendedPs);
+  static const std::string oneCascade = std::string(kSunCommonText) + kSunOneCascadeText;
+  static const std::string blended = std::string(kSunCommonText) + kSunBlendedText;
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kLightProgramSunOneCascadePs, oneCascade.c_str());
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kLightProgramSunBlendedPs, blended.c_str());
+  gpu::Glsl_SetProgram(gpu::kStageVertex, kLightProgramCascadeVs, kCascadeVsText);
+  static const std::string point = std::string(kSunCommonText) + kPointPsText;
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kLightProgramPointPs, point.c_str());
+  gpu::Glsl_SetProgram(gpu::kStageVertex, kLightProgramSphereVs, kSphereVsText);
+  gpu::Glsl_SetProgram(gpu::kStageVertex, kLightProgramConeVs, kConeVsText);
+  gpu::Glsl_SetProgram(gpu::kStageVertex, kLightProgramBoxVs, kBoxVsText);
   gpu::Raster_SetVertexProgram(kLightProgramSphereVs, LpSphereVs);
   gpu::Raster_SetVertexProgram(kLightProgramConeVs, LpConeVs);
   gpu::Raster_SetVertexProgram(kLightProgramBoxVs, LpBoxVs);

@@ -12,8 +12,10 @@
 // clear.
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "platform/gpu.h"
+#include "platform/gpu_glsl.h"
 #include "platform/gpu_raster.h"
 #include "render/scene/instances/half.h"
 #include "render/scene/lighting/shadow_maps.h"
@@ -170,6 +172,95 @@ bool InstancedAlphaShadowPs(const gpu::RasterEnv& env, const gpu::RasterPixel& i
   return true;
 }
 
+
+// The same programs in GLSL for a device on the graphics card (gpu_glsl.h),
+// KIND and VARIANT defined before the text.
+const char kInstancedVsText[] = R"(
+bool place(out vec3 w, out vec3 wn, out vec2 uv) {
+  w = wn = vec3(0.0);
+  uv = vec2(0.0);
+  vec3 at;
+  vec4 rows[3];
+#if KIND == 2
+  if (!vbHas() || !cbHas(6, 64)) return false;
+  at = cbVec3(6, 0);
+  for (int i = 0; i < 3; ++i) rows[i] = cbVec4(6, 16 + 16 * i);
+#else
+  if (!vbHas() || !ibHas()) return false;
+  at = vec3(ibFloat(0), ibFloat(4), ibFloat(8));
+  for (int i = 0; i < 3; ++i)
+    rows[i] = vec4(ibHalf(12 + i * 8), ibHalf(14 + i * 8), ibHalf(16 + i * 8), ibHalf(18 + i * 8));
+#endif
+  vec4 p = vec4(vbHalf(0), vbHalf(2), vbHalf(4), vbHalf(6));
+  uv = vec2(vbHalf(8), vbHalf(10));
+  uint bits = vbWord(12);
+  vec3 n = vec3(float(bits & 1023u), float((bits >> 10) & 1023u), float((bits >> 20) & 1023u)) / 1023.0 * 2.0 - 1.0;
+  vec3 axes[3];
+  bool facing = false;
+#if VARIANT >= 2
+#if KIND == 0
+  if (cbHas(4, 48)) {
+    axes[2] = cbVec3(4, 0);
+    axes[1] = cbVec3(4, 16);
+    axes[0] = cbVec3(4, 32);
+    facing = true;
+  }
+#else
+  if (cbHas(4, 32)) {
+    axes[1] = cbVec3(4, 0);
+    axes[0] = cbVec3(4, 16);
+    vec3 r = axes[0], u = axes[1];
+    axes[2] = vec3(r.y * u.z - r.z * u.y, r.z * u.x - r.x * u.z, r.x * u.y - r.y * u.x);
+    facing = true;
+  }
+#endif
+#endif
+  float scale = length(rows[0].xyz);
+  vec3 v;
+  for (int i = 0; i < 3; ++i) {
+    if (facing) {
+      v[i] = scale * (p.x * axes[0][i] + p.y * axes[1][i] + p.z * axes[2][i]);
+      wn[i] = n.x * axes[0][i] + n.y * axes[1][i] + n.z * axes[2][i];
+    } else {
+      v[i] = rows[i].x * p.x + rows[i].y * p.y + rows[i].z * p.z;
+      wn[i] = rows[i].x * n.x + rows[i].y * n.y + rows[i].z * n.z;
+    }
+  }
+#if VARIANT == 1 || VARIANT == 2
+  float before = length(v);
+  vec3 moved = v + p.w * scale * vec3(rows[0].w, rows[1].w, rows[2].w);
+  float after = length(moved);
+  v = after > 0.0 ? moved * (before / after) : moved;
+#endif
+  w = v + at;
+  return true;
+}
+void vsMain(int vid, inout vec4 pos, inout vec4 v0, inout vec4 v1) {
+  vec3 w, wn;
+  vec2 uv;
+#if KIND == 0
+  if (!cbHas(0, 408) || !place(w, wn, uv)) return;
+  pos = rowTimes(vec4(w, 1.0), cbMatrix(0, 128));
+  float l = length(wn);
+  vec3 n = l > 0.0 ? wn / l : vec3(0.0);
+  v0 = vec4(1.0, 1.0, 1.0, n.x);
+  v1 = vec4(n.yz, pos.w, 0.0);
+#else
+  if (!cbHas(11, 64) || !place(w, wn, uv)) return;
+  pos = rowTimes(vec4(w, 1.0), cbMatrix(11, 0));
+  v0.xy = uv;
+#endif
+}
+)";
+const char kInstancedAlphaShadowPsText[] = R"(
+bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout vec4 o3) {
+  vec4 t = SAMPLE(7, 2, v0.xy, dFdx(v0.xy), dFdy(v0.xy));
+  if (t.a - 0.05 < 0.0) return false;
+  o0 = o1 = o2 = o3 = vec4(1.0);
+  return true;
+}
+)";
+
 template <uint32_t kVariant>
 void RegisterVariant() {
   gpu::Raster_SetVertexProgram(Instancing_ProgramNumber(kInstancingColourKind, kVariant), InstancedColourVs<kVariant>);
@@ -187,4 +278,12 @@ void Instancing_RegisterPrograms() {
   RegisterVariant<2>();
   RegisterVariant<3>();
   gpu::Raster_SetPixelProgram(kInstancingAlphaShadowProgram, InstancedAlphaShadowPs);
+  static std::string texts[3][4];
+  for (uint32_t kind = 0; kind < 3; ++kind)
+    for (uint32_t variant = 0; variant < 4; ++variant) {
+      texts[kind][variant] = "#define KIND " + std::to_string(kind) + "\n#define VARIANT " + std::to_string(variant) +
+                             "\n" + kInstancedVsText;
+      gpu::Glsl_SetProgram(gpu::kStageVertex, Instancing_ProgramNumber(kind, variant), texts[kind][variant].c_str());
+    }
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kInstancingAlphaShadowProgram, kInstancedAlphaShadowPsText);
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/gpu.h"
+#include "platform/gpu_glsl.h"
 #include "platform/gpu_raster.h"
 #include "render/scene/meshes/mesh_shaders.h"
 #include "render/scene/meshes/skin_renderer.h"
@@ -70,6 +71,47 @@ void SkinShadowVs(const RasterEnv& env, const uint8_t* vertex, uint32_t, RasterV
   SpSkin(k, vertex, pos, normal);
   SpTransform(k + 64, pos, out->pos);
 }
+
+// The same programs in GLSL for a device on the graphics card (gpu_glsl.h).
+#define ORVEX_SKIN_GLSL                                                                          \
+  "void skin(out vec3 pos, out vec3 normal) {\n"                                                 \
+  "  vec3 p = vec3(vbHalf(0), vbHalf(2), vbHalf(4));\n"                                          \
+  "  uint bits = vbWord(16);\n"                                                                \
+  "  vec3 n = vec3(float(bits & 1023u), float((bits >> 10) & 1023u), float((bits >> 20) & 1023u)) / 1023.0 * 2.0 - 1.0;\n" \
+  "  pos = vec3(0.0);\n"                                                                         \
+  "  normal = vec3(0.0);\n"                                                                      \
+  "  for (int i = 0; i < 4; ++i) {\n"                                                            \
+  "    uint weightByte = vbByte(28 + i), bone = vbByte(32 + i);\n"                                \
+  "    if (weightByte == 0u || bone >= 128u) continue;\n"                                        \
+  "    float w = float(weightByte) / 255.0;\n"                                                   \
+  "    int e = 160 + 48 * int(bone);\n"                                                          \
+  "    vec4 r0 = cbVec4(5, e), r1 = cbVec4(5, e + 16);\n"                                        \
+  "    vec4 r2 = vec4(r0.y * r1.z - r0.z * r1.y, r0.z * r1.x - r0.x * r1.z, r0.x * r1.y - r0.y * r1.x, cbFloat(5, e + 44));\n" \
+  "    pos += w * vec3(dot(r0.xyz, p) + r0.w, dot(r1.xyz, p) + r1.w, dot(r2.xyz, p) + r2.w);\n"   \
+  "    normal += w * vec3(dot(r0.xyz, n), dot(r1.xyz, n), dot(r2.xyz, n));\n"                     \
+  "  }\n"                                                                                        \
+  "}\n"
+const char kSkinVsText[] = ORVEX_SKIN_GLSL R"(
+void vsMain(int vid, inout vec4 pos, inout vec4 v0, inout vec4 v1) {
+  if (!vbHas() || !cbHas(5, 6304)) return;
+  vec3 p, n;
+  skin(p, n);
+  pos = rowTimes(vec4(p, 1.0), cbMatrix(5, 64));
+  mat4 world = cbMatrix(5, 0);
+  vec3 wn = world[0].xyz * n.x + world[1].xyz * n.y + world[2].xyz * n.z;
+  v0 = vec4(1.0, 1.0, 1.0, wn.x);
+  v1 = vec4(wn.yz, pos.w, 0.0);
+}
+)";
+const char kSkinShadowVsText[] = ORVEX_SKIN_GLSL R"(
+void vsMain(int vid, inout vec4 pos, inout vec4 v0, inout vec4 v1) {
+  if (!vbHas() || !cbHas(5, 6304)) return;
+  vec3 p, n;
+  skin(p, n);
+  pos = rowTimes(vec4(p, 1.0), cbMatrix(5, 64));
+}
+)";
+#undef ORVEX_SKIN_GLSL
 }  // namespace
 
 void SkinPrograms_SkinVertex(const uint8_t* k, const uint8_t* vertex, RasterVertex* out) {
@@ -88,4 +130,6 @@ void SkinPrograms_SkinVertex(const uint8_t* k, const uint8_t* vertex, RasterVert
 void SkinPrograms_Register() {
   gpu::Raster_SetVertexProgram(kMeshProgramBase + kMeshShaderSkinVs, SkinVs);
   gpu::Raster_SetVertexProgram(kMeshProgramBase + kMeshShaderShadowVs, SkinShadowVs);
+  gpu::Glsl_SetProgram(gpu::kStageVertex, kMeshProgramBase + kMeshShaderSkinVs, kSkinVsText);
+  gpu::Glsl_SetProgram(gpu::kStageVertex, kMeshProgramBase + kMeshShaderShadowVs, kSkinShadowVsText);
 }

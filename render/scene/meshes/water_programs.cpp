@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/gpu.h"
+#include "platform/gpu_glsl.h"
 #include "platform/gpu_raster.h"
 #include "render/scene/meshes/world_passes.h"
 
@@ -175,9 +176,96 @@ bool WaterPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
   return true;
 }
 
+
+// The same programs in GLSL for a device on the graphics card (gpu_glsl.h).
+const char kWaterVsText[] = R"(
+void vsMain(int vid, inout vec4 pos, inout vec4 v0, inout vec4 v1) {
+  if (!vbHas() || !cbHas(0, 408)) return;
+  vec3 p = vbVec3(0), q = p;
+  if (cbHas(1, 132)) {
+    float px = p.x * cbFloat(1, 100) + cbFloat(1, 104), pz = p.z * cbFloat(1, 116) + cbFloat(1, 120);
+    q.y += cbFloat(1, 96) * (sin(px) + sin(0.7 * px)) + cbFloat(1, 112) * (sin(pz) + sin(0.7 * pz));
+  }
+  pos = rowTimes(vec4(q, 1.0), cbMatrix(0, 128));
+  vec3 n = vec3(vbSnorm16(16), vbSnorm16(18), vbSnorm16(20));
+  vec4 tc1 = vec4(vbFloat(56), vbFloat(60), vbFloat(64), vbFloat(68));
+  vec3 colour = vec3(float(vbByte(15)), float(vbByte(14)), float(vbByte(13))) / 255.0;
+  float light = n.x * tc1.x + n.y * tc1.y + n.z * tc1.z + tc1.w;
+  v0 = vec4(p, pos.w);
+  v1 = vec4(n, light * (colour.x + colour.y + colour.z) / 3.0);
+}
+)";
+const char kWaterPsText[] = R"(
+float sunShadow(vec3 p) {
+  float size = cbFloat(4, 156);
+  vec4 s = rowTimes(vec4(p, 1.0), cbMatrix(4, 32));
+  if (s.w != 0.0 && s.w != 1.0) s /= s.w;
+  if (!(abs(s.x) <= 1.0 && abs(s.y) <= 1.0 && s.z >= 0.0 && s.z <= 1.0)) return 1.0;
+  vec2 disk[9] = vec2[9](vec2(0.0, 0.0), vec2(-0.695039, 0.16171), vec2(-0.24559, -0.652613), vec2(0.244245, 0.241209),
+                         vec2(-0.848002, -0.387174), vec2(-0.313686, 0.606993), vec2(0.460756, 0.874478),
+                         vec2(0.588718, -0.61607), vec2(0.823266, 0.123085));
+  vec2 uv = vec2(s.x * 0.5 + 0.5, 1.0 - (s.y * 0.5 + 0.5));
+  float sum = 0.0;
+  for (int i = 0; i < 9; ++i) {
+    vec2 at = (uv + disk[i] * 1.5 / size) * size;
+    sum += s.z > LOAD(9, ivec2(int(at.x), int(at.y))).r ? 1.0 : 0.0;
+  }
+  return 1.0 - cbFloat(4, 152) * sum / 9.0;
+}
+bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout vec4 o3) {
+  if (!cbHas(1, 132)) return false;
+  vec3 pos = v0.xyz;
+  float z = v0.w;
+  vec3 nrm = v1.xyz;
+  float nl = length(nrm);
+  if (nl > 0.0) nrm /= nl;
+  vec3 view = vec3(0.0);
+  if (cbHas(0, 408)) {
+    view = cbVec3(0, 384) - pos;
+    float vl = length(view);
+    if (vl > 0.0) view /= vl;
+  }
+  float vDotN = dot(view, nrm);
+  ivec2 xy = ivec2(gl_FragCoord.xy);
+  float sceneDistance = LOAD(0, xy).a;
+  float k = min(abs(sceneDistance - z) * 0.01, 1.0) * cbFloat(1, 92) / (z + 1.0);
+  vec2 size = vec2(VIEWSIZE(0));
+  ivec2 shifted = xy + ivec2(int(k * nrm.x * size.x), int(k * nrm.z * size.y));
+  float shiftedDistance = LOAD(0, shifted).a;
+  ivec2 used = xy;
+  if (!(shiftedDistance < z)) {
+    used = shifted;
+    sceneDistance = shiftedDistance;
+  }
+  vec3 scene = LOAD(1, used).rgb;
+  float depth = cbFloat(1, 84) != 0.0 ? 5.0 / cbFloat(1, 84) : 0.0;
+  float alpha = clamp01((sceneDistance - z) * (depth != 0.0 ? 5.0 / depth : 0.0));
+  vec3 sun = vec3(1.0);
+  if (cbHas(4, 160) && cbFloat(4, 156) > 0.0) sun = sunShadow(pos) * dot(nrm, cbVec3(4, 96)) * cbVec3(4, 112);
+  vec3 colour;
+  if (vDotN < 0.0) {
+    colour = scene;
+  } else {
+    float f = min((sceneDistance - z) * cbFloat(1, 80), 1.0);
+    float a = 1.0 - vDotN;
+    float fresnel = 0.3 + 0.7 * a * a * a;
+    vec3 refracted = (scene + (cbVec3(1, 32) - scene) * f) * cbVec3(1, 64);
+    colour = 2.0 * (refracted + (vec3(0.0) * cbVec3(1, 48) - refracted) * fresnel);
+  }
+  colour *= max(v1.w, 0.0);
+  if (cbHas(12, 32) && cbUint(12, 24) != 0u) {
+    float ramp = SAMPLE(30, 3, vec2((z - cbFloat(12, 12)) * cbFloat(12, 16), 0.5), vec2(0.0), vec2(0.0)).r;
+    colour += (cbVec3(12, 0) - colour) * clamp01(ramp);
+  }
+  o0 = vec4(clamp(sun + 0.4, 0.0, 1.0) * colour, alpha);
+  return true;
+}
+)";
 }  // namespace
 
 void Water_RegisterPrograms() {
   gpu::Raster_SetVertexProgram(kWaterProgramVs, WaterVs);
   gpu::Raster_SetPixelProgram(kWaterProgramPs, WaterPs);
+  gpu::Glsl_SetProgram(gpu::kStageVertex, kWaterProgramVs, kWaterVsText);
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kWaterProgramPs, kWaterPsText);
 }

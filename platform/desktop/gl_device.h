@@ -1,0 +1,25 @@
+// The render device on the graphics card through OpenGL (a core profile,
+// 3.3 or later): a device backend (gpu.h) that takes the clears and draws
+// of the frame while the rasteriser is on. Resources are copied to the card
+// when their memory changed and the pixels drawn there come back when the
+// memory is read (a map, a copy, the present). Programs with GLSL text
+// (gpu_glsl.h) run on the card; the draws of the others, and of formats,
+// topologies or bindings it does not take, fall to the software rasteriser
+// over the same memory, so a frame is whole either way.
+//
+// The GL context belongs to a hidden window of its own; its functions are
+// loaded through the window library. Start after the desktop window opened,
+// on the thread that draws.
+#pragma once
+#include <cstdint>
+
+// False with the reason (no GL, too old a version, a program that does not
+// compile).
+bool PlatGl_Start(char* why, uint32_t whySize);
+void PlatGl_Stop();
+bool PlatGl_On();
+// The driver's version and renderer strings ("" before the start).
+const char* PlatGl_Version();
+const char* PlatGl_Renderer();
+// Draws the card ran and those it left to the software rasteriser.
+void PlatGl_DrawCounts(uint64_t* onCard, uint64_t* inSoftware);

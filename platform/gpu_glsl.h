@@ -1,0 +1,30 @@
+// The programs' text for a device on the graphics card: beside each
+// program the software rasteriser runs (gpu_raster.h), its module may give
+// the same program in GLSL, under the same number. A backend compiles what
+// is given and leaves the draws of programs without text to the rasteriser.
+//
+// A vertex text defines
+//   void vsMain(int vid, inout vec4 pos, inout vec4 v0, inout vec4 v1)
+// (pos in clip space as the rasteriser's vertex programs write it; v0, v1
+// the eight varyings) and a pixel text
+//   bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout vec4 o3)
+// (false discards). What they read is declared by the backend's prelude:
+// vertex bytes (vbWord, vbFloat, vbByte, vbSnorm16 at a byte offset into
+// the vertex), constants (cbHas, cbFloat, cbVec4, cbUint of a stage and
+// slot), the pixel's place (gl_FragCoord: the pixel centre, y down), the
+// varyings' change per pixel (dFdx, dFdy) and the pixel stage's views
+// (the SAMPLE, LOAD and VIEWSIZE macros of a slot and a sampler slot, the
+// rasteriser's filtering).
+#pragma once
+#include <cstdint>
+
+#include "platform/gpu.h"
+
+namespace gpu {
+
+// stage: kStageVertex or kStagePixel; null text clears the number.
+void Glsl_SetProgram(uint32_t stage, uint32_t number, const char* text);
+// The text of a program, or null.
+const char* Glsl_Program(uint32_t stage, uint32_t number);
+
+}  // namespace gpu
