@@ -85,6 +85,9 @@ void DisplayOptions_ApplyDefaults();
 void DisplayOptions_ChangeResolution(uint32_t entry);
 void DisplayOptions_ApplySelectedResolution();
 void DisplayOptions_RevertResolution();
+// The window switched to full screen: the open Display page's resolution
+// list selects that mode and scrolls it into view.
+void DisplayOptions_SelectResolution(int32_t modeIndex);
 // Whether the two records hold the same values (the changed word compared
 // too: a marked field is a pending change).
 bool DisplayOptions_Equal(const DisplaySettings& a, const DisplaySettings& b);
