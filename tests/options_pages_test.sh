@@ -118,6 +118,20 @@ grep -A1 -E "^> Frontend.Options.Display.(CurrentRes|ResolutionsList)" "$work/re
 need "^Display options: resolution back to 1920 x 1080$" "$work/revert" "the change did not revert by itself"
 grep -E "^Frontend.Options.Display.SelectedResolution: " "$work/revert" | uniq | wc -l | grep -q "^1$" ||
   { echo "FAIL: the list's selection did not come back"; grep SelectedResolution "$work/revert"; fail=1; }
+# A switch to full screen from the Display page selects the mode the
+# window took (1920 x 1080, entry 8) in the page's resolution list.
+{
+  wait_lines 580 "the Display page"
+  echo "GUIMenu.Trace 1"
+  echo "Frontend.Options.Display.ChangeResolution 3"
+  wait_lines 5 "the new size"
+  echo "Frontend.Options.Display.DisplayMode 0"
+  wait_lines 10 "the page's update applies the mode"
+} >"$work/fullscreen.txt"
+(cd "$work" && "$exe" -novid -fixedstep -frames=620 -exec="$work/fullscreen.txt" -input="$work/keys.txt") \
+  >"$work/fullscreen" 2>"$work/fullscreen_err" || { echo "FAIL: the full-screen walk"; fail=1; }
+grep -A2 "^> Frontend.Options.Display.DisplayMode 0" "$work/fullscreen" | grep -q "^GUIMenu: widget 1bd49c9d selected (8)$" ||
+  { echo "FAIL: the full-screen switch did not select its mode in the list"; grep -v " updated$\| drawn$" "$work/fullscreen"; fail=1; }
 # Down on the options root reaches AUDIO: the Audio page opens and a
 # volume set there is heard at once (the profile's copy follows).
 { keys | head -n 12; printf '%s\n' "530 key down 0x28" "532 key up 0x28" "540 key down 0x0D" "542 key up 0x0D"; } >"$work/keys_audio.txt"

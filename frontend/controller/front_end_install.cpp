@@ -93,6 +93,7 @@ FrontEndControllerService g_service;
 bool g_installed = false;
 
 void FrontEndInitStep() {
+  DisplayOptions_InstallWindowServices();
   FrontEnd_RegisterVariables();
   FrontEnd_RegisterCommands();
   FrontEnd_RegisterTransitionCommands();

@@ -650,12 +650,11 @@ void DisplayOptions_SelectResolution(int32_t modeIndex) {
   MenuListBox_ScrollToSelection(l);
 }
 
-void DisplayOptions_InstallServices() {
-  DisplayServices_Install(&g_frontEndDisplayServices);
-  if (&WindowServices_Get() != &g_frontEndWindowServices) {
-    g_frontEndWindowServices.inner = &WindowServices_Get();
-    WindowServices_Install(&g_frontEndWindowServices);
-  }
+void DisplayOptions_InstallServices() { DisplayServices_Install(&g_frontEndDisplayServices); }
+void DisplayOptions_InstallWindowServices() {
+  if (&WindowServices_Get() == &g_frontEndWindowServices) return;
+  g_frontEndWindowServices.inner = &WindowServices_Get();
+  WindowServices_Install(&g_frontEndWindowServices);
 }
 void DisplayOptions_UninstallServices() {
   if (&DisplayServices_Get() == &g_frontEndDisplayServices) DisplayServices_Install(nullptr);

@@ -8,6 +8,8 @@
 #include "app/console.h"
 #include "app/console_registry.h"
 #include "app/platform_glue/platform_glue.h"
+#include "audio/voices/sound_mix.h"
+#include "frontend/options/audio_options.h"
 #include "frontend/options/control_options.h"
 #include "frontend/options/display_options.h"
 #include "frontend/options/game_options.h"
@@ -246,6 +248,18 @@ TEST_F(OptionsGameControlsTest, ControlsBackAsksForACopyOrBindingsChangeAndYesSa
     EXPECT_EQ(p.options.optionA, c.changeCopy ? 1 : 0);
     EXPECT_EQ(p.changed, c.changeCopy && !c.yes ? 1 : 0);
   }
+}
+
+// The Audio page marks its four categories for the mix while it is open.
+TEST_F(OptionsGameControlsTest, TheAudioPageMarksItsCategoriesWhileOpen) {
+  Sound_InitMixer();
+  for (uint32_t id : kProfileVolumeCategories) ASSERT_NE(SoundCategory_Construct(nullptr, id), nullptr);
+  AudioOptions_OnInit();
+  for (uint32_t id : kProfileVolumeCategories) EXPECT_TRUE(SoundCategory_Find(id)->frontEndPreview) << id;
+  AudioOptions_OnDeInit();
+  for (uint32_t id : kProfileVolumeCategories) EXPECT_FALSE(SoundCategory_Find(id)->frontEndPreview) << id;
+  Sound_ShutdownMixer();
+  AudioOptions_Reset();
 }
 
 TEST_F(OptionsGameControlsTest, MotionTextsPrintTheirPlatformMenuTextOrNothing) {

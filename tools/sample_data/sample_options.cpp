@@ -95,6 +95,31 @@ std::vector<MenuPageSpec> SampleOptions_Pages() {
     top += 70;
   }
   display.drawn.push_back(OptText("frontend_display_back_text", "BACK", "", 440, 625));
+  // The resolution list on the right: one row per monitor mode (the rows
+  // stop where the mode list ends); a switch to full screen selects the
+  // mode it took.
+  MenuDrawnSpec resLabel;
+  resLabel.typeId = 1002;
+  resLabel.version = 5;
+  resLabel.element.name = "frontend_display_res_row_label";
+  resLabel.element.bounds[2] = 240, resLabel.element.bounds[3] = 30;
+  resLabel.scale = 0.6f;
+  resLabel.text = "-";
+  MenuListTemplateSpec resRow;
+  resRow.element.name = "frontend_display_res_row";
+  resRow.element.bounds[2] = 240, resRow.element.bounds[3] = 30;
+  resRow.drawn = {resLabel};
+  MenuWidgetSpec resList;
+  resList.typeId = 2010;
+  resList.version = 19;
+  resList.element.name = "frontend_display_res_list";
+  resList.element.id = 0x1BD49C9Du;
+  OptBounds(resList.element, 1000, 300, 1240, 600);
+  resList.entryCount = 10;
+  resList.spacing = 4;
+  resList.templates = {resRow};
+  resList.populate = {{NameHash_Compute("frontend_display_res_row_label"), "Frontend.Options.Display.ResolutionsList"}};
+  display.widgets.push_back(resList);
 
   // The Audio page: the volumes are heard while it is open; BACK asks
   // whether to keep a change.
