@@ -250,6 +250,30 @@ TEST_F(OptionsGameControlsTest, ControlsBackAsksForACopyOrBindingsChangeAndYesSa
   }
 }
 
+// Back from the Audio page by change, answer and variant: Yes keeps the
+// volume heard and leaves the profile unmarked (the save queued); No puts
+// the opening volume back when the page closes.
+TEST_F(OptionsGameControlsTest, AudioBackAsksOnlyAfterAChangeAndNoRestoresAtTheClose) {
+  struct Case {
+    bool change, yes, threeD;
+  } const cases[] = {{false, true, false}, {true, true, true}, {true, false, true}, {true, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.change << c.yes << c.threeD);
+    Profile& p = Profile_Get();
+    for (float& v : p.volumes) v = 0.5f;
+    p.changed = 0;
+    AudioOptions_OnInit();
+    if (c.change) GcLine(u"Frontend.Options.Audio.SpeechVolume 0.2");
+    AudioOptions_OnUpdate();
+    GcLine(c.threeD ? u"Frontend.Options.Audio.OnBack" : u"Frontend.Options.Audio.OnBack2D");
+    EXPECT_EQ(Answer(c.yes), c.change);
+    EXPECT_EQ(p.changed, c.change && !c.yes ? 1 : 0);
+    AudioOptions_OnDeInit();
+    EXPECT_FLOAT_EQ(p.volumes[2], c.change && c.yes ? 0.2f : 0.5f);
+  }
+  AudioOptions_Reset();
+}
+
 // The Audio page marks its four categories for the mix while it is open.
 TEST_F(OptionsGameControlsTest, TheAudioPageMarksItsCategoriesWhileOpen) {
   Sound_InitMixer();
