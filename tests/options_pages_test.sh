@@ -118,6 +118,20 @@ grep -A1 -E "^> Frontend.Options.Display.(CurrentRes|ResolutionsList)" "$work/re
 need "^Display options: resolution back to 1920 x 1080$" "$work/revert" "the change did not revert by itself"
 grep -E "^Frontend.Options.Display.SelectedResolution: " "$work/revert" | uniq | wc -l | grep -q "^1$" ||
   { echo "FAIL: the list's selection did not come back"; grep SelectedResolution "$work/revert"; fail=1; }
+# A switch to full screen from the Display page selects the mode the
+# window took (1920 x 1080, entry 8) in the page's resolution list.
+{
+  wait_lines 580 "the Display page"
+  echo "GUIMenu.Trace 1"
+  echo "Frontend.Options.Display.ChangeResolution 3"
+  wait_lines 5 "the new size"
+  echo "Frontend.Options.Display.DisplayMode 0"
+  wait_lines 10 "the page's update applies the mode"
+} >"$work/fullscreen.txt"
+(cd "$work" && "$exe" -novid -fixedstep -frames=620 -exec="$work/fullscreen.txt" -input="$work/keys.txt") \
+  >"$work/fullscreen" 2>"$work/fullscreen_err" || { echo "FAIL: the full-screen walk"; fail=1; }
+grep -A2 "^> Frontend.Options.Display.DisplayMode 0" "$work/fullscreen" | grep -q "^GUIMenu: widget 1bd49c9d selected (8)$" ||
+  { echo "FAIL: the full-screen switch did not select its mode in the list"; grep -v " updated$\| drawn$" "$work/fullscreen"; fail=1; }
 # Down on the options root reaches AUDIO: the Audio page opens and a
 # volume set there is heard at once (the profile's copy follows).
 { keys | head -n 12; printf '%s\n' "530 key down 0x28" "532 key up 0x28" "540 key down 0x0D" "542 key up 0x0D"; } >"$work/keys_audio.txt"
@@ -134,5 +148,49 @@ grep -E "^Frontend.Options.Display.SelectedResolution: " "$work/revert" | uniq |
 code=$?
 [ $code -eq 0 ] || { echo "FAIL: exit code $code of the audio walk"; cat "$work/audio" "$work/audio_err"; fail=1; }
 need "^GUIMenu.FocusedPage: 407500920$" "$work/audio" "the Audio page did not open"
-[ $fail -eq 0 ] && echo "options: versions printed, a preset applied live and derived, labels lit on the Display page, an unanswered resolution change reverted"
+# Down three times on the options root reaches CONTROLS; its LAYOUT
+# button opens the layout list on the working layout (A), Down picks B and
+# the back key returns to the Controls page, which keeps the choice; the
+# Game page names the bullet camera's frequency.
+{ keys | head -n 12; printf '%s\n' "530 key down 0x28" "532 key up 0x28" "536 key down 0x28" "538 key up 0x28" \
+  "542 key down 0x28" "544 key up 0x28" "550 key down 0x0D" "552 key up 0x0D" "580 key down 0x0D" "582 key up 0x0D" \
+  "610 key down 0x28" "612 key up 0x28" "630 key down 0x1B" "632 key up 0x1B"; } >"$work/keys_controls.txt"
+{
+  wait_lines 600 "the Controls page, its layout list"
+  echo "GUIMenu.FocusedPage"
+  echo "Frontend.Options.ControlLayout.ListLayout 1"
+  wait_lines 20 "the down arrow"
+  echo "Frontend.Options.Controls.Layout"
+  wait_lines 20 "the back key: the Controls page again"
+  echo "GUIMenu.FocusedPage"
+  echo "Frontend.Options.Controls.Layout"
+  echo "Frontend.Options.Controls.UsingOriginalLayout"
+  echo "Frontend.Options.Controls.XSensitivity 0.8"
+  echo "Frontend.Options.Controls.OnBack2D"
+  wait_lines 5 "the question"
+  echo "GUIMenu.Messagebox.IsAnyOpen"
+  echo "Frontend.Options.Game.OnInit"
+  echo "Profile.BulletCamFrequency 3"
+  echo "Frontend.Options.Game.PopBulletCamFrequency"
+} >"$work/controls.txt"
+(cd "$work" && "$exe" -novid -fixedstep -frames=720 -exec="$work/controls.txt" -input="$work/keys_controls.txt") \
+  >"$work/controls" 2>"$work/controls_err"
+code=$?
+[ $code -eq 0 ] || { echo "FAIL: exit code $code of the controls walk"; cat "$work/controls" "$work/controls_err"; fail=1; }
+# The same walk stopped on the layout list: B (design y 260..308, 1.5
+# pixels a unit) in its selected look, brighter than A above it.
+(cd "$work" && "$exe" -novid -fixedstep -frames=620 -exec="$work/controls.txt" -input="$work/keys_controls.txt" \
+  -shot="$work/layout.png") >"$work/layout" 2>"$work/layout_err" || { echo "FAIL: the layout walk"; fail=1; }
+row_a=$(lum "$work/layout.png" 700 310 900 360)
+row_b=$(lum "$work/layout.png" 700 400 900 450)
+[ "$row_b" -gt $((row_a + 60)) ] || { echo "FAIL: layout B is not shown selected ($row_b against $row_a)"; fail=1; }
+grep -A1 -E "^> (GUIMenu.FocusedPage|Frontend.Options.(Controls|ControlLayout|Game).(Layout|ListLayout|UsingOriginalLayout|PopBulletCamFrequency))" \
+  "$work/controls" | grep -v "^>\|^--" | tr '\n' '|' >"$work/controls_lines"
+want_controls="GUIMenu.FocusedPage: -741401160|B|Frontend.Options.Controls.Layout: 1|GUIMenu.FocusedPage: 543064051|"
+want_controls+="Frontend.Options.Controls.Layout: 1|Frontend.Options.Controls.UsingOriginalLayout: true|OFTEN|"
+[ "$(cat "$work/controls_lines")" = "$want_controls" ] ||
+  { echo "FAIL: the controls walk read '$(cat "$work/controls_lines")'"; cat "$work/controls"; fail=1; }
+grep -A1 "^> GUIMenu.Messagebox.IsAnyOpen" "$work/controls" | grep -q "^1$" ||
+  { echo "FAIL: the changed sensitivity asked nothing on back"; fail=1; }
+[ $fail -eq 0 ] && echo "options: versions printed, a preset applied live and derived, labels lit on the Display page, an unanswered resolution change reverted, a layout chosen from the Controls page"
 exit $fail

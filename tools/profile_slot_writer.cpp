@@ -14,7 +14,7 @@ ChunkBuilder& ProfileWriter_Append(ChunkBuilder& b, const std::vector<uint8_t>& 
 void ProfileRecordWriter_Progress(ChunkBuilder& b, const ProfileRecordSpec& s) {
   const uint32_t v = s.progressVersion;
   b.U32(v);
-  if (v < 12 || v > 47) return;
+  if (v < 12 || v > 48) return;
   if (v >= 41) b.Zeros(8);
   if (v >= 20) {
     b.U32(s.tutorialFlagCount);
@@ -58,6 +58,7 @@ void ProfileRecordWriter_Progress(ChunkBuilder& b, const ProfileRecordSpec& s) {
   if (v >= 45) b.U32(0x901).U32(0x902);
   if (v >= 38) ProfileWriter_Append(b, s.filterBlock);
   if (v >= 47) b.U8(s.flagByte);
+  if (v >= 48) b.U8(s.bulletCamByte).U8(s.bulletCamByte).U32(s.bulletCamFrequency);
 }
 
 void ProfileRecordWriter_Options(ChunkBuilder& b, uint32_t v) {

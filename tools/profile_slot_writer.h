@@ -17,7 +17,7 @@
 // carry it.
 struct ProfileRecordSpec {
   uint32_t recordVersion = 100009;
-  uint32_t progressVersion = 47;
+  uint32_t progressVersion = 48;
   uint32_t volumesVersion = 2;
   uint32_t displayVersion = 5;
   uint32_t optionsVersion = 15;
@@ -31,6 +31,8 @@ struct ProfileRecordSpec {
   uint32_t coopDifficulty = 0x002F6402;
   uint32_t altDifficulty = 0x002F6402;
   uint32_t settingsPreset = 5;
+  uint8_t bulletCamByte = 0;        // adversarial bullet cam and keep scope zoom (48)
+  uint32_t bulletCamFrequency = 1;  // stored as it is (48)
   uint8_t hasCustomLoadout = 0;
   std::vector<uint32_t> loadoutItems;  // n pairs {id, count = index + 1}
   uint32_t loadoutCountOverride = 0;   // non-zero: stored n instead of the list size

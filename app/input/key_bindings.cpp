@@ -304,8 +304,12 @@ bool KeyBindings_UpdateListCommand(bool help) {
   return true;
 }
 
+void (*g_notifyMenuOpened)() = nullptr;
+void (*g_notifyBindingsAccepted)() = nullptr;
+
 bool KeyBindings_MenuOpenedCommand(bool help) {
   if (help) return true;
+  if (g_notifyMenuOpened) g_notifyMenuOpened();
   KeyBindingsState& s = KeyBindings_S();
   s.editSmoothing = s.smoothing;
   s.editAcceleration = s.acceleration;
@@ -536,6 +540,12 @@ void KeyBindings_AssignKey(uint32_t control, bool steal) {
   s.pending = kKeyBindingUnbound;
   g_keyBindings->ClosePage(kKeyBindingGetKeyPage);
   g_keyBindings->RequestOptionsSave();
+  if (g_notifyBindingsAccepted) g_notifyBindingsAccepted();
+}
+
+void KeyBindings_SetOptionsNotify(void (*menuOpened)(), void (*bindingsAccepted)()) {
+  g_notifyMenuOpened = menuOpened;
+  g_notifyBindingsAccepted = bindingsAccepted;
 }
 
 bool KeyBindings_WriteProfileBlock(ChunkReader* stream) {

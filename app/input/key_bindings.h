@@ -65,6 +65,10 @@ class KeyBindingsServices {
   virtual const char16_t* FindText(const char* /*table*/, uint32_t /*key*/) { return nullptr; }
 };
 void KeyBindingsServices_Install(KeyBindingsServices* services);
+// What the Controls options page hears of the key-binding pages: their menu
+// opened ("Profile.CMD.Control.PCMenuOpened") and a changed binding
+// accepted. Null functions: nobody listens.
+void KeyBindings_SetOptionsNotify(void (*menuOpened)(), void (*bindingsAccepted)());
 
 // Text keys of the labels (name hashes of these names in the tables).
 uint32_t KeyBindings_RecordTextKey(uint32_t record);    // "CONTROLS_RECORD_<n>"

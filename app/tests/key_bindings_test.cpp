@@ -204,6 +204,33 @@ TEST_F(KeyBindingsTest, MissingContextMapFailsAndKeepsTheRecords) {
   EXPECT_EQ(ok, 0);
 }
 
+int g_menuOpenedHeard = 0, g_acceptedHeard = 0;
+void HearMenuOpened() { ++g_menuOpenedHeard; }
+void HearAccepted() { ++g_acceptedHeard; }
+
+// The options page hears the menu open and each accepted binding: a
+// conflict's question is heard only when answered Yes.
+TEST_F(KeyBindingsTest, TheOptionsPageHearsTheMenuOpenAndEachAcceptedBinding) {
+  g_menuOpenedHeard = g_acceptedHeard = 0;
+  KeyBindings_SetOptionsNotify(&HearMenuOpened, &HearAccepted);
+  ASSERT_TRUE(KeyBindings_ResetToDefault());
+  Console_Execute(u"Profile.CMD.Control.PCMenuOpened", 0, 0, nullptr, nullptr, kConsoleSourceProgram);
+  EXPECT_EQ(g_menuOpenedHeard, 1);
+  KeyBindings_Record(20)->control = kMouseWheelForward;
+  Console_Execute(u"Profile.CMD.Control.Configuration.ChangeKey 13", 0, 0, nullptr, nullptr, kConsoleSourceProgram);
+  KeyBindings_AssignKey(kMouseWheelForward, false);
+  EXPECT_EQ(g_acceptedHeard, 1);
+  Console_Execute(u"Profile.CMD.Control.Configuration.ChangeKey 5", 0, 0, nullptr, nullptr, kConsoleSourceProgram);
+  KeyBindings_AssignKey(kMouseWheelForward, false);
+  EXPECT_EQ(g_acceptedHeard, 1) << "asked, not yet accepted";
+  gui.onNo();
+  EXPECT_EQ(g_acceptedHeard, 1);
+  KeyBindings_AssignKey(kMouseWheelForward, false);
+  gui.onYes();
+  EXPECT_EQ(g_acceptedHeard, 2);
+  KeyBindings_SetOptionsNotify(nullptr, nullptr);
+}
+
 TEST_F(KeyBindingsTest, AllowedPairTakesTheKeyAndAConflictAsksThenStealsOnYes) {
   ASSERT_TRUE(KeyBindings_ResetToDefault());
   KeyBindings_Record(20)->control = kMouseWheelForward;

@@ -367,6 +367,14 @@ bool SoundCategory_SetVolume(uint32_t id, float volume) {
   return true;
 }
 
+bool SoundCategory_SetFrontEndPreview(uint32_t id, bool on) {
+  SoundCategory* c = SoundCategory_Find(id);
+  if (!c) return false;
+  c->frontEndPreview = on;
+  MarkDirty();
+  return true;
+}
+
 // ---- snapshots --------------------------------------------------------------------
 
 SoundMix* SoundMix_Construct(uint32_t id) {

@@ -45,6 +45,7 @@ struct SoundCategory {
   float progress = 1.0f;
   float fadeTime = 0.0f;
   uint32_t id = 0;
+  bool frontEndPreview = false;  // the options' Audio page is open over it
 };
 
 struct SoundMix {
@@ -85,6 +86,9 @@ void SoundCategory_StepFade(SoundCategory* c);
 void SoundCategory_RecomputeAll();
 // Options: volume, its fade target and a finished fade; mixer dirty.
 bool SoundCategory_SetVolume(uint32_t id, float volume);
+// The Audio options page's preview mark; mixer dirty. False without the
+// category.
+bool SoundCategory_SetFrontEndPreview(uint32_t id, bool on);
 
 SoundMix* SoundMix_Find(uint32_t id);
 bool SoundMix_Activate(uint32_t id, float fade);

@@ -124,6 +124,7 @@ FrontEndGuiService g_gui;
 bool g_installed = false;
 
 void FrontEndInitStep() {
+  DisplayOptions_InstallWindowServices();
   FrontEnd_RegisterVariables();
   FrontEnd_RegisterCommands();
   FrontEnd_RegisterTransitionCommands();

@@ -179,6 +179,7 @@ uint32_t FrontEndWorld::MenuPage_GetReturnPageId(uint32_t pageId) {
   const MenuPage* page = GUIMenu_FindPage(pageId);
   return page ? page->backLinkPage : 0;
 }
+void FrontEndWorld::Gui_ClearInputPolling() { GUIMenu_ClearInputPolling(); }
 bool FrontEndWorld::GUIMenu_HasTopPointerPage() { return GUIMenu_FindTopOffscreenPage() != nullptr; }
 void FrontEndWorld::GUIMenu_Render() { ::GUIMenu_Render(); }
 

@@ -58,8 +58,9 @@ class FrontEndWorld {
   virtual bool MessageBox_AnyQueued();
   virtual void GUIMenu_SetBackLink(uint32_t pageId, uint32_t backPage, uint32_t backFocus);
   virtual uint32_t MenuPage_GetReturnPageId(uint32_t pageId);
-  // The GUI's input-polling flag: cleared while the camera moves.
-  virtual void Gui_ClearInputPolling() {}
+  // The GUI's input-polling flag: cleared while the camera moves (the
+  // GUI's next update reads no input).
+  virtual void Gui_ClearInputPolling();
   // True when a pointer page (drawn onto the in-world screen) is open.
   virtual bool GUIMenu_HasTopPointerPage();
   virtual void GUIMenu_Render();

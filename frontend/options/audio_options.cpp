@@ -3,6 +3,7 @@
 #include "app/console.h"
 #include "app/console_registry.h"
 #include "audio/voices/sound_def.h"
+#include "audio/voices/sound_mix.h"
 #include "audio/voices/sound_voice.h"
 #include "frontend/controller/front_end_world.h"
 #include "frontend/options/options_pages.h"
@@ -121,6 +122,7 @@ void AudioOptions_OnInit() {
   AuCopy(g_audio.backup, Profile_Get().volumes);
   g_audio.changed = 0;
   g_audio.revertOnExit = 0;
+  for (uint32_t id : kProfileVolumeCategories) SoundCategory_SetFrontEndPreview(id, true);
 }
 
 void AudioOptions_OnUpdate() {
@@ -143,6 +145,7 @@ void AudioOptions_OnDeInit() {
   AuStopSlot(&g_audio.previewSfx);
   AuStopSlot(&g_audio.previewMusic);
   AuStopSlot(&g_audio.previewSpeech);
+  for (uint32_t id : kProfileVolumeCategories) SoundCategory_SetFrontEndPreview(id, false);
   if (!g_audio.revertOnExit) return;
   g_audio.revertOnExit = 0;
   Profile& p = Profile_Get();

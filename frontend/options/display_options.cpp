@@ -6,6 +6,7 @@
 #include "app/console_registry.h"
 #include "app/window.h"
 #include "frontend/controller/front_end.h"
+#include "frontend/options/control_options.h"
 #include "frontend/options/options_pages.h"
 #include "frontend/popups/front_end_popups.h"
 #include "game/flow/profile/profile.h"
@@ -590,6 +591,8 @@ namespace {
 
 class FrontEndDisplayServices final : public RenderDisplayServices {
  public:
+  bool OptionsPage_Unchanged() override { return ControlOptions_Unchanged(); }
+  void OptionsPage_Save() override { ControlOptions_Save(); }
   void OptionsPage_SetWorkingValues(const DisplaySettings& values) override { DoSetWorking(values); }
   void OptionsPage_SetResolutionIndex(int32_t index) override { g_do.selectedResolution = index; }
   void GUIMenu_GoBack(uint32_t pageId) override {
@@ -600,11 +603,62 @@ class FrontEndDisplayServices final : public RenderDisplayServices {
 };
 FrontEndDisplayServices g_frontEndDisplayServices;
 
+// The window's services as they were before the front end: a full-screen
+// switch selects its mode in the open Display page's list; the rest goes on.
+class FrontEndWindowServices final : public WindowServices {
+ public:
+  WindowServices* inner = nullptr;
+  int32_t DisplayMode() override { return inner->DisplayMode(); }
+  void SetDisplayMode(int32_t mode) override { inner->SetDisplayMode(mode); }
+  void Resolution(int32_t* width, int32_t* height) override { inner->Resolution(width, height); }
+  void SetResolution(int32_t width, int32_t height) override { inner->SetResolution(width, height); }
+  bool Display_SetResolution(int32_t width, int32_t height) override {
+    return inner->Display_SetResolution(width, height);
+  }
+  void Display_SetWindowSize(int32_t width, int32_t height) override { inner->Display_SetWindowSize(width, height); }
+  bool RendererUp() override { return inner->RendererUp(); }
+  bool Render_ResizeBackBuffers(int32_t width, int32_t height) override {
+    return inner->Render_ResizeBackBuffers(width, height);
+  }
+  void Render_SetDisplayMode(int32_t mode, bool keepSize) override { inner->Render_SetDisplayMode(mode, keepSize); }
+  bool RendererOffersMode(int32_t width, int32_t height) override { return inner->RendererOffersMode(width, height); }
+  void SetSoundMuted(bool muted) override { inner->SetSoundMuted(muted); }
+  bool ShouldPauseOnFocusLoss() override { return inner->ShouldPauseOnFocusLoss(); }
+  void InGamePage_RequestPause() override { inner->InGamePage_RequestPause(); }
+  bool NetworkGameRunning() override { return inner->NetworkGameRunning(); }
+  bool GameWantsCursor() override { return inner->GameWantsCursor(); }
+  bool VirtualCursor(float* x, float* y) override { return inner->VirtualCursor(x, y); }
+  void SelectResolutionInOptions(int32_t modeIndex) override {
+    DisplayOptions_SelectResolution(modeIndex);
+    inner->SelectResolutionInOptions(modeIndex);
+  }
+};
+FrontEndWindowServices g_frontEndWindowServices;
+
 }  // namespace
 
+void DisplayOptions_SelectResolution(int32_t modeIndex) {
+  MenuListBox* l = nullptr;
+  if (GUIMenu_IsPageOpen(kDisplayOptionsPage)) {
+    l = DoList(kDisplayOptionsList);
+  } else if (GUIMenu_IsPageOpen(kDisplayOptionsPage2D)) {
+    l = DoList(kDisplayOptionsList2D);
+  }
+  if (!l || modeIndex < 0) return;
+  l->previousSelection = l->selection;
+  l->selection = modeIndex;
+  MenuListBox_ScrollToSelection(l);
+}
+
 void DisplayOptions_InstallServices() { DisplayServices_Install(&g_frontEndDisplayServices); }
+void DisplayOptions_InstallWindowServices() {
+  if (&WindowServices_Get() == &g_frontEndWindowServices) return;
+  g_frontEndWindowServices.inner = &WindowServices_Get();
+  WindowServices_Install(&g_frontEndWindowServices);
+}
 void DisplayOptions_UninstallServices() {
   if (&DisplayServices_Get() == &g_frontEndDisplayServices) DisplayServices_Install(nullptr);
+  if (&WindowServices_Get() == &g_frontEndWindowServices) WindowServices_Install(g_frontEndWindowServices.inner);
 }
 
 bool DisplayOptions_Pending(DisplayOptionsPending* out) {

@@ -85,14 +85,21 @@ void DisplayOptions_ApplyDefaults();
 void DisplayOptions_ChangeResolution(uint32_t entry);
 void DisplayOptions_ApplySelectedResolution();
 void DisplayOptions_RevertResolution();
+// The window switched to full screen: the open Display page's resolution
+// list selects that mode and scrolls it into view.
+void DisplayOptions_SelectResolution(int32_t modeIndex);
 // Whether the two records hold the same values (the changed word compared
 // too: a marked field is a pending change).
 bool DisplayOptions_Equal(const DisplaySettings& a, const DisplaySettings& b);
 
 // The display settings' answers with the options pages': the renderer's
 // ones plus the working copy, the resolution entry, navigation and the
-// question box. Installed by the front end over the render core's.
+// question box. Installed by the front end over the render core's; the
+// uninstall takes the window's wrapper out too.
 void DisplayOptions_InstallServices();
+// Over the window's services as the engine's start-up leaves them (the
+// renderer and the sound put theirs in place in its first phases).
+void DisplayOptions_InstallWindowServices();
 void DisplayOptions_UninstallServices();
 // The page's working values while a Display page is open (the renderer's
 // video-memory estimate reads them); false otherwise.

@@ -5,7 +5,9 @@
 #include "frontend/controller/front_end_transitions.h"
 #include "frontend/controller/front_end_world.h"
 #include "frontend/options/audio_options.h"
+#include "frontend/options/control_options.h"
 #include "frontend/options/display_options.h"
+#include "frontend/options/game_options.h"
 #include "frontend/popups/front_end_popups.h"
 #include "game/flow/profile/profile.h"
 #include "game/flow/profile/profile_store.h"
@@ -118,6 +120,8 @@ void OptionsPages_UnregisterConsole() {
     if (ConsoleCommand* c = Console_FindCommand(name)) Console_UnregisterCommand(c);
   DisplayOptions_UnregisterConsole();
   AudioOptions_UnregisterConsole();
+  GameOptions_UnregisterConsole();
+  ControlOptions_UnregisterConsole();
 }
 
 void OptionsMenu_Register() {
@@ -126,4 +130,9 @@ void OptionsMenu_Register() {
   DisplayOptions_RegisterVariables();
   AudioOptions_Register();
   AudioOptions_RegisterVariables();
+  GameOptions_Register();
+  GameOptions_RegisterVariables();
+  ControlLayoutPage_Register();
+  ControlOptions_Register();
+  ControlOptions_RegisterVariables();
 }

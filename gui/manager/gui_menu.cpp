@@ -6,6 +6,7 @@
 #include "gui/manager/gui_sound.h"
 #include "gui/manager/message_box.h"
 #include "gui/manager/menu_input.h"
+#include "gui/manager/page_layout.h"
 #include "gui/movies/movie_cache.h"
 #include "gui/widgets/menu_widget.h"
 #include "resources/async_loader.h"
@@ -40,6 +41,7 @@ GuiFocusHook g_focusHook = nullptr;
 GuiMessageHook g_messageHook = nullptr;
 GuiUnloadHook g_unloadHook = nullptr;
 bool g_inputEnabled = true;
+float g_guiFrameTime = 0;  // the dt of the update running now
 uint32_t g_inputWord = 0;
 MenuInput g_input;
 GuiMenuVariables g_vars;
@@ -335,40 +337,62 @@ namespace {
 
 // The pointer gives the focus to the widget under it. A held button moves
 // none unless hovering while dragging is on; a press turns that off.
-void PageHover(MenuPage* page, const MenuInput& input) {
-  if (!input.pointerEvent) return;
+// True when a widget lies under the pointer (the drag-scroll does not start
+// on one).
+bool PageHover(MenuPage* page, const MenuInput& input) {
+  if (!input.pointerEvent) return false;
   const bool pressed = (input.flags & kMenuInputPointerPressed) && !(input.flags & kMenuInputPointerHeld);
   const bool held = (input.flags & kMenuInputPointerHeld) && !(input.flags & kMenuInputPointerPressed);
   if (pressed) page->hoverDuringDrag = 0;
-  if (held && !page->hoverDuringDrag) return;
+  if (held && !page->hoverDuringDrag) return false;
   MenuElement* hit = page->HitTest(input.pointerX, input.pointerY);
-  if (!hit || !MenuElement_IsWidget(hit) || hit->elementId == page->focusedWidgetId) return;
+  if (!hit || !MenuElement_IsWidget(hit)) return false;
+  if (hit->elementId == page->focusedWidgetId) return true;
   const uint32_t old = page->focusedWidgetId;
   GUIMenu_SendMessage(hit->elementId, page->id, kMenuMessageFocus, 0, 0);
   if (old) GUIMenu_SendMessage(old, page->id, kMenuMessageBlur, 0, 0);
   GUIMenu_PlaySound(5);
   page->focusedWidgetId = hit->elementId;
+  return true;
+}
+
+uint32_t PageInput(MenuPage* page, const MenuInput& input) {
+  if ((page->pageFlags & 0x100) && (input.flags & kMenuInputBack)) {
+    // A back-key button takes the back input as its Accept.
+    if (MenuElement* button = MenuPage_FindBackKeyButton(page)) {
+      MenuInput accept;
+      accept.flags = kMenuInputAccept;
+      button->HandleInput(accept);
+    } else if (page->pageFlags & kMenuPageAllowBack) {
+      GUIMenu_GoBack(page);
+    }
+    return kMenuInputBack;
+  }
+  MenuElement* focused = MenuPage_FindWidget(page, page->focusedWidgetId);
+  if (focused) return focused->HandleInput(input);
+  if (MenuElement* w = MenuPage_FindDefaultFocus(page)) GUIMenu_SendMessage(w->elementId, page->id, kMenuMessageFocus, 0, 0);
+  return 0;
 }
 
 }  // namespace
 
 uint32_t MenuPage::HandleInput(const MenuInput& input) {
-  PageHover(this, input);
-  if ((pageFlags & 0x100) && (input.flags & kMenuInputBack)) {
-    // A back-key button takes the back input as its Accept.
-    if (MenuElement* button = MenuPage_FindBackKeyButton(this)) {
-      MenuInput accept;
-      accept.flags = kMenuInputAccept;
-      button->HandleInput(accept);
-    } else if (pageFlags & kMenuPageAllowBack) {
-      GUIMenu_GoBack(this);
-    }
-    return kMenuInputBack;
+  const bool widgetHit = PageHover(this, input);
+  const uint32_t consumed = PageInput(this, input);
+  // The content follows a drag that starts beside the widgets.
+  if (GUIMenu_PointerInputOn()) {
+    MenuPointer pointer;
+    pointer.x = input.pointerX;
+    pointer.y = input.pointerY;
+    pointer.motionX = input.motionX;
+    pointer.motionY = input.motionY;
+    pointer.down = input.pointerDown;
+    pointer.wasDown = input.pointerWasDown;
+    pointer.pressX = input.pressX;
+    pointer.pressY = input.pressY;
+    MenuPage_DragScroll(this, pointer, widgetHit, g_guiFrameTime);
   }
-  MenuElement* focused = MenuPage_FindWidget(this, focusedWidgetId);
-  if (focused) return focused->HandleInput(input);
-  if (MenuElement* w = MenuPage_FindDefaultFocus(this)) GUIMenu_SendMessage(w->elementId, id, kMenuMessageFocus, 0, 0);
-  return 0;
+  return consumed;
 }
 
 bool MenuPage::HandleMessage(const MenuMessage& m) {
@@ -649,7 +673,10 @@ GuiMenuVariables& GUIMenu_Variables() { return g_vars; }
 uint32_t GUIMenu_InputWord() { return g_inputWord; }
 const MenuInput& GUIMenu_Input() { return g_input; }
 
+float GUIMenu_FrameTime() { return g_guiFrameTime; }
+
 void GUIMenu_UpdateWithTime(float dt, uint32_t inputWord) {
+  g_guiFrameTime = dt;
   LoaderTablesScope tables;
   GUIMenu_EnsureOffscreenTarget();
   MenuPage* focusedPage = g_focused >= 0 ? g_pages[g_focused] : nullptr;
@@ -757,6 +784,9 @@ void GUIMenu_LayoutOpenPages() {
 void GUIMenu_SetMiddleBand(bool on) { g_middleBand = on; }
 void GUIMenu_SetTraceHook(GuiTraceHook hook) { g_trace = hook; }
 void GUIMenu_SetFocusHook(GuiFocusHook hook) { g_focusHook = hook; }
+
+void GUIMenu_ClearInputPolling() { g_inputEnabled = false; }
+bool GUIMenu_InputPolling() { return g_inputEnabled; }
 
 void GUIMenu_SetFocusedPage(uint32_t pageId) {
   if (pageId == 0) {

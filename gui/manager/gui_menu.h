@@ -146,6 +146,10 @@ using GuiUnloadHook = void (*)();
 void GUIMenu_SetUnloadHook(GuiUnloadHook hook);
 uint32_t GUIMenu_GetFocusedPageId();
 void GUIMenu_SetFocusedPage(uint32_t pageId);
+// The input-polling flag cleared: the next update hands no input to the
+// pages (a focus change clears it too); each update ends with it set.
+void GUIMenu_ClearInputPolling();
+bool GUIMenu_InputPolling();
 // Open-page list, front (highest priority) first.
 uint32_t GUIMenu_OpenPageCount();
 uint32_t GUIMenu_OpenPageIdAt(uint32_t index);
@@ -175,6 +179,8 @@ MenuElement* MenuPage_FindWidget(MenuPage* page, uint32_t id);
 // menu input word, taken only while input is enabled: the frame after the
 // focus moved to another page reads 0).
 void GUIMenu_UpdateWithTime(float dt, uint32_t inputWord = 0);
+// The dt of the update running now (or of the last one).
+float GUIMenu_FrameTime();
 // The input word of the last update and the pointer record the pages got.
 uint32_t GUIMenu_InputWord();
 const MenuInput& GUIMenu_Input();

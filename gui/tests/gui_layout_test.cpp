@@ -12,6 +12,9 @@
 #include "gui/elements/menu_layout.h"
 #include "gui/manager/gui_menu.h"
 #include "gui/manager/gui_screen.h"
+#include "gui/manager/menu_input.h"
+#include "gui/manager/page_layout.h"
+#include "gui/widgets/menu_button.h"
 #include "render/core/draw2d/quad_renderer.h"
 #include "render/core/draw2d/screen.h"
 
@@ -436,6 +439,46 @@ TEST_F(DragFixture, ReleasesSnapPastHalfAPageOrOnAFlick) {
     EXPECT_NEAR(page.scrollTarget, row.target, 1e-3f) << row.what;
     EXPECT_FALSE(page.dragging) << row.what;
   }
+}
+
+// The page's own input step drags its content while pointer input is on,
+// never from a press on one of its widgets.
+TEST_F(DragFixture, ThePagesInputDragsItsContentBesideItsWidgets) {
+  const bool pointerWas = GUIMenu_PointerInputOn();
+  MenuButton* button = new MenuButton;
+  MenuElement_AddChild(&page, button);
+  SetBounds(button, 0, 0, 200, 100);
+  MenuElement* face = new MenuElement;  // a widget is hit where a child lies
+  MenuElement_AddChild(button, face);
+  SetBounds(face, 0, 0, 200, 100);
+  const float r[4] = {0, 0, 1280, 720};
+  page.Layout(r);
+  auto drag = [&](float from, float to) {
+    page.scrollPosition = page.scrollTarget = 0;
+    page.canScrollForward = true;
+    MenuInput in;
+    in.flags = kMenuInputPointerPressed;
+    in.pointerEvent = in.pointerDown = 1;
+    in.pointerX = in.pressX = from;
+    in.pointerY = in.pressY = 50;
+    page.HandleInput(in);
+    in.flags = kMenuInputPointerHeld;
+    in.pointerWasDown = 1;
+    in.motionX = to - from;
+    in.pointerX = to;
+    page.HandleInput(in);
+    return page.scrollPosition;
+  };
+  struct Row {
+    bool pointerOn;
+    float from, to, want;
+  } const rows[] = {{true, 800, 600, -200}, {false, 800, 600, 0}, {true, 100, -100, 0}};
+  for (const Row& row : rows) {
+    GUIMenu_SetPointerInput(row.pointerOn);
+    EXPECT_NEAR(drag(row.from, row.to), row.want, 1e-3f) << row.pointerOn << " " << row.from;
+    page.dragging = 0;
+  }
+  GUIMenu_SetPointerInput(pointerWas);
 }
 
 TEST_F(DragFixture, TheContentGlidesToItsTarget) {

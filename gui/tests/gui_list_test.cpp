@@ -14,6 +14,8 @@
 #include "gui/elements/menu_update.h"
 #include "gui/manager/gui_factory.h"
 #include "gui/manager/gui_menu.h"
+#include "app/input/input_context.h"
+#include "gui/manager/menu_input.h"
 #include "gui/widgets/menu_button.h"
 #include "gui/widgets/menu_list.h"
 #include "resources/chunk_dispatcher.h"
@@ -376,6 +378,45 @@ TEST_F(ListFixture, ACarouselTakesTheShortWayRound) {
   EXPECT_EQ(list->scrollStep, 1);
 }
 
+// The scroll actions of the menu context (35 back, 36 forward) move the
+// target three rows while no smooth scroll runs, and the selection follows
+// except in the list 0x224E6E3D.
+TEST_F(ListFixture, ScrollActionsMoveThreeRowsAndTheSelectionFollowsButInOneList) {
+  InputContext* c = InputContext_Create(0);
+  ASSERT_TRUE(InputContext_AllocActions(c, 39));
+  GUIMenu_SetInputContext(c);
+  struct Row {
+    uint32_t id, action;
+    float startTarget, wantTarget;
+    int32_t wantSelection, wantStep;
+  } const rows[] = {
+      {0x5151, 36, 0, 3, 3, 3},
+      {0x5151, 36, 6, 9, 9, 3},  {0x5151, 35, 5, 2, 2, -3},
+      {0x5151, 35, 1, 0, 0, -3}, {0x5151, 35, 0, 0, 4, 0},       // nothing before the first row
+      {kMenuListKeepsSelectionId, 36, 0, 3, 4, 3}, {kMenuListKeepsSelectionId, 35, 5, 2, 4, -3},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << std::hex << r.id << std::dec << " action " << r.action << " from "
+                                    << r.startTarget);
+    delete list;
+    Make(10, 120);
+    Rows(10);
+    list->elementId = r.id;
+    list->Update(1.0f / 60);
+    list->selection = 4;
+    list->scrollTarget = list->scrollPosition = r.startTarget;
+    list->scrollStep = 0;
+    for (uint32_t a = 0; a < 39; ++a) c->values[a] = 0;
+    c->values[r.action] = 1;
+    MenuListBox_HandleInput(list, MenuInput{});
+    EXPECT_FLOAT_EQ(list->scrollTarget, r.wantTarget);
+    EXPECT_EQ(list->selection, r.wantSelection);
+    EXPECT_EQ(list->scrollStep, r.wantStep);
+  }
+  GUIMenu_SetInputContext(nullptr);
+  InputContext_Destroy(c);
+}
+
 TEST_F(ListFixture, ScrollBarDragsRoundToRowsUnlessFractional) {
   Make(10, 100);
   Rows(10);
@@ -568,6 +609,41 @@ TEST_F(DropDownFixture, AScriptsChangeShowsOnlyWhileClosedAndFocusLossClosesWith
 MenuWidgetSpec SampleList() {
   MenuPageSpec sample = MenuPageWriter_SampleListPage();
   return sample.widgets[0];
+}
+
+MenuText* g_renamed = nullptr;  // the face part "ListTest.Rename" renames once
+bool RenameCommand(uint32_t, bool, bool) {
+  if (g_renamed) MenuElement_SetElementId(g_renamed, 0x73);
+  g_renamed = nullptr;
+  return true;
+}
+
+// The face's commands follow a renamed part and leave with a part taken
+// out; a rename made by a command while the face's commands run takes
+// effect after that walk.
+TEST_F(DropDownFixture, FaceCommandsFollowTheirPartsIdsAndRenamesWaitForTheWalk) {
+  Add(u"ListTest.Rename", &RenameCommand);
+  MenuText* first = NewText(0x71, u"first", 0);
+  MenuText* second = NewText(0x72, u"second", 20);
+  for (MenuText* t : {first, second}) {
+    MenuElement_AddChild(drop, t);
+    t->parent = drop;
+  }
+  SetCommand(&drop->childCommands, 0x71, "ListTest.Rename");
+  SetCommand(&drop->childCommands, 0x72, "ListTest.Row");
+  value = 2;  // the face shows row 2
+  g_renamed = second;
+  drop->Update(0.1f);
+  EXPECT_EQ(second->elementId, 0x73u);
+  EXPECT_EQ(TextOf(second), "second") << "renamed during the walk: its command waits";
+  drop->Update(0.1f);
+  EXPECT_EQ(TextOf(second), "row2") << "the command followed the new id";
+  const CommandString* c = ChildCommandMap_Find(&drop->childCommands, 0x72);
+  EXPECT_TRUE(!c || !c->text[0]);
+  ASSERT_TRUE(drop->RemoveChild(second));
+  c = ChildCommandMap_Find(&drop->childCommands, 0x73);
+  EXPECT_TRUE(!c || !c->text[0]) << "a part taken out leaves no command";
+  delete second;
 }
 
 struct ListRecord : ::testing::Test {

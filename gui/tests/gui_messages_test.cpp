@@ -155,6 +155,15 @@ TEST_F(MessageFixture, InputIsOffTheFrameAfterTheFocusMoves) {
   EXPECT_EQ(GUIMenu_InputWord(), 0u);
   Frame(kMenuInputAccept);
   EXPECT_EQ(GUIMenu_InputWord(), kMenuInputAccept);
+  // A moving front-end camera clears the polling flag: the next frame
+  // reads no input, the one after reads again.
+  GUIMenu_ClearInputPolling();
+  EXPECT_FALSE(GUIMenu_InputPolling());
+  Frame(kMenuInputAccept);
+  EXPECT_EQ(GUIMenu_InputWord(), 0u);
+  EXPECT_TRUE(GUIMenu_InputPolling());
+  Frame(kMenuInputAccept);
+  EXPECT_EQ(GUIMenu_InputWord(), kMenuInputAccept);
 }
 
 TEST(MenuInputWord, TheFirstActionInOrderWins) {

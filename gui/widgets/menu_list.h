@@ -169,6 +169,11 @@ struct MenuDropDown : MenuWidget {
   bool OnFocus(const MenuMessage& m) override;
   bool OnBlur(const MenuMessage& m) override;
   bool OnEnable(const MenuMessage& m) override { return MenuWidget_OnEnable(this, m); }
+  // A renamed child keeps its command under its new id; a child taken out
+  // loses it. While the face's commands run, both wait for the walk's end.
+  void OnChildIdChanged(uint32_t oldId, uint32_t newId) override;
+  bool RemoveChild(MenuElement* child) override;
+  ~MenuDropDown() override { delete[] pendingChanges; }
 
   bool isOpen = false;
   uint32_t selectedIndex = 0;
@@ -176,6 +181,13 @@ struct MenuDropDown : MenuWidget {
   bool liveUpdate = false;
   ChildCommandMap childCommands;
   float savedRect[4] = {};
+  // Map changes made during the walk (to 0: the entry removed).
+  struct PendingChange {
+    uint32_t from = 0, to = 0;
+  };
+  PendingChange* pendingChanges = nullptr;
+  uint32_t pendingCount = 0, pendingCapacity = 0;
+  bool walkingCommands = false;
 };
 // The first child list box, or null.
 MenuListBox* MenuDropDown_List(MenuDropDown* dropDown);

@@ -44,6 +44,45 @@ MenuListBox* MenuDropDown_List(MenuDropDown* d) {
   return nullptr;
 }
 
+namespace {
+
+// Moves the command of `from` to `to`, or drops it (to 0).
+void DropDownApplyChange(MenuDropDown* d, uint32_t from, uint32_t to) {
+  const CommandString* c = ChildCommandMap_Find(&d->childCommands, from);
+  if (!c) return;
+  const CommandString moved = *c;
+  ChildCommandMap_Set(&d->childCommands, from, CommandString{});
+  if (to) ChildCommandMap_Set(&d->childCommands, to, moved);
+}
+
+void DropDownChange(MenuDropDown* d, uint32_t from, uint32_t to) {
+  if (!d->walkingCommands) {
+    DropDownApplyChange(d, from, to);
+    return;
+  }
+  if (d->pendingCount == d->pendingCapacity) {
+    const uint32_t grown = d->pendingCapacity ? d->pendingCapacity * 2 : 4;
+    MenuDropDown::PendingChange* more = new MenuDropDown::PendingChange[grown];
+    for (uint32_t i = 0; i < d->pendingCount; ++i) more[i] = d->pendingChanges[i];
+    delete[] d->pendingChanges;
+    d->pendingChanges = more;
+    d->pendingCapacity = grown;
+  }
+  d->pendingChanges[d->pendingCount++] = {from, to};
+}
+
+}  // namespace
+
+void MenuDropDown::OnChildIdChanged(uint32_t oldId, uint32_t newId) {
+  if (oldId != newId) DropDownChange(this, oldId, newId);
+}
+
+bool MenuDropDown::RemoveChild(MenuElement* child) {
+  if (!MenuWidget::RemoveChild(child)) return false;
+  DropDownChange(this, child->elementId, 0);
+  return true;
+}
+
 void MenuDropDown_SetOpen(MenuDropDown* d, bool open) {
   MenuListBox* list = MenuDropDown_List(d);
   if (!list) return;
@@ -143,6 +182,7 @@ void MenuDropDown::Update(float dt) {
   if (flags & kMenuElementHidden) return;
   char text[16];
   std::snprintf(text, sizeof text, "%u", selectedIndex);
+  walkingCommands = true;
   for (uint32_t i = 0; i < childCount; ++i) {
     MenuElement* c = children[i];
     if (!c) continue;
@@ -156,6 +196,9 @@ void MenuDropDown::Update(float dt) {
       g_faceText = nullptr;
     }
   }
+  walkingCommands = false;
+  for (uint32_t i = 0; i < pendingCount; ++i) DropDownApplyChange(this, pendingChanges[i].from, pendingChanges[i].to);
+  pendingCount = 0;
   if (state == kWidgetPressed || state == kWidgetFocusing) {
     MenuWidget_SetState(this, kWidgetFocused);
   } else if (state == kWidgetUnfocusing) {

@@ -44,13 +44,26 @@ std::vector<MenuPageSpec> SampleOptions_Pages() {
   MenuWidgetSpec toAudio = OptButton("frontend_options_audio", 400, "");
   toAudio.buttonFlags = 0x1;
   toAudio.actions = {{0x1849F878u, 16, {}}};
+  // GAME and CONTROLS follow below.
+  MenuWidgetSpec toGame = OptButton("frontend_options_game", 480, "");
+  toGame.buttonFlags = 0x1;
+  toGame.actions = {{0xE49B21D2u, 16, {}}};
+  MenuWidgetSpec toControls = OptButton("frontend_options_controls", 560, "");
+  toControls.buttonFlags = 0x1;
+  toControls.actions = {{0x205E7FF3u, 16, {}}};
   toDisplay.links[3] = NameHash_Compute("frontend_options_audio");
   toAudio.links[2] = NameHash_Compute("frontend_options_display");
-  root.widgets = {toDisplay, toAudio};
+  toAudio.links[3] = NameHash_Compute("frontend_options_game");
+  toGame.links[2] = NameHash_Compute("frontend_options_audio");
+  toGame.links[3] = NameHash_Compute("frontend_options_controls");
+  toControls.links[2] = NameHash_Compute("frontend_options_game");
+  root.widgets = {toDisplay, toAudio, toGame, toControls};
   root.defaultFocus = {NameHash_Compute("frontend_options_display")};
   root.drawn = {OptText("frontend_options_title", "OPTIONS", "", 440, 160),
                 OptText("frontend_options_display_text", "DISPLAY", "", 440, 305),
                 OptText("frontend_options_audio_text", "AUDIO", "", 440, 405),
+                OptText("frontend_options_game_text", "GAME", "", 440, 485),
+                OptText("frontend_options_controls_text", "CONTROLS", "", 440, 565),
                 OptText("frontend_options_version", "", "Frontend.Options.GetVersionString 0", 160, 640)};
 
   // The Display page: each row's value is the page's label command.
@@ -82,6 +95,31 @@ std::vector<MenuPageSpec> SampleOptions_Pages() {
     top += 70;
   }
   display.drawn.push_back(OptText("frontend_display_back_text", "BACK", "", 440, 625));
+  // The resolution list on the right: one row per monitor mode (the rows
+  // stop where the mode list ends); a switch to full screen selects the
+  // mode it took.
+  MenuDrawnSpec resLabel;
+  resLabel.typeId = 1002;
+  resLabel.version = 5;
+  resLabel.element.name = "frontend_display_res_row_label";
+  resLabel.element.bounds[2] = 240, resLabel.element.bounds[3] = 30;
+  resLabel.scale = 0.6f;
+  resLabel.text = "-";
+  MenuListTemplateSpec resRow;
+  resRow.element.name = "frontend_display_res_row";
+  resRow.element.bounds[2] = 240, resRow.element.bounds[3] = 30;
+  resRow.drawn = {resLabel};
+  MenuWidgetSpec resList;
+  resList.typeId = 2010;
+  resList.version = 19;
+  resList.element.name = "frontend_display_res_list";
+  resList.element.id = 0x1BD49C9Du;
+  OptBounds(resList.element, 1000, 300, 1240, 600);
+  resList.entryCount = 10;
+  resList.spacing = 4;
+  resList.templates = {resRow};
+  resList.populate = {{NameHash_Compute("frontend_display_res_row_label"), "Frontend.Options.Display.ResolutionsList"}};
+  display.widgets.push_back(resList);
 
   // The Audio page: the volumes are heard while it is open; BACK asks
   // whether to keep a change.
@@ -95,7 +133,99 @@ std::vector<MenuPageSpec> SampleOptions_Pages() {
   audio.defaultFocus = {NameHash_Compute("frontend_audio_back")};
   audio.drawn = {OptText("frontend_audio_title", "AUDIO", "", 440, 40),
                  OptText("frontend_audio_back_text", "BACK", "", 440, 625)};
-  return {root, display, audio};
+
+  // The Game page: the bullet camera's frequency by its "menu" name.
+  MenuPageSpec game;
+  game.name = "frontend_options_gameplay";
+  game.id = 0xE49B21D2u;
+  game.initCommand = "Frontend.Options.Game.OnInit";
+  game.updateCommand = "Frontend.Options.Game.OnUpdate";
+  game.deinitCommand = "Frontend.Options.Game.OnDeInit";
+  game.widgets = {OptButton("frontend_game_back", 620, "Frontend.Options.Game.OnBack")};
+  game.defaultFocus = {NameHash_Compute("frontend_game_back")};
+  game.drawn = {OptText("frontend_game_title", "GAME", "", 440, 40),
+                OptText("frontend_game_frequency_label", "BULLET CAMERA", "", 160, 140),
+                OptText("frontend_game_frequency_value", "", "Frontend.Options.Game.PopBulletCamFrequency", 720, 140),
+                OptText("frontend_game_back_text", "BACK", "", 440, 625)};
+
+  // The Controls page: LAYOUT opens the layout list, the slider edits the
+  // X sensitivity of the working copy; BACK asks whether to keep a change.
+  MenuPageSpec controls;
+  controls.name = "frontend_options_controls_page";
+  controls.id = 0x205E7FF3u;
+  controls.initCommand = "Frontend.Options.Controls.OnInit";
+  controls.updateCommand = "Frontend.Options.Controls.OnUpdate";
+  controls.deinitCommand = "Frontend.Options.Controls.OnDeInit";
+  MenuWidgetSpec toLayout = OptButton("frontend_controls_layout", 140, "");
+  toLayout.buttonFlags = 0x1;
+  toLayout.actions = {{NameHash_Compute("frontend_options_layout"), 16, {}}};
+  MenuWidgetSpec slider;
+  slider.typeId = 2003;
+  slider.version = 3;
+  slider.element.name = "frontend_controls_x";
+  slider.element.id = 0x106BABFAu;
+  OptBounds(slider.element, 720, 240, 1120, 280);
+  slider.steps = 10;
+  slider.variable = "Frontend.Options.Controls.XSensitivity";
+  MenuDrawnSpec track;
+  track.typeId = 1003;
+  track.version = 1;
+  track.element.name = "frontend_controls_x_track";
+  track.element.flags = 0x43F;
+  track.element.bounds[2] = 400, track.element.bounds[3] = 40;
+  track.samples = {0, 0, 400, 0};
+  slider.trackId = NameHash_Compute("frontend_controls_x_track");
+  slider.drawnChildren = {track};
+  MenuWidgetSpec controlsBack = OptButton("frontend_controls_back", 620, "Frontend.Options.Controls.OnBack");
+  toLayout.links[3] = NameHash_Compute("frontend_controls_x");
+  slider.links[2] = NameHash_Compute("frontend_controls_layout");
+  slider.links[3] = NameHash_Compute("frontend_controls_back");
+  controlsBack.links[2] = NameHash_Compute("frontend_controls_x");
+  controls.widgets = {toLayout, slider, controlsBack};
+  controls.defaultFocus = {NameHash_Compute("frontend_controls_layout")};
+  controls.drawn = {OptText("frontend_controls_title", "CONTROLS", "", 440, 40),
+                    OptText("frontend_controls_layout_text", "LAYOUT", "", 440, 145),
+                    OptText("frontend_controls_x_label", "X SENSITIVITY", "", 160, 235),
+                    OptText("frontend_controls_back_text", "BACK", "", 440, 625)};
+
+  // The ControlLayout page: a list of the three layouts, opened on the
+  // working layout; the row chosen becomes the working layout; the back
+  // key returns to the Controls page.
+  MenuPageSpec layout;
+  layout.name = "frontend_options_layout";
+  layout.initCommand = "Frontend.Options.ControlLayout.OnInit";
+  layout.updateCommand = "Frontend.Options.ControlLayout.OnUpdate";
+  layout.deinitCommand = "Frontend.Options.ControlLayout.OnDeInit";
+  MenuDrawnSpec bar;
+  bar.typeId = 1001;
+  bar.element.name = "frontend_layout_row_bar";
+  bar.element.bounds[2] = 400, bar.element.bounds[3] = 48;
+  bar.texture = "GUI\\sample_quarters.dds";
+  bar.element.properties = {{3, 2, 2, 4, {0x3E99999A, 0x3E99999A, 0x3E99999A, 0x3F800000}, ""},
+                            {3, 32, 2, 4, {0x3F800000, 0x3F800000, 0x3F800000, 0x3F800000}, ""}};
+  MenuDrawnSpec label;
+  label.typeId = 1002;
+  label.element.name = "frontend_layout_row_label";
+  label.element.bounds[0] = 16, label.element.bounds[1] = 8, label.element.bounds[2] = 384, label.element.bounds[3] = 40;
+  label.text = "-";
+  MenuListTemplateSpec row;
+  row.element.name = "frontend_layout_row";
+  row.element.bounds[2] = 400, row.element.bounds[3] = 48;
+  row.drawn = {bar, label};
+  MenuWidgetSpec list;
+  list.typeId = 2010;
+  list.version = 19;
+  list.element.name = "frontend_layout_list";
+  list.element.id = 0xE85E733Cu;
+  OptBounds(list.element, 440, 200, 840, 400);
+  list.entryCount = 3;
+  list.spacing = 12;
+  list.templates = {row};
+  list.populate = {{NameHash_Compute("frontend_layout_row_label"), "Frontend.Options.ControlLayout.ListLayout"}};
+  layout.widgets = {list};
+  layout.defaultFocus = {0xE85E733Cu};
+  layout.drawn = {OptText("frontend_layout_title", "LAYOUT", "", 440, 40)};
+  return {root, display, audio, game, controls, layout};
 }
 
 std::vector<TextWriterEntry> SampleOptions_MenuTextEntries() {
@@ -103,5 +233,7 @@ std::vector<TextWriterEntry> SampleOptions_MenuTextEntries() {
           {0x526AFEAFu, u"HIGH"},      {0xFBAD983Fu, u"ULTRA"},    {0x5BCC9D3Eu, u"CUSTOM"},
           {0xE6520457u, u"FULLSCREEN"}, {0x8C4D318Eu, u"BORDERLESS"}, {0xBE48AC2Bu, u"WINDOWED"},
           {0x101F9BD4u, u"Save the changes?"}, {0x577CBEC8u, u"Restore the defaults?"},
-          {0x77E732E9u, u"Keep this resolution?"}, {0x63360FEFu, u"Reverting in %d seconds"}};
+          {0x77E732E9u, u"Keep this resolution?"}, {0x63360FEFu, u"Reverting in %d seconds"},
+          {0x48AFC26Cu, u"NEVER"},      {0x49D3EC89u, u"RARELY"},   {0xE35B42BCu, u"SOMETIMES"},
+          {0x5B23786Du, u"OFTEN"}};
 }

@@ -85,6 +85,9 @@ const ProfileFieldSpan kProfileProgressSpans[] = {
     {offsetof(ProfileProgress, hasCustomLoadout), sizeof(ProfileProgress::hasCustomLoadout)},
     {offsetof(ProfileProgress, loadoutWordA), sizeof(ProfileProgress::loadoutWordA)},
     {offsetof(ProfileProgress, loadoutWordB), sizeof(ProfileProgress::loadoutWordB)},
+    {offsetof(ProfileProgress, adversarialBulletCam), sizeof(ProfileProgress::adversarialBulletCam)},
+    {offsetof(ProfileProgress, keepScopeZoomLevel), sizeof(ProfileProgress::keepScopeZoomLevel)},
+    {offsetof(ProfileProgress, bulletCamFrequency), sizeof(ProfileProgress::bulletCamFrequency)},
 };
 
 // Every member of ProfileOptions (padding bytes between members never count).
@@ -168,6 +171,9 @@ void Profile_InitDefaults() {
   ProfileDifficultyFill(g.coopDifficulty);
   ProfileDifficultyFill(g.altDifficulty);
   g.settingsPreset = 2;
+  g.adversarialBulletCam = 1;
+  g.keepScopeZoomLevel = 1;
+  g.bulletCamFrequency = 2;
 
   for (float& v : p.volumes) v = 1.0f;
   p.display = &g_displaySettings;
@@ -221,6 +227,9 @@ void ProfileProgress_Reset(ProfileProgress& g) {
   g.hideAdsOnStartup = 1;
   g.tutorialFlagCount = kProfileTutorialFlags;
   g.settingsPreset = 2;
+  g.adversarialBulletCam = 1;
+  g.keepScopeZoomLevel = 1;
+  g.bulletCamFrequency = 2;
   g.hasCustomLoadout = 0;
   Profile_UnlockWeapons(g, kLoadoutDefaultUnlocks);
   std::memset(g.newWeapons, 0, sizeof(g.newWeapons));
@@ -258,6 +267,13 @@ bool Profile_SetOptions(Profile& p, const ProfileOptions& options) {
   if (&p.options != &options) std::memcpy(&p.options, &options, sizeof(ProfileOptions));
   ProfileApplyControllerAndRender(p.options);
   return p.options.reduceMouseLag != 0;
+}
+
+bool ProfileOptions_Differ(const ProfileOptions& a, const ProfileOptions& b) {
+  return ProfileBytesDiffer(&a, &b, kProfileOptionsSpans, std::size(kProfileOptionsSpans));
+}
+bool ProfileProgress_Differ(const ProfileProgress& a, const ProfileProgress& b) {
+  return ProfileBytesDiffer(&a, &b, kProfileProgressSpans, std::size(kProfileProgressSpans));
 }
 
 void Profile_SetProgress(Profile& p, const ProfileProgress& progress) {

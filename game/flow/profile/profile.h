@@ -24,7 +24,7 @@ struct DisplaySettings;
 // Versions of the stored record and its blocks.
 constexpr uint32_t kProfileRecordVersion = 100009;
 constexpr uint32_t kProfileRecordOldestVersion = 100000;
-constexpr uint32_t kProfileProgressVersion = 47;
+constexpr uint32_t kProfileProgressVersion = 48;
 constexpr uint32_t kProfileProgressOldestVersion = 12;
 constexpr uint32_t kProfileVolumesVersion = 2;
 constexpr uint32_t kProfileDisplayVersion = 5;
@@ -91,6 +91,11 @@ struct ProfileProgress {
   uint8_t hasCustomLoadout;
   uint32_t loadoutWordA;  // loadout page's last choice, single-player
   uint32_t loadoutWordB;  // the same in adversarial games
+  // The game options page's own fields (stored from version 48; older
+  // profiles keep the start values).
+  uint8_t adversarialBulletCam;
+  uint8_t keepScopeZoomLevel;  // written together with the byte before it
+  int32_t bulletCamFrequency;  // 0..3
 };
 
 // The block shared as a whole with the option pages.
@@ -141,6 +146,10 @@ void Profile_Reset(Profile& profile);
 void ProfileProgress_Reset(ProfileProgress& progress);
 void ProfileOptions_Reset(ProfileOptions& options, bool keepFlags);
 bool Profile_SetOptions(Profile& profile, const ProfileOptions& options);
+// Member-wise comparisons (padding never counts), the tests the two
+// setters above mark the profile changed by.
+bool ProfileOptions_Differ(const ProfileOptions& a, const ProfileOptions& b);
+bool ProfileProgress_Differ(const ProfileProgress& a, const ProfileProgress& b);
 void Profile_SetProgress(Profile& profile, const ProfileProgress& progress);
 void Profile_ApplyLoaded(Profile& profile);
 void Profile_ApplyVolumes(const float volumes[4]);

@@ -141,9 +141,12 @@ void ProfileProgress_Write(const ProfileProgress& p, ChunkWriter& w) {
   ProfileFile_W32(w, p.loadoutWordB);
   FrontEndService_Get()->QuickMatchFilters_Write(&w);
   ProfileFile_W8(w, p.frontEndOption);
+  ProfileFile_W8(w, p.adversarialBulletCam);
+  ProfileFile_W8(w, p.keepScopeZoomLevel);
+  ProfileFile_W32(w, uint32_t(p.bulletCamFrequency));
 }
 
-// Reads a progress block of version 12..47 field by field; a field the
+// Reads a progress block of version 12..48 field by field; a field the
 // stored version lacks keeps its reset value.
 void ProfileProgress_Read(ProfileProgress& p, ChunkReader& r) {
   const uint32_t v = ProfileFile_U32(r);
@@ -233,6 +236,17 @@ void ProfileProgress_Read(ProfileProgress& p, ChunkReader& r) {
   }
   if (v >= 38) FrontEndService_Get()->QuickMatchFilters_Read(&r);
   if (v >= 47) p.frontEndOption = ProfileFile_U8(r) ? 1 : 0;
+  if (v >= 48) {
+    p.adversarialBulletCam = ProfileFile_U8(r) ? 1 : 0;
+    p.keepScopeZoomLevel = ProfileFile_U8(r) ? 1 : 0;
+    const int32_t frequency = int32_t(ProfileFile_U32(r));
+    if (frequency >= 0 && frequency <= 3) {
+      p.bulletCamFrequency = frequency;
+    } else {
+      Console_PrintfNarrow("Profile: bullet-camera frequency %d is outside 0..3; 2 is kept", frequency);
+      p.bulletCamFrequency = 2;
+    }
+  }
   if (v < 37) ProfileProgress_SetDefaultLoadout(p);
   if (v < 38) FrontEndService_Get()->QuickMatchFilters_SetDefaults();
 }

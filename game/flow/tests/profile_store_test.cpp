@@ -162,6 +162,8 @@ TEST_F(ProfileStoreTest, ImageRoundTripAndBothCheckWordForms) {
   p.progress.hasCustomLoadout = 1;
   p.progress.loadoutItems[0] = 5;
   p.progress.loadoutItemCounts[0] = 2;
+  p.progress.keepScopeZoomLevel = 0;
+  p.progress.bulletCamFrequency = 3;
   std::vector<uint8_t> img(kProfileSlotImageSize);
   ProfileSlot_Write(img.data());
   Profile_InitDefaults();
@@ -174,6 +176,9 @@ TEST_F(ProfileStoreTest, ImageRoundTripAndBothCheckWordForms) {
   EXPECT_EQ(p.photoMode[1], 77u);
   EXPECT_EQ(p.progress.loadoutItems[0], 5u);
   EXPECT_EQ(p.progress.loadoutItemCounts[0], 2u);
+  EXPECT_EQ(p.progress.adversarialBulletCam, 1);
+  EXPECT_EQ(p.progress.keepScopeZoomLevel, 0);
+  EXPECT_EQ(p.progress.bulletCamFrequency, 3);
   // The bare hash is accepted too; a flipped byte is not.
   std::vector<uint8_t> rec(img.begin(), img.begin() + 4092);
   EXPECT_TRUE(ProfileSlot_Read(Image(rec, true).data()));
@@ -192,7 +197,7 @@ TEST_F(ProfileStoreTest, OldVersionTable) {
   const ProfileOldVersionCase cases[] = {
       {100000, 47, 15, 2, 5, 0x1000, 5, 0, 0.25f},
       {100005, 25, 12, 1, 2, 0x1000, 2, 1, 1.0f},  // preset kept, shake kept at reset
-      {100009, 48, 15, 2, 5, 0, 2, 0, 0.25f},      // progress 48: nothing read
+      {100009, 49, 15, 2, 5, 0, 2, 0, 0.25f},      // progress 49: nothing read
   };
   for (const ProfileOldVersionCase& c : cases) {
     SCOPED_TRACE(c.record);
@@ -212,6 +217,31 @@ TEST_F(ProfileStoreTest, OldVersionTable) {
     EXPECT_EQ(p.options.cameraShake, c.wantShake);
     EXPECT_FLOAT_EQ(p.volumes[0], c.wantVolume);
     EXPECT_EQ(p.progress.hideAdsOnStartup, 1);
+  }
+}
+
+// The game page's bullet-camera fields arrived with progress block 48: an
+// older block keeps the start values, a stored frequency outside 0..3 is
+// not taken.
+TEST_F(ProfileStoreTest, BulletCameraOptionsReadFromBlock48Only) {
+  struct Case {
+    uint32_t progress, storedFrequency;
+    uint8_t wantBytes;
+    int32_t wantFrequency;
+  } const cases[] = {{47, 1, 1, 2}, {48, 1, 0, 1}, {48, 3, 0, 3}, {48, 7, 0, 2}, {48, 0xFFFFFFFFu, 0, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.progress << " " << c.storedFrequency);
+    Profile_InitDefaults();
+    Profile_Reset(Profile_Get());
+    ProfileRecordSpec spec;
+    spec.progressVersion = c.progress;
+    spec.bulletCamFrequency = c.storedFrequency;
+    ASSERT_TRUE(ProfileSlot_Read(Image(ProfileRecordWriter_Build(spec), false).data()));
+    const ProfileProgress& g = Profile_Get().progress;
+    EXPECT_EQ(g.adversarialBulletCam, c.wantBytes);
+    EXPECT_EQ(g.keepScopeZoomLevel, c.wantBytes);
+    EXPECT_EQ(g.bulletCamFrequency, c.wantFrequency);
+    EXPECT_EQ(g.frontEndOption, 1);  // the field before them still in place
   }
 }
 
