@@ -248,7 +248,6 @@ class NetService {
   virtual void LobbySystem_Start() {}
   virtual void LobbySystem_Stop() {}
   virtual LobbySystemRecord* LobbySystem_Record() { return &lobbySystem_; }
-  virtual bool Lobby_IsHost() { return false; }
   // A copy of the current lobby (false without one).
   virtual bool Lobby_Read(LobbyView* /*out*/) { return false; }
   virtual void Lobby_Create(uint32_t /*maxPlayers*/, uint32_t /*privateSlots*/, uint32_t /*teams*/,

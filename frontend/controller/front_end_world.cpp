@@ -206,7 +206,6 @@ bool FrontEndWorld::LobbyMenus_Active() { return ::LobbyMenus_Active(); }
 bool FrontEndWorld::LobbyMenus_Update() { return ::LobbyMenus_Update(); }
 bool FrontEndWorld::LobbyMenus_QuitRequested() { return LobbyMenus_State().quitRequested != 0; }
 void FrontEndWorld::LobbyMenus_ResetState() { ::LobbyMenus_ResetState(); }
-bool FrontEndWorld::LobbyMenus_LaunchAbort() { return LobbyMenus_State().launchAbort != 0; }
 void FrontEndWorld::HudText_LoadIconColours() { ::HudText_LoadIconColours(); }
 
 // ---- the multiplayer status popups and the records pages

@@ -96,6 +96,9 @@ class LobbyMenusAnswers final : public LobbyMenusHooks {
   uint32_t LobbyMenus_BuildSearchFilters(LobbySearchFilter* out, uint32_t capacity) override {
     return ::LobbyMenus_BuildSearchFilters(out, capacity);
   }
+  void LobbyMenus_LeaveLobby() override { ::LobbyMenus_LeaveLobby(); }
+  bool LobbyMenus_SettingsKnown() override { return LobbyMenus_State().settingsKnown != 0; }
+  bool LobbyMenus_LaunchAbort() override { return LobbyMenus_State().launchAbort != 0; }
 };
 LobbyMenusAnswers g_lobbyAnswers;
 

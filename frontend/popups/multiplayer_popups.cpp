@@ -1,6 +1,7 @@
 #include "frontend/popups/multiplayer_popups.h"
 
 #include "app/console.h"
+#include "app/platform_glue/platform_glue.h"
 #include "foundation/text/name_hash.h"
 #include "foundation/text/text_format.h"
 #include "foundation/time/clock.h"
