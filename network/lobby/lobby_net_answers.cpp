@@ -148,7 +148,7 @@ bool NetGameService::Lobby_IsConnectedToDedServer() { return LobbySystem_Get().c
 
 void NetGameService::Lobby_CreateGame(uint32_t maxPlayers, uint32_t privateSlots, uint8_t teams,
                                       const uint8_t* settings52) {
-  Lobby_Create(maxPlayers, privateSlots, teams, settings52);
+  ::Lobby_Create(maxPlayers, privateSlots, teams, settings52);
 }
 
 void NetGameService::Lobby_RequestStart() {
