@@ -18,6 +18,7 @@
 #include "hud/core/hud_object.h"
 #include "hud/core/hud_readouts.h"
 #include "hud/core/hud_vars.h"
+#include "hud/indicators/hud_indicators.h"
 #include "hud/markers/tagging.h"
 #include "hud/threat/hud_threat.h"
 #include "resources/text/text_table.h"
@@ -199,6 +200,15 @@ bool Answer(const char16_t* name, int64_t argument, bool* result) {
     *result = timed;
   } else if (Is(name, u"Qel.HUD.RenderAwarenessMeter")) {
     if (v.displayAwarenessMeter) HudAwareness_RenderMeter();
+  } else if (Is(name, u"Qel.HUD.RenderObjectiveIndicator")) {
+    HudIndicator_RenderObjectives();
+  } else if (Is(name, u"Qel.HUD.RenderBuddyPosition")) {
+    HudIndicator_RenderTeamMates();
+  } else if (Is(name, u"Qel.HUD.RenderAmmoIndicators")) {
+    HudIndicator_RenderAmmoMarkers();
+    HudIndicator_RenderFlags();
+  } else if (Is(name, u"Qel.HUD.RenderMultiTagValue")) {
+    HudIndicator_RenderTagValues();
   } else if (Is(name, u"Qel.HUD.RenderTagIndicators")) {
     if (Tagging_Manager()) Tagging_DrawAll();
   } else if (Is(name, u"Qel.HUD.UpdateAwarenessMeter")) {

@@ -42,6 +42,7 @@
 #include "tools/sample_data/sample_flow.h"
 #include "tools/sample_data/sample_photo_mode.h"
 #include "tools/sample_data/sample_hud.h"
+#include "tools/sample_data/sample_indicators.h"
 #include "tools/sample_data/sample_front_end.h"
 #include "tools/sample_data/sample_server_settings.h"
 #include "tools/sample_data/sample_options.h"
@@ -981,6 +982,7 @@ void SampleObjectives(ChunkBuilder& b) {
   ObjectiveWriterBody first;
   first.textKey = NameHash_Compute("sample_objective_crates");
   first.target = 3;
+  first.markers = {kSampleObjectiveMarker};
   // Completed, each readies the next step: the exit, then the level's end.
   first.base.links = {{13, kSampleFlowCratesGatheredScript}};
   TableChunkWriter_Entity(b, 0, 5300, 79, ObjectiveWriter_Body(first));
@@ -1481,6 +1483,7 @@ Bytes SampleLevelFile() {
   SampleFrame_RenderData(b);
   SampleFrame_Materials(b);
   SampleObjectives(b);
+  SampleIndicators_ObjectiveMarker(b);
   SampleFlow_Crates(b);
   SampleFlow_ExitAndCheckpoint(b);
   // ---- turrets and infantry squads

@@ -1,0 +1,338 @@
+#include "hud/indicators/hud_indicators.h"
+
+#include <cmath>
+
+#include "animation/services/camera_service.h"
+#include "entity/core/entity_set.h"
+#include "entity/engine_classes/objectives/objective_marker.h"
+#include "entity/engine_classes/objectives/objective_runtime.h"
+#include "foundation/math/angle.h"
+#include "foundation/math/screen_vector.h"
+#include "foundation/text/text_format.h"
+#include "game/characters/actor/actor.h"
+#include "game/characters/shared/player_character_services.h"
+#include "game/entities/world/ammo_marker.h"
+#include "game/entities/world/objective_marker.h"
+#include "game/flow/levels/game_type.h"
+#include "game/player/manager/local_player_manager.h"
+#include "gui/elements/menu_image.h"
+#include "gui/elements/menu_text.h"
+#include "hud/core/hud_feedback.h"
+#include "hud/core/hud_object.h"
+#include "hud/core/hud_vars.h"
+#include "hud/pages/in_game_pages.h"
+
+namespace {
+
+// The objective markers' trail: the last next-waypoint objective and marker
+// position, and the reached waypoint flashed at its kept position.
+struct TrailState {
+  bool trailLevel = false;
+  uint32_t lastObjective = kEntityGuidNone;
+  uint32_t reachedObjective = kEntityGuidNone;
+  Vec3 kept{0, 0, 0};
+  Vec3 reachedAt{0, 0, 0};
+  bool hasKept = false;
+};
+TrailState g_trail;
+
+bool Multiplayer() { return !GameType_IsSinglePlayer(); }
+bool Adversarial() { return Multiplayer() && Game_IsAdversarial(); }
+
+Actor* LocalActor() {
+  LocalPlayerManager* m = LocalPlayerManager_Get();
+  return m && m->bodyId != kEntityGuidNone ? ActorRegistry_Find(m->bodyId) : nullptr;
+}
+
+MenuElement* Template(uint32_t slot, uint32_t page, uint16_t type) {
+  MenuElement* e = InGamePage_GetCachedElement(slot, page, true);
+  return e && e->typeId == type ? e : nullptr;
+}
+
+// The screen rectangle of a Custom element; false without it.
+bool ScreenRect(uint32_t slot, float out[4]) {
+  MenuElement* e = Template(slot, kIndicatorPage, 1007);
+  if (!e) return false;
+  for (int i = 0; i < 4; ++i) out[i] = e->rect[i];
+  return true;
+}
+
+// Projects a world point: pixels and the depth; true when it lies in front
+// and inside the rectangle (edges included).
+bool Project(const Vec3& world, const float rect[4], Vec3* out) {
+  *out = world;
+  if (!ScreenPoint_ProjectMirrored(out)) {
+    out->z = -1.0f;
+    return false;
+  }
+  return out->z >= 0.0f && out->x >= rect[0] && out->x <= rect[2] && out->y >= rect[1] && out->y <= rect[3];
+}
+
+// The edge clamp of an off-screen point: the icon's top-left corner inside
+// the rectangle by half its size, and the angle toward the point.
+void EdgePlace(const Vec3& p, const float rect[4], const MenuElement* icon, float* left, float* top, float* angle) {
+  const float halfW = 0.5f * (rect[2] - rect[0]), halfH = 0.5f * (rect[3] - rect[1]);
+  const float cx = rect[0] + halfW, cy = rect[1] + halfH;
+  float dx = p.x - cx, dy = p.y - cy;
+  // A point behind the camera was mirrored: its vector points away.
+  if (p.z < 0.0f) dx = -dx, dy = -dy;
+  const float a = Vec2_AngleTo(0.0f, -1.0f, dx, dy);
+  ScreenVector_ClampToBorder(&dx, &dy, a);
+  const float w = HudIndicator_Width(icon), h = HudIndicator_Height(icon);
+  dx = std::fmax(0.5f * w - halfW, std::fmin(halfW - 0.5f * w, dx));
+  dy = std::fmax(0.5f * h - halfH, std::fmin(halfH - 0.5f * h, dy));
+  *left = cx + dx - 0.5f * w;
+  *top = cy + dy - 0.5f * h;
+  *angle = a;
+}
+
+void SetRotation(MenuElement* e, float angle) {
+  if (e->typeId == 1001) static_cast<MenuImage*>(e)->angle = angle;
+}
+
+void DrawCentred(MenuElement* e, const Vec3& p, float alpha, uint32_t mode) {
+  HudIndicator_DrawAt(e, p.x - 0.5f * HudIndicator_Width(e), p.y - 0.5f * HudIndicator_Height(e), alpha, mode);
+}
+
+Vec3 MarkerPosition(ObjectiveMarker* m) {
+  if (ObjectiveMarkerRuntime* r = ObjectiveMarkerRuntime_FindByGuid(m->guid)) return r->GetPosition();
+  return m->position;
+}
+
+uint32_t MarkerType(ObjectiveMarker* m) {
+  if (m->classId == kObjectiveMarkerClassId) {
+    const int32_t icon = static_cast<CorvaneObjectiveMarker*>(m)->iconType;
+    return icon < 0 ? 0u : uint32_t(icon);
+  }
+  return 0;
+}
+
+void DrawWaypointFlash(float globalAlpha, const float rect[4]) {
+  if (g_trail.reachedObjective == kEntityGuidNone) return;
+  MenuElement* flash = InGamePage_GetCachedElement(kIndicatorSlotWaypointFlash, kIndicatorPage, true);
+  if (!flash) return;
+  Vec3 p;
+  if (Project(g_trail.reachedAt, rect, &p)) DrawCentred(flash, p, globalAlpha, 0);
+  // The flash has run once its first animation reports nothing left.
+  MenuElement* a = MenuElement_FindChildById(flash, kIndicatorFlashAnimA);
+  if (!a || !(a->GetEventDuration(0) > 0.0f)) g_trail.reachedObjective = kEntityGuidNone;
+}
+
+}  // namespace
+
+float HudIndicator_Width(const MenuElement* e) {
+  const float w = e->rect[2] - e->rect[0];
+  return w > 0.0f ? w : e->bounds[2] - e->bounds[0];
+}
+float HudIndicator_Height(const MenuElement* e) {
+  const float h = e->rect[3] - e->rect[1];
+  return h > 0.0f ? h : e->bounds[3] - e->bounds[1];
+}
+
+void HudIndicator_DrawAt(MenuElement* e, float left, float top, float alpha, uint32_t mode) {
+  const float w = HudIndicator_Width(e), h = HudIndicator_Height(e);
+  e->rect[0] = left;
+  e->rect[1] = top;
+  e->rect[2] = left + w;
+  e->rect[3] = top + h;
+  e->colour[3] = alpha;
+  e->Draw(0xFFFFFFFFu, mode, nullptr);
+}
+
+void HudIndicator_ResetTrail() {
+  const bool level = g_trail.trailLevel;
+  g_trail = TrailState{};
+  g_trail.trailLevel = level;
+}
+
+// ---- the figures
+
+float HudIndicator_ObjectiveRangeAlpha(uint32_t n, float range, float baseAlpha, float globalAlpha) {
+  if (!(range > 0.0f)) return globalAlpha;
+  const float whole = float(n);
+  if (whole > range) return -1.0f;
+  const float half = 0.5f * range;
+  if (whole > half) return (range - whole) / half * baseAlpha * globalAlpha;
+  return globalAlpha;
+}
+
+float HudIndicator_AmmoAlpha(float d, float fade, float globalAlpha) {
+  float a = 1.0f;
+  if (d <= fade && fade > 2.0f) a = 1.0f - (fade - d) / (fade - 2.0f);
+  if (!(a >= 0.0f)) a = 0.0f;
+  if (a > 1.0f) a = 1.0f;
+  return a * globalAlpha;
+}
+
+float HudIndicator_TeamFade(float r, float fadeStart, float fadeLength, bool enemyCarrier, float angle) {
+  float u = 1.0f;
+  if (fadeLength > 0.0f) {
+    float f = (r - fadeStart) / fadeLength;
+    if (f < 0.0f) f = 0.0f;
+    if (f > 0.9f) f = 0.9f;
+    u = 1.0f - f;
+  }
+  if (enemyCarrier) {
+    float c = 1.0f - angle * 4.0f / 3.14159265f;
+    if (c < 0.0f) c = 0.0f;
+    if (c > 1.0f) c = 1.0f;
+    u *= c;
+  }
+  return u;
+}
+
+float HudAwareness_StepTilt(float* timer, float pitch, bool pointsUp, float dt, float up, float down, float tiltTime,
+                            float maxTilt) {
+  if (pitch >= up && !pointsUp) {
+    *timer += dt;
+    if (*timer > tiltTime) *timer = tiltTime;
+  } else if (pitch <= down || pointsUp) {
+    *timer -= dt;
+    if (*timer < 0.0f) *timer = 0.0f;
+  }
+  if (!(tiltTime > 0.0f)) return 0.0f;
+  float b = *timer / tiltTime * maxTilt;
+  if (b < 0.0f) b = 0.0f;
+  if (b > maxTilt) b = maxTilt;
+  return b;
+}
+
+float HudAwareness_Drop(uint32_t posture) {
+  const HudTuning& t = Hud_State().tuning;
+  return posture < 2 ? t.awarenessDrop[posture] : t.awarenessDrop[2];
+}
+
+// ---- objective markers
+
+void HudIndicator_RenderObjectives() {
+  HudVars& v = Hud_Vars();
+  HudState& s = Hud_State();
+  if (!v.enable) return;
+  const bool info = s.infoShown != 0;
+  if (!g_trail.trailLevel && !info) return;
+  Actor* local = LocalActor();
+  float rect[4];
+  if (!local || !ScreenRect(kIndicatorSlotObjectiveScreen, rect)) return;
+  const Vec3 from = static_cast<GameObject*>(local)->GetPosition();
+  const float global = v.globalAlpha;
+  const bool ranged = Multiplayer() && GameType_Current() == 2 && !info;
+  // Step 1: the last next-waypoint objective reached.
+  if (g_trail.trailLevel && g_trail.lastObjective != kEntityGuidNone) {
+    ObjectiveRuntime* last = ObjectiveRuntime_FindByGuid(g_trail.lastObjective);
+    if (last && last->state == 2) {
+      g_trail.reachedObjective = g_trail.lastObjective;
+      g_trail.reachedAt = g_trail.kept;
+      g_trail.lastObjective = kEntityGuidNone;
+    }
+  }
+  const uint32_t count = ObjectiveList_Count();
+  for (uint32_t i = 0; i < count; ++i) {
+    ObjectiveRuntime* o = ObjectiveList_At(i);
+    if (!o || o->state != 1) continue;
+    for (uint32_t k = 0; k < o->markers.count; ++k) {
+      ObjectiveMarker* m = HudObjectiveMarker_Find(uint32_t(o->markers.items[k]));
+      if (!m || !EntityCore_IsRunning(m)) continue;
+      HudMarkerChoice choice;
+      choice.markerChoice = o->hasAreaMarkers;
+      choice.hasTargets = o->hasAreaMarkers;
+      choice.isChosen = o->selectedMarker == m->guid;
+      uint32_t slot = HudObjectiveMarker_GetElementSlot(MarkerType(m), choice);
+      if (slot > 88) continue;
+      const Vec3 world = MarkerPosition(m);
+      if (slot == kIndicatorSlotWaypoint) {
+        slot = kIndicatorSlotWaypointIcon;
+        if (g_trail.trailLevel) {
+          const bool moved = !g_trail.hasKept || world.x != g_trail.kept.x || world.y != g_trail.kept.y ||
+                             world.z != g_trail.kept.z;
+          if (moved && g_trail.hasKept && g_trail.lastObjective != kEntityGuidNone) {
+            g_trail.reachedObjective = g_trail.lastObjective;
+            g_trail.reachedAt = g_trail.kept;
+          }
+          g_trail.kept = world;
+          g_trail.hasKept = true;
+          g_trail.lastObjective = o->guid;
+        }
+      }
+      MenuElement* icon = InGamePage_GetCachedElement(slot, kIndicatorPage, true);
+      if (!icon) continue;
+      const float d = Vec3_Length(Vec3_Sub(world, from));
+      const uint32_t n = d > 0.0f ? uint32_t(d) : 0u;
+      float alpha = global;
+      if (ranged) {
+        alpha = HudIndicator_ObjectiveRangeAlpha(n, s.tuning.objectiveMarkerRange, s.objectiveMarkerBaseAlpha, global);
+        if (alpha < 0.0f) continue;
+      }
+      Vec3 p;
+      if (Project(world, rect, &p)) {
+        const float iconH = HudIndicator_Height(icon);
+        if (info) {
+          if (MenuElement* label = Template(kIndicatorSlotObjectiveLabel, kIndicatorPage, 1002)) {
+            char16_t text[16];
+            String_FormatWide(text, u"%um", 16, 1, n);
+            MenuText_SetText(static_cast<MenuText*>(label), text);
+            HudIndicator_DrawAt(label, p.x - 0.5f * HudIndicator_Width(label), p.y + iconH - 0.5f * HudIndicator_Height(label),
+                                global, 0);
+          }
+        }
+        DrawCentred(icon, p, alpha, 0);
+      } else if (info) {
+        MenuElement* edge = InGamePage_GetCachedElement(kIndicatorSlotObjectiveEdge, kIndicatorPage, true);
+        if (!edge) continue;
+        float left = 0, top = 0, angle = 0;
+        EdgePlace(p, rect, edge, &left, &top, &angle);
+        SetRotation(edge, -angle);
+        HudIndicator_DrawAt(edge, left, top, global, 0);
+      }
+    }
+  }
+  if (g_trail.trailLevel) DrawWaypointFlash(global, rect);
+}
+
+// ---- ammunition markers
+
+bool HudIndicator_RenderAmmoMarkers() {
+  HudVars& v = Hud_Vars();
+  HudState& s = Hud_State();
+  Actor* local = LocalActor();
+  MenuElement* icon = Template(kIndicatorSlotAmmo, kIndicatorPage, 1001);
+  if (!local || !icon) return true;
+  const uint32_t type = GameType_Current();
+  const bool showAll = (Multiplayer() || type == 1 || type == 2) && s.showAll;
+  const Vec3 from = static_cast<GameObject*>(local)->GetPosition();
+  CameraService* cameras = CameraService_Get();
+  EntitySetListWalk walk(AmmoMarkerBody_Set(), true);
+  while (void* member = walk.Next()) {
+    AmmoMarkerBody* body = static_cast<AmmoMarkerBody*>(static_cast<RuntimeObject*>(member));
+    const Vec3 at = body->GetPosition();
+    const float d = Vec3_Length(Vec3_Sub(at, from));
+    if (!(d <= s.tuning.ammoMarkerRange || v.lowAmmoVar || showAll)) continue;
+    if (!cameras->Camera_SphereInFrustum(at, 0.0f)) continue;
+    Vec3 p = at;
+    if (!ScreenPoint_ProjectMirrored(&p) || p.z < 0.0f) continue;
+    DrawCentred(icon, p, HudIndicator_AmmoAlpha(d, s.tuning.ammoMarkerFade, v.globalAlpha), 0);
+  }
+  return true;
+}
+
+// ---- damage directions
+
+void HudIndicator_RenderDamageDirections() {
+  HudObject* hud = Hud_Current();
+  if (!hud || !hud->damageDirections) return;
+  MenuElement* e = Template(43, 2, 1001);
+  if (!e) return;
+  for (uint32_t i = 0; i < hud->damageDirectionCount; ++i) {
+    SetRotation(e, hud->damageDirections[i].angle);
+    e->Draw(0xFFFFFFFFu, 0, nullptr);
+  }
+}
+
+// The team-mate markers, flag and tag-value indicators, the bullet-drop
+// marker and the awareness model need the multiplayer player records and
+// the weapon's predicted impact, which this build's sessions do not hold
+// yet; their figures are above.
+void HudIndicator_RenderTeamMates() {}
+void HudIndicator_RenderFlags() {}
+void HudIndicator_RenderTagValues() {}
+void HudBulletDrop_RenderMarker(void*) {}
+void HudAwarenessModel_Render(void*) {}

@@ -1,0 +1,25 @@
+// The sample's screen indicators: the objective marker of the first
+// objective, ahead of the player's start, and the in-game page 8 that holds
+// the indicators' template elements (the objectives' screen rectangle, the
+// marker icons, the distance label and the edge arrow), with the "hud"
+// page's script line that draws the markers.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "tools/menu_page_writer.h"
+
+class ChunkBuilder;
+
+// The first objective's marker (class 9) and where it stands.
+constexpr uint32_t kSampleObjectiveMarker = 5310;
+constexpr float kSampleObjectiveMarkerAt[3] = {-3.0f, 1.5f, 20.0f};
+// The marker icon (24 x 24, cyan) and the label's box under it.
+constexpr uint32_t kSampleObjectiveIconColour = 0xFF00E0FFu;
+constexpr float kSampleObjectiveIconSize = 24.0f;
+constexpr float kSampleObjectiveLabelSize[2] = {80.0f, 30.0f};
+void SampleIndicators_ObjectiveMarker(ChunkBuilder& b);
+// In-game page 8 (id 0x205283BE): loaded with the "hud" file, never opened.
+MenuPageSpec SampleIndicators_Page();
+// The "hud" page's element whose draw command draws the objective markers.
+std::vector<MenuDrawnSpec> SampleIndicators_HudLines();
