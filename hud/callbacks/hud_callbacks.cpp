@@ -19,6 +19,7 @@
 #include "hud/core/hud_readouts.h"
 #include "hud/core/hud_vars.h"
 #include "hud/indicators/hud_indicators.h"
+#include "hud/indicators/hud_mode_notices.h"
 #include "hud/markers/tagging.h"
 #include "hud/threat/hud_threat.h"
 #include "resources/text/text_table.h"
@@ -219,7 +220,7 @@ bool Answer(const char16_t* name, int64_t argument, bool* result) {
     Console_Print(Hud_State().rewardPopupPending ? u"1" : u"0");
   } else if (Is(name, u"Qel.HUD.PopulateRewardPopupName")) {
     if (argument != 0) *result = false;
-    else Console_Printf(u"%s", hud->rewardPopupTitle ? hud->rewardPopupTitle : u"");
+    else Console_Printf(u"%s", HudRewardPopup_Title(hud));
   } else if (Is(name, u"Qel.HUD.PopulateRewardPopupProgress")) {
     if (argument != 0) {
       *result = false;
@@ -248,7 +249,23 @@ bool Answer(const char16_t* name, int64_t argument, bool* result) {
       t = MenuTableText(hud->actor && HudActor_IsDowned(hud->actor) ? 0x055A8C13u : 0x5A062FF1u);
     else t = u"";
     if (t) Console_Print(t);
-  } else if (Is(name, u"Qel.HUD.RenderGameModesNotifications") || Is(name, u"Qel.HUD.RenderDMLeaderName")) {
+  } else if (Is(name, u"Qel.HUD.RenderGameModesNotifications")) {
+    const HudNoticeEntry* head = HudNoticeQueue_At(0);
+    const uint32_t type = GameType_Current();
+    if (!head) return true;
+    if ((type == 9 || type == 10) && v.dogTagStatusChanged) {
+      const char16_t* who = NameOf(head->subjectId);
+      if (head->variant == 2) {
+        if (const char16_t* t = MenuTableText(0xE5E58565u)) Console_Printf(u"%s", t);
+      } else if (head->variant <= 1 && who) {
+        // The text is a format of the player's name.
+        if (const char16_t* f = MenuTableText(head->variant == 0 ? 0xB423E20Du : 0x38B58AD2u)) Console_Printf(f, who);
+      }
+    } else if ((type == 8 || type == 12) && v.flagStatusChanged) {
+      if (const uint32_t key = HudNotice_FlagTextKey(*head))
+        if (const char16_t* t = MenuTableText(key)) Console_Printf(u"%s", t);
+    }
+  } else if (Is(name, u"Qel.HUD.RenderDMLeaderName")) {
     const HudNoticeEntry* head = HudNoticeQueue_At(0);
     const char16_t* who = head ? NameOf(head->subjectId) : nullptr;
     const bool leader = v.displayDMLeaderChanged || v.displayDMShotLeaderChanged;

@@ -12,6 +12,7 @@
 #include "hud/pages/optics_pages.h"
 #include "hud/prompts/hud_prompts.h"
 #include "hud/shotscore/shot_score.h"
+#include "hud/indicators/hud_mode_notices.h"
 #include "hud/loadout/loadout_data.h"
 #include "hud/markers/hud_marker.h"
 #include "hud/markers/tagging.h"
@@ -212,6 +213,15 @@ class HudServiceImpl final : public HudService {
     return HudNoticeQueue_InsertAt(HudNoticeQueue_Count(), e);
   }
   void Hud_PostZoneNotice(uint32_t zoneGuid) override { HudNotice_PostZoneStatus(zoneGuid); }
+  // ---- mode notices and the multiplayer notice state
+  void Notice_PostModeEvent(bool carrierDied, uint32_t flagReset, uint32_t flagCaptured, uint32_t id, float value,
+                            uint32_t silentReset) override {
+    HudNotice_PostModeEvent(carrierDied, flagReset != 0, flagCaptured != 0, id, value, silentReset != 0);
+  }
+  bool ModeNotice_Pending() override { return HudMp_State().noticePending; }
+  float ModeNotice_Countdown() override { return HudMp_State().noticeCountdown; }
+  void ModeNotice_EndPending() override { HudMp_EndPendingNotice(); }
+  MpNoticeState* NoticeState() override { return &HudMp_State().notice; }
   // ---- shot scores: the weapons' last shot and the messages of a kill
   void HandleMessageA(const NetMessage* m) override { HudShotScore_OnVictimMessage(m); }
   void HandleMessageB(const NetMessage* m) override { HudShotScore_OnAssistMessage(m); }

@@ -30,6 +30,8 @@
 #include "hud/core/hud_readouts.h"
 #include "hud/core/hud_vars.h"
 #include "hud/indicators/hud_indicators.h"
+#include "hud/indicators/hud_mode_notices.h"
+#include "game/multiplayer/base/mp_rules_hooks.h"
 #include "hud/pages/in_game_pages.h"
 #include "hud/shotscore/shot_score.h"
 #include "gui/elements/menu_element.h"
@@ -327,6 +329,10 @@ void HudObject_Construct(HudObject* hud, Actor* actor) {
   // 15.
   if (IsMultiplayer() && Game_IsAdversarial()) {
     MpService_Get()->Rules_InstallNoticeHooks(true);
+    MpRulesHooks& hooks = MpRules_Hooks();
+    hooks.leaderPlayerChanged = &HudNotice_PostDMLeader;
+    hooks.leadingTeamChanged = &HudNotice_PostTeamLead;
+    hooks.longestShotChanged = [](uint32_t playerId, float, float) { HudNotice_PostShotLeader(playerId); };
     HudNoticeQueue_Create();
   }
 }

@@ -26,7 +26,7 @@ namespace {
 
 // The objective markers' trail: the last next-waypoint objective and marker
 // position, and the reached waypoint flashed at its kept position.
-struct TrailState {
+struct Ind_TrailState {
   bool trailLevel = false;
   uint32_t lastObjective = kEntityGuidNone;
   uint32_t reachedObjective = kEntityGuidNone;
@@ -34,24 +34,23 @@ struct TrailState {
   Vec3 reachedAt{0, 0, 0};
   bool hasKept = false;
 };
-TrailState g_trail;
+Ind_TrailState Ind_g_trail;
 
-bool Multiplayer() { return !GameType_IsSinglePlayer(); }
-bool Adversarial() { return Multiplayer() && Game_IsAdversarial(); }
+bool Ind_Multiplayer() { return !GameType_IsSinglePlayer(); }
 
-Actor* LocalActor() {
+Actor* Ind_LocalActor() {
   LocalPlayerManager* m = LocalPlayerManager_Get();
   return m && m->bodyId != kEntityGuidNone ? ActorRegistry_Find(m->bodyId) : nullptr;
 }
 
-MenuElement* Template(uint32_t slot, uint32_t page, uint16_t type) {
+MenuElement* Ind_Template(uint32_t slot, uint32_t page, uint16_t type) {
   MenuElement* e = InGamePage_GetCachedElement(slot, page, true);
   return e && e->typeId == type ? e : nullptr;
 }
 
 // The screen rectangle of a Custom element; false without it.
-bool ScreenRect(uint32_t slot, float out[4]) {
-  MenuElement* e = Template(slot, kIndicatorPage, 1007);
+bool Ind_ScreenRect(uint32_t slot, float out[4]) {
+  MenuElement* e = Ind_Template(slot, kIndicatorPage, 1007);
   if (!e) return false;
   for (int i = 0; i < 4; ++i) out[i] = e->rect[i];
   return true;
@@ -59,7 +58,7 @@ bool ScreenRect(uint32_t slot, float out[4]) {
 
 // Projects a world point: pixels and the depth; true when it lies in front
 // and inside the rectangle (edges included).
-bool Project(const Vec3& world, const float rect[4], Vec3* out) {
+bool Ind_Project(const Vec3& world, const float rect[4], Vec3* out) {
   *out = world;
   if (!ScreenPoint_ProjectMirrored(out)) {
     out->z = -1.0f;
@@ -70,7 +69,7 @@ bool Project(const Vec3& world, const float rect[4], Vec3* out) {
 
 // The edge clamp of an off-screen point: the icon's top-left corner inside
 // the rectangle by half its size, and the angle toward the point.
-void EdgePlace(const Vec3& p, const float rect[4], const MenuElement* icon, float* left, float* top, float* angle) {
+void Ind_EdgePlace(const Vec3& p, const float rect[4], const MenuElement* icon, float* left, float* top, float* angle) {
   const float halfW = 0.5f * (rect[2] - rect[0]), halfH = 0.5f * (rect[3] - rect[1]);
   const float cx = rect[0] + halfW, cy = rect[1] + halfH;
   float dx = p.x - cx, dy = p.y - cy;
@@ -86,20 +85,20 @@ void EdgePlace(const Vec3& p, const float rect[4], const MenuElement* icon, floa
   *angle = a;
 }
 
-void SetRotation(MenuElement* e, float angle) {
+void Ind_SetRotation(MenuElement* e, float angle) {
   if (e->typeId == 1001) static_cast<MenuImage*>(e)->angle = angle;
 }
 
-void DrawCentred(MenuElement* e, const Vec3& p, float alpha, uint32_t mode) {
+void Ind_DrawCentred(MenuElement* e, const Vec3& p, float alpha, uint32_t mode) {
   HudIndicator_DrawAt(e, p.x - 0.5f * HudIndicator_Width(e), p.y - 0.5f * HudIndicator_Height(e), alpha, mode);
 }
 
-Vec3 MarkerPosition(ObjectiveMarker* m) {
+Vec3 Ind_MarkerPosition(ObjectiveMarker* m) {
   if (ObjectiveMarkerRuntime* r = ObjectiveMarkerRuntime_FindByGuid(m->guid)) return r->GetPosition();
   return m->position;
 }
 
-uint32_t MarkerType(ObjectiveMarker* m) {
+uint32_t Ind_MarkerType(ObjectiveMarker* m) {
   if (m->classId == kObjectiveMarkerClassId) {
     const int32_t icon = static_cast<CorvaneObjectiveMarker*>(m)->iconType;
     return icon < 0 ? 0u : uint32_t(icon);
@@ -107,15 +106,15 @@ uint32_t MarkerType(ObjectiveMarker* m) {
   return 0;
 }
 
-void DrawWaypointFlash(float globalAlpha, const float rect[4]) {
-  if (g_trail.reachedObjective == kEntityGuidNone) return;
+void Ind_DrawWaypointFlash(float globalAlpha, const float rect[4]) {
+  if (Ind_g_trail.reachedObjective == kEntityGuidNone) return;
   MenuElement* flash = InGamePage_GetCachedElement(kIndicatorSlotWaypointFlash, kIndicatorPage, true);
   if (!flash) return;
   Vec3 p;
-  if (Project(g_trail.reachedAt, rect, &p)) DrawCentred(flash, p, globalAlpha, 0);
+  if (Ind_Project(Ind_g_trail.reachedAt, rect, &p)) Ind_DrawCentred(flash, p, globalAlpha, 0);
   // The flash has run once its first animation reports nothing left.
   MenuElement* a = MenuElement_FindChildById(flash, kIndicatorFlashAnimA);
-  if (!a || !(a->GetEventDuration(0) > 0.0f)) g_trail.reachedObjective = kEntityGuidNone;
+  if (!a || !(a->GetEventDuration(0) > 0.0f)) Ind_g_trail.reachedObjective = kEntityGuidNone;
 }
 
 }  // namespace
@@ -140,9 +139,9 @@ void HudIndicator_DrawAt(MenuElement* e, float left, float top, float alpha, uin
 }
 
 void HudIndicator_ResetTrail() {
-  const bool level = g_trail.trailLevel;
-  g_trail = TrailState{};
-  g_trail.trailLevel = level;
+  const bool level = Ind_g_trail.trailLevel;
+  Ind_g_trail = Ind_TrailState{};
+  Ind_g_trail.trailLevel = level;
 }
 
 // ---- the figures
@@ -209,20 +208,20 @@ void HudIndicator_RenderObjectives() {
   HudState& s = Hud_State();
   if (!v.enable) return;
   const bool info = s.infoShown != 0;
-  if (!g_trail.trailLevel && !info) return;
-  Actor* local = LocalActor();
+  if (!Ind_g_trail.trailLevel && !info) return;
+  Actor* local = Ind_LocalActor();
   float rect[4];
-  if (!local || !ScreenRect(kIndicatorSlotObjectiveScreen, rect)) return;
+  if (!local || !Ind_ScreenRect(kIndicatorSlotObjectiveScreen, rect)) return;
   const Vec3 from = static_cast<GameObject*>(local)->GetPosition();
   const float global = v.globalAlpha;
-  const bool ranged = Multiplayer() && GameType_Current() == 2 && !info;
+  const bool ranged = Ind_Multiplayer() && GameType_Current() == 2 && !info;
   // Step 1: the last next-waypoint objective reached.
-  if (g_trail.trailLevel && g_trail.lastObjective != kEntityGuidNone) {
-    ObjectiveRuntime* last = ObjectiveRuntime_FindByGuid(g_trail.lastObjective);
+  if (Ind_g_trail.trailLevel && Ind_g_trail.lastObjective != kEntityGuidNone) {
+    ObjectiveRuntime* last = ObjectiveRuntime_FindByGuid(Ind_g_trail.lastObjective);
     if (last && last->state == 2) {
-      g_trail.reachedObjective = g_trail.lastObjective;
-      g_trail.reachedAt = g_trail.kept;
-      g_trail.lastObjective = kEntityGuidNone;
+      Ind_g_trail.reachedObjective = Ind_g_trail.lastObjective;
+      Ind_g_trail.reachedAt = Ind_g_trail.kept;
+      Ind_g_trail.lastObjective = kEntityGuidNone;
     }
   }
   const uint32_t count = ObjectiveList_Count();
@@ -236,21 +235,21 @@ void HudIndicator_RenderObjectives() {
       choice.markerChoice = o->hasAreaMarkers;
       choice.hasTargets = o->hasAreaMarkers;
       choice.isChosen = o->selectedMarker == m->guid;
-      uint32_t slot = HudObjectiveMarker_GetElementSlot(MarkerType(m), choice);
+      uint32_t slot = HudObjectiveMarker_GetElementSlot(Ind_MarkerType(m), choice);
       if (slot > 88) continue;
-      const Vec3 world = MarkerPosition(m);
+      const Vec3 world = Ind_MarkerPosition(m);
       if (slot == kIndicatorSlotWaypoint) {
         slot = kIndicatorSlotWaypointIcon;
-        if (g_trail.trailLevel) {
-          const bool moved = !g_trail.hasKept || world.x != g_trail.kept.x || world.y != g_trail.kept.y ||
-                             world.z != g_trail.kept.z;
-          if (moved && g_trail.hasKept && g_trail.lastObjective != kEntityGuidNone) {
-            g_trail.reachedObjective = g_trail.lastObjective;
-            g_trail.reachedAt = g_trail.kept;
+        if (Ind_g_trail.trailLevel) {
+          const bool moved = !Ind_g_trail.hasKept || world.x != Ind_g_trail.kept.x || world.y != Ind_g_trail.kept.y ||
+                             world.z != Ind_g_trail.kept.z;
+          if (moved && Ind_g_trail.hasKept && Ind_g_trail.lastObjective != kEntityGuidNone) {
+            Ind_g_trail.reachedObjective = Ind_g_trail.lastObjective;
+            Ind_g_trail.reachedAt = Ind_g_trail.kept;
           }
-          g_trail.kept = world;
-          g_trail.hasKept = true;
-          g_trail.lastObjective = o->guid;
+          Ind_g_trail.kept = world;
+          Ind_g_trail.hasKept = true;
+          Ind_g_trail.lastObjective = o->guid;
         }
       }
       MenuElement* icon = InGamePage_GetCachedElement(slot, kIndicatorPage, true);
@@ -263,10 +262,10 @@ void HudIndicator_RenderObjectives() {
         if (alpha < 0.0f) continue;
       }
       Vec3 p;
-      if (Project(world, rect, &p)) {
+      if (Ind_Project(world, rect, &p)) {
         const float iconH = HudIndicator_Height(icon);
         if (info) {
-          if (MenuElement* label = Template(kIndicatorSlotObjectiveLabel, kIndicatorPage, 1002)) {
+          if (MenuElement* label = Ind_Template(kIndicatorSlotObjectiveLabel, kIndicatorPage, 1002)) {
             char16_t text[16];
             String_FormatWide(text, u"%um", 16, 1, n);
             MenuText_SetText(static_cast<MenuText*>(label), text);
@@ -274,18 +273,18 @@ void HudIndicator_RenderObjectives() {
                                 global, 0);
           }
         }
-        DrawCentred(icon, p, alpha, 0);
+        Ind_DrawCentred(icon, p, alpha, 0);
       } else if (info) {
         MenuElement* edge = InGamePage_GetCachedElement(kIndicatorSlotObjectiveEdge, kIndicatorPage, true);
         if (!edge) continue;
         float left = 0, top = 0, angle = 0;
-        EdgePlace(p, rect, edge, &left, &top, &angle);
-        SetRotation(edge, -angle);
+        Ind_EdgePlace(p, rect, edge, &left, &top, &angle);
+        Ind_SetRotation(edge, -angle);
         HudIndicator_DrawAt(edge, left, top, global, 0);
       }
     }
   }
-  if (g_trail.trailLevel) DrawWaypointFlash(global, rect);
+  if (Ind_g_trail.trailLevel) Ind_DrawWaypointFlash(global, rect);
 }
 
 // ---- ammunition markers
@@ -293,11 +292,11 @@ void HudIndicator_RenderObjectives() {
 bool HudIndicator_RenderAmmoMarkers() {
   HudVars& v = Hud_Vars();
   HudState& s = Hud_State();
-  Actor* local = LocalActor();
-  MenuElement* icon = Template(kIndicatorSlotAmmo, kIndicatorPage, 1001);
+  Actor* local = Ind_LocalActor();
+  MenuElement* icon = Ind_Template(kIndicatorSlotAmmo, kIndicatorPage, 1001);
   if (!local || !icon) return true;
   const uint32_t type = GameType_Current();
-  const bool showAll = (Multiplayer() || type == 1 || type == 2) && s.showAll;
+  const bool showAll = (Ind_Multiplayer() || type == 1 || type == 2) && s.showAll;
   const Vec3 from = static_cast<GameObject*>(local)->GetPosition();
   CameraService* cameras = CameraService_Get();
   EntitySetListWalk walk(AmmoMarkerBody_Set(), true);
@@ -309,7 +308,7 @@ bool HudIndicator_RenderAmmoMarkers() {
     if (!cameras->Camera_SphereInFrustum(at, 0.0f)) continue;
     Vec3 p = at;
     if (!ScreenPoint_ProjectMirrored(&p) || p.z < 0.0f) continue;
-    DrawCentred(icon, p, HudIndicator_AmmoAlpha(d, s.tuning.ammoMarkerFade, v.globalAlpha), 0);
+    Ind_DrawCentred(icon, p, HudIndicator_AmmoAlpha(d, s.tuning.ammoMarkerFade, v.globalAlpha), 0);
   }
   return true;
 }
@@ -319,10 +318,10 @@ bool HudIndicator_RenderAmmoMarkers() {
 void HudIndicator_RenderDamageDirections() {
   HudObject* hud = Hud_Current();
   if (!hud || !hud->damageDirections) return;
-  MenuElement* e = Template(43, 2, 1001);
+  MenuElement* e = Ind_Template(43, 2, 1001);
   if (!e) return;
   for (uint32_t i = 0; i < hud->damageDirectionCount; ++i) {
-    SetRotation(e, hud->damageDirections[i].angle);
+    Ind_SetRotation(e, hud->damageDirections[i].angle);
     e->Draw(0xFFFFFFFFu, 0, nullptr);
   }
 }

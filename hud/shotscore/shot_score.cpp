@@ -24,10 +24,10 @@
 
 namespace {
 
-constexpr uint32_t kNobody = 999;
-constexpr uint32_t kBodyShotScoreFlag = 0x200u;
+constexpr uint32_t Ss_kNobody = 999;
+constexpr uint32_t Ss_kBodyShotScoreFlag = 0x200u;
 
-struct ShotScoreState {
+struct Ss_ShotScoreState {
   uint32_t mode = 0;
   ShotScoreSettings settings;
   ShotScoreRecord current, candidate, death;
@@ -35,19 +35,19 @@ struct ShotScoreState {
   uint32_t queueCount = 0;
   float holdTimer = 0;
 };
-ShotScoreState g_ss;
-ShotScoreWorld g_world;
+Ss_ShotScoreState Ss_g_ss;
+ShotScoreWorld Ss_g_world;
 
-uint32_t LocalCharacterId() { return GamePlayerLocal_Get()->LocalPlayerEntityId(); }
+uint32_t Ss_LocalCharacterId() { return GamePlayerLocal_Get()->LocalPlayerEntityId(); }
 
-ShotScoreVictim GameVictim(uint32_t guid) {
+ShotScoreVictim Ss_GameVictim(uint32_t guid) {
   ShotScoreVictim v;
-  Actor* local = ActorRegistry_Find(LocalCharacterId());
+  Actor* local = ActorRegistry_Find(Ss_LocalCharacterId());
   GameEntityBody* body = GameEntityBodyRegistry_Find(guid);
   if (!local || !body) return v;
   v.found = true;
   v.localCharacter = guid == local->guid;
-  v.shotScoreFlag = (body->bodyFlags & kBodyShotScoreFlag) != 0;
+  v.shotScoreFlag = (body->bodyFlags & Ss_kBodyShotScoreFlag) != 0;
   if (Actor* a = ActorRegistry_Find(guid)) {
     v.actor = true;
     v.downed = a->stance == 3;
@@ -57,16 +57,16 @@ ShotScoreVictim GameVictim(uint32_t guid) {
   if (HudMarker* m = MarkerRegistry_Find(guid)) v.tagger = m->owner;
   return v;
 }
-bool GamePlayerKnown(uint32_t id) { return id != kNobody && PlayerInfo_FindById(id) != nullptr; }
-uint32_t GameLocalController() {
-  Actor* a = ActorRegistry_Find(LocalCharacterId());
-  return a ? a->playerId : kNobody;
+bool Ss_GamePlayerKnown(uint32_t id) { return id != Ss_kNobody && PlayerInfo_FindById(id) != nullptr; }
+uint32_t Ss_GameLocalController() {
+  Actor* a = ActorRegistry_Find(Ss_LocalCharacterId());
+  return a ? a->playerId : Ss_kNobody;
 }
-float GamePopupTimer() {
+float Ss_GamePopupTimer() {
   const HudObject* hud = Hud_Current();
   return hud ? hud->rewardPopupTimer : 0.0f;
 }
-void GameSend(uint32_t type, uint32_t receiver, uint32_t shooter, const uint8_t* payload, uint32_t bytes) {
+void Ss_GameSend(uint32_t type, uint32_t receiver, uint32_t shooter, const uint8_t* payload, uint32_t bytes) {
   NetMessage* m = NetMessage_Alloc(type, bytes, 0, payload);
   if (!m) return;
   m->destination = receiver;
@@ -75,36 +75,36 @@ void GameSend(uint32_t type, uint32_t receiver, uint32_t shooter, const uint8_t*
   NetMessage_Route(m, true, true);
 }
 
-ShotScoreVictim VictimOf(uint32_t guid) { return g_world.victim ? g_world.victim(guid) : GameVictim(guid); }
-bool PlayerKnown(uint32_t id) { return g_world.playerKnown ? g_world.playerKnown(id) : GamePlayerKnown(id); }
-uint32_t LocalController() { return g_world.localController ? g_world.localController() : GameLocalController(); }
-float PopupTimer() { return g_world.popupTimer ? g_world.popupTimer() : GamePopupTimer(); }
-void Send(uint32_t type, uint32_t receiver, uint32_t shooter, const uint8_t* payload, uint32_t bytes) {
-  if (g_world.send) g_world.send(type, receiver, shooter, payload, bytes);
-  else GameSend(type, receiver, shooter, payload, bytes);
+ShotScoreVictim Ss_VictimOf(uint32_t guid) { return Ss_g_world.victim ? Ss_g_world.victim(guid) : Ss_GameVictim(guid); }
+bool Ss_PlayerKnown(uint32_t id) { return Ss_g_world.playerKnown ? Ss_g_world.playerKnown(id) : Ss_GamePlayerKnown(id); }
+uint32_t Ss_LocalController() { return Ss_g_world.localController ? Ss_g_world.localController() : Ss_GameLocalController(); }
+float Ss_PopupTimer() { return Ss_g_world.popupTimer ? Ss_g_world.popupTimer() : Ss_GamePopupTimer(); }
+void Ss_Send(uint32_t type, uint32_t receiver, uint32_t shooter, const uint8_t* payload, uint32_t bytes) {
+  if (Ss_g_world.send) Ss_g_world.send(type, receiver, shooter, payload, bytes);
+  else Ss_GameSend(type, receiver, shooter, payload, bytes);
 }
 
-bool PopupUp() { return PopupTimer() > 0.0f; }
+bool Ss_PopupUp() { return Ss_PopupTimer() > 0.0f; }
 
-void ClearRecord(ShotScoreRecord* r) { *r = ShotScoreRecord{}; }
+void Ss_ClearRecord(ShotScoreRecord* r) { *r = ShotScoreRecord{}; }
 
 // The console bools the records raise, and the callbacks' record.
-void ShowFlags(bool death) {
+void Ss_ShowFlags(bool death) {
   HudVars& v = Hud_Vars();
   if (death) {
     v.displayShotScore = v.displayShotScoreForLocalPlayerTagAssist = false;
     v.displayShotScoreForLocalPlayerDeath = true;
   }
   HudShotScoreRecord& r = HudShotScore_Record();
-  r.victimId = g_ss.current.victim;
-  r.score = g_ss.current.score;
-  r.killerId = g_ss.death.shooter;
-  r.killerScore = g_ss.death.score;
-  r.taggerId = v.displayShotScoreForLocalPlayerDeath ? g_ss.death.assist : g_ss.current.assist;
+  r.victimId = Ss_g_ss.current.victim;
+  r.score = Ss_g_ss.current.score;
+  r.killerId = Ss_g_ss.death.shooter;
+  r.killerScore = Ss_g_ss.death.score;
+  r.taggerId = v.displayShotScoreForLocalPlayerDeath ? Ss_g_ss.death.assist : Ss_g_ss.current.assist;
 }
 
-void ScanLog(PlayerHitEntry* log, uint32_t writeIndex, float dt) {
-  if (g_ss.current.timer > 0.0f) g_ss.current.timer -= dt;
+void Ss_ScanLog(PlayerHitEntry* log, uint32_t writeIndex, float dt) {
+  if (Ss_g_ss.current.timer > 0.0f) Ss_g_ss.current.timer -= dt;
   if (!log) return;
   for (uint32_t i = 0; i < kPlayerHitEntries; ++i) {
     PlayerHitEntry* e = &log[(writeIndex + kPlayerHitEntries - 1 - i) & (kPlayerHitEntries - 1)];
@@ -112,31 +112,31 @@ void ScanLog(PlayerHitEntry* log, uint32_t writeIndex, float dt) {
   }
 }
 
-void UpdateQueue(float dt) {
-  if (g_ss.holdTimer > 0.0f) {
-    g_ss.holdTimer -= dt;
+void Ss_UpdateQueue(float dt) {
+  if (Ss_g_ss.holdTimer > 0.0f) {
+    Ss_g_ss.holdTimer -= dt;
     return;
   }
   uint32_t kept = 0;
   bool shown = false;
-  for (uint32_t i = 0; i < g_ss.queueCount; ++i) {
-    ShotScoreRecord& r = g_ss.queue[i];
+  for (uint32_t i = 0; i < Ss_g_ss.queueCount; ++i) {
+    ShotScoreRecord& r = Ss_g_ss.queue[i];
     if (!shown && r.timer <= 0.0f) {
-      if (r.key == g_ss.current.key) ClearRecord(&g_ss.current);
+      if (r.key == Ss_g_ss.current.key) Ss_ClearRecord(&Ss_g_ss.current);
       continue;  // removed
     }
     if (!shown) {
       r.timer -= dt;
-      g_ss.current = r;
+      Ss_g_ss.current = r;
       shown = true;
     }
-    g_ss.queue[kept++] = r;
+    Ss_g_ss.queue[kept++] = r;
   }
-  g_ss.queueCount = kept;
+  Ss_g_ss.queueCount = kept;
 }
 
-PlayerHitEntry* LocalLog(uint32_t* writeIndex) {
-  PlayerInfo* info = PlayerInfo_FindById(LocalCharacterId());
+PlayerHitEntry* Ss_LocalLog(uint32_t* writeIndex) {
+  PlayerInfo* info = PlayerInfo_FindById(Ss_LocalCharacterId());
   if (!info || !info->record || !info->record->hits) return nullptr;
   *writeIndex = info->record->hits->writeIndex;
   return info->record->hits->entries;
@@ -144,7 +144,7 @@ PlayerHitEntry* LocalLog(uint32_t* writeIndex) {
 
 // ---- the payload
 
-void WriteRecord(BitWriter* w, const ShotScoreRecord& r, uint32_t second, float bonusThreshold) {
+void Ss_WriteRecord(BitWriter* w, const ShotScoreRecord& r, uint32_t second, float bonusThreshold) {
   NetBits_WriteOptionalId(r.shooter, w);
   NetBits_WriteOptionalId(second, w);
   // Score x 100 in 16 bits: saturated, never wrapped.
@@ -159,13 +159,13 @@ void WriteRecord(BitWriter* w, const ShotScoreRecord& r, uint32_t second, float 
   for (uint8_t flag : {r.kind9, r.kind8, r.kind7, r.vehicle, r.downed, r.flagA}) BitWriter_WriteBits(w, flag ? 1u : 0u, 1);
 }
 
-ShotScoreRecord FromPayload(const ShotScorePayload& p) {
+ShotScoreRecord Ss_FromPayload(const ShotScorePayload& p) {
   ShotScoreRecord r;
   r.shooter = p.shooter;
   r.score = float(p.score100) * 0.01f;
   r.timer = kShotScoreDisplayTime;
   r.distance = p.distance;
-  r.bonusValue = p.bonus ? g_ss.settings.bonusThreshold : 0.0f;
+  r.bonusValue = p.bonus ? Ss_g_ss.settings.bonusThreshold : 0.0f;
   r.bonusIndex = p.bonusIndex;
   r.count = p.count;
   r.kind = p.kind;
@@ -175,13 +175,13 @@ ShotScoreRecord FromPayload(const ShotScorePayload& p) {
 }
 
 // A message's payload read whole, its ids naming player records.
-bool ReadMessage(const NetMessage* m, ShotScorePayload* p) {
+bool Ss_ReadMessage(const NetMessage* m, ShotScorePayload* p) {
   if (!m || !m->payload || m->payloadLength == 0) return false;
   if (!HudShotScore_Decode(static_cast<const uint8_t*>(m->payload), m->payloadLength, p)) {
     Console_PrintfNarrow("Shot score: message %u from machine %u dropped (cut or garbled)", m->type, m->sender);
     return false;
   }
-  if (!PlayerKnown(p->shooter) || (p->second != kNobody && !PlayerKnown(p->second))) {
+  if (!Ss_PlayerKnown(p->shooter) || (p->second != Ss_kNobody && !Ss_PlayerKnown(p->second))) {
     Console_PrintfNarrow("Shot score: message %u from machine %u dropped (no such player)", m->type, m->sender);
     return false;
   }
@@ -190,9 +190,9 @@ bool ReadMessage(const NetMessage* m, ShotScorePayload* p) {
 
 // ---- the texts
 
-const char16_t* Text(uint32_t key) { return TextTable_Find(kShotScoreTextTable, key); }
+const char16_t* Ss_Text(uint32_t key) { return TextTable_Find(kShotScoreTextTable, key); }
 
-struct TextOut {
+struct Ss_TextOut {
   char16_t* out;
   uint32_t size, used;
   void Add(const char16_t* t) {
@@ -202,22 +202,22 @@ struct TextOut {
   }
   void Word(uint32_t key) {
     Add(u" ");
-    Add(Text(key));
+    Add(Ss_Text(key));
   }
 };
 
 }  // namespace
 
-void HudShotScore_SetWorld(const ShotScoreWorld* world) { g_world = world ? *world : ShotScoreWorld{}; }
-uint32_t HudShotScore_Mode() { return g_ss.mode; }
-ShotScoreSettings& HudShotScore_Settings() { return g_ss.settings; }
-ShotScoreRecord& HudShotScore_Current() { return g_ss.current; }
-ShotScoreRecord& HudShotScore_Candidate() { return g_ss.candidate; }
-ShotScoreRecord& HudShotScore_DeathRecord() { return g_ss.death; }
-uint32_t HudShotScore_QueueCount() { return g_ss.queueCount; }
-const ShotScoreRecord* HudShotScore_QueueAt(uint32_t i) { return i < g_ss.queueCount ? &g_ss.queue[i] : nullptr; }
-float HudShotScore_HoldTimer() { return g_ss.holdTimer; }
-float& HudShotScore_DeathTimer() { return g_ss.death.timer; }
+void HudShotScore_SetWorld(const ShotScoreWorld* world) { Ss_g_world = world ? *world : ShotScoreWorld{}; }
+uint32_t HudShotScore_Mode() { return Ss_g_ss.mode; }
+ShotScoreSettings& HudShotScore_Settings() { return Ss_g_ss.settings; }
+ShotScoreRecord& HudShotScore_Current() { return Ss_g_ss.current; }
+ShotScoreRecord& HudShotScore_Candidate() { return Ss_g_ss.candidate; }
+ShotScoreRecord& HudShotScore_DeathRecord() { return Ss_g_ss.death; }
+uint32_t HudShotScore_QueueCount() { return Ss_g_ss.queueCount; }
+const ShotScoreRecord* HudShotScore_QueueAt(uint32_t i) { return i < Ss_g_ss.queueCount ? &Ss_g_ss.queue[i] : nullptr; }
+float HudShotScore_HoldTimer() { return Ss_g_ss.holdTimer; }
+float& HudShotScore_DeathTimer() { return Ss_g_ss.death.timer; }
 
 float HudShotScore_Round(float score, float step) {
   if (!(step > 0.0f)) step = 5.0f;
@@ -226,63 +226,63 @@ float HudShotScore_Round(float score, float step) {
 
 void HudShotScore_Reset() {
   const HudTuning& t = Hud_State().tuning;
-  ShotScoreSettings& s = g_ss.settings;
+  ShotScoreSettings& s = Ss_g_ss.settings;
   s.adversarial = !GameType_IsSinglePlayer() && GameType_IsAdversarial();
   s.minimum = s.adversarial ? 0.0f : t.shotScoreMinimum;
   s.distanceThreshold = t.shotScoreDistance;
   s.bonusThreshold = t.shotScoreBonus;
   s.step = ScoringSettings_Get().scoreStep;
   if (s.adversarial) {
-    g_ss.mode = 2;
-    if (!g_ss.queue) g_ss.queue = new ShotScoreRecord[kShotScoreQueueCapacity];
+    Ss_g_ss.mode = 2;
+    if (!Ss_g_ss.queue) Ss_g_ss.queue = new ShotScoreRecord[kShotScoreQueueCapacity];
   } else {
-    g_ss.mode = 1;
-    ClearRecord(&g_ss.current);
-    ClearRecord(&g_ss.candidate);
+    Ss_g_ss.mode = 1;
+    Ss_ClearRecord(&Ss_g_ss.current);
+    Ss_ClearRecord(&Ss_g_ss.candidate);
   }
 }
 
 void HudShotScore_Shutdown() {
-  delete[] g_ss.queue;
-  g_ss.queue = nullptr;
-  g_ss.queueCount = 0;
-  g_ss.holdTimer = 0.0f;
-  ClearRecord(&g_ss.current);
-  ClearRecord(&g_ss.candidate);
-  ClearRecord(&g_ss.death);
-  g_ss.mode = 0;
+  delete[] Ss_g_ss.queue;
+  Ss_g_ss.queue = nullptr;
+  Ss_g_ss.queueCount = 0;
+  Ss_g_ss.holdTimer = 0.0f;
+  Ss_ClearRecord(&Ss_g_ss.current);
+  Ss_ClearRecord(&Ss_g_ss.candidate);
+  Ss_ClearRecord(&Ss_g_ss.death);
+  Ss_g_ss.mode = 0;
 }
 
 void HudShotScore_UpdateWith(const PlayerHitEntry* log, uint32_t writeIndex, bool alive, float dt) {
   if (!alive) return;
   HudVars& v = Hud_Vars();
   v.displayShotScore = v.displayShotScoreForLocalPlayerDeath = v.displayShotScoreForLocalPlayerTagAssist = false;
-  if (g_ss.mode == 1) ScanLog(const_cast<PlayerHitEntry*>(log), writeIndex, dt);
-  else if (g_ss.mode == 2) UpdateQueue(dt);
-  if (g_ss.current.timer > 0.0f) {
-    if (g_ss.current.received) v.displayShotScoreForLocalPlayerTagAssist = true;
+  if (Ss_g_ss.mode == 1) Ss_ScanLog(const_cast<PlayerHitEntry*>(log), writeIndex, dt);
+  else if (Ss_g_ss.mode == 2) Ss_UpdateQueue(dt);
+  if (Ss_g_ss.current.timer > 0.0f) {
+    if (Ss_g_ss.current.received) v.displayShotScoreForLocalPlayerTagAssist = true;
     else v.displayShotScore = true;
   }
-  if (g_ss.death.timer > 0.0f) g_ss.death.timer -= dt;
-  ShowFlags(false);
+  if (Ss_g_ss.death.timer > 0.0f) Ss_g_ss.death.timer -= dt;
+  Ss_ShowFlags(false);
 }
 
 void HudShotScore_Update() {
-  Actor* a = ActorRegistry_Find(LocalCharacterId());
+  Actor* a = ActorRegistry_Find(Ss_LocalCharacterId());
   uint32_t writeIndex = 0;
-  PlayerHitEntry* log = LocalLog(&writeIndex);
+  PlayerHitEntry* log = Ss_LocalLog(&writeIndex);
   HudShotScore_UpdateWith(log, writeIndex, a && a->GetHealth() > 0.0f, GameClock_Step());
 }
 
 void HudShotScore_EvaluateByKey(uint32_t key, uint32_t playerId) {
-  PlayerInfo* info = PlayerInfo_FindById(LocalCharacterId());
+  PlayerInfo* info = PlayerInfo_FindById(Ss_LocalCharacterId());
   if (!info || info->playerId != playerId || !info->record || !info->record->hits) return;
   PlayerHitHistory* h = info->record->hits;
   for (uint32_t i = 0; i < kPlayerHitEntries; ++i) {
     PlayerHitEntry* e = &h->entries[(h->writeIndex + kPlayerHitEntries - 1 - i) & (kPlayerHitEntries - 1)];
     if (e->key == 0) return;
     if (e->key != key || e->d) continue;
-    if (g_ss.mode == 2 && e->b == 0 && e->firstKind <= 4 && !e->g && e->subjectId != kNobody) {
+    if (Ss_g_ss.mode == 2 && e->b == 0 && e->firstKind <= 4 && !e->g && e->subjectId != Ss_kNobody) {
       e->a += 1;
       e->b = 1;
     }
@@ -292,26 +292,26 @@ void HudShotScore_EvaluateByKey(uint32_t key, uint32_t playerId) {
 }
 
 void HudShotScore_Evaluate(PlayerHitEntry* e) {
-  const ShotScoreSettings& s = g_ss.settings;
-  const ShotScoreVictim v = VictimOf(e->subjectId);
+  const ShotScoreSettings& s = Ss_g_ss.settings;
+  const ShotScoreVictim v = Ss_VictimOf(e->subjectId);
   if (!v.found) return;
   const bool downedKill = v.actor && v.downed && e->b == 0;
   const bool qualifies = e->amount >= s.minimum || e->b > 1 || e->subjectFlag || e->c;
   const bool visible = s.adversarial || (v.aiControlled && v.shotScoreFlag) || e->subjectFlag;
   if (!qualifies || !visible || v.localCharacter) return;
   e->d = 1;
-  ShotScoreRecord& c = g_ss.candidate;
-  ClearRecord(&c);
+  ShotScoreRecord& c = Ss_g_ss.candidate;
+  Ss_ClearRecord(&c);
   c.key = e->key;
-  c.shooter = LocalController();
+  c.shooter = Ss_LocalController();
   c.victim = v.controllerId;
   c.distance = e->maximum;
-  c.assist = v.tagger != kNobody && PlayerKnown(v.tagger) ? v.tagger : kNobody;
+  c.assist = v.tagger != Ss_kNobody && Ss_PlayerKnown(v.tagger) ? v.tagger : Ss_kNobody;
   c.count = uint32_t(e->b < 0 ? 0 : e->b);
   // A rounded score pushed without the minimum check (flag A) or with it.
   auto rounded = [&](bool checkMinimum) {
     const float r = HudShotScore_Round(e->amount, s.step);
-    if ((checkMinimum && r < s.minimum) || PopupUp()) return false;
+    if ((checkMinimum && r < s.minimum) || Ss_PopupUp()) return false;
     c.score = r;
     return true;
   };
@@ -348,33 +348,33 @@ void HudShotScore_Evaluate(PlayerHitEntry* e) {
 }
 
 void HudShotScore_PushRounded(float score) {
-  const float r = HudShotScore_Round(score, g_ss.settings.step);
-  if (r < g_ss.settings.minimum || PopupUp()) return;
-  g_ss.candidate.score = r;
-  HudShotScore_Push(g_ss.candidate);
+  const float r = HudShotScore_Round(score, Ss_g_ss.settings.step);
+  if (r < Ss_g_ss.settings.minimum || Ss_PopupUp()) return;
+  Ss_g_ss.candidate.score = r;
+  HudShotScore_Push(Ss_g_ss.candidate);
 }
 
 void HudShotScore_Push(const ShotScoreRecord& record) {
   ShotScoreRecord r = record;
   r.timer = kShotScoreDisplayTime;
-  if (g_ss.mode == 1) {
-    g_ss.current = r;
-  } else if (g_ss.mode == 2) {
-    if (g_ss.queue && g_ss.queueCount < kShotScoreQueueCapacity) g_ss.queue[g_ss.queueCount++] = r;
+  if (Ss_g_ss.mode == 1) {
+    Ss_g_ss.current = r;
+  } else if (Ss_g_ss.mode == 2) {
+    if (Ss_g_ss.queue && Ss_g_ss.queueCount < kShotScoreQueueCapacity) Ss_g_ss.queue[Ss_g_ss.queueCount++] = r;
     if (!r.received) HudShotScore_SendToPeers(r);
   }
 }
 
 void HudShotScore_SendToPeers(const ShotScoreRecord& r) {
-  const ShotScoreSettings& s = g_ss.settings;
+  const ShotScoreSettings& s = Ss_g_ss.settings;
   if (!s.adversarial || r.score < s.minimum) return;
   uint8_t buffer[kShotScoreBufferBytes];
-  if (PlayerKnown(r.victim) && r.victim != r.shooter)
+  if (Ss_PlayerKnown(r.victim) && r.victim != r.shooter)
     if (const uint32_t n = HudShotScore_Encode(r, r.assist, s.bonusThreshold, buffer, sizeof buffer))
-      Send(kShotScoreVictimMessage, r.victim, r.shooter, buffer, n);
-  if (r.assist != kNobody && r.shooter != kNobody && r.assist != r.shooter && PlayerKnown(r.assist))
+      Ss_Send(kShotScoreVictimMessage, r.victim, r.shooter, buffer, n);
+  if (r.assist != Ss_kNobody && r.shooter != Ss_kNobody && r.assist != r.shooter && Ss_PlayerKnown(r.assist))
     if (const uint32_t n = HudShotScore_Encode(r, r.victim, s.bonusThreshold, buffer, sizeof buffer))
-      Send(kShotScoreAssistMessage, r.assist, r.shooter, buffer, n);
+      Ss_Send(kShotScoreAssistMessage, r.assist, r.shooter, buffer, n);
 }
 
 uint32_t HudShotScore_Encode(const ShotScoreRecord& r, uint32_t second, float bonusThreshold, uint8_t* buffer,
@@ -382,7 +382,7 @@ uint32_t HudShotScore_Encode(const ShotScoreRecord& r, uint32_t second, float bo
   std::memset(buffer, 0, capacity);
   BitWriter w;
   BitWriter_Init(&w, buffer, capacity, false);
-  WriteRecord(&w, r, second, bonusThreshold);
+  Ss_WriteRecord(&w, r, second, bonusThreshold);
   return w.overflow ? 0u : BitWriter_BytesUsed(&w);
 }
 
@@ -421,28 +421,28 @@ bool HudShotScore_Decode(const uint8_t* payload, uint32_t bytes, ShotScorePayloa
 }
 
 void HudShotScore_OnVictimMessage(const NetMessage* m) {
-  if (LocalController() == kNobody) return;
+  if (Ss_LocalController() == Ss_kNobody) return;
   ShotScorePayload p;
-  if (!ReadMessage(m, &p)) return;
-  ShotScoreRecord d = FromPayload(p);
-  d.victim = LocalController();
+  if (!Ss_ReadMessage(m, &p)) return;
+  ShotScoreRecord d = Ss_FromPayload(p);
+  d.victim = Ss_LocalController();
   d.assist = p.second;
-  g_ss.death = d;
-  g_ss.holdTimer = kShotScoreHoldTime;
-  ShowFlags(true);
-  if (g_ss.current.timer > 0.0f && g_ss.current.timer < 4.0f) {
-    g_ss.current.timer = 0.0f;
-    for (uint32_t i = 0; i < g_ss.queueCount; ++i)
-      if (g_ss.queue[i].key == g_ss.current.key) g_ss.queue[i].timer = 0.0f;
+  Ss_g_ss.death = d;
+  Ss_g_ss.holdTimer = kShotScoreHoldTime;
+  Ss_ShowFlags(true);
+  if (Ss_g_ss.current.timer > 0.0f && Ss_g_ss.current.timer < 4.0f) {
+    Ss_g_ss.current.timer = 0.0f;
+    for (uint32_t i = 0; i < Ss_g_ss.queueCount; ++i)
+      if (Ss_g_ss.queue[i].key == Ss_g_ss.current.key) Ss_g_ss.queue[i].timer = 0.0f;
   }
 }
 
 void HudShotScore_OnAssistMessage(const NetMessage* m) {
-  const uint32_t local = LocalController();
-  if (local == kNobody) return;
+  const uint32_t local = Ss_LocalController();
+  if (local == Ss_kNobody) return;
   ShotScorePayload p;
-  if (!ReadMessage(m, &p)) return;
-  ShotScoreRecord r = FromPayload(p);
+  if (!Ss_ReadMessage(m, &p)) return;
+  ShotScoreRecord r = Ss_FromPayload(p);
   r.key = 0xFFFFFFFFu;
   r.victim = p.second;
   r.assist = local;
@@ -453,10 +453,10 @@ void HudShotScore_OnAssistMessage(const NetMessage* m) {
 void HudShotScore_FormatText(char16_t* out, uint32_t size, const ShotScoreRecord& r) {
   if (!out || size == 0) return;
   out[0] = 0;
-  TextOut t{out, size, 0};
+  Ss_TextOut t{out, size, 0};
   const uint32_t kindKey = r.kind == 7 ? 0x077E1437u : 0x3AFA425Bu;
   if (r.count >= 2) {
-    if (const char16_t* format = Text(0xE1E2FAFAu)) {
+    if (const char16_t* format = Ss_Text(0xE1E2FAFAu)) {
       char16_t count[64];
       String_FormatWide(count, format, 64, 1, r.count);
       t.Add(count);
@@ -470,16 +470,16 @@ void HudShotScore_FormatText(char16_t* out, uint32_t size, const ShotScoreRecord
     return;
   }
   if (r.kind7) {
-    t.Add(Text(0x91AD3F52u));
+    t.Add(Ss_Text(0x91AD3F52u));
   } else if (r.kind9) {
-    t.Add(Text(0x983AAB13u));
+    t.Add(Ss_Text(0x983AAB13u));
   } else if (r.kind8 || r.kind != 0 || r.downed || r.flagA) {
-    if (r.kind8) t.Add(Text(0xDE58C959u));
-    else if (r.kind == 0 && r.downed) t.Add(Text(0x88902BBFu));
-    else if (r.kind != 0) t.Add(Text(kindKey));
-    else t.Add(Text(0x5A7FEDBDu));
+    if (r.kind8) t.Add(Ss_Text(0xDE58C959u));
+    else if (r.kind == 0 && r.downed) t.Add(Ss_Text(0x88902BBFu));
+    else if (r.kind != 0) t.Add(Ss_Text(kindKey));
+    else t.Add(Ss_Text(0x5A7FEDBDu));
   } else {
-    const ShotScoreSettings& s = g_ss.settings;
+    const ShotScoreSettings& s = Ss_g_ss.settings;
     const uint32_t type = GameType_Current();
     if (r.distance >= s.distanceThreshold && type != 4 && type != 7) {
       char16_t distance[10];
