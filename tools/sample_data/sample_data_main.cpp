@@ -1879,6 +1879,7 @@ const std::vector<SeedRow>& SeedTable() {
     {"fuzz_anim_set_grid_fuzz", []() -> std::vector<Bytes> { return PasdWriter_FuzzSeeds(); }},
     {"fuzz_objective_info_fuzz", []() -> std::vector<Bytes> { return ObjectInfoWriter_FuzzSeeds(); }},
     {"fuzz_tag_message_fuzz", []() -> std::vector<Bytes> { return SampleHud_TagMessageSeeds(); }},
+    {"fuzz_shot_score_fuzz", []() -> std::vector<Bytes> { return SampleIndicators_ShotScoreSeeds(); }},
     {"fuzz_world_collision_fuzz", []() -> std::vector<Bytes> { return PhenWriter_FuzzSeeds(); }},
     {"fuzz_container_cmp_fuzz", []() -> std::vector<Bytes> { return ContainerWriter_FuzzSeeds(kCodecHuffman); }},
     {"fuzz_container_zlb_fuzz", []() -> std::vector<Bytes> { return ContainerWriter_FuzzSeeds(kCodecZlib); }},

@@ -78,3 +78,47 @@ std::vector<MenuDrawnSpec> SampleIndicators_HudLines() {
   line.drawCommand = "Qel.HUD.RenderObjectiveIndicator";
   return {line};
 }
+
+namespace {
+struct SeedBits {
+  std::vector<uint8_t> bytes;
+  uint32_t bits = 0;
+  void Put(uint32_t value, uint32_t n) {
+    for (uint32_t k = n; k-- > 0;) {
+      if (bits % 8 == 0) bytes.push_back(0);
+      if ((value >> k) & 1u) bytes.back() |= uint8_t(0x80u >> (bits % 8));
+      ++bits;
+    }
+  }
+  // An optional player id: presence, then the 2-bit class 1 and 12 bits.
+  void Id(uint32_t id) {
+    if (id == 999) return Put(0, 1);
+    Put(1, 1);
+    Put(1, 2);
+    Put(id, 12);
+  }
+};
+}  // namespace
+
+std::vector<std::vector<uint8_t>> SampleIndicators_ShotScoreSeeds() {
+  struct Seed {
+    uint32_t shooter, second, score100, count, bonusIndex, kind, bonus, flags;
+  };
+  const Seed seeds[] = {{1000, 1002, 2500, 1, 0, 0, 0, 0x00}, {1000, 999, 65535, 3, 2, 5, 1, 0x05},
+                        {999, 999, 0, 0, 0, 0, 0, 0x3F}};
+  std::vector<std::vector<uint8_t>> out;
+  for (const Seed& s : seeds) {
+    SeedBits b;
+    b.Id(s.shooter);
+    b.Id(s.second);
+    b.Put(s.score100, 16);
+    b.Put(0, 2 + 11);  // distance 0: selector 0, sign, 10 fraction bits
+    b.Put(s.count, 4);
+    b.Put(s.bonusIndex, 4);
+    b.Put(s.kind, 4);
+    b.Put(s.bonus, 1);
+    b.Put(s.flags, 6);
+    out.push_back(b.bytes);
+  }
+  return out;
+}

@@ -23,3 +23,7 @@ void SampleIndicators_ObjectiveMarker(ChunkBuilder& b);
 MenuPageSpec SampleIndicators_Page();
 // The "hud" page's element whose draw command draws the objective markers.
 std::vector<MenuDrawnSpec> SampleIndicators_HudLines();
+
+// Seeds of the shot-score payload target: payloads of messages 32910 and
+// 32911 as the shot-score display writes them (most significant bit first).
+std::vector<std::vector<uint8_t>> SampleIndicators_ShotScoreSeeds();
