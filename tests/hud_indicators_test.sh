@@ -6,7 +6,9 @@
 # the marker projects, with its distance label "20m" under it. The frame
 # (probed by $3) shows the icon lit against the scenery above it and the
 # label's text against the body below it; a second run gives the same
-# picture there.
+# picture there. A third run turns the view right (mouse) until the marker
+# lies off the left of the frame: its edge arrow is lit on the left border,
+# nothing where the icon stood.
 set -u
 exe="$1"
 gen="$2"
@@ -36,6 +38,15 @@ for run in a b; do
   [ "$label" -gt $((below + 30)) ] ||
     { echo "FAIL: run $run: the distance label is not lit (label $label, below $below)"; fail=1; }
 done
+printf '590 mouse move 900 0\n592 mouse move 600 0\n' >"$work/turn.txt"
+"$exe" -novid -fixedstep -frames=612 -exec="$work/play.txt" -input="$work/turn.txt" -shot="$work/turned.png" \
+  >"$work/turned" 2>&1 || { echo "FAIL: the turned run's exit code"; cat "$work/turned"; fail=1; }
+edge=$(light "$work/turned.png" 4 696 36 728)
+beside=$(light "$work/turned.png" 4 650 36 680)
+left=$(light "$work/turned.png" 750 708 780 738)
+[ "$edge" -gt 240 ] && [ "$edge" -gt $((beside + 60)) ] ||
+  { echo "FAIL: the edge arrow is not lit on the left border (edge $edge, above $beside)"; fail=1; }
+[ "$left" -lt 200 ] || { echo "FAIL: the icon still shows where the marker stood ($left)"; fail=1; }
 cmp -s "$work/probe_a" "$work/probe_b" ||
   { echo "FAIL: two runs differ: $(cat "$work/probe_a") / $(cat "$work/probe_b")"; fail=1; }
 exit $fail

@@ -11,7 +11,16 @@
 #include "foundation/text/text_format.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/shared/player_character_services.h"
+#include "game/cameras/view/camera.h"
+#include "game/entities/objects/pickup.h"
+#include "game/entities/objects/pickup_rules.h"
+#include "game/entities/players/player_info.h"
+#include "game/entities/players/player_record.h"
 #include "game/entities/world/ammo_marker.h"
+#include "game/flow/services/mp_service.h"
+#include "hud/indicators/hud_mode_notices.h"
+#include "physics/geometry/ray_query.h"
+#include "physics/queries/ray_cast.h"
 #include "game/entities/world/objective_marker.h"
 #include "game/flow/levels/game_type.h"
 #include "game/player/manager/local_player_manager.h"
@@ -73,8 +82,6 @@ void Ind_EdgePlace(const Vec3& p, const float rect[4], const MenuElement* icon, 
   const float halfW = 0.5f * (rect[2] - rect[0]), halfH = 0.5f * (rect[3] - rect[1]);
   const float cx = rect[0] + halfW, cy = rect[1] + halfH;
   float dx = p.x - cx, dy = p.y - cy;
-  // A point behind the camera was mirrored: its vector points away.
-  if (p.z < 0.0f) dx = -dx, dy = -dy;
   const float a = Vec2_AngleTo(0.0f, -1.0f, dx, dy);
   ScreenVector_ClampToBorder(&dx, &dy, a);
   const float w = HudIndicator_Width(icon), h = HudIndicator_Height(icon);
@@ -326,12 +333,142 @@ void HudIndicator_RenderDamageDirections() {
   }
 }
 
-// The team-mate markers, flag and tag-value indicators, the bullet-drop
-// marker and the awareness model need the multiplayer player records and
-// the weapon's predicted impact, which this build's sessions do not hold
-// yet; their figures are above.
+// ---- flags and dropped tags (the pickups of kinds 6 and 7)
+
+namespace {
+
+uint32_t Ind_LocalPlayer() {
+  Actor* a = Ind_LocalActor();
+  return a ? a->playerId : kEntityGuidNone;
+}
+uint32_t Ind_LocalTeam() {
+  PlayerInfo* p = Ind_LocalPlayer() == kEntityGuidNone ? nullptr : PlayerInfo_FindById(Ind_LocalPlayer());
+  return p && p->record ? p->record->team : kPlayerTeamNone;
+}
+
+constexpr uint32_t kIndMaxPickups = 256;
+
+}  // namespace
+
+void HudIndicator_RenderFlags() {
+  const uint32_t type = GameType_Current();
+  if (type != 8 && type != 12) return;
+  float rect[4];
+  if (!Ind_ScreenRect(kIndicatorSlotScreen, rect)) return;
+  const float global = Hud_Vars().globalAlpha;
+  const uint32_t localTeam = Ind_LocalTeam();
+  CorvanePickupObjectBody* bodies[kIndMaxPickups];
+  const uint32_t n = CorvanePickupObjectBodies_List(bodies, kIndMaxPickups);
+  bool ownSeen = false, ownAtBase = true;
+  for (uint32_t i = 0; i < n; ++i) {
+    CorvanePickupObjectBody* b = bodies[i];
+    if (b->kind != kPickupKindFlag || !EntityCore_IsRunning(b)) continue;
+    const uint32_t team = CorvanePickupObjectBody_Team(b);
+    if (team == kPlayerTeamNone) continue;
+    const bool atBase = (b->bodyPickupFlags & kPickupBodyUnowned) != 0;
+    const bool own = team == localTeam;
+    if (own) {
+      ownSeen = true;
+      ownAtBase = atBase;
+    }
+    const uint32_t slot = own ? (atBase ? 82u : 84u) : (atBase ? 83u : 85u);
+    MenuElement* icon = Ind_Template(slot, kIndicatorPage, 1001);
+    Aabb bounds;
+    b->GetBounds(&bounds);
+    if (!icon || !Camera_IsBoxInFrustum(bounds)) continue;
+    Vec3 p;
+    if (Ind_Project(b->GetPosition(), rect, &p)) {
+      Ind_DrawCentred(icon, p, global, 0);
+    } else {
+      float left = 0, top = 0, angle = 0;
+      Ind_EdgePlace(p, rect, icon, &left, &top, &angle);
+      HudIndicator_DrawAt(icon, left, top, global, 2);
+    }
+  }
+  // The home base while the own flag is away.
+  const HudMpState& mp = HudMp_State();
+  if (ownAtBase || !(ownSeen || mp.hasCarrier)) return;
+  if (type != 8 && MpService_Get()->GameMode_ActiveTeam() != int32_t(localTeam)) return;
+  MenuElement* base = Ind_Template(kIndicatorSlotHomeBase, kIndicatorPage, 1001);
+  Vec3 at;
+  if (!base || !MpService_Get()->Flag_BasePosition(localTeam, &at)) return;
+  Vec3 p;
+  if (Ind_Project(at, rect, &p)) {
+    Ind_DrawCentred(base, p, global, 0);
+  } else {
+    float left = 0, top = 0, angle = 0;
+    Ind_EdgePlace(p, rect, base, &left, &top, &angle);
+    HudIndicator_DrawAt(base, left, top, global, 2);
+  }
+}
+
+void HudIndicator_RenderTagValues() {
+  const uint32_t type = GameType_Current();
+  if (type != 9 && type != 10) return;
+  MenuElement* label = Ind_Template(kIndicatorSlotTagValue, kIndicatorPage, 1002);
+  Actor* local = Ind_LocalActor();
+  if (!label || !local) return;
+  ScreenServices& screen = ScreenServices_Get();
+  const Vec3 eye = screen.CameraPosition();
+  Vec3 forward = screen.CameraForward();
+  forward.y = 0.0f;
+  const float flat = Vec3_Length(forward);
+  if (!(flat > 0.0f)) return;
+  forward = Vec3{forward.x / flat, 0.0f, forward.z / flat};
+  const uint32_t localPlayer = Ind_LocalPlayer(), localTeam = Ind_LocalTeam();
+  const float original[4] = {label->colour[0], label->colour[1], label->colour[2], label->colour[3]};
+  CorvanePickupObjectBody* bodies[kIndMaxPickups];
+  const uint32_t n = CorvanePickupObjectBodies_List(bodies, kIndMaxPickups);
+  for (uint32_t i = 0; i < n; ++i) {
+    CorvanePickupObjectBody* b = bodies[i];
+    if (b->kind != kPickupKindTag || (b->bodyPickupFlags & kPickupBodyClaimed)) continue;
+    const Vec3 at = b->GetPosition();
+    Vec3 to = Vec3_Sub(at, eye);
+    to.y = 0.0f;
+    const float len = Vec3_Length(to);
+    if (!(len > 0.0f)) continue;
+    const float c = (to.x * forward.x + to.z * forward.z) / len;
+    if (c < std::cos(3.14159265f / 4.0f)) continue;
+    // Only a tag in the open: nothing between the camera and its foot.
+    const Vec3 foot{at.x, at.y - 1.2f, at.z};
+    const Vec3 ray = Vec3_Sub(foot, eye);
+    const float d = Vec3_Length(ray);
+    if (!(d > 0.0f)) continue;
+    RayQuery q{};
+    q.origin = eye;
+    q.direction = Vec3{ray.x / d, ray.y / d, ray.z / d};
+    q.ignoreGuid = local->guid;
+    q.maxDistance = d + 0.25f;
+    q.flags = 8;
+    q.includeMask = -1;
+    RayHit hit{};
+    RayHit_Reset(&hit, q);
+    RayQuery_Cast(q, &hit);
+    if (hit.distance < q.maxDistance) continue;
+    Vec3 p = at;
+    if (!ScreenPoint_ProjectMirrored(&p) || p.z < 0.0f) continue;
+    char16_t text[16];
+    String_FormatWide(text, u"%d", 16, 1, b->valueA);
+    MenuText_SetText(static_cast<MenuText*>(label), text);
+    float colour[4] = {original[0], original[1], original[2], original[3]};
+    const bool ours = type == 9 ? b->ownerId == localPlayer : CorvanePickupObjectBody_Team(b) == localTeam;
+    if (ours) {
+      const float blue[4] = {0.4f, 0.6f, 1.0f, 0.5f};
+      for (int k = 0; k < 4; ++k) colour[k] = blue[k];
+    } else if (type == 9) {
+      const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+      for (int k = 0; k < 4; ++k) colour[k] = red[k];
+    }
+    for (int k = 0; k < 3; ++k) label->colour[k] = colour[k];
+    HudIndicator_DrawAt(label, p.x - 0.5f * HudIndicator_Width(label), p.y - 0.5f - HudIndicator_Height(label), colour[3], 0);
+  }
+  for (int k = 0; k < 4; ++k) label->colour[k] = original[k];
+}
+
+// The team-mate markers, the bullet-drop marker and the awareness model
+// need the multiplayer player manager's records and render step and the
+// weapon's predicted impact, which this build does not hold yet; their
+// figures are above.
 void HudIndicator_RenderTeamMates() {}
-void HudIndicator_RenderFlags() {}
-void HudIndicator_RenderTagValues() {}
 void HudBulletDrop_RenderMarker(void*) {}
 void HudAwarenessModel_Render(void*) {}
