@@ -20,6 +20,7 @@
 #include "hud/core/hud_vars.h"
 #include "hud/indicators/hud_indicators.h"
 #include "hud/indicators/hud_mode_notices.h"
+#include "hud/shotscore/shot_score.h"
 #include "hud/markers/tagging.h"
 #include "hud/threat/hud_threat.h"
 #include "resources/text/text_table.h"
@@ -153,6 +154,17 @@ bool MatchTimers(const char16_t* name, bool* result) {
   return true;
 }
 
+// A record's score: the "Menu" text 0x3E217839 as a format of the whole
+// score; in game types 6 and 7 the shot's distance, rounded up.
+void PrintShotScore(const ShotScoreRecord& r) {
+  const uint32_t type = GameType_Current();
+  if (type == 6 || type == 7) {
+    Console_Printf(u"%d", int32_t(std::ceil(r.distance)));
+    return;
+  }
+  if (const char16_t* format = MenuTableText(0x3E217839u)) Console_Printf(format, int32_t(r.score));
+}
+
 bool ShotScores(const char16_t* name) {
   const HudVars& v = Hud_Vars();
   const float minimum = Hud_State().tuning.shotScoreMinimum;
@@ -167,6 +179,21 @@ bool ShotScores(const char16_t* name) {
     // A player's name is printed as it is: a '%' in it is no format.
     if (death)
       if (const char16_t* killer = NameOf(g_shot.killerId)) Console_Printf(u"%s", killer);
+  } else if (Is(name, u"Qel.HUD.RenderShotScoreString")) {
+    if (v.displayShotScore || v.displayShotScoreForLocalPlayerTagAssist) {
+      char16_t text[261];
+      HudShotScore_FormatText(text, 261, HudShotScore_Current());
+      Console_Printf(u"%s", text);
+    }
+  } else if (Is(name, u"Qel.HUD.RenderShotScore")) {
+    if (v.displayShotScore || v.displayShotScoreForLocalPlayerTagAssist) PrintShotScore(HudShotScore_Current());
+  } else if (Is(name, u"Qel.HUD.RenderShotScoreStringForKiller")) {
+    char16_t text[261] = {};
+    if (death) HudShotScore_FormatText(text, 261, HudShotScore_DeathRecord());
+    Console_Printf(u"%s", text);
+  } else if (Is(name, u"Qel.HUD.RenderShotScoreForKiller")) {
+    if (death) PrintShotScore(HudShotScore_DeathRecord());
+    else Console_Print(u"");
   } else if (Is(name, u"Qel.HUD.RenderTagAssistForDeath")) {
     const char16_t* label = MenuTableText(0xB9B8B809u);
     const char16_t* tagger = NameOf(g_shot.taggerId);

@@ -231,6 +231,7 @@ void SampleHud_Tuning(ChunkBuilder& b) {
 std::vector<uint8_t> SampleHud_MenuTexts(const std::vector<TextWriterEntry>& more) {
   std::vector<TextWriterEntry> texts = more;
   for (const TextWriterEntry& t : SampleMapPages_MenuTexts()) texts.push_back(t);
+  for (const TextWriterEntry& t : SampleIndicators_MenuTexts()) texts.push_back(t);
   for (const SamplePrompt& sp : kSamplePrompts) texts.push_back({NameHash_Compute(sp.key), sp.text});
   ChunkBuilder b;
   b.FileHeader();

@@ -122,3 +122,5 @@ std::vector<std::vector<uint8_t>> SampleIndicators_ShotScoreSeeds() {
   }
   return out;
 }
+
+std::vector<TextWriterEntry> SampleIndicators_MenuTexts() { return {{0x3E217839u, u"%d POINTS"}}; }

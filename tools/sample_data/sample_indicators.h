@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tools/menu_page_writer.h"
+#include "tools/table_chunk_writer.h"
 
 class ChunkBuilder;
 
@@ -27,3 +28,5 @@ std::vector<MenuDrawnSpec> SampleIndicators_HudLines();
 // Seeds of the shot-score payload target: payloads of messages 32910 and
 // 32911 as the shot-score display writes them (most significant bit first).
 std::vector<std::vector<uint8_t>> SampleIndicators_ShotScoreSeeds();
+// The "Menu" texts of the shot scores: the score line ("%d POINTS").
+std::vector<TextWriterEntry> SampleIndicators_MenuTexts();
