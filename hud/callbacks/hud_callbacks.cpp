@@ -18,6 +18,9 @@
 #include "hud/core/hud_object.h"
 #include "hud/core/hud_readouts.h"
 #include "hud/core/hud_vars.h"
+#include "hud/indicators/hud_indicators.h"
+#include "hud/indicators/hud_mode_notices.h"
+#include "hud/shotscore/shot_score.h"
 #include "hud/markers/tagging.h"
 #include "hud/threat/hud_threat.h"
 #include "resources/text/text_table.h"
@@ -151,6 +154,17 @@ bool MatchTimers(const char16_t* name, bool* result) {
   return true;
 }
 
+// A record's score: the "Menu" text 0x3E217839 as a format of the whole
+// score; in game types 6 and 7 the shot's distance, rounded up.
+void PrintShotScore(const ShotScoreRecord& r) {
+  const uint32_t type = GameType_Current();
+  if (type == 6 || type == 7) {
+    Console_Printf(u"%d", int32_t(std::ceil(r.distance)));
+    return;
+  }
+  if (const char16_t* format = MenuTableText(0x3E217839u)) Console_Printf(format, int32_t(r.score));
+}
+
 bool ShotScores(const char16_t* name) {
   const HudVars& v = Hud_Vars();
   const float minimum = Hud_State().tuning.shotScoreMinimum;
@@ -165,6 +179,21 @@ bool ShotScores(const char16_t* name) {
     // A player's name is printed as it is: a '%' in it is no format.
     if (death)
       if (const char16_t* killer = NameOf(g_shot.killerId)) Console_Printf(u"%s", killer);
+  } else if (Is(name, u"Qel.HUD.RenderShotScoreString")) {
+    if (v.displayShotScore || v.displayShotScoreForLocalPlayerTagAssist) {
+      char16_t text[261];
+      HudShotScore_FormatText(text, 261, HudShotScore_Current());
+      Console_Printf(u"%s", text);
+    }
+  } else if (Is(name, u"Qel.HUD.RenderShotScore")) {
+    if (v.displayShotScore || v.displayShotScoreForLocalPlayerTagAssist) PrintShotScore(HudShotScore_Current());
+  } else if (Is(name, u"Qel.HUD.RenderShotScoreStringForKiller")) {
+    char16_t text[261] = {};
+    if (death) HudShotScore_FormatText(text, 261, HudShotScore_DeathRecord());
+    Console_Printf(u"%s", text);
+  } else if (Is(name, u"Qel.HUD.RenderShotScoreForKiller")) {
+    if (death) PrintShotScore(HudShotScore_DeathRecord());
+    else Console_Print(u"");
   } else if (Is(name, u"Qel.HUD.RenderTagAssistForDeath")) {
     const char16_t* label = MenuTableText(0xB9B8B809u);
     const char16_t* tagger = NameOf(g_shot.taggerId);
@@ -199,6 +228,15 @@ bool Answer(const char16_t* name, int64_t argument, bool* result) {
     *result = timed;
   } else if (Is(name, u"Qel.HUD.RenderAwarenessMeter")) {
     if (v.displayAwarenessMeter) HudAwareness_RenderMeter();
+  } else if (Is(name, u"Qel.HUD.RenderObjectiveIndicator")) {
+    HudIndicator_RenderObjectives();
+  } else if (Is(name, u"Qel.HUD.RenderBuddyPosition")) {
+    HudIndicator_RenderTeamMates();
+  } else if (Is(name, u"Qel.HUD.RenderAmmoIndicators")) {
+    HudIndicator_RenderAmmoMarkers();
+    HudIndicator_RenderFlags();
+  } else if (Is(name, u"Qel.HUD.RenderMultiTagValue")) {
+    HudIndicator_RenderTagValues();
   } else if (Is(name, u"Qel.HUD.RenderTagIndicators")) {
     if (Tagging_Manager()) Tagging_DrawAll();
   } else if (Is(name, u"Qel.HUD.UpdateAwarenessMeter")) {
@@ -209,7 +247,7 @@ bool Answer(const char16_t* name, int64_t argument, bool* result) {
     Console_Print(Hud_State().rewardPopupPending ? u"1" : u"0");
   } else if (Is(name, u"Qel.HUD.PopulateRewardPopupName")) {
     if (argument != 0) *result = false;
-    else Console_Printf(u"%s", hud->rewardPopupTitle ? hud->rewardPopupTitle : u"");
+    else Console_Printf(u"%s", HudRewardPopup_Title(hud));
   } else if (Is(name, u"Qel.HUD.PopulateRewardPopupProgress")) {
     if (argument != 0) {
       *result = false;
@@ -238,7 +276,23 @@ bool Answer(const char16_t* name, int64_t argument, bool* result) {
       t = MenuTableText(hud->actor && HudActor_IsDowned(hud->actor) ? 0x055A8C13u : 0x5A062FF1u);
     else t = u"";
     if (t) Console_Print(t);
-  } else if (Is(name, u"Qel.HUD.RenderGameModesNotifications") || Is(name, u"Qel.HUD.RenderDMLeaderName")) {
+  } else if (Is(name, u"Qel.HUD.RenderGameModesNotifications")) {
+    const HudNoticeEntry* head = HudNoticeQueue_At(0);
+    const uint32_t type = GameType_Current();
+    if (!head) return true;
+    if ((type == 9 || type == 10) && v.dogTagStatusChanged) {
+      const char16_t* who = NameOf(head->subjectId);
+      if (head->variant == 2) {
+        if (const char16_t* t = MenuTableText(0xE5E58565u)) Console_Printf(u"%s", t);
+      } else if (head->variant <= 1 && who) {
+        // The text is a format of the player's name.
+        if (const char16_t* f = MenuTableText(head->variant == 0 ? 0xB423E20Du : 0x38B58AD2u)) Console_Printf(f, who);
+      }
+    } else if ((type == 8 || type == 12) && v.flagStatusChanged) {
+      if (const uint32_t key = HudNotice_FlagTextKey(*head))
+        if (const char16_t* t = MenuTableText(key)) Console_Printf(u"%s", t);
+    }
+  } else if (Is(name, u"Qel.HUD.RenderDMLeaderName")) {
     const HudNoticeEntry* head = HudNoticeQueue_At(0);
     const char16_t* who = head ? NameOf(head->subjectId) : nullptr;
     const bool leader = v.displayDMLeaderChanged || v.displayDMShotLeaderChanged;

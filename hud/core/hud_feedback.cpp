@@ -200,6 +200,7 @@ void HudNoticeQueue_Destroy() {
 }
 
 uint32_t HudNoticeQueue_Count() { return g_noticeCount; }
+uint32_t HudNoticeQueue_Capacity() { return g_noticeCapacity; }
 HudNoticeEntry* HudNoticeQueue_At(uint32_t index) { return index < g_noticeCount ? &g_notices[index] : nullptr; }
 
 bool HudNoticeQueue_InsertAt(uint32_t index, const HudNoticeEntry& notice) {

@@ -38,7 +38,7 @@ struct HudNoticeEntry {
   uint32_t subjectId = 0;
   uint32_t secondId = 0;
   uint32_t kind = 0;  // 1..7: the console bool it raises while shown
-  uint32_t unused0 = 0;
+  uint32_t eventType = 0;  // a mode event's type 1..9 (kind 5), else 0
   uint32_t state = 0;  // 0 new, 1 appearing, 2 shown, 3 finished
   uint32_t requestedState = 0;
   uint32_t variant = 0;
@@ -50,6 +50,8 @@ struct HudNoticeEntry {
 void HudNoticeQueue_Create();
 void HudNoticeQueue_Destroy();
 uint32_t HudNoticeQueue_Count();
+// The queue's storage (0 before it is created).
+uint32_t HudNoticeQueue_Capacity();
 HudNoticeEntry* HudNoticeQueue_At(uint32_t index);
 bool HudNoticeQueue_InsertAt(uint32_t index, const HudNoticeEntry& notice);
 // The HUD update's step: the head advanced, removed once finished.

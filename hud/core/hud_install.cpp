@@ -11,6 +11,8 @@
 #include "hud/pages/in_game_pages.h"
 #include "hud/pages/optics_pages.h"
 #include "hud/prompts/hud_prompts.h"
+#include "hud/shotscore/shot_score.h"
+#include "hud/indicators/hud_mode_notices.h"
 #include "hud/loadout/loadout_data.h"
 #include "hud/markers/hud_marker.h"
 #include "hud/markers/tagging.h"
@@ -211,6 +213,29 @@ class HudServiceImpl final : public HudService {
     return HudNoticeQueue_InsertAt(HudNoticeQueue_Count(), e);
   }
   void Hud_PostZoneNotice(uint32_t zoneGuid) override { HudNotice_PostZoneStatus(zoneGuid); }
+  // ---- mode notices and the multiplayer notice state
+  void Notice_PostModeEvent(bool carrierDied, uint32_t flagReset, uint32_t flagCaptured, uint32_t id, float value,
+                            uint32_t silentReset) override {
+    HudNotice_PostModeEvent(carrierDied, flagReset != 0, flagCaptured != 0, id, value, silentReset != 0);
+  }
+  bool ModeNotice_Pending() override { return HudMp_State().noticePending; }
+  float ModeNotice_Countdown() override { return HudMp_State().noticeCountdown; }
+  void ModeNotice_EndPending() override { HudMp_EndPendingNotice(); }
+  MpNoticeState* NoticeState() override { return &HudMp_State().notice; }
+  // ---- shot scores: the weapons' last shot and the messages of a kill
+  void HandleMessageA(const NetMessage* m) override { HudShotScore_OnVictimMessage(m); }
+  void HandleMessageB(const NetMessage* m) override { HudShotScore_OnAssistMessage(m); }
+  void LastShot_SetKillCount(uint32_t kills) override { HudShotScore_Candidate().count = kills; }
+  void LastShot_SetVictim(uint32_t playerId, uint32_t tagger) override {
+    HudShotScore_Candidate().victim = playerId;
+    HudShotScore_Candidate().assist = tagger;
+  }
+  void LastShot_SetVehicleVictim() override { HudShotScore_Candidate().vehicle = 1; }
+  void LastShot_SetShot(uint32_t playerId, uint32_t shotId, float score) override {
+    HudShotScore_Candidate().key = shotId;
+    HudShotScore_Candidate().shooter = playerId;
+    HudShotScore_PushRounded(score);
+  }
   void Hud_RestoreSavedState() override {
     HudState& s = Hud_State();
     if (s.savedEnable) Hud_SetEnabled(true, 16);

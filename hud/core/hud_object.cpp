@@ -29,6 +29,12 @@
 #include "hud/core/hud_feedback.h"
 #include "hud/core/hud_readouts.h"
 #include "hud/core/hud_vars.h"
+#include "hud/indicators/hud_indicators.h"
+#include "hud/indicators/hud_mode_notices.h"
+#include "game/multiplayer/base/mp_rules_hooks.h"
+#include "hud/pages/in_game_pages.h"
+#include "hud/shotscore/shot_score.h"
+#include "gui/elements/menu_element.h"
 #include "hud/map/hud_notifications.h"
 #include "hud/prompts/hud_prompts.h"
 #include "hud/threat/hud_threat.h"
@@ -290,6 +296,8 @@ void HudObject_Construct(HudObject* hud, Actor* actor) {
     ArmFade(hud);
   }
   // 11.
+  HudShotScore_Reset();
+  HudIndicator_ResetTrail();
   v.objectiveOffset = 0;
   v.deathFadeTimer = 0;
   v.carryingPart = v.displayPartCollectedMessage = v.displaySearchProgressBar = false;
@@ -315,11 +323,16 @@ void HudObject_Construct(HudObject* hud, Actor* actor) {
   g_state.scopeDisplayAmmo = 0;
   g_state.scopeAmmoTimer = 0.0f;
   // 14. The marker base alpha: the element of slot 28 of page 8 while that
-  // page is loaded; its page table is not loaded here, so the alpha is 1.
-  g_state.objectiveMarkerBaseAlpha = 1.0f;
+  // page is loaded, else 1.
+  const MenuElement* base = InGamePage_GetCachedElement(kIndicatorSlotWaypoint, kIndicatorPage, true);
+  g_state.objectiveMarkerBaseAlpha = base ? base->colour[3] : 1.0f;
   // 15.
   if (IsMultiplayer() && Game_IsAdversarial()) {
     MpService_Get()->Rules_InstallNoticeHooks(true);
+    MpRulesHooks& hooks = MpRules_Hooks();
+    hooks.leaderPlayerChanged = &HudNotice_PostDMLeader;
+    hooks.leadingTeamChanged = &HudNotice_PostTeamLead;
+    hooks.longestShotChanged = [](uint32_t playerId, float, float) { HudNotice_PostShotLeader(playerId); };
     HudNoticeQueue_Create();
   }
 }
@@ -340,6 +353,7 @@ void HudObject_Destruct(HudObject* hud) {
   std::free(hud->ownedBuffer);
   hud->ownedBuffer = nullptr;
   HudObjective_ClearPosts();
+  if (HudShotScore_Mode() == 1) HudShotScore_Shutdown();
   // 4.
   std::free(hud->damageDirections);
   hud->damageDirections = nullptr;
@@ -402,6 +416,8 @@ void HudObject_Update(HudObject* hud) {
       v.tagHarvestHandScoreChanged = v.tagHarvestBankedScoreChanged = false;
     }
   }
+  // 7.
+  HudShotScore_Update();
   // 8.
   if (v.enable) {
     if (ScreenFade_Get()->state != kScreenFadeNone) {

@@ -31,7 +31,9 @@ class HudObject {
   Actor* actor = nullptr;
   uint32_t playerId = 0;
   float rewardPopupTimer = 0;
-  const char16_t* rewardPopupTitle = nullptr;
+  // The popup's title: a text table and key, looked up when printed (a
+  // reload or a language change leaves no stale text).
+  uint32_t rewardPopupTitleTable = 0, rewardPopupTitleKey = 0;
   char16_t rewardPopupProgress[32] = {};
   float healthEffect[6] = {};
   void* awarenessModel = nullptr;  // the awareness model holder

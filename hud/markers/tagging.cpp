@@ -87,7 +87,7 @@ void Tag_AutomaticTags(TaggingManager* m, float dt) {
   }
   if (s.revealAllDue && !s.revealAllDone) {
     for (GameEntityBody* b : Tag_Bodies())
-      if (b->IsHostileToLocalPlayer(false) && !MarkerRegistry_Find(b->guid))
+      if (b->IsHostileToLocalPlayer(true) && !MarkerRegistry_Find(b->guid))
         Tagging_TagEntityById(m, b->guid, kMarkerNoPlayer, false, false);
     s.revealAllDone = true;
   }

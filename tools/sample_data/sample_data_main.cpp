@@ -43,6 +43,7 @@
 #include "tools/sample_data/sample_flow.h"
 #include "tools/sample_data/sample_photo_mode.h"
 #include "tools/sample_data/sample_hud.h"
+#include "tools/sample_data/sample_indicators.h"
 #include "tools/sample_data/sample_front_end.h"
 #include "tools/sample_data/sample_career.h"
 #include "tools/sample_data/sample_server_settings.h"
@@ -991,6 +992,7 @@ void SampleObjectives(ChunkBuilder& b) {
   ObjectiveWriterBody first;
   first.textKey = NameHash_Compute("sample_objective_crates");
   first.target = 3;
+  first.markers = {kSampleObjectiveMarker};
   // Completed, each readies the next step: the exit, then the level's end.
   first.base.links = {{13, kSampleFlowCratesGatheredScript}};
   TableChunkWriter_Entity(b, 0, 5300, 79, ObjectiveWriter_Body(first));
@@ -1492,6 +1494,7 @@ Bytes SampleLevelFile() {
   SampleFrame_RenderData(b);
   SampleFrame_Materials(b);
   SampleObjectives(b);
+  SampleIndicators_ObjectiveMarker(b);
   SampleFlow_Crates(b);
   SampleFlow_ExitAndCheckpoint(b);
   // ---- turrets and infantry squads
@@ -1887,6 +1890,7 @@ const std::vector<SeedRow>& SeedTable() {
     {"fuzz_anim_set_grid_fuzz", []() -> std::vector<Bytes> { return PasdWriter_FuzzSeeds(); }},
     {"fuzz_objective_info_fuzz", []() -> std::vector<Bytes> { return ObjectInfoWriter_FuzzSeeds(); }},
     {"fuzz_tag_message_fuzz", []() -> std::vector<Bytes> { return SampleHud_TagMessageSeeds(); }},
+    {"fuzz_shot_score_fuzz", []() -> std::vector<Bytes> { return SampleIndicators_ShotScoreSeeds(); }},
     {"fuzz_world_collision_fuzz", []() -> std::vector<Bytes> { return PhenWriter_FuzzSeeds(); }},
     {"fuzz_container_cmp_fuzz", []() -> std::vector<Bytes> { return ContainerWriter_FuzzSeeds(kCodecHuffman); }},
     {"fuzz_container_zlb_fuzz", []() -> std::vector<Bytes> { return ContainerWriter_FuzzSeeds(kCodecZlib); }},

@@ -1,5 +1,6 @@
 #include "tools/sample_data/sample_hud.h"
 #include "tools/sample_data/sample_map_pages.h"
+#include "tools/sample_data/sample_indicators.h"
 
 #include "tools/blueprint_writer.h"
 #include "tools/engine_class_writer.h"
@@ -144,6 +145,7 @@ std::vector<uint8_t> SampleHud_InGameFile() {
                 HudText("hud_reserve", 1003, "Qel.HUD.RemainingAmmo 0", kSampleHudPanel[3] + 45), health,
                 info, action, updateMeter, renderMeter, renderTags};
   for (const MenuDrawnSpec& line : SampleMapPages_HudLines()) page.drawn.push_back(line);
+  for (const MenuDrawnSpec& line : SampleIndicators_HudLines()) page.drawn.push_back(line);
   // The world markers' images, drawn by the markers themselves (the page
   // is loaded, never opened).
   MenuPageSpec markers;
@@ -192,6 +194,8 @@ std::vector<uint8_t> SampleHud_InGameFile() {
   const std::vector<MenuPageSpec> mapPages = SampleMapPages_Pages();
   std::vector<const MenuPageSpec*> pages = {&page, &pause, &scope, &bins, &markers};
   for (const MenuPageSpec& p : mapPages) pages.push_back(&p);
+  const MenuPageSpec indicators = SampleIndicators_Page();
+  pages.push_back(&indicators);
   for (const MenuPageSpec* p : pages) {
     const std::vector<uint8_t> body = MenuPageWriter_Body(*p);
     b.Begin("UIMP", 0).Bytes(body.data(), uint32_t(body.size())).End();
@@ -227,6 +231,7 @@ void SampleHud_Tuning(ChunkBuilder& b) {
 std::vector<uint8_t> SampleHud_MenuTexts(const std::vector<TextWriterEntry>& more) {
   std::vector<TextWriterEntry> texts = more;
   for (const TextWriterEntry& t : SampleMapPages_MenuTexts()) texts.push_back(t);
+  for (const TextWriterEntry& t : SampleIndicators_MenuTexts()) texts.push_back(t);
   for (const SamplePrompt& sp : kSamplePrompts) texts.push_back({NameHash_Compute(sp.key), sp.text});
   ChunkBuilder b;
   b.FileHeader();

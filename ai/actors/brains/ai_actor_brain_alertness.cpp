@@ -12,6 +12,7 @@
 #include "entity/core/entity_set.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/time/random.h"
+#include "game/characters/actor/actor.h"
 #include "game/characters/character/character.h"
 #include "game/characters/character/character_dialogue.h"
 #include "game/characters/character/character_posture.h"
@@ -52,6 +53,14 @@ float CosineTowards(const Vec3& direction, const Vec3& from, const Vec3& to) {
 
 }  // namespace
 
+namespace {
+// The body shows its brain's alert state (what the HUD's threat indicators
+// and awareness read of it).
+void MirrorAlertState(Character* character, int32_t state) {
+  if (Actor* body = character ? Character_FindBody(character) : nullptr) body->alertState = state;
+}
+}  // namespace
+
 void AIActorBrain::SetAlertState(int32_t state) {
   const int32_t previous = alertState;
   if (previous > 1 || (state != 2 && state != 3)) {
@@ -61,11 +70,13 @@ void AIActorBrain::SetAlertState(int32_t state) {
   }
   if (state == previous || state != 0) {
     alertState = state;
+    MirrorAlertState(character, state);
     return;
   }
   if (!CameraService_Get()->Cutscene_Playing()) {
     if (MpService_Get()->RespawnManager_HoldsStandDown()) {
       alertState = state;
+      MirrorAlertState(character, state);
       return;
     }
     if (character) {
@@ -79,6 +90,7 @@ void AIActorBrain::SetAlertState(int32_t state) {
     }
   }
   alertState = state;
+  MirrorAlertState(character, state);
 }
 
 void AIActorBrain::ValidateTurret() {

@@ -123,6 +123,8 @@ struct Actor : public GameEntityBody {
   uint16_t collisionGroup = 260;
   EntityGuid playerId = kEntityGuidNone;
   EntityGuid lastPlayerId = kEntityGuidNone;
+  // The alert state 0..3 its AI brain reports (0 for a body without one).
+  int32_t alertState = 0;
   uint32_t deadPoseAnim = 999;
   uint32_t posture = 0;
   uint32_t speedMode = 0;

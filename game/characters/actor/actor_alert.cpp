@@ -19,7 +19,7 @@ float AIAlert_StateValue(const AttribSet* blueprint, int32_t state) {
 
 float Actor_GetAlertStateAIValue(const Actor* a) {
   if (!a) return 0.0f;
-  return AIAlert_StateValue(Blueprint_FindProperty(a->blueprintKey, a->blueprintEntry), 0);
+  return AIAlert_StateValue(Blueprint_FindProperty(a->blueprintKey, a->blueprintEntry), Actor_GetAlertState(a));
 }
 
-int32_t Actor_GetAlertState(const Actor* a) { return a ? 0 : -1; }
+int32_t Actor_GetAlertState(const Actor* a) { return a ? a->alertState : -1; }

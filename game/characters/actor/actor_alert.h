@@ -15,9 +15,8 @@ struct AttribSet;
 // 0 when the blueprint, the state's key or the "AI" entry is missing, and
 // for states outside 0..3.
 float AIAlert_StateValue(const AttribSet* blueprint, int32_t state);
-// The actor's blueprint and its alert state (0 until its brain reports
-// another).
+// The actor's blueprint and its alert state.
 float Actor_GetAlertStateAIValue(const Actor* actor);
-// The actor's alert state 0..3 (0 until its brain reports another; -1
-// without an actor).
+// The actor's alert state 0..3, as its AI brain last set it (0 until it
+// reports one; -1 without an actor).
 int32_t Actor_GetAlertState(const Actor* actor);

@@ -293,7 +293,9 @@ void PlayerInfoEntity_Update(PlayerInfoEntity* e, float frameSeconds) {
 bool PlayerInfoEntity_HandleMessage(PlayerInfoEntity* e, NetMessage* m) {
   if (!m) return false;
   const uint32_t requester = m->type == kGameMsgRestart ? m->target : kEntityGuidNone;
-  if (!SenderAllowedFor(e->guid, m, requester)) return false;
+  // A shot score stands for its shooter, the player of the target field.
+  const bool shotScore = m->type == kGameMsgShotScore || m->type == kGameMsgShotScoreTotal;
+  if (!SenderAllowedFor(shotScore ? m->target : e->guid, m, requester)) return false;
   const bool hasPayload = m->payload && m->payloadLength > 0;
   switch (m->type) {
     case 2: {

@@ -83,7 +83,6 @@ PlayerInfoSenderRule PlayerInfo_SenderRuleOf(uint32_t type) {
     // State, statistics and scoring: a client could otherwise rewrite
     // another player's state or statistics.
     case 152: case 153: case 140: case kGameMsgImpactRaw: case kGameMsgImpactPacked: case kGameMsgShotSummary:
-    case kGameMsgShotScore: case kGameMsgShotScoreTotal:
       return kPlayerSenderHost;
     case 156:
       return kPlayerSenderAnyMember;
@@ -94,6 +93,7 @@ PlayerInfoSenderRule PlayerInfo_SenderRuleOf(uint32_t type) {
     case kGameMsgStance: case kGameMsgAIControlPlayer: case kGameMsgPlayerControlReturn: case kGameMsgBlockActions:
     case kGameMsgUnblockActions: case kGameMsgLookAt: case kGameMsgClearLookAt: case kGameMsgGrantItem:
     case kGameMsgHeartRateRest: case kGameMsgStartTime:
+    case kGameMsgShotScore: case kGameMsgShotScoreTotal:  // the shooter's machine or the host's relay
       return kPlayerSenderOwnerOrHost;
     // The Destroy a player's machine sends when it leaves a match: from
     // anyone else it would remove another player from the match.

@@ -289,8 +289,8 @@ TEST_F(PlayerInfoTest, PeersMaySendOnlyWhatTheirPlaceAllows) {
   const Case cases[] = {
       {152, true, false, false},   {153, true, false, false},   {140, true, false, false},
       {kGameMsgImpactRaw, true, false, false}, {kGameMsgImpactPacked, true, false, false},
-      {kGameMsgShotSummary, true, false, false}, {kGameMsgShotScore, true, false, false},
-      {kGameMsgShotScoreTotal, true, false, false}, {kGameMsgStance, true, true, false},
+      {kGameMsgShotSummary, true, false, false}, {kGameMsgShotScore, true, true, false},
+      {kGameMsgShotScoreTotal, true, true, false}, {kGameMsgStance, true, true, false},
       {kGameMsgAIControlPlayer, true, true, false}, {kGameMsgBlockActions, true, true, false},
       {kGameMsgGrantItem, true, true, false}, {kGameMsgHeartRateRest, true, true, false},
       {kGameMsgStartTime, true, true, false}, {kGameMsgDamageRaw, true, true, false},

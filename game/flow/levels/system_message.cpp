@@ -156,8 +156,14 @@ bool GameSystemMessage_Handle(NetMessage* m) {
   const uint32_t size = payload ? m->payloadLength : 0;
   switch (m->type) {
     case kGameMsgCheckpointRequest: case kGameMsgLevelEnd: case kGameMsgHostStarted: case kGameMsgStartTime:
-    case kGameMsgJoinAnswer: case kGameMsgShotScore: case kGameMsgShotScoreTotal: case kGameMsgHostLevelReady:
+    case kGameMsgJoinAnswer: case kGameMsgHostLevelReady:
       if (!SysMsgFromHost(m)) return SysMsgDrop(m, "not from the host");
+      break;
+    case kGameMsgShotScore: case kGameMsgShotScoreTotal:
+      // A shot score comes from the host (relayed) or from the machine
+      // that hosts its shooter (the target field's player).
+      if (!SysMsgFromHost(m) && !NetGame_SenderHostsPlayer(m->sender, m->target))
+        return SysMsgDrop(m, "not from the host or the shooter's machine");
       break;
     case kGameMsgImpactRaw: case kGameMsgShotTraceRaw:
       // The raw forms are this machine's own copies: from elsewhere dropped.
@@ -280,10 +286,10 @@ bool GameSystemMessage_Handle(NetMessage* m) {
       v.joinPending = 0;
       return true;
     case kGameMsgShotScore:
-      HudService_Get()->HandleMessageA(payload, size);
+      HudService_Get()->HandleMessageA(m);
       return true;
     case kGameMsgShotScoreTotal:
-      HudService_Get()->HandleMessageB(payload, size);
+      HudService_Get()->HandleMessageB(m);
       return true;
     case kGameMsgHostLevelReady:
       v.waitForHostLevel = 0;

@@ -15,6 +15,7 @@ struct MpNoticeState {
 };
 
 struct HudMarker;
+struct NetMessage;
 
 struct AttribSet;
 
@@ -58,9 +59,10 @@ class HudService {
   virtual void ClearInGamePageTables() {}
   // The page id of the current in-game page index; 0 without one.
   virtual uint32_t InGamePage_CurrentPageId() { return 0; }
-  // The HUD's handlers of system messages 32910 and 32911.
-  virtual void HandleMessageA(const void* /*payload*/, uint32_t /*size*/) {}
-  virtual void HandleMessageB(const void* /*payload*/, uint32_t /*size*/) {}
+  // The HUD's handlers of system messages 32910 and 32911 (the shot
+  // scores of a kill: to its victim, to the player who tagged the victim).
+  virtual void HandleMessageA(const NetMessage* /*message*/) {}
+  virtual void HandleMessageB(const NetMessage* /*message*/) {}
   // The objective notices.
   virtual void ObjectiveNoticeA(uint32_t /*a*/, uint32_t /*b*/) {}
   virtual void ObjectiveNoticeB(uint32_t /*a*/, uint32_t /*b*/) {}

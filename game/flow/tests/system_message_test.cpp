@@ -281,6 +281,7 @@ TEST_F(SystemMessageTest, CameraShakesStartAndStopFromAnyMemberByLength) {
 
 #include "entity/scripts/delayed_queue.h"
 #include "game/flow/services/gui_service.h"
+#include "game/flow/services/hud_service.h"
 #include "resources/services/audio_service.h"
 
 namespace {
@@ -419,3 +420,51 @@ TEST_F(PresentationMessageTest, AMovieNameMustEndInItsFieldAndStayADataPath) {
   EXPECT_EQ(receivers.calls[0].rfind("movie ", 0), 0u);
   EXPECT_NE(receivers.calls[0].find("intro.bik 1 2 loop"), std::string::npos) << receivers.calls[0];
 }
+
+namespace {
+
+// The HUD's two shot-score handlers, counted.
+class ShotScoreHud : public HudService {
+ public:
+  void HandleMessageA(const NetMessage* m) override { victims.push_back(m->target); }
+  void HandleMessageB(const NetMessage* m) override { assists.push_back(m->target); }
+  std::vector<uint32_t> victims, assists;
+};
+
+// A shot score comes from the host's relay or from the machine that hosts
+// its shooter (the target field's player); another machine's is dropped.
+TEST_F(SystemMessageTest, ShotScoresComeFromTheHostOrTheShootersMachine) {
+  constexpr uint32_t kHostPlayer = 1000, kShooter = 1001, kOther = 1002;
+  ShotScoreHud hud;
+  HudService_Install(&hud);
+  ASSERT_TRUE(NetGame_Begin([](NetMessage*) { return true; }));
+  NetGame* game = NetGame_Get();
+  game->host = true;
+  game->localPlayerId = game->hostPlayerId = kHostPlayer;
+  game->machineCapacity = 4;
+  const uint32_t shooterMachine = uint32_t(NetGame_AddMachine(&kShooter, 1, nullptr));
+  const uint32_t otherMachine = uint32_t(NetGame_AddMachine(&kOther, 1, nullptr));
+  const uint8_t payload[4] = {0x80, 0, 0, 0};
+  struct Row {
+    uint16_t type;
+    uint32_t sender, target;
+    bool taken;
+  } rows[] = {
+      {kGameMsgShotScore, kNetMachineLocal, kHostPlayer, true},
+      {kGameMsgShotScore, shooterMachine, kShooter, true},
+      {kGameMsgShotScoreTotal, shooterMachine, kShooter, true},
+      {kGameMsgShotScore, otherMachine, kShooter, false},
+      {kGameMsgShotScoreTotal, shooterMachine, kOther, false},
+  };
+  size_t taken = 0;
+  for (const Row& r : rows) {
+    NetMessage m = Message(r.type, payload, sizeof payload, r.sender);
+    m.target = r.target;
+    EXPECT_EQ(GameSystemMessage_Handle(&m), r.taken) << r.type << " from " << r.sender << " for " << r.target;
+    taken += r.taken ? 1 : 0;
+  }
+  EXPECT_EQ(hud.victims.size() + hud.assists.size(), taken);
+  HudService_Install(nullptr);
+}
+
+}  // namespace

@@ -756,10 +756,9 @@ bool BulletShot_DecideBulletCam(const BulletShooter& s, BulletShot* shot, float 
   HudService* hud = HudService_Get();
   hud->LastShot_SetKillCount(shot->characterKills > shot->spine01Hits ? shot->characterKills - shot->spine01Hits : 0);
   if (!mp->PlayerManager_BulletCamBelowLimit() || shot->kills == 0) return false;
-  const float step = ss.scoreStep;
-  // The local shooter's player id is the local player manager's.
-  hud->LastShot_SetShot(GamePlayerLocal_Get()->LocalPlayerEntityId(), s.shotTag,
-                        step > 0.0f ? std::round(shotScore / step) * step : shotScore);
+  // The local shooter's player id is the local player manager's; the HUD
+  // rounds the score to the step itself.
+  hud->LastShot_SetShot(GamePlayerLocal_Get()->LocalPlayerEntityId(), s.shotTag, shotScore);
   return true;
 }
 

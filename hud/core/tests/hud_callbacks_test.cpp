@@ -4,12 +4,15 @@
 
 #include "app/console.h"
 #include "entity/engine_classes/objectives/objective_runtime.h"
+#include "game/flow/levels/game_type.h"
 #include "game/flow/services/mp_service.h"
 #include "hud/callbacks/hud_callbacks.h"
 #include "hud/core/hud_commands.h"
 #include "hud/core/hud_object.h"
 #include "hud/core/hud_readouts.h"
 #include "hud/core/hud_vars.h"
+#include "hud/shotscore/shot_score.h"
+#include "resources/text/text_table.h"
 
 namespace hud_callbacks_test {
 
@@ -154,6 +157,42 @@ TEST_F(HudCallbacksTest, TheObjectiveTimerShowsTheFirstRunningTimedObjective) {
   EXPECT_EQ(Exec(u"Qel.HUD.ObjectiveIsTimed 0"), "0\n");
   ObjectiveList_Remove(&first);
   ObjectiveList_Remove(&timed);
+}
+
+TEST_F(HudCallbacksTest, ShotScoresPrintWhileTheyShow) {
+  TextTable* menu = TextTable_Create(0x0033155Fu, 2, 64);
+  ASSERT_TRUE(menu);
+  TextTable_AddEntry(menu, 0x3E217839u, u"%d POINTS");
+  const uint32_t type = GameType_Current();
+  GameType_Set(0);
+  ShotScoreRecord& r = HudShotScore_Current();
+  r.score = 42.0f;
+  r.distance = 150.26f;
+  r.count = 1;
+  HudVars& v = Hud_Vars();
+  // Hidden: nothing is printed.
+  v.displayShotScore = false;
+  v.displayShotScoreForLocalPlayerTagAssist = false;
+  EXPECT_EQ(Exec(u"Qel.HUD.RenderShotScore 0"), "");
+  EXPECT_EQ(Exec(u"Qel.HUD.RenderShotScoreString"), "");
+  v.displayShotScore = true;
+  EXPECT_EQ(Exec(u"Qel.HUD.RenderShotScore 0"), "42 POINTS\n");
+  EXPECT_EQ(Exec(u"Qel.HUD.RenderShotScoreString"), "150.3m\n");
+  // A tag assist shows the same record.
+  v.displayShotScore = false;
+  v.displayShotScoreForLocalPlayerTagAssist = true;
+  EXPECT_EQ(Exec(u"Qel.HUD.RenderShotScore 0"), "42 POINTS\n");
+  // Game types 6 and 7 show the distance, rounded up.
+  GameType_Set(7);
+  EXPECT_EQ(Exec(u"Qel.HUD.RenderShotScore 0"), "151\n");
+  GameType_Set(type);
+  // The killer's record prints only after a death.
+  v.displayShotScoreForLocalPlayerTagAssist = false;
+  HudShotScore_DeathRecord().score = 17.0f;
+  EXPECT_EQ(Exec(u"Qel.HUD.RenderShotScoreForKiller 0"), "\n");
+  EXPECT_EQ(Exec(u"Qel.HUD.RenderShotScoreStringForKiller"), "\n");
+  TextTableRegistry_Clear();
+  HudShotScore_Reset();
 }
 
 }  // namespace hud_callbacks_test

@@ -206,6 +206,14 @@ namespace {
 // flag are tagged again once their markers are gone; the reveal-all
 // countdown runs out once.
 
+// A body that answers it is an enemy of the local player's team, as the
+// rules ask it (with the flag set).
+struct HostileBody : GameEntityBody {
+  // The most-derived class builds the core.
+  HostileBody(uint16_t cls, uint32_t id) : EntityCore(cls, id), GameEntityBody(cls, id) {}
+  bool IsHostileToLocalPlayer(bool flag) override { return flag; }
+};
+
 TEST_F(TaggingTest, GameTypeOneTagsTheLastEnemies) {
   const uint32_t savedType = GameType_Current();
   GameType_Set(1);
@@ -213,6 +221,9 @@ TEST_F(TaggingTest, GameTypeOneTagsTheLastEnemies) {
   GameEntityBody* flagged = Body(kTagClassCharacter, 60);
   GameEntityBody* plain = Body(kTagClassCharacter, 61);
   GameEntityBody* dead = Body(kTagClassCharacter, 62);
+  bodies.push_back(new HostileBody(kTagClassCharacter, 63));
+  GameEntityBody* hostile = bodies.back();
+  hostile->health = 100.0f;
   flagged->health = plain->health = 100.0f;
   flagged->bodyFlags |= kMarkerBodyAutoTag;
   dead->bodyFlags |= kMarkerBodyAutoTag;
@@ -227,10 +238,16 @@ TEST_F(TaggingTest, GameTypeOneTagsTheLastEnemies) {
   Tagging_Update(&manager, 0.1f);
   EXPECT_NE(MarkerRegistry_Find(60), nullptr);
   EXPECT_FALSE(Tagging_State().revealAllDue);
-  // The countdown runs out: reveal-all is due, and done once.
+  EXPECT_EQ(MarkerRegistry_Find(63), nullptr) << "no flag 0x20: not one of the last enemies";
+  // The countdown runs out: reveal-all is due, and done once; it tags the
+  // hostile body automatically, never the others.
   Tagging_Update(&manager, 0.5f);
   EXPECT_TRUE(Tagging_State().revealAllDue);
   EXPECT_TRUE(Tagging_State().revealAllDone);
+  ASSERT_NE(MarkerRegistry_Find(63), nullptr);
+  EXPECT_EQ(MarkerRegistry_Find(63)->owner, 999u);
+  EXPECT_TRUE(hostile->bodyFlags & kMarkerBodyAutoTag);
+  EXPECT_EQ(MarkerRegistry_Find(61), nullptr);
   GameEntity_SetRemainingHostileEnemies(0);
   GameType_Set(savedType);
 }

@@ -8,6 +8,7 @@
 #include "animation/services/vehicle_service.h"
 #include "foundation/ids/entity_ids.h"
 #include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_alert.h"
 
 namespace {
 
@@ -257,6 +258,26 @@ TEST_F(AIActorBrainAlertnessTest, AScopeGlintIsSeenOnlyOnceTheTimerRanOutAndBoth
   // The soldier looks 30 degrees away.
   b->look = Vec3{0.5f, 0, 0.866f};
   EXPECT_FALSE(b->SeesScopeGlint());
+}
+
+}  // namespace
+
+namespace {
+
+// The body shows the state its brain sets: the HUD's threat indicators
+// read it there.
+TEST_F(AIActorBrainAlertnessTest, TheBodyShowsTheBrainsAlertState) {
+  Character* c = Soldier(500);
+  AIActorBrain* b = BrainOf(c);
+  b->character = c;
+  Actor* body = Character_FindBody(c);
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(Actor_GetAlertState(body), 0);
+  for (int32_t state : {2, 3, 1, 0}) {
+    b->SetAlertState(state);
+    EXPECT_EQ(Actor_GetAlertState(body), state);
+  }
+  EXPECT_EQ(Actor_GetAlertState(nullptr), -1);
 }
 
 }  // namespace
