@@ -28,13 +28,13 @@ host_lines() {  # $1: members expected, $2: frames to wait before the roll call
   wait_lines 5 "the store signs in"
   printf 'Network.TraceLobby 1\nNetwork.NetLink.Connect 0\n'
   wait_lines 400 "the start-up load"
-  printf 'Frontend.Lobby.CreateGame\n'
+  printf 'Frontend.Test.AdversarialMenus\nFrontend.Lobby.CreateGame\n'
   wait_lines "$2" "the others join"
   local m
   for m in $(seq 0 $(($1 - 1))); do printf 'Frontend.Lobby.GetPlayerName %s\n' "$m"; done
   wait_lines 300 "the others leave"
   printf 'Frontend.Lobby.GetPlayerName 1\n'
-  printf 'Frontend.Lobby.LeaveLobby\n'
+  printf 'Frontend.Lobby.OnBackKeypress\n'
   wait_lines 60 "the end"
   printf 'Network.Lobby.ErrorCode\n'
 
@@ -43,7 +43,7 @@ client_lines() {  # $1: frames to wait before the search, $2: before the leave
   wait_lines 5 "the store signs in"
   printf 'Network.TraceLobby 1\nNetwork.NetLink.Connect 0\n'
   wait_lines "$1" "the host creates its lobby"
-  printf 'Frontend.Browse.Init\n'
+  printf 'Frontend.Test.AdversarialMenus\nFrontend.Browse.Init\n'
   local t
   for t in 1 2 3; do
     printf 'Frontend.Browse.Refresh\n'
@@ -52,8 +52,16 @@ client_lines() {  # $1: frames to wait before the search, $2: before the leave
     wait_lines 40 "the join"
   done
   wait_lines "$2" "the roll call"
-  printf 'Frontend.Lobby.LeaveLobby\n'
+  printf 'Frontend.Lobby.OnBackKeypress\n'
   wait_lines 120 "the leave"
+}
+
+# A player leaves as the lobby page's back key does: the question it asks
+# is answered with Return some frames later (the -input file of $1).
+leave_keys() {  # $1: exec file
+  local line
+  line="$(grep -n '^Frontend.Lobby.OnBackKeypress$' "$1" | cut -d: -f1)"
+  printf '%d key down 0x0D\n%d key up 0x0D\n' $((line + 10)) $((line + 12)) >"$1.keys"
 }
 
 play() {  # $1: number of processes
@@ -61,14 +69,16 @@ play() {  # $1: number of processes
   local -a pids=()
   local call=$((300 + 40 * n))
   host_lines "$n" "$call" >"$work/host$n.txt"
+  leave_keys "$work/host$n.txt"
   QUILLFEN_INSTANCE=1 QUILLFEN_STORE_SETTINGS="$settings" \
-    "$exe" -novid -exec="$work/host$n.txt" -frames=$((820 + call)) >"$work/out$n-1" 2>&1 &
+    "$exe" -novid -exec="$work/host$n.txt" -input="$work/host$n.txt.keys" -frames=$((820 + call)) >"$work/out$n-1" 2>&1 &
   pids+=($!)
   for k in $(seq 2 "$n"); do
     # Each leaves some 100 frames after the host's roll call.
     client_lines $((420 + 10 * k)) $((call - 160 - 10 * k)) >"$work/client$n-$k.txt"
+    leave_keys "$work/client$n-$k.txt"
     QUILLFEN_INSTANCE=$k QUILLFEN_STORE_SETTINGS="$settings" \
-      "$exe" -novid -exec="$work/client$n-$k.txt" -frames=$((700 + call)) >"$work/out$n-$k" 2>&1 &
+      "$exe" -novid -exec="$work/client$n-$k.txt" -input="$work/client$n-$k.txt.keys" -frames=$((700 + call)) >"$work/out$n-$k" 2>&1 &
     pids+=($!)
   done
   for k in $(seq 1 "$n"); do

@@ -3,6 +3,7 @@
 #include "animation/services/net_service.h"
 #include "app/console.h"
 #include "app/console_registry.h"
+#include "game/flow/levels/game_type.h"
 
 namespace {
 bool LcCreateGame(bool help) {
@@ -42,6 +43,18 @@ bool LcGetPlayerName(uint32_t index, bool noArgument, bool help) {
   return true;
 }
 
+// A test aid for the end-to-end runs: the front end as its multiplayer
+// (adversarial) entry leaves it, without walking the menus there.
+bool LcAdversarialMenus(bool help) {
+  if (help) {
+    Console_PrintfNarrow("Test aid: the front end's multiplayer menus.");
+    return true;
+  }
+  GameType_SetSinglePlayer(false);
+  GameType_SetFrontEndAdversarial(true);
+  return true;
+}
+
 void LcNoArg(const char16_t* name, ConsoleNoArgFn fn) {
   if (!Console_FindCommand(name)) Console_RegisterNewCommand(name, ConsoleCommand_InitNoArg(new ConsoleCommand, name, fn));
 }
@@ -51,6 +64,7 @@ void LobbyCommandsNet_Register() {
   LcNoArg(u"Frontend.Lobby.CreateGame", &LcCreateGame);
   LcNoArg(u"Frontend.Lobby.ForceStartGame", &LcForceStartGame);
   LcNoArg(u"Frontend.Lobby.LeaveLobby", &LcLeaveLobby);
+  LcNoArg(u"Frontend.Test.AdversarialMenus", &LcAdversarialMenus);
   const char16_t* name = u"Frontend.Lobby.GetPlayerName";
   if (!Console_FindCommand(name))
     Console_RegisterNewCommand(name, ConsoleCommand_InitUIntArg(new ConsoleCommand, name, &LcGetPlayerName));

@@ -114,6 +114,8 @@ bool LobbyMenus_ApplyGameData(const LobbyGameData& record) {
     d.customTacticalSettings = live->TacticalDifficultyId;
     d.customAiSettings = live->AiDifficultyId;
   }
+  // Level 0: the host has not chosen one yet; the settings wait for it.
+  if (live->LevelId == 0) return false;
   String path;
   if (!LevelPath_FromLevelId(live->LevelId, &path)) {
     // A level this machine does not have: no launch of an empty path.

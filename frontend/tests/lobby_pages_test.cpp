@@ -891,6 +891,12 @@ TEST_F(LobbyCountdownTest, HostileGameDataIsRefused) {
   EXPECT_FALSE(LobbyMenus_ApplyGameData(unknown));
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(net.log.back(), "leave 1");
+  // Level 0 is a host that has not chosen one yet: the member waits.
+  LobbyGameData none = good;
+  PutWord(none, 16, 0u);
+  net.log.clear();
+  EXPECT_FALSE(LobbyMenus_ApplyGameData(none));
+  EXPECT_TRUE(net.log.empty());
 }
 
 // A dirty host publishes at most every 0.25 s, each time with message 14

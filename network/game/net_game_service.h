@@ -90,6 +90,31 @@ class NetGameService : public NetService {
   void Lobby_CreateGame(uint32_t maxPlayers, uint32_t privateSlots, uint8_t teams, const uint8_t* settings52) override;
   void Lobby_RequestStart() override;
   bool Lobby_IsHost() override;
+  // The lobby pages' entries (network/lobby/lobby_page_answers.cpp).
+  bool Lobby_Read(LobbyView* out) override;
+  void LobbySystem_Start() override;
+  void LobbySystem_Stop() override;
+  void Lobby_Create(uint32_t maxPlayers, uint32_t privateSlots, uint32_t teams, const uint8_t* localData28) override;
+  uint32_t Lobby_CountExtraSlots() override;
+  void Lobby_SetDescription(const char16_t* text) override;
+  void StoreLobby_SetDescription(const char16_t* text) override;
+  void Lobby_SetTeamName(uint32_t team, const char16_t* name) override;
+  void Lobby_JoinInProgressChanged(bool allowed) override;
+  bool Lobby_CanStartGame() override;
+  void Lobby_StartGame() override;
+  void Lobby_EndGame() override;
+  bool LobbyGameStarted() override;
+  bool Lobby_ReadGameData(uint8_t* out52) override;
+  void Lobby_StoreGameData(const uint8_t* in52) override;
+  void Lobby_SendData(uint32_t type, const void* data, uint32_t size) override;
+  bool Lobby_SetTeamCount(uint32_t teams) override;
+  void Lobby_RemovePlayer(uint32_t index) override;
+  void LobbyMember_SetMuted(uint32_t index, bool muted) override;
+  uint32_t NetLink_ErrorBits() override;
+  bool LobbyReadStateBlock(uint8_t* out28) override;
+  void LobbyStoreStateBlock(const uint8_t* block28) override;
+  // The pages' record carried into the lobby system (before its update).
+  void LobbyPages_Sync();
 
  private:
   bool timerArmed_ = false;

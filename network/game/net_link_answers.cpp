@@ -6,7 +6,10 @@
 #include "network/store/galaxy_lobbies.h"
 #include "network/store/store_peers.h"
 
-void NetGameService::NetLink_Update() { ::NetLink_Update(); }
+void NetGameService::NetLink_Update() {
+  LobbyPages_Sync();
+  ::NetLink_Update();
+}
 bool NetGameService::NetLinkConnected() { return ::NetLink_Status() == kNetLinkConnected; }
 int32_t NetGameService::NetLink_Status() { return ::NetLink_Status(); }
 int32_t NetGameService::NetLink_Level() { return ::NetLink_Level(); }

@@ -73,7 +73,18 @@ bool NetGameService::LobbyHasPlayerList() { return LobbySystem_Get().lobby != nu
 uint32_t NetGameService::LobbyPlayerCount() { return Lobby_GetNumPlayers(); }
 int32_t NetGameService::LobbyError() { return LobbySystem_Get().errorCode; }
 bool NetGameService::LobbySaysHost() { return LobbySystem_Get().lobby ? Lobby_IsHost() : true; }
-const char* NetGameService::LobbyHostAddress() { return nullptr; }
+// The host's address as the lobby's backend wrote it (null until then or
+// on the host itself).
+const char* NetGameService::LobbyHostAddress() {
+  static char text[sizeof(LobbySystem::hostAddressText) / sizeof(char16_t)];
+  const LobbySystem& s = LobbySystem_Get();
+  if (!s.lobby || ::Lobby_IsHost() || !s.hostAddressDone || !s.hostAddressText[0]) return nullptr;
+  uint32_t n = 0;
+  for (; n + 1 < sizeof text && s.hostAddressText[n]; ++n)
+    text[n] = s.hostAddressText[n] < 0x80 ? char(s.hostAddressText[n]) : '?';
+  text[n] = 0;
+  return text;
+}
 void NetGameService::Lobby_Leave(int32_t reason) { Lobby_LeaveIfActive(reason); }
 void NetGameService::Lobby_Shutdown() { LobbySystem_Shutdown(); }
 bool NetGameService::NetGame_HasLobby() { return LobbySystem_Get().lobby != nullptr && Lobby_IsJoined(); }

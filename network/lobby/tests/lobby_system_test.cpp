@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "foundation/streams/block_cipher.h"
+#include "network/game/net_game_service.h"
 #include "network/lobby/lobby_system.h"
 #include "network/online/online_services.h"
 
@@ -574,3 +575,121 @@ TEST_F(LobbyTest, GameDataKindsOutsideTheirRangeAreRefused) {
 }
 
 }  // namespace
+
+// ---- the lobby pages' view through the network service
+
+struct PageEvent {
+  int32_t kind;
+  uint32_t data;
+  std::u16string name;
+};
+std::vector<PageEvent> g_pageEvents;
+void RecordPageEvent(int32_t kind, uint32_t data, const LobbyMemberView* member) {
+  g_pageEvents.push_back({kind, data, member ? std::u16string(member->name) : std::u16string()});
+}
+std::vector<std::pair<uint32_t, uint32_t>> g_pageMessages;  // sender, type
+bool RecordPageMessage(uint32_t sender, uint32_t type, const uint8_t*, uint32_t) {
+  g_pageMessages.push_back({sender, type});
+  return true;
+}
+
+class LobbyPagesTest : public LobbyTest {
+ protected:
+  void SetUp() override {
+    LobbyTest::SetUp();
+    NetService_Install(&service_);
+    g_pageEvents.clear();
+    g_pageMessages.clear();
+    LobbySystemRecord* r = service_.LobbySystem_Record();
+    r->lobbyEventHook = &RecordPageEvent;
+    r->hostMessageHook = &RecordPageMessage;
+    service_.LobbySystem_Start();
+  }
+  void TearDown() override {
+    NetService_Install(nullptr);
+    LobbyTest::TearDown();
+  }
+  NetGameService service_;
+};
+
+TEST_F(LobbyPagesTest, PagesCreateAndReadTheOneLobby) {
+  uint8_t local[28] = {};
+  local[3] = 0x5A;
+  service_.Lobby_Create(4, 0, 9, local);  // a team count past four is held to four
+  LobbySystem& s = LobbySystem_Get();
+  ASSERT_EQ(s.state, 1);
+  Frames(2);
+  ASSERT_EQ(s.state, 2);
+  EXPECT_EQ(s.lobby->data.teamCount, 4);
+  ASSERT_EQ(Join(2, 2000, JoinRequest(2000, u"Ash")), 0u);
+
+  LobbyView view;
+  ASSERT_TRUE(service_.Lobby_Read(&view));
+  ASSERT_EQ(view.memberCount, 2u);
+  EXPECT_EQ(view.hostMemberId, 1u);
+  EXPECT_EQ(view.maxPlayers, 4);
+  EXPECT_EQ(std::u16string(view.members[0].name), u"Wren");
+  EXPECT_EQ(view.members[0].flags & kLobbyMemberLocal, kLobbyMemberLocal);
+  EXPECT_EQ(view.members[0].gameData[3], 0x5A);
+  EXPECT_EQ(std::u16string(view.members[1].name), u"Ash");
+  EXPECT_EQ(view.members[1].platformUser, 2000u);
+  EXPECT_EQ(view.members[1].flags & kLobbyMemberLocal, 0);
+  uint32_t listed = 0;
+  for (const LobbyTeamView& t : view.teams)
+    for (uint32_t k = 0; k < t.count; ++k) {
+      ASSERT_LT(t.members[k], view.memberCount);
+      ++listed;
+    }
+  EXPECT_EQ(listed, 2u);
+
+  // The member list is the lobby system's own: a removal shows at once.
+  Lobby_RemovePlayerAt(1, 3);
+  ASSERT_TRUE(service_.Lobby_Read(&view));
+  EXPECT_EQ(view.memberCount, 1u);
+  Lobby_Leave(27);
+  Frames(30);
+  EXPECT_FALSE(service_.Lobby_Read(&view));
+}
+
+TEST_F(LobbyPagesTest, GameDataSwitchesEventsAndMessagesReachThePages) {
+  uint8_t local[28] = {};
+  service_.Lobby_Create(4, 0, 1, local);
+  Frames(2);
+  LobbySystem& s = LobbySystem_Get();
+  ASSERT_EQ(s.state, 2);
+
+  uint8_t data[52], back[52] = {};
+  for (uint32_t i = 0; i < 52; ++i) data[i] = uint8_t(i + 1);
+  s.lobby->dataChanged = 0;
+  service_.Lobby_StoreGameData(data);
+  EXPECT_EQ(s.lobby->dataChanged, 1);
+  ASSERT_TRUE(service_.Lobby_ReadGameData(back));
+  EXPECT_EQ(std::memcmp(data, back, 52), 0);
+
+  // The pages' ready flag and team request reach the lobby system.
+  LobbySystemRecord* r = service_.LobbySystem_Record();
+  r->localReady = true;
+  r->requestedTeam = 0;
+  service_.LobbyPages_Sync();
+  EXPECT_TRUE(s.localReady);
+  EXPECT_EQ(s.localTeamChoice, 0);
+
+  // A new member and a state change come as the pages' events; a member's
+  // game message as the host's message hook with its sender.
+  g_pageEvents.clear();
+  ASSERT_EQ(Join(2, 2000, JoinRequest(2000, u"Ash")), 0u);
+  bool added = false;
+  for (const PageEvent& e : g_pageEvents) added |= e.kind == kLobbyEventMemberAdded && e.name == u"Ash";
+  EXPECT_TRUE(added);
+  uint32_t ash = 2;
+  const uint8_t body[4] = {1, 2, 3, 4};
+  g_host->message(&ash, 14, 4, body);
+  ASSERT_EQ(g_pageMessages.size(), 1u);
+  EXPECT_EQ(g_pageMessages[0], std::make_pair(2u, 14u));
+  g_pageEvents.clear();
+  service_.Lobby_StartGame();
+  ASSERT_FALSE(g_pageEvents.empty());
+  EXPECT_EQ(g_pageEvents[0].kind, kLobbyEventState);
+  EXPECT_EQ(g_pageEvents[0].data, 2u);
+  EXPECT_EQ(service_.LobbyState(), 11);
+}
