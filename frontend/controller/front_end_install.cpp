@@ -61,13 +61,11 @@ class FrontEndControllerService final : public FrontEndService {
   }
   void SelectMission(int32_t index) override { MissionSelect_SelectLevel(index); }
   bool FrontEnd_YesNoChoice() override { return DifficultyPage_State().tutorialAnswer != 0; }
-  // The lobby pages register the browser and server settings too. The
-  // lobby system's own create, start, leave and name commands go first:
-  // the pages' forms of those four read lobby answers the network service
-  // does not give yet.
+  // The lobby pages register the browser and server settings too; the
+  // lobby system's own commands fill only the names no page took.
   void RegisterLobbyPages() override {
-    LobbyCommandsNet_Register();
     LobbyMenus_Register();
+    LobbyCommandsNet_Register();
   }
   bool LobbyPagesUp() override { return LobbyMenus_State().initialised; }
   void ShutdownLobbyPages() override { LobbyMenus_Shutdown(); }
