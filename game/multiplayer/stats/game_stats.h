@@ -1,0 +1,6 @@
+// The game's side of the store statistics: the leaderboard cells that the
+// game formats itself (times, ratios) for the browser's column commands.
+#pragma once
+
+// Called by Multiplayer_Install.
+void GameStats_Install();
