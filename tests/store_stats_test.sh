@@ -44,7 +44,7 @@ run() {
 QUILLFEN_STORE_SETTINGS="$settings" run "$work/out"
 need '^Store: signed in as Wren-7$' "$work/out" "the sign-in"
 # The console echoes each line; the answers follow their lines.
-after() { grep -A1 -x -- "$1" "$work/out" | sed -n "${2}p"; }
+after() { grep -A1 -x -- "> $1" "$work/out" | sed -n "${2}p"; }
 [ "$(after 'Corvane.Stats.IsInitComplete' 2)" = "1" ] || { echo "FAIL: stats not complete"; cat "$work/out"; fail=1; }
 [ "$(after 'Network.Leaderboards.NumEntries' 2)" = "3" ] || { echo "FAIL: entry count"; cat "$work/out"; fail=1; }
 [ "$(after 'Network.Leaderboards.Name 0' 2)" = "Ash" ] || { echo "FAIL: row 0's name"; cat "$work/out"; fail=1; }
