@@ -246,7 +246,11 @@ void StoreLeaderboardBoard::Stop() {
 
 bool StoreLeaderboardBoard::Request() {
   if (!reader) return false;
-  return findUserWanted ? LeaderboardReader_RequestOwn(reader) : LeaderboardReader_RequestRange(reader, windowStart);
+  const bool out =
+      findUserWanted ? LeaderboardReader_RequestOwn(reader) : LeaderboardReader_RequestRange(reader, windowStart);
+  // A request that failed at once is answered by the next poll (the error),
+  // not asked again every frame.
+  return out || reader->state == kReaderFailed;
 }
 
 bool StoreLeaderboardBoard::Poll() {
@@ -281,7 +285,7 @@ bool StoreLeaderboardBoard::Poll() {
       Utf8_ToWideStrict(name, row.name, kLeaderboardNameChars);
       row.columns[0] = static_cast<float>(e.score);
       const uint32_t details = e.detailSize / 4;
-      for (uint32_t j = 1; j + 1 <= columnCount - 1 && j < kLeaderboardColumns; ++j)
+      for (uint32_t j = 1; j < columnCount && j < kLeaderboardColumns; ++j)
         row.columns[j] = j - 1 < details ? static_cast<float>(e.details[j - 1]) : 0.0f;
       if (e.userId == me && me != 0) {
         if (friendsOnly) loggedInPosition = static_cast<int32_t>(i);
