@@ -60,6 +60,9 @@ class NetGameService : public NetService {
   bool LeaderboardPage_Filled() override;
   uint32_t LeaderboardPage_RowCount() override;
   bool LeaderboardPage_RowValue(uint32_t row, uint32_t index, float* out) override;
+  bool StoreCareer_Exists(uint32_t user) override;
+  int32_t StoreCareer_FirstValue(uint32_t user) override;
+  bool StoreCareer_TierEntry(uint32_t user, uint32_t position, int32_t* value) override;
   bool Matchmaking_Exists() override;
   int32_t Matchmaking_State() override;
   void Matchmaking_Start() override;

@@ -102,6 +102,9 @@ void Network_Install() {
   Galaxy_Hooks().createStatsListeners = &Galaxy_CreateStatsListeners;
   Galaxy_Hooks().deleteStatsListeners = &Galaxy_DeleteStatsListeners;
   Galaxy_Hooks().statsArrived = &Galaxy_StatsArrived;
+  OnlineServices_UploadHooks().begin = [](uint32_t) { Galaxy_LeaderboardsBegin(); };
+  OnlineServices_UploadHooks().update = &Galaxy_LeaderboardsUpdate;
+  OnlineServices_UploadHooks().end = &Galaxy_LeaderboardsEnd;
   Engine_AddStep(kEnginePhaseInitSecond, 0, "Leaderboards_Init", &Leaderboards_RegisterCommands);
   Engine_AddStep(kEnginePhaseInitSecond, 13050, "Stats console", &Stats_RegisterCommands);
   Engine_AddStep(kEnginePhaseShutdown, 4010, "Leaderboards shutdown", &Leaderboards_Shutdown);

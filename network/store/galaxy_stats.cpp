@@ -171,6 +171,7 @@ void Galaxy_CreateStatsListeners() {
 }
 
 void Galaxy_DeleteStatsListeners() {
+  Galaxy_LeaderboardsEnd();
   PlatStore::IListenerRegistrar* reg = PlatStore::ListenerRegistrar();
   if (g_retrievedListener) {
     if (reg) reg->Unregister(PlatStore::kListenerStatsRetrieved, g_retrievedListener);
@@ -451,12 +452,189 @@ void LeaderboardReader_OnEntries(LeaderboardReader* reader, const char* name, ui
   (void)PlatStore::GetError();
 }
 
+// ---- writers and the pass
+
+class LeaderboardWriterListeners final : public PlatStore::LeaderboardFoundListener,
+                                         public PlatStore::ScoreUpdateListener {
+ public:
+  explicit LeaderboardWriterListeners(LeaderboardWriter* writer) : writer_(writer) {}
+  void OnLeaderboardFound(const char* name, bool success) override {
+    LeaderboardWriter_OnRetrieved(writer_, name, !success);
+  }
+  void OnLeaderboardScoreUpdated(const char* name, int32_t, bool success) override {
+    LeaderboardWriter_OnScoreUpdated(writer_, name, success);
+  }
+  void Found(bool on) { Set(PlatStore::kListenerLeaderboardFound, static_cast<PlatStore::LeaderboardFoundListener*>(this), on); }
+  void Score(bool on) { Set(PlatStore::kListenerScoreUpdate, static_cast<PlatStore::ScoreUpdateListener*>(this), on); }
+
+ private:
+  static void Set(uint32_t type, PlatStore::Listener* l, bool on) {
+    PlatStore::IListenerRegistrar* reg = Galaxy_State().initialised ? PlatStore::ListenerRegistrar() : nullptr;
+    if (!reg) return;
+    if (on) reg->Register(type, l);
+    else reg->Unregister(type, l);
+  }
+  LeaderboardWriter* writer_;
+};
+
+namespace {
+GalaxyLeaderboardRules g_rules;
+struct UploadPass {
+  uint32_t count = 0;
+  uint32_t boards[kLeaderboardCount] = {};
+  LeaderboardReader* readers[kLeaderboardCount] = {};
+  LeaderboardWriter* writers[kLeaderboardCount] = {};
+  const LeaderboardReader* computing = nullptr;
+};
+UploadPass g_pass;
+
+bool WriterOwnName(const LeaderboardWriter* w, const char* name) {
+  const char* own = Leaderboard_ApiName(w->index);
+  return own && name && std::strcmp(own, name) == 0;
+}
+bool ReaderBusy(const LeaderboardReader* r) {
+  return r && (r->state == kReaderFinding || r->state == kReaderRequested);
+}
+}  // namespace
+
+GalaxyLeaderboardRules& Galaxy_LeaderboardRules() { return g_rules; }
+
+LeaderboardWriter* LeaderboardWriter_Create(uint32_t index, int32_t score, const int32_t* details, uint32_t count) {
+  LeaderboardWriter* w = new LeaderboardWriter;
+  w->index = index;
+  w->score = score;
+  w->detailCount = count < kReaderMaxDetailWords ? count : kReaderMaxDetailWords;
+  for (uint32_t i = 0; details && i < w->detailCount; ++i) w->details[i] = details[i];
+  const char* name = Leaderboard_ApiName(index);
+  PlatStore::IStats* stats = StoreUp() ? PlatStore::Stats() : nullptr;
+  if (!name || !stats) {
+    w->failed = true;
+    return w;
+  }
+  w->listeners = new LeaderboardWriterListeners(w);
+  w->listeners->Found(true);
+  stats->FindOrCreateLeaderboard(name);
+  (void)PlatStore::GetError();
+  return w;
+}
+
+void LeaderboardWriter_Destroy(LeaderboardWriter* w) {
+  if (!w) return;
+  if (w->listeners) {
+    w->listeners->Found(false);
+    w->listeners->Score(false);
+    delete w->listeners;
+  }
+  delete w;
+}
+
+void LeaderboardWriter_OnRetrieved(LeaderboardWriter* w, const char* name, bool failed) {
+  if (!w || w->done || w->failed || !w->listeners || !WriterOwnName(w, name)) return;
+  w->listeners->Found(false);
+  PlatStore::IStats* stats = StoreUp() ? PlatStore::Stats() : nullptr;
+  if (failed || !stats) {
+    w->failed = true;
+    return;
+  }
+  w->listeners->Score(true);
+  stats->SetLeaderboardScoreWithDetails(name, w->score, w->details, w->detailCount * 4, true);
+  if (PlatStore::GetError()) {
+    w->listeners->Score(false);
+    w->failed = true;
+  }
+}
+
+void LeaderboardWriter_OnScoreUpdated(LeaderboardWriter* w, const char* name, bool success) {
+  if (!w || w->done || w->failed || !w->listeners || !WriterOwnName(w, name)) return;
+  w->listeners->Score(false);
+  if (success) w->done = true;
+  else w->failed = true;
+}
+
+void Galaxy_LeaderboardsBegin() {
+  Galaxy_LeaderboardsEnd();
+  if (!g_stats.retrieved) return;
+  for (uint32_t i = 0; i < kLeaderboardCount; ++i)
+    if (g_rules.appliesNow && g_rules.appliesNow(i)) g_pass.boards[g_pass.count++] = i;
+}
+
+bool Galaxy_LeaderboardsUpdate() {
+  bool busy = false;
+  for (uint32_t i = 0; i < g_pass.count; ++i) {
+    if (!g_pass.readers[i]) {
+      g_pass.readers[i] = LeaderboardReader_Create(g_pass.boards[i], false);
+      LeaderboardReader_RequestOwn(g_pass.readers[i]);
+    }
+    busy = busy || ReaderBusy(g_pass.readers[i]);
+  }
+  if (busy) return false;
+  // The user's own rank known: read the range that starts there.
+  for (uint32_t i = 0; i < g_pass.count; ++i) {
+    LeaderboardReader* r = g_pass.readers[i];
+    if (r->total < 0 && r->state != kReaderFailed && r->ownIndex != -1) {
+      const uint32_t start = static_cast<uint32_t>(r->ownIndex);
+      LeaderboardReader_FreeEntries(r);
+      LeaderboardReader_RequestRange(r, start);
+    }
+    busy = busy || ReaderBusy(r);
+  }
+  if (busy) return false;
+  for (uint32_t i = 0; i < g_pass.count; ++i) {
+    if (g_pass.writers[i]) continue;
+    const uint32_t board = g_pass.boards[i];
+    const LeaderboardReader* r = g_pass.readers[i];
+    const LeaderboardReader* held = r && r->state == kReaderRead && r->entryCount > 0 ? r : nullptr;
+    const uint32_t words = Leaderboard_DetailWords(board);
+    int32_t details[kReaderMaxDetailWords] = {};
+    g_pass.computing = held;
+    const int32_t score = g_rules.columnValue ? g_rules.columnValue(board, 0, held) : 0;
+    for (uint32_t j = 1; j <= words && j <= kReaderMaxDetailWords; ++j)
+      details[j - 1] = g_rules.columnValue ? g_rules.columnValue(board, j, held) : 0;
+    g_pass.computing = nullptr;
+    g_pass.writers[i] = LeaderboardWriter_Create(board, score, details, words);
+  }
+  bool finished = true;
+  for (uint32_t i = 0; i < g_pass.count; ++i)
+    if (!g_pass.writers[i]->done && !g_pass.writers[i]->failed) finished = false;
+  if (finished) Galaxy_LeaderboardsEnd();
+  g_stats.dirty = true;
+  return finished;
+}
+
+void Galaxy_LeaderboardsEnd() {
+  for (uint32_t i = 0; i < kLeaderboardCount; ++i) {
+    LeaderboardReader_Destroy(g_pass.readers[i]);
+    LeaderboardWriter_Destroy(g_pass.writers[i]);
+  }
+  g_pass = UploadPass();
+}
+
+uint32_t Galaxy_LeaderboardsChosen() { return g_pass.count; }
+
+const LeaderboardEntry* Galaxy_LeaderboardsCareerEntry() {
+  const LeaderboardReader* r = g_pass.computing;
+  if (!r || !r->entries || r->entryCount == 0 || r->entries[0].userId != CurrentUser()) return nullptr;
+  return &r->entries[0];
+}
+
 // ---- console
 
 namespace {
 bool IsInitCompleteCommand(bool) {
   const bool waiting = StoreUp() && !g_stats.retrieved;
   Console_PrintfNarrow("%d", waiting ? 0 : 1);
+  return true;
+}
+// The store's part of the reset: the signed-in user's stats and
+// achievements, once they have arrived.
+bool ResetAllStatsCommand(bool) {
+  if (!StoreUp()) return true;
+  PlatStore::IStats* stats = PlatStore::Stats();
+  if (g_stats.retrieved && stats) {
+    stats->ResetStatsAndAchievements();
+    (void)PlatStore::GetError();
+  }
+  g_stats.dirty = true;
   return true;
 }
 }  // namespace
@@ -466,4 +644,9 @@ void Stats_RegisterCommands() {
   Console_RegisterNewCommand(u"Corvane.Stats.IsInitComplete",
                              ConsoleCommand_InitNoArg(new ConsoleCommand, u"Corvane.Stats.IsInitComplete",
                                                       &IsInitCompleteCommand));
+  // It wipes the host user's store record: never from the remote console.
+  ConsoleCommand* reset =
+      ConsoleCommand_InitNoArg(new ConsoleCommand, u"Corvane.Stats.ResetAllStats", &ResetAllStatsCommand);
+  reset->localOnly = 1;
+  Console_RegisterNewCommand(u"Corvane.Stats.ResetAllStats", reset);
 }

@@ -97,5 +97,43 @@ void LeaderboardReader_OnEntries(LeaderboardReader* reader, const char* name, ui
 void LeaderboardReader_OnEntriesFailed(LeaderboardReader* reader, const char* name);
 void LeaderboardReader_OnFriendList(LeaderboardReader* reader);
 
-// "Corvane.Stats.IsInitComplete".
+// ---- the scores of the game just played
+
+// The game's rules (unset: no board applies, every value 0): whether board
+// `index` belongs to the game being played, and the value to submit for a
+// column (0 the score, 1 and up the detail words), which may compare with
+// the user's entry the board's reader holds (null when none).
+struct GalaxyLeaderboardRules {
+  bool (*appliesNow)(uint32_t index) = nullptr;
+  int32_t (*columnValue)(uint32_t index, uint32_t column, const LeaderboardReader* reader) = nullptr;
+};
+GalaxyLeaderboardRules& Galaxy_LeaderboardRules();
+
+class LeaderboardWriterListeners;
+struct LeaderboardWriter {
+  LeaderboardWriterListeners* listeners = nullptr;
+  uint32_t index = 0;
+  int32_t score = 0;
+  int32_t details[kReaderMaxDetailWords] = {};
+  uint32_t detailCount = 0;
+  bool done = false;
+  bool failed = false;
+};
+LeaderboardWriter* LeaderboardWriter_Create(uint32_t index, int32_t score, const int32_t* details, uint32_t count);
+void LeaderboardWriter_Destroy(LeaderboardWriter* writer);
+void LeaderboardWriter_OnRetrieved(LeaderboardWriter* writer, const char* name, bool failed);
+void LeaderboardWriter_OnScoreUpdated(LeaderboardWriter* writer, const char* name, bool success);
+
+// The pass: begin chooses the boards of the game being played (nothing
+// before the stats have arrived), update drives reads and submissions until
+// it answers true, end frees every reader and writer.
+void Galaxy_LeaderboardsBegin();
+bool Galaxy_LeaderboardsUpdate();
+void Galaxy_LeaderboardsEnd();
+uint32_t Galaxy_LeaderboardsChosen();
+// While the pass asks the rules for a board's values: the user's entry on
+// that board as read (null when the user has none).
+const LeaderboardEntry* Galaxy_LeaderboardsCareerEntry();
+
+// "Corvane.Stats.IsInitComplete" and "Corvane.Stats.ResetAllStats".
 void Stats_RegisterCommands();

@@ -70,3 +70,16 @@ int32_t NetGameService::Matchmaking_State() { return OnlineUploadSession_State()
 void NetGameService::Matchmaking_Start() { OnlineUploadSession_Start(); }
 void NetGameService::Matchmaking_SetRestart() { OnlineUploadSession_SetRestart(); }
 void NetGameService::Matchmaking_Advance() { OnlineUploadSession_Advance(); }
+
+// The user's entry on the board whose scores are being made.
+bool NetGameService::StoreCareer_Exists(uint32_t) { return Galaxy_LeaderboardsCareerEntry() != nullptr; }
+int32_t NetGameService::StoreCareer_FirstValue(uint32_t) {
+  const LeaderboardEntry* e = Galaxy_LeaderboardsCareerEntry();
+  return e ? e->score : 0;
+}
+bool NetGameService::StoreCareer_TierEntry(uint32_t, uint32_t position, int32_t* value) {
+  const LeaderboardEntry* e = Galaxy_LeaderboardsCareerEntry();
+  if (!e || position >= e->detailSize / 4 || position >= kReaderMaxDetailWords) return false;
+  if (value) *value = e->details[position];
+  return true;
+}

@@ -6,7 +6,10 @@
 
 #include <string>
 
+#include "app/console.h"
+#include "app/console_registry.h"
 #include "network/store/galaxy_platform.h"
+#include "tools/testsupport/console_capture.h"
 #include "platform/store.h"
 
 namespace galaxy_stats_test {
@@ -18,6 +21,8 @@ constexpr char kBoard8[] = "DAZ_CORVANE_LB_DEATHMATCH_MP";
 
 void ResetAll() {
   Galaxy_Shutdown();
+  Galaxy_LeaderboardsEnd();
+  Galaxy_LeaderboardRules() = GalaxyLeaderboardRules();
   Galaxy_ClearAchievementTexts();
   GalaxyStats_State() = GalaxyStatsState();
   Galaxy_State() = GalaxyState();
@@ -128,6 +133,28 @@ TEST_F(GalaxyStatsTest, TextsAreCachedAndConvertedWithinTheirBuffer) {
   EXPECT_EQ(Narrow(Galaxy_GetAchievementDescription("ACHIEVEMENT_TRIPMINE")).substr(0, 4), "cut ");
 }
 
+TEST_F(GalaxyStatsTest, StatsCommandsAnswerAndTheResetStaysLocal) {
+  Console_Init();
+  Stats_RegisterCommands();
+  EXPECT_EQ(ConsoleCapture_Run(u"Corvane.Stats.IsInitComplete"), "1\n");  // no store
+  StartSignedIn();
+  Galaxy_UpdateStats();
+  EXPECT_EQ(ConsoleCapture_Run(u"Corvane.Stats.IsInitComplete"), "0\n");
+  PlatStore_ProcessData();
+  EXPECT_EQ(ConsoleCapture_Run(u"Corvane.Stats.IsInitComplete"), "1\n");
+  Galaxy_UnlockAchievement(11);
+  Galaxy_UpdateStats();
+  ASSERT_TRUE(Galaxy_IsAchievementUnlocked(11));
+  ConsoleCapture_Run(u"Corvane.Stats.ResetAllStats");
+  EXPECT_FALSE(Galaxy_IsAchievementUnlocked(11));
+  EXPECT_TRUE(GalaxyStats_State().dirty);
+  // The remote console refuses commands marked so.
+  const ConsoleCommand* reset = Console_FindCommand(u"Corvane.Stats.ResetAllStats");
+  ASSERT_NE(reset, nullptr);
+  EXPECT_EQ(reset->localOnly, 1);
+  Console_Shutdown();
+}
+
 class LeaderboardReaderTest : public GalaxyStatsTest {
  protected:
   void SetUp() override {
@@ -227,6 +254,64 @@ TEST_F(LeaderboardReaderTest, FriendsModeReadsTheUserAndFriends) {
   EXPECT_EQ(reader->total, 2);
   EXPECT_EQ(reader->entries[0].userId, 7001u);
   EXPECT_EQ(reader->entries[1].userId, kMe);
+}
+
+// The pass of the game just played: board 8 applies, its score and
+// details come from the rules, which see the user's entry as read.
+int32_t g_seenScore = -1;
+int32_t PassColumn(uint32_t board, uint32_t column, const LeaderboardReader* reader) {
+  if (column == 0 && reader) g_seenScore = reader->entries[0].score;
+  return column == 0 ? 1234 : int32_t(board * 100 + column);
+}
+
+TEST_F(LeaderboardReaderTest, TheGamesBoardsGetTheirScores) {
+  Galaxy_LeaderboardRules().appliesNow = [](uint32_t index) { return index == 8 || index == 0; };
+  Galaxy_LeaderboardRules().columnValue = &PassColumn;
+  PlatStore_AddBoardEntry(kBoard8, 9001, 5000);
+  PlatStore_AddBoardEntry(kBoard8, kMe, 700);
+  // Before the stats arrived nothing is chosen and the pass is over at once.
+  Galaxy_LeaderboardsBegin();
+  EXPECT_EQ(Galaxy_LeaderboardsChosen(), 0u);
+  EXPECT_TRUE(Galaxy_LeaderboardsUpdate());
+  Galaxy_UpdateStats();
+  Pump(1);
+  g_seenScore = -1;
+  Galaxy_LeaderboardsBegin();
+  EXPECT_EQ(Galaxy_LeaderboardsChosen(), 2u);
+  bool finished = false;
+  for (int i = 0; i < 20 && !finished; ++i) {
+    finished = Galaxy_LeaderboardsUpdate();
+    PlatStore_ProcessData();
+  }
+  EXPECT_TRUE(finished);
+  EXPECT_TRUE(GalaxyStats_State().dirty);
+  EXPECT_EQ(g_seenScore, 700);  // the user's entry was read first
+  reader = LeaderboardReader_Create(8, false);
+  ASSERT_TRUE(LeaderboardReader_RequestOwn(reader));
+  Pump();
+  EXPECT_EQ(reader->ownIndex, 1);  // 1234 is forced over 700, below 5000
+  LeaderboardReader_FreeEntries(reader);
+  ASSERT_TRUE(LeaderboardReader_RequestRange(reader, 1));
+  Pump();
+  ASSERT_EQ(reader->entryCount, 1u);
+  EXPECT_EQ(reader->entries[0].score, 1234);
+  ASSERT_EQ(reader->entries[0].detailSize, 36u);
+  EXPECT_EQ(reader->entries[0].details[0], 801);
+  EXPECT_EQ(reader->entries[0].details[8], 809);
+}
+
+TEST_F(LeaderboardReaderTest, AnotherBoardsResultLeavesAWriterWaiting) {
+  LeaderboardWriter* w = LeaderboardWriter_Create(8, 10, nullptr, 0);
+  LeaderboardWriter_OnRetrieved(w, "DAZ_CORVANE_LB_ALL", true);
+  LeaderboardWriter_OnScoreUpdated(w, "DAZ_CORVANE_LB_ALL", true);
+  EXPECT_FALSE(w->done);
+  EXPECT_FALSE(w->failed);
+  Pump();
+  EXPECT_TRUE(w->done);
+  LeaderboardWriter_Destroy(w);
+  LeaderboardWriter* none = LeaderboardWriter_Create(12, 10, nullptr, 0);
+  EXPECT_TRUE(none->failed);
+  LeaderboardWriter_Destroy(none);
 }
 
 }  // namespace galaxy_stats_test
