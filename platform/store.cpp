@@ -103,6 +103,8 @@ struct World {
   std::map<uint64_t, int32_t> pings;
   std::map<std::string, std::vector<BoardEntry>> boards;
   std::vector<BoardEntry> requested;
+  // Persona names of other users the world knows (board entries).
+  std::map<uint64_t, std::string> knownNames;
   // The hub's session ("hub=PORT"): the lobbies are the hub's, mirrored here.
   uint32_t hubPort = 0;
   int hubFd = -1;
@@ -120,6 +122,25 @@ void CopyCut(const std::string& text, char* out, uint32_t size) {
   }
   std::memcpy(out, text.data(), n);
   out[n] = 0;
+}
+
+// "board=NAME,USER,SCORE[,PERSONA]": an entry of a board of the world.
+void ReadBoardLine(const std::string& value) {
+  const size_t a = value.find(','), b = a == std::string::npos ? a : value.find(',', a + 1);
+  if (a == std::string::npos || a == 0 || b == std::string::npos) return;
+  const size_t c = value.find(',', b + 1);
+  const uint64_t user = std::strtoull(value.substr(a + 1, b - a - 1).c_str(), nullptr, 10);
+  const int32_t score = static_cast<int32_t>(std::strtol(value.substr(b + 1, c == std::string::npos ? c : c - b - 1).c_str(), nullptr, 10));
+  g_world.boards[value.substr(0, a)].push_back(BoardEntry{user, score, 0, {}});
+  if (c != std::string::npos) g_world.knownNames[user] = value.substr(c + 1);
+}
+// "achievement=API_NAME,DISPLAY NAME,DESCRIPTION".
+void ReadAchievementLine(const std::string& value) {
+  const size_t a = value.find(','), b = a == std::string::npos ? a : value.find(',', a + 1);
+  if (a == std::string::npos || a == 0) return;
+  g_world.achievementTexts[value.substr(0, a)] =
+      AchievementText{value.substr(a + 1, b == std::string::npos ? b : b - a - 1),
+                      b == std::string::npos ? std::string() : value.substr(b + 1)};
 }
 
 void ReadSettings() {
@@ -145,6 +166,8 @@ void ReadSettings() {
     else if (key == "delay") g_world.delay = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
     else if (key == "nat") g_world.natType = static_cast<int32_t>(std::strtol(value.c_str(), nullptr, 10));
     else if (key == "language") { g_world.hasApps = true; g_world.language = value; }
+    else if (key == "board") ReadBoardLine(value);
+    else if (key == "achievement") ReadAchievementLine(value);
     else if (key == "hub") g_world.hubPort = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 10)) & 0xFFFFu;
   }
   std::fclose(f);
@@ -518,6 +541,8 @@ class FriendsImpl final : public IFriends {
     if (userId == g_world.userId) return CopyCut(g_world.persona, out, size);
     for (auto& f : g_world.friends)
       if (f.first == userId) return CopyCut(f.second, out, size);
+    auto known = g_world.knownNames.find(userId);
+    if (known != g_world.knownNames.end()) CopyCut(known->second, out, size);
   }
   void RequestUserInformation(uint64_t userId) override {
     if (Enter()) Queue(kListenerPersonaData, kKindSuccess, userId);
@@ -1126,6 +1151,13 @@ bool PlatStore_TakeSentPacket(uint64_t* toUser, void* out, uint32_t capacity, ui
 void PlatStore_SetPing(uint64_t peer, int32_t milliseconds) { g_world.pings[peer] = milliseconds; }
 void PlatStore_AddBoardEntry(const char* board, uint64_t userId, int32_t score) {
   if (board) g_world.boards[board].push_back(PlatStore::BoardEntry{userId, score, 0, {}});
+}
+void PlatStore_AddBoardEntryWithDetails(const char* board, uint64_t userId, int32_t score, const void* details,
+                                        uint32_t size, const char* personaName) {
+  if (!board || (!details && size)) return;
+  const uint8_t* bytes = static_cast<const uint8_t*>(details);
+  g_world.boards[board].push_back(PlatStore::BoardEntry{userId, score, 0, std::vector<uint8_t>(bytes, bytes + size)});
+  if (personaName) g_world.knownNames[userId] = personaName;
 }
 void PlatStore_RichPresence(const char* key, char* out, uint32_t size) {
   if (out && size) out[0] = 0;

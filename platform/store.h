@@ -339,6 +339,10 @@ void PlatStore_InjectPacket(uint64_t fromUser, const void* data, uint32_t size);
 bool PlatStore_TakeSentPacket(uint64_t* toUser, void* out, uint32_t capacity, uint32_t* size);
 void PlatStore_SetPing(uint64_t peer, int32_t milliseconds);
 void PlatStore_AddBoardEntry(const char* board, uint64_t userId, int32_t score);
+// An entry with details (bytes as stored) and the user's persona name
+// (null: unknown).
+void PlatStore_AddBoardEntryWithDetails(const char* board, uint64_t userId, int32_t score, const void* details,
+                                        uint32_t size, const char* personaName);
 // The user's rich presence under `key` and the connection string of the
 // last invite overlay (terminated, cut to `size`; empty when none).
 void PlatStore_RichPresence(const char* key, char* out, uint32_t size);

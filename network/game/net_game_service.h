@@ -43,6 +43,26 @@ class NetGameService : public NetService {
   bool UserStatsArrived() override;
   bool SignInPending() override;
   void Galaxy_RetrySignIn() override;
+  // The store statistics, achievements and leaderboard browser
+  // (network/store, network/online).
+  void GalaxyStats_Update() override;
+  const char16_t* Achievement_GetName(uint32_t index) override;
+  const char16_t* Achievement_GetDescription(uint32_t index) override;
+  bool Galaxy_IsAchievementUnlocked(uint32_t index) override;
+  bool Leaderboards_Exist() override;
+  void Leaderboards_Open() override;
+  void Leaderboards_Close() override;
+  void Leaderboards_Update() override;
+  void Leaderboards_RequestCurrent() override;
+  void Leaderboards_SelectView(bool friendsOnly, uint32_t board) override;
+  bool Leaderboards_CurrentView(LeaderboardViewInfo* out) override;
+  bool LeaderboardPage_Loaded() override;
+  bool LeaderboardPage_Filled() override;
+  uint32_t LeaderboardPage_RowCount() override;
+  bool LeaderboardPage_RowValue(uint32_t row, uint32_t index, float* out) override;
+  bool StoreCareer_Exists(uint32_t user) override;
+  int32_t StoreCareer_FirstValue(uint32_t user) override;
+  bool StoreCareer_TierEntry(uint32_t user, uint32_t position, int32_t* value) override;
   bool Matchmaking_Exists() override;
   int32_t Matchmaking_State() override;
   void Matchmaking_Start() override;

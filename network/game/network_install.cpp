@@ -11,6 +11,7 @@
 #include "network/game/net_loopback.h"
 #include "network/lan/lan_commands.h"
 #include "network/lobby/lobby_system.h"
+#include "network/online/leaderboards.h"
 #include "network/online/net_link.h"
 #include "network/online/online_services.h"
 #include "network/replication/net_msg_table.h"
@@ -20,6 +21,7 @@
 #include "network/replication/world_state.h"
 #include "network/store/galaxy_platform.h"
 #include "network/store/galaxy_lobbies.h"
+#include "network/store/galaxy_stats.h"
 #include "network/store/store_connections.h"
 #include "network/store/store_peers.h"
 
@@ -96,6 +98,17 @@ void Network_Install() {
   Engine_AddStep(kEnginePhaseShutdown, 0, "Galaxy_Shutdown", &Galaxy_Shutdown);
   Engine_AddStep(kEnginePhaseInitSecond, 0, "NetLink_Init", &NetLink_RegisterCommands);
   Engine_AddStep(kEnginePhaseInitSecond, 13010, "Online services console", &OnlineServices_RegisterConsole);
+  // The store statistics and the leaderboard browser.
+  Galaxy_Hooks().createStatsListeners = &Galaxy_CreateStatsListeners;
+  Galaxy_Hooks().deleteStatsListeners = &Galaxy_DeleteStatsListeners;
+  Galaxy_Hooks().statsArrived = &Galaxy_StatsArrived;
+  OnlineServices_UploadHooks().begin = [](uint32_t) { Galaxy_LeaderboardsBegin(); };
+  OnlineServices_UploadHooks().update = &Galaxy_LeaderboardsUpdate;
+  OnlineServices_UploadHooks().end = &Galaxy_LeaderboardsEnd;
+  Engine_AddStep(kEnginePhaseInitSecond, 0, "Leaderboards_Init", &Leaderboards_RegisterCommands);
+  Engine_AddStep(kEnginePhaseInitSecond, 13050, "Stats console", &Stats_RegisterCommands);
+  Engine_AddStep(kEnginePhaseShutdown, 4010, "Leaderboards shutdown", &Leaderboards_Shutdown);
+  Engine_AddStep(kEnginePhaseShutdown, 4030, "Achievement texts", &Galaxy_ClearAchievementTexts);
   g_networkInstalled = true;
 }
 

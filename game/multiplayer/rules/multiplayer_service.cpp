@@ -17,6 +17,7 @@
 #include "game/multiplayer/rules/mp_rules.h"
 #include "game/multiplayer/rules/multiplayer_install.h"
 #include "game/multiplayer/rules/team_roster.h"
+#include "game/multiplayer/stats/game_stats.h"
 #include "network/base/net_game.h"
 #include "network/lan/lan_commands.h"
 
@@ -118,6 +119,7 @@ bool LanJoinCommand(const char* value, bool noArgument, bool help) {
 
 void Multiplayer_Install() {
   MpService_Install(&g_service);
+  GameStats_Install();
   g_installed = true;
 }
 bool Multiplayer_Installed() { return g_installed; }
