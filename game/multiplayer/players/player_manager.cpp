@@ -10,6 +10,7 @@
 #include "app/input/input_device.h"
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor.h"
+#include "game/entities/players/player_info.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/levels/game_type.h"
 #include "game/multiplayer/base/server_settings.h"
@@ -85,6 +86,26 @@ PlayerWorldState GatherWorld(const PlayerManager* m) {
   w.realDelta = clock.frameDelta;
   w.scaledDelta = clock.gameDelta;
   return w;
+}
+
+// The owner of a GUID: the player whose character it is, else the host.
+bool PlayerPlays(uint32_t playerId, uint32_t guid, bool authority) {
+  if (authority) {
+    const PlayerInfoEntity* e = PlayerInfoEntity_Find(playerId, true);
+    return e && e->playerId == guid;
+  }
+  const PlayerInfo* r = PlayerInfo_FindById(playerId);
+  return r && r->playerId == guid;
+}
+uint32_t PlayerOwnerOf(uint32_t guid) {
+  const NetGame* g = NetGame_Get();
+  if (!g) return 0;
+  if (guid == kPlayerManagerNoCharacter) return g->hostPlayerId;
+  const bool authority = g->host;
+  if (PlayerPlays(g->localPlayerId, guid, authority)) return g->localPlayerId;
+  for (uint32_t i = 0; i < g->playerCount && i < sizeof(g->players) / sizeof(g->players[0]); ++i)
+    if (PlayerPlays(g->players[i], guid, authority)) return g->players[i];
+  return g->hostPlayerId;
 }
 
 bool RequestRespawnCommand(bool help) {
@@ -289,6 +310,9 @@ void PlayerManager_DestroyLocal() {
 void PlayerManager_FrameStep() {
   PlayerManager* m = g_local;
   if (!m) return;
+  // The players' characters are owned by their machines: what a machine
+  // sends about its own character is taken from it.
+  if (NetGame* g = NetGame_Get(); g && g->networked && !g->ownerOf) g->ownerOf = &PlayerOwnerOf;
   // The local player's id comes with the network game's start.
   if (const NetGame* g = NetGame_Get(); g && g->localPlayerId != m->Guid && g->localPlayerId != kNetNoPlayer) {
     PlayerManagerRegistry_Remove(m);
