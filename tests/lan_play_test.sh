@@ -16,6 +16,8 @@
 #     start points of their sides, the host's soldier walked by its -input
 #     script moves on the client (its replicated positions), and the
 #     client's last frame shows it. Played twice: the same lines.
+#  4. A death in that match: the host's "Player.Die" kills its soldier and
+#     its respawn countdown runs from 5 by whole seconds.
 # Bad LAN commands are refused with a console line.
 set -u
 exe="$1"
@@ -164,6 +166,29 @@ done
 sed 's/match1/match/' "$work/match1.rules" >"$work/match1.cmp"
 sed 's/match2/match/' "$work/match2.rules" >"$work/match2.cmp"
 cmp -s "$work/match1.cmp" "$work/match2.cmp" || { echo "FAIL: the matches' lines differ"; diff "$work/match1.cmp" "$work/match2.cmp"; fail=1; }
+
+# ---- a death in a match: the host's "Player.Die" starts its respawn
+# countdown (the level's own end follows a few seconds later)
+{ printf 'Corvane.TraceRules 1\n'; wait_lines 400 "start-up"; printf 'Corvane.Multiplayer.LanHost Sample\\Sample\n'
+  wait_lines 580 "the client joins"; printf 'Corvane.Test.LocalPlayer\n'
+  printf 'Corvane.Player.RespawnTimer\nCorvane.Player.DisplayRespawnMessage\nPlayer.RequestRespawn\nPlayer.Die\n'
+  # The countdown is paced by real time: read it every few frames.
+  for i in $(seq 1 60); do printf 'Corvane.Player.RespawnTimer\nCorvane.Player.DisplayRespawnMessage\n\n\n\n'; done
+  printf 'Core.Quit\n'; } >"$work/respawn-host.txt"
+{ printf 'Corvane.TraceRules 1\n'; wait_lines 500 "start-up"; printf 'Corvane.Multiplayer.LanJoin %s.11 Sample\\Sample\n' "$net"
+  wait_lines 900 "the host's soldier dies"; printf 'Core.Quit\n'; } >"$work/respawn-client.txt"
+names=()
+run respawn-host $net.11 "$work/respawn-host.txt"
+run respawn-client $net.12 "$work/respawn-client.txt"
+finish
+h="$work/respawn-host"
+need "^Corvane.TraceRules: player 1000 spawns character 6002 at start point 0 (-1.50 0.00 -3.00)$" "$h" \
+  "respawn: the host's soldier did not spawn"
+# Alive: no countdown and no request; dead: the countdown from 5 by whole seconds.
+countdown="$(sed -n '/^Corvane.Player.RespawnTimer:/{s/.* //;p}' "$h" | uniq | tr '\n' ' ')"
+[[ "$countdown" == "0 5 4 "* ]] || { echo "FAIL: respawn: the countdown ran '$countdown'"; fail=1; }
+grep -q "^Corvane.TraceRules: player 1000 spawns character" <(grep -v 6002 "$h") &&
+  { echo "FAIL: respawn: a living soldier's request made a new one"; fail=1; }
 
 # ---- refused LAN commands
 { wait_lines 400 "start-up"; printf 'Network.Lan.Join nowhere Sample\\Sample\nNetwork.Lan.Join %s.11\n' "$net"

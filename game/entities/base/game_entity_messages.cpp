@@ -5,6 +5,7 @@
 
 #include "animation/services/game_weapons_damage_records.h"
 #include "animation/services/game_weapons_holders.h"
+#include "animation/services/net_service.h"
 #include "app/console.h"
 #include "entity/scripts/message_scripts.h"
 #include "game/entities/base/game_entity.h"
@@ -95,7 +96,7 @@ bool GameEntity_AcceptMessage(const GameEntity* e, const NetMessage* m) {
       uint32_t attacker = kEntityGuidNone;
       if (GameWeaponsDamageRecords_Get()->DamageRecord_Attacker(m->payload, m->payloadLength,
                                                                 m->type == kGameMsgDamagePacked, &attacker) &&
-          attacker != kEntityGuidNone && m->sender == NetGame_OwnerOf(attacker))
+          attacker != kEntityGuidNone && m->sender == NetService_Get()->OwnerMachineOf(attacker))
         return true;
       break;
     }

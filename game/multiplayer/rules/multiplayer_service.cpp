@@ -1,4 +1,5 @@
 #include "game/multiplayer/rules/multiplayer_service.h"
+#include "game/multiplayer/players/player_manager.h"
 
 #include <cstring>
 
@@ -184,6 +185,23 @@ void MultiplayerService::MP_PendingSpawnStep() {
     JoinList_HostStep();
   }
   JoinList_LocalPlayerStep();
+}
+void MultiplayerService::RegisterConsoleNames() { PlayerManager_RegisterCommands(); }
+void MultiplayerService::CreateLocalPlayerManager() {
+  MpService::CreateLocalPlayerManager();
+  const NetGame* g = NetGame_Get();
+  PlayerManager_CreateLocal(g ? g->localPlayerId : kPlayerManagerNoCharacter);
+}
+void MultiplayerService::DestroyLocalPlayerManager() {
+  PlayerManager_DestroyLocal();
+  MpService::DestroyLocalPlayerManager();
+}
+void MultiplayerService::PlayerManagers_Update() {
+  MpService::PlayerManagers_Update();
+  PlayerManager_FrameStep();
+}
+void MultiplayerService::PlayerManager_RequestRespawn() {
+  if (PlayerManager* m = PlayerManager_Local()) ::PlayerManager_RequestRespawn(m, false, true);
 }
 bool MultiplayerService::MP_PlayersWaitingToSpawn() { return JoinList_Waiting(); }
 void MultiplayerService::Rules_SpawnRequest(uint32_t playerInfoId, uint8_t characterByte) {

@@ -24,6 +24,12 @@ class MultiplayerService : public MpService {
   void MP_ResetPerGameValues() override;
   void RulesStep() override;
   void RulesLateStep() override;
+  // The local player's manager.
+  void RegisterConsoleNames() override;
+  void CreateLocalPlayerManager() override;
+  void DestroyLocalPlayerManager() override;
+  void PlayerManagers_Update() override;
+  void PlayerManager_RequestRespawn() override;
   // Players joining and spawning (the host's game messages).
   void MP_PendingSpawnStep() override;
   bool MP_PlayersWaitingToSpawn() override;

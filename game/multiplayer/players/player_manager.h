@@ -1,0 +1,98 @@
+// The local player's manager in a network game: it follows the player's
+// character, counts down the respawn delay after the character is down and
+// asks the authority for a new one (message 32833), keeps the player's
+// shock and the view fade it drives, and registers the "Player." names.
+//
+//   PlayerManager_Construct(&m, guid);       // play begins
+//   PlayerManager_SetCharacter(&m, bodyId);  // the character changed
+//   PlayerManager_Update(&m, world);         // every frame
+//   PlayerManager_Destruct(&m);
+//
+// The countdown reads the world through PlayerWorldState so that it runs on
+// any clock; the frame's driver fills it from the game.
+#pragma once
+#include <cstdint>
+
+constexpr uint32_t kPlayerManagerNoCharacter = 999;
+constexpr uint16_t kPlayerMsgRespawnRequest = 32833;
+
+struct PlayerManager {
+  uint32_t Guid = kPlayerManagerNoCharacter;
+  uint8_t HasCharacter = 0;
+  uint32_t CharacterId = kPlayerManagerNoCharacter;
+  uint8_t RespawnRequested = 0;
+  float RespawnTimer = 0.0f;
+  float ShockLevel = 0.0f;
+  float ShockTimer = 0.0f;
+  float FadeValue = 1.0f;
+  float FadeElapsed = 0.0f;
+  float FadeDuration = 0.0f;
+  float PausedTime = 0.0f;
+  bool registered = false;
+};
+
+// What one frame of the manager reads of the game.
+struct PlayerWorldState {
+  bool playStarted = false;     // the start time of play is set
+  bool characterUp = false;     // exists, not down, health above 0
+  bool matchEnded = false;
+  bool adversarial = false;
+  bool respawnAllowed = true;   // the player's record allows respawning
+  bool buttonPressed = false;   // a press that asks for the respawn
+  bool forceRespawn = false;    // the match setting
+  bool poolExists = true;       // messages can be sent
+  bool paused = false;
+  int32_t respawnTimeSecs = 5;  // the match setting
+  float realDelta = 0.0f;       // real seconds of this frame
+  float scaledDelta = 0.0f;     // game seconds of this frame
+};
+
+// The three display variables the HUD reads.
+struct PlayerRespawnDisplay {
+  bool displayMessage = false;  // "Corvane.Player.DisplayRespawnMessage"
+  bool displayTimer = false;    // "Corvane.Player.DisplayRespawnTimer"
+  int32_t timer = 0;            // "Corvane.Player.RespawnTimer"
+};
+PlayerRespawnDisplay& PlayerManager_Display();
+
+// Sends the respawn request; answers whether a message went. The default
+// routes 32833 {1, force} to the authority; tests replace it (null puts the
+// default back).
+using PlayerRespawnSender = bool (*)(const PlayerManager* manager, bool force, bool reliable);
+void PlayerManager_SetRespawnSender(PlayerRespawnSender sender);
+
+void PlayerManager_Construct(PlayerManager* m, uint32_t guid, int32_t respawnTimeSecs);
+void PlayerManager_Destruct(PlayerManager* m);
+void PlayerManager_ResetForLevel(PlayerManager* m, int32_t respawnTimeSecs);
+void PlayerManager_SetCharacter(PlayerManager* m, uint32_t characterId);
+// The per-frame step: nothing without a character or before play starts.
+void PlayerManager_Update(PlayerManager* m, const PlayerWorldState& w);
+// The respawn part of the step.
+void PlayerManager_RespawnStep(PlayerManager* m, const PlayerWorldState& w);
+bool PlayerManager_RequestRespawn(PlayerManager* m, bool force, bool reliable);
+// "Player.RequestRespawn": only once the countdown has run out and no
+// request is pending.
+bool PlayerManager_RequestRespawnNow(PlayerManager* m, const PlayerWorldState& w);
+void PlayerManager_AddShock(PlayerManager* m, float strength);
+// The shock decay and the fade of one frame (game seconds).
+void PlayerManager_ShockStep(PlayerManager* m, float scaledDelta);
+
+// The registry of managers by GUID; a second live manager of a GUID is
+// refused.
+void PlayerManagerRegistry_Init();
+bool PlayerManagerRegistry_Insert(PlayerManager* m);
+bool PlayerManagerRegistry_Remove(PlayerManager* m);
+PlayerManager* PlayerManagerRegistry_Find(uint32_t guid);
+void PlayerManagerRegistry_Clear();
+
+// The process-wide local manager (null outside a network game's level).
+PlayerManager* PlayerManager_Local();
+void PlayerManager_CreateLocal(uint32_t guid);
+void PlayerManager_DestroyLocal();
+// The game's frame: the local manager follows the local player's body.
+void PlayerManager_FrameStep();
+
+// The "Player." commands and variables (once).
+void PlayerManager_RegisterCommands();
+bool PlayerManager_FlyCam();
+bool PlayerManager_FixCam();

@@ -1,0 +1,210 @@
+#include "game/multiplayer/players/player_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+struct SentRequest {
+  uint32_t guid;
+  bool force;
+  bool reliable;
+};
+std::vector<SentRequest>* g_sent = nullptr;
+bool RecordSend(const PlayerManager* m, bool force, bool reliable) {
+  if (g_sent) g_sent->push_back({m->Guid, force, reliable});
+  return true;
+}
+
+// One manager with a dead character in an adversarial game, on a clock of
+// eighth-second frames.
+class PlayerManagerRespawn : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_sent = &sent;
+    PlayerManager_SetRespawnSender(&RecordSend);
+  }
+  void TearDown() override {
+    PlayerManager_Destruct(&m);
+    PlayerManager_SetRespawnSender(nullptr);
+    PlayerManager_Display() = PlayerRespawnDisplay{};
+    g_sent = nullptr;
+  }
+  void Start(int32_t secs) {
+    w.respawnTimeSecs = secs;
+    PlayerManager_Construct(&m, 1001, secs);
+    PlayerManager_SetCharacter(&m, 6003);
+  }
+  // Steps whole seconds in eighths; the display seen at the end of each.
+  std::vector<int32_t> StepSeconds(int n, std::vector<bool>* shown = nullptr) {
+    std::vector<int32_t> timers;
+    for (int s = 0; s < n; ++s) {
+      for (int i = 0; i < 8; ++i) PlayerManager_Update(&m, w);
+      timers.push_back(PlayerManager_Display().timer);
+      if (shown) shown->push_back(PlayerManager_Display().displayTimer);
+    }
+    return timers;
+  }
+  PlayerManager m;
+  PlayerWorldState w = [] {
+    PlayerWorldState s;
+    s.playStarted = true;
+    s.adversarial = true;
+    s.realDelta = 0.125f;
+    s.scaledDelta = 0.125f;
+    return s;
+  }();
+  std::vector<SentRequest> sent;
+};
+
+TEST_F(PlayerManagerRespawn, TenSecondsCountDownShownFromEightThenThePromptAndARequestOnAPress) {
+  Start(10);
+  std::vector<bool> shown;
+  const std::vector<int32_t> timers = StepSeconds(10, &shown);
+  EXPECT_EQ(timers, (std::vector<int32_t>{9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
+  EXPECT_EQ(shown, (std::vector<bool>{false, true, true, true, true, true, true, true, true, false}));
+  // Run out: the prompt waits for a press; nothing sent without one.
+  PlayerManager_Update(&m, w);
+  EXPECT_TRUE(PlayerManager_Display().displayMessage);
+  EXPECT_TRUE(sent.empty());
+  w.buttonPressed = true;
+  PlayerManager_Update(&m, w);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].guid, 1001u);
+  EXPECT_FALSE(sent[0].force);
+  EXPECT_FALSE(sent[0].reliable);
+  EXPECT_FALSE(PlayerManager_Display().displayMessage);
+}
+
+TEST_F(PlayerManagerRespawn, ForcedRespawnSendsAtZeroAndRepeatsEachSecondUntilTheCharacterIsUp) {
+  Start(10);
+  w.forceRespawn = true;
+  StepSeconds(10);
+  EXPECT_EQ(sent.size(), 1u);
+  StepSeconds(3);
+  EXPECT_EQ(sent.size(), 4u);
+  EXPECT_FALSE(PlayerManager_Display().displayMessage);
+  // The new character arrives: the countdown is full again, nothing more sent.
+  w.characterUp = true;
+  StepSeconds(2);
+  EXPECT_EQ(sent.size(), 4u);
+  EXPECT_EQ(m.RespawnTimer, 10.0f);
+  EXPECT_EQ(m.RespawnRequested, 0);
+  EXPECT_FALSE(PlayerManager_Display().displayTimer);
+}
+
+TEST_F(PlayerManagerRespawn, TheCountdownShowsFromFiveSecondsOnlyAfterTwoHavePassed) {
+  struct Case {
+    int32_t secs;
+    std::vector<bool> shown;
+  } cases[] = {
+      {5, {false, true, true, true, false}},
+      {4, {false, false, false, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.secs);
+    Start(c.secs);
+    std::vector<bool> shown;
+    StepSeconds(c.secs, &shown);
+    EXPECT_EQ(shown, c.shown);
+    PlayerManager_Destruct(&m);
+  }
+}
+
+TEST_F(PlayerManagerRespawn, TheCommandAsksOnlyOnceTheCountdownHasRunOutAndNothingIsPending) {
+  Start(5);
+  StepSeconds(2);
+  EXPECT_FALSE(PlayerManager_RequestRespawnNow(&m, w));
+  EXPECT_TRUE(sent.empty());
+  StepSeconds(4);
+  EXPECT_TRUE(PlayerManager_RequestRespawnNow(&m, w));
+  EXPECT_FALSE(PlayerManager_RequestRespawnNow(&m, w));
+  EXPECT_EQ(sent.size(), 1u);
+  // Not allowed, or no messages: nothing.
+  PlayerManager_ResetForLevel(&m, 0);
+  w.respawnAllowed = false;
+  EXPECT_FALSE(PlayerManager_RequestRespawnNow(&m, w));
+  w.respawnAllowed = true;
+  w.poolExists = false;
+  EXPECT_FALSE(PlayerManager_RequestRespawnNow(&m, w));
+  EXPECT_EQ(sent.size(), 1u);
+}
+
+TEST_F(PlayerManagerRespawn, NothingRunsWithoutACharacterBeforePlayOrOutsideAdversarialGames) {
+  PlayerManager_Construct(&m, 1001, 5);
+  w.respawnTimeSecs = 5;
+  StepSeconds(6);  // no character
+  EXPECT_EQ(m.RespawnTimer, 5.0f);
+  PlayerManager_SetCharacter(&m, 6003);
+  w.playStarted = false;
+  StepSeconds(6);
+  EXPECT_EQ(m.RespawnTimer, 5.0f);
+  w.playStarted = true;
+  w.adversarial = false;
+  StepSeconds(6);
+  EXPECT_EQ(m.RespawnTimer, 5.0f);
+  // A match that has ended counts the player as up.
+  w.adversarial = true;
+  w.matchEnded = true;
+  StepSeconds(6);
+  EXPECT_EQ(m.RespawnTimer, 5.0f);
+  EXPECT_TRUE(sent.empty());
+}
+
+TEST(PlayerManagerShock, StrengthStartsTheFadeItsBandAsks) {
+  struct Case {
+    float strength, value, duration;
+  } cases[] = {{600, 0.5f, 20}, {300, 0.25f, 10}, {100, 1.0f, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.strength);
+    PlayerManager m;
+    PlayerManager_AddShock(&m, c.strength);
+    EXPECT_FLOAT_EQ(m.FadeValue, c.value);
+    EXPECT_FLOAT_EQ(m.FadeDuration, c.duration);
+    EXPECT_EQ(m.ShockLevel, 0.0f);  // the default scale is 0
+  }
+  // A second fade blends with the running one and runs on past its end.
+  PlayerManager m;
+  PlayerManager_AddShock(&m, 600);
+  PlayerManager_ShockStep(&m, 10.0f);
+  PlayerManager_AddShock(&m, 300);
+  EXPECT_FLOAT_EQ(m.FadeValue, 0.25f * (0.25f * 0.5f + 0.5f));
+  EXPECT_FLOAT_EQ(m.FadeDuration, 20.0f);
+  PlayerManager_ShockStep(&m, 20.0f);
+  EXPECT_EQ(m.FadeValue, 1.0f);
+  EXPECT_EQ(m.FadeDuration, 0.0f);
+}
+
+TEST(PlayerManagerShock, ShockDecaysByAFifthEveryFiveSecondsAndStopsBelowAHundred) {
+  PlayerManager m;
+  m.ShockLevel = 150.0f;
+  m.ShockTimer = 5.0f;
+  std::vector<float> levels;
+  for (int i = 0; i < 3; ++i) {
+    for (int f = 0; f < 40; ++f) PlayerManager_ShockStep(&m, 0.125f);
+    levels.push_back(m.ShockLevel);
+  }
+  ASSERT_EQ(levels.size(), 3u);
+  EXPECT_NEAR(levels[0], 120.0f, 1e-3f);
+  EXPECT_EQ(levels[1], 0.0f);  // 96 is below the floor
+  EXPECT_EQ(levels[2], 0.0f);
+}
+
+TEST(PlayerManagerRegistryTest, ASecondManagerOfAGuidIsRefusedAndRemovalFreesIt) {
+  PlayerManager a, b, c;
+  a.Guid = b.Guid = 1000;
+  c.Guid = 1004;  // the same bucket
+  EXPECT_TRUE(PlayerManagerRegistry_Insert(&a));
+  EXPECT_FALSE(PlayerManagerRegistry_Insert(&b));
+  EXPECT_TRUE(PlayerManagerRegistry_Insert(&c));
+  EXPECT_EQ(PlayerManagerRegistry_Find(1000), &a);
+  EXPECT_EQ(PlayerManagerRegistry_Find(1004), &c);
+  EXPECT_TRUE(PlayerManagerRegistry_Remove(&a));
+  EXPECT_FALSE(PlayerManagerRegistry_Remove(&a));
+  EXPECT_TRUE(PlayerManagerRegistry_Insert(&b));
+  EXPECT_EQ(PlayerManagerRegistry_Find(1000), &b);
+  PlayerManagerRegistry_Clear();
+  EXPECT_EQ(PlayerManagerRegistry_Find(1000), nullptr);
+  EXPECT_EQ(PlayerManagerRegistry_Find(1004), nullptr);
+}
+}  // namespace
