@@ -90,6 +90,10 @@ class NetGameService : public NetService {
   void Lobby_CreateGame(uint32_t maxPlayers, uint32_t privateSlots, uint8_t teams, const uint8_t* settings52) override;
   void Lobby_RequestStart() override;
   bool Lobby_IsHost() override;
+  void Lobby_Create(uint32_t maxPlayers, uint32_t privateSlots, uint32_t teams, const uint8_t* localData28) override;
+  void Chat_SubscribeChannel(int32_t type, int32_t channel) override;
+  void Chat_UnsubscribeChannel(int32_t type, int32_t channel) override;
+  void Chat_SetActiveChannel(int32_t type, int32_t channel) override;
 
  private:
   bool timerArmed_ = false;

@@ -148,7 +148,15 @@ bool NetGameService::Lobby_IsConnectedToDedServer() { return LobbySystem_Get().c
 
 void NetGameService::Lobby_CreateGame(uint32_t maxPlayers, uint32_t privateSlots, uint8_t teams,
                                       const uint8_t* settings52) {
-  Lobby_Create(maxPlayers, privateSlots, teams, settings52);
+  ::Lobby_Create(maxPlayers, privateSlots, teams, settings52);
+}
+
+// The lobby pages' create: the local member's block goes with it.
+void NetGameService::Lobby_Create(uint32_t maxPlayers, uint32_t privateSlots, uint32_t teams,
+                                  const uint8_t* localData28) {
+  if (localData28) std::memcpy(LobbySystem_Get().localBlock, localData28, kLobbyBlockABytes);
+  const uint8_t settings[kLobbySettingsBytes] = {};
+  ::Lobby_Create(maxPlayers, privateSlots, uint8_t(teams > kLobbyTeamCount ? kLobbyTeamCount : teams), settings);
 }
 
 void NetGameService::Lobby_RequestStart() {

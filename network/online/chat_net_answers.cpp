@@ -1,0 +1,13 @@
+// The network service's chat answers: the front end's channel choices.
+#include "network/game/net_game_service.h"
+#include "network/online/chat.h"
+
+void NetGameService::Chat_SubscribeChannel(int32_t type, int32_t channel) {
+  if (type >= 0 && channel >= 0) ::Chat_SubscribeChannel(uint32_t(type), uint32_t(channel));
+}
+void NetGameService::Chat_UnsubscribeChannel(int32_t type, int32_t channel) {
+  if (type >= 0 && channel >= 0) ::Chat_UnsubscribeChannel(uint32_t(type), uint32_t(channel));
+}
+void NetGameService::Chat_SetActiveChannel(int32_t type, int32_t channel) {
+  if (type >= 0 && channel >= 0) ::Chat_SetActiveChannel(uint32_t(type), uint32_t(channel));
+}
