@@ -151,10 +151,13 @@ void NetGameService::Lobby_CreateGame(uint32_t maxPlayers, uint32_t privateSlots
   ::Lobby_Create(maxPlayers, privateSlots, teams, settings52);
 }
 
-// The lobby pages' create: the local member's block goes with it.
+// The lobby pages' create: the local member's block goes with it. The pages
+// offer every seat as private; only a friends-only lobby keeps them so, or
+// a public lobby would show no free seat to a search.
 void NetGameService::Lobby_Create(uint32_t maxPlayers, uint32_t privateSlots, uint32_t teams,
                                   const uint8_t* localData28) {
   if (localData28) std::memcpy(LobbySystem_Get().localBlock, localData28, kLobbyBlockABytes);
+  if (!LobbySystem_Record()->friendsOnly) privateSlots = 0;
   const uint8_t settings[kLobbySettingsBytes] = {};
   ::Lobby_Create(maxPlayers, privateSlots, uint8_t(teams > kLobbyTeamCount ? kLobbyTeamCount : teams), settings);
 }
