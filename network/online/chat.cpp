@@ -324,6 +324,14 @@ void Chat_ReceivePacket(const uint8_t* payload, uint32_t size, uint64_t sender) 
   Chat_Receive(&m, from);
 }
 
+void Chat_ReceiveServerRecord(const uint8_t* bytes, uint32_t size) {
+  ChatMessage m;
+  if (!ChatMessage_Unpack(bytes, size, &m)) return;
+  ChatDelivery from;
+  from.viaServer = true;
+  Chat_Receive(&m, from);
+}
+
 void Chat_Receive(const ChatMessage* message, const ChatDelivery& from) {
   ChatState& c = g_chat;
   LobbySystem& s = LobbySystem_Get();

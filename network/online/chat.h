@@ -59,6 +59,9 @@ void Chat_ResetBuffers();
 void Chat_Receive(const ChatMessage* message, const ChatDelivery& from);
 // A store packet of type 1 (payload after the envelope, its sender).
 void Chat_ReceivePacket(const uint8_t* payload, uint32_t size, uint64_t sender);
+// Lobby message 12 on a dedicated server's connection: the one road on which
+// a record's from-server flag counts.
+void Chat_ReceiveServerRecord(const uint8_t* bytes, uint32_t size);
 const ChatMessage* Chat_GetMessage(uint32_t age);
 uint32_t Chat_ReceivedCount();
 const char16_t* Chat_TextBlob();
