@@ -807,6 +807,7 @@ class LobbyMigrationTest : public LobbyMemberTest {
  protected:
   void SetUp() override {
     LobbyMemberTest::SetUp();
+    LobbySystem_RegisterCommands();
     Lobby_ResetMigration();
     SendData(0);
     SendInfo(2000, 1, 0);  // the host
