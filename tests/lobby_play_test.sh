@@ -113,6 +113,81 @@ gone() {  # $1: number of processes
 }
 states() { grep '^Lobby: state ' "$1"; }
 
+# Chat and host migration with three processes: the host sends a line to
+# the lobby, every process prints the lobby's size and whether it hosts;
+# then the host's process ends, the first member to have joined (the ratings
+# are equal, so the lower member id) takes over and the other rejoins it.
+migrant_host_lines() {
+  wait_lines 5 "the store signs in"
+  printf 'Network.TraceLobby 1\nNetwork.NetLink.Connect 0\n'
+  wait_lines 400 "the start-up load"
+  printf 'Frontend.Lobby.CreateGame\nFrontend.Lobby.EnterLobby\n'
+  wait_lines 420 "the others join"
+  printf 'Network.Chat.OutgoingMessage hello from the host\nNetwork.Chat.ConsumeMessage\n'
+  wait_lines 60 "the line travels"
+  printf 'Network.Chat.GetTextBlob 0\nNetwork.Lobby.GetNumPlayers\nNetwork.Lobby.IsHost\n'
+  wait_lines 20 "the end"
+}
+migrant_client_lines() {  # $1: frames to wait before the search, $2: frames in all
+  wait_lines 5 "the store signs in"
+  printf 'Network.TraceLobby 1\nNetwork.NetLink.Connect 0\n'
+  wait_lines "$1" "the host creates its lobby"
+  printf 'Frontend.Browse.Init\n'
+  printf 'Frontend.Browse.Refresh\n'
+  wait_lines 40 "the search"
+  printf 'Frontend.Browse.JoinLobby\n'
+  wait_lines 40 "the join"
+  printf 'Frontend.Lobby.EnterLobby\n'
+  wait_lines $((895 - 91 - $1)) "the host's line"
+  printf 'Network.Chat.GetTextBlob 0\nNetwork.Lobby.GetNumPlayers\nNetwork.Lobby.IsHost\n'
+  wait_lines 500 "the host goes and the others meet again"
+  printf 'Network.Lobby.GetNumPlayers\nNetwork.Lobby.IsHost\nNetwork.Lobby.GetPlayerName 0\nNetwork.Lobby.GetPlayerName 1\n'
+  wait_lines 20 "the end"
+}
+# The answers printed after the lines "> $1" in file $2, one a line.
+answers() { grep --no-group-separator -A1 -x -- "> $1" "$2" | sed -n '2~2p'; }
+migrate() {
+  local k rc
+  local -a pids=()
+  migrant_host_lines >"$work/mhost.txt"
+  QUILLFEN_INSTANCE=1 QUILLFEN_STORE_SETTINGS="$settings" \
+    "$exe" -novid -exec="$work/mhost.txt" -frames=920 >"$work/mout-1" 2>&1 &
+  pids+=($!)
+  for k in 2 3; do
+    migrant_client_lines $((420 + 90 * (k - 2))) >"$work/mclient-$k.txt"
+    QUILLFEN_INSTANCE=$k QUILLFEN_STORE_SETTINGS="$settings" \
+      "$exe" -novid -exec="$work/mclient-$k.txt" -frames=1500 >"$work/mout-$k" 2>&1 &
+    pids+=($!)
+  done
+  for k in 1 2 3; do
+    rc=0
+    wait "${pids[$((k - 1))]}" || rc=$?
+    [ "$rc" -eq 0 ] || { echo "FAIL: migration process $k exited $rc"; cat "$work/mout-$k"; fail=1; }
+  done
+  for k in 2 3; do
+    need '^Wren-1: hello from the host$' "$work/mout-$k" "process $k prints the host's line with its name"
+  done
+  local f expect
+  for k in 1 2 3; do
+    f="$work/mout-$k"
+    [ "$(answers Network.Lobby.GetNumPlayers "$f" | sed -n 1p)" = 3 ] ||
+      { echo "FAIL: process $k does not count three members"; cat "$f"; fail=1; }
+    expect=0; [ "$k" = 1 ] && expect=1
+    [ "$(answers Network.Lobby.IsHost "$f" | sed -n 1p)" = "$expect" ] ||
+      { echo "FAIL: process $k's first IsHost is not $expect"; cat "$f"; fail=1; }
+  done
+  for k in 2 3; do
+    f="$work/mout-$k"
+    need '^Lobby: state 2 -> 7$' "$f" "process $k migrates"
+    need '^Lobby: state 7 -> 2$' "$f" "process $k is back in the lobby"
+    [ "$(answers Network.Lobby.GetNumPlayers "$f" | sed -n 2p)" = 2 ] ||
+      { echo "FAIL: process $k does not count two members after the migration"; cat "$f"; fail=1; }
+    expect=0; [ "$k" = 2 ] && expect=1
+    [ "$(answers Network.Lobby.IsHost "$f" | sed -n 2p)" = "$expect" ] ||
+      { echo "FAIL: process $k's IsHost after the migration is not $expect"; cat "$f"; fail=1; }
+  done
+}
+
 play 2
 check 2
 gone 2
@@ -125,4 +200,5 @@ done
 play 4
 check 4
 gone 4
+migrate
 exit "$fail"

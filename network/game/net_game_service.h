@@ -135,6 +135,9 @@ class NetGameService : public NetService {
   void LobbyStoreStateBlock(const uint8_t* block28) override;
   // The pages' record carried into the lobby system (before its update).
   void LobbyPages_Sync();
+  void Chat_SubscribeChannel(int32_t type, int32_t channel) override;
+  void Chat_UnsubscribeChannel(int32_t type, int32_t channel) override;
+  void Chat_SetActiveChannel(int32_t type, int32_t channel) override;
 
  private:
   bool timerArmed_ = false;

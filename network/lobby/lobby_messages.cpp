@@ -8,6 +8,8 @@
 #include "foundation/time/clock.h"
 #include "foundation/time/random.h"
 #include "network/lobby/lobby_system.h"
+#include "network/lobby/lobby_migration.h"
+#include "network/online/chat.h"
 #include "network/online/online_services.h"
 
 bool LobbySystem_Tracing();
@@ -685,6 +687,7 @@ void Lobby_SendClientStatus() {
   st[2] = s.localTeamChoice;
   st[3] = s.joinApproved;
   std::memcpy(st + 4, s.localBlock, kLobbyBlockABytes);
+  Chat_FillMemberBlock(st + 32);
   st[44] = uint8_t(s.lobby->rating);
   st[45] = s.gameStatus;
   if (s.client && s.client->State() == 2) {
@@ -702,6 +705,7 @@ void JoinRequest_Fill(uint8_t* request) {
   if (s.lobby) request[98] = uint8_t(s.lobby->rating);
   std::memcpy(request + 120, s.localBlock, kLobbyBlockABytes);
   request[104] = 0;
+  Chat_FillMemberBlock(request + 108);
   LmPackPassword(s.password, request + 168);
   uint8_t identity[32];
   LmLocalUserIdentity(identity);
@@ -813,8 +817,11 @@ void Lobby_OnHostConnectionLost(uint32_t closeReason) {
   LobbySystem& s = LmS();
   if (s.initialised && s.state != 19) {
     const int32_t code = Lobby_CloseErrorCode(closeReason, nullptr);
-    // Host migration is not run: a lost host ends the lobby.
-    if (!(s.errorCode != 0 && code == 20)) {
+    bool mayMigrate = false;
+    Lobby_CloseErrorCode(closeReason, &mayMigrate);
+    if (mayMigrate && Lobby_MayMigrate()) {
+      Lobby_EnterMigrationOnHostLoss(closeReason);
+    } else if (!(s.errorCode != 0 && code == 20)) {
       if (Lobby_IsHost()) Lobby_Leave(16);
       else if (s.state == 16) s.errorCode = code;
       else Lobby_Leave(code);

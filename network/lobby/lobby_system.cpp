@@ -9,6 +9,9 @@
 #include "game/flow/services/frontend_service.h"
 #include "network/online/net_link.h"
 #include "network/online/online_services.h"
+#include "network/online/chat.h"
+#include "network/lobby/lobby_console.h"
+#include "network/lobby/lobby_migration.h"
 
 void LobbySearch_Update();
 
@@ -316,8 +319,7 @@ void LsUpdateState() {
     case 7:
     case 8:
     case 9:
-      // No migration is run here: its wait ends as the timer does.
-      if (s.stateTimer <= 0.0f) Lobby_Leave(s.errorCode ? s.errorCode : 11);
+      Lobby_UpdateMigration();
       break;
     case 10:
       Lobby_SetState(13);
@@ -483,6 +485,7 @@ void LobbySystem_RegisterCommands() {
                                                   ConsoleVarDesc_Int(&g_lobbyNumTeamsVar, 0, 4));
     ConsoleVariable_SetHelp(v, "The lobby's team count.");
   }
+  LobbyConsole_Register();
 }
 
 bool LobbySystem_Tracing() { return g_traceLobby; }
@@ -510,6 +513,7 @@ void LobbySystem_Startup() {
   s.lobbyInfoReceived = false;
   s.stateTimer = 0.0f;
   s.timeInState = 0.0f;
+  Chat_Init();
 }
 
 void LobbySystem_Shutdown() {
@@ -521,6 +525,7 @@ void LobbySystem_Shutdown() {
     LsDestroyLobby();
   }
   if (s.state != 0) b->OnLobbyLeft();
+  Chat_Shutdown();
   delete[] s.results;
   s.results = nullptr;
   s.resultCount = 0;
@@ -593,8 +598,8 @@ void Lobby_SetState(int32_t state) {
     case 7:
     case 8:
     case 9:
-      s.stateTimer = 30.0f;
-      s.savedState = s.state;
+      s.targetState = state;
+      Lobby_BeginMigration();
       break;
     case 11:
       s.stateTimer = 10.0f;
@@ -640,6 +645,7 @@ void Lobby_SetState(int32_t state) {
 void LobbySystem_Update() {
   LobbySystem& s = g_lobby;
   if (!s.initialised || NetLink_Status() != kNetLinkConnected || NetLink_Level() <= 0) return;
+  Chat_Update();
   LobbyBackend* b = LobbyBackend_Get() ? LobbyBackend_Get() : &g_nullBackend;
   b->Update();
   // An invitation is taken up only on the front end's lobby-ready state.
@@ -683,6 +689,7 @@ void Lobby_Create(uint32_t maxPlayers, uint32_t privateSlots, uint8_t teamCount,
   s.joinApproved = false;
   s.rememberedMatchCounter = 0;
   s.localTeamChoice = kLobbyNoTeam;
+  Chat_ResetBuffers();
   LsReplaceClientConnection(false);
   if (!LsStartHostConnection()) {
     s.errorCode = 20;
@@ -718,6 +725,7 @@ void Lobby_JoinSearchResult(uint32_t index, bool sorted) {
     return;
   }
   s.selectedResult = index;
+  Chat_ResetBuffers();
   const LobbySearchEntry& result = s.results[index];
   if (result.passworded && s.state != 3) {
     Lobby_SetState(3);
@@ -822,6 +830,8 @@ void Lobby_StartGame() {
 void Lobby_EndGame() {
   if (g_lobby.lobby && g_lobby.state == 15) Lobby_SetState(16);
 }
+
+bool Lobby_StartHostConnection() { return LsStartHostConnection(); }
 
 void Lobby_ConnectLocalClient() {
   LobbySystem& s = g_lobby;

@@ -56,7 +56,8 @@ class StoreLobbyBackend final : public LobbyBackend {
   bool JoinSearchResult(uint32_t index, NetAddress* address, uint32_t* ports) override;
   bool FormatHostAddress() override;
   bool GetHostAddress(NetAddress* address, uint32_t* ports) override;
-  bool OnClientMessage(uint32_t kind, uint32_t, const uint8_t*) override { return kind == kLobbyMsgChat; }
+  // Lobby message 12: a dedicated server's chat line, to its clients.
+  bool OnClientMessage(uint32_t kind, uint32_t size, const uint8_t* data) override;
   bool OnServerMessage(uint32_t, uint32_t kind, uint32_t, const uint8_t*) override { return kind == kLobbyMsgChat; }
   void SetJoinable(bool joinable) override;
   uint64_t CurrentLobbyId() override;

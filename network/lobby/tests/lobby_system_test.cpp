@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "foundation/streams/block_cipher.h"
+#include "app/console.h"
 #include "network/game/net_game_service.h"
+#include "network/lobby/lobby_console.h"
+#include "network/lobby/lobby_migration.h"
 #include "network/lobby/lobby_system.h"
+#include "network/online/chat.h"
 #include "network/online/online_services.h"
 
 namespace {
@@ -572,6 +577,339 @@ TEST_F(LobbyTest, GameDataKindsOutsideTheirRangeAreRefused) {
   EXPECT_FALSE(Lobby_SendData(12, b, 4));
   EXPECT_FALSE(Lobby_SendData(3840, b, 4));
   EXPECT_TRUE(Lobby_SendData(13, b, 4));
+}
+
+// ---- chat between the host and a member
+
+struct ChatPacket {
+  uint64_t to;
+  std::vector<uint8_t> payload;  // after the store envelope
+};
+std::vector<ChatPacket>& ChatSent() {
+  static std::vector<ChatPacket> sent;
+  return sent;
+}
+bool CaptureChat(uint64_t to, const uint8_t* packet, uint32_t size) {
+  ChatSent().push_back({to, std::vector<uint8_t>(packet + 8, packet + size)});
+  return true;
+}
+
+std::vector<std::string>& ConsoleLines() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+void CaptureLine(const char16_t* line, void*) {
+  std::string s;
+  for (; *line; ++line) s += char(*line);
+  ConsoleLines().push_back(s);
+}
+// Runs a console line; its printed answer (empty when none) and result.
+std::string Line(const char16_t* line, bool* result = nullptr) {
+  ConsoleLines().clear();
+  uint8_t ok = 0;
+  Console_Execute(line, 0, 0, &ok, &CaptureLine, 4);
+  if (result) *result = ok != 0;
+  std::string out;
+  for (const std::string& l : ConsoleLines()) out += (out.empty() ? "" : "\n") + l;
+  return out;
+}
+
+class LobbyChatTest : public LobbyTest {
+ protected:
+  void SetUp() override {
+    LobbyTest::SetUp();
+    LobbySystem_RegisterCommands();
+    Chat_SetSendHook(&CaptureChat);
+    ChatSent().clear();
+    Host(4, 2);
+    std::vector<uint8_t> ash = JoinRequest(2000, u"Ash");
+    ash[109] = 1;  // Ash listens on text channel 0
+    ASSERT_EQ(Join(2, 2000, ash), 0u);
+    ASSERT_TRUE(Chat_SubscribeChannel(3, 0));
+    Chat_SetActiveChannel(3, 0);
+  }
+  void TearDown() override {
+    Chat_UnsubscribeChannel(3, 0);
+    Chat_SetSendHook(nullptr);
+    LobbyTest::TearDown();
+  }
+  void Say(const char16_t* text) {
+    ChatMessage* out = Chat_OutgoingMessage();
+    std::memset(out->text, 0, sizeof out->text);
+    for (uint32_t i = 0; text[i] && i < kChatTextChars; ++i) out->text[i] = text[i];
+    Line(u"Network.Chat.ConsumeMessage");
+    Frames(1);
+  }
+  // A record as Ash's machine would send it.
+  static std::vector<uint8_t> FromAsh(const char16_t* text, uint64_t claimed = 2000) {
+    ChatMessage m;
+    for (uint32_t i = 0; text[i] && i < kChatTextChars - 1; ++i) m.text[i] = text[i];
+    m.sender.id = claimed;
+    ChatMessage_Prepare(&m);
+    std::vector<uint8_t> b(kChatWireHeader + 2 * kChatTextChars);
+    b.resize(ChatMessage_Pack(m, b.data(), uint32_t(b.size())));
+    return b;
+  }
+  static std::u16string Text(uint32_t age) {
+    const ChatMessage* m = Chat_GetMessage(age);
+    return m ? std::u16string(m->text) : u"<none>";
+  }
+  static std::u16string Sender(uint32_t age) {
+    const ChatMessage* m = Chat_GetMessage(age);
+    return m ? std::u16string(m->senderName) : u"<none>";
+  }
+};
+
+TEST_F(LobbyChatTest, SentToListenersEchoedAndReceivedWithNames) {
+  EXPECT_FALSE(Chat_SubscribeChannel(1, 0));  // already listening
+  EXPECT_FALSE(Chat_SubscribeChannel(1, 8));
+  EXPECT_FALSE(Chat_SubscribeChannel(2, 0));
+  Say(u"hello");
+  ASSERT_EQ(ChatSent().size(), 1u);
+  EXPECT_EQ(ChatSent()[0].to, 2000u);
+  EXPECT_EQ(ChatSent()[0].payload.size(), 2u * 5 + 38);
+  EXPECT_EQ(Text(0), u"hello");
+  EXPECT_EQ(Sender(0), u"Wren");
+  EXPECT_EQ(Chat_OutgoingMessage()->length, 0u);  // emptied once sent
+
+  const std::vector<uint8_t> reply = FromAsh(u"hi back");
+  Chat_ReceivePacket(reply.data(), uint32_t(reply.size()), 2000);
+  EXPECT_EQ(Text(0), u"hi back");
+  EXPECT_EQ(Sender(0), u"Ash");
+  EXPECT_EQ(Text(1), u"hello");
+  EXPECT_EQ(Line(u"Network.Chat.GetTextBlob 0"), "Wren: hello\nAsh: hi back");
+  EXPECT_EQ(Line(u"Network.Chat.IsNewTextAvailable"), "1");
+  Line(u"Network.Chat.ClearNewTextAvailable");
+  EXPECT_EQ(Line(u"Network.Chat.IsNewTextAvailable"), "0");
+
+  // A member not listening on the active channel gets nothing.
+  Chat_SetActiveChannel(1, 3);
+  Say(u"elsewhere");
+  EXPECT_EQ(ChatSent().size(), 1u);
+}
+
+TEST_F(LobbyChatTest, MutesBothWays) {
+  LobbyPlayer* ash = Lobby_FindPlayerByMemberId(2);
+  ASSERT_NE(ash, nullptr);
+  // Ash muted the local player: its mask has the local position (member id 1 -> 0).
+  ash->info.chatBlock[4] = 1;
+  Frames(1);
+  Say(u"unheard");
+  EXPECT_TRUE(ChatSent().empty());
+  ash->info.chatBlock[4] = 0;
+  // The local player muted Ash: nothing from Ash lands, nothing goes to Ash.
+  Line(u"Network.Lobby.TogglePlayerMuted 1");
+  EXPECT_EQ(Line(u"Network.Lobby.IsPlayerMuted 1"), "1");
+  EXPECT_EQ(Chat_ComputeMuteMask(), 2u);
+  const std::vector<uint8_t> b = FromAsh(u"ignored");
+  Chat_ReceivePacket(b.data(), uint32_t(b.size()), 2000);
+  EXPECT_EQ(Text(0), u"unheard");  // only the local echo is in the ring
+  Say(u"also unheard");
+  EXPECT_TRUE(ChatSent().empty());
+}
+
+TEST_F(LobbyChatTest, RingKeepsTheNewestFiveAndLongTextIsCut) {
+  const char16_t* texts[] = {u"m1", u"m2", u"m3", u"m4", u"m5", u"m6"};
+  for (const char16_t* t : texts) Say(t);
+  EXPECT_EQ(Chat_ReceivedCount(), 5u);
+  EXPECT_EQ(Text(0), u"m6");
+  EXPECT_EQ(Text(4), u"m2");
+  EXPECT_EQ(Text(5), u"<none>");
+  EXPECT_EQ(Line(u"Network.Chat.GetTextBlob 0"), "Wren: m2\nWren: m3\nWren: m4\nWren: m5\nWren: m6");
+
+  std::u16string longText(200, u'x');
+  ChatMessage m;
+  for (uint32_t i = 0; i < kChatTextChars; ++i) m.text[i] = longText[i];
+  EXPECT_TRUE(ChatMessage_Prepare(&m));
+  EXPECT_EQ(m.length, 127u);
+}
+
+TEST_F(LobbyChatTest, HostileRecordsAreDropped) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    uint64_t sender;
+  };
+  std::vector<uint8_t> length128 = FromAsh(u"x");
+  length128[12] = 128;
+  length128.resize(kChatWireHeader + 2 * 128 + 2, 'x');
+  std::vector<uint8_t> length2049 = FromAsh(u"x");
+  length2049[12] = 0x01;
+  length2049[13] = 0x08;
+  std::vector<uint8_t> shortPayload = FromAsh(u"four");
+  shortPayload.resize(shortPayload.size() - 4);
+  std::vector<uint8_t> badSum = FromAsh(u"four");
+  badSum[4] ^= 0x55;
+  const Case cases[] = {
+      {"another sender than the packet's", FromAsh(u"spoof", 3000), 2000},
+      {"a record naming someone else", FromAsh(u"spoof", 2000), 3000},
+      {"length 128", length128, 2000},
+      {"length 2049", length2049, 2000},
+      {"a payload shorter than its length", shortPayload, 2000},
+      {"a wrong checksum", badSum, 2000},
+      {"no header", std::vector<uint8_t>(10, 0), 2000},
+  };
+  for (const Case& c : cases) {
+    Chat_ReceivePacket(c.bytes.data(), uint32_t(c.bytes.size()), c.sender);
+    EXPECT_EQ(Chat_ReceivedCount(), 0u) << c.what;
+  }
+  // A peer's from-server flag does not make its line the server's.
+  std::vector<uint8_t> server = FromAsh(u"obey");
+  server[33] = 1;
+  Chat_ReceivePacket(server.data(), uint32_t(server.size()), 2000);
+  EXPECT_EQ(Sender(0), u"Ash");
+}
+
+// ---- the console
+
+TEST_F(LobbyChatTest, PredicatesMembersAndPassword) {
+  struct Row {
+    const char16_t* line;
+    const char* printed;
+    bool result;
+  };
+  const Row rows[] = {
+      {u"Network.Lobby.IsPreGame", "1", true},        {u"Network.Lobby.IsHost", "1", true},
+      {u"Network.Lobby.IsCreating", "0", true},       {u"Network.Lobby.IsMigrating", "0", true},
+      {u"Network.Lobby.IsNull", "0", true},           {u"Network.Lobby.GetNumPlayers", "2", true},
+      {u"Network.Lobby.GetPlayerName 1", "Ash", true}, {u"Network.Lobby.GetPlayerName 2", "", false},
+      {u"Network.Lobby.IsPlayerHost 0", "1", true},   {u"Network.Lobby.IsPlayerHost 1", "0", true},
+      {u"Network.Lobby.GetPlayerNameTeam0 5", "", false}, {u"Network.Lobby.GetTeamName3 0", "<missing string>", true},
+      {u"Network.Lobby.GetTeamName1 1", "", false},
+  };
+  for (const Row& r : rows) {
+    bool result = false;
+    EXPECT_EQ(Line(r.line, &result), r.printed) << std::string(r.line, r.line + std::char_traits<char16_t>::length(r.line));
+    EXPECT_EQ(result, r.result);
+  }
+  EXPECT_EQ(Line(u"Lobby.Password secret"), "You cannot set a password while connected to a game");
+  Lobby_Leave(27);
+  Frames(3);
+  ASSERT_EQ(LobbySystem_Get().lobby, nullptr);
+  EXPECT_EQ(Line(u"Network.Lobby.IsNull"), "1");
+  EXPECT_EQ(Line(u"Network.Lobby.GetNumPlayers"), "");
+  EXPECT_EQ(Line(u"Lobby.Password"), "No password is set");
+  EXPECT_EQ(Line(u"Lobby.Password swordfish"), "Password set");
+  // The password itself is never printed.
+  EXPECT_EQ(Line(u"Lobby.Password"), "A password is set");
+  EXPECT_EQ(Line(u"Lobby.ClearPassword"), "password cleared");
+  EXPECT_EQ(Line(u"Lobby.ClearPassword"), "no password to clear");
+  EXPECT_TRUE(Console_FindCommand(u"Lobby.Password")->secret);
+  EXPECT_TRUE(Console_FindCommand(u"Lobby.ClearPassword")->secret);
+  // A second registration leaves the first in place.
+  ConsoleCommand* first = Console_FindCommand(u"Network.Lobby.IsHost");
+  LobbyConsole_Register();
+  EXPECT_EQ(Console_FindCommand(u"Network.Lobby.IsHost"), first);
+}
+
+// ---- host migration
+
+class LobbyMigrationTest : public LobbyMemberTest {
+ protected:
+  void SetUp() override {
+    LobbyMemberTest::SetUp();
+    LobbySystem_RegisterCommands();
+    Lobby_ResetMigration();
+    SendData(0);
+    SendInfo(2000, 1, 0);  // the host
+  }
+  void TearDown() override {
+    Lobby_ResetMigration();
+    LobbyMemberTest::TearDown();
+  }
+  // The member that hosts after the loss rejoins the new host connection.
+  static std::vector<uint8_t> Rejoin(uint64_t user) {
+    std::vector<uint8_t> r(kLobbyRejoinBytes, 0);
+    for (int i = 0; i < 8; ++i) r[i] = uint8_t(user >> (8 * i));
+    return r;
+  }
+};
+
+TEST_F(LobbyMigrationTest, BestRatedMemberTakesOverAndTheOthersRejoin) {
+  LobbySystem& s = LobbySystem_Get();
+  SendInfo(kLocalUser, 2, 1);
+  SendInfo(3000, 3, 0);
+  Frames(2);
+  ASSERT_EQ(s.state, 2);
+  ASSERT_EQ(Lobby_GetNumPlayers(), 3u);
+  // Equal ratings: the lower member id (the local one, 2) is the best host.
+  g_client->connectionLost(2);
+  EXPECT_EQ(s.state, 7);
+  EXPECT_EQ(Lobby_GetNumPlayers(), 2u);  // the old host is gone
+  EXPECT_EQ(Line(u"Network.Lobby.IsMigrating"), "1");
+  ASSERT_NE(g_host, nullptr);
+  EXPECT_TRUE(g_host->active);
+  Frames(2);  // its own client rejoins at once
+  ASSERT_EQ(g_client->request.size(), kLobbyRejoinBytes);
+  EXPECT_EQ(s.state, 7);  // the third member is still away
+  g_host->users[2] = 3000;
+  uint32_t id = 2;
+  const std::vector<uint8_t> r = Rejoin(3000);
+  EXPECT_EQ(g_host->joinRequest(&id, kLobbyRejoinBytes, r.data()), 0u);
+  Frames(2);
+  EXPECT_EQ(s.state, 2);
+  EXPECT_TRUE(Lobby_IsHost());
+  EXPECT_EQ(Lobby_GetNumPlayers(), 2u);
+  EXPECT_EQ(s.lobby->data.hostMemberId, Lobby_GetLocalPlayer()->info.memberId);
+  EXPECT_EQ(Line(u"Network.Lobby.IsHost"), "1");
+}
+
+TEST_F(LobbyMigrationTest, MembersThatNeverRejoinAreDroppedAfterTwentySeconds) {
+  LobbySystem& s = LobbySystem_Get();
+  SendInfo(kLocalUser, 2, 1);
+  SendInfo(3000, 3, 0);
+  Frames(2);
+  g_client->connectionLost(4);
+  ASSERT_EQ(s.state, 7);
+  Frames(150);  // 15 s at a tenth a frame
+  EXPECT_EQ(s.state, 7);
+  Frames(60);
+  EXPECT_EQ(s.state, 2);
+  EXPECT_EQ(Lobby_GetNumPlayers(), 1u);
+}
+
+TEST_F(LobbyMigrationTest, TiesGoToTheLowerIdAndAnUnreachableHostFails) {
+  LobbySystem& s = LobbySystem_Get();
+  SendInfo(3000, 2, 0);
+  SendInfo(kLocalUser, 3, 1);
+  Frames(2);
+  EXPECT_EQ(Lobby_ChooseBestHost()->info.memberId, 1u);
+  g_client->connectionLost(2);
+  ASSERT_EQ(s.state, 7);
+  EXPECT_EQ(Lobby_ChooseBestHost()->info.memberId, 2u);
+  EXPECT_EQ(s.migrationHostMode, 0);
+  EXPECT_FALSE(Lobby_IsHost());
+  // The backend never names the new host: the wait ends with error 2.
+  Frames(310);
+  EXPECT_EQ(s.errorCode, 2);
+  EXPECT_NE(s.state, 7);
+}
+
+TEST_F(LobbyMigrationTest, LeavesInsteadOnAStoredLeaveOrARefusal) {
+  struct Case {
+    const char* what;
+    uint32_t closeReason;
+    int32_t storedError;
+  };
+  const Case cases[] = {{"error 27 stored", 2, 27}, {"error 29 stored", 2, 29}, {"close reason 3", 3, 0}};
+  for (const Case& c : cases) {
+    LobbySystem& s = LobbySystem_Get();
+    SendInfo(kLocalUser, 2, 1);
+    Frames(2);
+    ASSERT_EQ(s.state, 2) << c.what;
+    s.errorCode = c.storedError;
+    g_client->connectionLost(c.closeReason);
+    EXPECT_EQ(s.state, 19) << c.what;
+    EXPECT_FALSE(Lobby_IsHost()) << c.what;
+    Frames(250);  // back to 0, then join again for the next case
+    ASSERT_EQ(s.state, 0) << c.what;
+    s.resultCount = 1;
+    Lobby_JoinSearchResult(0, false);
+    Frames(1);
+    g_client->state = 2;
+    SendData(0);
+    SendInfo(2000, 1, 0);
+  }
 }
 
 }  // namespace
