@@ -162,7 +162,7 @@ class DeviceAudioService : public AudioService {
   // Placed emitters: the record fills a new phonon of its GUID (999: a new
   // one), which takes the record's zone volume.
   bool ApplyPhonon(PhononRecord* record) override {
-    LoaderTablesScope lock;  // the loader thread fills the table the sound frame walks
+    AudioTablesScope lock;  // the loader thread fills the table the sound frame walks
     PhononRecord* p = Phonon_Create(Phonon_Table(), record->guid);
     if (!p) return false;
     const uint32_t guid = p->guid;

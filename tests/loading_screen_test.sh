@@ -25,9 +25,9 @@ lines() { grep -A1 -E '^> Frontend\.LoadingScreen' "$1" | grep -v -E '^--'; }
 {
   wait_lines 399 "start-up waits"
   printf 'Core.StartGame Sample\\Sample\n'
-  printf 'Frontend.LoadingScreen.PopulateHintText\n'
-  printf 'Frontend.LoadingScreen.Loadout.PopulateRemaingItemCount 0\n'
   printf 'Frontend.LoadingScreen.Map.DisplayObjectiveText 0\n'
+  printf 'Frontend.LoadingScreen.Loadout.PopulateRemaingItemCount 0\n'
+  printf 'Frontend.LoadingScreen.PopulateHintText\n'
   printf 'Frontend.LoadingScreen.Loadout.ConfirmedLoadout\n'
 } >"$work/load.txt"
 for run in a b; do
@@ -36,12 +36,12 @@ for run in a b; do
   lines "$work/load_$run" >"$work/lines_$run"
 done
 cat >"$work/want" <<'LINES'
-> Frontend.LoadingScreen.PopulateHintText
-Crouch behind the crates
-> Frontend.LoadingScreen.Loadout.PopulateRemaingItemCount 0
-1
 > Frontend.LoadingScreen.Map.DisplayObjectiveText 0
 Gather the crates (0 / 3)
+> Frontend.LoadingScreen.Loadout.PopulateRemaingItemCount 0
+1
+> Frontend.LoadingScreen.PopulateHintText
+Crouch behind the crates
 LINES
 head -6 "$work/lines_a" | cmp -s - "$work/want" ||
   { echo "FAIL: the loading page's commands"; cat "$work/lines_a"; fail=1; }

@@ -32,7 +32,7 @@ ResourceRegistryTable<16> g_storage(&DestroyRecord<DialogueStorage>);
 template <class T>
 bool Register(ResourceRegistry* table, uint32_t key, T* record) {
   if (!record) return false;
-  LoaderTablesScope lock;
+  AudioTablesScope lock;
   switch (ResourceRegistry_Insert(table, key, record)) {
     case kResourceInserted:
       return true;
@@ -47,7 +47,7 @@ bool Register(ResourceRegistry* table, uint32_t key, T* record) {
 
 template <class T>
 T* Find(const ResourceRegistry* table, uint32_t key) {
-  LoaderTablesScope lock;
+  AudioTablesScope lock;
   return static_cast<T*>(ResourceRegistry_Find(table, key));
 }
 
@@ -58,8 +58,8 @@ float WordFloat(uint32_t w) {
 }
 }  // namespace
 
-LoaderTablesScope::LoaderTablesScope() { TablesLock().lock(); }
-LoaderTablesScope::~LoaderTablesScope() { TablesLock().unlock(); }
+AudioTablesScope::AudioTablesScope() { TablesLock().lock(); }
+AudioTablesScope::~AudioTablesScope() { TablesLock().unlock(); }
 
 StreamDef::~StreamDef() { delete[] path; }
 DialogueLine::~DialogueLine() { delete[] subtitle; }
@@ -81,7 +81,7 @@ ResourceRegistry* SoundEvents_Registry() { return &g_events; }
 ResourceRegistry* StreamDefs_Registry() { return &g_streams; }
 
 bool DialogueTables_Touch(ResourceRegistry* table, uint32_t id) {
-  LoaderTablesScope lock;
+  AudioTablesScope lock;
   void* there = ResourceRegistry_Find(table, id);
   if (!there) return false;
   ResourceRegistry_Insert(table, id, there);
@@ -330,14 +330,14 @@ void SoundEvent_DropPreload(SoundEventDef* e) {
 }
 
 void SoundEvents_DropAllPreloads() {
-  LoaderTablesScope lock;
+  AudioTablesScope lock;
   for (uint32_t b = 0; b < g_events.bucketCount; ++b)
     for (ResourceEntry* en = g_events.buckets[b]; en; en = en->next)
       SoundEvent_DropPreload(static_cast<SoundEventDef*>(en->object));
 }
 
 void DialogueTables_Clear() {
-  LoaderTablesScope lock;
+  AudioTablesScope lock;
   ResourceRegistry_Clear(&g_events);
   ResourceRegistry_Clear(&g_lines);
   ResourceRegistry_Clear(&g_lineTypes);

@@ -4,7 +4,7 @@
 // releasing a resource context drops what only it loaded.
 //
 // The chunk readers fill the tables on the loader thread while the main
-// thread triggers events: both sides hold a LoaderTablesScope.
+// thread triggers events: both sides hold an AudioTablesScope.
 #pragma once
 #include <cstdint>
 
@@ -14,12 +14,12 @@
 class ResourceRegistry;
 
 // Holds the tables' lock (recursive) for its lifetime.
-class LoaderTablesScope {
+class AudioTablesScope {
  public:
-  LoaderTablesScope();
-  ~LoaderTablesScope();
-  LoaderTablesScope(const LoaderTablesScope&) = delete;
-  LoaderTablesScope& operator=(const LoaderTablesScope&) = delete;
+  AudioTablesScope();
+  ~AudioTablesScope();
+  AudioTablesScope(const AudioTablesScope&) = delete;
+  AudioTablesScope& operator=(const AudioTablesScope&) = delete;
 };
 
 // One streamed sound stored in a resource file.

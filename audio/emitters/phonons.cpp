@@ -196,7 +196,7 @@ void Phonon_Update(uint32_t guid, PhononRecord* p) {
 }
 
 void Phonon_UpdateAll() {
-  LoaderTablesScope lock;
+  AudioTablesScope lock;
   PhononTable* t = &g_table;
   if (!t->map.root) return;
   t->walking = true;

@@ -20,7 +20,7 @@ class AudioDialogueService : public DialogueService {
   bool LineExists(uint32_t hash) override { return DialogueTables_Touch(DialogueLines_Registry(), hash); }
   bool AddLine(DialogueLineRecord* l) override { return Take(l, DialogueLine_AddRecord(*l)); }
   bool LineSoundId(uint32_t lineId, uint32_t* soundId) override {
-    LoaderTablesScope lock;
+    AudioTablesScope lock;
     const DialogueLine* line = ::DialogueLine_Find(lineId);
     if (!line) return false;
     *soundId = line->lineTypeId;
@@ -37,7 +37,7 @@ class AudioDialogueService : public DialogueService {
     return true;
   }
   bool DialoguePlayer_Play(const DialoguePlayRequest& r) override {
-    LoaderTablesScope lock;
+    AudioTablesScope lock;
     const DialogueLine* line = ::DialogueLine_Find(r.lineId);
     if (!line) return false;
     Dialogue_PlayLine(line, r.lineId, r.speakerGuid, r.askerGuid, r.requestedIndex, r.priority, r.soundEvent);

@@ -466,7 +466,7 @@ SpeakerMap::~SpeakerMap() { delete[] pairs; }
 void SoundEvent_Trigger(SoundEventDef* e, uint32_t, uint32_t speaker, const Vec3* position, int32_t* handle) {
   if (handle) *handle = -1;
   if (!e) return;
-  LoaderTablesScope lock;
+  AudioTablesScope lock;
   const float now = GameClock_Time();
   if (e->lastTriggerTime != 0.0f && now - e->lastTriggerTime < e->retrigger) return;
   if (e->chance != 100) {
@@ -629,7 +629,7 @@ void SoundEvent_InitSlots() {
 void SoundEvent_Update() {
   EventsState& s = S();
   {
-    LoaderTablesScope lock;
+    AudioTablesScope lock;
     for (SoundEventInstance*& in : s.instances) {
       if (!in) continue;
       UpdateInstance(in);
@@ -654,7 +654,7 @@ void SoundEvent_Update() {
 }
 
 void SoundEvent_HandleMessage(uint32_t type, const uint8_t* p, uint32_t size, uint32_t target) {
-  LoaderTablesScope lock;
+  AudioTablesScope lock;
   switch (type) {
     case 74:
     case 75:

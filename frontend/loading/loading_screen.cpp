@@ -25,6 +25,7 @@
 #include "hud/pages/in_game_pages.h"
 #include "hud/map/map_screen.h"
 #include "hud/loadout/loadout_data.h"
+#include "resources/async_loader.h"
 #include "resources/blueprint.h"
 #include "resources/text/text_table.h"
 
@@ -117,6 +118,27 @@ T* ElementOfType(uint32_t slot, uint32_t pageIndex, uint32_t type) {
   return e && e->typeId == type ? static_cast<T*>(e) : nullptr;
 }
 
+// The blueprint table has no lock, and while the loader thread reads the
+// level's files it may replace the very blueprints the loadout, its limits
+// and the hints are read from: those wait until the load is over.
+bool LevelDataLoading() { return Loader_GetState() == kLoaderLoading; }
+
+// Set while the page's init waits for the load to end; the page's update or
+// its confirm then builds the loadout.
+bool g_buildDeferred = false;
+
+void BuildLoadoutOnce() {
+  if (!g_loadingScreen.needsInit || L().confirmed) return;
+  g_buildDeferred = LevelDataLoading();
+  if (g_buildDeferred) return;
+  g_loadingScreen.pageIndex = kLoadingStagePageIndex;
+  LoadoutLists_Build();
+  Loadout_SetListCounts();
+  g_loadingScreen.loadoutDirty = 1;
+  g_loadingScreen.needsInit = false;
+  LoadingScreen_LoadHints();
+}
+
 // ---- commands
 bool CmdOnInit(int32_t stage, bool noArgument, bool help) {
   if (!help && !noArgument) LoadingScreen_OnInit(stage);
@@ -201,6 +223,10 @@ bool CmdValidToConfirm(bool help) {
 }
 bool CmdConfirm(bool help) {
   if (help || L().confirmed) return true;
+  // A loadout is confirmed once it is built: while the level's data loads
+  // there is none yet.
+  if (g_buildDeferred) BuildLoadoutOnce();
+  if (g_buildDeferred) return true;
   L().confirmed = 1;
   g_loadingScreen.needsInit = true;
   if (g_loadingScreen.briefingSound != -1 && SoundEvent_IsPlaying(g_loadingScreen.briefingSound))
@@ -464,16 +490,10 @@ void LoadingScreen_LoadHints() {
   g_loadingScreen.hintIndex = LoadingScreen_PickHint(g_loadingScreen.hints);
 }
 
+
 void LoadingScreen_OnInit(int32_t stage) {
   LoadingScreen_AdoptObjectiveInfo();
-  if (g_loadingScreen.needsInit && !L().confirmed) {
-    g_loadingScreen.pageIndex = kLoadingStagePageIndex;
-    LoadoutLists_Build();
-    Loadout_SetListCounts();
-    g_loadingScreen.loadoutDirty = 1;
-    g_loadingScreen.needsInit = false;
-    LoadingScreen_LoadHints();
-  }
+  BuildLoadoutOnce();
   if (stage == 1) {
     MapScreen_CreateLoadingMap();
     MapScreen_SetDisplayMode(9);
@@ -492,7 +512,8 @@ void LoadingScreen_OnInit(int32_t stage) {
 
 void LoadingScreen_OnUpdate(int32_t stage) {
   LoadingScreen_AdoptObjectiveInfo();
-  if (stage == 2) Loadout_UpdateSelection();
+  if (g_buildDeferred) BuildLoadoutOnce();
+  if (stage == 2 && !LevelDataLoading()) Loadout_UpdateSelection();
   if (g_gameObjectives.mapReady && !g_loadingScreen.mapCopied) {
     g_loadingScreen.mapCopied = true;
     g_loadingScreen.info.current = g_gameObjectives.current;
@@ -562,6 +583,7 @@ void Loadout_UpdateItemLimits() {
 }
 
 void LoadingScreen_Reset() {
+  g_buildDeferred = false;
   ObjectiveInfoRecord_Clear(&g_loadingScreen.info);
   ObjectiveInfo_DropStaged();
   Array_Free(g_loadingScreen.hints);
