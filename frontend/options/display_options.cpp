@@ -144,11 +144,7 @@ void DoNo() {
 }
 void DoBack(bool threeD) {
   g_backThreeD = threeD;
-  if (!g_do.displayChanged) {
-    DoLeave(threeD);
-    return;
-  }
-  OptionsPage_Ask(kOptionsSaveQuestion, &DoYes, &DoNo);
+  OptionsPage_BackWithPrompt(g_do.displayChanged != 0, [] { DoLeave(g_backThreeD); }, &DoYes, &DoNo);
 }
 
 void DoShowResolutionQuestion() {
