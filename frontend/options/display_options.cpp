@@ -151,6 +151,7 @@ void DoShowResolutionQuestion() {
   ConfirmPopup_SetDisplayRevert(&DisplayOptions_RevertResolution, uint32_t(g_do.confirmTimeoutSeconds));
   ConfirmRequest q;
   q.noFn = &DisplayOptions_RevertResolution;
+  q.autoNo = true;  // the options pages' box: a pending connection answers No
   if (ConfirmPopup_Request(q)) {
     if (ConfirmPopup* p = ConfirmPopup_Get()) p->questionText = kDisplayResolutionQuestion;
   }

@@ -9,6 +9,7 @@
 #include "app/console_registry.h"
 #include "app/window.h"
 #include "frontend/controller/front_end_world.h"
+#include "frontend/tests/front_end_double.h"
 #include "frontend/options/audio_options.h"
 #include "frontend/options/display_options.h"
 #include "frontend/options/options_pages.h"
@@ -313,6 +314,33 @@ TEST_F(OptionsPagesTest, TheBootOpeningLoadsTheSettingsIntoTheWorkingCopy) {
   DisplayOptions_OnUpdate();
   EXPECT_FLOAT_EQ(g_displaySettings.brightness, 0.6f);
   EXPECT_EQ(g_displaySettings.textureDetail, 2);
+}
+
+// The resolution question is the options pages' box: besides No and its
+// countdown, a connection coming in (an accepted invitation) answers it No,
+// which puts the old size back.
+TEST_F(OptionsPagesTest, AConnectionComingInAnswersTheResolutionQuestionNo) {
+  if (Display_MonitorModeCount() == 0) Display_FindMonitorMode(1920, 1080);
+  RecordingWorld world;
+  FrontEndWorld_Install(&world);
+  FrontEndPopups_Construct();
+  g_displaySettings.width = 1920;
+  g_displaySettings.height = 1080;
+  DisplayOptions_OnInit();
+  DisplayOptions_ChangeResolution(0);
+  ConfirmPopup* box = ConfirmPopup_Get();
+  ASSERT_NE(box, nullptr);
+  ASSERT_TRUE(MessageBox_IsQueued(box));
+  EXPECT_EQ(box->questionText, kDisplayResolutionQuestion);
+  EXPECT_NE(g_displaySettings.width, 1920);
+  EXPECT_EQ(box->OnFrame(), 0);  // still counting down
+  world.linkMode = 2;  // the network link starting
+  EXPECT_EQ(box->OnFrame(), 1);
+  EXPECT_EQ(g_displaySettings.width, 1920);
+  EXPECT_EQ(g_displaySettings.height, 1080);
+  MessageBox_DropAll();
+  FrontEndPopups_Destroy();
+  FrontEndWorld_Install(nullptr);
 }
 
 }  // namespace
