@@ -9,7 +9,8 @@
 # value column lit. A second walk changes the resolution and answers
 # nothing: after 15 s of fixed-step frames the question's countdown puts
 # 1920 x 1080 back and reselects it. Two walks print the same lines. A
-# last walk opens the Audio page below DISPLAY.
+# walk opens the Audio page below DISPLAY, where the effects slider
+# previews its sound and the music slider none.
 set -u
 exe="$1"
 gen="$2"
@@ -148,6 +149,36 @@ grep -A2 "^> Frontend.Options.Display.DisplayMode 0" "$work/fullscreen" | grep -
 code=$?
 [ $code -eq 0 ] || { echo "FAIL: exit code $code of the audio walk"; cat "$work/audio" "$work/audio_err"; fail=1; }
 need "^GUIMenu.FocusedPage: 407500920$" "$work/audio" "the Audio page did not open"
+# On the Audio page the effects slider has the focus: Left lowers the
+# effects volume and previews its sound; a second Left while that sound
+# still plays does not restart it, one after it has ended plays it again.
+# Down and Left on the music slider lower the music without a preview (none
+# in the front end).
+{ keys | head -n 12; printf '%s\n' "530 key down 0x28" "532 key up 0x28" "540 key down 0x0D" "542 key up 0x0D" \
+  "580 key down 0x25" "582 key up 0x25" "586 key down 0x25" "588 key up 0x25" "630 key down 0x25" "632 key up 0x25" \
+  "640 key down 0x28" "642 key up 0x28" "650 key down 0x25" "652 key up 0x25"; } >"$work/keys_previews.txt"
+{
+  wait_lines 570 "the Audio page"
+  echo "Sound.Trace 1"
+  wait_lines 100 "the sliders moved"
+  echo "Frontend.Options.Audio.SFXVolume"
+  echo "Frontend.Options.Audio.MusicVolume"
+} >"$work/previews.txt"
+(cd "$work" && "$exe" -novid -fixedstep -frames=700 -exec="$work/previews.txt" -input="$work/keys_previews.txt" \
+  -shot="$work/audio.png") >"$work/previews" 2>"$work/previews_err"
+code=$?
+[ $code -eq 0 ] || { echo "FAIL: exit code $code of the previews walk"; cat "$work/previews" "$work/previews_err"; fail=1; }
+grep -cE "^Sound.Trace: voice [0-9]+ plays 0xD5862C6A$" "$work/previews" | grep -q "^2$" ||
+  { echo "FAIL: the effects preview did not play once per sounding"; grep "Sound.Trace" "$work/previews"; fail=1; }
+if grep -q "0x8C5EF8CA" "$work/previews"; then echo "FAIL: the music previewed in the front end"; fail=1; fi
+grep -E "^Frontend.Options.Audio.(SFX|Music)Volume: " "$work/previews" | tr '\n' '|' >"$work/volumes"
+[ "$(cat "$work/volumes")" = "Frontend.Options.Audio.SFXVolume: 0.700000|Frontend.Options.Audio.MusicVolume: 0.900000|" ] ||
+  { echo "FAIL: the sliders left the volumes at '$(cat "$work/volumes")'"; cat "$work/previews"; fail=1; }
+# Each volume's bar (design x 720..1120, 1.5 pixels a unit) is filled to its
+# share: past 0.7 of its width the effects bar is dark, the music bar lit.
+sfx_end=$(lum "$work/audio.png" 1530 228 1600 252)
+music_end=$(lum "$work/audio.png" 1530 378 1600 402)
+[ "$music_end" -gt $((sfx_end + 100)) ] || { echo "FAIL: the bars do not show 0.7 and 0.9 ($sfx_end, $music_end)"; fail=1; }
 # Down three times on the options root reaches CONTROLS; its LAYOUT
 # button opens the layout list on the working layout (A), Down picks B and
 # the back key returns to the Controls page, which keeps the choice; the
@@ -192,5 +223,5 @@ want_controls+="Frontend.Options.Controls.Layout: 1|Frontend.Options.Controls.Us
   { echo "FAIL: the controls walk read '$(cat "$work/controls_lines")'"; cat "$work/controls"; fail=1; }
 grep -A1 "^> GUIMenu.Messagebox.IsAnyOpen" "$work/controls" | grep -q "^1$" ||
   { echo "FAIL: the changed sensitivity asked nothing on back"; fail=1; }
-[ $fail -eq 0 ] && echo "options: versions printed, a preset applied live and derived, labels lit on the Display page, an unanswered resolution change reverted, a layout chosen from the Controls page"
+[ $fail -eq 0 ] && echo "options: versions printed, a preset applied live and derived, labels lit on the Display page, an unanswered resolution change reverted, volumes previewed on the Audio page, a layout chosen from the Controls page"
 exit $fail

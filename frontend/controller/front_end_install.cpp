@@ -96,6 +96,12 @@ class FrontEndControllerService final : public FrontEndService {
     LoadingScreenPage_Register();
   }
   bool DisplayOptions_Pending(DisplayOptionsPending* out) override { return ::DisplayOptions_Pending(out); }
+  // Photo mode's entry: the Display page's opening, which takes the
+  // profile's settings as the working copy and applies them (skipped while
+  // the boot brightness page is up over a Display page).
+  void FrontendOptions_ApplyDisplay(bool help) override {
+    if (!help) ::DisplayOptions_OnInit();
+  }
   void ObjectInfo_ReadChunk(ChunkReader* stream, uint32_t version) override { ObjectiveInfo_Read(stream, version); }
   void ObjectInfo_LevelWords(uint32_t* current, uint32_t* completed) override {
     *current = GameObjective_State().current;

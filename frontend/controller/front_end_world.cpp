@@ -7,6 +7,7 @@
 #include "entity/engine_classes/core/class_object_table.h"
 #include "entity/engine_classes/presentation/cutscene_controller.h"
 #include "entity/manager/entity_manager.h"
+#include "frontend/options/display_options.h"
 #include <vector>
 
 #include "foundation/containers/string.h"
@@ -260,6 +261,9 @@ void FrontEndWorld::ProfileStore_ScanSlots() {
 void FrontEndWorld::ProfileOp_RequestSave() { ProfileOp_RequestByKey(0); }
 bool FrontEndWorld::Profile_SaveFound() { return !ProfileStore_Get().noProfileFile; }
 void FrontEndWorld::Profile_SetFrontEndReady(bool on) { g_frontEndReady = on; }
+void FrontEndWorld::DisplayOptions_OnInit(bool help) {
+  if (!help) ::DisplayOptions_OnInit();
+}
 bool FrontEndWorld::Profile_BrightnessAdjusted() { return g_brightnessAdjusted; }
 void FrontEndWorld::Profile_SetBrightnessAdjusted() { g_brightnessAdjusted = true; }
 void FrontEndWorld::Profile_ClearNoSaveFound() { ProfileStore_Get().noProfileFile = 0; }

@@ -173,7 +173,9 @@ class FrontEndWorld {
   virtual bool HudScreen_Open() { return false; }
   virtual bool ScreenFade_Running();
   virtual void HudText_LoadIconColours();
-  virtual void DisplayOptions_OnInit(bool /*arg*/) {}
+  // The Display options page's opening (the boot brightness page edits
+  // the same working copy).
+  virtual void DisplayOptions_OnInit(bool help);
 
   // ---- entities and the frame lists
   virtual void Entities_StartLevel();  // apply blueprints, start all

@@ -60,11 +60,7 @@ void AuNo() {
 }
 void AuBack(bool threeD) {
   g_auThreeD = threeD;
-  if (!g_audio.changed) {
-    AuLeave(threeD);
-    return;
-  }
-  OptionsPage_Ask(kOptionsSaveQuestion, &AuYes, &AuNo);
+  OptionsPage_BackWithPrompt(g_audio.changed != 0, [] { AuLeave(g_auThreeD); }, &AuYes, &AuNo);
 }
 
 bool AuCmdOnInit(bool help) {

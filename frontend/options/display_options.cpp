@@ -144,17 +144,14 @@ void DoNo() {
 }
 void DoBack(bool threeD) {
   g_backThreeD = threeD;
-  if (!g_do.displayChanged) {
-    DoLeave(threeD);
-    return;
-  }
-  OptionsPage_Ask(kOptionsSaveQuestion, &DoYes, &DoNo);
+  OptionsPage_BackWithPrompt(g_do.displayChanged != 0, [] { DoLeave(g_backThreeD); }, &DoYes, &DoNo);
 }
 
 void DoShowResolutionQuestion() {
   ConfirmPopup_SetDisplayRevert(&DisplayOptions_RevertResolution, uint32_t(g_do.confirmTimeoutSeconds));
   ConfirmRequest q;
   q.noFn = &DisplayOptions_RevertResolution;
+  q.autoNo = true;  // the options pages' box: a pending connection answers No
   if (ConfirmPopup_Request(q)) {
     if (ConfirmPopup* p = ConfirmPopup_Get()) p->questionText = kDisplayResolutionQuestion;
   }

@@ -44,11 +44,7 @@ void GoYes() {
 }
 void GoBack(bool threeD) {
   g_goThreeD = threeD;
-  if (!GameOptions_Changed()) {
-    GoLeave();
-    return;
-  }
-  OptionsPage_Ask(kOptionsSaveQuestion, &GoYes, &GoLeave);
+  OptionsPage_BackWithPrompt(GameOptions_Changed(), &GoLeave, &GoYes, nullptr);
 }
 
 bool GoCmdOnInit(bool help) {

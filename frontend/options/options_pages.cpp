@@ -74,12 +74,22 @@ bool OptionsPage_Ask(uint32_t question, void (*yes)(), void (*no)()) {
   q.autoNo = true;
   if (!ConfirmPopup_Request(q)) return false;
   if (ConfirmPopup* p = ConfirmPopup_Get()) p->questionText = question;
-  if (question == kOptionsSaveQuestion) {
-    MenuElement* e = GUIMenu_FindElementById(kOptionsBoxButton);
-    MenuPage* box = GUIMenu_FindPage(kOptionsBoxPage);
-    if (box && e && e->typeId == 2001) MenuPage_SetFocusWidget(box, kOptionsBoxButton);
-  }
+  if (question == kOptionsSaveQuestion) OptionsPage_FocusBoxButton();
   return true;
+}
+
+void OptionsPage_FocusBoxButton() {
+  MenuPage* box = GUIMenu_FindPage(kOptionsBoxPage);
+  MenuElement* e = box ? MenuPage_FindWidget(box, kOptionsBoxButton) : nullptr;
+  if (e && e->typeId == 2001) MenuPage_SetFocusWidget(box, kOptionsBoxButton);
+}
+
+void OptionsPage_BackWithPrompt(bool changed, void (*leave)(), void (*yes)(), void (*no)()) {
+  if (!changed) {
+    leave();
+    return;
+  }
+  OptionsPage_Ask(kOptionsSaveQuestion, yes, no ? no : leave);
 }
 
 void OptionsPage_GoBack(uint32_t pageId, bool threeD) {

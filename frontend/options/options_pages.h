@@ -27,6 +27,13 @@ constexpr const char* kOptionsChangeText = "85690";
 // save question the box's Yes button takes the focus. False when the box
 // could not be queued.
 bool OptionsPage_Ask(uint32_t question, void (*yes)(), void (*no)());
+// Moves the keyboard focus to the box page's button 0x0F5C4B70 when that
+// widget is a button.
+void OptionsPage_FocusBoxButton();
+// The sub-pages' back: unchanged leaves at once; changed asks the save
+// question, Yes running yes (the page's commit, the save, then leave) and
+// No running no (null: leave).
+void OptionsPage_BackWithPrompt(bool changed, void (*leave)(), void (*yes)(), void (*no)());
 // Goes back from the sub-page; a 3D page also runs "display-options".
 void OptionsPage_GoBack(uint32_t pageId, bool threeD);
 // Queues the profile save and clears the profile's changed flag.

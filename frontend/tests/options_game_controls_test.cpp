@@ -8,14 +8,19 @@
 #include "app/console.h"
 #include "app/console_registry.h"
 #include "app/platform_glue/platform_glue.h"
+#include "audio/voices/sound_def.h"
 #include "audio/voices/sound_mix.h"
+#include "audio/voices/sound_voice.h"
 #include "frontend/options/audio_options.h"
 #include "frontend/options/control_options.h"
 #include "frontend/options/display_options.h"
 #include "frontend/options/game_options.h"
 #include "frontend/options/options_pages.h"
 #include "frontend/popups/front_end_popups.h"
+#include "frontend/tests/front_end_double.h"
+#include "gui/manager/gui_menu.h"
 #include "gui/manager/message_box.h"
+#include "gui/widgets/menu_slider.h"
 #include "game/flow/profile/profile.h"
 #include "game/flow/profile/profile_store.h"
 #include "resources/blueprint.h"
@@ -297,6 +302,73 @@ TEST_F(OptionsGameControlsTest, MotionTextsPrintTheirPlatformMenuTextOrNothing) 
   EXPECT_EQ(ok, 1);
   EXPECT_EQ(GcLine(u"Frontend.Options.Controls.IsSteamControllerConnected"), "0\n");
   EXPECT_EQ(GcLine(u"Frontend.Options.Controls.IsControlSliderFocused"), "0\n");
+}
+
+// The Audio page's previews: a moved slider that is focused previews its
+// sound, never restarted while that voice still sounds; the music slider
+// previews only outside the front end (top mode 4), as in the pause menu.
+TEST_F(OptionsGameControlsTest, APreviewPlaysOncePerSliderUntilItEndsAndMusicOnlyInGame) {
+  RecordingWorld world;
+  FrontEndWorld_Install(&world);
+  Sound_InitVoices();
+  bool existed = false;
+  for (uint32_t id : {kAudioPreviewSfx, kAudioPreviewMusic}) SoundDef_FindOrCreate("preview", &existed, id);
+  MenuPage* page = new MenuPage;
+  page->id = kAudioOptionsPage2D;
+  ASSERT_TRUE(GUIMenu_RegisterPage(page));
+  MenuSlider* sliders[2] = {new MenuSlider, new MenuSlider};
+  sliders[0]->elementId = kAudioSliderSfx;
+  sliders[1]->elementId = kAudioSliderMusic;
+  for (MenuSlider* s : sliders) {
+    s->parent = page;
+    MenuElement_AddChild(page, s);
+  }
+  ASSERT_TRUE(::GUIMenu_OpenPage(kAudioOptionsPage2D, 0, true, false));
+  GUIMenu_SetFocusedPage(kAudioOptionsPage2D);
+  Profile& p = Profile_Get();
+  for (float& v : p.volumes) v = 1.0f;
+  AudioOptionsState& st = AudioOptions_State();
+  // Moves the slider (focused: state 32) by the console, a frame of the page.
+  auto move = [&](MenuSlider* s, const char16_t* line) {
+    for (MenuSlider* other : sliders) other->state = other == s ? uint32_t(kWidgetFocused) : uint32_t(kWidgetNormal);
+    GcLine(line);
+    AudioOptions_OnUpdate();
+  };
+  AudioOptions_OnInit();
+  move(sliders[0], u"Frontend.Options.Audio.SFXVolume 0.9");
+  const int32_t first = st.previewSfx;
+  ASSERT_GE(first, 0);
+  ASSERT_TRUE(Sound_IsVoicePlaying(first));
+  move(sliders[0], u"Frontend.Options.Audio.SFXVolume 0.8");
+  EXPECT_EQ(st.previewSfx, first) << "not restarted while it sounds";
+  SoundVoice_StopNow(Sound_Voice(first));
+  move(sliders[0], u"Frontend.Options.Audio.SFXVolume 0.7");
+  EXPECT_GE(st.previewSfx, 0);
+  EXPECT_TRUE(Sound_IsVoicePlaying(st.previewSfx)) << "a new preview once the last has ended";
+  // A slider that is not focused previews nothing.
+  SoundVoice_StopNow(Sound_Voice(st.previewSfx));
+  const int32_t ended = st.previewSfx;
+  move(sliders[1], u"Frontend.Options.Audio.SFXVolume 0.6");
+  EXPECT_FLOAT_EQ(p.volumes[1], 0.6f);
+  EXPECT_EQ(st.previewSfx, ended);
+  EXPECT_FALSE(Sound_IsVoicePlaying(ended));
+  // Music: heard at once everywhere, previewed only in game.
+  for (int32_t mode : {4, 1}) {
+    SCOPED_TRACE(mode);
+    world.topMode = mode;
+    move(sliders[1], mode == 4 ? u"Frontend.Options.Audio.MusicVolume 0.5" : u"Frontend.Options.Audio.MusicVolume 0.4");
+    EXPECT_FLOAT_EQ(p.volumes[0], mode == 4 ? 0.5f : 0.4f);
+    EXPECT_EQ(st.previewMusic >= 0, mode != 4);
+  }
+  // The close stops and lets go of every preview.
+  AudioOptions_OnDeInit();
+  EXPECT_EQ(st.previewSfx, -1);
+  EXPECT_EQ(st.previewMusic, -1);
+  GUIMenu_UnloadAllPages();
+  Sound_ShutdownVoices();
+  SoundDefTable_Clear();
+  FrontEndWorld_Install(nullptr);
+  AudioOptions_Reset();
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "app/console.h"
 #include "app/console_registry.h"
 #include "app/window.h"
+#include "frontend/controller/front_end_world.h"
+#include "frontend/tests/front_end_double.h"
 #include "frontend/options/audio_options.h"
 #include "frontend/options/display_options.h"
 #include "frontend/options/options_pages.h"
@@ -236,6 +238,109 @@ TEST_F(OptionsPagesTest, AudioVolumesAreHeardAtOnceAndNoPutsTheOpeningOnesBack) 
   AudioOptions_OnUpdate();
   EXPECT_EQ(AudioOptions_State().changed, 0);
   for (int i = 0; i < 4; ++i) p.volumes[i] = kept[i];
+}
+
+// Restoring the defaults: borderless at the window's full size, every
+// quality option at its highest, supersampling off, the detail derived.
+TEST_F(OptionsPagesTest, DefaultsAreBorderlessWithEveryQualityAtItsHighest) {
+  WindowServices& win = WindowServices_Get();
+  const int32_t keptMode = win.DisplayMode();
+  g_displaySettings.displayMode = 2;
+  g_displaySettings.supersampling = 2;
+  g_displaySettings.textureDetail = 0;
+  DisplayOptions_OnInit();
+  DisplayOptions_ApplyDefaults();
+  const DisplaySettings& s = g_displaySettings;
+  int32_t w = 0, h = 0;
+  Window_GetBackBufferSize(&w, &h);
+  EXPECT_EQ(s.displayMode, 1);
+  EXPECT_EQ(win.DisplayMode(), 1);
+  EXPECT_EQ(s.width, w);
+  EXPECT_EQ(s.height, h);
+  EXPECT_EQ(s.textureDetail, 3);
+  EXPECT_EQ(s.shadowDetail, 3);
+  EXPECT_EQ(s.antiAliasing, 3);
+  EXPECT_EQ(s.drawDistance, 3);
+  EXPECT_EQ(s.anisotropicFiltering, 16);
+  EXPECT_EQ(s.supersampling, 0);
+  EXPECT_EQ(s.overallQuality, 3);
+  EXPECT_EQ(DisplayOptions_State().displayChanged, 1);
+  EXPECT_EQ(Line(u"Frontend.Options.Display.CMD.GraphicDetail 0"), "ULTRA\n");
+  win.SetDisplayMode(keptMode);
+}
+
+// The apply button shows only in full screen, and there only while the
+// selection differs from the size in use.
+TEST_F(OptionsPagesTest, ApplyResolutionShowsOnlyInFullScreenForADifferentSize) {
+  if (Display_MonitorModeCount() == 0) Display_FindMonitorMode(1920, 1080);
+  ASSERT_GT(Display_MonitorModeCount(), 1u);
+  WindowServices& win = WindowServices_Get();
+  const int32_t keptMode = win.DisplayMode();
+  int32_t w = 0, h = 0;
+  Window_GetBackBufferSize(&w, &h);
+  int32_t same = -1, other = -1;
+  for (uint32_t i = 0; i < Display_MonitorModeCount(); ++i) {
+    const MonitorMode* m = Display_MonitorModeAt(i);
+    (m->width == w && m->height == h ? same : other) = int32_t(i);
+  }
+  ASSERT_GE(other, 0);
+  struct Case {
+    int32_t mode, selection;
+    const char* want;
+  } const cases[] = {
+      {1, other, "0\n"}, {2, other, "0\n"}, {1, 4000, "0\n"}, {0, other, "1\n"}, {0, 4000, "1\n"}, {0, same, "0\n"},
+  };
+  for (const Case& c : cases) {
+    if (c.selection < 0) continue;  // no mode of the window's size
+    win.SetDisplayMode(c.mode);
+    DisplayOptions_State().selectedResolution = c.selection;
+    EXPECT_EQ(Line(u"Frontend.Options.Display.VisibilityApplyResolution"), c.want) << c.mode << " " << c.selection;
+  }
+  win.SetDisplayMode(keptMode);
+}
+
+// The boot brightness page and photo mode edit the Display page's working
+// copy: the front end's opening of it loads the settings in force, so a
+// brightness change there starts from them, not from an empty record.
+TEST_F(OptionsPagesTest, TheBootOpeningLoadsTheSettingsIntoTheWorkingCopy) {
+  g_displaySettings.brightness = 0.3f;
+  g_displaySettings.textureDetail = 2;
+  FrontEndWorld world;
+  world.DisplayOptions_OnInit(true);  // help: nothing
+  EXPECT_NE(DisplayOptions_State().working.textureDetail, 2);
+  world.DisplayOptions_OnInit(false);
+  EXPECT_FLOAT_EQ(DisplayOptions_State().working.brightness, 0.3f);
+  Line(u"Frontend.Options.Display.Brightness 0.6");
+  DisplayOptions_OnUpdate();
+  EXPECT_FLOAT_EQ(g_displaySettings.brightness, 0.6f);
+  EXPECT_EQ(g_displaySettings.textureDetail, 2);
+}
+
+// The resolution question is the options pages' box: besides No and its
+// countdown, a connection coming in (an accepted invitation) answers it No,
+// which puts the old size back.
+TEST_F(OptionsPagesTest, AConnectionComingInAnswersTheResolutionQuestionNo) {
+  if (Display_MonitorModeCount() == 0) Display_FindMonitorMode(1920, 1080);
+  RecordingWorld world;
+  FrontEndWorld_Install(&world);
+  FrontEndPopups_Construct();
+  g_displaySettings.width = 1920;
+  g_displaySettings.height = 1080;
+  DisplayOptions_OnInit();
+  DisplayOptions_ChangeResolution(0);
+  ConfirmPopup* box = ConfirmPopup_Get();
+  ASSERT_NE(box, nullptr);
+  ASSERT_TRUE(MessageBox_IsQueued(box));
+  EXPECT_EQ(box->questionText, kDisplayResolutionQuestion);
+  EXPECT_NE(g_displaySettings.width, 1920);
+  EXPECT_EQ(box->OnFrame(), 0);  // still counting down
+  world.linkMode = 2;  // the network link starting
+  EXPECT_EQ(box->OnFrame(), 1);
+  EXPECT_EQ(g_displaySettings.width, 1920);
+  EXPECT_EQ(g_displaySettings.height, 1080);
+  MessageBox_DropAll();
+  FrontEndPopups_Destroy();
+  FrontEndWorld_Install(nullptr);
 }
 
 }  // namespace

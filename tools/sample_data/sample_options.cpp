@@ -31,6 +31,54 @@ MenuWidgetSpec OptButton(const char* name, float top, const std::string& command
   return w;
 }
 
+// A slider of ten steps on a 400-unit track at the value column, editing
+// the float variable (options 0x4: active while focused, Up and Down move
+// on).
+MenuWidgetSpec OptSlider(const char* name, uint32_t id, float top, const char* variable, uint32_t options = 0) {
+  MenuWidgetSpec slider;
+  slider.typeId = 2003;
+  slider.version = 3;
+  slider.element.name = name;
+  slider.element.id = id;
+  OptBounds(slider.element, 720, top, 1120, top + 40);
+  slider.steps = 10;
+  slider.sliderOptions = options;
+  slider.variable = variable;
+  const std::string trackName = std::string(name) + "_track";
+  MenuDrawnSpec track;
+  track.typeId = 1003;
+  track.version = 1;
+  track.element.name = trackName;
+  track.element.flags = 0x43F;
+  track.element.bounds[2] = 400, track.element.bounds[3] = 40;
+  track.samples = {0, 0, 400, 0};
+  slider.trackId = NameHash_Compute(trackName.c_str());
+  slider.drawnChildren = {track};
+  return slider;
+}
+
+// The bar under a slider: the variable's share of its range as a fill cut
+// to the right (not focusable).
+MenuWidgetSpec OptBar(const char* name, float top, const char* variable) {
+  MenuWidgetSpec bar;
+  bar.typeId = 2008;
+  bar.version = 2;
+  bar.element.name = name;
+  OptBounds(bar.element, 720, top + 10, 1120, top + 30);
+  bar.selectable = 0;
+  bar.variable = variable;
+  const std::string fillName = std::string(name) + "_fill";
+  MenuDrawnSpec fill;
+  fill.typeId = 1001;
+  fill.element.name = fillName;
+  fill.element.flags = 0x43F;
+  fill.element.bounds[2] = 400, fill.element.bounds[3] = 20;
+  fill.texture = "GUI\\sample_quarters.dds";
+  bar.drawnChildren = {fill};
+  bar.parts[0][0] = NameHash_Compute(fillName.c_str()), bar.parts[0][1] = 2, bar.parts[0][2] = 1;
+  return bar;
+}
+
 }  // namespace
 
 std::vector<MenuPageSpec> SampleOptions_Pages() {
@@ -121,17 +169,28 @@ std::vector<MenuPageSpec> SampleOptions_Pages() {
   resList.populate = {{NameHash_Compute("frontend_display_res_row_label"), "Frontend.Options.Display.ResolutionsList"}};
   display.widgets.push_back(resList);
 
-  // The Audio page: the volumes are heard while it is open; BACK asks
-  // whether to keep a change.
+  // The Audio page: the effects and music sliders (the effects one
+  // focused) edit the volumes, heard while the page is open, each moved
+  // slider previewing its sound; BACK asks whether to keep a change.
   MenuPageSpec audio;
   audio.name = "frontend_options_audio";
   audio.id = 0x1849F878u;
   audio.initCommand = "Frontend.Options.Audio.OnInit";
   audio.updateCommand = "Frontend.Options.Audio.OnUpdate";
   audio.deinitCommand = "Frontend.Options.Audio.OnDeInit";
-  audio.widgets = {OptButton("frontend_audio_back", 620, "Frontend.Options.Audio.OnBack")};
-  audio.defaultFocus = {NameHash_Compute("frontend_audio_back")};
+  MenuWidgetSpec sfx = OptSlider("frontend_audio_sfx", 0x41F40C27u, 140, "Frontend.Options.Audio.SFXVolume", 0x4);
+  MenuWidgetSpec music = OptSlider("frontend_audio_music", 0x94D3DD47u, 240, "Frontend.Options.Audio.MusicVolume", 0x4);
+  MenuWidgetSpec audioBack = OptButton("frontend_audio_back", 620, "Frontend.Options.Audio.OnBack");
+  sfx.links[3] = 0x94D3DD47u;
+  music.links[2] = 0x41F40C27u;
+  music.links[3] = NameHash_Compute("frontend_audio_back");
+  audioBack.links[2] = 0x94D3DD47u;
+  audio.widgets = {sfx, music, audioBack, OptBar("frontend_audio_sfx_bar", 140, "Frontend.Options.Audio.SFXVolume"),
+                   OptBar("frontend_audio_music_bar", 240, "Frontend.Options.Audio.MusicVolume")};
+  audio.defaultFocus = {NameHash_Compute("frontend_audio_sfx")};
   audio.drawn = {OptText("frontend_audio_title", "AUDIO", "", 440, 40),
+                 OptText("frontend_audio_sfx_label", "EFFECTS", "", 160, 135),
+                 OptText("frontend_audio_music_label", "MUSIC", "", 160, 235),
                  OptText("frontend_audio_back_text", "BACK", "", 440, 625)};
 
   // The Game page: the bullet camera's frequency by its "menu" name.
@@ -159,29 +218,14 @@ std::vector<MenuPageSpec> SampleOptions_Pages() {
   MenuWidgetSpec toLayout = OptButton("frontend_controls_layout", 140, "");
   toLayout.buttonFlags = 0x1;
   toLayout.actions = {{NameHash_Compute("frontend_options_layout"), 16, {}}};
-  MenuWidgetSpec slider;
-  slider.typeId = 2003;
-  slider.version = 3;
-  slider.element.name = "frontend_controls_x";
-  slider.element.id = 0x106BABFAu;
-  OptBounds(slider.element, 720, 240, 1120, 280);
-  slider.steps = 10;
-  slider.variable = "Frontend.Options.Controls.XSensitivity";
-  MenuDrawnSpec track;
-  track.typeId = 1003;
-  track.version = 1;
-  track.element.name = "frontend_controls_x_track";
-  track.element.flags = 0x43F;
-  track.element.bounds[2] = 400, track.element.bounds[3] = 40;
-  track.samples = {0, 0, 400, 0};
-  slider.trackId = NameHash_Compute("frontend_controls_x_track");
-  slider.drawnChildren = {track};
+  MenuWidgetSpec slider = OptSlider("frontend_controls_x", 0x106BABFAu, 240, "Frontend.Options.Controls.XSensitivity");
   MenuWidgetSpec controlsBack = OptButton("frontend_controls_back", 620, "Frontend.Options.Controls.OnBack");
-  toLayout.links[3] = NameHash_Compute("frontend_controls_x");
+  toLayout.links[3] = 0x106BABFAu;  // the slider by its id
   slider.links[2] = NameHash_Compute("frontend_controls_layout");
   slider.links[3] = NameHash_Compute("frontend_controls_back");
-  controlsBack.links[2] = NameHash_Compute("frontend_controls_x");
-  controls.widgets = {toLayout, slider, controlsBack};
+  controlsBack.links[2] = 0x106BABFAu;
+  controls.widgets = {toLayout, slider, controlsBack,
+                      OptBar("frontend_controls_x_bar", 240, "Frontend.Options.Controls.XSensitivity")};
   controls.defaultFocus = {NameHash_Compute("frontend_controls_layout")};
   controls.drawn = {OptText("frontend_controls_title", "CONTROLS", "", 440, 40),
                     OptText("frontend_controls_layout_text", "LAYOUT", "", 440, 145),

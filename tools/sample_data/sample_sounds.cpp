@@ -62,7 +62,7 @@ std::vector<uint8_t> SampleSounds_ThudWave() {
 namespace {
 // One sample leaf of a wave and a one-shot definition of it.
 void WriteOneShot(ChunkBuilder& b, const char* waveName, const char* sampleName, const char* defName, float nearest,
-                  float farthest, float pitchSpread, const char* category, const char* snapshot) {
+                  float farthest, float pitchSpread, const char* category, const char* snapshot, uint32_t id = 0) {
   SoundSampleWriter sample;
   sample.name = sampleName;
   sample.wordA = NameHash_Compute(waveName);
@@ -70,7 +70,7 @@ void WriteOneShot(ChunkBuilder& b, const char* waveName, const char* sampleName,
   SoundSampleWriter_Write(b, sample);
   SoundDefWriter def;
   def.name = defName;
-  def.id = NameHash_Compute(defName);
+  def.id = id ? id : NameHash_Compute(defName);
   def.words[1] = def.words[2] = FloatWord(1.0f);
   def.words[3] = FloatWord(1.0f - pitchSpread);
   def.words[4] = FloatWord(1.0f + pitchSpread);
@@ -162,6 +162,13 @@ std::vector<uint8_t> SampleSounds_GameSoundFile() {
   WriteOneShot(b, shot, "gunshot", kSampleGunshotSound, 10.0f, 120.0f, 0.05f, "weapons", nullptr);
   // The dropped crate's landing (its contact effect names "crate thud").
   WriteOneShot(b, thud, "crate thud sample", "crate thud", 4.0f, 40.0f, 0.0f, "props", "crate impact");
+  // The Audio options page's previews (the ids its sliders play): the
+  // knock for the effects slider, and for the music slider, which only
+  // previews outside the front end.
+  WriteOneShot(b, thud, "sfx preview sample", "options sfx preview", 4.0f, 40.0f, 0.0f, "sfx", nullptr,
+               kSampleSfxPreviewSound);
+  WriteOneShot(b, thud, "music preview sample", "options music preview", 4.0f, 40.0f, 0.0f, "sfx", nullptr,
+               kSampleMusicPreviewSound);
   // The guard's two lines.
   SampleDialogue_WriteSounds(b);
   // The yard's music.
