@@ -1,5 +1,6 @@
 #include "app/engine.h"
 #include "app/platform_glue/shell_services.h"
+#include "game/flow/profile/profile.h"
 #include "game/flow/services/hud_service.h"
 #include "animation/services/camera_service.h"
 #include "app/settings/display_settings.h"
@@ -236,6 +237,8 @@ class RenderCoreRendererServices final : public RendererServices {
   void ModelInstance_RequestTextures(uint32_t index, uint32_t priority) override {
     ModelInstance_RequestMaterialTexturesAt(index, priority);
   }
+  // Movie subtitles follow the profile's subtitles switch.
+  bool Hud_SubtitlesEnabled() override { return Profile_Get().progress.subtitlesEnabled != 0; }
   // ---- photo mode, which the post effects keep.
   bool PhotoMode_IsActive() override { return EffectService_Get()->PhotoMode_IsActive(); }
   bool PhotoMode_HidesPlayer() override { return EffectService_Get()->PhotoMode_HidesPlayer(); }
