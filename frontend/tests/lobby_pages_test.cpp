@@ -27,6 +27,7 @@
 #include "game/flow/levels/game_type.h"
 #include "game/flow/levels/level_desc.h"
 #include "game/flow/levels/level_lists.h"
+#include "game/flow/profile/profile.h"
 #include "game/flow/services/mp_service.h"
 #include "game/multiplayer/base/server_settings.h"
 #include "physics/characters/character_services.h"
@@ -236,8 +237,10 @@ class LobbyPagesTest : public ::testing::Test {
   MpService mp;
   std::set<std::u16string> commands, variables;
   ServerSettings savedFrontend, savedActive;
+  ProfileDifficulty savedCoopDifficulty = {};
 
   void SetUp() override {
+    savedCoopDifficulty = Profile_Get().progress.coopDifficulty;
     for (ConsoleCommand* c = Console_FirstCommand(); c; c = c->next) commands.insert(c->name);
     for (ConsoleVariable* v = Console_FirstVariable(); v; v = v->next) variables.insert(v->name);
     ServerSettings_Copy(&savedFrontend, ServerSettings_Frontend());
@@ -272,6 +275,7 @@ class LobbyPagesTest : public ::testing::Test {
     ServerSettings_Copy(ServerSettings_Frontend(), &savedFrontend);
     ServerSettings_Copy(ServerSettings_Active(), &savedActive);
     ServerSettings_SetGameType(ServerSettings_Active(), savedActive.GameType);
+    Profile_Get().progress.coopDifficulty = savedCoopDifficulty;
     std::memset(GameFlow_Vars().lobbyBlock, 0, sizeof GameFlow_Vars().lobbyBlock);
     GameFlow_Vars().lobbyBlockDirty = 0;
     LobbyMenusHooks_Install(nullptr);
