@@ -10,7 +10,11 @@
 # menu (the camera set on its way to the multiplayer menus) shows its
 # captions in the frame (-shot, read by the probe $3); a second walk
 # presses Escape on it: its back command takes the way back to the main
-# menu, which has the focus again. Two walks print the same lines.
+# menu, which has the focus again. Two walks print the same lines. A third
+# run signs in to the store stand-in (storehub beside the program, on
+# loopback) and creates a co-op lobby from the settings page's commands: the
+# lobby page "frontend_coop_lobby_bioqtla" opened over the main menu shows
+# the host's row in its frame.
 set -u
 exe="$1"
 gen="$2"
@@ -63,7 +67,7 @@ for run in a b back; do
   [ $code -eq 0 ] || { echo "FAIL: exit code $code of walk $run"; cat "$work/walk_$run" "$work/walk_err_$run"; fail=1; }
 done
 # Each command's answer is the line after its echo.
-grep -A1 -E "^> (GUIMenu.FocusedPage|Frontend|Corvane)" "$work/walk_a" | grep -v "^--" >"$work/lines"
+grep -A1 -E "^> (GUIMenu.FocusedPage|Frontend|Corvane|Voice)" "$work/walk_a" | grep -v "^--" >"$work/lines"
 cat >"$work/want" <<'LINES'
 > GUIMenu.FocusedPage
 GUIMenu.FocusedPage: 1173039574
@@ -94,6 +98,7 @@ Invalid NetLink type
 Frontend.Lobby.IsInitalised: false
 > Frontend.QuickMatch.PopulateGameTypeFilterName 1
 COOP
+> Voice.Mute bo
 > Frontend.InviteFriends.IsOpen
 0
 > Frontend.TraceStates 1
@@ -123,5 +128,53 @@ open_lum=$(lum "$work/walk_a.png")
 back_lum=$(lum "$work/walk_back.png")
 [ "$open_lum" -gt $((back_lum + 30)) ] ||
   { echo "FAIL: the co-op root's title is not lit ($open_lum against $back_lum after Escape)"; fail=1; }
-[ $fail -eq 0 ] && echo "lobby pages: no lobby answered, the link type refused, the co-op root drawn and left by Escape"
+# The main menu is back in Escape's frame: its PLAY caption (design x 440..,
+# y 300..330) is lit.
+play_lum=$("$probe" "$work/walk_back.png" 665 455 770 490 mean | awk '{ print $3 + $4 + $5 }')
+dark_lum=$("$probe" "$work/walk_back.png" 100 455 205 490 mean | awk '{ print $3 + $4 + $5 }')
+[ "$play_lum" -gt $((dark_lum + 30)) ] ||
+  { echo "FAIL: the main menu is not drawn after Escape ($play_lum against $dark_lum)"; fail=1; }
+
+# A co-op lobby through the store stand-in. The hub answers in real time:
+# the page is opened some 600 frames after the create, a wide margin.
+hubexe="$(dirname "$exe")/storehub"
+"$hubexe" -port=0 -portfile="$work/hub.port" >"$work/hub.log" 2>&1 &
+hub=$!
+trap 'kill "$hub" 2>/dev/null; wait "$hub" 2>/dev/null; rm -rf "$work"' EXIT
+for _ in $(seq 1 100); do [ -s "$work/hub.port" ] && break; sleep 0.05; done
+[ -s "$work/hub.port" ] || { echo "FAIL: the hub did not start"; cat "$work/hub.log"; exit 1; }
+printf 'client_id=10000000000000017\nclient_secret=%s\npersona=Wren\nuser_id=4200\nhub=%s\n' \
+  "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef" "$(cat "$work/hub.port")" >"$work/store.txt"
+{
+  wait_lines 5 "the store signs in"
+  echo "Network.NetLink.Connect 0"
+  wait_lines 495 "start-up, the title page and the main menu"
+  echo "FrontEnd.ActivateCutscene mainmenu-multiplayer"
+  echo "Frontend.ServerSettings.Init"
+  echo "Frontend.ServerSettings.GameTypeIndex 0"
+  echo "Frontend.ServerSettings.Update"
+  echo "Frontend.ServerSettings.Create"
+  wait_lines 600 "the hub makes the lobby"
+  echo "GUIMenu.OpenPage frontend_coop_lobby_bioqtla"
+  wait_lines 30 "the lobby page is drawn"
+  echo "Frontend.Lobby.IsInitalised"
+  echo "Frontend.Lobby.Pop.PlayerDetails 0"
+  echo "Frontend.Lobby.IsReady"
+  wait_lines 10 "the frame"
+} >"$work/lobby.txt"
+rm -rf "$QUILLFEN_USER_ROOT" && mkdir -p "$QUILLFEN_USER_ROOT"
+(cd "$work" && QUILLFEN_STORE_SETTINGS="$work/store.txt" "$exe" -novid -fixedstep -frames=1160 \
+  -exec="$work/lobby.txt" -input="$work/keys_stay.txt" -shot="$work/lobby.png") >"$work/lobby" 2>"$work/lobby_err"
+code=$?
+[ $code -eq 0 ] || { echo "FAIL: exit code $code of the lobby run"; cat "$work/lobby" "$work/lobby_err"; fail=1; }
+grep -A1 -E "^> Frontend.Lobby" "$work/lobby" | grep -v "^>\|^--" | tr '\n' '|' >"$work/lobby_lines"
+[ "$(cat "$work/lobby_lines")" = "Frontend.Lobby.IsInitalised: true|Wren-$QUILLFEN_INSTANCE|0|" ] ||
+  { echo "FAIL: in the lobby '$(cat "$work/lobby_lines")'"; cat "$work/lobby"; fail=1; }
+# The host's row (design x 860.., y 280..340) is lit on the lobby page and
+# dark in Escape's frame, where no lobby page is open.
+row() { "$probe" "$1" 1290 420 1500 500 mean | awk '{ print $3 + $4 + $5 }'; }
+lobby_row=$(row "$work/lobby.png")
+no_row=$(row "$work/walk_back.png")
+[ "$lobby_row" -gt $((no_row + 25)) ] || { echo "FAIL: the lobby's row is not lit ($lobby_row against $no_row)"; fail=1; }
+[ $fail -eq 0 ] && echo "lobby pages: no lobby answered, the link type refused, the co-op root drawn and left by Escape to the main menu; a co-op lobby's page shows its host"
 exit $fail

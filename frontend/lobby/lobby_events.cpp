@@ -8,12 +8,16 @@
 #include "foundation/text/name_hash.h"
 #include "foundation/text/text_format.h"
 #include "foundation/time/clock.h"
+#include "frontend/controller/front_end_world.h"
 #include "frontend/lobby/lobby_game_data.h"
 #include "frontend/lobby/lobby_menus.h"
+#include "frontend/multiplayer/multiplayer_root.h"
+#include "frontend/multiplayer/server_settings_page.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/game_state.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/mp_service.h"
+#include "game/multiplayer/base/server_settings.h"
 #include "gui/manager/gui_menu.h"
 #include "resources/text/text_table.h"
 
@@ -105,8 +109,25 @@ void LobbyMenus_OnLobbyEvent(int32_t kind, uint32_t data, const LobbyMemberView*
     LobbyLocalData_Read(local);
     local[1] = uint8_t(state);
     LobbyLocalData_Write(local);
-    if (state == 7) s.settingsKnown = net->Lobby_IsHost() ? 1 : 0;
-    if (GameFlow_Vars().mode.current == 1 && data == 7) s.pendingNotice = 8;
+    const bool playing = GameFlow_Vars().mode.current == 1;
+    if (state == 7) {
+      if (playing) {
+        // The lobby's game ended under the running match: the front end's
+        // loading marks this player as finishing and the end page opens.
+        MultiplayerRootState& mp = MultiplayerRoot_State();
+        mp.matchInterrupted = true;
+        mp.matchEndTime = GameClock_Time();
+        FrontEndWorld* w = FrontEndWorld_Get();
+        if (w->NetGame_Exists()) w->NetGame_End();
+      }
+      // The lobby's settings become the live ones (a record the host should
+      // not have sent is refused there, changing nothing).
+      LobbyGameData record;
+      if (net->LobbyExists() && net->Lobby_ReadGameData(record.bytes) && LobbyMenus_ApplyGameData(record))
+        ServerSettings_Apply(ServerSettings_Active());
+      s.settingsKnown = net->Lobby_IsHost() ? 1 : 0;
+    }
+    if (playing && data == 7) s.pendingNotice = 8;
     return;
   }
   if (!member) return;
@@ -122,6 +143,16 @@ void LobbyMenus_OnLobbyEvent(int32_t kind, uint32_t data, const LobbyMemberView*
       EvSys()->inMatchSettingsChanged = false;
     }
     if (EvAutomatchRuns() && remote) LobbyMessages_Add(kEvJoinedText, member->name);
+    if (EvSys()->gamePhase == 6 && FrontEndWorld_Get()->NetGame_Exists()) {
+      // A member joining the running match: its in-match record starts
+      // from the first member's round values.
+      uint8_t record[kLobbyMemberDataSize] = {};
+      LobbyView* view = new LobbyView;
+      if (LobbyList_Read(view) && view->memberCount > 0 && view->members[0].memberId != member->memberId)
+        std::memcpy(record + 4, view->members[0].gameData + 32, 8);
+      delete view;
+      if (net->Lobby_IsHost()) net->LobbyPlayer_SetCustomData(member->playerId, record);
+    }
     s.joinGraceTime = LobbyMenus_Now() + 10.0f;
     const float remaining = LobbyMenus_RemainingCountdown();
     uint8_t body[4];
@@ -134,7 +165,7 @@ void LobbyMenus_OnLobbyEvent(int32_t kind, uint32_t data, const LobbyMemberView*
       const uint32_t card = NameHash_Compute("PlayerCard");
       if (GUIMenu_IsPageOpen(card)) GUIMenu_ClosePage(card, false);
     }
-    if (net->NetGame_Exists() && net->Lobby_IsHost()) net->NetGame_KickPlayer(member->playerId, 1);
+    if (FrontEndWorld_Get()->NetGame_Exists() && net->Lobby_IsHost()) net->NetGame_KickPlayer(member->playerId, 1);
   }
 }
 

@@ -13,6 +13,7 @@
 #include "frontend/controller/front_end_world.h"
 #include "frontend/lobby/lobby_menus.h"
 #include "frontend/menus/single_player_pages.h"
+#include "frontend/multiplayer/multiplayer_root.h"
 #include "frontend/multiplayer/server_settings_page.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/levels/current_level.h"
@@ -213,6 +214,9 @@ void GdResetForLaunch() {
   s.readyMajorityTime = s.joinGraceTime = s.matchStartTime = 0.0f;
   s.forcedStart = 0;
   s.gameDataDirty = 1;
+  // The match about to start has not been cut short.
+  MultiplayerRoot_State().matchInterrupted = false;
+  MultiplayerRoot_State().matchEndTime = 0.0f;
 }
 
 void GdRebuildNetGame() {

@@ -27,6 +27,7 @@
 #include "game/flow/levels/game_type.h"
 #include "game/flow/levels/level_desc.h"
 #include "game/flow/levels/level_lists.h"
+#include "game/flow/profile/profile.h"
 #include "game/flow/services/mp_service.h"
 #include "game/multiplayer/base/server_settings.h"
 #include "physics/characters/character_services.h"
@@ -137,6 +138,14 @@ class LobbyNet : public NetService {
                                                  : lobby.members[index].flags & ~kLobbyMemberMuted);
   }
   void Lobby_RemovePlayer(uint32_t index) override { log.push_back("remove " + std::to_string(index)); }
+  void NetGame_KickPlayer(uint32_t playerId, int32_t reason) override {
+    log.push_back("kick " + std::to_string(playerId) + " " + std::to_string(reason));
+  }
+  std::vector<std::vector<uint8_t>> customData;
+  void LobbyPlayer_SetCustomData(uint32_t playerId, const uint8_t* data) override {
+    log.push_back("custom " + std::to_string(playerId));
+    customData.emplace_back(data, data + kLobbyMemberDataSize);
+  }
   uint8_t gameData[52] = {};
   bool haveGameData = false;
   std::vector<float> sent14;
@@ -228,8 +237,10 @@ class LobbyPagesTest : public ::testing::Test {
   MpService mp;
   std::set<std::u16string> commands, variables;
   ServerSettings savedFrontend, savedActive;
+  ProfileDifficulty savedCoopDifficulty = {};
 
   void SetUp() override {
+    savedCoopDifficulty = Profile_Get().progress.coopDifficulty;
     for (ConsoleCommand* c = Console_FirstCommand(); c; c = c->next) commands.insert(c->name);
     for (ConsoleVariable* v = Console_FirstVariable(); v; v = v->next) variables.insert(v->name);
     ServerSettings_Copy(&savedFrontend, ServerSettings_Frontend());
@@ -264,6 +275,7 @@ class LobbyPagesTest : public ::testing::Test {
     ServerSettings_Copy(ServerSettings_Frontend(), &savedFrontend);
     ServerSettings_Copy(ServerSettings_Active(), &savedActive);
     ServerSettings_SetGameType(ServerSettings_Active(), savedActive.GameType);
+    Profile_Get().progress.coopDifficulty = savedCoopDifficulty;
     std::memset(GameFlow_Vars().lobbyBlock, 0, sizeof GameFlow_Vars().lobbyBlock);
     GameFlow_Vars().lobbyBlockDirty = 0;
     LobbyMenusHooks_Install(nullptr);
@@ -859,6 +871,53 @@ TEST_F(LobbyCountdownTest, GameDataRoundTrip) {
   EXPECT_EQ(LobbyMenus_State().settingsKnown, 1);
 }
 
+// The lobby's game ending under a running match (state 7) marks the match
+// interrupted, ends the network game and takes the lobby's settings; in
+// the lobby the settings are taken all the same and the match stays
+// uninterrupted; a hostile record changes nothing.
+TEST_F(LobbyCountdownTest, LobbyGameEndTakesTheLobbySettingsAndInterruptsAMatch) {
+  const GameFlowVars saved = GameFlow_Vars();
+  ServerSettings* live = ServerSettings_Active();
+  SetType(5);
+  live->MaxPlayers = 8;
+  live->LevelId = NameHash_Compute("Arena");
+  LobbyGameData record;
+  LobbyMenus_BuildGameData(&record);
+  std::memcpy(net.gameData, record.bytes, sizeof record.bytes);
+  net.haveGameData = true;
+  net.Fill(2, 8, 2);
+  net.state = 7;
+  struct Case {
+    const char* name;
+    bool host, playing, hostile;
+    int32_t type;  // the live game type afterwards
+    bool interrupted;
+    uint8_t known;
+  };
+  const Case cases[] = {{"client in the match", false, true, false, 5, true, 0},
+                        {"host in the lobby", true, false, false, 5, false, 1},
+                        {"hostile record", false, false, true, 4, false, 0}};
+  for (const Case& c : cases) {
+    SetType(4);
+    live->MaxPlayers = 6;
+    MultiplayerRoot_State().matchInterrupted = false;
+    world.netGame = true;
+    world.log.clear();
+    net.host = c.host;
+    net.gameData[4] = c.hostile ? 15 : 5;
+    GameFlow_Vars().mode.current = c.playing ? 1 : 4;
+    testing::internal::CaptureStdout();
+    LobbyMenus_OnLobbyEvent(0, 2, nullptr);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(live->GameType, c.type) << c.name;
+    EXPECT_EQ(live->MaxPlayers, c.hostile ? 6 : 8) << c.name;
+    EXPECT_EQ(MultiplayerRoot_State().matchInterrupted, c.interrupted) << c.name;
+    EXPECT_EQ(world.netGame, !c.interrupted) << c.name;
+    EXPECT_EQ(LobbyMenus_State().settingsKnown, c.known) << c.name;
+  }
+  GameFlow_Vars() = saved;
+}
+
 // Records no host of this protocol sends change nothing; a level this
 // machine lacks leaves the lobby instead of launching an empty path.
 TEST_F(LobbyCountdownTest, HostileGameDataIsRefused) {
@@ -1201,6 +1260,126 @@ TEST_F(LobbyEventsTest, PeerMessagesAreTakenFromTheHostOnly) {
   LobbyMenus_State().matchStartTime = 0.0f;
   EXPECT_TRUE(LobbyMenus_OnPeerMessage(100, 14, body, 4));
   EXPECT_EQ(LobbyMenus_State().matchStartTime, 0.0f) << "no lobby, no host";
+}
+
+// A lobby ended with a leave reason tells it in the history; a member
+// leaving closes its card and is kicked from the host's network game; a
+// member joining the running match gets the first member's round values
+// from the host (a client sends nothing).
+TEST_F(LobbyEventsTest, EventsByKindOnHostAndClient) {
+  net.Fill(3, 4, 1);
+  for (uint32_t i = 0; i < 8; ++i) net.lobby.members[0].gameData[32 + i] = uint8_t(0xA0 + i);
+  net.state = 19;
+  net.LobbySystem_Record()->leaveReason = 7;
+  LobbyMenus_OnLobbyEvent(0, 2, nullptr);
+  EXPECT_EQ(Print(0).Text().rfind("Kicked", 0), 0u);
+  uint8_t local[28];
+  LobbyLocalData_Read(local);
+  EXPECT_EQ(local[1], 19) << "the local record carries the lobby's state";
+  net.state = 2;
+
+  struct Case {
+    const char* name;
+    bool host, netGame;
+    uint8_t phase;
+    int32_t kind;
+    const char* log;  // the lobby system's calls, joined by '|'
+  };
+  const Case cases[] = {{"host, joined in the match", true, true, 6, 3, "custom 1002|"},
+                        {"client, joined in the match", false, true, 6, 3, ""},
+                        {"host, joined in the lobby", true, false, 2, 3, ""},
+                        {"host, left the match", true, true, 6, 4, "kick 1002 1|"},
+                        {"client, left the match", false, true, 6, 4, ""}};
+  for (const Case& c : cases) {
+    net.host = c.host;
+    world.netGame = c.netGame;
+    net.LobbySystem_Record()->gamePhase = c.phase;
+    net.log.clear();
+    net.customData.clear();
+    LobbyMenus_State().cardMemberId = 102;
+    LobbyMenus_OnLobbyEvent(c.kind, 0, &net.lobby.members[2]);
+    std::string calls;
+    for (const std::string& l : net.log)
+      if (l != "send") calls += l + "|";
+    EXPECT_EQ(calls, c.log) << c.name;
+    EXPECT_EQ(LobbyMenus_State().cardMemberId, c.kind == 4 ? 0u : 102u) << c.name;
+    if (!net.customData.empty()) {
+      const std::vector<uint8_t>& d = net.customData[0];
+      EXPECT_EQ(d[4], 0xA0) << c.name;
+      EXPECT_EQ(d[11], 0xA7) << c.name;
+      EXPECT_EQ(std::count(d.begin(), d.end(), 0), 36) << c.name;
+    }
+  }
+  // The first member joining the match itself takes nothing from itself.
+  net.host = true;
+  net.customData.clear();
+  world.netGame = true;
+  net.LobbySystem_Record()->gamePhase = 6;
+  LobbyMenus_OnLobbyEvent(3, 0, &net.lobby.members[0]);
+  ASSERT_EQ(net.customData.size(), 1u);
+  EXPECT_EQ(std::count(net.customData[0].begin(), net.customData[0].end(), 0), 44);
+}
+
+// The host's hook: the level's end and the start time are the host's own
+// (handled, nothing done); the vote requests of any member go to the
+// rules with their sender; anything below 13 or unknown is not handled.
+TEST_F(LobbyEventsTest, HostHookHandsTheVotesOnWithTheirSender) {
+  struct VoteMp : MpService {
+    std::vector<std::string> votes;
+    void Vote_OnLobbyMessage(uint32_t sender, uint32_t type, const uint8_t*, uint32_t size) override {
+      votes.push_back(std::to_string(sender) + " " + std::to_string(type) + " " + std::to_string(size));
+    }
+  } votes;
+  MpService_Install(&votes);
+  const uint8_t body[8] = {};
+  const struct {
+    uint32_t type;
+    bool handled;
+  } cases[] = {{5, false}, {12, false}, {13, true}, {14, true}, {32906, true}, {32907, false}, {32908, true}};
+  for (const auto& c : cases) EXPECT_EQ(LobbyMenus_OnHostMessage(105, c.type, body, 2), c.handled) << c.type;
+  EXPECT_EQ(votes.votes, (std::vector<std::string>{"105 32906 2", "105 32908 2"}));
+  MpService_Install(&mp);
+}
+
+// Bytes from the lobby, as any host or member may send them: records and
+// messages of every length and content are refused or taken without a
+// fault, and a refused record leaves the settings as they were.
+TEST_F(LobbyEventsTest, HostileRecordsAndMessagesOfAnyShape) {
+  net.Fill(2, 4, 1);
+  uint32_t seed = 0x2545F491u;
+  auto next = [&seed]() {
+    seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
+    return seed;
+  };
+  const uint32_t types[] = {13, 14, 32906, 32907, 32908, 32909, 32912, 0, 65535};
+  const GameFlowVars saved = GameFlow_Vars();
+  testing::internal::CaptureStdout();
+  for (int i = 0; i < 2000; ++i) {
+    LobbyGameData record;
+    for (uint8_t& b : record.bytes) b = uint8_t(next());
+    if (i % 2) record.bytes[0] = 0x0F, record.bytes[1] = 0x06, record.bytes[2] = record.bytes[3] = 0;
+    if (i % 4 == 1) record.bytes[4] = uint8_t(next() % 15), std::memset(record.bytes + 5, 0, 3);
+    if (i % 8 == 1) record.bytes[12] = uint8_t(2 + next() % 15), std::memset(record.bytes + 13, 0, 3);
+    const int32_t type0 = ServerSettings_Active()->GameType, players0 = ServerSettings_Active()->MaxPlayers;
+    const bool refused = (record.bytes[0] | record.bytes[1] << 8) != 0x060F || record.bytes[4] > 14 ||
+                         record.bytes[5] || record.bytes[6] || record.bytes[7];
+    if (!LobbyMenus_ApplyGameData(record) && refused) {
+      EXPECT_EQ(ServerSettings_Active()->GameType, type0);
+      EXPECT_EQ(ServerSettings_Active()->MaxPlayers, players0);
+    }
+    EXPECT_GE(ServerSettings_Active()->GameType, 0);
+    EXPECT_LE(ServerSettings_Active()->GameType, 14);
+    uint8_t body[64];
+    for (uint8_t& b : body) b = uint8_t(next());
+    const uint32_t type = types[next() % 9];
+    const uint32_t size = next() % 65;
+    const uint32_t sender = 99 + next() % 3;
+    LobbyMenus_OnPeerMessage(sender, type, size ? body : nullptr, size);
+    LobbyMenus_OnHostMessage(sender, type, size ? body : nullptr, size);
+    EXPECT_TRUE(std::isfinite(LobbyMenus_State().matchStartTime));
+    GameFlow_Vars() = saved;
+  }
+  testing::internal::GetCapturedStdout();
 }
 
 }  // namespace lobby_pages_test
