@@ -125,6 +125,10 @@ void FrontEndWorld::Game_StopLoading() {
   ::Loader_CloseLoadingPages();
 }
 
+// ---- the lobby
+
+bool FrontEndWorld::Lobby_MatchInterrupted() { return MultiplayerRoot_State().matchInterrupted; }
+
 // ---- the GUI
 
 bool FrontEndWorld::Gui_Initialised() { return true; }

@@ -100,7 +100,8 @@ class FrontEndWorld {
   virtual void LobbyMenus_ResetState();
   virtual int32_t Game_DisconnectReason() { return 0; }
   virtual void Game_ClearDisconnectReason() {}
-  virtual bool Lobby_MatchInterrupted() { return false; }
+  // Set when the lobby's game ended under a running match.
+  virtual bool Lobby_MatchInterrupted();
   virtual bool Rules_TeamsHavePlayers() { return false; }
   virtual int32_t Rules_OutcomeCode();
   virtual void Rules_SetOutcomeCode(int32_t code);
