@@ -35,3 +35,8 @@ constexpr float kTagDistanceExponent = 1.05f;
 constexpr uint32_t kTagAction = 33;
 constexpr int32_t kTagStatTags = 1;
 constexpr uint32_t kTagTutorialPrompt = 3;
+// The tag and untag action prompts, the view state of the binoculars and
+// the tactical blueprint's switch of the tag prompt (a bool, on by default).
+constexpr uint32_t kTagPromptTag = 3, kTagPromptUntag = 81;
+constexpr uint32_t kTagViewBinoculars = 4;
+constexpr uint32_t kTagPromptSwitch = 0x5E7A6C01u;
