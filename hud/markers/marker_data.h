@@ -38,5 +38,11 @@ constexpr uint32_t kTagTutorialPrompt = 3;
 // The tag and untag action prompts, the view state of the binoculars and
 // the tactical blueprint's switch of the tag prompt (a bool, on by default).
 constexpr uint32_t kTagPromptTag = 3, kTagPromptUntag = 81;
-constexpr uint32_t kTagViewBinoculars = 4;
-constexpr uint32_t kTagPromptSwitch = 0x5E7A6C01u;
+constexpr uint32_t kTagViewScope = 3, kTagViewBinoculars = 4;
+constexpr uint32_t kTagScopePage = 2, kTagBinocularsPage = 6;
+// The ping action, the co-op spotter's role and the statistic of the
+// spotter's first tag of a body.
+constexpr uint32_t kTagPingAction = 58;
+constexpr uint32_t kTagSpotterRole = 1;
+constexpr int32_t kTagStatSpotterTags = 26;
+constexpr const char* kTagPromptSwitch = "ShowTaggingPrompt";

@@ -21,9 +21,13 @@
 #include "hud/markers/marker_data.h"
 #include "network/base/net_message.h"
 #include "animation/services/camera_service.h"
+#include "app/input/input_device.h"
+#include "game/entities/players/player_info.h"
+#include "game/flow/services/gui_service.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/math/screen_vector.h"
 #include "foundation/streams/attrib_set.h"
+#include "foundation/text/name_hash.h"
 #include "game/characters/actor/actor_points.h"
 #include "game/flow/services/mp_service.h"
 #include "gui/elements/menu_element.h"
@@ -105,6 +109,21 @@ void Tag_AutomaticTags(TaggingManager* m, float dt) {
 
 bool Tag_Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
+// Co-op network play: neither single-player nor adversarial.
+bool Tag_IsCoop() { return !GameType_IsSinglePlayer() && !GameType_IsAdversarial(); }
+bool Tag_PageOpen(uint32_t index) { return GuiService_Get()->GUIMenu_IsPageOpen(InGamePageTable_PageId(index)); }
+
+// The optics' view: the camera's position and the player's aim.
+bool Tag_OpticsRay(Vec3* origin, Vec3* direction) {
+  LocalPlayerManager* l = LocalPlayerManager_Get();
+  Actor* body = l && l->bodyId != kEntityGuidNone ? ActorRegistry_Find(l->bodyId) : nullptr;
+  Matrix3 orientation;
+  if (!body || !CameraService_Get()->CurrentCameraTransform(origin, &orientation)) return false;
+  PlayerCameraView view;
+  *direction = CameraService_Get()->PlayerCamera_View(body, &view) ? view.aim : Matrix3_Column(orientation, 2);
+  return true;
+}
+
 }  // namespace
 
 TaggingState& Tagging_State() { return Tag_g_state; }
@@ -166,6 +185,14 @@ void Tagging_ApplyTagAction(TaggingManager* m, float x) {
         }
       } else if (Tagging_TagEntityById(m, id, Tag_g_state.localPlayerId, false, true)) {
         Stats_Add(kTagStatTags, 1);
+        // The co-op spotter's first tag of a body counts once.
+        if (Tag_IsCoop() && !(body->bodyFlags & kMarkerBodySpotterCounted)) {
+          const PlayerInfo* info = PlayerInfo_FindById(Tag_g_state.localPlayerId);
+          if (info && info->role == kTagSpotterRole) {
+            Stats_Add(kTagStatSpotterTags, 1);
+            body->bodyFlags |= kMarkerBodySpotterCounted;
+          }
+        }
         HudPrompt_RemoveTutorial(kTagTutorialPrompt);
         Tagging_SendTagMessage(id, true);
       }
@@ -181,6 +208,21 @@ void Tagging_HandleInput(TaggingManager* m) {
   if (!pc) return;
   const float x = PlayerCtrl_IsActionBlocked(pc, kTagAction) ? 0.0f : PlayerController_GetActionValue(pc, kTagAction);
   Tagging_ApplyTagAction(m, x);
+  // A ping, only in co-op network games; with a pad only through the
+  // scope or the binoculars with their page up.
+  if (!Tag_IsCoop()) return;
+  if (Input_PadActive()) {
+    const bool scope = pc->viewMode == kTagViewScope && Tag_PageOpen(kTagScopePage);
+    const bool binoculars = pc->viewMode == kTagViewBinoculars && Tag_PageOpen(kTagBinocularsPage);
+    if (!scope && !binoculars) return;
+  }
+  if (PlayerCtrl_IsActionBlocked(pc, kTagPingAction) || PlayerController_GetActionValue(pc, kTagPingAction) == 0.0f)
+    return;
+  Vec3 origin, direction, hit, normal;
+  if (!Tag_OpticsRay(&origin, &direction) || !Tagging_TracePing(origin, direction, &hit, &normal)) return;
+  delete PingMarkerRegistry_Find(kPingKindLocal);
+  Tagging_PlacePing(hit, normal, kPingKindLocal);
+  Tagging_SendPingMessage(hit, normal);
 }
 
 void Tagging_Update(TaggingManager* m, float dt) {
@@ -369,20 +411,15 @@ void Tagging_OfferAimPrompt(TaggingManager* m) {
 
 void Tagging_UpdateAimTarget(TaggingManager* m) {
   m->aimTarget = 999;
-  if (!AttribSet_GetBool(MpService_Get()->Difficulty_GetTacticalBlueprint(), kTagPromptSwitch, true)) return;
+  if (!AttribSet_GetBool(MpService_Get()->Difficulty_GetTacticalBlueprint(), NameHash_Compute(kTagPromptSwitch), true)) return;
   if (Tag_g_aimSource) {
     m->aimTarget = Tag_g_aimSource();
     if (m->aimTarget == 999) return;
   } else {
     LocalPlayerManager* l = LocalPlayerManager_Get();
-    Actor* body = l && l->bodyId != kEntityGuidNone ? ActorRegistry_Find(l->bodyId) : nullptr;
     PlayerController* pc = l ? l->controller : nullptr;
-    if (!body || !pc || pc->viewMode != kTagViewBinoculars) return;
-    Vec3 origin;
-    Matrix3 orientation;
-    if (!CameraService_Get()->CurrentCameraTransform(&origin, &orientation)) return;
-    PlayerCameraView view;
-    const Vec3 aim = CameraService_Get()->PlayerCamera_View(body, &view) ? view.aim : Matrix3_Column(orientation, 2);
+    Vec3 origin, aim;
+    if (!pc || pc->viewMode != kTagViewBinoculars || !Tag_OpticsRay(&origin, &aim)) return;
     if (!Tagging_TraceTarget(origin, aim, m)) return;
   }
   Tagging_OfferAimPrompt(m);

@@ -16,6 +16,7 @@
 #include "hud/markers/tagging.h"
 #include "hud/prompts/hud_prompts.h"
 #include "game/flow/profile/profile.h"
+#include "game/entities/players/player_info.h"
 
 namespace {
 
@@ -370,6 +371,48 @@ TEST_F(TaggingTest, OnlyLiveRunningTargetsAreTaggable) {
   // Without a ray to cast along nothing is hit.
   EXPECT_FALSE(Tagging_TraceTarget(Vec3{0, 0, 0}, Vec3{0, 0, 0}, &manager));
   EXPECT_EQ(manager.aimTarget, 999u);
+}
+
+}  // namespace
+
+namespace {
+
+// In co-op play the spotter's first tag of a body counts its statistic
+// once (flag 0x100 remembers it); the other role counts only tags.
+TEST_F(TaggingTest, TheSpottersFirstTagOfABodyCountsOnce) {
+  const StatsBlock savedLevel = Stats_LevelBlock();
+  StatsBlock savedKinds[4];
+  for (uint32_t i = 0; i < 4; ++i) savedKinds[i] = Stats_ProfileBlock(i);
+  const bool wasSingle = GameType_IsSinglePlayer();
+  const bool wasAdversarial = GameType_IsAdversarial(), wasCompetitive = GameType_IsCompetitiveCoop();
+  GameType_SetSinglePlayer(false);
+  GameType_ApplyFlags(0);
+  PlayerInfo* me = new PlayerInfo(3);
+  me->role = 1;
+  GameEntityBody* tank = Body(kTagClassTank, 45);
+  const uint32_t tags = Stats_LevelBlock().counters[kTagStatTags];
+  const uint32_t spotted = Stats_LevelBlock().counters[kTagStatSpotterTags];
+  manager.aimTarget = 45;
+  for (int press = 0; press < 3; ++press) {  // tag, untag, tag
+    Tagging_ApplyTagAction(&manager, 0.0f);
+    Tagging_ApplyTagAction(&manager, 1.0f);
+  }
+  EXPECT_NE(MarkerRegistry_Find(45), nullptr);
+  EXPECT_TRUE(tank->bodyFlags & kMarkerBodySpotterCounted);
+  EXPECT_EQ(Stats_LevelBlock().counters[kTagStatTags], tags + 2);
+  EXPECT_EQ(Stats_LevelBlock().counters[kTagStatSpotterTags], spotted + 1);
+  me->role = 2;
+  Body(kTagClassTank, 46);
+  manager.aimTarget = 46;
+  Tagging_ApplyTagAction(&manager, 0.0f);
+  Tagging_ApplyTagAction(&manager, 1.0f);
+  EXPECT_NE(MarkerRegistry_Find(46), nullptr);
+  EXPECT_EQ(Stats_LevelBlock().counters[kTagStatSpotterTags], spotted + 1);
+  delete me;
+  GameType_ApplyFlags(wasAdversarial ? 4 : wasCompetitive ? 0 : 3);
+  GameType_SetSinglePlayer(wasSingle);
+  Stats_LevelBlock() = savedLevel;
+  for (uint32_t i = 0; i < 4; ++i) Stats_ProfileBlock(i) = savedKinds[i];
 }
 
 }  // namespace
