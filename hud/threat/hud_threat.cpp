@@ -17,6 +17,7 @@
 #include "game/characters/actor/actor_alert.h"
 #include "game/characters/character/character.h"
 #include "game/entities/ai_markup/squad_entity.h"
+#include "game/entities/base/entity_registries.h"
 #include "game/entities/base/game_entity_body.h"
 #include "game/flow/profile/benchmark.h"
 #include "game/player/manager/local_player_manager.h"
@@ -39,6 +40,7 @@ constexpr float kThreatExponent = 1.05f;
 constexpr uint32_t kThreatPage = 1, kThreatSlotFrame = 19, kThreatSlotImage = 20;
 constexpr uint32_t kThreatScopePage = 2, kThreatSlotScope = 21;
 constexpr uint16_t kThreatImageType = 1001;
+constexpr uint16_t kThreatClassTank = 32791, kThreatClassArmouredCar = 32798;
 
 HudThreatTuning* g_threatTuning = nullptr;
 HudAwarenessVars g_threatVars;
@@ -192,7 +194,11 @@ void HudActorThreatIndicator::Update(GameEntityBody* body) {
   if (a && (a->health <= 0.0f || Actor_IsDead(a))) requestedState = 0;
   HudThreatIndicator::Update(body);
 }
-void HudVehicleThreatIndicator::Update(GameEntityBody* body) { HudThreatIndicator::Update(body); }
+// A destroyed vehicle's indicator finishes (its body is marked dead).
+void HudVehicleThreatIndicator::Update(GameEntityBody* body) {
+  if (body && (body->bodyFlags & kBodyFlagDead)) requestedState = 0;
+  HudThreatIndicator::Update(body);
+}
 namespace {
 // The scope draws an indicator while its target has not passed the
 // threshold and the player holds an item: the scope page's image turned
@@ -305,6 +311,15 @@ void TrackSpotters() {
         Actor_IsDead(a))
       continue;
     if (s.detection(a) < s.threshold(a)) HudThreatTracker_Track(a->guid, false);
+  }
+  // The tanks and armoured cars, running and not destroyed.
+  EntitySetBucketWalk vehicles(VehicleBodyRegistry(), true);
+  while (void* item = vehicles.Next()) {
+    GameEntityBody* v = GameEntityBodyRegistry_Find(static_cast<RuntimeObject*>(item)->guid);
+    if (!v || !EntityCore_IsRunning(v) || (v->classId != kThreatClassTank && v->classId != kThreatClassArmouredCar) ||
+        (v->bodyFlags & kBodyFlagDead))
+      continue;
+    if (s.detection(v) < s.threshold(v)) HudThreatTracker_Track(v->guid, true);
   }
 }
 }  // namespace

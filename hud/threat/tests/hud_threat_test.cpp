@@ -14,6 +14,9 @@
 #include "hud/core/hud_vars.h"
 #include "hud/pages/optics_pages.h"
 #include "hud/threat/hud_threat.h"
+#include "entity/core/entity_set.h"
+#include "game/entities/base/entity_registries.h"
+#include "game/entities/base/game_entity_body.h"
 
 namespace {
 
@@ -202,6 +205,35 @@ TEST_F(HudThreatTest, TheUpdateTracksOnlyLiveSoldiersShortOfTheirThreshold) {
   EXPECT_EQ(HudThreatTracker_Count(), 0u);
   HudThreat_SetSource(nullptr);
   for (Actor* a : actors) delete a;
+}
+
+// Vehicles spot the player too: the tank and the armoured car get their
+// indicators, a truck none, a wrecked tank none; a tank destroyed while
+// spotting finishes its indicator.
+TEST_F(HudThreatTest, TanksAndArmouredCarsAreTrackedUntilDestroyed) {
+  const HudThreatSource source{&SoldierDetection, &SoldierThreshold, &PlayerAtOrigin};
+  HudThreat_SetSource(&source);
+  std::vector<GameEntityBody*> vehicles;
+  for (auto [cls, guid] : {std::pair<uint16_t, uint32_t>{32791, 801}, {32798, 802}, {32790, 803}, {32791, 804}}) {
+    GameEntityBody* b = vehicles.emplace_back(new GameEntityBody(cls, guid));
+    ASSERT_TRUE(EntitySet_InsertRuntimeUnique(VehicleBodyRegistry(), b));
+  }
+  vehicles[3]->bodyFlags |= kBodyFlagDead;
+  HudAwareness_UpdateMeter();
+  EXPECT_TRUE(HudThreatTracker_Contains(801));
+  EXPECT_TRUE(HudThreatTracker_Contains(802));
+  EXPECT_EQ(HudThreatTracker_Count(), 2u);
+  vehicles[0]->bodyFlags |= kBodyFlagDead;
+  HudAwareness_UpdateMeter();  // requests the end
+  HudAwareness_UpdateMeter();  // enters it
+  HudAwareness_UpdateMeter();  // retired
+  EXPECT_FALSE(HudThreatTracker_Contains(801));
+  EXPECT_TRUE(HudThreatTracker_Contains(802));
+  HudThreat_SetSource(nullptr);
+  for (GameEntityBody* b : vehicles) {
+    EntitySet_RemoveRuntimeBoth(VehicleBodyRegistry(), b);
+    delete b;
+  }
 }
 
 }  // namespace
