@@ -82,7 +82,8 @@ bool Tag_IsDowned(GameEntityBody* body) {
 }
 
 // Game type 1: the reveal-all countdown, the last enemies tagged
-// automatically, and every hostile once the countdown is out.
+// automatically, and every taggable hostile once the countdown is out (a
+// wreck or a dead soldier gets no marker).
 void Tag_AutomaticTags(TaggingManager* m, float dt) {
   TaggingState& s = Tag_g_state;
   if (s.revealAllCountdown > 0.0f) s.revealAllCountdown -= dt;
@@ -101,7 +102,7 @@ void Tag_AutomaticTags(TaggingManager* m, float dt) {
   }
   if (s.revealAllDue && !s.revealAllDone) {
     for (GameEntityBody* b : Tag_Bodies())
-      if (b->IsHostileToLocalPlayer(true) && !MarkerRegistry_Find(b->guid))
+      if (Tagging_IsTaggableBody(b) && b->IsHostileToLocalPlayer(true) && !MarkerRegistry_Find(b->guid))
         Tagging_TagEntityById(m, b->guid, kMarkerNoPlayer, false, false);
     s.revealAllDone = true;
   }

@@ -234,6 +234,7 @@ TEST_F(TaggingTest, GameTypeOneTagsTheLastEnemies) {
   bodies.push_back(new HostileBody(kTagClassCharacter, 63));
   GameEntityBody* hostile = bodies.back();
   hostile->health = 100.0f;
+  bodies.push_back(new HostileBody(kTagClassTank, 64));  // a wreck: health 0
   flagged->health = plain->health = 100.0f;
   flagged->bodyFlags |= kMarkerBodyAutoTag;
   dead->bodyFlags |= kMarkerBodyAutoTag;
@@ -258,6 +259,7 @@ TEST_F(TaggingTest, GameTypeOneTagsTheLastEnemies) {
   EXPECT_EQ(MarkerRegistry_Find(63)->owner, 999u);
   EXPECT_TRUE(hostile->bodyFlags & kMarkerBodyAutoTag);
   EXPECT_EQ(MarkerRegistry_Find(61), nullptr);
+  EXPECT_EQ(MarkerRegistry_Find(64), nullptr) << "a wreck is not taggable";
   GameEntity_SetRemainingHostileEnemies(0);
   GameType_Set(savedType);
 }
