@@ -9,6 +9,7 @@ constexpr uint32_t kMarkerSlotOwn = 11, kMarkerSlotSpecial = 12, kMarkerSlotLabe
 constexpr uint32_t kMarkerSlotEdge = 53, kMarkerSlotSpecialEdge = 54, kMarkerSlotFrame = 55, kMarkerSlotPingEdge = 65;
 constexpr uint32_t kMarkerSlotAim = 67, kMarkerSlotVehicle = 71, kMarkerSlotVehicleLabel = 72;
 constexpr uint32_t kMarkerSlotVehicleEdge = 73;
+constexpr uint16_t kMarkerImageType = 1001;  // the edge arrows are images
 constexpr uint32_t kMarkerEventAppear = 22, kMarkerEventDisappear = 21;
 
 constexpr uint32_t kMarkerBodyHasMarker = 0x10u, kMarkerBodyAutoTag = 0x20u, kMarkerBodySpotterCounted = 0x100u;
