@@ -38,6 +38,7 @@ class HudServiceImpl final : public HudService {
   void RegisterMarkers() override { Tagging_RegisterVariables(); }
   void ClearPendingMarker() override { Tagging_ReleaseHookManager(); }
   bool LocalPlayer_HasMarkerList() override { return Tagging_Manager() != nullptr; }
+  bool MarkerTrajectoryProbe_Active() override { return Tagging_ProbeActive(); }
   void TagMarker_Add(uint32_t bodyGuid, uint32_t owner, bool remote, bool keep) override {
     Tagging_TagEntityById(Tagging_Manager(), bodyGuid, owner, remote, keep);
   }

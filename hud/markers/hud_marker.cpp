@@ -14,6 +14,7 @@
 #include "game/entities/base/game_entity_body.h"
 #include "game/player/manager/local_player_manager.h"
 #include "gui/elements/menu_element.h"
+#include "gui/elements/menu_image.h"
 #include "gui/elements/menu_update.h"
 #include "hud/markers/marker_data.h"
 #include "hud/pages/in_game_pages.h"
@@ -168,18 +169,27 @@ void HudMarker::Draw() {
   }
   // Off screen: the edge arrow on the border of the frame, towards the target.
   MenuElement* edge = InGamePage_GetCachedElement(EdgeSlot(), kMarkerPageIndex, true);
-  if (!edge) return;
+  if (!edge || edge->typeId != kMarkerImageType) return;
   float frame[4] = {0.0f, 0.0f, float(width), float(height)};
   if (MenuElement* f = InGamePage_GetCachedElement(kMarkerSlotFrame, kMarkerPageIndex, true))
     for (int i = 0; i < 4; ++i) frame[i] = f->rect[i];
+  const HudMarkerEdge e = HudMarker_PlaceEdge(frame, Mk_Width(edge), Mk_Height(edge), p.x, p.y);
+  static_cast<MenuImage*>(edge)->angle = e.rotation;
+  Mk_DrawAt(edge, e.left, e.top);
+}
+
+HudMarkerEdge HudMarker_PlaceEdge(const float frame[4], float ew, float eh, float x, float y) {
   const float halfW = 0.5f * (frame[2] - frame[0]), halfH = 0.5f * (frame[3] - frame[1]);
   const float cx = frame[0] + halfW, cy = frame[1] + halfH;
-  float dx = p.x - cx, dy = p.y - cy;
+  float dx = x - cx, dy = y - cy;
   ScreenVector_ClampToBorder(&dx, &dy, Vec2_AngleTo(0.0f, -1.0f, dx, dy));
-  const float ew = Mk_Width(edge), eh = Mk_Height(edge);
   dx = std::fmax(0.5f * ew - halfW, std::fmin(halfW - 0.5f * ew, dx));
   dy = std::fmax(0.5f * eh - halfH, std::fmin(halfH - 0.5f * eh, dy));
-  Mk_DrawAt(edge, dx + cx - 0.5f * ew, dy + cy - 0.5f * eh);
+  HudMarkerEdge out;
+  out.rotation = -Vec2_AngleTo(-0.5f * cx, -1.0f, dx, dy);
+  out.left = dx + cx - 0.5f * ew;
+  out.top = dy + cy - 0.5f * eh;
+  return out;
 }
 
 void HudMarker_ApplyState(HudMarker* m) {

@@ -128,6 +128,14 @@ struct HudMarkerWorld {
 };
 void HudMarker_SetWorld(const HudMarkerWorld* world);
 
+// An edge arrow of size ew x eh for the projected point (x, y) outside the
+// frame (left, top, right, bottom): its top-left corner on the frame's
+// border, half of it inside, and its rotation.
+struct HudMarkerEdge {
+  float left = 0, top = 0, rotation = 0;
+};
+HudMarkerEdge HudMarker_PlaceEdge(const float frame[4], float ew, float eh, float x, float y);
+
 // The distance factor of the marker drawn last ("Qel.HUD.Tagging.
 // CurrentTagDistance"): distance × 0.02 clamped to 0..1.
 float& HudMarker_CurrentTagDistance();

@@ -9,6 +9,7 @@ constexpr uint32_t kMarkerSlotOwn = 11, kMarkerSlotSpecial = 12, kMarkerSlotLabe
 constexpr uint32_t kMarkerSlotEdge = 53, kMarkerSlotSpecialEdge = 54, kMarkerSlotFrame = 55, kMarkerSlotPingEdge = 65;
 constexpr uint32_t kMarkerSlotAim = 67, kMarkerSlotVehicle = 71, kMarkerSlotVehicleLabel = 72;
 constexpr uint32_t kMarkerSlotVehicleEdge = 73;
+constexpr uint16_t kMarkerImageType = 1001;  // the edge arrows are images
 constexpr uint32_t kMarkerEventAppear = 22, kMarkerEventDisappear = 21;
 
 constexpr uint32_t kMarkerBodyHasMarker = 0x10u, kMarkerBodyAutoTag = 0x20u, kMarkerBodySpotterCounted = 0x100u;
@@ -35,3 +36,14 @@ constexpr float kTagDistanceExponent = 1.05f;
 constexpr uint32_t kTagAction = 33;
 constexpr int32_t kTagStatTags = 1;
 constexpr uint32_t kTagTutorialPrompt = 3;
+// The tag and untag action prompts, the view state of the binoculars and
+// the tactical blueprint's switch of the tag prompt (a bool, on by default).
+constexpr uint32_t kTagPromptTag = 3, kTagPromptUntag = 81;
+constexpr uint32_t kTagViewScope = 3, kTagViewBinoculars = 4;
+constexpr uint32_t kTagScopePage = 2, kTagBinocularsPage = 6;
+// The ping action, the co-op spotter's role and the statistic of the
+// spotter's first tag of a body.
+constexpr uint32_t kTagPingAction = 58;
+constexpr uint32_t kTagSpotterRole = 1;
+constexpr int32_t kTagStatSpotterTags = 26;
+constexpr const char* kTagPromptSwitch = "ShowTaggingPrompt";

@@ -20,6 +20,20 @@
 #include "hud/markers/hud_marker.h"
 #include "hud/markers/marker_data.h"
 #include "network/base/net_message.h"
+#include "animation/services/camera_service.h"
+#include "app/input/input_device.h"
+#include "game/entities/players/player_info.h"
+#include "game/flow/services/gui_service.h"
+#include "foundation/math/matrix3.h"
+#include "foundation/math/screen_vector.h"
+#include "foundation/streams/attrib_set.h"
+#include "foundation/text/name_hash.h"
+#include "game/characters/actor/actor_points.h"
+#include "game/flow/services/mp_service.h"
+#include "gui/elements/menu_element.h"
+#include "hud/pages/in_game_pages.h"
+#include "physics/geometry/ray_query.h"
+#include "physics/queries/ray_cast.h"
 
 namespace {
 
@@ -68,7 +82,8 @@ bool Tag_IsDowned(GameEntityBody* body) {
 }
 
 // Game type 1: the reveal-all countdown, the last enemies tagged
-// automatically, and every hostile once the countdown is out.
+// automatically, and every taggable hostile once the countdown is out (a
+// wreck or a dead soldier gets no marker).
 void Tag_AutomaticTags(TaggingManager* m, float dt) {
   TaggingState& s = Tag_g_state;
   if (s.revealAllCountdown > 0.0f) s.revealAllCountdown -= dt;
@@ -87,13 +102,28 @@ void Tag_AutomaticTags(TaggingManager* m, float dt) {
   }
   if (s.revealAllDue && !s.revealAllDone) {
     for (GameEntityBody* b : Tag_Bodies())
-      if (b->IsHostileToLocalPlayer(true) && !MarkerRegistry_Find(b->guid))
+      if (Tagging_IsTaggableBody(b) && b->IsHostileToLocalPlayer(true) && !MarkerRegistry_Find(b->guid))
         Tagging_TagEntityById(m, b->guid, kMarkerNoPlayer, false, false);
     s.revealAllDone = true;
   }
 }
 
 bool Tag_Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// Co-op network play: neither single-player nor adversarial.
+bool Tag_IsCoop() { return !GameType_IsSinglePlayer() && !GameType_IsAdversarial(); }
+bool Tag_PageOpen(uint32_t index) { return GuiService_Get()->GUIMenu_IsPageOpen(InGamePageTable_PageId(index)); }
+
+// The optics' view: the camera's position and the player's aim.
+bool Tag_OpticsRay(Vec3* origin, Vec3* direction) {
+  LocalPlayerManager* l = LocalPlayerManager_Get();
+  Actor* body = l && l->bodyId != kEntityGuidNone ? ActorRegistry_Find(l->bodyId) : nullptr;
+  Matrix3 orientation;
+  if (!body || !CameraService_Get()->CurrentCameraTransform(origin, &orientation)) return false;
+  PlayerCameraView view;
+  *direction = CameraService_Get()->PlayerCamera_View(body, &view) ? view.aim : Matrix3_Column(orientation, 2);
+  return true;
+}
 
 }  // namespace
 
@@ -156,6 +186,14 @@ void Tagging_ApplyTagAction(TaggingManager* m, float x) {
         }
       } else if (Tagging_TagEntityById(m, id, Tag_g_state.localPlayerId, false, true)) {
         Stats_Add(kTagStatTags, 1);
+        // The co-op spotter's first tag of a body counts once.
+        if (Tag_IsCoop() && !(body->bodyFlags & kMarkerBodySpotterCounted)) {
+          const PlayerInfo* info = PlayerInfo_FindById(Tag_g_state.localPlayerId);
+          if (info && info->role == kTagSpotterRole) {
+            Stats_Add(kTagStatSpotterTags, 1);
+            body->bodyFlags |= kMarkerBodySpotterCounted;
+          }
+        }
         HudPrompt_RemoveTutorial(kTagTutorialPrompt);
         Tagging_SendTagMessage(id, true);
       }
@@ -171,11 +209,27 @@ void Tagging_HandleInput(TaggingManager* m) {
   if (!pc) return;
   const float x = PlayerCtrl_IsActionBlocked(pc, kTagAction) ? 0.0f : PlayerController_GetActionValue(pc, kTagAction);
   Tagging_ApplyTagAction(m, x);
+  // A ping, only in co-op network games; with a pad only through the
+  // scope or the binoculars with their page up.
+  if (!Tag_IsCoop()) return;
+  if (Input_PadActive()) {
+    const bool scope = pc->viewMode == kTagViewScope && Tag_PageOpen(kTagScopePage);
+    const bool binoculars = pc->viewMode == kTagViewBinoculars && Tag_PageOpen(kTagBinocularsPage);
+    if (!scope && !binoculars) return;
+  }
+  if (PlayerCtrl_IsActionBlocked(pc, kTagPingAction) || PlayerController_GetActionValue(pc, kTagPingAction) == 0.0f)
+    return;
+  Vec3 origin, direction, hit, normal;
+  if (!Tag_OpticsRay(&origin, &direction) || !Tagging_TracePing(origin, direction, &hit, &normal)) return;
+  delete PingMarkerRegistry_Find(kPingKindLocal);
+  Tagging_PlacePing(hit, normal, kPingKindLocal);
+  Tagging_SendPingMessage(hit, normal);
 }
 
 void Tagging_Update(TaggingManager* m, float dt) {
   TaggingState& s = Tag_g_state;
   if (!m || s.localPlayerId == 999) return;
+  Tagging_UpdateAimTarget(m);
   Tagging_HandleInput(m);
   m->previousLookedAt = m->lookedAt;
   m->lookedAt = 999;
@@ -256,6 +310,7 @@ HudMarker* Tagging_OnRemotePing(const Vec3& position, const Vec3& normal) {
 
 void Tagging_DrawAll() {
   for (HudMarker* m : HudMarkerRegistry_List()) HudMarker_DrawState(m);
+  Tagging_DrawAimIndicator(Tag_g_manager);
 }
 
 bool Tagging_FindTag(uint32_t id, uint8_t* automatic, uint32_t* tagger) {
@@ -272,6 +327,120 @@ bool Tagging_MarkerAge(uint32_t id, float* age) {
   if (!m || m->state == 2 || m->requestedState == 3) return false;
   if (age) *age = GameClock_Time() - m->createdAt;
   return true;
+}
+
+// ---- the optics' aim
+
+bool Tagging_IsTaggableBody(GameEntityBody* body) {
+  if (!body || !EntityCore_IsRunning(body) || body->GetHealth() <= 0.0f) return false;
+  if (body->classId == kTagClassCharacter) return !Tag_IsDowned(body);
+  return Tag_IsTagVehicleClass(body->classId);
+}
+
+Vec3 Tagging_GetTargetPoint(GameEntityBody* body) {
+  Vec3 p{0, 0, 0};
+  if (!body) return p;
+  if (body->classId == kTagClassCharacter) {
+    Actor* a = ActorRegistry_Find(body->guid);
+    if (a && !Actor_IsDead(a)) Actor_GetTagMarkerPoint(a, &p);
+  } else if (Tag_IsTagVehicleClass(body->classId)) {
+    p = static_cast<GameObject*>(body)->GetPosition();
+  }
+  return p;
+}
+
+namespace {
+bool Tag_g_probing = false;
+uint32_t (*Tag_g_aimSource)() = nullptr;
+
+// The ray of the optics: no distance limit, the local player's body never
+// hit, the query-in-progress flag raised around it.
+bool Tag_Cast(const Vec3& origin, const Vec3& direction, uint32_t flags, RayHit* hit) {
+  const float len = Vec3_Length(direction);
+  if (!(len > 0.0f) || !std::isfinite(len)) return false;
+  RayQuery q{};
+  q.origin = origin;
+  q.direction = Vec3{direction.x / len, direction.y / len, direction.z / len};
+  LocalPlayerManager* l = LocalPlayerManager_Get();
+  q.ignoreGuid = l && l->bodyId != kEntityGuidNone ? l->bodyId : 0;
+  q.maxDistance = kRayUnbounded;
+  q.flags = flags;
+  q.includeMask = -1;
+  RayHit_Reset(hit, q);
+  Tag_g_probing = true;
+  RayQuery_Cast(q, hit);
+  Tag_g_probing = false;
+  return hit->distance < kRayUnbounded;
+}
+}  // namespace
+
+bool Tagging_ProbeActive() { return Tag_g_probing; }
+
+bool Tagging_TraceTarget(const Vec3& origin, const Vec3& direction, TaggingManager* m) {
+  RayHit hit;
+  if (!m || !Tag_Cast(origin, direction, 0x8008u, &hit) || hit.worldHit || !hit.ownerGuid) return false;
+  GameEntityBody* body = GameEntityBodyRegistry_Find(hit.ownerGuid);
+  if (!Tagging_IsTaggableBody(body)) return false;
+  m->aimTarget = body->guid;
+  return true;
+}
+
+bool Tagging_TracePing(const Vec3& origin, const Vec3& direction, Vec3* position, Vec3* normal) {
+  RayHit hit;
+  if (!Tag_Cast(origin, direction, 0x8u, &hit)) return false;
+  const Vec3 d = Vec3_Normalized(direction);
+  *position = Vec3{origin.x + hit.distance * d.x, origin.y + hit.distance * d.y, origin.z + hit.distance * d.z};
+  *normal = hit.normal;
+  const float n = Vec3_Length(hit.normal);
+  if (n > 0.0f) *normal = Vec3{hit.normal.x / n, hit.normal.y / n, hit.normal.z / n};
+  return true;
+}
+
+void Tagging_OfferAimPrompt(TaggingManager* m) {
+  GameEntityBody* body = m->aimTarget != 999 ? GameEntityBodyRegistry_Find(m->aimTarget) : nullptr;
+  if (!body || (body->bodyFlags & kMarkerBodyAutoTag)) return;
+  uint32_t prompt = kTagPromptTag;
+  if (MarkerRegistry_Find(body->guid)) {
+    if (GameType_IsAdversarial()) return;
+    prompt = kTagPromptUntag;
+  } else if (HudPrompt_CanShowOnce(kTagTutorialPrompt)) {
+    HudPrompt_ShowImmediate(kTagTutorialPrompt, 999);
+    return;
+  }
+  if (!HudPrompt_IsActive(prompt)) HudPrompt_QueueAction(prompt, nullptr, 999);
+}
+
+void Tagging_UpdateAimTarget(TaggingManager* m) {
+  m->aimTarget = 999;
+  if (!AttribSet_GetBool(MpService_Get()->Difficulty_GetTacticalBlueprint(), NameHash_Compute(kTagPromptSwitch), true)) return;
+  if (Tag_g_aimSource) {
+    m->aimTarget = Tag_g_aimSource();
+    if (m->aimTarget == 999) return;
+  } else {
+    LocalPlayerManager* l = LocalPlayerManager_Get();
+    PlayerController* pc = l ? l->controller : nullptr;
+    Vec3 origin, aim;
+    if (!pc || pc->viewMode != kTagViewBinoculars || !Tag_OpticsRay(&origin, &aim)) return;
+    if (!Tagging_TraceTarget(origin, aim, m)) return;
+  }
+  Tagging_OfferAimPrompt(m);
+}
+
+void Tagging_SetAimSource(uint32_t (*aim)()) { Tag_g_aimSource = aim; }
+
+void Tagging_DrawAimIndicator(TaggingManager* m) {
+  GameEntityBody* body = m && m->aimTarget != 999 ? GameEntityBodyRegistry_Find(m->aimTarget) : nullptr;
+  if (!body || MarkerRegistry_Find(body->guid)) return;
+  MenuElement* e = InGamePage_GetCachedElement(kMarkerSlotAim, kMarkerPageIndex, true);
+  if (!e) return;
+  Vec3 p = Tagging_GetTargetPoint(body);
+  if (!ScreenPoint_ProjectMirrored(&p)) return;
+  const float w = e->rect[2] - e->rect[0], h = e->rect[3] - e->rect[1];
+  e->rect[0] = p.x - 0.5f * w;
+  e->rect[1] = p.y - h;
+  e->rect[2] = e->rect[0] + w;
+  e->rect[3] = e->rect[1] + h;
+  e->Draw(0xFFFFFFFFu, 0, nullptr);
 }
 
 // ---- the message

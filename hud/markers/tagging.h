@@ -15,6 +15,7 @@
 
 #include "foundation/math/vec.h"
 
+class GameEntityBody;
 struct HudMarker;
 struct NetMessage;
 
@@ -63,6 +64,32 @@ void Tagging_DrawAll();
 // when the player's own tag is on it.
 void Tagging_ApplyTagAction(TaggingManager* manager, float value);
 void Tagging_HandleInput(TaggingManager* manager);
+
+// The optics' aim: the body under the binoculars' ray becomes the aim
+// target (999: none), with the tag or untag prompt offered for it.
+void Tagging_UpdateAimTarget(TaggingManager* manager);
+// What the optics find this frame in place of the ray (tests): the aim
+// target's id, 999 for none; null restores the binoculars' ray.
+void Tagging_SetAimSource(uint32_t (*aim)());
+// The prompt for the aim target: the once-only tutorial 3, else action 3
+// (tag) or 81 (untag: never in adversarial games); nothing for an
+// automatic tag.
+void Tagging_OfferAimPrompt(TaggingManager* manager);
+// A living, running character (not downed) or one of the four vehicle
+// classes with health left.
+bool Tagging_IsTaggableBody(GameEntityBody* body);
+// The point a marker or the aim indicator stands on: a character's marker
+// point (0 when downed), a vehicle's position, else (0, 0, 0).
+Vec3 Tagging_GetTargetPoint(GameEntityBody* body);
+// The ray to a taggable body (its id becomes the aim target) and the ping
+// ray to any surface (the hit point and the unit normal, a zero normal
+// kept); false without a hit.
+bool Tagging_TraceTarget(const Vec3& origin, const Vec3& direction, TaggingManager* manager);
+bool Tagging_TracePing(const Vec3& origin, const Vec3& direction, Vec3* position, Vec3* normal);
+// Raised while the tagging ray runs.
+bool Tagging_ProbeActive();
+// The aim indicator (slot 67 of page 7) above an untagged aim target.
+void Tagging_DrawAimIndicator(TaggingManager* manager);
 
 // The looked-at panel's next row: row 5 first, then random hidden rows.
 void Tagging_RevealNextRow();

@@ -17,9 +17,16 @@
 #include "game/characters/actor/actor_alert.h"
 #include "game/characters/character/character.h"
 #include "game/entities/ai_markup/squad_entity.h"
+#include "game/entities/base/entity_registries.h"
 #include "game/entities/base/game_entity_body.h"
 #include "game/flow/profile/benchmark.h"
 #include "game/player/manager/local_player_manager.h"
+#include "game/characters/actor/actor_queries.h"
+#include "animation/services/camera_service.h"
+#include "foundation/math/matrix3.h"
+#include "gui/elements/menu_image.h"
+#include "gui/manager/gui_menu.h"
+#include "hud/pages/in_game_pages.h"
 #include "resources/blueprint.h"
 
 namespace {
@@ -28,6 +35,12 @@ constexpr uint32_t kThreatHudGroup = 0x000194F7u;  // "hud"
 constexpr uint32_t kThreatTuningKey = 0x94FD5E8Fu;
 constexpr uint32_t kThreatSpotted = 0xA5D59B81u, kThreatDetected = 0xF908C329u, kThreatRange = 0x4BDEFEB6u;
 constexpr float kThreatExponent = 1.05f;
+// The threat page (in-game page 1) with its frame and image, and the
+// scope page's image.
+constexpr uint32_t kThreatPage = 1, kThreatSlotFrame = 19, kThreatSlotImage = 20;
+constexpr uint32_t kThreatScopePage = 2, kThreatSlotScope = 21;
+constexpr uint16_t kThreatImageType = 1001;
+constexpr uint16_t kThreatClassTank = 32791, kThreatClassArmouredCar = 32798;
 
 HudThreatTuning* g_threatTuning = nullptr;
 HudAwarenessVars g_threatVars;
@@ -149,9 +162,31 @@ void HudThreatIndicator::Update(GameEntityBody* body) {
                           havePlayer ? &player : nullptr, body ? &enemy : nullptr);
 }
 
-// The image of the threat page is drawn by its own element with these
-// values; the page's elements are found through the in-game page table.
-void HudThreatIndicator::RenderHud() { CopyVars(this); }
+// The threat page's image, turned toward the enemy and drawn at its own
+// rectangle while the page is loaded; its scripts read the four values.
+void HudThreatIndicator::RenderHud() {
+  if (!GUIMenu_FindPage(InGamePageTable_PageId(kThreatPage))) return;
+  if (!InGamePage_GetCachedElement(kThreatSlotFrame, kThreatPage, true)) return;
+  MenuElement* image = InGamePage_GetCachedElement(kThreatSlotImage, kThreatPage, true);
+  if (!image || image->typeId != kThreatImageType) return;
+  CopyVars(this);
+  static_cast<MenuImage*>(image)->angle = angle;
+  image->Draw(0xFFFFFFFFu, 0, nullptr);
+}
+
+float HudThreat_ScopeAngle(const Vec3& aim, const Vec3& player, const Vec3& target) {
+  Matrix3 m;
+  Matrix3_FromDirection(&m, aim);
+  const Vec3 side = Matrix3_Column(m, 0), ahead = Matrix3_Column(m, 2);
+  float dx = target.x - player.x, dz = target.z - player.z;
+  const float len = std::sqrt(dx * dx + dz * dz);
+  if (len > 0.0f) dx /= len, dz /= len;
+  float r = dx * side.x + dz * side.z;
+  float a = dx * ahead.x + dz * ahead.z;
+  const float n = std::sqrt(r * r + a * a);
+  if (n > 0.0f) r /= n, a /= n;
+  return std::atan2(-a, r);
+}
 
 // A dead target's indicator finishes.
 void HudActorThreatIndicator::Update(GameEntityBody* body) {
@@ -159,20 +194,43 @@ void HudActorThreatIndicator::Update(GameEntityBody* body) {
   if (a && (a->health <= 0.0f || Actor_IsDead(a))) requestedState = 0;
   HudThreatIndicator::Update(body);
 }
-void HudVehicleThreatIndicator::Update(GameEntityBody* body) { HudThreatIndicator::Update(body); }
+// A destroyed vehicle's indicator finishes (its body is marked dead).
+void HudVehicleThreatIndicator::Update(GameEntityBody* body) {
+  if (body && (body->bodyFlags & kBodyFlagDead)) requestedState = 0;
+  HudThreatIndicator::Update(body);
+}
 namespace {
 // The scope draws an indicator while its target has not passed the
-// threshold.
-void RenderInScope(HudThreatIndicator* i) {
-  GameEntityBody* body = GameEntityBodyRegistry_Find(i->target);
+// threshold and the player holds an item: the scope page's image turned
+// from the player's aim toward the target.
+void RenderInScope(HudThreatIndicator* i, GameEntityBody* body) {
   if (!body) return;
   const HudThreatSource& s = Source();
   if (s.detection(body) > s.threshold(body)) return;
+  LocalPlayerManager* m = LocalPlayerManager_Get();
+  Actor* player = m && m->bodyId != kEntityGuidNone ? ActorRegistry_Find(m->bodyId) : nullptr;
+  if (!player || !Actor_GetWeaponItem(player)) return;
+  MenuElement* image = InGamePage_GetCachedElement(kThreatSlotScope, kThreatScopePage, true);
+  if (!image || image->typeId != kThreatImageType) return;
   CopyVars(i);
+  PlayerCameraView view;
+  const Vec3 aim = CameraService_Get()->PlayerCamera_View(player, &view) ? view.aim : Vec3{0, 0, 1};
+  static_cast<MenuImage*>(image)->angle = HudThreat_ScopeAngle(
+      aim, static_cast<GameObject*>(player)->GetPosition(), static_cast<GameObject*>(body)->GetPosition());
+  image->Draw(0xFFFFFFFFu, 0, nullptr);
 }
 }  // namespace
-void HudActorThreatIndicator::RenderScope() { RenderInScope(this); }
-void HudVehicleThreatIndicator::RenderScope() { RenderInScope(this); }
+void HudActorThreatIndicator::RenderScope() {
+  Actor* a = ActorRegistry_Find(target);
+  if (!a || !Actor_IsAIBody(a) || Actor_IsPlayerControlled(a) || a->health <= 0.0f) return;
+  RenderInScope(this, a);
+}
+void HudVehicleThreatIndicator::RenderScope() {
+  // A destroyed vehicle's body is marked dead.
+  GameEntityBody* body = GameEntityBodyRegistry_Find(target);
+  if (!body || (body->bodyFlags & kBodyFlagDead)) return;
+  RenderInScope(this, body);
+}
 
 // ---- the tracker
 
@@ -253,6 +311,15 @@ void TrackSpotters() {
         Actor_IsDead(a))
       continue;
     if (s.detection(a) < s.threshold(a)) HudThreatTracker_Track(a->guid, false);
+  }
+  // The tanks and armoured cars, running and not destroyed.
+  EntitySetBucketWalk vehicles(VehicleBodyRegistry(), true);
+  while (void* item = vehicles.Next()) {
+    GameEntityBody* v = GameEntityBodyRegistry_Find(static_cast<RuntimeObject*>(item)->guid);
+    if (!v || !EntityCore_IsRunning(v) || (v->classId != kThreatClassTank && v->classId != kThreatClassArmouredCar) ||
+        (v->bodyFlags & kBodyFlagDead))
+      continue;
+    if (s.detection(v) < s.threshold(v)) HudThreatTracker_Track(v->guid, true);
   }
 }
 }  // namespace

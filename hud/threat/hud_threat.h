@@ -74,6 +74,10 @@ class HudVehicleThreatIndicator : public HudThreatIndicator {
 void HudThreatIndicator_Step(HudThreatIndicator* indicator, float dt, float detection, float threshold,
                              const Vec3* player, const Vec3* enemy);
 
+// The scope image's rotation: the target's horizontal direction from the
+// player against the aim's frame (right, ahead), atan2(-ahead, right).
+float HudThreat_ScopeAngle(const Vec3& aim, const Vec3& player, const Vec3& target);
+
 void HudThreatTracker_Init(uint32_t playerId);
 void HudThreatTracker_Shutdown();
 bool HudThreatTracker_Add(HudThreatIndicator* indicator);

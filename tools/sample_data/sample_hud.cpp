@@ -162,6 +162,21 @@ std::vector<uint8_t> SampleHud_InGameFile() {
   edge.element.name = "marker_edge";
   edge.element.id = kSampleMarkerEdgeId;
   markers.drawn = {tag, edge};
+  // The threat indicators' page (loaded, never opened): its frame and the
+  // image each indicator draws turned toward its enemy.
+  MenuPageSpec threat;
+  threat.name = "threat_indicators";
+  threat.id = kSampleThreatPageId;
+  threat.priority = 100;
+  MenuDrawnSpec threatFrame = panel;
+  threatFrame.element.name = "threat_frame";
+  threatFrame.element.id = kSampleThreatFrameId;
+  MenuDrawnSpec threatImage = panel;
+  threatImage.element.name = "threat_image";
+  threatImage.element.id = kSampleThreatImageId;
+  for (int i = 0; i < 4; ++i) threatImage.element.bounds[i] = kSampleThreatImage[i];
+  for (uint32_t& c : threatImage.corners) c = kSampleThreatColour;
+  threat.drawn = {threatFrame, threatImage};
   // The optics' pages in place of the "hud" page: a dark band across the
   // scope's view (and its awareness meter), a band for the binoculars.
   MenuPageSpec scope;
@@ -192,7 +207,7 @@ std::vector<uint8_t> SampleHud_InGameFile() {
   b.FileHeader();
   const MenuPageSpec pause = PausePage();
   const std::vector<MenuPageSpec> mapPages = SampleMapPages_Pages();
-  std::vector<const MenuPageSpec*> pages = {&page, &pause, &scope, &bins, &markers};
+  std::vector<const MenuPageSpec*> pages = {&page, &pause, &scope, &bins, &markers, &threat};
   for (const MenuPageSpec& p : mapPages) pages.push_back(&p);
   const MenuPageSpec indicators = SampleIndicators_Page();
   pages.push_back(&indicators);

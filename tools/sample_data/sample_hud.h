@@ -37,6 +37,12 @@ constexpr float kSampleMarkerSize = 24.0f;
 // 53 (the edge arrow).
 constexpr uint32_t kSampleMarkerImageId = 0x62833FAAu, kSampleMarkerEdgeId = 0x6D9874B8u;
 // The first action prompt's text, above the info prompt.
+// The threat indicators' page (in-game page 1) with its frame (slot 19)
+// and image (slot 20).
+constexpr uint32_t kSampleThreatPageId = 0xA558DA22u;
+constexpr uint32_t kSampleThreatFrameId = 0x4EA00819u, kSampleThreatImageId = 0x3417A5E4u;
+constexpr float kSampleThreatImage[4] = {600, 160, 680, 240};
+constexpr uint32_t kSampleThreatColour = 0xFFFF8000u;
 constexpr float kSampleHudActionPrompt[4] = {440, 480, 840, 540};
 // An interaction trigger (class 32794) beside the player's start whose
 // box offers the prompt "USE" (62) while the player stands in it; the

@@ -3,6 +3,7 @@
 // running out, a target that goes away, a ping whose effect ends, removal
 // inside the registry's walk, the duplicate refused, the rows of
 // characters and vehicles, and the distance factor.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,28 @@ TEST_F(MarkerTest, DistanceFactorIsClampedToOne) {
   EXPECT_FLOAT_EQ(HudMarker_DistanceFactor(25.0f), 0.5f);
   EXPECT_EQ(HudMarker_DistanceFactor(50.0f), 1.0f);
   EXPECT_EQ(HudMarker_DistanceFactor(500.0f), 1.0f);
+}
+
+// Off screen the arrow sits on the border toward the target, half inside
+// the frame, a quarter turn apart on each edge (the image points left).
+TEST(MarkerEdge, ArrowsSitOnTheFourEdgesTurnedTowardTheTarget) {
+  const float frame[4] = {0, 0, 1280, 720};
+  const float kPi = 3.14159265f;
+  struct Case {
+    float x, y, left, top, rotation;
+  } cases[] = {
+      {-2000, 360, 0, 348, 0.0f},        // left
+      {3000, 360, 1256, 348, kPi},       // right
+      {640, -2000, 628, 0, kPi / 2},     // above
+      {640, 3000, 628, 696, -kPi / 2},   // below
+  };
+  for (const Case& c : cases) {
+    const HudMarkerEdge e = HudMarker_PlaceEdge(frame, 24, 24, c.x, c.y);
+    EXPECT_NEAR(e.left, c.left, 0.01f) << c.x << " " << c.y;
+    EXPECT_NEAR(e.top, c.top, 0.01f) << c.x << " " << c.y;
+    const float d = e.rotation - c.rotation;
+    EXPECT_NEAR(std::atan2(std::sin(d), std::cos(d)), 0.0f, 0.01f) << c.x << " " << c.y;
+  }
 }
 
 }  // namespace

@@ -14,16 +14,26 @@
 #include "hud/markers/hud_marker.h"
 #include "hud/markers/marker_data.h"
 #include "hud/markers/tagging.h"
+#include "hud/prompts/hud_prompts.h"
+#include "game/flow/profile/profile.h"
+#include "game/entities/players/player_info.h"
 
 namespace {
+
+// What the optics look at in the tests' frames.
+uint32_t g_aimed = 999;
+uint32_t Aimed() { return g_aimed; }
 
 class TaggingTest : public ::testing::Test {
  protected:
   void SetUp() override {
     savedRandom = *Random_ForThisThread();
     Tagging_Create(&manager, 3);
+    g_aimed = 999;
+    Tagging_SetAimSource(&Aimed);
   }
   void TearDown() override {
+    Tagging_SetAimSource(nullptr);
     Tagging_Reset(&manager);
     Tagging_State() = TaggingState{};
     for (GameEntityBody* b : bodies) delete b;
@@ -37,8 +47,8 @@ class TaggingTest : public ::testing::Test {
   // they were revealed (0..5 for rows 1..6).
   std::vector<int> Look(uint32_t target, int frames, float dt) {
     std::vector<int> order;
+    g_aimed = target;
     for (int f = 0; f < frames; ++f) {
-      manager.aimTarget = target;
       bool before[6];
       std::memcpy(before, Tagging_State().rowShown, sizeof(before));
       Tagging_Update(&manager, dt);
@@ -224,6 +234,7 @@ TEST_F(TaggingTest, GameTypeOneTagsTheLastEnemies) {
   bodies.push_back(new HostileBody(kTagClassCharacter, 63));
   GameEntityBody* hostile = bodies.back();
   hostile->health = 100.0f;
+  bodies.push_back(new HostileBody(kTagClassTank, 64));  // a wreck: health 0
   flagged->health = plain->health = 100.0f;
   flagged->bodyFlags |= kMarkerBodyAutoTag;
   dead->bodyFlags |= kMarkerBodyAutoTag;
@@ -248,6 +259,7 @@ TEST_F(TaggingTest, GameTypeOneTagsTheLastEnemies) {
   EXPECT_EQ(MarkerRegistry_Find(63)->owner, 999u);
   EXPECT_TRUE(hostile->bodyFlags & kMarkerBodyAutoTag);
   EXPECT_EQ(MarkerRegistry_Find(61), nullptr);
+  EXPECT_EQ(MarkerRegistry_Find(64), nullptr) << "a wreck is not taggable";
   GameEntity_SetRemainingHostileEnemies(0);
   GameType_Set(savedType);
 }
@@ -280,6 +292,127 @@ TEST_F(TaggingTest, TagActionActsOncePerPress) {
   Tagging_ApplyTagAction(&manager, 0.0f);
   Tagging_ApplyTagAction(&manager, 1.0f);
   EXPECT_NE(MarkerRegistry_Find(41), nullptr);
+  Stats_LevelBlock() = savedLevel;
+  for (uint32_t i = 0; i < 4; ++i) Stats_ProfileBlock(i) = savedKinds[i];
+}
+
+}  // namespace
+
+namespace {
+
+bool PromptQueued(uint32_t id) {
+  for (const HudPromptEntry* e = HudPrompt_Manager()->actionHead; e; e = e->next)
+    if (e->promptId == int32_t(id)) return true;
+  return false;
+}
+
+// The binoculars' aim target offers its prompt: the tag tutorial while it
+// is unseen, else "tag"; the player's own tag offers "untag", never in
+// adversarial games; an automatic tag offers nothing.
+TEST_F(TaggingTest, TheAimTargetOffersTagOrUntag) {
+  const ProfileProgress saved = Profile_Get().progress;
+  ProfileProgress_Reset(Profile_Get().progress);
+  Profile_Get().progress.tutorialsEnabled = 1;
+  HudPrompt_Create();
+  Body(kTagClassTank, 50);
+  Body(kTagClassTank, 51);
+  manager.aimTarget = 50;
+  Tagging_OfferAimPrompt(&manager);
+  ASSERT_NE(HudPrompt_Manager()->tutorial, nullptr);
+  EXPECT_EQ(HudPrompt_Manager()->tutorial->promptId, int32_t(kTagTutorialPrompt));
+  EXPECT_FALSE(PromptQueued(kTagPromptTag));
+  HudPrompt_Destroy();
+  HudPrompt_Create();
+  Profile_Get().progress.tutorialsEnabled = 0;
+  Tagging_OfferAimPrompt(&manager);
+  Tagging_OfferAimPrompt(&manager);
+  EXPECT_TRUE(PromptQueued(kTagPromptTag));
+  EXPECT_EQ(HudPrompt_Manager()->actionCount, 1) << "offered once while it shows";
+  HudPrompt_Destroy();
+  HudPrompt_Create();
+  Tagging_TagEntityById(&manager, 50, 3, false, true);
+  Tagging_OfferAimPrompt(&manager);
+  EXPECT_TRUE(PromptQueued(kTagPromptUntag));
+  HudPrompt_Destroy();
+  HudPrompt_Create();
+  const bool wasAdversarial = GameType_IsAdversarial(), wasCompetitive = GameType_IsCompetitiveCoop();
+  GameType_ApplyFlags(4);
+  Tagging_OfferAimPrompt(&manager);
+  EXPECT_EQ(HudPrompt_Manager()->actionCount, 0);
+  GameType_ApplyFlags(wasAdversarial ? 4 : wasCompetitive ? 0 : 3);
+  Tagging_TagEntityById(&manager, 51, 999, false, false);
+  manager.aimTarget = 51;
+  Tagging_OfferAimPrompt(&manager);
+  EXPECT_EQ(HudPrompt_Manager()->actionCount, 0);
+  EXPECT_EQ(HudPrompt_Manager()->tutorial, nullptr);
+  HudPrompt_Destroy();
+  Profile_Get().progress = saved;
+}
+
+// What the aim ray may stop on: running vehicles of the four classes and
+// characters with health left; a dead or stopped body, or another class,
+// is passed over.
+TEST_F(TaggingTest, OnlyLiveRunningTargetsAreTaggable) {
+  struct Case {
+    uint16_t cls;
+    float health;
+    uint8_t state;
+    bool taggable;
+  } cases[] = {
+      {kTagClassTank, 100.0f, 1, true},  {kTagClassTruck, 1.0f, 1, true},  {kTagClassArmouredCar, 0.0f, 1, false},
+      {kTagClassCar, 100.0f, 0, false}, {32770, 100.0f, 1, false},
+  };
+  uint32_t id = 70;
+  for (const Case& c : cases) {
+    GameEntityBody* b = Body(c.cls, id++);
+    b->health = c.health;
+    b->ownState = c.state;
+    EXPECT_EQ(Tagging_IsTaggableBody(b), c.taggable) << c.cls << " " << c.health;
+  }
+  EXPECT_FALSE(Tagging_IsTaggableBody(nullptr));
+  // Without a ray to cast along nothing is hit.
+  EXPECT_FALSE(Tagging_TraceTarget(Vec3{0, 0, 0}, Vec3{0, 0, 0}, &manager));
+  EXPECT_EQ(manager.aimTarget, 999u);
+}
+
+}  // namespace
+
+namespace {
+
+// In co-op play the spotter's first tag of a body counts its statistic
+// once (flag 0x100 remembers it); the other role counts only tags.
+TEST_F(TaggingTest, TheSpottersFirstTagOfABodyCountsOnce) {
+  const StatsBlock savedLevel = Stats_LevelBlock();
+  StatsBlock savedKinds[4];
+  for (uint32_t i = 0; i < 4; ++i) savedKinds[i] = Stats_ProfileBlock(i);
+  const bool wasSingle = GameType_IsSinglePlayer();
+  const bool wasAdversarial = GameType_IsAdversarial(), wasCompetitive = GameType_IsCompetitiveCoop();
+  GameType_SetSinglePlayer(false);
+  GameType_ApplyFlags(0);
+  PlayerInfo* me = new PlayerInfo(3);
+  me->role = 1;
+  GameEntityBody* tank = Body(kTagClassTank, 45);
+  const uint32_t tags = Stats_LevelBlock().counters[kTagStatTags];
+  const uint32_t spotted = Stats_LevelBlock().counters[kTagStatSpotterTags];
+  manager.aimTarget = 45;
+  for (int press = 0; press < 3; ++press) {  // tag, untag, tag
+    Tagging_ApplyTagAction(&manager, 0.0f);
+    Tagging_ApplyTagAction(&manager, 1.0f);
+  }
+  EXPECT_NE(MarkerRegistry_Find(45), nullptr);
+  EXPECT_TRUE(tank->bodyFlags & kMarkerBodySpotterCounted);
+  EXPECT_EQ(Stats_LevelBlock().counters[kTagStatTags], tags + 2);
+  EXPECT_EQ(Stats_LevelBlock().counters[kTagStatSpotterTags], spotted + 1);
+  me->role = 2;
+  Body(kTagClassTank, 46);
+  manager.aimTarget = 46;
+  Tagging_ApplyTagAction(&manager, 0.0f);
+  Tagging_ApplyTagAction(&manager, 1.0f);
+  EXPECT_NE(MarkerRegistry_Find(46), nullptr);
+  EXPECT_EQ(Stats_LevelBlock().counters[kTagStatSpotterTags], spotted + 1);
+  delete me;
+  GameType_ApplyFlags(wasAdversarial ? 4 : wasCompetitive ? 0 : 3);
+  GameType_SetSinglePlayer(wasSingle);
   Stats_LevelBlock() = savedLevel;
   for (uint32_t i = 0; i < 4; ++i) Stats_ProfileBlock(i) = savedKinds[i];
 }

@@ -4,11 +4,19 @@
 // page's meter switch.
 #include <vector>
 
+#include <cmath>
+
 #include "foundation/time/clock.h"
+#include "gui/elements/menu_image.h"
+#include "gui/manager/gui_menu.h"
+#include "hud/pages/in_game_pages.h"
 #include "game/characters/actor/actor.h"
 #include "hud/core/hud_vars.h"
 #include "hud/pages/optics_pages.h"
 #include "hud/threat/hud_threat.h"
+#include "entity/core/entity_set.h"
+#include "game/entities/base/entity_registries.h"
+#include "game/entities/base/game_entity_body.h"
 
 namespace {
 
@@ -91,15 +99,76 @@ TEST_F(HudThreatTest, OneIndicatorPerGuidAndRetiredInsideTheWalk) {
   EXPECT_NE(HudThreatTracker_Track(100, false), nullptr);  // made again
 }
 
+// An image that records the rotation it was drawn with.
+struct RecordingImage : MenuImage {
+  void DrawElement(uint32_t, const float*, const RadialSector*) override { drawn.push_back(angle); }
+  std::vector<float> drawn;
+};
+
+// The threat page (in-game page 1) with its frame (slot 19) holding the
+// image (slot 20); `image` false puts a plain element in slot 20.
+MenuPage* ThreatPage(RecordingImage** out, bool image) {
+  MenuPage* page = new MenuPage;
+  page->id = InGamePageTable[1];
+  page->loadCount = 1;
+  EXPECT_TRUE(GUIMenu_RegisterPage(page));
+  MenuElement* frame = new MenuElement;
+  frame->elementId = InGamePageTable_ElementId(19);
+  MenuElement* slot20 = image ? new RecordingImage : new MenuElement;
+  slot20->elementId = InGamePageTable_ElementId(20);
+  EXPECT_TRUE(MenuElement_AddChild(frame, slot20));
+  EXPECT_TRUE(MenuElement_AddChild(page, frame));
+  *out = image ? static_cast<RecordingImage*>(slot20) : nullptr;
+  return page;
+}
+
+// The HUD draws the page's image turned to the indicator's angle and hands
+// the four values to the meter's variables; without the page, or with
+// another element in the image's slot, nothing is drawn or copied.
+TEST_F(HudThreatTest, TheThreatPageImageTurnsToTheIndicator) {
+  HudThreatIndicator* i = HudThreatTracker_Track(100, false);
+  i->fadeIn = 0.5f;
+  i->angle = 1.25f;
+  i->RenderHud();
+  EXPECT_FLOAT_EQ(HudAwareness_Vars().fadeIn, 0.0f) << "no page";
+  RecordingImage* image = nullptr;
+  ThreatPage(&image, false);
+  i->RenderHud();
+  EXPECT_FLOAT_EQ(HudAwareness_Vars().fadeIn, 0.0f) << "slot 20 is not an image";
+  GUIMenu_UnloadAllPages();
+  InGamePage_ClearElementCache();
+  ThreatPage(&image, true);
+  HudAwareness_RenderMeter();
+  EXPECT_FLOAT_EQ(HudAwareness_Vars().fadeIn, 0.5f);
+  EXPECT_EQ(image->drawn, (std::vector<float>{1.25f}));
+  GUIMenu_UnloadAllPages();
+  InGamePage_ClearElementCache();
+}
+
 TEST_F(HudThreatTest, TheScopeDrawsNoMeterWhenItIsOff) {
   HudThreatIndicator* i = HudThreatTracker_Track(100, false);
   i->fadeIn = 0.5f;
-  i->RenderHud();
-  EXPECT_FLOAT_EQ(HudAwareness_Vars().fadeIn, 0.5f);
-  HudAwareness_Vars() = HudAwarenessVars();
   Hud_Vars().displayAwarenessMeter = false;
   ScopePage_RenderAwarenessMeter2D();
   EXPECT_FLOAT_EQ(HudAwareness_Vars().fadeIn, 0.0f);
+}
+
+// The scope's image turns from the player's aim toward the target: ahead
+// points up the glass (-pi/2), right 0, behind pi/2, left pi; the target's
+// height and the aim's pitch do not count.
+TEST(HudThreatScope, TheAngleIsTheTargetAgainstTheAim) {
+  const float kPi = 3.14159265f;
+  struct Case {
+    Vec3 aim, target;
+    float angle;
+  } cases[] = {
+      {{0, 0, 1}, {0, 0, 10}, -kPi / 2}, {{0, 0, 1}, {10, 0, 0}, 0.0f},     {{0, 0, 1}, {0, 5, -10}, kPi / 2},
+      {{0, 0, 1}, {-10, 0, 0}, kPi},     {{1, 0, 0}, {10, 0, 0}, -kPi / 2}, {{0, -0.5f, 1}, {0, -3, 10}, -kPi / 2},
+  };
+  for (const Case& c : cases) {
+    const float d = HudThreat_ScopeAngle(c.aim, Vec3{0, 0, 0}, c.target) - c.angle;
+    EXPECT_NEAR(std::atan2(std::sin(d), std::cos(d)), 0.0f, 1e-5f) << c.target.x << " " << c.target.z;
+  }
 }
 
 // Soldiers of the AI by detection: 701 half way to its threshold, 702
@@ -136,6 +205,35 @@ TEST_F(HudThreatTest, TheUpdateTracksOnlyLiveSoldiersShortOfTheirThreshold) {
   EXPECT_EQ(HudThreatTracker_Count(), 0u);
   HudThreat_SetSource(nullptr);
   for (Actor* a : actors) delete a;
+}
+
+// Vehicles spot the player too: the tank and the armoured car get their
+// indicators, a truck none, a wrecked tank none; a tank destroyed while
+// spotting finishes its indicator.
+TEST_F(HudThreatTest, TanksAndArmouredCarsAreTrackedUntilDestroyed) {
+  const HudThreatSource source{&SoldierDetection, &SoldierThreshold, &PlayerAtOrigin};
+  HudThreat_SetSource(&source);
+  std::vector<GameEntityBody*> vehicles;
+  for (auto [cls, guid] : {std::pair<uint16_t, uint32_t>{32791, 801}, {32798, 802}, {32790, 803}, {32791, 804}}) {
+    GameEntityBody* b = vehicles.emplace_back(new GameEntityBody(cls, guid));
+    ASSERT_TRUE(EntitySet_InsertRuntimeUnique(VehicleBodyRegistry(), b));
+  }
+  vehicles[3]->bodyFlags |= kBodyFlagDead;
+  HudAwareness_UpdateMeter();
+  EXPECT_TRUE(HudThreatTracker_Contains(801));
+  EXPECT_TRUE(HudThreatTracker_Contains(802));
+  EXPECT_EQ(HudThreatTracker_Count(), 2u);
+  vehicles[0]->bodyFlags |= kBodyFlagDead;
+  HudAwareness_UpdateMeter();  // requests the end
+  HudAwareness_UpdateMeter();  // enters it
+  HudAwareness_UpdateMeter();  // retired
+  EXPECT_FALSE(HudThreatTracker_Contains(801));
+  EXPECT_TRUE(HudThreatTracker_Contains(802));
+  HudThreat_SetSource(nullptr);
+  for (GameEntityBody* b : vehicles) {
+    EntitySet_RemoveRuntimeBoth(VehicleBodyRegistry(), b);
+    delete b;
+  }
 }
 
 }  // namespace
