@@ -66,12 +66,6 @@ BulletShooter BulletShotBenchShooter() {
   return s;
 }
 
-std::vector<RayQuery> g_bulletShotBenchRays;
-void BulletShotBenchRecord(const RayQuery& q, RayHit* hit) {
-  g_bulletShotBenchRays.push_back(q);
-  RayQuery_Cast(q, hit);
-}
-
 void BM_BulletShotToRest(benchmark::State& state) {
   BulletShotBenchLoad();
   const BulletShooter s = BulletShotBenchShooter();
@@ -87,6 +81,12 @@ void BM_BulletShotToRest(benchmark::State& state) {
 BENCHMARK(BM_BulletShotToRest);
 
 #if ORVEX_BENCH_BULLET
+std::vector<RayQuery> g_bulletShotBenchRays;
+void BulletShotBenchRecord(const RayQuery& q, RayHit* hit) {
+  g_bulletShotBenchRays.push_back(q);
+  RayQuery_Cast(q, hit);
+}
+
 void BM_BulletWorldRayTestShotRays(benchmark::State& state) {
   BulletShotBenchLoad();
   g_bulletShotBenchRays.clear();

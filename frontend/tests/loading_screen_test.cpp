@@ -41,7 +41,7 @@ std::string Exec(const std::u16string& line, uint8_t* result = nullptr) {
 bool Read(const ObjectInfoWriterSpec& spec, ObjectiveInfoRecord* out, bool singlePlayer = true,
           bool continuing = false, uint32_t cut = 0) {
   std::vector<uint8_t> body = ObjectInfoWriter_Body(spec);
-  if (cut) body.resize(body.size() > cut ? body.size() - cut : 0);
+  if (cut) body.erase(body.end() - std::ptrdiff_t(cut < body.size() ? cut : body.size()), body.end());
   MemReadStream s(body.data(), uint32_t(body.size()));
   ChunkReader_EnterBody(&s, uint32_t(body.size()));
   return ObjectiveInfo_ReadInto(&s, spec.version, singlePlayer, continuing, out);
@@ -118,7 +118,9 @@ TEST(ObjectiveInfoRead, VersionsOrderPositionsIconsAndCuts) {
     EXPECT_EQ(Keys(r), c.keys);
     if (!r.objectives.count) continue;
     EXPECT_EQ(r.objectives[0].positionCount, c.positions);
-    if (c.positions == 8) EXPECT_EQ(r.objectives[0].positions[7][0], 7.0f);
+    if (c.positions == 8) {
+      EXPECT_EQ(r.objectives[0].positions[7][0], 7.0f);
+    }
     EXPECT_EQ(r.current, 2u);
     EXPECT_EQ(r.icons.count, c.icons);
     EXPECT_EQ(r.setsGameCounts != 0, c.setsCounts);

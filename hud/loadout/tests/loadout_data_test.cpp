@@ -264,7 +264,9 @@ TEST_F(LoadoutDataTest, SetItemCountAnswersTheIndexOrTheLength) {
   const Case cases[] = {{102, 4, 2, 4}, {100, 25, 0, 20}, {107, 5, 7, -1}, {999, 1, 8, -1}};
   for (const Case& c : cases) {
     EXPECT_EQ(Loadout_SetItemCount(c.id, c.count), c.index) << c.id;
-    if (c.stored >= 0) EXPECT_EQ(Loadout_GetItemCount(c.index + 1), uint32_t(c.stored)) << c.id;
+    if (c.stored >= 0) {
+      EXPECT_EQ(Loadout_GetItemCount(c.index + 1), uint32_t(c.stored)) << c.id;
+    }
   }
   EXPECT_EQ(Loadout_GetItemCount(0), 0u);
   EXPECT_EQ(Loadout_GetItemCount(7), 0u);
