@@ -18,6 +18,11 @@
 #     client's last frame shows it. Played twice: the same lines.
 #  4. A death in that match: the host's "Player.Die" kills its soldier and
 #     its respawn countdown runs from 5 by whole seconds.
+#  5. The host's world by bundle (no match): a client that joins while the
+#     host loads Sample\Sample is sent the level's changed state; the
+#     host's soldiers and the crate 7505 arrive, soldiers move; the crate's
+#     landing reaches it as a decal impact, whose scorch mark it places, and
+#     as the thud's contact-effect snapshot; its own physics places no mark.
 # Bad LAN commands are refused with a console line.
 set -u
 exe="$1"
@@ -202,4 +207,32 @@ need 'Network.Lan.Join: no level name given; not started' "$work/bad" "a join wi
 need 'is not a plain data path; not started' "$work/bad" "a level path out of the game root was not refused"
 need 'Network.Lan.Host: no level name given; not started' "$work/bad" "a host without a level was not refused"
 need 'Network.Lan.Host: refused: a game starts only from the front end' "$work/bad" "a host in game was not refused"
+# ---- the host's world by bundle (a run of its own, after the rest)
+replication_run() {
+  { printf 'Render.Decals.Trace 1\n'; wait_lines 400 "start-up"; printf 'Network.Lan.Host Sample\\Sample\n'
+    wait_lines 900 "the client watches"; printf 'Core.Quit\n'; } >"$work/repl-host.txt"
+  { printf 'Network.TraceReplication 1\nRender.Decals.Trace 1\n'; wait_lines 420 "start-up"
+    printf 'Network.Lan.Join %s.11 Sample\\Sample\n' "$net"; wait_lines 700 "the host's level plays"; printf 'Core.Quit\n'; } >"$work/repl-client.txt"
+  names=()
+  run repl-host $net.11 "$work/repl-host.txt"
+  run repl-client $net.12 "$work/repl-client.txt"
+  finish
+  local h="$work/repl-host" c="$work/repl-client" o
+  need "^Network: machine 1 joined from $net.12:3658 with player 1001$" "$h" "replication: the client did not join"
+  for o in 6000 6001 6003 7505; do
+    need "^Network.TraceReplication: object $o (152/[0-9]*) arrives$" "$c" "replication: object $o did not arrive by bundle"
+  done
+  need '^Network.TraceReplication: object 6001 moves' "$c" "replication: soldier 6001's moves did not arrive"
+  # The crate came down at -4.5 2.5: its mark on the host by its physics,
+  # on the client from the impact it received (right after it).
+  local mark='^Decals: set [0-9a-f]* at -4\.50 0\.05 2\.50 placed [1-9][0-9]* polygons$'
+  need "$mark" "$h" "replication: the host placed no scorch mark"
+  grep -A1 '^Network.TraceReplication: decal impact of set [0-9]* at -4\.50 0\.05 2\.50$' "$c" | grep -q "$mark" ||
+    { echo "FAIL: replication: the client did not place the impact's mark"; grep 'Decals: set\|decal impact' "$c"; fail=1; }
+  [ "$(grep -c '^Decals: set .* placed' "$c")" = "$(grep -c '^Network.TraceReplication: decal impact' "$c")" ] ||
+    { echo "FAIL: replication: the client placed marks of its own"; grep 'Decals: set\|decal impact' "$c"; fail=1; }
+  need '^Network.TraceReplication: contact effect of 7505 on 0, flags 04000000$' "$c" "replication: no snapshot of the crate's thud"
+  grep -q 'bundle ends\|cut short\|more refused' "$c" && { echo "FAIL: replication: a bundle was not read whole"; fail=1; }
+}
+replication_run
 exit $fail

@@ -218,9 +218,23 @@ bool NetGame_ReleaseMachine(int32_t index) {
     if (g.recycleList && player <= 1031 && g.recycledCount < kNetRecycledIdsMax)
       g.recycled[g.recycledCount++] = NetRecycledId{player, now};
   }
+  // The rules hear of each player that left with its machine.
+  NetGame_AnnouncePlayersLeft(m.players, m.playerCount);
   m = NetMachine{};
   --g.machinesInUse;
   return true;
+}
+
+void NetGame_AnnouncePlayersLeft(const uint32_t* players, uint32_t count) {
+  for (uint32_t i = 0; players && i < count; ++i) {
+    const uint32_t payload[2] = {players[i], 1};
+    NetMessage* m = NetMessage_Alloc(159, 8, 0, payload);
+    if (!m) return;
+    m->destination = kNetDestServer;
+    m->target = 0;
+    NetMessage_Route(m, false, true);
+    NetMessage_Free(m);
+  }
 }
 
 bool NetGame_KickPlayer(uint32_t playerId, uint32_t reason) {

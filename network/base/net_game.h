@@ -168,6 +168,9 @@ uint32_t NetGame_AllocatePlayerId(bool remote);
 // slots or the player table are full or more than 4 players are asked.
 int32_t NetGame_AddMachine(const uint32_t* players, uint32_t count, void* connection);
 bool NetGame_ReleaseMachine(int32_t machine);
+// Tells the server handler that each listed player left (159 {player, 1}
+// handled here on the authority); nothing when the pool is empty.
+void NetGame_AnnouncePlayersLeft(const uint32_t* players, uint32_t count);
 // Sends the kick (159) to the player's machine and to the server handler;
 // false for this machine's players and unknown ones.
 bool NetGame_KickPlayer(uint32_t playerId, uint32_t reason);

@@ -479,7 +479,7 @@ void NetReplication_ApplyBundle(const void* payload, uint32_t length, float time
     }
     const uint32_t fieldsAt = r.bitPosition;
     if (!ReadEntryFields(d, current.bytes, &resume, &r, totalBits)) break;
-    if (Tracing() && g_replMirrored && d->structSize && std::memcmp(current.bytes, before.bytes, d->structSize) != 0)
+    if (Tracing() && d->structSize && std::memcmp(current.bytes, before.bytes, d->structSize) != 0)
       Console_PrintfNarrow("Network.TraceReplication: object %u moves (%u bits)", object, r.bitPosition - fieldsAt);
     if (resume) NetReplication_DeliverState(baseline, before.bytes, t - 0.1f);
     if (d->structSize) std::memcpy(baseline->structure, current.bytes, d->structSize);

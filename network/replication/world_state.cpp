@@ -10,6 +10,7 @@
 #include "network/base/net_message.h"
 #include "network/contact_effects/contact_effect.h"
 #include "network/contact_effects/contact_snapshot.h"
+#include "network/replication/net_replication.h"
 #include "render/effects/decals/decal_defs.h"
 #include "resources/services/render_service.h"
 
@@ -26,6 +27,16 @@ bool Authority() { return NetGame_IsAuthority(); }
 bool DrivesContacts() {
   const NetGame* game = NetGame_Get();
   return !game || game->host;
+}
+
+// The events of a snapshot as they arrive, read from a copy of its reader.
+void TraceSnapshot(BitReader r) {
+  const uint32_t events = BitReader_ReadBits(&r, 5) + 1;
+  for (uint32_t i = 0; i < events; ++i) {
+    ContactEvent e;
+    if (!ContactEvent_Read(&e, &r)) break;
+    Console_PrintfNarrow("Network.TraceReplication: contact effect of %u on %u, flags %08x", e.a, e.b, e.flags);
+  }
 }
 
 }  // namespace
@@ -93,6 +104,7 @@ bool WorldState_ApplySnapshot(NetMessage* m) {
     const uint32_t length = m->payloadLength < kContactSnapshotBufferSize ? m->payloadLength : kContactSnapshotBufferSize;
     BitReader r;
     BitReader_Init(&r, static_cast<const uint8_t*>(m->payload), length * 8);
+    if (NetReplication_Tracing()) TraceSnapshot(r);
     if (!ContactEffectManager_ReadSnapshot(&r, old))
       Console_PrintfNarrow("Network: contact-effect snapshot of %u bytes cut short", m->payloadLength);
   }
@@ -136,6 +148,9 @@ bool WorldState_ApplyImpact(NetMessage* m) {
     Console_PrintfNarrow("Network: decal impact of %u bytes cut short, dropped", m->payloadLength);
     return false;
   }
+  if (NetReplication_Tracing())
+    Console_PrintfNarrow("Network.TraceReplication: decal impact of set %u at %.2f %.2f %.2f", impact.decalId,
+                         double(impact.position.x), double(impact.position.y), double(impact.position.z));
   return WorldState_PlaceImpact(impact);
 }
 

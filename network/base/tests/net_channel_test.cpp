@@ -55,8 +55,14 @@ bool RecordSystem(NetMessage* m) {
   return true;
 }
 std::string g_serverCalls;
+std::vector<std::pair<uint32_t, uint32_t>> g_serverWords;  // two-word payloads
 bool RecordServer(NetMessage* m) {
   g_serverCalls += std::to_string(m->type) + ";";
+  if (m->payloadLength == 8) {
+    uint32_t w[2];
+    std::memcpy(w, m->payload, 8);
+    g_serverWords.push_back({w[0], w[1]});
+  }
   return true;
 }
 
@@ -75,6 +81,7 @@ class NetChannelTest : public ::testing::Test {
     NetDeliveryHooks_Install(&delivery);
     g_systemCalls.clear();
     g_serverCalls.clear();
+    g_serverWords.clear();
   }
   void TearDown() override {
     if (NetGame_Get()) {
@@ -532,6 +539,29 @@ TEST_F(NetChannelTest, JoinersGetTheWorldFourAtATime) {
   EXPECT_TRUE(NetGame_ReleaseMachine(4));
   EXPECT_EQ(game->transferCount, 0u);
   EXPECT_EQ(g_synced.size(), 6u);
+}
+
+// A machine that goes takes its players with it: the server handler hears
+// of each (159 {player, 1}), nothing leaves for the other machines, and no
+// record is kept.
+TEST_F(NetChannelTest, AReleasedMachinesPlayersAreAnnouncedToTheServer) {
+  BeginHost(1);
+  uint32_t ids[2] = {NetGame_AllocatePlayerId(true), NetGame_AllocatePlayerId(true)};
+  const int32_t machine = NetGame_AddMachine(ids, 2, nullptr);
+  ASSERT_EQ(machine, 2);
+  g_serverCalls.clear();
+  g_serverWords.clear();
+  ASSERT_TRUE(NetGame_ReleaseMachine(machine));
+  EXPECT_EQ(g_serverCalls, "159;159;");
+  const std::vector<std::pair<uint32_t, uint32_t>> left = {{ids[0], 1u}, {ids[1], 1u}};
+  EXPECT_EQ(g_serverWords, left);
+  EXPECT_EQ(NetGame_MachineOfPlayer(ids[0]), -1);
+  NetGame_FlushChannels();
+  EXPECT_TRUE(wire.sent.empty());
+  // A released slot announces nothing again.
+  g_serverCalls.clear();
+  EXPECT_FALSE(NetGame_ReleaseMachine(machine));
+  EXPECT_EQ(g_serverCalls, "");
 }
 
 TEST_F(NetChannelTest, KickReachesThePlayersMachineAndTheServer) {

@@ -5,12 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "app/console.h"
+#include "network/base/net_channel.h"
 #include "network/store/galaxy_platform.h"
+#include "network/transport/net_connection.h"
 #include "network/transport/net_connection_game.h"
+#include "network/transport/net_transport.h"
 #include "platform/store.h"
+#include "platform/time.h"
 
 namespace {
 
@@ -220,6 +225,114 @@ TEST_F(StorePeersTest, EnqueueWithoutTransportIsRefused) {
   uint8_t b[4] = {};
   EXPECT_EQ(StoreP2PTransport_Current(), nullptr);
   EXPECT_FALSE(StoreP2PTransport_Enqueue(b, 4, kOther));
+}
+
+// A machine of the connection layer that names itself by a store user id
+// and counts the test's reliable messages (type 40000, the id as payload).
+class StoreUserGame : public NetConnectionGame {
+ public:
+  explicit StoreUserGame(uint64_t claimed) : claimed_(claimed) {}
+  void LocalUserId(uint8_t* out16) override {
+    std::memset(out16, 0, 16);
+    NetWire_PutU32(out16, uint32_t(claimed_));
+    NetWire_PutU32(out16 + 4, uint32_t(claimed_ >> 32));
+  }
+  void ReceiveWire(int32_t, const NetWireHeader& h, const uint8_t* payload, uint32_t size, bool) override {
+    if (h.type == 40000 && size == 4) ++deliveries[NetWire_U32(payload)];
+  }
+  std::map<uint32_t, uint32_t> deliveries;
+
+ private:
+  uint64_t claimed_;
+};
+
+// The connection layer unchanged over store packets: a host (store user
+// 77) and a client (user 500) in one process, each with its own store
+// transport; the packets the stand-in was given go to the transport of the
+// user they name, from the user that sent them, and every third datagram
+// packet is lost on the way (they are sent unreliably). The client's
+// challenge handshake completes and 60 reliable messages arrive once each;
+// a client whose connect request claims another user (501) is refused and
+// never connects.
+TEST_F(StorePeersTest, ConnectionsRunOverStorePackets) {
+  Console_Init();
+  PlatTime_FakeEnable(true, 0);
+  constexpr uint64_t kHost = kOther, kClient = 500;
+  for (uint64_t claimed : {kClient, kClient + 1}) {
+    StorePeer_Acquire(kHost, false);
+    StorePeer_Acquire(kClient, false);
+    StoreUserGame hostGame(kHost), clientGame(claimed);
+    hostGame.machineCapacity = hostGame.playerCapacity = 4;
+    hostGame.currentChallenge = 5;
+    hostGame.doTimeouts = clientGame.doTimeouts = false;
+    StoreP2PTransport host(&hostGame), client(&clientGame);
+    host.CreateConnections(4);
+    client.CreateConnections(1);
+    uint16_t port = 0;
+    ASSERT_TRUE(host.Open(NetAddress{}, &port) && client.Open(NetAddress{}, &port));
+    host.accepting = 1;
+    uint32_t packets = 0, lost = 0;
+    auto step = [&](uint32_t ms) {
+      PlatTime_FakeAdvance(int64_t(ms) * (kPlatTimeFrequency / 1000));
+      uint8_t buffer[kStorePacketMax];
+      uint64_t to = 0;
+      uint32_t size = 0;
+      while (PlatStore_TakeSentPacket(&to, buffer, sizeof buffer, &size)) {
+        ASSERT_GE(size, kStorePacketHeader);
+        ASSERT_EQ(buffer[4], kStorePacketDatagram);
+        ASSERT_TRUE(to == kHost || to == kClient) << to;
+        if (++packets % 3 == 0) {
+          ++lost;
+          continue;
+        }
+        NetAddress from;
+        from.peerId = to == kHost ? kClient : kHost;
+        from.hasPeerId = 1;
+        NetTransport_Dispatch(to == kHost ? static_cast<NetTransport*>(&host) : &client, buffer + kStorePacketHeader,
+                              size - kStorePacketHeader, from, kNetDefaultPort);
+      }
+      for (StoreUserGame* g : {&hostGame, &clientGame}) {
+        g->nowMs += ms;
+        g->frameDelta = float(ms) / 1000.0f;
+      }
+      NetTransport_UpdateConnections(&host);
+      NetTransport_UpdateConnections(&client);
+    };
+    NetAddress hostAddress;
+    hostAddress.peerId = kHost;
+    hostAddress.hasPeerId = 1;
+    NetConnection* c = NetTransport_FindOrAddConnection(&client, hostAddress, kNetDefaultPort, true);
+    ASSERT_NE(c, nullptr);
+    for (int i = 0; i < 300 && !clientGame.established; ++i) step(20);
+    if (claimed != kClient) {
+      EXPECT_FALSE(clientGame.established);
+      EXPECT_EQ(hostGame.machinesInUse, 1u);  // the host's own
+      StorePeerList_Clear();
+      continue;
+    }
+    ASSERT_TRUE(clientGame.established);
+    for (uint32_t id = 0; id < 60; ++id) {
+      uint8_t body[24];
+      NetWire_PutU16(body, 40000);
+      NetWire_PutU16(body + 2, 0);
+      NetWire_PutU32(body + 4, 2);
+      NetWire_PutU32(body + 8, 999);
+      NetWire_PutU32(body + 12, 0);
+      NetWire_PutU32(body + 16, 4u | 0x80000000u);
+      NetWire_PutU32(body + 20, id);
+      ASSERT_TRUE(NetConnection_SendDatagram(c, body, 24, true)) << id;
+      step(10);
+    }
+    for (int i = 0; i < 400 && c->resend.count > 0; ++i) step(50);
+    EXPECT_EQ(c->resend.count, 0u);
+    EXPECT_GT(lost, 0u);
+    EXPECT_EQ(hostGame.deliveries.size(), 60u);
+    for (const auto& [id, n] : hostGame.deliveries) EXPECT_EQ(n, 1u) << "message " << id;
+    EXPECT_EQ(c->state, kNetConnOpen);
+    StorePeerList_Clear();
+  }
+  PlatTime_FakeEnable(false);
+  Console_Shutdown();
 }
 
 }  // namespace
