@@ -19,6 +19,7 @@
 #include "game/multiplayer/rules/multiplayer_install.h"
 #include "game/multiplayer/rules/team_roster.h"
 #include "game/multiplayer/stats/game_stats.h"
+#include "game/multiplayer/votes/votes.h"
 #include "network/base/net_game.h"
 #include "network/lan/lan_commands.h"
 
@@ -208,6 +209,11 @@ void MultiplayerService::Rules_SpawnRequest(uint32_t playerInfoId, uint8_t chara
   if (MpGame_HandlerInstalled()) MpGame_SpawnPlayer(playerInfoId, characterByte != 0);
 }
 void MultiplayerService::ResetSpawnTable() { JoinList_Clear(); }
+void MultiplayerService::VoteStep() { Vote_Update(); }
+void MultiplayerService::ResetVote() { Vote_Reset(); }
+void MultiplayerService::Vote_OnLobbyMessage(uint32_t sender, uint32_t type, const uint8_t* body, uint32_t size) {
+  ::Vote_OnLobbyMessage(type, size, body, sender);
+}
 void MultiplayerService::RulesLateStep() { MpRules_UpdateFlagRespawn(); }
 void MultiplayerService::SetEndType(uint32_t endType) { MpRules_State().EndReason = endType; }
 bool MultiplayerService::Mp_LocalPlayerWon() { return MpRules_IsLocalPlayerLeading(); }
@@ -216,6 +222,8 @@ void MultiplayerService::RegisterServerSettings() {
   ServerSettings_RegisterGameVars(ServerSettings_Active());
   ServerSettings_RegisterFrontendVars();
   MpRules_RegisterConsoleNames();
+  Vote_RegisterQueries();
+  Vote_RegisterCommands();
   Console_RegisterNewCommand(u"Corvane.Multiplayer.HostAlone",
                              ConsoleCommand_InitStringArg(new ConsoleCommand, u"Corvane.Multiplayer.HostAlone",
                                                           &HostAloneCommand));
