@@ -13,6 +13,7 @@
 #include "game/flow/game_flow.h"
 #include "game/multiplayer/rules/mp_rules.h"
 #include "network/lobby/lobby_system.h"
+#include "network/store/store_connections.h"
 #include "resources/text/text_table.h"
 
 namespace {
@@ -46,7 +47,15 @@ bool V_LobbyMemberAt(uint32_t index, VoteMember* out) {
   return true;
 }
 uint8_t V_LobbyPhase() { return V_TheLobby() ? V_TheLobby()->data.phase : 0; }
-bool V_LobbySend(uint32_t kind, const uint8_t* body, uint32_t size) { return Lobby_SendData(kind, body, size); }
+// The votes' kinds lie above the game's data kinds: they go straight
+// through the lobby's connections, the host's to every other member, a
+// member's to the host.
+bool V_LobbySend(uint32_t kind, const uint8_t* body, uint32_t size) {
+  LobbySystem& s = LobbySystem_Get();
+  if (!s.lobby || kind > 0xFFFFu) return false;
+  if (Lobby_IsHost()) return s.host && s.host->BroadcastExcept(uint16_t(kind), size, body, &s.lobby->data.hostMemberId);
+  return s.client && s.client->State() != 0 && s.client->Send(uint16_t(kind), size, body);
+}
 bool V_LobbyCanStart() { return Lobby_CanStartGame(); }
 void V_LobbyStart() { Lobby_StartGame(); }
 void V_LobbyRemove(uint32_t index) { Lobby_RemovePlayer(index); }
