@@ -18,6 +18,7 @@
 #include "game/multiplayer/rules/mp_rules.h"
 #include "game/multiplayer/rules/multiplayer_install.h"
 #include "game/multiplayer/rules/team_roster.h"
+#include "game/multiplayer/social/kill_feed.h"
 #include "game/multiplayer/stats/game_stats.h"
 #include "game/multiplayer/votes/votes.h"
 #include "network/base/net_game.h"
@@ -175,6 +176,7 @@ void MultiplayerService::RulesStep() {
   if (g_hostAloneStart && v.gameStartTime == 0.0f && v.state.current == kGameStatePlaying)
     v.gameStartTime = GameClock_Time() > 0.0f ? GameClock_Time() : 1e-6f;
   MpRules_Update();
+  KillFeed_Update();
   // The host counts joiners of the running game into play.
   MP_PendingSpawnStep();
   MpPlayerBodies_Step();
@@ -210,6 +212,10 @@ void MultiplayerService::Rules_SpawnRequest(uint32_t playerInfoId, uint8_t chara
 }
 void MultiplayerService::ResetSpawnTable() { JoinList_Clear(); }
 void MultiplayerService::VoteStep() { Vote_Update(); }
+void MultiplayerService::ResetChat() { KillFeed_Clear(); }
+void MultiplayerService::Rules_NotifyDeath(uint32_t killerId, uint32_t victimId) {
+  KillFeed_OnDeath(killerId, victimId, -1.0f);
+}
 void MultiplayerService::ResetVote() { Vote_Reset(); }
 void MultiplayerService::Vote_OnLobbyMessage(uint32_t sender, uint32_t type, const uint8_t* body, uint32_t size) {
   ::Vote_OnLobbyMessage(type, size, body, sender);
@@ -224,6 +230,7 @@ void MultiplayerService::RegisterServerSettings() {
   MpRules_RegisterConsoleNames();
   Vote_RegisterQueries();
   Vote_RegisterCommands();
+  KillFeed_Init();
   Console_RegisterNewCommand(u"Corvane.Multiplayer.HostAlone",
                              ConsoleCommand_InitStringArg(new ConsoleCommand, u"Corvane.Multiplayer.HostAlone",
                                                           &HostAloneCommand));
