@@ -11,6 +11,7 @@
 #include "game/flow/game_flow.h"
 #include "game/flow/levels/game_type.h"
 #include "game/multiplayer/base/server_settings.h"
+#include "game/multiplayer/console/match_commands.h"
 #include "game/multiplayer/messages/join_list.h"
 #include "game/multiplayer/messages/mp_game_messages.h"
 #include "game/multiplayer/messages/player_bodies.h"
@@ -231,6 +232,7 @@ void MultiplayerService::RegisterServerSettings() {
   Vote_RegisterQueries();
   Vote_RegisterCommands();
   KillFeed_Init();
+  MatchCommands_Register();
   Console_RegisterNewCommand(u"Corvane.Multiplayer.HostAlone",
                              ConsoleCommand_InitStringArg(new ConsoleCommand, u"Corvane.Multiplayer.HostAlone",
                                                           &HostAloneCommand));
