@@ -19,6 +19,7 @@
 #include "game/multiplayer/rules/mp_rules.h"
 #include "game/multiplayer/rules/multiplayer_install.h"
 #include "game/multiplayer/rules/team_roster.h"
+#include "game/multiplayer/social/chat_feed.h"
 #include "game/multiplayer/social/kill_feed.h"
 #include "game/multiplayer/stats/game_stats.h"
 #include "game/multiplayer/votes/votes.h"
@@ -178,6 +179,7 @@ void MultiplayerService::RulesStep() {
     v.gameStartTime = GameClock_Time() > 0.0f ? GameClock_Time() : 1e-6f;
   MpRules_Update();
   KillFeed_Update();
+  ChatFeed_Update();
   // The host counts joiners of the running game into play.
   MP_PendingSpawnStep();
   MpPlayerBodies_Step();
@@ -213,7 +215,10 @@ void MultiplayerService::Rules_SpawnRequest(uint32_t playerInfoId, uint8_t chara
 }
 void MultiplayerService::ResetSpawnTable() { JoinList_Clear(); }
 void MultiplayerService::VoteStep() { Vote_Update(); }
-void MultiplayerService::ResetChat() { KillFeed_Clear(); }
+void MultiplayerService::ResetChat() {
+  KillFeed_Clear();
+  ChatFeed_Clear();
+}
 void MultiplayerService::Rules_NotifyDeath(uint32_t killerId, uint32_t victimId) {
   KillFeed_OnDeath(killerId, victimId, -1.0f);
 }
@@ -232,6 +237,7 @@ void MultiplayerService::RegisterServerSettings() {
   Vote_RegisterQueries();
   Vote_RegisterCommands();
   KillFeed_Init();
+  ChatFeed_Init();
   MatchCommands_Register();
   Console_RegisterNewCommand(u"Corvane.Multiplayer.HostAlone",
                              ConsoleCommand_InitStringArg(new ConsoleCommand, u"Corvane.Multiplayer.HostAlone",
