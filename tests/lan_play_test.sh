@@ -18,7 +18,10 @@
 #     client's last frame shows it. Played twice: the same lines.
 #  4. A death in that match: the host's "Player.Die" kills its soldier and
 #     its respawn countdown runs from 5 by whole seconds.
-#  5. The host's world by bundle (no match): a client that joins while the
+#  5. The LAN browser: a client asks the host and an address where no game
+#     runs, lists the one game that answered (its name, players and address)
+#     and joins it by its index in the list.
+#  6. The host's world by bundle (no match): a client that joins while the
 #     host loads Sample\Sample is sent the level's changed state; the
 #     host's soldiers and the crate 7505 arrive, soldiers move; the crate's
 #     landing reaches it as a decal impact, whose scorch mark it places, and
@@ -194,6 +197,32 @@ countdown="$(sed -n '/^Corvane.Player.RespawnTimer:/{s/.* //;p}' "$h" | uniq | t
 [[ "$countdown" == "0 5 4 "* ]] || { echo "FAIL: respawn: the countdown ran '$countdown'"; fail=1; }
 grep -q "^Corvane.TraceRules: player 1000 spawns character" <(grep -v 6002 "$h") &&
   { echo "FAIL: respawn: a living soldier's request made a new one"; fail=1; }
+
+# ---- the LAN browser finds the host, lists it and joins it by its index;
+# the host is asked three times, as a player would while it starts up
+{ printf 'Core.TraceGameFlow 1\n'; wait_lines 400 "start-up"; printf 'Network.Lan.Host Sample\\Sample\n'
+  wait_lines 1000 "the browser finds and joins"; printf "$stats"; wait_lines 300 "the client leaves"; printf 'Core.Quit\n'; } >"$work/host3.txt"
+{ printf 'Core.TraceGameFlow 1\n'; wait_lines 450 "start-up"
+  printf 'Network.Lan.List\nNetwork.Lan.Join 0 Sample\\Sample\nNetwork.Lan.Search\n'
+  for i in 1 2 3; do printf 'Network.Lan.Search %s.11 %s.16 nowhere\n' "$net" "$net"; wait_lines 100 "replies"; done
+  printf 'Network.Lan.List\nNetwork.Lan.Join 1 Sample\\Sample\nNetwork.Lan.Join 0 Sample\\Sample\n'
+  wait_lines 600 "pings"; printf "$stats"; wait_lines 100 "the host counts"; printf 'Core.Quit\n'; } >"$work/browser.txt"
+names=()
+run host3 $net.11 "$work/host3.txt"
+run browser $net.12 "$work/browser.txt"
+finish
+b="$work/browser"
+need '^Network.Lan.List: no games found$' "$b" "the browser listed a game before it searched"
+need '^Network.Lan.Join: the LAN list has no game 0; not joined$' "$b" "a join of an empty list's entry was not refused"
+need '^Network.Lan.Search: give one or more addresses to ask$' "$b" "a search without addresses was not refused"
+need '^Network.Lan.Search: "nowhere" is no IPv4 address; not asked$' "$b" "a bad search address was not refused"
+need '^Network.Lan.Search: asked 2 addresses$' "$b" "the search did not ask both addresses"
+[ "$(grep -c '^[0-9]*: host, ' "$b")" = 1 ] || { echo "FAIL: the browser did not list exactly one game"; grep '^[0-9]*: ' "$b"; fail=1; }
+need "^0: host, 1/4 players, $net.11:3658$" "$b" "the browser did not list the host"
+need '^Network.Lan.Join: the LAN list has no game 1; not joined$' "$b" "a join past the list was not refused"
+need "Network: joining $net.11:3658" "$b" "the browser did not join the listed host"
+need "Network: machine 1 joined from $net.12:3658 with player 1001" "$work/host3" "the listed host did not take the browser in"
+need "^- Players       : 2$" "$work/host3" "the listed host does not count 2 players"
 
 # ---- refused LAN commands
 { wait_lines 400 "start-up"; printf 'Network.Lan.Join nowhere Sample\\Sample\nNetwork.Lan.Join %s.11\n' "$net"

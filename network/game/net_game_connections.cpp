@@ -10,6 +10,7 @@
 #include "network/base/net_channel.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
+#include "network/lan/lan_discovery.h"
 #include "network/transport/net_connection.h"
 #include "network/transport/net_connection_game.h"
 #include "network/transport/net_transport.h"
@@ -58,6 +59,13 @@ class GameConnections final : public NetConnectionGame {
     NetMessage_ReceiveWire(uint32_t(machine), header, payload, payloadSize, reliable);
   }
 
+  void LanQuery(const NetAddress& from, uint16_t port, const uint8_t* bytes, uint32_t length) override {
+    LanDiscovery_OnQuery(from, port, bytes, length);
+  }
+  void LanReply(const NetAddress& from, uint16_t port, const uint8_t* bytes, uint32_t length) override {
+    LanDiscovery_OnReply(from, port, bytes, length);
+  }
+
   void ConnectionToHostClosed(uint32_t closeReason) override {
     Console_PrintfNarrow("Network: the connection to the host closed, close reason %u, disconnect reason %u",
                          closeReason, disconnectReason);
@@ -73,6 +81,7 @@ uint32_t g_nextRotationMs = 0;
 uint32_t g_lastPingTableMs = 0;
 uint32_t g_pingRoundRobin = 0;
 bool g_hosting = false;
+bool g_browsing = false;
 
 // The channels' messages leave through the connection of their machine.
 class ConnectionWire final : public NetWireSink {
@@ -313,6 +322,7 @@ void NetGame_CloseConnections() {
   g_hostAddress = NetAddress{};
   g_hostPort = kNetDefaultPort;
   g_hosting = false;
+  g_connGame.answersLanQueries = false;
   if (g_connTransport) {
     Prepare();
     g_connTransport->accepting = 0;
@@ -356,5 +366,25 @@ uint32_t NetGame_DisconnectReason() { return g_connGame.disconnectReason; }
 bool NetGame_Established() { return g_connGame.established; }
 bool NetGame_JoinPending() { return g_connGame.joinPending; }
 uint32_t NetGame_JoinStep() { return g_connGame.joinStep; }
+bool NetGameConnections_OpenBrowse() {
+  if (g_browsing) return g_connTransport != nullptr;
+  Prepare();
+  if (!Session_Start()) return false;
+  g_browsing = true;
+  return true;
+}
+
+void NetGameConnections_CloseBrowse() {
+  if (!g_browsing) return;
+  g_browsing = false;
+  Session_Stop();
+}
+
+void NetGameConnections_PumpBrowse() {
+  if (!g_browsing || NetGame_IsNetworked() || !g_connTransport) return;
+  Prepare();
+  g_connTransport->Poll();
+}
+
 NetTransport* NetSession_Transport() { return g_connTransport; }
 NetConnectionGame* NetGameConnections_Game() { return &g_connGame; }

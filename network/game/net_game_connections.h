@@ -28,6 +28,12 @@ void NetGame_SendPingTable();
 // The send step's read of the socket and connection upkeep.
 void NetGameConnections_Pump();
 void NetGame_CloseConnections();
+// The LAN browser's hold on the network layer outside a game: the
+// transport opened (counted with the games'), its replies read each frame
+// while no networked game reads them.
+bool NetGameConnections_OpenBrowse();
+void NetGameConnections_CloseBrowse();
+void NetGameConnections_PumpBrowse();
 // A kicked player's connection closes 5 s later.
 void NetGameConnections_Kick(int32_t machine);
 

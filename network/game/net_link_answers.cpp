@@ -1,6 +1,7 @@
 // The network service's answers about the network link and the store's
 // peer-to-peer packets.
 #include "network/game/net_game_service.h"
+#include "network/lan/lan_commands.h"
 #include "network/online/net_link.h"
 #include "network/online/online_services.h"
 #include "network/store/galaxy_lobbies.h"
@@ -9,6 +10,7 @@
 void NetGameService::NetLink_Update() {
   LobbyPages_Sync();
   ::NetLink_Update();
+  LanBrowser_Update();
 }
 bool NetGameService::NetLinkConnected() { return ::NetLink_Status() == kNetLinkConnected; }
 int32_t NetGameService::NetLink_Status() { return ::NetLink_Status(); }

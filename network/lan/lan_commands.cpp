@@ -1,6 +1,7 @@
 #include "network/lan/lan_commands.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "animation/services/net_service.h"
@@ -11,6 +12,15 @@
 #include "network/transport/net_address.h"
 
 namespace {
+
+char LC_g_hostedLevel[96] = {};
+
+bool LC_AllDigits(const char* text) {
+  if (!text || !*text) return false;
+  for (; *text; ++text)
+    if (*text < '0' || *text > '9') return false;
+  return true;
+}
 
 // The checks that come before Core_StartGame's own: no lobby, the front end.
 bool LanMayStart(const char* command) {
@@ -37,6 +47,9 @@ bool LanStart(const char* command, const char* level, bool host, const char* add
     Console_PrintfNarrow("%s: the level \"%s\" was not started", command, level);
     return false;
   }
+  // The browser lets go of the network layer; the game opens its own.
+  Lan_StopBrowsing();
+  std::snprintf(LC_g_hostedLevel, sizeof LC_g_hostedLevel, "%s", host ? level : "");
   GameFlowVars& v = GameFlow_Vars();
   v.networked = 1;
   v.host = host ? 1 : 0;
@@ -78,11 +91,21 @@ bool LanJoinCommand(const char* value, bool noArgument, bool help) {
   address[length] = 0;
   const char* level = space ? space + 1 : nullptr;
   while (level && *level == ' ') ++level;
+  if (LC_AllDigits(address)) {
+    // An index of the browser's list.
+    const unsigned long index = length <= 3 ? std::strtoul(address, nullptr, 10) : ~0ul;
+    if (index > 0xFFFFu || !Lan_EntryAddress(uint32_t(index), address, sizeof address)) {
+      Console_PrintfNarrow("Network.Lan.Join: the LAN list has no game %s; not joined", address);
+      return true;
+    }
+  }
   Lan_Join(address, level);
   return true;
 }
 
 }  // namespace
+
+const char* Lan_HostedLevel() { return LC_g_hostedLevel; }
 
 bool Lan_Host(const char* level) {
   if (!LanMayStart("Network.Lan.Host")) return false;
@@ -108,4 +131,5 @@ void LanCommands_Register() {
   ConsoleCommand* join = ConsoleCommand_InitStringArg(new ConsoleCommand, u"Network.Lan.Join", &LanJoinCommand);
   join->localOnly = 1;
   Console_RegisterNewCommand(u"Network.Lan.Join", join);
+  LanBrowser_Register();
 }

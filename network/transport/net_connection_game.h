@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "network/base/net_game.h"
+#include "network/transport/net_address.h"
 
 struct NetConnection;
 struct NetWireHeader;
@@ -102,8 +103,10 @@ class NetConnectionGame {
   virtual void ConnectionToHostClosed(uint32_t /*closeReason*/) {}
   // Local-network queries (while answersLanQueries is set) and replies, and
   // the chat's own datagrams (false: not the chat's).
-  virtual void LanQuery(const uint8_t* /*bytes*/, uint32_t /*length*/) {}
-  virtual void LanReply(const uint8_t* /*bytes*/, uint32_t /*length*/) {}
+  virtual void LanQuery(const NetAddress& /*from*/, uint16_t /*port*/, const uint8_t* /*bytes*/,
+                        uint32_t /*length*/) {}
+  virtual void LanReply(const NetAddress& /*from*/, uint16_t /*port*/, const uint8_t* /*bytes*/,
+                        uint32_t /*length*/) {}
   virtual bool ChatDatagram(const uint8_t* /*bytes*/, uint32_t /*length*/) { return false; }
   // A lobby game takes requests only from members of its lobby (16 bytes of
   // store user id).

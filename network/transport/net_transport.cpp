@@ -142,10 +142,10 @@ bool NetTransport_Dispatch(NetTransport* t, const uint8_t* d, uint32_t length, c
     case kNetCtlLanQuery:
       // Not answered here: the poll ends and the rest waits for the next.
       if (!g->answersLanQueries) return false;
-      g->LanQuery(d, length);
+      g->LanQuery(address, port, d, length);
       return true;
     case kNetCtlLanReply:
-      g->LanReply(d, length);
+      g->LanReply(address, port, d, length);
       return true;
     case kNetCtlConnectRequest: {
       if (!t->accepting) return true;

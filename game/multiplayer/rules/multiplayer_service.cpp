@@ -11,6 +11,7 @@
 #include "game/flow/game_flow.h"
 #include "game/flow/levels/game_type.h"
 #include "game/multiplayer/base/server_settings.h"
+#include "game/multiplayer/console/match_commands.h"
 #include "game/multiplayer/messages/join_list.h"
 #include "game/multiplayer/messages/mp_game_messages.h"
 #include "game/multiplayer/messages/player_bodies.h"
@@ -18,7 +19,10 @@
 #include "game/multiplayer/rules/mp_rules.h"
 #include "game/multiplayer/rules/multiplayer_install.h"
 #include "game/multiplayer/rules/team_roster.h"
+#include "game/multiplayer/social/chat_feed.h"
+#include "game/multiplayer/social/kill_feed.h"
 #include "game/multiplayer/stats/game_stats.h"
+#include "game/multiplayer/votes/votes.h"
 #include "network/base/net_game.h"
 #include "network/lan/lan_commands.h"
 
@@ -174,6 +178,8 @@ void MultiplayerService::RulesStep() {
   if (g_hostAloneStart && v.gameStartTime == 0.0f && v.state.current == kGameStatePlaying)
     v.gameStartTime = GameClock_Time() > 0.0f ? GameClock_Time() : 1e-6f;
   MpRules_Update();
+  KillFeed_Update();
+  ChatFeed_Update();
   // The host counts joiners of the running game into play.
   MP_PendingSpawnStep();
   MpPlayerBodies_Step();
@@ -208,6 +214,18 @@ void MultiplayerService::Rules_SpawnRequest(uint32_t playerInfoId, uint8_t chara
   if (MpGame_HandlerInstalled()) MpGame_SpawnPlayer(playerInfoId, characterByte != 0);
 }
 void MultiplayerService::ResetSpawnTable() { JoinList_Clear(); }
+void MultiplayerService::VoteStep() { Vote_Update(); }
+void MultiplayerService::ResetChat() {
+  KillFeed_Clear();
+  ChatFeed_Clear();
+}
+void MultiplayerService::Rules_NotifyDeath(uint32_t killerId, uint32_t victimId) {
+  KillFeed_OnDeath(killerId, victimId, -1.0f);
+}
+void MultiplayerService::ResetVote() { Vote_Reset(); }
+void MultiplayerService::Vote_OnLobbyMessage(uint32_t sender, uint32_t type, const uint8_t* body, uint32_t size) {
+  ::Vote_OnLobbyMessage(type, size, body, sender);
+}
 void MultiplayerService::RulesLateStep() { MpRules_UpdateFlagRespawn(); }
 void MultiplayerService::SetEndType(uint32_t endType) { MpRules_State().EndReason = endType; }
 bool MultiplayerService::Mp_LocalPlayerWon() { return MpRules_IsLocalPlayerLeading(); }
@@ -216,6 +234,11 @@ void MultiplayerService::RegisterServerSettings() {
   ServerSettings_RegisterGameVars(ServerSettings_Active());
   ServerSettings_RegisterFrontendVars();
   MpRules_RegisterConsoleNames();
+  Vote_RegisterQueries();
+  Vote_RegisterCommands();
+  KillFeed_Init();
+  ChatFeed_Init();
+  MatchCommands_Register();
   Console_RegisterNewCommand(u"Corvane.Multiplayer.HostAlone",
                              ConsoleCommand_InitStringArg(new ConsoleCommand, u"Corvane.Multiplayer.HostAlone",
                                                           &HostAloneCommand));

@@ -23,6 +23,11 @@ class MultiplayerService : public MpService {
   void MP_EndOfLevel() override;
   void MP_ResetPerGameValues() override;
   void RulesStep() override;
+  void VoteStep() override;
+  void ResetChat() override;
+  void Rules_NotifyDeath(uint32_t killerId, uint32_t victimId) override;
+  void ResetVote() override;
+  void Vote_OnLobbyMessage(uint32_t sender, uint32_t type, const uint8_t* body, uint32_t size) override;
   void RulesLateStep() override;
   // The local player's manager.
   void RegisterConsoleNames() override;

@@ -17,6 +17,7 @@
 #include "game/flow/levels/game_type.h"
 #include "game/flow/player_queries.h"
 #include "game/flow/services/gui_service.h"
+#include "game/multiplayer/console/team_commands.h"
 #include "game/multiplayer/rules/mp_rules.h"
 #include "gui/elements/menu_element.h"
 #include "gui/manager/gui_menu.h"
@@ -139,11 +140,15 @@ TeamRoster* TeamRoster_Create(uint32_t team, uint32_t capacity) {
   r->Live = new (std::nothrow) TeamRosterEntry[capacity];
   r->Display = new (std::nothrow) TeamRosterEntry[capacity];
   r->Colour = team == 0 ? 0xFF0000FFu : team == 1 ? 0xFFFF0000u : 0xFFFFFFFFu;
+  if (team == 0) TeamCommands_RegisterTeam1();
+  if (team == 1) TeamCommands_RegisterTeam2();
   return r;
 }
 
 void TeamRoster_Destroy(TeamRoster* r) {
   if (!r) return;
+  if (r->Team == 0) TeamCommands_UnregisterTeam1();
+  if (r->Team == 1) TeamCommands_UnregisterTeam2();
   for (uint32_t i = 0; i < r->Capacity; ++i) {
     if (r->Live) delete[] r->Live[i].Name;
     if (r->Display) delete[] r->Display[i].Name;

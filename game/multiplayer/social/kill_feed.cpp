@@ -1,0 +1,294 @@
+#include "game/multiplayer/social/kill_feed.h"
+
+#include <cmath>
+
+#include "app/console.h"
+#include "app/console_registry.h"
+#include "entity/core/entity_set.h"
+#include "foundation/math/vec.h"
+#include "foundation/time/clock.h"
+#include "game/characters/character/character.h"
+#include "game/entities/base/game_entity_damage.h"
+#include "game/entities/players/player_info.h"
+#include "game/entities/players/player_record.h"
+#include "game/flow/levels/game_type.h"
+#include "game/flow/player_queries.h"
+#include "game/flow/services/mp_service.h"
+#include "resources/text/text_table.h"
+
+namespace {
+
+struct KfRing {
+  KilledMessage notices[kKillFeedNotices];
+  uint32_t newest = 0;
+  uint32_t oldest = 0;
+  uint32_t count = 0;
+};
+KfRing* g_kfRing = nullptr;
+bool g_kfRegistered = false;
+
+// ---- the game's answers
+PlayerInfo* KfInfoOfCharacter(uint32_t character) {
+  if (character == kKillPlayerNone) return nullptr;
+  EntitySetListWalk walk(PlayerInfo_RecordSet(), true);
+  while (void* member = walk.Next()) {
+    auto* info = static_cast<PlayerInfo*>(static_cast<PlayerRecordBase*>(static_cast<RuntimeObject*>(member)));
+    if (info->playerId == character) return info;
+  }
+  return nullptr;
+}
+int32_t KfTeamOf(const PlayerInfo* info) {
+  return info && info->record ? int32_t(info->record->team) : int32_t(kKillTeamNone);
+}
+float KfNow() { return GameClock_Time(); }
+int32_t KfLocalPlayerId() { return int32_t(Game_GetLocalPlayerId()); }
+int32_t KfLocalTeam() {
+  const PlayerInfo* info = PlayerInfo_FindById(Game_GetLocalPlayerId());
+  return info && info->record ? int32_t(info->record->team) : 0;
+}
+bool KfTeamGame() { return GameType_IsTeamGame(GameType_Current()); }
+float KfExponent() { return MpService_Get()->Match_DistanceExponent(); }
+
+const KillFeedEnvironment kKfGame{&KfNow, &KfLocalPlayerId, &KfLocalTeam, &KfTeamGame, &KfExponent};
+KillFeedEnvironment g_kfEnv = kKfGame;
+
+void KfCopyName(char16_t* out, const char16_t* name) {
+  uint32_t i = 0;
+  for (; name && name[i] && i + 1 < kKillFeedNameChars; ++i) out[i] = name[i];
+  out[i] = 0;
+}
+
+KillIcon KfIcon(uint32_t key) {
+  // The icon's place in its atlas comes from the HUD's icon table; the key
+  // alone is kept here.
+  KillIcon icon;
+  icon.key = key;
+  return icon;
+}
+
+void KfInsert(const KilledMessage& m) {
+  KfRing& r = *g_kfRing;
+  r.newest = (r.newest + kKillFeedNotices - 1) % kKillFeedNotices;
+  if (r.count == kKillFeedNotices) r.oldest = (r.oldest + kKillFeedNotices - 1) % kKillFeedNotices;
+  else ++r.count;
+  if (r.count == 1) r.oldest = r.newest;
+  r.notices[r.newest] = m;
+}
+
+// ---- the commands
+enum KfKind : uint32_t {
+  kKfForDisplay,
+  kKfKillerName,
+  kKfLocalKillerVisible,
+  kKfRemoteKillerVisible,
+  kKfWeaponIcon,
+  kKfVictimName,
+  kKfLocalVictimVisible,
+  kKfRemoteVictimVisible,
+  kKfDistance,
+  kKfDistanceVisible,
+  kKfIsRifle,
+  kKfIsPistol,
+  kKfIsItem,
+  kKfIsLocalPlayer,
+  kKfKindCount,
+};
+const char16_t* const kKfNames[kKfKindCount] = {
+    u"Corvane.Chat.GetKilledMessageForDisplay",
+    u"Corvane.Chat.KilledMessageKillerName",
+    u"Corvane.Chat.KilledMessageLocalKillerNameVisibility",
+    u"Corvane.Chat.KilledMessageRemoteKillerNameVisibility",
+    u"Corvane.Chat.KilledMessageWeaponIcon",
+    u"Corvane.Chat.KilledMessageVictimName",
+    u"Corvane.Chat.KilledMessageLocalVictimNameVisibility",
+    u"Corvane.Chat.KilledMessageRemoteVictimNameVisibility",
+    u"Corvane.Chat.KilledMessageDistance",
+    u"Corvane.Chat.KilledMessageDistanceVisibility",
+    u"Corvane.Chat.KilledMessageWeaponIsRifle",
+    u"Corvane.Chat.KilledMessageWeaponIsPistol",
+    u"Corvane.Chat.KilledMessageWeaponIsItem",
+    u"Corvane.Chat.KilledMessageIsLocalPlayer",
+};
+uint32_t g_kfKinds[kKfKindCount];
+
+void KfFlag(bool on) { Console_Print(on ? u"1" : u"0"); }
+
+bool KfCommand(void* context, uint32_t row, bool noArgument, bool help) {
+  if (help) return true;
+  const uint32_t kind = *static_cast<const uint32_t*>(context);
+  const KilledMessage* m = noArgument ? nullptr : KillFeed_At(row);
+  if (!m) {
+    // Past the end: the flags print their "0", the names an empty text.
+    if (kind == kKfKillerName || kind == kKfVictimName) Console_Print(u"");
+    else if (kind != kKfWeaponIcon && kind != kKfDistance) KfFlag(false);
+    return false;
+  }
+  const bool teams = g_kfEnv.teamGame();
+  switch (kind) {
+    case kKfForDisplay:
+      KfFlag(m->time > 0.0f);
+      return m->time > 0.0f;
+    case kKfKillerName:
+      Console_Print(m->killerName);
+      return true;
+    case kKfVictimName:
+      Console_Print(m->victimName);
+      return true;
+    case kKfLocalKillerVisible:
+      KfFlag(teams && m->killerTeam == m->localTeam);
+      return true;
+    case kKfRemoteKillerVisible:
+      KfFlag(!teams || m->killerTeam != m->localTeam);
+      return true;
+    case kKfLocalVictimVisible:
+      KfFlag(!m->causeFlag && teams && m->victimTeam == m->localTeam);
+      return true;
+    case kKfRemoteVictimVisible:
+      KfFlag(!m->causeFlag && (!teams || m->victimTeam != m->localTeam));
+      return true;
+    case kKfWeaponIcon:
+      // The calling image element takes the icon; the console has nothing to print.
+      return false;
+    case kKfDistance:
+      if (TextTable_Find(kKillFeedTextTable, kKillFeedDistanceKey)) Console_Printf(u"%2.1fm", m->distance);
+      return true;
+    case kKfDistanceVisible:
+      KfFlag(!m->causeFlag && m->weaponClass != kKillWeaponItem);
+      return true;
+    case kKfIsRifle:
+      KfFlag(m->weaponClass == kKillWeaponRifle);
+      return true;
+    case kKfIsPistol:
+      KfFlag(m->weaponClass == kKillWeaponPistol);
+      return true;
+    case kKfIsItem:
+      KfFlag(m->weaponClass == kKillWeaponItem || m->causeFlag);
+      return true;
+    case kKfIsLocalPlayer: {
+      const int32_t local = g_kfEnv.localPlayerId();
+      KfFlag(local == m->killerPlayerId || local == m->victimPlayerId);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+KillFeedPlayer KfPlayerOf(const PlayerInfo* info, uint32_t character) {
+  KillFeedPlayer p;
+  p.name = info->name;
+  p.team = KfTeamOf(info);
+  p.playerId = int32_t(info->guid);
+  if (Character* c = CharacterRegistry_Find(character)) {
+    if (DamageVictim* v = c->GetDamageVictim()) {
+      const Vec3 at = v->Position();
+      p.position[0] = at.x;
+      p.position[1] = at.y;
+      p.position[2] = at.z;
+      p.hasPosition = true;
+    }
+  }
+  return p;
+}
+
+}  // namespace
+
+void KillFeed_SetEnvironment(const KillFeedEnvironment* e) {
+  g_kfEnv = e ? *e : kKfGame;
+  if (!g_kfEnv.now) g_kfEnv.now = kKfGame.now;
+  if (!g_kfEnv.localPlayerId) g_kfEnv.localPlayerId = kKfGame.localPlayerId;
+  if (!g_kfEnv.localTeam) g_kfEnv.localTeam = kKfGame.localTeam;
+  if (!g_kfEnv.teamGame) g_kfEnv.teamGame = kKfGame.teamGame;
+  if (!g_kfEnv.distanceExponent) g_kfEnv.distanceExponent = kKfGame.distanceExponent;
+}
+
+void KillFeed_Init() {
+  if (!g_kfRegistered || !Console_FindCommand(kKfNames[0])) {
+    g_kfRegistered = true;
+    for (uint32_t i = 0; i < kKfKindCount; ++i) {
+      g_kfKinds[i] = i;
+      Console_RegisterNewCommand(kKfNames[i],
+                                 ConsoleCommand_InitUIntArg(new ConsoleCommand, kKfNames[i], &KfCommand, &g_kfKinds[i]));
+    }
+  }
+  delete g_kfRing;
+  g_kfRing = new KfRing;
+}
+
+void KillFeed_Free() {
+  delete g_kfRing;
+  g_kfRing = nullptr;
+}
+
+void KillFeed_Clear() {
+  if (g_kfRing) *g_kfRing = KfRing{};
+}
+
+uint32_t KillFeed_Count() { return g_kfRing ? g_kfRing->count : 0; }
+
+const KilledMessage* KillFeed_At(uint32_t row) {
+  if (!g_kfRing || row >= g_kfRing->count) return nullptr;
+  return &g_kfRing->notices[(g_kfRing->newest + row) % kKillFeedNotices];
+}
+
+void KillFeed_Update() {
+  if (!g_kfRing) return;
+  KfRing& r = *g_kfRing;
+  const float now = g_kfEnv.now();
+  while (r.count > 0 && now - r.notices[r.oldest].time > kKillFeedSeconds) {
+    r.notices[r.oldest] = KilledMessage{};
+    --r.count;
+    r.oldest = (r.oldest + kKillFeedNotices - 1) % kKillFeedNotices;
+  }
+}
+
+void KillFeed_Add(const KillFeedPlayer* killer, const KillFeedPlayer& victim, uint32_t iconKey, int32_t weaponClass,
+                  float distance) {
+  if (!g_kfRing) return;
+  KilledMessage m;
+  m.time = g_kfEnv.now();
+  m.localTeam = g_kfEnv.localTeam();
+  if (killer) {
+    if (!(distance >= 0.0f)) {
+      distance = 0.0f;
+      if (killer->hasPosition && victim.hasPosition) {
+        const float dx = killer->position[0] - victim.position[0];
+        const float dy = killer->position[1] - victim.position[1];
+        const float dz = killer->position[2] - victim.position[2];
+        distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+      }
+    }
+    KfCopyName(m.killerName, killer->name);
+    m.killerTeam = killer->team;
+    m.killerPlayerId = killer->playerId;
+    KfCopyName(m.victimName, victim.name);
+    m.victimTeam = victim.team;
+    m.victimPlayerId = victim.playerId;
+    m.weaponIcon = KfIcon(iconKey);
+    m.weaponClass = weaponClass;
+    m.distance = std::pow(distance, g_kfEnv.distanceExponent());
+  } else {
+    KfCopyName(m.killerName, victim.name);
+    m.killerTeam = victim.team;
+    m.killerPlayerId = victim.playerId;
+    m.victimTeam = int32_t(kKillTeamNone);
+    m.victimPlayerId = int32_t(kKillPlayerNone);
+    m.weaponClass = kKillWeaponNone;
+    m.causeFlag = 1;
+    m.causeIcon = KfIcon(iconKey);
+  }
+  KfInsert(m);
+}
+
+void KillFeed_OnDeath(uint32_t killerCharacter, uint32_t victimCharacter, float distance) {
+  PlayerInfo* victimInfo = KfInfoOfCharacter(victimCharacter);
+  if (!victimInfo) return;
+  const KillFeedPlayer victim = KfPlayerOf(victimInfo, victimCharacter);
+  PlayerInfo* killerInfo = killerCharacter == victimCharacter ? nullptr : KfInfoOfCharacter(killerCharacter);
+  if (killerInfo) {
+    const KillFeedPlayer killer = KfPlayerOf(killerInfo, killerCharacter);
+    KillFeed_Add(&killer, victim, kKillIconDefault, kKillWeaponRifle, distance);
+  } else {
+    KillFeed_Add(nullptr, victim, kKillIconNoWeapon, kKillWeaponNone, distance);
+  }
+}

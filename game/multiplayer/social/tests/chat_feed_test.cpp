@@ -1,0 +1,118 @@
+#include "game/multiplayer/social/chat_feed.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/tests/console_test_support.h"
+#include "network/online/chat.h"
+
+namespace {
+
+float g_cfNow = 5.0f;
+bool g_cfFrontEnd = false;
+int32_t g_cfTeam = 0;
+
+class ChatFeedTest : public ConsoleFixture {
+ protected:
+  void SetUp() override {
+    ConsoleFixture::SetUp();
+    g_cfNow = 5.0f;
+    g_cfFrontEnd = false;
+    g_cfTeam = 0;
+    ChatFeedEnvironment e;
+    e.now = [] { return g_cfNow; };
+    e.frontEnd = [] { return g_cfFrontEnd; };
+    e.teamGame = [] { return true; };
+    e.localTeam = [] { return g_cfTeam; };
+    e.senderInLocalTeam = [](uint64_t user) { return user == 77; };
+    e.boxPageOpen = [] { return false; };
+    ChatFeed_SetEnvironment(&e);
+    ChatFeed_Init();
+  }
+  void TearDown() override {
+    ChatFeed_Free();
+    ChatFeed_SetEnvironment(nullptr);
+    ConsoleFixture::TearDown();
+  }
+  static ChatMessage Message(const char16_t* name, const char16_t* text, uint8_t channel, uint64_t user = 1) {
+    ChatMessage m;
+    std::u16string n(name), t(text);
+    for (size_t i = 0; i < n.size(); ++i) m.senderName[i] = n[i];
+    for (size_t i = 0; i < t.size(); ++i) m.text[i] = t[i];
+    m.length = uint32_t(t.size());
+    m.channel = channel;
+    m.sender.id = user;
+    return m;
+  }
+  static std::u16string Styled(uint32_t style, const std::u16string& name, const std::u16string& text) {
+    return std::u16string(1, char16_t(kChatStyleOpen + style)) + name + u":" +
+           std::u16string(1, char16_t(kChatStyleOpen + style + 4)) + u" " + text;
+  }
+  static std::u16string Newest() {
+    const char16_t* line = ChatFeed_Line(0, nullptr);
+    return line ? line : u"(none)";
+  }
+};
+
+TEST_F(ChatFeedTest, ChatLinesAreColouredBySideAndTeamChannelsSeenOnlyByTheTeam) {
+  ChatMessage m = Message(u"Ash", u"hi", 0);
+  ChatFeed_OnChatMessage(&m, 1);
+  EXPECT_EQ(Newest(), Styled(2, u"Ash", u"hi"));
+  m = Message(u"Wren", u"cover me", 0, 77);  // a team-mate on the open channel
+  ChatFeed_OnChatMessage(&m, 2);
+  EXPECT_EQ(Newest(), Styled(1, u"Wren", u"cover me"));
+  m = Message(u"Birch", u"flank", 2);  // team 1's channel, this player is on team 0
+  ChatFeed_OnChatMessage(&m, 3);
+  EXPECT_EQ(ChatFeed_Count(), 2u);
+  g_cfTeam = 1;
+  ChatFeed_OnChatMessage(&m, 4);
+  EXPECT_EQ(ChatFeed_Count(), 3u);
+  g_cfFrontEnd = true;
+  m = Message(u"Ash", u"ready", 0);
+  ChatFeed_OnChatMessage(&m, 5);
+  EXPECT_EQ(Newest(), Styled(0, u"Ash", u"ready"));
+  EXPECT_TRUE(ChatFeed_BoxShown());
+}
+
+TEST_F(ChatFeedTest, OnlyTheServersOwnRecordsBecomeSystemLines) {
+  // A member who calls itself SERVER is still a member.
+  ChatMessage m = Message(u"SERVER", u"the match is over", 0);
+  ChatFeed_OnChatMessage(&m, 1);
+  bool system = true;
+  ChatFeed_Line(0, &system);
+  EXPECT_FALSE(system);
+  EXPECT_EQ(Newest(), Styled(2, u"SERVER", u"the match is over"));
+  m.fromServer = 1;
+  ChatFeed_OnChatMessage(&m, 2);
+  ChatFeed_Line(0, &system);
+  EXPECT_TRUE(system);
+  EXPECT_EQ(Newest(), std::u16string(1, char16_t(0xE903)) + u"the match is over" + std::u16string(1, char16_t(0xE907)));
+}
+
+TEST_F(ChatFeedTest, TheTwentyNewestLinesNewestFirst) {
+  for (int i = 0; i < 21; ++i) ChatLog_AddLine(std::u16string(u"line " + std::u16string(1, char16_t(u'A' + i))).c_str());
+  EXPECT_EQ(ChatFeed_Count(), kSpamLines);
+  Run r = Capture(u"Multiplayer.GetSpamMessageByIndex 0");
+  EXPECT_EQ(r.lines, std::vector<std::string>{"line U"});
+  r = Capture(u"Multiplayer.GetSpamMessageByIndex 19");
+  EXPECT_EQ(r.lines, std::vector<std::string>{"line B"});  // line A was pushed out
+  r = Capture(u"Multiplayer.GetSpamMessageByIndex 20");
+  EXPECT_TRUE(r.lines.empty());
+  EXPECT_EQ(r.result, 0);
+  // A long line keeps its 173 characters; a system line keeps its closing code.
+  const std::u16string longText(400, u'x');
+  ChatLog_AddLine(longText.c_str());
+  EXPECT_EQ(Newest().size(), kSpamLineChars);
+  ChatLog_AddSystemLine(longText.c_str());
+  EXPECT_EQ(Newest().size(), kSpamLineChars);
+  EXPECT_EQ(Newest().back(), char16_t(0xE907));
+  // The box hides 10 s after the last line while its page is closed.
+  EXPECT_TRUE(ChatFeed_BoxShown());
+  g_cfNow += 10.5f;
+  ChatFeed_Update();
+  EXPECT_FALSE(ChatFeed_BoxShown());
+}
+
+}  // namespace
