@@ -118,7 +118,9 @@ TEST_F(LanDiscoveryTest, OnlyAValidQueryOfTheSameKindIsAnswered) {
     g_facts.lobbyRanked = c.ranked;
     LanDiscovery_OnQuery(asker, 3658, c.query.data(), uint32_t(c.query.size()));
     ASSERT_EQ(g_sent.size(), c.answered ? 1u : 0u);
-    if (c.answered) EXPECT_EQ(g_sent[0].port, 3658);
+    if (c.answered) {
+      EXPECT_EQ(g_sent[0].port, 3658);
+    }
   }
 }
 
