@@ -104,7 +104,6 @@ bool LobbyMenus_ApplyGameData(const LobbyGameData& record) {
   // The page's settings follow the host's too: a member that takes over
   // the lobby in a host migration goes on publishing what it adopted.
   ServerSettings_Copy(ServerSettings_Frontend(), ServerSettings_Active());
-  ServerSettings_SetGameType(ServerSettings_Frontend(), ServerSettings_Active()->GameType);
   LobbyMenuState& s = LobbyMenus_State();
   s.matchmaking = (word0 >> 17) & 1u;
   const uint32_t last = GdGet(b + 48);
