@@ -150,6 +150,10 @@ void LsUpdateCreating() {
 void LsUpdatePreGame() {
   LobbySystem& s = g_lobby;
   if (!s.lobby) return;
+  if (QualityMeter_Update(&s.lobby->meter)) {
+    s.lobby->rating = int8_t(s.lobby->meter.rating);
+    s.sendStatusNow = true;
+  }
   if (Lobby_IsHost()) {
     if (s.startRequested && Lobby_CanStartGame()) {
       s.startRequested = false;
@@ -447,6 +451,8 @@ Lobby::Lobby(uint32_t maxPlayers, uint32_t privateSlots, const uint8_t* settings
   data.port = t ? t->DefaultPort() : 3658;
   data.allowJoinInProgress = allowJoinInProgress;
   if (settings52) std::memcpy(data.settings, settings52, kLobbySettingsBytes);
+  QualityMeter_AddEvaluators(&meter, LobbySystem_Evaluators());
+  rating = int8_t(meter.rating);
 }
 
 Lobby::~Lobby() {
@@ -509,6 +515,7 @@ void LobbySystem_Startup() {
   b->LocalUserName(s.localName, kLobbyNameChars);
   s.localName[kLobbyNameChars - 1] = 0;
   std::memset(s.localBlock, 0, sizeof s.localBlock);
+  LobbySystem_CreateEvaluators();
   s.initialised = true;
   s.lobbyInfoReceived = false;
   s.stateTimer = 0.0f;
@@ -546,6 +553,7 @@ void LobbySystem_Shutdown() {
     s.host = nullptr;
   }
   b->LeaveStoreLobby();
+  LobbySystem_DestroyEvaluators();
 }
 
 void LobbySystem_Reset() {
@@ -554,6 +562,8 @@ void LobbySystem_Reset() {
   delete g_lobby.lobby;
   delete g_lobby.client;
   delete g_lobby.host;
+  LobbySystem_DestroyEvaluators();
+  RecentLobbyRing_Reset();
   g_lobby = LobbySystem{};
   g_lobbyNumTeamsVar = 0;
 }
@@ -780,6 +790,7 @@ void Lobby_Leave(int32_t reason) {
   s.password[0] = 0;
   if (s.state == 15 && NetLink_Status() == kNetLinkConnected && NetLink_Level() >= 1) return;
   if (s.lobby) {
+    Lobby_NotifyBackendOfLeave(reason);
     if (s.state != 19) Lobby_SetState(19);
     const uint32_t close = Lobby_LeaveCloseReason(reason);
     if (Lobby_IsHost()) {
