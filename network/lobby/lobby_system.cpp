@@ -163,9 +163,12 @@ void LsUpdatePreGame() {
   }
   switch (s.lobby->data.phase) {
     case 1:
+      // The host hands its role to a better-rated member before the match.
+      if (Lobby_MigrationOptions().bestHostFirst) Lobby_SetState(8);
+      else Lobby_Leave(3);
+      break;
     case 2:
-      // Host hand-overs are not run: a member whose host steps aside leaves.
-      Lobby_Leave(3);
+      Lobby_SetState(9);
       break;
     case 3:
       Lobby_SetState(12);
@@ -331,7 +334,8 @@ void LsUpdateState() {
     case 11:
       if (Lobby_IsHost()) {
         if (s.stateTimer > 0.0f && Lobby_CountExtraSeats()) break;
-        if (s.ranked) Lobby_SetState(12);
+        if (Lobby_MigrationOptions().bestHostFirst) Lobby_SetState(8);
+        else if (s.ranked) Lobby_SetState(12);
         else Lobby_SetState(13);
       } else if (s.joiningGameInProgress) {
         if (s.ranked) Lobby_Leave(3);

@@ -432,11 +432,12 @@ class LobbyMemberTest : public LobbyTest {
     LobbyData_Pack(d, b);
     HostSays(kLobbyMsgData, b, kLobbyDataBytes);
   }
-  void SendInfo(uint64_t user, uint32_t memberId, uint8_t team) {
+  void SendInfo(uint64_t user, uint32_t memberId, uint8_t team, int8_t rating = 0) {
     LobbyPlayerInfo info;
     for (int i = 0; i < 8; ++i) info.identity[i] = uint8_t(user >> (8 * i));
     info.memberId = memberId;
     info.team = team;
+    info.rating = rating;
     uint8_t b[kLobbyInfoBytes];
     LobbyPlayerInfo_Pack(info, b);
     HostSays(kLobbyMsgInfo, b, kLobbyInfoBytes);
@@ -883,6 +884,50 @@ TEST_F(LobbyMigrationTest, TiesGoToTheLowerIdAndAnUnreachableHostFails) {
   Frames(310);
   EXPECT_EQ(s.errorCode, 2);
   EXPECT_NE(s.state, 7);
+}
+
+// Before a match the host hands its role to a better-rated member (phase 1):
+// without the option a member leaves; with it the best one hosts, the old
+// host and the third rejoin, and the new host starts the match.
+TEST_F(LobbyMigrationTest, HandOverBeforeAMatch) {
+  LobbySystem& s = LobbySystem_Get();
+  SendInfo(kLocalUser, 2, 1, 6);
+  SendInfo(3000, 3, 0, 4);
+  Frames(2);
+  ASSERT_EQ(s.state, 2);
+  Lobby_MigrationOptions().bestHostFirst = true;
+  SendData(1);
+  Frames(1);
+  ASSERT_EQ(s.state, 8);
+  EXPECT_EQ(Lobby_ChooseBestHost(), Lobby_GetLocalPlayer());
+  EXPECT_EQ(s.migrationHostMode, 1);
+  ASSERT_NE(g_host, nullptr);
+  // The old link's close completes: no leave while the step closes it.
+  g_client->connectionLost(2);
+  EXPECT_EQ(s.state, 8);
+  Frames(2);
+  ASSERT_EQ(g_client->request.size(), kLobbyRejoinBytes);  // its own rejoin
+  g_host->users[2] = 2000;
+  g_host->users[3] = 3000;
+  for (uint32_t id : {2u, 3u}) {
+    const std::vector<uint8_t> r = Rejoin(id == 2 ? 2000 : 3000);
+    EXPECT_EQ(g_host->joinRequest(&id, kLobbyRejoinBytes, r.data()), 0u);
+  }
+  Frames(2);
+  EXPECT_EQ(s.state, 13);
+  EXPECT_TRUE(Lobby_IsHost());
+  EXPECT_EQ(Lobby_GetNumPlayers(), 3u);
+}
+
+TEST_F(LobbyMigrationTest, HandOverWithoutTheOptionLeaves) {
+  LobbySystem& s = LobbySystem_Get();
+  SendInfo(kLocalUser, 2, 1, 6);
+  Frames(2);
+  ASSERT_EQ(s.state, 2);
+  SendData(1);
+  Frames(1);
+  EXPECT_EQ(s.state, 19);
+  EXPECT_EQ(s.errorCode, 3);
 }
 
 TEST_F(LobbyMigrationTest, LeavesInsteadOnAStoredLeaveOrARefusal) {
