@@ -205,3 +205,73 @@ void LobbySearch_MarkResults() {
     ++i;
   }
 }
+
+// ---- the lobby system's search
+
+namespace {
+void SearchSetState(int32_t state) {
+  LobbySystem& s = LobbySystem_Get();
+  if (state == s.searchState) return;
+  const int32_t previous = s.searchState;
+  s.searchState = state;
+  if (s.callbacks.event) s.callbacks.event(kLobbyEventSearch, &previous);
+}
+}  // namespace
+
+void Lobby_StartSearch(const LobbySearchCriterion* criteria, uint32_t count) {
+  LobbySystem& s = LobbySystem_Get();
+  if (s.searchState != 0 && s.searchState != 4) return;
+  if (s.state == 0) s.errorCode = 0;
+  s.criteriaCount = 0;
+  for (uint32_t i = 0; criteria && i < count && i < kLobbySearchCriteria; ++i) s.criteria[s.criteriaCount++] = criteria[i];
+  s.searchState = s.results && s.initialised ? 1 : 0;
+}
+
+void Lobby_CancelSearch() {
+  LobbySystem& s = LobbySystem_Get();
+  if (s.searchState < 1 || s.searchState > 3) return;
+  if (LobbyBackend* b = LobbyBackend_Get()) b->StopSearch();
+  if (s.callbacks.searchCompleted) s.callbacks.searchCompleted();
+  s.searchState = 0;
+}
+
+void LobbySearch_Sort() {
+  LobbySystem& s = LobbySystem_Get();
+  if (!s.callbacks.compare || !s.results) return;
+  for (uint32_t i = 0; i < kLobbySearchResults; ++i) s.sorted[i] = uint16_t(i);
+  const uint32_t n = std::min(s.resultCount, kLobbySearchResults);
+  std::sort(s.sorted, s.sorted + n, [&s](uint16_t a, uint16_t b) {
+    return s.callbacks.compare(&s.results[a], &s.results[b]) < 0;
+  });
+}
+
+void LobbySearch_Step() {
+  LobbySystem& s = LobbySystem_Get();
+  const bool ready = s.results && s.initialised;
+  LobbyBackend* b = LobbyBackend_Get();
+  switch (s.searchState) {
+    case 1:
+      if (!ready || !b) {
+        SearchSetState(0);
+        return;
+      }
+      s.resultCount = 0;
+      for (uint32_t i = 0; i < kLobbySearchResults; ++i) s.results[i] = LobbySearchEntry{};
+      b->StartSearch(s.searchKind);
+      SearchSetState(2);
+      return;
+    case 2:
+      if (!b || !b->UpdateSearch()) return;
+      LobbySearch_MarkResults();
+      LobbySearch_Sort();
+      if (s.callbacks.searchCompleted) s.callbacks.searchCompleted();
+      SearchSetState(ready ? 3 : 0);
+      return;
+    case 3:
+      // The store's pings come with its results: complete at once.
+      SearchSetState(ready ? 4 : 0);
+      return;
+    default:
+      return;
+  }
+}

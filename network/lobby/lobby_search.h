@@ -106,3 +106,12 @@ void Lobby_NotifyBackendOfLeave(int32_t reason);
 // dropped (each position examined again after a removal).
 void LobbySearch_MarkResults();
 void LobbySearch_RemoveResult(uint32_t index);
+
+struct LobbySearchCriterion;
+// A search with up to seven criteria (more are cut), started only from
+// search states 0 and 4; its steps run in the lobby system's update.
+void Lobby_StartSearch(const LobbySearchCriterion* criteria, uint32_t count);
+void Lobby_CancelSearch();
+void LobbySearch_Step();
+// Orders the results with the compare callback (identity without one).
+void LobbySearch_Sort();

@@ -12,6 +12,7 @@
 #include "network/online/chat.h"
 #include "network/lobby/lobby_console.h"
 #include "network/lobby/lobby_migration.h"
+#include "network/online/automatch.h"
 
 void LobbySearch_Update();
 
@@ -665,6 +666,7 @@ void LobbySystem_Update() {
   // An invitation is taken up only on the front end's lobby-ready state.
   const bool inviteMoment = GameFlow_Vars().mode.current == kTopModeFrontEnd && FrontEndService_Get()->State() == 8;
   if (s.invitePending && s.errorCode == 0 && inviteMoment) {
+    if (Automatch_State() != 0) Automatch_Cancel();  // the invitation wins
     if (s.state == 0) {
       s.invitePending = false;
       s.invitedToGame = true;
@@ -687,6 +689,9 @@ void LobbySystem_Update() {
   s.timeInState += LsFrameSeconds();
   LsUpdateState();
   LobbySearch_Update();
+  LobbySearch_Step();
+  // Quick match, once the lobby pages set it up.
+  Automatch_Update();
   if (s.lobby && s.lobby->publishPending && LsNowSeconds() - s.lobby->publishTime > kLobbyPublishSeconds) {
     s.lobby->PublishSettings();
     s.lobby->publishPending = 0;

@@ -259,6 +259,10 @@ struct LobbySystem {
   uint16_t sorted[kLobbySearchResults] = {};
   LobbySearchCriterion criteria[kLobbySearchCriteria];
   uint32_t criteriaCount = 0;
+  // 0 idle, 1 start requested, 2 searching, 3 results taken, 4 complete
+  // (Lobby_StartSearch); the browser's own search keeps its slots.
+  int32_t searchState = 0;
+  uint32_t searchKind = 1;
   LobbyCallbacks callbacks;
 };
 
