@@ -118,7 +118,8 @@ states() { grep '^Lobby: state ' "$1"; }
 # Chat and host migration with three processes: the host sends a line to
 # the lobby, every process prints the lobby's size and whether it hosts;
 # then the host's process ends, the first member to have joined (the ratings
-# are equal, so the lower member id) takes over and the other rejoins it.
+# are equal, so the lower member id: the host's list, in join order, names
+# it second) takes over and the other rejoins it.
 # The exec files are padded to fixed frames (pad_to FILE FRAME TEXT): the
 # host speaks at frame 830, everyone answers at 1000, the host ends at 1100
 # and the others answer again at 1700, long after the 5 s in which a lost
@@ -133,6 +134,7 @@ migrant_host_lines() {  # $1: exec file
   printf 'Network.Chat.OutgoingMessage hello from the host\nNetwork.Chat.ConsumeMessage\n' >>"$1"
   pad_to "$1" 1000 "the line travels"
   printf 'Network.Chat.GetTextBlob 0\nNetwork.Lobby.GetNumPlayers\nNetwork.Lobby.IsHost\n' >>"$1"
+  printf 'Network.Lobby.GetPlayerName 1\n' >>"$1"
 }
 migrant_client_lines() {  # $1: exec file, $2: frames to wait before the search
   { wait_lines 5 "the store signs in"
@@ -184,13 +186,17 @@ migrate() {
     [ "$(answers Network.Lobby.IsHost "$f" | sed -n 1p)" = "$expect" ] ||
       { echo "FAIL: process $k's first IsHost is not $expect"; cat "$f"; fail=1; }
   done
+  # The first to have joined: Wren-2 or Wren-3, as the paced joins fell.
+  local first
+  first="$(answers 'Network.Lobby.GetPlayerName 1' "$work/mout-1" | sed -n 's/^Wren-\([23]\)$/\1/p')"
+  [ -n "$first" ] || { echo "FAIL: the host does not list its first member"; cat "$work/mout-1"; fail=1; }
   for k in 2 3; do
     f="$work/mout-$k"
     need '^Lobby: state 2 -> 7$' "$f" "process $k migrates"
     need '^Lobby: state 7 -> 2$' "$f" "process $k is back in the lobby"
     [ "$(answers Network.Lobby.GetNumPlayers "$f" | sed -n 2p)" = 2 ] ||
       { echo "FAIL: process $k does not count two members after the migration"; cat "$f"; fail=1; }
-    expect=0; [ "$k" = 2 ] && expect=1
+    expect=0; [ "$k" = "$first" ] && expect=1
     [ "$(answers Network.Lobby.IsHost "$f" | sed -n 2p)" = "$expect" ] ||
       { echo "FAIL: process $k's IsHost after the migration is not $expect"; cat "$f"; fail=1; }
   done
