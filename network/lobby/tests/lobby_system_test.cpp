@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -828,6 +829,37 @@ class LobbyMigrationTest : public LobbyMemberTest {
     Lobby_ResetMigration();
     LobbyMemberTest::TearDown();
   }
+  // A member in a match (phase 6) loses its host and takes over; the
+  // states it passes after the others rejoined.
+  std::vector<int32_t> LoseTheHostInAMatch(bool mark) {
+    LobbySystem& s = LobbySystem_Get();
+    Lobby_MigrationOptions().inGame = true;
+    Lobby_MigrationOptions().markInGame = mark;
+    SendInfo(kLocalUser, 2, 1);
+    SendInfo(3000, 3, 0);
+    Frames(2);
+    SendData(4);
+    Frames(1);
+    SendData(5);
+    Frames(2);
+    EXPECT_EQ(s.state, 15);
+    SendData(6);
+    Frames(1);
+    g_client->connectionLost(2);
+    EXPECT_EQ(s.state, 7);
+    EXPECT_EQ(s.migratingInGame, mark);
+    Frames(2);
+    g_host->users[3] = 3000;
+    uint32_t id = 3;
+    const std::vector<uint8_t> r = Rejoin(3000);
+    EXPECT_EQ(g_host->joinRequest(&id, kLobbyRejoinBytes, r.data()), 0u);
+    std::vector<int32_t> seen;
+    for (int i = 0; i < 3; ++i) {
+      Frames(1);
+      if (seen.empty() || seen.back() != s.state) seen.push_back(s.state);
+    }
+    return seen;
+  }
   // The member that hosts after the loss rejoins the new host connection.
   static std::vector<uint8_t> Rejoin(uint64_t user) {
     std::vector<uint8_t> r(kLobbyRejoinBytes, 0);
@@ -927,6 +959,30 @@ TEST_F(LobbyMigrationTest, HandOverBeforeAMatch) {
   EXPECT_EQ(s.state, 13);
   EXPECT_TRUE(Lobby_IsHost());
   EXPECT_EQ(Lobby_GetNumPlayers(), 3u);
+}
+
+// A host lost in a match: with in-game migrations marked the new host
+// resumes through phase 8 and state 10 into the start handshake (13);
+// without the mark the match ends (16, then 17).
+TEST_F(LobbyMigrationTest, InGameMigrationResumesThroughTenOrEndsTheMatch) {
+  struct Case {
+    bool mark;
+    std::vector<int32_t> states;
+  };
+  const Case cases[] = {{true, {10, 13}}, {false, {16, 17}}};  // 16: the match ends
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mark);
+    EXPECT_EQ(LoseTheHostInAMatch(c.mark), c.states);
+    EXPECT_TRUE(Lobby_IsHost());
+    Lobby_Leave(27);
+    Frames(250);
+    ASSERT_EQ(LobbySystem_Get().state, 0);
+    Lobby_JoinSearchResult(0, false);
+    Frames(1);
+    g_client->state = 2;
+    SendData(0);
+    SendInfo(2000, 1, 0);
+  }
 }
 
 TEST_F(LobbyMigrationTest, HandOverWithoutTheOptionLeaves) {
