@@ -5,7 +5,9 @@
 # and join ("Frontend.Browse.JoinLobby"); under "Network.TraceLobby 1" each
 # prints its states up to 2 and the host lists its members; a member that
 # leaves ends in 19 then 0 and is gone from the others' lists. Two and then
-# four processes; each exits 0. The runs are paced (the processes meet in
+# four processes; then three that chat ("Network.Chat.") and lose their
+# host, the best-rated member taking over ("Network.Lobby."); each exits 0.
+# The runs are paced (the processes meet in
 # real time), so only the lines that do not depend on timing are compared.
 set -u
 exe="$1"
@@ -116,47 +118,55 @@ states() { grep '^Lobby: state ' "$1"; }
 # Chat and host migration with three processes: the host sends a line to
 # the lobby, every process prints the lobby's size and whether it hosts;
 # then the host's process ends, the first member to have joined (the ratings
-# are equal, so the lower member id) takes over and the other rejoins it.
-migrant_host_lines() {
-  wait_lines 5 "the store signs in"
-  printf 'Network.TraceLobby 1\nNetwork.NetLink.Connect 0\n'
-  wait_lines 400 "the start-up load"
-  printf 'Frontend.Lobby.CreateGame\nFrontend.Lobby.EnterLobby\n'
-  wait_lines 420 "the others join"
-  printf 'Network.Chat.OutgoingMessage hello from the host\nNetwork.Chat.ConsumeMessage\n'
-  wait_lines 60 "the line travels"
-  printf 'Network.Chat.GetTextBlob 0\nNetwork.Lobby.GetNumPlayers\nNetwork.Lobby.IsHost\n'
-  wait_lines 20 "the end"
+# are equal, so the lower member id: the host's list, in join order, names
+# it second) takes over and the other rejoins it.
+# The exec files are padded to fixed frames (pad_to FILE FRAME TEXT): the
+# host speaks at frame 830, everyone answers at 1000, the host ends at 1100
+# and the others answer again at 1700, long after the 5 s in which a lost
+# host's connection closes and the rejoin that follows.
+pad_to() { local n; n=$(wc -l <"$1"); [ "$n" -lt "$2" ] && wait_lines $(($2 - n)) "$3" >>"$1"; return 0; }
+migrant_host_lines() {  # $1: exec file
+  { wait_lines 5 "the store signs in"
+    printf 'Network.TraceLobby 1\nNetwork.NetLink.Connect 0\n'
+    wait_lines 400 "the start-up load"
+    printf 'Frontend.Test.AdversarialMenus\nFrontend.Lobby.CreateGame\nFrontend.Lobby.EnterLobby\n'; } >"$1"
+  pad_to "$1" 830 "the others join"
+  printf 'Network.Chat.OutgoingMessage hello from the host\nNetwork.Chat.ConsumeMessage\n' >>"$1"
+  pad_to "$1" 1000 "the line travels"
+  printf 'Network.Chat.GetTextBlob 0\nNetwork.Lobby.GetNumPlayers\nNetwork.Lobby.IsHost\n' >>"$1"
+  printf 'Network.Lobby.GetPlayerName 1\n' >>"$1"
 }
-migrant_client_lines() {  # $1: frames to wait before the search, $2: frames in all
-  wait_lines 5 "the store signs in"
-  printf 'Network.TraceLobby 1\nNetwork.NetLink.Connect 0\n'
-  wait_lines "$1" "the host creates its lobby"
-  printf 'Frontend.Browse.Init\n'
-  printf 'Frontend.Browse.Refresh\n'
-  wait_lines 40 "the search"
-  printf 'Frontend.Browse.JoinLobby\n'
-  wait_lines 40 "the join"
-  printf 'Frontend.Lobby.EnterLobby\n'
-  wait_lines $((895 - 91 - $1)) "the host's line"
-  printf 'Network.Chat.GetTextBlob 0\nNetwork.Lobby.GetNumPlayers\nNetwork.Lobby.IsHost\n'
-  wait_lines 500 "the host goes and the others meet again"
-  printf 'Network.Lobby.GetNumPlayers\nNetwork.Lobby.IsHost\nNetwork.Lobby.GetPlayerName 0\nNetwork.Lobby.GetPlayerName 1\n'
-  wait_lines 20 "the end"
+migrant_client_lines() {  # $1: exec file, $2: frames to wait before the search
+  { wait_lines 5 "the store signs in"
+    printf 'Network.TraceLobby 1\nNetwork.NetLink.Connect 0\n'
+    wait_lines "$2" "the host creates its lobby"
+    printf 'Frontend.Test.AdversarialMenus\nFrontend.Browse.Init\n'
+    local t
+    for t in 1 2 3; do
+      printf 'Frontend.Browse.Refresh\n'
+      wait_lines 40 "the search"
+      printf 'Frontend.Browse.JoinLobby\n'
+      wait_lines 40 "the join"
+    done
+    printf 'Frontend.Lobby.EnterLobby\n'; } >"$1"
+  pad_to "$1" 1000 "the host's line"
+  printf 'Network.Chat.GetTextBlob 0\nNetwork.Lobby.GetNumPlayers\nNetwork.Lobby.IsHost\n' >>"$1"
+  pad_to "$1" 1700 "the host goes and the others meet again"
+  printf 'Network.Lobby.GetNumPlayers\nNetwork.Lobby.IsHost\nNetwork.Lobby.GetPlayerName 0\nNetwork.Lobby.GetPlayerName 1\n' >>"$1"
 }
 # The answers printed after the lines "> $1" in file $2, one a line.
 answers() { grep --no-group-separator -A1 -x -- "> $1" "$2" | sed -n '2~2p'; }
 migrate() {
   local k rc
   local -a pids=()
-  migrant_host_lines >"$work/mhost.txt"
+  migrant_host_lines "$work/mhost.txt"
   QUILLFEN_INSTANCE=1 QUILLFEN_STORE_SETTINGS="$settings" \
-    "$exe" -novid -exec="$work/mhost.txt" -frames=920 >"$work/mout-1" 2>&1 &
+    "$exe" -novid -exec="$work/mhost.txt" -frames=1100 >"$work/mout-1" 2>&1 &
   pids+=($!)
   for k in 2 3; do
-    migrant_client_lines $((420 + 90 * (k - 2))) >"$work/mclient-$k.txt"
+    migrant_client_lines "$work/mclient-$k.txt" $((420 + 10 * k))
     QUILLFEN_INSTANCE=$k QUILLFEN_STORE_SETTINGS="$settings" \
-      "$exe" -novid -exec="$work/mclient-$k.txt" -frames=1500 >"$work/mout-$k" 2>&1 &
+      "$exe" -novid -exec="$work/mclient-$k.txt" -frames=1760 >"$work/mout-$k" 2>&1 &
     pids+=($!)
   done
   for k in 1 2 3; do
@@ -176,13 +186,17 @@ migrate() {
     [ "$(answers Network.Lobby.IsHost "$f" | sed -n 1p)" = "$expect" ] ||
       { echo "FAIL: process $k's first IsHost is not $expect"; cat "$f"; fail=1; }
   done
+  # The first to have joined: Wren-2 or Wren-3, as the paced joins fell.
+  local first
+  first="$(answers 'Network.Lobby.GetPlayerName 1' "$work/mout-1" | sed -n 's/^Wren-\([23]\)$/\1/p')"
+  [ -n "$first" ] || { echo "FAIL: the host does not list its first member"; cat "$work/mout-1"; fail=1; }
   for k in 2 3; do
     f="$work/mout-$k"
     need '^Lobby: state 2 -> 7$' "$f" "process $k migrates"
     need '^Lobby: state 7 -> 2$' "$f" "process $k is back in the lobby"
     [ "$(answers Network.Lobby.GetNumPlayers "$f" | sed -n 2p)" = 2 ] ||
       { echo "FAIL: process $k does not count two members after the migration"; cat "$f"; fail=1; }
-    expect=0; [ "$k" = 2 ] && expect=1
+    expect=0; [ "$k" = "$first" ] && expect=1
     [ "$(answers Network.Lobby.IsHost "$f" | sed -n 2p)" = "$expect" ] ||
       { echo "FAIL: process $k's IsHost after the migration is not $expect"; cat "$f"; fail=1; }
   done
@@ -200,6 +214,5 @@ done
 play 4
 check 4
 gone 4
-# migrate: chat and the host's migration between three processes; its
-# processes do not yet find one another's lines, so it is not run.
+migrate
 exit "$fail"

@@ -102,6 +102,9 @@ bool LobbyMenus_ApplyGameData(const LobbyGameData& record) {
   GdPut(packed.bytes + 8, GdGet(b + 16));
   std::memcpy(packed.bytes + 12, b + 20, 32);
   if (!ServerSettings_Unpack(packed)) return false;
+  // The page's settings follow the host's too: a member that takes over
+  // the lobby in a host migration goes on publishing what it adopted.
+  ServerSettings_Copy(ServerSettings_Frontend(), ServerSettings_Active());
   LobbyMenuState& s = LobbyMenus_State();
   s.matchmaking = (word0 >> 17) & 1u;
   const uint32_t last = GdGet(b + 48);

@@ -869,6 +869,10 @@ TEST_F(LobbyCountdownTest, GameDataRoundTrip) {
   EXPECT_EQ(LobbyMenus_State().automatchLobby, 1);
   EXPECT_EQ(LobbyMenus_State().matchmaking, 1);
   EXPECT_EQ(LobbyMenus_State().settingsKnown, 1);
+  // The page's settings too: taking the lobby over later publishes these.
+  EXPECT_EQ(ServerSettings_Frontend()->GameType, 11);
+  EXPECT_EQ(ServerSettings_Frontend()->MaxPlayers, 12);
+  EXPECT_EQ(ServerSettings_Frontend()->DominationZoneMaxScore, 300);
 }
 
 // The lobby's game ending under a running match (state 7) marks the match

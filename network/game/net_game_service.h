@@ -135,6 +135,13 @@ class NetGameService : public NetService {
   void LobbyStoreStateBlock(const uint8_t* block28) override;
   // The pages' record carried into the lobby system (before its update).
   void LobbyPages_Sync();
+  // Quick match (network/online/automatch.h).
+  void Matchmaking_Initialise() override;
+  void Matchmaking_Shutdown() override;
+  int32_t Automatch_State() override;
+  void Matchmaking_BeginAutomatch() override;
+  void Matchmaking_CancelAutomatch() override;
+  void Automatch_SetAccept() override;
   void Chat_SubscribeChannel(int32_t type, int32_t channel) override;
   void Chat_UnsubscribeChannel(int32_t type, int32_t channel) override;
   void Chat_SetActiveChannel(int32_t type, int32_t channel) override;

@@ -815,7 +815,8 @@ int32_t Lobby_CloseErrorCode(uint32_t closeReason, bool* mayMigrate) {
 
 void Lobby_OnHostConnectionLost(uint32_t closeReason) {
   LobbySystem& s = LmS();
-  if (s.initialised && s.state != 19) {
+  // A migration's first step closes the old link itself: no leave.
+  if (s.initialised && s.state != 19 && Lobby_MigrationStep() != 1) {
     const int32_t code = Lobby_CloseErrorCode(closeReason, nullptr);
     bool mayMigrate = false;
     Lobby_CloseErrorCode(closeReason, &mayMigrate);

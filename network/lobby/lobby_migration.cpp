@@ -216,7 +216,10 @@ void Lobby_SetMigrationHostMode(int32_t mode) {
     Lobby_BecomeMigrationHost();
     return;
   }
-  if (mode == 2) g_timer = kOldHostSeconds;
+  if (mode == 2) {
+    g_timer = kOldHostSeconds;
+    if (LobbyBackend* b = LobbyBackend_Get()) b->MigrationHost(false);
+  }
   s.migrationHostMode = mode;
   MgTrace("migration host mode", mode);
 }
@@ -232,6 +235,9 @@ void Lobby_BecomeMigrationHost() {
     Lobby_SetState(0);
     return;
   }
+  // After the start: the backend opens the new connection to the lobby's
+  // members.
+  if (LobbyBackend* b = LobbyBackend_Get()) b->MigrationHost(true);
   Lobby_ClearMemberIds();
 }
 
@@ -240,6 +246,7 @@ void Lobby_SetMigrationStep(int32_t step) {
   if (step == g_step) return;
   if (step == 1 && s.client && s.client->State() == 2) s.client->Disconnect(false, 2);
   g_step = step;
+  MgTrace("migration step", step);
 }
 
 void Lobby_ClearMemberIds() {

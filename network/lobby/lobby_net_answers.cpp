@@ -59,6 +59,7 @@ void LobbySearch_Update() {
     slots->state = 2;
     if (LobbySystem_Tracing()) Console_PrintfNarrow("Lobby: search started (kinds %u)", slots->kindMask);
   } else if (slots->state == 2 && b->UpdateSearch()) {
+    LobbySearch_MarkResults();
     LnaFillView();
     slots->state = 4;
     if (LobbySystem_Tracing()) Console_PrintfNarrow("Lobby: search found %u", g_lnaViewCount);

@@ -12,6 +12,7 @@
 #include "network/online/chat.h"
 #include "network/lobby/lobby_console.h"
 #include "network/lobby/lobby_migration.h"
+#include "network/online/automatch.h"
 
 void LobbySearch_Update();
 
@@ -150,6 +151,10 @@ void LsUpdateCreating() {
 void LsUpdatePreGame() {
   LobbySystem& s = g_lobby;
   if (!s.lobby) return;
+  if (QualityMeter_Update(&s.lobby->meter)) {
+    s.lobby->rating = int8_t(s.lobby->meter.rating);
+    s.sendStatusNow = true;
+  }
   if (Lobby_IsHost()) {
     if (s.startRequested && Lobby_CanStartGame()) {
       s.startRequested = false;
@@ -159,9 +164,12 @@ void LsUpdatePreGame() {
   }
   switch (s.lobby->data.phase) {
     case 1:
+      // The host hands its role to a better-rated member before the match.
+      if (Lobby_MigrationOptions().bestHostFirst) Lobby_SetState(8);
+      else Lobby_Leave(3);
+      break;
     case 2:
-      // Host hand-overs are not run: a member whose host steps aside leaves.
-      Lobby_Leave(3);
+      Lobby_SetState(9);
       break;
     case 3:
       Lobby_SetState(12);
@@ -327,7 +335,8 @@ void LsUpdateState() {
     case 11:
       if (Lobby_IsHost()) {
         if (s.stateTimer > 0.0f && Lobby_CountExtraSeats()) break;
-        if (s.ranked) Lobby_SetState(12);
+        if (Lobby_MigrationOptions().bestHostFirst) Lobby_SetState(8);
+        else if (s.ranked) Lobby_SetState(12);
         else Lobby_SetState(13);
       } else if (s.joiningGameInProgress) {
         if (s.ranked) Lobby_Leave(3);
@@ -447,6 +456,8 @@ Lobby::Lobby(uint32_t maxPlayers, uint32_t privateSlots, const uint8_t* settings
   data.port = t ? t->DefaultPort() : 3658;
   data.allowJoinInProgress = allowJoinInProgress;
   if (settings52) std::memcpy(data.settings, settings52, kLobbySettingsBytes);
+  QualityMeter_AddEvaluators(&meter, LobbySystem_Evaluators());
+  rating = int8_t(meter.rating);
 }
 
 Lobby::~Lobby() {
@@ -509,6 +520,7 @@ void LobbySystem_Startup() {
   b->LocalUserName(s.localName, kLobbyNameChars);
   s.localName[kLobbyNameChars - 1] = 0;
   std::memset(s.localBlock, 0, sizeof s.localBlock);
+  LobbySystem_CreateEvaluators();
   s.initialised = true;
   s.lobbyInfoReceived = false;
   s.stateTimer = 0.0f;
@@ -546,6 +558,7 @@ void LobbySystem_Shutdown() {
     s.host = nullptr;
   }
   b->LeaveStoreLobby();
+  LobbySystem_DestroyEvaluators();
 }
 
 void LobbySystem_Reset() {
@@ -554,6 +567,8 @@ void LobbySystem_Reset() {
   delete g_lobby.lobby;
   delete g_lobby.client;
   delete g_lobby.host;
+  LobbySystem_DestroyEvaluators();
+  RecentLobbyRing_Reset();
   g_lobby = LobbySystem{};
   g_lobbyNumTeamsVar = 0;
 }
@@ -651,6 +666,7 @@ void LobbySystem_Update() {
   // An invitation is taken up only on the front end's lobby-ready state.
   const bool inviteMoment = GameFlow_Vars().mode.current == kTopModeFrontEnd && FrontEndService_Get()->State() == 8;
   if (s.invitePending && s.errorCode == 0 && inviteMoment) {
+    if (Automatch_State() != 0) Automatch_Cancel();  // the invitation wins
     if (s.state == 0) {
       s.invitePending = false;
       s.invitedToGame = true;
@@ -673,6 +689,9 @@ void LobbySystem_Update() {
   s.timeInState += LsFrameSeconds();
   LsUpdateState();
   LobbySearch_Update();
+  LobbySearch_Step();
+  // Quick match, once the lobby pages set it up.
+  Automatch_Update();
   if (s.lobby && s.lobby->publishPending && LsNowSeconds() - s.lobby->publishTime > kLobbyPublishSeconds) {
     s.lobby->PublishSettings();
     s.lobby->publishPending = 0;
@@ -780,6 +799,7 @@ void Lobby_Leave(int32_t reason) {
   s.password[0] = 0;
   if (s.state == 15 && NetLink_Status() == kNetLinkConnected && NetLink_Level() >= 1) return;
   if (s.lobby) {
+    Lobby_NotifyBackendOfLeave(reason);
     if (s.state != 19) Lobby_SetState(19);
     const uint32_t close = Lobby_LeaveCloseReason(reason);
     if (Lobby_IsHost()) {

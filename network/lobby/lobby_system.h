@@ -16,6 +16,7 @@
 #pragma once
 #include <cstdint>
 
+#include "network/lobby/lobby_search.h"
 #include "network/store/store_connections.h"
 
 constexpr uint32_t kLobbyMaxPlayers = 16;
@@ -132,6 +133,7 @@ class LobbyPlayer {
   virtual uint32_t NatClass() { return 0; }
 
   LobbyPlayerInfo info;
+  uint32_t natType = 0;  // NatClass, asked once (LobbyPlayer_GetNatType)
   Lobby* owner = nullptr;
   float graceTimer = 0.0f;
   uint32_t joinTime = 0;
@@ -162,7 +164,8 @@ class Lobby {
   uint8_t publishPending = 0;
   double publishTime = 0.0;
   LobbyPlayer* localMember = nullptr;
-  int8_t rating = 0;  // this machine's host-quality rating
+  QualityMeter meter;  // over the lobby system's evaluators
+  int8_t rating = 0;   // this machine's host-quality rating (the meter's)
 };
 void Lobby_CreatePlayerObjects(Lobby* lobby);
 
@@ -180,6 +183,7 @@ struct LobbySearchEntry {
   uint16_t ping = 0;
   uint8_t passworded = 0;
   uint8_t ranked = 0;
+  uint8_t seen = 0;  // in the recent lobbies (a join there failed)
   int32_t attributes[5] = {};
   uint8_t blob[32] = {};
 };
@@ -255,6 +259,10 @@ struct LobbySystem {
   uint16_t sorted[kLobbySearchResults] = {};
   LobbySearchCriterion criteria[kLobbySearchCriteria];
   uint32_t criteriaCount = 0;
+  // 0 idle, 1 start requested, 2 searching, 3 results taken, 4 complete
+  // (Lobby_StartSearch); the browser's own search keeps its slots.
+  int32_t searchState = 0;
+  uint32_t searchKind = 1;
   LobbyCallbacks callbacks;
 };
 

@@ -185,6 +185,9 @@ class LobbyBackend : public OnlineService {
   virtual void SetJoinable(bool /*joinable*/) {}
   virtual uint64_t CurrentLobbyId() { return 0; }
   virtual bool LeaveComplete() { return true; }
+  // A host migration: this machine takes over the lobby (true, its host
+  // connection just started) or steps down (false).
+  virtual void MigrationHost(bool /*becomingHost*/) {}
 };
 
 class ChatService : public OnlineService {

@@ -20,6 +20,16 @@ GalaxyLobbyRecord* SlbCurrent() { return Galaxy_FindLobby(Galaxy_CurrentLobbyKey
 
 bool SlbHosting() { return Lobby_IsHost(); }
 
+// Only the store lobby's members may open a member record at the host, at
+// most the lobby's size of them.
+void SlbAdmitLobbyMembers() {
+  LobbyHostConnection* host = LobbySystem_Get().host;
+  Lobby* lobby = LobbySystem_Get().lobby;
+  if (!host || !lobby) return;
+  host->isLobbyMember = &Galaxy_IsCurrentLobbyMember;
+  host->lobbySize = lobby->data.maxPlayers;
+}
+
 int32_t SlbSlot(const LobbyPlayer* p) {
   int32_t v;
   std::memcpy(&v, p->info.identity + 16, 4);
@@ -284,11 +294,12 @@ void StoreLobbyBackend::CreateStoreLobby(bool create) {
   for (uint32_t i = 0; i < 13; ++i) reversed[i] = list[12 - i];
   LeaveStoreLobby();
   Galaxy_CurrentLobbyKey() = Galaxy_CreateLobby(reversed, 13, lobby->data.maxPlayers);
-  // Only the store lobby's members may open a member record at the host.
-  if (LobbyHostConnection* host = LobbySystem_Get().host) {
-    host->isLobbyMember = &Galaxy_IsCurrentLobbyMember;
-    host->lobbySize = lobby->data.maxPlayers;
-  }
+  SlbAdmitLobbyMembers();
+}
+
+// A member that lost its host hosts the store lobby it is already in.
+void StoreLobbyBackend::MigrationHost(bool becomingHost) {
+  if (becomingHost) SlbAdmitLobbyMembers();
 }
 
 bool StoreLobbyBackend::UpdateMaxMembers() {

@@ -44,6 +44,7 @@ class StoreLobbyBackend final : public LobbyBackend {
   Lobby* CreateLobby(uint32_t maxPlayers, uint32_t privateSlots, const uint8_t* settings52,
                      uint8_t allowJoinInProgress) override;
   void CreateStoreLobby(bool create) override;
+  void MigrationHost(bool becomingHost) override;
   bool UpdateMaxMembers() override;
   bool SetHidden() override { return WriteHidden(1); }
   bool ClearHidden() override { return WriteHidden(0); }

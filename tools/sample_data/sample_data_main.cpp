@@ -1965,6 +1965,22 @@ const std::vector<SeedRow>& SeedTable() {
     {"fuzz_console_fuzz", []() -> std::vector<Bytes> { return TextSeeds({"Fuzz.Int 0x10\nFuzz.Int 4294967297\nFuzz.Text abcdefghijklmnopq", "Help Fuzz.Int\nListVars\n\\\\ comment\nFuzz.Float .5f", "Fuzz.Bool true\nFuzz.UInt -1\nFuzz.String h\xC3\xA9"}); }},
     {"fuzz_command_line_fuzz", []() -> std::vector<Bytes> { return TextSeeds({"-winsize=1280,720 \"-language=german\" ip=127.0.0.2", "+connect_123 -novid /x=\"a b\"", "-winpos=1,2,3 -language=\"unterminated"}); }},
     {"fuzz_store_connect_fuzz", []() -> std::vector<Bytes> { return TextSeeds({"123", "0x7B", " +0", "-0", "00ff", "18446744073709551615 ", "12a"}); }},
+    // A chat record "hi" of user 2000 (36 bytes before the text), delivered
+    // by its writer, by another member and as lobby message 12.
+    {"fuzz_chat_receive_fuzz", []() -> std::vector<Bytes> {
+         Bytes record(1 + 36 + 6, 0);
+         record[1 + 8] = 128;                     // capacity
+         record[1 + 12] = 2;                      // length
+         record[1 + 16] = uint8_t(2000 & 0xFF);   // sender
+         record[1 + 17] = uint8_t(2000 >> 8);
+         record[1 + 36] = 'h';
+         record[1 + 38] = 'i';
+         Bytes other = record, server = record;
+         other[0] = 1;
+         server[0] = 3;
+         server[1 + 33] = 1;  // the from-server flag
+         return {record, other, server};
+     }},
   // ---- players and spawners: a state, an announce, a hit report and a
   // saved record of a player; a spawn point, controller and entry block.
     {"fuzz_player_info_fuzz", []() -> std::vector<Bytes> {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "network/lobby/lobby_console.h"
 #include "network/lobby/lobby_migration.h"
 #include "network/lobby/lobby_system.h"
+#include "network/online/automatch.h"
 #include "network/online/chat.h"
 #include "network/online/online_services.h"
 
@@ -126,6 +128,15 @@ class FakeBackend final : public LobbyBackend {
     const char16_t name[] = u"Wren";
     for (uint32_t i = 0; i < capacity; ++i) out[i] = i < 4 ? name[i] : 0;
   }
+  // A search finds the offered lobbies.
+  void StartSearch(uint32_t) override {
+    LobbySystem& s = LobbySystem_Get();
+    s.resultCount = 0;
+    for (const LobbySearchEntry& e : offered) s.results[s.resultCount++] = e;
+  }
+  uint64_t CurrentLobbyId() override { return ownLobbyId; }
+  std::vector<LobbySearchEntry> offered;
+  uint64_t ownLobbyId = 0;
 };
 
 float Tenth() { return 0.1f; }
@@ -432,11 +443,12 @@ class LobbyMemberTest : public LobbyTest {
     LobbyData_Pack(d, b);
     HostSays(kLobbyMsgData, b, kLobbyDataBytes);
   }
-  void SendInfo(uint64_t user, uint32_t memberId, uint8_t team) {
+  void SendInfo(uint64_t user, uint32_t memberId, uint8_t team, int8_t rating = 0) {
     LobbyPlayerInfo info;
     for (int i = 0; i < 8; ++i) info.identity[i] = uint8_t(user >> (8 * i));
     info.memberId = memberId;
     info.team = team;
+    info.rating = rating;
     uint8_t b[kLobbyInfoBytes];
     LobbyPlayerInfo_Pack(info, b);
     HostSays(kLobbyMsgInfo, b, kLobbyInfoBytes);
@@ -817,6 +829,37 @@ class LobbyMigrationTest : public LobbyMemberTest {
     Lobby_ResetMigration();
     LobbyMemberTest::TearDown();
   }
+  // A member in a match (phase 6) loses its host and takes over; the
+  // states it passes after the others rejoined.
+  std::vector<int32_t> LoseTheHostInAMatch(bool mark) {
+    LobbySystem& s = LobbySystem_Get();
+    Lobby_MigrationOptions().inGame = true;
+    Lobby_MigrationOptions().markInGame = mark;
+    SendInfo(kLocalUser, 2, 1);
+    SendInfo(3000, 3, 0);
+    Frames(2);
+    SendData(4);
+    Frames(1);
+    SendData(5);
+    Frames(2);
+    EXPECT_EQ(s.state, 15);
+    SendData(6);
+    Frames(1);
+    g_client->connectionLost(2);
+    EXPECT_EQ(s.state, 7);
+    EXPECT_EQ(s.migratingInGame, mark);
+    Frames(2);
+    g_host->users[3] = 3000;
+    uint32_t id = 3;
+    const std::vector<uint8_t> r = Rejoin(3000);
+    EXPECT_EQ(g_host->joinRequest(&id, kLobbyRejoinBytes, r.data()), 0u);
+    std::vector<int32_t> seen;
+    for (int i = 0; i < 3; ++i) {
+      Frames(1);
+      if (seen.empty() || seen.back() != s.state) seen.push_back(s.state);
+    }
+    return seen;
+  }
   // The member that hosts after the loss rejoins the new host connection.
   static std::vector<uint8_t> Rejoin(uint64_t user) {
     std::vector<uint8_t> r(kLobbyRejoinBytes, 0);
@@ -883,6 +926,74 @@ TEST_F(LobbyMigrationTest, TiesGoToTheLowerIdAndAnUnreachableHostFails) {
   Frames(310);
   EXPECT_EQ(s.errorCode, 2);
   EXPECT_NE(s.state, 7);
+}
+
+// Before a match the host hands its role to a better-rated member (phase 1):
+// without the option a member leaves; with it the best one hosts, the old
+// host and the third rejoin, and the new host starts the match.
+TEST_F(LobbyMigrationTest, HandOverBeforeAMatch) {
+  LobbySystem& s = LobbySystem_Get();
+  SendInfo(kLocalUser, 2, 1, 6);
+  SendInfo(3000, 3, 0, 4);
+  Frames(2);
+  ASSERT_EQ(s.state, 2);
+  Lobby_MigrationOptions().bestHostFirst = true;
+  SendData(1);
+  Frames(1);
+  ASSERT_EQ(s.state, 8);
+  EXPECT_EQ(Lobby_ChooseBestHost(), Lobby_GetLocalPlayer());
+  EXPECT_EQ(s.migrationHostMode, 1);
+  ASSERT_NE(g_host, nullptr);
+  // The old link's close completes: no leave while the step closes it.
+  g_client->connectionLost(2);
+  EXPECT_EQ(s.state, 8);
+  Frames(2);
+  ASSERT_EQ(g_client->request.size(), kLobbyRejoinBytes);  // its own rejoin
+  g_host->users[2] = 2000;
+  g_host->users[3] = 3000;
+  for (uint32_t id : {2u, 3u}) {
+    const std::vector<uint8_t> r = Rejoin(id == 2 ? 2000 : 3000);
+    EXPECT_EQ(g_host->joinRequest(&id, kLobbyRejoinBytes, r.data()), 0u);
+  }
+  Frames(2);
+  EXPECT_EQ(s.state, 13);
+  EXPECT_TRUE(Lobby_IsHost());
+  EXPECT_EQ(Lobby_GetNumPlayers(), 3u);
+}
+
+// A host lost in a match: with in-game migrations marked the new host
+// resumes through phase 8 and state 10 into the start handshake (13);
+// without the mark the match ends (16, then 17).
+TEST_F(LobbyMigrationTest, InGameMigrationResumesThroughTenOrEndsTheMatch) {
+  struct Case {
+    bool mark;
+    std::vector<int32_t> states;
+  };
+  const Case cases[] = {{true, {10, 13}}, {false, {16, 17}}};  // 16: the match ends
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mark);
+    EXPECT_EQ(LoseTheHostInAMatch(c.mark), c.states);
+    EXPECT_TRUE(Lobby_IsHost());
+    Lobby_Leave(27);
+    Frames(250);
+    ASSERT_EQ(LobbySystem_Get().state, 0);
+    Lobby_JoinSearchResult(0, false);
+    Frames(1);
+    g_client->state = 2;
+    SendData(0);
+    SendInfo(2000, 1, 0);
+  }
+}
+
+TEST_F(LobbyMigrationTest, HandOverWithoutTheOptionLeaves) {
+  LobbySystem& s = LobbySystem_Get();
+  SendInfo(kLocalUser, 2, 1, 6);
+  Frames(2);
+  ASSERT_EQ(s.state, 2);
+  SendData(1);
+  Frames(1);
+  EXPECT_EQ(s.state, 19);
+  EXPECT_EQ(s.errorCode, 3);
 }
 
 TEST_F(LobbyMigrationTest, LeavesInsteadOnAStoredLeaveOrARefusal) {
@@ -1031,3 +1142,180 @@ TEST_F(LobbyPagesTest, GameDataSwitchesEventsAndMessagesReachThePages) {
   EXPECT_EQ(g_pageEvents[0].data, 2u);
   EXPECT_EQ(service_.LobbyState(), 11);
 }
+
+// ---- quick match
+
+namespace {
+
+float g_amSeconds = 0.1f;
+uint32_t g_amMs = 0;
+float AmFrame() { return g_amSeconds; }
+uint32_t AmClock() { return g_amMs; }
+std::vector<uint32_t> g_amStates;
+void AmListen(int32_t event, const void* data) {
+  if (event == kAutomatchEventState) g_amStates.push_back(*static_cast<const uint32_t*>(data) & 0xFFFF);
+}
+void AmCreate() {
+  uint8_t settings[kLobbySettingsBytes] = {};
+  Lobby_Create(12, 0, 2, settings);
+}
+
+class AutomatchTest : public LobbyTest {
+ protected:
+  void SetUp() override {
+    LobbyTest::SetUp();
+    g_amSeconds = 0.1f;
+    g_amMs = 0;
+    g_amStates.clear();
+    Automatch_SetClock(&AmFrame, &AmClock);
+    Automatch_SetListener(&AmListen);
+    Automatch_SetCreateGame(&AmCreate);
+    Automatch_Init();
+  }
+  void TearDown() override {
+    Automatch_Shutdown();
+    Automatch_SetClock(nullptr, nullptr);
+    Automatch_SetListener(nullptr);
+    Automatch_SetCreateGame(nullptr);
+    LobbyTest::TearDown();
+  }
+  void Run(int n) {
+    for (int i = 0; i < n; ++i) {
+      LobbySystem_Update();  // runs the automatch too
+      g_amMs += uint32_t(g_amSeconds * 1000.0f);
+    }
+  }
+  static LobbySearchEntry Offer(uint64_t id, uint32_t players, uint16_t ping) {
+    LobbySearchEntry e;
+    e.lobbyId = id;
+    e.playerCount = players;
+    e.capacity = 8;
+    e.ping = ping;
+    return e;
+  }
+};
+
+// Nothing found: it asks to host, but its own rating (5) is under the
+// first minimum (8), so it waits; a retry relaxes to 5 and the player may
+// accept; hosting creates a lobby marked as an automatch one.
+TEST_F(AutomatchTest, NoResultsAskToHostOnlyOnceTheRatingIsEnough) {
+  EXPECT_FALSE(Automatch_AcceptCreate());  // only while asking
+  EXPECT_EQ(Line(u"Network.Matchmaking.AutomatchActive"), "0");
+  Line(u"Network.Matchmaking.BeginAutomatch");
+  EXPECT_EQ(Automatch_State(), 1u);
+  Run(5);  // the search's three steps, then the evaluation and the question
+  EXPECT_EQ(g_amStates, (std::vector<uint32_t>{1, 4, 5, 6}));
+  EXPECT_EQ(Automatch_State(), 6u);
+  Automatch_RetryNow();
+  Run(5);
+  EXPECT_EQ(Automatch_MinimumHostRating(), 5);
+  EXPECT_FLOAT_EQ(Automatch_MinimumQuality(), 0.75f);
+  ASSERT_EQ(Automatch_State(), 5u);
+  EXPECT_EQ(Line(u"Network.Matchmaking.ShouldPromptToCreate"), "1");
+  Run(3);
+  EXPECT_EQ(Automatch_State(), 5u);  // waits for the answer
+  Line(u"Network.Matchmaking.AcceptCreateGame");
+  Run(6);
+  EXPECT_EQ(Automatch_State(), 3u);
+  ASSERT_TRUE(Lobby_IsHost());
+  EXPECT_TRUE(LobbySystem_Get().lobby->data.mode & kAutomatchLobbyMark);
+  EXPECT_EQ(LobbySystem_Get().lobby->data.mode & 0x7F, 11);  // 12 wanted, 1 here
+  EXPECT_EQ(Line(u"Network.Matchmaking.AutomatchActive"), "1");
+  Automatch_Cancel();
+  EXPECT_EQ(Automatch_State(), 0u);
+  EXPECT_FLOAT_EQ(Automatch_MinimumQuality(), 0.9f);
+}
+
+TEST_F(AutomatchTest, HostedLobbyWaitsForFewerPlayersOverTime) {
+  AmCreate();
+  Frames(2);
+  ASSERT_TRUE(Lobby_IsHost());
+  g_amSeconds = 1.0f;
+  struct Case {
+    int seconds;
+    uint32_t wanted;
+  };
+  // A lobby of 12: held at 12 for 60 s, then down to the floor of 8 by 90 s
+  // (75 s: 8 + round(15 x 4 / 30) = 10).
+  const Case cases[] = {{1, 12}, {60, 12}, {75, 10}, {90, 8}, {200, 8}};
+  int at = 0;
+  for (const Case& c : cases) {
+    for (; at < c.seconds; ++at) Automatch_Update();
+    EXPECT_EQ(Automatch_DesiredPlayers(), c.wanted) << c.seconds;
+    EXPECT_EQ(LobbySystem_Get().lobby->data.mode & 0x7F, c.wanted - 1) << c.seconds;
+  }
+}
+
+TEST_F(AutomatchTest, ASlowResultWaitsForThreeRelaxations) {
+  backend_.offered = {Offer(500, 2, 150)};
+  Automatch_Begin();
+  Run(3);
+  EXPECT_NEAR(Automatch_ResultQuality(0), 0.5f, 1e-6);
+  EXPECT_EQ(Automatch_PickBestResult(), kAutomatchNone);  // 0.9
+  const float expected[] = {0.75f, 0.6f, 0.45f};
+  const int32_t ratings[] = {5, 2, 0};
+  for (int i = 0; i < 3; ++i) {
+    Automatch_Relax();
+    EXPECT_NEAR(Automatch_MinimumQuality(), expected[i], 1e-5) << i;
+    EXPECT_EQ(Automatch_MinimumHostRating(), ratings[i]) << i;
+    EXPECT_EQ(Automatch_PickBestResult() == 0, i == 2) << i;
+  }
+  // Pings: full at 50 ms, none at 250 ms, the store's codes.
+  struct Case {
+    uint16_t ping;
+    float score;
+  };
+  for (const Case& c : {Case{40, 1.0f}, Case{250, 0.0f}, Case{0, 0.8f}, Case{uint16_t(-3), 0.8f}, Case{uint16_t(-4), 0.0f}}) {
+    LobbySystem_Get().results[0].ping = c.ping;
+    EXPECT_NEAR(Automatch_ResultQuality(0), c.score, 1e-6) << c.ping;
+  }
+  // A settings word that misses the filter scores nothing.
+  LobbySystem_Get().results[0].ping = 40;
+  Automatch_Filter()[3] = 9;
+  EXPECT_EQ(Automatch_ResultQuality(0), 0.0f);
+  Automatch_Filter()[3] = -1;
+}
+
+// Two hosts of equal automatch lobbies: only the one whose lobby id is not
+// below the other's picks it.
+TEST_F(AutomatchTest, EqualLobbiesDoNotJoinEachOtherCrosswise) {
+  AmCreate();
+  Frames(2);
+  ASSERT_TRUE(Lobby_IsHost());
+  LobbySystem& s = LobbySystem_Get();
+  s.resultCount = 1;
+  s.results[0] = Offer(700, 1, 40);  // as many members as ours; settings word 2 is 0
+  backend_.ownLobbyId = 600;         // ours is below theirs: leave theirs alone
+  EXPECT_EQ(Automatch_PickBestResult(), kAutomatchNone);
+  backend_.ownLobbyId = 800;  // theirs is below ours: we may go there
+  EXPECT_EQ(Automatch_PickBestResult(), 0u);
+  s.results[0].playerCount = 0;  // fewer members than ours: never
+  EXPECT_EQ(Automatch_PickBestResult(), kAutomatchNone);
+  s.results[0].playerCount = 8;  // full
+  EXPECT_EQ(Automatch_PickBestResult(), kAutomatchNone);
+  s.results[0].playerCount = 2;
+  s.results[0].seen = 1;  // a join there failed before
+  EXPECT_EQ(Automatch_PickBestResult(), kAutomatchNone);
+}
+
+TEST_F(AutomatchTest, ForceStartOnlyWhileHostingAndCancelLeaves) {
+  Automatch_Begin();
+  Automatch_ForceStart();
+  EXPECT_NE(Automatch_State(), 10u);  // not hosting
+  AmCreate();
+  Frames(2);
+  ASSERT_TRUE(Lobby_IsHost());
+  LobbySystem_Get().lobby->data.mode |= kAutomatchLobbyMark;
+  Automatch_Relax();
+  Line(u"Network.Matchmaking.ForceAutomatchStart");
+  EXPECT_EQ(Automatch_State(), 10u);
+  EXPECT_EQ(Line(u"Network.Matchmaking.AutomatchComplete"), "1");
+  EXPECT_FALSE(LobbySystem_Get().lobby->data.mode & kAutomatchLobbyMark);
+  EXPECT_FLOAT_EQ(Automatch_MinimumQuality(), 0.9f);
+  Automatch_Cancel();
+  EXPECT_EQ(Automatch_State(), 0u);
+  EXPECT_EQ(LobbySystem_Get().state, 19);  // the lobby is left
+  EXPECT_EQ(LobbySystem_Get().errorCode, 27);
+}
+
+}  // namespace

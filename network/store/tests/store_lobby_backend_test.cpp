@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "network/lobby/lobby_migration.h"
 #include "network/online/online_services.h"
 #include "network/online/store_services.h"
 #include "network/store/galaxy_lobbies.h"
@@ -210,6 +211,32 @@ TEST_F(StoreLobbyTest, JoinTakesTheHostOnlyAmongTheMembers) {
     Frames(3);
     Galaxy_ClearLobbies();
   }
+}
+
+// A member that takes over a lost host starts its first host connection:
+// the store lobby's other members may knock on it, strangers may not.
+TEST_F(StoreLobbyTest, NewHostOfAMigrationAdmitsTheLobbysMembers) {
+  const uint64_t id = OtherLobby(5000, "2", "4");
+  PlatStore_AddLobbyMember(id, 5000);
+  PlatStore_AddLobbyMember(id, 7000);
+  LobbySystem& s = LobbySystem_Get();
+  s.resultCount = 1;
+  s.results[0] = LobbySearchEntry{};
+  s.results[0].lobbyId = id;
+  s.results[0].capacity = 4;
+  Lobby_JoinSearchResult(0, false);
+  Frames(3);
+  ASSERT_EQ(s.state, 5);
+  ASSERT_EQ(s.host, nullptr);
+  Lobby_BecomeMigrationHost();
+  ASSERT_TRUE(Lobby_IsHost());
+  const uint8_t hello[kStoreRecordHeader] = {kStoreConnHello, 0, 0, 0, 0, 0, 0, 0};
+  StoreHostConnection_Receive(hello, sizeof hello, 9999, 0x6982);
+  EXPECT_EQ(s.host->MemberCount(), 0u);  // not in the store lobby
+  StoreHostConnection_Receive(hello, sizeof hello, 7000, 0x6982);
+  EXPECT_EQ(s.host->MemberCount(), 1u);
+  Lobby_Leave(27);
+  Frames(3);
 }
 
 TEST_F(StoreLobbyTest, GlueSearchKeepsAtMost512AndSkipsItsOwnLobby) {
