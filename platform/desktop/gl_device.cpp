@@ -1245,8 +1245,6 @@ bool PlatGl_Start(char* why, uint32_t whySize) {
     return false;
   }
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   GlDevice* d = new GlDevice();
   d->window = SDL_CreateWindow("Quillfen GL", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
   if (!d->window) {
@@ -1254,7 +1252,16 @@ bool PlatGl_Start(char* why, uint32_t whySize) {
     delete d;
     return false;
   }
-  d->context = SDL_GL_CreateContext(d->window);
+  // A 4.x core profile where the driver has one (4.5 down to 4.0), else
+  // 3.3 core, whose functions the device needs; the blend rows of each
+  // target apart come with 4.0.
+  static const int kVersions[][2] = {{4, 5}, {4, 3}, {4, 1}, {4, 0}, {3, 3}};
+  for (const auto& v : kVersions) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, v[0]);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, v[1]);
+    d->context = SDL_GL_CreateContext(d->window);
+    if (d->context) break;
+  }
   if (!d->context) {
     GlWhy(why, whySize, "no GL 3.3 core context", SDL_GetError());
     SDL_DestroyWindow(d->window);
