@@ -72,10 +72,11 @@ compare_frames() {
 compare_frames "$work/software.png" "$work/gl.png" "the level" 320x180 64 0.25
 # The programs a run left to the rasteriser, as "vertex/pixel" pairs.
 left() { sed -n 's/^quillfen: GL: left to the software rasteriser (vertex\/pixel program)://p' "$1" | tr ' ' '\n' | grep /; }
-# The level's passes on the card: the screen-space shadowing (pixel program
-# 164) and the projectors (192 to 201) among them.
-left "$work/gl_run" | grep -E '^(1(6[4]|9[2-9])|20[01])/|/(164|19[2-9]|20[01])$' &&
-  { echo "FAIL: the level's shadowing or projector programs were left to the rasteriser"; fail=1; }
+# The level's passes on the card: the point lights with their projection
+# cubes (programs 42 to 45), the screen-space shadowing (pixel program 164)
+# and the projectors (192 to 201) among them.
+left "$work/gl_run" | grep -E '^(4[2-5]|164|19[2-9]|20[01])/|/(4[2-5]|164|19[2-9]|20[01])$' &&
+  { echo "FAIL: the level's light, shadowing or projector programs were left to the rasteriser"; fail=1; }
 # The front end's menu (its text drawn from distance fields) both ways.
 for device in software gl; do
   windowed -novid -fixedstep -frames=420 -gpu=$device -shot="$work/menu_$device.png" >"$work/menu_$device" 2>&1 ||

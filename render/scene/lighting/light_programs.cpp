@@ -591,9 +591,16 @@ bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout
   px.albedo = albedo.rgb;
   px.row = albedo.a;
   vec3 c = a * cbVec3(4, 192);
-  // Projection cubes are not drawn here: a light that has them is left to
-  // the rasteriser (a cube view fails the device's texture check).
-  if (cbUint(4, 216) != 0u) c *= VIEWSIZE(26).x > 0 ? SAMPLE(26, 3, vec2(0.5), vec2(0.0), vec2(0.0)).rgb : vec3(0.0);
+  // The projection cubes' colour in the light's frame, blended from the
+  // first to the second with the distance when the light has two.
+  if (cbUint(4, 216) != 0u) {
+    mat4 o = cbMatrix(4, 32);
+    vec3 d = vec3(dot(o[0].xyz, l), dot(o[1].xyz, l), dot(o[2].xyz, l));
+    vec3 tint = SAMPLECUBE(26, 3, d).rgb;
+    if (cbUint(4, 220) != 0u)
+      tint = mix(tint, SAMPLECUBE(27, 3, d).rgb, min(r * cbFloat(4, 172) * cbFloat(4, 212), 1.0));
+    c *= tint;
+  }
   float k = 0.333 * (c.x + c.y + c.z);
   o0.rgb = min(response(px, l, c, k), vec3(31.875));
   float strength = cbFloat(4, 236);
