@@ -21,14 +21,19 @@ bool AppDesktop_Open() { return g_desktopOpen; }
 
 bool AppDesktop_ReadOptionAndOpen() {
   g_windowShotPath[0] = 0;
+  // A window's frames are drawn through OpenGL unless -gpu=software says
+  // otherwise; a run without a window always draws in software.
+  const bool windowed = CmdLine_HasOption("-window", nullptr, nullptr);
+  const bool deviceGiven = CmdLine_HasOption("-gpu", nullptr, nullptr);
   char device[32] = "software";
-  if (CmdLine_HasOption("-gpu", nullptr, nullptr) &&
+  if (!deviceGiven && windowed) std::strcpy(device, "gl");
+  if (deviceGiven &&
       (!CmdLine_GetStringValue("-gpu", device) || (std::strcmp(device, "gl") != 0 && std::strcmp(device, "software") != 0))) {
     PlatSys_WriteStderr("quillfen: -gpu takes gl or software\n");
     return false;
   }
   const bool wantGl = std::strcmp(device, "gl") == 0;
-  if (!CmdLine_HasOption("-window", nullptr, nullptr)) {
+  if (!windowed) {
     if (wantGl) PlatSys_WriteStderr("quillfen: -gpu=gl draws in a window only (-window): frames stay the software rasteriser's\n");
     return true;
   }

@@ -1,5 +1,6 @@
 // -window: the run opens a real window on the desktop (keys, mouse, pads,
-// sound, every frame drawn by the software rasteriser and shown). The
+// sound, every frame drawn through OpenGL, or by the software rasteriser
+// where no GL can be had or -gpu=software asks for it, and shown). The
 // program hands the app its desktop layer; without one (the tests' builds)
 // -window is refused. Every other run stays headless.
 #pragma once
@@ -27,8 +28,8 @@ struct AppDesktopBackend {
 void App_SetDesktopBackend(const AppDesktopBackend* backend);
 
 // Reads -window (and -windowshot=FILE: the window's pixels as a PNG at the
-// close; -gpu=gl: the frames drawn through OpenGL, -gpu=software, the
-// default: by the software rasteriser); opens the window (true when absent or opened; false after
+// close; -gpu=gl, the default of a window: the frames drawn through
+// OpenGL, -gpu=software: by the software rasteriser); opens the window (true when absent or opened; false after
 // its complaint: no desktop layer, no display).
 bool AppDesktop_ReadOptionAndOpen();
 bool AppDesktop_Open();

@@ -5,9 +5,10 @@
 # scripted pad stick, mouse motion and buttons (and in a second run the
 # grenade's keys) go onto the window's own event queue and come back as the
 # desktop's input, so the combat trace of the windowed run is the headless
-# run's line for line. What the window shows is the frame the software
-# rasteriser drew: its pixels (-windowshot) are the -shot PNG's, byte for
-# byte (read by the probe $3). A drag of the window resizes the back buffer
+# run's line for line. What the window shows is the frame the render
+# device drew (through OpenGL, a window's default, or by the software
+# rasteriser where no GL can be had): its pixels (-windowshot) are the
+# -shot PNG's, byte for byte (read by the probe $3). A drag of the window resizes the back buffer
 # and is written back to the settings file. Without a display -window stops
 # the run with exit code 2.
 set -u

@@ -2,10 +2,13 @@
 # The render device on the graphics card: the program ($1) on the sample game
 # root made by the sample-data generator ($2) plays the sample level in a
 # window on an X server (Xvfb, Mesa's software GL) twice, its frames drawn
-# once by the software rasteriser and once through OpenGL (-gpu=gl), and the
-# two PNGs of the same frame are compared pixel by pixel (by $3): the GL
-# frame is the software one within a small tolerance. It skips, saying why,
-# where no X server or no GL can be had.
+# once by the software rasteriser (-gpu=software) and once through OpenGL
+# (a window's default), and the two PNGs of the same frame are compared
+# pixel by pixel (by $3): the GL frame is the software one within a small
+# tolerance. So are the front end's menu and a scoped kill's bullet camera
+# (the X-ray window over the soldier, the wound on his model), whose
+# programs all run on the card. It skips, saying why, where no X server or
+# no GL can be had.
 set -u
 exe="$1"
 gen="$2"
@@ -40,7 +43,7 @@ if grep -q "has no desktop window" "$work/software_run"; then
   echo "SKIP: this build has no desktop window (SDL2's development files were not installed)"
   exit $fail
 fi
-windowed -novid -fixedstep -frames=540 -exec="$work/level.txt" -gpu=gl \
+windowed -novid -fixedstep -frames=540 -exec="$work/level.txt" \
   -shot="$work/gl.png" -windowshot="$work/gl_window.png" >"$work/gl_run" 2>&1 ||
   { echo "FAIL: the GL run's exit code"; cat "$work/gl_run"; fail=1; }
 if grep -q "^quillfen: -gpu=gl: .*: frames drawn by the software rasteriser" "$work/gl_run"; then
@@ -58,18 +61,57 @@ cmp -s "$work/gl.png" "$work/gl_window.png" || { echo "FAIL: the window does not
 # Pixel by pixel: no colour channel more than 8 of 255 apart, bar a few
 # pixels on the edges of triangles (the card's rasterisation rules are its
 # own), and a small mean difference.
+# compare_frames SOFTWARE GL WHAT SIZE MOST-PIXELS-PAST-8 MOST-MEAN
 compare_frames() {
   read -r w h over worst mean < <("$compare" "$1" "$2" 8) || { echo "FAIL: $3: the frames could not be compared"; fail=1; }
   echo "GL against software, $3: ${w:-?} x ${h:-?}, ${over:-?} pixels past 8, largest difference ${worst:-?}, mean ${mean:-?}"
-  [ "${w:-0}x${h:-0}" = "320x180" ] || { echo "FAIL: $3: the frames are not 320 x 180"; fail=1; }
-  awk -v o="${over:-999999}" -v m="${mean:-999}" 'BEGIN { exit !(o <= 64 && m <= 0.25) }' ||
+  [ "${w:-0}x${h:-0}" = "$4" ] || { echo "FAIL: $3: the frames are not $4"; fail=1; }
+  awk -v o="${over:-999999}" -v m="${mean:-999}" -v mo="$5" -v mm="$6" 'BEGIN { exit !(o <= mo && m <= mm) }' ||
     { echo "FAIL: $3: the GL frame differs from the software one"; fail=1; }
 }
-compare_frames "$work/software.png" "$work/gl.png" "the level"
+compare_frames "$work/software.png" "$work/gl.png" "the level" 320x180 64 0.25
+# The programs a run left to the rasteriser, as "vertex/pixel" pairs.
+left() { sed -n 's/^quillfen: GL: left to the software rasteriser (vertex\/pixel program)://p' "$1" | tr ' ' '\n' | grep /; }
+# The level's passes on the card: the point lights with their projection
+# cubes (programs 42 to 45), the screen-space shadowing (pixel program 164)
+# and the projectors (192 to 201) among them.
+left "$work/gl_run" | grep -E '^(4[2-5]|164|19[2-9]|20[01])/|/(4[2-5]|164|19[2-9]|20[01])$' &&
+  { echo "FAIL: the level's light, shadowing or projector programs were left to the rasteriser"; fail=1; }
 # The front end's menu (its text drawn from distance fields) both ways.
 for device in software gl; do
   windowed -novid -fixedstep -frames=420 -gpu=$device -shot="$work/menu_$device.png" >"$work/menu_$device" 2>&1 ||
     { echo "FAIL: the $device menu run's exit code"; cat "$work/menu_$device"; fail=1; }
 done
-compare_frames "$work/menu_software.png" "$work/menu_gl.png" "the front end"
+compare_frames "$work/menu_software.png" "$work/menu_gl.png" "the front end" 320x180 64 0.25
+# The scoped kill of the X-ray run (tests/model_decals_test.sh) at 640 x
+# 360, both ways: in the hit phase the X-ray window shows the soldier's
+# bones and the wound his own body met is drawn on his model, by the
+# capsule, see-through and model-decal programs (52 to 54, 68 to 70) on the
+# card.
+{
+  printf 'Render.Skin.Trace 1\nRender.Decals.Trace 1\n'
+  wait_lines 399 "start-up waits"
+  printf 'Core.StartGame Sample\\Sample\n'
+} >"$work/xray.txt"
+cat >"$work/xray-keys.txt" <<'KEYS'
+700 mouse move -300 0
+702 mouse move -300 0
+720 mouse button right down
+760 mouse move 0 10
+800 mouse button left down
+802 mouse button left up
+900 mouse button right up
+KEYS
+for device in software gl; do
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" xvfb-run -a -s "-screen 0 1024x768x24" \
+    "$exe" -window -winsize=640,360 -gpu=$device -novid -fixedstep -frames=935 -exec="$work/xray.txt" \
+    -input="$work/xray-keys.txt" -shot="$work/xray_$device.png" >"$work/xray_$device" 2>&1 ||
+    { echo "FAIL: the $device X-ray run's exit code"; tail -20 "$work/xray_$device"; fail=1; }
+  [ "$(grep -c '^SkinRenderer: X-ray window over model' "$work/xray_$device")" -ge 30 ] ||
+    { echo "FAIL: the $device run is not well into the X-ray"; fail=1; }
+  need "^Decals: model decals drawn after model" "$work/xray_$device" "the $device run drew no wound"
+done
+left "$work/xray_gl" | grep -E '^(5[2-4]|6[89]|70)/|/(5[2-4]|6[89]|70)$' &&
+  { echo "FAIL: the X-ray or model-decal programs were left to the rasteriser"; fail=1; }
+compare_frames "$work/xray_software.png" "$work/xray_gl.png" "the X-ray" 640x360 1152 0.6
 exit $fail

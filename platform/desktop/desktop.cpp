@@ -94,6 +94,7 @@ struct Desktop {
   SDL_Joystick* virtualPads[kPlatPadCount] = {};
   bool stateKnown[kPlatPadCount] = {};
   PlatPadState lastState[kPlatPadCount] = {};
+  bool mouseHeld = false;  // relative mouse mode on
 };
 Desktop* g_desk = nullptr;
 
@@ -557,6 +558,11 @@ void PlatDesktop_Pump() {
   SDL_Event ev;
   while (SDL_PollEvent(&ev)) HandleEvent(d, ev);
   for (uint32_t u = 0; u < kPlatPadCount; ++u) ReadPad(d, u);
+  // While the game hides the cursor (the player's look) and the window has
+  // the keyboard, the mouse is held in it and reports motion only, so the
+  // view turns on without the pointer stopping at the screen's edge.
+  const bool hold = PlatCursor_ShowCount() < 0 && (SDL_GetWindowFlags(d->window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+  if (hold != d->mouseHeld && SDL_SetRelativeMouseMode(hold ? SDL_TRUE : SDL_FALSE) == 0) d->mouseHeld = hold;
   ShowNewestFrame(d);
 }
 
@@ -567,6 +573,7 @@ void PlatDesktop_Close() {
   PlatPad_SetVibrationSink(nullptr);
   gpu::SetPresentSink(nullptr);
   PlatAudio_SetOutputSink(nullptr);
+  if (d->mouseHeld) SDL_SetRelativeMouseMode(SDL_FALSE);
   if (d->audio) SDL_CloseAudioDevice(d->audio);
   for (uint32_t u = 0; u < kPlatPadCount; ++u) {
     if (d->pads[u]) SDL_GameControllerClose(d->pads[u]);

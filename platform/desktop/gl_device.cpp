@@ -427,16 +427,51 @@ std::string PixelPrelude() {
                 gpu::kSamplerSlots);
   s += line;
   s += R"(// View info: the colour's coding (0 as stored, 1 decode from sRGB, 2 the
-// stored sRGB bytes of a view that reads them plain), the view's mips, the
-// levels it has, its first mip.
+// stored sRGB bytes of a view that reads them plain; 4 added for a cube,
+// its faces one below the other), the view's mips, the levels it has, its
+// first mip.
+vec4 code_(ivec4 vi, vec4 c) {
+  int coding = vi.x & 3;
+  if (coding == 1) c.rgb = srgbToLinear(c.rgb);
+  else if (coding == 2) c.rgb = linearToSrgb(c.rgb);
+  return c;
+}
 vec4 fetch_(sampler2D t, ivec4 vi, int m, ivec2 p, bool wrap) {
   ivec2 sz = textureSize(t, vi.w + m);
   if (wrap) p = p - sz * ivec2(floor(vec2(p) / vec2(sz)));
   else p = clamp(p, ivec2(0), sz - 1);
-  vec4 c = texelFetch(t, p, vi.w + m);
-  if (vi.x == 1) c.rgb = srgbToLinear(c.rgb);
-  else if (vi.x == 2) c.rgb = linearToSrgb(c.rgb);
-  return c;
+  return code_(vi, texelFetch(t, p, vi.w + m));
+}
+// A cube face's texel, clamped to the face.
+vec4 faceFetch_(sampler2D t, ivec4 vi, int face, ivec2 size, ivec2 p) {
+  p = clamp(p, ivec2(0), size - 1);
+  return code_(vi, texelFetch(t, ivec2(p.x, p.y + face * size.y), vi.w));
+}
+// The rasteriser's cube read: the face of the major axis, its first mip,
+// filtered (linear where the sampler says so) and clamped within the face.
+vec4 sampleCube_(sampler2D t, ivec4 vi, ivec2 si, vec3 d) {
+  if (vi.z == 0 || (vi.x & 4) == 0) return vec4(0.0);
+  vec3 a = abs(d);
+  int face;
+  float s, u, m;
+  if (a.x >= a.y && a.x >= a.z) {
+    face = d.x >= 0.0 ? 0 : 1, m = a.x, s = d.x >= 0.0 ? -d.z : d.z, u = -d.y;
+  } else if (a.y >= a.z) {
+    face = d.y >= 0.0 ? 2 : 3, m = a.y, s = d.x, u = d.y >= 0.0 ? d.z : -d.z;
+  } else {
+    face = d.z >= 0.0 ? 4 : 5, m = a.z, s = d.z >= 0.0 ? d.x : -d.x, u = -d.y;
+  }
+  if (!(m > 0.0)) return vec4(0.0);
+  ivec2 size = textureSize(t, vi.w);
+  size.y /= 6;
+  vec2 f = 0.5 * (vec2(s, u) / m + 1.0) * vec2(size);
+  if ((si.x & 0x04) == 0) return faceFetch_(t, vi, face, size, ivec2(floor(f)));
+  vec2 q = f - 0.5;
+  ivec2 p = ivec2(floor(q));
+  vec2 w = q - vec2(p);
+  vec4 c0 = faceFetch_(t, vi, face, size, p), c1 = faceFetch_(t, vi, face, size, p + ivec2(1, 0));
+  vec4 c2 = faceFetch_(t, vi, face, size, p + ivec2(0, 1)), c3 = faceFetch_(t, vi, face, size, p + ivec2(1, 1));
+  return (c0 * (1.0 - w.x) + c1 * w.x) * (1.0 - w.y) + (c2 * (1.0 - w.x) + c3 * w.x) * w.y;
 }
 vec4 level_(sampler2D t, ivec4 vi, int m, bool linear, bool wrap, vec2 uv) {
   vec2 f = uv * vec2(textureSize(t, vi.w + m));
@@ -474,6 +509,7 @@ ivec2 viewSize_(sampler2D t, ivec4 vi) { return vi.z == 0 ? ivec2(0) : textureSi
 #define SAMPLE(slot, smp, uv, dx, dy) sample_(uT##slot, uViewInfo[slot], uSamplerInfo[smp], uv, dx, dy)
 #define LOAD(slot, p) load_(uT##slot, uViewInfo[slot], p)
 #define VIEWSIZE(slot) viewSize_(uT##slot, uViewInfo[slot])
+#define SAMPLECUBE(slot, smp, dir) sampleCube_(uT##slot, uViewInfo[slot], uSamplerInfo[smp], dir)
 )";
   return s;
 }
@@ -666,20 +702,33 @@ GLuint BufferView(Resource* r, bool words) {
   return view;
 }
 
-// Textures the device takes: one- (as rows of one texel's height) and
-// two-dimensional, one slice, one sample.
-bool TextureFits(Resource* r) {
-  if (r->Dimension() != 1 && r->Dimension() != 2) return false;
+// A cube texture: six square faces, each with its mips.
+bool IsCube(Resource* r) {
   const gpu::TextureDesc& t = r->Texture();
-  return t.arraySize == 1 && t.sampleCount <= 1 && !(t.miscFlags & gpu::kMiscTextureCube) &&
-         DataOf(r)->format.internal != 0;
+  return r->Dimension() == 2 && t.arraySize == 6 && (t.miscFlags & gpu::kMiscTextureCube) && t.width == t.height &&
+         r->SubresourceCount() == 6 * t.mipLevels;
 }
 
-bool SyncTexture(Resource* r) {
-  if (!TextureFits(r)) return false;
+// Textures the device takes: one- (as rows of one texel's height) and
+// two-dimensional, one slice, one sample; cubes where `cubes` (views).
+bool TextureFits(Resource* r, bool cubes) {
+  if (r->Dimension() != 1 && r->Dimension() != 2) return false;
+  const gpu::TextureDesc& t = r->Texture();
+  const bool plain = t.arraySize == 1 && !(t.miscFlags & gpu::kMiscTextureCube);
+  return (plain || (cubes && IsCube(r))) && t.sampleCount <= 1 && DataOf(r)->format.internal != 0;
+}
+
+// The texture on the card, its memory uploaded where it changed. A cube
+// (read by views only, never drawn to) lives as one 2D texture whose mips
+// hold the six faces one below the other, +X first, as the pixel programs'
+// SAMPLECUBE reads them.
+bool SyncTexture(Resource* r, bool cubes = false) {
+  if (!TextureFits(r, cubes)) return false;
   GlResource* d = DataOf(r);
   const gpu::TextureDesc& t = r->Texture();
   const GlFormat& f = d->format;
+  const bool cube = t.arraySize == 6;
+  const uint32_t faces = cube ? 6 : 1;
   const bool fresh = d->texture == 0;
   if (fresh) {
     gl::GenTextures(1, &d->texture);
@@ -698,28 +747,44 @@ bool SyncTexture(Resource* r) {
   }
   if (d->uploaded != r->Changes()) {
     gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    std::vector<uint8_t> decoded;
+    std::vector<uint8_t> decoded, stacked;
     for (uint32_t m = 0; m < t.mipLevels; ++m) {
       uint32_t w, h, dd;
       r->LevelSize(m, &w, &h, &dd);
-      const uint8_t* mem = r->MemoryForUpload(m);
-      const void* pixels = mem;
-      if (f.decode && mem) {
-        decoded.resize(size_t(w) * h * 4);
-        const uint32_t pitch = r->SubresourceRowPitch(m);
-        for (uint32_t y = 0; y < h; ++y)
-          for (uint32_t x = 0; x < w; ++x) {
-            float c[4] = {0, 0, 0, 0};
-            gpu::Raster_ReadTexel(mem, t.format, pitch, x, y, c);
-            for (int k = 0; k < 4; ++k) {
-              const float v = c[k] < 0 ? 0 : c[k] > 1 ? 1 : c[k];
-              decoded[(size_t(y) * w + x) * 4 + k] = uint8_t(v * 255.0f + 0.5f);
+      const uint32_t texelBytes = f.decode ? 4 : f.texelBytes;
+      const size_t faceBytes = size_t(w) * h * texelBytes;
+      stacked.assign(cube ? faceBytes * faces : 0, 0);
+      const void* pixels = nullptr;
+      for (uint32_t face = 0; face < faces; ++face) {
+        const uint32_t sub = face * t.mipLevels + m;
+        const uint8_t* mem = r->MemoryForUpload(sub);
+        pixels = mem;
+        const uint32_t pitch = r->SubresourceRowPitch(sub);
+        if (f.decode && mem) {
+          decoded.resize(size_t(w) * h * 4);
+          for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x) {
+              float c[4] = {0, 0, 0, 0};
+              gpu::Raster_ReadTexel(mem, t.format, pitch, x, y, c);
+              for (int k = 0; k < 4; ++k) {
+                const float v = c[k] < 0 ? 0 : c[k] > 1 ? 1 : c[k];
+                decoded[(size_t(y) * w + x) * 4 + k] = uint8_t(v * 255.0f + 0.5f);
+              }
             }
-          }
-        pixels = decoded.data();
+          pixels = decoded.data();
+        }
+        if (cube && pixels) {
+          const uint8_t* from = static_cast<const uint8_t*>(pixels);
+          const size_t rowBytes = size_t(w) * texelBytes;
+          const size_t fromPitch = f.decode ? rowBytes : (pitch >= rowBytes ? pitch : rowBytes);
+          for (uint32_t y = 0; y < h; ++y)
+            std::memcpy(&stacked[face * faceBytes + y * rowBytes], from + y * fromPitch, rowBytes);
+        }
       }
-      if (fresh) gl::TexImage2D(GL_TEXTURE_2D, GLint(m), GLint(f.internal), GLsizei(w), GLsizei(h), 0, f.format, f.type, pixels);
-      else gl::TexSubImage2D(GL_TEXTURE_2D, GLint(m), 0, 0, GLsizei(w), GLsizei(h), f.format, f.type, pixels);
+      if (cube) pixels = stacked.data();
+      const GLsizei glH = GLsizei(h * faces);
+      if (fresh) gl::TexImage2D(GL_TEXTURE_2D, GLint(m), GLint(f.internal), GLsizei(w), glH, 0, f.format, f.type, pixels);
+      else gl::TexSubImage2D(GL_TEXTURE_2D, GLint(m), 0, 0, GLsizei(w), glH, f.format, f.type, pixels);
     }
     d->uploaded = r->Changes();
   }
@@ -1127,7 +1192,7 @@ bool DrawOnCard(Context* c, const gpu::BackendDrawArgs& a) {
     View* v = BackendAccess::ViewAt(c, gpu::kStagePixel, k);
     if (!v) continue;
     Resource* r = v->GetResource();
-    if (r->IsBuffer() || !SyncTexture(r)) return Decline(__LINE__);
+    if (r->IsBuffer() || !SyncTexture(r, true)) return Decline(__LINE__);
     const gpu::ViewDesc& vd = v->Desc();
     const uint32_t mips = vd.mipLevels ? vd.mipLevels : 1;
     const uint32_t have = r->Texture().mipLevels > vd.mostDetailedMip ? r->Texture().mipLevels - vd.mostDetailedMip : 0;
@@ -1135,7 +1200,7 @@ bool DrawOnCard(Context* c, const gpu::BackendDrawArgs& a) {
                           vd.format == gpu::kFmtBC1UnormSrgb || vd.format == gpu::kFmtBC2UnormSrgb ||
                           vd.format == gpu::kFmtBC3UnormSrgb;
     const bool storedSrgb = DataOf(r)->format.internal == GL_SRGB8_ALPHA8;
-    viewInfo[k][0] = viewSrgb == storedSrgb ? 0 : viewSrgb ? 1 : 2;
+    viewInfo[k][0] = (viewSrgb == storedSrgb ? 0 : viewSrgb ? 1 : 2) | (r->Texture().arraySize == 6 ? 4 : 0);
     viewInfo[k][1] = GLint(mips);
     viewInfo[k][2] = GLint(mips < have ? mips : have);
     viewInfo[k][3] = GLint(vd.mostDetailedMip);
@@ -1245,8 +1310,6 @@ bool PlatGl_Start(char* why, uint32_t whySize) {
     return false;
   }
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   GlDevice* d = new GlDevice();
   d->window = SDL_CreateWindow("Quillfen GL", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
   if (!d->window) {
@@ -1254,7 +1317,16 @@ bool PlatGl_Start(char* why, uint32_t whySize) {
     delete d;
     return false;
   }
-  d->context = SDL_GL_CreateContext(d->window);
+  // A 4.x core profile where the driver has one (4.5 down to 4.0), else
+  // 3.3 core, whose functions the device needs; the blend rows of each
+  // target apart come with 4.0.
+  static const int kVersions[][2] = {{4, 5}, {4, 3}, {4, 1}, {4, 0}, {3, 3}};
+  for (const auto& v : kVersions) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, v[0]);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, v[1]);
+    d->context = SDL_GL_CreateContext(d->window);
+    if (d->context) break;
+  }
   if (!d->context) {
     GlWhy(why, whySize, "no GL 3.3 core context", SDL_GetError());
     SDL_DestroyWindow(d->window);

@@ -7,6 +7,7 @@
 #include "foundation/memory/heap.h"
 #include "foundation/time/clock.h"
 #include "platform/gpu.h"
+#include "platform/gpu_glsl.h"
 #include "platform/gpu_raster.h"
 #include "render/core/device/render_device.h"
 #include "render/core/frame/render_frame.h"
@@ -420,10 +421,57 @@ bool ModelDecalOpaquePs(const MdEnv& env, const MdPixel& in, float out[]) {
 bool ModelDecalBlendedPs(const MdEnv& env, const MdPixel& in, float out[]) {
   return ModelDecalFill(env, in, out, true);
 }
+
+// The same programs in GLSL for a device on the graphics card (gpu_glsl.h).
+const char kModelDecalVsText[] = R"(
+void vsMain(int vid, inout vec4 pos, inout vec4 v0, inout vec4 v1) {
+  if (!vbHas() || !cbHas(5, 6304)) return;
+  vec3 p = vbVec3(0);
+  vec3 n = vec3(vbHalf(32), vbHalf(34), vbHalf(36)) * 2.0 - 1.0;
+  uint bone = vbByte(44);
+  if (bone >= 128u) bone = 0u;
+  int e = 160 + 48 * int(bone);
+  vec4 r0 = cbVec4(5, e), r1 = cbVec4(5, e + 16);
+  vec4 r2 = vec4(r0.y * r1.z - r0.z * r1.y, r0.z * r1.x - r0.x * r1.z, r0.x * r1.y - r0.y * r1.x, cbFloat(5, e + 44));
+  vec3 posed = vec3(dot(r0.xyz, p) + r0.w, dot(r1.xyz, p) + r1.w, dot(r2.xyz, p) + r2.w);
+  vec3 normal = vec3(dot(r0.xyz, n), dot(r1.xyz, n), dot(r2.xyz, n));
+  pos = rowTimes(vec4(posed, 1.0), cbMatrix(5, 64));
+  mat4 world = cbMatrix(5, 0);
+  vec3 wn = world[0].xyz * normal.x + world[1].xyz * normal.y + world[2].xyz * normal.z;
+  v0 = vec4(vbHalf(40), vbHalf(42), wn.xy);
+  v1 = vec4(wn.z, pos.w, 0.0, 0.0);
+}
+)";
+#define ORVEX_MODEL_DECAL_FILL_GLSL(blended)                                                    \
+  "bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout vec4 o3) {\n" \
+  "  vec4 albedo = vec4(1.0);\n"                                                                \
+  "  if (cbHas(3, 80)) albedo.rgb = cbVec3(3, 64);\n"                                           \
+  "  ivec2 size = VIEWSIZE(4);\n"                                                               \
+  "  if (size.x != 0 && size.y != 0) albedo *= SAMPLE(4, 0, v0.xy, dFdx(v0.xy), dFdy(v0.xy));\n" \
+  "  float row = cbHas(1, 4) ? cbFloat(1, 0) : 0.0;\n"                                          \
+  "  vec3 n = vec3(v0.zw, v1.x);\n"                                                             \
+  "  float len = sqrt(dot(n, n));\n"                                                            \
+  "  if (len > 0.0) n /= len;\n"                                                                \
+  "  float l = sqrt(max((n.z + 1.0) * 0.5, 0.0));\n"                                            \
+  "  float xy = sqrt(n.x * n.x + n.y * n.y);\n"                                                 \
+  "  vec2 e = xy == 0.0 ? vec2(l, 0.0) : n.xy / xy * l;\n"                                      \
+  "  bool blended = " blended ";\n"                                                             \
+  "  float alpha = blended ? albedo.a : 1.0;\n"                                                 \
+  "  o0 = vec4(albedo.rgb * vec3(0.20, 0.22, 0.26), alpha);\n"                                  \
+  "  o1 = vec4(e, 0.0, blended ? alpha : v1.y);\n"                                              \
+  "  o2 = vec4(albedo.rgb, blended ? alpha : row);\n"                                           \
+  "  return true;\n"                                                                            \
+  "}\n"
+const char kModelDecalOpaquePsText[] = ORVEX_MODEL_DECAL_FILL_GLSL("false");
+const char kModelDecalBlendedPsText[] = ORVEX_MODEL_DECAL_FILL_GLSL("true");
+#undef ORVEX_MODEL_DECAL_FILL_GLSL
 }  // namespace
 
 void ModelDecalPrograms_Register() {
   gpu::Raster_SetVertexProgram(kModelDecalVsProgram, ModelDecalVs);
   gpu::Raster_SetPixelProgram(kModelDecalOpaquePsProgram, ModelDecalOpaquePs);
   gpu::Raster_SetPixelProgram(kModelDecalBlendedPsProgram, ModelDecalBlendedPs);
+  gpu::Glsl_SetProgram(gpu::kStageVertex, kModelDecalVsProgram, kModelDecalVsText);
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kModelDecalOpaquePsProgram, kModelDecalOpaquePsText);
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kModelDecalBlendedPsProgram, kModelDecalBlendedPsText);
 }

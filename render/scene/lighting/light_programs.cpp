@@ -591,9 +591,16 @@ bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout
   px.albedo = albedo.rgb;
   px.row = albedo.a;
   vec3 c = a * cbVec3(4, 192);
-  // Projection cubes are not drawn here: a light that has them is left to
-  // the rasteriser (a cube view fails the device's texture check).
-  if (cbUint(4, 216) != 0u) c *= VIEWSIZE(26).x > 0 ? SAMPLE(26, 3, vec2(0.5), vec2(0.0), vec2(0.0)).rgb : vec3(0.0);
+  // The projection cubes' colour in the light's frame, blended from the
+  // first to the second with the distance when the light has two.
+  if (cbUint(4, 216) != 0u) {
+    mat4 o = cbMatrix(4, 32);
+    vec3 d = vec3(dot(o[0].xyz, l), dot(o[1].xyz, l), dot(o[2].xyz, l));
+    vec3 tint = SAMPLECUBE(26, 3, d).rgb;
+    if (cbUint(4, 220) != 0u)
+      tint = mix(tint, SAMPLECUBE(27, 3, d).rgb, min(r * cbFloat(4, 172) * cbFloat(4, 212), 1.0));
+    c *= tint;
+  }
   float k = 0.333 * (c.x + c.y + c.z);
   o0.rgb = min(response(px, l, c, k), vec3(31.875));
   float strength = cbFloat(4, 236);
@@ -676,6 +683,80 @@ bool LpProjectorPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
                             : 1.0f;
   return true;
 }
+
+// The projectors' programs in GLSL ("ProjectorParams" at pixel slot 4, the
+// projected texture at 1, the detail texture at 2, the shadow map at 3).
+const char kProjectorVsText[] = R"(
+void vsMain(int vid, inout vec4 pos, inout vec4 v0, inout vec4 v1) {
+  if (!vbHas() || !cbHas(0, 416)) return;
+  pos = rowTimes(vec4(vbVec3(0), 1.0), cbMatrix(0, 128));
+}
+)";
+#define ORVEX_PROJECTOR_PS(textured)                                                              \
+  "const vec2 kTaps[12] = vec2[12](vec2(-0.326212, -0.405805), vec2(-0.840144, -0.07358),\n"      \
+  "  vec2(-0.695914, 0.457137), vec2(-0.203345, 0.620716), vec2(0.96234, -0.194983),\n"           \
+  "  vec2(0.473434, -0.480026), vec2(0.519456, 0.767022), vec2(0.185461, -0.893124),\n"           \
+  "  vec2(0.507431, 0.064425), vec2(0.89642, 0.412458), vec2(-0.32194, -0.932615),\n"             \
+  "  vec2(-0.791559, -0.597705));\n"                                                              \
+  "float compare3(float u, float v, float depth) {\n"                                             \
+  "  vec2 size = vec2(VIEWSIZE(3));\n"                                                            \
+  "  return depth > LOAD(3, ivec2(floor(u * size.x), floor(v * size.y))).r ? 1.0 : 0.0;\n"        \
+  "}\n"                                                                                           \
+  "bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout vec4 o3) {\n" \
+  "  if (!vcbHas(0, 416) || !cbHas(4, 208)) return false;\n"                                      \
+  "  ivec2 xy = ivec2(gl_FragCoord.xy);\n"                                                        \
+  "  vec4 normal = LOAD(24, xy);\n"                                                               \
+  "  float viewZ = normal.w;\n"                                                                   \
+  "  if (!(viewZ > 0.0)) return false;\n"                                                         \
+  "  vec2 tanFov = cbVec4(4, 0).xy, two = cbVec4(4, 0).zw;\n"                                     \
+  "  float ndcX = gl_FragCoord.x * two.x - 1.0, ndcY = 1.0 - gl_FragCoord.y * two.y;\n"           \
+  "  mat4 proj = vcbMatrix(0, 64);\n"                                                             \
+  "  float sx = proj[0].x < 0.0 ? -1.0 : 1.0, sy = proj[1].y < 0.0 ? -1.0 : 1.0;\n"               \
+  "  vec3 view = vec3(sx * ndcX * tanFov.x * viewZ, sy * ndcY * tanFov.y * viewZ, viewZ);\n"      \
+  "  SunPixel px;\n"                                                                              \
+  "  px.position = rowTimes(vec4(view, 1.0), vcbMatrix(0, 192)).xyz;\n"                           \
+  "  vec2 ndc = gl_FragCoord.xy * two - 1.0;\n"                                                   \
+  "  vec4 r = rowTimes(vec4(ndc * tanFov * viewZ, viewZ, 1.0), cbMatrix(4, 16));\n"               \
+  "  if (r.z < 0.0 || r.w == 0.0) return false;\n"                                                \
+  "  vec3 uvz = r.xyz / r.w;\n"                                                                   \
+  "  if (!(uvz.x >= 0.0 && uvz.x <= 1.0 && uvz.y >= 0.0 && uvz.y <= 1.0)) return false;\n"        \
+  "  vec3 delta = cbVec3(4, 144) - px.position;\n"                                                \
+  "  float dist = length(delta);\n"                                                               \
+  "  vec3 l = dist > 0.0 ? delta / dist : vec3(0.0);\n"                                           \
+  "  float along = -dot(l, cbVec3(4, 80));\n"                                                     \
+  "  float range = clamp01((1.0 - (along * dist - cbFloat(4, 192)) * cbFloat(4, 196)) * cbFloat(4, 176));\n" \
+  "  float cone = clamp01((along + cbFloat(4, 184)) * cbFloat(4, 188));\n"                        \
+  "  float a = pow(range, cbFloat(4, 180)) * cone;\n"                                             \
+  "  if (!(a >= 0.0001)) return false;\n"                                                         \
+  "  vec3 tint = vec3(1.0);\n"                                                                    \
+  "  bool textured = " textured ";\n"                                                             \
+  "  if (textured && cbUint(4, 156) != 0u) tint = SAMPLE(1, 3, uvz.xy, vec2(0.0), vec2(0.0)).rgb;\n" \
+  "  if (textured && cbUint(4, 204) != 0u) {\n"                                                   \
+  "    vec4 ds = cbVec4(4, 96);\n"                                                                \
+  "    tint *= SAMPLE(2, 3, uvz.xy * ds.zw + ds.xy, vec2(0.0), vec2(0.0)).rgb;\n"                 \
+  "  }\n"                                                                                         \
+  "  vec3 c = a * cbFloat(4, 172) * cbVec3(4, 160) * tint;\n"                                     \
+  "  vec3 toCamera = vcbVec4(0, 384).xyz - px.position;\n"                                        \
+  "  float len = length(toCamera);\n"                                                             \
+  "  px.toCamera = len > 0.0 ? toCamera / len : toCamera;\n"                                      \
+  "  vec4 albedo = LOAD(25, xy);\n"                                                               \
+  "  px.normal = decodeNormal(normal.x, normal.y);\n"                                             \
+  "  px.specularMask = normal.z;\n"                                                               \
+  "  px.albedo = albedo.rgb;\n"                                                                   \
+  "  px.row = albedo.a;\n"                                                                        \
+  "  o0.rgb = response(px, l, c, 0.333 * (c.x + c.y + c.z));\n"                                   \
+  "  float size = cbHas(5, 4) ? cbFloat(5, 0) : 0.0, strength = cbFloat(4, 200);\n"               \
+  "  o0.a = 1.0;\n"                                                                               \
+  "  if (VIEWSIZE(3).x > 0 && strength > 0.0) {\n"                                                \
+  "    float sum = 0.0;\n"                                                                        \
+  "    for (int i = 0; i < 12; ++i) sum += compare3(uvz.x + kTaps[i].x * size, uvz.y + kTaps[i].y * size, uvz.z);\n" \
+  "    o0.a = 1.0 - sum * strength / 12.0;\n"                                                     \
+  "  }\n"                                                                                         \
+  "  return true;\n"                                                                              \
+  "}\n"
+const char kProjectorTexturedPsText[] = ORVEX_PROJECTOR_PS("true");
+const char kProjectorUntexturedPsText[] = ORVEX_PROJECTOR_PS("false");
+#undef ORVEX_PROJECTOR_PS
 }  // namespace
 
 void LightPrograms_Register() {
@@ -705,4 +786,12 @@ void LightPrograms_Register() {
     gpu::Raster_SetPixelProgram(kProjectorProgramBase + kProjectorUntexturedPs0 + f, LpProjectorPs<false>);
   }
   gpu::Raster_SetPixelProgram(kProjectorProgramBase + kProjectorCausticsPs, LpProjectorPs<true>);
+  static const std::string textured = std::string(kSunCommonText) + kProjectorTexturedPsText;
+  static const std::string untextured = std::string(kSunCommonText) + kProjectorUntexturedPsText;
+  gpu::Glsl_SetProgram(gpu::kStageVertex, kProjectorProgramBase + kProjectorVs, kProjectorVsText);
+  for (uint32_t f = 0; f < 4; ++f) {
+    gpu::Glsl_SetProgram(gpu::kStagePixel, kProjectorProgramBase + kProjectorTexturedPs0 + f, textured.c_str());
+    gpu::Glsl_SetProgram(gpu::kStagePixel, kProjectorProgramBase + kProjectorUntexturedPs0 + f, untextured.c_str());
+  }
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kProjectorProgramBase + kProjectorCausticsPs, textured.c_str());
 }

@@ -8,6 +8,7 @@
 #include "foundation/math/mat44.h"
 #include "game/cameras/view/camera.h"
 #include "platform/gpu.h"
+#include "platform/gpu_glsl.h"
 #include "platform/gpu_raster.h"
 #include "render/core/device/render_device.h"
 #include "render/core/draw2d/quad_renderer.h"
@@ -194,9 +195,59 @@ bool SsaoPs(const gpu::RasterEnv& env, const gpu::RasterPixel& in, float out[]) 
   out[3] = 1.0f;
   return true;
 }
+
+// The same program in GLSL for a device on the graphics card (gpu_glsl.h).
+const char kSsaoPsText[] = R"(
+const vec2 kDisk[12] = vec2[12](vec2(-0.326212, -0.405805), vec2(-0.840144, -0.07358), vec2(-0.695914, 0.457137),
+                                vec2(-0.203345, 0.620716), vec2(0.96234, -0.194983), vec2(0.473434, -0.480026),
+                                vec2(0.519456, 0.767022), vec2(0.185461, -0.893124), vec2(0.507431, 0.064425),
+                                vec2(0.89642, 0.412458), vec2(-0.32194, -0.932615), vec2(-0.791559, -0.597705));
+// The normal buffer's view depth in its fourth channel, 0 outside it.
+float depthAt(ivec2 p) {
+  ivec2 size = VIEWSIZE(1);
+  if (p.x < 0 || p.y < 0 || p.x >= size.x || p.y >= size.y) return 0.0;
+  return LOAD(1, p).a;
+}
+vec3 viewPosition(vec2 q, float depth) {
+  vec2 two = cbVec4(1, 64).zw, fov = cbVec4(1, 80).xy;
+  return vec3((q * two - 1.0) * fov * depth, depth);
+}
+bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout vec4 o3) {
+  if (!cbHas(1, 104)) return false;
+  ivec2 xy = ivec2(gl_FragCoord.xy);
+  vec4 e = LOAD(1, xy);
+  float l = e.x * e.x + e.y * e.y;
+  vec3 wn;
+  wn.z = 2.0 * l - 1.0;
+  float len = sqrt(l);
+  float s = sqrt(max(1.0 - wn.z * wn.z, 0.0));
+  wn.x = len > 0.0 ? e.x / len * s : 0.0;
+  wn.y = len > 0.0 ? e.y / len * s : 0.0;
+  mat4 view = cbMatrix(1, 0);
+  vec3 n = (view[0] * wn.x + view[1] * wn.y + view[2] * wn.z).xyz;
+  vec4 k = cbVec4(1, 88);  // contrast, fade, bias multiplier, bias added
+  float z = depthAt(xy) * k.z - k.w;
+  float r = 1.0 + 11.0 * 10.0 / max(z, 10.0);
+  vec3 p = viewPosition(vec2(xy), z);
+  float sum = 0.0;
+  for (int i = 0; i < 12; ++i) {
+    ivec2 t = ivec2(vec2(xy) + r * kDisk[i]);
+    vec3 v = viewPosition(vec2(t), depthAt(t)) - p;
+    float d = sqrt(dot(v, v));
+    if (!(d > 0.0)) continue;
+    sum += clamp01(dot(n, v) / d) * clamp01(1.0 - d / k.y);
+  }
+  float ao = clamp01(1.0 - sum * k.x / 12.0);
+  o0 = vec4(ao, ao, ao, 1.0);
+  return true;
+}
+)";
 }  // namespace
 
-void SsaoProgram_Register() { gpu::Raster_SetPixelProgram(kAtmosphereProgramBase + kShaderSsaoPs, SsaoPs); }
+void SsaoProgram_Register() {
+  gpu::Raster_SetPixelProgram(kAtmosphereProgramBase + kShaderSsaoPs, SsaoPs);
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kAtmosphereProgramBase + kShaderSsaoPs, kSsaoPsText);
+}
 
 void Ssao_Init() {
   RenderMutex_Lock();

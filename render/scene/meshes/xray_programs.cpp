@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/gpu.h"
+#include "platform/gpu_glsl.h"
 #include "platform/gpu_raster.h"
 #include "render/core/materials/material_binding.h"
 #include "render/scene/meshes/mesh_shaders.h"
@@ -119,6 +120,113 @@ bool XRayInnerPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
   for (uint32_t target = 0; target < 3; ++target) std::memcpy(out + 4 * target, colour, sizeof colour);
   return true;
 }
+
+// The same programs in GLSL for a device on the graphics card (gpu_glsl.h).
+const char kXRaySphereVsText[] = R"(
+void vsMain(int vid, inout vec4 pos, inout vec4 v0, inout vec4 v1) {
+  if (!vbHas() || !cbHas(7, 80)) return;
+  vec4 v = vec4(vbFloat(0), vbFloat(4), vbFloat(8), vbFloat(12));
+  vec4 c = cbVec4(7, 64);
+  vec3 p = vec3(v.x * c.x, v.y * c.y, v.z * c.z + c.w * v.w);
+  pos = rowTimes(vec4(p, 1.0), cbMatrix(7, 0));
+}
+)";
+// The capsule test of XRay_CapsuleInside over "XRaySphereConstantsPS"
+// (pixel slot 8) and the fade of XRay_FadeAlpha.
+#define ORVEX_XRAY_CAPSULE_GLSL                                                                   \
+  "bool capsuleInside(vec2 xy, float scale, out float t) {\n"                                     \
+  "  t = 0.0;\n"                                                                                  \
+  "  vec4 c1 = cbVec4(8, 0), c2 = cbVec4(8, 16), two = cbVec4(8, 48), tanFov = cbVec4(8, 64);\n"  \
+  "  float s = tanFov.z != 0.0 ? tanFov.z : 1.0;\n"                                               \
+  "  float px = xy.x * two.x - two.z, py = (xy.y * two.y - two.w) / s;\n"                         \
+  "  float ax = c1.x, ay = c1.y / s, r1 = c1.w * scale;\n"                                        \
+  "  float bx = c2.x, by = c2.y / s, r2 = c2.w * scale;\n"                                        \
+  "  float dx = bx - ax, dy = by - ay;\n"                                                         \
+  "  float len = sqrt(dx * dx + dy * dy);\n"                                                      \
+  "  float d, ref;\n"                                                                             \
+  "  if (len < 0.0001 || abs(r2 - r1) >= len) {\n"                                                \
+  "    bool second = r2 >= r1;\n"                                                                 \
+  "    float cx = second ? bx : ax, cy = second ? by : ay;\n"                                     \
+  "    ref = second ? r2 : r1;\n"                                                                 \
+  "    d = ref - sqrt((px - cx) * (px - cx) + (py - cy) * (py - cy));\n"                          \
+  "  } else {\n"                                                                                  \
+  "    float ux = dx / len, uy = dy / len, qx = px - ax, qy = py - ay;\n"                         \
+  "    float u = qx * ux + qy * uy, w = abs(qx * -uy + qy * ux);\n"                               \
+  "    float b = (r1 - r2) / len, a = sqrt(1.0 - b * b);\n"                                       \
+  "    float along = w * -b + u * a;\n"                                                           \
+  "    if (along < 0.0) d = r1 - sqrt(u * u + w * w);\n"                                          \
+  "    else if (along > a * len) d = r2 - sqrt((u - len) * (u - len) + w * w);\n"                 \
+  "    else d = r1 - (w * a + u * b);\n"                                                          \
+  "    float f = u <= 0.0 ? 0.0 : (u >= len ? 1.0 : u / len);\n"                                  \
+  "    ref = r1 + (r2 - r1) * f;\n"                                                               \
+  "  }\n"                                                                                         \
+  "  if (ref <= 0.0) return false;\n"                                                             \
+  "  t = max(d, 0.0) / ref;\n"                                                                    \
+  "  return true;\n"                                                                              \
+  "}\n"                                                                                           \
+  "float fadeAlpha(float t, vec4 fade) { return 1.0 - pow(1.0 - clamp01(t * fade.x + fade.y), fade.z); }\n"
+const char kXRaySpherePsText[] = ORVEX_XRAY_CAPSULE_GLSL R"(
+bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout vec4 o3) {
+  if (!cbHas(8, 96)) return false;
+  vec4 fade = cbVec4(8, 32), colour = cbVec4(8, 80);
+  float t;
+  if (!capsuleInside(gl_FragCoord.xy, fade.w, t)) return false;
+  float ring = clamp01(t <= 0.5 ? 2.0 * t : 2.0 - 2.0 * t);
+  vec4 c = vec4(colour.rgb * pow(ring, colour.w), fadeAlpha(t, fade));
+  o0 = c;
+  o1 = c;
+  o2 = c;
+  return true;
+}
+)";
+// Varyings as the skin vertex program writes them: the colour (white) and
+// the world normal.
+const char kXRayInnerPsText[] = ORVEX_XRAY_CAPSULE_GLSL R"(
+bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout vec4 o3) {
+  if (!cbHas(7, 104)) return false;
+  vec3 shR = cbVec3(7, 0), shG = cbVec3(7, 16), shB = cbVec3(7, 32);
+  vec4 sh = vec4(cbFloat(7, 12), cbFloat(7, 28), cbFloat(7, 44), 0.0);
+  vec4 lightColour = cbVec4(7, 48);
+  vec3 l = cbVec3(7, 64);
+  vec3 albedoModifier = cbVec3(7, 80);
+  bool ignoreFade = cbUint(7, 96) != 0u;
+  float row = cbHas(1, 52) ? cbFloat(1, 0) : 0.0;
+  vec4 fade = vec4(1.0, 0.0, 1.0, 1.0);
+  float t = 0.0;
+  bool inside = false;
+  if (cbHas(8, 96)) {
+    fade = cbVec4(8, 32);
+    inside = capsuleInside(gl_FragCoord.xy, 1.0, t);
+  }
+  float a = ignoreFade ? 0.7 : (inside ? fadeAlpha(t, fade) : 1.0);
+  vec3 n = vec3(v0.w, v1.xy);
+  float len = sqrt(dot(n, n));
+  if (len > 0.0) n /= len;
+  ivec2 size = VIEWSIZE(0);
+  int y = int(row * float(size.y));
+  vec4 m0 = LOAD(0, ivec2(int(0.994140625 * float(size.x)), y));
+  vec4 m1 = LOAD(0, ivec2(int(0.998046875 * float(size.x)), y));
+  float mixing = 2.0 * m0.r;
+  float power = (256.0 * m1.r) * (256.0 * m1.r);
+  float rimStrength = 2.0 * m1.g;
+  vec3 h = l + l;
+  float hl = sqrt(dot(h, h));
+  if (hl > 0.0) h /= hl;
+  float nDotL = dot(n, l);
+  float specular = power * pow(max(dot(n, h), 0.000001), power) / 32.0;
+  float rim = pow(1.0 - clamp01(dot(n, l)), 5.0) * rimStrength * max(min(nDotL, 1.0) + 0.5, 0.0) * 2.5;
+  float lit = max(min(nDotL, 1.0), 0.0);
+  vec3 albedo = v0.rgb * albedoModifier;
+  vec3 ambient = max(vec3(dot(n, shR) + sh.x, dot(n, shG) + sh.y, dot(n, shB) + sh.z), 0.0);
+  vec3 light = lightColour.rgb + mixing * (albedo * lightColour.a - lightColour.rgb);
+  vec4 c = vec4(ambient * albedo + (specular * lit + rim) * light, a * a);
+  o0 = c;
+  o1 = c;
+  o2 = c;
+  return true;
+}
+)";
+#undef ORVEX_XRAY_CAPSULE_GLSL
 }  // namespace
 
 bool XRay_CapsuleInside(const XRaySphereConstantsPS& k, float x, float y, float scale, float* t) {
@@ -173,4 +281,7 @@ void XRayPrograms_Register() {
   gpu::Raster_SetVertexProgram(kMeshProgramBase + kMeshShaderXRaySphereVs, XRaySphereVs);
   gpu::Raster_SetPixelProgram(kMeshProgramBase + kMeshShaderXRaySpherePs, XRaySpherePs);
   gpu::Raster_SetPixelProgram(kMeshProgramBase + kMeshShaderXRayPs, XRayInnerPs);
+  gpu::Glsl_SetProgram(gpu::kStageVertex, kMeshProgramBase + kMeshShaderXRaySphereVs, kXRaySphereVsText);
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kMeshProgramBase + kMeshShaderXRaySpherePs, kXRaySpherePsText);
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kMeshProgramBase + kMeshShaderXRayPs, kXRayInnerPsText);
 }

@@ -12,6 +12,7 @@
 
 #include "animation/model/model_instance.h"
 #include "animation/services/camera_service.h"
+#include "animation/services/game_entities_plane_probes.h"
 #include "entity/objects/services/object_model.h"
 #include "foundation/streams/memory_stream.h"
 #include "game/cameras/view/camera.h"
@@ -469,6 +470,45 @@ TEST_F(XRayDrawTest, TheModelPassesRunTheBodiesHooksIntoTheXRayView) {
   body->renderModel.modelInstance = nullptr;
   delete body;
   SceneService_Install(before);
+}
+
+// The dissolve controller's queue as the model passes reach it through a
+// body's hook: each pass queues the model once, with the pass flag the skin
+// effect reads.
+class QueueingProbes : public GameEntitiesPlaneProbes {
+ public:
+  bool PlaneProbe_Check(PlaneProbe*) override { return true; }
+  void PlaneProbe_QueueDraw(PlaneProbe* probe, ModelInstance* m) override {
+    queued.push_back({m, SkinRenderer_FrameState()->translucentOverride});
+    EXPECT_EQ(probe, expected);
+  }
+  std::vector<std::pair<ModelInstance*, bool>> queued;
+  PlaneProbe* expected = nullptr;
+};
+
+TEST_F(XRayDrawTest, TheModelPassesRunTheBodiesHooksIntoTheDissolveQueue) {
+  QueueingProbes probes;
+  GameEntitiesPlaneProbes* before = GameEntitiesPlaneProbes_Get();
+  GameEntitiesPlaneProbes_Install(&probes);
+  alignas(8) static unsigned char record[64];
+  probes.expected = reinterpret_cast<PlaneProbe*>(record);
+  GameEntityBody* body = new GameEntityBody(2, 8401);
+  body->renderModel.modelInstance = &model;
+  ModelRenderExtras_SetPlaneEffect(&body->renderHook, probes.expected);
+  body->Update();
+  RenderScene_RunBodyRenderHooks(false);
+  RenderScene_RunBodyRenderHooks(true);
+  ASSERT_EQ(probes.queued.size(), 2u) << "one queued draw in each model pass";
+  EXPECT_FALSE(probes.queued[0].second) << "the opaque pass first";
+  EXPECT_TRUE(probes.queued[1].second) << "then the translucent pass";
+  EXPECT_EQ(probes.queued[0].first, probes.queued[1].first);
+  EXPECT_EQ(Counts(), std::vector<uint32_t>{}) << "the dissolve draws from its queue, not in the pass";
+  body->renderModel.modelInstance = nullptr;
+  delete body;
+  probes.queued.clear();
+  RenderScene_RunBodyRenderHooks(false);
+  EXPECT_TRUE(probes.queued.empty()) << "a destroyed body leaves the listed hooks";
+  GameEntitiesPlaneProbes_Install(before);
 }
 
 }  // namespace xray_view_test
