@@ -469,3 +469,6 @@ bool Actor_IsValidTarget(Actor* a, bool requireAlive) {
   if (Actor_IsPlayerBody(a)) return NetGame_IsNetworked() && !NetGame_IsHost() && Game_IsAdversarial() && differs;
   return Actor_GetWeaponItem(a) != 0 && (Actor_IsAlive(a) || !requireAlive) && EntityCore_IsRunning(a) && differs;
 }
+
+bool Actor::IsHostileAi() { return Actor_IsOpponentOfLocalPlayer(this); }
+bool Actor::IsHostileToLocalPlayer(bool requireAlive) { return Actor_IsValidTarget(this, requireAlive); }
