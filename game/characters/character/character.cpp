@@ -19,6 +19,7 @@
 #include "foundation/math/quat.h"
 #include "foundation/streams/attrib_set.h"
 #include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_messages.h"
 #include "game/characters/actor/actor_weapons.h"
 #include "game/characters/character/character_net.h"
 #include "game/characters/game_characters.h"
@@ -287,8 +288,7 @@ bool Character_IsVisibleFoe(Character* c) {
   if (Character_IsPlayer(c) || !EntityCore_IsRunning(c)) return false;
   WeaponHolder* holder = nullptr;
   if (!Character_GetCurrentWeapon(c, &holder)) return false;
-  const uint32_t local = GamePlayerLocal_Get()->LocalPlayerEntityId();
-  Actor* localBody = local != kEntityGuidNone ? ActorRegistry_Find(local) : nullptr;
+  Actor* localBody = Actor_FindLocalPlayersBody();
   return !localBody || Actor_GetTeam(localBody) != Character_GetTeam(c);
 }
 bool Character::IsHostileToLocalPlayer(bool /*flag*/) { return Character_IsVisibleFoe(this); }

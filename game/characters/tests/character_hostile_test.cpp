@@ -21,8 +21,10 @@ WeaponHolder* FakeHolder(int i) { return reinterpret_cast<WeaponHolder*>(&g_hold
 
 struct LocalPlayer : public GamePlayerLocal {
   uint32_t LocalPlayerEntityId() override { return local; }
+  uint32_t LocalPlayer_BodyId() override { return body; }
   bool LocalPlayerObjectExists() override { return local != kEntityGuidNone; }
   uint32_t local = kEntityGuidNone;
+  uint32_t body = kEntityGuidNone;
 };
 
 // The weapon in hand: `inHand` for the first holder, nothing for others.
@@ -97,7 +99,10 @@ class CharacterHostileTest : public CharactersTest {
   std::vector<Actor*> actors_;
 };
 
-enum class LocalBody { None, IdOnly, Allied, German };
+// The local player: none; an id that names no body; his body under his
+// own id (allied or german); a network player (id 1000) controlling the
+// german body.
+enum class LocalBody { None, IdOnly, Allied, German, NetworkGerman };
 }  // namespace
 
 // The Character's answer, asked as every game entity is asked: false for
@@ -119,6 +124,8 @@ TEST_F(CharacterHostileTest, ARunningArmedSoldierOfAnotherTeamIsHostile) {
       {"armed, local player without a body", false, true, kRifle, kEntityGuidNone, LocalBody::IdOnly, true},
       {"armed, local body of another team", false, true, kRifle, kEntityGuidNone, LocalBody::Allied, true},
       {"armed, local body of his team", false, true, kRifle, kEntityGuidNone, LocalBody::German, false},
+      {"armed, network player's body of his team", false, true, kRifle, kEntityGuidNone, LocalBody::NetworkGerman,
+       false},
       {"unarmed", false, true, 0, kEntityGuidNone, LocalBody::Allied, false},
       {"not running", false, false, kRifle, kEntityGuidNone, LocalBody::Allied, false},
       {"the player's Character", true, true, kRifle, kEntityGuidNone, LocalBody::None, false},
@@ -134,10 +141,12 @@ TEST_F(CharacterHostileTest, ARunningArmedSoldierOfAnotherTeamIsHostile) {
     if (!r.running) c->ownState = 0;
     c->turretId = r.turret;
     weapons_.inHand = r.inHand;
-    player_.local = r.local == LocalBody::None     ? kEntityGuidNone
-                    : r.local == LocalBody::IdOnly ? 60
-                    : r.local == LocalBody::Allied ? 50
-                                                   : 51;
+    player_.local = r.local == LocalBody::None            ? kEntityGuidNone
+                    : r.local == LocalBody::IdOnly        ? 60
+                    : r.local == LocalBody::Allied        ? 50
+                    : r.local == LocalBody::NetworkGerman ? 1000
+                                                          : 51;
+    player_.body = r.local == LocalBody::NetworkGerman ? 51 : kEntityGuidNone;
     GameEntity* entity = c;
     EXPECT_EQ(entity->IsHostileToLocalPlayer(true), r.hostile) << r.what;
     EXPECT_EQ(entity->IsHostileToLocalPlayer(false), r.hostile) << r.what << ": the flag changes nothing";
