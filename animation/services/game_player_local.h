@@ -19,6 +19,9 @@ class GamePlayerLocal {
   virtual bool IsLocalPlayerEntity(uint32_t /*entityId*/) { return false; }
   // The body the local player controls, set as a body becomes his.
   virtual void LocalPlayer_SetBodyId(uint32_t /*bodyId*/) {}
+  // The id of the body the local player controls (999 without one); in a
+  // network game it is not the player's own id.
+  virtual uint32_t LocalPlayer_BodyId() { return 999; }
   // The local player's body position; false without a player or body.
   virtual bool LocalPlayer_BodyPosition(Vec3* /*position*/) { return false; }
   // The local player's two progress counters; false without a local player.

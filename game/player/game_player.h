@@ -101,6 +101,7 @@ class GamePlayerService : public GamePlayerManager,
   uint32_t LocalPlayerEntityId() override;
   bool LocalPlayerSpawned() override;
   bool LocalPlayer_BodyPosition(Vec3* position) override;
+  uint32_t LocalPlayer_BodyId() override;
   // ---- the playing frame's photo-mode keys and the breath's time factor
   void LocalController_UpdatePhotoModeKeys() override;
   float BreathTimeFactor() override;

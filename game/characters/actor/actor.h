@@ -90,6 +90,10 @@ struct Actor : public GameEntityBody {
 
   bool HandleMessage(NetMessage* message) override;
   WeaponHolder* GetWeaponHolder() override { return weaponHolder; }
+  // The team and target questions (actor_messages.h): Actor_IsOpponentOfLocalPlayer
+  // and Actor_IsValidTarget, the flag asking for a living body.
+  bool IsHostileAi() override;
+  bool IsHostileToLocalPlayer(bool requireAlive) override;
 
   // Owned components; each may be null and is checked before use.
   CharAnimCtrl* animController = nullptr;

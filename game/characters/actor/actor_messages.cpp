@@ -461,11 +461,21 @@ bool Actor_IsOpponentOfLocalPlayer(Actor* a) {
   return Actor_IsAIBody(a);
 }
 
+Actor* Actor_FindLocalPlayersBody() {
+  GamePlayerLocal* player = GamePlayerLocal_Get();
+  const uint32_t body = player->LocalPlayer_BodyId();
+  if (body != kEntityGuidNone)
+    if (Actor* a = ActorRegistry_Find(body)) return a;
+  const uint32_t local = player->LocalPlayerEntityId();
+  return local != kEntityGuidNone ? ActorRegistry_Find(local) : nullptr;
+}
+
 bool Actor_IsValidTarget(Actor* a, bool requireAlive) {
-  bool differs = true;
-  const uint32_t local = GamePlayerLocal_Get()->LocalPlayerEntityId();
-  if (local != kEntityGuidNone)
-    if (Actor* mine = ActorRegistry_Find(local)) differs = Actor_GetTeam(mine) != Actor_GetTeam(a);
+  Actor* mine = Actor_FindLocalPlayersBody();
+  const bool differs = !mine || Actor_GetTeam(mine) != Actor_GetTeam(a);
   if (Actor_IsPlayerBody(a)) return NetGame_IsNetworked() && !NetGame_IsHost() && Game_IsAdversarial() && differs;
   return Actor_GetWeaponItem(a) != 0 && (Actor_IsAlive(a) || !requireAlive) && EntityCore_IsRunning(a) && differs;
 }
+
+bool Actor::IsHostileAi() { return Actor_IsOpponentOfLocalPlayer(this); }
+bool Actor::IsHostileToLocalPlayer(bool requireAlive) { return Actor_IsValidTarget(this, requireAlive); }

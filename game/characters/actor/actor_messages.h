@@ -27,6 +27,9 @@ uint32_t Actor_MinPayload(uint32_t type);
 CharMsgSender Actor_MessageSender(uint32_t type);
 bool Actor_IsOpponentOfLocalPlayer(Actor* actor);
 bool Actor_IsValidTarget(Actor* actor, bool requireAlive);
+// The body the local player controls: the one his player names, else the
+// one under his own id; null without a local player or body.
+Actor* Actor_FindLocalPlayersBody();
 // Teleports the body: the base's transform, the physics body with it
 // (velocity zeroed, the kept orientation), fall tracking restarted.
 void Actor_SetTransform(Actor* actor, const Vec3& position, const Matrix3& orientation);

@@ -19,6 +19,8 @@
 #include "foundation/math/quat.h"
 #include "foundation/streams/attrib_set.h"
 #include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_messages.h"
+#include "game/characters/actor/actor_weapons.h"
 #include "game/characters/character/character_net.h"
 #include "game/characters/game_characters.h"
 #include "game/flow/game_message_kinds.h"
@@ -284,14 +286,12 @@ void Character::SetTransform(const Vec3& p, const Matrix3& rotation, bool send) 
 
 bool Character_IsVisibleFoe(Character* c) {
   if (Character_IsPlayer(c) || !EntityCore_IsRunning(c)) return false;
-  GameWeaponsSlots* weapons = GameWeaponsSlots_Get();
-  if (!c->weaponHolder || !weapons->WeaponSlot_CurrentItem(c->weaponHolder, kWeaponGroupWeapon)) return false;
-  const uint32_t local = GamePlayerLocal_Get()->LocalPlayerEntityId();
-  const Actor* localBody = local != kEntityGuidNone ? ActorRegistry_Find(local) : nullptr;
-  if (!localBody) return true;
-  const Character* owner = CharacterRegistry_Find(local);
-  return !owner || const_cast<Character*>(owner)->GetFaction() != Character_GetTeam(c);
+  WeaponHolder* holder = nullptr;
+  if (!Character_GetCurrentWeapon(c, &holder)) return false;
+  Actor* localBody = Actor_FindLocalPlayersBody();
+  return !localBody || Actor_GetTeam(localBody) != Character_GetTeam(c);
 }
+bool Character::IsHostileToLocalPlayer(bool /*flag*/) { return Character_IsVisibleFoe(this); }
 
 uint32_t Character_GetCurrentWeapon(const Character* c, WeaponHolder** holder) {
   *holder = nullptr;

@@ -77,6 +77,9 @@ class Character : public GameEntity {
   bool IsPlayerControlled() override { return (stateFlags & kCharStatePlayer) != 0; }
   bool IsAiControlled() override { return !IsPlayerControlled(); }
   uint32_t GetFaction() override;  // Character_GetTeam
+  // Character_IsVisibleFoe; the flag is a body's question and changes
+  // nothing here.
+  bool IsHostileToLocalPlayer(bool flag) override;
   // ---- PhysicalObject interface ----
   void SetOrientation(const Matrix3& m) override;
   void SetTransform(const Vec3& position, const Matrix3& rotation, bool send) override;
@@ -275,8 +278,9 @@ void Character_SetPosture(Character* c, uint32_t postureType, const Vec3* point 
 // The free-space test of the home transform (always free with stateFlags
 // bit 12).
 bool Character_IsPlacementFree(Character* c);
-// A running, armed soldier of another team than the local player's body
-// (any team while the local player has no body).
+// A running, armed soldier (a weapon in hand or a turret's) of another
+// team than the local player's body (any team while the local player has
+// no body); never the player's own Character.
 bool Character_IsVisibleFoe(Character* c);
 // The item the Character fights with and its holder: on a turret the
 // turret's weapon, else the current item of its "Weapon" group; 0 (and no

@@ -207,6 +207,10 @@ void GamePlayerService::LocalPlayer_HandleMessage(uint16_t type, const void* pay
 
 bool GamePlayerService::BulletCameraShotsQueued() { return g_manager && CameraService_Get()->BulletCam_ShotsQueued(); }
 
+uint32_t GamePlayerService::LocalPlayer_BodyId() {
+  return g_manager && g_manager->hasBody ? g_manager->bodyId : kPlayerNone;
+}
+
 bool GamePlayerService::LocalPlayer_BodyPosition(Vec3* position) {
   const Actor* body = g_manager && g_manager->hasBody ? ActorRegistry_Find(g_manager->bodyId) : nullptr;
   if (!body || !position) return false;
