@@ -148,11 +148,12 @@ Bytes CommonFile() {
     const char* environment;
     int32_t mode;
   };
-  static const SampleLevel kLevels[] = {{"Sample", "Sample", 14}, {"Village", "Village", 14}, {"Sample", "Sample", 4}};
+  static const SampleLevel kLevels[] = {{"Sample", "Sample", 14}, {"Village", "Village", 14},
+                                       {"SampleTeam", "SampleTeam", 4}};
   BlueprintWriterBlueprint bp;
   bp.key = NameHash_Compute("levels");
   bp.name = "levels";
-  for (uint32_t i = 0; i < 2; ++i) {
+  for (uint32_t i = 0; i < 3; ++i) {
     BlueprintWriterProperty& p = bp.properties.emplace_back();
     p.key = p.set.key = NameHash_Compute(kLevels[i].mission);
     p.set.name = kLevels[i].mission;
@@ -167,7 +168,7 @@ Bytes CommonFile() {
   TeaKey key{};
   for (uint32_t w = 0; w < 4; ++w)
     for (uint32_t j = 0; j < 4; ++j) key.k[w] |= uint32_t(uint8_t(kLevelDescDefaultKeyText[4 * w + j])) << (8 * j);
-  for (uint32_t i = 0; i < 2; ++i) {
+  for (uint32_t i = 0; i < 3; ++i) {
     LevelDescWriterRecord r;
     r.textKey = NameHash_Compute(kLevels[i].mission) ^ 0x7E57u;
     r.blueprintKey = bp.key;
@@ -180,7 +181,7 @@ Bytes CommonFile() {
     e.descriptions.push_back({u"A level of the sample data", 0, -1});
     e.environment = kLevels[i].environment;
     e.mission = kLevels[i].mission;
-    e.gameMode = 14;
+    e.gameMode = kLevels[i].mode;
     e.packNumber = 1;
     LevelHeaderWriter_Chunk(b, e, 2);
   }
@@ -1414,7 +1415,9 @@ void SampleBattle(ChunkBuilder& b) {
 // Sample\Sample" starts: a few entity chunks, two soldiers and the player
 // with the blueprints they read. Its streaming companion ".ts" holds no
 // textures yet.
-Bytes SampleLevelFile() {
+// The sample level; as the team level "SampleTeam\\SampleTeam" with four
+// start points on each side and the match difficulty's blueprint.
+Bytes SampleLevelFile(bool team = false) {
   ChunkBuilder b;
   b.FileHeader();
   SampleCharacterBlueprints(b);
@@ -1465,7 +1468,8 @@ Bytes SampleLevelFile() {
   SampleContactEffects(b);
   // Players and spawners: a spawn controller with its spawn point.
   SampleSpawners(b);
-  SampleSpawns_StartPoints(b);
+  if (team) SampleSpawns_TeamStartPoints(b);
+  else SampleSpawns_StartPoints(b);
   // Game triggers: a volume trigger round the player and a state trigger.
   SampleTriggers(b);
   SampleHud_InteractionTrigger(b);
@@ -2425,6 +2429,10 @@ int WriteSampleRoot(const fs::path& root) {
   const fs::path village = root / "Envs" / "Village";
   if (!WriteFile(village / "Village.pc", ContainerWriter_Encode(kCodecZlib, SampleLevelFile()))) return 1;
   if (!WriteFile(village / "Village.ts", ContainerWriter_Encode(kCodecZlib, SampleLevelCompanion()))) return 1;
+  // The team level of the adversarial map list.
+  const fs::path team = root / "Envs" / "SampleTeam";
+  if (!WriteFile(team / "SampleTeam.pc", ContainerWriter_Encode(kCodecZlib, SampleLevelFile(true)))) return 1;
+  if (!WriteFile(team / "SampleTeam.ts", ContainerWriter_Encode(kCodecZlib, SampleLevelCompanion()))) return 1;
   // The benchmark level that "-benchmark" plays: the sample level's chunks.
   const fs::path bench = root / "Envs" / "Benchmark_Voza";
   if (!WriteFile(bench / "B01_Benchmark_Voza.pc", ContainerWriter_Encode(kCodecZlib, SampleLevelFile()))) return 1;

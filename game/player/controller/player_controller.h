@@ -114,6 +114,9 @@ class PlayerController {
   uint8_t exhausted = 0;
   uint8_t sprintToggle = 0;
   uint32_t flags = 0;
+  // The end-to-end runs' trigger ("Corvane.Test.FireAt"): the fire action
+  // is held for this frame whatever the input says.
+  uint8_t testFire = 0;
 };
 
 // ---- life cycle (player_controller.cpp)
