@@ -460,14 +460,17 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
   actor.name = "actor";
   // The battle variant's Russian soldiers: the soldier's entry of their
   // own faction.
-  std::vector<const char*> entries = {"soldier", "player", "soldier 6001"};
+  // The soldier of a match (the adversarial entry, 0x71984555, that every
+  // player's character of a match is made with) is a player's soldier.
+  std::vector<const char*> entries = {"soldier", "player", "soldier 6001", "match soldier"};
   if (g_sampleBattleSoldiers) entries.push_back("soldier russian");
   for (const char* name : entries) {
     const bool russian = std::strcmp(name, "soldier russian") == 0;
+    const bool match = std::strcmp(name, "match soldier") == 0;
     BlueprintWriterProperty& p = actor.properties.emplace_back();
-    p.key = p.set.key = NameHash_Compute(name);
+    p.key = p.set.key = match ? 0x71984555u : NameHash_Compute(name);
     p.set.name = name;
-    const bool player = std::strcmp(name, "player") == 0;
+    const bool player = match || std::strcmp(name, "player") == 0;
     p.set.entries.push_back(AttribWriterEntry::Make(0x4DB5A07Cu, AttribWriterValue::Float(player ? 80.0f : 100.0f)));
     p.set.entries.push_back(
         AttribWriterEntry::Make(0x1410F8A8u, AttribWriterValue::Hash(NameHash_Compute(player ? "scout" : "rifleman"))));

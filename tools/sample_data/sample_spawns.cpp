@@ -53,10 +53,12 @@ void SampleSpawns_StartPoints(ChunkBuilder& b) {
 
 void SampleSpawns_TeamStartPoints(ChunkBuilder& b) {
   BlueprintWriter_WriteChunk(b, 3, true, {StartPointSides()});
-  // Each side a row of four, 3 m apart; the rows 12 m apart, facing.
+  // Each side a row of four, 1.5 m apart; the rows 12 m apart, facing,
+  // right of the yard's wall (x 0.8 to 1.0), so that every point sees every
+  // point of the other row.
   for (uint32_t side = 0; side < 2; ++side)
     for (uint32_t i = 0; i < 4; ++i)
-      StartPoint(b, 8760 + 4 * side + i, side, -4.5f + 3.0f * float(i), side == 0 ? -6.0f : 6.0f);
+      StartPoint(b, 8760 + 4 * side + i, side, 2.5f + 1.5f * float(i), side == 0 ? -6.0f : 6.0f);
   // The difficulty the match settings name ("Medium"): its weapon,
   // tactical and AI entries.
   constexpr uint32_t kMedium = 0xBFBE8F75u;

@@ -10,6 +10,7 @@ class ChunkBuilder;
 void SampleSpawns_StartPoints(ChunkBuilder& b);
 
 // The team level's: "start_points", four start points for each team
-// (8760 to 8763 team 0's at z -6, 8764 to 8767 team 1's at z 6) and the
+// (8760 to 8763 team 0's at z -6, 8764 to 8767 team 1's at z 6, x 2.5
+// to 7) and the
 // blueprint "Difficulty" with its "Medium" entry.
 void SampleSpawns_TeamStartPoints(ChunkBuilder& b);

@@ -114,8 +114,8 @@ class PlayerController {
   uint8_t exhausted = 0;
   uint8_t sprintToggle = 0;
   uint32_t flags = 0;
-  // The end-to-end runs' trigger ("Corvane.Test.FireAt"): the fire action
-  // is held for this frame whatever the input says.
+  // The end-to-end runs' trigger ("Corvane.Test.FireAt"): the firearm's
+  // trigger is held for this many more frames whatever the input says.
   uint8_t testFire = 0;
 };
 

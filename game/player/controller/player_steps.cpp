@@ -81,8 +81,7 @@ float PlayerController_UpdateWeaponGroup(PlayerController* pc, Actor* a) {
     if (PlayerWeapon_Class(a) == 5 && a->stance == 1) Actor_SetStance(a, 0, false);
     if (!itemBusy)
       GameWeaponsItemControl_Get()->WeaponItem_PlayerInput(
-          holder, item, PlayerController_GetActionValue(pc, kActReload),
-          pc->testFire ? 1.0f : PlayerController_GetActionValue(pc, kActFire),
+          holder, item, PlayerController_GetActionValue(pc, kActReload), PlayerController_GetActionValue(pc, kActFire),
           PlayerController_GetActionValue(pc, kActWeaponAlt));
   }
   if (a->stance == 3 || !Actor_CurrentMoveOption10(a) || itemBusy || a->turretId != kEntityGuidNone || !holder)

@@ -127,6 +127,7 @@ bool LpmShowCommand(bool helpRequested) {
 // character ID for a few frames (the view camera settles behind it), then
 // pulls the trigger once by its own fire path.
 constexpr uint32_t kFireAtAimFrames = 20;
+constexpr uint8_t kFireAtHoldFrames = 3;
 constexpr float kFireAtChestHeight = 1.3f;  // above the feet (up is -y)
 uint32_t g_fireAtTarget = kPlayerNone;
 uint32_t g_fireAtFrames = 0;
@@ -151,7 +152,8 @@ bool LpmFireAtCommand(uint32_t id, bool noArgument, bool helpRequested) {
 
 // One frame of the pending FireAt: aim, and on the last frame fire.
 void LpmFireAtStep(LocalPlayerManager* m, Actor* body) {
-  m->controller->testFire = 0;
+  // The trigger stays pulled for a few frames, as a click holds it.
+  if (m->controller->testFire) --m->controller->testFire;
   if (g_fireAtTarget == kPlayerNone) return;
   Actor* target = ActorRegistry_Find(g_fireAtTarget);
   CameraService* camera = CameraService_Get();
@@ -166,7 +168,7 @@ void LpmFireAtStep(LocalPlayerManager* m, Actor* body) {
   Vec3 aim = Vec3_Sub(chest, at);
   if (Vec3_Normalize(&aim) != 0.0f) camera->PlayerCamera_SetAim(body, aim);
   if (g_fireAtFrames > 0 && --g_fireAtFrames > 0) return;
-  m->controller->testFire = 1;
+  m->controller->testFire = kFireAtHoldFrames;
   Console_PrintfNarrow("Corvane.Test.FireAt: body %u fires at character %u", body->guid, g_fireAtTarget);
   g_fireAtTarget = kPlayerNone;
 }
