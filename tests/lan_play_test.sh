@@ -18,6 +18,14 @@
 #     client's last frame shows it. Played twice: the same lines.
 #  4. A death in that match: the host's "Player.Die" kills its soldier and
 #     its respawn countdown runs from 5 by whole seconds.
+#  5. A team match of a host and three clients on "SampleTeam\SampleTeam"
+#     under a one-minute time limit and one-shot kills: every client's join
+#     entry goes 0 -> 1 -> 2 -> 3, the players' soldiers spawn on their
+#     sides' rows (the teams take turns by join), the host's walking soldier
+#     is seen on every client, the host's "Corvane.Test.FireAt" kills the
+#     first client's soldier (the rules print the kill), and after 60 s of
+#     play the host decides the end by the time limit and every process
+#     prints the match end with reason 1.
 # Bad LAN commands are refused with a console line.
 set -u
 exe="$1"
@@ -189,6 +197,57 @@ countdown="$(sed -n '/^Corvane.Player.RespawnTimer:/{s/.* //;p}' "$h" | uniq | t
 [[ "$countdown" == "0 5 4 "* ]] || { echo "FAIL: respawn: the countdown ran '$countdown'"; fail=1; }
 grep -q "^Corvane.TraceRules: player 1000 spawns character" <(grep -v 6002 "$h") &&
   { echo "FAIL: respawn: a living soldier's request made a new one"; fail=1; }
+
+# ---- a team match of four processes that the time limit ends
+{ printf 'Corvane.TraceRules 1\nCorvane.TraceCombat 1\n'
+  printf 'Frontend.ServerSettings.TimeLimitMins 1\nFrontend.ServerSettings.OneShotKills 1\n'
+  wait_lines 400 "start-up"; printf 'Corvane.Multiplayer.LanHost SampleTeam\\SampleTeam\n'
+  wait_lines 700 "the clients join"; printf 'Corvane.Test.LocalPlayer\n'; wait_lines 120 "the soldier walks"
+  # The first client's soldier is the match's first character made.
+  printf 'Corvane.Test.LocalPlayer\nCorvane.Test.FireAt 10000002\n'
+  wait_lines 3300 "the match runs out"; printf 'Core.Quit\n'; } >"$work/team-host.txt"
+# The walk starts after the first look at the soldier.
+start=$(grep -n '^Corvane.Test.LocalPlayer$' "$work/team-host.txt" | head -1 | cut -d: -f1)
+printf '%d pad 0 stick left 0 1\n%d pad 0 stick left 0 0\n' $((start + 5)) $((start + 65)) >"$work/team-keys.txt"
+names=()
+QUILLFEN_INSTANCE="$base-team-host" timeout -k 10 300 "$exe" -novid -ip=$net.11 -input="$work/team-keys.txt" \
+  -frames=$(($(wc -l <"$work/team-host.txt") + 30)) -exec="$work/team-host.txt" >"$work/team-host" 2>&1 &
+pids+=($!)
+names+=(team-host)
+for k in 2 3 4; do
+  { printf 'Corvane.TraceRules 1\nCorvane.TraceCombat 1\n'; wait_lines $((480 + 10 * k)) "start-up"
+    printf 'Corvane.Multiplayer.LanJoin %s.11 SampleTeam\\SampleTeam\n' "$net"
+    wait_lines $((500 - 10 * k)) "the client plays"; printf 'Network.TraceReplication 1\n'; wait_lines 500 "the host's soldier walks"
+    printf 'Network.TraceReplication 0\nCorvane.Test.LocalPlayer\n'; wait_lines 3100 "the match runs out"; printf 'Core.Quit\n'; } >"$work/team-client$k.txt"
+  run "team-client$k" "$net.1$k" "$work/team-client$k.txt"
+done
+finish
+h="$work/team-host"
+# Players 1000 and 1002 play team 0 (the row at z -6), 1001 and 1003 team 1 (z 6).
+for p in 1000 1001 1002 1003; do
+  z=-6.00; [ $((p % 2)) = 1 ] && z=6.00
+  grep -q "^Corvane.TraceRules: player $p spawns character [0-9]* at start point [0-9] ([0-9.]* 0.00 $z)$" "$h" ||
+    { echo "FAIL: team match: player $p did not spawn on its side's row (z $z)"; grep "spawns" "$h"; fail=1; }
+done
+walked="$(grep '^Corvane.Test.LocalPlayer: body 6002 at' "$h" | tail -1 | awk '{print $7}' | tr -d ,)"
+awk -v w="${walked:--9}" 'BEGIN { exit !(w + 0 > -5.0) }' || { echo "FAIL: team match: the host's soldier did not walk ($walked)"; fail=1; }
+for k in 2 3 4; do
+  c="$work/team-client$k" p=$((1000 + k - 1))
+  for e in added "0 -> 1" "1 -> 2" "2 -> 3"; do
+    need "^Corvane.TraceRules: join entry of player $p $e$" "$h" "team match: player $p's join entry did not go $e"
+  done
+  need "^Corvane.TraceRules: player $p is ready$" "$c" "team match: client $k did not report ready"
+  z=-6.00; [ $((p % 2)) = 1 ] && z=6.00
+  need "^Corvane.Test.LocalPlayer: body [0-9]* at [0-9.]* 0.00 $z" "$c" "team match: client $k does not play its soldier"
+  seen="$(grep '^Network.TraceReplication: player 1000 body 6002 at' "$c" | tail -1 | awk '{print $9}')"
+  awk -v s="${seen:--99}" -v w="${walked:--9}" 'BEGIN { exit !(s - w < 0.5 && w - s < 0.5) }' ||
+    { echo "FAIL: team match: client $k saw the host's soldier at z $seen, not $walked"; fail=1; }
+  need "^Corvane.TraceRules: match ends, reason 1$" "$c" "team match: client $k did not end the match by the time limit"
+done
+need "^Corvane.TraceCombat: death of 10000002 by 6002 " "$h" "team match: the host's shot did not kill the first client's soldier"
+need "^Corvane.TraceRules: player 1000 kills player 1001 (character 10000002)$" "$h" "team match: the rules did not see the kill"
+need "^Corvane.TraceRules: match end decided, reason 1 after 60.0 s of play$" "$h" "team match: the time limit did not end the match"
+need "^Corvane.TraceRules: match ends, reason 1$" "$h" "team match: the host did not end the match"
 
 # ---- refused LAN commands
 { wait_lines 400 "start-up"; printf 'Network.Lan.Join nowhere Sample\\Sample\nNetwork.Lan.Join %s.11\n' "$net"
