@@ -16,8 +16,10 @@
 #     start points of their sides, the host's soldier walked by its -input
 #     script moves on the client (its replicated positions), and the
 #     client's last frame shows it. Played twice: the same lines.
-#  4. A death in that match: the host's "Player.Die" kills its soldier and
-#     its respawn countdown runs from 5 by whole seconds.
+#  4. A death in that match: the host's "Player.Die" kills its soldier, its
+#     respawn countdown runs from 5 by whole seconds, the prompt shows, and
+#     "Player.RequestRespawn" brings a new soldier at its side's start point
+#     (the match goes on: a death notice does not end it).
 #  5. A team match of a host and three clients on "SampleTeam\SampleTeam"
 #     under a one-minute time limit and one-shot kills: every client's join
 #     entry goes 0 -> 1 -> 2 -> 3, the players' soldiers spawn on their
@@ -176,15 +178,19 @@ sed 's/match2/match/' "$work/match2.rules" >"$work/match2.cmp"
 cmp -s "$work/match1.cmp" "$work/match2.cmp" || { echo "FAIL: the matches' lines differ"; diff "$work/match1.cmp" "$work/match2.cmp"; fail=1; }
 
 # ---- a death in a match: the host's "Player.Die" starts its respawn
-# countdown (the level's own end follows a few seconds later)
-{ printf 'Corvane.TraceRules 1\n'; wait_lines 400 "start-up"; printf 'Corvane.Multiplayer.LanHost Sample\\Sample\n'
+# countdown; at its end the prompt shows (the respawn is not forced) and
+# "Player.RequestRespawn" brings a new soldier at the host's side's start
+# point; the request while the soldier lives does nothing
+{ printf 'Corvane.TraceRules 1\nFrontend.ServerSettings.ForceRespawn 0\n'; wait_lines 400 "start-up"
+  printf 'Corvane.Multiplayer.LanHost Sample\\Sample\n'
   wait_lines 580 "the client joins"; printf 'Corvane.Test.LocalPlayer\n'
   printf 'Corvane.Player.RespawnTimer\nCorvane.Player.DisplayRespawnMessage\nPlayer.RequestRespawn\nPlayer.Die\n'
   # The countdown is paced by real time: read it every few frames.
-  for i in $(seq 1 60); do printf 'Corvane.Player.RespawnTimer\nCorvane.Player.DisplayRespawnMessage\n\n\n\n'; done
-  printf 'Core.Quit\n'; } >"$work/respawn-host.txt"
+  for i in $(seq 1 90); do printf 'Corvane.Player.RespawnTimer\nCorvane.Player.DisplayRespawnMessage\n\n\n\n'; done
+  printf 'Player.RequestRespawn\n'; wait_lines 60 "the new soldier comes"
+  printf 'Corvane.Player.DisplayRespawnMessage\nCorvane.Test.LocalPlayer\nCore.Quit\n'; } >"$work/respawn-host.txt"
 { printf 'Corvane.TraceRules 1\n'; wait_lines 500 "start-up"; printf 'Corvane.Multiplayer.LanJoin %s.11 Sample\\Sample\n' "$net"
-  wait_lines 900 "the host's soldier dies"; printf 'Core.Quit\n'; } >"$work/respawn-client.txt"
+  wait_lines 1100 "the host's soldier dies and comes back"; printf 'Core.Quit\n'; } >"$work/respawn-client.txt"
 names=()
 run respawn-host $net.11 "$work/respawn-host.txt"
 run respawn-client $net.12 "$work/respawn-client.txt"
@@ -192,11 +198,20 @@ finish
 h="$work/respawn-host"
 need "^Corvane.TraceRules: player 1000 spawns character 6002 at start point 0 (-1.50 0.00 -3.00)$" "$h" \
   "respawn: the host's soldier did not spawn"
-# Alive: no countdown and no request; dead: the countdown from 5 by whole seconds.
+# Alive: no countdown; dead: the countdown from 5 by whole seconds to 0.
 countdown="$(sed -n '/^Corvane.Player.RespawnTimer:/{s/.* //;p}' "$h" | uniq | tr '\n' ' ')"
-[[ "$countdown" == "0 5 4 "* ]] || { echo "FAIL: respawn: the countdown ran '$countdown'"; fail=1; }
-grep -q "^Corvane.TraceRules: player 1000 spawns character" <(grep -v 6002 "$h") &&
-  { echo "FAIL: respawn: a living soldier's request made a new one"; fail=1; }
+[ "$countdown" = "0 5 4 3 2 1 0 " ] || { echo "FAIL: respawn: the countdown ran '$countdown'"; fail=1; }
+# The prompt: off while alive and counting, on at 0, off again once asked.
+prompt="$(sed -n '/^Corvane.Player.DisplayRespawnMessage:/{s/.* //;p}' "$h" | uniq | tr '\n' ' ')"
+[ "$prompt" = "false true false " ] || { echo "FAIL: respawn: the prompt went '$prompt'"; fail=1; }
+# One new soldier, made after the last request, at team 0's start point.
+before="$(sed -n '/^> Player.RequestRespawn$/=' "$h" | tail -1)"
+made="$(grep -n "^Corvane.TraceRules: player 1000 spawns character [0-9]* at start point 0 (-1.50 0.00 -3.00)$" "$h" |
+  grep -v ' 6002 ' | cut -d: -f1)"
+[ -n "$made" ] && [ "$(printf '%s\n' "$made" | wc -l)" = 1 ] && [ "$made" -gt "${before:-0}" ] ||
+  { echo "FAIL: respawn: no single new soldier after the request (lines '$made', request at $before)"; grep spawns "$h"; fail=1; }
+grep -q '^Corvane.Test.LocalPlayer: body [0-9]* at -1.50 0.00 -3.00' <(grep -v 'body 6002' "$h") ||
+  { echo "FAIL: respawn: the host does not play its new soldier"; fail=1; }
 
 # ---- a team match of four processes that the time limit ends
 { printf 'Corvane.TraceRules 1\nCorvane.TraceCombat 1\n'
