@@ -162,7 +162,10 @@ match_check() {
     done
     [ "$drawn" = 1 ] || { echo "FAIL: $1: no soldier drawn in the client's frame ($seen_rgb)"; fail=1; }
   fi
-  grep -E '^Corvane.TraceRules: (join entry|player [0-9]+ (spawns|is ready))' "$h" "$c" | sed "s|$work/||" >"$work/$1.rules"
+  # A joiner's character id depends on what the host made before the join
+  # (paced runs): compared without it.
+  grep -E '^Corvane.TraceRules: (join entry|player [0-9]+ (spawns|is ready))' "$h" "$c" |
+    sed -e "s|$work/||" -e 's/character 1[0-9]\{7\} at/character N at/' >"$work/$1.rules"
 }
 match_files match "Corvane.Multiplayer.LanHost Sample\\Sample" "Corvane.Multiplayer.LanJoin $net.11 Sample\\Sample"
 for round in 1 2; do
@@ -218,8 +221,7 @@ grep -q '^Corvane.Test.LocalPlayer: body [0-9]* at -1.50 0.00 -3.00' <(grep -v '
   printf 'Frontend.ServerSettings.TimeLimitMins 1\nFrontend.ServerSettings.OneShotKills 1\n'
   wait_lines 400 "start-up"; printf 'Corvane.Multiplayer.LanHost SampleTeam\\SampleTeam\n'
   wait_lines 700 "the clients join"; printf 'Corvane.Test.LocalPlayer\n'; wait_lines 120 "the soldier walks"
-  # The first client's soldier is the match's first character made.
-  printf 'Corvane.Test.LocalPlayer\nCorvane.Test.FireAt 10000002\n'
+  printf 'Corvane.Test.LocalPlayer\nCorvane.Test.FireAtPlayer 1001\n'
   wait_lines 3300 "the match runs out"; printf 'Core.Quit\n'; } >"$work/team-host.txt"
 # The walk starts after the first look at the soldier.
 start=$(grep -n '^Corvane.Test.LocalPlayer$' "$work/team-host.txt" | head -1 | cut -d: -f1)
@@ -259,8 +261,9 @@ for k in 2 3 4; do
     { echo "FAIL: team match: client $k saw the host's soldier at z $seen, not $walked"; fail=1; }
   need "^Corvane.TraceRules: match ends, reason 1$" "$c" "team match: client $k did not end the match by the time limit"
 done
-need "^Corvane.TraceCombat: death of 10000002 by 6002 " "$h" "team match: the host's shot did not kill the first client's soldier"
-need "^Corvane.TraceRules: player 1000 kills player 1001 (character 10000002)$" "$h" "team match: the rules did not see the kill"
+victim="$(sed -n 's/^Corvane.TraceRules: player 1001 spawns character \([0-9]*\) .*/\1/p' "$h" | head -1)"
+need "^Corvane.TraceCombat: death of ${victim:-none} by 6002 " "$h" "team match: the host's shot did not kill the first client's soldier"
+need "^Corvane.TraceRules: player 1000 kills player 1001 (character ${victim:-none})$" "$h" "team match: the rules did not see the kill"
 need "^Corvane.TraceRules: match end decided, reason 1 after 60.0 s of play$" "$h" "team match: the time limit did not end the match"
 need "^Corvane.TraceRules: match ends, reason 1$" "$h" "team match: the host did not end the match"
 

@@ -141,12 +141,8 @@ bool LpmFireAtCommand(uint32_t id, bool noArgument, bool helpRequested) {
     Console_PrintfNarrow("Corvane.Test.FireAt: give the character's id");
     return true;
   }
-  if (!g_manager || !g_manager->hasBody || !ActorRegistry_Find(id)) {
+  if (!LocalPlayerManager_TestFireAt(id))
     Console_PrintfNarrow("Corvane.Test.FireAt: no body to fire or no character %u", id);
-    return true;
-  }
-  g_fireAtTarget = id;
-  g_fireAtFrames = kFireAtAimFrames;
   return true;
 }
 
@@ -175,6 +171,13 @@ void LpmFireAtStep(LocalPlayerManager* m, Actor* body) {
 }  // namespace
 
 LocalPlayerManager* LocalPlayerManager_Get() { return g_manager; }
+
+bool LocalPlayerManager_TestFireAt(uint32_t characterId) {
+  if (!g_manager || !g_manager->hasBody || !ActorRegistry_Find(characterId)) return false;
+  g_fireAtTarget = characterId;
+  g_fireAtFrames = kFireAtAimFrames;
+  return true;
+}
 
 void LocalPlayerManager_RegisterTestHook() {
   if (Console_FindCommand(u"Corvane.Test.LocalPlayer")) return;
