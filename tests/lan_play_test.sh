@@ -109,11 +109,12 @@ done
 # client ends in play (its last frame is its shot).
 match_files() {
   { printf 'Corvane.TraceRules 1\n'; wait_lines 400 "start-up"; printf '%s\n' "$2"
-    wait_lines 580 "the client joins"; printf 'Corvane.Test.LocalPlayer\n'; wait_lines 120 "the soldier walks"
-    printf 'Corvane.Test.LocalPlayer\n'; wait_lines 300 "the client looks"; printf 'Core.Quit\n'; } >"$work/$1-host.txt"
+    # The second look comes some seconds after the walk, when the soldier stands.
+    wait_lines 580 "the client joins"; printf 'Corvane.Test.LocalPlayer\n'; wait_lines 250 "the soldier walks"
+    printf 'Corvane.Test.LocalPlayer\n'; wait_lines 250 "the client looks"; printf 'Core.Quit\n'; } >"$work/$1-host.txt"
   printf '1000 pad 0 stick left 0 1\n1060 pad 0 stick left 0 0\n' >"$work/$1-keys.txt"
   { printf 'Corvane.TraceRules 1\n'; wait_lines 500 "start-up"; printf '%s\n' "$3"
-    wait_lines 470 "the client plays"; printf 'Network.TraceReplication 1\n'; wait_lines 300 "the host's soldier walks"
+    wait_lines 470 "the client plays"; printf 'Network.TraceReplication 1\n'; wait_lines 420 "the host's soldier walks"
     printf 'Corvane.Test.LocalPlayer\n'; } >"$work/$1-client.txt"
 }
 # match_run NAME HOSTIP CLIENTIP: plays the files of match_files.
@@ -220,7 +221,7 @@ grep -q '^Corvane.Test.LocalPlayer: body [0-9]* at -1.50 0.00 -3.00' <(grep -v '
 { printf 'Corvane.TraceRules 1\nCorvane.TraceCombat 1\n'
   printf 'Frontend.ServerSettings.TimeLimitMins 1\nFrontend.ServerSettings.OneShotKills 1\n'
   wait_lines 400 "start-up"; printf 'Corvane.Multiplayer.LanHost SampleTeam\\SampleTeam\n'
-  wait_lines 700 "the clients join"; printf 'Corvane.Test.LocalPlayer\n'; wait_lines 120 "the soldier walks"
+  wait_lines 700 "the clients join"; printf 'Corvane.Test.LocalPlayer\n'; wait_lines 250 "the soldier walks and stands"
   printf 'Corvane.Test.LocalPlayer\nCorvane.Test.FireAtPlayer 1001\n'
   wait_lines 3300 "the match runs out"; printf 'Core.Quit\n'; } >"$work/team-host.txt"
 # The walk starts after the first look at the soldier.
@@ -234,8 +235,8 @@ names+=(team-host)
 for k in 2 3 4; do
   { printf 'Corvane.TraceRules 1\nCorvane.TraceCombat 1\n'; wait_lines $((480 + 10 * k)) "start-up"
     printf 'Corvane.Multiplayer.LanJoin %s.11 SampleTeam\\SampleTeam\n' "$net"
-    wait_lines $((500 - 10 * k)) "the client plays"; printf 'Network.TraceReplication 1\n'; wait_lines 500 "the host's soldier walks"
-    printf 'Network.TraceReplication 0\nCorvane.Test.LocalPlayer\n'; wait_lines 3100 "the match runs out"; printf 'Core.Quit\n'; } >"$work/team-client$k.txt"
+    wait_lines $((500 - 10 * k)) "the client plays"; printf 'Network.TraceReplication 1\n'; wait_lines 600 "the host's soldier walks"
+    printf 'Network.TraceReplication 0\nCorvane.Test.LocalPlayer\n'; wait_lines 3000 "the match runs out"; printf 'Core.Quit\n'; } >"$work/team-client$k.txt"
   run "team-client$k" "$net.1$k" "$work/team-client$k.txt"
 done
 finish
