@@ -16,12 +16,22 @@
 #     start points of their sides, the host's soldier walked by its -input
 #     script moves on the client (its replicated positions), and the
 #     client's last frame shows it. Played twice: the same lines.
-#  4. A death in that match: the host's "Player.Die" kills its soldier and
-#     its respawn countdown runs from 5 by whole seconds.
-#  5. The LAN browser: a client asks the host and an address where no game
+#  4. A death in that match: the host's "Player.Die" kills its soldier, its
+#     respawn countdown runs from 5 by whole seconds, the prompt shows, and
+#     "Player.RequestRespawn" brings a new soldier at its side's start point
+#     (the match goes on: a death notice does not end it).
+#  5. A team match of a host and three clients on "SampleTeam\SampleTeam"
+#     under a one-minute time limit and one-shot kills: every client's join
+#     entry goes 0 -> 1 -> 2 -> 3, the players' soldiers spawn on their
+#     sides' rows (the teams take turns by join), the host's walking soldier
+#     is seen on every client, the host's "Corvane.Test.FireAt" kills the
+#     first client's soldier (the rules print the kill), and after 60 s of
+#     play the host decides the end by the time limit and every process
+#     prints the match end with reason 1.
+#  6. The LAN browser: a client asks the host and an address where no game
 #     runs, lists the one game that answered (its name, players and address)
 #     and joins it by its index in the list.
-#  6. The host's world by bundle (no match): a client that joins while the
+#  7. The host's world by bundle (no match): a client that joins while the
 #     host loads Sample\Sample is sent the level's changed state; the
 #     host's soldiers and the crate 7505 arrive, soldiers move; the crate's
 #     landing reaches it as a decal impact, whose scorch mark it places, and
@@ -107,11 +117,12 @@ done
 # client ends in play (its last frame is its shot).
 match_files() {
   { printf 'Corvane.TraceRules 1\n'; wait_lines 400 "start-up"; printf '%s\n' "$2"
-    wait_lines 580 "the client joins"; printf 'Corvane.Test.LocalPlayer\n'; wait_lines 120 "the soldier walks"
-    printf 'Corvane.Test.LocalPlayer\n'; wait_lines 300 "the client looks"; printf 'Core.Quit\n'; } >"$work/$1-host.txt"
+    # The second look comes some seconds after the walk, when the soldier stands.
+    wait_lines 580 "the client joins"; printf 'Corvane.Test.LocalPlayer\n'; wait_lines 250 "the soldier walks"
+    printf 'Corvane.Test.LocalPlayer\n'; wait_lines 250 "the client looks"; printf 'Core.Quit\n'; } >"$work/$1-host.txt"
   printf '1000 pad 0 stick left 0 1\n1060 pad 0 stick left 0 0\n' >"$work/$1-keys.txt"
   { printf 'Corvane.TraceRules 1\n'; wait_lines 500 "start-up"; printf '%s\n' "$3"
-    wait_lines 470 "the client plays"; printf 'Network.TraceReplication 1\n'; wait_lines 300 "the host's soldier walks"
+    wait_lines 470 "the client plays"; printf 'Network.TraceReplication 1\n'; wait_lines 420 "the host's soldier walks"
     printf 'Corvane.Test.LocalPlayer\n'; } >"$work/$1-client.txt"
 }
 # match_run NAME HOSTIP CLIENTIP: plays the files of match_files.
@@ -160,7 +171,10 @@ match_check() {
     done
     [ "$drawn" = 1 ] || { echo "FAIL: $1: no soldier drawn in the client's frame ($seen_rgb)"; fail=1; }
   fi
-  grep -E '^Corvane.TraceRules: (join entry|player [0-9]+ (spawns|is ready))' "$h" "$c" | sed "s|$work/||" >"$work/$1.rules"
+  # A joiner's character id depends on what the host made before the join
+  # (paced runs): compared without it.
+  grep -E '^Corvane.TraceRules: (join entry|player [0-9]+ (spawns|is ready))' "$h" "$c" |
+    sed -e "s|$work/||" -e 's/character 1[0-9]\{7\} at/character N at/' >"$work/$1.rules"
 }
 match_files match "Corvane.Multiplayer.LanHost Sample\\Sample" "Corvane.Multiplayer.LanJoin $net.11 Sample\\Sample"
 for round in 1 2; do
@@ -176,15 +190,19 @@ sed 's/match2/match/' "$work/match2.rules" >"$work/match2.cmp"
 cmp -s "$work/match1.cmp" "$work/match2.cmp" || { echo "FAIL: the matches' lines differ"; diff "$work/match1.cmp" "$work/match2.cmp"; fail=1; }
 
 # ---- a death in a match: the host's "Player.Die" starts its respawn
-# countdown (the level's own end follows a few seconds later)
-{ printf 'Corvane.TraceRules 1\n'; wait_lines 400 "start-up"; printf 'Corvane.Multiplayer.LanHost Sample\\Sample\n'
+# countdown; at its end the prompt shows (the respawn is not forced) and
+# "Player.RequestRespawn" brings a new soldier at the host's side's start
+# point; the request while the soldier lives does nothing
+{ printf 'Corvane.TraceRules 1\nFrontend.ServerSettings.ForceRespawn 0\n'; wait_lines 400 "start-up"
+  printf 'Corvane.Multiplayer.LanHost Sample\\Sample\n'
   wait_lines 580 "the client joins"; printf 'Corvane.Test.LocalPlayer\n'
   printf 'Corvane.Player.RespawnTimer\nCorvane.Player.DisplayRespawnMessage\nPlayer.RequestRespawn\nPlayer.Die\n'
   # The countdown is paced by real time: read it every few frames.
-  for i in $(seq 1 60); do printf 'Corvane.Player.RespawnTimer\nCorvane.Player.DisplayRespawnMessage\n\n\n\n'; done
-  printf 'Core.Quit\n'; } >"$work/respawn-host.txt"
+  for i in $(seq 1 90); do printf 'Corvane.Player.RespawnTimer\nCorvane.Player.DisplayRespawnMessage\n\n\n\n'; done
+  printf 'Player.RequestRespawn\n'; wait_lines 60 "the new soldier comes"
+  printf 'Corvane.Player.DisplayRespawnMessage\nCorvane.Test.LocalPlayer\nCore.Quit\n'; } >"$work/respawn-host.txt"
 { printf 'Corvane.TraceRules 1\n'; wait_lines 500 "start-up"; printf 'Corvane.Multiplayer.LanJoin %s.11 Sample\\Sample\n' "$net"
-  wait_lines 900 "the host's soldier dies"; printf 'Core.Quit\n'; } >"$work/respawn-client.txt"
+  wait_lines 1100 "the host's soldier dies and comes back"; printf 'Core.Quit\n'; } >"$work/respawn-client.txt"
 names=()
 run respawn-host $net.11 "$work/respawn-host.txt"
 run respawn-client $net.12 "$work/respawn-client.txt"
@@ -192,11 +210,71 @@ finish
 h="$work/respawn-host"
 need "^Corvane.TraceRules: player 1000 spawns character 6002 at start point 0 (-1.50 0.00 -3.00)$" "$h" \
   "respawn: the host's soldier did not spawn"
-# Alive: no countdown and no request; dead: the countdown from 5 by whole seconds.
+# Alive: no countdown; dead: the countdown from 5 by whole seconds to 0.
 countdown="$(sed -n '/^Corvane.Player.RespawnTimer:/{s/.* //;p}' "$h" | uniq | tr '\n' ' ')"
-[[ "$countdown" == "0 5 4 "* ]] || { echo "FAIL: respawn: the countdown ran '$countdown'"; fail=1; }
-grep -q "^Corvane.TraceRules: player 1000 spawns character" <(grep -v 6002 "$h") &&
-  { echo "FAIL: respawn: a living soldier's request made a new one"; fail=1; }
+[ "$countdown" = "0 5 4 3 2 1 0 " ] || { echo "FAIL: respawn: the countdown ran '$countdown'"; fail=1; }
+# The prompt: off while alive and counting, on at 0, off again once asked.
+prompt="$(sed -n '/^Corvane.Player.DisplayRespawnMessage:/{s/.* //;p}' "$h" | uniq | tr '\n' ' ')"
+[ "$prompt" = "false true false " ] || { echo "FAIL: respawn: the prompt went '$prompt'"; fail=1; }
+# One new soldier, made after the last request, at team 0's start point.
+before="$(sed -n '/^> Player.RequestRespawn$/=' "$h" | tail -1)"
+made="$(grep -n "^Corvane.TraceRules: player 1000 spawns character [0-9]* at start point 0 (-1.50 0.00 -3.00)$" "$h" |
+  grep -v ' 6002 ' | cut -d: -f1)"
+[ -n "$made" ] && [ "$(printf '%s\n' "$made" | wc -l)" = 1 ] && [ "$made" -gt "${before:-0}" ] ||
+  { echo "FAIL: respawn: no single new soldier after the request (lines '$made', request at $before)"; grep spawns "$h"; fail=1; }
+grep -q '^Corvane.Test.LocalPlayer: body [0-9]* at -1.50 0.00 -3.00' <(grep -v 'body 6002' "$h") ||
+  { echo "FAIL: respawn: the host does not play its new soldier"; fail=1; }
+
+# ---- a team match of four processes that the time limit ends
+{ printf 'Corvane.TraceRules 1\nCorvane.TraceCombat 1\n'
+  printf 'Frontend.ServerSettings.TimeLimitMins 1\nFrontend.ServerSettings.OneShotKills 1\n'
+  wait_lines 400 "start-up"; printf 'Corvane.Multiplayer.LanHost SampleTeam\\SampleTeam\n'
+  wait_lines 700 "the clients join"; printf 'Corvane.Test.LocalPlayer\n'; wait_lines 250 "the soldier walks and stands"
+  printf 'Corvane.Test.LocalPlayer\nCorvane.Test.FireAtPlayer 1001\n'
+  wait_lines 3300 "the match runs out"; printf 'Core.Quit\n'; } >"$work/team-host.txt"
+# The walk starts after the first look at the soldier.
+start=$(grep -n '^Corvane.Test.LocalPlayer$' "$work/team-host.txt" | head -1 | cut -d: -f1)
+printf '%d pad 0 stick left 0 1\n%d pad 0 stick left 0 0\n' $((start + 5)) $((start + 65)) >"$work/team-keys.txt"
+names=()
+QUILLFEN_INSTANCE="$base-team-host" timeout -k 10 300 "$exe" -novid -ip=$net.11 -input="$work/team-keys.txt" \
+  -frames=$(($(wc -l <"$work/team-host.txt") + 30)) -exec="$work/team-host.txt" >"$work/team-host" 2>&1 &
+pids+=($!)
+names+=(team-host)
+for k in 2 3 4; do
+  { printf 'Corvane.TraceRules 1\nCorvane.TraceCombat 1\n'; wait_lines $((480 + 10 * k)) "start-up"
+    printf 'Corvane.Multiplayer.LanJoin %s.11 SampleTeam\\SampleTeam\n' "$net"
+    wait_lines $((500 - 10 * k)) "the client plays"; printf 'Network.TraceReplication 1\n'; wait_lines 600 "the host's soldier walks"
+    printf 'Network.TraceReplication 0\nCorvane.Test.LocalPlayer\n'; wait_lines 3000 "the match runs out"; printf 'Core.Quit\n'; } >"$work/team-client$k.txt"
+  run "team-client$k" "$net.1$k" "$work/team-client$k.txt"
+done
+finish
+h="$work/team-host"
+# Players 1000 and 1002 play team 0 (the row at z -6), 1001 and 1003 team 1 (z 6).
+for p in 1000 1001 1002 1003; do
+  z=-6.00; [ $((p % 2)) = 1 ] && z=6.00
+  grep -q "^Corvane.TraceRules: player $p spawns character [0-9]* at start point [0-9] ([0-9.]* 0.00 $z)$" "$h" ||
+    { echo "FAIL: team match: player $p did not spawn on its side's row (z $z)"; grep "spawns" "$h"; fail=1; }
+done
+walked="$(grep '^Corvane.Test.LocalPlayer: body 6002 at' "$h" | tail -1 | awk '{print $7}' | tr -d ,)"
+awk -v w="${walked:--9}" 'BEGIN { exit !(w + 0 > -5.0) }' || { echo "FAIL: team match: the host's soldier did not walk ($walked)"; fail=1; }
+for k in 2 3 4; do
+  c="$work/team-client$k" p=$((1000 + k - 1))
+  for e in added "0 -> 1" "1 -> 2" "2 -> 3"; do
+    need "^Corvane.TraceRules: join entry of player $p $e$" "$h" "team match: player $p's join entry did not go $e"
+  done
+  need "^Corvane.TraceRules: player $p is ready$" "$c" "team match: client $k did not report ready"
+  z=-6.00; [ $((p % 2)) = 1 ] && z=6.00
+  need "^Corvane.Test.LocalPlayer: body [0-9]* at [0-9.]* 0.00 $z" "$c" "team match: client $k does not play its soldier"
+  seen="$(grep '^Network.TraceReplication: player 1000 body 6002 at' "$c" | tail -1 | awk '{print $9}')"
+  awk -v s="${seen:--99}" -v w="${walked:--9}" 'BEGIN { exit !(s - w < 0.5 && w - s < 0.5) }' ||
+    { echo "FAIL: team match: client $k saw the host's soldier at z $seen, not $walked"; fail=1; }
+  need "^Corvane.TraceRules: match ends, reason 1$" "$c" "team match: client $k did not end the match by the time limit"
+done
+victim="$(sed -n 's/^Corvane.TraceRules: player 1001 spawns character \([0-9]*\) .*/\1/p' "$h" | head -1)"
+need "^Corvane.TraceCombat: death of ${victim:-none} by 6002 " "$h" "team match: the host's shot did not kill the first client's soldier"
+need "^Corvane.TraceRules: player 1000 kills player 1001 (character ${victim:-none})$" "$h" "team match: the rules did not see the kill"
+need "^Corvane.TraceRules: match end decided, reason 1 after 60.0 s of play$" "$h" "team match: the time limit did not end the match"
+need "^Corvane.TraceRules: match ends, reason 1$" "$h" "team match: the host did not end the match"
 
 # ---- the LAN browser finds the host, lists it and joins it by its index;
 # the host is asked three times, as a player would while it starts up

@@ -148,11 +148,12 @@ Bytes CommonFile() {
     const char* environment;
     int32_t mode;
   };
-  static const SampleLevel kLevels[] = {{"Sample", "Sample", 14}, {"Village", "Village", 14}, {"Sample", "Sample", 4}};
+  static const SampleLevel kLevels[] = {{"Sample", "Sample", 14}, {"Village", "Village", 14},
+                                       {"SampleTeam", "SampleTeam", 4}};
   BlueprintWriterBlueprint bp;
   bp.key = NameHash_Compute("levels");
   bp.name = "levels";
-  for (uint32_t i = 0; i < 2; ++i) {
+  for (uint32_t i = 0; i < 3; ++i) {
     BlueprintWriterProperty& p = bp.properties.emplace_back();
     p.key = p.set.key = NameHash_Compute(kLevels[i].mission);
     p.set.name = kLevels[i].mission;
@@ -167,7 +168,7 @@ Bytes CommonFile() {
   TeaKey key{};
   for (uint32_t w = 0; w < 4; ++w)
     for (uint32_t j = 0; j < 4; ++j) key.k[w] |= uint32_t(uint8_t(kLevelDescDefaultKeyText[4 * w + j])) << (8 * j);
-  for (uint32_t i = 0; i < 2; ++i) {
+  for (uint32_t i = 0; i < 3; ++i) {
     LevelDescWriterRecord r;
     r.textKey = NameHash_Compute(kLevels[i].mission) ^ 0x7E57u;
     r.blueprintKey = bp.key;
@@ -180,7 +181,7 @@ Bytes CommonFile() {
     e.descriptions.push_back({u"A level of the sample data", 0, -1});
     e.environment = kLevels[i].environment;
     e.mission = kLevels[i].mission;
-    e.gameMode = 14;
+    e.gameMode = kLevels[i].mode;
     e.packNumber = 1;
     LevelHeaderWriter_Chunk(b, e, 2);
   }
@@ -459,14 +460,17 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
   actor.name = "actor";
   // The battle variant's Russian soldiers: the soldier's entry of their
   // own faction.
-  std::vector<const char*> entries = {"soldier", "player", "soldier 6001"};
+  // The soldier of a match (the adversarial entry, 0x71984555, that every
+  // player's character of a match is made with) is a player's soldier.
+  std::vector<const char*> entries = {"soldier", "player", "soldier 6001", "match soldier"};
   if (g_sampleBattleSoldiers) entries.push_back("soldier russian");
   for (const char* name : entries) {
     const bool russian = std::strcmp(name, "soldier russian") == 0;
+    const bool match = std::strcmp(name, "match soldier") == 0;
     BlueprintWriterProperty& p = actor.properties.emplace_back();
-    p.key = p.set.key = NameHash_Compute(name);
+    p.key = p.set.key = match ? 0x71984555u : NameHash_Compute(name);
     p.set.name = name;
-    const bool player = std::strcmp(name, "player") == 0;
+    const bool player = match || std::strcmp(name, "player") == 0;
     p.set.entries.push_back(AttribWriterEntry::Make(0x4DB5A07Cu, AttribWriterValue::Float(player ? 80.0f : 100.0f)));
     p.set.entries.push_back(
         AttribWriterEntry::Make(0x1410F8A8u, AttribWriterValue::Hash(NameHash_Compute(player ? "scout" : "rifleman"))));
@@ -1414,7 +1418,9 @@ void SampleBattle(ChunkBuilder& b) {
 // Sample\Sample" starts: a few entity chunks, two soldiers and the player
 // with the blueprints they read. Its streaming companion ".ts" holds no
 // textures yet.
-Bytes SampleLevelFile() {
+// The sample level; as the team level "SampleTeam\\SampleTeam" with four
+// start points on each side and the match difficulty's blueprint.
+Bytes SampleLevelFile(bool team = false) {
   ChunkBuilder b;
   b.FileHeader();
   SampleCharacterBlueprints(b);
@@ -1465,7 +1471,8 @@ Bytes SampleLevelFile() {
   SampleContactEffects(b);
   // Players and spawners: a spawn controller with its spawn point.
   SampleSpawners(b);
-  SampleSpawns_StartPoints(b);
+  if (team) SampleSpawns_TeamStartPoints(b);
+  else SampleSpawns_StartPoints(b);
   // Game triggers: a volume trigger round the player and a state trigger.
   SampleTriggers(b);
   SampleHud_InteractionTrigger(b);
@@ -2441,6 +2448,10 @@ int WriteSampleRoot(const fs::path& root) {
   const fs::path village = root / "Envs" / "Village";
   if (!WriteFile(village / "Village.pc", ContainerWriter_Encode(kCodecZlib, SampleLevelFile()))) return 1;
   if (!WriteFile(village / "Village.ts", ContainerWriter_Encode(kCodecZlib, SampleLevelCompanion()))) return 1;
+  // The team level of the adversarial map list.
+  const fs::path team = root / "Envs" / "SampleTeam";
+  if (!WriteFile(team / "SampleTeam.pc", ContainerWriter_Encode(kCodecZlib, SampleLevelFile(true)))) return 1;
+  if (!WriteFile(team / "SampleTeam.ts", ContainerWriter_Encode(kCodecZlib, SampleLevelCompanion()))) return 1;
   // The benchmark level that "-benchmark" plays: the sample level's chunks.
   const fs::path bench = root / "Envs" / "Benchmark_Voza";
   if (!WriteFile(bench / "B01_Benchmark_Voza.pc", ContainerWriter_Encode(kCodecZlib, SampleLevelFile()))) return 1;

@@ -8,3 +8,9 @@ class ChunkBuilder;
 // The blueprint "start_points" (the team and co-op slot of each point)
 // and the start points 8760 and 8761.
 void SampleSpawns_StartPoints(ChunkBuilder& b);
+
+// The team level's: "start_points", four start points for each team
+// (8760 to 8763 team 0's at z -6, 8764 to 8767 team 1's at z 6, x 2.5
+// to 7) and the
+// blueprint "Difficulty" with its "Medium" entry.
+void SampleSpawns_TeamStartPoints(ChunkBuilder& b);

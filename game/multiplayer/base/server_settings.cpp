@@ -11,6 +11,7 @@
 #include "game/flow/game_flow.h"
 #include "game/flow/levels/current_level.h"
 #include "game/flow/levels/game_type.h"
+#include "game/flow/levels/level_desc.h"
 #include "game/flow/levels/level_lists.h"
 #include "resources/blueprint.h"
 #include "resources/text/text_table.h"
@@ -176,6 +177,27 @@ void ServerSettings_Pack(PackedServerSettings* out) {
   PutU32(b + 40, flags);
 }
 
+namespace {
+// Under "Corvane.TraceRules" (the rules' trace), the settings a lobby's
+// member took from its host, each time they change.
+void TraceUnpacked(const ServerSettings& s) {
+  ConsoleVariable* trace = Console_FindVariable(u"Corvane.TraceRules");
+  if (!trace || trace->type != kConsoleVarBool || !*static_cast<const bool*>(trace->desc.storage)) return;
+  static uint32_t lastLevel = 0;
+  static int32_t lastType = -1, lastTime = -1, lastPlayers = -1;
+  if (s.LevelId == lastLevel && s.GameType == lastType && s.TimeLimitMins == lastTime && s.MaxPlayers == lastPlayers)
+    return;
+  lastLevel = s.LevelId;
+  lastType = s.GameType;
+  lastTime = s.TimeLimitMins;
+  lastPlayers = s.MaxPlayers;
+  String path;
+  const bool known = s.LevelId != 0 && LevelPath_FromLevelId(s.LevelId, &path);
+  Console_PrintfNarrow("Corvane.TraceRules: settings from the host: game type %d, level %s, time limit %d min, %d players",
+                       s.GameType, known ? String_Text(&path) : "none", s.TimeLimitMins, s.MaxPlayers);
+}
+}  // namespace
+
 bool ServerSettings_Unpack(const PackedServerSettings& packed) {
   ServerSettings* s = &g_active;
   const uint8_t* b = packed.bytes;
@@ -214,6 +236,7 @@ bool ServerSettings_Unpack(const PackedServerSettings& packed) {
   s->TacticalDifficultyId = GetU32(b + 36);
   const uint32_t flags = GetU32(b + 40);
   for (uint32_t i = 0; i < 29; ++i) s->*kFlagBits[i] = (flags >> (i + 3) & 1u) != 0;
+  TraceUnpacked(*s);
   return true;
 }
 

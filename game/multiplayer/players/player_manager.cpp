@@ -117,6 +117,27 @@ bool RequestRespawnCommand(bool help) {
   return true;
 }
 
+// "Corvane.Test.FireAtPlayer PLAYER": "Corvane.Test.FireAt" at the
+// character of a network player (end-to-end runs, whose characters' ids
+// depend on when each machine joined).
+bool FireAtPlayerCommand(uint32_t player, bool noArgument, bool help) {
+  if (help) {
+    Console_PrintfNarrow("Aims the local soldier at a player's character and fires once: Corvane.Test.FireAtPlayer <player>");
+    return true;
+  }
+  uint32_t character = kPlayerManagerNoCharacter;
+  if (!noArgument) {
+    if (NetGame_IsAuthority()) {
+      if (const PlayerInfoEntity* e = PlayerInfoEntity_Find(player, true)) character = e->playerId;
+    } else if (const PlayerInfo* r = PlayerInfo_FindById(player)) {
+      character = r->playerId;
+    }
+  }
+  if (character == kPlayerManagerNoCharacter || !LocalPlayerManager_TestFireAt(character))
+    Console_PrintfNarrow("Corvane.Test.FireAtPlayer: no body to fire or no character of player %u", player);
+  return true;
+}
+
 bool DieCommand(bool help) {
   if (help) {
     Console_PrintfNarrow("Kills the local player's character: Player.Die");
@@ -331,6 +352,9 @@ void PlayerManager_RegisterCommands() {
                                                                                 u"Player.RequestRespawn",
                                                                                 &RequestRespawnCommand));
   Console_RegisterNewCommand(u"Player.Die", ConsoleCommand_InitNoArg(new ConsoleCommand, u"Player.Die", &DieCommand));
+  Console_RegisterNewCommand(u"Corvane.Test.FireAtPlayer", ConsoleCommand_InitUIntArg(new ConsoleCommand,
+                                                                                      u"Corvane.Test.FireAtPlayer",
+                                                                                      &FireAtPlayerCommand));
   Console_RegisterNewCommand(u"Player.DieAll",
                              ConsoleCommand_InitNoArg(new ConsoleCommand, u"Player.DieAll", &DieCommand));
   Console_RegisterVariable(u"Player.FlyCam", kConsoleVarBool, ConsoleVarDesc_Bool(&g_flyCam), 0, false);

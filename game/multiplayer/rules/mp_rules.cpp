@@ -297,6 +297,7 @@ void MpRules_ClearCoopScoreWords() {
 
 void MpRules_Shutdown() {
   MpRules_ClearCoopScoreWords();
+  MpRules_ForgetTracedStandings();
   MpRules_Hooks() = MpRulesHooks{};
   for (uint32_t team = 0; team < 2; ++team) {
     TeamRoster*& slot = TeamRoster_Get(team);
@@ -584,9 +585,45 @@ void MpRules_UpdateCoopScoreWords() {
   StoreBlockIfChanged(block);
 }
 
+namespace {
+// What the trace last printed of each member's kills and score.
+struct TracedStanding {
+  uint32_t playerId;
+  uint32_t kills;
+  uint32_t score;
+};
+TracedStanding g_traced[16];
+uint32_t g_tracedCount = 0;
+
+// Under "Corvane.TraceRules", every change of a member's kills or score as
+// this machine's copy of the lobby data shows it.
+void TraceStandings() {
+  if (!g_trace) return;
+  uint32_t id = 0;
+  MpPlayerStats st;
+  for (uint32_t i = 0; MpLobby_MemberAt(i, &id, nullptr); ++i) {
+    if (!MpLobby_Stats(id, &st)) continue;
+    uint32_t k = 0;
+    while (k < g_tracedCount && g_traced[k].playerId != id) ++k;
+    if (k == g_tracedCount) {
+      if (k == sizeof g_traced / sizeof g_traced[0]) continue;
+      g_traced[g_tracedCount++] = TracedStanding{id, 0, 0};
+    }
+    TracedStanding& t = g_traced[k];
+    if (t.kills == st.Kills && t.score == st.Score) continue;
+    t.kills = st.Kills;
+    t.score = st.Score;
+    Console_PrintfNarrow("Corvane.TraceRules: player %u has %u kills, score %u", id, st.Kills, st.Score);
+  }
+}
+}  // namespace
+
+void MpRules_ForgetTracedStandings() { g_tracedCount = 0; }
+
 void MpRules_Update() {
   MpRulesState& s = g_rules;
   if (GameType_IsSinglePlayer()) return;
+  TraceStandings();
   if (Adversarial() && s.MarkersEnabled)
     for (uint32_t team = 0; team < 2; ++team)
       if (TeamRoster* r = TeamRoster_Get(team)) TeamRoster_Update(r);

@@ -99,6 +99,8 @@ bool MpRules_CheckMatchEnd();
 bool MpRules_EvaluateMatchEnd();
 void MpRules_EndMatch(bool leaveLevel);
 void MpRules_Update();
+// The standings trace starts afresh (a new level).
+void MpRules_ForgetTracedStandings();
 void MpRules_UpdateFlagRespawn();
 void MpRules_AddPlayerPoint(uint32_t playerId);
 void MpRules_AddTeamPoint(uint32_t team);

@@ -8,6 +8,7 @@
 #include "app/console_registry.h"
 #include "game/flow/core_commands.h"
 #include "foundation/time/clock.h"
+#include "game/entities/players/player_info.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/levels/game_type.h"
 #include "game/multiplayer/base/server_settings.h"
@@ -335,6 +336,25 @@ void MultiplayerService::ScoreRecords_SetTeamTotal(uint8_t team, int32_t total) 
 }
 
 float MultiplayerService::Match_DistanceExponent() { return 1.05f; }
+
+namespace {
+// The player whose PLAYERINFO controls a character (999: none).
+uint32_t PlayerOfCharacter(uint32_t characterGuid) {
+  PlayerInfoEntity* list[64];
+  const uint32_t n = PlayerInfoEntities_List(list, 64);
+  for (uint32_t i = 0; i < n; ++i)
+    if (list[i]->playerId == characterGuid) return list[i]->guid;
+  return kPlayerIdNone;
+}
+}  // namespace
+
+// The kill a machine scored (its lobby member data carry the points, where
+// there is a lobby): the trace names both players.
+void MultiplayerService::EndGameStats_ReportKill(uint32_t killerGuid, uint32_t victimGuid, uint32_t) {
+  if (!MpRules_Tracing()) return;
+  Console_PrintfNarrow("Corvane.TraceRules: player %u kills player %u (character %u)", PlayerOfCharacter(killerGuid),
+                       PlayerOfCharacter(victimGuid), victimGuid);
+}
 void MultiplayerService::MultiplayerScore_AddPoint(uint32_t playerInfoId) { MpRules_AddPlayerPoint(playerInfoId); }
 
 bool MultiplayerService::Lobby_Teams(uint32_t playerId, uint8_t* localTeam, uint8_t* playerTeam) {

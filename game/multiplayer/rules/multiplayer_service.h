@@ -70,6 +70,7 @@ class MultiplayerService : public MpService {
   void ScoreRecord_Put(const MpScoreRecord& record) override;
   void ScoreRecords_SetTeamTotal(uint8_t team, int32_t total) override;
   float Match_DistanceExponent() override;
+  void EndGameStats_ReportKill(uint32_t killerGuid, uint32_t victimGuid, uint32_t damageKind) override;
   void MultiplayerScore_AddPoint(uint32_t playerInfoId) override;
   bool Lobby_Teams(uint32_t playerId, uint8_t* localTeam, uint8_t* playerTeam) override;
   void TeamRoster_Add(uint32_t team, uint32_t playerId) override;

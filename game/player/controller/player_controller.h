@@ -114,6 +114,9 @@ class PlayerController {
   uint8_t exhausted = 0;
   uint8_t sprintToggle = 0;
   uint32_t flags = 0;
+  // The end-to-end runs' trigger ("Corvane.Test.FireAt"): the firearm's
+  // trigger is held for this many more frames whatever the input says.
+  uint8_t testFire = 0;
 };
 
 // ---- life cycle (player_controller.cpp)

@@ -122,14 +122,69 @@ bool LpmShowCommand(bool helpRequested) {
                          double(view.fov) * 57.29577951308232, view.zoomed ? ", zoomed" : "");
   return true;
 }
+
+// "Corvane.Test.FireAt ID": the local soldier turns its view to the chest of
+// character ID for a few frames (the view camera settles behind it), then
+// pulls the trigger once by its own fire path.
+constexpr uint32_t kFireAtAimFrames = 20;
+constexpr uint8_t kFireAtHoldFrames = 3;
+constexpr float kFireAtChestHeight = 1.3f;  // above the feet (up is -y)
+uint32_t g_fireAtTarget = kPlayerNone;
+uint32_t g_fireAtFrames = 0;
+
+bool LpmFireAtCommand(uint32_t id, bool noArgument, bool helpRequested) {
+  if (helpRequested) {
+    Console_PrintfNarrow("Aims the local soldier at a character's chest and fires once: Corvane.Test.FireAt <id>");
+    return true;
+  }
+  if (noArgument) {
+    Console_PrintfNarrow("Corvane.Test.FireAt: give the character's id");
+    return true;
+  }
+  if (!LocalPlayerManager_TestFireAt(id))
+    Console_PrintfNarrow("Corvane.Test.FireAt: no body to fire or no character %u", id);
+  return true;
+}
+
+// One frame of the pending FireAt: aim, and on the last frame fire.
+void LpmFireAtStep(LocalPlayerManager* m, Actor* body) {
+  // The trigger stays pulled for a few frames, as a click holds it.
+  if (m->controller->testFire) --m->controller->testFire;
+  if (g_fireAtTarget == kPlayerNone) return;
+  Actor* target = ActorRegistry_Find(g_fireAtTarget);
+  CameraService* camera = CameraService_Get();
+  Vec3 at;
+  Matrix3 facing;
+  if (!body || !target || !camera->CurrentCameraTransform(&at, &facing)) {
+    g_fireAtTarget = kPlayerNone;
+    return;
+  }
+  Vec3 chest = target->GetPosition();
+  chest.y -= kFireAtChestHeight;
+  Vec3 aim = Vec3_Sub(chest, at);
+  if (Vec3_Normalize(&aim) != 0.0f) camera->PlayerCamera_SetAim(body, aim);
+  if (g_fireAtFrames > 0 && --g_fireAtFrames > 0) return;
+  m->controller->testFire = kFireAtHoldFrames;
+  Console_PrintfNarrow("Corvane.Test.FireAt: body %u fires at character %u", body->guid, g_fireAtTarget);
+  g_fireAtTarget = kPlayerNone;
+}
 }  // namespace
 
 LocalPlayerManager* LocalPlayerManager_Get() { return g_manager; }
+
+bool LocalPlayerManager_TestFireAt(uint32_t characterId) {
+  if (!g_manager || !g_manager->hasBody || !ActorRegistry_Find(characterId)) return false;
+  g_fireAtTarget = characterId;
+  g_fireAtFrames = kFireAtAimFrames;
+  return true;
+}
 
 void LocalPlayerManager_RegisterTestHook() {
   if (Console_FindCommand(u"Corvane.Test.LocalPlayer")) return;
   Console_RegisterNewCommand(u"Corvane.Test.LocalPlayer",
                              ConsoleCommand_InitNoArg(new ConsoleCommand, u"Corvane.Test.LocalPlayer", &LpmShowCommand));
+  Console_RegisterNewCommand(u"Corvane.Test.FireAt",
+                             ConsoleCommand_InitUIntArg(new ConsoleCommand, u"Corvane.Test.FireAt", &LpmFireAtCommand));
 }
 
 void LocalPlayerManager_Create() {
@@ -174,6 +229,7 @@ void LocalPlayerManager_Update() {
   // otherwise): the body's place is read from that history, so without it
   // the body would stand where it was bound whatever its physics did.
   if (body) Actor_UpdateNetSmoothing(body);
+  LpmFireAtStep(m, body);
   CameraService* camera = CameraService_Get();
   camera->ViewDriver_Step(body);
   // While the bullet-camera director is the manager's camera its X-ray

@@ -39,3 +39,7 @@ void LocalPlayerManager_Update();
 bool LocalPlayerManager_BindBody(uint32_t playerId, uint32_t bodyId);
 // The end-to-end runs' hook "Corvane.Test.LocalPlayer" (from GamePlayer_Install).
 void LocalPlayerManager_RegisterTestHook();
+// The end-to-end runs' shot ("Corvane.Test.FireAt ID"): the local soldier
+// aims at character ID's chest and fires once; false without a body to fire
+// or without the character.
+bool LocalPlayerManager_TestFireAt(uint32_t characterId);

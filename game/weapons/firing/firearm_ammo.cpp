@@ -53,6 +53,8 @@ int32_t AmmoOwnerAimMode(const Firearm* f) {
 }
 
 float AmmoInputValue(const PlayerController* pc, uint32_t slot) {
+  // The end-to-end runs' trigger pull holds the trigger and the fire press.
+  if (pc->testFire && (slot == kFirearmActionFire || slot == kFirearmActionTrigger)) return 1.0f;
   return PlayerCtrl_IsActionBlocked(pc, slot) ? 0.0f : PlayerController_GetActionValue(pc, slot);
 }
 }  // namespace

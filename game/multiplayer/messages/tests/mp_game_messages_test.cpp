@@ -78,6 +78,32 @@ TEST_F(MpMessagesTest, MatchEndIsRelayedOncePerMultiplayerGameAndEveryTimeAlone)
   EXPECT_EQ(Copies(32774).size(), 2u);
 }
 
+// A player body's death notice (32774 with the co-op end 5) ends a co-op
+// game but not an adversarial match, where the player respawns; the time
+// limit's end still goes out.
+TEST_F(MpMessagesTest, DeathNoticesEndCoopGamesOnly) {
+  std::vector<uint8_t> notice(16, 0);
+  notice[8] = 5;
+  std::vector<uint8_t> timeLimit(16, 0);
+  timeLimit[0] = 1;
+  timeLimit[8] = 1;
+  SetType(4);
+  Receive(32774, 6002, -1, notice);
+  EXPECT_TRUE(Copies(32774).empty());
+  EXPECT_FALSE(MpRules_State().EndMessageSent);
+  notice[8] = 6;
+  Receive(32774, 6002, -1, notice);
+  EXPECT_TRUE(Copies(32774).empty());
+  Receive(32774, 0, -1, timeLimit);
+  EXPECT_EQ(Copies(32774).size(), 1u);
+  routes.copies.clear();
+  MpRules_State().EndMessageSent = false;
+  notice[8] = 5;
+  SetType(0);
+  Receive(32774, 6002, -1, notice);
+  EXPECT_EQ(Copies(32774).size(), 1u);
+}
+
 TEST_F(MpMessagesTest, PerPlayerCopiesGoToEveryCharacterWithThePlayerAsTarget) {
   Player(1000, 5001);
   Player(1001, 5002);

@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# A lobby match's start between processes through the store hub: the
+# program ($1) on the sample game root ($2), storehub beside it. The host
+# sets a one-minute time limit ("Frontend.ServerSettings.TimeLimitMins 1"),
+# makes an adversarial lobby, whose map is the team level of the map list
+# ("SampleTeam\SampleTeam", team deathmatch); the others find and join it;
+# the host starts the game ("Network.Lobby.RequestStartGame"). Under
+# "Corvane.TraceRules 1" every member prints the settings it unpacked from
+# the host's lobby data (the same type, level and limit); under
+# "Network.TraceLobby 1" the host goes 2 -> 11 -> 13 and every member follows
+# it to the start handshake (13). Two and then four processes; each exits 0.
+# The runs are paced (the processes meet in real time), so only lines that
+# do not depend on timing are checked.
+set -u
+exe="$1"
+gen="$2"
+hubexe="$(dirname "$exe")/storehub"
+source "$(dirname "$0")/sample_run_support.sh" lobbymatch
+"$hubexe" -port=0 -portfile="$work/hub.port" >"$work/hub.log" 2>&1 &
+hub=$!
+trap 'kill "$hub" 2>/dev/null; wait "$hub" 2>/dev/null; rm -rf "$work"' EXIT
+for _ in $(seq 1 100); do [ -s "$work/hub.port" ] && break; sleep 0.05; done
+[ -s "$work/hub.port" ] || { echo "FAIL: the hub did not start"; cat "$work/hub.log"; exit 1; }
+port="$(cat "$work/hub.port")"
+settings="$work/store_settings.txt"
+printf 'client_id=10000000000000017\nclient_secret=%s\npersona=Wren\nuser_id=4200\nhub=%s\n' \
+  "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef" "$port" >"$settings"
+# Each process on its own loopback address of this run's net (127.A.B.x by
+# the process id), so the game's sockets meet no other run's.
+net="127.$(( $$ % 200 + 20 )).$(( $$ / 200 % 250 + 1 ))"
+
+# Exec files: one line a frame at 60 frames a second. The lobby page's
+# commands exist once the start-up load is done (some 340 frames).
+host_lines() {  # $1: members expected, $2: frames to wait before the start
+  wait_lines 5 "the store signs in"
+  printf 'Network.TraceLobby 1\nCorvane.TraceRules 1\nNetwork.NetLink.Connect 0\n'
+  wait_lines 400 "the start-up load"
+  printf 'Frontend.Test.AdversarialMenus\nFrontend.Lobby.CreateGame\n'
+  # The lobby starts from the adversarial defaults; its host then sets the
+  # time limit (as on the settings page), which the lobby data carry.
+  wait_lines 20 "the lobby is made"
+  printf 'Frontend.ServerSettings.TimeLimitMins 1\n'
+  wait_lines $(($2 - 20)) "the others join"
+  local m
+  for m in $(seq 0 $(($1 - 1))); do printf 'Frontend.Lobby.GetPlayerName %s\n' "$m"; done
+  printf 'Network.Lobby.RequestStartGame\n'
+  wait_lines 240 "the members follow"
+  printf 'Core.Quit\n'
+}
+client_lines() {  # $1: frames to wait before the search, $2: frames in the lobby
+  wait_lines 5 "the store signs in"
+  printf 'Network.TraceLobby 1\nCorvane.TraceRules 1\nNetwork.NetLink.Connect 0\n'
+  wait_lines "$1" "the host creates its lobby"
+  printf 'Frontend.Test.AdversarialMenus\nFrontend.Browse.Init\n'
+  local t
+  for t in 1 2 3; do
+    printf 'Frontend.Browse.Refresh\n'
+    wait_lines 40 "the search"
+    printf 'Frontend.Browse.JoinLobby\n'
+    wait_lines 40 "the join"
+  done
+  wait_lines "$2" "the host starts"
+  printf 'Core.Quit\n'
+}
+
+play() {  # $1: number of processes
+  local n="$1" k rc
+  local -a pids=()
+  local call=$((300 + 40 * n))
+  host_lines "$n" "$call" >"$work/host$n.txt"
+  QUILLFEN_INSTANCE=1 QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 200 \
+    "$exe" -novid -ip="$net.11" -exec="$work/host$n.txt" -frames=$(($(wc -l <"$work/host$n.txt") + 30)) >"$work/out$n-1" 2>&1 &
+  pids+=($!)
+  for k in $(seq 2 "$n"); do
+    client_lines $((420 + 10 * k)) $((call + 200 - 10 * k)) >"$work/client$n-$k.txt"
+    QUILLFEN_INSTANCE=$k QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 200 \
+      "$exe" -novid -ip="$net.1$k" -exec="$work/client$n-$k.txt" -frames=$(($(wc -l <"$work/client$n-$k.txt") + 30)) \
+      >"$work/out$n-$k" 2>&1 &
+    pids+=($!)
+  done
+  for k in $(seq 1 "$n"); do
+    rc=0
+    wait "${pids[$((k - 1))]}" || rc=$?
+    [ "$rc" -eq 0 ] || { echo "FAIL: process $k of $n exited $rc"; tail -30 "$work/out$n-$k"; fail=1; }
+  done
+}
+
+check() {  # $1: number of processes
+  local n="$1" k f
+  f="$work/out$n-1"
+  need '^Lobby: state 1 -> 2$' "$f" "$n: the host's lobby is up"
+  for k in $(seq 1 "$n"); do need "^Wren-$k\$" "$f" "$n: the host lists Wren-$k"; done
+  need '^Lobby: state 2 -> 11$' "$f" "$n: the host's start"
+  need '^Lobby: state 11 -> 13$' "$f" "$n: the host's start handshake"
+  for k in $(seq 2 "$n"); do
+    f="$work/out$n-$k"
+    need '^Lobby: state 6 -> 2$' "$f" "$n/$k: in the lobby"
+    need '^Corvane.TraceRules: settings from the host: game type 4, level .*SampleTeam.SampleTeam.*, time limit 1 min, ' \
+      "$f" "$n/$k: the host's settings (team deathmatch on the team level, one minute)"
+    need '^Lobby: state 2 -> 13$' "$f" "$n/$k: the host's start reached this member"
+  done
+}
+
+play 2
+check 2
+play 4
+check 4
+exit "$fail"
