@@ -14,6 +14,10 @@ exe="$1"
 gen="$2"
 hubexe="$(dirname "$exe")/storehub"
 source "$(dirname "$0")/sample_run_support.sh" lobby
+# Each process on its own loopback address of this run's net (127.A.B.x by
+# the process id): the game's sockets bind that address, not every one, so
+# they hold no port that another run's processes bind.
+net="127.$(( $$ % 200 + 20 )).$(( $$ / 200 % 250 + 1 ))"
 "$hubexe" -port=0 -portfile="$work/hub.port" >"$work/hub.log" 2>&1 &
 hub=$!
 trap 'kill "$hub" 2>/dev/null; wait "$hub" 2>/dev/null; rm -rf "$work"' EXIT
@@ -73,14 +77,14 @@ play() {  # $1: number of processes
   host_lines "$n" "$call" >"$work/host$n.txt"
   leave_keys "$work/host$n.txt"
   QUILLFEN_INSTANCE=1 QUILLFEN_STORE_SETTINGS="$settings" \
-    "$exe" -novid -exec="$work/host$n.txt" -input="$work/host$n.txt.keys" -frames=$((820 + call)) >"$work/out$n-1" 2>&1 &
+    "$exe" -novid -ip="$net.11" -exec="$work/host$n.txt" -input="$work/host$n.txt.keys" -frames=$((820 + call)) >"$work/out$n-1" 2>&1 &
   pids+=($!)
   for k in $(seq 2 "$n"); do
     # Each leaves some 100 frames after the host's roll call.
     client_lines $((420 + 10 * k)) $((call - 160 - 10 * k)) >"$work/client$n-$k.txt"
     leave_keys "$work/client$n-$k.txt"
     QUILLFEN_INSTANCE=$k QUILLFEN_STORE_SETTINGS="$settings" \
-      "$exe" -novid -exec="$work/client$n-$k.txt" -input="$work/client$n-$k.txt.keys" -frames=$((700 + call)) >"$work/out$n-$k" 2>&1 &
+      "$exe" -novid -ip="$net.1$k" -exec="$work/client$n-$k.txt" -input="$work/client$n-$k.txt.keys" -frames=$((700 + call)) >"$work/out$n-$k" 2>&1 &
     pids+=($!)
   done
   for k in $(seq 1 "$n"); do
@@ -161,12 +165,12 @@ migrate() {
   local -a pids=()
   migrant_host_lines "$work/mhost.txt"
   QUILLFEN_INSTANCE=1 QUILLFEN_STORE_SETTINGS="$settings" \
-    "$exe" -novid -exec="$work/mhost.txt" -frames=1100 >"$work/mout-1" 2>&1 &
+    "$exe" -novid -ip="$net.11" -exec="$work/mhost.txt" -frames=1100 >"$work/mout-1" 2>&1 &
   pids+=($!)
   for k in 2 3; do
     migrant_client_lines "$work/mclient-$k.txt" $((420 + 10 * k))
     QUILLFEN_INSTANCE=$k QUILLFEN_STORE_SETTINGS="$settings" \
-      "$exe" -novid -exec="$work/mclient-$k.txt" -frames=1760 >"$work/mout-$k" 2>&1 &
+      "$exe" -novid -ip="$net.1$k" -exec="$work/mclient-$k.txt" -frames=1760 >"$work/mout-$k" 2>&1 &
     pids+=($!)
   done
   for k in 1 2 3; do

@@ -10,6 +10,10 @@ exe="$1"
 gen="$2"
 hubexe="$(dirname "$exe")/storehub"
 source "$(dirname "$0")/sample_run_support.sh" vote
+# Each process on its own loopback address of this run's net (127.A.B.x by
+# the process id): the game's sockets bind that address, not every one, so
+# they hold no port that another run's processes bind.
+net="127.$(( $$ % 200 + 20 )).$(( $$ / 200 % 250 + 1 ))"
 "$hubexe" -port=0 -portfile="$work/hub.port" >"$work/hub.log" 2>&1 &
 hub=$!
 trap 'kill "$hub" 2>/dev/null; wait "$hub" 2>/dev/null; rm -rf "$work"' EXIT
@@ -69,12 +73,12 @@ client_lines() {  # $1: process number
 pids=()
 host_lines >"$work/host.txt"
 QUILLFEN_INSTANCE=1 QUILLFEN_STORE_SETTINGS="$settings" \
-  "$exe" -novid -exec="$work/host.txt" -frames=$(($(wc -l <"$work/host.txt") + 30)) >"$work/out-1" 2>&1 &
+  "$exe" -novid -ip="$net.11" -exec="$work/host.txt" -frames=$(($(wc -l <"$work/host.txt") + 30)) >"$work/out-1" 2>&1 &
 pids+=($!)
 for k in 2 3 4; do
   client_lines "$k" >"$work/client-$k.txt"
   QUILLFEN_INSTANCE=$k QUILLFEN_STORE_SETTINGS="$settings" \
-    "$exe" -novid -exec="$work/client-$k.txt" -frames=$(($(wc -l <"$work/client-$k.txt") + 30)) >"$work/out-$k" 2>&1 &
+    "$exe" -novid -ip="$net.1$k" -exec="$work/client-$k.txt" -frames=$(($(wc -l <"$work/client-$k.txt") + 30)) >"$work/out-$k" 2>&1 &
   pids+=($!)
 done
 for k in 1 2 3 4; do
