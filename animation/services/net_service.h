@@ -153,6 +153,13 @@ class NetService {
   // LobbyPlayerCount - 1): its network player id and whether it is this
   // machine's player (false past the last member or without a lobby).
   virtual bool LobbyPlayer_At(uint32_t /*index*/, uint32_t* /*playerId*/, bool* /*local*/) { return false; }
+  // ---- teams: the lobby's team count (0 without a lobby); a player's team
+  // set by network player id (only the lobby's host changes teams); a lobby
+  // game-message kind sent by the host's connection to every other member
+  // (false when this machine is not the lobby's host or nothing was sent).
+  virtual uint32_t Lobby_TeamCount() { return 0; }
+  virtual void LobbyPlayer_SetTeamById(uint32_t /*playerId*/, uint8_t /*team*/) {}
+  virtual bool Lobby_HostBroadcast(uint32_t /*kind*/, const void* /*body*/, uint32_t /*size*/) { return false; }
   // ---- the lobby search of the server browser (null: a search that
   // finishes at once without results; no lobby system, no bandwidth
   // measured, the platform not signed in)

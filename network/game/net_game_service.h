@@ -101,6 +101,9 @@ class NetGameService : public NetService {
   bool LobbyPlayer_CustomData(uint32_t playerId, uint8_t* out44) override;
   void LobbyPlayer_SetCustomData(uint32_t playerId, const uint8_t* data44) override;
   bool LobbyPlayer_At(uint32_t index, uint32_t* playerId, bool* local) override;
+  uint32_t Lobby_TeamCount() override;
+  void LobbyPlayer_SetTeamById(uint32_t playerId, uint8_t team) override;
+  bool Lobby_HostBroadcast(uint32_t kind, const void* body, uint32_t size) override;
   uint32_t LobbySearch_ResultCount() override;
   LobbySearchResult* LobbySearch_Result(uint32_t index) override;
   void LobbySearch_Start(const LobbySearchFilter* filters, uint32_t count) override;

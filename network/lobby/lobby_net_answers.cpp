@@ -4,6 +4,7 @@
 #include "app/console.h"
 #include "network/game/net_game_service.h"
 #include "network/lobby/lobby_system.h"
+#include "network/store/store_connections.h"
 #include "network/online/online_services.h"
 
 bool LobbySystem_Tracing();
@@ -129,6 +130,20 @@ bool NetGameService::LobbyPlayer_At(uint32_t index, uint32_t* playerId, bool* lo
   if (playerId) *playerId = p->info.netPlayerId;
   if (local) *local = (p->flags & kLobbyPlayerLocal) != 0;
   return true;
+}
+
+uint32_t NetGameService::Lobby_TeamCount() { return LobbySystem_Get().lobby ? Lobby_GetNumTeams() : 0; }
+
+void NetGameService::LobbyPlayer_SetTeamById(uint32_t playerId, uint8_t team) {
+  ::Lobby_SetPlayerTeamByNetId(playerId, team);
+}
+
+// The team notices lie above the game's data kinds: they go straight
+// through the host's connection to every other member.
+bool NetGameService::Lobby_HostBroadcast(uint32_t kind, const void* body, uint32_t size) {
+  LobbySystem& s = LobbySystem_Get();
+  if (!s.lobby || !s.host || !::Lobby_IsHost() || kind > 0xFFFFu || (size && !body)) return false;
+  return s.host->BroadcastExcept(uint16_t(kind), size, static_cast<const uint8_t*>(body), &s.lobby->data.hostMemberId);
 }
 
 uint32_t NetGameService::LobbySearch_ResultCount() { return g_lnaViewCount; }

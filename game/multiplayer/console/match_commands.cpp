@@ -11,6 +11,7 @@
 #include "game/flow/services/mp_service.h"
 #include "game/multiplayer/messages/mp_game_messages.h"
 #include "game/multiplayer/rules/mp_rules.h"
+#include "game/multiplayer/rules/mp_teams.h"
 #include "game/multiplayer/rules/team_roster.h"
 #include "resources/text/text_table.h"
 
@@ -97,7 +98,7 @@ bool McWinLoseState(uint32_t index, bool noArgument, bool help) {
 }
 
 bool McCanChangeTeam(bool help) {
-  if (!help) McFlag(MpTeams_CanSwitchTeam(Game_GetLocalPlayerId(), kMpTeamNone));
+  if (!help) McFlag(MpTeams_CanSwitchTeam(MpTeams_LocalPlayerId(), kMpTeamNone));
   return true;
 }
 

@@ -20,6 +20,7 @@
 #include "game/multiplayer/messages/join_list.h"
 #include "game/multiplayer/messages/spawn_choice.h"
 #include "game/multiplayer/rules/mp_rules.h"
+#include "game/multiplayer/rules/mp_teams.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
 
@@ -416,8 +417,6 @@ bool MpTeams_NextTeam(uint8_t request, uint32_t current, uint32_t teamCount, uin
   return true;
 }
 
-bool MpTeams_CanSwitchTeam(uint32_t /*playerId*/, uint32_t /*team*/) { return false; }
-
 bool MpGame_HandleTeamRequest(NetMessage* m) {
   if (!MpGame_HandlerInstalled() || !m || MgSize(m) < 1) return false;
   NetService* net = NetService_Get();
@@ -436,6 +435,9 @@ bool MpGame_HandleTeamRequest(NetMessage* m) {
   if (team == current) return true;
   h->TeamChanged = 1;
   h->LastTeamChangeTime = now;
+  net->LobbyPlayer_SetTeamById(m->target, uint8_t(team));
+  if (MpRules_Tracing()) Console_PrintfNarrow("Corvane.TraceRules: player %u changes to team %u", m->target, team);
+  if (!net->Lobby_IsHost()) return true;
   uint8_t data[44] = {}, fresh[44] = {};
   if (net->LobbyPlayer_CustomData(m->target, data)) {
     std::memcpy(fresh + 4, data + 4, 8);

@@ -78,5 +78,3 @@ bool MpGame_ReadLoadout(const void* payload, uint32_t size, uint8_t* spawnFlag);
 // otherwise the byte names the team; n below 2 counts as no teams. False
 // when the request is refused (a named team at or above n).
 bool MpTeams_NextTeam(uint8_t request, uint32_t current, uint32_t teamCount, uint32_t* team);
-// Whether a player may change team now (the team rules' answer; none yet).
-bool MpTeams_CanSwitchTeam(uint32_t playerId, uint32_t team);

@@ -21,6 +21,7 @@
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/mp_service.h"
 #include "game/multiplayer/base/server_settings.h"
+#include "game/multiplayer/rules/mp_teams.h"
 #include "game/multiplayer/rules/team_roster.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
@@ -661,6 +662,10 @@ void MpRules_Update() {
     s.EndGameStatsCalculated = true;
   }
   if (Adversarial() && TeamType() && Settings().SuddenDeath && MpRules_IsTimeLimitReached()) SuddenDeathStep();
+  // A change box waiting for an answer goes once the change is no longer
+  // allowed.
+  if (s.ChangeTeamPending && !MpTeams_CanSwitchTeam(MpTeams_LocalPlayerId(), kMpTeamNone)) MpTeams_WithdrawChangeBox();
+  MpTeams_CheckBalance();
 }
 
 void MpRules_UpdateFlagRespawn() {

@@ -19,6 +19,7 @@
 #include "game/multiplayer/messages/spawn_choice.h"
 #include "game/multiplayer/rules/mp_rules.h"
 #include "game/multiplayer/rules/multiplayer_install.h"
+#include "game/multiplayer/rules/mp_teams.h"
 #include "game/multiplayer/rules/team_roster.h"
 #include "game/multiplayer/social/chat_feed.h"
 #include "game/multiplayer/social/kill_feed.h"
@@ -222,7 +223,9 @@ void MultiplayerService::ResetChat() {
 }
 void MultiplayerService::Rules_NotifyDeath(uint32_t killerId, uint32_t victimId) {
   KillFeed_OnDeath(killerId, victimId, -1.0f);
+  MpTeams_BalanceOnDeath(victimId);
 }
+void MultiplayerService::Team_Changed(uint32_t /*team*/) { MpTeams_SetTeamChatChannels(); }
 void MultiplayerService::ResetVote() { Vote_Reset(); }
 void MultiplayerService::Vote_OnLobbyMessage(uint32_t sender, uint32_t type, const uint8_t* body, uint32_t size) {
   ::Vote_OnLobbyMessage(type, size, body, sender);
@@ -235,6 +238,7 @@ void MultiplayerService::RegisterServerSettings() {
   ServerSettings_RegisterGameVars(ServerSettings_Active());
   ServerSettings_RegisterFrontendVars();
   MpRules_RegisterConsoleNames();
+  MpTeams_RegisterConsoleNames();
   Vote_RegisterQueries();
   Vote_RegisterCommands();
   KillFeed_Init();

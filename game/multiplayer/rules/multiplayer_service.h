@@ -26,6 +26,7 @@ class MultiplayerService : public MpService {
   void VoteStep() override;
   void ResetChat() override;
   void Rules_NotifyDeath(uint32_t killerId, uint32_t victimId) override;
+  void Team_Changed(uint32_t team) override;
   void ResetVote() override;
   void Vote_OnLobbyMessage(uint32_t sender, uint32_t type, const uint8_t* body, uint32_t size) override;
   void RulesLateStep() override;

@@ -6,6 +6,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -43,9 +44,13 @@ class BoxGui final : public GuiService {
  public:
   bool MessageBox_Push(GameMessageBox* box) override {
     pushed.push_back(box->value);
+    last = box;
     return true;
   }
+  bool MessageBox_IsQueued(const GameMessageBox* box) override { return box == last; }
+  void MessageBox_CloseAll() override { last = nullptr; }
   std::vector<int32_t> pushed;
+  GameMessageBox* last = nullptr;
 };
 
 class PartnerInfo final : public GameEntitiesPlayerInfo {
@@ -63,7 +68,39 @@ class TeamLobby final : public NetService {
     return true;
   }
   void NetGame_KickPlayer(uint32_t id, int32_t reason) override { kicks.push_back({id, reason}); }
+  uint32_t LobbyPlayerCount() override { return uint32_t(ids.size()); }
+  // Teams answer only for the members a test put in one.
+  bool LobbyPlayer_Team(uint32_t id, uint8_t* team) override {
+    const auto it = teams.find(id);
+    if (it == teams.end()) return false;
+    *team = it->second;
+    return true;
+  }
+  uint32_t Lobby_TeamCount() override { return teamCount; }
+  bool Lobby_IsHost() override { return host; }
+  void LobbyPlayer_SetTeamById(uint32_t id, uint8_t team) override {
+    if (host && teams.count(id)) teams[id] = team;
+  }
+  bool Lobby_HostBroadcast(uint32_t kind, const void* body, uint32_t size) override {
+    if (!host) return false;
+    const uint8_t* b = static_cast<const uint8_t*>(body);
+    broadcasts.push_back({kind, std::vector<uint8_t>(b, b + size)});
+    return true;
+  }
+  void Chat_SubscribeChannel(int32_t type, int32_t channel) override { chat.push_back({'+', type, channel}); }
+  void Chat_UnsubscribeChannel(int32_t type, int32_t channel) override { chat.push_back({'-', type, channel}); }
+  void Chat_SetActiveChannel(int32_t type, int32_t channel) override { chat.push_back({'*', type, channel}); }
+  struct ChatCall {
+    char op;
+    int32_t type, channel;
+    bool operator==(const ChatCall&) const = default;
+  };
   std::vector<uint32_t> ids;
+  std::map<uint32_t, uint8_t> teams;
+  uint32_t teamCount = 0;
+  bool host = true;
+  std::vector<std::pair<uint32_t, std::vector<uint8_t>>> broadcasts;
+  std::vector<ChatCall> chat;
   std::vector<std::pair<uint32_t, int32_t>> kicks;
 };
 
