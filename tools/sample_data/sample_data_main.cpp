@@ -2484,10 +2484,12 @@ bool SampleFolderRefused(const char* folder) {
   return true;
 }
 
-// The "Menu" table's texts: the loading screen's hints and the options
-// pages' labels.
+// The "Menu" table's texts: the loading screen's hints, the options pages'
+// labels and the team level's display name (its descriptor's text key), by
+// which the host's map rotation finds it.
 std::vector<TextWriterEntry> SampleMenuTextEntries() {
   std::vector<TextWriterEntry> texts = SampleLoading_MenuTextEntries();
+  texts.push_back({NameHash_Compute("SampleTeam") ^ 0x7E57u, u"Sample Team"});
   for (const TextWriterEntry& e : SampleOptions_MenuTextEntries()) texts.push_back(e);
   for (const TextWriterEntry& e : SampleCareer_MenuTextEntries()) texts.push_back(e);
   return texts;

@@ -24,6 +24,7 @@
 #include "game/multiplayer/social/chat_feed.h"
 #include "game/multiplayer/social/kill_feed.h"
 #include "game/multiplayer/stats/game_stats.h"
+#include "game/multiplayer/rotation/map_rotation.h"
 #include "game/multiplayer/votes/votes.h"
 #include "network/base/net_game.h"
 #include "network/lan/lan_commands.h"
@@ -241,6 +242,7 @@ void MultiplayerService::RegisterServerSettings() {
   MpTeams_RegisterConsoleNames();
   Vote_RegisterQueries();
   Vote_RegisterCommands();
+  MapRotation_RegisterCommands();
   KillFeed_Init();
   ChatFeed_Init();
   MatchCommands_Register();
