@@ -158,6 +158,7 @@ void Ragdoll_Start(int i, float* x, float* height, float* z) {
   *height = 1.2f + 1.4f * float(i / 16);
 }
 
+#if defined(ORVEX_BENCH_BULLET) && ORVEX_BENCH_BULLET
 void Bone_World(int bone, float* x, float* height, float* z) {
   *x = *height = *z = 0;
   for (int b = bone; b >= 0; b = kHumanoid[b].parent) {
@@ -166,6 +167,7 @@ void Bone_World(int bone, float* x, float* height, float* z) {
     *z += kHumanoid[b].z;
   }
 }
+#endif
 
 // The state check of both engines: counted over boxes or bones by their
 // bottom's height above the floor.

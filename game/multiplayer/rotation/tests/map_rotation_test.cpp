@@ -149,7 +149,9 @@ TEST_F(MapRotationTest, AddMapCommandTable) {
 TEST_F(MapRotationTest, TheQueueHoldsSixtyFourAndAnOverlongNameIsCut) {
   // A name past its 255 characters (longer than a console line) is cut, not
   // written past its buffer.
-  EXPECT_TRUE(MapRotation_AddMapCommand((std::string(2000, 'x') + " tdm").c_str()));
+  std::string overlong(2000, 'x');
+  overlong.append(" tdm");
+  EXPECT_TRUE(MapRotation_AddMapCommand(overlong.c_str()));
   EXPECT_EQ(MapRotation_Get().count, 0);
   for (int i = 0; i < 64; ++i) Add("Harbour dm");
   const Run full = Do("MapRotation.AddMap harbour dm");
