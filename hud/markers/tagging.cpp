@@ -412,7 +412,8 @@ void Tagging_OfferAimPrompt(TaggingManager* m) {
 
 void Tagging_UpdateAimTarget(TaggingManager* m) {
   m->aimTarget = 999;
-  if (!AttribSet_GetBool(MpService_Get()->Difficulty_GetTacticalBlueprint(), NameHash_Compute(kTagPromptSwitch), true)) return;
+  static const uint32_t kTagPromptSwitchKey = NameHash_Compute(kTagPromptSwitch);
+  if (!AttribSet_GetBool(MpService_Get()->Difficulty_GetTacticalBlueprint(), kTagPromptSwitchKey, true)) return;
   if (Tag_g_aimSource) {
     m->aimTarget = Tag_g_aimSource();
     if (m->aimTarget == 999) return;

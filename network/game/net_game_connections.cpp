@@ -226,6 +226,7 @@ bool NetGame_StartHosting() {
   if (!g_connGame.lobbyGame) {
     g_connTransport->SetBroadcast(true);
     g_connGame.answersLanQueries = true;
+    LanDiscovery_ResetRate();  // askers of an earlier game count afresh
   }
   char text[32];
   NetAddress_ToText(g_connTransport->localAddress, g_connTransport->localPort, text, sizeof text);

@@ -65,12 +65,6 @@ uint32_t MgLocalPlayer() {
 }
 bool MgMultiplayer() { return !GameType_IsSinglePlayer(); }
 bool MgAdversarial() { return MgMultiplayer() && GameType_IsAdversarial(); }
-// The 32-bit word at a byte offset of the payload (the caller checked the size).
-uint32_t MgWord(const NetMessage* m, uint32_t at) {
-  uint32_t w = 0;
-  std::memcpy(&w, static_cast<const uint8_t*>(m->payload) + at, 4);
-  return w;
-}
 
 // To relay: a reliable copy marked as relayed, to destination `kind`.
 void MgRelay(const NetMessage* m, uint32_t kind) {
@@ -515,16 +509,16 @@ void MpGame_HandleServerMessage(NetMessage* m) {
     case 32773:
       MgTogglePosture(1);
       return;
-    case 32774:
+    case 32774: {
       // A player body's death notice asks for the co-op end "a player is
       // lost" (reason 5), also on the host of an adversarial match, where
       // players respawn: there it would end the match at every death of
       // the host's soldier. Co-op reasons do not end adversarial matches.
-      if (MgAdversarial() && MgSize(m) >= 12 && (MgWord(m, 8) == kMatchEndCoopPlayerLost ||
-                                                 MgWord(m, 8) == kMatchEndCoopAllDown)) {
+      const uint32_t reason = MgSize(m) >= 12 ? MgReadU32(MgBytes(m) + 8) : 0u;
+      if (MgAdversarial() && (reason == kMatchEndCoopPlayerLost || reason == kMatchEndCoopAllDown)) {
         if (MpRules_Tracing())
           Console_PrintfNarrow("Corvane.TraceRules: co-op end %u of target %u not relayed in an adversarial match",
-                               MgWord(m, 8), m->target);
+                               reason, m->target);
         return;
       }
       if (MgMultiplayer()) {
@@ -534,6 +528,7 @@ void MpGame_HandleServerMessage(NetMessage* m) {
       }
       MgRelay(m, kNetDestEveryone);
       return;
+    }
     case 32781:
       if (MgSize(m) >= 13 && MgBytes(m)[12] != 0) MgCopiesPerPlayer(m);
       else MgBroadcast(m);

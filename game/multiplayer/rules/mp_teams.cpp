@@ -194,7 +194,9 @@ void MpTeams_SendChangeTeamRequest() {
 void MpTeams_CheckBalance() {
   MpRulesState& s = MpRules_State();
   NetService* net = NetService_Get();
-  if (!net->LobbyExists()) return;
+  // The cheap tests first: this runs every frame.
+  if (!net->LobbyExists() || !net->Lobby_IsHost() || !ServerSettings_Active()->AutoBalanceTeams || !MtAdversarial())
+    return;
   const uint32_t teams = MtTeamCount();
   if (teams <= 1) return;
   uint32_t counts[kMtMaxTeams];
@@ -204,8 +206,7 @@ void MpTeams_CheckBalance() {
     if (counts[t] > largest) largest = counts[t];
     if (counts[t] < smallest) smallest = counts[t];
   }
-  if (largest <= smallest + 1 || !net->Lobby_IsHost() || !ServerSettings_Active()->AutoBalanceTeams || !MtAdversarial())
-    return;
+  if (largest <= smallest + 1) return;
   const float limit = float(ServerSettings_Active()->TimeLimitMins) * 60.0f;
   const float elapsed = MtMatchTime();
   if ((limit == 0.0f || limit - elapsed > kMpTeamsBalanceLastSeconds) && s.BalanceDeadline == 0.0f) {

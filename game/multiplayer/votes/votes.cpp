@@ -367,12 +367,29 @@ bool Vote_SendCall(uint8_t type, const uint8_t* parameter, uint32_t length) {
 bool Vote_CastYes() { return V_Cast(kVoteYes); }
 bool Vote_CastNo() { return V_Cast(kVoteNo); }
 
+namespace {
+
+// A vote type or ballot choice from another machine names one that exists.
+bool V_KnownType(uint8_t type, uint32_t sender) {
+  if (type <= kVoteKick) return true;
+  Console_PrintfNarrow("Vote: a vote of unknown type %u from member %u dropped", unsigned(type), unsigned(sender));
+  return false;
+}
+bool V_KnownChoice(uint8_t choice, uint32_t sender) {
+  if (choice == kVoteYes || choice == kVoteNo) return true;
+  Console_PrintfNarrow("Vote: a ballot of unknown choice %u from member %u dropped", unsigned(choice), unsigned(sender));
+  return false;
+}
+
+}  // namespace
+
 void Vote_OnLobbyMessage(uint32_t kind, uint32_t size, const uint8_t* body, uint32_t sender) {
   if (!body) return;
   const bool host = V_g_env.isHost();
   switch (kind) {
     case kVoteMsgCall: {
       if (!host || V_g_vote.state != kVoteNone || size != V_kVoteCallBytes || !V_IsMember(sender)) return;
+      if (!V_KnownType(body[0], sender)) return;
       V_g_vote.id = uint8_t(((V_g_env.random() >> 1) % 255) + 1);
       V_g_vote.type = body[0];
       std::memcpy(V_g_vote.parameter, body + 6, 16);
@@ -389,7 +406,7 @@ void Vote_OnLobbyMessage(uint32_t kind, uint32_t size, const uint8_t* body, uint
       return;
     }
     case kVoteMsgStart: {
-      if (host || size != V_kVoteCallBytes) return;
+      if (host || size != V_kVoteCallBytes || !V_KnownType(body[0], sender)) return;
       V_g_vote.id = body[1];
       V_g_vote.type = body[0];
       std::memcpy(V_g_vote.parameter, body + 6, 16);
@@ -400,7 +417,7 @@ void Vote_OnLobbyMessage(uint32_t kind, uint32_t size, const uint8_t* body, uint
     }
     case kVoteMsgBallot:
       if (!host || size != V_kVoteBallotBytes || V_g_vote.state != kVoteRunning || body[0] != V_g_vote.id) return;
-      if (sender == 0 || !V_IsMember(sender)) return;
+      if (sender == 0 || !V_IsMember(sender) || !V_KnownChoice(body[1], sender)) return;
       V_StoreBallot(sender, body[1]);
       return;
     case kVoteMsgResult:

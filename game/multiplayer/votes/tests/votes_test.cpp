@@ -183,6 +183,7 @@ TEST_F(VotesTest, TheHostTrustsTheConnectionNotTheBodyAndCountsEachMemberOnce) {
   Ballot(0, kVoteYes);
   Deliver(kVoteMsgBallot, {uint8_t(Vote_State().id + 1), kVoteYes}, 2);
   Deliver(kVoteMsgBallot, {Vote_State().id}, 2);  // short body
+  Ballot(3, 7);                                     // neither yes nor no
   Ballot(4, kVoteYes);
   Ballot(4, kVoteNo);
   Ballot(4, kVoteYes);
@@ -191,6 +192,9 @@ TEST_F(VotesTest, TheHostTrustsTheConnectionNotTheBodyAndCountsEachMemberOnce) {
   // A call from someone who is not a member starts nothing.
   Vote_State() = VoteStateRecord{};
   Deliver(kVoteMsgCall, CallBody(kVoteStartGame, 9), 9);
+  EXPECT_EQ(Vote_State().state, kVoteNone);
+  // Nor does a member's call of a type that does not exist.
+  Deliver(kVoteMsgCall, CallBody(kVoteKick + 1, 2), 2);
   EXPECT_EQ(Vote_State().state, kVoteNone);
 }
 
@@ -214,6 +218,10 @@ TEST_F(VotesTest, AMemberFollowsTheHostsStartAndResult) {
   EXPECT_EQ(Vote_State().state, kVoteNone);
   Deliver(kVoteMsgStart, start, 0);
   Deliver(kVoteMsgResult, {77, 5}, 0);
+  EXPECT_EQ(Vote_State().state, kVoteNone);
+  // The host's start of a type that does not exist starts nothing.
+  start[0] = kVoteTypeNone;
+  Deliver(kVoteMsgStart, start, 0);
   EXPECT_EQ(Vote_State().state, kVoteNone);
   EXPECT_EQ(Say(u"Vote.CastYes"), "There is no vote in progress");
 }
