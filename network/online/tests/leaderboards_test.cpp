@@ -138,6 +138,7 @@ TEST_F(LeaderboardsTest, FindingTheUserMovesTheWindowToTheUser) {
   };
   const Case cases[] = {{400, 299, 287, "0\n"}, {60, 5, 0, "0\n"}, {60, -1, 0, "1\n"}};
   for (const Case& c : cases) {
+    Galaxy_Shutdown();  // frees the listeners of the last sign-in
     PlatStore_ResetAll();
     Galaxy_State() = GalaxyState();
     PlatStore_SetWorld("12345678901234567", "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff",
