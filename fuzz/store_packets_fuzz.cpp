@@ -63,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   delete host;
   delete t;
   StorePacket_Hooks() = StorePacketHooks();
+  const int32_t kind = NetTransportService_Kind();
   NetTransportService_Kind() = 1;
   StoreTransport service;
   NetAddress address;
@@ -70,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   service.TextToAddress(text.c_str(), &address, &outPort);
   service.AddressToText(address, outPort);
-  NetTransportService_Kind() = 0;
+  NetTransportService_Kind() = kind;
   StorePeerList_Clear();
   Galaxy_State() = GalaxyState();
   PlatStore_ResetAll();

@@ -24,6 +24,7 @@ NetRouteHooks g_netNoTransport;
 NetRouteHooks* g_netTransport = &g_netNoTransport;
 NetReplicationOfferHook g_replicationOffer = nullptr;
 NetSystemDispatchHook g_systemDispatch = nullptr;
+NetServerRowsHook g_serverRows = nullptr;
 
 NetMessagePool* NetMessagePoolOfGame() {
   NetGame* game = NetGame_Get();
@@ -132,6 +133,7 @@ void NetDeliveryHooks_Install(NetDeliveryHooks* hooks) { g_netDelivery = hooks ?
 bool NetMessage_DeliverLocal(NetMessage* message) { return message && g_netDelivery->SendMessage(message); }
 void NetReplicationOfferHook_Install(NetReplicationOfferHook offer) { g_replicationOffer = offer; }
 void NetSystemDispatchHook_Install(NetSystemDispatchHook dispatch) { g_systemDispatch = dispatch; }
+void NetServerRowsHook_Install(NetServerRowsHook rows) { g_serverRows = rows; }
 void NetMessage_SetRouteHooks(NetRouteHooks* hooks) { g_netTransport = hooks ? hooks : &g_netNoTransport; }
 NetRouteHooks* NetMessage_RouteHooks() { return g_netTransport; }
 
@@ -229,6 +231,13 @@ bool NetMessage_HandleAtServer(NetGame* game, NetMessage* message) {
     NetMessage_Route(copy, true, true);
     return true;
   }
+  switch (message->type) {
+    case 117: case 134: case 201: case 214:
+      if (g_serverRows) return g_serverRows(message);
+      break;
+    default:
+      break;
+  }
   return game->serverHandler && game->serverHandler(message);
 }
 
@@ -240,7 +249,7 @@ void NetReplicate(NetGame* game, NetMessage* message, bool others) {
   if (game && game->networked && !(message->flags & kNetMessageReliable) && g_replicationOffer &&
       g_replicationOffer(message))
     return;
-  g_netTransport->Send(message);
+  NetMessage_SendToAllMachines(message);
 }
 }  // namespace
 
@@ -261,7 +270,7 @@ bool NetMessage_Route(NetMessage* message, bool freeAfter, bool stampTime) {
   if (dest >= kNetDestFirstEntity) {
     // Entities answer on the authority; a client forwards the message there.
     if (authority || !others) result = g_netDelivery->DeliverToEntity(message);
-    else result = g_netTransport->Send(message);
+    else result = NetMessage_SendToServer(message);
   } else {
     switch (dest) {
       case kNetDestServer:
@@ -272,7 +281,7 @@ bool NetMessage_Route(NetMessage* message, bool freeAfter, bool stampTime) {
         // The host of a networked game never passes what it leaves on to
         // its clients.
         if (game && game->host && NetMessage_HandleAtServer(game, message)) result = true;
-        else if (!(game && game->host && game->networked)) result = g_netTransport->Send(message);
+        else if (!(game && game->host && game->networked)) result = NetMessage_SendToServer(message);
         break;
       case kNetDestSystem:
         result = NetSystemPass(game, message);
@@ -359,6 +368,9 @@ bool NetMessage_Route(NetMessage* message, bool freeAfter, bool stampTime) {
   if (freeAfter) NetMessage_Free(message);
   return result;
 }
+
+bool NetMessage_SendToServer(NetMessage* message) { return message && g_netTransport->Send(message); }
+bool NetMessage_SendToAllMachines(NetMessage* message) { return message && g_netTransport->Send(message); }
 
 bool NetMessage_SendToMachine(NetMessage* message, int32_t machine) {
   return message && machine > 0 && g_netTransport->SendToMachine(message, machine);

@@ -94,6 +94,13 @@ void NetReplicationOfferHook_Install(NetReplicationOfferHook offer);
 using NetSystemDispatchHook = bool (*)(NetMessage* message);
 void NetSystemDispatchHook_Install(NetSystemDispatchHook dispatch);
 
+// The authority's own handling of what is sent to the server that is
+// neither passed on nor the rules': 117 and 201 (area requests), 134 (the
+// music state) and 214 (an action key). True when handled. Null: those go
+// to the server handler like the rest (the default).
+using NetServerRowsHook = bool (*)(NetMessage* message);
+void NetServerRowsHook_Install(NetServerRowsHook rows);
+
 // The router's way to other machines. The default queues on the network
 // game's channels (net_channel.h): a client's go to its server, the
 // authority's to each machine in use; outside networked play there is no
@@ -116,6 +123,10 @@ NetRouteHooks* NetMessage_RouteHooks();
 // asked and frees the message afterwards when asked. The answer is what the
 // local delivery answered (true for what went to the transport).
 bool NetMessage_Route(NetMessage* message, bool freeAfter, bool stampTime);
+// A client's way to its server and the authority's to every machine in
+// use, through the hooks; the caller keeps the message.
+bool NetMessage_SendToServer(NetMessage* message);
+bool NetMessage_SendToAllMachines(NetMessage* message);
 // Hands the message to the hooks for one machine; the caller keeps it.
 bool NetMessage_SendToMachine(NetMessage* message, int32_t machine);
 // To the machine hosting a player (999: routed by its own destination);

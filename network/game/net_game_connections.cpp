@@ -1,8 +1,10 @@
 #include "network/game/net_game_connections.h"
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "animation/services/net_service.h"
 #include "app/console.h"
 #include "app/console_registry.h"
 #include "foundation/time/clock.h"
@@ -11,6 +13,9 @@
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
 #include "network/lan/lan_discovery.h"
+#include "network/lobby/lobby_system.h"
+#include "network/online/online_services.h"
+#include "network/online/store_services.h"
 #include "network/transport/net_connection.h"
 #include "network/transport/net_connection_game.h"
 #include "network/transport/net_transport.h"
@@ -23,6 +28,8 @@ constexpr uint32_t kChallengeRotationMs = 5000;
 constexpr uint32_t kPingSpacingMs = 2000;
 constexpr uint16_t kNetPlayerIdMessage = 157;
 
+const char* SessionAddressText(const NetAddress& address, uint16_t port);
+
 bool g_doTimeouts = true;
 int32_t g_timeoutMs = 20000;
 
@@ -34,9 +41,8 @@ class GameConnections final : public NetConnectionGame {
     if (wanted > 0) player = NetGame_AllocatePlayerId(true);
     const int32_t machine = ::NetGame_AddMachine(&player, player == kNetNoPlayer ? 0 : 1, connection);
     if (machine < 0) return -1;
-    char text[32];
-    NetAddress_ToText(connection->address, connection->port, text, sizeof text);
-    Console_PrintfNarrow("Network: machine %d joined from %s with player %u", machine, text, player);
+    Console_PrintfNarrow("Network: machine %d joined from %s with player %u", machine,
+                         SessionAddressText(connection->address, connection->port), player);
     if (player != kNetNoPlayer) {
       // The new machine learns the id of its player.
       if (NetMessage* m = NetMessage_Alloc(kNetPlayerIdMessage, 4, 0, &player)) {
@@ -66,6 +72,22 @@ class GameConnections final : public NetConnectionGame {
     LanDiscovery_OnReply(from, port, bytes, length);
   }
 
+  // A lobby game takes only the lobby's members.
+  bool LobbyHasMember(const uint8_t* userId16) override {
+    uint8_t identity[32] = {};
+    std::memcpy(identity, userId16, 16);
+    return Lobby_FindPlayerByIdentity(identity) != nullptr;
+  }
+
+  // The identity a join request claims: this machine's store user (zero
+  // without one). Over the store's packets the host checks it against the
+  // packets' sender.
+  void LocalUserId(uint8_t* out16) override {
+    uint8_t record[kNetJoinRecordBytes];
+    NetGame_FillJoinRecord(record);
+    std::memcpy(out16, record + 16, 16);
+  }
+
   void ConnectionToHostClosed(uint32_t closeReason) override {
     Console_PrintfNarrow("Network: the connection to the host closed, close reason %u, disconnect reason %u",
                          closeReason, disconnectReason);
@@ -80,8 +102,13 @@ NetAddress g_hostAddress;
 uint32_t g_nextRotationMs = 0;
 uint32_t g_lastPingTableMs = 0;
 uint32_t g_pingRoundRobin = 0;
+// The bandwidth passes: every 5 s of frame clock.
+constexpr float kBandwidthPassSeconds = 5.0f;
+float g_lastStatsSeconds = 0.0f;
 bool g_hosting = false;
 bool g_browsing = false;
+// The kind of the session's transport: 0 UDP sockets, 1 the store's packets.
+uint32_t g_transportKind = 1;
 
 // The channels' messages leave through the connection of their machine.
 class ConnectionWire final : public NetWireSink {
@@ -140,34 +167,91 @@ void Sync() {
   }
 }
 
-void Session_Stop() {
+// The text of an address in the form of the session's transport: a store
+// user for the store's packets, else the dotted address and port.
+const char* SessionAddressText(const NetAddress& address, uint16_t port) {
+  static char text[40];
+  NetTransportService* service = NetTransportService_Get();
+  if (g_transportKind == 1 && service) {
+    const int32_t keep = NetTransportService_Kind();
+    NetTransportService_Kind() = 1;
+    const char* t = service->AddressToText(address, port);
+    NetTransportService_Kind() = keep;
+    std::snprintf(text, sizeof text, "%s", t ? t : "");
+  } else {
+    NetAddress_ToText(address, port, text, sizeof text);
+  }
+  return text;
+}
+
+}  // namespace
+
+uint32_t NetSession_ChooseTransportKind() {
+  const uint32_t backend = OnlineServices_SelectedBackend();
+  const bool store = backend == kStoreBackendId || backend == kNetOtherStoreBackendId;
+  return store && !LobbySystem_Get().connectedToDedicatedServer ? 1u : 0u;
+}
+
+uint32_t NetSession_TransportKind() { return g_transportKind; }
+
+NetTransport* NetSession_CreateTransport() {
+  if (g_connTransport) return g_connTransport;
+  NetTransport* t = nullptr;
+  NetTransportService* service = NetTransportService_Get();
+  if (g_transportKind == 1) {
+    if (service) {
+      NetTransportService_Kind() = 1;
+      t = service->CreateTransport(&g_connGame);
+    }
+  } else {
+    t = new UdpTransport(&g_connGame);
+  }
+  if (!t) {
+    Console_PrintfNarrow("Network: no transport of kind %u could be made", g_transportKind);
+    return nullptr;
+  }
+  uint16_t port = 0;
+  if (!t->Open(NetAddress{}, &port)) {
+    Console_PrintfNarrow("Network: no %s port could be opened (error %d)", g_transportKind == 1 ? "store" : "UDP",
+                         t->LastError());
+    delete t;
+    return nullptr;
+  }
+  g_connTransport = t;
+  return t;
+}
+
+void NetSession_Stop() {
   if (g_sessionStarts == 0) return;
   if (--g_sessionStarts > 0) return;
   if (g_connTransport) NetTransport_Shutdown(g_connTransport);
   g_connTransport = nullptr;
   PlatNet_Cleanup();
   NetWireSink_Install(nullptr);
+  // Between games addresses are spoken of in the store's form (the lobby
+  // hands out its host by store user).
+  g_transportKind = 1;
+  NetTransportService_Kind() = 1;
 }
 
-bool Session_Start() {
+bool NetSession_Start() {
   if (g_sessionStarts > 0) {
     ++g_sessionStarts;
-    return g_connTransport != nullptr;
+    return NetSession_CreateTransport() != nullptr;
   }
   PlatNet_Startup();
-  auto* t = new UdpTransport(&g_connGame);
-  uint16_t port = 0;
-  if (!t->Open(NetAddress{}, &port)) {
-    Console_PrintfNarrow("Network: no UDP port could be opened (error %d)", t->LastError());
-    delete t;
+  g_transportKind = NetSession_ChooseTransportKind();
+  NetTransportService_Kind() = int32_t(g_transportKind);
+  if (!NetSession_CreateTransport()) {
     PlatNet_Cleanup();
     return false;
   }
-  g_connTransport = t;
   g_sessionStarts = 1;
   NetWireSink_Install(&g_connectionWire);
   return true;
 }
+
+namespace {
 
 void PollAndUpdate() {
   if (!g_connTransport) return;
@@ -200,19 +284,64 @@ bool NetGameConnections_Begin(bool host, uint32_t playerCapacity, const char* ho
   g_connGame.machineCapacity = game->machineCapacity;
   g_connGame.playerCapacity = playerCapacity > game->localPlayerCount ? playerCapacity : game->localPlayerCount;
   g_hosting = false;
-  g_lastPingTableMs = 0;
-  g_pingRoundRobin = 0;
   Prepare();
-  if (!Session_Start()) return false;
-  g_connTransport->CreateConnections(host ? game->machineCapacity : 1);
+  if (!NetGame_CreateMachineTable()) return false;
+  // A game begun while the lobby system runs is the lobby's game.
+  g_connGame.lobbyGame = LobbySystem_Get().initialised;
   if (host) {
     NetGame_StartHosting();
     g_connGame.joinPending = false;
     g_connGame.established = true;
   } else {
+    // A client of the lobby's game given no address joins the lobby's host
+    // (its store user, or its address on a dedicated server).
+    if ((!hostAddress || !hostAddress[0]) && g_connGame.lobbyGame) hostAddress = NetService_Get()->LobbyHostAddress();
     NetGame_StartJoin(hostAddress);
   }
   return true;
+}
+
+bool NetGame_CreateMachineTable() {
+  if (!NetSession_Start()) return false;
+  NetGame* game = NetGame_Get();
+  const uint32_t records = game && game->host && game->networked ? game->machineCapacity : 1;
+  g_connTransport->CreateConnections(records);
+  for (NetMachineLink& link : g_connGame.links) link = NetMachineLink{};
+  g_lastStatsSeconds = float(FrameClock_Get().milliseconds) / 1000.0f;
+  g_lastPingTableMs = 0;
+  g_pingRoundRobin = 0;
+  return true;
+}
+
+void NetGame_UpdateBandwidthStats() {
+  NetGame* game = NetGame_Get();
+  if (!game) return;
+  const float now = float(FrameClock_Get().milliseconds) / 1000.0f;
+  float elapsed = now - g_lastStatsSeconds;
+  if (elapsed < 0.0f) elapsed = kBandwidthPassSeconds;
+  if (elapsed < kBandwidthPassSeconds) return;
+  uint64_t sent = 0, received = 0;
+  for (NetMachineLink& link : g_connGame.links) {
+    if (!link.connection) continue;
+    sent += link.bytesSent;
+    received += link.bytesReceived;
+    const float span = now - link.statsTime;
+    if (span > 0.0f) {
+      link.sendRate = uint32_t(float(link.bytesSent) / span);
+      link.receiveRate = uint32_t(float(link.bytesReceived) / span);
+    }
+    if (link.sendRate > link.peakSendRate) link.peakSendRate = link.sendRate;
+    if (link.receiveRate > link.peakReceiveRate) link.peakReceiveRate = link.receiveRate;
+    link.bytesSent = 0;
+    link.bytesReceived = 0;
+    link.statsTime = now;
+  }
+  game->sendBytesPerSecond = uint32_t(double(sent) / elapsed);
+  game->receiveBytesPerSecond = uint32_t(double(received) / elapsed);
+  if (game->sendBytesPerSecond > game->sendBytesPerSecondMax) game->sendBytesPerSecondMax = game->sendBytesPerSecond;
+  if (game->receiveBytesPerSecond > game->receiveBytesPerSecondMax)
+    game->receiveBytesPerSecondMax = game->receiveBytesPerSecond;
+  g_lastStatsSeconds = now;
 }
 
 bool NetGame_StartHosting() {
@@ -228,9 +357,9 @@ bool NetGame_StartHosting() {
     g_connGame.answersLanQueries = true;
     LanDiscovery_ResetRate();  // askers of an earlier game count afresh
   }
-  char text[32];
-  NetAddress_ToText(g_connTransport->localAddress, g_connTransport->localPort, text, sizeof text);
-  Console_PrintfNarrow("Network: hosting on %s", text);
+  const NetAddress local = g_transportKind == 1 && NetTransportService_Get() ? NetTransportService_Get()->LocalAddress()
+                                                                            : g_connTransport->localAddress;
+  Console_PrintfNarrow("Network: hosting on %s", SessionAddressText(local, g_connTransport->localPort));
   return true;
 }
 
@@ -239,13 +368,19 @@ void NetGame_StartJoin(const char* hostAddress) {
   g_connGame.established = false;
   g_connGame.joinPending = true;
   uint16_t port = 0;
-  NetAddress_ParseIPv4(hostAddress, &g_hostAddress, &port);
+  // The address text is in the transport's form: a dotted address with an
+  // optional port, or a store user.
+  NetTransportService* service = NetTransportService_Get();
+  if (g_transportKind == 1 && service) {
+    NetTransportService_Kind() = 1;
+    service->TextToAddress(hostAddress ? hostAddress : "", &g_hostAddress, &port);
+  } else {
+    NetAddress_ParseIPv4(hostAddress, &g_hostAddress, &port);
+  }
   if (port != 0) g_hostPort = port;
   if (g_connTransport) {
     g_connGame.joinStep = 2;
-    char text[32];
-    NetAddress_ToText(g_hostAddress, g_hostPort, text, sizeof text);
-    Console_PrintfNarrow("Network: joining %s", text);
+    Console_PrintfNarrow("Network: joining %s", SessionAddressText(g_hostAddress, g_hostPort));
   }
 }
 
@@ -309,6 +444,7 @@ void NetGame_UpdateConnections() {
     g_connGame.joinStep = 3;
   }
   PollAndUpdate();
+  NetGame_UpdateBandwidthStats();
 }
 
 void NetGameConnections_Pump() {
@@ -338,7 +474,7 @@ void NetGame_CloseConnections() {
   }
   for (NetMachineLink& link : g_connGame.links) link = NetMachineLink{};
   Sync();
-  Session_Stop();
+  NetSession_Stop();
 }
 
 void NetGameConnections_Kick(int32_t machine) {
@@ -370,7 +506,7 @@ uint32_t NetGame_JoinStep() { return g_connGame.joinStep; }
 bool NetGameConnections_OpenBrowse() {
   if (g_browsing) return g_connTransport != nullptr;
   Prepare();
-  if (!Session_Start()) return false;
+  if (!NetSession_Start()) return false;
   g_browsing = true;
   return true;
 }
@@ -378,7 +514,7 @@ bool NetGameConnections_OpenBrowse() {
 void NetGameConnections_CloseBrowse() {
   if (!g_browsing) return;
   g_browsing = false;
-  Session_Stop();
+  NetSession_Stop();
 }
 
 void NetGameConnections_PumpBrowse() {
@@ -388,4 +524,21 @@ void NetGameConnections_PumpBrowse() {
 }
 
 NetTransport* NetSession_Transport() { return g_connTransport; }
+
+void NetGame_FillJoinRecord(uint8_t* record) {
+  std::memset(record, 0, kNetJoinRecordBytes);
+  NetWire_PutU16(record, kNetProtocolVersion);
+  NetWire_PutU16(record + 2, 1);
+  NetWire_PutU32(record + 4, 0);  // the game key
+  NetWire_PutU32(record + 8, g_connGame.gameId);
+  NetWire_PutU32(record + 12, NetChecksum_ChallengeResponse(g_connGame.currentChallenge));
+  StoreUserId id;
+  NetTransportService* service = NetTransportService_Get();
+  if (service && service->LocalUserId(&id)) {
+    NetWire_PutU32(record + 16, uint32_t(id.id));
+    NetWire_PutU32(record + 20, uint32_t(id.id >> 32));
+    NetWire_PutU32(record + 24, uint32_t(id.spare));
+    NetWire_PutU32(record + 28, uint32_t(id.spare >> 32));
+  }
+}
 NetConnectionGame* NetGameConnections_Game() { return &g_connGame; }

@@ -14,6 +14,31 @@
 class NetTransport;
 class NetConnectionGame;
 
+// The network layer under the network game, counted (consecutive games and
+// the LAN browser share it): the first start chooses and opens the
+// transport, the last stop shuts it down. The one choice of how datagrams
+// travel: the store's peer-to-peer packets (kind 1) while the link is on
+// the store and the lobby is not on a dedicated server, else UDP (kind 0).
+// The address texts of hosting and joining follow the kind: a store user
+// ("000.000.000.000.000.000.016.104") or a dotted address and port.
+bool NetSession_Start();
+void NetSession_Stop();
+// The session's transport, made and opened when none exists (null when it
+// cannot be).
+NetTransport* NetSession_CreateTransport();
+uint32_t NetSession_ChooseTransportKind();
+// The kind of the running (or last) session's transport.
+uint32_t NetSession_TransportKind();
+// A second store backend id that also chooses the store's packets (no
+// such backend is registered).
+constexpr uint32_t kNetOtherStoreBackendId = 0xA2DAA650u;
+
+// The 64-byte record of a join: {u16 1551, u16 1, u32 game key 0, u32 game
+// id, u32 checksum of the current challenge, 40 bytes whose first 16 are
+// this machine's store user id}.
+constexpr uint32_t kNetJoinRecordBytes = 64;
+void NetGame_FillJoinRecord(uint8_t* record);
+
 // Registers "Network.DoTimeouts" and "Network.TimeoutMilliseconds".
 void Network_RegisterTimeoutVariables();
 
@@ -21,6 +46,14 @@ void Network_RegisterTimeoutVariables();
 // and the transport, then hosting or the join of `hostAddress`. False when
 // the transport could not be opened (printed).
 bool NetGameConnections_Begin(bool host, uint32_t playerCapacity, const char* hostAddress);
+// The machine table's connection side: the session started, as many
+// connection slots as machine records (the machine capacity on a networked
+// authority, else 1), the links and the bandwidth figures cleared.
+bool NetGame_CreateMachineTable();
+// Every 5 s of frame clock: each connected machine's send and receive
+// rates and the game's overall rates (NETSTATS' "Sending", "Receiving")
+// with their peaks.
+void NetGame_UpdateBandwidthStats();
 bool NetGame_StartHosting();
 void NetGame_StartJoin(const char* hostAddress);
 void NetGame_UpdateConnections();

@@ -97,8 +97,10 @@ void NetGameService::NetGame_FlushChannels() { ::NetGame_FlushChannels(); }
 
 bool NetGameService::SendTimerFired() { return sendNow_; }
 
+void NetGameService::ArmSendTimer() { NetGame_WaitForStart(); }
+
 // The first send step of a level runs at once.
-void NetGameService::ArmSendTimer() {
+void NetGameService::NetGame_WaitForStart() {
   timerArmed_ = true;
   timerElapsed_ = 0.1f;
   sendNow_ = true;

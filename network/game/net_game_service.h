@@ -27,6 +27,9 @@ class NetGameService : public NetService {
   void NetGame_FlushChannels() override;
   bool SendTimerFired() override;
   void ArmSendTimer() override;
+  // Play begins (the game flow's arming of the send timer): the first send
+  // step runs at once, and from then on the send tick runs.
+  void NetGame_WaitForStart();
   void DisarmSendTimer() override;
   void SendJoinRequest() override;
   void NetGame_ResetLevelValues() override;

@@ -9,6 +9,7 @@
 #include "app/console_registry.h"
 #include "game/flow/core_commands.h"
 #include "game/flow/game_flow.h"
+#include "game/flow/levels/game_type.h"
 #include "network/transport/net_address.h"
 
 namespace {
@@ -103,6 +104,40 @@ bool LanJoinCommand(const char* value, bool noArgument, bool help) {
   return true;
 }
 
+// A test hook beside the lobby page's start: the level begins as the
+// joined lobby's network game, hosted when the lobby says this machine
+// hosts, else joined at the lobby's host address.
+bool LobbyGameCommand(const char* value, bool noArgument, bool help) {
+  const char* command = "Network.Test.PlayLobbyGame";
+  if (help) {
+    Console_PrintfNarrow("Starts the given level as the network game of the lobby joined");
+    return true;
+  }
+  NetService* net = NetService_Get();
+  if (!net->LobbyActive() || !net->NetGame_HasLobby()) {
+    Console_PrintfNarrow("%s: refused: no lobby is joined", command);
+    return true;
+  }
+  if (GameFlow_Vars().mode.current != kTopModeFrontEnd) {
+    Console_PrintfNarrow("%s: refused: a game starts only from the front end", command);
+    return true;
+  }
+  const bool host = net->LobbySaysHost();
+  const char* address = host ? nullptr : net->LobbyHostAddress();
+  if (!host && (!address || !address[0])) {
+    Console_PrintfNarrow("%s: refused: the lobby has no host address yet", command);
+    return true;
+  }
+  char kept[48] = {};
+  if (address) std::snprintf(kept, sizeof kept, "%s", address);
+  // The level plays as a game of the local network does; the lobby's own
+  // match (its loadouts and rules) starts from the lobby page.
+  GameType_SetSinglePlayer(true);
+  GameType_SetFrontEndAdversarial(false);
+  LanStart(command, noArgument ? nullptr : value, host, kept);
+  return true;
+}
+
 }  // namespace
 
 const char* Lan_HostedLevel() { return LC_g_hostedLevel; }
@@ -131,5 +166,9 @@ void LanCommands_Register() {
   ConsoleCommand* join = ConsoleCommand_InitStringArg(new ConsoleCommand, u"Network.Lan.Join", &LanJoinCommand);
   join->localOnly = 1;
   Console_RegisterNewCommand(u"Network.Lan.Join", join);
+  ConsoleCommand* lobby =
+      ConsoleCommand_InitStringArg(new ConsoleCommand, u"Network.Test.PlayLobbyGame", &LobbyGameCommand);
+  lobby->localOnly = 1;
+  Console_RegisterNewCommand(u"Network.Test.PlayLobbyGame", lobby);
   LanBrowser_Register();
 }

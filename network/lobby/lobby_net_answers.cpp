@@ -79,8 +79,13 @@ bool NetGameService::LobbySaysHost() { return LobbySystem_Get().lobby ? Lobby_Is
 // on the host itself).
 const char* NetGameService::LobbyHostAddress() {
   static char text[sizeof(LobbySystem::hostAddressText) / sizeof(char16_t)];
-  const LobbySystem& s = LobbySystem_Get();
-  if (!s.lobby || ::Lobby_IsHost() || !s.hostAddressDone || !s.hostAddressText[0]) return nullptr;
+  LobbySystem& s = LobbySystem_Get();
+  if (!s.lobby || ::Lobby_IsHost()) return nullptr;
+  // A member that went to the game without the start handshake has the
+  // address written now.
+  if (!s.hostAddressDone)
+    if (LobbyBackend* b = LobbyBackend_Get()) s.hostAddressDone = b->FormatHostAddress();
+  if (!s.hostAddressDone || !s.hostAddressText[0]) return nullptr;
   uint32_t n = 0;
   for (; n + 1 < sizeof text && s.hostAddressText[n]; ++n)
     text[n] = s.hostAddressText[n] < 0x80 ? char(s.hostAddressText[n]) : '?';

@@ -12,7 +12,9 @@
 #include "platform/store.h"
 
 namespace {
-int32_t g_storeTransportKind = 0;
+// Store peer-to-peer until a UDP session says otherwise (the lobby speaks of
+// its host by store user).
+int32_t g_storeTransportKind = 1;
 NetAddress g_storeLocalAddress;
 char g_storeUdpText[22];
 char g_storePeerText[32];

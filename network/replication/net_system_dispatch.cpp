@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "animation/services/engine_entity_service.h"
 #include "app/console.h"
+#include "entity/core/area_effect.h"
 #include "entity/world_effects/world_effects.h"
 #include "resources/services/audio_service.h"
 #include "foundation/events/callback_tree.h"
@@ -186,5 +188,46 @@ bool NetSystem_Dispatch(NetMessage* m) {
   }
 }
 
-void NetSystem_Install() { NetSystemDispatchHook_Install(&NetSystem_Dispatch); }
-void NetSystem_Uninstall() { NetSystemDispatchHook_Install(nullptr); }
+bool NetSystem_HandleAtServer(NetMessage* m) {
+  if (!m) return false;
+  const uint32_t size = m->payload ? m->payloadLength : 0;
+  const uint8_t* payload = static_cast<const uint8_t*>(m->payload);
+  switch (m->type) {
+    case 117:
+    case 201:
+      // The area's owners are found and told where the world lives.
+      return AreaEffect_Deliver(m);
+    case 134: {
+      // A member asks for the music's state: the server's music layer
+      // takes it (and tells every machine in its own messages).
+      if (size < 4) {
+        Console_PrintfNarrow("Network: server message 134 of %u bytes dropped (4 needed)", size);
+        return true;
+      }
+      uint32_t graph = 0;
+      std::memcpy(&graph, payload, 4);
+      MusicService_Get()->Music_SelectGraph(graph);
+      return true;
+    }
+    case 214: {
+      // An action key: fired where the game state lives. Without a payload
+      // there is nothing to fire.
+      if (size < 4) return true;
+      uint32_t key = 0;
+      std::memcpy(&key, payload, 4);
+      EngineEntityService_Get()->ActionTrigger_FireByKey(key);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+void NetSystem_Install() {
+  NetSystemDispatchHook_Install(&NetSystem_Dispatch);
+  NetServerRowsHook_Install(&NetSystem_HandleAtServer);
+}
+void NetSystem_Uninstall() {
+  NetSystemDispatchHook_Install(nullptr);
+  NetServerRowsHook_Install(nullptr);
+}

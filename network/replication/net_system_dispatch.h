@@ -22,5 +22,9 @@
 struct NetMessage;
 
 bool NetSystem_Dispatch(NetMessage* message);
+// The authority's handling of what members send to the server: 117 and
+// 201 to the area effects, 134 {u32 graph} to the music layer, 214 {u32
+// key} to the action triggers (nothing without a key). False for the rest.
+bool NetSystem_HandleAtServer(NetMessage* message);
 void NetSystem_Install();
 void NetSystem_Uninstall();

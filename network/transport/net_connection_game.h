@@ -29,6 +29,11 @@ struct NetMachineLink {
   uint32_t bytesReceived = 0;
   uint32_t resends = 0;
   uint32_t acknowledgements = 0;
+  // The last bandwidth pass: its time (s) and the rates it found (bytes a
+  // second), with their peaks.
+  float statsTime = 0.0f;
+  uint32_t sendRate = 0, receiveRate = 0;
+  uint32_t peakSendRate = 0, peakReceiveRate = 0;
 };
 
 // The network game's disconnect reasons that the connection layer sets.

@@ -14,8 +14,12 @@ namespace {
 
 class StoreAddressTest : public ::testing::Test {
  protected:
-  void SetUp() override { NetTransportService_Kind() = 1; }
-  void TearDown() override { NetTransportService_Kind() = 0; }
+  void SetUp() override {
+    kept = NetTransportService_Kind();
+    NetTransportService_Kind() = 1;
+  }
+  void TearDown() override { NetTransportService_Kind() = kept; }
+  int32_t kept = 0;
   StoreTransport transport;
 };
 
