@@ -6,7 +6,13 @@
 #include "network/base/net_message.h"
 #include "network/game/net_game_connections.h"
 #include "network/game/net_game_service.h"
+#include "network/lobby/lobby_system.h"
+#include "network/online/online_services.h"
+#include "network/online/store_services.h"
+#include "network/store/galaxy_platform.h"
+#include "network/store/store_peers.h"
 #include "network/transport/net_address.h"
+#include "network/transport/net_connection.h"
 #include "network/transport/net_transport.h"
 #include "platform/net.h"
 
@@ -144,6 +150,76 @@ TEST_F(NetGameServiceTest, ANetworkedHostAcceptsAndClosesOnItsTransport) {
   EXPECT_EQ(service.NetGame_Status(), 0);
   service.NetGame_End();
   EXPECT_EQ(NetSession_Transport(), nullptr);
+}
+
+// The link's backend decides how the game's datagrams travel.
+class StoreSessionTest : public NetGameServiceTest {
+ protected:
+  void SetUp() override {
+    NetGameServiceTest::SetUp();
+    keptKind = NetTransportService_Kind();
+  }
+  void TearDown() override {
+    NetGameServiceTest::TearDown();
+    OnlineServices_Release();
+    Galaxy_State() = GalaxyState();
+    LobbySystem_Get().connectedToDedicatedServer = false;
+    StorePeerList_Clear();
+    NetTransportService_Kind() = keptKind;
+  }
+  static void SelectStore() {
+    Galaxy_State().initialised = true;
+    ASSERT_TRUE(OnlineServices_Select(0));
+    ASSERT_EQ(OnlineServices_SelectedBackend(), kStoreBackendId);
+  }
+  int32_t keptKind = 0;
+};
+
+TEST_F(StoreSessionTest, TheStoreLinkChoosesStorePacketsUnlessOnADedicatedServer) {
+  EXPECT_EQ(NetSession_ChooseTransportKind(), 0u);  // no backend: UDP
+  SelectStore();
+  EXPECT_EQ(NetSession_ChooseTransportKind(), 1u);
+  LobbySystem_Get().connectedToDedicatedServer = true;
+  EXPECT_EQ(NetSession_ChooseTransportKind(), 0u);
+  LobbySystem_Get().connectedToDedicatedServer = false;
+  OnlineServices_Release();
+  EXPECT_EQ(NetSession_ChooseTransportKind(), 0u);
+}
+
+TEST_F(StoreSessionTest, AHostOnTheStoreLinkAcceptsOnStorePackets) {
+  SelectStore();
+  service.NetGame_Begin(true, true, 1, 4, 4, nullptr);
+  NetTransport* t = NetSession_Transport();
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t, StoreP2PTransport_Current());
+  EXPECT_EQ(NetSession_TransportKind(), 1u);
+  EXPECT_TRUE(t->accepting);
+  EXPECT_EQ(t->localPort, kNetDefaultPort);
+  service.NetGame_End();
+  EXPECT_EQ(StoreP2PTransport_Current(), nullptr);
+  // Without the store the next game's datagrams go over UDP.
+  OnlineServices_Release();
+  service.NetGame_Begin(true, true, 1, 4, 4, nullptr);
+  ASSERT_NE(NetSession_Transport(), nullptr);
+  EXPECT_EQ(StoreP2PTransport_Current(), nullptr);
+  EXPECT_EQ(NetSession_TransportKind(), 0u);
+}
+
+TEST_F(StoreSessionTest, AClientJoinsTheStoreUserItsAddressTextNames) {
+  SelectStore();
+  StorePeer* host = StorePeer_Acquire(0x1069, false);
+  StorePeer* other = StorePeer_Acquire(0x106A, false);
+  service.NetGame_Begin(true, false, 1, 4, 4, "000.000.000.000.000.000.016.105");
+  ASSERT_EQ(NetSession_Transport(), StoreP2PTransport_Current());
+  // The challenge request goes to that user's peer (the store here is not
+  // up, so the send fails and the join ends).
+  service.NetGame_Receive();
+  EXPECT_EQ(host->state, 2u);
+  EXPECT_EQ(other->state, 0u);
+  EXPECT_FALSE(NetGame_JoinPending());
+  service.NetGame_End();
+  StorePeer_Release(0x106A, false);
+  StorePeer_Release(0x1069, false);
 }
 
 }  // namespace

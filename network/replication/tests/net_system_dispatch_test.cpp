@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "animation/services/engine_entity_service.h"
 #include "foundation/events/callback_tree.h"
 #include "foundation/time/clock.h"
 #include "game/flow/services/mp_service.h"
@@ -217,6 +218,66 @@ TEST_F(NetSystemDispatchTest, HostilePayloadsAreSafe) {
     }
     NetGame_End();
   }
+}
+
+// What members send to the server that the server itself acts on.
+class ActionKeys : public EngineEntityService {
+ public:
+  void ActionTrigger_FireByKey(uint32_t key) override { keys.push_back(key); }
+  std::vector<uint32_t> keys;
+};
+class MusicGraphs : public MusicService {
+ public:
+  void Music_SelectGraph(uint32_t graph) override { graphs.push_back(graph); }
+  std::vector<uint32_t> graphs;
+};
+
+std::vector<uint16_t> g_serverRules;
+bool ServerRules(NetMessage* m) {
+  g_serverRules.push_back(m->type);
+  return true;
+}
+
+TEST_F(NetSystemDispatchTest, TheServerActsOnActionKeysAndMusicRequestsFromItsMembers) {
+  ActionKeys keys;
+  MusicGraphs music;
+  EngineEntityService_Install(&keys);
+  MusicService_Install(&music);
+  NetSystem_Install();
+  Begin(true);
+  NetGame_SetServerHandlers(&ServerRules, nullptr);
+  g_serverRules.clear();
+  struct Case {
+    uint16_t type;
+    uint32_t length;
+    uint32_t value;
+    size_t keys, graphs, rules;
+  };
+  const Case cases[] = {
+      {214, 4, 0xCAFE, 1, 0, 0},  // a member's action key fires here
+      {214, 0, 0, 1, 0, 0},       // nothing to fire
+      {134, 4, 7, 1, 1, 0},       // the music's state request
+      {134, 3, 8, 1, 1, 0},       // short: dropped
+      {117, 2, 0, 1, 1, 0},       // an area request too short for its fields
+      {150, 4, 1, 1, 1, 1},       // the rest goes to the rules
+  };
+  for (const Case& c : cases) {
+    uint32_t payload = c.value;
+    NetMessage* m = NetMessage_Alloc(c.type, c.length, 0, c.length ? &payload : nullptr);
+    ASSERT_NE(m, nullptr);
+    m->destination = kNetDestServer;
+    m->sender = 1;  // a client's machine
+    NetMessage_Route(m, true, false);
+    EXPECT_EQ(keys.keys.size(), c.keys) << c.type << "/" << c.length;
+    EXPECT_EQ(music.graphs.size(), c.graphs) << c.type << "/" << c.length;
+    EXPECT_EQ(g_serverRules.size(), c.rules) << c.type << "/" << c.length;
+  }
+  EXPECT_EQ(keys.keys[0], 0xCAFEu);
+  EXPECT_EQ(music.graphs[0], 7u);
+  NetGame_SetServerHandlers(nullptr, nullptr);
+  NetSystem_Uninstall();
+  MusicService_Install(nullptr);
+  EngineEntityService_Install(nullptr);
 }
 
 }  // namespace
