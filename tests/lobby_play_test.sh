@@ -221,7 +221,7 @@ migrate() {
 # what its first search found.
 quick_lines() {  # $1: exec file, $2: 1 hosts, 2 joins
   { wait_lines 5 "the store signs in"
-    printf 'Network.TraceLobby 1\nNetwork.NetLink.Connect 0\n'; } >"$1"
+    printf 'Network.TraceLobby 1\nNetwork.NetLink.Connect 0\nFrontend.TraceStates 1\n'; } >"$1"
   if [ "$2" = 1 ]; then
     pad_to "$1" 640 "the search, the retry and the second search"
     printf 'Network.Matchmaking.ShouldPromptToCreate\nNetwork.Matchmaking.AcceptCreateGame\n' >>"$1"
@@ -266,6 +266,7 @@ quick() {
     { echo "FAIL: the member's quick match does not wait for its game"; cat "$work/qout-2"; fail=1; }
   for k in 1 2; do
     f="$work/qout-$k"
+    need '^FrontEnd: state 8$' "$f" "quick match $k: the link up takes the front end online"
     [ "$(answers Network.Lobby.GetNumPlayers "$f")" = 2 ] ||
       { echo "FAIL: quick match $k does not count two members"; cat "$f"; fail=1; }
     [ "$(answers Network.Lobby.IsHost "$f")" = "$([ "$k" = 1 ] && echo 1 || echo 0)" ] ||
