@@ -55,13 +55,6 @@ struct LobbyView {
 using LobbyAutomatchEventHook = void (*)(int32_t kind, uint32_t data);
 using LobbyMessageHook = bool (*)(uint32_t senderMemberId, uint32_t type, const uint8_t* body, uint32_t size);
 using LobbyEventHook = void (*)(int32_t kind, uint32_t data, const LobbyMemberView* member);
-// The quick-match page's part of the automatch: the search filters it
-// fills (count answered), the lobby it creates, one line of its status
-// history (false: no such line).
-struct LobbySearchFilter;
-using LobbySearchFiltersHook = uint32_t (*)(LobbySearchFilter* out, uint32_t capacity);
-using LobbyCreateHook = void (*)();
-using LobbyStatusLineHook = bool (*)(uint32_t line);
 
 struct LobbySystemRecord {
   bool menusActive = false;  // the lobby pages are up
@@ -93,9 +86,6 @@ struct LobbySystemRecord {
   LobbyMessageHook hostMessageHook = nullptr;
   LobbyMessageHook peerMessageHook = nullptr;
   LobbyEventHook lobbyEventHook = nullptr;
-  LobbySearchFiltersHook searchFiltersHook = nullptr;
-  LobbyCreateHook quickMatchCreateHook = nullptr;
-  LobbyStatusLineHook statusLineHook = nullptr;
 };
 
 // The quick-match search's tuning and the least bandwidth for hosting.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "animation/services/net_service.h"
+#include "animation/services/lobby_quick_match.h"
 #include "app/console.h"
 #include "app/console_registry.h"
 #include "foundation/text/text_format.h"
@@ -365,9 +366,10 @@ bool LobbyMenus_Initialise() {
     sys->hostMessageHook = &LobbyMenus_OnHostMessage;
     sys->peerMessageHook = &LobbyMenus_OnPeerMessage;
     sys->lobbyEventHook = &LobbyMenus_OnLobbyEvent;
-    sys->searchFiltersHook = &LobbyMenus_BuildSearchFilters;
-    sys->quickMatchCreateHook = &LobbyMenus_CreateFromMatchmaking;
-    sys->statusLineHook = &LobbyMessages_Print;
+    LobbyQuickMatchHooks& quick = LobbyQuickMatch_Hooks();
+    quick.searchFilters = &LobbyMenus_BuildSearchFilters;
+    quick.create = &LobbyMenus_CreateFromMatchmaking;
+    quick.statusLine = &LobbyMessages_Print;
     g_lobby.automatchLobby = sys->automatch ? 1 : 0;
     sys->automatchMin = 2;
     sys->automatchMax = 2;
@@ -424,9 +426,7 @@ void LobbyMenus_Shutdown() {
   g_lobby.settingsKnown = 0;
   g_lobby.cardMemberId = 0;
   LmSys()->menusActive = false;
-  LmSys()->searchFiltersHook = nullptr;
-  LmSys()->quickMatchCreateHook = nullptr;
-  LmSys()->statusLineHook = nullptr;
+  LobbyQuickMatch_Hooks() = LobbyQuickMatchHooks{};
   g_lobby.pendingNotice = kLobbyNoticeNone;
   net->Matchmaking_Shutdown();
   LobbyCollisionTestSwitch_Set(0);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "animation/services/lobby_search.h"
+#include "animation/services/lobby_quick_match.h"
 #include "network/game/net_game_service.h"
 #include "network/lobby/lobby_system.h"
 #include "network/online/automatch.h"
@@ -28,12 +29,13 @@ void AmaListen(int32_t event, const void* data) {
 // equality are the values a result must carry.
 uint32_t AmaFilters(LobbySearchCriterion* out, uint32_t capacity, int32_t* values5) {
   LobbySystemRecord* r = AmaRecord();
-  if (!r->searchFiltersHook) return 0;
+  const LobbyQuickMatchHooks& quick = LobbyQuickMatch_Hooks();
+  if (!quick.searchFilters) return 0;
   // The search begins the automatch: its filters are a running one's.
   const int32_t state = r->automatchState;
   if (state == 0 || state == 10) r->automatchState = 1;
   LobbySearchFilter filters[kLobbySearchCriteria];
-  const uint32_t n = std::min(r->searchFiltersHook(filters, kLobbySearchCriteria), std::min(capacity, kLobbySearchCriteria));
+  const uint32_t n = std::min(quick.searchFilters(filters, kLobbySearchCriteria), std::min(capacity, kLobbySearchCriteria));
   r->automatchState = state;
   for (uint32_t i = 0; i < n; ++i) {
     out[i] = LobbySearchCriterion{};
@@ -51,12 +53,12 @@ void AmaCreate() {
   AutomatchTuning& t = Automatch_Tuning();
   if (r->automatchMax > 0) t.capacityCap = uint32_t(r->automatchMax);
   if (r->automatchMin > 0) t.playerFloor = uint32_t(r->automatchMin);
-  if (r->quickMatchCreateHook) r->quickMatchCreateHook();
+  if (LobbyQuickMatch_Hooks().create) LobbyQuickMatch_Hooks().create();
 }
 
 bool AmaStatusLine(uint32_t line) {
-  LobbySystemRecord* r = AmaRecord();
-  return r->statusLineHook && r->statusLineHook(line);
+  const LobbyQuickMatchHooks& quick = LobbyQuickMatch_Hooks();
+  return quick.statusLine && quick.statusLine(line);
 }
 
 }  // namespace

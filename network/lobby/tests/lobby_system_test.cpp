@@ -7,6 +7,7 @@
 
 #include "foundation/streams/block_cipher.h"
 #include "animation/services/lobby_search.h"
+#include "animation/services/lobby_quick_match.h"
 #include "app/console.h"
 #include "network/game/net_game_service.h"
 #include "network/lobby/lobby_console.h"
@@ -1200,8 +1201,8 @@ void QmEvent(int32_t kind, uint32_t data) { g_qmEvents.push_back({kind, data}); 
 // events reach the pages' record.
 TEST_F(LobbyPagesTest, QuickMatchTakesThePagesFiltersAndStatusLines) {
   LobbySystemRecord* r = service_.LobbySystem_Record();
-  r->searchFiltersHook = &QmFilters;
-  r->statusLineHook = &QmLine;
+  LobbyQuickMatch_Hooks().searchFilters = &QmFilters;
+  LobbyQuickMatch_Hooks().statusLine = &QmLine;
   r->automatchHook = &QmEvent;
   g_qmEvents.clear();
   service_.Matchmaking_Initialise();
@@ -1225,6 +1226,7 @@ TEST_F(LobbyPagesTest, QuickMatchTakesThePagesFiltersAndStatusLines) {
   EXPECT_EQ(r->automatchState, 0);
   EXPECT_EQ(Line(u"Network.Matchmaking.PrintAutomatchStatus 0"), "");
   *r = LobbySystemRecord{};
+  LobbyQuickMatch_Hooks() = LobbyQuickMatchHooks{};
 }
 
 // ---- quick match
