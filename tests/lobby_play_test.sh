@@ -206,6 +206,74 @@ migrate() {
   done
 }
 
+# Quick match between two processes, walked by keys: the link up, the
+# front end goes to its online state and opens the co-op root, whose QUICK
+# MATCH (Return) starts the automatch with its searching popup. The first
+# process finds nothing; its own rating is below the first threshold, so it
+# waits to search again, which the popup's Yes (Return) does at once; the
+# second search finds nothing either and it offers to host
+# ("Network.Matchmaking.ShouldPromptToCreate" 1), accepted with
+# "Network.Matchmaking.AcceptCreateGame": it hosts a quick-match lobby. The
+# second process finds that lobby, whose unmeasured ping scores below the
+# first threshold; Yes again and it joins. The lobby full, the host's
+# automatch is complete; the member's waits in the lobby for its game (it
+# ends as the game loads); the host's status history's first line says
+# what its first search found.
+quick_lines() {  # $1: exec file, $2: 1 hosts, 2 joins
+  { wait_lines 5 "the store signs in"
+    printf 'Network.TraceLobby 1\nNetwork.NetLink.Connect 0\nFrontend.TraceStates 1\n'; } >"$1"
+  if [ "$2" = 1 ]; then
+    pad_to "$1" 640 "the search, the retry and the second search"
+    printf 'Network.Matchmaking.ShouldPromptToCreate\nNetwork.Matchmaking.AcceptCreateGame\n' >>"$1"
+  fi
+  pad_to "$1" 1250 "the join"
+  printf 'Network.Matchmaking.AutomatchComplete\nNetwork.Matchmaking.AutomatchActive\n' >>"$1"
+  printf 'Network.Lobby.GetNumPlayers\nNetwork.Lobby.IsHost\n' >>"$1"
+  printf 'Network.Matchmaking.PrintAutomatchStatus 0\n' >>"$1"
+  pad_to "$1" 1270 "the end"
+}
+quick() {
+  local k rc f
+  local -a pids=()
+  # Return on QUICK MATCH, then on the popup's Yes.
+  printf '%s\n' "400 key down 0x0D" "402 key up 0x0D" "520 key down 0x0D" "522 key up 0x0D" >"$work/qkeys-1"
+  printf '%s\n' "800 key down 0x0D" "802 key up 0x0D" "940 key down 0x0D" "942 key up 0x0D" >"$work/qkeys-2"
+  for k in 1 2; do
+    quick_lines "$work/quick-$k.txt" "$k"
+    QUILLFEN_INSTANCE=$k QUILLFEN_STORE_SETTINGS="$settings" \
+      "$exe" -novid -ip="$net.1$k" -exec="$work/quick-$k.txt" -input="$work/qkeys-$k" -frames=1280 >"$work/qout-$k" 2>&1 &
+    pids+=($!)
+  done
+  for k in 1 2; do
+    rc=0
+    wait "${pids[$((k - 1))]}" || rc=$?
+    [ "$rc" -eq 0 ] || { echo "FAIL: quick-match process $k exited $rc"; cat "$work/qout-$k"; fail=1; }
+  done
+  f="$work/qout-1"
+  [ "$(answers Network.Matchmaking.ShouldPromptToCreate "$f")" = 1 ] ||
+    { echo "FAIL: the first quick match does not offer to host"; cat "$f"; fail=1; }
+  need '^Lobby: state 0 -> 1$' "$f" "the first quick match creates a lobby"
+  need '^Lobby: state 1 -> 2$' "$f" "the first quick match hosts"
+  [ "$(answers 'Network.Matchmaking.PrintAutomatchStatus 0' "$f")" = "Found 0 games" ] ||
+    { echo "FAIL: the host's first status line"; cat "$f"; fail=1; }
+  f="$work/qout-2"
+  grep -q '^Lobby: state 0 -> 1$' "$f" && { echo "FAIL: the second quick match hosts a lobby of its own"; cat "$f"; fail=1; }
+  need '^Lobby: state 0 -> 4$' "$f" "the second quick match joins"
+  need '^Lobby: state 6 -> 2$' "$f" "the second quick match is in the lobby"
+  [ "$(answers Network.Matchmaking.AutomatchComplete "$work/qout-1")" = 1 ] ||
+    { echo "FAIL: the host's quick match is not complete"; cat "$work/qout-1"; fail=1; }
+  [ "$(answers Network.Matchmaking.AutomatchActive "$work/qout-2")" = 1 ] ||
+    { echo "FAIL: the member's quick match does not wait for its game"; cat "$work/qout-2"; fail=1; }
+  for k in 1 2; do
+    f="$work/qout-$k"
+    need '^FrontEnd: state 8$' "$f" "quick match $k: the link up takes the front end online"
+    [ "$(answers Network.Lobby.GetNumPlayers "$f")" = 2 ] ||
+      { echo "FAIL: quick match $k does not count two members"; cat "$f"; fail=1; }
+    [ "$(answers Network.Lobby.IsHost "$f")" = "$([ "$k" = 1 ] && echo 1 || echo 0)" ] ||
+      { echo "FAIL: quick match $k's IsHost"; cat "$f"; fail=1; }
+  done
+}
+
 play 2
 check 2
 gone 2
@@ -219,4 +287,5 @@ play 4
 check 4
 gone 4
 migrate
+quick
 exit "$fail"

@@ -470,6 +470,30 @@ std::vector<std::vector<uint8_t>> MenuPageWriter_ListFuzzSeeds() {
     }
     seeds.push_back(MenuPageWriter_Body(p));
   }
+  // Drop-downs holding such a list under a face text: both record versions,
+  // a command for no child, and a command count past the data.
+  for (uint32_t i = 0; i < 3; ++i) {
+    MenuPageSpec p = MenuPageWriter_SampleListPage();
+    p.name = "seed_dropdown";
+    MenuWidgetSpec drop;
+    drop.typeId = 2013;
+    drop.version = i == 0 ? 0 : 1;
+    drop.element.name = "seed_drop";
+    drop.element.bounds[2] = 400, drop.element.bounds[3] = 48;
+    MenuDrawnSpec face;
+    face.typeId = 1002;
+    face.element.name = "seed_drop_face";
+    face.element.id = 77;
+    face.text = "-";
+    drop.drawnChildren = {face};
+    drop.children = {p.widgets[0]};
+    drop.faceCommands = {{77, "GUIMenu.FocusedPage"}, {5, ""}};
+    drop.liveUpdate = 1;
+    if (i == 2) drop.commandCountOverride = 4000;
+    p.widgets = {drop};
+    p.defaultFocus = {NameHash_Compute("seed_drop")};
+    seeds.push_back(MenuPageWriter_Body(p));
+  }
   return seeds;
 }
 
@@ -705,6 +729,18 @@ void MenuPageWriter_Widget(ChunkBuilder& b, const MenuWidgetSpec& w) {
     if (v >= 3) b.U32(w.numericOptions);
   } else if (w.typeId == 2010 || w.typeId == 2012) {
     ListRecord(b, w);
+  } else if (w.typeId == 2013) {
+    b.U32(w.commandCountOverride ? w.commandCountOverride : uint32_t(w.faceCommands.size()));
+    for (const MenuListCommandSpec& c : w.faceCommands) {
+      b.U32(c.id);
+      if (c.command.empty()) {
+        b.U32(1);
+        continue;
+      }
+      b.U32(0);
+      CommandText(b, c.command);
+    }
+    if (v >= 1) b.U8(w.liveUpdate);
   }
 }
 

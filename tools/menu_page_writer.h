@@ -156,6 +156,11 @@ struct MenuWidgetSpec {
   uint8_t revealFirstRow = 0;
   std::string repopulateCommand, templateCommand, selectedTemplateCommand;
   uint32_t templateCountOverride = 0, commandCountOverride = 0;  // written in place of the true ones
+  // Drop-down (2013, versions 0..1): the commands of its face children (by
+  // element id; the count is commandCountOverride when set) and whether its
+  // list writes on every change; its list is among the widget children.
+  std::vector<MenuListCommandSpec> faceCommands;
+  uint8_t liveUpdate = 0;
   // Drawn children, after the widget children.
   std::vector<MenuDrawnSpec> drawnChildren;
   // Slider (2003): the step size of versions 1-2, the steps of version 3.

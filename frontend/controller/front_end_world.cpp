@@ -195,6 +195,10 @@ void FrontEndWorld::NetGame_End() { NetService_Get()->NetGame_End(); }
 void FrontEndWorld::NetGame_Create() { Game_BeginNetGame(); }
 int32_t FrontEndWorld::Lobby_State() { return NetService_Get()->LobbyState(); }
 bool FrontEndWorld::Lobby_SessionExists() { return NetService_Get()->LobbyExists(); }
+int32_t FrontEndWorld::NetLink_Status() { return NetService_Get()->NetLink_Status(); }
+int32_t FrontEndWorld::NetLink_Level() { return NetService_Get()->NetLink_Level(); }
+int32_t FrontEndWorld::NetLink_Error() { return int32_t(NetService_Get()->NetLink_ErrorBits()); }
+bool FrontEndWorld::LobbySystem_Initialised() { return NetService_Get()->LobbyActive(); }
 int32_t FrontEndWorld::Lobby_ErrorCode() { return NetService_Get()->LobbyError(); }
 bool FrontEndWorld::Lobby_InvitePending() { return NetService_Get()->InvitationPending(); }
 void FrontEndWorld::Lobby_LeaveIfActive(int32_t reason) {

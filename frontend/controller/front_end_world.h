@@ -75,11 +75,11 @@ class FrontEndWorld {
   virtual uint32_t NetGame_MachineOfPlayer(uint32_t /*playerId*/) { return 0; }
   virtual void NetGame_AppendPendingPlayer(uint32_t /*playerId*/) {}
   virtual void NetGame_AnnouncePlayer(uint32_t /*playerId*/) {}
-  virtual int32_t NetLink_Status() { return 0; }
-  virtual int32_t NetLink_Level() { return 0; }
+  virtual int32_t NetLink_Status();
+  virtual int32_t NetLink_Level();
   virtual int32_t NetLink_Mode() { return 5; }  // 0..4 a connection mode, 5 none
   virtual bool NetLink_Connect(int32_t /*mode*/) { return false; }
-  virtual int32_t NetLink_Error() { return 0; }
+  virtual int32_t NetLink_Error();
   virtual void NetLink_SetError(int32_t /*value*/) {}
   virtual int32_t Lobby_State();
   virtual bool Lobby_SessionExists();
@@ -90,7 +90,7 @@ class FrontEndWorld {
   virtual bool Lobby_InvitedToGame() { return false; }
   virtual void Lobby_LeaveIfActive(int32_t reason);
   virtual void Chat_UnsubscribeAll() {}
-  virtual bool LobbySystem_Initialised() { return false; }
+  virtual bool LobbySystem_Initialised();
   virtual bool LobbyMenus_Initialised();
   virtual bool LobbyMenus_Active();
   virtual void LobbyMenus_Shutdown();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "animation/services/net_service.h"
+#include "animation/services/lobby_quick_match.h"
 #include "app/console.h"
 #include "app/console_registry.h"
 #include "foundation/text/text_format.h"
@@ -365,6 +366,10 @@ bool LobbyMenus_Initialise() {
     sys->hostMessageHook = &LobbyMenus_OnHostMessage;
     sys->peerMessageHook = &LobbyMenus_OnPeerMessage;
     sys->lobbyEventHook = &LobbyMenus_OnLobbyEvent;
+    LobbyQuickMatchHooks& quick = LobbyQuickMatch_Hooks();
+    quick.searchFilters = &LobbyMenus_BuildSearchFilters;
+    quick.create = &LobbyMenus_CreateFromMatchmaking;
+    quick.statusLine = &LobbyMessages_Print;
     g_lobby.automatchLobby = sys->automatch ? 1 : 0;
     sys->automatchMin = 2;
     sys->automatchMax = 2;
@@ -421,6 +426,7 @@ void LobbyMenus_Shutdown() {
   g_lobby.settingsKnown = 0;
   g_lobby.cardMemberId = 0;
   LmSys()->menusActive = false;
+  LobbyQuickMatch_Hooks() = LobbyQuickMatchHooks{};
   g_lobby.pendingNotice = kLobbyNoticeNone;
   net->Matchmaking_Shutdown();
   LobbyCollisionTestSwitch_Set(0);
@@ -551,6 +557,11 @@ void LobbyMenus_CreateFromMatchmaking() {
   s->LevelId = level;
   s->MaxPlayers = GameType_IsSinglePlayer() ? 1 : (LmAdversarialMenus() ? 16 : 2);
   LobbyMenus_CreateLobby();
+  // The lobby goes up with its settings: the searches of other quick
+  // matches compare them (the lobby step publishes nothing while the
+  // automatch runs).
+  ServerSettings_Copy(ServerSettings_Frontend(), s);
+  if (LmNet()->LobbyExists()) LobbyMenus_PublishGameData();
 }
 
 void LobbyMenus_LeaveLobby() {

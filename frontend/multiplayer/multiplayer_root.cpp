@@ -12,6 +12,7 @@
 #include "frontend/controller/front_end_world.h"
 #include "frontend/lobby/lobby_menus.h"
 #include "frontend/popups/front_end_popups.h"
+#include "frontend/popups/multiplayer_popups.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/levels/level_desc.h"
 #include "game/flow/levels/level_lists.h"
@@ -280,7 +281,8 @@ bool CmdSgOnInit(bool help) {
   int32_t* keys = net->LobbySearch_Slots()->keys;
   keys[4] = g_mp.mapFilter;
   keys[1] = g_mp.gameType;
-  net->Matchmaking_Start();
+  // The searching popup begins the automatch as it opens.
+  QuickMatchSearchPopup_Open();
   return true;
 }
 bool CmdSgOnBack(bool help) {

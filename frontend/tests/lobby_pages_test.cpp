@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "animation/services/lobby_quick_match.h"
 #include "animation/services/net_service.h"
 #include "app/console.h"
 #include "app/console_registry.h"
@@ -773,6 +774,32 @@ TEST_F(LobbyPagesTest, SearchFiltersCarryTheProtocolKeyAndTheSetKeys) {
   EXPECT_EQ(f[0].value, 1551 | (1 << 17) | (1 << 16));
   EXPECT_EQ(f[1].key, 1);
   EXPECT_EQ(f[2].key, 4);
+}
+
+// The quick match's lobby goes up with the settings it chose: its game data
+// is published at once (the lobby step publishes nothing while the
+// automatch runs) and marked as a matchmaking lobby's, its seats are all
+// public, and the page's edited settings follow the choice so the later
+// settings sync keeps it. The lobby pages hand the automatch its hooks.
+TEST_F(LobbyPagesTest, AQuickMatchLobbyGoesUpWithTheSettingsItChose) {
+  ASSERT_TRUE(Exec("Frontend.Lobby.Initialise").result);
+  LobbySystemRecord* r = net.LobbySystem_Record();
+  const LobbyQuickMatchHooks& quick = LobbyQuickMatch_Hooks();
+  EXPECT_EQ(quick.create, &LobbyMenus_CreateFromMatchmaking);
+  EXPECT_EQ(quick.searchFilters, &LobbyMenus_BuildSearchFilters);
+  EXPECT_EQ(quick.statusLine, &LobbyMessages_Print);
+  r->automatchState = 7;
+  net.present = net.host = true;
+  net.log.clear();
+  quick.create();
+  EXPECT_NE(std::find(net.log.begin(), net.log.end(), "create 2 0 1"), net.log.end());
+  EXPECT_NE(std::find(net.log.begin(), net.log.end(), "store game data"), net.log.end());
+  const uint32_t word0 = uint32_t(net.gameData[0]) | uint32_t(net.gameData[1]) << 8 | uint32_t(net.gameData[2]) << 16;
+  EXPECT_EQ(word0, 1551u | 1u << 17);
+  EXPECT_EQ(ServerSettings_Frontend()->LevelId, ServerSettings_Active()->LevelId);
+  EXPECT_EQ(ServerSettings_Frontend()->MaxPlayers, 2);
+  ASSERT_TRUE(Exec("Frontend.Lobby.Shutdown").result);
+  EXPECT_EQ(quick.create, nullptr);
 }
 
 // ---------------------------------------------------------------- life cycle

@@ -755,15 +755,24 @@ TEST_F(ListRecord, TheListSeedsLoadOrFailCleanly) {
     ASSERT_TRUE(ChunkReader_ReadFileHeader(&s));
     Chunk_Dispatch(&s, -1);
     MenuPage* page = GUIMenu_FindPage(NameHash_Compute("seed_list"));
-    loaded += page ? '1' : '0';
     if (page) {
       EXPECT_LE(static_cast<MenuListBox*>(page->children[0])->entryCount, kMenuListMaxRows);
+    } else if ((page = GUIMenu_FindPage(NameHash_Compute("seed_dropdown")))) {
+      // The face's command is kept, the one for no child dropped.
+      ASSERT_GE(page->childCount, 1u);
+      ASSERT_EQ(page->children[0]->typeId, 2013u);
+      const MenuDropDown* d = static_cast<const MenuDropDown*>(page->children[0]);
+      EXPECT_NE(ChildCommandMap_Find(&d->childCommands, 77), nullptr);
+      EXPECT_EQ(ChildCommandMap_Find(&d->childCommands, 5), nullptr);
+      loaded += d->liveUpdate ? 'L' : 'l';
     }
+    loaded += page ? '1' : '0';
     GUIMenu_UnloadAllPages();
   }
-  // Versions 2, 5, 12 (three commands for one), 17, and 19 with a second
-  // template past the data.
-  EXPECT_EQ(loaded, "11010");
+  // Lists: versions 2, 5, 12 (three commands for one), 17, and 19 with a
+  // second template past the data; drop-downs: versions 0 and 1, and 4000
+  // commands past the data.
+  EXPECT_EQ(loaded, "11010l1L10");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "app/console.h"
 #include "network/game/net_game_service.h"
+#include "network/lobby/lobby_search.h"
 #include "network/lobby/lobby_system.h"
 #include "network/store/store_connections.h"
 #include "network/online/online_services.h"
@@ -43,28 +44,27 @@ void LnaFillView() {
     v.ping = e.ping ? int16_t(e.ping) : kLobbyPingUnmeasured;
   }
 }
-
-LobbySearchSlots* g_lnaSlots = nullptr;
 }  // namespace
 
-// The browser's search, a step a frame: requested (1), listing (2),
-// finished (4).
+// The browser's search rides on the lobby system's (the one quick match
+// runs too): requested (1), listing (2) while the lobby system searches,
+// finished (4) with the results copied for the pages.
 void LobbySearch_Update() {
-  LobbySearchSlots* slots = g_lnaSlots;
-  LobbyBackend* b = LobbyBackend_Get();
-  if (!slots || !b) return;
+  // The installed service's slots (a kept pointer would outlive a service
+  // that is replaced).
+  LobbySearchSlots* slots = NetService_Get()->LobbySearch_Slots();
+  if (!slots) return;
+  LobbySystem& s = LobbySystem_Get();
   if (slots->state == 1) {
-    LobbySystem_Get().resultCount = 0;
     g_lnaViewCount = 0;
-    b->StartSearch(slots->kindMask);
-    slots->state = 2;
+    s.searchKind = slots->kindMask;
+    Lobby_StartSearch(s.criteria, s.criteriaCount);
+    slots->state = s.searchState == 1 ? 2 : 4;
     if (LobbySystem_Tracing()) Console_PrintfNarrow("Lobby: search started (kinds %u)", slots->kindMask);
-  } else if (slots->state == 2 && b->UpdateSearch()) {
-    LobbySearch_MarkResults();
+  } else if (slots->state == 2 && (s.searchState == 4 || s.searchState == 0)) {
     LnaFillView();
     slots->state = 4;
     if (LobbySystem_Tracing()) Console_PrintfNarrow("Lobby: search found %u", g_lnaViewCount);
-    if (LobbySystem_Get().callbacks.searchCompleted) LobbySystem_Get().callbacks.searchCompleted();
   }
 }
 
@@ -156,18 +156,28 @@ LobbySearchResult* NetGameService::LobbySearch_Result(uint32_t index) {
   return index < g_lnaViewCount ? &g_lnaView[index] : nullptr;
 }
 
-void NetGameService::LobbySearch_Start(const LobbySearchFilter* /*filters*/, uint32_t /*count*/) {
-  g_lnaSlots = &lobbySearch_;
-  if (!LobbySystem_Get().initialised || !LobbyBackend_Get()) {
+// The page's filters become the lobby system's criteria (up to seven);
+// a search already running is replaced.
+void NetGameService::LobbySearch_Start(const LobbySearchFilter* filters, uint32_t count) {
+  LobbySystem& s = LobbySystem_Get();
+  if (!s.initialised || !LobbyBackend_Get()) {
     lobbySearch_.state = 4;
     return;
   }
+  s.criteriaCount = 0;
+  for (uint32_t i = 0; filters && i < count && i < kLobbySearchCriteria; ++i) {
+    LobbySearchCriterion& c = s.criteria[s.criteriaCount++];
+    c = LobbySearchCriterion{};
+    c.attribute = uint32_t(filters[i].key);
+    c.code = uint32_t(filters[i].comparison);
+    c.value = filters[i].value;
+  }
+  Lobby_CancelSearch();
   lobbySearch_.state = 1;
 }
 
 void NetGameService::LobbySearch_Cancel() {
-  if (lobbySearch_.state >= 1 && lobbySearch_.state <= 3)
-    if (LobbyBackend* b = LobbyBackend_Get()) b->StopSearch();
+  if (lobbySearch_.state >= 1 && lobbySearch_.state <= 3) Lobby_CancelSearch();
   lobbySearch_.state = 0;
 }
 

@@ -45,6 +45,8 @@ AutomatchData g_am;
 AutomatchTuning g_tuning;
 void (*g_listener)(int32_t, const void*) = nullptr;
 void (*g_createGame)() = nullptr;
+uint32_t (*g_searchFilters)(LobbySearchCriterion*, uint32_t, int32_t*) = nullptr;
+bool (*g_statusPrinter)(uint32_t) = nullptr;
 float (*g_frameSeconds)() = nullptr;
 uint32_t (*g_milliseconds)() = nullptr;
 
@@ -104,7 +106,14 @@ bool AmResultFilter(const LobbySearchEntry* e) { return uint32_t(e->attributes[1
 
 void AmStartSearch() {
   AmS().callbacks.filter = &AmResultFilter;
-  Lobby_StartSearch(nullptr, 0);
+  if (!g_searchFilters) {
+    Lobby_StartSearch(nullptr, 0);
+    return;
+  }
+  LobbySearchCriterion criteria[kLobbySearchCriteria];
+  for (int32_t& v : g_am.filter) v = -1;
+  const uint32_t n = std::min(g_searchFilters(criteria, kLobbySearchCriteria, g_am.filter), kLobbySearchCriteria);
+  Lobby_StartSearch(criteria, n);
 }
 
 void AmSearchAgain() {
@@ -274,6 +283,8 @@ void AmStepInLobby() {
 AutomatchTuning& Automatch_Tuning() { return g_tuning; }
 void Automatch_SetListener(void (*listener)(int32_t, const void*)) { g_listener = listener; }
 void Automatch_SetCreateGame(void (*create)()) { g_createGame = create; }
+void Automatch_SetSearchFilters(uint32_t (*fill)(LobbySearchCriterion*, uint32_t, int32_t*)) { g_searchFilters = fill; }
+void Automatch_SetStatusPrinter(bool (*print)(uint32_t)) { g_statusPrinter = print; }
 void Automatch_SetClock(float (*frameSeconds)(), uint32_t (*milliseconds)()) {
   g_frameSeconds = frameSeconds;
   g_milliseconds = milliseconds;
@@ -460,9 +471,9 @@ bool CmdForceStart(bool help) {
   if (!help) Automatch_ForceStart();
   return true;
 }
-bool CmdPrintStatus(uint32_t, bool, bool help) {
-  // The front end keeps no status history of its quick match yet.
-  return help;
+bool CmdPrintStatus(uint32_t line, bool noArgument, bool help) {
+  if (help) return true;
+  return !noArgument && g_statusPrinter && g_statusPrinter(line);
 }
 bool CmdActive(bool help) { return AmPrint01(help, g_am.state != 0 && g_am.state != 10); }
 bool CmdComplete(bool help) { return AmPrint01(help, g_am.state == 10); }

@@ -79,3 +79,11 @@ void Automatch_RetryNow();
 int32_t* Automatch_Filter();
 // The host's wish (tests and the quick-match page): creates the lobby.
 void Automatch_SetCreateGame(void (*create)());
+// The quick-match page's search: fills up to `capacity` criteria and the
+// five filter values (-1: any), answers the criteria count (null: a search
+// without criteria, every value -1).
+struct LobbySearchCriterion;
+void Automatch_SetSearchFilters(uint32_t (*fill)(LobbySearchCriterion* out, uint32_t capacity, int32_t* values5));
+// Prints one line of the quick-match page's status history (false: no such
+// line; null: none kept).
+void Automatch_SetStatusPrinter(bool (*print)(uint32_t line));

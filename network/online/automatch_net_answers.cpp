@@ -1,9 +1,85 @@
-// The network service's answers about quick match.
+// The network service's answers about quick match, and the automatch's
+// ties to the quick-match page: its search filters, the lobby it creates,
+// its status history, and its state and events carried to the lobby
+// pages' record.
+#include <algorithm>
+#include <cstring>
+
+#include "animation/services/lobby_search.h"
+#include "animation/services/lobby_quick_match.h"
 #include "network/game/net_game_service.h"
+#include "network/lobby/lobby_system.h"
 #include "network/online/automatch.h"
 
-void NetGameService::Matchmaking_Initialise() { Automatch_Init(); }
-void NetGameService::Matchmaking_Shutdown() { Automatch_Shutdown(); }
+namespace {
+
+LobbySystemRecord* AmaRecord() { return NetService_Get()->LobbySystem_Record(); }
+
+void AmaListen(int32_t event, const void* data) {
+  LobbySystemRecord* r = AmaRecord();
+  r->automatchState = int32_t(::Automatch_State());
+  if (event == kAutomatchEventState && (r->automatchState == 7 || r->automatchState == 8)) r->automatch = true;
+  if (event == kAutomatchEventState && r->automatchState == 0) r->automatch = false;
+  uint32_t word = 0;
+  if (data && event != kAutomatchEventBegin) std::memcpy(&word, data, sizeof word);
+  if (r->automatchHook) r->automatchHook(event, word);
+}
+
+// The page's filters as the lobby system's criteria; those that ask for
+// equality are the values a result must carry.
+uint32_t AmaFilters(LobbySearchCriterion* out, uint32_t capacity, int32_t* values5) {
+  LobbySystemRecord* r = AmaRecord();
+  const LobbyQuickMatchHooks& quick = LobbyQuickMatch_Hooks();
+  if (!quick.searchFilters) return 0;
+  // The search begins the automatch: its filters are a running one's.
+  const int32_t state = r->automatchState;
+  if (state == 0 || state == 10) r->automatchState = 1;
+  LobbySearchFilter filters[kLobbySearchCriteria];
+  const uint32_t n = std::min(quick.searchFilters(filters, kLobbySearchCriteria), std::min(capacity, kLobbySearchCriteria));
+  r->automatchState = state;
+  for (uint32_t i = 0; i < n; ++i) {
+    out[i] = LobbySearchCriterion{};
+    out[i].attribute = uint32_t(filters[i].key);
+    out[i].code = uint32_t(filters[i].comparison);
+    out[i].value = filters[i].value;
+    if (filters[i].comparison == 0 && filters[i].key >= 0 && filters[i].key < 5) values5[filters[i].key] = filters[i].value;
+  }
+  return n;
+}
+
+void AmaCreate() {
+  LobbySystemRecord* r = AmaRecord();
+  // The page may lower the cap and the floor (a co-op pair).
+  AutomatchTuning& t = Automatch_Tuning();
+  if (r->automatchMax > 0) t.capacityCap = uint32_t(r->automatchMax);
+  if (r->automatchMin > 0) t.playerFloor = uint32_t(r->automatchMin);
+  if (LobbyQuickMatch_Hooks().create) LobbyQuickMatch_Hooks().create();
+}
+
+bool AmaStatusLine(uint32_t line) {
+  const LobbyQuickMatchHooks& quick = LobbyQuickMatch_Hooks();
+  return quick.statusLine && quick.statusLine(line);
+}
+
+}  // namespace
+
+void NetGameService::Matchmaking_Initialise() {
+  Automatch_Init();
+  Automatch_SetListener(&AmaListen);
+  Automatch_SetSearchFilters(&AmaFilters);
+  Automatch_SetCreateGame(&AmaCreate);
+  Automatch_SetStatusPrinter(&AmaStatusLine);
+  lobbySystem_.automatchState = int32_t(::Automatch_State());
+}
+void NetGameService::Matchmaking_Shutdown() {
+  Automatch_Shutdown();
+  Automatch_SetListener(nullptr);
+  Automatch_SetSearchFilters(nullptr);
+  Automatch_SetCreateGame(nullptr);
+  Automatch_SetStatusPrinter(nullptr);
+  Automatch_Tuning() = AutomatchTuning{};
+  lobbySystem_.automatchState = 0;
+}
 int32_t NetGameService::Automatch_State() { return int32_t(::Automatch_State()); }
 void NetGameService::Matchmaking_BeginAutomatch() { Automatch_Begin(); }
 void NetGameService::Matchmaking_CancelAutomatch() { Automatch_Cancel(); }

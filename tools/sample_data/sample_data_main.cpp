@@ -46,6 +46,7 @@
 #include "tools/sample_data/sample_indicators.h"
 #include "tools/sample_data/sample_front_end.h"
 #include "tools/sample_data/sample_career.h"
+#include "tools/sample_data/sample_lobby_pages.h"
 #include "tools/sample_data/sample_server_settings.h"
 #include "tools/sample_data/sample_options.h"
 #include "tools/character_writer.h"
@@ -2492,6 +2493,7 @@ std::vector<TextWriterEntry> SampleMenuTextEntries() {
   texts.push_back({NameHash_Compute("SampleTeam") ^ 0x7E57u, u"Sample Team"});
   for (const TextWriterEntry& e : SampleOptions_MenuTextEntries()) texts.push_back(e);
   for (const TextWriterEntry& e : SampleCareer_MenuTextEntries()) texts.push_back(e);
+  for (const TextWriterEntry& e : SampleLobbyPages_MenuTextEntries()) texts.push_back(e);
   return texts;
 }
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "foundation/text/name_hash.h"
 #include "tools/menu_page_writer.h"
+#include "tools/table_chunk_writer.h"
 
 namespace {
 
@@ -45,6 +46,8 @@ std::vector<MenuPageSpec> SampleLobbyPages_Pages() {
   root.deinitCommand = "FrontEnd.Coop.OnDeInit";
   root.backCommand = "FrontEnd.Coop.OnBack";
   MenuWidgetSpec quick = LpButton("frontend_coop_quick", 260, "FrontEnd.QuickMatch.OnInit");
+  // Quick match with any map and mode: the filters, then the search.
+  quick.actions[0].commands.push_back("FrontEnd.SearchingGame.OnInit");
   MenuWidgetSpec create = LpButton("frontend_coop_create", 360, "Frontend.Lobby.CreateGame");
   quick.links[3] = NameHash_Compute("frontend_coop_create");
   create.links[2] = NameHash_Compute("frontend_coop_quick");
@@ -81,4 +84,16 @@ std::vector<MenuPageSpec> SampleLobbyPages_Pages() {
   adversarial.deinitCommand = "FrontEnd.Multiplayer.OnDeInit";
   adversarial.drawn = {LpText("frontend_adversarial_title", "ADVERSARIAL", "", 120, 1.5f)};
   return {root, lobby, adversarial};
+}
+
+std::vector<TextWriterEntry> SampleLobbyPages_MenuTextEntries() {
+  return {
+      {0xE22F8EDEu, u"Searching for games"},
+      {0x06DD563Eu, u"Found %d game"},
+      {0x81FA5C17u, u"Found %d games"},
+      {0x63D5D36Au, u"Joining the game (attempt %d)"},
+      {0x22B84F43u, u"Joining a game (attempt %d of %d)"},
+      {0x5686D48Fu, u"Creating a game"},
+      {0xDDEFC933u, u"Waiting for players"},
+  };
 }

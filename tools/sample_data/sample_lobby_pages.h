@@ -8,5 +8,8 @@
 #include <vector>
 
 struct MenuPageSpec;
+struct TextWriterEntry;
 
 std::vector<MenuPageSpec> SampleLobbyPages_Pages();
+// The "Menu" texts of the quick match's status lines.
+std::vector<TextWriterEntry> SampleLobbyPages_MenuTextEntries();

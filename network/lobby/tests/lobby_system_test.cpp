@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "foundation/streams/block_cipher.h"
+#include "animation/services/lobby_search.h"
+#include "animation/services/lobby_quick_match.h"
 #include "app/console.h"
 #include "network/game/net_game_service.h"
 #include "network/lobby/lobby_console.h"
@@ -1141,6 +1143,90 @@ TEST_F(LobbyPagesTest, GameDataSwitchesEventsAndMessagesReachThePages) {
   EXPECT_EQ(g_pageEvents[0].kind, kLobbyEventState);
   EXPECT_EQ(g_pageEvents[0].data, 2u);
   EXPECT_EQ(service_.LobbyState(), 11);
+}
+
+// The browser's search runs as the lobby system's one: its filters become
+// the criteria the backend is given, and its slots follow the search to its
+// end with the results copied for the pages.
+TEST_F(LobbyPagesTest, BrowserSearchPassesItsFiltersAndFollowsTheLobbySearch) {
+  LobbySearchEntry offer;
+  offer.lobbyId = 900;
+  offer.playerCount = 1;
+  offer.capacity = 4;
+  backend_.offered = {offer, offer};
+  const LobbySearchFilter filters[3] = {{0, 0, 1551}, {1, 0, 2}, {4, 3, 77}};
+  service_.LobbySearch_Start(filters, 3);
+  LobbySystem& s = LobbySystem_Get();
+  ASSERT_EQ(s.criteriaCount, 3u);
+  EXPECT_EQ(s.criteria[0].value, 1551);
+  EXPECT_EQ(s.criteria[2].attribute, 4u);
+  EXPECT_EQ(s.criteria[2].code, 3u);
+  LobbySearchSlots* slots = service_.LobbySearch_Slots();
+  EXPECT_EQ(slots->state, 1);
+  Frames(1);
+  EXPECT_EQ(slots->state, 2);
+  EXPECT_EQ(service_.LobbySearch_ResultCount(), 0u);
+  Frames(4);
+  EXPECT_EQ(slots->state, 4);
+  EXPECT_EQ(s.searchState, 4);
+  EXPECT_EQ(service_.LobbySearch_ResultCount(), 2u);
+  // A cancel stops the lobby system's search as well.
+  service_.LobbySearch_Start(filters, 1);
+  Frames(1);
+  service_.LobbySearch_Cancel();
+  EXPECT_EQ(slots->state, 0);
+  EXPECT_EQ(s.searchState, 0);
+}
+
+namespace {
+bool g_qmFiltersSawRun = false;
+uint32_t QmFilters(LobbySearchFilter* out, uint32_t capacity) {
+  g_qmFiltersSawRun = NetService_Get()->LobbySystem_Record()->automatchState != 0;
+  const LobbySearchFilter mine[2] = {{0, 0, 1551 | 1 << 17}, {4, 0, 77}};
+  for (uint32_t i = 0; i < 2 && i < capacity; ++i) out[i] = mine[i];
+  return 2;
+}
+bool QmLine(uint32_t line) {
+  if (line != 0) return false;
+  Console_PrintfNarrow("Searching for games");
+  return true;
+}
+std::vector<std::pair<int32_t, uint32_t>> g_qmEvents;
+void QmEvent(int32_t kind, uint32_t data) { g_qmEvents.push_back({kind, data}); }
+}  // namespace
+
+// The quick-match page's ties: its filters are the automatch search's
+// criteria and the values results must carry (the search sees a running
+// automatch), its status lines are printed, and the automatch's state and
+// events reach the pages' record.
+TEST_F(LobbyPagesTest, QuickMatchTakesThePagesFiltersAndStatusLines) {
+  LobbySystemRecord* r = service_.LobbySystem_Record();
+  LobbyQuickMatch_Hooks().searchFilters = &QmFilters;
+  LobbyQuickMatch_Hooks().statusLine = &QmLine;
+  r->automatchHook = &QmEvent;
+  g_qmEvents.clear();
+  service_.Matchmaking_Initialise();
+  EXPECT_EQ(Line(u"Network.Matchmaking.PrintAutomatchStatus 0"), "Searching for games");
+  bool printed = true;
+  EXPECT_EQ(Line(u"Network.Matchmaking.PrintAutomatchStatus 1", &printed), "");
+  EXPECT_FALSE(printed);
+  service_.Matchmaking_BeginAutomatch();
+  EXPECT_TRUE(g_qmFiltersSawRun);
+  LobbySystem& s = LobbySystem_Get();
+  ASSERT_EQ(s.criteriaCount, 2u);
+  EXPECT_EQ(s.criteria[1].attribute, 4u);
+  EXPECT_EQ(s.criteria[1].value, 77);
+  const int32_t values[5] = {1551 | 1 << 17, -1, -1, -1, 77};
+  for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(Automatch_Filter()[i], values[i]) << i;
+  EXPECT_EQ(r->automatchState, 1);
+  ASSERT_EQ(g_qmEvents.size(), 2u);
+  EXPECT_EQ(g_qmEvents[0].first, kAutomatchEventBegin);
+  EXPECT_EQ(g_qmEvents[1], std::make_pair(int32_t(kAutomatchEventState), 1u));
+  service_.Matchmaking_Shutdown();
+  EXPECT_EQ(r->automatchState, 0);
+  EXPECT_EQ(Line(u"Network.Matchmaking.PrintAutomatchStatus 0"), "");
+  *r = LobbySystemRecord{};
+  LobbyQuickMatch_Hooks() = LobbyQuickMatchHooks{};
 }
 
 // ---- quick match
