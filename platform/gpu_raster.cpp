@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -413,6 +414,7 @@ struct RasterClears {
   uint32_t tilesX = 0, tilesY = 0;
   std::vector<uint8_t> waiting;  // per tile: 1 while it holds the clear value only
   std::vector<uint8_t> row;      // a tile's row of clear texels
+  bool AnyWaiting() const { return std::memchr(waiting.data(), 1, waiting.size()) != nullptr; }
   bool Waiting(uint32_t x, uint32_t y) const {
     return waiting[(y / kClearTileRows) * tilesX + x / kClearTileWidth] != 0;
   }
@@ -483,6 +485,29 @@ __attribute__((target("f16c"))) bool TexelR11G11B10Float_F16c(const uint8_t* mem
   return true;
 }
 #endif
+// The four texels (x0, y0), (x0 + 1, y0), (x0, y0 + 1), (x0 + 1, y0 + 1)
+// of a bilinear sample inside the texture, each as TexelReader reads it
+// (false where a read fails leaves that texel's answer to the caller).
+using QuadReader = void (*)(const uint8_t* mem, uint32_t format, uint32_t pitch, uint32_t x0, uint32_t y0,
+                            float c[4][4], bool ok[4]);
+template <TexelReader Read>
+[[gnu::flatten]] void QuadOf(const uint8_t* mem, uint32_t format, uint32_t pitch, uint32_t x0, uint32_t y0,
+                             float c[4][4], bool ok[4]) {
+  for (uint32_t i = 0; i < 4; ++i) ok[i] = Read(mem, format, pitch, x0 + (i & 1), y0 + (i >> 1), c[i]);
+}
+#if defined(__x86_64__)
+__attribute__((target("f16c"))) void QuadRgba16Float_F16c(const uint8_t* mem, uint32_t format, uint32_t pitch,
+                                                           uint32_t x0, uint32_t y0, float c[4][4], bool ok[4]) {
+  for (uint32_t i = 0; i < 4; ++i)
+    ok[i] = TexelRgba16Float_F16c(mem, format, pitch, x0 + (i & 1), y0 + (i >> 1), c[i]);
+}
+__attribute__((target("f16c"))) void QuadR11G11B10Float_F16c(const uint8_t* mem, uint32_t format, uint32_t pitch,
+                                                              uint32_t x0, uint32_t y0, float c[4][4], bool ok[4]) {
+  for (uint32_t i = 0; i < 4; ++i)
+    ok[i] = TexelR11G11B10Float_F16c(mem, format, pitch, x0 + (i & 1), y0 + (i >> 1), c[i]);
+}
+#endif
+QuadReader QuadReaderOf(TexelReader read);
 TexelReader ReaderOf(uint32_t format) {
   switch (format) {
     case kFmtR32Float: return TexelOf<kFmtR32Float>;
@@ -501,16 +526,58 @@ TexelReader ReaderOf(uint32_t format) {
     case kFmtR32FloatX8X24Typeless: return TexelOf<kFmtR32FloatX8X24Typeless>;
     case kFmtR8G8B8A8Unorm: return TexelOf<kFmtR8G8B8A8Unorm>;
     case kFmtR8G8B8A8UnormSrgb: return TexelOf<kFmtR8G8B8A8UnormSrgb>;
+    case kFmtR8G8B8A8Typeless: return TexelOf<kFmtR8G8B8A8Typeless>;
     case kFmtB8G8R8A8Unorm: return TexelOf<kFmtB8G8R8A8Unorm>;
     case kFmtB8G8R8A8UnormSrgb: return TexelOf<kFmtB8G8R8A8UnormSrgb>;
+    case kFmtB8G8R8A8Typeless: return TexelOf<kFmtB8G8R8A8Typeless>;
+    case kFmtR32G32Float: return TexelOf<kFmtR32G32Float>;
+    case kFmtR16G16B16A16Unorm: return TexelOf<kFmtR16G16B16A16Unorm>;
+    case kFmtR16Unorm: return TexelOf<kFmtR16Unorm>;
+    case kFmtR10G10B10A2Unorm: return TexelOf<kFmtR10G10B10A2Unorm>;
+    case kFmtR8G8Unorm: return TexelOf<kFmtR8G8Unorm>;
+    case kFmtR8Unorm: return TexelOf<kFmtR8Unorm>;
+    case kFmtA8Unorm: return TexelOf<kFmtA8Unorm>;
+    case kFmtBC1Unorm: return TexelOf<kFmtBC1Unorm>;
+    case kFmtBC1UnormSrgb: return TexelOf<kFmtBC1UnormSrgb>;
+    case kFmtBC2Unorm: return TexelOf<kFmtBC2Unorm>;
+    case kFmtBC2UnormSrgb: return TexelOf<kFmtBC2UnormSrgb>;
+    case kFmtBC3Unorm: return TexelOf<kFmtBC3Unorm>;
+    case kFmtBC3UnormSrgb: return TexelOf<kFmtBC3UnormSrgb>;
     default: return Texel;
   }
+}
+QuadReader QuadReaderOf(TexelReader read) {
+#if defined(__x86_64__)
+  if (read == TexelRgba16Float_F16c) return QuadRgba16Float_F16c;
+  if (read == TexelR11G11B10Float_F16c) return QuadR11G11B10Float_F16c;
+#endif
+#define ORVEX_QUAD(F) \
+  if (read == TexelOf<F>) return QuadOf<TexelOf<F>>;
+  ORVEX_QUAD(kFmtR32Float)
+  ORVEX_QUAD(kFmtR16G16B16A16Float)
+  ORVEX_QUAD(kFmtR11G11B10Float)
+  ORVEX_QUAD(kFmtR16G16Float)
+  ORVEX_QUAD(kFmtR32G32B32A32Float)
+  ORVEX_QUAD(kFmtR8G8B8A8Unorm)
+  ORVEX_QUAD(kFmtR8G8B8A8UnormSrgb)
+  ORVEX_QUAD(kFmtB8G8R8A8Unorm)
+  ORVEX_QUAD(kFmtB8G8R8A8UnormSrgb)
+  ORVEX_QUAD(kFmtR16G16B16A16Unorm)
+  ORVEX_QUAD(kFmtR16Unorm)
+  ORVEX_QUAD(kFmtR8Unorm)
+  ORVEX_QUAD(kFmtBC1Unorm)
+  ORVEX_QUAD(kFmtBC1UnormSrgb)
+  ORVEX_QUAD(kFmtBC3Unorm)
+  ORVEX_QUAD(kFmtBC3UnormSrgb)
+#undef ORVEX_QUAD
+  return QuadOf<Texel>;
 }
 struct Level {
   const uint8_t* mem;
   uint32_t w, h, pitch;
   const RasterClears* clears;  // the clear that waits in some of its tiles, or null
   TexelReader read;            // Texel() for the view's format
+  QuadReader quad;             // the four texels of a bilinear sample inside the texture, for `read`
 };
 
 [[gnu::always_inline]] inline void Fetch(const Level& l, uint32_t format, bool srgb, int32_t x, int32_t y, bool wrap,
@@ -547,9 +614,15 @@ void SampleLevel(const Level& l, uint32_t format, bool srgb, bool linear, bool w
   float c[4][4];
   if (!l.clears && l.read && x0 >= 0 && y0 >= 0 && int64_t(x0) + 1 < int64_t(l.w) && int64_t(y0) + 1 < int64_t(l.h)) {
     // All four inside, nothing waiting: the reads Fetch would make.
+    bool ok[4];
+    if (l.quad) {
+      l.quad(l.mem, format, l.pitch, uint32_t(x0), uint32_t(y0), c, ok);
+    } else {
+      for (uint32_t i = 0; i < 4; ++i) ok[i] = l.read(l.mem, format, l.pitch, uint32_t(x0) + (i & 1), uint32_t(y0) + (i >> 1), c[i]);
+    }
     for (uint32_t i = 0; i < 4; ++i) {
       float* t = c[i];
-      if (!l.read(l.mem, format, l.pitch, uint32_t(x0) + (i & 1), uint32_t(y0) + (i >> 1), t)) {
+      if (!ok[i]) {
         t[0] = t[1] = t[2] = t[3] = 0.0f;
       } else if (srgb) {
         for (int k = 0; k < 3; ++k) t[k] = DecodeSrgb8(t[k]);
@@ -762,7 +835,12 @@ void RasterResolveView(View* view, RasterViewInfo* info) {
     l.mem = Raster::Memory(r, mip);
     l.pitch = r->SubresourceRowPitch(mip);
     l.clears = Raster::Clears(r, mip);
+    // A clear written out everywhere leaves nothing to answer: the reads go
+    // straight to the memory (nothing settles or clears a view's resource
+    // while a draw reads it).
+    if (l.clears && !l.clears->AnyWaiting()) l.clears = nullptr;
     l.read = ReaderOf(vd.format);
+    l.quad = QuadReaderOf(l.read);
     if (!l.mem) break;
     info->levels[info->levelCount++] = l;
   }
@@ -798,6 +876,35 @@ void RasterLoad(const RasterViewInfo& info, int32_t x, int32_t y, float out[4]) 
   Fetch(l, info.format, info.srgb, x, y, false, out);
 }
 }  // namespace
+
+void RasterTexels::Load(int32_t x, int32_t y, float out[4]) const {
+  const Level* l = static_cast<const Level*>(level);
+  if (!l) {
+    out[0] = out[1] = out[2] = out[3] = 0.0f;
+    return;
+  }
+  Fetch(*l, format, srgb, x, y, false, out);
+}
+
+RasterTexels RasterEnv::Texels(uint32_t slot, RasterTexelsScratch* scratch) const {
+  static_assert(sizeof(Level) <= sizeof(RasterTexelsScratch::bytes));
+  RasterTexels t;
+  const RasterViewInfo* info = nullptr;
+  if (bindings && slot < kShaderViewSlots) {
+    info = &bindings->views[slot];
+  } else if (scratch) {
+    RasterViewInfo local;
+    RasterResolveView(Raster::PixelView(context, slot), &local);
+    if (!local.levelCount || !local.levels[0].w || !local.levels[0].h) return t;
+    t.level = new (scratch->bytes) Level(local.levels[0]);
+    t.format = local.format, t.srgb = local.srgb, t.width = local.width, t.height = local.height;
+    return t;
+  }
+  if (!info || !info->levelCount || !info->levels[0].w || !info->levels[0].h) return t;
+  t.level = &info->levels[0];
+  t.format = info->format, t.srgb = info->srgb, t.width = info->width, t.height = info->height;
+  return t;
+}
 
 void RasterEnv::Load(uint32_t slot, int32_t x, int32_t y, float out[4]) const {
   if (bindings && slot < kShaderViewSlots) return RasterLoad(bindings->views[slot], x, y, out);

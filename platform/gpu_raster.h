@@ -55,6 +55,21 @@ struct RasterPixel {
 // own; null in an environment made by hand, which resolves them per read).
 struct RasterBindings;
 
+// Mip 0 of a pixel view, resolved once for a program that reads many of
+// its texels (a shadow map's taps, a buffer's neighbours): Load reads as
+// RasterEnv::Load does, without finding the view again.
+struct RasterTexels {
+  const void* level = nullptr;  // the rasteriser's resolved mip (null without one)
+  uint32_t format = 0;
+  bool srgb = false;
+  uint32_t width = 0, height = 0;
+  void Load(int32_t x, int32_t y, float out[4]) const;
+};
+// Room for a mip resolved outside a draw (see RasterEnv::Texels).
+struct RasterTexelsScratch {
+  alignas(8) unsigned char bytes[64];
+};
+
 // What a program may read while it runs: the bound constants and textures.
 struct RasterEnv {
   const Context* context;
@@ -73,6 +88,10 @@ struct RasterEnv {
   void Load(uint32_t slot, int32_t x, int32_t y, float out[4]) const;
   // Width and height of mip 0 of view `slot` (0, 0 without one).
   void ViewSize(uint32_t slot, uint32_t* width, uint32_t* height) const;
+  // Mip 0 of view `slot` for repeated loads. In an environment made by hand
+  // (no resolved bindings) it is resolved into `scratch`, which must outlive
+  // the answer; an absent view loads (0, 0, 0, 0).
+  RasterTexels Texels(uint32_t slot, RasterTexelsScratch* scratch) const;
   // Samples the cube of view `slot` (a texture of six slices, +x -x +y -y
   // +z -z) in direction `dir`: the face of the direction's major axis, its
   // mip 0, point or linear by the sampler's magnification filter, clamped to

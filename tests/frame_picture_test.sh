@@ -13,8 +13,9 @@
 # paint's colours; the wall round the lamp (through its projection cube),
 # the floor in the spot light's cone and under the projector lit in their
 # colours; the far floor nearer the fog's grey
-# than the near floor. The same run gives the same bytes twice, and 1 and 4 rasteriser
-# workers give the same bytes. With the console's toggle key pressed in the
+# than the near floor; the lamp's corona a warm glow over the sky. The
+# same run gives the same bytes twice, and 1 and 4 rasteriser workers give
+# the same bytes. With the console's toggle key pressed in the
 # level, its view darkens the top half of the frame and leaves the rest.
 set -u
 exe="$1"
@@ -108,6 +109,13 @@ echo "lamp-lit wall $hr $hg $hb spot-lit floor $pr $pg $pb projected floor $jr $
 read -r nr ng nb < <(at -60 0 110)
 echo "far floor $nr $ng $nb"
 [ $((nb - nr)) -gt $((fb - fr + 20)) ] || { echo "FAIL: the fog is not thicker far away"; fail=1; }
+# The lamp's corona: a warm glow over the sky where its sprite (0.3 m
+# across each way) projects, the sky beside it untouched.
+read -r or og ob < <(at 0 -3 6)
+read -r qr qg qb < <(at -1.5 -3 6)
+echo "corona $or $og $ob beside it $qr $qg $qb"
+[ "$(sum $or $og $ob)" -gt $(($(sum $qr $qg $qb) + 60)) ] && [ $((or - ob)) -gt $((qr - qb + 20)) ] ||
+  { echo "FAIL: the lamp's corona is not a warm glow where it projects"; fail=1; }
 read -r cr cg cb < <(at -40 -30 100 console.png)
 read -r kr kg kb < <(at -3 0 3 console.png)
 [ "$(sum $cr $cg $cb)" -lt $(($(sum $sr $sg $sb) - 150)) ] || { echo "FAIL: no console view over the level's top half"; fail=1; }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -869,7 +870,13 @@ bool SpreadLoadPs(const gpu::RasterEnv& env, const gpu::RasterPixel& in, float o
   env.Load(0, int32_t(in.x) * 16, int32_t(in.y) * 5, out);
   return true;
 }
-enum : uint32_t { kSpreadLoadPs = 46 };
+// The same reads through the view resolved once.
+bool SpreadTexelsPs(const gpu::RasterEnv& env, const gpu::RasterPixel& in, float out[4]) {
+  gpu::RasterTexelsScratch scratch;
+  env.Texels(0, &scratch).Load(int32_t(in.x) * 16, int32_t(in.y) * 5, out);
+  return true;
+}
+enum : uint32_t { kSpreadLoadPs = 46, kSpreadTexelsPs = 47 };
 float FloatAt(const uint8_t* p) {
   float f;
   std::memcpy(&f, p, 4);
@@ -937,6 +944,26 @@ TEST_F(RasterClip, AClearShowsItsValueWhereNoDrawWroteToReadsAndToTheMemory) {
   EXPECT_EQ(e[0], 64);                   // pixel (0, 0): texel (0, 0), drawn
   EXPECT_EQ(e[4 * 4], 128);              // pixel (4, 0): texel (64, 0), waiting
   EXPECT_EQ(e[7 * 32 + 7 * 4], 128);     // pixel (7, 7): texel (112, 35), waiting
+  // The view resolved once for many loads reads the same, in a draw and in
+  // an environment made by hand (past the edge: clamped).
+  gpu::Raster_SetPixelProgram(kSpreadTexelsPs, SpreadTexelsPs);
+  gpu::Resource* again = nullptr;
+  gpu::View* av = MakeTarget(8, 8, gpu::kFmtR8G8B8A8Unorm, &again);
+  ctx->SetRenderTargets(1, &av, nullptr);
+  ctx->SetShader(gpu::kStagePixel, Own(MakeShader(gpu::kStagePixel, kSpreadTexelsPs)));
+  DrawClip(screen, 3);
+  EXPECT_EQ(std::memcmp(again->SubresourceMemory(0), e, 8 * 8 * 4), 0);
+  const gpu::RasterEnv byHand{ctx};
+  gpu::RasterTexelsScratch scratch;
+  const gpu::RasterTexels texels = byHand.Texels(0, &scratch);
+  EXPECT_EQ(texels.width, 130u);
+  EXPECT_EQ(texels.height, 40u);
+  for (const auto& xy : {std::array<int32_t, 2>{0, 0}, {64, 0}, {112, 35}, {500, -3}}) {
+    float a[4], b[4];
+    byHand.Load(0, xy[0], xy[1], a);
+    texels.Load(xy[0], xy[1], b);
+    EXPECT_EQ(std::memcmp(a, b, sizeof a), 0) << xy[0] << ", " << xy[1];
+  }
   gpu::View* none = nullptr;
   ctx->SetShaderResources(gpu::kStagePixel, 0, 1, &none);
   // The memory holds every texel's value once it is asked for.

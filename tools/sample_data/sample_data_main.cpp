@@ -1254,10 +1254,12 @@ void SampleDynamicLights(ChunkBuilder& b) {
   for (int i = 0; i < 9; ++i) projector.rotation[i] = down[i];
   TableChunkWriter_Entity(b, 0, 7834, 71, DynamicLightWriter_Body(projector));
 }
-// The level's own corona list ("CRNA"): a warm glow at the lamp.
+// The level's own corona list ("CRNA"): a small warm glow at the lamp (its
+// colour, times the facing intensity of up to 255 over 255, is what it adds
+// to the HDR scene: a few times the lit wall's).
 void SampleCoronas(ChunkBuilder& b) {
   CoronaDesc glow;
-  const float colour[3] = {255.0f, 200.0f, 120.0f}, size = 0.8f, position[3] = {0.0f, -3.0f, 6.0f},
+  const float colour[3] = {2.0f, 1.6f, 1.0f}, size = 0.3f, position[3] = {0.0f, -3.0f, 6.0f},
               axis[3] = {0.0f, 0.0f, 1.0f};
   std::memcpy(&glow.words[0], colour, sizeof colour);
   std::memcpy(&glow.words[3], &size, sizeof size);

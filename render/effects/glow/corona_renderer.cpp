@@ -108,6 +108,7 @@ const CoronaModule* Corona_Module() { return &g_corona; }
 
 void Corona_Init() {
   for (CoronaBatch& b : g_corona.batches) CoronaFreeBatch(&b);
+  Corona_RegisterPrograms();
   if (!RenderDevice_Get()->device) return;
   RenderMutex_Lock();
   CoronaModule& m = g_corona;

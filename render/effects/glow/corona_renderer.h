@@ -74,6 +74,8 @@ struct CoronaModule {
 const CoronaModule* Corona_Module();
 
 void Corona_Init();
+// The coronas' raster and GLSL programs (Corona_Init registers them).
+void Corona_RegisterPrograms();
 void Corona_Release();
 void Corona_BeginFrame();
 // A corona with a negative texture key is ignored.

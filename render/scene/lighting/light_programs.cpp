@@ -27,15 +27,15 @@ void LpFetch(const RasterEnv& env, uint32_t slot, uint32_t sampler, float u, flo
   env.Sample(slot, sampler, u, v, 0.0f, 0.0f, 0.0f, 0.0f, out);
 }
 
+// A map's mip 0 resolved once for the pixel's taps.
 struct LpMapContext {
-  const RasterEnv* env;
-  uint32_t slot;
+  gpu::RasterTexelsScratch scratch;
+  gpu::RasterTexels texels;
   float width, height;
 };
-LpMapContext LpMap(const RasterEnv& env, uint32_t slot) {
-  uint32_t w = 0, h = 0;
-  env.ViewSize(slot, &w, &h);
-  return LpMapContext{&env, slot, float(w), float(h)};
+void LpMap(const RasterEnv& env, uint32_t slot, LpMapContext* out) {
+  out->texels = env.Texels(slot, &out->scratch);
+  out->width = float(out->texels.width), out->height = float(out->texels.height);
 }
 // The integer of std::floor(f), without the library call (a value past
 // int32_t's range as the conversion gives it).
@@ -48,7 +48,7 @@ int32_t LpFloorInt(float f) {
 float LpCompareMap(float u, float v, float depth, void* context) {
   const LpMapContext* m = static_cast<const LpMapContext*>(context);
   float t[4];
-  m->env->Load(m->slot, LpFloorInt(u * m->width), LpFloorInt(v * m->height), t);
+  m->texels.Load(LpFloorInt(u * m->width), LpFloorInt(v * m->height), t);
   return depth > t[0] ? 1.0f : 0.0f;
 }
 
@@ -113,17 +113,17 @@ bool LpReadPixel(const RasterEnv& env, const RasterPixel& in, const SunlightPara
 Vec3 LpResponse(const RasterEnv& env, const LpSunPixel& px, const Vec3& l, const Vec3& c, float k) {
   const Vec3& n = px.surface.normal;
   const float ndotl = std::fmin(n.x * l.x + n.y * l.y + n.z * l.z, 1.0f);
-  MaterialRow row{};
+  MaterialTerms terms{};
   float t[4];
   LpFetch(env, LpkMaterialsSlot, LpkLinearClamp, GraphXToTexel(ndotl), px.row, t);
   // One graph value stands for the row: the lookup at NdotL reads it back.
-  for (float& g : row.graph) g = t[0];
+  terms.graph = t[0];
   LpFetch(env, LpkMaterialsSlot, LpkPointClamp, 254.5f / 256.0f, px.row, t);
-  row.colourise = t[3];
+  terms.colourise = t[3];
   LpFetch(env, LpkMaterialsSlot, LpkPointClamp, 255.5f / 256.0f, px.row, t);
-  row.powerTerm = t[0];
-  row.rimIntensity = t[3];
-  return MaterialResponse_DynamicLight(px.surface, row, l, c, k);
+  terms.powerTerm = t[0];
+  terms.rimIntensity = t[3];
+  return MaterialResponse_DynamicLightFlat(px.surface, terms, l, c, k);
 }
 
 bool LpReadSun(const RasterEnv& env, SunlightParams* sp, SunlightCascadeParamsPS* cp) {
@@ -152,7 +152,8 @@ bool LpSunOneCascadePs(const RasterEnv& env, const RasterPixel& in, float out[])
   LpShadowSpace(cp.shadowViewProj[0], px.position, s);
   const float rw = s[3] != 0.0f ? 1.0f / s[3] : 1.0f;
   const CascadeLookup at = CascadeShadow_Lookup(Vec3{s[0] * rw, s[1] * rw, s[2] * rw});
-  LpMapContext map = LpMap(env, LpkMapSlot0);
+  LpMapContext map;
+  LpMap(env, LpkMapSlot0, &map);
   out[3] = CascadeShadow_OneCascadeAlpha(at, sp.csmStrength, cp.csmBlurKernelWeights[0], sp.csmSize, &LpCompareMap, &map);
   return true;
 }
@@ -169,7 +170,9 @@ bool LpSunBlendedPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
   const float r0 = s0[3] != 0.0f ? 1.0f / s0[3] : 1.0f, r1 = s1[3] != 0.0f ? 1.0f / s1[3] : 1.0f;
   const Vec3 p0{s0[0] * r0, s0[1] * r0, s0[2] * r0}, p1{s1[0] * r1, s1[1] * r1, s1[2] * r1};
   const CascadeLookup current = CascadeShadow_Lookup(p0), next = CascadeShadow_Lookup(p1);
-  LpMapContext map0 = LpMap(env, LpkMapSlot0), map1 = LpMap(env, LpkMapSlot1);
+  LpMapContext map0, map1;
+  LpMap(env, LpkMapSlot0, &map0);
+  LpMap(env, LpkMapSlot1, &map1);
   struct Both {
     LpMapContext* current;
     LpMapContext* next;
@@ -436,7 +439,8 @@ float LpCubeShadowSample(const RasterEnv& env, const PointParams& pp, const Vec3
   const CubeShadowLookup at = CubeShadow_Lookup(d, clampWidth);
   if (!(at.majorLength > 0.0f)) return 0.0f;
   const float z = CubeShadow_CompareDepth(at.majorLength, pp.depthProjection);
-  LpMapContext map = LpMap(env, LpkDepthSlot);
+  LpMapContext map;
+  LpMap(env, LpkDepthSlot, &map);
   if (map.width <= 0.0f || map.height <= 0.0f) return 0.0f;
   return LpCompareMap(at.atlasU, at.atlasV, z, &map);
 }
@@ -668,7 +672,8 @@ bool LpProjectorPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
   out[0] = colour.x, out[1] = colour.y, out[2] = colour.z;
   float filterSize = 0.0f;
   if (const uint8_t* read = env.Constants(gpu::kStagePixel, LpkShadowReadSlot, 4)) std::memcpy(&filterSize, read, 4);
-  LpMapContext map = LpMap(env, LpkProjectorShadowSlot);
+  LpMapContext map;
+  LpMap(env, LpkProjectorShadowSlot, &map);
   struct Compare {
     LpMapContext* map;
     float depth;

@@ -82,24 +82,46 @@ float MaterialRow_SampleGraph(const MaterialRow& row, float u) {
   return row.graph[i] * (1.0f - t) + row.graph[j] * t;
 }
 
-Vec3 MaterialResponse_DynamicLight(const ShadedSurface& s, const MaterialRow& row, const Vec3& L, const Vec3& C,
-                                   float k) {
+namespace {
+// The response past the graph's lookup: `diffuse` is twice the graph at
+// NdotL.
+Vec3 MaterialResponse_Shade(const ShadedSurface& s, float diffuse, float ndotl, float rowColourise, float powerTerm,
+                            float rimIntensity, const Vec3& L, const Vec3& C, float k) {
   const Vec3 n = s.normal;
-  const float ndotl = std::fmin(Vec3_Dot(n, L), 1.0f);
-  const float diffuse = 2.0f * MaterialRow_SampleGraph(row, GraphXToTexel(ndotl));
-  const float colourise = 2.0f * row.colourise;
+  const float colourise = 2.0f * rowColourise;
   const Vec3 tinted = Vec3_Scale(s.albedo, k);
   const Vec3 specColour = Vec3_Add(Vec3_Scale(C, 1.0f - colourise), Vec3_Scale(tinted, colourise));
-  const float p = (256.0f * row.powerTerm) * (256.0f * row.powerTerm);
+  const float p = (256.0f * powerTerm) * (256.0f * powerTerm);
   Vec3 h = Vec3_Add(L, s.toCamera);
   const float hl = Vec3_Length(h);
   h = hl > 0.0f ? Vec3_Scale(h, 1.0f / hl) : n;
   const float phong = std::pow(std::fmax(Vec3_Dot(n, h), 0.000001f), p) * p / 32.0f * std::fmax(ndotl, 0.0f);
   const float rim = std::fmax(ndotl + 0.5f, 0.0f) * std::pow(1.0f - LsSaturate(Vec3_Dot(n, s.toCamera)), 5.0f) *
-                    (2.0f * row.rimIntensity) * 2.5f;
+                    (2.0f * rimIntensity) * 2.5f;
   const float specular = (phong + rim) * s.specularMask;
   const Vec3 lit{diffuse * C.x * s.albedo.x, diffuse * C.y * s.albedo.y, diffuse * C.z * s.albedo.z};
   return Vec3_Add(lit, Vec3_Scale(specColour, specular));
+}
+}  // namespace
+
+float MaterialRow_SampleFlatGraph(float value, float u) {
+  const float x = std::clamp(u * 256.0f - 0.5f, 0.0f, float(kMaterialGraphTexels - 1));
+  const float t = x - float(uint32_t(x));
+  return value * (1.0f - t) + value * t;
+}
+
+Vec3 MaterialResponse_DynamicLight(const ShadedSurface& s, const MaterialRow& row, const Vec3& L, const Vec3& C,
+                                   float k) {
+  const float ndotl = std::fmin(Vec3_Dot(s.normal, L), 1.0f);
+  const float diffuse = 2.0f * MaterialRow_SampleGraph(row, GraphXToTexel(ndotl));
+  return MaterialResponse_Shade(s, diffuse, ndotl, row.colourise, row.powerTerm, row.rimIntensity, L, C, k);
+}
+
+Vec3 MaterialResponse_DynamicLightFlat(const ShadedSurface& s, const MaterialTerms& t, const Vec3& L, const Vec3& C,
+                                       float k) {
+  const float ndotl = std::fmin(Vec3_Dot(s.normal, L), 1.0f);
+  const float diffuse = 2.0f * MaterialRow_SampleFlatGraph(t.graph, GraphXToTexel(ndotl));
+  return MaterialResponse_Shade(s, diffuse, ndotl, t.colourise, t.powerTerm, t.rimIntensity, L, C, k);
 }
 
 float PointLight_Attenuation(const PointLightTerms& t, float r, float cosine) {

@@ -46,6 +46,18 @@ struct ShadedSurface {
 // direction L (surface to light).
 Vec3 MaterialResponse_DynamicLight(const ShadedSurface& s, const MaterialRow& row, const Vec3& toLight,
                                    const Vec3& colour, float strength);
+// A row whose graph holds one value throughout (the programs read the graph
+// once, at NdotL): the same response without the 252 texels.
+struct MaterialTerms {
+  float graph;
+  float colourise;
+  float powerTerm;
+  float rimIntensity;
+};
+// MaterialRow_SampleGraph over a graph of `value` everywhere.
+float MaterialRow_SampleFlatGraph(float value, float u);
+Vec3 MaterialResponse_DynamicLightFlat(const ShadedSurface& s, const MaterialTerms& terms, const Vec3& toLight,
+                                       const Vec3& colour, float strength);
 
 // Point and spot attenuation at a distance r; the spot factor applies when
 // `spot` is set (cosine: dot(L, light direction)).

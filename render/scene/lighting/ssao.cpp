@@ -167,14 +167,14 @@ namespace {
 // The normal buffer (pixel slot 1) read as the shader reads it: its view
 // depth in the fourth channel, 0 outside the texture.
 struct SsaoNormals {
-  const gpu::RasterEnv* env;
-  uint32_t w, h;
+  gpu::RasterTexelsScratch scratch;
+  gpu::RasterTexels texels;
 };
 float SsaoNormalDepth(int32_t x, int32_t y, void* context) {
   const SsaoNormals* n = static_cast<const SsaoNormals*>(context);
-  if (x < 0 || y < 0 || uint32_t(x) >= n->w || uint32_t(y) >= n->h) return 0.0f;
+  if (x < 0 || y < 0 || uint32_t(x) >= n->texels.width || uint32_t(y) >= n->texels.height) return 0.0f;
   float t[4];
-  n->env->Load(1, x, y, t);
+  n->texels.Load(x, y, t);
   return t[3];
 }
 // "SSAOConstants" at pixel slot 1; the AO in red, green and blue, alpha 1.
@@ -183,11 +183,11 @@ bool SsaoPs(const gpu::RasterEnv& env, const gpu::RasterPixel& in, float out[]) 
   if (!raw) return false;
   SsaoConstants k{};
   std::memcpy(&k, raw, kSsaoConstantsWritten);
-  SsaoNormals normals{&env, 0, 0};
-  env.ViewSize(1, &normals.w, &normals.h);
+  SsaoNormals normals;
+  normals.texels = env.Texels(1, &normals.scratch);
   const int32_t x = int32_t(in.x), y = int32_t(in.y);
   float e[4];
-  env.Load(1, x, y, e);
+  normals.texels.Load(x, y, e);
   float n[3];
   Ssao_DecodeNormal(e[0], e[1], n);
   const float ao = Ssao_PixelAoFrom(k, &SsaoNormalDepth, &normals, x, y, n);

@@ -37,6 +37,30 @@ MaterialRow FlatRow(float graph, float colourise, float power, float rim) {
   return r;
 }
 
+TEST(LightShadingTest, AFlatGraphGivesTheFullRowsResponseBitForBit) {
+  // The programs read the graph once and pass its value: every lookup of
+  // a row holding that value everywhere, across NdotL and the row's ends.
+  const struct {
+    Vec3 normal, toCamera, light;
+    float graph, colourise, power, rim, k;
+  } cases[] = {
+      {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, 0.5f, 0, 0, 0, 1},
+      {{0.6f, 0, 0.8f}, {0, 0.6f, 0.8f}, {0.48f, 0.6f, 0.64f}, 0.37f, 0.25f, 0.11f, 0.3f, 0.7f},
+      {{0, 1, 0}, {1, 0, 0}, {0, -1, 0}, 0.9f, 0.5f, 0.02f, 0.2f, 3.0f},
+      {{0.28f, 0.96f, 0}, {0, 0, 1}, {0.96f, 0.28f, 0}, 0.123f, 1.0f, 0.5f, 1.0f, 0.333f},
+  };
+  for (const auto& c : cases) {
+    const ShadedSurface s{c.normal, c.toCamera, Vec3{0.5f, 0.25f, 0.75f}, 0.8f};
+    const Vec3 C{1.5f, 0.75f, 2.0f};
+    const Vec3 row = MaterialResponse_DynamicLight(s, FlatRow(c.graph, c.colourise, c.power, c.rim), c.light, C, c.k);
+    const Vec3 flat = MaterialResponse_DynamicLightFlat(s, MaterialTerms{c.graph, c.colourise, c.power, c.rim},
+                                                        c.light, C, c.k);
+    EXPECT_EQ(row.x, flat.x);
+    EXPECT_EQ(row.y, flat.y);
+    EXPECT_EQ(row.z, flat.z);
+  }
+}
+
 TEST(LightShadingTest, MaterialResponseTakesDoubledGraphColouriseAndRim) {
   ShadedSurface s{Vec3{0, 0, 1}, Vec3{0, 0, 1}, Vec3{0.5f, 0.25f, 1.0f}, 1.0f};
   const Vec3 C{2, 2, 2};
