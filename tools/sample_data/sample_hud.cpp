@@ -141,9 +141,17 @@ std::vector<uint8_t> SampleHud_InGameFile() {
   renderTags.element.name = "hud_tag_indicators";
   renderTags.element.id = 1016;
   renderTags.element.updateScript = "Qel.HUD.RenderTagIndicators";
+  MenuDrawnSpec subtitle = info;
+  subtitle.element.name = "hud_subtitle";
+  subtitle.element.id = 1017;
+  for (int i = 0; i < 4; ++i) subtitle.element.bounds[i] = kSampleHudSubtitle[i];
+  subtitle.element.updateScript = "Corvane.HUD.SubtitlesPopFn 0";
+  subtitle.element.visibilityVariable = "Corvane.HUD.ShowSubtitles";
+  subtitle.element.visibilityValue = "1";
+  subtitle.element.visibilityOp = 1;
   page.drawn = {panel, HudText("hud_clip", 1002, "Qel.HUD.RemainingAmmoInClip 0", kSampleHudPanel[3] + 5),
                 HudText("hud_reserve", 1003, "Qel.HUD.RemainingAmmo 0", kSampleHudPanel[3] + 45), health,
-                info, action, updateMeter, renderMeter, renderTags};
+                info, action, updateMeter, renderMeter, renderTags, subtitle};
   for (const MenuDrawnSpec& line : SampleMapPages_HudLines()) page.drawn.push_back(line);
   for (const MenuDrawnSpec& line : SampleIndicators_HudLines()) page.drawn.push_back(line);
   // The world markers' images, drawn by the markers themselves (the page

@@ -44,6 +44,10 @@ constexpr uint32_t kSampleThreatFrameId = 0x4EA00819u, kSampleThreatImageId = 0x
 constexpr float kSampleThreatImage[4] = {600, 160, 680, 240};
 constexpr uint32_t kSampleThreatColour = 0xFFFF8000u;
 constexpr float kSampleHudActionPrompt[4] = {440, 480, 840, 540};
+// The subtitle line across the lower part of the page: the text a speaking
+// line shows ("Corvane.HUD.SubtitlesPopFn"), while "Corvane.HUD.ShowSubtitles"
+// is set.
+constexpr float kSampleHudSubtitle[4] = {77, 620, 1203, 680};
 // An interaction trigger (class 32794) beside the player's start whose
 // box offers the prompt "USE" (62) while the player stands in it; the
 // interact key sets it off and retires the prompt.
