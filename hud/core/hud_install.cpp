@@ -157,6 +157,11 @@ class HudServiceImpl final : public HudService {
   }
   void RaiseAmmunitionFlag() override { Hud_State().ammunitionFlag = 1; }
   void ShowWeaponUnavailable(uint32_t weaponId) override { Hud_ShowWeaponChoice(weaponId); }
+  void Hud_HighlightWeaponSlot(uint32_t itemId) override {
+    Hud_RevealWeapons();
+    ::Hud_HighlightWeaponSlot(itemId);
+  }
+  void Hud_ClearWeaponChoice() override { ::Hud_ClearWeaponChoice(); }
   bool HudOverlayLocked() override { return Hud_State().overlayLocked != 0; }
   bool Hud_PhotoModeAllowed() override { return Hud_State().overlayLocked == 0; }
   void Hud_Reveal() override { Hud_RevealWeapons(); }
