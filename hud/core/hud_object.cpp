@@ -473,6 +473,8 @@ void HudObject_Update(HudObject* hud) {
   HudObject_UpdateWindMeter(hud);
   HudDamageIndicator_Update();
   if (IsMultiplayer()) HudCoop_UpdateIncapacitation(hud);
+  // 13.
+  HudObject_UpdateBulletDropMarker(hud);
   // 14. The reward popup runs on the GUI's real-time clock.
   if (hud->rewardPopupTimer > 0.0f && !Game_IsPaused() && Time_GetScale() > 0.0f)
     hud->rewardPopupTimer -= FrameClock_Get().frameDelta;

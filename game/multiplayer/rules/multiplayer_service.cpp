@@ -278,6 +278,7 @@ const AttribSet* MultiplayerService::Difficulty_GetWeaponBlueprint() { return ::
 const AttribSet* MultiplayerService::Difficulty_GetTacticalBlueprint() { return ::Difficulty_GetTacticalBlueprint(); }
 const AttribSet* MultiplayerService::Difficulty_GetAIBlueprint() { return ::Difficulty_GetAIBlueprint(); }
 bool MultiplayerService::ServerSettings_BulletDrop() { return Active().BulletDrop; }
+bool MultiplayerService::ServerSettings_AimAssist() { return Active().AimAssist; }
 // The loadout lists' switches ("Grenades" and "Items" are one flag).
 bool MultiplayerService::GameSettings_LoadoutSwitch(uint32_t which) {
   const ServerSettings& s = Active();
