@@ -9,6 +9,8 @@
 #include "hud/core/hud_object.h"
 #include "hud/core/hud_vars.h"
 #include "hud/pages/in_game_pages.h"
+#include "app/platform_glue/platform_glue.h"
+#include "game/flow/game_flow.h"
 #include "hud/pages/optics_pages.h"
 #include "hud/prompts/hud_prompts.h"
 #include "hud/shotscore/shot_score.h"
@@ -178,6 +180,9 @@ class HudServiceImpl final : public HudService {
   void InGamePage_Request(uint32_t page, int32_t value) override { ::InGamePage_Request(page, value); }
   void InGamePage_RequestPause() override { ::InGamePages_RequestPause(); }
   void HudScreen_FlushRequests() override { ::HudScreen_FlushRequests(); }
+  bool ShouldPauseOnFocusLoss() override {
+    return GameFlow_Vars().mode.current == kTopModeInGame && !PhotoMode_IsActive() && !HudScreen_IsUp(false, false);
+  }
   void HudScreen_Update() override { ::HudScreen_Update(); }
   int32_t HudScreen_CurrentIndex() override {
     return HudScreen_IsUp(false, false) ? int32_t(HudScreen_State().current) : -1;
