@@ -303,6 +303,13 @@ bool MultiplayerService::ServerSettings_OneShotKills() { return Multiplayer() &&
 bool MultiplayerService::ServerSettings_FriendlyFire() { return Multiplayer() && Active().FriendlyFire; }
 bool MultiplayerService::ServerSettings_BulletCam() { return Active().BulletCam; }
 
+int32_t MultiplayerService::Rules_RemainingCount() { return MpRules_State().RemainingHostileEnemies; }
+void MultiplayerService::Rules_SetRemainingCount(int32_t count) { MpRules_State().RemainingHostileEnemies = count; }
+int32_t MultiplayerService::Stats_LocalKills() {
+  const uint32_t kills = MpRules_State().LocalKills;
+  return kills > 2147483647u ? 2147483647 : int32_t(kills);
+}
+
 bool MultiplayerService::ScoreRecord_Get(uint32_t playerId, MpScoreRecord* out) {
   MpPlayerStats st;
   if (!MpLobby_Stats(playerId, &st)) return false;

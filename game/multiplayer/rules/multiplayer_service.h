@@ -48,6 +48,11 @@ class MultiplayerService : public MpService {
   const char16_t* LevelDisplayName() override;
   float TimeLimitMinutes() override;
   bool Rules_SuddenDeath(float* deadline) override;
+  // The HUD's reads of the rules: the remaining count and the local
+  // player's kills (the HUD installs its notice hooks in the rules' hooks).
+  int32_t Rules_RemainingCount() override;
+  void Rules_SetRemainingCount(int32_t count) override;
+  int32_t Stats_LocalKills() override;
   uint32_t Rules_LeadingTeam() override;
   bool WarmupConfigured() override;
   void Difficulty_Select(bool netCopy, uint32_t difficultyId) override;
