@@ -193,6 +193,7 @@ class DeviceAudioService : public AudioService {
   bool EventAlive(int32_t handle) override { return SoundEvent_IsPlaying(handle); }
   uint32_t EventHash(int32_t handle) override { return SoundEvent_InstanceEvent(handle); }
   void SetSubtitleHook(void (*hook)(const char16_t*)) override { SoundSubtitle_SetHook(hook); }
+  void Subtitle_Draw() override { SoundSubtitle_Draw(); }
   void ReleaseVoice(int32_t* handle) override {
     if (SoundVoice* v = Sound_Voice(*handle)) {
       if (!v->playing) {

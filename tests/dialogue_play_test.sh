@@ -9,9 +9,13 @@
 # lines one after the other (silent before them and after them), louder on
 # the guard's side, the same bytes twice. Without a device the lines run
 # through silently and no subtitle shows.
+# The subtitle is drawn on the HUD page: a frame cut while the guard says his
+# first line shows its text in the strip along the lower edge, lighter than
+# the same frame of a run without sound (where no subtitle shows).
 set -u
 exe="$1"
 gen="$2"
+probe="$3"
 source "$(dirname "$0")/sample_run_support.sh" dialogue
 {
   printf 'Sound.Trace 1\n'
@@ -56,4 +60,18 @@ od -An -td2 -v -j $((44 + (a1 + 10) * 3200)) -N $((20 * 3200)) "$work/a.wav" |
   { echo "FAIL: exit code of the -nosound run"; fail=1; }
 [ "$(grep -c '^Sound.Trace: line .* plays' "$work/out_n")" = 2 ] || { echo "FAIL: -nosound did not run both lines"; fail=1; }
 grep -q '^Sound.Trace: subtitle' "$work/out_n" && { echo "FAIL: a subtitle without a voice"; fail=1; }
+for run in s n; do
+  flag=""; [ $run = n ] && flag=-nosound
+  (cd "$work" && "$exe" -novid $flag -fixedstep -frames=880 -exec="$work/level.txt" -shot="$work/sub_$run.png") \
+    >"$work/out_sub_$run" 2>&1 || { echo "FAIL: exit code of the subtitle shot run $run"; fail=1; }
+done
+# The strip's mean blue (the white text on the yard's sand) in the 1920 x 1080
+# shot (the page's 1280 x 720 at 1.5).
+strip() { "$probe" "$1" 116 940 680 960 mean | cut -d' ' -f5; }
+with=$(strip "$work/sub_s.png")
+without=$(strip "$work/sub_n.png")
+[ -n "$with" ] && [ -n "$without" ] && [ "$with" -gt $((without + 20)) ] ||
+  { echo "FAIL: the subtitle is not drawn on the HUD (strip blue $with, without sound $without)"; fail=1; }
+grep -q '^Sound.Trace: subtitle 0x58FF4B50' "$work/out_sub_s" || { echo "FAIL: no subtitle in the shot run"; fail=1; }
+[ $fail -eq 0 ] && echo "dialogue: both lines with their subtitles, heard from the guard and drawn on the HUD"
 exit $fail

@@ -9,7 +9,7 @@ gen="$2"
 source "$(dirname "$0")/sample_run_support.sh" player
 { for i in $(seq 1 400); do printf '\\\\ start-up waits\n'; done; printf 'Core.StartGame Sample\\Sample\n'
   for i in $(seq 1 60); do printf '\\\\ play\n'; done
-  printf 'Corvane.CMD.HeartRate\nPlayer.ContextMovePrompted\nPlayer.ContextMovePrompted 0\nPlayer.ContextMovePrompted\n'; } >"$work/play.txt"
+  printf 'Corvane.CMD.HeartRate 0\nPlayer.ContextMovePrompted\nPlayer.ContextMovePrompted 0\nPlayer.ContextMovePrompted\n'; } >"$work/play.txt"
 "$exe" -novid -fixedstep -frames=470 -exec="$work/play.txt" >"$work/play" 2>&1
 [ $? -eq 0 ] || { echo "FAIL: exit code"; cat "$work/play"; fail=1; }
 grep -q "Game flow: mode 1 (in game)" "$work/play" || { echo "FAIL: the level was not started"; fail=1; }

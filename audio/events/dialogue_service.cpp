@@ -92,10 +92,9 @@ void SoundEvents_InstallService() {
 
 void SoundEvents_FrameInit() { SoundEvent_InitSlots(); }
 
-void SoundEvents_FrameUpdate() {
-  SoundEvent_Update();
-  SoundSubtitle_Draw();
-}
+// The subtitle is drawn by the scene renderer's frame (`Subtitle_Draw`),
+// after the update that cleared the game's show flag.
+void SoundEvents_FrameUpdate() { SoundEvent_Update(); }
 
 void SoundEvents_FrameReset() {
   SoundEvent_StopAll();

@@ -299,7 +299,13 @@ bool Answer(const char16_t* name, int64_t argument, bool* result) {
     if (Is(name, u"Qel.HUD.RenderDMLeaderName") && leader && who) Console_Printf(u"%s", who);
     else Console_Print(u"");
   } else if (Is(name, u"Qel.HUD.RenderDMShotLeaderDistance")) {
-    if (!v.displayDMShotLeaderChanged) Console_Print(u"");
+    // The head notice's player: his longest shot, kept in tenths of metres.
+    const HudNoticeEntry* head = HudNoticeQueue_At(0);
+    MpScoreRecord record;
+    if (v.displayDMShotLeaderChanged && head && MpService_Get()->ScoreRecord_Get(head->subjectId, &record))
+      Console_PrintfNarrow("%3.1fm", double(record.bestDistance) * 0.1);
+    else
+      Console_Print(u"");
   } else if (Is(name, u"Qel.HUD.PopulateChatBox")) {
     const ConsoleVariable* team = Console_FindVariable(u"Player.UsingTeamChat");
     const bool teamChat = team && team->type == kConsoleVarBool && *static_cast<const bool*>(team->desc.storage);

@@ -9,6 +9,8 @@
 #include "hud/core/hud_object.h"
 #include "hud/core/hud_vars.h"
 #include "hud/pages/in_game_pages.h"
+#include "app/platform_glue/platform_glue.h"
+#include "game/flow/game_flow.h"
 #include "hud/pages/optics_pages.h"
 #include "hud/prompts/hud_prompts.h"
 #include "hud/shotscore/shot_score.h"
@@ -157,6 +159,11 @@ class HudServiceImpl final : public HudService {
   }
   void RaiseAmmunitionFlag() override { Hud_State().ammunitionFlag = 1; }
   void ShowWeaponUnavailable(uint32_t weaponId) override { Hud_ShowWeaponChoice(weaponId); }
+  void Hud_HighlightWeaponSlot(uint32_t itemId) override {
+    Hud_RevealWeapons();
+    ::Hud_HighlightWeaponSlot(itemId);
+  }
+  void Hud_ClearWeaponChoice() override { ::Hud_ClearWeaponChoice(); }
   bool HudOverlayLocked() override { return Hud_State().overlayLocked != 0; }
   bool Hud_PhotoModeAllowed() override { return Hud_State().overlayLocked == 0; }
   void Hud_Reveal() override { Hud_RevealWeapons(); }
@@ -173,6 +180,9 @@ class HudServiceImpl final : public HudService {
   void InGamePage_Request(uint32_t page, int32_t value) override { ::InGamePage_Request(page, value); }
   void InGamePage_RequestPause() override { ::InGamePages_RequestPause(); }
   void HudScreen_FlushRequests() override { ::HudScreen_FlushRequests(); }
+  bool ShouldPauseOnFocusLoss() override {
+    return GameFlow_Vars().mode.current == kTopModeInGame && !PhotoMode_IsActive() && !HudScreen_IsUp(false, false);
+  }
   void HudScreen_Update() override { ::HudScreen_Update(); }
   int32_t HudScreen_CurrentIndex() override {
     return HudScreen_IsUp(false, false) ? int32_t(HudScreen_State().current) : -1;

@@ -35,6 +35,9 @@
 #include "hud/pages/in_game_pages.h"
 #include "hud/shotscore/shot_score.h"
 #include "gui/elements/menu_element.h"
+#include "gui/widgets/menu_widget.h"
+#include "animation/services/game_weapons_records.h"
+#include "game/weapons/items/weapon_holder.h"
 #include "hud/map/hud_notifications.h"
 #include "hud/prompts/hud_prompts.h"
 #include "hud/threat/hud_threat.h"
@@ -470,6 +473,8 @@ void HudObject_Update(HudObject* hud) {
   HudObject_UpdateWindMeter(hud);
   HudDamageIndicator_Update();
   if (IsMultiplayer()) HudCoop_UpdateIncapacitation(hud);
+  // 13.
+  HudObject_UpdateBulletDropMarker(hud);
   // 14. The reward popup runs on the GUI's real-time clock.
   if (hud->rewardPopupTimer > 0.0f && !Game_IsPaused() && Time_GetScale() > 0.0f)
     hud->rewardPopupTimer -= FrameClock_Get().frameDelta;
@@ -550,6 +555,35 @@ void Hud_ShowWeaponChoice(uint32_t weaponId) {
   g_state.unavailableWeapon = weaponId;
   Hud_Vars().displayPetalGraph = true;
   g_state.weaponHighlightTimer = 0.0f;
+}
+
+void Hud_HighlightWeaponSlot(uint32_t itemId) {
+  HudObject* hud = Hud_Current();
+  if (!hud) return;
+  HudVars& v = Hud_Vars();
+  v.displayPetalGraph = true;
+  g_state.weaponHighlightTimer = 0.0f;
+  WeaponHolder* holder = hud->actor ? hud->actor->weaponHolder : nullptr;
+  WeaponSlot* slot = holder ? WeaponHolder_FindSlot(holder, kWeaponGroupWeapon) : nullptr;
+  WeaponItem* item = slot ? WeaponHolder_FindItem(holder, itemId) : nullptr;
+  if (!item || item->slot != slot) return;
+  // The wheel's three places on the "hud" page by the weapon's type: the
+  // rifle (1), the pistol (2), the others (3 to 5).
+  const int32_t c = item->weaponType;
+  const int32_t lit = c == 1 ? 0 : c == 2 ? 1 : c >= 3 && c <= 5 ? 2 : -1;
+  if (lit < 0) return;
+  static const uint32_t kSlots[3] = {48, 50, 49};
+  for (int32_t k = 0; k < 3; ++k) {
+    MenuElement* e = InGamePage_GetCachedElement(kSlots[k], 0, false);
+    if (e && MenuElement_IsWidget(e)) MenuWidget_SetState(static_cast<MenuWidget*>(e), k == lit ? kWidgetFocused : kWidgetNormal);
+  }
+  if (lit == 0) v.riflePressedModifier = true;
+  if (lit == 2) v.nextWeaponPressedModifier = true;
+}
+
+void Hud_ClearWeaponChoice() {
+  HudVars& v = Hud_Vars();
+  v.riflePressedModifier = v.nextWeaponPressedModifier = false;
 }
 
 void Hud_RevealWeapons() {

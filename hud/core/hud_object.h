@@ -184,5 +184,12 @@ constexpr float kHudScopeDisplayTime = 3.0f;
 // The weapon choice with a weapon that cannot be taken: the selection wheel
 // shows it, its highlight timer restarts.
 void Hud_ShowWeaponChoice(uint32_t weaponId);
+// The player's weapon choice: the selection wheel shows for 2 s and its
+// place of the item's weapon class on the "hud" page (element slots 48
+// rifle, 50 pistol, 49 the others) is lit, the other two plain; the rifle
+// and the others raise their pressed modifiers, which the controller
+// clears in frames without a choice (`Hud_ClearWeaponChoice`).
+void Hud_HighlightWeaponSlot(uint32_t itemId);
+void Hud_ClearWeaponChoice();
 // The weapons-and-ammo display shown with a fresh hold timer.
 void Hud_RevealWeapons();

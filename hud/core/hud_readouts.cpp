@@ -10,6 +10,9 @@
 #include "game/flow/player_queries.h"
 #include "game/flow/services/game_player_controllers.h"
 #include "game/flow/services/gui_service.h"
+#include "game/flow/services/mp_service.h"
+#include "game/characters/shared/player_character_services.h"
+#include "foundation/streams/attrib_set.h"
 #include "game/player/controller/heart_rate.h"
 #include "game/weapons/firing/firearm_ammo.h"
 #include "game/weapons/firing/firearm_properties.h"
@@ -79,6 +82,18 @@ float HudWind_Lateral(float wx, float wy, float wz, float fx, float fz) {
 }
 
 float HudReticule_ScalarX(float y, float aspect) { return aspect > 0.0f ? y / (aspect * 0.5625f) : y; }
+
+bool HudBulletDrop_Allowed(const HudBulletDropRules& r) {
+  if (r.always) return true;
+  if (!r.aimingAid || (r.tactical && !AttribSet_GetBool(r.tactical, 0x0FFA2A28u, true))) return false;
+  // Outside adversarial games the weapon difficulty must exist and let the
+  // wind act; adversarial games always have it.
+  const bool wind = r.windOn && (r.adversarial || (r.weaponDifficulty && AttribSet_GetBool(r.weaponDifficulty, 0x8837EEB1u, true)));
+  const bool drop = r.bulletDropOn && (!r.weaponDifficulty || AttribSet_GetBool(r.weaponDifficulty, 0xA5344705u, true));
+  return (wind || drop) && r.breathHeld;
+}
+
+bool HudBulletDrop_Obscured(float hitDistance, float pointDistance) { return hitDistance < pointDistance - 0.1f; }
 
 int32_t HudFuse_Shown(uint32_t state, float left) {
   if (state == 2) return int32_t(left);
@@ -206,6 +221,30 @@ void HudObject_UpdateExplosiveTimer(HudObject* hud) {
   // seconds left.
   if (ThrownItem* t = item ? ThrownItem_Cast(item) : nullptr; t && WeaponItem_S(t) == 6)
     v.showGrenadeIndicator = HudFuse_Shown(2, t->fuse);
+}
+
+void HudObject_UpdateBulletDropMarker(HudObject* hud) {
+  HudVars& v = Hud_Vars();
+  v.showBulletDropMarker = v.bulletDropMarkerObscured = false;
+  if (!hud || !hud->actor) return;
+  MpService* mp = MpService_Get();
+  HudBulletDropRules rules;
+  rules.always = v.alwaysShowBulletDropMarker;
+  rules.aimingAid = mp->ServerSettings_AimAssist();
+  rules.windOn = mp->ServerSettings_WindStrength() != 0;
+  rules.bulletDropOn = mp->ServerSettings_BulletDrop();
+  rules.adversarial = Game_IsAdversarial();
+  rules.tactical = mp->Difficulty_GetTacticalBlueprint();
+  rules.weaponDifficulty = mp->Difficulty_GetWeaponBlueprint();
+  const HeartRateModel* heart = HeartRate_Of(hud->actor);
+  rules.breathHeld = heart && heart->breathHeld;
+  if (!HudBulletDrop_Allowed(rules)) return;
+  // A current weapon shows the marker only with a predicted impact point,
+  // which the firearms do not keep: it hides the marker again.
+  WeaponHolder* holder = nullptr;
+  const uint32_t id = Actor_GetWeaponItemOf(hud->actor, &holder);
+  if (id && holder && WeaponHolder_FindItem(holder, id)) return;
+  v.showBulletDropMarker = true;
 }
 
 // The item read-outs: the held item's count (100 for kind 12), name and

@@ -35,6 +35,7 @@ void HudObject_UpdateHeartAndBreath(HudObject* hud);
 void HudObject_UpdateWindMeter(HudObject* hud);
 void HudObject_UpdateReticule(HudObject* hud);
 void HudObject_UpdateExplosiveTimer(HudObject* hud);
+void HudObject_UpdateBulletDropMarker(HudObject* hud);
 // The heart and breath step against a model (tests; the update passes the
 // body's own).
 void HudHeart_Update(HudObject* hud, const HeartRateModel* model, float dt, float gameTime, bool scopeOpen,
@@ -54,6 +55,19 @@ float HudWind_Direction(float strength);
 float HudWind_Lateral(float windX, float windY, float windZ, float facingX, float facingZ);
 // "Corvane.HUD.ReticuleScalarX" of Y and the screen's aspect (equal on 16:9).
 float HudReticule_ScalarX(float scalarY, float aspect);
+// Whether the bullet-drop marker may show: forced by
+// "Qel.HUD.AlwaysShowBulletDropMarker", else with the aiming aid on (and the
+// tactical blueprint, when there is one, allowing it), wind or bullet drop
+// applying and the breath held. The blueprints may be null.
+struct AttribSet;
+struct HudBulletDropRules {
+  bool always = false, aimingAid = true, windOn = true, bulletDropOn = true, adversarial = false, breathHeld = false;
+  const AttribSet* tactical = nullptr;
+  const AttribSet* weaponDifficulty = nullptr;
+};
+bool HudBulletDrop_Allowed(const HudBulletDropRules& rules);
+// The ray to the predicted impact point stopped more than 0.1 m short.
+bool HudBulletDrop_Obscured(float hitDistance, float pointDistance);
 // The fuse shown: truncated while held and primed, rounded up once placed
 // (item state 2 or 4), else 0.
 int32_t HudFuse_Shown(uint32_t itemState, float secondsLeft);

@@ -79,6 +79,7 @@ class RenderWindowServices final : public ShellWindowServices {
   bool RendererOffersMode(int32_t width, int32_t height) override { return Render_FindBestRefresh(width, height) >= 0; }
   // The shell's pause request is the pause screen's.
   void InGamePage_RequestPause() override { HudService_Get()->InGamePage_RequestPause(); }
+  bool ShouldPauseOnFocusLoss() override { return HudService_Get()->ShouldPauseOnFocusLoss(); }
 };
 RenderWindowServices g_renderWindowServices;
 

@@ -50,6 +50,33 @@ MenuDrawnSpec HudText(const char* name, uint32_t id, const char* command, float 
   return text;
 }
 
+// One place of the weapon wheel: a button never focused by navigation,
+// whose lit square draws only in the focused state the HUD gives the
+// chosen weapon's place.
+MenuWidgetSpec WheelPlace(const char* name, uint32_t id, uint32_t index) {
+  MenuWidgetSpec w;
+  w.element.name = name;
+  w.element.id = id;
+  const float top = kSampleHudWheelTop + kSampleHudWheelStep * float(index);
+  w.element.bounds[0] = kSampleHudWheelLeft;
+  w.element.bounds[1] = top;
+  w.element.bounds[2] = kSampleHudWheelLeft + kSampleHudWheelSize;
+  w.element.bounds[3] = top + kSampleHudWheelSize;
+  w.element.visibilityVariable = "Qel.HUD.DisplayPetalGraph";
+  w.element.visibilityValue = "1";
+  w.element.visibilityOp = 1;
+  w.selectable = 0;
+  MenuDrawnSpec lit;
+  lit.typeId = 1001;
+  lit.version = 5;
+  lit.element.name = std::string(name) + "_lit";
+  lit.element.flags = 0x20;
+  lit.element.bounds[2] = lit.element.bounds[3] = kSampleHudWheelSize;
+  for (uint32_t& c : lit.corners) c = kSampleHudWheelLit;
+  w.drawnChildren = {lit};
+  return w;
+}
+
 // The in-game pause page (in-game page 3): a lit band across the screen;
 // its back input resumes the game, its closing tells the HUD screen.
 MenuPageSpec PausePage() {
@@ -141,9 +168,20 @@ std::vector<uint8_t> SampleHud_InGameFile() {
   renderTags.element.name = "hud_tag_indicators";
   renderTags.element.id = 1016;
   renderTags.element.updateScript = "Qel.HUD.RenderTagIndicators";
+  MenuDrawnSpec subtitle = info;
+  subtitle.element.name = "hud_subtitle";
+  subtitle.element.id = 1017;
+  for (int i = 0; i < 4; ++i) subtitle.element.bounds[i] = kSampleHudSubtitle[i];
+  subtitle.element.updateScript = "Corvane.HUD.SubtitlesPopFn 0";
+  subtitle.element.visibilityVariable = "Corvane.HUD.ShowSubtitles";
+  subtitle.element.visibilityValue = "1";
+  subtitle.element.visibilityOp = 1;
   page.drawn = {panel, HudText("hud_clip", 1002, "Qel.HUD.RemainingAmmoInClip 0", kSampleHudPanel[3] + 5),
                 HudText("hud_reserve", 1003, "Qel.HUD.RemainingAmmo 0", kSampleHudPanel[3] + 45), health,
-                info, action, updateMeter, renderMeter, renderTags};
+                info, action, updateMeter, renderMeter, renderTags, subtitle};
+  page.widgets = {WheelPlace("hud_wheel_rifle", kSampleHudWheelIds[0], 0),
+                  WheelPlace("hud_wheel_pistol", kSampleHudWheelIds[1], 1),
+                  WheelPlace("hud_wheel_other", kSampleHudWheelIds[2], 2)};
   for (const MenuDrawnSpec& line : SampleMapPages_HudLines()) page.drawn.push_back(line);
   for (const MenuDrawnSpec& line : SampleIndicators_HudLines()) page.drawn.push_back(line);
   // The world markers' images, drawn by the markers themselves (the page

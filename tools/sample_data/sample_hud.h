@@ -44,6 +44,16 @@ constexpr uint32_t kSampleThreatFrameId = 0x4EA00819u, kSampleThreatImageId = 0x
 constexpr float kSampleThreatImage[4] = {600, 160, 680, 240};
 constexpr uint32_t kSampleThreatColour = 0xFFFF8000u;
 constexpr float kSampleHudActionPrompt[4] = {440, 480, 840, 540};
+// The subtitle line across the lower part of the page: the text a speaking
+// line shows ("Corvane.HUD.SubtitlesPopFn"), while "Corvane.HUD.ShowSubtitles"
+// is set.
+constexpr float kSampleHudSubtitle[4] = {77, 620, 1203, 680};
+// The weapon wheel while "Qel.HUD.DisplayPetalGraph" is set: three places
+// (the in-game element slots 48 rifle, 50 pistol, 49 the others) down the
+// left edge, the chosen one lit.
+constexpr uint32_t kSampleHudWheelIds[3] = {0xB196320Bu, 0x5F604893u, 0xC656DBE9u};
+constexpr float kSampleHudWheelLeft = 40, kSampleHudWheelTop = 300, kSampleHudWheelSize = 40, kSampleHudWheelStep = 50;
+constexpr uint32_t kSampleHudWheelLit = 0xFFFFD000u;
 // An interaction trigger (class 32794) beside the player's start whose
 // box offers the prompt "USE" (62) while the player stands in it; the
 // interact key sets it off and retires the prompt.

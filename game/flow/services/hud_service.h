@@ -103,6 +103,14 @@ class HudService {
   // ammunition flag.
   virtual void OfferActionPrompt(uint32_t /*prompt*/, uint32_t /*action*/, uint32_t /*value*/) {}
   virtual void ShowWeaponUnavailable(uint32_t /*weaponId*/) {}
+  // The player's pending weapon choice, each frame it is pending: the
+  // weapons display wakes and the choice's place on the wheel is lit; in a
+  // frame without one the two weapon-choice indicators clear.
+  virtual void Hud_HighlightWeaponSlot(uint32_t /*itemId*/) {}
+  // The window losing the focus asks for the pause page: in a level,
+  // outside photo mode, with no in-game page showing.
+  virtual bool ShouldPauseOnFocusLoss() { return false; }
+  virtual void Hud_ClearWeaponChoice() {}
   virtual void ShowWeaponPrompt(uint32_t /*weaponId*/) {}
   virtual void ShowCrateWeapon(uint32_t /*weaponId*/) {}
   virtual void RaiseAmmunitionFlag() {}

@@ -186,6 +186,9 @@ class MpService {
   // strength (0 off, 1 to 3 levels, -1 the level's own: the default) and
   // trails (on by default).
   virtual bool ServerSettings_BulletDrop() { return true; }
+  // The aiming aid switch (on by default), which the HUD's bullet-drop
+  // marker needs.
+  virtual bool ServerSettings_AimAssist() { return true; }
   virtual int32_t ServerSettings_WindStrength() { return -1; }
   virtual bool ServerSettings_BulletTrails() { return true; }
   // ---- the server setting `SingleBulletReload` the firearms read (the

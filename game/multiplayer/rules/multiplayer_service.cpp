@@ -278,6 +278,7 @@ const AttribSet* MultiplayerService::Difficulty_GetWeaponBlueprint() { return ::
 const AttribSet* MultiplayerService::Difficulty_GetTacticalBlueprint() { return ::Difficulty_GetTacticalBlueprint(); }
 const AttribSet* MultiplayerService::Difficulty_GetAIBlueprint() { return ::Difficulty_GetAIBlueprint(); }
 bool MultiplayerService::ServerSettings_BulletDrop() { return Active().BulletDrop; }
+bool MultiplayerService::ServerSettings_AimAssist() { return Active().AimAssist; }
 // The loadout lists' switches ("Grenades" and "Items" are one flag).
 bool MultiplayerService::GameSettings_LoadoutSwitch(uint32_t which) {
   const ServerSettings& s = Active();
@@ -301,6 +302,13 @@ bool MultiplayerService::ServerSettings_Spotting() { return Multiplayer() && Act
 bool MultiplayerService::ServerSettings_OneShotKills() { return Multiplayer() && Active().OneShotKills; }
 bool MultiplayerService::ServerSettings_FriendlyFire() { return Multiplayer() && Active().FriendlyFire; }
 bool MultiplayerService::ServerSettings_BulletCam() { return Active().BulletCam; }
+
+int32_t MultiplayerService::Rules_RemainingCount() { return MpRules_State().RemainingHostileEnemies; }
+void MultiplayerService::Rules_SetRemainingCount(int32_t count) { MpRules_State().RemainingHostileEnemies = count; }
+int32_t MultiplayerService::Stats_LocalKills() {
+  const uint32_t kills = MpRules_State().LocalKills;
+  return kills > 2147483647u ? 2147483647 : int32_t(kills);
+}
 
 bool MultiplayerService::ScoreRecord_Get(uint32_t playerId, MpScoreRecord* out) {
   MpPlayerStats st;

@@ -48,6 +48,11 @@ class MultiplayerService : public MpService {
   const char16_t* LevelDisplayName() override;
   float TimeLimitMinutes() override;
   bool Rules_SuddenDeath(float* deadline) override;
+  // The HUD's reads of the rules: the remaining count and the local
+  // player's kills (the HUD installs its notice hooks in the rules' hooks).
+  int32_t Rules_RemainingCount() override;
+  void Rules_SetRemainingCount(int32_t count) override;
+  int32_t Stats_LocalKills() override;
   uint32_t Rules_LeadingTeam() override;
   bool WarmupConfigured() override;
   void Difficulty_Select(bool netCopy, uint32_t difficultyId) override;
@@ -56,6 +61,7 @@ class MultiplayerService : public MpService {
   const AttribSet* Difficulty_GetTacticalBlueprint() override;
   const AttribSet* Difficulty_GetAIBlueprint() override;
   bool ServerSettings_BulletDrop() override;
+  bool ServerSettings_AimAssist() override;
   bool GameSettings_LoadoutSwitch(uint32_t which) override;
   int32_t ServerSettings_WindStrength() override;
   bool ServerSettings_BulletTrails() override;

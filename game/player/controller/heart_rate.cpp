@@ -281,11 +281,11 @@ int32_t HeartRate_DisplayValue() {
 }
 
 namespace {
-bool HrCommand(bool helpRequested) {
-  if (helpRequested) {
-    Console_Print(u"Corvane.CMD.HeartRate: prints the player's heart rate");
-    return true;
-  }
+// The HUD's form of the command (a uint argument, answered only with an
+// argument and without help), so that the name has one registration
+// whichever of the player and the HUD registers first.
+bool HrCommand(uint32_t, bool noArgument, bool helpRequested) {
+  if (helpRequested || noArgument) return false;
   Console_Printf(u"%d", HeartRate_DisplayValue());
   return true;
 }
@@ -294,5 +294,5 @@ bool HrCommand(bool helpRequested) {
 void HeartRate_RegisterCommand() {
   if (Console_FindCommand(u"Corvane.CMD.HeartRate")) return;
   Console_RegisterNewCommand(u"Corvane.CMD.HeartRate",
-                             ConsoleCommand_InitNoArg(new ConsoleCommand, u"Corvane.CMD.HeartRate", &HrCommand));
+                             ConsoleCommand_InitUIntArg(new ConsoleCommand, u"Corvane.CMD.HeartRate", &HrCommand));
 }

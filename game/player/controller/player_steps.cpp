@@ -107,6 +107,9 @@ float PlayerController_UpdateWeaponGroup(PlayerController* pc, Actor* a) {
       break;
     }
   }
+  // The HUD shows a pending choice on its wheel while it is pending.
+  if (pc->pendingWeaponId != 0) HudService_Get()->Hud_HighlightWeaponSlot(pc->pendingWeaponId);
+  else HudService_Get()->Hud_ClearWeaponChoice();
   if (pc->pendingWeaponId != 0 && !Actor_IsWeaponBusy(a) && pc->weaponSwitchDelay <= 0.0f) {
     if (pc->pendingWeaponId != current) {
       const uint32_t pistol = Actor_GetWeaponIdByClass(a, 1);

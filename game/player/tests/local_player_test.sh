@@ -22,7 +22,7 @@ source "$(dirname "$0")/../../../tests/sample_run_support.sh" local-player
   wait_lines 160 "the level loads and fades in"
   printf 'Corvane.Test.LocalPlayer\n'
   wait_lines 60 "walking"
-  printf 'Corvane.Test.LocalPlayer\nCorvane.CMD.HeartRate\n'
+  printf 'Corvane.Test.LocalPlayer\nCorvane.CMD.HeartRate 0\n'
   wait_lines 9 "walking on"
   printf 'Corvane.Test.LocalPlayer\n'
   wait_lines 50 "running"

@@ -8,6 +8,8 @@
 #include "game/flow/services/mp_service.h"
 #include "hud/callbacks/hud_callbacks.h"
 #include "hud/core/hud_commands.h"
+#include "hud/indicators/hud_mode_notices.h"
+#include "hud/core/hud_feedback.h"
 #include "hud/core/hud_object.h"
 #include "hud/core/hud_readouts.h"
 #include "hud/core/hud_vars.h"
@@ -37,6 +39,12 @@ struct TimedMp : MpService {
     return deadline > 0.0f;
   }
   uint32_t Rules_LeadingTeam() override { return leader; }
+  bool ScoreRecord_Get(uint32_t playerId, MpScoreRecord* out) override {
+    if (playerId != 7) return false;
+    out->playerId = 7;
+    out->bestDistance = 1234;
+    return true;
+  }
 };
 
 class HudCallbacksTest : public ::testing::Test {
@@ -58,6 +66,18 @@ class HudCallbacksTest : public ::testing::Test {
   TimedMp mp;
   HudObject* hud = nullptr;
 };
+
+TEST_F(HudCallbacksTest, TheShotLeadersDistanceFromHisRecord) {
+  HudVars& v = Hud_Vars();
+  HudNoticeQueue_Create();
+  EXPECT_EQ(Exec(u"Qel.HUD.RenderDMShotLeaderDistance"), "\n");  // no notice shown
+  HudNotice_PostShotLeader(7);
+  v.displayDMShotLeaderChanged = true;
+  EXPECT_EQ(Exec(u"Qel.HUD.RenderDMShotLeaderDistance"), "123.4m\n");
+  v.displayDMShotLeaderChanged = false;
+  EXPECT_EQ(Exec(u"Qel.HUD.RenderDMShotLeaderDistance"), "\n");
+  HudNoticeQueue_Destroy();
+}
 
 TEST_F(HudCallbacksTest, ReadoutsAnswerByTheirFormatsOnlyWithAnArgument) {
   HudVars& v = Hud_Vars();

@@ -1,8 +1,10 @@
 // The HUD's player read-outs: the heart's rate of change (and a paused
 // frame), the wind across the facing, the reticule on 16:9 and 4:3, the
-// planned reload and its figure, the fuse shown, and the co-op read-outs.
+// planned reload and its figure, the fuse shown, the bullet-drop marker's
+// rules, and the co-op read-outs.
 #include <cmath>
 
+#include "foundation/streams/attrib_set.h"
 #include "game/player/controller/heart_rate.h"
 #include "hud/core/hud_object.h"
 #include "hud/core/hud_readouts.h"
@@ -77,6 +79,54 @@ TEST(HudReadoutsTest, ReloadPlanFigureAndFuse) {
   EXPECT_EQ(HudFuse_Shown(4, 2.2f), 3);
   EXPECT_EQ(HudFuse_Shown(2, 2.8f), 2);
   EXPECT_EQ(HudFuse_Shown(0, 2.8f), 0);
+}
+
+// A blueprint set holding one bool.
+struct OneBool {
+  explicit OneBool(uint32_t key, bool value) {
+    AttribSet_Reserve(&set, 1);
+    AttribEntry e{};
+    e.key = key;
+    AttribValue_SetBool(&e.value, value);
+    AttribSet_AddEntry(&set, &e);
+  }
+  ~OneBool() { AttribSet_Clear(&set); }
+  AttribSet set;
+};
+
+TEST(HudReadoutsTest, BulletDropMarkerRules) {
+  OneBool noMarker(0x0FFA2A28u, false), noWind(0x8837EEB1u, false), noDrop(0xA5344705u, false), other(1u, true);
+  const AttribSet* const N = nullptr;
+  struct Case {
+    const char* what;
+    bool always, aid, wind, drop, adversarial, breath;
+    const AttribSet* tactical;
+    const AttribSet* weapon;
+    bool shows;
+  };
+  const Case cases[] = {
+      {"bullet drop applies without blueprints", false, true, true, true, false, true, N, N, true},
+      {"the breath not held", false, true, true, true, false, false, N, N, false},
+      {"forced, breath not held, aid off", true, false, true, true, false, false, N, N, true},
+      {"the aiming aid off", false, false, true, true, false, true, N, N, false},
+      {"the tactical blueprint refuses", false, true, true, true, false, true, &noMarker.set, N, false},
+      {"a tactical blueprint without the bool", false, true, true, true, false, true, &other.set, N, true},
+      {"no drop, wind without a weapon blueprint", false, true, true, false, false, true, N, N, false},
+      {"no drop, wind by the weapon blueprint", false, true, true, false, false, true, N, &other.set, true},
+      {"no drop, the blueprint stills the wind", false, true, true, false, false, true, N, &noWind.set, false},
+      {"no drop, adversarial wind", false, true, true, false, true, true, N, N, true},
+      {"no drop, adversarial, wind off", false, true, false, false, true, true, N, N, false},
+      {"the blueprint drops no bullets, no wind", false, true, false, true, false, true, N, &noDrop.set, false},
+  };
+  for (const Case& c : cases) {
+    HudBulletDropRules r;
+    r.always = c.always, r.aimingAid = c.aid, r.windOn = c.wind, r.bulletDropOn = c.drop;
+    r.adversarial = c.adversarial, r.breathHeld = c.breath, r.tactical = c.tactical, r.weaponDifficulty = c.weapon;
+    EXPECT_EQ(HudBulletDrop_Allowed(r), c.shows) << c.what;
+  }
+  // Obscured only more than 0.1 m short of the point.
+  EXPECT_FALSE(HudBulletDrop_Obscured(49.95f, 50.0f));
+  EXPECT_TRUE(HudBulletDrop_Obscured(49.8f, 50.0f));
 }
 
 TEST(HudReadoutsTest, CoopReadoutsByWhoIsDownOrRevived) {

@@ -12,6 +12,7 @@
 #include "gui/gui_menu_service.h"
 #include "gui/manager/gui_menu.h"
 #include "hud/core/hud_install.h"
+#include "app/platform_glue/platform_glue.h"
 #include "hud/pages/in_game_pages.h"
 #include "render/effects/photomode/photo_mode.h"
 #include "render/scene/world/screen_fade.h"
@@ -131,6 +132,15 @@ TEST_F(InGamePagesTest, ThePauseTakesEffectFirstThenItsPageOpensAndResumes) {
   // The front end's open in-game page is the HUD screen's.
   Hud_Install();
   EXPECT_EQ(fe.InGamePage(), -1);
+  // Losing the window's focus asks for the pause only in a level, outside
+  // photo mode, with no in-game page showing.
+  HudService* hud = HudService_Get();
+  EXPECT_FALSE(hud->ShouldPauseOnFocusLoss());
+  GameFlow_Vars().mode.current = kTopModeInGame;
+  EXPECT_TRUE(hud->ShouldPauseOnFocusLoss());
+  PhotoMode_State().active = true;
+  EXPECT_FALSE(hud->ShouldPauseOnFocusLoss());
+  PhotoMode_State().active = false;
   // Nobody paused: only the manager's request.
   InGamePages_RequestPause();
   EXPECT_EQ(mp.requests, std::vector<bool>{true});
@@ -151,6 +161,7 @@ TEST_F(InGamePagesTest, ThePauseTakesEffectFirstThenItsPageOpensAndResumes) {
   HudScreen_Update();
   EXPECT_TRUE(HudScreen_IsUp(true, true));
   EXPECT_EQ(fe.InGamePage(), 3);
+  EXPECT_FALSE(hud->ShouldPauseOnFocusLoss());  // the pause page shows
   EXPECT_FALSE(fe.InGamePage_HasElement(3, 77));
   EXPECT_FALSE(fe.InGamePage_HasElement(-1, 77));
   // Up and not closing: a further request queues nothing.
@@ -168,6 +179,7 @@ TEST_F(InGamePagesTest, ThePauseTakesEffectFirstThenItsPageOpensAndResumes) {
   HudScreen_Update();
   EXPECT_FALSE(HudScreen_IsUp(false, false));
   EXPECT_EQ(fe.InGamePage(), -1);
+  EXPECT_TRUE(hud->ShouldPauseOnFocusLoss());
   HudService_Install(nullptr);
   GUIMenu_SetUnloadHook(nullptr);
 }

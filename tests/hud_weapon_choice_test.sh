@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# End-to-end run of the HUD's weapon choice on the sample level: the program
+# ($1) on the sample game root made by the sample-data generator ($2), its
+# shots read by the PNG probe ($3). The rifle key ("1") chooses the rifle:
+# the weapons display wakes, the selection wheel shows for 2 s with the
+# rifle's place lit (the wheel's first place on the "hud" page) and the
+# other two places dark; the rifle's pressed modifier holds only while the
+# choice is pending. Without the key no wheel shows. Two runs alike.
+set -u
+exe="$1"
+gen="$2"
+probe="$3"
+source "$(dirname "$0")/sample_run_support.sh" hudweapon
+{
+  wait_lines 399 "start-up waits"
+  printf 'Core.StartGame Sample\\Sample\n'
+  wait_lines 300 "the level loads and plays"
+  printf 'Qel.HUD.DisplayPetalGraph\n'
+  wait_lines 20 "the rifle key"
+  printf 'Qel.HUD.DisplayPetalGraph\nQel.HUD.RiflePressedModifier\nQel.HUD.DisplayWeaponsAndAmmo\n'
+  wait_lines 130 "the wheel's 2 s"
+  printf 'Qel.HUD.DisplayPetalGraph\n'
+} >"$work/play.txt"
+printf '%s\n' '710 key down 0x31' '712 key up 0x31' >"$work/keys.txt"
+answers() { grep -A1 -E '^> Qel\.HUD' "$1" | grep -v -E '^(--|> )'; }
+for run in a b; do
+  (cd "$work" && "$exe" -novid -fixedstep -frames=730 -exec="$work/play.txt" -input="$work/keys.txt" \
+    -shot="$work/wheel_$run.png") >"$work/cut_$run" 2>&1 || { echo "FAIL: exit code of the cut run $run"; fail=1; }
+done
+(cd "$work" && "$exe" -novid -fixedstep -frames=880 -exec="$work/play.txt" -input="$work/keys.txt") >"$work/play" 2>&1 ||
+  { echo "FAIL: exit code of the whole run"; fail=1; }
+(cd "$work" && "$exe" -novid -fixedstep -frames=730 -exec="$work/play.txt" -shot="$work/none.png") >"$work/none" 2>&1 ||
+  { echo "FAIL: exit code of the run without the key"; fail=1; }
+printf '%s\n' 'Qel.HUD.DisplayPetalGraph: false' 'Qel.HUD.DisplayPetalGraph: true' 'Qel.HUD.RiflePressedModifier: false' \
+  'Qel.HUD.DisplayWeaponsAndAmmo: true' 'Qel.HUD.DisplayPetalGraph: false' >"$work/want"
+answers "$work/play" | cmp -s "$work/want" - || { echo "FAIL: the wheel's variables"; answers "$work/play" | diff "$work/want" -; fail=1; }
+# The wheel's places on the 1920 x 1080 shot (the page's 1280 x 720 at 1.5):
+# the mean of each place's square (its inner part).
+place() { "$probe" "$1" 66 $((453 + 75 * $2)) 114 $((507 + 75 * $2)) mean | cut -d' ' -f3-; }
+lit() { read -r r g b <<<"$1"; [ "$r" -ge 240 ] && [ "$g" -ge 240 ] && [ "$b" -ge 240 ]; }
+lit "$(place "$work/wheel_a.png" 0)" || { echo "FAIL: the rifle's place is not lit: $(place "$work/wheel_a.png" 0)"; fail=1; }
+for k in 1 2; do
+  lit "$(place "$work/wheel_a.png" $k)" && { echo "FAIL: the wheel's place $k is lit"; fail=1; }
+done
+lit "$(place "$work/none.png" 0)" && { echo "FAIL: the wheel shows without a choice"; fail=1; }
+cmp -s "$work/wheel_a.png" "$work/wheel_b.png" || { echo "FAIL: two runs drew different frames"; fail=1; }
+[ $fail -eq 0 ] && echo "hud weapon choice: the rifle key lights the rifle's place on the wheel for 2 s"
+exit $fail
