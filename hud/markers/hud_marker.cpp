@@ -158,8 +158,11 @@ void HudMarker::Draw() {
   Mk_g_currentTagDistance = HudMarker_DistanceFactor(distance);
   Vec3 player;
   if (!Tagging_Manager() || !Mk_PlayerPosition(&player)) return;
+  // The projection answers whether the point is on screen; off screen
+  // (behind the camera too, mirrored) it still gives the pixels the edge
+  // arrow points to.
   Vec3 p = position;
-  if (!ScreenPoint_ProjectMirrored(&p)) return;
+  ScreenPoint_ProjectMirrored(&p);
   int32_t width = 0, height = 0;
   ScreenServices_Get().ViewportSize(&width, &height);
   onScreen = p.z > 0.0f && p.x >= 0.0f && p.y >= 0.0f && p.x <= float(width) && p.y <= float(height);

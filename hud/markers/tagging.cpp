@@ -577,7 +577,8 @@ bool Tag_TagCharacter(const char* value, bool noArgument, bool help) {
 bool Tag_ListTagMarkers(bool help) {
   if (help) return true;
   for (HudMarker* m : HudMarkerRegistry_List()) {
-    Console_PrintfNarrow("marker %u state %d", m->target, m->state);
+    Console_PrintfNarrow("marker %u state %d%s", m->target, m->state,
+                         m->state > 2 ? "" : m->onScreen ? " on screen" : " off screen");
     for (int32_t row = 0; row < 6; ++row) m->PrintInfoRow(row);
   }
   Console_PrintfNarrow("markers %u", HudMarkerRegistry_Count());
@@ -608,7 +609,15 @@ void Tagging_RegisterVariables() {
 }
 
 void Tagging_FrameStep() {
-  if (Tag_g_manager) Tagging_Update(Tag_g_manager, GameClock_Step());
+  // The local player's manager, made once its player is there (the test
+  // hook's manager is the same one).
+  if (!Tag_g_manager) {
+    LocalPlayerManager* l = LocalPlayerManager_Get();
+    if (!l || !l->controller || l->entityId == kEntityGuidNone) return;
+    if (!Tag_g_hookManager) Tag_g_hookManager = new TaggingManager;
+    Tagging_Create(Tag_g_hookManager, l->entityId);
+  }
+  Tagging_Update(Tag_g_manager, GameClock_Step());
 }
 
 void Tagging_ReleaseHookManager() {

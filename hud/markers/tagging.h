@@ -131,7 +131,9 @@ void Tagging_SendPingMessage(const Vec3& position, const Vec3& normal);
 // The console variables, "Qel.HUD.Tagging.PopulateTagInfo" and the test
 // hook "Corvane.Test.TagCharacter".
 void Tagging_RegisterVariables();
-// The frame step of the local player's manager (from the HUD's update).
+// The frame step of the local player's manager (from the HUD's update),
+// made here once the local player is there until the player manager owns
+// one.
 void Tagging_FrameStep();
-// Resets and frees the test hook's manager (level teardown).
+// Resets and frees the local player's manager (level teardown).
 void Tagging_ReleaseHookManager();
