@@ -34,6 +34,7 @@
 #include "hud/pages/in_game_pages.h"
 #include "physics/geometry/ray_query.h"
 #include "physics/queries/ray_cast.h"
+#include "resources/blueprint.h"
 
 namespace {
 
@@ -130,8 +131,26 @@ bool Tag_OpticsRay(Vec3* origin, Vec3* direction) {
 TaggingState& Tagging_State() { return Tag_g_state; }
 TaggingManager* Tagging_Manager() { return Tag_g_manager; }
 
+const AttribSet* Tagging_SettingsRecord() {
+  static const uint32_t kBlueprint = NameHash_Compute(kTagSettingsBlueprint);
+  return Blueprint_FindProperty(kBlueprint, NameHash_Compute(GameType_IsAdversarial() ? kTagSettingsAdversarialRecord
+                                                                                      : kTagSettingsRecord));
+}
+
+void Tagging_LoadSettings(TaggingManager* m) {
+  const AttribSet* s = m->settings;
+  if (!s) return;
+  m->revealTime = AttribSet_GetFloat(s, NameHash_Compute(kTagAttrRevealTime), m->revealTime);
+  m->tagLifetime = AttribSet_GetFloat(s, NameHash_Compute(kTagAttrLifetime), m->tagLifetime);
+  m->autoTagCap = AttribSet_GetInt(s, NameHash_Compute(kTagAttrCap), m->autoTagCap);
+  m->tagWindow = AttribSet_GetFloat(s, NameHash_Compute(kTagAttrWindow), m->tagWindow);
+  m->revealAllTime = AttribSet_GetFloat(s, NameHash_Compute(kTagAttrRevealAll), m->revealAllTime);
+}
+
 void Tagging_Create(TaggingManager* m, uint32_t localPlayerId) {
   *m = TaggingManager{};
+  m->settings = Tagging_SettingsRecord();
+  Tagging_LoadSettings(m);
   Tag_g_state.localPlayerId = localPlayerId;
   Tag_g_state.revealAllCountdown = m->revealAllTime;
   Tag_g_manager = m;

@@ -15,6 +15,8 @@
 
 #include "foundation/math/vec.h"
 
+struct AttribSet;
+
 class GameEntityBody;
 struct HudMarker;
 struct NetMessage;
@@ -27,6 +29,8 @@ struct TaggingManager {
   int32_t autoTagCap = 5;
   float tagWindow = 10.0f;
   float revealAllTime = 120.0f;
+  // The settings record the manager read (null: the defaults).
+  const AttribSet* settings = nullptr;
   bool inputLatch = false;
 };
 
@@ -46,6 +50,12 @@ TaggingState& Tagging_State();
 TaggingManager* Tagging_Manager();
 
 void Tagging_Create(TaggingManager* manager, uint32_t localPlayerId);
+// The settings record of the current game ("Tagging" blueprint: the
+// adversarial record in adversarial games), null without one.
+const AttribSet* Tagging_SettingsRecord();
+// Reads the manager's settings from its record; a missing record or
+// attribute keeps the default.
+void Tagging_LoadSettings(TaggingManager* manager);
 void Tagging_Reset(TaggingManager* manager);
 void Tagging_Update(TaggingManager* manager, float dt);
 
