@@ -126,6 +126,14 @@ std::vector<MenuPageSpec> SampleMapPages_Pages() {
       Line("complete_title", 1302, kSampleCompleteLines[0], "FrontEnd.InGame.MissionComplete.PopulateTitleText 0"),
       Line("complete_header", 1303, kSampleCompleteLines[1], "FrontEnd.InGame.MissionComplete.PopulateStatHeaders 0"),
       Line("complete_stat", 1304, kSampleCompleteLines[2], "Frontend.InGame.MissionComplete.PopulateStat1 0")};
+  // Its continue button (focused; Return, the pad's A): on to the next level.
+  MenuWidgetSpec next;
+  next.element.name = "complete_continue";
+  next.element.id = 1305;
+  for (int i = 0; i < 4; ++i) next.element.bounds[i] = kSampleCompleteLines[2][i];
+  next.actions = {{0, 0x10, {"FrontEnd.InGame.MissionComplete.ContinueToNextLevel"}}};
+  complete.widgets = {next};
+  complete.defaultFocus = {1305};
   return {map, complete};
 }
 
