@@ -10,7 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 play=docs/level_playthrough_play.txt
-./run.sh -fixedstep -frames=1300 -exec="$play" -input=docs/level_playthrough_keys.txt |
+./run.sh -fixedstep -frames=1500 -exec="$play" -input=docs/level_playthrough_keys.txt |
   grep -E '^(Gather the crates|Corvane\.TraceTriggers: volume trigger 83|Checkpoint:|Game flow: (checkpoint|state 11|mode 2|loading|state 8$))' |
   uniq
 ORVEX_RUN_PREBUILT=1 ./run.sh -fixedstep -frames=420 -exec="$play" | grep '^Corvane.Test.Profile:'

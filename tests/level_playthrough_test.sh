@@ -41,7 +41,7 @@ docs="$(cd "$(dirname "$0")/../docs" && pwd)"
 play="$docs/level_playthrough_play.txt" keys="$docs/level_playthrough_keys.txt"
 for run in 1 2; do
   rm -f "$slot" "${slot%0.sav}1.sav"
-  "$exe" -novid -fixedstep -frames=1300 -exec="$play" -input="$keys" >"$work/play$run" 2>&1
+  "$exe" -novid -fixedstep -frames=1500 -exec="$play" -input="$keys" >"$work/play$run" 2>&1
   [ $? -eq 0 ] || { echo "FAIL: play run $run exit code"; cat "$work/play$run"; fail=1; }
   [ -s "$slot" ] || { echo "FAIL: run $run wrote no profile slot"; fail=1; }
 done
@@ -251,7 +251,8 @@ need "Corvane.TraceCombat: reload by 6002 weapon [0-9a-f]*, 5 rounds, 38 in rese
   "the ammunition pickup did not fill the reserve"
 
 # The campaign to its end and the level again: each level skipped (the
-# cheat ends it in success), the last one returns to the front end, and the
+# cheat ends it in success; the first waits on its mission-complete page
+# for Return), the last one returns to the front end, and the
 # first level started there a second time loads its trees again, without a
 # refusal, and plays.
 {
@@ -260,13 +261,15 @@ need "Corvane.TraceCombat: reload by 6002 weapon [0-9a-f]*, 5 rounds, 38 in rese
   printf 'Core.StartGame Sample\\Sample\n'
   wait_lines 150 "the level plays"
   printf 'Corvane.Cheat.SkipLevel\n'
-  wait_lines 450 "the next level loads and plays"
+  wait_lines 700 "the mission-complete page, Return, the next level loads and plays"
   printf 'Corvane.Cheat.SkipLevel\n'
   wait_lines 250 "the last level ends in the front end"
   printf 'Core.StartGame Sample\\Sample\n'
   wait_lines 200 "the level plays again"
 } >"$work/campaign.txt"
-"$exe" -novid -fixedstep -frames=1500 -exec="$work/campaign.txt" >"$work/campaign" 2>&1
+# Return on the first level's mission-complete page goes on.
+printf '780 key down 13\n782 key up 13\n' >"$work/campaign_keys.txt"
+"$exe" -novid -fixedstep -frames=1900 -exec="$work/campaign.txt" -input="$work/campaign_keys.txt" >"$work/campaign" 2>&1
 [ $? -eq 0 ] || { echo "FAIL: campaign run exit code"; cat "$work/campaign"; fail=1; }
 flow=$(grep -E '^Game flow: (mode [124] |loading|state 8$)' "$work/campaign" | uniq | tr '\n' ';')
 expected='Game flow: mode 4 (front end);Game flow: mode 1 (in game);Game flow: loading Envs/Sample\Sample.pc;Game flow: state 8;'

@@ -58,9 +58,12 @@ class HudServiceImpl final : public HudService {
   // ---- the loadout lists of the loading screen
   void ClearInventory() override { LoadoutLists_Clear(); }
   void Inventory_AddItem(uint32_t itemId, uint32_t count) override { Loadout_SetItemCount(itemId, count); }
-  // The end-of-mission pages are not the HUD's yet: the level's end
-  // moves on by itself.
-  bool EndPage_LeftToPlayer() override { return false; }
+  // A won level waits on its mission-complete page while that page is up
+  // (its continue goes on); without the page the level's end moves on by
+  // itself.
+  bool EndPage_LeftToPlayer() override {
+    return GUIMenu_IsPageOpen(kEndPageComplete) || GUIMenu_IsPageOpen(kEndPageFinal);
+  }
   void RegisterHud() override {
     Hud_RegisterVariables();
     Hud_RegisterCommands();

@@ -14,7 +14,10 @@
 #include "game/flow/levels/game_type.h"
 #include "game/flow/levels/level_header.h"
 #include "gui/elements/menu_image.h"
+#include "game/entities/base/game_entity_body.h"
 #include "hud/core/hud_object.h"
+#include "hud/markers/hud_marker.h"
+#include "hud/markers/marker_data.h"
 #include "hud/pages/in_game_pages.h"
 #include "resources/blueprint.h"
 #include "resources/textures/texture_streaming.h"
@@ -148,11 +151,35 @@ void MapScreen_AddObjectiveIcons(MapScreen* map) {
   }
 }
 
-// The tagged characters and vehicles come from the world markers; with no
-// markers live the list stays empty.
+// The tagged characters and vehicles come from the world markers (pings
+// have no icon): characters first, then vehicles, each where its body is
+// and facing as it faces. The data names no special class yet, so every
+// icon is kind 3.
 void MapScreen_AddTaggedIcons(MapScreen* map) {
   Array_Free(map->tagged);
-  HudIconArray_Reserve(map->tagged, 0);
+  const std::vector<HudMarker*> markers = HudMarkerRegistry_List();
+  if (!HudIconArray_Reserve(map->tagged, uint32_t(markers.size()))) return;
+  for (bool vehicles : {false, true}) {
+    for (HudMarker* m : markers) {
+      if (m->target == kPingKindLocal || m->target == kPingKindRemote) continue;
+      GameEntityBody* body = GameEntityBodyRegistry_Find(m->target);
+      const bool character = body && body->classId == kTagClassCharacter;
+      const bool vehicle = body && (body->classId == kTagClassTruck || body->classId == kTagClassTank ||
+                                    body->classId == kTagClassCar || body->classId == kTagClassArmouredCar);
+      if ((!character && !vehicle) || vehicle != vehicles) continue;
+      GameObject* object = body;
+      const Vec3& p = object->GetPosition();
+      const Matrix3& o = object->GetOrientation();
+      HudIcon icon;
+      icon.entityId = m->target;
+      icon.x = p.x;
+      icon.z = p.z;
+      icon.directionX = o.m[0][2];
+      icon.directionZ = o.m[2][2];
+      icon.kind = 3;
+      HudIconArray_Append(map->tagged, icon);
+    }
+  }
 }
 
 void MapScreen_AddPlayerIcons(MapScreen* map) {

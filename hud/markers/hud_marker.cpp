@@ -3,6 +3,12 @@
 #include <cmath>
 
 #include "app/console.h"
+#include "audio/voices/sound_def.h"
+#include "audio/voices/sound_voice.h"
+#include "foundation/math/matrix3.h"
+#include "foundation/streams/attrib_set.h"
+#include "foundation/text/name_hash.h"
+#include "render/effects/base/fx_system.h"
 #include "foundation/containers/hash_set.h"
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor.h"
@@ -49,6 +55,29 @@ float Mk_GameEventLength(MenuElement* e, uint32_t eventId) {
   return e->GetEventDuration(eventId);
 }
 
+void Mk_GamePlaySound(uint32_t key) {
+  if (SoundDef* def = key ? SoundDef_Find(key) : nullptr) Sound_Play(def, nullptr, nullptr, 1.0f, 999);
+}
+
+// A ping's effect stands on the surface, oriented by its normal.
+uint32_t Mk_GameSpawnEffect(uint32_t key, const Vec3& position, const Vec3& normal) {
+  Matrix3 orientation;
+  Matrix3_FromDirection(&orientation, normal);
+  return Fx_SpawnEffect(position, orientation, key, nullptr, kPingEffectKind, kPingEffectOwner, nullptr);
+}
+bool Mk_GameEffectRunning(uint32_t id) { return Fx_FindEffect(id) != nullptr; }
+
+void Mk_PlaySound(uint32_t key) {
+  if (!key) return;
+  if (Mk_g_world.playSound) Mk_g_world.playSound(key);
+  else Mk_GamePlaySound(key);
+}
+
+uint32_t Mk_AttribHash(const char* name) {
+  const AttribSet* settings = Tagging_SettingsRecord();
+  return settings ? AttribSet_GetHash(settings, NameHash_Compute(name), 0) : 0;
+}
+
 bool Mk_PlayerPosition(Vec3* out) { return Mk_g_world.playerPosition ? Mk_g_world.playerPosition(out) : Mk_GamePlayerPosition(out); }
 float Mk_EventLength(MenuElement* e, uint32_t id) { return Mk_g_world.eventLength ? Mk_g_world.eventLength(e, id) : Mk_GameEventLength(e, id); }
 
@@ -83,6 +112,8 @@ float HudMarker_AnimLength(float length, float speed) { return speed == 0.0f ? 0
 HudMarker::HudMarker(uint32_t entityId, uint32_t ownerId, float life)
     : target(entityId), owner(ownerId), lifetime(life), createdAt(GameClock_Time()) {
   element = InGamePage_GetCachedElement(kMarkerSlotOwn, kMarkerPageIndex, true);
+  appearSound = Mk_AttribHash(kTagAttrAppearSound);
+  disappearSound = Mk_AttribHash(kTagAttrDisappearSound);
 }
 
 HudMarker::~HudMarker() {
@@ -95,6 +126,7 @@ uint32_t HudMarker::LabelSlot() const { return kMarkerSlotLabel; }
 uint32_t HudMarker::EdgeSlot() const { return kMarkerSlotEdge; }
 
 void HudMarker::EnterAppearing() {
+  Mk_PlaySound(appearSound);
   const float len = Mk_EventLength(element, kMarkerEventAppear);
   // Without children the timer stays as it is.
   if (len >= 0.0f) {
@@ -108,6 +140,7 @@ void HudMarker::LeaveAppearing() {
 }
 
 void HudMarker::EnterDisappearing() {
+  Mk_PlaySound(disappearSound);
   const float len = Mk_EventLength(element, kMarkerEventDisappear);
   lifetime = len >= 0.0f ? len : 1.0f;
   if (len >= 0.0f && element) element->FireEvent(kMarkerEventDisappear, false);
@@ -158,8 +191,11 @@ void HudMarker::Draw() {
   Mk_g_currentTagDistance = HudMarker_DistanceFactor(distance);
   Vec3 player;
   if (!Tagging_Manager() || !Mk_PlayerPosition(&player)) return;
+  // The projection answers whether the point is on screen; off screen
+  // (behind the camera too, mirrored) it still gives the pixels the edge
+  // arrow points to.
   Vec3 p = position;
-  if (!ScreenPoint_ProjectMirrored(&p)) return;
+  ScreenPoint_ProjectMirrored(&p);
   int32_t width = 0, height = 0;
   ScreenServices_Get().ViewportSize(&width, &height);
   onScreen = p.z > 0.0f && p.x >= 0.0f && p.y >= 0.0f && p.x <= float(width) && p.y <= float(height);
@@ -289,15 +325,21 @@ PingMarker::PingMarker(uint32_t kind, const Vec3& at, const Vec3& n) : HudMarker
   // A zero normal has no direction to orient the effect by: up is used.
   normal = Vec3_LengthSq(n) > 0.0f ? n : Vec3{0, 1, 0};
   element = InGamePage_GetCachedElement(kMarkerSlotPingEdge, kMarkerPageIndex, true);
+  if (const uint32_t key = Mk_AttribHash(kind == kPingKindLocal ? kTagAttrPingEffect : kTagAttrRemotePingEffect))
+    effectId = Mk_g_world.spawnEffect ? Mk_g_world.spawnEffect(key, position, normal)
+                                      : Mk_GameSpawnEffect(key, position, normal);
 }
 
 PingMarker::~PingMarker() {
   if (registered) HashSet_Remove(&Mk_g_pings.set, this);
+  if (effectId && !Mk_g_world.spawnEffect) Fx_QueueRemove(&effectId);
 }
 
 uint32_t PingMarker::EdgeSlot() const { return kMarkerSlotPingEdge; }
 
 void PingMarker::Update(float) {
+  if (effectId && !(Mk_g_world.effectRunning ? Mk_g_world.effectRunning(effectId) : Mk_GameEffectRunning(effectId)))
+    effectAlive = false;
   if (!effectAlive) requestedState = 3;
   Vec3 player;
   if (Mk_PlayerPosition(&player)) distance = Vec3_Length(Vec3_Sub(position, player));

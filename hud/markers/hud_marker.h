@@ -50,6 +50,8 @@ struct HudMarker {
   bool registered = false;
   // The game time the marker was made at.
   float createdAt = 0.0f;
+  // The appear and disappear sounds of the tagging settings (0: none).
+  uint32_t appearSound = 0, disappearSound = 0;
 };
 
 struct CharacterTagMarker : HudMarker {
@@ -84,8 +86,11 @@ struct PingMarker : HudMarker {
   void LeaveAppearing() override {}
   void Update(float dt) override;
   Vec3 normal{0, 1, 0};
-  // Whether the ping's world effect still runs (replaceable for tests).
+  // Whether the ping's world effect still runs, and its id (0: the
+  // settings name no effect for the kind, and the ping lasts until
+  // replaced).
   bool effectAlive = true;
+  uint32_t effectId = 0;
 };
 
 // Adds a constructed marker to the marker registry and to its class's;
@@ -125,6 +130,12 @@ struct HudMarkerWorld {
   // The appear (22) or disappear (21) animation's length of an element;
   // negative when the element has no such child animation.
   float (*eventLength)(MenuElement* element, uint32_t eventId) = nullptr;
+  // Plays a sound event (a marker's appear and disappear sounds).
+  void (*playSound)(uint32_t soundKey) = nullptr;
+  // Starts a ping's effect (its id, 0 when none started) and answers
+  // whether an effect still runs.
+  uint32_t (*spawnEffect)(uint32_t effectKey, const Vec3& position, const Vec3& normal) = nullptr;
+  bool (*effectRunning)(uint32_t effectId) = nullptr;
 };
 void HudMarker_SetWorld(const HudMarkerWorld* world);
 

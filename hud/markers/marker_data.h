@@ -25,6 +25,25 @@ constexpr uint16_t kTagMessageType = 32878;
 constexpr uint32_t kTagMessageBytes = 36;
 constexpr uint32_t kTagBitTag = 0x1u, kTagBitKeep = 0x2u, kTagBitPing = 0x4u;
 
+// The tagging settings: the "Tagging" blueprint's record for adversarial
+// games and the one for all others, and their attributes (each with its
+// default below; the sounds and ping effects none).
+constexpr const char* kTagSettingsBlueprint = "Tagging";
+constexpr const char* kTagSettingsRecord = "tagging";
+constexpr const char* kTagSettingsAdversarialRecord = "tagging adversarial";
+constexpr const char* kTagAttrRevealTime = "RevealTime";
+constexpr const char* kTagAttrLifetime = "TagLifetime";
+constexpr const char* kTagAttrCap = "AutoTagCap";
+constexpr const char* kTagAttrWindow = "TagKillWindow";
+constexpr const char* kTagAttrRevealAll = "RevealAllTime";
+constexpr const char* kTagAttrAppearSound = "AppearSound";
+constexpr const char* kTagAttrDisappearSound = "DisappearSound";
+constexpr const char* kTagAttrPingEffect = "PingEffect";
+constexpr const char* kTagAttrRemotePingEffect = "RemotePingEffect";
+// A ping's effect: its spawn kind and owner argument.
+constexpr uint16_t kPingEffectKind = 15;
+constexpr uint32_t kPingEffectOwner = 999;
+
 // The tagging settings' defaults.
 constexpr float kTagDefaultRevealTime = 1.0f, kTagDefaultLifetime = 5.0f, kTagDefaultWindow = 10.0f;
 constexpr float kTagDefaultRevealAll = 120.0f;

@@ -34,6 +34,7 @@
 #include "hud/pages/in_game_pages.h"
 #include "physics/geometry/ray_query.h"
 #include "physics/queries/ray_cast.h"
+#include "resources/blueprint.h"
 
 namespace {
 
@@ -130,8 +131,26 @@ bool Tag_OpticsRay(Vec3* origin, Vec3* direction) {
 TaggingState& Tagging_State() { return Tag_g_state; }
 TaggingManager* Tagging_Manager() { return Tag_g_manager; }
 
+const AttribSet* Tagging_SettingsRecord() {
+  static const uint32_t kBlueprint = NameHash_Compute(kTagSettingsBlueprint);
+  return Blueprint_FindProperty(kBlueprint, NameHash_Compute(GameType_IsAdversarial() ? kTagSettingsAdversarialRecord
+                                                                                      : kTagSettingsRecord));
+}
+
+void Tagging_LoadSettings(TaggingManager* m) {
+  const AttribSet* s = m->settings;
+  if (!s) return;
+  m->revealTime = AttribSet_GetFloat(s, NameHash_Compute(kTagAttrRevealTime), m->revealTime);
+  m->tagLifetime = AttribSet_GetFloat(s, NameHash_Compute(kTagAttrLifetime), m->tagLifetime);
+  m->autoTagCap = AttribSet_GetInt(s, NameHash_Compute(kTagAttrCap), m->autoTagCap);
+  m->tagWindow = AttribSet_GetFloat(s, NameHash_Compute(kTagAttrWindow), m->tagWindow);
+  m->revealAllTime = AttribSet_GetFloat(s, NameHash_Compute(kTagAttrRevealAll), m->revealAllTime);
+}
+
 void Tagging_Create(TaggingManager* m, uint32_t localPlayerId) {
   *m = TaggingManager{};
+  m->settings = Tagging_SettingsRecord();
+  Tagging_LoadSettings(m);
   Tag_g_state.localPlayerId = localPlayerId;
   Tag_g_state.revealAllCountdown = m->revealAllTime;
   Tag_g_manager = m;
@@ -577,7 +596,8 @@ bool Tag_TagCharacter(const char* value, bool noArgument, bool help) {
 bool Tag_ListTagMarkers(bool help) {
   if (help) return true;
   for (HudMarker* m : HudMarkerRegistry_List()) {
-    Console_PrintfNarrow("marker %u state %d", m->target, m->state);
+    Console_PrintfNarrow("marker %u state %d%s", m->target, m->state,
+                         m->state > 2 ? "" : m->onScreen ? " on screen" : " off screen");
     for (int32_t row = 0; row < 6; ++row) m->PrintInfoRow(row);
   }
   Console_PrintfNarrow("markers %u", HudMarkerRegistry_Count());
@@ -608,7 +628,15 @@ void Tagging_RegisterVariables() {
 }
 
 void Tagging_FrameStep() {
-  if (Tag_g_manager) Tagging_Update(Tag_g_manager, GameClock_Step());
+  // The local player's manager, made once its player is there (the test
+  // hook's manager is the same one).
+  if (!Tag_g_manager) {
+    LocalPlayerManager* l = LocalPlayerManager_Get();
+    if (!l || !l->controller || l->entityId == kEntityGuidNone) return;
+    if (!Tag_g_hookManager) Tag_g_hookManager = new TaggingManager;
+    Tagging_Create(Tag_g_hookManager, l->entityId);
+  }
+  Tagging_Update(Tag_g_manager, GameClock_Step());
 }
 
 void Tagging_ReleaseHookManager() {

@@ -15,6 +15,8 @@
 
 #include "foundation/math/vec.h"
 
+struct AttribSet;
+
 class GameEntityBody;
 struct HudMarker;
 struct NetMessage;
@@ -27,6 +29,8 @@ struct TaggingManager {
   int32_t autoTagCap = 5;
   float tagWindow = 10.0f;
   float revealAllTime = 120.0f;
+  // The settings record the manager read (null: the defaults).
+  const AttribSet* settings = nullptr;
   bool inputLatch = false;
 };
 
@@ -46,6 +50,12 @@ TaggingState& Tagging_State();
 TaggingManager* Tagging_Manager();
 
 void Tagging_Create(TaggingManager* manager, uint32_t localPlayerId);
+// The settings record of the current game ("Tagging" blueprint: the
+// adversarial record in adversarial games), null without one.
+const AttribSet* Tagging_SettingsRecord();
+// Reads the manager's settings from its record; a missing record or
+// attribute keeps the default.
+void Tagging_LoadSettings(TaggingManager* manager);
 void Tagging_Reset(TaggingManager* manager);
 void Tagging_Update(TaggingManager* manager, float dt);
 
@@ -131,7 +141,9 @@ void Tagging_SendPingMessage(const Vec3& position, const Vec3& normal);
 // The console variables, "Qel.HUD.Tagging.PopulateTagInfo" and the test
 // hook "Corvane.Test.TagCharacter".
 void Tagging_RegisterVariables();
-// The frame step of the local player's manager (from the HUD's update).
+// The frame step of the local player's manager (from the HUD's update),
+// made here once the local player is there until the player manager owns
+// one.
 void Tagging_FrameStep();
-// Resets and frees the test hook's manager (level teardown).
+// Resets and frees the local player's manager (level teardown).
 void Tagging_ReleaseHookManager();

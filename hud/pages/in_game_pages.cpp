@@ -9,6 +9,7 @@
 #include "game/flow/game_flow.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/profile/benchmark.h"
+#include "game/flow/profile/profile.h"
 #include "game/flow/services/frontend_service.h"
 #include "game/flow/services/game_player_controllers.h"
 #include "game/flow/services/game_player_records.h"
@@ -318,6 +319,9 @@ void MissionEndPage_Open(bool success, uint32_t value, uint32_t reason) {
   GuiService* gui = GuiService_Get();
   if (success) {
     g_screen.successValue = value;
+    // The campaign's last level won: the tutorial question may be asked
+    // when the next campaign starts.
+    if (g_screen.lastLevel) Profile_Get().tutorialPromptArmed = 1;
     gui->GUIMenu_OpenPage(g_screen.lastLevel ? kEndPageFinal : kEndPageComplete, 0, 1, true);
     return;
   }

@@ -46,6 +46,8 @@ constexpr uint32_t kRadialFar = 0x5C3EDFA5u;
 // The loadout's second weapon slot and its rounds.
 constexpr uint32_t kSlot1Weapon = 0x163EC7F5u;
 constexpr uint32_t kSlot1Ammo = 0x16369CC5u;
+// The loadout's fourth weapon slot (the binoculars).
+constexpr uint32_t kSlot3Weapon = 0x38E1084Au;
 // The sound a shot plays and the bone it plays at (the weapon's
 // presentation reads them).
 constexpr uint32_t kShotSound = 0x4826103Fu;
@@ -102,6 +104,10 @@ BlueprintWriterBlueprint SampleCombat_Weapons() {
                                                    F(kBaseSpread, 0.25f), F(kExplosionDamage, 6.0f),
                                                    F(kExplosionImpulse, 5.0f), F(kRadialNear, 1.0f), F(kRadialFar, 4.0f),
                                                    H(kMuzzleBone, "muzzle")}));
+  // The binoculars (weapon type 11, held up with B): no rounds, a view
+  // zoomed from 20 to 8 degrees. Through them the player tags enemies.
+  b.properties.push_back(Named("binos", {I(kWeaponType, 11), I(kMagazine, 0), F(kZoomFov, 20.0f),
+                                         F(kFullZoomFov, 8.0f), F(kZoomStage, 1.0f)}));
   // A pistol: eight rounds of 25 damage at 350 m/s.
   b.properties.push_back(Named("p38", {I(kWeaponType, 2), H(kAmmoType, "p38 rounds"), I(kMagazine, 8),
                                        I(kPellets, 1), I(kBurstMin, 1), I(kBurstMax, 1), F(kDamage, 25.0f), F(kMuzzleVelocity, 350.0f),
@@ -143,6 +149,10 @@ void SampleCombat_AddGrenades(BlueprintWriterProperty* loadout) {
   loadout->set.entries.push_back(I(Attrib_NumberedKey(NameHash_Compute("itemcount"), 1), 2));
 }
 
+void SampleCombat_AddBinoculars(BlueprintWriterProperty* loadout) {
+  loadout->set.entries.push_back(H(kSlot3Weapon, "binos"));
+}
+
 void SampleCombat_AddSidearm(BlueprintWriterProperty* loadout) {
   loadout->set.entries.push_back(H(kSlot1Weapon, "p38"));
   loadout->set.entries.push_back(I(kSlot1Ammo, 24));
@@ -172,6 +182,7 @@ const std::vector<SampleBinding>& Bindings() {
       {"key reload", 1, 'R', 0}, {"key interact", 1, 'E', 0}, {"key context", 1, 0x20, 0},
       {"key crouch", 1, 'C', 0}, {"key prone", 1, 'Z', 0}, {"key cover", 1, 'Q', 0}, {"key fast", 1, 0x10, 0},
       {"key rifle", 1, '1', 0}, {"key pistol", 1, '2', 0}, {"key grenade", 1, 'G', 0}, {"key pause", 1, 0x1B, 0},
+      {"key binoculars", 1, 'B', 0},
       {"key throw", 1, 'T', 0}, {"key throw press", 1, 'T', 0},
       {"mouse fire press", 1, 256, 0}, {"pad fire press", 1, 14, 0},
       {"photo move ud", 4, 'E', 'Q'}, {"photo action 21", 1, 'X', 0}, {"photo save", 1, 'F', 0},
@@ -230,7 +241,7 @@ BlueprintWriterProperty SampleCombat_KeyMouseMap() {
       {"context_move", "key context"}, {"crouch", "key crouch"}, {"prone", "key prone"},
       {"cover", "key cover"},     {"fast", "key fast"},           {"weapon_rifle", "key rifle"},
       {"weapon_pistol", "key pistol"}, {"select_grenade", "key grenade"}, {"pause", "key pause"},
-      {"use_item", "key throw"}};
+      {"use_item", "key throw"}, {"binoculars", "key binoculars"}};
   for (const auto& [action, binding] : buttons) e.push_back(Bind(action, binding));
   // The held item's use begins on the press (slot 36) and goes on while
   // the key is held ("use_item"): a grenade is raised, cooked and thrown

@@ -32,6 +32,8 @@ void SampleCombat_AddGrenade(BlueprintWriterBlueprint* items);
 void SampleCombat_AddGrenades(BlueprintWriterProperty* loadout);
 // The loadout's pistol slot and its rounds.
 void SampleCombat_AddSidearm(BlueprintWriterProperty* loadout);
+// The player's binoculars in its loadout's fourth weapon slot.
+void SampleCombat_AddBinoculars(BlueprintWriterProperty* loadout);
 // The characters' hit parts: adds the bones they hang on to the four-bone
 // skeleton and answers its bone boxes (head, chest, belly, upper arms and
 // thighs), written after the skeleton.

@@ -552,6 +552,7 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
     p.set.entries.push_back(AttribWriterEntry::Make(0x7398D996u, AttribWriterValue::Int(30)));
     SampleCombat_AddSidearm(&p);
     SampleCombat_AddGrenades(&p);
+    if (std::string(name) == "scout") SampleCombat_AddBinoculars(&p);
   }
   SampleLoading_AddLoadoutSets(&loadout);
   BlueprintWriterBlueprint boxes;

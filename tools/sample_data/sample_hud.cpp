@@ -278,7 +278,8 @@ void SampleHud_Tuning(ChunkBuilder& b) {
     r.set.entries = {AttribWriterEntry::Make(NameHash_Compute(kPromptAttrTable), AttribWriterValue::Hash(kPromptMenuTable)),
                      AttribWriterEntry::Make(NameHash_Compute(kPromptAttrKey), AttribWriterValue::Hash(NameHash_Compute(sp.key)))};
   }
-  BlueprintWriter_WriteChunk(b, 3, true, {hud});
+  SampleMapPages_AddMapRecord(&hud);
+  BlueprintWriter_WriteChunk(b, 3, true, {hud, SampleMapPages_LevelSettings()});
 }
 
 std::vector<uint8_t> SampleHud_MenuTexts(const std::vector<TextWriterEntry>& more) {

@@ -17,7 +17,71 @@ MenuDrawnSpec Line(const char* name, uint32_t id, const float bounds[4], const c
   return t;
 }
 
+MenuDrawnSpec MapElement(uint32_t type, const char* name, uint32_t id, const float bounds[4], uint32_t colour) {
+  MenuDrawnSpec e;
+  e.typeId = type;
+  e.version = type == 1007 ? 0 : 5;
+  e.element.name = name;
+  e.element.id = id;
+  for (int i = 0; i < 4; ++i) e.element.bounds[i] = bounds[i];
+  for (uint32_t& c : e.corners) c = colour;
+  if (type == 1001) e.element.flags |= 0x2000000u;  // drawn in its corners' colour
+  return e;
+}
+
+// The map's element slots of the in-game table: 0 the area, 1 the picture,
+// 3 tagged enemies, 5 the player, 6 objective targets.
+constexpr uint32_t kMapSlotArea = 0x8385368Eu, kMapSlotPicture = 0x69346E6Eu;
+constexpr uint32_t kMapSlotTagged = 0xDC689605u, kMapSlotPlayer = 0x8557540Cu, kMapSlotObjective = 0xBE9B616Fu;
+
+std::vector<MenuDrawnSpec> MapScreenElements() {
+  // The icons wait off the page until the map places them.
+  const float s = kSampleMapIconSize, off[4] = {-2 * s, -2 * s, -s, -s};
+  return {MapElement(1007, "map_area", kMapSlotArea, kSampleMapArea, 0xFFFFFFFFu),
+          MapElement(1001, "map_picture", kMapSlotPicture, kSampleMapArea, kSampleMapPictureColour),
+          MapElement(1001, "map_tagged", kMapSlotTagged, off, kSampleMapTaggedColour),
+          MapElement(1001, "map_objective", kMapSlotObjective, off, kSampleMapObjectiveColour),
+          MapElement(1001, "map_player", kMapSlotPlayer, off, kSampleMapPlayerColour)};
+}
+
+// The map's keys: the arrows pan, Page Up and Page Down (the pad's
+// shoulders) zoom in and out.
+MenuWidgetSpec MapControls() {
+  MenuWidgetSpec w;
+  w.element.name = "map_controls";
+  w.element.id = 1205;
+  w.buttonFlags = 0;  // the page stays open
+  for (int i = 0; i < 4; ++i) w.element.bounds[i] = kSampleMapArea[i];
+  w.actions = {{0, 0x1, {"Corvane.Map.PanUp"}},     {0, 0x2, {"Corvane.Map.PanDown"}},
+               {0, 0x4, {"Corvane.Map.PanLeft"}},   {0, 0x8, {"Corvane.Map.PanRight"}},
+               {0, 0x400, {"Corvane.Map.ZoomIn"}}, {0, 0x800, {"Corvane.Map.ZoomOut"}}};
+  return w;
+}
+
+AttribWriterEntry MapFloat(uint32_t key, float v) { return AttribWriterEntry::Make(key, AttribWriterValue::Float(v)); }
+
 }  // namespace
+
+void SampleMapPages_AddMapRecord(BlueprintWriterBlueprint* hud) {
+  BlueprintWriterProperty& p = hud->properties.emplace_back();
+  p.key = p.set.key = NameHash_Compute("sample map");
+  p.set.name = "sample map";
+  p.set.entries = {MapFloat(0xADD6100Au, kSampleMapBounds[0]), MapFloat(0xADD6100Bu, kSampleMapBounds[1]),
+                   MapFloat(0x817A50BFu, kSampleMapBounds[2]), MapFloat(0x817A50C0u, kSampleMapBounds[3]),
+                   MapFloat(0x62C403C5u, kSampleMapStep),
+                   AttribWriterEntry::Make(0xA1307D6Au, AttribWriterValue::Bool(true))};
+}
+
+BlueprintWriterBlueprint SampleMapPages_LevelSettings() {
+  BlueprintWriterBlueprint b;
+  b.key = 0x85253153u;
+  b.name = "level settings";
+  BlueprintWriterProperty& p = b.properties.emplace_back();
+  p.key = p.set.key = NameHash_Compute("Sample");
+  p.set.name = "Sample";
+  p.set.entries = {AttribWriterEntry::Make(NameHash_Compute("Map"), AttribWriterValue::Hash(NameHash_Compute("sample map")))};
+  return b;
+}
 
 std::vector<MenuDrawnSpec> SampleMapPages_HudLines() {
   return {Line("hud_objective_heading", 1020, kSampleNoticeLines[0], "Qel.HUD.RenderObjectiveInfo 0"),
@@ -42,10 +106,16 @@ std::vector<MenuPageSpec> SampleMapPages_Pages() {
   map.initCommand = "Frontend.MapAndObjectives.OnInit";
   map.updateCommand = "Frontend.MapAndObjectives.OnUpdate";
   map.deinitCommand = "Frontend.MapAndObjectives.OnDeInit";
-  const float under[4] = {120, 640, 720, 640};
-  map.drawn = {Line("map_render", 1202, under, "Frontend.MapAndObjectives.RenderMap"),
+  // The map's draw command runs as its element draws, before the picture
+  // and the icons it places.
+  MenuDrawnSpec render = MapElement(1007, "map_render", 1202, kSampleMapArea, 0xFFFFFFFFu);
+  render.drawCommand = "Frontend.MapAndObjectives.RenderMap";
+  map.drawn = {render,
                Line("map_objective_0", 1203, kSampleMapLines[0], "Frontend.MapAndObjectives.RenderObjective 0"),
                Line("map_objective_1", 1204, kSampleMapLines[1], "Frontend.MapAndObjectives.RenderObjective 1")};
+  for (const MenuDrawnSpec& e : MapScreenElements()) map.drawn.push_back(e);
+  map.widgets = {MapControls()};
+  map.defaultFocus = {1205};
   // The mission-complete page: its title and the first statistic column.
   MenuPageSpec complete;
   complete.name = "mission_complete";
@@ -56,6 +126,14 @@ std::vector<MenuPageSpec> SampleMapPages_Pages() {
       Line("complete_title", 1302, kSampleCompleteLines[0], "FrontEnd.InGame.MissionComplete.PopulateTitleText 0"),
       Line("complete_header", 1303, kSampleCompleteLines[1], "FrontEnd.InGame.MissionComplete.PopulateStatHeaders 0"),
       Line("complete_stat", 1304, kSampleCompleteLines[2], "Frontend.InGame.MissionComplete.PopulateStat1 0")};
+  // Its continue button (focused; Return, the pad's A): on to the next level.
+  MenuWidgetSpec next;
+  next.element.name = "complete_continue";
+  next.element.id = 1305;
+  for (int i = 0; i < 4; ++i) next.element.bounds[i] = kSampleCompleteLines[2][i];
+  next.actions = {{0, 0x10, {"FrontEnd.InGame.MissionComplete.ContinueToNextLevel"}}};
+  complete.widgets = {next};
+  complete.defaultFocus = {1305};
   return {map, complete};
 }
 

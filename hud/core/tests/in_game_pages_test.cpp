@@ -5,6 +5,7 @@
 
 #include "game/flow/game_flow.h"
 #include "game/flow/levels/game_type.h"
+#include "game/flow/profile/profile.h"
 #include "game/flow/services/frontend_service.h"
 #include "game/flow/services/game_player_controllers.h"
 #include "game/flow/services/hud_service.h"
@@ -247,7 +248,10 @@ TEST_F(InGamePagesTest, AnOpticStaysWhileRequestedEveryFrame) {
 }
 
 TEST_F(InGamePagesTest, EndPagesByResultAndLastLevel) {
+  const uint8_t armed = Profile_Get().tutorialPromptArmed;
+  Profile_Get().tutorialPromptArmed = 0;
   MissionEndPage_Open(true, 7, 0);
+  EXPECT_EQ(Profile_Get().tutorialPromptArmed, 0);
   GuiFrame();
   EXPECT_TRUE(GUIMenu_IsPageOpen(kEndPageComplete));
   EXPECT_EQ(HudScreen_State().successValue, 7u);
@@ -261,6 +265,9 @@ TEST_F(InGamePagesTest, EndPagesByResultAndLastLevel) {
   EXPECT_TRUE(GUIMenu_IsPageOpen(kEndPageFinal));
   EXPECT_TRUE(GUIMenu_IsPageOpen(kEndPageFailed));
   EXPECT_EQ(HudScreen_State().failureValue, 9u);
+  // The last level won arms the tutorial question.
+  EXPECT_EQ(Profile_Get().tutorialPromptArmed, 1);
+  Profile_Get().tutorialPromptArmed = armed;
 }
 
 TEST_F(InGamePagesTest, TheLoadingPagesCloseAndTheCurrentScreenGoesBack) {

@@ -17,6 +17,11 @@
 #include "hud/prompts/hud_prompts.h"
 #include "game/flow/profile/profile.h"
 #include "game/entities/players/player_info.h"
+#include "foundation/text/name_hash.h"
+#include "resources/blueprint.h"
+#include "resources/tests/model_test_support.h"
+#include "tools/blueprint_writer.h"
+#include "tools/chunk_builder.h"
 
 namespace {
 
@@ -418,3 +423,89 @@ TEST_F(TaggingTest, TheSpottersFirstTagOfABodyCountsOnce) {
 }
 
 }  // namespace
+
+namespace {
+std::vector<uint32_t> g_sounds;
+void PlaySound(uint32_t key) { g_sounds.push_back(key); }
+bool g_effectRuns = true;
+uint32_t SpawnEffect(uint32_t key, const Vec3&, const Vec3&) { return key == NameHash_Compute("ping smoke") ? 77 : 0; }
+bool EffectRunning(uint32_t id) { return id == 77 && g_effectRuns; }
+
+AttribWriterEntry TagFloat(const char* name, float v) {
+  return AttribWriterEntry::Make(NameHash_Compute(name), AttribWriterValue::Float(v));
+}
+AttribWriterEntry TagHash(const char* name, const char* value) {
+  return AttribWriterEntry::Make(NameHash_Compute(name), AttribWriterValue::Hash(NameHash_Compute(value)));
+}
+}  // namespace
+
+// The "Tagging" blueprint's record of the game's kind sets the manager's
+// settings (missing attributes keep their defaults), and the markers play
+// its sounds and start its ping effect, the ping ending with the effect.
+TEST_F(TaggingTest, SettingsSoundsAndPingEffectComeFromTheTaggingRecord) {
+  BlueprintWriterBlueprint bp;
+  bp.key = NameHash_Compute(kTagSettingsBlueprint);
+  BlueprintWriterProperty& own = bp.properties.emplace_back();
+  own.key = own.set.key = NameHash_Compute(kTagSettingsRecord);
+  own.set.entries = {TagFloat(kTagAttrRevealTime, 2.0f), TagFloat(kTagAttrLifetime, 7.0f),
+                     AttribWriterEntry::Make(NameHash_Compute(kTagAttrCap), AttribWriterValue::Int(3)),
+                     TagHash(kTagAttrAppearSound, "tag on"), TagHash(kTagAttrDisappearSound, "tag off"),
+                     TagHash(kTagAttrPingEffect, "ping smoke")};
+  BlueprintWriterProperty& adversarial = bp.properties.emplace_back();
+  adversarial.key = adversarial.set.key = NameHash_Compute(kTagSettingsAdversarialRecord);
+  adversarial.set.entries = {TagFloat(kTagAttrLifetime, 9.0f)};
+  ChunkBuilder b;
+  BlueprintWriter_WriteChunk(b, 3, false, {bp});
+  ASSERT_TRUE(LoadBuilt(b, [](const ChunkHeader& h, ChunkReader* r) { return Blueprint_HandleChunk(h, r); }));
+  const bool wasAdversarial = GameType_IsAdversarial(), wasCompetitive = GameType_IsCompetitiveCoop();
+  GameType_ApplyFlags(3);
+  Tagging_Create(&manager, 3);
+  EXPECT_EQ(manager.revealTime, 2.0f);
+  EXPECT_EQ(manager.tagLifetime, 7.0f);
+  EXPECT_EQ(manager.autoTagCap, 3);
+  EXPECT_EQ(manager.tagWindow, kTagDefaultWindow);
+  EXPECT_EQ(manager.revealAllTime, kTagDefaultRevealAll);
+  GameType_ApplyFlags(4);
+  TaggingManager other;
+  Tagging_Create(&other, 3);
+  EXPECT_EQ(other.tagLifetime, 9.0f);
+  EXPECT_EQ(other.revealTime, kTagDefaultRevealTime);
+  GameType_ApplyFlags(3);
+  Tagging_Create(&manager, 3);
+
+  HudMarkerWorld w;
+  w.playSound = &PlaySound;
+  w.spawnEffect = &SpawnEffect;
+  w.effectRunning = &EffectRunning;
+  HudMarker_SetWorld(&w);
+  g_sounds.clear();
+  g_effectRuns = true;
+  Body(kTagClassTruck, 40);
+  HudMarker* m = Tagging_TagEntityById(&manager, 40, 3, false, true);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->lifetime, 7.0f);
+  HudMarker_Step(m, 0.1f);  // appears
+  m->requestedState = 2;
+  HudMarker_Step(m, 0.1f);  // disappears
+  EXPECT_EQ(g_sounds, (std::vector<uint32_t>{NameHash_Compute("tag on"), NameHash_Compute("tag off")}));
+  auto* ping = static_cast<PingMarker*>(Tagging_PlacePing(Vec3{1, 0, 1}, Vec3{0, 1, 0}, kPingKindLocal));
+  ASSERT_NE(ping, nullptr);
+  EXPECT_EQ(ping->effectId, 77u);
+  // The remote ping's effect is not named: it has none and lasts.
+  auto* remote = static_cast<PingMarker*>(Tagging_OnRemotePing(Vec3{2, 0, 2}, Vec3{0, 1, 0}));
+  ASSERT_NE(remote, nullptr);
+  EXPECT_EQ(remote->effectId, 0u);
+  for (int i = 0; i < 3; ++i) HudMarker_Step(ping, 0.1f), HudMarker_Step(remote, 0.1f);
+  EXPECT_EQ(ping->state, 1);
+  g_effectRuns = false;
+  HudMarker_Step(ping, 0.1f);
+  HudMarker_Step(ping, 0.1f);
+  HudMarker_Step(remote, 0.1f);
+  EXPECT_EQ(ping->state, 3);
+  EXPECT_EQ(remote->state, 1);
+  delete ping;
+  delete remote;
+  HudMarker_SetWorld(nullptr);
+  GameType_ApplyFlags(wasAdversarial ? 4 : wasCompetitive ? 0 : 3);
+  Blueprints_ReleaseAll();
+}
