@@ -27,9 +27,11 @@ PendingDestroyList g_entityPendingDestroy{};
 EntityEventLinkHook g_entityEventLinkHook = nullptr;
 EntityExpressionHook g_entityExpressionHook = nullptr;
 
+EntityPendingWatcher g_entityPendingWatcher = nullptr;
+
 void EntityCoreQueueDestroy(EntityCore* object) {
   if (object->coreFlags & kCoreFlagPendingDestroy) return;
-  object->coreFlags |= kCoreFlagPendingDestroy;
+  EntityCore_SetPending(object, true);
   PendingDestroyList& list = g_entityPendingDestroy;
   if (list.count < kPendingDestroyCapacity) list.items[list.count++] = object;
   else list.overflow = true;
@@ -173,6 +175,16 @@ void EntityCore_OnStateTransition(EntityCore* object, uint8_t oldState, uint8_t 
 }
 
 void EntityCore_RequestDestroy(EntityCore* object) { EntityCoreQueueDestroy(object); }
+
+void EntityCore_SetPending(EntityCore* object, bool pending) {
+  const uint32_t flags =
+      pending ? object->coreFlags | kCoreFlagPendingDestroy : object->coreFlags & ~kCoreFlagPendingDestroy;
+  if (flags == object->coreFlags) return;
+  object->coreFlags = flags;
+  if (g_entityPendingWatcher) g_entityPendingWatcher(object);
+}
+
+void EntityCore_SetPendingWatcher(EntityPendingWatcher watcher) { g_entityPendingWatcher = watcher; }
 
 bool EntityCore_HandleMessage(EntityCore* object, NetMessage* message) {
   if (!message) return false;

@@ -86,6 +86,14 @@ class EntityCore {
 uint8_t EntityCore_EffectiveState(const EntityCore* object);
 inline bool EntityCore_IsRunning(const EntityCore* o) { return o->ownState == 1 && o->inheritedState == 1; }
 inline bool EntityCore_IsPending(const EntityCore* o) { return (o->coreFlags & kCoreFlagPendingDestroy) != 0; }
+// Sets or clears the pending-destruction flag, and tells the watcher (the
+// class tables, which keep a copy of the flag in their slots) when it
+// changes. Every change of the flag goes through here.
+void EntityCore_SetPending(EntityCore* object, bool pending);
+using EntityPendingWatcher = void (*)(EntityCore* object);
+// One watcher (null: none); the class tables install theirs with the first
+// table.
+void EntityCore_SetPendingWatcher(EntityPendingWatcher watcher);
 void EntityCore_SetActive(EntityCore* object, bool active);
 void EntityCore_SetFrozen(EntityCore* object, bool frozen);
 void EntityCore_RequestDestroy(EntityCore* object);

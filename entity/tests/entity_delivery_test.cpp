@@ -84,7 +84,7 @@ TEST_F(EntityDeliveryTest, NestingStopsAfter21Deliveries) {
 
 TEST_F(EntityDeliveryTest, PendingTargetsAnswerTrueUnhandled) {
   RecordingRuntime* r = MakeRuntime(40, 100);
-  r->coreFlags |= kCoreFlagPendingDestroy;
+  EntityCore_SetPending(r, true);
   NetMessage m = Msg(5, 100);
   EXPECT_TRUE(Entity_SendMessage(&m));
   EXPECT_EQ(r->handled, 0);

@@ -215,7 +215,7 @@ TEST_F(EntityRegistryTest, TheSavedStateWalkSavesEveryLiveSavedEntity) {
   RecordingEntity* kept = MakeEntity(1, 4242);
   kept->blueprintKey = 9;
   MakeEntity(1, 4243)->saved = false;
-  MakeEntity(1, 4244)->coreFlags |= kCoreFlagPendingDestroy;
+  EntityCore_SetPending(MakeEntity(1, 4244), true);
   MemReadStream* all = MemReadStream_Create(512, true);
   EntitySavedState_Services()->SaveEntities(all);
   MemReadStream* one = MemReadStream_Create(256, true);

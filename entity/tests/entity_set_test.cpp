@@ -85,7 +85,7 @@ TEST_F(EntitySetTest, RemovalDuringBucketWalkOnlyFlags) {
 
 TEST_F(EntitySetTest, LookupRules) {
   EntityCore none(5, kEntityGuidNone), pending(5, 40), live(5, 41);
-  pending.coreFlags |= kCoreFlagPendingDestroy;
+  EntityCore_SetPending(&pending, true);
   for (EntityCore* o : {&none, &pending, &live}) EntitySet_Insert(&set, o);
   EXPECT_EQ(EntitySet_FindByGuid(&set, kEntityGuidNone), nullptr);
   EntitySet_SetAllowNone(&set, true);
@@ -109,7 +109,7 @@ TEST_F(EntitySetTest, LookupRules) {
 TEST_F(EntitySetTest, ContainerLookupCanFindPendingContainers) {
   RecordingEntity* c = MakeEntity(83, 300);
   EntitySet_InsertEntity(EntitySets_Containers(), c);
-  c->coreFlags |= kCoreFlagPendingDestroy;
+  EntityCore_SetPending(c, true);
   EXPECT_EQ(ContainerEntity_FindByGuid(300, true), nullptr);
   EXPECT_EQ(ContainerEntity_FindByGuid(300, false), c);
   EXPECT_EQ(ContainerEntity_FindByGuid(kEntityGuidNone, false), nullptr);
@@ -212,7 +212,7 @@ TEST_F(GuidTableTest, BudgetedPassesAndCursor) {
   // A node that is not running or is pending is skipped but costs budget.
   EntityGuidTable_NetUpdate(true);
   all[3]->ownState = 0;
-  all[4]->coreFlags |= kCoreFlagPendingDestroy;
+  EntityCore_SetPending(all[4], true);
   const int before3 = all[3]->netUpdates, before4 = all[4]->netUpdates;
   EntityGuidTable_NetUpdate(true);
   EXPECT_EQ(all[3]->netUpdates, before3);

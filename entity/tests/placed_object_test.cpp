@@ -205,7 +205,7 @@ TEST_F(PlacedObjectTest, TreeBuildsOverTheLiveMembers) {
   Make(Vec3{1, 0, 0}, 511);
   PlacedTestObject* far = Make(Vec3{10, 0, 0}, 512);
   PlacedTestObject* doomed = Make(Vec3{3, 0, 0}, 513);
-  doomed->coreFlags |= kCoreFlagPendingDestroy;  // skipped by the build
+  EntityCore_SetPending(doomed, true);  // skipped by the build
   QueryTree_Refresh();
   BvhTree* t = QueryTree_Get();
   ASSERT_EQ(t->nodeCount, 5u);
@@ -214,7 +214,7 @@ TEST_F(PlacedObjectTest, TreeBuildsOverTheLiveMembers) {
   EXPECT_EQ(t->nodes[0].firstChild, 1u);
   EXPECT_EQ(t->nodes[2].object, static_cast<void*>(far));
   EXPECT_FLOAT_EQ(t->nodes[1].bounds.maxX, 1.5f);
-  doomed->coreFlags &= ~kCoreFlagPendingDestroy;
+  EntityCore_SetPending(doomed, false);
   // Nothing is built while the level is cleared.
   QueryTree_SetDirty();
   EntityLevel_SetClearing(true);
@@ -338,7 +338,7 @@ TEST_F(PlacedObjectTest, VisibilityWalkCullsAndSpreadsOcclusionTests) {
   OcclusionService_Install(&occlusion);
   QueryTree_Refresh();
   quiet->suppression = kPlacedSuppressBit0;  // not through the set: still a leaf
-  doomed->coreFlags |= kCoreFlagPendingDestroy;
+  EntityCore_SetPending(doomed, true);
   NextFrame();
   QueryTree_VisibilityWalk();
   EXPECT_EQ(ahead->syncs, 1);
@@ -362,7 +362,7 @@ TEST_F(PlacedObjectTest, VisibilityWalkCullsAndSpreadsOcclusionTests) {
   QueryTree_VisibilityWalk();
   EXPECT_EQ(ahead->syncs, 2);
   EXPECT_LT(occlusion.tests - tests, tests);
-  doomed->coreFlags &= ~kCoreFlagPendingDestroy;
+  EntityCore_SetPending(doomed, false);
   // Without occlusion the hidden one shows once its node is re-tested.
   OcclusionService_Install(nullptr);
   for (int f = 0; f < 21; ++f) NextFrame();

@@ -38,3 +38,32 @@ void WaypointTree_QueryRay(const Bvh4Ray& ray, Bvh4Visitor visitor, void* contex
 // console message (false).
 using WaypointAcceptFn = bool (*)(uint32_t waypoint, void* context);
 bool WaypointTree_QueryPoint(const Aabb& pointBox, WaypointAcceptFn accept, void* context);
+
+// The tree's leaf slots in a grid over x and z, for the nearest search: each
+// leaf in every cell its box meets, copied with its box and its word into
+// nodes of four slots (a cell's leaves fill whole nodes, spare slots
+// empty), with the union of the cell's leaf boxes. Made with the tree (read or built) and gone with
+// it; there is none when the walk could not reach every leaf the grid holds
+// in the same way: an inner child reached twice, an inner slot whose box
+// does not hold every box of its child node, or nesting deeper than the
+// walk's stack keeps. A leaf whose box is inverted is never met by a box
+// and is left out.
+struct WaypointLeafGrid {
+  // The tree it was made from: the grid answers for it only while the tree
+  // holds these nodes.
+  const Bvh4Node* nodes = nullptr;
+  uint32_t nodeCount = 0;
+  Bvh4Node root{};
+  float originX = 0.0f, originZ = 0.0f;
+  float cell = 1.0f, inverseCell = 1.0f;
+  uint32_t cellsX = 0, cellsZ = 0;
+  float widestHalf = 0.0f;        // the largest least half extent of a leaf box
+  uint32_t* cellStart = nullptr;  // cellsX * cellsZ + 1 offsets into blocks, row by row of z
+  Aabb* cellBox = nullptr;        // per cell (empty box: no leaves)
+  Bvh4Node* blocks = nullptr;
+  uint32_t blockCount = 0;
+  uint32_t leafCount = 0;
+};
+// The grid of the level's tree as it stands, or null (no tree, no grid, or
+// a tree that is no longer the one the grid was made from).
+const WaypointLeafGrid* WaypointTree_LeafGrid();

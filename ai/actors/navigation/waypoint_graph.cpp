@@ -39,7 +39,8 @@ struct NearestSearch {
   bool tie = false;
 
   void Consider(uint32_t i) {
-    if (i >= table->count) return;
+    // The best one offered again scores the best again: no tie.
+    if (i >= table->count || i == found) return;
     const Waypoint& w = table->waypoints[i];
     if (w.flags & kWaypointFlagExcluded) return;
     const float score = Vec3_DistanceSq(point, Waypoint_Position(w)) / RadiusMetres(w);
@@ -154,6 +155,106 @@ bool NearestWalk(const Aabb& box, NearestSearch* s) {
   return true;
 }
 
+// The same search over the tree's leaf grid. The search box holds the point
+// (else the grid does not answer); a leaf that meets the box is in every
+// cell its box meets, so it is in a cell of the box's cells, and in a cell
+// of any range of cells around the point's cell that reaches a part of its
+// box (boxes of cells meeting pairwise meet all three). The point's cell
+// comes first, then the box's cells ring by ring until one gives a best;
+// then only the cells a leaf that can still improve may lie in (within
+// sqrt(best * widest half extent) of the point over x and z). A cell is
+// passed over when the union of its leaf boxes misses the box or lies too
+// far to improve, and its leaves are tested four at a time as the walk
+// tests its slots (a leaf of several cells may be offered again, which
+// changes nothing: a waypoint offered again scores as before). Every leaf the
+// box walk reaches is in the grid, and a leaf that meets the box meets
+// every slot above it, so the waypoints offered are again those of the full
+// walk that could still win. False when the grid cannot answer.
+bool NearestGridWalk(const Aabb& box, NearestSearch* s) {
+  const WaypointLeafGrid* g = WaypointTree_LeafGrid();
+  if (!g) return false;
+  const Vec3 p = s->point;
+  if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z) || !std::isfinite(box.minX) ||
+      !std::isfinite(box.maxX) || !std::isfinite(box.minY) || !std::isfinite(box.maxY) ||
+      !std::isfinite(box.minZ) || !std::isfinite(box.maxZ))
+    return false;
+  if (!(box.minX <= p.x && p.x <= box.maxX && box.minY <= p.y && p.y <= box.maxY && box.minZ <= p.z &&
+        p.z <= box.maxZ))
+    return false;
+  const float limit = float(1 << 20);
+  // The cell of a finite v as the grid numbers its leaves' spans (clamped
+  // to the grid).
+  auto cellOf = [g, limit](float v, float origin, uint32_t cells) {
+    const float c = (v - origin) * g->inverseCell;
+    if (!(c > 0.0f)) return int32_t(0);
+    return c >= limit ? int32_t(cells) - 1 : std::min(int32_t(c), int32_t(cells) - 1);
+  };
+  // The box's cells: nothing when the box lies wholly off one side.
+  const float gridMaxX = g->originX + float(g->cellsX) * g->cell, gridMaxZ = g->originZ + float(g->cellsZ) * g->cell;
+  if (box.maxX < g->originX || box.maxZ < g->originZ || box.minX > gridMaxX + g->cell ||
+      box.minZ > gridMaxZ + g->cell)
+    return true;
+  const int32_t x0 = cellOf(box.minX, g->originX, g->cellsX), x1 = cellOf(box.maxX, g->originX, g->cellsX);
+  const int32_t z0 = cellOf(box.minZ, g->originZ, g->cellsZ), z1 = cellOf(box.maxZ, g->originZ, g->cellsZ);
+  const int32_t px = cellOf(p.x, g->originX, g->cellsX), pz = cellOf(p.z, g->originZ, g->cellsZ);
+  const int32_t rings = std::max(std::max(px - x0, x1 - px), std::max(pz - z0, z1 - pz));
+  const uint32_t waypoints = s->table->count;
+  // Rounding of the cell numbers far from the origin.
+  const float slack = 1e-5f * (std::fabs(p.x) + std::fabs(p.z) + std::fabs(g->originX) + std::fabs(g->originZ));
+  const __m128 boxLo[3] = {_mm_set1_ps(box.minX), _mm_set1_ps(box.minY), _mm_set1_ps(box.minZ)};
+  const __m128 boxHi[3] = {_mm_set1_ps(box.maxX), _mm_set1_ps(box.maxY), _mm_set1_ps(box.maxZ)};
+  const __m128 q[3] = {_mm_set1_ps(p.x), _mm_set1_ps(p.y), _mm_set1_ps(p.z)};
+  auto visitCell = [&](int32_t x, int32_t z) {
+    const uint32_t c = uint32_t(z) * g->cellsX + uint32_t(x);
+    const Aabb& u = g->cellBox[c];
+    if (!(std::max(u.minX, box.minX) <= std::min(u.maxX, box.maxX) &&
+          std::max(u.minY, box.minY) <= std::min(u.maxY, box.maxY) &&
+          std::max(u.minZ, box.minZ) <= std::min(u.maxZ, box.maxZ)))
+      return;
+    const float gx = std::max(std::max(u.minX - p.x, p.x - u.maxX), 0.0f);
+    const float gy = std::max(std::max(u.minY - p.y, p.y - u.maxY), 0.0f);
+    const float gz = std::max(std::max(u.minZ - p.z, p.z - u.maxZ), 0.0f);
+    if (NearestSlot_CannotImprove((gx * gx + gy * gy + gz * gz) * 0.999f, g->widestHalf, s->best)) return;
+    for (uint32_t b = g->cellStart[c], end = g->cellStart[c + 1]; b < end; ++b) {
+      const Bvh4Node* node = &g->blocks[b];
+      float distanceSq[4], halfExtent[4];
+      for (uint32_t mask = NearestNodeSlots(node, boxLo, boxHi, q, s->best, distanceSq, halfExtent); mask;
+           mask &= mask - 1) {
+        const uint32_t word = node->child[__builtin_ctz(mask)];
+        const uint32_t first = Bvh4_ChildIndex(word), kind = Bvh4_ChildKind(word);
+        for (uint32_t w = first; w < first + kind && w < waypoints; ++w) s->Consider(w);
+      }
+    }
+  };
+  for (int32_t k = 0; k <= rings; ++k) {
+    if (k >= 2) {
+      const float gap = float(k - 1) * g->cell * 0.999f - slack;
+      if (gap > 0.0f && NearestSlot_CannotImprove(gap * gap, g->widestHalf, s->best)) break;
+    }
+    for (int32_t z = std::max(pz - k, z0); z <= std::min(pz + k, z1); ++z) {
+      if (z == pz - k || z == pz + k) {
+        for (int32_t x = std::max(px - k, x0); x <= std::min(px + k, x1); ++x) visitCell(x, z);
+      } else {
+        if (px - k >= x0) visitCell(px - k, z);
+        if (k > 0 && px + k <= x1) visitCell(px + k, z);
+      }
+    }
+    if (s->best < kNoScore) {
+      // The cells past ring k that a leaf able to improve may still reach.
+      const float r = std::sqrt(s->best * g->widestHalf * 1.001f) * 1.001f + slack + 1e-4f;
+      const int32_t xa = std::max(cellOf(p.x - r, g->originX, g->cellsX), x0);
+      const int32_t xb = std::min(cellOf(p.x + r, g->originX, g->cellsX), x1);
+      const int32_t za = std::max(cellOf(p.z - r, g->originZ, g->cellsZ), z0);
+      const int32_t zb = std::min(cellOf(p.z + r, g->originZ, g->cellsZ), z1);
+      for (int32_t z = za; z <= zb; ++z)
+        for (int32_t x = xa; x <= xb; ++x)
+          if (std::max(std::abs(x - px), std::abs(z - pz)) > k) visitCell(x, z);
+      return true;
+    }
+  }
+  return true;
+}
+
 float SpacingMetres() { return Waypoint_Spacing(); }
 
 struct Interval {
@@ -212,7 +313,7 @@ uint16_t Waypoint_FindNearest(const Vec3& point, const WaypointFilter* filter) {
                  point.y + o.maxY, point.z + o.minZ, point.z + o.maxZ};
   // The walk in the tree's own order decides ties (and tells of a walk too
   // deep for its stack).
-  if (!NearestWalk(box, &s) || s.tie) {
+  if (!(NearestGridWalk(box, &s) || NearestWalk(box, &s)) || s.tie) {
     s = NearestSearch{t, filter, point};
     WaypointTree_QueryBox(box, &NearestVisit, &s);
   }

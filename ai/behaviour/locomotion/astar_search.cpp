@@ -7,20 +7,6 @@
 #include "foundation/memory/block_pool.h"
 #include "foundation/memory/heap.h"
 
-// A link of the open list (prev, next; `open` the record's table link) or
-// of a bucket chain (next; `open` the record's open-list link while it is
-// open); one 32-byte block too.
-struct AStarSearch::Link {
-  AStarSearchRecord* record;
-  union {
-    Link* prev;    // open list
-    uint32_t key;  // bucket chain: the record's node, compared without a visit to the record
-  };
-  Link* next;
-  Link* open;
-};
-static_assert(sizeof(AStarSearch::Link) <= 32);
-
 namespace {
 
 // The shared pool: empty until the first search, its chunks freed as their
@@ -29,8 +15,6 @@ BlockPool& Pool() {
   static BlockPool pool(256, 32);
   return pool;
 }
-
-uint32_t Bucket(uint32_t node) { return node & (kAStarBuckets - 1); }
 
 // Blocks a search takes from the pool at once.
 constexpr uint32_t kAStarBlockBatch = 64;
@@ -41,6 +25,7 @@ AStarSearch::~AStarSearch() {
   End();
   Heap_Free(index);
   Heap_Free(held);
+  Heap_Free(heap);
 }
 
 namespace {
@@ -51,31 +36,31 @@ inline uint32_t IndexHome(uint32_t node, uint32_t mask) {
 }
 }  // namespace
 
-AStarSearch::Link* AStarSearch::IndexFind(uint32_t node) const {
+AStarSearchRecord* AStarSearch::IndexFind(uint32_t node) const {
   if (!index) return nullptr;
   for (uint32_t i = IndexHome(node, indexMask);; i = (i + 1) & indexMask) {
-    Link* l = index[i];
-    if (!l || l->key == node) return l;
+    AStarSearchRecord* r = index[i];
+    if (!r || r->node == node) return r;
   }
 }
 
-// Room for one more record: the index doubled (its links placed again) when
-// it would pass half full. False when no larger index could be had.
+// Room for one more record: the index doubled (its records placed again)
+// when it would pass half full. False when no larger index could be had.
 bool AStarSearch::IndexReserve() {
   const uint32_t slots = index ? indexMask + 1 : 0;
   if (slots && (recordCount + 1) * 2 <= slots) return true;
   const uint32_t grown = slots ? slots * 2 : 1024;
   if (grown > (1u << 28)) return false;
-  auto** fresh = static_cast<Link**>(Heap_AllocArray(sizeof(Link*), grown));
+  auto** fresh = static_cast<AStarSearchRecord**>(Heap_AllocArray(sizeof(AStarSearchRecord*), grown));
   if (!fresh) return false;
-  std::memset(fresh, 0, sizeof(Link*) * grown);
+  std::memset(fresh, 0, sizeof(AStarSearchRecord*) * grown);
   const uint32_t mask = grown - 1;
-  for (Link* head : buckets)
-    for (Link* l = head; l; l = l->next) {
-      uint32_t i = IndexHome(l->key, mask);
-      while (fresh[i]) i = (i + 1) & mask;
-      fresh[i] = l;
-    }
+  for (uint32_t k = 0; k < recordCount; ++k) {
+    const auto* r = static_cast<AStarSearchRecord*>(held[k]);
+    uint32_t i = IndexHome(r->node, mask);
+    while (fresh[i]) i = (i + 1) & mask;
+    fresh[i] = static_cast<AStarSearchRecord*>(held[k]);
+  }
   Heap_Free(index);
   index = fresh;
   indexMask = mask;
@@ -116,6 +101,20 @@ void* AStarSearch::TakeBlock() {
 }
 
 void AStarSearch::End() {
+  // The index emptied slot by slot when it holds few records (each found
+  // along its probe; the others stay until their own turn), else at once.
+  if (index && recordCount) {
+    if (uint64_t(recordCount) * 8 >= uint64_t(indexMask) + 1) {
+      std::memset(index, 0, sizeof(AStarSearchRecord*) * (indexMask + 1));
+    } else {
+      for (uint32_t k = 0; k < recordCount; ++k) {
+        const auto* r = static_cast<AStarSearchRecord*>(held[k]);
+        uint32_t i = IndexHome(r->node, indexMask);
+        while (index[i] != r) i = (i + 1) & indexMask;
+        index[i] = nullptr;
+      }
+    }
+  }
   // Every block goes back under one hold of the pool's lock, newest first.
   if (blocksHeld) {
     BlockPool& pool = Pool();
@@ -125,97 +124,93 @@ void AStarSearch::End() {
   }
   blocksHeld = 0;
   reserve = nullptr;
-  open = nullptr;
-  openTail = nullptr;
-  lastLink = nullptr;
-  spare = nullptr;
-  for (Link*& head : buckets) head = nullptr;
-  if (index && recordCount) std::memset(index, 0, sizeof(Link*) * (indexMask + 1));
+  openCount = 0;
+  openOrder = 0;
   recordCount = 0;
 }
 
 AStarSearchRecord* AStarSearch::RecordOf(uint32_t node) {
-  Link** head = &buckets[Bucket(node)];
-  if (Link* l = IndexFind(node)) {
-    lastLink = l;
-    return l->record;
-  }
+  if (AStarSearchRecord* found = IndexFind(node)) return found;
   if (!IndexReserve()) return nullptr;
   auto* r = static_cast<AStarSearchRecord*>(TakeBlock());
   if (!r) return nullptr;
-  auto* l = static_cast<Link*>(TakeBlock());
-  if (!l) {
-    *reinterpret_cast<void**>(r) = reserve;
-    reserve = r;
-    return nullptr;
-  }
-  *r = AStarSearchRecord{node, 1e30f, 0.0f, 1e30f, 0, nullptr};
-  l->record = r;
-  l->key = node;
-  l->open = nullptr;
-  l->next = *head;
-  *head = l;
+  *r = AStarSearchRecord{node, 1e30f, 0.0f, 1e30f, 0, 0, nullptr};
   uint32_t i = IndexHome(node, indexMask);
   while (index[i]) i = (i + 1) & indexMask;
-  index[i] = l;
-  lastLink = l;
+  index[i] = r;
   ++recordCount;
   return r;
 }
 
-AStarSearch::Link* AStarSearch::TableLink(const AStarSearchRecord* record) {
-  if (lastLink && lastLink->record == record) return lastLink;
-  return IndexFind(record->node);
+namespace {
+// The entry the open list gives first: the least f, and of equal f the one
+// inserted last.
+inline bool OpenBefore(const AStarOpenEntry& a, const AStarOpenEntry& b) {
+  return a.f < b.f || (a.f == b.f && a.order > b.order);
+}
+}  // namespace
+
+void AStarSearch::HeapUp(uint32_t at) {
+  const AStarOpenEntry moving = heap[at];
+  while (at > 0) {
+    const uint32_t up = (at - 1) / 2;
+    if (!OpenBefore(moving, heap[up])) break;
+    heap[at] = heap[up];
+    heap[at].record->openAt = at;
+    at = up;
+  }
+  heap[at] = moving;
+  moving.record->openAt = at;
 }
 
-void AStarSearch::OpenUnlink(Link* link) {
-  if (link->prev) link->prev->next = link->next;
-  else open = link->next;
-  if (link->next) link->next->prev = link->prev;
-  else openTail = link->prev;
+void AStarSearch::HeapDown(uint32_t at) {
+  const AStarOpenEntry moving = heap[at];
+  for (;;) {
+    uint32_t child = at * 2 + 1;
+    if (child >= openCount) break;
+    if (child + 1 < openCount && OpenBefore(heap[child + 1], heap[child])) ++child;
+    if (!OpenBefore(heap[child], moving)) break;
+    heap[at] = heap[child];
+    heap[at].record->openAt = at;
+    at = child;
+  }
+  heap[at] = moving;
+  moving.record->openAt = at;
 }
 
 void AStarSearch::OpenInsert(AStarSearchRecord* record) {
-  Link* entry = TableLink(record);
-  Link* link = entry && record->inOpen ? entry->open : nullptr;
-  if (link) {
-    OpenUnlink(link);
-  } else if (spare) {
-    link = spare;
-    spare = spare->next;
-  } else {
-    link = static_cast<Link*>(TakeBlock());
+  if (record->inOpen) {
+    // Placed again as the newest of its f.
+    const uint32_t at = record->openAt;
+    heap[at].f = record->f;
+    heap[at].order = ++openOrder;
+    HeapUp(at);
+    HeapDown(record->openAt);
+    return;
   }
-  if (!link) return;  // out of memory: the record stays closed
-  link->record = record;
-  link->open = entry;  // an open link points back at the table's
+  if (openCount == heapCapacity) {
+    const uint32_t grown = heapCapacity ? heapCapacity * 2 : 256;
+    auto* fresh = grown > (1u << 28) ? nullptr
+                                     : static_cast<AStarOpenEntry*>(Heap_AllocArray(sizeof(AStarOpenEntry), grown));
+    if (!fresh) return;  // out of memory: the record stays closed
+    if (openCount) std::memcpy(fresh, heap, sizeof(AStarOpenEntry) * openCount);
+    Heap_Free(heap);
+    heap = fresh;
+    heapCapacity = grown;
+  }
   record->inOpen = 1;
-  if (entry) entry->open = link;
-  // Before the first record whose f is not smaller, that is after the last
-  // one whose f is smaller: found from the back, where new records with
-  // their larger f mostly go.
-  Link* prev = openTail;
-  while (prev && !(prev->record->f < record->f)) prev = prev->prev;
-  Link* at = prev ? prev->next : open;
-  link->prev = prev;
-  link->next = at;
-  if (prev) prev->next = link;
-  else open = link;
-  if (at) at->prev = link;
-  else openTail = link;
+  heap[openCount] = AStarOpenEntry{record->f, ++openOrder, record};
+  HeapUp(openCount++);
 }
 
 AStarSearchRecord* AStarSearch::OpenPop() {
-  Link* first = open;
-  if (!first) return nullptr;
-  OpenUnlink(first);
-  AStarSearchRecord* r = first->record;
+  if (openCount == 0) return nullptr;
+  AStarSearchRecord* r = heap[0].record;
   r->inOpen = 0;
-  if (first->open) first->open->open = nullptr;
-  // Kept for the next insertion: the search opens about as many records as
-  // it takes out.
-  first->next = spare;
-  spare = first;
+  if (--openCount > 0) {
+    heap[0] = heap[openCount];
+    HeapDown(0);
+  }
   return r;
 }
 

@@ -1,10 +1,11 @@
 // A* over a graph the derived class describes through its hooks: nodes are
-// 32-bit entity ids, their neighbours are reached by index. The open list is
-// kept sorted by f (newest first among equal values); expanded nodes are not
+// 32-bit entity ids, their neighbours are reached by index. The open list
+// gives the least f first, the newest first among equal values (a binary
+// heap on f and the order of insertion); expanded nodes are not
 // closed, so a cheaper way found later opens them again. Records come from
 // one shared pool of 32-byte blocks (a search takes them in batches and gives
-// them all back at its end) and are found through a 256-bucket table hashed
-// by the node id.
+// them all back at its end) and are found through an open-addressed index
+// hashed by the node id.
 //
 //   class Grid : public AStarSearch { ...hooks... };
 //   Grid search;
@@ -21,11 +22,17 @@ struct AStarSearchRecord {
   float h;
   float f;  // g + h
   uint8_t inOpen;
+  uint32_t openAt;  // its place in the open heap while open
   AStarSearchRecord* parent;
 };
 static_assert(sizeof(AStarSearchRecord) == 32);
 
-constexpr uint32_t kAStarBuckets = 256;
+// An entry of the open heap: f and the insertion number it was ordered by.
+struct AStarOpenEntry {
+  float f;
+  uint32_t order;
+  AStarSearchRecord* record;
+};
 
 class AStarSearch {
  public:
@@ -54,14 +61,14 @@ class AStarSearch {
   // The first open record, taken out of the list (null: none open).
   AStarSearchRecord* OpenPop();
 
-  struct Link;
-  Link* TableLink(const AStarSearchRecord* record);
-  void OpenUnlink(Link* link);
-  Link* open = nullptr;  // ascending f
-  Link* openTail = nullptr;
-  Link* lastLink = nullptr;  // the table link RecordOf found last
-  Link* spare = nullptr;     // open-list links taken out, kept until End
-  Link* buckets[kAStarBuckets] = {};
+  // The open records, least f at the top (newest first among equal f);
+  // the array is kept between searches.
+  AStarOpenEntry* heap = nullptr;
+  uint32_t openCount = 0;
+  uint32_t heapCapacity = 0;
+  uint32_t openOrder = 0;  // insertions this search
+  void HeapUp(uint32_t at);
+  void HeapDown(uint32_t at);
   uint32_t recordCount = 0;
   // Pool blocks this search holds and has not handed out: taken from the
   // shared pool a batch at a time under one hold of its lock, and given
@@ -69,18 +76,18 @@ class AStarSearch {
   void* reserve = nullptr;
   // Every block this search holds (handed out or in reserve), in the order
   // the pool gave them: End gives them back newest first, the order in
-  // which the pool frees fastest (its newest chunk is its first).
+  // which the pool frees fastest (its newest chunk is its first). Every
+  // block handed out is a record, so the first recordCount are the records.
   void** held = nullptr;
   uint32_t blocksHeld = 0;
   uint32_t heldCapacity = 0;
   void* TakeBlock();
-  // The table's links by node, open-addressed (at most half full, kept
-  // between searches and emptied at End): a record is found in one or two
-  // probes instead of a walk along its bucket's chain.
-  Link** index = nullptr;
+  // The records by node, open-addressed (at most half full, kept between
+  // searches and emptied at End): a record is found in one or two probes.
+  AStarSearchRecord** index = nullptr;
   uint32_t indexMask = 0;  // slot count - 1; 0 before the first record
   bool IndexReserve();
-  Link* IndexFind(uint32_t node) const;
+  AStarSearchRecord* IndexFind(uint32_t node) const;
 };
 
 // Runs the search from start; with a path, its node ids are added to out

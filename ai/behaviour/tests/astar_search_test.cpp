@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <queue>
 #include <random>
+#include <unordered_map>
 #include <vector>
 
 #include "ai/behaviour/locomotion/astar_search.h"
@@ -126,6 +127,115 @@ TEST(AStarSearchTest, RoutesCostTheCheapestWayAndGiveEveryBlockBack) {
   }
   EXPECT_GT(found, 20);
   EXPECT_GT(missing, 0);
+}
+
+// The open list as a sorted list gives it: a record goes in after the last
+// one whose f is smaller (so the newest first among equal f), a record
+// already open is taken out first, and the first one is expanded next. The
+// nodes in the order they are expanded, and the path found.
+std::vector<uint32_t> ListOrderExpansions(const Net& w, uint32_t from, uint32_t goal,
+                                          float (*heuristic)(const Net&, uint32_t, uint32_t),
+                                          std::vector<uint32_t>* path) {
+  struct Record {
+    uint32_t node;
+    float g = 1e30f, f = 1e30f;
+    bool open = false;
+    int parent = -1;
+  };
+  std::vector<Record> records;
+  std::unordered_map<uint32_t, int> of;
+  auto recordOf = [&](uint32_t node) {
+    auto it = of.find(node);
+    if (it != of.end()) return it->second;
+    records.push_back(Record{node});
+    return of[node] = int(records.size() - 1);
+  };
+  std::vector<int> open;
+  auto insert = [&](int r) {
+    if (records[size_t(r)].open)
+      for (size_t k = 0; k < open.size(); ++k)
+        if (open[k] == r) {
+          open.erase(open.begin() + long(k));
+          break;
+        }
+    size_t at = open.size();
+    while (at > 0 && !(records[size_t(open[at - 1])].f < records[size_t(r)].f)) --at;
+    open.insert(open.begin() + long(at), r);
+    records[size_t(r)].open = true;
+  };
+  std::vector<uint32_t> expanded;
+  const int s = recordOf(from);
+  records[size_t(s)].g = 0.0f;
+  records[size_t(s)].f = heuristic(w, from, goal);
+  insert(s);
+  while (!open.empty()) {
+    const int c = open.front();
+    open.erase(open.begin());
+    records[size_t(c)].open = false;
+    const uint32_t node = records[size_t(c)].node;
+    expanded.push_back(node);
+    if (node == goal) {
+      for (int r = c; r >= 0; r = records[size_t(r)].parent) path->insert(path->begin(), records[size_t(r)].node);
+      break;
+    }
+    for (const auto& [m, cost] : w.links[node]) {
+      const int r = recordOf(m);
+      if (records[size_t(r)].g > cost + records[size_t(c)].g) {
+        records[size_t(r)].g = cost + records[size_t(c)].g;
+        records[size_t(r)].parent = c;
+        records[size_t(r)].f = records[size_t(r)].g + heuristic(w, m, goal);
+        insert(r);
+      }
+    }
+  }
+  return expanded;
+}
+
+float NoHeuristic(const Net&, uint32_t, uint32_t) { return 0.0f; }
+// Whole numbers that overestimate now and then: closed nodes open again.
+float RoughHeuristic(const Net&, uint32_t node, uint32_t) { return float((node * 2654435761u >> 24) % 9); }
+
+class OrderedSearch : public NetSearch {
+ public:
+  float (*heuristic)(const Net&, uint32_t, uint32_t) = &NoHeuristic;
+  std::vector<uint32_t> expanded;
+  float Heuristic(uint32_t node) override { return heuristic(*w, Index(node), goal); }
+  bool IsGoal(uint32_t node) override {
+    expanded.push_back(Index(node));
+    return NetSearch::IsGoal(node);
+  }
+};
+
+// On networks of whole-number costs (many equal f) with no heuristic and
+// with one that overestimates, the search expands the nodes in the order
+// the sorted open list gives and returns its path.
+TEST(AStarSearchTest, ExpandsInTheOrderOfTheSortedOpenList) {
+  std::mt19937 rng(1601);
+  OrderedSearch search;
+  for (uint32_t n : {30u, 400u, 2000u}) {
+    Net w = RandomNet(rng, n);
+    for (auto& links : w.links)
+      for (auto& [m, c] : links) c = float(1 + int(c) % 4);
+    search.w = &w;
+    search.offset = 90000;
+    for (auto* h : {&NoHeuristic, &RoughHeuristic})
+      for (int route = 0; route < 8; ++route) {
+        const uint32_t from = rng() % n;
+        search.goal = rng() % n;
+        search.heuristic = h;
+        search.expanded.clear();
+        List path;
+        AStarSearch_Run(&search, from + search.offset, &path);
+        std::vector<uint32_t> got, want;
+        for (ListNode* l = List_First(&path); l != List_End(&path); l = List_Next(l))
+          got.push_back(uint32_t(l->value) - search.offset);
+        List_Clear(&path);
+        const std::vector<uint32_t> order = ListOrderExpansions(w, from, search.goal, h, &want);
+        ASSERT_EQ(search.expanded, order) << n << " nodes, route " << route;
+        EXPECT_EQ(got, want) << n << " nodes, route " << route;
+        EXPECT_EQ(AStarSearch_PoolBlocksInUse(), 0u);
+      }
+  }
 }
 
 }  // namespace

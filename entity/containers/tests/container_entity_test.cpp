@@ -600,9 +600,9 @@ TEST_F(ContainerEntityTest, OwnerAdapterIsUnusableWhilePendingOrClearing) {
   EntityLevel_SetClearing(true);
   EXPECT_FALSE(adapter.IsUsable());
   EntityLevel_SetClearing(false);
-  c->coreFlags |= kCoreFlagPendingDestroy;
+  EntityCore_SetPending(c, true);
   EXPECT_FALSE(adapter.IsUsable());
-  c->coreFlags &= ~kCoreFlagPendingDestroy;
+  EntityCore_SetPending(c, false);
   EXPECT_TRUE(adapter.IsUsable());
 }
 

@@ -1,5 +1,6 @@
 #include "entity/engine_classes/core/class_object_table.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "entity/core/entity_core.h"
@@ -17,19 +18,73 @@ inline uint32_t Slot_Home(const ClassObjectTable* t, uint32_t guid) { return (gu
 // Places the entity on its GUID's probe, ahead of the older members of the
 // same GUID (each moves one place along), in the first empty slot at last.
 void Slots_Place(ClassObjectTable* t, uint32_t guid, Entity* entity) {
+  ClassObjectTableSlot placed{guid, EntityCore_IsPending(entity) ? 1u : 0u, entity};
   for (uint32_t i = Slot_Home(t, guid);; i = (i + 1) & t->slotMask) {
     ClassObjectTableSlot& s = t->slots[i];
     if (!s.entity) {
-      s.guid = guid;
-      s.entity = entity;
+      s = placed;
       return;
     }
     if (s.guid == guid) {
-      Entity* older = s.entity;
-      s.entity = entity;
-      entity = older;
+      const ClassObjectTableSlot older = s;
+      s = placed;
+      placed = older;
     }
   }
+}
+
+// The tables that may hold an entity whose pending flag changes.
+std::atomic<ClassObjectTable*> g_classTables{nullptr};
+std::atomic_flag g_classTablesLock = ATOMIC_FLAG_INIT;
+
+void ClassTables_Lock() {
+  while (g_classTablesLock.test_and_set(std::memory_order_acquire)) {
+  }
+}
+void ClassTables_Unlock() { g_classTablesLock.clear(std::memory_order_release); }
+
+// The watcher: every table's slot of the entity (found along its GUID's
+// probe) takes the entity's flag again.
+void ClassTables_NotePending(EntityCore* core) {
+  const uint32_t pending = EntityCore_IsPending(core) ? 1u : 0u;
+  for (ClassObjectTable* t = g_classTables.load(std::memory_order_acquire); t; t = t->nextTable) {
+    if (!t->slots) continue;
+    for (uint32_t i = Slot_Home(t, core->guid);; i = (i + 1) & t->slotMask) {
+      ClassObjectTableSlot& s = t->slots[i];
+      if (!s.entity) break;
+      if (s.guid == core->guid && static_cast<EntityCore*>(s.entity) == core) s.pending = pending;
+    }
+  }
+}
+
+void ClassTables_List(ClassObjectTable* table) {
+  ClassTables_Lock();
+  if (!table->listed) {
+    EntityCore_SetPendingWatcher(&ClassTables_NotePending);
+    table->nextTable = g_classTables.load(std::memory_order_relaxed);
+    table->listed = true;
+    g_classTables.store(table, std::memory_order_release);
+  }
+  ClassTables_Unlock();
+}
+
+void ClassTables_Unlist(ClassObjectTable* table) {
+  ClassTables_Lock();
+  if (table->listed) {
+    ClassObjectTable* head = g_classTables.load(std::memory_order_relaxed);
+    if (head == table) {
+      g_classTables.store(table->nextTable, std::memory_order_release);
+    } else {
+      for (ClassObjectTable* t = head; t; t = t->nextTable)
+        if (t->nextTable == table) {
+          t->nextTable = table->nextTable;
+          break;
+        }
+    }
+    table->nextTable = nullptr;
+    table->listed = false;
+  }
+  ClassTables_Unlock();
 }
 
 // Room for one more member: false when a larger array could not be had.
@@ -97,7 +152,7 @@ bool Slots_Remove(ClassObjectTable* t, Entity* entity) {
     t->slots[hole] = t->slots[j];
     hole = j;
   }
-  t->slots[hole] = ClassObjectTableSlot{0, nullptr};
+  t->slots[hole] = ClassObjectTableSlot{0, 0, nullptr};
   --t->slotsUsed;
   return true;
 }
@@ -107,6 +162,7 @@ bool ClassObjectTable_Init(ClassObjectTable* table, uint32_t buckets) {
   table->hash = HashSet{};
   table->slots = nullptr;
   table->slotMask = table->slotShift = table->slotsUsed = 0;
+  ClassTables_List(table);
   return HashSet_Init(&table->hash, buckets, &ClassTableKey);
 }
 
@@ -134,7 +190,7 @@ Entity* ClassObjectTable_Find(const ClassObjectTable* table, EntityGuid guid) {
     if (!s.entity) return nullptr;
     // A member pending destruction is passed over, so a live one of the same
     // GUID further along is still found.
-    if (s.guid == guid && s.entity->guid == guid && !EntityCore_IsPending(s.entity)) return s.entity;
+    if (s.guid == guid && !s.pending) return s.entity;
   }
 }
 
@@ -145,6 +201,7 @@ void ClassObjectTable_Clear(ClassObjectTable* table) {
 }
 
 void ClassObjectTable_Destroy(ClassObjectTable* table) {
+  ClassTables_Unlist(table);
   HashSet_Destroy(&table->hash);
   Heap_Free(table->slots);
   table->slots = nullptr;

@@ -21,11 +21,16 @@
 class Entity;
 
 // A slot of the table's find index: an entity (null: empty) under the GUID
-// it was inserted with.
+// it was inserted with, and a copy of its pending-destruction flag (kept in
+// step by EntityCore_SetPending), so that a find never reads the entity.
+// A member keeps the GUID it was inserted under (the constructors set it
+// before they insert).
 struct ClassObjectTableSlot {
   uint32_t guid;
+  uint32_t pending;
   Entity* entity;
 };
+static_assert(sizeof(ClassObjectTableSlot) == 16);
 
 struct ClassObjectTable {
   HashSet hash;  // Entity members; its option byte is the allow-999 flag
@@ -37,6 +42,9 @@ struct ClassObjectTable {
   uint32_t slotMask = 0;  // slot count - 1; 0 before the first insert
   uint32_t slotShift = 0;  // 32 - log2(slot count)
   uint32_t slotsUsed = 0;
+  // The tables initialised and not destroyed, for the pending watcher.
+  ClassObjectTable* nextTable = nullptr;
+  bool listed = false;
 };
 
 // `buckets` is a power of two (2 to 512 in the engine's classes).

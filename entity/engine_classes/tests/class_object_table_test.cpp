@@ -63,6 +63,35 @@ TEST_F(ClassObjectTableTest, ASecondGuidIsRefusedAndTheFirstStaysFound) {
   EntityLevel_SetClearing(false);
 }
 
+// The slots keep the entity's pending flag: every table that holds the
+// entity follows each change, grown tables and entities inserted while
+// pending included, and a destroyed table is no longer told.
+TEST_F(ClassObjectTableTest, EveryTableHoldingAnEntityFollowsItsPendingFlag) {
+  ClassObjectTable other;
+  ASSERT_TRUE(ClassObjectTable_Init(&other, 2));
+  RecordingEntity* both = In(300);
+  ASSERT_TRUE(ClassObjectTable_Insert(&other, both));
+  for (EntityGuid g = 301; g < 340; ++g) ClassObjectTable_Insert(&other, MakeEntity(5, g));  // grows its slots
+  EntityCore_SetPending(both, true);
+  EXPECT_EQ(ClassObjectTable_Find(&table, 300), nullptr);
+  EXPECT_EQ(ClassObjectTable_Find(&other, 300), nullptr);
+  EntityCore_SetPending(both, false);
+  EXPECT_EQ(ClassObjectTable_Find(&table, 300), both);
+  EXPECT_EQ(ClassObjectTable_Find(&other, 300), both);
+
+  RecordingEntity* late = MakeEntity(5, 400);
+  EntityCore_SetPending(late, true);
+  ASSERT_TRUE(ClassObjectTable_Insert(&table, late));
+  EXPECT_EQ(ClassObjectTable_Find(&table, 400), nullptr) << "inserted while pending";
+  EntityCore_SetPending(late, false);
+  EXPECT_EQ(ClassObjectTable_Find(&table, 400), late);
+
+  ClassObjectTable_Destroy(&other);
+  both->RequestDestroy();
+  EXPECT_EQ(ClassObjectTable_Find(&table, 300), nullptr) << "the request goes through the same flag";
+  EXPECT_EQ(ClassObjectTable_Find(&other, 300), nullptr);
+}
+
 TEST_F(ClassObjectTableTest, RemovalInNestedWalksIsDeferredToTheLastWalker) {
   RecordingEntity* a = In(1);
   RecordingEntity* b = In(5);  // the same bucket as 1
@@ -130,7 +159,7 @@ TEST_F(ClassObjectTableTest, FindsAnswerWhatTheChainsAnswer) {
         EXPECT_EQ(ClassObjectTable_Remove(&table, e), bool(in[k])) << "round " << round;
         in[k] = false;
         break;
-      case 6: e->coreFlags ^= kCoreFlagPendingDestroy; break;
+      case 6: EntityCore_SetPending(e, !EntityCore_IsPending(e)); break;
       case 7: {
         // Removals while walked stay flagged until the last walk ends.
         ClassObjectTableWalk walk(&table);
@@ -155,7 +184,7 @@ TEST_F(ClassObjectTableTest, FindsAnswerWhatTheChainsAnswer) {
     check(round);
   }
   EXPECT_EQ(walksOpen, 0);
-  for (RecordingEntity* e : pool) e->coreFlags &= ~kCoreFlagPendingDestroy;
+  for (RecordingEntity* e : pool) EntityCore_SetPending(e, false);
   int members = 0;
   for (bool b : in) members += b;
   EXPECT_EQ(ClassObjectTable_Count(&table), members);

@@ -114,7 +114,7 @@ TEST_F(NodeTest, DestroyClearsOnlyThatEntryAndAPendingNodeIsLeftOutOfTheBuild) {
   Node* a = New<Node>(3000, 1, 0, 0);
   Node* b = New<Node>(3001, 2, 0, 0);
   Node* dying = New<Node>(3002, 3, 0, 0);
-  dying->coreFlags |= kCoreFlagPendingDestroy;
+  EntityCore_SetPending(dying, true);
   ASSERT_TRUE(NodeIndex_Build());
   const NodeIndex* index = NodeIndex_Get();
   ASSERT_EQ(index->count, 2u) << "the nodes collected still make an index";

@@ -501,7 +501,7 @@ TEST_F(PhysicalObjectTest, RayPassOutsideAGameTestsRunningObjects) {
 TEST(PhysicalObjectSet, APendingObjectLeavesTheSetWhenDeleted) {
   auto* o = new PhysicalObject(kPhysicalObjectClassId, 7100);
   ASSERT_EQ(EntitySet_FindEntityByGuid(EntitySets_PhysicalObjects(), 7100), o);
-  o->coreFlags |= kCoreFlagPendingDestroy;
+  EntityCore_SetPending(o, true);
   delete o;
   auto* next = new PhysicalObject(kPhysicalObjectClassId, 7100);
   EXPECT_EQ(EntitySet_FindEntityByGuid(EntitySets_PhysicalObjects(), 7100), next);

@@ -267,12 +267,12 @@ TEST_F(PickupObjectTest, TreeOfNoneOneAndTwoIdenticalBoxes) {
   (void)b;
 
   // A pending pickup is left out of the next build.
-  a->coreFlags |= kCoreFlagPendingDestroy;
+  EntityCore_SetPending(a, true);
   PickupTree_SetDirty();
   tree = PickupTree_Get();
   ASSERT_EQ(tree->nodeCount, 1u);
   EXPECT_EQ(tree->nodes[0].object, static_cast<void*>(static_cast<PickupObject*>(b)));
-  a->coreFlags &= ~kCoreFlagPendingDestroy;
+  EntityCore_SetPending(a, false);
 }
 
 TEST_F(PickupObjectTest, TreeRefitsOncePerFrameAndRebuildsAtTheLimit) {

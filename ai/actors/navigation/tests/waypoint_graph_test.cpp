@@ -119,8 +119,10 @@ uint16_t NearestInTreeOrder(const Vec3& p, const WaypointFilter& f) {
 
 // The search passes over the parts of the tree that cannot win: on dense
 // tables with turned waypoints of mixed radii, filtered areas, points off
-// the ground and grids whose points lie exactly between waypoints (equal
-// scores), it answers what the walk of the whole search box answers.
+// the ground and outside the table, grids whose points lie exactly between
+// waypoints (equal scores), tables far from the origin and search boxes
+// much wider than the table, it answers what the walk of the whole search
+// box answers.
 TEST_F(WaypointGraphTest, FindNearestAnswersAsTheWholeSearchBoxWalk) {
   std::mt19937 rng(11);
   std::uniform_real_distribution<float> pos(-60.0f, 60.0f), rad(0.2f, 3.0f), lift(-3.0f, 3.0f);
@@ -128,23 +130,30 @@ TEST_F(WaypointGraphTest, FindNearestAnswersAsTheWholeSearchBoxWalk) {
   for (int round = 0; round < 12; ++round) {
     std::vector<WaypointSpec> w;
     const bool grid = round % 3 == 0;
+    const float off = round % 4 == 3 ? 5000.0f : 0.0f;
     for (int i = 0; i < 900; ++i) {
       WaypointSpec s = grid ? Point(float(i % 30) * 4.0f - 60.0f, 0.0f, float(i / 30) * 4.0f - 60.0f, 1.5f)
                             : Point(pos(rng), lift(rng), pos(rng), rad(rng), (i % 11 == 0) ? 0x20 : 0, uint16_t(i % 3));
       if (!grid && i % 4 == 0) s.normalIndex = uint8_t(normal(rng));
+      s.x += off;
+      s.z -= off;
       w.push_back(s);
     }
     ASSERT_TRUE(Load(w, {}));
+    ASSERT_NE(WaypointTree_LeafGrid(), nullptr) << "the search runs over the leaf grid";
     WaypointFilter f;
     f.thirdFlag = false;
     f.areaId = uint16_t(!grid && round % 4 == 1 ? 1 : 0xFFFF);
     if (round % 5 == 4) f.searchBox = Aabb{-30, 30, -5, 5, -30, 30};
+    if (round % 6 == 5) f.searchBox = Aabb{-300, 300, -50, 50, -300, 300};
     int found = 0;
     for (int probe = 0; probe < 300; ++probe) {
       // On a grid, points on the middle lines and corners between waypoints.
-      const Vec3 p = grid ? Vec3{float(probe % 29) * 4.0f - 58.0f + (probe % 2 ? 0.0f : 2.0f), 0.5f,
+      Vec3 p = grid ? Vec3{float(probe % 29) * 4.0f - 58.0f + (probe % 2 ? 0.0f : 2.0f), 0.5f,
                                  float(probe % 23) * 4.0f - 58.0f}
-                          : Vec3{pos(rng), lift(rng), pos(rng)};
+                          : Vec3{pos(rng) * (probe % 5 == 0 ? 1.4f : 1.0f), lift(rng), pos(rng)};
+      p.x += off;
+      p.z -= off;
       const uint16_t want = NearestInTreeOrder(p, f);
       found += want != kWaypointNone;
       ASSERT_EQ(Waypoint_FindNearest(p, &f), want) << "round " << round << " probe " << probe;

@@ -43,7 +43,7 @@ TEST_F(EntityRegistriesTest, PendingEntriesAndTheLockHideObjects) {
   ASSERT_TRUE(EntityRegistry_Add(SniperPointRegistry(), &live));
   ASSERT_TRUE(EntityRegistry_Add(SniperPointRegistry(), &dying));
   ASSERT_TRUE(EntityRegistry_Add(SniperPointRegistry(), &other));
-  dying.coreFlags |= kCoreFlagPendingDestroy;
+  EntityCore_SetPending(&dying, true);
   EXPECT_EQ(SniperPointRegistry_Find(40), &live);
   EXPECT_EQ(SniperPointRegistry_Find(41), nullptr);
   EntityLevel_SetClearing(true);
@@ -56,7 +56,7 @@ TEST_F(EntityRegistriesTest, PendingEntriesAndTheLockHideObjects) {
 TEST_F(EntityRegistriesTest, PlayerInfoWithoutLiveOnlySkipsOnlyRemovedEntries) {
   RegisteredThing record(32778, 7);
   ASSERT_TRUE(EntityRegistry_Add(PlayerInfoRegistry(), &record));
-  record.coreFlags |= kCoreFlagPendingDestroy;
+  EntityCore_SetPending(&record, true);
   EntityLevel_SetClearing(true);
   EXPECT_EQ(PlayerInfoRegistry_Find(7, true), nullptr);
   EXPECT_EQ(PlayerInfoRegistry_Find(7, false), &record);

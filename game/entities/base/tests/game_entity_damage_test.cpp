@@ -293,12 +293,12 @@ TEST_F(GameEntityDamageTest, NothingForANonRunningEntityAndNoDamageWhileHeld) {
   EXPECT_EQ(off->health, 100.0f);
 
   VictimEntity* pending = Victim(9101);
-  pending->coreFlags |= kCoreFlagPendingDestroy;
+  EntityCore_SetPending(pending, true);
   EXPECT_TRUE(GameEntity_ApplyDamage(pending, Hit(5, 9101, 10.0f), false, 1));
   EXPECT_EQ(pending->health, 100.0f);
   ASSERT_EQ(pending->results.size(), 1u);
   EXPECT_EQ(Amount(pending->results[0]), 0.0f);
-  pending->coreFlags &= ~kCoreFlagPendingDestroy;
+  EntityCore_SetPending(pending, false);
 
   VictimEntity* player = Victim(9102);
   player->player = true;
