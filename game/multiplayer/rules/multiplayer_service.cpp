@@ -23,6 +23,7 @@
 #include "game/multiplayer/rules/team_roster.h"
 #include "game/multiplayer/social/chat_feed.h"
 #include "game/multiplayer/social/kill_feed.h"
+#include "game/multiplayer/stats/achievements.h"
 #include "game/multiplayer/stats/game_stats.h"
 #include "game/multiplayer/rotation/map_rotation.h"
 #include "game/multiplayer/votes/votes.h"
@@ -239,6 +240,7 @@ void MultiplayerService::RegisterServerSettings() {
   ServerSettings_RegisterGameVars(ServerSettings_Active());
   ServerSettings_RegisterFrontendVars();
   MpRules_RegisterConsoleNames();
+  Achievements_RegisterConsoleNames();
   MpTeams_RegisterConsoleNames();
   Vote_RegisterQueries();
   Vote_RegisterCommands();

@@ -77,6 +77,16 @@ class MultiplayerService : public MpService {
   void TeamRoster_Add(uint32_t team, uint32_t playerId) override;
   void TeamRoster_Remove(uint32_t team, uint32_t playerId) override;
   uint32_t MultiplayerRules_TeamPlayerCount(uint32_t team) override;
+  // Achievements and statistics (game/multiplayer/stats/).
+  void AchievementEvent_Dispatch(uint32_t eventId, int32_t index, float value) override;
+  void Achievements_WriteState(ChunkWriter* writer) override;
+  void Achievements_ReadState(ChunkReader* reader) override;
+  uint32_t Achievements_RunningCount() override;
+  void Achievements_Step() override;
+  void GameEvent_Raise(uint32_t event) override;
+  bool Collected_IsSet(uint32_t index) override;
+  void Stats_Add(uint32_t stat, int32_t amount) override;
+  void Stats_RaiseTo(uint32_t stat, int32_t value) override;
   // Flags and score items.
   int32_t Rules_FlagCarryLimit() override;
   float Rules_FlagTimerReset() override;

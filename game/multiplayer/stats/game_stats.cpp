@@ -4,6 +4,7 @@
 #include "game/flow/profile/stats_block.h"
 #include "network/online/leaderboards.h"
 #include "network/store/galaxy_stats.h"
+#include "game/multiplayer/stats/achievements.h"
 
 namespace {
 // The category follows the board the browser shows.
@@ -14,7 +15,7 @@ bool FormatCell(uint32_t board, uint32_t row, uint32_t column, float value) {
 // The value to submit: the career value of the column, carried over from
 // the user's entry on the board as read.
 int32_t ColumnValue(uint32_t board, uint32_t column, const LeaderboardReader*) {
-  return Stats_GetCareerTierValue(board, column, 0);
+  return LeaderboardRules_ColumnValue(board, column, 0);
 }
 }  // namespace
 
@@ -22,4 +23,5 @@ void GameStats_Install() {
   Leaderboards_SetValueFormatter(&FormatCell);
   Galaxy_LeaderboardRules().appliesNow = &LeaderboardCategory_IsActive;
   Galaxy_LeaderboardRules().columnValue = &ColumnValue;
+  AchievementEvent_RegisterAll();
 }
