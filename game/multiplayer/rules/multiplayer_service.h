@@ -25,9 +25,14 @@ class MultiplayerService : public MpService {
   void RulesStep() override;
   void VoteStep() override;
   void ResetChat() override;
+  void ChatLog_PlayerJoined(const char16_t* name) override;
+  void ChatLog_PlayerLeft(const char16_t* name) override;
   void Rules_NotifyDeath(uint32_t killerId, uint32_t victimId) override;
   void Team_Changed(uint32_t team) override;
   void ResetVote() override;
+  bool Vote_AwaitsLocalBallot() override;
+  void Vote_CastYes() override;
+  void Vote_CastNo() override;
   void Vote_OnLobbyMessage(uint32_t sender, uint32_t type, const uint8_t* body, uint32_t size) override;
   void RulesLateStep() override;
   // The local player's manager.
