@@ -92,6 +92,7 @@ class MultiplayerService : public MpService {
   bool Collected_IsSet(uint32_t index) override;
   void Stats_Add(uint32_t stat, int32_t amount) override;
   void Stats_RaiseTo(uint32_t stat, int32_t value) override;
+  const char16_t* Stats_GetName(uint32_t statId) override;
   // Flags and score items.
   int32_t Rules_FlagCarryLimit() override;
   float Rules_FlagTimerReset() override;

@@ -4,6 +4,7 @@
 #include "game/flow/profile/stats_block.h"
 #include "game/multiplayer/rules/multiplayer_service.h"
 #include "game/multiplayer/stats/achievements.h"
+#include "game/multiplayer/stats/career_stats.h"
 
 void MultiplayerService::AchievementEvent_Dispatch(uint32_t eventId, int32_t index, float /*value*/) {
   ::AchievementEvent_Dispatch(eventId, uint32_t(index));
@@ -22,3 +23,4 @@ void MultiplayerService::Stats_Add(uint32_t stat, int32_t amount) { ::Stats_Add(
 void MultiplayerService::Stats_RaiseTo(uint32_t stat, int32_t value) {
   if (value > 0) Stats_SetMax(int32_t(stat), uint32_t(value));
 }
+const char16_t* MultiplayerService::Stats_GetName(uint32_t statId) { return Stats_GetDisplayName(statId); }

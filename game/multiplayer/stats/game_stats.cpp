@@ -2,9 +2,10 @@
 
 #include "game/flow/levels/leaderboards.h"
 #include "game/flow/profile/stats_block.h"
+#include "game/multiplayer/stats/achievements.h"
+#include "game/multiplayer/stats/career_stats.h"
 #include "network/online/leaderboards.h"
 #include "network/store/galaxy_stats.h"
-#include "game/multiplayer/stats/achievements.h"
 
 namespace {
 // The category follows the board the browser shows.
@@ -24,4 +25,5 @@ void GameStats_Install() {
   Galaxy_LeaderboardRules().appliesNow = &LeaderboardCategory_IsActive;
   Galaxy_LeaderboardRules().columnValue = &ColumnValue;
   AchievementEvent_RegisterAll();
+  Stats_SetCareerRecordsReset(&CareerStats_ResetValues);
 }

@@ -2,6 +2,7 @@
 // steps and their progress pop-ups, the distance rules, the queue's bound,
 // the level's conditions and their checkpoint chunk.
 #include "game/multiplayer/stats/achievements.h"
+#include "game/multiplayer/stats/career_stats.h"
 
 #include <gtest/gtest.h>
 
@@ -144,7 +145,9 @@ TEST_F(AchievementsTest, StatisticStepsQueueEachNewMultipleAndUnlockAtTheTarget)
     } else {
       EXPECT_EQ(AchievementProgress_Count(), 0u);
     }
-    if (c.unlocks) EXPECT_TRUE(Galaxy_IsAchievementUnlocked(11));
+    if (c.unlocks) {
+      EXPECT_TRUE(Galaxy_IsAchievementUnlocked(11));
+    }
   }
   // Unlocked, the rule stops: a later multiple queues nothing.
   AchievementProgress_Clear();
@@ -299,6 +302,25 @@ TEST_F(AchievementsTest, TheLevelStateChunkRoundTripsAndRefusesOtherVersionsAndS
   bytes[5] = 0x80;
   ASSERT_TRUE(ReadState(bytes));
   EXPECT_TRUE(LevelAchievementState_Get().NoMiss);
+}
+
+TEST(CareerStatsTest, NinetyThreeRecordsChainedWithTheirApiNamesAndNoTextWhereTheyHaveNone) {
+  EXPECT_EQ(CareerStat_Record(999), nullptr);
+  EXPECT_EQ(CareerStat_Record(1093), nullptr);
+  ASSERT_NE(CareerStat_Record(1092), nullptr);
+  EXPECT_EQ(CareerStat_Record(1092)->nextId, -1);
+  EXPECT_EQ(CareerStat_Record(1000)->nextId, 1001);
+  EXPECT_STREQ(CareerStat_Record(1004)->apiName, "CORVANE_STAT_KILLS");
+  EXPECT_STREQ(CareerStat_Record(1009)->apiName, "CORVANE_STAT_NUM_OF_MATCHES");
+  EXPECT_STREQ(CareerStat_Record(1010)->apiName, "PLACEHOLDER");
+  for (uint32_t id : {1001u, 1003u, 1005u, 1006u, 1008u, 1029u, 1079u, 1081u}) {
+    EXPECT_EQ(CareerStat_Record(id)->displayKey, 0u) << id;
+    EXPECT_EQ(Stats_GetDisplayName(id), nullptr) << id;
+  }
+  EXPECT_NE(CareerStat_Record(1004)->displayKey, 0u);
+  CareerStat_Record(1004)->value = 12;
+  CareerStats_ResetValues();
+  EXPECT_EQ(CareerStat_Record(1004)->value, 0);
 }
 
 }  // namespace achievements_test
