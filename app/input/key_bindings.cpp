@@ -374,6 +374,16 @@ KeyBindingRecord* KeyBindings_Record(uint32_t index) {
   return index < kKeyBindingRecordCount ? &KeyBindings_S().records[index] : nullptr;
 }
 
+uint32_t KeyBindings_ControlOfAction(uint32_t actionName) {
+  const uint32_t* names = KeyBindings_PlayerActionNames();
+  for (uint32_t r = 0; r < kKeyBindingPlayerRecords; ++r) {
+    const KeyBindingRecord& rec = KeyBindings_S().records[r];
+    for (uint32_t i = 0; rec.playerActions && i < rec.actionCount; ++i)
+      if (rec.playerActions[i] < 80 && names[rec.playerActions[i]] == actionName) return rec.control;
+  }
+  return kKeyBindingUnbound;
+}
+
 uint32_t KeyBindings_RecordTextKey(uint32_t record) {
   char name[32];
   String_Format(name, "CONTROLS_RECORD_%u", sizeof(name), 1, record);

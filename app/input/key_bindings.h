@@ -38,6 +38,9 @@ struct KeyBindingRecord {
 
 // Record 0..50 (45..50 are the photo-mode records), or null.
 KeyBindingRecord* KeyBindings_Record(uint32_t index);
+// The control bound to the player record that carries the action of that
+// name hash (kKeyBindingUnbound when none does).
+uint32_t KeyBindings_ControlOfAction(uint32_t actionName);
 
 // The GUI, message boxes, text tables and the profile's save requests as
 // the page reaches them (built later). Every operation has a null default.

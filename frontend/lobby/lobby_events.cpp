@@ -143,6 +143,7 @@ void LobbyMenus_OnLobbyEvent(int32_t kind, uint32_t data, const LobbyMemberView*
       EvSys()->inMatchSettingsChanged = false;
     }
     if (EvAutomatchRuns() && remote) LobbyMessages_Add(kEvJoinedText, member->name);
+    MpService_Get()->ChatLog_PlayerJoined(member->name);
     if (EvSys()->gamePhase == 6 && FrontEndWorld_Get()->NetGame_Exists()) {
       // A member joining the running match: its in-match record starts
       // from the first member's round values.
@@ -160,6 +161,7 @@ void LobbyMenus_OnLobbyEvent(int32_t kind, uint32_t data, const LobbyMemberView*
     net->Lobby_SendData(14, body, 4);
   } else if (kind == 4) {
     if (EvAutomatchRuns() && remote) LobbyMessages_Add(kEvLeftText, member->name);
+    MpService_Get()->ChatLog_PlayerLeft(member->name);
     if (s.cardMemberId != 0 && s.cardMemberId == member->memberId) {
       s.cardMemberId = 0;
       const uint32_t card = NameHash_Compute("PlayerCard");

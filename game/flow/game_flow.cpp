@@ -9,6 +9,8 @@
 #include "app/console_registry.h"
 #include "app/game_hooks.h"
 #include "app/input/input_device.h"
+#include "app/input/key_bindings.h"
+#include "foundation/text/name_hash.h"
 #include "app/platform_glue/platform_glue.h"
 #include "foundation/containers/string.h"
 #include "foundation/streams/attrib_set.h"
@@ -99,6 +101,12 @@ class GameFlowPlatformServices final : public PlatformServices {
   uint32_t InGamePageId() override {
     return InGamePageIndex() >= 0 ? HudService_Get()->InGamePage_CurrentPageId() : 0;
   }
+  // The vote keys: the bindings of "mp_voteyes" and "mp_voteno".
+  bool VoteOpen() override { return MpService_Get()->Vote_AwaitsLocalBallot(); }
+  uint32_t VoteYesKey() override { return KeyBindings_ControlOfAction(NameHash_Compute("mp_voteyes")); }
+  uint32_t VoteNoKey() override { return KeyBindings_ControlOfAction(NameHash_Compute("mp_voteno")); }
+  void Vote_CastYes() override { MpService_Get()->Vote_CastYes(); }
+  void Vote_CastNo() override { MpService_Get()->Vote_CastNo(); }
 };
 
 GameFlowPlatformServices g_flowPlatform;

@@ -55,6 +55,10 @@ class HudServiceImpl final : public HudService {
   bool Marker_ShownAge(uint32_t bodyGuid, float* age) override { return Tagging_MarkerAge(bodyGuid, age); }
   float TagWindow() override { return Tagging_Manager() ? Tagging_Manager()->tagWindow : 10.0f; }
   bool HudExists() override { return Hud_Current() != nullptr; }
+  bool Hud_ProgressPopupIdle() override { return Hud_Current() && !(Hud_Current()->rewardPopupTimer > 0.0f); }
+  bool Hud_ShowProgressPopup(const char16_t* title, bool isFloat, float value, float maximum) override {
+    return HudRewardPopup_ShowProgressTitled(Hud_Current(), title, isFloat, value, maximum);
+  }
   // ---- the loadout lists of the loading screen
   void ClearInventory() override { LoadoutLists_Clear(); }
   void Inventory_AddItem(uint32_t itemId, uint32_t count) override { Loadout_SetItemCount(itemId, count); }

@@ -34,6 +34,8 @@ class HudObject {
   // The popup's title: a text table and key, looked up when printed (a
   // reload or a language change leaves no stale text).
   uint32_t rewardPopupTitleTable = 0, rewardPopupTitleKey = 0;
+  // Or a title given as text (an achievement's store name): used when set.
+  char16_t rewardPopupTitleText[64] = {};
   char16_t rewardPopupProgress[32] = {};
   float healthEffect[6] = {};
   void* awarenessModel = nullptr;  // the awareness model holder

@@ -104,6 +104,7 @@ bool Nt_ShowPopup(HudObject* popup, uint32_t table, uint32_t key, const char16_t
   if (!popup || Nt_ShotScoreShowing()) return false;
   popup->rewardPopupTitleTable = table;
   popup->rewardPopupTitleKey = key;
+  popup->rewardPopupTitleText[0] = 0;
   popup->rewardPopupTimer = 10.0f;
   String_FormatWide(popup->rewardPopupProgress, u"%s", 32, 1, progress);
   Hud_State().rewardPopupPending = 1;
@@ -272,7 +273,16 @@ bool HudRewardPopup_ShowProgressCount(HudObject* popup, uint32_t table, uint32_t
   return Nt_ShowPopup(popup, table, key, progress);
 }
 
+bool HudRewardPopup_ShowProgressTitled(HudObject* popup, const char16_t* title, bool isFloat, float current,
+                                       float target) {
+  const bool shown = isFloat ? HudRewardPopup_ShowProgressFloat(popup, 0, 0, current, target)
+                             : HudRewardPopup_ShowProgressCount(popup, 0, 0, uint32_t(current), uint32_t(target));
+  if (shown && title) String_FormatWide(popup->rewardPopupTitleText, u"%s", 64, 1, title);
+  return shown;
+}
+
 const char16_t* HudRewardPopup_Title(const HudObject* popup) {
+  if (popup && popup->rewardPopupTitleText[0]) return popup->rewardPopupTitleText;
   const char16_t* t = popup ? TextTable_Find(popup->rewardPopupTitleTable, popup->rewardPopupTitleKey) : nullptr;
   return t ? t : u"";
 }

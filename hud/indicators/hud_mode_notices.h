@@ -83,5 +83,9 @@ bool HudRewardPopup_ShowProgressFloat(HudObject* popup, uint32_t titleTable, uin
                                       float target);
 bool HudRewardPopup_ShowProgressCount(HudObject* popup, uint32_t titleTable, uint32_t titleKey, uint32_t current,
                                       uint32_t target);
+// The same with a title given as text (cut to 63 characters); integer
+// values are shown whole.
+bool HudRewardPopup_ShowProgressTitled(HudObject* popup, const char16_t* title, bool isFloat, float current,
+                                       float target);
 // The popup's title as printed now (empty without one).
 const char16_t* HudRewardPopup_Title(const HudObject* popup);

@@ -627,7 +627,10 @@ bool IsInitCompleteCommand(bool) {
 }
 // The store's part of the reset: the signed-in user's stats and
 // achievements, once they have arrived.
+void (*g_resetCareerRecords)() = nullptr;
+
 bool ResetAllStatsCommand(bool) {
+  if (g_resetCareerRecords) g_resetCareerRecords();
   if (!StoreUp()) return true;
   PlatStore::IStats* stats = PlatStore::Stats();
   if (g_stats.retrieved && stats) {
@@ -638,6 +641,8 @@ bool ResetAllStatsCommand(bool) {
   return true;
 }
 }  // namespace
+
+void Stats_SetCareerRecordsReset(void (*reset)()) { g_resetCareerRecords = reset; }
 
 void Stats_RegisterCommands() {
   if (Console_FindCommand(u"Corvane.Stats.IsInitComplete")) return;

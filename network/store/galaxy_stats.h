@@ -137,3 +137,6 @@ const LeaderboardEntry* Galaxy_LeaderboardsCareerEntry();
 
 // "Corvane.Stats.IsInitComplete" and "Corvane.Stats.ResetAllStats".
 void Stats_RegisterCommands();
+// What "Corvane.Stats.ResetAllStats" resets first: the game's career
+// statistic records (null: none).
+void Stats_SetCareerRecordsReset(void (*reset)());

@@ -5,6 +5,7 @@
 #include "game/flow/game_flow.h"
 #include "game/flow/levels/current_level.h"
 #include "game/flow/levels/game_type.h"
+#include "game/flow/profile/stats_block.h"
 #include "resources/text/text_table.h"
 
 namespace {
@@ -103,6 +104,10 @@ bool LeaderboardStat_IsBestValue(uint32_t code) {
   if (code == 1011 || code == 1023 || (code >= 1034 && code <= 1039)) return false;
   if (code == 1004 && !GameType_IsSinglePlayer() && GameType_IsAdversarial()) return false;
   return true;
+}
+
+int32_t LeaderboardRules_ColumnValue(uint32_t category, uint32_t column, uint32_t slot) {
+  return Stats_GetCareerTierValue(category, column, slot);
 }
 
 bool LeaderboardCell_Format(uint32_t row, uint32_t column, float value) {

@@ -23,6 +23,12 @@ bool LeaderboardCategory_IsActive(uint32_t category);
 // False for the statistics merged as a sum (1011, 1023, 1034..1039, and
 // 1004 in an adversarial network game); true for best values.
 bool LeaderboardStat_IsBestValue(uint32_t code);
+// The value to submit to board `category` for a column (0 the score, 1
+// and up the detail words): the career statistic of the column merged with
+// the user's entry as the store holds it (slot: the signed-in user 0), the
+// larger of the two for best values, their sum otherwise; the last column
+// is the flag 1; 0 past the board's columns.
+int32_t LeaderboardRules_ColumnValue(uint32_t category, uint32_t column, uint32_t slot);
 // Prints the text of a cell of the current category (Console_Printf) when
 // its statistic needs one and returns true; false when the caller prints
 // the value as a plain number.

@@ -36,6 +36,14 @@ class HudService {
   virtual bool MarkerTrajectoryProbe_Active() { return false; }
   // Whether the in-game HUD object exists.
   virtual bool HudExists() { return false; }
+  // The local character's reward pop-up: idle while a HUD exists and no
+  // pop-up shows (its timer not positive); a progress pop-up with a title,
+  // in float or integer form (false: refused, or no HUD).
+  virtual bool Hud_ProgressPopupIdle() { return false; }
+  virtual bool Hud_ShowProgressPopup(const char16_t* /*title*/, bool /*isFloat*/, float /*value*/,
+                                     float /*maximum*/) {
+    return false;
+  }
   virtual void HideInGamePages() {}
   virtual void ClearInventory() {}
   virtual void HudScreen_CloseCurrent() {}

@@ -44,10 +44,18 @@ class MpService {
   virtual void VoteStep() {}
   virtual void ChatStep() {}
   virtual void ResetVote() {}
+  // A vote runs and the local player has not voted yet (the vote keys
+  // count then), and the local player's ballot.
+  virtual bool Vote_AwaitsLocalBallot() { return false; }
+  virtual void Vote_CastYes() {}
+  virtual void Vote_CastNo() {}
   virtual void ResetChat() {}
   // A menu text entry ended with this text: the chat notes whether it is a
   // quoted text.
   virtual void Chat_NoteQuotedText(const char16_t* /*text*/) {}
+  // The chat box's system lines of a lobby member joining and leaving.
+  virtual void ChatLog_PlayerJoined(const char16_t* /*name*/) {}
+  virtual void ChatLog_PlayerLeft(const char16_t* /*name*/) {}
   // The game's own console names of the player manager, vote and chat, and
   // the server settings' names.
   virtual void RegisterConsoleNames() {}

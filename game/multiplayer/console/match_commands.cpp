@@ -97,6 +97,57 @@ bool McWinLoseState(uint32_t index, bool noArgument, bool help) {
   return true;
 }
 
+bool McMvpName(uint32_t index, bool noArgument, bool help) {
+  if (noArgument || help) return true;
+  if (index != 0) return false;
+  Console_Print(MpRules_State().MvpName);
+  return true;
+}
+bool McMvpScore(uint32_t index, bool noArgument, bool help) {
+  if (noArgument || help) return true;
+  if (index != 0) return false;
+  Console_PrintfNarrow("%.2f", double(MpRules_State().MvpScore));
+  return true;
+}
+
+LobbyView g_mcLeaderView;
+// Non-team games: the first ranked player of roster 0 once it scored (its
+// lobby name); team games: the leading team's name in the lobby.
+bool McLeaderName(uint32_t index, bool noArgument, bool help) {
+  if (noArgument || help) return true;
+  if (index != 0) return false;
+  NetService* net = NetService_Get();
+  const bool lobby = net->LobbyExists() && net->Lobby_Read(&g_mcLeaderView);
+  const char16_t* name = u"";
+  if (!McTeamGame()) {
+    const TeamRoster* roster = TeamRoster_Get(0);
+    const uint32_t player = roster && TeamRoster_GetCount(roster) > 0 ? TeamRoster_GetPlayerAt(roster, 0) : kMpPlayerNone;
+    int32_t score = 0;
+    for (uint32_t i = 0; roster && i < roster->LiveCount && i < roster->Capacity; ++i)
+      if (roster->Live[i].PlayerId == player) score = roster->Live[i].Score;
+    const uint32_t n = lobby ? (g_mcLeaderView.memberCount < kLobbyViewMembers ? g_mcLeaderView.memberCount
+                                                                               : kLobbyViewMembers)
+                             : 0;
+    for (uint32_t i = 0; player != kMpPlayerNone && score > 0 && i < n; ++i)
+      if (g_mcLeaderView.members[i].playerId == player) name = g_mcLeaderView.members[i].name;
+  } else {
+    const uint32_t team = MpRules_State().LeadingTeam;
+    if (team != kMpTeamNone && lobby && team < g_mcLeaderView.teamCount && team < kLobbyViewTeams)
+      name = g_mcLeaderView.teams[team].name;
+  }
+  Console_Print(name);
+  return true;
+}
+// The host's name the lobby pages keep.
+bool McHostName(uint32_t, bool, bool help) {
+  if (help) return true;
+  const LobbySystemRecord* sys = NetService_Get()->LobbySystem_Record();
+  char name[sizeof sys->hostName + 1] = {};
+  for (uint32_t i = 0; i < sizeof sys->hostName && sys->hostName[i]; ++i) name[i] = sys->hostName[i];
+  Console_PrintfNarrow("%s", name);
+  return true;
+}
+
 bool McCanChangeTeam(bool help) {
   if (!help) McFlag(MpTeams_CanSwitchTeam(MpTeams_LocalPlayerId(), kMpTeamNone));
   return true;
@@ -193,6 +244,8 @@ void MatchCommands_Register() {
                            ConsoleVarDesc_Float(&s.OpposingScoreProgress, 0.0f, 1.0f));
   Console_RegisterVariable(u"Corvane.Multiplayer.PlayerCard.CanViewProfile", kConsoleVarBool,
                            ConsoleVarDesc_Bool(&s.CanViewProfile));
+  McUInt(u"Corvane.Multiplayer.MVPName", &McMvpName);
+  McUInt(u"Corvane.Multiplayer.MVPScore", &McMvpScore);
   McUInt(u"Corvane.Multiplayer.MatchEndResultsMessage", &McResultsMessage);
   McUInt(u"Corvane.Multiplayer.MatchEndTimeOutRemaining", &McTimeoutRemaining);
   McNoArg(u"Corvane.Multiplayer.MatchEndTimeOutSkip", &McTimeoutSkip);
@@ -202,6 +255,8 @@ void MatchCommands_Register() {
   McNoArg(u"Corvane.Multiplayer.Vis.IsLocalDrawing", &McIsDrawing);
   McNoArg(u"Corvane.Multiplayer.Vis.IsLocalLosing", &McIsLosing);
   McUInt(u"Corvane.Multiplayer.Pop.LocalWinLoseState", &McWinLoseState);
+  McUInt(u"Corvane.Multiplayer.Pop.CurrentLeaderName", &McLeaderName);
+  McUInt(u"Corvane.Multiplayer.Pop.HostName", &McHostName);
   McNoArg(u"Corvane.Multiplayer.CanChangeTeam", &McCanChangeTeam);
   McNoArg(u"Corvane.Multiplayer.PlayerCard.PopulateName", &McCardName);
   McNoArg(u"Corvane.Multiplayer.PlayerCard.ViewProfile", &McCardViewProfile);

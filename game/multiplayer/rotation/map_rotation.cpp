@@ -3,11 +3,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "animation/services/lobby_view.h"
+#include "animation/services/net_service.h"
 #include "app/console.h"
 #include "app/console_registry.h"
 #include "foundation/text/text_parse.h"
 #include "foundation/text/text_util.h"
 #include "foundation/text/utf8.h"
+#include "game/flow/game_flow.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/levels/level_desc.h"
 #include "game/flow/levels/level_lists.h"
@@ -41,14 +44,22 @@ uint32_t R_MapAt(uint32_t index) {
   return d && LevelDesc_FileExists(d) ? id : 0;
 }
 bool R_TypeHasLevel(uint32_t levelId, int32_t gameType) { return LevelList_FindByNameHash(levelId, gameType) >= 0; }
-bool R_NoLobbyMenus() { return false; }
+// The lobby pages are up: the rotated level is the lobby's at once.
+bool R_LobbyMenus() { return NetService_Get()->LobbySystem_Record()->menusActive; }
 void R_KeepPending(uint32_t levelId) { g_pendingLevel = levelId; }
+// The changed settings are published again by the lobby: in the match's
+// record while a match runs, else before the next one.
+void R_Republish() {
+  LobbySystemRecord* sys = NetService_Get()->LobbySystem_Record();
+  if (GameFlow_Vars().mode.current == kTopModeInGame) sys->inMatchSettingsChanged = true;
+  else sys->preGameSettingsChanged = true;
+}
 void R_Nothing() {}
-bool R_NotInGame() { return false; }
+bool R_InGame() { return GameFlow_Vars().mode.current == kTopModeInGame; }
 
 const MapRotationEnvironment R_kGameEnvironment{&R_FindLevel,    &R_DisplayText, &R_GameMode, &R_MapCount,
-                                                &R_MapAt,        &R_TypeHasLevel, &R_NoLobbyMenus, &R_KeepPending,
-                                                &R_Nothing,      &R_NotInGame,   &R_Nothing};
+                                                &R_MapAt,        &R_TypeHasLevel, &R_LobbyMenus, &R_KeepPending,
+                                                &R_Republish,    &R_InGame,      &R_Nothing};
 MapRotationEnvironment g_env = R_kGameEnvironment;
 
 bool R_AcceptedType(uint32_t type) { return type >= 4 && type <= 10; }

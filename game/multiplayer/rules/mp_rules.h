@@ -70,6 +70,10 @@ struct MpRulesState {
   uint32_t LeaderScore = 0;
   uint32_t LongestShotPlayerId = kMpPlayerNone;
   float LongestShot = 0.0f;
+  // The match's most valuable player as the end pages print it (no rule
+  // fills it yet: empty and 0).
+  char16_t MvpName[33] = {};
+  float MvpScore = 0.0f;
   int32_t LocalScore = 0;
   int32_t OpposingScore = 0;
   float LocalScoreProgress = 0.0f;

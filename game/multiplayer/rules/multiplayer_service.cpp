@@ -23,6 +23,7 @@
 #include "game/multiplayer/rules/team_roster.h"
 #include "game/multiplayer/social/chat_feed.h"
 #include "game/multiplayer/social/kill_feed.h"
+#include "game/multiplayer/stats/achievements.h"
 #include "game/multiplayer/stats/game_stats.h"
 #include "game/multiplayer/rotation/map_rotation.h"
 #include "game/multiplayer/votes/votes.h"
@@ -231,6 +232,13 @@ void MultiplayerService::ResetVote() { Vote_Reset(); }
 void MultiplayerService::Vote_OnLobbyMessage(uint32_t sender, uint32_t type, const uint8_t* body, uint32_t size) {
   ::Vote_OnLobbyMessage(type, size, body, sender);
 }
+void MultiplayerService::ChatLog_PlayerJoined(const char16_t* name) { ChatLog_AddPlayerJoined(name); }
+void MultiplayerService::ChatLog_PlayerLeft(const char16_t* name) { ChatLog_AddPlayerLeft(name); }
+bool MultiplayerService::Vote_AwaitsLocalBallot() {
+  return Vote_State().state == kVoteRunning && !Vote_State().hasVoted;
+}
+void MultiplayerService::Vote_CastYes() { ::Vote_CastYes(); }
+void MultiplayerService::Vote_CastNo() { ::Vote_CastNo(); }
 void MultiplayerService::RulesLateStep() { MpRules_UpdateFlagRespawn(); }
 void MultiplayerService::SetEndType(uint32_t endType) { MpRules_State().EndReason = endType; }
 bool MultiplayerService::Mp_LocalPlayerWon() { return MpRules_IsLocalPlayerLeading(); }
@@ -239,6 +247,7 @@ void MultiplayerService::RegisterServerSettings() {
   ServerSettings_RegisterGameVars(ServerSettings_Active());
   ServerSettings_RegisterFrontendVars();
   MpRules_RegisterConsoleNames();
+  Achievements_RegisterConsoleNames();
   MpTeams_RegisterConsoleNames();
   Vote_RegisterQueries();
   Vote_RegisterCommands();

@@ -25,9 +25,14 @@ class MultiplayerService : public MpService {
   void RulesStep() override;
   void VoteStep() override;
   void ResetChat() override;
+  void ChatLog_PlayerJoined(const char16_t* name) override;
+  void ChatLog_PlayerLeft(const char16_t* name) override;
   void Rules_NotifyDeath(uint32_t killerId, uint32_t victimId) override;
   void Team_Changed(uint32_t team) override;
   void ResetVote() override;
+  bool Vote_AwaitsLocalBallot() override;
+  void Vote_CastYes() override;
+  void Vote_CastNo() override;
   void Vote_OnLobbyMessage(uint32_t sender, uint32_t type, const uint8_t* body, uint32_t size) override;
   void RulesLateStep() override;
   // The local player's manager.
@@ -83,6 +88,17 @@ class MultiplayerService : public MpService {
   void TeamRoster_Add(uint32_t team, uint32_t playerId) override;
   void TeamRoster_Remove(uint32_t team, uint32_t playerId) override;
   uint32_t MultiplayerRules_TeamPlayerCount(uint32_t team) override;
+  // Achievements and statistics (game/multiplayer/stats/).
+  void AchievementEvent_Dispatch(uint32_t eventId, int32_t index, float value) override;
+  void Achievements_WriteState(ChunkWriter* writer) override;
+  void Achievements_ReadState(ChunkReader* reader) override;
+  uint32_t Achievements_RunningCount() override;
+  void Achievements_Step() override;
+  void GameEvent_Raise(uint32_t event) override;
+  bool Collected_IsSet(uint32_t index) override;
+  void Stats_Add(uint32_t stat, int32_t amount) override;
+  void Stats_RaiseTo(uint32_t stat, int32_t value) override;
+  const char16_t* Stats_GetName(uint32_t statId) override;
   // Flags and score items.
   int32_t Rules_FlagCarryLimit() override;
   float Rules_FlagTimerReset() override;

@@ -9,6 +9,7 @@
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/gui_service.h"
 #include "network/online/chat.h"
+#include "render/core/text/text.h"
 #include "resources/text/text_table.h"
 
 namespace {
@@ -51,8 +52,15 @@ bool CfSenderInLocalTeam(uint64_t user) {
   return false;
 }
 bool CfBoxPageOpen() { return GuiService_Get()->GUIMenu_IsPageOpen(kSpamBoxPage); }
+float CfMeasure(const char16_t* text) { return Text_MeasureString(text, 1.0f, 64); }
 
-const ChatFeedEnvironment kCfGame{&CfNow, &CfFrontEnd, &CfTeamGame, &CfLocalTeam, &CfSenderInLocalTeam, &CfBoxPageOpen};
+const ChatFeedEnvironment kCfGame{&CfNow,        &CfFrontEnd,    &CfTeamGame, &CfLocalTeam,
+                                  &CfSenderInLocalTeam, &CfBoxPageOpen, &CfMeasure};
+constexpr float kCfNameWidth = 400.0f;
+constexpr uint32_t kCfJoinedText = 0x09BC4C46u;
+constexpr uint32_t kCfLeftText = 0x2AB86FDEu;
+constexpr uint32_t kCfEnteredText = 0x51BBA13Au;
+constexpr uint32_t kCfEnteredTeamText = 0xD0B064EFu;
 ChatFeedEnvironment g_cfEnv = kCfGame;
 
 // Appends `text` to out[at..], at most to the line's length; the new end.
@@ -113,6 +121,7 @@ void ChatFeed_SetEnvironment(const ChatFeedEnvironment* e) {
   if (!g_cfEnv.localTeam) g_cfEnv.localTeam = kCfGame.localTeam;
   if (!g_cfEnv.senderInLocalTeam) g_cfEnv.senderInLocalTeam = kCfGame.senderInLocalTeam;
   if (!g_cfEnv.boxPageOpen) g_cfEnv.boxPageOpen = kCfGame.boxPageOpen;
+  if (!g_cfEnv.measure) g_cfEnv.measure = kCfGame.measure;
 }
 
 void ChatFeed_Init() {
@@ -182,7 +191,9 @@ void ChatFeed_OnChatMessage(const ChatMessage* m, uint32_t /*receivedCount*/) {
   const uint32_t style = g_cfEnv.frontEnd() ? 0 : mate ? 1 : 2;
   char16_t line[kSpamLineChars + 1] = {};
   char16_t name[32] = {};
-  for (uint32_t i = 0; i < 31 && i + 1 < kChatNameChars && m->senderName[i]; ++i) name[i] = m->senderName[i];
+  char16_t sender[kChatNameChars + 1] = {};
+  for (uint32_t i = 0; i < kChatNameChars && m->senderName[i]; ++i) sender[i] = m->senderName[i];
+  ChatFeed_CutName(sender, name);
   uint32_t at = CfAppendChar(line, 0, char16_t(kChatStyleOpen + style));
   at = CfAppend(line, at, name);
   if (teamMessage && teams) {
@@ -194,6 +205,63 @@ void ChatFeed_OnChatMessage(const ChatMessage* m, uint32_t /*receivedCount*/) {
   at = CfAppendChar(line, at, u' ');
   CfAppend(line, at, m->text);
   ChatLog_AddLine(line);
+}
+
+void ChatFeed_CutName(const char16_t* name, char16_t* out32) {
+  uint32_t n = 0;
+  for (; name && n < 31 && name[n]; ++n) out32[n] = name[n];
+  out32[n] = 0;
+  // The first cut puts "..." over the last four characters; each further
+  // cut drops one more character before it.
+  uint32_t kept = n;
+  bool cut = false;
+  while (kept > 4 && g_cfEnv.measure(out32) > kCfNameWidth) {
+    kept -= cut ? 1 : 4;
+    cut = true;
+    if (kept > 31 - 3) kept = 31 - 3;
+    out32[kept] = u'.';
+    out32[kept + 1] = u'.';
+    out32[kept + 2] = u'.';
+    out32[kept + 3] = 0;
+  }
+}
+
+namespace {
+// A system line from a text of the table used as a format with the name.
+bool CfSystemText(uint32_t key, const char16_t* name) {
+  const char16_t* format = TextTable_Find(kCfTextTable, key);
+  if (!format) return false;
+  // The text is data: only its first "%s" takes the name, "%%" is a
+  // percent sign and any other directive is copied as it stands.
+  char16_t text[256] = {};
+  uint32_t at = 0;
+  bool named = false;
+  for (uint32_t i = 0; format[i] && at + 1 < 256; ++i) {
+    if (format[i] == u'%' && format[i + 1] == u'%') {
+      text[at++] = u'%';
+      ++i;
+    } else if (format[i] == u'%' && (format[i + 1] == u's' || format[i + 1] == u'S') && !named) {
+      for (uint32_t k = 0; name[k] && at + 1 < 256; ++k) text[at++] = name[k];
+      named = true;
+      ++i;
+    } else {
+      text[at++] = format[i];
+    }
+  }
+  text[at] = 0;
+  ChatLog_AddSystemLine(text);
+  return true;
+}
+}  // namespace
+
+void ChatLog_AddPlayerJoined(const char16_t* name) {
+  if (name && name[0]) CfSystemText(kCfJoinedText, name);
+}
+void ChatLog_AddPlayerLeft(const char16_t* name) {
+  if (name && name[0]) CfSystemText(kCfLeftText, name);
+}
+void ChatLog_AddPlayerEntered(const char16_t* name, uint32_t team) {
+  if (name && name[0]) CfSystemText(team != 0 ? kCfEnteredTeamText : kCfEnteredText, name);
 }
 
 uint32_t ChatFeed_Count() { return g_cfRing ? g_cfRing->count : 0; }

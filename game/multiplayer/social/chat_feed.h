@@ -28,6 +28,8 @@ struct ChatFeedEnvironment {
   // Whether the sender (store user id) is a member of the local team.
   bool (*senderInLocalTeam)(uint64_t user) = nullptr;
   bool (*boxPageOpen)() = nullptr;
+  // The width of a text at text scale 1 (sender names are cut to 400).
+  float (*measure)(const char16_t* text) = nullptr;
 };
 void ChatFeed_SetEnvironment(const ChatFeedEnvironment* environment);
 
@@ -42,6 +44,16 @@ void ChatFeed_OnChatMessage(const ChatMessage* message, uint32_t receivedCount);
 // style 3.
 void ChatLog_AddLine(const char16_t* text);
 void ChatLog_AddSystemLine(const char16_t* text);
+// The system lines of a lobby member joining or leaving and of a player
+// entering the match (team value 0 or another): texts 0x09BC4C46,
+// 0x2AB86FDE, 0x51BBA13A / 0xD0B064EF of table 0x33155F with the name;
+// nothing without a name or without the text.
+void ChatLog_AddPlayerJoined(const char16_t* name);
+void ChatLog_AddPlayerLeft(const char16_t* name);
+void ChatLog_AddPlayerEntered(const char16_t* name, uint32_t team);
+// A sender's name as the chat box shows it (at most 31 characters): while
+// wider than 400 and longer than 4 characters, cut with "..." at its end.
+void ChatFeed_CutName(const char16_t* name, char16_t* out32);
 uint32_t ChatFeed_Count();
 // Row 0 is the newest line; null past the count.
 const char16_t* ChatFeed_Line(uint32_t row, bool* system);

@@ -11,6 +11,7 @@
 namespace {
 
 float g_cfNow = 5.0f;
+float g_cfCharWidth = 20.0f;
 bool g_cfFrontEnd = false;
 int32_t g_cfTeam = 0;
 
@@ -28,6 +29,12 @@ class ChatFeedTest : public ConsoleFixture {
     e.localTeam = [] { return g_cfTeam; };
     e.senderInLocalTeam = [](uint64_t user) { return user == 77; };
     e.boxPageOpen = [] { return false; };
+    e.measure = [](const char16_t* text) {
+      float w = 0.0f;
+      for (; text && *text; ++text) w += g_cfCharWidth;
+      return w;
+    };
+    g_cfCharWidth = 20.0f;
     ChatFeed_SetEnvironment(&e);
     ChatFeed_Init();
   }
@@ -113,6 +120,42 @@ TEST_F(ChatFeedTest, TheTwentyNewestLinesNewestFirst) {
   g_cfNow += 10.5f;
   ChatFeed_Update();
   EXPECT_FALSE(ChatFeed_BoxShown());
+}
+
+TEST_F(ChatFeedTest, SenderNamesWiderThan400AreCutWithDots) {
+  struct Case {
+    float charWidth;
+    const char16_t* name;
+    const char16_t* shown;
+  };
+  const Case cases[] = {
+      {20.0f, u"Ann", u"Ann"},
+      // 40 characters, 31 kept: cut until 20 characters (400) fit.
+      {20.0f, u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn", u"ABCDEFGHIJKLMNOPQ..."},
+      {20.0f, u"ABCDEFGHIJKLMNOPQRST", u"ABCDEFGHIJKLMNOPQRST"},  // exactly 400
+      // Never below four characters and the dots.
+      {100.0f, u"Abcdefgh", u"Abcd..."},
+      {100.0f, u"Abcd", u"Abcd"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name, c.name + std::u16string(c.name).size()));
+    g_cfCharWidth = c.charWidth;
+    char16_t out[32];
+    ChatFeed_CutName(c.name, out);
+    EXPECT_EQ(std::u16string(out), std::u16string(c.shown));
+  }
+  g_cfCharWidth = 20.0f;
+  ChatMessage m = Message(u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn", u"hi", 0);
+  ChatFeed_OnChatMessage(&m, 1);
+  EXPECT_EQ(Newest(), Styled(2, u"ABCDEFGHIJKLMNOPQ...", u"hi"));
+}
+
+TEST_F(ChatFeedTest, JoinAndLeaveLinesNeedANameAndTheirText) {
+  // The sample's tables hold no such texts here: nothing is added.
+  ChatLog_AddPlayerJoined(u"Ann");
+  ChatLog_AddPlayerLeft(nullptr);
+  ChatLog_AddPlayerEntered(u"", 1);
+  EXPECT_EQ(ChatFeed_Count(), 0u);
 }
 
 }  // namespace
