@@ -172,9 +172,13 @@ match_check() {
     [ "$drawn" = 1 ] || { echo "FAIL: $1: no soldier drawn in the client's frame ($seen_rgb)"; fail=1; }
   fi
   # A joiner's character id depends on what the host made before the join
-  # (paced runs): compared without it.
+  # (paced runs): compared without it. How one player's steps interleave
+  # with another's on a machine is paced by real time too, so each player's
+  # lines are compared in their own order, machine by machine.
   grep -E '^Corvane.TraceRules: (join entry|player [0-9]+ (spawns|is ready))' "$h" "$c" |
-    sed -e "s|$work/||" -e 's/character 1[0-9]\{7\} at/character N at/' >"$work/$1.rules"
+    sed -e "s|$work/||" -e 's/character 1[0-9]\{7\} at/character N at/' |
+    awk '{ match($0, /player [0-9]+/); f = $0; sub(/:.*/, "", f); print f "\t" substr($0, RSTART + 7, RLENGTH - 7) "\t" $0 }' |
+    sort -s -t "$(printf '\t')" -k1,1 -k2,2 | cut -f3- >"$work/$1.rules"
 }
 match_files match "Corvane.Multiplayer.LanHost Sample\\Sample" "Corvane.Multiplayer.LanJoin $net.11 Sample\\Sample"
 for round in 1 2; do
