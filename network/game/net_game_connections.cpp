@@ -1,5 +1,6 @@
 #include "network/game/net_game_connections.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -11,6 +12,9 @@
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
 #include "network/lan/lan_discovery.h"
+#include "network/lobby/lobby_system.h"
+#include "network/online/online_services.h"
+#include "network/online/store_services.h"
 #include "network/transport/net_connection.h"
 #include "network/transport/net_connection_game.h"
 #include "network/transport/net_transport.h"
@@ -34,6 +38,9 @@ class GameConnections final : public NetConnectionGame {
     if (wanted > 0) player = NetGame_AllocatePlayerId(true);
     const int32_t machine = ::NetGame_AddMachine(&player, player == kNetNoPlayer ? 0 : 1, connection);
     if (machine < 0) return -1;
+    // A lobby member whose network player now exists has joined the game:
+    // the lobby's start handshake waits for it.
+    if (lobbyGame && length >= 32) Lobby_MarkMemberInNetGame(request + 16, player);
     char text[32];
     NetAddress_ToText(connection->address, connection->port, text, sizeof text);
     Console_PrintfNarrow("Network: machine %d joined from %s with player %u", machine, text, player);
@@ -64,6 +71,21 @@ class GameConnections final : public NetConnectionGame {
   }
   void LanReply(const NetAddress& from, uint16_t port, const uint8_t* bytes, uint32_t length) override {
     LanDiscovery_OnReply(from, port, bytes, length);
+  }
+
+  bool LobbyHasMember(const uint8_t* userId16) override {
+    uint8_t identity[32] = {};
+    std::memcpy(identity, userId16, 16);
+    return Lobby_FindPlayerByIdentity(identity) != nullptr;
+  }
+
+  void LocalUserId(uint8_t* out16) override {
+    std::memset(out16, 0, 16);
+    StoreUserId id;
+    NetTransportService* t = NetTransportService_Get();
+    if (!t || !t->LocalUserId(&id)) return;
+    NetWire_PutU32(out16, uint32_t(id.id));
+    NetWire_PutU32(out16 + 4, uint32_t(id.id >> 32));
   }
 
   void ConnectionToHostClosed(uint32_t closeReason) override {
@@ -149,16 +171,25 @@ void Session_Stop() {
   NetWireSink_Install(nullptr);
 }
 
+NetTransport* Session_NewTransport() {
+  NetTransportService* service = NetTransportService_Get();
+  if (NetSession_ChooseTransportKind() == 1 && service) {
+    if (NetTransport* t = service->CreateTransport(&g_connGame)) return t;
+  }
+  NetTransportService_Kind() = 0;
+  return new UdpTransport(&g_connGame);
+}
+
 bool Session_Start() {
   if (g_sessionStarts > 0) {
     ++g_sessionStarts;
     return g_connTransport != nullptr;
   }
   PlatNet_Startup();
-  auto* t = new UdpTransport(&g_connGame);
+  NetTransport* t = Session_NewTransport();
   uint16_t port = 0;
   if (!t->Open(NetAddress{}, &port)) {
-    Console_PrintfNarrow("Network: no UDP port could be opened (error %d)", t->LastError());
+    Console_PrintfNarrow("Network: no port could be opened (error %d)", t->LastError());
     delete t;
     PlatNet_Cleanup();
     return false;
@@ -185,6 +216,20 @@ void PollAndUpdate() {
 
 }  // namespace
 
+// The one place that chooses how the game's datagrams travel: a lobby on
+// the store goes over the store's peer-to-peer packets (its members know
+// one another by store user, which is the host address the lobby gives),
+// everything else over UDP. The address texts of the transport service
+// follow the choice.
+int32_t NetSession_ChooseTransportKind() {
+  const LobbySystem& lobby = LobbySystem_Get();
+  const uint32_t backend = OnlineServices_SelectedBackend();
+  const bool store = (backend == kStoreBackendId || backend == 0xA2DAA650u) && lobby.initialised && lobby.lobby &&
+                     !lobby.connectedToDedicatedServer && NetTransportService_Get();
+  NetTransportService_Kind() = store ? 1 : 0;
+  return NetTransportService_Kind();
+}
+
 void Network_RegisterTimeoutVariables() {
   Console_RegisterVariable(u"Network.DoTimeouts", kConsoleVarBool, ConsoleVarDesc_Bool(&g_doTimeouts));
   Console_RegisterVariable(u"Network.TimeoutMilliseconds", kConsoleVarInt,
@@ -205,10 +250,17 @@ bool NetGameConnections_Begin(bool host, uint32_t playerCapacity, const char* ho
   Prepare();
   if (!Session_Start()) return false;
   g_connTransport->CreateConnections(host ? game->machineCapacity : 1);
+  // A game begun from a lobby takes only its members.
+  const LobbySystem& lobby = LobbySystem_Get();
+  g_connGame.lobbyGame = lobby.initialised && lobby.lobby != nullptr;
   if (host) {
     NetGame_StartHosting();
     g_connGame.joinPending = false;
     g_connGame.established = true;
+    // The host's own member is in the game with its first player.
+    if (g_connGame.lobbyGame && game->localPlayerCount > 0) {
+      if (LobbyPlayer* self = Lobby_GetLocalPlayer()) Lobby_MarkMemberInNetGame(self->info.identity, game->localPlayerId);
+    }
   } else {
     NetGame_StartJoin(hostAddress);
   }
@@ -239,7 +291,11 @@ void NetGame_StartJoin(const char* hostAddress) {
   g_connGame.established = false;
   g_connGame.joinPending = true;
   uint16_t port = 0;
-  NetAddress_ParseIPv4(hostAddress, &g_hostAddress, &port);
+  // The address text is the transport's own (a dotted address and port, or
+  // a store user).
+  NetTransportService* service = NetTransportService_Get();
+  if (service && NetTransportService_Kind() == 1) service->TextToAddress(hostAddress ? hostAddress : "", &g_hostAddress, &port);
+  else NetAddress_ParseIPv4(hostAddress, &g_hostAddress, &port);
   if (port != 0) g_hostPort = port;
   if (g_connTransport) {
     g_connGame.joinStep = 2;

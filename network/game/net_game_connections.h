@@ -49,3 +49,10 @@ bool NetGame_JoinPending();
 uint32_t NetGame_JoinStep();
 NetTransport* NetSession_Transport();
 NetConnectionGame* NetGameConnections_Game();
+
+// Chooses the transport of the next session and sets the transport
+// service's address kind to it: 1, the store's peer-to-peer packets, for a
+// lobby on the store (not on a dedicated server); else 0, UDP. The lobby
+// asks it before it formats the host's address, the session before it
+// makes its transport.
+int32_t NetSession_ChooseTransportKind();
