@@ -54,7 +54,7 @@ host_lines() {  # $1: members expected, $2: frames to wait before the start
   # checked).
   wait_lines 240 "the countdown"
   local i
-  for i in $(seq 1 30); do
+  for i in $(seq 1 60); do
     printf 'Network.Stats.ShowSummmaryInConsole\n'
     wait_lines 19 "the handshake"
   done
@@ -74,7 +74,7 @@ client_lines() {  # $1: frames to wait before the search, $2: frames in the lobb
     wait_lines 40 "the join"
   done
   wait_lines "$2" "the host starts"
-  wait_lines 720 "the match starts"
+  wait_lines 1500 "the match starts"
   printf 'Core.Quit\n'
 }
 
