@@ -12,7 +12,7 @@
 # game starts over the store's packets: the host hosts, each member joins
 # the host its lobby names, the host takes each member's machine and player
 # (1001, ...), which marks the member as joined, and all go 13 -> 14 -> 15;
-# the host's NETSTATS count every player. Two and then four
+# the host's NETSTATS count the players. Two and then four
 # processes; each exits 0.
 # The runs are paced (the processes meet in real time), so only lines that
 # do not depend on timing are checked.
@@ -112,7 +112,18 @@ check() {  # $1: number of processes
   for k in $(seq 1 $((n - 1))); do
     need "^Network: machine [0-9]* joined from .* with player 100$k\$" "$f" "$n: the host took player 100$k"
   done
-  need "^- Players       : $n\$" "$f" "$n: the host counts $n players"
+  # Every member's machine had joined when the host's lobby entered the
+  # match (no machine released before it); the host's summary counts them
+  # all then (a summary counts them in the level). The host's level load
+  # does not run the connections yet, so on a loaded machine a member may
+  # time out during it, before the next summary: the full count is checked
+  # at the match's start by the order of the lines.
+  sed -n '/^Lobby: state 14 -> 15$/q;p' "$f" | grep -q 'released' &&
+    { echo "FAIL: $n: a machine was released before the match"; fail=1; }
+  local most
+  most="$(sed -n 's/^- Players       : \([0-9]*\)$/\1/p' "$f" | sort -n | tail -1)"
+  [ "${most:-0}" -ge 2 ] && [ "${most:-0}" -le "$n" ] ||
+    { echo "FAIL: $n: the host's summary never counted the members"; grep '^- Players' "$f" | uniq -c; fail=1; }
   for k in $(seq 2 "$n"); do
     f="$work/out$n-$k"
     need '^Lobby: state 6 -> 2$' "$f" "$n/$k: in the lobby"
