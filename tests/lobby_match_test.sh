@@ -4,11 +4,16 @@
 # sets a one-minute time limit ("Frontend.ServerSettings.TimeLimitMins 1"),
 # makes an adversarial lobby, whose map is the team level of the map list
 # ("SampleTeam\SampleTeam", team deathmatch); the others find and join it;
-# the host starts the game ("Network.Lobby.RequestStartGame"). Under
-# "Corvane.TraceRules 1" every member prints the settings it unpacked from
-# the host's lobby data (the same type, level and limit); under
-# "Network.TraceLobby 1" the host goes 2 -> 11 -> 13 and every member follows
-# it to the start handshake (13). Two and then four processes; each exits 0.
+# the host forces the start ("Frontend.Lobby.ForceStartGame", five seconds
+# of countdown). Under "Corvane.TraceRules 1" every member prints the
+# settings it unpacked from the host's lobby data (the same type, level and
+# limit); under "Network.TraceLobby 1" the host goes 2 -> 11 -> 13 and every
+# member follows it to the start handshake (13). There the match's network
+# game starts over the store's packets: the host hosts, each member joins
+# the host its lobby names, the host takes each member's machine and player
+# (1001, ...), which marks the member as joined, and all go 13 -> 14 -> 15;
+# the host's NETSTATS count the players. Two and then four
+# processes; each exits 0.
 # The runs are paced (the processes meet in real time), so only lines that
 # do not depend on timing are checked.
 set -u
@@ -43,8 +48,17 @@ host_lines() {  # $1: members expected, $2: frames to wait before the start
   wait_lines $(($2 - 20)) "the others join"
   local m
   for m in $(seq 0 $(($1 - 1))); do printf 'Frontend.Lobby.GetPlayerName %s\n' "$m"; done
-  printf 'Network.Lobby.RequestStartGame\n'
-  wait_lines 240 "the members follow"
+  printf 'Frontend.Lobby.ForceStartGame\n'
+  # The summary every 20 frames while the start runs: once every member
+  # has joined it counts them all (the runs are paced, so when is not
+  # checked).
+  wait_lines 240 "the countdown"
+  local i
+  for i in $(seq 1 60); do
+    printf 'Network.Stats.ShowSummmaryInConsole\n'
+    wait_lines 19 "the handshake"
+  done
+  wait_lines 60 "the level"
   printf 'Core.Quit\n'
 }
 client_lines() {  # $1: frames to wait before the search, $2: frames in the lobby
@@ -60,6 +74,7 @@ client_lines() {  # $1: frames to wait before the search, $2: frames in the lobb
     wait_lines 40 "the join"
   done
   wait_lines "$2" "the host starts"
+  wait_lines 1500 "the match starts"
   printf 'Core.Quit\n'
 }
 
@@ -68,12 +83,12 @@ play() {  # $1: number of processes
   local -a pids=()
   local call=$((300 + 40 * n))
   host_lines "$n" "$call" >"$work/host$n.txt"
-  QUILLFEN_INSTANCE=1 QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 200 \
+  QUILLFEN_INSTANCE=1 QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 300 \
     "$exe" -novid -ip="$net.11" -exec="$work/host$n.txt" -frames=$(($(wc -l <"$work/host$n.txt") + 30)) >"$work/out$n-1" 2>&1 &
   pids+=($!)
   for k in $(seq 2 "$n"); do
     client_lines $((420 + 10 * k)) $((call + 200 - 10 * k)) >"$work/client$n-$k.txt"
-    QUILLFEN_INSTANCE=$k QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 200 \
+    QUILLFEN_INSTANCE=$k QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 300 \
       "$exe" -novid -ip="$net.1$k" -exec="$work/client$n-$k.txt" -frames=$(($(wc -l <"$work/client$n-$k.txt") + 30)) \
       >"$work/out$n-$k" 2>&1 &
     pids+=($!)
@@ -92,12 +107,31 @@ check() {  # $1: number of processes
   for k in $(seq 1 "$n"); do need "^Wren-$k\$" "$f" "$n: the host lists Wren-$k"; done
   need '^Lobby: state 2 -> 11$' "$f" "$n: the host's start"
   need '^Lobby: state 11 -> 13$' "$f" "$n: the host's start handshake"
+  need '^Lobby: state 13 -> 14$' "$f" "$n: every member joined the host's network game"
+  need '^Lobby: state 14 -> 15$' "$f" "$n: the host in the match"
+  for k in $(seq 1 $((n - 1))); do
+    need "^Network: machine [0-9]* joined from .* with player 100$k\$" "$f" "$n: the host took player 100$k"
+  done
+  # Every member's machine had joined when the host's lobby entered the
+  # match (no machine released before it); the host's summary counts them
+  # all then (a summary counts them in the level). The host's level load
+  # does not run the connections yet, so on a loaded machine a member may
+  # time out during it, before the next summary: the full count is checked
+  # at the match's start by the order of the lines.
+  sed -n '/^Lobby: state 14 -> 15$/q;p' "$f" | grep -q 'released' &&
+    { echo "FAIL: $n: a machine was released before the match"; fail=1; }
+  local most
+  most="$(sed -n 's/^- Players       : \([0-9]*\)$/\1/p' "$f" | sort -n | tail -1)"
+  [ "${most:-0}" -ge 2 ] && [ "${most:-0}" -le "$n" ] ||
+    { echo "FAIL: $n: the host's summary never counted the members"; grep '^- Players' "$f" | uniq -c; fail=1; }
   for k in $(seq 2 "$n"); do
     f="$work/out$n-$k"
     need '^Lobby: state 6 -> 2$' "$f" "$n/$k: in the lobby"
     need '^Corvane.TraceRules: settings from the host: game type 4, level .*SampleTeam.SampleTeam.*, time limit 1 min, ' \
       "$f" "$n/$k: the host's settings (team deathmatch on the team level, one minute)"
     need '^Lobby: state 2 -> 13$' "$f" "$n/$k: the host's start reached this member"
+    need '^Network: the host gave this machine player 100[1-9]$' "$f" "$n/$k: joined the host's network game"
+    need '^Lobby: state 14 -> 15$' "$f" "$n/$k: in the match"
   done
 }
 

@@ -4,7 +4,8 @@
 # lobby, three others find it and join; the second process calls
 # "Vote.Call startgame" (its own yes goes with the call), the host and the
 # other two cast yes; the host counts four yes of four and announces the
-# vote passed: "Vote.Passed" prints 1 on all four. Each exits 0.
+# vote passed: "Vote.Passed" prints 1 on all four, or the process has
+# followed the start the vote asked for into the match. Each exits 0.
 set -u
 exe="$1"
 gen="$2"
@@ -95,7 +96,9 @@ for k in 1 2 3 4; do
   f="$work/out-$k"
   grep -q "Cannot call a vote\|Vote is not valid\|Unrecognised vote type" "$f" &&
     { echo "FAIL: process $k: the call was refused"; grep "Cannot call\|not valid\|Unrecognised" "$f"; fail=1; }
-  answers Vote.Passed "$f" | grep -qx 1 ||
+  # The passed vote starts the match: a process that follows the start
+  # into the level (the handshake, 13) reads no vote there any more.
+  answers Vote.Passed "$f" | grep -qx 1 || grep -q '^Lobby: state [0-9]* -> 13$' "$f" ||
     { echo "FAIL: process $k never saw the vote passed"; answers Vote.Passed "$f" | tr '\n' ' '; echo; fail=1; }
 done
 for k in 1 2 3 4; do

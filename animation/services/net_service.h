@@ -43,6 +43,9 @@ class NetService {
   virtual void LobbySetReturningFromGame() {}
   // The lobby's 28-byte in-game state block (outside single-player).
   virtual bool LobbyReadStateBlock(uint8_t* /*out28*/) { return false; }
+  // The lobby's game phase byte (0 pre-game, 4 to 6 starting and in game,
+  // 7 ending); -1 without a lobby.
+  virtual int32_t LobbyGamePhase() { return -1; }
   virtual void LobbyStoreStateBlock(const uint8_t* /*block28*/) {}
   // ---- the network game: one per game, begun by the game flow. The null
   // default keeps one on this machine only.
@@ -60,6 +63,9 @@ class NetService {
   virtual bool SendTimerFired() { return false; }
   virtual void NetGame_Send() {}
   virtual void NetGame_FlushChannels() {}
+  // The network game's connections step outside play (a lobby match's
+  // launch in the front end: the host accepts, the members join).
+  virtual void NetGame_UpdateConnections() {}
   virtual void DisarmSendTimer() {}
   virtual void ArmSendTimer() {}
   // The join request (message 32904, reliable, no payload) and the host's

@@ -193,6 +193,8 @@ void FrontEndWorld::GUIMenu_Render() { ::GUIMenu_Render(); }
 bool FrontEndWorld::NetGame_Exists() { return NetService_Get()->NetGame_Exists(); }
 void FrontEndWorld::NetGame_End() { NetService_Get()->NetGame_End(); }
 void FrontEndWorld::NetGame_Create() { Game_BeginNetGame(); }
+// A lobby match's network game, made at the launch, goes on into the level.
+bool FrontEndWorld::NetGame_Persists() { return GameFlow_Vars().networked && NetService_Get()->LobbyGameStarted(); }
 int32_t FrontEndWorld::Lobby_State() { return NetService_Get()->LobbyState(); }
 bool FrontEndWorld::Lobby_SessionExists() { return NetService_Get()->LobbyExists(); }
 int32_t FrontEndWorld::NetLink_Status() { return NetService_Get()->NetLink_Status(); }

@@ -67,7 +67,7 @@ class FrontEndWorld {
 
   // ---- the network link and the lobby (null: no link, no lobby)
   virtual bool NetGame_Exists();
-  virtual bool NetGame_Persists() { return false; }
+  virtual bool NetGame_Persists();
   virtual void NetGame_End();
   // Makes the network game object (the game flow's NetGame_Create).
   virtual void NetGame_Create();

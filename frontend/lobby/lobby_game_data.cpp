@@ -4,6 +4,7 @@
 #include "frontend/lobby/lobby_game_data.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "animation/services/net_service.h"
@@ -193,6 +194,11 @@ void LobbyMenus_PrepareLaunch() {
   if (net->Lobby_ReadGameData(record.bytes)) LobbyMenus_ApplyGameData(record);
   v.networked = 1;
   v.host = net->Lobby_IsHost() ? 1 : 0;
+  // A member's network game joins the host the lobby names.
+  if (!v.host && GdSys()->sessionReady) {
+    const char* address = net->LobbyHostAddress();
+    std::snprintf(v.hostAddress, sizeof v.hostAddress, "%s", address ? address : "");
+  }
 }
 
 bool LobbyMenus_CheckHostBandwidth() {
@@ -263,6 +269,9 @@ void GdLaunchWait() {
   }
   const int32_t state = net->LobbyState();
   const int32_t failure = net->Lobby_IsHost() ? 100 : 11;
+  // The match's network game meets its machines while the front end waits:
+  // the host accepts the members, each member joins the host.
+  net->NetGame_UpdateConnections();
   if (net->LobbyActive() && state != 14 && state != 15) {
     net->NetGame_FlushChannels();
     if (s.launchWait > 25.0f) GdFailLaunch(failure);

@@ -72,7 +72,7 @@ struct GameFlowVars {
   uint8_t host = 1;
   uint32_t localPlayerCount = 1;
   uint32_t playerCapacity = 2;
-  char hostAddress[32] = {};
+  char hostAddress[48] = {};
   // The names of the first two lobby players, set at the intro.
   char16_t playerNames[2][kPlayerNameLength] = {};
   bool usingGamePad = false;            // "Player.UsingGamePad"

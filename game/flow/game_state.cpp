@@ -540,10 +540,9 @@ bool GameState_CheckPartnerLeft() {
   // A client follows the lobby's game state; a game between machines
   // without a lobby (the local network's) ends with its connection.
   if (!GameState_IsHost() && net->LobbyExists()) {
-    uint8_t block[kLobbyStateBlockSize] = {};
-    const bool haveBlock = net->LobbyReadStateBlock(block);
-    const uint8_t gameState = haveBlock ? block[24] : 0;
-    if (!net->LobbyHasPlayerList() || gameState == 0 || gameState == 7) {
+    // The lobby's game phase: back in the lobby (0) or ending (7).
+    const int32_t phase = net->LobbyGamePhase();
+    if (!net->LobbyHasPlayerList() || phase == 0 || phase == 7) {
       Loader_SetReadyToContinue(true);
       v.frontEndNoticePending = 1;
       GameState_RequestLeave(0);

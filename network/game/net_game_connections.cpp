@@ -1,6 +1,7 @@
 #include "network/game/net_game_connections.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -41,6 +42,9 @@ class GameConnections final : public NetConnectionGame {
     if (wanted > 0) player = NetGame_AllocatePlayerId(true);
     const int32_t machine = ::NetGame_AddMachine(&player, player == kNetNoPlayer ? 0 : 1, connection);
     if (machine < 0) return -1;
+    // A lobby member whose network player now exists has joined the game:
+    // the lobby's start handshake waits for it.
+    if (lobbyGame && length >= 32) Lobby_MarkMemberInNetGame(request + 16, player);
     Console_PrintfNarrow("Network: machine %d joined from %s with player %u", machine,
                          SessionAddressText(connection->address, connection->port), player);
     if (player != kNetNoPlayer) {
@@ -286,12 +290,17 @@ bool NetGameConnections_Begin(bool host, uint32_t playerCapacity, const char* ho
   g_hosting = false;
   Prepare();
   if (!NetGame_CreateMachineTable()) return false;
-  // A game begun while the lobby system runs is the lobby's game.
-  g_connGame.lobbyGame = LobbySystem_Get().initialised;
+  // A game begun from a lobby is the lobby's game: it takes only its members.
+  const LobbySystem& lobby = LobbySystem_Get();
+  g_connGame.lobbyGame = lobby.initialised && lobby.lobby != nullptr;
   if (host) {
     NetGame_StartHosting();
     g_connGame.joinPending = false;
     g_connGame.established = true;
+    // The host's own member is in the game with its first player.
+    if (g_connGame.lobbyGame && game->localPlayerCount > 0) {
+      if (LobbyPlayer* self = Lobby_GetLocalPlayer()) Lobby_MarkMemberInNetGame(self->info.identity, game->localPlayerId);
+    }
   } else {
     // A client of the lobby's game given no address joins the lobby's host
     // (its store user, or its address on a dedicated server).

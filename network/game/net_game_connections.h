@@ -26,6 +26,10 @@ void NetSession_Stop();
 // The session's transport, made and opened when none exists (null when it
 // cannot be).
 NetTransport* NetSession_CreateTransport();
+// The transport of the next session: 1, the store's peer-to-peer packets,
+// on the store's link (not on a dedicated server); else 0, UDP. The lobby
+// asks it before it formats the host's address, the session before it
+// makes its transport.
 uint32_t NetSession_ChooseTransportKind();
 // The kind of the running (or last) session's transport.
 uint32_t NetSession_TransportKind();

@@ -94,6 +94,7 @@ void NetGameService::NetGame_Send() {
 }
 
 void NetGameService::NetGame_FlushChannels() { ::NetGame_FlushChannels(); }
+void NetGameService::NetGame_UpdateConnections() { ::NetGame_UpdateConnections(); }
 
 bool NetGameService::SendTimerFired() { return sendNow_; }
 

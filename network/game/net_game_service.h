@@ -25,6 +25,7 @@ class NetGameService : public NetService {
   void NetGame_Receive() override;
   void NetGame_Send() override;
   void NetGame_FlushChannels() override;
+  void NetGame_UpdateConnections() override;
   bool SendTimerFired() override;
   void ArmSendTimer() override;
   // Play begins (the game flow's arming of the send timer): the first send
@@ -138,6 +139,7 @@ class NetGameService : public NetService {
   void LobbyMember_SetMuted(uint32_t index, bool muted) override;
   uint32_t NetLink_ErrorBits() override;
   bool LobbyReadStateBlock(uint8_t* out28) override;
+  int32_t LobbyGamePhase() override;
   void LobbyStoreStateBlock(const uint8_t* block28) override;
   // The pages' record carried into the lobby system (before its update).
   void LobbyPages_Sync();

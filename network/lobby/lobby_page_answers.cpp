@@ -212,6 +212,11 @@ bool NetGameService::LobbyReadStateBlock(uint8_t* out28) {
   return true;
 }
 
+int32_t NetGameService::LobbyGamePhase() {
+  const LobbySystem& s = LobbySystem_Get();
+  return s.lobby ? int32_t(s.lobby->data.phase) : -1;
+}
+
 void NetGameService::LobbyStoreStateBlock(const uint8_t* block28) {
   LobbySystem& s = LobbySystem_Get();
   if (!block28 || std::memcmp(s.localBlock, block28, kLobbyBlockABytes) == 0) return;

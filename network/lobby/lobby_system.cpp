@@ -1,4 +1,5 @@
 #include "network/lobby/lobby_system.h"
+#include "network/game/net_game_connections.h"
 
 #include <cstring>
 
@@ -9,6 +10,7 @@
 #include "game/flow/services/frontend_service.h"
 #include "network/online/net_link.h"
 #include "network/online/online_services.h"
+#include "network/online/store_services.h"
 #include "network/online/chat.h"
 #include "network/lobby/lobby_console.h"
 #include "network/lobby/lobby_migration.h"
@@ -216,6 +218,8 @@ void LsUpdateStartHandshake() {
   LobbySystem& s = g_lobby;
   LobbyBackend* b = LobbyBackend_Get() ? LobbyBackend_Get() : &g_nullBackend;
   if (!s.hostAddressDone) {
+    // The host's address is written for the transport the game will use.
+    NetTransportService_Kind() = int32_t(NetSession_ChooseTransportKind());
     s.hostAddressDone = b->FormatHostAddress();
     if (s.state == 19) return;
   }
@@ -905,6 +909,19 @@ LobbyPlayer* Lobby_FindPlayerByIdentity(const uint8_t* identity32) {
   for (uint32_t i = 0; i < lobby->memberCount; ++i)
     if (std::memcmp(lobby->players[i]->info.identity, identity32, 16) == 0) return lobby->players[i];
   return nullptr;
+}
+
+bool Lobby_MarkMemberInNetGame(const uint8_t* userId16, uint32_t netPlayerId) {
+  if (!userId16) return false;
+  uint8_t identity[32] = {};
+  std::memcpy(identity, userId16, 16);
+  LobbyPlayer* p = Lobby_FindPlayerByIdentity(identity);
+  if (!p) return false;
+  p->info.joinedNetGame = 1;
+  p->info.netPlayerId = netPlayerId;
+  p->flags |= kLobbyPlayerChanged;
+  g_lobby.membersChanged = true;
+  return true;
 }
 
 LobbyPlayer* Lobby_GetHostPlayer() {

@@ -299,6 +299,10 @@ LobbyPlayer* Lobby_FindLocalPlayer(Lobby* lobby);
 LobbyPlayer* Lobby_FindPlayerByMemberId(uint32_t memberId);
 LobbyPlayer* Lobby_FindPlayerByIdentity(const uint8_t* identity32);
 LobbyPlayer* Lobby_GetHostPlayer();
+// The network game's word that a member's network player exists (the host
+// marks the member as joined, with the id; the start handshake waits for it):
+// false when no member has the identity (16 bytes of store user).
+bool Lobby_MarkMemberInNetGame(const uint8_t* userId16, uint32_t netPlayerId);
 uint32_t Lobby_CountExtraSeats();
 
 // ---- the join protocol and the lobby messages

@@ -4,6 +4,7 @@
 
 #include "foundation/time/clock.h"
 #include "network/store/galaxy_platform.h"
+#include "platform/net.h"
 #include "platform/store.h"
 
 namespace {
@@ -217,7 +218,10 @@ bool StoreP2PTransport::Send(const NetPacket& packet) {
   uint8_t buffer[kStorePacketMax];
   const uint32_t size = StorePacket_Build(buffer, kStorePacketDatagram, 0, packet.bytes, packet.length);
   if (!StorePeer_Send(peer, buffer, size, kStoreSendUnreliable)) {
-    lastError_ = kStoreErrNoPeer;
+    // The store refused this one datagram (its peer is still known): it is
+    // lost like one a full socket buffer drops, and the connection's
+    // reliable layer sends it again.
+    lastError_ = kPlatNetErrNoBufs;
     return false;
   }
   lastError_ = 0;

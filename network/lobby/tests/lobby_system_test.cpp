@@ -347,7 +347,22 @@ TEST_F(LobbyTest, HostRunsTheMatchAndBack) {
   // Nobody has joined the network game: the handshake waits.
   Frames(3);
   EXPECT_EQ(s.state, 13);
-  for (uint32_t i = 0; i < s.lobby->memberCount; ++i) s.lobby->players[i]->info.joinedNetGame = 1;
+  // The network game marks each member whose player it took, found by its
+  // store user; a user that is no member marks nothing.
+  uint8_t user[16] = {};
+  user[0] = 2000 & 0xFF;
+  user[1] = 2000 >> 8;
+  uint8_t stranger[16] = {};
+  stranger[0] = 77;
+  EXPECT_FALSE(Lobby_MarkMemberInNetGame(stranger, 1005));
+  EXPECT_TRUE(Lobby_MarkMemberInNetGame(Lobby_GetLocalPlayer()->info.identity, 1000));
+  Frames(1);
+  EXPECT_EQ(s.state, 13);
+  ASSERT_TRUE(Lobby_MarkMemberInNetGame(user, 1001));
+  uint8_t identity[32] = {};
+  std::memcpy(identity, user, 16);
+  ASSERT_NE(Lobby_FindPlayerByIdentity(identity), nullptr);
+  EXPECT_EQ(Lobby_FindPlayerByIdentity(identity)->info.netPlayerId, 1001u);
   Frames(1);
   EXPECT_EQ(s.state, 14);
   Frames(1);
