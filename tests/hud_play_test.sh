@@ -44,7 +44,10 @@ hudlines "$work/menu" | cmp -s - "$work/want_menu" ||
   wait_lines 60 "a shot"
   printf 'Qel.HUD.RemainingAmmoInClipVar\nQel.HUD.RemainingAmmoInClip 0\n'
   printf 'Corvane.Test.PlaceCharacter 6002 3 0 2.5\n'
-  wait_lines 80 "the pickup is taken"
+  # The shot alerts the soldiers, whose fire would kill the player (and a
+  # dead player ends the level): they fall first.
+  printf 'Corvane.Test.KillCharacter %s\n' 6000 6001 6003
+  wait_lines 77 "the pickup is taken"
   printf 'Qel.HUD.RemainingAmmoVar\nQel.HUD.DisplayWeaponsAndAmmo\nQel.HUD.GlobalAlpha\n'
   wait_lines 400 "the pickup's info prompt (3 s), then the level's 3 s hold of the weapons display run out"
   printf 'Qel.HUD.DisplayWeaponsAndAmmo\n'

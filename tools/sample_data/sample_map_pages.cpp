@@ -134,7 +134,31 @@ std::vector<MenuPageSpec> SampleMapPages_Pages() {
   next.actions = {{0, 0x10, {"FrontEnd.InGame.MissionComplete.ContinueToNextLevel"}}};
   complete.widgets = {next};
   complete.defaultFocus = {1305};
-  return {map, complete};
+  // The game-over page of a lost level: its title where the mission-complete
+  // page has its own, the failure's subtitle, and the retry button (focused;
+  // Return, the pad's A), which asks to restart the level.
+  MenuPageSpec over;
+  over.name = "game_over";
+  over.id = 0x25AF8B28u;
+  over.priority = 460;
+  over.initCommand = "Frontend.InGame.GameOver.OnInit";
+  over.updateCommand = "Frontend.InGame.GameOver.OnUpdate";
+  over.deinitCommand = "Frontend.InGame.GameOver.OnDeInit";
+  MenuDrawnSpec title = Line("over_title", 1402, kSampleCompleteLines[0], "");
+  title.text = "MISSION FAILED";
+  over.drawn = {title,
+                Line("over_subtitle", 1403, kSampleCompleteLines[1], "FrontEnd.InGame.GameOver.PopulateSubtitleText 0")};
+  MenuDrawnSpec retryLabel = Line("over_retry_label", 1404, kSampleCompleteLines[2], "");
+  retryLabel.text = "RETRY";
+  over.drawn.push_back(retryLabel);
+  MenuWidgetSpec retry;
+  retry.element.name = "over_retry";
+  retry.element.id = 1405;
+  for (int i = 0; i < 4; ++i) retry.element.bounds[i] = kSampleCompleteLines[2][i];
+  retry.actions = {{0, 0x10, {kSampleGameOverRetry}}};
+  over.widgets = {retry};
+  over.defaultFocus = {1405};
+  return {map, complete, over};
 }
 
 std::vector<TextWriterEntry> SampleMapPages_MenuTexts() {

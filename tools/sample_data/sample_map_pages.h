@@ -1,5 +1,6 @@
 // The sample's objective lines on the "hud" page, the pause page's map
-// button, and the in-game map-and-objectives and mission-complete pages.
+// button, and the in-game map-and-objectives, mission-complete and game-over
+// pages.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -14,6 +15,9 @@ constexpr float kSampleNoticeLines[2][4] = {{40, 140, 640, 180}, {40, 180, 640, 
 constexpr uint32_t kSampleMapPageId = 0x694B6D1Du;
 constexpr float kSampleMapLines[2][4] = {{120, 300, 720, 350}, {120, 360, 720, 410}};
 constexpr float kSampleCompleteLines[3][4] = {{240, 200, 1040, 260}, {240, 280, 1040, 330}, {240, 340, 1040, 390}};
+// The game-over page's retry: the restart, which in a campaign asks first
+// and then plays the level again from its start.
+constexpr const char* kSampleGameOverRetry = "Core.OnRestartPressed";
 // The map screen on the map page: its area (the picture fills it), the
 // icons' size and colours (tagged enemies red, the player yellow, objective
 // targets cyan), drawn where the map places them. The sample level's map

@@ -361,11 +361,21 @@ bool GameSystemMessage_Handle(NetMessage* m) {
 }
 
 // What is sent to the server and handled on the authority: the weapons'
-// area-damage requests. Other types wait for the multiplayer rules' server
+// area-damage requests, and a player body's death notice (the level's end
+// in failure), passed on to every machine's system handler as the
+// multiplayer rules' server handler does. Other types wait for that
 // handler, which takes this place when it exists.
 bool GameServerMessage_Handle(NetMessage* m) {
   if (!m) return false;
   if (m->type == 32861 || m->type == 32862) return GameWeaponsDamageRecords_Get()->AreaDamage_Receive(m);
+  if (m->type == kGameMsgLevelEnd) {
+    NetMessage* relay = NetMessage_Clone(m);
+    if (!relay) return true;
+    relay->destination = kNetDestEveryone;
+    relay->flags |= kNetMessageReliable | kNetMessageForwarded;
+    NetMessage_Route(relay, true, true);
+    return true;
+  }
   // A dynamic music trigger selects the music graph at the server.
   if (m->type == 134) return GameSystemMessage_Handle(m);
   return false;

@@ -211,6 +211,23 @@ TEST_F(SystemMessageTest, SpawnRecordsByDistanceViewAndKey) {
   EXPECT_EQ(entities.spawned, 0);
 }
 
+// A player body's death notice goes to the server: alone, the game's own
+// server handler passes it on, and the level ends in failure.
+TEST_F(SystemMessageTest, ADeathNoticeToTheServerEndsTheLevelAlone) {
+  ASSERT_NE(NetGame_Get(), nullptr);
+  uint8_t notice[16] = {0, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0};
+  NetMessage* m = NetMessage_Alloc(kGameMsgLevelEnd, sizeof notice, 0, notice);
+  ASSERT_NE(m, nullptr);
+  m->destination = kNetDestServer;
+  m->target = 6002;
+  m->flags |= kNetMessageReliable;
+  NetMessage_Route(m, true, false);
+  const GameFlowVars& v = GameFlow_Vars();
+  EXPECT_TRUE(v.levelEndPending);
+  EXPECT_EQ(v.levelEnd.result, 0);
+  EXPECT_EQ(v.levelEnd.endType, 5u);
+}
+
 TEST_F(SystemMessageTest, RoutedSystemMessagesReachTheHook) {
   ASSERT_NE(NetGame_Get(), nullptr);
   NetMessage* m = NetMessage_Alloc(kGameMsgJoinAnswer, 0, 0, nullptr);
