@@ -46,6 +46,9 @@ class ChatFeedTest : public ConsoleFixture {
   static ChatMessage Message(const char16_t* name, const char16_t* text, uint8_t channel, uint64_t user = 1) {
     ChatMessage m;
     std::u16string n(name), t(text);
+    // As the chat module fills them: cut to the buffers, ended.
+    if (n.size() > kChatNameChars - 1) n.resize(kChatNameChars - 1);
+    if (t.size() > kChatTextChars - 1) t.resize(kChatTextChars - 1);
     for (size_t i = 0; i < n.size(); ++i) m.senderName[i] = n[i];
     for (size_t i = 0; i < t.size(); ++i) m.text[i] = t[i];
     m.length = uint32_t(t.size());
