@@ -12,8 +12,10 @@
 # game starts over the store's packets: the host hosts, each member joins
 # the host its lobby names, the host takes each member's machine and player
 # (1001, ...), which marks the member as joined, and all go 13 -> 14 -> 15;
-# the host's NETSTATS count the players. Two and then four
-# processes; each exits 0.
+# the host's NETSTATS count the players. With two processes the member
+# then plays its soldier in the level, the host's summary some twenty
+# seconds in still counts both, and the one-minute limit ends the match
+# with reason 1 on both. Two and then four processes; each exits 0.
 # The runs are paced (the processes meet in real time), so only lines that
 # do not depend on timing are checked.
 set -u
@@ -58,7 +60,10 @@ host_lines() {  # $1: members expected, $2: frames to wait before the start
     printf 'Network.Stats.ShowSummmaryInConsole\n'
     wait_lines 19 "the handshake"
   done
-  wait_lines 60 "the level"
+  # Some twenty seconds into the match: the host's soldier and the count
+  # of players still in the level; then the one-minute limit ends it.
+  printf 'Corvane.Test.LocalPlayer\nNetwork.Stats.ShowSummmaryInConsole\n'
+  wait_lines 3300 "the match runs out"
   printf 'Core.Quit\n'
 }
 client_lines() {  # $1: frames to wait before the search, $2: frames in the lobby
@@ -74,7 +79,10 @@ client_lines() {  # $1: frames to wait before the search, $2: frames in the lobb
     wait_lines 40 "the join"
   done
   wait_lines "$2" "the host starts"
-  wait_lines 1500 "the match starts"
+  wait_lines 1000 "the match starts"
+  # In the level: the member's own soldier, then the limit ends the match.
+  printf 'Corvane.Test.LocalPlayer\n'
+  wait_lines 3700 "the match runs out"
   printf 'Core.Quit\n'
 }
 
@@ -124,8 +132,29 @@ check() {  # $1: number of processes
   most="$(sed -n 's/^- Players       : \([0-9]*\)$/\1/p' "$f" | sort -n | tail -1)"
   [ "${most:-0}" -ge 2 ] && [ "${most:-0}" -le "$n" ] ||
     { echo "FAIL: $n: the host's summary never counted the members"; grep '^- Players' "$f" | uniq -c; fail=1; }
+  # The members stay in the level: the summary some twenty seconds into
+  # the match (the last before its end) still counts every player, and the
+  # time limit ends the match on every process. Checked on two processes:
+  # with four, a member can still time out while the host loads its level
+  # (the load does not run the connections yet).
+  local last stay=0
+  [ "$n" = 2 ] && stay=1
+  if [ "$stay" = 1 ]; then
+    last="$(sed -n '/^Corvane.TraceRules: match end decided/q;s/^- Players       : \([0-9]*\)$/\1/p' "$f" | tail -1)"
+  [ "${last:-0}" = "$n" ] ||
+    { echo "FAIL: $n: the host's summary in the match counts ${last:-none}, not $n"; fail=1; }
+  need '^Corvane.Test.LocalPlayer: body [0-9]* at ' "$f" "$n: the host's soldier in the level"
+  need '^Corvane.TraceRules: match end decided, reason 1 after 60.0 s of play$' "$f" "$n: the time limit ended the match"
+  need '^Corvane.TraceRules: match ends, reason 1$' "$f" "$n: the host's match ends by the limit"
+  fi
   for k in $(seq 2 "$n"); do
     f="$work/out$n-$k"
+    if [ "$stay" = 1 ]; then
+      need '^Corvane.Test.LocalPlayer: body [0-9]* at ' "$f" "$n/$k: the member's soldier in the level"
+      need '^Corvane.TraceRules: match ends, reason 1$' "$f" "$n/$k: the member stayed until the limit ended the match"
+      sed -n '/^Corvane.TraceRules: match ends/q;p' "$f" | grep -q '^connection terminated/failed' &&
+        { echo "FAIL: $n/$k: the member left the level"; grep '^connection terminated' "$f"; fail=1; }
+    fi
     need '^Lobby: state 6 -> 2$' "$f" "$n/$k: in the lobby"
     need '^Corvane.TraceRules: settings from the host: game type 4, level .*SampleTeam.SampleTeam.*, time limit 1 min, ' \
       "$f" "$n/$k: the host's settings (team deathmatch on the team level, one minute)"

@@ -323,6 +323,10 @@ void JoinList_HostStep() {
   if (!g_stepped) {
     JoinList_Build();
     PlayerInfo_EnsureForPlayer(JlLocalPlayer());
+    // The lobby's members joined the network game before the level: each
+    // needs its player's info like one who joins later, or its entry never
+    // leaves the wait.
+    for (JoinNode* n = g_list.head; n; n = n->next) PlayerInfo_EnsureForPlayer(n->entry->PlayerId);
   }
   g_stepped = true;
   g_lastStepFrame = frame;

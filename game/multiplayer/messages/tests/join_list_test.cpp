@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "foundation/time/clock.h"
+#include "game/entities/players/player_info.h"
 #include "game/flow/game_flow.h"
 #include "game/multiplayer/base/server_settings.h"
 #include "game/multiplayer/messages/join_list.h"
@@ -137,6 +138,28 @@ TEST_F(JoinListTest, AdversarialPlayerWhoNeverAppearsIsKickedAfter180Seconds) {
   bool toMachine = false;
   for (const RoutedCopy& c : Copies(159)) toMachine = toMachine || c.machine == 2;
   EXPECT_TRUE(toMachine);
+}
+
+// A lobby's members join the network game before the level exists: the
+// host's first step gives each of them its player's info, so in play the
+// member is spawned and handed over like one who joins later.
+TEST_F(JoinListTest, LobbyMemberWhoJoinedBeforeTheLevelIsSpawnedInPlay) {
+  SetType(4);
+  lobby.ids = {1000, 1001, 1002};
+  ASSERT_EQ(PlayerInfoEntity_Find(1002, true), nullptr);
+  JoinList_HostStep();
+  PlayerInfoEntity* made = PlayerInfoEntity_Find(1002, true);
+  ASSERT_NE(made, nullptr);
+  players.push_back(made);
+  for (int i = 0; i < 2; ++i) {
+    Frame();
+    JoinList_HostStep();
+  }
+  ASSERT_NE(JoinList_Find(1002), nullptr);
+  EXPECT_EQ(JoinList_Find(1002)->State, 1u);
+  bool spawned = false;
+  for (const SpawnCall& c : Spawns()) spawned = spawned || c.player == 1002;
+  EXPECT_TRUE(spawned);
 }
 
 }  // namespace
