@@ -1,6 +1,7 @@
 #include "platform/store.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -101,6 +102,16 @@ struct World {
   std::vector<uint64_t> listed;
   std::vector<WorldPacket> inbox, outbox;
   std::map<uint64_t, int32_t> pings;
+  // Pings out through the hub (by target: the token and when it went), and
+  // a lobby list held back until its lobbies' pings are in.
+  struct Probe {
+    uint32_t token = 0;
+    uint64_t sentUs = 0;
+  };
+  std::map<uint64_t, Probe> probes;
+  uint32_t nextToken = 1;
+  bool listHeld = false;
+  uint64_t listDeadlineUs = 0;
   std::map<std::string, std::vector<BoardEntry>> boards;
   std::vector<BoardEntry> requested;
   // Persona names of other users the world knows (board entries).
@@ -273,6 +284,7 @@ void Queue(uint32_t type, uint32_t kind, uint64_t user, int64_t value, const cha
 void HubApply(const uint8_t* frame, uint32_t n);
 
 // Takes what the hub sent; results it stands for are queued for delivery.
+void ReleaseHeldList();
 void HubPump() {
   if (!Hub()) return;
   uint8_t buf[16384];
@@ -304,6 +316,7 @@ void HubPump() {
     at += 4 + len;
   }
   in.erase(in.begin(), in.begin() + static_cast<long>(at));
+  ReleaseHeldList();
 }
 
 WorldLobby* FindLobby(uint64_t id) {
@@ -408,6 +421,39 @@ void Apply(const Result& r) {
   if (r.type == kListenerStatsRetrieved && r.kind == kKindSuccess) g_world.statsRetrieved = true;
 }
 
+uint64_t NowUs() {
+  return uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(
+                      std::chrono::steady_clock::now().time_since_epoch())
+                      .count());
+}
+
+// The hub's lobbies are pinged when a list arrives: the list's result waits
+// for the answers (at most this long), so its lobbies have pings.
+constexpr uint64_t kListPingWaitUs = 1000000;
+constexpr uint32_t kListPingMax = 64;
+
+void SendPing(uint64_t target) {
+  World::Probe& p = g_world.probes[target];
+  p.token = g_world.nextToken++;
+  p.sentUs = NowUs();
+  StoreHubWire::Writer w(StoreHubWire::kPing);
+  w.U64(target);
+  w.U32(p.token);
+  HubSend(w);
+}
+
+bool ListPingsPending() {
+  for (uint64_t id : g_world.listed)
+    if (g_world.probes.count(id)) return true;
+  return false;
+}
+
+void ReleaseHeldList() {
+  if (!g_world.listHeld || (ListPingsPending() && NowUs() < g_world.listDeadlineUs)) return;
+  g_world.listHeld = false;
+  Queue(kListenerLobbyList, kKindSuccess, 0, static_cast<int64_t>(g_world.listed.size()));
+}
+
 void HubApply(const uint8_t* frame, uint32_t n) {
   using namespace StoreHubWire;
   Reader r(frame, n);
@@ -457,7 +503,34 @@ void HubApply(const uint8_t* frame, uint32_t n) {
         if (!r.U64(&id)) return;
         g_world.listed.push_back(id);
       }
-      Queue(kListenerLobbyList, kKindSuccess, 0, static_cast<int64_t>(g_world.listed.size()));
+      for (uint32_t i = 0; i < g_world.listed.size() && i < kListPingMax; ++i) SendPing(g_world.listed[i]);
+      g_world.listHeld = true;
+      g_world.listDeadlineUs = NowUs() + kListPingWaitUs;
+      ReleaseHeldList();
+      return;
+    }
+    case kPingFrom: {
+      // Answered at once: what the asker measures is the way there and back.
+      uint64_t asker = 0, target = 0;
+      uint32_t token = 0;
+      if (!r.U64(&asker) || !r.U64(&target) || !r.U32(&token)) return;
+      StoreHubWire::Writer w(StoreHubWire::kPong);
+      w.U64(asker);
+      w.U64(target);
+      w.U32(token);
+      HubSend(w);
+      return;
+    }
+    case kPongFrom: {
+      uint64_t target = 0;
+      uint32_t token = 0;
+      if (!r.U64(&target) || !r.U32(&token)) return;
+      auto it = g_world.probes.find(target);
+      if (it == g_world.probes.end() || it->second.token != token) return;  // not ours, or an older ping
+      const uint64_t us = NowUs() - it->second.sentUs;
+      // Whole milliseconds, never 0 (0 stands for a ping not measured).
+      g_world.pings[target] = int32_t(std::min<uint64_t>(std::max<uint64_t>((us + 500) / 1000, 1), 32767));
+      g_world.probes.erase(it);
       return;
     }
     case kPacketFrom: {
@@ -784,10 +857,12 @@ class NetworkingImpl final : public INetworking {
     g_world.inbox.erase(g_world.inbox.begin());
     return true;
   }
+  // The last measured ping; -2 (not yet) while the first is out.
   int32_t GetPingWith(uint64_t peer) override {
     if (!Enter()) return -1;
     auto it = g_world.pings.find(peer);
-    return it == g_world.pings.end() ? -1 : it->second;
+    if (it != g_world.pings.end()) return it->second;
+    return g_world.probes.count(peer) ? -2 : -1;
   }
 };
 

@@ -282,6 +282,36 @@ bool Handle(HubSession* s, const uint8_t* frame, uint32_t n) {
       Send(dest, w);
       return true;
     }
+    case kPing: {
+      // The asker is the session's user; a lobby's ping is its owner's.
+      uint64_t target = 0;
+      uint32_t token = 0;
+      if (!r.U64(&target) || !r.U32(&token)) return false;
+      const HubLobby* l = LobbyOf(target);
+      HubSession* dest = SessionOf(l ? l->owner : target);
+      if (!dest || dest->out.size() + 64 > kHubReceiverQueueMax) return true;  // unanswered, as a lost ping
+      Writer w(kPingFrom);
+      w.U64(s->user);
+      w.U64(target);
+      w.U32(token);
+      Send(dest, w);
+      return true;
+    }
+    case kPong: {
+      uint64_t asker = 0, target = 0;
+      uint32_t token = 0;
+      if (!r.U64(&asker) || !r.U64(&target) || !r.U32(&token)) return false;
+      // Only the one the ping went to answers it.
+      const HubLobby* l = LobbyOf(target);
+      if ((l ? l->owner : target) != s->user) return true;
+      HubSession* dest = SessionOf(asker);
+      if (!dest || dest->out.size() + 64 > kHubReceiverQueueMax) return true;
+      Writer w(kPongFrom);
+      w.U64(target);
+      w.U32(token);
+      Send(dest, w);
+      return true;
+    }
     default:
       return false;
   }

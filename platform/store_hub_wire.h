@@ -28,6 +28,10 @@ enum Op : uint8_t {
   kList = 8,         // u8 allow full, u32 n, n x (text key, i32 value, u32 comparison)
   kPacket = 9,       // u64 to, bytes (to the end)
   kRequestData = 10, // u64 lobby
+  // A ping: to a lobby (its owner answers) or a user; the answer goes back
+  // to the asker. Both carry the asker's token.
+  kPing = 11,        // u64 target, u32 token
+  kPong = 12,        // u64 asker, u64 target, u32 token
   // hub -> process
   kCreated = 101,        // u64 lobby
   kEntered = 102,        // u64 lobby, u32 result
@@ -37,6 +41,8 @@ enum Op : uint8_t {
   kMember = 107,         // u64 lobby, u64 member, u32 state (1 joined, 2 left)
   kDataUpdated = 108,    // u64 lobby
   kDataRetrieved = 110,  // u64 lobby, u8 found
+  kPingFrom = 111,       // u64 asker, u64 target, u32 token: answer with kPong
+  kPongFrom = 112,       // u64 target, u32 token
 };
 
 class Writer {

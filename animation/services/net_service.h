@@ -229,6 +229,13 @@ class NetService {
   // The lobby's flags byte (bit 7: the lobby is busy with a change) and
   // whether this machine hosts the lobby (null: no lobby).
   virtual uint8_t Lobby_FlagsByte() { return 0; }
+  // Clears bit 7 of the lobby's flags byte (its data marked changed).
+  virtual void Lobby_ClearFlagsBit7() {}
+  // The lobby's join-in-progress byte (-1 without a lobby).
+  virtual int32_t Lobby_JoinInProgressByte() { return -1; }
+  // A member's connection check (by member id; 3: its connection is the
+  // most restricted kind, which the host is warned about; 0 unknown).
+  virtual uint32_t LobbyMember_ConnectionCheck(uint32_t /*memberId*/) { return 0; }
   virtual bool Lobby_IsHost() { return false; }
   // Creates a lobby this machine hosts (maximum players 0: 16; the 52-byte
   // settings block: five attributes and a 32-byte blob); nothing while a

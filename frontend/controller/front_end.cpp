@@ -214,6 +214,10 @@ void EnterMainMenu() {
     if (w->LobbyMenus_Initialised()) {
       page = adversarial ? kFrontEndAdversarialSessionPage : kFrontEndCoopSessionPage;
       w->LobbyMenus_ResetState();
+      // A host back from a match plays the rotation's next map, unless the
+      // rotation already moved during the match.
+      if (w->Lobby_SessionExists() && w->Lobby_IsHost() && !r.rotationRequested) w->MapRotation_Advance();
+      r.rotationRequested = 0;
     } else if (adversarial) {
       page = w->Lobby_SessionExists() ? kFrontEndAdversarialSessionPage : kFrontEndAdversarialRootPage;
     } else {

@@ -67,6 +67,9 @@ struct FrontEndRecord {
   uint8_t blocking = 0;
   uint8_t adversarialShown = 0;
   uint8_t levelSelected = 0;
+  // The map rotation moved during the match: the return to the lobby does
+  // not advance it again.
+  uint8_t rotationRequested = 0;
 };
 
 FrontEndRecord& FrontEnd_Record();

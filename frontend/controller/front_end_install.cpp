@@ -51,6 +51,7 @@ class FrontEndControllerService final : public FrontEndService {
   bool AdversarialShown() override { return FrontEnd_Record().adversarialShown != 0; }
   void ClearLevelSelected() override { FrontEnd_Record().levelSelected = 0; }
   void SetGameEntered() override { FrontEnd_Record().returnedFromGame = 1; }
+  void SetRotationRequested() override { FrontEnd_Record().rotationRequested = 1; }
   void ClearMessageBoxPages() override {}
   bool AllWeaponsUnlocked() override { return FrontEnd_UnlockLevels(); }
   void LoadOwnFiles() override { FrontEnd_QueueSceneLoad(false, false); }

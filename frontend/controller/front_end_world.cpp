@@ -239,6 +239,7 @@ uint32_t FrontEndWorld::Lobby_MemberCount() {
 }
 uint8_t FrontEndWorld::Lobby_FlagsByte() { return NetService_Get()->Lobby_FlagsByte(); }
 bool FrontEndWorld::Lobby_IsHost() { return NetService_Get()->Lobby_IsHost(); }
+void FrontEndWorld::MapRotation_Advance() { MpService_Get()->MapRotation_Advance(); }
 int32_t FrontEndWorld::Automatch_State() { return NetService_Get()->Automatch_State(); }
 void FrontEndWorld::Automatch_Begin() { NetService_Get()->Matchmaking_BeginAutomatch(); }
 void FrontEndWorld::Automatch_Cancel() { NetService_Get()->Matchmaking_CancelAutomatch(); }

@@ -223,6 +223,7 @@ class FrontEndWorld {
   virtual uint32_t Lobby_MemberCount();
   virtual uint8_t Lobby_FlagsByte();
   virtual bool Lobby_IsHost();
+  virtual void MapRotation_Advance();
   // The automatch of quick match (0 idle, 10 finished, 6 asks to join).
   virtual int32_t Automatch_State();
   virtual void Automatch_Begin();

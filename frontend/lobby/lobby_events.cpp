@@ -26,6 +26,11 @@ namespace {
 constexpr uint32_t kEvMenuTable = 0x0033155Fu;
 constexpr uint32_t kEvJoinedText = 0xC41F1554u;
 constexpr uint32_t kEvLeftText = 0x464474D2u;
+constexpr uint32_t kEvNetworkTable = 0x6DE15A2Eu;
+constexpr uint32_t kEvRestrictedText = 0x059032B4u;
+
+// The host's restricted-connection warning was shown in this lobby.
+bool g_evRestrictedWarned = false;
 
 NetService* EvNet() { return NetService_Get(); }
 LobbySystemRecord* EvSys() { return NetService_Get()->LobbySystem_Record(); }
@@ -42,6 +47,16 @@ bool EvHost(uint32_t* host) {
   *host = view->hostMemberId;
   delete view;
   return present;
+}
+// This machine has a member in the lobby.
+bool EvHasLocalMember() {
+  LobbyView* view = new LobbyView;
+  bool local = false;
+  if (LobbyList_Read(view))
+    for (uint32_t i = 0; i < view->memberCount && i < kLobbyViewMembers; ++i)
+      if (view->members[i].flags & kLobbyMemberLocal) local = true;
+  delete view;
+  return local;
 }
 bool EvFromHost(uint32_t sender) {
   uint32_t host = 0;
@@ -101,6 +116,7 @@ void LobbyMenus_OnLobbyEvent(int32_t kind, uint32_t data, const LobbyMemberView*
   LobbyMenuState& s = LobbyMenus_State();
   if (kind == 0) {
     const int32_t state = net->LobbyState();
+    if (state == 0 || state == 19) g_evRestrictedWarned = false;
     if (state == 19) {
       MpService_Get()->ResetChat();
       if (EvSys()->leaveReason != 0) LobbyMessages_Add(LobbyMessages_FindReasonText(-1, nullptr));
@@ -110,10 +126,12 @@ void LobbyMenus_OnLobbyEvent(int32_t kind, uint32_t data, const LobbyMemberView*
     local[1] = uint8_t(state);
     LobbyLocalData_Write(local);
     const bool playing = GameFlow_Vars().mode.current == 1;
-    if (state == 7) {
+    if (state == 7 && net->LobbyExists()) {
+      if (net->Lobby_FlagsByte() & 0x80) net->Lobby_ClearFlagsBit7();
       if (playing) {
         // The lobby's game ended under the running match: the front end's
         // loading marks this player as finishing and the end page opens.
+        MpService_Get()->Rules_ResetRoundState();
         MultiplayerRootState& mp = MultiplayerRoot_State();
         mp.matchInterrupted = true;
         mp.matchEndTime = GameClock_Time();
@@ -125,9 +143,18 @@ void LobbyMenus_OnLobbyEvent(int32_t kind, uint32_t data, const LobbyMemberView*
       LobbyGameData record;
       if (net->LobbyExists() && net->Lobby_ReadGameData(record.bytes) && LobbyMenus_ApplyGameData(record))
         ServerSettings_Apply(ServerSettings_Active());
+      const int32_t joinInProgress = net->Lobby_JoinInProgressByte();
+      if (joinInProgress >= 0 && (joinInProgress != 0) != EvSys()->joinInProgress) {
+        EvSys()->joinInProgress = joinInProgress != 0;
+        net->Lobby_JoinInProgressChanged(joinInProgress != 0);
+      }
       s.settingsKnown = net->Lobby_IsHost() ? 1 : 0;
     }
-    if (playing && data == 7) s.pendingNotice = 8;
+    if (playing && data == 7) {
+      // A migration under the running match: the level is left.
+      GameState_NetworkFailure(8, GameClock_Time());
+      s.pendingNotice = 8;
+    }
     return;
   }
   if (!member) return;
@@ -141,9 +168,16 @@ void LobbyMenus_OnLobbyEvent(int32_t kind, uint32_t data, const LobbyMemberView*
       LobbyLocalData_Write(local);
       EvSys()->preGameSettingsChanged = true;
       EvSys()->inMatchSettingsChanged = false;
+      // The host is warned when its own connection is of the most
+      // restricted kind (others may not reach it): once a lobby, though
+      // the member changes often.
+      if (net->Lobby_IsHost() && !g_evRestrictedWarned && net->LobbyMember_ConnectionCheck(member->memberId) == 3) {
+        g_evRestrictedWarned = true;
+        FrontEndWorld_Get()->FrontEndPopup_Open(kEvRestrictedText, kEvNetworkTable, 1, nullptr, nullptr, 3);
+      }
     }
     if (EvAutomatchRuns() && remote) LobbyMessages_Add(kEvJoinedText, member->name);
-    MpService_Get()->ChatLog_PlayerJoined(member->name);
+    if (remote && EvHasLocalMember()) MpService_Get()->ChatLog_PlayerJoined(member->name);
     if (EvSys()->gamePhase == 6 && FrontEndWorld_Get()->NetGame_Exists()) {
       // A member joining the running match: its in-match record starts
       // from the first member's round values.
@@ -152,6 +186,7 @@ void LobbyMenus_OnLobbyEvent(int32_t kind, uint32_t data, const LobbyMemberView*
       if (LobbyList_Read(view) && view->memberCount > 0 && view->members[0].memberId != member->memberId)
         std::memcpy(record + 4, view->members[0].gameData + 32, 8);
       delete view;
+      if (GameType_Current() == 13) net->LobbyPlayer_SetTeamById(member->playerId, 0);
       if (net->Lobby_IsHost()) net->LobbyPlayer_SetCustomData(member->playerId, record);
     }
     s.joinGraceTime = LobbyMenus_Now() + 10.0f;
@@ -161,7 +196,7 @@ void LobbyMenus_OnLobbyEvent(int32_t kind, uint32_t data, const LobbyMemberView*
     net->Lobby_SendData(14, body, 4);
   } else if (kind == 4) {
     if (EvAutomatchRuns() && remote) LobbyMessages_Add(kEvLeftText, member->name);
-    MpService_Get()->ChatLog_PlayerLeft(member->name);
+    if (remote && EvHasLocalMember()) MpService_Get()->ChatLog_PlayerLeft(member->name);
     if (s.cardMemberId != 0 && s.cardMemberId == member->memberId) {
       s.cardMemberId = 0;
       const uint32_t card = NameHash_Compute("PlayerCard");

@@ -83,6 +83,11 @@ struct GameFlowVars {
   GameState state;
   float stateTimer = 0.0f;
   int32_t leaveReason = 0;
+  // The last network failure handed to the game (code 0: none) and when.
+  struct {
+    int32_t code = 0;
+    float time = 0.0f;
+  } networkFailure;
   uint8_t restoreFromCheckpoint = 0;
   uint8_t restartFromStart = 0;
   uint8_t continueToNextLevel = 0;

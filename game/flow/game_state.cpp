@@ -426,6 +426,12 @@ void GameState_InvitationStep() {
 
 }  // namespace
 
+void GameState_NetworkFailure(int32_t code, float time) {
+  GameFlow_Vars().networkFailure.code = code;
+  GameFlow_Vars().networkFailure.time = time;
+  GameState_RequestLeave(code);
+}
+
 void GameState_Request(int32_t state) { GameFlow_Vars().state.requested = state; }
 
 void GameState_ApplyChange() {

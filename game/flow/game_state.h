@@ -8,6 +8,9 @@
 #include <cstdint>
 
 void GameState_Request(int32_t state);
+// A network failure ends the running level: it is kept with its time and
+// the level is left with its code as the reason.
+void GameState_NetworkFailure(int32_t code, float time);
 void GameState_Frame();
 void GameState_ApplyChange();
 void GameState_Leave();

@@ -127,6 +127,10 @@ class NetGameService : public NetService {
   void StoreLobby_SetDescription(const char16_t* text) override;
   void Lobby_SetTeamName(uint32_t team, const char16_t* name) override;
   void Lobby_JoinInProgressChanged(bool allowed) override;
+  uint8_t Lobby_FlagsByte() override;
+  void Lobby_ClearFlagsBit7() override;
+  int32_t Lobby_JoinInProgressByte() override;
+  uint32_t LobbyMember_ConnectionCheck(uint32_t memberId) override;
   bool Lobby_CanStartGame() override;
   void Lobby_StartGame() override;
   void Lobby_EndGame() override;

@@ -7,6 +7,7 @@
 
 #include "animation/services/net_service.h"
 #include "network/game/net_game_service.h"
+#include "network/lobby/lobby_search.h"
 #include "network/lobby/lobby_system.h"
 #include "network/online/net_link.h"
 
@@ -161,6 +162,28 @@ void NetGameService::Lobby_JoinInProgressChanged(bool allowed) {
     s.lobby->dataChanged = 1;
     s.lobby->publishPending = 1;
   }
+}
+
+// The lobby's flags byte is its mode byte: bit 7 marks a quick-match
+// lobby, the low bits the players it still wants.
+uint8_t NetGameService::Lobby_FlagsByte() {
+  const Lobby* lobby = LobbySystem_Get().lobby;
+  return lobby ? lobby->data.mode : 0;
+}
+void NetGameService::Lobby_ClearFlagsBit7() {
+  Lobby* lobby = LobbySystem_Get().lobby;
+  if (!lobby || !(lobby->data.mode & 0x80)) return;
+  lobby->data.mode = uint8_t(lobby->data.mode & 0x7F);
+  lobby->dataChanged = 1;
+}
+int32_t NetGameService::Lobby_JoinInProgressByte() {
+  const Lobby* lobby = LobbySystem_Get().lobby;
+  return lobby ? int32_t(lobby->data.allowJoinInProgress) : -1;
+}
+// The member's NAT class (3: the most restricted).
+uint32_t NetGameService::LobbyMember_ConnectionCheck(uint32_t memberId) {
+  LobbyPlayer* p = LobbySystem_Get().lobby ? Lobby_FindPlayerByMemberId(memberId) : nullptr;
+  return p ? LobbyPlayer_GetNatType(p) : 0;
 }
 
 bool NetGameService::Lobby_CanStartGame() { return ::Lobby_CanStartGame(); }

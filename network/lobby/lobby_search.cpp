@@ -268,7 +268,7 @@ void LobbySearch_Step() {
       SearchSetState(ready ? 3 : 0);
       return;
     case 3:
-      // The store's pings come with its results: complete at once.
+      if (b && ready && !b->MeasurePings()) return;
       SearchSetState(ready ? 4 : 0);
       return;
     default:

@@ -273,6 +273,8 @@ void LobbySystem_Update();
 void LobbySystem_Shutdown();
 // "Network.TraceLobby" and the lobby's read-only variables.
 void LobbySystem_RegisterCommands();
+// "Network.TraceLobby" is set: the lobby and the automatch print their steps.
+bool LobbySystem_Tracing();
 // The frame time the timers count down by (null: the frame clock's).
 void LobbySystem_SetFrameSeconds(float (*seconds)());
 // The monotonic seconds the publish interval is measured in (null: the

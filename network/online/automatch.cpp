@@ -101,8 +101,13 @@ uint32_t AmWord(const uint8_t* settings, uint32_t word) {
   return v;
 }
 
-// Keeps only results that are not yet far into their play.
+// Keeps only results that are not yet far into their play. It is the
+// automatch's own search's filter: taken away when that search ends, so
+// the browser's searches list every lobby again.
 bool AmResultFilter(const LobbySearchEntry* e) { return uint32_t(e->attributes[1]) < 4; }
+void AmDropResultFilter() {
+  if (AmS().callbacks.filter == &AmResultFilter) AmS().callbacks.filter = nullptr;
+}
 
 void AmStartSearch() {
   AmS().callbacks.filter = &AmResultFilter;
@@ -152,6 +157,7 @@ void AmUpdateHostedSlots() {
 void AmStepSearching() {
   LobbySystem& s = AmS();
   if (s.searchState == 4) {
+    AmDropResultFilter();
     g_am.searchDoneMs = AmNow();
     const uint32_t count = s.resultCount;
     AmTell(kAutomatchEventSearch, &count);
@@ -160,6 +166,7 @@ void AmStepSearching() {
     return;
   }
   if (g_am.inState > g_tuning.searchTimeout) {
+    AmDropResultFilter();
     Lobby_CancelSearch();
     s.searchState = 0;
     g_am.retryNow = false;
@@ -309,7 +316,7 @@ void Automatch_Init() {
 
 void Automatch_Shutdown() {
   if (!g_am.initialised) return;
-  if (AmS().callbacks.filter == &AmResultFilter) AmS().callbacks.filter = nullptr;
+  AmDropResultFilter();
   delete g_am.completion;
   g_am = AutomatchData{};
 }
@@ -338,7 +345,8 @@ float Automatch_ResultQuality(uint32_t index) {
     if (g_am.filter[i] != -1 && e.attributes[i] != g_am.filter[i]) return 0.0f;
   // An unmeasured ping (0) counts as the store's "not yet" code.
   const int32_t ping = e.ping == 0 ? -2 : int32_t(int16_t(e.ping));
-  if (ping == -2 || ping == -3) return g_tuning.pingUnknownScore;
+  if (ping == -2) return g_tuning.pingUnknownScore;
+  if (ping == -3) return g_tuning.pingPendingScore;
   if (ping == -4) return g_tuning.pingFailedScore;
   if (ping <= g_tuning.pingFull) return 1.0f;
   if (ping >= g_tuning.pingZero) return 0.0f;
@@ -374,6 +382,9 @@ uint32_t Automatch_PickBestResult() {
       continue;
     }
     const float score = Automatch_ResultQuality(uint32_t(i));
+    if (LobbySystem_Tracing())
+      Console_PrintfNarrow("Automatch: result %d ping %d quality %.2f (at least %.2f)", i, int32_t(int16_t(e.ping)),
+                           double(score), double(g_am.minQuality));
     if (e.playerCount < e.capacity && score >= g_am.minQuality && score > bestScore) {
       best = uint32_t(i);
       bestScore = score;
@@ -404,6 +415,7 @@ void Automatch_Cancel() {
   LobbySystem& s = AmS();
   if (s.lobby && s.state != 0 && s.state != 19) Lobby_Leave(27);
   if (s.searchState >= 1 && s.searchState <= 3) Lobby_CancelSearch();
+  AmDropResultFilter();
   AmSetState(0);
   s.searchState = 0;
   AmResetThresholds();

@@ -25,7 +25,8 @@ struct AutomatchTuning {
   float hostTimeoutMany = 300.0f;
   int32_t pingFull = 50;
   int32_t pingZero = 250;
-  float pingUnknownScore = 0.8f;  // ping codes -2 and -3
+  float pingUnknownScore = 0.8f;  // ping code -2 (not yet measured)
+  float pingPendingScore = 0.8f;  // ping code -3
   float pingFailedScore = 0.0f;   // ping code -4
   uint32_t capacityCap = 16;
   uint32_t playerFloor = 8;
@@ -54,6 +55,11 @@ void Automatch_ForceStart();
 void Automatch_RegisterCommands();
 void Automatch_SetListener(void (*listener)(int32_t event, const void* data));
 AutomatchTuning& Automatch_Tuning();
+// The automatch's tuning from the quick-match blueprint the front end
+// loads ("Matchmaking"); what the blueprint does not carry keeps its
+// default.
+struct MatchmakingTuning;
+AutomatchTuning Automatch_TuningFrom(const MatchmakingTuning& blueprint);
 // The frame seconds and the millisecond clock (tests set them; null: the
 // frame clock).
 void Automatch_SetClock(float (*frameSeconds)(), uint32_t (*milliseconds)());

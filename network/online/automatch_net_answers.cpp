@@ -63,7 +63,41 @@ bool AmaStatusLine(uint32_t line) {
 
 }  // namespace
 
+// The blueprint's quality range starts the minimum quality (upper bound)
+// and steps it down (lower bound); its search time-out is the age at which
+// results go stale; its intervals are the waits (30: before a new search
+// and before offering to host; 60: the search and a thin lobby's hosting;
+// 300: a lobby with players); weights 1 and 2 the player count's ramp and
+// hold; the fractions the scores of the ping codes -2, -3 and -4; the ping
+// band the full and zero scores; the count limit and its decrement the
+// host rating's start and step. Weight 3 and the result limit have no
+// counterpart here (the lobby search keeps its 512).
+AutomatchTuning Automatch_TuningFrom(const MatchmakingTuning& b) {
+  AutomatchTuning t;
+  t.initialQuality = b.rangeUpper;
+  t.qualityStep = b.rangeLower;
+  t.staleMs = b.searchTimeoutMs > 0 ? uint32_t(b.searchTimeoutMs) : t.staleMs;
+  t.retryWait = b.intervals[0];
+  t.askCreateAfter = b.intervals[0];
+  t.searchTimeout = b.intervals[1];
+  t.hostTimeoutFew = b.intervals[1];
+  t.hostTimeoutMany = b.intervals[2];
+  if (b.weights[0] > 0.0f) t.rampSeconds = b.weights[0];
+  t.holdSeconds = b.weights[1];
+  t.pingUnknownScore = b.fractions[0];
+  t.pingPendingScore = b.fractions[1];
+  t.pingFailedScore = b.fractions[2];
+  if (b.pingLow >= 0 && b.pingLow < b.pingHigh) {
+    t.pingFull = b.pingLow;
+    t.pingZero = b.pingHigh;
+  }
+  t.initialRating = b.countLimit;
+  if (b.countDecrement > 0) t.ratingStep = b.countDecrement;
+  return t;
+}
+
 void NetGameService::Matchmaking_Initialise() {
+  Automatch_Tuning() = Automatch_TuningFrom(tuning_);
   Automatch_Init();
   Automatch_SetListener(&AmaListen);
   Automatch_SetSearchFilters(&AmaFilters);

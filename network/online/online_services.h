@@ -171,6 +171,8 @@ class LobbyBackend : public OnlineService {
   virtual void StartSearch(uint32_t /*kindMask*/) {}
   virtual void StopSearch() {}
   virtual bool UpdateSearch() { return true; }
+  // Asks the platform for the ping to each result (true once done).
+  virtual bool MeasurePings() { return true; }
   virtual void LocalUserName(char16_t* out, uint32_t capacity) {
     if (out && capacity) out[0] = 0;
   }

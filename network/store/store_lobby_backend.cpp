@@ -248,9 +248,13 @@ void StoreLobbyBackend::Update() {
   if (Galaxy_State().initialised && s.lobby && r && r->state == 4) {
     if (s.state >= 7 && s.state <= 9) {
       hostDataPublished = false;
-    } else if (!hostDataPublished && GalaxyLobbyRecord_IsOwner(r)) {
-      if (LobbyPlayer* host = Lobby_GetHostPlayer()) {
-        hostDataPublished = GalaxyLobbyRecord_SetHostInfo(r, host->info.name, LobbyIdentity_UserId(host->info.identity));
+    } else if (GalaxyLobbyRecord_IsOwner(r)) {
+      // Published again when the lobby's host changes (a migration).
+      LobbyPlayer* host = Lobby_GetHostPlayer();
+      const uint64_t hostId = host ? LobbyIdentity_UserId(host->info.identity) : 0;
+      if (host && (!hostDataPublished || hostId != publishedHostId)) {
+        hostDataPublished = GalaxyLobbyRecord_SetHostInfo(r, host->info.name, hostId);
+        publishedHostId = hostDataPublished ? hostId : 0;
         StoreLobby_PublishCounts(s.lobby, nullptr);
       }
     }
@@ -402,6 +406,23 @@ bool StoreLobbyBackend::UpdateSearch() {
     pass = 32;
   }
   return false;
+}
+
+// Each store lobby found gets the store's ping to it: the measured
+// milliseconds (at most 32767), or the store's own code while it measures
+// (-2 and -3: not yet); a lobby the store cannot ping keeps what it had.
+bool StoreLobbyBackend::MeasurePings() {
+  pingsMeasured = true;
+  LobbySystem& s = LobbySystem_Get();
+  PlatStore::INetworking* net = Galaxy_State().initialised ? PlatStore::Networking() : nullptr;
+  if (!s.results || !net) return true;
+  for (uint32_t i = 0; i < s.resultCount && i < kLobbySearchResults; ++i) {
+    LobbySearchEntry& e = s.results[i];
+    if (e.directAddress || e.lobbyId == 0) continue;
+    const int32_t ping = net->GetPingWith(e.lobbyId);
+    if (ping != -1) e.ping = uint16_t(int16_t(ping > 32767 ? 32767 : ping));
+  }
+  return true;
 }
 
 void StoreLobbyBackend::LocalUserName(char16_t* out, uint32_t capacity) {

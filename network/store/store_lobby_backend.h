@@ -53,6 +53,7 @@ class StoreLobbyBackend final : public LobbyBackend {
   void StartSearch(uint32_t kindMask) override;
   void StopSearch() override;
   bool UpdateSearch() override;
+  bool MeasurePings() override;
   void LocalUserName(char16_t* out, uint32_t capacity) override;
   bool JoinSearchResult(uint32_t index, NetAddress* address, uint32_t* ports) override;
   bool FormatHostAddress() override;
@@ -66,11 +67,13 @@ class StoreLobbyBackend final : public LobbyBackend {
   uint32_t LobbyIdHash();
 
   bool hostDataPublished = false;
+  uint64_t publishedHostId = 0;  // the host "HostID" names
   uint32_t kindMask = 0;
   uint32_t pass = 32;
   uint32_t accepted = 0;
   uint32_t processed = 0;
   uint32_t uploadStep = 0;
+  bool pingsMeasured = false;  // the last search's results have their pings
 
  private:
   bool WriteHidden(uint32_t value);

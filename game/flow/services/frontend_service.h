@@ -53,6 +53,8 @@ class FrontEndService {
   virtual bool AdversarialShown() { return false; }
   virtual void ClearLevelSelected() {}
   virtual void SetGameEntered() {}
+  // The map rotation moved while a match ran.
+  virtual void SetRotationRequested() {}
   virtual void SelectMission(int32_t /*index*/) {}
   virtual void ShowMessage(uint32_t /*textKey*/, uint32_t /*titleKey*/, int32_t /*style*/, int32_t /*priority*/) {}
   virtual bool LobbyPagesUp() { return false; }

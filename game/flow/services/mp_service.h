@@ -64,6 +64,10 @@ class MpService {
   // the round state and the timer switch.
   virtual float TimeLimitMinutes() { return 0.0f; }
   virtual int32_t RoundState() { return 0; }
+  // The map rotation's next entry (none when the rotation is empty).
+  virtual void MapRotation_Advance() {}
+  // Back to the first round (a host migration interrupted the match).
+  virtual void Rules_ResetRoundState() {}
   virtual bool TimerSwitch() { return false; }
   // The current level's display name (wide); null without one.
   virtual const char16_t* LevelDisplayName() { return nullptr; }

@@ -14,6 +14,7 @@
 #include "game/flow/levels/game_type.h"
 #include "game/flow/levels/level_desc.h"
 #include "game/flow/levels/level_lists.h"
+#include "game/flow/services/frontend_service.h"
 #include "game/multiplayer/base/server_settings.h"
 #include "resources/text/text_table.h"
 
@@ -54,12 +55,14 @@ void R_Republish() {
   if (GameFlow_Vars().mode.current == kTopModeInGame) sys->inMatchSettingsChanged = true;
   else sys->preGameSettingsChanged = true;
 }
-void R_Nothing() {}
+// The front end keeps the flag that stops the next return to the lobby
+// from rotating a second time.
+void R_SetRotationRequested() { FrontEndService_Get()->SetRotationRequested(); }
 bool R_InGame() { return GameFlow_Vars().mode.current == kTopModeInGame; }
 
 const MapRotationEnvironment R_kGameEnvironment{&R_FindLevel,    &R_DisplayText, &R_GameMode, &R_MapCount,
                                                 &R_MapAt,        &R_TypeHasLevel, &R_LobbyMenus, &R_KeepPending,
-                                                &R_Republish,    &R_InGame,      &R_Nothing};
+                                                &R_Republish,    &R_InGame,      &R_SetRotationRequested};
 MapRotationEnvironment g_env = R_kGameEnvironment;
 
 bool R_AcceptedType(uint32_t type) { return type >= 4 && type <= 10; }
@@ -398,6 +401,11 @@ bool MapRotation_RotateToIndex(uint32_t index) {
   g_env.applySettings();
   if (g_env.inGame()) g_env.setRotationRequested();
   return true;
+}
+
+bool MapRotation_Advance() {
+  if (g_rotation.count <= 0) return false;
+  return MapRotation_RotateToIndex((g_rotation.index + 1) % uint32_t(g_rotation.count));
 }
 
 void MapRotation_RemoveEntry(uint32_t index) {

@@ -70,3 +70,5 @@ bool MapRotation_AddMapCommand(const char* text);
 bool MapRotation_AddEntry(const char16_t* name, uint8_t gameType, int32_t timeLimit, int32_t scoreLimit);
 bool MapRotation_RotateToIndex(uint32_t index);
 void MapRotation_RemoveEntry(uint32_t index);
+// On to the entry after the rotation index (false: the rotation is empty).
+bool MapRotation_Advance();

@@ -233,6 +233,7 @@ void MultiplayerService::Vote_OnLobbyMessage(uint32_t sender, uint32_t type, con
   ::Vote_OnLobbyMessage(type, size, body, sender);
 }
 void MultiplayerService::ChatLog_PlayerJoined(const char16_t* name) { ChatLog_AddPlayerJoined(name); }
+void MultiplayerService::MapRotation_Advance() { ::MapRotation_Advance(); }
 void MultiplayerService::ChatLog_PlayerLeft(const char16_t* name) { ChatLog_AddPlayerLeft(name); }
 bool MultiplayerService::Vote_AwaitsLocalBallot() {
   return Vote_State().state == kVoteRunning && !Vote_State().hasVoted;

@@ -19,6 +19,7 @@ class MultiplayerService : public MpService {
   void MP_HostCheckEnd() override;
   void MP_EndOfGame(int32_t result) override;
   void MP_ResetScores() override;
+  void MapRotation_Advance() override;
   void MP_ClearEndPosted() override;
   void MP_EndOfLevel() override;
   void MP_ResetPerGameValues() override;

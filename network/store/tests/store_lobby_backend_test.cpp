@@ -155,6 +155,28 @@ TEST_F(StoreLobbyTest, HostPublishesItsKeysAndCounts) {
   EXPECT_EQ(std::string(presence), "");
 }
 
+// "HostID" names whoever hosts the lobby now: a migration hands the role to
+// another member, and the lobby's owner publishes that member.
+TEST_F(StoreLobbyTest, HostIdFollowsTheLobbysHost) {
+  const uint8_t settings[kLobbySettingsBytes] = {};
+  Lobby_Create(8, 0, 2, settings);
+  for (int i = 0; i < 30 && LobbySystem_Get().state != 2; ++i) Frames(1);
+  ASSERT_EQ(LobbySystem_Get().state, 2);
+  Frames(1);
+  const uint64_t id = backend_.CurrentLobbyId();
+  ASSERT_EQ(Data(id, "HostID"), "0000000000001092");
+  LobbyPlayer* host = Lobby_GetHostPlayer();
+  ASSERT_NE(host, nullptr);
+  const uint64_t next = 0x2233;
+  std::memcpy(host->info.identity, &next, sizeof next);
+  std::memcpy(host->info.name, u"Bo", 6);
+  Frames(1);
+  EXPECT_EQ(Data(id, "HostID"), "0000000000002233");
+  EXPECT_EQ(Data(id, "HostName"), "Bo");
+  Lobby_Leave(27);
+  Frames(2);
+}
+
 TEST_F(StoreLobbyTest, SearchKeepsOnlyPossibleLobbies) {
   const std::string blob = std::string("01ff") + std::string(60, '0');
   const uint64_t good = OtherLobby(5000, "2", "8", blob.c_str());
