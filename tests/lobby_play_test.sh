@@ -214,8 +214,10 @@ migrate() {
 # second search finds nothing either and it offers to host
 # ("Network.Matchmaking.ShouldPromptToCreate" 1), accepted with
 # "Network.Matchmaking.AcceptCreateGame": it hosts a quick-match lobby. The
-# second process finds that lobby, whose unmeasured ping scores below the
-# first threshold; Yes again and it joins. The lobby full, the host's
+# second process finds that lobby and the store measures its ping (a ping
+# through the hub that the host's process answers): a loopback ping scores
+# in full, so it joins on its first search, at the first threshold 0.90,
+# with no retry. The lobby full, the host's
 # automatch is complete; the member's waits in the lobby for its game (it
 # ends as the game loads); the host's status history's first line says
 # what its first search found.
@@ -237,7 +239,7 @@ quick() {
   local -a pids=()
   # Return on QUICK MATCH, then on the popup's Yes.
   printf '%s\n' "400 key down 0x0D" "402 key up 0x0D" "520 key down 0x0D" "522 key up 0x0D" >"$work/qkeys-1"
-  printf '%s\n' "800 key down 0x0D" "802 key up 0x0D" "940 key down 0x0D" "942 key up 0x0D" >"$work/qkeys-2"
+  printf '%s\n' "800 key down 0x0D" "802 key up 0x0D" >"$work/qkeys-2"
   for k in 1 2; do
     quick_lines "$work/quick-$k.txt" "$k"
     QUILLFEN_INSTANCE=$k QUILLFEN_STORE_SETTINGS="$settings" \
@@ -260,6 +262,17 @@ quick() {
   grep -q '^Lobby: state 0 -> 1$' "$f" && { echo "FAIL: the second quick match hosts a lobby of its own"; cat "$f"; fail=1; }
   need '^Lobby: state 0 -> 4$' "$f" "the second quick match joins"
   need '^Lobby: state 6 -> 2$' "$f" "the second quick match is in the lobby"
+  # The result it joined carried a measured ping (loopback and the two
+  # processes' store pumps: some tens of milliseconds, never the "not yet"
+  # code), scored against the first threshold: no relaxation came before
+  # the join.
+  line="$(grep -m1 '^Automatch: result 0 ping ' "$f")"
+  [[ "$line" =~ ^Automatch:\ result\ 0\ ping\ ([0-9]+)\ quality\ ([0-9.]+)\ \(at\ least\ 0\.90\)$ ]] &&
+    [ "${BASH_REMATCH[1]}" -ge 1 ] && [ "${BASH_REMATCH[1]}" -le 70 ] &&
+    awk -v q="${BASH_REMATCH[2]}" 'BEGIN { exit !(q >= 0.90) }' ||
+    { echo "FAIL: the second quick match's result has no measured ping scored in full: '$line'"; cat "$f"; fail=1; }
+  [ "$(grep -c '^Automatch: result ' "$f")" = 1 ] ||
+    { echo "FAIL: the second quick match scored results more than once (it searched again)"; cat "$f"; fail=1; }
   [ "$(answers Network.Matchmaking.AutomatchComplete "$work/qout-1")" = 1 ] ||
     { echo "FAIL: the host's quick match is not complete"; cat "$work/qout-1"; fail=1; }
   [ "$(answers Network.Matchmaking.AutomatchActive "$work/qout-2")" = 1 ] ||

@@ -123,7 +123,11 @@ class RecordingWorld : public FrontEndWorld {
   bool Lobby_InvitePending() override { return false; }
   void Lobby_LeaveIfActive(int32_t reason) override { Say("leave lobby %u", uint32_t(reason)); }
   bool LobbySystem_Initialised() override { return lobbySystem; }
-  bool LobbyMenus_Initialised() override { return false; }
+  bool lobbyMenus = false, lobbyHost = false;
+  bool LobbyMenus_Initialised() override { return lobbyMenus; }
+  void LobbyMenus_ResetState() override {}
+  bool Lobby_IsHost() override { return lobbyHost; }
+  void MapRotation_Advance() override { log.push_back("advance rotation"); }
   void LobbyMenus_Shutdown() override {}
   int32_t Game_DisconnectReason() override { return disconnectReason; }
   bool Rules_TeamsHavePlayers() override { return teamsHavePlayers; }

@@ -164,6 +164,32 @@ TEST_F(FrontEndTest, OnlineStatePageAndCameraPerKind) {
   }
 }
 
+// Back in the lobby's pages after a match: the host plays the rotation's
+// next map, unless the rotation moved during the match (that flag is
+// spent on this return); a member never moves it.
+TEST_F(FrontEndTest, TheHostsReturnToTheLobbyAdvancesTheRotationOnce) {
+  struct Case {
+    bool host, requested, advances;
+  };
+  for (const Case& c : {Case{true, false, true}, Case{true, true, false}, Case{false, false, false}}) {
+    SetUp();
+    world = RecordingWorld{};
+    world.singlePlayer = false;
+    world.linkStatus = 2;
+    world.linkLevel = 1;
+    world.sessionExists = world.lobbySystem = world.lobbyMenus = true;
+    world.lobbyHost = c.host;
+    R().titlePending = 0;
+    R().rotationRequested = c.requested ? 1 : 0;
+    R().state = kFrontEndMainMenu;
+    R().previousState = kFrontEndLoading;
+    FrontEnd_Update();
+    EXPECT_EQ(world.Logged("advance rotation"), c.advances) << c.host << c.requested;
+    EXPECT_EQ(R().rotationRequested, 0);
+    TearDown();
+  }
+}
+
 // Losing the session: back to the main menu; with the network error flag
 // set while the start page is open, back to the title page.
 TEST_F(FrontEndTest, LosingTheSessionLeavesTheOnlineState) {

@@ -166,6 +166,21 @@ class LobbyNet : public NetService {
     sent14.push_back(v);
   }
 
+  uint8_t flagsByte = 0;
+  int32_t joinInProgressByte = -1;
+  uint32_t connectionCheck = 0;
+  uint8_t Lobby_FlagsByte() override { return flagsByte; }
+  void Lobby_ClearFlagsBit7() override {
+    flagsByte = uint8_t(flagsByte & 0x7F);
+    log.push_back("clear bit 7");
+  }
+  int32_t Lobby_JoinInProgressByte() override { return joinInProgressByte; }
+  void Lobby_JoinInProgressChanged(bool allowed) override { log.push_back(std::string("join in progress ") + (allowed ? "1" : "0")); }
+  uint32_t LobbyMember_ConnectionCheck(uint32_t) override { return connectionCheck; }
+  void LobbyPlayer_SetTeamById(uint32_t playerId, uint8_t team) override {
+    log.push_back("team " + std::to_string(playerId) + " " + std::to_string(team));
+  }
+
   // Members 0..count-1 in team (i % teams), the first local.
   void Fill(uint32_t count, uint32_t maxPlayers, uint32_t teams) {
     present = true;
@@ -1349,6 +1364,77 @@ TEST_F(LobbyEventsTest, EventsByKindOnHostAndClient) {
   LobbyMenus_OnLobbyEvent(3, 0, &net.lobby.members[0]);
   ASSERT_EQ(net.customData.size(), 1u);
   EXPECT_EQ(std::count(net.customData[0].begin(), net.customData[0].end(), 0), 44);
+}
+
+// State 7 (the lobby's game ended, or a migration began): the lobby's busy
+// bit is cleared, its join-in-progress byte becomes the lobby system's
+// flag; under a running match the rules start their round again, and the
+// migration's end leaves the level with failure 8 and the notice for the
+// next lobby entry.
+TEST_F(LobbyEventsTest, StateSevenTakesTheLobbysFlagsAndAMigrationEndsTheLevel) {
+  struct RoundMp : MpService {
+    int resets = 0;
+    void Rules_ResetRoundState() override { ++resets; }
+  } rules;
+  MpService_Install(&rules);
+  const GameFlowVars saved = GameFlow_Vars();
+  net.Fill(2, 4, 1);
+  net.state = 7;
+  net.flagsByte = 0x83;
+  net.joinInProgressByte = 1;
+  net.LobbySystem_Record()->joinInProgress = false;
+  LobbyMenus_OnLobbyEvent(0, 2, nullptr);
+  EXPECT_EQ(net.flagsByte, 0x03);
+  EXPECT_TRUE(net.LobbySystem_Record()->joinInProgress);
+  EXPECT_EQ(std::count(net.log.begin(), net.log.end(), "join in progress 1"), 1);
+  EXPECT_EQ(rules.resets, 0) << "no match runs";
+  net.log.clear();
+  LobbyMenus_OnLobbyEvent(0, 2, nullptr);
+  EXPECT_EQ(std::count(net.log.begin(), net.log.end(), "clear bit 7"), 0) << "a clear bit stays as it is";
+  EXPECT_EQ(std::count(net.log.begin(), net.log.end(), "join in progress 1"), 0) << "only a change is told";
+
+  GameFlow_Vars().mode.current = 1;
+  LobbyMenus_OnLobbyEvent(0, 2, nullptr);
+  EXPECT_EQ(rules.resets, 1);
+  EXPECT_EQ(GameFlow_Vars().networkFailure.code, 0) << "only the end of a migration fails the level";
+  net.state = 13;
+  LobbyMenus_OnLobbyEvent(0, 7, nullptr);
+  EXPECT_EQ(GameFlow_Vars().networkFailure.code, 8);
+  EXPECT_EQ(GameFlow_Vars().leaveReason, 8);
+  EXPECT_EQ(GameFlow_Vars().state.requested, kGameStateLeave);
+  EXPECT_EQ(LobbyMenus_State().pendingNotice, 8);
+  GameFlow_Vars() = saved;
+  MpService_Install(&mp);
+}
+
+// A member joining: the host whose own connection is of the most
+// restricted kind is warned once a lobby; a client never. In type 13 a
+// member joining the running match starts on team 0.
+TEST_F(LobbyEventsTest, JoinsWarnARestrictedHostAndPutType13JoinersOnTeamZero) {
+  net.Fill(3, 4, 2);
+  net.connectionCheck = 3;
+  for (bool host : {false, true}) {
+    world.log.clear();
+    net.host = host;
+    LobbyMenus_OnLobbyEvent(3, 0, &net.lobby.members[0]);
+    LobbyMenus_OnLobbyEvent(3, 0, &net.lobby.members[0]);
+    const auto warned = std::count(world.log.begin(), world.log.end(), "popup 059032B4 3");
+    EXPECT_EQ(warned, host ? 1 : 0) << host;
+  }
+  net.state = 0;
+  LobbyMenus_OnLobbyEvent(0, 2, nullptr);
+  world.log.clear();
+  LobbyMenus_OnLobbyEvent(3, 0, &net.lobby.members[0]);
+  EXPECT_EQ(std::count(world.log.begin(), world.log.end(), "popup 059032B4 3"), 1) << "a new lobby warns again";
+
+  world.netGame = true;
+  net.LobbySystem_Record()->gamePhase = 6;
+  for (int32_t type : {4, 13}) {
+    ServerSettings_SetGameType(ServerSettings_Active(), type);
+    net.log.clear();
+    LobbyMenus_OnLobbyEvent(3, 0, &net.lobby.members[1]);
+    EXPECT_EQ(std::count(net.log.begin(), net.log.end(), "team 1001 0"), type == 13 ? 1 : 0) << type;
+  }
 }
 
 // The host's hook: the level's end and the start time are the host's own

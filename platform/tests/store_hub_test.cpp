@@ -223,3 +223,56 @@ TEST_F(StoreHubTest, ABadFrameOrASecondSessionOfOneUserIsClosed) {
 }
 
 }  // namespace
+
+// A ping to a lobby goes to its owner with the asker the hub knows; only
+// the one it went to may answer, and the answer reaches the asker alone.
+TEST_F(StoreHubTest, PingsGoToTheLobbysOwnerAndBack) {
+  HubClient a(port_), b(port_), c(port_);
+  ASSERT_TRUE(a.connected && b.connected && c.connected);
+  a.Hello(10);
+  b.Hello(20);
+  c.Hello(30);
+  Writer create(kCreate);
+  create.U32(4);
+  create.U8(1);
+  a.Send(create);
+  Frame f;
+  ASSERT_TRUE(a.Next({kCreated}, &f));
+  const uint64_t lobby = U64At(f.body, 0);
+
+  Writer ping(kPing);
+  ping.U64(lobby);
+  ping.U32(77);
+  b.Send(ping);
+  ASSERT_TRUE(a.Next({kPingFrom}, &f));
+  ASSERT_EQ(f.body.size(), 20u);
+  EXPECT_EQ(U64At(f.body, 0), 20u);     // the asker
+  EXPECT_EQ(U64At(f.body, 8), lobby);  // what it asked for
+  // Someone else's answer is dropped (the packet it sends next arrives
+  // first); the owner's goes to the asker.
+  const auto pong = [&](HubClient& from) {
+    Writer w(kPong);
+    w.U64(20);
+    w.U64(lobby);
+    w.U32(77);
+    from.Send(w);
+  };
+  pong(c);
+  Writer marker(kPacket);
+  marker.U64(20);
+  marker.Raw("m", 1);
+  c.Send(marker);
+  ASSERT_TRUE(b.Next({kPongFrom, kPacketFrom}, &f));
+  EXPECT_EQ(f.op, kPacketFrom);
+  pong(a);
+  ASSERT_TRUE(b.Next({kPongFrom}, &f));
+  EXPECT_EQ(U64At(f.body, 0), lobby);
+  EXPECT_EQ(f.body[8], 77);
+  // A user is pinged directly; nobody answers for one who is not there.
+  Writer direct(kPing);
+  direct.U64(30);
+  direct.U32(5);
+  b.Send(direct);
+  ASSERT_TRUE(c.Next({kPingFrom}, &f));
+  EXPECT_EQ(U64At(f.body, 0), 20u);
+}

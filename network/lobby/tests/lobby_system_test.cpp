@@ -1419,4 +1419,88 @@ TEST_F(AutomatchTest, ForceStartOnlyWhileHostingAndCancelLeaves) {
   EXPECT_EQ(LobbySystem_Get().errorCode, 27);
 }
 
+// The result filter belongs to the automatch's own searches: once one has
+// ended (found, timed out or cancelled) a browser's search lists every
+// lobby again.
+TEST_F(AutomatchTest, TheResultFilterLastsOnlyForTheAutomatchsSearch) {
+  LobbySystem& s = LobbySystem_Get();
+  Automatch_Begin();
+  ASSERT_NE(s.callbacks.filter, nullptr);
+  LobbySearchEntry late;
+  late.attributes[1] = 5;
+  EXPECT_FALSE(s.callbacks.filter(&late));
+  Run(5);  // found nothing: asks, then waits to retry
+  EXPECT_EQ(Automatch_State(), 6u);
+  EXPECT_EQ(s.callbacks.filter, nullptr);
+  Automatch_RetryNow();
+  Run(1);
+  ASSERT_EQ(Automatch_State(), 1u);
+  ASSERT_NE(s.callbacks.filter, nullptr);
+  Automatch_Cancel();
+  EXPECT_EQ(s.callbacks.filter, nullptr);
+}
+
+// The quick-match blueprint's values go to the automatch's tuning; the
+// defaults of both agree, and values the loader would not take keep the
+// automatch's own.
+TEST(AutomatchTuningTest, TheBlueprintsValuesTakeTheirPlaces) {
+  const AutomatchTuning d = Automatch_TuningFrom(MatchmakingTuning{});
+  const AutomatchTuning own;
+  EXPECT_FLOAT_EQ(d.initialQuality, own.initialQuality);
+  EXPECT_FLOAT_EQ(d.qualityStep, own.qualityStep);
+  EXPECT_EQ(d.staleMs, own.staleMs);
+  EXPECT_FLOAT_EQ(d.retryWait, own.retryWait);
+  EXPECT_FLOAT_EQ(d.askCreateAfter, own.askCreateAfter);
+  EXPECT_FLOAT_EQ(d.searchTimeout, own.searchTimeout);
+  EXPECT_FLOAT_EQ(d.hostTimeoutFew, own.hostTimeoutFew);
+  EXPECT_FLOAT_EQ(d.hostTimeoutMany, own.hostTimeoutMany);
+  EXPECT_FLOAT_EQ(d.rampSeconds, own.rampSeconds);
+  EXPECT_FLOAT_EQ(d.holdSeconds, own.holdSeconds);
+  EXPECT_FLOAT_EQ(d.pingUnknownScore, own.pingUnknownScore);
+  EXPECT_FLOAT_EQ(d.pingPendingScore, own.pingPendingScore);
+  EXPECT_FLOAT_EQ(d.pingFailedScore, own.pingFailedScore);
+  EXPECT_EQ(d.pingFull, own.pingFull);
+  EXPECT_EQ(d.pingZero, own.pingZero);
+  EXPECT_EQ(d.initialRating, own.initialRating);
+  EXPECT_EQ(d.ratingStep, own.ratingStep);
+
+  MatchmakingTuning b;
+  b.rangeUpper = 0.7f;
+  b.rangeLower = 0.2f;
+  b.searchTimeoutMs = 5000;
+  b.intervals[0] = 20.0f, b.intervals[1] = 40.0f, b.intervals[2] = 200.0f;
+  b.weights[0] = 10.0f, b.weights[1] = 50.0f;
+  b.fractions[0] = 0.5f, b.fractions[1] = 0.6f, b.fractions[2] = 0.1f;
+  b.pingLow = 80, b.pingHigh = 300;
+  b.countLimit = 6, b.countDecrement = 2;
+  const AutomatchTuning t = Automatch_TuningFrom(b);
+  EXPECT_FLOAT_EQ(t.initialQuality, 0.7f);
+  EXPECT_FLOAT_EQ(t.qualityStep, 0.2f);
+  EXPECT_EQ(t.staleMs, 5000u);
+  EXPECT_FLOAT_EQ(t.retryWait, 20.0f);
+  EXPECT_FLOAT_EQ(t.askCreateAfter, 20.0f);
+  EXPECT_FLOAT_EQ(t.searchTimeout, 40.0f);
+  EXPECT_FLOAT_EQ(t.hostTimeoutFew, 40.0f);
+  EXPECT_FLOAT_EQ(t.hostTimeoutMany, 200.0f);
+  EXPECT_FLOAT_EQ(t.rampSeconds, 10.0f);
+  EXPECT_FLOAT_EQ(t.holdSeconds, 50.0f);
+  EXPECT_FLOAT_EQ(t.pingUnknownScore, 0.5f);
+  EXPECT_FLOAT_EQ(t.pingPendingScore, 0.6f);
+  EXPECT_FLOAT_EQ(t.pingFailedScore, 0.1f);
+  EXPECT_EQ(t.pingFull, 80);
+  EXPECT_EQ(t.pingZero, 300);
+  EXPECT_EQ(t.initialRating, 6);
+  EXPECT_EQ(t.ratingStep, 2);
+  // A ramp of 0 would divide by nothing, a band without width scores
+  // nothing sensibly, a step of 0 never relaxes: the automatch's own stay.
+  b.weights[0] = 0.0f;
+  b.pingLow = 300;
+  b.countDecrement = 0;
+  const AutomatchTuning bad = Automatch_TuningFrom(b);
+  EXPECT_FLOAT_EQ(bad.rampSeconds, own.rampSeconds);
+  EXPECT_EQ(bad.pingFull, own.pingFull);
+  EXPECT_EQ(bad.pingZero, own.pingZero);
+  EXPECT_EQ(bad.ratingStep, own.ratingStep);
+}
+
 }  // namespace

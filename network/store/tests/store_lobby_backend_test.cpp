@@ -204,6 +204,25 @@ TEST_F(StoreLobbyTest, SearchKeepsOnlyPossibleLobbies) {
   for (uint8_t byte : b->blob) EXPECT_EQ(byte, 0);  // a bad digit zeroes the whole blob
 }
 
+// Each lobby found takes the store's ping to it: the milliseconds (held to
+// 32767); a lobby the store cannot ping keeps none (read as "not yet").
+TEST_F(StoreLobbyTest, FoundLobbiesTakeTheStoresPings) {
+  const uint64_t near = OtherLobby(5000, "1", "4"), far = OtherLobby(5001, "1", "4");
+  const uint64_t unknown = OtherLobby(5002, "1", "4");
+  PlatStore_SetPing(near, 12);
+  PlatStore_SetPing(far, 40000);
+  ASSERT_TRUE(Search());
+  LobbySystem& s = LobbySystem_Get();
+  ASSERT_EQ(s.resultCount, 3u);
+  EXPECT_TRUE(backend_.MeasurePings());
+  EXPECT_TRUE(backend_.pingsMeasured);
+  for (uint32_t i = 0; i < s.resultCount; ++i) {
+    const LobbySearchEntry& e = s.results[i];
+    const uint16_t expected = e.lobbyId == near ? 12 : e.lobbyId == far ? 32767 : 0;
+    EXPECT_EQ(e.ping, expected) << (e.lobbyId == unknown ? "unknown" : "pinged");
+  }
+}
+
 TEST_F(StoreLobbyTest, JoinTakesTheHostOnlyAmongTheMembers) {
   const uint64_t id = OtherLobby(5000, "1", "4");
   PlatStore_AddLobbyMember(id, 5000);

@@ -8,6 +8,7 @@
 #include "app/console_registry.h"
 #include "app/tests/console_test_support.h"
 #include "foundation/text/text_util.h"
+#include "game/flow/services/frontend_service.h"
 #include "game/multiplayer/base/server_settings.h"
 
 namespace {
@@ -207,6 +208,37 @@ TEST_F(MapRotationTest, RotatingAppliesTheEntryToTheSettings) {
   EXPECT_EQ(Do("MapRotation.RotateMapIndex 0").lines, Lines{"The map rotation list is empty."});
   EXPECT_TRUE(Do("MapRotation.NextMap").lines.empty());
   EXPECT_TRUE(Do("MapRotation.CurrentMap").lines.empty());
+}
+
+// A host back in the lobby moves on to the entry after the index, round to
+// the first; an empty rotation stays as it is. A rotation during a match
+// tells the front end (its flag keeps that return from moving again).
+TEST_F(MapRotationTest, AdvanceMovesToTheNextEntryAndAMatchsRotationIsReported) {
+  EXPECT_FALSE(MapRotation_Advance());
+  Add("Harbour tdm");
+  Add("Ridge dm");
+  ServerSettings* s = ServerSettings_Active();
+  EXPECT_TRUE(MapRotation_Advance());
+  EXPECT_EQ(MapRotation_Get().index, 1u);
+  EXPECT_EQ(s->LevelId, 12u);
+  EXPECT_TRUE(MapRotation_Advance());
+  EXPECT_EQ(MapRotation_Get().index, 0u);
+  EXPECT_EQ(s->LevelId, 11u);
+  EXPECT_EQ(fe_.requested, 0) << "not in a match";
+
+  struct Flagged : FrontEndService {
+    int flagged = 0;
+    void SetRotationRequested() override { ++flagged; }
+  } frontEnd;
+  FrontEndService* before = FrontEndService_Get();
+  FrontEndService_Install(&frontEnd);
+  MapRotationEnvironment e = FakeEnvironment();
+  e.setRotationRequested = nullptr;  // the game's own: the front end's flag
+  MapRotation_SetEnvironment(&e);
+  fe_.inGame = true;
+  EXPECT_TRUE(MapRotation_Advance());
+  EXPECT_EQ(frontEnd.flagged, 1);
+  FrontEndService_Install(before);
 }
 
 TEST_F(MapRotationTest, RemovingKeepsTheIndexOnTheSameMap) {
