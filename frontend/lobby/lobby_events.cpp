@@ -29,9 +29,6 @@ constexpr uint32_t kEvLeftText = 0x464474D2u;
 constexpr uint32_t kEvNetworkTable = 0x6DE15A2Eu;
 constexpr uint32_t kEvRestrictedText = 0x059032B4u;
 
-// The host's restricted-connection warning was shown in this lobby.
-bool g_evRestrictedWarned = false;
-
 NetService* EvNet() { return NetService_Get(); }
 LobbySystemRecord* EvSys() { return NetService_Get()->LobbySystem_Record(); }
 bool EvAdversarialMenus() { return !GameType_IsSinglePlayer() && GameType_IsFrontEndAdversarial(); }
@@ -116,7 +113,7 @@ void LobbyMenus_OnLobbyEvent(int32_t kind, uint32_t data, const LobbyMemberView*
   LobbyMenuState& s = LobbyMenus_State();
   if (kind == 0) {
     const int32_t state = net->LobbyState();
-    if (state == 0 || state == 19) g_evRestrictedWarned = false;
+    if (state == 0 || state == 19) s.restrictedWarned = 0;
     if (state == 19) {
       MpService_Get()->ResetChat();
       if (EvSys()->leaveReason != 0) LobbyMessages_Add(LobbyMessages_FindReasonText(-1, nullptr));
@@ -171,8 +168,8 @@ void LobbyMenus_OnLobbyEvent(int32_t kind, uint32_t data, const LobbyMemberView*
       // The host is warned when its own connection is of the most
       // restricted kind (others may not reach it): once a lobby, though
       // the member changes often.
-      if (net->Lobby_IsHost() && !g_evRestrictedWarned && net->LobbyMember_ConnectionCheck(member->memberId) == 3) {
-        g_evRestrictedWarned = true;
+      if (net->Lobby_IsHost() && !s.restrictedWarned && net->LobbyMember_ConnectionCheck(member->memberId) == 3) {
+        s.restrictedWarned = 1;
         FrontEndWorld_Get()->FrontEndPopup_Open(kEvRestrictedText, kEvNetworkTable, 1, nullptr, nullptr, 3);
       }
     }

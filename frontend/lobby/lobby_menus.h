@@ -62,6 +62,7 @@ struct LobbyMenuState {
   uint32_t cardMemberId = 0;
   // The game flow's pending lobby notice (9: none).
   int32_t pendingNotice = kLobbyNoticeNone;
+  uint8_t restrictedWarned = 0;  // the host saw its restricted-connection warning in this lobby
   // The automatch's bookkeeping.
   float delayedStatusTimer = -1.0f;
   int32_t automatchNew = 0, automatchPrevious = 0;
