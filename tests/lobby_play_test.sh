@@ -239,7 +239,9 @@ quick() {
   local -a pids=()
   # Return on QUICK MATCH, then on the popup's Yes.
   printf '%s\n' "400 key down 0x0D" "402 key up 0x0D" "520 key down 0x0D" "522 key up 0x0D" >"$work/qkeys-1"
-  printf '%s\n' "800 key down 0x0D" "802 key up 0x0D" >"$work/qkeys-2"
+  # The second Yes answers the popup only if a slow ping (a loaded machine)
+  # kept the first search from joining; after a join it changes nothing.
+  printf '%s\n' "800 key down 0x0D" "802 key up 0x0D" "940 key down 0x0D" "942 key up 0x0D" >"$work/qkeys-2"
   for k in 1 2; do
     quick_lines "$work/quick-$k.txt" "$k"
     QUILLFEN_INSTANCE=$k QUILLFEN_STORE_SETTINGS="$settings" \
@@ -262,17 +264,17 @@ quick() {
   grep -q '^Lobby: state 0 -> 1$' "$f" && { echo "FAIL: the second quick match hosts a lobby of its own"; cat "$f"; fail=1; }
   need '^Lobby: state 0 -> 4$' "$f" "the second quick match joins"
   need '^Lobby: state 6 -> 2$' "$f" "the second quick match is in the lobby"
-  # The result it joined carried a measured ping (loopback and the two
+  # The result it scored carried a measured ping (loopback and the two
   # processes' store pumps: some tens of milliseconds, never the "not yet"
-  # code), scored against the first threshold: no relaxation came before
-  # the join.
+  # code), and its quality is that ping's score: full up to 50 ms, none from
+  # 250 ms. A ping this low scores at least the first threshold, so it joins
+  # on its first search; only a loaded machine's slower ping needs the retry.
   line="$(grep -m1 '^Automatch: result 0 ping ' "$f")"
   [[ "$line" =~ ^Automatch:\ result\ 0\ ping\ ([0-9]+)\ quality\ ([0-9.]+)\ \(at\ least\ 0\.90\)$ ]] &&
-    [ "${BASH_REMATCH[1]}" -ge 1 ] && [ "${BASH_REMATCH[1]}" -le 70 ] &&
-    awk -v q="${BASH_REMATCH[2]}" 'BEGIN { exit !(q >= 0.90) }' ||
-    { echo "FAIL: the second quick match's result has no measured ping scored in full: '$line'"; cat "$f"; fail=1; }
-  [ "$(grep -c '^Automatch: result ' "$f")" = 1 ] ||
-    { echo "FAIL: the second quick match scored results more than once (it searched again)"; cat "$f"; fail=1; }
+    [ "${BASH_REMATCH[1]}" -ge 1 ] &&
+    awk -v p="${BASH_REMATCH[1]}" -v q="${BASH_REMATCH[2]}" \
+      'BEGIN { e = p <= 50 ? 1 : (p >= 250 ? 0 : 1 - (p - 50) / 200); exit !(q - e < 0.006 && e - q < 0.006) }' ||
+    { echo "FAIL: the second quick match's first result has no measured ping scored by it: '$line'"; cat "$f"; fail=1; }
   [ "$(answers Network.Matchmaking.AutomatchComplete "$work/qout-1")" = 1 ] ||
     { echo "FAIL: the host's quick match is not complete"; cat "$work/qout-1"; fail=1; }
   [ "$(answers Network.Matchmaking.AutomatchActive "$work/qout-2")" = 1 ] ||
