@@ -310,6 +310,13 @@ bool Answer(const char16_t* name, int64_t argument, bool* result) {
     const ConsoleVariable* team = Console_FindVariable(u"Player.UsingTeamChat");
     const bool teamChat = team && team->type == kConsoleVarBool && *static_cast<const bool*>(team->desc.storage);
     if (const char16_t* t = MenuTableText(teamChat ? 0x8A12F9CDu : 0xC12B6ACFu)) Console_Print(t);
+  } else if (Is(name, u"Qel.HUD.RenderTagHarvestHandScore")) {
+    int32_t hand = 0, banked = 0;
+    const uint32_t type = GameType_Current();
+    if ((type == 9 || type == 10) && MpService_Get()->Stats_LocalTagScores(&hand, &banked)) {
+      const int32_t limit = MpService_Get()->Rules_TagHandLimit();
+      Console_Printf(u"%u/%u", uint32_t(hand < 0 ? 0 : hand), uint32_t(limit < 0 ? 0 : limit));
+    }
   } else if (Is(name, u"Qel.HUD.RenderTagHarvestBankedScore")) {
     int32_t hand = 0, banked = 0;
     const uint32_t type = GameType_Current();

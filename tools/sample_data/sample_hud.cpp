@@ -176,9 +176,14 @@ std::vector<uint8_t> SampleHud_InGameFile() {
   subtitle.element.visibilityVariable = "Corvane.HUD.ShowSubtitles";
   subtitle.element.visibilityValue = "1";
   subtitle.element.visibilityOp = 1;
+  MenuDrawnSpec fuse = health;
+  fuse.element.name = "hud_fuse";
+  fuse.element.id = 1018;
+  for (int i = 0; i < 4; ++i) fuse.element.bounds[i] = kSampleHudFuse[i];
+  fuse.element.visibilityVariable = "Corvane.HUD.ShowGrenadeIndicator";
   page.drawn = {panel, HudText("hud_clip", 1002, "Qel.HUD.RemainingAmmoInClip 0", kSampleHudPanel[3] + 5),
                 HudText("hud_reserve", 1003, "Qel.HUD.RemainingAmmo 0", kSampleHudPanel[3] + 45), health,
-                info, action, updateMeter, renderMeter, renderTags, subtitle};
+                info, action, updateMeter, renderMeter, renderTags, subtitle, fuse};
   page.widgets = {WheelPlace("hud_wheel_rifle", kSampleHudWheelIds[0], 0),
                   WheelPlace("hud_wheel_pistol", kSampleHudWheelIds[1], 1),
                   WheelPlace("hud_wheel_other", kSampleHudWheelIds[2], 2)};

@@ -18,6 +18,9 @@ constexpr float kSampleHudWeaponHold = 3.0f;
 // The panel's rectangle on the 1280 x 720 page and its colour (0xAARRGGBB).
 constexpr float kSampleHudPanel[4] = {1100, 30, 1240, 90};
 constexpr uint32_t kSampleHudPanelColour = 0xFF20C040u;
+// The grenade's fuse square under the panel, lit while a cooked grenade's
+// fuse read-out is above 0.
+constexpr float kSampleHudFuse[4] = {1180, 210, 1240, 250};
 // The in-game pause page (id 0xFA612831): a band across the middle of the
 // 1280 x 720 page, in its colour, with the caption "PAUSED".
 constexpr uint32_t kSamplePausePageId = 0xFA612831u;
