@@ -204,7 +204,7 @@ const std::vector<SampleBinding>& Bindings() {
       {"key reload", 1, 'R', 0}, {"key interact", 1, 'E', 0}, {"key context", 1, 0x20, 0},
       {"key crouch", 1, 'C', 0}, {"key prone", 1, 'Z', 0}, {"key cover", 1, 'Q', 0}, {"key fast", 1, 0x10, 0},
       {"key rifle", 1, '1', 0}, {"key pistol", 1, '2', 0}, {"key grenade", 1, 'G', 0}, {"key pause", 1, 0x1B, 0},
-      {"key binoculars", 1, 'B', 0},
+      {"key binoculars", 1, 'B', 0}, {"key search", 1, 'V', 0},
       {"key throw", 1, 'T', 0}, {"key throw press", 1, 'T', 0},
       {"mouse fire press", 1, 256, 0}, {"pad fire press", 1, 14, 0},
       {"photo move ud", 4, 'E', 'Q'}, {"photo action 21", 1, 'X', 0}, {"photo save", 1, 'F', 0},
@@ -263,7 +263,7 @@ BlueprintWriterProperty SampleCombat_KeyMouseMap() {
       {"context_move", "key context"}, {"crouch", "key crouch"}, {"prone", "key prone"},
       {"cover", "key cover"},     {"fast", "key fast"},           {"weapon_rifle", "key rifle"},
       {"weapon_pistol", "key pistol"}, {"select_grenade", "key grenade"}, {"pause", "key pause"},
-      {"use_item", "key throw"}, {"binoculars", "key binoculars"}};
+      {"use_item", "key throw"}, {"binoculars", "key binoculars"}, {"search", "key search"}};
   for (const auto& [action, binding] : buttons) e.push_back(Bind(action, binding));
   // The held item's use begins on the press (slot 36) and goes on while
   // the key is held ("use_item"): a grenade is raised, cooked and thrown

@@ -62,6 +62,13 @@ constexpr uint32_t kSampleHudWheelLit = 0xFFFFD000u;
 // interact key sets it off and retires the prompt.
 constexpr uint32_t kSampleHudUseTrigger = 7890;
 constexpr float kSampleHudUseBox[6] = {-3.0f, -1.0f, -2.0f, 4.0f, -3.0f, 0.0f};
+// ... and a search place (class 32800) behind the player to his left: held
+// for 1 s with the search key it gives the searcher a part to carry.
+constexpr uint32_t kSampleHudSearchTrigger = 7891;
+constexpr float kSampleHudSearchBox[6] = {-6.0f, -4.0f, -2.0f, 4.0f, -3.0f, -1.0f};
+constexpr float kSampleHudSearchTime = 1.0f;
+// The search bar under the fuse square, shown while a search runs.
+constexpr float kSampleHudSearchBar[4] = {1100, 260, 1240, 280};
 void SampleHud_InteractionTrigger(ChunkBuilder& b);
 // The "Menu" text table ("Text\\Menu\\Menu_en.ovx") with the prompts' texts
 // and `more` (the loading screen's hints).
