@@ -5,7 +5,8 @@
 # (G), turns towards soldier 6001 and holds the throw key (T): the body
 # plays the grenade's raise, then its cook while the key is held, and
 # "Corvane.HUD.ShowGrenadeIndicator" counts the fuse's whole seconds down
-# from 2 to 1 while the "hud" page's fuse square is lit. Let go, the
+# from 2 to 1 while the "hud" page's fuse square is lit, and the weapons
+# display wakes. Let go, the
 # grenade flies with the fuse the cook left, the read-out goes to 0 and the
 # square dark, and its blast kills the soldier. Two runs alike.
 set -u
@@ -13,7 +14,7 @@ exe="$1"
 gen="$2"
 probe="$3"
 source "$(dirname "$0")/sample_run_support.sh" hudfuse
-fuse() { printf 'Corvane.HUD.ShowGrenadeIndicator\n'; }
+fuse() { printf 'Corvane.HUD.ShowGrenadeIndicator\nQel.HUD.DisplayWeaponsAndAmmo\n'; }
 {
   printf 'Corvane.TraceCombat 1\n'
   wait_lines 399 "start-up waits"
@@ -40,14 +41,18 @@ cat >"$work/keys.txt" <<'KEYS'
 660 key down 0x54
 780 key up 0x54
 KEYS
-fuses() { grep -A1 -E '^> Corvane\.HUD\.ShowGrenadeIndicator' "$1" | grep -v -E '^(--|> )'; }
+fuses() { grep -A1 -E '^> (Corvane\.HUD\.ShowGrenadeIndicator|Qel\.HUD\.DisplayWeaponsAndAmmo)' "$1" | grep -v -E '^(--|> )'; }
 for run in a b; do
   (cd "$work" && "$exe" -novid -fixedstep -frames=1000 -exec="$work/play.txt" -input="$work/keys.txt" \
     -shot="$work/after_$run.png") >"$work/play_$run" 2>&1 || { echo "FAIL: exit code of run $run"; cat "$work/play_$run"; fail=1; }
 done
 (cd "$work" && "$exe" -novid -fixedstep -frames=740 -exec="$work/play.txt" -input="$work/keys.txt" \
   -shot="$work/cook.png") >"$work/cut" 2>&1 || { echo "FAIL: exit code of the cut run"; fail=1; }
-printf '%s\n' 0 2 2 1 1 0 | sed 's/^/Corvane.HUD.ShowGrenadeIndicator: /' >"$work/want"
+# The fuse's whole seconds, and the weapons display woken by the cook (and
+# held after the throw).
+for f in 0:false 2:true 1:true 1:true 1:true 0:true; do
+  printf 'Corvane.HUD.ShowGrenadeIndicator: %s\nQel.HUD.DisplayWeaponsAndAmmo: %s\n' "${f%%:*}" "${f#*:}"
+done >"$work/want"
 fuses "$work/play_a" | cmp -s "$work/want" - ||
   { echo "FAIL: the fuse read-out"; fuses "$work/play_a" | diff "$work/want" -; fail=1; }
 # The grenade leaves the hand with the fuse the cook left (under 2 s of its
