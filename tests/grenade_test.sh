@@ -32,11 +32,12 @@ run() {
   [ $? -eq 0 ] || { echo "FAIL: run exit code"; cat "$1"; fail=1; }
 }
 run "$work/one"
-# One grenade leaves the player's hand (the muzzle point before the body)
-# forwards and up, with the fuse the cook left.
+# One grenade leaves the player's hand (the muzzle point before the body,
+# turned with him towards the soldier) forwards and up, with the fuse the
+# cook left.
 [ "$(grep -c '^Corvane.TraceCombat: projectile [0-9]* thrown by 6002' "$work/one")" -eq 1 ] ||
   { echo "FAIL: not one grenade thrown"; cat "$work/one"; fail=1; }
-need "^Corvane.TraceCombat: projectile [0-9]* thrown by 6002 from 0.20 -1.50 0.70 at -[0-9.]* -[0-9.]* [0-9.]*, fuse [0-9.]*" \
+need "^Corvane.TraceCombat: projectile [0-9]* thrown by 6002 from -0.05 -1.50 0.73 at -[0-9.]* -[0-9.]* [0-9.]*, fuse [0-9.]*" \
   "$work/one" "the grenade did not leave the hand forwards and up"
 grenade="$(sed -n 's/^Corvane.TraceCombat: projectile \([0-9]*\) thrown by 6002.*/\1/p' "$work/one" | head -1)"
 # It lands a few metres before soldier 6001 (at -4 0 12), explodes there at

@@ -6,7 +6,8 @@
 #   and no "hud" page is on screen.
 # - In play the player's body has its HUD object: "Corvane.HUD.Enable" is
 #   on, the health fraction is 1, the clip and reserve read 5 and 30; a
-#   shot takes the clip to 4 ("04" from the clip command); the ammunition
+#   shot takes the clip to 4 ("04" from the clip command) and wakes the
+#   weapons display; the ammunition
 #   pickup beside the prop fills the reserve to 40 and shows the weapons and
 #   their ammunition while its info prompt shows (3 s) and the level's hold of 3 s after. The frame shows the "hud" page's panel. Two runs print
 #   the same HUD lines.
@@ -42,7 +43,7 @@ hudlines "$work/menu" | cmp -s - "$work/want_menu" ||
   printf 'Corvane.HUD.Enable\nQel.HUD.RemainingHealth\nQel.HUD.RemainingAmmoInClipVar\nQel.HUD.RemainingAmmoVar\n'
   printf 'Qel.HUD.DisplayWeaponsAndAmmo\n'
   wait_lines 60 "a shot"
-  printf 'Qel.HUD.RemainingAmmoInClipVar\nQel.HUD.RemainingAmmoInClip 0\n'
+  printf 'Qel.HUD.RemainingAmmoInClipVar\nQel.HUD.RemainingAmmoInClip 0\nQel.HUD.DisplayWeaponsAndAmmo\n'
   printf 'Corvane.Test.PlaceCharacter 6002 3 0 2.5\n'
   # The shot alerts the soldiers, whose fire would kill the player (and a
   # dead player ends the level): they fall first.
@@ -67,6 +68,7 @@ Qel.HUD.RemainingAmmoVar: 30
 Qel.HUD.DisplayWeaponsAndAmmo: false
 Qel.HUD.RemainingAmmoInClipVar: 4
 04
+Qel.HUD.DisplayWeaponsAndAmmo: true
 Qel.HUD.RemainingAmmoVar: 40
 Qel.HUD.DisplayWeaponsAndAmmo: true
 Qel.HUD.GlobalAlpha: 1.000000

@@ -23,13 +23,15 @@ source "$(dirname "$0")/sample_run_support.sh" netgame
   printf 'Network.Stats.ShowSummmaryInConsole\n'
 } >"$work/lines.txt"
 cat >"$work/keys.txt" <<'KEYS'
-# take the grenade, turn towards soldier 6001 and throw
+# take the grenade, turn towards soldier 6001, raise it and throw it
+# after a short cook (a longer one lets its box graze the wall beside the
+# player)
 620 key down 0x47
 622 key up 0x47
 640 mouse move -300 0
 642 mouse move -300 0
 660 key down 0x54
-700 key up 0x54
+690 key up 0x54
 KEYS
 run() {
   "$exe" -novid -fixedstep -frames=1000 -exec="$work/lines.txt" -input="$work/keys.txt" >"$1" 2>&1

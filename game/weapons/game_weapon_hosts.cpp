@@ -66,6 +66,51 @@ uint32_t GameWeaponActorOps::AnimLookup(Actor* actor, uint32_t table, uint32_t e
   return value.hash;
 }
 
+namespace {
+
+CharAnimCtrl* ItemAnimCtrl(Actor* actor) { return actor ? actor->animController : nullptr; }
+
+AnimInstance* ItemAnimInstance(Actor* actor, uint32_t handle) {
+  CharAnimCtrl* c = ItemAnimCtrl(actor);
+  return c && c->model && handle ? AnimSet_FindInstance(&c->model->animSet, handle) : nullptr;
+}
+
+// An item animation lets go of the body over this time when it ends or is
+// cut short.
+constexpr float kItemAnimFadeOut = 0.2f;
+
+}  // namespace
+
+uint32_t GameWeaponActorOps::PlayItemAnim(Actor* actor, uint32_t animation, uint32_t delta, uint32_t flags,
+                                          uint32_t, float, float, uint32_t* secondHandle) {
+  *secondHandle = 0;
+  CharAnimCtrl* c = ItemAnimCtrl(actor);
+  if (!c || !c->model || animation == 0) return 0;
+  return CharAnimCtrl_PlayInActionGroup(c, animation, delta, kItemAnimFadeOut, secondHandle, flags);
+}
+
+bool GameWeaponActorOps::ItemAnimPlaying(Actor* actor, uint32_t handle) {
+  const AnimInstance* a = ItemAnimInstance(actor, handle);
+  return a && !a->IsFinished() && a->PendingState() != kPlayFinished;
+}
+
+uint32_t GameWeaponActorOps::ItemAnimEvents(Actor* actor, uint32_t handle) {
+  AnimInstance* a = ItemAnimInstance(actor, handle);
+  return a ? a->GetMarkerBits() : 0xFFFFFFFFu;
+}
+
+void GameWeaponActorOps::FadeOutItemAnim(Actor* actor, uint32_t handle) {
+  if (CharAnimCtrl* c = ItemAnimCtrl(actor); c && handle) CharAnimCtrl_StopByKey(c, handle, false);
+}
+
+bool GameWeaponActorOps::AnimHasEvent(Actor*, uint32_t animation, uint32_t event) {
+  const Animation* a = animation ? Animations_FindById(animation) : nullptr;
+  if (!a || !a->events) return false;
+  for (uint32_t i = 0; i < a->eventCount; ++i)
+    if (uint32_t(a->events[i].key) & event) return true;
+  return false;
+}
+
 // ---- the presentation --------------------------------------------------------------------
 
 bool GameWeaponFxHost::UsedLocally(Firearm* weapon) {

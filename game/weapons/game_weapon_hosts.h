@@ -19,6 +19,19 @@ class GameWeaponActorOps : public WeaponActorOps {
   // The value under `name` (after the actor's animation state: name + "." +
   // the state's name first) in the entry of the table blueprint; 0 none.
   uint32_t AnimLookup(Actor* actor, uint32_t table, uint32_t entry, uint32_t name) override;
+  // The items' own animations (a thrown item's raise, cook and throw, a
+  // trap's placing) play in the controller's action group, the ".Delta"
+  // companion beside them; a handle plays until its instance finishes, and
+  // its events are the markers it passed in this frame's step (every bit
+  // once the instance is gone, so that an item never waits on a marker it
+  // missed).
+  uint32_t PlayItemAnim(Actor* actor, uint32_t animation, uint32_t delta, uint32_t flags, uint32_t sortKey,
+                        float weight, float fadeIn, uint32_t* secondHandle) override;
+  bool ItemAnimPlaying(Actor* actor, uint32_t handle) override;
+  uint32_t ItemAnimEvents(Actor* actor, uint32_t handle) override;
+  void FadeOutItemAnim(Actor* actor, uint32_t handle) override;
+  // Whether the animation has a marker with any of the event bits.
+  bool AnimHasEvent(Actor* actor, uint32_t animation, uint32_t event) override;
 };
 
 class GameWeaponFxHost : public WeaponFxHost {

@@ -3,6 +3,10 @@
 
 #include <cmath>
 
+#include <new>
+
+#include "animation/services/lobby_view.h"
+#include "animation/services/net_service.h"
 #include "app/console.h"
 #include "app/console_registry.h"
 #include "entity/engine_classes/objectives/objective_runtime.h"
@@ -14,6 +18,8 @@
 #include "game/flow/levels/game_type.h"
 #include "game/flow/player_queries.h"
 #include "game/flow/services/mp_service.h"
+#include "gui/elements/menu_text.h"
+#include "gui/elements/menu_update.h"
 #include "hud/core/hud_feedback.h"
 #include "hud/core/hud_object.h"
 #include "hud/core/hud_readouts.h"
@@ -140,6 +146,24 @@ bool MatchTimers(const char16_t* name, bool* result) {
     }
   } else if (Is(name, u"Qel.HUD.RenderSuddenDeathTimer")) {
     if (MpService_Get()->TimeLimitMinutes() > 0.0f) PrintClock(0, HudMatch_SuddenDeathSeconds(match.suddenDeathEnd, now));
+  } else if (Is(name, u"Qel.HUD.RenderSuddenDeathText")) {
+    MenuElement* e = MenuElement_CurrentScriptElement();
+    if (!e || e->typeId != 1002) return true;
+    // The winning team's name is the lobby's; the local team the local
+    // member's.
+    const char16_t* teamName = nullptr;
+    LobbyView* lobby = new (std::nothrow) LobbyView;
+    if (lobby && match.winningTeam < kLobbyViewTeams && NetService_Get()->Lobby_Read(lobby))
+      teamName = lobby->teams[match.winningTeam].name;
+    uint8_t role = 0, team = 4;
+    if (!NetService_Get()->Lobby_LocalMemberRoleTeam(&role, &team)) team = 4;
+    char16_t text[96];
+    uint32_t colour = 0;
+    HudSuddenDeath_Text(match.winningTeam, team, MenuTableText(0x3092795Cu), MenuTableText(0xC1F94407u), teamName,
+                        text, 96, &colour);
+    delete lobby;
+    MenuText_SetText(static_cast<MenuText*>(e), text);
+    for (int i = 0; i < 4; ++i) e->colour[i] = float((colour >> (i == 3 ? 24 : 16 - 8 * i)) & 0xFFu) / 255.0f;
   } else if (Is(name, u"Qel.HUD.IsInSuddenDeathMode")) {
     Console_Print(match.suddenDeath ? u"1" : u"0");
   } else if (Is(name, u"Qel.HUD.IsAnyTeamWinning")) {
@@ -205,6 +229,13 @@ bool ShotScores(const char16_t* name) {
     const bool team = IsTeamGame(GameType_Current());
     if (assist && label && tagger)
       PrintNamed(label, team ? u'\uE901' : u'\uE902', tagger, team ? u'\uE905' : u'\uE906');
+    else Console_Print(u"");
+  } else if (Is(name, u"Qel.HUD.RenderPlayerKilledPlayerText")) {
+    // The names are the table text's arguments, never formats themselves.
+    const char16_t* format = MenuTableText(0x56850BA0u);
+    const char16_t* killer = NameOf(g_shot.killerId);
+    const char16_t* victim = NameOf(g_shot.victimId);
+    if (assist && format && killer && victim) Console_Printf(format, killer, victim);
     else Console_Print(u"");
   } else {
     return false;
@@ -310,6 +341,13 @@ bool Answer(const char16_t* name, int64_t argument, bool* result) {
     const ConsoleVariable* team = Console_FindVariable(u"Player.UsingTeamChat");
     const bool teamChat = team && team->type == kConsoleVarBool && *static_cast<const bool*>(team->desc.storage);
     if (const char16_t* t = MenuTableText(teamChat ? 0x8A12F9CDu : 0xC12B6ACFu)) Console_Print(t);
+  } else if (Is(name, u"Qel.HUD.RenderTagHarvestHandScore")) {
+    int32_t hand = 0, banked = 0;
+    const uint32_t type = GameType_Current();
+    if ((type == 9 || type == 10) && MpService_Get()->Stats_LocalTagScores(&hand, &banked)) {
+      const int32_t limit = MpService_Get()->Rules_TagHandLimit();
+      Console_Printf(u"%u/%u", uint32_t(hand < 0 ? 0 : hand), uint32_t(limit < 0 ? 0 : limit));
+    }
   } else if (Is(name, u"Qel.HUD.RenderTagHarvestBankedScore")) {
     int32_t hand = 0, banked = 0;
     const uint32_t type = GameType_Current();
@@ -322,6 +360,29 @@ bool Answer(const char16_t* name, int64_t argument, bool* result) {
 }
 
 }  // namespace
+
+void HudSuddenDeath_Text(uint32_t winningTeam, uint32_t localTeam, const char16_t* noLeader, const char16_t* leaderFormat,
+                         const char16_t* teamName, char16_t* out, uint32_t size, uint32_t* colour) {
+  if (!size) return;
+  out[0] = 0;
+  static const char16_t kMissing[] = u"MISSING TEXT";
+  if (winningTeam >= 4) {
+    *colour = kHudSuddenDeathNoLeader;
+    const char16_t* t = noLeader ? noLeader : kMissing;
+    uint32_t i = 0;
+    for (; t[i] && i < 31 && i + 1 < size; ++i) out[i] = t[i];
+    out[i] = 0;
+    return;
+  }
+  *colour = winningTeam == localTeam ? kHudSuddenDeathOurTeam : kHudSuddenDeathTheirTeam;
+  if (!leaderFormat) {
+    String_FormatWide(out, u"%s", size, 1, kMissing);
+    return;
+  }
+  char16_t name[33] = {};
+  for (uint32_t i = 0; teamName && teamName[i] && i < 32; ++i) name[i] = teamName[i];
+  String_FormatWide(out, leaderFormat, size, 1, static_cast<const char16_t*>(name));
+}
 
 HudMatchClock HudMatch_Clock() {
   HudMatchClock c;

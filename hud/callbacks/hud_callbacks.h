@@ -56,6 +56,13 @@ struct HudShotScoreRecord {
 };
 HudShotScoreRecord& HudShotScore_Record();
 
+// "Qel.HUD.RenderSuddenDeathText": without a winning team (4) its text
+// (31 characters at most), else the leader format with the team's name (32
+// characters at most); "MISSING TEXT" for a missing text. The colour is
+// the no-leader one, or ours or theirs by the local team.
+void HudSuddenDeath_Text(uint32_t winningTeam, uint32_t localTeam, const char16_t* noLeader, const char16_t* leaderFormat,
+                         const char16_t* teamName, char16_t* out, uint32_t size, uint32_t* colour);
+
 // The colours of the sudden-death text (ARGB).
 constexpr uint32_t kHudSuddenDeathNoLeader = 0xFFDBBA91u;
 constexpr uint32_t kHudSuddenDeathOurTeam = 0xFFA0BDFFu;

@@ -485,14 +485,7 @@ void HudObject_Update(HudObject* hud) {
   v.scopeIndex = -1;
   // 17-19. The weapon and item read-outs; the weapons display hold.
   if (a) HudReadouts_Update(hud);
-  if (v.displayWeaponsAndAmmo) {
-    g_state.weaponHoldTimer += dt;
-    if (g_state.weaponHoldTimer >= g_state.tuning.weaponDisplayHold) {
-      v.displayWeaponsAndAmmo = false;
-      g_state.weaponHoldTimer = 0.0f;
-      g_state.showAll = 0;
-    }
-  }
+  HudObject_UpdateWeaponDisplay(hud, dt);
   // 20.
   if (a) {
     const Matrix3 m = a->GetOrientation();
@@ -541,13 +534,6 @@ void HudObject_Update(HudObject* hud) {
   if (g_state.pickupFlag) {
     g_state.pickupFlag = 0;
     Hud_RevealWeapons();
-  }
-  if (v.displayPetalGraph) {
-    g_state.weaponHighlightTimer += dt;
-    if (g_state.weaponHighlightTimer >= 2.0f) {
-      v.displayPetalGraph = false;
-      g_state.weaponHighlightTimer = 0.0f;
-    }
   }
 }
 

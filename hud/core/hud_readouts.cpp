@@ -95,6 +95,30 @@ bool HudBulletDrop_Allowed(const HudBulletDropRules& r) {
 
 bool HudBulletDrop_Obscured(float hitDistance, float pointDistance) { return hitDistance < pointDistance - 0.1f; }
 
+bool HudWeaponDisplay_Worthy(uint32_t w) {
+  const uint32_t state = (w >> 4) & 0xFu, type = (w >> 13) & 0xFu, phase = (w >> 17) & 0xFu;
+  return (state >= 5 && state <= 7) || phase == 6 || (type == 6 && state != 0 && state != 3);
+}
+
+HudWeaponDisplayWake HudWeaponDisplay_Wake(const HudWeaponDisplayInput& in) {
+  if (in.weapon) {
+    const bool worthy = HudWeaponDisplay_Worthy(in.weaponWord);
+    const bool none = in.clip == 0 && in.reserve == 0;
+    if ((none && worthy) || (!none && (in.reloading || worthy || in.clip == 0))) return HudWeaponDisplayWake::kRestartHold;
+  }
+  if (in.heldThrown && HudWeaponDisplay_Worthy(in.heldWord)) return HudWeaponDisplayWake::kShow;
+  return HudWeaponDisplayWake::kNone;
+}
+
+void HudWeaponDisplay_Hold(bool* display, float* timer, uint8_t* showAll, float holdTime, bool countsLeft, float dt) {
+  if (!*display || !(*timer < holdTime)) return;
+  *timer += dt;
+  if (*timer < holdTime) return;
+  *display = false;
+  *showAll = 0;
+  *timer = countsLeft ? 0.0f : holdTime;
+}
+
 int32_t HudFuse_Shown(uint32_t state, float left) {
   if (state == 2) return int32_t(left);
   if (state == 4) return int32_t(std::ceil(left));
@@ -217,10 +241,47 @@ void HudObject_UpdateExplosiveTimer(HudObject* hud) {
   Actor_GetWeaponItemOf(hud->actor, &holder);
   const uint32_t id = Actor_GetHeldItem(hud->actor);
   WeaponItem* item = id && holder ? WeaponHolder_FindItem(holder, id) : nullptr;
-  // A thrown item cooked in the hand (its fuse running) shows the whole
-  // seconds left.
-  if (ThrownItem* t = item ? ThrownItem_Cast(item) : nullptr; t && WeaponItem_S(t) == 6)
+  // A thrown item cooked in the hand by the player's use (state 6 from a
+  // sub-state request) shows the whole seconds its fuse has left, unless the
+  // body is in move state 13.
+  if (!item || WeaponItem_S(item) != 6 || WeaponItem_Phase(item) != 6) return;
+  if (ThrownItem* t = ThrownItem_Cast(item); t && !Actor_IsCurrentMoveState13(hud->actor))
     v.showGrenadeIndicator = HudFuse_Shown(2, t->fuse);
+}
+
+void HudObject_UpdateWeaponDisplay(HudObject* hud, float dt) {
+  HudVars& v = Hud_Vars();
+  HudState& st = Hud_State();
+  if (hud && hud->actor) {
+    HudWeaponDisplayInput in;
+    WeaponHolder* holder = nullptr;
+    const uint32_t id = Actor_GetWeaponItemOf(hud->actor, &holder);
+    if (WeaponItem* w = id && holder ? WeaponHolder_FindItem(holder, id) : nullptr; w && w->kind == 0) {
+      in.weapon = w->slot && w->slot->currentItem == w->id;
+      in.weaponWord = w->state;
+      Firearm* f = WeaponBase_Cast(w) ? Firearm_Cast(w) : nullptr;
+      in.reloading = f && (f->secondWord & 0xFu) == kFirearmSubReload;
+      in.clip = v.remainingAmmoInClipVar;
+      in.reserve = v.remainingAmmoVar;
+    }
+    const uint32_t held = Actor_GetHeldItem(hud->actor);
+    if (WeaponItem* i = held && holder ? WeaponHolder_FindItem(holder, held) : nullptr; i && i->kind == 2) {
+      in.heldThrown = true;
+      in.heldWord = i->state;
+    }
+    const HudWeaponDisplayWake wake = HudWeaponDisplay_Wake(in);
+    if (wake != HudWeaponDisplayWake::kNone) v.displayWeaponsAndAmmo = true;
+    if (wake == HudWeaponDisplayWake::kRestartHold) st.weaponHoldTimer = 0.0f;
+  }
+  HudWeaponDisplay_Hold(&v.displayWeaponsAndAmmo, &st.weaponHoldTimer, &st.showAll, st.tuning.weaponDisplayHold,
+                        v.remainingAmmoInClipVar != 0 || v.remainingAmmoVar != 0, dt);
+  if (v.displayPetalGraph && st.weaponHighlightTimer < 2.0f) {
+    st.weaponHighlightTimer += dt;
+    if (st.weaponHighlightTimer >= 2.0f) {
+      v.displayPetalGraph = false;
+      st.weaponHighlightTimer = 0.0f;
+    }
+  }
 }
 
 void HudObject_UpdateBulletDropMarker(HudObject* hud) {
@@ -259,7 +320,9 @@ static void UpdateItemReadouts(HudObject* hud, WeaponHolder* holder) {
     g_readouts.itemImage = 0xD980407Eu;
     return;
   }
-  v.remainingItemCount = item->kind == 12 ? 100 : item->count;
+  // The weapon type names the kind the read-outs tell apart (12: the
+  // unlimited thrown item).
+  v.remainingItemCount = item->weaponType == 12 ? 100 : item->count;
   g_readouts.itemName = item->displayName;
 }
 
@@ -270,7 +333,9 @@ void HudReadouts_Update(HudObject* hud) {
   UpdateItemReadouts(hud, holder);
   WeaponItem* item = id && holder ? WeaponHolder_FindItem(holder, id) : nullptr;
   Firearm* f = WeaponBase_Cast(item) ? Firearm_Cast(item) : nullptr;
-  g_readouts.weaponName = item && item->kind != 11 ? item->displayName : nullptr;
+  g_readouts.weaponName = item && item->weaponType != 11 ? item->displayName : nullptr;
+  // Binoculars (weapon type 11) keep the figures of the weapon before them.
+  if (item && item->weaponType == 11) return;
   if (!f) {
     v.remainingAmmoInClipVar = v.remainingAmmoVar = 0;
     v.lowAmmoVar = false;

@@ -36,6 +36,33 @@ void HudObject_UpdateWindMeter(HudObject* hud);
 void HudObject_UpdateReticule(HudObject* hud);
 void HudObject_UpdateExplosiveTimer(HudObject* hud);
 void HudObject_UpdateBulletDropMarker(HudObject* hud);
+// The weapons-and-ammunition display (with the selection wheel's timer),
+// after the weapon read-outs of the frame.
+void HudObject_UpdateWeaponDisplay(HudObject* hud, float dt);
+// An item worth showing is in use, by its state word (current state in
+// bits 4-7, the last request's type in 13-16, the request phase in 17-20):
+// in an action state (5 to 7), in a sub-state request (phase 6), or after a
+// request of type 6 outside states 0 and 3.
+bool HudWeaponDisplay_Worthy(uint32_t stateWord);
+// What wakes the display. The current weapon: a weapon (item kind 0) that
+// is its slot's current item, with both counts 0 and worth showing, or with
+// a count and reloading, worth showing or its clip empty; it restarts the
+// hold. The held item: a thrown one (kind 2) worth showing; it leaves the
+// hold as it is.
+struct HudWeaponDisplayInput {
+  bool weapon = false;  // a current weapon of kind 0, its slot's current item
+  uint32_t weaponWord = 0;
+  bool reloading = false;
+  int32_t clip = 0, reserve = 0;
+  bool heldThrown = false;  // a held item of kind 2
+  uint32_t heldWord = 0;
+};
+enum class HudWeaponDisplayWake { kNone, kRestartHold, kShow };
+HudWeaponDisplayWake HudWeaponDisplay_Wake(const HudWeaponDisplayInput& in);
+// The hold: while shown and below the hold time the timer runs; reaching it
+// the display and the show-all flag clear, and the timer starts again from
+// 0 when a count is left (else it stays at the hold time).
+void HudWeaponDisplay_Hold(bool* display, float* timer, uint8_t* showAll, float holdTime, bool countsLeft, float dt);
 // The heart and breath step against a model (tests; the update passes the
 // body's own).
 void HudHeart_Update(HudObject* hud, const HeartRateModel* model, float dt, float gameTime, bool scopeOpen,

@@ -52,6 +52,10 @@ constexpr uint32_t kSlot3Weapon = 0x38E1084Au;
 // presentation reads them).
 constexpr uint32_t kShotSound = 0x4826103Fu;
 constexpr uint32_t kFxMuzzleBone = 0x9D24F895u;
+// An item's animation table entry, and the markers a thrown item's clips
+// carry: the grenade readied in the hand, let go, the hands free again.
+constexpr uint32_t kItemAnimTableEntry = 0xB039C7ADu;
+constexpr uint32_t kItemEventReady = 0x1000000u, kItemEventRelease = 0x8000000u, kItemEventHandsFree = 0x100u;
 
 AttribWriterEntry F(uint32_t key, float v) { return AttribWriterEntry::Make(key, AttribWriterValue::Float(v)); }
 AttribWriterEntry I(uint32_t key, int32_t v) { return AttribWriterEntry::Make(key, AttribWriterValue::Int(v)); }
@@ -141,7 +145,25 @@ void SampleCombat_AddGrenade(BlueprintWriterBlueprint* items) {
       "sample grenade",
       {I(kWeaponType, 7), F(NameHash_Compute("Timer"), 2.5f), F(0x3E470834u, 150.0f), F(0xEAE512D6u, 2.0f),
        F(0x5C3EDFA5u, 6.0f), H(0xDE875A88u, "grenade blast"), F(0xDA28923Eu, 14.0f), F(0x6324AADAu, 10.0f),
-       H(0x29494A90u, "muzzle"), F(NameHash_Compute("Mass"), 0.5f), F(0xD97F79B9u, 0.2f), B(0x45819193u, true)}));
+       H(0x29494A90u, "muzzle"), F(NameHash_Compute("Mass"), 0.5f), F(0xD97F79B9u, 0.2f), B(0x45819193u, true),
+       H(kItemAnimTableEntry, "sample grenade anims")}));
+}
+
+std::vector<SampleItemClip> SampleCombat_GrenadeClips() {
+  return {{"sample grenade raise", 0.5f, {{kItemEventReady, 0.5f, 0.5f, 6}}},
+          {"sample grenade cook", 1.0f, {}},
+          {"sample grenade throw", 0.6f, {{kItemEventRelease, 0.45f, 0.45f, 6}, {kItemEventHandsFree, 0.8f, 0.8f, 6}}}};
+}
+
+BlueprintWriterBlueprint SampleCombat_WeaponAnimTables() {
+  BlueprintWriterBlueprint b;
+  b.key = 0x63AC2282u;
+  b.name = "weaponanims";
+  // Raise (state 5), cook (6), and the throw (7) standing and from cover.
+  b.properties.push_back(Named("sample grenade anims",
+                               {H(0xA7450D16u, "sample grenade raise"), H(0xA7415390u, "sample grenade cook"),
+                                H(0x418F2235u, "sample grenade throw"), H(0x3A086B2Au, "sample grenade throw")}));
+  return b;
 }
 
 void SampleCombat_AddGrenades(BlueprintWriterProperty* loadout) {
@@ -182,7 +204,7 @@ const std::vector<SampleBinding>& Bindings() {
       {"key reload", 1, 'R', 0}, {"key interact", 1, 'E', 0}, {"key context", 1, 0x20, 0},
       {"key crouch", 1, 'C', 0}, {"key prone", 1, 'Z', 0}, {"key cover", 1, 'Q', 0}, {"key fast", 1, 0x10, 0},
       {"key rifle", 1, '1', 0}, {"key pistol", 1, '2', 0}, {"key grenade", 1, 'G', 0}, {"key pause", 1, 0x1B, 0},
-      {"key binoculars", 1, 'B', 0},
+      {"key binoculars", 1, 'B', 0}, {"key search", 1, 'V', 0},
       {"key throw", 1, 'T', 0}, {"key throw press", 1, 'T', 0},
       {"mouse fire press", 1, 256, 0}, {"pad fire press", 1, 14, 0},
       {"photo move ud", 4, 'E', 'Q'}, {"photo action 21", 1, 'X', 0}, {"photo save", 1, 'F', 0},
@@ -241,7 +263,7 @@ BlueprintWriterProperty SampleCombat_KeyMouseMap() {
       {"context_move", "key context"}, {"crouch", "key crouch"}, {"prone", "key prone"},
       {"cover", "key cover"},     {"fast", "key fast"},           {"weapon_rifle", "key rifle"},
       {"weapon_pistol", "key pistol"}, {"select_grenade", "key grenade"}, {"pause", "key pause"},
-      {"use_item", "key throw"}, {"binoculars", "key binoculars"}};
+      {"use_item", "key throw"}, {"binoculars", "key binoculars"}, {"search", "key search"}};
   for (const auto& [action, binding] : buttons) e.push_back(Bind(action, binding));
   // The held item's use begins on the press (slot 36) and goes on while
   // the key is held ("use_item"): a grenade is raised, cooked and thrown

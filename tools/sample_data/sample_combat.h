@@ -30,6 +30,18 @@ void SampleCombat_AddMappings(BlueprintWriterBlueprint* mappings);
 // definition (0x2D6282F8), and two of them in a loadout's items.
 void SampleCombat_AddGrenade(BlueprintWriterBlueprint* items);
 void SampleCombat_AddGrenades(BlueprintWriterProperty* loadout);
+// The grenade's throw on the body: its raise (the held grenade readied half
+// way through), its cook (looping while the throw key is held) and its
+// throw (the grenade let go at 0.45, the hands free at 0.8), clips of the
+// characters' skeleton; and the weapon animation tables (0x63AC2282) whose
+// "sample grenade anims" names them for the item's states.
+struct SampleItemClip {
+  const char* name;
+  float seconds;
+  std::vector<AnimMarkerDesc> markers;
+};
+std::vector<SampleItemClip> SampleCombat_GrenadeClips();
+BlueprintWriterBlueprint SampleCombat_WeaponAnimTables();
 // The loadout's pistol slot and its rounds.
 void SampleCombat_AddSidearm(BlueprintWriterProperty* loadout);
 // The player's binoculars in its loadout's fourth weapon slot.

@@ -332,7 +332,8 @@ SkinnedModelDesc SampleCharacterSkeleton(std::vector<BoneBoxDesc>* hitParts) {
   return skeleton;
 }
 
-void SampleClip(ChunkBuilder& b, const std::string& name, float x, float z, float seconds) {
+void SampleClip(ChunkBuilder& b, const std::string& name, float x, float z, float seconds,
+                const std::vector<AnimMarkerDesc>& markers = {}) {
   const SkinnedModelDesc skeleton = SampleCharacterSkeleton(nullptr);
   const uint32_t bones = uint32_t(skeleton.locals.size());
   AnimationDesc d;
@@ -351,6 +352,7 @@ void SampleClip(ChunkBuilder& b, const std::string& name, float x, float z, floa
     }
     d.trackKeys.push_back({k0, k1});
   }
+  d.markers = markers;
   ModelWriter_Hanm(b, d);
 }
 
@@ -365,6 +367,7 @@ void SampleCharacterClips(ChunkBuilder& b) {
   SampleClip(b, "sample cover slide right", -1.2f, 0, 1.0f);
   SampleClip(b, "sample cover move", 0, 0, 0.6f);
   SampleClip(b, SampleVehiclesPlay_TurretClip(), 0, 0, 0.6f);
+  for (const SampleItemClip& c : SampleCombat_GrenadeClips()) SampleClip(b, c.name, 0, 0, c.seconds, c.markers);
 }
 
 // One clip of a grid entry, naming the move table the body's keyed moves read.
@@ -638,7 +641,8 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
   BlueprintWriter_WriteChunk(b, 3, true,
                              {actor, loadout, boxes, SamplePadControlMap(), SamplePadControlMappings(), spawns,
                               damageKinds, explosions, characters, dialogue, SampleMoveTables(), weapons,
-                              SampleVehiclesPlay_WithVehicleSight(SampleSoldiers_Settings()), SampleCombat_Weapons()});
+                              SampleVehiclesPlay_WithVehicleSight(SampleSoldiers_Settings()), SampleCombat_Weapons(),
+                              SampleCombat_WeaponAnimTables()});
   // The player's camera and the bullet camera's rules.
   std::vector<BlueprintWriterBlueprint> cameras = SampleCombat_BulletCamRules();
   cameras.push_back(SampleCombat_PlayerBlueprint());

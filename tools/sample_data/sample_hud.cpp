@@ -176,9 +176,21 @@ std::vector<uint8_t> SampleHud_InGameFile() {
   subtitle.element.visibilityVariable = "Corvane.HUD.ShowSubtitles";
   subtitle.element.visibilityValue = "1";
   subtitle.element.visibilityOp = 1;
+  MenuDrawnSpec fuse = health;
+  fuse.element.name = "hud_fuse";
+  fuse.element.id = 1018;
+  for (int i = 0; i < 4; ++i) fuse.element.bounds[i] = kSampleHudFuse[i];
+  fuse.element.visibilityVariable = "Corvane.HUD.ShowGrenadeIndicator";
+  MenuDrawnSpec search = health;
+  search.element.name = "hud_search";
+  search.element.id = 1019;
+  for (int i = 0; i < 4; ++i) search.element.bounds[i] = kSampleHudSearchBar[i];
+  search.element.visibilityVariable = "Qel.HUD.DisplaySearchProgressBar";
+  search.element.visibilityValue = "1";
+  search.element.visibilityOp = 1;
   page.drawn = {panel, HudText("hud_clip", 1002, "Qel.HUD.RemainingAmmoInClip 0", kSampleHudPanel[3] + 5),
                 HudText("hud_reserve", 1003, "Qel.HUD.RemainingAmmo 0", kSampleHudPanel[3] + 45), health,
-                info, action, updateMeter, renderMeter, renderTags, subtitle};
+                info, action, updateMeter, renderMeter, renderTags, subtitle, fuse, search};
   page.widgets = {WheelPlace("hud_wheel_rifle", kSampleHudWheelIds[0], 0),
                   WheelPlace("hud_wheel_pistol", kSampleHudWheelIds[1], 1),
                   WheelPlace("hud_wheel_other", kSampleHudWheelIds[2], 2)};
@@ -299,6 +311,9 @@ void SampleHud_InteractionTrigger(ChunkBuilder& b) {
   TableChunkWriter_Entity(b, 0, kSampleHudUseTrigger, 32794,
                           GameTriggerWriter_InteractionRecord(2, volume, 0, 0.0f, kPromptMenuTable,
                                                               NameHash_Compute("hud_prompt_use"), 0));
+  TableChunkWriter_Entity(b, 0, kSampleHudSearchTrigger, 32800,
+                          GameTriggerWriter_SearchRecord(EngineClassWriter_BoxVolume(kSampleHudSearchBox),
+                                                         kSampleHudSearchTime, 1, 0));
 }
 
 std::vector<std::vector<uint8_t>> SampleHud_TagMessageSeeds() {

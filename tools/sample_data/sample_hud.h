@@ -18,6 +18,9 @@ constexpr float kSampleHudWeaponHold = 3.0f;
 // The panel's rectangle on the 1280 x 720 page and its colour (0xAARRGGBB).
 constexpr float kSampleHudPanel[4] = {1100, 30, 1240, 90};
 constexpr uint32_t kSampleHudPanelColour = 0xFF20C040u;
+// The grenade's fuse square under the panel, lit while a cooked grenade's
+// fuse read-out is above 0.
+constexpr float kSampleHudFuse[4] = {1180, 210, 1240, 250};
 // The in-game pause page (id 0xFA612831): a band across the middle of the
 // 1280 x 720 page, in its colour, with the caption "PAUSED".
 constexpr uint32_t kSamplePausePageId = 0xFA612831u;
@@ -59,6 +62,13 @@ constexpr uint32_t kSampleHudWheelLit = 0xFFFFD000u;
 // interact key sets it off and retires the prompt.
 constexpr uint32_t kSampleHudUseTrigger = 7890;
 constexpr float kSampleHudUseBox[6] = {-3.0f, -1.0f, -2.0f, 4.0f, -3.0f, 0.0f};
+// ... and a search place (class 32800) behind the player to his left: held
+// for 1 s with the search key it gives the searcher a part to carry.
+constexpr uint32_t kSampleHudSearchTrigger = 7891;
+constexpr float kSampleHudSearchBox[6] = {-6.0f, -4.0f, -2.0f, 4.0f, -3.0f, -1.0f};
+constexpr float kSampleHudSearchTime = 1.0f;
+// The search bar under the fuse square, shown while a search runs.
+constexpr float kSampleHudSearchBar[4] = {1100, 260, 1240, 280};
 void SampleHud_InteractionTrigger(ChunkBuilder& b);
 // The "Menu" text table ("Text\\Menu\\Menu_en.ovx") with the prompts' texts
 // and `more` (the loading screen's hints).

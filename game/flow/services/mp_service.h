@@ -149,6 +149,8 @@ class MpService {
   // The Tag Harvest hand and banked scores of the local player's record
   // (false: no record).
   virtual bool Stats_LocalTagScores(int32_t* /*hand*/, int32_t* /*banked*/) { return false; }
+  // The session's Tag Harvest hand limit (tags banked at once).
+  virtual int32_t Rules_TagHandLimit() { return 0; }
   virtual void Rules_InstallNoticeHooks(bool /*install*/) {}
   // Whether sudden death runs (its deadline in game seconds), and the
   // leading team (4: none): the HUD's match texts.

@@ -320,6 +320,22 @@ int32_t MultiplayerService::Stats_LocalKills() {
   return kills > 2147483647u ? 2147483647 : int32_t(kills);
 }
 
+bool MultiplayerService::Stats_LocalTagScores(int32_t* hand, int32_t* banked) {
+  uint32_t id = 0;
+  bool local = false;
+  for (uint32_t i = 0; MpLobby_MemberAt(i, &id, &local); ++i) {
+    if (!local) continue;
+    MpPlayerStats st;
+    if (!MpLobby_Stats(id, &st)) return false;
+    *hand = st.TagsInHand > 2147483647u ? 2147483647 : int32_t(st.TagsInHand);
+    *banked = st.Score > 2147483647u ? 2147483647 : int32_t(st.Score);
+    return true;
+  }
+  return false;
+}
+
+int32_t MultiplayerService::Rules_TagHandLimit() { return Active().TagHarvestHandLimit; }
+
 bool MultiplayerService::ScoreRecord_Get(uint32_t playerId, MpScoreRecord* out) {
   MpPlayerStats st;
   if (!MpLobby_Stats(playerId, &st)) return false;

@@ -59,6 +59,10 @@ class MultiplayerService : public MpService {
   int32_t Rules_RemainingCount() override;
   void Rules_SetRemainingCount(int32_t count) override;
   int32_t Stats_LocalKills() override;
+  // The local member's record: the tags in hand and the score they were
+  // banked into.
+  bool Stats_LocalTagScores(int32_t* hand, int32_t* banked) override;
+  int32_t Rules_TagHandLimit() override;
   uint32_t Rules_LeadingTeam() override;
   bool WarmupConfigured() override;
   void Difficulty_Select(bool netCopy, uint32_t difficultyId) override;

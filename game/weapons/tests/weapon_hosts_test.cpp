@@ -224,6 +224,55 @@ TEST_F(WeaponHostsAnimatedTest, TheShotPlaysAsAnOverlayWithItsDeltaAndStops) {
   EXPECT_FALSE(host->PlayCharAnim(rifle, NameHash_Compute("no_such_clip"), 0, 0.2f, 0.2f, false, false, 0.0f, keys));
 }
 
+// A thrown item's raise plays in the body's action group: it plays until it
+// ends, tells its marker in the step that passes it, and once gone answers
+// every event bit (an item never waits on a marker it missed).
+TEST_F(WeaponHostsAnimatedTest, AnItemsAnimationPlaysOnTheBodyAndTellsItsMarkers) {
+  constexpr uint32_t kReady = 0x1000000u;
+  MovesModelTestBase::AddClip("hosts_raise", 0.5f, {{kReady, 0.5f, 0.5f, 6}});
+  WeaponActorOps* ops = WeaponActorOps_Get();
+  const uint32_t raise = NameHash_Compute("hosts_raise");
+  EXPECT_TRUE(ops->AnimHasEvent(actor, raise, kReady));
+  EXPECT_FALSE(ops->AnimHasEvent(actor, raise, 0x8000000u));
+  EXPECT_FALSE(ops->AnimHasEvent(actor, NameHash_Compute("no_such_clip"), kReady));
+  uint32_t second = 7;
+  const uint32_t handle = ops->PlayItemAnim(actor, raise, 0, 13, 0, 0.0f, 0.0f, &second);
+  ASSERT_NE(handle, 0u);
+  EXPECT_EQ(second, 0u) << "no delta companion";
+  AnimInstance* a = AnimSet_FindInstance(Set(), handle);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->parentId, actor->animController->actionGroupId) << "under the action group";
+  EXPECT_TRUE(ops->ItemAnimPlaying(actor, handle));
+  EXPECT_EQ(ops->ItemAnimEvents(actor, handle), 0u);
+  ModelInstance* model = actor->animController->model;
+  uint32_t seen = 0, steps = 0;
+  for (int frame = 0; frame < 60 && ops->ItemAnimPlaying(actor, handle); ++frame) {
+    ModelInstance_Update(model, 1.0f / 60.0f);
+    if (!AnimSet_FindInstance(Set(), handle)) break;
+    const uint32_t events = ops->ItemAnimEvents(actor, handle);
+    if (events & kReady) ++seen;
+    ++steps;
+  }
+  EXPECT_EQ(seen, 1u) << "the marker is told once";
+  EXPECT_GE(steps, 25u) << "the raise lasts its half second";
+  EXPECT_LE(steps, 40u);
+  EXPECT_FALSE(ops->ItemAnimPlaying(actor, handle));
+  for (int frame = 0; frame < 30; ++frame) ModelInstance_Update(model, 1.0f / 60.0f);
+  if (!AnimSet_FindInstance(Set(), handle)) {
+    EXPECT_EQ(ops->ItemAnimEvents(actor, handle), 0xFFFFFFFFu);
+  }
+  // A cut-short animation fades out; nothing plays for an unknown clip or
+  // a body without a controller.
+  const uint32_t again = ops->PlayItemAnim(actor, raise, 0, 13, 0, 0.0f, 0.0f, &second);
+  ASSERT_NE(again, 0u);
+  ops->FadeOutItemAnim(actor, again);
+  AnimInstance* cut = AnimSet_FindInstance(Set(), again);
+  EXPECT_TRUE(!cut || cut->PendingState() == kPlayFinished || cut->IsFinished());
+  EXPECT_EQ(ops->PlayItemAnim(actor, NameHash_Compute("no_such_clip"), 0, 13, 0, 0.0f, 0.0f, &second), 0u);
+  EXPECT_EQ(ops->PlayItemAnim(nullptr, raise, 0, 13, 0, 0.0f, 0.0f, &second), 0u);
+  EXPECT_FALSE(ops->ItemAnimPlaying(nullptr, handle));
+}
+
 // The firing start (event 7) stops the flinch a hit left on the body.
 TEST_F(WeaponHostsAnimatedTest, TheFiringStartStopsTheLayeredFlinches) {
   WeaponFxHost_Install(Weapons_FxHost());

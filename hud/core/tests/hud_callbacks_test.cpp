@@ -39,6 +39,13 @@ struct TimedMp : MpService {
     return deadline > 0.0f;
   }
   uint32_t Rules_LeadingTeam() override { return leader; }
+  int32_t hand = -1, banked = 0, handLimit = 3;
+  bool Stats_LocalTagScores(int32_t* h, int32_t* b) override {
+    *h = hand;
+    *b = banked;
+    return hand >= 0;
+  }
+  int32_t Rules_TagHandLimit() override { return handLimit; }
   bool ScoreRecord_Get(uint32_t playerId, MpScoreRecord* out) override {
     if (playerId != 7) return false;
     out->playerId = 7;
@@ -151,6 +158,54 @@ TEST_F(HudCallbacksTest, MatchAndFlagClocks) {
   EXPECT_EQ(HudFlag_HoldLeft(10, 0.0f, 12.0f), 0);
   EXPECT_EQ(HudFlag_ReturnLeft(180, 0.0f, 200.0f), 0);
   EXPECT_EQ(HudFlag_ReturnLeft(180, 10.0f, 70.9f), 120);
+}
+
+TEST_F(HudCallbacksTest, SuddenDeathTextByTheWinningTeam) {
+  struct Case {
+    const char* what;
+    uint32_t winning, local;
+    const char16_t *noLeader, *format, *team;
+    const char16_t* text;
+    uint32_t colour;
+  };
+  const char16_t* longText = u"A TEXT OF MORE THAN THIRTY-ONE CHARACTERS";
+  const Case cases[] = {
+      {"nobody leads", 4, 0, u"SUDDEN DEATH", u"%s LEAD", u"Axis", u"SUDDEN DEATH", kHudSuddenDeathNoLeader},
+      {"nobody leads, no text", 4, 0, nullptr, u"%s LEAD", u"Axis", u"MISSING TEXT", kHudSuddenDeathNoLeader},
+      {"nobody leads, cut to 31", 4, 0, longText, nullptr, nullptr, u"A TEXT OF MORE THAN THIRTY-ONE ",
+       kHudSuddenDeathNoLeader},
+      {"our team leads", 1, 1, u"SUDDEN DEATH", u"%s LEAD", u"Allies", u"Allies LEAD", kHudSuddenDeathOurTeam},
+      {"theirs leads", 0, 1, u"SUDDEN DEATH", u"%s LEAD", u"Axis", u"Axis LEAD", kHudSuddenDeathTheirTeam},
+      {"no leader text", 0, 1, u"SUDDEN DEATH", nullptr, u"Axis", u"MISSING TEXT", kHudSuddenDeathTheirTeam},
+      {"a name with a format in it", 0, 1, nullptr, u"%s LEAD", u"%d%s", u"%d%s LEAD", kHudSuddenDeathTheirTeam},
+      {"no name", 0, 4, nullptr, u"%s LEAD", nullptr, u" LEAD", kHudSuddenDeathTheirTeam},
+  };
+  for (const Case& c : cases) {
+    char16_t text[96];
+    uint32_t colour = 0;
+    HudSuddenDeath_Text(c.winning, c.local, c.noLeader, c.format, c.team, text, 96, &colour);
+    EXPECT_EQ(std::u16string(text), std::u16string(c.text)) << c.what;
+    EXPECT_EQ(colour, c.colour) << c.what;
+  }
+  // A team name is cut to 32 characters.
+  char16_t text[96];
+  uint32_t colour = 0;
+  HudSuddenDeath_Text(2, 0, nullptr, u"%s", u"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", text, 96, &colour);
+  EXPECT_EQ(std::u16string(text), u"ABCDEFGHIJKLMNOPQRSTUVWXYZ012345");
+  // Outside a text element the command sets nothing and prints nothing.
+  EXPECT_EQ(Exec(u"Qel.HUD.RenderSuddenDeathText"), "");
+}
+
+TEST_F(HudCallbacksTest, TagHarvestScoresOfTheLocalRecord) {
+  const uint32_t type = GameType_Current();
+  GameType_Set(9);
+  EXPECT_EQ(Exec(u"Qel.HUD.RenderTagHarvestHandScore"), "") << "no local record";
+  mp.hand = 2, mp.banked = 6;
+  EXPECT_EQ(Exec(u"Qel.HUD.RenderTagHarvestHandScore"), "2/3\n");
+  EXPECT_EQ(Exec(u"Qel.HUD.RenderTagHarvestBankedScore"), "6\n");
+  GameType_Set(4);
+  EXPECT_EQ(Exec(u"Qel.HUD.RenderTagHarvestHandScore"), "") << "not a Tag Harvest game";
+  GameType_Set(type);
 }
 
 TEST_F(HudCallbacksTest, TheObjectiveTimerShowsTheFirstRunningTimedObjective) {

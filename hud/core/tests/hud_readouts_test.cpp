@@ -129,6 +129,72 @@ TEST(HudReadoutsTest, BulletDropMarkerRules) {
   EXPECT_TRUE(HudBulletDrop_Obscured(49.8f, 50.0f));
 }
 
+// A state word: current state, the last request's type, the request phase.
+constexpr uint32_t Word(uint32_t state, uint32_t type, uint32_t phase) { return state << 4 | type << 13 | phase << 17; }
+
+TEST(HudReadoutsTest, WeaponsDisplayWakesAndHolds) {
+  using W = HudWeaponDisplayWake;
+  const uint32_t ready = Word(3, 0, 3), firing = Word(6, 3, 6), subState = Word(3, 1, 6), type6 = Word(1, 6, 3),
+                 type6Ready = Word(3, 6, 3), putAway = Word(0, 6, 0);
+  EXPECT_FALSE(HudWeaponDisplay_Worthy(ready));
+  EXPECT_TRUE(HudWeaponDisplay_Worthy(firing));
+  EXPECT_TRUE(HudWeaponDisplay_Worthy(Word(5, 0, 0)));
+  EXPECT_TRUE(HudWeaponDisplay_Worthy(Word(7, 0, 0)));
+  EXPECT_TRUE(HudWeaponDisplay_Worthy(subState));
+  EXPECT_TRUE(HudWeaponDisplay_Worthy(type6));
+  EXPECT_FALSE(HudWeaponDisplay_Worthy(type6Ready));
+  EXPECT_FALSE(HudWeaponDisplay_Worthy(putAway));
+  struct Case {
+    const char* what;
+    bool weapon;
+    uint32_t word;
+    bool reloading;
+    int32_t clip, reserve;
+    bool held;
+    uint32_t heldWord;
+    W wake;
+  };
+  const Case cases[] = {
+      {"a ready weapon with rounds", true, ready, false, 5, 30, false, 0, W::kNone},
+      {"firing", true, firing, false, 4, 30, false, 0, W::kRestartHold},
+      {"reloading", true, ready, true, 2, 30, false, 0, W::kRestartHold},
+      {"an empty clip with a reserve", true, ready, false, 0, 30, false, 0, W::kRestartHold},
+      {"out of ammunition, at rest", true, ready, false, 0, 0, false, 0, W::kNone},
+      {"out of ammunition, pulling the trigger", true, firing, false, 0, 0, false, 0, W::kRestartHold},
+      {"not the slot's current item", false, firing, true, 0, 30, false, 0, W::kNone},
+      {"a grenade cooked", true, ready, false, 5, 30, true, firing, W::kShow},
+      {"a grenade in the hand", true, ready, false, 5, 30, true, ready, W::kNone},
+      {"the weapon's wake comes first", true, firing, false, 5, 30, true, firing, W::kRestartHold},
+  };
+  for (const Case& c : cases) {
+    HudWeaponDisplayInput in;
+    in.weapon = c.weapon, in.weaponWord = c.word, in.reloading = c.reloading, in.clip = c.clip, in.reserve = c.reserve;
+    in.heldThrown = c.held, in.heldWord = c.heldWord;
+    EXPECT_EQ(HudWeaponDisplay_Wake(in), c.wake) << c.what;
+  }
+  // The hold: 6 s, then off with the show-all flag; the timer starts again
+  // with counts left and stays at the hold time without.
+  bool shown = true;
+  float timer = 5.5f;
+  uint8_t showAll = 1;
+  HudWeaponDisplay_Hold(&shown, &timer, &showAll, 6.0f, true, 0.25f);
+  EXPECT_TRUE(shown);
+  EXPECT_FLOAT_EQ(timer, 5.75f);
+  HudWeaponDisplay_Hold(&shown, &timer, &showAll, 6.0f, true, 0.25f);
+  EXPECT_FALSE(shown);
+  EXPECT_EQ(showAll, 0);
+  EXPECT_EQ(timer, 0.0f);
+  shown = true, timer = 5.9f;
+  HudWeaponDisplay_Hold(&shown, &timer, &showAll, 6.0f, false, 0.25f);
+  EXPECT_FALSE(shown);
+  EXPECT_EQ(timer, 6.0f);
+  // Shown again without a restart (a grenade in use), it stays on.
+  shown = true;
+  HudWeaponDisplay_Hold(&shown, &timer, &showAll, 6.0f, false, 0.25f);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(timer, 6.0f);
+}
+
 TEST(HudReadoutsTest, CoopReadoutsByWhoIsDownOrRevived) {
   HudCoopActorState up{true, false, false, false, 0, 0, 10};
   HudCoopActorState down{true, false, true, false, 42.0f, 0, 10};
