@@ -34,6 +34,11 @@ EngineStepTrace g_engineTrace = nullptr;
 void EngineQuitViaGame() { Game_RequestQuit(); }
 
 void EngineBeginTimerPeriod() { g_engineTimerPeriod = true; }
+// The first initialisation starts the frame and millisecond counters at 0.
+void EngineInitTime() {
+  Time_ResetCounters();
+  Time_Init();
+}
 void EngineEndTimerPeriod() { g_engineTimerPeriod = false; }
 
 void EngineCreateMappedFileTable() {
@@ -151,7 +156,7 @@ const EnginePlace kEngineInitFirst[] = {
     {2000, "Console_Init", &Console_Init},
     {3000, "TaskSystem_Init", &TaskSystem_Init},
     {4000, "Timer_BeginPeriod", &EngineBeginTimerPeriod},
-    {5000, "Time_Init", &Time_Init},
+    {5000, "Time_Init", &EngineInitTime},
     {6000, "MappedFiles_CreateTable", &EngineCreateMappedFileTable},
     {7000, "Random_SeedFromProcess", &EngineSeedRandom},
     {8000, "Galaxy_Init", nullptr},

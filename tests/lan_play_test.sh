@@ -31,11 +31,14 @@
 #  6. The LAN browser: a client asks the host and an address where no game
 #     runs, lists the one game that answered (its name, players and address)
 #     and joins it by its index in the list.
-#  7. The host's world by bundle (no match): a client that joins while the
-#     host loads Sample\Sample is sent the level's changed state; the
-#     host's soldiers and the crate 7505 arrive, soldiers move; the crate's
-#     landing reaches it as a decal impact, whose scorch mark it places, and
-#     as the thud's contact-effect snapshot; its own physics places no mark.
+#  7. The host's world by bundle (no match): the host of Sample\Sample waits
+#     for its one joiner ("Network.Lan.WaitForPlayers 2") before it plays,
+#     so the client is sent the level's state from its start: the host's
+#     soldiers and the crate 7505 arrive, the crate while it is still in the
+#     air (before its landing), soldiers move and the crate's move to where
+#     it landed follows; the landing reaches it as a decal impact, whose
+#     scorch mark it places, and as the thud's contact-effect snapshot; its
+#     own physics places no mark.
 # Bad LAN commands are refused with a console line.
 set -u
 exe="$1"
@@ -320,7 +323,8 @@ need 'Network.Lan.Host: no level name given; not started' "$work/bad" "a host wi
 need 'Network.Lan.Host: refused: a game starts only from the front end' "$work/bad" "a host in game was not refused"
 # ---- the host's world by bundle (a run of its own, after the rest)
 replication_run() {
-  { printf 'Render.Decals.Trace 1\n'; wait_lines 400 "start-up"; printf 'Network.Lan.Host Sample\\Sample\n'
+  { printf 'Render.Decals.Trace 1\nCore.TraceGameFlow 1\n'; wait_lines 400 "start-up"
+    printf 'Network.Lan.WaitForPlayers 2\nNetwork.Lan.Host Sample\\Sample\n'
     wait_lines 900 "the client watches"; printf 'Core.Quit\n'; } >"$work/repl-host.txt"
   { printf 'Network.TraceReplication 1\nRender.Decals.Trace 1\n'; wait_lines 420 "start-up"
     printf 'Network.Lan.Join %s.11 Sample\\Sample\n' "$net"; wait_lines 700 "the host's level plays"; printf 'Core.Quit\n'; } >"$work/repl-client.txt"
@@ -334,6 +338,14 @@ replication_run() {
     need "^Network.TraceReplication: object $o (152/[0-9]*) arrives$" "$c" "replication: object $o did not arrive by bundle"
   done
   need '^Network.TraceReplication: object 6001 moves' "$c" "replication: soldier 6001's moves did not arrive"
+  # The host played only once its joiner was in: it waited in its load
+  # wait (1) until then, and the crate came in the air, then moved.
+  sed -n '/^Network: machine 1 joined/q;p' "$h" | grep -q '^Game flow: state 1$' &&
+    ! sed -n '/^Network: machine 1 joined/q;p' "$h" | grep -q '^Game flow: state 3$' ||
+    { echo "FAIL: replication: the host did not wait for its joiner in its load wait"; grep 'Game flow: state\|joined' "$h"; fail=1; }
+  sed -n '/^Network.TraceReplication: decal impact/q;p' "$c" | grep -q '^Network.TraceReplication: object 7505 (152/[0-9]*) arrives$' ||
+    { echo "FAIL: replication: the crate did not arrive before it landed"; grep '7505\|decal impact' "$c" | head; fail=1; }
+  need '^Network.TraceReplication: object 7505 moves' "$c" "replication: the crate's move did not arrive"
   # The crate came down at -4.5 2.5: its mark on the host by its physics,
   # on the client from the impact it received (right after it).
   local mark='^Decals: set [0-9a-f]* at -4\.50 0\.05 2\.50 placed [1-9][0-9]* polygons$'

@@ -12,10 +12,12 @@
 # game starts over the store's packets: the host hosts, each member joins
 # the host its lobby names, the host takes each member's machine and player
 # (1001, ...), which marks the member as joined, and all go 13 -> 14 -> 15;
-# the host's NETSTATS count the players. With two processes the member
-# then plays its soldier in the level, the host's summary some twenty
-# seconds in still counts both, and the one-minute limit ends the match
-# with reason 1 on both. Two and then four processes; each exits 0.
+# the host's NETSTATS count the players. Every member then plays its
+# soldier in the level, the host's summary some twenty seconds in still
+# counts them all, and the one-minute limit ends the match with reason 1
+# on every process. After the match the first member leaves the lobby
+# ("Network.Lobby.LeaveLobby": 19, then 0) and the others count one
+# member fewer. Two and then four processes; each exits 0.
 # The runs are paced (the processes meet in real time), so only lines that
 # do not depend on timing are checked.
 set -u
@@ -64,9 +66,13 @@ host_lines() {  # $1: members expected, $2: frames to wait before the start
   # of players still in the level; then the one-minute limit ends it.
   printf 'Corvane.Test.LocalPlayer\nNetwork.Stats.ShowSummmaryInConsole\n'
   wait_lines 3300 "the match runs out"
+  # After the first member's leave: the lobby's count and list.
+  wait_lines 900 "the first member leaves"
+  printf 'Network.Lobby.GetNumPlayers\n'
+  for m in $(seq 0 $(($1 - 1))); do printf 'Frontend.Lobby.GetPlayerName %s\n' "$m"; done
   printf 'Core.Quit\n'
 }
-client_lines() {  # $1: frames to wait before the search, $2: frames in the lobby
+client_lines() {  # $1: frames to wait before the search, $2: frames in the lobby, $3: 1 leaves first
   wait_lines 5 "the store signs in"
   printf 'Network.TraceLobby 1\nCorvane.TraceRules 1\nNetwork.NetLink.Connect 0\n'
   wait_lines "$1" "the host creates its lobby"
@@ -83,8 +89,17 @@ client_lines() {  # $1: frames to wait before the search, $2: frames in the lobb
   # In the level: the member's own soldier, then the limit ends the match.
   printf 'Corvane.Test.LocalPlayer\n'
   wait_lines 3700 "the match runs out"
+  if [ "$3" = 1 ]; then
+    printf 'Network.Lobby.LeaveLobby\n'
+    wait_lines 300 "the leave"
+  else
+    wait_lines 400 "the first member leaves"
+    printf 'Network.Lobby.GetNumPlayers\n'
+  fi
   printf 'Core.Quit\n'
 }
+
+answers() { grep --no-group-separator -A1 -x -- "> $1" "$2" | sed -n '2~2p' | tail -1; }
 
 play() {  # $1: number of processes
   local n="$1" k rc
@@ -95,7 +110,7 @@ play() {  # $1: number of processes
     "$exe" -novid -ip="$net.11" -exec="$work/host$n.txt" -frames=$(($(wc -l <"$work/host$n.txt") + 30)) >"$work/out$n-1" 2>&1 &
   pids+=($!)
   for k in $(seq 2 "$n"); do
-    client_lines $((420 + 10 * k)) $((call + 200 - 10 * k)) >"$work/client$n-$k.txt"
+    client_lines $((420 + 10 * k)) $((call + 200 - 10 * k)) $([ "$k" = 2 ] && echo 1 || echo 0) >"$work/client$n-$k.txt"
     QUILLFEN_INSTANCE=$k QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 300 \
       "$exe" -novid -ip="$net.1$k" -exec="$work/client$n-$k.txt" -frames=$(($(wc -l <"$work/client$n-$k.txt") + 30)) \
       >"$work/out$n-$k" 2>&1 &
@@ -122,10 +137,7 @@ check() {  # $1: number of processes
   done
   # Every member's machine had joined when the host's lobby entered the
   # match (no machine released before it); the host's summary counts them
-  # all then (a summary counts them in the level). The host's level load
-  # does not run the connections yet, so on a loaded machine a member may
-  # time out during it, before the next summary: the full count is checked
-  # at the match's start by the order of the lines.
+  # all then (a summary counts them in the level).
   sed -n '/^Lobby: state 14 -> 15$/q;p' "$f" | grep -q 'released' &&
     { echo "FAIL: $n: a machine was released before the match"; fail=1; }
   local most
@@ -134,27 +146,34 @@ check() {  # $1: number of processes
     { echo "FAIL: $n: the host's summary never counted the members"; grep '^- Players' "$f" | uniq -c; fail=1; }
   # The members stay in the level: the summary some twenty seconds into
   # the match (the last before its end) still counts every player, and the
-  # time limit ends the match on every process. Checked on two processes:
-  # with four, a member can still time out while the host loads its level
-  # (the load does not run the connections yet).
-  local last stay=0
-  [ "$n" = 2 ] && stay=1
-  if [ "$stay" = 1 ]; then
-    last="$(sed -n '/^Corvane.TraceRules: match end decided/q;s/^- Players       : \([0-9]*\)$/\1/p' "$f" | tail -1)"
+  # time limit ends the match on every process.
+  local last
+  last="$(sed -n '/^Corvane.TraceRules: match end decided/q;s/^- Players       : \([0-9]*\)$/\1/p' "$f" | tail -1)"
   [ "${last:-0}" = "$n" ] ||
     { echo "FAIL: $n: the host's summary in the match counts ${last:-none}, not $n"; fail=1; }
+  grep -q "^- Players       : $n\$" "$f" || { echo "FAIL: $n: the host's NETSTATS never printed $n players"; fail=1; }
   need '^Corvane.Test.LocalPlayer: body [0-9]* at ' "$f" "$n: the host's soldier in the level"
   need '^Corvane.TraceRules: match end decided, reason 1 after 60.0 s of play$' "$f" "$n: the time limit ended the match"
   need '^Corvane.TraceRules: match ends, reason 1$' "$f" "$n: the host's match ends by the limit"
-  fi
+  sed -n '/^Corvane.TraceRules: match ends/q;p' "$f" | grep -q 'released' &&
+    { echo "FAIL: $n: a machine was released before the match's end"; grep 'released' "$f"; fail=1; }
+  # The first member's leave after the match: gone from the host's list.
+  [ "$(answers Network.Lobby.GetNumPlayers "$f")" = $((n - 1)) ] ||
+    { echo "FAIL: $n: the host does not count $((n - 1)) members after the leave"; fail=1; }
+  sed -n '/^> Network.Lobby.GetNumPlayers$/,$p' "$f" | grep -q '^Wren-2$' &&
+    { echo "FAIL: $n: the host still lists the member that left"; fail=1; }
+  for k in $(seq 3 "$n"); do
+    [ "$(answers Network.Lobby.GetNumPlayers "$work/out$n-$k")" = $((n - 1)) ] ||
+      { echo "FAIL: $n/$k: the member does not count $((n - 1)) after the leave"; fail=1; }
+    sed -n '/^> Network.Lobby.GetNumPlayers$/,$p' "$work/out$n-1" | grep -q "^Wren-$k\$" ||
+      { echo "FAIL: $n: the host no longer lists Wren-$k after the other's leave"; fail=1; }
+  done
   for k in $(seq 2 "$n"); do
     f="$work/out$n-$k"
-    if [ "$stay" = 1 ]; then
-      need '^Corvane.Test.LocalPlayer: body [0-9]* at ' "$f" "$n/$k: the member's soldier in the level"
-      need '^Corvane.TraceRules: match ends, reason 1$' "$f" "$n/$k: the member stayed until the limit ended the match"
-      sed -n '/^Corvane.TraceRules: match ends/q;p' "$f" | grep -q '^connection terminated/failed' &&
-        { echo "FAIL: $n/$k: the member left the level"; grep '^connection terminated' "$f"; fail=1; }
-    fi
+    need '^Corvane.Test.LocalPlayer: body [0-9]* at ' "$f" "$n/$k: the member's soldier in the level"
+    need '^Corvane.TraceRules: match ends, reason 1$' "$f" "$n/$k: the member stayed until the limit ended the match"
+    sed -n '/^Corvane.TraceRules: match ends/q;p' "$f" | grep -q '^connection terminated/failed' &&
+      { echo "FAIL: $n/$k: the member left the level"; grep '^connection terminated' "$f"; fail=1; }
     need '^Lobby: state 6 -> 2$' "$f" "$n/$k: in the lobby"
     need '^Corvane.TraceRules: settings from the host: game type 4, level .*SampleTeam.SampleTeam.*, time limit 1 min, ' \
       "$f" "$n/$k: the host's settings (team deathmatch on the team level, one minute)"
@@ -162,6 +181,11 @@ check() {  # $1: number of processes
     need '^Network: the host gave this machine player 100[1-9]$' "$f" "$n/$k: joined the host's network game"
     need '^Lobby: state 14 -> 15$' "$f" "$n/$k: in the match"
   done
+  f="$work/out$n-2"
+  sed -n '/^> Network.Lobby.LeaveLobby$/,$p' "$f" | grep -q '^Lobby: state [0-9]* -> 19$' ||
+    { echo "FAIL: $n/2: the leave did not end in 19"; grep '^Lobby: state' "$f" | tail -5; fail=1; }
+  sed -n '/^> Network.Lobby.LeaveLobby$/,$p' "$f" | grep -q '^Lobby: state 19 -> 0$' ||
+    { echo "FAIL: $n/2: the leave did not end in 0"; fail=1; }
 }
 
 play 2

@@ -303,4 +303,15 @@ check 4
 gone 4
 migrate
 quick
+
+# ==== The lobby match (its own section) ===================================
+# Two and then four processes through a hub of their own: the lobby up
+# (states to 2, the host lists every member), "Frontend.Lobby.ForceStartGame"
+# takes all to 15 with the host's NETSTATS counting "- Players       : 2"
+# and then 4, every member plays in the level until the one-minute limit
+# ends the match with reason 1 everywhere, the first member's
+# "Network.Lobby.LeaveLobby" ends in 19 then 0 on it and the others count
+# one member fewer; each exits 0 (tests/lobby_match_test.sh).
+"$(dirname "$0")/lobby_match_test.sh" "$exe" "$gen" >"$work/match.log" 2>&1 ||
+  { echo "FAIL: the lobby match"; cat "$work/match.log"; fail=1; }
 exit "$fail"

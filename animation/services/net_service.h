@@ -58,6 +58,10 @@ class NetService {
   virtual int32_t NetGame_Status() { return 0; }
   virtual bool ConnectedToHost() { return true; }
   virtual bool ConnectionAccepted() { return false; }
+  // A host that holds its level's start for players still to join its
+  // network game (a LAN game told how many to wait for; a lobby game has
+  // the lobby's list instead).
+  virtual bool NetGame_AwaitsPlayers() { return false; }
   virtual void NetLink_Update() {}
   virtual void NetGame_Receive() {}
   virtual bool SendTimerFired() { return false; }

@@ -13,6 +13,7 @@ class ClockTest : public ::testing::Test {
     PlatTime_FakeEnable(true, 5000000);
     Time_SetMaxFrameRate(0);
     Time_SetFixedStep(0);
+    Time_ResetCounters();
     Time_Init();
   }
   void TearDown() override {
@@ -54,6 +55,32 @@ TEST_F(ClockTest, MillisecondsCarryTheMicrosecondRemainder) {
   PlatTime_FakeAdvance(25000);  // 2.5 ms into the next frame
   EXPECT_EQ(Time_GetMilliseconds(), 135);
   EXPECT_FLOAT_EQ(Time_GetFrameElapsed(), 0.0025f);
+}
+
+// A level unload initialises the clock again: the game time starts over,
+// the millisecond and frame counters run on (times stamped before stay in
+// the past, as the connections' silence checks need).
+TEST_F(ClockTest, ReinitialisingKeepsTheMillisecondAndFrameCounters) {
+  const FrameClock& c = FrameClock_Get();
+  for (int i = 0; i < 3; ++i) Frame(333333);
+  Time_SetScale(0.5f);
+  Frame(333333);
+  ASSERT_EQ(c.milliseconds, 133);
+  const float before = c.gameTotal;
+  EXPECT_GT(before, 0.0f);
+  Time_Init();
+  EXPECT_EQ(c.milliseconds, 133);
+  EXPECT_EQ(c.microRemainder, 332u);
+  EXPECT_EQ(c.frameCounter, 4u);
+  EXPECT_FLOAT_EQ(c.gameTotal, 0.0f);
+  EXPECT_FLOAT_EQ(c.realTotal, 0.0f);
+  EXPECT_FLOAT_EQ(Time_GetScale(), 1.0f);
+  Frame(333333);
+  EXPECT_EQ(c.milliseconds, 166);
+  EXPECT_EQ(c.frameCounter, 5u);
+  Time_ResetCounters();
+  EXPECT_EQ(c.milliseconds, 0);
+  EXPECT_EQ(c.frameCounter, 0u);
 }
 
 TEST_F(ClockTest, LongAndEmptyFramesAreClamped) {

@@ -48,12 +48,25 @@ void AdvanceSync(float raw) {
 
 const FrameClock& FrameClock_Get() { return g_clock; }
 
+void Time_ResetCounters() {
+  g_clock.frameCounter = 0;
+  g_clock.milliseconds = 0;
+  g_clock.microRemainder = 0;
+  g_clock.tickCounter = 0;
+}
+
 void Time_Init() {
-  float maxRate = g_clock.maxFrameRate;
-  float fixed = g_clock.fixedStep;
+  // The frame and millisecond counters run on across a re-initialisation
+  // (every level unload does one): what was stamped with them, such as a
+  // connection's last receive time, stays in the past.
+  const FrameClock kept = g_clock;
   g_clock = FrameClock{};
-  g_clock.maxFrameRate = maxRate;
-  g_clock.fixedStep = fixed;
+  g_clock.maxFrameRate = kept.maxFrameRate;
+  g_clock.fixedStep = kept.fixedStep;
+  g_clock.frameCounter = kept.frameCounter;
+  g_clock.milliseconds = kept.milliseconds;
+  g_clock.microRemainder = kept.microRemainder;
+  g_clock.tickCounter = kept.tickCounter;
   g_clock.frequency = float(PlatTime_Frequency());
   g_clock.countsPerMs = g_clock.frequency * 0.001f;
   g_clock.countsPerUs = g_clock.frequency * 0.000001f;

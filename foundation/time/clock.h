@@ -40,7 +40,7 @@ struct FrameClock {
   uint32_t frameCounter;
   int32_t milliseconds;
   uint32_t microRemainder;  // 0..999
-  uint32_t tickCounter;     // unsigned milliseconds since Time_Init (wraps)
+  uint32_t tickCounter;     // unsigned milliseconds since start-up (wraps)
   float fpsHistory[kFpsHistory];
   uint32_t fpsHistoryIndex;
   float fpsAverage;
@@ -53,7 +53,10 @@ struct FrameClock {
 
 const FrameClock& FrameClock_Get();
 
+// Resets the frame clock; the frame and millisecond counters keep counting
+// (only Time_ResetCounters, at start-up, sets them to 0).
 void Time_Init();
+void Time_ResetCounters();
 // Reads the counter, measures the frame since the previous one and advances
 // every clock. The frame limiter calls it once at the end of every frame,
 // after its wait.

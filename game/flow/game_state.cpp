@@ -151,7 +151,11 @@ void LoadWait_Update() {
   GameState_NetPump();
   v.stateTimer -= GameState_FrameTime();
   const int32_t s = net->LobbyState();
-  if (!(v.stateTimer > 0.0f) || GameType_IsSinglePlayer() || !net->LobbyHasPlayerList() || s == 14 || s == 15)
+  // A host whose game still awaits players (a LAN game's stand-in for the
+  // lobby's list) waits for them as long as the timer runs.
+  const bool awaiting = GameState_IsHost() && net->NetGame_AwaitsPlayers();
+  if (!(v.stateTimer > 0.0f) ||
+      (!awaiting && (GameType_IsSinglePlayer() || !net->LobbyHasPlayerList() || s == 14 || s == 15)))
     GameState_Request(GameState_IsHost() ? kGameStateJoin : kGameStateConnectWait);
 }
 

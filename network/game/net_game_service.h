@@ -92,6 +92,7 @@ class NetGameService : public NetService {
   bool LobbyExists() override;
   int32_t LobbyState() override;
   bool LobbyHasPlayerList() override;
+  bool NetGame_AwaitsPlayers() override;
   uint32_t LobbyPlayerCount() override;
   int32_t LobbyError() override;
   bool LobbySaysHost() override;

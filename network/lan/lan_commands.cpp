@@ -10,11 +10,15 @@
 #include "game/flow/core_commands.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/levels/game_type.h"
+#include "network/base/net_game.h"
+#include "network/game/net_game_service.h"
+#include "network/lobby/lobby_system.h"
 #include "network/transport/net_address.h"
 
 namespace {
 
 char LC_g_hostedLevel[96] = {};
+int32_t LC_g_playersAwaited = 1;
 
 bool LC_AllDigits(const char* text) {
   if (!text || !*text) return false;
@@ -142,6 +146,17 @@ bool LobbyGameCommand(const char* value, bool noArgument, bool help) {
 
 const char* Lan_HostedLevel() { return LC_g_hostedLevel; }
 
+uint32_t Lan_PlayersAwaited() { return uint32_t(LC_g_playersAwaited); }
+
+// A LAN host (a networked host of no lobby) waits while its game has fewer
+// players than it was told to wait for.
+bool NetGameService::NetGame_AwaitsPlayers() {
+  const NetGame* game = NetGame_Get();
+  if (!game || !game->networked || !game->host || LobbySystem_Get().lobby != nullptr || !LC_g_hostedLevel[0])
+    return false;
+  return game->playerCount < Lan_PlayersAwaited();
+}
+
 bool Lan_Host(const char* level) {
   if (!LanMayStart("Network.Lan.Host")) return false;
   return LanStart("Network.Lan.Host", level, true, nullptr);
@@ -170,5 +185,10 @@ void LanCommands_Register() {
       ConsoleCommand_InitStringArg(new ConsoleCommand, u"Network.Test.PlayLobbyGame", &LobbyGameCommand);
   lobby->localOnly = 1;
   Console_RegisterNewCommand(u"Network.Test.PlayLobbyGame", lobby);
+  if (!Console_FindVariable(u"Network.Lan.WaitForPlayers")) {
+    ConsoleVariable* wait = Console_RegisterVariable(u"Network.Lan.WaitForPlayers", kConsoleVarInt,
+                                                     ConsoleVarDesc_Int(&LC_g_playersAwaited, 1, int32_t(kLanGamePlayers)));
+    ConsoleVariable_SetHelp(wait, "A LAN host starts its level once this many players are in its game (at most 40 s later).");
+  }
   LanBrowser_Register();
 }

@@ -17,6 +17,10 @@ bool Lan_Join(const char* address, const char* level);
 
 // The level this machine hosts ("" when it hosts none), told to LAN askers.
 const char* Lan_HostedLevel();
+// "Network.Lan.WaitForPlayers N" (1 to 4, default 1): a LAN host holds its
+// level's start until N players are in its game, at most the 40 s of the
+// game flow's load wait; 1 starts at once.
+uint32_t Lan_PlayersAwaited();
 
 // The LAN browser (lan_browser.cpp): its commands, registered with the
 // others; the search (the number of addresses asked), the list's print and

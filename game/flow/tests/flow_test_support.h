@@ -36,13 +36,14 @@ class FlowTestNet : public NetService {
   void NetGame_End() override { netGame = false; }
   bool ConnectedToHost() override { return connected; }
   bool ConnectionAccepted() override { return accepted; }
+  bool NetGame_AwaitsPlayers() override { return awaitsPlayers; }
   void SendJoinRequest() override { ++joinRequests; }
   bool JoinAcknowledged() override { return joinAck; }
   bool LobbyJoinNeeded() override { return joinNeeded; }
   void LobbyStoreStateBlock(const uint8_t* block) override { storedStates.push_back(block[24]); }
 
   bool lobbyActive = false, lobbyExists = false, playerList = true, netGame = false;
-  bool connected = true, accepted = false, joinAck = false, joinNeeded = false;
+  bool connected = true, accepted = false, joinAck = false, joinNeeded = false, awaitsPlayers = false;
   int32_t lobbyState = 0, lobbyError = 0;
   uint32_t players = 2;
   int begun = 0, joinRequests = 0;

@@ -95,6 +95,36 @@ TEST_F(GameStateTest, AJoinerGivesUpAfterSixtyAndAHundredTwentySeconds) {
             net.storedStates.end());
 }
 
+// A host whose network game still awaits players (a LAN host told to wait
+// for them) holds the load wait, in single-player and without a lobby list
+// alike, until they are in or its 40 s have run out.
+TEST_F(GameStateTest, AHostAwaitingPlayersHoldsTheLoadWaitUntilTheyAreInOrFortySeconds) {
+  for (const bool arrive : {true, false}) {
+    SCOPED_TRACE(arrive ? "the players come" : "nobody comes");
+    AsJoinerIn(kGameStateLoadWait);
+    GameFlow_Vars().host = 1;
+    GameType_SetSinglePlayer(true);
+    net.playerList = false;
+    net.awaitsPlayers = true;
+    GameFlow_Vars().stateTimer = 40.0f;  // as the state's enter action sets it
+    int frames = 0;
+    while (GameFlow_Vars().state.requested == kGameStateLoadWait && frames < 1000) {
+      if (arrive && frames == 30) net.awaitsPlayers = false;
+      GameFlow_Frame();
+      ++frames;
+    }
+    EXPECT_EQ(GameFlow_Vars().state.requested, kGameStateJoin);
+    EXPECT_NEAR(frames, arrive ? 31 : 401, 2);  // 0.1 s frames
+  }
+  // Nothing awaited: the single-player host goes on at once.
+  AsJoinerIn(kGameStateLoadWait);
+  GameFlow_Vars().host = 1;
+  net.awaitsPlayers = false;
+  GameFlow_Vars().stateTimer = 40.0f;
+  GameFlow_Frame();
+  EXPECT_EQ(GameFlow_Vars().state.requested, kGameStateJoin);
+}
+
 TEST_F(GameStateTest, EscapeWhileWaitingForTheHostLeavesWithReasonOne) {
   AsJoinerIn(kGameStateConnectWait);
   GameFlow_Frame();
