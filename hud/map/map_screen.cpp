@@ -5,8 +5,10 @@
 #include <new>
 
 #include "app/console_registry.h"
+#include "entity/engine_classes/objectives/objective_marker.h"
 #include "entity/engine_classes/objectives/objective_runtime.h"
 #include "entity/objects/game_object.h"
+#include "entity/volumes/volume.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/text/name_hash.h"
 #include "game/characters/actor/actor.h"
@@ -133,19 +135,28 @@ void MapScreen_AddObjectiveIcons(MapScreen* map) {
     if (ObjectiveRuntime* o = ObjectiveList_At(i)) targets += o->markers.count ? o->markers.count : 1;
   Array_Free(map->objectives);
   if (!HudIconArray_Reserve(map->objectives, targets)) return;
+  // Ready objectives with both display flags; a single-target objective's
+  // area markers are alternatives, and only the one its update selected
+  // shows (kind 7).
   for (uint32_t i = 0; i < ObjectiveList_Count(); ++i) {
     ObjectiveRuntime* o = ObjectiveList_At(i);
-    if (!o || o->state != 1 || o->hidden) continue;
+    if (!o || o->state != 1 || o->hidden || !o->flagA || !o->flagB) continue;
     for (uint32_t k = 0; k < o->markers.count; ++k) {
-      GameObject* target = GameObject_FindByGuid(EntityGuid(o->markers[k]));
-      if (!target) continue;
-      const Vec3& p = target->GetPosition();
+      const EntityGuid id = EntityGuid(o->markers[k]);
+      const ObjectiveMarkerRuntime* marker = ObjectiveMarkerRuntime_FindByGuid(id);
+      if (!marker) continue;
+      uint32_t kind = 6;
+      if (ObjectiveRuntime_IsSingleTarget(o) && marker->volume && marker->volume->shapeCount != 0) {
+        if (id != ObjectiveRuntime_CurrentTarget(o)) continue;
+        kind = 7;
+      }
+      const Vec3& p = marker->position;
       HudIcon icon;
-      icon.entityId = uint32_t(o->markers[k]);
+      icon.entityId = uint32_t(id);
       icon.x = p.x;
       icon.z = p.z;
       icon.directionX = icon.directionZ = 0.0f;
-      icon.kind = 6;
+      icon.kind = kind;
       HudIconArray_Append(map->objectives, icon);
     }
   }
