@@ -1518,7 +1518,8 @@ Bytes SampleLevelFile(bool team = false) {
   SampleIndicators_ObjectiveMarker(b);
   SampleFlow_Crates(b);
   SampleFlow_ExitAndCheckpoint(b);
-  SampleFlow_EarlyExit(b, SampleFailureScript());
+  // The campaign's failure; a match on the team level has no objectives to fail.
+  if (!team) SampleFlow_EarlyExit(b, SampleFailureScript());
   // ---- turrets and infantry squads
   SampleTurretAndSquad(b);
   // Instanced scenery and its two meshes.
