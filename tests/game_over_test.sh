@@ -78,5 +78,9 @@ grep -q '^Game flow: state 9' "$work/once" && { echo "FAIL: the retry restarted 
 # the faded game.
 red() { "$probe" "$1" 365 305 780 345 mean | cut -d' ' -f3; }
 [ "$(red "$work/page.png")" -ge 40 ] || { echo "FAIL: the page's title is not lit ($(red "$work/page.png"))"; fail=1; }
+# No checkpoint was taken: the page does not offer one (the line below the
+# retry stays dark; tests/game_over_checkpoint_test.sh lights it).
+[ "$("$probe" "$work/page.png" 365 600 870 645 mean | cut -d' ' -f3)" -le 5 ] ||
+  { echo "FAIL: the page offers a checkpoint that was never taken"; fail=1; }
 [ $fail -eq 0 ] && echo "game over: the player shot dead ends the level on its page; retry plays it again"
 exit $fail

@@ -6,7 +6,8 @@
 # - Through the binoculars (B held, a click) the player tags soldier 6003,
 #   14 m ahead; Escape pauses, Return on the pause page's map button opens
 #   the map: the picture is lit, the player's icon (yellow) in its centre,
-#   the tagged soldier's (red) 14 m north of it.
+#   the tagged soldier's (red) 14 m north of it, the running objective's
+#   marker (cyan) north-west of it.
 # - Page Up twice zooms in to 80 m, Right and Up pan 10 m each way: both
 #   icons move where the narrower view puts them (the player's 75 px left
 #   and down, the soldier's likewise), and the map stays open.
@@ -49,10 +50,13 @@ grep -A1 '^> Frontend.MapAndObjectives.IsOpen' "$work/a" | tail -1 | grep -qx 1 
 colour() { "$probe" "$1" "$2" "$3" $(($2 + 20)) $(($3 + 20)) mean | cut -d' ' -f3-5; }
 is_yellow() { read -r r g b <<<"$(colour "$@")"; [ "$r" -gt 220 ] && [ "$g" -gt 200 ] && [ "$b" -lt 60 ]; }
 is_red() { read -r r g b <<<"$(colour "$@")"; [ "$r" -gt 220 ] && [ "$g" -lt 140 ] && [ "$b" -lt 140 ]; }
+is_cyan() { read -r r g b <<<"$(colour "$@")"; [ "$r" -lt 60 ] && [ "$g" -gt 200 ] && [ "$b" -gt 220 ]; }
 is_map() { read -r r g b <<<"$(colour "$@")"; [ "$g" -gt "$r" ] && [ "$g" -gt "$b" ]; }
 is_map "$work/opened.png" 1200 300 || { echo "FAIL: the map picture is not lit ($(colour "$work/opened.png" 1200 300))"; fail=1; }
 is_yellow "$work/opened.png" 1430 530 || { echo "FAIL: the player's icon is not in the map's centre"; fail=1; }
 is_red "$work/opened.png" 1430 460 || { echo "FAIL: the tagged soldier's icon is not north of the player"; fail=1; }
+# The running objective's marker (3 m west and 20 m north of the origin).
+is_cyan "$work/opened.png" 1415 430 || { echo "FAIL: the objective's marker is not on the map ($(colour "$work/opened.png" 1415 430))"; fail=1; }
 is_yellow "$work/a.png" 1355 605 || { echo "FAIL: the player's icon did not follow the zoom and pan"; fail=1; }
 is_red "$work/a.png" 1355 500 || { echo "FAIL: the soldier's icon did not follow the zoom and pan"; fail=1; }
 is_map "$work/a.png" 1430 530 || { echo "FAIL: the player's icon stayed in the centre"; fail=1; }

@@ -73,6 +73,7 @@ class HudServiceImpl final : public HudService {
     Hud_RegisterCommands();
     // Photo mode's console names (registered once, by the first caller).
     PhotoMode_RegisterConsole();
+    HudObjective_RegisterTestHook();
   }
   // The change notice gives the new and the old state: every listed
   // objective now in the new state is posted as changed.

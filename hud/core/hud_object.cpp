@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "animation/services/camera_service.h"
+#include "app/console.h"
+#include "app/console_registry.h"
 #include "app/window.h"
 #include "entity/engine_classes/objectives/objective_marker.h"
 #include "entity/engine_classes/objectives/objective_runtime.h"
@@ -114,6 +116,26 @@ void ReadObjectiveSettings() {
 bool ObjectiveShowsInHud(const ObjectiveRuntime* o) { return !o->hidden; }
 bool ObjectiveTimed(const ObjectiveRuntime* o) { return o->limit > 0.0f; }
 bool ObjectiveActive(const ObjectiveRuntime* o) { return o->state == 1 && !o->hidden; }
+
+// Step 8.4: the current objective. One that is still active shows its
+// information again when it stands at a new place in the mission's
+// sequence; once it is over, every active primary objective becomes
+// current in turn, the last listed winning.
+void UpdateCurrentObjective() {
+  ObjectiveRuntime* current = ObjectiveRuntime_FindByGuid(EntityGuid(g_state.currentObjective));
+  if (current && ObjectiveActive(current)) {
+    const int32_t sequence = ObjectiveRuntime_Sequence(current);
+    if (sequence != g_state.shownSequence) {
+      HudObjective_RefreshInfo(true);
+      g_state.shownSequence = sequence;
+    }
+    return;
+  }
+  for (uint32_t i = 0; i < ObjectiveList_Count(); ++i) {
+    ObjectiveRuntime* o = ObjectiveList_At(i);
+    if (o && ObjectiveActive(o) && ObjectiveRuntime_IsPrimary(o)) g_state.currentObjective = uint32_t(o->guid);
+  }
+}
 
 void AdvanceTimed(bool* flag, float* timer, float limit, float dt) {
   if (!*flag) return;
@@ -444,6 +466,7 @@ void HudObject_Update(HudObject* hud) {
     stance->indicatorTime -= dt;
     if (stance->indicatorTime < 0.0f) stance->indicatorTime = 0.0f;
     if (!v.showNoStanceChangeIcon) stance->canNot[0] = stance->canNot[1] = stance->canNot[2] = 0;
+    UpdateCurrentObjective();
     AdvanceTimed(&v.displayWaveDescription, &g_state.waveDescriptionTimer, g_state.tuning.waveDescriptionTime, dt);
     AdvanceTimed(&v.displayRoundStats, &g_state.roundStatsTimer, g_state.tuning.roundStatsTime, dt);
     if (!(v.waveComplete && !v.displayWaveCountDownTimer)) v.displayPlayerStats = v.displaySPPlayerStats = false;
@@ -612,10 +635,37 @@ void HudObjective_OnObjectiveShown(ObjectiveRuntime* o, bool show) {
   }
 }
 
-void HudObjective_RefreshInfo(bool) {
+void HudObjective_RefreshInfo(bool resetList) {
   if (!g_state.current) return;
   g_state.infoShown = 1;
   if (g_state.infoTimer < g_state.objectiveInfoTime) g_state.infoTimer = g_state.objectiveInfoTime;
+  if (resetList) HudNotification_RestartTextEntries();
+}
+
+uint32_t HudObjective_CurrentId() { return g_state.currentObjective; }
+
+namespace {
+bool HudObjective_TestCurrent(bool help) {
+  if (help) {
+    Console_PrintfNarrow("Prints the objective the HUD follows: Corvane.Test.HudObjective");
+    return true;
+  }
+  const ObjectiveRuntime* o = ObjectiveRuntime_FindByGuid(EntityGuid(g_state.currentObjective));
+  if (!o) {
+    Console_PrintfNarrow("Corvane.Test.HudObjective: none");
+    return true;
+  }
+  Console_PrintfNarrow("Corvane.Test.HudObjective: current %u, number %d, state %u, %s, information %s",
+                       uint32_t(o->guid), o->number, o->state, ObjectiveRuntime_IsPrimary(o) ? "primary" : "secondary",
+                       g_state.infoShown ? "shown" : "hidden");
+  return true;
+}
+}  // namespace
+
+void HudObjective_RegisterTestHook() {
+  Console_RegisterNewCommand(u"Corvane.Test.HudObjective",
+                             ConsoleCommand_InitNoArg(new ConsoleCommand, u"Corvane.Test.HudObjective",
+                                                      &HudObjective_TestCurrent));
 }
 
 void HudObjective_ShowAllInfo() {

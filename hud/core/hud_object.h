@@ -148,6 +148,10 @@ void HudObjective_OnObjectiveEvent(ObjectiveRuntime* objective, bool fromUpdate,
                                    uint32_t valueA, uint32_t valueB);
 void HudObjective_OnObjectiveShown(ObjectiveRuntime* objective, bool show);
 void HudObjective_RefreshInfo(bool resetList);
+// The objective the HUD follows (step 8.4 of the update; 0 before any).
+uint32_t HudObjective_CurrentId();
+// "Corvane.Test.HudObjective": prints that objective (test tooling).
+void HudObjective_RegisterTestHook();
 void HudObjective_ShowAllInfo();
 // The order of two objective notification keys: a's sort key minus b's
 // (1 when either is missing).

@@ -45,6 +45,9 @@ bool FindRuntime(uint32_t id, HudNotificationObjective* out) {
   out->id = id;
   out->number = o->number < 0 ? 0u : uint32_t(o->number);
   out->state = o->state;
+  out->primary = ObjectiveRuntime_IsPrimary(o);
+  out->singleTarget = ObjectiveRuntime_IsSingleTarget(o);
+  out->currentTarget = uint32_t(ObjectiveRuntime_CurrentTarget(o));
   out->progress = o->current;
   out->total = o->target;
   out->textTable = o->textTable;
@@ -256,6 +259,15 @@ void HudNotification_ShowObjective(uint32_t objectiveId, uint32_t, bool isNew, b
     return;
   }
   add(3);
+}
+
+void HudNotification_RestartTextEntries() {
+  if (g_queue.count == 0) return;
+  HudNotificationList* first = g_queue.lists[0];
+  HudNotificationObjective o;
+  const bool primary = Find(first->objectiveId, &o) && o.primary;
+  for (uint32_t i = 0; i < first->count; ++i)
+    if (first->entries[i]->kind == 3) first->entries[i]->elapsed = primary ? -1.0f : 0.0f;
 }
 
 bool HudNotification_RemoveObjective(uint32_t objectiveId) {

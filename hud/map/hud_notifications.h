@@ -63,6 +63,9 @@ void HudNotification_ClearAll();
 void HudNotification_HideObjectiveInfo();
 void HudNotification_ShowObjective(uint32_t objectiveId, uint32_t unused, bool isNew, bool isUpdate);
 bool HudNotification_RemoveObjective(uint32_t objectiveId);
+// The text entries of the first queued list start their time again (a
+// primary objective's from -1.0, a second longer).
+void HudNotification_RestartTextEntries();
 void HudNotification_Update();
 bool HudNotification_RenderObjectiveInfo(uint32_t index);
 

@@ -5,8 +5,11 @@
 #include <new>
 
 #include "app/console_registry.h"
+#include "entity/engine_classes/objectives/objective_marker.h"
 #include "entity/engine_classes/objectives/objective_runtime.h"
+#include "entity/core/entity_set.h"
 #include "entity/objects/game_object.h"
+#include "entity/volumes/volume.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/text/name_hash.h"
 #include "game/characters/actor/actor.h"
@@ -15,6 +18,9 @@
 #include "game/flow/levels/level_header.h"
 #include "gui/elements/menu_image.h"
 #include "game/entities/base/game_entity_body.h"
+#include "game/entities/objects/pickup.h"
+#include "game/entities/players/player_info.h"
+#include "game/entities/players/player_record.h"
 #include "hud/core/hud_object.h"
 #include "hud/markers/hud_marker.h"
 #include "hud/markers/marker_data.h"
@@ -133,19 +139,28 @@ void MapScreen_AddObjectiveIcons(MapScreen* map) {
     if (ObjectiveRuntime* o = ObjectiveList_At(i)) targets += o->markers.count ? o->markers.count : 1;
   Array_Free(map->objectives);
   if (!HudIconArray_Reserve(map->objectives, targets)) return;
+  // Ready objectives with both display flags; a single-target objective's
+  // area markers are alternatives, and only the one its update selected
+  // shows (kind 7).
   for (uint32_t i = 0; i < ObjectiveList_Count(); ++i) {
     ObjectiveRuntime* o = ObjectiveList_At(i);
-    if (!o || o->state != 1 || o->hidden) continue;
+    if (!o || o->state != 1 || o->hidden || !o->flagA || !o->flagB) continue;
     for (uint32_t k = 0; k < o->markers.count; ++k) {
-      GameObject* target = GameObject_FindByGuid(EntityGuid(o->markers[k]));
-      if (!target) continue;
-      const Vec3& p = target->GetPosition();
+      const EntityGuid id = EntityGuid(o->markers[k]);
+      const ObjectiveMarkerRuntime* marker = ObjectiveMarkerRuntime_FindByGuid(id);
+      if (!marker) continue;
+      uint32_t kind = 6;
+      if (ObjectiveRuntime_IsSingleTarget(o) && marker->volume && marker->volume->shapeCount != 0) {
+        if (id != ObjectiveRuntime_CurrentTarget(o)) continue;
+        kind = 7;
+      }
+      const Vec3& p = marker->position;
       HudIcon icon;
-      icon.entityId = uint32_t(o->markers[k]);
+      icon.entityId = uint32_t(id);
       icon.x = p.x;
       icon.z = p.z;
       icon.directionX = icon.directionZ = 0.0f;
-      icon.kind = 6;
+      icon.kind = kind;
       HudIconArray_Append(map->objectives, icon);
     }
   }
@@ -310,6 +325,54 @@ uint32_t MapScreen_FlagIconKind(uint32_t flagState, uint32_t localTeam) {
   return 82u + (team != localTeam ? 1u : 0u) + ((flagState & 0x10u) == 0 ? 2u : 0u);
 }
 
+// The flag games' flags, drawn as they stand and not kept: each flag by its
+// team and whether it is at its base; while fewer flags lie about than the
+// game has teams, the players who carry one. Icons outside the view are
+// left out as those of the lists are.
+void MapScreen_DrawFlagIcons(const MapScreen* map) {
+  HudObject* hud = Hud_Current();
+  Actor* local = hud ? hud->actor : nullptr;
+  const PlayerInfo* localInfo = local ? PlayerInfo_FindById(local->playerId) : nullptr;
+  if (!localInfo) return;
+  const uint32_t localTeam = localInfo->record ? localInfo->record->team : kPlayerTeamNone;
+  constexpr uint32_t kMaxFlags = 64;
+  CorvanePickupObjectBody* bodies[kMaxFlags];
+  const uint32_t n = CorvanePickupObjectBodies_List(bodies, kMaxFlags);
+  uint32_t drawn = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    CorvanePickupObjectBody* flag = bodies[i];
+    if (flag->kind != kPickupKindFlag) continue;
+    const Vec3& p = flag->GetPosition();
+    HudIcon icon;
+    icon.entityId = uint32_t(flag->guid);
+    icon.x = p.x;
+    icon.z = p.z;
+    icon.directionX = 0.0f;
+    icon.directionZ = 1.0f;
+    icon.kind = MapScreen_FlagIconKind(flag->bodyPickupFlags, localTeam);
+    ++drawn;
+    if (MapScreen_InView(map, icon.x, icon.z)) DrawIcon(map, icon);
+  }
+  const uint32_t teams = GameType_IsTeamGame(GameType_Current()) ? 2u : 1u;
+  if (drawn >= teams) return;
+  EntitySetListWalk walk(PlayerInfo_RecordSet(), true);
+  while (void* member = walk.Next()) {
+    const PlayerInfo* info = static_cast<const PlayerInfo*>(static_cast<RuntimeObject*>(member));
+    Actor* carrier = ActorRegistry_Find(EntityGuid(info->playerId));
+    if (!carrier || !carrier->carriesFlag) continue;
+    const Vec3& p = carrier->GetPosition();
+    HudIcon icon;
+    icon.entityId = uint32_t(carrier->guid);
+    icon.x = p.x;
+    icon.z = p.z;
+    icon.directionX = 0.0f;
+    icon.directionZ = 1.0f;
+    const bool ownTeam = info->record && info->record->team == localTeam;
+    icon.kind = ownTeam ? 85u : 84u;
+    if (MapScreen_InView(map, icon.x, icon.z)) DrawIcon(map, icon);
+  }
+}
+
 void MapScreen_Render() {
   MapScreen* map = g_map;
   if (!map) return;
@@ -330,6 +393,8 @@ void MapScreen_Render() {
   for (const HudIconArray* list : lists)
     for (const HudIcon& icon : *list)
       if (MapScreen_InView(map, icon.x, icon.z)) DrawIcon(map, icon);
+  const uint32_t type = GameType_Current();
+  if (type == 8 || type == 12) MapScreen_DrawFlagIcons(map);
 }
 
 void MapScreen_RegisterCommands() {

@@ -92,3 +92,6 @@ bool MapScreen_PlaceIcon(const MapScreen* map, const float container[4], float a
 float MapScreen_IconRotation(float dx, float dz);
 // The flag icon's kind: 82, +1 for another team's flag, +2 away from base.
 uint32_t MapScreen_FlagIconKind(uint32_t flagState, uint32_t localTeam);
+// The flag games' (types 8, 12) flags and carriers, drawn at once; the
+// render calls it after the lists.
+void MapScreen_DrawFlagIcons(const MapScreen* map);

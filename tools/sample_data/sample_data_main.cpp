@@ -886,6 +886,9 @@ void SampleWorldObjects(ChunkBuilder& b) {
 // The armed vehicles' patrol script: the one after the level flow's end
 // scripts (0 to 7 here, then the four of the flow).
 constexpr uint16_t kSamplePatrolScript = 12;
+// The failure's scripts come last, after the six that follow the end's.
+uint16_t SampleFailureScript() { return uint16_t(8 + SampleFlow_EndScripts().size() + 6); }
+
 void SampleLevelLogic(ChunkBuilder& b) {
   MessageScriptWriterScript trigger;
   MessageScriptWriterEntry toCounter;
@@ -946,7 +949,9 @@ void SampleLevelLogic(ChunkBuilder& b) {
   const std::vector<uint8_t> suddenDeath = SampleMatch_SuddenDeathScript();
   const std::vector<uint8_t> hum = SampleEmitters_ActivateScript();
   const std::vector<uint8_t> musicZone = SampleMusic_ZoneScript();
-  b.Begin("SMSG", 9, 0, {uint32_t(8 + endScripts.size() + 6)})
+  const std::vector<std::vector<uint8_t>> failure = SampleFlow_FailureScripts();  // after the music's zone
+  const uint16_t failureScript = SampleFailureScript();
+  b.Begin("SMSG", 9, 0, {uint32_t(failureScript + failure.size())})
       .Bytes(first.data(), uint32_t(first.size()))
       .Bytes(second.data(), uint32_t(second.size()))
       .Bytes(third.data(), uint32_t(third.size()))
@@ -962,6 +967,7 @@ void SampleLevelLogic(ChunkBuilder& b) {
   b.Bytes(suddenDeath.data(), uint32_t(suddenDeath.size()));  // the match's sudden death, after the music's
   b.Bytes(hum.data(), uint32_t(hum.size()));                  // the generator's hum, after the sudden death's
   b.Bytes(musicZone.data(), uint32_t(musicZone.size()));      // the music's zone, after the hum's
+  for (const std::vector<uint8_t>& script : failure) b.Bytes(script.data(), uint32_t(script.size()));
   b.End();
   SampleDialogue_WriteLevel(b, uint16_t(8 + endScripts.size() + 1));
   SampleMusic_WriteLevel(b, uint16_t(8 + endScripts.size() + 2), uint16_t(8 + endScripts.size() + 5));
@@ -997,18 +1003,22 @@ void SampleLevelLogic(ChunkBuilder& b) {
 }
 
 // The sample level's two objectives (texts in the objective text table):
-// the first, ready, counts three crates; the second waits, pending.
-void SampleObjectives(ChunkBuilder& b) {
+// the first, ready, counts three crates; the second waits, pending. Both
+// are primary (the first display flag): the HUD follows the one that runs.
+void SampleObjectives(ChunkBuilder& b, uint16_t lostScript) {
   ObjectiveWriterBody first;
+  first.flagA = 1;
   first.textKey = NameHash_Compute("sample_objective_crates");
   first.target = 3;
   first.markers = {kSampleObjectiveMarker};
   // Completed, each readies the next step: the exit, then the level's end.
-  first.base.links = {{13, kSampleFlowCratesGatheredScript}};
+  // Failed (the player walked out without them), it ends the level lost.
+  first.base.links = {{13, kSampleFlowCratesGatheredScript}, {14, lostScript}};
   TableChunkWriter_Entity(b, 0, 5300, 79, ObjectiveWriter_Body(first));
   ObjectiveWriterBody second;
   second.state = 0;
   second.number = 1;
+  second.flagA = 1;
   second.textKey = NameHash_Compute("sample_objective_leave");
   second.base.links = {{13, kSampleFlowWonScript}};
   TableChunkWriter_Entity(b, 0, 5301, 79, ObjectiveWriter_Body(second));
@@ -1508,10 +1518,12 @@ Bytes SampleLevelFile(bool team = false) {
   // default material.
   SampleFrame_RenderData(b);
   SampleFrame_Materials(b);
-  SampleObjectives(b);
+  SampleObjectives(b, uint16_t(SampleFailureScript() + 1));
   SampleIndicators_ObjectiveMarker(b);
   SampleFlow_Crates(b);
   SampleFlow_ExitAndCheckpoint(b);
+  // The campaign's failure; a match on the team level has no objectives to fail.
+  if (!team) SampleFlow_EarlyExit(b, SampleFailureScript());
   // ---- turrets and infantry squads
   SampleTurretAndSquad(b);
   // Instanced scenery and its two meshes.

@@ -14,6 +14,7 @@ constexpr uint32_t kCratesObjective = 5300;
 constexpr uint32_t kLeaveObjective = 5301;
 constexpr uint32_t kExitTrigger = 8320;
 constexpr uint32_t kCheckpointTrigger = 8321;
+constexpr uint32_t kEarlyExitTrigger = 8322;
 constexpr uint32_t kPlayerCharacter = 6002;
 // The wheeled vehicles whose riders sit in them: the car and the truck in
 // the road (7600, 7601) and the car parked beside the player's start.
@@ -67,6 +68,10 @@ std::vector<std::vector<uint8_t>> SampleFlow_EndScripts() {
   exitOn.type = 3;  // "Activate"
   exitOn.destination = kExitTrigger;
   gathered.entries.push_back(exitOn);
+  MessageScriptWriterEntry earlyOff;
+  earlyOff.type = 4;  // "Deactivate": the way out no longer fails the crates
+  earlyOff.destination = kEarlyExitTrigger;
+  gathered.entries.push_back(earlyOff);
   MessageScriptWriterScript left;
   MessageScriptWriterEntry complete;
   complete.type = 96;  // "Objective - Complete Objective"
@@ -100,6 +105,34 @@ std::vector<std::vector<uint8_t>> SampleFlow_EndScripts() {
   checkpoint.entries.push_back(save);
   return {MessageScriptWriter_Script(gathered), MessageScriptWriter_Script(left), MessageScriptWriter_Script(won),
           MessageScriptWriter_Script(checkpoint)};
+}
+
+std::vector<std::vector<uint8_t>> SampleFlow_FailureScripts() {
+  MessageScriptWriterScript abandon;
+  MessageScriptWriterEntry fail;
+  fail.type = 97;  // "Objective - Fail Objective"
+  fail.destination = kCratesObjective;
+  abandon.entries.push_back(fail);
+  // The level end, lost (result 0), its value the failure's text.
+  MessageScriptWriterScript lost;
+  MessageScriptWriterEntry end;
+  end.type = kGameMsgLevelEnd;
+  end.destination = kSystemDestination;
+  end.length = 16;
+  const uint32_t why = NameHash_Compute(kSampleFlowFailureText);
+  end.stored = {3, 0, 0, 0, 0, uint8_t(why), uint8_t(why >> 8), uint8_t(why >> 16), uint8_t(why >> 24), 0, 0, 0, 0, 0};
+  lost.entries.push_back(end);
+  return {MessageScriptWriter_Script(abandon), MessageScriptWriter_Script(lost)};
+}
+
+void SampleFlow_EarlyExit(ChunkBuilder& b, uint16_t abandonScript) {
+  GameTriggerWriterVolumeTrigger early;
+  const float exitBox[6] = {4.0f, 6.0f, -2.0f, 2.0f, 5.0f, 8.0f};
+  early.engine.volume = EngineClassWriter_BoxVolume(exitBox);
+  early.engine.referenceGuid = kPlayerCharacter;
+  early.engine.polled.trigger.base.links = {{2, abandonScript}};
+  early.triggerMask = 0x1u;
+  TableChunkWriter_Entity(b, 0, kEarlyExitTrigger, 78, GameTriggerWriter_VolumeTrigger(early));
 }
 
 void SampleFlow_ExitAndCheckpoint(ChunkBuilder& b) {

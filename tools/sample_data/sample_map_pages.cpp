@@ -1,6 +1,7 @@
 #include "tools/sample_data/sample_map_pages.h"
 
 #include "foundation/text/name_hash.h"
+#include "tools/sample_data/sample_flow.h"
 
 namespace {
 
@@ -156,7 +157,25 @@ std::vector<MenuPageSpec> SampleMapPages_Pages() {
   retry.element.id = 1405;
   for (int i = 0; i < 4; ++i) retry.element.bounds[i] = kSampleCompleteLines[2][i];
   retry.actions = {{0, 0x10, {kSampleGameOverRetry}}};
-  over.widgets = {retry};
+  retry.links[3] = 1407;
+  // Below it, only while a checkpoint of the level was saved: the restart
+  // from the checkpoint (it asks first too).
+  MenuDrawnSpec checkpointLabel = Line("over_checkpoint_label", 1406, kSampleGameOverCheckpoint, "");
+  checkpointLabel.text = "FROM THE CHECKPOINT";
+  checkpointLabel.element.visibilityVariable = kSampleGameOverCheckpointShown;
+  checkpointLabel.element.visibilityValue = "1";
+  checkpointLabel.element.visibilityOp = 1;
+  over.drawn.push_back(checkpointLabel);
+  MenuWidgetSpec fromCheckpoint;
+  fromCheckpoint.element.name = "over_checkpoint";
+  fromCheckpoint.element.id = 1407;
+  for (int i = 0; i < 4; ++i) fromCheckpoint.element.bounds[i] = kSampleGameOverCheckpoint[i];
+  fromCheckpoint.element.visibilityVariable = kSampleGameOverCheckpointShown;
+  fromCheckpoint.element.visibilityValue = "1";
+  fromCheckpoint.element.visibilityOp = 1;
+  fromCheckpoint.actions = {{0, 0x10, {kSampleGameOverFromCheckpoint}}};
+  fromCheckpoint.links[2] = 1405;
+  over.widgets = {retry, fromCheckpoint};
   over.defaultFocus = {1405};
   return {map, complete, over};
 }
@@ -165,5 +184,6 @@ std::vector<TextWriterEntry> SampleMapPages_MenuTexts() {
   return {{0x7D99AF7Eu, u"NEW OBJECTIVE"},
           {0x364CC799u, u"OBJECTIVE UPDATED"},
           {0x20BC261Bu, u"OBJECTIVE COMPLETE"},
-          {0x17259534u, u"MISSION COMPLETE"}};
+          {0x17259534u, u"MISSION COMPLETE"},
+          {NameHash_Compute(kSampleFlowFailureText), u"THE CRATES WERE LEFT BEHIND"}};
 }

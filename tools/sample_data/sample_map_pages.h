@@ -18,6 +18,11 @@ constexpr float kSampleCompleteLines[3][4] = {{240, 200, 1040, 260}, {240, 280, 
 // The game-over page's retry: the restart, which in a campaign asks first
 // and then plays the level again from its start.
 constexpr const char* kSampleGameOverRetry = "Core.OnRestartPressed";
+// Below it, shown only while the level has a saved checkpoint: the restart
+// from the checkpoint, which asks too.
+constexpr const char* kSampleGameOverFromCheckpoint = "Corvane.Checkpoint.OnCheckpointRestartPressed";
+constexpr const char* kSampleGameOverCheckpointShown = "FrontEnd.InGame.Pause.DoesCheckpointSaveExist";
+constexpr float kSampleGameOverCheckpoint[4] = {240, 400, 1040, 450};
 // The map screen on the map page: its area (the picture fills it), the
 // icons' size and colours (tagged enemies red, the player yellow, objective
 // targets cyan), drawn where the map places them. The sample level's map

@@ -63,6 +63,17 @@ void ObjectiveRuntime_RefreshUpdates(ObjectiveRuntime* objective);
 void ObjectiveRuntime_Update(ObjectiveRuntime* objective);
 float ObjectiveRuntime_GetTimerValue(ObjectiveRuntime* objective);
 
+// What the HUD reads of an objective's part in the mission. Its first
+// display flag marks a primary objective: one of the mission's main line,
+// which the HUD follows as its current objective. An objective with area
+// markers is a single-target one: it shows one target at a time, the
+// marker its update selected (999 while none). Its number is its place in
+// the mission's sequence.
+inline bool ObjectiveRuntime_IsPrimary(const ObjectiveRuntime* o) { return o->flagA; }
+inline bool ObjectiveRuntime_IsSingleTarget(const ObjectiveRuntime* o) { return o->hasAreaMarkers; }
+inline EntityGuid ObjectiveRuntime_CurrentTarget(const ObjectiveRuntime* o) { return o->selectedMarker; }
+inline int32_t ObjectiveRuntime_Sequence(const ObjectiveRuntime* o) { return o->number; }
+
 // The objective list: ascending numbers, a new entry before the first
 // entry whose number is >= its own.
 bool ObjectiveList_Insert(ObjectiveRuntime* objective);

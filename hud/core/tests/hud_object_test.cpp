@@ -427,6 +427,55 @@ TEST_F(HudObjectTest, ObjectiveEventsPostNotificationsByTheirRules) {
 
 namespace {
 
+TEST_F(HudObjectTest, CurrentObjectiveFollowsTheActivePrimariesAndShowsANewOneAgain) {
+  HudObject* hud = HudObject_Create(nullptr);
+  ASSERT_TRUE(Hud_Vars().enable);
+  // a ready primary, b a pending primary, c a ready secondary.
+  ObjectiveRuntime a(0x7100u), b(0x7101u), c(0x7102u);
+  const struct {
+    ObjectiveRuntime* o;
+    int32_t number;
+    uint32_t state;
+    bool primary;
+  } setup[] = {{&a, 0, 1, true}, {&b, 1, 0, true}, {&c, 2, 1, false}};
+  for (const auto& s : setup) {
+    s.o->number = s.number;
+    s.o->state = s.state;
+    s.o->flagA = s.primary;
+    ASSERT_TRUE(ObjectiveList_Insert(s.o));
+  }
+  EXPECT_EQ(HudObjective_CurrentId(), 0u);
+  Frames(hud, 1);
+  EXPECT_EQ(HudObjective_CurrentId(), 0x7100u);
+  // The next frame finds it at a new place in the sequence: its
+  // information shows.
+  EXPECT_EQ(Hud_State().infoShown, 0);
+  Frames(hud, 1);
+  EXPECT_EQ(Hud_State().infoShown, 1);
+  EXPECT_EQ(Hud_State().shownSequence, 0);
+  // Once it has shown, the same objective does not show again by itself.
+  Frames(hud, 60);
+  EXPECT_EQ(Hud_State().infoShown, 0);
+  EXPECT_EQ(HudObjective_CurrentId(), 0x7100u);
+  // It is done; the two primaries now active take its place in turn, the
+  // last listed winning, and the new one shows.
+  a.state = 2;
+  b.state = 1;
+  c.flagA = true;
+  Frames(hud, 1);
+  EXPECT_EQ(HudObjective_CurrentId(), 0x7102u);
+  Frames(hud, 1);
+  EXPECT_EQ(Hud_State().infoShown, 1);
+  EXPECT_EQ(Hud_State().shownSequence, 2);
+  // With the HUD off the current objective stays as it is.
+  Hud_Vars().enable = false;
+  c.state = 2;
+  Frames(hud, 2);
+  EXPECT_EQ(HudObjective_CurrentId(), 0x7102u);
+  ObjectiveList_Clear();
+  HudObject_Delete(hud);
+}
+
 TEST_F(HudObjectTest, TimedActionsRunInTheirOrderAndTheFlashEndsItself) {
   HudObject* hud = HudObject_Create(nullptr);
   HudState& s = Hud_State();

@@ -226,4 +226,28 @@ TEST_F(HudNotificationsTest, PrimaryLinesHoldOneSecondLongerAndTextsFormat) {
   EXPECT_FALSE(ok);
 }
 
+TEST_F(HudNotificationsTest, RestartedTextEntriesStartAgainAndPrimariesASecondEarly) {
+  for (bool primary : {true, false}) {
+    SCOPED_TRACE(primary);
+    HudNotification_HideObjectiveInfo();
+    Add(10, 1, 1, 1, 0, 0, primary);
+    HudNotification_ShowObjective(10, 0, false, true);
+    ASSERT_EQ(HudNotification_ListCount(), 1u);
+    const HudNotificationList* list = HudNotification_ListAt(0);
+    ASSERT_EQ(list->count, 2u);
+    // Past the heading, into the text line.
+    Frames(primary ? 35 : 15);
+    ASSERT_EQ(list->entries[0]->done, 1);
+    const float heading = list->entries[0]->elapsed;
+    EXPECT_GT(list->entries[1]->elapsed, 0.3f);
+    HudNotification_RestartTextEntries();
+    EXPECT_EQ(list->entries[1]->elapsed, primary ? -1.0f : 0.0f);
+    EXPECT_EQ(list->entries[0]->elapsed, heading);
+  }
+  // Nothing queued: nothing to restart.
+  HudNotification_HideObjectiveInfo();
+  HudNotification_RestartTextEntries();
+  EXPECT_EQ(HudNotification_ListCount(), 0u);
+}
+
 }  // namespace

@@ -6,6 +6,11 @@
 
 #include "app/console.h"
 #include "app/console_registry.h"
+#include "entity/engine_classes/objectives/objective_marker.h"
+#include "entity/engine_classes/objectives/objective_runtime.h"
+#include "network/base/net_message.h"
+#include "tools/objective_writer.h"
+#include "tools/volume_writer.h"
 
 namespace {
 
@@ -147,6 +152,72 @@ TEST(MapScreenTest, LoadingMapListsAndCommandsWithoutAMap) {
   uint8_t result = 0;
   EXPECT_TRUE(Console_Execute(u"Corvane.Map.ZoomIn", 0, 0, &result, nullptr, kConsoleSourceProgram));
   EXPECT_EQ(result, 1);
+}
+
+// List B: the markers of ready objectives shown on both display flags; a
+// single-target objective's area markers are alternatives, of which only
+// the one its update selected shows (kind 7); plain markers show as 6.
+TEST(MapScreenTest, ObjectiveIconsShowTheCurrentTargetOfASingleTargetObjective) {
+  VolumeRecord area;
+  VolumeShapeRecord box;
+  box.fields = {-10, 10, -10, 10, -10, 10};
+  area.shapes = {box};
+  std::vector<RuntimeObject*> markers;
+  const struct {
+    EntityGuid guid;
+    float x;
+    bool area;
+  } made[] = {{8501, 2.0f, true}, {8502, 6.0f, true}, {8503, 9.0f, false}};
+  for (const auto& m : made) {
+    const float at[3] = {m.x, 0.0f, 3.0f};
+    std::vector<uint8_t> payload = ObjectiveMarkerWriter_State(at, 999, 0, m.area ? &area : nullptr);
+    NetMessage message{};
+    message.type = 153;
+    message.payload = payload.data();
+    message.payloadLength = uint16_t(payload.size());
+    message.sender = kNetMachineLocal;
+    message.target = m.guid;
+    RuntimeObject* r = ObjectiveMarkerRuntime_Create(&message);
+    ASSERT_NE(r, nullptr);
+    markers.push_back(r);
+  }
+  ObjectiveRuntime o(8500u);
+  o.state = 1;
+  o.flagA = o.flagB = true;
+  o.hasAreaMarkers = true;
+  o.selectedMarker = 8502u;
+  ASSERT_TRUE(Array_ReserveInt(o.markers, 3));
+  for (EntityGuid m : {8501u, 8502u, 8503u}) Array_Append(o.markers, int32_t(m));
+  ASSERT_TRUE(ObjectiveList_Insert(&o));
+  struct Case {
+    const char* what;
+    bool flagA, area;
+    uint32_t state;
+    std::vector<std::pair<uint32_t, uint32_t>> want;  // entity, kind
+  };
+  const Case cases[] = {
+      {"single target", true, true, 1, {{8502, 7}, {8503, 6}}},
+      {"every target", true, false, 1, {{8501, 6}, {8502, 6}, {8503, 6}}},
+      {"first display flag clear", false, true, 1, {}},
+      {"not ready", true, true, 2, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    o.flagA = c.flagA;
+    o.hasAreaMarkers = c.area;
+    o.state = c.state;
+    ASSERT_TRUE(MapScreen_CreateLoadingMap());
+    const MapScreen* map = MapScreen_Get();
+    ASSERT_EQ(map->objectives.count, c.want.size());
+    for (uint32_t i = 0; i < map->objectives.count; ++i) {
+      EXPECT_EQ(map->objectives[i].entityId, c.want[i].first);
+      EXPECT_EQ(map->objectives[i].kind, c.want[i].second);
+      EXPECT_EQ(map->objectives[i].z, 3.0f);
+    }
+    MapScreen_Destroy();
+  }
+  ObjectiveList_Clear();
+  for (RuntimeObject* r : markers) delete r;
 }
 
 }  // namespace
