@@ -1,5 +1,5 @@
-// The lobby page's commands that a lobby played from the console needs:
-// each is registered only while no page has registered it.
+// The test aid a lobby played from the console needs beside the lobby
+// pages' own commands.
 #pragma once
 
 void LobbyCommandsNet_Register();
