@@ -28,6 +28,9 @@
 #     first client's soldier (the rules print the kill), and after 60 s of
 #     play the host decides the end by the time limit and every process
 #     prints the match end with reason 1.
+#  5b. A client's shots: its own rifle fires at the host's soldier, the
+#     host applies the damage, decides the death and the rules print the
+#     client's kill.
 #  6. The LAN browser: a client asks the host and an address where no game
 #     runs, lists the one game that answered (its name, players and address)
 #     and joins it by its index in the list.
@@ -279,6 +282,29 @@ need "^Corvane.TraceCombat: death of ${victim:-none} by 6002 " "$h" "team match:
 need "^Corvane.TraceRules: player 1000 kills player 1001 (character ${victim:-none})$" "$h" "team match: the rules did not see the kill"
 need "^Corvane.TraceRules: match end decided, reason 1 after 60.0 s of play$" "$h" "team match: the time limit did not end the match"
 need "^Corvane.TraceRules: match ends, reason 1$" "$h" "team match: the host did not end the match"
+
+# ---- a client's shots kill the host's soldier: the client's own rifle
+# fires (its soldier was made with its weapons), its damage goes to the host,
+# which decides the death and the rules count the client's kill
+{ printf 'Corvane.TraceRules 1\nCorvane.TraceCombat 1\nFrontend.ServerSettings.ForceRespawn 0\n'; wait_lines 400 "start-up"
+  printf 'Corvane.Multiplayer.LanHost SampleTeam\\SampleTeam\n'; wait_lines 1300 "the client joins and shoots"
+  printf 'Core.Quit\n'; } >"$work/shoot-host.txt"
+{ printf 'Corvane.TraceRules 1\nCorvane.TraceCombat 1\n'; wait_lines 500 "start-up"
+  printf 'Corvane.Multiplayer.LanJoin %s.11 SampleTeam\\SampleTeam\n' "$net"; wait_lines 500 "the client plays"
+  # Two rifle shots at the chest: 60 of the soldier's 80, then the rest.
+  printf 'Corvane.Test.FireAt 6002\n'; wait_lines 80 "the rifle is worked"; printf 'Corvane.Test.FireAt 6002\n'
+  wait_lines 150 "the host decides"; printf 'Core.Quit\n'; } >"$work/shoot-client.txt"
+names=()
+run shoot-host $net.11 "$work/shoot-host.txt"
+run shoot-client $net.12 "$work/shoot-client.txt"
+finish
+h="$work/shoot-host" c="$work/shoot-client"
+shooter="$(sed -n 's/^Corvane.TraceRules: player 1001 spawns character \([0-9]*\) .*/\1/p' "$h" | head -1)"
+[ -n "$shooter" ] || { echo "FAIL: shooting: the client's soldier did not spawn"; grep spawns "$h"; fail=1; }
+need "^Corvane.Test.FireAt: body ${shooter:-none} fires at character 6002$" "$c" "shooting: the client did not aim at the host's soldier"
+need "^Corvane.TraceCombat: shot by ${shooter:-none} weapon " "$c" "shooting: the client's rifle fired nothing"
+need "^Corvane.TraceCombat: death of 6002 by ${shooter:-none} " "$h" "shooting: the client's shots did not kill the host's soldier"
+need "^Corvane.TraceRules: player 1001 kills player 1000 (character 6002)$" "$h" "shooting: the rules did not count the client's kill"
 
 # ---- the LAN browser finds the host, lists it and joins it by its index;
 # the host is asked three times, as a player would while it starts up
