@@ -266,7 +266,11 @@ done
 walked="$(grep '^Corvane.Test.LocalPlayer: body 6002 at' "$h" | tail -1 | awk '{print $7}' | tr -d ,)"
 awk -v w="${walked:--9}" 'BEGIN { exit !(w + 0 > -5.0) }' || { echo "FAIL: team match: the host's soldier did not walk ($walked)"; fail=1; }
 for k in 2 3 4; do
-  c="$work/team-client$k" p=$((1000 + k - 1))
+  # Under load the clients may join out of their start order: each one's
+  # player is the id its host gave it.
+  c="$work/team-client$k"
+  p="$(sed -n 's/^Network: the host gave this machine player \([0-9]*\)$/\1/p' "$c" | head -1)"
+  [ -n "$p" ] || { echo "FAIL: team match: client $k got no player id"; p=0; fail=1; }
   for e in added "0 -> 1" "1 -> 2" "2 -> 3"; do
     need "^Corvane.TraceRules: join entry of player $p $e$" "$h" "team match: player $p's join entry did not go $e"
   done
