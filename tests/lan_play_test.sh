@@ -296,8 +296,10 @@ need "^Corvane.TraceRules: match ends, reason 1$" "$h" "team match: the host did
 # "Player.RequestRespawn" brings a new soldier from the host at its side's
 # row, which the client plays.
 { printf 'Corvane.TraceRules 1\nCorvane.TraceCombat 1\nFrontend.ServerSettings.ForceRespawn 0\n'; wait_lines 400 "start-up"
-  printf 'Corvane.Multiplayer.LanHost SampleTeam\\SampleTeam\n'; wait_lines 1700 "the client shoots, dies and comes back"
-  printf 'Core.Quit\n'; } >"$work/shoot-host.txt"
+  printf 'Corvane.Multiplayer.LanHost SampleTeam\\SampleTeam\n'; wait_lines 500 "the client joins"
+  # The kill feed keeps a notice 8 s: read it every few frames meanwhile.
+  for i in $(seq 1 60); do printf 'Corvane.Chat.KilledMessageWeaponIsRifle 0\n'; wait_lines 10 "the client shoots"; done
+  wait_lines 540 "the client dies and comes back"; printf 'Core.Quit\n'; } >"$work/shoot-host.txt"
 { printf 'Corvane.TraceRules 1\nCorvane.TraceCombat 1\nFrontend.ServerSettings.ForceRespawn 0\n'; wait_lines 500 "start-up"
   printf 'Corvane.Multiplayer.LanJoin %s.11 SampleTeam\\SampleTeam\n' "$net"; wait_lines 500 "the client plays"
   # Two rifle shots at the chest: 60 of the soldier's 80, then the rest.
@@ -319,6 +321,8 @@ need "^Corvane.Test.FireAt: body ${shooter:-none} fires at character 6002$" "$c"
 need "^Corvane.TraceCombat: shot by ${shooter:-none} weapon " "$c" "shooting: the client's rifle fired nothing"
 need "^Corvane.TraceCombat: death of 6002 by ${shooter:-none} " "$h" "shooting: the client's shots did not kill the host's soldier"
 need "^Corvane.TraceRules: player 1001 kills player 1000 (character 6002)$" "$h" "shooting: the rules did not count the client's kill"
+grep -A1 '^> Corvane.Chat.KilledMessageWeaponIsRifle 0$' "$h" | grep -qx 1 ||
+  { echo "FAIL: shooting: the host's kill feed showed no rifle kill"; fail=1; }
 need "^Network.TraceReplication: player 1000 body 6002 dies$" "$c" "shooting: the client did not see the host's soldier die"
 need "^Corvane.TraceCombat: death of ${shooter:-none} by ${shooter:-none} " "$h" "shooting: the client's Player.Die did not kill its soldier on the host"
 need "^Network.TraceReplication: player 1001 body ${shooter:-none} dies$" "$c" "shooting: the client's own death did not reach it"
