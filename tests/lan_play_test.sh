@@ -28,6 +28,10 @@
 #     first client's soldier (the rules print the kill), and after 60 s of
 #     play the host decides the end by the time limit and every process
 #     prints the match end with reason 1.
+#  5b. A client's shots: its own rifle fires at the host's soldier, the
+#     host applies the damage, decides the death, the rules print the
+#     client's kill and the client sees the soldier die; the client's own
+#     "Player.Die" reaches it: countdown, prompt and a new soldier on request.
 #  6. The LAN browser: a client asks the host and an address where no game
 #     runs, lists the one game that answered (its name, players and address)
 #     and joins it by its index in the list.
@@ -265,7 +269,11 @@ done
 walked="$(grep '^Corvane.Test.LocalPlayer: body 6002 at' "$h" | tail -1 | awk '{print $7}' | tr -d ,)"
 awk -v w="${walked:--9}" 'BEGIN { exit !(w + 0 > -5.0) }' || { echo "FAIL: team match: the host's soldier did not walk ($walked)"; fail=1; }
 for k in 2 3 4; do
-  c="$work/team-client$k" p=$((1000 + k - 1))
+  # Under load the clients may join out of their start order: each one's
+  # player is the id its host gave it.
+  c="$work/team-client$k"
+  p="$(sed -n 's/^Network: the host gave this machine player \([0-9]*\)$/\1/p' "$c" | head -1)"
+  [ -n "$p" ] || { echo "FAIL: team match: client $k got no player id"; p=0; fail=1; }
   for e in added "0 -> 1" "1 -> 2" "2 -> 3"; do
     need "^Corvane.TraceRules: join entry of player $p $e$" "$h" "team match: player $p's join entry did not go $e"
   done
@@ -282,6 +290,54 @@ need "^Corvane.TraceCombat: death of ${victim:-none} by 6002 " "$h" "team match:
 need "^Corvane.TraceRules: player 1000 kills player 1001 (character ${victim:-none})$" "$h" "team match: the rules did not see the kill"
 need "^Corvane.TraceRules: match end decided, reason 1 after 60.0 s of play$" "$h" "team match: the time limit did not end the match"
 need "^Corvane.TraceRules: match ends, reason 1$" "$h" "team match: the host did not end the match"
+
+# ---- a client's shots kill the host's soldier: the client's own rifle
+# fires (its soldier was made with its weapons), its damage goes to the
+# host, which decides the death, the rules count the client's kill and the
+# client sees the soldier die. Then the client's "Player.Die" (applied on the
+# host) reaches the client: its countdown runs from 5, the prompt shows and
+# "Player.RequestRespawn" brings a new soldier from the host at its side's
+# row, which the client plays.
+{ printf 'Corvane.TraceRules 1\nCorvane.TraceCombat 1\nFrontend.ServerSettings.ForceRespawn 0\n'; wait_lines 400 "start-up"
+  printf 'Corvane.Multiplayer.LanHost SampleTeam\\SampleTeam\n'; wait_lines 500 "the client joins"
+  # The kill feed keeps a notice 8 s: read it every few frames meanwhile.
+  for i in $(seq 1 60); do printf 'Corvane.Chat.KilledMessageWeaponIsRifle 0\n'; wait_lines 10 "the client shoots"; done
+  wait_lines 540 "the client dies and comes back"; printf 'Core.Quit\n'; } >"$work/shoot-host.txt"
+{ printf 'Corvane.TraceRules 1\nCorvane.TraceCombat 1\nFrontend.ServerSettings.ForceRespawn 0\n'; wait_lines 500 "start-up"
+  printf 'Corvane.Multiplayer.LanJoin %s.11 SampleTeam\\SampleTeam\n' "$net"; wait_lines 500 "the client plays"
+  # Two rifle shots at the chest: 60 of the soldier's 80, then the rest.
+  printf 'Network.TraceReplication 1\nCorvane.Test.FireAt 6002\n'; wait_lines 80 "the rifle is worked"
+  printf 'Corvane.Test.FireAt 6002\n'; wait_lines 150 "the host decides"
+  printf 'Player.Die\n'
+  # The countdown is paced by real time: read it every few frames.
+  for i in $(seq 1 90); do printf 'Corvane.Player.RespawnTimer\nCorvane.Player.DisplayRespawnMessage\n\n\n\n'; done
+  printf 'Player.RequestRespawn\n'; wait_lines 100 "the new soldier comes"
+  printf 'Corvane.Test.LocalPlayer\nCore.Quit\n'; } >"$work/shoot-client.txt"
+names=()
+run shoot-host $net.11 "$work/shoot-host.txt"
+run shoot-client $net.12 "$work/shoot-client.txt"
+finish
+h="$work/shoot-host" c="$work/shoot-client"
+shooter="$(sed -n 's/^Corvane.TraceRules: player 1001 spawns character \([0-9]*\) .*/\1/p' "$h" | head -1)"
+[ -n "$shooter" ] || { echo "FAIL: shooting: the client's soldier did not spawn"; grep spawns "$h"; fail=1; }
+need "^Corvane.Test.FireAt: body ${shooter:-none} fires at character 6002$" "$c" "shooting: the client did not aim at the host's soldier"
+need "^Corvane.TraceCombat: shot by ${shooter:-none} weapon " "$c" "shooting: the client's rifle fired nothing"
+need "^Corvane.TraceCombat: death of 6002 by ${shooter:-none} " "$h" "shooting: the client's shots did not kill the host's soldier"
+need "^Corvane.TraceRules: player 1001 kills player 1000 (character 6002)$" "$h" "shooting: the rules did not count the client's kill"
+grep -A1 '^> Corvane.Chat.KilledMessageWeaponIsRifle 0$' "$h" | grep -qx 1 ||
+  { echo "FAIL: shooting: the host's kill feed showed no rifle kill"; fail=1; }
+need "^Network.TraceReplication: player 1000 body 6002 dies$" "$c" "shooting: the client did not see the host's soldier die"
+need "^Corvane.TraceCombat: death of ${shooter:-none} by ${shooter:-none} " "$h" "shooting: the client's Player.Die did not kill its soldier on the host"
+need "^Network.TraceReplication: player 1001 body ${shooter:-none} dies$" "$c" "shooting: the client's own death did not reach it"
+# The first reads may come before the death reaches the client.
+countdown="$(sed -n '/^Corvane.Player.RespawnTimer:/{s/.* //;p}' "$c" | uniq | tr '\n' ' ')"
+[ "${countdown#0 }" = "5 4 3 2 1 0 " ] || { echo "FAIL: shooting: the client's countdown ran '$countdown'"; fail=1; }
+prompt="$(sed -n '/^Corvane.Player.DisplayRespawnMessage:/{s/.* //;p}' "$c" | uniq | tr '\n' ' ')"
+[ "$prompt" = "false true " ] || { echo "FAIL: shooting: the client's prompt went '$prompt'"; fail=1; }
+again="$(grep "^Corvane.TraceRules: player 1001 spawns character [0-9]* at start point [0-9] ([0-9.]* 0.00 6.00)$" "$h" |
+  sed -n 's/.* character \([0-9]*\) .*/\1/p' | grep -v "^${shooter:-none}\$" | head -1)"
+[ -n "$again" ] || { echo "FAIL: shooting: no new soldier for the client on its side's row"; grep spawns "$h"; fail=1; }
+need "^Corvane.Test.LocalPlayer: body ${again:-none} at [0-9.]* 0.00 6.00" "$c" "shooting: the client does not play its new soldier"
 
 # ---- the LAN browser finds the host, lists it and joins it by its index;
 # the host is asked three times, as a player would while it starts up

@@ -33,6 +33,13 @@ class GameWeaponsDamageRecords {
                                         DamageRecord* /*out*/) {
     return false;
   }
+  // The body's health after the hit that a body-hit message carries (the
+  // deciding machine's); false while the weapons are absent or the payload
+  // cannot be read.
+  virtual bool BodyHitRecord_ReadHealth(const void* /*payload*/, uint32_t /*size*/, bool /*packed*/,
+                                        float* /*health*/) {
+    return false;
+  }
   // A damage step's result for an entity's body, with the body's health
   // after the hit: the body-hit record, raw 32857 offline, bit-packed 32858
   // in a network game (destination kind 2, target the GUID). False while

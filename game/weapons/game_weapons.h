@@ -87,6 +87,7 @@ class GameWeaponService : public GameWeaponsHands,
   // (damage/body_hit_bridge.cpp)
   bool DamageRecord_SendToEntity(const DamageRecord& record, uint32_t guid, bool reliable, float health) override;
   bool BodyHitRecord_ReadDamage(const void* payload, uint32_t size, bool packed, DamageRecord* out) override;
+  bool BodyHitRecord_ReadHealth(const void* payload, uint32_t size, bool packed, float* health) override;
   bool ImpactRecord_Decode(const void* payload, uint32_t size, bool packed, ImpactInfo* out) override;
   // ---- damage messages received: the raw form only from this machine, the
   // damage filter, then the record applied (damage/damage_service.cpp).

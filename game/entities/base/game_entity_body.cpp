@@ -477,6 +477,18 @@ bool GameEntityBody_HandleMessage(GameEntityBody* b, NetMessage* m) {
         b->SpawnHitEffect(payload, m->payloadLength, false);
         return true;
       }
+      // The machine that decided the hit sent the body's health after it:
+      // a copy of the body elsewhere takes it (unless a later state came
+      // first), so a death decided there is a death here too.
+      if (!NetGame_FromThisMachine(m)) {
+        float health = 0.0f;
+        if (GameWeaponsDamageRecords_Get()->BodyHitRecord_ReadHealth(payload, m->payloadLength,
+                                                                     m->type == kGameMsgBodyHitPacked, &health) &&
+            m->time >= b->healthTime) {
+          b->healthTime = m->time;
+          b->health = health > 0.0f ? health : 0.0f;
+        }
+      }
       if (b->GetHealth() <= 0.0f) {
         b->SpawnHitEffect(payload, m->payloadLength, true);
         b->MarkDead();

@@ -15,6 +15,7 @@ struct PbShown {
   uint32_t player;
   uint32_t body;
   Vec3 at;
+  bool dead;
 };
 constexpr uint32_t kPbMost = 32;
 PbShown g_shown[kPbMost];
@@ -28,15 +29,22 @@ bool PbTracing() {
 
 void PbShow(uint32_t player, Actor* body) {
   const Vec3 at = body->GetPosition();
+  const bool dead = Actor_IsDead(body);
   PbShown* s = nullptr;
   for (uint32_t i = 0; i < g_shownCount; ++i)
     if (g_shown[i].player == player) s = &g_shown[i];
-  if (s && s->body == body->guid && Vec3_DistanceSq(s->at, at) < kPbMoveSq) return;
+  const bool same = s && s->body == body->guid;
+  if (same && s->dead == dead && Vec3_DistanceSq(s->at, at) < kPbMoveSq) return;
   if (!s) {
     if (g_shownCount >= kPbMost) return;
     s = &g_shown[g_shownCount++];
   }
-  *s = PbShown{player, body->guid, at};
+  const bool died = dead && !(same && s->dead);
+  *s = PbShown{player, body->guid, at, dead};
+  if (died) {
+    Console_PrintfNarrow("Network.TraceReplication: player %u body %u dies", player, body->guid);
+    return;
+  }
   Console_PrintfNarrow("Network.TraceReplication: player %u body %u at %.2f %.2f %.2f", player, body->guid,
                        double(at.x), double(at.y), double(at.z));
 }

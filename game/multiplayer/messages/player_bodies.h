@@ -1,7 +1,7 @@
 // The players' bodies between machines: the authority sends the state of
 // the bodies its own players control (a client's player drives its own),
 // and "Network.TraceReplication" prints where each player's body stands on
-// this machine whenever it has moved.
+// this machine whenever it has moved, and when it dies there.
 //
 //   MpPlayerBodies_Step();   // every frame of a network match
 #pragma once

@@ -332,8 +332,17 @@ Actor* MpGame_SpawnPlayer(uint32_t playerId, bool force) {
   if (w.adversarial && !adopt) c->blueprintEntry = kAdversarialEntry;
   c->SetTransform(position, rotation, true);
   c->SetOrientation(rotation);
+  const bool loadout = host && host->Loadout.Valid && host->Loadout.Choices[0] != 0;
+  if (!adopt) {
+    // A new character takes its blueprint entry (health, model, loadout)
+    // and its weapons before the binding announces it to every machine:
+    // a body reads only the first state it is sent, weapons and all.
+    EntityCore_ApplyOwnBlueprint(c);
+    if (loadout) c->loadout.blueprintKey = host->Loadout.Choices[0];
+    Character_EquipLoadout(c);
+  }
   PlayerInfoEntity_SetActor(info, guid);
-  if (host && host->Loadout.Valid && host->Loadout.Choices[0] != 0) c->loadout.blueprintKey = host->Loadout.Choices[0];
+  if (adopt && loadout) c->loadout.blueprintKey = host->Loadout.Choices[0];
   if (!adopt) c->EnableUpdates();
   if (host) host->TeamChanged = 0;
   if (MpRules_Tracing())

@@ -35,7 +35,10 @@ PlayerInfo* KfInfoOfCharacter(uint32_t character) {
     auto* info = static_cast<PlayerInfo*>(static_cast<PlayerRecordBase*>(static_cast<RuntimeObject*>(member)));
     if (info->playerId == character) return info;
   }
-  return nullptr;
+  // A record that does not name this character yet (a copy on another
+  // machine, a character just made): the character names its player.
+  const Character* c = CharacterRegistry_Find(character);
+  return c && c->playerInfoId != kEntityGuidNone ? PlayerInfo_FindById(c->playerInfoId) : nullptr;
 }
 int32_t KfTeamOf(const PlayerInfo* info) {
   return info && info->record ? int32_t(info->record->team) : int32_t(kKillTeamNone);

@@ -1,6 +1,8 @@
 // A damage record and the body-hit record that carries it to the damaged
 // entity's body: the entity's damage step sends one, the body's damage
 // message reads the damage record back for its reaction and death.
+#include <cmath>
+
 #include "animation/services/damage_record.h"
 #include "game/weapons/damage/damage_records.h"
 #include "game/weapons/game_weapons.h"
@@ -79,5 +81,13 @@ bool GameWeaponService::BodyHitRecord_ReadDamage(const void* payload, uint32_t s
   BodyHitRecord h;
   if (!out || !DamageFamily_Decode(kDamageFamilyBodyHit, &h, packed, payload, size)) return false;
   BodyHitRecord_ToDamageRecord(h, out);
+  return true;
+}
+
+bool GameWeaponService::BodyHitRecord_ReadHealth(const void* payload, uint32_t size, bool packed, float* health) {
+  BodyHitRecord h;
+  if (!health || !DamageFamily_Decode(kDamageFamilyBodyHit, &h, packed, payload, size) || !std::isfinite(h.health))
+    return false;
+  *health = h.health;
   return true;
 }

@@ -41,9 +41,11 @@ class HitBody : public GameEntityBody {
 struct HitMessage {
   std::vector<uint8_t> bytes;
   NetMessage message{};
-  HitMessage(const BodyHitRecord& h, bool packed) {
+  // This machine's own record unless another machine is named.
+  HitMessage(const BodyHitRecord& h, bool packed, uint32_t sender = kNetMachineLocal) {
     bytes.resize(kDamageBufferMax);
     bytes.resize(DamageFamily_Encode(kDamageFamilyBodyHit, &h, packed, bytes.data(), uint32_t(bytes.size())));
+    message.sender = sender;
     message.type = packed ? kGameMsgBodyHitPacked : kGameMsgBodyHitRaw;
     message.payload = bytes.data();
     message.payloadLength = uint32_t(bytes.size());
@@ -129,6 +131,42 @@ TEST(BodyHitBridge, TheBodyReactsToTheRecordItCarriesAndDiesOfTheLastHit) {
   GameWeaponsItemBodies_Install(nullptr);
   GameWeaponsCombat_Install(nullptr);
   GameWeaponsProjectiles_Install(nullptr);
+}
+
+// A copy of the body on a machine that did not decide the hit takes the
+// health the record carries, unless a later state came first: a death
+// decided on the host is a death there too.
+TEST(BodyHitBridge, ACopyTakesTheHealthTheDecidingMachineSent) {
+  GameWeaponService weapons;
+  GameWeaponsDamageRecords_Install(&weapons);
+  struct Row {
+    float sent, before, time, healthTime;
+    bool lethal;
+    float after;
+  };
+  const Row rows[] = {
+      {0.0f, 80.0f, 2.0f, 1.0f, true, 0.0f},    // the host's kill
+      {20.0f, 80.0f, 2.0f, 1.0f, false, 20.0f},  // a wound
+      {0.0f, 80.0f, 1.0f, 2.0f, false, 80.0f},  // older than the body's last state
+  };
+  for (const Row& r : rows) {
+    BodyHitRecord h;
+    h.target = 9902;
+    h.health = r.sent;
+    h.amount2 = 60.0f;
+    HitBody* body = new HitBody(2, 9902);
+    body->health = r.before;
+    body->healthTime = r.healthTime;
+    HitMessage hit(h, true, 0);
+    hit.message.time = r.time;
+    EXPECT_TRUE(GameEntityBody_HandleMessage(body, &hit.message));
+    ASSERT_EQ(body->damaged.size(), 1u) << "sent " << r.sent;
+    EXPECT_EQ(body->lethals[0], r.lethal) << "sent " << r.sent << " at " << r.time;
+    EXPECT_EQ(body->killed.size(), r.lethal ? 1u : 0u);
+    EXPECT_FLOAT_EQ(body->health, r.after) << "sent " << r.sent << " at " << r.time;
+    delete body;
+  }
+  GameWeaponsDamageRecords_Install(nullptr);
 }
 
 }  // namespace
