@@ -18,4 +18,9 @@ std::vector<uint8_t> SampleFrontEnd_Companion();
 // return page, the first start's brightness page, the campaign page ("NEW
 // GAME" at the first campaign level) and the difficulty page (easy, medium,
 // hard, each starting the level).
+// It also holds "frontend_screen", the page drawn into the GUI's output
+// texture on the scene's screen: "EXTRAS" and "CREDITS" buttons (their tops
+// below, 60 high from x 380 to 840), each with a lit square at x 380..410
+// shown while it has the focus.
 std::vector<uint8_t> SampleFrontEnd_GuiFile();
+constexpr float kSampleFrontEndScreenRows[2] = {160.0f, 500.0f};
