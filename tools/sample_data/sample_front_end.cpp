@@ -25,7 +25,8 @@ namespace {
 
 // A camera moving between two points while it looks at a marker in front
 // of the menu screen.
-CutsceneDesc CameraMove(const char* name, const float* from, const float* to, float length) {
+CutsceneDesc CameraMove(const char* name, const float* from, const float* to, float length,
+                        const float* lookAt = nullptr) {
   CutsceneDesc c;
   c.name = name;
   c.folder = "Cutscenes\\FrontEnd";
@@ -33,7 +34,8 @@ CutsceneDesc CameraMove(const char* name, const float* from, const float* to, fl
   c.flags = 0x1;  // the length comes from the tracks
   CutsceneActorDesc& target = c.actors.emplace_back();
   target.name = "Screen";
-  const float screen[3] = {0, 1.5f, 6};
+  const float ahead[3] = {0, 1.5f, 6};
+  const float* screen = lookAt ? lookAt : ahead;
   target.tracks.push_back(CutsceneWriter_StraightTrack(screen, screen, 0.0f, length));
   CutsceneActorDesc& cam = c.actors.emplace_back();
   cam.type = 0;
@@ -71,9 +73,12 @@ MenuWidgetSpec Button(const char* name, float top, const std::string& command) {
 }
 
 
-// The menu screen standing in the scene before the menu camera: 4.8 m by
-// 2.7 m (16:9) at z = 6, facing the camera (up is -y), set in a dark frame.
-constexpr float kScreenLeft = -2.4f, kScreenRight = 2.4f, kScreenTop = 0.15f, kScreenBottom = 2.85f, kScreenZ = 6.0f;
+// The menu screen standing in the scene: 4.8 m by 2.7 m (16:9) at z = 6,
+// facing the cameras (up is -y), set in a dark frame.
+// It stands right of the menus' view (the location "screen" faces it).
+constexpr float kScreenCentreX = 6.5f;
+constexpr float kScreenLeft = kScreenCentreX - 2.4f, kScreenRight = kScreenCentreX + 2.4f, kScreenTop = 0.15f,
+                kScreenBottom = 2.85f, kScreenZ = 6.0f;
 const char* const kScreenMaterial = "frontend screen";
 
 // One 72-byte environment vertex: position, colour bytes B, G, R, A, the
@@ -168,8 +173,11 @@ std::vector<uint8_t> SampleFrontEnd_LevelFile() {
   const float start[3] = {0, 1.6f, -6}, menu[3] = {0, 1.6f, 0};
   CutsceneWriter_Write(b, CameraMove("start-mainmenu", start, menu, 1.0f));
   CutsceneWriter_Write(b, CameraMove("mainmenu", menu, menu, 2.0f));
+  // The location before the scene's screen.
+  const float atScreen[3] = {kScreenCentreX, 1.6f, 0}, screenCentre[3] = {kScreenCentreX, 1.5f, 6};
+  CutsceneWriter_Write(b, CameraMove("screen", atScreen, atScreen, 2.0f, screenCentre));
   uint32_t guid = 9500;
-  for (const char* name : {"start-mainmenu", "mainmenu"}) {
+  for (const char* name : {"start-mainmenu", "mainmenu", "screen"}) {
     CutsceneControllerWriterBody controller;
     controller.name = name;
     controller.flags = 0;

@@ -7,8 +7,10 @@
 #include <vector>
 
 // The level "Envs\3D_FrontEnd\3D_FrontEnd.pc" (before its container): the
-// camera transition "start-mainmenu" (1 s) and the idle location
-// "mainmenu", each started by a cutscene controller of its name.
+// camera transition "start-mainmenu" (1 s), the idle location "mainmenu"
+// and the location "screen" before the scene's screen (a model whose
+// material shows the GUI's output texture, right of the menus' view), each
+// started by a cutscene controller of its name.
 std::vector<uint8_t> SampleFrontEnd_LevelFile();
 // Its ".ts" companion: no textures yet.
 std::vector<uint8_t> SampleFrontEnd_Companion();

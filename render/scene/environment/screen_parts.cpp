@@ -7,6 +7,7 @@
 #include "render/core/device/render_device.h"
 #include "render/core/draw2d/quad_renderer.h"
 #include "render/core/frame/render_frame.h"
+#include "render/core/gpu/gpu_object.h"
 #include "render/core/resources/environment_geometry.h"
 #include "render/core/textures/texture_table.h"
 #include "resources/materials/material_table.h"
@@ -122,7 +123,10 @@ void SceneScreenParts_Draw() {
     QuadRenderer_AddQuad(q);
     drawn = true;
   }
-  if (drawn) QuadRenderer_Flush();
+  if (!drawn) return;
+  QuadRenderer_Flush();
+  // The texture may be a render target the next frame draws into.
+  Render_BindShaderResource(kGpuStagePixel, 0, nullptr);
 }
 
 void SceneScreenParts_Install() {
