@@ -58,7 +58,9 @@ constexpr uint32_t kSampleHudWheelLit = 0xFFFFD000u;
 // as high as the place), drawn by "Qel.HUD.RenderWeaponInSlot": the
 // rifle's and the pistol's (their blueprints' picture keys name these
 // records) and the empty place's (key 0xF7A4D9DB), each one colour (RGBA).
-// The level's HUD tuning writes their textures and records.
+// SampleHud_WeaponImages writes their textures and records; it follows the
+// level's other textures (the corona takes the file's first).
+void SampleHud_WeaponImages(ChunkBuilder& b);
 constexpr float kSampleHudWeaponImageWidth = 80;
 inline constexpr const char* kSampleHudRifleImage = "hud kar98";
 inline constexpr const char* kSampleHudPistolImage = "hud p38";

@@ -147,6 +147,8 @@ void GuiCaptureTarget::Release() {
 void GuiCaptureTarget::BeginCapture() {
   if (!target || !ScreenReady()) return;
   const float black[4] = {0, 0, 0, 0};
+  // The last frame's screens read the texture: off the shader slots first.
+  if (target->view) RenderDevice_Get()->context->UnbindViewsOf(target->view->GetResource());
   RenderDevice_Get()->context->ClearRenderTarget(target->view, black);
   Render_SetRenderTarget(target, nullptr);
   g_savedViewport = RenderBindings_Get()->viewport;
