@@ -1021,6 +1021,15 @@ void Context::SetScissorRects(uint32_t count, const ScissorRect* rects) {
   scissorCount_ = rects && count ? 1 : 0;
   if (scissorCount_) scissor_ = rects[0];
 }
+void Context::UnbindViewsOf(Resource* resource) {
+  if (!resource) return;
+  for (uint32_t s = 0; s < kStageCount; ++s)
+    for (View*& v : views_[s])
+      if (v && v->GetResource() == resource) {
+        v->Release();
+        v = nullptr;
+      }
+}
 void Context::Unhazard(Resource* target) {
   for (uint32_t s = 0; s < kStageCount; ++s)
     for (View*& v : views_[s])

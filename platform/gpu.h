@@ -454,6 +454,9 @@ struct DrawRecord {
 class Context : public Object {
  public:
   void SetShaderResources(uint32_t stage, uint32_t slot, uint32_t count, View* const* views);
+  // Takes every shader view of the resource off the slots (before the
+  // resource is drawn into).
+  void UnbindViewsOf(Resource* resource);
   void SetConstantBuffers(uint32_t stage, uint32_t slot, uint32_t count, Resource* const* buffers);
   void SetSamplers(uint32_t stage, uint32_t slot, uint32_t count, State* const* samplers);
   void SetShader(uint32_t stage, Shader* shader);

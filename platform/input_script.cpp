@@ -22,6 +22,7 @@ enum InputEventKind : uint8_t {
   kEventPadTrigger = kPlatInputPadTrigger,
   kEventClose = kPlatInputClose,
   kEventResize = kPlatInputResize,
+  kEventMouseAt = kPlatInputMouseAt,
 };
 
 struct InputEvent {
@@ -198,6 +199,16 @@ bool ParseEvent(const Words& w, InputEvent* e, std::string* why) {
       e->y = int32_t(y);
       return true;
     }
+    if (w.w[2] == "at") {
+      if (!words(5, "FRAME mouse at X Y")) return false;
+      e->kind = kEventMouseAt;
+      int64_t y = 0;
+      if (!ParseInt(w.w[3], 0, kMaxMotion, &v) || !ParseInt(w.w[4], 0, kMaxMotion, &y))
+        return fail("a cursor position runs from 0 to 65536");
+      e->x = int32_t(v);
+      e->y = int32_t(y);
+      return true;
+    }
     if (w.w[2] == "button") {
       if (!words(5, "FRAME mouse button left|right|middle|x1|x2 down|up")) return false;
       e->kind = kEventMouseButton;
@@ -341,6 +352,9 @@ void Apply(const InputEvent& e) {
       return;
     case kEventResize:
       PlatWindow_InjectDrag(e.x, e.y);
+      return;
+    case kEventMouseAt:
+      PlatWindow_InjectCursorAt(e.x, e.y);
       return;
     default:
       break;

@@ -9,6 +9,7 @@
 //   120 key down 0x1B                 key up/down, virtual key 1..255
 //   300 char A                        WM_CHAR: one visible character, or a code 1..0xFFFF
 //   310 mouse move 12 -4              relative raw motion
+//   311 mouse at 640 360              the system cursor put at a client pixel
 //   311 mouse button left down        left, right, middle, x1, x2; down or up
 //   312 mouse wheel -120              wheel delta (120 a notch)
 //   399 pad 0 connect                 pads 0..3: connect or disconnect
@@ -55,6 +56,7 @@ enum PlatInputKind : uint8_t {
   kPlatInputPadTrigger,
   kPlatInputClose,
   kPlatInputResize,
+  kPlatInputMouseAt,
 };
 struct PlatInputEvent {
   uint8_t kind;

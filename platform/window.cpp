@@ -470,6 +470,13 @@ bool PlatRawInput_RegisterMouse() {
 }
 bool PlatRawInput_MouseRegistered() { return g_st.mouseRegistered; }
 
+void PlatWindow_InjectCursorAt(int32_t x, int32_t y) {
+  PlatRect client{};
+  PlatWindow_GetClientScreenRect(PlatWindowFirst(), &client);
+  g_st.cursorX = client.left + x;
+  g_st.cursorY = client.top + y;
+}
+
 void PlatRawInput_InjectMouse(const PlatRawMouse& record, bool asMessage) {
   RawRecord r{kPlatRawTypeMouse, record};
   if (asMessage) {

@@ -121,6 +121,9 @@ bool PlatWindow_IsTopmost(uint32_t window);
 bool PlatWindow_GetWindowRect(uint32_t window, PlatRect* out);
 // Client area in screen coordinates.
 bool PlatWindow_GetClientScreenRect(uint32_t window, PlatRect* out);
+// Scripted input: the user puts the system cursor at client pixel (x, y)
+// of the first window.
+void PlatWindow_InjectCursorAt(int32_t x, int32_t y);
 // The window rectangle that holds a client rectangle under the style.
 PlatRect PlatWindow_AdjustRect(PlatRect client, uint32_t style);
 bool PlatWindow_IsMinimised(uint32_t window);

@@ -5,7 +5,10 @@
 # the weapons display wakes, the selection wheel shows for 2 s with the
 # rifle's place lit (the wheel's first place on the "hud" page) and the
 # other two places dark; the rifle's pressed modifier holds only while the
-# choice is pending. Without the key no wheel shows. Two runs alike.
+# choice is pending. Beside each place "Qel.HUD.RenderWeaponInSlot" draws
+# the image of the body's weapon of its class: the rifle's (orange), the
+# pistol's (blue) and, with no third weapon, the empty place's (grey).
+# Without the key no wheel shows. Two runs alike.
 set -u
 exe="$1"
 gen="$2"
@@ -43,6 +46,14 @@ for k in 1 2; do
   lit "$(place "$work/wheel_a.png" $k)" && { echo "FAIL: the wheel's place $k is lit"; fail=1; }
 done
 lit "$(place "$work/none.png" 0)" && { echo "FAIL: the wheel shows without a choice"; fail=1; }
+# The weapon images right of the places (page x 90..170): mean colours.
+image() { "$probe" "$1" 150 $((460 + 75 * $2)) 240 $((500 + 75 * $2)) mean | cut -d' ' -f3-; }
+near() { read -r r g b <<<"$1"; [ $((r - $2)) -le 40 ] && [ $(($2 - r)) -le 40 ] && [ $((g - $3)) -le 40 ] &&
+  [ $(($3 - g)) -le 40 ] && [ $((b - $4)) -le 40 ] && [ $(($4 - b)) -le 40 ]; }
+near "$(image "$work/wheel_a.png" 0)" 255 183 0 || { echo "FAIL: the rifle's image: $(image "$work/wheel_a.png" 0)"; fail=1; }
+near "$(image "$work/wheel_a.png" 1)" 0 224 255 || { echo "FAIL: the pistol's image: $(image "$work/wheel_a.png" 1)"; fail=1; }
+near "$(image "$work/wheel_a.png" 2)" 160 160 160 || { echo "FAIL: the empty place's image: $(image "$work/wheel_a.png" 2)"; fail=1; }
+near "$(image "$work/none.png" 0)" 255 183 0 && { echo "FAIL: the rifle's image shows without the wheel"; fail=1; }
 cmp -s "$work/wheel_a.png" "$work/wheel_b.png" || { echo "FAIL: two runs drew different frames"; fail=1; }
-[ $fail -eq 0 ] && echo "hud weapon choice: the rifle key lights the rifle's place on the wheel for 2 s"
+[ $fail -eq 0 ] && echo "hud weapon choice: the rifle key lights the rifle's place on the wheel for 2 s, beside each place its weapon's image"
 exit $fail

@@ -175,7 +175,10 @@ void MenuPageWriter_PageRecord(ChunkBuilder& b, const MenuPageSpec& p) {
     b.U8(p.isChildPage).I32(p.priority).U32(uint32_t(p.childPages.size()));
     for (uint32_t id : p.childPages) b.U32(id);
   }
-  if (V >= 14) b.U8(0).F32(0).F32(0).F32(0).F32(1);
+  if (V >= 14) {
+    b.U8(p.offscreen ? 1 : 0);
+    for (float c : p.clearColour) b.F32(c);
+  }
 }
 
 void MenuPageWriter_DrawnRecord(ChunkBuilder& b, const MenuDrawnSpec& d) {

@@ -114,6 +114,9 @@ struct MenuPageSpec {
   // with their default parameters.
   std::string updateScript, visibilityScript;
   uint32_t updateDefault = 0, visibilityDefault = 0;
+  // Drawn into the GUI texture (v >= 14) over its clear colour (RGBA).
+  bool offscreen = false;
+  float clearColour[4] = {0, 0, 0, 1};
 };
 
 // A button action: target id, input mask and its commands ("text param").

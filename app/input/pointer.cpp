@@ -111,6 +111,7 @@ void Pointer_UpdateFromMouse(float dx, float dy) {
     Pointer_MoveRelative(dx, dy);
     if (captured) PlatCursor_SetPos(client.left + clientW / 2, client.top + clientH / 2);
   }
+  if (p.pixelsPlaced) return;
   p.pixelX = uint32_t(std::max(0.0f, p.x * float(w)));
   p.pixelY = uint32_t(std::max(0.0f, p.y * float(h)));
 }

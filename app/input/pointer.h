@@ -27,6 +27,9 @@ struct Pointer {
   // Set by whoever moves the pointer itself (the front end writes the
   // position); the GUI clears it once the position stands still.
   uint8_t hold;
+  // Set by whoever places pixelX and pixelY itself (the front end maps the
+  // mouse onto its in-world screen): the mouse poll leaves them alone.
+  uint8_t pixelsPlaced;
 };
 
 // The current pointer (there is one).

@@ -636,6 +636,15 @@ void FrontEnd_MapCursorToScreen() {
   const bool found = FrontEnd_MapCursor(scene, &x, &y);
   if (found) w->Gui_SetCursor(x, y);
   w->Gui_SetPointerOffScreen(!found);
+  // The trace names each new cursor place once.
+  static int32_t s_lastX = -1, s_lastY = -1;
+  static int8_t s_lastFound = -1;
+  if (g_traceStates && (int8_t(found) != s_lastFound || (found && (x != s_lastX || y != s_lastY)))) {
+    if (found) Console_PrintfNarrow("FrontEnd: screen cursor %i %i", x, y);
+    else Console_PrintfNarrow("FrontEnd: pointer off screen");
+  }
+  s_lastFound = int8_t(found);
+  if (found) s_lastX = x, s_lastY = y;
 }
 
 namespace {

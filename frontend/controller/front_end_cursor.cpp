@@ -43,7 +43,8 @@ bool PartCoordinates(const FrontEndScreenPart& part, V3 h, float* u, float* v) {
   const V3 dir = lh > 0.0f ? Scale(toHit, 2.0f * part.radius / lh) : V3{0, 0, 0};
   const V3 n = Cross(e, f);
   const float denom = Dot(n, dir);
-  if (!(std::fabs(denom) > 1e-12f)) return false;
+  // A line (nearly) in the part's plane meets it nowhere in particular.
+  if (!(std::fabs(denom) > 1e-4f * Length(n) * Length(dir))) return false;
   const float s = Dot(n, Sub(c0, m)) / denom;
   const V3 p = Add(m, Scale(dir, s));
   *u = DistanceToEdge(p, c0, f) / le;

@@ -39,6 +39,7 @@ struct FrontEndScreenScene {
 constexpr uint32_t kFrontEndScreenPartFlags = 0x01u | 0x40u;
 
 // True with the cursor position when a part was taken; false (pointer off
-// screen) otherwise. A part with a zero-length edge, or whose edges leave
-// the ray from its centre parallel to its plane, is not taken.
+// screen) otherwise. A part with a zero-length edge, or whose centre lies
+// (within a ten-thousandth of the line's slope) in its own plane, is not
+// taken: the line from the centre would run along the plane.
 bool FrontEnd_MapCursor(const FrontEndScreenScene& scene, int32_t* x, int32_t* y);

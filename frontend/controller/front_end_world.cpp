@@ -8,6 +8,8 @@
 #include "entity/engine_classes/presentation/cutscene_controller.h"
 #include "entity/manager/entity_manager.h"
 #include "frontend/options/display_options.h"
+#include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "foundation/containers/string.h"
@@ -40,6 +42,15 @@
 #include "resources/async_loader.h"
 #include "resources/resource_context.h"
 #include "resources/services/render_service.h"
+#include "app/input/pointer.h"
+#include "foundation/math/matrix3.h"
+#include "game/cameras/view/camera.h"
+#include "gui/manager/gui_screen.h"
+#include "physics/geometry/ray_query.h"
+#include "physics/queries/ray_cast.h"
+#include "physics/world/world_collision.h"
+#include "render/scene/environment/screen_parts.h"
+#include "resources/textures/texture_streaming.h"
 
 namespace {
 
@@ -186,6 +197,65 @@ uint32_t FrontEndWorld::MenuPage_GetReturnPageId(uint32_t pageId) {
 }
 void FrontEndWorld::Gui_ClearInputPolling() { GUIMenu_ClearInputPolling(); }
 bool FrontEndWorld::GUIMenu_HasTopPointerPage() { return GUIMenu_FindTopOffscreenPage() != nullptr; }
+
+// ---- the in-world screen
+
+bool FrontEndWorld::Screen_Scene(FrontEndScreenScene* out) {
+  const Camera* cam = Camera_Current();
+  if (!cam) return false;
+  // The mouse over the whole back buffer: its fractions of the screen.
+  const Pointer* mouse = Pointer_Current();
+  float d[3] = {(mouse->x - 0.5f) * cam->tanHalfFovX, (mouse->y - 0.5f) * cam->tanHalfFovY, 0.5f};
+  const float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  for (float& c : d) c /= len;
+  const Vec3 right = Matrix3_Column(cam->orientation, 0), down = Matrix3_Column(cam->orientation, 1),
+             ahead = Matrix3_Column(cam->orientation, 2);
+  RayQuery q{};
+  q.origin = cam->position;
+  q.direction = Vec3{right.x * d[0] + down.x * d[1] + ahead.x * d[2], right.y * d[0] + down.y * d[1] + ahead.y * d[2],
+                     right.z * d[0] + down.z * d[1] + ahead.z * d[2]};
+  q.maxDistance = kRayUnbounded;
+  q.includeMask = -1;
+  RayHit hit;
+  RayHit_Reset(&hit, q);
+  bool any = WorldCollision_RayCast(q, &hit);
+  any = Instances_RayCast(q, &hit) || any;
+  if (!any) return false;
+  out->hit = true;
+  out->hitPoint[0] = q.origin.x + q.direction.x * hit.distance;
+  out->hitPoint[1] = q.origin.y + q.direction.y * hit.distance;
+  out->hitPoint[2] = q.origin.z + q.direction.z * hit.distance;
+  out->guiTextureSlot = TextureStreaming_FindSlot(NameHash_ComputeNoExtension("/GUIMenu_Output.bmp"));
+  std::vector<SceneScreenPart> parts;
+  SceneScreenParts_Gather(&parts);
+  out->parts.clear();
+  // The level's screens are the parts of one model: the last first.
+  for (size_t i = parts.size(); i-- > 0;) {
+    const SceneScreenPart& s = parts[i];
+    FrontEndScreenPart& p = out->parts.emplace_back();
+    p.flags = s.flags;
+    p.textureSlot = s.textureSlot;
+    p.visible = Camera_SphereInFrustum(Vec3{s.centre[0], s.centre[1], s.centre[2]}, s.radius);
+    std::memcpy(p.corners, s.corners, sizeof p.corners);
+    std::memcpy(p.centre, s.centre, sizeof p.centre);
+    p.radius = s.radius;
+    std::memcpy(p.planes, s.planes, sizeof p.planes);
+  }
+  // The display's size, as the pages are placed for it between the GUI
+  // texture's passes (their pointer tests run then).
+  GUIMenu_GetLayoutScreenSize(&out->width, &out->height);
+  out->pointerPage = GUIMenu_FindTopOffscreenPage() != nullptr;
+  return true;
+}
+
+void FrontEndWorld::Gui_SetCursor(int32_t x, int32_t y) {
+  Pointer* mouse = Pointer_Current();
+  mouse->pixelX = uint32_t(x < 0 ? 0 : x);
+  mouse->pixelY = uint32_t(y < 0 ? 0 : y);
+  mouse->pixelsPlaced = 1;
+}
+
+void FrontEndWorld::Gui_SetPointerOffScreen(bool off) { GUIMenu_SetPointerOffScreen(off); }
 void FrontEndWorld::GUIMenu_Render() { ::GUIMenu_Render(); }
 
 // ---- the network game and the lobby
@@ -309,6 +379,8 @@ void FrontEndWorld::FrameHandlers_Insert() {
 }
 void FrontEndWorld::FrameHandlers_Remove() {
   StageList_Remove(Engine_StageList(kStageListUpdate), kFrontEndTransitionStep);
+  // Leaving the front end: the mouse poll places the GUI cursor again.
+  Pointer_Current()->pixelsPlaced = 0;
 }
 void FrontEndWorld::FrameHandlers_Run() { StageList_Run(Engine_StageList(kStageListUpdate)); }
 

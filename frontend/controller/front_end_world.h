@@ -206,9 +206,14 @@ class FrontEndWorld {
   // ---- the in-world screen
   // The mouse, the current camera and the scene's candidate screen parts;
   // false when there is no camera or no hit.
-  virtual bool Screen_Scene(FrontEndScreenScene* /*out*/) { return false; }
-  virtual void Gui_SetCursor(int32_t /*x*/, int32_t /*y*/) {}
-  virtual void Gui_SetPointerOffScreen(bool /*off*/) {}
+  // The real scene: the mouse ray from the current camera against the
+  // level's collision and the instanced scenery, and the scene renderer's
+  // screen parts (each model's parts from the last).
+  virtual bool Screen_Scene(FrontEndScreenScene* out);
+  // The mouse's GUI cursor (the pixels the off-screen pages read) and the
+  // GUI's pointer-off-screen flag.
+  virtual void Gui_SetCursor(int32_t x, int32_t y);
+  virtual void Gui_SetPointerOffScreen(bool off);
 
   // ---- what the multiplayer status popups and the records pages ask
   virtual bool GUIMenu_IsPageClosing(uint32_t pageId);

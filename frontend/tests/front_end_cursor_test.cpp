@@ -2,6 +2,10 @@
 
 #include "frontend/controller/front_end_cursor.h"
 
+#include <cstring>
+
+#include "render/scene/environment/screen_parts.h"
+
 namespace {
 
 // A 16 x 9 screen in the plane z = 0 from (0, 0) to (16, 9), the face of a
@@ -72,6 +76,8 @@ TEST(FrontEndCursor, PartsNotTaken) {
         for (int k = 0; k < 3; ++k) s.parts[0].corners[3][k] = s.parts[0].corners[0][k];
       },
       [](FrontEndScreenScene& s) { s.parts[0].centre[2] = 0; },
+      // Rounding puts a flat part's centre a hair off its plane: still in it.
+      [](FrontEndScreenScene& s) { s.parts[0].centre[2] = -1e-5f; },
       [](FrontEndScreenScene& s) { s.hit = false; },
   };
   int index = 0;
@@ -99,4 +105,31 @@ TEST(FrontEndCursor, FirstCandidateInWalkOrder) {
   ASSERT_TRUE(FrontEnd_MapCursor(s, &x, &y));
   EXPECT_EQ(x, 160);
   EXPECT_EQ(y, 180);
+}
+
+// The scene renderer's part of a screen model (its face on the low z side
+// of a box 2 deep) maps like the hand-made one; a face without depth has
+// its centre in its plane and is never taken.
+TEST(FrontEndCursor, ScreenPartOfTheScene) {
+  for (float depth : {2.0f, 0.0f}) {
+    const float box[6] = {0, 16, 0, 9, 0, depth};
+    SceneScreenPart part;
+    ASSERT_TRUE(SceneScreenPart_FromBox(box, 7, 0x41, &part));
+    FrontEndScreenScene s = Scene(1280, 720);
+    FrontEndScreenPart& p = s.parts[0];
+    p.flags = part.flags;
+    p.textureSlot = part.textureSlot;
+    std::memcpy(p.corners, part.corners, sizeof p.corners);
+    std::memcpy(p.centre, part.centre, sizeof p.centre);
+    p.radius = part.radius;
+    std::memcpy(p.planes, part.planes, sizeof p.planes);
+    int32_t x = -1, y = -1;
+    if (depth > 0.0f) {
+      ASSERT_TRUE(FrontEnd_MapCursor(s, &x, &y));
+      EXPECT_NEAR(x, 320, 1);
+      EXPECT_NEAR(y, 180, 1);
+    } else {
+      EXPECT_FALSE(FrontEnd_MapCursor(s, &x, &y));
+    }
+  }
 }

@@ -664,7 +664,10 @@ uint32_t GUIMenu_OpenPageIdAt(uint32_t index) {
 }
 
 void GUIMenu_FillInput(MenuPage* page, uint32_t inputWord) {
-  GUIMenu_FillPointerRecord(&g_input, page && page->offscreen, inputWord);
+  const bool offscreen = page && page->offscreen;
+  GUIMenu_FillPointerRecord(&g_input, offscreen, inputWord);
+  // Off the in-world screen the pointer is nowhere on an off-screen page.
+  if (offscreen && GUIMenu_PointerOffScreen()) g_input.pointerEvent = 0;
 }
 
 uint64_t GUIMenu_FrameNumber() { return g_frame; }
@@ -786,6 +789,12 @@ void GUIMenu_SetTraceHook(GuiTraceHook hook) { g_trace = hook; }
 void GUIMenu_SetFocusHook(GuiFocusHook hook) { g_focusHook = hook; }
 
 void GUIMenu_ClearInputPolling() { g_inputEnabled = false; }
+
+namespace {
+bool g_pointerOffScreen = false;
+}
+void GUIMenu_SetPointerOffScreen(bool off) { g_pointerOffScreen = off; }
+bool GUIMenu_PointerOffScreen() { return g_pointerOffScreen; }
 bool GUIMenu_InputPolling() { return g_inputEnabled; }
 
 void GUIMenu_SetFocusedPage(uint32_t pageId) {
@@ -803,6 +812,7 @@ void GUIMenu_SetFocusedPage(uint32_t pageId) {
 }
 
 void GUIMenu_Reset() {
+  g_pointerOffScreen = false;
   MessageBox_CloseAll();
   GUISound_StopAll();
   MovieCache_Clear();

@@ -150,6 +150,11 @@ void GUIMenu_SetFocusedPage(uint32_t pageId);
 // pages (a focus change clears it too); each update ends with it set.
 void GUIMenu_ClearInputPolling();
 bool GUIMenu_InputPolling();
+// The pointer is off the in-world screen: the pages drawn into the GUI
+// texture get no pointer position from it (the front end sets it each
+// frame it maps the mouse; clear by default).
+void GUIMenu_SetPointerOffScreen(bool off);
+bool GUIMenu_PointerOffScreen();
 // Open-page list, front (highest priority) first.
 uint32_t GUIMenu_OpenPageCount();
 uint32_t GUIMenu_OpenPageIdAt(uint32_t index);

@@ -30,6 +30,12 @@
 #include "hud/markers/tagging.h"
 #include "hud/threat/hud_threat.h"
 #include "resources/text/text_table.h"
+#include "foundation/streams/attrib_set.h"
+#include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_weapons.h"
+#include "game/weapons/items/weapon_holder.h"
+#include "gui/elements/menu_image.h"
+#include "resources/textures/wkxt_table.h"
 
 namespace {
 
@@ -91,6 +97,46 @@ bool RunningTimedObjective() {
   for (uint32_t i = 0; i < n; ++i)
     if (ObjectiveRuntime* o = ObjectiveList_At(i); o && o->state == 1 && o->timerShown) return true;
   return false;
+}
+
+// ---- images drawn into the element whose script runs
+
+// An image key's texture over the element, its whole rectangle; nothing
+// for a key without a record or a texture.
+void DrawImageKey(uint32_t key) {
+  const WkxtRecord* r = key ? WkxtTable_Find(key) : nullptr;
+  if (!r || r->slot < 0) return;
+  MenuImageParams p;
+  p.textureSlot = r->slot;
+  p.applyUV = true;  // 0, 0 to 1, 1
+  MenuImageParams_ApplyToCurrent(p);
+}
+
+// The image key of the body's weapon of a class (0 rifles, 1 pistols, 2 the
+// rest), from the item's blueprint; the class's empty image without one.
+uint32_t WeaponImageKey(const Actor* actor, uint32_t weaponClass) {
+  const uint32_t none = weaponClass == 1 ? kHudEmptyPistolImage : kHudEmptyWeaponImage;
+  if (!actor || !actor->weaponHolder) return none;
+  const uint32_t id = Actor_GetWeaponIdByClass(actor, weaponClass);
+  WeaponItem* item = id ? WeaponHolder_FindItem(actor->weaponHolder, id) : nullptr;
+  if (!item) return none;
+  const AttribSet* entry = item->BlueprintEntry();
+  const uint32_t key = entry ? AttribSet_GetHash(entry, kHudWeaponImageKey, 0) : 0;
+  return key ? key : none;
+}
+
+bool Images(const char16_t* name, int64_t argument) {
+  const HudVars& v = Hud_Vars();
+  if (Is(name, u"Qel.HUD.RenderWeaponInSlot")) {
+    if (v.displayPetalGraph) DrawImageKey(WeaponImageKey(Hud_Current()->actor, uint32_t(argument)));
+  } else if (Is(name, u"Qel.HUD.PopulateProgressBarImage")) {
+    const HudObject* hud = Hud_Current();
+    if (v.displaySearchProgressBar) DrawImageKey(hud->progressBarImage[0]);
+    else if (v.displayResusitationProgress) DrawImageKey(hud->progressBarImage[1]);
+  } else {
+    return false;
+  }
+  return true;
 }
 
 // ---- the answers
@@ -246,7 +292,7 @@ bool ShotScores(const char16_t* name) {
 bool Answer(const char16_t* name, int64_t argument, bool* result) {
   HudVars& v = Hud_Vars();
   HudObject* hud = Hud_Current();
-  if (Readout(name) || MatchTimers(name, result) || ShotScores(name)) return true;
+  if (Readout(name) || MatchTimers(name, result) || ShotScores(name) || Images(name, argument)) return true;
   if (Is(name, u"Qel.HUD.RenderObjectiveTimer")) {
     *result = ObjectiveTimer();
   } else if (Is(name, u"Qel.HUD.RenderObjectiveInfo")) {

@@ -63,6 +63,13 @@ HudShotScoreRecord& HudShotScore_Record();
 void HudSuddenDeath_Text(uint32_t winningTeam, uint32_t localTeam, const char16_t* noLeader, const char16_t* leaderFormat,
                          const char16_t* teamName, char16_t* out, uint32_t size, uint32_t* colour);
 
+// The weapon images of the selection wheel ("Qel.HUD.RenderWeaponInSlot"):
+// the picture key of a weapon's blueprint, and the image of an empty
+// pistol place and of the other empty places.
+constexpr uint32_t kHudWeaponImageKey = 0x602B7D68u;
+constexpr uint32_t kHudEmptyPistolImage = 0x854A3C1Bu;
+constexpr uint32_t kHudEmptyWeaponImage = 0xF7A4D9DBu;
+
 // The colours of the sudden-death text (ARGB).
 constexpr uint32_t kHudSuddenDeathNoLeader = 0xFFDBBA91u;
 constexpr uint32_t kHudSuddenDeathOurTeam = 0xFFA0BDFFu;

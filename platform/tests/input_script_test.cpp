@@ -53,6 +53,9 @@ TEST_F(InputScriptTest, LinesAreCheckedOnRead) {
       {"400 pad 0 button 0x1000 down\n401 pad 3 stick left 0.0 1.0\n402 pad 1 trigger right .5\n", nullptr},
       {"5 pad 2 connect\n5 pad 2 disconnect\n500 close", nullptr},
       {"7 char 0x20\n7 char 0x23\n", nullptr},
+      {"8 mouse at 0 0\n9 mouse at 1919 1079\n", nullptr},
+      {"1 mouse at -1 5\n", "line 1: a cursor position runs from 0 to 65536"},
+      {"1 mouse at 5\n", "line 1: too few words: FRAME mouse at X Y"},
       {"7 char #\n", "line 1: too few words: FRAME char C"},  // "#" starts a comment: type it as 0x23
       {"10 key down 0x1B\n9 key up 0x1B\n", "line 2: frame 9 comes after frame 10"},
       {"0 close\n", "line 1: a line starts with its frame number, from 1 to 2147483647, not \"0\""},
@@ -145,6 +148,21 @@ TEST_F(InputScriptTest, EventsReachTheQueueBeforeTheirFrame) {
   EXPECT_EQ(PlatInputScript_EventsFed(), 6u);
   PlatInputScript_Feed(100);
   EXPECT_TRUE(Drain().empty()) << "each event is fed once";
+}
+
+// "mouse at" puts the system cursor over the window's client area, as a
+// user's hand would; it posts no message of its own.
+TEST_F(InputScriptTest, TheCursorIsPutAtAClientPixel) {
+  std::string why;
+  ASSERT_TRUE(Load("3 mouse at 30 40\n", &why)) << why;
+  PlatRect client{};
+  ASSERT_TRUE(PlatWindow_GetClientScreenRect(window, &client));
+  PlatInputScript_Feed(3);
+  int32_t x = 0, y = 0;
+  PlatCursor_GetPos(&x, &y);
+  EXPECT_EQ(x, client.left + 30);
+  EXPECT_EQ(y, client.top + 40);
+  EXPECT_TRUE(Drain().empty());
 }
 
 TEST_F(InputScriptTest, PadInputPlugsThePadInAndKeepsItsState) {

@@ -1,3 +1,4 @@
+#include "render/scene/environment/screen_parts.h"
 #include "render/scene/render_scene.h"
 #include "render/scene/stereo/stereo_pass.h"
 
@@ -267,6 +268,7 @@ void RenderSceneBindSteps() {
   StageList_SetFunctor(first, kRenderQueueStepFlushTransparent, FunctionFunctor(&QueueFlushTransparent));
   StageList_SetFunctor(first, kRenderStepBindGBufferKey, FunctionFunctor(&RenderStep_BindGBuffer));
   StageList_SetFunctor(first, kRenderStepBindColourKey, FunctionFunctor(&RenderStep_BindColourTarget));
+  SceneScreenParts_Install();
 }
 
 void RenderSceneInit() {

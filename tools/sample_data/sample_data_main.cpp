@@ -1610,6 +1610,7 @@ Bytes SampleLevelFile(bool team = false) {
   skySettings.sunDirections[1] = 0.3f;
   SkyWriter_PackSettings(skySettings, sky.settings);
   SkyWriter_Chunk(b, sky);
+  SampleHud_WeaponImages(b);
   b.EndMarker();
   return b.Take();
 }

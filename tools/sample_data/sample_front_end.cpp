@@ -15,13 +15,18 @@
 #include "tools/sample_data/sample_options.h"
 #include "tools/sample_data/sample_career.h"
 #include "tools/sample_data/sample_server_settings.h"
+#include "tools/dds_writer.h"
+#include "tools/level_chunk_writer.h"
+#include "tools/render_data_writer.h"
 #include "tools/table_chunk_writer.h"
+#include "tools/world_collision_writer.h"
 
 namespace {
 
 // A camera moving between two points while it looks at a marker in front
 // of the menu screen.
-CutsceneDesc CameraMove(const char* name, const float* from, const float* to, float length) {
+CutsceneDesc CameraMove(const char* name, const float* from, const float* to, float length,
+                        const float* lookAt = nullptr) {
   CutsceneDesc c;
   c.name = name;
   c.folder = "Cutscenes\\FrontEnd";
@@ -29,7 +34,8 @@ CutsceneDesc CameraMove(const char* name, const float* from, const float* to, fl
   c.flags = 0x1;  // the length comes from the tracks
   CutsceneActorDesc& target = c.actors.emplace_back();
   target.name = "Screen";
-  const float screen[3] = {0, 1.5f, 6};
+  const float ahead[3] = {0, 1.5f, 6};
+  const float* screen = lookAt ? lookAt : ahead;
   target.tracks.push_back(CutsceneWriter_StraightTrack(screen, screen, 0.0f, length));
   CutsceneActorDesc& cam = c.actors.emplace_back();
   cam.type = 0;
@@ -66,6 +72,99 @@ MenuWidgetSpec Button(const char* name, float top, const std::string& command) {
   return w;
 }
 
+
+// The menu screen standing in the scene: 4.8 m by 2.7 m (16:9) at z = 6,
+// facing the cameras (up is -y), set in a dark frame.
+// It stands right of the menus' view (the location "screen" faces it).
+constexpr float kScreenCentreX = 6.5f;
+constexpr float kScreenLeft = kScreenCentreX - 2.4f, kScreenRight = kScreenCentreX + 2.4f, kScreenTop = 0.15f,
+                kScreenBottom = 2.85f, kScreenZ = 6.0f;
+const char* const kScreenMaterial = "frontend screen";
+
+// One 72-byte environment vertex: position, colour bytes B, G, R, A, the
+// normal as 16-bit signed-normalised values.
+void ScreenVertex(std::vector<uint8_t>* out, float x, float y, float z, const float n[3], const uint8_t rgb[3]) {
+  uint8_t v[72] = {};
+  const float p[3] = {x, y, z};
+  std::memcpy(v, p, 12);
+  v[12] = rgb[2], v[13] = rgb[1], v[14] = rgb[0], v[15] = 255;
+  for (int k = 0; k < 3; ++k) {
+    const int16_t c = int16_t(n[k] * 32767.0f);
+    std::memcpy(v + 16 + 2 * k, &c, 2);
+  }
+  const int16_t one = 32767;
+  std::memcpy(v + 22, &one, 2);
+  out->insert(out->end(), v, v + 72);
+}
+
+// The screen's face and its frame as environment items, the screen's
+// material (the GUI's output texture, lighting itself), that texture's
+// place holder and the face's collision (the mouse ray meets it).
+void ScreenModel(ChunkBuilder& b) {
+  std::vector<uint8_t> vertices;
+  std::vector<uint16_t> indices;
+  std::vector<EnvironmentWriterRange> ranges;
+  const float towards[3] = {0, 0, -1};
+  // A quad of corners bottom left, top left, top right, bottom right, seen
+  // from the camera.
+  auto quad = [&](float x0, float y0, float x1, float y1, float z, const uint8_t rgb[3], uint32_t material,
+                  const float box[6]) {
+    EnvironmentWriterRange r;
+    r.startIndex = uint32_t(indices.size());
+    const uint16_t base = uint16_t(vertices.size() / 72);
+    ScreenVertex(&vertices, x0, y1, z, towards, rgb);
+    ScreenVertex(&vertices, x0, y0, z, towards, rgb);
+    ScreenVertex(&vertices, x1, y0, z, towards, rgb);
+    ScreenVertex(&vertices, x1, y1, z, towards, rgb);
+    for (uint16_t i : {0, 2, 1, 0, 3, 2}) indices.push_back(uint16_t(base + i));
+    r.indexCount = 6;
+    r.material = material;
+    std::memcpy(r.box, box, sizeof r.box);
+    ranges.push_back(r);
+  };
+  const uint8_t frame[3] = {40, 40, 48}, face[3] = {8, 10, 16};
+  const float frameBox[6] = {kScreenLeft - 0.2f, kScreenRight + 0.2f, kScreenTop - 0.2f, kScreenBottom + 0.2f,
+                             kScreenZ + 0.05f, kScreenZ + 0.05f};
+  quad(frameBox[0], frameBox[2], frameBox[1], frameBox[3], kScreenZ + 0.05f, frame, 0, frameBox);
+  // The screen's body reaches 0.3 m behind its face.
+  const float faceBox[6] = {kScreenLeft, kScreenRight, kScreenTop, kScreenBottom, kScreenZ, kScreenZ + 0.3f};
+  quad(kScreenLeft, kScreenTop, kScreenRight, kScreenBottom, kScreenZ, face, NameHash_Compute(kScreenMaterial), faceBox);
+  EnvironmentWriter e;
+  e.vertexCounts = {uint32_t(vertices.size() / 72)};
+  e.vertexData = {vertices};
+  e.indices = {indices};
+  e.ranges = ranges;
+  RenderDataWriter_Chunks(b, e, {std::vector<float>(1024, 0.25f)});
+  // The GUI's output texture: a dark place holder the GUI's capture takes
+  // over while it draws its off-screen pages.
+  DdsDesc d;
+  d.width = d.height = 8;
+  std::vector<uint8_t> image = DdsWriter_Image(d);
+  for (size_t at = 128; at + 4 <= image.size(); at += 4) {
+    const uint8_t dark[4] = {8, 10, 16, 255};
+    std::memcpy(image.data() + at, dark, 4);
+  }
+  ResourceChunkWriter_Write(b, 1, 0, 2, 0, "Textures\\/GUIMenu_Output.bmp", image);
+  MaterialWriterRecord m{NameHash_Compute(kScreenMaterial), 0, {}, 0, 0, 0, 0};
+  m.textureHash[0] = NameHash_ComputeNoExtension("/GUIMenu_Output.bmp");
+  m.optionFlags = 0x8;  // lights itself
+  for (int k = 0; k < 3; ++k) m.albedo[k] = 1.0f;
+  m.albedo[3] = 0.0f;
+  TableChunkWriter_Materials(b, 29, {m});
+  // The face and the frame round it (a ray on the frame misses the screen).
+  PhenWriterLevel level;
+  auto collisionQuad = [&](float x0, float y0, float x1, float y1, float z) {
+    const uint32_t at = uint32_t(level.vertices.size());
+    level.vertices.insert(level.vertices.end(), {{x0, y1, z}, {x0, y0, z}, {x1, y0, z}, {x1, y1, z}});
+    PhenWriterRecord r{at, at + 1, at + 2, at + 3};
+    r.surfaceFlags = 0x1;  // double-sided
+    level.records.push_back(r);
+  };
+  collisionQuad(kScreenLeft, kScreenTop, kScreenRight, kScreenBottom, kScreenZ);
+  collisionQuad(frameBox[0], frameBox[2], frameBox[1], frameBox[3], kScreenZ + 0.05f);
+  PhenWriter_Chunk(b, level);
+}
+
 }  // namespace
 
 std::vector<uint8_t> SampleFrontEnd_LevelFile() {
@@ -74,8 +173,11 @@ std::vector<uint8_t> SampleFrontEnd_LevelFile() {
   const float start[3] = {0, 1.6f, -6}, menu[3] = {0, 1.6f, 0};
   CutsceneWriter_Write(b, CameraMove("start-mainmenu", start, menu, 1.0f));
   CutsceneWriter_Write(b, CameraMove("mainmenu", menu, menu, 2.0f));
+  // The location before the scene's screen.
+  const float atScreen[3] = {kScreenCentreX, 1.6f, 0}, screenCentre[3] = {kScreenCentreX, 1.5f, 6};
+  CutsceneWriter_Write(b, CameraMove("screen", atScreen, atScreen, 2.0f, screenCentre));
   uint32_t guid = 9500;
-  for (const char* name : {"start-mainmenu", "mainmenu"}) {
+  for (const char* name : {"start-mainmenu", "mainmenu", "screen"}) {
     CutsceneControllerWriterBody controller;
     controller.name = name;
     controller.flags = 0;
@@ -100,6 +202,7 @@ std::vector<uint8_t> SampleFrontEnd_LevelFile() {
   settings.sunDirections[1] = 0.3f;
   SkyWriter_PackSettings(settings, sky.settings);
   SkyWriter_Chunk(b, sky);
+  ScreenModel(b);
   b.EndMarker();
   return b.Take();
 }
@@ -199,7 +302,35 @@ std::vector<uint8_t> SampleFrontEnd_GuiFile() {
   back.widgets = {Button("frontend_again", 300, "Core.StartGame Sample\\Sample")};
   back.drawn = {Caption("frontend_again_text", "AGAIN", 300)};
   back.defaultFocus = {NameHash_Compute("frontend_again")};
-  std::vector<MenuPageSpec> pages = {start, main, back, brightness, campaignPage, difficulty, SampleServerSettings_Page()};
+  // The page on the scene's screen, drawn into the GUI's output texture:
+  // two buttons the mouse on the screen focuses, each with its caption and
+  // a lit square beside it drawn only while it has the focus.
+  MenuPageSpec screen;
+  screen.name = "frontend_screen";
+  screen.offscreen = true;
+  auto screenButton = [](const char* name, const char* text, float top) {
+    MenuWidgetSpec w = Button(name, top, "GUIMenu.ActiveWidget");
+    w.element.bounds[0] = 380;
+    MenuDrawnSpec caption = Caption((std::string(name) + "_text").c_str(), text, 0);
+    caption.element.flags = 0x3F;  // every state
+    caption.element.bounds[0] = 60, caption.element.bounds[2] = 460;
+    MenuDrawnSpec lit;
+    lit.typeId = 1001;
+    lit.version = 5;
+    lit.element.name = std::string(name) + "_lit";
+    lit.element.flags = 0x20;  // focused only
+    lit.element.bounds[0] = 0, lit.element.bounds[1] = 15, lit.element.bounds[2] = 30, lit.element.bounds[3] = 45;
+    w.drawnChildren = {caption, lit};
+    return w;
+  };
+  MenuWidgetSpec extras = screenButton("frontend_screen_extras", "EXTRAS", kSampleFrontEndScreenRows[0]);
+  MenuWidgetSpec credits = screenButton("frontend_screen_credits", "CREDITS", kSampleFrontEndScreenRows[1]);
+  extras.links[3] = NameHash_Compute("frontend_screen_credits");
+  credits.links[2] = NameHash_Compute("frontend_screen_extras");
+  screen.widgets = {extras, credits};
+  screen.defaultFocus = {NameHash_Compute("frontend_screen_extras")};
+  std::vector<MenuPageSpec> pages = {start, main, back, brightness, campaignPage, difficulty, SampleServerSettings_Page(),
+                                     screen};
   for (const MenuPageSpec& p : SampleOptions_Pages()) pages.push_back(p);
   for (const MenuPageSpec& p : SampleCareer_Pages()) pages.push_back(p);
   for (const MenuPageSpec& p : SampleLobbyPages_Pages()) pages.push_back(p);

@@ -8,6 +8,9 @@
 #include "tools/chunk_builder.h"
 #include "tools/menu_page_writer.h"
 #include "tools/table_chunk_writer.h"
+#include "tools/dds_writer.h"
+#include "tools/level_chunk_writer.h"
+#include <string>
 #include "foundation/text/name_hash.h"
 #include <cstring>
 
@@ -73,9 +76,18 @@ MenuWidgetSpec WheelPlace(const char* name, uint32_t id, uint32_t index) {
   lit.element.flags = 0x20;
   lit.element.bounds[2] = lit.element.bounds[3] = kSampleHudWheelSize;
   for (uint32_t& c : lit.corners) c = kSampleHudWheelLit;
-  w.drawnChildren = {lit};
+  // Beside it, the image of the body's weapon of the place's class (0
+  // rifles, 1 pistols, 2 the rest), drawn in every state.
+  MenuDrawnSpec image = lit;
+  image.element.name = std::string(name) + "_image";
+  image.element.flags = 0x3F;
+  image.element.bounds[0] = kSampleHudWheelSize + 10;
+  image.element.bounds[2] = kSampleHudWheelSize + 10 + kSampleHudWeaponImageWidth;
+  image.element.updateScript = "Qel.HUD.RenderWeaponInSlot " + std::to_string(index);
+  w.drawnChildren = {lit, image};
   return w;
 }
+
 
 // The in-game pause page (in-game page 3): a lit band across the screen;
 // its back input resumes the game, its closing tells the HUD screen.
@@ -337,4 +349,27 @@ std::vector<std::vector<uint8_t>> SampleHud_TagMessageSeeds() {
     seeds.push_back(seed);
   }
   return seeds;
+}
+
+// The weapon images: one small texture each (an image draws its whole
+// texture) with its image record, loaded before the records that name it.
+void SampleHud_WeaponImages(ChunkBuilder& b) {
+  struct Picture {
+    const char* texture;  // under "Textures\"
+    uint32_t key;
+    const uint8_t* rgba;
+  };
+  const Picture pictures[3] = {{"HUD\\kar98.dds", NameHash_Compute(kSampleHudRifleImage), kSampleHudRifleImageColour},
+                               {"HUD\\p38.dds", NameHash_Compute(kSampleHudPistolImage), kSampleHudPistolImageColour},
+                               // The image of an empty rifle or other place.
+                               {"HUD\\no_weapon.dds", 0xF7A4D9DBu, kSampleHudEmptyImageColour}};
+  for (const Picture& p : pictures) {
+    DdsDesc d;
+    d.width = 16, d.height = 8;
+    std::vector<uint8_t> image = DdsWriter_Image(d);
+    for (size_t at = 128; at + 4 <= image.size(); at += 4) std::memcpy(image.data() + at, p.rgba, 4);
+    ResourceChunkWriter_Write(b, 1, 0, 2, 0, (std::string("Textures\\") + p.texture).c_str(), image);
+    const std::string base = std::string(p.texture).substr(0, std::strlen(p.texture) - 4);
+    TableChunkWriter_Wkxt(b, 3, p.texture, NameHash_Compute(base.c_str()), {{0, 0, 1, 1, 16, 8, "", p.key}});
+  }
 }

@@ -57,6 +57,19 @@ constexpr float kSampleHudSubtitle[4] = {77, 620, 1203, 680};
 constexpr uint32_t kSampleHudWheelIds[3] = {0xB196320Bu, 0x5F604893u, 0xC656DBE9u};
 constexpr float kSampleHudWheelLeft = 40, kSampleHudWheelTop = 300, kSampleHudWheelSize = 40, kSampleHudWheelStep = 50;
 constexpr uint32_t kSampleHudWheelLit = 0xFFFFD000u;
+// The weapon images right of each wheel place (10 px on, as wide as below,
+// as high as the place), drawn by "Qel.HUD.RenderWeaponInSlot": the
+// rifle's and the pistol's (their blueprints' picture keys name these
+// records) and the empty place's (key 0xF7A4D9DB), each one colour (RGBA).
+// SampleHud_WeaponImages writes their textures and records; it follows the
+// level's other textures (the corona takes the file's first).
+void SampleHud_WeaponImages(ChunkBuilder& b);
+constexpr float kSampleHudWeaponImageWidth = 80;
+inline constexpr const char* kSampleHudRifleImage = "hud kar98";
+inline constexpr const char* kSampleHudPistolImage = "hud p38";
+inline constexpr uint8_t kSampleHudRifleImageColour[4] = {255, 120, 0, 255};
+inline constexpr uint8_t kSampleHudPistolImageColour[4] = {0, 190, 255, 255};
+inline constexpr uint8_t kSampleHudEmptyImageColour[4] = {90, 90, 90, 255};
 // An interaction trigger (class 32794) beside the player's start whose
 // box offers the prompt "USE" (62) while the player stands in it; the
 // interact key sets it off and retires the prompt.

@@ -15,6 +15,12 @@
 #include "hud/core/hud_vars.h"
 #include "hud/shotscore/shot_score.h"
 #include "resources/text/text_table.h"
+#include <cstring>
+
+#include "gui/elements/menu_element.h"
+#include "gui/elements/menu_image.h"
+#include "resources/textures/texture_streaming.h"
+#include "resources/textures/wkxt_table.h"
 
 namespace hud_callbacks_test {
 
@@ -268,6 +274,69 @@ TEST_F(HudCallbacksTest, ShotScoresPrintWhileTheyShow) {
   EXPECT_EQ(Exec(u"Qel.HUD.RenderShotScoreStringForKiller"), "\n");
   TextTableRegistry_Clear();
   HudShotScore_Reset();
+}
+
+}  // namespace hud_callbacks_test
+
+namespace hud_callbacks_test {
+
+// The image commands draw into the image whose script runs: the whole
+// texture of an image key's record. The wheel's weapon image only while
+// the wheel shows (without a body: the empty images, the pistol's own for
+// class 1); the progress bar's image A for the search, B for a revival.
+TEST_F(HudCallbacksTest, ImagesDrawnIntoTheRunningImage) {
+  const int32_t group = TextureStreaming_CurrentGroup();
+  struct Key {
+    uint32_t key;
+    int32_t slot;
+  };
+  const Key keys[] = {{kHudEmptyWeaponImage, 11}, {kHudEmptyPistolImage, 12}, {0xA1u, 13}, {0xB2u, 14}};
+  for (const Key& k : keys) {
+    WkxtRecord r{};
+    r.key = k.key;
+    r.slot = k.slot;
+    r.u0 = r.v0 = 0.25f, r.u1 = r.v1 = 0.5f;  // drawn whole all the same
+    ASSERT_TRUE(WkxtRecord_Add(r));
+  }
+  hud->progressBarImage[0] = 0xA1u, hud->progressBarImage[1] = 0xB2u;
+  HudVars& v = Hud_Vars();
+  auto run = [](const char* command, const char* parameter) {
+    MenuImage im;
+    im.scripts = new MenuElementScripts;
+    std::strcpy(im.scripts->updateCommand.text, command);
+    std::strcpy(im.scripts->updateCommand.parameter, parameter);
+    im.uvRect[2] = 0.75f;
+    im.Update(0.1f);
+    EXPECT_TRUE(im.textureSlot < 0 || im.uvRect[2] == 1.0f) << command << " " << parameter;
+    return im.textureSlot;
+  };
+  struct Case {
+    bool wheel, search, revive;
+    const char* command;
+    const char* parameter;
+    int32_t slot;
+  };
+  const Case cases[] = {
+      {false, false, false, "Qel.HUD.RenderWeaponInSlot", "0", -1},
+      {true, false, false, "Qel.HUD.RenderWeaponInSlot", "0", 11},
+      {true, false, false, "Qel.HUD.RenderWeaponInSlot", "1", 12},
+      {true, false, false, "Qel.HUD.RenderWeaponInSlot", "2", 11},
+      {false, false, false, "Qel.HUD.PopulateProgressBarImage", "", -1},
+      {false, true, true, "Qel.HUD.PopulateProgressBarImage", "", 13},
+      {false, false, true, "Qel.HUD.PopulateProgressBarImage", "", 14},
+  };
+  for (const Case& c : cases) {
+    v.displayPetalGraph = c.wheel;
+    v.displaySearchProgressBar = c.search;
+    v.displayResusitationProgress = c.revive;
+    EXPECT_EQ(run(c.command, c.parameter), c.slot) << c.command << " " << c.parameter << " " << c.wheel;
+  }
+  // A key without a record draws nothing.
+  hud->progressBarImage[0] = 0xC3u;
+  v.displaySearchProgressBar = true;
+  EXPECT_EQ(run("Qel.HUD.PopulateProgressBarImage", ""), -1);
+  v.displayPetalGraph = v.displaySearchProgressBar = v.displayResusitationProgress = false;
+  WkxtTable_ReleaseGroups(group);
 }
 
 }  // namespace hud_callbacks_test

@@ -21,6 +21,8 @@ namespace {
 GuiCaptureTarget* g_capture = nullptr;
 GpuTexture* g_imageTexture = nullptr;
 gpu::Viewport g_savedViewport{};
+int32_t g_savedRenderSize[2] = {0, 0};
+bool g_renderSizeSaved = false;
 
 bool ScreenReady() { return RenderDevice_Get()->ready && RenderDevice_Get()->context; }
 
@@ -145,13 +147,29 @@ void GuiCaptureTarget::Release() {
 void GuiCaptureTarget::BeginCapture() {
   if (!target || !ScreenReady()) return;
   const float black[4] = {0, 0, 0, 0};
+  // The last frame's screens read the texture: off the shader slots first.
+  if (target->view) RenderDevice_Get()->context->UnbindViewsOf(target->view->GetResource());
   RenderDevice_Get()->context->ClearRenderTarget(target->view, black);
   Render_SetRenderTarget(target, nullptr);
   g_savedViewport = RenderBindings_Get()->viewport;
   Render_SetViewport(0, 0, 1280, 720);
+  // The 2D batches map pixels by the render size: the target's while it
+  // is drawn into, so its pages keep their 1280 x 720 layout whatever the
+  // back buffer's size.
+  RenderDevice* rd = RenderDevice_Get();
+  g_savedRenderSize[0] = rd->renderWidth;
+  g_savedRenderSize[1] = rd->renderHeight;
+  rd->renderWidth = 1280;
+  rd->renderHeight = 720;
+  g_renderSizeSaved = true;
 }
 
 void GuiCaptureTarget::EndCapture() {
+  if (g_renderSizeSaved) {
+    RenderDevice_Get()->renderWidth = g_savedRenderSize[0];
+    RenderDevice_Get()->renderHeight = g_savedRenderSize[1];
+    g_renderSizeSaved = false;
+  }
   if (!ScreenReady()) return;
   Render_UnbindRenderTargets();
   const gpu::Viewport v = g_savedViewport;
