@@ -27,8 +27,10 @@ done
 echo
 python3 scripts/bench_table.py bench/table.txt "$OUT"/*.json
 # Whole played frames of the sample level and its battles (BENCH_FRAMES
-# played frames a configuration, default 3000).
+# played frames a configuration, default 3000). -workers=7 plays a machine
+# of 8 processors, so those rows get a core for each of the 7 workers and
+# the main thread (BENCH_FRAME_CPUS, default 1-8).
 case "frame_bench" in *"${1:-}"*)
   echo
-  python3 bench/frame_bench.py "$B" --frames="${BENCH_FRAMES:-3000}" --cpus="$CPUS" ;;
+  python3 bench/frame_bench.py "$B" --frames="${BENCH_FRAMES:-3000}" --cpus="${BENCH_FRAME_CPUS:-1-8}" ;;
 esac

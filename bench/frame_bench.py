@@ -92,7 +92,9 @@ def main():
         return 2
     build = sys.argv[1]
     frames = 3000
-    cpus = os.environ.get("BENCH_CPUS", "1-7")
+    # 7 workers and the main thread: a core each (-workers=N plays a machine
+    # of N + 1 processors).
+    cpus = os.environ.get("BENCH_FRAME_CPUS", "1-8")
     for a in sys.argv[2:]:
         if a.startswith("--frames="):
             frames = int(a.split("=", 1)[1])

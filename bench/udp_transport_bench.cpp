@@ -2,10 +2,9 @@
 // (a client connection sending sequenced game messages, resent until the
 // host acknowledges them) against ENet's reliable channel when it is
 // installed (libenet-dev). Counters: messages per second and CPU time per
-// message. Our row is bound by the protocol: at most 31 datagrams of 1 KB
-// fit the 32 KB resend queue, and acknowledgements go out per 32 numbers or
-// every 250 ms, so a full window waits for the timed flush; the 2,000-message
-// row shows the rate in seconds rather than minutes.
+// message. At most 31 datagrams of 1 KB fit the 32 KB resend queue; the
+// host acknowledges at once when half of it is pending, so the window keeps
+// moving without the 250 ms timed flush.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -68,6 +67,15 @@ void BM_OrvexReliable(benchmark::State& state) {
     host.accepting = 1;
     NetConnection* c = NetTransport_FindOrAddConnection(&client, NetAddress_FromIPv4(0x0100007Fu), hostPort, true);
     for (int i = 0; i < 10000 && !clientGame.established; ++i) Pump(&host, &client);
+    // The challenge request went before the host had a connection, so
+    // nothing acknowledged it: it waits for the resend pass (500 ms), whose
+    // copy the host acknowledges. Sequence numbers wrap after 65,533
+    // datagrams, well within that at loopback rates, and a number still
+    // queued cannot be used again (the connection would close).
+    for (int i = 0; i < 3000 && c->resend.count != 0; ++i) {
+      Pump(&host, &client);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     uint8_t body[20 + kMessageBytes] = {};
     NetWire_PutU16(body, 40000);
     NetWire_PutU32(body + 16, kMessageBytes | 0x80000000u);
@@ -86,13 +94,15 @@ void BM_OrvexReliable(benchmark::State& state) {
       }
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    state.SetIterationTime(seconds);
     state.counters["msg/s"] = double(kMessages) / seconds;
     state.counters["cpu_us/msg"] = (CpuSeconds() - cpu0) * 1e6 / double(kMessages);
     NetTransport_UpdateConnections(&client);
   }
   PlatNet_Cleanup();
 }
-BENCHMARK(BM_OrvexReliable)->Arg(2000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Timed from the first message on: the handshake is not part of the row.
+BENCHMARK(BM_OrvexReliable)->Arg(2000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 #if ORVEX_BENCH_ENET
 void BM_EnetReliable(benchmark::State& state) {
@@ -133,6 +143,7 @@ void BM_EnetReliable(benchmark::State& state) {
       }
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    state.SetIterationTime(seconds);
     state.counters["msg/s"] = double(kMessages) / seconds;
     state.counters["cpu_us/msg"] = (CpuSeconds() - cpu0) * 1e6 / double(kMessages);
     enet_host_destroy(client);
@@ -140,7 +151,7 @@ void BM_EnetReliable(benchmark::State& state) {
   }
   enet_deinitialize();
 }
-BENCHMARK(BM_EnetReliable)->Arg(2000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_EnetReliable)->Arg(2000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 #endif
 
 }  // namespace

@@ -2,7 +2,8 @@
 """Prints the summary table of ./bench.sh from the programs' JSON results.
 
 Times are processor time per iteration, or wall time for rows whose name
-says real_time (the multi-threaded ones).
+says real_time (the multi-threaded ones) or manual_time (timed by the
+benchmark itself: the network rows).
 
 Rows whose benchmarks report a state check (the counters "resting",
 "inside" and "through" of the physics rows, and "pairs" when given) get a
@@ -31,7 +32,7 @@ def medians(paths, checks):
             scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}[b.get("time_unit", "ns")]
             # Processor time for one-thread rows (steadier on a shared
             # machine); wall time for the rows that ask for it.
-            t = (b["real_time"] if "real_time" in name else b["cpu_time"]) * scale
+            t = (b["real_time"] if "real_time" in name or "manual_time" in name else b["cpu_time"]) * scale
             if b.get("run_type") == "aggregate" or name not in out:
                 out[name] = t
                 if all(c in b for c in CHECK_COUNTERS):

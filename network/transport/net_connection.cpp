@@ -139,6 +139,7 @@ void FlushAcks(NetConnection* c) {
   for (uint32_t i = 0; i < c->ackCount; ++i) NetWire_PutU16(body + 4 + 2 * i, c->ackBuffer[2 + i]);
   const uint32_t n = c->ackCount;
   c->ackCount = 0;
+  c->ackBytes = 0;
   NetConnection_SendDatagram(c, body, int32_t(4 + 2 * n), false);
 }
 
@@ -168,6 +169,7 @@ void NetConnection_Init(NetConnection* c, NetTransport* transport, const NetAddr
   c->lastReceiveMs = transport->game->nowMs;
   c->lastKeepAliveMs = c->lastPongMs = c->lastAckFlushMs = c->lastResendMs = 0;
   c->ackCount = 0;
+  c->ackBytes = 0;
   c->missingCount = 0;
   c->highest = 0;
   c->closingTimer = 0.0f;
@@ -254,9 +256,10 @@ bool NetConnection_SendControl(NetConnection* c, uint16_t type, bool reliable, c
   return NetConnection_SendDatagram(c, body, int32_t(length + 4), reliable);
 }
 
-bool NetConnection_TrackSequence(NetConnection* c, uint16_t sequence) {
+bool NetConnection_TrackSequence(NetConnection* c, uint16_t sequence, uint32_t bytes) {
   c->ackBuffer[2 + c->ackCount++] = sequence;
-  if (c->ackCount >= kNetAckBatch) FlushAcks(c);
+  c->ackBytes += bytes < kResendQueueBytes ? bytes : kResendQueueBytes;
+  if (c->ackCount >= kNetAckBatch || c->ackBytes >= kResendQueueBytes / 2) FlushAcks(c);
   if (sequence == c->highest) return true;
   if (c->highest == 0 || NetSequence_After(sequence, c->highest)) {
     const uint32_t gap = Distance(sequence, c->highest);
@@ -285,7 +288,7 @@ bool NetConnection_Receive(NetConnection* c, const uint8_t* d, uint32_t length) 
   NetConnectionGame* g = GameOf(c);
   const uint16_t sequence = NetWire_U16(d);
   const uint16_t type = NetWire_U16(d + 4);
-  if (sequence != 0 && NetConnection_TrackSequence(c, sequence)) {
+  if (sequence != 0 && NetConnection_TrackSequence(c, sequence, length)) {
     if (type == kNetCtlChallengeRequest && Now(c) - c->lastReceiveMs > kStalePeerMs) {
       // The same address and port asks again after a long silence: the
       // peer restarted. The old connection goes.

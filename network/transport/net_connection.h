@@ -76,6 +76,7 @@ struct NetConnection {
   uint32_t lastPongMs = 0;
   uint16_t ackBuffer[2 + kNetAckBatch] = {};
   uint32_t ackCount = 0;
+  uint32_t ackBytes = 0;  // datagram bytes behind the pending numbers
   uint32_t lastAckFlushMs = 0;
   uint32_t lastResendMs = 0;
   uint32_t missingCount = 0;
@@ -98,8 +99,13 @@ bool NetConnection_SendControl(NetConnection* c, uint16_t type, bool reliable, c
 // A datagram whose checksum was verified; false stops the current poll.
 bool NetConnection_Receive(NetConnection* c, const uint8_t* datagram, uint32_t length);
 // True when the datagram is to be dropped (a duplicate, or one past a gap
-// too large, which closes the connection with reason 3).
-bool NetConnection_TrackSequence(NetConnection* c, uint16_t sequence);
+// too large, which closes the connection with reason 3). The number joins
+// the pending acknowledgements, which go out at once when 32 are pending or
+// when the datagrams behind them (`bytes` each, header included) fill half
+// of the sender's resend queue: a sender of large datagrams reaches its
+// queue's byte limit before 32 numbers and would otherwise stall until the
+// timed flush.
+bool NetConnection_TrackSequence(NetConnection* c, uint16_t sequence, uint32_t bytes = 0);
 void NetConnection_Update(NetConnection* c);
 bool NetConnection_ResendPending(NetConnection* c);
 void NetConnection_OnClientClosed(NetConnection* c);

@@ -235,6 +235,42 @@ TEST_F(HostTest, SequencesAreTrackedWithGapsAndDuplicates) {
   ResendQueue_Clear(&far.resend);
 }
 
+// Pending acknowledgements go out without waiting for the timed flush once
+// 32 numbers are pending or the datagrams behind them fill half of the
+// sender's 32 KB resend queue; a window of large datagrams would otherwise
+// stall until the 250 ms flush.
+TEST_F(HostTest, AcknowledgementsGoOutAtThirtyTwoNumbersOrHalfTheSendersQueue) {
+  struct Case {
+    uint32_t bodyBytes;
+    uint32_t firstFlushAt;  // datagrams received when the first 0xF009 goes
+  } cases[] = {{2, 32}, {500, 32}, {1024, 16}, {2000, 9}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.bodyBytes);
+    NetTransport_UpdateConnections(t);
+    NetConnection* c = Join();
+    ASSERT_NE(c, nullptr);
+    c->ackCount = 0;  // the request's own number
+    c->ackBytes = 0;
+    t->sent.clear();
+    std::vector<uint8_t> body(k.bodyBytes, 0x5A);
+    NetWire_PutU16(body.data(), kNetCtlKeepAlive);
+    for (uint32_t i = 1; i <= k.firstFlushAt; ++i) {
+      Deliver(t, Datagram(uint16_t(3 + i), body), kPeer, kPeerPort);
+      const auto acks = t->OfType(kNetCtlAcks);
+      if (i < k.firstFlushAt) {
+        ASSERT_TRUE(acks.empty()) << i;
+        continue;
+      }
+      ASSERT_EQ(acks.size(), 1u);
+      ASSERT_EQ(acks[0].bytes.size(), 8 + 2 * i);
+      for (uint32_t n = 0; n < i; ++n) EXPECT_EQ(acks[0].U16(8 + 2 * n), 4 + n);
+    }
+    EXPECT_EQ(c->ackCount, 0u);
+    EXPECT_EQ(c->ackBytes, 0u);
+    c->state = kNetConnClosed;
+  }
+}
+
 TEST_F(HostTest, NumberingSkipsReservedValuesAndTheReceiverFollowsAcrossTheWrap) {
   NetConnection s, r;
   NetConnection_Init(&s, t, kPeer, 1, false);
