@@ -16,7 +16,8 @@
 # than the near floor; the lamp's corona a warm glow over the sky, its
 # light shaft a warm haze below it. The
 # same run gives the same bytes twice, 1 and 4 rasteriser workers give the
-# same bytes, and so do the programs' row forms and their one-pixel forms. With the console's toggle key pressed in the
+# same bytes, and so do the programs' row forms and their one-pixel forms.
+# With the console's toggle key pressed in the
 # level, its view darkens the top half of the frame and leaves the rest.
 set -u
 exe="$1"
