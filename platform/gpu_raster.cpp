@@ -1171,9 +1171,6 @@ void StencilApply(const Pipeline& p, uint8_t* at, uint32_t op) {
   at[4] = uint8_t((old & ~mask) | (v & mask));
 }
 
-// One pixel in the device's order: the stencil test, the depth test, the
-// program (a discard changes nothing), then the depth, stencil and colour
-// writes. `front` picks the stencil face.
 // The stencil and depth tests of a pixel before its program runs: false
 // when it stops there (the tests' operations applied). `stored` is its
 // depth and stencil texel (null without either test), `face` the stencil
@@ -1215,6 +1212,9 @@ void PixelWrites(const Pipeline& p, float z, uint8_t* stored, const StencilFaceD
   }
 }
 
+// One pixel in the device's order: the stencil test, the depth test, the
+// program (a discard changes nothing), then the depth, stencil and colour
+// writes. `front` picks the stencil face.
 void ShadePixel(const Pipeline& p, RasterPixel& px, int32_t x, int32_t y, bool front) {
   uint8_t* stored;
   const StencilFaceDesc* face;

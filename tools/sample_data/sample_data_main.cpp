@@ -2218,10 +2218,13 @@ void SampleEffects(ChunkBuilder& b) {
   LightShaftWriterBody shaft;
   shaft.position[1] = -6.0f;
   // Driven by the lamp 7830: 0.4 m across at the lamp, 1 m at 2 m below it,
-  // ending above the soldiers' heads behind it.
+  // ending above the soldiers' heads behind it; seen from nearer than 6 m
+  // (a player under the lamp) it is gone, fading in up to 8 m.
   shaft.nearRadius = 0.4f;
   shaft.farRadius = 1.0f;
   shaft.farDistance = 2.0f;
+  shaft.fadeInDistance = 8.0f;
+  shaft.fadeInRange = 2.0f;
   shaft.textureHash[0] = shaft.textureHash[1] = NameHash_ComputeNoExtension("Textures\\shaft.tga");
   // Its flare lies ahead of the player, low behind the ground from the start
   // view: queued and drawn, hidden by the scene.
