@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/gpu.h"
+#include "platform/gpu_glsl.h"
 #include "platform/gpu_raster.h"
 #include "render/effects/glow/glow_shaders.h"
 #include "render/effects/glow/light_shaft_renderer.h"
@@ -148,6 +149,84 @@ bool LsGlowPs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
   return true;
 }
 
+// The same programs in GLSL for a device on the graphics card (gpu_glsl.h).
+const char kLsShaftVsText[] = R"(
+vec3 unit(vec3 v) {
+  float l = sqrt(dot(v, v));
+  return l > 0.0 ? v / l : v;
+}
+void vsMain(int vid, inout vec4 pos, inout vec4 v0, inout vec4 v1) {
+  if (!vbHas() || !cbHas(0, 416) || !cbHas(1, 128)) return;
+  vec3 xy = vbVec3(0);
+  float u = vbFloat(12), v = vbFloat(16), t = vbFloat(24);
+  vec4 g = cbVec4(1, 64);
+  vec3 local = vec3(xy.x * g.x * (1.0 - t) + xy.x * g.y * t, xy.y * g.x * (1.0 - t) + xy.y * g.y * t,
+                    g.z * (1.0 - t) + g.w * t);
+  vec4 r0 = cbVec4(1, 0), r1 = cbVec4(1, 16), r2 = cbVec4(1, 32), r3 = cbVec4(1, 48);
+  vec3 world = vec3(dot(r0.xyz, local), dot(r1.xyz, local), dot(r2.xyz, local)) + r3.xyz;
+  pos = rowTimes(vec4(world, 1.0), cbMatrix(0, 128));
+  vec3 axis = unit(vec3(r0.z, r1.z, r2.z));
+  vec3 surface = unit(vec3(xy.x * r0.x + xy.y * r0.y, xy.x * r1.x + xy.y * r1.y, xy.x * r2.x + xy.y * r2.y));
+  vec3 toEye = unit(cbVec3(0, 384) - world);
+  float along = dot(axis, toEye);
+  vec3 facing = unit(toEye - axis * along);
+  float e = dot(surface, facing);
+  vec4 k = cbVec4(1, 112);
+  v0 = vec4(u * k.x + k.z, v, u * k.y + k.w, t);
+  v1 = vec4(pos.w, abs(along) * abs(along) * abs(along) + 0.2, max(e, 0.0), 2.0 * (g.x * (1.0 - t) + g.y * t));
+}
+)";
+const char kLsShaftPsText[] = R"(
+bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout vec4 o3) {
+  if (!vcbHas(0, 416) || !cbHas(1, 128)) return false;
+  vec4 a = SAMPLE(0, 8, v0.xy, dFdx(v0.xy), dFdy(v0.xy));
+  vec4 b = SAMPLE(1, 8, v0.zy, dFdx(v0.zy), dFdy(v0.zy));
+  float t = v0.w;
+  float nearFade = clamp((v1.x - 0.5) * 0.25, 0.0, 1.0) * 2.0;
+  vec4 c = a * b * (cbVec4(1, 80) * (1.0 - t) + cbVec4(1, 96) * t) * nearFade;
+  if (c.a < 0.001) return false;
+  vec4 unpack = vcbVec4(0, 400);
+  float depth = LOAD(10, ivec2(gl_FragCoord.xy)).r;
+  float denominator = unpack.w - depth;
+  float scene = denominator != 0.0 ? unpack.z / denominator : 0.0;
+  float e = v1.z;
+  float soft = min((scene - v1.x) / max(e * v1.w, 0.001), 1.0);
+  float edge = max((e - 0.5) * 2.0 - v1.y, 0.0);
+  c.a *= edge * edge * soft;
+  if (c.a < 0.001) return false;
+  o0 = c;
+  return true;
+}
+)";
+const char kLsGlowVsText[] = R"(
+void vsMain(int vid, inout vec4 pos, inout vec4 v0, inout vec4 v1) {
+  if (!vbHas() || !cbHas(0, 416) || !cbHas(1, 128)) return;
+  vec3 p = vbVec3(0);
+  vec4 r0 = cbVec4(1, 0), r1 = cbVec4(1, 16), r2 = cbVec4(1, 32), r3 = cbVec4(1, 48);
+  vec3 world = vec3(dot(r0.xyz, p), dot(r1.xyz, p), dot(r2.xyz, p)) + r3.xyz;
+  pos = rowTimes(vec4(world, 1.0), cbMatrix(0, 128));
+  v0 = vec4(vbFloat(28), vbFloat(32), vbFloat(36), pos.w);
+  v1 = vec4(vbFloat(12), vbFloat(16), vbFloat(20), vbFloat(24)) * 2.0;
+}
+)";
+const char kLsGlowPsText[] = R"(
+bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout vec4 o3) {
+  if (!vcbHas(0, 416)) return false;
+  vec4 t = SAMPLE(0, 8, v0.xy, dFdx(v0.xy), dFdy(v0.xy));
+  if (t.a < 0.001) return false;
+  if (v0.z > 0.0) {
+    vec4 unpack = vcbVec4(0, 400);
+    float depth = LOAD(10, ivec2(gl_FragCoord.xy)).r;
+    float denominator = unpack.w - depth;
+    float scene = denominator != 0.0 ? unpack.z / denominator : 0.0;
+    t.a *= min(abs(scene - v0.w) / v0.z, 1.0);
+  }
+  if (t.a < 0.001) return false;
+  o0 = t * v1;
+  return true;
+}
+)";
+
 }  // namespace
 
 void LightShaft_RegisterPrograms() {
@@ -155,4 +234,8 @@ void LightShaft_RegisterPrograms() {
   gpu::Raster_SetPixelProgram(kGlowShaftPs, LsShaftPs);
   gpu::Raster_SetVertexProgram(kGlowShaftGlowVs, LsGlowVs);
   gpu::Raster_SetPixelProgram(kGlowShaftGlowPs, LsGlowPs);
+  gpu::Glsl_SetProgram(gpu::kStageVertex, kGlowShaftVs, kLsShaftVsText);
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kGlowShaftPs, kLsShaftPsText);
+  gpu::Glsl_SetProgram(gpu::kStageVertex, kGlowShaftGlowVs, kLsGlowVsText);
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kGlowShaftGlowPs, kLsGlowPsText);
 }
