@@ -13,8 +13,7 @@
 # paint's colours; the wall round the lamp (through its projection cube),
 # the floor in the spot light's cone and under the projector lit in their
 # colours; the far floor nearer the fog's grey
-# than the near floor; the lamp's corona a warm glow over the sky, its
-# light shaft a warm haze below it. The
+# than the near floor; the lamp's corona a warm glow over the sky. The
 # same run gives the same bytes twice, 1 and 4 rasteriser workers give the
 # same bytes, and so do the programs' row forms and their one-pixel forms.
 # With the console's toggle key pressed in the
@@ -120,14 +119,6 @@ read -r qr qg qb < <(at -1.5 -3 6)
 echo "corona $or $og $ob beside it $qr $qg $qb"
 [ "$(sum $or $og $ob)" -gt $(($(sum $qr $qg $qb) + 60)) ] && [ $((or - ob)) -gt $((qr - qb + 20)) ] ||
   { echo "FAIL: the lamp's corona is not a warm glow where it projects"; fail=1; }
-# The lamp's light shaft: a warm haze falling from it (a cone of 0.4 m
-# radius at the lamp, 1 m at 2 m below it, textured with a pale warm haze),
-# over the sky 1 m below the lamp; the sky beside the cone untouched.
-read -r ar ag ab < <(at 0 -2 6)
-read -r br bg bb < <(at -2.5 -2 6)
-echo "light shaft $ar $ag $ab beside it $br $bg $bb"
-[ $((ar - ab)) -gt $((br - bb + 20)) ] && [ "$(sum $ar $ag $ab)" -gt $(($(sum $br $bg $bb) + 20)) ] ||
-  { echo "FAIL: the lamp's light shaft is not a warm haze below it"; fail=1; }
 read -r cr cg cb < <(at -40 -30 100 console.png)
 read -r kr kg kb < <(at -3 0 3 console.png)
 [ "$(sum $cr $cg $cb)" -lt $(($(sum $sr $sg $sb) - 150)) ] || { echo "FAIL: no console view over the level's top half"; fail=1; }

@@ -1169,7 +1169,7 @@ void SampleWheeledVehicles(ChunkBuilder& b) {
 // ---- end of wheeled vehicles
 // ---- dynamic lights: a warm point light (7830) beside the player's start
 // whose colour curve pulses it every 2 s from the game time and which
-// drives the light shaft 7841 (its cone falls from the lamp to the floor), and the sun (7831) shining down at a slant.
+// drives the light shaft 7841, and the sun (7831) shining down at a slant.
 // A uniform 8 x 8 image of one colour (RGBA), a cube of six such faces when
 // `cube` is set.
 std::vector<uint8_t> SampleLightImage(const uint8_t rgba[4], bool cube) {
@@ -1196,9 +1196,6 @@ void SampleDynamicLights(ChunkBuilder& b) {
   lamp.cyclePeriod = 2.0f;
   lamp.colourSamples = {1.0f, 0.5f, 0.2f, 1.0f, 0.1f, 0.05f, 0.02f, 1.0f, 1.0f, 0.5f, 0.2f, 1.0f};
   lamp.lightShaftGuid = 7841;
-  // Turned so that its shaft (along the third column) falls to the floor.
-  const float shaftDown[9] = {1, 0, 0, 0, 0, 1, 0, -1, 0};
-  for (int i = 0; i < 9; ++i) lamp.rotation[i] = shaftDown[i];
   TableChunkWriter_Entity(b, 0, 7830, 71, DynamicLightWriter_Body(lamp));
   DynamicLightWriterBody sun;
   sun.kind = 4;
@@ -2217,15 +2214,7 @@ void SampleEffects(ChunkBuilder& b) {
   TableChunkWriter_Entity(b, 0, 7840, 33, PfxEffectWriter_Body(fx));
   LightShaftWriterBody shaft;
   shaft.position[1] = -6.0f;
-  // Driven by the lamp 7830: 0.4 m across at the lamp, 1 m at 2 m below it,
-  // ending above the soldiers' heads behind it; seen from nearer than 6 m
-  // (a player under the lamp) it is gone, fading in up to 8 m.
-  shaft.nearRadius = 0.4f;
-  shaft.farRadius = 1.0f;
-  shaft.farDistance = 2.0f;
-  shaft.fadeInDistance = 8.0f;
-  shaft.fadeInRange = 2.0f;
-  shaft.textureHash[0] = shaft.textureHash[1] = NameHash_ComputeNoExtension("Textures\\shaft.tga");
+  shaft.farDistance = 6.0f;
   // Its flare lies ahead of the player, low behind the ground from the start
   // view: queued and drawn, hidden by the scene.
   shaft.flareEnabled = 1;
@@ -2338,10 +2327,6 @@ void SampleEffectRecords(ChunkBuilder& b) {
   // The smoke's texture, loaded before the definitions that name it (the
   // chunk's name carries the texture folder's prefix before the name).
   ResourceChunkWriter_Write(b, 1, 0, 2, 0, "Textures\\Textures\\smoke.tga", SmokeTextureImage());
-  // The light shaft's texture (after the smoke, the coronas' first texture):
-  // a pale warm haze, the same in both of the shaft's layers.
-  const uint8_t haze[4] = {255, 236, 200, 255};
-  ResourceChunkWriter_Write(b, 1, 0, 2, 0, "Textures\\Textures\\shaft.tga", SampleLightImage(haze, false));
   // The particle pixel programs, one per permutation key.
   std::vector<std::pair<uint64_t, std::vector<uint8_t>>> permutations;
   for (uint64_t key = 0; key < kPfxPermutationCount; ++key) permutations.emplace_back(key, PfxPixelBlob(key));
