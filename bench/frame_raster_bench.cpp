@@ -3,7 +3,9 @@
 // normal and albedo targets with depth) of the yard's floor, walls and box
 // seen from the player's start, then the HDR tone map (its own program)
 // over the whole frame into an 8-bit target, at 1920 x 1080 and 640 x 360
-// on 1 and 7 workers. Goal: 50 ms for 1920 x 1080 on 7 workers.
+// on 1 and 7 workers; the lit rows (fourth argument 1) add the screen-space
+// obscurance over the filled normal buffer (its own program and constants)
+// between the two. Goal: 50 ms for 1920 x 1080 on 7 workers.
 //
 // No peer runs beside it: no public software rasteriser runs these
 // programs, so the rows report our times only.
@@ -13,11 +15,14 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/math/mat44.h"
 #include "platform/gpu.h"
 #include "platform/gpu_raster.h"
 #include "render/scene/atmosphere/hdr.h"
 #include "render/scene/atmosphere/hdr_programs.h"
+#include "render/scene/atmosphere/atmosphere_shaders.h"
 #include "render/scene/environment/world_mesh.h"
+#include "render/scene/lighting/ssao.h"
 
 namespace {
 
@@ -45,16 +50,28 @@ void Put(std::vector<BenchVertex>* out, float x, float y, float z, const float n
 
 class BenchFrame {
  public:
-  BenchFrame(uint32_t w, uint32_t h) : w_(w), h_(h) {
+  BenchFrame(uint32_t w, uint32_t h, bool lit) : w_(w), h_(h), lit_(lit) {
     const int32_t level = gpu::kLevel11_0;
     gpu::CreateDevice(&level, 1, &dev_, nullptr, &ctx_);
     WorldMesh_RegisterPrograms();
+    SsaoProgram_Register();
     HdrPrograms_Register(kBenchHdrVs, kBenchQuarter, kBenchLog, kBenchReduce, kBenchAverage, kBenchAdapt, kBenchToneMap);
     gpu::Raster_Enable(true);
     colour_ = Target(gpu::kFmtR11G11B10Float, &colourTex_);
     normal_ = Target(gpu::kFmtR16G16B16A16Float, &normalTex_);
     albedo_ = Target(gpu::kFmtR16G16B16A16Float, &albedoTex_);
     final_ = Target(gpu::kFmtR8G8B8A8Unorm, &finalTex_);
+    ao_ = Target(gpu::kFmtR8Unorm, &aoTex_);
+    dev_->CreateShaderView(normalTex_, nullptr, &normalView_);
+    // The obscurance's constants of the bench camera: the view moved 0.2 m
+    // (the view-projection's y offset over its y scale), its field of view
+    // and aspect from the projection's scales.
+    Mat44 view = Mat44_Identity();
+    view.m[3][1] = 0.2f;
+    const SsaoConstants sk = Ssao_BuildConstants(view, float(w), float(h), 1.0f / 1.49661f, 1.49661f / 0.841841f,
+                                                 *Ssao_Vars());
+    ssao_ = Constants(sizeof sk, nullptr);
+    Fill(ssao_, &sk, sizeof sk);
     gpu::TextureDesc d{w, h, 1, 1, 1, gpu::kFmtD32Float, 1, 0, gpu::kUsageDefault, gpu::kBindDepthStencil, 0, 0};
     dev_->CreateTexture(2, d, nullptr, &depthTex_);
     dev_->CreateDepthView(depthTex_, nullptr, &depth_);
@@ -96,6 +113,7 @@ class BenchFrame {
     fillPs_ = Shader(gpu::kStagePixel, kWorldMeshFillPs);
     hdrVs_ = Shader(gpu::kStageVertex, kBenchHdrVs);
     tonePs_ = Shader(gpu::kStagePixel, kBenchToneMap);
+    ssaoPs_ = Shader(gpu::kStagePixel, uint8_t(kAtmosphereProgramBase + kShaderSsaoPs));
     gpu::RasterizerDesc rd{3, 3, 1, 0, 0, 0, 1, 0, 0, 0};
     dev_->CreateRasterizerState(rd, &cull_);
     // The tone map reads the scene through the frame's point-clamped sampler.
@@ -109,7 +127,8 @@ class BenchFrame {
   }
   ~BenchFrame() {
     ctx_->ClearState();
-    for (gpu::Object* o : std::initializer_list<gpu::Object*>{colour_, normal_, albedo_, final_, colourView_, depth_,
+    for (gpu::Object* o : std::initializer_list<gpu::Object*>{ao_, aoTex_, normalView_, ssao_, ssaoPs_,
+                                                             colour_, normal_, albedo_, final_, colourView_, depth_,
                                                              colourTex_, normalTex_, albedoTex_, finalTex_, depthTex_,
                                                              vb_, fullscreen_, frame_, fill_, tone_, worldVs_, fillPs_,
                                                              hdrVs_, tonePs_, cull_, point_})
@@ -137,11 +156,22 @@ class BenchFrame {
     ctx_->SetShader(gpu::kStagePixel, fillPs_);
     ctx_->SetTopology(gpu::kTopologyTriangleList);
     ctx_->Draw(vertexCount_, 0);
-    // The tone map of the whole frame.
-    ctx_->SetRenderTargets(1, &final_, nullptr);
     ctx_->SetRasterizerState(nullptr);
     const uint32_t fstride = 16;
     ctx_->SetVertexBuffers(0, 1, &fullscreen_, &fstride, &offset);
+    ctx_->SetShader(gpu::kStageVertex, hdrVs_);
+    if (lit_) {
+      // The obscurance over the normal buffer.
+      ctx_->SetRenderTargets(1, &ao_, nullptr);
+      ctx_->SetShaderResources(gpu::kStagePixel, 1, 1, &normalView_);
+      ctx_->SetConstantBuffers(gpu::kStagePixel, 1, 1, &ssao_);
+      ctx_->SetShader(gpu::kStagePixel, ssaoPs_);
+      ctx_->Draw(3, 0);
+      gpu::View* none = nullptr;
+      ctx_->SetShaderResources(gpu::kStagePixel, 1, 1, &none);
+    }
+    // The tone map of the whole frame.
+    ctx_->SetRenderTargets(1, &final_, nullptr);
     ctx_->SetShaderResources(gpu::kStagePixel, 0, 1, &colourView_);
     ctx_->SetConstantBuffers(gpu::kStagePixel, 1, 1, &tone_);
     ctx_->SetSamplers(gpu::kStagePixel, 1, 1, &point_);
@@ -186,29 +216,36 @@ class BenchFrame {
                 *tone_ = nullptr;
   gpu::View *colour_ = nullptr, *normal_ = nullptr, *albedo_ = nullptr, *final_ = nullptr, *colourView_ = nullptr,
             *depth_ = nullptr;
-  gpu::Shader *worldVs_ = nullptr, *fillPs_ = nullptr, *hdrVs_ = nullptr, *tonePs_ = nullptr;
+  gpu::Shader *worldVs_ = nullptr, *fillPs_ = nullptr, *hdrVs_ = nullptr, *tonePs_ = nullptr, *ssaoPs_ = nullptr;
+  bool lit_ = false;
+  gpu::Resource *aoTex_ = nullptr, *ssao_ = nullptr;
+  gpu::View *ao_ = nullptr, *normalView_ = nullptr;
   gpu::State* cull_ = nullptr;
   gpu::State* point_ = nullptr;
   uint32_t vertexCount_ = 0;
   std::vector<std::vector<uint8_t>> blobs_;
 };
 
-// Arguments: width, height, workers.
+// Arguments: width, height, workers, lit (the obscurance pass).
 void Bench_RasterSampleFrame(benchmark::State& state) {
   const uint32_t before = gpu::Raster_Workers();
   gpu::Raster_SetWorkers(uint32_t(state.range(2)));
   {
-    BenchFrame frame(uint32_t(state.range(0)), uint32_t(state.range(1)));
+    BenchFrame frame(uint32_t(state.range(0)), uint32_t(state.range(1)), state.range(3) != 0);
     frame.Draw();  // the first frame touches the targets' fresh memory
     for (auto _ : state) frame.Draw();
   }
   gpu::Raster_SetWorkers(before);
 }
 BENCHMARK(Bench_RasterSampleFrame)
-    ->Args({1920, 1080, 1})
-    ->Args({1920, 1080, 7})
-    ->Args({640, 360, 1})
-    ->Args({640, 360, 7})
+    ->Args({1920, 1080, 1, 0})
+    ->Args({1920, 1080, 7, 0})
+    ->Args({640, 360, 1, 0})
+    ->Args({640, 360, 7, 0})
+    ->Args({1920, 1080, 1, 1})
+    ->Args({1920, 1080, 7, 1})
+    ->Args({640, 360, 1, 1})
+    ->Args({640, 360, 7, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -28,6 +28,7 @@ namespace gpu {
 namespace {
 RasterVertexProgram g_vertexPrograms[kRasterPrograms] = {};
 RasterPixelProgram g_pixelPrograms[kRasterPrograms] = {};
+RasterRowProgram g_rowPrograms[kRasterPrograms] = {};
 RasterComputeProgram g_computePrograms[kRasterPrograms] = {};
 bool g_on = false;
 
@@ -723,8 +724,12 @@ void Raster_SetVertexProgram(uint32_t number, RasterVertexProgram fn) {
   SetProgram(g_vertexPrograms, number, fn, "vertex");
 }
 void Raster_SetPixelProgram(uint32_t number, RasterPixelProgram fn) {
+  // A row form belongs to the pixel program it was given for.
+  if (number < kRasterPrograms && g_pixelPrograms[number] != fn) g_rowPrograms[number] = nullptr;
   SetProgram(g_pixelPrograms, number, fn, "pixel");
 }
+void Raster_SetRowProgram(uint32_t number, RasterRowProgram fn) { SetProgram(g_rowPrograms, number, fn, "row"); }
+RasterRowProgram Raster_RowProgram(uint32_t number) { return number < kRasterPrograms ? g_rowPrograms[number] : nullptr; }
 void Raster_SetComputeProgram(uint32_t number, RasterComputeProgram fn) {
   SetProgram(g_computePrograms, number, fn, "compute");
 }
@@ -1036,6 +1041,7 @@ void RasterDepth_Store(const DepthBuf& d, uint8_t* at, float z) {
 struct Pipeline {
   RasterEnv env;
   RasterPixelProgram ps;
+  RasterRowProgram row;  // the pixel program's row form, or null
   Target targets[kRasterTargets];
   uint32_t targetCount;  // bound colour targets the rasteriser can write (the first ones)
   DepthBuf depth;
@@ -1165,25 +1171,54 @@ void StencilApply(const Pipeline& p, uint8_t* at, uint32_t op) {
   at[4] = uint8_t((old & ~mask) | (v & mask));
 }
 
-// One pixel in the device's order: the stencil test, the depth test, the
-// program (a discard changes nothing), then the depth, stencil and colour
-// writes. `front` picks the stencil face.
-void ShadePixel(const Pipeline& p, RasterPixel& px, int32_t x, int32_t y, bool front) {
+// The stencil and depth tests of a pixel before its program runs: false
+// when it stops there (the tests' operations applied). `stored` is its
+// depth and stencil texel (null without either test), `face` the stencil
+// face in use (null without the stencil test).
+bool PixelTests(const Pipeline& p, const RasterPixel& px, int32_t x, int32_t y, bool front, uint8_t** storedOut,
+                const StencilFaceDesc** faceOut) {
   uint8_t* stored = nullptr;
   if (p.depthOn || p.stencilOn) stored = p.depth.mem + uint64_t(y) * p.depth.pitch + uint64_t(x) * p.depth.stride;
   const StencilFaceDesc* face = nullptr;
+  *storedOut = stored;
+  *faceOut = nullptr;
   if (p.stencilOn) {
     face = front ? &p.depthDesc.front : &p.depthDesc.back;
     const uint8_t mask = p.depthDesc.stencilReadMask;
     if (!StencilPass(face->func, uint8_t(p.stencilRef & mask), uint8_t(stored[4] & mask))) {
       StencilApply(p, stored, face->failOp);
-      return;
+      return false;
     }
   }
   if (p.depthOn && !DepthPass(p.depthDesc.depthFunc, px.z, RasterDepth_Load(p.depth, stored))) {
     if (face) StencilApply(p, stored, face->depthFailOp);
-    return;
+    return false;
   }
+  *faceOut = face;
+  return true;
+}
+
+// What a kept pixel writes: depth, the stencil's pass operation and one
+// colour per bound target.
+void PixelWrites(const Pipeline& p, float z, uint8_t* stored, const StencilFaceDesc* face, const float* c, int32_t x,
+                 int32_t y) {
+  if (p.depthOn && p.depthDesc.depthWriteMask) RasterDepth_Store(p.depth, stored, z);
+  if (face) StencilApply(p, stored, face->passOp);
+  for (uint32_t k = 0; k < p.targetCount; ++k) {
+    const Target& t = p.targets[k];
+    if (!t.mem) continue;
+    if (t.wideBytes) ShadeWidePixel(t, p.blend[k], c + 4 * k, x, y);
+    else ShadeColour8(t, p.blend[k], c + 4 * k, x, y);
+  }
+}
+
+// One pixel in the device's order: the stencil test, the depth test, the
+// program (a discard changes nothing), then the depth, stencil and colour
+// writes. `front` picks the stencil face.
+void ShadePixel(const Pipeline& p, RasterPixel& px, int32_t x, int32_t y, bool front) {
+  uint8_t* stored;
+  const StencilFaceDesc* face;
+  if (!PixelTests(p, px, x, y, front, &stored, &face)) return;
   if (!p.ps) {
     // Depth and stencil only.
     if (p.depthOn && p.depthDesc.depthWriteMask) RasterDepth_Store(p.depth, stored, px.z);
@@ -1195,14 +1230,52 @@ void ShadePixel(const Pipeline& p, RasterPixel& px, int32_t x, int32_t y, bool f
   float c[4 * kRasterTargets];
   for (uint32_t k = 0; k < kRasterTargets; ++k) c[4 * k] = c[4 * k + 1] = c[4 * k + 2] = 0.0f, c[4 * k + 3] = 1.0f;
   if (!p.ps(p.env, px, c)) return;
-  if (p.depthOn && p.depthDesc.depthWriteMask) RasterDepth_Store(p.depth, stored, px.z);
-  if (face) StencilApply(p, stored, face->passOp);
-  for (uint32_t k = 0; k < p.targetCount; ++k) {
-    const Target& t = p.targets[k];
-    if (!t.mem) continue;
-    if (t.wideBytes) ShadeWidePixel(t, p.blend[k], c + 4 * k, x, y);
-    else ShadeColour8(t, p.blend[k], c + 4 * k, x, y);
+  PixelWrites(p, px.z, stored, face, c, x, y);
+}
+
+// The pixels of one row of a triangle that passed their tests, waiting for
+// the row program: each pixel's tests ran before any of the row's programs
+// and writes, which the row's distinct pixels cannot tell apart from the
+// one-by-one order.
+struct RowBatch {
+  static constexpr uint32_t kMax = kRasterRowMax;
+  RasterPixel px[kMax];
+  int32_t x[kMax];
+  uint8_t* stored[kMax];
+  const StencilFaceDesc* face[kMax];
+  float out[kMax * 4 * kRasterTargets];
+  bool keep[kMax];
+  uint32_t count = 0;
+};
+
+void FlushRow(const Pipeline& p, RowBatch& b, int32_t y) {
+  if (!b.count) return;
+  for (uint32_t i = 0; i < b.count; ++i) {
+    float* c = b.out + i * 4 * kRasterTargets;
+    for (uint32_t k = 0; k < kRasterTargets; ++k) c[4 * k] = c[4 * k + 1] = c[4 * k + 2] = 0.0f, c[4 * k + 3] = 1.0f;
+    b.keep[i] = true;
   }
+  p.row(p.env, b.px, b.count, b.out, b.keep);
+  for (uint32_t i = 0; i < b.count; ++i)
+    if (b.keep[i]) PixelWrites(p, b.px[i].z, b.stored[i], b.face[i], b.out + i * 4 * kRasterTargets, b.x[i], y);
+  b.count = 0;
+}
+
+// A pixel of the row for the row program, or shaded at once without one.
+inline void RowPixel(const Pipeline& p, RowBatch* b, RasterPixel& px, int32_t x, int32_t y, bool front) {
+  if (!b) {
+    ShadePixel(p, px, x, y, front);
+    return;
+  }
+  uint8_t* stored;
+  const StencilFaceDesc* face;
+  if (!PixelTests(p, px, x, y, front, &stored, &face)) return;
+  const uint32_t i = b->count++;
+  b->px[i] = px;
+  b->x[i] = x;
+  b->stored[i] = stored;
+  b->face[i] = face;
+  if (b->count == RowBatch::kMax) FlushRow(p, *b, y);
 }
 
 struct Screen {
@@ -1320,6 +1393,9 @@ void FillRows(const Pipeline& p, const SetupTriangle& t, int32_t rowBegin, int32
   }
   const float dq[2] = {t.dw[0][0] * s0.rw + t.dw[1][0] * s1.rw + t.dw[2][0] * s2.rw,
                        t.dw[0][1] * s0.rw + t.dw[1][1] * s1.rw + t.dw[2][1] * s2.rw};
+  // The band's batch for the row program (one per worker thread).
+  static thread_local RowBatch tlsBatch;
+  RowBatch* batch = p.row && p.ps ? &tlsBatch : nullptr;
   for (int32_t y = y0; y < y1; ++y) {
     const float cy = float(y) + 0.5f;
     int32_t xFirst = t.x0, xLast = t.x1;
@@ -1374,8 +1450,9 @@ void FillRows(const Pipeline& p, const SetupTriangle& t, int32_t rowBegin, int32
         }
 #endif
       }
-      ShadePixel(p, px, x, y, t.front);
+      RowPixel(p, batch, px, x, y, t.front);
     }
+    if (batch) FlushRow(p, *batch, y);
   }
 }
 
@@ -1646,6 +1723,13 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
   p.env.context = c;
   p.ps = psShader && psShader->Program() < kRasterPrograms ? g_pixelPrograms[psShader->Program()] : nullptr;
   if (psShader && !p.ps) return;  // a program the rasteriser does not know
+  // QUILLFEN_RASTER_ROWS=0 runs every pixel program one pixel at a time
+  // (to compare the two forms' pictures).
+  static const bool rowsOn = [] {
+    const char* e = std::getenv("QUILLFEN_RASTER_ROWS");
+    return !(e && e[0] == '0' && e[1] == 0);
+  }();
+  p.row = p.ps && rowsOn ? g_rowPrograms[psShader->Program()] : nullptr;
   // The pixel stage's views and samplers, resolved once for the draw's
   // pixels (the draw runs on the calling thread, so one table serves).
   static RasterBindings bindings;

@@ -119,6 +119,19 @@ using RasterVertexProgram = void (*)(const RasterEnv& env, const uint8_t* vertex
 // colours, each opaque black until written) and answers false to discard.
 using RasterPixelProgram = bool (*)(const RasterEnv& env, const RasterPixel& in, float out[4]);
 
+// A row program is a pixel program's form for several pixels of one row
+// of one triangle at once (in[0 .. count), left to right, each as the pixel
+// program would be given it; count at most kRasterRowMax): pixel i writes
+// out[4 kRasterTargets i ..] as the pixel program writes out[] (opaque
+// black until written) and clears keep[i] to discard (each starts true).
+// Registered under the pixel program's number, it runs in its place, so it
+// must give every pixel the same colours bit for bit; it can read the
+// draw's constants and views once for the row. Setting another pixel
+// program under the number drops its row form. With QUILLFEN_RASTER_ROWS=0
+// in the environment no row form runs.
+constexpr uint32_t kRasterRowMax = 64;
+using RasterRowProgram = void (*)(const RasterEnv& env, const RasterPixel* in, uint32_t count, float* out, bool* keep);
+
 // A compute program runs one thread group of a dispatch (its group index);
 // the groups of a dispatch run one after another on the calling thread.
 using RasterComputeProgram = void (*)(const RasterEnv& env, const uint32_t group[3]);
@@ -128,11 +141,13 @@ using RasterComputeProgram = void (*)(const RasterEnv& env, const uint32_t group
 // counted; clearing a number (null) first is not a clash.
 void Raster_SetVertexProgram(uint32_t number, RasterVertexProgram fn);
 void Raster_SetPixelProgram(uint32_t number, RasterPixelProgram fn);
+void Raster_SetRowProgram(uint32_t number, RasterRowProgram fn);
 void Raster_SetComputeProgram(uint32_t number, RasterComputeProgram fn);
 uint32_t Raster_ProgramClashes();
 // The registered programs (null for none), for tests that run one pixel.
 RasterVertexProgram Raster_VertexProgram(uint32_t number);
 RasterPixelProgram Raster_PixelProgram(uint32_t number);
+RasterRowProgram Raster_RowProgram(uint32_t number);
 RasterComputeProgram Raster_ComputeProgram(uint32_t number);
 void Raster_Enable(bool on);
 bool Raster_On();

@@ -653,6 +653,74 @@ TEST_F(Raster, SixteenBitDepthComparesAndStores) {
   EXPECT_EQ(stored, 32768);
 }
 
+// The row form of DiscardPs, also discarding odd columns (so that the
+// row's pixels are not all kept), counting its calls and widest row.
+uint32_t g_rowCalls = 0, g_rowWidest = 0;
+bool StripePs(const gpu::RasterEnv&, const gpu::RasterPixel& in, float out[4]) {
+  std::memcpy(out, in.v, 16);
+  return in.v[3] > 0.0f && (int(in.x) & 1) == 0;
+}
+void StripeRow(const gpu::RasterEnv& env, const gpu::RasterPixel* in, uint32_t count, float* out, bool* keep) {
+  ++g_rowCalls;
+  if (count > g_rowWidest) g_rowWidest = count;
+  for (uint32_t i = 0; i < count; ++i) keep[i] = StripePs(env, in[i], out + 4 * gpu::kRasterTargets * i);
+}
+
+TEST_F(Raster, ARowProgramDrawsThePixelsItsPixelProgramDraws) {
+  constexpr uint32_t kStripe = 44;
+  gpu::Raster_SetPixelProgram(kStripe, StripePs);
+  gpu::TextureDesc t{8, 8, 1, 1, 1, gpu::kFmtD32Float, 1, 0, gpu::kUsageDefault, gpu::kBindDepthStencil, 0, 0};
+  gpu::Resource* depth = Own([&] {
+    gpu::Resource* r = nullptr;
+    EXPECT_EQ(dev->CreateTexture(2, t, nullptr, &r), gpu::kOk);
+    return r;
+  }());
+  gpu::View* dv = nullptr;
+  ASSERT_EQ(dev->CreateDepthView(depth, nullptr, &dv), gpu::kOk);
+  Own(dv);
+  gpu::View* tv = ctx->BoundTarget(0);
+  ctx->SetRenderTargets(1, &tv, dv);
+  gpu::Shader* stripe = Own(MakeShader(gpu::kStagePixel, kStripe));
+  gpu::State* add = Blend(2, 2, 1);  // one, one, add
+  // The scene: a near square, then a wide triangle behind and in front of
+  // it blended on, half of it without alpha (discarded).
+  auto scene = [&](std::vector<uint8_t>* colour, std::vector<float>* z) {
+    ctx->ClearDepthStencil(dv, 1, 1.0f, 0);
+    const float black[4] = {0, 0, 0, 0};
+    ctx->ClearRenderTarget(tv, black);
+    ctx->SetShader(gpu::kStagePixel, stripe);
+    ctx->SetBlendState(nullptr, nullptr, 0xFFFFFFFFu);
+    const float dim[4] = {0.25f, 0.5f, 0.125f, 1};
+    Rect(2, 2, 6, 6, dim, 0.5f);
+    ctx->SetBlendState(add, nullptr, 0xFFFFFFFFu);
+    const TestVertex a{0, 0, 0.25f, 0.5f, 0.25f, 0.5f, 1, 0, 0}, b{8, 0, 0.75f, 0.5f, 0.25f, 0.5f, 1, 0, 0},
+        c{0, 8, 0.75f, 0.5f, 0.25f, 0.5f, 0, 0, 0};
+    const TestVertex tri[3] = {a, b, c};
+    Draw(tri, 3);
+    colour->assign(target->SubresourceMemory(0), target->SubresourceMemory(0) + 8 * 32);
+    const float* d = reinterpret_cast<const float*>(depth->SubresourceMemory(0));
+    z->assign(d, d + 64);
+  };
+  std::vector<uint8_t> byPixel, byRow;
+  std::vector<float> zPixel, zRow;
+  scene(&byPixel, &zPixel);
+  EXPECT_EQ(g_rowCalls, 0u);
+  gpu::Raster_SetRowProgram(kStripe, StripeRow);
+  EXPECT_EQ(gpu::Raster_RowProgram(kStripe), StripeRow);
+  scene(&byRow, &zRow);
+  EXPECT_GT(g_rowCalls, 0u);
+  EXPECT_GT(g_rowWidest, 1u);
+  EXPECT_EQ(byRow, byPixel);
+  EXPECT_EQ(zRow, zPixel);
+  EXPECT_NE(Pixel(0, 0)[0], 0);  // drawn
+  EXPECT_EQ(Pixel(1, 0)[0], 0);  // an odd column, discarded
+  // Another pixel program under the number drops the row form.
+  gpu::Raster_SetPixelProgram(kStripe, DiscardPs);
+  EXPECT_EQ(gpu::Raster_RowProgram(kStripe), nullptr);
+  gpu::Raster_SetPixelProgram(kStripe, nullptr);
+  g_rowCalls = g_rowWidest = 0;
+}
+
 TEST_F(Raster, NothingIsDrawnWhileTheRasteriserIsOff) {
   gpu::Raster_Enable(false);
   Rect(0, 0, 8, 8, kWhite);

@@ -81,6 +81,7 @@ const LightShaftModule* LightShaft_Module() { return &g_shaft; }
 
 void LightShaft_Init() {
   if (!RenderDevice_Get()->device) return;
+  LightShaft_RegisterPrograms();
   RenderMutex_Lock();
   LightShaftModule& m = g_shaft;
   GpuDepthStencilDesc d;

@@ -71,6 +71,8 @@ struct LightShaftModule {
 const LightShaftModule* LightShaft_Module();
 
 void LightShaft_Init();
+// The cone's and the glow's raster programs (LightShaft_Init registers them).
+void LightShaft_RegisterPrograms();
 void LightShaft_Release();
 void LightShaft_BeginFrame();
 void LightShaft_Draw(LightShaftObject* shaft);

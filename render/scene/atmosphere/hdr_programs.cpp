@@ -135,6 +135,29 @@ bool HpToneMapPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
   return true;
 }
 
+// The tone map over a row: the constants, the weights and the adapted
+// luminance read once, then each pixel as HpToneMapPs shades it.
+void HpToneMapRow(const RasterEnv& env, const RasterPixel* in, uint32_t count, float* out, bool* keep) {
+  const uint8_t* raw = env.Constants(gpu::kStagePixel, 1, sizeof(HdrToneMapParams));
+  if (!raw) {
+    for (uint32_t i = 0; i < count; ++i) keep[i] = false;
+    return;
+  }
+  HdrToneMapParams k;
+  std::memcpy(&k, raw, sizeof k);
+  float w[3] = {0, 0, 0};
+  HpFloats(env, 2, 3, w);
+  float adapted[4];
+  HpFetch(env, 1, HpkPointClamp, 0.0f, 0.0f, adapted);
+  for (uint32_t i = 0; i < count; ++i) {
+    float scene[4], bloom[4] = {0, 0, 0, 0}, glow[4] = {0, 0, 0, 0};
+    HpFetch(env, 0, HpkPointClamp, in[i].v[0], in[i].v[1], scene);
+    if (k.useBloom) HpFetch(env, 2, HpkLinearClamp, in[i].v[0], in[i].v[1], bloom);
+    if (k.useGlow) HpFetch(env, 3, HpkLinearClamp, in[i].v[0], in[i].v[1], glow);
+    Hdr_ToneMapPixel(k, scene, adapted[0], bloom, w[1], glow, w[2], out + i * 4 * gpu::kRasterTargets);
+  }
+}
+
 // The same programs in GLSL for a device on the graphics card (gpu_glsl.h).
 const char kHdrVsText[] = R"(
 void vsMain(int vid, inout vec4 pos, inout vec4 v0, inout vec4 v1) {
@@ -214,6 +237,7 @@ void HdrPrograms_Register(uint8_t vs, uint8_t quarter, uint8_t logLuminance, uin
   gpu::Raster_SetPixelProgram(finalAverage, HpFinalAveragePs);
   gpu::Raster_SetPixelProgram(adapt, HpAdaptPs);
   gpu::Raster_SetPixelProgram(toneMap, HpToneMapPs);
+  gpu::Raster_SetRowProgram(toneMap, HpToneMapRow);
   using gpu::Glsl_SetProgram;
   Glsl_SetProgram(gpu::kStageVertex, vs, kHdrVsText);
   Glsl_SetProgram(gpu::kStagePixel, quarter, kHdrQuarterText);

@@ -151,6 +151,38 @@ bool WorldMeshFillPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
   return true;
 }
 
+// The fill over a row: the parameters and the materials texture's height
+// read once, then each pixel as WorldMeshFillPs fills it.
+void WorldMeshFillRow(const RasterEnv& env, const RasterPixel* in, uint32_t count, float* out, bool*) {
+  float ambient[3] = {kWorldMeshAmbient[0], kWorldMeshAmbient[1], kWorldMeshAmbient[2]};
+  float tint[3] = {1.0f, 1.0f, 1.0f};
+  float row = 0.0f;
+  if (const uint8_t* k = env.Constants(gpu::kStagePixel, kWorldMeshFillParamsSlot, kWorldMeshFillParamsBytes)) {
+    std::memcpy(ambient, k, 12);
+    std::memcpy(&row, k + 12, 4);
+    std::memcpy(tint, k + 16, 12);
+  }
+  uint32_t w = 0, h = 0;
+  env.ViewSize(0, &w, &h);
+  const float v = h ? (row + 0.5f) / float(h) : 0.0f;
+  for (uint32_t i = 0; i < count; ++i) {
+    const RasterPixel& p = in[i];
+    float* o = out + i * 4 * gpu::kRasterTargets;
+    float n[3] = {p.v[3], p.v[4], p.v[5]};
+    const float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (len > 0.0f)
+      for (float& c : n) c /= len;
+    float e[2];
+    WorldMesh_EncodeNormal(n, e);
+    float albedo[3];
+    for (int k = 0; k < 3; ++k) albedo[k] = p.v[k] * tint[k];
+    for (int k = 0; k < 3; ++k) o[k] = albedo[k] * ambient[k];
+    o[3] = 1.0f;
+    o[4] = e[0], o[5] = e[1], o[6] = 0.0f, o[7] = p.v[6];
+    o[8] = albedo[0], o[9] = albedo[1], o[10] = albedo[2], o[11] = v;
+  }
+}
+
 // Depth only: the position through "ShadowCreateConstants" (vertex slot 11).
 void WorldMeshCasterVs(const RasterEnv& env, const uint8_t* vertex, uint32_t, RasterVertex* out) {
   const uint8_t* k = env.Constants(gpu::kStageVertex, 11, 64);
@@ -307,6 +339,7 @@ bool* WorldMesh_TraceSwitch() { return &Wmg_wm.trace; }
 void WorldMesh_RegisterPrograms() {
   gpu::Raster_SetVertexProgram(kWorldMeshVs, WorldMeshVs);
   gpu::Raster_SetPixelProgram(kWorldMeshFillPs, WorldMeshFillPs);
+  gpu::Raster_SetRowProgram(kWorldMeshFillPs, WorldMeshFillRow);
   gpu::Raster_SetVertexProgram(kWorldMeshCasterVs, WorldMeshCasterVs);
   gpu::Raster_SetPixelProgram(kWorldMeshLitPs, WorldMeshLitPs);
   gpu::Glsl_SetProgram(gpu::kStageVertex, kWorldMeshVs, kWorldMeshVsText);

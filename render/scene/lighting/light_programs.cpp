@@ -62,48 +62,67 @@ struct LpSunPixel {
   float row;  // v of the material's row
 };
 
-// The geometry buffers at the pixel, and the world position rebuilt from
-// the scene depth; false for a pixel no surface covers.
-bool LpReadPixel(const RasterEnv& env, const RasterPixel& in, const SunlightParams& sp, LpSunPixel* out) {
+// What the pixels of a draw share for reading the geometry buffers: the
+// frame constants' unpack, projection signs, camera matrix and position,
+// and the buffers' mips.
+struct LpFrame {
+  float unpack[4];
+  float sx, sy;
+  float m[4][4];
+  float camera[3];
+  gpu::RasterTexelsScratch scratch[3];
+  gpu::RasterTexels depth, normal, albedo;
+};
+bool LpReadFrame(const RasterEnv& env, LpFrame* f) {
   const uint8_t* fc = env.Constants(gpu::kStageVertex, 0, LpkFrameBytes);
   if (!fc) return false;
-  // The buffers are the render's size: the pixel's own texel.
-  const int32_t x = int32_t(in.x), y = int32_t(in.y);
-  float depth[4];
-  env.Load(LpkDepthSlot, x, y, depth);
-  if (!(depth[0] < 1.0f)) return false;
-  float unpack[4];
-  std::memcpy(unpack, fc + 400, 16);
-  const float denominator = unpack[3] - depth[0];
-  if (denominator == 0.0f) return false;
-  const float viewZ = unpack[2] / denominator;
-  const float ndcX = in.x * sp.twoOverScreenDims[0] - 1.0f, ndcY = 1.0f - in.y * sp.twoOverScreenDims[1];
+  std::memcpy(f->unpack, fc + 400, 16);
   // The projection's own signs of x and y (the camera's is negative in y):
   // the rebuilt point is the one the projection took to this pixel.
   float proj[4][4];
   std::memcpy(proj, fc + 64, sizeof proj);
-  const float sx = proj[0][0] < 0.0f ? -1.0f : 1.0f, sy = proj[1][1] < 0.0f ? -1.0f : 1.0f;
-  const float view[3] = {sx * ndcX * sp.cameraTanHalfFov[0] * viewZ, sy * ndcY * sp.cameraTanHalfFov[1] * viewZ,
+  f->sx = proj[0][0] < 0.0f ? -1.0f : 1.0f, f->sy = proj[1][1] < 0.0f ? -1.0f : 1.0f;
+  std::memcpy(f->m, fc + 192, sizeof f->m);
+  std::memcpy(f->camera, fc + 384, 12);
+  f->depth = env.Texels(LpkDepthSlot, &f->scratch[0]);
+  f->normal = env.Texels(LpkNormalSlot, &f->scratch[1]);
+  f->albedo = env.Texels(LpkAlbedoSlot, &f->scratch[2]);
+  return true;
+}
+
+// The geometry buffers at the pixel, and the world position rebuilt from
+// the scene depth; false for a pixel no surface covers.
+bool LpReadPixelIn(const LpFrame& f, const RasterPixel& in, const SunlightParams& sp, LpSunPixel* out) {
+  // The buffers are the render's size: the pixel's own texel.
+  const int32_t x = int32_t(in.x), y = int32_t(in.y);
+  float depth[4];
+  f.depth.Load(x, y, depth);
+  if (!(depth[0] < 1.0f)) return false;
+  const float denominator = f.unpack[3] - depth[0];
+  if (denominator == 0.0f) return false;
+  const float viewZ = f.unpack[2] / denominator;
+  const float ndcX = in.x * sp.twoOverScreenDims[0] - 1.0f, ndcY = 1.0f - in.y * sp.twoOverScreenDims[1];
+  const float view[3] = {f.sx * ndcX * sp.cameraTanHalfFov[0] * viewZ, f.sy * ndcY * sp.cameraTanHalfFov[1] * viewZ,
                          viewZ};
-  float m[4][4];
-  std::memcpy(m, fc + 192, sizeof m);
   float p[3];
-  for (int j = 0; j < 3; ++j) p[j] = view[0] * m[0][j] + view[1] * m[1][j] + view[2] * m[2][j] + m[3][j];
+  for (int j = 0; j < 3; ++j) p[j] = view[0] * f.m[0][j] + view[1] * f.m[1][j] + view[2] * f.m[2][j] + f.m[3][j];
   out->position = Vec3{p[0], p[1], p[2]};
-  float camera[3];
-  std::memcpy(camera, fc + 384, 12);
-  Vec3 toCamera{camera[0] - p[0], camera[1] - p[1], camera[2] - p[2]};
+  Vec3 toCamera{f.camera[0] - p[0], f.camera[1] - p[1], f.camera[2] - p[2]};
   const float len = std::sqrt(toCamera.x * toCamera.x + toCamera.y * toCamera.y + toCamera.z * toCamera.z);
   if (len > 0.0f) toCamera = Vec3{toCamera.x / len, toCamera.y / len, toCamera.z / len};
   float normal[4], albedo[4];
-  env.Load(LpkNormalSlot, x, y, normal);
-  env.Load(LpkAlbedoSlot, x, y, albedo);
+  f.normal.Load(x, y, normal);
+  f.albedo.Load(x, y, albedo);
   out->surface.normal = Deferred_DecodeNormal(normal[0], normal[1]);
   out->surface.specularMask = normal[2];
   out->surface.toCamera = toCamera;
   out->surface.albedo = Vec3{albedo[0], albedo[1], albedo[2]};
   out->row = albedo[3];
   return true;
+}
+bool LpReadPixel(const RasterEnv& env, const RasterPixel& in, const SunlightParams& sp, LpSunPixel* out) {
+  LpFrame f;
+  return LpReadFrame(env, &f) && LpReadPixelIn(f, in, sp, out);
 }
 
 // The material's response through its row of the materials texture: the
@@ -142,20 +161,44 @@ void LpSunColour(const RasterEnv& env, const SunlightParams& sp, const LpSunPixe
   out[0] = r.x, out[1] = r.y, out[2] = r.z;
 }
 
-bool LpSunOneCascadePs(const RasterEnv& env, const RasterPixel& in, float out[]) {
-  SunlightParams sp;
-  SunlightCascadeParamsPS cp;
-  LpSunPixel px;
-  if (!LpReadSun(env, &sp, &cp) || !LpReadPixel(env, in, sp, &px)) return false;
+void LpSunOneCascade(const RasterEnv& env, const SunlightParams& sp, const SunlightCascadeParamsPS& cp,
+                     const LpSunPixel& px, LpMapContext* map, float out[]) {
   LpSunColour(env, sp, px, out);
   float s[4];
   LpShadowSpace(cp.shadowViewProj[0], px.position, s);
   const float rw = s[3] != 0.0f ? 1.0f / s[3] : 1.0f;
   const CascadeLookup at = CascadeShadow_Lookup(Vec3{s[0] * rw, s[1] * rw, s[2] * rw});
+  out[3] = CascadeShadow_OneCascadeAlpha(at, sp.csmStrength, cp.csmBlurKernelWeights[0], sp.csmSize, &LpCompareMap, map);
+}
+
+bool LpSunOneCascadePs(const RasterEnv& env, const RasterPixel& in, float out[]) {
+  SunlightParams sp;
+  SunlightCascadeParamsPS cp;
+  LpSunPixel px;
+  if (!LpReadSun(env, &sp, &cp) || !LpReadPixel(env, in, sp, &px)) return false;
   LpMapContext map;
   LpMap(env, LpkMapSlot0, &map);
-  out[3] = CascadeShadow_OneCascadeAlpha(at, sp.csmStrength, cp.csmBlurKernelWeights[0], sp.csmSize, &LpCompareMap, &map);
+  LpSunOneCascade(env, sp, cp, px, &map, out);
   return true;
+}
+
+// The same over a row: the sun's constants, the frame's and the map read
+// once.
+void LpSunOneCascadeRow(const RasterEnv& env, const RasterPixel* in, uint32_t count, float* out, bool* keep) {
+  SunlightParams sp;
+  SunlightCascadeParamsPS cp;
+  LpFrame f;
+  if (!LpReadSun(env, &sp, &cp) || !LpReadFrame(env, &f)) {
+    for (uint32_t i = 0; i < count; ++i) keep[i] = false;
+    return;
+  }
+  LpMapContext map;
+  LpMap(env, LpkMapSlot0, &map);
+  for (uint32_t i = 0; i < count; ++i) {
+    LpSunPixel px;
+    keep[i] = LpReadPixelIn(f, in[i], sp, &px);
+    if (keep[i]) LpSunOneCascade(env, sp, cp, px, &map, out + i * 4 * gpu::kRasterTargets);
+  }
 }
 
 bool LpSunBlendedPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
@@ -766,6 +809,7 @@ const char kProjectorUntexturedPsText[] = ORVEX_PROJECTOR_PS("false");
 
 void LightPrograms_Register() {
   gpu::Raster_SetPixelProgram(kLightProgramSunOneCascadePs, LpSunOneCascadePs);
+  gpu::Raster_SetRowProgram(kLightProgramSunOneCascadePs, LpSunOneCascadeRow);
   gpu::Raster_SetPixelProgram(kLightProgramSunBlendedPs, LpSunBlendedPs);
   static const std::string oneCascade = std::string(kSunCommonText) + kSunOneCascadeText;
   static const std::string blended = std::string(kSunCommonText) + kSunBlendedText;

@@ -137,9 +137,12 @@ float Ssao_PixelAo(const SsaoConstants& k, const float* depths, int32_t w, int32
   return Ssao_PixelAoFrom(k, &SsaoArrayDepth, &a, x, y, worldNormal);
 }
 
-float Ssao_PixelAoFrom(const SsaoConstants& k, SsaoDepthFn depthFn, void* context, int32_t x, int32_t y,
-                       const float worldNormal[3]) {
-  auto depthAt = [&](int32_t px, int32_t py) { return depthFn(px, py, context); };
+namespace {
+// The pixel's obscurance with the depths read by `depthAt` (inlined for the
+// row program's direct reads).
+template <class DepthAt>
+float SsaoPixelAoWith(const SsaoConstants& k, const DepthAt& depthAt, int32_t x, int32_t y,
+                      const float worldNormal[3]) {
   // The world normal into view space, as positions go (row vectors).
   float n[3];
   for (int j = 0; j < 3; ++j)
@@ -161,6 +164,12 @@ float Ssao_PixelAoFrom(const SsaoConstants& k, SsaoDepthFn depthFn, void* contex
         Shader_Saturate((n[0] * v[0] + n[1] * v[1] + n[2] * v[2]) / len) * Shader_Saturate(1.0f - len / k.distanceFade);
   }
   return Shader_Saturate(1.0f - sum * k.brightnessContrast / 12.0f);
+}
+}  // namespace
+
+float Ssao_PixelAoFrom(const SsaoConstants& k, SsaoDepthFn depthFn, void* context, int32_t x, int32_t y,
+                       const float worldNormal[3]) {
+  return SsaoPixelAoWith(k, [&](int32_t px, int32_t py) { return depthFn(px, py, context); }, x, y, worldNormal);
 }
 
 namespace {
@@ -194,6 +203,31 @@ bool SsaoPs(const gpu::RasterEnv& env, const gpu::RasterPixel& in, float out[]) 
   out[0] = out[1] = out[2] = ao;
   out[3] = 1.0f;
   return true;
+}
+
+// The same over a row: the constants and the normal buffer's mip read once.
+void SsaoRow(const gpu::RasterEnv& env, const gpu::RasterPixel* in, uint32_t count, float* out, bool* keep) {
+  const uint8_t* raw = env.Constants(gpu::kStagePixel, 1, kSsaoConstantsWritten);
+  if (!raw) {
+    for (uint32_t i = 0; i < count; ++i) keep[i] = false;
+    return;
+  }
+  SsaoConstants k{};
+  std::memcpy(&k, raw, kSsaoConstantsWritten);
+  SsaoNormals normals;
+  normals.texels = env.Texels(1, &normals.scratch);
+  for (uint32_t i = 0; i < count; ++i) {
+    const int32_t x = int32_t(in[i].x), y = int32_t(in[i].y);
+    float e[4];
+    normals.texels.Load(x, y, e);
+    float n[3];
+    Ssao_DecodeNormal(e[0], e[1], n);
+    const auto depthAt = [&](int32_t px, int32_t py) { return SsaoNormalDepth(px, py, &normals); };
+    const float ao = SsaoPixelAoWith(k, depthAt, x, y, n);
+    float* o = out + i * 4 * gpu::kRasterTargets;
+    o[0] = o[1] = o[2] = ao;
+    o[3] = 1.0f;
+  }
 }
 
 // The same program in GLSL for a device on the graphics card (gpu_glsl.h).
@@ -246,6 +280,7 @@ bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout
 
 void SsaoProgram_Register() {
   gpu::Raster_SetPixelProgram(kAtmosphereProgramBase + kShaderSsaoPs, SsaoPs);
+  gpu::Raster_SetRowProgram(kAtmosphereProgramBase + kShaderSsaoPs, SsaoRow);
   gpu::Glsl_SetProgram(gpu::kStagePixel, kAtmosphereProgramBase + kShaderSsaoPs, kSsaoPsText);
 }
 
