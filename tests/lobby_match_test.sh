@@ -248,6 +248,9 @@ check_fight() {
   local h="$work/out2-1" c="$work/out2-2" f shooter again row t name
   shooter="$(sed -n 's/^Corvane.TraceRules: player 1001 spawns character \([0-9]*\) .*/\1/p' "$h" | head -1)"
   [ -n "$shooter" ] || { echo "FAIL: fight: the member's soldier did not spawn"; grep spawns "$h"; fail=1; }
+  # The member's join entry on the host went the whole way before it spawned.
+  [ "$(sed -n 's/^Corvane.TraceRules: join entry of player 1001 \([0-9]\) -> \([0-9]\)$/\1\2/p' "$h" | tr '\n' ' ')" = "01 12 23 " ] ||
+    { echo "FAIL: fight: the member's join entry"; grep 'join entry' "$h"; fail=1; }
   need "^Corvane.TraceCombat: shot by ${shooter:-none} weapon " "$c" "fight: the member's rifle fired nothing"
   need "^Corvane.TraceCombat: death of 6002 by ${shooter:-none} " "$h" "fight: the member's shots did not kill the host's soldier"
   need "^Network.TraceReplication: player 1000 body 6002 dies$" "$c" "fight: the member did not see the host's soldier die"
