@@ -297,9 +297,11 @@ need "^Corvane.TraceRules: match ends, reason 1$" "$h" "team match: the host did
 # client sees the soldier die. Then the client's "Player.Die" (applied on the
 # host) reaches the client: its countdown runs from 5, the prompt shows and
 # "Player.RequestRespawn" brings a new soldier from the host at its side's
-# row, which the client plays.
+# row, which the client plays. The host waits for its client before it
+# plays, so the client knows the host's player from its announcement and
+# its kill feed shows the kill too.
 { printf 'Corvane.TraceRules 1\nCorvane.TraceCombat 1\nFrontend.ServerSettings.ForceRespawn 0\n'; wait_lines 400 "start-up"
-  printf 'Corvane.Multiplayer.LanHost SampleTeam\\SampleTeam\n'; wait_lines 500 "the client joins"
+  printf 'Network.Lan.WaitForPlayers 2\nCorvane.Multiplayer.LanHost SampleTeam\\SampleTeam\n'; wait_lines 500 "the client joins"
   # The kill feed keeps a notice 8 s: read it every few frames meanwhile.
   for i in $(seq 1 60); do printf 'Corvane.Chat.KilledMessageWeaponIsRifle 0\n'; wait_lines 10 "the client shoots"; done
   wait_lines 540 "the client dies and comes back"; printf 'Core.Quit\n'; } >"$work/shoot-host.txt"
@@ -307,7 +309,8 @@ need "^Corvane.TraceRules: match ends, reason 1$" "$h" "team match: the host did
   printf 'Corvane.Multiplayer.LanJoin %s.11 SampleTeam\\SampleTeam\n' "$net"; wait_lines 500 "the client plays"
   # Two rifle shots at the chest: 60 of the soldier's 80, then the rest.
   printf 'Network.TraceReplication 1\nCorvane.Test.FireAt 6002\n'; wait_lines 80 "the rifle is worked"
-  printf 'Corvane.Test.FireAt 6002\n'; wait_lines 150 "the host decides"
+  printf 'Corvane.Test.FireAt 6002\n'
+  for i in $(seq 1 15); do printf 'Corvane.Chat.KilledMessageWeaponIsRifle 0\n'; wait_lines 9 "the host decides"; done
   printf 'Player.Die\n'
   # The countdown is paced by real time: read it every few frames.
   for i in $(seq 1 90); do printf 'Corvane.Player.RespawnTimer\nCorvane.Player.DisplayRespawnMessage\n\n\n\n'; done
@@ -326,6 +329,8 @@ need "^Corvane.TraceCombat: death of 6002 by ${shooter:-none} " "$h" "shooting: 
 need "^Corvane.TraceRules: player 1001 kills player 1000 (character 6002)$" "$h" "shooting: the rules did not count the client's kill"
 grep -A1 '^> Corvane.Chat.KilledMessageWeaponIsRifle 0$' "$h" | grep -qx 1 ||
   { echo "FAIL: shooting: the host's kill feed showed no rifle kill"; fail=1; }
+grep -A1 '^> Corvane.Chat.KilledMessageWeaponIsRifle 0$' "$c" | grep -qx 1 ||
+  { echo "FAIL: shooting: the client's kill feed showed no rifle kill"; fail=1; }
 need "^Network.TraceReplication: player 1000 body 6002 dies$" "$c" "shooting: the client did not see the host's soldier die"
 need "^Corvane.TraceCombat: death of ${shooter:-none} by ${shooter:-none} " "$h" "shooting: the client's Player.Die did not kill its soldier on the host"
 need "^Network.TraceReplication: player 1001 body ${shooter:-none} dies$" "$c" "shooting: the client's own death did not reach it"

@@ -4,8 +4,10 @@
 # sets a one-minute time limit ("Frontend.ServerSettings.TimeLimitMins 1"),
 # makes an adversarial lobby, whose map is the team level of the map list
 # ("SampleTeam\SampleTeam", team deathmatch); the others find and join it;
-# the host forces the start ("Frontend.Lobby.ForceStartGame", five seconds
-# of countdown). Under "Corvane.TraceRules 1" every member prints the
+# the host starts the match: with two processes by the lobby system's
+# request ("Network.Lobby.RequestStartGame"), which the front end follows
+# into the launch, with four by the lobby page's start
+# ("Frontend.Lobby.ForceStartGame", five seconds of countdown). Under "Corvane.TraceRules 1" every member prints the
 # settings it unpacked from the host's lobby data (the same type, level and
 # limit); under "Network.TraceLobby 1" the host goes 2 -> 11 -> 13 and every
 # member follows it to the start handshake (13). There the match's network
@@ -18,6 +20,11 @@
 # on every process. After the match the first member leaves the lobby
 # ("Network.Lobby.LeaveLobby": 19, then 0) and the others count one
 # member fewer. Two and then four processes; each exits 0.
+# The two-process match also plays a fight through (see fight_lines): the
+# member's rifle kills the host's soldier on both machines, both count the
+# member's kill and score, name it in the kill feed and in its team's rows;
+# the member's own death runs its respawn countdown and a new soldier comes
+# from the host on the member's side.
 # The runs are paced (the processes meet in real time), so only lines that
 # do not depend on timing are checked.
 set -u
@@ -40,9 +47,10 @@ net="127.$(( $$ % 200 + 20 )).$(( $$ / 200 % 250 + 1 ))"
 
 # Exec files: one line a frame at 60 frames a second. The lobby page's
 # commands exist once the start-up load is done (some 340 frames).
-host_lines() {  # $1: members expected, $2: frames to wait before the start
+host_lines() {  # $1: members expected, $2: frames to wait before the start, $3: 1 with the fight
   wait_lines 5 "the store signs in"
   printf 'Network.TraceLobby 1\nCorvane.TraceRules 1\nNetwork.NetLink.Connect 0\n'
+  [ "$3" = 1 ] && printf 'Corvane.TraceCombat 1\n'
   wait_lines 400 "the start-up load"
   printf 'Frontend.Test.AdversarialMenus\nFrontend.Lobby.CreateGame\n'
   # The lobby starts from the adversarial defaults; its host then sets the
@@ -52,7 +60,9 @@ host_lines() {  # $1: members expected, $2: frames to wait before the start
   wait_lines $(($2 - 20)) "the others join"
   local m
   for m in $(seq 0 $(($1 - 1))); do printf 'Frontend.Lobby.GetPlayerName %s\n' "$m"; done
-  printf 'Frontend.Lobby.ForceStartGame\n'
+  # Two processes start by the lobby system's own request, four by the
+  # lobby page's start (five seconds of countdown).
+  if [ "$3" = 1 ]; then printf 'Network.Lobby.RequestStartGame\n'; else printf 'Frontend.Lobby.ForceStartGame\n'; fi
   # The summary every 20 frames while the start runs: once every member
   # has joined it counts them all (the runs are paced, so when is not
   # checked).
@@ -65,16 +75,28 @@ host_lines() {  # $1: members expected, $2: frames to wait before the start
   # Some twenty seconds into the match: the host's soldier and the count
   # of players still in the level; then the one-minute limit ends it.
   printf 'Corvane.Test.LocalPlayer\nNetwork.Stats.ShowSummmaryInConsole\n'
-  wait_lines 3300 "the match runs out"
+  if [ "$3" = 1 ]; then
+    # The member's kill: the feed keeps a notice 8 s, so it is read every
+    # few frames while the member shoots; then the teams' standings.
+    for i in $(seq 1 150); do
+      printf 'Corvane.Chat.KilledMessageKillerName 0\n'
+      wait_lines 9 "the member shoots"
+    done
+    fight_standings
+    wait_lines 1790 "the match runs out"
+  else
+    wait_lines 3300 "the match runs out"
+  fi
   # After the first member's leave: the lobby's count and list.
   wait_lines 900 "the first member leaves"
   printf 'Network.Lobby.GetNumPlayers\n'
   for m in $(seq 0 $(($1 - 1))); do printf 'Frontend.Lobby.GetPlayerName %s\n' "$m"; done
   printf 'Core.Quit\n'
 }
-client_lines() {  # $1: frames to wait before the search, $2: frames in the lobby, $3: 1 leaves first
+client_lines() {  # $1: frames to wait before the search, $2: frames in the lobby, $3: 1 leaves first, $4: 1 fights
   wait_lines 5 "the store signs in"
   printf 'Network.TraceLobby 1\nCorvane.TraceRules 1\nNetwork.NetLink.Connect 0\n'
+  [ "$4" = 1 ] && printf 'Corvane.TraceCombat 1\nNetwork.TraceReplication 1\n'
   wait_lines "$1" "the host creates its lobby"
   printf 'Frontend.Test.AdversarialMenus\nFrontend.Browse.Init\n'
   local t
@@ -88,7 +110,12 @@ client_lines() {  # $1: frames to wait before the search, $2: frames in the lobb
   wait_lines 1000 "the match starts"
   # In the level: the member's own soldier, then the limit ends the match.
   printf 'Corvane.Test.LocalPlayer\n'
-  wait_lines 3700 "the match runs out"
+  if [ "$4" = 1 ]; then
+    fight_lines
+    wait_lines 2570 "the match runs out"
+  else
+    wait_lines 3700 "the match runs out"
+  fi
   if [ "$3" = 1 ]; then
     printf 'Network.Lobby.LeaveLobby\n'
     wait_lines 300 "the leave"
@@ -99,18 +126,42 @@ client_lines() {  # $1: frames to wait before the search, $2: frames in the lobb
   printf 'Core.Quit\n'
 }
 
+# The fight of the two-process match, as the member plays it: two rifle
+# shots at the host's soldier (6002; 60 and then the rest of its 80), the
+# kill feed read while the notice lasts, the member's own death with its
+# countdown (read every few frames: it runs by real time) and the prompt,
+# then "Player.RequestRespawn" and the member's new soldier.
+fight_lines() {
+  wait_lines 300 "the host's soldier is in the level"
+  printf 'Corvane.Test.FireAt 6002\n'; wait_lines 80 "the rifle is worked"
+  printf 'Corvane.Test.FireAt 6002\n'
+  for i in $(seq 1 15); do printf 'Corvane.Chat.KilledMessageKillerName 0\n'; wait_lines 9 "the host decides"; done
+  fight_standings
+  printf 'Player.Die\n'
+  for i in $(seq 1 90); do
+    printf 'Corvane.Player.RespawnTimer\nCorvane.Player.DisplayRespawnMessage\nCorvane.Chat.KilledMessageKillerName 0\n\n\n'
+  done
+  printf 'Player.RequestRespawn\n'; wait_lines 100 "the new soldier comes"
+  printf 'Corvane.Test.LocalPlayer\n'
+}
+fight_standings() {
+  local t
+  for t in 1 2; do printf 'Corvane.MP.Team%s.GetPlayerName 0\nCorvane.MP.Team%s.GetPlayerKills 0\n' "$t" "$t"; done
+}
+
 answers() { grep --no-group-separator -A1 -x -- "> $1" "$2" | sed -n '2~2p' | tail -1; }
 
 play() {  # $1: number of processes
   local n="$1" k rc
   local -a pids=()
   local call=$((300 + 40 * n))
-  host_lines "$n" "$call" >"$work/host$n.txt"
+  host_lines "$n" "$call" $([ "$n" = 2 ] && echo 1 || echo 0) >"$work/host$n.txt"
   QUILLFEN_INSTANCE=1 QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 300 \
     "$exe" -novid -ip="$net.11" -exec="$work/host$n.txt" -frames=$(($(wc -l <"$work/host$n.txt") + 30)) >"$work/out$n-1" 2>&1 &
   pids+=($!)
   for k in $(seq 2 "$n"); do
-    client_lines $((420 + 10 * k)) $((call + 200 - 10 * k)) $([ "$k" = 2 ] && echo 1 || echo 0) >"$work/client$n-$k.txt"
+    client_lines $((420 + 10 * k)) $((call + 200 - 10 * k)) $([ "$k" = 2 ] && echo 1 || echo 0) \
+      $([ "$n" = 2 ] && echo 1 || echo 0) >"$work/client$n-$k.txt"
     QUILLFEN_INSTANCE=$k QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 300 \
       "$exe" -novid -ip="$net.1$k" -exec="$work/client$n-$k.txt" -frames=$(($(wc -l <"$work/client$n-$k.txt") + 30)) \
       >"$work/out$n-$k" 2>&1 &
@@ -188,8 +239,54 @@ check() {  # $1: number of processes
     { echo "FAIL: $n/2: the leave did not end in 0"; fail=1; }
 }
 
+# The fight of the two-process match: the member's shots kill the host's
+# soldier on both machines, the rules count the member's kill and score on
+# both, the killer's team row and the kill feed name the member on both;
+# the member's own death counts down from 5, shows the prompt and its
+# request brings a new soldier from the host on its side's row.
+check_fight() {
+  local h="$work/out2-1" c="$work/out2-2" f shooter again row t name
+  shooter="$(sed -n 's/^Corvane.TraceRules: player 1001 spawns character \([0-9]*\) .*/\1/p' "$h" | head -1)"
+  [ -n "$shooter" ] || { echo "FAIL: fight: the member's soldier did not spawn"; grep spawns "$h"; fail=1; }
+  # The member's join entry on the host went the whole way before it spawned.
+  [ "$(sed -n 's/^Corvane.TraceRules: join entry of player 1001 \([0-9]\) -> \([0-9]\)$/\1\2/p' "$h" | tr '\n' ' ')" = "01 12 23 " ] ||
+    { echo "FAIL: fight: the member's join entry"; grep 'join entry' "$h"; fail=1; }
+  need "^Corvane.TraceCombat: shot by ${shooter:-none} weapon " "$c" "fight: the member's rifle fired nothing"
+  need "^Corvane.TraceCombat: death of 6002 by ${shooter:-none} " "$h" "fight: the member's shots did not kill the host's soldier"
+  need "^Network.TraceReplication: player 1000 body 6002 dies$" "$c" "fight: the member did not see the host's soldier die"
+  need '^Corvane.TraceRules: player 1001 kills player 1000 (character 6002)$' "$h" "fight: the host's rules did not see the kill"
+  for f in "$h" "$c"; do
+    need '^Corvane.TraceRules: player 1001 has 1 kills, score 1$' "$f" "fight: $(basename "$f"): the member's kill and score"
+    grep -A1 -x '> Corvane.Chat.KilledMessageKillerName 0' "$f" | grep -qx 'Wren-2' ||
+      { echo "FAIL: fight: $(basename "$f"): the kill feed never named the member"; fail=1; }
+    # The killer's team: the one whose first row is the member.
+    name=""
+    for t in 1 2; do
+      [ "$(answers "Corvane.MP.Team$t.GetPlayerName 0" "$f")" = Wren-2 ] || continue
+      name="$t"
+      [ "$(answers "Corvane.MP.Team$t.GetPlayerKills 0" "$f")" = 1 ] ||
+        { echo "FAIL: fight: $(basename "$f"): team $t does not count the member's kill"; fail=1; }
+    done
+    [ -n "$name" ] || { echo "FAIL: fight: $(basename "$f"): no team lists the member"; fail=1; }
+  done
+  need "^Corvane.TraceCombat: death of ${shooter:-none} by ${shooter:-none} " "$h" "fight: the member's Player.Die did not kill its soldier on the host"
+  need "^Network.TraceReplication: player 1001 body ${shooter:-none} dies$" "$c" "fight: the member's own death did not reach it"
+  local countdown prompt
+  countdown="$(sed -n '/^Corvane.Player.RespawnTimer:/{s/.* //;p}' "$c" | uniq | tr '\n' ' ')"
+  [ "${countdown#0 }" = "5 4 3 2 1 0 " ] || { echo "FAIL: fight: the member's countdown ran '$countdown'"; fail=1; }
+  prompt="$(sed -n '/^Corvane.Player.DisplayRespawnMessage:/{s/.* //;p}' "$c" | uniq | tr '\n' ' ')"
+  [ "$prompt" = "false true " ] || { echo "FAIL: fight: the member's prompt went '$prompt'"; fail=1; }
+  # The new soldier, on the row of the member's first one (its side's).
+  row="$(sed -n "s/^Corvane.TraceRules: player 1001 spawns character ${shooter:-none} at start point [0-9]* ([-0-9.]* [-0-9.]* \([-0-9.]*\))$/\1/p" "$h" | head -1)"
+  again="$(grep "^Corvane.TraceRules: player 1001 spawns character [0-9]* at start point [0-9]* ([-0-9.]* [-0-9.]* ${row:-none})$" "$h" |
+    sed -n 's/.* character \([0-9]*\) .*/\1/p' | grep -v "^${shooter:-none}\$" | head -1)"
+  [ -n "$again" ] || { echo "FAIL: fight: no new soldier for the member on its side's row"; grep spawns "$h"; fail=1; }
+  need "^Corvane.Test.LocalPlayer: body ${again:-none} at " "$c" "fight: the member does not play its new soldier"
+}
+
 play 2
 check 2
+check_fight
 play 4
 check 4
 exit "$fail"

@@ -306,10 +306,13 @@ quick
 
 # ==== The lobby match (its own section) ===================================
 # Two and then four processes through a hub of their own: the lobby up
-# (states to 2, the host lists every member), "Frontend.Lobby.ForceStartGame"
-# takes all to 15 with the host's NETSTATS counting "- Players       : 2"
-# and then 4, every member plays in the level until the one-minute limit
-# ends the match with reason 1 everywhere, the first member's
+# (states to 2, the host lists every member), "Network.Lobby.RequestStartGame"
+# (two) and "Frontend.Lobby.ForceStartGame" (four) take all to 15 with the
+# host's NETSTATS counting "- Players       : 2" and then 4, every member
+# plays in the level until the one-minute limit ends the match with reason
+# 1 everywhere (with two, the member's "Corvane.Test.FireAt" kills the
+# host's soldier everywhere, both count and name the kill, and the member's
+# "Player.Die" and "Player.RequestRespawn" bring it a new soldier), the first member's
 # "Network.Lobby.LeaveLobby" ends in 19 then 0 on it and the others count
 # one member fewer; each exits 0 (tests/lobby_match_test.sh).
 "$(dirname "$0")/lobby_match_test.sh" "$exe" "$gen" >"$work/match.log" 2>&1 ||

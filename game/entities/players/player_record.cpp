@@ -190,6 +190,7 @@ PlayerRecord* PlayerRecordTable_FindOrCreate(uint32_t playerId) {
 }
 
 uint32_t PlayerRecordTable_Count() { return uint32_t(Records().size()); }
+PlayerRecord* PlayerRecordTable_At(uint32_t index) { return index < Records().size() ? Records()[index] : nullptr; }
 
 void PlayerRecordTable_Clear() {
   for (PlayerRecord* r : Records()) PlayerRecord_Destroy(r);

@@ -89,6 +89,8 @@ PlayerRecord* PlayerRecordTable_Find(uint32_t playerId);
 bool PlayerRecordTable_Insert(PlayerRecord* record);
 PlayerRecord* PlayerRecordTable_FindOrCreate(uint32_t playerId);
 uint32_t PlayerRecordTable_Count();
+// The record at a place of the table (null past its end).
+PlayerRecord* PlayerRecordTable_At(uint32_t index);
 // A restart on the host: every record takes the level's file name (at most
 // 63 characters, terminated).
 void PlayerRecordTable_StampLevel(const char16_t* levelFile);

@@ -260,6 +260,11 @@ void MpRules_ResetForLevel() {
     TeamRoster*& slot = TeamRoster_Get(team);
     if (!slot) {
       slot = TeamRoster_Create(team, kTeamRosterCapacity);
+      // Players whose team was told while no roster existed (the level's
+      // players come before its set-up) are listed now.
+      for (uint32_t i = 0; i < PlayerRecordTable_Count(); ++i)
+        if (const PlayerRecord* r = PlayerRecordTable_At(i))
+          if (r->team == team) TeamRoster_AddPlayer(slot, r->playerId);
       continue;
     }
     slot->Points = 0;

@@ -168,6 +168,9 @@ const TeamRosterEntry* TeamRoster_Shown(const TeamRoster* r) {
 
 void TeamRoster_AddPlayer(TeamRoster* r, uint32_t playerId) {
   if (!r || !r->Ranks || !r->Live || r->LiveCount >= r->Capacity) return;
+  // A player is listed once, however often its team is told.
+  for (uint32_t k = 0; k < r->LiveCount; ++k)
+    if (r->Ranks[k].PlayerId == playerId) return;
   const uint32_t i = r->LiveCount++;
   r->Ranks[i].PlayerId = playerId;
   r->Ranks[i].MarkerVisible = r->Ranks[i].LookedAt = 0;

@@ -288,6 +288,31 @@ TEST_F(MpRulesTest, ALevelResetLeavesEveryMemberAtZero) {
   EXPECT_NE(TeamRoster_Get(1), nullptr);
 }
 
+// The level's players may be told their teams before its set-up makes the
+// rosters (the last level's went with its end): the new rosters list them,
+// each once however often its team is told.
+TEST_F(MpRulesTest, RostersMadeAfterThePlayersTeamsListThem) {
+  MpRules_Shutdown();
+  ASSERT_EQ(TeamRoster_Get(0), nullptr);
+  PlayerRecord* a = PlayerRecordTable_FindOrCreate(1000);
+  PlayerRecord* b = PlayerRecordTable_FindOrCreate(1001);
+  PlayerRecord* c = PlayerRecordTable_FindOrCreate(1002);
+  ASSERT_TRUE(a && b && c);
+  PlayerRecord_SetTeam(a, 0);
+  PlayerRecord_SetTeam(b, 1);  // c has no team
+  MpRules_ResetForLevel();
+  ASSERT_NE(TeamRoster_Get(0), nullptr);
+  ASSERT_NE(TeamRoster_Get(1), nullptr);
+  MpRules_BeginMatch();
+  EXPECT_EQ(TeamRoster_GetCount(TeamRoster_Get(0)), 1u);
+  EXPECT_EQ(TeamRoster_GetPlayerAt(TeamRoster_Get(0), 0), 1000u);
+  EXPECT_EQ(TeamRoster_GetCount(TeamRoster_Get(1)), 1u);
+  EXPECT_EQ(TeamRoster_GetPlayerAt(TeamRoster_Get(1), 0), 1001u);
+  TeamRoster_AddPlayer(TeamRoster_Get(1), 1001);
+  EXPECT_EQ(TeamRoster_GetCount(TeamRoster_Get(1)), 1u) << "listed twice";
+  PlayerRecordTable_Clear();
+}
+
 void SetWord(RulesLobby& l, uint32_t i, uint32_t v) { std::memcpy(l.block + 4 * i, &v, 4); }
 uint32_t BlockWord(const RulesLobby& l, uint32_t i) {
   uint32_t w;
