@@ -7,6 +7,7 @@
 #include "entity/core/entity_delivery.h"
 #include "entity/core/entity_globals.h"
 #include "entity/core/entity_registry.h"
+#include "entity/core/state_transfer.h"
 #include "entity/manager/entity_manager.h"
 #include "entity/manager/entity_manager_hooks.h"
 #include "entity/manager/entity_saved_state.h"
@@ -83,4 +84,6 @@ void Entity_Install() {
   SavedStateServices_Install(EntitySavedState_Services());
   PlacedObjects_Install();
   EntityManagerHook_Install(kEntityManagerHookFreeQueryTree, &QueryTree_Free);
+  // Joiners of a running game are sent the world from the entity set.
+  StateTransfer_InstallHooks();
 }

@@ -36,7 +36,20 @@ void NetTransfer_End(NetGame* game, uint32_t index) {
   game->transfers[game->transferCount] = NetStateTransfer{};
   if (game->playerSynced) game->playerSynced(player);
 }
+
+// The world's owner gives every game its collector and announcer.
+NetCollectEntitiesHook g_worldCollect = nullptr;
+NetAnnounceEntityHook g_worldAnnounce = nullptr;
 }  // namespace
+
+void NetWorldTransferHooks_Install(NetCollectEntitiesHook collect, NetAnnounceEntityHook announce) {
+  g_worldCollect = collect;
+  g_worldAnnounce = announce;
+  if (g_netGameExists) {
+    g_netGameObject.collectEntities = collect;
+    g_netGameObject.announceEntity = announce;
+  }
+}
 
 bool NetGame_Begin(NetSystemHandler handler) {
   // A game of this machine alone whose players are not counted: the local
@@ -56,6 +69,8 @@ bool NetGame_BeginWith(const NetGameSetup& setup, NetSystemHandler handler) {
   NetGame& g = g_netGameObject;
   g.pool = pool;
   g.systemHandler = handler;
+  g.collectEntities = g_worldCollect;
+  g.announceEntity = g_worldAnnounce;
   g.networked = setup.networked;
   g.host = setup.host;
   g.localPlayerCount = setup.localPlayers > kNetMaxPlayersPerMachine ? kNetMaxPlayersPerMachine : setup.localPlayers;

@@ -128,6 +128,10 @@ bool NetGame_BeginWith(const NetGameSetup& setup, NetSystemHandler handler);
 // The handlers the authority's game rules give it: the server handler and
 // the joiners' synced hook.
 void NetGame_SetServerHandlers(NetSystemHandler serverHandler, NetPlayerSyncedHook synced);
+// The world's collector and per-entity announcer for joiners' transfers,
+// given to every game begun from now on (and to a running one); null: the
+// transfers announce nothing.
+void NetWorldTransferHooks_Install(NetCollectEntitiesHook collect, NetAnnounceEntityHook announce);
 
 // Starts the game object with its pool and handler (a null handler means no
 // game runs yet). False when the pool cannot be made; a running one is ended

@@ -194,6 +194,7 @@ PlayerInfoState PlayerInfoEntity_State(const PlayerInfoEntity* e) {
 }
 
 void PlayerInfoEntity::NetUpdate() { PlayerInfoEntity_SendStateUpdate(this); }
+void PlayerInfoEntity::SendRuntimeCreate(uint32_t playerId, bool) { PlayerInfoEntity_SendState(this, playerId, 1); }
 
 void PlayerInfoEntity_SendStateUpdate(PlayerInfoEntity* e) {
   uint8_t bytes[kPlayerInfoStateBytes];

@@ -44,6 +44,9 @@ struct PlayerInfoEntity : public PlayerEntityBase {
   // The state update (message 152 of the player-info state) in place of the
   // controller base's bare controlled id.
   void NetUpdate() override;
+  // The announcement (153) to one player, or to all (999), reliable: what a
+  // joiner of a running game is sent of each player already there.
+  void SendRuntimeCreate(uint32_t playerId, bool notInGuidTable) override;
 
   PlayerRecord* record = nullptr;
   uint8_t flag0 = 1;

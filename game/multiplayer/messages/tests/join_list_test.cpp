@@ -2,9 +2,11 @@
 // after the last world state in a networked game, the adversarial start
 // at once with a warm-up, the deferred spawn of joiners and the kick of a
 // player who never appears.
+#include <algorithm>
 #include <cstring>
 
 #include "foundation/time/clock.h"
+#include "entity/core/state_transfer.h"
 #include "game/entities/players/player_info.h"
 #include "game/flow/game_flow.h"
 #include "game/multiplayer/base/server_settings.h"
@@ -160,6 +162,38 @@ TEST_F(JoinListTest, LobbyMemberWhoJoinedBeforeTheLevelIsSpawnedInPlay) {
   bool spawned = false;
   for (const SpawnCall& c : Spawns()) spawned = spawned || c.player == 1002;
   EXPECT_TRUE(spawned);
+}
+
+// A player who joins a game already in play is told of the players there
+// (their announcements, each sent to its machine alone and reliably); the
+// transfer then counts its world as delivered. The host's own player is
+// told nothing: its machine holds the world.
+TEST_F(JoinListTest, AJoinerOfAGameInPlayIsToldOfThePlayersAlreadyThere) {
+  SetType(4);
+  struct WorldHooks {
+    WorldHooks() { StateTransfer_InstallHooks(); }
+    ~WorldHooks() { NetWorldTransferHooks_Install(nullptr, nullptr); }
+  } hooks;
+  Player(1002);
+  PlayerInfoEntity* asleep = Player(1003);
+  asleep->ownState = 0;
+  ASSERT_TRUE(JoinList_Add(1002));
+  JoinList_HandOver(1002);
+  NetGame_UpdateStateTransfers();
+  std::vector<uint32_t> told;
+  for (const RoutedCopy& c : Copies(153)) {
+    EXPECT_EQ(c.machine, 2) << "announcement of " << c.target;
+    EXPECT_NE(c.flags & kNetMessageReliable, 0u);
+    EXPECT_EQ(c.payload.size(), size_t(kPlayerInfoAnnounceBytes));
+    told.push_back(c.target);
+  }
+  std::sort(told.begin(), told.end());
+  EXPECT_EQ(told, (std::vector<uint32_t>{1000, 1001, 1002}));
+  ASSERT_NE(JoinList_Find(1002), nullptr);
+  EXPECT_EQ(JoinList_Find(1002)->State, 2u);
+  routes.copies.clear();
+  NetGame_AnnounceWorldToPlayer(1000);
+  EXPECT_TRUE(Copies(153).empty());
 }
 
 }  // namespace
