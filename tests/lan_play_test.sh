@@ -32,6 +32,10 @@
 #     host applies the damage, decides the death, the rules print the
 #     client's kill and the client sees the soldier die; the client's own
 #     "Player.Die" reaches it: countdown, prompt and a new soldier on request.
+#  5c. A client joins a match already in play (the host does not wait):
+#     the host sends it the players already there, so when the host's
+#     rifle kills the client's soldier the client's kill feed names both
+#     players and shows the rifle's icon and class, as the host's does.
 #  6. The LAN browser: a client asks the host and an address where no game
 #     runs, lists the one game that answered (its name, players and address)
 #     and joins it by its index in the list.
@@ -70,6 +74,8 @@ finish() {
 }
 net_lines() { grep -E '^(Network: |- Players|Game flow: mode|Network\.Lan)' "$1"; }
 stats='Network.Stats.ShowSummmaryInConsole\n'
+# The kill feed's icon of the sample rifle (its HUD picture's key).
+rifle_icon=9C527192
 
 # ---- a host and a client; the client leaves first
 { printf 'Core.TraceGameFlow 1\n'; wait_lines 400 "start-up"; printf 'Network.Lan.Host Sample\\Sample\n'
@@ -331,6 +337,10 @@ grep -A1 '^> Corvane.Chat.KilledMessageWeaponIsRifle 0$' "$h" | grep -qx 1 ||
   { echo "FAIL: shooting: the host's kill feed showed no rifle kill"; fail=1; }
 grep -A1 '^> Corvane.Chat.KilledMessageWeaponIsRifle 0$' "$c" | grep -qx 1 ||
   { echo "FAIL: shooting: the client's kill feed showed no rifle kill"; fail=1; }
+for f in "$h" "$c"; do
+  need "^Corvane.TraceRules: kill notice: player 1001 kills player 1000, icon $rifle_icon, class 0$" "$f" \
+    "shooting: a kill feed did not show the rifle's icon and class"
+done
 need "^Network.TraceReplication: player 1000 body 6002 dies$" "$c" "shooting: the client did not see the host's soldier die"
 need "^Corvane.TraceCombat: death of ${shooter:-none} by ${shooter:-none} " "$h" "shooting: the client's Player.Die did not kill its soldier on the host"
 need "^Network.TraceReplication: player 1001 body ${shooter:-none} dies$" "$c" "shooting: the client's own death did not reach it"
@@ -343,6 +353,37 @@ again="$(grep "^Corvane.TraceRules: player 1001 spawns character [0-9]* at start
   sed -n 's/.* character \([0-9]*\) .*/\1/p' | grep -v "^${shooter:-none}\$" | head -1)"
 [ -n "$again" ] || { echo "FAIL: shooting: no new soldier for the client on its side's row"; grep spawns "$h"; fail=1; }
 need "^Corvane.Test.LocalPlayer: body ${again:-none} at [0-9.]* 0.00 6.00" "$c" "shooting: the client does not play its new soldier"
+
+# ---- a client joins a match in play: the host plays alone for a while,
+# the client joins, and the host's rifle kills the client's soldier. The
+# client was sent the host's player when it joined, so its kill feed names
+# the killer; both feeds show the rifle's icon and class.
+{ printf 'Corvane.TraceRules 1\nFrontend.ServerSettings.OneShotKills 1\n'; wait_lines 400 "start-up"
+  printf 'Corvane.Multiplayer.LanHost SampleTeam\\SampleTeam\n'; wait_lines 1300 "the host plays, the client joins"
+  printf 'Corvane.Test.LocalPlayer\nCorvane.Test.FireAtPlayer 1001\n'; wait_lines 300 "the client dies"; printf 'Core.Quit\n'; } >"$work/late-host.txt"
+{ printf 'Corvane.TraceRules 1\n'; wait_lines 900 "the host plays alone"
+  printf 'Corvane.Multiplayer.LanJoin %s.11 SampleTeam\\SampleTeam\n' "$net"; wait_lines 500 "the client plays"
+  for i in $(seq 1 40); do printf 'Corvane.Chat.KilledMessageWeaponIsRifle 0\n'; wait_lines 9 "the host shoots"; done
+  printf 'Core.Quit\n'; } >"$work/late-client.txt"
+names=()
+run late-host $net.11 "$work/late-host.txt"
+run late-client $net.12 "$work/late-client.txt"
+finish
+h="$work/late-host" c="$work/late-client"
+# The host was in play before the client's machine joined.
+sed -n '/^Network: machine 1 joined/q;p' "$h" | grep -q '^Corvane.TraceRules: play starts at ' ||
+  { echo "FAIL: late join: the client joined before the host played"; grep 'play starts\|joined' "$h"; fail=1; }
+victim="$(sed -n 's/^Corvane.TraceRules: player 1001 spawns character \([0-9]*\) .*/\1/p' "$h" | head -1)"
+need "^Corvane.TraceRules: player 1000 kills player 1001 (character ${victim:-none})$" "$h" "late join: the host's shot did not kill the client's soldier"
+notice='^Corvane.TraceRules: kill notice: player 1000 kills player 1001, icon \([0-9A-F]*\), class 0$'
+hostIcon="$(sed -n "s/$notice/\1/p" "$h" | head -1)"
+clientIcon="$(sed -n "s/$notice/\1/p" "$c" | head -1)"
+[ "$hostIcon" = "$rifle_icon" ] ||
+  { echo "FAIL: late join: the host's kill notice has not the rifle's icon ('$hostIcon')"; grep 'kill notice' "$h"; fail=1; }
+[ "$clientIcon" = "$rifle_icon" ] ||
+  { echo "FAIL: late join: the client's kill notice does not name both players with the rifle ('$clientIcon')"; grep 'kill notice' "$c"; fail=1; }
+grep -A1 '^> Corvane.Chat.KilledMessageWeaponIsRifle 0$' "$c" | grep -qx 1 ||
+  { echo "FAIL: late join: the client's kill feed showed no rifle kill"; fail=1; }
 
 # ---- the LAN browser finds the host, lists it and joins it by its index;
 # the host is asked three times, as a player would while it starts up

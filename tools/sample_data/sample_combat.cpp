@@ -12,6 +12,7 @@
 namespace {
 // Weapon blueprint fields.
 constexpr uint32_t kWeaponPicture = 0x602B7D68u;  // the HUD's and the loadout's image key
+constexpr uint32_t kKillIcon = 0x8B16AD2Fu;       // the kill feed's icon of the weapon
 constexpr uint32_t kWeaponType = 0x51DDE356u;
 constexpr uint32_t kAmmoType = 0xA2AC3708u;
 constexpr uint32_t kMagazine = 0x1DFDA195u;
@@ -91,7 +92,8 @@ BlueprintWriterBlueprint SampleCombat_Weapons() {
                                          F(kSpreadCooldownDelay, 0.5f), F(kSpreadCooldown, 2.0f), F(kZoomFov, 20.0f),
                                          F(kFullZoomFov, 8.0f), F(kZoomStage, 1.0f), F(kHeadshotRange, 300.0f),
                                          H(kMuzzleBone, "muzzle"), H(kShotSound, kSampleGunshotSound),
-                                         H(kFxMuzzleBone, "muzzle"), H(kWeaponPicture, kSampleHudRifleImage)}));
+                                         H(kFxMuzzleBone, "muzzle"), H(kWeaponPicture, kSampleHudRifleImage),
+                                         H(kKillIcon, kSampleHudRifleImage)}));
   // The armed vehicles' guns: the rifle's round from a fifty-round belt,
   // each hit a light 5 (a man under fire from a vehicle lives for a while).
   b.properties.push_back(Named("sample vehicle gun", {I(kWeaponType, 1), H(kAmmoType, "kar98 rounds"), I(kMagazine, 50),
@@ -118,7 +120,7 @@ BlueprintWriterBlueprint SampleCombat_Weapons() {
   b.properties.push_back(Named("p38", {I(kWeaponType, 2), H(kAmmoType, "p38 rounds"), I(kMagazine, 8),
                                        I(kPellets, 1), I(kBurstMin, 1), I(kBurstMax, 1), F(kDamage, 25.0f), F(kMuzzleVelocity, 350.0f),
                                        F(kRateOfFire, 180.0f), B(kSkipWhenCycling, false), H(kMuzzleBone, "muzzle"),
-                                       H(kWeaponPicture, kSampleHudPistolImage)}));
+                                       H(kWeaponPicture, kSampleHudPistolImage), H(kKillIcon, kSampleHudPistolImage)}));
   return b;
 }
 

@@ -349,7 +349,7 @@ void Actor_OnKilled(Actor* a, const DamageRecord& r) {
     GameWeaponsDamageRecords_Get()->DamageRecord_ReportDeath(r, a->guid);
     a->pairIds[2] = killer;
     a->killSerial = r.header[4];
-    mp->Rules_NotifyDeath(killer, a->guid);
+    mp->Rules_NotifyDeath(killer, a->guid, DmgAttacker(r), DmgSource(r));
   }
   const bool explosive = DamageType_Bool(type, kDamageTypeIsExplosive);
   if (explosive) {

@@ -194,7 +194,10 @@ class MpService {
   virtual bool Lobby_Teams(uint32_t /*playerId*/, uint8_t* /*localTeam*/, uint8_t* /*playerTeam*/) { return false; }
   virtual int32_t GameMode_ActiveTeam() { return -1; }
   virtual void Targets_DecrementRemaining() {}
-  virtual void Rules_NotifyDeath(uint32_t /*killerId*/, uint32_t /*victimId*/) {}
+  // A death in an adversarial game: the killer (the record's owner, else its
+  // source), the victim, and the damage record's source and owner ids.
+  virtual void Rules_NotifyDeath(uint32_t /*killerId*/, uint32_t /*victimId*/, uint32_t /*sourceId*/,
+                                 uint32_t /*ownerId*/) {}
   virtual void DeathCamera_Start(uint32_t /*victimId*/, uint32_t /*killerId*/) {}
   // ---- the server settings bullets read: drop (on by default), wind
   // strength (0 off, 1 to 3 levels, -1 the level's own: the default) and

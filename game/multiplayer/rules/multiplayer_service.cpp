@@ -223,8 +223,8 @@ void MultiplayerService::ResetChat() {
   KillFeed_Clear();
   ChatFeed_Clear();
 }
-void MultiplayerService::Rules_NotifyDeath(uint32_t killerId, uint32_t victimId) {
-  KillFeed_OnDeath(killerId, victimId, -1.0f);
+void MultiplayerService::Rules_NotifyDeath(uint32_t /*killerId*/, uint32_t victimId, uint32_t sourceId, uint32_t ownerId) {
+  KillFeed_OnDeath(sourceId, ownerId, victimId, -1.0f);
   MpTeams_BalanceOnDeath(victimId);
 }
 void MultiplayerService::Team_Changed(uint32_t /*team*/) { MpTeams_SetTeamChatChannels(); }

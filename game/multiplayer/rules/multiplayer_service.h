@@ -28,7 +28,7 @@ class MultiplayerService : public MpService {
   void ResetChat() override;
   void ChatLog_PlayerJoined(const char16_t* name) override;
   void ChatLog_PlayerLeft(const char16_t* name) override;
-  void Rules_NotifyDeath(uint32_t killerId, uint32_t victimId) override;
+  void Rules_NotifyDeath(uint32_t killerId, uint32_t victimId, uint32_t sourceId, uint32_t ownerId) override;
   void Team_Changed(uint32_t team) override;
   void ResetVote() override;
   bool Vote_AwaitsLocalBallot() override;

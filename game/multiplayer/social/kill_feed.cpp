@@ -6,6 +6,7 @@
 #include "app/console_registry.h"
 #include "entity/core/entity_set.h"
 #include "foundation/math/vec.h"
+#include "foundation/streams/attrib_set.h"
 #include "foundation/time/clock.h"
 #include "game/characters/character/character.h"
 #include "game/entities/base/game_entity_damage.h"
@@ -14,7 +15,13 @@
 #include "game/flow/levels/game_type.h"
 #include "game/flow/player_queries.h"
 #include "game/flow/services/mp_service.h"
+#include "game/multiplayer/rules/mp_rules.h"
+#include "game/weapons/items/weapon_def.h"
+#include "game/weapons/items/weapon_holder.h"
+#include "game/weapons/projectiles/projectile_entity.h"
+#include "resources/blueprint.h"
 #include "resources/text/text_table.h"
+#include "resources/textures/wkxt_table.h"
 
 namespace {
 
@@ -62,10 +69,12 @@ void KfCopyName(char16_t* out, const char16_t* name) {
 }
 
 KillIcon KfIcon(uint32_t key) {
-  // The icon's place in its atlas comes from the HUD's icon table; the key
-  // alone is kept here.
+  // The icon's place in its atlas, when the icon table knows the key.
   KillIcon icon;
   icon.key = key;
+  if (const WkxtRecord* r = key ? WkxtTable_Find(key) : nullptr) {
+    icon.uv[0] = r->u0, icon.uv[1] = r->v0, icon.uv[2] = r->u1, icon.uv[3] = r->v1;
+  }
   return icon;
 }
 
@@ -194,6 +203,53 @@ KillFeedPlayer KfPlayerOf(const PlayerInfo* info, uint32_t character) {
   return p;
 }
 
+// ---- the killing weapon
+struct KfWeapon {
+  uint32_t icon = 0;
+  int32_t weaponClass = kKillWeaponNone;
+};
+constexpr uint32_t kKfIconAttribute = 0x8B16AD2Fu;
+constexpr int32_t kKfPistolType = 2;  // the item definition's WeaponType
+
+// A character's current weapon: its icon, and class pistol or rifle.
+void KfCurrentWeapon(uint32_t character, KfWeapon* out) {
+  Character* c = CharacterRegistry_Find(character);
+  WeaponHolder* holder = nullptr;
+  const uint32_t item = c ? Character_GetCurrentWeapon(c, &holder) : 0;
+  const WeaponItem* w = item && holder ? WeaponHolder_FindItem(holder, item) : nullptr;
+  if (!w) return;
+  out->icon = w->secondKey;
+  out->weaponClass = w->weaponType == kKfPistolType ? kKillWeaponPistol : kKillWeaponRifle;
+}
+
+// The attacker's character (999: none) and the weapon of the kill.
+uint32_t KfAttackerAndWeapon(uint32_t source, uint32_t owner, KfWeapon* weapon) {
+  if (owner == kKillPlayerNone) {
+    if (!Entity_FindByGuid(source)) return kKillPlayerNone;
+    KfCurrentWeapon(source, weapon);
+    return source;
+  }
+  if (!Entity_FindByGuid(owner)) return kKillPlayerNone;
+  uint32_t attacker = owner;
+  if (ProjectileEntity* p = source != owner ? ProjectileEntityRegistry_Find(source) : nullptr;
+      p && p->blueprintEntry) {
+    if (p->ownerId != kEntityGuidNone) attacker = p->ownerId;
+    const AttribSet* d = Blueprint_FindProperty(kItemDefinitionBlueprint, p->blueprintEntry);
+    weapon->icon = d ? AttribSet_GetHash(d, kKfIconAttribute, 0) : 0;
+    weapon->weaponClass = d ? kKillWeaponItem : kKillWeaponNone;
+  } else if (source == owner) {
+    KfCurrentWeapon(owner, weapon);
+  } else if (GameEntity* e = GameEntityRegistry_Find(source)) {
+    const AttribSet* entry = Blueprint_FindProperty(e->blueprintKey, e->blueprintEntry);
+    weapon->icon = entry ? AttribSet_GetHash(entry, kKfIconAttribute, 0) : 0;
+    weapon->weaponClass = entry ? kKillWeaponItem : kKillWeaponNone;
+  } else {
+    weapon->icon = kKillIconNoWeapon;
+    weapon->weaponClass = kKillWeaponItem;
+  }
+  return attacker;
+}
+
 }  // namespace
 
 void KillFeed_SetEnvironment(const KillFeedEnvironment* e) {
@@ -280,17 +336,28 @@ void KillFeed_Add(const KillFeedPlayer* killer, const KillFeedPlayer& victim, ui
     m.causeFlag = 1;
     m.causeIcon = KfIcon(iconKey);
   }
+  if (MpRules_Tracing()) {
+    if (killer)
+      Console_PrintfNarrow("Corvane.TraceRules: kill notice: player %d kills player %d, icon %08X, class %d",
+                           m.killerPlayerId, m.victimPlayerId, m.weaponIcon.key, m.weaponClass);
+    else
+      Console_PrintfNarrow("Corvane.TraceRules: kill notice: player %d dies, icon %08X", m.killerPlayerId,
+                           m.causeIcon.key);
+  }
   KfInsert(m);
 }
 
-void KillFeed_OnDeath(uint32_t killerCharacter, uint32_t victimCharacter, float distance) {
+void KillFeed_OnDeath(uint32_t sourceId, uint32_t ownerId, uint32_t victimCharacter, float distance) {
   PlayerInfo* victimInfo = KfInfoOfCharacter(victimCharacter);
   if (!victimInfo) return;
   const KillFeedPlayer victim = KfPlayerOf(victimInfo, victimCharacter);
-  PlayerInfo* killerInfo = killerCharacter == victimCharacter ? nullptr : KfInfoOfCharacter(killerCharacter);
+  KfWeapon weapon;
+  const uint32_t attacker = KfAttackerAndWeapon(sourceId, ownerId, &weapon);
+  PlayerInfo* killerInfo =
+      attacker == kKillPlayerNone || attacker == victimCharacter ? nullptr : KfInfoOfCharacter(attacker);
   if (killerInfo) {
-    const KillFeedPlayer killer = KfPlayerOf(killerInfo, killerCharacter);
-    KillFeed_Add(&killer, victim, kKillIconDefault, kKillWeaponRifle, distance);
+    const KillFeedPlayer killer = KfPlayerOf(killerInfo, attacker);
+    KillFeed_Add(&killer, victim, weapon.icon, weapon.weaponClass, distance);
   } else {
     KillFeed_Add(nullptr, victim, kKillIconNoWeapon, kKillWeaponNone, distance);
   }

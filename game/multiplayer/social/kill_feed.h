@@ -74,10 +74,12 @@ void KillFeed_Update();
 // that is negative or not a number is measured between the two bodies.
 void KillFeed_Add(const KillFeedPlayer* killer, const KillFeedPlayer& victim, uint32_t iconKey, int32_t weaponClass,
                   float distance);
-// A character died: the killer and victim characters (their players found
-// by their bodies); a death by no player's hand, or by one's own, names
-// only the victim.
-void KillFeed_OnDeath(uint32_t killerCharacter, uint32_t victimCharacter, float distance);
+// A character died, by the damage record's source and owner (999: the
+// source is the attacker itself): the killing weapon's icon and class come
+// from the attacker's current weapon, a projectile's definition or the
+// source entity's blueprint; the players are found by their bodies. A death
+// by no player's hand, or by one's own, names only the victim.
+void KillFeed_OnDeath(uint32_t sourceId, uint32_t ownerId, uint32_t victimCharacter, float distance);
 uint32_t KillFeed_Count();
 // Row 0 is the newest; null past the count.
 const KilledMessage* KillFeed_At(uint32_t row);
