@@ -9,6 +9,8 @@
 #include "foundation/streams/attrib_set.h"
 #include "foundation/time/clock.h"
 #include "game/characters/character/character.h"
+#include "game/characters/services/game_weapons_slots.h"
+#include "game/entities/base/game_entity_body.h"
 #include "game/entities/base/game_entity_damage.h"
 #include "game/entities/players/player_info.h"
 #include "game/entities/players/player_record.h"
@@ -211,25 +213,37 @@ struct KfWeapon {
 constexpr uint32_t kKfIconAttribute = 0x8B16AD2Fu;
 constexpr int32_t kKfPistolType = 2;  // the item definition's WeaponType
 
-// A character's current weapon: its icon, and class pistol or rifle.
+// A character's current weapon: its icon, and class pistol or rifle. On a
+// machine that holds only the character's body, the body's holder.
 void KfCurrentWeapon(uint32_t character, KfWeapon* out) {
-  Character* c = CharacterRegistry_Find(character);
   WeaponHolder* holder = nullptr;
-  const uint32_t item = c ? Character_GetCurrentWeapon(c, &holder) : 0;
+  uint32_t item = 0;
+  if (Character* c = CharacterRegistry_Find(character)) {
+    item = Character_GetCurrentWeapon(c, &holder);
+  } else if (GameEntityBody* body = GameEntityBodyRegistry_Find(character)) {
+    holder = body->GetWeaponHolder();
+    if (holder) item = GameWeaponsSlots_Get()->WeaponSlot_CurrentItem(holder, kWeaponGroupWeapon);
+  }
   const WeaponItem* w = item && holder ? WeaponHolder_FindItem(holder, item) : nullptr;
   if (!w) return;
   out->icon = w->secondKey;
   out->weaponClass = w->weaponType == kKfPistolType ? kKillWeaponPistol : kKillWeaponRifle;
 }
 
+// The object exists here: an entity (on the host) or a runtime object (a
+// client's copy of a body).
+bool KfKnown(uint32_t id) {
+  return Entity_FindByGuid(id) || EntitySet_FindRuntimeByGuid(EntitySets_Runtime(), id);
+}
+
 // The attacker's character (999: none) and the weapon of the kill.
 uint32_t KfAttackerAndWeapon(uint32_t source, uint32_t owner, KfWeapon* weapon) {
   if (owner == kKillPlayerNone) {
-    if (!Entity_FindByGuid(source)) return kKillPlayerNone;
+    if (!KfKnown(source)) return kKillPlayerNone;
     KfCurrentWeapon(source, weapon);
     return source;
   }
-  if (!Entity_FindByGuid(owner)) return kKillPlayerNone;
+  if (!KfKnown(owner)) return kKillPlayerNone;
   uint32_t attacker = owner;
   if (ProjectileEntity* p = source != owner ? ProjectileEntityRegistry_Find(source) : nullptr;
       p && p->blueprintEntry) {
