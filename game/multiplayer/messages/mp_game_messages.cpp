@@ -484,7 +484,10 @@ bool MpGame_HandleLoadout(NetMessage* m) {
   if (!MpGame_HandlerInstalled() || !m) return false;
   PlayerInfo_EnsureForPlayer(m->target);
   uint8_t spawn = 0;
-  MpGame_ReadLoadout(m->payload, MgSize(m), &spawn);
+  const bool stored = MpGame_ReadLoadout(m->payload, MgSize(m), &spawn);
+  if (MpRules_Tracing())
+    Console_PrintfNarrow("Corvane.TraceRules: loadout of player %u %s, spawn flag %u", m->target,
+                         stored ? "stored" : "not stored", uint32_t(spawn));
   if (spawn == 0 && (GameType_IsSinglePlayer() || !GameType_IsAdversarial())) MpGame_SpawnPlayer(m->target, false);
   return true;
 }

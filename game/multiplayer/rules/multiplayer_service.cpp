@@ -213,6 +213,12 @@ void MultiplayerService::PlayerManagers_Update() {
 void MultiplayerService::PlayerManager_RequestRespawn() {
   if (PlayerManager* m = PlayerManager_Local()) ::PlayerManager_RequestRespawn(m, false, true);
 }
+// The confirmed loadout goes to the host, which keeps it for the player's
+// next soldier (the flag 1: the confirmation asks for no spawn of its own).
+void MultiplayerService::PlayerManager_ConfirmLoadout(bool confirmed) {
+  PlayerManager* m = PlayerManager_Local();
+  if (confirmed && m && NetGame_Get()) ::PlayerManager_SendLoadout(m, true);
+}
 bool MultiplayerService::MP_PlayersWaitingToSpawn() { return JoinList_Waiting(); }
 void MultiplayerService::Rules_SpawnRequest(uint32_t playerInfoId, uint8_t characterByte) {
   if (MpGame_HandlerInstalled()) MpGame_SpawnPlayer(playerInfoId, characterByte != 0);
