@@ -380,6 +380,11 @@ void PlayerManager_FrameStep() {
       DestinationObjects_Insert(m->destination);
     }
   }
+  // The players' records follow their lobby teams, so a team change the
+  // host decided reaches the rosters, the sides and the spawn points here.
+  EntitySetBucketWalk walk(PlayerInfo_RecordSet(), true);
+  while (void* member = walk.Next())
+    PlayerInfo_Update(static_cast<PlayerInfo*>(static_cast<PlayerRecordBase*>(static_cast<RuntimeObject*>(member))));
   // A body let go (dead) stays the character until the next one is bound.
   const LocalPlayerManager* lpm = LocalPlayerManager_Get();
   if (lpm && lpm->hasBody) PlayerManager_SetCharacter(m, lpm->bodyId);

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "entity/core/entity_delivery.h"
+#include "game/entities/players/player_info_wire.h"
+#include "game/entities/players/player_record.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/services/frontend_service.h"
 #include "game/flow/services/hud_service.h"
@@ -189,6 +191,34 @@ TEST_F(PlayerManagerMessages, TheLoadoutStreamReadsBackOnTheHost) {
   // Nothing chosen: every word 0 and no items; a buffer too small: nothing.
   EXPECT_EQ(PlayerManager_WriteLoadout(PlayerManager_Local(), nullptr, false, bytes, sizeof bytes), 4u * 9 + 1 + 16);
   EXPECT_EQ(PlayerManager_WriteLoadout(PlayerManager_Local(), &sel, false, bytes, 40), 0u);
+}
+
+// A team change the host decided reaches the player's record with the
+// manager's next frame: the record's team follows its lobby team.
+TEST_F(PlayerManagerMessages, PlayerRecordsFollowTheirLobbyTeamsEachFrame) {
+  SetType(4);
+  lobby.ids = {1000, 1002};
+  lobby.teams = {{1000, 0}, {1002, 0}};
+  lobby.teamCount = 2;
+  PlayerInfoAnnounce a;
+  a.team = 0;
+  uint8_t bytes[kPlayerInfoAnnounceBytes];
+  PlayerInfoAnnounce_Write(a, bytes);
+  NetMessage m{};
+  m.type = 153;
+  m.target = 1002;
+  m.sender = kNetMachineLocal;
+  m.payload = bytes;
+  m.payloadLength = sizeof bytes;
+  RuntimeObject* made = PlayerInfo_CreateFromMessage(&m);
+  ASSERT_NE(made, nullptr);
+  PlayerInfo* info = PlayerInfo_FindById(1002);
+  ASSERT_TRUE(info && info->record);
+  EXPECT_EQ(info->record->team, 0u);
+  lobby.teams[1002] = 1;
+  PlayerManager_FrameStep();
+  EXPECT_EQ(info->record->team, 1u);
+  delete made;
 }
 
 }  // namespace
