@@ -10,7 +10,8 @@
 # its switch test (another team is smaller), moving exactly one member; on
 # every machine the rosters then list the mover in its new team, two
 # against one; the mover's soldier is replaced by one on its new side's
-# row of start points, which the mover plays; asked again at once it may
+# row of start points, which the mover plays and its view follows; asked
+# again at once it may
 # not change ("0": it changed less than 30 s ago). The members' confirmed
 # loadouts ("Frontend.AMP.Loadout.ConfirmLoadout") reach the host. Each
 # exits 0.
@@ -114,6 +115,11 @@ first="$(row "${mover:-none}" | head -1)" second="$(row "${mover:-none}" | sed -
   { echo "FAIL: no new soldier for the mover on another row ('$first', '$second')"; grep spawns "$h"; fail=1; }
 body="$(sed -n "s/^Corvane.TraceRules: player ${mover:-none} spawns character \([0-9]*\) .*/\1/p" "$h" | sed -n 2p)"
 need "^Corvane.Test.LocalPlayer: body ${body:-none} at " "$m" "the mover does not play its new soldier"
+# The mover's view follows the new soldier: its camera stands behind the
+# new side's row (the rows are 12 m apart either side of 0).
+view="$(sed -n 's/^Corvane.Test.LocalPlayer view: camera at [-0-9.]* [-0-9.]* \([-0-9.]*\),.*/\1/p' "$m" | tail -1)"
+[ -n "$view" ] && [ "${view%%[0-9]*}" = "${second%%[0-9]*}" ] ||
+  { echo "FAIL: the mover's view ($view) is not on its new side (row $second)"; fail=1; }
 [ "$(answers Corvane.Multiplayer.CanChangeTeam "$m" | sed -n 2p)" = 0 ] ||
   { echo "FAIL: the mover may change again at once"; fail=1; }
 for k in 2 3; do
