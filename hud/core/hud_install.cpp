@@ -18,6 +18,7 @@
 #include "hud/loadout/loadout_data.h"
 #include "hud/markers/hud_marker.h"
 #include "hud/markers/tagging.h"
+#include "network/base/net_game.h"
 #include "render/effects/photomode/photo_mode.h"
 
 namespace {
@@ -133,6 +134,18 @@ class HudServiceImpl final : public HudService {
   }
   bool HudPrompt_IsActionEnabled(uint32_t action) override { return ::HudPrompt_IsActionEnabled(action); }
   bool HudPrompt_IsActive(uint32_t prompt) override { return ::HudPrompt_IsActive(prompt); }
+  void HudPrompt_ShowFromMessage(uint32_t prompt, bool priority, bool timed, uint32_t textKey,
+                                 uint32_t textTable) override {
+    ::HudPrompt_ShowFromMessage(prompt, priority, timed, textKey, textTable);
+  }
+  bool Tagging_OnTagMessage(const uint8_t* payload, uint32_t size, uint32_t sender) override {
+    const NetGame* g = NetGame_Get();
+    TagAcceptance rules;
+    rules.host = !g || g->host;
+    rules.hostPlayerId = g ? g->hostPlayerId : 0;
+    rules.sameMachine = [](uint32_t player, uint32_t machine) { return NetGame_SenderHostsPlayer(machine, player); };
+    return Tagging_OnMessage(payload, size, sender, rules);
+  }
   void HudPrompt_Push(uint32_t prompt) override { HudPrompt_QueueAction(prompt, nullptr, 999); }
   void HudPrompt_ShowImmediate(uint32_t prompt, uint32_t value) override {
     ::HudPrompt_ShowImmediate(prompt, int32_t(value));

@@ -150,6 +150,15 @@ class HudService {
   virtual void Hud_RestoreSavedState() {}
   virtual bool HudPrompt_IsActive(uint32_t /*prompt*/) { return false; }
   virtual void HudPrompt_Push(uint32_t /*prompt*/) {}
+  // ---- the host's prompt broadcast (32797) to the local player's manager:
+  // the prompt with its priority and timed flags and its text (key, table);
+  // and a tag message (32878) the manager accepted for the markers (false:
+  // dropped by the tagging's own checks).
+  virtual void HudPrompt_ShowFromMessage(uint32_t /*prompt*/, bool /*priority*/, bool /*timed*/, uint32_t /*textKey*/,
+                                         uint32_t /*textTable*/) {}
+  virtual bool Tagging_OnTagMessage(const uint8_t* /*payload*/, uint32_t /*size*/, uint32_t /*sender*/) {
+    return false;
+  }
   virtual bool HudOverlayLocked() { return false; }
   // Without a HUD nothing stands in the way of photo mode.
   virtual bool Hud_PhotoModeAllowed() { return true; }

@@ -15,6 +15,7 @@
 #include "game/player/manager/local_player_manager.h"
 #include "game/multiplayer/messages/mp_game_messages.h"
 #include "game/multiplayer/messages/spawn_choice.h"
+#include "game/multiplayer/players/player_manager.h"
 #include "game/multiplayer/rules/mp_rules.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
@@ -82,6 +83,15 @@ bool JlRouteNew(uint32_t type, const void* payload, uint32_t size, uint32_t dest
   m->flags |= kNetMessageReliable;
   NetMessage_Route(m, true, true);
   return true;
+}
+// The ready report of a player: its manager's when the local manager is
+// this player's, else the same message made here.
+bool JlSendReady(uint32_t playerId) {
+  PlayerManager* pm = PlayerManager_Local();
+  if (pm && pm->Guid == playerId) return PlayerManager_SendReady(pm);
+  uint8_t payload[8] = {};
+  std::memcpy(payload, &playerId, 4);
+  return JlRouteNew(158, payload, sizeof(payload), kNetDestServer, kNetNoPlayer);
 }
 }  // namespace
 
@@ -188,9 +198,7 @@ void JoinList_OnPlayerSynced(uint32_t playerId) {
   if (playerId == JlLocalPlayer()) {
     // The host's own player is ready as soon as its world is: its ready
     // report goes to the handler like a client's.
-    uint8_t payload[8] = {};
-    std::memcpy(payload, &playerId, 4);
-    JlRouteNew(158, payload, sizeof(payload), kNetDestServer, 0);
+    JlSendReady(playerId);
   }
 }
 
@@ -357,9 +365,7 @@ void JoinList_LocalPlayerStep() {
   GameFlowVars& v = GameFlow_Vars();
   if (NetGame_IsAuthority() || g_readySent || !bound || !v.hostStarted || v.state.current != kGameStateClientWait)
     return;
-  uint8_t payload[8] = {};
-  std::memcpy(payload, &local, 4);
-  if (JlRouteNew(158, payload, sizeof(payload), kNetDestServer, 0)) {
+  if (JlSendReady(local)) {
     g_readySent = true;
     if (MpRules_Tracing()) Console_PrintfNarrow("Corvane.TraceRules: player %u is ready", local);
   }

@@ -391,7 +391,17 @@ bool MpGame_HandleRespawnRequest(NetMessage* m) {
   if (!MpGame_HandlerInstalled() || !m || MgSize(m) < 2) return false;
   if (!PlayerInfoEntity_Find(m->target, true)) return false;
   const uint8_t* p = MgBytes(m);
-  const bool force = p[0] != 0 && p[1] != 0;
+  bool force = p[0] != 0 && p[1] != 0;
+  // A forced respawn replaces a living soldier: another machine may ask it
+  // only for the replacement of a granted team change, else it would move
+  // its soldier at will.
+  if (force && !MgFromThisMachine(m)) {
+    const MpHostPlayer* h = MpHostPlayer_Find(m->target);
+    if (!h || !h->TeamChanged) {
+      Console_PrintfNarrow("Corvane: respawn of player %u from machine %u taken without force", m->target, m->sender);
+      force = false;
+    }
+  }
   if (p[0] != 0 && MgAdversarial()) SpawnChoice_RemovePlayerTraps(m->target);
   MpGame_SpawnPlayer(m->target, force);
   return true;
@@ -484,7 +494,10 @@ bool MpGame_HandleLoadout(NetMessage* m) {
   if (!MpGame_HandlerInstalled() || !m) return false;
   PlayerInfo_EnsureForPlayer(m->target);
   uint8_t spawn = 0;
-  MpGame_ReadLoadout(m->payload, MgSize(m), &spawn);
+  const bool stored = MpGame_ReadLoadout(m->payload, MgSize(m), &spawn);
+  if (MpRules_Tracing())
+    Console_PrintfNarrow("Corvane.TraceRules: loadout of player %u %s, spawn flag %u", m->target,
+                         stored ? "stored" : "not stored", uint32_t(spawn));
   if (spawn == 0 && (GameType_IsSinglePlayer() || !GameType_IsAdversarial())) MpGame_SpawnPlayer(m->target, false);
   return true;
 }

@@ -1,6 +1,7 @@
 #include "game/multiplayer/players/player_manager.h"
 
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "animation/services/damage_record.h"
@@ -8,15 +9,42 @@
 #include "app/console.h"
 #include "app/console_registry.h"
 #include "app/input/input_device.h"
+#include "animation/services/camera_service.h"
+#include "entity/core/entity_core.h"
+#include "entity/core/entity_delivery.h"
+#include "entity/core/entity_set.h"
+#include "game/entities/base/game_entity_body.h"
+#include "game/entities/players/player_record.h"
+#include "game/flow/game_state.h"
+#include "game/flow/profile/stats_block.h"
+#include "game/flow/services/frontend_service.h"
+#include "game/flow/services/hud_service.h"
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor.h"
 #include "game/entities/players/player_info.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/levels/game_type.h"
 #include "game/multiplayer/base/server_settings.h"
+#include "game/multiplayer/rules/mp_rules.h"
 #include "game/player/manager/local_player_manager.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
+
+// The manager among the destination objects: a runtime object of the
+// manager's GUID that only the destination set holds (the player's own
+// record keeps that GUID in the runtime set).
+class PlayerManagerObject : public RuntimeObject {
+ public:
+  PlayerManagerObject(PlayerManager* m) : RuntimeObject(m->Guid), manager(m) {
+    EntitySet_RemoveRuntimeBoth(EntitySets_Runtime(), this);
+    // Its end is no entity's: no other machine hears of it.
+    runtimeFlags |= kRuntimeRemovalAnnounced;
+  }
+  bool HandleMessage(NetMessage* message) override {
+    return PlayerManager_HandleMessage(manager, message) || RuntimeObject::HandleMessage(message);
+  }
+  PlayerManager* manager;
+};
 
 namespace {
 constexpr uint32_t kDieDamageKind = 0x002FD77Bu;
@@ -169,12 +197,19 @@ void PlayerManager_Construct(PlayerManager* m, uint32_t guid, int32_t respawnTim
   *m = PlayerManager{};
   m->Guid = guid;
   m->registered = PlayerManagerRegistry_Insert(m);
+  m->destination = new (std::nothrow) PlayerManagerObject(m);
+  if (m->destination) DestinationObjects_Insert(m->destination);
   PlayerManager_ResetForLevel(m, respawnTimeSecs);
 }
 
 void PlayerManager_Destruct(PlayerManager* m) {
   if (m->registered) PlayerManagerRegistry_Remove(m);
   m->registered = false;
+  if (m->destination) {
+    DestinationObjects_Remove(m->destination);
+    delete m->destination;
+    m->destination = nullptr;
+  }
   g_display.displayMessage = g_display.displayTimer = false;
 }
 
@@ -339,7 +374,17 @@ void PlayerManager_FrameStep() {
     PlayerManagerRegistry_Remove(m);
     m->Guid = g->localPlayerId;
     m->registered = PlayerManagerRegistry_Insert(m);
+    if (m->destination) {
+      DestinationObjects_Remove(m->destination);
+      m->destination->guid = m->Guid;
+      DestinationObjects_Insert(m->destination);
+    }
   }
+  // The players' records follow their lobby teams, so a team change the
+  // host decided reaches the rosters, the sides and the spawn points here.
+  EntitySetBucketWalk walk(PlayerInfo_RecordSet(), true);
+  while (void* member = walk.Next())
+    PlayerInfo_Update(static_cast<PlayerInfo*>(static_cast<PlayerRecordBase*>(static_cast<RuntimeObject*>(member))));
   // A body let go (dead) stays the character until the next one is bound.
   const LocalPlayerManager* lpm = LocalPlayerManager_Get();
   if (lpm && lpm->hasBody) PlayerManager_SetCharacter(m, lpm->bodyId);
@@ -367,3 +412,189 @@ void PlayerManager_RegisterCommands() {
   Console_RegisterVariable(u"Corvane.Player.RespawnTimer", kConsoleVarInt,
                            ConsoleVarDesc_Int(&g_display.timer, 0, 9999), 0, false);
 }
+
+// ---- messages
+namespace {
+constexpr uint32_t kPromptFirstShown = 31, kPromptLastShown = 52, kPromptNone = 83;
+constexpr uint32_t kPromptAnyValue = 999;
+constexpr uint32_t kTagBytes = 36;
+constexpr uint32_t kTagFlagPosition = 4u;
+constexpr int32_t kStatOpticsReset = 36;
+
+uint32_t PmU32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+bool PmDrop(const NetMessage* msg, const char* why) {
+  Console_PrintfNarrow("Player manager: message %u from machine %u dropped: %s", uint32_t(msg->type), msg->sender, why);
+  return true;
+}
+
+bool PmFromHostOrHere(const NetMessage* msg) {
+  const NetGame* g = NetGame_Get();
+  return !g || msg->sender == kNetMachineLocal || msg->sender == g->hostPlayerId;
+}
+
+bool PmOwnManager(const PlayerManager* m) { return g_local && g_local->Guid == m->Guid; }
+
+bool PmPassToCharacter(const PlayerManager* m, NetMessage* msg, bool withoutCharacter) {
+  Actor* a = m->CharacterId != kPlayerManagerNoCharacter ? ActorRegistry_Find(m->CharacterId) : nullptr;
+  return a ? a->HandleMessage(msg) : withoutCharacter;
+}
+
+// The team of a player's slot record (4: none or unknown).
+uint32_t PmTeamOf(uint32_t playerId) {
+  const PlayerInfo* r = PlayerInfo_FindById(playerId);
+  return r && r->record ? r->record->team : 4u;
+}
+
+// A tag by a player of another team changes no marker in the team games.
+bool PmTagConcernsThisPlayer(const PlayerManager* m, uint32_t tagger) {
+  if (!GameType_IsTeamGame(GameType_Current())) return true;
+  const uint32_t a = PmTeamOf(tagger), b = PmTeamOf(m->Guid);
+  return a >= 4 || b >= 4 || a == b;
+}
+}  // namespace
+
+bool PlayerManager_HandleMessage(PlayerManager* m, NetMessage* msg) {
+  if (!m || !msg) return false;
+  const uint32_t size = msg->payload ? msg->payloadLength : 0;
+  const uint8_t* p = static_cast<const uint8_t*>(msg->payload);
+  switch (msg->type) {
+    case 32781: case 32797: case 32798: case 32812: case 32813: case 32819:
+    case 32824: case 32870: case 32878: case 32899:
+      // What the host broadcasts: from another client it is a forgery.
+      if (!PmFromHostOrHere(msg)) return PmDrop(msg, "not from the host");
+      break;
+    default:
+      return false;
+  }
+  switch (msg->type) {
+    case 32781:
+      return PmPassToCharacter(m, msg, false);
+    case 32819:
+      return PmPassToCharacter(m, msg, true);
+    case 32797: {
+      if (size < 16) return PmDrop(msg, "shorter than 16 bytes");
+      const uint32_t prompt = PmU32(p);
+      if (!PmOwnManager(m) || prompt < kPromptFirstShown || prompt > kPromptLastShown) return true;
+      HudService_Get()->HudPrompt_ShowFromMessage(prompt, p[6] != 0, p[5] != 0, PmU32(p + 12), PmU32(p + 8));
+      return true;
+    }
+    case 32798: {
+      if (size < 4) return PmDrop(msg, "shorter than 4 bytes");
+      const uint32_t prompt = PmU32(p);
+      if (!PmOwnManager(m) || prompt >= kPromptNone) return true;
+      HudService* hud = HudService_Get();
+      if (hud->HudPrompt_IsActive(prompt)) hud->HudPrompt_Remove(prompt, kPromptAnyValue);
+      return true;
+    }
+    case 32812:
+      if (size < 16) return PmDrop(msg, "shorter than 16 bytes");
+      return true;
+    case 32813:
+      Stats_Add(kStatOpticsReset, 1);
+      return true;
+    case 32824:
+      m->HasCharacter = 1;
+      return true;
+    case 32870:
+      // The host aborts the level: leave with reason 0.
+      GameFlow_Vars().leaveReason = 0;
+      GameState_Request(kGameStateLeave);
+      return true;
+    case 32878: {
+      if (size < kTagBytes) return PmDrop(msg, "shorter than 36 bytes");
+      const uint32_t tagged = PmU32(p), tagger = PmU32(p + 4), flags = PmU32(p + 32);
+      if (tagger != m->Guid && tagged != m->CharacterId && PmTagConcernsThisPlayer(m, tagger))
+        HudService_Get()->Tagging_OnTagMessage(p, size, msg->sender);
+      // The host's own handling gave the message to the body already.
+      if (!(flags & kTagFlagPosition) && !NetGame_IsAuthority())
+        if (GameEntityBody* body = GameEntityBodyRegistry_Find(tagged)) body->HandleMessage(msg);
+      return true;
+    }
+    case 32899:
+      if (m->CharacterId == kPlayerManagerNoCharacter || !ServerSettings_Active()->BulletCam) return true;
+      if (msg->target != m->Guid) CameraService_Get()->BulletCam_StartFromMessage(p, size, msg->sender);
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool PlayerManager_SendReady(PlayerManager* m) {
+  if (!m) return false;
+  uint8_t payload[8] = {};
+  std::memcpy(payload, &m->Guid, 4);
+  payload[5] = 0;
+  NetMessage* msg = NetMessage_Alloc(kPlayerMsgReady, sizeof(payload), 0, payload);
+  if (!msg) return false;
+  msg->destination = kNetDestServer;
+  msg->target = kPlayerManagerNoCharacter;
+  msg->flags |= kNetMessageReliable;
+  msg->time = GameClock_Time();
+  NetMessage_Route(msg, true, true);
+  return true;
+}
+
+uint32_t PlayerManager_WriteLoadout(const PlayerManager* m, const LoadoutSelection* sel, bool spawnFlag, uint8_t* out,
+                                    uint32_t capacity) {
+  uint32_t at = 0;
+  bool fits = true;
+  auto u32 = [&](uint32_t v) {
+    if (at + 4 > capacity) {
+      fits = false;
+      return;
+    }
+    for (uint32_t i = 0; i < 4; ++i) out[at + i] = uint8_t(v >> (8 * i));
+    at += 4;
+  };
+  // The weapon of a list at its selected index (0: empty list or an index
+  // past it).
+  auto chosen = [&](uint32_t list) -> uint32_t {
+    if (!sel) return 0;
+    const uint32_t n = sel->weaponCount[list] < kLoadoutListCapacity ? sel->weaponCount[list] : kLoadoutListCapacity;
+    const int32_t i = sel->weaponSelected[list];
+    return i >= 0 && uint32_t(i) < n ? sel->weaponIds[list][i] : 0;
+  };
+  constexpr uint32_t kSlots = 6;
+  uint32_t items = 0, total = 0;
+  for (uint32_t i = 0; sel && i < kSlots; ++i)
+    if (sel->itemSelectedCounts[i] && i < sel->itemCount) {
+      ++items;
+      total += sel->itemSelectedCounts[i];
+    }
+  u32(m->Guid);
+  u32(0);              // the loadout id: the page chooses weapons and items, no set
+  u32(chosen(0));      // rifle
+  u32(chosen(2));      // pistol
+  u32(chosen(1));      // second weapon
+  u32(0);
+  u32(0);
+  u32(items);
+  u32(sel && sel->maxItems > total ? sel->maxItems - total : 0);
+  for (uint32_t i = 0; sel && i < kSlots; ++i)
+    if (sel->itemSelectedCounts[i] && i < sel->itemCount) {
+      u32(sel->itemIds[i]);
+      u32(sel->itemSelectedCounts[i]);
+    }
+  if (at + 1 > capacity) return 0;
+  out[at++] = spawnFlag ? 1 : 0;
+  for (uint32_t i = 0; i < 4; ++i) u32(0);
+  return fits ? at : 0;
+}
+
+bool PlayerManager_SendLoadout(PlayerManager* m, bool spawnFlag) {
+  if (!m) return false;
+  uint8_t bytes[256];
+  const uint32_t n =
+      PlayerManager_WriteLoadout(m, FrontEndService_Get()->LoadoutPage_Selection(), spawnFlag, bytes, sizeof bytes);
+  if (!n) return false;
+  NetMessage* msg = NetMessage_Alloc(kPlayerMsgLoadout, n, 0, bytes);
+  if (!msg) return false;
+  msg->destination = kNetDestServer;
+  msg->target = m->Guid;
+  msg->flags |= kNetMessageReliable;
+  NetMessage_Route(msg, true, true);
+  if (MpRules_Tracing()) Console_PrintfNarrow("Corvane.TraceRules: player %u sends its loadout (%u bytes)", m->Guid, n);
+  return true;
+}
+

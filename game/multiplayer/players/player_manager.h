@@ -13,8 +13,14 @@
 #pragma once
 #include <cstdint>
 
+struct NetMessage;
+struct LoadoutSelection;
+class PlayerManagerObject;
+
 constexpr uint32_t kPlayerManagerNoCharacter = 999;
 constexpr uint16_t kPlayerMsgRespawnRequest = 32833;
+constexpr uint16_t kPlayerMsgReady = 158;
+constexpr uint16_t kPlayerMsgLoadout = 32879;
 
 struct PlayerManager {
   uint32_t Guid = kPlayerManagerNoCharacter;
@@ -29,6 +35,9 @@ struct PlayerManager {
   float FadeDuration = 0.0f;
   float PausedTime = 0.0f;
   bool registered = false;
+  // The manager's presence among the destination objects (the host's
+  // broadcasts reach it there); null when it could not be made.
+  PlayerManagerObject* destination = nullptr;
 };
 
 // What one frame of the manager reads of the game.
@@ -74,6 +83,23 @@ bool PlayerManager_RequestRespawn(PlayerManager* m, bool force, bool reliable);
 // request is pending.
 bool PlayerManager_RequestRespawnNow(PlayerManager* m, const PlayerWorldState& w);
 void PlayerManager_AddShock(PlayerManager* m, float strength);
+
+// A message that reached the manager as a destination object: the host's
+// broadcasts and messages to its GUID. Only the host (or this machine) is
+// heard; every payload is read by its length. False: not taken.
+bool PlayerManager_HandleMessage(PlayerManager* m, NetMessage* message);
+// The ready report (system message 158 {GUID, 0 at offset 5}) to the host.
+bool PlayerManager_SendReady(PlayerManager* m);
+// The loadout stream of message 32879, written from the loadout page's
+// selection (null: nothing chosen; every list empty): the GUID, six choice
+// words (loadout id, rifle, pistol, second weapon, two names), the count of
+// chosen items, the free capacity, the chosen items' ids and counts, the
+// spawn flag and four peer words. Answers the bytes written (0 when `out`
+// is too small).
+uint32_t PlayerManager_WriteLoadout(const PlayerManager* m, const LoadoutSelection* selection, bool spawnFlag,
+                                    uint8_t* out, uint32_t capacity);
+bool PlayerManager_SendLoadout(PlayerManager* m, bool spawnFlag);
+
 // The shock decay and the fade of one frame (game seconds).
 void PlayerManager_ShockStep(PlayerManager* m, float scaledDelta);
 

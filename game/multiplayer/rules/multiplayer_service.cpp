@@ -210,8 +210,16 @@ void MultiplayerService::PlayerManagers_Update() {
   MpService::PlayerManagers_Update();
   PlayerManager_FrameStep();
 }
+// The local record's team changed: the soldier of the old side is replaced
+// (forced: it is still up) by one of the new side.
 void MultiplayerService::PlayerManager_RequestRespawn() {
-  if (PlayerManager* m = PlayerManager_Local()) ::PlayerManager_RequestRespawn(m, false, true);
+  if (PlayerManager* m = PlayerManager_Local()) ::PlayerManager_RequestRespawn(m, true, true);
+}
+// The confirmed loadout goes to the host, which keeps it for the player's
+// next soldier (the flag 1: the confirmation asks for no spawn of its own).
+void MultiplayerService::PlayerManager_ConfirmLoadout(bool confirmed) {
+  PlayerManager* m = PlayerManager_Local();
+  if (confirmed && m && NetGame_Get()) ::PlayerManager_SendLoadout(m, true);
 }
 bool MultiplayerService::MP_PlayersWaitingToSpawn() { return JoinList_Waiting(); }
 void MultiplayerService::Rules_SpawnRequest(uint32_t playerInfoId, uint8_t characterByte) {

@@ -42,6 +42,7 @@ class MultiplayerService : public MpService {
   void DestroyLocalPlayerManager() override;
   void PlayerManagers_Update() override;
   void PlayerManager_RequestRespawn() override;
+  void PlayerManager_ConfirmLoadout(bool confirmed) override;
   // Players joining and spawning (the host's game messages).
   void MP_PendingSpawnStep() override;
   bool MP_PlayersWaitingToSpawn() override;

@@ -290,16 +290,23 @@ TEST_F(MpMessagesTest, ShortPayloadsAreDropped) {
   EXPECT_EQ(PlayerInfoEntity_Find(1001, true)->pauseRequest, 0);
 }
 
-TEST_F(MpMessagesTest, RespawnRequestSpawnsWithItsForceByte) {
+// Another machine's force byte counts only for the replacement soldier of
+// a granted team change.
+TEST_F(MpMessagesTest, RespawnRequestSpawnsWithItsForceByteAfterATeamChange) {
   Player(1001);
+  MpHostPlayer_Get(1001)->TeamChanged = 1;
   Receive(32833, 1001, 1, {1, 1});
   Receive(32833, 1001, 1, {0, 1});
-  ASSERT_EQ(Spawns().size(), 2u);
+  MpHostPlayer_Get(1001)->TeamChanged = 0;
+  Receive(32833, 1001, 1, {1, 1});
+  ASSERT_EQ(Spawns().size(), 3u);
   EXPECT_TRUE(Spawns()[0].force);
   EXPECT_FALSE(Spawns()[1].force);
+  EXPECT_FALSE(Spawns()[2].force);
+  EXPECT_TRUE(Printed("respawn of player 1001 from machine 1 taken without force"));
   // No entity, no spawn.
   Receive(32833, 1002, 2, {1, 0});
-  EXPECT_EQ(Spawns().size(), 2u);
+  EXPECT_EQ(Spawns().size(), 3u);
 }
 
 TEST(MpTeamsTest, NextTeam) {

@@ -1,0 +1,154 @@
+#!/usr/bin/env bash
+# A team change in a lobby match between three processes through the store
+# hub: the program ($1) on the sample game root ($2), storehub beside it.
+# The host makes an adversarial lobby on "SampleTeam\SampleTeam" (team
+# deathmatch); two members join it, so its two teams hold two players and
+# one (a match starts only with every team manned). In the match both
+# members ask to change team ("Corvane.Multiplayer.CanChangeTeam",
+# "Corvane.Multiplayer.ChangeTeam" opens the question, Return answers Yes):
+# only a member of the larger team may, and the host grants one change by
+# its switch test (another team is smaller), moving exactly one member; on
+# every machine the rosters then list the mover in its new team, two
+# against one; the mover's soldier is replaced by one on its new side's
+# row of start points, which the mover plays and its view follows; asked
+# again at once it may
+# not change ("0": it changed less than 30 s ago). The members' confirmed
+# loadouts ("Frontend.AMP.Loadout.ConfirmLoadout") reach the host. Each
+# exits 0.
+# The lobby deals the teams at random, so which member moves is read from
+# the host's lines; the run is paced (the processes meet in real time):
+# the steps are far apart and only lines that do not depend on timing are
+# checked.
+set -u
+exe="$1"
+gen="$2"
+hubexe="$(dirname "$exe")/storehub"
+source "$(dirname "$0")/sample_run_support.sh" teamswitch
+"$hubexe" -port=0 -portfile="$work/hub.port" >"$work/hub.log" 2>&1 &
+hub=$!
+trap 'kill "$hub" 2>/dev/null; wait "$hub" 2>/dev/null; rm -rf "$work"' EXIT
+for _ in $(seq 1 100); do [ -s "$work/hub.port" ] && break; sleep 0.05; done
+[ -s "$work/hub.port" ] || { echo "FAIL: the hub did not start"; cat "$work/hub.log"; exit 1; }
+settings="$work/store_settings.txt"
+printf 'client_id=10000000000000017\nclient_secret=%s\npersona=Wren\nuser_id=4200\nhub=%s\n' \
+  "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef" "$(cat "$work/hub.port")" >"$settings"
+net="127.$(( $$ % 200 + 20 )).$(( $$ / 200 % 250 + 1 ))"
+
+rosters() {
+  local t r
+  for t in 1 2; do for r in 0 1 2; do printf 'Corvane.MP.Team%s.GetPlayerName %s\n' "$t" "$r"; done; done
+}
+
+# Exec files: one line a frame at 60 frames a second.
+host_lines() {
+  wait_lines 5 "the store signs in"
+  printf 'Network.TraceLobby 1\nCorvane.TraceRules 1\nNetwork.NetLink.Connect 0\n'
+  wait_lines 400 "the start-up load"
+  printf 'Frontend.Test.AdversarialMenus\nFrontend.Lobby.CreateGame\n'
+  wait_lines 520 "the members join"
+  printf 'Frontend.Lobby.GetPlayerName %s\n' 0 1 2
+  printf 'Network.Lobby.RequestStartGame\n'
+  wait_lines 1900 "the match starts and a member changes team"
+  rosters
+  printf 'Core.Quit\n'
+}
+member_lines() {  # $1: frames to wait before the search
+  wait_lines 5 "the store signs in"
+  printf 'Network.TraceLobby 1\nCorvane.TraceRules 1\nNetwork.NetLink.Connect 0\n'
+  wait_lines "$1" "the host creates its lobby"
+  printf 'Frontend.Test.AdversarialMenus\nFrontend.Browse.Init\n'
+  local t
+  for t in 1 2 3; do
+    printf 'Frontend.Browse.Refresh\n'
+    wait_lines 40 "the search"
+    printf 'Frontend.Browse.JoinLobby\n'
+    wait_lines 40 "the join"
+  done
+  wait_lines $((1900 - $1)) "the host starts the match"
+  rosters
+  printf 'Corvane.Test.LocalPlayer\nCorvane.Multiplayer.CanChangeTeam\nCorvane.Multiplayer.ChangeTeam\n'
+  wait_lines 600 "the host moves a member"
+  printf 'Corvane.Test.LocalPlayer\nCorvane.Multiplayer.CanChangeTeam\nFrontend.AMP.Loadout.ConfirmLoadout\n'
+  rosters
+  wait_lines 500 "the host reads its rosters"
+  printf 'Core.Quit\n'
+}
+host_lines >"$work/host.txt"
+pids=()
+QUILLFEN_INSTANCE=1 QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 300 \
+  "$exe" -novid -ip="$net.11" -exec="$work/host.txt" -frames=$(($(wc -l <"$work/host.txt") + 30)) >"$work/out1" 2>&1 &
+pids+=($!)
+for k in 2 3; do
+  member_lines $((430 + 10 * k)) >"$work/member$k.txt"
+  # The question's Yes: Return a few frames after the request.
+  line="$(grep -n '^Corvane.Multiplayer.ChangeTeam$' "$work/member$k.txt" | cut -d: -f1)"
+  printf '%d key down 0x0D\n%d key up 0x0D\n' $((line + 20)) $((line + 22)) >"$work/member$k.keys"
+  QUILLFEN_INSTANCE=$k QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 300 \
+    "$exe" -novid -ip="$net.1$k" -exec="$work/member$k.txt" -input="$work/member$k.keys" \
+    -frames=$(($(wc -l <"$work/member$k.txt") + 30)) >"$work/out$k" 2>&1 &
+  pids+=($!)
+done
+for k in 1 2 3; do
+  rc=0; wait "${pids[$((k - 1))]}" || rc=$?
+  [ "$rc" -eq 0 ] || { echo "FAIL: process $k exited $rc"; tail -30 "$work/out$k"; fail=1; }
+done
+
+h="$work/out1"
+answers() { grep --no-group-separator -A1 -x -- "> $1" "$2" | sed -n '2~2p'; }
+for k in 1 2 3; do need '^Lobby: state 14 -> 15$' "$work/out$k" "$k: in the match"; done
+# Exactly one member moved, by its own request.
+moves="$(sed -n 's/^Corvane.TraceRules: player \(100[12]\) changes to team \([01]\)$/\1 \2/p' "$h")"
+[ "$(printf '%s\n' "$moves" | grep -c .)" = 1 ] || { echo "FAIL: the host moved '$moves'"; fail=1; }
+mover="${moves%% *}" team="${moves##* }"
+# The mover's process: the one the host gave that player.
+m="$(grep -l "^Network: the host gave this machine player ${mover:-none}\$" "$work/out2" "$work/out3" | head -1)"
+[ -n "$m" ] || { echo "FAIL: no process plays player '${mover:-none}'"; m="$work/out2"; }
+name="Wren-${m##*out}"
+[ "$(answers Corvane.Multiplayer.CanChangeTeam "$m" | head -1)" = 1 ] ||
+  { echo "FAIL: the mover could not change before it asked"; fail=1; }
+need '^Corvane.TraceRules: team change requested$' "$m" "the mover's Yes sent no request"
+# The new soldier on the new side's row (the row of its team-mates'
+# first soldiers), played by the mover.
+row() { sed -n "s/^Corvane.TraceRules: player $1 spawns character [0-9]* at start point [0-9]* ([-0-9.]* [-0-9.]* \([-0-9.]*\))$/\1/p" "$h"; }
+first="$(row "${mover:-none}" | head -1)" second="$(row "${mover:-none}" | sed -n 2p)"
+[ -n "$first" ] && [ -n "$second" ] && [ "$first" != "$second" ] ||
+  { echo "FAIL: no new soldier for the mover on another row ('$first', '$second')"; grep spawns "$h"; fail=1; }
+body="$(sed -n "s/^Corvane.TraceRules: player ${mover:-none} spawns character \([0-9]*\) .*/\1/p" "$h" | sed -n 2p)"
+need "^Corvane.Test.LocalPlayer: body ${body:-none} at " "$m" "the mover does not play its new soldier"
+# The mover's view follows the new soldier: its camera stands behind the
+# new side's row (the rows are 12 m apart either side of 0).
+view="$(sed -n 's/^Corvane.Test.LocalPlayer view: camera at [-0-9.]* [-0-9.]* \([-0-9.]*\),.*/\1/p' "$m" | tail -1)"
+[ -n "$view" ] && [ "${view%%[0-9]*}" = "${second%%[0-9]*}" ] ||
+  { echo "FAIL: the mover's view ($view) is not on its new side (row $second)"; fail=1; }
+[ "$(answers Corvane.Multiplayer.CanChangeTeam "$m" | sed -n 2p)" = 0 ] ||
+  { echo "FAIL: the mover may change again at once"; fail=1; }
+for k in 2 3; do
+  need "^Corvane.TraceRules: loadout of player 100$((k - 1)) stored, spawn flag 1$" "$h" "the loadout of member $k did not reach the host"
+done
+# The rosters: before the change the mover is listed in its old team (on
+# the members); after it, alike on every machine, in its new team, which
+# then has two players, the other team one.
+team_of() {  # $1: output, $2: 1 for the rosters read first, 2 for the last
+  local t q
+  for t in 1 2; do
+    for q in 0 1 2; do
+      [ "$(answers "Corvane.MP.Team$t.GetPlayerName $q" "$1" | sed -n "$2p")" = "$name" ] && echo "$((t - 1))"
+    done
+  done
+}
+count() {  # $1: output, $2: team number (1 or 2)
+  local q
+  for q in 0 1 2; do answers "Corvane.MP.Team$2.GetPlayerName $q" "$1" | tail -1; done | grep -c '^Wren-'
+}
+for k in 2 3; do
+  [ "$(team_of "$work/out$k" 1)" = "$((1 - ${team:-0}))" ] ||
+    { echo "FAIL: $k: before the change the mover is not in its old team"; fail=1; }
+done
+for k in 1 2 3; do
+  f="$work/out$k"
+  [ "$(team_of "$f" '$')" = "${team:-none}" ] || { echo "FAIL: $k: the mover is not in its new team's roster"; fail=1; }
+  r="$(count "$f" 1) $(count "$f" 2)"
+  want="$([ "${team:-0}" = 0 ] && echo "2 1" || echo "1 2")"
+  [ "$r" = "$want" ] || { echo "FAIL: $k: the teams count '$r', not '$want'"; fail=1; }
+done
+exit "$fail"
