@@ -31,9 +31,11 @@ MenuDrawnSpec MapElement(uint32_t type, const char* name, uint32_t id, const flo
 }
 
 // The map's element slots of the in-game table: 0 the area, 1 the picture,
-// 3 tagged enemies, 5 the player, 6 objective targets.
+// 3 tagged enemies, 4 this machine's player, 5 the other players, 6
+// objective targets.
 constexpr uint32_t kMapSlotArea = 0x8385368Eu, kMapSlotPicture = 0x69346E6Eu;
-constexpr uint32_t kMapSlotTagged = 0xDC689605u, kMapSlotPlayer = 0x8557540Cu, kMapSlotObjective = 0xBE9B616Fu;
+constexpr uint32_t kMapSlotTagged = 0xDC689605u, kMapSlotPlayer = 0x3CF7225Bu, kMapSlotOtherPlayer = 0x8557540Cu;
+constexpr uint32_t kMapSlotObjective = 0xBE9B616Fu;
 
 std::vector<MenuDrawnSpec> MapScreenElements() {
   // The icons wait off the page until the map places them.
@@ -42,6 +44,7 @@ std::vector<MenuDrawnSpec> MapScreenElements() {
           MapElement(1001, "map_picture", kMapSlotPicture, kSampleMapArea, kSampleMapPictureColour),
           MapElement(1001, "map_tagged", kMapSlotTagged, off, kSampleMapTaggedColour),
           MapElement(1001, "map_objective", kMapSlotObjective, off, kSampleMapObjectiveColour),
+          MapElement(1001, "map_other_player", kMapSlotOtherPlayer, off, kSampleMapOtherPlayerColour),
           MapElement(1001, "map_player", kMapSlotPlayer, off, kSampleMapPlayerColour)};
 }
 
@@ -77,10 +80,14 @@ BlueprintWriterBlueprint SampleMapPages_LevelSettings() {
   BlueprintWriterBlueprint b;
   b.key = 0x85253153u;
   b.name = "level settings";
-  BlueprintWriterProperty& p = b.properties.emplace_back();
-  p.key = p.set.key = NameHash_Compute("Sample");
-  p.set.name = "Sample";
-  p.set.entries = {AttribWriterEntry::Make(NameHash_Compute("Map"), AttribWriterValue::Hash(NameHash_Compute("sample map")))};
+  // The campaign level and the team level share the yard's map.
+  for (const char* level : {"Sample", "SampleTeam"}) {
+    BlueprintWriterProperty& p = b.properties.emplace_back();
+    p.key = p.set.key = NameHash_Compute(level);
+    p.set.name = level;
+    p.set.entries = {
+        AttribWriterEntry::Make(NameHash_Compute("Map"), AttribWriterValue::Hash(NameHash_Compute("sample map")))};
+  }
   return b;
 }
 
