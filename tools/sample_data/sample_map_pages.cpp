@@ -192,5 +192,8 @@ std::vector<TextWriterEntry> SampleMapPages_MenuTexts() {
           {0x364CC799u, u"OBJECTIVE UPDATED"},
           {0x20BC261Bu, u"OBJECTIVE COMPLETE"},
           {0x17259534u, u"MISSION COMPLETE"},
+          // The display name of the campaign's first mission-complete
+          // column, the player's score.
+          {NameHash_Compute("CAREER_STAT_1011"), u"SCORE"},
           {NameHash_Compute(kSampleFlowFailureText), u"THE CRATES WERE LEFT BEHIND"}};
 }
