@@ -15,6 +15,12 @@
 #   the host put it;
 # - on the team-1 client, no icon where the host's soldier or the other
 #   client's stands (enemies are not shown in a team match).
+# - neither client's map shows the team level's flag (a team match is no
+#   flag game).
+# Then a flag game (game type 8) on the same level, hosted by one process
+# with its soldier (fixed steps): the map shows the flag standing in the
+# yard's corner (-20, 20), orange (it belongs to no team and stands at no
+# base); two runs give the same frame.
 # The sample map covers 120 m a side around the origin in a 400-unit square
 # of the page: a point (x, z) lies at pixel (1440 + 5x, 540 - 5z) of the
 # 1920 x 1080 frame.
@@ -91,7 +97,28 @@ for k in 2 3; do
         { echo "FAIL: client $k (team 1): an icon on team 0's row at x $x ($(colour "$work/client$k.png" "$ex" "$ey"))"; fail=1; }
     done
   fi
+  read -r fx fy <<<"$(pixel -20 20)"
+  is_map "$work/client$k.png" "$fx" "$fy" ||
+    { echo "FAIL: client $k: a flag is shown outside a flag game ($(colour "$work/client$k.png" "$fx" "$fy"))"; fail=1; }
 done
 [ "$teammate_seen$enemy_hidden" = 11 ] || { echo "FAIL: the clients did not play one on each side"; fail=1; }
-[ $fail -eq 0 ] && echo "map players: each client's map shows its own soldier and its team mates, no enemy"
+
+# ---- a flag game: the flag on the host's map
+{ wait_lines 399 "start-up"
+  printf 'Frontend.ServerSettings.GameTypeIndex 8\nFrontend.ServerSettings.Update\n'
+  printf 'Corvane.Multiplayer.LanHost SampleTeam\\SampleTeam\n'; wait_lines 500 "the match plays"
+  printf 'Corvane.Settings.GameType\nFrontend.InGame.Pause.OnMapObjectivesRequest\n'; wait_lines 60 "the map shows"
+} >"$work/flag.txt"
+for run in a b; do
+  QUILLFEN_INSTANCE="$base-flag" timeout -k 10 300 "$exe" -novid -fixedstep -ip="$net.11" -frames=1000 \
+    -exec="$work/flag.txt" -shot="$work/flag_$run.png" >"$work/flag_$run" 2>&1 ||
+    { echo "FAIL: flag run $run exit code"; tail -20 "$work/flag_$run"; fail=1; }
+done
+need '^Corvane.Settings.GameType: 8$' "$work/flag_a" "the flag game is not game type 8"
+cmp -s "$work/flag_a.png" "$work/flag_b.png" || { echo "FAIL: the flag game's two frames differ"; fail=1; }
+is_orange() { read -r r g b <<<"$(colour "$@")"; [ "$r" -gt 220 ] && [ "$g" -gt 100 ] && [ "$g" -lt 220 ] && [ "$b" -lt 60 ]; }
+read -r fx fy <<<"$(pixel -20 20)"
+is_orange "$work/flag_a.png" "$fx" "$fy" ||
+  { echo "FAIL: the flag is not on the flag game's map ($(colour "$work/flag_a.png" "$fx" "$fy"))"; fail=1; }
+[ $fail -eq 0 ] && echo "map players: each client's map shows its own soldier and its team mates, no enemy; a flag game's map shows its flag"
 exit $fail

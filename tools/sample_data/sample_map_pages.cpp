@@ -36,16 +36,26 @@ MenuDrawnSpec MapElement(uint32_t type, const char* name, uint32_t id, const flo
 constexpr uint32_t kMapSlotArea = 0x8385368Eu, kMapSlotPicture = 0x69346E6Eu;
 constexpr uint32_t kMapSlotTagged = 0xDC689605u, kMapSlotPlayer = 0x3CF7225Bu, kMapSlotOtherPlayer = 0x8557540Cu;
 constexpr uint32_t kMapSlotObjective = 0xBE9B616Fu;
+// The flag games' flags, 82 to 85: the own team's at its base, another
+// team's at its base, the own team's away, another team's away.
+constexpr uint32_t kMapSlotFlags[4] = {0x8325F668u, 0xEB4DC0E9u, 0x26452E43u, 0xAC15846Eu};
 
 std::vector<MenuDrawnSpec> MapScreenElements() {
   // The icons wait off the page until the map places them.
   const float s = kSampleMapIconSize, off[4] = {-2 * s, -2 * s, -s, -s};
-  return {MapElement(1007, "map_area", kMapSlotArea, kSampleMapArea, 0xFFFFFFFFu),
+  std::vector<MenuDrawnSpec> flags;
+  const char* flagNames[4] = {"map_flag_own_home", "map_flag_other_home", "map_flag_own_away", "map_flag_other_away"};
+  for (uint32_t i = 0; i < 4; ++i)
+    flags.push_back(MapElement(1001, flagNames[i], kMapSlotFlags[i], off,
+                               i % 2 ? kSampleMapOtherFlagColour : kSampleMapOwnFlagColour));
+  std::vector<MenuDrawnSpec> elements = {MapElement(1007, "map_area", kMapSlotArea, kSampleMapArea, 0xFFFFFFFFu),
           MapElement(1001, "map_picture", kMapSlotPicture, kSampleMapArea, kSampleMapPictureColour),
           MapElement(1001, "map_tagged", kMapSlotTagged, off, kSampleMapTaggedColour),
           MapElement(1001, "map_objective", kMapSlotObjective, off, kSampleMapObjectiveColour),
           MapElement(1001, "map_other_player", kMapSlotOtherPlayer, off, kSampleMapOtherPlayerColour),
           MapElement(1001, "map_player", kMapSlotPlayer, off, kSampleMapPlayerColour)};
+  elements.insert(elements.begin() + 2, flags.begin(), flags.end());
+  return elements;
 }
 
 // The map's keys: the arrows pan, Page Up and Page Down (the pad's

@@ -33,6 +33,9 @@ constexpr float kSampleMapIconSize = 16.0f;
 constexpr uint32_t kSampleMapPictureColour = 0xFF204020u;
 constexpr uint32_t kSampleMapTaggedColour = 0xFFFF2020u, kSampleMapPlayerColour = 0xFFFFE000u;
 constexpr uint32_t kSampleMapObjectiveColour = 0xFF00E0FFu, kSampleMapOtherPlayerColour = 0xFFE040E0u;
+// The flag games' flags: the own team's blue, another team's (or a flag of
+// no team) orange.
+constexpr uint32_t kSampleMapOwnFlagColour = 0xFF3060FFu, kSampleMapOtherFlagColour = 0xFFFF8000u;
 constexpr float kSampleMapBounds[4] = {-60, 60, 60, -60};  // left, top, right, bottom (x, z)
 constexpr float kSampleMapStep = 10.0f;
 // The pause page's map button.
