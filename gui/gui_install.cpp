@@ -300,6 +300,12 @@ void GuiMenuService::MessageBox_Show(GameMessageBox* record) {
 }
 
 void GuiMenuService::MessageBox_CloseAll() { ::MessageBox_CloseAll(); }
+bool GuiMenuService::MessageBox_AnyQueued() { return MessageBox_QueueCount() != 0; }
+
+int32_t GuiMenuService::MenuMovie_State(int32_t cacheId) {
+  const MovieCacheEntry* entry = cacheId >= 0 ? MovieCache_Find(cacheId) : nullptr;
+  return entry && entry->player ? int32_t(entry->player->state) : -1;
+}
 
 void GuiMenuService::MessageBox_SetStyle(uint32_t style) {
   if (!MessageBox_IsValidStyle(style)) return;

@@ -10,6 +10,8 @@ class GuiMenuService : public GuiService {
   bool MessageBox_IsQueued(const GameMessageBox* record) override;
   void MessageBox_Show(GameMessageBox* record) override;
   void MessageBox_CloseAll() override;
+  bool MessageBox_AnyQueued() override;
+  int32_t MenuMovie_State(int32_t cacheId) override;
   void MessageBox_SetStyle(uint32_t style) override;
   void GUIMenu_OpenPage(uint32_t pageId, int32_t focus, int32_t value, bool backLink) override;
   void GUIMenu_ClosePage(uint32_t pageId, bool immediately) override;

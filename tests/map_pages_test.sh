@@ -28,14 +28,15 @@ map_line() { red "$1" 182 451 560 490; }
 } >"$work/play.txt"
 {
   cat "$work/play.txt"
-  wait_lines 90 "the pause, then the map page"
+  wait_lines 89 "the pause, then the map page"
   printf 'Frontend.MapAndObjectives.IsOpen\nFrontend.MapAndObjectives.RenderObjective 0\n'
   printf 'Frontend.MapAndObjectives.RenderObjective 1\nFrontend.MapAndObjectives.CanRenderReadyObjective 1\n'
   printf 'FrontEnd.InGame.MissionComplete.MissionCleared\nFrontEnd.InGame.MissionComplete.PopulateStat1 0\n'
+  printf 'FrontEnd.InGame.MissionComplete.PopulateStatHeaders 0\n'
   printf 'Frontend.InGame.Pause.IsOpen\n'
 } >"$work/map.txt"
 printf '640 key down 0x1B\n642 key up 0x1B\n660 key down 0x0D\n662 key up 0x0D\n' >"$work/map_input.txt"
-lines() { grep -E '^(HUD screen|NEW OBJECTIVE|Gather|Leave|[0-9]+$)' "$1"; }
+lines() { grep -E '^(HUD screen|NEW OBJECTIVE|Gather|Leave|SCORE|[0-9]+$)' "$1"; }
 (cd "$work" && "$exe" -novid -fixedstep -frames=604 -exec="$work/play.txt" -shot="$work/notice.png") >"$work/notice" 2>&1
 [ $? -eq 0 ] || { echo "FAIL: notice run exit code"; cat "$work/notice"; fail=1; }
 for run in a b; do
@@ -56,6 +57,7 @@ Gather the crates (0 / 3)
 1
 0
 0
+SCORE
 1
 LINES
 cmp -s "$work/want_map" "$work/map_lines_a" ||

@@ -3,7 +3,8 @@
 # the program ($1) on the sample game root made by the sample-data generator
 # ($2), its frames probed by the PNG probe ($3). The level is won (the
 # skip-level cheat ends it in success); the mission-complete page opens
-# over the faded game with its title lit and waits: the level does not go
+# over the faded game with its title and its first column's heading (the
+# score's display name) lit and waits: the level does not go
 # on by itself. Return on its continue button goes on to the campaign's next
 # level ("Village"), which loads and plays. Two runs print the same.
 set -u
@@ -55,5 +56,10 @@ sed -n '/^Game flow: state 11/,/^Game flow: mode 2/p' "$work/page" | grep -q 'mo
 # the faded game).
 red() { "$probe" "$1" 365 305 780 345 mean | cut -d' ' -f3; }
 [ "$(red "$work/page.png")" -ge 40 ] || { echo "FAIL: the page's title is not lit ($(red "$work/page.png"))"; fail=1; }
+# Below it the first column's heading, the score statistic's display name
+# ("SCORE"), lit; the space right of it dark.
+heading() { "$probe" "$1" "$2" 425 "$3" 460 mean | cut -d' ' -f3; }
+[ "$(heading "$work/page.png" 365 490)" -ge 40 ] && [ "$(heading "$work/page.png" 600 800)" -lt 10 ] ||
+  { echo "FAIL: the column heading is not lit ($(heading "$work/page.png" 365 490))"; fail=1; }
 [ $fail -eq 0 ] && echo "mission complete: the won level waits on its page; Return goes on to the next level"
 exit $fail

@@ -21,12 +21,17 @@
 #include "game/flow/services/game_player_controllers.h"
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/mp_service.h"
+#include "gui/elements/menu_fmv.h"
 #include "hud/pages/in_game_pages.h"
+#include "resources/services/movie_service.h"
 #include "resources/text/text_table.h"
 
 namespace {
 
 constexpr uint32_t kEndMenuTable = 0x0033155Fu;
+// The movie page and its movie element's slot.
+constexpr uint32_t kMoviePageIndex = 12, kMovieSlot = 77;
+constexpr uint32_t kMenuFmvTypeId = 1006;
 constexpr uint32_t kDistanceStat = 1016;
 constexpr uint32_t kDistanceLevel = 0x819A09BEu;
 constexpr uint32_t kDistanceEvent = 0xE8CA4660u;
@@ -281,14 +286,28 @@ void MissionComplete_PrintCombinedStat(uint32_t column) {
   Console_Printf(u"%d", MissionComplete_Combine(id, values, n));
 }
 
+bool PausePage_MovieOver(const MenuElement* element) {
+  if (!element || element->typeId != kMenuFmvTypeId) return false;
+  const int32_t state = GuiService_Get()->MenuMovie_State(static_cast<const MenuFmv*>(element)->cacheId);
+  return state < 0 || uint32_t(state) == kFmvFinished || uint32_t(state) == kFmvFailed;
+}
+
 void PausePage_Update() {
   GuiService* gui = GuiService_Get();
+  // The movie page asks to go on once its movie is over.
+  if (HudScreen_State().current == kMoviePageIndex &&
+      PausePage_MovieOver(InGamePage_GetCachedElement(kMovieSlot, kMoviePageIndex, false)))
+    RequestPause(false);
   // A single-player game's pause is the game flow's own flag.
   const bool anyPaused = PlayerInfo_AnyPaused() || (SinglePlayer() && GameFlow_Vars().pauseFlag != 0);
   if (!anyPaused && !gui->GUIMenu_IsPageOpen(kFinalMissionCompletePageId)) {
+    // Boxes still up (or a popup that closed this frame) are closed first;
+    // the pause page closes on a later update.
     const uint32_t destroyed = FrontEndPopup_LastDestroyedFrame();
-    if (destroyed != 0 && destroyed == FrameClock_Get().frameCounter) gui->MessageBox_CloseAll();
-    else HudScreen_CloseCurrent(false);
+    if (gui->MessageBox_AnyQueued() || (destroyed != 0 && destroyed == FrameClock_Get().frameCounter))
+      gui->MessageBox_CloseAll();
+    else
+      HudScreen_CloseCurrent(false);
   }
   Core_SetOtherPlayerResumed((SinglePlayer() || Coop()) && anyPaused && PlayerInfo_AnyOtherPaused());
 }

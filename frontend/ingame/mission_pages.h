@@ -7,6 +7,8 @@
 #pragma once
 #include <cstdint>
 
+struct MenuElement;
+
 constexpr uint32_t kMissionCompletePageId = 0x95F5FC00u;
 constexpr uint32_t kFinalMissionCompletePageId = 0x30CFC51Cu;
 
@@ -26,3 +28,6 @@ void MissionComplete_PrintStat(uint32_t player, uint32_t column);
 void MissionComplete_PrintCombinedStat(uint32_t column);
 // The pause page's frame step (its update command).
 void PausePage_Update();
+// Whether the movie of a movie element is over: none plays under its id,
+// or it finished or failed. False for any other element.
+bool PausePage_MovieOver(const MenuElement* element);

@@ -10,7 +10,9 @@
 #include "game/flow/game_flow.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/gui_service.h"
+#include "gui/elements/menu_fmv.h"
 #include "hud/pages/in_game_pages.h"
+#include "resources/services/movie_service.h"
 #include "resources/text/text_table.h"
 #include "tools/testsupport/console_capture.h"
 
@@ -101,31 +103,45 @@ class ClosedPages : public GuiService {
  public:
   void GUIMenu_ClosePage(uint32_t id, bool) override { closed.push_back(id); }
   bool GUIMenu_IsPageOpen(uint32_t id) override { return id == kFinalMissionCompletePageId && finalOpen; }
+  bool MessageBox_AnyQueued() override { return boxes; }
+  void MessageBox_CloseAll() override { ++boxClosings; }
+  int32_t MenuMovie_State(int32_t cacheId) override { return cacheId == 5 ? movieState : -1; }
   std::vector<uint32_t> closed;
   bool finalOpen = false;
+  bool boxes = false;
+  int boxClosings = 0;
+  int32_t movieState = -1;
 };
 
 // The pause page closes itself once nobody is paused, unless the final
-// mission-complete page is up.
+// mission-complete page is up; boxes still up are closed first, the page
+// on a later update.
 TEST(PausePageTest, ClosesWhenNobodyIsPaused) {
   struct Case {
     const char* name;
     uint8_t paused;
-    bool finalOpen;
+    bool finalOpen, boxes;
     size_t closes;
+    int boxClosings;
   };
-  const Case cases[] = {{"still paused", 1, false, 0}, {"resumed", 0, false, 1}, {"final page up", 0, true, 0}};
+  const Case cases[] = {{"still paused", 1, false, false, 0, 0},
+                        {"resumed", 0, false, false, 1, 0},
+                        {"final page up", 0, true, false, 0, 0},
+                        {"a box is up", 0, false, true, 0, 1},
+                        {"paused with a box up", 1, false, true, 0, 0}};
   const bool savedSingle = GameType_IsSinglePlayer();
   GameType_SetSinglePlayer(true);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ClosedPages gui;
     gui.finalOpen = c.finalOpen;
+    gui.boxes = c.boxes;
     GuiService_Install(&gui);
     InGamePages_Reset();
     HudScreen_State().open = 1;
     GameFlow_Vars().pauseFlag = c.paused;
     PausePage_Update();
+    EXPECT_EQ(gui.boxClosings, c.boxClosings);
     ASSERT_EQ(gui.closed.size(), c.closes);
     if (c.closes) {
       EXPECT_EQ(gui.closed[0], InGamePageTable_PageId(3));
@@ -135,6 +151,30 @@ TEST(PausePageTest, ClosesWhenNobodyIsPaused) {
   GameFlow_Vars().pauseFlag = 0;
   InGamePages_Reset();
   GameType_SetSinglePlayer(savedSingle);
+}
+
+// The movie page's movie is over when none plays under its element's id or
+// it finished (6) or failed (8); other elements never end it.
+TEST(PausePageTest, TheMoviePagesMovieIsOverWhenItEndsOrIsGone) {
+  ClosedPages gui;
+  GuiService_Install(&gui);
+  MenuFmv movie;
+  movie.cacheId = 5;
+  struct Case {
+    int32_t state;
+    bool over;
+  };
+  for (const Case& c : {Case{-1, true}, Case{3, false}, Case{kFmvFinished, true}, Case{kFmvFailed, true}}) {
+    gui.movieState = c.state;
+    EXPECT_EQ(PausePage_MovieOver(&movie), c.over) << c.state;
+  }
+  movie.cacheId = 6;  // no movie under this id
+  gui.movieState = 3;
+  EXPECT_TRUE(PausePage_MovieOver(&movie));
+  MenuImage image;
+  EXPECT_FALSE(PausePage_MovieOver(&image));
+  EXPECT_FALSE(PausePage_MovieOver(nullptr));
+  GuiService_Install(nullptr);
 }
 
 }  // namespace

@@ -197,21 +197,51 @@ void MapScreen_AddTaggedIcons(MapScreen* map) {
   }
 }
 
+bool MapScreen_PlayerIconKind(bool adversarial, bool teamGame, bool sameTeam, bool playerControlled,
+                              uint32_t* kind) {
+  *kind = playerControlled ? 4u : 5u;
+  if (!adversarial) return true;
+  return teamGame ? sameTeam : playerControlled;
+}
+
+// Every player whose body lives: this machine's own body (the only one it
+// controls) as kind 4, the others as kind 5. An adversarial team game
+// shows the own team only; any other adversarial game the own body only.
 void MapScreen_AddPlayerIcons(MapScreen* map) {
   Array_Free(map->players);
   HudObject* hud = Hud_Current();
   Actor* local = hud ? hud->actor : nullptr;
-  if (!local || !HudIconArray_Reserve(map->players, 1)) return;
-  const Vec3& p = local->GetPosition();
-  const Matrix3& m = local->GetOrientation();
-  HudIcon icon;
-  icon.entityId = local->guid;
-  icon.x = p.x;
-  icon.z = p.z;
-  icon.directionX = m.m[0][2];
-  icon.directionZ = m.m[2][2];
-  icon.kind = 5;
-  HudIconArray_Append(map->players, icon);
+  const PlayerInfo* localInfo = local ? PlayerInfo_FindById(local->playerId) : nullptr;
+  if (!local || !localInfo) return;
+  uint32_t players = 0;
+  if (GameType_IsSinglePlayer()) {
+    players = 1;
+  } else {
+    EntitySetListWalk count(PlayerInfo_RecordSet(), true);
+    while (count.Next()) ++players;
+  }
+  if (!HudIconArray_Reserve(map->players, players)) return;
+  const bool adversarial = !GameType_IsSinglePlayer() && GameType_IsAdversarial();
+  const bool teamGame = GameType_IsTeamGame(kGameTypeCampaign);
+  const uint32_t localTeam = localInfo->record ? localInfo->record->team : kPlayerTeamNone;
+  EntitySetListWalk walk(PlayerInfo_RecordSet(), true);
+  while (void* member = walk.Next()) {
+    const PlayerInfo* info = static_cast<const PlayerInfo*>(static_cast<RuntimeObject*>(member));
+    Actor* body = ActorRegistry_Find(EntityGuid(info->playerId));
+    if (!body) continue;
+    const bool sameTeam = info->record && info->record->team == localTeam;
+    HudIcon icon;
+    if (!MapScreen_PlayerIconKind(adversarial, teamGame, sameTeam, Actor_IsPlayerControlled(body), &icon.kind))
+      continue;
+    const Vec3& p = body->GetPosition();
+    const Matrix3& m = body->GetOrientation();
+    icon.entityId = body->guid;
+    icon.x = p.x;
+    icon.z = p.z;
+    icon.directionX = m.m[0][2];
+    icon.directionZ = m.m[2][2];
+    HudIconArray_Append(map->players, icon);
+  }
 }
 
 void MapScreen_ShowObjective(uint32_t number, const float (*positions)[3], uint32_t count) {

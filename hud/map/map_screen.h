@@ -67,6 +67,11 @@ void MapScreen_LoadBounds(MapScreen* map);
 void MapScreen_AddObjectiveIcons(MapScreen* map);
 void MapScreen_AddTaggedIcons(MapScreen* map);
 void MapScreen_AddPlayerIcons(MapScreen* map);
+// Whether a player's icon shows on this machine's map, and its kind: 4 for
+// the body this machine's player controls, 5 for the others. Outside
+// adversarial games every player shows; an adversarial team game shows the
+// own team, any other adversarial game the own body only.
+bool MapScreen_PlayerIconKind(bool adversarial, bool teamGame, bool sameTeam, bool playerControlled, uint32_t* kind);
 // Replaces list B by the objective's positions (kind 6).
 void MapScreen_ShowObjective(uint32_t number, const float (*positions)[3], uint32_t count);
 // Replaces list C: each record an icon of kind 5 for a set flag word, else 4.

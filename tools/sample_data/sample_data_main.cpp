@@ -835,8 +835,9 @@ void SampleContactEffects(ChunkBuilder& b) {
 // ---- end of contact effects
 
 // Physics objects and pickups: a loose prop of the game's physics object
-// class beside the player, counting as a cover surface.
-void SampleGameObjects(ChunkBuilder& b) {
+// class beside the player, counting as a cover surface; on the team level
+// a flag of the flag games besides.
+void SampleGameObjects(ChunkBuilder& b, bool team) {
   GamePhysicsObjectWriterRecord prop;
   prop.entity.physical.position[0] = 2.0f;
   prop.entity.physical.position[2] = 3.0f;
@@ -849,7 +850,11 @@ void SampleGameObjects(ChunkBuilder& b) {
   ammo.kind = 2;
   ammo.ammoKey = NameHash_Compute("kar98 rounds");  // the rifle's ammunition
   ammo.quantity = 10;
-  BlueprintWriter_WriteChunk(b, 3, true, {GamePickupWriter_Definitions({ammo})});
+  // The flag the characters drop and carry ("Flag").
+  GamePickupWriterDefinition flag;
+  flag.key = NameHash_Compute("Flag");
+  flag.kind = 6;
+  BlueprintWriter_WriteChunk(b, 3, true, {GamePickupWriter_Definitions({ammo, flag})});
   GamePickupWriterRecord pickup;
   pickup.entity.physical.entity.blueprintKey = 0xDD8C4577u;
   pickup.entity.physical.entity.blueprintEntry = ammo.key;
@@ -859,6 +864,16 @@ void SampleGameObjects(ChunkBuilder& b) {
   pickup.ammoKey = ammo.ammoKey;
   pickup.quantity = 10;
   TableChunkWriter_Entity(b, 0, 7504, 92, GamePickupWriter_Record(pickup));
+  if (!team) return;
+  // The team level's flag stands in the yard's far corner, away from both
+  // sides' rows.
+  GamePickupWriterRecord standing;
+  standing.entity.physical.entity.blueprintKey = 0xDD8C4577u;
+  standing.entity.physical.entity.blueprintEntry = flag.key;
+  standing.entity.physical.position[0] = -20.0f;
+  standing.entity.physical.position[2] = 20.0f;
+  standing.kind = 6;
+  TableChunkWriter_Entity(b, 0, 7506, 92, GamePickupWriter_Record(standing));
 }
 
 // Wind, ghosts and markers: the level's wind (base speed 10, variation 2,
@@ -1484,7 +1499,7 @@ Bytes SampleLevelFile(bool team = false) {
   SampleAIMarkup(b);
   SampleSoldiers_TacticalNodes(b);
   // Physics objects and pickups
-  SampleGameObjects(b);
+  SampleGameObjects(b, team);
   // Contact effects: the floor's material and table, a dropped crate.
   SampleContactEffects(b);
   // Players and spawners: a spawn controller with its spawn point.

@@ -31,18 +31,31 @@ MenuDrawnSpec MapElement(uint32_t type, const char* name, uint32_t id, const flo
 }
 
 // The map's element slots of the in-game table: 0 the area, 1 the picture,
-// 3 tagged enemies, 5 the player, 6 objective targets.
+// 3 tagged enemies, 4 this machine's player, 5 the other players, 6
+// objective targets.
 constexpr uint32_t kMapSlotArea = 0x8385368Eu, kMapSlotPicture = 0x69346E6Eu;
-constexpr uint32_t kMapSlotTagged = 0xDC689605u, kMapSlotPlayer = 0x8557540Cu, kMapSlotObjective = 0xBE9B616Fu;
+constexpr uint32_t kMapSlotTagged = 0xDC689605u, kMapSlotPlayer = 0x3CF7225Bu, kMapSlotOtherPlayer = 0x8557540Cu;
+constexpr uint32_t kMapSlotObjective = 0xBE9B616Fu;
+// The flag games' flags, 82 to 85: the own team's at its base, another
+// team's at its base, the own team's away, another team's away.
+constexpr uint32_t kMapSlotFlags[4] = {0x8325F668u, 0xEB4DC0E9u, 0x26452E43u, 0xAC15846Eu};
 
 std::vector<MenuDrawnSpec> MapScreenElements() {
   // The icons wait off the page until the map places them.
   const float s = kSampleMapIconSize, off[4] = {-2 * s, -2 * s, -s, -s};
-  return {MapElement(1007, "map_area", kMapSlotArea, kSampleMapArea, 0xFFFFFFFFu),
+  std::vector<MenuDrawnSpec> flags;
+  const char* flagNames[4] = {"map_flag_own_home", "map_flag_other_home", "map_flag_own_away", "map_flag_other_away"};
+  for (uint32_t i = 0; i < 4; ++i)
+    flags.push_back(MapElement(1001, flagNames[i], kMapSlotFlags[i], off,
+                               i % 2 ? kSampleMapOtherFlagColour : kSampleMapOwnFlagColour));
+  std::vector<MenuDrawnSpec> elements = {MapElement(1007, "map_area", kMapSlotArea, kSampleMapArea, 0xFFFFFFFFu),
           MapElement(1001, "map_picture", kMapSlotPicture, kSampleMapArea, kSampleMapPictureColour),
           MapElement(1001, "map_tagged", kMapSlotTagged, off, kSampleMapTaggedColour),
           MapElement(1001, "map_objective", kMapSlotObjective, off, kSampleMapObjectiveColour),
+          MapElement(1001, "map_other_player", kMapSlotOtherPlayer, off, kSampleMapOtherPlayerColour),
           MapElement(1001, "map_player", kMapSlotPlayer, off, kSampleMapPlayerColour)};
+  elements.insert(elements.begin() + 2, flags.begin(), flags.end());
+  return elements;
 }
 
 // The map's keys: the arrows pan, Page Up and Page Down (the pad's
@@ -77,10 +90,14 @@ BlueprintWriterBlueprint SampleMapPages_LevelSettings() {
   BlueprintWriterBlueprint b;
   b.key = 0x85253153u;
   b.name = "level settings";
-  BlueprintWriterProperty& p = b.properties.emplace_back();
-  p.key = p.set.key = NameHash_Compute("Sample");
-  p.set.name = "Sample";
-  p.set.entries = {AttribWriterEntry::Make(NameHash_Compute("Map"), AttribWriterValue::Hash(NameHash_Compute("sample map")))};
+  // The campaign level and the team level share the yard's map.
+  for (const char* level : {"Sample", "SampleTeam"}) {
+    BlueprintWriterProperty& p = b.properties.emplace_back();
+    p.key = p.set.key = NameHash_Compute(level);
+    p.set.name = level;
+    p.set.entries = {
+        AttribWriterEntry::Make(NameHash_Compute("Map"), AttribWriterValue::Hash(NameHash_Compute("sample map")))};
+  }
   return b;
 }
 
@@ -185,5 +202,8 @@ std::vector<TextWriterEntry> SampleMapPages_MenuTexts() {
           {0x364CC799u, u"OBJECTIVE UPDATED"},
           {0x20BC261Bu, u"OBJECTIVE COMPLETE"},
           {0x17259534u, u"MISSION COMPLETE"},
+          // The display name of the campaign's first mission-complete
+          // column, the player's score.
+          {NameHash_Compute("CAREER_STAT_1011"), u"SCORE"},
           {NameHash_Compute(kSampleFlowFailureText), u"THE CRATES WERE LEFT BEHIND"}};
 }

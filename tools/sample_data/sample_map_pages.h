@@ -24,14 +24,18 @@ constexpr const char* kSampleGameOverFromCheckpoint = "Corvane.Checkpoint.OnChec
 constexpr const char* kSampleGameOverCheckpointShown = "FrontEnd.InGame.Pause.DoesCheckpointSaveExist";
 constexpr float kSampleGameOverCheckpoint[4] = {240, 400, 1040, 450};
 // The map screen on the map page: its area (the picture fills it), the
-// icons' size and colours (tagged enemies red, the player yellow, objective
-// targets cyan), drawn where the map places them. The sample level's map
+// icons' size and colours (tagged enemies red, this machine's player
+// yellow, other players magenta, objective targets cyan), drawn where the
+// map places them. The sample level's map
 // covers 120 m a side around the origin, 10 m a zoom or pan step.
 constexpr float kSampleMapArea[4] = {760, 160, 1160, 560};
 constexpr float kSampleMapIconSize = 16.0f;
 constexpr uint32_t kSampleMapPictureColour = 0xFF204020u;
 constexpr uint32_t kSampleMapTaggedColour = 0xFFFF2020u, kSampleMapPlayerColour = 0xFFFFE000u;
-constexpr uint32_t kSampleMapObjectiveColour = 0xFF00E0FFu;
+constexpr uint32_t kSampleMapObjectiveColour = 0xFF00E0FFu, kSampleMapOtherPlayerColour = 0xFFE040E0u;
+// The flag games' flags: the own team's blue, another team's (or a flag of
+// no team) orange.
+constexpr uint32_t kSampleMapOwnFlagColour = 0xFF3060FFu, kSampleMapOtherFlagColour = 0xFFFF8000u;
 constexpr float kSampleMapBounds[4] = {-60, 60, 60, -60};  // left, top, right, bottom (x, z)
 constexpr float kSampleMapStep = 10.0f;
 // The pause page's map button.

@@ -49,6 +49,11 @@ class GuiService {
   // Shows a pushed box.
   virtual void MessageBox_Show(GameMessageBox* /*box*/) {}
   virtual void MessageBox_CloseAll() {}
+  // Whether any message box is queued or open.
+  virtual bool MessageBox_AnyQueued() { return false; }
+  // The state of the menus' movie of a movie element's cache id (6
+  // finished, 8 failed); -1 when no movie plays under the id.
+  virtual int32_t MenuMovie_State(int32_t /*cacheId*/) { return -1; }
   // The movie player's frame and the console window drawn over full-screen
   // pages.
   virtual void DrawMovieAndConsole() {}

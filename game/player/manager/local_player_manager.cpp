@@ -63,6 +63,10 @@ void LpmBindBody(LocalPlayerManager* m, uint32_t entityId, Actor* body) {
   // stand still under every input.
   body->flags |= kActorFlagPlayerControlled;
   Actor_BecomePlayerBody(body, m->entityId);
+  // A body the host made for this machine's player already carries the
+  // player's id, so it did not become the player's body above: its local
+  // records (the HUD among them) are made here.
+  if (!body->hud) Actor_MakeLocalPlayerRecords(body);
   // The view follows the body from the bind on (at the start, after a
   // restart or a checkpoint load alike): the body's camera is made here
   // when the body became the player's after it started.

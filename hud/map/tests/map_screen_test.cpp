@@ -123,6 +123,32 @@ TEST(MapScreenTest, IconRotationsAndFlagKinds) {
   for (const Case& c : cases) EXPECT_EQ(MapScreen_FlagIconKind(c.state, c.localTeam), c.kind) << c.state;
 }
 
+// Which players a machine's map shows: its own body (kind 4) always; the
+// others (kind 5) in every game that is not adversarial, and only as team
+// mates in an adversarial team game.
+TEST(MapScreenTest, PlayerIconsByGameAndTeam) {
+  struct Case {
+    bool adversarial, teamGame, sameTeam, own;
+    bool shown;
+    uint32_t kind;
+  };
+  const Case cases[] = {
+      {false, false, false, true, true, 4},   // single play or co-op: the own body
+      {false, false, false, false, true, 5},  // co-op: a partner, whatever its team
+      {true, true, true, true, true, 4},      // team match: the own body
+      {true, true, true, false, true, 5},     // team match: a team mate
+      {true, true, false, false, false, 5},   // team match: an enemy
+      {true, false, false, true, true, 4},    // free for all: the own body only
+      {true, false, true, false, false, 5},   // free for all: nobody else
+  };
+  for (const Case& c : cases) {
+    uint32_t kind = 0;
+    EXPECT_EQ(MapScreen_PlayerIconKind(c.adversarial, c.teamGame, c.sameTeam, c.own, &kind), c.shown)
+        << c.adversarial << c.teamGame << c.sameTeam << c.own;
+    EXPECT_EQ(kind, c.kind);
+  }
+}
+
 TEST(MapScreenTest, LoadingMapListsAndCommandsWithoutAMap) {
   ASSERT_TRUE(MapScreen_CreateLoadingMap());
   MapScreen* map = MapScreen_Get();
