@@ -23,6 +23,8 @@ inline RasterLane Lane_Load(const float* p, uint32_t n = kRasterLanes) {
   std::memcpy(&v, p, n * sizeof(float));
   return v;
 }
+// p[0], p[4], p[8], p[12]: one channel of four pixels of four floats each.
+inline RasterLane Lane_Gather4(const float* p) { return RasterLane{p[0], p[4], p[8], p[12]}; }
 inline void Lane_Store(float* p, RasterLane v, uint32_t n = kRasterLanes) { std::memcpy(p, &v, n * sizeof(float)); }
 // m ? a : b lane by lane (m from a comparison: all ones or zero).
 inline RasterLane Lane_Select(RasterLaneMask m, RasterLane a, RasterLane b) {
@@ -38,9 +40,22 @@ inline RasterLane Lane_Select(RasterLaneMask m, RasterLane a, RasterLane b) {
 // b < a ? b : a, max(a, b) is a < b ? b : a.
 inline RasterLane Lane_Min(RasterLane a, RasterLane b) { return Lane_Select(b < a, b, a); }
 inline RasterLane Lane_Max(RasterLane a, RasterLane b) { return Lane_Select(a < b, b, a); }
-// std::sqrt of each lane.
+// std::sqrt of each lane (correctly rounded either way).
 inline RasterLane Lane_Sqrt(RasterLane v) {
+#if defined(__SSE__)
+  return __builtin_ia32_sqrtps(v);
+#else
   return RasterLane{std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])};
+#endif
+}
+// Pixel i of four lanes (channels) a, b, c, d as the four floats
+// out[i stride ..], for i < n: each pixel one store, which the target's
+// writer reads back whole.
+inline void Lane_StorePixels(float* out, uint32_t stride, RasterLane a, RasterLane b, RasterLane c, RasterLane d,
+                             uint32_t n) {
+  const RasterLane px[4] = {{a[0], b[0], c[0], d[0]}, {a[1], b[1], c[1], d[1]}, {a[2], b[2], c[2], d[2]},
+                            {a[3], b[3], c[3], d[3]}};
+  for (uint32_t i = 0; i < n; ++i) std::memcpy(out + i * stride, &px[i], sizeof px[i]);
 }
 
 }  // namespace gpu

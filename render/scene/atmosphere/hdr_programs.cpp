@@ -137,24 +137,19 @@ bool HpToneMapPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
 }
 
 // Hdr_ToneMapPixel over four pixels in the vector lanes, each lane the
-// scalar arithmetic in its order: scene, bloom and glow hold four floats a
-// pixel (bloom and glow null when the tone map does not add them), out one
-// colour every `stride` floats; n (1 to 4) pixels are written.
+// scalar arithmetic in its order: scene, bloom and glow hold four floats
+// for each of the four pixels (bloom and glow null when the tone map does
+// not add them), out one colour every `stride` floats; n (1 to 4) pixels
+// are written.
 void HpToneMapLanes(const HdrToneMapParams& k, const float* scene, float adapted, const float* bloom, float wb,
                     const float* glow, float wg, uint32_t n, float* out, uint32_t stride) {
   using gpu::RasterLane;
   RasterLane c[3];
   const RasterLane zero = gpu::Lane_Splat(0.0f), top = gpu::Lane_Splat(kHdrMaxSceneValue);
   for (int ch = 0; ch < 3; ++ch) {
-    float s[4] = {0, 0, 0, 0}, b[4] = {0, 0, 0, 0}, g[4] = {0, 0, 0, 0};
-    for (uint32_t i = 0; i < n; ++i) {
-      s[i] = scene[4 * i + ch];
-      if (bloom) b[i] = bloom[4 * i + ch];
-      if (glow) g[i] = glow[4 * i + ch];
-    }
-    c[ch] = gpu::Lane_Max(gpu::Lane_Min(gpu::Lane_Load(s), top) * k.scale[0] + k.scale[1], zero);
-    if (bloom) c[ch] += wb * gpu::Lane_Load(b);
-    if (glow) c[ch] += wg * gpu::Lane_Load(g);
+    c[ch] = gpu::Lane_Max(gpu::Lane_Min(gpu::Lane_Gather4(scene + ch), top) * k.scale[0] + k.scale[1], zero);
+    if (bloom) c[ch] += wb * gpu::Lane_Gather4(bloom + ch);
+    if (glow) c[ch] += wg * gpu::Lane_Gather4(glow + ch);
   }
   const float la = k.dynamicExposure ? adapted : k.fixedLuminance;
   const RasterLane l = c[0] * 0.27f + c[1] * 0.67f + c[2] * 0.06f;
@@ -164,10 +159,7 @@ void HpToneMapLanes(const HdrToneMapParams& k, const float* scene, float adapted
   const RasterLane f = ld / gpu::Lane_Max(l, gpu::Lane_Splat(0.0001f));
   const RasterLane o[3] = {c[0] * f, c[1] * f, c[2] * f};
   const RasterLane a = gpu::Lane_Sqrt(gpu::Lane_Max(o[0] * 0.299f + o[1] * 0.587f + o[2] * 0.114f, zero));
-  for (uint32_t i = 0; i < n; ++i) {
-    float* p = out + i * stride;
-    p[0] = o[0][i], p[1] = o[1][i], p[2] = o[2][i], p[3] = a[i];
-  }
+  gpu::Lane_StorePixels(out, stride, o[0], o[1], o[2], a, n);
 }
 
 // The tone map over a row: the constants, the weights and the adapted
@@ -192,6 +184,9 @@ void HpToneMapRow(const RasterEnv& env, const RasterPixel* in, uint32_t count, f
   // The bloom and glow targets are read only when the tone map adds them.
   if (k.useBloom) env.SampleRow(2, HpkLinearClamp, u, v, count, bloom);
   if (k.useGlow) env.SampleRow(3, HpkLinearClamp, u, v, count, glow);
+  // The last four read past the row: zeros there.
+  for (uint32_t i = count; i % gpu::kRasterLanes; ++i)
+    for (uint32_t ch = 0; ch < 4; ++ch) scene[4 * i + ch] = bloom[4 * i + ch] = glow[4 * i + ch] = 0.0f;
   const uint32_t stride = 4 * gpu::kRasterTargets;
   for (uint32_t i = 0; i < count; i += gpu::kRasterLanes) {
     const uint32_t n = count - i < gpu::kRasterLanes ? count - i : gpu::kRasterLanes;
