@@ -891,6 +891,21 @@ void RasterTexels::Load(int32_t x, int32_t y, float out[4]) const {
   Fetch(*l, format, srgb, x, y, false, out);
 }
 
+namespace {
+[[gnu::always_inline]] inline float ChannelInside(const RasterTexels& r, int32_t x, int32_t y, uint32_t channel) {
+  const Level* l = static_cast<const Level*>(r.level);
+  if (!l || x < 0 || y < 0 || uint32_t(x) >= r.width || uint32_t(y) >= r.height) return 0.0f;
+  float t[4];
+  Fetch(*l, r.format, r.srgb, x, y, false, t);
+  return t[channel & 3];
+}
+}  // namespace
+
+void RasterTexels::LoadChannelInside(const int32_t* x, const int32_t* y, uint32_t count, uint32_t channel,
+                                     float* out) const {
+  for (uint32_t i = 0; i < count; ++i) out[i] = ChannelInside(*this, x[i], y[i], channel);
+}
+
 RasterTexels RasterEnv::Texels(uint32_t slot, RasterTexelsScratch* scratch) const {
   static_assert(sizeof(Level) <= sizeof(RasterTexelsScratch::bytes));
   RasterTexels t;

@@ -64,6 +64,9 @@ struct RasterTexels {
   bool srgb = false;
   uint32_t width = 0, height = 0;
   void Load(int32_t x, int32_t y, float out[4]) const;
+  // Channel `channel` (0 to 3) of the texels (x[i], y[i]) for i < count,
+  // each as Load reads it, into out[i]; 0 for a texel outside the mip.
+  void LoadChannelInside(const int32_t* x, const int32_t* y, uint32_t count, uint32_t channel, float* out) const;
 };
 // Room for a mip resolved outside a draw (see RasterEnv::Texels).
 struct RasterTexelsScratch {
