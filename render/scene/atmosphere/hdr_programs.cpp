@@ -74,6 +74,29 @@ bool HpQuarterBothPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
   return true;
 }
 
+// The quarter copies over a row: each target sampled for the whole row.
+template <bool Bloom, bool Glow>
+void HpQuarterRow(const RasterEnv& env, const RasterPixel* in, uint32_t count, float* out, bool*) {
+  float u[gpu::kRasterRowMax] = {}, v[gpu::kRasterRowMax] = {};
+  float c[4 * gpu::kRasterRowMax], b[4 * gpu::kRasterRowMax];
+  for (uint32_t i = 0; i < count; ++i) u[i] = in[i].v[0], v[i] = in[i].v[1];
+  env.SampleRow(0, HpkLinearClamp, u, v, count, c);
+  float w[3] = {0, 0, 0};
+  HpFloats(env, 2, 3, w);
+  const uint32_t stride = 4 * gpu::kRasterTargets;
+  for (uint32_t i = 0; i < count; ++i) std::memcpy(out + i * stride, c + 4 * i, 4 * sizeof(float));
+  if (Bloom) {
+    env.SampleRow(2, HpkLinearClamp, u, v, count, b);
+    for (uint32_t i = 0; i < count; ++i)
+      for (int k = 0; k < 3; ++k) out[i * stride + k] += w[1] * b[4 * i + k];
+  }
+  if (Glow) {
+    env.SampleRow(3, HpkLinearClamp, u, v, count, b);
+    for (uint32_t i = 0; i < count; ++i)
+      for (int k = 0; k < 3; ++k) out[i * stride + k] += w[0] * b[4 * i + k];
+  }
+}
+
 bool HpLogLuminancePs(const RasterEnv& env, const RasterPixel& in, float out[]) {
   float c[4];
   HpFetch(env, 0, HpkLinearClamp, in.v[0], in.v[1], c);
@@ -275,6 +298,10 @@ void HdrPrograms_Register(uint8_t vs, uint8_t quarter, uint8_t logLuminance, uin
   gpu::Raster_SetPixelProgram(adapt, HpAdaptPs);
   gpu::Raster_SetPixelProgram(toneMap, HpToneMapPs);
   gpu::Raster_SetRowProgram(toneMap, HpToneMapRow);
+  gpu::Raster_SetRowProgram(quarter, HpQuarterRow<false, false>);
+  gpu::Raster_SetRowProgram(uint8_t(quarter + 1), HpQuarterRow<true, false>);
+  gpu::Raster_SetRowProgram(uint8_t(quarter + 2), HpQuarterRow<false, true>);
+  gpu::Raster_SetRowProgram(uint8_t(quarter + 3), HpQuarterRow<true, true>);
   using gpu::Glsl_SetProgram;
   Glsl_SetProgram(gpu::kStageVertex, vs, kHdrVsText);
   Glsl_SetProgram(gpu::kStagePixel, quarter, kHdrQuarterText);

@@ -1,5 +1,6 @@
 // The row forms of the scene's pixel programs (the world fill, the tone
-// map, the obscurance) compute four pixels at a time in vector lanes; each
+// map, the obscurance in vector lanes, four pixels at a time; the HDR
+// quarter copies, a row's taps sampled together); each
 // must give every pixel its pixel program's bits, whatever the row's length
 // (the lanes past a row's end included) and for the awkward inputs: zero,
 // axis and unnormalised normals, scene values past the clamp and below
@@ -158,6 +159,8 @@ TEST_F(RowPrograms, TheToneMapsLanesGiveItsPixelsBitsWithAndWithoutBloom) {
     Constants(1, &k, sizeof k);
     ExpectRowMatchesPixels(kToneMap, pixels, c.what);
   }
+  // The quarter copies over the same targets: alone, with bloom, glow, both.
+  for (uint8_t q = 0; q < 4; ++q) ExpectRowMatchesPixels(uint8_t(209 + q), pixels, "quarter copy");
 }
 
 TEST_F(RowPrograms, TheObscurancesLanesGiveItsPixelsBitsToTheBuffersEdges) {
