@@ -82,7 +82,7 @@ bool CopyPs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
 
 // The copy over a row: the finite points sampled together, the others 0.
 void CopyRow(const RasterEnv& env, const RasterPixel* in, uint32_t count, float* out, bool*) {
-  float u[gpu::kRasterRowMax], v[gpu::kRasterRowMax], c[4 * gpu::kRasterRowMax];
+  float u[gpu::kRasterRowMax] = {}, v[gpu::kRasterRowMax] = {}, c[4 * gpu::kRasterRowMax];
   uint32_t at[gpu::kRasterRowMax], n = 0;
   const uint32_t stride = 4 * gpu::kRasterTargets;
   for (uint32_t i = 0; i < count; ++i) {
