@@ -891,6 +891,21 @@ void RasterTexels::Load(int32_t x, int32_t y, float out[4]) const {
   Fetch(*l, format, srgb, x, y, false, out);
 }
 
+namespace {
+[[gnu::always_inline]] inline float ChannelInside(const RasterTexels& r, int32_t x, int32_t y, uint32_t channel) {
+  const Level* l = static_cast<const Level*>(r.level);
+  if (!l || x < 0 || y < 0 || uint32_t(x) >= r.width || uint32_t(y) >= r.height) return 0.0f;
+  float t[4];
+  Fetch(*l, r.format, r.srgb, x, y, false, t);
+  return t[channel & 3];
+}
+}  // namespace
+
+void RasterTexels::LoadChannelInside(const int32_t* x, const int32_t* y, uint32_t count, uint32_t channel,
+                                     float* out) const {
+  for (uint32_t i = 0; i < count; ++i) out[i] = ChannelInside(*this, x[i], y[i], channel);
+}
+
 RasterTexels RasterEnv::Texels(uint32_t slot, RasterTexelsScratch* scratch) const {
   static_assert(sizeof(Level) <= sizeof(RasterTexelsScratch::bytes));
   RasterTexels t;
@@ -996,6 +1011,24 @@ void RasterSample(const RasterViewInfo* info, const RasterSamplerInfo* si, float
   }
 }
 }  // namespace
+
+void RasterEnv::SampleRow(uint32_t slot, uint32_t sampler, const float* u, const float* v, uint32_t count,
+                          float* out) const {
+  if (!bindings || slot >= kShaderViewSlots || sampler >= kSamplerSlots) {
+    for (uint32_t i = 0; i < count; ++i) Sample(slot, sampler, u[i], v[i], 0, 0, 0, 0, out + 4 * i);
+    return;
+  }
+  const RasterViewInfo& info = bindings->views[slot];
+  if (!info.levelCount) {
+    std::memset(out, 0, sizeof(float) * 4 * count);
+    return;
+  }
+  // RasterSample's path without a footprint.
+  const RasterSamplerInfo& si = bindings->samplers[sampler];
+  const bool linear = (si.filter & 0x44) != 0;
+  for (uint32_t i = 0; i < count; ++i)
+    SampleLevel(info.levels[0], info.format, info.srgb, linear, si.wrap, u[i], v[i], out + 4 * i);
+}
 
 void RasterEnv::Sample(uint32_t slot, uint32_t sampler, float u, float v, float dudx, float dvdx, float dudy,
                        float dvdy, float out[4]) const {
@@ -1256,22 +1289,46 @@ void FlushRow(const Pipeline& p, RowBatch& b, int32_t y) {
     b.keep[i] = true;
   }
   p.row(p.env, b.px, b.count, b.out, b.keep);
-  for (uint32_t i = 0; i < b.count; ++i)
-    if (b.keep[i]) PixelWrites(p, b.px[i].z, b.stored[i], b.face[i], b.out + i * 4 * kRasterTargets, b.x[i], y);
+  if (p.stencilOn) {
+    for (uint32_t i = 0; i < b.count; ++i)
+      if (b.keep[i]) PixelWrites(p, b.px[i].z, b.stored[i], b.face[i], b.out + i * 4 * kRasterTargets, b.x[i], y);
+    b.count = 0;
+    return;
+  }
+  // PixelWrites target by target: the row's pixels are distinct, so the
+  // order of their writes does not show.
+  const uint32_t stride = 4 * kRasterTargets;
+  if (p.depthOn && p.depthDesc.depthWriteMask)
+    for (uint32_t i = 0; i < b.count; ++i)
+      if (b.keep[i]) RasterDepth_Store(p.depth, b.stored[i], b.px[i].z);
+  for (uint32_t k = 0; k < p.targetCount; ++k) {
+    const Target& t = p.targets[k];
+    if (!t.mem) continue;
+    const BlendTargetDesc& blend = p.blend[k];
+    const float* c = b.out + 4 * k;
+    if (t.format == kFmtR16G16B16A16Float && !blend.enable && (blend.writeMask & 15) == 15) {
+      uint8_t* row = t.mem + uint64_t(y) * t.pitch;
+      for (uint32_t i = 0; i < b.count; ++i)
+        if (b.keep[i]) RasterStoreHalves4(c + i * stride, row + uint64_t(b.x[i]) * 8);
+    } else if (t.wideBytes) {
+      for (uint32_t i = 0; i < b.count; ++i)
+        if (b.keep[i]) ShadeWidePixel(t, blend, c + i * stride, b.x[i], y);
+    } else {
+      for (uint32_t i = 0; i < b.count; ++i)
+        if (b.keep[i]) ShadeColour8(t, blend, c + i * stride, b.x[i], y);
+    }
+  }
   b.count = 0;
 }
 
-// A pixel of the row for the row program, or shaded at once without one.
-inline void RowPixel(const Pipeline& p, RowBatch* b, RasterPixel& px, int32_t x, int32_t y, bool front) {
-  if (!b) {
-    ShadePixel(p, px, x, y, front);
-    return;
-  }
+// The pixel just computed in b->px[b->count] joins the row for the row
+// program when it passes its tests.
+inline void RowPixel(const Pipeline& p, RowBatch* b, int32_t x, int32_t y, bool front) {
   uint8_t* stored;
   const StencilFaceDesc* face;
-  if (!PixelTests(p, px, x, y, front, &stored, &face)) return;
-  const uint32_t i = b->count++;
-  b->px[i] = px;
+  const uint32_t i = b->count;
+  if (!PixelTests(p, b->px[i], x, y, front, &stored, &face)) return;
+  b->count = i + 1;
   b->x[i] = x;
   b->stored[i] = stored;
   b->face[i] = face;
@@ -1386,10 +1443,10 @@ void FillRows(const Pipeline& p, const SetupTriangle& t, int32_t rowBegin, int32
   const int32_t y0 = t.y0 > rowBegin ? t.y0 : rowBegin, y1 = t.y1 < rowEnd ? t.y1 : rowEnd;
   if (y0 >= y1) return;
   const Screen &s0 = t.s[0], &s1 = t.s[1], &s2 = t.s[2];
-  RasterPixel px{};
+  RasterPixel single{};
   if (!t.perspective) {
-    std::memcpy(px.ddx, t.ddx, sizeof px.ddx);
-    std::memcpy(px.ddy, t.ddy, sizeof px.ddy);
+    std::memcpy(single.ddx, t.ddx, sizeof single.ddx);
+    std::memcpy(single.ddy, t.ddy, sizeof single.ddy);
   }
   const float dq[2] = {t.dw[0][0] * s0.rw + t.dw[1][0] * s1.rw + t.dw[2][0] * s2.rw,
                        t.dw[0][1] * s0.rw + t.dw[1][1] * s1.rw + t.dw[2][1] * s2.rw};
@@ -1408,6 +1465,13 @@ void FillRows(const Pipeline& p, const SetupTriangle& t, int32_t rowBegin, int32
       if (e0 < 0.0f || e1 < 0.0f || e2 < 0.0f) continue;
       if ((e0 == 0.0f && !t.t0) || (e1 == 0.0f && !t.t1) || (e2 == 0.0f && !t.t2)) continue;
       const float w0 = e0 * t.inv, w1 = e1 * t.inv, w2 = e2 * t.inv;
+      // A pixel for the row program is computed in its place in the batch
+      // (copied there, it would be read back before its stores settle).
+      RasterPixel& px = batch ? batch->px[batch->count] : single;
+      if (batch && !t.perspective) {
+        std::memcpy(px.ddx, t.ddx, sizeof px.ddx);
+        std::memcpy(px.ddy, t.ddy, sizeof px.ddy);
+      }
       px.x = cx, px.y = cy;
       px.z = w0 * s0.z + w1 * s1.z + w2 * s2.z;
       px.z = px.z < p.zMin ? p.zMin : px.z > p.zMax ? p.zMax : px.z;
@@ -1450,7 +1514,8 @@ void FillRows(const Pipeline& p, const SetupTriangle& t, int32_t rowBegin, int32
         }
 #endif
       }
-      RowPixel(p, batch, px, x, y, t.front);
+      if (batch) RowPixel(p, batch, x, y, t.front);
+      else ShadePixel(p, px, x, y, t.front);
     }
     if (batch) FlushRow(p, *batch, y);
   }

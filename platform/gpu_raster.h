@@ -64,6 +64,9 @@ struct RasterTexels {
   bool srgb = false;
   uint32_t width = 0, height = 0;
   void Load(int32_t x, int32_t y, float out[4]) const;
+  // Channel `channel` (0 to 3) of the texels (x[i], y[i]) for i < count,
+  // each as Load reads it, into out[i]; 0 for a texel outside the mip.
+  void LoadChannelInside(const int32_t* x, const int32_t* y, uint32_t count, uint32_t channel, float* out) const;
 };
 // Room for a mip resolved outside a draw (see RasterEnv::Texels).
 struct RasterTexelsScratch {
@@ -83,6 +86,10 @@ struct RasterEnv {
   // format the rasteriser cannot read gives (0, 0, 0, 0). sRGB views decode.
   void Sample(uint32_t slot, uint32_t sampler, float u, float v, float dudx, float dvdx, float dudy, float dvdy,
               float out[4]) const;
+  // Sample without a footprint at count points (u[i], v[i]) into
+  // out[4 i ..], each as Sample(slot, sampler, u[i], v[i], 0, 0, 0, 0, ..)
+  // gives it, the view and sampler found once for the run (a row program's).
+  void SampleRow(uint32_t slot, uint32_t sampler, const float* u, const float* v, uint32_t count, float* out) const;
   // Texel (x, y) of mip 0 of view `slot`, clamped to its edges, without
   // filtering (sRGB views decode); (0, 0, 0, 0) as Sample gives.
   void Load(uint32_t slot, int32_t x, int32_t y, float out[4]) const;

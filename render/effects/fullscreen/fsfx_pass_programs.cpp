@@ -80,6 +80,22 @@ bool CopyPs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
   return true;
 }
 
+// The copy over a row: the finite points sampled together, the others 0.
+void CopyRow(const RasterEnv& env, const RasterPixel* in, uint32_t count, float* out, bool*) {
+  float u[gpu::kRasterRowMax] = {}, v[gpu::kRasterRowMax] = {}, c[4 * gpu::kRasterRowMax];
+  uint32_t at[gpu::kRasterRowMax], n = 0;
+  const uint32_t stride = 4 * gpu::kRasterTargets;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!std::isfinite(in[i].v[0]) || !std::isfinite(in[i].v[1])) {
+      for (int k = 0; k < 4; ++k) out[i * stride + k] = 0.0f;
+      continue;
+    }
+    u[n] = in[i].v[0], v[n] = in[i].v[1], at[n++] = i;
+  }
+  env.SampleRow(0, kFilteredClamp, u, v, n, c);
+  for (uint32_t j = 0; j < n; ++j) std::memcpy(out + at[j] * stride, c + 4 * j, 4 * sizeof(float));
+}
+
 bool BrightnessContrastPs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
   FsfxBrightnessContrastConstants k;
   if (!ReadConstants(env, gpu::kStagePixel, 2, sizeof k, &k)) return false;
@@ -584,6 +600,7 @@ const char kFsfxDesaturateTintText[] = ORVEX_FSFX_PS(
 
 void FSFX_RegisterPassPrograms() {
   gpu::Raster_SetPixelProgram(kFsfxProgramCopy, CopyPs);
+  gpu::Raster_SetRowProgram(kFsfxProgramCopy, CopyRow);
   gpu::Glsl_SetProgram(gpu::kStagePixel, kFsfxProgramCopy, kFsfxCopyText);
   gpu::Glsl_SetProgram(gpu::kStagePixel, kFsfxProgramBrightnessContrast, kFsfxBrightnessContrastText);
   gpu::Glsl_SetProgram(gpu::kStagePixel, kFsfxProgramDesaturateTint, kFsfxDesaturateTintText);

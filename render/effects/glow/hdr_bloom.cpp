@@ -222,6 +222,67 @@ bool BloomVerticalPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
 bool BloomHorizontalPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
   return BloomBlur(env, in, false, out);
 }
+// The row forms: the constants read once, each tap sampled for the whole
+// row (RasterEnv::SampleRow), then added to each pixel in the pixel
+// program's order.
+constexpr uint32_t kRow = gpu::kRasterRowMax;
+void BloomBrightRow(const RasterEnv& env, const RasterPixel* in, uint32_t count, float* out, bool* keep) {
+  HdrBloomConstants k;
+  if (!BloomConstants(env, &k)) {
+    for (uint32_t i = 0; i < count; ++i) keep[i] = false;
+    return;
+  }
+  float u[kRow], v[kRow], c[4 * kRow];
+  const uint32_t stride = 4 * gpu::kRasterTargets;
+  for (uint32_t i = 0; i < count; ++i) out[i * stride] = out[i * stride + 1] = out[i * stride + 2] = 0.0f;
+  for (int j = 0; j < 4; ++j) {
+    for (uint32_t i = 0; i < count; ++i) {
+      const float x = 4.0f * in[i].x + (j & 1 ? 1.0f : -1.0f), y = 4.0f * in[i].y + (j & 2 ? 1.0f : -1.0f);
+      u[i] = x * k.invSizes[2], v[i] = y * k.invSizes[3];
+    }
+    env.SampleRow(0, kBloomLinearClamp, u, v, count, c);
+    for (uint32_t i = 0; i < count; ++i) {
+      const float* t = c + 4 * i;
+      const float w = HdrBloom_BrightWeight(BloomLuminance(t), k.params1[0]);
+      for (int ch = 0; ch < 3; ++ch) out[i * stride + ch] += std::min(t[ch], 31.875f) * w;
+    }
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    for (int ch = 0; ch < 3; ++ch) out[i * stride + ch] *= k.params1[1] * 0.25f;
+    out[i * stride + 3] = 1.0f;
+  }
+}
+void BloomBlurRow(const RasterEnv& env, const RasterPixel* in, uint32_t count, bool vertical, float* out,
+                  bool* keep) {
+  HdrBloomConstants k;
+  if (!BloomConstants(env, &k)) {
+    for (uint32_t i = 0; i < count; ++i) keep[i] = false;
+    return;
+  }
+  const float step = k.params1[2] * (vertical ? k.invSizes[1] : k.invSizes[0]);
+  const float offsets[5] = {kHdrBlurOffsets[0], kHdrBlurOffsets[1], -kHdrBlurOffsets[1], kHdrBlurOffsets[2],
+                            -kHdrBlurOffsets[2]};
+  const float weights[5] = {kHdrBlurWeights[0], kHdrBlurWeights[1], kHdrBlurWeights[1], kHdrBlurWeights[2],
+                            kHdrBlurWeights[2]};
+  float u[kRow], v[kRow], c[4 * kRow];
+  const uint32_t stride = 4 * gpu::kRasterTargets;
+  for (uint32_t i = 0; i < count; ++i)
+    for (int ch = 0; ch < 4; ++ch) out[i * stride + ch] = 0.0f;
+  for (int j = 0; j < 5; ++j) {
+    const float o = offsets[j] * step;
+    for (uint32_t i = 0; i < count; ++i)
+      u[i] = in[i].v[0] + (vertical ? 0.0f : o), v[i] = in[i].v[1] + (vertical ? o : 0.0f);
+    env.SampleRow(2, kBloomLinearClamp, u, v, count, c);
+    for (uint32_t i = 0; i < count; ++i)
+      for (int ch = 0; ch < 4; ++ch) out[i * stride + ch] += weights[j] * c[4 * i + ch];
+  }
+}
+void BloomVerticalRow(const RasterEnv& env, const RasterPixel* in, uint32_t count, float* out, bool* keep) {
+  BloomBlurRow(env, in, count, true, out, keep);
+}
+void BloomHorizontalRow(const RasterEnv& env, const RasterPixel* in, uint32_t count, float* out, bool* keep) {
+  BloomBlurRow(env, in, count, false, out, keep);
+}
 // 64 taps of radial target A (slot 1) from the pixel towards the centre,
 // weighted 1 - k / 64, times the brightness.
 bool BloomRadialBlurPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
@@ -332,6 +393,9 @@ void HdrBloomPrograms_Register() {
   gpu::Raster_SetPixelProgram(kBloomVerticalPs, BloomVerticalPs);
   gpu::Raster_SetPixelProgram(kBloomHorizontalPs, BloomHorizontalPs);
   gpu::Raster_SetPixelProgram(kBloomRadialBlurPs, BloomRadialBlurPs);
+  gpu::Raster_SetRowProgram(kBloomBrightPs, BloomBrightRow);
+  gpu::Raster_SetRowProgram(kBloomVerticalPs, BloomVerticalRow);
+  gpu::Raster_SetRowProgram(kBloomHorizontalPs, BloomHorizontalRow);
   static const std::string bright = std::string(kBloomTapsText) + kBloomBrightText;
   static const std::string radialBright = std::string(kBloomTapsText) + kBloomRadialBrightText;
   gpu::Glsl_SetProgram(gpu::kStageVertex, kBloomVs, kBloomVsText);

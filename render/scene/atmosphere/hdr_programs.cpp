@@ -5,6 +5,7 @@
 
 #include "platform/gpu.h"
 #include "platform/gpu_glsl.h"
+#include "platform/gpu_lanes.h"
 #include "platform/gpu_raster.h"
 #include "render/scene/atmosphere/hdr.h"
 
@@ -73,6 +74,29 @@ bool HpQuarterBothPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
   return true;
 }
 
+// The quarter copies over a row: each target sampled for the whole row.
+template <bool Bloom, bool Glow>
+void HpQuarterRow(const RasterEnv& env, const RasterPixel* in, uint32_t count, float* out, bool*) {
+  float u[gpu::kRasterRowMax] = {}, v[gpu::kRasterRowMax] = {};
+  float c[4 * gpu::kRasterRowMax], b[4 * gpu::kRasterRowMax];
+  for (uint32_t i = 0; i < count; ++i) u[i] = in[i].v[0], v[i] = in[i].v[1];
+  env.SampleRow(0, HpkLinearClamp, u, v, count, c);
+  float w[3] = {0, 0, 0};
+  HpFloats(env, 2, 3, w);
+  const uint32_t stride = 4 * gpu::kRasterTargets;
+  for (uint32_t i = 0; i < count; ++i) std::memcpy(out + i * stride, c + 4 * i, 4 * sizeof(float));
+  if (Bloom) {
+    env.SampleRow(2, HpkLinearClamp, u, v, count, b);
+    for (uint32_t i = 0; i < count; ++i)
+      for (int k = 0; k < 3; ++k) out[i * stride + k] += w[1] * b[4 * i + k];
+  }
+  if (Glow) {
+    env.SampleRow(3, HpkLinearClamp, u, v, count, b);
+    for (uint32_t i = 0; i < count; ++i)
+      for (int k = 0; k < 3; ++k) out[i * stride + k] += w[0] * b[4 * i + k];
+  }
+}
+
 bool HpLogLuminancePs(const RasterEnv& env, const RasterPixel& in, float out[]) {
   float c[4];
   HpFetch(env, 0, HpkLinearClamp, in.v[0], in.v[1], c);
@@ -135,8 +159,35 @@ bool HpToneMapPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
   return true;
 }
 
+// Hdr_ToneMapPixel over four pixels in the vector lanes, each lane the
+// scalar arithmetic in its order: scene, bloom and glow hold four floats
+// for each of the four pixels (bloom and glow null when the tone map does
+// not add them), out one colour every `stride` floats; n (1 to 4) pixels
+// are written.
+void HpToneMapLanes(const HdrToneMapParams& k, const float* scene, float adapted, const float* bloom, float wb,
+                    const float* glow, float wg, uint32_t n, float* out, uint32_t stride) {
+  using gpu::RasterLane;
+  RasterLane c[3];
+  const RasterLane zero = gpu::Lane_Splat(0.0f), top = gpu::Lane_Splat(kHdrMaxSceneValue);
+  for (int ch = 0; ch < 3; ++ch) {
+    c[ch] = gpu::Lane_Max(gpu::Lane_Min(gpu::Lane_Gather4(scene + ch), top) * k.scale[0] + k.scale[1], zero);
+    if (bloom) c[ch] += wb * gpu::Lane_Gather4(bloom + ch);
+    if (glow) c[ch] += wg * gpu::Lane_Gather4(glow + ch);
+  }
+  const float la = k.dynamicExposure ? adapted : k.fixedLuminance;
+  const RasterLane l = c[0] * 0.27f + c[1] * 0.67f + c[2] * 0.06f;
+  const float scale = k.keyValue / (la + 0.0001f);
+  const RasterLane kl = scale * l;
+  const RasterLane ld = kl * (1.0f + kl / k.whitePointSquared) / (1.0f + kl);
+  const RasterLane f = ld / gpu::Lane_Max(l, gpu::Lane_Splat(0.0001f));
+  const RasterLane o[3] = {c[0] * f, c[1] * f, c[2] * f};
+  const RasterLane a = gpu::Lane_Sqrt(gpu::Lane_Max(o[0] * 0.299f + o[1] * 0.587f + o[2] * 0.114f, zero));
+  gpu::Lane_StorePixels(out, stride, o[0], o[1], o[2], a, n);
+}
+
 // The tone map over a row: the constants, the weights and the adapted
-// luminance read once, then each pixel as HpToneMapPs shades it.
+// luminance read once, the row's texels sampled together, then four pixels
+// at a time as HpToneMapPs shades each.
 void HpToneMapRow(const RasterEnv& env, const RasterPixel* in, uint32_t count, float* out, bool* keep) {
   const uint8_t* raw = env.Constants(gpu::kStagePixel, 1, sizeof(HdrToneMapParams));
   if (!raw) {
@@ -149,12 +200,21 @@ void HpToneMapRow(const RasterEnv& env, const RasterPixel* in, uint32_t count, f
   HpFloats(env, 2, 3, w);
   float adapted[4];
   HpFetch(env, 1, HpkPointClamp, 0.0f, 0.0f, adapted);
-  for (uint32_t i = 0; i < count; ++i) {
-    float scene[4], bloom[4] = {0, 0, 0, 0}, glow[4] = {0, 0, 0, 0};
-    HpFetch(env, 0, HpkPointClamp, in[i].v[0], in[i].v[1], scene);
-    if (k.useBloom) HpFetch(env, 2, HpkLinearClamp, in[i].v[0], in[i].v[1], bloom);
-    if (k.useGlow) HpFetch(env, 3, HpkLinearClamp, in[i].v[0], in[i].v[1], glow);
-    Hdr_ToneMapPixel(k, scene, adapted[0], bloom, w[1], glow, w[2], out + i * 4 * gpu::kRasterTargets);
+  float u[gpu::kRasterRowMax], v[gpu::kRasterRowMax];
+  float scene[4 * gpu::kRasterRowMax], bloom[4 * gpu::kRasterRowMax], glow[4 * gpu::kRasterRowMax];
+  for (uint32_t i = 0; i < count; ++i) u[i] = in[i].v[0], v[i] = in[i].v[1];
+  env.SampleRow(0, HpkPointClamp, u, v, count, scene);
+  // The bloom and glow targets are read only when the tone map adds them.
+  if (k.useBloom) env.SampleRow(2, HpkLinearClamp, u, v, count, bloom);
+  if (k.useGlow) env.SampleRow(3, HpkLinearClamp, u, v, count, glow);
+  // The last four read past the row: zeros there.
+  for (uint32_t i = count; i % gpu::kRasterLanes; ++i)
+    for (uint32_t ch = 0; ch < 4; ++ch) scene[4 * i + ch] = bloom[4 * i + ch] = glow[4 * i + ch] = 0.0f;
+  const uint32_t stride = 4 * gpu::kRasterTargets;
+  for (uint32_t i = 0; i < count; i += gpu::kRasterLanes) {
+    const uint32_t n = count - i < gpu::kRasterLanes ? count - i : gpu::kRasterLanes;
+    HpToneMapLanes(k, scene + 4 * i, adapted[0], k.useBloom ? bloom + 4 * i : nullptr, w[1],
+                   k.useGlow ? glow + 4 * i : nullptr, w[2], n, out + i * stride, stride);
   }
 }
 
@@ -238,6 +298,10 @@ void HdrPrograms_Register(uint8_t vs, uint8_t quarter, uint8_t logLuminance, uin
   gpu::Raster_SetPixelProgram(adapt, HpAdaptPs);
   gpu::Raster_SetPixelProgram(toneMap, HpToneMapPs);
   gpu::Raster_SetRowProgram(toneMap, HpToneMapRow);
+  gpu::Raster_SetRowProgram(quarter, HpQuarterRow<false, false>);
+  gpu::Raster_SetRowProgram(uint8_t(quarter + 1), HpQuarterRow<true, false>);
+  gpu::Raster_SetRowProgram(uint8_t(quarter + 2), HpQuarterRow<false, true>);
+  gpu::Raster_SetRowProgram(uint8_t(quarter + 3), HpQuarterRow<true, true>);
   using gpu::Glsl_SetProgram;
   Glsl_SetProgram(gpu::kStageVertex, vs, kHdrVsText);
   Glsl_SetProgram(gpu::kStagePixel, quarter, kHdrQuarterText);

@@ -9,6 +9,7 @@
 #include "game/cameras/view/camera.h"
 #include "platform/gpu.h"
 #include "platform/gpu_glsl.h"
+#include "platform/gpu_lanes.h"
 #include "platform/gpu_raster.h"
 #include "render/core/device/render_device.h"
 #include "render/core/frame/render_frame.h"
@@ -152,8 +153,10 @@ bool WorldMeshFillPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
 }
 
 // The fill over a row: the parameters and the materials texture's height
-// read once, then each pixel as WorldMeshFillPs fills it.
+// read once, then four pixels at a time in the vector lanes, each lane as
+// WorldMeshFillPs and WorldMesh_EncodeNormal compute it.
 void WorldMeshFillRow(const RasterEnv& env, const RasterPixel* in, uint32_t count, float* out, bool*) {
+  using gpu::RasterLane;
   float ambient[3] = {kWorldMeshAmbient[0], kWorldMeshAmbient[1], kWorldMeshAmbient[2]};
   float tint[3] = {1.0f, 1.0f, 1.0f};
   float row = 0.0f;
@@ -165,21 +168,36 @@ void WorldMeshFillRow(const RasterEnv& env, const RasterPixel* in, uint32_t coun
   uint32_t w = 0, h = 0;
   env.ViewSize(0, &w, &h);
   const float v = h ? (row + 0.5f) / float(h) : 0.0f;
-  for (uint32_t i = 0; i < count; ++i) {
-    const RasterPixel& p = in[i];
-    float* o = out + i * 4 * gpu::kRasterTargets;
-    float n[3] = {p.v[3], p.v[4], p.v[5]};
-    const float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    if (len > 0.0f)
-      for (float& c : n) c /= len;
-    float e[2];
-    WorldMesh_EncodeNormal(n, e);
-    float albedo[3];
-    for (int k = 0; k < 3; ++k) albedo[k] = p.v[k] * tint[k];
-    for (int k = 0; k < 3; ++k) o[k] = albedo[k] * ambient[k];
-    o[3] = 1.0f;
-    o[4] = e[0], o[5] = e[1], o[6] = 0.0f, o[7] = p.v[6];
-    o[8] = albedo[0], o[9] = albedo[1], o[10] = albedo[2], o[11] = v;
+  const uint32_t stride = 4 * gpu::kRasterTargets;
+  const RasterLane zero = gpu::Lane_Splat(0.0f), one = gpu::Lane_Splat(1.0f);
+  for (uint32_t i = 0; i < count; i += gpu::kRasterLanes) {
+    const uint32_t n = count - i < gpu::kRasterLanes ? count - i : gpu::kRasterLanes;
+    const RasterPixel* p = in + i;
+    // Lanes past the row repeat its last pixel.
+    const RasterPixel* q[4] = {p, p + (n > 1), p + (n > 2 ? 2 : n - 1), p + (n > 3 ? 3 : n - 1)};
+    auto varying = [&](int k) { return RasterLane{q[0]->v[k], q[1]->v[k], q[2]->v[k], q[3]->v[k]}; };
+    RasterLane nx = varying(3), ny = varying(4), nz = varying(5);
+    const RasterLane len = gpu::Lane_Sqrt(nx * nx + ny * ny + nz * nz);
+    const gpu::RasterLaneMask scaled = len > 0.0f;
+    nx = gpu::Lane_Select(scaled, nx / len, nx);
+    ny = gpu::Lane_Select(scaled, ny / len, ny);
+    nz = gpu::Lane_Select(scaled, nz / len, nz);
+    // WorldMesh_EncodeNormal.
+    const RasterLane l = (nz + 1.0f) * 0.5f;
+    const RasterLane el = gpu::Lane_Sqrt(gpu::Lane_Select(l < 0.0f, zero, l));
+    const RasterLane xy = gpu::Lane_Sqrt(nx * nx + ny * ny);
+    const gpu::RasterLaneMask flat = xy == 0.0f;
+    const RasterLane e0 = gpu::Lane_Select(flat, el, nx / xy * el);
+    const RasterLane e1 = gpu::Lane_Select(flat, zero, ny / xy * el);
+    RasterLane albedo[3], lit[3];
+    for (int k = 0; k < 3; ++k) {
+      albedo[k] = varying(k) * tint[k];
+      lit[k] = albedo[k] * ambient[k];
+    }
+    float* o = out + i * stride;
+    gpu::Lane_StorePixels(o, stride, lit[0], lit[1], lit[2], one, n);
+    gpu::Lane_StorePixels(o + 4, stride, e0, e1, zero, varying(6), n);
+    gpu::Lane_StorePixels(o + 8, stride, albedo[0], albedo[1], albedo[2], gpu::Lane_Splat(v), n);
   }
 }
 

@@ -201,11 +201,10 @@ void LpSunOneCascadeRow(const RasterEnv& env, const RasterPixel* in, uint32_t co
   }
 }
 
-bool LpSunBlendedPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
-  SunlightParams sp;
-  SunlightCascadeParamsPS cp;
-  LpSunPixel px;
-  if (!LpReadSun(env, &sp, &cp) || !LpReadPixel(env, in, sp, &px)) return false;
+// One pixel of the sun over two cascades blended, its constants and the
+// two maps read.
+void LpSunBlended(const RasterEnv& env, const SunlightParams& sp, const SunlightCascadeParamsPS& cp,
+                  const LpSunPixel& px, LpMapContext* map0, LpMapContext* map1, float out[]) {
   LpSunColour(env, sp, px, out);
   float s0[4], s1[4];
   LpShadowSpace(cp.shadowViewProj[0], px.position, s0);
@@ -213,13 +212,10 @@ bool LpSunBlendedPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
   const float r0 = s0[3] != 0.0f ? 1.0f / s0[3] : 1.0f, r1 = s1[3] != 0.0f ? 1.0f / s1[3] : 1.0f;
   const Vec3 p0{s0[0] * r0, s0[1] * r0, s0[2] * r0}, p1{s1[0] * r1, s1[1] * r1, s1[2] * r1};
   const CascadeLookup current = CascadeShadow_Lookup(p0), next = CascadeShadow_Lookup(p1);
-  LpMapContext map0, map1;
-  LpMap(env, LpkMapSlot0, &map0);
-  LpMap(env, LpkMapSlot1, &map1);
   struct Both {
     LpMapContext* current;
     LpMapContext* next;
-  } both{&map0, &map1};
+  } both{map0, map1};
   const float kernel[3][2] = {{sp.csmBlurKernel[0][0], sp.csmBlurKernel[0][1]},
                               {sp.csmBlurKernel[1][0], sp.csmBlurKernel[1][1]},
                               {sp.csmBlurKernel[2][0], sp.csmBlurKernel[2][1]}};
@@ -228,9 +224,39 @@ bool LpSunBlendedPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
       current, next, p0.z, p1.z, kernel, weights, cp.blendArea, sp.csmStrength,
       [](float u, float v, float d, void* c) { return LpCompareMap(u, v, d, static_cast<Both*>(c)->current); },
       [](float u, float v, float d, void* c) { return LpCompareMap(u, v, d, static_cast<Both*>(c)->next); }, &both);
+}
+
+bool LpSunBlendedPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
+  SunlightParams sp;
+  SunlightCascadeParamsPS cp;
+  LpSunPixel px;
+  if (!LpReadSun(env, &sp, &cp) || !LpReadPixel(env, in, sp, &px)) return false;
+  LpMapContext map0, map1;
+  LpMap(env, LpkMapSlot0, &map0);
+  LpMap(env, LpkMapSlot1, &map1);
+  LpSunBlended(env, sp, cp, px, &map0, &map1, out);
   return true;
 }
 
+// The same over a row: the sun's constants, the frame's and both maps read
+// once.
+void LpSunBlendedRow(const RasterEnv& env, const RasterPixel* in, uint32_t count, float* out, bool* keep) {
+  SunlightParams sp;
+  SunlightCascadeParamsPS cp;
+  LpFrame f;
+  if (!LpReadSun(env, &sp, &cp) || !LpReadFrame(env, &f)) {
+    for (uint32_t i = 0; i < count; ++i) keep[i] = false;
+    return;
+  }
+  LpMapContext map0, map1;
+  LpMap(env, LpkMapSlot0, &map0);
+  LpMap(env, LpkMapSlot1, &map1);
+  for (uint32_t i = 0; i < count; ++i) {
+    LpSunPixel px;
+    keep[i] = LpReadPixelIn(f, in[i], sp, &px);
+    if (keep[i]) LpSunBlended(env, sp, cp, px, &map0, &map1, out + i * 4 * gpu::kRasterTargets);
+  }
+}
 
 // The sun's programs in GLSL for a device on the graphics card
 // (gpu_glsl.h): the same slots, constants and arithmetic.
@@ -536,14 +562,13 @@ Vec3 LpProjectionTint(const RasterEnv& env, const PointParams& pp, const Vec3& l
 // included) tinted by its projection cubes, its response through the material row clamped to 31.875, and
 // the shadow in alpha: one comparison for the basic shader, the soft
 // shadow of its quality for a filtered one.
+// One pixel of a point light with its constants read ("PointParams" and
+// the frame's at vertex slot 0).
 template <uint32_t kQuality>
-bool LpPointPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
-  PointParams pp;
+bool LpPointPixel(const RasterEnv& env, const RasterPixel& in, const PointParams& pp, const uint8_t* fc, float out[]) {
   LpSunPixel px;
-  const uint8_t* fc = env.Constants(gpu::kStageVertex, 0, LpkFrameBytes);
   float normal[4];
-  if (!fc || !LpPointParams(env, gpu::kStagePixel, &pp) || !LpPointPosition(env, in, pp, fc, normal, &px.position))
-    return false;
+  if (!LpPointPosition(env, in, pp, fc, normal, &px.position)) return false;
   const Vec3 delta{pp.lightPos[0] - px.position.x, pp.lightPos[1] - px.position.y, pp.lightPos[2] - px.position.z};
   const float r = std::sqrt(delta.x * delta.x + delta.y * delta.y + delta.z * delta.z);
   const Vec3 l = r > 0.0f ? Vec3{delta.x / r, delta.y / r, delta.z / r} : Vec3{0, 0, 0};
@@ -564,6 +589,24 @@ bool LpPointPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
   else if (kQuality == 0) out[3] = CubeShadow_BasicAlpha(pp.shadowStrength, LpCubeShadowSample(env, pp, px.position));
   else out[3] = 1.0f - pp.shadowStrength * (1.0f - LpCubeShadowFilteredLit(env, pp, px.position, kQuality));
   return true;
+}
+
+template <uint32_t kQuality>
+bool LpPointPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
+  PointParams pp;
+  const uint8_t* fc = env.Constants(gpu::kStageVertex, 0, LpkFrameBytes);
+  if (!fc || !LpPointParams(env, gpu::kStagePixel, &pp)) return false;
+  return LpPointPixel<kQuality>(env, in, pp, fc, out);
+}
+
+// The same over a row: the light's and the frame's constants read once.
+template <uint32_t kQuality>
+void LpPointRow(const RasterEnv& env, const RasterPixel* in, uint32_t count, float* out, bool* keep) {
+  PointParams pp;
+  const uint8_t* fc = env.Constants(gpu::kStageVertex, 0, LpkFrameBytes);
+  const bool ready = fc && LpPointParams(env, gpu::kStagePixel, &pp);
+  for (uint32_t i = 0; i < count; ++i)
+    keep[i] = ready && LpPointPixel<kQuality>(env, in[i], pp, fc, out + i * 4 * gpu::kRasterTargets);
 }
 
 // The point and spot lights' programs in GLSL ("PointParams" at slot 4 of
@@ -811,6 +854,7 @@ void LightPrograms_Register() {
   gpu::Raster_SetPixelProgram(kLightProgramSunOneCascadePs, LpSunOneCascadePs);
   gpu::Raster_SetRowProgram(kLightProgramSunOneCascadePs, LpSunOneCascadeRow);
   gpu::Raster_SetPixelProgram(kLightProgramSunBlendedPs, LpSunBlendedPs);
+  gpu::Raster_SetRowProgram(kLightProgramSunBlendedPs, LpSunBlendedRow);
   static const std::string oneCascade = std::string(kSunCommonText) + kSunOneCascadeText;
   static const std::string blended = std::string(kSunCommonText) + kSunBlendedText;
   gpu::Glsl_SetProgram(gpu::kStagePixel, kLightProgramSunOneCascadePs, oneCascade.c_str());
@@ -829,6 +873,10 @@ void LightPrograms_Register() {
   gpu::Raster_SetPixelProgram(kLightProgramPointFiltered1Ps, LpPointPs<1>);
   gpu::Raster_SetPixelProgram(kLightProgramPointFiltered2Ps, LpPointPs<2>);
   gpu::Raster_SetPixelProgram(kLightProgramPointFiltered3Ps, LpPointPs<3>);
+  gpu::Raster_SetRowProgram(kLightProgramPointPs, LpPointRow<0>);
+  gpu::Raster_SetRowProgram(kLightProgramPointFiltered1Ps, LpPointRow<1>);
+  gpu::Raster_SetRowProgram(kLightProgramPointFiltered2Ps, LpPointRow<2>);
+  gpu::Raster_SetRowProgram(kLightProgramPointFiltered3Ps, LpPointRow<3>);
   gpu::Raster_SetVertexProgram(kProjectorProgramBase + kProjectorVs, LpProjectorVs);
   for (uint32_t f = 0; f < 4; ++f) {
     gpu::Raster_SetPixelProgram(kProjectorProgramBase + kProjectorTexturedPs0 + f, LpProjectorPs<true>);

@@ -9,6 +9,7 @@
 #include "game/cameras/view/camera.h"
 #include "platform/gpu.h"
 #include "platform/gpu_glsl.h"
+#include "platform/gpu_lanes.h"
 #include "platform/gpu_raster.h"
 #include "render/core/device/render_device.h"
 #include "render/core/draw2d/quad_renderer.h"
@@ -205,7 +206,61 @@ bool SsaoPs(const gpu::RasterEnv& env, const gpu::RasterPixel& in, float out[]) 
   return true;
 }
 
-// The same over a row: the constants and the normal buffer's mip read once.
+// The obscurance of four pixels (x[i], y[i]) of a row in the vector lanes,
+// each lane as SsaoPixelAoWith computes it; lanes past n repeat the last.
+gpu::RasterLane SsaoLanes(const SsaoConstants& k, const gpu::RasterTexels& texels, const int32_t* xs,
+                          const int32_t* ys, uint32_t n) {
+  using gpu::RasterLane;
+  using gpu::RasterLaneMask;
+  int32_t px[4], py[4];
+  float nv[3][4];
+  for (uint32_t i = 0; i < 4; ++i) {
+    const uint32_t j = i < n ? i : n - 1;
+    px[i] = xs[j], py[i] = ys[j];
+    float e[4];
+    texels.Load(px[i], py[i], e);
+    float wn[3];
+    Ssao_DecodeNormal(e[0], e[1], wn);
+    // The world normal into view space, as positions go (row vectors).
+    for (int c = 0; c < 3; ++c)
+      nv[c][i] = wn[0] * k.view[0 * 4 + c] + wn[1] * k.view[1 * 4 + c] + wn[2] * k.view[2 * 4 + c];
+  }
+  const RasterLane nx = gpu::Lane_Load(nv[0]), ny = gpu::Lane_Load(nv[1]), nz = gpu::Lane_Load(nv[2]);
+  RasterLaneMask ix, iy;
+  std::memcpy(&ix, px, sizeof ix);
+  std::memcpy(&iy, py, sizeof iy);
+  const RasterLane fx = __builtin_convertvector(ix, RasterLane), fy = __builtin_convertvector(iy, RasterLane);
+  float d[4];
+  texels.LoadChannelInside(px, py, 4, 3, d);
+  const RasterLane z = gpu::Lane_Load(d) * k.distanceBiasMul - k.distanceBiasAdd;
+  // Ssao_Radius: fmax(z, 10) takes 10 for a NaN.
+  const RasterLane r = 1.0f + 11.0f * 10.0f / gpu::Lane_Select(z > 10.0f, z, gpu::Lane_Splat(10.0f));
+  const RasterLane p0 = (fx * k.twoOverScreen[0] - 1.0f) * k.tanHalfFov[0] * z;
+  const RasterLane p1 = (fy * k.twoOverScreen[1] - 1.0f) * k.tanHalfFov[1] * z;
+  const RasterLane zero = gpu::Lane_Splat(0.0f), one = gpu::Lane_Splat(1.0f);
+  auto saturate = [&](RasterLane v) { return gpu::Lane_Select(v > 0.0f, gpu::Lane_Select(v < 1.0f, v, one), zero); };
+  RasterLane sum = zero;
+  for (const float* o : kSsaoDisk) {
+    const RasterLaneMask tx = __builtin_convertvector(fx + r * o[0], RasterLaneMask);
+    const RasterLaneMask ty = __builtin_convertvector(fy + r * o[1], RasterLaneMask);
+    int32_t txs[4], tys[4];
+    std::memcpy(txs, &tx, sizeof txs);
+    std::memcpy(tys, &ty, sizeof tys);
+    texels.LoadChannelInside(txs, tys, 4, 3, d);
+    const RasterLane td = gpu::Lane_Load(d);
+    const RasterLane v0 = (__builtin_convertvector(tx, RasterLane) * k.twoOverScreen[0] - 1.0f) * k.tanHalfFov[0] * td - p0;
+    const RasterLane v1 = (__builtin_convertvector(ty, RasterLane) * k.twoOverScreen[1] - 1.0f) * k.tanHalfFov[1] * td - p1;
+    const RasterLane v2 = td - z;
+    const RasterLane len = gpu::Lane_Sqrt(v0 * v0 + v1 * v1 + v2 * v2);
+    // The shader's saturate of 0/0 gives 0: such a tap adds nothing.
+    const RasterLane term = saturate((nx * v0 + ny * v1 + nz * v2) / len) * saturate(1.0f - len / k.distanceFade);
+    sum += gpu::Lane_Select(len > 0.0f, term, zero);
+  }
+  return saturate(1.0f - sum * k.brightnessContrast / 12.0f);
+}
+
+// The same over a row: the constants and the normal buffer's mip read
+// once, then four pixels at a time in the vector lanes.
 void SsaoRow(const gpu::RasterEnv& env, const gpu::RasterPixel* in, uint32_t count, float* out, bool* keep) {
   const uint8_t* raw = env.Constants(gpu::kStagePixel, 1, kSsaoConstantsWritten);
   if (!raw) {
@@ -216,17 +271,13 @@ void SsaoRow(const gpu::RasterEnv& env, const gpu::RasterPixel* in, uint32_t cou
   std::memcpy(&k, raw, kSsaoConstantsWritten);
   SsaoNormals normals;
   normals.texels = env.Texels(1, &normals.scratch);
-  for (uint32_t i = 0; i < count; ++i) {
-    const int32_t x = int32_t(in[i].x), y = int32_t(in[i].y);
-    float e[4];
-    normals.texels.Load(x, y, e);
-    float n[3];
-    Ssao_DecodeNormal(e[0], e[1], n);
-    const auto depthAt = [&](int32_t px, int32_t py) { return SsaoNormalDepth(px, py, &normals); };
-    const float ao = SsaoPixelAoWith(k, depthAt, x, y, n);
-    float* o = out + i * 4 * gpu::kRasterTargets;
-    o[0] = o[1] = o[2] = ao;
-    o[3] = 1.0f;
+  const uint32_t stride = 4 * gpu::kRasterTargets;
+  for (uint32_t i = 0; i < count; i += gpu::kRasterLanes) {
+    const uint32_t n = count - i < gpu::kRasterLanes ? count - i : gpu::kRasterLanes;
+    int32_t xs[4], ys[4];
+    for (uint32_t j = 0; j < n; ++j) xs[j] = int32_t(in[i + j].x), ys[j] = int32_t(in[i + j].y);
+    const gpu::RasterLane ao = SsaoLanes(k, normals.texels, xs, ys, n);
+    gpu::Lane_StorePixels(out + i * stride, stride, ao, ao, ao, gpu::Lane_Splat(1.0f), n);
   }
 }
 

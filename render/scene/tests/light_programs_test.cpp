@@ -108,7 +108,25 @@ class SunProgram : public ::testing::Test {
     gpu::RasterPixel px{};
     px.x = px.y = 0.5f;
     for (int k = 0; k < 16; ++k) out[k] = -1.0f;
-    return program(env, px, out);
+    return RunBoth(kLightProgramSunOneCascadePs, env, px, out);
+  }
+
+  // Runs program `number` on the pixel, and its row form (where it has one)
+  // on a row of that pixel alone, which must keep or discard it alike and
+  // give the same bits.
+  bool RunBoth(uint8_t number, const gpu::RasterEnv& env, const gpu::RasterPixel& px, float out[16]) {
+    float row[16];
+    std::memcpy(row, out, sizeof row);
+    const bool drawn = gpu::Raster_PixelProgram(number)(env, px, out);
+    if (const gpu::RasterRowProgram form = gpu::Raster_RowProgram(number)) {
+      bool keep = true;
+      form(env, &px, 1, row, &keep);
+      EXPECT_EQ(keep, drawn) << "the row form of program " << int(number);
+      if (keep && drawn) {
+        EXPECT_EQ(std::memcmp(row, out, sizeof row), 0) << "the row form of program " << int(number);
+      }
+    }
+    return drawn;
   }
 
   gpu::Device* dev = nullptr;
@@ -145,6 +163,42 @@ TEST_F(SunProgram, LeavesTheFarPlanesPixels) {
 
 // ---- the point lights
 
+TEST_F(SunProgram, TheBlendedCascadesRowFormGivesItsPixelsBits) {
+  // The cascade pair over one map each; points inside the first cascade,
+  // in its blend band and outside both.
+  const float normal[4] = {0, 0, 0, 1.3f}, albedo[4] = {0.5f, 0.5f, 0.5f, 0.5f}, depth = 0.25f;
+  Texture(28, 1, gpu::kFmtR32Float, &depth);
+  Texture(24, 1, gpu::kFmtR32G32B32A32Float, normal);
+  Texture(25, 1, gpu::kFmtR32G32B32A32Float, albedo);
+  const float near = 0.1f, far = 0.9f;
+  Texture(26, 1, gpu::kFmtR32Float, &near);
+  Texture(27, 1, gpu::kFmtR32Float, &far);
+  for (const float offset : {0.0f, 0.45f, 0.9f, 3.0f}) {
+    SunlightParams sp{};
+    sp.lightDir[2] = -1.0f;
+    sp.lightColour[0] = 2.0f, sp.lightColour[1] = 1.0f, sp.lightColour[2] = 0.5f, sp.lightColour[3] = 1.1655f;
+    sp.cameraTanHalfFov[0] = sp.cameraTanHalfFov[1] = 1.0f;
+    sp.twoOverScreenDims[0] = sp.twoOverScreenDims[1] = 2.0f;
+    sp.csmStrength = 0.8f;
+    sp.csmSize = 1.0f;
+    sp.csmBlurKernel[0][0] = 0.5f, sp.csmBlurKernel[1][1] = 0.5f, sp.csmBlurKernel[2][0] = -0.5f;
+    Constants(gpu::kStagePixel, 4, &sp, sizeof sp);
+    SunlightCascadeParamsPS cp{};
+    for (int c = 0; c < 2; ++c) {
+      cp.shadowViewProj[c][0] = c ? 0.5f : 1.0f, cp.shadowViewProj[c][5] = 1.0f, cp.shadowViewProj[c][10] = 0.5f;
+      cp.shadowViewProj[c][15] = 1.0f, cp.shadowViewProj[c][12] = offset * (c ? 0.5f : 1.0f);
+    }
+    cp.csmBlurKernelWeights[0] = 0.6f, cp.csmBlurKernelWeights[1] = 0.4f;
+    cp.blendArea = 0.2f;
+    Constants(gpu::kStagePixel, 5, &cp, sizeof cp);
+    gpu::RasterEnv env{ctx};
+    gpu::RasterPixel px{};
+    px.x = px.y = 0.5f;
+    float out[16] = {};
+    EXPECT_TRUE(RunBoth(kLightProgramSunBlendedPs, env, px, out)) << offset;
+  }
+}
+
 class PointProgram : public SunProgram {
  protected:
   // The surface at view distance 2 straight ahead of the camera, facing
@@ -159,7 +213,7 @@ class PointProgram : public SunProgram {
     gpu::RasterPixel px{};
     px.x = px.y = 0.5f;
     for (int k = 0; k < 16; ++k) out[k] = -1.0f;
-    return gpu::Raster_PixelProgram(kLightProgramPointPs)(env, px, out);
+    return RunBoth(kLightProgramPointPs, env, px, out);
   }
   static PointParams Light(float lightZ, float radius, float r, float g, float b) {
     PointParams pp{};
@@ -315,7 +369,7 @@ TEST_F(PointProgram, ProjectorsLightWhatTheirMatrixTakesIntoTheirTextureWithFall
     gpu::RasterPixel px{};
     px.x = px.y = 0.5f;
     float out[16];
-    ASSERT_EQ(gpu::Raster_PixelProgram(program)(env, px, out), c.drawn) << c.what;
+    ASSERT_EQ(RunBoth(program, env, px, out), c.drawn) << c.what;
     if (!c.drawn) continue;
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(out[k], c.colour[k], 1e-4f) << c.what << " channel " << k;
     EXPECT_NEAR(out[3], c.alpha, 1e-5f) << c.what;
@@ -362,7 +416,7 @@ TEST_F(PointProgram, FilteredShadersReadTheSoftShadowOfTheirFaceOfTheAtlas) {
     gpu::RasterPixel px{};
     px.x = px.y = 0.5f;
     float out[16];
-    ASSERT_TRUE(gpu::Raster_PixelProgram(programs[q - 1])(env, px, out)) << q;
+    ASSERT_TRUE(RunBoth(programs[q - 1], env, px, out)) << q;
     EXPECT_NEAR(out[0], 0.75f, 1e-4f) << q;
     EXPECT_NEAR(out[3], 1.0f - 0.6f * (1.0f - lit), 1e-5f) << "quality " << q;
   }
@@ -377,7 +431,7 @@ TEST_F(PointProgram, LeavesPixelsNoSurfaceCovers) {
   gpu::RasterPixel px{};
   px.x = px.y = 0.5f;
   float out[16];
-  EXPECT_FALSE(gpu::Raster_PixelProgram(kLightProgramPointPs)(env, px, out));
+  EXPECT_FALSE(RunBoth(kLightProgramPointPs, env, px, out));
 }
 
 TEST_F(PointProgram, TheVolumesVertexProgramsPlaceTheirMeshes) {
