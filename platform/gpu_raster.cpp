@@ -970,6 +970,56 @@ void RasterEnv::SampleCube(uint32_t slot, uint32_t sampler, const float dir[3], 
               0.5f * (t / m + 1.0f), out);
 }
 
+void RasterEnv::SampleVolume(uint32_t slot, uint32_t sampler, const float uvw[3], float out[4]) const {
+  out[0] = out[1] = out[2] = out[3] = 0.0f;
+  View* view = Raster::PixelView(context, slot);
+  if (!view || view->GetResource()->Dimension() != 3) return;
+  Resource* r = view->GetResource();
+  const ViewDesc& vd = view->Desc();
+  const uint32_t mips = r->SubresourceCount();
+  const uint32_t sub = vd.mostDetailedMip < mips ? vd.mostDetailedMip : 0;
+  uint32_t w = 0, h = 0, d = 0;
+  r->LevelSize(sub, &w, &h, &d);
+  const uint8_t* mem = Raster::Memory(r, sub);
+  const uint32_t format = vd.format ? vd.format : r->Texture().format;
+  const TexelReader read = ReaderOf(format);
+  if (!mem || !read || !w || !h || !d) return;
+  RasterSamplerInfo si;
+  if (bindings && sampler < kSamplerSlots) si = bindings->samplers[sampler];
+  else RasterResolveSampler(Raster::Sampler(context, sampler), &si);
+  // Each slice is a level of its own to the 2D reads: rows of the same
+  // pitch, one after another.
+  Level slice{};
+  slice.w = w, slice.h = h, slice.pitch = r->SubresourceRowPitch(sub);
+  slice.read = read;
+  slice.quad = QuadReaderOf(read);
+  const uint64_t slicePitch = uint64_t(slice.pitch) * Format_RowCount(format, h);
+  const bool linear = (si.filter & 0x04) != 0, srgb = IsSrgb(format);
+  auto sliceAt = [&](int32_t z) {
+    if (si.wrap) {
+      z %= int32_t(d);
+      if (z < 0) z += int32_t(d);
+    } else {
+      z = z < 0 ? 0 : z >= int32_t(d) ? int32_t(d) - 1 : z;
+    }
+    Level l = slice;
+    l.mem = mem + uint64_t(z) * slicePitch;
+    return l;
+  };
+  const float fz = uvw[2] * float(d);
+  if (!linear) {
+    SampleLevel(sliceAt(FloorInt(fz)), format, srgb, false, si.wrap, uvw[0], uvw[1], out);
+    return;
+  }
+  const float sz = fz - 0.5f;
+  const int32_t z0 = FloorInt(sz);
+  const float t = sz - float(z0);
+  float a[4], b[4];
+  SampleLevel(sliceAt(z0), format, srgb, true, si.wrap, uvw[0], uvw[1], a);
+  SampleLevel(sliceAt(z0 + 1), format, srgb, true, si.wrap, uvw[0], uvw[1], b);
+  for (int k = 0; k < 4; ++k) out[k] = a[k] * (1.0f - t) + b[k] * t;
+}
+
 namespace {
 void RasterSample(const RasterViewInfo* info, const RasterSamplerInfo* si, float u, float v, float dudx, float dvdx,
                   float dudy, float dvdy, float out[4]) {

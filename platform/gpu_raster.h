@@ -105,6 +105,12 @@ struct RasterEnv {
   // the face's edges; (0, 0, 0, 0) without six slices or for a zero
   // direction.
   void SampleCube(uint32_t slot, uint32_t sampler, const float dir[3], float out[4]) const;
+  // Samples the volume of view `slot` (a 3D texture) at (u, v, w): its
+  // first mip, trilinear where the sampler's magnification filter is linear
+  // (else the nearest texel), wrapped or clamped by the sampler's address
+  // mode on every axis; (0, 0, 0, 0) for an absent view or one that is not
+  // a volume. sRGB views decode.
+  void SampleVolume(uint32_t slot, uint32_t sampler, const float uvw[3], float out[4]) const;
 
   // The compute stage's: texel (x, y) of mip 0 of texture view `slot`
   // (as Load reads the pixel stage's), the bytes of buffer view `slot` from

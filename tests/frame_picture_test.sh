@@ -16,6 +16,8 @@
 # than the near floor; the lamp's corona a warm glow over the sky. The
 # same run gives the same bytes twice, 1 and 4 rasteriser workers give the
 # same bytes, and so do the programs' row forms and their one-pixel forms.
+# The level's colour table grades the whole frame (the box's orange more
+# saturated).
 # With the console's toggle key pressed in the
 # level, its view darkens the top half of the frame and leaves the rest.
 set -u
@@ -26,6 +28,7 @@ source "$(dirname "$0")/sample_run_support.sh" picture
 {
   printf 'Render.WorldMesh.Trace 1\n'
   printf 'Render.Skin.Trace 1\n'
+  printf 'Render.FSFX.Trace 1\n'
   wait_lines 400 "start-up waits 6 s"
   printf 'Core.StartGame Sample\\Sample\n'
 } >"$work/start.txt"
@@ -66,6 +69,11 @@ echo "sky $sr $sg $sb floor $fr $fg $fb box $xr $xg $xb wall $wr $wg $wb far wal
 [ "$(sum $sr $sg $sb)" -gt 400 ] && [ "$sb" -gt $((sr + 20)) ] || { echo "FAIL: no blue sky above the horizon"; fail=1; }
 [ "$fr" -gt "$fb" ] && [ "$fr" -gt 60 ] || { echo "FAIL: the floor's sandy colour is not below the horizon"; fail=1; }
 [ "$xr" -gt "$xg" ] && [ "$xg" -gt "$xb" ] || { echo "FAIL: the orange box is not where it projects"; fail=1; }
+# The level's look: its colour table, graded in round the start, ran in the
+# shot's frame and saturates the box's orange (about 100 of red over blue
+# without it, nearer 150 with it).
+grep -q "^FSFX: frame 69[89] colour table" "$work/one.png.out" || { echo "FAIL: the level's colour table did not run in the shot's frame"; fail=1; }
+[ $((xr - xb)) -gt 125 ] || { echo "FAIL: the box's orange is not graded by the level's colour table"; fail=1; }
 [ "$wb" -gt "$wr" ] || { echo "FAIL: the blue-grey wall is not where it projects"; fail=1; }
 [ "$lb" -gt "$lr" ] && [ "$(sum $lr $lg $lb)" -gt $(($(sum $wr $wg $wb) + 60)) ] ||
   { echo "FAIL: the sunlit side is not brighter than the side turned from the sun"; fail=1; }

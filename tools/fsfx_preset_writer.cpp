@@ -73,6 +73,18 @@ void FsfxPresetWriter_SampleChunk(ChunkBuilder& b) {
   FsfxPresetWriter_Chunk(b, p);
 }
 
+void FsfxPresetWriter_SampleLookChunk(ChunkBuilder& b, const char* tableName) {
+  FsfxPresetDesc p;
+  p.id = NameHash_Compute(kFsfxSampleLookName);
+  p.name = kFsfxSampleLookName;
+  // Not exclusive: it stays beside whatever else is switched on.
+  p.exclusive = false;
+  ChunkBuilder table;
+  table.String(tableName);
+  p.effects.push_back(FsfxEffectRecord_Payload(17, 1, table));
+  FsfxPresetWriter_Chunk(b, p);
+}
+
 std::vector<std::vector<uint8_t>> FsfxPresetWriter_FuzzSeeds() {
   std::vector<std::vector<uint8_t>> seeds;
   for (uint32_t version : {1u, 4u}) {

@@ -58,3 +58,8 @@ std::vector<std::vector<uint8_t>> FsfxPresetWriter_FuzzSeeds();
 constexpr const char* kFsfxSamplePresetName = "sample grade";
 constexpr const char* kFsfxSampleTextureName = "Textures\\leaf_mask.dds";
 void FsfxPresetWriter_SampleChunk(ChunkBuilder& b);
+// The sample level's look: "sample look" (id = its name hash), the colour
+// table record (type 17) naming the level's table `tableName`; graded in by
+// an effect volume round the player's start.
+constexpr const char* kFsfxSampleLookName = "sample look";
+void FsfxPresetWriter_SampleLookChunk(ChunkBuilder& b, const char* tableName);

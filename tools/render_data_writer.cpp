@@ -1,7 +1,9 @@
 #include "tools/render_data_writer.h"
 
+#include <cmath>
 #include <cstring>
 
+#include "foundation/text/name_hash.h"
 #include "tools/chunk_builder.h"
 #include "tools/level_chunk_writer.h"
 
@@ -85,6 +87,41 @@ std::vector<uint8_t> MaterialRowsWriter_Body(const std::vector<std::vector<float
   return out;
 }
 
+VolumeTextureWriterEntry VolumeTextureWriter_ColourTable(uint32_t id, uint32_t size, VolumeTextureWriterGrade grade) {
+  VolumeTextureWriterEntry e;
+  e.id = id;
+  e.width = e.height = e.depth = size;
+  e.texels.reserve(size_t(size) * size * size * 4);
+  auto code = [](float c) {
+    c = c < 0.0f ? 0.0f : c > 1.0f ? 1.0f : c;
+    const float s = c <= 0.0031308f ? c * 12.92f : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f;
+    return uint8_t(std::lround(s * 255.0f));
+  };
+  const float step = size > 1 ? 1.0f / float(size - 1) : 0.0f;
+  for (uint32_t b = 0; b < size; ++b)
+    for (uint32_t g = 0; g < size; ++g)
+      for (uint32_t r = 0; r < size; ++r) {
+        const float in[3] = {float(r) * step, float(g) * step, float(b) * step};
+        float out[3] = {in[0], in[1], in[2]};
+        if (grade) grade(in, out);
+        e.texels.insert(e.texels.end(), {code(out[2]), code(out[1]), code(out[0]), 255});
+      }
+  return e;
+}
+
+void VolumeTextureWriter_SampleGrade(const float in[3], float out[3]) {
+  // Saturation 1.3 round the luminance, an S-curve of contrast about the
+  // middle grey, then the warmth: red up, blue down a little.
+  const float y = 0.27f * in[0] + 0.67f * in[1] + 0.06f * in[2];
+  const float warmth[3] = {1.06f, 1.0f, 0.93f};
+  for (int c = 0; c < 3; ++c) {
+    float v = y + (in[c] - y) * 1.3f;
+    v = v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v;
+    v += 0.6f * v * (1.0f - v) * (v - 0.5f);
+    out[c] = v * warmth[c];
+  }
+}
+
 namespace {
 EnvironmentWriter SampleEnvironment() {
   EnvironmentWriter e;
@@ -102,7 +139,10 @@ void RenderDataWriter_SampleChunks(ChunkBuilder& b) { RenderDataWriter_Chunks(b,
 
 void RenderDataWriter_Chunks(ChunkBuilder& b, const EnvironmentWriter& environment,
                              const std::vector<std::vector<float>>& rows) {
-  const std::vector<uint8_t> volumes = VolumeTextureWriter_Body({{1, 4, 4, 4, {}}, {2, 2, 2, 2, {}}});
+  const std::vector<uint8_t> volumes = VolumeTextureWriter_Body(
+      {{1, 4, 4, 4, {}},
+       {2, 2, 2, 2, {}},
+       VolumeTextureWriter_ColourTable(NameHash_Compute(kSampleColourTableName), 16, &VolumeTextureWriter_SampleGrade)});
   b.Begin("VTEX", 0, 0).Bytes(volumes.data(), uint32_t(volumes.size())).End();
   ResourceChunkWriter_Write(b, 8, 1, 0, 11, "Environment", EnvironmentWriter_Body(environment));
   ResourceChunkWriter_Write(b, 2, 0, 0, 12, "MaterialRows", MaterialRowsWriter_Body(rows));

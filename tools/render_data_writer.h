@@ -13,6 +13,15 @@ struct VolumeTextureWriterEntry {
   std::vector<uint8_t> texels;  // empty: width x height x depth x 4 bytes of a pattern
 };
 std::vector<uint8_t> VolumeTextureWriter_Body(const std::vector<VolumeTextureWriterEntry>& textures);
+// A colour table of size^3 texels (B, G, R, A bytes, sRGB coded, red along
+// the width, green down the height, blue through the slices): each entry
+// holds grade(its colour), colours and results as linear values in 0..1.
+using VolumeTextureWriterGrade = void (*)(const float in[3], float out[3]);
+VolumeTextureWriterEntry VolumeTextureWriter_ColourTable(uint32_t id, uint32_t size, VolumeTextureWriterGrade grade);
+// The sample level's colour table ("sample colour table", 16 per axis, filed
+// under its name hash): a little more saturation and contrast, warmer light.
+constexpr const char* kSampleColourTableName = "sample colour table";
+void VolumeTextureWriter_SampleGrade(const float in[3], float out[3]);
 
 struct EnvironmentWriterRange {
   uint32_t vertexBuffer = 0, indexBuffer = 0;

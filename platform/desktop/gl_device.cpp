@@ -473,6 +473,37 @@ vec4 sampleCube_(sampler2D t, ivec4 vi, ivec2 si, vec3 d) {
   vec4 c2 = faceFetch_(t, vi, face, size, p + ivec2(0, 1)), c3 = faceFetch_(t, vi, face, size, p + ivec2(1, 1));
   return (c0 * (1.0 - w.x) + c1 * w.x) * (1.0 - w.y) + (c2 * (1.0 - w.x) + c3 * w.x) * w.y;
 }
+// The rasteriser's volume read: its first mip, the slices one below the
+// other (their count above the low byte), bilinear in two slices and
+// blended between them where the sampler's magnification is linear, else
+// the nearest texel; wrapped or clamped on every axis by the sampler.
+vec4 sliceFetch_(sampler2D t, ivec4 vi, ivec2 size, int depth, ivec3 p, bool wrap) {
+  if (wrap) p = p - ivec3(size, depth) * ivec3(floor(vec3(p) / vec3(size, depth)));
+  else p = clamp(p, ivec3(0), ivec3(size, depth) - 1);
+  return code_(vi, texelFetch(t, ivec2(p.x, p.y + p.z * size.y), vi.w));
+}
+vec4 sliceSample_(sampler2D t, ivec4 vi, ivec2 size, int depth, vec2 f, int z, bool wrap) {
+  vec2 q = f - 0.5;
+  ivec2 p = ivec2(floor(q));
+  vec2 w = q - vec2(p);
+  vec4 c0 = sliceFetch_(t, vi, size, depth, ivec3(p, z), wrap), c1 = sliceFetch_(t, vi, size, depth, ivec3(p + ivec2(1, 0), z), wrap);
+  vec4 c2 = sliceFetch_(t, vi, size, depth, ivec3(p + ivec2(0, 1), z), wrap);
+  vec4 c3 = sliceFetch_(t, vi, size, depth, ivec3(p + ivec2(1, 1), z), wrap);
+  return (c0 * (1.0 - w.x) + c1 * w.x) * (1.0 - w.y) + (c2 * (1.0 - w.x) + c3 * w.x) * w.y;
+}
+vec4 sampleVolume_(sampler2D t, ivec4 vi, ivec2 si, vec3 uvw) {
+  if (vi.z == 0 || (vi.x & 8) == 0) return vec4(0.0);
+  int depth = vi.x >> 8;
+  ivec2 size = textureSize(t, vi.w);
+  size.y /= depth;
+  bool wrap = si.y != 0;
+  vec3 f = uvw * vec3(vec2(size), float(depth));
+  if ((si.x & 0x04) == 0) return sliceFetch_(t, vi, size, depth, ivec3(floor(f)), wrap);
+  float sz = f.z - 0.5;
+  int z0 = int(floor(sz));
+  float tz = sz - float(z0);
+  return sliceSample_(t, vi, size, depth, f.xy, z0, wrap) * (1.0 - tz) + sliceSample_(t, vi, size, depth, f.xy, z0 + 1, wrap) * tz;
+}
 vec4 level_(sampler2D t, ivec4 vi, int m, bool linear, bool wrap, vec2 uv) {
   vec2 f = uv * vec2(textureSize(t, vi.w + m));
   if (!linear) return fetch_(t, vi, m, ivec2(floor(f)), wrap);
@@ -510,6 +541,7 @@ ivec2 viewSize_(sampler2D t, ivec4 vi) { return vi.z == 0 ? ivec2(0) : textureSi
 #define LOAD(slot, p) load_(uT##slot, uViewInfo[slot], p)
 #define VIEWSIZE(slot) viewSize_(uT##slot, uViewInfo[slot])
 #define SAMPLECUBE(slot, smp, dir) sampleCube_(uT##slot, uViewInfo[slot], uSamplerInfo[smp], dir)
+#define SAMPLEVOLUME(slot, smp, uvw) sampleVolume_(uT##slot, uViewInfo[slot], uSamplerInfo[smp], uvw)
 )";
   return s;
 }
@@ -709,9 +741,14 @@ bool IsCube(Resource* r) {
          r->SubresourceCount() == 6 * t.mipLevels;
 }
 
+// A volume: slices of one size through its depth.
+bool IsVolume(Resource* r) { return r->Dimension() == 3; }
+
 // Textures the device takes: one- (as rows of one texel's height) and
-// two-dimensional, one slice, one sample; cubes where `cubes` (views).
+// two-dimensional, one slice, one sample; cubes and volumes where `cubes`
+// (views).
 bool TextureFits(Resource* r, bool cubes) {
+  if (cubes && IsVolume(r)) return r->Texture().sampleCount <= 1 && DataOf(r)->format.internal != 0;
   if (r->Dimension() != 1 && r->Dimension() != 2) return false;
   const gpu::TextureDesc& t = r->Texture();
   const bool plain = t.arraySize == 1 && !(t.miscFlags & gpu::kMiscTextureCube);
@@ -721,14 +758,15 @@ bool TextureFits(Resource* r, bool cubes) {
 // The texture on the card, its memory uploaded where it changed. A cube
 // (read by views only, never drawn to) lives as one 2D texture whose mips
 // hold the six faces one below the other, +X first, as the pixel programs'
-// SAMPLECUBE reads them.
+// SAMPLECUBE reads them; a volume likewise as its slices one below the
+// other, the first on top, as SAMPLEVOLUME reads them.
 bool SyncTexture(Resource* r, bool cubes = false) {
   if (!TextureFits(r, cubes)) return false;
   GlResource* d = DataOf(r);
   const gpu::TextureDesc& t = r->Texture();
   const GlFormat& f = d->format;
-  const bool cube = t.arraySize == 6;
-  const uint32_t faces = cube ? 6 : 1;
+  const bool volume = IsVolume(r);
+  const bool cube = !volume && t.arraySize == 6;
   const bool fresh = d->texture == 0;
   if (fresh) {
     gl::GenTextures(1, &d->texture);
@@ -751,13 +789,16 @@ bool SyncTexture(Resource* r, bool cubes = false) {
     for (uint32_t m = 0; m < t.mipLevels; ++m) {
       uint32_t w, h, dd;
       r->LevelSize(m, &w, &h, &dd);
+      const uint32_t faces = cube ? 6 : volume ? dd : 1;
+      const bool layered = cube || volume;
       const uint32_t texelBytes = f.decode ? 4 : f.texelBytes;
       const size_t faceBytes = size_t(w) * h * texelBytes;
-      stacked.assign(cube ? faceBytes * faces : 0, 0);
+      stacked.assign(layered ? faceBytes * faces : 0, 0);
       const void* pixels = nullptr;
       for (uint32_t face = 0; face < faces; ++face) {
-        const uint32_t sub = face * t.mipLevels + m;
+        const uint32_t sub = volume ? m : face * t.mipLevels + m;
         const uint8_t* mem = r->MemoryForUpload(sub);
+        if (volume && mem) mem += size_t(face) * r->SubresourceRowPitch(sub) * gpu::Format_RowCount(t.format, h);
         pixels = mem;
         const uint32_t pitch = r->SubresourceRowPitch(sub);
         if (f.decode && mem) {
@@ -773,7 +814,7 @@ bool SyncTexture(Resource* r, bool cubes = false) {
             }
           pixels = decoded.data();
         }
-        if (cube && pixels) {
+        if (layered && pixels) {
           const uint8_t* from = static_cast<const uint8_t*>(pixels);
           const size_t rowBytes = size_t(w) * texelBytes;
           const size_t fromPitch = f.decode ? rowBytes : (pitch >= rowBytes ? pitch : rowBytes);
@@ -781,7 +822,7 @@ bool SyncTexture(Resource* r, bool cubes = false) {
             std::memcpy(&stacked[face * faceBytes + y * rowBytes], from + y * fromPitch, rowBytes);
         }
       }
-      if (cube) pixels = stacked.data();
+      if (layered) pixels = stacked.data();
       const GLsizei glH = GLsizei(h * faces);
       if (fresh) gl::TexImage2D(GL_TEXTURE_2D, GLint(m), GLint(f.internal), GLsizei(w), glH, 0, f.format, f.type, pixels);
       else gl::TexSubImage2D(GL_TEXTURE_2D, GLint(m), 0, 0, GLsizei(w), glH, f.format, f.type, pixels);
@@ -1200,7 +1241,8 @@ bool DrawOnCard(Context* c, const gpu::BackendDrawArgs& a) {
                           vd.format == gpu::kFmtBC1UnormSrgb || vd.format == gpu::kFmtBC2UnormSrgb ||
                           vd.format == gpu::kFmtBC3UnormSrgb;
     const bool storedSrgb = DataOf(r)->format.internal == GL_SRGB8_ALPHA8;
-    viewInfo[k][0] = (viewSrgb == storedSrgb ? 0 : viewSrgb ? 1 : 2) | (r->Texture().arraySize == 6 ? 4 : 0);
+    viewInfo[k][0] = (viewSrgb == storedSrgb ? 0 : viewSrgb ? 1 : 2) |
+                     (IsVolume(r) ? 8 | GLint(r->Texture().depth << 8) : r->Texture().arraySize == 6 ? 4 : 0);
     viewInfo[k][1] = GLint(mips);
     viewInfo[k][2] = GLint(mips < have ? mips : have);
     viewInfo[k][3] = GLint(vd.mostDetailedMip);

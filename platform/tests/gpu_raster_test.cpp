@@ -1,6 +1,6 @@
 // The stand-in's software rasteriser: culling by winding, the top-left rule
 // on shared edges, the scissor, sRGB by the target's view, discards that
-// keep depth, the stencil of each face, the blend rows, sampling (point, linear, BC1 blocks), indexed
+// keep depth, the stencil of each face, the blend rows, sampling (point, linear, BC1 blocks, volumes), indexed
 // and instanced draws, the float and wide target formats and 16-bit depth; several
 // targets at once, the near-plane cut, perspective varyings, the wide and
 // depth clears, depth bias and the viewport's depth range, and the same
@@ -384,6 +384,77 @@ TEST_F(Raster, SamplingReadsPointLinearAndBlockCompressedTexels) {
   EXPECT_EQ(Pixel(1, 1)[0], 0);
   EXPECT_EQ(Pixel(6, 1)[0], 255);  // red on the right
   EXPECT_EQ(Pixel(6, 1)[2], 0);
+}
+
+// A volume's samples against hand-computed ones: a 2 x 2 x 2 volume whose
+// red is 10 + 20 x + 40 y + 80 z at texel (x, y, z), so a trilinear sample is
+// that sum at the texel coordinate (u, v, w) x 2 - 0.5 clamped (or wrapped)
+// per axis; the nearest texel with a point sampler; sRGB bytes decode before
+// they blend; a 2D view answers nothing.
+TEST_F(Raster, AVolumeSamplesTrilinearNearestAndWrappedAsHandComputed) {
+  std::vector<uint8_t> texels;
+  for (int z = 0; z < 2; ++z)
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 2; ++x) texels.insert(texels.end(), {uint8_t(10 + 20 * x + 40 * y + 80 * z), 0, 0, 255});
+  auto volume = [&](uint32_t format, const uint8_t* data) {
+    gpu::TextureDesc t{2, 2, 2, 1, 1, format, 1, 0, gpu::kUsageDefault, gpu::kBindShaderResource, 0, 0};
+    const gpu::SubresourceData init{data, 8, 16};
+    gpu::Resource* tex = nullptr;
+    EXPECT_EQ(dev->CreateTexture(3, t, &init, &tex), gpu::kOk);
+    Own(tex);
+    gpu::View* sv = nullptr;
+    EXPECT_EQ(dev->CreateShaderView(tex, nullptr, &sv), gpu::kOk);
+    ctx->SetShaderResources(gpu::kStagePixel, 1, 1, &sv);
+    return Own(sv);
+  };
+  auto sampler = [&](uint32_t filter, uint32_t address) {
+    gpu::SamplerDesc d{filter, address, address, address, 0, 1, 1, {}, 0, 1000};
+    gpu::State* s = nullptr;
+    EXPECT_EQ(dev->CreateSamplerState(d, &s), gpu::kOk);
+    ctx->SetSamplers(gpu::kStagePixel, 2, 1, &s);
+    return Own(s);
+  };
+  volume(gpu::kFmtR8G8B8A8Unorm, texels.data());
+  const gpu::RasterEnv env{ctx};
+  auto red = [&](float u, float v, float w) {
+    const float uvw[3] = {u, v, w};
+    float out[4];
+    env.SampleVolume(1, 2, uvw, out);
+    return out[0] * 255.0f;
+  };
+  auto sum = [](float fx, float fy, float fz) { return 10.0f + 20.0f * fx + 40.0f * fy + 80.0f * fz; };
+  struct Case {
+    float u, v, w, expected;
+  };
+  sampler(0x15, 3);  // linear, clamped
+  for (const Case& c : {Case{0.25f, 0.25f, 0.25f, sum(0, 0, 0)}, Case{0.75f, 0.75f, 0.75f, sum(1, 1, 1)},
+                        Case{0.5f, 0.5f, 0.5f, sum(0.5f, 0.5f, 0.5f)}, Case{0.375f, 0.25f, 0.75f, sum(0.25f, 0, 1)},
+                        Case{0.6f, 0.45f, 0.3f, sum(0.7f, 0.4f, 0.1f)}, Case{0.0f, 1.0f, -3.0f, sum(0, 1, 0)}})
+    EXPECT_NEAR(red(c.u, c.v, c.w), c.expected, 0.01f) << c.u << " " << c.v << " " << c.w;
+  sampler(0x15, 1);  // linear, wrapped: half of the far texel across the edge
+  EXPECT_NEAR(red(0.0f, 0.25f, 0.25f), sum(0.5f, 0, 0), 0.01f);
+  EXPECT_NEAR(red(0.25f, 0.25f, 1.0f), sum(0, 0, 0.5f), 0.01f);
+  sampler(0x00, 3);  // point
+  EXPECT_NEAR(red(0.6f, 0.1f, 0.9f), sum(1, 0, 1), 0.01f);
+  EXPECT_NEAR(red(0.49f, 0.51f, 0.2f), sum(0, 1, 0), 0.01f);
+  // sRGB: black and white along x decode to 0 and 1, so the middle is a
+  // half in linear terms, not the decoded middle byte.
+  std::vector<uint8_t> bw;
+  for (int i = 0; i < 8; ++i) bw.insert(bw.end(), {uint8_t(i % 2 ? 255 : 0), uint8_t(i % 2 ? 255 : 0), 0, 255});
+  volume(gpu::kFmtB8G8R8A8UnormSrgb, bw.data());
+  sampler(0x15, 3);
+  const float middle[3] = {0.5f, 0.5f, 0.5f};
+  float out[4];
+  env.SampleVolume(1, 2, middle, out);
+  EXPECT_NEAR(out[1], 0.5f, 1e-4f);
+  EXPECT_NEAR(out[2], 0.5f, 1e-4f);
+  EXPECT_EQ(out[0], 0.0f) << "bytes B, G, R: red is the third, 0 here";
+  // A 2D view is no volume.
+  const uint8_t flat[4] = {255, 255, 255, 255};
+  BindTexture(1, 1, gpu::kFmtR8G8B8A8Unorm, flat, 4);
+  env.SampleVolume(0, 2, middle, out);
+  EXPECT_EQ(out[0] + out[1] + out[2] + out[3], 0.0f);
+  ctx->ClearState();
 }
 
 TEST_F(Raster, IndexedDrawsFetchTheirVerticesThroughTheIndices) {

@@ -1547,6 +1547,7 @@ Bytes SampleLevelFile(bool team = false) {
   InstancesWriter_SampleChunk(b);
   // A full-screen effect preset, and the photo-mode looks with theirs.
   FsfxPresetWriter_SampleChunk(b);
+  FsfxPresetWriter_SampleLookChunk(b, kSampleColourTableName);
   SamplePhotoMode_Looks(b);
   // The container bodies' one-bone models, so the sample container's blocks
   // carry models and bodies.
@@ -2256,9 +2257,10 @@ void SampleEffects(ChunkBuilder& b) {
   TableChunkWriter_Entity(b, 0, 7841, 75, LightShaftWriter_Body(shaft));
   EffectSetWriterSet set;
   set.fadeIn = set.fadeOut = 1.0f;
+  // Its preset is the level's look (the colour table).
   EffectSetWriterEffect preset;
   preset.typeHash = 0xC9BB4ED6u;
-  preset.words = {1, 1, 0};
+  preset.words = {1, NameHash_Compute(kFsfxSampleLookName), 0};
   set.effects = {preset};
   VolumeShapeRecord sphere;
   sphere.type = 2;
@@ -2288,12 +2290,13 @@ void SampleEffects(ChunkBuilder& b) {
   CutsceneControllerWriterBody cutscene;
   cutscene.name = "sample_intro";
   TableChunkWriter_Entity(b, 0, 7843, 3, CutsceneControllerWriter_Body(cutscene));
-  // Decals: one material drawn with the floor's render material and a set
-  // of two scorch marks (the second mirrored along U), rolled at random.
+  // Decals: one material drawn with the scorch's render material (its
+  // atlas in SampleFrame_Materials) and a set of two scorch marks (the
+  // second mirrored along U), rolled at random.
   DecalWriterType scorch;
   scorch.name = "sample scorch";
   scorch.materialId = NameHash_Compute("sample scorch");
-  scorch.renderMaterialId = NameHash_Compute("sample floor");
+  scorch.renderMaterialId = NameHash_Compute(kSampleFrameScorchMaterial);
   scorch.capacity = 32;
   DecalWriterSet marks;
   marks.name = "sample scorch marks";

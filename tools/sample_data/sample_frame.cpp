@@ -1,5 +1,7 @@
 #include "tools/sample_data/sample_frame.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -220,6 +222,8 @@ const float kSampleFrameClothAlbedo[3] = {0.30f, 0.38f, 0.16f};
 const float kSampleFrameVehicleAlbedo[3] = {0.55f, 0.12f, 0.10f};
 const char* const kSampleFrameXRayModel = "sample character xray";
 const char* const kSampleFrameBloodMaterial = "sample blood render";
+const char* const kSampleFrameScorchMaterial = "sample scorch render";
+const float kSampleFrameScorchAlbedo[3] = {0.40f, 0.36f, 0.32f};
 const float kSampleFrameBoneAlbedo[3] = {0.90f, 0.86f, 0.72f};
 
 void SampleFrame_Materials(ChunkBuilder& b) {
@@ -260,6 +264,29 @@ void SampleFrame_Materials(ChunkBuilder& b) {
   ResourceChunkWriter_Write(b, 1, 0, 2, 0, "Textures\\Textures\\leaf_mask.dds", image);
   MaterialWriterRecord leaves = material(0x11110002u, tree);
   leaves.textureHash[3] = NameHash_ComputeNoExtension("Textures\\leaf_mask.dds");
+  // The static decals' atlas: its top-left quarter a round scorch (burnt
+  // black at the heart, a brown rim, fading out at the edge), its top-right
+  // quarter a splash of the same colours with a ragged edge (the bottom
+  // half repeats the top, so the marks read the same whichever way v
+  // runs); the scorch material tints it with its albedo.
+  DdsDesc atlas;
+  atlas.width = atlas.height = 32;
+  std::vector<uint8_t> marks = DdsWriter_Image(atlas);
+  for (uint32_t y = 0; y < 32; ++y)
+    for (uint32_t x = 0; x < 32; ++x) {
+      const float dx = (float(x % 16) + 0.5f) / 8.0f - 1.0f, dy = (float(y % 16) + 0.5f) / 8.0f - 1.0f;
+      float r = std::sqrt(dx * dx + dy * dy);
+      // The splash's edge in and out by the angle: eight lobes.
+      if (x >= 16) r *= 1.0f + 0.18f * std::cos(8.0f * std::atan2(dy, dx));
+      const float alpha = r < 0.6f ? 1.0f : r < 0.95f ? (0.95f - r) / 0.35f : 0.0f;
+      const float rim = r < 0.35f ? 0.25f : 0.25f + 0.75f * std::min((r - 0.35f) / 0.35f, 1.0f);
+      const uint8_t texel[4] = {uint8_t(255.0f * rim), uint8_t(190.0f * rim), uint8_t(120.0f * rim),
+                                uint8_t(255.0f * alpha)};
+      std::memcpy(marks.data() + 128 + 4 * (32 * y + x), texel, 4);
+    }
+  ResourceChunkWriter_Write(b, 1, 0, 2, 0, "Textures\\Textures\\decal_marks.dds", marks);
+  MaterialWriterRecord scorch = material(NameHash_Compute(kSampleFrameScorchMaterial), kSampleFrameScorchAlbedo);
+  scorch.textureHash[0] = NameHash_ComputeNoExtension("Textures\\decal_marks.dds");
   TableChunkWriter_Materials(b, 29,
                              {material(kDefaultMaterialId, white), material(NameHash_Compute(kClothMaterial), kSampleFrameClothAlbedo),
                               material(NameHash_Compute(kFaceMaterial), face),
@@ -269,7 +296,9 @@ void SampleFrame_Materials(ChunkBuilder& b) {
                               // The X-ray model's bones.
                               material(NameHash_Compute(kBoneMaterial), kSampleFrameBoneAlbedo),
                               // The wounds' blood.
-                              blood});
+                              blood,
+                              // The crate's scorch mark on the floor.
+                              scorch});
 }
 
 void SampleFrame_CharacterMesh(ChunkBuilder& b, const char* model) {

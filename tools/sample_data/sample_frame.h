@@ -31,6 +31,9 @@ void SampleFrame_CharacterMesh(ChunkBuilder& b, const char* model);
 extern const char* const kSampleFrameXRayModel;
 // The material the wounds' blood decals draw with (dark red).
 extern const char* const kSampleFrameBloodMaterial;
+// The static decals' scorch mark: its render material and albedo.
+extern const char* const kSampleFrameScorchMaterial;
+extern const float kSampleFrameScorchAlbedo[3];
 void SampleFrame_XRayModel(ChunkBuilder& b, SkinnedModelDesc skeleton);
 void SampleFrame_VehicleMesh(ChunkBuilder& b, const char* model, const float lo[3], const float hi[3]);
 // The albedo of the soldiers' clothes and of the vehicles (linear).

@@ -7,23 +7,30 @@
 #include "foundation/memory/heap.h"
 #include "foundation/time/clock.h"
 #include "platform/gpu.h"
+#include "platform/gpu_glsl.h"
+#include "platform/gpu_raster.h"
 #include "render/core/device/render_device.h"
+#include "render/core/frame/render_frame.h"
 #include "render/core/frame/shader_blobs.h"
 #include "render/core/gpu/gpu_object.h"
 #include "render/core/materials/material_binding.h"
 #include "render/core/materials/material_draw.h"
 #include "render/core/materials/materials.h"
+#include "app/console.h"
 #include "render/effects/decals/decal_defs.h"
+#include "render/effects/decals/decal_place.h"
+#include "render/effects/decals/decal_programs.h"
+#include "render/scene/environment/world_mesh.h"
 #include "resources/materials/material_table.h"
 
 namespace {
 
 constexpr uint32_t kIndexFormat16 = 57;  // 16-bit indices
 
-// The static-decal programs as the program carries them.
-constexpr ShaderBlobBytes<3604> kDecalVs = ShaderBlob_Make<3604>("DCAL", 0);
-constexpr ShaderBlobBytes<8712> kDecalOpaquePs = ShaderBlob_Make<8712>("DCAL", 1);
-constexpr ShaderBlobBytes<8688> kDecalBlendedPs = ShaderBlob_Make<8688>("DCAL", 2);
+// The static-decal programs as the program carries them (decal_programs.h).
+constexpr ShaderBlobBytes<3604> kDecalVs = ShaderBlob_Make<3604>("OVSH", kStaticDecalVsProgram);
+constexpr ShaderBlobBytes<8712> kDecalOpaquePs = ShaderBlob_Make<8712>("OVSH", kStaticDecalOpaquePsProgram);
+constexpr ShaderBlobBytes<8688> kDecalBlendedPs = ShaderBlob_Make<8688>("OVSH", kStaticDecalBlendedPsProgram);
 
 DecalGpuObjects g_gpu;
 Vec3 g_currentNormal{0, 0, 1};
@@ -357,8 +364,11 @@ void DecalConstants_Fill(const DecalMaterial& m, float now, float out[8]) {
 }
 
 float Decal_FadeAlpha(float now, float spawn, float fadeIn, float fadeOut, float lifetime) {
-  const float alpha = now < spawn + lifetime ? std::min((now - spawn) / fadeIn, 1.0f)
-                                             : std::max((spawn + lifetime + fadeOut - now) / fadeOut, 0.0f);
+  // A fade of no length is a step (0 / 0 at the spawn time would give no
+  // number at all).
+  float alpha;
+  if (now < spawn + lifetime) alpha = fadeIn > 0.0f ? std::min((now - spawn) / fadeIn, 1.0f) : 1.0f;
+  else alpha = fadeOut > 0.0f ? std::max((spawn + lifetime + fadeOut - now) / fadeOut, 0.0f) : 0.0f;
   return std::clamp(alpha, 0.0f, 1.0f);  // times the vertex's fourth texcoord value, 1.0
 }
 
@@ -382,6 +392,34 @@ const MaterialRecord* Decal_BindMaterial(int32_t materialIndex) {
   Material_CallStencilHook(m, nullptr);
   return m;
 }
+
+namespace {
+// The trace of a mesh's draw: its live decals and the pixel its newest
+// decal's centre (the mean of its polygon's corners) projects to through
+// the frame's view-projection (row vectors at 128 of the frame constants).
+void DecalMesh_TraceNewest(const DecalMesh* m) {
+  const DecalRingRecord& r = m->ring[NewestSlot(m)];
+  const uint32_t corners = r.indexCount > 0 ? uint32_t(r.indexCount) / 3 + 2 : 0;
+  if (!corners) return;
+  float centre[3] = {0, 0, 0};
+  const uint32_t first = (m->vertexCursor + m->vertexCapacity - corners) % m->vertexCapacity;
+  for (uint32_t i = 0; i < corners; ++i)
+    for (int c = 0; c < 3; ++c) centre[c] += m->vertices[(first + i) % m->vertexCapacity].position[c] / float(corners);
+  float vp[16];
+  std::memcpy(vp, RenderFrame_Get()->constants + 128, sizeof vp);
+  float clip[4];
+  for (int j = 0; j < 4; ++j) clip[j] = centre[0] * vp[j] + centre[1] * vp[4 + j] + centre[2] * vp[8 + j] + vp[12 + j];
+  const RenderDevice* rd = RenderDevice_Get();
+  if (!(clip[3] > 0.0f)) {
+    Console_PrintfNarrow("Decals: material %u drew %u decals, the newest behind the view", m->materialIndex, m->liveDecals);
+    return;
+  }
+  const int32_t x = int32_t(std::floor((clip[0] / clip[3] * 0.5f + 0.5f) * float(rd->renderWidth)));
+  const int32_t y = int32_t(std::floor((0.5f - clip[1] / clip[3] * 0.5f) * float(rd->renderHeight)));
+  Console_PrintfNarrow("Decals: material %u drew %u decals, the newest at pixel %d %d", m->materialIndex,
+                       m->liveDecals, x, y);
+}
+}  // namespace
 
 void DecalMesh_Draw(DecalMesh* m) {
   if (!DeviceReady() || !m) return;
@@ -407,6 +445,7 @@ void DecalMesh_Draw(DecalMesh* m) {
   c->SetIndexBuffer(m->indexBuffers[m->currentPair]->buffer, kIndexFormat16, 2 * m->ring[m->oldest].firstIndex);
   GpuShader* ps = material->blendMode != 0 ? g_gpu.pixelBlended : g_gpu.pixelOpaque;
   c->SetShader(gpu::kStagePixel, ps ? ps->shader : nullptr);
+  if (*Decals_TraceSwitch()) DecalMesh_TraceNewest(m);
   c->DrawIndexed(3 * m->liveTriangles, 0, 0);
 }
 
@@ -418,5 +457,159 @@ void DecalRenderer_Draw(DecalRenderer* renderer) {
   c->SetShader(gpu::kStageVertex, g_gpu.vertexShader ? g_gpu.vertexShader->shader : nullptr);
   Render_BindConstantBuffer(kGpuStageVertex, kDecalConstantsSlot, g_gpu.constants);
   Decal_BindRasterizer();
+  // The decals fill the geometry buffers over the opaque geometry: the
+  // frame's colour, normal and albedo targets with its depth, whatever the
+  // stage found bound (given back afterwards).
+  RenderBindings* b = RenderBindings_Get();
+  GpuRenderTarget* saved[8];
+  std::memcpy(saved, b->targets, sizeof saved);
+  GpuDepthTarget* savedDepth = b->depth;
+  uint32_t savedCount = 0;
+  while (savedCount < 8 && saved[savedCount]) ++savedCount;
+  const RenderTargets* t = RenderTargets_Get();
+  const bool gbuffer = t->colourTarget && t->normalTarget && t->albedoTarget;
+  if (gbuffer) {
+    GpuRenderTarget* targets[3] = {t->colourTarget, t->normalTarget, t->albedoTarget};
+    Render_SetRenderTargets(targets, 3, t->depth);
+  }
   DecalMesh_Draw(renderer->head);
+  if (gbuffer) Render_SetRenderTargets(saved, savedCount, savedDepth);
+}
+
+// ---- the stand-in's programs ---------------------------------------------------------------------------
+
+namespace {
+using gpu::RasterEnv;
+using gpu::RasterPixel;
+using gpu::RasterVertex;
+
+// "FrameConstants" at vertex slot 0: the view-projection at 128.
+constexpr uint32_t kSdFrameBytes = 192, kSdViewProjOffset = 128;
+// "PrimitiveConstants": the albedo modifier at 64, the texture-animation
+// offsets ("g_xUV_Offsets") at 80.
+constexpr uint32_t kSdAlbedoOffset = 64, kSdUvOffsets = 80;
+// A pixel whose material alpha times fade falls below this is discarded.
+constexpr float kSdDiscardBelow = 0.05f;
+
+float SdF(const uint8_t* p, uint32_t at) {
+  float f;
+  std::memcpy(&f, p + at, 4);
+  return f;
+}
+
+float SdSaturate(float x) { return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; }
+
+// Vertex (DecalVertex): position, (u, v, spawn time, 1), normal, tangent,
+// binormal, ambient groups. Varyings: 0-1 the atlas u and v, 2 the fade
+// alpha, 3-5 the decal normal, 6 the view distance.
+void StaticDecalVs(const RasterEnv& env, const uint8_t* vertex, uint32_t, RasterVertex* out) {
+  const uint8_t* frame = env.Constants(gpu::kStageVertex, 0, kSdFrameBytes);
+  const uint8_t* k = env.Constants(gpu::kStageVertex, kDecalConstantsSlot, kDecalConstantsBytes);
+  if (!vertex || !frame || !k) return;
+  DecalVertex dv;
+  std::memcpy(&dv, vertex, sizeof dv);
+  for (int j = 0; j < 4; ++j)
+    out->pos[j] = dv.position[0] * SdF(frame, kSdViewProjOffset + 4 * j) +
+                  dv.position[1] * SdF(frame, kSdViewProjOffset + 16 + 4 * j) +
+                  dv.position[2] * SdF(frame, kSdViewProjOffset + 32 + 4 * j) + SdF(frame, kSdViewProjOffset + 48 + 4 * j);
+  float offset[2] = {0.0f, 0.0f};
+  if (const uint8_t* prim = env.Constants(gpu::kStageVertex, kPrimitiveConstantsSlot, kSdUvOffsets + 8))
+    offset[0] = SdF(prim, kSdUvOffsets), offset[1] = SdF(prim, kSdUvOffsets + 4);
+  out->v[0] = dv.texcoord[0] + SdF(k, 16) + offset[0];
+  out->v[1] = dv.texcoord[1] + SdF(k, 20) + offset[1];
+  out->v[2] = SdSaturate(Decal_FadeAlpha(SdF(k, 0), dv.texcoord[2], SdF(k, 4), SdF(k, 8), SdF(k, 12)) * dv.texcoord[3]);
+  for (int c = 0; c < 3; ++c) out->v[3 + c] = dv.normal[c];
+  out->v[6] = out->pos[3];
+}
+
+// Targets as the world's fill: 0 colour (albedo x ambient), 1 the encoded
+// normal and view distance, 2 the albedo and the material's row.
+bool StaticDecalFill(const RasterEnv& env, const RasterPixel& in, float out[], bool blended) {
+  float albedo[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  if (const uint8_t* prim = env.Constants(gpu::kStagePixel, kPrimitiveConstantsSlot, kSdAlbedoOffset + 12))
+    for (int c = 0; c < 3; ++c) albedo[c] = SdF(prim, kSdAlbedoOffset + 4 * uint32_t(c));
+  uint32_t w = 0, h = 0;
+  env.ViewSize(kMaterialFirstTextureRegister, &w, &h);
+  if (w && h) {
+    float texel[4];
+    env.Sample(kMaterialFirstTextureRegister, 0, in.v[0], in.v[1], in.ddx[0], in.ddx[1], in.ddy[0], in.ddy[1], texel);
+    for (int c = 0; c < 4; ++c) albedo[c] *= texel[c];
+  }
+  const float alpha = albedo[3] * in.v[2];
+  if (!(alpha - kSdDiscardBelow >= 0.0f)) return false;
+  float row = 0.0f;
+  if (const uint8_t* m = env.Constants(gpu::kStagePixel, 1, 4)) row = SdF(m, 0);
+  float n[3] = {in.v[3], in.v[4], in.v[5]};
+  const float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  if (len > 0.0f)
+    for (float& c : n) c /= len;
+  float e[2];
+  WorldMesh_EncodeNormal(n, e);
+  for (int c = 0; c < 3; ++c) out[c] = albedo[c] * kWorldMeshAmbient[c];
+  out[3] = alpha;
+  out[4] = e[0], out[5] = e[1], out[6] = 0.0f, out[7] = blended ? alpha : in.v[6];
+  out[8] = albedo[0], out[9] = albedo[1], out[10] = albedo[2], out[11] = blended ? alpha : row;
+  return true;
+}
+
+bool StaticDecalOpaquePs(const RasterEnv& env, const RasterPixel& in, float out[]) {
+  return StaticDecalFill(env, in, out, false);
+}
+bool StaticDecalBlendedPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
+  return StaticDecalFill(env, in, out, true);
+}
+
+// The same programs in GLSL for a device on the graphics card (gpu_glsl.h).
+const char kStaticDecalVsText[] = R"(
+float fadeAlpha(float now, float spawn, float fadeIn, float fadeOut, float lifetime) {
+  float a;
+  if (now < spawn + lifetime) a = fadeIn > 0.0 ? min((now - spawn) / fadeIn, 1.0) : 1.0;
+  else a = fadeOut > 0.0 ? max((spawn + lifetime + fadeOut - now) / fadeOut, 0.0) : 0.0;
+  return clamp(a, 0.0, 1.0);
+}
+void vsMain(int vid, inout vec4 pos, inout vec4 v0, inout vec4 v1) {
+  if (!vbHas() || !cbHas(0, 192) || !cbHas(4, 32)) return;
+  pos = rowTimes(vec4(vbVec3(0), 1.0), cbMatrix(0, 128));
+  vec2 offset = cbHas(3, 88) ? vec2(cbFloat(3, 80), cbFloat(3, 84)) : vec2(0.0);
+  vec4 f = cbVec4(4, 0);
+  vec2 uv = vec2(vbFloat(12), vbFloat(16)) + cbVec4(4, 16).xy + offset;
+  float fade = clamp(fadeAlpha(f.x, vbFloat(20), f.y, f.z, f.w) * vbFloat(24), 0.0, 1.0);
+  vec3 n = vbVec3(28);
+  v0 = vec4(uv, fade, n.x);
+  v1 = vec4(n.yz, pos.w, 0.0);
+}
+)";
+#define ORVEX_STATIC_DECAL_FILL_GLSL(blended)                                                   \
+  "bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout vec4 o3) {\n" \
+  "  vec4 albedo = vec4(1.0);\n"                                                                \
+  "  if (cbHas(3, 76)) albedo.rgb = cbVec3(3, 64);\n"                                           \
+  "  ivec2 size = VIEWSIZE(4);\n"                                                               \
+  "  if (size.x != 0 && size.y != 0) albedo *= SAMPLE(4, 0, v0.xy, dFdx(v0.xy), dFdy(v0.xy));\n" \
+  "  float alpha = albedo.a * v0.z;\n"                                                          \
+  "  if (!(alpha - 0.05 >= 0.0)) return false;\n"                                               \
+  "  float row = cbHas(1, 4) ? cbFloat(1, 0) : 0.0;\n"                                          \
+  "  vec3 n = vec3(v0.w, v1.xy);\n"                                                             \
+  "  float len = sqrt(dot(n, n));\n"                                                            \
+  "  if (len > 0.0) n /= len;\n"                                                                \
+  "  float l = sqrt(max((n.z + 1.0) * 0.5, 0.0));\n"                                            \
+  "  float xy = sqrt(n.x * n.x + n.y * n.y);\n"                                                 \
+  "  vec2 e = xy == 0.0 ? vec2(l, 0.0) : n.xy / xy * l;\n"                                      \
+  "  bool blended = " blended ";\n"                                                             \
+  "  o0 = vec4(albedo.rgb * vec3(0.20, 0.22, 0.26), alpha);\n"                                  \
+  "  o1 = vec4(e, 0.0, blended ? alpha : v1.z);\n"                                              \
+  "  o2 = vec4(albedo.rgb, blended ? alpha : row);\n"                                           \
+  "  return true;\n"                                                                            \
+  "}\n"
+const char kStaticDecalOpaquePsText[] = ORVEX_STATIC_DECAL_FILL_GLSL("false");
+const char kStaticDecalBlendedPsText[] = ORVEX_STATIC_DECAL_FILL_GLSL("true");
+#undef ORVEX_STATIC_DECAL_FILL_GLSL
+}  // namespace
+
+void StaticDecalPrograms_Register() {
+  gpu::Raster_SetVertexProgram(kStaticDecalVsProgram, StaticDecalVs);
+  gpu::Raster_SetPixelProgram(kStaticDecalOpaquePsProgram, StaticDecalOpaquePs);
+  gpu::Raster_SetPixelProgram(kStaticDecalBlendedPsProgram, StaticDecalBlendedPs);
+  gpu::Glsl_SetProgram(gpu::kStageVertex, kStaticDecalVsProgram, kStaticDecalVsText);
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kStaticDecalOpaquePsProgram, kStaticDecalOpaquePsText);
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kStaticDecalBlendedPsProgram, kStaticDecalBlendedPsText);
 }

@@ -4,6 +4,7 @@
 #include "render/effects/decals/decal_defs.h"
 #include "render/effects/decals/decal_mesh.h"
 #include "render/effects/decals/decal_place.h"
+#include "render/effects/decals/decal_programs.h"
 #include "render/effects/decals/model_decal_programs.h"
 #include "resources/assets/decal_chunks.h"
 
@@ -37,4 +38,5 @@ void RenderEffectsDecals_Install() {
   DecalServices_Install(&g_tableBuilder);
   Engine_AddStep(kEnginePhaseInitSecond, 6061, "Decals variables", &DecalsVariables);
   ModelDecalPrograms_Register();
+  StaticDecalPrograms_Register();
 }

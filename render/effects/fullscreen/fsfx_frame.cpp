@@ -37,7 +37,7 @@ const char* const kPixelShaderNames[kFsfxShaderPixelCount] = {
 
 const uint8_t kPixelShaderPrograms[kFsfxShaderPixelCount] = {
     kFsfxProgramCopy,     kFsfxProgramBrightnessContrast, kFsfxProgramDesaturateTint, kFsfxProgramGamma,
-    kFsfxProgramColourMap, kFsfxProgramNone,              kFsfxProgramDoubleVision,   kFsfxProgramNoise,
+    kFsfxProgramColourMap, kFsfxProgramColourCorrection,  kFsfxProgramDoubleVision,   kFsfxProgramNoise,
     kFsfxProgramTextureBlendWrap, kFsfxProgramTextureBlendClamp, kFsfxProgramCustomFilter0,
     uint8_t(kFsfxProgramCustomFilter0 + 1), uint8_t(kFsfxProgramCustomFilter0 + 2),
     uint8_t(kFsfxProgramCustomFilter0 + 3), uint8_t(kFsfxProgramCustomFilter0 + 4),

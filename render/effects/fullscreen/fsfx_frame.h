@@ -37,8 +37,7 @@ enum FsfxShaderId : uint32_t {
   kFsfxShaderCustomFilter0,  // six in a row
   kFsfxShaderPixelCount = kFsfxShaderCustomFilter0 + 6,
 };
-// The number the software rasteriser runs a pixel shader of the frame by
-// (kFsfxProgramNone, 0xFF, for the one it does not run: the colour table).
+// The number the software rasteriser runs a pixel shader of the frame by.
 uint8_t FSFX_PixelShaderProgram(uint32_t id);
 
 enum FsfxConstantId : uint32_t {

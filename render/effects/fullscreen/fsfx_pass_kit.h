@@ -100,6 +100,7 @@ enum FsfxPassProgram : uint8_t {
   kFsfxProgramTextureBlendWrap = 0x9C,
   kFsfxProgramTextureBlendClamp = 0x9D,
   kFsfxProgramNoise = 0x9E,
+  kFsfxProgramColourCorrection = 0x9F,
   kFsfxProgramCustomFilter0 = 0x96,  // six in a row
   kFsfxProgramNone = 0xFF,
 };

@@ -2,7 +2,7 @@
 // constants as the compiled programs they stand for: the frame's copy and
 // colour passes, noise, texture blend and the custom filters, bloom, both
 // depths of field, the camera motion blur, the radial blur and the fish-eye
-// projections. The colour table (a volume texture) is not run here.
+// projections, and the colour table's lookup in its volume texture.
 #include <cmath>
 #include <initializer_list>
 #include <cstring>
@@ -130,6 +130,21 @@ bool ColourMapPs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
   SampleAt(env, 1, kFilteredClamp, l, 0.5f, m);
   for (int i = 0; i < 3; ++i) out[i] += k.intensity * (m[i] - out[i]);
   out[3] = 1.0f;
+  return true;
+}
+
+// The colour table: the image's colour looked up in the 16-entry-per-axis
+// volume at slot 1 (rgb 0 and 1 at the first and last entries' centres),
+// its weight as alpha for the blend over the image.
+bool ColourCorrectionPs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
+  FsfxIntensityConstants k;
+  if (!ReadConstants(env, gpu::kStagePixel, 2, sizeof k, &k)) return false;
+  float c[4];
+  SampleAt(env, 0, kFilteredClamp, in.v[0], in.v[1], c);
+  float uvw[3];
+  for (int i = 0; i < 3; ++i) uvw[i] = c[i] * 0.9375f + 0.03125f;
+  env.SampleVolume(1, kFilteredClamp, uvw, out);
+  out[3] = k.intensity;
   return true;
 }
 
@@ -595,6 +610,12 @@ const char kFsfxDesaturateTintText[] = ORVEX_FSFX_PS(
     "  float grey = (o0.r + o0.g + o0.b) / 3.0;\n"
     "  o0.rgb += cbFloat(2, 12) * (grey * cbVec3(2, 0) - o0.rgb);\n"
     "  return true;\n");
+const char kFsfxColourCorrectionText[] = ORVEX_FSFX_PS(
+    "  if (!cbHas(2, 4)) return false;\n"
+    "  vec4 c = sampleAt(v0.xy);\n"
+    "  o0 = SAMPLEVOLUME(1, 5, c.rgb * 0.9375 + 0.03125);\n"
+    "  o0.a = cbFloat(2, 0);\n"
+    "  return true;\n");
 #undef ORVEX_FSFX_PS
 }  // namespace
 
@@ -604,10 +625,12 @@ void FSFX_RegisterPassPrograms() {
   gpu::Glsl_SetProgram(gpu::kStagePixel, kFsfxProgramCopy, kFsfxCopyText);
   gpu::Glsl_SetProgram(gpu::kStagePixel, kFsfxProgramBrightnessContrast, kFsfxBrightnessContrastText);
   gpu::Glsl_SetProgram(gpu::kStagePixel, kFsfxProgramDesaturateTint, kFsfxDesaturateTintText);
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kFsfxProgramColourCorrection, kFsfxColourCorrectionText);
   gpu::Raster_SetPixelProgram(kFsfxProgramBrightnessContrast, BrightnessContrastPs);
   gpu::Raster_SetPixelProgram(kFsfxProgramDesaturateTint, DesaturateTintPs);
   gpu::Raster_SetPixelProgram(kFsfxProgramGamma, GammaPs);
   gpu::Raster_SetPixelProgram(kFsfxProgramColourMap, ColourMapPs);
+  gpu::Raster_SetPixelProgram(kFsfxProgramColourCorrection, ColourCorrectionPs);
   gpu::Raster_SetPixelProgram(kFsfxProgramDoubleVision, DoubleVisionPs);
   gpu::Raster_SetPixelProgram(kFsfxProgramNoise, NoisePs);
   gpu::Raster_SetPixelProgram(kFsfxProgramCustomFilter0, CustomFilterPs<0>);

@@ -8,6 +8,7 @@
 #include "render/core/device/render_device.h"
 #include "render/core/frame/render_frame.h"
 #include "render/core/gpu/gpu_object.h"
+#include "render/core/resources/volume_textures.h"
 #include "render/core/textures/texture_table.h"
 #include "render/effects/fullscreen/fsfx_effect.h"
 #include "render/effects/fullscreen/fsfx_frame.h"
@@ -32,7 +33,10 @@ void DrawRewritePass(FsfxConstantId constants, const K& k, uint32_t shader) {
   FSFX_DrawTriangle();
 }
 
-// The colour table's texture by name hash, with a cache of the last hash.
+// The colour table's texture by name hash, with a cache of the last hash:
+// a loaded texture of that name, else the level's volume texture filed
+// under the hash (image files hold no volumes, so the tables come in the
+// level's volume-texture chunk).
 struct TableCache {
   uint32_t hash = 0;
   int32_t slot = -1;
@@ -43,7 +47,8 @@ GpuTexture* TableTexture(uint32_t hash) {
     g_tableCache.hash = hash;
     g_tableCache.slot = TextureStreaming_FindSlot(hash);
   }
-  return Texture_GetByIndex(g_tableCache.slot);
+  if (GpuTexture* t = Texture_GetByIndex(g_tableCache.slot)) return t;
+  return VolumeTextures_Find(hash);
 }
 }  // namespace
 

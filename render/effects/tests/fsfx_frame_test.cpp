@@ -399,7 +399,7 @@ TEST_F(FsfxFrameTest, TheSceneCopyOfTheRendererUsesThePingPong) {
 
 // The colour passes' programs on the rasteriser, one pixel each over a 4 x 4
 // image of one colour: each pass's arithmetic on its constants (slot 2) and
-// the colour map's texture (slot 1).
+// the colour map's texture or the colour table's volume (slot 1).
 namespace {
 TEST(FsfxPrograms, EachColourPassComputesItsShadersArithmetic) {
   gpu::TestReset();
@@ -471,6 +471,33 @@ TEST(FsfxPrograms, EachColourPassComputesItsShadersArithmetic) {
     float out[16] = {};
     ASSERT_TRUE(program(env, px, out)) << c.what;
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(out[i], c.expected[i], 1e-5f) << c.what << " channel " << i;
+  }
+  // The colour table: a 16-per-axis volume at slot 1 whose entry (r, g, b)
+  // holds (g, b, r), so the image's colour must land on the entries at
+  // rgb x 15 for the answer to be the colour turned round; its weight is the
+  // alpha.
+  {
+    std::vector<float> table;
+    for (int b = 0; b < 16; ++b)
+      for (int g = 0; g < 16; ++g)
+        for (int r = 0; r < 16; ++r) table.insert(table.end(), {g / 15.0f, b / 15.0f, r / 15.0f, 1.0f});
+    gpu::TextureDesc t{16, 16, 16, 1, 1, gpu::kFmtR32G32B32A32Float, 1, 0, gpu::kUsageDefault,
+                       gpu::kBindShaderResource, 0, 0};
+    const gpu::SubresourceData init{table.data(), 16 * 16, 16 * 16 * 16};
+    gpu::Resource* tex = nullptr;
+    ASSERT_EQ(dev->CreateTexture(3, t, &init, &tex), gpu::kOk);
+    gpu::View* view = nullptr;
+    ASSERT_EQ(dev->CreateShaderView(tex, nullptr, &view), gpu::kOk);
+    owned.push_back(tex), owned.push_back(view);
+    ctx->SetShaderResources(gpu::kStagePixel, 1, 1, &view);
+    constants(&cm, sizeof cm);
+    const gpu::RasterPixelProgram program = gpu::Raster_PixelProgram(FSFX_PixelShaderProgram(kFsfxShaderColourCorrection));
+    ASSERT_NE(program, nullptr);
+    gpu::RasterPixel px{};
+    float out[16] = {};
+    ASSERT_TRUE(program(gpu::RasterEnv{ctx}, px, out));
+    const float expected[4] = {0.4f, 0.0f, 0.8f, 0.5f};
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(out[i], expected[i], 1e-5f) << "colour table channel " << i;
   }
   for (uint32_t i = 0; i < kFsfxShaderPixelCount; ++i) gpu::Raster_SetPixelProgram(FSFX_PixelShaderProgram(i), before[i]);
   ctx->ClearState();
