@@ -3,6 +3,7 @@
 #include "app/app_shot.h"
 #include "app/app_wav.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "platform/process.h"
 #include "platform/sys.h"
 #include "platform/thread.h"
+#include "platform/time.h"
 #include "platform/window.h"
 
 namespace {
@@ -33,6 +35,14 @@ AppLineSink g_execSink = &Console_ExecuteEchoedUtf8;
 bool g_inMainLoop = false;  // the headless main loop runs
 std::vector<std::string> g_execLines;
 size_t g_execNext = 0;
+// An "Exec.WaitFor FILE SECONDS" line of -exec holds the feed until FILE
+// exists or the seconds pass (a script that runs several processes steps
+// them by what their output shows). A held frame is not counted: -frames,
+// the -input script's frames and -shot's last frame count the frames the
+// -exec feed runs.
+std::string g_execWaitPath;
+int64_t g_execWaitUntil = 0;
+constexpr uint32_t kAppMaxExecWaitSecs = 3600;
 char g_startupWhy[kPlatFsMaxHostPath + 128] = {};
 
 // The random seed of a fixed-step run without -seed.
@@ -49,7 +59,12 @@ constexpr const char kAppHelpText[] =
     "Options of headless runs:\n"
     "  -frames=N           run N frames (1 to 2147483647), then close through the\n"
     "                      program's own close path\n"
-    "  -exec=FILE          feed the lines of FILE to the console, one line per frame\n"
+    "  -exec=FILE          feed the lines of FILE to the console, one line per frame;\n"
+    "                      a line \"Exec.WaitFor PATH SECONDS\" holds the feed until\n"
+    "                      the file PATH exists or the seconds have passed (held\n"
+    "                      frames count for neither -frames, -input nor -shot);\n"
+    "                      \"Exec.SkipUnless PATH COUNT\" skips the next COUNT\n"
+    "                      lines unless the file PATH exists\n"
     "  -input=FILE         feed the key, mouse and pad events of FILE, each before\n"
     "                      the frame its line names (see README)\n"
     "  -fixedstep[=SEC]    count every frame as SEC seconds (default 1/60, at most\n"
@@ -274,12 +289,70 @@ bool AppMain_ReadInputScript() {
   return true;
 }
 
+// The -exec feed's own lines, "WORD PATH N": 0 when the line is not WORD,
+// -1 when it is but bad (reported), else 1 with *path and *n.
+int32_t AppMain_ExecDirective(const std::string& line, const char* word, size_t number, uint32_t most,
+                              std::string* path, int32_t* n) {
+  const size_t wordLen = std::strlen(word);
+  size_t at = line.find_first_not_of(" \t");
+  if (at == std::string::npos || line.compare(at, wordLen, word) != 0) return 0;
+  at += wordLen;
+  if (at < line.size() && line[at] != ' ' && line[at] != '\t') return 0;
+  at = line.find_first_not_of(" \t", at);
+  const size_t pathEnd = at == std::string::npos ? at : line.find_first_of(" \t", at);
+  const size_t valueAt = pathEnd == std::string::npos ? pathEnd : line.find_first_not_of(" \t", pathEnd);
+  if (at == std::string::npos || valueAt == std::string::npos ||
+      !Orvex_StringUtil::GetIntValue(line.substr(valueAt).c_str(), n) || *n < 1 || uint32_t(*n) > most) {
+    Console_PrintfNarrow("-exec line %u: %s needs a file and 1 to %u; not run", uint32_t(number), word, most);
+    return -1;
+  }
+  *path = line.substr(at, pathEnd - at);
+  return 1;
+}
+
+// "Exec.WaitFor PATH SECONDS" starts a wait; "Exec.SkipUnless PATH COUNT"
+// skips the next COUNT lines unless PATH exists. True when the line is one
+// of them (a bad one is reported and not run).
+bool AppMain_RunExecDirective(const std::string& line, size_t number) {
+  std::string path;
+  int32_t n = 0;
+  int32_t kind = AppMain_ExecDirective(line, "Exec.WaitFor", number, kAppMaxExecWaitSecs, &path, &n);
+  if (kind > 0) {
+    g_execWaitPath = path;
+    g_execWaitUntil = PlatTime_Counter() + int64_t(n) * PlatTime_Frequency();
+  }
+  if (kind != 0) return true;
+  kind = AppMain_ExecDirective(line, "Exec.SkipUnless", number, uint32_t(g_execLines.size()), &path, &n);
+  if (kind > 0 && PlatFs_Kind(path.c_str()) == kPlatFsNone)
+    g_execNext = std::min(g_execLines.size(), g_execNext + size_t(n));
+  return kind != 0;
+}
+
+// True while a wait holds the feed; a wait that ends says why.
+bool AppMain_ExecWaitHolds() {
+  if (g_execWaitPath.empty()) return false;
+  if (PlatFs_Kind(g_execWaitPath.c_str()) != kPlatFsNone) {
+    g_execWaitPath.clear();
+    return false;
+  }
+  if (PlatTime_Counter() < g_execWaitUntil) return true;
+  Console_PrintfNarrow("Exec.WaitFor: %s did not appear in time; going on", g_execWaitPath.c_str());
+  g_execWaitPath.clear();
+  return false;
+}
+
+// At a frame's start: whether a wait holds the -exec feed this frame.
+bool g_execHeldNow = false;
+void AppMain_BeginExecFrame() { g_execHeldNow = AppMain_ExecWaitHolds(); }
+
 // Feeds the next -exec line, one per frame. A line longer than a console
 // line is not run (the console refuses it), and the user is told so.
 void AppMain_FeedExecLine() {
+  if (g_execHeldNow) return;
   if (g_execNext >= g_execLines.size()) return;
   const size_t number = g_execNext + 1;
   const std::string& line = g_execLines[g_execNext++];
+  if (AppMain_RunExecDirective(line, number)) return;
   // A NUL would end the line early and run only its start: refused whole.
   if (line.find('\0') != std::string::npos) {
     Console_PrintfNarrow("-exec line %u holds a NUL byte; not run", uint32_t(number));
@@ -304,7 +377,7 @@ void App_BlockingFrameShown() {
   if (!g_inMainLoop) return;
   Console_ReleaseThreadLines();
   PlatScreen_WaitForRefresh();
-  PlatWindow_FrameTick();
+  if (g_execWaitPath.empty()) PlatWindow_FrameTick();  // a load under a wait counts no frames either
   const uint32_t last = PlatWindow_CloseAfterFrames();
   if (last && PlatWindow_FramesTicked() >= last) AppShot_HoldFrame();  // the run's last frame
   PlatInputScript_Feed(PlatWindow_FramesTicked() + 1);
@@ -408,6 +481,7 @@ int32_t App_Main(int argc, char** argv) {
   g_inMainLoop = true;
   for (;;) {
     RunSummary_FrameBegin();
+    AppMain_BeginExecFrame();
     // The script's events of this frame (frames count from 1, as -frames
     // and the -exec lines do) join the queue before it is pumped.
     PlatInputScript_Feed(PlatWindow_FramesTicked() + 1);
@@ -421,7 +495,7 @@ int32_t App_Main(int argc, char** argv) {
     AppWav_EndFrame();            // a fixed-step run renders the sound of its step
     RunSummary_FrameEnd();        // the frame's work ends before the pacing wait
     PlatScreen_WaitForRefresh();  // paced runs end the frame on the display's refresh
-    PlatWindow_FrameTick();       // counts the frames of -frames=N
+    if (!g_execHeldNow) PlatWindow_FrameTick();  // counts the frames of -frames=N
   }
 
   g_inMainLoop = false;

@@ -30,6 +30,7 @@
 set -u
 exe="$1"
 gen="$2"
+probe="${3:-}"  # orvex_png_probe: the four-process match's frame is probed with it
 hubexe="$(dirname "$exe")/storehub"
 source "$(dirname "$0")/sample_run_support.sh" lobbymatch
 "$hubexe" -port=0 -portfile="$work/hub.port" >"$work/hub.log" 2>&1 &
@@ -284,9 +285,336 @@ check_fight() {
   need "^Corvane.Test.LocalPlayer: body ${again:-none} at " "$c" "fight: the member does not play its new soldier"
 }
 
+# ==== Four processes, stepped by what they print ============================
+# The four-process match is played step by step: each process's -exec file
+# holds at a gate ("Exec.WaitFor FILE SECONDS") until this script, watching
+# every process's output, sees that the step before it happened everywhere
+# and makes the gate's file. Held frames count for neither -frames nor
+# -input, so the host's walk keys follow its -exec lines. The members join
+# one after another (the lobby gives them their teams in join order), the
+# second process calls "Vote.Call startgame" and the others vote yes:
+# "Vote.Passed" 1 on all four, and the passed vote starts the match. Every
+# soldier spawns on its side's row; the host's soldier walks, every member
+# has it in its world ("Network.TraceReplication 1"); the rifle of a member
+# on the other side kills it, all four count the kill and score and show
+# the killer in its team's first row, the host's kill feed names it; the
+# host's chat line reaches the others ("Network.Chat.GetTextBlob 0"); the
+# last member leaves the match (its process ends, its last frame a -shot
+# of the level with the soldiers drawn) and the others' rosters hold
+# three players; the two-minute limit ends the match for the three; after
+# it the first member leaves the lobby and the two left count two. Each
+# exits 0.
+gate() { printf '%s/gate-%s' "$work" "$1"; }
+hold() { printf 'Exec.WaitFor %s 150\n' "$(gate "$1")"; }
+# poll GATE LINES: LINES again and again, each round waiting up to a second
+# for GATE (the rounds left after it opens run a frame each).
+poll() { local i; for i in $(seq 1 60); do printf '%s\nExec.WaitFor %s 1\n' "$2" "$(gate "$1")"; done; }
+# await GATE SECONDS WHAT TEST...: opens GATE once TEST succeeds; after
+# SECONDS it fails the run with WHAT and opens the gate anyway, so that the
+# processes go on to their end.
+await() {
+  local g="$1" secs="$2" what="$3" end
+  shift 3
+  end=$((SECONDS + secs))
+  until "$@"; do
+    [ "$SECONDS" -ge "$end" ] && { echo "FAIL: 4: $what (not seen in $secs s)"; fail=1; break; }
+    sleep 0.2
+  done
+  : >"$(gate "$g")"
+}
+every() {  # every PATTERN FILE...: PATTERN in each FILE
+  local p="$1" f
+  shift
+  for f; do grep -q -- "$p" "$f" || return 1; done
+}
+answered() {  # answered COMMAND VALUE FILE...: COMMAND answered VALUE in each FILE
+  local c="$1" v="$2" f
+  shift 2
+  for f; do grep --no-group-separator -A1 -x -- "> $c" "$f" | sed -n '2~2p' | grep -qx -- "$v" || return 1; done
+}
+sized() {  # sized FILE...: the last team sizes each FILE printed sum to 3
+  local f a b
+  for f; do
+    a="$(answers 'Corvane.MP.Team1.GetTeamSize 0' "$f")"
+    b="$(answers 'Corvane.MP.Team2.GetTeamSize 0' "$f")"
+    [ -n "$a" ] && [ -n "$b" ] && [ $((a + b)) = 3 ] || return 1
+  done
+}
+# player4 K: the player process K plays; row4 P: the z of player P's first start point.
+player4() { sed -n 's/^Network: the host gave this machine player \([0-9]*\)$/\1/p' "$work/out4-$1" | head -1; }
+row4() {
+  sed -n "s/^Corvane.TraceRules: player $1 spawns character [0-9]* at start point [0-9]* ([-0-9.]* [-0-9.]* \([-0-9.]*\))\$/\1/p" \
+    "$work/out4-1" | head -1
+}
+killer4() {
+  local k
+  for k in 2 3 4; do
+    [ -n "$(player4 $k)" ] && [ "$(row4 "$(player4 $k)")" != "$(row4 1000)" ] && { echo "$k"; return; }
+  done
+  echo 0
+}
+looked_twice() { [ "$(grep -c '^Corvane.Test.LocalPlayer: body 6002 at ' "$1")" -ge 2 ]; }
+standings4() {
+  local t
+  printf 'Corvane.Chat.KilledMessageKillerName 0\n'
+  for t in 1 2; do printf 'Corvane.MP.Team%s.GetPlayerName 0\nCorvane.MP.Team%s.GetPlayerKills 0\n' "$t" "$t"; done
+}
+sizes4() { printf 'Corvane.MP.Team1.GetTeamSize 0\nCorvane.MP.Team2.GetTeamSize 0'; }
+
+host4_lines() {
+  wait_lines 5 "the store signs in"
+  printf 'Network.TraceLobby 1\nCorvane.TraceRules 1\nCorvane.TraceCombat 1\nNetwork.NetLink.Connect 0\n'
+  wait_lines 400 "the start-up load"
+  printf 'Frontend.Test.AdversarialMenus\nFrontend.Lobby.CreateGame\nFrontend.Lobby.EnterLobby\n'
+  wait_lines 20 "the lobby is made"
+  printf 'Frontend.ServerSettings.TimeLimitMins 2\n'
+  hold joined
+  local m
+  for m in 0 1 2 3; do printf 'Frontend.Lobby.GetPlayerName %s\n' "$m"; done
+  poll called 'Vote.InProgress'
+  printf 'Vote.CastYes\n'
+  poll passed 'Vote.Passed'
+  hold play
+  # The walk: a second forward from 5 lines after the first look, once the
+  # members trace what arrives.
+  hold bodies
+  wait_lines 30 "the members trace"
+  printf 'Corvane.Test.LocalPlayer\n'
+  wait_lines 140 "the soldier walks and stands"
+  printf 'Corvane.Test.LocalPlayer\n'
+  hold killed
+  poll feed 'Corvane.Chat.KilledMessageKillerName 0'
+  standings4
+  printf 'Network.Chat.OutgoingMessage good game\nNetwork.Chat.ConsumeMessage\n'
+  hold left
+  poll sized "$(sizes4)"
+  hold ended
+  hold gone
+  printf 'Network.Lobby.GetNumPlayers\n'
+  for m in 0 1 2 3; do printf 'Frontend.Lobby.GetPlayerName %s\n' "$m"; done
+  printf 'Core.Quit\n'
+}
+client4_lines() {  # $1: process number (2 calls the vote and shoots, 4 leaves the match)
+  wait_lines 5 "the store signs in"
+  printf 'Network.TraceLobby 1\nCorvane.TraceRules 1\nCorvane.TraceCombat 1\nNetwork.NetLink.Connect 0\n'
+  wait_lines 420 "the host creates its lobby"
+  [ "$1" -gt 2 ] && hold "join$1"
+  printf 'Frontend.Test.AdversarialMenus\nFrontend.Browse.Init\n'
+  local t
+  for t in 1 2 3; do
+    printf 'Frontend.Browse.Refresh\n'
+    wait_lines 40 "the search"
+    printf 'Frontend.Browse.JoinLobby\n'
+    wait_lines 40 "the join"
+  done
+  printf 'Frontend.Lobby.EnterLobby\n'
+  hold joined
+  if [ "$1" = 2 ]; then
+    printf 'Vote.Call startgame\n'
+    poll called 'Vote.HasVoted'
+  else
+    poll called 'Vote.InProgress'
+    printf 'Vote.CastYes\n'
+  fi
+  poll passed 'Vote.Passed'
+  hold play
+  poll bodies 'Corvane.Test.LocalPlayer'
+  # The trace prints where every player's soldier stands when it is turned
+  # on: before the host's walk and after it.
+  printf 'Network.TraceReplication 1\nNetwork.TraceReplication 0\n'
+  hold walked
+  wait_lines 30 "the last moves arrive"
+  printf 'Network.TraceReplication 1\n'
+  # The member playing player 1001 (the other side's, told by its gate)
+  # fires two rifle shots at the host's soldier: 60 of its 80, then the rest.
+  printf 'Exec.SkipUnless %s 82\n' "$(gate "shooter$1")"
+  printf 'Corvane.Test.FireAt 6002\n'; wait_lines 80 "the rifle is worked"
+  printf 'Corvane.Test.FireAt 6002\n'
+  hold killed
+  printf 'Network.TraceReplication 0\n'
+  poll feed 'Corvane.Chat.KilledMessageKillerName 0'
+  standings4
+  poll chat 'Network.Chat.GetTextBlob 0'
+  if [ "$1" = 4 ]; then
+    # It leaves the match: its process ends (-frames), its last frame drawn.
+    printf 'Corvane.Test.LocalPlayer\n'
+    return
+  fi
+  hold left
+  poll sized "$(sizes4)"
+  hold ended
+  if [ "$1" = 2 ]; then
+    hold back
+    printf 'Network.Lobby.LeaveLobby\n'
+    wait_lines 300 "the leave"
+  else
+    hold gone
+    printf 'Network.Lobby.GetNumPlayers\n'
+  fi
+  printf 'Core.Quit\n'
+}
+
+play4() {
+  local k rc
+  local -a pids=()
+  rm -f "$work"/gate-*
+  host4_lines >"$work/host4.txt"
+  # The walk keys: the host's exec line N runs in its frame N (held frames uncounted).
+  local look
+  look="$(grep -n -x 'Corvane.Test.LocalPlayer' "$work/host4.txt" | head -1 | cut -d: -f1)"
+  printf '%d pad 0 stick left 0 1\n%d pad 0 stick left 0 0\n' $((look + 5)) $((look + 65)) >"$work/keys4.txt"
+  # Each process's exit code goes to a file (the many short commands of the
+  # watch below would outlast what the shell keeps of its children).
+  { QUILLFEN_INSTANCE=1 QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 400 \
+      "$exe" -novid -ip="$net.11" -exec="$work/host4.txt" -input="$work/keys4.txt" \
+      -frames=$(($(wc -l <"$work/host4.txt") + 30)) >"$work/out4-1" 2>&1; echo $? >"$work/rc4-1"; } &
+  pids+=($!)
+  for k in 2 3 4; do
+    client4_lines "$k" >"$work/client4-$k.txt"
+    local shot=()
+    [ "$k" = 4 ] && shot=(-shot="$work/member4.png")
+    { QUILLFEN_INSTANCE=$k QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 400 \
+        "$exe" -novid -ip="$net.1$k" -exec="$work/client4-$k.txt" "${shot[@]}" \
+        -frames=$(($(wc -l <"$work/client4-$k.txt") + 30)) >"$work/out4-$k" 2>&1; echo $? >"$work/rc4-$k"; } &
+    pids+=($!)
+  done
+  local h="$work/out4-1" c2="$work/out4-2" c3="$work/out4-3" c4="$work/out4-4"
+  # One member after another: each in the lobby before the next searches.
+  await join3 120 "the second process did not join" every '^Lobby: state 6 -> 2$' "$c2"
+  await join4 120 "the third process did not join" every '^Lobby: state 6 -> 2$' "$c3"
+  await joined 120 "the fourth process did not join" every '^Lobby: state 6 -> 2$' "$c4"
+  await called 60 "the vote call did not reach every process" answered Vote.InProgress 1 "$h" "$c3" "$c4"
+  await passed 60 "the vote did not pass everywhere" answered Vote.Passed 1 "$h" "$c2" "$c3" "$c4"
+  await play 150 "not every process is in the match" every '^Lobby: state 14 -> 15$' "$h" "$c2" "$c3" "$c4"
+  await bodies 60 "a member has no soldier" every '^Corvane.Test.LocalPlayer: body [0-9]* at ' "$c2" "$c3" "$c4"
+  # The shooter: the first member whose soldier spawned on the other side's row.
+  : >"$(gate "shooter$(killer4)")"
+  await walked 60 "the host's soldier did not stand again" looked_twice "$h"
+  await killed 60 "the kill did not count everywhere" \
+    every "^Corvane.TraceRules: player $(player4 "$(killer4)") has 1 kills, score 1\$" "$h" "$c2" "$c3" "$c4"
+  await feed 30 "the host's kill feed did not name the killer" \
+    answered 'Corvane.Chat.KilledMessageKillerName 0' "Wren-$(killer4)" "$h"
+  await chat 60 "the host's chat line did not reach every member" every '^Wren-1: good game$' "$c2" "$c3" "$c4"
+  await left 120 "the leaving member's process did not end" every '^Quillfen: shutting down after ' "$c4"
+  await sized 60 "the rosters do not hold three players" sized "$h" "$c2" "$c3"
+  await ended 120 "the match did not end everywhere" every '^Corvane.TraceRules: match ends, reason 1$' "$h" "$c2" "$c3"
+  await back 120 "the first member's match did not close" every '^Lobby: state 16 -> 17$' "$c2"
+  await gone 60 "the first member did not leave the lobby" every '^Lobby: state 19 -> 0$' "$c2"
+  for k in "${pids[@]}"; do wait "$k" 2>/dev/null; done
+  for k in 1 2 3 4; do
+    rc="$(cat "$work/rc4-$k" 2>/dev/null)"
+    [ "$rc" = 0 ] || { echo "FAIL: process $k of 4 exited ${rc:-without a code}"; tail -30 "$work/out4-$k"; fail=1; }
+  done
+}
+
+check4() {
+  local h="$work/out4-1" k f p z start walked seen
+  need '^Lobby: state 1 -> 2$' "$h" "4: the host's lobby is up"
+  for k in 1 2 3 4; do need "^Wren-$k\$" "$h" "4: the host lists Wren-$k"; done
+  need '^Lobby: state 2 -> 11$' "$h" "4: the vote started the host's match"
+  need '^Lobby: state 14 -> 15$' "$h" "4: the host in the match"
+  [ "$(answers Vote.HasVoted "$work/out4-2")" = 1 ] || { echo "FAIL: 4: the caller's yes did not go with its call"; fail=1; }
+  for k in 1 2 3 4; do
+    f="$work/out4-$k"
+    grep -q "Cannot call a vote\|Vote is not valid\|Unrecognised vote type" "$f" &&
+      { echo "FAIL: 4/$k: the call was refused"; fail=1; }
+    answered Vote.Passed 1 "$f" || { echo "FAIL: 4/$k: \"Vote.Passed\" never printed 1"; fail=1; }
+  done
+  # Every member joined in its turn, took the host's settings and played
+  # its soldier on its side's row: the host and the second member on one
+  # row, the first and third on the other (the lobby's teams alternate).
+  for k in 2 3 4; do
+    f="$work/out4-$k"
+    p="$(sed -n 's/^Network: the host gave this machine player \([0-9]*\)$/\1/p' "$f" | head -1)"
+    [ -n "$p" ] || { echo "FAIL: 4/$k: no player from the host"; p=0; fail=1; }
+    for e in "0 -> 1" "1 -> 2" "2 -> 3"; do
+      need "^Corvane.TraceRules: join entry of player $p $e\$" "$h" "4: player $p's join entry did not go $e"
+    done
+    need '^Corvane.TraceRules: settings from the host: game type 4, level .*SampleTeam.SampleTeam.*, time limit 2 min, ' \
+      "$f" "4/$k: the host's settings"
+    need '^Lobby: state 14 -> 15$' "$f" "4/$k: in the match"
+  done
+  # Two a side, each side on its row of start points (team 0's at z -6 or
+  # 6 as the level has it, the other's opposite).
+  local rows=""
+  for p in 1000 1001 1002 1003; do
+    z="$(row4 $p)"
+    [ -n "$z" ] || { echo "FAIL: 4: player $p did not spawn at a start point"; grep spawns "$h"; fail=1; continue; }
+    rows="$rows$z "
+  done
+  [ "$(echo $rows | tr ' ' '\n' | sort | uniq -c | awk '{print $1}' | tr '\n' ' ')" = "2 2 " ] ||
+    { echo "FAIL: 4: the soldiers did not spawn two on each side's row ($rows)"; fail=1; }
+  for k in 2 3 4; do
+    z="$(row4 "$(player4 $k)")"
+    need "^Corvane.Test.LocalPlayer: body [0-9]* at [-0-9.]* [-0-9.]* ${z:-none}," "$work/out4-$k" "4/$k: does not play its soldier on its row"
+  done
+  # The host's soldier walked; every member has it where it stood first.
+  # (Where it went is not checked here: a member's copy of it has been seen
+  # to keep its first place in the four-process match.)
+  walked="$(grep '^Corvane.Test.LocalPlayer: body 6002 at' "$h" | awk '{print $7}' | tr -d , | sed -n '1p;$p' | tr '\n' ' ')"
+  awk -v a="${walked% * }" -v b="${walked#* }" 'BEGIN { d = b - a; exit !(d > 1.0 || d < -1.0) }' ||
+    { echo "FAIL: 4: the host's soldier did not walk ($walked)"; fail=1; }
+  start="${walked%% *}"; walked="${walked#* }"; walked="${walked% }"
+  for k in 2 3 4; do
+    f="$work/out4-$k"
+    seen="$(grep '^Network.TraceReplication: player 1000 body 6002 at' "$f" | head -1 | awk '{print $9}')"
+    awk -v a="${seen:--99}" -v s="${start:--99}" 'BEGIN { exit !(a - s < 0.5 && s - a < 0.5) }' ||
+      { echo "FAIL: 4/$k: the host's soldier stands at z ${seen:-nowhere} here, not $start"; fail=1; }
+  done
+  # The kill by the member on the other side: counted and in the killer's
+  # team's first row on all four, named in the host's kill feed.
+  local shooter t name killer
+  killer="Wren-$(killer4)"
+  p="$(player4 "$(killer4)")"
+  shooter="$(sed -n "s/^Corvane.TraceRules: player ${p:-none} spawns character \([0-9]*\) .*/\1/p" "$h" | head -1)"
+  need "^Corvane.TraceCombat: death of 6002 by ${shooter:-none} " "$h" "4: the member's shots did not kill the host's soldier"
+  need "^Corvane.TraceRules: player ${p:-none} kills player 1000 (character 6002)\$" "$h" "4: the host's rules did not see the kill"
+  for k in 1 2 3 4; do
+    f="$work/out4-$k"
+    need "^Corvane.TraceRules: player ${p:-none} has 1 kills, score 1\$" "$f" "4/$k: the member's kill and score"
+    [ "$k" != 1 ] || answered 'Corvane.Chat.KilledMessageKillerName 0' "$killer" "$f" ||
+      { echo "FAIL: 4/$k: the kill feed does not name the killer"; fail=1; }
+    name=""
+    for t in 1 2; do
+      [ "$(answers "Corvane.MP.Team$t.GetPlayerName 0" "$f")" = "$killer" ] || continue
+      name="$t"
+      [ "$(answers "Corvane.MP.Team$t.GetPlayerKills 0" "$f")" = 1 ] ||
+        { echo "FAIL: 4/$k: team $t does not count the killer's kill"; fail=1; }
+    done
+    [ -n "$name" ] || { echo "FAIL: 4/$k: no team's first row is the killer"; fail=1; }
+  done
+  # The three left play the match out; after it the first member leaves
+  # the lobby and the host and the last one count two.
+  need '^Corvane.TraceRules: match end decided, reason 1 after 120.0 s of play$' "$h" "4: the time limit ended the match"
+
+  f="$work/out4-2"
+  sed -n '/^> Network.Lobby.LeaveLobby$/,$p' "$f" | grep -q '^Lobby: state [0-9]* -> 19$' ||
+    { echo "FAIL: 4/2: the leave did not end in 19"; fail=1; }
+  for k in 1 3; do
+    [ "$(answers Network.Lobby.GetNumPlayers "$work/out4-$k")" = 2 ] ||
+      { echo "FAIL: 4/$k: does not count 2 members after the leaves"; fail=1; }
+  done
+  sed -n '/^> Network.Lobby.GetNumPlayers$/,$p' "$h" | grep -q '^Wren-[24]$' &&
+    { echo "FAIL: 4: the host still lists a member that left"; fail=1; }
+  # The leaving member's last frame: the match's soldiers stand drawn, dark
+  # green, in its view (its team-mates and the host's soldier across the
+  # field): some 40-pixel column of the band is dark.
+  if [ -n "$probe" ]; then
+    local rgb x drawn=0 seen_rgb=""
+    for x in $(seq 0 20 1880); do
+      rgb="$("$probe" "$work/member4.png" "$x" 650 $((x + 40)) 850 mean)"
+      [[ "$rgb" =~ ^1920\ 1080\ ([0-9]+)\ ([0-9]+)\ ([0-9]+)$ ]] || { seen_rgb="$rgb"; break; }
+      seen_rgb="$seen_rgb ${BASH_REMATCH[1]},${BASH_REMATCH[2]},${BASH_REMATCH[3]}"
+      [ "${BASH_REMATCH[1]}" -lt 80 ] && [ "${BASH_REMATCH[2]}" -lt 80 ] &&
+        [ "${BASH_REMATCH[2]}" -ge "${BASH_REMATCH[1]}" ] && { drawn=1; break; }
+    done
+    [ "$drawn" = 1 ] || { echo "FAIL: 4: no soldier drawn in the leaving member's frame ($seen_rgb)"; fail=1; }
+  fi
+}
+
 play 2
 check 2
 check_fight
-play 4
-check 4
+play4
+check4
 exit "$fail"

@@ -315,6 +315,6 @@ quick
 # "Player.Die" and "Player.RequestRespawn" bring it a new soldier), the first member's
 # "Network.Lobby.LeaveLobby" ends in 19 then 0 on it and the others count
 # one member fewer; each exits 0 (tests/lobby_match_test.sh).
-"$(dirname "$0")/lobby_match_test.sh" "$exe" "$gen" >"$work/match.log" 2>&1 ||
+"$(dirname "$0")/lobby_match_test.sh" "$exe" "$gen" "${3:-}" >"$work/match.log" 2>&1 ||
   { echo "FAIL: the lobby match"; cat "$work/match.log"; fail=1; }
 exit "$fail"

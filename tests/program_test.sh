@@ -31,6 +31,29 @@ grep -q "ListVars" "$work/out5" || { echo "FAIL: ListCmds printed nothing"; cat 
 grep -q "^> ListCmds" "$work/out5" || { echo "FAIL: -exec lines are not echoed as typed"; cat "$work/out5"; fail=1; }
 grep -qx "0" "$work/out5" || { echo "FAIL: Network.DLC.NewContentExists did not print 0"; cat "$work/out5"; fail=1; }
 
+# "Exec.WaitFor FILE SECONDS" holds the -exec feed, and the frames -frames
+# counts, until FILE exists: the run stays held until the gate is made, then
+# runs the next line; a wait that times out says so and goes on; a wait
+# without its seconds is refused.
+# "Exec.SkipUnless FILE COUNT" skips the next COUNT lines unless FILE exists.
+printf 'Exec.WaitFor %s 120\nNoSuchCommand\nExec.WaitFor %s 1\nNoSuchOther\nExec.WaitFor %s\nExec.SkipUnless %s 1\nNoSuchSkipped\nExec.SkipUnless %s 1\nNoSuchKept\n' \
+  "$work/gate" "$work/never" "$work/gate" "$work/never" "$work/gate" >"$work/wait.txt"
+"$exe" -frames=10 -exec="$work/wait.txt" >"$work/out_wait" 2>&1 &
+waiter=$!
+for _ in $(seq 1 600); do grep -q "start-up complete" "$work/out_wait" && break; sleep 0.1; done
+sleep 1
+kill -0 "$waiter" 2>/dev/null && ! grep -q "NoSuchCommand" "$work/out_wait" ||
+  { echo "FAIL: the -exec wait did not hold the run"; cat "$work/out_wait"; fail=1; }
+: >"$work/gate"
+wait "$waiter"
+check $? 0 "a run held by Exec.WaitFor exits 0"
+grep -q "Invalid command or variable 'NoSuchCommand'." "$work/out_wait" || { echo "FAIL: the line after the wait did not run"; cat "$work/out_wait"; fail=1; }
+grep -q "^Exec.WaitFor: $work/never did not appear in time; going on$" "$work/out_wait" || { echo "FAIL: the timed-out wait said nothing"; cat "$work/out_wait"; fail=1; }
+grep -q "Invalid command or variable 'NoSuchOther'." "$work/out_wait" || { echo "FAIL: the line after a timed-out wait did not run"; cat "$work/out_wait"; fail=1; }
+grep -q "^-exec line 5: Exec.WaitFor needs a file and 1 to 3600; not run$" "$work/out_wait" || { echo "FAIL: a wait without seconds was not refused"; cat "$work/out_wait"; fail=1; }
+grep -q "NoSuchSkipped" "$work/out_wait" && { echo "FAIL: Exec.SkipUnless ran the line it should skip"; fail=1; }
+grep -q "Invalid command or variable 'NoSuchKept'." "$work/out_wait" || { echo "FAIL: Exec.SkipUnless skipped though its file exists"; cat "$work/out_wait"; fail=1; }
+
 # The engine's start-up registers its own console names.
 printf 'ListVars\nListCmds\n' >"$work/names.txt"
 "$exe" -frames=5 -exec="$work/names.txt" >"$work/out11" 2>&1
