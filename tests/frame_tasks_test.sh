@@ -3,7 +3,8 @@
 # sample game root of the sample-data generator ($2).
 #  - The sample level with 7 workers: the task system's counters at the
 #    close show small jobs posted small (fewer entries than workers per job
-#    on average) and a handful of wake-ups and sleeps per job batch.
+#    on average), a handful of wake-ups and sleeps per job batch, and
+#    small work not posted at all (fewer than three jobs a frame).
 #  - The same level with 7 workers, 3 workers and every job inline ends in
 #    the same state: every Character's place, health and life.
 #  - The run summary's stage times: the physics step and the render
@@ -67,6 +68,15 @@ else
   # At most one wake-up per entry, and a handful of system calls a batch.
   [ "$wakes" -le "$posted" ] || { echo "FAIL: more wake-ups than entries: $tasks"; fail=1; }
   [ $((wakes + sleeps)) -le $((jobs * 6)) ] || { echo "FAIL: more than six wake-ups and sleeps a job: $tasks"; fail=1; }
+  # Small work stays where it is: the physics steps of the level's few
+  # bodies, the one-chunk loops and a kept occlusion buffer post nothing,
+  # so fewer than three jobs a frame reach the workers (about five did).
+  run="$(sed -nE 's/^Run summary: ([0-9]+) frames run, .*/\1/p' "$work/seven")"
+  if ! [[ "${run:-}" =~ ^[0-9]+$ && "$run" -gt 0 ]]; then
+    echo "FAIL: no frame count in the run summary"; fail=1
+  elif [ "$jobs" -ge $((run * 3)) ]; then
+    echo "FAIL: $jobs jobs posted in $run frames: $tasks"; fail=1
+  fi
 fi
 [ "$(grep -c '^Run summary: ' "$work/inline")" -eq 6 ] || { echo "FAIL: the inline run has no summary"; fail=1; }
 # The main thread's time in the frame's stages: the physics step and the

@@ -475,11 +475,16 @@ void ParallelForJob::Run() {
 }
 
 // A runner per batch at most: entries beyond that would find nothing left.
+// A loop of one batch (or none) has nothing to share: it runs where it is
+// submitted, as a worker woken for it would only run it in its place (and
+// in a played frame, where its batch is a chunk of a few microseconds,
+// costs the submitter more than the work).
 void ParallelForJob::Prepare() {
   claimed.exchange(0);
   const uint32_t batch = batchSize ? batchSize : 1;
   const uint32_t batches = uint32_t((uint64_t(itemCount) + batch - 1) / batch);
   entryLimit = batches ? batches : 1;
+  runInline = batches <= 1;
 }
 
 void ParallelForJob_Construct(ParallelForJob* job, uint32_t itemCount, ParallelForJob::Callback callback,

@@ -667,10 +667,12 @@ TEST(TaskSystemCounters, AFrameWakesAHandfulOfWorkersPerBatch) {
     Thread_SleepSeconds(0.001f);  // the rest of the frame
   }
   const TaskSystemCounters c = TaskSystem_Counters();
-  const uint64_t batches = uint64_t(frames) * (sizeof(shapes) / sizeof(shapes[0]));
-  EXPECT_EQ(c.jobs, batches);
-  uint64_t warranted = 0;
-  for (uint32_t n : shapes) warranted += n < 7 ? n : 7;
+  // A loop of one item has nothing to share: it runs where it is
+  // submitted and is not posted.
+  uint64_t posted = 0, warranted = 0;
+  for (uint32_t n : shapes)
+    if (n > 1) posted++, warranted += n < 7 ? n : 7;
+  EXPECT_EQ(c.jobs, posted * frames);
   EXPECT_EQ(c.entriesPosted, warranted * frames);
   EXPECT_EQ(c.entriesRun + c.entriesTakenBack, c.entriesPosted);
   // At most one wake-up per entry, and a sleep only after a wake-up (or
@@ -679,7 +681,7 @@ TEST(TaskSystemCounters, AFrameWakesAHandfulOfWorkersPerBatch) {
   const uint64_t workers = TaskSystem_WorkerCount();
   EXPECT_LE(c.wakeups, c.entriesPosted);
   EXPECT_LE(c.sleeps, c.wakeups + workers * (frames + 1));
-  EXPECT_LE(c.wakeups + c.sleeps, batches * 2 * workers);
+  EXPECT_LE(c.wakeups + c.sleeps, posted * frames * 2 * workers);
   uint32_t expected = 0;
   for (uint32_t n : shapes) expected += n;
   EXPECT_EQ(items.load(), expected * frames);

@@ -17,6 +17,7 @@
 #include "physics/tests/physics_test_support.h"
 #include "physics/world/physics_world.h"
 #include "physics/world/world_collision.h"
+#include "physics/world/physics_job.h"
 #include "platform/thread.h"
 #include "resources/chunk_dispatcher.h"
 #include "tools/world_collision_writer.h"
@@ -39,6 +40,7 @@ class BodySceneDeterminismTest : public PhysicsWorldFixture {
     TaskSystem_Shutdown();
     PlatThread_OverrideHardwareThreads(workers + 1);
     TaskSystem_Init();
+    PhysicsJob_SetInlineWork(0);  // the workers share every step
   }
   // Running without workers, so later tests step the world inline.
   static void BodySceneStopWorkers() {
@@ -46,6 +48,7 @@ class BodySceneDeterminismTest : public PhysicsWorldFixture {
     PlatThread_OverrideHardwareThreads(1);
     TaskSystem_Init();
     PlatThread_OverrideHardwareThreads(0);
+    PhysicsJob_SetInlineWork(kPhysicsJobInlineWork);
   }
   static void LoadFloor() {
     ChunkDispatcher_Reset();

@@ -23,6 +23,7 @@
 #include "physics/contacts/impact_events.h"
 #include "physics/tests/physics_test_support.h"
 #include "physics/world/world_collision.h"
+#include "physics/world/physics_job.h"
 #include "platform/thread.h"
 #include "resources/chunk_dispatcher.h"
 #include "tools/world_collision_writer.h"
@@ -56,6 +57,7 @@ class DynamicsScenarioFixture : public PhysicsWorldFixture {
     // Leaves the task system running without workers, as later tests expect.
     StartWorkers(0);
     PlatThread_OverrideHardwareThreads(0);
+    PhysicsJob_SetInlineWork(kPhysicsJobInlineWork);
     ImpactEvents_FreePool();
     PhysicsWorldFixture::TearDown();
     WorldCollision_Free();
@@ -65,6 +67,7 @@ class DynamicsScenarioFixture : public PhysicsWorldFixture {
     TaskSystem_Shutdown();
     PlatThread_OverrideHardwareThreads(workers + 1);
     TaskSystem_Init();
+    PhysicsJob_SetInlineWork(workers ? 0 : kPhysicsJobInlineWork);  // the workers share every step
   }
   PhysicsBody* Drop(Vec3 at, Vec3 half) {
     PhysicsHandle* h = MakeBody(kPhysicsBodyDynamic, at, half);

@@ -9,13 +9,15 @@
 #include "physics/world/physics_job.h"
 #include "platform/thread.h"
 
-// The task system with a given number of workers (hardware threads - 1).
+// The task system with a given number of workers (hardware threads - 1),
+// with every physics job posted to them however small its step.
 class PhysicsWorkersFixture : public PhysicsWorldFixture, public ::testing::WithParamInterface<uint32_t> {
  protected:
   void StartWorkers(uint32_t workers) {
     TaskSystem_Shutdown();
     PlatThread_OverrideHardwareThreads(workers + 1);
     TaskSystem_Init();
+    PhysicsJob_SetInlineWork(0);
   }
   // Leaves the task system running without workers: a system left shut
   // down completes every later job unrun, and the tests after this one
@@ -25,6 +27,7 @@ class PhysicsWorkersFixture : public PhysicsWorldFixture, public ::testing::With
     PlatThread_OverrideHardwareThreads(1);
     TaskSystem_Init();
     PlatThread_OverrideHardwareThreads(0);
+    PhysicsJob_SetInlineWork(kPhysicsJobInlineWork);
   }
   void TearDown() override {
     StopWorkers();
@@ -113,17 +116,24 @@ TEST_F(PhysicsDeterminismTest, SameSceneSameStatesWithAnyWorkerCount) {
 }
 
 // Each item of a job's list goes to exactly one runner.
-std::atomic<uint32_t> g_physicsJobTestVisits[256];
+std::atomic<uint32_t> g_physicsJobTestVisits[512];
 void PhysicsJobTest_Count(void* item, void*) {
   PhysicsBody* b = static_cast<PhysicsBody*>(item);
-  g_physicsJobTestVisits[b->id].fetch_add(1, std::memory_order_relaxed);
+  if (b->id < 512) g_physicsJobTestVisits[b->id].fetch_add(1, std::memory_order_relaxed);
   b->drivenVelocity.x += 1.0f;  // written by the runner that took it
 }
 
 TEST_P(PhysicsWorkersFixture, JobGivesEachItemToOneRunner) {
   StartWorkers(GetParam());
   std::vector<PhysicsHandle*> handles;
-  for (int i = 0; i < 200; ++i) handles.push_back(PhysicsHandle_Create(kPhysicsBodyDynamic));
+  // Awake bodies (asleep ones are no work and run where they are).
+  auto awake = [this, &handles](int i) {
+    PhysicsHandle* h = MakeBody(kPhysicsBodyDynamic, {float(i % 32) * 3.0f, 0, float(i / 32) * 3.0f}, {1, 1, 1});
+    PhysicsHandle_Wake(h);
+    handles.push_back(h);
+  };
+  for (int i = 0; i < 200; ++i) awake(i);
+  for (PhysicsHandle* h : handles) ASSERT_LT(h->bodyId, 512u);
   PhysicsJob* job = PhysicsJob_Create(kPhysicsJobBodyList, &PhysicsJobTest_Count);
   ASSERT_NE(job, nullptr);
   for (int round = 0; round < 20; ++round) {
@@ -133,6 +143,21 @@ TEST_P(PhysicsWorkersFixture, JobGivesEachItemToOneRunner) {
     for (PhysicsHandle* h : handles) ASSERT_EQ(g_physicsJobTestVisits[h->bodyId].load(), 1u) << round;
   }
   for (PhysicsHandle* h : handles) EXPECT_FLOAT_EQ(h->body->drivenVelocity.x, 20.0f);
+  // A step of a few bodies is not posted (it runs on this thread); one of
+  // more bodies than kPhysicsJobInlineWork is, when there are workers to
+  // share it.
+  PhysicsJob_SetInlineWork(kPhysicsJobInlineWork);
+  for (PhysicsHandle* h : handles) PhysicsHandle_Destroy(h);
+  handles.clear();
+  for (int i = 0; i < 8; ++i) awake(i);
+  const uint64_t before = TaskSystem_Counters().jobs;
+  PhysicsJob_Submit(job, Physics_World()->dynamicBodies.head);
+  PhysicsJob_Wait(job);
+  EXPECT_EQ(TaskSystem_Counters().jobs, before);
+  for (int i = 8; i < int(kPhysicsJobInlineWork) + 8; ++i) awake(i);
+  PhysicsJob_Submit(job, Physics_World()->dynamicBodies.head);
+  PhysicsJob_Wait(job);
+  EXPECT_EQ(TaskSystem_Counters().jobs, before + (TaskSystem_WorkerCount() >= 2 ? 1u : 0u));
   // An empty list completes at once.
   PhysicsJob_Submit(job, nullptr);
   PhysicsJob_Wait(job);

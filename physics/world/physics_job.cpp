@@ -40,23 +40,54 @@ PhysicsJob::PhysicsJob(PhysicsJobKind k, Callback cb) : kind(k), callback(cb) {
 
 PhysicsJob::~PhysicsJob() { Job_WaitBeforeDestroy(this); }
 
+// The bodies an item stands for in the step's work: a body its own, an
+// island those of it that are awake (none when all sleep, without ragdolls
+// or a wake-up: its solve finds its pairs asleep and makes no row), a heap
+// item (a ragdoll's step) a ragdoll's worth.
+static uint32_t g_physicsJobInlineWork = kPhysicsJobInlineWork;
+
+uint32_t PhysicsJob_SetInlineWork(uint32_t work) {
+  const uint32_t old = g_physicsJobInlineWork;
+  g_physicsJobInlineWork = work;
+  return old;
+}
+
+static uint32_t PhysicsJobWork(PhysicsJobKind kind, const void* item) {
+  if (kind == kPhysicsJobItemList) return kPhysicsJobItemWork;
+  if (kind == kPhysicsJobBodyList) return PhysicsJobCounts(kind, item) ? 1u : 0u;
+  const PhysicsIsland* island = static_cast<const PhysicsIsland*>(item);
+  uint32_t awake = 0;
+  for (const PhysicsIslandBodyNode* n = island->bodies; n; n = n->next)
+    if (!(n->body->flags & kBodyAsleep)) ++awake;
+  if (island->ragdolls) awake += kPhysicsJobItemWork;
+  if (awake == 0 && island->flags) awake = 1;
+  return awake;
+}
+
 // As many runners as the list has takes for them (counted only as far as
 // the workers could share, sleeping bodies not at all), so a step of three
-// bodies wakes one worker.
+// bodies wakes one worker. A step whose work is below
+// kPhysicsJobInlineWork runs where it is submitted: its runs are a few
+// microseconds each, and a worker woken for them costs a trip through the
+// kernel for both threads and comes when the submitter has nearly done
+// the work itself, so that it only makes the submitter wait for the share
+// it took (measured on the battles of 32 to 128 soldiers: their physics is
+// faster inline than on 3 or 7 workers).
 void PhysicsJob::Prepare() {
   done.store(0, std::memory_order_relaxed);
   const uint32_t workers = TaskSystem_WorkerCount();
   const uint32_t per = kind == kPhysicsJobBodyList ? kPhysicsJobBodyBatch : 1;
   const uint32_t enough = (workers ? workers : 1) * per;
-  uint32_t items = 0;
-  for (void* item = reinterpret_cast<void*>(uintptr_t(head.load(std::memory_order_relaxed))); item && items < enough;
-       item = PhysicsJobSuccessor(kind, item))
-    items += PhysicsJobCounts(kind, item) ? 1u : 0u;
+  uint32_t items = 0, work = 0;
+  for (void* item = reinterpret_cast<void*>(uintptr_t(head.load(std::memory_order_relaxed)));
+       item && (items < enough || work < g_physicsJobInlineWork); item = PhysicsJobSuccessor(kind, item)) {
+    const uint32_t w = PhysicsJobWork(kind, item);
+    items += w != 0 && items < enough ? 1u : 0u;
+    work += w;
+  }
   const uint32_t takes = (items + per - 1) / per;
   entryLimit = takes ? takes : 1;
-  // One batch of bodies or fewer is integrated before a worker could wake.
-  // An island list with nothing awake runs where it is too.
-  runInline = (kind == kPhysicsJobBodyList && takes <= 1) || (kind == kPhysicsJobIslandList && takes == 0);
+  runInline = work < g_physicsJobInlineWork || (kind == kPhysicsJobBodyList && takes <= 1);
 }
 
 void PhysicsJob::Run() {

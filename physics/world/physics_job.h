@@ -21,6 +21,14 @@ enum PhysicsJobKind : uint32_t {
 
 // Bodies a body-list runner takes with one swap of the head.
 constexpr uint32_t kPhysicsJobBodyBatch = 8;
+// A submission whose work (awake bodies; a ragdoll's step counts as
+// kPhysicsJobItemWork) is below kPhysicsJobInlineWork runs on the
+// submitting thread, as without workers.
+constexpr uint32_t kPhysicsJobItemWork = 16;
+constexpr uint32_t kPhysicsJobInlineWork = 256;
+// The bound in force (kPhysicsJobInlineWork unless a test set another:
+// 0 posts every submission to the workers). Returns the one it replaces.
+uint32_t PhysicsJob_SetInlineWork(uint32_t work);
 
 // A heap work item of an item-list job.
 struct PhysicsJobItem {

@@ -43,7 +43,13 @@ struct NearestSearch {
     if (i >= table->count || i == found) return;
     const Waypoint& w = table->waypoints[i];
     if (w.flags & kWaypointFlagExcluded) return;
-    const float score = Vec3_DistanceSq(point, Waypoint_Position(w)) / RadiusMetres(w);
+    const float distanceSq = Vec3_DistanceSq(point, Waypoint_Position(w));
+    const float radius = RadiusMetres(w);
+    // Well past the best (by a product, without the division): it can
+    // neither win nor tie. A score equal to the best has its distance
+    // within a rounding of best * radius, inside the margin.
+    if (distanceSq > best * radius * 1.001f) return;
+    const float score = distanceSq / radius;
     if (score == best && best < kNoScore) tie = true;
     if (!(score < best) || !WaypointFilter_Accept(filter, &w)) return;
     best = score;

@@ -142,6 +142,9 @@ void LightJob::Prepare() {
   uint32_t n = 0;
   for (LightDrawEntry* e = entries.load(std::memory_order_acquire); e && n < enough; e = e->next) ++n;
   entryLimit = n ? n : 1;
+  // One light (or none) has nothing to share: it is gathered where it is
+  // submitted, as a worker woken for it would only gather it in its place.
+  runInline = n <= 1;
 }
 
 LightJob* LightJob_Init(LightJob* job, LightGatherFn gather) {

@@ -5,6 +5,8 @@
 // jobs' collected casters on one, two and eight workers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <atomic>
 #include <cmath>
 #include <string>
@@ -449,7 +451,9 @@ void CollectFromField(LightDrawEntry* e) {
     g_collected[slot].push_back(uint32_t(e->envItems[i].item) << 8 | e->envItems[i].faceMask);
 }
 
-std::vector<std::vector<uint32_t>> RunOnWorkers(uint32_t workers) {
+// The lights' gathers on `workers` workers; the jobs the frame posted to
+// them in *posted.
+std::vector<std::vector<uint32_t>> RunOnWorkers(uint32_t workers, int lights = 40, uint64_t* posted = nullptr) {
   TaskSystem_Shutdown();
   PlatThread_OverrideHardwareThreads(workers + 1);
   TaskSystem_Init();
@@ -458,7 +462,7 @@ std::vector<std::vector<uint32_t>> RunOnWorkers(uint32_t workers) {
   DeferredLighting_Init();
   for (auto& g : g_gathered) g.store(0);
   for (auto& c : g_collected) c.clear();
-  for (int i = 0; i < 40; ++i) {
+  for (int i = 0; i < lights; ++i) {
     Light* l = Light_Create();
     l->position = Vec3{float(i % 8) * 3 - 12, float(i / 8) - 2, 10.0f + float(i % 5)};
     l->radius = 4.0f;
@@ -474,8 +478,10 @@ std::vector<std::vector<uint32_t>> RunOnWorkers(uint32_t workers) {
   DeferredLighting_SetGathers(&CollectFromField, &CollectFromField);
   LightView view;
   view.screenSizeFactor = 1.0f;
+  const uint64_t jobsBefore = TaskSystem_Counters().jobs;
   DeferredLighting_PrepareWith(view);
   DeferredLighting_DrawLights();  // waits for both jobs
+  if (posted) *posted = TaskSystem_Counters().jobs - jobsBefore;
   std::vector<std::vector<uint32_t>> seen = g_collected;
   for (auto& g : g_gathered) EXPECT_LE(g.load(), 1u);
   DeferredLighting_SetGathers(nullptr, nullptr);
@@ -502,7 +508,15 @@ TEST(LightJobsTest, CollectedCastersMatchOnOneTwoAndEightWorkers) {
   ASSERT_TRUE(AabbTree_Build(&g_field.tree, items.data(), uint32_t(items.size()), order.data()));
   const auto one = RunOnWorkers(1);
   const auto two = RunOnWorkers(2);
-  const auto eight = RunOnWorkers(8);
+  uint64_t posted = 0;
+  const auto eight = RunOnWorkers(8, 40, &posted);
+  EXPECT_EQ(posted, 2u);  // the point and the projector gathers, shared
+  // A single light (a projector, as light 0 is) has nothing to share: it
+  // is gathered where it is submitted, as on one worker.
+  const auto lone = RunOnWorkers(1, 1);
+  EXPECT_EQ(RunOnWorkers(8, 1, &posted), lone);
+  EXPECT_EQ(posted, 0u);
+  EXPECT_TRUE(std::any_of(lone.begin(), lone.end(), [](const std::vector<uint32_t>& v) { return !v.empty(); }));
   uint32_t total = 0, lights = 0;
   for (const auto& v : one) {
     total += uint32_t(v.size());

@@ -18,6 +18,7 @@
 #include "foundation/tasks/task_system.h"
 #include "game/cameras/view/camera.h"
 #include "physics/geometry/view.h"
+#include "platform/thread.h"
 #include "render/scene/visibility/occlusion.h"
 #include "resources/chunk_dispatcher.h"
 #include "tools/occluder_writer.h"
@@ -398,15 +399,26 @@ TEST_F(OcclusionModuleTest, AnUnchangedViewKeepsTheBufferAndItsAnswers) {
   const std::vector<int> fresh = answers();
   EXPECT_NE(std::count(fresh.begin(), fresh.end(), 0), 0);  // the wall hides some
   EXPECT_NE(std::count(fresh.begin(), fresh.end(), 3), 0);  // and not all
+  // With workers, a kept buffer's frame posts nothing (its job is a few
+  // comparisons, run where it is submitted); a drawing is posted.
+  TaskSystem_Shutdown();
+  PlatThread_OverrideHardwareThreads(4);
+  TaskSystem_Init();
+  const uint64_t posted = TaskSystem_Counters().jobs;
   for (int f = 0; f < 3; f++) {
     Frame();
     EXPECT_EQ(answers(), fresh);
   }
   EXPECT_EQ(Occlusion_Rebuilds(), drawn);
+  EXPECT_EQ(TaskSystem_Counters().jobs, posted);
   // Moved a little and back: two drawings, the same answers again.
   Camera_SetPosition(Vec3{0.5f, 0, 0}, true);
   Frame();
   EXPECT_EQ(Occlusion_Rebuilds(), drawn + 1);
+  EXPECT_EQ(TaskSystem_Counters().jobs, posted + 1);
+  TaskSystem_Shutdown();
+  PlatThread_OverrideHardwareThreads(0);
+  TaskSystem_Init();
   Camera_SetPosition(Vec3{0, 0, 0}, true);
   Frame();
   EXPECT_EQ(Occlusion_Rebuilds(), drawn + 2);

@@ -658,6 +658,14 @@ uint64_t Occlusion_Rebuilds() { return g_occ.rebuilds; }
 void Occlusion_SubmitJob() {
   if (g_occ.renderEverything || !g_occ.job || g_occ.jobPending.load()) return;
   g_occ.jobPending.store(true, std::memory_order_release);
+  // A buffer that would be kept (the view and the occluders as when it was
+  // drawn) makes the job a few comparisons: it runs here, and no worker is
+  // woken for it.
+  {
+    std::lock_guard<std::mutex> hold(g_occ.setLock);
+    g_occ.job->runInline = g_occ.buffer && g_occ.drawn && g_occ.drawnGeneration == g_occ.setGeneration &&
+                           SameView(Occlusion_CurrentView(), g_occ.drawnView);
+  }
   TaskSystem_Submit(g_occ.job);
 }
 
