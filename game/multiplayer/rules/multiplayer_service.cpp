@@ -244,6 +244,8 @@ void MultiplayerService::ResetChat() {
 void MultiplayerService::Rules_NotifyDeath(uint32_t killerId, uint32_t victimId) {
   KillFeed_OnDeath(killerId, victimId, -1.0f);
   MpTeams_BalanceOnDeath(victimId);
+  // The roles of game type 13 change where the lobby's teams are decided.
+  if (NetGame_IsAuthority()) MpTeams_OnRifleVsMgKill(killerId, victimId);
 }
 void MultiplayerService::Team_Changed(uint32_t /*team*/) { MpTeams_SetTeamChatChannels(); }
 void MultiplayerService::ResetVote() { Vote_Reset(); }
