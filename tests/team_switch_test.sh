@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A team change in a lobby match between three processes through the store
-# hub: the program ($1) on the sample game root ($2), storehub beside it.
+# hub: the program ($1) on the sample game root ($2), storehub beside it,
+# the picture probe ($3).
 # The host makes an adversarial lobby on "SampleTeam\SampleTeam" (team
 # deathmatch); two members join it, so its two teams hold two players and
 # one (a match starts only with every team manned). In the match both
@@ -12,7 +13,10 @@
 # against one; the mover's soldier is replaced by one on its new side's
 # row of start points, which the mover plays and its view follows; asked
 # again at once it may
-# not change ("0": it changed less than 30 s ago). The members' confirmed
+# not change ("0": it changed less than 30 s ago). Then both members die
+# ("Player.Die"): the death camera drives the view while the countdown runs,
+# and after "Player.RequestRespawn" the new soldier's own camera, on its
+# side of the field, pictured in its last frame (-shot). The members' confirmed
 # loadouts ("Frontend.AMP.Loadout.ConfirmLoadout") reach the host. Each
 # exits 0.
 # The lobby deals the teams at random, so which member moves is read from
@@ -22,6 +26,7 @@
 set -u
 exe="$1"
 gen="$2"
+probe="$3"
 hubexe="$(dirname "$exe")/storehub"
 source "$(dirname "$0")/sample_run_support.sh" teamswitch
 "$hubexe" -port=0 -portfile="$work/hub.port" >"$work/hub.log" 2>&1 &
@@ -50,6 +55,7 @@ host_lines() {
   printf 'Network.Lobby.RequestStartGame\n'
   wait_lines 1900 "the match starts and a member changes team"
   rosters
+  wait_lines 1100 "the members die and come back"
   printf 'Core.Quit\n'
 }
 member_lines() {  # $1: frames to wait before the search
@@ -71,6 +77,17 @@ member_lines() {  # $1: frames to wait before the search
   printf 'Corvane.Test.LocalPlayer\nCorvane.Multiplayer.CanChangeTeam\nFrontend.AMP.Loadout.ConfirmLoadout\n'
   rosters
   wait_lines 500 "the host reads its rosters"
+  # Death and respawn: the soldier's own camera, the death camera while the
+  # countdown runs, nothing asked of the view while the request waits, the
+  # new soldier's camera once it stands.
+  printf 'Corvane.Test.PlayerCamera\nPlayer.Die\n'
+  wait_lines 60 "the death camera takes over"
+  printf 'Corvane.Test.PlayerCamera\n'
+  wait_lines 360 "the countdown"
+  printf 'Corvane.Player.DisplayRespawnMessage\nPlayer.RequestRespawn\n'
+  wait_lines 180 "the host's new soldier"
+  printf 'Corvane.Test.PlayerCamera\nCorvane.Test.LocalPlayer\n'
+  wait_lines 20 "the last lines"
   printf 'Core.Quit\n'
 }
 host_lines >"$work/host.txt"
@@ -84,8 +101,8 @@ for k in 2 3; do
   line="$(grep -n '^Corvane.Multiplayer.ChangeTeam$' "$work/member$k.txt" | cut -d: -f1)"
   printf '%d key down 0x0D\n%d key up 0x0D\n' $((line + 20)) $((line + 22)) >"$work/member$k.keys"
   QUILLFEN_INSTANCE=$k QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 300 \
-    "$exe" -novid -ip="$net.1$k" -exec="$work/member$k.txt" -input="$work/member$k.keys" \
-    -frames=$(($(wc -l <"$work/member$k.txt") + 30)) >"$work/out$k" 2>&1 &
+    "$exe" -novid -ip="$net.1$k" -exec="$work/member$k.txt" -input="$work/member$k.keys" -shot="$work/member$k.png" \
+    -frames=$(($(wc -l <"$work/member$k.txt") - 5)) >"$work/out$k" 2>&1 &
   pids+=($!)
 done
 for k in 1 2 3; do
@@ -122,6 +139,31 @@ view="$(sed -n 's/^Corvane.Test.LocalPlayer view: camera at [-0-9.]* [-0-9.]* \(
   { echo "FAIL: the mover's view ($view) is not on its new side (row $second)"; fail=1; }
 [ "$(answers Corvane.Multiplayer.CanChangeTeam "$m" | sed -n 2p)" = 0 ] ||
   { echo "FAIL: the mover may change again at once"; fail=1; }
+# Death and respawn on both members: the camera the manager chose, in
+# turn the soldier's own, the death camera, and the new soldier's, whose
+# view stands on its row (the host's last spawn of that player).
+for k in 2 3; do
+  f="$work/out$k"
+  cams="$(sed -n 's/^Corvane.Test.PlayerCamera: \([a-z]*\), view at .*/\1/p' "$f" | tr '\n' ' ')"
+  [ "$cams" = "character follow character " ] || { echo "FAIL: $k: the cameras were '$cams'"; fail=1; }
+  [ "$(answers Corvane.Player.DisplayRespawnMessage "$f")" = "Corvane.Player.DisplayRespawnMessage: true" ] ||
+    { echo "FAIL: $k: the countdown did not run out"; fail=1; }
+  p="$(sed -n 's/^Network: the host gave this machine player \([0-9]*\)$/\1/p' "$f" | head -1)"
+  last="$(row "${p:-none}" | tail -1)"
+  now="$(sed -n "s/^Corvane.TraceRules: player ${p:-none} spawns character \([0-9]*\) .*/\1/p" "$h" | tail -1)"
+  need "^Corvane.Test.LocalPlayer: body ${now:-none} at " "$f" "$k does not play its soldier after the respawn"
+  [ "$(grep -c "^Corvane.TraceRules: player ${p:-none} spawns character" "$h")" -ge 2 ] ||
+    { echo "FAIL: $k: no new soldier after the death"; fail=1; }
+  # The last frame, as pictured: the new soldier stands dark green just
+  # before the view, left of its centre (over its shoulder).
+  rgb="$("$probe" "$work/member$k.png" 620 850 780 1000 mean)"
+  [[ "$rgb" =~ ^1920\ 1080\ ([0-9]+)\ ([0-9]+)\ ([0-9]+)$ ]] && [ "${BASH_REMATCH[1]}" -lt 80 ] &&
+    [ "${BASH_REMATCH[2]}" -lt 80 ] && [ "${BASH_REMATCH[2]}" -ge "${BASH_REMATCH[1]}" ] ||
+    { echo "FAIL: $k: no soldier before the view after the respawn ($rgb)"; fail=1; }
+  view="$(sed -n 's/^Corvane.Test.PlayerCamera: character, view at [-0-9.]* [-0-9.]* \([-0-9.]*\)$/\1/p' "$f" | tail -1)"
+  [ -n "$view" ] && [ "${view%%[0-9]*}" = "${last%%[0-9]*}" ] ||
+    { echo "FAIL: $k: the view ($view) after the respawn is not on its soldier's side (row $last)"; fail=1; }
+done
 for k in 2 3; do
   need "^Corvane.TraceRules: loadout of player 100$((k - 1)) stored, spawn flag 1$" "$h" "the loadout of member $k did not reach the host"
 done

@@ -25,6 +25,10 @@ void ViewDriver_Step(Actor* body) {
     if (!camera) return;
     PlayerCamera_Update(camera);
   }
+  ViewDriver_CopyCamera(camera);
+}
+
+void ViewDriver_CopyCamera(PlayerCamera* camera) {
   Camera_SetPosition(camera->position, false);
   if (Matrix3_Differs(camera->rotation, Camera_Current()->orientation)) {
     Camera_SetOrientation(camera->rotation);

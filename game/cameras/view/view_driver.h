@@ -8,5 +8,9 @@
 #pragma once
 
 struct Actor;
+class PlayerCamera;
 
 void ViewDriver_Step(Actor* body);
+// The view camera takes a camera's position, orientation (when it
+// differs), vertical field of view and near distance (when it keeps one).
+void ViewDriver_CopyCamera(PlayerCamera* camera);

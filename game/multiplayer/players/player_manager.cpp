@@ -20,6 +20,12 @@
 #include "game/flow/services/frontend_service.h"
 #include "game/flow/services/hud_service.h"
 #include "foundation/time/clock.h"
+#include "game/cameras/bulletcam/bullet_cam_director.h"
+#include "game/cameras/cutscene/cutscene_player.h"
+#include "game/cameras/view/camera.h"
+#include "game/cameras/view/entity_follow_camera.h"
+#include "game/cameras/view/fly_camera.h"
+#include "game/cameras/view/view_driver.h"
 #include "game/characters/actor/actor.h"
 #include "game/entities/players/player_info.h"
 #include "game/flow/game_flow.h"
@@ -29,6 +35,7 @@
 #include "game/player/manager/local_player_manager.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
+#include "resources/services/renderer_services.h"
 
 // The manager among the destination objects: a runtime object of the
 // manager's GUID that only the destination set holds (the player's own
@@ -199,6 +206,8 @@ void PlayerManager_Construct(PlayerManager* m, uint32_t guid, int32_t respawnTim
   m->registered = PlayerManagerRegistry_Insert(m);
   m->destination = new (std::nothrow) PlayerManagerObject(m);
   if (m->destination) DestinationObjects_Insert(m->destination);
+  m->FollowCamera = new (std::nothrow) EntityFollowCamera();
+  if (m->FollowCamera) EntityFollowCamera_Construct(m->FollowCamera, kPlayerManagerNoCharacter);
   PlayerManager_ResetForLevel(m, respawnTimeSecs);
 }
 
@@ -210,6 +219,8 @@ void PlayerManager_Destruct(PlayerManager* m) {
     delete m->destination;
     m->destination = nullptr;
   }
+  EntityFollowCamera_Destroy(m->FollowCamera);
+  m->FollowCamera = nullptr;
   g_display.displayMessage = g_display.displayTimer = false;
 }
 
@@ -229,6 +240,8 @@ void PlayerManager_SetCharacter(PlayerManager* m, uint32_t id) {
   if (id == m->CharacterId) return;
   m->CharacterId = id;
   m->HasCharacter = id != kPlayerManagerNoCharacter;
+  // The follow camera starts over on the new character.
+  if (m->FollowCamera) EntityFollowCamera_Construct(m->FollowCamera, id);
 }
 
 bool PlayerManager_RequestRespawn(PlayerManager* m, bool force, bool reliable) { return g_sender(m, force, reliable); }
@@ -306,6 +319,78 @@ void PlayerManager_Update(PlayerManager* m, const PlayerWorldState& w) {
   if (w.paused) m->PausedTime += w.realDelta;
 }
 
+// ---- the camera
+const char* PlayerCameraChoice_Name(uint8_t choice) {
+  switch (choice) {
+    case kPlayerCameraDirector: return "director";
+    case kPlayerCameraFollow: return "follow";
+    case kPlayerCameraCharacter: return "character";
+    default: return "none";
+  }
+}
+
+PlayerCameraChoice PlayerManager_ChooseCamera(const PlayerCameraWorld& w) {
+  if (w.shotRunning && (!w.character || !w.characterAlive)) return kPlayerCameraDirector;
+  if (w.adversarial && w.followAllowed && (!w.character || w.deathFlag) && !w.respawnPending)
+    return kPlayerCameraFollow;
+  if (w.shotRunning) return w.character ? kPlayerCameraDirector : kPlayerCameraNone;
+  if (!w.character || w.respawnPending) return kPlayerCameraNone;
+  return kPlayerCameraCharacter;
+}
+
+bool PlayerManager_ViewLeftToOthers(const PlayerCameraWorld& w) {
+  return w.flyCam || w.fixCam || w.cutscene || (w.photoMode && (!w.shotRunning || !w.character));
+}
+
+void PlayerManager_UpdateCamera(PlayerManager* m, Actor* body) {
+  Camera_Select(0);
+  Camera_SetFarClip(2000.0f);
+  Camera_SetNearClip(0.1f);
+  if (body) PlayerManager_SetCharacter(m, body->guid);
+  Actor* character = m->CharacterId != kPlayerManagerNoCharacter ? ActorRegistry_Find(m->CharacterId) : nullptr;
+  BulletCamDirector* director = BulletCamDirector_Local();
+  const ServerSettings* settings = ServerSettings_Active();
+  PlayerCameraWorld w;
+  w.shotRunning = director && BulletCamDirector_Busy(director);
+  w.character = character != nullptr;
+  w.characterAlive = character && !Actor_IsDead(character);
+  w.deathFlag = character && !w.characterAlive;
+  w.adversarial = GameType_IsAdversarial();
+  w.followAllowed = settings->SpectatorCam || settings->DeathCam;
+  w.respawnPending = m->RespawnRequested != 0;
+  w.flyCam = g_flyCam || FlyCam_IsActive();
+  w.fixCam = g_fixCam;
+  w.cutscene = Cutscene_AnyPlaying();
+  w.photoMode = RendererServices_Get()->PhotoMode_IsActive();
+  const PlayerCameraChoice choice = PlayerManager_ChooseCamera(w);
+  m->Camera = choice;
+  PlayerCamera* camera = nullptr;
+  if (choice == kPlayerCameraDirector) camera = director;
+  else if (choice == kPlayerCameraFollow) camera = m->FollowCamera;
+  else if (choice == kPlayerCameraCharacter) camera = static_cast<PlayerCamera*>((body ? body : character)->playerCamera);
+  if (camera) camera->Update();
+  if (FlyCam_IsActive()) FlyCam_Update();
+  if (camera && !PlayerManager_ViewLeftToOthers(w)) ViewDriver_CopyCamera(camera);
+  if (w.cutscene && w.shotRunning) BulletCam_EndShot(director, false);
+}
+
+void PlayerManager_StartFollowCamera(PlayerManager* m, const PlayerCamera* source, uint32_t target) {
+  EntityFollowCamera* c = m->FollowCamera;
+  if (!c) return;
+  EntityFollowCamera_Construct(c, m->CharacterId);
+  // It starts where the view was and turns to the killer from there.
+  if (source) {
+    c->position = c->previousPosition = source->position;
+    c->rotation = source->rotation;
+    c->fov = source->fov;
+  }
+  FollowDeath death;
+  death.killerId = target;
+  if (Actor* a = m->CharacterId != kPlayerManagerNoCharacter ? ActorRegistry_Find(m->CharacterId) : nullptr)
+    death.position = a->GetPosition();
+  EntityFollowCamera_WatchKiller(c, death);
+}
+
 // ---- registry
 void PlayerManagerRegistry_Init() { PlayerManagerRegistry_Clear(); }
 
@@ -350,14 +435,42 @@ void PlayerManagerRegistry_Clear() {
 // ---- the local manager
 PlayerManager* PlayerManager_Local() { return g_local; }
 
+namespace {
+void LocalViewStep(Actor* body) {
+  if (g_local) PlayerManager_UpdateCamera(g_local, body);
+  else CameraService_Get()->ViewDriver_Step(body);
+}
+
+// "Corvane.Test.PlayerCamera": the camera the local manager chose and where
+// the view stands.
+bool PlayerCameraCommand(bool help) {
+  if (help) {
+    Console_PrintfNarrow("Prints the camera that drives the local player's view: Corvane.Test.PlayerCamera");
+    return true;
+  }
+  if (!g_local) {
+    Console_PrintfNarrow("Corvane.Test.PlayerCamera: no player manager");
+    return true;
+  }
+  const Vec3 at = Camera_Current()->position;
+  Console_PrintfNarrow("Corvane.Test.PlayerCamera: %s, view at %.2f %.2f %.2f", PlayerCameraChoice_Name(g_local->Camera),
+                       double(at.x), double(at.y), double(at.z));
+  return true;
+}
+}  // namespace
+
 void PlayerManager_CreateLocal(uint32_t guid) {
   if (g_local) return;
   g_local = new (std::nothrow) PlayerManager;
-  if (g_local) PlayerManager_Construct(g_local, guid, ServerSettings_Active()->RespawnTimeSecs);
+  if (!g_local) return;
+  PlayerManager_Construct(g_local, guid, ServerSettings_Active()->RespawnTimeSecs);
+  // The manager chooses the camera that drives the view from now on.
+  LocalPlayerManager_SetViewStep(&LocalViewStep);
 }
 
 void PlayerManager_DestroyLocal() {
   if (!g_local) return;
+  LocalPlayerManager_SetViewStep(nullptr);
   PlayerManager_Destruct(g_local);
   delete g_local;
   g_local = nullptr;
@@ -400,6 +513,9 @@ void PlayerManager_RegisterCommands() {
   Console_RegisterNewCommand(u"Corvane.Test.FireAtPlayer", ConsoleCommand_InitUIntArg(new ConsoleCommand,
                                                                                       u"Corvane.Test.FireAtPlayer",
                                                                                       &FireAtPlayerCommand));
+  Console_RegisterNewCommand(u"Corvane.Test.PlayerCamera", ConsoleCommand_InitNoArg(new ConsoleCommand,
+                                                                                    u"Corvane.Test.PlayerCamera",
+                                                                                    &PlayerCameraCommand));
   Console_RegisterNewCommand(u"Player.DieAll",
                              ConsoleCommand_InitNoArg(new ConsoleCommand, u"Player.DieAll", &DieCommand));
   Console_RegisterVariable(u"Player.FlyCam", kConsoleVarBool, ConsoleVarDesc_Bool(&g_flyCam), 0, false);

@@ -15,7 +15,10 @@
 
 struct NetMessage;
 struct LoadoutSelection;
+struct Actor;
 class PlayerManagerObject;
+class PlayerCamera;
+class EntityFollowCamera;
 
 constexpr uint32_t kPlayerManagerNoCharacter = 999;
 constexpr uint16_t kPlayerMsgRespawnRequest = 32833;
@@ -38,7 +41,43 @@ struct PlayerManager {
   // The manager's presence among the destination objects (the host's
   // broadcasts reach it there); null when it could not be made.
   PlayerManagerObject* destination = nullptr;
+  // The follow camera (death and spectator camera), owned; null when it
+  // could not be made.
+  EntityFollowCamera* FollowCamera = nullptr;
+  uint8_t Camera = 0;  // the last frame's choice (PlayerCameraChoice)
 };
+
+// The camera that drives the view.
+enum PlayerCameraChoice : uint8_t {
+  kPlayerCameraNone = 0,
+  kPlayerCameraDirector = 1,   // the bullet-camera director's shot
+  kPlayerCameraFollow = 2,     // the follow camera: death or spectator camera
+  kPlayerCameraCharacter = 3,  // the character's own camera
+};
+const char* PlayerCameraChoice_Name(uint8_t choice);
+
+// What the choice reads of the game.
+struct PlayerCameraWorld {
+  bool shotRunning = false;    // the director plays a shot
+  bool character = false;      // the character exists
+  bool characterAlive = false; // its health is above 0
+  bool deathFlag = false;      // the character died
+  bool adversarial = false;
+  bool followAllowed = false;  // the SpectatorCam or DeathCam setting
+  bool respawnPending = false;
+  bool flyCam = false, fixCam = false, cutscene = false, photoMode = false;
+};
+PlayerCameraChoice PlayerManager_ChooseCamera(const PlayerCameraWorld& w);
+// The fly camera, the fixed camera, a cutscene or photo mode keeps the view.
+bool PlayerManager_ViewLeftToOthers(const PlayerCameraWorld& w);
+// One frame of the view: the default camera current (far 2000, near 0.1),
+// the camera chosen and updated, and, unless others keep the view, copied
+// into the view camera. `body` is the character the player controls (null
+// without one).
+void PlayerManager_UpdateCamera(PlayerManager* m, Actor* body);
+// The local character died: the follow camera takes the source camera's
+// place and watches the target (the killer).
+void PlayerManager_StartFollowCamera(PlayerManager* m, const PlayerCamera* source, uint32_t target);
 
 // What one frame of the manager reads of the game.
 struct PlayerWorldState {

@@ -7,6 +7,10 @@
 #include "app/console_registry.h"
 #include "foundation/time/clock.h"
 #include "foundation/time/random.h"
+#include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_weapons.h"
+#include "game/characters/character/character.h"
+#include "game/entities/base/game_entity_damage.h"
 #include "game/entities/players/player_info.h"
 #include "game/entities/players/player_record.h"
 #include "game/flow/game_flow.h"
@@ -17,6 +21,7 @@
 #include "game/multiplayer/rules/mp_rules.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
+#include "game/weapons/items/weapon_holder.h"
 
 namespace {
 
@@ -263,6 +268,38 @@ void MpTeams_AssignRifleVsMgTeams() {
     bool local = false;
     if (net->LobbyPlayer_At(i, &id, &local)) net->LobbyPlayer_SetTeamById(id, i == chosen ? 1 : 0);
   }
+}
+
+bool MpTeams_RifleVsMgKillSwaps(const RifleVsMgKill& k) {
+  return k.rifleVsMg && k.killer && k.victim && k.victimPlayerBody && k.killerPlayer && k.victimHoldsMg &&
+         !k.killerHoldsMg;
+}
+
+void MpTeams_OnRifleVsMgKill(uint32_t killerCharacterId, uint32_t victimBodyId) {
+  // The weapon container of the holder that keeps a machine gun.
+  constexpr uint32_t kMgContainer = 0xD0CDC21Cu;
+  RifleVsMgKill k;
+  k.rifleVsMg = GameType_Current() == kMpRifleVsMgType;
+  if (!k.rifleVsMg) return;
+  Character* killer = CharacterRegistry_Find(killerCharacterId);
+  Actor* victim = ActorRegistry_Find(victimBodyId);
+  k.killer = killer != nullptr;
+  k.victim = victim != nullptr;
+  if (killer && victim) {
+    k.victimPlayerBody = (victim->flags & kActorFlagPlayerBody) != 0;
+    k.killerPlayer = (killer->stateFlags & kCharStatePlayer) != 0;
+    k.victimHoldsMg = Actor_GetWeaponIdByClass(victim, 0) != 0;
+    if (WeaponHolder* h = killer->weaponHolder)
+      if (auto* slot = static_cast<WeaponSlot*>(ItemContainer_FindById(&h->slots, kMgContainer)))
+        k.killerHoldsMg = WeaponSlot_FindItemIdByClass(slot, 0) != 0;
+  }
+  if (!MpTeams_RifleVsMgKillSwaps(k)) return;
+  MpTeams_SwapPlayerTeam(killerCharacterId);
+  MpTeams_SwapPlayerTeam(victimBodyId);
+  GameEntitySetHealth dead;
+  dead.value = 0.0f;
+  dead.mode = 0;
+  GameEntity_ApplySetHealth(killer, dead);
 }
 
 void MpTeams_SetTeamChatChannels() {

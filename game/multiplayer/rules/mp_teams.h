@@ -51,6 +51,22 @@ void MpTeams_BalanceOnDeath(uint32_t bodyId);
 void MpTeams_SwapPlayerTeam(uint32_t bodyId);
 // Game type 13: one member, drawn at random, in team 1, the others in 0.
 void MpTeams_AssignRifleVsMgTeams();
+// What a kill in game type 13 shows of its two sides.
+struct RifleVsMgKill {
+  bool rifleVsMg = false;         // game type 13
+  bool killer = false;            // the killer's character exists
+  bool victim = false;            // the victim's body exists
+  bool victimPlayerBody = false;  // the body is a player's (flag bit 2)
+  bool killerPlayer = false;      // the killer is a player's character (bit 4)
+  bool victimHoldsMg = false;     // the victim holds a weapon of class 0
+  bool killerHoldsMg = false;     // the killer's holder keeps one already
+};
+// A player who kills the machine gunner without holding a machine gun
+// himself takes the gunner's place: both swap teams and the killer dies.
+bool MpTeams_RifleVsMgKillSwaps(const RifleVsMgKill& kill);
+// The kill of a body (game type 13 only): the swap above, read from the
+// killer's character and the victim's body.
+void MpTeams_OnRifleVsMgKill(uint32_t killerCharacterId, uint32_t victimBodyId);
 // Leaves the team channels and joins the local team's (team + 1).
 void MpTeams_SetTeamChatChannels();
 // The player the change request speaks for: the network game's local

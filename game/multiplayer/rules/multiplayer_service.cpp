@@ -6,6 +6,7 @@
 #include "animation/services/net_service.h"
 #include "app/console.h"
 #include "app/console_registry.h"
+#include "game/characters/actor/actor.h"
 #include "game/flow/core_commands.h"
 #include "foundation/time/clock.h"
 #include "game/entities/players/player_info.h"
@@ -221,6 +222,15 @@ void MultiplayerService::PlayerManager_ConfirmLoadout(bool confirmed) {
   PlayerManager* m = PlayerManager_Local();
   if (confirmed && m && NetGame_Get()) ::PlayerManager_SendLoadout(m, true);
 }
+// The local character died: the death camera starts from its camera and
+// watches the killer (itself when none is known).
+void MultiplayerService::DeathCamera_Start(uint32_t victimId, uint32_t killerId) {
+  PlayerManager* m = PlayerManager_Local();
+  if (!m || victimId != m->CharacterId) return;
+  Actor* victim = ActorRegistry_Find(victimId);
+  const PlayerCamera* source = victim ? static_cast<const PlayerCamera*>(victim->playerCamera) : nullptr;
+  ::PlayerManager_StartFollowCamera(m, source, killerId != kPlayerManagerNoCharacter ? killerId : victimId);
+}
 bool MultiplayerService::MP_PlayersWaitingToSpawn() { return JoinList_Waiting(); }
 void MultiplayerService::Rules_SpawnRequest(uint32_t playerInfoId, uint8_t characterByte) {
   if (MpGame_HandlerInstalled()) MpGame_SpawnPlayer(playerInfoId, characterByte != 0);
@@ -234,6 +244,8 @@ void MultiplayerService::ResetChat() {
 void MultiplayerService::Rules_NotifyDeath(uint32_t /*killerId*/, uint32_t victimId, uint32_t sourceId, uint32_t ownerId) {
   KillFeed_OnDeath(sourceId, ownerId, victimId, -1.0f);
   MpTeams_BalanceOnDeath(victimId);
+  // The roles of game type 13 change where the lobby's teams are decided.
+  if (NetGame_IsAuthority()) MpTeams_OnRifleVsMgKill(killerId, victimId);
 }
 void MultiplayerService::Team_Changed(uint32_t /*team*/) { MpTeams_SetTeamChatChannels(); }
 void MultiplayerService::ResetVote() { Vote_Reset(); }

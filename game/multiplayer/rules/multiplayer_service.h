@@ -43,6 +43,7 @@ class MultiplayerService : public MpService {
   void PlayerManagers_Update() override;
   void PlayerManager_RequestRespawn() override;
   void PlayerManager_ConfirmLoadout(bool confirmed) override;
+  void DeathCamera_Start(uint32_t victimId, uint32_t killerId) override;
   // Players joining and spawning (the host's game messages).
   void MP_PendingSpawnStep() override;
   bool MP_PlayersWaitingToSpawn() override;

@@ -24,6 +24,7 @@
 
 namespace {
 LocalPlayerManager* g_manager = nullptr;
+LocalPlayerViewStep g_viewStep = nullptr;
 // The body the manager bound: a restart or a checkpoint load makes the body
 // again under the same GUID, and the new one must be bound in its turn.
 const Actor* g_boundBody = nullptr;
@@ -175,6 +176,7 @@ void LpmFireAtStep(LocalPlayerManager* m, Actor* body) {
 }  // namespace
 
 LocalPlayerManager* LocalPlayerManager_Get() { return g_manager; }
+void LocalPlayerManager_SetViewStep(LocalPlayerViewStep step) { g_viewStep = step; }
 
 bool LocalPlayerManager_TestFireAt(uint32_t characterId) {
   if (!g_manager || !g_manager->hasBody || !ActorRegistry_Find(characterId)) return false;
@@ -235,7 +237,8 @@ void LocalPlayerManager_Update() {
   if (body) Actor_UpdateNetSmoothing(body);
   LpmFireAtStep(m, body);
   CameraService* camera = CameraService_Get();
-  camera->ViewDriver_Step(body);
+  if (g_viewStep) g_viewStep(body);
+  else camera->ViewDriver_Step(body);
   // While the bullet-camera director is the manager's camera its X-ray
   // view follows the frame's shot.
   if (camera->BulletCam_ShotsQueued()) camera->BulletCam_UpdateXRayView();

@@ -18,6 +18,7 @@
 #include "foundation/ids/entity_ids.h"
 
 class PlayerController;
+struct Actor;
 
 struct LocalPlayerManager {
   // The player's own id: the player-info id of the Character it plays
@@ -43,3 +44,8 @@ void LocalPlayerManager_RegisterTestHook();
 // aims at character ID's chest and fires once; false without a body to fire
 // or without the character.
 bool LocalPlayerManager_TestFireAt(uint32_t characterId);
+// Network games: the player manager's camera step, run in place of the
+// body's view driver each frame with the bound body (null: the view driver
+// again).
+using LocalPlayerViewStep = void (*)(Actor* body);
+void LocalPlayerManager_SetViewStep(LocalPlayerViewStep step);

@@ -287,3 +287,40 @@ TEST_F(MpTeamChangeTest, ChatFollowsTheLocalTeam) {
 }
 
 }  // namespace
+
+// Game type 13: who kills the machine gunner takes its place, unless it
+// holds a machine gun already; anything missing swaps nothing.
+TEST(MpRifleVsMgKill, OnlyAPlayerWithoutAMachineGunKillingTheGunnerSwaps) {
+  struct Case {
+    const char* name;
+    RifleVsMgKill kill;
+    bool swaps;
+  };
+  const RifleVsMgKill all{true, true, true, true, true, true, false};
+  auto with = [&](bool RifleVsMgKill::*field, bool value) {
+    RifleVsMgKill k = all;
+    k.*field = value;
+    return k;
+  };
+  const Case cases[] = {
+      {"a rifleman kills the gunner", all, true},
+      {"the killer holds a machine gun already", with(&RifleVsMgKill::killerHoldsMg, true), false},
+      {"another game type", with(&RifleVsMgKill::rifleVsMg, false), false},
+      {"no killer character", with(&RifleVsMgKill::killer, false), false},
+      {"no victim body", with(&RifleVsMgKill::victim, false), false},
+      {"the victim is no player's body", with(&RifleVsMgKill::victimPlayerBody, false), false},
+      {"the killer is no player", with(&RifleVsMgKill::killerPlayer, false), false},
+      {"the victim holds no machine gun", with(&RifleVsMgKill::victimHoldsMg, false), false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MpTeams_RifleVsMgKillSwaps(c.kill), c.swaps) << c.name;
+}
+
+TEST_F(MpTeamChangeTest, ARifleVersusMachineGunKillWithoutItsCharactersMovesNobody) {
+  SetType(13);
+  Member(1001, 0);
+  Member(1002, 1);
+  MpTeams_OnRifleVsMgKill(6001, 6002);
+  EXPECT_EQ(lobby.teams[1001], 0);
+  EXPECT_EQ(lobby.teams[1002], 1);
+  EXPECT_TRUE(lobby.broadcasts.empty());
+}

@@ -208,3 +208,63 @@ TEST(PlayerManagerRegistryTest, ASecondManagerOfAGuidIsRefusedAndRemovalFreesIt)
   EXPECT_EQ(PlayerManagerRegistry_Find(1004), nullptr);
 }
 }  // namespace
+
+// Which camera drives the view, in the order the manager asks.
+TEST(PlayerManagerCamera, TheChoiceFollowsShotDeathSettingsAndRequest) {
+  struct Case {
+    const char* name;
+    bool shot, character, alive, adversarial, followAllowed, request;
+    PlayerCameraChoice want;
+  };
+  const Case cases[] = {
+      {"a shot without a character", true, false, false, true, true, false, kPlayerCameraDirector},
+      {"a shot over a dead character, even with a request", true, true, false, true, true, true, kPlayerCameraDirector},
+      {"a shot of a living character", true, true, true, true, true, false, kPlayerCameraDirector},
+      {"dead in an adversarial game with the death camera", false, true, false, true, true, false, kPlayerCameraFollow},
+      {"no character: spectating", false, false, false, true, true, false, kPlayerCameraFollow},
+      {"dead, the respawn asked", false, true, false, true, true, true, kPlayerCameraNone},
+      {"dead, death and spectator cameras off", false, true, false, true, false, false, kPlayerCameraCharacter},
+      {"dead outside adversarial games", false, true, false, false, true, false, kPlayerCameraCharacter},
+      {"no character, cameras off", false, false, false, true, false, false, kPlayerCameraNone},
+      {"alive, a forced respawn asked", false, true, true, true, true, true, kPlayerCameraNone},
+      {"alive", false, true, true, true, true, false, kPlayerCameraCharacter},
+  };
+  for (const Case& c : cases) {
+    PlayerCameraWorld w;
+    w.shotRunning = c.shot;
+    w.character = c.character;
+    w.characterAlive = c.alive;
+    w.deathFlag = c.character && !c.alive;
+    w.adversarial = c.adversarial;
+    w.followAllowed = c.followAllowed;
+    w.respawnPending = c.request;
+    EXPECT_EQ(PlayerManager_ChooseCamera(w), c.want) << c.name;
+  }
+}
+
+TEST(PlayerManagerCamera, TheFlyAndFixedCamerasCutscenesAndPhotoModeKeepTheView) {
+  struct Case {
+    const char* name;
+    bool fly, fix, cutscene, photo, shot, character;
+    bool want;
+  };
+  const Case cases[] = {
+      {"nothing else", false, false, false, false, false, true, false},
+      {"fly camera", true, false, false, false, false, true, true},
+      {"fixed camera", false, true, false, false, false, true, true},
+      {"cutscene, even during a shot", false, false, true, false, true, true, true},
+      {"photo mode without a shot", false, false, false, true, false, true, true},
+      {"photo mode during a shot of the character", false, false, false, true, true, true, false},
+      {"photo mode during a shot without a character", false, false, false, true, true, false, true},
+  };
+  for (const Case& c : cases) {
+    PlayerCameraWorld w;
+    w.flyCam = c.fly;
+    w.fixCam = c.fix;
+    w.cutscene = c.cutscene;
+    w.photoMode = c.photo;
+    w.shotRunning = c.shot;
+    w.character = c.character;
+    EXPECT_EQ(PlayerManager_ViewLeftToOthers(w), c.want) << c.name;
+  }
+}
