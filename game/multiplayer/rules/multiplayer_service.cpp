@@ -241,7 +241,7 @@ void MultiplayerService::ResetChat() {
   KillFeed_Clear();
   ChatFeed_Clear();
 }
-void MultiplayerService::Rules_NotifyDeath(uint32_t /*killerId*/, uint32_t victimId, uint32_t sourceId, uint32_t ownerId) {
+void MultiplayerService::Rules_NotifyDeath(uint32_t killerId, uint32_t victimId, uint32_t sourceId, uint32_t ownerId) {
   KillFeed_OnDeath(sourceId, ownerId, victimId, -1.0f);
   MpTeams_BalanceOnDeath(victimId);
   // The roles of game type 13 change where the lobby's teams are decided.
