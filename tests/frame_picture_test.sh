@@ -127,6 +127,16 @@ read -r qr qg qb < <(at -1.5 -3 6)
 echo "corona $or $og $ob beside it $qr $qg $qb"
 [ "$(sum $or $og $ob)" -gt $(($(sum $qr $qg $qb) + 60)) ] && [ $((or - ob)) -gt $((qr - qb + 20)) ] ||
   { echo "FAIL: the lamp's corona is not a warm glow where it projects"; fail=1; }
+# Its sprite is round: the corners of its square (0.3 m out from the centre
+# each way, the probes at 0.27 m) stay sky, as on the sprite's far side of
+# the sky's probe. A square texture (or none) lights them as the centre.
+for corner in "-0.27 -2.73" "-0.27 -3.27" "0.27 -2.73" "0.27 -3.27"; do
+  read -r kx ky <<<"$corner"
+  read -r zr zg zb < <(at "$kx" "$ky" 6)
+  echo "corona's corner $kx $ky: $zr $zg $zb"
+  [ "$(sum $zr $zg $zb)" -lt $(($(sum $qr $qg $qb) + 15)) ] ||
+    { echo "FAIL: the lamp's corona is not round (its sprite's corner $kx $ky is lit)"; fail=1; }
+done
 read -r cr cg cb < <(at -40 -30 100 console.png)
 read -r kr kg kb < <(at -3 0 3 console.png)
 [ "$(sum $cr $cg $cb)" -lt $(($(sum $sr $sg $sb) - 150)) ] || { echo "FAIL: no console view over the level's top half"; fail=1; }

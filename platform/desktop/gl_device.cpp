@@ -184,7 +184,12 @@ GlFormat FormatOf(uint32_t f, uint32_t bind) {
     case gpu::kFmtR16G16B16A16Unorm: set(GL_RGBA16, GL_RGBA, GL_UNSIGNED_SHORT, 8); break;
     case gpu::kFmtR16G16Unorm: set(GL_RG16, GL_RG, GL_UNSIGNED_SHORT, 4); break;
     case gpu::kFmtR16Unorm: set(GL_R16, GL_RED, GL_UNSIGNED_SHORT, 2); break;
-    case gpu::kFmtR11G11B10Float: set(GL_R11F_G11F_B10F, GL_RGB, GL_UNSIGNED_INT_10F_11F_11F_REV, 4); break;
+    // The HDR targets: stores into the card's own R11G11B10 drop the bits past
+    // the small floats' mantissas, where the rasteriser rounds them (a step
+    // down over much of a lit picture); a three-channel half target keeps
+    // the blends' sums within half a step of the rasteriser's, and its alpha
+    // still reads 1. The bytes moving to and from it stay R11G11B10.
+    case gpu::kFmtR11G11B10Float: set(GL_RGB16F, GL_RGB, GL_UNSIGNED_INT_10F_11F_11F_REV, 4); break;
     case gpu::kFmtR10G10B10A2Unorm: set(GL_RGB10_A2, GL_RGBA, GL_UNSIGNED_INT_2_10_10_10_REV, 4); break;
     case gpu::kFmtR32Typeless:
       if (depthBind) {

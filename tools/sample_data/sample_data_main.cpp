@@ -1284,16 +1284,40 @@ void SampleDynamicLights(ChunkBuilder& b) {
   for (int i = 0; i < 9; ++i) projector.rotation[i] = down[i];
   TableChunkWriter_Entity(b, 0, 7834, 71, DynamicLightWriter_Body(projector));
 }
+// The corona's sprite: 32 x 32, white (the corona's colour tints it), its
+// alpha a round glow, full at the centre and falling smoothly to nothing at
+// the rim, clear in the corners.
+std::vector<uint8_t> SampleCoronaImage() {
+  constexpr uint32_t kSide = 32;
+  DdsDesc d;
+  d.width = d.height = kSide;
+  std::vector<uint8_t> image = DdsWriter_Image(d);
+  uint8_t* texels = image.data() + 128;  // past the header
+  for (uint32_t y = 0; y < kSide; ++y) {
+    for (uint32_t x = 0; x < kSide; ++x) {
+      const float dx = (float(x) + 0.5f) / kSide * 2.0f - 1.0f, dy = (float(y) + 0.5f) / kSide * 2.0f - 1.0f;
+      const float r2 = dx * dx + dy * dy, a = r2 >= 1.0f ? 0.0f : (1.0f - r2) * (1.0f - r2);
+      uint8_t* t = texels + (size_t(y) * kSide + x) * 4;
+      t[0] = t[1] = t[2] = 0xFF;
+      t[3] = uint8_t(a * 255.0f + 0.5f);
+    }
+  }
+  return image;
+}
 // The level's own corona list ("CRNA"): a small warm glow at the lamp (its
 // colour, times the facing intensity of up to 255 over 255, is what it adds
-// to the HDR scene: a few times the lit wall's).
+// to the HDR scene: a few times the lit wall's). A corona names its sprite
+// by its index in the file's texture list ("TEXT"); without a list every
+// index falls to texture slot 0, whichever texture was registered first.
 void SampleCoronas(ChunkBuilder& b) {
+  ResourceChunkWriter_Write(b, 1, 0, 2, 0, "Textures\\Textures\\corona.dds", SampleCoronaImage());
+  TableChunkWriter_TextureList(b, {"Textures\\corona.dds"});
   CoronaDesc glow;
   const float colour[3] = {2.0f, 1.6f, 1.0f}, size = 0.3f, position[3] = {0.0f, -3.0f, 6.0f},
               axis[3] = {0.0f, 0.0f, 1.0f};
   std::memcpy(&glow.words[0], colour, sizeof colour);
   std::memcpy(&glow.words[3], &size, sizeof size);
-  glow.words[4] = 0;  // the file's first texture
+  glow.words[4] = 0;  // the list's first texture: its sprite
   std::memcpy(&glow.words[6], position, sizeof position);
   std::memcpy(&glow.words[9], axis, sizeof axis);
   ModelWriter_Crna(b, 4, {glow});
