@@ -350,3 +350,28 @@ Actor* MpGame_SpawnPlayer(uint32_t playerId, bool force) {
                          playerId, guid, index, double(position.x), double(position.y), double(position.z));
   return Character_FindBody(c);
 }
+
+namespace {
+struct FlagBaseRecord {
+  Vec3 position{0, 0, 0};
+  bool set = false;
+};
+constexpr uint32_t kFlagBaseTeams = 4;
+FlagBaseRecord g_flagBases[kFlagBaseTeams];
+}  // namespace
+
+void MpFlags_SetBase(uint32_t team, const Vec3& position) {
+  if (team >= kFlagBaseTeams) return;
+  g_flagBases[team].position = position;
+  g_flagBases[team].set = true;
+}
+
+bool MpFlags_GetBase(uint32_t team, Vec3* out) {
+  if (team >= kFlagBaseTeams || !g_flagBases[team].set) return false;
+  if (out) *out = g_flagBases[team].position;
+  return true;
+}
+
+void MpFlags_ClearBases() {
+  for (FlagBaseRecord& b : g_flagBases) b = FlagBaseRecord{};
+}

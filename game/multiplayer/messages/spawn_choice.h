@@ -85,3 +85,10 @@ Actor* MpGame_SpawnPlayer(uint32_t playerId, bool force);
 // Tests put a recording double in place of the spawn (null: the spawn).
 using MpSpawnHook = Actor* (*)(uint32_t playerId, bool force);
 void MpGame_SetSpawnHook(MpSpawnHook hook);
+
+// The flag placement's record of each team's flag base (teams 0..3): set
+// where a team's flag is placed at its base, read by the base markers.
+// False for a team whose base is not set.
+void MpFlags_SetBase(uint32_t team, const Vec3& position);
+bool MpFlags_GetBase(uint32_t team, Vec3* out);
+void MpFlags_ClearBases();

@@ -339,6 +339,7 @@ void MpRules_EndMatch(bool leaveLevel) {
   if (!s.MatchActive) return;
   if (Adversarial()) MpRules_FreezeScoreboards();
   s.MatchActive = false;
+  MpTeams_StopBaseEffects();
   GuiService_Get()->GUIMenu_ClosePage(kMatchPageId, false);
   s.CardPlayerId = kMpPlayerNone;
   if (s.EndReason == kMatchEndNone) {

@@ -22,11 +22,19 @@
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
 #include "game/weapons/items/weapon_holder.h"
+#include "game/entities/objects/pickup.h"
+#include "game/multiplayer/messages/spawn_choice.h"
+#include "entity/objects/services/object_services.h"
+#include "resources/services/render_service.h"
+#include "resources/blueprint.h"
+#include "foundation/streams/attrib_set.h"
 
 namespace {
 
 MpTeamsNoticeSink g_mtNoticeSink = nullptr;
 GameMessageBox g_mtChangeBox;
+// The flag bases' markers by team (0: none).
+uint32_t g_mtBaseEffects[4] = {};
 
 constexpr uint32_t kMtMaxTeams = 4;
 constexpr uint8_t kMtNextTeam = 255;
@@ -327,4 +335,69 @@ bool MtCmdChangeTeam(bool help) {
 void MpTeams_RegisterConsoleNames() {
   const char16_t* name = u"Corvane.Multiplayer.ChangeTeam";
   Console_RegisterNewCommand(name, ConsoleCommand_InitNoArg(new ConsoleCommand, name, &MtCmdChangeTeam));
+}
+
+// ---- flag base markers ------------------------------------------------------
+
+namespace {
+bool MtFlagType() {
+  const uint32_t type = GameType_Current();
+  return type == 8 || type == 12;
+}
+uint32_t MtGameTeams() {
+  const uint32_t n = GameType_GetTeamCount();
+  return n < kMtMaxTeams ? n : kMtMaxTeams;
+}
+}  // namespace
+
+uint32_t MpTeams_BaseEffect(uint32_t team) { return team < kMtMaxTeams ? g_mtBaseEffects[team] : 0; }
+
+void MpTeams_UpdateBaseEffects() {
+  // Outside the flag games no base is marked (a type changed under a
+  // running marker takes it down).
+  if (!MtFlagType()) {
+    MpTeams_StopBaseEffects();
+    return;
+  }
+  bool home[kMtMaxTeams] = {};
+  CorvanePickupObjectBody* bodies[256];
+  const uint32_t n = CorvanePickupObjectBodies_List(bodies, 256);
+  for (uint32_t i = 0; i < n; ++i) {
+    const CorvanePickupObjectBody* b = bodies[i];
+    if (!b || b->kind != kPickupKindFlag) continue;
+    const uint32_t team = CorvanePickupObjectBody_Team(b);
+    if (team < kMtMaxTeams) home[team] = (b->bodyPickupFlags & kPickupBodyUnowned) != 0;
+  }
+  const AttribSet* blueprint = Blueprint_FindProperty(kPickupCategory, kMpFlagBlueprint);
+  const uint32_t local = MpTeams_LocalTeam();
+  const uint32_t teams = MtGameTeams();
+  for (uint32_t t = 0; t < teams; ++t) {
+    if (home[t]) continue;
+    uint32_t templateId = 0;
+    if (blueprint && local < kMtMaxTeams)
+      templateId = AttribSet_GetHash(blueprint, t == local ? kMpFlagBaseOwnEffect : kMpFlagBaseOtherEffect, 0);
+    MpTeams_StartBaseEffect(t, templateId);
+  }
+}
+
+void MpTeams_StartBaseEffect(uint32_t team, uint32_t templateId) {
+  if (templateId == 0 || team >= kMtMaxTeams || g_mtBaseEffects[team] != 0) return;
+  // A team whose base was never placed has nowhere to show its marker.
+  Vec3 at;
+  if (!MpFlags_GetBase(team, &at)) return;
+  at.y -= kMpFlagBaseLowered;
+  EffectService* fx = EffectService_Get();
+  g_mtBaseEffects[team] =
+      fx->CanStartEffect() ? fx->Spawn(at, Matrix3_Identity(), templateId, kFxKindObject, kEntityGuidNone) : 0;
+}
+
+void MpTeams_StopBaseEffect(uint32_t team) {
+  if (team >= kMtMaxTeams || g_mtBaseEffects[team] == 0) return;
+  // Queued for the effect worker; a full ring drops it, the id is forgotten.
+  EffectService_Get()->QueueRemove(&g_mtBaseEffects[team]);
+  g_mtBaseEffects[team] = 0;
+}
+
+void MpTeams_StopBaseEffects() {
+  for (uint32_t t = 0; t < kMtMaxTeams; ++t) MpTeams_StopBaseEffect(t);
 }

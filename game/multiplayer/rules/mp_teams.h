@@ -2,7 +2,8 @@
 // change request (a confirmation box, then message 32871 to the host), the
 // host's balance check and the balancing move on a death, the team swaps
 // and the one-special-player deal of game type 13, and the local player's
-// team chat channels. Teams are the lobby's team lists; only the lobby's
+// team chat channels, and the markers of the flag bases whose flag is away
+// (game types 8 and 12). Teams are the lobby's team lists; only the lobby's
 // host moves players, and it tells every member with a 20-byte notice
 // (lobby kind 32912).
 #pragma once
@@ -74,6 +75,23 @@ void MpTeams_SetTeamChatChannels();
 uint32_t MpTeams_LocalPlayerId();
 // The local player's team, 4 without one (the lobby's local member).
 uint32_t MpTeams_LocalTeam();
+
+// The flag bases' markers: an effect at a team's flag base while its flag
+// is away from it. The frame's step starts the marker of every team with a
+// base and no flag at home, the own team's look (0x86608849 of the flag
+// blueprint) or the other teams' (0xC28D08EA); starting records the
+// effect's id (nothing for template 0, a team with a marker or without a
+// base); stopping queues each marker's removal and forgets it.
+constexpr uint32_t kMpFlagBlueprint = 0x002FFF6Cu;
+constexpr uint32_t kMpFlagBaseOwnEffect = 0x86608849u;
+constexpr uint32_t kMpFlagBaseOtherEffect = 0xC28D08EAu;
+constexpr float kMpFlagBaseLowered = 0.05f;
+void MpTeams_UpdateBaseEffects();
+void MpTeams_StartBaseEffect(uint32_t team, uint32_t templateId);
+void MpTeams_StopBaseEffect(uint32_t team);
+void MpTeams_StopBaseEffects();
+// The marker recorded for a team (0: none).
+uint32_t MpTeams_BaseEffect(uint32_t team);
 
 // Where notices go on the host besides the members (the chat log's team
 // messages; null: nowhere). Tests put a recorder here.

@@ -153,6 +153,8 @@ void MultiplayerService::MP_ClearEndPosted() {
 }
 void MultiplayerService::MP_EndOfLevel() {
   MpRules_Shutdown();
+  MpTeams_StopBaseEffects();
+  MpFlags_ClearBases();
   JoinList_Clear();
   MpHostPlayers_Clear();
   MpPlayerBodies_Reset();
@@ -260,7 +262,15 @@ bool MultiplayerService::Vote_AwaitsLocalBallot() {
 }
 void MultiplayerService::Vote_CastYes() { ::Vote_CastYes(); }
 void MultiplayerService::Vote_CastNo() { ::Vote_CastNo(); }
-void MultiplayerService::RulesLateStep() { MpRules_UpdateFlagRespawn(); }
+void MultiplayerService::RulesLateStep() {
+  MpRules_UpdateFlagRespawn();
+  MpTeams_UpdateBaseEffects();
+}
+void MultiplayerService::FlagBase_ShowMarker(uint32_t team, uint32_t effectKey) {
+  MpTeams_StartBaseEffect(team, effectKey);
+}
+void MultiplayerService::FlagBase_RemoveMarker(uint32_t team) { MpTeams_StopBaseEffect(team); }
+void MultiplayerService::FlagBase_RemoveAllMarkers() { MpTeams_StopBaseEffects(); }
 void MultiplayerService::SetEndType(uint32_t endType) { MpRules_State().EndReason = endType; }
 bool MultiplayerService::Mp_LocalPlayerWon() { return MpRules_IsLocalPlayerLeading(); }
 

@@ -30,6 +30,9 @@ class MultiplayerService : public MpService {
   void ChatLog_PlayerLeft(const char16_t* name) override;
   void Rules_NotifyDeath(uint32_t killerId, uint32_t victimId, uint32_t sourceId, uint32_t ownerId) override;
   void Team_Changed(uint32_t team) override;
+  void FlagBase_ShowMarker(uint32_t team, uint32_t effectKey) override;
+  void FlagBase_RemoveMarker(uint32_t team) override;
+  void FlagBase_RemoveAllMarkers() override;
   void ResetVote() override;
   bool Vote_AwaitsLocalBallot() override;
   void Vote_CastYes() override;
