@@ -14,6 +14,7 @@
 #include "entity/core/entity_delivery.h"
 #include "entity/core/entity_set.h"
 #include "game/entities/base/game_entity_body.h"
+#include "game/entities/base/host_messages.h"
 #include "game/entities/players/player_record.h"
 #include "game/flow/game_state.h"
 #include "game/flow/profile/stats_block.h"
@@ -544,11 +545,6 @@ bool PmDrop(const NetMessage* msg, const char* why) {
   return true;
 }
 
-bool PmFromHostOrHere(const NetMessage* msg) {
-  const NetGame* g = NetGame_Get();
-  return !g || msg->sender == kNetMachineLocal || msg->sender == g->hostPlayerId;
-}
-
 bool PmOwnManager(const PlayerManager* m) { return g_local && g_local->Guid == m->Guid; }
 
 bool PmPassToCharacter(const PlayerManager* m, NetMessage* msg, bool withoutCharacter) {
@@ -578,7 +574,7 @@ bool PlayerManager_HandleMessage(PlayerManager* m, NetMessage* msg) {
     case 32781: case 32797: case 32798: case 32812: case 32813: case 32819:
     case 32824: case 32870: case 32878: case 32899:
       // What the host broadcasts: from another client it is a forgery.
-      if (!PmFromHostOrHere(msg)) return PmDrop(msg, "not from the host");
+      if (!GameMessage_FromHost(msg)) return PmDrop(msg, "not from the host");
       break;
     default:
       return false;
