@@ -101,9 +101,19 @@ void MenuPageWriter_ElementRecord(ChunkBuilder& b, const MenuPageSpec& p) {
   if (v >= 22) b.U32(0).U32(0).U32(0);
   if (v >= 5) {
     bool term = !p.visibilityVariable.empty();
-    if (v >= 10) b.U32(1).U32(0).U32(term ? 1 : 0);
+    const bool commandTerm = v >= 10 && !p.visibilityCommand.empty();
+    if (v >= 10) b.U32(1).U32(0).U32((term ? 1 : 0) + (commandTerm ? 1 : 0));
     if (term || v < 10) {
       b.U32(0).U32(0).String(p.visibilityVariable.c_str()).String(p.visibilityValue.c_str()).U32(p.visibilityOp);
+    }
+    if (commandTerm) {
+      // A term of version 1: no variable, the command ("text param"), its
+      // answer compared with the value.
+      const size_t space = p.visibilityCommand.find(' ');
+      b.U32(1).U32(0).String("").U32(0);
+      b.String(p.visibilityCommand.substr(0, space).c_str());
+      b.String(space == std::string::npos ? "" : p.visibilityCommand.substr(space + 1).c_str());
+      b.String(p.visibilityCommandValue.c_str()).U32(p.visibilityOp);
     }
   }
   if (v >= 6) {

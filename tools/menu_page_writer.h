@@ -105,6 +105,9 @@ struct MenuPageSpec {
   // A visibility condition of one variable term (v >= 5), empty = none.
   std::string visibilityVariable, visibilityValue;
   uint32_t visibilityOp = 1;
+  // A command term beside it (v >= 10): the command's printed answer
+  // compared with the value by the same operator; a command that fails hides.
+  std::string visibilityCommand, visibilityCommandValue;
   std::vector<MenuPropertySpec> properties;  // v >= 6
   std::vector<MenuBindingSpec> bindings;     // v >= 8
   bool hasEvents = false;                    // v >= 21

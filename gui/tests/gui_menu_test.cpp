@@ -120,6 +120,8 @@ TEST_F(GuiFixture, NestedPagesRegisterAndVisibilityConditionsAreRead) {
   outer.name = "A";
   outer.visibilityVariable = "Some.Var";
   outer.visibilityValue = "3";
+  outer.visibilityCommand = "Some.Row 2";
+  outer.visibilityCommandValue = "1";
   MenuPageSpec inner;
   inner.name = "B";
   inner.pageFlags = 0x117;
@@ -127,9 +129,14 @@ TEST_F(GuiFixture, NestedPagesRegisterAndVisibilityConditionsAreRead) {
   Load(MenuPageWriter_File({outer}));
   MenuPage* a = GUIMenu_FindPage(NameHash_Compute("A"));
   ASSERT_NE(a, nullptr);
-  ASSERT_EQ(a->visibility.termCount, 1u);
+  ASSERT_EQ(a->visibility.termCount, 2u);
   EXPECT_STREQ(a->visibility.terms[0].variable.name, "Some.Var");
   EXPECT_STREQ(a->visibility.terms[0].comparison, "3");
+  // The command term: no variable, the command with its parameter.
+  EXPECT_EQ(a->visibility.terms[1].variable.name[0], 0);
+  EXPECT_STREQ(a->visibility.terms[1].command.text, "Some.Row");
+  EXPECT_STREQ(a->visibility.terms[1].command.parameter, "2");
+  EXPECT_STREQ(a->visibility.terms[1].comparison, "1");
   ASSERT_NE(GUIMenu_FindPage(NameHash_Compute("B")), nullptr);
   EXPECT_FALSE(GUIMenu_OpenPage(NameHash_Compute("B"), 0, true, false)) << "embedded pages open by message only";
 }

@@ -12,6 +12,7 @@
 #include "game/characters/services/game_weapons_slots.h"
 #include "game/entities/base/game_entity_body.h"
 #include "game/entities/base/game_entity_damage.h"
+#include "game/entities/objects/trap.h"
 #include "game/entities/players/player_info.h"
 #include "game/entities/players/player_record.h"
 #include "game/flow/levels/game_type.h"
@@ -21,6 +22,7 @@
 #include "game/weapons/items/weapon_def.h"
 #include "game/weapons/items/weapon_holder.h"
 #include "game/weapons/projectiles/projectile_entity.h"
+#include "gui/elements/menu_image.h"
 #include "resources/blueprint.h"
 #include "resources/text/text_table.h"
 #include "resources/textures/wkxt_table.h"
@@ -125,6 +127,18 @@ const char16_t* const kKfNames[kKfKindCount] = {
 };
 uint32_t g_kfKinds[kKfKindCount];
 
+// The icon's texture and atlas place on the image element whose script
+// runs; an icon the table does not know leaves the element as it is.
+void KfShowIcon(const KillIcon& icon) {
+  const WkxtRecord* r = icon.key ? WkxtTable_Find(icon.key) : nullptr;
+  if (!r || r->slot < 0) return;
+  MenuImageParams p;
+  p.textureSlot = r->slot;
+  p.applyUV = true;
+  for (int i = 0; i < 4; ++i) p.uv[i] = icon.uv[i];
+  MenuImageParams_ApplyToCurrent(p);
+}
+
 void KfFlag(bool on) { Console_Print(on ? u"1" : u"0"); }
 
 bool KfCommand(void* context, uint32_t row, bool noArgument, bool help) {
@@ -162,6 +176,7 @@ bool KfCommand(void* context, uint32_t row, bool noArgument, bool help) {
       return true;
     case kKfWeaponIcon:
       // The calling image element takes the icon; the console has nothing to print.
+      KfShowIcon(m->causeFlag ? m->causeIcon : m->weaponIcon);
       return false;
     case kKfDistance:
       if (TextTable_Find(kKillFeedTextTable, kKillFeedDistanceKey)) Console_Printf(u"%2.1fm", m->distance);
@@ -206,16 +221,12 @@ KillFeedPlayer KfPlayerOf(const PlayerInfo* info, uint32_t character) {
 }
 
 // ---- the killing weapon
-struct KfWeapon {
-  uint32_t icon = 0;
-  int32_t weaponClass = kKillWeaponNone;
-};
 constexpr uint32_t kKfIconAttribute = 0x8B16AD2Fu;
 constexpr int32_t kKfPistolType = 2;  // the item definition's WeaponType
 
-// A character's current weapon: its icon, and class pistol or rifle. On a
-// machine that holds only the character's body, the body's holder.
-void KfCurrentWeapon(uint32_t character, KfWeapon* out) {
+// A character's current weapon: its icon key and WeaponType. On a machine
+// that holds only the character's body, the body's holder.
+KillHeldWeapon KfCurrentWeapon(uint32_t character) {
   WeaponHolder* holder = nullptr;
   uint32_t item = 0;
   if (Character* c = CharacterRegistry_Find(character)) {
@@ -224,10 +235,13 @@ void KfCurrentWeapon(uint32_t character, KfWeapon* out) {
     holder = body->GetWeaponHolder();
     if (holder) item = GameWeaponsSlots_Get()->WeaponSlot_CurrentItem(holder, kWeaponGroupWeapon);
   }
-  const WeaponItem* w = item && holder ? WeaponHolder_FindItem(holder, item) : nullptr;
-  if (!w) return;
-  out->icon = w->secondKey;
-  out->weaponClass = w->weaponType == kKfPistolType ? kKillWeaponPistol : kKillWeaponRifle;
+  KillHeldWeapon held;
+  if (const WeaponItem* w = item && holder ? WeaponHolder_FindItem(holder, item) : nullptr) {
+    held.held = true;
+    held.icon = w->secondKey;
+    held.weaponType = w->weaponType;
+  }
+  return held;
 }
 
 // The object exists here: an entity (on the host) or a runtime object (a
@@ -236,35 +250,79 @@ bool KfKnown(uint32_t id) {
   return Entity_FindByGuid(id) || EntitySet_FindRuntimeByGuid(EntitySets_Runtime(), id);
 }
 
-// The attacker's character (999: none) and the weapon of the kill.
-uint32_t KfAttackerAndWeapon(uint32_t source, uint32_t owner, KfWeapon* weapon) {
+uint32_t KfIconOf(const AttribSet* set) { return set ? AttribSet_GetHash(set, kKfIconAttribute, 0) : 0; }
+
+// What this machine holds of the source and the owner, in the order the
+// attacker rule asks.
+KillSourceFacts KfGather(uint32_t source, uint32_t owner) {
+  KillSourceFacts f;
+  f.sourceExists = KfKnown(source);
   if (owner == kKillPlayerNone) {
-    if (!KfKnown(source)) return kKillPlayerNone;
-    KfCurrentWeapon(source, weapon);
-    return source;
+    if (f.sourceExists) f.sourceWeapon = KfCurrentWeapon(source);
+    return f;
   }
-  if (!KfKnown(owner)) return kKillPlayerNone;
-  uint32_t attacker = owner;
-  if (ProjectileEntity* p = source != owner ? ProjectileEntityRegistry_Find(source) : nullptr;
-      p && p->blueprintEntry) {
-    if (p->ownerId != kEntityGuidNone) attacker = p->ownerId;
+  f.ownerExists = KfKnown(owner);
+  if (!f.ownerExists) return f;
+  if (source == owner) {
+    f.ownerWeapon = KfCurrentWeapon(owner);
+    return f;
+  }
+  if (ProjectileEntity* p = ProjectileEntityRegistry_Find(source); p && p->blueprintEntry) {
+    f.projectile = true;
+    f.projectileOwner = p->ownerId;
     const AttribSet* d = Blueprint_FindProperty(kItemDefinitionBlueprint, p->blueprintEntry);
-    weapon->icon = d ? AttribSet_GetHash(d, kKfIconAttribute, 0) : 0;
-    weapon->weaponClass = d ? kKillWeaponItem : kKillWeaponNone;
-  } else if (source == owner) {
-    KfCurrentWeapon(owner, weapon);
-  } else if (GameEntity* e = GameEntityRegistry_Find(source)) {
-    const AttribSet* entry = Blueprint_FindProperty(e->blueprintKey, e->blueprintEntry);
-    weapon->icon = entry ? AttribSet_GetHash(entry, kKfIconAttribute, 0) : 0;
-    weapon->weaponClass = entry ? kKillWeaponItem : kKillWeaponNone;
-  } else {
-    weapon->icon = kKillIconNoWeapon;
-    weapon->weaponClass = kKillWeaponItem;
+    f.projectileBlueprint = d != nullptr;
+    f.projectileIcon = KfIconOf(d);
+    return f;
   }
-  return attacker;
+  if (GameEntity* e = GameEntityRegistry_Find(source)) {
+    f.gameEntity = true;
+    const AttribSet* entry = Blueprint_FindProperty(e->blueprintKey, e->blueprintEntry);
+    f.entityEntry = entry != nullptr;
+    f.entityIcon = KfIconOf(entry);
+    // A trap or trip mine knows the player who placed it: that player's
+    // character is the killer, whoever set the charge off.
+    if (const Trap* t = Trap_FindByGuid(source); t && t->ownerPlayerId != kKillPlayerNone)
+      if (const PlayerInfo* info = PlayerInfo_FindById(t->ownerPlayerId); info && info->playerId != kPlayerIdNone)
+        f.entityOwnerCharacter = info->playerId;
+  }
+  return f;
+}
+
+void KfHeld(const KillHeldWeapon& held, KillWeapon* weapon) {
+  if (!held.held) return;
+  weapon->icon = held.icon;
+  weapon->weaponClass = held.weaponType == kKfPistolType ? kKillWeaponPistol : kKillWeaponRifle;
 }
 
 }  // namespace
+
+uint32_t KillFeed_ResolveAttacker(uint32_t source, uint32_t owner, const KillSourceFacts& f, KillWeapon* weapon) {
+  *weapon = KillWeapon{};
+  if (owner == kKillPlayerNone) {
+    if (!f.sourceExists) return kKillPlayerNone;
+    KfHeld(f.sourceWeapon, weapon);
+    return source;
+  }
+  if (!f.ownerExists) return kKillPlayerNone;
+  if (source == owner) {
+    KfHeld(f.ownerWeapon, weapon);
+    return owner;
+  }
+  if (f.projectile) {
+    weapon->icon = f.projectileBlueprint ? f.projectileIcon : 0;
+    weapon->weaponClass = f.projectileBlueprint ? kKillWeaponItem : kKillWeaponNone;
+    return f.projectileOwner != kKillPlayerNone ? f.projectileOwner : owner;
+  }
+  if (f.gameEntity) {
+    weapon->icon = f.entityEntry ? f.entityIcon : 0;
+    weapon->weaponClass = f.entityEntry ? kKillWeaponItem : kKillWeaponNone;
+    return f.entityOwnerCharacter != kKillPlayerNone ? f.entityOwnerCharacter : owner;
+  }
+  weapon->icon = kKillIconNoWeapon;
+  weapon->weaponClass = kKillWeaponItem;
+  return owner;
+}
 
 void KillFeed_SetEnvironment(const KillFeedEnvironment* e) {
   g_kfEnv = e ? *e : kKfGame;
@@ -365,8 +423,8 @@ void KillFeed_OnDeath(uint32_t sourceId, uint32_t ownerId, uint32_t victimCharac
   PlayerInfo* victimInfo = KfInfoOfCharacter(victimCharacter);
   if (!victimInfo) return;
   const KillFeedPlayer victim = KfPlayerOf(victimInfo, victimCharacter);
-  KfWeapon weapon;
-  const uint32_t attacker = KfAttackerAndWeapon(sourceId, ownerId, &weapon);
+  KillWeapon weapon;
+  const uint32_t attacker = KillFeed_ResolveAttacker(sourceId, ownerId, KfGather(sourceId, ownerId), &weapon);
   PlayerInfo* killerInfo =
       attacker == kKillPlayerNone || attacker == victimCharacter ? nullptr : KfInfoOfCharacter(attacker);
   if (killerInfo) {

@@ -80,6 +80,39 @@ void KillFeed_Add(const KillFeedPlayer* killer, const KillFeedPlayer& victim, ui
 // source entity's blueprint; the players are found by their bodies. A death
 // by no player's hand, or by one's own, names only the victim.
 void KillFeed_OnDeath(uint32_t sourceId, uint32_t ownerId, uint32_t victimCharacter, float distance);
+
+// What this machine holds of a death's source and owner, as the death
+// gathers it: whether each exists here, their current weapons, and what
+// the source is (a live projectile with a definition, another game entity).
+struct KillHeldWeapon {
+  bool held = false;
+  uint32_t icon = 0;        // the item's icon key
+  int32_t weaponType = 0;   // the item definition's WeaponType (2: pistol)
+};
+struct KillSourceFacts {
+  bool sourceExists = false, ownerExists = false;
+  KillHeldWeapon sourceWeapon, ownerWeapon;
+  // A live projectile with a definition: its owner (999: none) and, when
+  // the definition's item blueprint exists, the icon it names.
+  bool projectile = false;
+  uint32_t projectileOwner = kKillPlayerNone;
+  bool projectileBlueprint = false;
+  uint32_t projectileIcon = 0;
+  // Another game entity: its blueprint entry's icon, and the character of
+  // the player who owns it (a trap's placer; 999: no owner player known).
+  bool gameEntity = false;
+  bool entityEntry = false;
+  uint32_t entityIcon = 0;
+  uint32_t entityOwnerCharacter = kKillPlayerNone;
+};
+struct KillWeapon {
+  uint32_t icon = 0;
+  int32_t weaponClass = kKillWeaponNone;
+};
+// The attacking character of a death (999: none) and the killing weapon's
+// icon and class, by the source and owner ids and what is known of them.
+uint32_t KillFeed_ResolveAttacker(uint32_t sourceId, uint32_t ownerId, const KillSourceFacts& facts,
+                                  KillWeapon* weapon);
 uint32_t KillFeed_Count();
 // Row 0 is the newest; null past the count.
 const KilledMessage* KillFeed_At(uint32_t row);
