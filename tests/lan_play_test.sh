@@ -56,11 +56,13 @@ source "$(dirname "$0")/sample_run_support.sh" lan
 base="$QUILLFEN_INSTANCE"
 net="127.$(( $$ % 200 + 20 )).$(( $$ / 200 % 250 + 1 ))"
 
-# run NAME IP EXECFILE: one process in the background, its output in
-# $work/NAME; it closes a few frames after the file's last line (the quit).
+# run NAME IP EXECFILE [OPTION...]: one process in the background, its
+# output in $work/NAME; it closes a few frames after the file's last line
+# (the quit).
 pids=()
 run() {
-  QUILLFEN_INSTANCE="$base-$1" timeout -k 10 300 "$exe" -novid -ip="$2" -frames=$(($(wc -l <"$3") + 30)) -exec="$3" >"$work/$1" 2>&1 &
+  QUILLFEN_INSTANCE="$base-$1" timeout -k 10 300 "$exe" -novid -ip="$2" -frames=$(($(wc -l <"$3") + 30)) -exec="$3" \
+    "${@:4}" >"$work/$1" 2>&1 &
   pids+=($!)
   names+=("$1")
 }
@@ -357,16 +359,18 @@ need "^Corvane.Test.LocalPlayer: body ${again:-none} at [0-9.]* 0.00 6.00" "$c" 
 # ---- a client joins a match in play: the host plays alone for a while,
 # the client joins, and the host's rifle kills the client's soldier. The
 # client was sent the host's player when it joined, so its kill feed names
-# the killer; both feeds show the rifle's icon and class.
+# the killer; both feeds show the rifle's icon and class. The host quits
+# while its notice lasts (8 s): its last frame shows the feed's row.
 { printf 'Corvane.TraceRules 1\nFrontend.ServerSettings.OneShotKills 1\n'; wait_lines 400 "start-up"
   printf 'Corvane.Multiplayer.LanHost SampleTeam\\SampleTeam\n'; wait_lines 1300 "the host plays, the client joins"
-  printf 'Corvane.Test.LocalPlayer\nCorvane.Test.FireAtPlayer 1001\n'; wait_lines 300 "the client dies"; printf 'Core.Quit\n'; } >"$work/late-host.txt"
+  printf 'Corvane.Test.LocalPlayer\nCorvane.Test.FireAtPlayer 1001\n'; wait_lines 150 "the client dies"
+  printf 'Corvane.Chat.KilledMessageDistance 0\nCore.Quit\n'; } >"$work/late-host.txt"
 { printf 'Corvane.TraceRules 1\n'; wait_lines 900 "the host plays alone"
   printf 'Corvane.Multiplayer.LanJoin %s.11 SampleTeam\\SampleTeam\n' "$net"; wait_lines 500 "the client plays"
   for i in $(seq 1 40); do printf 'Corvane.Chat.KilledMessageWeaponIsRifle 0\n'; wait_lines 9 "the host shoots"; done
   printf 'Core.Quit\n'; } >"$work/late-client.txt"
 names=()
-run late-host $net.11 "$work/late-host.txt"
+run late-host $net.11 "$work/late-host.txt" -shot="$work/late-host.png"
 run late-client $net.12 "$work/late-client.txt"
 finish
 h="$work/late-host" c="$work/late-client"
@@ -384,6 +388,26 @@ clientIcon="$(sed -n "s/$notice/\1/p" "$c" | head -1)"
   { echo "FAIL: late join: the client's kill notice does not name both players with the rifle ('$clientIcon')"; grep 'kill notice' "$c"; fail=1; }
 grep -A1 '^> Corvane.Chat.KilledMessageWeaponIsRifle 0$' "$c" | grep -qx 1 ||
   { echo "FAIL: late join: the client's kill feed showed no rifle kill"; fail=1; }
+# The multiplayer page's kill feed in the host's last frame (1.5 times the
+# 1280 x 720 page): the first row's band (660..1080 x 20..46) with the
+# rifle's orange picture as the icon (806..854) and the distance's letters
+# (996..1076) lighter than the band where no name stands (LAN players have
+# none); no second row (the band's place 30 lower shows the level).
+if [ -n "$probe" ]; then
+  rgb() { "$probe" "$work/late-host.png" "$@" mean | cut -d' ' -f3-; }
+  icon="$(rgb 1216 36 1274 63)" band="$(rgb 1300 36 1480 63)" digits="$(rgb 1494 32 1614 67)" next="$(rgb 1300 81 1480 108)"
+  read -r ir ig ib <<<"$icon"
+  # The picture's 255, 120, 0 as the frame encodes it: about 255, 183, 0.
+  [ "${ir:-0}" -gt 220 ] && [ "${ig:-0}" -gt 150 ] && [ "${ig:-0}" -lt 215 ] && [ "${ib:-255}" -lt 40 ] ||
+    { echo "FAIL: late join: the kill feed's row shows no rifle icon ($icon)"; fail=1; }
+  read -r br bg bb <<<"$band"
+  read -r dr dg db <<<"$digits"
+  [ "${br:-255}" -lt 100 ] && [ "${bg:-255}" -lt 100 ] && [ "${bb:-255}" -lt 100 ] ||
+    { echo "FAIL: late join: the kill feed's row has no dark band ($band)"; fail=1; }
+  [ "${dr:-0}" -gt $((${br:-255} + 15)) ] ||
+    { echo "FAIL: late join: the kill feed's row shows no distance ($digits against $band)"; fail=1; }
+  [ "$next" != "$band" ] || { echo "FAIL: late join: the kill feed shows a second row ($next)"; fail=1; }
+fi
 
 # ---- the LAN browser finds the host, lists it and joins it by its index;
 # the host is asked three times, as a player would while it starts up

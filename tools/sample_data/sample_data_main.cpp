@@ -43,6 +43,7 @@
 #include "tools/sample_data/sample_flow.h"
 #include "tools/sample_data/sample_photo_mode.h"
 #include "tools/sample_data/sample_hud.h"
+#include "tools/sample_data/sample_mp_hud.h"
 #include "tools/sample_data/sample_indicators.h"
 #include "tools/sample_data/sample_front_end.h"
 #include "tools/sample_data/sample_career.h"
@@ -2161,6 +2162,8 @@ bool WriteEmptyStartupFiles(const fs::path& root) {
   if (!WriteFile(root / "GUIMenu/Loadout.gui", SampleLoading_PageFile())) return false;
   // The in-game menu file holds the on-screen "hud" page.
   if (!WriteFile(root / "GUIMenu/in_game.gui", SampleHud_InGameFile())) return false;
+  // The multiplayer menu file holds network play's in-game page (the kill feed).
+  if (!WriteFile(root / "GUIMenu/multiplayer.gui", SampleMpHud_File())) return false;
   // The game's sound bank holds the rifle's shot.
   if (!WriteFile(root / "Sounds/GmSnd.ovx", SampleSounds_GameSoundFile())) return false;
   // The common menu file holds the sample's page "sample".
@@ -2556,6 +2559,7 @@ std::vector<TextWriterEntry> SampleMenuTextEntries() {
   for (const TextWriterEntry& e : SampleOptions_MenuTextEntries()) texts.push_back(e);
   for (const TextWriterEntry& e : SampleCareer_MenuTextEntries()) texts.push_back(e);
   for (const TextWriterEntry& e : SampleLobbyPages_MenuTextEntries()) texts.push_back(e);
+  for (const TextWriterEntry& e : SampleMpHud_MenuTextEntries()) texts.push_back(e);
   return texts;
 }
 }  // namespace

@@ -359,10 +359,12 @@ void SampleHud_WeaponImages(ChunkBuilder& b) {
     uint32_t key;
     const uint8_t* rgba;
   };
-  const Picture pictures[3] = {{"HUD\\kar98.dds", NameHash_Compute(kSampleHudRifleImage), kSampleHudRifleImageColour},
+  const Picture pictures[4] = {{"HUD\\kar98.dds", NameHash_Compute(kSampleHudRifleImage), kSampleHudRifleImageColour},
                                {"HUD\\p38.dds", NameHash_Compute(kSampleHudPistolImage), kSampleHudPistolImageColour},
                                // The image of an empty rifle or other place.
-                               {"HUD\\no_weapon.dds", 0xF7A4D9DBu, kSampleHudEmptyImageColour}};
+                               {"HUD\\no_weapon.dds", 0xF7A4D9DBu, kSampleHudEmptyImageColour},
+                               // The kill feed's icon of a death no weapon caused.
+                               {"HUD\\death.dds", 0x2B6AB0F5u, kSampleHudDeathImageColour}};
   for (const Picture& p : pictures) {
     DdsDesc d;
     d.width = 16, d.height = 8;

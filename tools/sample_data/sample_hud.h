@@ -70,6 +70,9 @@ inline constexpr const char* kSampleHudPistolImage = "hud p38";
 inline constexpr uint8_t kSampleHudRifleImageColour[4] = {255, 120, 0, 255};
 inline constexpr uint8_t kSampleHudPistolImageColour[4] = {0, 190, 255, 255};
 inline constexpr uint8_t kSampleHudEmptyImageColour[4] = {90, 90, 90, 255};
+// The kill feed's icon of a death without a responsible weapon (key
+// 0x2B6AB0F5).
+inline constexpr uint8_t kSampleHudDeathImageColour[4] = {200, 30, 30, 255};
 // An interaction trigger (class 32794) beside the player's start whose
 // box offers the prompt "USE" (62) while the player stands in it; the
 // interact key sets it off and retires the prompt.
