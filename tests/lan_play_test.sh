@@ -35,7 +35,9 @@
 #  5c. A client joins a match already in play (the host does not wait):
 #     the host sends it the players already there, so when the host's
 #     rifle kills the client's soldier the client's kill feed names both
-#     players and shows the rifle's icon and class, as the host's does.
+#     players and shows the rifle's icon and class, as the host's does; the
+#     host's last frame shows the notice's row on the multiplayer page
+#     (its band, the rifle's picture, the distance).
 #  6. The LAN browser: a client asks the host and an address where no game
 #     runs, lists the one game that answered (its name, players and address)
 #     and joins it by its index in the list.
@@ -359,12 +361,14 @@ need "^Corvane.Test.LocalPlayer: body ${again:-none} at [0-9.]* 0.00 6.00" "$c" 
 # ---- a client joins a match in play: the host plays alone for a while,
 # the client joins, and the host's rifle kills the client's soldier. The
 # client was sent the host's player when it joined, so its kill feed names
-# the killer; both feeds show the rifle's icon and class. The host quits
+# the killer; both feeds show the rifle's icon and class. The host closes
 # while its notice lasts (8 s): its last frame shows the feed's row.
 { printf 'Corvane.TraceRules 1\nFrontend.ServerSettings.OneShotKills 1\n'; wait_lines 400 "start-up"
   printf 'Corvane.Multiplayer.LanHost SampleTeam\\SampleTeam\n'; wait_lines 1300 "the host plays, the client joins"
+  # No quit: the run's frame count closes the window in play (a quit goes
+  # through the front end), so its last frame is the match's.
   printf 'Corvane.Test.LocalPlayer\nCorvane.Test.FireAtPlayer 1001\n'; wait_lines 150 "the client dies"
-  printf 'Corvane.Chat.KilledMessageDistance 0\nCore.Quit\n'; } >"$work/late-host.txt"
+  printf 'Corvane.Chat.KilledMessageDistance 0\n'; } >"$work/late-host.txt"
 { printf 'Corvane.TraceRules 1\n'; wait_lines 900 "the host plays alone"
   printf 'Corvane.Multiplayer.LanJoin %s.11 SampleTeam\\SampleTeam\n' "$net"; wait_lines 500 "the client plays"
   for i in $(seq 1 40); do printf 'Corvane.Chat.KilledMessageWeaponIsRifle 0\n'; wait_lines 9 "the host shoots"; done
@@ -391,11 +395,12 @@ grep -A1 '^> Corvane.Chat.KilledMessageWeaponIsRifle 0$' "$c" | grep -qx 1 ||
 # The multiplayer page's kill feed in the host's last frame (1.5 times the
 # 1280 x 720 page): the first row's band (660..1080 x 20..46) with the
 # rifle's orange picture as the icon (806..854) and the distance's letters
-# (996..1076) lighter than the band where no name stands (LAN players have
-# none); no second row (the band's place 30 lower shows the level).
+# (from 996, in the row's upper part) lighter than the band where no name
+# stands (LAN players have none); no second row (the band's place 30 lower
+# shows the level).
 if [ -n "$probe" ]; then
   rgb() { "$probe" "$work/late-host.png" "$@" mean | cut -d' ' -f3-; }
-  icon="$(rgb 1216 36 1274 63)" band="$(rgb 1300 36 1480 63)" digits="$(rgb 1494 32 1614 67)" next="$(rgb 1300 81 1480 108)"
+  icon="$(rgb 1216 36 1274 63)" band="$(rgb 1300 36 1480 63)" digits="$(rgb 1494 32 1570 52)" next="$(rgb 1300 81 1480 108)"
   read -r ir ig ib <<<"$icon"
   # The picture's 255, 120, 0 as the frame encodes it: about 255, 183, 0.
   [ "${ir:-0}" -gt 220 ] && [ "${ig:-0}" -gt 150 ] && [ "${ig:-0}" -lt 215 ] && [ "${ib:-255}" -lt 40 ] ||
