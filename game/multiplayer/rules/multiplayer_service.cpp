@@ -257,6 +257,10 @@ void MultiplayerService::Vote_OnLobbyMessage(uint32_t sender, uint32_t type, con
 void MultiplayerService::ChatLog_PlayerJoined(const char16_t* name) { ChatLog_AddPlayerJoined(name); }
 void MultiplayerService::MapRotation_Advance() { ::MapRotation_Advance(); }
 void MultiplayerService::ChatLog_PlayerLeft(const char16_t* name) { ChatLog_AddPlayerLeft(name); }
+// The host's team notices (the lobby's handler let only the host's through).
+void MultiplayerService::Chat_OnLobbyMessage(uint32_t /*sender*/, const uint8_t* body, uint32_t size) {
+  ChatLog_OnTeamMessage(body, size);
+}
 bool MultiplayerService::Vote_AwaitsLocalBallot() {
   return Vote_State().state == kVoteRunning && !Vote_State().hasVoted;
 }
