@@ -92,6 +92,9 @@ PlayerRespawnSender g_sender = &DefaultSend;
 
 float RespawnSeconds(int32_t secs) { return float(secs); }
 
+// The fly camera as "Player.FlyCam" last switched it.
+bool g_flyCamApplied = false;
+
 void StartFade(PlayerManager* m, float value, float duration) {
   float f = 1.0f;
   if (m->FadeDuration > 0.0f) {
@@ -220,9 +223,13 @@ void PlayerManager_Destruct(PlayerManager* m) {
     delete m->destination;
     m->destination = nullptr;
   }
+  g_display.displayMessage = g_display.displayTimer = false;
+  // The view is the default camera's again, at its usual clip distances.
+  Camera_Select(0);
+  Camera_SetFarClip(2000.0f);
+  Camera_SetNearClip(0.1f);
   EntityFollowCamera_Destroy(m->FollowCamera);
   m->FollowCamera = nullptr;
-  g_display.displayMessage = g_display.displayTimer = false;
 }
 
 void PlayerManager_ResetForLevel(PlayerManager* m, int32_t respawnTimeSecs) {
@@ -237,12 +244,24 @@ void PlayerManager_ResetForLevel(PlayerManager* m, int32_t respawnTimeSecs) {
   g_display.displayMessage = g_display.displayTimer = false;
 }
 
+void PlayerManager_ResetFollowCamera(EntityFollowCamera* c, uint32_t id) {
+  if (!c) return;
+  EntityFollowCamera_Construct(c, id);
+  // A default player camera of the character: orbiting at 5 m, nothing
+  // followed yet, the two sight checks of the killer on.
+  c->followedId = c->subjectId = kPlayerManagerNoCharacter;
+  c->mode = 3;
+  c->distance = 5.0f;
+  c->nextPressed = c->previousPressed = 0;
+  c->killerSeenFromCamera = c->killerSeenFromDeath = 1;
+}
+
 void PlayerManager_SetCharacter(PlayerManager* m, uint32_t id) {
   if (id == m->CharacterId) return;
   m->CharacterId = id;
   m->HasCharacter = id != kPlayerManagerNoCharacter;
   // The follow camera starts over on the new character.
-  if (m->FollowCamera) EntityFollowCamera_Construct(m->FollowCamera, id);
+  PlayerManager_ResetFollowCamera(m->FollowCamera, id);
 }
 
 bool PlayerManager_RequestRespawn(PlayerManager* m, bool force, bool reliable) { return g_sender(m, force, reliable); }
@@ -343,10 +362,25 @@ bool PlayerManager_ViewLeftToOthers(const PlayerCameraWorld& w) {
   return w.flyCam || w.fixCam || w.cutscene || (w.photoMode && (!w.shotRunning || !w.character));
 }
 
+void PlayerManager_ApplyFlyCam() {
+  if (g_flyCam == g_flyCamApplied) return;
+  g_flyCamApplied = g_flyCam;
+  FlyCam_SetActive(g_flyCam);
+}
+
+void PlayerManager_CopyView(PlayerCamera* camera) {
+  ViewDriver_CopyCamera(camera);
+  // The whole screen is the view.
+  Camera* view = Camera_Current();
+  view->viewportScaleX = view->viewportScaleY = 1.0f;
+  view->viewportOffsetX = view->viewportOffsetY = 0.0f;
+}
+
 void PlayerManager_UpdateCamera(PlayerManager* m, Actor* body) {
-  Camera_Select(0);
+  if (Camera_CurrentIndex() != 0) Camera_Select(0);
   Camera_SetFarClip(2000.0f);
   Camera_SetNearClip(0.1f);
+  PlayerManager_ApplyFlyCam();
   if (body) PlayerManager_SetCharacter(m, body->guid);
   Actor* character = m->CharacterId != kPlayerManagerNoCharacter ? ActorRegistry_Find(m->CharacterId) : nullptr;
   BulletCamDirector* director = BulletCamDirector_Local();
@@ -371,14 +405,16 @@ void PlayerManager_UpdateCamera(PlayerManager* m, Actor* body) {
   else if (choice == kPlayerCameraCharacter) camera = static_cast<PlayerCamera*>((body ? body : character)->playerCamera);
   if (camera) camera->Update();
   if (FlyCam_IsActive()) FlyCam_Update();
-  if (camera && !PlayerManager_ViewLeftToOthers(w)) ViewDriver_CopyCamera(camera);
+  if (camera && !PlayerManager_ViewLeftToOthers(w)) PlayerManager_CopyView(camera);
+  // The chosen camera's end of frame: where it stands is last frame's now.
+  if (camera) camera->previousPosition = camera->position;
   if (w.cutscene && w.shotRunning) BulletCam_EndShot(director, false);
 }
 
 void PlayerManager_StartFollowCamera(PlayerManager* m, const PlayerCamera* source, uint32_t target) {
   EntityFollowCamera* c = m->FollowCamera;
   if (!c) return;
-  EntityFollowCamera_Construct(c, m->CharacterId);
+  PlayerManager_ResetFollowCamera(c, m->CharacterId);
   // It starts where the view was and turns to the killer from there.
   if (source) {
     c->position = c->previousPosition = source->position;

@@ -75,6 +75,14 @@ bool PlayerManager_ViewLeftToOthers(const PlayerCameraWorld& w);
 // into the view camera. `body` is the character the player controls (null
 // without one).
 void PlayerManager_UpdateCamera(PlayerManager* m, Actor* body);
+// The follow camera made a default player camera of character id: mode 3,
+// 5 m away, following nobody yet.
+void PlayerManager_ResetFollowCamera(EntityFollowCamera* camera, uint32_t id);
+// "Player.FlyCam" switches the fly camera on and off (once per change).
+void PlayerManager_ApplyFlyCam();
+// The view camera takes the camera (ViewDriver_CopyCamera) over the whole
+// screen.
+void PlayerManager_CopyView(PlayerCamera* camera);
 // The local character died: the follow camera takes the source camera's
 // place and watches the target (the killer).
 void PlayerManager_StartFollowCamera(PlayerManager* m, const PlayerCamera* source, uint32_t target);
