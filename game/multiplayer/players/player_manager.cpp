@@ -711,12 +711,12 @@ uint32_t PlayerManager_WriteLoadout(const PlayerManager* m, const LoadoutSelecti
       total += sel->itemSelectedCounts[i];
     }
   u32(m->Guid);
-  u32(0);              // the loadout id: the page chooses weapons and items, no set
+  u32(sel ? sel->loadoutId : 0);
   u32(chosen(0));      // rifle
   u32(chosen(2));      // pistol
   u32(chosen(1));      // second weapon
-  u32(0);
-  u32(0);
+  u32(sel ? sel->names[0] : 0);
+  u32(sel ? sel->names[1] : 0);
   u32(items);
   u32(sel && sel->maxItems > total ? sel->maxItems - total : 0);
   for (uint32_t i = 0; sel && i < kSlots; ++i)
