@@ -52,6 +52,9 @@ class FrontEndService {
   virtual int32_t State() { return 0; }
   // The player has chosen a loadout on the loadout page.
   virtual bool LoadoutChosen() { return true; }
+  // The extended-prompt flag: the host's prompt messages may then show any
+  // prompt, not only the network prompts 31 to 52.
+  virtual bool ExtendedPrompts() { return false; }
   virtual bool PassedTitleScreen() { return false; }
   virtual bool Busy() { return false; }
   virtual bool AdversarialShown() { return false; }

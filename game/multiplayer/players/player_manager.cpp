@@ -623,7 +623,8 @@ bool PlayerManager_HandleMessage(PlayerManager* m, NetMessage* msg) {
     case 32797: {
       if (size < 16) return PmDrop(msg, "shorter than 16 bytes");
       const uint32_t prompt = PmU32(p);
-      if (!PmOwnManager(m) || prompt < kPromptFirstShown || prompt > kPromptLastShown) return true;
+      const bool listed = prompt >= kPromptFirstShown && prompt <= kPromptLastShown;
+      if (!PmOwnManager(m) || (!listed && !FrontEndService_Get()->ExtendedPrompts())) return true;
       HudService_Get()->HudPrompt_ShowFromMessage(prompt, p[6] != 0, p[5] != 0, PmU32(p + 12), PmU32(p + 8));
       return true;
     }
