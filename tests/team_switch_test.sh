@@ -16,9 +16,11 @@
 # not change ("0": it changed less than 30 s ago). Then both members die
 # ("Player.Die"): the death camera drives the view while the countdown runs,
 # and after "Player.RequestRespawn" the new soldier's own camera, on its
-# side of the field, pictured in its last frame (-shot). The members' confirmed
-# loadouts ("Frontend.AMP.Loadout.ConfirmLoadout") reach the host. Each
-# exits 0.
+# side of the field; "Player.FlyCam 1" then flies the view away (W held)
+# and "Player.FlyCam 0" gives it back to the soldier's camera, pictured in
+# its last frame (-shot). The members' loadouts, chosen on the loadout page
+# (two mines added) and confirmed ("Frontend.AMP.Loadout.ConfirmLoadout"),
+# reach the host, which makes their next soldiers with them. Each exits 0.
 # The lobby deals the teams at random, so which member moves is read from
 # the host's lines; the run is paced (the processes meet in real time):
 # the steps are far apart and only lines that do not depend on timing are

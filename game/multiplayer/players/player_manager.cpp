@@ -10,6 +10,7 @@
 #include "app/console_registry.h"
 #include "app/input/input_device.h"
 #include "animation/services/camera_service.h"
+#include "animation/services/game_player_manager.h"
 #include "entity/core/entity_core.h"
 #include "entity/core/entity_delivery.h"
 #include "entity/core/entity_set.h"
@@ -500,7 +501,11 @@ void PlayerManager_CreateLocal(uint32_t guid) {
   if (g_local) return;
   g_local = new (std::nothrow) PlayerManager;
   if (!g_local) return;
+  // The body binding and the player's controller come first: the manager
+  // holds the controller from then on.
+  GamePlayerManager_Get()->LocalPlayerManager_Create();
   PlayerManager_Construct(g_local, guid, ServerSettings_Active()->RespawnTimeSecs);
+  if (const LocalPlayerManager* lpm = LocalPlayerManager_Get()) g_local->Controller = lpm->controller;
   // The manager chooses the camera that drives the view from now on.
   LocalPlayerManager_SetViewStep(&LocalViewStep);
 }
@@ -511,11 +516,13 @@ void PlayerManager_DestroyLocal() {
   PlayerManager_Destruct(g_local);
   delete g_local;
   g_local = nullptr;
+  GamePlayerManager_Get()->LocalPlayerManager_Destroy();
 }
 
 void PlayerManager_FrameStep() {
   PlayerManager* m = g_local;
   if (!m) return;
+  GamePlayerManager_Get()->LocalPlayerManager_Update();
   // The players' characters are owned by their machines: what a machine
   // sends about its own character is taken from it.
   if (NetGame* g = NetGame_Get(); g && g->networked && !g->ownerOf) g->ownerOf = &PlayerOwnerOf;
@@ -543,6 +550,8 @@ void PlayerManager_FrameStep() {
 
 void PlayerManager_RegisterCommands() {
   if (Console_FindCommand(u"Player.RequestRespawn")) return;
+  // The end-to-end runs' looks at the local player and its shot.
+  LocalPlayerManager_RegisterTestHook();
   Console_RegisterNewCommand(u"Player.RequestRespawn", ConsoleCommand_InitNoArg(new ConsoleCommand,
                                                                                 u"Player.RequestRespawn",
                                                                                 &RequestRespawnCommand));

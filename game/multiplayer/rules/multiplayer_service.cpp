@@ -200,19 +200,14 @@ void MultiplayerService::MP_PendingSpawnStep() {
   JoinList_LocalPlayerStep();
 }
 void MultiplayerService::RegisterConsoleNames() { PlayerManager_RegisterCommands(); }
+// The local player's manager: it makes, steps and ends the body binding
+// and its controller itself.
 void MultiplayerService::CreateLocalPlayerManager() {
-  MpService::CreateLocalPlayerManager();
   const NetGame* g = NetGame_Get();
   PlayerManager_CreateLocal(g ? g->localPlayerId : kPlayerManagerNoCharacter);
 }
-void MultiplayerService::DestroyLocalPlayerManager() {
-  PlayerManager_DestroyLocal();
-  MpService::DestroyLocalPlayerManager();
-}
-void MultiplayerService::PlayerManagers_Update() {
-  MpService::PlayerManagers_Update();
-  PlayerManager_FrameStep();
-}
+void MultiplayerService::DestroyLocalPlayerManager() { PlayerManager_DestroyLocal(); }
+void MultiplayerService::PlayerManagers_Update() { PlayerManager_FrameStep(); }
 // The local record's team changed: the soldier of the old side is replaced
 // (forced: it is still up) by one of the new side.
 void MultiplayerService::PlayerManager_RequestRespawn() {
