@@ -16,9 +16,11 @@
 # not change ("0": it changed less than 30 s ago). Then both members die
 # ("Player.Die"): the death camera drives the view while the countdown runs,
 # and after "Player.RequestRespawn" the new soldier's own camera, on its
-# side of the field, pictured in its last frame (-shot). The members' confirmed
-# loadouts ("Frontend.AMP.Loadout.ConfirmLoadout") reach the host. Each
-# exits 0.
+# side of the field; "Player.FlyCam 1" then flies the view away (W held)
+# and "Player.FlyCam 0" gives it back to the soldier's camera, pictured in
+# its last frame (-shot). The members' loadouts, chosen on the loadout page
+# (two mines added) and confirmed ("Frontend.AMP.Loadout.ConfirmLoadout"),
+# reach the host, which makes their next soldiers with them. Each exits 0.
 # The lobby deals the teams at random, so which member moves is read from
 # the host's lines; the run is paced (the processes meet in real time):
 # the steps are far apart and only lines that do not depend on timing are
@@ -74,7 +76,10 @@ member_lines() {  # $1: frames to wait before the search
   rosters
   printf 'Corvane.Test.LocalPlayer\nCorvane.Multiplayer.CanChangeTeam\nCorvane.Multiplayer.ChangeTeam\n'
   wait_lines 600 "the host moves a member"
-  printf 'Corvane.Test.LocalPlayer\nCorvane.Multiplayer.CanChangeTeam\nFrontend.AMP.Loadout.ConfirmLoadout\n'
+  # The loadout page: the sniper set's rifle and pistol, one grenade (its
+  # default) and two mines, confirmed.
+  printf 'Corvane.Test.LocalPlayer\nCorvane.Multiplayer.CanChangeTeam\nFrontend.AMP.Loadout.OnInit 0\n'
+  printf 'Frontend.LoadingScreen.Loadout.ItemCount_2 2\nFrontend.AMP.Loadout.ConfirmLoadout\n'
   rosters
   wait_lines 500 "the host reads its rosters"
   # Death and respawn: the soldier's own camera, the death camera while the
@@ -87,6 +92,13 @@ member_lines() {  # $1: frames to wait before the search
   printf 'Corvane.Player.DisplayRespawnMessage\nPlayer.RequestRespawn\n'
   wait_lines 180 "the host's new soldier"
   printf 'Corvane.Test.PlayerCamera\nCorvane.Test.LocalPlayer\n'
+  # The fly camera: switched on it takes the view where it stands and W
+  # flies it forward; switched off, the soldier's camera has it again.
+  printf 'Player.FlyCam 1\n'
+  wait_lines 60 "the fly camera flies"
+  printf 'Corvane.Test.PlayerCamera\nPlayer.FlyCam 0\n'
+  wait_lines 20 "the soldier's camera again"
+  printf 'Corvane.Test.PlayerCamera\n'
   wait_lines 20 "the last lines"
   printf 'Core.Quit\n'
 }
@@ -99,7 +111,9 @@ for k in 2 3; do
   member_lines $((430 + 10 * k)) >"$work/member$k.txt"
   # The question's Yes: Return a few frames after the request.
   line="$(grep -n '^Corvane.Multiplayer.ChangeTeam$' "$work/member$k.txt" | cut -d: -f1)"
-  printf '%d key down 0x0D\n%d key up 0x0D\n' $((line + 20)) $((line + 22)) >"$work/member$k.keys"
+  fly="$(grep -n '^Player.FlyCam 1$' "$work/member$k.txt" | cut -d: -f1)"
+  { printf '%d key down 0x0D\n%d key up 0x0D\n' $((line + 20)) $((line + 22))
+    printf '%d key down 0x57\n%d key up 0x57\n' $((fly + 5)) $((fly + 50)); } >"$work/member$k.keys"
   QUILLFEN_INSTANCE=$k QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 300 \
     "$exe" -novid -ip="$net.1$k" -exec="$work/member$k.txt" -input="$work/member$k.keys" -shot="$work/member$k.png" \
     -frames=$(($(wc -l <"$work/member$k.txt") - 5)) >"$work/out$k" 2>&1 &
@@ -145,7 +159,15 @@ view="$(sed -n 's/^Corvane.Test.LocalPlayer view: camera at [-0-9.]* [-0-9.]* \(
 for k in 2 3; do
   f="$work/out$k"
   cams="$(sed -n 's/^Corvane.Test.PlayerCamera: \([a-z]*\), view at .*/\1/p' "$f" | tr '\n' ' ')"
-  [ "$cams" = "character follow character " ] || { echo "FAIL: $k: the cameras were '$cams'"; fail=1; }
+  [ "$cams" = "character follow character character character " ] ||
+    { echo "FAIL: $k: the cameras were '$cams'"; fail=1; }
+  # The fly camera moved the view away from the soldier's camera, and
+  # switched off the view is back behind the soldier.
+  views="$(sed -n 's/^Corvane.Test.PlayerCamera: [a-z]*, view at \(.*\)$/\1/p' "$f" | tail -3)"
+  moved="$(printf '%s\n' "$views" | awk 'NR == 1 { split($0, a) } NR == 2 { split($0, b) } NR == 3 { split($0, c) }
+    END { d = 0; e = 0; for (i = 1; i <= 3; ++i) { d += (b[i] - a[i]) ^ 2; e += (c[i] - a[i]) ^ 2 }
+          print (d > 4 ? "flew" : "stayed") " " (e < 0.25 ? "back" : "away") }')"
+  [ "$moved" = "flew back" ] || { echo "FAIL: $k: the fly camera's view ($moved): $(echo $views)"; fail=1; }
   [ "$(answers Corvane.Player.DisplayRespawnMessage "$f")" = "Corvane.Player.DisplayRespawnMessage: true" ] ||
     { echo "FAIL: $k: the countdown did not run out"; fail=1; }
   p="$(sed -n 's/^Network: the host gave this machine player \([0-9]*\)$/\1/p' "$f" | head -1)"
@@ -167,6 +189,11 @@ done
 for k in 2 3; do
   need "^Corvane.TraceRules: loadout of player 100$((k - 1)) stored, spawn flag 1$" "$h" "the loadout of member $k did not reach the host"
 done
+# The confirmed loadout (the sniper set: its kar98 and p38, a grenade and
+# two mines) is the one both members' next soldiers are made with.
+[ "$(grep '^Corvane.TraceRules: loadout 906AE0BC applied: rifle [0-9A-F]\{8\}, pistol [0-9A-F]\{8\}, 2 items$' "$h" |
+  grep -vc 'rifle 00000000\|pistol 00000000')" -ge 2 ] ||
+  { echo "FAIL: the confirmed loadouts were not applied to the new soldiers"; grep 'loadout' "$h"; fail=1; }
 # The rosters: before the change the mover is listed in its old team (on
 # the members); after it, alike on every machine, in its new team, which
 # then has two players, the other team one.

@@ -279,6 +279,8 @@ class NetService {
   virtual uint32_t Lobby_CountExtraSlots() { return 0; }
   virtual void Lobby_SetDescription(const char16_t* /*text*/) {}
   virtual void Lobby_SetTeamName(uint32_t /*team*/, const char16_t* /*name*/) {}
+  // A team list's name (terminated; false without a lobby or such a team).
+  virtual bool Lobby_TeamName(uint32_t /*team*/, char16_t* /*out*/, uint32_t /*capacity*/) { return false; }
   virtual void Lobby_JoinInProgressChanged(bool /*allowed*/) {}
   virtual bool Lobby_CanStartGame() { return false; }
   virtual void Lobby_StartGame() {}

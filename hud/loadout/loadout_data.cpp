@@ -306,6 +306,9 @@ void Loadout_FillSelectionMirror() {
   for (uint32_t k = 0; k < kLoadoutItemKinds; ++k) m.itemSelectedCounts[k] = uint8_t(g_loadout.itemCounts[k]);
   for (uint8_t& offered : m.itemOffered) offered = 1;
   m.maxItems = g_loadout.itemCapacity;
+  m.loadoutId = g_loadout.appliedDefaultsId;
+  m.names[0] = g_loadout.extraA;
+  m.names[1] = g_loadout.extraB;
 }
 
 void Loadout_AdoptSelectionMirror() {

@@ -127,6 +127,7 @@ class NetGameService : public NetService {
   void Lobby_SetDescription(const char16_t* text) override;
   void StoreLobby_SetDescription(const char16_t* text) override;
   void Lobby_SetTeamName(uint32_t team, const char16_t* name) override;
+  bool Lobby_TeamName(uint32_t team, char16_t* out, uint32_t capacity) override;
   void Lobby_JoinInProgressChanged(bool allowed) override;
   uint8_t Lobby_FlagsByte() override;
   void Lobby_ClearFlagsBit7() override;

@@ -154,6 +154,15 @@ void NetGameService::Lobby_SetTeamName(uint32_t team, const char16_t* name) {
   LpaCopyText(lobby->teams[team].name, 32, name);
 }
 
+bool NetGameService::Lobby_TeamName(uint32_t team, char16_t* out, uint32_t capacity) {
+  Lobby* lobby = LobbySystem_Get().lobby;
+  if (!lobby || team >= kLobbyTeamCount || !out || capacity == 0) return false;
+  uint32_t i = 0;
+  for (; i + 1 < capacity && i < 32 && lobby->teams[team].name[i]; ++i) out[i] = lobby->teams[team].name[i];
+  out[i] = 0;
+  return true;
+}
+
 void NetGameService::Lobby_JoinInProgressChanged(bool allowed) {
   LobbySystem& s = LobbySystem_Get();
   s.allowJoinInProgress = allowed ? 1 : 0;

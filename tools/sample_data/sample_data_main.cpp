@@ -2050,6 +2050,15 @@ const std::vector<SeedRow>& SeedTable() {
          server[1 + 33] = 1;  // the from-server flag
          return {record, other, server};
      }},
+    // The player manager's broadcasts: a prompt (32797, 16 bytes), its
+    // retirement (32798) and a tag (32878, 36 bytes) from the host.
+    {"fuzz_player_manager_message_fuzz", []() -> std::vector<Bytes> {
+         Bytes prompt(4 + 16, 0), retire(4 + 4, 0), tag(4 + 36, 0);
+         prompt[0] = 1, prompt[2] = 0x80, prompt[3] = 1, prompt[4] = 31;
+         retire[0] = 2, retire[2] = 0x80, retire[4] = 31;
+         tag[0] = 8, tag[2] = 0, tag[4 + 4] = 0xEA, tag[4 + 5] = 0x03;
+         return {prompt, retire, tag};
+     }},
   // ---- players and spawners: a state, an announce, a hit report and a
   // saved record of a player; a spawn point, controller and entry block.
     {"fuzz_player_info_fuzz", []() -> std::vector<Bytes> {

@@ -14,6 +14,10 @@ using ChunkWriter = ChunkReader;
 // item choice is offered; and the maximum total of items.
 constexpr uint32_t kLoadoutListCapacity = 32;
 struct LoadoutSelection {
+  // The loadout chosen (an entry of the "Loadout" blueprint, 0 none) and
+  // its two name attributes.
+  uint32_t loadoutId = 0;
+  uint32_t names[2] = {};
   uint32_t weaponIds[3][kLoadoutListCapacity] = {};
   uint32_t weaponCount[3] = {};
   int32_t weaponSelected[3] = {};
@@ -48,6 +52,9 @@ class FrontEndService {
   virtual int32_t State() { return 0; }
   // The player has chosen a loadout on the loadout page.
   virtual bool LoadoutChosen() { return true; }
+  // The extended-prompt flag: the host's prompt messages may then show any
+  // prompt, not only the network prompts 31 to 52.
+  virtual bool ExtendedPrompts() { return false; }
   virtual bool PassedTitleScreen() { return false; }
   virtual bool Busy() { return false; }
   virtual bool AdversarialShown() { return false; }

@@ -18,6 +18,7 @@
 #include "game/flow/levels/game_type.h"
 #include "game/multiplayer/base/server_settings.h"
 #include "game/multiplayer/messages/mp_game_messages.h"
+#include "game/multiplayer/players/player_loadout.h"
 #include "game/multiplayer/rules/mp_rules.h"
 #include "resources/blueprint.h"
 
@@ -338,11 +339,11 @@ Actor* MpGame_SpawnPlayer(uint32_t playerId, bool force) {
     // and its weapons before the binding announces it to every machine:
     // a body reads only the first state it is sent, weapons and all.
     EntityCore_ApplyOwnBlueprint(c);
-    if (loadout) c->loadout.blueprintKey = host->Loadout.Choices[0];
+    if (loadout) PlayerLoadout_Apply(&c->loadout, host->Loadout);
     Character_EquipLoadout(c);
   }
   PlayerInfoEntity_SetActor(info, guid);
-  if (adopt && loadout) c->loadout.blueprintKey = host->Loadout.Choices[0];
+  if (adopt && loadout) PlayerLoadout_Apply(&c->loadout, host->Loadout);
   if (!adopt) c->EnableUpdates();
   if (host) host->TeamChanged = 0;
   if (MpRules_Tracing())

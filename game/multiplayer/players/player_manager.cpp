@@ -10,6 +10,7 @@
 #include "app/console_registry.h"
 #include "app/input/input_device.h"
 #include "animation/services/camera_service.h"
+#include "animation/services/game_player_manager.h"
 #include "entity/core/entity_core.h"
 #include "entity/core/entity_delivery.h"
 #include "entity/core/entity_set.h"
@@ -91,6 +92,9 @@ bool DefaultSend(const PlayerManager* m, bool force, bool reliable) {
 PlayerRespawnSender g_sender = &DefaultSend;
 
 float RespawnSeconds(int32_t secs) { return float(secs); }
+
+// The fly camera as "Player.FlyCam" last switched it.
+bool g_flyCamApplied = false;
 
 void StartFade(PlayerManager* m, float value, float duration) {
   float f = 1.0f;
@@ -220,9 +224,13 @@ void PlayerManager_Destruct(PlayerManager* m) {
     delete m->destination;
     m->destination = nullptr;
   }
+  g_display.displayMessage = g_display.displayTimer = false;
+  // The view is the default camera's again, at its usual clip distances.
+  Camera_Select(0);
+  Camera_SetFarClip(2000.0f);
+  Camera_SetNearClip(0.1f);
   EntityFollowCamera_Destroy(m->FollowCamera);
   m->FollowCamera = nullptr;
-  g_display.displayMessage = g_display.displayTimer = false;
 }
 
 void PlayerManager_ResetForLevel(PlayerManager* m, int32_t respawnTimeSecs) {
@@ -237,12 +245,24 @@ void PlayerManager_ResetForLevel(PlayerManager* m, int32_t respawnTimeSecs) {
   g_display.displayMessage = g_display.displayTimer = false;
 }
 
+void PlayerManager_ResetFollowCamera(EntityFollowCamera* c, uint32_t id) {
+  if (!c) return;
+  EntityFollowCamera_Construct(c, id);
+  // A default player camera of the character: orbiting at 5 m, nothing
+  // followed yet, the two sight checks of the killer on.
+  c->followedId = c->subjectId = kPlayerManagerNoCharacter;
+  c->mode = 3;
+  c->distance = 5.0f;
+  c->nextPressed = c->previousPressed = 0;
+  c->killerSeenFromCamera = c->killerSeenFromDeath = 1;
+}
+
 void PlayerManager_SetCharacter(PlayerManager* m, uint32_t id) {
   if (id == m->CharacterId) return;
   m->CharacterId = id;
   m->HasCharacter = id != kPlayerManagerNoCharacter;
   // The follow camera starts over on the new character.
-  if (m->FollowCamera) EntityFollowCamera_Construct(m->FollowCamera, id);
+  PlayerManager_ResetFollowCamera(m->FollowCamera, id);
 }
 
 bool PlayerManager_RequestRespawn(PlayerManager* m, bool force, bool reliable) { return g_sender(m, force, reliable); }
@@ -343,10 +363,25 @@ bool PlayerManager_ViewLeftToOthers(const PlayerCameraWorld& w) {
   return w.flyCam || w.fixCam || w.cutscene || (w.photoMode && (!w.shotRunning || !w.character));
 }
 
+void PlayerManager_ApplyFlyCam() {
+  if (g_flyCam == g_flyCamApplied) return;
+  g_flyCamApplied = g_flyCam;
+  FlyCam_SetActive(g_flyCam);
+}
+
+void PlayerManager_CopyView(PlayerCamera* camera) {
+  ViewDriver_CopyCamera(camera);
+  // The whole screen is the view.
+  Camera* view = Camera_Current();
+  view->viewportScaleX = view->viewportScaleY = 1.0f;
+  view->viewportOffsetX = view->viewportOffsetY = 0.0f;
+}
+
 void PlayerManager_UpdateCamera(PlayerManager* m, Actor* body) {
-  Camera_Select(0);
+  if (Camera_CurrentIndex() != 0) Camera_Select(0);
   Camera_SetFarClip(2000.0f);
   Camera_SetNearClip(0.1f);
+  PlayerManager_ApplyFlyCam();
   if (body) PlayerManager_SetCharacter(m, body->guid);
   Actor* character = m->CharacterId != kPlayerManagerNoCharacter ? ActorRegistry_Find(m->CharacterId) : nullptr;
   BulletCamDirector* director = BulletCamDirector_Local();
@@ -371,14 +406,16 @@ void PlayerManager_UpdateCamera(PlayerManager* m, Actor* body) {
   else if (choice == kPlayerCameraCharacter) camera = static_cast<PlayerCamera*>((body ? body : character)->playerCamera);
   if (camera) camera->Update();
   if (FlyCam_IsActive()) FlyCam_Update();
-  if (camera && !PlayerManager_ViewLeftToOthers(w)) ViewDriver_CopyCamera(camera);
+  if (camera && !PlayerManager_ViewLeftToOthers(w)) PlayerManager_CopyView(camera);
+  // The chosen camera's end of frame: where it stands is last frame's now.
+  if (camera) camera->previousPosition = camera->position;
   if (w.cutscene && w.shotRunning) BulletCam_EndShot(director, false);
 }
 
 void PlayerManager_StartFollowCamera(PlayerManager* m, const PlayerCamera* source, uint32_t target) {
   EntityFollowCamera* c = m->FollowCamera;
   if (!c) return;
-  EntityFollowCamera_Construct(c, m->CharacterId);
+  PlayerManager_ResetFollowCamera(c, m->CharacterId);
   // It starts where the view was and turns to the killer from there.
   if (source) {
     c->position = c->previousPosition = source->position;
@@ -464,7 +501,11 @@ void PlayerManager_CreateLocal(uint32_t guid) {
   if (g_local) return;
   g_local = new (std::nothrow) PlayerManager;
   if (!g_local) return;
+  // The body binding and the player's controller come first: the manager
+  // holds the controller from then on.
+  GamePlayerManager_Get()->LocalPlayerManager_Create();
   PlayerManager_Construct(g_local, guid, ServerSettings_Active()->RespawnTimeSecs);
+  if (const LocalPlayerManager* lpm = LocalPlayerManager_Get()) g_local->Controller = lpm->controller;
   // The manager chooses the camera that drives the view from now on.
   LocalPlayerManager_SetViewStep(&LocalViewStep);
 }
@@ -475,11 +516,13 @@ void PlayerManager_DestroyLocal() {
   PlayerManager_Destruct(g_local);
   delete g_local;
   g_local = nullptr;
+  GamePlayerManager_Get()->LocalPlayerManager_Destroy();
 }
 
 void PlayerManager_FrameStep() {
   PlayerManager* m = g_local;
   if (!m) return;
+  GamePlayerManager_Get()->LocalPlayerManager_Update();
   // The players' characters are owned by their machines: what a machine
   // sends about its own character is taken from it.
   if (NetGame* g = NetGame_Get(); g && g->networked && !g->ownerOf) g->ownerOf = &PlayerOwnerOf;
@@ -507,6 +550,8 @@ void PlayerManager_FrameStep() {
 
 void PlayerManager_RegisterCommands() {
   if (Console_FindCommand(u"Player.RequestRespawn")) return;
+  // The end-to-end runs' looks at the local player and its shot.
+  LocalPlayerManager_RegisterTestHook();
   Console_RegisterNewCommand(u"Player.RequestRespawn", ConsoleCommand_InitNoArg(new ConsoleCommand,
                                                                                 u"Player.RequestRespawn",
                                                                                 &RequestRespawnCommand));
@@ -587,7 +632,8 @@ bool PlayerManager_HandleMessage(PlayerManager* m, NetMessage* msg) {
     case 32797: {
       if (size < 16) return PmDrop(msg, "shorter than 16 bytes");
       const uint32_t prompt = PmU32(p);
-      if (!PmOwnManager(m) || prompt < kPromptFirstShown || prompt > kPromptLastShown) return true;
+      const bool listed = prompt >= kPromptFirstShown && prompt <= kPromptLastShown;
+      if (!PmOwnManager(m) || (!listed && !FrontEndService_Get()->ExtendedPrompts())) return true;
       HudService_Get()->HudPrompt_ShowFromMessage(prompt, p[6] != 0, p[5] != 0, PmU32(p + 12), PmU32(p + 8));
       return true;
     }
@@ -675,12 +721,12 @@ uint32_t PlayerManager_WriteLoadout(const PlayerManager* m, const LoadoutSelecti
       total += sel->itemSelectedCounts[i];
     }
   u32(m->Guid);
-  u32(0);              // the loadout id: the page chooses weapons and items, no set
+  u32(sel ? sel->loadoutId : 0);
   u32(chosen(0));      // rifle
   u32(chosen(2));      // pistol
   u32(chosen(1));      // second weapon
-  u32(0);
-  u32(0);
+  u32(sel ? sel->names[0] : 0);
+  u32(sel ? sel->names[1] : 0);
   u32(items);
   u32(sel && sel->maxItems > total ? sel->maxItems - total : 0);
   for (uint32_t i = 0; sel && i < kSlots; ++i)

@@ -19,6 +19,7 @@ struct Actor;
 class PlayerManagerObject;
 class PlayerCamera;
 class EntityFollowCamera;
+class PlayerController;
 
 constexpr uint32_t kPlayerManagerNoCharacter = 999;
 constexpr uint16_t kPlayerMsgRespawnRequest = 32833;
@@ -45,6 +46,10 @@ struct PlayerManager {
   // could not be made.
   EntityFollowCamera* FollowCamera = nullptr;
   uint8_t Camera = 0;  // the last frame's choice (PlayerCameraChoice)
+  // The player's controller: the local manager's, made with it by its body
+  // binding (LocalPlayerManager, which the lower libraries read); null for
+  // any other manager.
+  PlayerController* Controller = nullptr;
 };
 
 // The camera that drives the view.
@@ -75,6 +80,14 @@ bool PlayerManager_ViewLeftToOthers(const PlayerCameraWorld& w);
 // into the view camera. `body` is the character the player controls (null
 // without one).
 void PlayerManager_UpdateCamera(PlayerManager* m, Actor* body);
+// The follow camera made a default player camera of character id: mode 3,
+// 5 m away, following nobody yet.
+void PlayerManager_ResetFollowCamera(EntityFollowCamera* camera, uint32_t id);
+// "Player.FlyCam" switches the fly camera on and off (once per change).
+void PlayerManager_ApplyFlyCam();
+// The view camera takes the camera (ViewDriver_CopyCamera) over the whole
+// screen.
+void PlayerManager_CopyView(PlayerCamera* camera);
 // The local character died: the follow camera takes the source camera's
 // place and watches the target (the killer).
 void PlayerManager_StartFollowCamera(PlayerManager* m, const PlayerCamera* source, uint32_t target);
@@ -150,11 +163,15 @@ bool PlayerManagerRegistry_Remove(PlayerManager* m);
 PlayerManager* PlayerManagerRegistry_Find(uint32_t guid);
 void PlayerManagerRegistry_Clear();
 
-// The process-wide local manager (null outside a network game's level).
+// The process-wide local manager, made when a level's play begins on a
+// machine with a local player (null outside a level). It makes the body
+// binding with the player's controller first (LocalPlayerManager, through
+// the player service) and ends it last.
 PlayerManager* PlayerManager_Local();
 void PlayerManager_CreateLocal(uint32_t guid);
 void PlayerManager_DestroyLocal();
-// The game's frame: the local manager follows the local player's body.
+// The game's frame: the body binding's step (the body bound or let go, the
+// view driven), then the local manager follows the local player's body.
 void PlayerManager_FrameStep();
 
 // The "Player." commands and variables (once).

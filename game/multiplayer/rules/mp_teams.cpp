@@ -19,6 +19,7 @@
 #include "game/flow/services/gui_service.h"
 #include "game/multiplayer/base/server_settings.h"
 #include "game/multiplayer/rules/mp_rules.h"
+#include "game/multiplayer/social/chat_feed.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
 #include "game/weapons/items/weapon_holder.h"
@@ -79,6 +80,7 @@ void MtAnnounce(const TeamChangeNotice& notice) {
   TeamChangeNotice_Write(notice, bytes);
   NetService_Get()->Lobby_HostBroadcast(kTeamChangeNoticeKind, bytes, kTeamChangeNoticeBytes);
   if (g_mtNoticeSink) g_mtNoticeSink(bytes, kTeamChangeNoticeBytes);
+  ChatLog_OnTeamMessage(bytes, kTeamChangeNoticeBytes);
   if (MpRules_Tracing()) {
     if (notice.kind == kTeamNoticeMoved)
       Console_PrintfNarrow("Corvane.TraceRules: player %u moved to team %u", notice.playerId, uint32_t(notice.team));

@@ -200,19 +200,14 @@ void MultiplayerService::MP_PendingSpawnStep() {
   JoinList_LocalPlayerStep();
 }
 void MultiplayerService::RegisterConsoleNames() { PlayerManager_RegisterCommands(); }
+// The local player's manager: it makes, steps and ends the body binding
+// and its controller itself.
 void MultiplayerService::CreateLocalPlayerManager() {
-  MpService::CreateLocalPlayerManager();
   const NetGame* g = NetGame_Get();
   PlayerManager_CreateLocal(g ? g->localPlayerId : kPlayerManagerNoCharacter);
 }
-void MultiplayerService::DestroyLocalPlayerManager() {
-  PlayerManager_DestroyLocal();
-  MpService::DestroyLocalPlayerManager();
-}
-void MultiplayerService::PlayerManagers_Update() {
-  MpService::PlayerManagers_Update();
-  PlayerManager_FrameStep();
-}
+void MultiplayerService::DestroyLocalPlayerManager() { PlayerManager_DestroyLocal(); }
+void MultiplayerService::PlayerManagers_Update() { PlayerManager_FrameStep(); }
 // The local record's team changed: the soldier of the old side is replaced
 // (forced: it is still up) by one of the new side.
 void MultiplayerService::PlayerManager_RequestRespawn() {
@@ -257,6 +252,10 @@ void MultiplayerService::Vote_OnLobbyMessage(uint32_t sender, uint32_t type, con
 void MultiplayerService::ChatLog_PlayerJoined(const char16_t* name) { ChatLog_AddPlayerJoined(name); }
 void MultiplayerService::MapRotation_Advance() { ::MapRotation_Advance(); }
 void MultiplayerService::ChatLog_PlayerLeft(const char16_t* name) { ChatLog_AddPlayerLeft(name); }
+// The host's team notices (the lobby's handler let only the host's through).
+void MultiplayerService::Chat_OnLobbyMessage(uint32_t /*sender*/, const uint8_t* body, uint32_t size) {
+  ChatLog_OnTeamMessage(body, size);
+}
 bool MultiplayerService::Vote_AwaitsLocalBallot() {
   return Vote_State().state == kVoteRunning && !Vote_State().hasVoted;
 }

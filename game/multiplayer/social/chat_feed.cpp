@@ -61,6 +61,9 @@ constexpr uint32_t kCfJoinedText = 0x09BC4C46u;
 constexpr uint32_t kCfLeftText = 0x2AB86FDEu;
 constexpr uint32_t kCfEnteredText = 0x51BBA13Au;
 constexpr uint32_t kCfEnteredTeamText = 0xD0B064EFu;
+constexpr uint32_t kCfTeamMovedText = 0xB8C74D97u;
+constexpr uint32_t kCfTeamBalanceText = 0x243CC30Eu;
+constexpr uint32_t kCfTeamNoticeBytes = 20;
 ChatFeedEnvironment g_cfEnv = kCfGame;
 
 // Appends `text` to out[at..], at most to the line's length; the new end.
@@ -159,7 +162,9 @@ void ChatFeed_Update() {
 
 void ChatLog_AddLine(const char16_t* text) { CfPush(text, false); }
 
-void ChatLog_AddSystemLine(const char16_t* text) {
+namespace {
+// A line in the system style; `system` sets the line's system flag.
+void CfStyledLine(const char16_t* text, bool system) {
   char16_t line[kSpamLineChars + 1] = {};
   uint32_t at = CfAppendChar(line, 0, char16_t(kChatStyleOpen + kChatStyleSystem));
   // The closing code always fits: the text gives up its last character.
@@ -168,8 +173,11 @@ void ChatLog_AddSystemLine(const char16_t* text) {
   body[kSpamLineChars - 2] = 0;
   at = CfAppend(line, at, body);
   CfAppendChar(line, at, char16_t(kChatStyleOpen + kChatStyleSystem + 4));
-  CfPush(line, true);
+  CfPush(line, system);
 }
+}  // namespace
+
+void ChatLog_AddSystemLine(const char16_t* text) { CfStyledLine(text, true); }
 
 void ChatFeed_OnChatMessage(const ChatMessage* m, uint32_t /*receivedCount*/) {
   if (!m || !g_cfRing) return;
@@ -228,27 +236,33 @@ void ChatFeed_CutName(const char16_t* name, char16_t* out32) {
 
 namespace {
 // A system line from a text of the table used as a format with the name.
-bool CfSystemText(uint32_t key, const char16_t* name) {
+// The text is data: its first two "%s" take the names given (a missing
+// one: nothing), "%%" is a percent sign and any other directive is copied
+// as it stands.
+bool CfFormat(uint32_t key, const char16_t* first, const char16_t* second, char16_t (&text)[256]) {
   const char16_t* format = TextTable_Find(kCfTextTable, key);
   if (!format) return false;
-  // The text is data: only its first "%s" takes the name, "%%" is a
-  // percent sign and any other directive is copied as it stands.
-  char16_t text[256] = {};
-  uint32_t at = 0;
-  bool named = false;
+  const char16_t* names[2] = {first, second};
+  uint32_t at = 0, named = 0;
   for (uint32_t i = 0; format[i] && at + 1 < 256; ++i) {
     if (format[i] == u'%' && format[i + 1] == u'%') {
       text[at++] = u'%';
       ++i;
-    } else if (format[i] == u'%' && (format[i + 1] == u's' || format[i + 1] == u'S') && !named) {
-      for (uint32_t k = 0; name[k] && at + 1 < 256; ++k) text[at++] = name[k];
-      named = true;
+    } else if (format[i] == u'%' && (format[i + 1] == u's' || format[i + 1] == u'S') && named < 2) {
+      for (uint32_t k = 0; names[named] && names[named][k] && at + 1 < 256; ++k) text[at++] = names[named][k];
+      ++named;
       ++i;
     } else {
       text[at++] = format[i];
     }
   }
   text[at] = 0;
+  return true;
+}
+
+bool CfSystemText(uint32_t key, const char16_t* name) {
+  char16_t text[256] = {};
+  if (!CfFormat(key, name, nullptr, text)) return false;
   ChatLog_AddSystemLine(text);
   return true;
 }
@@ -262,6 +276,25 @@ void ChatLog_AddPlayerLeft(const char16_t* name) {
 }
 void ChatLog_AddPlayerEntered(const char16_t* name, uint32_t team) {
   if (name && name[0]) CfSystemText(team != 0 ? kCfEnteredTeamText : kCfEnteredText, name);
+}
+
+void ChatLog_OnTeamMessage(const uint8_t* notice, uint32_t size) {
+  if (!notice || size != kCfTeamNoticeBytes) return;
+  char16_t text[256] = {};
+  if (notice[0] == 1) {
+    // A player was moved: its lobby name and its new team's.
+    NetService* net = NetService_Get();
+    const uint32_t player =
+        uint32_t(notice[4]) | uint32_t(notice[5]) << 8 | uint32_t(notice[6]) << 16 | uint32_t(notice[7]) << 24;
+    char16_t name[64] = {}, team[64] = {};
+    if (!net->LobbyExists() || !net->LobbyPlayer_Name(player, name, 64)) return;
+    net->Lobby_TeamName(notice[8], team, 64);
+    if (!CfFormat(kCfTeamMovedText, name, team, text)) return;
+  } else if (!CfFormat(kCfTeamBalanceText, nullptr, nullptr, text)) {
+    return;
+  }
+  // In the system style, but no system line (the chat box's flag).
+  CfStyledLine(text, false);
 }
 
 uint32_t ChatFeed_Count() { return g_cfRing ? g_cfRing->count : 0; }

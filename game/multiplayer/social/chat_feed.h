@@ -51,6 +51,11 @@ void ChatLog_AddSystemLine(const char16_t* text);
 void ChatLog_AddPlayerJoined(const char16_t* name);
 void ChatLog_AddPlayerLeft(const char16_t* name);
 void ChatLog_AddPlayerEntered(const char16_t* name, uint32_t team);
+// A team notice of the host (the 20 bytes of lobby kind 32912): a player
+// moved (kind 1) names the player and its new team (text 0xB8C74D97, only
+// for a member of the lobby), the balance warning (kind 0) takes text
+// 0x243CC30E; nothing for another length or without the text.
+void ChatLog_OnTeamMessage(const uint8_t* notice, uint32_t size);
 // A sender's name as the chat box shows it (at most 31 characters): while
 // wider than 400 and longer than 4 characters, cut with "..." at its end.
 void ChatFeed_CutName(const char16_t* name, char16_t* out32);

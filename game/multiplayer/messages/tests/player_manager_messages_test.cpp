@@ -118,6 +118,42 @@ TEST_F(PlayerManagerMessages, PromptsShowOnlyOnTheOwnManagerWithinTheirRangeFrom
   PlayerManager_Destruct(&other);
 }
 
+// With the front end's extended-prompt flag any prompt id is shown (the
+// HUD still refuses ids past its prompts).
+TEST_F(PlayerManagerMessages, TheExtendedPromptFlagShowsPromptsOutsideTheNetworkRange) {
+  struct ExtendedFrontEnd final : FrontEndService {
+    bool ExtendedPrompts() override { return true; }
+  } frontEnd;
+  FrontEndService* before = FrontEndService_Get();
+  FrontEndService_Install(&frontEnd);
+  for (uint32_t prompt : {5u, 31u, 60u}) EXPECT_TRUE(Deliver(PlayerManager_Local(), 32797, -1, Words({prompt}, 16)));
+  FrontEndService_Install(before);
+  ASSERT_EQ(hud.shown.size(), 3u);
+  EXPECT_EQ(hud.shown[0].prompt, 5u);
+  EXPECT_EQ(hud.shown[2].prompt, 60u);
+}
+
+// Every type the manager reads, from the host, this machine and a client,
+// to its own GUID or another, with payloads of every length up to past the
+// longest it reads: taken or refused, never read past its end.
+TEST_F(PlayerManagerMessages, AnyMessageFromAnyMachineIsTakenOrRefusedWithinItsPayload) {
+  PlayerManager* m = PlayerManager_Local();
+  PlayerManager_SetCharacter(m, 6002);
+  const uint16_t types[] = {32781, 32797, 32798, 32812, 32813, 32819, 32824, 32870, 32878, 32899, 158, 0, 65535};
+  uint32_t seed = 12345;
+  for (uint16_t type : types)
+    for (int32_t machine : {-1, 0, 1, 7})
+      for (uint32_t target : {m->Guid, 1001u})
+        for (uint32_t size = 0; size <= 40; ++size) {
+          std::vector<uint8_t> p(size);
+          for (uint8_t& b : p) b = uint8_t((seed = seed * 1103515245u + 12345u) >> 16);
+          Deliver(m, type, machine, p, target);
+        }
+  // Still the manager it was.
+  EXPECT_EQ(PlayerManager_Local(), m);
+  EXPECT_EQ(m->CharacterId, 6002u);
+}
+
 TEST_F(PlayerManagerMessages, ARetiredPromptGoesOnlyWhileActive) {
   hud.active = 40;
   EXPECT_TRUE(Deliver(PlayerManager_Local(), 32798, -1, Words({41}, 4)));

@@ -4,6 +4,9 @@
 
 #include <vector>
 
+#include "game/cameras/view/camera.h"
+#include "game/cameras/view/entity_follow_camera.h"
+
 namespace {
 struct SentRequest {
   uint32_t guid;
@@ -267,4 +270,51 @@ TEST(PlayerManagerCamera, TheFlyAndFixedCamerasCutscenesAndPhotoModeKeepTheView)
     w.character = c.character;
     EXPECT_EQ(PlayerManager_ViewLeftToOthers(w), c.want) << c.name;
   }
+}
+
+// The follow camera is a default player camera of the bound character
+// (mode 3, 5 m, following nobody yet); the death camera starts from the
+// same settings; a copy into the view takes the whole screen; the view
+// camera is the default one again, at its usual clip distances, once the
+// manager is gone.
+TEST(PlayerManagerCamera, TheFollowCameraTheViewCopyAndTheDefaultCameraAtTheEnd) {
+  const int32_t index = Camera_CurrentIndex();
+  const Camera before0 = *Camera_Record(0), before2 = *Camera_Record(2);
+  PlayerManager m;
+  PlayerManager_Construct(&m, 1001, 5);
+  ASSERT_NE(m.FollowCamera, nullptr);
+  PlayerManager_SetCharacter(&m, 6003);
+  EntityFollowCamera* c = m.FollowCamera;
+  EXPECT_EQ(c->trackedGuid, 6003u);
+  EXPECT_EQ(c->mode, 3);
+  EXPECT_FLOAT_EQ(c->distance, 5.0f);
+  EXPECT_EQ(c->followedId, 999u);
+  EXPECT_EQ(c->subjectId, 999u);
+  EXPECT_EQ(c->nextPressed + c->previousPressed, 0);
+  EXPECT_EQ(c->killerSeenFromCamera + c->killerSeenFromDeath, 2);
+  c->mode = 1, c->distance = 0.5f;
+  PlayerManager_StartFollowCamera(&m, nullptr, 6004);
+  EXPECT_EQ(c->mode, 3);
+  EXPECT_FLOAT_EQ(c->distance, 5.0f);
+
+  Camera* view = Camera_Current();
+  view->viewportScaleX = 0.5f, view->viewportOffsetY = 0.25f;
+  c->position = Vec3{1, 2, 3};
+  PlayerManager_CopyView(c);
+  EXPECT_FLOAT_EQ(view->viewportScaleX, 1.0f);
+  EXPECT_FLOAT_EQ(view->viewportScaleY, 1.0f);
+  EXPECT_FLOAT_EQ(view->viewportOffsetX, 0.0f);
+  EXPECT_FLOAT_EQ(view->viewportOffsetY, 0.0f);
+  EXPECT_FLOAT_EQ(view->position.z, 3.0f);
+
+  Camera_Select(2);
+  Camera_SetFarClip(500.0f);
+  PlayerManager_Destruct(&m);
+  EXPECT_EQ(Camera_CurrentIndex(), 0);
+  EXPECT_FLOAT_EQ(Camera_Current()->farClip, 2000.0f);
+  EXPECT_FLOAT_EQ(Camera_Current()->nearClip, 0.1f);
+  EXPECT_EQ(m.FollowCamera, nullptr);
+  *Camera_Record(0) = before0;
+  *Camera_Record(2) = before2;
+  Camera_Select(index);
 }

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "animation/services/net_service.h"
 #include "app/tests/console_test_support.h"
 #include "network/online/chat.h"
+#include "resources/text/text_table.h"
 
 namespace {
 
@@ -159,6 +161,75 @@ TEST_F(ChatFeedTest, JoinAndLeaveLinesNeedANameAndTheirText) {
   ChatLog_AddPlayerLeft(nullptr);
   ChatLog_AddPlayerEntered(u"", 1);
   EXPECT_EQ(ChatFeed_Count(), 0u);
+}
+
+// A lobby of one named member (player 1002) and two named teams.
+class NoticeLobby final : public NetService {
+ public:
+  bool LobbyExists() override { return true; }
+  bool LobbyPlayer_Name(uint32_t playerId, char16_t* out, uint32_t capacity) override {
+    return playerId == 1002 && Copy(u"Wren-2", out, capacity);
+  }
+  bool Lobby_TeamName(uint32_t team, char16_t* out, uint32_t capacity) override {
+    return team < 2 && Copy(team == 0 ? u"Allies" : u"Axis", out, capacity);
+  }
+  static bool Copy(const char16_t* s, char16_t* out, uint32_t capacity) {
+    uint32_t i = 0;
+    for (; s[i] && i + 1 < capacity; ++i) out[i] = s[i];
+    out[i] = 0;
+    return true;
+  }
+};
+
+TEST_F(ChatFeedTest, TeamNoticesNameTheMovedMemberAndItsTeamOrWarnOfTheBalance) {
+  NoticeLobby lobby;
+  NetService* before = NetService_Get();
+  NetService_Install(&lobby);
+  auto notice = [](uint8_t kind, uint32_t player, uint8_t team) {
+    std::vector<uint8_t> b(20, 0);
+    b[0] = kind;
+    for (uint32_t i = 0; i < 4; ++i) b[4 + i] = uint8_t(player >> (8 * i));
+    b[8] = team;
+    return b;
+  };
+  // Without the texts nothing is logged.
+  std::vector<uint8_t> moved = notice(1, 1002, 1);
+  ChatLog_OnTeamMessage(moved.data(), 20);
+  EXPECT_EQ(ChatFeed_Count(), 0u);
+  TextTable* t = TextTable_Create(0x0033155Fu, 2, 256);
+  ASSERT_TRUE(t);
+  TextTable_AddEntry(t, 0xB8C74D97u, u"%s now plays for %s");
+  TextTable_AddEntry(t, 0x243CC30Eu, u"Teams will be balanced");
+  const std::u16string open(1, char16_t(kChatStyleOpen + kChatStyleSystem));
+  const std::u16string close(1, char16_t(kChatStyleOpen + kChatStyleSystem + 4));
+  struct Case {
+    std::vector<uint8_t> bytes;
+    uint32_t size;
+    const char16_t* line;  // null: nothing logged
+  } cases[] = {
+      {notice(1, 1002, 1), 20, u"Wren-2 now plays for Axis"},
+      {notice(1, 1002, 0), 20, u"Wren-2 now plays for Allies"},
+      {notice(0, 0, 0), 20, u"Teams will be balanced"},
+      {notice(1, 1003, 0), 20, nullptr},  // not a member of the lobby
+      {notice(0, 0, 0), 19, nullptr},     // another length
+      {notice(0, 0, 0), 21, nullptr},
+  };
+  for (const Case& c : cases) {
+    const uint32_t count = ChatFeed_Count();
+    ChatLog_OnTeamMessage(c.bytes.data(), c.size);
+    if (!c.line) {
+      EXPECT_EQ(ChatFeed_Count(), count) << c.size;
+      continue;
+    }
+    ASSERT_EQ(ChatFeed_Count(), count + 1);
+    bool system = true;
+    ASSERT_TRUE(ChatFeed_Line(0, &system));
+    EXPECT_EQ(std::u16string(ChatFeed_Line(0, nullptr)), open + c.line + close);
+    EXPECT_FALSE(system);  // styled as the system's, but a team line
+  }
+  ChatLog_OnTeamMessage(nullptr, 20);
+  TextTableRegistry_Clear();
+  NetService_Install(before);
 }
 
 }  // namespace
