@@ -906,6 +906,37 @@ void RasterTexels::LoadChannelInside(const int32_t* x, const int32_t* y, uint32_
   for (uint32_t i = 0; i < count; ++i) out[i] = ChannelInside(*this, x[i], y[i], channel);
 }
 
+void RasterTexels::LoadRow(int32_t x, int32_t y, uint32_t count, float* out) const {
+  const Level* l = static_cast<const Level*>(level);
+  if (!l) {
+    for (uint32_t i = 0; i < 4 * count; ++i) out[i] = 0.0f;
+    return;
+  }
+  const bool rgba = format == kFmtR8G8B8A8Unorm || format == kFmtR8G8B8A8UnormSrgb || format == kFmtR8G8B8A8Typeless;
+  const bool bgra = format == kFmtB8G8R8A8Unorm || format == kFmtB8G8R8A8UnormSrgb || format == kFmtB8G8R8A8Typeless;
+  if (l->clears || !l->mem || !(rgba || bgra)) {
+    for (uint32_t i = 0; i < count; ++i) Fetch(*l, format, srgb, x + int32_t(i), y, false, out + 4 * i);
+    return;
+  }
+  // Eight-bit texels with nothing waiting: the bytes read as Fetch reads
+  // them (x clamped to the row, sRGB decoded through the table).
+  const int32_t w = int32_t(l->w), h = int32_t(l->h);
+  const uint8_t* row = l->mem + uint64_t(y < 0 ? 0 : y >= h ? h - 1 : y) * l->pitch;
+  const float* decode = Tables().decode;
+  const uint32_t r = bgra ? 2 : 0, b = bgra ? 0 : 2;
+  for (uint32_t i = 0; i < count; ++i) {
+    const int32_t at = x + int32_t(i);
+    const uint8_t* p = row + uint32_t(at < 0 ? 0 : at >= w ? w - 1 : at) * 4;
+    float* o = out + 4 * i;
+    if (srgb) {
+      o[0] = decode[p[r]], o[1] = decode[p[1]], o[2] = decode[p[b]];
+    } else {
+      o[0] = float(p[r]) / 255.0f, o[1] = float(p[1]) / 255.0f, o[2] = float(p[b]) / 255.0f;
+    }
+    o[3] = float(p[3]) / 255.0f;
+  }
+}
+
 RasterTexels RasterEnv::Texels(uint32_t slot, RasterTexelsScratch* scratch) const {
   static_assert(sizeof(Level) <= sizeof(RasterTexelsScratch::bytes));
   RasterTexels t;
