@@ -2,7 +2,8 @@
 // the world mesh's geometry-buffer fill (its own programs, into the colour,
 // normal and albedo targets with depth) of the yard's floor, walls and box
 // seen from the player's start, then the HDR tone map (its own program)
-// over the whole frame into an 8-bit target, at 1920 x 1080 and 640 x 360
+// over the whole frame into an 8-bit target and the anti-aliasing pass at
+// its default quality (its own program) over that, at 1920 x 1080 and 640 x 360
 // on 1 and 7 workers; the lit rows (fourth argument 1) add the screen-space
 // obscurance over the filled normal buffer (its own program and constants)
 // between the two. Goal: 50 ms for 1920 x 1080 on 7 workers.
@@ -18,6 +19,8 @@
 #include "foundation/math/mat44.h"
 #include "platform/gpu.h"
 #include "platform/gpu_raster.h"
+#include "render/core/frame/fxaa_programs.h"
+#include "render/core/frame/shader_blobs.h"
 #include "render/scene/atmosphere/hdr.h"
 #include "render/scene/atmosphere/hdr_programs.h"
 #include "render/scene/atmosphere/atmosphere_shaders.h"
@@ -55,12 +58,15 @@ class BenchFrame {
     gpu::CreateDevice(&level, 1, &dev_, nullptr, &ctx_);
     WorldMesh_RegisterPrograms();
     SsaoProgram_Register();
+    FxaaPrograms_Register();
     HdrPrograms_Register(kBenchHdrVs, kBenchQuarter, kBenchLog, kBenchReduce, kBenchAverage, kBenchAdapt, kBenchToneMap);
     gpu::Raster_Enable(true);
     colour_ = Target(gpu::kFmtR11G11B10Float, &colourTex_);
     normal_ = Target(gpu::kFmtR16G16B16A16Float, &normalTex_);
     albedo_ = Target(gpu::kFmtR16G16B16A16Float, &albedoTex_);
     final_ = Target(gpu::kFmtR8G8B8A8Unorm, &finalTex_);
+    smooth_ = Target(gpu::kFmtR8G8B8A8Unorm, &smoothTex_);
+    dev_->CreateShaderView(finalTex_, nullptr, &finalView_);
     ao_ = Target(gpu::kFmtR8Unorm, &aoTex_);
     dev_->CreateShaderView(normalTex_, nullptr, &normalView_);
     // The obscurance's constants of the bench camera: the view moved 0.2 m
@@ -114,6 +120,7 @@ class BenchFrame {
     hdrVs_ = Shader(gpu::kStageVertex, kBenchHdrVs);
     tonePs_ = Shader(gpu::kStagePixel, kBenchToneMap);
     ssaoPs_ = Shader(gpu::kStagePixel, uint8_t(kAtmosphereProgramBase + kShaderSsaoPs));
+    fxaaPs_ = Shader(gpu::kStagePixel, uint8_t(kShaderFxaa2Ps));
     gpu::RasterizerDesc rd{3, 3, 1, 0, 0, 0, 1, 0, 0, 0};
     dev_->CreateRasterizerState(rd, &cull_);
     // The tone map reads the scene through the frame's point-clamped sampler.
@@ -128,6 +135,7 @@ class BenchFrame {
   ~BenchFrame() {
     ctx_->ClearState();
     for (gpu::Object* o : std::initializer_list<gpu::Object*>{ao_, aoTex_, normalView_, ssao_, ssaoPs_,
+                                                             smooth_, smoothTex_, finalView_, fxaaPs_,
                                                              colour_, normal_, albedo_, final_, colourView_, depth_,
                                                              colourTex_, normalTex_, albedoTex_, finalTex_, depthTex_,
                                                              vb_, fullscreen_, frame_, fill_, tone_, worldVs_, fillPs_,
@@ -180,6 +188,12 @@ class BenchFrame {
     ctx_->Draw(3, 0);
     gpu::View* none = nullptr;
     ctx_->SetShaderResources(gpu::kStagePixel, 0, 1, &none);
+    // The anti-aliasing pass over the tone-mapped frame.
+    ctx_->SetRenderTargets(1, &smooth_, nullptr);
+    ctx_->SetShaderResources(gpu::kStagePixel, 0, 1, &finalView_);
+    ctx_->SetShader(gpu::kStagePixel, fxaaPs_);
+    ctx_->Draw(3, 0);
+    ctx_->SetShaderResources(gpu::kStagePixel, 0, 1, &none);
   }
 
  private:
@@ -222,6 +236,9 @@ class BenchFrame {
   gpu::View *ao_ = nullptr, *normalView_ = nullptr;
   gpu::State* cull_ = nullptr;
   gpu::State* point_ = nullptr;
+  gpu::Resource* smoothTex_ = nullptr;
+  gpu::View *smooth_ = nullptr, *finalView_ = nullptr;
+  gpu::Shader* fxaaPs_ = nullptr;
   uint32_t vertexCount_ = 0;
   std::vector<std::vector<uint8_t>> blobs_;
 };

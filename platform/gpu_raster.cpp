@@ -390,9 +390,10 @@ bool Texel(const uint8_t* mem, uint32_t format, uint32_t pitch, uint32_t x, uint
 // encoded in 4096 steps (the per-pixel pow would dominate a frame).
 struct SrgbTables {
   float decode[256];
+  float unorm[256];  // i / 255 as the 8-bit readers divide
   uint8_t encode[4097];
   SrgbTables() {
-    for (int i = 0; i < 256; ++i) decode[i] = Raster_SrgbToLinear(float(i) / 255.0f);
+    for (int i = 0; i < 256; ++i) decode[i] = Raster_SrgbToLinear(float(i) / 255.0f), unorm[i] = float(i) / 255.0f;
     for (int i = 0; i <= 4096; ++i) encode[i] = To8(Raster_LinearToSrgb(float(i) / 4096.0f));
   }
 };
@@ -904,6 +905,46 @@ namespace {
 void RasterTexels::LoadChannelInside(const int32_t* x, const int32_t* y, uint32_t count, uint32_t channel,
                                      float* out) const {
   for (uint32_t i = 0; i < count; ++i) out[i] = ChannelInside(*this, x[i], y[i], channel);
+}
+
+namespace {
+// Eight-bit texels of one row, red at byte R and blue at byte B, decoded
+// as Fetch decodes them; x clamped to the row.
+template <uint32_t R, uint32_t B, bool Srgb>
+void LoadRow8(const uint8_t* row, int32_t w, int32_t x, uint32_t count, float* out) {
+  const float* decode = Srgb ? Tables().decode : Tables().unorm;
+  const float* unorm = Tables().unorm;
+  auto put = [&](const uint8_t* p, float* o) {
+    o[0] = decode[p[R]], o[1] = decode[p[1]], o[2] = decode[p[B]], o[3] = unorm[p[3]];
+  };
+  uint32_t i = 0;
+  for (; i < count && x + int32_t(i) < 0; ++i) put(row, out + 4 * i);
+  const uint8_t* p = row + uint32_t(x + int32_t(i)) * 4;
+  for (; i < count && x + int32_t(i) < w; ++i, p += 4) put(p, out + 4 * i);
+  for (; i < count; ++i) put(row + uint32_t(w - 1) * 4, out + 4 * i);
+}
+}  // namespace
+
+void RasterTexels::LoadRow(int32_t x, int32_t y, uint32_t count, float* out) const {
+  const Level* l = static_cast<const Level*>(level);
+  if (!l) {
+    for (uint32_t i = 0; i < 4 * count; ++i) out[i] = 0.0f;
+    return;
+  }
+  const bool rgba = format == kFmtR8G8B8A8Unorm || format == kFmtR8G8B8A8UnormSrgb || format == kFmtR8G8B8A8Typeless;
+  const bool bgra = format == kFmtB8G8R8A8Unorm || format == kFmtB8G8R8A8UnormSrgb || format == kFmtB8G8R8A8Typeless;
+  if (l->clears || !l->mem || !(rgba || bgra)) {
+    for (uint32_t i = 0; i < count; ++i) Fetch(*l, format, srgb, x + int32_t(i), y, false, out + 4 * i);
+    return;
+  }
+  // Eight-bit texels with nothing waiting: the bytes read as Fetch reads
+  // them.
+  const int32_t w = int32_t(l->w), h = int32_t(l->h);
+  const uint8_t* row = l->mem + uint64_t(y < 0 ? 0 : y >= h ? h - 1 : y) * l->pitch;
+  if (bgra)
+    srgb ? LoadRow8<2, 0, true>(row, w, x, count, out) : LoadRow8<2, 0, false>(row, w, x, count, out);
+  else
+    srgb ? LoadRow8<0, 2, true>(row, w, x, count, out) : LoadRow8<0, 2, false>(row, w, x, count, out);
 }
 
 RasterTexels RasterEnv::Texels(uint32_t slot, RasterTexelsScratch* scratch) const {

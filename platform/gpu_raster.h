@@ -67,6 +67,9 @@ struct RasterTexels {
   // Channel `channel` (0 to 3) of the texels (x[i], y[i]) for i < count,
   // each as Load reads it, into out[i]; 0 for a texel outside the mip.
   void LoadChannelInside(const int32_t* x, const int32_t* y, uint32_t count, uint32_t channel, float* out) const;
+  // The texels (x + i, y) for i < count, each as Load reads it, into
+  // out[4 i ..]: a row program's neighbours in one pass over the row.
+  void LoadRow(int32_t x, int32_t y, uint32_t count, float* out) const;
 };
 // Room for a mip resolved outside a draw (see RasterEnv::Texels).
 struct RasterTexelsScratch {

@@ -13,7 +13,8 @@
 # paint's colours; the wall round the lamp (through its projection cube),
 # the floor in the spot light's cone and under the projector lit in their
 # colours; the far floor nearer the fog's grey
-# than the near floor; the lamp's corona a warm glow over the sky. The
+# than the near floor; the lamp's corona a warm glow over the sky, and its
+# light shaft a warm streak slanting down from it. The
 # same run gives the same bytes twice, 1 and 4 rasteriser workers give the
 # same bytes, and so do the programs' row forms and their one-pixel forms.
 # The level's colour table grades the whole frame (the box's orange more
@@ -137,6 +138,14 @@ for corner in "-0.27 -2.73" "-0.27 -3.27" "0.27 -2.73" "0.27 -3.27"; do
   [ "$(sum $zr $zg $zb)" -lt $(($(sum $qr $qg $qb) + 15)) ] ||
     { echo "FAIL: the lamp's corona is not round (its sprite's corner $kx $ky is lit)"; fail=1; }
 done
+# The lamp's light shaft slants down from it towards the floor at
+# (-1, 0, 9): 0.6 m down its axis, over the sky, it is a warm streak
+# (redder than the sky 0.6 m beside it, which it leaves alone).
+read -r ar ag ab < <(at -0.138 -2.587 6.413)
+read -r br bg bb < <(at 0.462 -2.587 6.413)
+echo "light shaft $ar $ag $ab beside it $br $bg $bb"
+[ "$ar" -gt $((br + 15)) ] && [ $((ar - ab)) -gt $((br - bb + 20)) ] && [ "$br $bg $bb" = "$qr $qg $qb" ] ||
+  { echo "FAIL: the lamp's light shaft is not a warm streak below it"; fail=1; }
 read -r cr cg cb < <(at -40 -30 100 console.png)
 read -r kr kg kb < <(at -3 0 3 console.png)
 [ "$(sum $cr $cg $cb)" -lt $(($(sum $sr $sg $sb) - 150)) ] || { echo "FAIL: no console view over the level's top half"; fail=1; }

@@ -1103,6 +1103,16 @@ TEST_F(RasterClip, AClearShowsItsValueWhereNoDrawWroteToReadsAndToTheMemory) {
     texels.Load(xy[0], xy[1], b);
     EXPECT_EQ(std::memcmp(a, b, sizeof a), 0) << xy[0] << ", " << xy[1];
   }
+  // A row across drawn and waiting tiles and past both edges.
+  for (const int32_t y : {0, 35, 41}) {
+    float row[140 * 4];
+    texels.LoadRow(-3, y, 140, row);
+    for (int32_t i = 0; i < 140; ++i) {
+      float a[4];
+      texels.Load(i - 3, y, a);
+      ASSERT_EQ(std::memcmp(a, row + 4 * i, sizeof a), 0) << i - 3 << ", " << y;
+    }
+  }
   gpu::View* none = nullptr;
   ctx->SetShaderResources(gpu::kStagePixel, 0, 1, &none);
   // The memory holds every texel's value once it is asked for.

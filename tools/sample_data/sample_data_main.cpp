@@ -1226,6 +1226,11 @@ void SampleDynamicLights(ChunkBuilder& b) {
   lamp.cyclePeriod = 2.0f;
   lamp.colourSamples = {1.0f, 0.5f, 0.2f, 1.0f, 0.1f, 0.05f, 0.02f, 1.0f, 1.0f, 0.5f, 0.2f, 1.0f};
   lamp.lightShaftGuid = 7841;
+  // Its shaft (the light's local z) slants down and away to the floor at
+  // (-1, 0, 9), in the start view between the player's head and the
+  // soldier beyond.
+  const float slant[9] = {0.9486833f, 0.2176429f, -0.2294157f, 0, 0.7254763f, 0.6882472f, 0.3162278f, -0.6529286f, 0.6882472f};
+  for (int i = 0; i < 9; ++i) lamp.rotation[i] = slant[i];
   TableChunkWriter_Entity(b, 0, 7830, 71, DynamicLightWriter_Body(lamp));
   DynamicLightWriterBody sun;
   sun.kind = 4;
@@ -2281,9 +2286,16 @@ void SampleEffects(ChunkBuilder& b) {
   fx.minRestartDelay = 1.0f;
   fx.maxRestartDelay = 3.0f;
   TableChunkWriter_Entity(b, 0, 7840, 33, PfxEffectWriter_Body(fx));
+  // The shaft's two textures: a plain pale warm 8 x 8 (the cone's light
+  // comes from its colours and the lamp's).
+  const uint8_t shaftGlow[4] = {255, 240, 215, 255};
+  ResourceChunkWriter_Write(b, 1, 0, 2, 0, "Textures\\Textures\\shaft.dds", SampleLightImage(shaftGlow, false));
   LightShaftWriterBody shaft;
   shaft.position[1] = -6.0f;
   shaft.farDistance = 6.0f;
+  shaft.nearRadius = 0.15f;
+  shaft.farRadius = 0.45f;
+  shaft.textureHash[0] = shaft.textureHash[1] = NameHash_ComputeNoExtension("Textures\\shaft.dds");
   // Its flare lies ahead of the player, low behind the ground from the start
   // view: queued and drawn, hidden by the scene.
   shaft.flareEnabled = 1;

@@ -5,6 +5,7 @@
 
 #include "platform/gpu_glsl.h"
 #include "platform/gpu_raster.h"
+#include "render/core/frame/fxaa_programs.h"
 #include "render/core/frame/shader_blobs.h"
 
 // The renderer's programs as the software rasteriser runs them: the same
@@ -109,7 +110,6 @@ bool CopyPs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
   env.Sample(0, kCopySampler, in.v[0], in.v[1], 0.0f, 0.0f, 0.0f, 0.0f, out);
   return true;
 }
-bool NoEffectPs(const RasterEnv&, const RasterPixel&, float*) { return false; }
 // "Floatx8" at pixel slot 7: the output gamma exponent at 16.
 bool GammaCopyPs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
   CopyPs(env, in, out);
@@ -224,9 +224,6 @@ bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout
   return true;
 }
 )";
-const char kNoEffectPsText[] = R"(
-bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout vec4 o3) { return false; }
-)";
 const char kGammaCopyPsText[] = R"(
 bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout vec4 o3) {
   o0 = SAMPLE(0, 1, v0.xy, vec2(0.0), vec2(0.0));
@@ -276,12 +273,7 @@ void RenderShaders_RegisterPrograms() {
   gpu::Raster_SetVertexProgram(kShaderFullscreenVs, FullscreenVs);
   gpu::Raster_SetPixelProgram(kShaderResamplePs, CopyPs);
   gpu::Raster_SetPixelProgram(kShaderGammaCopyPs, GammaCopyPs);
-  // The anti-aliasing passes leave the image as it is: their filter is the
-  // compiled shader's own, and the image they would filter is already in
-  // the target they draw into.
-  gpu::Raster_SetPixelProgram(kShaderFxaa1Ps, NoEffectPs);
-  gpu::Raster_SetPixelProgram(kShaderFxaa2Ps, NoEffectPs);
-  gpu::Raster_SetPixelProgram(kShaderFxaa3Ps, NoEffectPs);
+  FxaaPrograms_Register();
   gpu::Raster_SetVertexProgram(kShaderQuadVs, QuadVs);
   gpu::Raster_SetPixelProgram(kShaderQuadTexturedPs, QuadTexturedPs);
   gpu::Raster_SetPixelProgram(kShaderQuadPointPs, QuadPointPs);
@@ -293,9 +285,6 @@ void RenderShaders_RegisterPrograms() {
   Glsl_SetProgram(gpu::kStageVertex, kShaderFullscreenVs, kFullscreenVsText);
   Glsl_SetProgram(gpu::kStagePixel, kShaderResamplePs, kCopyPsText);
   Glsl_SetProgram(gpu::kStagePixel, kShaderGammaCopyPs, kGammaCopyPsText);
-  Glsl_SetProgram(gpu::kStagePixel, kShaderFxaa1Ps, kNoEffectPsText);
-  Glsl_SetProgram(gpu::kStagePixel, kShaderFxaa2Ps, kNoEffectPsText);
-  Glsl_SetProgram(gpu::kStagePixel, kShaderFxaa3Ps, kNoEffectPsText);
   Glsl_SetProgram(gpu::kStageVertex, kShaderQuadVs, kQuadVsText);
   Glsl_SetProgram(gpu::kStagePixel, kShaderQuadTexturedPs, kQuadTexturedPsText);
   Glsl_SetProgram(gpu::kStagePixel, kShaderQuadPointPs, kQuadPointPsText);
