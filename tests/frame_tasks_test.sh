@@ -1,10 +1,8 @@
 #!/usr/bin/env bash
 # Played frames and the task system, end to end: the program ($1) on the
 # sample game root of the sample-data generator ($2).
-#  - The sample level with 7 workers: the task system's counters at the
-#    close show small jobs posted small (fewer entries than workers per job
-#    on average), a handful of wake-ups and sleeps per job batch, and
-#    small work not posted at all (fewer than three jobs a frame).
+#  - The sample level with 7 workers: its work is all small and posts
+#    (nearly) nothing to the workers (fewer than one job in ten frames).
 #  - The same level with 7 workers, 3 workers and every job inline ends in
 #    the same state: every Character's place, health and life.
 #  - The run summary's stage times: the physics step and the render
@@ -13,7 +11,7 @@
 #  - The battle variant (--soldiers=32): 32 more soldiers in squads 7520
 #    (German) and 7521 (Russian) stand ahead of and behind the player, and
 #    some of them leave their rows for cover, with the same end state on 7
-#    workers and inline.
+#    workers and inline; its work too stays off the workers.
 #  - The battle's squads fight each other: with "Corvane.TraceCombat" on,
 #    soldiers of each squad shoot at, hit and kill soldiers of the other,
 #    and the same run played twice fights the same fight.
@@ -58,25 +56,25 @@ play three 3 240
 play inline 0 240
 same inline seven "the sample level ends alike inline and on 7 workers"
 same inline three "the sample level ends alike inline and on 3 workers"
-tasks="$(grep '^Task system: ' "$work/seven")"
-read -r jobs posted wakes sleeps <<<"$(sed -E 's/^Task system: ([0-9]+) jobs, ([0-9]+) entries posted, [0-9]+ run by workers, [0-9]+ taken back, ([0-9]+) wake-ups, ([0-9]+) sleeps$/\1 \2 \3 \4/' <<<"$tasks")"
-if ! [[ "${jobs:-}" =~ ^[0-9]+$ && "$jobs" -gt 100 ]]; then
-  echo "FAIL: no task counters after the run: $tasks"; fail=1
-else
-  # Small jobs stay small: on average fewer entries than workers a job.
-  [ "$posted" -lt $((jobs * 7)) ] || { echo "FAIL: every job posted as one entry per worker: $tasks"; fail=1; }
-  # At most one wake-up per entry, and a handful of system calls a batch.
-  [ "$wakes" -le "$posted" ] || { echo "FAIL: more wake-ups than entries: $tasks"; fail=1; }
-  [ $((wakes + sleeps)) -le $((jobs * 6)) ] || { echo "FAIL: more than six wake-ups and sleeps a job: $tasks"; fail=1; }
-  # Small work stays where it is: the physics steps of the level's few
-  # bodies, the one-chunk loops and a kept occlusion buffer post nothing,
-  # so fewer than three jobs a frame reach the workers (about five did).
-  run="$(sed -nE 's/^Run summary: ([0-9]+) frames run, .*/\1/p' "$work/seven")"
-  if ! [[ "${run:-}" =~ ^[0-9]+$ && "$run" -gt 0 ]]; then
-    echo "FAIL: no frame count in the run summary"; fail=1
-  elif [ "$jobs" -ge $((run * 3)) ]; then
-    echo "FAIL: $jobs jobs posted in $run frames: $tasks"; fail=1
+# counters RUN: the run's task counters (jobs, entries posted, wake-ups,
+# sleeps) and its frame count, or a failure.
+counters() {
+  local tasks
+  tasks="$(grep '^Task system: ' "$work/$1")"
+  read -r jobs posted wakes sleeps <<<"$(sed -E 's/^Task system: ([0-9]+) jobs, ([0-9]+) entries posted, [0-9]+ run by workers, [0-9]+ taken back, ([0-9]+) wake-ups, ([0-9]+) sleeps$/\1 \2 \3 \4/' <<<"$tasks")"
+  frames="$(sed -nE 's/^Run summary: ([0-9]+) frames run, .*/\1/p' "$work/$1")"
+  if ! [[ "${jobs:-}" =~ ^[0-9]+$ && "${sleeps:-}" =~ ^[0-9]+$ && "${frames:-}" =~ ^[0-9]+$ && "$frames" -gt 0 ]]; then
+    echo "FAIL: $1: no task counters or frame count after the run: $tasks"; fail=1; return 1
   fi
+}
+# Small work stays where it is: the physics steps of the level's few
+# bodies, the one-chunk loops, the occlusion drawing of its two quads, the
+# gathers of its few lights, its few scenery leaves and environment items
+# and its texture streaming without streamed textures post nothing, so
+# fewer than one job in ten frames reaches the workers (about five a frame
+# did).
+if counters seven && [ $((jobs * 10)) -ge "$frames" ]; then
+  echo "FAIL: the sample level posted $jobs jobs in $frames frames"; grep '^Task system: ' "$work/seven"; fail=1
 fi
 [ "$(grep -c '^Run summary: ' "$work/inline")" -eq 6 ] || { echo "FAIL: the inline run has no summary"; fail=1; }
 # The main thread's time in the frame's stages: the physics step and the
@@ -97,6 +95,13 @@ need 'expected --soldiers=N with N from 1 to 256' "$work/refused.out" "--soldier
 play battle7 7 300
 play battle0 0 300
 same battle0 battle7 "the battle ends alike inline and on 7 workers"
+# The battle's work is small too (its steps of fewer than 256 awake bodies
+# included): fewer than one job in ten frames, and no more wake-ups than
+# entries (the task system's unit tests post real batches).
+if counters battle7; then
+  [ $((jobs * 10)) -lt "$frames" ] || { echo "FAIL: the battle posted $jobs jobs in $frames frames"; fail=1; }
+  [ "$wakes" -le "$posted" ] || { echo "FAIL: more wake-ups than entries: $wakes wake-ups, $posted entries"; fail=1; }
+fi
 # The squad ahead is German, the one behind Russian.
 for squad_team in 7520:0xb587e586 7521:0x5cb7cf93; do
   squad="${squad_team%%:*}" team="${squad_team##*:}"

@@ -44,7 +44,8 @@ class Job {
   // Set by Prepare, read when the job is posted.
   uint32_t entryLimit = 0;
   // Set by Prepare when the submission is too small to post: it runs at
-  // once on the submitting thread, as without workers.
+  // once on the submitting thread, as without workers. A single-run job's
+  // submitter sets it before each submission from the work it holds.
   bool runInline = false;
   // Whether the current submission has completed: done, running, or
   // running with its waiter asleep on this word (the last runner wakes it),

@@ -16,6 +16,7 @@
 
 #include "foundation/memory/heap.h"
 #include "foundation/streams/memory_stream.h"
+#include "foundation/tasks/task_system.h"
 #include "foundation/tasks/thread.h"
 #include "foundation/text/name_hash.h"
 #include "resources/chunk_dispatcher.h"
@@ -23,6 +24,7 @@
 #include "resources/services/renderer_services.h"
 #include "resources/textures/wkxt_table.h"
 #include "app/files.h"
+#include "platform/thread.h"
 #include "tools/chunk_builder.h"
 #include "tools/testsupport/scoped_install.h"
 #include "tools/table_chunk_writer.h"
@@ -263,6 +265,33 @@ TEST_F(TextureStreamingTest, SimulationLoadsOneAtATimeAndEvictsThroughTheCountdo
   Frame({{s[0], 50}, {s[2], 30}});
   EXPECT_EQ(State(1), kStreamedNotLoaded);
   EXPECT_EQ(renderer.unloads.load(), 1u);
+}
+
+// With workers a frame's update is posted only when it has many records to
+// look over; with a few (or none, as in a level without streamed textures)
+// it runs where the frame submits it. Either way the same textures load.
+TEST_F(TextureStreamingTest, AFewRecordsAreUpdatedWhereSubmittedAndManyOnAWorker) {
+  TaskSystem_Shutdown();
+  PlatThread_OverrideHardwareThreads(8);
+  TaskSystem_Init();
+  uint64_t jobs = TaskSystem_Counters().jobs;
+  Frame({});
+  EXPECT_EQ(TaskSystem_Counters().jobs - jobs, 0u) << "no records";
+  std::vector<int32_t> s = AddStreamed(8, 100);
+  jobs = TaskSystem_Counters().jobs;
+  for (int f = 0; f < 3; ++f) Frame({{s[7], 50}});
+  EXPECT_EQ(TaskSystem_Counters().jobs - jobs, 0u) << "eight records";
+  EXPECT_EQ(State(7), kStreamedLoaded);
+  TextureStreaming_Reset();
+  s = AddStreamed(200, 100);
+  jobs = TaskSystem_Counters().jobs;
+  for (int f = 0; f < 3; ++f) Frame({{s[150], 50}});
+  EXPECT_EQ(TaskSystem_Counters().jobs - jobs, 3u) << "two hundred records";
+  EXPECT_EQ(State(150), kStreamedLoaded);
+  TaskSystem_Shutdown();
+  PlatThread_OverrideHardwareThreads(1);
+  TaskSystem_Init();
+  PlatThread_OverrideHardwareThreads(0);
 }
 
 TEST_F(TextureStreamingTest, AtTheLoadedLimitAMoreWantedTextureEvictsTheLeastWanted) {

@@ -31,6 +31,8 @@ constexpr uint32_t kStreamRecentFrames = 100;
 constexpr float kStreamFillEvictOld = 0.9f;
 constexpr uint32_t kStreamInsidePriority = 20000;
 constexpr uint32_t kStreamGroupNameMax = 256;
+// Streamed records up to which a frame's update runs where it is submitted.
+constexpr uint32_t kStreamingInlineRecords = 64;
 
 struct TextureMapRecord {
   uint32_t slot;
@@ -645,6 +647,11 @@ void TextureStreaming_BeginFrame() {
       }
     }
   }
+  // With few streamed records the update is a short look over them (none
+  // at all in a level without streamed textures): it runs here, as without
+  // workers, instead of waking one for it.
+  g_streaming.updateJob.runInline =
+      g_streaming.recordCount.load(std::memory_order_relaxed) <= kStreamingInlineRecords;
   TaskSystem_Submit(&g_streaming.updateJob);
   g_streaming.jobSubmitted = true;
 }

@@ -81,8 +81,9 @@ bool NearestSlot_CannotImprove(float distanceSq, float halfExtent, float best) {
 // test as Bvh4Node_TestBox: max(slot min, box min) <= min(slot max, box
 // max) on every axis) and could still improve on the best score, and for
 // each its squared distance from the point and its least half extent.
-uint32_t NearestNodeSlots(const Bvh4Node* node, const __m128 boxLo[3], const __m128 boxHi[3], const __m128 p[3],
-                          float best, float distanceSq[4], float halfExtent[4]) {
+__attribute__((always_inline)) inline uint32_t NearestNodeSlots(const Bvh4Node* node, const __m128 boxLo[3],
+                                                                const __m128 boxHi[3], const __m128 p[3], float best,
+                                                                float distanceSq[4], float halfExtent[4]) {
   const __m128 zero = _mm_setzero_ps();
   __m128 hit = _mm_castsi128_ps(_mm_set1_epi32(-1));
   __m128 d2 = zero;
@@ -190,7 +191,7 @@ bool NearestGridWalk(const Aabb& box, NearestSearch* s) {
   const float limit = float(1 << 20);
   // The cell of a finite v as the grid numbers its leaves' spans (clamped
   // to the grid).
-  auto cellOf = [g, limit](float v, float origin, uint32_t cells) {
+  auto cellOf = [g, limit](float v, float origin, uint32_t cells) __attribute__((always_inline)) {
     const float c = (v - origin) * g->inverseCell;
     if (!(c > 0.0f)) return int32_t(0);
     return c >= limit ? int32_t(cells) - 1 : std::min(int32_t(c), int32_t(cells) - 1);

@@ -36,6 +36,8 @@ void EnvPassStats_Reset(EnvPassStats* s) {
 constexpr uint32_t kMaterialFlagDecalBit = 0x01u;
 constexpr uint32_t kMaterialFlagRefractsBit = 0x10u;
 constexpr uint32_t kIndexFormat16 = 57;  // 16-bit indices
+// Items up to which a frame's visibility walk runs where it is submitted.
+constexpr uint32_t kEnvVisibilityInlineItems = 256;
 
 struct EnvState {
   const EnvDrawItem* items = nullptr;
@@ -240,6 +242,9 @@ void EnvGeometry_StartVisibilityOnFrame(uint32_t frame) {
   EnvGeometry_WaitVisibility();
   g_env.pending = true;
   g_env.lastSubmitFrame = frame;
+  // A walk over a few hundred items is over before a woken worker would
+  // start it: it runs here, as without workers.
+  g_env.job->runInline = g_env.count <= kEnvVisibilityInlineItems;
   TaskSystem_Submit(g_env.job);
 }
 

@@ -24,6 +24,8 @@ namespace {
 
 constexpr uint32_t kCullChunk = 64;
 constexpr uint32_t kSortChunk = 4;
+// Leaf slots up to which a frame's gather runs where it is submitted.
+constexpr uint32_t kGatherInlineSlots = 256;
 constexpr uint32_t kShadowChunk = 32;
 constexpr uint32_t kMaxDrawnPerType = 10000;
 
@@ -376,6 +378,9 @@ void Instances_BeginFrameWith(const InstancesView& view) {
   g_inst.gatherJob->next = g_inst.cullJob;
   g_inst.cullJob->next = g_inst.sortJob;
   g_inst.submitted = true;
+  // A gather over a few leaves runs here (its loops of one chunk follow it
+  // inline), as without workers: a woken worker would cost more than it.
+  g_inst.gatherJob->runInline = g_inst.leafSlots <= kGatherInlineSlots;
   TaskSystem_Submit(g_inst.gatherJob);
 }
 

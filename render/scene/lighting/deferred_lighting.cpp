@@ -1,5 +1,6 @@
 #include "render/scene/lighting/deferred_lighting.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -24,6 +25,10 @@
 #include "resources/effects/fog_settings.h"
 
 namespace {
+
+// Lights of one kind up to which a frame's gather runs where it is
+// submitted.
+constexpr uint32_t kLightJobInlineEntries = 3;
 
 struct DeferredLightingState {
   DeferredLightingVars vars;
@@ -139,12 +144,14 @@ void LightJob::Run() {
 void LightJob::Prepare() {
   done.store(false, std::memory_order_release);
   const uint32_t enough = parallelism ? parallelism : 1;
+  const uint32_t counted = std::max(enough, kLightJobInlineEntries + 1);
   uint32_t n = 0;
-  for (LightDrawEntry* e = entries.load(std::memory_order_acquire); e && n < enough; e = e->next) ++n;
-  entryLimit = n ? n : 1;
-  // One light (or none) has nothing to share: it is gathered where it is
-  // submitted, as a worker woken for it would only gather it in its place.
-  runInline = n <= 1;
+  for (LightDrawEntry* e = entries.load(std::memory_order_acquire); e && n < counted; e = e->next) ++n;
+  entryLimit = std::max(std::min(n, enough), 1u);
+  // A few lights (or none) have too little to share: they are gathered
+  // where they are submitted, as a worker woken for them would gather its
+  // light in less time than the wake-up takes.
+  runInline = n <= kLightJobInlineEntries;
 }
 
 LightJob* LightJob_Init(LightJob* job, LightGatherFn gather) {

@@ -511,12 +511,15 @@ TEST(LightJobsTest, CollectedCastersMatchOnOneTwoAndEightWorkers) {
   uint64_t posted = 0;
   const auto eight = RunOnWorkers(8, 40, &posted);
   EXPECT_EQ(posted, 2u);  // the point and the projector gathers, shared
-  // A single light (a projector, as light 0 is) has nothing to share: it
-  // is gathered where it is submitted, as on one worker.
-  const auto lone = RunOnWorkers(1, 1);
-  EXPECT_EQ(RunOnWorkers(8, 1, &posted), lone);
-  EXPECT_EQ(posted, 0u);
-  EXPECT_TRUE(std::any_of(lone.begin(), lone.end(), [](const std::vector<uint32_t>& v) { return !v.empty(); }));
+  // A single light (a projector, as light 0 is), or two projectors and
+  // three points, have too little to share: they are gathered where they
+  // are submitted, as on one worker.
+  for (int few : {1, 5}) {
+    const auto lone = RunOnWorkers(1, few);
+    EXPECT_EQ(RunOnWorkers(8, few, &posted), lone) << few;
+    EXPECT_EQ(posted, 0u) << few;
+    EXPECT_TRUE(std::any_of(lone.begin(), lone.end(), [](const std::vector<uint32_t>& v) { return !v.empty(); }));
+  }
   uint32_t total = 0, lights = 0;
   for (const auto& v : one) {
     total += uint32_t(v.size());

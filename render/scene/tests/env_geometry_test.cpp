@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/streams/chunk_stream.h"
+#include "foundation/tasks/task_system.h"
 #include "foundation/streams/memory_stream.h"
 #include "physics/geometry/view.h"
 #include "platform/thread.h"
@@ -223,6 +224,37 @@ TEST_F(EnvGeometryTest, EveryReleaseWaitsForThePendingJob) {
     EXPECT_FALSE(EnvGeometry_Ranges()->rangesComputed);
   }
   EXPECT_EQ(EnvGeometry_Visible(), nullptr);
+  TaskSystem_Shutdown();
+  PlatThread_OverrideHardwareThreads(1);
+  TaskSystem_Init();
+  PlatThread_OverrideHardwareThreads(0);
+}
+
+TEST_F(EnvGeometryTest, AFewItemsAreWalkedWhereSubmittedAndALongListOnTheWorkers) {
+  TaskSystem_Shutdown();
+  PlatThread_OverrideHardwareThreads(8);
+  TaskSystem_Init();
+  // Thirty-two items, half ahead in view: the walk is not posted, and its
+  // marks are there at once.
+  std::vector<EnvironmentWriterRange> items;
+  for (int i = 0; i < 32; ++i) items.push_back(Item(kPlain, float(i % 8) * 2 - 8, i < 16 ? 30.0f : -500.0f));
+  ASSERT_TRUE(Load(items));
+  uint64_t jobs = TaskSystem_Counters().jobs;
+  Visibility(1);
+  EXPECT_EQ(TaskSystem_Counters().jobs - jobs, 0u);
+  for (int i = 0; i < 32; ++i) EXPECT_EQ(EnvGeometry_Visible()[i], i < 16 ? 255 : 0) << i;
+  // Four thousand items are walked by a worker, with the same marks.
+  items.clear();
+  for (int i = 0; i < 4000; ++i) items.push_back(Item(kPlain, float(i % 200) - 100, i < 2000 ? 30.0f : -500.0f));
+  ASSERT_TRUE(Load(items));
+  jobs = TaskSystem_Counters().jobs;
+  Visibility(2);
+  EXPECT_EQ(TaskSystem_Counters().jobs - jobs, 1u);
+  uint32_t marked = 0;
+  for (int i = 0; i < 4000; ++i) marked += EnvGeometry_Visible()[i] == 255 ? 1 : 0;
+  EXPECT_GT(marked, 0u);
+  for (int i = 2000; i < 4000; ++i) EXPECT_EQ(EnvGeometry_Visible()[i], 0) << i;
+  EnvGeometry_Release();
   TaskSystem_Shutdown();
   PlatThread_OverrideHardwareThreads(1);
   TaskSystem_Init();

@@ -4,6 +4,8 @@
 // groups and the same lists with 1, 2 and 8 workers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -396,14 +398,16 @@ struct FrameResult {
   }
 };
 
-FrameResult RunOnWorkers(uint32_t workers) {
+// One frame's lists on `workers` workers over `count` instances; the jobs
+// the frame posted to the workers in *posted.
+FrameResult RunOnWorkers(uint32_t workers, int count = 3000, uint64_t* posted = nullptr) {
   TaskSystem_Shutdown();
   PlatThread_OverrideHardwareThreads(workers + 1);
   TaskSystem_Init();
   Instances_Init();
   InstancesWriter w;
   w.types = {{4000, 0, 0, kSceneryTypeSways, 60.0f, 1.0f}, {4000, 0, 0, 0, 90.0f, 1.0f}};
-  for (int i = 0; i < 3000; ++i) {
+  for (int i = 0; i < count; ++i) {
     InstancesWriterInstance in = At(float(i % 60) * 2 - 60, float((i / 60) % 5), float(i / 300) * 8 - 20, i % 2);
     in.radius = 0.3f;
     w.sets[0].instances.push_back(in);
@@ -424,8 +428,10 @@ FrameResult RunOnWorkers(uint32_t workers) {
   iv.position = view.position;
   iv.frameTime = 0.03f;
   Instances_AddPusher(Vec3{0, 2, 3}, 2.0f);
+  const uint64_t jobsBefore = TaskSystem_Counters().jobs;
   Instances_BeginFrameWith(iv);
   Instances_FinishCulling();
+  if (posted) *posted = TaskSystem_Counters().jobs - jobsBefore;
   ShadowCascades_Finish();
   FrameResult r;
   for (uint32_t t = 0; t < 2; ++t) {
@@ -436,7 +442,7 @@ FrameResult RunOnWorkers(uint32_t workers) {
     }
     r.priorities.push_back(Instances_TypePriority(t));
   }
-  for (uint32_t i = 0; i < 3000; ++i) {
+  for (uint32_t i = 0; i < uint32_t(count); ++i) {
     const Vec3 o = Instances_SwayOffset(i);
     r.priorities.insert(r.priorities.end(), {o.x, o.y, o.z});
   }
@@ -458,7 +464,15 @@ TEST(InstancesWorkersTest, ListsMasksNearBoundsAndPrioritiesMatchOnOneTwoAndEigh
   EXPECT_GT(listed, 1000u);
   EXPECT_LT(one.nears[0], 1e29f);
   EXPECT_TRUE(one == RunOnWorkers(2));
-  EXPECT_TRUE(one == RunOnWorkers(8));
+  uint64_t posted = 0;
+  EXPECT_TRUE(one == RunOnWorkers(8, 3000, &posted));
+  EXPECT_GE(posted, 1u);  // the gather, then its loops of several chunks
+  // Forty instances sit in a few leaves: the gather and its one-chunk loops
+  // run where they are submitted, with the lists one worker makes.
+  const FrameResult few = RunOnWorkers(1, 40);
+  EXPECT_TRUE(few == RunOnWorkers(8, 40, &posted));
+  EXPECT_EQ(posted, 0u);
+  EXPECT_FALSE(std::all_of(few.lists.begin(), few.lists.end(), [](const auto& l) { return l.empty(); }));
 }
 
 }  // namespace

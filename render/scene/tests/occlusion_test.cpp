@@ -400,7 +400,8 @@ TEST_F(OcclusionModuleTest, AnUnchangedViewKeepsTheBufferAndItsAnswers) {
   EXPECT_NE(std::count(fresh.begin(), fresh.end(), 0), 0);  // the wall hides some
   EXPECT_NE(std::count(fresh.begin(), fresh.end(), 3), 0);  // and not all
   // With workers, a kept buffer's frame posts nothing (its job is a few
-  // comparisons, run where it is submitted); a drawing is posted.
+  // comparisons, run where it is submitted), nor does the drawing of a few
+  // polygons; a drawing of many is posted.
   TaskSystem_Shutdown();
   PlatThread_OverrideHardwareThreads(4);
   TaskSystem_Init();
@@ -415,20 +416,30 @@ TEST_F(OcclusionModuleTest, AnUnchangedViewKeepsTheBufferAndItsAnswers) {
   Camera_SetPosition(Vec3{0.5f, 0, 0}, true);
   Frame();
   EXPECT_EQ(Occlusion_Rebuilds(), drawn + 1);
+  EXPECT_EQ(TaskSystem_Counters().jobs, posted);
+  // The same wall among forty more behind it: drawn on a worker, with the
+  // answers of the one wall (the others lie behind it, past the boxes).
+  OccluderMeshDesc many = m;
+  for (int i = 0; i < 40; ++i) AddWall(&many, OcclusionView{}, 40.0f + float(i), 4.0f);
+  ASSERT_TRUE(Dispatch(many));
+  Camera_SetPosition(Vec3{0, 0, 0}, true);
+  Frame();
   EXPECT_EQ(TaskSystem_Counters().jobs, posted + 1);
+  EXPECT_EQ(answers(), fresh);
+  ASSERT_TRUE(Dispatch(m));
   TaskSystem_Shutdown();
   PlatThread_OverrideHardwareThreads(0);
   TaskSystem_Init();
   Camera_SetPosition(Vec3{0, 0, 0}, true);
   Frame();
-  EXPECT_EQ(Occlusion_Rebuilds(), drawn + 2);
+  EXPECT_EQ(Occlusion_Rebuilds(), drawn + 3);
   EXPECT_EQ(answers(), fresh);
   // A new set under the same view is drawn: a wall further away hides less.
   OccluderMeshDesc far;
   AddWall(&far, OcclusionView{}, 25.0f, 5.0f);
   ASSERT_TRUE(Dispatch(far));
   Frame();
-  EXPECT_EQ(Occlusion_Rebuilds(), drawn + 3);
+  EXPECT_EQ(Occlusion_Rebuilds(), drawn + 4);
   EXPECT_NE(answers(), fresh);
 }
 

@@ -26,6 +26,8 @@ namespace {
 constexpr float kPixelLimit = 268435456.0f;
 constexpr float kBoxMargin = 0.1f;
 constexpr uint32_t kDebugEmptyColour = 0xFFB676u;
+// Polygons up to which a drawing runs where it is submitted.
+constexpr uint32_t kOcclusionInlinePolygons = 16;
 
 struct OcclusionModule {
   OccluderSet* set = nullptr;
@@ -659,12 +661,17 @@ void Occlusion_SubmitJob() {
   if (g_occ.renderEverything || !g_occ.job || g_occ.jobPending.load()) return;
   g_occ.jobPending.store(true, std::memory_order_release);
   // A buffer that would be kept (the view and the occluders as when it was
-  // drawn) makes the job a few comparisons: it runs here, and no worker is
-  // woken for it.
+  // drawn) makes the job a few comparisons, without occluders or a buffer
+  // it has nothing to do, and a drawing of a few polygons is over before a
+  // woken worker would have started it: these run here, and no worker is
+  // woken for them.
   {
     std::lock_guard<std::mutex> hold(g_occ.setLock);
-    g_occ.job->runInline = g_occ.buffer && g_occ.drawn && g_occ.drawnGeneration == g_occ.setGeneration &&
-                           SameView(Occlusion_CurrentView(), g_occ.drawnView);
+    const bool nothing = !g_occ.set && !g_occ.buffer;
+    const bool few = g_occ.set && g_occ.set->slotCount / 4 <= kOcclusionInlinePolygons;
+    const bool kept = g_occ.buffer && g_occ.drawn && g_occ.drawnGeneration == g_occ.setGeneration &&
+                      SameView(Occlusion_CurrentView(), g_occ.drawnView);
+    g_occ.job->runInline = nothing || few || kept;
   }
   TaskSystem_Submit(g_occ.job);
 }
