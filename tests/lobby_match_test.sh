@@ -337,7 +337,7 @@ sized() {  # sized FILE...: the last team sizes each FILE printed sum to 3
   for f; do
     a="$(answers 'Corvane.MP.Team1.GetTeamSize 0' "$f")"
     b="$(answers 'Corvane.MP.Team2.GetTeamSize 0' "$f")"
-    [ -n "$a" ] && [ -n "$b" ] && [ $((a + b)) = 3 ] || return 1
+    [[ "$a" =~ ^[0-9]+$ && "$b" =~ ^[0-9]+$ ]] && [ $((a + b)) = 3 ] || return 1
   done
 }
 # player4 K: the player process K plays; row4 P: the z of player P's first start point.
