@@ -84,7 +84,10 @@ host_lines() {  # $1: members expected, $2: frames to wait before the start, $3:
       wait_lines 9 "the member shoots"
     done
     fight_standings
-    wait_lines 1790 "the match runs out"
+    # The limit ends the match; the level's end page then holds every
+    # process 30 s (from the host's time of the end) before the front end,
+    # and the member leaves only after that.
+    wait_lines 3290 "the match runs out and its end page waits"
   else
     wait_lines 3300 "the match runs out"
   fi
@@ -113,7 +116,10 @@ client_lines() {  # $1: frames to wait before the search, $2: frames in the lobb
   printf 'Corvane.Test.LocalPlayer\n'
   if [ "$4" = 1 ]; then
     fight_lines
-    wait_lines 2570 "the match runs out"
+    # The match's end, then its end page's 30 s (timed from the host's
+    # end, on the clock the two share) before the front end: the leave
+    # comes some 12 s after the member is back in the lobby.
+    wait_lines 3770 "the match runs out and its end page waits"
   else
     wait_lines 3700 "the match runs out"
   fi
