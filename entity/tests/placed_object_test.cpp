@@ -382,6 +382,26 @@ TEST_F(PlacedObjectTest, VisibilityStageRunsThePass) {
   Engine_ClearStages();
 }
 
+// A copy its samples move: the query tree is refreshed before the next
+// ray test, so the ray finds it where it now stands (the tree kept the
+// bounds it was built with, and a copy of another machine's soldier that
+// walked was shot through).
+TEST_F(PlacedObjectTest, ASampledMoveRefreshesTheQueryTree) {
+  PlacedTestObject* o = Make(Vec3{0, 0, 0}, 561);
+  QueryTree_Refresh();
+  ASSERT_FALSE(QueryTree_Get()->dirty);
+  const float now = FrameClock_Get().gameTotal;
+  PlacedObject_SetTransformSample(o, Vec3{5, 0, 0}, Quat_Identity(), now + 0.01f);
+  EXPECT_TRUE(QueryTree_Get()->dirty);
+  QueryTree_Get()->dirty = false;
+  PlacedObject_LeaveQuerySet(o);
+  PlacedObject_SetTransformSample(o, Vec3{6, 0, 0}, Quat_Identity(), now + 0.02f);
+  EXPECT_TRUE(QueryTree_Get()->dirty) << "leaving the set marks it";
+  QueryTree_Get()->dirty = false;
+  PlacedObject_SetTransformSample(o, Vec3{7, 0, 0}, Quat_Identity(), now + 0.03f);
+  EXPECT_FALSE(QueryTree_Get()->dirty) << "an object outside the tree leaves it alone";
+}
+
 TEST_F(PlacedObjectTest, TransformSamplesAndDirectPlacement) {
   PlacedTestObject* o = Make(Vec3{0, 0, 0}, 560);
   TransformHistory_Restart(o->history, Vec3{0, 0, 0}, Matrix3_Identity());
