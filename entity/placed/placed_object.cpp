@@ -185,10 +185,6 @@ void PlacedObject_SetTransformSample(PlacedObject* o, const Vec3& p, const Quat&
     return;
   }
   TransformHistory_AddSample(o->history, p, r, time, nullptr);
-  // The query tree holds the bounds it was last built with: an object that
-  // its samples move (a copy of another machine's body) is looked for where
-  // it now stands, not where the tree last saw it.
-  if (o->placedFlags & kPlacedInQuerySet) QueryTree_SetDirty();
   const bool moving = (o->placedFlags & kPlacedAlwaysMoving) || TransformHistory_IsMoving(o->history);
   if (moving != ((o->placedFlags & kPlacedMoving) != 0)) {
     o->placedFlags = moving ? uint8_t(o->placedFlags | kPlacedMoving) : uint8_t(o->placedFlags & ~kPlacedMoving);
