@@ -628,6 +628,35 @@ check4() {
         [ "${BASH_REMATCH[2]}" -ge "${BASH_REMATCH[1]}" ] && { drawn=1; break; }
     done
     [ "$drawn" = 1 ] || { echo "FAIL: 4: no soldier drawn in the leaving member's frame ($seen_rgb)"; fail=1; }
+    # The host's soldier itself: where the host's walk left it (its last
+    # "Corvane.Test.LocalPlayer"), seen through the member's last view (its
+    # camera, facing and vertical field of view, 1920 x 1080), its chest (1 m
+    # up; y points down), its belly (0.8 m up) and both sides of its chest
+    # (0.17 m left and right: a soldier at the host's distance, wider than
+    # one of the far row standing behind the same spot) are dark green.
+    local cam look fov spot
+    cam="$(grep "^Corvane.Test.LocalPlayer view: " "$work/out4-4" | tail -1)"
+    look="$(grep "^Corvane.Test.LocalPlayer aim: " "$work/out4-4" | tail -1 | sed -E 's/.*field of view ([0-9.]+).*/\1/')"
+    fov="${look:-0}"
+    for spot in "0 1.0" "0 0.8" "-0.17 1.0" "0.17 1.0"; do
+      p="$(grep '^Corvane.Test.LocalPlayer: body 6002 at' "$h" | tail -1 | tr -d , |
+        awk -v cam="$cam" -v fov="$fov" -v across="${spot% *}" -v up="${spot#* }" '{
+          split(cam, w, /[ ,]+/)
+          cx = w[5]; cy = w[6]; cz = w[7]; fx = w[9]; fz = w[11]
+          n = sqrt(fx * fx + fz * fz); if (n == 0 || fov == 0) exit 1
+          fx /= n; fz /= n
+          rx = $5 + across * fz - cx; ry = -up - cy; rz = $7 - across * fx - cz
+          depth = rx * fx + rz * fz; side = rx * fz - rz * fx
+          if (depth < 1) exit 1
+          t = sin(fov * 3.14159265 / 360) / cos(fov * 3.14159265 / 360)
+          printf "%d %d\n", 960 + 540 * side / depth / t, 540 + 540 * ry / depth / t
+        }')"
+      [ -n "$p" ] || { echo "FAIL: 4: the host's soldier is not in front of the leaving member's view ($cam)"; fail=1; break; }
+      rgb="$("$probe" "$work/member4.png" $((${p% *} - 3)) $((${p#* } - 3)) $((${p% *} + 3)) $((${p#* } + 3)) mean)"
+      [[ "$rgb" =~ ^1920\ 1080\ ([0-9]+)\ ([0-9]+)\ ([0-9]+)$ ]] && [ "${BASH_REMATCH[1]}" -lt 80 ] &&
+        [ "${BASH_REMATCH[2]}" -lt 80 ] && [ "${BASH_REMATCH[2]}" -ge "${BASH_REMATCH[1]}" ] ||
+        { echo "FAIL: 4: the host's soldier is not drawn where it stands in the leaving member's frame ($spot at $p: $rgb)"; fail=1; }
+    done
   fi
 }
 
