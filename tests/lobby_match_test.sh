@@ -633,30 +633,51 @@ check4() {
     # camera, facing and vertical field of view, 1920 x 1080), its chest (1 m
     # up; y points down), its belly (0.8 m up) and both sides of its chest
     # (0.17 m left and right: a soldier at the host's distance, wider than
-    # one of the far row standing behind the same spot) are dark green.
-    local cam look fov spot
+    # one of the far row standing behind the same spot) are dark green;
+    # unless the member's own soldier, just in front of its camera, hides
+    # that place (then the band's check above is all there is).
+    local cam look fov spot own host hidden=1 spots=() box
     cam="$(grep "^Corvane.Test.LocalPlayer view: " "$work/out4-4" | tail -1)"
     look="$(grep "^Corvane.Test.LocalPlayer aim: " "$work/out4-4" | tail -1 | sed -E 's/.*field of view ([0-9.]+).*/\1/')"
     fov="${look:-0}"
+    host="$(grep '^Corvane.Test.LocalPlayer: body 6002 at' "$h" | tail -1 | tr -d , | awk '{print $5, $7}')"
+    own="$(grep '^Corvane.Test.LocalPlayer: body [0-9]* at' "$work/out4-4" | tail -1 | tr -d , | awk '{print $5, $7}')"
+    # onscreen X Z ACROSS UP: the pixel of the point ACROSS m right and UP m
+    # above (X, 0, Z) in the member's view; nothing behind the camera.
+    onscreen() {
+      awk -v cam="$cam" -v fov="$fov" -v x="$1" -v z="$2" -v across="$3" -v up="$4" 'BEGIN {
+        split(cam, w, /[ ,]+/)
+        cx = w[5]; cy = w[6]; cz = w[7]; fx = w[9]; fz = w[11]
+        n = sqrt(fx * fx + fz * fz); if (n == 0 || fov == 0 || x == "" || z == "") exit 1
+        fx /= n; fz /= n
+        rx = x + across * fz - cx; ry = -up - cy; rz = z - across * fx - cz
+        depth = rx * fx + rz * fz; side = rx * fz - rz * fx
+        if (depth < 1) exit 1
+        t = sin(fov * 3.14159265 / 360) / cos(fov * 3.14159265 / 360)
+        printf "%d %d\n", 960 + 540 * side / depth / t, 540 + 540 * ry / depth / t
+      }'
+    }
+    # The member's own soldier's box on screen: 0.3 m either side, 2 m tall.
+    box="$(onscreen ${own:-x} -0.3 2.0) $(onscreen ${own:-x} 0.3 0.0)"
     for spot in "0 1.0" "0 0.8" "-0.17 1.0" "0.17 1.0"; do
-      p="$(grep '^Corvane.Test.LocalPlayer: body 6002 at' "$h" | tail -1 | tr -d , |
-        awk -v cam="$cam" -v fov="$fov" -v across="${spot% *}" -v up="${spot#* }" '{
-          split(cam, w, /[ ,]+/)
-          cx = w[5]; cy = w[6]; cz = w[7]; fx = w[9]; fz = w[11]
-          n = sqrt(fx * fx + fz * fz); if (n == 0 || fov == 0) exit 1
-          fx /= n; fz /= n
-          rx = $5 + across * fz - cx; ry = -up - cy; rz = $7 - across * fx - cz
-          depth = rx * fx + rz * fz; side = rx * fz - rz * fx
-          if (depth < 1) exit 1
-          t = sin(fov * 3.14159265 / 360) / cos(fov * 3.14159265 / 360)
-          printf "%d %d\n", 960 + 540 * side / depth / t, 540 + 540 * ry / depth / t
-        }')"
+      p="$(onscreen ${host:-x} $spot)"
       [ -n "$p" ] || { echo "FAIL: 4: the host's soldier is not in front of the leaving member's view ($cam)"; fail=1; break; }
-      rgb="$("$probe" "$work/member4.png" $((${p% *} - 3)) $((${p#* } - 3)) $((${p% *} + 3)) $((${p#* } + 3)) mean)"
-      [[ "$rgb" =~ ^1920\ 1080\ ([0-9]+)\ ([0-9]+)\ ([0-9]+)$ ]] && [ "${BASH_REMATCH[1]}" -lt 80 ] &&
-        [ "${BASH_REMATCH[2]}" -lt 80 ] && [ "${BASH_REMATCH[2]}" -ge "${BASH_REMATCH[1]}" ] ||
-        { echo "FAIL: 4: the host's soldier is not drawn where it stands in the leaving member's frame ($spot at $p: $rgb)"; fail=1; }
+      spots+=("$spot:$p")
+      set -- $box
+      [ $# = 4 ] && [ "${p% *}" -ge "$1" ] && [ "${p% *}" -le "$3" ] && [ "${p#* }" -ge "$2" ] &&
+        [ "${p#* }" -le "$4" ] || hidden=0
     done
+    if [ "$hidden" = 1 ]; then
+      echo "note: 4: the host's soldier stands behind the leaving member's own in its view (${spots[*]})"
+    else
+      for spot in "${spots[@]}"; do
+        p="${spot#*:}"
+        rgb="$("$probe" "$work/member4.png" $((${p% *} - 3)) $((${p#* } - 3)) $((${p% *} + 3)) $((${p#* } + 3)) mean)"
+        [[ "$rgb" =~ ^1920\ 1080\ ([0-9]+)\ ([0-9]+)\ ([0-9]+)$ ]] && [ "${BASH_REMATCH[1]}" -lt 80 ] &&
+          [ "${BASH_REMATCH[2]}" -lt 80 ] && [ "${BASH_REMATCH[2]}" -ge "${BASH_REMATCH[1]}" ] ||
+          { echo "FAIL: 4: the host's soldier is not drawn where it stands in the leaving member's frame ($spot: $rgb)"; fail=1; }
+      done
+    fi
   fi
 }
 
