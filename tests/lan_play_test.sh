@@ -296,8 +296,15 @@ for k in 2 3 4; do
   need "^Corvane.TraceRules: match ends, reason 1$" "$c" "team match: client $k did not end the match by the time limit"
 done
 victim="$(sed -n 's/^Corvane.TraceRules: player 1001 spawns character \([0-9]*\) .*/\1/p' "$h" | head -1)"
-need "^Corvane.TraceCombat: death of ${victim:-none} by 6002 " "$h" "team match: the host's shot did not kill the first client's soldier"
-need "^Corvane.TraceRules: player 1000 kills player 1001 (character ${victim:-none})$" "$h" "team match: the rules did not see the kill"
+# A team-mate may have spawned on the same start point (the team rule draws
+# among all four points of a side, the taken one too): both stand in the
+# shot's way, and the one it meets first dies.
+point="$(sed -n 's/^Corvane.TraceRules: player 1001 spawns character [0-9]* at \(start point [0-9]*\) .*/\1/p' "$h" | head -1)"
+killed="$(grep -E "^Corvane.TraceRules: player (1001|1003) spawns character [0-9]+ at ${point:-none} " "$h" |
+  sed -E 's/^Corvane.TraceRules: player ([0-9]+) spawns character ([0-9]+) .*/\1 \2/' |
+  while read -r pl ch; do grep -q "^Corvane.TraceCombat: death of $ch by 6002 " "$h" && echo "$pl $ch"; done | head -1)"
+[ -n "$killed" ] || { echo "FAIL: team match: the host's shot did not kill the first client's soldier (${victim:-none})"; fail=1; }
+need "^Corvane.TraceRules: player 1000 kills player ${killed% *} (character ${killed#* })$" "$h" "team match: the rules did not see the kill"
 need "^Corvane.TraceRules: match end decided, reason 1 after 60.0 s of play$" "$h" "team match: the time limit did not end the match"
 need "^Corvane.TraceRules: match ends, reason 1$" "$h" "team match: the host did not end the match"
 

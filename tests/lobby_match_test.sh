@@ -84,7 +84,10 @@ host_lines() {  # $1: members expected, $2: frames to wait before the start, $3:
       wait_lines 9 "the member shoots"
     done
     fight_standings
-    wait_lines 1790 "the match runs out"
+    # The limit ends the match; the level's end page then holds every
+    # process 30 s (from the host's time of the end) before the front end,
+    # and the member leaves only after that.
+    wait_lines 3290 "the match runs out and its end page waits"
   else
     wait_lines 3300 "the match runs out"
   fi
@@ -113,7 +116,10 @@ client_lines() {  # $1: frames to wait before the search, $2: frames in the lobb
   printf 'Corvane.Test.LocalPlayer\n'
   if [ "$4" = 1 ]; then
     fight_lines
-    wait_lines 2570 "the match runs out"
+    # The match's end, then its end page's 30 s (timed from the host's
+    # end, on the clock the two share) before the front end: the leave
+    # comes some 12 s after the member is back in the lobby.
+    wait_lines 3770 "the match runs out and its end page waits"
   else
     wait_lines 3700 "the match runs out"
   fi
@@ -297,7 +303,7 @@ check_fight() {
 # soldier spawns on its side's row; the host's soldier walks, every member
 # has it in its world ("Network.TraceReplication 1"); the rifle of a member
 # on the other side kills it, all four count the kill and score and show
-# the killer in its team's first row, the host's kill feed names it; the
+# the killer in its team's first row, every kill feed names it; the
 # host's chat line reaches the others ("Network.Chat.GetTextBlob 0"); the
 # last member leaves the match (its process ends, its last frame a -shot
 # of the level with the soldiers drawn) and the others' rosters hold
@@ -337,7 +343,7 @@ sized() {  # sized FILE...: the last team sizes each FILE printed sum to 3
   for f; do
     a="$(answers 'Corvane.MP.Team1.GetTeamSize 0' "$f")"
     b="$(answers 'Corvane.MP.Team2.GetTeamSize 0' "$f")"
-    [ -n "$a" ] && [ -n "$b" ] && [ $((a + b)) = 3 ] || return 1
+    [[ "$a" =~ ^[0-9]+$ && "$b" =~ ^[0-9]+$ ]] && [ $((a + b)) = 3 ] || return 1
   done
 }
 # player4 K: the player process K plays; row4 P: the z of player P's first start point.
@@ -375,14 +381,16 @@ host4_lines() {
   printf 'Vote.CastYes\n'
   poll passed 'Vote.Passed'
   hold play
-  # The walk: a second forward from 5 lines after the first look, once the
-  # members trace what arrives.
+  # The walk: a second forward from 5 lines after the first look, once
+  # every member traced where the soldier stands.
   hold bodies
+  hold traced
   wait_lines 30 "the members trace"
   printf 'Corvane.Test.LocalPlayer\n'
   wait_lines 140 "the soldier walks and stands"
   printf 'Corvane.Test.LocalPlayer\n'
   hold killed
+  hold died
   poll feed 'Corvane.Chat.KilledMessageKillerName 0'
   standings4
   printf 'Network.Chat.OutgoingMessage good game\nNetwork.Chat.ConsumeMessage\n'
@@ -420,17 +428,18 @@ client4_lines() {  # $1: process number (2 calls the vote and shoots, 4 leaves t
   hold play
   poll bodies 'Corvane.Test.LocalPlayer'
   # The trace prints where every player's soldier stands when it is turned
-  # on: before the host's walk and after it.
-  printf 'Network.TraceReplication 1\nNetwork.TraceReplication 0\n'
+  # on, then each move of it: the host walks once every member traced its
+  # soldier's first place.
+  printf 'Network.TraceReplication 1\n'
   hold walked
   wait_lines 30 "the last moves arrive"
-  printf 'Network.TraceReplication 1\n'
   # The member playing player 1001 (the other side's, told by its gate)
   # fires two rifle shots at the host's soldier: 60 of its 80, then the rest.
   printf 'Exec.SkipUnless %s 82\n' "$(gate "shooter$1")"
   printf 'Corvane.Test.FireAt 6002\n'; wait_lines 80 "the rifle is worked"
   printf 'Corvane.Test.FireAt 6002\n'
   hold killed
+  hold died
   printf 'Network.TraceReplication 0\n'
   poll feed 'Corvane.Chat.KilledMessageKillerName 0'
   standings4
@@ -487,13 +496,18 @@ play4() {
   await passed 60 "the vote did not pass everywhere" answered Vote.Passed 1 "$h" "$c2" "$c3" "$c4"
   await play 150 "not every process is in the match" every '^Lobby: state 14 -> 15$' "$h" "$c2" "$c3" "$c4"
   await bodies 60 "a member has no soldier" every '^Corvane.Test.LocalPlayer: body [0-9]* at ' "$c2" "$c3" "$c4"
+  await traced 60 "a member does not trace the host's soldier" \
+    every '^Network.TraceReplication: player 1000 body 6002 at ' "$c2" "$c3" "$c4"
   # The shooter: the first member whose soldier spawned on the other side's row.
   : >"$(gate "shooter$(killer4)")"
   await walked 60 "the host's soldier did not stand again" looked_twice "$h"
   await killed 60 "the kill did not count everywhere" \
     every "^Corvane.TraceRules: player $(player4 "$(killer4)") has 1 kills, score 1\$" "$h" "$c2" "$c3" "$c4"
-  await feed 30 "the host's kill feed did not name the killer" \
-    answered 'Corvane.Chat.KilledMessageKillerName 0' "Wren-$(killer4)" "$h"
+  # (The members' copies of the host's soldier die by the host's word.)
+  await died 60 "a member's copy of the host's soldier did not die" \
+    every '^Network.TraceReplication: player 1000 body 6002 dies$' "$c2" "$c3" "$c4"
+  await feed 30 "a kill feed did not name the killer" \
+    answered 'Corvane.Chat.KilledMessageKillerName 0' "Wren-$(killer4)" "$h" "$c2" "$c3" "$c4"
   await chat 60 "the host's chat line did not reach every member" every '^Wren-1: good game$' "$c2" "$c3" "$c4"
   await left 120 "the leaving member's process did not end" every '^Quillfen: shutting down after ' "$c4"
   await sized 60 "the rosters do not hold three players" sized "$h" "$c2" "$c3"
@@ -548,9 +562,8 @@ check4() {
     z="$(row4 "$(player4 $k)")"
     need "^Corvane.Test.LocalPlayer: body [0-9]* at [-0-9.]* [-0-9.]* ${z:-none}," "$work/out4-$k" "4/$k: does not play its soldier on its row"
   done
-  # The host's soldier walked; every member has it where it stood first.
-  # (Where it went is not checked here: a member's copy of it has been seen
-  # to keep its first place in the four-process match.)
+  # The host's soldier walked; every member has it where it stood first,
+  # then where the walk took it, and sees it die.
   walked="$(grep '^Corvane.Test.LocalPlayer: body 6002 at' "$h" | awk '{print $7}' | tr -d , | sed -n '1p;$p' | tr '\n' ' ')"
   awk -v a="${walked% * }" -v b="${walked#* }" 'BEGIN { d = b - a; exit !(d > 1.0 || d < -1.0) }' ||
     { echo "FAIL: 4: the host's soldier did not walk ($walked)"; fail=1; }
@@ -560,9 +573,15 @@ check4() {
     seen="$(grep '^Network.TraceReplication: player 1000 body 6002 at' "$f" | head -1 | awk '{print $9}')"
     awk -v a="${seen:--99}" -v s="${start:--99}" 'BEGIN { exit !(a - s < 0.5 && s - a < 0.5) }' ||
       { echo "FAIL: 4/$k: the host's soldier stands at z ${seen:-nowhere} here, not $start"; fail=1; }
+    # Its last place before it dies: where the host's walk ended.
+    seen="$(sed '/^Network.TraceReplication: player 1000 body 6002 dies$/q' "$f" |
+      grep '^Network.TraceReplication: player 1000 body 6002 at' | tail -1 | awk '{print $9}')"
+    awk -v a="${seen:--99}" -v s="${walked:--99}" 'BEGIN { exit !(a - s < 0.5 && s - a < 0.5) }' ||
+      { echo "FAIL: 4/$k: the host's soldier did not walk here (z ${seen:-nowhere}, not $walked)"; fail=1; }
+    need '^Network.TraceReplication: player 1000 body 6002 dies$' "$f" "4/$k: the host's soldier did not die here"
   done
   # The kill by the member on the other side: counted and in the killer's
-  # team's first row on all four, named in the host's kill feed.
+  # team's first row on all four, named in every kill feed; every member's copy of it dies.
   local shooter t name killer
   killer="Wren-$(killer4)"
   p="$(player4 "$(killer4)")"
@@ -572,7 +591,7 @@ check4() {
   for k in 1 2 3 4; do
     f="$work/out4-$k"
     need "^Corvane.TraceRules: player ${p:-none} has 1 kills, score 1\$" "$f" "4/$k: the member's kill and score"
-    [ "$k" != 1 ] || answered 'Corvane.Chat.KilledMessageKillerName 0' "$killer" "$f" ||
+    answered 'Corvane.Chat.KilledMessageKillerName 0' "$killer" "$f" ||
       { echo "FAIL: 4/$k: the kill feed does not name the killer"; fail=1; }
     name=""
     for t in 1 2; do
@@ -609,6 +628,56 @@ check4() {
         [ "${BASH_REMATCH[2]}" -ge "${BASH_REMATCH[1]}" ] && { drawn=1; break; }
     done
     [ "$drawn" = 1 ] || { echo "FAIL: 4: no soldier drawn in the leaving member's frame ($seen_rgb)"; fail=1; }
+    # The host's soldier itself: where the host's walk left it (its last
+    # "Corvane.Test.LocalPlayer"), seen through the member's last view (its
+    # camera, facing and vertical field of view, 1920 x 1080), its chest (1 m
+    # up; y points down), its belly (0.8 m up) and both sides of its chest
+    # (0.17 m left and right: a soldier at the host's distance, wider than
+    # one of the far row standing behind the same spot) are dark green;
+    # unless the member's own soldier, just in front of its camera, hides
+    # that place (then the band's check above is all there is).
+    local cam look fov spot own host hidden=1 spots=() box
+    cam="$(grep "^Corvane.Test.LocalPlayer view: " "$work/out4-4" | tail -1)"
+    look="$(grep "^Corvane.Test.LocalPlayer aim: " "$work/out4-4" | tail -1 | sed -E 's/.*field of view ([0-9.]+).*/\1/')"
+    fov="${look:-0}"
+    host="$(grep '^Corvane.Test.LocalPlayer: body 6002 at' "$h" | tail -1 | tr -d , | awk '{print $5, $7}')"
+    own="$(grep '^Corvane.Test.LocalPlayer: body [0-9]* at' "$work/out4-4" | tail -1 | tr -d , | awk '{print $5, $7}')"
+    # onscreen X Z ACROSS UP: the pixel of the point ACROSS m right and UP m
+    # above (X, 0, Z) in the member's view; nothing behind the camera.
+    onscreen() {
+      awk -v cam="$cam" -v fov="$fov" -v x="$1" -v z="$2" -v across="$3" -v up="$4" 'BEGIN {
+        split(cam, w, /[ ,]+/)
+        cx = w[5]; cy = w[6]; cz = w[7]; fx = w[9]; fz = w[11]
+        n = sqrt(fx * fx + fz * fz); if (n == 0 || fov == 0 || x == "" || z == "") exit 1
+        fx /= n; fz /= n
+        rx = x + across * fz - cx; ry = -up - cy; rz = z - across * fx - cz
+        depth = rx * fx + rz * fz; side = rx * fz - rz * fx
+        if (depth < 1) exit 1
+        t = sin(fov * 3.14159265 / 360) / cos(fov * 3.14159265 / 360)
+        printf "%d %d\n", 960 + 540 * side / depth / t, 540 + 540 * ry / depth / t
+      }'
+    }
+    # The member's own soldier's box on screen: 0.3 m either side, 2 m tall.
+    box="$(onscreen ${own:-x} -0.3 2.0) $(onscreen ${own:-x} 0.3 0.0)"
+    for spot in "0 1.0" "0 0.8" "-0.17 1.0" "0.17 1.0"; do
+      p="$(onscreen ${host:-x} $spot)"
+      [ -n "$p" ] || { echo "FAIL: 4: the host's soldier is not in front of the leaving member's view ($cam)"; fail=1; break; }
+      spots+=("$spot:$p")
+      set -- $box
+      [ $# = 4 ] && [ "${p% *}" -ge "$1" ] && [ "${p% *}" -le "$3" ] && [ "${p#* }" -ge "$2" ] &&
+        [ "${p#* }" -le "$4" ] || hidden=0
+    done
+    if [ "$hidden" = 1 ]; then
+      echo "note: 4: the host's soldier stands behind the leaving member's own in its view (${spots[*]})"
+    else
+      for spot in "${spots[@]}"; do
+        p="${spot#*:}"
+        rgb="$("$probe" "$work/member4.png" $((${p% *} - 3)) $((${p#* } - 3)) $((${p% *} + 3)) $((${p#* } + 3)) mean)"
+        [[ "$rgb" =~ ^1920\ 1080\ ([0-9]+)\ ([0-9]+)\ ([0-9]+)$ ]] && [ "${BASH_REMATCH[1]}" -lt 80 ] &&
+          [ "${BASH_REMATCH[2]}" -lt 80 ] && [ "${BASH_REMATCH[2]}" -ge "${BASH_REMATCH[1]}" ] ||
+          { echo "FAIL: 4: the host's soldier is not drawn where it stands in the leaving member's frame ($spot: $rgb)"; fail=1; }
+      done
+    fi
   fi
 }
 

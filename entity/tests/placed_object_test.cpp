@@ -382,6 +382,28 @@ TEST_F(PlacedObjectTest, VisibilityStageRunsThePass) {
   Engine_ClearStages();
 }
 
+// A body its samples move (a copy of another machine's soldier walking):
+// the same frame's ray still finds the box the tree holds, and the next
+// frame's refresh refits the leaf, so the ray finds the body where it now
+// stands and no longer where it stood. A sample marks nothing dirty: the
+// set did not change.
+TEST_F(PlacedObjectTest, ASampledMoveIsFoundWhereItStandsAfterTheNextRefresh) {
+  StartGame();
+  PlacedTestObject* o = Make(Vec3{0, 0, 10}, 561);
+  QueryTree_Refresh();
+  ASSERT_EQ(Cast(Vec3{0, 0, 0}, Vec3{0, 0, 1}), 561u);
+  float at = FrameClock_Get().gameTotal;
+  for (int i = 1; i <= 3; ++i) {
+    PlacedObject_SetTransformSample(o, Vec3{5.0f, 0, 10}, Quat_Identity(), at + 0.01f * float(i));
+    NextFrame();
+  }
+  EXPECT_FALSE(QueryTree_Get()->dirty);
+  EXPECT_EQ(Cast(Vec3{5, 0, 0}, Vec3{0, 0, 1}), 0u) << "the tree keeps the box it was refitted with";
+  QueryTree_Refresh();
+  EXPECT_EQ(Cast(Vec3{5, 0, 0}, Vec3{0, 0, 1}), 561u);
+  EXPECT_EQ(Cast(Vec3{0, 0, 0}, Vec3{0, 0, 1}), 0u);
+}
+
 TEST_F(PlacedObjectTest, TransformSamplesAndDirectPlacement) {
   PlacedTestObject* o = Make(Vec3{0, 0, 0}, 560);
   TransformHistory_Restart(o->history, Vec3{0, 0, 0}, Matrix3_Identity());

@@ -7,6 +7,7 @@
 namespace {
 
 FrameClock g_clock = {};
+bool g_gameClockShared = false;
 LocalDateTime g_date = {};
 
 constexpr float kMaxFrameSeconds = 0.2f;
@@ -48,6 +49,9 @@ void AdvanceSync(float raw) {
 
 const FrameClock& FrameClock_Get() { return g_clock; }
 
+void GameClock_SetShared(bool shared) { g_gameClockShared = shared; }
+bool GameClock_IsShared() { return g_gameClockShared; }
+
 void Time_ResetCounters() {
   g_clock.frameCounter = 0;
   g_clock.milliseconds = 0;
@@ -61,6 +65,10 @@ void Time_Init() {
   // connection's last receive time, stays in the past.
   const FrameClock kept = g_clock;
   g_clock = FrameClock{};
+  if (g_gameClockShared) {
+    g_clock.gameTotal = kept.gameTotal;
+    g_clock.sync = kept.sync;
+  }
   g_clock.maxFrameRate = kept.maxFrameRate;
   g_clock.fixedStep = kept.fixedStep;
   g_clock.frameCounter = kept.frameCounter;

@@ -54,7 +54,8 @@ struct FrameClock {
 const FrameClock& FrameClock_Get();
 
 // Resets the frame clock; the frame and millisecond counters keep counting
-// (only Time_ResetCounters, at start-up, sets them to 0).
+// (only Time_ResetCounters, at start-up, sets them to 0), and so does the
+// game time while it is shared (GameClock_SetShared).
 void Time_Init();
 void Time_ResetCounters();
 // Reads the counter, measures the frame since the previous one and advances
@@ -99,4 +100,10 @@ inline float GameClock_Time() { return FrameClock_Get().gameTotal; }
 // The game time jumps to `seconds` (a host's clock taken over); the
 // millisecond remainder starts again from 0.
 void GameClock_SetTime(float seconds);
+// While the game time is shared with other machines (a networked game, whose
+// messages carry the sender's game time), a re-initialisation keeps it and
+// the synchronised clock: a level load on one machine must not put its clock
+// apart from its peers'.
+void GameClock_SetShared(bool shared);
+bool GameClock_IsShared();
 inline int32_t EngineClock_NowMs() { return Time_GetMilliseconds(); }

@@ -75,6 +75,9 @@ bool NetGame_BeginWith(const NetGameSetup& setup, NetSystemHandler handler) {
   g.host = setup.host;
   g.localPlayerCount = setup.localPlayers > kNetMaxPlayersPerMachine ? kNetMaxPlayersPerMachine : setup.localPlayers;
   g_netGameExists = true;
+  // The peers' messages carry their game times: this machine's clock runs on
+  // across its level loads while the game is networked.
+  GameClock_SetShared(g.networked);
   if (g.host) {
     uint32_t capacity = setup.capacity ? setup.capacity : 1;
     if (g.localPlayerCount == 0) ++capacity;
@@ -122,6 +125,7 @@ void NetGame_End() {
   NetMessagePool_Destroy(g_netGameObject.pool);
   g_netGameObject = NetGame{};
   g_netGameExists = false;
+  GameClock_SetShared(false);
 }
 
 NetGame* NetGame_Get() { return g_netGameExists ? &g_netGameObject : nullptr; }

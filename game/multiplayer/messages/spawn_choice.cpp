@@ -210,10 +210,13 @@ void SpawnWorld_Gather(SpawnWorld* w) {
   for (uint32_t i = 0; i < n; ++i) {
     Character* c = list[i]->playerId != kPlayerIdNone ? CharacterRegistry_Find(list[i]->playerId) : nullptr;
     Actor* body = c ? Character_FindBody(c) : nullptr;
-    if (!body || !(body->GetHealth() > 0.0f)) continue;
+    // A character spawned this frame has no body yet (it gets it when it is
+    // announced): it stands at its own transform, so that a second spawn of
+    // the same frame does not pick its start point again.
+    if (!c || !(body ? body->GetHealth() > 0.0f : c->GetHealth() > 0.0f)) continue;
     SpawnActor a;
-    a.position = body->GetPosition();
-    a.facing = Matrix3_Column(body->GetOrientation(), 2);
+    a.position = body ? body->GetPosition() : c->GetWorldPosition();
+    a.facing = Matrix3_Column(body ? body->GetOrientation() : c->GetOrientation(), 2);
     a.characterId = c->guid;
     a.team = list[i]->record ? list[i]->record->team : 4u;
     a.flagged23 = (c->stateFlags & 0x800000u) != 0;

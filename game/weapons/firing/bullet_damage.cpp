@@ -788,6 +788,7 @@ void Bullet_Simulate(const BulletShooter& s, const Vec3& muzzle, const Vec3& dir
   shot->travelled = 0.0f;
   BulletFlightSource src;
   src.ownerGuid = s.ownerGuid;
+  src.passGuid = s.passGuid;
   src.hasAmmoDefinition = s.hasAmmoDefinition;
   src.windFactor = s.windFactor;
   src.gravity = s.gravity;

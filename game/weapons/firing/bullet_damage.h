@@ -77,6 +77,7 @@ struct BulletShooter {
   Firearm* firearm = nullptr;  // may be null (tests)
   uint32_t ownerGuid = kEntityGuidNone;    // the ray ignores it
   uint32_t ownerId = kEntityGuidNone;      // the records' instigator (a turret's user)
+  uint32_t passGuid = kEntityGuidNone;     // the ray passes it too (a turret's gunner)
   bool playerControlled = false;
   bool scoped = false;  // the local player fired a rifle through the scope
   bool silenced = false;

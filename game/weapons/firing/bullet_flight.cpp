@@ -20,19 +20,51 @@ constexpr uint32_t kBulletRayExclude = 8;
 void EngineCast(const RayQuery& q, RayHit* hit) { RayQuery_Cast(q, hit); }
 BulletRayCast g_cast = &EngineCast;
 
-float Cast(uint32_t owner, const Vec3& from, const Vec3& dir, float length, RayHit* out, uint32_t flags = 0) {
+// How far past the owner the ray goes on while the gunner stands in the
+// way, and how often (the two overlap where the gunner holds the gun).
+constexpr float kBulletPassStep = 0.05f;
+constexpr int kBulletPassLimit = 16;
+
+float CastOnce(uint32_t ignore, const Vec3& from, const Vec3& dir, float length, RayHit* out, uint32_t flags) {
   RayQuery q{};
   q.origin = from;
   q.direction = dir;
   q.boxScale = Vec3{1, 1, 1};
-  q.ignoreGuid = owner == kEntityGuidNone ? 0 : owner;
+  q.ignoreGuid = ignore == kEntityGuidNone ? 0 : ignore;
   q.maxDistance = length;
   q.flags = flags;
   q.excludeMask = kBulletRayExclude;
   q.includeMask = -1;
+  RayHit_Reset(out, q);
+  g_cast(q, out);
+  return out->distance;
+}
+
+// The nearest hit that is neither the owner nor `pass` (a turret's
+// gunner): a cast without the owner that meets the gunner is cast again
+// without the gunner; when that one meets the owner, the ray goes on from
+// just past the owner. Distances count from `from`.
+float Cast(uint32_t owner, uint32_t pass, const Vec3& from, const Vec3& dir, float length, RayHit* out,
+           uint32_t flags = 0) {
   RayHit hit;
-  RayHit_Reset(&hit, q);
-  g_cast(q, &hit);
+  float done = 0.0f;
+  for (int i = 0;; ++i) {
+    const Vec3 at = Vec3_Add(from, Vec3_Scale(dir, done));
+    CastOnce(owner, at, dir, length - done, &hit, flags);
+    if (pass == kEntityGuidNone || pass == owner || hit.worldHit || hit.ownerGuid != pass) break;
+    CastOnce(pass, at, dir, length - done, &hit, flags);
+    if (owner == kEntityGuidNone || hit.worldHit || hit.ownerGuid != owner) break;
+    done += hit.distance + kBulletPassStep;
+    if (done >= length || i + 1 >= kBulletPassLimit) {
+      // Nothing but the two on the way.
+      RayQuery q{};
+      q.maxDistance = length - done;
+      RayHit_Reset(&hit, q);
+      break;
+    }
+  }
+  hit.distance += done;
+  if (hit.distance > length) hit.distance = length;
   if (out) *out = hit;
   return hit.distance;
 }
@@ -65,7 +97,7 @@ float Bullet_Step(const BulletFlightSource& source, Vec3* position, Vec3* direct
 float Bullet_StepWithRules(const BulletFlightSource& source, const BulletFlightRules& rules, Vec3* position,
                            Vec3* direction, float step, float* speed, RayHit* hit) {
   if (!speed) {
-    const float d = Cast(source.ownerGuid, *position, *direction, step, hit);
+    const float d = Cast(source.ownerGuid, source.passGuid, *position, *direction, step, hit);
     *position = Vec3_Add(*position, Vec3_Scale(*direction, d));
     return d;
   }
@@ -88,7 +120,7 @@ float Bullet_StepWithRules(const BulletFlightSource& source, const BulletFlightR
   if (rules.drop) vEnd.y += (source.hasAmmoDefinition ? source.gravity : kBulletDefaultGravity) * dt;
   Vec3 segment = Vec3_Scale(Vec3_Add(vStart, vEnd), 0.5f);
   if (Vec3_Normalize(&segment) == 0.0f) segment = *direction;
-  const float d = Cast(source.ownerGuid, *position, segment, step, hit);
+  const float d = Cast(source.ownerGuid, source.passGuid, *position, segment, step, hit);
   const float f = step > 0.0f ? d / step : 0.0f;
   Vec3 v = Vec3_Add(Vec3_Scale(vEnd, f), Vec3_Scale(vStart, 1.0f - f));
   const float length = Vec3_Normalize(&v);
@@ -150,7 +182,7 @@ bool BulletFlight_RangeSample(RangeFinderTurn* turn, int32_t aimMode, float now,
       found = true;
     }
   } else {
-    const float d = Cast(ownerGuid, cameraPosition, forward, range, nullptr);
+    const float d = Cast(ownerGuid, kEntityGuidNone, cameraPosition, forward, range, nullptr);
     if (d < range) {
       *sample = d;
       found = true;
@@ -161,5 +193,5 @@ bool BulletFlight_RangeSample(RangeFinderTurn* turn, int32_t aimMode, float now,
 }
 
 float BulletFlight_Probe(uint32_t ownerGuid, const Vec3& from, const Vec3& direction, float length, RayHit* hit) {
-  return Cast(ownerGuid, from, direction, length, hit, RayQueryFlags::DoubleSided);
+  return Cast(ownerGuid, kEntityGuidNone, from, direction, length, hit, RayQueryFlags::DoubleSided);
 }

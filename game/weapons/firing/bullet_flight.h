@@ -44,6 +44,9 @@ constexpr float kBulletDefaultMuzzleVelocity = 300.0f;
 // holder has one (without it the wind factor is 1 and gravity 10).
 struct BulletFlightSource {
   uint32_t ownerGuid = kEntityGuidNone;
+  // A body the bullet passes through as well: the gunner of the turret that
+  // fired it (the turret's shots leave from its user's view, behind him).
+  uint32_t passGuid = kEntityGuidNone;
   bool hasAmmoDefinition = false;
   float windFactor = 0.0f;  // the definition's wind factor (absent: 0)
   float gravity = kBulletDefaultGravity;

@@ -6,6 +6,7 @@
 #include "game/weapons/firing/firearm_fire.h"
 #include "game/weapons/firing/weapon_fx.h"
 
+#include "animation/services/vehicle_service.h"
 #include "foundation/events/event_registry.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_update.h"
@@ -39,6 +40,12 @@ BulletShooter BulletShooter_FromFirearm(Firearm* f) {
     s.ownerGuid = h->ownerId;
     s.ownerId = h->ownerId;
     s.playerControlled = WeaponHolder_OwnerQueryA(h);
+    // A turret's gun fires from its user's view, behind him: its rounds
+    // pass over the gunner as they pass over the turret.
+    if (!h->character && !h->actor) {
+      VehicleService* v = VehicleService_Get();
+      if (TurretBody* turret = v->TurretBodyRegistry_Find(h->ownerId)) s.passGuid = v->Turret_UserId(turret);
+    }
   }
   s.weaponClass = f->weaponClass;
   s.weaponKind = f->weaponType;

@@ -95,6 +95,48 @@ TEST_F(BulletFlightTest, AnAiBulletFliesOneStraightRayAndAPlayersDropsOverEighte
   EXPECT_NEAR(at.x, 0.0f, 1e-5f);
 }
 
+// A turret (body 2, 1.2 to 2 along +z) and its gunner (body 7, 1 to 1.5,
+// in front of it and overlapping it) before a body 8 at 3 and a wall at 6.
+// The turret's round passes over the gunner and the turret and goes on to
+// what is behind; a round of anyone else stops on the gunner. A ray that
+// starts inside a box meets it at once.
+void GunnerCast(const RayQuery& q, RayHit* hit) {
+  struct Box { uint32_t guid; float from, to; };
+  const Box boxes[] = {{7, 1.0f, 1.5f}, {2, 1.2f, 2.0f}, {8, 3.0f, 3.5f}};
+  for (const Box& b : boxes) {
+    const float t = b.from > q.origin.z ? b.from - q.origin.z : 0.0f;
+    if (q.ignoreGuid == b.guid || q.origin.z >= b.to || t >= hit->distance) continue;
+    hit->distance = t;
+    hit->ownerGuid = b.guid;
+  }
+  if (!hit->ownerGuid) WallCast(q, hit);
+}
+
+TEST_F(BulletFlightTest, ATurretsRoundPassesOverItsGunner) {
+  BulletFlight_SetRayCast(&GunnerCast);
+  g_wallZ = 6.0f;
+  struct Case { const char* name; uint32_t owner, pass; float distance; uint32_t hit; bool world; };
+  const Case cases[] = {
+      {"another's round stops on the gunner", 9, kEntityGuidNone, 1.0f, 7, false},
+      {"the turret's round without a gunner stops on him", 2, kEntityGuidNone, 1.0f, 7, false},
+      {"the turret's round goes on to the body behind", 2, 7, 3.0f, 8, false},
+      {"nothing within the range but the two", 2, 7, 2.5f, 0, false},
+  };
+  for (const Case& c : cases) {
+    BulletFlightSource src;
+    src.ownerGuid = c.owner;
+    src.passGuid = c.pass;
+    Vec3 at{0, 0, 0}, dir{0, 0, 1};
+    RayHit hit;
+    const float step = c.hit || c.world ? 10.0f : c.distance;
+    const float d = Bullet_StepWithRules(src, NoWind(), &at, &dir, step, nullptr, &hit);
+    EXPECT_NEAR(d, c.distance, 1e-4f) << c.name;
+    EXPECT_EQ(hit.ownerGuid, c.hit) << c.name;
+    EXPECT_EQ(hit.worldHit != 0, c.world) << c.name;
+    EXPECT_NEAR(at.z, c.distance, 1e-4f) << c.name;
+  }
+}
+
 TEST_F(BulletFlightTest, OnlyTheCrossWindActsAndTheDefinitionChoosesItsFactor) {
   BulletFlightSource noDefinition;          // factor 1, gravity 10
   BulletFlightSource windless;              // a definition without the wind property

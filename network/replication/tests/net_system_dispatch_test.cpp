@@ -166,6 +166,37 @@ TEST_F(NetSystemDispatchTest, WelcomeTakesTheHostsClockAndKickItsReason) {
   EXPECT_FALSE(NetGame_Established());
 }
 
+// A level load re-initialises the frame clock. In a networked game the game
+// time is the one the peers stamp their messages with: a member that took
+// the host's clock, and the host itself, keep their game time over the load
+// (a member whose clock ran 18 s ahead of the host's dropped every later
+// move and the death of its copy of the host's soldier). A game of this
+// machine alone, or none, starts its level at 0 as before.
+TEST_F(NetSystemDispatchTest, TheGameTimeOfANetworkedGameOutlastsALevelLoad) {
+  for (const bool host : {false, true}) {
+    Begin(host);
+    if (host) {
+      GameClock_SetTime(40.0f);
+      SyncClock_AddSample(40.0f, true);
+    } else {
+      NetGameConnections_Game()->established = true;
+      const uint32_t player[1] = {1005};
+      ASSERT_TRUE(Dispatch(157, player, 4, kHost, 123.5f));
+    }
+    const float kept = host ? 40.0f : 123.5f;
+    Time_Init();
+    EXPECT_FLOAT_EQ(GameClock_Time(), kept) << (host ? "host" : "member");
+    EXPECT_FLOAT_EQ(SyncClock_Get().value, kept) << (host ? "host" : "member");
+    NetGame_End();
+    Time_Init();
+    EXPECT_FLOAT_EQ(GameClock_Time(), 0.0f) << "the game ended: the clock starts again";
+  }
+  ASSERT_TRUE(NetGame_Begin(&GameHook));
+  GameClock_SetTime(9.0f);
+  Time_Init();
+  EXPECT_FLOAT_EQ(GameClock_Time(), 0.0f) << "a game of this machine alone shares no clock";
+}
+
 // Senders: on the host a client's welcome, bundle or preset is refused and
 // a client's sound mix too; a client refuses them from anyone but its host.
 TEST_F(NetSystemDispatchTest, SendersAreChecked) {

@@ -23,7 +23,7 @@ void Put(std::vector<uint8_t>* b, uint32_t v) {
 }
 // A loadout stream: player, six choices, the items, the spawn flag and
 // four peer words.
-std::vector<uint8_t> Loadout(uint32_t player, uint32_t items, uint8_t spawn) {
+std::vector<uint8_t> LoadoutBody(uint32_t player, uint32_t items, uint8_t spawn) {
   std::vector<uint8_t> b;
   Put(&b, player);
   for (uint32_t c = 1; c <= 6; ++c) Put(&b, c * 100);
@@ -192,7 +192,7 @@ TEST_F(MpMessagesTest, CoopResumesOnlyWhenEveryPlayerAgreed) {
 
 TEST_F(MpMessagesTest, LoadoutIsStoredAndSpawnsByItsByteOutsideAdversarialGames) {
   Player(1001);
-  Receive(32879, 1001, 1, Loadout(1001, 2, 1));
+  Receive(32879, 1001, 1, LoadoutBody(1001, 2, 1));
   EXPECT_TRUE(Spawns().empty());
   const MpHostPlayer* h = MpHostPlayer_Find(1001);
   ASSERT_NE(h, nullptr);
@@ -201,18 +201,18 @@ TEST_F(MpMessagesTest, LoadoutIsStoredAndSpawnsByItsByteOutsideAdversarialGames)
   ASSERT_EQ(h->Loadout.ItemIds.size(), 2u);
   EXPECT_EQ(h->Loadout.ItemQuantities[1], 2u);
   EXPECT_EQ(h->PeerWords[3], 43u);
-  Receive(32879, 1001, 1, Loadout(1001, 0, 0));
+  Receive(32879, 1001, 1, LoadoutBody(1001, 0, 0));
   ASSERT_EQ(Spawns().size(), 1u);
   EXPECT_EQ(Spawns()[0].player, 1001u);
   // Adversarial games wait for the respawn request.
   SetType(4);
-  Receive(32879, 1001, 1, Loadout(1001, 0, 0));
+  Receive(32879, 1001, 1, LoadoutBody(1001, 0, 0));
   EXPECT_EQ(Spawns().size(), 1u);
 }
 
 TEST_F(MpMessagesTest, LoadoutItemCountIsBoundedByThePayload) {
   Player(1001);
-  std::vector<uint8_t> b = Loadout(1001, 1, 1);
+  std::vector<uint8_t> b = LoadoutBody(1001, 1, 1);
   // The count claims far more items than the stream holds.
   const uint32_t huge = 0x40000000u;
   std::memcpy(b.data() + 28, &huge, 4);
@@ -221,7 +221,7 @@ TEST_F(MpMessagesTest, LoadoutItemCountIsBoundedByThePayload) {
   EXPECT_EQ(spawn, 0);
   EXPECT_TRUE(MpHostPlayer_Find(1001) == nullptr || !MpHostPlayer_Find(1001)->Loadout.Valid);
   // No entity for the named player: nothing stored.
-  b = Loadout(1005, 0, 0);
+  b = LoadoutBody(1005, 0, 0);
   EXPECT_FALSE(MpGame_ReadLoadout(b.data(), uint32_t(b.size()), &spawn));
 }
 
@@ -256,7 +256,7 @@ TEST_F(MpMessagesTest, RequestsNotFromTheirPlayersMachineAreRefused) {
       {32774, 0, 1, std::vector<uint8_t>(16, 0)},  // the match ended by a client
       {159, 0, 1, U32(1002)},              // a player removed by a client
       {158, 0, 1, U32(1002)},              // another's ready report
-      {32879, 1001, 1, Loadout(1002, 0, 0)},  // a loadout naming another player
+      {32879, 1001, 1, LoadoutBody(1002, 0, 0)},  // a loadout naming another player
       {32867, 1000, 2, {0, 0}},            // a reply from neither host nor partner
   };
   for (const Case& c : cases) {

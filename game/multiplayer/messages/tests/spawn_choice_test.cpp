@@ -4,6 +4,8 @@
 #include <set>
 
 #include "foundation/time/random.h"
+#include "game/characters/character/character.h"
+#include "game/multiplayer/messages/tests/mp_messages_test_support.h"
 #include "game/multiplayer/messages/spawn_choice.h"
 
 namespace {
@@ -148,3 +150,30 @@ TEST(SpawnSortTest, StableDescending) {
 }
 
 }  // namespace
+
+// The world a spawn scores is the level's: a player's character spawned in
+// this frame has no body yet and counts where it was placed, so a second
+// spawn of the frame sees it on its start point; a dead one and a player
+// without a character count for nothing.
+TEST_F(MpMessagesTest, GatherCountsACharacterSpawnedThisFrameAtItsOwnPlace) {
+  Character* fresh = static_cast<Character*>(Character_Create(7001));
+  Character* dead = static_cast<Character*>(Character_Create(7002));
+  ASSERT_NE(fresh, nullptr);
+  ASSERT_NE(dead, nullptr);
+  fresh->SetTransform(Vec3{4, 0, -6}, Matrix3_Identity(), false);
+  fresh->health = 100.0f;
+  dead->health = 0.0f;
+  ASSERT_EQ(Character_FindBody(fresh), nullptr) << "no body before its announcement";
+  Player(1001, 7001);
+  Player(1002, 7002);
+  Player(1003);
+  SpawnWorld w;
+  SpawnWorld_Gather(&w);
+  ASSERT_EQ(w.actors.size(), 1u);
+  EXPECT_EQ(w.actors[0].characterId, 7001u);
+  EXPECT_FLOAT_EQ(w.actors[0].position.x, 4.0f);
+  EXPECT_FLOAT_EQ(w.actors[0].position.z, -6.0f);
+  EXPECT_FLOAT_EQ(w.actors[0].facing.z, 1.0f);
+  delete fresh;
+  delete dead;
+}
