@@ -13,6 +13,7 @@
 #include "game/flow/profile/benchmark.h"
 #include "game/multiplayer/base/server_settings.h"
 #include "game/player/manager/local_player_manager.h"
+#include "game/multiplayer/messages/flag_placement.h"
 #include "game/multiplayer/messages/mp_game_messages.h"
 #include "game/multiplayer/messages/spawn_choice.h"
 #include "game/multiplayer/players/player_manager.h"
@@ -310,6 +311,9 @@ void JoinList_Update() {
     if (adversarial) s.StartTime += float(ServerSettings_Active()->WarmupTimeSecs);
     if (s.StartTime == 0.0f) s.StartTime = 1e-6f;
     if (MpRules_Tracing()) Console_PrintfNarrow("Corvane.TraceRules: play starts at %.2f", double(s.StartTime));
+    // The flag games' flags go out on their bases as play starts.
+    const uint32_t type = GameType_Current();
+    if (adversarial && (type == 8 || type == 12)) MpFlags_Place(true);
   }
   for (JoinNode* n = g_list.head; n;) {
     JoinNode* next = n->next;

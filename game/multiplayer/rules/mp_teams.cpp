@@ -22,6 +22,7 @@
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
 #include "game/weapons/items/weapon_holder.h"
+#include "entity/objects/pickups/pickup_object.h"
 #include "game/entities/objects/pickup.h"
 #include "game/multiplayer/messages/spawn_choice.h"
 #include "entity/objects/services/object_services.h"
@@ -363,16 +364,25 @@ void MpTeams_UpdateBaseEffects() {
   CorvanePickupObjectBody* bodies[256];
   const uint32_t n = CorvanePickupObjectBodies_List(bodies, 256);
   for (uint32_t i = 0; i < n; ++i) {
-    const CorvanePickupObjectBody* b = bodies[i];
+    CorvanePickupObjectBody* b = bodies[i];
     if (!b || b->kind != kPickupKindFlag) continue;
     const uint32_t team = CorvanePickupObjectBody_Team(b);
-    if (team < kMtMaxTeams) home[team] = (b->bodyPickupFlags & kPickupBodyUnowned) != 0;
+    if (team >= kMtMaxTeams) continue;
+    // A taken flag is hidden, carried away: not at home.
+    home[team] = (b->bodyPickupFlags & kPickupBodyUnowned) && !(b->state & kPickupStateTaken);
+    // A machine that did not place the flags learns a base from its flag
+    // standing there (a flag at home stands at its base).
+    if (home[team] && !MpFlags_GetBase(team, nullptr)) MpFlags_SetBase(team, b->GetPosition());
   }
   const AttribSet* blueprint = Blueprint_FindProperty(kPickupCategory, kMpFlagBlueprint);
   const uint32_t local = MpTeams_LocalTeam();
   const uint32_t teams = MtGameTeams();
   for (uint32_t t = 0; t < teams; ++t) {
-    if (home[t]) continue;
+    // A flag back at home takes its base's marker down.
+    if (home[t]) {
+      MpTeams_StopBaseEffect(t);
+      continue;
+    }
     uint32_t templateId = 0;
     if (blueprint && local < kMtMaxTeams)
       templateId = AttribSet_GetHash(blueprint, t == local ? kMpFlagBaseOwnEffect : kMpFlagBaseOtherEffect, 0);
@@ -389,6 +399,9 @@ void MpTeams_StartBaseEffect(uint32_t team, uint32_t templateId) {
   EffectService* fx = EffectService_Get();
   g_mtBaseEffects[team] =
       fx->CanStartEffect() ? fx->Spawn(at, Matrix3_Identity(), templateId, kFxKindObject, kEntityGuidNone) : 0;
+  if (MpRules_Tracing())
+    Console_PrintfNarrow("Corvane.TraceRules: flag base marker of team %u %s at (%.2f %.2f %.2f)", team,
+                         g_mtBaseEffects[team] ? "shown" : "refused", double(at.x), double(at.y), double(at.z));
 }
 
 void MpTeams_StopBaseEffect(uint32_t team) {
@@ -396,6 +409,7 @@ void MpTeams_StopBaseEffect(uint32_t team) {
   // Queued for the effect worker; a full ring drops it, the id is forgotten.
   EffectService_Get()->QueueRemove(&g_mtBaseEffects[team]);
   g_mtBaseEffects[team] = 0;
+  if (MpRules_Tracing()) Console_PrintfNarrow("Corvane.TraceRules: flag base marker of team %u removed", team);
 }
 
 void MpTeams_StopBaseEffects() {

@@ -154,7 +154,7 @@ void MultiplayerService::MP_ClearEndPosted() {
 void MultiplayerService::MP_EndOfLevel() {
   MpRules_Shutdown();
   MpTeams_StopBaseEffects();
-  MpFlags_ClearBases();
+  MpFlags_Reset();
   JoinList_Clear();
   MpHostPlayers_Clear();
   MpPlayerBodies_Reset();
@@ -462,6 +462,10 @@ float MultiplayerService::Rules_FlagTimerReset() {
   return FloatVariable(u"Corvane.Settings.GameTypes.CTF.FlagRespawnTime", 5.0f);
 }
 void MultiplayerService::Flag_SetTimer(float seconds) { MpRules_State().FlagRespawnCountdown = seconds; }
+// The one flag may be taken while its placement stands.
+float MultiplayerService::Flag_Clock() { return MpFlags_PlacementTime(); }
+void MultiplayerService::Flag_MarkTaken() { MpFlags_MarkTaken(); }
+bool MultiplayerService::Flag_BasePosition(uint32_t team, Vec3* position) { return MpFlags_GetBase(team, position); }
 uint32_t MultiplayerService::Rules_ScoreItemThreshold() {
   // Tags are banked by the hand limit in a match; alone every tag counts.
   const int32_t limit = Active().TagHarvestHandLimit;
