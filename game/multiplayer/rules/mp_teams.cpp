@@ -367,9 +367,10 @@ void MpTeams_UpdateBaseEffects() {
     CorvanePickupObjectBody* b = bodies[i];
     if (!b || b->kind != kPickupKindFlag) continue;
     const uint32_t team = CorvanePickupObjectBody_Team(b);
-    if (team >= kMtMaxTeams) continue;
-    // A taken flag is hidden, carried away: not at home.
-    home[team] = (b->bodyPickupFlags & kPickupBodyUnowned) && !(b->state & kPickupStateTaken);
+    // A taken flag is hidden until it goes (carried away, or captured):
+    // it stands for no team any more.
+    if (team >= kMtMaxTeams || (b->state & kPickupStateTaken)) continue;
+    home[team] = (b->bodyPickupFlags & kPickupBodyUnowned) != 0;
     // A machine that did not place the flags learns a base from its flag
     // standing there (a flag at home stands at its base).
     if (home[team] && !MpFlags_GetBase(team, nullptr)) MpFlags_SetBase(team, b->GetPosition());

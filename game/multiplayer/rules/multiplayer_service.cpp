@@ -425,7 +425,13 @@ void MultiplayerService::EndGameStats_ReportKill(uint32_t killerGuid, uint32_t v
   Console_PrintfNarrow("Corvane.TraceRules: player %u kills player %u (character %u)", PlayerOfCharacter(killerGuid),
                        PlayerOfCharacter(victimGuid), victimGuid);
 }
-void MultiplayerService::MultiplayerScore_AddPoint(uint32_t playerInfoId) { MpRules_AddPlayerPoint(playerInfoId); }
+// Every machine sees the capture (the take message reaches every copy of
+// the carrier); the host alone counts its point into the lobby's data.
+void MultiplayerService::MultiplayerScore_AddPoint(uint32_t playerInfoId) {
+  if (!MpRules_IsHost()) return;
+  if (MpRules_Tracing()) Console_PrintfNarrow("Corvane.TraceRules: player %u scores a flag point", playerInfoId);
+  MpRules_AddPlayerPoint(playerInfoId);
+}
 
 bool MultiplayerService::Lobby_Teams(uint32_t playerId, uint8_t* localTeam, uint8_t* playerTeam) {
   uint32_t id = 0;
