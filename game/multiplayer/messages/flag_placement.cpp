@@ -3,6 +3,7 @@
 #include "app/console.h"
 #include "entity/core/entity_globals.h"
 #include "entity/engine_classes/nodes/start_point.h"
+#include "entity/objects/pickups/pickup_object.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/time/clock.h"
 #include "foundation/time/random.h"
@@ -111,6 +112,22 @@ void MpFlags_Place(bool initial) {
   if (!zone) return;
   FpSpawn(side, zone->zone.position, 1);
   FpKeepBase(side, zone);
+}
+
+void SpawnWorld_GatherFlags(SpawnWorld* world) {
+  world->flags.clear();
+  CorvanePickupObjectBody* bodies[256];
+  const uint32_t n = CorvanePickupObjectBodies_List(bodies, 256);
+  for (uint32_t i = 0; i < n; ++i) {
+    const CorvanePickupObjectBody* b = bodies[i];
+    if (b->kind != kPickupKindFlag) continue;
+    SpawnFlag f;
+    f.position = const_cast<CorvanePickupObjectBody*>(b)->GetPosition();
+    f.team = CorvanePickupObjectBody_Team(b);
+    f.atBase = (b->bodyPickupFlags & kPickupBodyUnowned) != 0;
+    f.disabled = (b->state & kPickupStateTaken) != 0;
+    world->flags.push_back(f);
+  }
 }
 
 uint8_t MpFlags_BaseTeamByte(uint32_t team) { return team < kFpTeams ? g_placement.baseTeam[team] : 0; }

@@ -218,3 +218,22 @@ TEST_F(FlagBaseMarkerTest, AMachineThatDidNotPlaceTheFlagsLearnsABaseFromItsFlag
   ASSERT_TRUE(MpFlags_GetBase(1, &base));
   EXPECT_FLOAT_EQ(base.x, 7.0f);
 }
+
+TEST_F(FlagBaseMarkerTest, TheSpawnScoresSeeEveryFlagWithItsTeamBaseAndTakenState) {
+  Flag(1, true);
+  flag->SetTransform(Vec3{3, 0, 4}, Matrix3_Identity());
+  SpawnWorld w;
+  w.flags.push_back(SpawnFlag{});  // gathered anew
+  SpawnWorld_GatherFlags(&w);
+  ASSERT_EQ(w.flags.size(), 1u);
+  EXPECT_EQ(w.flags[0].team, 1u);
+  EXPECT_TRUE(w.flags[0].atBase);
+  EXPECT_FALSE(w.flags[0].disabled);
+  EXPECT_FLOAT_EQ(w.flags[0].position.z, 4.0f);
+  flag->state |= kPickupStateTaken;
+  flag->bodyPickupFlags &= ~kPickupBodyUnowned;
+  SpawnWorld_GatherFlags(&w);
+  ASSERT_EQ(w.flags.size(), 1u);
+  EXPECT_FALSE(w.flags[0].atBase);
+  EXPECT_TRUE(w.flags[0].disabled);
+}
