@@ -213,7 +213,7 @@ check() {  # check ROUND
   fi
   # The lines that do not depend on timing, for the two rounds.
   grep -E '^Corvane.TraceRules: (flag of team|player 1000 scores|player 1000 has|match begins)' "$h" >"$work/rules$r"
-  grep -E '^Corvane.TraceRules: flag base marker of team' "$m" | sort -u | sed "s/team $enemy/team E/" >>"$work/rules$r"
+  grep -E "^Corvane.TraceRules: flag base marker of team $enemy " "$m" | sed -e "s/team $enemy/team E/" -e 's/ at (.*)$//' | sort -u >>"$work/rules$r"
 }
 
 for round in ${FLAG_MATCH_ROUNDS:-1 2}; do
