@@ -400,9 +400,9 @@ void MpTeams_StartBaseEffect(uint32_t team, uint32_t templateId) {
   EffectService* fx = EffectService_Get();
   g_mtBaseEffects[team] =
       fx->CanStartEffect() ? fx->Spawn(at, Matrix3_Identity(), templateId, kFxKindObject, kEntityGuidNone) : 0;
-  if (MpRules_Tracing())
-    Console_PrintfNarrow("Corvane.TraceRules: flag base marker of team %u %s at (%.2f %.2f %.2f)", team,
-                         g_mtBaseEffects[team] ? "shown" : "refused", double(at.x), double(at.y), double(at.z));
+  if (MpRules_Tracing() && g_mtBaseEffects[team])
+    Console_PrintfNarrow("Corvane.TraceRules: flag base marker of team %u shown at (%.2f %.2f %.2f)", team,
+                         double(at.x), double(at.y), double(at.z));
 }
 
 void MpTeams_StopBaseEffect(uint32_t team) {
