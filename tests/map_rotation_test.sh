@@ -54,6 +54,7 @@ run "$work/one"
 expected='> MapRotation.NextMap
 > MapRotation.ListMaps
 Available maps:
+ Sample Flag              TDK/DK/CTF/TH/TTH
  Sample Team              TDM/TDK/DK/CTF/TH/TTH
 > MapRotation.AddMap "sample team" tdm TL=1
 Map Sample Team added to rotation (slot 0)

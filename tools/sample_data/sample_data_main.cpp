@@ -151,11 +151,11 @@ Bytes CommonFile() {
     int32_t mode;
   };
   static const SampleLevel kLevels[] = {{"Sample", "Sample", 14}, {"Village", "Village", 14},
-                                       {"SampleTeam", "SampleTeam", 4}};
+                                       {"SampleTeam", "SampleTeam", 4}, {"SampleFlag", "SampleFlag", 8}};
   BlueprintWriterBlueprint bp;
   bp.key = NameHash_Compute("levels");
   bp.name = "levels";
-  for (uint32_t i = 0; i < 3; ++i) {
+  for (uint32_t i = 0; i < std::size(kLevels); ++i) {
     BlueprintWriterProperty& p = bp.properties.emplace_back();
     p.key = p.set.key = NameHash_Compute(kLevels[i].mission);
     p.set.name = kLevels[i].mission;
@@ -170,7 +170,7 @@ Bytes CommonFile() {
   TeaKey key{};
   for (uint32_t w = 0; w < 4; ++w)
     for (uint32_t j = 0; j < 4; ++j) key.k[w] |= uint32_t(uint8_t(kLevelDescDefaultKeyText[4 * w + j])) << (8 * j);
-  for (uint32_t i = 0; i < 3; ++i) {
+  for (uint32_t i = 0; i < std::size(kLevels); ++i) {
     LevelDescWriterRecord r;
     r.textKey = NameHash_Compute(kLevels[i].mission) ^ 0x7E57u;
     r.blueprintKey = bp.key;
@@ -838,7 +838,7 @@ void SampleContactEffects(ChunkBuilder& b) {
 // Physics objects and pickups: a loose prop of the game's physics object
 // class beside the player, counting as a cover surface; on the team level
 // a flag of the flag games besides.
-void SampleGameObjects(ChunkBuilder& b, bool team) {
+void SampleGameObjects(ChunkBuilder& b, bool team, bool flags) {
   GamePhysicsObjectWriterRecord prop;
   prop.entity.physical.position[0] = 2.0f;
   prop.entity.physical.position[2] = 3.0f;
@@ -855,6 +855,11 @@ void SampleGameObjects(ChunkBuilder& b, bool team) {
   GamePickupWriterDefinition flag;
   flag.key = NameHash_Compute("Flag");
   flag.kind = 6;
+  // In the flag level a base whose flag is away is marked by smoke: the
+  // own team's look and the others' (the flag's own looks stay unset).
+  if (flags)
+    for (uint32_t look : {0x86608849u, 0xC28D08EAu})
+      flag.extra.push_back(AttribWriterEntry::Make(look, AttribWriterValue::Hash(NameHash_Compute("sample_smoke"))));
   BlueprintWriter_WriteChunk(b, 3, true, {GamePickupWriter_Definitions({ammo, flag})});
   GamePickupWriterRecord pickup;
   pickup.entity.physical.entity.blueprintKey = 0xDD8C4577u;
@@ -865,6 +870,21 @@ void SampleGameObjects(ChunkBuilder& b, bool team) {
   pickup.ammoKey = ammo.ammoKey;
   pickup.quantity = 10;
   TableChunkWriter_Entity(b, 0, 7504, 92, GamePickupWriter_Record(pickup));
+  if (flags) {
+    // The flag level's bases: two controlled zones between the sides' rows
+    // of start points, 3 m in front of each; the first links to the second,
+    // so team 0's flag stands at the first (z -3) and team 1's at the
+    // second (z 3).
+    for (uint32_t side = 0; side < 2; ++side) {
+      ZoneCameraWriterZoneEntity zone;
+      zone.zone.position[0] = 4.75f;
+      zone.zone.position[2] = side == 0 ? -3.0f : 3.0f;
+      zone.teamFlag = uint8_t(side);
+      zone.linkedZone = side == 0 ? 7508u : 999u;
+      TableChunkWriter_Entity(b, 0, 7507 + side, 32803, ZoneCameraWriter_ZoneEntity(zone));
+    }
+    return;
+  }
   if (!team) return;
   // The team level's flag stands in the yard's far corner, away from both
   // sides' rows.
@@ -1483,7 +1503,9 @@ void SampleBattle(ChunkBuilder& b) {
 // textures yet.
 // The sample level; as the team level "SampleTeam\\SampleTeam" with four
 // start points on each side and the match difficulty's blueprint.
-Bytes SampleLevelFile(bool team = false) {
+// The flag level "SampleFlag\\SampleFlag" is the team level with the flags'
+// bases (controlled zones) in place of the standing flag.
+Bytes SampleLevelFile(bool team = false, bool flags = false) {
   ChunkBuilder b;
   b.FileHeader();
   SampleCharacterBlueprints(b);
@@ -1529,7 +1551,7 @@ Bytes SampleLevelFile(bool team = false) {
   SampleAIMarkup(b);
   SampleSoldiers_TacticalNodes(b);
   // Physics objects and pickups
-  SampleGameObjects(b, team);
+  SampleGameObjects(b, team, flags);
   // Contact effects: the floor's material and table, a dropped crate.
   SampleContactEffects(b);
   // Players and spawners: a spawn controller with its spawn point.
@@ -2539,6 +2561,10 @@ int WriteSampleRoot(const fs::path& root) {
   const fs::path team = root / "Envs" / "SampleTeam";
   if (!WriteFile(team / "SampleTeam.pc", ContainerWriter_Encode(kCodecZlib, SampleLevelFile(true)))) return 1;
   if (!WriteFile(team / "SampleTeam.ts", ContainerWriter_Encode(kCodecZlib, SampleLevelCompanion()))) return 1;
+  // The flag level (capture the flag) of the adversarial map list.
+  const fs::path flag = root / "Envs" / "SampleFlag";
+  if (!WriteFile(flag / "SampleFlag.pc", ContainerWriter_Encode(kCodecZlib, SampleLevelFile(true, true)))) return 1;
+  if (!WriteFile(flag / "SampleFlag.ts", ContainerWriter_Encode(kCodecZlib, SampleLevelCompanion()))) return 1;
   // The benchmark level that "-benchmark" plays: the sample level's chunks.
   const fs::path bench = root / "Envs" / "Benchmark_Voza";
   if (!WriteFile(bench / "B01_Benchmark_Voza.pc", ContainerWriter_Encode(kCodecZlib, SampleLevelFile()))) return 1;
@@ -2577,6 +2603,7 @@ bool SampleFolderRefused(const char* folder) {
 std::vector<TextWriterEntry> SampleMenuTextEntries() {
   std::vector<TextWriterEntry> texts = SampleLoading_MenuTextEntries();
   texts.push_back({NameHash_Compute("SampleTeam") ^ 0x7E57u, u"Sample Team"});
+  texts.push_back({NameHash_Compute("SampleFlag") ^ 0x7E57u, u"Sample Flag"});
   for (const TextWriterEntry& e : SampleOptions_MenuTextEntries()) texts.push_back(e);
   for (const TextWriterEntry& e : SampleCareer_MenuTextEntries()) texts.push_back(e);
   for (const TextWriterEntry& e : SampleLobbyPages_MenuTextEntries()) texts.push_back(e);

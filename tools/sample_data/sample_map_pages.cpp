@@ -90,8 +90,8 @@ BlueprintWriterBlueprint SampleMapPages_LevelSettings() {
   BlueprintWriterBlueprint b;
   b.key = 0x85253153u;
   b.name = "level settings";
-  // The campaign level and the team level share the yard's map.
-  for (const char* level : {"Sample", "SampleTeam"}) {
+  // The campaign level, the team level and the flag level share the yard's map.
+  for (const char* level : {"Sample", "SampleTeam", "SampleFlag"}) {
     BlueprintWriterProperty& p = b.properties.emplace_back();
     p.key = p.set.key = NameHash_Compute(level);
     p.set.name = level;

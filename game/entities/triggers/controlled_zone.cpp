@@ -3,6 +3,7 @@
 #include <new>
 
 #include "app/console.h"
+#include "entity/core/entity_globals.h"
 #include "entity/core/entity_set.h"
 #include "entity/objects/physical/physical_services.h"
 #include "entity/objects/services/object_model.h"
@@ -124,6 +125,15 @@ Entity* ControlledZone_Create(EntityGuid guid) { return new (std::nothrow) Contr
 
 ControlledZone* ControlledZone_Find(EntityGuid guid) {
   return static_cast<ControlledZone*>(EntitySet_FindEntityByGuid(&Sets().zones, guid));
+}
+
+uint32_t ControlledZones_List(ControlledZone** out, uint32_t max) {
+  uint32_t n = 0;
+  if (EntityLevel_IsClearing()) return 0;
+  EntitySetListWalk walk(&Sets().zones, true);
+  while (void* member = walk.Next())
+    if (n < max) out[n++] = static_cast<ControlledZone*>(static_cast<Entity*>(member));
+  return n;
 }
 
 void ControlledZone_Load(ControlledZone* z, ChunkReader* reader) {

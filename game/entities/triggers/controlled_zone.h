@@ -84,6 +84,9 @@ Entity* ControlledZone_Create(EntityGuid guid);
 // is cleared).
 ControlledZone* ControlledZone_Find(EntityGuid guid);
 ControlledZoneRuntime* ControlledZoneRuntime_Find(EntityGuid guid);
+// The live zones in the registry's order (none while the level is cleared);
+// their count, at most max written.
+uint32_t ControlledZones_List(ControlledZone** out, uint32_t max);
 void ControlledZone_Load(ControlledZone* zone, ChunkReader* reader);
 void ControlledZone_Save(ControlledZone* zone, ChunkWriter* writer);
 void ControlledZone_Start(ControlledZone* zone);

@@ -13,6 +13,7 @@
 #include "game/flow/profile/benchmark.h"
 #include "game/multiplayer/base/server_settings.h"
 #include "game/player/manager/local_player_manager.h"
+#include "game/multiplayer/messages/flag_placement.h"
 #include "game/multiplayer/messages/mp_game_messages.h"
 #include "game/multiplayer/messages/spawn_choice.h"
 #include "game/multiplayer/players/player_manager.h"
@@ -23,6 +24,7 @@
 namespace {
 JoinList g_list;
 JoinStart g_start;
+bool g_flagsPending = false;  // the start of play's flags are still to be placed
 // The frame of the last host step (the waiting states and the rules' step
 // may both ask in one frame).
 uint32_t g_lastStepFrame = 0xFFFFFFFFu;
@@ -147,6 +149,7 @@ void JoinList_Clear() {
     delete e;
   }
   g_start = JoinStart{};
+  g_flagsPending = false;
   g_seenCount = 0;
   g_stepped = false;
   g_readySent = false;
@@ -240,7 +243,21 @@ bool JoinList_OnPlayerRemoved(NetMessage* m) {
   return true;
 }
 
+namespace {
+// The flag games' flags go out on their bases for the start of play once
+// every player counted into it plays: a machine still loading its level
+// would not keep what it is sent meanwhile.
+void JlPlaceFlagsOnceAllPlay() {
+  if (!g_flagsPending) return;
+  for (JoinNode* n = g_list.head; n; n = n->next)
+    if (n->entry->State < 3) return;
+  g_flagsPending = false;
+  MpFlags_Place(true);
+}
+}  // namespace
+
 void JoinList_Update() {
+  JlPlaceFlagsOnceAllPlay();
   if (!g_list.head) return;
   JoinStart& s = g_start;
   const bool adversarial = JlAdversarial();
@@ -310,6 +327,8 @@ void JoinList_Update() {
     if (adversarial) s.StartTime += float(ServerSettings_Active()->WarmupTimeSecs);
     if (s.StartTime == 0.0f) s.StartTime = 1e-6f;
     if (MpRules_Tracing()) Console_PrintfNarrow("Corvane.TraceRules: play starts at %.2f", double(s.StartTime));
+    const uint32_t type = GameType_Current();
+    g_flagsPending = adversarial && (type == 8 || type == 12);
   }
   for (JoinNode* n = g_list.head; n;) {
     JoinNode* next = n->next;

@@ -222,6 +222,7 @@ void SpawnWorld_Gather(SpawnWorld* w) {
     a.flagged23 = (c->stateFlags & 0x800000u) != 0;
     w->actors.push_back(a);
   }
+  SpawnWorld_GatherFlags(w);
 }
 
 bool SpawnChoice_IsTrapNear(const Vec3& point) { return Traps_RunningNear(point, kTrapSpawnPenaltyRadius); }

@@ -68,6 +68,9 @@ int32_t SpawnScore_DefaultIndex(const SpawnWorld& world);
 
 // The level's world now.
 void SpawnWorld_Gather(SpawnWorld* world);
+// The flags of the world: every flag pickup's body, its team, whether it
+// stands at its base and whether it is taken (flag_placement.cpp).
+void SpawnWorld_GatherFlags(SpawnWorld* world);
 int32_t SpawnChoice_Coop(PlayerInfoEntity* playerInfo, uint32_t count);
 int32_t SpawnChoice_FreeForAll(uint32_t newCharacterId, uint32_t count);
 int32_t SpawnChoice_TeamSide(PlayerInfoEntity* playerInfo, uint32_t count);

@@ -21,6 +21,7 @@
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/mp_service.h"
 #include "game/multiplayer/base/server_settings.h"
+#include "game/multiplayer/messages/flag_placement.h"
 #include "game/multiplayer/rules/mp_teams.h"
 #include "game/multiplayer/rules/team_roster.h"
 #include "network/base/net_game.h"
@@ -684,7 +685,7 @@ void MpRules_UpdateFlagRespawn() {
   if (s.FlagRespawnCountdown <= 0.0f) return;
   s.FlagRespawnCountdown -= GameClock_Step();
   if (Type() == 12 && s.FlagRespawnCountdown > 0.0f) return;
-  // The flag's placement belongs to the spawn choice; the countdown ends.
+  MpFlags_Place(false);
   s.FlagRespawnCountdown = 0.0f;
 }
 

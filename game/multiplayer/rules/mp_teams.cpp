@@ -23,6 +23,7 @@
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
 #include "game/weapons/items/weapon_holder.h"
+#include "entity/objects/pickups/pickup_object.h"
 #include "game/entities/objects/pickup.h"
 #include "game/multiplayer/messages/spawn_choice.h"
 #include "entity/objects/services/object_services.h"
@@ -365,16 +366,26 @@ void MpTeams_UpdateBaseEffects() {
   CorvanePickupObjectBody* bodies[256];
   const uint32_t n = CorvanePickupObjectBodies_List(bodies, 256);
   for (uint32_t i = 0; i < n; ++i) {
-    const CorvanePickupObjectBody* b = bodies[i];
+    CorvanePickupObjectBody* b = bodies[i];
     if (!b || b->kind != kPickupKindFlag) continue;
     const uint32_t team = CorvanePickupObjectBody_Team(b);
-    if (team < kMtMaxTeams) home[team] = (b->bodyPickupFlags & kPickupBodyUnowned) != 0;
+    // A taken flag is hidden until it goes (carried away, or captured):
+    // it stands for no team any more.
+    if (team >= kMtMaxTeams || (b->state & kPickupStateTaken)) continue;
+    home[team] = (b->bodyPickupFlags & kPickupBodyUnowned) != 0;
+    // A machine that did not place the flags learns a base from its flag
+    // standing there (a flag at home stands at its base).
+    if (home[team] && !MpFlags_GetBase(team, nullptr)) MpFlags_SetBase(team, b->GetPosition());
   }
   const AttribSet* blueprint = Blueprint_FindProperty(kPickupCategory, kMpFlagBlueprint);
   const uint32_t local = MpTeams_LocalTeam();
   const uint32_t teams = MtGameTeams();
   for (uint32_t t = 0; t < teams; ++t) {
-    if (home[t]) continue;
+    // A flag back at home takes its base's marker down.
+    if (home[t]) {
+      MpTeams_StopBaseEffect(t);
+      continue;
+    }
     uint32_t templateId = 0;
     if (blueprint && local < kMtMaxTeams)
       templateId = AttribSet_GetHash(blueprint, t == local ? kMpFlagBaseOwnEffect : kMpFlagBaseOtherEffect, 0);
@@ -391,6 +402,9 @@ void MpTeams_StartBaseEffect(uint32_t team, uint32_t templateId) {
   EffectService* fx = EffectService_Get();
   g_mtBaseEffects[team] =
       fx->CanStartEffect() ? fx->Spawn(at, Matrix3_Identity(), templateId, kFxKindObject, kEntityGuidNone) : 0;
+  if (MpRules_Tracing() && g_mtBaseEffects[team])
+    Console_PrintfNarrow("Corvane.TraceRules: flag base marker of team %u shown at (%.2f %.2f %.2f)", team,
+                         double(at.x), double(at.y), double(at.z));
 }
 
 void MpTeams_StopBaseEffect(uint32_t team) {
@@ -398,6 +412,7 @@ void MpTeams_StopBaseEffect(uint32_t team) {
   // Queued for the effect worker; a full ring drops it, the id is forgotten.
   EffectService_Get()->QueueRemove(&g_mtBaseEffects[team]);
   g_mtBaseEffects[team] = 0;
+  if (MpRules_Tracing()) Console_PrintfNarrow("Corvane.TraceRules: flag base marker of team %u removed", team);
 }
 
 void MpTeams_StopBaseEffects() {

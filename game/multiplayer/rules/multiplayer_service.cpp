@@ -154,7 +154,7 @@ void MultiplayerService::MP_ClearEndPosted() {
 void MultiplayerService::MP_EndOfLevel() {
   MpRules_Shutdown();
   MpTeams_StopBaseEffects();
-  MpFlags_ClearBases();
+  MpFlags_Reset();
   JoinList_Clear();
   MpHostPlayers_Clear();
   MpPlayerBodies_Reset();
@@ -424,7 +424,13 @@ void MultiplayerService::EndGameStats_ReportKill(uint32_t killerGuid, uint32_t v
   Console_PrintfNarrow("Corvane.TraceRules: player %u kills player %u (character %u)", PlayerOfCharacter(killerGuid),
                        PlayerOfCharacter(victimGuid), victimGuid);
 }
-void MultiplayerService::MultiplayerScore_AddPoint(uint32_t playerInfoId) { MpRules_AddPlayerPoint(playerInfoId); }
+// Every machine sees the capture (the take message reaches every copy of
+// the carrier); the host alone counts its point into the lobby's data.
+void MultiplayerService::MultiplayerScore_AddPoint(uint32_t playerInfoId) {
+  if (!MpRules_IsHost()) return;
+  if (MpRules_Tracing()) Console_PrintfNarrow("Corvane.TraceRules: player %u scores a flag point", playerInfoId);
+  MpRules_AddPlayerPoint(playerInfoId);
+}
 
 bool MultiplayerService::Lobby_Teams(uint32_t playerId, uint8_t* localTeam, uint8_t* playerTeam) {
   uint32_t id = 0;
@@ -461,6 +467,10 @@ float MultiplayerService::Rules_FlagTimerReset() {
   return FloatVariable(u"Corvane.Settings.GameTypes.CTF.FlagRespawnTime", 5.0f);
 }
 void MultiplayerService::Flag_SetTimer(float seconds) { MpRules_State().FlagRespawnCountdown = seconds; }
+// The one flag may be taken while its placement stands.
+float MultiplayerService::Flag_Clock() { return MpFlags_PlacementTime(); }
+void MultiplayerService::Flag_MarkTaken() { MpFlags_MarkTaken(); }
+bool MultiplayerService::Flag_BasePosition(uint32_t team, Vec3* position) { return MpFlags_GetBase(team, position); }
 uint32_t MultiplayerService::Rules_ScoreItemThreshold() {
   // Tags are banked by the hand limit in a match; alone every tag counts.
   const int32_t limit = Active().TagHarvestHandLimit;

@@ -114,5 +114,8 @@ class MultiplayerService : public MpService {
   int32_t Rules_FlagCarryLimit() override;
   float Rules_FlagTimerReset() override;
   void Flag_SetTimer(float seconds) override;
+  float Flag_Clock() override;
+  void Flag_MarkTaken() override;
+  bool Flag_BasePosition(uint32_t team, Vec3* position) override;
   uint32_t Rules_ScoreItemThreshold() override;
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "entity/objects/pickups/pickup_object.h"
 #include "game/entities/objects/pickup.h"
 #include "game/flow/levels/game_type.h"
 #include "game/multiplayer/messages/spawn_choice.h"
@@ -179,3 +180,60 @@ TEST_F(FlagBaseMarkerTest, PickupsShowAndRemoveMarkersPerTeamAndLeavingStopsThem
 }
 
 }  // namespace
+
+TEST_F(FlagBaseMarkerTest, ATakenFlagIsAwayAndItsMarkerGoesWhenAFlagStandsAtHomeAgain) {
+  SetType(8);
+  Flag(1, true);
+  MpTeams_UpdateBaseEffects();
+  ASSERT_EQ(MpTeams_BaseEffect(1), 0u);
+  // Taken: hidden while it is carried, so its base is marked.
+  flag->state |= kPickupStateTaken;
+  MpTeams_UpdateBaseEffects();
+  const uint32_t marker = MpTeams_BaseEffect(1);
+  ASSERT_NE(marker, 0u);
+  // The flag placed at its base again: the marker goes, once.
+  flag->state &= ~kPickupStateTaken;
+  MpTeams_UpdateBaseEffects();
+  MpTeams_UpdateBaseEffects();
+  EXPECT_EQ(MpTeams_BaseEffect(1), 0u);
+  EXPECT_EQ(fx.removed, std::vector<uint32_t>{marker});
+}
+
+TEST_F(FlagBaseMarkerTest, AMachineThatDidNotPlaceTheFlagsLearnsABaseFromItsFlagAtHome) {
+  SetType(8);
+  MpFlags_ClearBases();
+  Flag(1, false);  // away: where it lies is no base
+  flag->SetTransform(Vec3{7, 0, 8}, Matrix3_Identity());
+  MpTeams_UpdateBaseEffects();
+  EXPECT_FALSE(MpFlags_GetBase(1, nullptr));
+  flag->bodyPickupFlags |= kPickupBodyUnowned;
+  MpTeams_UpdateBaseEffects();
+  Vec3 base;
+  ASSERT_TRUE(MpFlags_GetBase(1, &base));
+  EXPECT_FLOAT_EQ(base.x, 7.0f);
+  EXPECT_FLOAT_EQ(base.z, 8.0f);
+  // A base once known stays where it was.
+  flag->SetTransform(Vec3{-1, 0, -1}, Matrix3_Identity());
+  MpTeams_UpdateBaseEffects();
+  ASSERT_TRUE(MpFlags_GetBase(1, &base));
+  EXPECT_FLOAT_EQ(base.x, 7.0f);
+}
+
+TEST_F(FlagBaseMarkerTest, TheSpawnScoresSeeEveryFlagWithItsTeamBaseAndTakenState) {
+  Flag(1, true);
+  flag->SetTransform(Vec3{3, 0, 4}, Matrix3_Identity());
+  SpawnWorld w;
+  w.flags.push_back(SpawnFlag{});  // gathered anew
+  SpawnWorld_GatherFlags(&w);
+  ASSERT_EQ(w.flags.size(), 1u);
+  EXPECT_EQ(w.flags[0].team, 1u);
+  EXPECT_TRUE(w.flags[0].atBase);
+  EXPECT_FALSE(w.flags[0].disabled);
+  EXPECT_FLOAT_EQ(w.flags[0].position.z, 4.0f);
+  flag->state |= kPickupStateTaken;
+  flag->bodyPickupFlags &= ~kPickupBodyUnowned;
+  SpawnWorld_GatherFlags(&w);
+  ASSERT_EQ(w.flags.size(), 1u);
+  EXPECT_FALSE(w.flags[0].atBase);
+  EXPECT_TRUE(w.flags[0].disabled);
+}

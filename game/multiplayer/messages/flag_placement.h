@@ -1,0 +1,38 @@
+// The flags of the flag game types, set out by the authority on the level's
+// controlled zones, and the placement's record: each team's base (kept with
+// MpFlags_SetBase), the base zones' team bytes and the time and side of
+// the last one-flag placement. The HUD, the characters, the pickups and the
+// rules read it.
+//
+//   MpFlags_Place(true);    // start of play: the bases are chosen
+//   MpFlags_Place(false);   // after a capture: the flags come back
+#pragma once
+#include <cstdint>
+
+class ControlledZone;
+
+constexpr uint32_t kMpFlagPickupDefinition = 0x002FFF6Cu;
+constexpr uint32_t kMpFlagNoSide = 4;
+
+// A random enabled (selectable) zone of the level; in game type 8 only one
+// that links to another zone. Null when there is none.
+ControlledZone* MpFlags_PickRandomBase();
+// Spawns the flags of the current game type (8: one per team at the chain
+// of linked zones; 12 and others: one flag of one side at a random base).
+// Initial: the bases are picked anew; else the flags come back to the
+// recorded bases (8) or the side after the last one gets the flag.
+// Nothing without running start points (no level in play).
+void MpFlags_Place(bool initial);
+
+// The team byte of the zone that is a team's base (0 when none).
+uint8_t MpFlags_BaseTeamByte(uint32_t team);
+// The last one-flag placement: its game time (0: none, or defended) and
+// its side (4 before the first).
+float MpFlags_PlacementTime();
+void MpFlags_SetPlacementTime(float time);
+uint32_t MpFlags_PlacementSide();
+// Set when a player takes the one flag; cleared by a placement.
+bool MpFlags_Taken();
+void MpFlags_MarkTaken();
+// Forgets the bases and the placement (the level is left).
+void MpFlags_Reset();
