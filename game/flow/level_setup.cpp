@@ -53,6 +53,7 @@ LevelSetupState g_levelSetup;
 // ---- the level's steps
 
 void SetupStepControllers() {
+  MpService_Get()->PlayerManagers_PreUpdate();
   if (GameFlow_Vars().gameStartTime == 0.0f || CameraService_Get()->FreeCameraActive()) return;
   GamePlayerControllers_Get()->PlayerControllers_Update();
 }

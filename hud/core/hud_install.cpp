@@ -147,6 +147,9 @@ class HudServiceImpl final : public HudService {
     return Tagging_OnMessage(payload, size, sender, rules);
   }
   void HudPrompt_Push(uint32_t prompt) override { HudPrompt_QueueAction(prompt, nullptr, 999); }
+  void HudPrompt_RetireOwnerless(bool cutscene, bool pausePage) override {
+    ::HudPrompt_RetireOwnerless(cutscene, pausePage);
+  }
   void HudPrompt_ShowImmediate(uint32_t prompt, uint32_t value) override {
     ::HudPrompt_ShowImmediate(prompt, int32_t(value));
   }

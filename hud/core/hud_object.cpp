@@ -403,8 +403,9 @@ void HudObject_Update(HudObject* hud) {
   const float dt = GameClock_Step();
   Actor* a = hud->actor;
   HudPrompt_Update(dt);
-  // The local player's info prompts go once their time is up (no player
-  // manager of its own retires them yet).
+  // The local player's info prompts go once their time is up (the player
+  // manager's step before the entity update retires the owner-less ones
+  // only).
   HudPrompt_RetireExpiredInfo();
   // 1.
   int32_t w = 0, h = 0;

@@ -168,6 +168,27 @@ void HudPrompt_RetireExpiredInfo() {
     if (Live(e) && e->timer < 0.0f) e->promptId = int32_t(kPromptNone);
 }
 
+// Owner-less prompts are raised afresh every frame by whatever offers
+// them; the player's step before the entity update retires last frame's.
+// The timed info notices (55, 63..76) stay until their time is up, the
+// cutscene notice 77 also goes with the cutscene or under the pause page.
+void HudPrompt_RetireOwnerless(bool cutscenePlaying, bool pausePageOpen) {
+  if (!g_pq) return;
+  for (HudPromptEntry* e = g_pq->infoHead; e; e = e->next) {
+    if (!Live(e) || e->kind != 1 || e->value != kPromptNoValue) continue;
+    const int32_t id = e->promptId;
+    bool retire = true;
+    if (id == 55 || (id >= 63 && id <= 76)) {
+      retire = e->timer < 0.0f;
+    } else if (id == 77) {
+      retire = e->timer < 0.0f || !cutscenePlaying || pausePageOpen;
+    }
+    if (retire) e->promptId = int32_t(kPromptNone);
+  }
+  for (HudPromptEntry* e = g_pq->actionHead; e; e = e->next)
+    if (Live(e) && e->kind == 0 && e->value == kPromptNoValue) e->promptId = int32_t(kPromptNone);
+}
+
 // ---- entries
 
 void HudPrompt_InitEntry(HudPromptEntry* e, int32_t kind, uint32_t id) {

@@ -57,6 +57,11 @@ void HudPrompt_Update(float dt);
 // Retires the info prompts whose timers ran below 0 (the player manager's
 // step of each frame).
 void HudPrompt_RetireExpiredInfo();
+// Retires last frame's prompts that no entity owns (value 999): every
+// action prompt; info prompts but the timed notices 55 and 63..76 (kept
+// until their time is up) and 77 (also retired outside a cutscene or under
+// the pause page). The local player manager's step before the entity update.
+void HudPrompt_RetireOwnerless(bool cutscenePlaying, bool pausePageOpen);
 void HudPrompt_RegisterVariables();
 void HudPrompt_RegisterCommands();
 // The HUD's answer to "Frontend.IsCurrentMissionTutorial".

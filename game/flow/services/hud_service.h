@@ -150,6 +150,9 @@ class HudService {
   virtual void Hud_RestoreSavedState() {}
   virtual bool HudPrompt_IsActive(uint32_t /*prompt*/) { return false; }
   virtual void HudPrompt_Push(uint32_t /*prompt*/) {}
+  // Last frame's prompts that no entity owns go (the player manager's
+  // step before the entity update).
+  virtual void HudPrompt_RetireOwnerless(bool /*cutscenePlaying*/, bool /*pausePageOpen*/) {}
   // ---- the host's prompt broadcast (32797) to the local player's manager:
   // the prompt with its priority and timed flags and its text (key, table);
   // and a tag message (32878) the manager accepted for the markers (false:

@@ -105,6 +105,9 @@ class MpService {
   // Steps of every live player manager: the per-frame update, the body's
   // late update, the second update and the draw (then its character's).
   virtual void PlayerManagers_Update();
+  // Before the entity update: the local manager's retiring of owner-less
+  // prompts.
+  virtual void PlayerManagers_PreUpdate() {}
   virtual void PlayerManagers_LateUpdate() {}
   virtual void PlayerManagers_SecondUpdate() {}
   virtual void PlayerManagers_Draw() {}

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "animation/services/damage_record.h"
 #include "animation/services/game_weapons_damage_records.h"
@@ -18,6 +19,7 @@
 #include "game/entities/base/host_messages.h"
 #include "game/entities/players/player_record.h"
 #include "game/flow/game_state.h"
+#include "game/flow/player_queries.h"
 #include "game/flow/profile/stats_block.h"
 #include "game/flow/services/frontend_service.h"
 #include "game/flow/services/hud_service.h"
@@ -29,6 +31,8 @@
 #include "game/cameras/view/fly_camera.h"
 #include "game/cameras/view/view_driver.h"
 #include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_alert.h"
+#include "game/characters/actor/actor_queries.h"
 #include "game/entities/players/player_info.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/levels/game_type.h"
@@ -70,6 +74,8 @@ constexpr float kMildShock = 200.0f, kMildFadeValue = 0.25f, kMildFadeTime = 10.
 PlayerRespawnDisplay g_display;
 bool g_flyCam = false, g_fixCam = false, g_showCam = false;
 PlayerManager* g_local = nullptr;
+// The two co-op players' network ids.
+constexpr uint32_t kCoopPlayers[2] = {1000, 1001};
 
 // ---- the registry: 4 buckets by GUID
 struct RegistryNode {
@@ -213,6 +219,7 @@ void PlayerManager_Construct(PlayerManager* m, uint32_t guid, int32_t respawnTim
   if (m->destination) DestinationObjects_Insert(m->destination);
   m->FollowCamera = new (std::nothrow) EntityFollowCamera();
   if (m->FollowCamera) EntityFollowCamera_Construct(m->FollowCamera, kPlayerManagerNoCharacter);
+  m->Awareness = new (std::nothrow) PlayerAwareness();
   PlayerManager_ResetForLevel(m, respawnTimeSecs);
 }
 
@@ -224,6 +231,8 @@ void PlayerManager_Destruct(PlayerManager* m) {
     delete m->destination;
     m->destination = nullptr;
   }
+  delete m->Awareness;
+  m->Awareness = nullptr;
   g_display.displayMessage = g_display.displayTimer = false;
   // The view is the default camera's again, at its usual clip distances.
   Camera_Select(0);
@@ -242,7 +251,41 @@ void PlayerManager_ResetForLevel(PlayerManager* m, int32_t respawnTimeSecs) {
   m->FadeElapsed = m->FadeDuration = 0.0f;
   m->RespawnTimer = RespawnSeconds(respawnTimeSecs);
   m->PausedTime = 0.0f;
+  if (m->Awareness) *m->Awareness = PlayerAwareness{};
   g_display.displayMessage = g_display.displayTimer = false;
+}
+
+uint32_t PlayerManager_AwarenessLevel(const bool playerUp[2], const PlayerAwarenessObject* objects, size_t count) {
+  uint32_t level = 0;
+  const uint32_t aware = (playerUp[0] ? kPlayerAwareOf1000 : 0u) | (playerUp[1] ? kPlayerAwareOf1001 : 0u);
+  if (aware == 0 || !objects) return 0;
+  for (size_t i = 0; i < count; ++i) {
+    const PlayerAwarenessObject& o = objects[i];
+    if (!o.alive || o.posture == 3 || (o.flags & kPlayerAwarenessIgnored) || !(o.flags & aware)) continue;
+    if (o.alertState >= 1 && o.alertState <= 3 && uint32_t(o.alertState) > level) level = uint32_t(o.alertState);
+  }
+  return level;
+}
+
+void PlayerManager_UpdateAwareness(PlayerManager* m) {
+  if (!m || !m->Awareness) return;
+  bool up[2] = {false, false};
+  std::vector<PlayerAwarenessObject> objects;
+  EntitySetBucketWalk walk(ActorRegistry(), true);
+  while (void* member = walk.Next()) {
+    Actor* a = static_cast<Actor*>(static_cast<RuntimeObject*>(member));
+    PlayerAwarenessObject o;
+    o.alive = !Actor_IsDead(a);
+    o.posture = Actor_GetPostureCode(a);
+    o.flags = a->flags;
+    o.alertState = Actor_GetAlertState(a);
+    for (uint32_t p = 0; p < 2; ++p)
+      if (a->playerId == kCoopPlayers[p] && PlayerInfo_FindById(kCoopPlayers[p]) && o.alive && o.posture != 3)
+        up[p] = true;
+    objects.push_back(o);
+  }
+  m->Awareness->level = PlayerManager_AwarenessLevel(up, objects.data(), objects.size());
+  m->Awareness->spare = 0.0f;
 }
 
 void PlayerManager_ResetFollowCamera(EntityFollowCamera* c, uint32_t id) {
@@ -519,6 +562,11 @@ void PlayerManager_DestroyLocal() {
   GamePlayerManager_Get()->LocalPlayerManager_Destroy();
 }
 
+void PlayerManager_PreUpdate(PlayerManager* m) {
+  if (!m) return;
+  HudService_Get()->HudPrompt_RetireOwnerless(Cutscene_AnyPlaying(), Game_IsPaused());
+}
+
 void PlayerManager_FrameStep() {
   PlayerManager* m = g_local;
   if (!m) return;
@@ -546,6 +594,7 @@ void PlayerManager_FrameStep() {
   const LocalPlayerManager* lpm = LocalPlayerManager_Get();
   if (lpm && lpm->hasBody) PlayerManager_SetCharacter(m, lpm->bodyId);
   PlayerManager_Update(m, GatherWorld(m));
+  if (m->HasCharacter) PlayerManager_UpdateAwareness(m);
 }
 
 void PlayerManager_RegisterCommands() {

@@ -26,6 +26,25 @@ constexpr uint16_t kPlayerMsgRespawnRequest = 32833;
 constexpr uint16_t kPlayerMsgReady = 158;
 constexpr uint16_t kPlayerMsgLoadout = 32879;
 
+// The highest awareness the enemies have of the co-op players (players
+// 1000 and 1001): 0 none, 1..3 the highest alert state among the enemies
+// aware of one of them. The HUD's awareness reader takes the level.
+struct PlayerAwareness {
+  uint32_t level = 0;
+  float spare = 0.0f;  // always 0
+};
+constexpr uint32_t kPlayerAwareOf1000 = 1u << 20;  // an enemy's flag word: aware of player 1000
+constexpr uint32_t kPlayerAwareOf1001 = 1u << 21;  // ... of player 1001
+constexpr uint32_t kPlayerAwarenessIgnored = 1u << 25;
+
+// One runtime object as the awareness count reads it.
+struct PlayerAwarenessObject {
+  bool alive = false;       // its health is above 0
+  uint32_t posture = 0;     // its posture code (3: down)
+  uint32_t flags = 0;       // its flag word
+  int32_t alertState = 0;   // 0..3
+};
+
 struct PlayerManager {
   uint32_t Guid = kPlayerManagerNoCharacter;
   uint8_t HasCharacter = 0;
@@ -50,6 +69,9 @@ struct PlayerManager {
   // binding (LocalPlayerManager, which the lower libraries read); null for
   // any other manager.
   PlayerController* Controller = nullptr;
+  // The enemies' highest awareness of the co-op players; owned, null when
+  // it could not be made.
+  PlayerAwareness* Awareness = nullptr;
 };
 
 // The camera that drives the view.
@@ -135,6 +157,12 @@ bool PlayerManager_RequestRespawn(PlayerManager* m, bool force, bool reliable);
 // request is pending.
 bool PlayerManager_RequestRespawnNow(PlayerManager* m, const PlayerWorldState& w);
 void PlayerManager_AddShock(PlayerManager* m, float strength);
+// The awareness level for the co-op players that are up (1000, 1001): the
+// highest alert state 1..3 among the live, standing objects aware of an up
+// player and not ignored; 0 when none.
+uint32_t PlayerManager_AwarenessLevel(const bool playerUp[2], const PlayerAwarenessObject* objects, size_t count);
+// The record's step of the frame, from the players' records and the bodies.
+void PlayerManager_UpdateAwareness(PlayerManager* m);
 
 // A message that reached the manager as a destination object: the host's
 // broadcasts and messages to its GUID. Only the host (or this machine) is
@@ -173,6 +201,10 @@ void PlayerManager_DestroyLocal();
 // The game's frame: the body binding's step (the body bound or let go, the
 // view driven), then the local manager follows the local player's body.
 void PlayerManager_FrameStep();
+// Before the entity update (each frame): the HUD's prompts that no entity
+// owns are retired, whoever still offers one raises it again this frame.
+// The controllers' step follows in the level's controller step.
+void PlayerManager_PreUpdate(PlayerManager* m);
 
 // The "Player." commands and variables (once).
 void PlayerManager_RegisterCommands();

@@ -45,6 +45,7 @@ class MultiplayerService : public MpService {
   void CreateLocalPlayerManager() override;
   void DestroyLocalPlayerManager() override;
   void PlayerManagers_Update() override;
+  void PlayerManagers_PreUpdate() override;
   void PlayerManager_RequestRespawn() override;
   void PlayerManager_ConfirmLoadout(bool confirmed) override;
   void DeathCamera_Start(uint32_t victimId, uint32_t killerId) override;

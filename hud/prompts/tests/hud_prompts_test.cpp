@@ -170,6 +170,56 @@ TEST_F(HudPromptTest, OnlyTheFirstLiveInfoPromptAges) {
   EXPECT_FALSE(HudPrompt_IsActive(60));
 }
 
+// The manager's step before the entity update: owner-less action prompts
+// and info prompts go, but the timed notices keep until their time is up
+// and the cutscene notice keeps only in a cutscene outside the pause page;
+// owned prompts (and the tutorial slot) are left to their owners.
+TEST_F(HudPromptTest, OwnerlessPromptsGoEachFrameButTimedNoticesLastTheirTime) {
+  auto info = [](uint32_t id, float timer, int32_t value) {
+    HudPromptEntry* e = HudPrompt_NewEntry(1, id);
+    e->timer = timer;
+    e->value = value;
+    HudPrompt_Push(e);
+  };
+  struct Case {
+    uint32_t id;
+    float timer;
+    int32_t value;
+    bool cutscene, paused;
+    bool stays;
+  };
+  const Case cases[] = {
+      {55, 1.0f, 999, false, false, true},   {55, -0.1f, 999, false, false, false},
+      {63, 0.0f, 999, false, false, true},   {76, -0.1f, 999, false, false, false},
+      {60, 2.0f, 999, false, false, false},  {60, 2.0f, 4, false, false, true},
+      {77, 1.0f, 999, true, false, true},    {77, 1.0f, 999, false, false, false},
+      {77, 1.0f, 999, true, true, false},    {77, -0.1f, 999, true, false, false},
+      {77, -0.1f, 4, false, true, true},
+  };
+  for (const Case& c : cases) {
+    HudPrompt_ClearAll();
+    info(c.id, c.timer, c.value);
+    HudPrompt_RetireOwnerless(c.cutscene, c.paused);
+    EXPECT_EQ(HudPrompt_IsActive(c.id), c.stays) << "info " << c.id << " timer " << c.timer << " value " << c.value
+                                                << " cutscene " << c.cutscene << " paused " << c.paused;
+  }
+  HudPrompt_ClearAll();
+  HudPrompt_QueueAction(14, nullptr, 999);
+  HudPrompt_QueueAction(10, nullptr, 6001);
+  HudPrompt_ShowTutorial(3, false, true, nullptr);
+  HudPrompt_RetireOwnerless(false, false);
+  EXPECT_FALSE(HudPrompt_IsActive(14));
+  EXPECT_TRUE(HudPrompt_IsActive(10));
+  EXPECT_TRUE(HudPrompt_IsActive(3));
+  // Raised again the next frame it shows again, behind the owned one.
+  HudPrompt_QueueAction(14, nullptr, 999);
+  const HudPromptEntry* e = HudPrompt_Manager()->actionHead;
+  while (e && e->promptId == 83) e = e->next;
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->promptId, 10);
+  EXPECT_TRUE(HudPrompt_IsActive(14));
+}
+
 TEST_F(HudPromptTest, GameEventsFollowTheirTable) {
   struct Case {
     uint32_t event;

@@ -3,6 +3,7 @@
 // tags), who is heard and how short a payload may be; its ready report
 // reaching the join list; the loadout stream as the host reads it.
 #include <cstring>
+#include <utility>
 
 #include "entity/core/entity_delivery.h"
 #include "game/entities/players/player_info_wire.h"
@@ -34,7 +35,11 @@ class PromptHud final : public HudService {
     tags.push_back(size);
     return true;
   }
+  void HudPrompt_RetireOwnerless(bool cutscene, bool paused) override {
+    retired.push_back({cutscene, paused});
+  }
   std::vector<Shown> shown;
+  std::vector<std::pair<bool, bool>> retired;
   std::vector<uint32_t> removed, tags;
   uint32_t active = 0;
 };
@@ -76,6 +81,17 @@ class PlayerManagerMessages : public MpMessagesTest {
   }
   PromptHud hud;
 };
+
+// The step before the entity update retires the owner-less prompts once a
+// frame, outside a cutscene and the pause page here; without a manager
+// nothing is retired.
+TEST_F(PlayerManagerMessages, ThePreUpdateRetiresOwnerlessPromptsOnlyWithAManager) {
+  PlayerManager_PreUpdate(PlayerManager_Local());
+  PlayerManager_PreUpdate(PlayerManager_Local());
+  PlayerManager_PreUpdate(nullptr);
+  ASSERT_EQ(hud.retired.size(), 2u);
+  EXPECT_EQ(hud.retired[0], std::make_pair(false, false));
+}
 
 TEST_F(PlayerManagerMessages, TheManagerIsADestinationObjectOfItsGuidWhileItLives) {
   EXPECT_EQ(DestinationObject_FindByGuid(1000) != nullptr, true);

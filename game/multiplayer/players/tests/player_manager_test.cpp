@@ -318,3 +318,50 @@ TEST(PlayerManagerCamera, TheFollowCameraTheViewCopyAndTheDefaultCameraAtTheEnd)
   *Camera_Record(2) = before2;
   Camera_Select(index);
 }
+
+// The co-op players' awareness: the highest alert state among the live,
+// standing enemies aware of a player that is up; the ignored ones and the
+// ones aware only of a player that is down do not count.
+TEST(PlayerManagerAwareness, TheHighestAlertOfTheEnemiesAwareOfAnUpPlayer) {
+  constexpr uint32_t k0 = kPlayerAwareOf1000, k1 = kPlayerAwareOf1001;
+  struct Case {
+    bool up0, up1;
+    std::vector<PlayerAwarenessObject> objects;
+    uint32_t level;
+  };
+  const Case cases[] = {
+      {true, true, {}, 0},
+      {true, false, {{true, 0, k0, 1}, {true, 0, k0, 3}, {true, 0, k0, 2}}, 3},
+      {true, false, {{true, 0, k0, 2}, {true, 0, 0, 3}}, 2},                          // not aware
+      {true, false, {{true, 0, k0, 1}, {false, 0, k0, 3}, {true, 3, k0, 3}}, 1},     // dead, down
+      {true, false, {{true, 0, k0 | kPlayerAwarenessIgnored, 3}, {true, 0, k0, 0}}, 0},
+      {true, false, {{true, 0, k1, 3}}, 0},                                           // 1001 is not up
+      {false, true, {{true, 0, k1, 2}, {true, 0, k0, 3}}, 2},
+      {false, false, {{true, 0, k0 | k1, 3}}, 0},
+      {true, true, {{true, 0, k0, 7}, {true, 0, k1, -1}}, 0},                        // outside 1..3
+  };
+  for (const Case& c : cases) {
+    const bool up[2] = {c.up0, c.up1};
+    EXPECT_EQ(PlayerManager_AwarenessLevel(up, c.objects.data(), c.objects.size()), c.level)
+        << "up " << c.up0 << c.up1 << ", " << c.objects.size() << " objects";
+  }
+}
+
+// The record lives with the manager, starts at 0 and is zeroed for every
+// level restart; the step keeps its second word 0.
+TEST(PlayerManagerAwareness, TheRecordStartsAtZeroAndARestartZeroesIt) {
+  PlayerManager m;
+  PlayerManager_Construct(&m, 1000, 5);
+  ASSERT_NE(m.Awareness, nullptr);
+  EXPECT_EQ(m.Awareness->level, 0u);
+  m.Awareness->level = 3;
+  m.Awareness->spare = 1.0f;
+  PlayerManager_UpdateAwareness(&m);  // no bodies: nobody is aware
+  EXPECT_EQ(m.Awareness->level, 0u);
+  EXPECT_EQ(m.Awareness->spare, 0.0f);
+  m.Awareness->level = 2;
+  PlayerManager_ResetForLevel(&m, 5);
+  EXPECT_EQ(m.Awareness->level, 0u);
+  PlayerManager_Destruct(&m);
+  EXPECT_EQ(m.Awareness, nullptr);
+}
