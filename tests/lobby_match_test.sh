@@ -373,7 +373,10 @@ host4_lines() {
   wait_lines 400 "the start-up load"
   printf 'Frontend.Test.AdversarialMenus\nFrontend.Lobby.CreateGame\nFrontend.Lobby.EnterLobby\n'
   wait_lines 20 "the lobby is made"
-  printf 'Frontend.ServerSettings.TimeLimitMins 2\n'
+  # The dead soldier stays where it fell until the leaving member's last
+  # frame has shown it: no respawn within the time the steps after the kill
+  # take on a loaded machine (5 s by default, and the match forces it).
+  printf 'Frontend.ServerSettings.TimeLimitMins 2\nFrontend.ServerSettings.RespawnTimeSecs 30\n'
   hold joined
   local m
   for m in 0 1 2 3; do printf 'Frontend.Lobby.GetPlayerName %s\n' "$m"; done
