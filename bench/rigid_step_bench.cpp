@@ -176,6 +176,7 @@ struct StateCheck {
   int inside = 0;   // bottom more than 0.05 below it
   int through = 0;  // centre below it
   int pairs = 0;    // pairs of bodies whose boxes overlap (the broadphase's finds)
+  int asleep = 0;   // bodies the engine has put to sleep
   void Add(float centreHeight, float half) {
     const float bottom = centreHeight - half;
     if (std::fabs(bottom) <= 0.05f) ++resting;
@@ -187,6 +188,7 @@ struct StateCheck {
     state.counters["inside"] = double(inside);
     state.counters["through"] = double(through);
     state.counters["pairs"] = double(pairs);
+    state.counters["asleep"] = double(asleep);
   }
 };
 
@@ -333,7 +335,10 @@ struct OursWorld {
   }
   StateCheck Check() const {
     StateCheck c;
-    for (size_t i = 0; i < handles.size(); ++i) c.Add(-handles[i]->body->centre.y, halves[i]);
+    for (size_t i = 0; i < handles.size(); ++i) {
+      c.Add(-handles[i]->body->centre.y, halves[i]);
+      if (handles[i]->body->flags & kBodyAsleep) ++c.asleep;
+    }
     for (int32_t id : ragdolls)
       if (const RagdollInstance* r = RagdollPool_GetById(id))
         for (uint32_t b = 0; b < r->boneCount; ++b) c.Add(-r->bones[b].position.y, r->bones[b].def->halfExtents.x);
@@ -357,8 +362,12 @@ void RigidStep_Run(benchmark::State& state, World& world, Scene scene) {
   else
     for (const SceneBox& b : Scene_Boxes(scene)) world.AddBox(b);
   for (int i = 0; i < Scene_Timing(scene).settle; ++i) world.Step();
+  TaskSystem_ResetCounters();
   for (auto _ : state) world.Step();
   world.Check().Report(state);
+  // Runner entries the timed steps posted to the task workers, per step.
+  const double steps = double(state.iterations() ? state.iterations() : 1);
+  state.counters["posted"] = double(TaskSystem_Counters().entriesPosted) / steps;
 }
 
 template <Scene kScene>
@@ -468,7 +477,10 @@ struct BulletWorld {
   void Step() { world.stepSimulation(kStep, 1, kStep); }
   StateCheck Check() {
     StateCheck c;
-    for (size_t i = 0; i < boxes.size(); ++i) c.Add(boxes[i]->getWorldTransform().getOrigin().y(), halves[i]);
+    for (size_t i = 0; i < boxes.size(); ++i) {
+      c.Add(boxes[i]->getWorldTransform().getOrigin().y(), halves[i]);
+      if (boxes[i]->getActivationState() == ISLAND_SLEEPING) ++c.asleep;
+    }
     for (size_t i = 0; i < boneBodies.size(); ++i)
       c.Add(boneBodies[i]->getWorldTransform().getOrigin().y(), boneHalves[i]);
     // Body pairs only: the floor is a body here but the static world in ours.

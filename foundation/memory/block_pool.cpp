@@ -103,6 +103,43 @@ void BlockPool_FreeLocked(BlockPool* pool, void* block) {
   }
 }
 
+uint32_t BlockPool_AllocBatch(BlockPool* pool, void** out, uint32_t count) {
+  RecursiveLock_Lock(&pool->lock);
+  uint32_t taken = 0;
+  while (taken < count) {
+    BlockPoolChunk* chunk = pool->first;
+    if (chunk && chunk->freeHead) [[likely]] {
+      out[taken++] = TakeBlock(chunk);
+      continue;
+    }
+    void* block = BlockPool_AllocLocked(pool);
+    if (!block) break;
+    out[taken++] = block;
+  }
+  RecursiveLock_Unlock(&pool->lock);
+  return taken;
+}
+
+void BlockPool_FreeBatch(BlockPool* pool, void* const* blocks, uint32_t count) {
+  RecursiveLock_Lock(&pool->lock);
+  const uint64_t bytes = ChunkBytes(pool);
+  for (uint32_t i = count; i > 0; --i) {
+    void* block = blocks[i - 1];
+    if (!block) continue;
+    BlockPoolChunk* chunk = pool->first;
+    const uint64_t offset =
+        chunk ? uint64_t(reinterpret_cast<uintptr_t>(block) - reinterpret_cast<uintptr_t>(chunk->data)) : 0;
+    if (chunk && offset < bytes && chunk->used > 1 && BlockPool_IsBlockStart(offset, pool->blockSize)) [[likely]] {
+      *static_cast<void**>(block) = chunk->freeHead;
+      chunk->freeHead = block;
+      --chunk->used;
+    } else {
+      BlockPool_FreeLocked(pool, block);
+    }
+  }
+  RecursiveLock_Unlock(&pool->lock);
+}
+
 void BlockPool_FreeChunks(BlockPoolChunk* chunk) {
   // Iterative: a long chunk list must not deepen the stack.
   while (chunk) {

@@ -93,6 +93,13 @@ inline void BlockPool_Free(BlockPool* pool, void* block) {
   }
   RecursiveLock_Unlock(&pool->lock);
 }
+// Up to `count` blocks into `out` under one hold of the lock (fewer when
+// no chunk can be made); the number taken. The blocks come in the order
+// that as many BlockPool_Alloc calls would give.
+uint32_t BlockPool_AllocBatch(BlockPool* pool, void** out, uint32_t count);
+// Gives back `count` blocks, from blocks[count - 1] down to blocks[0],
+// under one hold of the lock: the same as that many BlockPool_Free calls.
+void BlockPool_FreeBatch(BlockPool* pool, void* const* blocks, uint32_t count);
 // Releases `chunk` and every chunk after it (data and headers).
 void BlockPool_FreeChunks(BlockPoolChunk* chunk);
 // Number of chunks the pool holds now.

@@ -85,6 +85,59 @@ TEST(BlockPool, FreedBlocksComeBackMostRecentFirst) {
   (void)b;
 }
 
+// A batch takes the blocks single calls would take, across chunk ends and
+// from a chunk freed in its middle, and giving a batch back (null and
+// foreign pointers among it) leaves the pool as single frees leave it: every
+// chunk released.
+TEST(BlockPool, BatchesMatchSingleCalls) {
+  for (uint32_t count : {1u, 5u, 12u, 40u}) {
+    SCOPED_TRACE(count);
+    const int64_t live = Heap_LiveBlocks();
+    BlockPool one(5, 24), batched(5, 24);
+    std::vector<void*> a, b(7 + count);
+    for (uint32_t i = 0; i < 7; ++i) a.push_back(BlockPool_Alloc(&one));
+    ASSERT_EQ(BlockPool_AllocBatch(&batched, b.data(), 7), 7u);
+    // Free a few in the middle of each, so the next take mixes chunks.
+    for (uint32_t i : {1u, 3u, 6u}) {
+      BlockPool_Free(&one, a[i]);
+      BlockPool_Free(&batched, b[i]);
+    }
+    for (uint32_t i = 0; i < count; ++i) a.push_back(BlockPool_Alloc(&one));
+    ASSERT_EQ(BlockPool_AllocBatch(&batched, b.data() + 7, count), count);
+    // The same blocks in the same places of the two pools' chunk lists.
+    for (uint32_t i = 0; i < 7 + count; ++i) {
+      if (i == 1 || i == 3 || i == 6) continue;
+      uint32_t chunkA = 0, chunkB = 0;
+      uint64_t offA = 0, offB = 0;
+      for (BlockPoolChunk* c = one.first; c; c = c->next, ++chunkA)
+        if (InChunk(one, c, a[i])) {
+          offA = uint64_t(static_cast<uint8_t*>(a[i]) - c->data);
+          break;
+        }
+      for (BlockPoolChunk* c = batched.first; c; c = c->next, ++chunkB)
+        if (InChunk(batched, c, b[i])) {
+          offB = uint64_t(static_cast<uint8_t*>(b[i]) - c->data);
+          break;
+        }
+      EXPECT_EQ(chunkA, chunkB) << i;
+      EXPECT_EQ(offA, offB) << i;
+    }
+    EXPECT_EQ(BlockPool_ChunkCount(&one), BlockPool_ChunkCount(&batched));
+    std::vector<void*> back;
+    int foreign = 0;
+    for (uint32_t i = 0; i < b.size(); ++i)
+      if (i != 1 && i != 3 && i != 6) back.push_back(b[i]);
+    back.push_back(nullptr);
+    back.push_back(&foreign);
+    BlockPool_FreeBatch(&batched, back.data(), uint32_t(back.size()));
+    EXPECT_EQ(batched.first, nullptr);
+    for (uint32_t i = 0; i < a.size(); ++i)
+      if (i != 1 && i != 3 && i != 6) BlockPool_Free(&one, a[i]);
+    EXPECT_EQ(one.first, nullptr);
+    EXPECT_EQ(Heap_LiveBlocks(), live);
+  }
+}
+
 TEST(BlockPool, ForeignAndInteriorPointersAreIgnored) {
   // Power-of-two sizes test a block start with a mask, the others divide:
   // both must refuse an address inside a block.

@@ -78,15 +78,8 @@ void* AStarSearch::TakeBlock() {
       held = list;
       heldCapacity = grown;
     }
-    BlockPool& pool = Pool();
-    RecursiveLock_Lock(&pool.lock);
     const uint32_t first = blocksHeld;
-    for (uint32_t i = 0; i < kAStarBlockBatch; ++i) {
-      void* block = BlockPool_Alloc(&pool);
-      if (!block) break;
-      held[blocksHeld++] = block;
-    }
-    RecursiveLock_Unlock(&pool.lock);
+    blocksHeld += BlockPool_AllocBatch(&Pool(), held + blocksHeld, kAStarBlockBatch);
     // Into the reserve last first, so that they are handed out in the
     // pool's order.
     for (uint32_t i = blocksHeld; i > first; --i) {
@@ -116,12 +109,7 @@ void AStarSearch::End() {
     }
   }
   // Every block goes back under one hold of the pool's lock, newest first.
-  if (blocksHeld) {
-    BlockPool& pool = Pool();
-    RecursiveLock_Lock(&pool.lock);
-    for (uint32_t i = blocksHeld; i > 0; --i) BlockPool_Free(&pool, held[i - 1]);
-    RecursiveLock_Unlock(&pool.lock);
-  }
+  if (blocksHeld) BlockPool_FreeBatch(&Pool(), held, blocksHeld);
   blocksHeld = 0;
   reserve = nullptr;
   openCount = 0;
@@ -143,6 +131,13 @@ AStarSearchRecord* AStarSearch::RecordOf(uint32_t node) {
 }
 
 namespace {
+// The open heap is 4-ary: a sift down reads a parent's four children from
+// one or two cache lines and the heap is half as deep as a binary one. The
+// order below is total (every insertion has its own number), so the entry
+// at the top, and with it every search, is the same whatever the heap's
+// shape.
+constexpr uint32_t kOpenArity = 4;
+
 // The entry the open list gives first: the least f, and of equal f the one
 // inserted last.
 inline bool OpenBefore(const AStarOpenEntry& a, const AStarOpenEntry& b) {
@@ -153,7 +148,7 @@ inline bool OpenBefore(const AStarOpenEntry& a, const AStarOpenEntry& b) {
 void AStarSearch::HeapUp(uint32_t at) {
   const AStarOpenEntry moving = heap[at];
   while (at > 0) {
-    const uint32_t up = (at - 1) / 2;
+    const uint32_t up = (at - 1) / kOpenArity;
     if (!OpenBefore(moving, heap[up])) break;
     heap[at] = heap[up];
     heap[at].record->openAt = at;
@@ -166,9 +161,12 @@ void AStarSearch::HeapUp(uint32_t at) {
 void AStarSearch::HeapDown(uint32_t at) {
   const AStarOpenEntry moving = heap[at];
   for (;;) {
-    uint32_t child = at * 2 + 1;
-    if (child >= openCount) break;
-    if (child + 1 < openCount && OpenBefore(heap[child + 1], heap[child])) ++child;
+    const uint32_t first = at * kOpenArity + 1;
+    if (first >= openCount) break;
+    const uint32_t last = first + kOpenArity < openCount ? first + kOpenArity : openCount;
+    uint32_t child = first;
+    for (uint32_t c = first + 1; c < last; ++c)
+      if (OpenBefore(heap[c], heap[child])) child = c;
     if (!OpenBefore(heap[child], moving)) break;
     heap[at] = heap[child];
     heap[at].record->openAt = at;

@@ -1,6 +1,6 @@
 // A* over a graph the derived class describes through its hooks: nodes are
 // 32-bit entity ids, their neighbours are reached by index. The open list
-// gives the least f first, the newest first among equal values (a binary
+// gives the least f first, the newest first among equal values (a 4-ary
 // heap on f and the order of insertion); expanded nodes are not
 // closed, so a cheaper way found later opens them again. Records come from
 // one shared pool of 32-byte blocks (a search takes them in batches and gives
