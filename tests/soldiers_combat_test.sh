@@ -118,7 +118,7 @@ awk '
   grep 'takes cover\|PlaceCharacter:' "$work/flanked" | head -20
   fail=1
 }
-need 'Corvane.TraceCombat: shot by 600[0-3] .* towards 0.9[0-9]* -*0.000 0.[0-9]*' "$work/flanked" \
+need 'Corvane.TraceCombat: shot by 600[0-3] .* towards 0.9[0-9]* -*0.000 -*0.[0-9]*' "$work/flanked" \
   "a soldier shoots at the player at his east"
 
 # ---- out of view: the player behind the soldiers stays unseen

@@ -300,10 +300,14 @@ Vehicle 7801: destroyed by 6002'
 # to 28), whose script turns their loops of GS2 splines on. Then both
 # drive round their loops at a walking pace: the tank from its place (16
 # 30) south, east along z 26 to x 22, north and back west; the armoured car
-# from its own (-16 30) south and east and back round. The armoured car sees
-# the player and takes him for its target as it drives; the tank, seeing
-# him, halts its patrol and turns its turret towards him (beyond its narrow
-# arc, so its guns hold their fire), and drives on once he is dead. The
+# from its own (-16 30) south and east and back round. The tank, seeing
+# the player in the box, halts its patrol at its place and turns its
+# turret towards him (beyond its narrow arc, so its guns hold their fire).
+# The player then steps into the open between the two loops (0 0 22),
+# where neither the tank nor the truck driving up the yard's right side
+# stands between him and the armoured car (a vehicle hides what lies
+# behind it from a crew's sight): the armoured car sees him and takes him
+# for its target as it drives. The tank drives on once he is dead. The
 # same run twice prints the same lines. "Corvane.TraceVehicles" alone
 # follows the armed vehicles too.
 {
@@ -312,7 +316,9 @@ Vehicle 7801: destroyed by 6002'
   printf 'Core.StartGame Sample\\Sample\n'
   wait_lines 160 "the level loads and fades in"
   printf 'Corvane.Test.PlaceCharacter 6002 26 0 26 180\n'
-  wait_lines 300 "the vehicles see him"
+  wait_lines 120 "the patrols start and the tank sees him"
+  printf 'Corvane.Test.PlaceCharacter 6002 0 0 22 0\n'
+  wait_lines 180 "the armoured car sees him"
   printf 'Corvane.Test.KillCharacter 6002\n'
   wait_lines 1200 "the vehicles patrol"
 } >"$work/patrol.txt"

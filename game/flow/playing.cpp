@@ -114,12 +114,11 @@ void Playing_UpdateLate() {
   const bool networked = (v.networked || NetGame_IsNetworked()) && net->NetGame_Exists();
   if (networked) net->NetGame_Receive();
   StageList_Run(Engine_StageList(kStageListUpdate));
-  // After the camera's update, in a game between machines: the query tree
-  // takes the bounds every placed object has now (a refit, a rebuild after
-  // 100), so the ray pass finds a moving body, a copy walked by its samples
-  // too, where it stands. (A game of this machine alone keeps the tree as
-  // its set changes it.)
-  if (networked) QueryTree_Refresh();
+  // After the camera's update, in every game: the query tree takes the
+  // bounds every placed object has now (a refit, a rebuild after 100), so
+  // the ray pass finds a moving body, a copy walked by its samples too,
+  // where it stands.
+  QueryTree_Refresh();
   if (!Game_IsPaused()) v.gameUnpausedTime += FrameClock_Get().frameDelta;
   if (Benchmark_IsRunning()) Benchmark_FrameStep();
   // The host's entities post their changes to their run-time copies (the

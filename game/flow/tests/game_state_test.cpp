@@ -7,6 +7,13 @@
 #include "app/input/input_device.h"
 #include "app/console.h"
 #include "app/input/text_line.h"
+#include "entity/placed/placed_object.h"
+#include "entity/placed/query_tree.h"
+#include "foundation/math/matrix3.h"
+#include "network/base/net_game.h"
+#include "physics/geometry/bvh_tree.h"
+#include "physics/geometry/ray_query.h"
+#include "physics/queries/ray_cast.h"
 #include "game/flow/core_commands.h"
 #include "game/flow/flow_placeholders.h"
 #include "game/flow/game_flow.h"
@@ -70,6 +77,65 @@ TEST_F(GameStateTest, SinglePlayerPassesTheLoadingStatesIntoPlay) {
   GameFlow_Frame();
   EXPECT_EQ(GameFlow_Vars().state.current, kGameStateNone);
   EXPECT_EQ(GameFlow_Vars().mode.current, kTopModeQuit);
+}
+
+// A body of half-width 0.5 m that rays meet as a sphere around its place.
+class FlowTestBody : public PlacedObject {
+ public:
+  FlowTestBody(EntityGuid id, Vec3 at) : EntityCore(40, id), PlacedObject(id) {
+    SetTransform(at, Matrix3_Identity());
+  }
+  void GetBounds(Aabb* out) override {
+    const Vec3 p = GetPosition();
+    *out = Aabb{p.x - 0.5f, p.x + 0.5f, p.y - 0.5f, p.y + 0.5f, p.z - 0.5f, p.z + 0.5f};
+  }
+  bool TestQuery(const RayQuery& q, RayHit* hit) override {
+    const Vec3 to = Vec3_Sub(GetPosition(), q.origin);
+    const float along = Vec3_Dot(to, q.direction);
+    if (along <= 0.0f || along >= hit->distance) return false;
+    if (Vec3_LengthSq(to) - along * along > 0.25f) return false;
+    hit->distance = along;
+    hit->ownerGuid = guid;
+    return true;
+  }
+};
+
+// In a game of this machine alone a body that moves without changing the
+// set (a soldier walking) is found by the next ray where it stands once a
+// playing frame has passed, and no longer where it stood: the frame
+// refreshes the query tree in single-player as between machines.
+TEST_F(GameStateTest, ASinglePlayerFrameLetsRaysFindAMovedBodyWhereItStands) {
+  ToFrontEnd();
+  WriteEmptyLevel("Sample/Sample");
+  ASSERT_TRUE(Core_StartGame("Sample\\Sample"));
+  ASSERT_TRUE(RunUntil(kTopModeInGame, kGameStatePlaying, 40));
+  ASSERT_TRUE(NetGame_IsRunning()) << "single-player runs as a game of this machine alone";
+  ASSERT_FALSE(GameFlow_Vars().networked);
+  auto cast = [](float x) {
+    RayQuery q{};
+    q.origin = Vec3{x, 0, 0};
+    q.direction = Vec3{0, 0, 1};
+    q.maxDistance = 100.0f;
+    q.includeMask = -1;
+    RayHit hit;
+    RayQuery_Cast(q, &hit);
+    return hit.ownerGuid;
+  };
+  {
+    FlowTestBody body(7301, Vec3{0, 0, 10});
+    Run(1);
+    ASSERT_EQ(cast(0.0f), 7301u) << "a new body is found the frame after it joins the set";
+    body.SetTransform(Vec3{6, 0, 10}, Matrix3_Identity());
+    EXPECT_EQ(cast(6.0f), 0u) << "within the frame of the move the tree still has the old box";
+    Run(1);
+    EXPECT_EQ(cast(6.0f), 7301u);
+    EXPECT_EQ(cast(0.0f), 0u);
+    EXPECT_FALSE(QueryTree_Get()->dirty) << "a move does not change the set";
+  }
+  Run(1);
+  EXPECT_EQ(cast(6.0f), 0u) << "a body gone leaves the tree";
+  GameFlow_RequestQuit();
+  Run(1);
 }
 
 TEST_F(GameStateTest, AJoinerGivesUpAfterSixtyAndAHundredTwentySeconds) {
