@@ -316,6 +316,9 @@ void MpTeams_OnRifleVsMgKill(uint32_t killerCharacterId, uint32_t victimBodyId) 
 void MpTeams_SetTeamChatChannels() {
   if (!MtTeamType()) return;
   NetService* net = NetService_Get();
+  // Out of the voice channel every member shares (a change of the mask is
+  // published with the member's status), then out of every team's.
+  net->Chat_UnsubscribeChannel(kMtChatVoice, 0);
   for (int32_t channel = 1; channel <= 4; ++channel) {
     net->Chat_UnsubscribeChannel(kMtChatText, channel);
     net->Chat_UnsubscribeChannel(kMtChatVoice, channel);

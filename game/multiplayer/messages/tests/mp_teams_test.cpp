@@ -256,7 +256,7 @@ TEST_F(MpTeamChangeTest, RifleVersusMachineGunDealsOneSpecialPlayerAndSwapsAnnou
 
 TEST_F(MpTeamChangeTest, ChatFollowsTheLocalTeam) {
   using C = TeamLobby::ChatCall;
-  std::vector<C> left;
+  std::vector<C> left = {{'-', 0, 0}};  // the shared voice channel first
   for (int32_t ch = 1; ch <= 4; ++ch) {
     left.push_back({'-', 1, ch});
     left.push_back({'-', 0, ch});
