@@ -6,7 +6,9 @@
 #   from its start as the player stands.
 # - The player steps into the soldiers' view: a soldier's shot that hits
 #   him lists its attacker with the direction it came from ("HUD: hit by"),
-#   and "Qel.HUD.IsPlayerHit" is raised.
+#   and "Qel.HUD.IsPlayerHit" is raised; it is lowered the frame after (read
+#   every frame of the fight), so it says the player was hit since the last
+#   frame.
 # - A shot and the reload key: the reload figure is 0 before, reaches 1
 #   while the rifle reloads (its animations give the reload no length) and
 #   is 0 again once the clip is full; the clip reads "05" after it. A
@@ -24,8 +26,7 @@ source "$(dirname "$0")/sample_run_support.sh" hudfeedback
   wait_lines 300 "the player stands"
   printf 'Corvane.CMD.HeartRate 0\n'
   printf 'Corvane.Test.PlaceCharacter 6002 -4 0 20 180\n'
-  wait_lines 1500 "the soldiers notice him and fire"
-  printf 'Qel.HUD.IsPlayerHit\n'
+  for i in $(seq 1 1500); do printf 'Qel.HUD.IsPlayerHit\n'; done
 } >"$work/play.txt"
 answers() { grep -A1 -E '^> (Corvane\.CMD|Qel\.HUD)' "$1" | grep -v -E '^(--|> )'; }
 lines() { answers "$1"; grep -E '^HUD: hit by' "$1"; }
@@ -65,7 +66,11 @@ mapfile -t got <"$work/lines_a"
 # The rate is a whole number of beats and it moves as the player stands.
 [[ "${got[0]:-}" =~ ^[0-9]+$ && "${got[2]:-}" =~ ^[0-9]+$ ]] || { echo "FAIL: no heart rate read-out"; cat "$work/lines_a"; fail=1; }
 [ "${got[0]:-}" != "${got[2]:-}" ] || { echo "FAIL: the heart rate did not change by play"; cat "$work/lines_a"; fail=1; }
-[ "${got[3]:-}" = "Qel.HUD.IsPlayerHit: true" ] || { echo "FAIL: the soldiers' hit did not reach the HUD"; cat "$work/lines_a"; fail=1; }
+# The fight's frames: raised by a hit, lowered again the frames after.
+printf '%s\n' "${got[@]:3}" | grep -v '^HUD: hit by' | awk '
+  /: true$/ { hit = 1 }
+  hit && /: false$/ { lowered = 1 }
+  END { exit !(hit && lowered) }' || { echo "FAIL: the soldiers' hit did not reach the HUD, or the flag stays raised"; cat "$work/lines_a"; fail=1; }
 need '^HUD: hit by 600[0-3] from -\?[0-9]\.[0-9][0-9] rad$' "$work/play_a" "the hit's attacker and direction"
 need '^Corvane.TraceCombat: hit 6002\|^HUD: hit by' "$work/play_a" "a hit on the player"
 cmp -s "$work/lines_a" "$work/lines_b" || { echo "FAIL: two runs differ"; diff "$work/lines_a" "$work/lines_b"; fail=1; }

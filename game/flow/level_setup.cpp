@@ -24,7 +24,6 @@
 #include "game/flow/player_queries.h"
 #include "game/flow/services/frontend_service.h"
 #include "game/flow/services/game_characters_level_steps.h"
-#include "game/flow/services/game_player_controllers.h"
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
@@ -52,11 +51,8 @@ LevelSetupState g_levelSetup;
 
 // ---- the level's steps
 
-void SetupStepControllers() {
-  MpService_Get()->PlayerManagers_PreUpdate();
-  if (GameFlow_Vars().gameStartTime == 0.0f || CameraService_Get()->FreeCameraActive()) return;
-  GamePlayerControllers_Get()->PlayerControllers_Update();
-}
+// The managers' pre-update runs the players' controllers.
+void SetupStepControllers() { MpService_Get()->PlayerManagers_PreUpdate(); }
 void SetupStepManagers() {
   MpService_Get()->PlayerManagers_Update();
   GameCharactersLevelSteps_Get()->Characters_SampleLight();

@@ -194,6 +194,7 @@ class HudServiceImpl final : public HudService {
   void HitIndicator_Raise() override {
     if (!HitIndicator_Suppressed()) Hud_Vars().isPlayerHit = true;
   }
+  void HitIndicator_Clear() override { Hud_Vars().isPlayerHit = false; }
   bool HitIndicator_Suppressed() override {
     const HudState& s = Hud_State();
     return s.hitSuppressed[0] || s.hitSuppressed[1];

@@ -430,6 +430,12 @@ class AIActorBrain : public BTInstance {
   // Where another soldier's eyes are (the sniper's elevation and aim).
   virtual Vec3 EyesOf(Character* other);
   // Knowledge and routes
+  // The soldier's awareness of the two co-op players in its body's flag
+  // word, which the players' managers count: bit 20 (player 1000) and bit 21
+  // (player 1001) set while the knowledge holds an active record (neither
+  // unconfirmed nor dismissed) of that player's character; both clear
+  // without a targeting object. Only an AI body carries them.
+  void UpdatePlayerAwareness();
   // Another entity touched the soldier: the touch sensor hears of it (a
   // turret stands for its user); nothing for 999, without a targeting
   // object or when the entity is gone.

@@ -13,6 +13,7 @@
 #include "foundation/streams/attrib_set.h"
 #include "game/characters/character/character.h"
 #include "game/characters/character/character_agent.h"
+#include "game/characters/actor/actor.h"
 
 namespace {
 
@@ -27,7 +28,33 @@ constexpr float kRecentShotsWindow = 32.0f;
 constexpr float kRevealHeardHeight = 1.7f;
 constexpr float kRevealSeenHeight = 1.2f;
 
+// The body flags of a soldier aware of player 1000 and of player 1001.
+constexpr uint32_t kAwareOfPlayer[2] = {1u << 20, 1u << 21};
+constexpr uint32_t kCoopPlayerIds[2] = {1000, 1001};
+
+bool ActiveRecord(const AIKnownTarget* k) {
+  return k && k->state != kAIKnownUnconfirmed && k->state != kAIKnownDismissed;
+}
+
 }  // namespace
+
+void AIActorBrain::UpdatePlayerAwareness() {
+  if (!actor || !Actor_IsAIBody(actor)) return;
+  uint32_t bits = 0;
+  if (targeting) {
+    EntitySetListWalk walk(CharacterRegistry(), true);
+    while (void* e = walk.Next()) {
+      Character* c = static_cast<Character*>(static_cast<Entity*>(e));
+      if (!Character_IsPlayer(c)) continue;
+      const Actor* body = Character_FindBody(c);
+      if (!body) continue;
+      for (uint32_t p = 0; p < 2; ++p)
+        if (body->playerId == kCoopPlayerIds[p] && ActiveRecord(AIKnowledge_FindTarget(targeting, c->guid, false)))
+          bits |= kAwareOfPlayer[p];
+    }
+  }
+  actor->flags = (actor->flags & ~(kAwareOfPlayer[0] | kAwareOfPlayer[1])) | bits;
+}
 
 bool AIActorBrain::PassesRevealTest(Character* other, uint32_t mode) {
   return mode == 0 ? other->IsPlayerControlled() : other->IsAiControlled();

@@ -173,6 +173,7 @@ void AIActorBrain::Update(float dt) {
       if (!partner || !partner->IsAlive()) ReleasePartner();
     }
   }
+  UpdatePlayerAwareness();
   if (missCooldown > 0.0f) missCooldown -= dt;
   glintTimer -= dt;
   flags = busy ? (flags | kBTInstanceSaveTrees) : (flags & ~kBTInstanceSaveTrees);

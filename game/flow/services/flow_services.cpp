@@ -3,6 +3,7 @@
 #include "game/flow/services/ai_service.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/services/frontend_service.h"
+#include "game/flow/services/game_player_controllers.h"
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
@@ -106,3 +107,7 @@ void MpService::PlayerManager_RequestPause(bool pause) { GameFlow_Vars().pauseFl
 void MpService::CreateLocalPlayerManager() { GamePlayerManager_Get()->LocalPlayerManager_Create(); }
 void MpService::DestroyLocalPlayerManager() { GamePlayerManager_Get()->LocalPlayerManager_Destroy(); }
 void MpService::PlayerManagers_Update() { GamePlayerManager_Get()->LocalPlayerManager_Update(); }
+void MpService::PlayerManagers_PreUpdate() {
+  if (GameFlow_Vars().gameStartTime == 0.0f || CameraService_Get()->FreeCameraActive()) return;
+  GamePlayerControllers_Get()->PlayerControllers_Update();
+}

@@ -84,6 +84,9 @@ class HudService {
   // Raises the hit indicator of the local player's HUD unless one of the
   // HUD's suppression flags is set.
   virtual void HitIndicator_Raise() {}
+  // Lowers it ("Qel.HUD.IsPlayerHit"): the player manager's pre-update, each
+  // frame, so the flag says the player was hit since the last frame.
+  virtual void HitIndicator_Clear() {}
   // ---- the HUD object of the local player's body (null while the HUD is
   // absent) and the two flags that suppress the hit indicator.
   virtual void* Hud_Create(uint32_t /*bodyGuid*/) { return nullptr; }

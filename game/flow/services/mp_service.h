@@ -106,8 +106,9 @@ class MpService {
   // late update, the second update and the draw (then its character's).
   virtual void PlayerManagers_Update();
   // Before the entity update: the local manager's retiring of owner-less
-  // prompts.
-  virtual void PlayerManagers_PreUpdate() {}
+  // prompts and its controller's step (the default steps the controllers
+  // once play has started and while the fly camera is off).
+  virtual void PlayerManagers_PreUpdate();
   virtual void PlayerManagers_LateUpdate() {}
   virtual void PlayerManagers_SecondUpdate() {}
   virtual void PlayerManagers_Draw() {}

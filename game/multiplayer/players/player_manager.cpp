@@ -1,9 +1,10 @@
 #include "game/multiplayer/players/player_manager.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <new>
-#include <vector>
 
 #include "animation/services/damage_record.h"
 #include "animation/services/game_weapons_damage_records.h"
@@ -22,6 +23,7 @@
 #include "game/flow/player_queries.h"
 #include "game/flow/profile/stats_block.h"
 #include "game/flow/services/frontend_service.h"
+#include "game/flow/services/game_player_controllers.h"
 #include "game/flow/services/hud_service.h"
 #include "foundation/time/clock.h"
 #include "game/cameras/bulletcam/bullet_cam_director.h"
@@ -255,36 +257,57 @@ void PlayerManager_ResetForLevel(PlayerManager* m, int32_t respawnTimeSecs) {
   g_display.displayMessage = g_display.displayTimer = false;
 }
 
+namespace {
+// The object's alert state when it counts for an up player of the mask
+// (0 when it does not count).
+uint32_t AwarenessOf(const PlayerAwarenessObject& o, uint32_t aware) {
+  if (!o.alive || o.posture == 3 || (o.flags & kPlayerAwarenessIgnored) || !(o.flags & aware)) return 0;
+  return o.alertState >= 1 && o.alertState <= 3 ? uint32_t(o.alertState) : 0;
+}
+uint32_t AwareMask(const bool playerUp[2]) {
+  return (playerUp[0] ? kPlayerAwareOf1000 : 0u) | (playerUp[1] ? kPlayerAwareOf1001 : 0u);
+}
+PlayerAwarenessObject AwarenessObjectOf(Actor* a) {
+  PlayerAwarenessObject o;
+  o.alive = !Actor_IsDead(a);
+  o.posture = Actor_GetPostureCode(a);
+  o.flags = a->flags;
+  o.alertState = Actor_GetAlertState(a);
+  return o;
+}
+}  // namespace
+
 uint32_t PlayerManager_AwarenessLevel(const bool playerUp[2], const PlayerAwarenessObject* objects, size_t count) {
-  uint32_t level = 0;
-  const uint32_t aware = (playerUp[0] ? kPlayerAwareOf1000 : 0u) | (playerUp[1] ? kPlayerAwareOf1001 : 0u);
+  const uint32_t aware = AwareMask(playerUp);
   if (aware == 0 || !objects) return 0;
-  for (size_t i = 0; i < count; ++i) {
-    const PlayerAwarenessObject& o = objects[i];
-    if (!o.alive || o.posture == 3 || (o.flags & kPlayerAwarenessIgnored) || !(o.flags & aware)) continue;
-    if (o.alertState >= 1 && o.alertState <= 3 && uint32_t(o.alertState) > level) level = uint32_t(o.alertState);
-  }
+  uint32_t level = 0;
+  for (size_t i = 0; i < count && level < 3; ++i) level = std::max(level, AwarenessOf(objects[i], aware));
   return level;
 }
 
 void PlayerManager_UpdateAwareness(PlayerManager* m) {
   if (!m || !m->Awareness) return;
+  // Which co-op players are up, then the highest alert among the objects
+  // aware of one of them: two walks of the bodies, nothing gathered.
   bool up[2] = {false, false};
-  std::vector<PlayerAwarenessObject> objects;
-  EntitySetBucketWalk walk(ActorRegistry(), true);
-  while (void* member = walk.Next()) {
-    Actor* a = static_cast<Actor*>(static_cast<RuntimeObject*>(member));
-    PlayerAwarenessObject o;
-    o.alive = !Actor_IsDead(a);
-    o.posture = Actor_GetPostureCode(a);
-    o.flags = a->flags;
-    o.alertState = Actor_GetAlertState(a);
-    for (uint32_t p = 0; p < 2; ++p)
-      if (a->playerId == kCoopPlayers[p] && PlayerInfo_FindById(kCoopPlayers[p]) && o.alive && o.posture != 3)
-        up[p] = true;
-    objects.push_back(o);
+  {
+    EntitySetBucketWalk walk(ActorRegistry(), true);
+    while (void* member = walk.Next()) {
+      Actor* a = static_cast<Actor*>(static_cast<RuntimeObject*>(member));
+      for (uint32_t p = 0; p < 2; ++p)
+        if (a->playerId == kCoopPlayers[p] && !Actor_IsDead(a) && Actor_GetPostureCode(a) != 3 &&
+            PlayerInfo_FindById(kCoopPlayers[p]))
+          up[p] = true;
+    }
   }
-  m->Awareness->level = PlayerManager_AwarenessLevel(up, objects.data(), objects.size());
+  uint32_t level = 0;
+  if (const uint32_t aware = AwareMask(up)) {
+    EntitySetBucketWalk walk(ActorRegistry(), true);
+    void* member = nullptr;
+    while (level < 3 && (member = walk.Next()))
+      level = std::max(level, AwarenessOf(AwarenessObjectOf(static_cast<Actor*>(static_cast<RuntimeObject*>(member))), aware));
+  }
+  m->Awareness->level = level;
   m->Awareness->spare = 0.0f;
 }
 
@@ -538,6 +561,39 @@ bool PlayerCameraCommand(bool help) {
                        double(at.x), double(at.y), double(at.z));
   return true;
 }
+
+// The end-to-end runs' look at the awareness record: its level and the
+// living bodies aware of each co-op player (their ids in order).
+bool PlayerAwarenessCommand(bool help) {
+  if (help) {
+    Console_PrintfNarrow("Prints the enemies' awareness of the co-op players: Corvane.Test.PlayerAwareness");
+    return true;
+  }
+  if (!g_local || !g_local->Awareness) {
+    Console_PrintfNarrow("Corvane.Test.PlayerAwareness: no player manager");
+    return true;
+  }
+  char line[512];
+  int n = std::snprintf(line, sizeof line, "Corvane.Test.PlayerAwareness: level %u", g_local->Awareness->level);
+  for (uint32_t p = 0; p < 2; ++p) {
+    const uint32_t bit = p == 0 ? kPlayerAwareOf1000 : kPlayerAwareOf1001;
+    uint32_t ids[64];
+    uint32_t count = 0;
+    EntitySetBucketWalk walk(ActorRegistry(), true);
+    while (void* member = walk.Next()) {
+      Actor* a = static_cast<Actor*>(static_cast<RuntimeObject*>(member));
+      if ((a->flags & bit) && !Actor_IsDead(a) && count < 64) ids[count++] = a->guid;
+    }
+    std::sort(ids, ids + count);
+    n += std::snprintf(line + n, sizeof line - size_t(n), ", aware of %u:", kCoopPlayers[p]);
+    if (count == 0) n += std::snprintf(line + n, sizeof line - size_t(n), " none");
+    // At most 16 ids each: the line stays well inside its buffer.
+    for (uint32_t i = 0; i < count && i < 16; ++i)
+      n += std::snprintf(line + n, sizeof line - size_t(n), " %u", ids[i]);
+  }
+  Console_PrintfNarrow("%s", line);
+  return true;
+}
 }  // namespace
 
 void PlayerManager_CreateLocal(uint32_t guid) {
@@ -564,7 +620,14 @@ void PlayerManager_DestroyLocal() {
 
 void PlayerManager_PreUpdate(PlayerManager* m) {
   if (!m) return;
-  HudService_Get()->HudPrompt_RetireOwnerless(Cutscene_AnyPlaying(), Game_IsPaused());
+  HudService* hud = HudService_Get();
+  hud->HudPrompt_RetireOwnerless(Cutscene_AnyPlaying(), Game_IsPaused());
+  // The hit flag says the player was hit since the last frame.
+  hud->HitIndicator_Clear();
+  // The controller reads the player's input and steers the character (the
+  // message it makes goes to the character); not under the fly camera.
+  if (m->HasCharacter && GameFlow_Vars().gameStartTime != 0.0f && !CameraService_Get()->FreeCameraActive())
+    GamePlayerControllers_Get()->PlayerControllers_Update();
 }
 
 void PlayerManager_FrameStep() {
@@ -611,6 +674,9 @@ void PlayerManager_RegisterCommands() {
   Console_RegisterNewCommand(u"Corvane.Test.PlayerCamera", ConsoleCommand_InitNoArg(new ConsoleCommand,
                                                                                     u"Corvane.Test.PlayerCamera",
                                                                                     &PlayerCameraCommand));
+  Console_RegisterNewCommand(u"Corvane.Test.PlayerAwareness",
+                             ConsoleCommand_InitNoArg(new ConsoleCommand, u"Corvane.Test.PlayerAwareness",
+                                                      &PlayerAwarenessCommand));
   Console_RegisterNewCommand(u"Player.DieAll",
                              ConsoleCommand_InitNoArg(new ConsoleCommand, u"Player.DieAll", &DieCommand));
   Console_RegisterVariable(u"Player.FlyCam", kConsoleVarBool, ConsoleVarDesc_Bool(&g_flyCam), 0, false);

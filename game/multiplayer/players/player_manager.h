@@ -202,8 +202,9 @@ void PlayerManager_DestroyLocal();
 // view driven), then the local manager follows the local player's body.
 void PlayerManager_FrameStep();
 // Before the entity update (each frame): the HUD's prompts that no entity
-// owns are retired, whoever still offers one raises it again this frame.
-// The controllers' step follows in the level's controller step.
+// owns are retired, whoever still offers one raises it again this frame;
+// the HUD's hit flag is lowered; then, with a character, once play has
+// started and while the fly camera is off, the player's controller steps.
 void PlayerManager_PreUpdate(PlayerManager* m);
 
 // The "Player." commands and variables (once).

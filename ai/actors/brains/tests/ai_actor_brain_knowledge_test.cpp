@@ -274,3 +274,56 @@ TEST_F(AIActorBrainKnowledgeTest, TheLastLossOfSightIsTheMostRecentOfTheLivingSo
   other->behaviour = nullptr;
 }
 }  // namespace
+
+namespace {
+// The soldier's body carries what its knowledge holds of the two co-op
+// players: bit 20 for player 1000, bit 21 for 1001, while the record of the
+// player's character is active (perceived or remembered); an unconfirmed
+// or dismissed record, a character that is no player's and a brain without
+// targeting set none.
+TEST_F(AIActorBrainKnowledgeTest, TheBodysAwarenessBitsFollowTheKnowledgeOfEachCoopPlayer) {
+  constexpr uint32_t kAware1000 = 1u << 20, kAware1001 = 1u << 21;
+  Actor* body = Character_FindBody(self);
+  ASSERT_NE(body, nullptr);
+  body->flags |= kActorFlagAIBody | (1u << 3);  // bit 3 is not the brain's
+  brain->actor = body;
+  Character* first = Other(600, 2, Vec3{0, 0, 10}, true);
+  Character* second = Other(601, 2, Vec3{0, 0, 12}, true);
+  Other(602, 2, Vec3{0, 0, 14}, false);  // a soldier of the other side
+  Character_FindBody(first)->playerId = 1000;
+  Character_FindBody(second)->playerId = 1001;
+  for (EntityGuid id : {600u, 601u, 602u}) ASSERT_TRUE(AIActorBrain_AddSeenTarget(brain, id, Vec3{0, 0, 10}, Vec3{0, 0, 10}));
+  struct Row {
+    uint32_t state1000, state1001, bits;
+  } rows[] = {
+      {kAIKnownPerceived, kAIKnownUnconfirmed, kAware1000},
+      {kAIKnownRemembered, kAIKnownPerceived, kAware1000 | kAware1001},
+      {kAIKnownDismissed, kAIKnownRemembered, kAware1001},
+      {kAIKnownUnconfirmed, kAIKnownDismissed, 0},
+  };
+  for (const Row& r : rows) {
+    t->sight->FindByEntity(600)->state = r.state1000;
+    t->sight->FindByEntity(601)->state = r.state1001;
+    t->sight->FindByEntity(602)->state = kAIKnownPerceived;
+    brain->UpdatePlayerAwareness();
+    EXPECT_EQ(body->flags & (kAware1000 | kAware1001), r.bits) << r.state1000 << " " << r.state1001;
+    EXPECT_TRUE(body->flags & (1u << 3));
+  }
+  t->sight->FindByEntity(600)->state = kAIKnownPerceived;
+  brain->UpdatePlayerAwareness();
+  ASSERT_TRUE(body->flags & kAware1000);
+  // Without targeting the soldier knows no one.
+  AIActorTargeting* kept = brain->targeting;
+  brain->targeting = nullptr;
+  brain->UpdatePlayerAwareness();
+  EXPECT_EQ(body->flags & (kAware1000 | kAware1001), 0u);
+  brain->targeting = kept;
+  // A body the brain drives that is not an AI body (the player's, under
+  // the AI's control) keeps its flags.
+  body->flags &= ~kActorFlagAIBody;
+  body->flags |= kAware1001;
+  brain->UpdatePlayerAwareness();
+  EXPECT_TRUE(body->flags & kAware1001);
+  brain->actor = nullptr;
+}
+}  // namespace

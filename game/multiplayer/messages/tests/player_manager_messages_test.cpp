@@ -10,6 +10,7 @@
 #include "game/entities/players/player_record.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/services/frontend_service.h"
+#include "game/flow/services/game_player_controllers.h"
 #include "game/flow/services/hud_service.h"
 #include "game/multiplayer/messages/join_list.h"
 #include "game/multiplayer/messages/mp_game_messages.h"
@@ -38,7 +39,9 @@ class PromptHud final : public HudService {
   void HudPrompt_RetireOwnerless(bool cutscene, bool paused) override {
     retired.push_back({cutscene, paused});
   }
+  void HitIndicator_Clear() override { ++hitCleared; }
   std::vector<Shown> shown;
+  int hitCleared = 0;
   std::vector<std::pair<bool, bool>> retired;
   std::vector<uint32_t> removed, tags;
   uint32_t active = 0;
@@ -82,15 +85,37 @@ class PlayerManagerMessages : public MpMessagesTest {
   PromptHud hud;
 };
 
-// The step before the entity update retires the owner-less prompts once a
-// frame, outside a cutscene and the pause page here; without a manager
-// nothing is retired.
-TEST_F(PlayerManagerMessages, ThePreUpdateRetiresOwnerlessPromptsOnlyWithAManager) {
-  PlayerManager_PreUpdate(PlayerManager_Local());
-  PlayerManager_PreUpdate(PlayerManager_Local());
+class CountingControllers final : public GamePlayerControllers {
+ public:
+  void PlayerControllers_Update() override { ++steps; }
+  int steps = 0;
+};
+
+// The step before the entity update, once a frame: the owner-less prompts
+// retired (outside a cutscene and the pause page here) and the HUD's hit
+// flag lowered; the controller steps only with a character once play has
+// started. Without a manager nothing happens.
+TEST_F(PlayerManagerMessages, ThePreUpdateRetiresPromptsLowersTheHitFlagAndStepsTheController) {
+  CountingControllers controllers;
+  GamePlayerControllers* before = GamePlayerControllers_Get();
+  GamePlayerControllers_Install(&controllers);
+  GameFlowVars& v = GameFlow_Vars();
+  const float start = v.gameStartTime;
+  PlayerManager* m = PlayerManager_Local();
+  v.gameStartTime = 1.0f;
+  PlayerManager_PreUpdate(m);  // no character yet
+  PlayerManager_SetCharacter(m, 6002);
+  v.gameStartTime = 0.0f;
+  PlayerManager_PreUpdate(m);  // play has not started
+  v.gameStartTime = 1.0f;
+  PlayerManager_PreUpdate(m);
   PlayerManager_PreUpdate(nullptr);
-  ASSERT_EQ(hud.retired.size(), 2u);
+  EXPECT_EQ(controllers.steps, 1);
+  ASSERT_EQ(hud.retired.size(), 3u);
   EXPECT_EQ(hud.retired[0], std::make_pair(false, false));
+  EXPECT_EQ(hud.hitCleared, 3);
+  v.gameStartTime = start;
+  GamePlayerControllers_Install(before);
 }
 
 TEST_F(PlayerManagerMessages, TheManagerIsADestinationObjectOfItsGuidWhileItLives) {
