@@ -1,9 +1,9 @@
 #include "game/multiplayer/players/player_manager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
 #include <new>
 
 #include "animation/services/damage_record.h"
@@ -304,8 +304,10 @@ void PlayerManager_UpdateAwareness(PlayerManager* m) {
   if (const uint32_t aware = AwareMask(up)) {
     EntitySetBucketWalk walk(ActorRegistry(), true);
     void* member = nullptr;
-    while (level < 3 && (member = walk.Next()))
-      level = std::max(level, AwarenessOf(AwarenessObjectOf(static_cast<Actor*>(static_cast<RuntimeObject*>(member))), aware));
+    while (level < 3 && (member = walk.Next())) {
+      Actor* a = static_cast<Actor*>(static_cast<RuntimeObject*>(member));
+      level = std::max(level, AwarenessOf(AwarenessObjectOf(a), aware));
+    }
   }
   m->Awareness->level = level;
   m->Awareness->spare = 0.0f;

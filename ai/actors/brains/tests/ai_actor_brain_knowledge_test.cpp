@@ -292,7 +292,8 @@ TEST_F(AIActorBrainKnowledgeTest, TheBodysAwarenessBitsFollowTheKnowledgeOfEachC
   Other(602, 2, Vec3{0, 0, 14}, false);  // a soldier of the other side
   Character_FindBody(first)->playerId = 1000;
   Character_FindBody(second)->playerId = 1001;
-  for (EntityGuid id : {600u, 601u, 602u}) ASSERT_TRUE(AIActorBrain_AddSeenTarget(brain, id, Vec3{0, 0, 10}, Vec3{0, 0, 10}));
+  for (EntityGuid id : {600u, 601u, 602u})
+    ASSERT_TRUE(AIActorBrain_AddSeenTarget(brain, id, Vec3{0, 0, 10}, Vec3{0, 0, 10}));
   struct Row {
     uint32_t state1000, state1001, bits;
   } rows[] = {
