@@ -164,20 +164,20 @@ bool NearestWalk(const Aabb& box, NearestSearch* s) {
 
 // The same search over the point grid. The search box holds the point (else
 // the grid does not answer). A waypoint the box walk offers has a leaf that
-// meets the box, so its position lies within the grid's reach of the box:
-// only the cells of that range can hold one. The point's cell comes first,
-// then the range's cells ring by ring until one gives a best; then only the
-// cells a waypoint that can still improve may lie in (within sqrt(best *
-// largest radius) of the point over x and z). A cell is passed over when the
-// union of its leaves' boxes misses the box, or when the box of its
-// positions lies too far for its largest radius to improve; its waypoints
-// are tested four at a time against Consider's own first bound, and those
-// that pass are offered when their leaf meets the box (a test needed only
-// when the cell's union of leaves does not lie inside the box). Consider
-// makes every decision from the table, so the waypoints offered are again
-// those of the full walk that could still win (a waypoint of several leaves
-// may be offered again, which changes nothing). False when the grid cannot
-// answer.
+// meets the box, so its position lies within the grid's reach of the box: only
+// the cells of that range can hold one. Mostly the block of 2 x 2 cells
+// nearest the point answers (below); else the point's cell comes first, then
+// the range's cells ring by ring until one gives a best; then only the cells a
+// waypoint that can still improve may lie in (within sqrt(best * largest
+// radius) of the point over x and z). A cell is passed over when the union of
+// its leaves' boxes misses the box, or when the box of its positions lies too
+// far for its largest radius to improve; its waypoints are tested four at a
+// time against Consider's own first bound, and those that pass are offered
+// when their leaf meets the box (a test needed only when the cell's union of
+// leaves does not lie inside the box). Consider makes every decision from the
+// table, so the waypoints offered are again those of the full walk that could
+// still win (a waypoint of several leaves may be offered again, which changes
+// nothing). False when the grid cannot answer.
 bool NearestGridWalk(const Aabb& box, NearestSearch* s) {
   const WaypointPointGrid* g = WaypointTree_PointGrid();
   if (!g) return false;
@@ -187,8 +187,8 @@ bool NearestGridWalk(const Aabb& box, NearestSearch* s) {
     const __m128 lo = _mm_setr_ps(box.minX, box.minY, box.minZ, 0.0f);
     const __m128 hi = _mm_setr_ps(box.maxX, box.maxY, box.maxZ, 0.0f);
     const __m128 at = _mm_setr_ps(p.x, p.y, p.z, 0.0f), zero = _mm_setzero_ps();
-    const __m128 ok = _mm_and_ps(_mm_and_ps(_mm_cmpeq_ps(_mm_sub_ps(lo, lo), zero), _mm_cmpeq_ps(_mm_sub_ps(hi, hi), zero)),
-                                 _mm_and_ps(_mm_cmple_ps(lo, at), _mm_cmple_ps(at, hi)));
+    const __m128 finite = _mm_and_ps(_mm_cmpeq_ps(_mm_sub_ps(lo, lo), zero), _mm_cmpeq_ps(_mm_sub_ps(hi, hi), zero));
+    const __m128 ok = _mm_and_ps(finite, _mm_and_ps(_mm_cmple_ps(lo, at), _mm_cmple_ps(at, hi)));
     if (_mm_movemask_ps(ok) != 0xF) return false;
   }
   // Rounding of the cell numbers far from the origin.
