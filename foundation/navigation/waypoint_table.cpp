@@ -108,6 +108,7 @@ bool WaypointTable_IsLoaded() { return g_waypointTable.waypoints != nullptr; }
 void WaypointTable_Publish(Waypoint* waypoints, uint16_t count, WaypointLink* links, uint32_t linkCount,
                            uint8_t* states) {
   WaypointTable_Release();
+  ++g_waypointTable.stamp;
   g_waypointTable.waypoints = waypoints;
   g_waypointTable.count = count;
   g_waypointTable.links = links;
@@ -119,13 +120,16 @@ void WaypointTable_Release() {
   Heap_Free(g_waypointTable.waypoints);
   Heap_Free(g_waypointTable.links);
   Heap_Free(g_waypointTable.states);
+  const uint32_t stamp = g_waypointTable.stamp;
   g_waypointTable = WaypointTable{};
+  g_waypointTable.stamp = stamp + 1;
 }
 
 bool WaypointTable_Reorder(const uint32_t* perm, uint32_t count, WaypointDirTable* dir) {
   WaypointTable& t = g_waypointTable;
   if (count != t.count) return false;
   if (count == 0) return true;
+  ++t.stamp;
   uint8_t* seen = static_cast<uint8_t*>(Heap_Alloc(count));
   Waypoint* moved = static_cast<Waypoint*>(Heap_AllocArray(sizeof(Waypoint), count));
   uint8_t* states = static_cast<uint8_t*>(Heap_Alloc(count));

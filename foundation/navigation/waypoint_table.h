@@ -55,6 +55,9 @@ struct WaypointTable {
   WaypointLink* links = nullptr;
   uint32_t linkCount = 0;
   uint8_t* states = nullptr;  // one byte per waypoint
+  // Changes whenever the table is published, released or reordered: what is
+  // copied from the table holds while the stamp stays.
+  uint32_t stamp = 1;
 };
 
 const WaypointTable* WaypointTable_Get();

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+
+#include <emmintrin.h>
 
 #include "foundation/math/matrix3.h"
 #include "foundation/memory/heap.h"
@@ -26,23 +29,39 @@ void WaypointTree_Visit(uint32_t item, void* context) {
 }  // namespace
 
 namespace {
-WaypointLeafGrid g_leafGrid;
+WaypointLeafList g_leafList;
+uint32_t g_leafListStamp = 0;
 
-void LeafGrid_Free() {
-  Heap_Free(g_leafGrid.cellStart);
-  Heap_Free(g_leafGrid.cellBox);
-  AlignedFree(g_leafGrid.blocks);
-  g_leafGrid = WaypointLeafGrid{};
+// The point grid and what it was made from (a leaf list stamp of 0: none).
+struct PointGridState {
+  WaypointPointGrid grid;
+  uint32_t leafStamp = 0, tableStamp = 0;
+  bool made = false;
+};
+PointGridState g_pointGrid;
+
+void PointGrid_FreeArrays(WaypointPointGrid* g) {
+  Heap_Free(g->cellGroups);
+  AlignedFree(g->cells);
+  AlignedFree(g->groups);
+  Heap_Free(g->lanes);
+  *g = WaypointPointGrid{};
 }
 
-struct GridLeaf {
-  float lo[3], hi[3];
-  uint32_t word;
-};
+void PointGrid_Free() {
+  PointGrid_FreeArrays(&g_pointGrid.grid);
+  g_pointGrid = PointGridState{};
+}
 
-// The leaves the box walk can reach, each once, with the checks the grid
+void LeafList_Free() {
+  PointGrid_Free();
+  Heap_Free(g_leafList.leaves);
+  g_leafList = WaypointLeafList{};
+}
+
+// The leaves the box walk can reach, each once, with the checks the search
 // relies on; false when one fails (or memory runs out).
-bool LeafGrid_Collect(const Bvh4* tree, GridLeaf* leaves, uint32_t* leafCount) {
+bool LeafList_Collect(const Bvh4* tree, WaypointTreeLeaf* leaves, uint32_t* leafCount) {
   constexpr uint32_t kMaxDepth = (kBvh4QueryStack - 4) / 3;  // the walk keeps at most 3 per level + 1
   uint8_t* seen = static_cast<uint8_t*>(Heap_Alloc(tree->nodeCount));
   uint32_t* stack = static_cast<uint32_t*>(Heap_AllocArray(sizeof(uint32_t) * 2, tree->nodeCount));
@@ -73,9 +92,7 @@ bool LeafGrid_Collect(const Bvh4* tree, GridLeaf* leaves, uint32_t* leafCount) {
         if (inverted) continue;
         for (int a = 0; a < 3; ++a) ok = ok && std::isfinite(lo[a]) && std::isfinite(hi[a]);
         if (!ok) break;
-        GridLeaf& leaf = leaves[count++];
-        for (int a = 0; a < 3; ++a) leaf.lo[a] = lo[a], leaf.hi[a] = hi[a];
-        leaf.word = word;
+        leaves[count++] = WaypointTreeLeaf{Aabb{lo[0], hi[0], lo[1], hi[1], lo[2], hi[2]}, word};
         continue;
       }
       if (index == 0 || index <= at || index >= tree->nodeCount) continue;
@@ -105,123 +122,177 @@ bool LeafGrid_Collect(const Bvh4* tree, GridLeaf* leaves, uint32_t* leafCount) {
   return ok;
 }
 
-// The grid of the tree as it now stands; none when a check fails.
-void LeafGrid_Make() {
-  LeafGrid_Free();
+// The leaf list of the tree as it now stands; none when a check fails.
+void LeafList_Make() {
+  LeafList_Free();
   const Bvh4* tree = &g_waypointTree;
   if (!tree->nodes || tree->nodeCount == 0 || tree->nodeCount > (1u << 24)) return;
-  WaypointLeafGrid& g = g_leafGrid;
-  auto* leaves = static_cast<GridLeaf*>(Heap_AllocArray(sizeof(GridLeaf), uint64_t(tree->nodeCount) * 4));
+  WaypointLeafList& g = g_leafList;
+  auto* leaves =
+      static_cast<WaypointTreeLeaf*>(Heap_AllocArray(sizeof(WaypointTreeLeaf), uint64_t(tree->nodeCount) * 4));
   uint32_t count = 0;
-  if (!leaves || !LeafGrid_Collect(tree, leaves, &count) || count == 0) {
+  if (!leaves || !LeafList_Collect(tree, leaves, &count) || count == 0) {
     Heap_Free(leaves);
     return;
   }
-  float minX = 1e30f, maxX = -1e30f, minZ = 1e30f, maxZ = -1e30f, widest = 0.0f;
-  for (uint32_t i = 0; i < count; ++i) {
-    const GridLeaf& l = leaves[i];
-    minX = l.lo[0] < minX ? l.lo[0] : minX, maxX = l.hi[0] > maxX ? l.hi[0] : maxX;
-    minZ = l.lo[2] < minZ ? l.lo[2] : minZ, maxZ = l.hi[2] > maxZ ? l.hi[2] : maxZ;
-    float least = 3.0e38f;
-    for (int a = 0; a < 3; ++a) least = std::fmin(least, l.hi[a] - l.lo[a]);
-    widest = std::fmax(widest, least * 0.5f);
-  }
-  const float width = maxX - minX, depth = maxZ - minZ;
-  // About one leaf a cell over the leaves' area, at most 1024 cells a side.
-  float cell = std::sqrt(std::fmax(width, 1e-3f) * std::fmax(depth, 1e-3f) / float(count));
-  cell = std::fmax(cell, std::fmax(std::fmax(width, depth) / 1023.0f, 1e-3f));
-  const uint32_t cellsX = uint32_t(width / cell) + 1, cellsZ = uint32_t(depth / cell) + 1;
-  const uint32_t cells = cellsX * cellsZ;
-  g.originX = minX, g.originZ = minZ;
-  g.cell = cell, g.inverseCell = 1.0f / cell;
-  g.cellsX = cellsX, g.cellsZ = cellsZ;
-  // The cells a leaf's box meets, as the search numbers them.
-  auto span = [&g](float lo, float hi, float origin, uint32_t cellsOnAxis, uint32_t* a, uint32_t* b) {
-    const float fa = (lo - origin) * g.inverseCell, fb = (hi - origin) * g.inverseCell;
-    *a = fa <= 0.0f ? 0u : std::min(uint32_t(fa), cellsOnAxis - 1);
-    *b = fb <= 0.0f ? 0u : std::min(uint32_t(fb), cellsOnAxis - 1);
-  };
-  // Leaves a cell, then nodes a cell (whole nodes), then the leaves in place.
-  uint32_t* perCell = static_cast<uint32_t*>(Heap_AllocArray(sizeof(uint32_t), cells));
-  g.cellStart = static_cast<uint32_t*>(Heap_AllocArray(sizeof(uint32_t), uint64_t(cells) + 1));
-  g.cellBox = static_cast<Aabb*>(Heap_AllocArray(sizeof(Aabb), cells));
-  bool ok = perCell && g.cellStart && g.cellBox;
-  uint64_t blocks = 0;
-  if (ok) {
-    std::memset(perCell, 0, sizeof(uint32_t) * cells);
-    for (uint32_t i = 0; i < count; ++i) {
-      uint32_t xa, xb, za, zb;
-      span(leaves[i].lo[0], leaves[i].hi[0], g.originX, cellsX, &xa, &xb);
-      span(leaves[i].lo[2], leaves[i].hi[2], g.originZ, cellsZ, &za, &zb);
-      for (uint32_t z = za; z <= zb; ++z)
-        for (uint32_t x = xa; x <= xb; ++x) ++perCell[z * cellsX + x];
-    }
-    g.cellStart[0] = 0;
-    for (uint32_t c = 0; c < cells; ++c) {
-      blocks += (perCell[c] + 3) / 4;
-      ok = ok && blocks < (1u << 26);
-      g.cellStart[c + 1] = uint32_t(blocks);
-      g.cellBox[c] = Aabb{kAabbEmptyValue, -kAabbEmptyValue, kAabbEmptyValue,
-                          -kAabbEmptyValue, kAabbEmptyValue, -kAabbEmptyValue};
-      perCell[c] = 0;
-    }
-  }
-  if (ok) {
-    g.blockCount = uint32_t(blocks);
-    g.blocks = Bvh4_AllocNodes(g.blockCount);
-    ok = g.blocks != nullptr;
-  }
-  if (ok) {
-    for (uint32_t i = 0; i < count; ++i) {
-      const GridLeaf& l = leaves[i];
-      uint32_t xa, xb, za, zb;
-      span(l.lo[0], l.hi[0], g.originX, cellsX, &xa, &xb);
-      span(l.lo[2], l.hi[2], g.originZ, cellsZ, &za, &zb);
-      for (uint32_t z = za; z <= zb; ++z)
-        for (uint32_t x = xa; x <= xb; ++x) {
-          const uint32_t c = z * cellsX + x;
-          const uint32_t slot = perCell[c]++;
-          Bvh4Node* block = &g.blocks[g.cellStart[c] + slot / 4];
-          Bvh4Node_SetBox(block, slot % 4, Aabb{l.lo[0], l.hi[0], l.lo[1], l.hi[1], l.lo[2], l.hi[2]});
-          block->child[slot % 4] = l.word;
-          Aabb& u = g.cellBox[c];
-          u.minX = std::fmin(u.minX, l.lo[0]), u.maxX = std::fmax(u.maxX, l.hi[0]);
-          u.minY = std::fmin(u.minY, l.lo[1]), u.maxY = std::fmax(u.maxY, l.hi[1]);
-          u.minZ = std::fmin(u.minZ, l.lo[2]), u.maxZ = std::fmax(u.maxZ, l.hi[2]);
-        }
-    }
-  }
-  Heap_Free(perCell);
-  Heap_Free(leaves);
-  if (!ok) {
-    LeafGrid_Free();
-    return;
-  }
-  g.widestHalf = widest;
+  g.leaves = leaves;
   g.leafCount = count;
+  g.stamp = ++g_leafListStamp;
   g.nodes = tree->nodes;
   g.nodeCount = tree->nodeCount;
   g.root = tree->nodes[0];
+}
+
+bool SameNode(const Bvh4Node& a, const Bvh4Node& b) {
+  const __m128i* x = reinterpret_cast<const __m128i*>(&a);
+  const __m128i* y = reinterpret_cast<const __m128i*>(&b);
+  __m128i same = _mm_cmpeq_epi8(_mm_load_si128(x), _mm_load_si128(y));
+  for (size_t i = 1; i < sizeof(Bvh4Node) / 16; ++i)
+    same = _mm_and_si128(same, _mm_cmpeq_epi8(_mm_load_si128(x + i), _mm_load_si128(y + i)));
+  return _mm_movemask_epi8(same) == 0xFFFF;
+}
+
+// About this many waypoints a cell: a search mostly meets one to four cells.
+constexpr float kPointsPerCell = 4.0f;
+// Leaf ranges may overlap in a tree read from a file; past this many pairs
+// a grid is not made (the search walks the tree).
+constexpr uint64_t kMaxPointPairs = 1u << 18;
+
+bool PointGrid_Make(const WaypointLeafList& leafList, const WaypointTable* t, WaypointPointGrid* out) {
+  WaypointPointGrid& g = *out;
+  // The pairs that can score: their count, the positions' extent and reach.
+  uint64_t pairs = 0;
+  float minX = 3.0e38f, maxX = -3.0e38f, minZ = 3.0e38f, maxZ = -3.0e38f;
+  float reachX = 0.0f, reachZ = 0.0f, maxRadius = 0.0f;
+  auto scores = [t](uint32_t w) {
+    const Waypoint& p = t->waypoints[w];
+    return p.radius != 0 && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+  };
+  for (uint32_t l = 0; l < leafList.leafCount; ++l) {
+    const WaypointTreeLeaf& leaf = leafList.leaves[l];
+    const uint32_t first = Bvh4_ChildIndex(leaf.word), kind = Bvh4_ChildKind(leaf.word);
+    for (uint32_t w = first; w < first + kind && w < t->count; ++w) {
+      if (!scores(w)) continue;
+      const Waypoint& p = t->waypoints[w];
+      ++pairs;
+      minX = std::fmin(minX, p.x), maxX = std::fmax(maxX, p.x);
+      minZ = std::fmin(minZ, p.z), maxZ = std::fmax(maxZ, p.z);
+      reachX = std::fmax(reachX, std::fmax(std::fabs(p.x - leaf.box.minX), std::fabs(leaf.box.maxX - p.x)));
+      reachZ = std::fmax(reachZ, std::fmax(std::fabs(p.z - leaf.box.minZ), std::fabs(leaf.box.maxZ - p.z)));
+      maxRadius = std::fmax(maxRadius, float(p.radius) * 0.01f);
+    }
+  }
+  const float width = maxX - minX, depth = maxZ - minZ;
+  if (pairs == 0 || pairs > kMaxPointPairs || !std::isfinite(width) || !std::isfinite(depth) ||
+      !std::isfinite(reachX) || !std::isfinite(reachZ))
+    return false;
+  g.maxRadius = maxRadius;
+  g.reachX = reachX * 1.001f + 1e-3f + 1e-5f * std::fabs(minX) + 1e-5f * std::fabs(maxX);
+  g.reachZ = reachZ * 1.001f + 1e-3f + 1e-5f * std::fabs(minZ) + 1e-5f * std::fabs(maxZ);
+  // About kPointsPerCell waypoints a cell over their area, at most 1024 cells a side.
+  float cell = std::sqrt(std::fmax(width, 1e-3f) * std::fmax(depth, 1e-3f) * kPointsPerCell / float(pairs));
+  cell = std::fmax(cell, std::fmax(std::fmax(width, depth) / 1023.0f, 1e-3f));
+  g.originX = minX, g.originZ = minZ;
+  g.cell = cell, g.inverseCell = 1.0f / cell;
+  g.cellsX = std::min(uint32_t(width / cell) + 1, 1024u);
+  g.cellsZ = std::min(uint32_t(depth / cell) + 1, 1024u);
+  const uint32_t cells = g.cellsX * g.cellsZ;
+  auto cellOf = [&g](const Waypoint& p) {
+    return uint32_t(WaypointPointGrid_Cell(&g, p.z, g.originZ, g.cellsZ)) * g.cellsX +
+           uint32_t(WaypointPointGrid_Cell(&g, p.x, g.originX, g.cellsX));
+  };
+  // Waypoints a cell, then groups a cell, then the lanes in place.
+  g.cellGroups = static_cast<uint32_t*>(Heap_AllocArray(sizeof(uint32_t), uint64_t(cells) + 1));
+  g.cells = static_cast<WaypointPointCell*>(AlignedAlloc(sizeof(WaypointPointCell) * uint64_t(cells), 64));
+  uint32_t* fill = static_cast<uint32_t*>(Heap_AllocArray(sizeof(uint32_t), cells));
+  if (!fill || !g.cells || !g.cellGroups) {
+    Heap_Free(fill);
+    return false;
+  }
+  std::memset(fill, 0, sizeof(uint32_t) * cells);
+  for (uint32_t l = 0; l < leafList.leafCount; ++l) {
+    const uint32_t first = Bvh4_ChildIndex(leafList.leaves[l].word), kind = Bvh4_ChildKind(leafList.leaves[l].word);
+    for (uint32_t w = first; w < first + kind && w < t->count; ++w)
+      if (scores(w)) ++fill[cellOf(t->waypoints[w])];
+  }
+  uint32_t groups = 0;
+  for (uint32_t c = 0; c < cells; ++c) {
+    g.cells[c] = WaypointPointCell{Aabb_Empty(), Aabb_Empty(), 0.0f};
+    g.cellGroups[c] = groups;
+    groups += (fill[c] + 3) / 4;
+    fill[c] = 0;
+  }
+  g.cellGroups[cells] = groups;
+  g.groups = static_cast<WaypointPointGroup*>(AlignedAlloc(sizeof(WaypointPointGroup) * uint64_t(groups), 64));
+  g.lanes = static_cast<WaypointPointLanes*>(Heap_AllocArray(sizeof(WaypointPointLanes), groups));
+  if (!g.groups || !g.lanes) {
+    Heap_Free(fill);
+    return false;
+  }
+  const float none = std::numeric_limits<float>::quiet_NaN();
+  for (uint32_t e = 0; e < groups; ++e)
+    for (int k = 0; k < 4; ++k) {
+      g.groups[e].x[k] = g.groups[e].y[k] = g.groups[e].z[k] = none, g.groups[e].radius[k] = 0.0f;
+      g.lanes[e].leaf[k] = 0, g.lanes[e].waypoint[k] = 0;
+    }
+  for (uint32_t l = 0; l < leafList.leafCount; ++l) {
+    const Aabb& box = leafList.leaves[l].box;
+    const uint32_t first = Bvh4_ChildIndex(leafList.leaves[l].word), kind = Bvh4_ChildKind(leafList.leaves[l].word);
+    for (uint32_t w = first; w < first + kind && w < t->count; ++w) {
+      if (!scores(w)) continue;
+      const Waypoint& p = t->waypoints[w];
+      const uint32_t c = cellOf(p), lane = fill[c]++;
+      const uint32_t e = g.cellGroups[c] + lane / 4, k = lane % 4;
+      const float radius = float(p.radius) * 0.01f;
+      g.groups[e].x[k] = p.x, g.groups[e].y[k] = p.y, g.groups[e].z[k] = p.z, g.groups[e].radius[k] = radius;
+      g.lanes[e].leaf[k] = l, g.lanes[e].waypoint[k] = uint16_t(w);
+      WaypointPointCell& u = g.cells[c];
+      u.points.minX = std::fmin(u.points.minX, p.x), u.points.maxX = std::fmax(u.points.maxX, p.x);
+      u.points.minY = std::fmin(u.points.minY, p.y), u.points.maxY = std::fmax(u.points.maxY, p.y);
+      u.points.minZ = std::fmin(u.points.minZ, p.z), u.points.maxZ = std::fmax(u.points.maxZ, p.z);
+      u.leaves.minX = std::fmin(u.leaves.minX, box.minX), u.leaves.maxX = std::fmax(u.leaves.maxX, box.maxX);
+      u.leaves.minY = std::fmin(u.leaves.minY, box.minY), u.leaves.maxY = std::fmax(u.leaves.maxY, box.maxY);
+      u.leaves.minZ = std::fmin(u.leaves.minZ, box.minZ), u.leaves.maxZ = std::fmax(u.leaves.maxZ, box.maxZ);
+      u.maxRadius = std::fmax(u.maxRadius, radius);
+    }
+  }
+  Heap_Free(fill);
+  g.leaves = leafList.leaves;
+  return true;
 }
 }  // namespace
 
 Bvh4* WaypointTree_Get() { return &g_waypointTree; }
 void WaypointTree_Release() {
-  LeafGrid_Free();
+  LeafList_Free();
   Bvh4_Free(&g_waypointTree);
 }
 
-const WaypointLeafGrid* WaypointTree_LeafGrid() {
+const WaypointLeafList* WaypointTree_Leaves() {
   const Bvh4* tree = &g_waypointTree;
-  const WaypointLeafGrid& g = g_leafGrid;
-  if (!g.blocks || g.nodes != tree->nodes || g.nodeCount != tree->nodeCount ||
-      std::memcmp(&g.root, &tree->nodes[0], sizeof(Bvh4Node)) != 0)
+  const WaypointLeafList& g = g_leafList;
+  if (!g.leaves || g.nodes != tree->nodes || g.nodeCount != tree->nodeCount || !SameNode(g.root, tree->nodes[0]))
     return nullptr;
   return &g;
 }
 
+const WaypointPointGrid* WaypointTree_PointGrid() {
+  const WaypointLeafList* leaves = WaypointTree_Leaves();
+  const WaypointTable* t = WaypointTable_Get();
+  if (!leaves || !t->waypoints || t->count == 0) return nullptr;
+  PointGridState& state = g_pointGrid;
+  if (state.leafStamp != leaves->stamp || state.tableStamp != t->stamp) {
+    PointGrid_Free();
+    state.leafStamp = leaves->stamp;
+    state.tableStamp = t->stamp;
+    state.made = PointGrid_Make(*leaves, t, &state.grid);
+    if (!state.made) PointGrid_FreeArrays(&state.grid);
+  }
+  return state.made ? &state.grid : nullptr;
+}
+
 bool WaypointTree_Read(ChunkReader* reader, uint32_t n) {
-  LeafGrid_Free();
+  LeafList_Free();
   if (!Bvh4_Read(&g_waypointTree, reader)) return false;
   for (uint32_t j = 0; j < g_waypointTree.nodeCount; ++j) {
     for (uint32_t k = 0; k < 4; ++k) {
@@ -233,7 +304,7 @@ bool WaypointTree_Read(ChunkReader* reader, uint32_t n) {
       }
     }
   }
-  LeafGrid_Make();
+  LeafList_Make();
   return true;
 }
 
@@ -278,7 +349,7 @@ bool WaypointTree_Build() {
   }
   NavSystem_ReorderWaypoints(order, n);
   Heap_Free(order);
-  LeafGrid_Make();
+  LeafList_Make();
   return true;
 }
 

@@ -5,6 +5,7 @@
 //
 //   WaypointTree_QueryBox(box, [](uint32_t i, void* ctx) { ... }, ctx);
 #pragma once
+#include <algorithm>
 #include <cstdint>
 
 #include "foundation/math/aabb.h"
@@ -39,31 +40,76 @@ void WaypointTree_QueryRay(const Bvh4Ray& ray, Bvh4Visitor visitor, void* contex
 using WaypointAcceptFn = bool (*)(uint32_t waypoint, void* context);
 bool WaypointTree_QueryPoint(const Aabb& pointBox, WaypointAcceptFn accept, void* context);
 
-// The tree's leaf slots in a grid over x and z, for the nearest search: each
-// leaf in every cell its box meets, copied with its box and its word into
-// nodes of four slots (a cell's leaves fill whole nodes, spare slots
-// empty), with the union of the cell's leaf boxes. Made with the tree (read or built) and gone with
-// it; there is none when the walk could not reach every leaf the grid holds
-// in the same way: an inner child reached twice, an inner slot whose box
-// does not hold every box of its child node, or nesting deeper than the
-// walk's stack keeps. A leaf whose box is inverted is never met by a box
-// and is left out.
-struct WaypointLeafGrid {
-  // The tree it was made from: the grid answers for it only while the tree
+// The tree's leaf slots as the box walk reaches them, each once, with their
+// boxes and words. Made with the tree (read or built) and gone with it;
+// there is none when the walk could not reach every leaf in the same way: an
+// inner child reached twice, an inner slot whose box does not hold every box
+// of its child node, or nesting deeper than the walk's stack keeps. A leaf
+// whose box is inverted is never met by a box and is left out.
+struct WaypointTreeLeaf {
+  Aabb box;
+  uint32_t word;
+};
+struct WaypointLeafList {
+  // The tree it was made from: the list answers for it only while the tree
   // holds these nodes.
   const Bvh4Node* nodes = nullptr;
   uint32_t nodeCount = 0;
   Bvh4Node root{};
+  WaypointTreeLeaf* leaves = nullptr;
+  uint32_t leafCount = 0;
+  uint32_t stamp = 0;  // differs for every list made
+};
+// The leaves of the level's tree as it stands, or null (no tree, no list, or
+// a tree that is no longer the one the list was made from).
+const WaypointLeafList* WaypointTree_Leaves();
+
+// The waypoints of those leaves in a grid over x and z, for the nearest
+// search: each pair of a leaf and a waypoint of its range (cut at the table's
+// count) once, in the cell of the waypoint's position, with its position and
+// radius in metres copied from the table and the number of its leaf; a
+// waypoint of radius 0 or at a position that is not finite can score no best
+// and is left out. A cell holds whole groups of four lanes (spare lanes have no
+// position and never pass a distance test) and knows the box of its
+// positions, their largest radius and the union of their leaves' boxes.
+struct alignas(64) WaypointPointGroup {
+  float x[4], y[4], z[4], radius[4];
+};
+// Whose lanes a group holds.
+struct WaypointPointLanes {
+  uint32_t leaf[4];
+  uint16_t waypoint[4];
+};
+struct alignas(64) WaypointPointCell {
+  Aabb points;      // of the positions (empty box: none)
+  Aabb leaves;      // the union of their leaves' boxes
+  float maxRadius;  // the largest radius of the cell's waypoints
+};
+struct WaypointPointGrid {
   float originX = 0.0f, originZ = 0.0f;
   float cell = 1.0f, inverseCell = 1.0f;
   uint32_t cellsX = 0, cellsZ = 0;
-  float widestHalf = 0.0f;        // the largest least half extent of a leaf box
-  uint32_t* cellStart = nullptr;  // cellsX * cellsZ + 1 offsets into blocks, row by row of z
-  Aabb* cellBox = nullptr;        // per cell (empty box: no leaves)
-  Bvh4Node* blocks = nullptr;
-  uint32_t blockCount = 0;
-  uint32_t leafCount = 0;
+  float maxRadius = 0.0f;  // over every cell
+  // How far from its leaf's box a waypoint's position lies at most over x and
+  // over z (with a margin for rounding): a waypoint whose leaf meets a box
+  // lies within this reach of the box.
+  float reachX = 0.0f, reachZ = 0.0f;
+  // Cell c (row by row of z) holds groups cellGroups[c] to cellGroups[c + 1].
+  uint32_t* cellGroups = nullptr;
+  WaypointPointCell* cells = nullptr;
+  WaypointPointGroup* groups = nullptr;
+  WaypointPointLanes* lanes = nullptr;       // per group
+  const WaypointTreeLeaf* leaves = nullptr;  // the leaf list's
 };
-// The grid of the level's tree as it stands, or null (no tree, no grid, or
-// a tree that is no longer the one the grid was made from).
-const WaypointLeafGrid* WaypointTree_LeafGrid();
+// The cell of a finite coordinate on one axis, clamped to the grid (the same
+// numbering for the waypoints and for the search).
+__attribute__((always_inline)) inline int32_t WaypointPointGrid_Cell(const WaypointPointGrid* g, float v, float origin,
+                                                                    uint32_t cells) {
+  const float c = (v - origin) * g->inverseCell;
+  if (!(c > 0.0f)) return 0;
+  return c >= float(1 << 20) ? int32_t(cells) - 1 : std::min(int32_t(c), int32_t(cells) - 1);
+}
+// The grid of the level's tree and table as they stand, or null (no leaf
+// list, no waypoints, or no memory). Made on the first call after the tree or
+// the table changes (main thread).
+const WaypointPointGrid* WaypointTree_PointGrid();

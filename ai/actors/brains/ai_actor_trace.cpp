@@ -2,14 +2,19 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "ai/actors/brains/ai_actor_brain.h"
+#include "ai/actors/navigation/waypoint_graph.h"
 #include "ai/actors/perception/ai_targeting.h"
 #include "ai/actors/perception/known_target.h"
 #include "ai/behaviour/core/bt_node.h"
 #include "app/console.h"
 #include "app/console_registry.h"
 #include "foundation/ids/entity_ids.h"
+#include "foundation/navigation/waypoint_filter.h"
+#include "foundation/navigation/waypoint_table.h"
+#include "foundation/navigation/waypoint_tree.h"
 #include "game/characters/character/character.h"
 
 namespace {
@@ -57,11 +62,76 @@ const BTNode* RunningNode(const AIActorBrain* brain) {
 
 // Rounded to a decimetre, so that the line changes with real moves only.
 int32_t Rounded(float v) { return int32_t(std::lround(v * 10.0f)); }
+
+// The nearest waypoint as the walk of the whole search box finds it, in
+// the tree's order (the first of equal scores wins), then over the whole
+// table when the box holds none.
+struct BoxWalkNearest {
+  const WaypointTable* table;
+  const WaypointFilter* filter;
+  Vec3 point;
+  float best = 1e30f;
+  uint16_t found = kWaypointNone;
+  void Offer(uint32_t i) {
+    if (i >= table->count) return;
+    const Waypoint& w = table->waypoints[i];
+    const float score = Vec3_DistanceSq(point, Waypoint_Position(w)) / (float(w.radius) * 0.01f);
+    if (!(w.flags & kWaypointFlagExcluded) && score < best && WaypointFilter_Accept(filter, &w))
+      best = score, found = uint16_t(i);
+  }
+  static void Visit(uint32_t i, void* context) { static_cast<BoxWalkNearest*>(context)->Offer(i); }
+};
+
+// "Corvane.Test.NearestWaypoint <x> <y> <z>": the level's nearest waypoint
+// to a point for the default filter, beside the whole search box's walk.
+bool NearestWaypoint(const char* value, bool noArgument, bool help) {
+  if (help) {
+    Console_PrintfNarrow("Finds the waypoint nearest a point: Corvane.Test.NearestWaypoint <x> <y> <z>");
+    return true;
+  }
+  float v[3] = {0.0f, 0.0f, 0.0f};
+  const char* p = noArgument ? nullptr : value;
+  for (int i = 0; p && i < 3; ++i) {
+    char* end = nullptr;
+    v[i] = std::strtof(p, &end);
+    p = end != p && std::isfinite(v[i]) && (*end == ' ' || *end == '\0') ? end : nullptr;
+  }
+  if (!p || *p != '\0') {
+    Console_PrintfNarrow("Corvane.Test.NearestWaypoint: give a point's x, y and z");
+    return false;
+  }
+  const Vec3 point{v[0], v[1], v[2]};
+  const WaypointFilter filter;
+  const uint16_t found = Waypoint_FindNearest(point, &filter);
+  BoxWalkNearest walk{WaypointTable_Get(), &filter, point};
+  const Aabb& o = filter.searchBox;
+  WaypointTree_QueryBox(Aabb{point.x + o.minX, point.x + o.maxX, point.y + o.minY, point.y + o.maxY,
+                             point.z + o.minZ, point.z + o.maxZ},
+                        &BoxWalkNearest::Visit, &walk);
+  if (walk.found == kWaypointNone)
+    for (uint32_t i = 0; i < walk.table->count; ++i) walk.Offer(i);
+  char walked[16] = "none";
+  if (walk.found != kWaypointNone) std::snprintf(walked, sizeof(walked), "%u", walk.found);
+  if (found == kWaypointNone) {
+    Console_PrintfNarrow("Corvane.Test.NearestWaypoint: (%.2f %.2f %.2f) none, the box walk %s", double(point.x),
+                         double(point.y), double(point.z), walked);
+    return true;
+  }
+  const Waypoint& w = walk.table->waypoints[found];
+  Console_PrintfNarrow("Corvane.Test.NearestWaypoint: (%.2f %.2f %.2f) %u at (%.2f %.2f %.2f), the box walk %s",
+                       double(point.x), double(point.y), double(point.z), found, double(w.x), double(w.y),
+                       double(w.z), walked);
+  return true;
+}
 }  // namespace
 
 void AIActorTrace_Register() {
   if (!Console_FindVariable(u"AI.TraceActors"))
     Console_RegisterVariable(u"AI.TraceActors", kConsoleVarBool, ConsoleVarDesc_Bool(&g_traceActors));
+  if (!Console_FindCommand(u"Corvane.Test.NearestWaypoint"))
+    Console_RegisterNewCommand(u"Corvane.Test.NearestWaypoint",
+                               ConsoleCommand_InitStringArg(new ConsoleCommand, u"Corvane.Test.NearestWaypoint",
+                                                            &NearestWaypoint));
 }
 
 bool AIActorTrace_On() { return g_traceActors; }

@@ -4,7 +4,9 @@
 // line with its target and how it is known (seen, heard, touched; told by
 // a comrade) and the task it runs (the deepest active node's runtime type
 // and state); a line when it takes or leaves a cover; a line for every shot
-// it asks of its weapon and one when its squad is told it calmed down.
+// it asks of its weapon and one when its squad is told it calmed down. With
+// it, the test hook "Corvane.Test.NearestWaypoint X Y Z": the nearest
+// waypoint to a point beside the whole search box's walk.
 //
 //   AIActorTrace_Think(brain, dt);            // the brain's think
 //   AIActorTrace_Shot(brain, targetId, 3);    // the shooting task fires

@@ -162,81 +162,165 @@ bool NearestWalk(const Aabb& box, NearestSearch* s) {
   return true;
 }
 
-// The same search over the tree's leaf grid. The search box holds the point
-// (else the grid does not answer); a leaf that meets the box is in every
-// cell its box meets, so it is in a cell of the box's cells, and in a cell
-// of any range of cells around the point's cell that reaches a part of its
-// box (boxes of cells meeting pairwise meet all three). The point's cell
-// comes first, then the box's cells ring by ring until one gives a best;
-// then only the cells a leaf that can still improve may lie in (within
-// sqrt(best * widest half extent) of the point over x and z). A cell is
-// passed over when the union of its leaf boxes misses the box or lies too
-// far to improve, and its leaves are tested four at a time as the walk
-// tests its slots (a leaf of several cells may be offered again, which
-// changes nothing: a waypoint offered again scores as before). Every leaf the
-// box walk reaches is in the grid, and a leaf that meets the box meets
-// every slot above it, so the waypoints offered are again those of the full
-// walk that could still win. False when the grid cannot answer.
+// The same search over the point grid. The search box holds the point (else
+// the grid does not answer). A waypoint the box walk offers has a leaf that
+// meets the box, so its position lies within the grid's reach of the box: only
+// the cells of that range can hold one. Mostly the block of 2 x 2 cells
+// nearest the point answers (below); else the point's cell comes first, then
+// the range's cells ring by ring until one gives a best; then only the cells a
+// waypoint that can still improve may lie in (within sqrt(best * largest
+// radius) of the point over x and z). A cell is passed over when the union of
+// its leaves' boxes misses the box, or when the box of its positions lies too
+// far for its largest radius to improve; its waypoints are tested four at a
+// time against Consider's own first bound, and those that pass are offered
+// when their leaf meets the box (a test needed only when the cell's union of
+// leaves does not lie inside the box). Consider makes every decision from the
+// table, so the waypoints offered are again those of the full walk that could
+// still win (a waypoint of several leaves may be offered again, which changes
+// nothing). False when the grid cannot answer.
 bool NearestGridWalk(const Aabb& box, NearestSearch* s) {
-  const WaypointLeafGrid* g = WaypointTree_LeafGrid();
+  const WaypointPointGrid* g = WaypointTree_PointGrid();
   if (!g) return false;
   const Vec3 p = s->point;
-  if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z) || !std::isfinite(box.minX) ||
-      !std::isfinite(box.maxX) || !std::isfinite(box.minY) || !std::isfinite(box.maxY) ||
-      !std::isfinite(box.minZ) || !std::isfinite(box.maxZ))
-    return false;
-  if (!(box.minX <= p.x && p.x <= box.maxX && box.minY <= p.y && p.y <= box.maxY && box.minZ <= p.z &&
-        p.z <= box.maxZ))
-    return false;
-  const float limit = float(1 << 20);
-  // The cell of a finite v as the grid numbers its leaves' spans (clamped
-  // to the grid).
-  auto cellOf = [g, limit](float v, float origin, uint32_t cells) __attribute__((always_inline)) {
-    const float c = (v - origin) * g->inverseCell;
-    if (!(c > 0.0f)) return int32_t(0);
-    return c >= limit ? int32_t(cells) - 1 : std::min(int32_t(c), int32_t(cells) - 1);
-  };
-  // The box's cells: nothing when the box lies wholly off one side.
-  const float gridMaxX = g->originX + float(g->cellsX) * g->cell, gridMaxZ = g->originZ + float(g->cellsZ) * g->cell;
-  if (box.maxX < g->originX || box.maxZ < g->originZ || box.minX > gridMaxX + g->cell ||
-      box.minZ > gridMaxZ + g->cell)
-    return true;
-  const int32_t x0 = cellOf(box.minX, g->originX, g->cellsX), x1 = cellOf(box.maxX, g->originX, g->cellsX);
-  const int32_t z0 = cellOf(box.minZ, g->originZ, g->cellsZ), z1 = cellOf(box.maxZ, g->originZ, g->cellsZ);
-  const int32_t px = cellOf(p.x, g->originX, g->cellsX), pz = cellOf(p.z, g->originZ, g->cellsZ);
-  const int32_t rings = std::max(std::max(px - x0, x1 - px), std::max(pz - z0, z1 - pz));
-  const uint32_t waypoints = s->table->count;
+  {
+    // A finite box that holds the point (so the point is finite too).
+    const __m128 lo = _mm_setr_ps(box.minX, box.minY, box.minZ, 0.0f);
+    const __m128 hi = _mm_setr_ps(box.maxX, box.maxY, box.maxZ, 0.0f);
+    const __m128 at = _mm_setr_ps(p.x, p.y, p.z, 0.0f), zero = _mm_setzero_ps();
+    const __m128 finite = _mm_and_ps(_mm_cmpeq_ps(_mm_sub_ps(lo, lo), zero), _mm_cmpeq_ps(_mm_sub_ps(hi, hi), zero));
+    const __m128 ok = _mm_and_ps(finite, _mm_and_ps(_mm_cmple_ps(lo, at), _mm_cmple_ps(at, hi)));
+    if (_mm_movemask_ps(ok) != 0xF) return false;
+  }
   // Rounding of the cell numbers far from the origin.
   const float slack = 1e-5f * (std::fabs(p.x) + std::fabs(p.z) + std::fabs(g->originX) + std::fabs(g->originZ));
-  const __m128 boxLo[3] = {_mm_set1_ps(box.minX), _mm_set1_ps(box.minY), _mm_set1_ps(box.minZ)};
-  const __m128 boxHi[3] = {_mm_set1_ps(box.maxX), _mm_set1_ps(box.maxY), _mm_set1_ps(box.maxZ)};
-  const __m128 q[3] = {_mm_set1_ps(p.x), _mm_set1_ps(p.y), _mm_set1_ps(p.z)};
-  auto visitCell = [&](int32_t x, int32_t z) {
+  const __m128 qx = _mm_set1_ps(p.x), qy = _mm_set1_ps(p.y), qz = _mm_set1_ps(p.z);
+  auto meets = [&box](const Aabb& u) __attribute__((always_inline)) {
+    return std::max(u.minX, box.minX) <= std::min(u.maxX, box.maxX) &&
+           std::max(u.minY, box.minY) <= std::min(u.maxY, box.maxY) &&
+           std::max(u.minZ, box.minZ) <= std::min(u.maxZ, box.maxZ);
+  };
+  auto offer = [&](uint32_t group, uint32_t lane) __attribute__((always_inline)) {
+    const WaypointPointLanes& l = g->lanes[group];
+    if (meets(g->leaves[l.leaf[lane]].box)) s->Consider(l.waypoint[lane]);
+  };
+  auto distanceSq = [&](const WaypointPointGroup& group) __attribute__((always_inline)) {
+    const __m128 dx = _mm_sub_ps(qx, _mm_load_ps(group.x));
+    const __m128 dy = _mm_sub_ps(qy, _mm_load_ps(group.y));
+    const __m128 dz = _mm_sub_ps(qz, _mm_load_ps(group.z));
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+  };
+  auto visitCell = [&](int32_t x, int32_t z) __attribute__((always_inline)) {
     const uint32_t c = uint32_t(z) * g->cellsX + uint32_t(x);
-    const Aabb& u = g->cellBox[c];
-    if (!(std::max(u.minX, box.minX) <= std::min(u.maxX, box.maxX) &&
-          std::max(u.minY, box.minY) <= std::min(u.maxY, box.maxY) &&
-          std::max(u.minZ, box.minZ) <= std::min(u.maxZ, box.maxZ)))
-      return;
-    const float gx = std::max(std::max(u.minX - p.x, p.x - u.maxX), 0.0f);
-    const float gy = std::max(std::max(u.minY - p.y, p.y - u.maxY), 0.0f);
-    const float gz = std::max(std::max(u.minZ - p.z, p.z - u.maxZ), 0.0f);
-    if (NearestSlot_CannotImprove((gx * gx + gy * gy + gz * gz) * 0.999f, g->widestHalf, s->best)) return;
-    for (uint32_t b = g->cellStart[c], end = g->cellStart[c + 1]; b < end; ++b) {
-      const Bvh4Node* node = &g->blocks[b];
-      float distanceSq[4], halfExtent[4];
-      for (uint32_t mask = NearestNodeSlots(node, boxLo, boxHi, q, s->best, distanceSq, halfExtent); mask;
-           mask &= mask - 1) {
-        const uint32_t word = node->child[__builtin_ctz(mask)];
-        const uint32_t first = Bvh4_ChildIndex(word), kind = Bvh4_ChildKind(word);
-        for (uint32_t w = first; w < first + kind && w < waypoints; ++w) s->Consider(w);
+    const uint32_t first = g->cellGroups[c], end = g->cellGroups[c + 1];
+    if (first == end) return;
+    const WaypointPointCell& u = g->cells[c];
+    const float gx = std::max(std::max(u.points.minX - p.x, p.x - u.points.maxX), 0.0f);
+    const float gy = std::max(std::max(u.points.minY - p.y, p.y - u.points.maxY), 0.0f);
+    const float gz = std::max(std::max(u.points.minZ - p.z, p.z - u.points.maxZ), 0.0f);
+    if ((gx * gx + gy * gy + gz * gz) * 0.999f > s->best * u.maxRadius * 1.001f || !meets(u.leaves)) return;
+    const bool inside = box.minX <= u.leaves.minX && u.leaves.maxX <= box.maxX && box.minY <= u.leaves.minY &&
+                        u.leaves.maxY <= box.maxY && box.minZ <= u.leaves.minZ && u.leaves.maxZ <= box.maxZ;
+    for (uint32_t e = first; e < end; ++e) {
+      const WaypointPointGroup& group = g->groups[e];
+      const __m128 d2 = distanceSq(group), radius = _mm_load_ps(group.radius);
+      // Consider's own first bound, with a margin over its own.
+      auto passing = [&]() __attribute__((always_inline)) {
+        const __m128 bound = _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(s->best), radius), _mm_set1_ps(1.002f));
+        return uint32_t(_mm_movemask_ps(_mm_cmple_ps(d2, bound)));
+      };
+      uint32_t mask = passing();
+      if (!mask) continue;
+      // Several lanes pass: the lowest score first, so that a best it sets
+      // turns the others away here.
+      alignas(16) float score[4];
+      if (mask & (mask - 1)) _mm_store_ps(score, _mm_div_ps(d2, radius));
+      while (mask) {
+        uint32_t k = uint32_t(__builtin_ctz(mask));
+        for (uint32_t rest = mask & (mask - 1); rest; rest &= rest - 1) {
+          const uint32_t j = uint32_t(__builtin_ctz(rest));
+          if (score[j] < score[k]) k = j;
+        }
+        mask &= ~(1u << k);
+        const float before = s->best;
+        if (inside)
+          s->Consider(g->lanes[e].waypoint[k]);
+        else
+          offer(e, k);
+        if (s->best != before) mask &= passing();
       }
     }
   };
+  // The cells that a waypoint able to improve may still lie in (within
+  // sqrt(best * largest radius) of the point over x and z).
+  auto reach = [&](int32_t* xa, int32_t* xb, int32_t* za, int32_t* zb) __attribute__((always_inline)) {
+    const float r = _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(s->best * g->maxRadius * 1.001f))) * 1.001f + slack + 1e-4f;
+    *xa = WaypointPointGrid_Cell(g, p.x - r, g->originX, g->cellsX);
+    *xb = WaypointPointGrid_Cell(g, p.x + r, g->originX, g->cellsX);
+    *za = WaypointPointGrid_Cell(g, p.z - r, g->originZ, g->cellsZ);
+    *zb = WaypointPointGrid_Cell(g, p.z + r, g->originZ, g->cellsZ);
+  };
+  // Mostly the best lies in the block of 2 x 2 cells nearest the point and
+  // nothing past the block can improve on it: every score of the block at
+  // once, the lowest offered first, then those that may still tie or win
+  // (cells past the search box's range hold no waypoint whose leaf meets
+  // the box, and offer() turns them away).
+  constexpr uint32_t kBlockGroups = 8;
+  if (g->cellsX >= 2 && g->cellsZ >= 2) {
+    const int32_t bx =
+        std::min(WaypointPointGrid_Cell(g, p.x - 0.5f * g->cell, g->originX, g->cellsX), int32_t(g->cellsX) - 2);
+    const int32_t bz =
+        std::min(WaypointPointGrid_Cell(g, p.z - 0.5f * g->cell, g->originZ, g->cellsZ), int32_t(g->cellsZ) - 2);
+    const uint32_t* near = &g->cellGroups[uint32_t(bz) * g->cellsX + uint32_t(bx)];
+    const uint32_t* far = near + g->cellsX;
+    const uint32_t nearFirst = near[0], nearCount = near[2] - nearFirst;
+    const uint32_t farFirst = far[0], count = nearCount + far[2] - farFirst;
+    if (count > 0 && count <= kBlockGroups) {
+      auto groupAt = [&](uint32_t j) __attribute__((always_inline)) {
+        return j < nearCount ? nearFirst + j : farFirst + (j - nearCount);
+      };
+      __m128 score[kBlockGroups];
+      __m128 least = _mm_set1_ps(kNoScore);
+      for (uint32_t j = 0; j < count; ++j) {
+        const WaypointPointGroup& group = g->groups[groupAt(j)];
+        score[j] = _mm_div_ps(distanceSq(group), _mm_load_ps(group.radius));  // spare lanes: not a number
+        least = _mm_min_ps(score[j], least);
+      }
+      least = _mm_min_ps(least, _mm_shuffle_ps(least, least, _MM_SHUFFLE(1, 0, 3, 2)));
+      least = _mm_min_ps(least, _mm_shuffle_ps(least, least, _MM_SHUFFLE(2, 3, 0, 1)));
+      if (_mm_cvtss_f32(least) < kNoScore) {
+        uint32_t j = 0, mask = 0;
+        for (; j < count && !mask; ++j) mask = uint32_t(_mm_movemask_ps(_mm_cmpeq_ps(score[j], least)));
+        offer(groupAt(j - 1), uint32_t(__builtin_ctz(mask)));
+        if (s->found != kWaypointNone) {
+          // A score within a rounding of best * 1.001 over its radius may
+          // pass Consider's first bound: a margin over that.
+          const __m128 limit = _mm_set1_ps(s->best * 1.002f);
+          for (j = 0; j < count; ++j)
+            for (mask = uint32_t(_mm_movemask_ps(_mm_cmple_ps(score[j], limit))); mask; mask &= mask - 1)
+              offer(groupAt(j), uint32_t(__builtin_ctz(mask)));
+          int32_t xa, xb, za, zb;
+          reach(&xa, &xb, &za, &zb);
+          if (xa < bx || xb > bx + 1 || za < bz || zb > bz + 1)
+            for (int32_t z = za; z <= zb; ++z)
+              for (int32_t x = xa; x <= xb; ++x)
+                if (x < bx || x > bx + 1 || z < bz || z > bz + 1) visitCell(x, z);
+          return true;
+        }
+      }
+    }
+  }
+  // Else ring by ring over the cells of the box's range.
+  const int32_t x0 = WaypointPointGrid_Cell(g, box.minX - g->reachX, g->originX, g->cellsX);
+  const int32_t x1 = WaypointPointGrid_Cell(g, box.maxX + g->reachX, g->originX, g->cellsX);
+  const int32_t z0 = WaypointPointGrid_Cell(g, box.minZ - g->reachZ, g->originZ, g->cellsZ);
+  const int32_t z1 = WaypointPointGrid_Cell(g, box.maxZ + g->reachZ, g->originZ, g->cellsZ);
+  const int32_t px = WaypointPointGrid_Cell(g, p.x, g->originX, g->cellsX);
+  const int32_t pz = WaypointPointGrid_Cell(g, p.z, g->originZ, g->cellsZ);
+  const int32_t rings = std::max(std::max(px - x0, x1 - px), std::max(pz - z0, z1 - pz));
   for (int32_t k = 0; k <= rings; ++k) {
     if (k >= 2) {
       const float gap = float(k - 1) * g->cell * 0.999f - slack;
-      if (gap > 0.0f && NearestSlot_CannotImprove(gap * gap, g->widestHalf, s->best)) break;
+      if (gap > 0.0f && gap * gap * 0.999f > s->best * g->maxRadius * 1.001f) break;
     }
     for (int32_t z = std::max(pz - k, z0); z <= std::min(pz + k, z1); ++z) {
       if (z == pz - k || z == pz + k) {
@@ -247,14 +331,11 @@ bool NearestGridWalk(const Aabb& box, NearestSearch* s) {
       }
     }
     if (s->best < kNoScore) {
-      // The cells past ring k that a leaf able to improve may still reach.
-      const float r = std::sqrt(s->best * g->widestHalf * 1.001f) * 1.001f + slack + 1e-4f;
-      const int32_t xa = std::max(cellOf(p.x - r, g->originX, g->cellsX), x0);
-      const int32_t xb = std::min(cellOf(p.x + r, g->originX, g->cellsX), x1);
-      const int32_t za = std::max(cellOf(p.z - r, g->originZ, g->cellsZ), z0);
-      const int32_t zb = std::min(cellOf(p.z + r, g->originZ, g->cellsZ), z1);
-      for (int32_t z = za; z <= zb; ++z)
-        for (int32_t x = xa; x <= xb; ++x)
+      // The cells past ring k that a waypoint able to improve may still lie in.
+      int32_t xa, xb, za, zb;
+      reach(&xa, &xb, &za, &zb);
+      for (int32_t z = std::max(za, z0); z <= std::min(zb, z1); ++z)
+        for (int32_t x = std::max(xa, x0); x <= std::min(xb, x1); ++x)
           if (std::max(std::abs(x - px), std::abs(z - pz)) > k) visitCell(x, z);
       return true;
     }

@@ -64,10 +64,12 @@ class NavGraphTest : public ::testing::Test {
   }
 
   // Writes the graph as a version-20 chunk (the reader builds the tree) and
-  // loads it.
-  bool Load(const std::vector<WaypointSpec>& waypoints, const std::vector<WaypointLinkSpec>& links) {
+  // loads it; with a tree record, as a version-21 chunk holding that tree.
+  bool Load(const std::vector<WaypointSpec>& waypoints, const std::vector<WaypointLinkSpec>& links,
+            const std::vector<uint8_t>& tree = {}) {
     NavChunkSpec spec;
-    spec.version = 20;
+    spec.version = tree.empty() ? 20 : 21;
+    spec.tree = tree;
     spec.waypoints = waypoints;
     spec.links = links;
     ChunkBuilder b;

@@ -10,6 +10,7 @@
 #include "foundation/containers/list.h"
 #include "foundation/ids/entity_ids.h"
 #include "foundation/navigation/waypoint_tree.h"
+#include "tools/waypoint_writer.h"
 
 namespace {
 
@@ -140,7 +141,7 @@ TEST_F(WaypointGraphTest, FindNearestAnswersAsTheWholeSearchBoxWalk) {
       w.push_back(s);
     }
     ASSERT_TRUE(Load(w, {}));
-    ASSERT_NE(WaypointTree_LeafGrid(), nullptr) << "the search runs over the leaf grid";
+    ASSERT_NE(WaypointTree_PointGrid(), nullptr) << "the search runs over the point grid";
     WaypointFilter f;
     f.thirdFlag = false;
     f.areaId = uint16_t(!grid && round % 4 == 1 ? 1 : 0xFFFF);
@@ -162,6 +163,74 @@ TEST_F(WaypointGraphTest, FindNearestAnswersAsTheWholeSearchBoxWalk) {
     WaypointTree_Release();
     WaypointTable_Release();
   }
+}
+
+// A tree read from a file need not be built from its table: leaf ranges
+// overlap or leave waypoints out, a leaf's box may lie away from its
+// waypoints or be inverted. The search still answers what the search box's
+// walk of that tree answers, and again once the table is reordered under
+// the same tree.
+TEST_F(WaypointGraphTest, FindNearestAnswersAsTheWalkOfATreeReadFromTheFile) {
+  std::mt19937 rng(23);
+  std::uniform_real_distribution<float> pos(-60.0f, 60.0f), rad(0.2f, 3.0f), lift(-3.0f, 3.0f);
+  std::uniform_real_distribution<float> half(0.5f, 30.0f), unit(0.0f, 1.0f);
+  constexpr uint32_t kWaypoints = 600;
+  std::vector<WaypointSpec> w;
+  for (uint32_t i = 0; i < kWaypoints; ++i)
+    w.push_back(Point(pos(rng), lift(rng), pos(rng), rad(rng), (i % 13 == 0) ? 0x20 : 0, uint16_t(i % 3)));
+  // A root over four nodes of four leaves each.
+  std::vector<std::vector<float>> inner(4, std::vector<float>{1e30f, -1e30f, 1e30f, -1e30f, 1e30f, -1e30f});
+  std::vector<uint32_t> words;
+  for (uint32_t n = 0; n < 4; ++n) {
+    std::vector<std::vector<float>> boxes;
+    std::vector<uint32_t> leaves;
+    for (uint32_t k = 0; k < 4; ++k) {
+      const uint32_t kind = 1 + rng() % 255, first = rng() % (kWaypoints - kind + 1);
+      const WaypointSpec& at = w[first];
+      std::vector<float> b;
+      if (unit(rng) < 0.5f) {
+        // Around its first waypoint.
+        const float hx = half(rng), hz = half(rng);
+        b = {at.x - hx, at.x + hx, at.y - 4.0f, at.y + 4.0f, at.z - hz, at.z + hz};
+      } else {
+        const float x = pos(rng), z = pos(rng), hx = half(rng), hz = half(rng);
+        b = {x - hx, x + hx, -5.0f, 5.0f, z - hz, z + hz};
+      }
+      if (n == 3 && k == 3) std::swap(b[0], b[1]);  // inverted: met by no box
+      for (int a = 0; a < 6; a += 2) {
+        inner[n][a] = std::fmin(inner[n][a], b[a]);
+        inner[n][a + 1] = std::fmax(inner[n][a + 1], b[a + 1]);
+      }
+      boxes.push_back(b);
+      leaves.push_back(kind | first << 8);
+    }
+    const std::vector<uint32_t> node = WaypointWriter_Node(boxes, leaves);
+    words.insert(words.end(), node.begin(), node.end());
+  }
+  std::vector<uint32_t> root = WaypointWriter_Node(inner, {1u << 8, 2u << 8, 3u << 8, 4u << 8});
+  root.insert(root.end(), words.begin(), words.end());
+  ASSERT_TRUE(Load(w, {}, WaypointWriter_TreeRecord(2, 1, root)));
+  auto compare = [&](const char* what) {
+    ASSERT_NE(WaypointTree_PointGrid(), nullptr) << what;
+    WaypointFilter f;
+    f.thirdFlag = false;
+    int found = 0;
+    for (int probe = 0; probe < 600; ++probe) {
+      f.areaId = uint16_t(probe % 4 == 3 ? 1 : 0xFFFF);
+      const float size = probe % 3 == 0 ? 2.0f : probe % 3 == 1 ? 10.0f : 80.0f;
+      f.searchBox = Aabb{-size, size, -size, size, -size, size};
+      const Vec3 p{pos(rng) * 1.2f, lift(rng), pos(rng) * 1.2f};
+      const uint16_t want = NearestInTreeOrder(p, f);
+      found += want != kWaypointNone;
+      ASSERT_EQ(Waypoint_FindNearest(p, &f), want) << what << " probe " << probe;
+    }
+    EXPECT_GT(found, 200) << what;
+  };
+  compare("as read");
+  std::vector<uint32_t> reversed(kWaypoints);
+  for (uint32_t i = 0; i < kWaypoints; ++i) reversed[i] = kWaypoints - 1 - i;
+  ASSERT_TRUE(WaypointTable_Reorder(reversed.data(), kWaypoints, nullptr));
+  compare("reordered");
 }
 
 TEST_F(WaypointGraphTest, FindNearestScoresByRadiusAndFallsBackOnlyWhenAllowed) {
