@@ -98,6 +98,7 @@ class LobbyNet : public NetService {
   }
   bool Lobby_CanStartGame() override { return canStart; }
   void Lobby_StartGame() override { log.push_back("start"); }
+  void Lobby_SetTeamName(uint32_t team, const char16_t*) override { log.push_back("team name " + std::to_string(team)); }
   void Lobby_Create(uint32_t maxPlayers, uint32_t privateSlots, uint32_t teams, const uint8_t*) override {
     log.push_back("create " + std::to_string(maxPlayers) + " " + std::to_string(privateSlots) + " " +
                   std::to_string(teams));
@@ -915,6 +916,20 @@ TEST_F(LobbyCountdownTest, GameDataRoundTrip) {
   EXPECT_EQ(ServerSettings_Frontend()->GameType, 11);
   EXPECT_EQ(ServerSettings_Frontend()->MaxPlayers, 12);
   EXPECT_EQ(ServerSettings_Frontend()->DominationZoneMaxScore, 300);
+  // A member of a team game's lobby names its teams from its own texts (a
+  // notice of a move names the team); outside the team games it does not.
+  const auto named = [&] {
+    return std::count_if(net.log.begin(), net.log.end(), [](const std::string& l) { return l.rfind("team name", 0) == 0; });
+  };
+  net.Fill(2, 4, 2);
+  net.log.clear();
+  ASSERT_TRUE(LobbyMenus_ApplyGameData(record));
+  EXPECT_EQ(named(), 4);
+  SetType(5);
+  LobbyMenus_BuildGameData(&record);
+  net.log.clear();
+  ASSERT_TRUE(LobbyMenus_ApplyGameData(record));
+  EXPECT_EQ(named(), 0);
 }
 
 // The lobby's game ending under a running match (state 7) marks the match
@@ -1125,7 +1140,9 @@ TEST_F(LobbyCountdownTest, TheLaunchWaitsForTheSessionAndGivesUpAfterTwentyFiveS
       EXPECT_EQ(count("deal sides"), c.host ? 1 : 0);
     }
     EXPECT_EQ(count("deal sides unlaunched"), 0);
-    if (!c.left) EXPECT_EQ(count("deal sides"), 0);
+    if (!c.left) {
+      EXPECT_EQ(count("deal sides"), 0);
+    }
     EXPECT_EQ(count("apply teams"), 1);
     world.disconnect = 0;
   }
