@@ -22,6 +22,7 @@
 #include "game/flow/levels/level_desc.h"
 #include "game/flow/levels/level_lists.h"
 #include "game/flow/profile/profile.h"
+#include "game/flow/services/mp_service.h"
 #include "game/multiplayer/base/server_settings.h"
 #include "gui/manager/message_box.h"
 
@@ -119,6 +120,9 @@ bool LobbyMenus_ApplyGameData(const LobbyGameData& record) {
     d.customTacticalSettings = live->TacticalDifficultyId;
     d.customAiSettings = live->AiDifficultyId;
   }
+  // A team game's teams go by this machine's names for them (the host's
+  // are its own).
+  if (GameType_IsTeamGame(uint32_t(live->GameType))) LobbyMenus_SetTeamNames();
   // Level 0: the host has not chosen one yet; the settings wait for it.
   if (live->LevelId == 0) return false;
   String path;
@@ -199,6 +203,7 @@ void LobbyMenus_PrepareLaunch() {
     const char* address = net->LobbyHostAddress();
     std::snprintf(v.hostAddress, sizeof v.hostAddress, "%s", address ? address : "");
   }
+  MpService_Get()->TeamRules_ApplyLobbyTeams();
 }
 
 bool LobbyMenus_CheckHostBandwidth() {
@@ -223,6 +228,7 @@ void GdResetForLaunch() {
   s.readyMajorityTime = s.joinGraceTime = s.matchStartTime = 0.0f;
   s.forcedStart = 0;
   s.gameDataDirty = 1;
+  s.sidesDealt = 0;
   // The match about to start has not been cut short.
   MultiplayerRoot_State().matchInterrupted = false;
   MultiplayerRoot_State().matchEndTime = 0.0f;
@@ -358,6 +364,8 @@ bool LobbyMenus_Update() {
   if (s.launchAbort) {
     if (host) {
       s.launched = 1;
+      if (!s.sidesDealt) MpService_Get()->TeamRules_PickRandomSide();
+      s.sidesDealt = 1;
       LobbyMenus_PublishGameData();
     }
     return true;

@@ -47,6 +47,9 @@ struct LobbyMenuState {
   uint8_t settingsKnown = 0;
   uint8_t gameDataDirty = 0;
   uint8_t launchAbort = 0;
+  // The host has dealt this launch's sides (once a launch: the step runs
+  // again on the frames before the game takes over).
+  uint8_t sidesDealt = 0;
   uint8_t quitRequested = 0;
   float matchStartTime = 0.0f;  // "Frontend.Lobby.MatchStartTime"; 0: no countdown
   float readyMajorityTime = 0.0f;

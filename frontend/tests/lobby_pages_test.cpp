@@ -98,6 +98,7 @@ class LobbyNet : public NetService {
   }
   bool Lobby_CanStartGame() override { return canStart; }
   void Lobby_StartGame() override { log.push_back("start"); }
+  void Lobby_SetTeamName(uint32_t team, const char16_t*) override { log.push_back("team name " + std::to_string(team)); }
   void Lobby_Create(uint32_t maxPlayers, uint32_t privateSlots, uint32_t teams, const uint8_t*) override {
     log.push_back("create " + std::to_string(maxPlayers) + " " + std::to_string(privateSlots) + " " +
                   std::to_string(teams));
@@ -915,6 +916,20 @@ TEST_F(LobbyCountdownTest, GameDataRoundTrip) {
   EXPECT_EQ(ServerSettings_Frontend()->GameType, 11);
   EXPECT_EQ(ServerSettings_Frontend()->MaxPlayers, 12);
   EXPECT_EQ(ServerSettings_Frontend()->DominationZoneMaxScore, 300);
+  // A member of a team game's lobby names its teams from its own texts (a
+  // notice of a move names the team); outside the team games it does not.
+  const auto named = [&] {
+    return std::count_if(net.log.begin(), net.log.end(), [](const std::string& l) { return l.rfind("team name", 0) == 0; });
+  };
+  net.Fill(2, 4, 2);
+  net.log.clear();
+  ASSERT_TRUE(LobbyMenus_ApplyGameData(record));
+  EXPECT_EQ(named(), 4);
+  SetType(5);
+  LobbyMenus_BuildGameData(&record);
+  net.log.clear();
+  ASSERT_TRUE(LobbyMenus_ApplyGameData(record));
+  EXPECT_EQ(named(), 0);
 }
 
 // The lobby's game ending under a running match (state 7) marks the match
@@ -1069,6 +1084,19 @@ TEST_F(LobbyCountdownTest, TheLaunchWaitsForTheSessionAndGivesUpAfterTwentyFiveS
       {"left the lobby", false, 2, 14, 3, 0, 0.5f, false, ""},
       {"disconnected", false, 2, 14, 0, 7, 0.5f, false, "leave 7"},
   };
+  // The team rules at the set-up: every machine takes the lobby's teams
+  // as the launch begins; the host deals the sides once, as the pages are
+  // left, before it publishes the launched flag.
+  struct TeamRulesMp : MpService {
+    std::vector<std::string>* log = nullptr;
+    void TeamRules_ApplyLobbyTeams() override { log->push_back("apply teams"); }
+    void TeamRules_PickRandomSide() override {
+      log->push_back(LobbyMenus_State().launched ? "deal sides" : "deal sides unlaunched");
+    }
+  } rules;
+  rules.log = &net.log;
+  MpService_Install(&rules);
+  const auto count = [&](const char* what) { return std::count(net.log.begin(), net.log.end(), std::string(what)); };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     LobbyMenus_Reset();
@@ -1084,6 +1112,7 @@ TEST_F(LobbyCountdownTest, TheLaunchWaitsForTheSessionAndGivesUpAfterTwentyFiveS
     EXPECT_FALSE(LobbyMenus_Update());
     ASSERT_EQ(LobbyMenus_State().launchPending, 1);
     EXPECT_EQ(GameFlow_Vars().networked, 1);
+    EXPECT_EQ(count("apply teams"), 1);
     net.state = c.inPlay;
     sys->leaveReason = c.leaveReason;
     world.disconnect = c.disconnect;
@@ -1106,9 +1135,18 @@ TEST_F(LobbyCountdownTest, TheLaunchWaitsForTheSessionAndGivesUpAfterTwentyFiveS
       EXPECT_EQ(LobbyMenus_State().launched, 1);
       EXPECT_EQ(LobbyMenus_State().launchPending, 0);
       EXPECT_TRUE(world.log.empty()) << ::testing::PrintToString(world.log);
+      // A frame more before the game takes over deals nothing again.
+      EXPECT_TRUE(LobbyMenus_Update());
+      EXPECT_EQ(count("deal sides"), c.host ? 1 : 0);
     }
+    EXPECT_EQ(count("deal sides unlaunched"), 0);
+    if (!c.left) {
+      EXPECT_EQ(count("deal sides"), 0);
+    }
+    EXPECT_EQ(count("apply teams"), 1);
     world.disconnect = 0;
   }
+  MpService_Install(&mp);
   GameFlow_Vars() = saved;
 }
 

@@ -116,6 +116,18 @@ BlueprintWriterBlueprint SampleCombat_Weapons() {
   // zoomed from 20 to 8 degrees. Through them the player tags enemies.
   b.properties.push_back(Named("binos", {I(kWeaponType, 11), I(kMagazine, 0), F(kZoomFov, 20.0f),
                                          F(kFullZoomFov, 8.0f), F(kZoomStage, 1.0f)}));
+  // A machine gun (a firearm of neither the rifles' nor the pistols'
+  // kind): a thirty-round magazine of 60 damage at 700 m/s, quick to fire
+  // and wider in its spread than the rifle, without a scope. The main
+  // weapon of a soldier who chooses it in the rifle's place.
+  b.properties.push_back(Named("sample machine gun", {I(kWeaponType, 3), H(kAmmoType, "sample machine gun rounds"),
+                                                      I(kMagazine, 30), I(kPellets, 1), I(kBurstMin, 1), I(kBurstMax, 1),
+                                                      F(kDamage, 60.0f), F(kMuzzleVelocity, 700.0f),
+                                                      F(kRateOfFire, 600.0f), B(kSkipWhenCycling, false),
+                                                      F(kMinSpread, 0.25f), F(kMaxSpread, 2.0f), F(kBaseSpread, 0.25f),
+                                                      F(kSpreadCooldownDelay, 0.2f), F(kSpreadCooldown, 1.0f),
+                                                      H(kMuzzleBone, "muzzle"), H(kShotSound, kSampleGunshotSound),
+                                                      H(kFxMuzzleBone, "muzzle")}));
   // A pistol: eight rounds of 25 damage at 350 m/s.
   b.properties.push_back(Named("p38", {I(kWeaponType, 2), H(kAmmoType, "p38 rounds"), I(kMagazine, 8),
                                        I(kPellets, 1), I(kBurstMin, 1), I(kBurstMax, 1), F(kDamage, 25.0f), F(kMuzzleVelocity, 350.0f),
@@ -127,6 +139,8 @@ BlueprintWriterBlueprint SampleCombat_Weapons() {
 void SampleCombat_AddAmmunition(BlueprintWriterBlueprint* items) {
   items->properties.push_back(
       Named("kar98 rounds", {F(kMaxAmmo, 60.0f), H(NameHash_Compute("ImpactDamageType"), "rifle bullet")}));
+  items->properties.push_back(Named("sample machine gun rounds",
+                                    {F(kMaxAmmo, 150.0f), H(NameHash_Compute("ImpactDamageType"), "rifle bullet")}));
   items->properties.push_back(
       Named("p38 rounds", {F(kMaxAmmo, 48.0f), H(NameHash_Compute("ImpactDamageType"), "pistol bullet")}));
   items->properties.push_back(

@@ -93,7 +93,10 @@ void SampleLoading_AddLoadoutSets(BlueprintWriterBlueprint* loadout) {
   BlueprintWriterProperty lists;
   lists.key = lists.set.key = 0xF276EDA8u;
   lists.set.name = "sniper lists";
+  // The machine gun may be carried in the rifle's place (the one main
+  // weapon of a soldier).
   lists.set.entries = {Numbered("Rifle", 1, AttribWriterValue::Hash(NameHash_Compute("kar98"))),
+                       Numbered("Rifle", 2, AttribWriterValue::Hash(NameHash_Compute("sample machine gun"))),
                        Numbered("Pistol", 1, AttribWriterValue::Hash(NameHash_Compute("p38"))),
                        Numbered("Item", 1, AttribWriterValue::Hash(NameHash_Compute("sample grenade"))),
                        Numbered("Item", 2, AttribWriterValue::Hash(NameHash_Compute("sample mine"))),

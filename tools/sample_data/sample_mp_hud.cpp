@@ -38,7 +38,11 @@ MenuDrawnSpec RowText(const std::string& name, uint32_t id, uint32_t row, float 
 }  // namespace
 
 std::vector<TextWriterEntry> SampleMpHud_MenuTextEntries() {
-  return {{0x0ACF89D2u, u"DISTANCE"}};
+  // The kill feed's heading, and the chat box's team notices: a member the
+  // host moved (its name, its new team's) and the balance warning.
+  return {{0x0ACF89D2u, u"DISTANCE"},
+          {0xB8C74D97u, u"%s has been moved to %s"},
+          {0x243CC30Eu, u"The teams are uneven: the next death on the larger team moves that player"}};
 }
 
 std::vector<uint8_t> SampleMpHud_File() {

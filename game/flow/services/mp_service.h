@@ -289,6 +289,11 @@ class MpService {
   virtual void GameFlow_BodyChanged(uint32_t /*actorId*/) {}
   virtual void Team_PublishLocal(uint32_t /*team*/) {}
   virtual void Team_Changed(uint32_t /*team*/) {}
+  // The lobby page's team rules at a match's set-up: on every machine the
+  // lobby's teams taken over (the local team chat follows them); on the
+  // host, after the launch, game type 13's special player dealt.
+  virtual void TeamRules_ApplyLobbyTeams() {}
+  virtual void TeamRules_PickRandomSide() {}
   virtual void PlayerManager_RequestRespawn() {}
   // The rules' part of a player's spawn request (message 32833 to its
   // player-info record, after the record removed the player's traps): the

@@ -277,7 +277,9 @@ void MpTeams_AssignRifleVsMgTeams() {
   for (uint32_t i = 0; i < n; ++i) {
     uint32_t id = 0;
     bool local = false;
-    if (net->LobbyPlayer_At(i, &id, &local)) net->LobbyPlayer_SetTeamById(id, i == chosen ? 1 : 0);
+    if (!net->LobbyPlayer_At(i, &id, &local)) continue;
+    net->LobbyPlayer_SetTeamById(id, i == chosen ? 1 : 0);
+    if (i == chosen && MpRules_Tracing()) Console_PrintfNarrow("Corvane.TraceRules: player %u dealt team 1", id);
   }
 }
 
@@ -304,7 +306,13 @@ void MpTeams_OnRifleVsMgKill(uint32_t killerCharacterId, uint32_t victimBodyId) 
       if (auto* slot = static_cast<WeaponSlot*>(ItemContainer_FindById(&h->slots, kMgContainer)))
         k.killerHoldsMg = WeaponSlot_FindItemIdByClass(slot, 0) != 0;
   }
-  if (!MpTeams_RifleVsMgKillSwaps(k)) return;
+  if (!MpTeams_RifleVsMgKillSwaps(k)) {
+    if (MpRules_Tracing())
+      Console_PrintfNarrow("Corvane.TraceRules: kill of %u by %u swaps nothing (killer %d %d %d, victim %d %d %d)",
+                           victimBodyId, killerCharacterId, int(k.killer), int(k.killerPlayer), int(k.killerHoldsMg),
+                           int(k.victim), int(k.victimPlayerBody), int(k.victimHoldsMg));
+    return;
+  }
   MpTeams_SwapPlayerTeam(killerCharacterId);
   MpTeams_SwapPlayerTeam(victimBodyId);
   GameEntitySetHealth dead;

@@ -246,6 +246,8 @@ void MultiplayerService::Rules_NotifyDeath(uint32_t killerId, uint32_t victimId,
   if (NetGame_IsAuthority()) MpTeams_OnRifleVsMgKill(killerId, victimId);
 }
 void MultiplayerService::Team_Changed(uint32_t /*team*/) { MpTeams_SetTeamChatChannels(); }
+void MultiplayerService::TeamRules_ApplyLobbyTeams() { MpTeams_SetTeamChatChannels(); }
+void MultiplayerService::TeamRules_PickRandomSide() { MpTeams_AssignRifleVsMgTeams(); }
 void MultiplayerService::ResetVote() { Vote_Reset(); }
 void MultiplayerService::Vote_OnLobbyMessage(uint32_t sender, uint32_t type, const uint8_t* body, uint32_t size) {
   ::Vote_OnLobbyMessage(type, size, body, sender);

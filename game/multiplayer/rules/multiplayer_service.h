@@ -31,6 +31,8 @@ class MultiplayerService : public MpService {
   void Chat_OnLobbyMessage(uint32_t sender, const uint8_t* body, uint32_t size) override;
   void Rules_NotifyDeath(uint32_t killerId, uint32_t victimId, uint32_t sourceId, uint32_t ownerId) override;
   void Team_Changed(uint32_t team) override;
+  void TeamRules_ApplyLobbyTeams() override;
+  void TeamRules_PickRandomSide() override;
   void FlagBase_ShowMarker(uint32_t team, uint32_t effectKey) override;
   void FlagBase_RemoveMarker(uint32_t team) override;
   void FlagBase_RemoveAllMarkers() override;
