@@ -45,10 +45,10 @@ AStarSearchRecord* AStarSearch::IndexFind(uint32_t node) const {
 }
 
 // Room for one more record: the index doubled (its records placed again)
-// when it would pass half full. False when no larger index could be had.
+// when it would pass a quarter full. False when no larger index could be had.
 bool AStarSearch::IndexReserve() {
   const uint32_t slots = index ? indexMask + 1 : 0;
-  if (slots && (recordCount + 1) * 2 <= slots) return true;
+  if (slots && (recordCount + 1) * 4 <= slots) return true;
   const uint32_t grown = slots ? slots * 2 : 1024;
   if (grown > (1u << 28)) return false;
   auto** fresh = static_cast<AStarSearchRecord**>(Heap_AllocArray(sizeof(AStarSearchRecord*), grown));
@@ -109,7 +109,7 @@ namespace {
 // A record not found yet: made in the empty slot its probe ended at (found
 // again when the index had to grow first).
 [[gnu::noinline]] AStarSearchRecord* MakeRecord(AStarSearch* s, uint32_t node, uint32_t slot) {
-  if (!s->index || (s->recordCount + 1) * 2 > s->indexMask + 1) {
+  if (!s->index || (s->recordCount + 1) * 4 > s->indexMask + 1) {
     if (!s->IndexReserve()) return nullptr;
     slot = IndexHome(node, s->indexMask);
     while (s->index[slot]) slot = (slot + 1) & s->indexMask;

@@ -83,8 +83,9 @@ class AStarSearch {
   uint32_t heldCapacity = 0;
   // One more batch of blocks; false when the pool gave none.
   bool TakeBatch();
-  // The records by node, open-addressed (at most half full, kept between
-  // searches and emptied at End): a record is found in one or two probes.
+  // The records by node, open-addressed (at most a quarter full, kept
+  // between searches and emptied at End): a record is found, or found
+  // missing, mostly in one probe.
   AStarSearchRecord** index = nullptr;
   uint32_t indexMask = 0;  // slot count - 1; 0 before the first record
   bool IndexReserve();
