@@ -261,20 +261,21 @@ bool AStarSearch_Run(AStarSearch* search, uint32_t start, List* out) {
       search->OpenInsert(s);
     }
     while (AStarSearchRecord* current = search->OpenPop()) {
-      if (search->IsGoal(current->node)) {
+      const uint32_t node = current->node;  // a record's node never changes
+      if (search->IsGoal(node)) {
         goal = current;
         found = true;
         break;
       }
       uint32_t n = 0;
-      if (!search->GetNeighbourCount(current->node, &n)) n = 0;
+      if (!search->GetNeighbourCount(node, &n)) n = 0;
       for (uint32_t i = 0; i < n; ++i) {
         uint32_t neighbour = 0;
-        if (!search->IsNeighbourUsable(current->node, i) || !search->GetNeighbour(current->node, i, &neighbour))
+        if (!search->IsNeighbourUsable(node, i) || !search->GetNeighbour(node, i, &neighbour))
           continue;
         AStarSearchRecord* r = RecordFor(search, neighbour);
         if (!r) continue;
-        const float c = search->Cost(current->node, i, neighbour);
+        const float c = search->Cost(node, i, neighbour);
         if (r->g > c + current->g) {
           r->g = c + current->g;
           r->h = search->Heuristic(neighbour);
