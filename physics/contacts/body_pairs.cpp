@@ -1,5 +1,6 @@
 #include "physics/contacts/body_pairs.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "foundation/memory/block_pool.h"
@@ -11,6 +12,18 @@ namespace {
 BlockPool g_bodyPairPool(16, sizeof(BodyPair));
 BodyPair* g_bodyPairHead = nullptr;
 uint32_t g_bodyPairCount = 0;
+
+// A pair node of an island's list with its full key, in the list's order.
+struct IslandPairSlot {
+  uint64_t key;
+  uint32_t place;
+  PhysicsIslandEntry* entry;
+};
+
+// The sort's buffer, kept from step to step (islands are sorted on the
+// stepping thread, one after another).
+IslandPairSlot* g_islandPairSlots = nullptr;
+uint32_t g_islandPairSlotCapacity = 0;
 
 // The key index: a power-of-two bucket array grown with the pair count.
 // Without it (no memory) lookups walk the list, with the same results.
@@ -152,6 +165,9 @@ void BodyPairs_FreeAll() {
   while (g_bodyPairHead) BodyPairRelease(&g_bodyPairHead);
   g_bodyPairCount = 0;
   BodyPairIndexFree();
+  Heap_Free(g_islandPairSlots);
+  g_islandPairSlots = nullptr;
+  g_islandPairSlotCapacity = 0;
 }
 
 uint32_t BodyPairs_Count() { return g_bodyPairCount; }
@@ -199,12 +215,24 @@ void Island_AddPair(PhysicsBody* a, PhysicsBody* b, BodyPairEntry* entry) {
 }
 
 namespace {
+bool IslandPairSlotsHold(uint32_t count) {
+  if (count <= g_islandPairSlotCapacity) return true;
+  uint32_t grown = g_islandPairSlotCapacity ? g_islandPairSlotCapacity : 256;
+  while (grown < count) grown *= 2;
+  auto* fresh = static_cast<IslandPairSlot*>(Heap_AllocArray(sizeof(IslandPairSlot), grown));
+  if (!fresh) return false;
+  Heap_Free(g_islandPairSlots);
+  g_islandPairSlots = fresh;
+  g_islandPairSlotCapacity = grown;
+  return true;
+}
+
 uint64_t IslandPairKey(const PhysicsIslandEntry* e) {
   return reinterpret_cast<const BodyPairIslandNode*>(e)->entry->key;
 }
 
-// Merge sort of a pair list by the full key (unique within an island: a pair
-// is filed once per step).
+// Merge sort of a pair list by the full key, equal keys in list order: the
+// answer when no buffer could be had.
 PhysicsIslandEntry* IslandSortPairList(PhysicsIslandEntry* list) {
   if (!list || !list->next) return list;
   PhysicsIslandEntry* slow = list;
@@ -225,4 +253,30 @@ PhysicsIslandEntry* IslandSortPairList(PhysicsIslandEntry* list) {
 }
 }  // namespace
 
-void Island_SortPairs(PhysicsIsland* island) { island->listA = IslandSortPairList(island->listA); }
+// The keys are read once into an array and sorted there (the list walk
+// reads each pair record once, not at every comparison); ties keep the
+// list's order, so the result is the merge sort's.
+void Island_SortPairs(PhysicsIsland* island) {
+  PhysicsIslandEntry* list = island->listA;
+  if (!list || !list->next) return;
+  uint32_t count = 0;
+  for (PhysicsIslandEntry* e = list; e; e = e->next) ++count;
+  if (!IslandPairSlotsHold(count)) {
+    island->listA = IslandSortPairList(list);
+    return;
+  }
+  IslandPairSlot* slots = g_islandPairSlots;
+  uint32_t k = 0;
+  bool sorted = true;
+  for (PhysicsIslandEntry* e = list; e; e = e->next, ++k) {
+    slots[k] = IslandPairSlot{IslandPairKey(e), k, e};
+    if (k && slots[k].key < slots[k - 1].key) sorted = false;
+  }
+  if (sorted) return;
+  std::sort(slots, slots + count, [](const IslandPairSlot& a, const IslandPairSlot& b) {
+    return a.key < b.key || (a.key == b.key && a.place < b.place);
+  });
+  for (uint32_t i = 0; i + 1 < count; ++i) slots[i].entry->next = slots[i + 1].entry;
+  slots[count - 1].entry->next = nullptr;
+  island->listA = slots[0].entry;
+}

@@ -4,8 +4,10 @@
 // box axes of the box test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -94,6 +96,45 @@ TEST_F(ContactsFixture, SamePairTwiceIsOneRecordFiledOnce) {
   }
   EXPECT_EQ(filed, 2u);
   EXPECT_EQ(BodyPairs_Count(), 2u);
+}
+
+// Many pairs filed in a scrambled order (and once more in order) come out
+// of the island's sort each once, by ascending key, the list ending.
+TEST_F(ContactsFixture, AnIslandsPairsAreSortedByKeyEachOnce) {
+  std::vector<PhysicsBody*> row;
+  for (int i = 0; i < 14; ++i) row.push_back(Box(kPhysicsBodyDynamic, {0.3f * float(i), 0, 0}));
+  std::vector<std::pair<PhysicsBody*, PhysicsBody*>> pairs;
+  for (size_t i = 0; i < row.size(); ++i)
+    for (size_t j = i + 1; j < row.size(); ++j)
+      if (row[j]->box.minX <= row[i]->box.maxX) pairs.push_back({row[i], row[j]});
+  ASSERT_GT(pairs.size(), 30u);
+  std::mt19937 rng(7);
+  std::shuffle(pairs.begin(), pairs.end(), rng);
+  for (int round = 0; round < 2; ++round) {
+    // A new step: new islands, every pair filed again.
+    Physics_World()->stepCounter++;
+    PhysicsIsland_ResetArena();
+    for (PhysicsBody* b : row) b->island = nullptr;
+    for (const auto& [a, b] : pairs) ASSERT_NE(BodyPair_Get(a, b), nullptr);
+    PhysicsIsland* island = row[0]->island;
+    ASSERT_NE(island, nullptr);
+    Island_SortPairs(island);
+    std::set<uint64_t> seen;
+    uint64_t last = 0;
+    for (PhysicsIslandEntry* n = island->listA; n; n = n->next) {
+      const uint64_t key = BodyPairIslandNode_From(n)->entry->key;
+      if (!seen.empty()) {
+        EXPECT_GT(key, last);
+      }
+      last = key;
+      ASSERT_TRUE(seen.insert(key).second);
+      ASSERT_LE(seen.size(), pairs.size());
+    }
+    EXPECT_EQ(seen.size(), pairs.size()) << "round " << round;
+    std::sort(pairs.begin(), pairs.end(), [](const auto& x, const auto& y) {
+      return BodyPair_Key(x.first->id, x.second->id) > BodyPair_Key(y.first->id, y.second->id);
+    });
+  }
 }
 
 TEST_F(ContactsFixture, WideIdsGiveDistinctKeysInTheSameOrder) {

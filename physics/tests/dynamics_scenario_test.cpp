@@ -34,6 +34,9 @@ class DynamicsScenarioFixture : public PhysicsWorldFixture {
     PhysicsWorldFixture::SetUp();
     StartWorkers(0);
     Broadphase_SetPairReporter(nullptr);  // pairs go to the contact code
+    LoadFloor();
+  }
+  void LoadFloor() {
     WorldCollision_Free();
     ChunkDispatcher_Reset();
     ASSERT_TRUE(WorldCollision_Install());
@@ -293,6 +296,75 @@ TEST_F(DynamicsScenarioFixture, PileOf300EndsTheSameWithAnyWorkerCount) {
     EXPECT_EQ(std::memcmp(got.data(), ref.data(), ref.size() * sizeof(DynamicsStateRecord)), 0)
         << "body states differ with " << workers << " workers";
   }
+}
+
+void DynamicsScenario_ForwardPair(PhysicsBody* first, PhysicsBody* second) { BodyPair_Get(first, second); }
+
+// A step's pairs (key and stamp, in list order), its islands (bodies and
+// filed pairs, in order) and every body's state.
+std::vector<uint64_t> DynamicsScenario_StepRecord(const std::vector<PhysicsBody*>& bodies) {
+  std::vector<uint64_t> out;
+  for (BodyPair* p = BodyPairs_Head(); p; p = p->next) {
+    out.push_back(p->key);
+    out.push_back(p->entry.stepStamp);
+  }
+  for (PhysicsIsland* island = Physics_World()->islands; island; island = island->next) {
+    out.push_back(~0ull);
+    for (PhysicsIslandBodyNode* n = island->bodies; n; n = n->next) out.push_back(uint64_t(n->body->id));
+    out.push_back(~1ull);
+    for (PhysicsIslandEntry* e = island->listA; e; e = e->next) out.push_back(BodyPairIslandNode_From(e)->entry->key);
+  }
+  for (const PhysicsBody* b : bodies) {
+    const DynamicsStateRecord r = DynamicsScenario_State(b);
+    uint32_t bits[13];
+    std::memcpy(bits, &r, sizeof bits);
+    for (uint32_t v : bits) out.push_back(v);
+  }
+  return out;
+}
+
+// A pile asleep keeps its fill and reports from step to step; each step then
+// gives the pairs, islands and states a fresh fill gives (the fresh fill
+// made by a reporter of the test's, which no step keeps), also across a box
+// woken on the pile and a box dropped onto it.
+TEST_F(DynamicsScenarioFixture, ARestingPileKeepsItsFillWithTheResultsOfAFreshOne) {
+  ASSERT_TRUE(Integrates()) << "a dropped body does not move";
+  auto run = [this](bool kept, uint64_t* keptSteps) {
+    Physics_Reset();
+    LoadFloor();
+    handles_.clear();
+    Broadphase_SetPairReporter(kept ? nullptr : &DynamicsScenario_ForwardPair);
+    std::vector<PhysicsBody*> boxes;
+    for (int i = 0; i < 50; ++i)
+      boxes.push_back(
+          Drop({-2.0f + float(i % 5), -0.5f - float(i / 25), -2.0f + float(i % 25 / 5)}, {0.5f, 0.5f, 0.5f}));
+    Steps(900);
+    int asleep = 0;
+    for (PhysicsBody* b : boxes) asleep += (b->flags & kBodyAsleep) ? 1 : 0;
+    EXPECT_EQ(asleep, 50) << (kept ? "kept" : "fresh");
+    const uint64_t before = Physics_KeptRestingFills();
+    std::vector<std::vector<uint64_t>> steps;
+    for (int i = 0; i < 60; ++i) {
+      if (i == 10) PhysicsHandle_Wake(handles_[45]);
+      if (i == 30) boxes.push_back(Drop({0.2f, -3.2f, 0.1f}, {0.3f, 0.3f, 0.3f}));
+      Steps(1);
+      steps.push_back(DynamicsScenario_StepRecord(boxes));
+    }
+    Steps(900);
+    steps.push_back(DynamicsScenario_StepRecord(boxes));
+    *keptSteps = Physics_KeptRestingFills() - before;
+    for (PhysicsHandle* h : handles_) PhysicsHandle_Destroy(h);
+    handles_.clear();
+    Broadphase_SetPairReporter(nullptr);
+    return steps;
+  };
+  uint64_t keptSteps = 0, freshKept = 0;
+  const auto kept = run(true, &keptSteps);
+  const auto fresh = run(false, &freshKept);
+  EXPECT_GT(keptSteps, 100u) << "the resting pile did not keep its fill";
+  EXPECT_EQ(freshKept, 0u);
+  ASSERT_EQ(kept.size(), fresh.size());
+  for (size_t i = 0; i < kept.size(); ++i) ASSERT_EQ(kept[i], fresh[i]) << "step " << i;
 }
 
 TEST_F(DynamicsScenarioFixture, SameSceneSameStatesAndImpactsWithAnyWorkerCount) {

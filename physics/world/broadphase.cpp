@@ -170,12 +170,40 @@ void BroadphasePush(BroadphaseGrid* grid, BroadphaseEntry** head, PhysicsBody* b
   *BroadphaseEntryBox(grid, e) = body->box;
 }
 
+BroadphaseReportLog* g_broadphaseLog = nullptr;
+
+void BroadphaseLogPair(PhysicsBody* first, PhysicsBody* second) {
+  BroadphaseReportLog* log = g_broadphaseLog;
+  if (log->failed) return;
+  if (log->count == log->capacity) {
+    const uint32_t grown = log->capacity ? log->capacity * 2 : 1024;
+    auto* pairs = grown > (1u << 26) ? nullptr
+                                     : static_cast<PhysicsBody**>(Heap_AllocArray(2 * sizeof(PhysicsBody*), grown));
+    if (!pairs) {
+      log->failed = true;
+      return;
+    }
+    if (log->count) std::memcpy(pairs, log->pairs, 2 * sizeof(PhysicsBody*) * log->count);
+    Heap_Free(log->pairs);
+    log->pairs = pairs;
+    log->capacity = grown;
+  }
+  log->pairs[2 * log->count] = first;
+  log->pairs[2 * log->count + 1] = second;
+  ++log->count;
+}
+
 // Smaller id first; on equal ids the body already present first.
 void BroadphaseReport(PhysicsBody* present, PhysicsBody* body) {
-  if (body->id < present->id)
-    g_broadphaseReporter(body, present);
-  else
-    g_broadphaseReporter(present, body);
+  PhysicsBody* first = present;
+  PhysicsBody* second = body;
+  if (body->id < present->id) {
+    first = body;
+    second = present;
+  }
+  if (g_broadphaseLog) [[unlikely]]
+    BroadphaseLogPair(first, second);
+  g_broadphaseReporter(first, second);
 }
 
 bool BroadphaseBoxesOverlap(const Aabb& q, const Aabb& b) {
@@ -294,6 +322,7 @@ bool Broadphase_BoxTooLarge(const Aabb& box) {
 }
 
 void BroadphaseGrid_Clear(BroadphaseGrid* grid) {
+  grid->clears++;
   for (uint32_t i = 0; i < kBroadphaseBuckets; ++i) grid->cells[i] = nullptr;
   grid->bigList = nullptr;
   grid->smallList = nullptr;
@@ -403,6 +432,14 @@ void BroadphaseGrid_ReportDrops(BroadphaseGrid* grid) {
 
 void Broadphase_SetPairReporter(BroadphasePairReporter reporter) {
   g_broadphaseReporter = reporter ? reporter : &BroadphaseDefaultReporter;
+}
+
+bool Broadphase_DefaultReporter() { return g_broadphaseReporter == &BroadphaseDefaultReporter; }
+
+void Broadphase_SetReportLog(BroadphaseReportLog* log) { g_broadphaseLog = log; }
+
+void Broadphase_ReplayReports(const BroadphaseReportLog& log) {
+  for (uint32_t i = 0; i < log.count; ++i) g_broadphaseReporter(log.pairs[2 * i], log.pairs[2 * i + 1]);
 }
 
 void Physics_ClearBroadphaseGrids() {

@@ -89,6 +89,9 @@ struct BroadphaseGrid {
   // no body moves): reports are then screened with the entries' boxes
   // instead of reading every body present.
   uint8_t boxesCurrent;
+  // Clears since start-up: a fill kept from one step to the next is the
+  // same fill while this count stays.
+  uint32_t clears;
 };
 
 struct BodyListNode {
@@ -132,6 +135,19 @@ void BroadphaseGrid_ReportDrops(BroadphaseGrid* grid);
 // BodyPair_Get; tests record them.
 using BroadphasePairReporter = void (*)(PhysicsBody* first, PhysicsBody* second);
 void Broadphase_SetPairReporter(BroadphasePairReporter reporter);  // null: the default
+// Whether the pair reporter is the default one (BodyPair_Get).
+bool Broadphase_DefaultReporter();
+// A record of the pairs reported, in order, (first, second) as the reporter
+// was called: set during a fill to keep its reports, null to stop.
+struct BroadphaseReportLog {
+  PhysicsBody** pairs = nullptr;  // 2 x count
+  uint32_t count = 0;
+  uint32_t capacity = 0;
+  bool failed = false;  // a report could not be kept (no memory)
+};
+void Broadphase_SetReportLog(BroadphaseReportLog* log);
+// Hands the kept reports to the reporter again, in their order.
+void Broadphase_ReplayReports(const BroadphaseReportLog& log);
 
 // Empties the three grids and marks the static grid for rebuild (level
 // clear of the entity manager, world reset). Also starts a new level for

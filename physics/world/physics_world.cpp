@@ -157,11 +157,123 @@ void WorldFramePrePass() {
       if (n->body->shape && !(n->body->flags & kBodyDisabled)) n->body->island = nullptr;
 }
 
-void WorldDynamicGridPass() {
+// A step whose dynamic bodies all sleep where they slept the step before,
+// over the same static grid and no kinematic body, reports the very pairs
+// of that step in the same order: its fill of the dynamic grid is kept and
+// its reports are handed to the pair reporter again, without walking the
+// cells. The bodies as the kept fill saw them:
+struct RestingPassBody {
+  PhysicsBody* body;
+  int32_t id;
+  uint32_t flags;
+  Aabb box;
+};
+struct RestingPass {
+  bool armed = false;  // the kept fill and reports may serve the next step
+  BroadphaseReportLog log;
+  RestingPassBody* bodies = nullptr;
+  uint32_t count = 0;
+  uint32_t capacity = 0;
+  uint32_t staticClears = 0;
+  uint32_t dynamicClears = 0;
+};
+RestingPass g_restingPass;
+uint64_t g_keptRestingFills = 0;
+
+// The flags that decide what a body's fill reports.
+constexpr uint32_t kRestingPassFlags =
+    kBodyDisabled | kBodyAsleep | kBodyNoKinematicPairs | kBodyNotInGrid | kBodyKeyframed | kBodyStatic | kBodyKinematic;
+
+bool RestingPassGridEmpty(const BroadphaseGrid* g) {
+  return g->cursor == 0 && !g->bigList && !g->smallList && g->overflowCount == 0;
+}
+
+bool RestingPassGridWhole(const BroadphaseGrid* g) {
+  return g->spilledThisFill == 0 && g->droppedThisFill == 0 && g->overflowCount == 0;
+}
+
+// Whether this step's fill may be kept for the next: every body disabled or
+// asleep (not keyframed), the reporter the default one, the static grid
+// current and the kinematic grid empty.
+bool RestingPassMayKeep() {
+  const PhysicsWorld& w = g_physicsWorld;
+  if (!Broadphase_DefaultReporter() || w.staticGridDirty) return false;
+  if (!RestingPassGridEmpty(Broadphase_Grid(kBroadphaseKinematic))) return false;
+  for (const PhysicsBody* b = w.dynamicBodies.head; b; b = b->next)
+    if (!(b->flags & kBodyDisabled) && (!(b->flags & kBodyAsleep) || (b->flags & kBodyKeyframed))) return false;
+  return true;
+}
+
+// The bodies noted as this fill sees them; false without memory.
+bool RestingPassNoteBodies() {
+  RestingPass& r = g_restingPass;
+  r.count = 0;
+  for (PhysicsBody* b = g_physicsWorld.dynamicBodies.head; b; b = b->next) {
+    if (r.count == r.capacity) {
+      const uint32_t grown = r.capacity ? r.capacity * 2 : 256;
+      auto* bodies = grown > (1u << 24) ? nullptr
+                                        : static_cast<RestingPassBody*>(Heap_AllocArray(sizeof(RestingPassBody), grown));
+      if (!bodies) return false;
+      if (r.count) std::memcpy(bodies, r.bodies, sizeof(RestingPassBody) * r.count);
+      Heap_Free(r.bodies);
+      r.bodies = bodies;
+      r.capacity = grown;
+    }
+    r.bodies[r.count++] = RestingPassBody{b, b->id, b->flags & kRestingPassFlags, b->box};
+  }
+  return true;
+}
+
+// Whether the kept fill is this step's: the same grids and the same bodies,
+// each with its id, flags and box.
+bool RestingPassHolds() {
+  const RestingPass& r = g_restingPass;
+  if (!r.armed || !RestingPassMayKeep()) return false;
+  if (Broadphase_Grid(kBroadphaseStatic)->clears != r.staticClears ||
+      Broadphase_Grid(kBroadphaseDynamic)->clears != r.dynamicClears)
+    return false;
+  uint32_t k = 0;
+  for (const PhysicsBody* b = g_physicsWorld.dynamicBodies.head; b; b = b->next, ++k) {
+    if (k == r.count) return false;
+    const RestingPassBody& n = r.bodies[k];
+    if (n.body != b || n.id != b->id || n.flags != (b->flags & kRestingPassFlags) ||
+        std::memcmp(&n.box, &b->box, sizeof(Aabb)) != 0)
+      return false;
+  }
+  return k == r.count;
+}
+
+void RestingPassFree() {
+  RestingPass& r = g_restingPass;
+  Heap_Free(r.log.pairs);
+  Heap_Free(r.bodies);
+  r = RestingPass{};
+}
+
+// gridKept: the dynamic grid was not cleared at the step's start, its fill
+// being the kept one; a fill that does not hold is cleared here (nothing
+// reads the dynamic grid between the two points).
+void WorldDynamicGridPass(bool gridKept) {
   PhysicsWorld& w = g_physicsWorld;
   BroadphaseGrid* st = Broadphase_Grid(kBroadphaseStatic);
   BroadphaseGrid* kin = Broadphase_Grid(kBroadphaseKinematic);
   BroadphaseGrid* dyn = Broadphase_Grid(kBroadphaseDynamic);
+  RestingPass& rest = g_restingPass;
+  if (gridKept) {
+    if (RestingPassHolds()) {
+      Broadphase_ReplayReports(rest.log);
+      ++g_keptRestingFills;
+      return;
+    }
+    BroadphaseGrid_Clear(dyn);
+  }
+  rest.armed = false;
+  const bool keep = RestingPassMayKeep() && RestingPassNoteBodies();
+  if (keep) {
+    rest.log.count = 0;
+    rest.log.failed = false;
+    Broadphase_SetReportLog(&rest.log);
+  }
   // Every body goes in with its own box, and none moves until the pass ends.
   BroadphaseGrid_SetBoxesCurrent(dyn, true);
   for (PhysicsBody* b = w.dynamicBodies.head; b; b = b->next) {
@@ -176,6 +288,12 @@ void WorldDynamicGridPass() {
   }
   BroadphaseGrid_SetBoxesCurrent(dyn, false);
   BroadphaseGrid_ReportDrops(dyn);
+  if (keep) {
+    Broadphase_SetReportLog(nullptr);
+    rest.armed = !rest.log.failed && RestingPassGridWhole(st) && RestingPassGridWhole(dyn);
+    rest.staticClears = st->clears;
+    rest.dynamicClears = dyn->clears;
+  }
 }
 
 void WorldRunStep() {
@@ -192,12 +310,15 @@ void WorldRunStep() {
   PhysicsJob_Submit(w.bodyJob, w.dynamicBodies.head);
   RagdollJob_Start();
   PhysicsIsland_ResetArena();
-  BroadphaseGrid_Clear(Broadphase_Grid(kBroadphaseDynamic));
+  // A fill that may serve this step too is kept until the grid pass knows.
+  BroadphaseGrid* dyn = Broadphase_Grid(kBroadphaseDynamic);
+  const bool gridKept = g_restingPass.armed && dyn->clears == g_restingPass.dynamicClears;
+  if (!gridKept) BroadphaseGrid_Clear(dyn);
   w.dynamicGridValid = 0;
   PhysicsJob_Wait(w.bodyJob);
 
   Constraints_Step();
-  WorldDynamicGridPass();
+  WorldDynamicGridPass(gridKept);
   RagdollJob_Wait();
   Ragdolls_BroadphasePass();
   for (PhysicsIsland* island = w.islands; island; island = island->next) Island_SortPairs(island);
@@ -241,10 +362,13 @@ void WorldReleaseContents() {
   PhysicsIsland_ResetArena();
   WorldOverflowFree();
   g_worldOverflowReported = false;
+  RestingPassFree();
 }
 }  // namespace
 
 PhysicsWorld* Physics_World() { return &g_physicsWorld; }
+
+uint64_t Physics_KeptRestingFills() { return g_keptRestingFills; }
 
 void Physics_BuildKeyframedIslands() {
   PhysicsWorld& w = g_physicsWorld;

@@ -88,6 +88,9 @@ struct PhysicsWorld {
 };
 
 PhysicsWorld* Physics_World();
+// Steps since start-up whose dynamic grid pass was served by the fill and
+// reports kept from the step before (every body asleep where it slept).
+uint64_t Physics_KeptRestingFills();
 
 void Physics_Init();
 void Physics_Reset();

@@ -45,10 +45,10 @@ AStarSearchRecord* AStarSearch::IndexFind(uint32_t node) const {
 }
 
 // Room for one more record: the index doubled (its records placed again)
-// when it would pass half full. False when no larger index could be had.
+// when it would pass a quarter full. False when no larger index could be had.
 bool AStarSearch::IndexReserve() {
   const uint32_t slots = index ? indexMask + 1 : 0;
-  if (slots && (recordCount + 1) * 2 <= slots) return true;
+  if (slots && (recordCount + 1) * 4 <= slots) return true;
   const uint32_t grown = slots ? slots * 2 : 1024;
   if (grown > (1u << 28)) return false;
   auto** fresh = static_cast<AStarSearchRecord**>(Heap_AllocArray(sizeof(AStarSearchRecord*), grown));
@@ -67,30 +67,19 @@ bool AStarSearch::IndexReserve() {
   return true;
 }
 
-void* AStarSearch::TakeBlock() {
-  if (!reserve) {
-    if (blocksHeld + kAStarBlockBatch > heldCapacity) {
-      const uint32_t grown = heldCapacity ? heldCapacity * 2 : 1024;
-      auto** list = static_cast<void**>(Heap_AllocArray(sizeof(void*), grown));
-      if (!list) return nullptr;
-      if (blocksHeld) std::memcpy(list, held, sizeof(void*) * blocksHeld);
-      Heap_Free(held);
-      held = list;
-      heldCapacity = grown;
-    }
-    const uint32_t first = blocksHeld;
-    blocksHeld += BlockPool_AllocBatch(&Pool(), held + blocksHeld, kAStarBlockBatch);
-    // Into the reserve last first, so that they are handed out in the
-    // pool's order.
-    for (uint32_t i = blocksHeld; i > first; --i) {
-      *static_cast<void**>(held[i - 1]) = reserve;
-      reserve = held[i - 1];
-    }
-    if (!reserve) return nullptr;
+bool AStarSearch::TakeBatch() {
+  if (blocksHeld + kAStarBlockBatch > heldCapacity) {
+    const uint32_t grown = heldCapacity ? heldCapacity * 2 : 1024;
+    auto** list = static_cast<void**>(Heap_AllocArray(sizeof(void*), grown));
+    if (!list) return false;
+    if (blocksHeld) std::memcpy(list, held, sizeof(void*) * blocksHeld);
+    Heap_Free(held);
+    held = list;
+    heldCapacity = grown;
   }
-  void* block = reserve;
-  reserve = *static_cast<void**>(block);
-  return block;
+  const uint32_t taken = BlockPool_AllocBatch(&Pool(), held + blocksHeld, kAStarBlockBatch);
+  blocksHeld += taken;
+  return taken > 0;
 }
 
 void AStarSearch::End() {
@@ -111,24 +100,44 @@ void AStarSearch::End() {
   // Every block goes back under one hold of the pool's lock, newest first.
   if (blocksHeld) BlockPool_FreeBatch(&Pool(), held, blocksHeld);
   blocksHeld = 0;
-  reserve = nullptr;
   openCount = 0;
   openOrder = 0;
   recordCount = 0;
 }
 
-AStarSearchRecord* AStarSearch::RecordOf(uint32_t node) {
-  if (AStarSearchRecord* found = IndexFind(node)) return found;
-  if (!IndexReserve()) return nullptr;
-  auto* r = static_cast<AStarSearchRecord*>(TakeBlock());
-  if (!r) return nullptr;
+namespace {
+// A record not found yet: made in the empty slot its probe ended at (found
+// again when the index had to grow first).
+[[gnu::noinline]] AStarSearchRecord* MakeRecord(AStarSearch* s, uint32_t node, uint32_t slot) {
+  if (!s->index || (s->recordCount + 1) * 4 > s->indexMask + 1) {
+    if (!s->IndexReserve()) return nullptr;
+    slot = IndexHome(node, s->indexMask);
+    while (s->index[slot]) slot = (slot + 1) & s->indexMask;
+  }
+  if (s->recordCount == s->blocksHeld && !s->TakeBatch()) return nullptr;
+  auto* r = static_cast<AStarSearchRecord*>(s->held[s->recordCount]);
   *r = AStarSearchRecord{node, 1e30f, 0.0f, 1e30f, 0, 0, nullptr};
-  uint32_t i = IndexHome(node, indexMask);
-  while (index[i]) i = (i + 1) & indexMask;
-  index[i] = r;
-  ++recordCount;
+  s->index[slot] = r;
+  ++s->recordCount;
   return r;
 }
+
+// The node's record: the probe inline, the making out of the way.
+inline AStarSearchRecord* RecordFor(AStarSearch* s, uint32_t node) {
+  uint32_t i = 0;
+  if (AStarSearchRecord** index = s->index) {
+    const uint32_t mask = s->indexMask;
+    for (i = IndexHome(node, mask);; i = (i + 1) & mask) {
+      AStarSearchRecord* r = index[i];
+      if (!r) break;
+      if (r->node == node) return r;
+    }
+  }
+  return MakeRecord(s, node, i);
+}
+}  // namespace
+
+AStarSearchRecord* AStarSearch::RecordOf(uint32_t node) { return RecordFor(this, node); }
 
 namespace {
 // The open heap is 4-ary: a sift down reads a parent's four children from
@@ -138,10 +147,30 @@ namespace {
 // shape.
 constexpr uint32_t kOpenArity = 4;
 
-// The entry the open list gives first: the least f, and of equal f the one
-// inserted last.
-inline bool OpenBefore(const AStarOpenEntry& a, const AStarOpenEntry& b) {
-  return a.f < b.f || (a.f == b.f && a.order > b.order);
+// The open order as one unsigned key: f's bits mapped so that unsigned order
+// is the order of the values (-0 taken as 0, as the comparison of floats
+// takes it), above the insertion number inverted, so that of equal f the
+// newest comes first.
+inline uint64_t OpenKey(float f, uint32_t order) {
+  f += 0.0f;
+  uint32_t bits;
+  std::memcpy(&bits, &f, sizeof bits);
+  bits = (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
+  return (uint64_t(bits) << 32) | uint32_t(~order);
+}
+
+// The place of the first of up to four children in [first, last).
+inline uint32_t OpenLeastChild(const AStarOpenEntry* heap, uint32_t first, uint32_t last) {
+  if (last - first == kOpenArity) {
+    // The common case without branches on the keys.
+    const uint32_t a = heap[first + 1].key < heap[first].key ? first + 1 : first;
+    const uint32_t b = heap[first + 3].key < heap[first + 2].key ? first + 3 : first + 2;
+    return heap[b].key < heap[a].key ? b : a;
+  }
+  uint32_t child = first;
+  for (uint32_t c = first + 1; c < last; ++c)
+    if (heap[c].key < heap[child].key) child = c;
+  return child;
 }
 }  // namespace
 
@@ -149,7 +178,7 @@ void AStarSearch::HeapUp(uint32_t at) {
   const AStarOpenEntry moving = heap[at];
   while (at > 0) {
     const uint32_t up = (at - 1) / kOpenArity;
-    if (!OpenBefore(moving, heap[up])) break;
+    if (!(moving.key < heap[up].key)) break;
     heap[at] = heap[up];
     heap[at].record->openAt = at;
     at = up;
@@ -164,10 +193,8 @@ void AStarSearch::HeapDown(uint32_t at) {
     const uint32_t first = at * kOpenArity + 1;
     if (first >= openCount) break;
     const uint32_t last = first + kOpenArity < openCount ? first + kOpenArity : openCount;
-    uint32_t child = first;
-    for (uint32_t c = first + 1; c < last; ++c)
-      if (OpenBefore(heap[c], heap[child])) child = c;
-    if (!OpenBefore(heap[child], moving)) break;
+    const uint32_t child = OpenLeastChild(heap, first, last);
+    if (!(heap[child].key < moving.key)) break;
     heap[at] = heap[child];
     heap[at].record->openAt = at;
     at = child;
@@ -180,8 +207,7 @@ void AStarSearch::OpenInsert(AStarSearchRecord* record) {
   if (record->inOpen) {
     // Placed again as the newest of its f.
     const uint32_t at = record->openAt;
-    heap[at].f = record->f;
-    heap[at].order = ++openOrder;
+    heap[at].key = OpenKey(record->f, ++openOrder);
     HeapUp(at);
     HeapDown(record->openAt);
     return;
@@ -197,7 +223,7 @@ void AStarSearch::OpenInsert(AStarSearchRecord* record) {
     heapCapacity = grown;
   }
   record->inOpen = 1;
-  heap[openCount] = AStarOpenEntry{record->f, ++openOrder, record};
+  heap[openCount] = AStarOpenEntry{OpenKey(record->f, ++openOrder), record};
   HeapUp(openCount++);
 }
 
@@ -206,8 +232,20 @@ AStarSearchRecord* AStarSearch::OpenPop() {
   AStarSearchRecord* r = heap[0].record;
   r->inOpen = 0;
   if (--openCount > 0) {
-    heap[0] = heap[openCount];
-    HeapDown(0);
+    // The hole at the top goes down along the least children to the bottom,
+    // and the last entry goes up from there: it mostly belongs near the
+    // bottom, and the way down then takes no decision on it.
+    const AStarOpenEntry last = heap[openCount];
+    uint32_t at = 0;
+    for (uint32_t first = 1; first < openCount; first = at * kOpenArity + 1) {
+      const uint32_t end = first + kOpenArity < openCount ? first + kOpenArity : openCount;
+      const uint32_t child = OpenLeastChild(heap, first, end);
+      heap[at] = heap[child];
+      heap[at].record->openAt = at;
+      at = child;
+    }
+    heap[at] = last;
+    HeapUp(at);
   }
   return r;
 }
@@ -216,27 +254,28 @@ bool AStarSearch_Run(AStarSearch* search, uint32_t start, List* out) {
   bool found = false;
   AStarSearchRecord* goal = nullptr;
   if (search->Begin(start)) {
-    if (AStarSearchRecord* s = search->RecordOf(start)) {
+    if (AStarSearchRecord* s = RecordFor(search, start)) {
       s->g = 0.0f;
       s->h = search->Heuristic(start);
       s->f = s->h;
       search->OpenInsert(s);
     }
     while (AStarSearchRecord* current = search->OpenPop()) {
-      if (search->IsGoal(current->node)) {
+      const uint32_t node = current->node;  // a record's node never changes
+      if (search->IsGoal(node)) {
         goal = current;
         found = true;
         break;
       }
       uint32_t n = 0;
-      if (!search->GetNeighbourCount(current->node, &n)) n = 0;
+      if (!search->GetNeighbourCount(node, &n)) n = 0;
       for (uint32_t i = 0; i < n; ++i) {
         uint32_t neighbour = 0;
-        if (!search->IsNeighbourUsable(current->node, i) || !search->GetNeighbour(current->node, i, &neighbour))
+        if (!search->IsNeighbourUsable(node, i) || !search->GetNeighbour(node, i, &neighbour))
           continue;
-        AStarSearchRecord* r = search->RecordOf(neighbour);
+        AStarSearchRecord* r = RecordFor(search, neighbour);
         if (!r) continue;
-        const float c = search->Cost(current->node, i, neighbour);
+        const float c = search->Cost(node, i, neighbour);
         if (r->g > c + current->g) {
           r->g = c + current->g;
           r->h = search->Heuristic(neighbour);

@@ -27,12 +27,14 @@ struct AStarSearchRecord {
 };
 static_assert(sizeof(AStarSearchRecord) == 32);
 
-// An entry of the open heap: f and the insertion number it was ordered by.
+// An entry of the open heap: its place in the open order as one number, f's
+// bits in an order that compares as unsigned above the insertion number
+// inverted (the least key first: the least f, of equal f the newest).
 struct AStarOpenEntry {
-  float f;
-  uint32_t order;
+  uint64_t key;
   AStarSearchRecord* record;
 };
+static_assert(sizeof(AStarOpenEntry) == 16);
 
 class AStarSearch {
  public:
@@ -70,20 +72,20 @@ class AStarSearch {
   void HeapUp(uint32_t at);
   void HeapDown(uint32_t at);
   uint32_t recordCount = 0;
-  // Pool blocks this search holds and has not handed out: taken from the
-  // shared pool a batch at a time under one hold of its lock, and given
-  // back with the rest at End, so a search does not lock per block.
-  void* reserve = nullptr;
-  // Every block this search holds (handed out or in reserve), in the order
-  // the pool gave them: End gives them back newest first, the order in
-  // which the pool frees fastest (its newest chunk is its first). Every
-  // block handed out is a record, so the first recordCount are the records.
+  // Every block this search holds, in the order the pool gave them: taken
+  // from the shared pool a batch at a time under one hold of its lock, and
+  // given back together at End, newest first (the order in which the pool
+  // frees fastest: its newest chunk is its first), so a search does not
+  // lock per block. Every block handed out is a record, so the first
+  // recordCount are the records and the rest are the reserve.
   void** held = nullptr;
   uint32_t blocksHeld = 0;
   uint32_t heldCapacity = 0;
-  void* TakeBlock();
-  // The records by node, open-addressed (at most half full, kept between
-  // searches and emptied at End): a record is found in one or two probes.
+  // One more batch of blocks; false when the pool gave none.
+  bool TakeBatch();
+  // The records by node, open-addressed (at most a quarter full, kept
+  // between searches and emptied at End): a record is found, or found
+  // missing, mostly in one probe.
   AStarSearchRecord** index = nullptr;
   uint32_t indexMask = 0;  // slot count - 1; 0 before the first record
   bool IndexReserve();
