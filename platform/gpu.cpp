@@ -908,6 +908,7 @@ void Context::SetShaderResources(uint32_t stage, uint32_t slot, uint32_t count, 
         }
     }
     Swap(views_[stage][slot + i], v);
+    if (views_[stage][slot + i] && slot + i + 1 > viewsEnd_[stage]) viewsEnd_[stage] = slot + i + 1;
     DrawRecord r{};
     r.op = kRecBind;
     r.stage = uint8_t(stage);
@@ -1024,16 +1025,16 @@ void Context::SetScissorRects(uint32_t count, const ScissorRect* rects) {
 void Context::UnbindViewsOf(Resource* resource) {
   if (!resource) return;
   for (uint32_t s = 0; s < kStageCount; ++s)
-    for (View*& v : views_[s])
-      if (v && v->GetResource() == resource) {
+    for (uint32_t k = 0; k < viewsEnd_[s]; ++k)
+      if (View*& v = views_[s][k]; v && v->GetResource() == resource) {
         v->Release();
         v = nullptr;
       }
 }
 void Context::Unhazard(Resource* target) {
   for (uint32_t s = 0; s < kStageCount; ++s)
-    for (View*& v : views_[s])
-      if (v && v->GetResource() == target) {
+    for (uint32_t k = 0; k < viewsEnd_[s]; ++k)
+      if (View*& v = views_[s][k]; v && v->GetResource() == target) {
         Invalid("a render target's resource was still bound as a shader view; unbound");
         v->Release();
         v = nullptr;
@@ -1431,6 +1432,7 @@ void Context::ClearState() {
 void Context::ClearAll() {
   for (uint32_t s = 0; s < kStageCount; ++s) {
     for (View*& v : views_[s]) Swap(v, static_cast<View*>(nullptr));
+    viewsEnd_[s] = 0;
     for (Resource*& b : constants_[s]) Swap(b, static_cast<Resource*>(nullptr));
     for (State*& v : samplers_[s]) Swap(v, static_cast<State*>(nullptr));
     Swap(shaders_[s], static_cast<Shader*>(nullptr));
