@@ -883,6 +883,10 @@ bool Usable(const Object* o) {
 void Context::Record(const DrawRecord& r) {
   if (frames_->current.size() < 16384) frames_->current.push_back(r);
 }
+DrawRecord* Context::NewRecord() {
+  if (frames_->current.size() >= 16384) return nullptr;
+  return &frames_->current.emplace_back();  // zeroed, as DrawRecord{}
+}
 void Context::EndFrame() {
   frames_->last.swap(frames_->current);
   frames_->current.clear();
@@ -909,11 +913,11 @@ void Context::SetShaderResources(uint32_t stage, uint32_t slot, uint32_t count, 
     }
     Swap(views_[stage][slot + i], v);
     if (views_[stage][slot + i] && slot + i + 1 > viewsEnd_[stage]) viewsEnd_[stage] = slot + i + 1;
-    DrawRecord r{};
-    r.op = kRecBind;
-    r.stage = uint8_t(stage);
-    r.slot = uint16_t(slot + i);
-    Record(r);
+    if (DrawRecord* r = NewRecord()) {
+      r->op = kRecBind;
+      r->stage = uint8_t(stage);
+      r->slot = uint16_t(slot + i);
+    }
   }
 }
 void Context::SetConstantBuffers(uint32_t stage, uint32_t slot, uint32_t count, Resource* const* buffers) {
@@ -1126,28 +1130,28 @@ void Context::RecordDraw(uint32_t vertexCount, uint32_t start) {
     if (vertex_[s]->mappedMask_ & 1) Invalid("a draw reads a vertex buffer that is still mapped");
   }
   if (!shaders_[kStageVertex]) Invalid("a draw without a vertex shader");
-  DrawRecord r{};
-  r.op = kRecDraw;
-  r.count = vertexCount;
-  r.start = start;
-  for (uint32_t s = 0; s < kStageCount; ++s) r.shaders[s] = shaders_[s] ? shaders_[s]->Hash() : 0;
-  for (View* t : targets_) r.targetCount += t ? 1 : 0;
-  r.topology = topology_;
-  SnapshotConstants(constants_[kStagePixel][0], &r.constantBytes[0], r.constants[0]);
-  SnapshotConstants(constants_[kStageVertex][0], &r.constantBytes[1], r.constants[1]);
-  r.target0 = targets_[0];
-  r.blend = blend_;
-  r.pixelView0 = views_[kStagePixel][0];
-  r.depthState = depthState_;
-  r.stencilRef = stencilRef_;
-  r.instances = 1;
+  ++draws_;
+  DrawRecord* r = NewRecord();
+  if (!r) return;
+  r->op = kRecDraw;
+  r->count = vertexCount;
+  r->start = start;
+  for (uint32_t s = 0; s < kStageCount; ++s) r->shaders[s] = shaders_[s] ? shaders_[s]->Hash() : 0;
+  for (View* t : targets_) r->targetCount += t ? 1 : 0;
+  r->topology = topology_;
+  SnapshotConstants(constants_[kStagePixel][0], &r->constantBytes[0], r->constants[0]);
+  SnapshotConstants(constants_[kStageVertex][0], &r->constantBytes[1], r->constants[1]);
+  r->target0 = targets_[0];
+  r->blend = blend_;
+  r->pixelView0 = views_[kStagePixel][0];
+  r->depthState = depthState_;
+  r->stencilRef = stencilRef_;
+  r->instances = 1;
   for (uint32_t s = 0; s < kVertexSlots && layout_; ++s)
     if (layout_->PerInstance(s)) {
-      r.instanceOffset = offsets_[s];
+      r->instanceOffset = offsets_[s];
       break;
     }
-  Record(r);
-  ++draws_;
 }
 void Context::FetchBound() {
   if (!g_backend) return;

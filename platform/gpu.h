@@ -546,6 +546,9 @@ class Context : public Object {
   void EndFrame();
   void ClearAll();
   void Record(const DrawRecord& r);
+  // The frame's next record, zeroed, filled in place (null once the frame
+  // holds its most).
+  DrawRecord* NewRecord();
   // The checks and the record of a draw, without running it.
   void RecordDraw(uint32_t vertexCount, uint32_t start);
   void Unhazard(Resource* target);
