@@ -883,6 +883,10 @@ bool Usable(const Object* o) {
 void Context::Record(const DrawRecord& r) {
   if (frames_->current.size() < 16384) frames_->current.push_back(r);
 }
+DrawRecord* Context::NewRecord() {
+  if (frames_->current.size() >= 16384) return nullptr;
+  return &frames_->current.emplace_back();  // zeroed, as DrawRecord{}
+}
 void Context::EndFrame() {
   frames_->last.swap(frames_->current);
   frames_->current.clear();
@@ -908,11 +912,12 @@ void Context::SetShaderResources(uint32_t stage, uint32_t slot, uint32_t count, 
         }
     }
     Swap(views_[stage][slot + i], v);
-    DrawRecord r{};
-    r.op = kRecBind;
-    r.stage = uint8_t(stage);
-    r.slot = uint16_t(slot + i);
-    Record(r);
+    if (views_[stage][slot + i] && slot + i + 1 > viewsEnd_[stage]) viewsEnd_[stage] = slot + i + 1;
+    if (DrawRecord* r = NewRecord()) {
+      r->op = kRecBind;
+      r->stage = uint8_t(stage);
+      r->slot = uint16_t(slot + i);
+    }
   }
 }
 void Context::SetConstantBuffers(uint32_t stage, uint32_t slot, uint32_t count, Resource* const* buffers) {
@@ -1024,16 +1029,16 @@ void Context::SetScissorRects(uint32_t count, const ScissorRect* rects) {
 void Context::UnbindViewsOf(Resource* resource) {
   if (!resource) return;
   for (uint32_t s = 0; s < kStageCount; ++s)
-    for (View*& v : views_[s])
-      if (v && v->GetResource() == resource) {
+    for (uint32_t k = 0; k < viewsEnd_[s]; ++k)
+      if (View*& v = views_[s][k]; v && v->GetResource() == resource) {
         v->Release();
         v = nullptr;
       }
 }
 void Context::Unhazard(Resource* target) {
   for (uint32_t s = 0; s < kStageCount; ++s)
-    for (View*& v : views_[s])
-      if (v && v->GetResource() == target) {
+    for (uint32_t k = 0; k < viewsEnd_[s]; ++k)
+      if (View*& v = views_[s][k]; v && v->GetResource() == target) {
         Invalid("a render target's resource was still bound as a shader view; unbound");
         v->Release();
         v = nullptr;
@@ -1125,28 +1130,28 @@ void Context::RecordDraw(uint32_t vertexCount, uint32_t start) {
     if (vertex_[s]->mappedMask_ & 1) Invalid("a draw reads a vertex buffer that is still mapped");
   }
   if (!shaders_[kStageVertex]) Invalid("a draw without a vertex shader");
-  DrawRecord r{};
-  r.op = kRecDraw;
-  r.count = vertexCount;
-  r.start = start;
-  for (uint32_t s = 0; s < kStageCount; ++s) r.shaders[s] = shaders_[s] ? shaders_[s]->Hash() : 0;
-  for (View* t : targets_) r.targetCount += t ? 1 : 0;
-  r.topology = topology_;
-  SnapshotConstants(constants_[kStagePixel][0], &r.constantBytes[0], r.constants[0]);
-  SnapshotConstants(constants_[kStageVertex][0], &r.constantBytes[1], r.constants[1]);
-  r.target0 = targets_[0];
-  r.blend = blend_;
-  r.pixelView0 = views_[kStagePixel][0];
-  r.depthState = depthState_;
-  r.stencilRef = stencilRef_;
-  r.instances = 1;
+  ++draws_;
+  DrawRecord* r = NewRecord();
+  if (!r) return;
+  r->op = kRecDraw;
+  r->count = vertexCount;
+  r->start = start;
+  for (uint32_t s = 0; s < kStageCount; ++s) r->shaders[s] = shaders_[s] ? shaders_[s]->Hash() : 0;
+  for (View* t : targets_) r->targetCount += t ? 1 : 0;
+  r->topology = topology_;
+  SnapshotConstants(constants_[kStagePixel][0], &r->constantBytes[0], r->constants[0]);
+  SnapshotConstants(constants_[kStageVertex][0], &r->constantBytes[1], r->constants[1]);
+  r->target0 = targets_[0];
+  r->blend = blend_;
+  r->pixelView0 = views_[kStagePixel][0];
+  r->depthState = depthState_;
+  r->stencilRef = stencilRef_;
+  r->instances = 1;
   for (uint32_t s = 0; s < kVertexSlots && layout_; ++s)
     if (layout_->PerInstance(s)) {
-      r.instanceOffset = offsets_[s];
+      r->instanceOffset = offsets_[s];
       break;
     }
-  Record(r);
-  ++draws_;
 }
 void Context::FetchBound() {
   if (!g_backend) return;
@@ -1431,6 +1436,7 @@ void Context::ClearState() {
 void Context::ClearAll() {
   for (uint32_t s = 0; s < kStageCount; ++s) {
     for (View*& v : views_[s]) Swap(v, static_cast<View*>(nullptr));
+    viewsEnd_[s] = 0;
     for (Resource*& b : constants_[s]) Swap(b, static_cast<Resource*>(nullptr));
     for (State*& v : samplers_[s]) Swap(v, static_cast<State*>(nullptr));
     Swap(shaders_[s], static_cast<Shader*>(nullptr));

@@ -546,10 +546,16 @@ class Context : public Object {
   void EndFrame();
   void ClearAll();
   void Record(const DrawRecord& r);
+  // The frame's next record, zeroed, filled in place (null once the frame
+  // holds its most).
+  DrawRecord* NewRecord();
   // The checks and the record of a draw, without running it.
   void RecordDraw(uint32_t vertexCount, uint32_t start);
   void Unhazard(Resource* target);
   View* views_[kStageCount][kShaderViewSlots] = {};
+  // One past the highest slot of a stage a view was bound at since the last
+  // ClearAll: the slots from it on are empty, and the walks stop there.
+  uint32_t viewsEnd_[kStageCount] = {};
   Resource* constants_[kStageCount][kConstantSlots] = {};
   State* samplers_[kStageCount][kSamplerSlots] = {};
   Shader* shaders_[kStageCount] = {};

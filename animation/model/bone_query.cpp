@@ -2,6 +2,8 @@
 // the point cache and the models hung on this one), bones by index, how fast
 // a point moves, and rays against the bones' boxes and collision shapes.
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "animation/model/attach_node.h"
 #include "animation/model/model_instance.h"
@@ -226,12 +228,63 @@ bool ModelInstance_GetBoneVelocity(ModelInstance* m, uint32_t hash, Vec3* out) {
   return true;
 }
 
+namespace {
+// The last world transforms computed for a model, by slot of its address,
+// with every input they were computed from: the skeleton's parents, the
+// pose's entries and world-space flag, and the model's place. A model asked
+// for again with bitwise the same inputs (a body that several sight rays
+// cross in one frame) is answered from the copy; anything else recomputes.
+struct BoneWorldCacheEntry {
+  const ModelInstance* model = nullptr;
+  const Skeleton* skeleton = nullptr;
+  uint32_t header = 0;  // the pose's bone count and world-space flag
+  int32_t count = 0;
+  Vec3 position{0, 0, 0};
+  Matrix3 rotation{};
+  std::vector<int32_t> parents;
+  std::vector<BoneTransform> pose;
+  std::vector<Vec3> positions;
+  std::vector<Matrix3> rotations;
+};
+constexpr uint32_t kBoneWorldCacheSlots = 256;
+BoneWorldCacheEntry g_boneWorldCache[kBoneWorldCacheSlots];  // main thread only
+
+BoneWorldCacheEntry& BoneWorldCacheSlot(const ModelInstance* m) {
+  const uintptr_t a = reinterpret_cast<uintptr_t>(m);
+  return g_boneWorldCache[uint32_t((a >> 4) ^ (a >> 12)) & (kBoneWorldCacheSlots - 1)];
+}
+
+uint32_t BoneWorldHeaderKey(const PoseBuffer* pose) {
+  return PoseBuffer_BoneCount(pose) | (pose->header & kPoseWorldSpace);
+}
+
+bool BoneWorldCacheMatches(const BoneWorldCacheEntry& e, const ModelInstance* m, const Skeleton* s,
+                           const PoseBuffer* pose, int32_t n, const Vec3& position, const Matrix3& rotation) {
+  if (e.model != m || e.skeleton != s || e.count != n || e.header != BoneWorldHeaderKey(pose)) return false;
+  if (std::memcmp(&e.position, &position, sizeof position) != 0 ||
+      std::memcmp(&e.rotation, &rotation, sizeof rotation) != 0)
+    return false;
+  const size_t parents = s->parents ? size_t(n) : 0;
+  if (e.parents.size() != parents || (parents && std::memcmp(e.parents.data(), s->parents, parents * sizeof(int32_t))))
+    return false;
+  const size_t bones = PoseBuffer_BoneCount(pose);
+  return e.pose.size() == bones && std::memcmp(e.pose.data(), pose->bones, bones * sizeof(BoneTransform)) == 0;
+}
+}  // namespace
+
 void ModelInstance_ComputeBoneWorldTransforms(ModelInstance* m, const PoseBuffer* pose, const Vec3& position,
                                               const Matrix3& rotation) {
   const Skeleton* s = m->skeletons[0];
   if (!s || !pose || !pose->bones || PoseBuffer_BoneCount(pose) == 0) return;
   const bool worldPose = (pose->header & kPoseWorldSpace) != 0;
   const int32_t n = s->boneCount < int32_t(kModelMaxBones) ? s->boneCount : int32_t(kModelMaxBones);
+  if (n <= 0) return;
+  BoneWorldCacheEntry& e = BoneWorldCacheSlot(m);
+  if (BoneWorldCacheMatches(e, m, s, pose, n, position, rotation)) {
+    std::memcpy(g_boneQueryPositions, e.positions.data(), size_t(n) * sizeof(Vec3));
+    std::memcpy(g_boneQueryRotations, e.rotations.data(), size_t(n) * sizeof(Matrix3));
+    return;
+  }
   for (int32_t i = 0; i < n; ++i) {
     const BoneTransform& t = BoneQueryEntry(pose, i);
     Matrix3 q;
@@ -248,6 +301,16 @@ void ModelInstance_ComputeBoneWorldTransforms(ModelInstance* m, const PoseBuffer
     g_boneQueryPositions[i] = Vec3_Add(pp, Matrix3_MulVec3(pr, t.position));
     Matrix3_Mul(pr, &g_boneQueryRotations[i], q);
   }
+  e.model = m;
+  e.skeleton = s;
+  e.header = BoneWorldHeaderKey(pose);
+  e.count = n;
+  e.position = position;
+  e.rotation = rotation;
+  e.parents.assign(s->parents ? s->parents : nullptr, s->parents ? s->parents + n : nullptr);
+  e.pose.assign(pose->bones, pose->bones + PoseBuffer_BoneCount(pose));
+  e.positions.assign(g_boneQueryPositions, g_boneQueryPositions + n);
+  e.rotations.assign(g_boneQueryRotations, g_boneQueryRotations + n);
 }
 
 bool ModelInstance_BoneQueryTransform(int32_t bone, Vec3* outPosition, Matrix3* outRotation) {

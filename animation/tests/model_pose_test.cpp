@@ -229,3 +229,47 @@ TEST_F(ModelPoseTest, FactoryMakesModelInstances) {
   EXPECT_EQ(m->transformRevision, 1u);
   delete mesh;
 }
+
+// The bone query's world transforms, asked for again and again, follow every
+// change of the pose entries (written directly too), of the model's place
+// and of which model is asked for: each answer matches the bone composed on
+// its own.
+TEST_F(ModelPoseTest, RepeatedBoneWorldTransformsFollowThePoseAndThePlace) {
+  ModelInstance* other = ModelInstance_Construct(Hash("pal"));
+  ASSERT_NE(other, nullptr);
+  ModelInstance_SetTransform(other, Vec3{-3, 0, 4}, Matrix3_Identity());
+  Play(model, "pal_turn", 10);
+  Play(other, "pal_turn", 10);
+  Pose(0.25f);
+  ModelInstance_Update(other, 0.75f);
+  ModelInstance_SyncAnimSet(other);
+  auto expectMatches = [](ModelInstance* m, const char* step) {
+    ModelInstance_ComputeBoneWorldTransforms(m, ModelInstance_Pose(m), m->position, m->rotation);
+    for (int32_t b = 0; b < 4; ++b) {
+      Vec3 p, q;
+      Matrix3 r, s;
+      ASSERT_TRUE(ModelInstance_GetBoneTransformByIndex(m, b, &p, &r, true)) << step;
+      ASSERT_TRUE(ModelInstance_BoneQueryTransform(b, &q, &s)) << step;
+      EXPECT_NEAR(q.x, p.x, 1e-4f) << step << " bone " << b;
+      EXPECT_NEAR(q.y, p.y, 1e-4f) << step << " bone " << b;
+      EXPECT_NEAR(q.z, p.z, 1e-4f) << step << " bone " << b;
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) EXPECT_NEAR(s.m[i][j], r.m[i][j], 1e-4f) << step << " bone " << b;
+    }
+  };
+  expectMatches(model, "first");
+  expectMatches(model, "again");
+  expectMatches(other, "the other model");
+  expectMatches(model, "back to the first");
+  ModelInstance_Pose(model)->bones[2].position.x += 0.5f;  // no counter moves
+  ModelInstance_Pose(model)->bones[1].rotation = AnimTest_RotZ(0.3f);
+  expectMatches(model, "pose written");
+  Matrix3 turned;
+  Matrix3_FromEuler(Vec3{0.2f, -0.4f, 0}, &turned);
+  ModelInstance_SetTransform(model, Vec3{1, 2, 3}, turned);
+  expectMatches(model, "moved");
+  Pose(0.25f);
+  expectMatches(model, "advanced");
+  expectMatches(other, "the other again");
+  delete other;
+}

@@ -167,9 +167,24 @@ TEST_F(GpuStandIn, BindingATargetUnbindsShaderViewsOfItsTexture) {
   gpu::View* rtv = nullptr;
   ASSERT_EQ(dev->CreateShaderView(t, nullptr, &srv), gpu::kOk);
   ASSERT_EQ(dev->CreateTargetView(t, nullptr, &rtv), gpu::kOk);
-  ctx->SetShaderResources(gpu::kStagePixel, 3, 1, &srv);
+  // Low and high slots of every stage, a bind after the state was cleared,
+  // and the resource's own unbinding.
+  const struct {
+    uint32_t stage, slot;
+  } kSlots[] = {{gpu::kStagePixel, 3}, {gpu::kStageVertex, 127}, {gpu::kStageCompute, 64}};
+  for (const auto& b : kSlots) ctx->SetShaderResources(b.stage, b.slot, 1, &srv);
   ctx->SetRenderTargets(1, &rtv, nullptr);
-  EXPECT_EQ(ctx->BoundShaderView(gpu::kStagePixel, 3), nullptr);
+  for (const auto& b : kSlots) EXPECT_EQ(ctx->BoundShaderView(b.stage, b.slot), nullptr) << b.stage << " " << b.slot;
+  EXPECT_EQ(ctx->BoundTarget(0), rtv);
+  ctx->ClearState();
+  ctx->SetShaderResources(gpu::kStagePixel, 1, 1, &srv);
+  ctx->SetShaderResources(gpu::kStagePixel, 120, 1, &srv);
+  ctx->UnbindViewsOf(t);
+  EXPECT_EQ(ctx->BoundShaderView(gpu::kStagePixel, 1), nullptr);
+  EXPECT_EQ(ctx->BoundShaderView(gpu::kStagePixel, 120), nullptr);
+  ctx->SetShaderResources(gpu::kStagePixel, 120, 1, &srv);
+  ctx->SetRenderTargets(1, &rtv, nullptr);
+  EXPECT_EQ(ctx->BoundShaderView(gpu::kStagePixel, 120), nullptr);
   EXPECT_EQ(ctx->BoundTarget(0), rtv);
   const float blue[4] = {0, 0, 1, 1};
   ctx->ClearRenderTarget(rtv, blue);
