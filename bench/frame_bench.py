@@ -14,7 +14,10 @@ task system's counters per played frame, the main thread's time a played
 frame in the frame's stages (physics, entities, AI, animation, occlusion,
 render submission: the run summary's "Stage times:" line), and whether the configuration
 ended in the state of the inline run (every Character's place, health and
-life at the end). The goals of the table are checked at the end.
+life at the end). The player is kept alive (Corvane.Test.KeepAlive every
+frame: full health and damage ignored, as after a revive) so that each row
+plays its frames of the fight, not the death page after the player's death. The goals of the
+table are checked at the end.
 """
 import os
 import re
@@ -23,6 +26,8 @@ import subprocess
 import sys
 import tempfile
 
+# The sample player's Character, in every variant of the level.
+PLAYER = 6002
 LEVELS = [("sample", 0), ("battle 32", 32), ("battle 64", 64), ("battle 128", 128)]
 WORKERS = [7, 3, 0]
 
@@ -40,7 +45,7 @@ def run(exe, root, frames, workers, cpus, work, name):
     with open(script, "w") as f:
         f.write("\\\\ start-up waits\n" * 400)
         f.write("Core.StartGame Sample\\Sample\n")
-        f.write("\\\\ the level plays\n" * (frames + 150))
+        f.write(("Corvane.Test.KeepAlive %d\n" % PLAYER) * (frames + 150))
         f.write("Corvane.Test.ListCharacters\n")
         f.write("Core.OnQuitApplicationConfirmed\n")
     times = os.path.join(work, name + ".frames")

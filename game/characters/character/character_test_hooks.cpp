@@ -241,6 +241,29 @@ bool WoundCharacter(const char* value, bool noArgument, bool help) {
   Console_PrintfNarrow("Corvane.Test.WoundCharacter: %u %s", id, placed ? "wounded" : "refused");
   return placed;
 }
+
+// Gives a living Character its full health and a second in which damage is
+// ignored, as after a revive (the frame benchmark keeps the player in the
+// battle this way): Corvane.Test.KeepAlive <id>.
+bool KeepAlive(const char* value, bool noArgument, bool help) {
+  if (help) {
+    Console_PrintfNarrow("Keeps a living Character alive for a second: Corvane.Test.KeepAlive <id>");
+    return true;
+  }
+  uint32_t id = 0;
+  if (noArgument || !value || !ParseId(value, &id)) {
+    Console_PrintfNarrow("Corvane.Test.KeepAlive: give the Character's id");
+    return false;
+  }
+  Character* c = CharacterRegistry_Find(id);
+  if (!c || !c->IsAlive() || c->health <= 0.0f) {
+    Console_PrintfNarrow("Corvane.Test.KeepAlive: no living Character %u", id);
+    return false;
+  }
+  c->health = c->maxHealth;
+  c->reviveDelay = std::fmax(c->reviveDelay, 1.0f);
+  return true;
+}
 }  // namespace
 
 void CharacterTestHooks_Register() {
@@ -255,6 +278,9 @@ void CharacterTestHooks_Register() {
   Console_RegisterNewCommand(u"Corvane.Test.WoundCharacter",
                              ConsoleCommand_InitStringArg(new ConsoleCommand, u"Corvane.Test.WoundCharacter",
                                                           &WoundCharacter));
+  Console_RegisterNewCommand(u"Corvane.Test.KeepAlive",
+                             ConsoleCommand_InitStringArg(new ConsoleCommand, u"Corvane.Test.KeepAlive",
+                                                          &KeepAlive));
   Console_RegisterNewCommand(u"Corvane.Test.MakeNoise", ConsoleCommand_InitStringArg(
                                                             new ConsoleCommand, u"Corvane.Test.MakeNoise", &MakeNoise));
   Console_RegisterNewCommand(u"Corvane.Test.SearchCorpse", ConsoleCommand_InitStringArg(
