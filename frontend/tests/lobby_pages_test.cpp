@@ -1295,7 +1295,10 @@ TEST_F(LobbyEventsTest, AJoiningMemberIsAnnouncedDuringTheSearchAndSentTheTime) 
   EXPECT_EQ(net.sent14.size(), 1u);
   net.LobbySystem_Record()->automatchState = 2;
   LobbyMenus_OnLobbyEvent(3, 0, &net.lobby.members[1]);
-  EXPECT_EQ(Print(0).Text(), "P1 joined");
+  // The newest line carries the progress dots of the moment it is printed.
+  const std::string joined = Print(0).Text();
+  EXPECT_EQ(joined.substr(0, joined.find_last_not_of('.') + 1), "P1 joined") << joined;
+  EXPECT_LE(joined.size(), std::string("P1 joined...").size());
   EXPECT_EQ(net.sent14.size(), 2u);
 }
 
