@@ -82,8 +82,8 @@ BenchNetwork& Network(size_t n) {
 }
 
 // The network through the search's hooks, as GS2RouteSearch answers them
-// from the GS2 entities.
-class NetworkSearch : public AStarSearch {
+// from the GS2 entities (a final class run directly, as GS2RouteSearch is).
+class NetworkSearch final : public AStarSearch {
  public:
   explicit NetworkSearch(const BenchNetwork& w) : w(w) {}
   bool GetNeighbourCount(uint32_t node, uint32_t* count) override {
@@ -117,7 +117,7 @@ void BM_AStarSearchRoutes(benchmark::State& state) {
     for (const auto& r : w.routes) {
       List path;
       search.goal = r.second;
-      found += AStarSearch_Run(&search, r.first, &path) ? 1 : 0;
+      found += AStarSearch_RunWith(&search, r.first, &path) ? 1 : 0;
       benchmark::DoNotOptimize(path.count);
     }
   }

@@ -312,7 +312,7 @@ void BTGS2WalkerNode::PlanRoute(uint32_t goalId) {
   search.goal = goalId;
   search.goalPosition = goal.position;
   List path;
-  if (AStarSearch_Run(&search, anchorId, &path)) {
+  if (AStarSearch_RunWith(&search, anchorId, &path)) {
     for (ListNode* a = List_First(&path); a != List_End(&path) && List_Next(a) != List_End(&path); a = List_Next(a)) {
       const uint32_t to = uint32_t(List_Next(a)->value);
       GS2NodeView from;

@@ -105,7 +105,7 @@ class BTGS2WalkerNode : public BTGS2WalkerBase {
 
 // The route planner: A* over GS2 nodes, the splines between them its edges
 // (cost their length, heuristic the straight distance to the goal).
-class GS2RouteSearch : public AStarSearch {
+class GS2RouteSearch final : public AStarSearch {
  public:
   bool Begin(uint32_t start) override;
   bool GetNeighbourCount(uint32_t node, uint32_t* count) override;

@@ -195,7 +195,7 @@ float NoHeuristic(const Net&, uint32_t, uint32_t) { return 0.0f; }
 // Whole numbers that overestimate now and then: closed nodes open again.
 float RoughHeuristic(const Net&, uint32_t node, uint32_t) { return float((node * 2654435761u >> 24) % 9); }
 
-class OrderedSearch : public NetSearch {
+class OrderedSearch final : public NetSearch {
  public:
   float (*heuristic)(const Net&, uint32_t, uint32_t) = &NoHeuristic;
   std::vector<uint32_t> expanded;
@@ -208,33 +208,40 @@ class OrderedSearch : public NetSearch {
 
 // On networks of whole-number costs (many equal f) with no heuristic and
 // with one that overestimates, the search expands the nodes in the order
-// the sorted open list gives and returns its path.
+// the sorted open list gives and returns its path, through the virtual
+// hooks and through the final class's direct ones alike.
 TEST(AStarSearchTest, ExpandsInTheOrderOfTheSortedOpenList) {
-  std::mt19937 rng(1601);
-  OrderedSearch search;
-  for (uint32_t n : {30u, 400u, 2000u}) {
-    Net w = RandomNet(rng, n);
-    for (auto& links : w.links)
-      for (auto& [m, c] : links) c = float(1 + int(c) % 4);
-    search.w = &w;
-    search.offset = 90000;
-    for (auto* h : {&NoHeuristic, &RoughHeuristic})
-      for (int route = 0; route < 8; ++route) {
-        const uint32_t from = rng() % n;
-        search.goal = rng() % n;
-        search.heuristic = h;
-        search.expanded.clear();
-        List path;
-        AStarSearch_Run(&search, from + search.offset, &path);
-        std::vector<uint32_t> got, want;
-        for (ListNode* l = List_First(&path); l != List_End(&path); l = List_Next(l))
-          got.push_back(uint32_t(l->value) - search.offset);
-        List_Clear(&path);
-        const std::vector<uint32_t> order = ListOrderExpansions(w, from, search.goal, h, &want);
-        ASSERT_EQ(search.expanded, order) << n << " nodes, route " << route;
-        EXPECT_EQ(got, want) << n << " nodes, route " << route;
-        EXPECT_EQ(AStarSearch_PoolBlocksInUse(), 0u);
-      }
+  for (const bool direct : {false, true}) {
+    SCOPED_TRACE(direct ? "direct hooks" : "virtual hooks");
+    std::mt19937 rng(1601);
+    OrderedSearch search;
+    for (uint32_t n : {30u, 400u, 2000u}) {
+      Net w = RandomNet(rng, n);
+      for (auto& links : w.links)
+        for (auto& [m, c] : links) c = float(1 + int(c) % 4);
+      search.w = &w;
+      search.offset = 90000;
+      for (auto* h : {&NoHeuristic, &RoughHeuristic})
+        for (int route = 0; route < 8; ++route) {
+          const uint32_t from = rng() % n;
+          search.goal = rng() % n;
+          search.heuristic = h;
+          search.expanded.clear();
+          List path;
+          if (direct)
+            AStarSearch_RunWith(&search, from + search.offset, &path);
+          else
+            AStarSearch_Run(&search, from + search.offset, &path);
+          std::vector<uint32_t> got, want;
+          for (ListNode* l = List_First(&path); l != List_End(&path); l = List_Next(l))
+            got.push_back(uint32_t(l->value) - search.offset);
+          List_Clear(&path);
+          const std::vector<uint32_t> order = ListOrderExpansions(w, from, search.goal, h, &want);
+          ASSERT_EQ(search.expanded, order) << n << " nodes, route " << route;
+          EXPECT_EQ(got, want) << n << " nodes, route " << route;
+          EXPECT_EQ(AStarSearch_PoolBlocksInUse(), 0u);
+        }
+    }
   }
 }
 
