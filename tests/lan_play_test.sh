@@ -221,9 +221,13 @@ cmp -s "$work/match1.cmp" "$work/match2.cmp" || { echo "FAIL: the matches' lines
   # The countdown is paced by real time: read it every few frames.
   for i in $(seq 1 90); do printf 'Corvane.Player.RespawnTimer\nCorvane.Player.DisplayRespawnMessage\n\n\n\n'; done
   printf 'Player.RequestRespawn\n'; wait_lines 60 "the new soldier comes"
-  printf 'Corvane.Player.DisplayRespawnMessage\nCorvane.Test.LocalPlayer\nCore.Quit\n'; } >"$work/respawn-host.txt"
+  printf 'Corvane.Player.DisplayRespawnMessage\nCorvane.Test.LocalPlayer\n'
+  # The new soldier's shots are its own (the dead one fires no more) and
+  # its kill is the host's player's.
+  printf 'Corvane.Test.FireAtPlayer 1001\n'; wait_lines 80 "the rifle is worked"
+  printf 'Corvane.Test.FireAtPlayer 1001\n'; wait_lines 60 "the client dies"; printf 'Core.Quit\n'; } >"$work/respawn-host.txt"
 { printf 'Corvane.TraceRules 1\n'; wait_lines 500 "start-up"; printf 'Corvane.Multiplayer.LanJoin %s.11 Sample\\Sample\n' "$net"
-  wait_lines 1100 "the host's soldier dies and comes back"; printf 'Core.Quit\n'; } >"$work/respawn-client.txt"
+  wait_lines 1300 "the host's soldier dies and comes back"; printf 'Core.Quit\n'; } >"$work/respawn-client.txt"
 names=()
 run respawn-host $net.11 "$work/respawn-host.txt"
 run respawn-client $net.12 "$work/respawn-client.txt"
@@ -237,6 +241,12 @@ countdown="$(sed -n '/^Corvane.Player.RespawnTimer:/{s/.* //;p}' "$h" | uniq | t
 # The prompt: off while alive and counting, on at 0, off again once asked.
 prompt="$(sed -n '/^Corvane.Player.DisplayRespawnMessage:/{s/.* //;p}' "$h" | uniq | tr '\n' ' ')"
 [ "$prompt" = "false true false " ] || { echo "FAIL: respawn: the prompt went '$prompt'"; fail=1; }
+# The new soldier kills the client's and the rules count the kill to the
+# host's player (with the dead soldier's rifle firing too, its shot named
+# that soldier: "player 999 kills").
+shooter="$(sed -n 's/^Corvane.Test.FireAt: body \([0-9]*\) fires at character .*/\1/p' "$h" | sort -u | tr '\n' ' ')"
+[ -n "$shooter" ] && [ "$shooter" != "6002 " ] || { echo "FAIL: respawn: the new soldier did not fire ('$shooter')"; fail=1; }
+need "^Corvane.TraceRules: player 1000 kills player 1001 (character " "$h" "respawn: the new soldier's kill is not the host's player's"
 # One new soldier, made after the last request, at team 0's start point.
 before="$(sed -n '/^> Player.RequestRespawn$/=' "$h" | tail -1)"
 made="$(grep -n "^Corvane.TraceRules: player 1000 spawns character [0-9]* at start point 0 (-1.50 0.00 -3.00)$" "$h" |

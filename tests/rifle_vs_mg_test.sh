@@ -17,14 +17,14 @@
 # the sample texts ("... has been moved to Axis" and "... to Allies") and
 # sees the killer die after its kill; the host lists the killer's soldier
 # at health 0. Each exits 0.
-# The host's random numbers are seeded (-seed=1, RVM_SEED to change it):
-# the deal then falls on the host's own player; on the host a member's
-# soldier does not carry the player's-body mark the swap asks of the
-# victim, so a special player played by a member is not taken over here.
+# The host's random numbers are seeded, so that the deal falls on the
+# host's own player in the first round (-seed=1) and on a member in the
+# second (-seed=2; RVM_SEEDS="A B" to change them): the special player is
+# taken over whichever machine plays it.
 # The run is paced (the processes meet in real time): each step waits at a
 # gate this script opens once the step before shows in the outputs, and
 # only lines that do not depend on timing are checked. Played twice: the
-# checked lines are the same.
+# checked lines of each round are the same from run to run.
 set -u
 exe="$1"
 gen="$2"
@@ -147,13 +147,13 @@ player_of() {  # player_of OUTPUT
   esac
 }
 
-play() {  # play ROUND
-  local r="$1" k rc
+play() {  # play ROUND SEED
+  local r="$1" seed="$2" k rc
   local -a pids=()
   rm -f "$work"/gate-*
   host_lines >"$work/host.txt"
   { QUILLFEN_INSTANCE=1 QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 300 \
-      "$exe" -novid -ip="$net.11" -seed="${RVM_SEED:-1}" -exec="$work/host.txt" \
+      "$exe" -novid -ip="$net.11" -seed="$seed" -exec="$work/host.txt" \
       -frames=$(($(wc -l <"$work/host.txt") + 30)) >"$work/host$r" 2>&1; echo $? >"$work/rc-host$r"; } &
   pids+=($!)
   for k in 2 3; do
@@ -209,6 +209,14 @@ check() {  # check ROUND
   local s_name k_name o_name
   s_name="$(name_of "$special" "$r")" k_name="$(name_of "$killer" "$r")" o_name="$(name_of "${other:-none}" "$r")"
   need '^Corvane.TraceRules: match begins, game type 13$' "$h" "$r: the host's match is not of game type 13"
+  # With the seeds as given here the host plays the special player first,
+  # a member the second time.
+  if [ -z "${RVM_SEEDS:-}" ]; then
+    case "$r:$special" in
+      1:1000 | 2:1001 | 2:1002) ;;
+      *) echo "FAIL: $r: the deal fell on player $special"; fail=1 ;;
+    esac
+  fi
   for k in 2 3; do
     need '^Corvane.TraceRules: settings from the host: game type 13, level .*SampleTeam.SampleTeam' "$work/member$k-$r" \
       "$r: member $k's match is not game type 13 on the team level"
@@ -255,8 +263,9 @@ check() {  # check ROUND
     "$r: the killer's soldier was not made with the machine gun"
 }
 
-play 1
+read -r -a seeds <<<"${RVM_SEEDS:-1 2}"
+play 1 "${seeds[0]}"
 check 1
-play 2
+play 2 "${seeds[1]:-${seeds[0]}}"
 check 2
 exit "$fail"

@@ -5,6 +5,7 @@
 #include "app/console.h"
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_control.h"
 #include "game/characters/actor/actor_queries.h"
 #include "game/characters/character/character.h"
 #include "game/characters/character/character_frame_steps.h"
@@ -107,6 +108,13 @@ void Character_Update(Character* c) {
   const float dt = GameClock_Step();
   Character_UpdateControlReturn(c);
   Actor* body = Character_FindBody(c);
+  // A player's living body is that player's on every machine. A copy that
+  // reads no living update record (the host's copy of a member's soldier:
+  // its one creation record is sent before its health) is bound to its
+  // player's record here.
+  if (body && !GameType_IsSinglePlayer() && Character_IsPlayer(c) && !(c->stateFlags & kCharStateKeepPhysics) &&
+      c->health > 0.0f && !Actor_IsPlayerBody(body) && !Actor_IsDead(body))
+    Actor_BindToPlayerRecord(body);
   // The turret the body mans (not the one a mount or dismount under way is
   // about) is the Character's: its squad and its AI read it.
   if (body && body->turretId != c->turretId && !Actor_IsCurrentMoveState20(body) && !Actor_IsCurrentMoveState21(body))

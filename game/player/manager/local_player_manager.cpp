@@ -49,6 +49,12 @@ void LpmBind(LocalPlayerManager* m, Character* c, Actor* body) {
 }
 
 void LpmBindBody(LocalPlayerManager* m, uint32_t entityId, Actor* body) {
+  // The body the player leaves (the dead one, at a respawn) is no longer
+  // driven from here: kept player-controlled, its weapons would answer to
+  // this machine's trigger and fire with the new body's, its shots naming
+  // the old soldier.
+  if (m->hasBody && m->bodyId != body->guid)
+    if (Actor* old = ActorRegistry_Find(m->bodyId)) old->flags &= ~kActorFlagPlayerControlled;
   m->entityId = entityId;
   m->bodyId = body->guid;
   m->hasBody = 1;

@@ -10,6 +10,7 @@
 #include "entity/core/entity_set.h"
 #include "foundation/ids/entity_ids.h"
 #include "game/characters/actor/actor_control.h"
+#include "game/characters/actor/actor_queries.h"
 #include "game/characters/actor/actor_roles.h"
 #include "game/characters/services/game_player_body_control.h"
 #include "game/characters/services/game_player_heart_rate.h"
@@ -107,6 +108,27 @@ TEST_F(LocalPlayerManagerTest, ANetworkGameWaitsForItsSpawner) {
   LocalPlayerManager* m = LocalPlayerManager_Get();
   LocalPlayerManager_Create();
   EXPECT_EQ(LocalPlayerManager_Get(), m);
+}
+
+// A respawn binds the new soldier: the dead one is no longer driven from
+// this machine, so its weapons do not fire with the new one's trigger.
+TEST_F(LocalPlayerManagerTest, ARespawnLetsGoOfTheOldBody) {
+  GameType_SetSinglePlayer(false);
+  LocalPlayerManager_Create();
+  PlayerCharacter(7001, 3);
+  Actor* first = Keep(new Actor(7001));
+  ASSERT_TRUE(LocalPlayerManager_BindBody(3, 7001));
+  ASSERT_TRUE(Actor_IsPlayerControlled(first));
+  PlayerCharacter(7002, 3);
+  Actor* second = Keep(new Actor(7002));
+  ASSERT_TRUE(LocalPlayerManager_BindBody(3, 7002));
+  EXPECT_TRUE(Actor_IsPlayerControlled(second));
+  EXPECT_FALSE(Actor_IsPlayerControlled(first));
+  EXPECT_EQ(Actor_GetControllerIfPlayer(7001), nullptr);
+  EXPECT_NE(Actor_GetControllerIfPlayer(7002), nullptr);
+  // Binding the same body again keeps it.
+  ASSERT_TRUE(LocalPlayerManager_BindBody(3, 7002));
+  EXPECT_TRUE(Actor_IsPlayerControlled(second));
 }
 
 // Cameras as the bind asks for them.
