@@ -129,6 +129,9 @@ TEST_F(LocalPlayerManagerTest, ARespawnLetsGoOfTheOldBody) {
   // Binding the same body again keeps it.
   ASSERT_TRUE(LocalPlayerManager_BindBody(3, 7002));
   EXPECT_TRUE(Actor_IsPlayerControlled(second));
+  // The records the binds made go while their owners' services are here.
+  Actor_DeletePlayerRecords(first);
+  Actor_DeletePlayerRecords(second);
 }
 
 // Cameras as the bind asks for them.
