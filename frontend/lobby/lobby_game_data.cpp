@@ -121,8 +121,18 @@ bool LobbyMenus_ApplyGameData(const LobbyGameData& record) {
     d.customAiSettings = live->AiDifficultyId;
   }
   // A team game's teams go by this machine's names for them (the host's
-  // are its own).
-  if (GameType_IsTeamGame(uint32_t(live->GameType))) LobbyMenus_SetTeamNames();
+  // are its own): named when the record or the lobby's team count changes.
+  if (GameType_IsTeamGame(uint32_t(live->GameType))) {
+    static_assert(sizeof s.namedGameData == kLobbyGameDataSize);
+    const uint32_t teams = GdNet()->Lobby_TeamCount();
+    if (!s.teamsNamed || s.namedTeamCount != teams || std::memcmp(s.namedGameData, b, kLobbyGameDataSize) != 0) {
+      LobbyMenus_SetTeamNames();
+      // (Without two teams nothing was named: the count's change names them.)
+      s.teamsNamed = 1;
+      s.namedTeamCount = uint8_t(teams);
+      std::memcpy(s.namedGameData, b, kLobbyGameDataSize);
+    }
+  }
   // Level 0: the host has not chosen one yet; the settings wait for it.
   if (live->LevelId == 0) return false;
   String path;
@@ -159,6 +169,8 @@ void LobbyMenus_SyncSettings() {
       ServerSettings_Apply(ServerSettings_Active());
     return;
   }
+  // The next lobby this machine joins is named afresh.
+  LobbyMenus_State().teamsNamed = 0;
   ServerSettingsPage_ApplyIndexChanges();
   FrontEndWorld* w = FrontEndWorld_Get();
   if (w->GUIMenu_IsPageOpen(kLobbySettingsPages[0]) || w->GUIMenu_IsPageOpen(kLobbySettingsPages[1])) return;

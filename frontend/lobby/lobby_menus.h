@@ -51,6 +51,11 @@ struct LobbyMenuState {
   // again on the frames before the game takes over).
   uint8_t sidesDealt = 0;
   uint8_t quitRequested = 0;
+  // A member names the team game's teams once for each game data record
+  // and lobby team count it takes (cleared when it is no lobby's member).
+  uint8_t teamsNamed = 0;
+  uint8_t namedTeamCount = 0;
+  uint8_t namedGameData[52] = {};
   float matchStartTime = 0.0f;  // "Frontend.Lobby.MatchStartTime"; 0: no countdown
   float readyMajorityTime = 0.0f;
   float joinGraceTime = 0.0f;

@@ -99,6 +99,7 @@ class LobbyNet : public NetService {
   bool Lobby_CanStartGame() override { return canStart; }
   void Lobby_StartGame() override { log.push_back("start"); }
   void Lobby_SetTeamName(uint32_t team, const char16_t*) override { log.push_back("team name " + std::to_string(team)); }
+  uint32_t Lobby_TeamCount() override { return present ? lobby.teamCount : 0; }
   void Lobby_Create(uint32_t maxPlayers, uint32_t privateSlots, uint32_t teams, const uint8_t*) override {
     log.push_back("create " + std::to_string(maxPlayers) + " " + std::to_string(privateSlots) + " " +
                   std::to_string(teams));
@@ -922,6 +923,27 @@ TEST_F(LobbyCountdownTest, GameDataRoundTrip) {
     return std::count_if(net.log.begin(), net.log.end(), [](const std::string& l) { return l.rfind("team name", 0) == 0; });
   };
   net.Fill(2, 4, 2);
+  net.log.clear();
+  ASSERT_TRUE(LobbyMenus_ApplyGameData(record));
+  EXPECT_EQ(named(), 4);
+  // The member's lobby step takes the record every frame: the same record
+  // names nothing again; a changed one (another level), a lobby of more
+  // teams, or the same record in the next lobby joined name them afresh.
+  net.log.clear();
+  for (int frame = 0; frame < 3; ++frame) ASSERT_TRUE(LobbyMenus_ApplyGameData(record));
+  EXPECT_EQ(named(), 0);
+  LobbyGameData other = record;
+  other.bytes[12] = 13;
+  ASSERT_TRUE(LobbyMenus_ApplyGameData(other));
+  EXPECT_EQ(named(), 4);
+  ASSERT_TRUE(LobbyMenus_ApplyGameData(record));
+  net.log.clear();
+  net.Fill(2, 4, 4);
+  ASSERT_TRUE(LobbyMenus_ApplyGameData(record));
+  EXPECT_EQ(named(), 4);
+  net.host = true;
+  LobbyMenus_SyncSettings();
+  net.host = false;
   net.log.clear();
   ASSERT_TRUE(LobbyMenus_ApplyGameData(record));
   EXPECT_EQ(named(), 4);
