@@ -100,9 +100,13 @@ void NetGameService::LobbyPages_Sync() {
     s.localReady = r.localReady;
     s.sendStatusNow = true;
   }
-  if (r.requestedTeam < kLobbyNoTeam && r.requestedTeam != s.localTeamChoice) {
+  // A team request goes once: the status that carries it forgets it, and a
+  // request left standing here would pull the member back to that team
+  // with every later status, undoing the host's moves.
+  if (r.requestedTeam < kLobbyNoTeam) {
+    if (r.requestedTeam != s.localTeamChoice) s.sendStatusNow = true;
     s.localTeamChoice = r.requestedTeam;
-    s.sendStatusNow = true;
+    r.requestedTeam = kLobbyNoTeam;
   }
 }
 

@@ -1139,6 +1139,14 @@ TEST_F(LobbyPagesTest, GameDataSwitchesEventsAndMessagesReachThePages) {
   service_.LobbyPages_Sync();
   EXPECT_TRUE(s.localReady);
   EXPECT_EQ(s.localTeamChoice, 0);
+  // The request goes once: once a status carried it (which forgets it),
+  // later frames ask for no team, so the host's later moves stand.
+  s.localTeamChoice = kLobbyNoTeam;
+  s.sendStatusNow = false;
+  service_.LobbyPages_Sync();
+  EXPECT_EQ(s.localTeamChoice, kLobbyNoTeam);
+  EXPECT_FALSE(s.sendStatusNow);
+  EXPECT_EQ(r->requestedTeam, kLobbyNoTeam);
 
   // A new member and a state change come as the pages' events; a member's
   // game message as the host's message hook with its sender.
