@@ -246,7 +246,11 @@ void MpTeams_BalanceOnDeath(uint32_t bodyId) {
   const uint32_t type = GameType_Current();
   if (!net->Lobby_IsHost() || !MtTeamType() || type == kMpRifleVsMgType || type > 14) return;
   // The deadline is match time, as the balance check set it.
-  if (!(s.BalanceDeadline > 0.0f && s.BalanceDeadline < MtMatchTime())) return;
+  if (!(s.BalanceDeadline > 0.0f && s.BalanceDeadline < MtMatchTime())) {
+    if (s.BalanceDeadline > 0.0f && MpRules_Tracing())
+      Console_PrintfNarrow("Corvane.TraceRules: death of %u before the balance deadline moves nobody", bodyId);
+    return;
+  }
   if (!net->LobbyExists()) return;
   const uint32_t playerId = MtPlayerOfBody(bodyId);
   uint8_t t = kMpTeamNone;
