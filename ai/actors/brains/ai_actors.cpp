@@ -63,6 +63,10 @@ bool AIActorsService::AIActorBrain_GetShotDirection(BTInstance* brain, const Vec
   return true;
 }
 
+bool AIActorsService::AIActorBrain_CreateRecordPart(BTInstance* brain, uint32_t, BrainRecordPart* out) {
+  return AIActorBrain_FillRecordPart(ActorBrain(brain), out);
+}
+
 AIActorsService* AIActors_Service() { return &g_aiActorsService; }
 
 void AIActors_Install() {

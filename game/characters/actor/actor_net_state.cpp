@@ -365,6 +365,9 @@ void Actor_ApplyNetUpdate(Actor* a, const uint8_t* rec, uint32_t size, float tim
   if (Actor_IsAIBody(a)) {
     a->lastHitPart = U32(rec, kCreateAlert);
     a->lastHitId = U32(rec, kCreateTarget);
+    // The sender's brain decides the copy's alert state (the awareness
+    // count and the tags ask it of the body).
+    a->alertState = int32_t(a->lastHitPart & 3u);
     SetFlag(a, 20, Bit(A, 17));
     SetFlag(a, 21, Bit(A, 18));
     PushNetValue(&a->netValueA, F32(rec, kCreateWeight1000), time);

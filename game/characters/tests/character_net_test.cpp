@@ -296,7 +296,8 @@ namespace {
 struct BrainParts : AiService {
   bool AIActorBrain_CreateRecordPart(BTInstance*, uint32_t id, BrainRecordPart* out) override {
     if (id != 5400) return false;
-    out->alert = 0x5;
+    out->alert = 2;
+    out->alertBit = 1;
     out->target = 77;
     out->tracked = 12;
     out->weight1000 = 0.25f;
@@ -327,7 +328,7 @@ TEST_F(CharacterNetTest, ABrainFillsItsPartOfTheCreateRecord) {
   std::memcpy(&tracked, record + kCreateTracked, 4);
   std::memcpy(&w1000, record + kCreateWeight1000, 4);
   std::memcpy(&w1001, record + kCreateWeight1001, 4);
-  EXPECT_EQ(alert, 5u);
+  EXPECT_EQ(alert, 2u);
   EXPECT_EQ(target, 77u);
   EXPECT_EQ(tracked, 12u);
   EXPECT_FLOAT_EQ(w1000, 0.25f);
