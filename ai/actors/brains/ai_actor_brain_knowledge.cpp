@@ -40,7 +40,7 @@ bool ActiveRecord(const AIKnownTarget* k) {
 }  // namespace
 
 void AIActorBrain::UpdatePlayerAwareness() {
-  if (!actor || !Actor_IsAIBody(actor)) return;
+  if (!actor || !Actor_IsAIBody(actor) || !AIAwareness_DecidedHere()) return;
   uint32_t bits = 0;
   if (targeting) {
     for (const AIPlayerEntry& e : AIPlayerList_Current())

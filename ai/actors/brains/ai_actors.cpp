@@ -6,6 +6,7 @@
 #include "ai/actors/brains/ai_actor_trace.h"
 #include "ai/actors/brains/ai_module.h"
 #include "ai/actors/brains/ai_navigation.h"
+#include "ai/actors/brains/ai_player_list.h"
 #include "ai/actors/perception/ai_targeting.h"
 #include "ai/actors/tasks/utility_game.h"
 #include "foundation/ids/entity_ids.h"
@@ -63,8 +64,10 @@ bool AIActorsService::AIActorBrain_GetShotDirection(BTInstance* brain, const Vec
   return true;
 }
 
+// A network client's brains tell nothing of what its soldiers know: the
+// host's records do.
 bool AIActorsService::AIActorBrain_CreateRecordPart(BTInstance* brain, uint32_t, BrainRecordPart* out) {
-  return AIActorBrain_FillRecordPart(ActorBrain(brain), out);
+  return AIAwareness_DecidedHere() && AIActorBrain_FillRecordPart(ActorBrain(brain), out);
 }
 
 AIActorsService* AIActors_Service() { return &g_aiActorsService; }

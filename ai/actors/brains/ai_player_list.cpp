@@ -4,6 +4,7 @@
 #include "game/characters/actor/actor.h"
 #include "game/characters/character/character.h"
 #include "game/characters/character/character_registry.h"
+#include "network/base/net_game.h"
 
 namespace {
 AIPlayerList g_list;
@@ -39,3 +40,5 @@ const AIPlayerList& AIPlayerList_Current() {
 }
 
 void AIPlayerList_Invalidate() { g_stale = true; }
+
+bool AIAwareness_DecidedHere() { return !NetGame_IsNetworked() || NetGame_IsAuthority(); }

@@ -30,3 +30,8 @@ const AIPlayerList& AIPlayerList_Current();
 // The next read makes the list again (the AI module's frame start, a level
 // start, tests).
 void AIPlayerList_Invalidate();
+
+// Whether this machine decides what its soldiers know: every machine but a
+// client of a networked game, whose soldiers' bodies show the host's
+// knowledge (their Characters' records from the host carry it).
+bool AIAwareness_DecidedHere();
