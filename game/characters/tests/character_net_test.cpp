@@ -11,6 +11,7 @@
 #include "foundation/streams/bit_stream.h"
 #include "foundation/streams/memory_stream.h"
 #include "foundation/time/clock.h"
+#include "game/characters/actor/actor_alert.h"
 #include "game/characters/actor/actor_control.h"
 #include "game/characters/actor/actor_net_state.h"
 #include "game/characters/character/character_frame_steps.h"
@@ -349,6 +350,39 @@ TEST_F(CharacterNetTest, ABrainFillsItsPartOfTheCreateRecord) {
   EXPECT_FALSE(flags & (1u << 24));
   EXPECT_EQ(target, 999u);
   c->behaviour = other->behaviour = nullptr;
+  AiService_Install(nullptr);
+}
+
+// The copy of a soldier takes the brain's part of the record: the alert
+// word as its alert state, the target, the awareness bits of each co-op
+// player, the alert bit and the weights (x 100, a full weight no value); a
+// record without a brain's part (here, single play) clears them again.
+TEST_F(CharacterNetTest, ASoldiersCopyTakesItsBrainsPartOfTheRecord) {
+  BrainParts ai;
+  AiService_Install(&ai);
+  Character* c = MakeCharacter(5400);
+  BTInstance brain(nullptr);
+  c->behaviour = &brain;
+  uint8_t record[kCharacterCreateRecordBytes] = {};
+  CharacterCreateRecord_Fill(record, c);
+  Actor* a = Keep(new Actor(5400));
+  a->health = 50.0f;
+  Actor_BecomeAIBody(a, 999);
+  Actor_ApplyNetUpdate(a, record, sizeof record, 2.0f, true);
+  const auto newest = [](const InterpolatedFloat& v) { return v.values[(v.writeIndex + 1) % 2]; };
+  EXPECT_EQ(Actor_GetAlertState(a), 2);
+  EXPECT_EQ(a->lastHitPart, 2u);
+  EXPECT_EQ(a->lastHitId, 77u);
+  EXPECT_EQ(a->flags & (1u << 20 | 1u << 21 | 1u << 27), 1u << 21 | 1u << 27);
+  EXPECT_FLOAT_EQ(newest(a->netValueA), 25.0f);
+  EXPECT_EQ(newest(a->netValueB), 1e30f);
+  c->behaviour = nullptr;
+  CharacterCreateRecord_Fill(record, c);
+  Actor_ApplyNetUpdate(a, record, sizeof record, 3.0f, true);
+  EXPECT_EQ(Actor_GetAlertState(a), 0);
+  EXPECT_EQ(a->lastHitId, 999u);
+  EXPECT_EQ(a->flags & (1u << 20 | 1u << 21 | 1u << 27), 0u);
+  EXPECT_EQ(newest(a->netValueA), 1e30f);
   AiService_Install(nullptr);
 }
 
