@@ -116,7 +116,7 @@ for run in a b; do
   phases "$c" >"$work/net-phases-$run"
   printf 'starts unseen\nfirst aware of 1000\nboth known\nends unseen\n' >"$work/net-expected"
   cmp -s "$work/net-phases-$run" "$work/net-expected" ||
-    { echo "FAIL: run $run: the client's levels did not go unseen, 1000, 1000 and 1001, unseen"; cat "$work/net-phases-$run"
+    { echo "FAIL: run $run: the client's levels did not start unseen, know 1000 first, then both, and end unseen"; cat "$work/net-phases-$run"
       uniq -c "$work/net-levels-$run" | head -40; fail=1; }
   # Every soldier the client counts aware of a player is one of the host's
   # squad, and the host's own count saw them so too.
