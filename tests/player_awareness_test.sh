@@ -6,6 +6,15 @@
 # knows him. He steps into soldier 6001's view: the soldiers that notice him
 # carry the awareness of him and the level is their highest alert state, 3
 # while they fight. The squad killed, the level is 0 again.
+# Then over loopback UDP, paced (two processes share real time), on a net of
+# this run's own (127.A.B.x by the process id): a host (.11) and a client
+# (.12) play a match on the sample level. The client's level is the host's
+# soldiers' awareness, which reaches it in their Characters' records: 0
+# while no soldier knows a player, raised once they know the host's player
+# (1000), then the client's (1001) too, the same soldiers as on the host;
+# 0 once the squad is dead (killed on the host, then on the client: in a
+# match the level's soldiers live on both machines, each sending records of
+# its own, so the host's kill alone does not keep the client's copies dead).
 set -u
 exe="$1"
 gen="$2"
@@ -51,5 +60,73 @@ awk -F'level ' 'NR > 2 && NR < '"${#got[@]}"' { split($2, f, ","); l = f[1] + 0
   END { exit bad }' "$work/levels_a" || fail=1
 need 'Corvane.Test.ListCharacters: character 6001 .* dead' "$work/play_a" "6001 killed"
 cmp -s "$work/levels_a" "$work/levels_b" || { echo "FAIL: two runs differ"; diff "$work/levels_a" "$work/levels_b"; fail=1; }
-[ $fail -eq 0 ] && echo "player awareness: 0 unseen, raised once a soldier knows the player, 0 once the squad is dead"
+
+# ---- the client's awareness of the host's soldiers
+base="$QUILLFEN_INSTANCE"
+pids=()
+names=()
+net="127.$(( $$ % 200 + 20 )).$(( $$ / 200 % 250 + 1 ))"
+squad='6000 6001 6003 10000001'
+{ wait_lines 400 'start-up'; printf 'Corvane.Multiplayer.LanHost Sample\\Sample\n'
+  wait_lines 900 'the client joins and plays'
+  printf 'Corvane.Test.PlaceCharacter 6002 -4 0 20 180\n'
+  for i in $(seq 1 150); do printf 'Corvane.Test.PlayerAwareness\n'; done
+  for who in $squad; do printf 'Corvane.Test.KillCharacter %s\n' "$who"; done
+  wait_lines 400 'the squad falls'; printf 'Corvane.Test.PlayerAwareness\nCore.Quit\n'; } >"$work/net-host.txt"
+{ wait_lines 420 'start-up'; printf 'Corvane.Multiplayer.LanJoin %s.11 Sample\\Sample\n' "$net"
+  wait_lines 600 "the host's level plays"
+  for i in $(seq 1 620); do printf 'Corvane.Test.PlayerAwareness\n'; done
+  for who in $squad; do printf 'Corvane.Test.KillCharacter %s\n' "$who"; done
+  wait_lines 60 'the squad falls'
+  for i in $(seq 1 5); do printf 'Corvane.Test.PlayerAwareness\n'; done
+  printf 'Core.Quit\n'; } >"$work/net-client.txt"
+# phases FILE: the client's levels as the steps a player sees: unseen (0,
+# nobody aware), aware of 1000, aware of 1000 and 1001; told as where they
+# start, which comes first once known, whether both are known and where
+# they end (between, who is in view changes as the soldiers fight).
+phases() {
+  grep '^Corvane.Test.PlayerAwareness: ' "$1" | sed -E \
+    -e 's/^.*level 0, aware of 1000: none, aware of 1001: none$/unseen/' \
+    -e 's/^.*level [0-3], aware of 1000: [0-9 ]+, aware of 1001: none$/aware of 1000/' \
+    -e 's/^.*level [0-3], aware of 1000: [0-9 ]+, aware of 1001: [0-9 ]+$/aware of 1000 and 1001/' |
+    grep -v '^Corvane' | uniq | awk '
+      NR == 1 { print "starts " $0 }
+      $0 != "unseen" && !known { print "first " $0; known = 1 }
+      $0 == "aware of 1000 and 1001" { both = 1 }
+      { last = $0 }
+      END { if (both) print "both known"; print "ends " last }'
+}
+for run in a b; do
+  names=()
+  for side in host client; do
+    ip=$net.11
+    [ $side = client ] && ip=$net.12
+    QUILLFEN_INSTANCE="$base-$side-$run" timeout -k 10 300 "$exe" -novid -ip=$ip \
+      -frames=$(($(wc -l <"$work/net-$side.txt") + 30)) -exec="$work/net-$side.txt" >"$work/net-$side-$run" 2>&1 &
+    pids+=($!)
+    names+=("net-$side-$run")
+  done
+  for i in "${!pids[@]}"; do
+    wait "${pids[$i]}" || { echo "FAIL: ${names[$i]} exit code"; tail -20 "$work/${names[$i]}"; fail=1; }
+  done
+  pids=()
+  h="$work/net-host-$run" c="$work/net-client-$run"
+  grep '^Corvane.Test.PlayerAwareness: ' "$c" >"$work/net-levels-$run"
+  grep -q 'no player manager' "$work/net-levels-$run" && { echo "FAIL: run $run: the client has no player manager"; fail=1; }
+  phases "$c" >"$work/net-phases-$run"
+  printf 'starts unseen\nfirst aware of 1000\nboth known\nends unseen\n' >"$work/net-expected"
+  cmp -s "$work/net-phases-$run" "$work/net-expected" ||
+    { echo "FAIL: run $run: the client's levels did not start unseen, know 1000 first, then both, and end unseen"; cat "$work/net-phases-$run"
+      uniq -c "$work/net-levels-$run" | head -40; fail=1; }
+  # Every soldier the client counts aware of a player is one of the host's
+  # squad, and the host's own count saw them so too.
+  need 'Corvane.Test.PlayerAwareness: level 3, aware of 1000: 6000 6001 6003, aware of 1001: [0-9 ]*600' "$c" \
+    "run $run: the client does not see the squad aware of both players"
+  need 'Corvane.Test.PlayerAwareness: level 3, aware of 1000: 6000 6001 6003, aware of 1001: [0-9 ]*600' "$h" \
+    "run $run: the host's squad was not aware of both players"
+  [ "$(grep '^Corvane.Test.PlayerAwareness: ' "$h" | tail -1)" = "$none" ] ||
+    { echo "FAIL: run $run: the host's level is not 0 once its squad is dead"; fail=1; }
+done
+cmp -s "$work/net-phases-a" "$work/net-phases-b" || { echo "FAIL: the two networked runs differ"; fail=1; }
+[ $fail -eq 0 ] && echo "player awareness: 0 unseen, raised once a soldier knows the player, 0 once the squad is dead; on a network client too"
 exit $fail

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ai/actors/brains/ai_actor_brain.h"
+#include "ai/actors/brains/ai_player_list.h"
 #include "ai/behaviour/core/bt_owner.h"
 #include "animation/services/camera_service.h"
 #include "animation/services/vehicle_service.h"
@@ -55,8 +56,9 @@ float CosineTowards(const Vec3& direction, const Vec3& from, const Vec3& to) {
 
 namespace {
 // The body shows its brain's alert state (what the HUD's threat indicators
-// and awareness read of it).
+// and awareness read of it); a network client's bodies show the host's.
 void MirrorAlertState(Character* character, int32_t state) {
+  if (!AIAwareness_DecidedHere()) return;
   if (Actor* body = character ? Character_FindBody(character) : nullptr) body->alertState = state;
 }
 }  // namespace

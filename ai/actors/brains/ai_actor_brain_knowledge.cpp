@@ -3,6 +3,7 @@
 // reports, and the count of recent sniper shots the trees ask for.
 #include "ai/actors/brains/ai_actor_brain.h"
 #include "ai/actors/brains/ai_module.h"
+#include "ai/actors/brains/ai_player_list.h"
 #include "ai/actors/perception/ai_targeting.h"
 #include "ai/actors/perception/hearing_sensor.h"
 #include "foundation/ids/entity_ids.h"
@@ -39,19 +40,13 @@ bool ActiveRecord(const AIKnownTarget* k) {
 }  // namespace
 
 void AIActorBrain::UpdatePlayerAwareness() {
-  if (!actor || !Actor_IsAIBody(actor)) return;
+  if (!actor || !Actor_IsAIBody(actor) || !AIAwareness_DecidedHere()) return;
   uint32_t bits = 0;
   if (targeting) {
-    EntitySetListWalk walk(CharacterRegistry(), true);
-    while (void* e = walk.Next()) {
-      Character* c = static_cast<Character*>(static_cast<Entity*>(e));
-      if (!Character_IsPlayer(c)) continue;
-      const Actor* body = Character_FindBody(c);
-      if (!body) continue;
+    for (const AIPlayerEntry& e : AIPlayerList_Current())
       for (uint32_t p = 0; p < 2; ++p)
-        if (body->playerId == kCoopPlayerIds[p] && ActiveRecord(AIKnowledge_FindTarget(targeting, c->guid, false)))
+        if (e.player == kCoopPlayerIds[p] && ActiveRecord(AIKnowledge_FindTarget(targeting, e.characterId, false)))
           bits |= kAwareOfPlayer[p];
-    }
   }
   actor->flags = (actor->flags & ~(kAwareOfPlayer[0] | kAwareOfPlayer[1])) | bits;
 }

@@ -6,6 +6,7 @@
 #include "ai/actors/brains/ai_actor_trace.h"
 #include "ai/actors/brains/ai_module.h"
 #include "ai/actors/brains/ai_navigation.h"
+#include "ai/actors/brains/ai_player_list.h"
 #include "ai/actors/perception/ai_targeting.h"
 #include "ai/actors/tasks/utility_game.h"
 #include "foundation/ids/entity_ids.h"
@@ -61,6 +62,12 @@ bool AIActorsService::AIActorBrain_GetShotDirection(BTInstance* brain, const Vec
   if (!actor || !out) return false;
   actor->GetShotDirection(muzzle, out);
   return true;
+}
+
+// A network client's brains tell nothing of what its soldiers know: the
+// host's records do.
+bool AIActorsService::AIActorBrain_CreateRecordPart(BTInstance* brain, uint32_t, BrainRecordPart* out) {
+  return AIAwareness_DecidedHere() && AIActorBrain_FillRecordPart(ActorBrain(brain), out);
 }
 
 AIActorsService* AIActors_Service() { return &g_aiActorsService; }

@@ -25,7 +25,14 @@ class AIActorsService : public AIActorsBaseService {
   // the last known place of the most recent loss of sight (the remembered
   // record seen last, the smallest age).
   bool AIKnowledge_LastLossOfSight(uint32_t bodyId, bool* seen, Vec3* lastKnown) override;
+  // The actor brain's part of its Character's creation record.
+  bool AIActorBrain_CreateRecordPart(BTInstance* brain, uint32_t characterId, BrainRecordPart* out) override;
 };
+
+class AIActorBrain;
+// The part from the brain's targeting and knowledge over the AI system's
+// player list; false without a targeting object.
+bool AIActorBrain_FillRecordPart(AIActorBrain* brain, BrainRecordPart* out);
 
 AIActorsService* AIActors_Service();
 void AIActors_Install();

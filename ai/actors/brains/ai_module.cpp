@@ -3,6 +3,7 @@
 #include <new>
 
 #include "ai/actors/brains/ai_move_library.h"
+#include "ai/actors/brains/ai_player_list.h"
 #include "ai/actors/perception/known_target.h"
 #include "ai/actors/system/ai_tuning.h"
 #include "foundation/ids/entity_ids.h"
@@ -187,6 +188,8 @@ bool AIModule::Init() {
 }
 
 void AIModule::Update() {
+  // Players come and go between frames: the brains' list is made anew.
+  AIPlayerList_Invalidate();
   AISystem::Update();
   if (avoidTimers) TimerList_Update(avoidTimers);
   AIModule_UpdateWakeTimer(GameClock_Step());
@@ -203,6 +206,7 @@ void AIModule::Shutdown() {
 }
 
 void AIModule::Reset() {
+  AIPlayerList_Invalidate();
   ResetTimers();
   if (avoidTimers) avoidTimers->budget = kAvoidBudget;
   if (treeTimers) treeTimers->budget = kThinkBudget;

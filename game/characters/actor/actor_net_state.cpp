@@ -34,6 +34,7 @@
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/mp_service.h"
 #include "network/base/net_bits.h"
+#include "network/base/net_game.h"
 
 namespace {
 
@@ -363,12 +364,20 @@ void Actor_ApplyNetUpdate(Actor* a, const uint8_t* rec, uint32_t size, float tim
   const uint32_t type = GameType_Current();
   if (type == 8 || type == 12) ActorNetUpdate_CorpsePlaced(a, Bit(A, 26), F32(rec, kCreateFlagCarry));
   if (Actor_IsAIBody(a)) {
-    a->lastHitPart = U32(rec, kCreateAlert);
-    a->lastHitId = U32(rec, kCreateTarget);
-    SetFlag(a, 20, Bit(A, 17));
-    SetFlag(a, 21, Bit(A, 18));
-    PushNetValue(&a->netValueA, F32(rec, kCreateWeight1000), time);
-    PushNetValue(&a->netValueB, F32(rec, kCreateWeight1001), time);
+    // A network client's own copies of the soldiers send records without
+    // their brains' part (bit 24 clear): what the soldier knows stays the
+    // host's.
+    if (Bit(A, 24) || !NetGame_IsNetworked() || NetGame_IsAuthority()) {
+      a->lastHitPart = U32(rec, kCreateAlert);
+      a->lastHitId = U32(rec, kCreateTarget);
+      // The sender's brain decides the copy's alert state (the awareness
+      // count and the tags ask it of the body).
+      a->alertState = int32_t(a->lastHitPart & 3u);
+      SetFlag(a, 20, Bit(A, 17));
+      SetFlag(a, 21, Bit(A, 18));
+      PushNetValue(&a->netValueA, F32(rec, kCreateWeight1000), time);
+      PushNetValue(&a->netValueB, F32(rec, kCreateWeight1001), time);
+    }
   } else {
     SetFlag(a, 24, Bit(A, 15));
     ActorNetUpdate_ScopeOverlay(a);

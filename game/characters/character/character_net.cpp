@@ -169,7 +169,7 @@ void CharacterCreateRecord_FillBrain(uint8_t* record, Character* c) {
   uint32_t flags = GetU32(record, kCreateFlags);
   // The brainless form's quiet, ledge and move-state bits give way.
   flags &= ~((1u << 15) | (1u << 17) | (1u << 18) | (1u << 19) | (1u << 21) | (7u << 22));
-  flags |= Bit(part.knows1000, 17) | Bit(part.knows1001, 18) | Bit((part.alert & 1u) != 0, 21) | (1u << 24);
+  flags |= Bit(part.knows1000, 17) | Bit(part.knows1001, 18) | Bit((part.alertBit & 1u) != 0, 21) | (1u << 24);
   PutU32(record, kCreateFlags, flags);
   PutU32(record, kCreateAlert, part.alert);
   PutU32(record, kCreateTarget, part.target);

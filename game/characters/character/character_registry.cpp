@@ -31,6 +31,9 @@ constexpr uint32_t kGameTypeAllLive = 12;
 Character** g_walkList = nullptr;
 uint32_t g_walkCapacity = 0;
 
+// Bumped whenever a Character joins or leaves the registry.
+uint32_t g_registrySerial = 0;
+
 Character* AsCharacter(void* member) { return static_cast<Character*>(static_cast<Entity*>(member)); }
 
 bool MotionBoundsOf(Character* c, Aabb* out) { return Character_GetMotionBounds(c, out); }
@@ -57,11 +60,14 @@ uint32_t CollectLive(EntitySetListWalk& walk) {
 bool CharacterRegistry_Add(Character* c) {
   if (!c) return false;
   if (c->guid != kEntityGuidNone && EntitySet_FindEntityByGuid(CharacterRegistry(), c->guid)) return false;
-  return EntitySet_InsertEntity(CharacterRegistry(), c);
+  if (!EntitySet_InsertEntity(CharacterRegistry(), c)) return false;
+  ++g_registrySerial;
+  return true;
 }
 
 bool CharacterRegistry_Remove(Character* c) {
   if (!c || !EntitySet_RemoveEntityBoth(CharacterRegistry(), c)) return false;
+  ++g_registrySerial;
   // A leaf must never outlive its Character: the next request rebuilds the
   // tree without it instead of refitting over a freed one.
   CharacterTree* tree = CharacterTree_Instance();
@@ -69,7 +75,12 @@ bool CharacterRegistry_Remove(Character* c) {
   return true;
 }
 
-void CharacterRegistry_Clear() { EntitySet_Clear(CharacterRegistry()); }
+void CharacterRegistry_Clear() {
+  EntitySet_Clear(CharacterRegistry());
+  ++g_registrySerial;
+}
+
+uint32_t CharacterRegistry_Serial() { return g_registrySerial; }
 
 int32_t CharacterRegistry_Count() { return EntitySet_Count(CharacterRegistry()); }
 

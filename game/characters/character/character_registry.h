@@ -41,6 +41,8 @@ bool CharacterRegistry_Add(Character* character);
 bool CharacterRegistry_Remove(Character* character);
 void CharacterRegistry_Clear();
 int32_t CharacterRegistry_Count();
+// A number that changes whenever a Character is added, removed or cleared.
+uint32_t CharacterRegistry_Serial();
 
 // Thrown projectiles by id (64 buckets), filled by the projectiles.
 EntitySet* ProjectileRegistry();

@@ -11,6 +11,7 @@
 #include "foundation/streams/bit_stream.h"
 #include "foundation/streams/memory_stream.h"
 #include "foundation/time/clock.h"
+#include "game/characters/actor/actor_alert.h"
 #include "game/characters/actor/actor_control.h"
 #include "game/characters/actor/actor_net_state.h"
 #include "game/characters/character/character_frame_steps.h"
@@ -296,7 +297,8 @@ namespace {
 struct BrainParts : AiService {
   bool AIActorBrain_CreateRecordPart(BTInstance*, uint32_t id, BrainRecordPart* out) override {
     if (id != 5400) return false;
-    out->alert = 0x5;
+    out->alert = 2;
+    out->alertBit = 1;
     out->target = 77;
     out->tracked = 12;
     out->weight1000 = 0.25f;
@@ -327,7 +329,7 @@ TEST_F(CharacterNetTest, ABrainFillsItsPartOfTheCreateRecord) {
   std::memcpy(&tracked, record + kCreateTracked, 4);
   std::memcpy(&w1000, record + kCreateWeight1000, 4);
   std::memcpy(&w1001, record + kCreateWeight1001, 4);
-  EXPECT_EQ(alert, 5u);
+  EXPECT_EQ(alert, 2u);
   EXPECT_EQ(target, 77u);
   EXPECT_EQ(tracked, 12u);
   EXPECT_FLOAT_EQ(w1000, 0.25f);
@@ -348,6 +350,39 @@ TEST_F(CharacterNetTest, ABrainFillsItsPartOfTheCreateRecord) {
   EXPECT_FALSE(flags & (1u << 24));
   EXPECT_EQ(target, 999u);
   c->behaviour = other->behaviour = nullptr;
+  AiService_Install(nullptr);
+}
+
+// The copy of a soldier takes the brain's part of the record: the alert
+// word as its alert state, the target, the awareness bits of each co-op
+// player, the alert bit and the weights (x 100, a full weight no value); a
+// record without a brain's part (here, single play) clears them again.
+TEST_F(CharacterNetTest, ASoldiersCopyTakesItsBrainsPartOfTheRecord) {
+  BrainParts ai;
+  AiService_Install(&ai);
+  Character* c = MakeCharacter(5400);
+  BTInstance brain(nullptr);
+  c->behaviour = &brain;
+  uint8_t record[kCharacterCreateRecordBytes] = {};
+  CharacterCreateRecord_Fill(record, c);
+  Actor* a = Keep(new Actor(5400));
+  a->health = 50.0f;
+  Actor_BecomeAIBody(a, 999);
+  Actor_ApplyNetUpdate(a, record, sizeof record, 2.0f, true);
+  const auto newest = [](const InterpolatedFloat& v) { return v.values[(v.writeIndex + 1) % 2]; };
+  EXPECT_EQ(Actor_GetAlertState(a), 2);
+  EXPECT_EQ(a->lastHitPart, 2u);
+  EXPECT_EQ(a->lastHitId, 77u);
+  EXPECT_EQ(a->flags & (1u << 20 | 1u << 21 | 1u << 27), 1u << 21 | 1u << 27);
+  EXPECT_FLOAT_EQ(newest(a->netValueA), 25.0f);
+  EXPECT_EQ(newest(a->netValueB), 1e30f);
+  c->behaviour = nullptr;
+  CharacterCreateRecord_Fill(record, c);
+  Actor_ApplyNetUpdate(a, record, sizeof record, 3.0f, true);
+  EXPECT_EQ(Actor_GetAlertState(a), 0);
+  EXPECT_EQ(a->lastHitId, 999u);
+  EXPECT_EQ(a->flags & (1u << 20 | 1u << 21 | 1u << 27), 0u);
+  EXPECT_EQ(newest(a->netValueA), 1e30f);
   AiService_Install(nullptr);
 }
 

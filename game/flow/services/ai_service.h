@@ -20,7 +20,8 @@ constexpr uint32_t kBrainFlagRunning = 0x4u;  // bit 2
 
 // The brain's part of a Character's creation record (AiService below).
 struct BrainRecordPart {
-  uint32_t alert = 0;        // the alert word (bit 0: alerted)
+  uint32_t alert = 0;        // the alert word: the alert state 0..3
+  uint8_t alertBit = 0;      // the alert bit (bit 0: just alerted)
   uint32_t target = kEntityGuidNone;     // the current target
   int32_t tracked = -1;      // the tracked id
   float weight1000 = 1.0f;   // awareness weights of players 1000 and 1001

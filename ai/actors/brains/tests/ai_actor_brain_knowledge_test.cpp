@@ -2,8 +2,10 @@
 // revealed by alert state, the touches its character reports, the recent
 // sniper shots the trees count, and the fields of the squad's injections.
 #include <initializer_list>
+#include <limits>
 
 #include "ai/actors/brains/ai_actors.h"
+#include "ai/actors/brains/ai_player_list.h"
 #include "ai/actors/brains/tests/ai_actor_brain_fixture.h"
 #include "ai/actors/perception/ai_targeting.h"
 #include "ai/actors/perception/hearing_sensor.h"
@@ -326,5 +328,99 @@ TEST_F(AIActorBrainKnowledgeTest, TheBodysAwarenessBitsFollowTheKnowledgeOfEachC
   brain->UpdatePlayerAwareness();
   EXPECT_TRUE(body->flags & kAware1001);
   brain->actor = nullptr;
+}
+}  // namespace
+
+namespace {
+// The brain's part of its Character's record: its alert state and bit and
+// its target; over the AI system's player list, how far it has each co-op
+// player (the record's distance for kinds 0 and 2, 0 when seen (kind 1),
+// else 100, scaled by 0.01) when it measures him (mode 2, its filter
+// prefers him, or he is its target and not of its side; else 100) and
+// whether it knows him (an active record); another player resets both.
+TEST_F(AIActorBrainKnowledgeTest, TheRecordPartTellsHowFarTheBrainHasEachCoopPlayer) {
+  const float inf = std::numeric_limits<float>::infinity();
+  Character* first = Other(600, 2, Vec3{0, 0, 10}, true);
+  Character* second = Other(601, 3, Vec3{0, 0, 12}, true);
+  Character_FindBody(first)->playerId = 1000;
+  Character_FindBody(second)->playerId = 1001;
+  AIPlayerList_Invalidate();
+  for (EntityGuid id : {600u, 601u})
+    ASSERT_TRUE(AIActorBrain_AddSeenTarget(brain, id, Vec3{0, 0, 10}, Vec3{0, 0, 10}));
+  AIKnownTarget* r1000 = t->sight->FindByEntity(600);
+  AIKnownTarget* r1001 = t->sight->FindByEntity(601);
+  brain->alertState = 3;
+  brain->justAlerted = 1;
+  struct Row {
+    uint32_t mode, polarity, filterTeam;
+    bool target1001;
+    uint32_t kind;
+    float distance;
+    uint32_t state1000;
+    float weight1000, weight1001;
+    bool knows1000;
+  } rows[] = {
+      {7, kAIFilterOff, 0, false, 0, 12.5f, kAIKnownPerceived, 1.0f, 1.0f, true},      // not measured
+      {2, kAIFilterOff, 0, false, 0, 12.5f, kAIKnownPerceived, 0.125f, 0.125f, true},  // mode 2
+      {2, kAIFilterOff, 0, false, 2, -1.0f, kAIKnownRemembered, 1.0f, 1.0f, true},     // no distance
+      {2, kAIFilterOff, 0, false, 2, inf, kAIKnownUnconfirmed, 1.0f, 1.0f, false},
+      {2, kAIFilterOff, 0, false, 1, 12.5f, kAIKnownRemembered, 0.0f, 0.0f, true},     // seen
+      {2, kAIFilterOff, 0, false, 0, 12.5f, kAIKnownDismissed, 1.0f, 0.125f, false},   // forgotten
+      {2, kAIFilterOff, 0, false, 0x10000u, 12.5f, kAIKnownPerceived, 1.0f, 1.0f, true},
+      {0, kAIFilterPrefer, 2, false, 0, 30.0f, kAIKnownPerceived, 0.3f, 1.0f, true},   // the filter's side
+      {0, kAIFilterExclude, 2, false, 0, 30.0f, kAIKnownPerceived, 1.0f, 1.0f, true},
+      {7, kAIFilterOff, 0, true, 0, 40.0f, kAIKnownPerceived, 1.0f, 0.4f, true},       // the target
+  };
+  for (const Row& r : rows) {
+    t->SetFilter(r.polarity, r.mode, r.filterTeam, kEntityGuidNone);
+    t->currentTarget = r.target1001 ? r1001 : nullptr;
+    for (AIKnownTarget* k : {r1000, r1001}) {
+      k->kind = r.kind;
+      k->distance = r.distance;
+    }
+    r1000->state = r.state1000;
+    r1001->state = kAIKnownPerceived;
+    BrainRecordPart part;
+    ASSERT_TRUE(AIActorBrain_FillRecordPart(brain, &part));
+    EXPECT_EQ(part.alert, 3u);
+    EXPECT_EQ(part.alertBit, 1u);
+    EXPECT_EQ(part.target, r.target1001 ? 601u : 999u);
+    EXPECT_FLOAT_EQ(part.weight1000, r.weight1000) << r.mode << " " << r.kind;
+    EXPECT_FLOAT_EQ(part.weight1001, r.weight1001) << r.mode << " " << r.kind;
+    EXPECT_EQ(part.knows1000, r.knows1000) << r.state1000;
+    EXPECT_TRUE(part.knows1001);
+  }
+  t->currentTarget = nullptr;
+  // A target of the brain's own side is not measured.
+  second->faction = 1;
+  t->SetFilter(kAIFilterOff, 7, 0, kEntityGuidNone);
+  t->currentTarget = r1001;
+  BrainRecordPart part;
+  ASSERT_TRUE(AIActorBrain_FillRecordPart(brain, &part));
+  EXPECT_FLOAT_EQ(part.weight1001, 1.0f);
+  t->currentTarget = nullptr;
+  // A third player resets both weights where the list holds him: the
+  // co-op players after him set theirs again.
+  t->SetFilter(kAIFilterOff, 2, 0, kEntityGuidNone);
+  Character_FindBody(Other(602, 2, Vec3{0, 0, 14}, true))->playerId = 1002;
+  AIPlayerList_Invalidate();
+  const AIPlayerList& list = AIPlayerList_Current();
+  ASSERT_EQ(list.count, 3u);
+  float after[2] = {1.0f, 1.0f};
+  for (const AIPlayerEntry& e : list) {
+    if (e.player == 999) after[0] = after[1] = 1.0f;
+    else after[e.player - 1000] = 0.4f;
+  }
+  EXPECT_EQ(list.entries[0].player + list.entries[1].player + list.entries[2].player, 1000u + 1001u + 999u);
+  ASSERT_TRUE(AIActorBrain_FillRecordPart(brain, &part));
+  EXPECT_FLOAT_EQ(part.weight1000, after[0]);
+  EXPECT_FLOAT_EQ(part.weight1001, after[1]);
+  EXPECT_TRUE(part.knows1000 && part.knows1001);
+  // Without targeting the brain tells nothing.
+  AIActorTargeting* kept = brain->targeting;
+  brain->targeting = nullptr;
+  EXPECT_FALSE(AIActorBrain_FillRecordPart(brain, &part));
+  brain->targeting = kept;
+  AIPlayerList_Invalidate();
 }
 }  // namespace
