@@ -24,7 +24,9 @@
 # member's rifle kills the host's soldier on both machines, both count the
 # member's kill and score, name it in the kill feed and in its team's rows;
 # the member's own death runs its respawn countdown and a new soldier comes
-# from the host on the member's side.
+# from the host on the member's side. Once the match has ended the end
+# page's "Frontend.MP.IsTeamVictorious" answers 1 on the member's machine,
+# whose team won by that kill, and 0 on the host's; neither is a draw.
 # The runs are paced (the processes meet in real time), so only lines that
 # do not depend on timing are checked.
 set -u
@@ -86,8 +88,9 @@ host_lines() {  # $1: members expected, $2: frames to wait before the start, $3:
     fight_standings
     # The limit ends the match; the level's end page then holds every
     # process 30 s (from the host's time of the end) before the front end,
-    # and the member leaves only after that.
-    wait_lines 3290 "the match runs out and its end page waits"
+    # and the member leaves only after that. The end page's team flags are
+    # read every 70 frames meanwhile.
+    end_flags 47
   else
     wait_lines 3300 "the match runs out"
   fi
@@ -119,7 +122,8 @@ client_lines() {  # $1: frames to wait before the search, $2: frames in the lobb
     # The match's end, then its end page's 30 s (timed from the host's
     # end, on the clock the two share) before the front end: the leave
     # comes some 12 s after the member is back in the lobby.
-    wait_lines 3770 "the match runs out and its end page waits"
+    end_flags 53
+    wait_lines 60 "the end page waits"
   else
     wait_lines 3700 "the match runs out"
   fi
@@ -154,6 +158,15 @@ fight_lines() {
 fight_standings() {
   local t
   for t in 1 2; do printf 'Corvane.MP.Team%s.GetPlayerName 0\nCorvane.MP.Team%s.GetPlayerKills 0\n' "$t" "$t"; done
+}
+# The end page's flags, $1 times 70 frames apart: is this machine's player
+# on the winning team, and is the match a draw.
+end_flags() {
+  local i
+  for i in $(seq 1 "$1"); do
+    printf 'Frontend.MP.IsTeamVictorious\nFrontend.MP.IsTeamMatchADraw\n'
+    wait_lines 68 "the match runs out and its end page waits"
+  done
 }
 
 answers() { grep --no-group-separator -A1 -x -- "> $1" "$2" | sed -n '2~2p' | tail -1; }
@@ -289,6 +302,16 @@ check_fight() {
     sed -n 's/.* character \([0-9]*\) .*/\1/p' | grep -v "^${shooter:-none}\$" | head -1)"
   [ -n "$again" ] || { echo "FAIL: fight: no new soldier for the member on its side's row"; grep spawns "$h"; fail=1; }
   need "^Corvane.Test.LocalPlayer: body ${again:-none} at " "$c" "fight: the member does not play its new soldier"
+  # The member's kill won the match for its team: once the match has ended
+  # its end page counts a victory and the host's a defeat, neither a draw.
+  local want
+  for f in "$h" "$c"; do
+    want="$([ "$f" = "$c" ] && echo 1 || echo 0)"
+    row="$(sed -n '/^Corvane.TraceRules: match ends, reason 1$/,$p' "$f" |
+      grep --no-group-separator -A1 -x -e '> Frontend.MP.IsTeamVictorious' -e '> Frontend.MP.IsTeamMatchADraw' |
+      sed -n '2~2p' | head -2 | tr '\n' ,)"
+    [ "$row" = "$want,0," ] || { echo "FAIL: fight: $(basename "$f"): the end page's victory and draw read '$row', not '$want,0,'"; fail=1; }
+  done
 }
 
 # ==== Four processes, stepped by what they print ============================

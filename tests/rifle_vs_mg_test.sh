@@ -7,16 +7,22 @@
 # in team 0. As the match is launched the host deals the one special
 # player: exactly one of the three is moved to team 1 (under
 # "Corvane.TraceRules 1" the host names it), and every machine lists that
-# one player in team 1 and the two others in team 0. A member of team 0
-# takes the sample machine gun in the rifle's place on the loadout page,
-# dies ("Player.Die") and comes back with it, so that it holds no weapon of
-# the rifle's class, then shoots the special player dead
-# ("Corvane.Test.FireAtPlayer"): the host swaps the two (the killer to
-# team 1, the special player to team 0) and sets the killer's health to 0.
+# one player in team 1 and the two others in team 0. Each soldier is
+# armed by its side: team 0 gives up the rifle's slot, team 1 the pistol's
+# (and the third), so the special player carries the rifle alone. A member
+# of team 0 takes the sample machine gun in the pistol's place on the
+# loadout page, dies ("Player.Die") and comes back with it, then shoots
+# the special player dead ("Corvane.Test.FireAtPlayer"): the host swaps
+# the two (the killer to team 1, the special player to team 0) and sets
+# the killer's health to 0; the swap needs a killer without a rifle, so
+# it shows that the host armed the killer by its side.
 # Every machine lists the swapped teams, shows both moves as chat lines in
 # the sample texts ("... has been moved to Axis" and "... to Allies") and
 # sees the killer die after its kill; the host lists the killer's soldier
-# at health 0. Each exits 0.
+# at health 0. In this game type team 0 leads throughout, so the end
+# page's "Frontend.MP.IsTeamVictorious" answers 1 on the machines whose
+# player is in team 0 and 0 on the special player's, before and after the
+# swap. Each exits 0.
 # The host's random numbers are seeded, so that the deal falls on the
 # host's own player in the first round (-seed=1) and on a member in the
 # second (-seed=2; RVM_SEEDS="A B" to change them): the special player is
@@ -60,10 +66,10 @@ every() {  # every PATTERN FILE...: PATTERN in each FILE
   for f; do grep -q -- "$p" "$f" 2>/dev/null || return 1; done
 }
 # The killer's steps (its target's player id $1): the machine gun in the
-# rifle's place, confirmed; a death and the respawn that brings the
+# pistol's place, confirmed; a death and the respawn that brings the
 # soldier with it; two shots at the rifleman.
 killer_steps() {
-  printf 'Frontend.AMP.Loadout.OnInit 0\nFrontend.LoadingScreen.Loadout.CurrentRifle 1\n'
+  printf 'Frontend.AMP.Loadout.OnInit 0\nFrontend.LoadingScreen.Loadout.CurrentPistol 1\n'
   printf 'Frontend.AMP.Loadout.ConfirmLoadout\n'
   wait_lines 30 "the loadout reaches the host"
   printf 'Player.Die\n'
@@ -81,9 +87,11 @@ after_lines() {
   printf 'Multiplayer.GetSpamMessageByIndex %s\n' 0 1 2 3
   printf 'Corvane.Test.ListCharacters\n'
 }
+# The rosters, and whether this machine's player is on the winning team.
 rosters() {
   local t r
   for t in 1 2; do for r in 0 1; do printf 'Corvane.MP.Team%s.GetPlayerName %s\n' "$t" "$r"; done; done
+  printf 'Frontend.MP.IsTeamVictorious\n'
 }
 
 host_lines() {
@@ -237,6 +245,13 @@ check() {  # check ROUND
     local first second
     first="$(printf '%s\n%s\n' "$k_name" "$o_name" | sort | tr '\n' ' ')" second="$(printf '%s\n%s\n' "$s_name" "$o_name" | sort | tr '\n' ' ')"
     [ "$row" = "${first% },${second% }," ] || { echo "FAIL: $r: $(basename "$f"): team 0 held '$row'"; fail=1; }
+    # Team 0 wins this game type: the special player's machine is on the
+    # losing side as dealt, the killer's after the swap.
+    local mine want
+    mine="$(player_of "$f")"
+    want="$([ "$mine" = "$special" ] && echo 0 || echo 1),$([ "$mine" = "$killer" ] && echo 0 || echo 1),"
+    row="$(answers 'Frontend.MP.IsTeamVictorious' "$f" | tr '\n' ,)"
+    [ "$row" = "$want" ] || { echo "FAIL: $r: $(basename "$f"): team victory '$row', not '$want'"; fail=1; }
     # The host's two notices as the chat box shows them, newest first.
     # (Their style marks, private-use characters, left out.)
     row="$(answers 'Multiplayer.GetSpamMessageByIndex 0' "$f")|$(answers 'Multiplayer.GetSpamMessageByIndex 1' "$f")"
@@ -258,8 +273,8 @@ check() {  # check ROUND
   need "^Corvane.Test.ListCharacters: character ${body:-none} team .* health 0.0 dead player$" "$h" \
     "$r: the killer's soldier is not dead at health 0"
   # It was made with the machine gun ("sample machine gun", 855ED871) in
-  # the rifle's place.
-  need '^Corvane.TraceRules: loadout 906AE0BC applied: rifle 855ED871, ' "$h" \
+  # the pistol's place.
+  need '^Corvane.TraceRules: loadout 906AE0BC applied: rifle [0-9A-F]*, pistol 855ED871, ' "$h" \
     "$r: the killer's soldier was not made with the machine gun"
 }
 

@@ -167,7 +167,10 @@ bool CmdTeamVictorious(bool help) {
   if (help || !MrTeamType()) return help;
   uint8_t side = 0;
   if (!MpService_Get()->PlayerList_Side(Game_GetLocalPlayerId(), &side)) return false;
-  MrFlag(uint32_t(side) == MpService_Get()->Rules_WinningTeam());
+  // A draw (no winning team) is no one's victory, a player without a team
+  // included.
+  const uint32_t winner = MpService_Get()->Rules_WinningTeam();
+  MrFlag(winner != 4 && uint32_t(side) == winner);
   return true;
 }
 bool CmdTeamDraw(bool help) {

@@ -28,6 +28,7 @@
 #include "game/flow/levels/game_type.h"
 #include "game/flow/levels/level_desc.h"
 #include "game/flow/levels/level_lists.h"
+#include "game/flow/player_queries.h"
 #include "game/flow/profile/profile.h"
 #include "game/flow/services/mp_service.h"
 #include "game/multiplayer/base/server_settings.h"
@@ -862,6 +863,51 @@ TEST_F(LobbyPagesTest, CountdownTextRoundsUp) {
   EXPECT_FALSE(Exec("Frontend.Lobby.PopulateCountdownTime 1").result);
   net.LobbySystem_Record()->sameRound = true;
   EXPECT_EQ(Answer("Frontend.Lobby.IsMatchLaunching"), "0");
+}
+
+// The end page's team flags: the local player's side against the rules'
+// winning team, only in team games and only with a record of the player.
+TEST_F(LobbyPagesTest, TheEndPageAsksTheLocalPlayersSideOfTheWinningTeam) {
+  struct EndMp : public MpService {
+    bool PlayerList_Side(uint32_t id, uint8_t* side) override {
+      asked = id;
+      if (!hasRecord) return false;
+      *side = mine;
+      return true;
+    }
+    uint32_t Rules_WinningTeam() override { return winner; }
+    bool hasRecord = true;
+    uint8_t mine = 0;
+    uint32_t winner = 4, asked = 0;
+  } end;
+  MpService_Install(&end);
+  struct Row {
+    int32_t type;
+    bool record;
+    uint8_t side;
+    uint32_t winner;
+    const char* victorious;  // "<none>": no answer
+    const char* draw;
+  };
+  const Row rows[] = {
+      {4, true, 0, 0, "1", "0"},         {4, true, 1, 0, "0", "0"},   {13, true, 1, 1, "1", "0"},
+      {4, true, 0, 4, "0", "1"},         {4, true, 4, 4, "0", "1"},   // a draw is no one's victory
+      {4, false, 0, 0, "<none>", "0"},   {5, true, 0, 0, "<none>", "<none>"},  // free for all: no teams
+  };
+  for (const Row& r : rows) {
+    SetType(r.type);
+    end.hasRecord = r.record;
+    end.mine = r.side;
+    end.winner = r.winner;
+    end.asked = 0;
+    const std::string at = std::to_string(r.type) + " " + std::to_string(r.side) + " " + std::to_string(r.winner);
+    EXPECT_EQ(Answer("Frontend.MP.IsTeamVictorious"), r.victorious) << at;
+    EXPECT_EQ(Answer("Frontend.MP.IsTeamMatchADraw"), r.draw) << at;
+    if (r.type != 5) {
+      EXPECT_EQ(end.asked, Game_GetLocalPlayerId()) << at;
+    }
+  }
+  MpService_Install(&mp);
 }
 
 // ---------------------------------------------------------------- game data

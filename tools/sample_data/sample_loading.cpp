@@ -94,10 +94,12 @@ void SampleLoading_AddLoadoutSets(BlueprintWriterBlueprint* loadout) {
   lists.key = lists.set.key = 0xF276EDA8u;
   lists.set.name = "sniper lists";
   // The machine gun may be carried in the rifle's place (the one main
-  // weapon of a soldier).
+  // weapon of a soldier) or in the pistol's (kept where a side gives up
+  // its rifles: the rifle-against-machine-gun match's team 0).
   lists.set.entries = {Numbered("Rifle", 1, AttribWriterValue::Hash(NameHash_Compute("kar98"))),
                        Numbered("Rifle", 2, AttribWriterValue::Hash(NameHash_Compute("sample machine gun"))),
                        Numbered("Pistol", 1, AttribWriterValue::Hash(NameHash_Compute("p38"))),
+                       Numbered("Pistol", 2, AttribWriterValue::Hash(NameHash_Compute("sample machine gun"))),
                        Numbered("Item", 1, AttribWriterValue::Hash(NameHash_Compute("sample grenade"))),
                        Numbered("Item", 2, AttribWriterValue::Hash(NameHash_Compute("sample mine"))),
                        AttribWriterEntry::Make(0xC2707C31u, AttribWriterValue::Int(3))};

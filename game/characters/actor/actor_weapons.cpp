@@ -165,7 +165,7 @@ void Actor::DisableUpdates() { Actor_Deactivate(this); }
 
 uint32_t Actor_GetTeam(Actor* a) {
   if (GameType_IsSinglePlayer() || !Game_IsAdversarial()) return a->faction;
-  if (GameType_IsTeamGame(kGameTypeCampaign)) {
+  if (GameType_IsTeamGame(GameType_Current())) {
     uint8_t side = 0;
     return MpService_Get()->PlayerList_Side(a->playerId, &side) ? side : a->faction;
   }

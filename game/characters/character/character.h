@@ -259,6 +259,10 @@ void Character_Save(Character* c, ChunkWriter* writer);
 void Character_ApplyAttributes(Character* c, const AttribSet* set);
 void Character_SetLoadoutKey(Character* c, const AttribSet* set);
 void Character_EquipLoadout(Character* c);
+// The same for the character of a player not yet bound to it (the spawner
+// arms a new character before it binds and announces it): game type 13's
+// side rule reads that player's record.
+void Character_EquipLoadoutOf(Character* c, uint32_t playerInfoId);
 void Character_AddWeapon(Character* c, uint32_t key, int32_t ammunition);
 void Character_AddItem(Character* c, uint32_t id, int32_t count);
 

@@ -302,7 +302,9 @@ void Character_AddItem(Character* c, uint32_t id, int32_t count) {
   GameWeaponsSlots_Get()->WeaponSlot_AddItem(c->weaponHolder, kWeaponGroupItem, id, count < 0 ? -1 : count);
 }
 
-void Character_EquipLoadout(Character* c) {
+void Character_EquipLoadout(Character* c) { Character_EquipLoadoutOf(c, c->playerInfoId); }
+
+void Character_EquipLoadoutOf(Character* c, uint32_t playerInfoId) {
   if (!c->weaponHolder) return;
   WeaponHolder* holder = c->weaponHolder;
   const Loadout& l = c->loadout;
@@ -313,7 +315,7 @@ void Character_EquipLoadout(Character* c) {
   if (entry) {
     const bool sides = GameFlowView_Get()->GameType() == 13;
     uint8_t side = 0;
-    const bool hasSide = sides && MpService_Get()->PlayerList_Side(c->playerInfoId, &side);
+    const bool hasSide = sides && MpService_Get()->PlayerList_Side(playerInfoId, &side);
     for (uint32_t j = 0; j < 4; ++j) {
       uint32_t key = l.explicitChoice ? l.weapons[j] : AttribSet_GetHash(entry, kSlotWeaponKeys[j], 0);
       if (hasSide && ((side == 0 && j == 0) || (side != 0 && (j == 1 || j == 2)))) key = 0;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 #include "animation/character/char_anim_ctrl.h"
 #include "animation/character/look_aim_ctrl.h"
@@ -28,6 +29,7 @@
 #include "foundation/containers/avl_map.h"
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_messages.h"
 #include "game/characters/actor/actor_points.h"
 #include "game/characters/actor/actor_queries.h"
 #include "game/characters/actor/actor_weapons.h"
@@ -50,6 +52,7 @@ class QueryPlayers : public GamePlayerLocal, public GamePlayerControllers {
  public:
   PlayerController* LocalPlayer_Controller() override { return controller; }
   bool IsLocalPlayerEntity(uint32_t id) override { return controller && (id == entity || id == body); }
+  uint32_t LocalPlayerEntityId() override { return entity; }
   PlayerController* controller = nullptr;
   uint32_t entity = 999, body = 999;
 };
@@ -74,13 +77,16 @@ class QueryWeapons : public GameWeaponsSlots, public GameWeaponsItemState {
   uint32_t words[2] = {0x30, 0x30};
 };
 
+// The game's player list: player 7 on side 2, and whatever a test adds.
 class QuerySides : public MpService {
  public:
   bool PlayerList_Side(uint32_t id, uint8_t* side) override {
-    if (id != 7) return false;
-    *side = 2;
+    const auto found = sides.find(id);
+    if (found == sides.end()) return false;
+    *side = found->second;
     return true;
   }
+  std::map<uint32_t, uint8_t> sides = {{7, 2}};
 };
 
 class ActorQueriesTest : public ::testing::Test {
@@ -422,6 +428,45 @@ TEST_F(ActorQueriesTest, TeamByGameKind) {
   EXPECT_EQ(Actor_GetTeam(a), 0x55u);  // team game, no player record
   a->playerId = 7;
   EXPECT_EQ(Actor_GetTeam(a), 2u);
+  // Every adversarial type by the current game type: the side in the team
+  // types, the player itself in the others.
+  for (uint32_t type = 4; type <= 13; ++type) {
+    GameType_Set(type);
+    GameType_ApplyFlags(type);
+    const bool teams = type == 4 || type == 6 || type == 8 || type >= 10;
+    EXPECT_EQ(Actor_GetTeam(a), teams ? 2u : 7u) << type;
+  }
+}
+
+// In the team types a body is the local player's opponent when both have
+// a side in the player list and the sides differ; free for all every body
+// is one; elsewhere only the AI's.
+TEST_F(ActorQueriesTest, OpponentsOfTheLocalPlayerBySideAndGameType) {
+  Actor* a = Make(432);
+  sides.sides = {{1000, 0}, {1001, 1}, {1002, 0}, {1003, 4}};
+  struct Row {
+    uint32_t type, local, body;
+    bool ai, opponent;
+  };
+  const Row rows[] = {
+      {4, 1000, 1001, false, true},   {13, 1000, 1001, false, true},  {8, 1000, 1002, false, false},
+      {12, 1000, 1003, false, true},  {4, 1000, 1004, true, false},  // no record of the body
+      {6, 999, 1001, false, false},   // no local player
+      {4, 1005, 1001, false, false},  // no record of the local player
+      {5, 1000, 1002, false, true},   {7, 1000, 1002, false, true},   {9, 1000, 1001, false, false},
+      {9, 1000, 1001, true, true},
+  };
+  GameType_SetSinglePlayer(false);
+  for (const Row& r : rows) {
+    GameType_Set(r.type);
+    GameType_ApplyFlags(r.type);
+    players.entity = r.local;
+    a->playerId = r.body;
+    a->flags = r.ai ? (a->flags | kActorFlagAIBody) : (a->flags & ~kActorFlagAIBody);
+    EXPECT_EQ(Actor_IsOpponentOfLocalPlayer(a), r.opponent) << r.type << " " << r.local << " " << r.body;
+  }
+  a->flags &= ~kActorFlagAIBody;
+  players.entity = 999;
 }
 
 TEST(ItemSetSnapshot, NestedSnapshotsFlushOnlyWithTheLast) {

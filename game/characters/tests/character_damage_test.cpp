@@ -11,6 +11,7 @@
 #include "game/characters/character/character_damage.h"
 #include "game/characters/tests/characters_test_support.h"
 #include "game/flow/levels/game_type.h"
+#include "game/flow/services/mp_service.h"
 #include "network/base/net_message.h"
 #include "resources/blueprint.h"
 #include "tools/blueprint_writer.h"
@@ -238,6 +239,54 @@ TEST_F(CharacterDamageTest, AFlagCarrierDropsTheFlagWhereItDies) {
   EXPECT_EQ(rules_.spawned[0].owner, 9740u);
   EXPECT_EQ(rules_.at.x, 3.0f);
   EXPECT_EQ(c->modeFlags & kCharModeCarriesFlag, 0u);
+}
+
+// The dropped flag's team in game type 8: the carrier's team (or the
+// other one) from its player-info entity; without a team there, from the
+// side of its record in the game's player list (1 for side 0, else 0);
+// 4 with neither. Other types take the rules' default flag team.
+TEST_F(CharacterDamageTest, TheDroppedFlagsTeamFollowsTheCarriersTeamThenItsSide) {
+  struct ListSides : public MpService {
+    bool PlayerList_Side(uint32_t id, uint8_t* side) override {
+      if (id != 40 || !has) return false;
+      *side = value;
+      return true;
+    }
+    bool has = false;
+    uint8_t value = 0;
+  } sides;
+  MpService_Install(&sides);
+  struct Row {
+    uint32_t type;
+    int32_t infoTeam;  // -1: no player-info entity
+    bool sameTeam;
+    int32_t side;  // -1: no record in the list
+    uint32_t flag;
+  };
+  const Row rows[] = {
+      {8, 1, false, -1, 0}, {8, 0, false, 1, 1}, {8, 1, true, 0, 1},  // the entity's team wins
+      {8, 4, false, 0, 1},  {8, 4, true, 1, 0},  {8, -1, false, 0, 1}, {8, -1, false, 4, 0},
+      {8, -1, false, -1, 4}, {4, 1, false, 0, 4},  // not type 8: the rules' default (4)
+  };
+  GameType_SetSinglePlayer(false);
+  uint32_t guid = 9745;
+  for (const Row& r : rows) {
+    GameType_Set(r.type);
+    Character* c = Soldier(guid, 1);
+    c->playerInfoId = 40;
+    c->modeFlags |= kCharModeCarriesFlag;
+    rules_.teams.clear();
+    if (r.infoTeam >= 0) rules_.teams = {{guid, uint32_t(r.infoTeam)}};
+    sides.has = r.side >= 0;
+    sides.value = uint8_t(r.side);
+    rules_.spawned.clear();
+    Character_DropCarriedFlag(c, r.sameTeam);
+    ASSERT_EQ(rules_.spawned.size(), 1u);
+    EXPECT_EQ(rules_.spawned[0].team, r.flag) << r.type << " " << r.infoTeam << " " << r.sameTeam << " " << r.side;
+    EXPECT_EQ(c->modeFlags & kCharModeCarriesFlag, 0u);
+    ++guid;
+  }
+  MpService_Install(nullptr);
 }
 
 TEST_F(CharacterDamageTest, RecordsWithNonFiniteValuesAreDropped) {

@@ -51,11 +51,15 @@ struct LoadoutTestFlow : public GameFlowView {
 };
 
 struct LoadoutTestMp : public MpService {
-  bool PlayerList_Side(uint32_t, uint8_t* out) override {
+  bool PlayerList_Side(uint32_t id, uint8_t* out) override {
+    asked = id;
+    if (!listed) return false;
     *out = side;
     return true;
   }
   uint8_t side = 0;
+  bool listed = true;
+  uint32_t asked = 0;
 };
 
 constexpr uint32_t kRifle = 0x1001, kPistol = 0x1002, kGrenade = 0x1003, kKnife = 0x1004;
@@ -222,4 +226,30 @@ TEST_F(LoadoutEquipTest, GameType13Sides) {
   log = Equip("rifleman");
   EXPECT_EQ(log[0], "weapon " + std::to_string(kRifle));
   EXPECT_EQ(log[2], "item " + std::to_string(kKnife) + " -1");
+  // A player without a record in the list keeps every weapon, and other
+  // game types never ask.
+  mp.listed = false;
+  EXPECT_EQ(Equip("rifleman")[2], "weapon " + std::to_string(kPistol));
+  mp.listed = true;
+  flow.type = 4;
+  mp.asked = 0;
+  EXPECT_EQ(Equip("rifleman")[2], "weapon " + std::to_string(kPistol));
+  EXPECT_EQ(mp.asked, 0u);
+}
+
+// The spawner arms a player's new character before binding it: the side is
+// the named player's, not that of the character's (still unbound) record.
+TEST_F(LoadoutEquipTest, ANewCharacterIsArmedByThePlayerItWillBe) {
+  flow.type = 13;
+  mp.side = 0;
+  Character* c = MakeCharacter(9100);
+  c->loadout.blueprintKey = NameHash_Compute("rifleman");
+  Character_EquipLoadoutOf(c, 1002);
+  EXPECT_EQ(mp.asked, 1002u);
+  ASSERT_FALSE(weapons.log.empty());
+  EXPECT_EQ(weapons.log[0], "weapon " + std::to_string(kPistol));
+  weapons.log.clear();
+  c->playerInfoId = 1001;
+  Character_EquipLoadout(c);
+  EXPECT_EQ(mp.asked, 1001u);
 }

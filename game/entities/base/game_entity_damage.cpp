@@ -453,7 +453,9 @@ void GameEntity_ScoreKill(GameEntity* e, const DamageRecord& r) {
       if (GameType_IsTeamGame(type) && points != 0) mp->ScoreRecords_SetTeamTotal(team, killerRecord.teamTotals[team]);
     }
     mp->ScoreRecord_Put(killerRecord);
-    if (victimHasRecord) {
+    // The victim's record is read again: it holds its copy of the team
+    // total just raised, which the copy read before the kill would undo.
+    if (victimHasRecord && mp->ScoreRecord_Get(victimCharacter->PlayerId(), &victimRecord)) {
       ++victimRecord.deaths;
       mp->ScoreRecord_Put(victimRecord);
     }

@@ -341,10 +341,11 @@ Actor* MpGame_SpawnPlayer(uint32_t playerId, bool force) {
   if (!adopt) {
     // A new character takes its blueprint entry (health, model, loadout)
     // and its weapons before the binding announces it to every machine:
-    // a body reads only the first state it is sent, weapons and all.
+    // a body reads only the first state it is sent, weapons and all. It is
+    // armed as the player's (game type 13 arms by the player's side).
     EntityCore_ApplyOwnBlueprint(c);
     if (loadout) PlayerLoadout_Apply(&c->loadout, host->Loadout);
-    Character_EquipLoadout(c);
+    Character_EquipLoadoutOf(c, info->guid);
   }
   PlayerInfoEntity_SetActor(info, guid);
   if (adopt && loadout) PlayerLoadout_Apply(&c->loadout, host->Loadout);

@@ -10,6 +10,7 @@
 #include "game/flow/core_commands.h"
 #include "foundation/time/clock.h"
 #include "game/entities/players/player_info.h"
+#include "game/entities/players/player_record.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/levels/game_type.h"
 #include "game/multiplayer/base/server_settings.h"
@@ -305,6 +306,7 @@ bool MultiplayerService::Rules_SuddenDeath(float* deadline) {
   return MpRules_State().SuddenDeathActive;
 }
 uint32_t MultiplayerService::Rules_LeadingTeam() { return MpRules_State().LeadingTeam; }
+uint32_t MultiplayerService::Rules_WinningTeam() { return MpRules_State().LeadingTeam; }
 bool MultiplayerService::WarmupConfigured() { return Multiplayer() && Active().WarmupTimeSecs > 0; }
 void MultiplayerService::Difficulty_Select(bool /*netCopy*/, uint32_t id) {
   ::Difficulty_Select(ServerSettings_Active(), id);
@@ -317,6 +319,12 @@ void MultiplayerService::Difficulty_SetCustom(bool /*netCopy*/, uint32_t weapon,
   s->AiDifficultyId = ai;
 }
 const AttribSet* MultiplayerService::Difficulty_GetWeaponBlueprint() { return ::Difficulty_GetWeaponBlueprint(); }
+bool MultiplayerService::PlayerList_Side(uint32_t playerInfoId, uint8_t* side) {
+  const PlayerRecord* r = playerInfoId != kEntityGuidNone ? PlayerRecordTable_Find(playerInfoId) : nullptr;
+  if (!r || !side) return false;
+  *side = r->team < kPlayerTeamNone ? uint8_t(r->team) : uint8_t(kPlayerTeamNone);
+  return true;
+}
 const AttribSet* MultiplayerService::Difficulty_GetTacticalBlueprint() { return ::Difficulty_GetTacticalBlueprint(); }
 const AttribSet* MultiplayerService::Difficulty_GetAIBlueprint() { return ::Difficulty_GetAIBlueprint(); }
 bool MultiplayerService::ServerSettings_BulletDrop() { return Active().BulletDrop; }

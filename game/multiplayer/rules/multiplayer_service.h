@@ -73,10 +73,16 @@ class MultiplayerService : public MpService {
   bool Stats_LocalTagScores(int32_t* hand, int32_t* banked) override;
   int32_t Rules_TagHandLimit() override;
   uint32_t Rules_LeadingTeam() override;
+  // The end page's view of the match: the team that leads is the winning
+  // one (4: a draw or no team).
+  uint32_t Rules_WinningTeam() override;
   bool WarmupConfigured() override;
   void Difficulty_Select(bool netCopy, uint32_t difficultyId) override;
   void Difficulty_SetCustom(bool netCopy, uint32_t weapon, uint32_t tactical, uint32_t ai) override;
   const AttribSet* Difficulty_GetWeaponBlueprint() override;
+  // The player's record in the game's player list (the player-record table
+  // by player id): its side is its team, 4 while it has none.
+  bool PlayerList_Side(uint32_t playerInfoId, uint8_t* side) override;
   const AttribSet* Difficulty_GetTacticalBlueprint() override;
   const AttribSet* Difficulty_GetAIBlueprint() override;
   bool ServerSettings_BulletDrop() override;

@@ -131,7 +131,10 @@ class ScoreDouble : public MpService {
     for (MpScoreRecord& r : records)
       if (r.playerId == record.playerId) r = record;
   }
-  void ScoreRecords_SetTeamTotal(uint8_t team, int32_t total) override { teamTotals.push_back({team, total}); }
+  void ScoreRecords_SetTeamTotal(uint8_t team, int32_t total) override {
+    teamTotals.push_back({team, total});
+    for (MpScoreRecord& r : records) r.teamTotals[team > 1 ? 1 : team] = total;
+  }
   void EndGameStats_ReportKill(uint32_t killer, uint32_t victim, uint32_t) override { kills.push_back({killer, victim}); }
   const AttribSet* MatchSettings() override { return nullptr; }
   bool EndPhaseTimerExpired() override { return endPhase; }
@@ -441,6 +444,7 @@ TEST_F(GameEntityDamageTest, KillScoringInAVersusGame) {
   EXPECT_EQ(scores_.Find(12)->deaths, 1);
   ASSERT_EQ(scores_.teamTotals.size(), 1u);
   EXPECT_EQ(scores_.teamTotals[0], (std::pair<uint8_t, int32_t>{1, 1}));
+  EXPECT_EQ(scores_.Find(12)->teamTotals[1], 1) << "the victim's death keeps its copy of the new team total";
   ASSERT_EQ(scores_.kills.size(), 1u);
 
   // A dead victim is not killed twice.

@@ -10,7 +10,9 @@
 
 #include "animation/services/game_player_local.h"
 #include "animation/services/game_player_manager.h"
+#include "game/entities/players/player_record.h"
 #include "game/flow/player_queries.h"
+#include "game/multiplayer/rules/mp_rules.h"
 #include "game/multiplayer/rules/multiplayer_service.h"
 #include "game/multiplayer/rules/tests/mp_rules_test_support.h"
 
@@ -141,6 +143,49 @@ TEST_F(TeamRosterTest, ScoreRecordsReadAndWriteTheMembersData) {
   EXPECT_FALSE(mp.ScoreRecord_Get(4242, &r));
   lobby.exists = false;
   EXPECT_FALSE(mp.ScoreRecord_Get(1001, &r)) << "without a lobby no scores are kept";
+}
+
+// A player's side is the team of its record in the player-record table:
+// a record without a team answers 4, no record (or the "no player" id)
+// answers nothing and leaves the caller's value.
+TEST_F(TeamRosterTest, APlayersSideIsItsRecordsTeam) {
+  MultiplayerService mp;
+  SetType(13);
+  struct Row {
+    uint32_t id;
+    int32_t team;  // -1: no record
+    bool found;
+    uint8_t side;
+  };
+  const Row rows[] = {{1000, 0, true, 0}, {1001, 1, true, 1}, {1002, 4, true, 4}, {1003, -1, false, 77},
+                      {999, -1, false, 77}};
+  for (const Row& r : rows)
+    if (r.team >= 0) PlayerRecord_SetTeam(PlayerRecordTable_FindOrCreate(r.id), uint32_t(r.team));
+  for (const Row& r : rows) {
+    uint8_t side = 77;
+    EXPECT_EQ(mp.PlayerList_Side(r.id, &side), r.found) << r.id;
+    EXPECT_EQ(side, r.side) << r.id;
+  }
+  // The side follows a later team change.
+  PlayerRecord_SetTeam(PlayerRecordTable_Find(1001), 0);
+  uint8_t side = 77;
+  ASSERT_TRUE(mp.PlayerList_Side(1001, &side));
+  EXPECT_EQ(side, 0u);
+  PlayerRecordTable_Clear();
+}
+
+// The end page's winning team is the team the rules see leading, and a
+// draw is no one's victory.
+TEST_F(TeamRosterTest, TheWinningTeamIsTheLeadingOne) {
+  MultiplayerService mp;
+  SetType(4);
+  for (uint32_t leading : {0u, 1u, 4u}) {
+    MpRules_State().LeadingTeam = leading;
+    EXPECT_EQ(mp.Rules_WinningTeam(), leading);
+  }
+  SetType(13);
+  MpRules_UpdateTeamStanding();
+  EXPECT_EQ(mp.Rules_WinningTeam(), 0u) << "game type 13's team 0 leads throughout";
 }
 
 TEST_F(TeamRosterTest, TagsAreBankedByTheHandLimitAndTheFlagWaitsItsRespawn) {
