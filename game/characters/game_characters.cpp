@@ -3,6 +3,8 @@
 // animation reads, and the trace switch.
 #include "game/characters/game_characters.h"
 
+#include <vector>
+
 #include "animation/services/game_characters_anim_sets.h"
 #include "animation/services/game_characters_bodies.h"
 #include "animation/services/game_characters_body_items.h"
@@ -17,6 +19,7 @@
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_damage.h"
 #include "game/characters/actor/actor_hit_reactions.h"
+#include "game/characters/actor/actor_points.h"
 #include "game/characters/character/character_net.h"
 #include "game/characters/actor/actor_view_answers.h"
 #include "animation/character/char_anim_ctrl.h"
@@ -84,7 +87,31 @@ class CharactersActorView final : public CharactersActorAnswers {
   }
   bool Actor_HasMoveController(Actor* a) override { return a && a->moveController; }
   bool Actor_IsActiveAndEnabled(Actor* a) override { return a && EntityCore_IsRunning(a); }
+  ModelInstance* Actor_ModelInstance(Actor* a) override { return ::Actor_ModelInstance(a); }
   bool EntitySet_DeferredRemoval() override { return ActorRegistry()->listIterations > 0; }
+  // Set 0 the ActorRegistry, set 1 the CorpseSet, in bucket order. The
+  // count takes the members with their GUIDs; an entry answers its body only
+  // while the set still finds that body under its GUID, so a body removed
+  // (or destroyed) since the count answers null.
+  uint32_t ActorSet_Count(uint32_t set) override {
+    if (set > 1) return 0;
+    std::vector<ListedBody>& listed = listed_[set];
+    listed.clear();
+    EntitySet* bodies = set == 0 ? ActorRegistry() : CorpseSet();
+    EntitySetBucketWalk walk(bodies, false);
+    while (void* member = walk.Next()) {
+      RuntimeObject* body = static_cast<RuntimeObject*>(member);
+      listed.push_back(ListedBody{body, body->Core()->guid});
+    }
+    return uint32_t(listed.size());
+  }
+  Actor* ActorSet_At(uint32_t set, uint32_t index) override {
+    if (set > 1 || index >= listed_[set].size()) return nullptr;
+    const ListedBody& e = listed_[set][index];
+    EntitySet* bodies = set == 0 ? ActorRegistry() : CorpseSet();
+    RuntimeObject* found = EntitySet_FindRuntimeByGuid(bodies, e.guid);
+    return found && found == e.body ? static_cast<Actor*>(found) : nullptr;
+  }
   // ---- hit parts, reactions, damage copies and the ragdoll clean-up
   // (actor/actor_hit_reactions.h, actor/actor_damage.h).
   int32_t HitPart_GetGroup(int32_t hitPart) override { return ::HitPart_GetGroup(hitPart); }
@@ -108,6 +135,13 @@ class CharactersActorView final : public CharactersActorAnswers {
     return ::Actor_MayReleaseRagdoll(a, crowded, forced);
   }
   // ---- end of hit parts and reactions
+
+ private:
+  struct ListedBody {
+    RuntimeObject* body;
+    uint32_t guid;
+  };
+  std::vector<ListedBody> listed_[2];
 };
 CharactersActorView g_actorView;
 }  // namespace

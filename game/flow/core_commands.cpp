@@ -11,6 +11,7 @@
 #include "game/flow/game_flow.h"
 #include "game/flow/levels/current_level.h"
 #include "game/flow/levels/game_type.h"
+#include "game/flow/level_setup.h"
 #include "game/flow/services/gui_service.h"
 #include "platform/fs.h"
 #include "resources/chunk_dispatcher.h"
@@ -232,6 +233,7 @@ void Game_RegisterConsoleNames() {
   Console_RegisterVariable(u"FrontEnd.Leaderboards.Row", kConsoleVarInt,
                            ConsoleVarDesc_Int(&g_coreValues.leaderboardRow, 0, 2147483647));
   Checkpoint_RegisterConsoleNames();
+  SlicedAnimation_RegisterConsoleNames();
   Core_RegisterBool(u"Player.UsingGamePad", &GameFlow_Vars().usingGamePad, false);
   Core_RegisterBool(u"Project.Advert.Enable", &g_coreValues.advertEnable, true);
   {

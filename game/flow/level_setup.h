@@ -30,6 +30,9 @@ uint32_t Level_StepId(uint32_t index);
 void SlicedAnimation_Step();
 uint32_t SlicedAnimation_Index();
 void SlicedAnimation_ResetIndex();
+// "Corvane.Test.TraceSlicedAnimation": a line for every body the step takes
+// (frame, group, body, whether its pose was built, a digest of the pose).
+void SlicedAnimation_RegisterConsoleNames();
 
 // The hooks the set-up installs.
 bool Game_Hook_ObjectivePosition(Vec3* position);

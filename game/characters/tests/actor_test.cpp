@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "animation/services/game_characters_anim_sets.h"
 #include "animation/services/game_characters_bodies.h"
@@ -11,6 +13,8 @@
 #include "animation/services/game_characters_look_aim.h"
 #include "animation/services/game_player_local.h"
 #include "animation/services/game_player_manager.h"
+#include "entity/core/entity_set.h"
+#include "foundation/containers/hash_set.h"
 #include "game/characters/actor/actor_points.h"
 #include "game/characters/character/character_agent.h"
 #include "game/characters/services/game_player_body_control.h"
@@ -205,6 +209,68 @@ TEST_F(CharactersTest, ActorSetAndViewAnswerForBodies) {
   EXPECT_TRUE(Actor_HasStateFlag10(ActorSet_FindActor(9300)));
   EXPECT_EQ(GameCharactersBodies_Get()->ActorSet_FindByGuid(9300), a);
   EXPECT_EQ(GameCharactersBodyState_Get()->Actor_Stance(a), 1);
+  GameCharactersBodies_Install(nullptr);
+  GameCharactersBodyState_Install(nullptr);
+  GameCharactersBodyMoves_Install(nullptr);
+  GameCharactersBodyItems_Install(nullptr);
+  GameCharactersLookAim_Install(nullptr);
+  GameCharactersAnimSets_Install(nullptr);
+  GameCharactersHitReactions_Install(nullptr);
+  GameCharactersBodyPhysics_Install(nullptr);
+  GameCharactersLevelSteps_Install(nullptr);
+  ActorQueries_Install(nullptr);
+  ActorSet_Install(nullptr);
+}
+
+// The level's sliced animation step walks the ActorRegistry (set 0) and the
+// CorpseSet (set 1) through the view: each body once, a body removed or
+// destroyed after the count answers null, and no other set.
+TEST_F(CharactersTest, TheViewListsTheActorRegistryAndTheCorpseSet) {
+  GameCharacters_Install();
+  GameCharactersBodies* view = GameCharactersBodies_Get();
+  Actor* a = Keep(new Actor(9310));
+  Actor* corpse = Keep(new Actor(9312));
+  auto* gone = new Actor(9311);
+  ASSERT_TRUE(EntitySet_InsertRuntimeUnique(CorpseSet(), corpse));
+  auto listed = [&](uint32_t set) {
+    std::vector<Actor*> out;
+    const uint32_t n = view->ActorSet_Count(set);
+    for (uint32_t i = 0; i < n; ++i) out.push_back(view->ActorSet_At(set, i));
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  auto sorted = [](std::vector<Actor*> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  EXPECT_EQ(listed(0), sorted({a, corpse, gone}));
+  EXPECT_EQ(listed(1), std::vector<Actor*>{corpse});
+  EXPECT_EQ(view->ActorSet_Count(2), 0u);
+  EXPECT_EQ(view->ActorSet_At(2, 0), nullptr);
+  EXPECT_EQ(view->ActorSet_At(0, 3), nullptr);
+  EXPECT_EQ(view->Actor_ModelInstance(a), nullptr) << "no animation controller, no model";
+
+  // Destroyed after the count: its entry answers null, the others stay.
+  const uint32_t n = view->ActorSet_Count(0);
+  delete gone;
+  std::vector<Actor*> after;
+  for (uint32_t i = 0; i < n; ++i) after.push_back(view->ActorSet_At(0, i));
+  EXPECT_EQ(sorted(after), sorted({nullptr, a, corpse}));
+
+  // Removed while the set is walked (the removal deferred): null as well,
+  // and the deferred-removal flag is raised during a list walk.
+  ASSERT_EQ(view->ActorSet_Count(1), 1u);
+  {
+    EntitySetListWalk walk(CorpseSet(), false);
+    HashSetWalk buckets(&CorpseSet()->hash);
+    ASSERT_TRUE(EntitySet_RemoveRuntime(CorpseSet(), corpse));
+    EXPECT_EQ(view->ActorSet_At(1, 0), nullptr);
+  }
+  {
+    EntitySetListWalk walk(ActorRegistry(), false);
+    EXPECT_TRUE(view->EntitySet_DeferredRemoval());
+  }
+  EXPECT_FALSE(view->EntitySet_DeferredRemoval());
   GameCharactersBodies_Install(nullptr);
   GameCharactersBodyState_Install(nullptr);
   GameCharactersBodyMoves_Install(nullptr);
