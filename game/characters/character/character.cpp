@@ -5,6 +5,7 @@
 
 #include "game/characters/actor/actor_points.h"
 #include "game/characters/character/character_dialogue.h"
+#include "game/characters/character/character_methods.h"
 
 #include <cmath>
 
@@ -152,6 +153,8 @@ void Character_BecomePlayer(Character* c, EntityGuid id) {
   EntityCore_SetActive(c, true);
   c->stateFlags |= kCharStatePlayer;
   c->playerInfoId = id;
+  // The player's manager learns that its character exists (once a body).
+  if (!c->suppressPlayerAnnounce) Character_AnnouncePlayer(c);
 }
 
 void Character_BecomeAI(Character* c, EntityGuid id) {

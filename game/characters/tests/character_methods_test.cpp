@@ -208,6 +208,47 @@ TEST_F(CharacterMethodsTest, ThePlayerIsAnnouncedOnce) {
   EXPECT_TRUE(hooks.flags[0] & 1u);
 }
 
+// Becoming a player's Character announces it to that player's manager, once
+// for the Character's life: not again for another player, not while
+// suppressed, not for no player (999), and not while the message pool is
+// empty (it stays unannounced, so a later call sends it).
+TEST_F(CharacterMethodsTest, BecomingThePlayersCharacterAnnouncesItOnce) {
+  Destinations hooks;
+  NetDeliveryHooks_Install(&hooks);
+  Character* once = MakeCharacter(9721);
+  Character_BecomePlayer(once, 1000);
+  Character_BecomePlayer(once, 1000);  // the player's already
+  Character_BecomeAI(once, kEntityGuidNone);
+  Character_BecomePlayer(once, 1001);  // announced before
+  ASSERT_EQ(hooks.types.size(), 1u);
+  EXPECT_EQ(hooks.types[0], kPlayerAnnounceType);
+  EXPECT_EQ(hooks.targets[0], 1000u);
+  EXPECT_TRUE(hooks.flags[0] & 1u);
+  EXPECT_EQ(once->suppressPlayerAnnounce, 1);
+
+  Character* quiet = MakeCharacter(9722);
+  quiet->suppressPlayerAnnounce = 1;
+  Character_BecomePlayer(quiet, 1000);
+  Character* nobody = MakeCharacter(9723);
+  nobody->playerInfoId = 7;
+  Character_BecomePlayer(nobody, kEntityGuidNone);
+  EXPECT_EQ(hooks.types.size(), 1u);
+  EXPECT_EQ(nobody->suppressPlayerAnnounce, 0);
+
+  std::vector<NetMessage*> held;
+  while (held.size() < 65536)
+    if (NetMessage* m = NetMessage_Alloc(1, 0, 0, nullptr)) held.push_back(m);
+    else break;
+  Character* starved = MakeCharacter(9724);
+  Character_BecomePlayer(starved, 1002);
+  for (NetMessage* m : held) NetMessage_Free(m);
+  EXPECT_EQ(hooks.types.size(), 1u);
+  EXPECT_EQ(starved->suppressPlayerAnnounce, 0);
+  Character_AnnouncePlayer(starved);
+  ASSERT_EQ(hooks.types.size(), 2u);
+  EXPECT_EQ(hooks.targets[1], 1002u);
+}
+
 TEST_F(CharacterMethodsTest, FacingIgnoresZeroAndIsNormalised) {
   Character* c = Armed(9730, false);
   Character_SetFacing(c, Vec3{0, 0, 0});

@@ -76,6 +76,9 @@ constexpr float kMildShock = 200.0f, kMildFadeValue = 0.25f, kMildFadeTime = 10.
 PlayerRespawnDisplay g_display;
 bool g_flyCam = false, g_fixCam = false, g_showCam = false;
 PlayerManager* g_local = nullptr;
+// How many character announcements (32824) the local manager took: what
+// "Corvane.Test.PlayerManager" shows of them.
+uint32_t g_localAnnouncements = 0;
 // The two co-op players' network ids.
 constexpr uint32_t kCoopPlayers[2] = {1000, 1001};
 
@@ -564,6 +567,22 @@ bool PlayerCameraCommand(bool help) {
   return true;
 }
 
+// The end-to-end runs' look at the local manager's character: its id, the
+// flag the per-frame steps wait on and the announcements that reached it.
+bool PlayerManagerCommand(bool help) {
+  if (help) {
+    Console_PrintfNarrow("Prints the local player manager's character: Corvane.Test.PlayerManager");
+    return true;
+  }
+  if (!g_local) {
+    Console_PrintfNarrow("Corvane.Test.PlayerManager: no player manager");
+    return true;
+  }
+  Console_PrintfNarrow("Corvane.Test.PlayerManager: player %u, character %u, has character %u, announced %u",
+                       g_local->Guid, g_local->CharacterId, uint32_t(g_local->HasCharacter), g_localAnnouncements);
+  return true;
+}
+
 // The end-to-end runs' look at the awareness record: its level and the
 // living bodies aware of each co-op player (their ids in order).
 bool PlayerAwarenessCommand(bool help) {
@@ -602,6 +621,7 @@ void PlayerManager_CreateLocal(uint32_t guid) {
   if (g_local) return;
   g_local = new (std::nothrow) PlayerManager;
   if (!g_local) return;
+  g_localAnnouncements = 0;
   // The body binding and the player's controller come first: the manager
   // holds the controller from then on.
   GamePlayerManager_Get()->LocalPlayerManager_Create();
@@ -676,6 +696,9 @@ void PlayerManager_RegisterCommands() {
   Console_RegisterNewCommand(u"Corvane.Test.PlayerCamera", ConsoleCommand_InitNoArg(new ConsoleCommand,
                                                                                     u"Corvane.Test.PlayerCamera",
                                                                                     &PlayerCameraCommand));
+  Console_RegisterNewCommand(u"Corvane.Test.PlayerManager", ConsoleCommand_InitNoArg(new ConsoleCommand,
+                                                                                     u"Corvane.Test.PlayerManager",
+                                                                                     &PlayerManagerCommand));
   Console_RegisterNewCommand(u"Corvane.Test.PlayerAwareness",
                              ConsoleCommand_InitNoArg(new ConsoleCommand, u"Corvane.Test.PlayerAwareness",
                                                       &PlayerAwarenessCommand));
@@ -714,17 +737,20 @@ bool PmPassToCharacter(const PlayerManager* m, NetMessage* msg, bool withoutChar
   return a ? a->HandleMessage(msg) : withoutCharacter;
 }
 
-// The team of a player's slot record (4: none or unknown).
-uint32_t PmTeamOf(uint32_t playerId) {
+// The team of a player's slot record; false without the record.
+bool PmTeamOf(uint32_t playerId, uint32_t* team) {
   const PlayerInfo* r = PlayerInfo_FindById(playerId);
-  return r && r->record ? r->record->team : 4u;
+  if (!r || !r->record) return false;
+  *team = r->record->team;
+  return true;
 }
 
-// A tag by a player of another team changes no marker in the team games.
+// A tag by a player of another team changes no marker in the team games;
+// without either player's record the tag counts as a team-mate's.
 bool PmTagConcernsThisPlayer(const PlayerManager* m, uint32_t tagger) {
   if (!GameType_IsTeamGame(GameType_Current())) return true;
-  const uint32_t a = PmTeamOf(tagger), b = PmTeamOf(m->Guid);
-  return a >= 4 || b >= 4 || a == b;
+  uint32_t a = 0, b = 0;
+  return !PmTeamOf(tagger, &a) || !PmTeamOf(m->Guid, &b) || a == b;
 }
 }  // namespace
 
@@ -769,7 +795,9 @@ bool PlayerManager_HandleMessage(PlayerManager* m, NetMessage* msg) {
       Stats_Add(kStatOpticsReset, 1);
       return true;
     case 32824:
+      // The player's character exists (its machine announced it once).
       m->HasCharacter = 1;
+      if (m == g_local) ++g_localAnnouncements;
       return true;
     case 32870:
       // The host aborts the level: leave with reason 0.

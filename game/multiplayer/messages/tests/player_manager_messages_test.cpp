@@ -218,6 +218,73 @@ TEST_F(PlayerManagerMessages, TheHostBindsTheCharacterAndAbortsTheLevel) {
   EXPECT_FALSE(Deliver(m, 32771, -1, {}));
 }
 
+// The character's announcement and the abort are the host's (machine 0)
+// or this machine's: a client's copy changes nothing.
+TEST_F(PlayerManagerMessages, TheAnnouncementAndTheAbortAreHeardFromTheHostOrThisMachineOnly) {
+  GameFlowVars& v = GameFlow_Vars();
+  const int32_t requested = v.state.requested;
+  struct Row {
+    uint16_t type;
+    int32_t machine;
+    bool taken;
+  } rows[] = {
+      {32824, -1, true}, {32824, 0, true}, {32824, 1, false}, {32824, 2, false},
+      {32870, -1, true}, {32870, 0, true}, {32870, 1, false}, {32870, 2, false},
+  };
+  for (const Row& r : rows) {
+    PlayerManager* m = PlayerManager_Local();
+    m->HasCharacter = 0;
+    v.state.requested = kGameStatePlaying;
+    v.leaveReason = 5;
+    EXPECT_TRUE(Deliver(m, r.type, r.machine, {}));
+    const bool taken = r.type == 32824 ? m->HasCharacter != 0
+                                       : v.state.requested == kGameStateLeave && v.leaveReason == 0;
+    EXPECT_EQ(taken, r.taken) << r.type << " from machine " << r.machine;
+    // The bind comes with the body.
+    if (r.type == 32824) {
+      EXPECT_EQ(m->CharacterId, kPlayerManagerNoCharacter);
+    }
+  }
+  EXPECT_TRUE(Printed("message 32870 from machine 2 dropped: not from the host"));
+  v.state.requested = requested;
+  v.leaveReason = 0;
+}
+
+// In a team game a tag reaches the markers only from a team-mate (or when
+// either player's record is missing); team 4 is no team-mate of team 0.
+// Outside the team games every other player's tag does.
+TEST_F(PlayerManagerMessages, InATeamGameOnlyATeamMatesTagReachesTheMarkers) {
+  SetType(4);
+  std::vector<RuntimeObject*> made;
+  for (const auto& [id, team] : {std::pair{1000u, 0u}, {1001u, 1u}, {1002u, 0u}, {1003u, 4u}}) {
+    PlayerInfoAnnounce a;
+    a.team = team;
+    uint8_t bytes[kPlayerInfoAnnounceBytes];
+    PlayerInfoAnnounce_Write(a, bytes);
+    NetMessage msg{};
+    msg.type = 153;
+    msg.target = id;
+    msg.sender = kNetMachineLocal;
+    msg.payload = bytes;
+    msg.payloadLength = sizeof bytes;
+    made.push_back(PlayerInfo_CreateFromMessage(&msg));
+    ASSERT_NE(made.back(), nullptr);
+  }
+  PlayerManager* m = PlayerManager_Local();
+  PlayerManager_SetCharacter(m, 6002);
+  struct Row {
+    uint32_t type, tagger;
+    bool shown;
+  } rows[] = {{4, 1001, false}, {4, 1002, true}, {4, 1003, false}, {4, 1004, true}, {3, 1001, true}};
+  for (const Row& r : rows) {
+    SetType(r.type);
+    hud.tags.clear();
+    EXPECT_TRUE(Deliver(m, 32878, -1, Words({6100, r.tagger, 0, 0, 0, 0, 0, 0, 1}, 36)));
+    EXPECT_EQ(hud.tags.size(), r.shown ? 1u : 0u) << "game type " << r.type << ", tagger " << r.tagger;
+  }
+  for (RuntimeObject* o : made) delete o;
+}
+
 // 32878: another player's tag reaches the markers; the player's own tags
 // and tags on its own character do not; a short tag is dropped.
 TEST_F(PlayerManagerMessages, TagsOfOthersReachTheMarkers) {
