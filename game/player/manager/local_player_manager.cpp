@@ -232,7 +232,8 @@ void LocalPlayerManager_Destroy() {
 
 // Binds or lets go of the body.
 Actor* LocalPlayerManager_StepBinding(LocalPlayerManager* m) {
-  if (!m) return nullptr;
+  // Only the local manager binds: another has no controller to drive a body.
+  if (!m || m != g_manager) return nullptr;
   if (m->hasBody) {
     const Actor* found = ActorRegistry_Find(m->bodyId);
     // Gone, or another body under the same GUID (made again by a restore):

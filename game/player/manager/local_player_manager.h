@@ -53,7 +53,7 @@ bool LocalPlayerManager_Attach(LocalPlayerManager* m);
 void LocalPlayerManager_Detach(LocalPlayerManager* m);
 // The binding's step of the frame: the body bound or let go, its transform
 // history kept, a pending test shot aimed. Answers the bound body (null:
-// none).
+// none, or `m` is not the local manager, which binds nothing).
 Actor* LocalPlayerManager_StepBinding(LocalPlayerManager* m);
 // After the frame's camera step: while the bullet-camera director is the
 // manager's camera its X-ray view follows the frame's shot.

@@ -103,6 +103,12 @@ TEST_P(OneLocalManager, TheControllerIsTheManagersAloneUntilItGoes) {
   PlayerManager_Construct(&other, 1001, 5);
   EXPECT_EQ(other.Controller, nullptr) << "only the local manager has a controller";
   EXPECT_FALSE(LocalPlayerManager_Attach(&other));
+  // A player's body in a single-player level: only the local manager binds.
+  PlayerCharacter(7001, 3);
+  Actor* body = Keep(new Actor(7001));
+  EXPECT_EQ(LocalPlayerManager_StepBinding(&other), nullptr);
+  EXPECT_FALSE(other.hasBody);
+  EXPECT_FALSE(Actor_IsPlayerBody(body));
   LocalPlayerManager_Detach(&other);
   PlayerManager_Destruct(&other);
   ExpectOneObject(m);
