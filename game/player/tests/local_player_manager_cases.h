@@ -6,6 +6,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 #include "animation/services/camera_service.h"
@@ -40,6 +41,7 @@ namespace local_player_manager_cases {
 // lower part here, the whole player manager in the multiplayer library's
 // tests; the cases hold for both.
 struct LocalPlayerManagerMaker {
+  const char* name;  // the cases' names end with it
   void (*create)();
   void (*update)();
   void (*destroy)();
@@ -48,6 +50,8 @@ struct LocalPlayerManagerMaker {
   void* (*newCamera)(uint32_t bodyGuid) = nullptr;
   void (*deleteCamera)(void* camera) = nullptr;
 };
+
+inline void PrintTo(const LocalPlayerManagerMaker* maker, std::ostream* os) { *os << maker->name; }
 
 class LocalPlayerManagerTest : public CharactersTest,
                                public ::testing::WithParamInterface<const LocalPlayerManagerMaker*> {

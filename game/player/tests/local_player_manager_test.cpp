@@ -4,7 +4,7 @@
 
 namespace local_player_manager_cases {
 namespace {
-const LocalPlayerManagerMaker kBarePart = {&LocalPlayerManager_Create, &LocalPlayerManager_Update,
+const LocalPlayerManagerMaker kBarePart = {"bare_part", &LocalPlayerManager_Create, &LocalPlayerManager_Update,
                                            &LocalPlayerManager_Destroy};
 }  // namespace
 

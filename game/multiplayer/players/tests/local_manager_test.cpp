@@ -17,8 +17,8 @@ void* NewCamera(uint32_t bodyGuid) { return PlayerCamera_Create(bodyGuid); }
 void DeleteCamera(void* camera) { PlayerCamera_Destroy(static_cast<PlayerCamera*>(camera)); }
 
 // The lower libraries' cases, played on the whole manager.
-const LocalPlayerManagerMaker kWholeManager = {&CreateManager, &PlayerManager_FrameStep, &PlayerManager_DestroyLocal,
-                                               &NewCamera, &DeleteCamera};
+const LocalPlayerManagerMaker kWholeManager = {"whole_manager", &CreateManager, &PlayerManager_FrameStep,
+                                               &PlayerManager_DestroyLocal, &NewCamera, &DeleteCamera};
 }  // namespace
 
 INSTANTIATE_TEST_SUITE_P(PlayerManager, LocalPlayerManagerTest, ::testing::Values(&kWholeManager));
