@@ -55,7 +55,6 @@ void GamePlayer_Install() {
   PlayerInputServices_Install(&g_playerInput);
   HeartRate_RegisterCommand();
   GamePlayer_InstallAnswers();
-  LocalPlayerManager_RegisterTestHook();
 }
 
 PlayerController* GamePlayerService::LocalPlayer_Controller() { return g_localController; }

@@ -224,7 +224,7 @@ void Tagging_ApplyTagAction(TaggingManager* m, float x) {
 
 void Tagging_HandleInput(TaggingManager* m) {
   LocalPlayerManager* l = LocalPlayerManager_Get();
-  PlayerController* pc = l ? l->controller : nullptr;
+  PlayerController* pc = l ? l->Controller : nullptr;
   if (!pc) return;
   const float x = PlayerCtrl_IsActionBlocked(pc, kTagAction) ? 0.0f : PlayerController_GetActionValue(pc, kTagAction);
   Tagging_ApplyTagAction(m, x);
@@ -438,7 +438,7 @@ void Tagging_UpdateAimTarget(TaggingManager* m) {
     if (m->aimTarget == 999) return;
   } else {
     LocalPlayerManager* l = LocalPlayerManager_Get();
-    PlayerController* pc = l ? l->controller : nullptr;
+    PlayerController* pc = l ? l->Controller : nullptr;
     Vec3 origin, aim;
     if (!pc || pc->viewMode != kTagViewBinoculars || !Tag_OpticsRay(&origin, &aim)) return;
     if (!Tagging_TraceTarget(origin, aim, m)) return;
@@ -632,7 +632,7 @@ void Tagging_FrameStep() {
   // hook's manager is the same one).
   if (!Tag_g_manager) {
     LocalPlayerManager* l = LocalPlayerManager_Get();
-    if (!l || !l->controller || l->entityId == kEntityGuidNone) return;
+    if (!l || !l->Controller || l->entityId == kEntityGuidNone) return;
     if (!Tag_g_hookManager) Tag_g_hookManager = new TaggingManager;
     Tagging_Create(Tag_g_hookManager, l->entityId);
   }

@@ -92,7 +92,8 @@ class MpService {
   virtual bool Mp_LocalPlayerWon() { return false; }
   // ---- the level's player managers and rules
   // The default leaves the local player manager to the player service
-  // (its least form: one local player of a single-player game).
+  // (the manager's bare lower part: one local player of a single-player
+  // game); the multiplayer rules make the whole manager.
   virtual void CreateLocalPlayerManager();
   // The local player manager's pause request (true: pause, false: resume);
   // the default is a single-player game's: the game flow's pause flag.

@@ -545,11 +545,6 @@ void PlayerManagerRegistry_Clear() {
 PlayerManager* PlayerManager_Local() { return g_local; }
 
 namespace {
-void LocalViewStep(Actor* body) {
-  if (g_local) PlayerManager_UpdateCamera(g_local, body);
-  else CameraService_Get()->ViewDriver_Step(body);
-}
-
 // "Corvane.Test.PlayerCamera": the camera the local manager chose and where
 // the view stands.
 bool PlayerCameraCommand(bool help) {
@@ -622,22 +617,18 @@ void PlayerManager_CreateLocal(uint32_t guid) {
   g_local = new (std::nothrow) PlayerManager;
   if (!g_local) return;
   g_localAnnouncements = 0;
-  // The body binding and the player's controller come first: the manager
-  // holds the controller from then on.
-  GamePlayerManager_Get()->LocalPlayerManager_Create();
   PlayerManager_Construct(g_local, guid, ServerSettings_Active()->RespawnTimeSecs);
-  if (const LocalPlayerManager* lpm = LocalPlayerManager_Get()) g_local->Controller = lpm->controller;
-  // The manager chooses the camera that drives the view from now on.
-  LocalPlayerManager_SetViewStep(&LocalViewStep);
+  // The manager is the local player manager the lower libraries read, with
+  // the player's controller (its own until it goes).
+  LocalPlayerManager_Attach(g_local);
 }
 
 void PlayerManager_DestroyLocal() {
   if (!g_local) return;
-  LocalPlayerManager_SetViewStep(nullptr);
   PlayerManager_Destruct(g_local);
+  LocalPlayerManager_Detach(g_local);
   delete g_local;
   g_local = nullptr;
-  GamePlayerManager_Get()->LocalPlayerManager_Destroy();
 }
 
 void PlayerManager_PreUpdate(PlayerManager* m) {
@@ -655,7 +646,9 @@ void PlayerManager_PreUpdate(PlayerManager* m) {
 void PlayerManager_FrameStep() {
   PlayerManager* m = g_local;
   if (!m) return;
-  GamePlayerManager_Get()->LocalPlayerManager_Update();
+  // The body bound or let go, then the camera that drives the view chosen.
+  PlayerManager_UpdateCamera(m, LocalPlayerManager_StepBinding(m));
+  LocalPlayerManager_FollowShot();
   // The players' characters are owned by their machines: what a machine
   // sends about its own character is taken from it.
   if (NetGame* g = NetGame_Get(); g && g->networked && !g->ownerOf) g->ownerOf = &PlayerOwnerOf;
@@ -676,8 +669,7 @@ void PlayerManager_FrameStep() {
   while (void* member = walk.Next())
     PlayerInfo_Update(static_cast<PlayerInfo*>(static_cast<PlayerRecordBase*>(static_cast<RuntimeObject*>(member))));
   // A body let go (dead) stays the character until the next one is bound.
-  const LocalPlayerManager* lpm = LocalPlayerManager_Get();
-  if (lpm && lpm->hasBody) PlayerManager_SetCharacter(m, lpm->bodyId);
+  if (m->hasBody) PlayerManager_SetCharacter(m, m->bodyId);
   PlayerManager_Update(m, GatherWorld(m));
   if (m->HasCharacter) PlayerManager_UpdateAwareness(m);
 }

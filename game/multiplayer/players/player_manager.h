@@ -13,13 +13,14 @@
 #pragma once
 #include <cstdint>
 
+#include "game/player/manager/local_player_manager.h"
+
 struct NetMessage;
 struct LoadoutSelection;
 struct Actor;
 class PlayerManagerObject;
 class PlayerCamera;
 class EntityFollowCamera;
-class PlayerController;
 
 constexpr uint32_t kPlayerManagerNoCharacter = 999;
 constexpr uint16_t kPlayerMsgRespawnRequest = 32833;
@@ -45,7 +46,10 @@ struct PlayerAwarenessObject {
   int32_t alertState = 0;   // 0..3
 };
 
-struct PlayerManager {
+// The lower part is what the lower libraries read of the local player
+// (LocalPlayerManager_Get() is the local manager): the player's controller,
+// owned, and the body bound.
+struct PlayerManager : LocalPlayerManager {
   uint32_t Guid = kPlayerManagerNoCharacter;
   uint8_t HasCharacter = 0;
   uint32_t CharacterId = kPlayerManagerNoCharacter;
@@ -65,10 +69,6 @@ struct PlayerManager {
   // could not be made.
   EntityFollowCamera* FollowCamera = nullptr;
   uint8_t Camera = 0;  // the last frame's choice (PlayerCameraChoice)
-  // The player's controller: the local manager's, made with it by its body
-  // binding (LocalPlayerManager, which the lower libraries read); null for
-  // any other manager.
-  PlayerController* Controller = nullptr;
   // The enemies' highest awareness of the co-op players; owned, null when
   // it could not be made.
   PlayerAwareness* Awareness = nullptr;
@@ -192,14 +192,14 @@ PlayerManager* PlayerManagerRegistry_Find(uint32_t guid);
 void PlayerManagerRegistry_Clear();
 
 // The process-wide local manager, made when a level's play begins on a
-// machine with a local player (null outside a level). It makes the body
-// binding with the player's controller first (LocalPlayerManager, through
-// the player service) and ends it last.
+// machine with a local player (null outside a level). Made, it is the
+// local player manager the lower libraries read, with the player's
+// controller; it ends being that before it goes.
 PlayerManager* PlayerManager_Local();
 void PlayerManager_CreateLocal(uint32_t guid);
 void PlayerManager_DestroyLocal();
-// The game's frame: the body binding's step (the body bound or let go, the
-// view driven), then the local manager follows the local player's body.
+// The game's frame: the manager's body binding (the body bound or let go),
+// its camera, then it follows the local player's body.
 void PlayerManager_FrameStep();
 // Before the entity update (each frame): the HUD's prompts that no entity
 // owns are retired, whoever still offers one raises it again this frame;

@@ -24,11 +24,9 @@
 
 namespace {
 LocalPlayerManager* g_manager = nullptr;
-LocalPlayerViewStep g_viewStep = nullptr;
-// The body the manager bound: a restart or a checkpoint load makes the body
-// again under the same GUID, and the new one must be bound in its turn.
-const Actor* g_boundBody = nullptr;
-float g_boundBodyCreated = 0.0f;
+// The bare lower part LocalPlayerManager_Create made (null: none, or the
+// local manager is a whole player manager).
+LocalPlayerManager* g_bare = nullptr;
 
 // The controller's input owner key: the first local player's.
 constexpr uint32_t kLocalOwnerKey = 0;
@@ -58,10 +56,10 @@ void LpmBindBody(LocalPlayerManager* m, uint32_t entityId, Actor* body) {
   m->entityId = entityId;
   m->bodyId = body->guid;
   m->hasBody = 1;
-  g_boundBody = body;
-  g_boundBodyCreated = body->createTime;
-  m->controller->bodyId = body->guid;
-  GamePlayer_SetLocalController(m->controller, m->entityId);
+  m->boundBody = body;
+  m->boundBodyCreated = body->createTime;
+  m->Controller->bodyId = body->guid;
+  GamePlayer_SetLocalController(m->Controller, m->entityId);
   // The body is this machine's player's: it is player-controlled (on the
   // other machines of a network game the body's replicated state says so,
   // as here before the body becomes a player's body, whose physics takes
@@ -81,8 +79,8 @@ void LpmBindBody(LocalPlayerManager* m, uint32_t entityId, Actor* body) {
   // The player's PLAYERINFO entity (the game flow made it for the joining
   // local player) controls the character from now on.
   GameEntitiesPlayerInfo_Get()->PlayerInfo_SetControlled(m->entityId, body->guid);
-  PlayerController_Reset(m->controller);
-  PlayerController_LoadTuning(m->controller);
+  PlayerController_Reset(m->Controller);
+  PlayerController_LoadTuning(m->Controller);
   // A single-player game starts with its player's first spawn: the
   // controllers' update waits for the start time.
   GameFlowVars& v = GameFlow_Vars();
@@ -106,8 +104,8 @@ bool LpmShowCommand(bool helpRequested) {
     return true;
   }
   const Vec3 p = body->GetPosition();
-  const Vec3 in = m->controller->moveInput;
-  const Vec3 d = m->controller->moveDir;
+  const Vec3 in = m->Controller->moveInput;
+  const Vec3 d = m->Controller->moveDir;
   Console_PrintfNarrow(
       "Corvane.Test.LocalPlayer: body %u at %.2f %.2f %.2f, speed mode %u, move input %.2f %.2f, direction %.2f %.2f, "
       "support %u",
@@ -129,7 +127,7 @@ bool LpmShowCommand(bool helpRequested) {
   // camera's vertical field of view in degrees.
   PlayerCameraView view;
   if (CameraService_Get()->PlayerCamera_View(body, &view))
-    Console_PrintfNarrow("Corvane.Test.LocalPlayer aim: view mode %u, field of view %.1f%s", m->controller->viewMode,
+    Console_PrintfNarrow("Corvane.Test.LocalPlayer aim: view mode %u, field of view %.1f%s", m->Controller->viewMode,
                          double(view.fov) * 57.29577951308232, view.zoomed ? ", zoomed" : "");
   return true;
 }
@@ -160,7 +158,7 @@ bool LpmFireAtCommand(uint32_t id, bool noArgument, bool helpRequested) {
 // One frame of the pending FireAt: aim, and on the last frame fire.
 void LpmFireAtStep(LocalPlayerManager* m, Actor* body) {
   // The trigger stays pulled for a few frames, as a click holds it.
-  if (m->controller->testFire) --m->controller->testFire;
+  if (m->Controller->testFire) --m->Controller->testFire;
   if (g_fireAtTarget == kPlayerNone) return;
   Actor* target = ActorRegistry_Find(g_fireAtTarget);
   CameraService* camera = CameraService_Get();
@@ -175,14 +173,13 @@ void LpmFireAtStep(LocalPlayerManager* m, Actor* body) {
   Vec3 aim = Vec3_Sub(chest, at);
   if (Vec3_Normalize(&aim) != 0.0f) camera->PlayerCamera_SetAim(body, aim);
   if (g_fireAtFrames > 0 && --g_fireAtFrames > 0) return;
-  m->controller->testFire = kFireAtHoldFrames;
+  m->Controller->testFire = kFireAtHoldFrames;
   Console_PrintfNarrow("Corvane.Test.FireAt: body %u fires at character %u", body->guid, g_fireAtTarget);
   g_fireAtTarget = kPlayerNone;
 }
 }  // namespace
 
 LocalPlayerManager* LocalPlayerManager_Get() { return g_manager; }
-void LocalPlayerManager_SetViewStep(LocalPlayerViewStep step) { g_viewStep = step; }
 
 bool LocalPlayerManager_TestFireAt(uint32_t characterId) {
   if (!g_manager || !g_manager->hasBody || !ActorRegistry_Find(characterId)) return false;
@@ -199,37 +196,53 @@ void LocalPlayerManager_RegisterTestHook() {
                              ConsoleCommand_InitUIntArg(new ConsoleCommand, u"Corvane.Test.FireAt", &LpmFireAtCommand));
 }
 
+bool LocalPlayerManager_Attach(LocalPlayerManager* m) {
+  if (!m || g_manager) return false;
+  g_manager = m;
+  m->Controller = PlayerController_New(kLocalOwnerKey);
+  GamePlayer_SetLocalController(m->Controller, kPlayerNone);
+  CameraService_Get()->BulletCam_CreateDirector();
+  return true;
+}
+
+void LocalPlayerManager_Detach(LocalPlayerManager* m) {
+  if (!m || m != g_manager) return;
+  CameraService_Get()->BulletCam_DestroyDirector();
+  GamePlayer_SetLocalController(nullptr, kPlayerNone);
+  PlayerController_Delete(m->Controller);
+  m->Controller = nullptr;
+  m->hasBody = 0;
+  m->bodyId = kEntityGuidNone;
+  m->boundBody = nullptr;
+  g_manager = nullptr;
+}
+
 void LocalPlayerManager_Create() {
   if (g_manager) return;
-  g_manager = new LocalPlayerManager;
-  g_manager->controller = PlayerController_New(kLocalOwnerKey);
-  GamePlayer_SetLocalController(g_manager->controller, kPlayerNone);
-  CameraService_Get()->BulletCam_CreateDirector();
+  g_bare = new LocalPlayerManager;
+  LocalPlayerManager_Attach(g_bare);
 }
 
 void LocalPlayerManager_Destroy() {
-  if (!g_manager) return;
-  CameraService_Get()->BulletCam_DestroyDirector();
-  GamePlayer_SetLocalController(nullptr, kPlayerNone);
-  PlayerController_Delete(g_manager->controller);
-  delete g_manager;
-  g_manager = nullptr;
-  g_boundBody = nullptr;
+  if (!g_bare) return;
+  LocalPlayerManager_Detach(g_bare);
+  delete g_bare;
+  g_bare = nullptr;
 }
 
-// Binds or lets go of the body, then drives the view from it.
-void LocalPlayerManager_Update() {
-  LocalPlayerManager* m = g_manager;
-  if (!m) return;
+// Binds or lets go of the body.
+Actor* LocalPlayerManager_StepBinding(LocalPlayerManager* m) {
+  // Only the local manager binds: another has no controller to drive a body.
+  if (!m || m != g_manager) return nullptr;
   if (m->hasBody) {
     const Actor* found = ActorRegistry_Find(m->bodyId);
     // Gone, or another body under the same GUID (made again by a restore):
     // let go, so the body there now is bound below.
-    if (!found || found != g_boundBody || found->createTime != g_boundBodyCreated ||
+    if (!found || found != m->boundBody || found->createTime != m->boundBodyCreated ||
         !(found->flags & kActorFlagPlayerControlled)) {
       m->hasBody = 0;
-      m->bodyId = m->controller->bodyId = kPlayerNone;
-      g_boundBody = nullptr;
+      m->bodyId = m->Controller->bodyId = kPlayerNone;
+      m->boundBody = nullptr;
     }
   }
   if (!m->hasBody && GameType_IsSinglePlayer()) {
@@ -242,19 +255,28 @@ void LocalPlayerManager_Update() {
   // the body would stand where it was bound whatever its physics did.
   if (body) Actor_UpdateNetSmoothing(body);
   LpmFireAtStep(m, body);
+  return body;
+}
+
+void LocalPlayerManager_FollowShot() {
   CameraService* camera = CameraService_Get();
-  if (g_viewStep) g_viewStep(body);
-  else camera->ViewDriver_Step(body);
-  // While the bullet-camera director is the manager's camera its X-ray
-  // view follows the frame's shot.
   if (camera->BulletCam_ShotsQueued()) camera->BulletCam_UpdateXRayView();
+}
+
+// The bare part's frame: the binding, then the body's view driver.
+void LocalPlayerManager_Update() {
+  LocalPlayerManager* m = g_manager;
+  if (!m) return;
+  Actor* body = LocalPlayerManager_StepBinding(m);
+  CameraService_Get()->ViewDriver_Step(body);
+  LocalPlayerManager_FollowShot();
 }
 
 bool LocalPlayerManager_BindBody(uint32_t playerId, uint32_t bodyId) {
   LocalPlayerManager* m = g_manager;
   Actor* body = m && bodyId != kPlayerNone ? ActorRegistry_Find(bodyId) : nullptr;
   if (!body) return false;
-  if (m->hasBody && m->bodyId == bodyId && g_boundBody == body) return true;
+  if (m->hasBody && m->bodyId == bodyId && m->boundBody == body) return true;
   LpmBindBody(m, playerId, body);
   return true;
 }

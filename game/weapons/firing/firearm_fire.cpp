@@ -298,7 +298,7 @@ Actor* WeaponHolder_Body(const WeaponHolder* h) {
 bool FiringWorld::LocalPlayerScoped(Firearm* f) {
   const LocalPlayerManager* m = LocalPlayerManager_Get();
   const WeaponHolder* h = f && f->slot ? f->slot->holder : nullptr;
-  if (!m || !m->hasBody || !m->controller || !h || m->controller->viewMode != kFireScopeViewMode) return false;
+  if (!m || !m->hasBody || !m->Controller || !h || m->Controller->viewMode != kFireScopeViewMode) return false;
   const Actor* body = WeaponHolder_Body(h);
   return body && body->guid == m->bodyId;
 }
