@@ -23,6 +23,7 @@
 #include "game/characters/character/character_net.h"
 #include "game/characters/actor/actor_view_answers.h"
 #include "animation/character/char_anim_ctrl.h"
+#include "animation/model/model_instance.h"
 #include "game/characters/moves/move_controller.h"
 #include "game/characters/character/character.h"
 #include "game/characters/character/character_test_hooks.h"
@@ -88,6 +89,14 @@ class CharactersActorView final : public CharactersActorAnswers {
   bool Actor_HasMoveController(Actor* a) override { return a && a->moveController; }
   bool Actor_IsActiveAndEnabled(Actor* a) override { return a && EntityCore_IsRunning(a); }
   ModelInstance* Actor_ModelInstance(Actor* a) override { return ::Actor_ModelInstance(a); }
+  // What the renderer draws of the body: its render model's mesh, the model
+  // the animation controller handed over at its start (none before that, or
+  // when the mesh is no animated model).
+  ModelInstance* Actor_RenderedModel(Actor* a) override {
+    ObjectModel* mesh = a ? a->renderModel.modelInstance : nullptr;
+    return mesh && mesh->ModelTypeId() == ModelInstance::kModelInstanceTypeId ? static_cast<ModelInstance*>(mesh)
+                                                                                : nullptr;
+  }
   bool EntitySet_DeferredRemoval() override { return ActorRegistry()->listIterations > 0; }
   // Set 0 the ActorRegistry, set 1 the CorpseSet, in bucket order. The
   // count takes the members with their GUIDs; an entry answers its body only

@@ -13,6 +13,7 @@
 #include "animation/services/game_characters_look_aim.h"
 #include "animation/services/game_player_local.h"
 #include "animation/services/game_player_manager.h"
+#include "animation/model/model_instance.h"
 #include "entity/core/entity_set.h"
 #include "foundation/containers/hash_set.h"
 #include "game/characters/actor/actor_points.h"
@@ -271,6 +272,40 @@ TEST_F(CharactersTest, TheViewListsTheActorRegistryAndTheCorpseSet) {
     EXPECT_TRUE(view->EntitySet_DeferredRemoval());
   }
   EXPECT_FALSE(view->EntitySet_DeferredRemoval());
+  GameCharactersBodies_Install(nullptr);
+  GameCharactersBodyState_Install(nullptr);
+  GameCharactersBodyMoves_Install(nullptr);
+  GameCharactersBodyItems_Install(nullptr);
+  GameCharactersLookAim_Install(nullptr);
+  GameCharactersAnimSets_Install(nullptr);
+  GameCharactersHitReactions_Install(nullptr);
+  GameCharactersBodyPhysics_Install(nullptr);
+  GameCharactersLevelSteps_Install(nullptr);
+  ActorQueries_Install(nullptr);
+  ActorSet_Install(nullptr);
+}
+
+// The rendered model is what the body's render model draws: the animated
+// model the controller handed over, none before it, and none for a mesh
+// that is no animated model.
+TEST_F(CharactersTest, TheViewAnswersTheRenderedModelFromTheBodysRenderModel) {
+  GameCharacters_Install();
+  GameCharactersBodies* view = GameCharactersBodies_Get();
+  Actor* a = Keep(new Actor(9320));
+  EXPECT_EQ(view->Actor_RenderedModel(nullptr), nullptr);
+  EXPECT_EQ(view->Actor_RenderedModel(a), nullptr) << "no mesh yet";
+
+  ObjectModel plain(1);
+  a->renderModel.modelInstance = &plain;
+  EXPECT_EQ(view->Actor_RenderedModel(a), nullptr) << "a mesh that is no animated model";
+
+  auto* model = new ModelInstance();
+  a->renderModel.modelInstance = model;  // owned by the body from here on
+  EXPECT_EQ(view->Actor_RenderedModel(a), model);
+  EXPECT_EQ(view->Actor_ModelInstance(a), model);
+  Actor* other = Keep(new Actor(9321));
+  EXPECT_EQ(view->Actor_RenderedModel(other), nullptr) << "each body its own";
+
   GameCharactersBodies_Install(nullptr);
   GameCharactersBodyState_Install(nullptr);
   GameCharactersBodyMoves_Install(nullptr);
