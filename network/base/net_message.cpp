@@ -197,6 +197,17 @@ bool NetMachineHostsPlayer(const NetGame* game, uint32_t machine, uint32_t playe
   return false;
 }
 
+// Whether the authority may pass a destination-object message on to
+// `machine`. The copy arrives there as the host's own (the wire carries no
+// sender), so a message that came from a client, or that the host makes on
+// a client's behalf and that keeps its sender, goes back only to the machine
+// it came from: otherwise any client could make another machine take what
+// only the host says. The host's own messages go anywhere.
+bool NetMayPassOnToMachine(const NetMessage* message, int32_t machine) {
+  const uint32_t sender = message->sender;
+  return sender == kNetMachineLocal || sender == 0 || sender == uint32_t(machine);
+}
+
 // This machine's system-message handling (the record keeps the kind it
 // was routed with).
 bool NetSystemPass(NetGame* game, NetMessage* message) {
@@ -296,6 +307,11 @@ bool NetMessage_Route(NetMessage* message, bool freeAfter, bool stampTime) {
           break;
         }
         const int32_t machine = game && others ? NetMachineListing(game, message->target) : 0;
+        if (machine > 0 && !NetMayPassOnToMachine(message, machine)) {
+          Console_PrintfNarrow("Network: message %u for player %u from machine %u refused: that player is on machine %d",
+                               uint32_t(message->type), message->target, message->sender, machine);
+          break;
+        }
         if (machine > 0) {
           message->destination = kNetDestObjectLocal;
           result = g_netTransport->SendToMachine(message, machine);

@@ -415,6 +415,69 @@ TEST_F(NetChannelTest, TheHostRoutesFromClientsOnlyToServerObjectsAndEntities) {
   }
 }
 
+// A destination-object message passed on reaches its machine as the host's
+// own: what a client sent (or what the host relays for it, keeping its
+// sender) goes back only to that client's machine.
+TEST_F(NetChannelTest, TheHostPassesOnAClientsDestinationObjectMessageOnlyToItsOwnMachine) {
+  BeginHost(2);
+  const uint32_t p1 = NetGame_Get()->machines[1].players[0];
+  const uint32_t p2 = NetGame_Get()->machines[2].players[0];
+  struct Row {
+    const char* what;
+    uint32_t sender, target;
+    bool received;  // over the wire, else routed on the host
+    const char* delivery;
+    const char* machines;
+    bool refused;
+  } rows[] = {
+      {"a client's, for a player on a third machine", 1, p2, true, "", "", true},
+      {"a client's, for the host's own player", 1, 1000, true, "D", "", false},
+      {"a client's, for its own player", 1, p1, true, "", "1", false},
+      {"the host's relay keeping a client's sender, for another's player", 2, p1, false, "", "", true},
+      {"the host's relay keeping a client's sender, for its own player", 2, p2, false, "", "2", false},
+      {"the host's own, for a client's player", kNetMachineLocal, p2, false, "", "2", false},
+  };
+  for (const Row& r : rows) {
+    delivery.calls.clear();
+    delivery.senders.clear();
+    wire.sent.clear();
+    const uint32_t before = RingCount();
+    if (r.received) {
+      NetWireHeader h;
+      h.type = 32870;
+      h.destination = kNetDestObject;
+      h.target = r.target;
+      NetMessage_ReceiveWire(r.sender, h, nullptr, 0, true);
+      NetGame_DrainReceived();
+    } else {
+      NetMessage* m = Make(32870, kNetDestObject, r.target);
+      m->sender = r.sender;
+      m->flags |= kNetMessageForwarded | kNetMessageReliable;
+      NetMessage_Route(m, true, true);
+    }
+    NetGame_FlushChannels();
+    std::string machines;
+    for (const WireRecord& w : wire.sent) {
+      machines += std::to_string(w.machine);
+      EXPECT_EQ(w.header.destination, uint32_t(kNetDestObjectLocal)) << r.what;
+    }
+    EXPECT_EQ(delivery.calls, r.delivery) << r.what;
+    EXPECT_EQ(machines, r.machines) << r.what;
+    if (!delivery.senders.empty()) {
+      EXPECT_EQ(delivery.senders.back(), r.sender) << r.what;  // the host's manager still sees the client
+    }
+    if (r.refused) {
+      ASSERT_EQ(RingCount(), before + 1) << r.what;
+      EXPECT_EQ(RingLast(), "Network: message 32870 for player " + std::to_string(r.target) + " from machine " +
+                                std::to_string(r.sender) + " refused: that player is on machine " +
+                                std::to_string(r.target == p1 ? 1 : 2))
+          << r.what;
+    } else {
+      EXPECT_EQ(RingCount(), before) << r.what;
+    }
+  }
+}
+
 TEST_F(NetChannelTest, TheServerPassesOnSystemMessagesOnlyFromItself) {
   BeginHost(2);
   // 140 sent to the server: every machine and this one get it as a system

@@ -16,6 +16,7 @@
 #include "game/multiplayer/messages/mp_game_messages.h"
 #include "game/multiplayer/messages/tests/mp_messages_test_support.h"
 #include "game/multiplayer/players/player_manager.h"
+#include "network/base/net_channel.h"
 #include "network/base/net_game.h"
 
 namespace {
@@ -246,6 +247,69 @@ TEST_F(PlayerManagerMessages, TheAnnouncementAndTheAbortAreHeardFromTheHostOrThi
     }
   }
   EXPECT_TRUE(Printed("message 32870 from machine 2 dropped: not from the host"));
+  v.state.requested = requested;
+  v.leaveReason = 0;
+}
+
+// Through the host's router: a client's abort (kind 3) for the player of a
+// third machine is not passed on (it would arrive there as the host's own),
+// one for the host's player reaches this manager and is dropped by its
+// sender; the host's own abort reaches this manager and goes on to a
+// client's machine.
+TEST_F(PlayerManagerMessages, AClientsAbortReachesNoOtherManagerButTheHostsDoes) {
+  struct Destinations final : NetDeliveryHooks {
+    bool DeliverToDestination(NetMessage* m) override { return Entity_DeliverToDestination(m); }
+  } destinations;
+  NetDeliveryHooks_Install(&destinations);
+  GameFlowVars& v = GameFlow_Vars();
+  const int32_t requested = v.state.requested;
+  struct Row {
+    int32_t machine;  // -1: made here
+    uint32_t target;
+    bool taken;
+    int32_t passedTo;  // -1: nowhere
+    const char* printed;
+  } rows[] = {
+      {1, 1002, false, -1, "Network: message 32870 for player 1002 from machine 1 refused: that player is on machine 2"},
+      {1, 1001, false, 1, nullptr},
+      {1, 1000, false, -1, "Player manager: message 32870 from machine 1 dropped: not from the host"},
+      {-1, 1000, true, -1, nullptr},
+      {-1, 1002, false, 2, nullptr},
+  };
+  Printed("");
+  for (const Row& r : rows) {
+    routes.copies.clear();
+    v.state.requested = kGameStatePlaying;
+    v.leaveReason = 5;
+    if (r.machine < 0) {
+      NetMessage* m = NetMessage_Alloc(32870, 0, 0, nullptr);
+      ASSERT_NE(m, nullptr);
+      m->destination = kNetDestObject;
+      m->target = r.target;
+      m->flags |= kNetMessageReliable;
+      NetMessage_Route(m, true, true);
+    } else {
+      NetWireHeader h;
+      h.type = 32870;
+      h.destination = kNetDestObject;
+      h.target = r.target;
+      NetMessage_ReceiveWire(uint32_t(r.machine), h, nullptr, 0, true);
+      NetGame_DrainReceived();
+    }
+    EXPECT_EQ(v.state.requested == kGameStateLeave && v.leaveReason == 0, r.taken) << r.machine << "/" << r.target;
+    const std::vector<RoutedCopy> copies = Copies(32870);
+    ASSERT_EQ(copies.size(), r.passedTo < 0 ? 0u : 1u) << r.machine << "/" << r.target;
+    if (r.passedTo >= 0) {
+      EXPECT_EQ(copies[0].machine, r.passedTo);
+      EXPECT_EQ(copies[0].destination, uint32_t(kNetDestObjectLocal));
+    }
+    if (r.printed) {
+      EXPECT_TRUE(Printed(r.printed)) << r.machine << "/" << r.target;
+    } else {
+      EXPECT_FALSE(Printed("32870")) << r.machine << "/" << r.target;
+    }
+  }
+  NetDeliveryHooks_Install(&routes);
   v.state.requested = requested;
   v.leaveReason = 0;
 }
