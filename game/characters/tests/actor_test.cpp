@@ -46,6 +46,20 @@ struct ActorTestAudio : public AudioService {
 struct ActorTestPlayer : public GamePlayerLocal {
   uint32_t LocalPlayerEntityId() override { return 77; }
 };
+// Back to the null services after a test that installed the characters' own.
+void UninstallCharacterServices() {
+  GameCharactersBodies_Install(nullptr);
+  GameCharactersBodyState_Install(nullptr);
+  GameCharactersBodyMoves_Install(nullptr);
+  GameCharactersBodyItems_Install(nullptr);
+  GameCharactersLookAim_Install(nullptr);
+  GameCharactersAnimSets_Install(nullptr);
+  GameCharactersHitReactions_Install(nullptr);
+  GameCharactersBodyPhysics_Install(nullptr);
+  GameCharactersLevelSteps_Install(nullptr);
+  ActorQueries_Install(nullptr);
+  ActorSet_Install(nullptr);
+}
 }  // namespace
 
 TEST_F(CharactersTest, FreshActorDefaults) {
@@ -210,17 +224,7 @@ TEST_F(CharactersTest, ActorSetAndViewAnswerForBodies) {
   EXPECT_TRUE(Actor_HasStateFlag10(ActorSet_FindActor(9300)));
   EXPECT_EQ(GameCharactersBodies_Get()->ActorSet_FindByGuid(9300), a);
   EXPECT_EQ(GameCharactersBodyState_Get()->Actor_Stance(a), 1);
-  GameCharactersBodies_Install(nullptr);
-  GameCharactersBodyState_Install(nullptr);
-  GameCharactersBodyMoves_Install(nullptr);
-  GameCharactersBodyItems_Install(nullptr);
-  GameCharactersLookAim_Install(nullptr);
-  GameCharactersAnimSets_Install(nullptr);
-  GameCharactersHitReactions_Install(nullptr);
-  GameCharactersBodyPhysics_Install(nullptr);
-  GameCharactersLevelSteps_Install(nullptr);
-  ActorQueries_Install(nullptr);
-  ActorSet_Install(nullptr);
+  UninstallCharacterServices();
 }
 
 // The level's sliced animation step walks the ActorRegistry (set 0) and the
@@ -272,17 +276,7 @@ TEST_F(CharactersTest, TheViewListsTheActorRegistryAndTheCorpseSet) {
     EXPECT_TRUE(view->EntitySet_DeferredRemoval());
   }
   EXPECT_FALSE(view->EntitySet_DeferredRemoval());
-  GameCharactersBodies_Install(nullptr);
-  GameCharactersBodyState_Install(nullptr);
-  GameCharactersBodyMoves_Install(nullptr);
-  GameCharactersBodyItems_Install(nullptr);
-  GameCharactersLookAim_Install(nullptr);
-  GameCharactersAnimSets_Install(nullptr);
-  GameCharactersHitReactions_Install(nullptr);
-  GameCharactersBodyPhysics_Install(nullptr);
-  GameCharactersLevelSteps_Install(nullptr);
-  ActorQueries_Install(nullptr);
-  ActorSet_Install(nullptr);
+  UninstallCharacterServices();
 }
 
 // The rendered model is what the body's render model draws: the animated
@@ -306,17 +300,7 @@ TEST_F(CharactersTest, TheViewAnswersTheRenderedModelFromTheBodysRenderModel) {
   Actor* other = Keep(new Actor(9321));
   EXPECT_EQ(view->Actor_RenderedModel(other), nullptr) << "each body its own";
 
-  GameCharactersBodies_Install(nullptr);
-  GameCharactersBodyState_Install(nullptr);
-  GameCharactersBodyMoves_Install(nullptr);
-  GameCharactersBodyItems_Install(nullptr);
-  GameCharactersLookAim_Install(nullptr);
-  GameCharactersAnimSets_Install(nullptr);
-  GameCharactersHitReactions_Install(nullptr);
-  GameCharactersBodyPhysics_Install(nullptr);
-  GameCharactersLevelSteps_Install(nullptr);
-  ActorQueries_Install(nullptr);
-  ActorSet_Install(nullptr);
+  UninstallCharacterServices();
 }
 
 TEST_F(CharactersTest, AgentLooksAndSwitchesBodyTypes) {
