@@ -75,11 +75,15 @@ void MgRelay(const NetMessage* m, uint32_t kind) {
   c->flags |= kNetMessageReliable | kNetMessageForwarded;
   NetMessage_Route(c, true, true);
 }
+// The host's broadcast of what a client asked is the host's own: every
+// other machine takes it as the host's, and so does this machine's own
+// player manager, which hears its broadcasts only from the host.
 void MgBroadcast(const NetMessage* m) {
   NetMessage* c = NetMessage_Clone(m);
   if (!c) return;
   c->destination = kNetDestBroadcast;
   c->target = 0;
+  c->sender = kNetMachineLocal;
   c->flags |= kNetMessageReliable | kNetMessageForwarded;
   NetMessage_Route(c, true, true);
 }

@@ -61,6 +61,9 @@ TEST_F(MpMessagesTest, RelaysGoToTheirDestinationsReliableAndMarked) {
     }
     if (c.destination == kNetDestBroadcast) {
       EXPECT_EQ(got[0].target, 0u);
+      // The host's broadcast is its own, here too (its player manager
+      // hears broadcasts only from the host).
+      EXPECT_EQ(got[0].sender, uint32_t(kNetMachineLocal)) << c.type;
     }
   }
 }

@@ -21,6 +21,7 @@ struct RoutedCopy {
   uint32_t type, destination, target, flags;
   int32_t machine;  // -1: every other machine; -2: local delivery
   std::vector<uint8_t> payload;
+  uint32_t sender = kNetMachineLocal;
 };
 
 class RecordingRoutes final : public NetRouteHooks, public NetDeliveryHooks {
@@ -34,7 +35,7 @@ class RecordingRoutes final : public NetRouteHooks, public NetDeliveryHooks {
   bool Keep(const NetMessage* m, int32_t machine) {
     const uint8_t* p = static_cast<const uint8_t*>(m->payload);
     copies.push_back({m->type, m->destination, m->target, m->flags, machine,
-                      p ? std::vector<uint8_t>(p, p + m->payloadLength) : std::vector<uint8_t>{}});
+                      p ? std::vector<uint8_t>(p, p + m->payloadLength) : std::vector<uint8_t>{}, m->sender});
     return true;
   }
   std::vector<RoutedCopy> copies;
