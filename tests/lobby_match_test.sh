@@ -696,13 +696,24 @@ check4() {
     if [ "$hidden" = 1 ]; then
       echo "note: 4: the host's soldier stands behind the leaving member's own in its view (${spots[*]})"
     else
+      # The body's middle must be drawn, and at least one of its sides: a
+      # soldier seen side-on is narrower than the two side spots apart.
+      sides=0
       for spot in "${spots[@]}"; do
         p="${spot#*:}"
         rgb="$("$probe" "$work/member4.png" $((${p% *} - 3)) $((${p#* } - 3)) $((${p% *} + 3)) $((${p#* } + 3)) mean)"
-        [[ "$rgb" =~ ^1920\ 1080\ ([0-9]+)\ ([0-9]+)\ ([0-9]+)$ ]] && [ "${BASH_REMATCH[1]}" -lt 80 ] &&
-          [ "${BASH_REMATCH[2]}" -lt 80 ] && [ "${BASH_REMATCH[2]}" -ge "${BASH_REMATCH[1]}" ] ||
-          { echo "FAIL: 4: the host's soldier is not drawn where it stands in the leaving member's frame ($spot: $rgb)"; fail=1; }
+        if [[ "$rgb" =~ ^1920\ 1080\ ([0-9]+)\ ([0-9]+)\ ([0-9]+)$ ]] && [ "${BASH_REMATCH[1]}" -lt 80 ] &&
+          [ "${BASH_REMATCH[2]}" -lt 80 ] && [ "${BASH_REMATCH[2]}" -ge "${BASH_REMATCH[1]}" ]; then
+          case "${spot%%:*}" in -0.17*|0.17*) sides=$((sides + 1)) ;; esac
+        else
+          case "${spot%%:*}" in
+            -0.17*|0.17*) echo "note: 4: the host's soldier's side is not drawn at $spot ($rgb)" ;;
+            *) echo "FAIL: 4: the host's soldier is not drawn where it stands in the leaving member's frame ($spot: $rgb)"; fail=1 ;;
+          esac
+        fi
       done
+      [ "$sides" -ge 1 ] ||
+        { echo "FAIL: 4: neither side of the host's soldier is drawn in the leaving member's frame (${spots[*]})"; fail=1; }
     fi
   fi
 }
