@@ -209,9 +209,18 @@ count() {  # $1: output, $2: team number (1 or 2)
   local q
   for q in 0 1 2; do answers "Corvane.MP.Team$2.GetPlayerName $q" "$1" | tail -1; done | grep -c '^Wren-'
 }
+# The mover reads its rosters before it asks; the other member reads its
+# own at the same frame count, which on a loaded machine may come after the
+# host granted the change: there the mover is in one of the two teams.
 for k in 2 3; do
-  [ "$(team_of "$work/out$k" 1)" = "$((1 - ${team:-0}))" ] ||
-    { echo "FAIL: $k: before the change the mover is not in its old team"; fail=1; }
+  first="$(team_of "$work/out$k" 1)"
+  if [ "$work/out$k" = "$m" ]; then
+    [ "$first" = "$((1 - ${team:-0}))" ] ||
+      { echo "FAIL: $k: before the change the mover is not in its old team"; fail=1; }
+  else
+    [ "$first" = 0 ] || [ "$first" = 1 ] ||
+      { echo "FAIL: $k: the first rosters do not list the mover ('$first')"; fail=1; }
+  fi
 done
 for k in 1 2 3; do
   f="$work/out$k"
