@@ -123,14 +123,13 @@ bool LobbyMenus_ApplyGameData(const LobbyGameData& record) {
   // A team game's teams go by this machine's names for them (the host's
   // are its own): named when the record or the lobby's team count changes.
   if (GameType_IsTeamGame(uint32_t(live->GameType))) {
-    static_assert(sizeof s.namedGameData == kLobbyGameDataSize);
     const uint32_t teams = GdNet()->Lobby_TeamCount();
-    if (!s.teamsNamed || s.namedTeamCount != teams || std::memcmp(s.namedGameData, b, kLobbyGameDataSize) != 0) {
+    if (!s.teamsNamed || s.namedTeamCount != teams || std::memcmp(s.namedGameData.bytes, b, kLobbyGameDataSize) != 0) {
       LobbyMenus_SetTeamNames();
       // (Without two teams nothing was named: the count's change names them.)
       s.teamsNamed = 1;
       s.namedTeamCount = uint8_t(teams);
-      std::memcpy(s.namedGameData, b, kLobbyGameDataSize);
+      std::memcpy(s.namedGameData.bytes, b, kLobbyGameDataSize);
     }
   }
   // Level 0: the host has not chosen one yet; the settings wait for it.

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "foundation/text/format_args.h"
+#include "frontend/lobby/lobby_game_data.h"
 
 struct LobbySearchFilter;
 struct LobbyView;
@@ -55,7 +56,7 @@ struct LobbyMenuState {
   // and lobby team count it takes (cleared when it is no lobby's member).
   uint8_t teamsNamed = 0;
   uint8_t namedTeamCount = 0;
-  uint8_t namedGameData[52] = {};
+  LobbyGameData namedGameData;
   float matchStartTime = 0.0f;  // "Frontend.Lobby.MatchStartTime"; 0: no countdown
   float readyMajorityTime = 0.0f;
   float joinGraceTime = 0.0f;

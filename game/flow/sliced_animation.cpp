@@ -52,9 +52,9 @@ void SlicedAnimationItems(uint32_t start, uint32_t count, uint32_t, void* user) 
   }
 }
 
-void SlicedAnimationCollect(GameCharactersBodies* actors, uint32_t set, uint32_t frame, SlicedAnimationWork* work) {
+void SlicedAnimationCollect(GameCharactersBodies* actors, uint32_t set, uint32_t count, uint32_t frame,
+                            SlicedAnimationWork* work) {
   std::vector<ModelInstance*>* out = &work->models;
-  const uint32_t count = actors->ActorSet_Count(set);
   for (uint32_t i = 0; i < count; ++i) {
     Actor* a = actors->ActorSet_At(set, i);
     if (!a || !actors->Actor_IsActiveAndEnabled(a) || !(actors->Actor_Health(a) > 0.0f)) continue;
@@ -76,9 +76,11 @@ void SlicedAnimation_Step() {
   SlicedAnimationWork work;
   if (!actors->EntitySet_DeferredRemoval()) {
     const uint32_t frame = FrameClock_Get().frameCounter;
-    work.models.reserve(actors->ActorSet_Count(0) + actors->ActorSet_Count(1));
-    SlicedAnimationCollect(actors, 0, frame, &work);
-    SlicedAnimationCollect(actors, 1, frame, &work);
+    // Each set is counted once: its count lists its members for the walk.
+    const uint32_t actorCount = actors->ActorSet_Count(0), bodyCount = actors->ActorSet_Count(1);
+    work.models.reserve(actorCount + bodyCount);
+    SlicedAnimationCollect(actors, 0, actorCount, frame, &work);
+    SlicedAnimationCollect(actors, 1, bodyCount, frame, &work);
   }
   if (!work.models.empty()) {
     work.built.assign(work.models.size(), 0);
