@@ -42,13 +42,21 @@ TEST(FaceTables, ARigTableInTheLastSlotLeavesTheClipTableUnlisted) {
   EXPECT_EXIT(std::exit(FaceTablesAfterThirtyOne()), ::testing::ExitedWithCode(0), "");
 }
 
-TEST(FaceTables, BothAreListedRigFirstAndAnEarlyReleaseLeavesThemEmpty) {
+// In a fresh process, as the program starts: the install lists both, the rig
+// table first; a release of context 0 leaves both empty. 0 when that held.
+static int BothListedRigFirst() {
   FaceChunks_Install();
   const int32_t rig = ListSlot(FaceRigTable_Get()), clip = ListSlot(FaceClipTable_Get());
-  ASSERT_GE(rig, 0);
-  ASSERT_GE(clip, 0);
-  EXPECT_LT(rig, clip);
+  if (rig < 0 || clip < 0) return 1;
+  if (rig >= clip) return 2;
   ResourceRegistries_ReleaseContext(0);
-  EXPECT_EQ(FaceRigTable_Get()->count, 0u);
-  EXPECT_EQ(FaceClipTable_Get()->count, 0u);
+  if (FaceRigTable_Get()->count != 0u || FaceClipTable_Get()->count != 0u) return 3;
+  return 0;
+}
+
+TEST(FaceTables, BothAreListedRigFirstAndAnEarlyReleaseLeavesThemEmpty) {
+  // Another test may have made the tables already (first use lists them), so
+  // the order is checked where nothing ran before.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(BothListedRigFirst()), ::testing::ExitedWithCode(0), "");
 }

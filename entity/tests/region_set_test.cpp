@@ -57,6 +57,14 @@ static RegionSetRecordWriter RegionSetTest_Record(uint32_t defaultFlags) {
   return w;
 }
 
+// The region id counter is process-wide: a test that counts on it starts it
+// where it needs and puts back what it found.
+struct RegionSetTestIds {
+  explicit RegionSetTestIds(int32_t start) : saved(Region_NextId()) { Region_SetNextId(start); }
+  ~RegionSetTestIds() { Region_SetNextId(saved); }
+  int32_t saved;
+};
+
 static bool RegionSetTest_Load(RegionSet* set, const RegionSetRecordWriter& w) {
   ChunkBuilder b;
   RegionSetWriter_Write(b, w);
@@ -65,6 +73,7 @@ static bool RegionSetTest_Load(RegionSet* set, const RegionSetRecordWriter& w) {
 }
 
 TEST(RegionSet, LookupOrderHintsAndDefault) {
+  RegionSetTestIds ids(0);
   RegionSetTestSet set;
   ASSERT_TRUE(RegionSetTest_Load(&set, RegionSetTest_Record(1)));
   ASSERT_EQ(set.regionCount, 3u);
@@ -112,7 +121,7 @@ TEST(RegionSet, PrioritiesAndDisabledRegions) {
 }
 
 TEST(RegionSet, RegionRecordsAndBoxHints) {
-  Region_SetNextId(100);
+  RegionSetTestIds ids(100);
   RegionSetTestRegion r;  // made without data: takes an id
   EXPECT_EQ(r.id, 100);
   for (uint32_t version : {0u, 2u}) {
@@ -146,7 +155,6 @@ TEST(RegionSet, RegionRecordsAndBoxHints) {
   const std::vector<uint8_t> tb = top.Take();
   ASSERT_TRUE(r.LoadFromMemory(tb.data(), uint32_t(tb.size())));
   EXPECT_EQ(Region_NextId(), 0x7FFFFFFF);
-  Region_SetNextId(0);
 }
 
 TEST(RegionSet, HostileSetsAreRefusedWithinTheirLength) {

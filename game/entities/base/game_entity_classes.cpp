@@ -26,6 +26,12 @@ bool CorvaneEntityClasses_HasRows(CorvaneClassRows rows) {
   return false;
 }
 
+uint32_t CorvaneEntityClasses_RowSetCount() { return g_rowSetCount; }
+
+void CorvaneEntityClasses_TrimRows(uint32_t count) {
+  if (count < g_rowSetCount) g_rowSetCount = count;
+}
+
 void CorvaneEntityClasses_Register() {
   EntityRegistry_RegisterEntity(
       EntityClassEntry{kPhysicalObjectClassId, kPhysicalObjectClassName, &GameEntity_CreatePhysicalObject, nullptr});

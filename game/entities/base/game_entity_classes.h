@@ -7,6 +7,7 @@
 //   CorvaneEntityClasses_AddRows(&Characters_RegisterClasses);
 //   EntityRegistry_SetGameRegistration(&CorvaneEntityClasses_Register);
 #pragma once
+#include <cstdint>
 
 using CorvaneClassRows = void (*)();
 // False when the table of row functions is full; adding one twice is a no-op.
@@ -14,3 +15,7 @@ bool CorvaneEntityClasses_AddRows(CorvaneClassRows rows);
 void CorvaneEntityClasses_Register();
 // True when the row function is in the table.
 bool CorvaneEntityClasses_HasRows(CorvaneClassRows rows);
+// How many row functions the table holds, and the table cut back to its first
+// `count` (a test puts back the table it found).
+uint32_t CorvaneEntityClasses_RowSetCount();
+void CorvaneEntityClasses_TrimRows(uint32_t count);

@@ -424,8 +424,25 @@ Matrix3 Yaw(float degrees) {
   return Matrix3{{{c, 0, s}, {0, 1, 0}, {-s, 0, c}}};
 }
 
+// The draw record outlives the device (an earlier test may have drawn): a test
+// that starts from "never drawn" clears it and puts back what it found.
+struct MotionBlurDrawRecord {
+  explicit MotionBlurDrawRecord(MotionBlurModule* m) : m(m), drawn(m->drawn), lastFrame(m->lastFrame) {
+    m->drawn = false;
+    m->lastFrame = 0;
+  }
+  ~MotionBlurDrawRecord() {
+    m->drawn = drawn;
+    m->lastFrame = lastFrame;
+  }
+  MotionBlurModule* m;
+  bool drawn;
+  uint32_t lastFrame;
+};
+
 TEST_F(FsfxPassTest, MotionBlurCutsOnATurnOrAJumpAndDrawsOnlyWhenVisible) {
   MotionBlurModule* m = MotionBlur_Get();
+  MotionBlurDrawRecord record(m);
   FSFXMotionBlur e;
   e.v[kMbBlurAmount] = 20.0f;
   // A still camera: the history equals the view, nothing is visible.

@@ -50,6 +50,7 @@ class DeferredLightingTest : public ::testing::Test {
     ScenePasses_ClearCalls();
   }
   void TearDown() override {
+    ShadowCasters_Reset();  // the sun shadow state is the module's, not the test's
     DeferredLighting_ClearLists();
     DeferredLighting_SetGathers(nullptr, nullptr);
     ScenePasses_SetRecording(false);

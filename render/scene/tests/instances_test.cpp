@@ -56,7 +56,10 @@ class InstancesTest : public ::testing::Test {
     Instances_Init();
     Instances_SetDetailSwitch(true);
   }
-  void TearDown() override { Instances_Shutdown(); }
+  void TearDown() override {
+    Instances_Shutdown();
+    ShadowCasters_Reset();  // the sun shadow state is the module's, not the test's
+  }
   static void Frame(const InstancesView& v) {
     Instances_BeginFrameWith(v);
     Instances_FinishCulling();

@@ -74,6 +74,7 @@ class InstancingTest : public RenderTest {
     MakeMaterial(kFoliage, 0, kInstancingFoliageTypes[1]);
   }
   void TearDown() override {
+    ShadowCasters_Reset();  // the sun shadow state is the module's, not the test's
     Instancing_Release();
     Instances_Shutdown();
     Materials_Release(true);

@@ -41,6 +41,7 @@ class LightInteractionTest : public ::testing::Test {
     ShadowCascades_BeginWith(ShadowView());
   }
   void TearDown() override {
+    ShadowCasters_Reset();  // the sun shadow state is the module's, not the test's
     RenderList_Clear();
     DeferredLighting_ClearLists();
     LightView_Set(nullptr);

@@ -52,6 +52,7 @@ class ShadowCascadesTest : public ::testing::Test {
     ShadowCascades_SetMapSize(1024);
   }
   void TearDown() override {
+    ShadowCasters_Reset();  // the sun shadow state is the module's, not the test's
     ShadowCascades_Finish();
     Instances_Shutdown();
   }
@@ -239,6 +240,7 @@ TEST_F(ShadowCascadesTest, SpheresFlagTheirCascadesAndSmallOnesSkipTheLast) {
 class ShadowMapsTest : public RenderTest {
  protected:
   void TearDown() override {
+    ShadowCasters_Reset();  // the sun shadow state is the module's, not the test's
     ShadowMaps_SetCasterDrawer(nullptr);
     RenderList_Clear();
     ShadowCascades_SetMapSize(2048);

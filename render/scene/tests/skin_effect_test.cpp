@@ -16,6 +16,7 @@
 #include "render/core/frame/render_frame.h"
 #include "render/core/gpu/gpu_object.h"
 #include "render/core/tests/render_fixture.h"
+#include "render/scene/queue/render_queue.h"
 #include "render/scene/tests/mesh_test_support.h"
 #include "render/scene/meshes/skin_effect.h"
 #include "render/scene/meshes/skin_mesh.h"
@@ -209,6 +210,7 @@ class SkinEffectDrawTest : public RenderTest {
     EffectService_Install(nullptr);
     CameraService_Install(nullptr);
     SceneService_Install(nullptr);
+    RenderQueue_SetDrawer(nullptr);  // the scene's install set the model drawer
     SkinMeshTable_Clear();
     SkinEffect_Release();
     SkinRenderer_Release();

@@ -30,6 +30,7 @@ class GameEntitiesTest : public EntityFrameworkTest {
  protected:
   void SetUp() override {
     EntityFrameworkTest::SetUp();
+    rowSets_ = CorvaneEntityClasses_RowSetCount();
     deleteLeftRuntimeObjects_ = true;
     Physics_Init();
     Physics_Reset();
@@ -48,6 +49,8 @@ class GameEntitiesTest : public EntityFrameworkTest {
     NetDeliveryHooks_Install(nullptr);
     EntityRegistry_SetGameRegistration(nullptr);
     EntityRegistry_Clear();
+    // The class rows a test added go with it.
+    CorvaneEntityClasses_TrimRows(rowSets_);
     ClearGameSets();
     Physics_Reset();
     Physics_Shutdown();
@@ -78,4 +81,5 @@ class GameEntitiesTest : public EntityFrameworkTest {
   }
   NetMessage message_{};
   std::vector<uint8_t> payload_;
+  uint32_t rowSets_ = 0;
 };
