@@ -10,16 +10,14 @@ class GameWeaponsItemControl {
   // ---- what the player controller asks of the items in hand
   // (game/player/): the item's class (kNoItemClass without one), the stance
   // value its operation answers (4: the body's own), the gait limit its
-  // virtual leaves, the firearm's fire flag and loaded rounds, its
-  // player-input operation over the reload, fire and alt slots, and the
+  // virtual leaves, the firearm's fire flag and loaded rounds (the
+  // firearm reads the reload, fire and alt slots itself), and the
   // next or previous selectable item of a group (0 when none).
   virtual uint32_t WeaponItem_Class(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return 0xFFFFFFFFu; }
   virtual uint32_t WeaponItem_StanceValue(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return 4; }
   virtual uint32_t WeaponItem_GaitLimit(WeaponHolder* /*holder*/, uint32_t /*itemId*/, uint32_t limit) { return limit; }
   virtual bool Firearm_GetFireFlag(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return false; }
   virtual int32_t Firearm_GetLoadedRounds(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return 0; }
-  virtual void WeaponItem_PlayerInput(WeaponHolder* /*holder*/, uint32_t /*itemId*/, float /*reload*/, float /*fire*/,
-                                      float /*alt*/) {}
   // Shows or hides an item's model (the local player's own weapon is hidden
   // when the body becomes the local player's).
   virtual void WeaponItem_Show(WeaponHolder* /*holder*/, uint32_t /*itemId*/, bool /*show*/) {}

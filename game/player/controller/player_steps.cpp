@@ -77,13 +77,9 @@ float PlayerController_UpdateWeaponGroup(PlayerController* pc, Actor* a) {
   if (GameClock_Time() < a->createTime + 0.25f || StNetDriven(a) || StHolding(a)) return pc->weaponSwitchDelay;
   WeaponHolder* holder = a->weaponHolder;
   const bool itemBusy = PlayerItem_InAction(a);
-  if (const uint32_t item = Actor_GetWeaponItem(a)) {
-    if (PlayerWeapon_Class(a) == 5 && a->stance == 1) Actor_SetStance(a, 0, false);
-    if (!itemBusy)
-      GameWeaponsItemControl_Get()->WeaponItem_PlayerInput(
-          holder, item, PlayerController_GetActionValue(pc, kActReload), PlayerController_GetActionValue(pc, kActFire),
-          PlayerController_GetActionValue(pc, kActWeaponAlt));
-  }
+  // The firearm in hand reads the reload, fire and alt slots itself, in its
+  // own update on the body (Firearm::UpdatePlayerInput).
+  if (Actor_GetWeaponItem(a) && PlayerWeapon_Class(a) == 5 && a->stance == 1) Actor_SetStance(a, 0, false);
   if (a->stance == 3 || !Actor_CurrentMoveOption10(a) || itemBusy || a->turretId != kEntityGuidNone || !holder)
     return pc->weaponSwitchDelay;
   const uint32_t current = GameWeaponsSlots_Get()->WeaponSlot_CurrentItem(holder, kWeaponGroupWeapon);

@@ -54,7 +54,7 @@ int32_t AmmoOwnerAimMode(const Firearm* f) {
 
 float AmmoInputValue(const PlayerController* pc, uint32_t slot) {
   // The end-to-end runs' trigger pull holds the trigger and the fire press.
-  if (pc->testFire && (slot == kFirearmActionFire || slot == kFirearmActionTrigger)) return 1.0f;
+  if (pc->testFire && (slot == kActWeaponAlt || slot == kActFire)) return 1.0f;
   return PlayerCtrl_IsActionBlocked(pc, slot) ? 0.0f : PlayerController_GetActionValue(pc, slot);
 }
 }  // namespace
@@ -200,9 +200,9 @@ void Firearm_UpdatePlayerInput(Firearm* f, Actor* body) {
   PlayerController* pc = Actor_GetControllerIfPlayer(AmmoHolder(f)->ownerId);
   if (!pc) return;
   const bool heldBack = (pc->flags & kFirearmInputHeldBack) != 0;
-  const bool held = !heldBack && AmmoInputValue(pc, kFirearmActionTrigger) > 0.0f;
-  const bool pressed = !heldBack && AmmoInputValue(pc, kFirearmActionFire) > 0.0f;
-  const float reload = AmmoInputValue(pc, kFirearmActionReload);
+  const bool held = !heldBack && AmmoInputValue(pc, kActFire) > 0.0f;
+  const bool pressed = !heldBack && AmmoInputValue(pc, kActWeaponAlt) > 0.0f;
+  const float reload = AmmoInputValue(pc, kActReload);
   WeaponActorOps* ops = WeaponActorOps_Get();
   const bool forbiddingMove = body && ops->HasMove(body) && !ops->MoveAllows(body);
   const bool refused = forbiddingMove;

@@ -21,11 +21,9 @@ constexpr uint32_t kFirearmSubReload = 1;
 constexpr uint32_t kFirearmSubAutoFire = 2;
 constexpr uint32_t kFirearmSubSingleFire = 3;
 constexpr uint32_t kFirearmCheckpointVersion = 6;
-// Input action slots of the player's firearm, and the controller's flag
-// that holds the trigger back.
-constexpr uint32_t kFirearmActionReload = 32;
-constexpr uint32_t kFirearmActionTrigger = 33;
-constexpr uint32_t kFirearmActionFire = 34;
+// The controller's flag that holds the trigger back. The firearm reads the
+// player's slots by their one name: kActReload, kActFire (the trigger held)
+// and kActWeaponAlt (the fire press).
 constexpr uint32_t kFirearmInputHeldBack = 0x80u;
 
 // Loads the clip from the reserve: one round when single-round reloading

@@ -239,10 +239,10 @@ TEST_F(FirearmReloadTest, ThePlayersTriggerAndReloadInputStartFiringOrAReload) {
     ASSERT_NE(f, nullptr);
     Ready(f);
     local.bodyId = f->slot->holder->ownerId;
-    context.values[kFirearmActionReload] = r.reload;
-    context.values[kFirearmActionTrigger] = r.held;
-    context.values[kFirearmActionFire] = r.pressed;
-    local.pc.actionBlocked[kFirearmActionFire] = r.blockPress ? 1 : 0;
+    context.values[kActReload] = r.reload;
+    context.values[kActFire] = r.held;
+    context.values[kActWeaponAlt] = r.pressed;
+    local.pc.actionBlocked[kActWeaponAlt] = r.blockPress ? 1 : 0;
     local.pc.flags = r.heldBack ? kFirearmInputHeldBack : 0;
     f->UpdatePlayerInput(f->slot->holder->actor);
     EXPECT_EQ(f->secondWord & 0xFu, r.subState) << r.what;
