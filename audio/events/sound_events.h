@@ -10,6 +10,7 @@
 //   ... each frame: SoundEvent_Update();
 //   SoundEventHandle_Release(&h);      // let it finish alone
 #pragma once
+#include "foundation/ids/entity_ids.h"
 #include <cstdint>
 
 #include "foundation/math/vec.h"
@@ -21,7 +22,7 @@ using ChunkWriter = ChunkReader;
 
 constexpr uint32_t kSoundEventInstances = 4;
 constexpr uint32_t kDialoguePlayers = 6;
-constexpr uint32_t kSpeakerNone = 999;
+constexpr uint32_t kSpeakerNone = kEntityGuidNone;
 constexpr uint32_t kDialogueReplyMessage = 175;
 // Reply codes of message 175.
 constexpr int32_t kDialogueEnded = 0;

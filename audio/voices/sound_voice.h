@@ -9,6 +9,7 @@
 //   each frame: Sound_ForEachVoice(&Sound_UpdateVoice);   // the audio stage
 //   Sound_StopVoice(&voice, -1.0f, 1);                     // fade, end sound
 #pragma once
+#include "foundation/ids/entity_ids.h"
 #include <cstdint>
 
 #include "audio/voices/sound_def.h"
@@ -18,7 +19,7 @@ struct SoundNode;
 struct PhononRecord;
 
 constexpr int32_t kSoundVoiceCount = 300;
-constexpr uint32_t kSoundOwnerNone = 999;
+constexpr uint32_t kSoundOwnerNone = kEntityGuidNone;
 
 struct SoundVoice {
   SoundNode* top[8] = {};

@@ -41,7 +41,7 @@ namespace {
 
 constexpr uint32_t kMenuTable = 0x0033155Fu;
 constexpr uint32_t kObjectivesTable = 0x3FA06E5Au;
-constexpr uint32_t kNobody = 999;
+constexpr uint32_t kNobody = kEntityGuidNone;
 
 HudShotScoreRecord g_shot;
 

@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr uint32_t kNoEntity = 999;
+constexpr uint32_t kNoEntity = kEntityGuidNone;
 
 HudNoticeEntry* g_notices = nullptr;
 uint32_t g_noticeCount = 0, g_noticeCapacity = 0;

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr uint32_t Nt_kNobody = 999;
+constexpr uint32_t Nt_kNobody = kEntityGuidNone;
 
 HudMpState Nt_g_mp;
 HudNoticeWorld Nt_g_world;

@@ -2,6 +2,7 @@
 // element slots of in-game page 7, the GUI events of their animations, the
 // body flags, the tag message and its flag bits. One place for all of them.
 #pragma once
+#include "foundation/ids/entity_ids.h"
 #include <cstdint>
 
 constexpr uint32_t kMarkerPageIndex = 7;
@@ -14,7 +15,7 @@ constexpr uint32_t kMarkerEventAppear = 22, kMarkerEventDisappear = 21;
 
 constexpr uint32_t kMarkerBodyHasMarker = 0x10u, kMarkerBodyAutoTag = 0x20u, kMarkerBodySpotterCounted = 0x100u;
 constexpr uint32_t kPingKindLocal = 501, kPingKindRemote = 502;
-constexpr uint32_t kMarkerNoPlayer = 999;
+constexpr uint32_t kMarkerNoPlayer = kEntityGuidNone;
 
 // Entity classes that carry tag markers.
 constexpr uint16_t kTagClassCharacter = 32769;
@@ -42,7 +43,7 @@ constexpr const char* kTagAttrPingEffect = "PingEffect";
 constexpr const char* kTagAttrRemotePingEffect = "RemotePingEffect";
 // A ping's effect: its spawn kind and owner argument.
 constexpr uint16_t kPingEffectKind = 15;
-constexpr uint32_t kPingEffectOwner = 999;
+constexpr uint32_t kPingEffectOwner = kEntityGuidNone;
 
 // The tagging settings' defaults.
 constexpr float kTagDefaultRevealTime = 1.0f, kTagDefaultLifetime = 5.0f, kTagDefaultWindow = 10.0f;

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr uint32_t Ss_kNobody = 999;
+constexpr uint32_t Ss_kNobody = kEntityGuidNone;
 constexpr uint32_t Ss_kBodyShotScoreFlag = 0x200u;
 
 struct Ss_ShotScoreState {

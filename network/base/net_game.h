@@ -3,6 +3,7 @@
 // handler is installed. It holds the networked and host flags, the player
 // ids, the long-extrapolation switch and the message pool.
 #pragma once
+#include "foundation/ids/entity_ids.h"
 #include <cstdint>
 
 struct NetMessage;
@@ -10,7 +11,7 @@ struct NetMessagePool;
 struct NetChannel;
 struct NetReceiveNode;
 
-constexpr uint32_t kNetNoPlayer = 999;
+constexpr uint32_t kNetNoPlayer = kEntityGuidNone;
 constexpr uint32_t kNetFirstPlayerId = 1000;
 constexpr uint32_t kNetMaxPlayersPerMachine = 4;
 constexpr uint32_t kNetMaxMachines = 32;

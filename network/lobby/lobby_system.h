@@ -14,6 +14,7 @@
 // the lobby messages below over the lobby connections; every body is read by
 // its size and every value a peer sends is bounded before use. Main thread.
 #pragma once
+#include "foundation/ids/entity_ids.h"
 #include <cstdint>
 
 #include "network/lobby/lobby_search.h"
@@ -26,7 +27,7 @@ constexpr uint32_t kLobbyNameChars = 33;
 constexpr uint32_t kLobbyDescriptionChars = 40;
 constexpr uint32_t kLobbyPasswordChars = 32;
 constexpr uint32_t kLobbySearchResults = 512;
-constexpr uint32_t kLobbyNoPlayer = 999;
+constexpr uint32_t kLobbyNoPlayer = kEntityGuidNone;
 
 // Body sizes of the lobby messages.
 constexpr uint32_t kLobbyDataBytes = 72;

@@ -3,13 +3,14 @@
 // the bytes go out as message 153 (subtype = class id, destination kind 2,
 // target = the GUID) to everybody (player 999) or to one player's machine.
 #pragma once
+#include "foundation/ids/entity_ids.h"
 #include <cstdint>
 
 class ChunkReader;
 class Entity;
 using ChunkWriter = ChunkReader;
 
-constexpr uint32_t kEngineClassEveryPlayer = 999;
+constexpr uint32_t kEngineClassEveryPlayer = kEntityGuidNone;
 
 using EngineClassWriteStateFn = void (*)(Entity* entity, ChunkWriter* writer);
 

@@ -11,6 +11,7 @@
 // The countdown reads the world through PlayerWorldState so that it runs on
 // any clock; the frame's driver fills it from the game.
 #pragma once
+#include "foundation/ids/entity_ids.h"
 #include <cstdint>
 
 #include "game/player/manager/local_player_manager.h"
@@ -22,7 +23,7 @@ class PlayerManagerObject;
 class PlayerCamera;
 class EntityFollowCamera;
 
-constexpr uint32_t kPlayerManagerNoCharacter = 999;
+constexpr uint32_t kPlayerManagerNoCharacter = kEntityGuidNone;
 constexpr uint16_t kPlayerMsgRespawnRequest = 32833;
 constexpr uint16_t kPlayerMsgReady = 158;
 constexpr uint16_t kPlayerMsgLoadout = 32879;

@@ -10,11 +10,12 @@
 //   if (MpRules_CheckMatchEnd()) ...   // host, every frame of play
 //   MpRules_EndMatch(false);           // play stops
 #pragma once
+#include "foundation/ids/entity_ids.h"
 #include <cstdint>
 
 #include "game/multiplayer/base/mp_rules_hooks.h"
 
-constexpr uint32_t kMpPlayerNone = 999;
+constexpr uint32_t kMpPlayerNone = kEntityGuidNone;
 constexpr uint32_t kMpTeamNone = 4;
 constexpr uint32_t kMatchEndMessageType = 32774;
 constexpr uint32_t kMatchEndMessageSize = 16;

@@ -7,6 +7,7 @@
 //
 // A death without a killer (a fall, a suicide) names only the dead player.
 #pragma once
+#include "foundation/ids/entity_ids.h"
 #include <cstdint>
 
 constexpr uint32_t kKillFeedNotices = 8;
@@ -17,7 +18,7 @@ constexpr uint32_t kKillIconNoWeapon = 0x2B6AB0F5u;
 constexpr uint32_t kKillFeedTextTable = 0x0033155Fu;
 constexpr uint32_t kKillFeedDistanceKey = 0x0ACF89D2u;
 constexpr uint32_t kKillTeamNone = 4;
-constexpr uint32_t kKillPlayerNone = 999;
+constexpr uint32_t kKillPlayerNone = kEntityGuidNone;
 
 enum KillWeaponClass : int32_t { kKillWeaponRifle = 0, kKillWeaponPistol = 1, kKillWeaponItem = 2, kKillWeaponNone = 3 };
 
