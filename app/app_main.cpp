@@ -21,6 +21,7 @@
 #include "foundation/text/text_parse.h"
 #include "foundation/text/utf8.h"
 #include "platform/fs.h"
+#include "platform/gpu.h"
 #include "platform/input_script.h"
 #include "platform/process.h"
 #include "platform/sys.h"
@@ -98,16 +99,21 @@ constexpr const char kAppHelpText[] =
     "                      FILE (the first word without a +, - or / in front) names\n"
     "                      the benchmark's settings file\n"
     "  -novid              play no movies (the logo movie and full-screen movies)\n"
+    "  -nosound            start no sound device (a -wav file then holds no frames)\n"
     "  -mute               start muted; sound stays off when the window gains focus\n"
     "  -language=NAME      menu and text language by name (\"english\", \"german\",\n"
     "                      ...); default: the store platform's language\n"
-    "  -winsize=W,H        window and back-buffer size instead of the screen's\n"
+    "  -winsize=W,H        window and back-buffer size instead of the screen's (1 to\n"
+    "                      16384 pixels each; a -shot picture is W x H)\n"
     "  -winpos=X,Y         window position\n"
     "  -subwindow          start windowed (wins over -fullscreen)\n"
     "  -fullscreen         start full screen (the default)\n"
     "  -60hz               accepted; no further effect\n"
     "  -RV6xx              the water renderer's driver workaround\n"
     "  -disablehwshadowpcf accepted; no further effect\n"
+    "  -stereocapable      the renderer may draw a left and a right eye (with\n"
+    "                      \"Stereo3D\" in the display settings)\n"
+    "  -ip=ADDRESS         the address the network game binds and is found at\n"
     "  +connect_ID         join the store platform's lobby ID (decimal or 0x hex)\n"
     "Option names are matched without case; a value follows an equals sign.\n"
     "\n"
@@ -220,6 +226,40 @@ bool AppMain_ReadHeadlessOptions() {
   // screen stand-in's next refresh, as the windowed program waits for the
   // display. A fixed-step run goes frame after frame.
   PlatScreen_SetPacing(!present);
+  return true;
+}
+
+// -winsize=W,H: two whole numbers of pixels, each at most what the render
+// device makes. A bad value would be ignored further on (the frame the
+// screen's size), a size the device cannot make would fail its start-up:
+// both stop the run here with the reason.
+bool AppMain_ReadWindowSize() {
+  bool present = false;
+  const char* value = AppMain_OptionValue("-winsize", &present);
+  if (!present) return true;
+  int32_t size[2] = {0, 0};
+  bool ok = true;
+  const char* at = value;
+  for (int32_t i = 0; i < 2 && ok; ++i) {
+    const char* end = strchr(at, ',');
+    if ((i == 0) != (end != nullptr)) ok = false;  // exactly one comma
+    std::string piece = end ? std::string(at, size_t(end - at)) : std::string(at);
+    ok = ok && !piece.empty() && piece.find_first_not_of("0123456789") == std::string::npos &&
+         Orvex_StringUtil::GetIntValue(piece.c_str(), &size[i]) && size[i] >= 1;
+    if (end) at = end + 1;
+  }
+  if (!ok) {
+    AppMain_Complain("-winsize needs a width and a height in pixels, -winsize=W,H (for example -winsize=1280,720), "
+                     "not \"%s\"",
+                     value);
+    return false;
+  }
+  const int32_t most = int32_t(gpu::kMaxTextureSize2D);
+  if (size[0] > most || size[1] > most) {
+    AppMain_Complain("-winsize=%s: the render device makes no %d x %d frame; its frames are at most %d x %d", value,
+                     size[0], size[1], most, most);
+    return false;
+  }
   return true;
 }
 
@@ -444,7 +484,7 @@ int32_t App_Main(int argc, char** argv) {
     CmdLine_Free();
     return 0;
   }
-  if (!AppMain_ReadHeadlessOptions() || !AppMain_ReadExecFile() || !AppMain_ReadInputScript() ||
+  if (!AppMain_ReadHeadlessOptions() || !AppMain_ReadWindowSize() || !AppMain_ReadExecFile() || !AppMain_ReadInputScript() ||
       !AppShot_ReadOption() || !AppWav_ReadOption() || !AppDesktop_ReadOptionAndOpen()) {
     CmdLine_Free();
     return kAppBadOptionExit;
