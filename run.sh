@@ -78,7 +78,8 @@ play_demo() {
     wait "${pids[$i]}" || { echo "run.sh: the run of the picture ${names[$i]} failed; its output: $out/runs/${names[$i]}.txt" >&2; failed=1; }
   done
   [ "$failed" = 0 ] || exit 1
-  echo "Demo: the pictures: $(for n in "${names[@]}"; do printf '%s ' "$out/$n.png"; done)"
+  local pictures=("${names[@]/#/$out/}")
+  echo "Demo: the pictures: ${pictures[*]/%/.png}"
   echo "Demo: the sound: $out/demo.wav"
 }
 
