@@ -30,10 +30,6 @@ cat >"$work/want" <<'LINES'
 ^Demo: envs\\Sample\\Sample\.pc plays$
 ^Demo: objective: Gather the crates \(0 / 3\)$
 ^Demo: you fire
-^Demo: you kill soldier [0-9]+
-^Demo: soldier [0-9]+ hears you$
-^Demo: soldier [0-9]+ takes cover
-^Demo: soldier [0-9]+ shoots back$
 ^Demo: objective: Gather the crates \(1 / 3\)$
 ^Demo: objective: Gather the crates \(2 / 3\)$
 ^Demo: objective: Gather the crates \(3 / 3\)$
@@ -59,6 +55,14 @@ while IFS= read -r pattern; do
   fi
 done <"$work/want"
 grep -q "^Demo: you are killed" "$work/out" && { echo "FAIL: the player died"; fail=1; }
+# The firefight, in the yard (between its start and the level's end, in
+# any order: when each soldier hears, moves and fires is theirs): the
+# player's kill, and soldiers that hear him, take cover and shoot back.
+sed -n '/^Demo: envs\\Sample\\Sample\.pc plays$/,/^Demo: the level is won/p' "$work/out" >"$work/yard"
+for pattern in "^Demo: you kill soldier [0-9]+" "^Demo: soldier [0-9]+ hears you$" "^Demo: soldier [0-9]+ takes cover" \
+               "^Demo: soldier [0-9]+ shoots back$"; do
+  grep -q -E -- "$pattern" "$work/yard" || { echo "FAIL: no line matching \"$pattern\" in the yard"; fail=1; }
+done
 [ $fail -eq 0 ] || cat "$work/out" "$work/err"
 demo="$work/sample/user/demo"
 for f in menu yard kill mission_complete; do
