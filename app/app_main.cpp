@@ -4,6 +4,7 @@
 #include "app/app_wav.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -229,35 +230,49 @@ bool AppMain_ReadHeadlessOptions() {
   return true;
 }
 
-// -winsize=W,H: two whole numbers of pixels, each at most what the render
-// device makes. A bad value would be ignored further on (the frame the
-// screen's size), a size the device cannot make would fail its start-up:
-// both stop the run here with the reason.
-bool AppMain_ReadWindowSize() {
+// "W,H" (or "X,Y"): two whole decimal numbers, each from lo on; false for
+// anything else.
+bool AppMain_ParsePair(const char* value, int32_t lo, int32_t out[2]) {
+  const char* comma = strchr(value, ',');
+  if (!comma || strchr(comma + 1, ',')) return false;
+  const std::string pieces[2] = {std::string(value, size_t(comma - value)), std::string(comma + 1)};
+  for (int32_t i = 0; i < 2; ++i) {
+    const std::string& piece = pieces[i];
+    const size_t digits = piece.find_first_not_of('-') == 1 ? 1 : 0;  // one leading minus
+    if (piece.size() <= digits || piece.find_first_not_of("0123456789", digits) != std::string::npos ||
+        !Orvex_StringUtil::GetIntValue(piece.c_str(), &out[i]) || out[i] < lo)
+      return false;
+  }
+  return true;
+}
+
+// -winsize=W,H and -winpos=X,Y. A bad value would be ignored further on
+// (the frame the screen's size, the window where the desktop puts it) and a
+// size the render device cannot make would fail its start-up: both stop the
+// run here with the reason.
+bool AppMain_ReadWindowOptions() {
   bool present = false;
-  const char* value = AppMain_OptionValue("-winsize", &present);
-  if (!present) return true;
-  int32_t size[2] = {0, 0};
-  bool ok = true;
-  const char* at = value;
-  for (int32_t i = 0; i < 2 && ok; ++i) {
-    const char* end = strchr(at, ',');
-    if ((i == 0) != (end != nullptr)) ok = false;  // exactly one comma
-    std::string piece = end ? std::string(at, size_t(end - at)) : std::string(at);
-    ok = ok && !piece.empty() && piece.find_first_not_of("0123456789") == std::string::npos &&
-         Orvex_StringUtil::GetIntValue(piece.c_str(), &size[i]) && size[i] >= 1;
-    if (end) at = end + 1;
+  int32_t pair[2] = {0, 0};
+  const char* size = AppMain_OptionValue("-winsize", &present);
+  if (present) {
+    if (!AppMain_ParsePair(size, 1, pair)) {
+      AppMain_Complain("-winsize needs a width and a height in pixels, -winsize=W,H (for example -winsize=1280,720), "
+                       "not \"%s\"",
+                       size);
+      return false;
+    }
+    const int32_t most = int32_t(gpu::kMaxTextureSize2D);
+    if (pair[0] > most || pair[1] > most) {
+      AppMain_Complain("-winsize=%s: the render device makes no %d x %d frame; its frames are at most %d x %d", size,
+                       pair[0], pair[1], most, most);
+      return false;
+    }
   }
-  if (!ok) {
-    AppMain_Complain("-winsize needs a width and a height in pixels, -winsize=W,H (for example -winsize=1280,720), "
+  const char* position = AppMain_OptionValue("-winpos", &present);
+  if (present && !AppMain_ParsePair(position, INT32_MIN, pair)) {
+    AppMain_Complain("-winpos needs the window's place on the desktop, -winpos=X,Y (for example -winpos=100,50), "
                      "not \"%s\"",
-                     value);
-    return false;
-  }
-  const int32_t most = int32_t(gpu::kMaxTextureSize2D);
-  if (size[0] > most || size[1] > most) {
-    AppMain_Complain("-winsize=%s: the render device makes no %d x %d frame; its frames are at most %d x %d", value,
-                     size[0], size[1], most, most);
+                     position);
     return false;
   }
   return true;
@@ -484,7 +499,7 @@ int32_t App_Main(int argc, char** argv) {
     CmdLine_Free();
     return 0;
   }
-  if (!AppMain_ReadHeadlessOptions() || !AppMain_ReadWindowSize() || !AppMain_ReadExecFile() || !AppMain_ReadInputScript() ||
+  if (!AppMain_ReadHeadlessOptions() || !AppMain_ReadWindowOptions() || !AppMain_ReadExecFile() || !AppMain_ReadInputScript() ||
       !AppShot_ReadOption() || !AppWav_ReadOption() || !AppDesktop_ReadOptionAndOpen()) {
     CmdLine_Free();
     return kAppBadOptionExit;

@@ -78,7 +78,8 @@ mkfifo "$work/fifo"
 for bad in -frames=0 -frames=-1 -frames=abc -frames= -frames -frames=4294967296 \
            -fixedstep=0 -fixedstep=0.5 -fixedstep=abc -seed=abc -seed= -seed=4294967296 \
            -exec="$work/none.txt" -exec="$work" -exec="$work/fifo" \
-           -winsize=0,0 -winsize=640x360 -winsize=1280 -winsize=1280,720,5 -winsize= -winsize=-640,360; do
+           -winsize=0,0 -winsize=640x360 -winsize=1280 -winsize=1280,720,5 -winsize= -winsize=-640,360 \
+           -winpos=abc -winpos=100 -winpos=1,2,3; do
   timeout 10 "$exe" "$bad" >"$work/outb" 2>"$work/errb"
   check $? 2 "bad option $bad exits 2"
   [ -s "$work/errb" ] || { echo "FAIL: no reason for $bad on standard error"; fail=1; }
