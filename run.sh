@@ -14,6 +14,8 @@
 # build) and ORVEX_SAMPLE_DIR names another sample folder: the README's
 # output check and the demo's test run this script so, beside a build.
 set -euo pipefail
+# A demo folder named relative to where the script was started from.
+[ -z "${ORVEX_DEMO_DIR:-}" ] || ORVEX_DEMO_DIR="$(realpath -m -- "$ORVEX_DEMO_DIR")"
 cd "$(dirname "$0")"
 source ./scripts/setup.sh
 if [ "${ORVEX_RUN_PREBUILT:-0}" != 1 ]; then
@@ -63,17 +65,31 @@ play_demo() {
   mkdir -p "$out"
   demo_exec_lines "$dir/lines.txt" >"$out/demo_exec.txt"
   local common=(-novid -fixedstep -exec="$out/demo_exec.txt" -input="$dir/keys.txt")
-  local pids=() names=()
+  # The pictures, checked before any run starts.
+  local ats=() names=() pids=() at name i
   while read -r at name; do
-    mkdir -p "$out/runs/$name"
-    QUILLFEN_USER_ROOT="$out/runs/$name" QUILLFEN_INSTANCE="demo-$name" \
-      "$SAMPLE/bin/quillfen" "${common[@]}" -frames="$at" -shot="$out/$name.png" >"$out/runs/$name.txt" 2>&1 &
-    pids+=($!)
+    [[ "$at" =~ ^[1-9][0-9]*$ && "$name" =~ ^[A-Za-z0-9_-]+$ ]] ||
+      { echo "run.sh: $dir/lines.txt: a picture is \"shot FRAME NAME\" (a name of letters, digits, _ and -), not \"shot $at $name\"" >&2; exit 2; }
+    ats+=("$at")
     names+=("$name")
   done < <(awk '$1 == "shot" { print $2, $3 }' "$dir/lines.txt")
+  for i in "${!names[@]}"; do
+    mkdir -p "$out/runs/${names[$i]}"
+    QUILLFEN_USER_ROOT="$out/runs/${names[$i]}" QUILLFEN_INSTANCE="demo-${names[$i]}" \
+      "$SAMPLE/bin/quillfen" "${common[@]}" -frames="${ats[$i]}" -shot="$out/${names[$i]}.png" \
+      >"$out/runs/${names[$i]}.txt" 2>&1 &
+    pids+=($!)
+  done
+  local code=0
   QUILLFEN_USER_ROOT="$out" QUILLFEN_INSTANCE=demo \
-    "$SAMPLE/bin/quillfen" "${common[@]}" -frames="$frames" -wav="$out/demo.wav" | awk -f "$dir/narrate.awk"
-  local i failed=0
+    "$SAMPLE/bin/quillfen" "${common[@]}" -frames="$frames" -wav="$out/demo.wav" | awk -f "$dir/narrate.awk" || code=$?
+  if [ "$code" != 0 ]; then
+    [ "${#pids[@]}" = 0 ] || kill "${pids[@]}" 2>/dev/null || true
+    wait || true
+    echo "run.sh: the demo's run failed (exit code $code)" >&2
+    exit "$code"
+  fi
+  local failed=0
   for i in "${!pids[@]}"; do
     wait "${pids[$i]}" || { echo "run.sh: the run of the picture ${names[$i]} failed; its output: $out/runs/${names[$i]}.txt" >&2; failed=1; }
   done
