@@ -4,6 +4,7 @@
 #include "app/app_wav.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "foundation/text/text_parse.h"
 #include "foundation/text/utf8.h"
 #include "platform/fs.h"
+#include "platform/gpu.h"
 #include "platform/input_script.h"
 #include "platform/process.h"
 #include "platform/sys.h"
@@ -98,16 +100,21 @@ constexpr const char kAppHelpText[] =
     "                      FILE (the first word without a +, - or / in front) names\n"
     "                      the benchmark's settings file\n"
     "  -novid              play no movies (the logo movie and full-screen movies)\n"
+    "  -nosound            start no sound device (a -wav file then holds no frames)\n"
     "  -mute               start muted; sound stays off when the window gains focus\n"
     "  -language=NAME      menu and text language by name (\"english\", \"german\",\n"
     "                      ...); default: the store platform's language\n"
-    "  -winsize=W,H        window and back-buffer size instead of the screen's\n"
+    "  -winsize=W,H        window and back-buffer size instead of the screen's (1 to\n"
+    "                      16384 pixels each; a -shot picture is W x H)\n"
     "  -winpos=X,Y         window position\n"
     "  -subwindow          start windowed (wins over -fullscreen)\n"
     "  -fullscreen         start full screen (the default)\n"
     "  -60hz               accepted; no further effect\n"
     "  -RV6xx              the water renderer's driver workaround\n"
     "  -disablehwshadowpcf accepted; no further effect\n"
+    "  -stereocapable      the renderer may draw a left and a right eye (with\n"
+    "                      \"Stereo3D\" in the display settings)\n"
+    "  -ip=ADDRESS         the address the network game binds and is found at\n"
     "  +connect_ID         join the store platform's lobby ID (decimal or 0x hex)\n"
     "Option names are matched without case; a value follows an equals sign.\n"
     "\n"
@@ -220,6 +227,54 @@ bool AppMain_ReadHeadlessOptions() {
   // screen stand-in's next refresh, as the windowed program waits for the
   // display. A fixed-step run goes frame after frame.
   PlatScreen_SetPacing(!present);
+  return true;
+}
+
+// "W,H" (or "X,Y"): two whole decimal numbers, each from lo on; false for
+// anything else.
+bool AppMain_ParsePair(const char* value, int32_t lo, int32_t out[2]) {
+  const char* comma = strchr(value, ',');
+  if (!comma || strchr(comma + 1, ',')) return false;
+  const std::string pieces[2] = {std::string(value, size_t(comma - value)), std::string(comma + 1)};
+  for (int32_t i = 0; i < 2; ++i) {
+    const std::string& piece = pieces[i];
+    const size_t digits = piece.find_first_not_of('-') == 1 ? 1 : 0;  // one leading minus
+    if (piece.size() <= digits || piece.find_first_not_of("0123456789", digits) != std::string::npos ||
+        !Orvex_StringUtil::GetIntValue(piece.c_str(), &out[i]) || out[i] < lo)
+      return false;
+  }
+  return true;
+}
+
+// -winsize=W,H and -winpos=X,Y. A bad value would be ignored further on
+// (the frame the screen's size, the window where the desktop puts it) and a
+// size the render device cannot make would fail its start-up: both stop the
+// run here with the reason.
+bool AppMain_ReadWindowOptions() {
+  bool present = false;
+  int32_t pair[2] = {0, 0};
+  const char* size = AppMain_OptionValue("-winsize", &present);
+  if (present) {
+    if (!AppMain_ParsePair(size, 1, pair)) {
+      AppMain_Complain("-winsize needs a width and a height in pixels, -winsize=W,H (for example -winsize=1280,720), "
+                       "not \"%s\"",
+                       size);
+      return false;
+    }
+    const int32_t most = int32_t(gpu::kMaxTextureSize2D);
+    if (pair[0] > most || pair[1] > most) {
+      AppMain_Complain("-winsize=%s: the render device makes no %d x %d frame; its frames are at most %d x %d", size,
+                       pair[0], pair[1], most, most);
+      return false;
+    }
+  }
+  const char* position = AppMain_OptionValue("-winpos", &present);
+  if (present && !AppMain_ParsePair(position, INT32_MIN, pair)) {
+    AppMain_Complain("-winpos needs the window's place on the desktop, -winpos=X,Y (for example -winpos=100,50), "
+                     "not \"%s\"",
+                     position);
+    return false;
+  }
   return true;
 }
 
@@ -444,7 +499,7 @@ int32_t App_Main(int argc, char** argv) {
     CmdLine_Free();
     return 0;
   }
-  if (!AppMain_ReadHeadlessOptions() || !AppMain_ReadExecFile() || !AppMain_ReadInputScript() ||
+  if (!AppMain_ReadHeadlessOptions() || !AppMain_ReadWindowOptions() || !AppMain_ReadExecFile() || !AppMain_ReadInputScript() ||
       !AppShot_ReadOption() || !AppWav_ReadOption() || !AppDesktop_ReadOptionAndOpen()) {
     CmdLine_Free();
     return kAppBadOptionExit;

@@ -338,7 +338,7 @@ int32_t Device::CreateTexture(uint32_t dimension, const TextureDesc& in, const S
     Invalid("texture format the device cannot hold");
     return kErrInvalidArg;
   }
-  const uint32_t limit = dimension == 3 ? 2048 : 16384;
+  const uint32_t limit = dimension == 3 ? 2048 : kMaxTextureSize2D;
   if (desc.width == 0 || desc.height == 0 || desc.depth == 0 || desc.width > limit || desc.height > limit ||
       desc.depth > limit || desc.arraySize == 0 || desc.arraySize > 2048) {
     Invalid("texture size or array size out of range");

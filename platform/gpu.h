@@ -34,6 +34,10 @@ constexpr int32_t kErrDeviceHung = int32_t(0x887A0006u);
 constexpr int32_t kErrDeviceReset = int32_t(0x887A0007u);
 constexpr int32_t kErrDriverDeviceRemoved = int32_t(0x88760870u);
 
+// The largest width and height of a 1D or 2D texture (and so of a back
+// buffer); a 3D texture's sides stop at 2048.
+constexpr uint32_t kMaxTextureSize2D = 16384;
+
 // ---- feature levels --------------------------------------------------------------
 constexpr int32_t kLevel10_0 = 0xa000;
 constexpr int32_t kLevel10_1 = 0xa100;

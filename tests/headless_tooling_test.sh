@@ -62,7 +62,7 @@ grep -A2 "^Invalid command or variable 'Core.StartGam'.$" "$work/typo" | tail -2
 [ "$(grep -A4 "^Invalid command or variable 'Player.Health'.$" "$work/typo" | grep -c '^    Player\.')" -ge 1 ] ||
   { echo "FAIL: Player.Health suggests no Player name"; cat "$work/typo"; fail=1; }
 
-# The run summary closes the benchmark run of ./run.sh: after the physics
+# The run summary closes the benchmark run of ./run.sh -benchmark: after the physics
 # line, frames as the shutdown counts them, the frames' work measured (some,
 # its percentile and worst in order; no bound in milliseconds, which a loaded
 # machine would break), the steps as physics counts them.

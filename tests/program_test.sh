@@ -77,17 +77,32 @@ if grep -q "^> Core.Quit" "$work/out8"; then echo "FAIL: the start of a line wit
 mkfifo "$work/fifo"
 for bad in -frames=0 -frames=-1 -frames=abc -frames= -frames -frames=4294967296 \
            -fixedstep=0 -fixedstep=0.5 -fixedstep=abc -seed=abc -seed= -seed=4294967296 \
-           -exec="$work/none.txt" -exec="$work" -exec="$work/fifo"; do
+           -exec="$work/none.txt" -exec="$work" -exec="$work/fifo" \
+           -winsize=0,0 -winsize=640x360 -winsize=1280 -winsize=1280,720,5 -winsize= -winsize=-640,360 \
+           -winpos=abc -winpos=100 -winpos=1,2,3; do
   timeout 10 "$exe" "$bad" >"$work/outb" 2>"$work/errb"
   check $? 2 "bad option $bad exits 2"
   [ -s "$work/errb" ] || { echo "FAIL: no reason for $bad on standard error"; fail=1; }
   if grep -q "start-up complete" "$work/outb"; then echo "FAIL: $bad started the run"; fail=1; fi
 done
 
+# A bad -winsize shows the option's form; a size the render device cannot
+# make names the size and the device's largest.
+"$exe" -winsize=640x360 >"$work/outb" 2>"$work/errb"
+grep -q -- '-winsize needs a width and a height in pixels, -winsize=W,H .*not "640x360"' "$work/errb" ||
+  { echo "FAIL: -winsize=640x360 does not show the option's form"; cat "$work/errb"; fail=1; }
+"$exe" -winsize=99999,99999 >"$work/outb" 2>"$work/errb"
+check $? 2 "-winsize=99999,99999 exits 2"
+grep -q -- 'no 99999 x 99999 frame; its frames are at most 16384 x 16384' "$work/errb" ||
+  { echo "FAIL: -winsize=99999,99999 does not name the size and the limit"; cat "$work/errb"; fail=1; }
+
 for help in -help --help -?; do
   "$exe" "$help" -frames=0 >"$work/outh" 2>&1
   check $? 0 "$help exits 0"
-  for word in -frames -exec -fixedstep -seed QUILLFEN_GAME_ROOT QUILLFEN_USER_ROOT QUILLFEN_INSTANCE; do
+  # Every option the README's players and tests use.
+  for word in -frames -exec -input -fixedstep -seed -workers -frametimes -shot -wav -window -gpu -commands \
+              -benchmark -novid -nosound -mute -language -winsize -winpos -subwindow -fullscreen -stereocapable \
+              -ip=ADDRESS +connect_ QUILLFEN_GAME_ROOT QUILLFEN_USER_ROOT QUILLFEN_INSTANCE; do
     grep -q -- "$word" "$work/outh" || { echo "FAIL: $help does not mention $word"; cat "$work/outh"; fail=1; }
   done
   if grep -q "start-up complete" "$work/outh"; then echo "FAIL: $help started the run"; fail=1; fi
