@@ -423,7 +423,7 @@ TEST_F(GameStateTest, ALevelLoadSaysWhatItRefusedAndWhatItCouldNotLoad) {
   } rows[] = {
       {"Bad\\Bad", true,
        {"chunk \"BLUE\": version 7 is not read (only version 0 is)", "chunk \"mhdr\": version 4 is not read",
-        "Level Envs/Bad\\Bad.pc: chunks refused: \"BLUE\" 2, \"mhdr\" 1"}},
+        "Level Envs/Bad\\Bad.pc: chunks refused: Envs/Bad\\Bad.pc \"BLUE\" 2, \"mhdr\" 1"}},
       {"Gone\\Gone", false, {"Core.StartGame: \"Gone\\Gone\" not started: Envs/Gone\\Gone.pc is absent"}},
   };
   for (const Row& r : rows) {
