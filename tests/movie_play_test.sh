@@ -12,6 +12,7 @@
 # start-up before the start-up goes on. The movie's sound is heard in the
 # -wav output (fixed-step and real time) and on SDL's disk audio driver,
 # and fourteen movies in a row leave the level after them loading whole.
+# A sound file cut inside its data is named and plays what it holds.
 set -u
 exe="$1"
 gen="$2"
@@ -120,4 +121,14 @@ if grep -q '^Audio: the stream file "Sounds/FMV/en/intro.wav" cannot be opened\|
 fi
 need "^Game flow: mode 1 (in game)" "$work/many" "the level after the movies"
 need "^05$" "$work/many" "the level after the movies did not load its player"
+
+# A sound file cut inside its data is named, and what it holds is played.
+wav="$QUILLFEN_GAME_ROOT/Sounds/FMV/en/intro.wav"
+head -c 50044 "$wav" >"$work/cut.wav" && cp "$work/cut.wav" "$wav"
+"$exe" -fixedstep -frames=20 -exec="$work/sound.txt" -wav="$work/sound_cut.wav" >"$work/sound_cut" 2>&1
+[ $? -eq 0 ] || { echo "FAIL: cut sound run exit code"; tail -20 "$work/sound_cut"; fail=1; }
+need '^Audio: the data chunk of "Sounds/FMV/en/intro.wav" runs past the end of its file (50000 of 96000 bytes there)$' \
+  "$work/sound_cut" "the cut sound file"
+n=$(loud "$work/sound_cut.wav" 44)
+[ "$n" -ge 24000 ] && [ "$n" -le 25000 ] || { echo "FAIL: the cut sound plays $n loud samples, not its 25000"; fail=1; }
 exit $fail
