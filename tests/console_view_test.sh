@@ -6,7 +6,8 @@
 # the front end, in play and on the pause page; every run ends through its
 # own close path (exit 0). With the console open the panel's newest lines
 # are lit and the half below is the frame without the console; closed, the
-# frame is the one of the run that never opened it.
+# frame is the one of the run that never opened it. In a window (Xvfb)
+# the front end's console opens as headless.
 set -u
 exe="$1"
 gen="$2"
@@ -52,4 +53,13 @@ where play 640 "$work/play.txt" "" 625
 need "^Game flow: mode 1 (in game)" "$work/play_open.out" "the level"
 where pause 680 "$work/play.txt" "640 key down 0x1B\n642 key up 0x1B\n" 660
 need "HUD screen: page fa612831 shown" "$work/pause_open.out" "the pause page"
+# In a window (on an X server, where one can be had) the front end's
+# console opens as it does headless.
+if command -v xvfb-run >/dev/null 2>&1 && ! "$exe" -window -frames=1 2>&1 | grep -q "has no desktop window"; then
+  printf '420 key down 0xC0\n421 key up 0xC0\n' >"$work/window.input"
+  xvfb-run -a "$exe" -window -novid -fixedstep -frames=430 -input="$work/window.input" -shot="$work/window.png" \
+    >"$work/window.out" 2>&1 || { echo "FAIL: window: exit code"; tail -5 "$work/window.out"; fail=1; }
+  [ $(( $(text "$work/window.png") * 100 )) -gt $(( $(text "$work/front_end_plain.png") * 38 + 1500 )) ] ||
+    { echo "FAIL: window: the console's lines are not drawn"; fail=1; }
+fi
 exit "$fail"
