@@ -428,8 +428,9 @@ void AppMain_FeedExecLine() {
 void App_SetCrashFilterInstaller(AppCrashFilterInstaller fn) { g_crashInstaller = fn; }
 void App_SetExecLineSink(AppLineSink sink) { g_execSink = sink; }
 
-void App_BlockingFrameShown() {
+void App_BlockingFrameShown(float seconds) {
   if (!g_inMainLoop) return;
+  AppWav_RenderSeconds(seconds);
   Console_ReleaseThreadLines();
   PlatScreen_WaitForRefresh();
   if (g_execWaitPath.empty()) PlatWindow_FrameTick();  // a load under a wait counts no frames either

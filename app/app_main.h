@@ -25,5 +25,7 @@ void App_SetExecLineSink(AppLineSink sink);
 // A frame presented by a blocking loop inside a frame of the main loop (a
 // full-screen movie): the headless run counts it as one of its frames, so
 // -frames, -input and -shot see it as they see the main loop's. Nothing
-// outside the main loop.
-void App_BlockingFrameShown();
+// outside the main loop. `seconds` is the time the frame stands for: a
+// fixed-step run renders that much sound after it, as the main loop does
+// after each of its steps.
+void App_BlockingFrameShown(float seconds);

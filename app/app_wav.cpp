@@ -47,11 +47,13 @@ void AppWav_SetFixedStep(float seconds) {
   PlatAudio_SetManual(g_step > 0.0f);
 }
 
-void AppWav_EndFrame() {
-  if (g_step <= 0.0f) return;
+void AppWav_EndFrame() { AppWav_RenderSeconds(g_step); }
+
+void AppWav_RenderSeconds(float seconds) {
+  if (g_step <= 0.0f || !(seconds > 0.0f)) return;
   const uint32_t rate = PlatAudio_MasterRate();
   if (!rate) return;
-  PlatAudio_RenderFrames(uint64_t(std::llround(double(g_step) * rate)));
+  PlatAudio_RenderFrames(uint64_t(std::llround(double(seconds) * rate)));
 }
 
 void AppWav_WriteIfAsked() {

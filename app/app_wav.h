@@ -18,6 +18,9 @@ const char* AppWav_Path();
 void AppWav_SetFixedStep(float seconds);
 // After each frame of a fixed-step run: renders the frame's quanta.
 void AppWav_EndFrame();
+// A fixed-step run's frame that stands for `seconds` (a movie's frame):
+// renders that much sound. Nothing in a free-running run.
+void AppWav_RenderSeconds(float seconds);
 // At the close: writes the file when asked; a file that cannot be written
 // fails the run (exit code 1 unless an earlier failure set one).
 void AppWav_WriteIfAsked();

@@ -352,13 +352,46 @@ bool UserFile_Rename(const char* fromRelPath, const char* toRelPath) {
   return true;
 }
 
-bool UserFile_MoveAside(const char* relPath) {
+bool UserFile_AsideNames(const char* relPath, char* next, char* drop) {
+  next[0] = drop[0] = 0;
+  const std::string first = std::string(relPath) + ".bad";
+  if (first.size() + 4 >= kUserPathSize) return false;
+  const UserFileState state = UserFile_Probe(first.c_str(), nullptr);
+  if (state == kUserFileRefused) return false;
+  if (state == kUserFileAbsent) {
+    std::snprintf(next, kUserPathSize, "%s", first.c_str());
+    return true;
+  }
+  // The newest numbered copy; at the last number it is the one replaced.
+  uint32_t newest = 1;
+  for (uint32_t n = 2; n <= kUserFileAsideCopies; ++n) {
+    const std::string name = first + std::to_string(n);
+    if (UserFile_Probe(name.c_str(), nullptr) != kUserFileAbsent) newest = n;
+  }
+  const uint32_t number = newest < kUserFileAsideCopies ? newest + 1 : newest;
+  std::snprintf(next, kUserPathSize, "%s%u", first.c_str(), number);
+  if (newest >= 2 && newest != number) std::snprintf(drop, kUserPathSize, "%s%u", first.c_str(), newest);
+  return true;
+}
+
+void UserFile_DropOlderAside(const char* drop) {
+  if (!drop || !drop[0]) return;
+  if (UserFile_Probe(drop, nullptr) != kUserFileReadable) return;  // only a copy of ours is removed
+  if (UserFile_Remove(drop))
+    Log_Printf("User files: the copy %s is dropped for a newer one; the oldest and the newest are kept\n", drop);
+}
+
+bool UserFile_MoveAside(const char* relPath, char* keptAs) {
+  if (keptAs) keptAs[0] = 0;
   if (!relPath) return true;
   const UserFileState state = UserFile_Probe(relPath, nullptr);
   if (state == kUserFileAbsent) return true;
   if (state == kUserFileRefused) return false;
-  const std::string bad = std::string(relPath) + ".bad";
-  return UserFile_Rename(relPath, bad.c_str());
+  char next[kUserPathSize], drop[kUserPathSize];
+  if (!UserFile_AsideNames(relPath, next, drop) || !UserFile_Rename(relPath, next)) return false;
+  if (keptAs) std::snprintf(keptAs, kUserPathSize, "%s", next);
+  UserFile_DropOlderAside(drop);
+  return true;
 }
 
 bool UserFile_Remove(const char* relPath) {

@@ -72,11 +72,24 @@ UserFileState UserFile_Probe(const char* relPath, UserFileInfo* info);
 // Renames a user file (or whatever node is there) in one step, replacing
 // what is at `toRelPath`; false when it cannot.
 bool UserFile_Rename(const char* fromRelPath, const char* toRelPath);
+// Files set aside are never written over: the first is "<path>.bad", the
+// later ones "<path>.bad2", "<path>.bad3", ... up to this number (where the
+// newest is replaced). Once a newer one is in place, the copy numbered
+// before it is dropped: the oldest and the newest are kept.
+constexpr uint32_t kUserFileAsideCopies = 999;
+// The name of the next copy set aside from `relPath` (kUserPathSize bytes)
+// and the numbered copy it makes older (to drop once the new one is in
+// place; "" when none). False for a refused path.
+bool UserFile_AsideNames(const char* relPath, char* next, char* drop);
+// Removes `drop` (a regular file; "" is nothing) once the newest copy is
+// in place, saying so.
+void UserFile_DropOlderAside(const char* drop);
 // Moves what is at a user path (a file that was not read, or a folder, FIFO
-// or link in its place) to "<path>.bad", replacing an older one, so that the
-// next write of the path keeps it. True when moved or when nothing is there;
-// false for a refused path (nothing can be said to be kept).
-bool UserFile_MoveAside(const char* relPath);
+// or link in its place) to the next free set-aside name, so that the next
+// write of the path keeps it; `keptAs` (kUserPathSize bytes, may be null)
+// gets that name. True when moved or when nothing is there (`keptAs` "");
+// false for a refused path or a failed move (nothing can be said to be kept).
+bool UserFile_MoveAside(const char* relPath, char* keptAs);
 // Removes a user file; false when it did not exist or cannot be removed.
 bool UserFile_Remove(const char* relPath);
 

@@ -154,6 +154,10 @@ class DeviceAudioService : public AudioService {
   void StartStreamVoice(int32_t voice) override {
     if (DeviceVoice* v = AudioDevice_GetVoice(voice)) v->Start();
   }
+  void StopDeviceVoice(int32_t* voice) override {
+    AudioDevice_StopVoice(*voice);
+    *voice = -1;
+  }
   // Streamed sounds of "ASTS": their definitions by name.
   void RegisterSoundStream(const char* name, const char* file, uint32_t offset, bool loop) override {
     StreamDef_FindOrCreate(name, file, offset, loop);

@@ -17,6 +17,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <cerrno>
@@ -68,6 +69,9 @@ struct World {
   // Settings.
   bool settingsRead = false;
   bool haveSettings = false;
+  // Why the named settings file gives no store (empty: it was read, or
+  // none was named), and the text of Init's last failure.
+  std::string settingsProblem, initText;
   std::string clientId, clientSecret;
   std::string persona;
   uint64_t userId = 1000;
@@ -154,18 +158,68 @@ void ReadAchievementLine(const std::string& value) {
                       b == std::string::npos ? std::string() : value.substr(b + 1)};
 }
 
+// The settings file whole (a bounded size), or why it cannot be had.
+constexpr long kSettingsMaxBytes = 1 << 20;
+bool ReadSettingsText(const char* path, std::string* text, std::string* why) {
+  struct stat st {};
+  if (stat(path, &st) != 0) {
+    *why = std::string("cannot be opened (") + std::strerror(errno) + ")";
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    *why = "is a folder";
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    *why = "is not a regular file";
+    return false;
+  }
+  if (st.st_size > kSettingsMaxBytes) {
+    *why = "is larger than " + std::to_string(kSettingsMaxBytes) + " bytes";
+    return false;
+  }
+  FILE* f = std::fopen(path, "rb");
+  if (!f) {
+    *why = std::string("cannot be read (") + std::strerror(errno) + ")";
+    return false;
+  }
+  char block[4096];
+  size_t n = 0;
+  while ((n = std::fread(block, 1, sizeof block, f)) > 0 && text->size() <= size_t(kSettingsMaxBytes))
+    text->append(block, n);
+  const bool failed = std::ferror(f) != 0;
+  const int err = errno;
+  std::fclose(f);
+  if (failed) {
+    *why = std::string("cannot be read (") + std::strerror(err) + ")";
+    return false;
+  }
+  if (text->size() > size_t(kSettingsMaxBytes)) {
+    *why = "is larger than " + std::to_string(kSettingsMaxBytes) + " bytes";
+    return false;
+  }
+  return true;
+}
+
 void ReadSettings() {
   if (g_world.settingsRead) return;
   g_world.settingsRead = true;
   const char* path = PlatSys_GetEnv("QUILLFEN_STORE_SETTINGS");
   if (!path || !path[0]) return;
-  FILE* f = std::fopen(path, "rb");
-  if (!f) return;
+  std::string text, why;
+  if (!ReadSettingsText(path, &text, &why)) {
+    g_world.settingsProblem = std::string("the store settings file ") + path + " " + why;
+    return;
+  }
   g_world.haveSettings = true;
-  char line[512];
-  while (std::fgets(line, sizeof line, f)) {
-    std::string s(line);
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
+  // Lines are read whole, however long: no tail of one is ever a setting.
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string s = text.substr(at, end - at);
+    at = end + 1;
+    while (!s.empty() && (s.back() == '\r' || s.back() == ' ')) s.pop_back();
     const size_t eq = s.find('=');
     if (s.empty() || s[0] == '#' || eq == std::string::npos) continue;
     const std::string key = s.substr(0, eq), value = s.substr(eq + 1);
@@ -181,7 +235,6 @@ void ReadSettings() {
     else if (key == "achievement") ReadAchievementLine(value);
     else if (key == "hub") g_world.hubPort = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 10)) & 0xFFFFu;
   }
-  std::fclose(f);
   if (const char* inst = PlatSys_GetEnv("QUILLFEN_INSTANCE")) {
     if (inst[0]) {
       g_world.persona += std::string("-") + inst;
@@ -260,12 +313,17 @@ void HubSend(StoreHubWire::Writer& w) {
 
 bool HubConnect() {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    g_world.initText = std::string("no socket for the store hub (") + std::strerror(errno) + ")";
+    return false;
+  }
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(static_cast<uint16_t>(g_world.hubPort));
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    g_world.initText = "the store hub on 127.0.0.1:" + std::to_string(g_world.hubPort) + " is not reachable (" +
+                       std::strerror(errno) + ")";
     close(fd);
     return false;
   }
@@ -1061,13 +1119,21 @@ void ClearRunning() {
 
 void Init(const InitOptions& options) {
   g_world.errorSet = false;
+  g_world.initText.clear();
   ReadSettings();
   if (g_world.up) return;
-  if (!g_world.haveSettings) return Fail(10, "the store client is not running");
+  if (!g_world.haveSettings) {
+    if (g_world.settingsProblem.empty()) return Fail(10, "the store client is not running");
+    g_world.initText = g_world.settingsProblem;
+    return Fail(13, g_world.initText.c_str());
+  }
   if (!options.clientId || !options.clientSecret || g_world.clientId.empty() ||
       g_world.clientId != options.clientId || g_world.clientSecret != options.clientSecret)
     return Fail(11, "the application's credentials were refused");
-  if (g_world.hubPort && !HubConnect()) return Fail(12, "the store hub is not reachable");
+  if (g_world.hubPort && !HubConnect()) {
+    if (g_world.initText.empty()) g_world.initText = "the store hub is not reachable";
+    return Fail(12, g_world.initText.c_str());
+  }
   g_world.up = true;
   g_world.owner = std::this_thread::get_id();
   if (g_world.natType >= 0) Queue(kListenerNatType, kKindSuccess, 0, g_world.natType);

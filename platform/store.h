@@ -23,7 +23,10 @@
 //   delay                      ProcessData calls before a result arrives (0: the next)
 //   nat                        the NAT type that detection reports
 //   language                   the application's game language
-// Without the file the store client is not running: Init fails. The user
+// Without the file the store client is not running: Init fails (error 10).
+// A named file that is not a readable regular file fails Init with error
+// 13, its text naming the file and the reason; an unreachable hub fails
+// with error 12. Lines are read whole, however long. The user
 // id and persona name are suffixed by QUILLFEN_INSTANCE when it is set, so
 // that processes on one machine are different users. The credentials are
 // never printed; Error texts do not contain them.

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
 
 #include "foundation/text/log_hook.h"
 #include "foundation/text/text_format.h"
@@ -172,6 +173,28 @@ thread_local uint32_t t_reportedCount = 0;
 // Set by a handler that reported its own refusal.
 thread_local bool t_refusalNoted = false;
 
+// Refusals by the file their chunk came from (a level load reads the GUI
+// files and the level's own): (file, tag) pairs with their counts, and the
+// names of the files. Refusals are rare: one lock guards both.
+struct FileTagRefusal {
+  uint32_t file;  // DispatcherFileKey of the name; 0 once the names are full
+  uint32_t tag;
+  uint32_t count;
+};
+constexpr uint32_t kRefusalFileNames = 64;
+constexpr uint32_t kRefusalFileNameChars = 160;
+struct RefusalFiles {
+  std::mutex lock;
+  FileTagRefusal pairs[kChunkRefusalTallySize];
+  uint32_t pairCount = 0;
+  uint32_t keys[kRefusalFileNames];
+  char names[kRefusalFileNames][kRefusalFileNameChars];
+  uint32_t nameCount = 0;
+};
+RefusalFiles g_refusalFiles;
+// The stream whose chunk this thread is dispatching (null outside one).
+thread_local ChunkReader* t_currentStream = nullptr;
+
 int32_t TagIndex(uint32_t tag) {
   uint32_t lo = 0, hi = kTagCount;
   while (lo < hi) {
@@ -197,9 +220,39 @@ void CountSkip(int32_t index) {
   g_totalSkipped.fetch_add(1, std::memory_order_relaxed);
 }
 
+const char* DispatcherFileName(ChunkReader* stream);
+uint32_t DispatcherFileKey(const char* name);
+
+// One refusal of `tag` counted against the file being dispatched.
+void CountFileRefusal(uint32_t tag) {
+  const char* name = t_currentStream ? DispatcherFileName(t_currentStream) : "(no file)";
+  uint32_t key = DispatcherFileKey(name);
+  if (key == 0) key = 1;
+  RefusalFiles& g = g_refusalFiles;
+  std::lock_guard<std::mutex> hold(g.lock);
+  uint32_t n = 0;
+  while (n < g.nameCount && g.keys[n] != key) ++n;
+  if (n == g.nameCount) {
+    if (n < kRefusalFileNames) {
+      g.keys[n] = key;
+      String_Format(g.names[n], "%s", kRefusalFileNameChars, 1, name);
+      ++g.nameCount;
+    } else {
+      key = 0;  // counted under "other files"
+    }
+  }
+  for (uint32_t i = 0; i < g.pairCount; ++i)
+    if (g.pairs[i].file == key && g.pairs[i].tag == tag) {
+      ++g.pairs[i].count;
+      return;
+    }
+  if (g.pairCount < kChunkRefusalTallySize) g.pairs[g.pairCount++] = FileTagRefusal{key, tag, 1};
+}
+
 void DispatcherCountRefusal(int32_t index) {
   g_refused[index].fetch_add(1, std::memory_order_relaxed);
   g_totalRefused.fetch_add(1, std::memory_order_relaxed);
+  CountFileRefusal(kTags[index].tag);
 }
 
 // The slot of a tag outside the table, claimed on first use; -1 when all
@@ -427,6 +480,11 @@ void ChunkDispatcher_Reset() {
     g_otherRefused[i].store(0, std::memory_order_relaxed);
   }
   t_reportedCount = 0;
+  {
+    std::lock_guard<std::mutex> hold(g_refusalFiles.lock);
+    g_refusalFiles.pairCount = 0;
+    g_refusalFiles.nameCount = 0;
+  }
   g_levelHook = nullptr;
   g_textureFlags = nullptr;
   g_textLoader = nullptr;
@@ -459,6 +517,7 @@ void ChunkDispatcher_CountRefusal(uint32_t tag) {
   const int32_t other = OtherTagSlot(tag, true);
   if (other >= 0) g_otherRefused[other].fetch_add(1, std::memory_order_relaxed);
   g_totalRefused.fetch_add(1, std::memory_order_relaxed);
+  CountFileRefusal(tag);
 }
 
 void ChunkDispatcher_ReportRefusal(ChunkReader* stream, uint32_t tag, const char* reason) {
@@ -475,41 +534,86 @@ void ChunkDispatcher_NoteRefusalReported() { t_refusalNoted = true; }
 void ChunkDispatcher_BeginReportFile() { t_reportedCount = 0; }
 
 void ChunkDispatcher_TakeRefusalTally(ChunkRefusalTally* out) {
-  out->size = 0;
-  for (uint32_t i = 0; i < kTagCount; ++i) {
-    const uint32_t n = g_refused[i].load(std::memory_order_relaxed);
-    if (!n) continue;
-    out->tags[out->size] = kTags[i].tag;
-    out->counts[out->size++] = n;
-  }
-  for (uint32_t i = 0; i < kOtherTagSlots; ++i) {
-    const uint32_t tag = g_otherTags[i].load(std::memory_order_relaxed);
-    const uint32_t n = g_otherRefused[i].load(std::memory_order_relaxed);
-    if (!tag || !n) continue;
-    out->tags[out->size] = tag;
-    out->counts[out->size++] = n;
+  RefusalFiles& g = g_refusalFiles;
+  std::lock_guard<std::mutex> hold(g.lock);
+  out->size = g.pairCount;
+  for (uint32_t i = 0; i < g.pairCount; ++i) {
+    out->files[i] = g.pairs[i].file;
+    out->tags[i] = g.pairs[i].tag;
+    out->counts[i] = g.pairs[i].count;
   }
 }
+
+namespace {
+// Table tags in the table's order, then the others by their slots.
+uint32_t TagOrder(uint32_t tag) {
+  const int32_t i = TagIndex(tag);
+  if (i >= 0) return uint32_t(i);
+  const int32_t other = OtherTagSlot(tag, false);
+  return kTagCount + (other >= 0 ? uint32_t(other) : kOtherTagSlots);
+}
+}  // namespace
 
 void ChunkDispatcher_PrintRefusalsSince(const ChunkRefusalTally& before, const char* what) {
   ChunkRefusalTally now;
   ChunkDispatcher_TakeRefusalTally(&now);
-  char line[1024];
-  uint32_t used = 0;
-  line[0] = 0;
+  // What each pair gained since `before`.
+  uint32_t gained[kChunkRefusalTallySize];
   for (uint32_t i = 0; i < now.size; ++i) {
     uint32_t earlier = 0;
     for (uint32_t j = 0; j < before.size && j < kChunkRefusalTallySize; ++j)
-      if (before.tags[j] == now.tags[i]) earlier = before.counts[j];
-    if (now.counts[i] <= earlier) continue;
-    char tag[5];
-    DispatcherTagText(now.tags[i], tag);
-    char item[32];
-    String_Format(item, "%s\"%s\" %u", sizeof item, 1, used ? ", " : "", tag, now.counts[i] - earlier);
-    const uint32_t len = uint32_t(strlen(item));
-    if (used + len + 1 > sizeof line) break;
-    memcpy(line + used, item, len + 1);
+      if (before.files[j] == now.files[i] && before.tags[j] == now.tags[i]) earlier = before.counts[j];
+    gained[i] = now.counts[i] > earlier ? now.counts[i] - earlier : 0;
+  }
+  char line[1024];
+  uint32_t used = 0;
+  line[0] = 0;
+  auto append = [&](const char* text) {
+    const uint32_t len = uint32_t(strlen(text));
+    if (used + len + 1 > sizeof line) return false;
+    memcpy(line + used, text, len + 1);
     used += len;
+    return true;
+  };
+  bool full = false;
+  // By file, in the order their first refusals came; each file's tags in
+  // the table's order.
+  for (uint32_t i = 0; i < now.size && !full; ++i) {
+    if (!gained[i]) continue;
+    bool seen = false;
+    for (uint32_t k = 0; k < i && !seen; ++k) seen = gained[k] && now.files[k] == now.files[i];
+    if (seen) continue;
+    const uint32_t file = now.files[i];
+    char name[kRefusalFileNameChars] = "other files";
+    {
+      RefusalFiles& g = g_refusalFiles;
+      std::lock_guard<std::mutex> hold(g.lock);
+      for (uint32_t n = 0; n < g.nameCount; ++n)
+        if (g.keys[n] == file) String_Format(name, "%s", sizeof name, 1, g.names[n]);
+    }
+    if (!append(used ? "; " : "") || !append(name)) break;
+    uint32_t last = 0;
+    bool first = true;
+    for (;;) {
+      // The next of this file's tags after `last` in the table's order.
+      int32_t best = -1;
+      for (uint32_t k = i; k < now.size; ++k) {
+        if (!gained[k] || now.files[k] != file) continue;
+        const uint32_t order = TagOrder(now.tags[k]) + 1;
+        if (order > last && (best < 0 || order < TagOrder(now.tags[uint32_t(best)]) + 1)) best = int32_t(k);
+      }
+      if (best < 0) break;
+      last = TagOrder(now.tags[uint32_t(best)]) + 1;
+      char tag[5];
+      DispatcherTagText(now.tags[uint32_t(best)], tag);
+      char item[32];
+      String_Format(item, "%s\"%s\" %u", sizeof item, 1, first ? " " : ", ", tag, gained[uint32_t(best)]);
+      first = false;
+      if (!append(item)) {
+        full = true;
+        break;
+      }
+    }
   }
   if (used) Log_Printf("%s: chunks refused: %s\n", what ? what : "Load", line);
 }
@@ -571,11 +675,14 @@ bool Chunk_Dispatch(ChunkReader* stream, int32_t baseSlot) {
   ++t_dispatchDepth;
   struct Leave {
     uint32_t tag;
+    ChunkReader* stream;
     ~Leave() {
       --t_dispatchDepth;
       t_currentTag = tag;
+      t_currentStream = stream;
     }
-  } leave{outerTag};
+  } leave{outerTag, t_currentStream};
+  t_currentStream = stream;
 
   stream->chunkBytes = 0;
   uint32_t tag = 0;

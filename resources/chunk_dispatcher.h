@@ -138,16 +138,19 @@ void ChunkDispatcher_NoteRefusalReported();
 // outermost file processed starts one itself).
 void ChunkDispatcher_BeginReportFile();
 
-// The refusal counts at one moment, for the counts of a level load.
+// The refusal counts at one moment by file and tag, for the counts of a
+// level load (which reads the GUI files and the level's own).
 constexpr uint32_t kChunkRefusalTallySize = 160;
 struct ChunkRefusalTally {
+  uint32_t files[kChunkRefusalTallySize];  // keys of the files' names
   uint32_t tags[kChunkRefusalTallySize];
   uint32_t counts[kChunkRefusalTallySize];
   uint32_t size;
 };
 void ChunkDispatcher_TakeRefusalTally(ChunkRefusalTally* out);
-// One console line "<what>: chunks refused: "FOG " 2, "mhdr" 1" with what
-// was refused since `before`; nothing when nothing was.
+// One console line "<what>: chunks refused: Envs\A.pc "FOG " 2, "mhdr" 1;
+// GUIMenu\in_game.gui "UIMP" 1" with what was refused since `before`, by
+// the file each chunk came from; nothing when nothing was.
 void ChunkDispatcher_PrintRefusalsSince(const ChunkRefusalTally& before, const char* what);
 
 // The texture-flag words of "TXFL" go to texture streaming through this.

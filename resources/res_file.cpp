@@ -104,7 +104,11 @@ int32_t ResFile_Open(const char* path, bool withDigest) {
     RecursiveLockScope hold(&gFileLock);
     if (!gFreeSlotsMade) gFreeSlotsMade = IdBlock_Construct(&gFreeSlots, kResFileSlotCount);
     slot = gFreeSlotsMade ? IdBlock_Allocate(&gFreeSlots) : -1;
-    if (slot < 0) return -1;  // all in use: the caller reports the failed load
+    if (slot < 0) {
+      // All in use: the caller reports the failed load; this says why.
+      Log_Printf("Resources: %s cannot be opened: all %d file slots are in use\n", path, kResFileSlotCount);
+      return -1;
+    }
     gSlots[slot].inUse = true;
   }
   ResFileSlot* s = &gSlots[slot];

@@ -9,7 +9,10 @@
 # goes on; the same script gives the same output twice. Names that leave
 # the game root are refused with a console line, and "-novid" plays nothing.
 # A game root whose intro movie ("FMV/halvorn.ivf") exists plays it at
-# start-up before the start-up goes on.
+# start-up before the start-up goes on. The movie's sound is heard in the
+# -wav output (fixed-step and real time) and on SDL's disk audio driver,
+# and fourteen movies in a row leave the level after them loading whole.
+# A sound file cut inside its data is named and plays what it holds.
 set -u
 exe="$1"
 gen="$2"
@@ -67,4 +70,65 @@ need "shutting down after 40 frames, exit code 0" "$work/intro" "the start-up di
 "$exe" -novid -fixedstep -frames=5 >"$work/nointro" 2>&1
 if grep -q "^FMV: playing" "$work/nointro"; then echo "FAIL: -novid played the intro"; fail=1; fi
 rm -f "$QUILLFEN_GAME_ROOT/FMV/halvorn.ivf"
+
+# The movie's sound (the sample's intro.wav: half a second of a square wave
+# at a quarter of full scale, 8192) is heard through the mix: in a
+# fixed-step run the movie's frames render its time of sound, the same
+# bytes twice; in real time; and in a window on SDL's disk audio driver.
+# loud FILE SKIP: the 16-bit samples past 4000 after SKIP bytes.
+loud() { od -An -td2 -v -j "$2" "$1" | awk '{ for (i = 1; i <= NF; i++) if ($i > 4000 || $i < -4000) n++ } END { print n + 0 }'; }
+printf 'GUIMenu.FMV.PlayFullscreen intro\n' >"$work/sound.txt"
+for run in a b; do
+  "$exe" -fixedstep -frames=20 -exec="$work/sound.txt" -wav="$work/sound_$run.wav" >"$work/sound_$run" 2>&1
+  [ $? -eq 0 ] || { echo "FAIL: sound run $run exit code"; tail -20 "$work/sound_$run"; fail=1; }
+done
+need "^FMV: FMV/intro.ivf ended after 12 frames" "$work/sound_a" "the movie did not play through"
+# 12 frames at 25 a second: 0.48 s, 46080 samples of two channels.
+n=$(loud "$work/sound_a.wav" 44)
+[ "$n" -ge 44000 ] || { echo "FAIL: the fixed-step movie is silent or cut ($n loud samples of 46080)"; fail=1; }
+cmp -s "$work/sound_a.wav" "$work/sound_b.wav" || { echo "FAIL: two fixed-step movie runs wrote different sound"; fail=1; }
+"$exe" -frames=20 -exec="$work/sound.txt" -wav="$work/sound_rt.wav" >"$work/sound_rt" 2>&1
+[ $? -eq 0 ] || { echo "FAIL: real-time sound run exit code"; tail -20 "$work/sound_rt"; fail=1; }
+n=$(loud "$work/sound_rt.wav" 44)
+[ "$n" -ge 30000 ] || { echo "FAIL: the real-time movie is silent ($n loud samples)"; fail=1; }
+if command -v xvfb-run >/dev/null 2>&1 && ! "$exe" -window -frames=1 2>&1 | grep -q "has no desktop window"; then
+  SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/disk.raw" xvfb-run -a "$exe" -window -frames=20 -exec="$work/sound.txt" \
+    >"$work/sound_window" 2>&1 || { echo "FAIL: windowed sound run exit code"; tail -20 "$work/sound_window"; fail=1; }
+  n=$(loud "$work/disk.raw" 0)
+  [ "$n" -ge 30000 ] || { echo "FAIL: the windowed movie is silent on the disk driver ($n loud samples)"; fail=1; }
+fi
+
+# Each play, finished or skipped, gives its files back: after 14 plays the
+# last one still has its sound, and the level after them loads and plays
+# (its player holds the rifle's rounds).
+{
+  wait_lines 399 "start-up waits"
+  for i in $(seq 1 14); do printf 'GUIMenu.FMV.PlayFullscreen intro\n'; done
+  printf 'Core.StartGame Sample\\Sample\n'
+  wait_lines 200 "the level loads and plays"
+  printf 'Qel.HUD.RemainingAmmoInClip 0\n'
+} >"$work/many.txt"
+# Escape in the third and the ninth movie.
+printf '430 key down 0x1B\n431 key up 0x1B\n500 key down 0x1B\n501 key up 0x1B\n' >"$work/many.input"
+"$exe" -fixedstep -frames=850 -exec="$work/many.txt" -input="$work/many.input" >"$work/many" 2>&1
+[ $? -eq 0 ] || { echo "FAIL: many movies run exit code"; tail -20 "$work/many"; fail=1; }
+[ "$(grep -c '^FMV: playing FMV/intro.ivf at 25 frames per second, with sound' "$work/many")" = 14 ] ||
+  { echo "FAIL: not every movie had its sound"; grep -E '^(FMV|Audio)' "$work/many"; fail=1; }
+[ "$(grep -c '^FMV: FMV/intro.ivf ended after [0-9]* frames (skipped)' "$work/many")" = 2 ] ||
+  { echo "FAIL: the two skips"; grep '^FMV' "$work/many"; fail=1; }
+if grep -q '^Audio: the stream file "Sounds/FMV/en/intro.wav" cannot be opened\|^Load: could not load' "$work/many"; then
+  echo "FAIL: files could not be opened after the movies"; grep -E '^(Audio|Load|Resources):' "$work/many"; fail=1
+fi
+need "^Game flow: mode 1 (in game)" "$work/many" "the level after the movies"
+need "^05$" "$work/many" "the level after the movies did not load its player"
+
+# A sound file cut inside its data is named, and what it holds is played.
+wav="$QUILLFEN_GAME_ROOT/Sounds/FMV/en/intro.wav"
+head -c 50044 "$wav" >"$work/cut.wav" && cp "$work/cut.wav" "$wav"
+"$exe" -fixedstep -frames=20 -exec="$work/sound.txt" -wav="$work/sound_cut.wav" >"$work/sound_cut" 2>&1
+[ $? -eq 0 ] || { echo "FAIL: cut sound run exit code"; tail -20 "$work/sound_cut"; fail=1; }
+need '^Audio: the data chunk of "Sounds/FMV/en/intro.wav" runs past the end of its file (50000 of 96000 bytes there)$' \
+  "$work/sound_cut" "the cut sound file"
+n=$(loud "$work/sound_cut.wav" 44)
+[ "$n" -ge 24000 ] && [ "$n" -le 25000 ] || { echo "FAIL: the cut sound plays $n loud samples, not its 25000"; fail=1; }
 exit $fail

@@ -56,4 +56,23 @@ need '^Store: sign-in failed (reason [0-9]*)$' "$work/refused" "the refused sign
 run "$work/down" 20
 need '^Store: not available, running without it$' "$work/down" "the run without the store"
 ! grep -q '^Store: signed in' "$work/down" || { echo "FAIL: signed in without the store"; fail=1; }
+# A named settings file the store cannot use, and a hub that does not
+# answer, say which and why; the program plays on without the store.
+mkdir -p "$work/settings_folder"
+QUILLFEN_STORE_SETTINGS="$work/settings_folder" run "$work/folder" 20
+need "^Store: not available (the store settings file $work/settings_folder is a folder), running without it$" "$work/folder" "the folder named as the store settings"
+QUILLFEN_STORE_SETTINGS="$work/none.txt" run "$work/absent" 20
+need "^Store: not available (the store settings file $work/none.txt cannot be opened (No such file or directory)" "$work/absent" "the absent store settings"
+nohub="$work/nohub_settings.txt"
+{ cat "$settings"; printf 'hub=1\n'; } >"$nohub"
+QUILLFEN_STORE_SETTINGS="$nohub" run "$work/nohub" 20
+need '^Store: not available (the store hub on 127.0.0.1:1 is not reachable (Connection refused)), running without it$' "$work/nohub" "the unreachable hub"
+# A line is read whole: a long persona name ending in "sign_in=fail" is the
+# name, and the sign-in holds.
+long="$work/long_settings.txt"
+name="$(printf 'W%.0s' $(seq 1 600))sign_in=fail"
+{ cat "$settings"; printf 'persona=%s\n' "$name"; } >"$long"
+QUILLFEN_STORE_SETTINGS="$long" run "$work/long" 20
+need "^Store: signed in as WWWW" "$work/long" "the sign-in with a long persona name"
+! grep -q '^Store: sign-in failed' "$work/long" || { echo "FAIL: the tail of a long line was read as a setting"; fail=1; }
 exit "$fail"

@@ -133,6 +133,48 @@ void DisplayReadFile(SettingsReader* r) {
   s.advancedShadows = 0;
 }
 
+// The keys the program writes, in the file's order.
+const char* const kDisplayWrittenKeys[] = {
+    "Resolution_Width", "Resolution_Height", "MotionBlur",     "AmbientOcclusion", "VSync",
+    "TextureDetail",    "ShadowDetail",      "AntiAliasing",   "DrawDistance",     "AnisotropicFiltering",
+    "Brightness",       "Stereo3D",          "Stereo3DScoped", "Stereo3DStrength", "ComputeShader",
+    "AdvancedShadows",  "Supersampling",     "DisplayMode"};
+
+// Damage the reader reads past is named: NUL bytes (their lines' rests are
+// not read; the file is kept as .bad before a write), a file that ends
+// inside a line (cut short: kept too), and settings the program writes
+// that are not there (they keep their defaults).
+void DisplayNameDamage(SettingsReader* r, bool hasSection) {
+  const char* file = kDisplaySettingsFile;
+  if (r->nulCount) {
+    if (r->nulCount == 1)
+      Console_PrintfNarrow("Display settings: %s has a NUL byte on line %u; the rest of that line is skipped, kept as .bad",
+                           file, r->firstNulLine);
+    else
+      Console_PrintfNarrow("Display settings: %s has %u NUL bytes from line %u; the rest of each such line is skipped, "
+                           "kept as .bad",
+                           file, r->nulCount, r->firstNulLine);
+    g_displayState.fileSetAside = true;
+  }
+  if (r->unendedLine && hasSection) {
+    Console_PrintfNarrow("Display settings: %s ends inside line %u, cut short; kept as .bad before a write", file,
+                         r->unendedLine);
+    g_displayState.fileSetAside = true;
+  }
+  if (!hasSection || !SettingsReader_SelectSection(r, "Display Settings")) return;
+  char value[kSettingsMaxValue + 1];
+  uint32_t missing = 0;
+  const char* first = nullptr;
+  for (const char* key : kDisplayWrittenKeys) {
+    if (SettingsReader_GetValue(r, key, value)) continue;
+    if (!missing++) first = key;
+  }
+  if (missing)
+    Console_PrintfNarrow("Display settings: %s lacks %u of its %u settings (first %s); they keep defaults",
+                         file, missing, uint32_t(sizeof kDisplayWrittenKeys / sizeof kDisplayWrittenKeys[0]), first);
+  SettingsReader_SelectRoot(r);
+}
+
 void DisplayYesOpen() { OptionsPage_SaveAndOpenDisplayOptions(); }
 void DisplayNoOpen() {
   DisplayServices_Get().GUIMenu_GoBack(kOptionsPageGraphics);
@@ -204,6 +246,7 @@ void DisplaySettings_Read() {
       Console_PrintfNarrow("Display settings: %s has no [Display Settings] section; defaults, kept as .bad before a write",
                            kDisplaySettingsFile);
     }
+    DisplayNameDamage(&reader, hasSection);
     DisplayReadFile(&reader);
     sv.OptionsPage_SetWorkingValues(s);
     s.changed |= kDisplayChangedAllRead;
@@ -279,12 +322,13 @@ bool DisplaySettings_Write() {
   const uint32_t n = uint32_t(std::strlen(text));
   if (g_displayState.fileSetAside) {
     // What stood in the file's place was not read: it is kept, not replaced.
-    if (!UserFile_MoveAside(kDisplaySettingsFile)) {
+    char kept[kUserPathSize];
+    if (!UserFile_MoveAside(kDisplaySettingsFile, kept)) {
       Console_PrintfNarrow("Display settings: %s cannot be set aside; it is not written over", kDisplaySettingsFile);
       return false;
     }
     g_displayState.fileSetAside = false;
-    Console_PrintfNarrow("Display settings: the unread %s is kept as %s.bad", kDisplaySettingsFile, kDisplaySettingsFile);
+    if (kept[0]) Console_PrintfNarrow("Display settings: the unread %s is kept as %s", kDisplaySettingsFile, kept);
   }
   if (!UserFile_Write(n, text, kDisplaySettingsFile)) {
     Console_PrintfNarrow("Display settings: could not write %s", kDisplaySettingsFile);

@@ -197,6 +197,21 @@ bool SettingsFindValue(SettingsReader* r, const char* key, char* out) {
   return false;
 }
 
+// A NUL would end the text: it and the rest of its line become a comment.
+void SettingsMarkNuls(SettingsReader* r, char* text, uint32_t n) {
+  uint32_t line = 1;
+  for (uint32_t i = 0; i < n; ++i) {
+    if (text[i] == '\n') ++line;
+    if (text[i] != 0) continue;
+    if (!r->nulCount++) r->firstNulLine = line;
+    for (uint32_t j = i; j < n && text[j] != '\r' && text[j] != '\n'; ++j) {
+      if (text[j] == 0 && j > i) ++r->nulCount;
+      text[j] = '#';
+    }
+  }
+  if (n > 0 && text[n - 1] != '\n' && text[n - 1] != '\r') r->unendedLine = line;
+}
+
 bool SettingsIsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 }  // namespace
 
@@ -242,6 +257,7 @@ bool SettingsReader_Load(SettingsReader* r) {
     return false;
   }
   text[n] = 0;  // a file that shrank since the size was taken ends early
+  SettingsMarkNuls(r, text, n);
   r->text = text;
   r->root = SettingsSection{nullptr, nullptr, nullptr, "", text, 1, nullptr};
   SettingsParse(r);

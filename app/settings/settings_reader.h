@@ -60,6 +60,14 @@ struct SettingsReader {
   // FIFO", "a folder", "a link to a device", "a file that cannot be read",
   // "too big (N bytes, at most M)". Empty while loaded (an empty file loads).
   char failReason[80] = {};
+  // NUL bytes in the file (a flipped bit makes one): each one and the rest
+  // of its line are read as a comment, so that the lines after it are
+  // still read. The line of the first (from 1), 0 when none.
+  uint32_t nulCount = 0;
+  uint32_t firstNulLine = 0;
+  // The file's last line has no line end (the program's own file always
+  // ends with one): a file cut short. Its line number, 0 when it ends whole.
+  uint32_t unendedLine = 0;
 };
 
 void SettingsReader_Construct(SettingsReader* reader, const char* relPath);

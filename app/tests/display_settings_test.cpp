@@ -421,24 +421,93 @@ const SettingsFileCase kSettingsFileCases[] = {
      "write"},
 };
 
-// When what was not read cannot be set aside (its .bad name is taken by a
-// folder) or the path itself is refused, nothing is written and nothing is
-// claimed kept; the original bytes stay where they were.
-TEST_F(DisplaySettingsTest, AFileThatCannotBeSetAsideIsNotWrittenOver) {
+// An earlier copy set aside is never written over: each rejected file takes
+// the next number, the oldest and the newest are kept, and each line says
+// where the file went. A folder in the first name counts as a copy.
+TEST_F(DisplaySettingsTest, EarlierCopiesSetAsideAreNeverWrittenOver) {
   namespace fs = std::filesystem;
   Console_Init();
   const std::string path = FilePath();
-  const std::string damaged = "[Display Settngs]\r\nDisplayMode = 2\r\n";
-  WriteSettings(damaged);
-  fs::create_directories(path + ".bad");
+  const std::string rel = kDisplaySettingsFile;
+  auto damaged = [](int i) { return "[Display Settngs]\r\nDisplayMode = " + std::to_string(i) + "\r\n"; };
+  auto said = [&](const std::string& line) {
+    const std::vector<std::string> lines = DisplayRingLines();
+    return std::count(lines.begin(), lines.end(), line);
+  };
+  for (int i = 1; i <= 3; ++i) {
+    WriteSettings(damaged(i));
+    DisplaySettings_Read();
+    ASSERT_TRUE(DisplaySettings_Write());
+    const std::string kept = rel + (i == 1 ? ".bad" : ".bad" + std::to_string(i));
+    EXPECT_EQ(said("Display settings: the unread " + rel + " is kept as " + kept), 1) << i;
+  }
+  EXPECT_EQ(TestRoots::ReadFile(path + ".bad"), damaged(1));
+  EXPECT_FALSE(fs::exists(path + ".bad2"));
+  EXPECT_EQ(TestRoots::ReadFile(path + ".bad3"), damaged(3));
+  EXPECT_EQ(said("User files: the copy " + rel + ".bad2 is dropped for a newer one; the oldest and the newest are kept"),
+            1);
+  // A folder where the first copy would go stays, and the file goes on.
+  fs::remove(path + ".bad");
+  fs::remove(path + ".bad3");
+  fs::create_directories(path + ".bad/kept");
+  WriteSettings(damaged(4));
   DisplaySettings_Read();
-  EXPECT_FALSE(DisplaySettings_Write());
-  EXPECT_EQ(TestRoots::ReadFile(path), damaged);
-  const std::vector<std::string> lines = DisplayRingLines();
-  auto said = [&](const std::string& line) { return std::count(lines.begin(), lines.end(), line); };
-  EXPECT_EQ(said("Display settings: Quillfen/Settings_DAZ.ini cannot be set aside; it is not written over"), 1);
-  EXPECT_EQ(said("Display settings: the unread Quillfen/Settings_DAZ.ini is kept as Quillfen/Settings_DAZ.ini.bad"),
-            0);
+  ASSERT_TRUE(DisplaySettings_Write());
+  EXPECT_TRUE(fs::is_directory(path + ".bad/kept"));
+  EXPECT_EQ(TestRoots::ReadFile(path + ".bad2"), damaged(4));
+  Console_Shutdown();
+}
+
+// Damage inside the program's own file: a NUL byte ends only the rest of
+// its line (the values after it are read), and a file cut in half is
+// named; both are kept as .bad before the next write.
+TEST_F(DisplaySettingsTest, NulBytesAndCutFilesAreNamedAndKept) {
+  namespace fs = std::filesystem;
+  Console_Init();
+  DisplaySettings_ResetDefaults();
+  g_displaySettings.textureDetail = 1;
+  g_displaySettings.drawDistance = 2;
+  g_displaySettings.displayMode = 2;
+  ASSERT_TRUE(DisplaySettings_Write());
+  const std::string written = TestRoots::ReadFile(FilePath());
+  auto said = [&](const std::string& line) {
+    const std::vector<std::string> lines = DisplayRingLines();
+    return std::count(lines.begin(), lines.end(), line);
+  };
+  const std::string rel = kDisplaySettingsFile;
+  struct Case {
+    std::string text, line;
+  } cases[] = {
+      // One flipped bit in the comment line after MotionBlur's (line 11).
+      {[&] {
+         std::string t = written;
+         t[t.find("######", t.find("MotionBlur")) + 2] = '\0';
+         return t;
+       }(),
+       "Display settings: " + rel + " has a NUL byte on line 11; the rest of that line is skipped, kept as .bad"},
+      {written.substr(0, written.size() / 2),
+       "Display settings: " + rel + " ends inside line " +
+           std::to_string(std::count(written.begin(), written.begin() + long(written.size() / 2), '\n') + 1) +
+           ", cut short; kept as .bad before a write"},
+  };
+  for (const Case& c : cases) {
+    fs::remove(FilePath() + ".bad");
+    WriteSettings(c.text);
+    DisplaySettings_Read();
+    EXPECT_EQ(said(c.line), 1) << c.line;
+    const bool whole = c.text.size() == written.size();
+    if (whole) {
+      EXPECT_EQ(g_displaySettings.textureDetail, 1);
+      EXPECT_EQ(g_displaySettings.drawDistance, 2);
+      EXPECT_EQ(g_displaySettings.displayMode, 2);
+    } else {
+      EXPECT_EQ(said("Display settings: " + rel +
+                     " lacks 9 of its 18 settings (first AnisotropicFiltering); they keep defaults"),
+                1);
+    }
+    ASSERT_TRUE(DisplaySettings_Write());
+    EXPECT_EQ(TestRoots::ReadFile(FilePath() + ".bad"), c.text);
+  }
   Console_Shutdown();
 }
 
@@ -448,7 +517,7 @@ TEST_F(DisplaySettingsTest, ARefusedPathIsNamedAndItsWriteReportedAsFailed) {
   UserFileInfo info;
   EXPECT_EQ(UserFile_Probe(kDisplaySettingsFile, &info), kUserFileRefused);
   EXPECT_STREQ(info.what, "a refused path");
-  EXPECT_FALSE(UserFile_MoveAside(kDisplaySettingsFile));
+  EXPECT_FALSE(UserFile_MoveAside(kDisplaySettingsFile, nullptr));
   DisplaySettings_Read();
   EXPECT_FALSE(DisplaySettings_Write());
   unsetenv("QUILLFEN_INSTANCE");

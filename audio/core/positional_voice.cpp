@@ -319,3 +319,11 @@ void DeviceVoiceBase::Voice_Update() {
   if (positional && !moved) lastMove = Vec3{0, 0, 0};
   moved = false;
 }
+
+void Voice_PlayOnFrontPair(DeviceVoiceBase* voice) {
+  voice->placed = true;
+  voice->positional = false;
+  voice->positionMode = 1;
+  voice->followsTimeScale = false;
+  voice->speakerGains[0] = voice->speakerGains[1] = 1.0f;
+}

@@ -95,3 +95,8 @@ float Voice_Doppler(const DeviceVoiceBase* voice);
 using SoundObstructionHook = float (*)(const RayHit& hit);
 void Sound_SetObstructionHook(SoundObstructionHook hook);
 float Voice_TestObstruction(const DeviceVoiceBase* voice);
+
+// A voice heard on the front pair at its own level and in real time, as
+// music and a movie's sound are: placed, not positional, two-dimensional,
+// off the game's time scale, both front gains full.
+void Voice_PlayOnFrontPair(DeviceVoiceBase* voice);

@@ -121,6 +121,8 @@ bool StreamSlot_Open(StreamSlot* s, const char* path, uint32_t offset) {
   reader.seekCount = &s->seekCount;
   reader.name = path;
   if (!WavReader_Parse(&reader)) return false;
+  // A cut data chunk ends on a whole frame.
+  if (s->format.tag != kTagXma2 && s->format.blockAlign) s->total -= s->total % s->format.blockAlign;
   s->remaining = s->total;
   s->dataStart = ResFile_Tell(s->file);
   return s->format.blockAlign != 0 || s->format.tag == kTagXma2;

@@ -124,9 +124,22 @@ WavChunkResult WavReader_ReadChunk(WavReader* r, uint64_t riffEnd) {
     return kWavChunkGoOn;
   }
   if (id == Tag("data")) {
+    const uint64_t there = r->limit > r->stream->Tell() ? r->limit - r->stream->Tell() : 0;
+    if (!r->data) {
+      // A stream plays what its file holds: a data chunk that runs past the
+      // end is named, and only the part there is played.
+      uint32_t playable = size;
+      if (there < size) {
+        playable = uint32_t(there);
+        Console_PrintfNarrow("Audio: the data chunk of \"%s\" runs past the end of its file (%llu of %u bytes there)",
+                             r->name ? r->name : "", static_cast<unsigned long long>(there), size);
+      }
+      if (r->dataSize) *r->dataSize = playable;
+      if (r->dataSize2) *r->dataSize2 = playable;
+      return kWavChunkStop;
+    }
     if (r->dataSize) *r->dataSize = size;
     if (r->dataSize2) *r->dataSize2 = size;
-    if (!r->data) return kWavChunkStop;
     // The header's sizes are the file's word only: what is not there is not
     // allocated for.
     if (uint64_t(r->stream->Tell()) + size > r->limit) {

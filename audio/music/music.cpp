@@ -25,13 +25,7 @@ namespace {
 // Music is heard on the front pair at its own level, in real time.
 int32_t DevOpen(uint32_t hash, float start) {
   const int32_t v = AudioDevice_CreateStreamVoice(hash, false, true, start, 0);
-  if (DeviceVoice* d = AudioDevice_GetVoice(v)) {
-    d->placed = true;
-    d->positional = false;
-    d->positionMode = 1;
-    d->followsTimeScale = false;
-    d->speakerGains[0] = d->speakerGains[1] = 1.0f;
-  }
+  if (DeviceVoice* d = AudioDevice_GetVoice(v)) Voice_PlayOnFrontPair(d);
   return v;
 }
 void DevStop(int32_t v) { AudioDevice_StopVoice(v); }

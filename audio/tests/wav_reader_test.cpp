@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
+#include "app/console.h"
 #include "audio/device/wav_reader.h"
 #include "audio/tests/audio_test_support.h"
 #include "foundation/containers/resource_registry.h"
 #include "foundation/memory/heap.h"
+#include "foundation/text/utf8.h"
 
 namespace {
 struct Parsed {
@@ -148,6 +151,33 @@ TEST(WavReaderTest, TablesAndTheHeaderOnlyParse) {
   EXPECT_FALSE(Parse(WavWriter_Riff("WAVE", {WavWriter_Chunk("fmt ", fmt), WavWriter_Chunk("seek", {0, 0, 1, 0}),
                                              WavWriter_Chunk("data", {0, 0})}))
                    .ok);
+}
+
+// A stream's header parse (no data read) of a file cut inside its data: the
+// chunk that runs past the end is named, and what is there is what plays.
+TEST(WavReaderTest, AStreamCutInsideItsDataIsNamed) {
+  const std::vector<uint8_t> whole = WavWriter_PcmFile(2, 48000, 1000, 0.5f);  // 44 + 4000 bytes
+  for (uint32_t there : {0u, 1u, 2000u, 3999u}) {
+    SCOPED_TRACE(there);
+    Console_Init();
+    std::vector<uint8_t> cut(whole.begin(), whole.begin() + 44 + there);
+    const Parsed p = Parse(cut, false);
+    EXPECT_TRUE(p.ok);
+    EXPECT_EQ(p.size, there);
+    std::vector<std::string> lines;
+    for (uint32_t i = 0; i < Console_RingLineCount(); ++i) {
+      char buf[256];
+      lines.emplace_back(buf, Wide_ToUtf8(Console_RingLine(i), buf, sizeof buf));
+    }
+    Console_Shutdown();
+    const std::string line = "Audio: the data chunk of \"\" runs past the end of its file (" + std::to_string(there) +
+                             " of 4000 bytes there)";
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1);
+  }
+  Console_Init();
+  EXPECT_EQ(Parse(whole, false).size, 4000u);
+  EXPECT_EQ(Console_RingLineCount(), 0u) << "a whole file says nothing";
+  Console_Shutdown();
 }
 
 class WaveDataTest : public ::testing::Test {

@@ -116,6 +116,11 @@ void LoadBegin_Update() {
   Loader_Update();
   ProfileOp_Update();
   if (Loader_GetState() != kLoaderLoading && Profile_PendingLoad() != 1) {
+    // A level whose own file did not load has nothing to play: back out.
+    if (LevelLoadReport_LevelFileFailed()) {
+      GameState_RequestLeave(0);
+      return;
+    }
     if (!GameState_IsHost()) {
       if (!v.waitForHostLevel) {
         GameState_Advance();

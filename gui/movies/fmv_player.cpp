@@ -298,6 +298,10 @@ int32_t FmvSound_Start(const char* movieName) {
   AudioService* audio = AudioService_Get();
   audio->RegisterSoundStream(sound, sound, 0, false);
   const int32_t voice = audio->AudioDevice_CreateStreamVoice(NameHash_Compute(sound), false, false, 0.0f, 0);
+  // Heard as music is, on the front pair in real time: a voice that nothing
+  // places sends nothing to the speakers.
+  if (voice != -1 && !AudioDevice_Lost())
+    if (DeviceVoice* v = AudioDevice_GetVoice(voice)) Voice_PlayOnFrontPair(v);
   // The movie sound plays at its category's level as it starts (the sound
   // settings' movie category, not the player's).
   const uint32_t categoryId = SoundMixer_DefaultCategory(3) ? SoundMixer_DefaultCategory(3) : kFmvDefaultSoundCategory;
@@ -356,7 +360,7 @@ bool Fmv_PlayBlocking(FmvPlayer* p) {
     FmvVideo_DrawFrame(g_subtitleHook, p->movieName, seconds);
     ++g_stats.lastFrames;
     ++g_stats.framesShown;
-    App_BlockingFrameShown();
+    App_BlockingFrameShown(float(double(duration) / 1e9));
     // Deadlines accumulate from the start: a late frame is shown at once
     // and the ones after it catch up.
     const int64_t remaining = deadline - FmvNowNs();
@@ -369,9 +373,11 @@ bool Fmv_PlayBlocking(FmvPlayer* p) {
     Console_PrintfNarrow("FMV: %s %s after %u frames%s", path, reader && reader->isOpen ? "ended" : "not played",
                          g_stats.lastFrames,
                          g_stats.lastSkipped ? " (skipped)" : g_stats.lastClosed ? " (window closed)" : "");
+  // A device voice: stopped on the device, which gives its stream's file
+  // back (the sound layer's voices are other handles).
   if (voice != -1) {
     int32_t v = voice;
-    audio->StopVoice(&v, 0.0f, 0);
+    audio->StopDeviceVoice(&v);
   }
   FmvVideo_Release();
   IvfReader_Destroy(reader);

@@ -29,7 +29,7 @@ class MovieAudio : public AudioService {
     started = voice;
     startedAtFrame = framesShown;
   }
-  void StopVoice(int32_t* handle, float, uint32_t) override {
+  void StopDeviceVoice(int32_t* handle) override {
     stopped = *handle;
     *handle = -1;
   }

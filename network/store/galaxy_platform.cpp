@@ -182,7 +182,13 @@ void Galaxy_Startup() {
   std::memset(secret, 0, sizeof secret);
   g_galaxy.initialised = PlatStore::GetError() == nullptr;
   if (!g_galaxy.initialised) {
-    Console_PrintfNarrow("Store: not available, running without it");
+    // No store named is the usual case; a named one that cannot be had
+    // says which file or hub failed, and why.
+    const PlatStore::Error* error = PlatStore::GetError();
+    if (error && error->code != 10)
+      Console_PrintfNarrow("Store: not available (%s), running without it", error->text);
+    else
+      Console_PrintfNarrow("Store: not available, running without it");
     return;
   }
   g_galaxy.globalListeners = new GalaxyGlobalListeners;

@@ -12,6 +12,11 @@
 
 #include "platform/sys.h"
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
 TEST(PlatStoreTest, DownAndSignedOutUntilToldOtherwise) {
   PlatStore_ResetAll();
   char name[16] = "junk";
@@ -348,4 +353,105 @@ TEST_F(PlatStoreWorldTest, LobbiesPacketsAndBoards) {
   EXPECT_EQ(PlatStore::Matchmaking()->GetNumLobbyMembers(open), 1u);
 }
 
+// The run's own settings file name comes back after each case.
+class StoreSettingsFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PlatStore_ResetAll();
+    const char* old = std::getenv("QUILLFEN_STORE_SETTINGS");
+    had_ = old != nullptr;
+    kept_ = old ? old : "";
+    const char* inst = std::getenv("QUILLFEN_INSTANCE");
+    hadInstance_ = inst != nullptr;
+    keptInstance_ = inst ? inst : "";
+    unsetenv("QUILLFEN_INSTANCE");
+    dir_ = ::testing::TempDir() + "store_settings_" + std::to_string(getpid());
+    mkdir(dir_.c_str(), 0700);
+  }
+  void TearDown() override {
+    if (had_) setenv("QUILLFEN_STORE_SETTINGS", kept_.c_str(), 1);
+    else unsetenv("QUILLFEN_STORE_SETTINGS");
+    if (hadInstance_) setenv("QUILLFEN_INSTANCE", keptInstance_.c_str(), 1);
+    PlatStore_ResetAll();
+    std::remove((dir_ + "/folder").c_str());
+    std::remove((dir_ + "/fifo").c_str());
+    std::remove((dir_ + "/settings.txt").c_str());
+    std::remove(dir_.c_str());
+  }
+  std::string Write(const std::string& text) {
+    const std::string path = dir_ + "/settings.txt";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f) {
+      std::fwrite(text.data(), 1, text.size(), f);
+      std::fclose(f);
+    }
+    return path;
+  }
+  // Init with the file's own credentials; the error's text, "" when up.
+  std::string InitWith(const std::string& path) {
+    setenv("QUILLFEN_STORE_SETTINGS", path.c_str(), 1);
+    char id[32], secret[32];
+    PlatStore_ReadCredentials(id, sizeof id, secret, sizeof secret);
+    PlatStore::InitOptions o;
+    o.clientId = id;
+    o.clientSecret = secret;
+    PlatStore::Init(o);
+    const PlatStore::Error* e = PlatStore::GetError();
+    return e ? std::to_string(e->code) + " " + e->text : "";
+  }
+  std::string dir_, kept_, keptInstance_;
+  bool had_ = false, hadInstance_ = false;
+};
+
+// A named file the store cannot use names itself and its reason, apart
+// from the run without a store; so does a hub that does not answer.
+TEST_F(StoreSettingsFileTest, UnusableFileOrHubIsNamedWithItsReason) {
+  mkdir((dir_ + "/folder").c_str(), 0700);
+  mkfifo((dir_ + "/fifo").c_str(), 0600);
+  // A port nothing listens on: bound, then let go.
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len), 0);
+  const uint32_t port = ntohs(a.sin_port);
+  close(fd);
+  const std::string hubFile = Write("client_id=1\nclient_secret=s\nhub=" + std::to_string(port) + "\n");
+  struct Case {
+    std::string path, error;
+  } cases[] = {
+      {dir_ + "/folder", "13 the store settings file " + dir_ + "/folder is a folder"},
+      {dir_ + "/fifo", "13 the store settings file " + dir_ + "/fifo is not a regular file"},
+      {dir_ + "/absent", "13 the store settings file " + dir_ + "/absent cannot be opened (No such file or directory)"},
+      {hubFile + "/x", "13 the store settings file " + hubFile + "/x cannot be opened (Not a directory)"},
+      {hubFile, "12 the store hub on 127.0.0.1:" + std::to_string(port) + " is not reachable (Connection refused)"},
+  };
+  for (const Case& c : cases) {
+    PlatStore_ResetAll();
+    EXPECT_EQ(InitWith(c.path), c.error) << c.path;
+    EXPECT_FALSE(PlatStore_IsUp()) << c.path;
+  }
+  PlatStore_ResetAll();
+  unsetenv("QUILLFEN_STORE_SETTINGS");
+  PlatStore::Init(PlatStore::InitOptions{});
+  ASSERT_NE(PlatStore::GetError(), nullptr);
+  EXPECT_EQ(PlatStore::GetError()->code, 10u);
+}
+
+// A line is one setting however long it is: a long persona name whose
+// tail reads "sign_in=fail" is the persona name, and the sign-in holds.
+TEST_F(StoreSettingsFileTest, LongLineIsReadWhole) {
+  const std::string persona = std::string(600, 'p') + "sign_in=fail";
+  EXPECT_EQ(InitWith(Write("client_id=1\nclient_secret=s\npersona=" + persona + "\r\nuser_id=7\n")), "");
+  char name[1024];
+  PlatStore::Friends()->GetPersonaName(name, sizeof name);
+  EXPECT_EQ(std::string(name), persona);
+  PlatStore::User()->SignInClient(false);
+  PlatStore::ProcessData();
+  EXPECT_TRUE(PlatStore::User()->SignedIn());
+}
+
 }  // namespace
+

@@ -326,6 +326,9 @@ class AudioService {
   }
   virtual bool StreamVoicePreparing(int32_t /*voice*/) { return false; }
   virtual void StartStreamVoice(int32_t /*voice*/) {}
+  // Stops and releases a device voice such as a stream voice (one still
+  // preparing once it is ready), giving its stream's file back; *voice -1.
+  virtual void StopDeviceVoice(int32_t* voice) { *voice = -1; }
   virtual void SetVoiceVolume(int32_t /*voice*/, float /*volume*/, bool /*muted*/) {}
   virtual bool MixActive() { return false; }
   virtual void PumpMix() {}

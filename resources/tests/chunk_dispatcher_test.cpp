@@ -835,11 +835,20 @@ TEST_F(DispatcherTest, RefusedChunksAreCountedPerTagAndReportedOncePerFile) {
   EXPECT_EQ(ChunkDispatcher_TotalSkipped(), 0u);
   EXPECT_EQ(ChunkDispatcher_RefusedCount(ChunkTag("ZZZZ")), 0u) << "nothing refused under that tag";
 
-  // The counts since the tally, in one line.
+  // The counts since the tally, in one line, by the file each refused
+  // chunk came from (a level load reads the GUI files too).
+  ChunkBuilder gui;
+  gui.FileHeader();
+  gui.Begin("BLUE", 1).U32(14).End();
+  gui.EndMarker();
+  Write("GUIMenu/in_game.gui", gui.Take());
+  EXPECT_TRUE(Resource_LoadFile("GUIMenu\\in_game.gui"));
   g_log.clear();
   ChunkDispatcher_PrintRefusalsSince(before, "Level Envs/Refuse.pc");
   ASSERT_EQ(g_log.size(), 1u);
-  EXPECT_EQ(g_log[0], "Level Envs/Refuse.pc: chunks refused: \"FOG \" 3, \"FSX2\" 2, \"BLUE\" 2, \"mhdr\" 2\n");
+  EXPECT_EQ(g_log[0],
+            "Level Envs/Refuse.pc: chunks refused: Envs\\Refuse.pc \"FOG \" 3, \"FSX2\" 2, \"BLUE\" 2, \"mhdr\" 2; "
+            "GUIMenu\\in_game.gui \"BLUE\" 1\n");
 
   // A second processing of the file is a new file: its first refusals say
   // why again; the tally since then holds that load only.

@@ -240,7 +240,8 @@ void CutscenePlayer::Stop() {
     if (actors[i]) actors[i]->Stop();
   if (g_audioCutscene == this) g_audioCutscene = nullptr;
   AudioService* audio = AudioService_Get();
-  if (voice >= 0) audio->StopVoice(&voice, -1.0f, 0);
+  // A device stream voice: stopped on the device, which gives its file back.
+  if (voice >= 0) audio->StopDeviceVoice(&voice);
   voice = -1;
   audioPending = 0;
   if (activeMixSnapshot) audio->SoundMix_Deactivate(activeMixSnapshot, -1.0f);

@@ -52,6 +52,11 @@ struct StreamAudio : AudioService {
   int32_t AudioDevice_CreateStreamVoice(uint32_t, bool, bool, float, uint32_t) override { return 5; }
   bool StreamVoicePreparing(int32_t) override { return preparePumps < 0 || pumps < preparePumps; }
   void StartStreamVoice(int32_t) override { started = true; }
+  void StopDeviceVoice(int32_t* voice) override {
+    stopped = *voice;
+    *voice = -1;
+  }
+  int32_t stopped = -1;
   bool MixActive() override { return true; }
   void PumpMix() override { ++pumps; }
   bool VoiceExists(int32_t) override { return exists; }
@@ -218,6 +223,10 @@ TEST_F(CutscenePlayerTest, WaitsForItsAudioStream) {
       EXPECT_TRUE(audio.started);
       CutscenePlayer_Update(p, 0.5f);
       EXPECT_FLOAT_EQ(p->time, 0.5f);
+      // The stream voice is the device's: stopped there, its file given back.
+      audio.stopped = -1;
+      p->Stop();
+      EXPECT_EQ(audio.stopped, 5);
     } else if (!k.exists) {
       CutscenePlayer_Update(p, 0.5f);  // the voice is found gone after the first update
       EXPECT_EQ(p->voice, -1);

@@ -1,7 +1,10 @@
 #include "game/flow/levels/level_load_report.h"
 
+#include "app/console.h"
 #include "foundation/text/text_format.h"
+#include "foundation/text/text_util.h"
 #include "game/flow/levels/current_level.h"
+#include "resources/async_loader.h"
 #include "resources/chunk_dispatcher.h"
 
 namespace {
@@ -23,4 +26,16 @@ void LevelLoadReport_End() {
   char what[320];
   String_Format(what, "Level %s", sizeof what, 1, path && path[0] ? path : "(none)");
   ChunkDispatcher_PrintRefusalsSince(g_levelLoadRefusals, what);
+}
+
+bool LevelLoadReport_LevelFileFailed() {
+  const char* path = Level_CurrentPath();
+  if (!path || !path[0]) return false;
+  for (uint32_t i = 0; i < Loader_QueueCount(); ++i) {
+    const LoadRequest* r = Loader_Request(i);
+    if (!r || r->isCustom || r->result || !String_EqualNoCase(r->path, path)) continue;
+    Console_PrintfNarrow("Game flow: the level file %s could not be loaded; the level does not start", path);
+    return true;
+  }
+  return false;
 }

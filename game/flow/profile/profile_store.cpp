@@ -55,26 +55,32 @@ bool ProfileStoreQueue_Append(uint32_t type, ProfileRequest* request, bool heade
 bool ProfileStore_KeepRejectedSlot0(const char* path) {
   ProfileStoreState& s = g_profileStore;
   if (!s.slot0Rejected) return true;
-  char bad[kProfilePathSize + 8];
-  std::snprintf(bad, sizeof bad, "%s.bad", path);
+  // An earlier rejected copy is never written over: this one takes the
+  // next set-aside name.
+  char bad[kUserPathSize], drop[kUserPathSize];
   bool kept = false;
-  const int64_t size = UserFile_Size(path);
-  if (size > 0 && size <= int64_t(kProfileSlotImageSize) * 4) {
-    // A copy: the rejected file stays in place until the new one replaces it.
-    uint8_t* bytes = new uint8_t[size_t(size)];
-    uint32_t got = 0;
-    kept = UserFile_Read(uint32_t(size), bytes, path, &got) && got == uint64_t(size) && UserFile_Write(got, bytes, bad);
-    delete[] bytes;
+  if (UserFile_AsideNames(path, bad, drop)) {
+    const int64_t size = UserFile_Size(path);
+    if (size > 0 && size <= int64_t(kProfileSlotImageSize) * 4) {
+      // A copy: the rejected file stays in place until the new one replaces it.
+      uint8_t* bytes = new uint8_t[size_t(size)];
+      uint32_t got = 0;
+      kept = UserFile_Read(uint32_t(size), bytes, path, &got) && got == uint64_t(size) && UserFile_Write(got, bytes, bad);
+      delete[] bytes;
+      if (kept) UserFile_DropOlderAside(drop);
+    }
+    // Too big to copy, or gone since it was read: moved whole (nothing there
+    // needs no keeping).
+    if (!kept) kept = UserFile_MoveAside(path, bad);
+  } else {
+    std::snprintf(bad, sizeof bad, "%s.bad", path);
   }
-  // Too big to copy, or gone since it was read: moved whole (nothing there
-  // needs no keeping).
-  if (!kept) kept = UserFile_MoveAside(path);
   if (!kept) {
     Console_PrintfNarrow("Profile: could not keep the rejected profile as %s; not written over", bad);
     return false;
   }
   s.slot0Rejected = 0;
-  Console_PrintfNarrow("Profile: the rejected profile is kept as %s", bad);
+  if (bad[0]) Console_PrintfNarrow("Profile: the rejected profile is kept as %s", bad);
   return true;
 }
 
@@ -114,9 +120,10 @@ void ProfileStore_NoteTrailing(const char* path, uint32_t want) {
 bool ProfileStore_SetAsideUnread(int32_t slot, const char* path) {
   ProfileStoreState& s = g_profileStore;
   if (slot < 0 || slot >= 2 || !s.slotSetAside[slot]) return true;
-  if (UserFile_MoveAside(path)) {
+  char kept[kUserPathSize];
+  if (UserFile_MoveAside(path, kept)) {
     s.slotSetAside[slot] = 0;
-    Console_PrintfNarrow("Profile: the unread %s is kept as %s.bad", path, path);
+    if (kept[0]) Console_PrintfNarrow("Profile: the unread %s is kept as %s", path, kept);
     return true;
   }
   Console_PrintfNarrow("Profile: %s cannot be set aside; it is not written over", path);

@@ -415,16 +415,22 @@ TEST_F(GameStateTest, ALevelLoadSaysWhatItRefusedAndWhatItCouldNotLoad) {
   b.EndMarker();
   const std::vector<uint8_t> level = b.Take();
   ASSERT_TRUE(roots.WriteGameFile("Envs/Bad/Bad.pc", level.data(), level.size()));
+  // There, but no resource file: nothing of the level loads.
+  ASSERT_TRUE(roots.WriteGameFile("Envs/Junk/Junk.pc", "not a level", 11));
 
   struct Row {
     const char* name;
     bool starts;  // a missing level is refused and the front end stays
+    bool plays;   // the level file loaded: the level reaches play
     std::vector<std::string> said;  // each in exactly one line
   } rows[] = {
-      {"Bad\\Bad", true,
+      {"Bad\\Bad", true, true,
        {"chunk \"BLUE\": version 7 is not read (only version 0 is)", "chunk \"mhdr\": version 4 is not read",
-        "Level Envs/Bad\\Bad.pc: chunks refused: \"BLUE\" 2, \"mhdr\" 1"}},
-      {"Gone\\Gone", false, {"Core.StartGame: \"Gone\\Gone\" not started: Envs/Gone\\Gone.pc is absent"}},
+        "Level Envs/Bad\\Bad.pc: chunks refused: Envs/Bad\\Bad.pc \"BLUE\" 2, \"mhdr\" 1"}},
+      {"Gone\\Gone", false, false, {"Core.StartGame: \"Gone\\Gone\" not started: Envs/Gone\\Gone.pc is absent"}},
+      {"Junk\\Junk", true, false,
+       {"Load: could not load Envs/Junk\\Junk.pc",
+        "Game flow: the level file Envs/Junk\\Junk.pc could not be loaded; the level does not start"}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -433,6 +439,11 @@ TEST_F(GameStateTest, ALevelLoadSaysWhatItRefusedAndWhatItCouldNotLoad) {
     Console_PrintfNarrow("%s", marker.c_str());
     ASSERT_EQ(Core_StartGame(r.name), r.starts);
     for (int i = 0; i < 40 && GameFlow_Vars().state.current != kGameStatePlaying; ++i) GameFlow_Frame();
+    EXPECT_EQ(GameFlow_Vars().state.current == kGameStatePlaying, r.plays);
+    if (r.starts && !r.plays) {
+      for (int i = 0; i < 120 && GameFlow_Vars().mode.current != kTopModeFrontEnd; ++i) GameFlow_Frame();
+      EXPECT_EQ(GameFlow_Vars().mode.current, kTopModeFrontEnd) << "back to the front end";
+    }
     if (!r.starts) {
       EXPECT_EQ(GameFlow_Vars().mode.current, kTopModeFrontEnd);
       EXPECT_EQ(GameFlow_Vars().state.current, kGameStateNone);
@@ -446,7 +457,7 @@ TEST_F(GameStateTest, ALevelLoadSaysWhatItRefusedAndWhatItCouldNotLoad) {
                                    [&](const std::string& l) { return l.find(want) != std::string::npos; });
       EXPECT_EQ(n, 1) << want;
     }
-    if (!r.starts) continue;
+    if (!r.plays) continue;
     GameState_Request(kGameStateLeave);
     for (int i = 0; i < 60 && GameFlow_Vars().mode.current != kTopModeFrontEnd; ++i) GameFlow_Frame();
   }

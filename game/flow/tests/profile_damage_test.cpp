@@ -78,7 +78,7 @@ class ProfileDamageTest : public GameFlowTestBase {
 
 // ---- what stands in a slot file's place
 
-enum class SlotDamage { kModeZero, kEmpty, kFifo, kDeviceLink, kFolder, kFolderAsideBlocked };
+enum class SlotDamage { kModeZero, kEmpty, kFifo, kDeviceLink, kFolder, kFolderAsideTaken };
 
 struct UnreadSlotCase {
   const char* name;
@@ -116,7 +116,7 @@ TEST_P(UnreadSlotTest, IsNamedKeptAndSetAsideBeforeTheSlotIsWritten) {
       fs::create_symlink("/dev/null", path);
       type = fs::file_type::symlink;
       break;
-    case SlotDamage::kFolderAsideBlocked:
+    case SlotDamage::kFolderAsideTaken:
       fs::create_directories(bad + "/kept");
       [[fallthrough]];
     case SlotDamage::kFolder:
@@ -136,14 +136,16 @@ TEST_P(UnreadSlotTest, IsNamedKeptAndSetAsideBeforeTheSlotIsWritten) {
   // A save of the slot moves it aside first, or writes nothing.
   ProfileOp_RequestByKey(uint32_t(c.slot));
   Drain();
-  if (c.damage == SlotDamage::kFolderAsideBlocked) {
-    EXPECT_GE(Count("Profile: " + rel + " cannot be set aside; it is not written over"), 1) << Said();
-    EXPECT_TRUE(fs::exists(path + "/inside"));
+  // An earlier copy (a folder in the first name) stays; this one takes the
+  // next name.
+  const bool taken = c.damage == SlotDamage::kFolderAsideTaken;
+  const std::string keptRel = rel + (taken ? ".bad2" : ".bad");
+  EXPECT_EQ(Count("Profile: the unread " + rel + " is kept as " + keptRel), 1) << Said();
+  EXPECT_EQ(fs::symlink_status(Host(keptRel)).type(), type);
+  if (taken) {
+    EXPECT_TRUE(fs::exists(Host(keptRel) + "/inside"));
     EXPECT_TRUE(fs::exists(bad + "/kept"));
-    return;
   }
-  EXPECT_EQ(Count("Profile: the unread " + rel + " is kept as " + rel + ".bad"), 1) << Said();
-  EXPECT_EQ(fs::symlink_status(bad).type(), type);
   if (c.damage == SlotDamage::kModeZero) {
     TestRoots::MakeReadable(bad);
     EXPECT_EQ(TestRoots::ReadFile(bad), kOldBytes);
@@ -158,7 +160,7 @@ const UnreadSlotCase kUnreadSlotCases[] = {
     {"Fifo", 0, SlotDamage::kFifo, "a FIFO"},
     {"LinkToADevice", 0, SlotDamage::kDeviceLink, "a link to a device"},
     {"Folder", 0, SlotDamage::kFolder, "a folder"},
-    {"FolderWhoseAsideIsTaken", 0, SlotDamage::kFolderAsideBlocked, "a folder"},
+    {"FolderWhoseAsideIsTaken", 0, SlotDamage::kFolderAsideTaken, "a folder"},
     {"CheckpointModeZero", 1, SlotDamage::kModeZero, "a file that cannot be read"},
     {"CheckpointFifo", 1, SlotDamage::kFifo, "a FIFO"},
     {"CheckpointEmpty", 1, SlotDamage::kEmpty, "empty"},
@@ -175,7 +177,7 @@ struct RejectedSlotCase {
   const char* name;
   int slot;
   RejectedKind kind;
-  bool asideTaken;  // "<name>.bad" is a folder that cannot be replaced
+  bool asideTaken;  // "<name>.bad" is a folder already
 };
 
 class RejectedSlotTest : public ProfileDamageTest, public ::testing::WithParamInterface<RejectedSlotCase> {};
@@ -208,20 +210,17 @@ TEST_P(RejectedSlotTest, TheOriginalBytesOutliveTheNextSaveAndEachStepIsNamed) {
                    : "Profile: the checkpoint of slot 1 failed its check; set aside as .bad before a write";
   }
   EXPECT_EQ(Count(loadLine), 1) << Said();
-  if (c.asideTaken) {
-    const std::string refused = c.slot == 0 ? "Profile: could not keep the rejected profile as " + rel +
-                                                  ".bad; not written over"
-                                            : "Profile: " + rel + " cannot be set aside; it is not written over";
-    EXPECT_GE(Count(refused), 1) << Said();
-    EXPECT_TRUE(TestRoots::ReadFile(path) == bytes) << "the rejected file is written over";
-    EXPECT_TRUE(fs::exists(bad + "/kept"));
-    return;
-  }
-  const std::string kept = c.slot == 0 ? "Profile: the rejected profile is kept as " + rel + ".bad"
-                                       : "Profile: the unread " + rel + " is kept as " + rel + ".bad";
+  // A folder in the first set-aside name is an earlier copy: it stays, and
+  // the rejected file takes the next name.
+  const std::string keptRel = rel + (c.asideTaken ? ".bad2" : ".bad");
+  const std::string kept = c.slot == 0 ? "Profile: the rejected profile is kept as " + keptRel
+                                       : "Profile: the unread " + rel + " is kept as " + keptRel;
   EXPECT_EQ(Count(kept), 1) << Said();
-  EXPECT_TRUE(TestRoots::ReadFile(bad) == bytes) << "the rejected file is not kept as .bad";
+  EXPECT_TRUE(TestRoots::ReadFile(Host(keptRel)) == bytes) << "the rejected file is not kept as " << keptRel;
   EXPECT_EQ(fs::file_size(path), full);
+  if (c.asideTaken) {
+    EXPECT_TRUE(fs::exists(bad + "/kept"));
+  }
 }
 
 const RejectedSlotCase kRejectedSlotCases[] = {

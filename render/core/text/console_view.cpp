@@ -6,6 +6,7 @@
 #include "render/core/draw2d/glyph_batch.h"
 #include "render/core/draw2d/line_renderer.h"
 #include "render/core/draw2d/quad_renderer.h"
+#include "render/core/frame/render_frame.h"
 #include "render/core/text/text.h"
 #include "resources/fonts/font_chunks.h"
 
@@ -33,8 +34,12 @@ void ConsoleView_Update() {
 
 bool ConsoleView_IsOpen() { return g_open; }
 
+// Drawn inside a frame, under the render lock the frame holds: a caller
+// past its frame's end (the front end draws its movie after the frame) has
+// had the console drawn by that end already, and a draw there would touch
+// the device without the lock.
 void ConsoleView_Draw() {
-  if (!g_open || !Fonts_Ready()) return;
+  if (!g_open || !Fonts_Ready() || !RenderMutex_HeldHere()) return;
   const RenderDevice* rd = RenderDevice_Get();
   const float width = float(rd->renderWidth), panel = float(rd->renderHeight) * 0.5f;
   QuadRenderer_AddQuad(RenderQuad_Rect(0.0f, 0.0f, width, panel, kPanelColour, -1, 1));
