@@ -443,6 +443,17 @@ void Console_VPrintfNarrow(const char* format, FormatArgList& values) {
   Console_Print(wide);
 }
 
+void Console_VPrintfNarrowAside(const char* format, FormatArgList& values) {
+  ConsoleState& s = S();
+  ConsoleOutputHook hook = s.hook;
+  void* context = s.hookContext;
+  s.hook = nullptr;
+  s.hookContext = nullptr;
+  Console_VPrintfNarrow(format, values);
+  s.hook = hook;
+  s.hookContext = context;
+}
+
 void Console_OutputToRing(const char16_t* text) {
   if (!text) return;
   ForEachLine(text, [](const char16_t* line, uint32_t len) { RingStoreLine(line, len); });

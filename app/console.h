@@ -73,6 +73,17 @@ inline void Console_PrintfNarrow(const char* format, const T&... values) {
   Console_VPrintfNarrow(format, list);
 }
 
+// A diagnostic beside a command's answer: printed as Console_PrintfNarrow,
+// but to the normal output even while a caller captures what its line
+// prints, so a page that shows the answer never shows the diagnostic.
+void Console_VPrintfNarrowAside(const char* format, FormatArgList& values);
+template <class... T>
+inline void Console_PrintfNarrowAside(const char* format, const T&... values) {
+  const FormatArg store[] = {FormatArg(0), FormatArg(values)...};
+  FormatArgList list{store + 1, uint32_t(sizeof...(T)), 0};
+  Console_VPrintfNarrowAside(format, list);
+}
+
 // The default output: cuts the text into display lines (at "\n" and by the
 // wrap rule) and stores each in the ring, cut to 127 characters.
 void Console_OutputToRing(const char16_t* text);

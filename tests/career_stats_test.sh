@@ -45,7 +45,9 @@ for run in a b; do
 done
 # Each command's answer is the line after its echo (none for a row past
 # the page's last).
-grep -A1 -E "^> (FrontEnd.CareerStats|GUIMenu.FocusedPage)" "$work/walk_a" | grep -v "^--" >"$work/lines"
+# The stats without a text answer their fallback; the line naming the
+# missing text's key comes before it and is left out here.
+grep -v '^Text: no text' "$work/walk_a" | grep -A1 -E "^> (FrontEnd.CareerStats|GUIMenu.FocusedPage)" | grep -v "^--" >"$work/lines"
 cat >"$work/want" <<'LINES'
 > FrontEnd.CareerStats.PopulateHeading
 CAREER: ALL GAMES

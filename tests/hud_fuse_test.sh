@@ -70,6 +70,7 @@ diff <(lines "$work/play_a") <(lines "$work/play_b") >/dev/null ||
 # The fuse square (1180..1240 x 210..250 of 1280 x 720, inside) lit while
 # cooking, dark once thrown.
 square() { "$probe" "$1" 1776 321 1854 369 mean | cut -d' ' -f3-; }
-[ "$(square "$work/cook.png")" = "255 255 255" ] || { echo "FAIL: the fuse square is not lit while cooking ($(square "$work/cook.png"))"; fail=1; }
-[ "$(square "$work/after_a.png")" != "255 255 255" ] || { echo "FAIL: the fuse square is lit after the throw"; fail=1; }
+# The square is red (0xFFC02020 as the frame shows it).
+[ "$(square "$work/cook.png")" = "225 99 99" ] || { echo "FAIL: the fuse square is not lit while cooking ($(square "$work/cook.png"))"; fail=1; }
+[ "$(square "$work/after_a.png")" != "225 99 99" ] || { echo "FAIL: the fuse square is lit after the throw"; fail=1; }
 exit $fail

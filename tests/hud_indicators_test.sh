@@ -27,13 +27,16 @@ need "Game flow: mode 1 (in game)" "$work/a" "the level did not start"
 # Mean brightness of a rectangle of the frame (1920 x 1080: the 1280 x 720
 # page 1.5 times).
 light() { "$probe" "$1" "$2" "$3" "$4" "$5" mean | awk '{ print int(($3 + $4 + $5) / 3) }'; }
+# How cyan (the marker's and the arrow's colour) a rectangle is: green and
+# blue over red.
+cyan() { "$probe" "$1" "$2" "$3" "$4" "$5" mean | awk '{ print int(($4 + $5) / 2 - $3) }'; }
 for run in a b; do
-  icon=$(light "$work/$run.png" 750 708 780 738)
-  above=$(light "$work/$run.png" 750 660 780 690)
+  icon=$(cyan "$work/$run.png" 750 708 780 738)
+  above=$(cyan "$work/$run.png" 750 660 780 690)
   label=$(light "$work/$run.png" 705 742 765 764)
   below=$(light "$work/$run.png" 705 772 765 794)
   echo "$icon $above $label $below" >"$work/probe_$run"
-  [ "$icon" -gt 240 ] && [ "$icon" -gt $((above + 60)) ] ||
+  [ "$icon" -gt 200 ] && [ "$icon" -gt $((above + 60)) ] ||
     { echo "FAIL: run $run: the marker icon is not lit (icon $icon, above $above)"; fail=1; }
   [ "$label" -gt $((below + 30)) ] ||
     { echo "FAIL: run $run: the distance label is not lit (label $label, below $below)"; fail=1; }
@@ -41,12 +44,12 @@ done
 printf '590 mouse move 900 0\n592 mouse move 600 0\n' >"$work/turn.txt"
 "$exe" -novid -fixedstep -frames=612 -exec="$work/play.txt" -input="$work/turn.txt" -shot="$work/turned.png" \
   >"$work/turned" 2>&1 || { echo "FAIL: the turned run's exit code"; cat "$work/turned"; fail=1; }
-edge=$(light "$work/turned.png" 4 696 36 728)
-beside=$(light "$work/turned.png" 4 650 36 680)
-left=$(light "$work/turned.png" 750 708 780 738)
-[ "$edge" -gt 240 ] && [ "$edge" -gt $((beside + 60)) ] ||
+edge=$(cyan "$work/turned.png" 4 696 36 728)
+beside=$(cyan "$work/turned.png" 4 650 36 680)
+left=$(cyan "$work/turned.png" 750 708 780 738)
+[ "$edge" -gt 200 ] && [ "$edge" -gt $((beside + 60)) ] ||
   { echo "FAIL: the edge arrow is not lit on the left border (edge $edge, above $beside)"; fail=1; }
-[ "$left" -lt 200 ] || { echo "FAIL: the icon still shows where the marker stood ($left)"; fail=1; }
+[ "$left" -lt 100 ] || { echo "FAIL: the icon still shows where the marker stood ($left)"; fail=1; }
 cmp -s "$work/probe_a" "$work/probe_b" ||
   { echo "FAIL: two runs differ: $(cat "$work/probe_a") / $(cat "$work/probe_b")"; fail=1; }
 exit $fail

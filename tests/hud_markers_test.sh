@@ -47,18 +47,19 @@ need "Corvane.Test.KillCharacter: character 6000 health 0.0, body dead" "$work/a
 states=$(awk '/^marker 6000 state/ { s = $4 } /^markers/ { s = $2 == 0 ? "gone" : s; if (s != last) print s; last = s }' \
   "$work/list_a" | paste -s -d' ')
 [ "$states" = "1 2 gone" ] || { echo "FAIL: the marker's states ($states)"; cat "$work/list_a"; fail=1; }
-# While shown the marker prints its five rows: class, weapon and state
-# text (none in the sample's data), alert state and distance (the soldier
-# 12 m away, to the power 1.05).
-rows=$(grep -A6 '^marker 6000 state 1' "$work/list_a" | head -7 | tail -6 | paste -s -d'|')
-[ "$rows" = "|||0|13.6|markers 1" ] || { echo "FAIL: the marker's rows ($rows)"; cat "$work/list_a"; fail=1; }
-# The marker image (24 px, 1.5 times in the frame) above the soldier's
-# head, against the sky just above it.
-green() { "$probe" "$1" "$2" "$3" "$4" "$5" mean | cut -d' ' -f4; }
-lit=$(green "$work/shown.png" 908 505 930 527)
-above=$(green "$work/shown.png" 908 475 930 492)
-gone=$(green "$work/a.png" 908 505 930 527)
-[ "$lit" -gt 240 ] && [ "$lit" -gt $((above + 60)) ] ||
+# While shown the marker prints its rows' texts: the class ("SOLDIER"),
+# no weapon name (none in the sample's data) and an empty state line, the
+# alert state's text and the distance (the soldier 12 m away, to the power
+# 1.05, "14 M").
+rows=$(grep -A5 '^marker 6000 state 1' "$work/list_a" | head -6 | tail -5 | paste -s -d'|')
+[ "$rows" = "SOLDIER||UNAWARE|14 M|markers 1" ] || { echo "FAIL: the marker's rows ($rows)"; cat "$work/list_a"; fail=1; }
+# The marker image (24 px, 1.5 times in the frame, magenta) above the
+# soldier's head, against the sky just above it: red over green.
+magenta() { "$probe" "$1" "$2" "$3" "$4" "$5" mean | awk '{ print $3 - $4 }'; }
+lit=$(magenta "$work/shown.png" 908 505 930 527)
+above=$(magenta "$work/shown.png" 908 475 930 492)
+gone=$(magenta "$work/a.png" 908 505 930 527)
+[ "$lit" -gt 200 ] && [ "$lit" -gt $((above + 60)) ] ||
   { echo "FAIL: the marker is not lit (marker $lit, above $above)"; fail=1; }
 [ "$gone" -lt $((lit - 60)) ] || { echo "FAIL: the ended marker still shows ($gone)"; fail=1; }
 exit $fail

@@ -4,7 +4,7 @@
 # probed by the PNG probe ($3). The player aims the rifle's scope (right
 # button held from frame 700 to 1000): every frame the player controller
 # asks for the scope page, which opens in place of the "hud" page
-# ("Player.InScope" set, its band across the frame, no HUD panel); a crouch
+# ("Player.InScope" set, its overlay over the frame, no HUD panel); a crouch
 # (C) while looking through it shows the stance icons, which the page's
 # read-out timer clears 3 s later with the scope still up; letting go
 # closes the page and the "hud" page comes back. Two runs print the same.
@@ -38,17 +38,17 @@ phases=$(awk '{ p = $1 == "false" ? "out" : $2 == "true" ? "icons" : "scope"; if
 [ "$phases" = "out scope icons scope out" ] || { echo "FAIL: the scope's phases ($phases)"; cat "$work/optics_a"; fail=1; }
 icons=$(grep -c 'true.*true' "$work/optics_a")
 [ "$icons" -ge 8 ] && [ "$icons" -le 9 ] || { echo "FAIL: the stance icons stayed $icons lines, not 3 s"; fail=1; }
-# Frame 900 through the scope: its band lit, the HUD panel gone; the last
-# frame: the panel back, the band gone.
+# Frame 900 through the scope: its overlay's black surround, the HUD panel
+# gone; the last frame: the panel (green) back, the overlay gone.
 "$exe" -novid -fixedstep -frames=900 -exec="$work/play.txt" -input="$work/keys.txt" -shot="$work/in.png" \
   >"$work/in" 2>&1 || { echo "FAIL: the frame run's exit code"; cat "$work/in"; fail=1; }
 mean() { "$probe" "$1" "${@:2}" mean | cut -d' ' -f3-; }
-band_in=$(mean "$work/in.png" 100 470 1800 620)
+surround_in=$(mean "$work/in.png" 0 0 200 200)
 panel_in=$(mean "$work/in.png" 1670 60 1840 120)
-band_out=$(mean "$work/a.png" 100 470 1800 620)
+surround_out=$(mean "$work/a.png" 0 0 200 200)
 panel_out=$(mean "$work/a.png" 1670 60 1840 120)
-[ "$band_in" = "255 255 255" ] || { echo "FAIL: the scope page's band is not lit ($band_in)"; fail=1; }
-[ "$panel_in" != "255 255 255" ] || { echo "FAIL: the HUD panel shows through the scope"; fail=1; }
-[ "$panel_out" = "255 255 255" ] || { echo "FAIL: the HUD panel did not come back ($panel_out)"; fail=1; }
-[ "$band_out" != "255 255 255" ] || { echo "FAIL: the scope's band stayed"; fail=1; }
+[ "$surround_in" = "0 0 0" ] || { echo "FAIL: the scope page's overlay is not drawn ($surround_in)"; fail=1; }
+[ "$panel_in" != "99 225 137" ] || { echo "FAIL: the HUD panel shows through the scope"; fail=1; }
+[ "$panel_out" = "99 225 137" ] || { echo "FAIL: the HUD panel did not come back ($panel_out)"; fail=1; }
+[ "$surround_out" != "0 0 0" ] || { echo "FAIL: the scope's overlay stayed"; fail=1; }
 exit $fail

@@ -45,8 +45,9 @@ cmp -s "$work/want_pause" "$work/pause_lines_a" ||
   { echo "FAIL: the pause"; diff "$work/want_pause" "$work/pause_lines_a"; fail=1; }
 cmp -s "$work/pause_lines_a" "$work/pause_lines_b" || { echo "FAIL: two pause runs differ"; fail=1; }
 need "HUD screen: page fa612831 closed, play resumes" "$work/resume" "the second Escape resumes"
-[ "$(band "$work/pause_a.png")" = "255 255 255" ] ||
+# The band is blue (0xFF2040C0 as the frame shows it).
+[ "$(band "$work/pause_a.png")" = "99 137 225" ] ||
   { echo "FAIL: the pause page's band is not lit ($(band "$work/pause_a.png"))"; fail=1; }
-[ "$(band "$work/resume.png")" != "255 255 255" ] || { echo "FAIL: the pause page shows after the resume"; fail=1; }
+[ "$(band "$work/resume.png")" != "99 137 225" ] || { echo "FAIL: the pause page shows after the resume"; fail=1; }
 [ $fail -eq 0 ] && echo "hud pages: Escape pauses and shows the pause page; a second Escape resumes"
 exit $fail

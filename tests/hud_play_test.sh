@@ -33,7 +33,8 @@ panel() { "$probe" "$1" 1670 60 1840 120 mean | cut -d' ' -f3-; }
 printf 'Corvane.HUD.Enable: false\n' >"$work/want_menu"
 hudlines "$work/menu" | cmp -s - "$work/want_menu" ||
   { echo "FAIL: without a HUD object the HUD printed"; hudlines "$work/menu"; fail=1; }
-[ "$(panel "$work/menu.png")" != "255 255 255" ] || { echo "FAIL: a HUD panel shows before the level"; fail=1; }
+# The panel is green (0xFF20C040 as the frame shows it).
+[ "$(panel "$work/menu.png")" != "99 225 137" ] || { echo "FAIL: a HUD panel shows before the level"; fail=1; }
 
 # In play.
 {
@@ -76,7 +77,7 @@ Qel.HUD.DisplayWeaponsAndAmmo: false
 LINES
 cmp -s "$work/want_play" "$work/hud_a" || { echo "FAIL: the HUD in play"; diff "$work/want_play" "$work/hud_a"; fail=1; }
 cmp -s "$work/hud_a" "$work/hud_b" || { echo "FAIL: two play runs differ"; diff "$work/hud_a" "$work/hud_b"; fail=1; }
-[ "$(panel "$work/play_a.png")" = "255 255 255" ] ||
+[ "$(panel "$work/play_a.png")" = "99 225 137" ] ||
   { echo "FAIL: the hud page's panel is not lit ($(panel "$work/play_a.png"))"; fail=1; }
 
 # The walk of the yard: the objective information after the first crate.

@@ -59,6 +59,7 @@ cmp -s "$work/want_short" "$work/got_short" || { echo "FAIL: the search let go e
 # The search bar (1100..1240 x 260..280 of 1280 x 720, inside) lit while
 # searching, dark after.
 bar() { "$probe" "$1" 1665 395 1845 415 mean | cut -d' ' -f3-; }
-[ "$(bar "$work/searching.png")" = "255 255 255" ] || { echo "FAIL: the search bar is not lit ($(bar "$work/searching.png"))"; fail=1; }
-[ "$(bar "$work/after_a.png")" != "255 255 255" ] || { echo "FAIL: the search bar is lit after the search"; fail=1; }
+# The bar is red (0xFFC02020 as the frame shows it).
+[ "$(bar "$work/searching.png")" = "225 99 99" ] || { echo "FAIL: the search bar is not lit ($(bar "$work/searching.png"))"; fail=1; }
+[ "$(bar "$work/after_a.png")" != "225 99 99" ] || { echo "FAIL: the search bar is lit after the search"; fail=1; }
 exit $fail

@@ -51,18 +51,18 @@ course=$(awk '/^marker 6003/ { s = $4 " " $5 " " $6 } /^markers/ { s = $2 == 0 ?
 [ "$course" = "0 off screen|1 on screen|1 off screen|gone" ] ||
   { echo "FAIL: the marker's course ($course)"; cat "$work/list_a"; fail=1; }
 grep -q '^marker 6000' "$work/list_a" && { echo "FAIL: a soldier not under the aim was tagged"; fail=1; }
-# White boxes (mean green) in the 1920 x 1080 frames: the marker over the
-# soldier's first place and over his second, the edge arrow at the left
-# border.
-green() { "$probe" "$1" "$2" "$3" "$4" "$5" mean | cut -d' ' -f4; }
-first() { green "$1" 936 498 960 520; }
-second() { green "$1" 1163 498 1190 520; }
-edge() { green "$1" 2 518 30 544; }
-[ "$(first "$work/shown.png")" -gt 240 ] && [ "$(second "$work/shown.png")" -lt 180 ] ||
+# Magenta boxes (mean red over green) in the 1920 x 1080 frames: the
+# marker over the soldier's first place and over his second, the edge
+# arrow at the left border.
+magenta() { "$probe" "$1" "$2" "$3" "$4" "$5" mean | awk '{ print $3 - $4 }'; }
+first() { magenta "$1" 936 498 960 520; }
+second() { magenta "$1" 1163 498 1190 520; }
+edge() { magenta "$1" 2 518 30 544; }
+[ "$(first "$work/shown.png")" -gt 200 ] && [ "$(second "$work/shown.png")" -lt 100 ] ||
   { echo "FAIL: the marker is not above the soldier ($(first "$work/shown.png"), $(second "$work/shown.png"))"; fail=1; }
-[ "$(second "$work/moved.png")" -gt 240 ] && [ "$(first "$work/moved.png")" -lt 200 ] ||
+[ "$(second "$work/moved.png")" -gt 200 ] && [ "$(first "$work/moved.png")" -lt 100 ] ||
   { echo "FAIL: the marker did not follow ($(second "$work/moved.png"), $(first "$work/moved.png"))"; fail=1; }
-[ "$(edge "$work/edge.png")" -gt 240 ] && [ "$(edge "$work/a.png")" -lt 200 ] ||
+[ "$(edge "$work/edge.png")" -gt 200 ] && [ "$(edge "$work/a.png")" -lt 100 ] ||
   { echo "FAIL: no edge arrow while off screen ($(edge "$work/edge.png"), ended $(edge "$work/a.png"))"; fail=1; }
 [ $fail -eq 0 ] && echo "tagging: the binoculars tag the soldier under the aim; the marker follows, turns into the edge arrow and ends"
 exit $fail

@@ -41,6 +41,7 @@ phases=$(awk '{ p = $1 == 0 ? "none" : $1 < 1 ? "in" : $2 < 1 ? "out" : "gone"; 
 "$exe" -novid -fixedstep -frames=700 -exec="$work/play.txt" -shot="$work/in.png" >"$work/in" 2>&1 ||
   { echo "FAIL: the frame run's exit code"; cat "$work/in"; fail=1; }
 mean() { "$probe" "$1" 930 270 990 330 mean | cut -d' ' -f3-; }
-[ "$(mean "$work/in.png")" = "255 255 255" ] || { echo "FAIL: the threat image is not lit ($(mean "$work/in.png"))"; fail=1; }
-[ "$(mean "$work/a.png")" != "255 255 255" ] || { echo "FAIL: the threat image stayed after the indicators"; fail=1; }
+# The image is orange (0xFFFF8000 as the frame shows it).
+[ "$(mean "$work/in.png")" = "255 128 0" ] || { echo "FAIL: the threat image is not lit ($(mean "$work/in.png"))"; fail=1; }
+[ "$(mean "$work/a.png")" != "255 128 0" ] || { echo "FAIL: the threat image stayed after the indicators"; fail=1; }
 exit $fail

@@ -40,7 +40,8 @@ answers "$work/play" | cmp -s "$work/want" - || { echo "FAIL: the wheel's variab
 # The wheel's places on the 1920 x 1080 shot (the page's 1280 x 720 at 1.5):
 # the mean of each place's square (its inner part).
 place() { "$probe" "$1" 66 $((453 + 75 * $2)) 114 $((507 + 75 * $2)) mean | cut -d' ' -f3-; }
-lit() { read -r r g b <<<"$1"; [ "$r" -ge 240 ] && [ "$g" -ge 240 ] && [ "$b" -ge 240 ]; }
+# A lit place is yellow (0xFFFFD000).
+lit() { read -r r g b <<<"$1"; [ "$r" -ge 240 ] && [ "$g" -ge 200 ] && [ "$b" -le 60 ]; }
 lit "$(place "$work/wheel_a.png" 0)" || { echo "FAIL: the rifle's place is not lit: $(place "$work/wheel_a.png" 0)"; fail=1; }
 for k in 1 2; do
   lit "$(place "$work/wheel_a.png" $k)" && { echo "FAIL: the wheel's place $k is lit"; fail=1; }

@@ -169,15 +169,16 @@ awk -v w="$window" -v r="$kr" -v g="$kg" -v b="$kb" -v ribs="$ribs" -v side="$si
 # Through the scope, before the shot: the near plane clears the shooter's
 # own head around the eyes, so the picture is the yard magnified (sky above,
 # ground at the side) with soldier 6001 a dark block 300 px wide below the
-# centre; the same run draws the same picture.
+# centre, inside the scope overlay's clear circle (radius 453 px, about
+# 640,000 pixels, black around it); the same run draws the same picture.
 xray_run 790
 cp "$work/xray790.png" "$work/scope1.png"
 xray_run 790
 cmp -s "$work/xray790.png" "$work/scope1.png" || { echo "FAIL: the scoped picture differs between two runs"; fail=1; }
 lit="$("$probe" "$work/xray790.png" 0 0 1920 1080 | awk '{ print $3 }')"
-sky="$(mean "$work/xray790.png" "200 100 800 400")"
-ground="$(mean "$work/xray790.png" "1300 900 1900 1060")"
-soldier="$(mean "$work/xray790.png" "850 700 1150 1060")"
-awk -v n="$lit" -v s="$sky" -v g="$ground" -v b="$soldier" 'BEGIN { exit !(n > 1500000 && s > 300 && g > 300 && b < 0.2 * s) }' ||
+sky="$(mean "$work/xray790.png" "600 180 900 380")"
+ground="$(mean "$work/xray790.png" "1185 700 1215 850")"
+soldier="$(mean "$work/xray790.png" "950 700 1150 900")"
+awk -v n="$lit" -v s="$sky" -v g="$ground" -v b="$soldier" 'BEGIN { exit !(n > 450000 && s > 300 && g > 300 && b < 0.2 * s) }' ||
   { echo "FAIL: the scoped view is not the magnified yard ($lit lit pixels, sky $sky, ground $ground, soldier $soldier)"; fail=1; }
 exit $fail

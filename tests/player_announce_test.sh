@@ -42,14 +42,15 @@ cmp -s "$work/single.expected" "$work/single-1.lines" ||
   { echo "FAIL: single play: the manager did not go as announced"; diff "$work/single.expected" "$work/single-1.lines"; fail=1; }
 cmp -s "$work/single-1.lines" "$work/single-2.lines" || { echo "FAIL: single play: the runs differ"; fail=1; }
 # The soldier stands dark green before the view, the HUD's
-# health bar white at the top right.
+# panel green at the top right.
 if [ -n "$probe" ]; then
   body="$("$probe" "$work/single-1.png" 640 800 820 1000 mean)"
   [[ "$body" =~ ^1920\ 1080\ ([0-9]+)\ ([0-9]+)\ ([0-9]+)$ ]] && [ "${BASH_REMATCH[1]}" -lt 60 ] &&
     [ "${BASH_REMATCH[2]}" -lt 60 ] && [ "${BASH_REMATCH[2]}" -ge "${BASH_REMATCH[1]}" ] ||
     { echo "FAIL: single play: no soldier before the view ($body)"; fail=1; }
   bar="$("$probe" "$work/single-1.png" 1660 80 1850 130 mean)"
-  [ "$bar" = "1920 1080 255 255 255" ] || { echo "FAIL: single play: no health bar ($bar)"; fail=1; }
+  [[ "$bar" =~ ^1920\ 1080\ ([0-9]+)\ ([0-9]+)\ ([0-9]+)$ ]] && [ "${BASH_REMATCH[2]}" -gt $((BASH_REMATCH[1] + 60)) ] &&
+    [ "${BASH_REMATCH[2]}" -gt $((BASH_REMATCH[3] + 40)) ] || { echo "FAIL: single play: no green HUD panel ($bar)"; fail=1; }
 fi
 
 # ---- a LAN team match: both players die and come back

@@ -6,6 +6,9 @@
 
 namespace {
 
+// The image flag under which its four corner colours are drawn.
+constexpr uint32_t kImageCornerColoursFlag = 0x2000000u;
+
 uint32_t PageId(const MenuPageSpec& p) { return p.id ? p.id : NameHash_Compute(p.name.c_str()); }
 
 void MarkedCommand(ChunkBuilder& b, const std::string& text) {
@@ -192,7 +195,17 @@ void MenuPageWriter_PageRecord(ChunkBuilder& b, const MenuPageSpec& p) {
 }
 
 void MenuPageWriter_DrawnRecord(ChunkBuilder& b, const MenuDrawnSpec& d) {
-  MenuPageWriter_ElementRecord(b, d.element);
+  // An image's corner colours count only under its corner-colour flag: an
+  // image given colours other than white carries it.
+  bool coloured = false;
+  for (uint32_t c : d.corners) coloured = coloured || c != 0xFFFFFFFFu;
+  if (d.typeId == 1001 && d.version >= 4 && coloured && !(d.element.flags & kImageCornerColoursFlag)) {
+    MenuPageSpec element = d.element;
+    element.flags |= kImageCornerColoursFlag;
+    MenuPageWriter_ElementRecord(b, element);
+  } else {
+    MenuPageWriter_ElementRecord(b, d.element);
+  }
   const uint32_t w = d.drawnVersion, v = d.version;
   b.U32(w);
   if (w <= 5) {

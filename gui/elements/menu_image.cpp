@@ -7,6 +7,7 @@
 #include "gui/elements/menu_record.h"
 #include "gui/elements/menu_update.h"
 #include "render/core/draw2d/gui_geometry.h"
+#include "app/console.h"
 #include "resources/textures/texture_streaming.h"
 #include "resources/textures/wkxt_table.h"
 
@@ -286,7 +287,21 @@ bool MenuImage::Load(ChunkReader* s, MenuElement* parent, uint32_t version, uint
   return MenuImage_Load(this, s, parent, version, depth);
 }
 
+namespace {
+// A texture released with its group (the front end's when a level loads)
+// leaves its slot to others: the image takes its own texture's slot again
+// by its name, and while the texture is gone it draws nothing.
+void RefreshTextureSlot(MenuImage* im) {
+  if (!im->textureHash) return;
+  const int32_t slot = TextureStreaming_FindSlot(im->textureHash);
+  if (slot == im->textureSlot || (slot < 0 && im->textureSlot == kMenuImageTextureGone)) return;
+  if (slot < 0) Console_PrintfNarrow("GUI: texture 0x%08X of an image is gone: the image is not drawn", im->textureHash);
+  im->textureSlot = slot >= 0 ? slot : kMenuImageTextureGone;
+}
+}  // namespace
+
 void MenuImage_DrawTexture(MenuImage* im, uint32_t stateMask, const float rect[4], const RadialSector* mask) {
+  RefreshTextureSlot(im);
   ImageWork W;
   Init(im, rect, im->textureSlot, &W);
   const float rw = W.w, rh = W.h;

@@ -25,6 +25,10 @@ enum : uint32_t {
   kMenuImageCornerColours = 0x2000000,
 };
 
+// The texture slot of an image whose named texture is gone: past the
+// texture table, so nothing is drawn for it.
+constexpr int32_t kMenuImageTextureGone = 2048;
+
 struct MenuImage : MenuVisual {
   MenuImage() {
     typeId = 1001;

@@ -1,5 +1,8 @@
 #include "gui/manager/gui_screen.h"
 
+#include <bitset>
+
+#include "app/console.h"
 #include "foundation/time/clock.h"
 #include "gui/manager/gui_menu.h"
 #include "render/core/device/render_device.h"
@@ -7,6 +10,7 @@
 #include "render/core/draw2d/quad_renderer.h"
 #include "render/core/draw2d/screen.h"
 #include "render/core/frame/render_frame.h"
+#include "render/core/textures/texture_table.h"
 
 namespace {
 
@@ -26,6 +30,9 @@ void RealScissor(int32_t l, int32_t t, int32_t r, int32_t b) { Render_SetScissor
 void RealResetScissor() {
   const RenderDevice* rd = RenderDevice_Get();
   Render_SetScissor(0, 0, rd->backBufferWidth, rd->backBufferHeight);
+}
+void RealAddQuad(const RenderQuad& quad) {
+  if (!GuiScreen_TextureMissing(quad.texture)) QuadRenderer_AddQuad(quad);
 }
 bool* RealSizeChanged() { return &RenderSizes_Get()->sizeChanged; }
 bool* RealViewDirty() { return &RenderSizes_Get()->viewDirty; }
@@ -48,12 +55,15 @@ const GuiScreenRenderer kRealRenderer = {
     &RealBackBuffer,    &RealAspect,           &RealSetAspect,
     &RealScissor,       &RealResetScissor,     &Render_UpdateViewConstants,
     &RealSizeChanged,   &RealViewDirty,        &RealFlush,
-    &RealSetGuiDrawing, &QuadRenderer_AddQuad, &RealGuiLayer,
+    &RealSetGuiDrawing, &RealAddQuad,          &RealGuiLayer,
     &RealCreateTarget,  &GuiCaptureTarget_Get, &GuiCaptureTarget_Destroy,
     &RealBeginTarget,   &RealEndTarget,        &RenderMutex_HeldHere,
 };
 
 const GuiScreenRenderer* g_screenRenderer = &kRealRenderer;
+
+// The texture indices whose missing texture has been reported.
+std::bitset<kTextureTableSize> g_missingReported;
 
 // ---- state ----------------------------------------------------------------------------
 
@@ -88,6 +98,15 @@ void GuiScreenRenderer_Install(const GuiScreenRenderer* renderer) {
   g_screenRenderer = renderer ? renderer : &kRealRenderer;
 }
 const GuiScreenRenderer* GuiScreenRenderer_Get() { return g_screenRenderer; }
+
+bool GuiScreen_TextureMissing(int32_t texture) {
+  if (texture < 0 || (Texture_Base(texture) || Texture_Full(texture))) return false;
+  if (texture < int32_t(kTextureTableSize) && !g_missingReported.test(size_t(texture))) {
+    g_missingReported.set(size_t(texture));
+    Console_PrintfNarrow("GUI: texture %d holds no image: the images that name it are not drawn", texture);
+  }
+  return true;
+}
 
 void GUIMenu_SetVirtualSizeFromAspect(float width, float height) {
   if (!(width > 0) || !(height > 0)) {

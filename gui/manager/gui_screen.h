@@ -49,6 +49,11 @@ struct GuiScreenRenderer {
 };
 // Null: the real renderer.
 void GuiScreenRenderer_Install(const GuiScreenRenderer* renderer);
+// Whether a quad's texture index is one the texture table holds no texture
+// for (an image naming a texture the game data lacks): the real renderer drops such quads rather than draw the white
+// stand-in, and the first drop of each index says so on the console. The
+// index -1 (an untextured quad) is never missing.
+bool GuiScreen_TextureMissing(int32_t texture);
 const GuiScreenRenderer* GuiScreenRenderer_Get();
 
 // ---- the virtual screen -----------------------------------------------------

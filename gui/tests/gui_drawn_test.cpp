@@ -7,6 +7,7 @@
 #include "app/console.h"
 #include "app/console_registry.h"
 #include "foundation/streams/memory_stream.h"
+#include "foundation/text/log_hook.h"
 #include "foundation/text/name_hash.h"
 #include "gui/elements/menu_drawn.h"
 #include "gui/elements/menu_image.h"
@@ -241,7 +242,13 @@ TEST_F(DrawnTest, ImageRecordsOfVersionsZeroThreeAndFive) {
   ASSERT_NE(c, nullptr);
   EXPECT_TRUE(c->textureFlag);
   EXPECT_EQ(c->cornerColours[0], 0x12345678u);
-  EXPECT_EQ(c->flags, 0u) << "the element record's flags";
+  EXPECT_EQ(c->flags, uint32_t(kMenuImageCornerColours)) << "coloured corners are written with their flag";
+  MenuDrawnSpec white = v5;
+  white.corners[0] = 0xFFFFFFFFu;
+  Records rw(white);
+  MenuImage* d = static_cast<MenuImage*>(rw.Read(&parent, white));
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->flags, 0u) << "white corners keep the element record's flags";
 }
 
 TEST_F(DrawnTest, ACutRecordFailsWithoutLeaks) {
@@ -266,6 +273,17 @@ TEST_F(DrawnTest, AlphaZeroSkipsOnlyInBlendsOneAndFive) {
     im.Draw(0xFFFFFFFFu, 0, nullptr);
     EXPECT_EQ(quads.size(), blend == 1 || blend == 5 ? 0u : 1u) << "blend " << blend;
   }
+}
+
+// An index the texture table holds nothing for is missing (said once); an
+// untextured quad never is.
+TEST(GuiScreenTest, AMissingTextureIsSaidOnce) {
+  EXPECT_FALSE(GuiScreen_TextureMissing(-1));
+  const uint32_t before = Log_ThreadMessageCount();
+  EXPECT_TRUE(GuiScreen_TextureMissing(2001));
+  EXPECT_EQ(Log_ThreadMessageCount(), before + 1);
+  EXPECT_TRUE(GuiScreen_TextureMissing(2001));
+  EXPECT_EQ(Log_ThreadMessageCount(), before + 1) << "once";
 }
 
 TEST_F(DrawnTest, QuadCornersColoursAndUVs) {

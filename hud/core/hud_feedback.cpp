@@ -48,7 +48,7 @@ HudCoopActorState CoopStateOf(Actor* a) {
   HudCoopActorState s;
   if (!a) return s;
   s.present = true;
-  s.dead = a->GetHealth() <= 0.0f;
+  s.dead = Actor_Health(a) <= 0.0f;
   s.downed = HudActor_IsDowned(a);
   s.reviving = a->reviverId != kEntityGuidNone;
   s.bleedoutLeft = a->downedTimeLeft;
@@ -302,7 +302,7 @@ void HudHealthEffect_Update(HudObject* hud) {
       g_health.on = false;
       FSFXPreset_DeactivateFromAttribs(tuning);
     } else if (!shot) {
-      const float ratio = a->maxHealth > 0.0f ? a->GetHealth() / a->maxHealth : 0.0f;
+      const float ratio = Actor_HealthRatio(a);
       const float strength =
           HudHealthEffect_Strength(ratio, hud->healthEffect[0], hud->healthEffect[2], hud->healthEffect[4]);
       g_health.on = strength >= 0.0f;

@@ -14,6 +14,7 @@
 #include "hud/pages/optics_pages.h"
 #include "hud/prompts/hud_prompts.h"
 #include "hud/shotscore/shot_score.h"
+#include "hud/indicators/hud_indicators.h"
 #include "hud/indicators/hud_mode_notices.h"
 #include "hud/loadout/loadout_data.h"
 #include "hud/markers/hud_marker.h"
@@ -240,6 +241,7 @@ class HudServiceImpl final : public HudService {
     HudObject* hud = Hud_Current();
     if (hud && hud->playerId == bodyId) HudDamageIndicator_Add(hud, attackerId);
   }
+  void RenderDamageDirections() override { HudIndicator_RenderDamageDirections(); }
   bool Notice_Queue(uint32_t playerId, uint32_t kind, uint32_t subKind, int32_t) override {
     HudNoticeEntry e;
     e.subjectId = playerId;

@@ -505,7 +505,7 @@ void HudObject_Update(HudObject* hud) {
   // 15. The full-screen health effect.
   HudHealthEffect_Update(hud);
   // 16.
-  if (a) v.remainingHealth = a->maxHealth > 0.0f ? a->GetHealth() / a->maxHealth : 0.0f;
+  if (a) v.remainingHealth = Actor_HealthRatio(a);
   v.scopeIndex = -1;
   // 17-19. The weapon and item read-outs; the weapons display hold.
   if (a) HudReadouts_Update(hud);

@@ -83,6 +83,13 @@ float HudWind_Lateral(float wx, float wy, float wz, float fx, float fz) {
 
 float HudReticule_ScalarX(float y, float aspect) { return aspect > 0.0f ? y / (aspect * 0.5625f) : y; }
 
+HudReticuleSwitches HudReticule_Switches(uint32_t aimTarget, bool alive, bool aiming, uint32_t viewState) {
+  HudReticuleSwitches out;
+  if (aimTarget != 999) out.show = true;
+  else if (alive && (aiming || viewState == 2)) out.show = out.fadeOnWeaponUse = true;
+  return out;
+}
+
 bool HudBulletDrop_Allowed(const HudBulletDropRules& r) {
   if (r.always) return true;
   if (!r.aimingAid || (r.tactical && !AttribSet_GetBool(r.tactical, 0x0FFA2A28u, true))) return false;
@@ -173,7 +180,7 @@ void HudHeart_Update(HudObject* hud, const HeartRateModel* h, float dt, float ga
   } else {
     hud->heartBlink = 0;
   }
-  const bool alive = hud->actor && hud->actor->GetHealth() > 0.0f;
+  const bool alive = hud->actor && Actor_Health(hud->actor) > 0.0f;
   if (scopeOpen && alive) {
     v.heartRateAnimTimer += h->rate / 60.0f * dt;
     if (v.heartRateAnimTimer > 1.0f) v.heartRateAnimTimer -= 1.0f;
@@ -221,6 +228,15 @@ void HudObject_UpdateReticule(HudObject* hud) {
   HudVars& v = Hud_Vars();
   v.showAimReticule = v.fadeReticuleOnWeaponUse = false;
   if (!hud || !hud->actor) return;
+  uint32_t view = 0;
+  if (PlayerController* pc = Actor_GetControllerIfPlayer(hud->playerId))
+    view = uint32_t(GamePlayerControllers_Get()->Controller_ViewMode(pc));
+  // The player's body keeps no aim target of its own: its aim is the
+  // raised weapon (the aiming flag the view modes 2 and 3 set).
+  const HudReticuleSwitches r = HudReticule_Switches(kEntityGuidNone, Actor_Health(hud->actor) > 0.0f,
+                                                     (hud->actor->flags & kActorFlag5) != 0, view);
+  v.showAimReticule = r.show;
+  v.fadeReticuleOnWeaponUse = r.fadeOnWeaponUse;
   WeaponHolder* holder = nullptr;
   const uint32_t id = Actor_GetWeaponItemOf(hud->actor, &holder);
   WeaponItem* item = id && holder ? WeaponHolder_FindItem(holder, id) : nullptr;

@@ -82,6 +82,15 @@ float HudWind_Direction(float strength);
 float HudWind_Lateral(float windX, float windY, float windZ, float facingX, float facingZ);
 // "Corvane.HUD.ReticuleScalarX" of Y and the screen's aspect (equal on 16:9).
 float HudReticule_ScalarX(float scalarY, float aspect);
+// "Corvane.HUD.ShowAimReticule" and "Corvane.HUD.FadeReticuleOnWeaponUse":
+// a body with an aim target (not 999) shows the reticule; else a living body
+// that aims, or whose controller is in view state 2, shows it and fades it
+// on weapon use; otherwise neither.
+struct HudReticuleSwitches {
+  bool show = false;
+  bool fadeOnWeaponUse = false;
+};
+HudReticuleSwitches HudReticule_Switches(uint32_t aimTarget, bool alive, bool aiming, uint32_t viewState);
 // Whether the bullet-drop marker may show: forced by
 // "Qel.HUD.AlwaysShowBulletDropMarker", else with the aiming aid on (and the
 // tactical blueprint, when there is one, allowing it), wind or bullet drop

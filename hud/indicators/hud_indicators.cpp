@@ -25,6 +25,8 @@
 #include "game/flow/levels/game_type.h"
 #include "game/player/manager/local_player_manager.h"
 #include "gui/elements/menu_image.h"
+#include "gui/manager/gui_menu.h"
+#include "gui/manager/page_layout.h"
 #include "gui/elements/menu_text.h"
 #include "hud/core/hud_feedback.h"
 #include "hud/core/hud_object.h"
@@ -327,6 +329,10 @@ void HudIndicator_RenderDamageDirections() {
   if (!hud || !hud->damageDirections) return;
   MenuElement* e = Ind_Template(43, 2, 1001);
   if (!e) return;
+  // The template's page (the scope's) is laid out only while it is open:
+  // otherwise it is laid out here so that the template has its place.
+  if (!(e->rect[2] > e->rect[0]))
+    if (MenuPage* page = GUIMenu_FindPage(InGamePageTable[2])) MenuPage_Layout(page);
   for (uint32_t i = 0; i < hud->damageDirectionCount; ++i) {
     Ind_SetRotation(e, hud->damageDirections[i].angle);
     e->Draw(0xFFFFFFFFu, 0, nullptr);

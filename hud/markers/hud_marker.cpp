@@ -24,6 +24,10 @@
 #include "gui/elements/menu_update.h"
 #include "hud/markers/marker_data.h"
 #include "hud/pages/in_game_pages.h"
+#include "resources/blueprint.h"
+#include "resources/text/text_table.h"
+#include "game/characters/actor/actor_queries.h"
+#include "game/weapons/items/weapon_holder.h"
 
 namespace {
 
@@ -110,7 +114,8 @@ float HudMarker_AnimLength(float length, float speed) { return speed == 0.0f ? 0
 // ---- the base
 
 HudMarker::HudMarker(uint32_t entityId, uint32_t ownerId, float life)
-    : target(entityId), owner(ownerId), lifetime(life), createdAt(GameClock_Time()) {
+    : target(entityId), owner(ownerId), lifetime(life), classHash(NameHash_Compute(kTagDefaultClass)),
+      createdAt(GameClock_Time()) {
   element = InGamePage_GetCachedElement(kMarkerSlotOwn, kMarkerPageIndex, true);
   appearSound = Mk_AttribHash(kTagAttrAppearSound);
   disappearSound = Mk_AttribHash(kTagAttrDisappearSound);
@@ -199,6 +204,8 @@ void HudMarker::Draw() {
   int32_t width = 0, height = 0;
   ScreenServices_Get().ViewportSize(&width, &height);
   onScreen = p.z > 0.0f && p.x >= 0.0f && p.y >= 0.0f && p.x <= float(width) && p.y <= float(height);
+  screenX = p.x;
+  screenY = p.y;
   if (onScreen) {
     if (element) Mk_DrawAt(element, p.x - 0.5f * Mk_Width(element), p.y - Mk_Height(element));
     return;
@@ -212,6 +219,13 @@ void HudMarker::Draw() {
   const HudMarkerEdge e = HudMarker_PlaceEdge(frame, Mk_Width(edge), Mk_Height(edge), p.x, p.y);
   static_cast<MenuImage*>(edge)->angle = e.rotation;
   Mk_DrawAt(edge, e.left, e.top);
+}
+
+void HudMarker::DrawAppearing() {
+  Draw();
+  if (!onScreen) return;
+  if (MenuElement* label = InGamePage_GetCachedElement(LabelSlot(), kMarkerPageIndex, true))
+    Mk_DrawAt(label, screenX - 0.5f * Mk_Width(label), screenY - Mk_Height(label));
 }
 
 HudMarkerEdge HudMarker_PlaceEdge(const float frame[4], float ew, float eh, float x, float y) {
@@ -251,7 +265,8 @@ void HudMarker_Step(HudMarker* m, float dt) {
 }
 
 void HudMarker_DrawState(HudMarker* m) {
-  if (m->state >= 0 && m->state <= 2) m->Draw();
+  if (m->state == 0) m->DrawAppearing();
+  else if (m->state == 1 || m->state == 2) m->Draw();
 }
 
 // ---- characters
@@ -273,19 +288,51 @@ void CharacterTagMarker::Draw() {
   HudMarker::Draw();
 }
 
+namespace {
+const char16_t* Mk_MenuText(uint32_t key) { return key ? TextTable_Find(kTagTextTable, key) : nullptr; }
+
+// A "menu" text used as a format with its key as the argument (texts
+// without a conversion print as they are); nothing when it is missing.
+void Mk_PrintKeyed(uint32_t key) {
+  if (const char16_t* text = Mk_MenuText(key)) Console_Printf(text, key);
+}
+
+// The awareness row: one fixed text for each alert state 0 to 3.
+void Mk_PrintAwareness(int32_t alert) {
+  if (alert >= 0 && alert <= 3) Mk_PrintKeyed(NameHash_Compute(kTagAlertTexts[alert]));
+}
+
+void Mk_PrintDistance(float distance) {
+  if (const char16_t* text = Mk_MenuText(NameHash_Compute(kTagDistanceText)))
+    Console_Printf(text, double(std::pow(distance, kTagDistanceExponent)));
+}
+}  // namespace
+
 void CharacterTagMarker::PrintInfoRow(int32_t row) {
   Actor* a = ActorRegistry_Find(target);
   if (state >= 2 || !a) return;
   switch (row) {
-    case 0: Console_PrintfNarrow(" "); break;
-    case 1: Console_PrintfNarrow("%s", ""); break;
-    case 2: Console_PrintfNarrow("%s", ""); break;
-    case 3: {
-      const int32_t alert = Actor_GetAlertState(a);
-      if (alert >= 0 && alert <= 3) Console_PrintfNarrow("%d", alert);
+    case 0: {
+      // The class record of the tagging blueprint names the class's text.
+      const AttribSet* record = Blueprint_FindProperty(NameHash_Compute(kTagSettingsBlueprint), classHash);
+      const uint32_t key = record ? AttribSet_GetHash(record, NameHash_Compute(kTagAttrClassText), 0) : 0;
+      if (Mk_MenuText(key)) Mk_PrintKeyed(key);
+      else Console_PrintfNarrow(" ");
       break;
     }
-    case 4: Console_PrintfNarrow("%.1f", double(std::pow(distance, kTagDistanceExponent))); break;
+    case 1: {
+      WeaponHolder* holder = nullptr;
+      const uint32_t id = Actor_GetWeaponItemOf(a, &holder);
+      const WeaponItem* item = id && holder ? WeaponHolder_FindItem(holder, id) : nullptr;
+      if (item && item->displayName) Console_Printf(item->displayName);
+      break;
+    }
+    case 2:
+      // The body keeps no row code of its own: the row's text is missing.
+      Console_PrintfNarrow("");
+      break;
+    case 3: Mk_PrintAwareness(Actor_GetAlertState(a)); break;
+    case 4: Mk_PrintDistance(distance); break;
     default: break;
   }
 }
@@ -313,9 +360,9 @@ bool VehicleTagMarker::IsFinished() {
 
 void VehicleTagMarker::PrintInfoRow(int32_t index) {
   if (index < 0 || size_t(index) >= rows.size() || state >= 2 || !GameEntityBodyRegistry_Find(target)) return;
-  const int32_t code = rows[size_t(index)];
-  if (code == 5) Console_PrintfNarrow("%.1f", double(std::pow(distance, kTagDistanceExponent)));
-  else Console_PrintfNarrow("%d", code);
+  // The vehicle's definition (its name, count and weapons) and its crew's
+  // awareness are not reached from the HUD: those rows print nothing.
+  if (rows[size_t(index)] == 5) Mk_PrintDistance(distance);
 }
 
 // ---- pings

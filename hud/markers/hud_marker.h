@@ -33,6 +33,9 @@ struct HudMarker {
   virtual void LeaveAppearing();
   virtual void Update(float dt);
   virtual void Draw();
+  // The appearing state's drawing: Draw, then, on screen, the label
+  // element placed as the marker's own.
+  virtual void DrawAppearing();
 
   int32_t state = 3;
   int32_t requestedState = 0;
@@ -44,6 +47,8 @@ struct HudMarker {
   uint8_t remote = 0;
   uint8_t onScreen = 0;
   Vec3 position{0, 0, 0};
+  // Where the last Draw projected the position (pixels).
+  float screenX = 0.0f, screenY = 0.0f;
   uint32_t classHash = 0;
   // The marker image of in-game page 7 (not owned: the page keeps it).
   MenuElement* element = nullptr;
@@ -84,6 +89,7 @@ struct PingMarker : HudMarker {
   void EnterAppearing() override {}
   void EnterDisappearing() override {}
   void LeaveAppearing() override {}
+  void DrawAppearing() override { Draw(); }
   void Update(float dt) override;
   Vec3 normal{0, 1, 0};
   // Whether the ping's world effect still runs, and its id (0: the

@@ -51,6 +51,19 @@ constexpr float kTagDefaultRevealAll = 120.0f;
 constexpr int32_t kTagDefaultCap = 5;
 constexpr float kTagDistanceExponent = 1.05f;
 
+// The tag information rows' texts, all of the "Menu" table: a class
+// record of the tagging blueprint (keyed by the class hash) names its
+// class's text; the awareness
+// row has one text for each alert state 0 to 3 and the distance row one
+// format of a float.
+constexpr uint32_t kTagTextTable = 0x0033155Fu;  // "Menu"
+constexpr const char* kTagAttrClassText = "ClassText";
+constexpr const char* kTagAlertTexts[4] = {"hud_tag_unaware", "hud_tag_suspicious", "hud_tag_searching",
+                                          "hud_tag_alerted"};
+constexpr const char* kTagDistanceText = "hud_tag_distance";
+// The HUD class of a marker whose target names none.
+constexpr const char* kTagDefaultClass = "soldier";
+
 // The tag action of the player controller, the statistic a tag counts and
 // the tutorial prompt it retires.
 constexpr uint32_t kTagAction = 33;

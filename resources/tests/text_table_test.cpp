@@ -11,6 +11,7 @@
 #include "foundation/containers/resource_registry.h"
 #include "foundation/memory/heap.h"
 #include "foundation/streams/memory_stream.h"
+#include "foundation/text/log_hook.h"
 #include "resources/chunk_dispatcher.h"
 #include "resources/services/renderer_services.h"
 #include "resources/text/subtitles.h"
@@ -77,6 +78,22 @@ TEST_F(TextTableTest, EveryHeaderVersionLoads) {
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->textUnits, 9u);
   EXPECT_EQ(ChunkDispatcher_TotalSkipped(), 0u);
+}
+
+// A text asked for and missing is said once, by key; asking whether it is
+// there says nothing.
+TEST_F(TextTableTest, AMissingTextIsSaidOncePerKey) {
+  LoadTable(1, 0x700, {{10, u"ten"}});
+  uint32_t said = Log_ThreadMessageCount();
+  EXPECT_FALSE(TextTable_Contains(0x700, 0x7011));
+  EXPECT_EQ(Log_ThreadMessageCount(), said) << "a presence test is quiet";
+  EXPECT_EQ(TextTable_Find(0x700, 0x7011), nullptr);
+  EXPECT_EQ(Log_ThreadMessageCount(), ++said);
+  EXPECT_EQ(TextTable_Find(0x700, 0x7011), nullptr);
+  EXPECT_EQ(TextTable_Find(0x700, 10) != nullptr, true);
+  EXPECT_EQ(Log_ThreadMessageCount(), said) << "once, and never for a text that is there";
+  EXPECT_EQ(TextTable_Find(0x701, 0x7011), nullptr);
+  EXPECT_EQ(Log_ThreadMessageCount(), ++said) << "a table not loaded names the key too";
 }
 
 TEST_F(TextTableTest, AnyTableRefSearchesInRegistryOrder) {

@@ -1,6 +1,7 @@
 #include "resources/text/text_table.h"
 
 #include <cstring>
+#include <unordered_set>
 
 #include "app/console.h"
 #include "app/engine.h"
@@ -172,13 +173,34 @@ const char16_t* TextTable_Lookup(const TextTable* table, uint32_t keyHash) {
   return nullptr;
 }
 
-const char16_t* TextTable_Find(uint32_t tableId, uint32_t keyHash) {
+namespace {
+// The texts said missing so far (table id, key), so that each is said once;
+// past the cap the rest go unsaid.
+std::unordered_set<uint64_t> g_missingTexts;
+constexpr size_t kMissingTextsCap = 1024;
+
+const char16_t* FindQuietly(uint32_t tableId, uint32_t keyHash) {
   if (tableId == 0 || keyHash == 0) return nullptr;
   const TextTable* table = TextTable_FindTable(tableId);
   return table ? TextTable_Lookup(table, keyHash) : nullptr;
 }
+}  // namespace
 
-bool TextTable_Contains(uint32_t tableId, uint32_t keyHash) { return TextTable_Find(tableId, keyHash) != nullptr; }
+const char16_t* TextTable_Find(uint32_t tableId, uint32_t keyHash) {
+  const char16_t* text = FindQuietly(tableId, keyHash);
+  if (!text && tableId != 0 && keyHash != 0 && g_missingTexts.size() < kMissingTextsCap &&
+      g_missingTexts.insert(uint64_t(tableId) << 32 | keyHash).second) {
+    // Beside the answer of whatever command asked: a page showing the
+    // answer shows nothing rather than this line.
+    if (TextTable_FindTable(tableId))
+      Console_PrintfNarrowAside("Text: no text 0x%08X in table 0x%08X", keyHash, tableId);
+    else
+      Console_PrintfNarrowAside("Text: no text 0x%08X: table 0x%08X is not loaded", keyHash, tableId);
+  }
+  return text;
+}
+
+bool TextTable_Contains(uint32_t tableId, uint32_t keyHash) { return FindQuietly(tableId, keyHash) != nullptr; }
 
 const char16_t* TextTable_FindByRef(const TextRef& ref) {
   if (ref.keyHash == 0) return nullptr;

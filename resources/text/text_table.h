@@ -68,8 +68,11 @@ void TextTableRegistry_ReleaseContext(int32_t contextIndex);
 void TextTableRegistry_Clear();
 
 const TextTable* TextTable_FindTable(uint32_t tableId);
-// Null for table id 0, key 0 and unknown tables or keys.
+// Null for table id 0, key 0 and unknown tables or keys. A text asked for
+// and missing (a key the table lacks, or a table not loaded) prints one
+// line naming the key, once per table and key, beside any captured answer.
 const char16_t* TextTable_Find(uint32_t tableId, uint32_t keyHash);
+// The same test without the line: for callers that only ask.
 bool TextTable_Contains(uint32_t tableId, uint32_t keyHash);
 const char16_t* TextTable_FindByRef(const TextRef& ref);
 // The key in one table (no registry lookup).

@@ -43,6 +43,7 @@
 #include "tools/sample_data/sample_flow.h"
 #include "tools/sample_data/sample_photo_mode.h"
 #include "tools/sample_data/sample_hud.h"
+#include "tools/sample_data/sample_hud_sights.h"
 #include "tools/sample_data/sample_mp_hud.h"
 #include "tools/sample_data/sample_indicators.h"
 #include "tools/sample_data/sample_front_end.h"
@@ -1536,6 +1537,7 @@ Bytes SampleLevelFile(bool team = false, bool flags = false) {
   // Wind, ghosts and markers.
   SampleWorldObjects(b);
   SampleHud_Tuning(b);
+  SampleHudSights_TagClasses(b);
   SampleCharacter(b, 6000, false, 4.0f, 10.0f);
   SampleCharacter(b, 6001, false, -4.0f, 12.0f, true);
   SampleCharacter(b, 6002, true, 0.0f, 0.0f, true);
@@ -2211,7 +2213,10 @@ bool WriteEmptyStartupFiles(const fs::path& root) {
     menuPages.insert(menuPages.begin(), MenuPageWriter_SamplePage());
     menuPages.push_back(MenuPageWriter_SampleListPage());
     menuPages.push_back(MenuPageWriter_SampleGridPage());
-    menuPages.push_back(MenuPageWriter_MessageBoxPage());
+    // The dialog page shows the head box's question above its buttons.
+    MenuPageSpec messageBox = MenuPageWriter_MessageBoxPage();
+    messageBox.drawn.push_back(SampleHudSights_MessageBoxQuestion());
+    menuPages.push_back(messageBox);
     menuPages.push_back(MenuPageWriter_SampleOptionsPage());
     menuPages.push_back(MenuPageWriter_SampleMoviePage());
     menuPages.push_back(MenuPageWriter_SampleModelPage());

@@ -1,6 +1,7 @@
 #include "tools/sample_data/sample_hud.h"
 #include "tools/sample_data/sample_map_pages.h"
 #include "tools/sample_data/sample_indicators.h"
+#include "tools/sample_data/sample_hud_sights.h"
 
 #include "tools/blueprint_writer.h"
 #include "tools/engine_class_writer.h"
@@ -79,6 +80,7 @@ MenuWidgetSpec WheelPlace(const char* name, uint32_t id, uint32_t index) {
   // Beside it, the image of the body's weapon of the place's class (0
   // rifles, 1 pistols, 2 the rest), drawn in every state.
   MenuDrawnSpec image = lit;
+  for (uint32_t& c : image.corners) c = 0xFFFFFFFFu;  // the picture in its own colours
   image.element.name = std::string(name) + "_image";
   image.element.flags = 0x3F;
   image.element.bounds[0] = kSampleHudWheelSize + 10;
@@ -136,8 +138,9 @@ std::vector<uint8_t> SampleHud_InGameFile() {
   panel.element.id = 1001;
   for (int i = 0; i < 4; ++i) panel.element.bounds[i] = kSampleHudPanel[i];
   for (uint32_t& c : panel.corners) c = kSampleHudPanelColour;
-  // Below the panel: the rifle's rounds in the clip and in reserve, and the
-  // health bar while the body lives.
+  // Below the panel: the rifle's rounds in the clip and in reserve (the
+  // health gauge below them is a progress bar of its own). The lit bar
+  // here is the look the fuse and search squares take.
   MenuDrawnSpec health;
   health.typeId = 1001;
   health.version = 5;
@@ -201,11 +204,12 @@ std::vector<uint8_t> SampleHud_InGameFile() {
   search.element.visibilityValue = "1";
   search.element.visibilityOp = 1;
   page.drawn = {panel, HudText("hud_clip", 1002, "Qel.HUD.RemainingAmmoInClip 0", kSampleHudPanel[3] + 5),
-                HudText("hud_reserve", 1003, "Qel.HUD.RemainingAmmo 0", kSampleHudPanel[3] + 45), health,
+                HudText("hud_reserve", 1003, "Qel.HUD.RemainingAmmo 0", kSampleHudPanel[3] + 45),
                 info, action, updateMeter, renderMeter, renderTags, subtitle, fuse, search};
+  for (const MenuDrawnSpec& d : SampleHudSights_HudDrawn()) page.drawn.push_back(d);
   page.widgets = {WheelPlace("hud_wheel_rifle", kSampleHudWheelIds[0], 0),
                   WheelPlace("hud_wheel_pistol", kSampleHudWheelIds[1], 1),
-                  WheelPlace("hud_wheel_other", kSampleHudWheelIds[2], 2)};
+                  WheelPlace("hud_wheel_other", kSampleHudWheelIds[2], 2), SampleHudSights_HealthGauge()};
   for (const MenuDrawnSpec& line : SampleMapPages_HudLines()) page.drawn.push_back(line);
   for (const MenuDrawnSpec& line : SampleIndicators_HudLines()) page.drawn.push_back(line);
   // The world markers' images, drawn by the markers themselves (the page
@@ -223,7 +227,7 @@ std::vector<uint8_t> SampleHud_InGameFile() {
   MenuDrawnSpec edge = tag;
   edge.element.name = "marker_edge";
   edge.element.id = kSampleMarkerEdgeId;
-  markers.drawn = {tag, edge};
+  markers.drawn = {tag, edge, SampleHudSights_TagLabel()};
   // The threat indicators' page (loaded, never opened): its frame and the
   // image each indicator draws turned toward its enemy.
   MenuPageSpec threat;
@@ -239,8 +243,8 @@ std::vector<uint8_t> SampleHud_InGameFile() {
   for (int i = 0; i < 4; ++i) threatImage.element.bounds[i] = kSampleThreatImage[i];
   for (uint32_t& c : threatImage.corners) c = kSampleThreatColour;
   threat.drawn = {threatFrame, threatImage};
-  // The optics' pages in place of the "hud" page: a dark band across the
-  // scope's view (and its awareness meter), a band for the binoculars.
+  // The optics' pages in place of the "hud" page: the scope's overlay (and
+  // its awareness meter and the damage-direction arc), the binoculars'.
   MenuPageSpec scope;
   scope.name = "Scope";
   scope.id = kScopePageId;
@@ -248,25 +252,22 @@ std::vector<uint8_t> SampleHud_InGameFile() {
   scope.initCommand = "HUD.Scope.OnInit";
   scope.updateCommand = "HUD.Scope.OnUpdate";
   scope.deinitCommand = "HUD.Scope.OnDeInit";
-  MenuDrawnSpec band = panel;
-  band.element.name = "scope_band";
-  band.element.id = 1101;
-  for (int i = 0; i < 4; ++i) band.element.bounds[i] = kSampleHudScopeBand[i];
-  for (uint32_t& c : band.corners) c = kSampleHudScopeBandColour;
   MenuDrawnSpec scopeMeter = updateMeter;
   scopeMeter.element.name = "scope_awareness";
   scopeMeter.element.id = 1102;
   scopeMeter.element.updateScript = "HUD.Scope.RenderAwarenessMeter2D";
-  scope.drawn = {band, scopeMeter};
+  scope.drawn = SampleHudSights_ScopeDrawn();
+  scope.drawn.push_back(scopeMeter);
   MenuPageSpec bins = scope;
   bins.name = "Binoculars";
   bins.id = kBinocularsPageId;
   bins.initCommand = "HUD.Binoculars.OnInit";
   bins.updateCommand = "HUD.Binoculars.OnUpdate";
   bins.deinitCommand = "HUD.Binoculars.OnDeInit";
-  bins.drawn = {band};
+  bins.drawn = SampleHudSights_BinocularsDrawn();
   ChunkBuilder b;
   b.FileHeader();
+  SampleHudSights_Images(b);
   const MenuPageSpec pause = PausePage();
   const std::vector<MenuPageSpec> mapPages = SampleMapPages_Pages();
   std::vector<const MenuPageSpec*> pages = {&page, &pause, &scope, &bins, &markers, &threat};
@@ -311,6 +312,7 @@ std::vector<uint8_t> SampleHud_MenuTexts(const std::vector<TextWriterEntry>& mor
   for (const TextWriterEntry& t : SampleMapPages_MenuTexts()) texts.push_back(t);
   for (const TextWriterEntry& t : SampleIndicators_MenuTexts()) texts.push_back(t);
   for (const SamplePrompt& sp : kSamplePrompts) texts.push_back({NameHash_Compute(sp.key), sp.text});
+  for (const TextWriterEntry& t : SampleHudSights_MenuTexts()) texts.push_back(t);
   ChunkBuilder b;
   b.FileHeader();
   TableChunkWriter_TextTable(b, 1, kPromptMenuTable, texts);

@@ -1,7 +1,8 @@
 // The sample's in-game menu file "GUIMenu\in_game.gui": the on-screen
 // "hud" page the HUD object opens once the player's body exists, with one
 // static panel in the upper right corner, the rifle's rounds (clip on the
-// panel, reserve below it) and a health bar; and the pause page.
+// panel, reserve below it), the health gauge and the aim reticule
+// (sample_hud_sights.h); and the pause page.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -28,9 +29,8 @@ constexpr float kSamplePauseBand[4] = {160, 260, 1120, 460};
 constexpr uint32_t kSamplePauseColour = 0xFF2040C0u;
 // The info prompt's text on the page, lit by the prompt the HUD shows.
 constexpr float kSampleHudInfoPrompt[4] = {440, 560, 840, 620};
-// The scope's and the binoculars' pages show a band across the frame.
-constexpr float kSampleHudScopeBand[4] = {0, 300, 1280, 420};
-constexpr uint32_t kSampleHudScopeBandColour = 0xFF2040C0u;
+// The scope's and the binoculars' pages show their overlays
+// (sample_hud_sights.h).
 // The world markers' page: the tag image (24 x 24, magenta) drawn above a
 // tagged target, and its edge arrow while the target is off screen.
 constexpr uint32_t kSampleMarkerPageId = 0xE844C9B8u;

@@ -486,7 +486,7 @@ void Actor_UpdateLowHealthMix(Actor* a) {
     if (on && !active) audio->SoundMix_Activate(snapshot, -1.0f);
     if (!on && active) audio->SoundMix_Deactivate(snapshot, -1.0f);
   };
-  const float health = a->GetHealth();
+  const float health = Actor_Health(a);
   mix(kMixLowHealth, health > 0.0f && health <= a->lowHealthMixLevel);
   if (health <= 0.0f) mix(kMixDeath, true);
   const int32_t view = GamePlayerControllers_Get()->Controller_ViewMode(Actor_GetControllerIfPlayer(a->guid));

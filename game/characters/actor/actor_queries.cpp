@@ -13,6 +13,7 @@
 #include "foundation/streams/attrib_set.h"
 #include "game/characters/actor/actor_message_effects.h"
 #include "game/characters/actor/actor_movement.h"
+#include "game/characters/character/character.h"
 #include "game/characters/moves/game_move.h"
 #include "game/characters/moves/move_controller.h"
 #include "game/characters/shared/player_character_services.h"
@@ -170,6 +171,23 @@ float Actor_GetTrackedDistance(const Actor* a, uint32_t id) {
 }
 
 bool Actor_IsAlive(Actor* a) { return a->GetHealth() > 0.0f || a->hitTimer > 0.0f; }
+
+float Actor_Health(Actor* a) {
+  if (!a) return 0.0f;
+  if (Character* c = CharacterRegistry_Find(a->guid)) return c->GetHealth();
+  return a->GetHealth();
+}
+
+float Actor_MaxHealth(Actor* a) {
+  if (!a) return 0.0f;
+  if (Character* c = CharacterRegistry_Find(a->guid)) return c->maxHealth;
+  return a->maxHealth;
+}
+
+float Actor_HealthRatio(Actor* a) {
+  const float most = Actor_MaxHealth(a);
+  return most > 0.0f ? Actor_Health(a) / most : 0.0f;
+}
 bool Actor::IsAlive() { return Actor_IsAlive(this); }
 
 int32_t Actor_AttachExtraModel(Actor* a) {

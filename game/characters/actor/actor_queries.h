@@ -128,6 +128,15 @@ float Actor_GetTrackedDistance(const Actor* actor, uint32_t id);
 inline bool Actor_IsNotFlag29(const Actor* actor) { return (actor->flags & kActorFlag29) == 0; }
 // Health above 0, or a hit timer still running.
 bool Actor_IsAlive(Actor* actor);
+// How hurt the body is, answered in one place for the HUD, the sound mixes
+// and every other reader: the health and maximum health that the damage
+// rules of its Character (the one under the body's id) keep; without one
+// (a copy of a body whose Character lives on another machine) the body's
+// own, which the other machine's hits carry.
+float Actor_Health(Actor* actor);
+float Actor_MaxHealth(Actor* actor);
+// Health over maximum health; 0 when the maximum is not positive.
+float Actor_HealthRatio(Actor* actor);
 // 3 without an extra model key or a model instance, else 2 (bound as model
 // slot 2).
 int32_t Actor_AttachExtraModel(Actor* actor);

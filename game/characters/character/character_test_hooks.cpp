@@ -1,5 +1,6 @@
-// The end-to-end runs' hooks: a lethal hit on a Character, the search of
-// its corpse and a body set down at a place of the level.
+// The end-to-end runs' hooks: a lethal hit or one of a given amount on a
+// Character, the search of its corpse and a body set down at a place of the
+// level.
 #include "game/characters/character/character_test_hooks.h"
 
 #include <cmath>
@@ -114,6 +115,46 @@ bool ParseNumber(const char*& p, float* out) {
   if (!digits || (*p != ' ' && *p != '\0')) return false;
   *out = negative ? -v : v;
   return true;
+}
+
+// A hit on a Character by another one: the amount of health, from the
+// attacker's place towards the Character, through the Character's own
+// damage step as a bullet's record would go (the body hears of it through
+// its hit message).
+bool HitCharacter(const char* value, bool noArgument, bool help) {
+  if (help) {
+    Console_PrintfNarrow("Hits a Character from another one: Corvane.Test.HitCharacter <id> <attacker> <amount>");
+    return true;
+  }
+  uint32_t id = 0, attacker = 0;
+  float amount = 0;
+  if (noArgument || !value || !ParseId(value, &id) || !ParseId(value, &attacker) || !ParseNumber(value, &amount) ||
+      !(amount > 0.0f && amount <= 10000.0f)) {
+    Console_PrintfNarrow("Corvane.Test.HitCharacter: give the Character's id, the attacker's id and an amount (0-10000]");
+    return false;
+  }
+  Character* c = CharacterRegistry_Find(id);
+  Character* from = CharacterRegistry_Find(attacker);
+  if (!c || !from || c == from) {
+    Console_PrintfNarrow("Corvane.Test.HitCharacter: no Characters %u and %u", id, attacker);
+    return false;
+  }
+  const Vec3 at = c->GetWorldPosition();
+  Vec3 direction = Vec3_Sub(at, from->GetWorldPosition());
+  const float length = Vec3_Length(direction);
+  direction = length > 0.0f ? Vec3_Scale(direction, 1.0f / length) : Vec3{0, 0, 1};
+  DamageRecord r;
+  r.header[0] = attacker;
+  r.header[1] = kEntityGuidNone;
+  r.header[2] = id;
+  DamageRecord_SetAmount(&r, amount);
+  DamageRecord_SetDirection(&r, direction);
+  DamageRecord_SetHitPoint(&r, at);
+  DamageRecord_SetHitPart(&r, -1);
+  const bool applied = c->ApplyDamageRecord(r, false, 0);
+  Console_PrintfNarrow("Corvane.Test.HitCharacter: character %u health %.1f after %.1f from %u%s", id,
+                       double(c->GetHealth()), double(amount), attacker, applied ? "" : " (refused)");
+  return applied;
 }
 
 // Puts a Character and its body at a point facing along the yaw (degrees
@@ -275,6 +316,9 @@ void CharacterTestHooks_Register() {
   Console_RegisterNewCommand(u"Corvane.Test.KillCharacter", ConsoleCommand_InitStringArg(
                                                                 new ConsoleCommand, u"Corvane.Test.KillCharacter",
                                                                 &KillCharacter));
+  Console_RegisterNewCommand(u"Corvane.Test.HitCharacter", ConsoleCommand_InitStringArg(
+                                                               new ConsoleCommand, u"Corvane.Test.HitCharacter",
+                                                               &HitCharacter));
   Console_RegisterNewCommand(u"Corvane.Test.WoundCharacter",
                              ConsoleCommand_InitStringArg(new ConsoleCommand, u"Corvane.Test.WoundCharacter",
                                                           &WoundCharacter));

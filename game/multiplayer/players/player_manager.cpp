@@ -631,6 +631,10 @@ void PlayerManager_DestroyLocal() {
   g_local = nullptr;
 }
 
+void PlayerManager_Draw(PlayerManager* m) {
+  if (m && m->HasCharacter) HudService_Get()->RenderDamageDirections();
+}
+
 void PlayerManager_PreUpdate(PlayerManager* m) {
   if (!m) return;
   HudService* hud = HudService_Get();

@@ -210,6 +210,7 @@ void MultiplayerService::CreateLocalPlayerManager() {
 void MultiplayerService::DestroyLocalPlayerManager() { PlayerManager_DestroyLocal(); }
 void MultiplayerService::PlayerManagers_Update() { PlayerManager_FrameStep(); }
 void MultiplayerService::PlayerManagers_PreUpdate() { PlayerManager_PreUpdate(PlayerManager_Local()); }
+void MultiplayerService::PlayerManagers_Draw() { PlayerManager_Draw(PlayerManager_Local()); }
 // The local record's team changed: the soldier of the old side is replaced
 // (forced: it is still up) by one of the new side.
 void MultiplayerService::PlayerManager_RequestRespawn() {

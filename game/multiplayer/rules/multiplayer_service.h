@@ -48,6 +48,7 @@ class MultiplayerService : public MpService {
   void DestroyLocalPlayerManager() override;
   void PlayerManagers_Update() override;
   void PlayerManagers_PreUpdate() override;
+  void PlayerManagers_Draw() override;
   void PlayerManager_RequestRespawn() override;
   void PlayerManager_ConfirmLoadout(bool confirmed) override;
   void DeathCamera_Start(uint32_t victimId, uint32_t killerId) override;

@@ -67,6 +67,27 @@ TEST(HudReadoutsTest, WindAcrossTheFacingAndTheReticule) {
   EXPECT_NEAR(HudReticule_ScalarX(0.9f, 4.0f / 3.0f), 1.2f, 1e-5f);
 }
 
+TEST(HudReadoutsTest, ReticuleShowsWhileAimingOrOnATarget) {
+  struct Case {
+    uint32_t target;
+    bool alive, aiming;
+    uint32_t view;
+    bool show, fade;
+  } cases[] = {
+      {999, true, false, 1, false, false},  // walking about: no reticule
+      {999, true, true, 3, true, true},     // through the scope
+      {999, true, false, 2, true, true},    // view state 2 without the flag
+      {999, false, true, 2, false, false},  // a dead body aims at nothing
+      {6001, false, false, 1, true, false}, // an aim target shows it, no fade
+      {6001, true, true, 2, true, false},
+  };
+  for (const Case& c : cases) {
+    const HudReticuleSwitches r = HudReticule_Switches(c.target, c.alive, c.aiming, c.view);
+    EXPECT_EQ(r.show, c.show) << c.target << " " << c.alive << c.aiming << c.view;
+    EXPECT_EQ(r.fadeOnWeaponUse, c.fade) << c.target << " " << c.alive << c.aiming << c.view;
+  }
+}
+
 TEST(HudReadoutsTest, ReloadPlanFigureAndFuse) {
   // 3 of 10 round by round: start, seven rounds, end.
   EXPECT_FLOAT_EQ(HudReload_Planned(1.0f, 0.5f, 3.0f, 0.75f, true, 3, 10), 1.0f + 3.5f + 0.75f);

@@ -180,8 +180,11 @@ TEST_F(MarkerTest, VehicleRowsByClass) {
   for (const Case& c : cases) {
     HudMarker* m = Vehicle(c.cls, 50);
     m->state = 1;
-    EXPECT_EQ(PrintedRows(), c.rows) << c.cls;
-    m->state = 2;  // nothing while disappearing
+    EXPECT_EQ(static_cast<VehicleTagMarker*>(m)->rows.size(), size_t(c.rows)) << c.cls;
+    // Without the "Menu" texts (none loaded here) a row prints nothing, and
+    // nothing prints while the marker disappears.
+    EXPECT_EQ(PrintedRows(), 0) << c.cls;
+    m->state = 2;
     EXPECT_EQ(PrintedRows(), 0) << c.cls;
     delete m;
     delete bodies.back();
