@@ -241,7 +241,7 @@ void BTShootAtTargetNode::Fire(float dt) {
       // The burst leaves along the Character's aim: point it where the brain
       // aims (the target, or a miss point beside it) before the trigger.
       if (c) {
-        Vec3 muzzle = c->GetWorldPosition(), rotationAxis;
+        Vec3 muzzle = brain->EyesOf(c), rotationAxis;
         Matrix3 rotation;
         if (brain->MuzzleTransform(false, &rotationAxis, &rotation)) muzzle = rotationAxis;
         Vec3 aim;
