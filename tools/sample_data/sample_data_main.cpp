@@ -450,7 +450,9 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
   const SkinnedModelDesc skeleton = SampleCharacterSkeleton(&hitParts);
   ModelWriter_Hskn(b, skeleton);
   ModelWriter_Hsbb(b, "sample character", hitParts);
-  ModelWriter_Hmpt(b, "sample character", SampleCombat_MuzzlePoints());
+  std::vector<LocatorDesc> points = SampleCombat_MuzzlePoints();
+  points.push_back(SampleCombat_EyesPoint());
+  ModelWriter_Hmpt(b, "sample character", points);
   // Its skin meshes: a body and a head, two submeshes.
   SampleFrame_CharacterMesh(b, "sample character");
   SampleFrame_XRayModel(b, skeleton);
