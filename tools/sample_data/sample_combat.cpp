@@ -382,18 +382,6 @@ std::vector<LocatorDesc> SampleCombat_MuzzlePoints() {
   return {muzzle};
 }
 
-LocatorDesc SampleCombat_EyesPoint() {
-  // Inside the head's box, towards its front: a shot aimed there that
-  // leaves the muzzle meets the head.
-  LocatorDesc eyes;
-  eyes.name = "eyes";
-  eyes.bone = 0;
-  eyes.position[0] = 0.0f;
-  eyes.position[1] = -1.75f;
-  eyes.position[2] = 0.06f;
-  return eyes;
-}
-
 std::vector<BoneBoxDesc> SampleCombat_HitParts(SkinnedModelDesc* skeleton) {
   skeleton->parents.resize(kHitPartBones, 0);
   skeleton->locals.resize(kHitPartBones);

@@ -52,9 +52,6 @@ void SampleCombat_AddBinoculars(BlueprintWriterProperty* loadout);
 std::vector<BoneBoxDesc> SampleCombat_HitParts(SkinnedModelDesc* skeleton);
 // The point "muzzle" the weapons fire from, on the model that carries it.
 std::vector<LocatorDesc> SampleCombat_MuzzlePoints();
-// The point "eyes" of the sample character: where the soldiers aim a shot
-// that may hit, and where they look from.
-LocatorDesc SampleCombat_EyesPoint();
 // The "Player" blueprint: its "Camera" settings.
 BlueprintWriterBlueprint SampleCombat_PlayerBlueprint();
 // The bullet camera's rules ("BulletCam") and phase shots

@@ -450,9 +450,7 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
   const SkinnedModelDesc skeleton = SampleCharacterSkeleton(&hitParts);
   ModelWriter_Hskn(b, skeleton);
   ModelWriter_Hsbb(b, "sample character", hitParts);
-  std::vector<LocatorDesc> points = SampleCombat_MuzzlePoints();
-  points.push_back(SampleCombat_EyesPoint());
-  ModelWriter_Hmpt(b, "sample character", points);
+  ModelWriter_Hmpt(b, "sample character", SampleCombat_MuzzlePoints());
   // Its skin meshes: a body and a head, two submeshes.
   SampleFrame_CharacterMesh(b, "sample character");
   SampleFrame_XRayModel(b, skeleton);
