@@ -75,6 +75,14 @@ cmp -s "$work/want_road" "$work/road_a" || { echo "FAIL: the road to the checkpo
 at=$(grep 'Corvane.Test.LocalPlayer: body' "$work/a" | tail -1 | sed 's/.* at \([-0-9. ]*\), speed.*/\1/')
 awk -v p="$at" 'BEGIN { split(p, q, " "); exit !(q[1] > -2.1 && q[1] < -1.9 && q[3] > 3.5 && q[3] < 6.0) }' ||
   { echo "FAIL: the player is not back where the checkpoint was taken ($at)"; fail=1; }
+# The restored soldiers stand where they were saved, on the floor: the
+# driver 8401 and the crew man 7602, let out of their vehicles before the
+# checkpoint (still where they sat, inside the vehicles' bodies), are not
+# pushed up onto the roofs.
+for who in "8401 at (-6.00 0.00 0.00)" "7602 at (-8.00 0.00 20.00)"; do
+  grep -qF "Corvane.Test.ListCharacters: character ${who%% *} team 0xb587e586 squad 999 ${who#* } health" "$work/a" ||
+    { echo "FAIL: soldier ${who%% *} is not restored where he was saved"; grep "character ${who%% *} " "$work/a"; fail=1; }
+done
 # The page's frame: its title and, below the retry, "from the checkpoint"
 # lit over the faded game.
 red() { "$probe" "$1" "$2" "$3" "$4" "$5" mean | cut -d' ' -f3; }

@@ -135,7 +135,12 @@ diff <(grep -E "^Vehicle |^Corvane.Test.(LocalPlayer|HitVehicle)" "$work/first")
   printf 'Corvane.TraceArmedVehicles 1\nCorvane.TraceCharacters 1\nCorvane.TraceCombat 1\n'
   wait_lines 400 "start-up waits"
   printf 'Core.StartGame Sample\\Sample\n'
-  wait_lines 693 "the player walks to the turret, mans it, shoots the tank and turns past the arcs"
+  # The squad in the yard would shoot him dead on the turret (he stands in
+  # their sight there): this run is the turret's and the tank's, so the
+  # squad falls first.
+  wait_lines 5 "the level starts"
+  printf 'Corvane.Test.KillCharacter %s\n' 6000 6001 6003 10000001
+  wait_lines 684 "the player walks to the turret, mans it, shoots the tank and turns past the arcs"
   printf 'Corvane.Test.LocalPlayer\n'
   wait_lines 67 "he fires at the arcs' edge and leaves"
   printf 'Corvane.Test.LocalPlayer\n'

@@ -609,6 +609,14 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
     p.set.entries.push_back(AttribWriterEntry::Make(0xE2AF55FBu, AttribWriterValue::Bool(false)));  // IsExplosive
   }
   SampleCombat_AddDamageTypes(&damageKinds, 0x002E06D1u);
+  // "fall": the damage a body takes from a fall and the one "Player.Die"
+  // sends its Character (an unknown kind would deal nothing).
+  {
+    BlueprintWriterProperty& p = damageKinds.properties.emplace_back();
+    p.key = p.set.key = NameHash_Compute("fall");
+    p.set.parentKey = 0x002E06D1u;
+    p.set.entries.push_back(AttribWriterEntry::Make(0xE2AF55FBu, AttribWriterValue::Bool(false)));  // IsExplosive
+  }
   // The damage of the sample container's hit: 40 within 2 units, none past 6.
   BlueprintWriterBlueprint explosions;
   explosions.key = 0xB45FD2E8u;  // the explosion definitions

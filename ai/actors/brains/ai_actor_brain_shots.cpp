@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr uint32_t kShotReferencePoint = 0x002fbc62u;
 constexpr uint32_t kShotTargetPosition = 0x02A6AF24u;
 constexpr uint32_t kMaxMissObjects = 6;
 constexpr uint32_t kMaxMissSurfaces = 10;
@@ -101,8 +100,9 @@ void AIActorBrain::GetShotDirection(const Vec3& muzzle, Vec3* out) {
     *out = character ? Vec3_Normalized(character->aimOffset) : Vec3{0.0f, 0.0f, 1.0f};
     return;
   }
-  const Vec3 from = GetActorPosition(kShotReferencePoint);
-  *out = Vec3_Normalized(Vec3_Sub(aim, from));
+  // The bullet leaves the muzzle: aimed from there, it passes through the
+  // aim point whatever the distance.
+  *out = Vec3_Normalized(Vec3_Sub(aim, muzzle));
 }
 
 void AIActorBrain::PickMissPoint(Character* target, const Vec3& muzzle, Vec3* aim) {

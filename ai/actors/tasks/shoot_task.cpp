@@ -29,6 +29,8 @@
 
 namespace {
 
+// The facing request of the shooting task (its node type).
+constexpr uint32_t kShootFacingRequester = 1002;
 
 BTShootAtTargetDef* ShootDef(BTNode* node) {
   BTDefNode* d = node->GetDefinition();
@@ -184,6 +186,7 @@ void BTShootAtTargetNode::Update(float dt) {
       return;
     }
   }
+  KeepFacingTarget();
   switch (state) {
     case 1:
       aimDelay -= dt;
@@ -208,6 +211,20 @@ void BTShootAtTargetNode::Update(float dt) {
       Succeed();
       break;
   }
+}
+
+// A soldier on foot keeps his body turned to a target Character while he
+// shoots at it: his gun sends a shot along its own axis when the aim
+// strays from it, so a target that moves would be missed by the whole
+// burst.
+void BTShootAtTargetNode::KeepFacingTarget() {
+  AIActorBrain* brain = Brain();
+  Character* c = brain->character;
+  Character* target = targetId != kEntityGuidNone ? CharacterRegistry_Find(targetId) : nullptr;
+  if (!c || !target || c->turretId != kEntityGuidNone) return;
+  const Vec3 to = Vec3_Sub(target->GetWorldPosition(), c->GetWorldPosition());
+  const Vec3 flat{to.x, 0.0f, to.z};
+  if (Vec3_LengthSq(flat) > 0.01f) brain->SetActorFacing(flat, BTCommandPriority{0, kShootFacingRequester});
 }
 
 void BTShootAtTargetNode::Fire(float dt) {
@@ -241,7 +258,7 @@ void BTShootAtTargetNode::Fire(float dt) {
       // The burst leaves along the Character's aim: point it where the brain
       // aims (the target, or a miss point beside it) before the trigger.
       if (c) {
-        Vec3 muzzle = c->GetWorldPosition(), rotationAxis;
+        Vec3 muzzle = brain->EyesOf(c), rotationAxis;
         Matrix3 rotation;
         if (brain->MuzzleTransform(false, &rotationAxis, &rotation)) muzzle = rotationAxis;
         Vec3 aim;

@@ -49,6 +49,7 @@ class BTShootAtTargetNode final : public BTGameTaskNode {
 
  private:
   void Fire(float dt);
+  void KeepFacingTarget();
   bool TargetDead();
   void ChooseNextPause();
 };

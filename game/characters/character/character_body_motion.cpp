@@ -109,7 +109,16 @@ void Character_ApplyBodyMotion(Character* c) {
     if (body && body->attachment && AttachNode_GetWorldTransform(body->attachment, &p, &m)) c->SetTransform(p, m, false);
     return;
   }
-  if (!c->physics) return;
+  if (!c->physics) {
+    // A living player's body holds his physics and walks by its own
+    // controller on this machine: his Character stands where the body does,
+    // so whatever asks the Character for its place (the soldiers' senses and
+    // aim, distances, markers, its records) gets the body's.
+    if (body && body->charPhysics && Character_IsPlayer(c) && c->health > 0.0f && !Actor_IsDead(body) &&
+        !(body->flags & kActorFlagNetworkDriven))
+      c->SetTransform(body->GetPosition(), body->GetOrientation(), false);
+    return;
+  }
   c->stateFlags = (c->stateFlags & ~0xFu) | (uint32_t(CharPhysics_GetContactState(c->physics)) & 0xFu);
   if (!body) return;
   const float dt = GameClock_Step();

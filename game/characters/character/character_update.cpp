@@ -14,7 +14,10 @@
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/ai_service.h"
 #include "game/flow/services/mp_service.h"
+#include "physics/bodies/physics_body.h"
+#include "physics/bodies/physics_handle.h"
 #include "physics/characters/char_physics.h"
+#include "animation/services/vehicle_service.h"
 #include "network/base/net_message.h"
 
 namespace {
@@ -99,6 +102,18 @@ void Character_UpdateFlagCarry(Character* c) {
   mp->Flag_SetTimer(mp->Rules_FlagTimerReset());
 }
 
+// A Character that has got out of a vehicle passes through that vehicle's
+// body (its get-out starts inside it, and it may still stand there). One
+// restored from a saved state is given that back once the vehicle has its
+// body, or its physics would push it out onto the vehicle's roof.
+void Character_KeepVehicleBodyIgnored(Character* c) {
+  if (c->vehicleId == kEntityGuidNone || (c->seatFlags & 0x1FFFu) || !c->handle) return;
+  PhysicsBody* own = Physics_GetBody(c->handle->bodyId);
+  if (!own || own->ignoredBodyId >= 0) return;
+  const int32_t vehicle = VehicleService_Get()->Vehicle_PhysicsBodyId(c->vehicleId);
+  if (vehicle >= 0) own->ignoredBodyId = vehicle;
+}
+
 void Character_Update(Character* c) {
   if (GameCharacters_Tracing()) Console_PrintfNarrow("Corvane.TraceCharacters: character %u update", c->guid);
   if (c->modeFlags & kCharModeDestroyNext) {
@@ -120,6 +135,7 @@ void Character_Update(Character* c) {
   if (body && body->turretId != c->turretId && !Actor_IsCurrentMoveState20(body) && !Actor_IsCurrentMoveState21(body))
     c->turretId = body->turretId;
   Character_UpdateFlagCarry(c);
+  Character_KeepVehicleBodyIgnored(c);
   if (!Character_IsPlayer(c)) {
     if (c->turretId == kEntityGuidNone) c->modeFlags |= kCharModeOffTurret;
     else c->modeFlags &= ~kCharModeOffTurret;

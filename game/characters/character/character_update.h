@@ -25,6 +25,9 @@ void Character_PostAlertStimulus(Character* c);
 void Character_UpdateBleedOut(Character* c);
 // Game type 12: a flag carried past the carry limit scores and is reset.
 void Character_UpdateFlagCarry(Character* c);
+// Gives a Character that got out of a vehicle (its vehicle id kept, no
+// seat) its pass through that vehicle's body again after a restore.
+void Character_KeepVehicleBodyIgnored(Character* c);
 // An AI-driven Character with the player's body; sends itself 32790 or
 // resets its brain when asked to return.
 void Character_UpdateControlReturn(Character* c);

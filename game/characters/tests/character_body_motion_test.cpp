@@ -275,3 +275,38 @@ TEST_F(CharacterBodyMotionTest, ABrainDrivenCharactersBodyIsToldWhereItStands) {
   }
   NetDeliveryHooks_Install(nullptr);
 }
+
+// The player's body holds his physics and walks on its own: each frame his
+// Character takes the living body's place and turn (what the soldiers aim
+// at and measure from), but not a dead body's, nor a copy driven from
+// another machine.
+TEST_F(CharacterBodyMotionTest, ThePlayersCharacterStandsWhereHisBodyWalks) {
+  Character* c = MakeCharacter(9720);
+  c->stateFlags |= kCharStatePlayer;
+  if (c->physics) {
+    delete c->physics;
+    c->physics = nullptr;
+    c->handle = nullptr;
+  }
+  c->health = 100.0f;
+  Actor* body = Keep(new Actor(9720));
+  ASSERT_NE(body->charPhysics, nullptr);
+  body->health = 100.0f;
+  Matrix3 turned;
+  Matrix3_FromDirection(&turned, Vec3{0.6f, 0.0f, -0.8f});
+  body->SetTransform(Vec3{6.1f, 0.0f, -3.8f}, turned);
+  Character_ApplyBodyMotion(c);
+  Vec3 at = c->GetWorldPosition();
+  EXPECT_NEAR(at.x, 6.1f, 1e-4f);
+  EXPECT_NEAR(at.z, -3.8f, 1e-4f);
+  EXPECT_NEAR(Matrix3_Column(c->GetOrientation(), 2).x, 0.6f, 1e-4f);
+
+  body->flags |= kActorFlagNetworkDriven;
+  body->SetTransform(Vec3{1.0f, 0.0f, 1.0f}, turned);
+  Character_ApplyBodyMotion(c);
+  EXPECT_NEAR(c->GetWorldPosition().x, 6.1f, 1e-4f) << "a copy driven from another machine";
+  body->flags &= ~kActorFlagNetworkDriven;
+  c->health = 0.0f;
+  Character_ApplyBodyMotion(c);
+  EXPECT_NEAR(c->GetWorldPosition().x, 6.1f, 1e-4f) << "the dead stay where they fell";
+}

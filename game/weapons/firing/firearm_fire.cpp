@@ -79,12 +79,14 @@ Actor* TurretUser(Firearm* f) {
   return user != kEntityGuidNone ? ActorRegistry_Find(user) : nullptr;
 }
 
-// The Character whose AI aims the firearm: the holder's, else the one
-// using the turret the holder belongs to.
+// The Character whose AI aims the firearm: the holder's (a body's holder
+// stands for the Character of the same id), else the one using the turret
+// the holder belongs to.
 Character* AimingCharacter(Firearm* f) {
   WeaponHolder* h = HolderOf(f);
   if (!h) return nullptr;
   if (h->character) return h->character;
+  if (h->actor) return CharacterRegistry_Find(h->actor->guid);
   Actor* user = TurretUser(f);
   return user ? CharacterRegistry_Find(user->guid) : nullptr;
 }

@@ -319,6 +319,34 @@ TEST_F(FirearmOwnerTest, AnAIRiflemanAimsWhereItsBrainPlacesTheShot) {
   AiService_Install(nullptr);
 }
 
+// A soldier's rifle in his body's holder aims by his Character (the one of
+// the body's id): the aim his brain set, and the brain's target for the AI
+// accuracy factors.
+TEST_F(FirearmOwnerTest, ASoldiersBodyGunAimsByItsCharacter) {
+  ShotPlacingAi ai;
+  AiService_Install(&ai);
+  Character* c = MakeCharacter(9107);
+  Actor* a = Keep(new Actor(9107));
+  Actor_CreateWeaponHolder(a);
+  ASSERT_NE(a->weaponHolder, nullptr);
+  WeaponSlot* slot = WeaponSlot_Create(a->weaponHolder, kWeaponGroupWeapon, 0, true);
+  Firearm* rifle = Weapon_Create(kRifleA, slot);
+  ASSERT_NE(rifle, nullptr);
+  FiringWorld world;
+  c->aimOffset = Vec3{0.6f, -0.1f, 0.8f};
+  int stand_in = 0;
+  BTInstance* brain = reinterpret_cast<BTInstance*>(&stand_in);
+  c->behaviour = brain;
+  ai.expected = brain;
+  Vec3 d;
+  ASSERT_TRUE(world.CharacterAim(rifle, false, &d));
+  EXPECT_EQ(d.x, 0.6f);
+  EXPECT_EQ(d.y, -0.1f);
+  EXPECT_EQ(world.AiTargetId(rifle), 77u);
+  c->behaviour = nullptr;
+  AiService_Install(nullptr);
+}
+
 // A Character's holder has no body of its own: its gun stands where the
 // Character's body stands (found by the Character's id), turned as the body,
 // and has no frame while there is no body.

@@ -8,6 +8,7 @@
 #include "ai/actors/perception/ai_targeting.h"
 #include "ai/actors/perception/hearing_sensor.h"
 #include "foundation/ids/entity_ids.h"
+#include "foundation/math/cone.h"
 #include "foundation/time/random.h"
 #include "foundation/streams/memory_stream.h"
 #include "game/characters/character/character.h"
@@ -108,14 +109,49 @@ TEST_F(AIActorBrainShotsTest, TheHitChanceDecidesAndSuppressingAlwaysMisses) {
     brain->missCooldown = 0.0f;
     EXPECT_EQ(Misses(20), r.misses) << r.chance << " " << int(r.suppressing);
   }
-  // A hit aims at the eyes from the agent point.
+  // A hit leaves the muzzle for the eyes (not from the feet, nor from the
+  // eyes of the shooter beside it).
   brain->suppressing = 0;
   Vec3 d;
-  brain->GetShotDirection(Vec3{0, -1.5f, 0}, &d);
-  const Vec3 expect = Vec3_Normalized(Vec3_Sub(brain->EyesOf(target), brain->GetActorPosition(0x002fbc62u)));
+  const Vec3 muzzle{0.25f, -1.4f, 0.3f};
+  brain->GetShotDirection(muzzle, &d);
+  const Vec3 expect = Vec3_Normalized(Vec3_Sub(brain->EyesOf(target), muzzle));
   EXPECT_NEAR(d.x, expect.x, 1e-5f);
   EXPECT_NEAR(d.y, expect.y, 1e-5f);
   EXPECT_NEAR(d.z, expect.z, 1e-5f);
+}
+
+// A target standing in the open, 8 m and 16 m away: each shot leaves the
+// muzzle, spread by the sample rifle's resting cone (0.25 degrees), and a
+// shot the hit chance lets hit meets his head, while a miss passes well
+// clear of it. So hits per 100 shots come out at the hit chance.
+TEST_F(AIActorBrainShotsTest, AStandingTargetIsHitAsOftenAsTheHitChanceSays) {
+  const Vec3 muzzle{0.25f, -1.4f, 0.3f};
+  const float spread = 0.25f * 0.017453292f;
+  const float headRadius = 0.12f;
+  for (float chance : {50.0f, 80.0f}) {
+    for (float range : {8.0f, 16.0f}) {
+      TargetAt(range);
+      brain->hitChance = chance;
+      brain->missCooldown = 0.0f;
+      const Vec3 eyes = brain->EyesOf(target);
+      int hits = 0;
+      for (int i = 0; i < 400; ++i) {
+        Vec3 d;
+        brain->GetShotDirection(muzzle, &d);
+        float u = 0.0f, v = 0.0f;
+        Random_PointInDisc(&u, &v, nullptr);
+        Vec3_SpreadInCone(&d, d, u, v, spread);
+        const Vec3 to = Vec3_Sub(eyes, muzzle);
+        const float passes = Vec3_Length(Vec3_Sub(to, Vec3_Scale(d, Vec3_Dot(to, d))));
+        if (passes < headRadius)
+          ++hits;
+        else
+          EXPECT_GT(passes, 0.5f) << range;
+      }
+      EXPECT_NEAR(hits / 4.0f, chance, 8.0f) << "at " << range << " m";
+    }
+  }
 }
 
 TEST_F(AIActorBrainShotsTest, ASuppressingObjectMissWaitsForItsCooldown) {
