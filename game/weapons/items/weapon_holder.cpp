@@ -242,7 +242,10 @@ void WeaponHolder_ComputeAuthority(WeaponHolder* h) {
   bool on = false;
   if (h->ownerEntity) on = false;
   else if (WeaponHolder_IsOwnerLocal(h)) on = true;
-  else on = !BodyQuery(h->ownerBody, false) && NetGame_Get() != nullptr;
+  // A body no player of this machine controls is decided where it is
+  // owned: on the authority (a client's copies of the level's soldiers and
+  // of other players' bodies show what the host sends).
+  else on = !BodyQuery(h->ownerBody, false) && NetGame_Get() != nullptr && (!NetGame_IsNetworked() || NetGame_IsAuthority());
   WeaponHolder_SetAuthority(h, on);
 }
 

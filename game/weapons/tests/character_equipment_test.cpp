@@ -5,6 +5,7 @@
 #include "animation/services/game_player_local.h"
 #include "animation/services/game_player_manager.h"
 #include "game/characters/character/loadout.h"
+#include "network/base/net_game.h"
 #include "game/characters/services/game_player_body_control.h"
 #include "game/characters/services/game_player_heart_rate.h"
 #include "game/characters/services/game_player_room_tests.h"
@@ -210,6 +211,21 @@ TEST_F(CharacterEquipmentTest, AnActorsHolderAsksItsBody) {
   a->flags = (a->flags & ~kActorFlagPlayerBody) | kActorFlagAIBody;
   WeaponHolder_ComputeAuthority(h);
   EXPECT_TRUE(WeaponHolder_HasAuthority(h)) << "a soldier in a running game";
+  // On a client of a networked game the soldier is the host's: its copy
+  // decides nothing.
+  NetGame* game = NetGame_Get();
+  ASSERT_NE(game, nullptr);
+  const bool networked = game->networked, host = game->host;
+  game->networked = true;
+  game->host = false;
+  WeaponHolder_ComputeAuthority(h);
+  EXPECT_FALSE(WeaponHolder_HasAuthority(h)) << "a client's copy of the host's soldier";
+  game->host = true;
+  WeaponHolder_ComputeAuthority(h);
+  EXPECT_TRUE(WeaponHolder_HasAuthority(h)) << "the host's own soldier";
+  game->networked = networked;
+  game->host = host;
+  WeaponHolder_ComputeAuthority(h);
   EXPECT_TRUE(WeaponHolder_OwnerQueryB(h));
   EXPECT_FALSE(WeaponHolder_IsOwnerLocal(h)) << "no local player manager";
   GameWeaponsHolders_Get()->WeaponHolder_Destroy(h);
