@@ -249,6 +249,15 @@ void LanSend() {
   NetMessage_Route(m, true, true);
 }
 
+// Under "Corvane.TraceRules": how many players the table lists, each time
+// that changes (a join, a leave), on the host and on every client alike.
+uint32_t g_lanTracedCount = 0;
+void LanTraceCount() {
+  if (g_lan.count == g_lanTracedCount) return;
+  g_lanTracedCount = g_lan.count;
+  if (MpRules_Tracing()) Console_PrintfNarrow("Corvane.TraceRules: the score table lists %u players", g_lan.count);
+}
+
 // The host's table follows the players in the game (their PLAYERINFO
 // entities, with their teams); a change goes out at once.
 void LanUpdateHost() {
@@ -282,6 +291,7 @@ void LanUpdateHost() {
   }
   if (g_lan.changed && NetGame_IsNetworked()) LanSend();
   g_lan.changed = false;
+  LanTraceCount();
 }
 }  // namespace
 
@@ -290,7 +300,10 @@ bool MpLobby_IsLanTable() {
 }
 bool MpLobby_Exists() { return NetService_Get()->LobbyExists() || MpLobby_IsLanTable(); }
 
-void MpLobby_ResetLanTable() { g_lan = LanScoreTable{}; }
+void MpLobby_ResetLanTable() {
+  g_lan = LanScoreTable{};
+  g_lanTracedCount = 0;
+}
 
 bool MpLobby_ReceiveLanTable(const uint8_t* p, uint32_t size) {
   uint32_t count = 0;
@@ -310,6 +323,7 @@ bool MpLobby_ReceiveLanTable(const uint8_t* p, uint32_t size) {
   }
   t.count = count;
   g_lan = t;
+  LanTraceCount();
   return true;
 }
 
