@@ -369,6 +369,10 @@ bool NetGame_StartHosting() {
   if (g_connGame.gameId == 0) g_connGame.gameId = Challenge();
   DrawChallengeSecret(g_connGame.challengeSecrets[0]);
   DrawChallengeSecret(g_connGame.challengeSecrets[1]);
+  // The game's own numbers still advance as they did when they drew the
+  // challenges: a seeded game deals the same after hosting began.
+  g_connGame.currentChallenge = Challenge();
+  g_connGame.previousChallenge = Challenge();
   g_nextRotationMs = g_connGame.nowMs + kChallengeRotationMs;
   if (!g_connTransport) return false;
   g_connTransport->accepting = 1;
@@ -445,6 +449,8 @@ void NetGame_UpdateConnections() {
       g_connGame.challengeSecrets[1][0] = g_connGame.challengeSecrets[0][0];
       g_connGame.challengeSecrets[1][1] = g_connGame.challengeSecrets[0][1];
       DrawChallengeSecret(g_connGame.challengeSecrets[0]);
+      g_connGame.previousChallenge = g_connGame.currentChallenge;
+      g_connGame.currentChallenge = Challenge();
       g_nextRotationMs = g_connGame.nowMs + kChallengeRotationMs;
     }
     NetGame_SendPingTable();

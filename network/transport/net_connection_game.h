@@ -77,10 +77,11 @@ class NetConnectionGame {
 
   // ---- hosting and joining
   uint32_t gameId = 0;
-  // A client keeps the challenge the host gave it in currentChallenge. The
-  // host gives each requester its own (NetChallenge_For) under the current
-  // secret and takes an answer under the current or the previous one; the
-  // secrets come from the system's random source and rotate every 5 s.
+  // A client keeps the challenge the host gave it in currentChallenge (on
+  // the host the two words only hold the game's own draws). The host gives
+  // each requester its own (NetChallenge_For) under the current secret and
+  // takes an answer under the current or the previous one; the secrets come
+  // from the system's random source and rotate every 5 s.
   uint32_t currentChallenge = 0;
   uint32_t previousChallenge = 0;
   uint64_t challengeSecrets[2][2] = {};  // [0] current, [1] previous

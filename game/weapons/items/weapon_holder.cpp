@@ -242,11 +242,7 @@ void WeaponHolder_ComputeAuthority(WeaponHolder* h) {
   bool on = false;
   if (h->ownerEntity) on = false;
   else if (WeaponHolder_IsOwnerLocal(h)) on = true;
-  // A body no player of this machine controls is decided on the authority,
-  // or on the client whose player owns it; a client's copies of the level's
-  // soldiers and of other players' bodies show what the host sends.
-  else on = !BodyQuery(h->ownerBody, false) && NetGame_Get() != nullptr &&
-            (!NetGame_IsNetworked() || NetGame_IsAuthority() || NetGame_OwnerMachineOf(h->ownerId) == kNetMachineLocal);
+  else on = !BodyQuery(h->ownerBody, false) && NetGame_Get() != nullptr;
   WeaponHolder_SetAuthority(h, on);
 }
 

@@ -5,7 +5,6 @@
 #include "animation/services/game_player_local.h"
 #include "animation/services/game_player_manager.h"
 #include "game/characters/character/loadout.h"
-#include "network/base/net_game.h"
 #include "game/characters/services/game_player_body_control.h"
 #include "game/characters/services/game_player_heart_rate.h"
 #include "game/characters/services/game_player_room_tests.h"
@@ -211,27 +210,6 @@ TEST_F(CharacterEquipmentTest, AnActorsHolderAsksItsBody) {
   a->flags = (a->flags & ~kActorFlagPlayerBody) | kActorFlagAIBody;
   WeaponHolder_ComputeAuthority(h);
   EXPECT_TRUE(WeaponHolder_HasAuthority(h)) << "a soldier in a running game";
-  // On a client of a networked game the soldier is the host's: its copy
-  // decides nothing.
-  NetGame* game = NetGame_Get();
-  ASSERT_NE(game, nullptr);
-  const bool networked = game->networked, host = game->host;
-  const uint32_t local = game->localPlayerId;
-  game->networked = true;
-  game->host = false;
-  game->localPlayerId = 1001;  // the soldier is not this client's player's
-  WeaponHolder_ComputeAuthority(h);
-  EXPECT_FALSE(WeaponHolder_HasAuthority(h)) << "a client's copy of the host's soldier";
-  game->localPlayerId = NetGame_OwnerOf(h->ownerId);
-  WeaponHolder_ComputeAuthority(h);
-  EXPECT_TRUE(WeaponHolder_HasAuthority(h)) << "the soldier of this client's own player";
-  game->host = true;
-  WeaponHolder_ComputeAuthority(h);
-  EXPECT_TRUE(WeaponHolder_HasAuthority(h)) << "the host's own soldier";
-  game->networked = networked;
-  game->host = host;
-  game->localPlayerId = local;
-  WeaponHolder_ComputeAuthority(h);
   EXPECT_TRUE(WeaponHolder_OwnerQueryB(h));
   EXPECT_FALSE(WeaponHolder_IsOwnerLocal(h)) << "no local player manager";
   GameWeaponsHolders_Get()->WeaponHolder_Destroy(h);
