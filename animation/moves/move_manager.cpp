@@ -245,7 +245,7 @@ bool MoveMgrAccepts(const MoveManager* m, const NetMessage* msg, MoveRequest* re
   }
   if (msg->sender == kNetMachineLocal) return true;
   const NetGame* game = NetGame_Get();
-  if (!game || msg->sender == game->hostPlayerId || msg->sender == NetGame_OwnerOf(m->ownerGuid)) return true;
+  if (!game || msg->sender == game->hostPlayerId || NetGame_SenderOwns(msg, m->ownerGuid)) return true;
   Console_PrintfNarrow("Move message %u for object %u from machine %u refused", uint32_t(msg->type), m->ownerGuid,
                        msg->sender);
   return false;

@@ -167,7 +167,7 @@ TEST_F(AppMainTest, HelpExitsZeroWithoutStarting) {
     for (const char* word : {"-frames=N", "-exec=FILE", "-input=FILE", "-fixedstep", "-benchmark", "-novid", "-mute",
                              "-language=NAME", "-winsize=W,H", "-winpos=X,Y", "-subwindow", "-fullscreen", "-60hz",
                              "-RV6xx", "-disablehwshadowpcf", "+connect_ID", "QUILLFEN_GAME_ROOT", "QUILLFEN_USER_ROOT",
-                             "QUILLFEN_INSTANCE", "-shot=FILE"})
+                             "QUILLFEN_INSTANCE", "-shot=FILE", "-ip=ADDRESS"})
       EXPECT_NE(out.find(word), std::string::npos) << help << " does not mention " << word;
   }
 }

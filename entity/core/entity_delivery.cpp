@@ -64,7 +64,7 @@ EntitySet& DeliveryDestinations() {
 bool DeliveryFromHostOrOwner(const NetMessage* m, EntityGuid receiver) {
   const NetGame* game = NetGame_Get();
   if (!game || m->sender == kNetMachineLocal) return true;
-  return m->sender == game->hostPlayerId || m->sender == NetGame_OwnerOf(receiver);
+  return m->sender == game->hostPlayerId || NetGame_SenderOwns(m, receiver);
 }
 bool DeliveryFromHost(const NetMessage* m) {
   const NetGame* game = NetGame_Get();

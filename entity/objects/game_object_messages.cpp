@@ -201,7 +201,7 @@ bool GameObject_AcceptMessage(const GameObject* o, const NetMessage* m) {
   }
   if (m->sender == kNetMachineLocal) return true;
   const NetGame* game = NetGame_Get();
-  if (!game || m->sender == game->hostPlayerId || m->sender == NetGame_OwnerOf(o->guid)) return true;
+  if (!game || m->sender == game->hostPlayerId || NetGame_SenderOwns(m, o->guid)) return true;
   Console_PrintfNarrow("Message %u for object %u from machine %u refused", uint32_t(m->type), o->guid, m->sender);
   return false;
 }

@@ -170,6 +170,7 @@ TEST_F(EntityDeliveryTest, AnnounceRequestsAreWindowed) {
 TEST_F(EntityDeliveryTest, MessagesFromOtherMachinesFollowThePeerRules) {
   StartGame(true);
   NetGame_Get()->ownerOf = [](uint32_t) -> uint32_t { return 2; };
+  NetGame_Get()->machineOf = [](uint32_t player) { return int32_t(player); };  // owner N plays on machine N
   RecordingRuntime* r = MakeRuntime(40, 100);
   struct Row {
     uint16_t type;
@@ -221,6 +222,7 @@ TEST_F(EntityDeliveryTest, ForgedTargetsAndBroadcastsReachNothing) {
   if (!Console_IsInitialised()) Console_Init();
   StartGame(true);
   NetGame_Get()->ownerOf = [](uint32_t guid) -> uint32_t { return guid == 4242 ? 7u : 1u; };
+  NetGame_Get()->machineOf = [](uint32_t player) { return int32_t(player); };  // owner N plays on machine N
   RecordingEntity* hostEntity = MakeEntity(9, 5000);
   RecordingRuntime* a = MakeRuntime(40, 100);
   RecordingRuntime* b = MakeRuntime(40, 101);

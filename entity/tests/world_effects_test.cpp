@@ -86,6 +86,7 @@ class WorldEffectsTest : public EntityFrameworkTest {
     ASSERT_TRUE(NetGame_Begin(&WorldEffectsTestSystem));
     NetGame_Get()->hostPlayerId = 1;
     NetGame_Get()->ownerOf = [](uint32_t) -> uint32_t { return 2; };
+    NetGame_Get()->machineOf = [](uint32_t player) { return int32_t(player); };  // owner N plays on machine N
     AttractorFlagsHook_Install(&WorldEffectsTestAttractor);
   }
   void TearDown() override {

@@ -26,7 +26,7 @@ uint32_t WorldEffectsWord(const NetMessage* m, uint32_t index) {
 bool WorldEffectsSenderAllowed(const NetMessage* m) {
   if (m->sender == kNetMachineLocal) return true;
   const NetGame* game = NetGame_Get();
-  if (!game || m->sender == game->hostPlayerId || m->sender == NetGame_OwnerOf(m->target)) return true;
+  if (!game || m->sender == game->hostPlayerId || NetGame_SenderOwns(m, m->target)) return true;
   Console_PrintfNarrow("Message %u for %u from machine %u refused", uint32_t(m->type), m->target, m->sender);
   return false;
 }

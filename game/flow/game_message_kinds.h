@@ -140,4 +140,5 @@ enum GameMessageKind : uint16_t {
   kGameMsgAmmoResyncA = 32915,         // weapon holders: the ammunition word whatever its age
   kGameMsgAmmoResyncB = 32916,         // weapon holders: the same
   kGameMsgHostLevelReady = 32918,      // system: the host's level is ready
+  kGameMsgLanScores = 32919,           // system: a LAN match's score table, from the host
 };

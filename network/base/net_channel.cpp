@@ -367,6 +367,13 @@ void NetGame_DrainReceived() {
   if (!game) return;
   while (NetMessage* m = NetReceiveQueue_Pop()) {
     if (m->sender != kNetMachineLocal) {
+      // What a machine sent just before it left (its goodbye's own leave
+      // requests among it) comes after its release: its players are gone
+      // already, and nothing of it is checked or handled any more.
+      if (game->host && m->sender > 0 && m->sender < kNetMaxMachines && !game->machines[m->sender].inUse) {
+        NetMessage_Free(m);
+        continue;
+      }
       const uint32_t d = m->destination;
       const bool allowed = game->host ? (d == kNetDestServer || d == kNetDestObject || (d >= kNetDestFirstEntity && d != 999))
                                       : m->sender == 0;

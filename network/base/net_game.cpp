@@ -147,6 +147,21 @@ bool NetGame_FromThisMachine(const NetMessage* m) {
   return g_netGameExists && m->sender == g_netGameObject.localPlayerId;
 }
 
+uint32_t NetGame_OwnerMachineOf(uint32_t guid) {
+  if (!g_netGameExists) return kNetMachineLocal;
+  const NetGame& g = g_netGameObject;
+  const uint32_t owner = NetGame_OwnerOf(guid);
+  if (!g.host) return owner == g.localPlayerId ? kNetMachineLocal : 0;
+  const int32_t machine = NetGame_MachineOfPlayer(owner);
+  return machine <= 0 ? kNetMachineLocal : uint32_t(machine);
+}
+
+bool NetGame_SenderOwns(const NetMessage* m, uint32_t guid) {
+  if (!m) return false;
+  const uint32_t sender = NetGame_FromThisMachine(m) ? kNetMachineLocal : m->sender;
+  return sender == NetGame_OwnerMachineOf(guid);
+}
+
 int32_t NetGame_MachineOfPlayer(uint32_t playerId) {
   if (!g_netGameExists) return -1;
   const NetGame& g = g_netGameObject;

@@ -153,6 +153,15 @@ uint32_t NetGame_OwnerOf(uint32_t guid);
 // local player as its sender. Raw record forms (a machine's own memory copy)
 // are read only when this holds.
 bool NetGame_FromThisMachine(const NetMessage* message);
+// The machine that owns a GUID, numbered as message senders are: on the
+// authority the machine whose table lists the owning player (this
+// machine's own players and what no player owns answer kNetMachineLocal);
+// on a client kNetMachineLocal for the local player's, else 0 (the server).
+uint32_t NetGame_OwnerMachineOf(uint32_t guid);
+// The message came from the machine that owns the GUID (a message made on
+// this machine comes from kNetMachineLocal). Owners are players, senders
+// machines: this is the one place that turns the one into the other.
+bool NetGame_SenderOwns(const NetMessage* message, uint32_t guid);
 // The machine hosting a player: the machine query's answer; without one,
 // on the authority the machine whose table lists it (the local player id
 // answers 0 when the game has no local players), else 0 for the local

@@ -279,8 +279,16 @@ bool NetMessage_Route(NetMessage* message, bool freeAfter, bool stampTime) {
   bool result = false;
   const uint32_t dest = message->destination;
   if (dest >= kNetDestFirstEntity) {
-    // Entities answer on the authority; a client forwards the message there.
+    // Entities answer on the authority; a client forwards the message there,
+    // but only what the host may take from it: a message this machine made
+    // about neither an entity it owns nor for one (a client's copy of a
+    // level entity at work: its scripts, a vehicle seating its crew, a
+    // dialogue line's reply) is the host's own business, which it does
+    // itself, and would only be refused there.
     if (authority || !others) result = g_netDelivery->DeliverToEntity(message);
+    else if (NetGame_FromThisMachine(message) && NetGame_OwnerMachineOf(message->target) != kNetMachineLocal &&
+             NetGame_OwnerMachineOf(dest) != kNetMachineLocal)
+      result = false;
     else result = NetMessage_SendToServer(message);
   } else {
     switch (dest) {

@@ -22,6 +22,7 @@
 #include "network/transport/net_transport.h"
 #include "network/transport/net_wire.h"
 #include "platform/net.h"
+#include "platform/sys.h"
 
 namespace {
 
@@ -129,6 +130,17 @@ class ConnectionWire final : public NetWireSink {
 ConnectionWire g_connectionWire;
 
 uint32_t Challenge() { return Random_Next() >> 1; }
+
+// A fresh challenge secret from the system's random source: under a fixed
+// step the game's own numbers repeat, and a stranger must not be able to
+// work out what the host hands another requester.
+void DrawChallengeSecret(uint64_t out[2]) {
+  if (PlatSys_FillRandom(out, 16)) return;
+  Console_PrintfNarrow("Network: the system gave no random bytes; the connection challenges are weaker");
+  const uint64_t now = FrameClock_Get().milliseconds;
+  out[0] = (uint64_t(Random_Next()) << 32 | Random_Next()) ^ now;
+  out[1] = uint64_t(Random_Next()) << 32 | Random_Next();
+}
 
 // The frame's clock and the game's tables, for the connection layer.
 void Prepare() {
@@ -355,6 +367,10 @@ void NetGame_UpdateBandwidthStats() {
 
 bool NetGame_StartHosting() {
   if (g_connGame.gameId == 0) g_connGame.gameId = Challenge();
+  DrawChallengeSecret(g_connGame.challengeSecrets[0]);
+  DrawChallengeSecret(g_connGame.challengeSecrets[1]);
+  // The game's own numbers still advance as they did when they drew the
+  // challenges: a seeded game deals the same after hosting began.
   g_connGame.currentChallenge = Challenge();
   g_connGame.previousChallenge = Challenge();
   g_nextRotationMs = g_connGame.nowMs + kChallengeRotationMs;
@@ -430,6 +446,9 @@ void NetGame_UpdateConnections() {
   Prepare();
   if (game->host && g_hosting) {
     if (int32_t(g_connGame.nowMs - g_nextRotationMs) >= 0) {
+      g_connGame.challengeSecrets[1][0] = g_connGame.challengeSecrets[0][0];
+      g_connGame.challengeSecrets[1][1] = g_connGame.challengeSecrets[0][1];
+      DrawChallengeSecret(g_connGame.challengeSecrets[0]);
       g_connGame.previousChallenge = g_connGame.currentChallenge;
       g_connGame.currentChallenge = Challenge();
       g_nextRotationMs = g_connGame.nowMs + kChallengeRotationMs;

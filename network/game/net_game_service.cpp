@@ -146,14 +146,7 @@ bool NetGameService::IsHostMachine(uint32_t machine) {
   return machine == 0;
 }
 
-uint32_t NetGameService::OwnerMachineOf(uint32_t entityId) {
-  NetGame* game = NetGame_Get();
-  if (!game) return kNetMachineLocal;
-  const uint32_t owner = NetGame_OwnerOf(entityId);
-  if (!game->host) return owner == game->localPlayerId ? kNetMachineLocal : 0;
-  const int32_t machine = NetGame_MachineOfPlayer(owner);
-  return machine <= 0 ? kNetMachineLocal : uint32_t(machine);
-}
+uint32_t NetGameService::OwnerMachineOf(uint32_t entityId) { return NetGame_OwnerMachineOf(entityId); }
 
 void NetGameService::WorldState_StartReplication() {
   if (NetGame_IsNetworked() && !NetReplication_Started()) NetReplication_Start();

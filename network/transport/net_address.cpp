@@ -63,3 +63,34 @@ uint32_t NetChecksum_ChallengeResponse(uint32_t challenge) {
   NetWire_PutU32(b, challenge);
   return NetChecksum_Unfolded(b, 4);
 }
+
+namespace {
+uint64_t Rotl(uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
+void SipRound(uint64_t v[4]) {
+  v[0] += v[1]; v[1] = Rotl(v[1], 13); v[1] ^= v[0]; v[0] = Rotl(v[0], 32);
+  v[2] += v[3]; v[3] = Rotl(v[3], 16); v[3] ^= v[2];
+  v[0] += v[3]; v[3] = Rotl(v[3], 21); v[3] ^= v[0];
+  v[2] += v[1]; v[1] = Rotl(v[1], 17); v[1] ^= v[2]; v[2] = Rotl(v[2], 32);
+}
+}  // namespace
+
+uint32_t NetChallenge_For(const uint64_t key[2], const NetAddress& address, uint16_t port) {
+  // Two message words: {IPv4 address, port, peer-id flag} and the peer id;
+  // the length byte of the last block is 16.
+  const uint64_t words[3] = {
+      uint64_t(address.ipv4) | uint64_t(port) << 32 | uint64_t(address.hasPeerId ? 1 : 0) << 48,
+      address.peerId, uint64_t(16) << 56};
+  uint64_t v[4] = {key[0] ^ 0x736f6d6570736575ull, key[1] ^ 0x646f72616e646f6dull, key[0] ^ 0x6c7967656e657261ull,
+                   key[1] ^ 0x7465646279746573ull};
+  for (uint64_t m : words) {
+    v[3] ^= m;
+    SipRound(v);
+    SipRound(v);
+    v[0] ^= m;
+  }
+  v[2] ^= 0xFF;
+  for (int i = 0; i < 4; ++i) SipRound(v);
+  const uint64_t h = v[0] ^ v[1] ^ v[2] ^ v[3];
+  return uint32_t(h ^ (h >> 32)) >> 1;
+}
+

@@ -37,6 +37,12 @@ uint16_t NetChecksum_Compute(const uint8_t* bytes, uint32_t length);
 // little-endian bytes.
 uint32_t NetChecksum_ChallengeResponse(uint32_t challenge);
 
+// A host's challenge for one requester (31 bits): a keyed hash (SipHash-2-4)
+// of the requester's IPv4 address, port and store peer id under a 128-bit
+// secret. Only the address that asked learns it, so a connect request
+// counts only from there; the secret rotates, which ends old challenges.
+uint32_t NetChallenge_For(const uint64_t key[2], const NetAddress& address, uint16_t port);
+
 // Little-endian fields of datagrams.
 inline uint16_t NetWire_U16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 inline uint32_t NetWire_U32(const uint8_t* p) {

@@ -67,8 +67,7 @@ bool OnConnectRequest(NetConnection* c, const uint8_t* d, uint32_t length) {
   if (NetWire_U16(d + 8) != kNetProtocolVersion || players > 1) return RejectAndClose(c, ORVEX_NDR_VERSION), true;
   if (uint64_t(players) + g->playerCount > g->playerCapacity) return RejectAndClose(c, ORVEX_NDR_SERVERFULL), true;
   const uint32_t response = NetWire_U32(d + 20);
-  if (response != NetChecksum_ChallengeResponse(g->currentChallenge) &&
-      response != NetChecksum_ChallengeResponse(g->previousChallenge))
+  if (!g->ChallengeAnswered(c->address, c->port, response))
     return RejectAndClose(c, ORVEX_NDR_WRONG_CHALLENGE_RESPONSE), true;
   // Over the store's packets the sender is known: the identity the request
   // claims must be that sender's.
@@ -77,6 +76,8 @@ bool OnConnectRequest(NetConnection* c, const uint8_t* d, uint32_t length) {
     return RejectAndClose(c, ORVEX_NDR_NOT_LOBBY_MEMBER), true;
   if (g->lobbyGame && !g->LobbyHasMember(d + 24)) return RejectAndClose(c, ORVEX_NDR_NOT_LOBBY_MEMBER), true;
   if (c->state == kNetConnOpen) {
+    c->proof = response;
+    c->hasProof = 1;
     c->state = kNetConnAccepted;
     if (NetConnection_SendControl(c, kNetCtlAccepted, true, nullptr, 0)) {
       const int32_t machine = g->AddMachine(c, d + 8, length - 8);
@@ -108,7 +109,14 @@ bool OnReject(NetConnection* c, const uint8_t* d, uint32_t length) {
 bool OnChallenge(NetConnection* c, const uint8_t* d) {
   NetConnectionGame* g = GameOf(c);
   const uint32_t challenge = NetWire_U32(d + 8);
+  // The first challenge is the connection's: its connect request is resent
+  // unchanged until acknowledged, and later copies of the challenge (one
+  // for each resent challenge request) are not answered again, so both
+  // ends keep the same proof.
+  if (c->hasProof) return true;
   g->currentChallenge = challenge;
+  c->proof = NetChecksum_ChallengeResponse(challenge);
+  c->hasProof = 1;
   uint8_t body[68] = {};
   NetWire_PutU16(body + 0, kNetCtlConnectRequest);
   NetWire_PutU16(body + 2, kNetProtocolVersion);
@@ -264,10 +272,10 @@ bool NetConnection_TrackSequence(NetConnection* c, uint16_t sequence, uint32_t b
   if (c->highest == 0 || NetSequence_After(sequence, c->highest)) {
     const uint32_t gap = Distance(sequence, c->highest);
     if (uint64_t(gap) + c->missingCount > kNetMissingMax) {
-      // Too far ahead to track what is missing: the stream cannot be
-      // repaired, so the connection closes as a network error.
-      c->closeReason = kNetCloseNetworkError;
-      c->state = kNetConnClosed;
+      // Too far ahead to track what is missing: dropped. A stranger can
+      // forge such a number with the peer's address, so it must not close
+      // the connection; the peer's own datagrams in between come again
+      // from its resends, and a peer that is truly lost times out.
       return true;
     }
     for (uint16_t s = c->highest == 0 ? 1 : StepSequence(c->highest); s != sequence; s = StepSequence(s))
@@ -349,6 +357,10 @@ bool NetConnection_Receive(NetConnection* c, const uint8_t* d, uint32_t length) 
       return OnReject(c, d, length);
     case kNetCtlDisconnect:
       if (length < 10) return Refuse(c, "a disconnect shorter than 10 bytes");
+      // Anyone can send a datagram with the peer's address: a disconnect
+      // counts only with the proof that the peer alone holds.
+      if (c->hasProof && (length < 14 || NetWire_U32(d + 10) != c->proof))
+        return Refuse(c, "a disconnect without the connection's proof");
       c->closeReason = NetWire_U16(d + 8);
       c->state = kNetConnClosed;
       return true;

@@ -83,6 +83,12 @@ struct NetConnection {
   uint16_t missing[kNetMissingMax] = {};
   uint16_t highest = 0;
   float closingTimer = 0.0f;
+  // What only the two ends know: the answer to the challenge this
+  // connection was made with (the connect request's u32 at offset 20).
+  // Every disconnect to the peer carries it behind its reason, and a
+  // disconnect that does not is dropped once the connection has one.
+  uint32_t proof = 0;
+  uint8_t hasProof = 0;
 };
 
 void NetConnection_Init(NetConnection* c, NetTransport* transport, const NetAddress& address, uint16_t port,

@@ -77,8 +77,23 @@ class NetConnectionGame {
 
   // ---- hosting and joining
   uint32_t gameId = 0;
+  // A client keeps the challenge the host gave it in currentChallenge (on
+  // the host the two words only hold the game's own draws). The host gives
+  // each requester its own (NetChallenge_For) under the current secret and
+  // takes an answer under the current or the previous one; the secrets come
+  // from the system's random source and rotate every 5 s.
   uint32_t currentChallenge = 0;
   uint32_t previousChallenge = 0;
+  uint64_t challengeSecrets[2][2] = {};  // [0] current, [1] previous
+  uint32_t ChallengeFor(const NetAddress& address, uint16_t port) const {
+    return NetChallenge_For(challengeSecrets[0], address, port);
+  }
+  // The connect request's answer (its u32 at offset 20) is that of the
+  // challenge this requester was given.
+  bool ChallengeAnswered(const NetAddress& address, uint16_t port, uint32_t response) const {
+    return response == NetChecksum_ChallengeResponse(NetChallenge_For(challengeSecrets[0], address, port)) ||
+           response == NetChecksum_ChallengeResponse(NetChallenge_For(challengeSecrets[1], address, port));
+  }
   bool established = false;
   bool joinPending = false;
   uint32_t joinStep = 0;  // 0 idle, 2 address resolved, 3 connecting, 4 accepted

@@ -20,7 +20,7 @@ void SendChallenge(NetTransport* t, const NetAddress& address, uint16_t port) {
   uint8_t d[16] = {};
   NetWire_PutU16(d + 4, kNetCtlChallenge);
   NetWire_PutU16(d + 6, kNetProtocolVersion);
-  NetWire_PutU32(d + 8, t->game->currentChallenge);
+  NetWire_PutU32(d + 8, t->game->ChallengeFor(address, port));
   NetTransport_SendRaw(t, address, port, d, sizeof d);
 }
 
@@ -59,6 +59,20 @@ void NetTransport::FreeConnections() {
 
 void NetTransport_Refuse(NetTransport* t, const NetAddress& address, uint16_t port, const char* why) {
   ++t->refused;
+  // A flood of forged datagrams must not flood the console: at most a few
+  // lines a second, then one line with the count held back.
+  const uint32_t second = t->game ? t->game->nowMs / 1000 : 0;
+  if (second != t->refusedSecond) {
+    if (t->refusedUnshown)
+      Console_PrintfNarrow("Network: %u more datagrams refused in the last second", t->refusedUnshown);
+    t->refusedSecond = second;
+    t->refusedShown = t->refusedUnshown = 0;
+  }
+  if (t->refusedShown >= kNetRefusedLinesPerSecond) {
+    ++t->refusedUnshown;
+    return;
+  }
+  ++t->refusedShown;
   char text[32];
   NetAddress_ToText(address, port, text, sizeof text);
   Console_PrintfNarrow("Network: a datagram from %s refused: %s", text, why);
@@ -94,16 +108,22 @@ bool NetTransport_SendRaw(NetTransport* t, const NetAddress& address, uint16_t p
 }
 
 bool NetTransport_SendDisconnect(NetTransport* t, const NetAddress& address, uint16_t port, uint16_t reason) {
-  uint8_t d[10] = {};
+  // To a peer with a connection the proof follows the reason (the checksum
+  // covers it; a receiver reads the reason where it always stands).
+  const NetConnection* c = NetTransport_FindConnection(t, address, port);
+  const bool proof = c && c->hasProof;
+  uint8_t d[14] = {};
+  const uint32_t length = proof ? 14 : 10;
   NetWire_PutU16(d + 4, kNetCtlDisconnect);
   NetWire_PutU16(d + 6, kNetProtocolVersion);
   NetWire_PutU16(d + 8, reason);
-  NetWire_PutU16(d + 2, NetChecksum_Compute(d + 4, 6));
+  if (proof) NetWire_PutU32(d + 10, c->proof);
+  NetWire_PutU16(d + 2, NetChecksum_Compute(d + 4, length - 4));
   NetPacket packet;
   packet.destination = address;
   packet.port = port;
   packet.bytes = d;
-  packet.length = sizeof d;
+  packet.length = length;
   return t->Send(packet);
 }
 
@@ -140,8 +160,9 @@ bool NetTransport_Dispatch(NetTransport* t, const uint8_t* d, uint32_t length, c
   }
   switch (type) {
     case kNetCtlLanQuery:
-      // Not answered here: the poll ends and the rest waits for the next.
-      if (!g->answersLanQueries) return false;
+      // A machine that does not answer drops the query and reads on: a
+      // flood of queries must not hold back its peers' datagrams.
+      if (!g->answersLanQueries) return true;
       g->LanQuery(address, port, d, length);
       return true;
     case kNetCtlLanReply:
@@ -155,8 +176,7 @@ bool NetTransport_Dispatch(NetTransport* t, const uint8_t* d, uint32_t length, c
       }
       if (!ChecksumMatches(d, length)) return true;
       const uint32_t response = NetWire_U32(d + 20);
-      if (response != NetChecksum_ChallengeResponse(g->currentChallenge) &&
-          response != NetChecksum_ChallengeResponse(g->previousChallenge)) {
+      if (!g->ChallengeAnswered(address, port, response)) {
         SendRawReject(t, address, port, ORVEX_NDR_WRONG_CHALLENGE_RESPONSE);
         return true;
       }

@@ -60,8 +60,11 @@ class NetTransport {
   uint32_t socketType = 2;  // datagram
   uint32_t protocol = 17;   // UDP
   // Datagrams refused before they reached anything (short, bad checksum,
-  // wrong role, bad length); each also prints a console line.
+  // wrong role, bad length); each prints a console line, up to
+  // kNetRefusedLinesPerSecond a second.
   uint32_t refused = 0;
+  // The refusal lines of the current second (see NetTransport_Refuse).
+  uint32_t refusedSecond = 0, refusedShown = 0, refusedUnshown = 0;
 };
 
 // UDP over the platform's sockets.
@@ -94,5 +97,8 @@ void NetTransport_UpdateConnections(NetTransport* t);
 void NetTransport_DropAll(NetTransport* t);
 // Closes every connection with a goodbye, then closes and deletes `t`.
 void NetTransport_Shutdown(NetTransport* t);
-// A refused datagram: counted, and one console line naming the sender.
+// A refused datagram: counted, and one console line naming the sender (past
+// kNetRefusedLinesPerSecond in one second of the game's clock, the rest of
+// that second is only counted and summed up in one line).
+constexpr uint32_t kNetRefusedLinesPerSecond = 8;
 void NetTransport_Refuse(NetTransport* t, const NetAddress& address, uint16_t port, const char* why);

@@ -1,5 +1,6 @@
 // The AI system base, the instance list, the AI world and timed entries.
 #include "ai/actors/system/ai_system.h"
+#include "network/base/net_game.h"
 
 #include <new>
 
@@ -211,6 +212,10 @@ void AISystem::ResetTimers() {
 }
 
 void AISystem::Update() {
+  // The level's soldiers think on the host alone: a client shows them from
+  // the host's records, and what its own copies decided (their shots, their
+  // weapons) the host would refuse.
+  if (NetGame_IsNetworked() && !NetGame_IsAuthority()) return;
   const float dt = GameClock_Step();
   // The next node is taken first: an instance's update may end its owner.
   for (AIInstanceNode* n = AIInstanceList_First(); n != AIInstanceList_End();) {

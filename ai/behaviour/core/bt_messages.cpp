@@ -26,7 +26,7 @@ bool BTMessage_Accept(const NetMessage* m, uint32_t ownerGuid, bool hostOnly, co
   if (m->sender == kNetMachineLocal) return true;
   const NetGame* game = NetGame_Get();
   if (!game || m->sender == game->hostPlayerId) return true;
-  if (!hostOnly && m->sender == NetGame_OwnerOf(ownerGuid)) return true;
+  if (!hostOnly && NetGame_SenderOwns(m, ownerGuid)) return true;
   Console_PrintfNarrow("Message %u for the %s of %u from machine %u refused", uint32_t(m->type), what, ownerGuid,
                        m->sender);
   return false;

@@ -485,6 +485,7 @@ TEST_F(ContainerEntityTest, MessagesFromOtherMachinesFollowTheSenderTable) {
   game->networked = true;
   game->hostPlayerId = kHost;
   game->ownerOf = [](uint32_t) { return kOwner; };
+  game->machineOf = [](uint32_t player) { return int32_t(player); };  // owner N plays on machine N
   CaptureLines();
   struct Row {
     uint16_t type;

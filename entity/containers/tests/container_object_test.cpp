@@ -97,6 +97,7 @@ class ContainerObjectTest : public BlockTreeTest {
     g->hostPlayerId = kObjHost;
     g->localPlayerId = kObjLocal;
     g->ownerOf = [](uint32_t) { return kObjOwner; };  // the entity's owner is not the host
+    g->machineOf = [](uint32_t player) { return int32_t(player); };  // owner N plays on machine N
   }
   // A full state of the root definition with one channel and two saved
   // values.

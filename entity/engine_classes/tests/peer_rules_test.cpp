@@ -25,6 +25,7 @@ class PeerRulesTest : public EngineClassTest {
     game->networked = true;
     game->hostPlayerId = kHost;
     game->ownerOf = [](uint32_t) { return kOwner; };
+    game->machineOf = [](uint32_t player) { return int32_t(player); };  // owner N plays on machine N
   }
   void TearDown() override {
     Delivery_ClearPeerRows();

@@ -185,7 +185,7 @@ bool LiftPart_AcceptMessage(const PhysicalObject* owner, const NetMessage* m) {
   }
   if (m->sender == kNetMachineLocal) return true;
   const NetGame* game = NetGame_Get();
-  if (!game || m->sender == game->hostPlayerId || m->sender == NetGame_OwnerOf(owner->guid)) return true;
+  if (!game || m->sender == game->hostPlayerId || NetGame_SenderOwns(m, owner->guid)) return true;
   Console_PrintfNarrow("Lift %u: message %u from machine %u refused", owner->guid, uint32_t(m->type), m->sender);
   return false;
 }

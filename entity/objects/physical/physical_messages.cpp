@@ -87,7 +87,7 @@ bool PhysicalObject_AcceptMessage(const PhysicalObject* o, const NetMessage* m) 
   const NetGame* game = NetGame_Get();
   if (!game) return true;
   if (m->sender == game->hostPlayerId) return true;
-  if (rule == kPhysMsgHostOrOwner && m->sender == NetGame_OwnerOf(o->guid)) return true;
+  if (rule == kPhysMsgHostOrOwner && NetGame_SenderOwns(m, o->guid)) return true;
   Console_PrintfNarrow("Message %u for physical object %u from machine %u refused", uint32_t(m->type), o->guid,
                        m->sender);
   return false;

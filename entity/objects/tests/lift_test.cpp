@@ -68,6 +68,7 @@ TEST_F(LiftTest, OnlyTheHostOrTheOwnerMayDriveIt) {
   game->networked = true;
   game->hostPlayerId = 1;
   game->ownerOf = &LiftTestOwnerIsTwo;
+  game->machineOf = [](uint32_t player) { return int32_t(player); };  // owner N plays on machine N
   EXPECT_TRUE(l->HandleMessage(LiftMsg(68, {}, 3)));  // a stranger: dropped
   EXPECT_FALSE(l->liftFlags & kLiftMoving);
   EXPECT_TRUE(l->HandleMessage(LiftMsg(68, {}, 2)));  // the owner

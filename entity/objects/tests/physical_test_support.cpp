@@ -111,4 +111,5 @@ void PhysicalObjectsTest::Networked() {
   game->networked = true;
   game->hostPlayerId = 1;
   game->ownerOf = &PhysTestOwnerIsTwo;
+  game->machineOf = [](uint32_t player) { return int32_t(player); };  // owner N plays on machine N
 }

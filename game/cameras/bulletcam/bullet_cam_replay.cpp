@@ -91,7 +91,7 @@ bool BulletCamDirector_StartFromMessage(BulletCamDirector* d, const PlayerCamera
   BulletCamShotRecord record;
   if (!BulletCamShotRecord_Read(&r, &record)) return false;
   // Only the machine that owns the shooter shares his shot.
-  if (record.shooterId == kEntityGuidNone || NetGame_OwnerOf(record.shooterId) != sender) {
+  if (record.shooterId == kEntityGuidNone || NetGame_OwnerMachineOf(record.shooterId) != sender) {
     Console_PrintfNarrow("Bullet camera: message 32899 from machine %u dropped: shooter %u is not its own", sender,
                          record.shooterId);
     return false;

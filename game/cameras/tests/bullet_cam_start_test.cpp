@@ -456,6 +456,7 @@ TEST_F(BulletCamStartTest, AnUnsharedNetworkShotReleasesItsMessagesAndOffTheHost
 TEST_F(BulletCamStartTest, AVictimIsPlacedOnlyByTheShootersMachine) {
   NetGame_Get()->localPlayerId = 1;
   NetGame_Get()->ownerOf = [](uint32_t guid) { return guid == 7100 ? 3u : 1u; };
+  NetGame_Get()->machineOf = [](uint32_t player) { return int32_t(player); };  // owner N plays on machine N
   struct Row {
     uint32_t sender;
     uint16_t length;
@@ -477,6 +478,7 @@ TEST_F(BulletCamStartTest, AVictimIsPlacedOnlyByTheShootersMachine) {
     EXPECT_EQ(victim->GetPosition().x, row.placed ? row.x : 0.0f) << row.sender << " " << row.length;
   }
   NetGame_Get()->ownerOf = nullptr;
+  NetGame_Get()->machineOf = nullptr;
 }
 
 // ---- the shared shot
@@ -522,6 +524,7 @@ TEST_F(BulletCamStartTest, AReplayedSharedShotPlaysTheSendersChoices) {
   NetGame_Get()->networked = true;
   NetGame_Get()->localPlayerId = 1;
   NetGame_Get()->ownerOf = [](uint32_t guid) { return guid == 7100 ? 3u : 1u; };
+  NetGame_Get()->machineOf = [](uint32_t player) { return int32_t(player); };  // owner N plays on machine N
   // The peer's own choice under one seed.
   Random_Seed(777u, 1u);
   Start(10.0f);
@@ -562,6 +565,7 @@ TEST_F(BulletCamStartTest, AReplayedSharedShotPlaysTheSendersChoices) {
       << "some shooter chose what the peer itself would not";
   NetMessage_SetRouteHooks(nullptr);
   NetGame_Get()->ownerOf = nullptr;
+  NetGame_Get()->machineOf = nullptr;
 }
 
 }  // namespace bullet_cam_start_test

@@ -331,6 +331,7 @@ TEST_F(FlightShotsTest, ImpactOrbitWindowsNotSpanningThePassAreDroppedAtLoad) {
 // nothing.
 TEST_F(FlightShotsTest, ASharedShotIsTakenOnlyFromTheShootersMachine) {
   NetGame_Get()->ownerOf = &OwnerOf;
+  NetGame_Get()->machineOf = [](uint32_t player) { return int32_t(player); };  // owner N plays on machine N
   NetGame_Get()->localPlayerId = 1;
   BulletCamShotRecord record;
   record.shooterId = 6000;

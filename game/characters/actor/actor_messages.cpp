@@ -328,7 +328,7 @@ bool Actor_HandleMessage(Actor* a, NetMessage* m) {
     case 184: {
       // Only the machine of the shooter named in the second word places a
       // victim of its shot, and only with the whole 28-byte transform.
-      if (m->payloadLength != 28 || (!NetGame_FromThisMachine(m) && m->sender != NetGame_OwnerOf(m->target))) {
+      if (m->payloadLength != 28 || (!NetGame_FromThisMachine(m) && !NetGame_SenderOwns(m, m->target))) {
         Console_PrintfNarrow("Message 184 for body %u dropped: not from the shooter's machine or not 28 bytes", a->guid);
         return true;
       }

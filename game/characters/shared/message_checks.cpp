@@ -20,7 +20,7 @@ float CharMsg_Float(const NetMessage* m, uint32_t offset) {
 bool CharMsg_FromHostOrOwnerOf(const NetMessage* m, uint32_t guid, uint32_t about, const char* what) {
   if (m->sender == kNetMachineLocal) return true;
   const NetGame* game = NetGame_Get();
-  if (!game || m->sender == game->hostPlayerId || m->sender == NetGame_OwnerOf(about)) return true;
+  if (!game || m->sender == game->hostPlayerId || NetGame_SenderOwns(m, about)) return true;
   Console_PrintfNarrow("Message %u for %s %u from machine %u refused: it does not own %u", uint32_t(m->type), what,
                        guid, m->sender, about);
   return false;
@@ -36,7 +36,7 @@ bool CharMsg_Accept(const NetMessage* m, uint32_t guid, uint32_t need, CharMsgSe
   if (m->sender == kNetMachineLocal) return true;
   const NetGame* game = NetGame_Get();
   if (!game || m->sender == game->hostPlayerId || rule == kCharMsgAnyone) return true;
-  if (rule == kCharMsgHostOrOwner && m->sender == NetGame_OwnerOf(guid)) return true;
+  if (rule == kCharMsgHostOrOwner && NetGame_SenderOwns(m, guid)) return true;
   Console_PrintfNarrow("Message %u for %s %u from machine %u refused", uint32_t(m->type), what, guid, m->sender);
   return false;
 }

@@ -14,6 +14,7 @@
 #include "game/characters/actor/actor_movement.h"
 #include "game/characters/actor/actor_queries.h"
 #include "game/characters/actor/actor_messages.h"
+#include "game/characters/shared/message_checks.h"
 #include "game/characters/actor/actor_update.h"
 #include "game/characters/character/character_messages.h"
 #include "animation/services/game_weapons_hands.h"
@@ -355,15 +356,26 @@ TEST_F(ActorFrameTest, RespawnFromIncapacitatedStandsAndPlacesTheBody) {
   EXPECT_EQ(a->GetPosition().x, 4.0f);
 }
 
+// Owners are players and senders machines: the body's owner is player
+// 1001, whom machine 2 brought; machine 3 brought player 1002; machine 1 is
+// the host's number on this machine's table (its hostPlayerId).
 TEST_F(ActorFrameTest, SendersByMessageType) {
   Actor* a = Keep(new Actor(9350));
-  NetGame_Get()->hostPlayerId = 1;
-  NetGame_Get()->ownerOf = [](uint32_t) { return 2u; };
+  NetGame* game = NetGame_Get();
+  const NetGame saved = *game;
+  game->networked = game->host = true;
+  game->hostPlayerId = 1;
+  game->ownerOf = [](uint32_t guid) { return guid == 9350 ? 1001u : 1000u; };
+  for (uint32_t m : {2u, 3u}) {
+    game->machines[m].inUse = true;
+    game->machines[m].players[0] = 999 + m;
+    game->machines[m].playerCount = 1;
+  }
   const uint32_t word = 55;
   struct Row { uint16_t type; uint32_t sender; bool applied; } rows[] = {
       {kGameMsgDismountClip, 1, true}, {kGameMsgDismountClip, 2, false}, {kGameMsgDismountClip, 3, false},  // host only
       {kGameMsgCorpseClaim, 3, true},                                         // any member
-      {kGameMsgEmerge, 2, true}, {kGameMsgEmerge, 3, false}};                     // host or owner
+      {kGameMsgEmerge, 1, true}, {kGameMsgEmerge, 2, true}, {kGameMsgEmerge, 3, false}};  // host or owner
   for (const Row& r : rows) {
     a->netValues[0] = 0;
     a->claimId = 999;
@@ -372,7 +384,26 @@ TEST_F(ActorFrameTest, SendersByMessageType) {
     const bool applied = a->netValues[0] == 55 || a->claimId == 55 || a->reqFlagA == 1;
     EXPECT_EQ(applied, r.applied) << r.type << " from " << r.sender;
   }
-  NetGame_Get()->ownerOf = nullptr;
+  // The checks themselves, for each rule: the owner's machine, another
+  // member's, the host's and this machine's own; a message about another
+  // entity (a near miss's shooter, owned by the host's player) only from
+  // the host or that entity's owner.
+  struct Check { CharMsgSender rule; uint32_t sender; bool taken; } checks[] = {
+      {kCharMsgHostOrOwner, 2, true}, {kCharMsgHostOrOwner, 3, false}, {kCharMsgHostOrOwner, 1, true},
+      {kCharMsgHostOrOwner, kNetMachineLocal, true}, {kCharMsgHost, 2, false}, {kCharMsgHost, 3, false},
+      {kCharMsgHost, 1, true}, {kCharMsgAnyone, 3, true}};
+  for (const Check& c : checks)
+    EXPECT_EQ(CharMsg_Accept(Msg(kGameMsgEmerge, 9350, &word, 4, c.sender), 9350, 4, c.rule, "body"), c.taken)
+        << int(c.rule) << " from " << c.sender;
+  EXPECT_TRUE(CharMsg_FromHostOrOwnerOf(Msg(kGameMsgNearMiss, 9351, &word, 4, 2), 9351, 9350, "body"));
+  EXPECT_FALSE(CharMsg_FromHostOrOwnerOf(Msg(kGameMsgNearMiss, 9351, &word, 4, 3), 9351, 9350, "body"));
+  EXPECT_TRUE(CharMsg_FromHostOrOwnerOf(Msg(kGameMsgNearMiss, 9351, &word, 4, 1), 9351, 9350, "body"));
+  EXPECT_FALSE(CharMsg_FromHostOrOwnerOf(Msg(kGameMsgNearMiss, 9350, &word, 4, 2), 9350, 9351, "body"));
+  for (uint32_t m : {2u, 3u}) game->machines[m] = saved.machines[m];
+  game->networked = saved.networked;
+  game->host = saved.host;
+  game->hostPlayerId = saved.hostPlayerId;
+  game->ownerOf = saved.ownerOf;
 }
 
 // The sender rule of every type the two handlers take from other
@@ -794,6 +825,7 @@ TEST_F(ActorFrameTest, BodyTurnsTowardsItsFacingAtABoundedRate) {
 TEST_F(ActorFrameTest, EveryHandledTypeSurvivesAnyLengthAndSender) {
   NetGame_Get()->hostPlayerId = 1;
   NetGame_Get()->ownerOf = [](uint32_t) { return 2u; };
+  NetGame_Get()->machineOf = [](uint32_t player) { return int32_t(player); };  // owner N plays on machine N
   const uint16_t types[] = {2, 4, 61, 140, 152, 184, 186, 187, 189, kGameMsgStance, kGameMsgAIControlPlayer,
       kGameMsgPlayerControlReturn, kGameMsgTakeAnchor, kGameMsgBlockActions, kGameMsgLookAt, kGameMsgGrantItem,
       kGameMsgIncapacitate, kGameMsgReviveStart, kGameMsgReviveDone, kGameMsgReviveGetUp, kGameMsgProjectileLaunch,
@@ -815,6 +847,7 @@ TEST_F(ActorFrameTest, EveryHandledTypeSurvivesAnyLengthAndSender) {
       delete a;
     }
   NetGame_Get()->ownerOf = nullptr;
+  NetGame_Get()->machineOf = nullptr;
 }
 
 namespace {

@@ -92,6 +92,7 @@ TEST_F(CharacterFrameTest, ClaimIsKeptOnceAndRevivesComeFromAnyMember) {
   // The shooter's own machine sends its running time too; a negative one
   // is no time.
   NetGame_Get()->ownerOf = [](uint32_t) { return 7u; };
+  NetGame_Get()->machineOf = [](uint32_t player) { return int32_t(player); };  // owner N plays on machine N
   c->reviveDelay = 0.0f;
   const float negative = -2.0f;
   Character_HandleMessage(c, Msg(kGameMsgBulletCamRemaining, c->guid, &negative, 4, 7));
@@ -99,6 +100,7 @@ TEST_F(CharacterFrameTest, ClaimIsKeptOnceAndRevivesComeFromAnyMember) {
   Character_HandleMessage(c, Msg(kGameMsgBulletCamRemaining, c->guid, &delay, 4, 7));
   EXPECT_FLOAT_EQ(c->reviveDelay, c->tuning1 + 3.0f);
   NetGame_Get()->ownerOf = nullptr;
+  NetGame_Get()->machineOf = nullptr;
 }
 
 TEST_F(CharacterFrameTest, NoiseAboveWalkingSpeedAndByLevelAndPosture) {
@@ -173,6 +175,7 @@ TEST_F(CharacterFrameTest, ShortOrStrangersMessagesAreDropped) {
   Character* c = Soldier(9550);
   NetGame_Get()->hostPlayerId = 1;
   NetGame_Get()->ownerOf = [](uint32_t) { return 2u; };
+  NetGame_Get()->machineOf = [](uint32_t player) { return int32_t(player); };  // owner N plays on machine N
   const uint32_t anchor = 321;
   Character_HandleMessage(c, Msg(kGameMsgTakeAnchor, c->guid, &anchor, 3));
   EXPECT_EQ(c->anchorId, 999u);
@@ -181,6 +184,7 @@ TEST_F(CharacterFrameTest, ShortOrStrangersMessagesAreDropped) {
   Character_HandleMessage(c, Msg(kGameMsgTakeAnchor, c->guid, &anchor, 4, 2));
   EXPECT_EQ(c->anchorId, 321u);
   NetGame_Get()->ownerOf = nullptr;
+  NetGame_Get()->machineOf = nullptr;
 }
 
 TEST_F(CharacterFrameTest, TheCharacterUsesTheTurretItsBodyMans) {
@@ -274,6 +278,7 @@ TEST_F(CharacterFrameTest, RelayedGrantsComeOnlyFromTheHost) {
   Character* c = Soldier(9575);
   NetGame_Get()->hostPlayerId = 1;
   NetGame_Get()->ownerOf = [](uint32_t) { return 2u; };
+  NetGame_Get()->machineOf = [](uint32_t player) { return int32_t(player); };  // owner N plays on machine N
   const uint8_t grant[12] = {};
   for (uint16_t type : {uint16_t(kGameMsgGrantItem), uint16_t(kGameMsgDismountMoves)}) {
     hooks.relays = 0;
@@ -281,6 +286,7 @@ TEST_F(CharacterFrameTest, RelayedGrantsComeOnlyFromTheHost) {
     EXPECT_EQ(hooks.relays, 0) << type << " from the owner";
   }
   NetGame_Get()->ownerOf = nullptr;
+  NetGame_Get()->machineOf = nullptr;
   NetDeliveryHooks_Install(nullptr);
 }
 
@@ -317,6 +323,7 @@ TEST_F(CharacterFrameTest, HealthOverTimeIsStoredOnlyAliveFiniteAndFromTheHostOr
   Character* c = Soldier(9590);
   NetGame_Get()->hostPlayerId = 1;
   NetGame_Get()->ownerOf = [](uint32_t) { return 2u; };
+  NetGame_Get()->machineOf = [](uint32_t player) { return int32_t(player); };  // owner N plays on machine N
   const float effect[3] = {5.0f, 2.0f, 10.0f};
   Character_HandleMessage(c, Msg(kGameMsgItemUseValues, c->guid, effect, sizeof effect, 3));  // a third machine may not
   EXPECT_EQ(c->healthOverTimeLatch[0], 0u);
@@ -332,6 +339,7 @@ TEST_F(CharacterFrameTest, HealthOverTimeIsStoredOnlyAliveFiniteAndFromTheHostOr
   EXPECT_EQ(c->healthOverTime[2], 10.0f);
   EXPECT_EQ(c->healthOverTimeStart, 100.0f);
   NetGame_Get()->ownerOf = nullptr;
+  NetGame_Get()->machineOf = nullptr;
 }
 
 // A sighting report starts a soldier's duck timer from its own values.
@@ -354,6 +362,7 @@ TEST_F(CharacterFrameTest, ANearMissComesOnlyFromTheHostOrTheShootersMachine) {
   c->coverHold = 3.0f;
   NetGame_Get()->hostPlayerId = 1;
   NetGame_Get()->ownerOf = [](uint32_t guid) { return guid == 9611u ? 3u : 2u; };
+  NetGame_Get()->machineOf = [](uint32_t player) { return int32_t(player); };  // owner N plays on machine N
   uint8_t payload[32] = {};
   const uint32_t shooter = 9611;
   std::memcpy(payload + 24, &shooter, 4);
@@ -367,4 +376,5 @@ TEST_F(CharacterFrameTest, ANearMissComesOnlyFromTheHostOrTheShootersMachine) {
     EXPECT_EQ(c->coverHoldLeft, k.taken ? 3.0f : 0.0f) << k.sender;
   }
   NetGame_Get()->ownerOf = nullptr;
+  NetGame_Get()->machineOf = nullptr;
 }

@@ -90,7 +90,7 @@ bool GameEntity_AcceptMessage(const GameEntity* e, const NetMessage* m) {
     case kGameMsgAnyone: return true;
     case kGameMsgHostOnly: break;
     case kGameMsgHostOrOwner:
-      if (m->sender == NetGame_OwnerOf(e->guid)) return true;
+      if (NetGame_SenderOwns(m, e->guid)) return true;
       break;
     case kGameMsgHostOrAttacker: {
       uint32_t attacker = kEntityGuidNone;

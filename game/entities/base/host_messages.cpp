@@ -11,7 +11,7 @@ bool GameMessage_FromHost(const NetMessage* m) {
 }
 
 bool GameMessage_FromHostOrOwner(const NetMessage* m, uint32_t guid) {
-  return GameMessage_FromHost(m) || m->sender == NetGame_OwnerOf(guid);
+  return GameMessage_FromHost(m) || NetGame_SenderOwns(m, guid);
 }
 
 void GameMessage_SendToPlayer(NetMessage* m, uint32_t destinationPlayer) {

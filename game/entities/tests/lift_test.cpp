@@ -89,6 +89,7 @@ class GameLiftTest : public GameEntitiesTest {
   }
   void TearDown() override {
     if (NetGame_Get()) NetGame_Get()->ownerOf = nullptr;
+    if (NetGame_Get()) NetGame_Get()->machineOf = nullptr;
     AudioService_Install(nullptr);
     LiftPathService_Install(nullptr);
     Time_SetFixedStep(0.0f);
@@ -127,6 +128,7 @@ class GameLiftTest : public GameEntitiesTest {
   // messages, the lift's takes only the host's.
   static void StrangerOwnsEverything() {
     NetGame_Get()->ownerOf = [](uint32_t) { return kGameLiftStranger; };
+    NetGame_Get()->machineOf = [](uint32_t player) { return int32_t(player); };  // owner N plays on machine N
   }
   // Where the body's last replicated state put it (its newest transform
   // sample; the interpolation at a later frame reaches it).

@@ -1,4 +1,5 @@
 #include "game/entities/triggers/multi_damage_volume.h"
+#include "network/base/net_game.h"
 
 #include <cstring>
 #include <new>
@@ -113,6 +114,9 @@ bool MultiDamageVolume_IsInside(const CorvaneMultiDamageVolume* v, Character* c)
 void MultiDamageVolume_Step(CorvaneMultiDamageVolume* v, float frameSeconds) {
   // Nothing while game time stands.
   if (GameFlowView_Get()->IsPaused() || !(frameSeconds > 0.0f)) return;
+  // The host deals the damage: a client's copy of the volume would send the
+  // host damage from an attacker it does not own.
+  if (NetGame_IsNetworked() && !NetGame_IsAuthority()) return;
   v->timer -= frameSeconds;
   if (!(v->flags & kMultiDamageVolumeLethal) && v->timer > 0.0f) return;
   if ((v->subclassFlags & kMultiDamageVolumeEnabled) && v->volume) {

@@ -181,7 +181,7 @@ bool TriggerMessage_FromHost(const NetMessage* m) {
 
 bool TriggerMessage_FromOwnerOf(const NetMessage* m, EntityGuid actor) {
   if (NetGame_FromThisMachine(m) || !NetGame_Get()) return true;
-  return actor != kEntityGuidNone && m->sender == NetGame_OwnerOf(actor);
+  return actor != kEntityGuidNone && NetGame_SenderOwns(m, actor);
 }
 
 bool TriggerMessage_Drop(const NetMessage* m, const char* what, const char* why) {

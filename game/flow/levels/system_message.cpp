@@ -156,7 +156,7 @@ bool GameSystemMessage_Handle(NetMessage* m) {
   const uint32_t size = payload ? m->payloadLength : 0;
   switch (m->type) {
     case kGameMsgCheckpointRequest: case kGameMsgLevelEnd: case kGameMsgHostStarted: case kGameMsgStartTime:
-    case kGameMsgJoinAnswer: case kGameMsgHostLevelReady:
+    case kGameMsgJoinAnswer: case kGameMsgHostLevelReady: case kGameMsgLanScores:
       if (!SysMsgFromHost(m)) return SysMsgDrop(m, "not from the host");
       break;
     case kGameMsgShotScore: case kGameMsgShotScoreTotal:
@@ -294,6 +294,8 @@ bool GameSystemMessage_Handle(NetMessage* m) {
     case kGameMsgHostLevelReady:
       v.waitForHostLevel = 0;
       return true;
+    case kGameMsgLanScores:
+      return MpService_Get()->LanScores_Receive(payload, size);
     case 118:
     case 119:
       // {shake name hash (118; ignored by 119), source entity}; a message

@@ -139,7 +139,8 @@ PlayerWorldState GatherWorld(const PlayerManager* m) {
   return w;
 }
 
-// The owner of a GUID: the player whose character it is, else the host.
+// The owner of a GUID: the player whose PLAYERINFO or character it is, else
+// the host.
 bool PlayerPlays(uint32_t playerId, uint32_t guid, bool authority) {
   if (authority) {
     const PlayerInfoEntity* e = PlayerInfoEntity_Find(playerId, true);
@@ -153,6 +154,10 @@ uint32_t PlayerOwnerOf(uint32_t guid) {
   if (!g) return 0;
   if (guid == kPlayerManagerNoCharacter) return g->hostPlayerId;
   const bool authority = g->host;
+  // A player's own PLAYERINFO entity (its GUID is the player id) is its.
+  if (guid == g->localPlayerId) return guid;
+  for (uint32_t i = 0; i < g->playerCount && i < sizeof(g->players) / sizeof(g->players[0]); ++i)
+    if (g->players[i] == guid) return guid;
   if (PlayerPlays(g->localPlayerId, guid, authority)) return g->localPlayerId;
   for (uint32_t i = 0; i < g->playerCount && i < sizeof(g->players) / sizeof(g->players[0]); ++i)
     if (PlayerPlays(g->players[i], guid, authority)) return g->players[i];

@@ -211,14 +211,136 @@ void MpRules_RegisterConsoleNames() {
 
 // ---- the lobby --------------------------------------------------------------
 
+namespace {
+// A match without a lobby (a LAN match) keeps its players' records here, the
+// same 44 bytes a lobby member carries: the host writes them as a lobby's
+// host writes its members' data and sends the whole table to every machine
+// whenever it changes (game message 32919); a client shows what it was sent.
+constexpr uint32_t kLanScoreMax = 16;
+struct LanScoreTable {
+  uint32_t count = 0;
+  uint32_t ids[kLanScoreMax] = {};
+  uint8_t teams[kLanScoreMax] = {};
+  uint8_t stats[kLanScoreMax][44] = {};
+  bool changed = false;
+};
+LanScoreTable g_lan;
+
+int32_t LanFind(uint32_t playerId) {
+  for (uint32_t i = 0; i < g_lan.count; ++i)
+    if (g_lan.ids[i] == playerId) return int32_t(i);
+  return -1;
+}
+
+void LanSend() {
+  uint8_t payload[4 + kLanScoreMax * kMpLanScoreEntryBytes] = {};
+  std::memcpy(payload, &g_lan.count, 4);
+  for (uint32_t i = 0; i < g_lan.count; ++i) {
+    uint8_t* e = payload + 4 + i * kMpLanScoreEntryBytes;
+    std::memcpy(e, &g_lan.ids[i], 4);
+    e[4] = g_lan.teams[i];
+    std::memcpy(e + 8, g_lan.stats[i], 44);
+  }
+  NetMessage* m = NetMessage_Alloc(kMpLanScoresMessage, 4 + g_lan.count * kMpLanScoreEntryBytes, 0, payload);
+  if (!m) return;
+  m->destination = kNetDestEveryone;
+  m->target = 0;
+  m->flags |= kNetMessageReliable;
+  NetMessage_Route(m, true, true);
+}
+
+// Under "Corvane.TraceRules": how many players the table lists, each time
+// that changes (a join, a leave), on the host and on every client alike.
+uint32_t g_lanTracedCount = 0;
+void LanTraceCount() {
+  if (g_lan.count == g_lanTracedCount) return;
+  g_lanTracedCount = g_lan.count;
+  if (MpRules_Tracing()) Console_PrintfNarrow("Corvane.TraceRules: the score table lists %u players", g_lan.count);
+}
+
+// The host's table follows the players in the game (their PLAYERINFO
+// entities, with their teams); a change goes out at once.
+void LanUpdateHost() {
+  PlayerInfoEntity* list[kLanScoreMax];
+  const uint32_t n = PlayerInfoEntities_List(list, kLanScoreMax);
+  for (uint32_t i = 0; i < g_lan.count;) {
+    bool present = false;
+    for (uint32_t k = 0; k < n && !present; ++k) present = list[k]->guid == g_lan.ids[i];
+    if (present) { ++i; continue; }
+    --g_lan.count;
+    g_lan.ids[i] = g_lan.ids[g_lan.count];
+    g_lan.teams[i] = g_lan.teams[g_lan.count];
+    std::memcpy(g_lan.stats[i], g_lan.stats[g_lan.count], 44);
+    g_lan.changed = true;
+  }
+  for (uint32_t k = 0; k < n; ++k) {
+    const uint32_t team = list[k]->record ? list[k]->record->team : kPlayerTeamNone;
+    const uint8_t t = uint8_t(team > kMpTeamNone ? kMpTeamNone : team);
+    int32_t i = LanFind(list[k]->guid);
+    if (i < 0) {
+      if (g_lan.count == kLanScoreMax) continue;
+      i = int32_t(g_lan.count++);
+      g_lan.ids[i] = list[k]->guid;
+      std::memset(g_lan.stats[i], 0, 44);
+      g_lan.teams[i] = uint8_t(~t);  // counted as changed below
+    }
+    if (g_lan.teams[i] != t) {
+      g_lan.teams[i] = t;
+      g_lan.changed = true;
+    }
+  }
+  if (g_lan.changed && NetGame_IsNetworked()) LanSend();
+  g_lan.changed = false;
+  LanTraceCount();
+}
+}  // namespace
+
+bool MpLobby_IsLanTable() {
+  return NetGame_IsNetworked() && !NetService_Get()->LobbyExists() && !GameType_IsSinglePlayer();
+}
+bool MpLobby_Exists() { return NetService_Get()->LobbyExists() || MpLobby_IsLanTable(); }
+
+void MpLobby_ResetLanTable() {
+  g_lan = LanScoreTable{};
+  g_lanTracedCount = 0;
+}
+
+bool MpLobby_ReceiveLanTable(const uint8_t* p, uint32_t size) {
+  uint32_t count = 0;
+  if (p && size >= 4) std::memcpy(&count, p, 4);
+  if (!p || size < 4 || count > kLanScoreMax || uint64_t(size) != 4 + uint64_t(count) * kMpLanScoreEntryBytes) {
+    Console_PrintfNarrow("Corvane.Multiplayer: a score table of %u bytes dropped: it does not hold whole records",
+                         size);
+    return false;
+  }
+  if (MpRules_IsHost() || !MpLobby_IsLanTable()) return true;  // the host keeps its own
+  LanScoreTable t;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* e = p + 4 + i * kMpLanScoreEntryBytes;
+    std::memcpy(&t.ids[i], e, 4);
+    t.teams[i] = e[4] > kMpTeamNone ? uint8_t(kMpTeamNone) : e[4];
+    std::memcpy(t.stats[i], e + 8, 44);
+  }
+  t.count = count;
+  g_lan = t;
+  LanTraceCount();
+  return true;
+}
+
 uint32_t MpLobby_MemberCount() {
   NetService* net = NetService_Get();
-  return net->LobbyExists() ? net->LobbyPlayerCount() : 0;
+  if (net->LobbyExists()) return net->LobbyPlayerCount();
+  return MpLobby_IsLanTable() ? g_lan.count : 0;
 }
 
 bool MpLobby_MemberAt(uint32_t index, uint32_t* playerId, bool* local) {
   if (index >= MpLobby_MemberCount()) return false;
   bool isLocal = false;
+  if (!NetService_Get()->LobbyExists()) {
+    if (playerId) *playerId = g_lan.ids[index];
+    if (local) *local = g_lan.ids[index] == NetGame_LocalPlayerId();
+    return true;
+  }
   if (!NetService_Get()->LobbyPlayer_At(index, playerId, &isLocal)) return false;
   if (local) *local = isLocal;
   return true;
@@ -226,17 +348,40 @@ bool MpLobby_MemberAt(uint32_t index, uint32_t* playerId, bool* local) {
 
 bool MpLobby_Stats(uint32_t playerId, MpPlayerStats* out) {
   uint8_t bytes[44];
-  if (!NetService_Get()->LobbyExists() || !NetService_Get()->LobbyPlayer_CustomData(playerId, bytes)) return false;
+  NetService* net = NetService_Get();
+  if (net->LobbyExists()) {
+    if (!net->LobbyPlayer_CustomData(playerId, bytes)) return false;
+  } else {
+    const int32_t i = MpLobby_IsLanTable() ? LanFind(playerId) : -1;
+    if (i < 0) return false;
+    std::memcpy(bytes, g_lan.stats[i], 44);
+  }
   MpPlayerStats_Read(bytes, out);
   return true;
 }
 
 bool MpLobby_PutStats(uint32_t playerId, const MpPlayerStats& stats) {
   uint8_t old[44], bytes[44];
-  if (!NetService_Get()->LobbyPlayer_CustomData(playerId, old)) return false;
   MpPlayerStats_Write(stats, bytes);
+  if (!NetService_Get()->LobbyExists()) {
+    // Only the host writes a LAN match's records; a client shows the host's.
+    const int32_t i = MpLobby_IsLanTable() && MpRules_IsHost() ? LanFind(playerId) : -1;
+    if (i < 0 || std::memcmp(g_lan.stats[i], bytes, 44) == 0) return false;
+    std::memcpy(g_lan.stats[i], bytes, 44);
+    g_lan.changed = true;
+    return true;
+  }
+  if (!NetService_Get()->LobbyPlayer_CustomData(playerId, old)) return false;
   if (std::memcmp(old, bytes, 44) == 0) return false;
   NetService_Get()->LobbyPlayer_SetCustomData(playerId, bytes);
+  return true;
+}
+
+bool MpLobby_Team(uint32_t playerId, uint8_t* team) {
+  if (NetService_Get()->LobbyExists()) return NetService_Get()->LobbyPlayer_Team(playerId, team);
+  const int32_t i = MpLobby_IsLanTable() ? LanFind(playerId) : -1;
+  if (i < 0 || !team) return false;
+  *team = g_lan.teams[i];
   return true;
 }
 
@@ -251,6 +396,7 @@ bool MpLobby_HasMember(uint32_t playerId) {
 
 void MpRules_ResetForLevel() {
   MpRulesState& s = g_rules;
+  MpLobby_ResetLanTable();
   s.TimerNearlyComplete = s.MatchActive = s.AllPlayersPresent = false;
   s.EndMessageSent = s.EndMessagePending = s.EndGameStatsCalculated = false;
   s.EndReason = kMatchEndNone;
@@ -631,6 +777,7 @@ void MpRules_ForgetTracedStandings() { g_tracedCount = 0; }
 void MpRules_Update() {
   MpRulesState& s = g_rules;
   if (GameType_IsSinglePlayer()) return;
+  if (MpRules_IsHost() && MpLobby_IsLanTable()) LanUpdateHost();
   TraceStandings();
   if (Adversarial() && s.MarkersEnabled)
     for (uint32_t team = 0; team < 2; ++team)
@@ -708,7 +855,7 @@ void MpRules_AddPlayerPoint(uint32_t playerId) {
   ++st.Score;
   MpLobby_PutStats(playerId, st);
   uint8_t team = kMpTeamNone;
-  NetService_Get()->LobbyPlayer_Team(playerId, &team);
+  MpLobby_Team(playerId, &team);
   const uint32_t v = team == 0 ? st.Team0Points : team == 1 ? st.Team1Points : 0;
   if (!TeamType() || team > 1) return;
   uint32_t id = 0;

@@ -136,6 +136,20 @@ bool MpLobby_Stats(uint32_t playerId, MpPlayerStats* out);
 // Stores the record when it differs from the member's: true when it did.
 bool MpLobby_PutStats(uint32_t playerId, const MpPlayerStats& stats);
 bool MpLobby_HasMember(uint32_t playerId);
+// The team the lobby (or a LAN match's table) gives a member: false for none.
+bool MpLobby_Team(uint32_t playerId, uint8_t* team);
+// A match without a lobby (a LAN match) reads its members from the table
+// the host keeps and sends in game message 32919: {u32 count (at most 16),
+// count x {u32 player id, u8 team, 3 zero bytes, the 44 bytes of
+// MpPlayerStats}}. MpLobby_Exists: a lobby or that table.
+constexpr uint32_t kMpLanScoresMessage = 32919;
+constexpr uint32_t kMpLanScoreEntryBytes = 52;
+bool MpLobby_IsLanTable();
+bool MpLobby_Exists();
+void MpLobby_ResetLanTable();
+// A client takes the host's table whole; a table that does not hold whole
+// records is dropped with a console line (false).
+bool MpLobby_ReceiveLanTable(const uint8_t* payload, uint32_t size);
 
 // Whether this machine decides the match (the host, or a game alone).
 bool MpRules_IsHost();

@@ -381,7 +381,7 @@ bool MultiplayerService::ScoreRecord_Get(uint32_t playerId, MpScoreRecord* out) 
   MpPlayerStats st;
   if (!MpLobby_Stats(playerId, &st)) return false;
   uint8_t team = 0;
-  NetService_Get()->LobbyPlayer_Team(playerId, &team);
+  MpLobby_Team(playerId, &team);
   out->playerId = playerId;
   out->score = int32_t(st.Score);
   out->kills = int32_t(st.Kills);
@@ -414,6 +414,10 @@ void MultiplayerService::ScoreRecords_SetTeamTotal(uint8_t team, int32_t total) 
     (team == 0 ? st.Team0Points : st.Team1Points) = uint32_t(total);
     MpLobby_PutStats(id, st);
   }
+}
+
+bool MultiplayerService::LanScores_Receive(const uint8_t* payload, uint32_t size) {
+  return MpLobby_ReceiveLanTable(payload, size);
 }
 
 float MultiplayerService::Match_DistanceExponent() { return 1.05f; }

@@ -244,7 +244,7 @@ void TeamRoster_RankByScore(TeamRoster* r) {
 }
 
 void TeamRoster_RefreshEntries(TeamRoster* r) {
-  if (!r || !r->Live || !NetService_Get()->LobbyExists()) return;
+  if (!r || !r->Live || !MpLobby_Exists()) return;
   for (uint32_t i = 0; i < r->Capacity; ++i) {
     TeamRosterEntry& e = r->Live[i];
     if (e.PlayerId == kMpPlayerNone) continue;
@@ -302,7 +302,7 @@ void TeamRoster_Update(TeamRoster* r) {
   if (!r) return;
   NetService* net = NetService_Get();
   uint32_t first = kMpPlayerNone;
-  if (GameType_IsTeamGame(GameType_Current()) && net->LobbyActive() && MpLobby_MemberAt(0, &first, nullptr)) {
+  if (GameType_IsTeamGame(GameType_Current()) && (net->LobbyActive() || MpLobby_IsLanTable()) && MpLobby_MemberAt(0, &first, nullptr)) {
     MpPlayerStats st;
     if (MpLobby_Stats(first, &st)) {
       const uint32_t p = r->Team == 0 ? st.Team0Points : st.Team1Points;

@@ -58,7 +58,7 @@ void TankSendToCommander(Tank* t, uint16_t type, const void* payload, uint32_t l
 // The hatch requests come from the host or from the commander's machine.
 bool TankHatchRequestAccepted(const Tank* t, const NetMessage* m) {
   if (m->sender == kNetMachineLocal || !NetGame_Get() || m->sender == NetGame_Get()->hostPlayerId) return true;
-  if (t->commanderId != kEntityGuidNone && m->sender == NetGame_OwnerOf(t->commanderId)) return true;
+  if (t->commanderId != kEntityGuidNone && NetGame_SenderOwns(m, t->commanderId)) return true;
   Console_PrintfNarrow("Tank %u: hatch request %u from machine %u refused", t->guid, uint32_t(m->type), m->sender);
   return false;
 }

@@ -353,6 +353,7 @@ TEST_F(TurretTest, RecordRoundTripAndNewerVersionsReadNothing) {
 TEST_F(TurretTest, ReleaseAndGunMessagesByTheirSenders) {
   SetHost();
   NetGame_Get()->ownerOf = [](uint32_t guid) -> uint32_t { return guid == 77 ? 3u : 2u; };
+  NetGame_Get()->machineOf = [](uint32_t player) { return int32_t(player); };  // owner N plays on machine N
   Turret* t = MakeTurret(608);
   t->user = 77;
   const uint32_t word = 0;
@@ -363,6 +364,7 @@ TEST_F(TurretTest, ReleaseAndGunMessagesByTheirSenders) {
   t->HandleMessage(Msg(kMsgTurretRelease, 608, &word, 4, 1));
   EXPECT_EQ(t->user, 999u);
   NetGame_Get()->ownerOf = nullptr;
+  NetGame_Get()->machineOf = nullptr;
 }
 
 TEST_F(TurretTest, ArcOfTheBodyAlongADirection) {

@@ -56,7 +56,7 @@ bool FromThisMachineOrHost(const NetMessage* m) {
 // character mans the turret.
 bool FromHostOrUsersMachine(const NetMessage* m, EntityGuid user) {
   if (FromThisMachineOrHost(m)) return true;
-  return user != kEntityGuidNone && m->sender == NetGame_OwnerOf(user);
+  return user != kEntityGuidNone && NetGame_SenderOwns(m, user);
 }
 
 void RefuseFrom(const char* half, EntityGuid id, const NetMessage* m) {

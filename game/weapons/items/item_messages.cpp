@@ -57,13 +57,13 @@ bool WeaponHolder_AcceptMessage(const WeaponHolder* h, const NetMessage* m) {
   const NetGame* game = NetGame_Get();
   if (!game) return true;
   const bool fromHost = m->sender == game->hostPlayerId;
-  const bool fromOwner = m->sender == NetGame_OwnerOf(h->ownerId);
+  const bool fromOwner = NetGame_SenderOwns(m, h->ownerId);
   bool ok = false;
   switch (RuleFor(m->type)) {
     case ItemSender::kHostOrOwner:
       ok = fromHost || fromOwner;
       // A shot item is reported by the shooter's machine (the target word).
-      if (m->type == kMsgItemEmptied) ok = ok || m->sender == NetGame_OwnerOf(m->target);
+      if (m->type == kMsgItemEmptied) ok = ok || NetGame_SenderOwns(m, m->target);
       break;
     case ItemSender::kOwner: ok = fromOwner; break;
   }

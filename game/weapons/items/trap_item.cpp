@@ -47,7 +47,7 @@ bool TrapPlacement_Accept(const NetMessage* m, EntityGuid placer, TrapPlacement*
   if (!m || !out) return false;
   const uint32_t length = m->payload ? m->payloadLength : 0;
   if (length != kTrapPlacementBytes && length < kTripMinePlacementBytes) return TrapDrop(m, "wrong size");
-  if (!NetGame_FromThisMachine(m) && NetGame_Get() && m->sender != NetGame_OwnerOf(placer))
+  if (!NetGame_FromThisMachine(m) && NetGame_Get() && !NetGame_SenderOwns(m, placer))
     return TrapDrop(m, "not from the placer's machine");
   const uint8_t* p = static_cast<const uint8_t*>(m->payload);
   const bool wire = length >= kTripMinePlacementBytes;

@@ -9,6 +9,7 @@
 #include "foundation/streams/record_reader.h"
 #include "game/weapons/firing/firearm_ammo.h"
 #include "game/weapons/items/weapon_holder.h"
+#include "network/base/net_game.h"
 #include "game/weapons/items/weapon_slot_weapon.h"
 #include "network/base/net_message.h"
 
@@ -105,6 +106,10 @@ uint32_t WeaponSlot_StoredCurrent(const WeaponSlot* s) {
 bool WeaponSlot_Select(WeaponSlot* s, uint32_t itemId, bool immediate) {
   WeaponHolder* h = s->holder;
   if (WeaponHolder_HasAuthority(h)) return WeaponSlot_Switch(s, itemId, immediate, true, false);
+  // A copy of a body another machine decides for (a client's copy of the
+  // level's soldiers) shows the choice and asks nobody: the owner sends its own.
+  if (NetGame_IsNetworked() && !NetGame_IsAuthority() && NetGame_OwnerMachineOf(h->ownerId) != kNetMachineLocal)
+    return WeaponSlot_Switch(s, itemId, true, false, false);
   if (h->ownerEntity && !s->sent) return WeaponSlot_Switch(s, itemId, true, true, false);
   PostSlotPair(s, immediate ? kMsgSlotSelectNow : kMsgSlotSelect, itemId);
   return true;

@@ -455,7 +455,7 @@ void GenericProjectile::Explode() {
 bool GenericProjectile::HandleMessage(NetMessage* m) {
   const NetGame* game = NetGame_Get();
   if (m && m->type == 2 && m->sender != kNetMachineLocal && game && m->sender != game->hostPlayerId &&
-      ownerId != kEntityGuidNone && m->sender == NetGame_OwnerOf(ownerId)) {
+      ownerId != kEntityGuidNone && NetGame_SenderOwns(m, ownerId)) {
     if (logic.launched) {
       Console_PrintfNarrow("Projectile %u: release from machine %u dropped: it was launched", guid, m->sender);
       return true;

@@ -44,7 +44,7 @@ bool ProjFromHost(const NetMessage* m) {
 }
 
 bool ProjFromThrower(const NetMessage* m, EntityGuid thrower) {
-  return NetGame_FromThisMachine(m) || !NetGame_Get() || m->sender == NetGame_OwnerOf(thrower);
+  return NetGame_FromThisMachine(m) || !NetGame_Get() || NetGame_SenderOwns(m, thrower);
 }
 
 bool ProjScaleOk(float scale) { return std::isfinite(scale) && scale >= 0.0f && scale <= kProjectileMaxDamageScale; }

@@ -931,6 +931,7 @@ TEST_F(BulletItemHitTest, AShotItemIsTakenFromTheHostOrTheShootersMachineOnly) {
   BeltGrenade* grenade = new BeltGrenade(belt, 0x3001u);
   NetGame_Get()->hostPlayerId = 1;
   NetGame_Get()->ownerOf = [](uint32_t guid) { return guid == 42u ? 3u : 2u; };  // the shooter 42 on machine 3
+  NetGame_Get()->machineOf = [](uint32_t player) { return int32_t(player); };  // owner N plays on machine N
   struct Case {
     uint32_t sender;
     bool taken;
@@ -943,6 +944,7 @@ TEST_F(BulletItemHitTest, AShotItemIsTakenFromTheHostOrTheShootersMachineOnly) {
     EXPECT_EQ(grenade->count == 0, c.taken) << c.sender;
   }
   NetGame_Get()->ownerOf = nullptr;
+  NetGame_Get()->machineOf = nullptr;
 }
 
 }  // namespace bullet_hits_test

@@ -90,6 +90,7 @@ TEST_F(FirearmRecordsTest, ARecordWrittenIsReadBackInBothForms) {
 TEST_F(FirearmRecordsTest, TheAmmunitionStateAppliesFromTheHostOrOwnerWhenNewerAndWithoutAuthority) {
   NetGame_Get()->hostPlayerId = 1000;
   NetGame_Get()->ownerOf = [](uint32_t) { return 7u; };
+  NetGame_Get()->machineOf = [](uint32_t player) { return int32_t(player); };  // owner N plays on machine N
   Firearm* f = Weapon_Create(kRifleA, slot);
   ASSERT_NE(f, nullptr);
   WeaponDef* reserve = Reserve(kAmmoId);

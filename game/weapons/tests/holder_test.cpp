@@ -94,6 +94,7 @@ TEST_F(HolderTest, MessagesReachTheSlotTheirTypeNames) {
 TEST_F(HolderTest, MessagesFromOtherMachinesNeedTheRightSenderAndLength) {
   NetGame_Get()->hostPlayerId = 1000;
   NetGame_Get()->ownerOf = [](uint32_t) { return 7u; };
+  NetGame_Get()->machineOf = [](uint32_t player) { return int32_t(player); };  // owner N plays on machine N
   RecordingSlot* item = new RecordingSlot(holder, kWeaponGroupItem);
   const uint32_t host = 1000, owner = 7, stranger = 3;
   const struct {

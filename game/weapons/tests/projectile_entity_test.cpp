@@ -414,6 +414,7 @@ TEST_F(ProjectileEntityTest, OnlyTheThrowersMachineLetsGoOfAHeldProjectile) {
   game->host = true;
   game->hostPlayerId = 1;
   game->ownerOf = &ThrowerOnMachine7;
+  game->machineOf = [](uint32_t player) { return int32_t(player); };  // owner N plays on machine N
   GenericProjectile* held = Spawn(kGrenade, false);
   ASSERT_NE(held, nullptr);
   held->HandleMessage(Msg(2, held->guid, nullptr, 0, 9));  // a stranger
@@ -425,6 +426,7 @@ TEST_F(ProjectileEntityTest, OnlyTheThrowersMachineLetsGoOfAHeldProjectile) {
   flying->HandleMessage(Msg(2, flying->guid, nullptr, 0, 7));
   EXPECT_FALSE(EntityCore_IsPending(flying));
   game->ownerOf = nullptr;
+  game->machineOf = nullptr;
 }
 
 }  // namespace

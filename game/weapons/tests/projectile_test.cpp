@@ -131,6 +131,7 @@ class ProjectileWireTest : public ProjectileTest {
     NetGame_Get()->hostPlayerId = 1;
     NetGame_Get()->localPlayerId = 1;
     NetGame_Get()->ownerOf = [](uint32_t guid) { return guid == 5000 ? 7u : 1u; };
+    NetGame_Get()->machineOf = [](uint32_t player) { return int32_t(player); };  // owner N plays on machine N
   }
   void TearDown() override {
     NetGame_End();

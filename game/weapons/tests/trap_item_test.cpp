@@ -31,6 +31,7 @@ class TrapItemTest : public ItemsTest {
     game->hostPlayerId = 1;
     game->localPlayerId = 1;
     game->ownerOf = [](uint32_t guid) { return guid == 5000 ? 7u : 1u; };
+    game->machineOf = [](uint32_t player) { return int32_t(player); };  // owner N plays on machine N
   }
   NetMessage* Placement(const TrapPlacement& p, uint32_t sender, int32_t size = -1) {
     uint8_t bytes[kTripMinePlacementBytes];

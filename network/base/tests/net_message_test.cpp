@@ -148,6 +148,45 @@ TEST_F(NetMessageTest, ServerKindGoesToTheAuthoritysServerHandler) {
   EXPECT_EQ(NetMessagePool_FreeCount(NetGame_Get()->pool), kNetGamePoolMessages);
 }
 
+// A client sends the host only what the host may take from it: a message
+// it made for an entity goes when it is about this machine's own (its
+// player's soldier, or its player's PLAYERINFO) or for one; a client's copy
+// of a level entity at work (the host's own business) sends nothing.
+TEST_F(NetMessageTest, AClientForwardsEntityMessagesOnlyAboutWhatItOwns) {
+  NetServerRecordingTransport transport;
+  NetGame* game = NetGame_Get();
+  game->networked = true;
+  game->host = false;
+  game->localPlayerId = 1001;
+  game->ownerOf = [](uint32_t guid) { return guid == 9001 || guid == 1001 ? 1001u : 1000u; };
+  NetMessage_SetRouteHooks(&transport);
+  struct Row {
+    uint32_t destination, target, sender;
+    int sent;
+  } rows[] = {
+      {9001, 9001, kNetMachineLocal, 1},  // its soldier's pickup, to its own Character
+      {5102, 9001, kNetMachineLocal, 1},  // its soldier at a level entity
+      {1001, 1001, kNetMachineLocal, 1},  // its player's PLAYERINFO
+      {5102, 5100, kNetMachineLocal, 0},  // a level timer's script
+      {7602, 7800, kNetMachineLocal, 0},  // a vehicle seating its crew
+      {7990, 999, kNetMachineLocal, 0},   // a dialogue line's reply
+      {5102, 5100, 0, 1},                 // what came from elsewhere goes as before
+  };
+  for (const Row& r : rows) {
+    transport.sent = 0;
+    NetMessage* m = NetMessage_Alloc(5, 4, 0, nullptr);
+    ASSERT_TRUE(m);
+    m->destination = r.destination;
+    m->target = r.target;
+    m->sender = r.sender;
+    NetMessage_Route(m, true, true);
+    EXPECT_EQ(transport.sent, r.sent) << r.destination << " about " << r.target;
+  }
+  NetMessage_SetRouteHooks(nullptr);
+  game->ownerOf = nullptr;
+  EXPECT_EQ(NetMessagePool_FreeCount(game->pool), kNetGamePoolMessages);
+}
+
 TEST_F(NetMessageTest, OwnerDefaultsToTheHost) {
   NetGame_Get()->hostPlayerId = 3;
   EXPECT_EQ(NetGame_OwnerOf(1234), 3u);

@@ -37,16 +37,19 @@ class RecordingGame : public NetConnectionGame {
 const NetAddress kPeer = NetAddress_FromIPv4(0x0C00007Fu);  // 127.0.0.12
 constexpr uint16_t kPeerPort = 3658;
 
-// A host with four machine and player places, the challenge 111 current
-// and 99 previous.
+// A host with four machine and player places and fixed challenge secrets:
+// Current() and Previous() are what it hands the peer (127.0.0.12:3658)
+// under the current and the previous secret.
 class HostTest : public ConsoleFixture {
  protected:
   void SetUp() override {
     ConsoleFixture::SetUp();
     game.machineCapacity = 4;
     game.playerCapacity = 4;
-    game.currentChallenge = 111;
-    game.previousChallenge = 99;
+    game.challengeSecrets[0][0] = 0x0123456789ABCDEFull;
+    game.challengeSecrets[0][1] = 0x1111;
+    game.challengeSecrets[1][0] = 0xFEDCBA9876543210ull;
+    game.challengeSecrets[1][1] = 0x2222;
     game.nowMs = 1000;
     t = new RecordingTransport(&game);
     t->accepting = 1;
@@ -55,7 +58,12 @@ class HostTest : public ConsoleFixture {
     delete t;
     ConsoleFixture::TearDown();
   }
-  NetConnection* Join(uint32_t challenge = 111) {
+  uint32_t Current(const NetAddress& a = kPeer, uint16_t port = kPeerPort) const {
+    return NetChallenge_For(game.challengeSecrets[0], a, port);
+  }
+  uint32_t Previous() const { return NetChallenge_For(game.challengeSecrets[1], kPeer, kPeerPort); }
+  NetConnection* Join() { return Join(Current()); }
+  NetConnection* Join(uint32_t challenge) {
     Deliver(t, ConnectRequest(3, challenge), kPeer, kPeerPort);
     return NetTransport_FindConnection(t, kPeer, kPeerPort);
   }
@@ -69,7 +77,7 @@ class HostTest : public ConsoleFixture {
 };
 
 TEST_F(HostTest, ConnectRequestIsAcceptedWithTheCurrentOrThePreviousChallenge) {
-  for (uint32_t challenge : {111u, 99u}) {
+  for (uint32_t challenge : {Current(), Previous()}) {
     t->sent.clear();
     game.machinesInUse = 1;
     game.playerCount = 1;
@@ -103,10 +111,10 @@ TEST_F(HostTest, RefusedConnectRequestsGetTheirRejectReason) {
   };
   const Case cases[] = {
       {"two rotations after the challenge", ConnectRequest(3, 42), 1, 1, 14, false},
-      {"every machine in use", ConnectRequest(3, 111), 4, 1, 8, true},
-      {"every player place taken", ConnectRequest(3, 111), 1, 4, 8, true},
-      {"another version", ConnectRequest(3, 111, 1, 1550), 1, 1, 10, true},
-      {"two players", ConnectRequest(3, 111, 2), 1, 1, 10, true},
+      {"every machine in use", ConnectRequest(3, Current()), 4, 1, 8, true},
+      {"every player place taken", ConnectRequest(3, Current()), 1, 4, 8, true},
+      {"another version", ConnectRequest(3, Current(), 1, 1550), 1, 1, 10, true},
+      {"two players", ConnectRequest(3, Current(), 2), 1, 1, 10, true},
   };
   for (const Case& k : cases) {
     t->sent.clear();
@@ -134,7 +142,7 @@ TEST_F(HostTest, StoreRequestNamingAnotherUserIsRejected) {
   store.hasPeerId = 1;
   for (uint64_t claimed : {uint64_t(501), uint64_t(500) | uint64_t(1) << 40, uint64_t(500)}) {
     t->sent.clear();
-    const std::vector<uint8_t> request = ConnectRequest(3, 111);
+    const std::vector<uint8_t> request = ConnectRequest(3, Current(store, kPeerPort));
     std::vector<uint8_t> body(request.begin() + 4, request.end());
     NetWire_PutU32(body.data() + 20, uint32_t(claimed));
     NetWire_PutU32(body.data() + 24, uint32_t(claimed >> 32));
@@ -155,9 +163,9 @@ TEST_F(HostTest, StoreRequestNamingAnotherUserIsRejected) {
 TEST_F(HostTest, RequestWithEveryConnectionSlotTakenIsRejectedFull) {
   RecordingTransport small(&game, 1);
   small.accepting = 1;
-  Deliver(&small, ConnectRequest(3, 111), NetAddress_FromIPv4(0x0D00007Fu), 5000);
+  Deliver(&small, ConnectRequest(3, Current(NetAddress_FromIPv4(0x0D00007Fu), 5000)), NetAddress_FromIPv4(0x0D00007Fu), 5000);
   ASSERT_EQ(small.count, 1u);
-  Deliver(&small, ConnectRequest(3, 111), kPeer, kPeerPort);
+  Deliver(&small, ConnectRequest(3, Current()), kPeer, kPeerPort);
   const auto rejects = small.OfType(kNetCtlReject);
   ASSERT_EQ(rejects.size(), 1u);
   EXPECT_EQ(rejects[0].U32(8), 8u);
@@ -170,7 +178,7 @@ TEST_F(HostTest, ChallengeRequestsAreAnsweredWithoutAConnection) {
   auto challenges = t->OfType(kNetCtlChallenge);
   ASSERT_EQ(challenges.size(), 1u);
   EXPECT_EQ(challenges[0].bytes.size(), 16u);
-  EXPECT_EQ(challenges[0].U32(8), 111u);
+  EXPECT_EQ(challenges[0].U32(8), Current());
   EXPECT_EQ(challenges[0].U16(2), NetChecksum_Compute(challenges[0].bytes.data() + 4, 12));
   EXPECT_EQ(t->count, 0u);
   // Another protocol gets a disconnect with reason 8.
@@ -180,6 +188,34 @@ TEST_F(HostTest, ChallengeRequestsAreAnsweredWithoutAConnection) {
   const auto disconnects = t->OfType(kNetCtlDisconnect);
   ASSERT_EQ(disconnects.size(), 1u);
   EXPECT_EQ(disconnects[0].U16(8), 8u);
+}
+
+// Each requester gets its own challenge: another address or another port
+// of the same address gets another one, and a request from anywhere but
+// the address that asked (a forged source) answers no challenge there.
+TEST_F(HostTest, AChallengeCountsOnlyFromTheAddressThatAskedForIt) {
+  const NetAddress other = NetAddress_FromIPv4(0x0D00007Fu);  // 127.0.0.13
+  EXPECT_NE(Current(), Current(other, kPeerPort));
+  EXPECT_NE(Current(), Current(kPeer, kPeerPort + 1));
+  NetAddress store;
+  store.peerId = 500;
+  store.hasPeerId = 1;
+  NetAddress store2 = store;
+  store2.peerId = 501;
+  EXPECT_NE(Current(store, kPeerPort), Current(store2, kPeerPort));
+  // Within 31 bits, and the same for the same requester.
+  EXPECT_EQ(Current() >> 31, 0u);
+  EXPECT_EQ(Current(), NetChallenge_For(game.challengeSecrets[0], kPeer, kPeerPort));
+  struct Case { NetAddress from; uint16_t port; };
+  for (const Case& k : {Case{other, kPeerPort}, Case{kPeer, uint16_t(kPeerPort + 1)}}) {
+    t->sent.clear();
+    EXPECT_TRUE(Deliver(t, ConnectRequest(3, Current()), k.from, k.port));
+    const auto rejects = t->OfType(kNetCtlReject);
+    ASSERT_EQ(rejects.size(), 1u);
+    EXPECT_EQ(rejects[0].U32(8), 14u);
+    EXPECT_EQ(t->count, 0u);
+    EXPECT_EQ(game.machinesInUse, 1u);
+  }
 }
 
 TEST_F(HostTest, StalePeerProbingAgainIsRejectedAfterTenSecondsOfSilence) {
@@ -222,15 +258,19 @@ TEST_F(HostTest, SequencesAreTrackedWithGapsAndDuplicates) {
   // Every one of them was acknowledged, duplicates too.
   EXPECT_EQ(r.ackCount, 5u);
   EXPECT_EQ(r.state, kNetConnOpen);
-  // 70 after 1: too far ahead to track; closed as a network error.
+  // 70 after 1: too far ahead to track; dropped, and the connection stays
+  // (anyone can forge such a number with the peer's address); 60 then comes.
   NetConnection far;
   far.closeReason = kNetCloseChecksum;  // what a slot may hold from before
   NetConnection_Init(&far, t, kPeer, 2, false);
   EXPECT_EQ(far.closeReason, kNetCloseNone);
   EXPECT_FALSE(NetConnection_TrackSequence(&far, 1));
   EXPECT_TRUE(NetConnection_TrackSequence(&far, 70));
-  EXPECT_EQ(far.state, kNetConnClosed);
-  EXPECT_EQ(far.closeReason, kNetCloseNetworkError);
+  EXPECT_EQ(far.state, kNetConnOpen);
+  EXPECT_EQ(far.closeReason, kNetCloseNone);
+  EXPECT_EQ(far.highest, 1u);
+  EXPECT_FALSE(NetConnection_TrackSequence(&far, 60));
+  EXPECT_EQ(far.highest, 60u);
   ResendQueue_Clear(&r.resend);
   ResendQueue_Clear(&far.resend);
 }
@@ -540,13 +580,40 @@ TEST_F(HostTest, ClientJoinsThroughTheChallenge) {
   EXPECT_FALSE(clientGame.joinPending);
   EXPECT_EQ(clientGame.joinStep, 4u);
   EXPECT_EQ(clientGame.links[0].connection, c);
-  EXPECT_EQ(clientGame.currentChallenge, 111u);
+  EXPECT_EQ(clientGame.currentChallenge, Current());
   EXPECT_EQ(game.machinesInUse, 2u);
   // A connect request to the client adds nothing there.
   Deliver(&client, ConnectRequest(7, 111), host, 3658);
   EXPECT_EQ(clientGame.machinesInUse, 1u);
+  // Both ends hold the proof of the connection: the answer to its challenge.
+  ASSERT_TRUE(c->hasProof);
+  NetConnection* onHost = NetTransport_FindConnection(t, kPeer, kPeerPort);
+  ASSERT_NE(onHost, nullptr);
+  ASSERT_TRUE(onHost->hasProof);
+  EXPECT_EQ(c->proof, onHost->proof);
+  EXPECT_EQ(c->proof, NetChecksum_ChallengeResponse(Current()));
+  // A disconnect without it, or with another, is dropped: it may come from
+  // anyone who sends with the host's address.
+  const std::vector<uint8_t> bare = Datagram(0, Control(kNetCtlDisconnect, {1, 0}));
+  const std::vector<uint8_t> wrong = Datagram(0, Control(kNetCtlDisconnect, {1, 0, 1, 2, 3, 4}));
+  for (const std::vector<uint8_t>* forged : {&bare, &wrong}) {
+    Deliver(&client, *forged, host, 3658);
+    NetTransport_UpdateConnections(&client);
+    EXPECT_TRUE(clientGame.established);
+    EXPECT_EQ(client.count, 1u);
+  }
+  // The host's own disconnect carries the proof behind the reason.
+  onHost->closeReason = kNetCloseOrderly;
+  onHost->state = kNetConnClosed;
+  t->sent.clear();
+  NetTransport_SendDisconnect(t, kPeer, kPeerPort, kNetCloseOrderly);
+  const auto goodbye = t->OfType(kNetCtlDisconnect);
+  ASSERT_EQ(goodbye.size(), 1u);
+  EXPECT_EQ(goodbye[0].bytes.size(), 14u);
+  EXPECT_EQ(goodbye[0].U32(10), c->proof);
+  EXPECT_EQ(goodbye[0].U16(2), NetChecksum_Compute(goodbye[0].bytes.data() + 4, 10));
   // The host closes: the client derives disconnect reason 2.
-  Deliver(&client, Datagram(0, Control(kNetCtlDisconnect, {1, 0})), host, 3658);
+  Deliver(&client, goodbye[0].bytes, host, 3658);
   NetTransport_UpdateConnections(&client);
   EXPECT_EQ(clientGame.disconnectReason, uint32_t(ORVEX_NDR_SERVERQUIT));
   EXPECT_FALSE(clientGame.established);

@@ -178,7 +178,8 @@ TEST_F(FabricTest, CraftedDatagramsFromAnyLoopbackAddressChangeNothing) {
   const uint32_t crafter = 0x0900007Fu;  // 127.0.0.9
   // A connect request for two players, then one answering an old challenge,
   // then garbage of every short length.
-  const std::vector<uint8_t> two = ConnectRequest(2, 5, 2);
+  const std::vector<uint8_t> two =
+      ConnectRequest(2, NetChallenge_For(hostGame.challengeSecrets[0], NetAddress_FromIPv4(crafter), 4000), 2);
   const std::vector<uint8_t> old = ConnectRequest(2, 77);
   PlatNet_FabricInject(crafter, 4000, kLoopback, kNetDefaultPort, two.data(), uint32_t(two.size()));
   PlatNet_FabricInject(crafter, 4001, kLoopback, kNetDefaultPort, old.data(), uint32_t(old.size()));
@@ -192,24 +193,22 @@ TEST_F(FabricTest, CraftedDatagramsFromAnyLoopbackAddressChangeNothing) {
   EXPECT_TRUE(host->open);
 }
 
-TEST_F(FabricTest, UnansweredLanQueryEndsThePollAndTheRestWaits) {
+// A query that this machine does not answer is dropped and the receive
+// reads on: a flood of them must not hold back what a peer sends.
+TEST_F(FabricTest, UnansweredLanQueryIsDroppedAndTheReceiveGoesOn) {
   NetConnectionGame game;
   UdpTransport* t = OpenTransport(&game, 0);
   ASSERT_NE(t, nullptr);
   std::vector<uint8_t> query = Datagram(0, Control(kNetCtlLanQuery, std::vector<uint8_t>(12, 0)));
   std::vector<uint8_t> keepAlive = Datagram(0, Control(kNetCtlKeepAlive));
-  PlatNet_FabricInject(0x0900007Fu, 1, kLoopback, kNetDefaultPort, query.data(), uint32_t(query.size()));
-  PlatNet_FabricInject(0x0900007Fu, 1, kLoopback, kNetDefaultPort, keepAlive.data(), uint32_t(keepAlive.size()));
-  EXPECT_FALSE(t->Poll());
-  EXPECT_EQ(PlatNet_FabricQueued(kLoopback, kNetDefaultPort), 1u);
-  EXPECT_TRUE(t->Poll());
-  EXPECT_EQ(PlatNet_FabricQueued(kLoopback, kNetDefaultPort), 0u);
-  // A machine that answers takes the query and reads on.
-  game.answersLanQueries = true;
-  PlatNet_FabricInject(0x0900007Fu, 1, kLoopback, kNetDefaultPort, query.data(), uint32_t(query.size()));
-  PlatNet_FabricInject(0x0900007Fu, 1, kLoopback, kNetDefaultPort, keepAlive.data(), uint32_t(keepAlive.size()));
-  EXPECT_TRUE(t->Poll());
-  EXPECT_EQ(PlatNet_FabricQueued(kLoopback, kNetDefaultPort), 0u);
+  for (bool answers : {false, true}) {
+    game.answersLanQueries = answers;
+    for (int i = 0; i < 50; ++i)
+      PlatNet_FabricInject(0x0900007Fu, 1, kLoopback, kNetDefaultPort, query.data(), uint32_t(query.size()));
+    PlatNet_FabricInject(0x0900007Fu, 1, kLoopback, kNetDefaultPort, keepAlive.data(), uint32_t(keepAlive.size()));
+    EXPECT_TRUE(t->Poll()) << answers;
+    EXPECT_EQ(PlatNet_FabricQueued(kLoopback, kNetDefaultPort), 0u) << answers;
+  }
 }
 
 TEST_F(FabricTest, ReceiveErrorDropsEveryConnection) {

@@ -3,6 +3,8 @@
 // wake-up timer, the level reset and the known-target pool.
 #include <gtest/gtest.h>
 
+#include "network/base/net_game.h"
+
 #include <vector>
 
 #include "ai/actors/brains/ai_actors.h"
@@ -287,6 +289,29 @@ TEST_F(AIModuleTest, TheAvoidanceListTicksEveryFrame) {
   TimerList_Add(AITimersAvoid(), 0.1f, FunctionTimerCallback([](void*, float) { ++g_avoidCalls; }, nullptr));
   for (int i = 0; i < 5; ++i) Frame();
   EXPECT_GE(g_avoidCalls, 3);
+}
+
+// The soldiers think on the host: on a client of a networked game the
+// brains' think and sense timers stand still; on the host they run.
+TEST_F(AIModuleTest, BrainsThinkOnTheHostOnly) {
+  const bool begun = NetGame_Get() == nullptr;
+  if (begun) ASSERT_TRUE(NetGame_Begin([](NetMessage*) { return true; }));
+  NetGame* game = NetGame_Get();
+  const bool networked = game->networked, host = game->host;
+  game->networked = true;
+  static int thinks = 0;
+  thinks = 0;
+  TimerList_Add(AITimersThink(), 0.1f, FunctionTimerCallback([](void*, float) { ++thinks; }, nullptr));
+  TimerList_Add(AITimersSense(), 0.1f, FunctionTimerCallback([](void*, float) { ++thinks; }, nullptr));
+  game->host = false;
+  for (int i = 0; i < 5; ++i) Frame();
+  EXPECT_EQ(thinks, 0) << "a client's copies of the soldiers";
+  game->host = true;
+  for (int i = 0; i < 5; ++i) Frame();
+  EXPECT_GT(thinks, 0) << "the host's soldiers";
+  game->networked = networked;
+  game->host = host;
+  if (begun) NetGame_End();
 }
 
 TEST_F(AIModuleTest, KnowledgePoolGivesEmptyRecordsAndSurvivesNoShutdown) {

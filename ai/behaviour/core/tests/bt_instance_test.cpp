@@ -266,6 +266,7 @@ TEST_F(BTInstanceTest, SenderRules) {
   AddTree(1, BTTest_Node());
   NetGame_Get()->hostPlayerId = 1;
   NetGame_Get()->ownerOf = [](uint32_t) -> uint32_t { return 2; };
+  NetGame_Get()->machineOf = [](uint32_t player) { return int32_t(player); };  // owner N plays on machine N
   BTInstance instance(&owner);
   instance.defaultTreeId = 1;
   NetMessage m = Message(3);

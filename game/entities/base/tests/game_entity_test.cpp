@@ -151,8 +151,14 @@ TEST_F(GameEntityTest, SendersFromOtherMachines) {
   NetGame* game = NetGame_Get();
   game->networked = true;
   game->host = true;
-  game->hostPlayerId = 1;
-  game->ownerOf = [](uint32_t) -> uint32_t { return 2; };
+  // The entity's owner is player 1001, whom machine 2 brought; machine 3
+  // brought player 1002. Owners are players, senders machines.
+  game->ownerOf = [](uint32_t) -> uint32_t { return 1001; };
+  for (uint32_t m : {2u, 3u}) {
+    game->machines[m].inUse = true;
+    game->machines[m].players[0] = 999 + m;
+    game->machines[m].playerCount = 1;
+  }
   GameEntity* e = MakeGameEntity(8400);
   e->health = e->maxHealth = 50.0f;
   e->localFlags |= kPhysLocalDamageable;
@@ -162,7 +168,7 @@ TEST_F(GameEntityTest, SendersFromOtherMachines) {
     uint32_t sender;
     bool scriptTaken;
   };
-  for (const Row& row : {Row{1, true}, Row{2, true}, Row{3, false}}) {
+  for (const Row& row : {Row{0, true}, Row{kNetMachineLocal, true}, Row{2, true}, Row{3, false}}) {
     e->scriptValue = 0;
     e->HandleMessage(Msg(kGameMsgScriptValue, 8400, &value, 4, row.sender));
     EXPECT_EQ(e->scriptValue, row.scriptTaken ? 66u : 0u) << row.sender;
@@ -170,12 +176,12 @@ TEST_F(GameEntityTest, SendersFromOtherMachines) {
   const float health = 10.0f;
   e->HandleMessage(Msg(kGameMsgSetHealth, 8400, &health, 4, 2));
   EXPECT_EQ(e->health, 50.0f);
-  e->HandleMessage(Msg(kGameMsgSetHealth, 8400, &health, 4, 1));
+  e->HandleMessage(Msg(kGameMsgSetHealth, 8400, &health, 4, 0));
   EXPECT_EQ(e->health, 10.0f);
   // A short payload is dropped whole.
   e->scriptValue = 66;
   const uint32_t other = 5;
-  e->HandleMessage(Msg(kGameMsgScriptValue, 8400, &other, 2, 1));
+  e->HandleMessage(Msg(kGameMsgScriptValue, 8400, &other, 2, 0));
   EXPECT_EQ(e->scriptValue, 66u);
   // The down state and the kill report come only from the host (damage is
   // applied there), read by length: the report needs its 36 bytes.
@@ -186,11 +192,12 @@ TEST_F(GameEntityTest, SendersFromOtherMachines) {
     uint32_t sender;
     bool taken;
   };
-  for (const Rule& r : {Rule{kGameMsgIncapacitate, 1, 1, true}, Rule{kGameMsgIncapacitate, 1, 2, false},
-      Rule{kGameMsgIncapacitate, 0, 1, false}, Rule{kGameMsgShotSummary, 36, 1, true},
-      Rule{kGameMsgShotSummary, 36, 2, false}, Rule{kGameMsgShotSummary, 35, 1, false}})
+  for (const Rule& r : {Rule{kGameMsgIncapacitate, 1, 0, true}, Rule{kGameMsgIncapacitate, 1, 2, false},
+      Rule{kGameMsgIncapacitate, 0, 0, false}, Rule{kGameMsgShotSummary, 36, 0, true},
+      Rule{kGameMsgShotSummary, 36, 2, false}, Rule{kGameMsgShotSummary, 35, 0, false}})
     EXPECT_EQ(GameEntity_AcceptMessage(e, Msg(r.type, 8400, report, r.length, r.sender)), r.taken)
         << r.type << " of " << r.length << " bytes from " << r.sender;
+  for (uint32_t m : {2u, 3u}) game->machines[m] = NetMachine{};
   game->ownerOf = nullptr;
 }
 

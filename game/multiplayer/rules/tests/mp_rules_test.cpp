@@ -365,3 +365,91 @@ TEST(MpRulesTables, UnknownTypesReadAsTheCampaign) {
 }
 
 }  // namespace
+
+// ---- a match without a lobby (LAN) -------------------------------------------
+
+// Two players' records, 1000 on team 0 and 1001 on team 1, and no lobby:
+// the host keeps the players' score records and sends them whole.
+class LanScoresTest : public MpRulesTest {
+ protected:
+  void SetUp() override {
+    lobby.exists = false;
+    MpRulesTest::SetUp();
+    for (uint32_t id : {1000u, 1001u}) {
+      PlayerInfoEntity* e = PlayerInfoEntity_Create(id);
+      ASSERT_NE(e, nullptr);
+      ASSERT_NE(e->record, nullptr);
+      PlayerRecord_SetTeam(e->record, id - 1000);
+      entities.push_back(e);
+    }
+    ServerSettings_Active()->ScoreLimit = 1;
+  }
+  void TearDown() override {
+    for (PlayerInfoEntity* e : entities) delete e;
+    PlayerRecordTable_Clear();
+    MpRulesTest::TearDown();
+  }
+  std::vector<PlayerInfoEntity*> entities;
+};
+
+TEST_F(LanScoresTest, TheHostKeepsTheTeamPointsSendsThemAndTheScoreLimitEndsTheMatch) {
+  ASSERT_TRUE(MpLobby_IsLanTable());
+  EXPECT_FALSE(Frame());
+  ASSERT_EQ(Rules_Record().lanTables.size(), 1u) << "the new members go out at once";
+  const std::vector<uint8_t>& first = Rules_Record().lanTables[0];
+  ASSERT_EQ(first.size(), 4u + 2 * kMpLanScoreEntryBytes);
+  EXPECT_EQ(first[0], 2);
+  EXPECT_EQ(MpLobby_MemberCount(), 2u);
+  uint8_t team = 9;
+  ASSERT_TRUE(MpLobby_Team(1001, &team));
+  EXPECT_EQ(team, 1);
+  EXPECT_FALSE(Frame());
+  EXPECT_EQ(Rules_Record().lanTables.size(), 1u) << "nothing changed, nothing sent";
+  // Player 1001 scores: its team's points in every record, sent, and the
+  // limit of 1 ends the match.
+  MpRules_AddPlayerPoint(1001);
+  EXPECT_TRUE(Frame());
+  EXPECT_EQ(MpRules_State().EndReason, kMatchEndScoreLimit);
+  EXPECT_EQ(TeamRoster_GetTeamPoints(1), 1u);
+  EXPECT_EQ(TeamRoster_GetTeamPoints(0), 0u);
+  ASSERT_EQ(Rules_Record().lanTables.size(), 2u);
+  MpPlayerStats st;
+  ASSERT_TRUE(MpLobby_Stats(1000, &st));
+  EXPECT_EQ(st.Team1Points, 1u);
+  EXPECT_EQ(st.Score, 0u);
+  // A player who leaves leaves the table.
+  delete entities.back();
+  entities.pop_back();
+  Frame();
+  EXPECT_EQ(MpLobby_MemberCount(), 1u);
+  EXPECT_FALSE(MpLobby_HasMember(1001));
+}
+
+TEST_F(LanScoresTest, AClientShowsTheHostsTableAndWritesNone) {
+  Frame();
+  ASSERT_EQ(Rules_Record().lanTables.size(), 1u);
+  std::vector<uint8_t> table = Rules_Record().lanTables[0];
+  // Team 1's point in both records, as the host would send it.
+  for (uint32_t i = 0; i < 2; ++i) table[4 + i * kMpLanScoreEntryBytes + 8 + 8] = 1;
+  BeginGame(false);
+  EXPECT_TRUE(MpLobby_ReceiveLanTable(table.data(), uint32_t(table.size())));
+  EXPECT_EQ(MpLobby_MemberCount(), 2u);
+  MpPlayerStats st;
+  ASSERT_TRUE(MpLobby_Stats(1001, &st));
+  EXPECT_EQ(st.Team1Points, 1u);
+  st.Score = 7;
+  EXPECT_FALSE(MpLobby_PutStats(1001, st)) << "a client writes no record";
+  ASSERT_TRUE(MpLobby_Stats(1001, &st));
+  EXPECT_EQ(st.Score, 0u);
+  Frame();
+  EXPECT_EQ(TeamRoster_GetTeamPoints(1), 1u) << "the client's rosters show the host's points";
+  // Tables that do not hold whole records change nothing.
+  std::vector<uint8_t> cut(table.begin(), table.end() - 1), many(4 + 17 * kMpLanScoreEntryBytes, 0);
+  many[0] = 17;
+  std::vector<uint8_t> claims = table;
+  claims[0] = 3;
+  for (const std::vector<uint8_t>* bad : {&cut, &many, &claims})
+    EXPECT_FALSE(MpLobby_ReceiveLanTable(bad->data(), uint32_t(bad->size())));
+  EXPECT_FALSE(MpLobby_ReceiveLanTable(nullptr, 0));
+  EXPECT_EQ(MpLobby_MemberCount(), 2u);
+}

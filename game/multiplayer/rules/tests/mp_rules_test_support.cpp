@@ -8,6 +8,10 @@ bool RecordSystem(NetMessage* m) {
     const uint8_t* p = static_cast<const uint8_t*>(m->payload);
     g_record.matchEnds.emplace_back(p, p + m->payloadLength);
   }
+  if (m->type == kMpLanScoresMessage) {
+    const uint8_t* p = static_cast<const uint8_t*>(m->payload);
+    g_record.lanTables.emplace_back(p, p + m->payloadLength);
+  }
   return true;
 }
 void RecordEvent(uint16_t key) { g_record.events.push_back(key); }

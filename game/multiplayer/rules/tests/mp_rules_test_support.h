@@ -107,6 +107,7 @@ class RulesLobby : public NetService {
 // What reached this machine's system handler, and the sudden-death events.
 struct RulesRecord {
   std::vector<std::vector<uint8_t>> matchEnds;
+  std::vector<std::vector<uint8_t>> lanTables;  // the host's score tables (32919)
   std::vector<uint16_t> events;
 };
 RulesRecord& Rules_Record();
