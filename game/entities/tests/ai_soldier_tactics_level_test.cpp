@@ -153,15 +153,16 @@ TEST_F(AISoldierTacticsLevelTest, ASoldierFlanksOverWrittenNodesAndFiresAtItsTar
   BTParam_Destruct(&self);
   c->behaviour = nullptr;
 
-  // The target 15 m ahead; a sure hit aims from the soldier at its eyes.
+  // The target 15 m ahead; a sure hit leaves the muzzle for its eyes.
   Character* enemy = Soldier(7708);
   enemy->SetTransform(Vec3{0, 0, 15}, Matrix3_Identity(), false);
   ASSERT_TRUE(AIActorBrain_AddHeardTarget(brain, 7708, Vec3{0, 0, 15}, 2, 0));
   brain->targeting->currentTarget = brain->targeting->hearing->Find(7708, 2);
   brain->hitChance = 100.0f;
   Vec3 d{0, 0, 0};
-  ASSERT_TRUE(AiService_Get()->AIActorBrain_GetShotDirection(brain, Vec3{0, -1.5f, 0.5f}, &d));
-  const Vec3 expect = Vec3_Normalized(Vec3_Sub(brain->EyesOf(enemy), brain->GetActorPosition(0x002fbc62u)));
+  const Vec3 muzzle{0, -1.5f, 0.5f};
+  ASSERT_TRUE(AiService_Get()->AIActorBrain_GetShotDirection(brain, muzzle, &d));
+  const Vec3 expect = Vec3_Normalized(Vec3_Sub(brain->EyesOf(enemy), muzzle));
   EXPECT_NEAR(Vec3_Dot(d, expect), 1.0f, 1e-5f);
   EXPECT_EQ(brain->warningShots, 0) << "a shot within the miss range ends the warning shots";
 }
