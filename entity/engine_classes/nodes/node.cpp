@@ -239,6 +239,12 @@ bool NodeIndexBucketSearch(const NodeIndexBucket& u, uint32_t root, uint32_t roo
     hits |= BucketMask(_mm_movemask_ps(_mm_cmple_ps(d2, r))) << k;
   }
   if (hits == 0) return true;
+  if ((hits & (hits - 1)) == 0) {
+    // One answer: no order to settle.
+    const uint32_t j = uint32_t(__builtin_ctzll(hits)) + 1, d = SlotDepth(j);
+    const uint32_t slot = (root << d) + (j - (1u << d));
+    return !g_nodeIndex.alive[slot - 1] || visit(slot, context);
+  }
   // The plain walk passes over a far subtree only when it holds no answer,
   // so its order restricted to the answers is this walk's.
   uint32_t stack[kBucketLevels + 1];
