@@ -2,8 +2,9 @@
 // NodeIndex_Build lays out at pre-start) against nanoflann's k-d tree when
 // the header is installed, over the same 1e3 to 1e5 node positions in a
 // 200 m square level and the same 512 query points, radius 8 m. Our search
-// is the walk the AI runs: near child first, the far one only when the split
-// plane lies within the radius, entries with a cleared alive byte skipped.
+// is the one the AI runs (NodeIndex_Search): near child first, the far one
+// only when the split plane lies within the radius, entries with a cleared
+// alive byte skipped, each answer handed to a visitor.
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -48,32 +49,18 @@ BenchLevel& Level(size_t n) {
   return *l;
 }
 
-float BenchAxis(const NodeIndexEntry& e, uint32_t axis) { return axis == 0 ? e.x : axis == 1 ? e.y : e.z; }
-
-uint32_t BenchSearch(const NodeIndex* index, uint32_t slot, uint32_t depth, const float* q, float r2) {
-  uint32_t found = 0;
-  while (slot <= index->count) {
-    const NodeIndexEntry& e = index->entries[slot - 1];
-    const float dx = e.x - q[0], dy = e.y - q[1], dz = e.z - q[2];
-    if (dx * dx + dy * dy + dz * dz <= r2 && index->alive[slot - 1]) ++found;
-    const uint32_t axis = depth % 3;
-    const float off = q[axis] - BenchAxis(e, axis);
-    const uint32_t nearChild = off <= 0.0f ? 2 * slot : 2 * slot + 1;
-    if (off * off <= r2) found += BenchSearch(index, nearChild ^ 1u, depth + 1, q, r2);
-    slot = nearChild;
-    ++depth;
-  }
-  return found;
+bool BenchCount(uint32_t, void* context) {
+  ++*static_cast<uint64_t*>(context);
+  return true;
 }
 
 void BM_NodeIndexRadius(benchmark::State& state) {
   BenchLevel& level = Level(size_t(state.range(0)));
   NodeIndex_Build();
-  const NodeIndex* index = NodeIndex_Get();
   uint64_t found = 0;
   for (auto _ : state)
     for (size_t q = 0; q < level.queries.size(); q += 3)
-      found += BenchSearch(index, 1, 0, &level.queries[q], kBenchRadius * kBenchRadius);
+      NodeIndex_Search(&level.queries[q], kBenchRadius, &BenchCount, &found);
   benchmark::DoNotOptimize(found);
   state.SetItemsProcessed(int64_t(state.iterations()) * 512);
 }

@@ -164,6 +164,17 @@ class EngineEntityService {
                                bool* /*usable*/, bool* /*isFree*/) {
     return false;
   }
+  // The index's radius search: calls visit with each entry a within the
+  // radius of the point (squared distances, inclusive) whose slot is in use,
+  // in the order of the depth-first walk from entry 1 that takes the near
+  // child first (2a when the point lies below the entry on the split axis,
+  // else 2a + 1) and the far one only while the split lies within the
+  // radius; false from visit stops it. False when the service has no search
+  // of its own (the caller then walks NodeIndex_Entry).
+  virtual bool NodeIndex_Search(const Vec3& /*point*/, float /*radius*/, bool (*/*visit*/)(uint32_t a, void* context),
+                                void* /*context*/) {
+    return false;
+  }
   // The number of registered node entities.
   virtual uint32_t NodeEntity_Count() { return 0; }
   // A registered cover point's flags word; false when there is none.

@@ -93,6 +93,12 @@ class EngineClassesService : public EngineGS2Service {
     *isFree = *inUse && e.node->IsAvailable();
     return true;
   }
+  bool NodeIndex_Search(const Vec3& point, float radius, bool (*visit)(uint32_t a, void* context),
+                        void* context) override {
+    const float at[3] = {point.x, point.y, point.z};
+    ::NodeIndex_Search(at, radius, visit, context);
+    return true;
+  }
   uint32_t NodeEntity_Count() override { return uint32_t(ClassObjectTable_Count(Node_Table())); }
   bool Node_FindById(uint32_t guid) override { return ::Node_FindById(guid) != nullptr; }
   bool Node_SetOccupied(uint32_t guid, bool occupied) override {

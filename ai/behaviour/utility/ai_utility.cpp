@@ -508,10 +508,39 @@ void AIUtilityCandidateSource::Gather(BTNode*, float radius, const Vec3& positio
     }
     return;
   }
-  if (sourceKind != 2) return;
-  // Depth first over the implicit k-d tree; the far side only while the
-  // splitting plane lies within the radius.
+  if (sourceKind != 2 || out->count >= out->capacity) return;
+  // The index's own search when the service has one, else the same walk
+  // here: depth first over the implicit k-d tree, the far side only while
+  // the splitting plane lies within the radius.
   EngineEntityService* s = EngineEntityService_Get();
+  struct Gathering {
+    EngineEntityService* service;
+    UtilityCandidateList* out;
+    Vec3 position;
+    float r2;
+    bool includeOccupied;
+    // One entry: taken when in use, usable, free unless occupied ones are
+    // wanted, and within the radius; false once the list is full.
+    bool Take(const Vec3& p, bool inUse, uint32_t guid, bool usable, bool isFree) {
+      const float dx = p.x - position.x, dy = p.y - position.y, dz = p.z - position.z;
+      if (inUse && usable && (includeOccupied || isFree) && dx * dx + dy * dy + dz * dz <= r2) {
+        UtilityCandidate& c = out->items[out->count++];
+        c = UtilityCandidate{};
+        c.guid = guid;
+        c.position = p;
+      }
+      return out->count < out->capacity;
+    }
+  } gathering{s, out, position, r2, includeOccupied != 0};
+  auto offer = [](uint32_t a, void* context) {
+    auto* g = static_cast<Gathering*>(context);
+    Vec3 p{0, 0, 0};
+    bool inUse = false, usable = false, isFree = false;
+    uint32_t guid = kEntityGuidNone;
+    if (!g->service->NodeIndex_Entry(a, &p, &inUse, &guid, &usable, &isFree)) return true;
+    return g->Take(p, inUse, guid, usable, isFree);
+  };
+  if (s->NodeIndex_Search(position, radius, offer, &gathering)) return;
   const uint32_t n = s->NodeIndex_Count();
   struct Pending {
     uint32_t index, depth;
@@ -519,19 +548,13 @@ void AIUtilityCandidateSource::Gather(BTNode*, float radius, const Vec3& positio
   Pending stack[64];
   uint32_t top = 0;
   if (n >= 1) stack[top++] = Pending{1, 0};
-  while (top > 0 && out->count < out->capacity) {
+  while (top > 0) {
     const Pending at = stack[--top];
     Vec3 p{0, 0, 0};
     bool inUse = false, usable = false, isFree = false;
     uint32_t guid = kEntityGuidNone;
     if (!s->NodeIndex_Entry(at.index, &p, &inUse, &guid, &usable, &isFree)) continue;
-    const float dx = p.x - position.x, dy = p.y - position.y, dz = p.z - position.z;
-    if (inUse && usable && (includeOccupied || isFree) && dx * dx + dy * dy + dz * dz <= r2) {
-      UtilityCandidate& c = out->items[out->count++];
-      c = UtilityCandidate{};
-      c.guid = guid;
-      c.position = p;
-    }
+    if (!gathering.Take(p, inUse, guid, usable, isFree)) return;
     const uint32_t axis = at.depth % 3;
     const float diff = axis == 0 ? position.x - p.x : axis == 1 ? position.y - p.y : position.z - p.z;
     const uint32_t nearChild = diff < 0.0f ? 2 * at.index : 2 * at.index + 1;

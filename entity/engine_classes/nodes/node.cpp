@@ -1,6 +1,12 @@
 #include "entity/engine_classes/nodes/node.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <new>
+
+#include <emmintrin.h>
 
 #include "app/console.h"
 #include "entity/core/entity_set.h"
@@ -14,6 +20,46 @@
 namespace {
 constexpr uint16_t kNodeMessageDestroy = 2;
 NodeIndex g_nodeIndex;
+
+// The search's view of the index, built beside it: the subtrees rooted at
+// the bucket depth (six levels above the last, so up to 63 entries each)
+// with their positions copied lane by lane in the subtree's own slot order
+// (lane j - 1 holds local slot j, whose children are local slots 2j and
+// 2j + 1), the lanes past the tree not a number; and the box of each
+// bucket's positions and of the subtree of each slot above them. Only built
+// when every position is finite, so that passing over a subtree whose box is
+// out of reach never leaves out an entry the plain walk would report.
+constexpr uint32_t kBucketLevels = 6;
+constexpr uint32_t kBucketLanes = 1u << kBucketLevels;
+struct NodeIndexBox {
+  float lo[4], hi[4];
+};
+struct NodeIndexBucket {
+  NodeIndexBox box;
+  float x[kBucketLanes], y[kBucketLanes], z[kBucketLanes];
+};
+struct NodeIndexView {
+  NodeIndexBucket* buckets = nullptr;
+  NodeIndexBox* boxes = nullptr;  // of the subtree of each slot above the buckets, by slot (0 unused)
+  uint32_t depth = 0;             // of the buckets' roots
+  uint32_t count = 0;
+};
+NodeIndexView g_nodeIndexView;
+
+// For local slot j of a bucket, the lanes of its subtree.
+using BucketMask = uint64_t;  // bit j - 1 for lane j - 1
+constexpr BucketMask BucketBelow(uint32_t j) {
+  return j >= kBucketLanes ? 0u : (BucketMask(1) << (j - 1)) | BucketBelow(2 * j) | BucketBelow(2 * j + 1);
+}
+struct BucketMasks {
+  BucketMask below[kBucketLanes];
+  constexpr BucketMasks() : below() {
+    for (uint32_t j = 1; j < kBucketLanes; ++j) below[j] = BucketBelow(j);
+  }
+};
+constexpr BucketMasks kBucketBelow;
+
+uint32_t SlotDepth(uint32_t slot) { return 31u - uint32_t(__builtin_clz(slot)); }
 
 // Clears the alive byte of the node's entry, when it has one.
 void NodeIndexForget(const Node* node) {
@@ -69,7 +115,197 @@ void NodeIndexBuildTree(NodeIndexEntry** a, int64_t lo, int64_t hi, uint32_t slo
     ++depth;
   }
 }
+
+void NodeIndexView_Free() {
+  Heap_Free(g_nodeIndexView.buckets);
+  Heap_Free(g_nodeIndexView.boxes);
+  g_nodeIndexView = NodeIndexView{};
+}
+
+// Without memory, or with a position that is not finite, there is no view
+// and the search walks the entries themselves.
+void NodeIndexView_Build() {
+  NodeIndexView_Free();
+  const uint32_t n = g_nodeIndex.count;
+  if (n == 0) return;
+  for (uint32_t i = 0; i < n; ++i) {
+    const NodeIndexEntry& e = g_nodeIndex.entries[i];
+    if (!std::isfinite(e.x) || !std::isfinite(e.y) || !std::isfinite(e.z)) return;
+  }
+  const uint32_t height = SlotDepth(n) + 1;
+  const uint32_t depth = height > kBucketLevels ? height - kBucketLevels : 0;
+  const uint32_t first = 1u << depth;
+  const uint32_t count = std::min(first, n - first + 1);
+  auto* buckets = static_cast<NodeIndexBucket*>(Heap_AllocArray(sizeof(NodeIndexBucket), count));
+  auto* boxes = static_cast<NodeIndexBox*>(Heap_AllocArray(sizeof(NodeIndexBox), first));
+  if (!buckets || !boxes) {
+    Heap_Free(buckets);
+    Heap_Free(boxes);
+    return;
+  }
+  const float none = std::numeric_limits<float>::quiet_NaN();
+  for (uint32_t b = 0; b < count; ++b) {
+    NodeIndexBucket& u = buckets[b];
+    const uint32_t root = first + b;
+    for (uint32_t a = 0; a < 3; ++a) {
+      u.box.lo[a] = std::numeric_limits<float>::max();
+      u.box.hi[a] = -std::numeric_limits<float>::max();
+    }
+    u.box.lo[3] = u.box.hi[3] = 0.0f;
+    for (uint32_t j = 1; j < kBucketLanes; ++j) {
+      const uint32_t d = SlotDepth(j);
+      const uint64_t slot = (uint64_t(root) << d) + (j - (1u << d));
+      if (slot > n) {
+        u.x[j - 1] = u.y[j - 1] = u.z[j - 1] = none;
+        continue;
+      }
+      const NodeIndexEntry& e = g_nodeIndex.entries[slot - 1];
+      const float at[3] = {e.x, e.y, e.z};
+      u.x[j - 1] = e.x;
+      u.y[j - 1] = e.y;
+      u.z[j - 1] = e.z;
+      for (uint32_t a = 0; a < 3; ++a) {
+        u.box.lo[a] = std::min(u.box.lo[a], at[a]);
+        u.box.hi[a] = std::max(u.box.hi[a], at[a]);
+      }
+    }
+    u.x[kBucketLanes - 1] = u.y[kBucketLanes - 1] = u.z[kBucketLanes - 1] = none;
+  }
+  // The levels above the buckets are full: every slot below first has both
+  // children, and its box is the union of theirs and its own position.
+  boxes[0] = NodeIndexBox{};
+  for (uint32_t slot = first; slot-- > 1;) {
+    const NodeIndexEntry& e = g_nodeIndex.entries[slot - 1];
+    const NodeIndexBox& l = 2 * slot >= first ? buckets[2 * slot - first].box : boxes[2 * slot];
+    const NodeIndexBox& r = 2 * slot + 1 >= first ? buckets[2 * slot + 1 - first].box : boxes[2 * slot + 1];
+    const float at[3] = {e.x, e.y, e.z};
+    NodeIndexBox& b = boxes[slot];
+    for (uint32_t a = 0; a < 3; ++a) {
+      b.lo[a] = std::min(std::min(l.lo[a], r.lo[a]), at[a]);
+      b.hi[a] = std::max(std::max(l.hi[a], r.hi[a]), at[a]);
+    }
+    b.lo[3] = b.hi[3] = 0.0f;
+  }
+  g_nodeIndexView = NodeIndexView{buckets, boxes, depth, count};
+}
+
+float EntryAxis(const NodeIndexEntry& e, uint32_t axis) { return axis == 0 ? e.x : axis == 1 ? e.y : e.z; }
+
+// The plain walk over the entries, with an explicit stack of slots.
+void NodeIndexWalk(const float q[3], float r2, NodeIndexVisitFn visit, void* context) {
+  const uint32_t n = g_nodeIndex.count;
+  uint32_t stack[64];
+  uint32_t top = 0;
+  if (n >= 1) stack[top++] = 1;
+  while (top > 0) {
+    const uint32_t slot = stack[--top];
+    const NodeIndexEntry& e = g_nodeIndex.entries[slot - 1];
+    const float dx = e.x - q[0], dy = e.y - q[1], dz = e.z - q[2];
+    if (dx * dx + dy * dy + dz * dz <= r2 && g_nodeIndex.alive[slot - 1] && !visit(slot, context)) return;
+    const uint32_t axis = SlotDepth(slot) % 3;
+    const float diff = q[axis] - EntryAxis(e, axis);
+    const uint32_t nearChild = diff < 0.0f ? 2 * slot : 2 * slot + 1;
+    // A tree of 2^32 entries is 32 levels deep: the stack never fills.
+    if ((nearChild ^ 1u) <= n && diff * diff <= r2) stack[top++] = nearChild ^ 1u;
+    if (nearChild <= n) stack[top++] = nearChild;
+  }
+}
+
+// Whether a box lies within reach of the point: the sum of its squared gaps
+// on the three axes is at most the squared radius. Every entry inside lies at
+// least as far on each axis, rounding included, so a box out of reach holds
+// no answer.
+inline bool NodeIndexBoxInReach(const NodeIndexBox& b, __m128 at, float r2) {
+  const __m128 gap =
+      _mm_max_ps(_mm_max_ps(_mm_sub_ps(_mm_loadu_ps(b.lo), at), _mm_sub_ps(at, _mm_loadu_ps(b.hi))), _mm_setzero_ps());
+  alignas(16) float g[4];
+  _mm_store_ps(g, _mm_mul_ps(gap, gap));
+  return g[0] + g[1] + g[2] <= r2;
+}
+
+// One bucket of the view, its box in reach: the squared distances of all its
+// lanes at once (the same sums as the plain walk's, so the same answers),
+// then the local walk in the same order over the subtrees that hold an
+// answer. False when the visitor stopped the search.
+bool NodeIndexBucketSearch(const NodeIndexBucket& u, uint32_t root, uint32_t rootDepth, const float q[3], float r2,
+                           NodeIndexVisitFn visit, void* context) {
+  const __m128 qx = _mm_set1_ps(q[0]), qy = _mm_set1_ps(q[1]), qz = _mm_set1_ps(q[2]), r = _mm_set1_ps(r2);
+  BucketMask hits = 0;
+  for (uint32_t k = 0; k < kBucketLanes; k += 4) {
+    const __m128 dx = _mm_sub_ps(_mm_loadu_ps(&u.x[k]), qx);
+    const __m128 dy = _mm_sub_ps(_mm_loadu_ps(&u.y[k]), qy);
+    const __m128 dz = _mm_sub_ps(_mm_loadu_ps(&u.z[k]), qz);
+    const __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+    hits |= BucketMask(_mm_movemask_ps(_mm_cmple_ps(d2, r))) << k;
+  }
+  if (hits == 0) return true;
+  if ((hits & (hits - 1)) == 0) {
+    // One answer: no order to settle.
+    const uint32_t j = uint32_t(__builtin_ctzll(hits)) + 1, d = SlotDepth(j);
+    const uint32_t slot = (root << d) + (j - (1u << d));
+    return !g_nodeIndex.alive[slot - 1] || visit(slot, context);
+  }
+  // The plain walk passes over a far subtree only when it holds no answer,
+  // so its order restricted to the answers is this walk's.
+  uint32_t stack[kBucketLevels + 1];
+  uint32_t top = 0;
+  stack[top++] = 1;
+  while (top > 0) {
+    const uint32_t j = stack[--top];
+    if (!(hits & kBucketBelow.below[j])) continue;
+    const uint32_t d = SlotDepth(j);
+    if (hits & (BucketMask(1) << (j - 1))) {
+      const uint32_t slot = (root << d) + (j - (1u << d));
+      if (g_nodeIndex.alive[slot - 1] && !visit(slot, context)) return false;
+    }
+    if (2 * j >= kBucketLanes) continue;
+    const uint32_t axis = (rootDepth + d) % 3;
+    const float split = axis == 0 ? u.x[j - 1] : axis == 1 ? u.y[j - 1] : u.z[j - 1];
+    const uint32_t nearChild = q[axis] - split < 0.0f ? 2 * j : 2 * j + 1;
+    stack[top++] = nearChild ^ 1u;
+    stack[top++] = nearChild;
+  }
+  return true;
+}
 }  // namespace
+
+void NodeIndex_Search(const float point[3], float radius, NodeIndexVisitFn visit, void* context) {
+  const float r2 = radius * radius;
+  const NodeIndexView& v = g_nodeIndexView;
+  if (!v.buckets) {
+    NodeIndexWalk(point, r2, visit, context);
+    return;
+  }
+  // The walk of the levels above the buckets, as the plain walk's; a child
+  // whose subtree's box is out of reach holds no answer and is passed over.
+  const uint32_t first = 1u << v.depth;
+  const __m128 at = _mm_setr_ps(point[0], point[1], point[2], 0.0f);
+  auto inReach = [&](uint32_t slot) __attribute__((always_inline)) {
+    return NodeIndexBoxInReach(slot >= first ? v.buckets[slot - first].box : v.boxes[slot], at, r2);
+  };
+  uint32_t stack[64];
+  uint32_t top = 0;
+  stack[top] = 1;
+  top += uint32_t(inReach(1));
+  while (top > 0) {
+    const uint32_t slot = stack[--top];
+    if (slot >= first) {
+      if (!NodeIndexBucketSearch(v.buckets[slot - first], slot, v.depth, point, r2, visit, context)) return;
+      continue;
+    }
+    const NodeIndexEntry& e = g_nodeIndex.entries[slot - 1];
+    const float dx = e.x - point[0], dy = e.y - point[1], dz = e.z - point[2];
+    if (dx * dx + dy * dy + dz * dz <= r2 && g_nodeIndex.alive[slot - 1] && !visit(slot, context)) return;
+    const uint32_t axis = SlotDepth(slot) % 3;
+    const uint32_t nearChild = point[axis] - EntryAxis(e, axis) < 0.0f ? 2 * slot : 2 * slot + 1;
+    // Both children exist above the buckets' depth; each is kept only when
+    // it is to be walked.
+    stack[top] = nearChild ^ 1u;
+    top += uint32_t(inReach(nearChild ^ 1u));
+    stack[top] = nearChild;
+    top += uint32_t(inReach(nearChild));
+  }
+}
 
 ClassObjectTable* Node_Table() {
   static ClassObjectTable table;
@@ -174,6 +410,7 @@ void Node_LoadBlock(Node* n, ChunkReader* r) {
 const NodeIndex* NodeIndex_Get() { return &g_nodeIndex; }
 
 void NodeIndex_Free() {
+  NodeIndexView_Free();
   Heap_Free(g_nodeIndex.entries);
   Heap_Free(g_nodeIndex.alive);
   g_nodeIndex = NodeIndex{};
@@ -210,6 +447,7 @@ bool NodeIndex_Build() {
       for (uint32_t i = 0; i < got; ++i) g_nodeIndex.alive[i] = 1;
       g_nodeIndex.count = got;
       NodeIndexBuildTree(ptrs, 1, got, 1, 0);
+      NodeIndexView_Build();
     } else {
       NodeIndex_Free();
     }

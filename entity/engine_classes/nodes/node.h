@@ -69,6 +69,17 @@ struct NodeIndex {
   uint32_t count = 0;
 };
 const NodeIndex* NodeIndex_Get();
+// Called with a tree slot (1 to count); false stops the search.
+using NodeIndexVisitFn = bool (*)(uint32_t slot, void* context);
+// Reports the slots whose entry lies within the radius of the point (squared
+// distance against the squared radius, inclusive) and whose alive byte is
+// set, in the order of a depth-first walk from the root: a slot, then its
+// near child's subtree (the left one when the point lies below the slot's
+// split, else the right one), then the far child's. The node itself is not
+// tested. It passes over subtrees whose bounding box is out of reach and
+// scans the subtrees of the last six levels four entries at a time from a
+// copy of their positions, with the same answers as the plain walk.
+void NodeIndex_Search(const float point[3], float radius, NodeIndexVisitFn visit, void* context);
 // Builds the index over the live nodes of the Node class table (nodes
 // pending destruction are left out); false without memory (no index).
 bool NodeIndex_Build();

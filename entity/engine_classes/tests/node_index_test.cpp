@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <vector>
 #include <random>
 #include <set>
 
@@ -53,8 +55,76 @@ class NodeTest : public EngineClassTest {
     Search(index, nearChild, depth + 1, q, r, found);
     if (off * off <= r * r) Search(index, nearChild ^ 1u, depth + 1, q, r, found);
   }
+  // The order the AI's walk reports in: a slot, its near child's subtree
+  // (the left one when the point lies below the split), then the far one
+  // when the split lies within the radius.
+  static void Walk(const NodeIndex* index, uint32_t slot, uint32_t depth, const float q[3], float r2,
+                   std::vector<uint32_t>* found) {
+    if (slot > index->count) return;
+    const NodeIndexEntry& e = index->entries[slot - 1];
+    const float dx = e.x - q[0], dy = e.y - q[1], dz = e.z - q[2];
+    if (dx * dx + dy * dy + dz * dz <= r2 && index->alive[slot - 1]) found->push_back(slot);
+    const float diff = q[depth % 3] - Axis(e, depth % 3);
+    const uint32_t nearChild = diff < 0.0f ? 2 * slot : 2 * slot + 1;
+    Walk(index, nearChild, depth + 1, q, r2, found);
+    if (diff * diff <= r2) Walk(index, nearChild ^ 1u, depth + 1, q, r2, found);
+  }
+  struct Collected {
+    std::vector<uint32_t> slots;
+    size_t stopAfter = SIZE_MAX;
+  };
+  static bool Collect(uint32_t slot, void* context) {
+    auto* c = static_cast<Collected*>(context);
+    c->slots.push_back(slot);
+    return c->slots.size() < c->stopAfter;
+  }
 };
 }  // namespace
+
+// Positions on a coarse grid put points on the split planes (ties of the
+// near-child choice) and entries on the sphere; every fifth node goes
+// away after the build; the last two levels hold a position that is not finite.
+TEST_F(NodeTest, TheSearchReportsWhatTheWalkReportsInTheSameOrder) {
+  std::mt19937 rng(236);
+  std::uniform_int_distribution<int> cell(-12, 12), height(0, 3);
+  const uint32_t sizes[] = {0, 1, 2, 7, 14, 15, 16, 17, 31, 32, 100, 257, 1000, 4100, 20, 300};
+  for (uint32_t round = 0; round < std::size(sizes); ++round) {
+    const uint32_t n = sizes[round];
+    std::vector<Node*> nodes;
+    for (uint32_t i = 0; i < n; ++i)
+      nodes.push_back(New<Node>(10000 + 5000 * round + i, float(cell(rng)), float(height(rng)), float(cell(rng))));
+    if (round >= std::size(sizes) - 2) nodes[n / 2]->position[round % 2] = round % 2 ? NAN : INFINITY;
+    ASSERT_TRUE(NodeIndex_Build());
+    const NodeIndex* index = NodeIndex_Get();
+    ASSERT_EQ(index->count, n);
+    // A node that goes away keeps its entry with the alive byte cleared.
+    auto drop = [this](Node* node) {
+      PendingDestroy_Get()->flushing = true;
+      Forget(node);
+      delete node;
+      PendingDestroy_Get()->flushing = false;
+    };
+    for (uint32_t i = 0; i < n; i += 5) drop(nodes[i]);
+    const float radii[] = {0.0f, 1.0f, 2.5f, 4.0f, 9.0f, 100.0f, -3.0f};
+    for (int q = 0; q < 40; ++q) {
+      const float p[3] = {float(cell(rng)) * (q % 2 ? 1.0f : 0.5f), float(height(rng)), float(cell(rng))};
+      const float r = radii[q % std::size(radii)];
+      std::vector<uint32_t> want;
+      Walk(index, 1, 0, p, r * r, &want);
+      Collected got;
+      NodeIndex_Search(p, r, &Collect, &got);
+      ASSERT_EQ(got.slots, want) << n << " nodes, query " << q;
+      if (want.size() < 2) continue;
+      Collected stopped;
+      stopped.stopAfter = want.size() / 2;
+      NodeIndex_Search(p, r, &Collect, &stopped);
+      EXPECT_EQ(stopped.slots, std::vector<uint32_t>(want.begin(), want.begin() + ptrdiff_t(want.size() / 2)))
+          << "a visitor's false stops the search";
+    }
+    for (uint32_t i = 0; i < n; ++i)
+      if (i % 5 != 0) drop(nodes[i]);
+  }
+}
 
 TEST_F(NodeTest, TheIndexIsABalancedTreeThatARadiusSearchWalksLikeABruteForceOne) {
   std::mt19937 rng(95);
