@@ -31,16 +31,19 @@ declare -A id=(
   [main]=1173039574 [screen]=$(page_id frontend_screen) [campaign]=$((0x3EE3104F))
   [difficulty]=$((0xDD627DF8 - 0x100000000)) [options]=$(page_id frontend_options) [display]=$((0x247865E3))
   [audio]=$((0x1849F878)) [game]=$((0xE49B21D2 - 0x100000000)) [controls]=$((0x205E7FF3))
-  [layout]=$(page_id frontend_options_layout)
+  [layout]=$(page_id frontend_options_layout) [question]=$((0x9B39AC64 - 0x100000000))
 )
 # The walk: a key, then the page that must hold the focus. Down moves on
-# the main menu from PLAY to VIEW, CAMPAIGN, OPTIONS and LEADERBOARDS.
+# the main menu from PLAY to VIEW, CAMPAIGN, OPTIONS and LEADERBOARDS. On
+# the Audio page Left lowers the effects volume: Escape then asks whether
+# to keep the change, as BACK does, and the answer leads back.
 walk=(
   down main  enter screen  enter screen  down screen  enter screen  escape main
   down main  enter campaign  enter difficulty  down difficulty  escape campaign  escape main
   down main  enter options
     enter display  escape options
     down options  enter audio  escape options
+    enter audio  left audio  escape question  enter options
     down options  enter game  escape options
     down options  enter controls  enter layout  escape controls  down controls  down controls  escape options
     down options  enter main
@@ -48,8 +51,8 @@ walk=(
   up main  up main  up main  up main  enter none
 )
 # Keys: virtual keys, or the pad's buttons.
-declare -A vk=([down]=0x28 [up]=0x26 [enter]=0x0D [escape]=0x1B)
-declare -A pad=([down]=0x0002 [up]=0x0001 [enter]=0x1000 [escape]=0x2000)
+declare -A vk=([down]=0x28 [up]=0x26 [left]=0x25 [enter]=0x0D [escape]=0x1B)
+declare -A pad=([down]=0x0002 [up]=0x0001 [left]=0x0004 [enter]=0x1000 [escape]=0x2000)
 start=490 step=24
 script() {
   local how="$1" frame=$start k

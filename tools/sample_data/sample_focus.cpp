@@ -45,7 +45,8 @@ void MarkWidget(MenuWidgetSpec* w) {
   plate.element.bounds[2] = width;
   plate.element.bounds[3] = height;
   w->drawnChildren.push_back(bar);
-  w->drawnChildren.push_back(plate);
+  // A slider's own path is its track, which the pointer already meets.
+  if (w->typeId != 2003) w->drawnChildren.push_back(plate);
 }
 
 }  // namespace

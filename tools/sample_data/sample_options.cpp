@@ -195,7 +195,7 @@ std::vector<MenuPageSpec> SampleOptions_Pages() {
   audioBack.links[2] = 0x94D3DD47u;
   audio.widgets = {sfx, music, audioBack, OptBar("frontend_audio_sfx_bar", 140, "Frontend.Options.Audio.SFXVolume"),
                    OptBar("frontend_audio_music_bar", 240, "Frontend.Options.Audio.MusicVolume")};
-  audio.defaultFocus = {NameHash_Compute("frontend_audio_sfx")};
+  audio.defaultFocus = {0x41F40C27u};  // the effects slider, by its id
   audio.drawn = {OptText("frontend_audio_title", "AUDIO", "", 440, 40),
                  OptText("frontend_audio_sfx_label", "EFFECTS", "", 160, 135),
                  OptText("frontend_audio_music_label", "MUSIC", "", 160, 235),
