@@ -261,9 +261,9 @@ std::vector<uint8_t> SampleFrontEnd_GuiFile() {
   main.widgets[3].links[3] = NameHash_Compute("frontend_leaderboards_button");
   boards.links[2] = NameHash_Compute("frontend_options_button");
   main.widgets.push_back(boards);
-  // The main menu is the front end's root: the back input goes nowhere and
-  // leaves it open.
-  main.pageFlags = 0x103;
+  // The main menu is the front end's root: it takes the back input, keeps
+  // no back link (the return page's MAIN MENU opens it) and stays open.
+  main.pageFlags = 0x101;
   main.initCommand = "FrontEnd.Main.OnInit";
   main.updateCommand = "FrontEnd.Main.OnUpdate";
 
