@@ -3,12 +3,12 @@
 # ($1) on the sample game root made by the sample-data generator ($2), its
 # frames probed by the PNG probe ($3).
 # - Escape (and the pad's Start) pauses: the page shows its dark panel with
-#   RESUME, RESTART, CHECKPOINT, OPTIONS, MAP and QUIT lit on it, RESUME
+#   RESUME, RESTART, CHECKPOINT, MAP and QUIT lit on it, RESUME
 #   marked; Down moves the mark to RESTART.
 # - Each item acts: RESUME plays on; RESTART asks and restarts the level;
-#   CHECKPOINT asks on its page and goes back to the checkpoint; OPTIONS
-#   opens the options menu, whose back input returns to the page; QUIT
-#   asks and returns to the front end, whose AGAIN starts the level anew.
+#   CHECKPOINT asks on its page and goes back to the checkpoint; QUIT asks
+#   and returns to the front end, whose AGAIN starts the level anew (MAP:
+#   tests/map_pages_test.sh).
 # - After the restart and after the quit the level opens its HUD page
 #   again, its colour table is drawn again and Escape pauses again.
 set -u
@@ -50,7 +50,7 @@ read -r r g b <<<"$(mean "$work/shown.png" 1100 300 1350 900)"
 [ "${b:-0}" -gt $((${r:-0} + 40)) ] && [ "${r:-255}" -lt 160 ] ||
   { echo "FAIL: the panel is not its dark blue ($r $g $b)"; fail=1; }
 panel=$((r + g + b))
-for i in 0 1 2 3 4 5; do
+for i in 0 1 2 3 4; do
   top=$(((190 + 70 * i + 5) * 3 / 2))
   text=$(lum "$work/shown.png" 664 $((top + 8)) 712 $((top + 32)))
   [ "$text" -gt $((panel + 60)) ] || { echo "FAIL: item $i's text is not lit on the panel ($text against $panel)"; fail=1; }
@@ -107,15 +107,5 @@ QUILLFEN_GAME_ROOT="$riders" run checkpoint 800 "$work/play.txt"
 sed -n '/widget 472a4f71 pressed/,$p' "$work/checkpoint" >"$work/checkpoint_after"
 need "^GUIMenu: page 6650ecf4 opened" "$work/checkpoint_after" "CHECKPOINT did not ask on its page"
 need "^Game flow: state 9" "$work/checkpoint_after" "CHECKPOINT's YES did not go back to the checkpoint"
-# OPTIONS (Down twice: no checkpoint is kept, the sample's riders hold the
-# save back) opens the options root over the page; its back input returns
-# to the pause page.
-keys 640 $esc 660 $down 670 $down 700 $enter 740 $esc >"$work/options.txt"
-{ cat "$work/play.txt"; wait_lines 115 "the options root"; echo "GUIMenu.FocusedPage"; wait_lines 39 "back";
-  echo "GUIMenu.FocusedPage"; } >"$work/options_exec.txt"
-run options 800 "$work/options_exec.txt"
-grep "^GUIMenu.FocusedPage:" "$work/options" | tr '\n' '|' >"$work/options_pages"
-[ "$(cat "$work/options_pages")" = "GUIMenu.FocusedPage: -1369142927|GUIMenu.FocusedPage: -94296015|" ] ||
-  { echo "FAIL: OPTIONS and back focused '$(cat "$work/options_pages")'"; fail=1; }
 [ $fail -eq 0 ] && echo "pause page: its items shown and marked, each acting; restart and quit give a level with its HUD, its colour table and a pause"
 exit $fail

@@ -2187,7 +2187,7 @@ bool WriteEmptyStartupFiles(const fs::path& root) {
       "GUIMenu/loading.gui",
       "Text/Network/Network_en.ovx", "Text/Objectives/Objectives_en.ovx",
       "Text/Menu/Platform/Platform_Menu_en.ovx",
-      "GUIMenu/global.gui",
+      "GUIMenu/Options.gui",        "GUIMenu/global.gui",
   };
   for (const char* name : kFiles) {
     ChunkBuilder b;
@@ -2549,8 +2549,6 @@ int WriteSampleRoot(const fs::path& root) {
     if (!WriteFile(scene / "3D_FrontEnd.pc", ContainerWriter_Encode(kCodecZlib, SampleFrontEnd_LevelFile()))) return 1;
     if (!WriteFile(scene / "3D_FrontEnd.ts", ContainerWriter_Encode(kCodecZlib, SampleFrontEnd_Companion()))) return 1;
     if (!WriteFile(root / "GUIMenu" / "Frontend.gui", SampleFrontEnd_GuiFile())) return 1;
-    // The options menu's file, loaded in the front end and in game.
-    if (!WriteFile(root / "GUIMenu" / "Options.gui", SampleOptions_GuiFile())) return 1;
   }
   if (!WriteFile(root / "Envs" / "Sample" / "Sample.ts", ContainerWriter_Encode(kCodecZlib, SampleLevelCompanion())))
     return 1;

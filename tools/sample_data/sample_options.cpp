@@ -3,7 +3,6 @@
 #include <string>
 
 #include "foundation/text/name_hash.h"
-#include "tools/sample_data/sample_focus.h"
 
 namespace {
 
@@ -284,12 +283,6 @@ std::vector<MenuPageSpec> SampleOptions_Pages() {
       if (w.element.name.size() > 5 && w.element.name.compare(w.element.name.size() - 5, 5, "_back") == 0)
         w.buttonFlags |= 0x8;
   return {root, display, audio, game, controls, layout};
-}
-
-std::vector<uint8_t> SampleOptions_GuiFile() {
-  std::vector<MenuPageSpec> pages = SampleOptions_Pages();
-  SampleFocus_MarkPages(&pages);
-  return MenuPageWriter_File(pages);
 }
 
 std::vector<TextWriterEntry> SampleOptions_MenuTextEntries() {

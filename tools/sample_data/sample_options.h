@@ -8,8 +8,5 @@
 #include "tools/table_chunk_writer.h"
 
 std::vector<MenuPageSpec> SampleOptions_Pages();
-// "GUIMenu\Options.gui": those pages, loaded with the front end's files
-// and with the in-game ones (the pause page opens the root).
-std::vector<uint8_t> SampleOptions_GuiFile();
 // The "Menu" texts the Display and Game pages' labels print.
 std::vector<TextWriterEntry> SampleOptions_MenuTextEntries();

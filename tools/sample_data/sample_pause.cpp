@@ -76,19 +76,16 @@ MenuPageSpec PausePage() {
       Item("pause_checkpoint", row(2), 0, {}, NameHash_Compute(kSamplePauseQuestionPage));
   checkpoint.element.visibilityVariable = "FrontEnd.InGame.Pause.DoesCheckpointSaveExist";
   checkpoint.element.visibilityValue = "true";
-  // OPTIONS opens the options menu over the page, which its back input
-  // returns to.
-  MenuWidgetSpec options = Item("pause_options", row(3), 0, {}, NameHash_Compute("frontend_options"));
   MenuWidgetSpec map = SampleMapPages_PauseButton();
-  map.element.bounds[1] = row(4), map.element.bounds[3] = row(4) + 50;
+  map.element.bounds[1] = row(3), map.element.bounds[3] = row(3) + 50;
   map.element.id = kPauseBackOnlyWidgets[1];
-  MenuWidgetSpec quit = Item("pause_quit", row(5), 0, {"Core.OnQuitPressed"});
-  page.widgets = {resume, restart, checkpoint, options, map, quit};
+  MenuWidgetSpec quit = Item("pause_quit", row(4), 0, {"Core.OnQuitPressed"});
+  page.widgets = {resume, restart, checkpoint, map, quit};
   Chain(&page.widgets);
   // Up from RESUME reaches QUIT, Down from QUIT reaches RESUME.
   page.widgets.front().links[2] = NameHash_Compute("pause_quit");
   page.widgets.back().links[3] = kPauseBackOnlyWidgets[0];
-  for (int i = 0; i < 6; ++i)
+  for (int i = 0; i < 5; ++i)
     page.drawn.push_back(Text(page.widgets[size_t(i)].element.name + "_text", kSamplePauseItems[i], row(i) + 5));
   // The hints: the back input alone where the page says so.
   MenuDrawnSpec both = Text("pause_hint", "ENTER SELECT    ESC RESUME", 610, 0.75f);
