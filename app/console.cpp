@@ -268,6 +268,19 @@ bool Help_Command(const char16_t* value, bool noArgument, bool help) {
   return false;
 }
 
+// The listings show only the names typed text may run; the game's own
+// (run by menus, scripts and -exec lines) are left out, and an empty
+// answer says where they are.
+void PrintNoneListed(uint32_t hidden, const char* what) {
+  if (hidden == 0) {
+    Console_Print(u"    [none found matching specified prefix]");
+    return;
+  }
+  Console_PrintfNarrow("    [none found matching specified prefix among the typed %s; %u more are the game's own,", what,
+                       hidden);
+  Console_PrintfNarrow("     run by menus, scripts and -exec lines: quillfen -commands lists them]");
+}
+
 bool ListCmds_Command(const char16_t* prefix, bool, bool help) {
   if (help) {
     Console_Print(u"ListCmds [<prefix>]");
@@ -282,13 +295,17 @@ bool ListCmds_Command(const char16_t* prefix, bool, bool help) {
   }
   Console_Print(u"Available console commands:");
   bool any = false;
+  uint32_t hidden = 0;
   for (ConsoleCommand* c = Console_FirstCommand(); c; c = c->next) {
-    if ((c->contextMask & 1) && WString_StartsWith(c->name, prefix, true)) {
+    if (!WString_StartsWith(c->name, prefix, true)) continue;
+    if (!(c->contextMask & 1)) {
+      ++hidden;
+    } else {
       Console_Printf(u"    %s", c->name);
       any = true;
     }
   }
-  if (!any) Console_Print(u"    [none found matching specified prefix]");
+  if (!any) PrintNoneListed(hidden, "commands");
   return true;
 }
 
@@ -306,13 +323,19 @@ bool ListVars_Command(const char16_t* prefix, bool, bool help) {
   }
   Console_Print(u"Available variables:");
   bool any = false;
+  uint32_t hidden = 0;
   for (ConsoleVariable* v = Console_FirstVariable(); v; v = v->next) {
-    if ((v->contextMask & 1) && WString_StartsWith(v->name, prefix, true)) {
+    if (!WString_StartsWith(v->name, prefix, true)) continue;
+    if (!(v->contextMask & 1)) {
+      ++hidden;
+    } else {
       Console_Printf(u"    %s", v->name);
       any = true;
     }
   }
-  if (!any) Console_Print(prefix[0] ? u"    [none found matching specified prefix]" : u"No variables available.");
+  if (any) return true;
+  if (!prefix[0]) Console_Print(u"No variables available.");
+  else PrintNoneListed(hidden, "variables");
   return true;
 }
 

@@ -8,7 +8,8 @@
 # the start page's button (state 4, the boot checks); the brightness page's
 # end moves on to the main menu (5), whose camera plays the transition
 # "start-mainmenu" and then rests at "mainmenu"; Down moves the focus to the
-# second button and Return presses it. Two runs print the same lines.
+# second button (VIEW) and Return presses it: the camera turns to the
+# scene's screen, whose page takes the keys. Two runs print the same lines.
 set -u
 exe="$1"
 gen="$2"
@@ -72,6 +73,8 @@ FrontEnd: transition start-mainmenu
 FrontEnd.IsTransitionCutscene: true
 FrontEnd: location mainmenu
 FrontEnd.IsTransitionCutscene: false
+FrontEnd: location screen
+FrontEnd: screen cursor 960 540
 LINES
 grep -v "^GUIMenu.ActiveWidget" "$work/walk_lines_a" >"$work/walk_states"
 cmp -s "$work/want_walk" "$work/walk_states" || {
@@ -80,8 +83,8 @@ cmp -s "$work/want_walk" "$work/walk_states" || {
   cat "$work/walk_a"
   fail=1
 }
-# Return on the second button prints its id; the first would start a level.
-grep -q "^GUIMenu.ActiveWidget: " "$work/walk_lines_a" || { echo "FAIL: Down and Return did not press the second button"; cat "$work/walk_a"; fail=1; }
+# Return on the second button turns to the screen (above); the first would
+# start a level.
 grep -q "^Game flow: mode [12] " "$work/walk_a" && { echo "FAIL: the first button was pressed"; fail=1; }
 for run in a b; do grep -v "^Run summary\|^Stage times\|^Task system" "$work/walk_$run" >"$work/same_$run"; done
 cmp -s "$work/same_a" "$work/same_b" || { echo "FAIL: two walks printed different lines"; diff "$work/same_a" "$work/same_b"; fail=1; }

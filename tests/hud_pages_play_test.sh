@@ -5,18 +5,22 @@
 # - In play the "hud" page shows the rifle's rounds ("05" in the clip).
 # - Escape asks for the pause: the pause takes effect, then the pause page
 #   (fa612831) is queued, opened at the end of the controller's update and
-#   shown; the frame shows its band lit over the level.
+#   shown; the frame shows its dark blue panel over the level.
 # - A second Escape is the pause page's back input: the page closes, the
-#   game resumes and the HUD comes back; the band has gone from the frame.
+#   game resumes and the HUD comes back; the panel has gone from the frame.
 # Two runs print the same lines.
 set -u
 exe="$1"
 gen="$2"
 probe="$3"
 source "$(dirname "$0")/sample_run_support.sh" hudpages
-# The pause page's band (160..1120 x 260..460 of 1280 x 720) away from its
-# caption, in the 1920 x 1080 frame.
-band() { "$probe" "$1" 900 500 1500 650 mean | cut -d' ' -f3-; }
+# The pause page's panel (340..940 x 90..660 of 1280 x 720) right of its
+# items, in the 1920 x 1080 frame: its dark blue.
+panel() {
+  local r g b
+  read -r r g b < <("$probe" "$1" 1100 300 1350 900 mean | cut -d' ' -f3-5)
+  [ "${b:-0}" -gt $((${r:-0} + 40)) ] && [ "${r:-255}" -lt 160 ]
+}
 {
   wait_lines 399 "start-up waits"
   printf 'Core.StartGame Sample\\Sample\n'
@@ -45,9 +49,7 @@ cmp -s "$work/want_pause" "$work/pause_lines_a" ||
   { echo "FAIL: the pause"; diff "$work/want_pause" "$work/pause_lines_a"; fail=1; }
 cmp -s "$work/pause_lines_a" "$work/pause_lines_b" || { echo "FAIL: two pause runs differ"; fail=1; }
 need "HUD screen: page fa612831 closed, play resumes" "$work/resume" "the second Escape resumes"
-# The band is blue (0xFF2040C0 as the frame shows it).
-[ "$(band "$work/pause_a.png")" = "99 137 225" ] ||
-  { echo "FAIL: the pause page's band is not lit ($(band "$work/pause_a.png"))"; fail=1; }
-[ "$(band "$work/resume.png")" != "99 137 225" ] || { echo "FAIL: the pause page shows after the resume"; fail=1; }
+panel "$work/pause_a.png" || { echo "FAIL: the pause page's panel is not shown"; fail=1; }
+panel "$work/resume.png" && { echo "FAIL: the pause page shows after the resume"; fail=1; }
 [ $fail -eq 0 ] && echo "hud pages: Escape pauses and shows the pause page; a second Escape resumes"
 exit $fail

@@ -35,7 +35,10 @@ map_line() { red "$1" 182 451 560 490; }
   printf 'FrontEnd.InGame.MissionComplete.PopulateStatHeaders 0\n'
   printf 'Frontend.InGame.Pause.IsOpen\n'
 } >"$work/map.txt"
-printf '640 key down 0x1B\n642 key up 0x1B\n660 key down 0x0D\n662 key up 0x0D\n' >"$work/map_input.txt"
+# Escape, then Down past RESTART (no checkpoint is kept) to MAP.
+printf '640 key down 0x1B\n642 key up 0x1B\n650 key down 0x28\n652 key up 0x28\n654 key down 0x28\n656 key up 0x28\n' \
+  >"$work/map_input.txt"
+printf '664 key down 0x0D\n666 key up 0x0D\n' >>"$work/map_input.txt"
 lines() { grep -E '^(HUD screen|NEW OBJECTIVE|Gather|Leave|SCORE|[0-9]+$)' "$1"; }
 (cd "$work" && "$exe" -novid -fixedstep -frames=604 -exec="$work/play.txt" -shot="$work/notice.png") >"$work/notice" 2>&1
 [ $? -eq 0 ] || { echo "FAIL: notice run exit code"; cat "$work/notice"; fail=1; }

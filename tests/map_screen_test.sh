@@ -28,7 +28,9 @@ source "$(dirname "$0")/sample_run_support.sh" mapscreen
 } >"$work/play.txt"
 {
   printf '640 key down 0x42\n700 mouse button left down\n704 mouse button left up\n730 key up 0x42\n'
-  printf '780 key down 0x1B\n782 key up 0x1B\n800 key down 0x0D\n802 key up 0x0D\n'
+  # Escape, Down past RESTART to MAP, Return.
+  printf '780 key down 0x1B\n782 key up 0x1B\n788 key down 0x28\n790 key up 0x28\n792 key down 0x28\n794 key up 0x28\n'
+  printf '802 key down 0x0D\n804 key up 0x0D\n'
   # Page Up (zoom in) twice, Right, Up.
   for k in '840 0x21' '850 0x21' '860 0x27' '870 0x26'; do
     set -- $k

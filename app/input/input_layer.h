@@ -29,6 +29,9 @@ struct InputLayer {
   // Raw mouse accumulators.
   float rawX = 0.0f, rawY = 0.0f, rawWheel = 0.0f;
   uint8_t rawButtons[8] = {};
+  // Buttons that went down since the last poll: a press released within the
+  // same frame still reads down for that frame (a click is not lost).
+  uint8_t rawPressed[8] = {};
   float lastAbsX = 0.0f, lastAbsY = 0.0f;
   uint8_t absoluteSeen = 0;
   uint8_t clearButtons = 0;

@@ -96,7 +96,7 @@ void Mouse_ApplyRawInput(const uint8_t* record, uint32_t size) {
   std::memcpy(&y, m + 16, 4);
   for (uint32_t n = 0; n < 5; ++n) {
     uint32_t byte = L.buttonMap[n] & 7;
-    if (buttons & (1u << (2 * n))) L.rawButtons[byte] = 1;
+    if (buttons & (1u << (2 * n))) L.rawButtons[byte] = L.rawPressed[byte] = 1;
     if (buttons & (1u << (2 * n + 1))) L.rawButtons[byte] = 0;
   }
   if (flags & kPlatRawMouseAbsolute) {
@@ -126,6 +126,7 @@ void Mouse_PollRawInput(float* x, float* y, float* wheel, uint8_t* buttons) {
   *x = *y = *wheel = 0.0f;
   if (L.clearButtons) {
     std::memset(L.rawButtons, 0, sizeof L.rawButtons);
+    std::memset(L.rawPressed, 0, sizeof L.rawPressed);
     L.clearButtons = 0;
     L.rawX = L.rawY = L.rawWheel = 0.0f;
     std::memcpy(buttons, L.rawButtons, sizeof L.rawButtons);
@@ -148,7 +149,8 @@ void Mouse_PollRawInput(float* x, float* y, float* wheel, uint8_t* buttons) {
     }
     PlatRawInput_DefProc(uint32_t(count));
   }
-  std::memcpy(buttons, L.rawButtons, sizeof L.rawButtons);
+  for (uint32_t n = 0; n < 8; ++n) buttons[n] = L.rawButtons[n] | L.rawPressed[n];
+  std::memset(L.rawPressed, 0, sizeof L.rawPressed);
   *x = L.rawX;
   *y = L.rawY;
   *wheel = L.rawWheel;

@@ -291,6 +291,9 @@ TEST_F(ConsoleTest, ListCommandsAndVariables) {
     Console_RegisterVariable(u"Render.VSync", kConsoleVarBool, ConsoleVarDesc_Bool(&b));
   }
   Console_RegisterVariable(u"Rcon.Hidden", kConsoleVarBool, ConsoleVarDesc_Bool(&b));  // mask 6: not listed
+  Console_RegisterNewCommand(u"Core.Test", ConsoleCommand_InitNoArg(new ConsoleCommand, u"Core.Test", [](bool) {
+                               return true;
+                             }));  // mask 6 too
   struct Case {
     const char16_t* line;
     std::vector<std::string> lines;
@@ -300,6 +303,16 @@ TEST_F(ConsoleTest, ListCommandsAndVariables) {
       {u"ListVars zz", {"Available variables:", "    [none found matching specified prefix]"}},
       {u"ListCmds LIST", {"Available console commands:", "    ListCmds", "    ListVars"}},
       {u"ListCmds zz", {"Available console commands:", "    [none found matching specified prefix]"}},
+      // Names only the game's menus and scripts run: the answer says where
+      // they are listed.
+      {u"ListVars Rcon.H",
+       {"Available variables:",
+        "    [none found matching specified prefix among the typed variables; 1 more are the game's own,",
+        "     run by menus, scripts and -exec lines: quillfen -commands lists them]"}},
+      {u"ListCmds Core.Te",
+       {"Available console commands:",
+        "    [none found matching specified prefix among the typed commands; 1 more are the game's own,",
+        "     run by menus, scripts and -exec lines: quillfen -commands lists them]"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(U8(c.line));

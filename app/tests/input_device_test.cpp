@@ -196,6 +196,19 @@ TEST_F(InputDeviceTest, WheelCountsWholeNotchesAsARate) {
   EXPECT_EQ(Value(0, kMouseRight), 0.0f);
 }
 
+// A click shorter than a frame (down and up in one poll, by buffer or by
+// message) reads down for that frame and up on the next.
+TEST_F(InputDeviceTest, RawMouseClickWithinOneFrameIsSeen) {
+  for (bool asMessage : {false, true}) {
+    PlatRawInput_InjectMouse(PlatRawMouse{0, 0x0001, 0, 0, 0}, asMessage);
+    PlatRawInput_InjectMouse(PlatRawMouse{0, 0x0002, 0, 0, 0}, asMessage);
+    Frame();
+    EXPECT_EQ(Value(0, kMousePrimary), 1.0f) << asMessage;
+    Frame();
+    EXPECT_EQ(Value(0, kMousePrimary), 0.0f) << asMessage;
+  }
+}
+
 TEST_F(InputDeviceTest, RawMouseButtonsMotionAndDoubleClicks) {
   Mouse(0x0001 | 0x0010, 30, -60);  // left and middle down, moving right and up
   Frame();

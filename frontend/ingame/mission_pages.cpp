@@ -7,6 +7,7 @@
 #include "app/console.h"
 #include "app/console_registry.h"
 #include "frontend/ingame/map_objectives_page.h"
+#include "frontend/lobby/lobby_menus.h"
 #include "frontend/popups/front_end_popups.h"
 #include "game/flow/checkpoint.h"
 #include "game/flow/core_commands.h"
@@ -22,6 +23,8 @@
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/mp_service.h"
 #include "gui/elements/menu_fmv.h"
+#include "gui/manager/gui_menu.h"
+#include "gui/widgets/menu_widget.h"
 #include "hud/pages/in_game_pages.h"
 #include "resources/services/movie_service.h"
 #include "resources/text/text_table.h"
@@ -225,6 +228,20 @@ bool PausePhotoRequest(bool help) {
   return true;
 }
 bool PauseOpen(bool help) { return Print(help, HudScreen_State().open != 0); }
+// Whether the widget of that id is a widget holding the focus.
+bool PauseWidgetFocused(uint32_t id) {
+  MenuElement* e = GUIMenu_FindWidgetById(id);
+  return e && MenuElement_IsWidget(e) && static_cast<MenuWidget*>(e)->hasFocus;
+}
+bool PauseShowBackOnly(bool help) {
+  if (help) return true;
+  bool backOnly = false;
+  if (PauseWidgetFocused(kPauseBackOnlyWidgets[0]) || PauseWidgetFocused(kPauseBackOnlyWidgets[1])) {
+    const LobbyMenuState& lobby = LobbyMenus_State();
+    backOnly = !(lobby.selectedHasPlayer && !lobby.selectedIsLocal);
+  }
+  return Print(false, backOnly);
+}
 bool PauseSendRequest(bool help) {
   if (!help && !SinglePlayer()) RequestPause(true);
   return true;
@@ -352,5 +369,6 @@ void PausePage_Register() {
   NoArg(u"Frontend.InGame.Pause.OnMapObjectivesRequest", &PauseMapRequest);
   NoArg(u"Frontend.InGame.Pause.OnPhotoModeRequest", &PausePhotoRequest);
   NoArg(u"Frontend.InGame.Pause.IsOpen", &PauseOpen);
+  NoArg(u"Frontend.InGame.Pause.ShowBackOnly", &PauseShowBackOnly);
   NoArg(u"Frontend.InGame.Pause.SendPauseRequestMessage", &PauseSendRequest);
 }

@@ -11,6 +11,10 @@ struct MenuElement;
 
 constexpr uint32_t kMissionCompletePageId = 0x95F5FC00u;
 constexpr uint32_t kFinalMissionCompletePageId = 0x30CFC51Cu;
+// The pause page's two widgets on which its hints show the back input only
+// ("Frontend.InGame.Pause.ShowBackOnly"), unless the lobby's selected row
+// holds another player.
+constexpr uint32_t kPauseBackOnlyWidgets[2] = {0x1BC8365Eu, 0xCCBA7C8Eu};
 
 void GameOverPage_Register();
 void MissionCompletePage_Register();

@@ -651,6 +651,9 @@ void PreStart_Enter() {
 
 void Intro_Enter() {
   GameFlowVars& v = GameFlow_Vars();
+  // A level starts (or starts again) unpaused, its pause screen closed.
+  v.pauseFlag = 0;
+  HudService_Get()->InGameScreen_Reset();
   if (v.loadCheckpointAtStart) {
     LevelStart_Write();
     v.deferredCheckpointRestart = 1;

@@ -261,6 +261,7 @@ void Level_Teardown() {
   HudService_Get()->ClearPendingMarker();
   SceneService_Get()->XRay_Release();
   HudService_Get()->ClearInGamePageTables();
+  HudService_Get()->InGameScreen_Reset();
   v.gameOver[0] = v.gameOver[1] = v.gameOver[2] = 0;
   mp->ResetSpawnTable();
   EffectService_Get()->ResetEffects();

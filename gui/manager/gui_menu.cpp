@@ -579,8 +579,9 @@ bool GUIMenu_OpenPage(uint32_t pageId, uint32_t focusWidgetId, bool takeFocus, b
     if (!focused) {
       page->backLinkPage = page->backLinkWidget = 0;
     } else if (focused != page) {
+      // Going back returns to the item that was focused.
       page->backLinkPage = focused->id;
-      page->backLinkWidget = 0;
+      page->backLinkWidget = focused->focusedWidgetId;
     }
   }
   page->takeFocus = takeFocus ? 1 : 0;
@@ -609,25 +610,30 @@ bool GUIMenu_ClosePage(uint32_t pageId, bool immediately) {
   return true;
 }
 
-uint32_t GUIMenu_ResolveBackTarget(MenuPage* page) {
+uint32_t GUIMenu_ResolveBackTarget(MenuPage* page, uint32_t* widget) {
+  if (widget) *widget = 0;
   if (!page) return 0;
   uint32_t target = page->backLinkPage;
+  uint32_t focus = page->backLinkWidget;
   for (uint32_t guard = 0; guard < kGuiMaxPages; ++guard) {
     MenuPage* t = GUIMenu_FindPage(target);
     if (!t || (t->pageFlags & kMenuPageBackStop)) break;
     uint32_t next = t->backLinkPage;
+    focus = t->backLinkWidget;
     t->backLinkPage = t->backLinkWidget = 0;
     target = next;
   }
+  if (widget) *widget = focus;
   return target;
 }
 
 void GUIMenu_GoBack(MenuPage* page) {
   if (!page) return;
-  uint32_t targetId = GUIMenu_ResolveBackTarget(page);
+  uint32_t focus = 0;
+  uint32_t targetId = GUIMenu_ResolveBackTarget(page, &focus);
   MenuPage* target = GUIMenu_FindPage(targetId);
   if (target && (target->pageFlags & kMenuPageEmbedded)) GUIMenu_OpenEmbeddedPage(targetId);
-  else if (target) GUIMenu_OpenPage(targetId, 0, true, false);
+  else if (target) GUIMenu_OpenPage(targetId, focus, true, false);
   page->backLinkPage = page->backLinkWidget = 0;
   if (page->pageFlags & kMenuPageCloseOnBack) {
     page->backFlag = 1;

@@ -133,7 +133,9 @@ bool GUIMenu_ClosePage(uint32_t pageId, bool immediately);
 // Goes back from `page` along its back links (pages without flag 1 are
 // skipped and lose their back link); flag 4 closes the page.
 void GUIMenu_GoBack(MenuPage* page);
-uint32_t GUIMenu_ResolveBackTarget(MenuPage* page);
+// The page going back leads to and, in widget, the item focused there when
+// the link was made (0: the page's own default).
+uint32_t GUIMenu_ResolveBackTarget(MenuPage* page, uint32_t* widget = nullptr);
 bool GUIMenu_IsPageOpen(uint32_t pageId);
 bool GUIMenu_IsPageClosing(uint32_t pageId);
 bool GUIMenu_IsPageActive(uint32_t pageId);

@@ -233,6 +233,33 @@ TEST_F(GuiFixture, ListIsByPriorityAndBandsDecideDrawing) {
   EXPECT_EQ(GUIMenu_OpenPageIdAt(0), NameHash_Compute("D"));
 }
 
+// A back link keeps the item focused on the page left; going back (also
+// past a skipped page, whose own link's item then counts) focuses it again.
+TEST_F(GuiFixture, GoingBackReturnsToTheItemLeft) {
+  MenuPage* a = Page("A", 500, 0x107);
+  MenuPage* b = Page("B", 500, 0x106);  // no back-link stop
+  MenuPage* c = Page("C", 500, 0x107);
+  GUIMenu_OpenPage(a->id, 0, true, false);
+  Frame();
+  a->focusedWidgetId = 0x1234;
+  GUIMenu_OpenPage(b->id, 0, true, true);
+  Frame();
+  EXPECT_EQ(b->backLinkPage, a->id);
+  EXPECT_EQ(b->backLinkWidget, 0x1234u);
+  b->focusedWidgetId = 0x5678;
+  GUIMenu_OpenPage(c->id, 0, true, true);
+  Frame();
+  EXPECT_EQ(c->backLinkWidget, 0x5678u);
+  uint32_t focus = 0;
+  EXPECT_EQ(GUIMenu_ResolveBackTarget(c, &focus), a->id);
+  EXPECT_EQ(focus, 0x1234u) << "B is skipped: A's item, from B's link";
+  c->backLinkPage = a->id;
+  c->backLinkWidget = 0x1234;
+  a->initialFocusId = 0;
+  GUIMenu_GoBack(c);
+  EXPECT_EQ(a->initialFocusId, 0x1234u);
+}
+
 TEST_F(GuiFixture, GoingBackSkipsPagesWithoutTheStopFlag) {
   Page("A", 500, 0x107);
   MenuPage* b = Page("B", 500, 0x106);  // no back-link stop

@@ -117,8 +117,8 @@ bool MenuButton_ExecuteAction(MenuButton* b, const EventCommandEntry* action, bo
   if (b->buttonFlags & kButtonBack) {
     if (!own || !(own->pageFlags & kMenuPageAllowBack)) return false;
     MenuWidget_PlaySound(b, 2, 0x4);
-    const uint32_t backFocus = own->backLinkWidget;
-    const uint32_t backId = GUIMenu_ResolveBackTarget(own);
+    uint32_t backFocus = 0;
+    const uint32_t backId = GUIMenu_ResolveBackTarget(own, &backFocus);
     MenuPage* back = backId && backId != own->id ? GUIMenu_FindPage(backId) : nullptr;
     if (back) {
       if (back->pageFlags & kMenuPageEmbedded) GUIMenu_OpenEmbeddedPage(backId);

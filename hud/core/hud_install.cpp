@@ -234,6 +234,7 @@ class HudServiceImpl final : public HudService {
     PausePage_RegisterCommands();
   }
   void ClearInGamePageTables() override { InGamePage_ClearElementCache(); }
+  void InGameScreen_Reset() override { InGamePages_ResetScreen(); }
   void HudScope_Close(bool reopenHud) override { InGamePage_CloseScope(reopenHud); }
   void HudBinoculars_Close(bool reopenHud) override { InGamePage_CloseBinoculars(reopenHud); }
   // ---- feedback: damage directions of the HUD's own body, notices

@@ -138,6 +138,15 @@ void InGamePages_Reset() {
   g_tutorialMission = false;
 }
 
+void InGamePages_ResetScreen() {
+  const HudScreenState kept = g_screen;
+  g_screen = HudScreenState{};
+  g_screen.lastLevel = kept.lastLevel;
+  g_screen.successValue = kept.successValue;
+  g_screen.failureValue = kept.failureValue;
+  g_queueCount = 0;
+}
+
 void InGamePages_RegisterQueries() {
   RegisterQuery(u"Frontend.IsCurrentMissionTutorial", &TutorialQuery);
   RegisterQuery(u"Frontend.InGame.IsInCutscene", &CutsceneQuery);

@@ -50,6 +50,10 @@ HudScreenState& HudScreen_State();
 // The screen state, the queue and the element cache back to their start
 // values (tests).
 void InGamePages_Reset();
+// The screen (which page, open, closing, shown, the pause's notes) and the
+// queued requests back to their start values, as a level starts and ends;
+// the end pages' values and the tutorial flag stay.
+void InGamePages_ResetScreen();
 
 // The four in-game queries ("Frontend.IsCurrentMissionTutorial",
 // "Frontend.InGame.IsInCutscene", "Frontend.InGame.IsInBulletCam",

@@ -229,7 +229,7 @@ const std::vector<SampleBinding>& Bindings() {
       {"photo move ud", 4, 'E', 'Q'}, {"photo action 21", 1, 'X', 0}, {"photo save", 1, 'F', 0},
       {"photo hide", 1, 'H', 0}, {"photo reset", 1, 'R', 0}, {"photo capture", 1, 0x20, 0},
       {"photo roll", 4, 'C', 'Z'}, {"photo zoom", 4, 'I', 'O'}, {"photo reset roll", 1, 'L', 0},
-      {"pad photo leave press", 1, 1, 0}, {"pad photo pause press", 1, 8, 0},
+      {"pad photo leave press", 1, 1, 0}, {"pad photo pause press", 1, 8, 0}, {"pad pause press", 1, 8, 0},
       {"key photo press", 1, 'P', 0}};
   return all;
 }
@@ -260,6 +260,8 @@ void SampleCombat_AddPadBindings(AttribWriterSet* pad) {
   pad->entries.push_back(BindKey(kActionFirePress, "pad fire press"));
   pad->entries.push_back(Bind("reload", "pad reload"));
   pad->entries.push_back(Bind("weapon_next", "pad next weapon"));
+  // Start asks for the pause page.
+  pad->entries.push_back(Bind("pause", "pad pause press"));
 }
 
 BlueprintWriterProperty SampleCombat_KeyMouseMap() {

@@ -14,6 +14,7 @@
 #include "tools/sample_data/sample_lobby_pages.h"
 #include "tools/sample_data/sample_options.h"
 #include "tools/sample_data/sample_career.h"
+#include "tools/sample_data/sample_focus.h"
 #include "tools/sample_data/sample_server_settings.h"
 #include "tools/dds_writer.h"
 #include "tools/level_chunk_writer.h"
@@ -48,6 +49,9 @@ CutsceneDesc CameraMove(const char* name, const float* from, const float* to, fl
   cam.tracks.push_back(CutsceneWriter_StraightTrack(from, to, 0.0f, length));
   return c;
 }
+
+// The campaign page's id, which the single-player pages know.
+constexpr uint32_t kCampaignPageId = 0x3EE3104Fu;
 
 MenuDrawnSpec Caption(const char* name, const char* text, float top) {
   MenuDrawnSpec t;
@@ -225,7 +229,10 @@ std::vector<uint8_t> SampleFrontEnd_GuiFile() {
   main.name = "frontend_main";
   main.id = 0x45EB29D6u;
   MenuWidgetSpec play = Button("frontend_play", 300, "Core.StartGame Sample\\Sample");
-  MenuWidgetSpec view = Button("frontend_view", 400, "GUIMenu.ActiveWidget");
+  // VIEW turns the camera to the scene's screen and hands the keys to its
+  // page; going back from there turns it back to the main menu.
+  MenuWidgetSpec view = Button("frontend_view", 400, "FrontEnd.ActivateCutscene screen");
+  view.actions[0].target = NameHash_Compute("frontend_screen");
   main.drawn = {Caption("frontend_play_text", "PLAY", 300), Caption("frontend_view_text", "VIEW", 400)};
   play.links[3] = NameHash_Compute("frontend_view");
   view.links[2] = NameHash_Compute("frontend_play");
@@ -233,13 +240,16 @@ std::vector<uint8_t> SampleFrontEnd_GuiFile() {
   main.defaultFocus = {NameHash_Compute("frontend_play")};
 
   // The main menu's third button leads to the campaign page.
-  MenuWidgetSpec campaign = Button("frontend_campaign_button", 500, "GUIMenu.ChangePage frontend_campaign");
+  // Its target page records the main menu as the way back.
+  MenuWidgetSpec campaign = Button("frontend_campaign_button", 500, "");
+  campaign.actions = {{kCampaignPageId, 16, {}}};
   main.drawn.push_back(Caption("frontend_campaign_text", "CAMPAIGN", 500));
   main.widgets[1].links[3] = NameHash_Compute("frontend_campaign_button");
   campaign.links[2] = NameHash_Compute("frontend_view");
   main.widgets.push_back(campaign);
   // The fourth leads to the options menu.
-  MenuWidgetSpec options = Button("frontend_options_button", 600, "GUIMenu.ChangePage frontend_options");
+  MenuWidgetSpec options = Button("frontend_options_button", 600, "");
+  options.actions = {{NameHash_Compute("frontend_options"), 16, {}}};
   main.drawn.push_back(Caption("frontend_options_text", "OPTIONS", 600));
   main.widgets[2].links[3] = NameHash_Compute("frontend_options_button");
   options.links[2] = NameHash_Compute("frontend_campaign_button");
@@ -251,6 +261,9 @@ std::vector<uint8_t> SampleFrontEnd_GuiFile() {
   main.widgets[3].links[3] = NameHash_Compute("frontend_leaderboards_button");
   boards.links[2] = NameHash_Compute("frontend_options_button");
   main.widgets.push_back(boards);
+  // The main menu is the front end's root: it takes the back input, keeps
+  // no back link (the return page's MAIN MENU opens it) and stays open.
+  main.pageFlags = 0x101;
   main.initCommand = "FrontEnd.Main.OnInit";
   main.updateCommand = "FrontEnd.Main.OnUpdate";
 
@@ -266,6 +279,7 @@ std::vector<uint8_t> SampleFrontEnd_GuiFile() {
   // The campaign page: a new game starts at the first campaign level.
   MenuPageSpec campaignPage;
   campaignPage.name = "frontend_campaign";
+  campaignPage.id = kCampaignPageId;  // the difficulty page goes back to it
   campaignPage.widgets = {Button("frontend_new_game", 300, "FrontEnd.SinglePlayer.Campaign.OnNewGamePressed")};
   campaignPage.defaultFocus = {NameHash_Compute("frontend_new_game")};
   campaignPage.drawn = {Caption("frontend_campaign_title", "CAMPAIGN", 160),
@@ -301,6 +315,14 @@ std::vector<uint8_t> SampleFrontEnd_GuiFile() {
   back.id = 0x77C8197Bu;
   back.widgets = {Button("frontend_again", 300, "Core.StartGame Sample\\Sample")};
   back.drawn = {Caption("frontend_again_text", "AGAIN", 300)};
+  // MAIN MENU below AGAIN, pressed by the back input too.
+  MenuWidgetSpec toMain = Button("frontend_return_main", 400, "");
+  toMain.buttonFlags = 0x1 | 0x8;
+  toMain.actions = {{0x45EB29D6u, 16, {}}};
+  back.widgets[0].links[3] = NameHash_Compute("frontend_return_main");
+  toMain.links[2] = NameHash_Compute("frontend_again");
+  back.widgets.push_back(toMain);
+  back.drawn.push_back(Caption("frontend_return_main_text", "MAIN MENU", 400));
   back.defaultFocus = {NameHash_Compute("frontend_again")};
   // The page on the scene's screen, drawn into the GUI's output texture:
   // two buttons the mouse on the screen focuses, each with its caption and
@@ -310,6 +332,7 @@ std::vector<uint8_t> SampleFrontEnd_GuiFile() {
   screen.offscreen = true;
   auto screenButton = [](const char* name, const char* text, float top) {
     MenuWidgetSpec w = Button(name, top, "GUIMenu.ActiveWidget");
+    w.buttonFlags = 0;  // the page stays
     w.element.bounds[0] = 380;
     MenuDrawnSpec caption = Caption((std::string(name) + "_text").c_str(), text, 0);
     caption.element.flags = 0x3F;  // every state
@@ -329,10 +352,12 @@ std::vector<uint8_t> SampleFrontEnd_GuiFile() {
   credits.links[2] = NameHash_Compute("frontend_screen_extras");
   screen.widgets = {extras, credits};
   screen.defaultFocus = {NameHash_Compute("frontend_screen_extras")};
+  screen.backCommand = "FrontEnd.ActivateCutscene mainmenu";
   std::vector<MenuPageSpec> pages = {start, main, back, brightness, campaignPage, difficulty, SampleServerSettings_Page(),
                                      screen};
   for (const MenuPageSpec& p : SampleOptions_Pages()) pages.push_back(p);
   for (const MenuPageSpec& p : SampleCareer_Pages()) pages.push_back(p);
   for (const MenuPageSpec& p : SampleLobbyPages_Pages()) pages.push_back(p);
+  SampleFocus_MarkPages(&pages);
   return MenuPageWriter_File(pages);
 }

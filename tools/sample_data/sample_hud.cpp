@@ -2,6 +2,7 @@
 #include "tools/sample_data/sample_map_pages.h"
 #include "tools/sample_data/sample_indicators.h"
 #include "tools/sample_data/sample_hud_sights.h"
+#include "tools/sample_data/sample_pause.h"
 
 #include "tools/blueprint_writer.h"
 #include "tools/engine_class_writer.h"
@@ -90,40 +91,6 @@ MenuWidgetSpec WheelPlace(const char* name, uint32_t id, uint32_t index) {
   return w;
 }
 
-
-// The in-game pause page (in-game page 3): a lit band across the screen;
-// its back input resumes the game, its closing tells the HUD screen.
-MenuPageSpec PausePage() {
-  MenuPageSpec page;
-  page.name = "pause";
-  page.id = kSamplePausePageId;
-  page.priority = 400;
-  page.pageFlags = 0x107 | 0x100;
-  page.backCommand = "Frontend.InGame.Pause.OnBackRequest";
-  page.deinitCommand = "Frontend.InGame.Pause.OnDeInit";
-  MenuDrawnSpec band;
-  band.typeId = 1001;
-  band.version = 5;
-  band.element.name = "pause_band";
-  band.element.id = 1101;
-  for (int i = 0; i < 4; ++i) band.element.bounds[i] = kSamplePauseBand[i];
-  for (uint32_t& c : band.corners) c = kSamplePauseColour;
-  MenuDrawnSpec caption;
-  caption.typeId = 1002;
-  caption.version = 5;
-  caption.text = "PAUSED";
-  caption.element.name = "pause_caption";
-  caption.element.id = 1102;
-  caption.element.bounds[0] = kSamplePauseBand[0] + 40;
-  caption.element.bounds[1] = kSamplePauseBand[1] + 20;
-  caption.element.bounds[2] = kSamplePauseBand[2] - 40;
-  caption.element.bounds[3] = kSamplePauseBand[3] - 20;
-  caption.scale = 1.5f;
-  page.drawn = {band, caption};
-  page.widgets = {SampleMapPages_PauseButton()};
-  page.defaultFocus = {NameHash_Compute("pause_map")};
-  return page;
-}
 
 }  // namespace
 
@@ -268,9 +235,10 @@ std::vector<uint8_t> SampleHud_InGameFile() {
   ChunkBuilder b;
   b.FileHeader();
   SampleHudSights_Images(b);
-  const MenuPageSpec pause = PausePage();
+  const std::vector<MenuPageSpec> pausePages = SamplePause_Pages();
   const std::vector<MenuPageSpec> mapPages = SampleMapPages_Pages();
-  std::vector<const MenuPageSpec*> pages = {&page, &pause, &scope, &bins, &markers, &threat};
+  std::vector<const MenuPageSpec*> pages = {&page, &scope, &bins, &markers, &threat};
+  for (const MenuPageSpec& p : pausePages) pages.push_back(&p);
   for (const MenuPageSpec& p : mapPages) pages.push_back(&p);
   const MenuPageSpec indicators = SampleIndicators_Page();
   pages.push_back(&indicators);

@@ -22,11 +22,8 @@ constexpr uint32_t kSampleHudPanelColour = 0xFF20C040u;
 // The grenade's fuse square under the panel, lit while a cooked grenade's
 // fuse read-out is above 0.
 constexpr float kSampleHudFuse[4] = {1180, 210, 1240, 250};
-// The in-game pause page (id 0xFA612831): a band across the middle of the
-// 1280 x 720 page, in its colour, with the caption "PAUSED".
+// The in-game pause page (its pages: sample_pause.h).
 constexpr uint32_t kSamplePausePageId = 0xFA612831u;
-constexpr float kSamplePauseBand[4] = {160, 260, 1120, 460};
-constexpr uint32_t kSamplePauseColour = 0xFF2040C0u;
 // The info prompt's text on the page, lit by the prompt the HUD shows.
 constexpr float kSampleHudInfoPrompt[4] = {440, 560, 840, 620};
 // The scope's and the binoculars' pages show their overlays

@@ -105,14 +105,21 @@ std::vector<MenuPageSpec> SampleOptions_Pages() {
   toGame.links[2] = NameHash_Compute("frontend_options_audio");
   toGame.links[3] = NameHash_Compute("frontend_options_controls");
   toControls.links[2] = NameHash_Compute("frontend_options_game");
-  root.widgets = {toDisplay, toAudio, toGame, toControls};
+  // BACK (and the back input) saves what the sub-pages left changed and
+  // goes back to the page that opened the root.
+  MenuWidgetSpec rootBack = OptButton("frontend_options_back", 640, "Frontend.Options.OnBack");
+  rootBack.buttonFlags = 0x20 | 0x8;
+  toControls.links[3] = NameHash_Compute("frontend_options_back");
+  rootBack.links[2] = NameHash_Compute("frontend_options_controls");
+  root.widgets = {toDisplay, toAudio, toGame, toControls, rootBack};
   root.defaultFocus = {NameHash_Compute("frontend_options_display")};
   root.drawn = {OptText("frontend_options_title", "OPTIONS", "", 440, 160),
                 OptText("frontend_options_display_text", "DISPLAY", "", 440, 305),
                 OptText("frontend_options_audio_text", "AUDIO", "", 440, 405),
                 OptText("frontend_options_game_text", "GAME", "", 440, 485),
                 OptText("frontend_options_controls_text", "CONTROLS", "", 440, 565),
-                OptText("frontend_options_version", "", "Frontend.Options.GetVersionString 0", 160, 640)};
+                OptText("frontend_options_back_text", "BACK", "", 440, 645),
+                OptText("frontend_options_version", "", "Frontend.Options.GetVersionString 0", 160, 690)};
 
   // The Display page: each row's value is the page's label command.
   MenuPageSpec display;
@@ -187,7 +194,7 @@ std::vector<MenuPageSpec> SampleOptions_Pages() {
   audioBack.links[2] = 0x94D3DD47u;
   audio.widgets = {sfx, music, audioBack, OptBar("frontend_audio_sfx_bar", 140, "Frontend.Options.Audio.SFXVolume"),
                    OptBar("frontend_audio_music_bar", 240, "Frontend.Options.Audio.MusicVolume")};
-  audio.defaultFocus = {NameHash_Compute("frontend_audio_sfx")};
+  audio.defaultFocus = {0x41F40C27u};  // the effects slider, by its id
   audio.drawn = {OptText("frontend_audio_title", "AUDIO", "", 440, 40),
                  OptText("frontend_audio_sfx_label", "EFFECTS", "", 160, 135),
                  OptText("frontend_audio_music_label", "MUSIC", "", 160, 235),
@@ -269,6 +276,12 @@ std::vector<MenuPageSpec> SampleOptions_Pages() {
   layout.widgets = {list};
   layout.defaultFocus = {0xE85E733Cu};
   layout.drawn = {OptText("frontend_layout_title", "LAYOUT", "", 440, 40)};
+  // The back input of a sub-page presses its BACK button, so leaving by
+  // the back key asks the same question about a change as BACK does.
+  for (MenuPageSpec* page : {&display, &audio, &game, &controls})
+    for (MenuWidgetSpec& w : page->widgets)
+      if (w.element.name.size() > 5 && w.element.name.compare(w.element.name.size() - 5, 5, "_back") == 0)
+        w.buttonFlags |= 0x8;
   return {root, display, audio, game, controls, layout};
 }
 

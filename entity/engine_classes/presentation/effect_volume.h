@@ -190,6 +190,10 @@ class EffectVolume : public Entity {
   void Load(ChunkReader* reader) override;
   void Save(ChunkWriter* writer) override;
   bool HasRuntimeClass() override { return true; }
+  // A restore empties the level and makes again only what the saved state
+  // holds: the volume is in it, so a restart or a checkpoint brings back
+  // its effects (the level's look, its weather).
+  bool IsSavedInState() override { return true; }
   void SendRuntimeCreate(uint32_t playerId, bool notInGuidTable) override;
   // Running from the level's start, the volume sends its set so that the
   // runtime object the renderer weighs exists on every machine.

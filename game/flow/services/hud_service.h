@@ -65,6 +65,10 @@ class HudService {
   virtual void ClearLevelByte() {}
   virtual void ClearPendingMarker() {}
   virtual void ClearInGamePageTables() {}
+  // The in-game screen (the pause page's state) and the page requests back
+  // to a level's start: called as a level starts (its intro, also after a
+  // restart) and as it is torn down.
+  virtual void InGameScreen_Reset() {}
   // The page id of the current in-game page index; 0 without one.
   virtual uint32_t InGamePage_CurrentPageId() { return 0; }
   // The HUD's handlers of system messages 32910 and 32911 (the shot

@@ -185,6 +185,29 @@ TEST_F(InGamePagesTest, ThePauseTakesEffectFirstThenItsPageOpensAndResumes) {
   GUIMenu_SetUnloadHook(nullptr);
 }
 
+// A pause page the level left up (its pages closed under it by a restart or
+// a quit) is forgotten as the next level starts: its requests are taken
+// again; the end pages' values stay.
+TEST_F(InGamePagesTest, TheScreenStartsAgainWithTheLevel) {
+  GameFlow_Vars().pauseFlag = 1;
+  InGamePages_RequestPause();
+  HudScreen_FlushRequests();
+  GuiFrame();
+  HudScreen_Update();
+  ASSERT_TRUE(HudScreen_IsUp(true, false));
+  HudScreen_State().failureValue = 7;
+  GUIMenu_ClosePage(InGamePageTable[3], true);
+  GameFlow_Vars().pauseFlag = 0;
+  InGamePage_Request(0, 0);
+  EXPECT_EQ(InGamePage_QueueCount(), 0u) << "the stale screen still holds the HUD back";
+  InGamePages_ResetScreen();
+  EXPECT_FALSE(HudScreen_IsUp(false, false));
+  EXPECT_EQ(HudScreen_State().current, 3u);
+  EXPECT_EQ(HudScreen_State().failureValue, 7u);
+  InGamePage_Request(0, 0);
+  EXPECT_EQ(InGamePage_QueueCount(), 1u);
+}
+
 TEST_F(InGamePagesTest, AnEndedAdversarialGameAndAFocusedPageRefuseThePause) {
   GameFlow_Vars().pauseFlag = 1;
   GUIMenu_OpenPage(InGamePageTable[4], 0, true, false);
