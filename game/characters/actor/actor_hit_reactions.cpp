@@ -60,14 +60,18 @@ bool ActorUsesVehicleSet(const Actor* a) {
 }
 
 // The death pair: second, then first; answers whether the controller had a
-// current entry (the pair then replaces nothing).
+// current entry (the pair then replaces nothing and its own ragdoll event
+// ends it). A body whose data names no death pair has nothing to play that
+// would ever hand it to its ragdoll: it answers false, so that it falls at
+// once instead of standing dead for good.
 bool PlayDeathPair(Actor* a) {
   CharAnimCtrl* c = a->animController;
   if (!c) return false;
   const bool hadEntry = c->GetCurrentCellEntry() != nullptr;
   const uint32_t first = HitReaction_PickDeathAnim(a, true);
   const uint32_t second = HitReaction_PickDeathAnim(a, false);
-  if (first || second) CharAnimCtrl_PlayFullBodyPair(c, second, first, !hadEntry);
+  if (!first && !second) return false;
+  CharAnimCtrl_PlayFullBodyPair(c, second, first, !hadEntry);
   return hadEntry;
 }
 
