@@ -96,15 +96,14 @@ uint32_t ThrownItem(AIActorBrain* brain, WeaponHolder** holder) {
 }
 
 // Whether a landing at `landing` leaves the thrower and every living
-// Character of his side outside a blast of `radius`.
-bool BlastSparesOwnSide(Character* self, const Vec3& landing, float radius) {
+// member of his squad outside a blast of `radius`.
+bool BlastSparesSquad(Character* self, const Vec3& landing, float radius) {
   const float reachSq = radius * radius;
-  const uint32_t team = Character_GetTeam(self);
   EntitySetListWalk walk(CharacterRegistry(), true);
   while (void* entry = walk.Next()) {
     Character* mate = static_cast<Character*>(static_cast<Entity*>(entry));
-    if (!mate->inRegistry || (mate != self && (mate->GetHealth() <= 0.0f || Character_GetTeam(mate) != team)))
-      continue;
+    const bool squadMate = self->squadId != kEntityGuidNone && mate->squadId == self->squadId;
+    if (!mate->inRegistry || (mate != self && (mate->GetHealth() <= 0.0f || !squadMate))) continue;
     const Vec3 d = Vec3_Sub(mate->position, landing);
     if (Vec3_Dot(d, d) < reachSq) return false;
   }
@@ -114,7 +113,7 @@ bool BlastSparesOwnSide(Character* self, const Vec3& landing, float radius) {
 
 // A thrown item goes where the soldier last perceived his current target:
 // refused when that lies beyond the throw's reach or when the blast where
-// it would come down reaches him or one of his side. Without a target the
+// it would come down reaches him or one of his squad. Without a target the
 // throw follows his look.
 bool AimThrowAtTarget(AIActorBrain* brain, WeaponHolder* holder, uint32_t item) {
   AIPerceptionMemory target;
@@ -123,7 +122,7 @@ bool AimThrowAtTarget(AIActorBrain* brain, WeaponHolder* holder, uint32_t item) 
   float radius = 0.0f;
   if (!GameWeaponsItemControl_Get()->WeaponItem_AimThrow(holder, item, &target.position, &landing, &radius))
     return false;
-  return BlastSparesOwnSide(brain->character, landing, radius);
+  return BlastSparesSquad(brain->character, landing, radius);
 }
 
 bool BTUseItemNode::Start() {

@@ -34,7 +34,7 @@ class BTReloadNode final : public BTGameTaskNode {
 // action code 6), then 2.5 s after it is idle again. The squad (or side)
 // waits before another member throws. A thrown item is aimed at the place
 // the current target was last perceived (AimThrowAtTarget): out of reach,
-// or a blast there that would reach the thrower or one of his side, and the
+// or a blast there that would reach the thrower or a squad mate, and the
 // task fails without a throw.
 struct WeaponHolder;
 class AIActorBrain;

@@ -2,6 +2,7 @@
 // reaction to a lethal hit, the held death and its release, vehicle deaths
 // and passenger hits.
 #include "game/characters/actor/actor_hit_reactions.h"
+#include "animation/services/camera_service.h"
 
 #include <cmath>
 #include <cstring>
@@ -319,6 +320,10 @@ void Actor_ReleaseDeath(Actor* a) {
   if (!a) return;
   a->flags |= kActorFlagDeathReleased;
   if (!(a->flags & kActorFlagDeathReactionSent) || Actor_IsRagdolled(a)) return;
+  // A body a bullet-camera shot still holds in place falls when the hold
+  // ends (the hold's end releases it again): the shot shows it where the
+  // bullet met it.
+  if (a->externallyPlaced && CameraService_Get()->BulletCam_ShotRunning()) return;
   if (const GameMove* m = Actor_GetCurrentMove(a)) {
     static const uint32_t kDeathMoves[4] = {NameHash_Compute("Corvane_Move_VehicleDeath"),
                                             NameHash_Compute("Corvane_Move_VehicleDeathIdle"),

@@ -690,12 +690,20 @@ bool ThrownItem_AimAt(ThrownItem* i, const Vec3& target, Vec3* landing) {
   Vec3 hand;
   Quat q;
   ThrownItem_HandTransform(i, a, &hand, &q);
+  // The place is where the target was seen (his body, above the ground):
+  // the throw comes down on the ground below it, up to 3 m down.
+  ThrowArcSweep* sweep = ThrowArcSweep_Get();
+  Vec3 place = target;
+  Vec3 floor;
+  const uint32_t kind = ProjectileDef_GetShapeKind(def) != 0 ? 1u : 0u;
+  if (sweep && sweep->Sweep(target, Vec3{target.x, target.y + 3.0f, target.z}, 0x204u, kind, 0x11u, &floor))
+    place = floor;
   bool reaches = false;
-  const Vec3 v = ThrownItem_FitLaunchVelocity(hand, target, def, &reaches);
+  const Vec3 v = ThrownItem_FitLaunchVelocity(hand, place, def, &reaches);
   if (!reaches) return false;
-  const Vec3 hit = ThrownItem_PredictLandingFrom(hand, v, def, ThrowArcSweep_Get());
-  *landing = hit.x == 0.0f && hit.y == 0.0f && hit.z == 0.0f ? target : hit;
-  i->aimPoint = target;
+  const Vec3 hit = ThrownItem_PredictLandingFrom(hand, v, def, sweep);
+  *landing = hit.x == 0.0f && hit.y == 0.0f && hit.z == 0.0f ? place : hit;
+  i->aimPoint = place;
   i->hasAimPoint = true;
   return true;
 }

@@ -162,7 +162,8 @@ Vec3 ThrownItem_ComputeLaunchVelocity(const Vec3& direction, const ProjectileDef
 // speed along that pitch (*reaches false).
 Vec3 ThrownItem_FitLaunchVelocity(const Vec3& start, const Vec3& target, const ProjectileDef* def, bool* reaches);
 // A soldier's aim for the next throw of this item: the throw is fitted to
-// land on `target` (ThrownItem_FitLaunchVelocity from the hand). False, and
+// land on the ground below `target` (up to 3 m below it, else on the target
+// itself; ThrownItem_FitLaunchVelocity from the hand). False, and
 // no aim kept, when the item has no definition or the target is beyond its
 // reach. *landing is where the fitted arc first meets the world (the
 // target itself when it meets nothing on the way).

@@ -369,36 +369,35 @@ TEST_F(ActorItemTasksTest, ItemUseRefusesABusyWeaponAnUnreadyItemOrARefusal) {
 }
 
 // A throw goes at where the target was last seen, unless it is out of
-// reach or its blast would reach the thrower or a living Character of his
-// side; a foe or a dead mate there does not hold it back.
+// reach or its blast would reach the thrower or a living squad mate; one
+// of another squad or a dead mate there does not hold it back.
 TEST_F(ActorItemTasksTest, AThrowSparesTheThrowerAndHisSide) {
   character->position = Vec3{0, 0, 0};
   brain.target.sourceId = 700;
   brain.target.position = Vec3{0, 0, 10};
   Character* mate = MakeCharacter(601);
   mate->health = 100.0f;
-  mate->faction = character->faction;
   struct Case {
     const char* what;
     bool inReach, landsShort;
     Vec3 mateAt;
-    uint32_t mateFaction;
+    uint32_t mateSquad;
     float mateHealth;
     bool throws;
   } cases[] = {
-      {"clear", true, false, {0, 0, -5}, character->faction, 100.0f, true},
-      {"out of reach", false, false, {0, 0, -5}, character->faction, 100.0f, false},
-      {"a mate 4 m from the landing", true, false, {3, 0, 7.4f}, character->faction, 100.0f, false},
-      {"a dead mate there", true, false, {3, 0, 7.4f}, character->faction, 0.0f, true},
-      {"a foe there", true, false, {3, 0, 7.4f}, character->faction + 1, 100.0f, true},
-      {"it comes down 2 m before him", true, true, {0, 0, -5}, character->faction, 100.0f, false},
+      {"clear", true, false, {0, 0, -5}, 66, 100.0f, true},
+      {"out of reach", false, false, {0, 0, -5}, 66, 100.0f, false},
+      {"a mate 4 m from the landing", true, false, {3, 0, 7.4f}, 66, 100.0f, false},
+      {"a dead mate there", true, false, {3, 0, 7.4f}, 66, 0.0f, true},
+      {"one of another squad there", true, false, {3, 0, 7.4f}, 67, 100.0f, true},
+      {"it comes down 2 m before him", true, true, {0, 0, -5}, 66, 100.0f, false},
   };
   for (const Case& c : cases) {
     items.inReach = c.inReach;
     items.landsShort = c.landsShort;
     items.landing = Vec3{0, 0, 2};
     mate->position = c.mateAt;
-    mate->faction = c.mateFaction;
+    mate->squadId = c.mateSquad;
     mate->health = c.mateHealth;
     items.actions.clear();
     items.aims.clear();
