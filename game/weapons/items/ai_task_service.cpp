@@ -75,7 +75,7 @@ bool GameWeaponService::WeaponItem_AimThrow(WeaponHolder* holder, uint32_t itemI
   ThrownItem* t = ThrownItem_Cast(TaskItem(holder, itemId));
   if (!t) return false;
   if (!target) {
-    t->hasAimPoint = false;
+    ThrownItem_ClearAim(t);
     return true;
   }
   if (!ThrownItem_AimAt(t, *target, landing)) return false;

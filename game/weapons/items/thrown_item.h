@@ -166,8 +166,12 @@ Vec3 ThrownItem_FitLaunchVelocity(const Vec3& start, const Vec3& target, const P
 // itself; ThrownItem_FitLaunchVelocity from the hand). False, and
 // no aim kept, when the item has no definition or the target is beyond its
 // reach. *landing is where the fitted arc first meets the world (the
-// target itself when it meets nothing on the way).
+// target itself when it meets nothing on the way). The aim is kept on the
+// item and on its twin of the owner's body.
 bool ThrownItem_AimAt(ThrownItem* item, const Vec3& target, Vec3* landing);
+// Lets go of the aim (on the item and on its twin of the owner's body,
+// which throws).
+void ThrownItem_ClearAim(ThrownItem* item);
 // The release point and orientation of a throw at `now`: the hand's current
 // transform when the last sample is 1 s old or more, else interpolated from
 // the last sample to it at the physics time (Hermite with tangents from the
@@ -236,6 +240,8 @@ void ThrowArcSweep_Install(ThrowArcSweep* sweep);
 // without a definition.
 Vec3 ThrownItem_PredictLanding(ThrownItem* item);
 // Where a throw from start with the velocity lands within 3 s; zero when
-// nothing is met or without a definition.
+// nothing is met or without a definition. The filter's low byte leaves out
+// collision groups (0x11 by default: characters pass; 0x01 lets them stop
+// the throw as they stop a thrown grenade).
 Vec3 ThrownItem_PredictLandingFrom(const Vec3& start, const Vec3& velocity, const ProjectileDef* def,
-                                   ThrowArcSweep* sweep);
+                                   ThrowArcSweep* sweep, uint32_t filter = 0x11u);
