@@ -701,9 +701,7 @@ bool ThrownItem_AimAt(ThrownItem* i, const Vec3& target, Vec3* landing) {
   bool reaches = false;
   const Vec3 v = ThrownItem_FitLaunchVelocity(hand, place, def, &reaches);
   if (!reaches) return false;
-  // Bodies stop the throw in the prediction as they stop the grenade: one
-  // that would meet the thrower or a mate beside him comes down there.
-  const Vec3 hit = ThrownItem_PredictLandingFrom(hand, v, def, sweep, 0x01u);
+  const Vec3 hit = ThrownItem_PredictLandingFrom(hand, v, def, sweep);
   *landing = hit.x == 0.0f && hit.y == 0.0f && hit.z == 0.0f ? place : hit;
   i->aimPoint = place;
   i->hasAimPoint = true;
@@ -859,14 +857,13 @@ Vec3 ThrownItem_PredictLanding(ThrownItem* i) {
   return ThrownItem_PredictLandingFrom(start, velocity, def, ThrowArcSweep_Get());
 }
 
-Vec3 ThrownItem_PredictLandingFrom(const Vec3& p0, const Vec3& v, const ProjectileDef* def, ThrowArcSweep* sweep,
-                                   uint32_t filter) {
+Vec3 ThrownItem_PredictLandingFrom(const Vec3& p0, const Vec3& v, const ProjectileDef* def, ThrowArcSweep* sweep) {
   if (!def || !sweep) return Vec3{0, 0, 0};
   const float g = 10.0f * def->physicsScale;
   const uint32_t kind = ProjectileDef_GetShapeKind(def) != 0 ? 1u : 0u;
   for (float t = 0.0f; t < 3.0f; t += 0.25f) {
     Vec3 hit;
-    if (sweep->Sweep(ThrownArcAt(p0, v, g, t), ThrownArcAt(p0, v, g, t + 0.25f), 0x204u, kind, filter, &hit)) return hit;
+    if (sweep->Sweep(ThrownArcAt(p0, v, g, t), ThrownArcAt(p0, v, g, t + 0.25f), 0x204u, kind, 0x11u, &hit)) return hit;
   }
   return Vec3{0, 0, 0};
 }

@@ -240,8 +240,6 @@ void ThrowArcSweep_Install(ThrowArcSweep* sweep);
 // without a definition.
 Vec3 ThrownItem_PredictLanding(ThrownItem* item);
 // Where a throw from start with the velocity lands within 3 s; zero when
-// nothing is met or without a definition. The filter's low byte leaves out
-// collision groups (0x11 by default: characters pass; 0x01 lets them stop
-// the throw as they stop a thrown grenade).
+// nothing is met or without a definition.
 Vec3 ThrownItem_PredictLandingFrom(const Vec3& start, const Vec3& velocity, const ProjectileDef* def,
-                                   ThrowArcSweep* sweep, uint32_t filter = 0x11u);
+                                   ThrowArcSweep* sweep);
