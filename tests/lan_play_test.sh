@@ -299,7 +299,10 @@ for k in 2 3 4; do
   done
   need "^Corvane.TraceRules: player $p is ready$" "$c" "team match: client $k did not report ready"
   z=-6.00; [ $((p % 2)) = 1 ] && z=6.00
-  need "^Corvane.Test.LocalPlayer: body [0-9]* at [0-9.]* 0.00 $z" "$c" "team match: client $k does not play its soldier"
+  # The body it plays stood on its side's row when the trace came on (it
+  # may have been shot dead since, and lie where it fell).
+  b="$(sed -n 's/^Corvane.Test.LocalPlayer: body \([0-9]*\) at .*/\1/p' "$c" | head -1)"
+  need "^Network.TraceReplication: player $p body ${b:-none} at [0-9.]* 0.00 $z$" "$c" "team match: client $k does not play its soldier"
   seen="$(grep '^Network.TraceReplication: player 1000 body 6002 at' "$c" | tail -1 | awk '{print $9}')"
   awk -v s="${seen:--99}" -v w="${walked:--9}" 'BEGIN { exit !(s - w < 0.5 && w - s < 0.5) }' ||
     { echo "FAIL: team match: client $k saw the host's soldier at z $seen, not $walked"; fail=1; }

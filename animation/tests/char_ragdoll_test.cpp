@@ -42,19 +42,24 @@ TEST_F(CharRagdollTest, RagdollSpawnsFromAModelInstance) {
   EXPECT_NEAR(r->bones[0].position.z, 3.0f, 1e-4f);
   EXPECT_GT(r->bones[3].position.y, 1.0f);
   // Written back: the model moves to the root bone and the entries become
-  // model-space, relative to it.
+  // the bones' world transforms, the pose flagged as holding them (what
+  // the skinning, the bone queries and the placements read).
   RagdollInstance_WritePose(r);
   EXPECT_TRUE(view->PoseIsModelSpace());
   EXPECT_NEAR(m->position.x, r->skeletonPositions[0].x, 1e-4f);
   EXPECT_NEAR(m->position.y, r->skeletonPositions[0].y, 1e-4f);
   Vec4 p{};
   Quat q{};
-  view->GetPoseBone(0, &p, &q);
-  EXPECT_NEAR(p.x * p.x + p.y * p.y + p.z * p.z, 0.0f, 1e-6f);
-  view->GetPoseBone(3, &p, &q);
-  const Vec4 d{r->skeletonPositions[3].x - r->skeletonPositions[0].x, r->skeletonPositions[3].y - r->skeletonPositions[0].y,
-               r->skeletonPositions[3].z - r->skeletonPositions[0].z, 0};
-  EXPECT_NEAR(p.x * p.x + p.y * p.y + p.z * p.z, d.x * d.x + d.y * d.y + d.z * d.z, 1e-3f);
+  for (uint32_t bone : {0u, 3u}) {
+    view->GetPoseBone(bone, &p, &q);
+    EXPECT_NEAR(p.x, r->skeletonPositions[bone].x, 1e-4f) << bone;
+    EXPECT_NEAR(p.y, r->skeletonPositions[bone].y, 1e-4f) << bone;
+    EXPECT_NEAR(p.z, r->skeletonPositions[bone].z, 1e-4f) << bone;
+  }
+  Vec3 at;
+  Matrix3 turn;
+  ASSERT_TRUE(ModelInstance_GetBoneTransformByIndex(m, 3, &at, &turn, true));
+  EXPECT_NEAR(at.y, r->skeletonPositions[3].y, 1e-4f);
   RagdollPool_Release(id);
   // A model without a skeleton is refused.
   ModelInstance* bare = ModelInstance_Construct(0);

@@ -148,6 +148,8 @@ class GameWeaponService : public GameWeaponsHands,
   // (action 1, as a soldier's use asks).
   bool WeaponItem_IsEmpty(WeaponHolder* holder, uint32_t itemId) override;
   void WeaponItem_RequestAction(WeaponHolder* holder, uint32_t itemId) override;
+  bool WeaponItem_AimThrow(WeaponHolder* holder, uint32_t itemId, const Vec3* target, Vec3* landing,
+                           float* blastRadius) override;
   void WeaponItem_Change(WeaponHolder* holder, uint32_t itemId, int32_t mode, int32_t b) override;
   // ---- thrown projectiles (projectiles/projectile_service.cpp): the throw
   // request 32834 and the release 32835 the thrower's character received,

@@ -497,18 +497,17 @@ void RagdollInstance_WritePose(RagdollInstance* r) {
   const Vec4 rootPos = r->skeletonPositions[0];
   r->poseBox = Aabb_Empty();
   Aabb localBox = Aabb_Empty();
+  // The pose holds each bone's world transform (the flag below says so to
+  // every reader: the skinning takes bone 0 as the model's world matrix);
+  // the bounds are kept relative to the root.
   for (uint32_t i = 0; i < n; ++i) {
-    Vec4 entry[3];
-    RagdollMath_Relative(&r->skeletonRows[3 * i], root, entry);
-    Vec4 ep = SVec_MulRows(root, SVec_Sub(r->skeletonPositions[i], rootPos));
-    Quat q = RagdollMath_QuatFromRows(entry);
+    Vec4 ep = r->skeletonPositions[i];
+    Quat q = RagdollMath_QuatFromRows(&r->skeletonRows[3 * i]);
     const uint32_t carrier = def->mappings[i].boneIndex;
     const bool overridden = carrier < r->boneCount || carrier == kRagdollBoneFollowsParent;
     if (blending && carrier < r->boneCount) {
-      Vec4 from[3];
-      RagdollMath_Relative(&r->blendRows[3 * i], root, from);
-      const Vec4 fromPos = SVec_MulRows(root, SVec_Sub(r->blendPositions[i], rootPos));
-      const Quat fromQ = RagdollMath_QuatFromRows(from);
+      const Vec4 fromPos = r->blendPositions[i];
+      const Quat fromQ = RagdollMath_QuatFromRows(&r->blendRows[3 * i]);
       Quat blended;
       Quat_Slerp(&blended, fromQ, q, u);
       q = blended;
@@ -517,7 +516,7 @@ void RagdollInstance_WritePose(RagdollInstance* r) {
     model->SetPoseBone(i, ep, q);
     if (overridden) model->MarkBoneOverridden(i);
     RagdollBoxAdd(&r->poseBox, r->skeletonPositions[i]);
-    RagdollBoxAdd(&localBox, ep);
+    RagdollBoxAdd(&localBox, SVec_MulRows(root, SVec_Sub(ep, rootPos)));
   }
   model->SetPoseModelSpace(true);
   model->PushBoneTransforms();

@@ -342,7 +342,7 @@ TEST_F(RagdollTest, PoseBlendsFromTheCapturedPoseOverTheDuration) {
   r->blendTime = 0.25f;
   RagdollInstance_WritePose(r);
   EXPECT_NEAR(model.positions_[2].x, 0.5f, 1e-5f);
-  EXPECT_NEAR(model.positions_[2].y, 0.6f, 1e-5f);  // model space: 0.6 below the root
+  EXPECT_NEAR(model.positions_[2].y, -2.4f, 1e-5f);  // the world place: 0.6 below the root at -3
   EXPECT_NEAR(model.positions_[0].x, 0.0f, 1e-6f);
   EXPECT_NEAR(r->skeletonPositions[2].x, 1.0f, 1e-6f);  // the skeleton keeps the simulated pose
   // At the end of the blend the arrays go and the pose is the simulated one.

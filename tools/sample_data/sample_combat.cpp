@@ -1,5 +1,6 @@
 #include "tools/sample_data/sample_combat.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -371,6 +372,37 @@ const SampleHitPart kHitParts[] = {
 };
 constexpr int32_t kHitPartBones = 34;
 }  // namespace
+
+RagdollWriterDef SampleCombat_Ragdoll(const char* name) {
+  RagdollWriterDef def;
+  def.name = name;
+  def.mappings.resize(kHitPartBones);
+  for (RagdollWriterMapping& m : def.mappings) m.boneIndex = 0x7FFFFFFEu;  // follows its parent
+  // One capsule the size of the body's mesh (0.4 m across, 1.8 m from end
+  // to end of its axis, which meets the ground) along its own z axis, stood
+  // up on the root at the feet and leaning forward, so that a body killed
+  // without a push still topples at once. The root rides on it (its mapping
+  // turns the capsule's axis back into the body's up), 0.9 m down the axis
+  // from its middle, and every other bone (all are the root's children)
+  // with the root: the body slumps by the lean as it dies and lies flat.
+  const float c = 0.93969f, s = 0.34202f;  // 20 degrees
+  const float stand[9] = {1, 0, 0, 0, s, c, 0, -c, s};  // z up (-y), leaning
+  RagdollWriterBone body;
+  body.skeletonBone = 0;
+  std::copy(stand, stand + 9, body.rotation);
+  body.position[2] = 0.9f;     // the middle, 0.9 m up its axis
+  body.halfExtents[0] = 0.2f;  // radius
+  body.halfExtents[1] = 0.2f;
+  body.halfExtents[2] = 0.9f;  // half the axis
+  body.inverseMass = 1.0f / 70.0f;
+  def.bones.push_back(body);
+  RagdollWriterMapping& root = def.mappings[0];
+  root.boneIndex = 0;
+  const float up[9] = {1, 0, 0, 0, 0, -1, 0, 1, 0};  // the capsule's axis back to the body's up
+  std::copy(up, up + 9, root.rotation);
+  root.offset[1] = 0.9f;
+  return def;
+}
 
 std::vector<LocatorDesc> SampleCombat_MuzzlePoints() {
   // The muzzle of the weapon in the hands: at the right shoulder's height,

@@ -7,6 +7,7 @@
 
 #include "tools/blueprint_writer.h"
 #include "tools/model_chunk_writer.h"
+#include "tools/ragdoll_def_writer.h"
 
 // The firearms' blueprint (the weapon blueprints, 0x9372777F).
 BlueprintWriterBlueprint SampleCombat_Weapons();
@@ -52,6 +53,9 @@ void SampleCombat_AddBinoculars(BlueprintWriterProperty* loadout);
 std::vector<BoneBoxDesc> SampleCombat_HitParts(SkinnedModelDesc* skeleton);
 // The point "muzzle" the weapons fire from, on the model that carries it.
 std::vector<LocatorDesc> SampleCombat_MuzzlePoints();
+// The characters' ragdoll over that skeleton: one box the size of the
+// body that the root and with it every bone rides on.
+RagdollWriterDef SampleCombat_Ragdoll(const char* name);
 // The "Player" blueprint: its "Camera" settings.
 BlueprintWriterBlueprint SampleCombat_PlayerBlueprint();
 // The bullet camera's rules ("BulletCam") and phase shots

@@ -458,9 +458,9 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
   SampleIdle_Assets(b);
   SampleCharacterClips(b);
   SampleCharacterGrid(b);
-  // The characters' ragdoll: a sphere on each of the four bones, each
-  // joined to the one below it.
-  RagdollDefWriter_Chunk(b, RagdollDefWriter_Chain("sample character ragdoll", 4, 0.1f, true));
+  // The characters' ragdoll: boxes on the body's parts, a mapping for every
+  // bone of the skeleton.
+  RagdollDefWriter_Chunk(b, SampleCombat_Ragdoll("sample character ragdoll"));
   BlueprintWriterBlueprint actor;
   actor.key = 0x0585A9F5u;  // "actor"
   actor.name = "actor";

@@ -117,13 +117,15 @@ constexpr float kCoverReach = 1.5f;
 // A target seen within this keeps the soldier shooting; one hidden longer
 // may draw a grenade, thrown at where he was last perceived when that lies
 // between kThrowNearest and kThrowFurthest of the thrower and no squad mate
-// stands within kBlastClear of it; one throw at most every kThrowPause.
+// stands within kBlastClear of it (the blast radius of the sample grenade,
+// which must not reach the thrower either); one throw at most every
+// kThrowPause.
 constexpr float kStillSeen = 1.5f;
 constexpr float kShootAtPlace = 3.0f;
 constexpr float kRifleSettles = 1.5f;
-constexpr float kThrowNearest = 5.0f;
+constexpr float kThrowNearest = 7.0f;
 constexpr float kThrowFurthest = 14.0f;
-constexpr float kBlastClear = 5.0f;
+constexpr float kBlastClear = 6.0f;
 constexpr float kThrowPause = 10.0f;
 const uint32_t kThrowCheck = NameHash_Compute("throwCheck");
 

@@ -13,7 +13,9 @@
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/record_reader.h"
 #include "foundation/text/name_hash.h"
+#include "entity/core/entity_set.h"
 #include "game/characters/character/character.h"
+#include "game/characters/character/character_registry.h"
 #include "game/characters/character/character_agent.h"
 #include "game/characters/character/character_posture.h"
 #include "game/flow/services/mp_service.h"
@@ -92,7 +94,36 @@ uint32_t ThrownItem(AIActorBrain* brain, WeaponHolder** holder) {
   *holder = c ? c->weaponHolder : nullptr;
   return *holder ? GameWeaponsSlots_Get()->WeaponSlot_CurrentItem(*holder, kWeaponGroupItem) : 0;
 }
+
+// Whether a landing at `landing` leaves the thrower and every living
+// member of his squad outside a blast of `radius`.
+bool BlastSparesSquad(Character* self, const Vec3& landing, float radius) {
+  const float reachSq = radius * radius;
+  EntitySetListWalk walk(CharacterRegistry(), true);
+  while (void* entry = walk.Next()) {
+    Character* mate = static_cast<Character*>(static_cast<Entity*>(entry));
+    const bool squadMate = self->squadId != kEntityGuidNone && mate->squadId == self->squadId;
+    if (!mate->inRegistry || (mate != self && (mate->GetHealth() <= 0.0f || !squadMate))) continue;
+    const Vec3 d = Vec3_Sub(mate->position, landing);
+    if (Vec3_Dot(d, d) < reachSq) return false;
+  }
+  return true;
+}
 }  // namespace
+
+// A thrown item goes where the soldier last perceived his current target:
+// refused when that lies beyond the throw's reach or when the blast where
+// it would come down reaches him or one of his squad. Without a target the
+// throw follows his look.
+bool AimThrowAtTarget(AIActorBrain* brain, WeaponHolder* holder, uint32_t item) {
+  AIPerceptionMemory target;
+  if (!brain->character || !brain->CurrentTargetMemory(&target)) return true;
+  Vec3 landing{0, 0, 0};
+  float radius = 0.0f;
+  if (!GameWeaponsItemControl_Get()->WeaponItem_AimThrow(holder, item, &target.position, &landing, &radius))
+    return false;
+  return BlastSparesSquad(brain->character, landing, radius);
+}
 
 bool BTUseItemNode::Start() {
   BTNode::Start();
@@ -107,8 +138,12 @@ bool BTUseItemNode::Start() {
   const uint32_t weapon = holder ? GameWeaponsSlots_Get()->WeaponSlot_CurrentItem(holder, kWeaponGroupHash) : 0;
   const bool weaponIdle =
       weapon && AIActorTasks_ItemIdle(GameWeaponsItemState_Get()->WeaponItem_StateWord(holder, weapon));
-  if (!weaponIdle || !item || !GameWeaponsItemControl_Get()->WeaponItem_CanUse(holder, item) ||
-      !GameWeaponsItemControl_Get()->WeaponItem_RequestAction(holder, item, 1, 0)) {
+  GameWeaponsItemControl* control = GameWeaponsItemControl_Get();
+  if (!weaponIdle || !item || !control->WeaponItem_CanUse(holder, item) || !AimThrowAtTarget(brain, holder, item) ||
+      !control->WeaponItem_RequestAction(holder, item, 1, 0)) {
+    Vec3 unused{0, 0, 0};
+    float none = 0.0f;
+    if (item) control->WeaponItem_AimThrow(holder, item, nullptr, &unused, &none);
     Finish(true);
     return false;
   }

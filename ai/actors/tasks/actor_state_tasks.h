@@ -32,7 +32,16 @@ class BTReloadNode final : public BTGameTaskNode {
 // Uses the item of the "Item" group once the weapon in hand is idle: the
 // action request, the release once the item is drawn back (item state and
 // action code 6), then 2.5 s after it is idle again. The squad (or side)
-// waits before another member throws.
+// waits before another member throws. A thrown item is aimed at the place
+// the current target was last perceived (AimThrowAtTarget): out of reach,
+// or a blast there that would reach the thrower or a squad mate, and the
+// task fails without a throw.
+struct WeaponHolder;
+class AIActorBrain;
+// The aim of the "Item" group's item at the brain's current target (see
+// BTUseItemNode::Start); true when the throw may go.
+bool AimThrowAtTarget(AIActorBrain* brain, WeaponHolder* holder, uint32_t item);
+
 class BTUseItemNode final : public BTGameTaskNode {
  public:
   BTUseItemNode(BTInstance* instance, uint32_t type) : BTGameTaskNode(instance, type, 'A') {}

@@ -381,7 +381,10 @@ bool Actor_StartRagdoll(Actor* a, const Vec3& impulse, const Vec3& point, const 
   if (a->moveController && Actor_HasCurrentMove(a) && a->heldState == 4 &&
       Actor_GetCurrentMove(a)->moveId != kStealthKilledMove)
     MoveManager_StopCurrent(a->moveController);
-  if (!a->animController || !(a->bodyFlags & kBodyFlagActivated)) return answer;
+  // A live body: one activated, or one its state block made running (the
+  // bodies of Characters are born running and never pass through their
+  // activation, yet they die and must fall).
+  if (!a->animController || (!(a->bodyFlags & kBodyFlagActivated) && !EntityCore_IsRunning(a))) return answer;
   if (Actor_IsRagdolled(a)) return true;
   if (a->childTable) {
     // The object's own animation gives way to the ragdoll.

@@ -2,6 +2,7 @@
 // reaction to a lethal hit, the held death and its release, vehicle deaths
 // and passenger hits.
 #include "game/characters/actor/actor_hit_reactions.h"
+#include "animation/services/camera_service.h"
 
 #include <cmath>
 #include <cstring>
@@ -60,14 +61,18 @@ bool ActorUsesVehicleSet(const Actor* a) {
 }
 
 // The death pair: second, then first; answers whether the controller had a
-// current entry (the pair then replaces nothing).
+// current entry (the pair then replaces nothing and its own ragdoll event
+// ends it). A body whose data names no death pair has nothing to play that
+// would ever hand it to its ragdoll: it answers false, so that it falls at
+// once instead of standing dead for good.
 bool PlayDeathPair(Actor* a) {
   CharAnimCtrl* c = a->animController;
   if (!c) return false;
   const bool hadEntry = c->GetCurrentCellEntry() != nullptr;
   const uint32_t first = HitReaction_PickDeathAnim(a, true);
   const uint32_t second = HitReaction_PickDeathAnim(a, false);
-  if (first || second) CharAnimCtrl_PlayFullBodyPair(c, second, first, !hadEntry);
+  if (!first && !second) return false;
+  CharAnimCtrl_PlayFullBodyPair(c, second, first, !hadEntry);
   return hadEntry;
 }
 
@@ -315,6 +320,10 @@ void Actor_ReleaseDeath(Actor* a) {
   if (!a) return;
   a->flags |= kActorFlagDeathReleased;
   if (!(a->flags & kActorFlagDeathReactionSent) || Actor_IsRagdolled(a)) return;
+  // A body a bullet-camera shot still holds in place falls when the hold
+  // ends (the hold's end releases it again): the shot shows it where the
+  // bullet met it.
+  if (a->externallyPlaced && CameraService_Get()->BulletCam_ShotRunning()) return;
   if (const GameMove* m = Actor_GetCurrentMove(a)) {
     static const uint32_t kDeathMoves[4] = {NameHash_Compute("Corvane_Move_VehicleDeath"),
                                             NameHash_Compute("Corvane_Move_VehicleDeathIdle"),

@@ -3,6 +3,7 @@
 // (see docs/seams.md).
 #pragma once
 #include "animation/services/game_weapons_records.h"
+#include "foundation/math/vec.h"
 
 class GameWeaponsItemControl {
  public:
@@ -40,6 +41,18 @@ class GameWeaponsItemControl {
   // reload (the default: a full weapon, any request accepted).
   virtual bool WeaponItem_RequestAction(WeaponHolder* /*holder*/, uint32_t /*itemId*/, uint32_t /*action*/,
                                         uint32_t /*argument*/) {
+    return true;
+  }
+  // A soldier's aim for the next throw of a thrown item: the throw is to
+  // land on `target`; null target lets go of the aim. False when the item
+  // is no thrown item or the target lies beyond its reach; otherwise
+  // *landing is where the throw would come down and *blastRadius how far
+  // its blast reaches (both always given). The default knows no item and keeps no aim: every
+  // target is in reach, lands where aimed and hurts no one.
+  virtual bool WeaponItem_AimThrow(WeaponHolder* /*holder*/, uint32_t /*itemId*/, const Vec3* target, Vec3* landing,
+                                   float* blastRadius) {
+    if (target) *landing = *target;
+    *blastRadius = 0.0f;
     return true;
   }
 };

@@ -1,7 +1,9 @@
 // The weapon service calls of the actor brain's tasks.
 #include "game/weapons/game_weapons.h"
 #include "game/weapons/items/weapon_base.h"
+#include "game/weapons/items/thrown_item.h"
 #include "game/weapons/items/weapon_holder.h"
+#include "game/weapons/projectiles/projectile_def.h"
 #include "game/weapons/services/game_weapons_combat.h"
 
 namespace {
@@ -65,6 +67,21 @@ bool GameWeaponService::WeaponItem_IsEmpty(WeaponHolder* holder, uint32_t itemId
 
 void GameWeaponService::WeaponItem_RequestAction(WeaponHolder* holder, uint32_t itemId) {
   if (WeaponItem* i = TaskItem(holder, itemId)) ::WeaponItem_RequestAction(i, 1, 0);
+}
+
+bool GameWeaponService::WeaponItem_AimThrow(WeaponHolder* holder, uint32_t itemId, const Vec3* target, Vec3* landing,
+                                            float* blastRadius) {
+  *blastRadius = 0.0f;
+  ThrownItem* t = ThrownItem_Cast(TaskItem(holder, itemId));
+  if (!t) return false;
+  if (!target) {
+    ThrownItem_ClearAim(t);
+    return true;
+  }
+  if (!ThrownItem_AimAt(t, *target, landing)) return false;
+  const ProjectileDef* def = ThrownItem_Def(t);
+  *blastRadius = def ? ProjectileDef_GetOuterRadius(def) : 0.0f;
+  return true;
 }
 
 void GameWeaponService::WeaponItem_Change(WeaponHolder* holder, uint32_t itemId, int32_t mode, int32_t b) {

@@ -451,6 +451,7 @@ void ThrownItem::OnStateChange(uint32_t oldState, uint32_t newState) {
     stateAnim = stateAnim2 = 0;
     fuse = 0.0f;
     quickThrow = false;
+    if (oldState != 3) hasAimPoint = false;
     if (projectileGuid != kEntityGuidNone && thrown && !ThrownHeldProjectileWaits(projectileGuid)) {
       projectileGuid = kEntityGuidNone;
       thrown = false;
@@ -491,7 +492,8 @@ void ThrownArcStart(ThrownItem* i, Actor* a, const Vec3& hand, const Quat& q, Ve
     *start = hand;
     Quat_ToMatrix3(q, orientation);
   }
-  *velocity = ThrownItem_ComputeLaunchVelocity(Actor_GetLookPoint(a), ThrownItem_Def(i));
+  *velocity = i->hasAimPoint ? ThrownItem_FitLaunchVelocity(*start, i->aimPoint, ThrownItem_Def(i), nullptr)
+                             : ThrownItem_ComputeLaunchVelocity(Actor_GetLookPoint(a), ThrownItem_Def(i));
 }
 
 // State 6 with authority and nothing queued: the arc shown from where the
@@ -599,7 +601,9 @@ void ThrownItem::UpdateOnBody() {
         } else if (ThrownAuthority(this) && !thrown &&
                    ((ThrownItem_GetAnimEvents(this) & kEventRelease) || fuse <= 0.0f || drop)) {
           const Vec3 look = a ? Actor_GetLookPoint(a) : Vec3{0, 0, 1};
-          const Vec3 v = drop ? look : ThrownItem_ComputeLaunchVelocity(look, ThrownItem_Def(this));
+          const Vec3 v = drop           ? look
+                         : hasAimPoint ? ThrownItem_FitLaunchVelocity(hand, aimPoint, ThrownItem_Def(this), nullptr)
+                                       : ThrownItem_ComputeLaunchVelocity(look, ThrownItem_Def(this));
           const float now = FrameClock_Get().gameTotal;
           ThrownItem_Throw(this, hand, q, v, now, now);
           if (a && !drop) ops->SetHoldingThrowable(a, false);
@@ -649,6 +653,69 @@ Vec3 ThrownItem_ComputeLaunchVelocity(const Vec3& direction, const ProjectileDef
   const float speed = ProjectileDef_GetThrowSpeed(def);
   const float c = std::cos(pitch);
   return Vec3{speed * c * std::sin(yaw), -speed * std::sin(pitch), speed * c * std::cos(yaw)};
+}
+
+Vec3 ThrownItem_FitLaunchVelocity(const Vec3& start, const Vec3& target, const ProjectileDef* def, bool* reaches) {
+  if (reaches) *reaches = false;
+  if (!def) return Vec3{0, 0, 0};
+  const float dx = target.x - start.x, dz = target.z - start.z;
+  const float d = std::sqrt(dx * dx + dz * dz);
+  const float rise = start.y - target.y;  // y points down
+  const float maxSpeed = ProjectileDef_GetThrowSpeed(def);
+  // Straight above or below the hand: no arc of a pitched throw lands there.
+  if (!(d > 0.01f) || !(maxSpeed > 0.0f)) return Vec3{0, 0, 0};
+  const float pitch =
+      ThrownClamp(std::atan2(rise, d) + def->launchPitchOffset, def->minPitch, def->maxPitch);
+  const float c = std::cos(pitch), s = std::sin(pitch);
+  const float g = 10.0f * def->physicsScale;
+  // From x = v c t and -y = v s t - g t^2 / 2 at x = d, -y = rise:
+  // v^2 = g d^2 / (2 c^2 (d tan(pitch) - rise)).
+  const float lift = d * s / c - rise;
+  float speed = maxSpeed;
+  if (c > 1e-4f && lift > 0.0f && g > 0.0f) {
+    speed = std::sqrt(g * d * d / (2.0f * c * c * lift));
+    // The reach: as far as a throw at the launch speed carries at its best
+    // pitch over level ground.
+    if (reaches) *reaches = d <= maxSpeed * maxSpeed / g;
+  }
+  return Vec3{speed * c * dx / d, -speed * s, speed * c * dz / d};
+}
+
+bool ThrownItem_AimAt(ThrownItem* i, const Vec3& target, Vec3* landing) {
+  ThrownItem_ClearAim(i);
+  const ProjectileDef* def = ThrownItem_Def(i);
+  Actor* a = ThrownHolder(i)->actor;
+  if (!a) a = ActorRegistry_Find(ThrownHolder(i)->ownerId);
+  if (!def || !a) return false;
+  Vec3 hand;
+  Quat q;
+  ThrownItem_HandTransform(i, a, &hand, &q);
+  // The place is where the target was seen (his body, above the ground):
+  // the throw comes down on the ground below it, up to 3 m down.
+  ThrowArcSweep* sweep = ThrowArcSweep_Get();
+  Vec3 place = target;
+  Vec3 floor;
+  const uint32_t kind = ProjectileDef_GetShapeKind(def) != 0 ? 1u : 0u;
+  if (sweep && sweep->Sweep(target, Vec3{target.x, target.y + 3.0f, target.z}, 0x204u, kind, 0x11u, &floor))
+    place = floor;
+  bool reaches = false;
+  const Vec3 v = ThrownItem_FitLaunchVelocity(hand, place, def, &reaches);
+  if (!reaches) return false;
+  const Vec3 hit = ThrownItem_PredictLandingFrom(hand, v, def, sweep);
+  *landing = hit.x == 0.0f && hit.y == 0.0f && hit.z == 0.0f ? place : hit;
+  i->aimPoint = place;
+  i->hasAimPoint = true;
+  // The body's twin of the item is the one that throws.
+  if (ThrownItem* twin = ThrownItem_Cast(ThrownTwinOf(i))) {
+    twin->aimPoint = place;
+    twin->hasAimPoint = true;
+  }
+  return true;
+}
+
+void ThrownItem_ClearAim(ThrownItem* i) {
+  i->hasAimPoint = false;
+  if (ThrownItem* twin = ThrownItem_Cast(ThrownTwinOf(i))) twin->hasAimPoint = false;
 }
 
 uint32_t ThrownItem_ChooseMarkerBone(const AttribSet* entry, uint32_t actorGuid,

@@ -91,6 +91,10 @@ class ThrownItem : public WeaponItem {
   Vec3 previousPoint{0, 0, 0}, lastPoint{0, 0, 0};
   Quat previousRotation{0, 0, 0, 1}, lastRotation{0, 0, 0, 1};
   float previousTime = -1e9f, lastTime = -1e9f;
+  // The place a soldier's throw is to land (ThrownItem_AimAt): while set,
+  // the throw's speed is fitted to reach it; the use that threw ends it.
+  Vec3 aimPoint{0, 0, 0};
+  bool hasAimPoint = false;
 };
 
 // Whether a plain item may be used: a count, and the owner body's level
@@ -148,6 +152,26 @@ void ThrownItem_HandTransform(ThrownItem* item, Actor* actor, Vec3* position, Qu
 // definition's offset and clamped to its limits, times the launch speed;
 // zero without a definition.
 Vec3 ThrownItem_ComputeLaunchVelocity(const Vec3& direction, const ProjectileDef* def);
+// The launch velocity from `start` that lands on `target`: the pitch of the
+// line to it moved by the definition's offset and clamped as above, the
+// speed the one that carries the arc (gravity 10 x the physics scale) to
+// the target's distance and height. The throw's reach is as far as the
+// definition's launch speed carries at its best pitch over level ground
+// (speed^2 / gravity): a target further (*reaches false) still gets its
+// fitted speed; one that the pitch cannot reach at all gets the launch
+// speed along that pitch (*reaches false).
+Vec3 ThrownItem_FitLaunchVelocity(const Vec3& start, const Vec3& target, const ProjectileDef* def, bool* reaches);
+// A soldier's aim for the next throw of this item: the throw is fitted to
+// land on the ground below `target` (up to 3 m below it, else on the target
+// itself; ThrownItem_FitLaunchVelocity from the hand). False, and
+// no aim kept, when the item has no definition or the target is beyond its
+// reach. *landing is where the fitted arc first meets the world (the
+// target itself when it meets nothing on the way). The aim is kept on the
+// item and on its twin of the owner's body.
+bool ThrownItem_AimAt(ThrownItem* item, const Vec3& target, Vec3* landing);
+// Lets go of the aim (on the item and on its twin of the owner's body,
+// which throws).
+void ThrownItem_ClearAim(ThrownItem* item);
 // The release point and orientation of a throw at `now`: the hand's current
 // transform when the last sample is 1 s old or more, else interpolated from
 // the last sample to it at the physics time (Hermite with tangents from the

@@ -336,6 +336,48 @@ TEST_F(ThrownItemTest, TheLaunchVelocityRaisesThePitchWithinTheLimits) {
   EXPECT_FLOAT_EQ(Vec3_Length(ThrownItem_ComputeLaunchVelocity(Vec3{0, 0, 1}, nullptr)), 0.0f);
 }
 
+// A soldier's throw is fitted to land on his target: the arc from the hand
+// with the fitted velocity passes through the target, at the pitch of the
+// line to it raised by the offset; past the reach (speed^2 / g) it is
+// marked out of reach, and a target straight below has no arc.
+TEST(ThrowLaunchVelocity, FittedToLandOnTheTarget) {
+  ProjectileDef def;
+  def.throwSpeed = 14.0f;
+  def.launchPitchOffset = 0.1745f;
+  def.minPitch = -1.5f;
+  def.maxPitch = 1.2f;
+  def.physicsScale = 1.0f;
+  const Vec3 hand{1, -1.5f, 2};
+  struct Case {
+    Vec3 target;
+    bool reaches;
+  } cases[] = {
+      {{1, 0, 9}, true},            // 7 m ahead on the floor
+      {{-9, 0, -8}, true},          // 14 m behind and aside
+      {{1, -3.0f, 12}, true},       // up on a ledge 10 m away
+      {{1, 0, 2.4f}, true},         // at his feet: reached, for the caller to refuse
+      {{1, 0, 22}, false},          // 20 m: beyond 14^2 / 10
+  };
+  for (const Case& c : cases) {
+    bool reaches = !c.reaches;
+    const Vec3 v = ThrownItem_FitLaunchVelocity(hand, c.target, &def, &reaches);
+    EXPECT_EQ(reaches, c.reaches) << c.target.z;
+    const float dx = c.target.x - hand.x, dz = c.target.z - hand.z, d = std::sqrt(dx * dx + dz * dz);
+    const float pitch = std::atan2(hand.y - c.target.y, d) + def.launchPitchOffset;
+    const float flat = std::sqrt(v.x * v.x + v.z * v.z);
+    EXPECT_NEAR(std::atan2(-v.y, flat), pitch, 1e-4f) << c.target.z;
+    // Where the arc (gravity 10, y down) is over the target's distance.
+    const float t = d / flat;
+    EXPECT_NEAR(hand.y + v.y * t + 5.0f * t * t, c.target.y, 1e-3f) << c.target.z;
+    EXPECT_NEAR(hand.x + v.x * t, c.target.x, 1e-3f);
+    EXPECT_NEAR(hand.z + v.z * t, c.target.z, 1e-3f);
+  }
+  bool reaches = true;
+  EXPECT_FLOAT_EQ(Vec3_Length(ThrownItem_FitLaunchVelocity(hand, Vec3{1, 0, 2}, &def, &reaches)), 0.0f);
+  EXPECT_FALSE(reaches);
+  EXPECT_FLOAT_EQ(Vec3_Length(ThrownItem_FitLaunchVelocity(hand, Vec3{1, 0, 9}, nullptr, &reaches)), 0.0f);
+}
+
 TEST(ThrowAnimBands, EachPostureTestsItsBandsInOrder) {
   const float l1 = 0.3f, l2 = -0.2f, l3 = -1.2f;
   struct Case {

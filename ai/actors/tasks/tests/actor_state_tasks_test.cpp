@@ -223,6 +223,18 @@ class ItemWeapons : public AIActorSlotWeapons {
     AIActorSlotWeapons::WeaponItem_RequestAction(h, id, action, arg);
     return acceptAction;
   }
+  // The throw's aim: a reach, a blast and a landing (the target itself,
+  // else `landing`); each aim (or its release, a null target) recorded.
+  bool WeaponItem_AimThrow(WeaponHolder*, uint32_t, const Vec3* target, Vec3* out, float* blast) override {
+    *blast = 6.0f;
+    aims.push_back(target ? *target : Vec3{-1, -1, -1});
+    if (!target) return true;
+    *out = landsShort ? landing : *target;
+    return inReach;
+  }
+  bool inReach = true, landsShort = false;
+  Vec3 landing{0, 0, 0};
+  std::vector<Vec3> aims;
   uint32_t thrownItem = 9;
   uint32_t itemWord = 0x60030;
   bool ready = true;
@@ -354,6 +366,54 @@ TEST_F(ActorItemTasksTest, ItemUseRefusesABusyWeaponAnUnreadyItemOrARefusal) {
     EXPECT_TRUE(entities.pauses.empty());
   }
   EXPECT_EQ(items.actions.size(), 1u);  // only the refused request was asked
+}
+
+// A throw goes at where the target was last seen, unless it is out of
+// reach or its blast would reach the thrower or a living squad mate; one
+// of another squad or a dead mate there does not hold it back.
+TEST_F(ActorItemTasksTest, AThrowSparesTheThrowerAndHisSide) {
+  character->position = Vec3{0, 0, 0};
+  brain.target.sourceId = 700;
+  brain.target.position = Vec3{0, 0, 10};
+  Character* mate = MakeCharacter(601);
+  mate->health = 100.0f;
+  struct Case {
+    const char* what;
+    bool inReach, landsShort;
+    Vec3 mateAt;
+    uint32_t mateSquad;
+    float mateHealth;
+    bool throws;
+  } cases[] = {
+      {"clear", true, false, {0, 0, -5}, 66, 100.0f, true},
+      {"out of reach", false, false, {0, 0, -5}, 66, 100.0f, false},
+      {"a mate 4 m from the landing", true, false, {3, 0, 7.4f}, 66, 100.0f, false},
+      {"a dead mate there", true, false, {3, 0, 7.4f}, 66, 0.0f, true},
+      {"one of another squad there", true, false, {3, 0, 7.4f}, 67, 100.0f, true},
+      {"it comes down 2 m before him", true, true, {0, 0, -5}, 66, 100.0f, false},
+  };
+  for (const Case& c : cases) {
+    items.inReach = c.inReach;
+    items.landsShort = c.landsShort;
+    items.landing = Vec3{0, 0, 2};
+    mate->position = c.mateAt;
+    mate->squadId = c.mateSquad;
+    mate->health = c.mateHealth;
+    items.actions.clear();
+    items.aims.clear();
+    BTNode* n = Task(1012);
+    EXPECT_EQ(n->Start(), c.throws) << c.what;
+    EXPECT_EQ(items.actions.size(), c.throws ? 1u : 0u) << c.what;
+    ASSERT_FALSE(items.aims.empty()) << c.what;
+    EXPECT_FLOAT_EQ(items.aims[0].z, 10.0f) << c.what;
+    // A refused throw lets go of its aim.
+    EXPECT_EQ(items.aims.size(), c.throws ? 1u : 2u) << c.what;
+  }
+  // Without a target the throw follows the look, unaimed.
+  brain.target.sourceId = kEntityGuidNone;
+  items.aims.clear();
+  EXPECT_TRUE(Task(1012)->Start());
+  EXPECT_TRUE(items.aims.empty());
 }
 
 TEST_F(ActorItemTasksTest, AttendingABodyRevivesItAndFailsWhenItDies) {
