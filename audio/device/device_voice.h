@@ -5,6 +5,7 @@
 // volume, frequency ratio, low-pass filter and the output matrices towards
 // the bus graph.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "audio/core/positional_voice.h"
@@ -77,7 +78,10 @@ class DeviceVoice : public DeviceVoiceBase {
   int32_t pendingRelease = -1;
   int64_t playedSampleOffset = 0;
   uint32_t streamRequest = 0;
-  uint32_t state = kDeviceVoiceReady;
+  // 0 opening, 1 opened, 2 starting (a stream's jobs on the voice-prep
+  // worker), 3 ready: the worker moves a streamed voice on while the main
+  // thread reads it, so the worker's writes publish what it set up.
+  std::atomic<uint32_t> state{kDeviceVoiceReady};
   uint32_t flags = 0;
   uint8_t fadeDone = 0;  // written by the fade effect on the rendering thread
 };
