@@ -1,5 +1,7 @@
 #include "gui/manager/gui_screen.h"
 
+#include <atomic>
+
 #include "foundation/time/clock.h"
 #include "gui/manager/gui_menu.h"
 #include "render/core/device/render_device.h"
@@ -65,7 +67,8 @@ bool g_screenKnown = false;
 int32_t g_outputSize[4] = {0, 0, 0, 0};
 bool g_barsRequested = false;
 float g_guiClock = 0;
-bool g_offscreenRequest = false;
+// Asked for by pages loaded on the loader thread too.
+std::atomic<bool> g_offscreenRequest{false};
 
 // The size the GUI takes for the back buffer: its output size once set.
 void GuiBackBuffer(int32_t* w, int32_t* h) {
