@@ -244,13 +244,15 @@ class DeviceAudioService : public AudioService {
 
   // The mixer: the chunk's record, built into categories and snapshots.
   // The chunk runs on the loader thread while the sound frame walks the
-  // categories: it only marks what waits (the record and these fields under
-  // the loader's tables lock), and the main thread builds it in.
+  // categories: there it only marks what waits (the record and these fields
+  // under the loader's tables lock), and the main thread builds it in; read
+  // on the main thread, it is built in at once.
   SoundMixerRecord* Mixer() override { return SoundMixer_Exists() ? &mixerRecord : nullptr; }
   void ResetMixBase(uint32_t snapshotHash) override {
     LoaderTablesScope tables;
     pendingMixBase = snapshotHash;
     pending.fetch_or(kPendingMixBase, std::memory_order_release);
+    if (!Loader_OnThread()) InstallLoaded();
   }
   void InstallLoaded() override {
     if (pending.load(std::memory_order_acquire) == 0) return;
@@ -310,6 +312,7 @@ class DeviceAudioService : public AudioService {
     LoaderTablesScope tables;
     std::memcpy(pendingDucking, values, sizeof pendingDucking);
     pending.fetch_or(kPendingDucking, std::memory_order_release);
+    if (!Loader_OnThread()) InstallLoaded();
     return true;
   }
 
