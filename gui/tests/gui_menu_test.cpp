@@ -202,6 +202,7 @@ TEST_F(GuiFixture, APageReadOnTheLoaderThreadIsLaidOutByTheMainThread) {
   ASSERT_TRUE(Files_SetWorkingFolder());
   Console_Init();
   ResourceContext_InitAll();
+  GUIMenu_SetScreenSize(1280, 720);
   std::vector<MenuPageSpec> pages(24);
   for (size_t i = 0; i < pages.size(); ++i) {
     pages[i].name = "loaded " + std::to_string(i);
@@ -231,6 +232,9 @@ TEST_F(GuiFixture, APageReadOnTheLoaderThreadIsLaidOutByTheMainThread) {
   const MenuPage* main = GUIMenu_FindPage(NameHash_Compute("main"));
   ASSERT_NE(main, nullptr);
   EXPECT_FALSE(main->layoutPending);
+  // Centred on the 1280 x 720 screen.
+  EXPECT_FLOAT_EQ(main->rect[0], 320.0f);
+  EXPECT_FLOAT_EQ(main->rect[1], 180.0f);
   for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(loaded->rect[i], main->rect[i]) << i;
   Loader_Reset();
   GUIMenu_ResetScreenMetrics();
