@@ -269,7 +269,15 @@ class DeviceAudioService : public AudioService {
     }
     SoundMix_ApplyCategories(pendingMixBase, 0.0f);
   }
-  bool SoundCategoryExists(uint32_t nameHash) override { return SoundCategory_Find(nameHash) != nullptr; }
+  // Asked by the definitions that follow the mixer in a load: a category
+  // of a mixer not built in yet counts.
+  bool SoundCategoryExists(uint32_t nameHash) override {
+    LoaderTablesScope tables;
+    if (pending.load(std::memory_order_acquire) & kPendingMixBase)
+      for (uint32_t i = 0; i < mixerRecord.categoryCount; ++i)
+        if (mixerRecord.categories[i].nameHash == nameHash) return true;
+    return SoundCategory_Find(nameHash) != nullptr;
+  }
   bool SoundCategory_SetVolume(uint32_t categoryId, float volume) override {
     return ::SoundCategory_SetVolume(categoryId, volume);
   }
