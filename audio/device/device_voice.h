@@ -74,9 +74,10 @@ class DeviceVoice : public DeviceVoiceBase {
   PlatAudioVoice* sourceVoice = nullptr;
   PlatAudioVoice* submixVoice = nullptr;
   void (*bufferEndHook)(void*) = nullptr;
-  int32_t streamSlot = -1;
+  // Read by the device's rendering too (buffer starts and ends).
+  std::atomic<int32_t> streamSlot{-1};
   int32_t pendingRelease = -1;
-  int64_t playedSampleOffset = 0;
+  std::atomic<int64_t> playedSampleOffset{0};
   uint32_t streamRequest = 0;
   // 0 opening, 1 opened, 2 starting (a stream's jobs on the voice-prep
   // worker), 3 ready: the worker moves a streamed voice on while the main

@@ -100,7 +100,7 @@ TEST_F(StreamVoiceTest, AStartPositionSkipsIntoTheDataAndCountsItsSamples) {
     EXPECT_EQ(s->total, 576000u);
     const uint32_t skipped = start == 0.0f ? 0u : 480000u;
     EXPECT_EQ(s->remaining, 576000u - skipped - std::min(576000u - skipped, 2u * 65536u));
-    EXPECT_EQ(v->playedSampleOffset, start == 0.0f ? 0 : 120000);
+    EXPECT_EQ(v->playedSampleOffset.load(), start == 0.0f ? 0 : 120000);
     EXPECT_FLOAT_EQ(v->Position(), start);
     AudioDevice_ReleaseVoice(h);
   }
