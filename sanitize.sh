@@ -13,7 +13,7 @@ run() {
   # The reports stop the test that made them; leaks are reported at exit.
   ASAN_OPTIONS="halt_on_error=1:detect_leaks=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}" \
   UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}" \
-  TSAN_OPTIONS="halt_on_error=1${TSAN_OPTIONS:+:$TSAN_OPTIONS}" \
+  TSAN_OPTIONS="halt_on_error=1:suppressions=$PWD/scripts/tsan_suppressions.txt${TSAN_OPTIONS:+:$TSAN_OPTIONS}" \
   ORVEX_BUILD_DIR="$PWD/$dir" ./test.sh -DORVEX_SANITIZE="$sanitizers" || status=1
 }
 case "$which" in

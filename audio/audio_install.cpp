@@ -1,5 +1,6 @@
 #include "audio/audio_install.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -26,6 +27,7 @@
 #include "audio/voices/sound_voice.h"
 #include "foundation/tasks/stage_list.h"
 #include "foundation/time/clock.h"
+#include "resources/async_loader.h"
 #include "resources/chunk_body.h"
 #include "resources/services/audio_service.h"
 
@@ -245,15 +247,41 @@ class DeviceAudioService : public AudioService {
   void SetObstructionHook(ObstructionHook hook) override { Sound_SetObstructionHook(hook); }
 
   // The mixer: the chunk's record, built into categories and snapshots.
+  // The chunk runs on the loader thread while the sound frame walks the
+  // categories: there it only marks what waits (the record and these fields
+  // under the loader's tables lock), and the main thread builds it in; read
+  // on the main thread, it is built in at once.
   SoundMixerRecord* Mixer() override { return SoundMixer_Exists() ? &mixerRecord : nullptr; }
   void ResetMixBase(uint32_t snapshotHash) override {
+    LoaderTablesScope tables;
+    pendingMixBase = snapshotHash;
+    pending.fetch_or(kPendingMixBase, std::memory_order_release);
+    if (!Loader_OnThread()) InstallLoaded();
+  }
+  void InstallLoaded() override {
+    if (pending.load(std::memory_order_acquire) == 0) return;
+    LoaderTablesScope tables;
+    const uint32_t what = pending.exchange(0, std::memory_order_acq_rel);
+    if (what & kPendingDucking) {
+      SoundMixer_SetLoadedDucking(pendingDucking);
+      Sound_SetDuckingParams(pendingDucking, 1.0f);
+    }
+    if (!(what & kPendingMixBase)) return;
     if (SoundCategory_Count() == 0 && mixerRecord.categoryCount != 0) {
       SoundMixer_LoadRecord(mixerRecord);
       return;
     }
-    SoundMix_ApplyCategories(snapshotHash, 0.0f);
+    SoundMix_ApplyCategories(pendingMixBase, 0.0f);
   }
-  bool SoundCategoryExists(uint32_t nameHash) override { return SoundCategory_Find(nameHash) != nullptr; }
+  // Asked by the definitions that follow the mixer in a load: a category
+  // of a mixer not built in yet counts.
+  bool SoundCategoryExists(uint32_t nameHash) override {
+    LoaderTablesScope tables;
+    if (pending.load(std::memory_order_acquire) & kPendingMixBase)
+      for (uint32_t i = 0; i < mixerRecord.categoryCount; ++i)
+        if (mixerRecord.categories[i].nameHash == nameHash) return true;
+    return SoundCategory_Find(nameHash) != nullptr;
+  }
   bool SoundCategory_SetVolume(uint32_t categoryId, float volume) override {
     return ::SoundCategory_SetVolume(categoryId, volume);
   }
@@ -293,12 +321,18 @@ class DeviceAudioService : public AudioService {
     delete b;
     if (!ok) return false;
     const float values[6] = {p.mode ? 1.0f : 0.0f, p.threshold, p.ratio, p.attackMs, p.releaseMs, p.keyGain};
-    SoundMixer_SetLoadedDucking(values);
-    Sound_SetDuckingParams(values, 1.0f);
+    LoaderTablesScope tables;
+    std::memcpy(pendingDucking, values, sizeof pendingDucking);
+    pending.fetch_or(kPendingDucking, std::memory_order_release);
+    if (!Loader_OnThread()) InstallLoaded();
     return true;
   }
 
   SoundMixerRecord mixerRecord;
+  static constexpr uint32_t kPendingDucking = 1, kPendingMixBase = 2;
+  std::atomic<uint32_t> pending{0};
+  uint32_t pendingMixBase = 0;
+  float pendingDucking[6] = {};
   void Music_Pause() override { ::Music_Pause(); }
   void Music_Resume() override { ::Music_Resume(); }
   void Music_StopAll() override { ::Music_StopAll(); }
@@ -397,6 +431,12 @@ void SoundShutdownOwners() {
   EffectChains_FreeAll();
   g_service.mixerRecord.~SoundMixerRecord();
   new (&g_service.mixerRecord) SoundMixerRecord();
+  g_service.pending.store(0);
+}
+// Each sound frame first builds in what a load read meanwhile.
+void SoundSnapshotsStep() {
+  g_service.InstallLoaded();
+  SoundMix_Update();
 }
 
 void SoundUpdateStage() { Sound_Update(kSoundUpdateAll); }
@@ -425,7 +465,7 @@ void Audio_Install() {
   ChunkDispatcher_Install(ChunkTag("SDMA"), &g_aliasChunk);
   SoundFrameHooks* hooks = Sound_Hooks();
   hooks->init = &SoundInitOwners;
-  hooks->snapshots = &SoundMix_Update;
+  hooks->snapshots = &SoundSnapshotsStep;
   hooks->voices = &Sound_UpdateVoices;
   hooks->events = &SoundEvents_FrameUpdate;
   hooks->reset = &SoundResetOwners;

@@ -376,7 +376,7 @@ void WriteTo(HubSession* s) {
 }
 }  // namespace
 
-int StoreHub_Run(uint16_t port, const char* portFile, volatile bool* stop) {
+int StoreHub_Run(uint16_t port, const char* portFile, const std::atomic<bool>* stop) {
   const int listener = socket(AF_INET, SOCK_STREAM, 0);
   if (listener < 0) return 1;
   const int one = 1;
@@ -403,7 +403,7 @@ int StoreHub_Run(uint16_t port, const char* portFile, volatile bool* stop) {
     }
   }
   fcntl(listener, F_SETFL, fcntl(listener, F_GETFL) | O_NONBLOCK);
-  while (!*stop) {
+  while (!stop->load()) {
     std::vector<pollfd> fds;
     fds.push_back(pollfd{listener, POLLIN, 0});
     for (HubSession* s : g_hub.sessions)

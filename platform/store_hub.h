@@ -9,9 +9,11 @@
 //
 //   storehub -port=0 -portfile=hub.port     // prints and writes the port it took
 #pragma once
+#include <atomic>
 #include <cstdint>
 
-// Serves on 127.0.0.1:`port` (0: any free port) until `*stop` is set;
-// writes the port taken to `portFile` (when given). 0 on a clean end, 1 when
-// the port cannot be taken.
-int StoreHub_Run(uint16_t port, const char* portFile, volatile bool* stop);
+// Serves on 127.0.0.1:`port` (0: any free port) until `*stop` is set (by
+// another thread or a signal handler: a lock-free atomic); writes the port
+// taken to `portFile` (when given). 0 on a clean end, 1 when the port cannot
+// be taken.
+int StoreHub_Run(uint16_t port, const char* portFile, const std::atomic<bool>* stop);

@@ -17,6 +17,7 @@
 #include "resources/resource_load.h"
 #include "resources/res_file.h"
 #include "resources/resource_context.h"
+#include "resources/services/audio_service.h"
 
 namespace {
 
@@ -156,7 +157,10 @@ void LoadQueued() {
   g_loader.finished.store(true, std::memory_order_release);
 }
 
+thread_local bool t_onLoaderThread = false;
+
 void LoaderThread(void*) {
+  t_onLoaderThread = true;
   while (g_loader.threadRunning.load()) {
     Semaphore_Wait(&g_loader.wake);
     if (g_loader.threadRunning.load()) LoadQueued();
@@ -427,6 +431,9 @@ void Loader_Update() {
       }
       g_loader.published = 1.0f;
       g_loader.state = kLoaderWaitingForUser;
+      // What the chunks left for the main thread is built in before anyone
+      // uses the loaded level.
+      AudioService_Get()->InstallLoaded();
       Console_PinThreadLines(false);
       ReportFinished();
       break;
@@ -451,6 +458,8 @@ void Loader_Update() {
       break;
   }
 }
+
+bool Loader_OnThread() { return t_onLoaderThread; }
 
 void Loader_SetIdle() {
   if (g_loader.state != kLoaderLoading) g_loader.state = kLoaderIdle;

@@ -104,6 +104,11 @@ uint32_t Loader_QueueCount();
 const LoadRequest* Loader_Request(uint32_t index);
 const uint8_t* Loader_LevelDigest();
 
+// True on the loader thread. Its chunk handlers build what they read aside
+// and leave it for the main thread to install (on the main thread, a
+// handler of a load without a thread may install at once).
+bool Loader_OnThread();
+
 // The current file's base name (lower case, no folder, no extension), or
 // null between files. For handlers on the loading thread.
 const char* Loader_CurrentBaseName();

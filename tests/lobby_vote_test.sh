@@ -25,34 +25,38 @@ settings="$work/store_settings.txt"
 printf 'client_id=10000000000000017\nclient_secret=%s\npersona=Wren\nuser_id=4200\nhub=%s\n' \
   "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef" "$port" >"$settings"
 
-# Exec files: one line a frame. The call comes once all have joined (the
-# host's frame 860 or so); the others cast twice, the second time only
-# to be told they have voted, in case the call reached them late (the
-# caller asks whether it has voted instead); then every process reads the
-# vote's state every ten frames.
-tail_lines() {  # $1: the cast line or nothing
-  if [ -n "$1" ]; then
-    wait_lines 120 "the call travels"; printf '%s\nVote.InProgress\n' "$1"
-    wait_lines 120 "the ballots travel"; printf '%s\n' "$1"
-  else
-    wait_lines 242 "the ballots travel"
-  fi
-  local i
-  for i in $(seq 1 40); do printf 'Vote.Passed\n'; wait_lines 9 "the result"; done
-}
+# The processes are stepped by what they print, not by frame counts (four
+# free-running processes do not keep step): each -exec file holds at a gate
+# ("Exec.WaitFor FILE SECONDS") until this script, watching the outputs,
+# sees the step before it done everywhere and makes the gate's file. The
+# members join one after another; once all have, the second process calls
+# the vote (its own yes goes with the call) and every process asks whether
+# a vote is in progress until each has seen it; only then do the other
+# three cast yes, and all ask "Vote.Passed" until each has seen it pass (or
+# has followed the start into the match). Held frames count for neither
+# -frames nor -input.
+gate() { printf '%s/gate-%s' "$work" "$1"; }
+hold() { printf 'Exec.WaitFor %s 150\n' "$(gate "$1")"; }
+# poll GATE LINES: LINES again and again, each round waiting up to a second
+# for GATE (the rounds left after it opens run a frame each).
+poll() { local i; for i in $(seq 1 60); do printf '%s\nExec.WaitFor %s 1\n' "$2" "$(gate "$1")"; done; }
 host_lines() {
   wait_lines 5 "the store signs in"
   printf 'Network.TraceLobby 1\nNetwork.NetLink.Connect 0\n'
   wait_lines 400 "the start-up load"
   printf 'Frontend.Test.AdversarialMenus\nFrontend.Lobby.CreateGame\n'
-  wait_lines 460 "the others join"
+  hold joined
+  wait_lines 30 "the last join reaches the host"
   printf 'Network.Lobby.GetNumPlayers\n'
-  tail_lines 'Vote.CastYes'
+  poll called 'Vote.InProgress'
+  printf 'Vote.CastYes\n'
+  poll passed 'Vote.Passed'
 }
 client_lines() {  # $1: process number
   wait_lines 5 "the store signs in"
   printf 'Network.TraceLobby 1\nNetwork.NetLink.Connect 0\n'
-  wait_lines $((420 + 10 * $1)) "the host creates its lobby"
+  wait_lines 420 "the host creates its lobby"
+  [ "$1" -gt 2 ] && hold "join$1"
   printf 'Frontend.Test.AdversarialMenus\nFrontend.Browse.Init\n'
   local t
   for t in 1 2 3; do
@@ -61,48 +65,88 @@ client_lines() {  # $1: process number
     printf 'Frontend.Browse.JoinLobby\n'
     wait_lines 40 "the join"
   done
-  wait_lines $((190 - 10 * $1)) "all have joined"
+  hold joined
   if [ "$1" = 2 ]; then
-    printf 'Vote.Call startgame\n\n'
-    tail_lines 'Vote.HasVoted'
+    printf 'Vote.Call startgame\n'
+    poll called "$(printf 'Vote.HasVoted\nVote.InProgress')"
   else
-    printf '\n\n'
-    tail_lines 'Vote.CastYes'
+    poll called 'Vote.InProgress'
+    printf 'Vote.CastYes\n'
   fi
+  poll passed 'Vote.Passed'
+}
+# await GATE SECONDS WHAT TEST...: opens GATE once TEST succeeds; after
+# SECONDS it fails the run with WHAT and opens the gate anyway, so that the
+# processes go on to their end.
+await() {
+  local g="$1" secs="$2" what="$3" end
+  shift 3
+  end=$((SECONDS + secs))
+  until "$@"; do
+    [ "$SECONDS" -ge "$end" ] && { echo "FAIL: $what (not seen in $secs s)"; fail=1; break; }
+    sleep 0.2
+  done
+  : >"$(gate "$g")"
+}
+every() {  # every PATTERN FILE...: PATTERN in each FILE
+  local p="$1" f
+  shift
+  for f; do grep -q -- "$p" "$f" || return 1; done
+}
+# The answers printed after the lines "> $1" in file $2, one a line.
+answers() { grep --no-group-separator -A1 -x -- "> $1" "$2" | sed -n '2~2p'; }
+answered() {  # answered COMMAND VALUE FILE...: COMMAND answered VALUE in each FILE
+  local c="$1" v="$2" f
+  shift 2
+  for f; do answers "$c" "$f" | grep -qx -- "$v" || return 1; done
+}
+# The passed vote starts the match: a process that follows the start into
+# the level (the handshake, 13) reads no vote there any more.
+passed() {
+  local f
+  for f; do answered Vote.Passed 1 "$f" || grep -q '^Lobby: state [0-9]* -> 13$' "$f" || return 1; done
 }
 
 pids=()
 host_lines >"$work/host.txt"
-QUILLFEN_INSTANCE=1 QUILLFEN_STORE_SETTINGS="$settings" \
-  "$exe" -novid -ip="$net.11" -exec="$work/host.txt" -frames=$(($(wc -l <"$work/host.txt") + 30)) >"$work/out-1" 2>&1 &
+# Each process's exit code goes to a file (the many short commands of the
+# watch below would outlast what the shell keeps of its children).
+{ QUILLFEN_INSTANCE=1 QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 600 \
+    "$exe" -novid -ip="$net.11" -exec="$work/host.txt" -frames=$(($(wc -l <"$work/host.txt") + 30)) \
+    >"$work/out-1" 2>&1; echo $? >"$work/rc-1"; } &
 pids+=($!)
 for k in 2 3 4; do
   client_lines "$k" >"$work/client-$k.txt"
-  QUILLFEN_INSTANCE=$k QUILLFEN_STORE_SETTINGS="$settings" \
-    "$exe" -novid -ip="$net.1$k" -exec="$work/client-$k.txt" -frames=$(($(wc -l <"$work/client-$k.txt") + 30)) >"$work/out-$k" 2>&1 &
+  { QUILLFEN_INSTANCE=$k QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 600 \
+      "$exe" -novid -ip="$net.1$k" -exec="$work/client-$k.txt" -frames=$(($(wc -l <"$work/client-$k.txt") + 30)) \
+      >"$work/out-$k" 2>&1; echo $? >"$work/rc-$k"; } &
   pids+=($!)
 done
+h="$work/out-1" c2="$work/out-2" c3="$work/out-3" c4="$work/out-4"
+await join3 150 "the second process did not join" every '^Lobby: state 6 -> 2$' "$c2"
+await join4 150 "the third process did not join" every '^Lobby: state 6 -> 2$' "$c3"
+await joined 150 "the fourth process did not join" every '^Lobby: state 6 -> 2$' "$c4"
+await called 90 "the vote call did not reach every process" answered Vote.InProgress 1 "$h" "$c2" "$c3" "$c4"
+await passed 90 "the vote did not pass everywhere" passed "$h" "$c2" "$c3" "$c4"
+for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
 for k in 1 2 3 4; do
-  rc=0
-  wait "${pids[$((k - 1))]}" || rc=$?
-  [ "$rc" -eq 0 ] || { echo "FAIL: process $k exited $rc"; tail -40 "$work/out-$k"; fail=1; }
+  rc="$(cat "$work/rc-$k" 2>/dev/null)"
+  [ "$rc" = 0 ] || { echo "FAIL: process $k exited ${rc:-without a code}"; tail -40 "$work/out-$k"; fail=1; }
 done
-# The answers printed after the lines "> $1" in file $2, one a line.
-answers() { grep --no-group-separator -A1 -x -- "> $1" "$2" | sed -n '2~2p'; }
 [ "$(answers Network.Lobby.GetNumPlayers "$work/out-1")" = 4 ] ||
   { echo "FAIL: the host does not count four members"; tail -60 "$work/out-1"; fail=1; }
-[ "$(answers Vote.HasVoted "$work/out-2" | head -1)" = 1 ] || { echo "FAIL: the caller's yes did not go with its call"; fail=1; }
+# Its call reached, the caller counts as voted while the others have not
+# cast yet (they wait for everyone to see the vote in progress).
+answered Vote.HasVoted 1 "$work/out-2" || { echo "FAIL: the caller's yes did not go with its call"; fail=1; }
 for k in 1 2 3 4; do
   f="$work/out-$k"
   grep -q "Cannot call a vote\|Vote is not valid\|Unrecognised vote type" "$f" &&
     { echo "FAIL: process $k: the call was refused"; grep "Cannot call\|not valid\|Unrecognised" "$f"; fail=1; }
-  # The passed vote starts the match: a process that follows the start
-  # into the level (the handshake, 13) reads no vote there any more.
-  answers Vote.Passed "$f" | grep -qx 1 || grep -q '^Lobby: state [0-9]* -> 13$' "$f" ||
+  passed "$f" ||
     { echo "FAIL: process $k never saw the vote passed"; answers Vote.Passed "$f" | tr '\n' ' '; echo; fail=1; }
 done
 for k in 1 2 3 4; do
-  [ "$(answers Vote.InProgress "$work/out-$k")" = 1 ] ||
-    { echo "FAIL: process $k did not see the vote in progress when it cast"; fail=1; }
+  answered Vote.InProgress 1 "$work/out-$k" ||
+    { echo "FAIL: process $k did not see the vote in progress"; fail=1; }
 done
 exit "$fail"

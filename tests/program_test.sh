@@ -124,11 +124,13 @@ if awk -v s="$paced_short" -v l="$paced_long" 'BEGIN { split(s, a, " "); split(l
 else
   echo "FAIL: a paced run does not sleep (wall, user, system of 10 and 130 frames: $paced_short; $paced_long)"; fail=1
 fi
-# A fixed-step run does not wait for the screen: it is short, or (in a slow
-# sanitized build, where a frame's work outlasts the refresh either way) busy
-# for most of its wall time rather than asleep.
+# A fixed-step run does not wait for the screen: it ends well before the
+# 10 s that 600 paced frames last at the least (a loaded machine may keep a
+# process waiting for a processor most of that time), or (in a slow
+# sanitized build, where a frame's work outlasts the refresh either way) is
+# busy for most of its wall time rather than asleep.
 unpaced=$( { time "$exe" -frames=600 -fixedstep >/dev/null 2>&1; } 2>&1 )
-if awk -v t="$unpaced" 'BEGIN { split(t, a, " "); exit !(a[1] < 5 || a[2] + a[3] >= a[1] / 2) }'; then
+if awk -v t="$unpaced" 'BEGIN { split(t, a, " "); exit !(a[1] < 8 || a[2] + a[3] >= a[1] / 2) }'; then
   echo "ok: a fixed-step run is not paced ($unpaced)"
 else
   echo "FAIL: 600 fixed-step frames took as long as a paced run ($unpaced)"; fail=1

@@ -10,7 +10,7 @@
 #include "audio/effects/bus_dynamics.h"
 
 void DeviceVoiceCallback::OnBufferStart(void* context) {
-  if (owner && owner->streamSlot != -1) owner->playedSampleOffset += int64_t(intptr_t(context));
+  if (owner && owner->streamSlot != -1) owner->playedSampleOffset.fetch_add(int64_t(intptr_t(context)));
 }
 
 void DeviceVoiceCallback::OnBufferEnd(void* context) {

@@ -5,6 +5,7 @@
 // volume, frequency ratio, low-pass filter and the output matrices towards
 // the bus graph.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "audio/core/positional_voice.h"
@@ -73,11 +74,15 @@ class DeviceVoice : public DeviceVoiceBase {
   PlatAudioVoice* sourceVoice = nullptr;
   PlatAudioVoice* submixVoice = nullptr;
   void (*bufferEndHook)(void*) = nullptr;
-  int32_t streamSlot = -1;
+  // Read by the device's rendering too (buffer starts and ends).
+  std::atomic<int32_t> streamSlot{-1};
   int32_t pendingRelease = -1;
-  int64_t playedSampleOffset = 0;
+  std::atomic<int64_t> playedSampleOffset{0};
   uint32_t streamRequest = 0;
-  uint32_t state = kDeviceVoiceReady;
+  // 0 opening, 1 opened, 2 starting (a stream's jobs on the voice-prep
+  // worker), 3 ready: the worker moves a streamed voice on while the main
+  // thread reads it, so the worker's writes publish what it set up.
+  std::atomic<uint32_t> state{kDeviceVoiceReady};
   uint32_t flags = 0;
   uint8_t fadeDone = 0;  // written by the fade effect on the rendering thread
 };

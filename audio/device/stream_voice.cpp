@@ -16,10 +16,14 @@
 namespace {
 constexpr uint16_t kTagPcm = 1, kTagAdpcm = 2, kTagXma2 = 0x166, kTagExtensible = 0xFFFE;
 
+// The jobs reach their voice and slot through the pointers the main thread
+// set before posting them: the device's voice pool and the slot table are
+// the main thread's, and grow while a job runs.
 struct StreamRequest {
   std::atomic<bool> busy{false};
   int32_t voice = -1;
-  int32_t slot = -1;
+  DeviceVoice* device = nullptr;
+  StreamSlot* stream = nullptr;
   const StreamDef* def = nullptr;
   float start = 0.0f;
   bool useFilter = false;
@@ -130,17 +134,18 @@ bool StreamSlot_Open(StreamSlot* s, const char* path, uint32_t offset) {
 
 void OpenJob(void* data, uint32_t) {
   StreamRequest* r = static_cast<StreamRequest*>(data);
-  DeviceVoice* v = AudioDevice_GetVoice(r->voice);
-  StreamSlot* s = StreamSlot_Get(r->slot);
+  DeviceVoice* v = r->device;
+  StreamSlot* s = r->stream;
   if (v && s && StreamSlot_Open(s, r->def->path, r->def->offset)) {
-    v->state = 1;
+    v->state.store(1, std::memory_order_release);
     return;
   }
-  if (v) v->state = kDeviceVoiceReady;
+  if (v) v->state.store(kDeviceVoiceReady, std::memory_order_release);
   FreeRequest(r);
 }
 
 void StreamSlot_Start(StreamSlot* s, PlatAudioVoice* source, float seconds) {
+  std::lock_guard<std::recursive_mutex> hold(s->lock);
   s->source = source;
   if (s->format.tag != kTagXma2) {
     const uint32_t skip = StreamSlot_AlignOffset(s, seconds);
@@ -171,13 +176,13 @@ void StreamSlot_Start(StreamSlot* s, PlatAudioVoice* source, float seconds) {
 
 void StartJob(void* data, uint32_t) {
   StreamRequest* r = static_cast<StreamRequest*>(data);
-  DeviceVoice* v = AudioDevice_GetVoice(r->voice);
-  StreamSlot* s = StreamSlot_Get(r->slot);
+  DeviceVoice* v = r->device;
+  StreamSlot* s = r->stream;
   if (v && s) {
     StreamSlot_Start(s, v->sourceVoice, r->start);
     if (v->music) AudioDevice_AddFadeEffect(v->sourceVoice, s->format.channels);
     else AudioDevice_ApplyEffectChain(r->effectChain, v->sourceVoice, s->format.channels);
-    v->state = kDeviceVoiceReady;
+    v->state.store(kDeviceVoiceReady, std::memory_order_release);
   }
   FreeRequest(r);
 }
@@ -317,7 +322,8 @@ int32_t AudioDevice_CreateStreamVoice(uint32_t hash, bool useFilter, bool music,
     return -1;
   }
   r.voice = handle;
-  r.slot = slot;
+  r.device = v;
+  r.stream = StreamSlot_Get(slot);
   r.def = def;
   r.start = start;
   r.useFilter = useFilter;
@@ -367,9 +373,14 @@ void StreamVoices_Update() {
     }
     // A refill dropped for want of a job slot comes back here: a feeding
     // stream with fewer than two buffers queued and none on the way.
+    // The source is set by the start job under the slot's lock; a slot a
+    // job holds is busy feeding and is looked at again next frame.
+    std::unique_lock<std::recursive_mutex> hold(s->lock, std::try_to_lock);
+    if (!hold.owns_lock()) continue;
     if (s->stopped || !s->source || s->refillPending || (s->endReached && !s->loop)) continue;
     PlatAudioVoiceState state;
     s->source->GetState(&state);
+    hold.unlock();
     if (state.buffersQueued < 2) PostRefill(s);
   }
   if (PlatAudio_Manual()) WorkerQueue_WaitIdle(Refills());

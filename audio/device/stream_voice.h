@@ -31,7 +31,7 @@ struct StreamSlot {
   bool loop = false;
   std::atomic<bool> refillPending{false};
   std::atomic<bool> stopped{false};
-  bool endReached = false;
+  std::atomic<bool> endReached{false};  // set by the refills, read by the frame
   uint32_t* seekTable = nullptr;
   uint32_t seekCount = 0;
 };

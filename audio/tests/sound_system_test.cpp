@@ -1,18 +1,29 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/console.h"
 #include "app/engine.h"
+#include "app/files.h"
 #include "app/settings/display_settings.h"
 #include "audio/audio_install.h"
 #include "audio/core/sound_system.h"
 #include "audio/tests/audio_test_support.h"
+#include "audio/voices/sound_mix.h"
+#include "foundation/text/name_hash.h"
 #include "foundation/time/clock.h"
 #include "game/cameras/view/camera.h"
+#include "resources/async_loader.h"
 #include "resources/chunk_dispatcher.h"
+#include "resources/resource_context.h"
 #include "resources/services/audio_service.h"
+#include "resources/sound/sound_chunks.h"
+#include "tools/chunk_builder.h"
+#include "tools/sound_chunk_writer.h"
+#include "tools/testsupport/test_roots.h"
 
 namespace {
 std::vector<std::string> g_calls;
@@ -293,6 +304,61 @@ TEST_F(SoundCoreTest, DisplayServicesForward) {
   DisplayServices_Install(nullptr);
   AudioService_Install(nullptr);
   Engine_ClearSteps();
+}
+
+// A level's mixer chunk is read on the loader thread while the main
+// thread's sound frames walk the categories: its forty categories (the list
+// grows, and is replaced, twice on the way) are built in by the main
+// thread, by the load's end at the latest. A frame reading a list the
+// loader has freed is what the thread checker reports otherwise.
+TEST_F(SoundCoreTest, AMixerReadOnTheLoaderThreadIsBuiltInByTheMainThread) {
+  TestRoots roots;
+  ASSERT_TRUE(Files_SetWorkingFolder());
+  Console_Init();
+  ChunkDispatcher_Reset();
+  ResourceContext_InitAll();
+  Audio_Install();
+  SoundChunks_InstallChunkHandlers();
+  Sound_Init();
+  ASSERT_TRUE(SoundMixer_Exists());
+  SoundMixerWriter mixer;
+  mixer.version = 8;
+  const float one = 1.0f;
+  std::memcpy(&mixer.word, &one, 4);
+  for (int i = 0; i < 40; ++i) {
+    SoundMixerWriterCategory c;
+    c.name = "level cat " + std::to_string(i);
+    if (i) c.parent = "level cat " + std::to_string(i - 1);
+    std::memcpy(&c.words[0], &one, 4);
+    mixer.categories.push_back(c);
+  }
+  ChunkBuilder b;
+  b.FileHeader();
+  SoundMixerWriter_Write(b, mixer);
+  b.EndMarker();
+  const std::vector<uint8_t> file = b.Take();
+  ASSERT_TRUE(roots.WriteGameFile("Envs/Mixer.pc", file.data(), file.size()));
+  Loader_Init();
+  ASSERT_TRUE(Loader_AddFile("Envs\\Mixer.pc", nullptr));
+  Loader_Start(kResourceContextDefault, 1);
+  for (int i = 0; i < 2000 && Loader_GetState() == kLoaderLoading; ++i) {
+    for (int k = 0; k < 20; ++k) Sound_Update(kSoundUpdateAll);
+    Loader_Update();
+  }
+  EXPECT_EQ(Loader_GetState(), kLoaderWaitingForUser);
+  EXPECT_EQ(Loader_Request(0)->result, 1);
+  EXPECT_EQ(SoundCategory_Count(), 40u);
+  const SoundCategory* last = SoundCategory_Find(NameHash_Compute("level cat 39"));
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->parent, SoundCategory_Find(NameHash_Compute("level cat 38")));
+  Sound_Update(kSoundUpdateAll);
+  Loader_Reset();
+  Sound_Shutdown();
+  ChunkDispatcher_Reset();
+  DisplayServices_Install(nullptr);
+  AudioService_Install(nullptr);
+  Engine_ClearSteps();
+  Console_Shutdown();
 }
 }  // namespace
 

@@ -100,7 +100,7 @@ TEST_F(StreamVoiceTest, AStartPositionSkipsIntoTheDataAndCountsItsSamples) {
     EXPECT_EQ(s->total, 576000u);
     const uint32_t skipped = start == 0.0f ? 0u : 480000u;
     EXPECT_EQ(s->remaining, 576000u - skipped - std::min(576000u - skipped, 2u * 65536u));
-    EXPECT_EQ(v->playedSampleOffset, start == 0.0f ? 0 : 120000);
+    EXPECT_EQ(v->playedSampleOffset.load(), start == 0.0f ? 0 : 120000);
     EXPECT_FLOAT_EQ(v->Position(), start);
     AudioDevice_ReleaseVoice(h);
   }
@@ -138,6 +138,36 @@ TEST_F(StreamVoiceTest, TheSeventeenthRequestInFlightFails) {
   Ready(after);
   for (int32_t h : handles) AudioDevice_ReleaseVoice(h);
   AudioDevice_ReleaseVoice(after);
+}
+
+// While the voice-prep worker opens and primes a stream, the main thread
+// asks whether the voice is pending, asks it to start and grows the voice
+// pool past a chunk: the worker must reach its voice without walking the
+// pool, and its state writes must publish what it set up (a race the
+// thread checker reports otherwise).
+TEST_F(StreamVoiceTest, TheMainThreadPollsAndGrowsThePoolWhileAStreamOpens) {
+  const uint32_t hash = AddStream("opening", 48000, false);
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    const int32_t h = AudioDevice_CreateStreamVoice(hash, false, false, 0.0f, 0);
+    ASSERT_NE(h, -1);
+    DeviceVoice* v = AudioDevice_GetVoice(h);
+    ASSERT_NE(v, nullptr);
+    std::vector<int32_t> grown;
+    for (int i = 0; i < 40; ++i) {
+      if (v->IsPending() && i == 0) v->Start();
+      grown.push_back(AudioDevice_AllocVoice());
+    }
+    v = Ready(h);
+    ASSERT_TRUE(v && v->sourceVoice);
+    EXPECT_FALSE(v->IsPending());
+    v->Start();
+    AudioDevice_Update();
+    EXPECT_TRUE(v->IsPlaying());
+    for (int32_t g : grown) AudioDevice_FreeVoice(g);
+    AudioDevice_ReleaseVoice(h);
+    AudioDevice_Update();
+  }
 }
 
 TEST_F(StreamVoiceTest, ARefillDroppedForWantOfASlotComesBack) {

@@ -200,7 +200,9 @@ void SoundDef_ApplyParams(const SoundDef* def, SoundParams* p) {
   if (def->flags & (1u << 9)) keep |= 1u << 6;
   if (def->flags & (1u << 10)) keep |= 1u << 7;
   p->flags = (p->flags & ~0xFEu) | (p->flags & keep);
-  if (!p->category) p->category = def->category;
+  if (!p->category) p->category = def->category ? def->category
+                                   : def->categoryHash ? SoundCategory_Find(def->categoryHash)
+                                                       : nullptr;
   p->curve = (def->flags & kSoundDefUseCurve) ? def->curve : nullptr;
   p->panX = def->panX;
   p->panY = def->panY;
@@ -249,7 +251,8 @@ bool SoundDef_FromRecord(const SoundDefRecord& r) {
   SoundDef_SetKind(d, r.kind);
   if (r.kind == 5 && d->modulation)
     for (int i = 0; i < 6; ++i) d->modulation[i] = SoundWordFloat(r.kindWords[i]);
-  d->category = r.categoryHash ? SoundCategory_Find(r.categoryHash) : nullptr;
+  d->category = nullptr;
+  d->categoryHash = r.categoryHash;
   d->maxDistance = r.maxDistance;
   d->groupLimit = r.maxVoices;
   d->groupKey = r.voiceGroupKey == r.id ? 0 : r.voiceGroupKey;

@@ -52,7 +52,11 @@ struct SoundDef : AudioSoundDefinition {
   float volumeMin = 1.0f, volumeMax = 1.0f, pitchMin = 1.0f, pitchMax = 1.0f;
   float delayMin = 0.0f, delayMax = 0.0f, durationMin = 0.0f, durationMax = 0.0f;
   float fadeIn = 0.0f, fadeOut = 0.1f;
-  void* category = nullptr;  // its SoundCategory; null: the master volume
+  void* category = nullptr;  // its SoundCategory; null: the one of categoryHash
+  // The category's name hash as loaded, found when the sound plays (the
+  // definitions are read on the loader thread, the mixer is the main
+  // thread's); none, or none of that hash: the master volume.
+  uint32_t categoryHash = 0;
   uint32_t effectChain = 0;
   float* modulation = nullptr;  // kind 5: interval, volume glide, pitch glide (min, max each)
   uint32_t twoD = 0, panMode = 0, twoDOption = 0;

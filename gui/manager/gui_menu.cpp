@@ -693,6 +693,8 @@ void GUIMenu_UpdateWithTime(float dt, uint32_t inputWord) {
   MessageBox_Update();
   g_inputWord = g_inputEnabled ? inputWord : 0;
   GUISound_Update();
+  for (uint32_t i = 0; i < g_pageCount; ++i)
+    if (g_pages[i]->layoutPending) MenuPage_Layout(g_pages[i]);
   // A movie that an element started plays through here.
   MovieCache_Update();
   // Entries live in the pool: input and updates may open pages, which moves

@@ -85,6 +85,9 @@ struct MenuPage : MenuElement {
   uint8_t isChildPage = 0;
   uint8_t offscreen = 0;
   uint8_t deinitDone = 0;  // the deinit command ran for this closing
+  // Read on the loader thread: the main thread lays it out at its next
+  // frame (the screen's size is the main thread's).
+  uint8_t layoutPending = 0;
   uint32_t waitForPage = 0;  // a page whose closing this one waits for
   float clearColour[4] = {0, 0, 0, 1};
   static constexpr uint32_t kMaxChildPages = 16;

@@ -1,5 +1,6 @@
 #include "gui/manager/gui_screen.h"
 
+#include <atomic>
 #include <bitset>
 
 #include "app/console.h"
@@ -75,7 +76,8 @@ bool g_screenKnown = false;
 int32_t g_outputSize[4] = {0, 0, 0, 0};
 bool g_barsRequested = false;
 float g_guiClock = 0;
-bool g_offscreenRequest = false;
+// Asked for by pages loaded on the loader thread too.
+std::atomic<bool> g_offscreenRequest{false};
 
 // The size the GUI takes for the back buffer: its output size once set.
 void GuiBackBuffer(int32_t* w, int32_t* h) {

@@ -3,6 +3,7 @@
 #include "gui/elements/menu_record.h"
 #include "gui/manager/gui_menu.h"
 #include "gui/manager/gui_screen.h"
+#include "resources/async_loader.h"
 #include "resources/chunk_dispatcher.h"
 
 namespace {
@@ -77,17 +78,15 @@ bool LoadPage(ChunkReader* s, uint32_t V, uint32_t depth) {
     page->referenceHeight = 480.0f;
   }
   uint32_t id = page->id;
-  if (!GUIMenu_RegisterPage(page)) {
-    Console_PrintfNarrow("GUIMenu: page %x cannot be registered: the page table is full", id);
-    delete page;
-    return true;
-  }
-  MenuPage_Layout(page);
   if (V >= 12) {
     page->isChildPage = r.U8() != 0;
     page->priority = r.I32();
     uint32_t n = r.U32();
-    if (r.ok && n > r.Left() / 4) return r.Fail("GUIMenu: page %x lists %u child pages past the chunk", id, n);
+    if (r.ok && n > r.Left() / 4) {
+      r.Fail("GUIMenu: page %x lists %u child pages past the chunk", id, n);
+      delete page;
+      return false;
+    }
     for (uint32_t i = 0; i < n && r.ok; ++i) {
       uint32_t child = r.U32();
       if (child == 0) continue;
@@ -101,7 +100,19 @@ bool LoadPage(ChunkReader* s, uint32_t V, uint32_t depth) {
     if (page->offscreen) GUIMenu_RequestOffscreen();
     for (float& c : page->clearColour) c = r.F32();
   }
-  if (!r.ok) return r.Fail("GUIMenu: page %x ends early", id);
+  if (!r.ok) {
+    r.Fail("GUIMenu: page %x ends early", id);
+    delete page;
+    return false;
+  }
+  // Built whole before the main thread can see it; laid out by the thread
+  // that owns the screen's size.
+  if (Loader_OnThread()) page->layoutPending = 1;
+  else MenuPage_Layout(page);
+  if (!GUIMenu_RegisterPage(page)) {
+    Console_PrintfNarrow("GUIMenu: page %x cannot be registered: the page table is full", id);
+    delete page;
+  }
   return true;
 }
 

@@ -27,6 +27,7 @@ void MenuPage_GetScaledBounds(const MenuPage* page, float out[4]) {
 
 void MenuPage_Layout(MenuPage* page) {
   if (!page) return;
+  page->layoutPending = 0;
   float b[4];
   MenuPage_GetScaledBounds(page, b);
   float area[2];

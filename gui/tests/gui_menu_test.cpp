@@ -6,13 +6,18 @@
 
 #include "app/console.h"
 #include "app/console_registry.h"
+#include "app/files.h"
 #include "foundation/streams/memory_stream.h"
 #include "foundation/text/name_hash.h"
 #include "gui/elements/menu_script.h"
 #include "gui/manager/gui_menu.h"
+#include "gui/manager/gui_screen.h"
+#include "resources/async_loader.h"
 #include "resources/chunk_dispatcher.h"
+#include "resources/resource_context.h"
 #include "tools/chunk_builder.h"
 #include "tools/menu_page_writer.h"
+#include "tools/testsupport/test_roots.h"
 
 namespace {
 
@@ -186,6 +191,54 @@ TEST_F(GuiFixture, HostilePageRecordsRegisterNothing) {
     EXPECT_EQ(GUIMenu_FindPage(NameHash_Compute("A")), nullptr) << r.what;
     GUIMenu_UnloadAllPages();
   }
+}
+
+// Pages read on the loader thread while the main thread's frames change the
+// virtual screen: the main thread lays each out at its next frame, as it
+// lays out a page read on its own thread at once. (The thread checker
+// reports the loader reading the screen's size otherwise.)
+TEST_F(GuiFixture, APageReadOnTheLoaderThreadIsLaidOutByTheMainThread) {
+  TestRoots roots;
+  ASSERT_TRUE(Files_SetWorkingFolder());
+  Console_Init();
+  ResourceContext_InitAll();
+  GUIMenu_SetScreenSize(1280, 720);
+  std::vector<MenuPageSpec> pages(24);
+  for (size_t i = 0; i < pages.size(); ++i) {
+    pages[i].name = "loaded " + std::to_string(i);
+    pages[i].pageFlags = 0x107 | kMenuPageCentred;
+    pages[i].bounds[2] = 640;
+    pages[i].bounds[3] = 360;
+  }
+  const std::vector<uint8_t> file = MenuPageWriter_File(pages);
+  ASSERT_TRUE(roots.WriteGameFile("Envs/Pages.pc", file.data(), file.size()));
+  Loader_Init();
+  ASSERT_TRUE(Loader_AddFile("Envs\\Pages.pc", nullptr));
+  Loader_Start(kResourceContextDefault, 1);
+  for (int i = 0; i < 2000 && Loader_GetState() == kLoaderLoading; ++i) {
+    for (int k = 0; k < 20; ++k) GUIMenu_SetVirtualSizeFromAspect(k % 2 ? 2560.0f : 1280.0f, 720.0f);
+    Loader_Update();
+  }
+  GUIMenu_SetVirtualSizeFromAspect(1280.0f, 720.0f);
+  EXPECT_EQ(Loader_Request(0)->result, 1);
+  MenuPage* loaded = GUIMenu_FindPage(NameHash_Compute("loaded 23"));
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_TRUE(loaded->layoutPending);
+  Frame();
+  EXPECT_FALSE(loaded->layoutPending);
+  pages.resize(1);
+  pages[0].name = "main";
+  Load(MenuPageWriter_File(pages));
+  const MenuPage* main = GUIMenu_FindPage(NameHash_Compute("main"));
+  ASSERT_NE(main, nullptr);
+  EXPECT_FALSE(main->layoutPending);
+  // Centred on the 1280 x 720 screen.
+  EXPECT_FLOAT_EQ(main->rect[0], 320.0f);
+  EXPECT_FLOAT_EQ(main->rect[1], 180.0f);
+  for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(loaded->rect[i], main->rect[i]) << i;
+  Loader_Reset();
+  GUIMenu_ResetScreenMetrics();
+  Console_Shutdown();
 }
 
 TEST_F(GuiFixture, SoundTableKeepsSlotsPastItsCount) {

@@ -8,8 +8,9 @@
 #include "platform/store_hub.h"
 
 namespace {
-volatile bool g_stop = false;
-void OnSignal(int) { g_stop = true; }
+std::atomic<bool> g_stop{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler stores the stop flag");
+void OnSignal(int) { g_stop.store(true); }
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -115,14 +115,14 @@ class StoreHubTest : public ::testing::Test {
     ASSERT_NE(port_, 0);
   }
   void TearDown() override {
-    stop_ = true;
+    stop_.store(true);
     if (thread_.joinable()) thread_.join();
     std::remove(portFile_.c_str());
     EXPECT_EQ(rc_, 0);
   }
   std::string portFile_;
   std::thread thread_;
-  volatile bool stop_ = false;
+  std::atomic<bool> stop_{false};
   int rc_ = -1;
   uint16_t port_ = 0;
 };

@@ -215,13 +215,18 @@ class AudioService {
   virtual bool AddSoundDef(SoundDefRecord* /*def*/) { return false; }
   virtual bool SoundCategoryExists(uint32_t /*nameHash*/) { return false; }
 
-  // The mixer (null when absent).
+  // The mixer (null when absent). The chunk fills its record under the
+  // loader's tables lock (LoaderTablesScope) and then resets the mix base.
   virtual SoundMixerRecord* Mixer() { return nullptr; }
   // Master effect settings (16 bytes) and the global effect block, in the
   // audio system's format. False: refused.
   virtual bool ReadMasterEffect(ChunkReader* /*r*/, float* /*settings4*/) { return false; }
   virtual bool ReadGlobalEffect(ChunkReader* /*r*/) { return false; }
   virtual void ResetMixBase(uint32_t /*snapshotHash*/) {}
+  // Chunks run on the loader thread while the sound frame walks the mixer:
+  // what they read waits aside, and the main thread builds it in here (at
+  // its sound frames and when it sees a load end).
+  virtual void InstallLoaded() {}
   // Sound-mix snapshots: whether one is active, and deactivating it (fade
   // -1: the snapshot's own).
   virtual bool SoundMix_IsActive(uint32_t /*snapshotHash*/) { return false; }

@@ -7,6 +7,7 @@
 #include "foundation/streams/curve.h"
 #include "foundation/text/name_hash.h"
 #include "foundation/text/text_util.h"
+#include "resources/async_loader.h"
 #include "resources/chunk_body.h"
 #include "resources/services/audio_service.h"
 
@@ -368,6 +369,9 @@ bool SoundMixerChunk_Load(const ChunkHeader& header, ChunkReader* r) {
   if (v == 14) globals[3] = ChunkBody_U32(r);
   if (!ChunkBody_Ok(r)) return false;
 
+  // The main thread reads the record under the same lock when it builds it
+  // into the mixer.
+  LoaderTablesScope tables;
   m->word = word;
   if (v >= 9) SoundMixer_SetMaster(m, settings);
   delete[] m->categories;

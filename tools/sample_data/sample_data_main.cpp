@@ -2071,6 +2071,36 @@ const std::vector<SeedRow>& SeedTable() {
     {"fuzz_console_fuzz", []() -> std::vector<Bytes> { return TextSeeds({"Fuzz.Int 0x10\nFuzz.Int 4294967297\nFuzz.Text abcdefghijklmnopq", "Help Fuzz.Int\nListVars\n\\\\ comment\nFuzz.Float .5f", "Fuzz.Bool true\nFuzz.UInt -1\nFuzz.String h\xC3\xA9"}); }},
     {"fuzz_command_line_fuzz", []() -> std::vector<Bytes> { return TextSeeds({"-winsize=1280,720 \"-language=german\" ip=127.0.0.2", "+connect_123 -novid /x=\"a b\"", "-winpos=1,2,3 -language=\"unterminated"}); }},
     {"fuzz_store_connect_fuzz", []() -> std::vector<Bytes> { return TextSeeds({"123", "0x7B", " +0", "-0", "00ff", "18446744073709551615 ", "12a"}); }},
+    // The store stand-in's settings files as the end-to-end runs write them.
+    {"fuzz_store_settings_fuzz", []() -> std::vector<Bytes> {
+         return TextSeeds({"client_id=10000000000000017\nclient_secret=0123456789abcdef\npersona=Wren\nuser_id=4200\nhub=0\n",
+                           "client_id=42\r\nclient_secret=abc\r\npersona=Moss\r\nuser_id=500\r\nsign_in=fail\r\n",
+                           "# a comment\nsign_in=never\ndelay=3\nnat=2\nlanguage=german\n",
+                           "board=Kills,4200,17,Wren\nboard=Kills,4201,9\nachievement=WIN,Winner,Win a match\n"});
+     }},
+    // Whole GUI files: the sample's in-game, multiplayer, loading and front
+    // end pages, and a sound table.
+    {"fuzz_gui_file_fuzz", []() -> std::vector<Bytes> {
+         return {SampleHud_InGameFile(), SampleMpHud_File(), SampleLoading_PageFile(), SampleFrontEnd_GuiFile(),
+                 MenuPageWriter_SoundFile({0x1234u, 0, 0x89ABCDEFu})};
+     }},
+    // Byte 0 even: the sample's sound file as a chunk file; odd: one WAV
+    // image as a resident wave asset (byte 1 its flags, 1 looping).
+    {"fuzz_audio_data_fuzz", []() -> std::vector<Bytes> {
+         std::vector<Bytes> seeds;
+         Bytes file = {0};
+         const Bytes sounds = SampleSounds_GameSoundFile();
+         file.insert(file.end(), sounds.begin(), sounds.end());
+         seeds.push_back(file);
+         uint8_t flags = 0;
+         for (const Bytes& wav : WavWriter_FuzzSeeds()) {
+           Bytes asset = {1, flags};
+           flags ^= 1;
+           asset.insert(asset.end(), wav.begin(), wav.end());
+           seeds.push_back(asset);
+         }
+         return seeds;
+     }},
     // A chat record "hi" of user 2000 (36 bytes before the text), delivered
     // by its writer, by another member and as lobby message 12.
     {"fuzz_chat_receive_fuzz", []() -> std::vector<Bytes> {

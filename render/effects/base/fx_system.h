@@ -26,13 +26,16 @@ constexpr uint32_t kFxMaxLiveEffects = 1024;
 // ---- rings -----------------------------------------------------------------
 
 // A fixed-size ring of records: a free and an item semaphore, atomic write
-// and read indices that never wrap (slot = index & mask), and per slot the
-// sequence of the write that completed it, so that the consumer never reads
-// a record a slower producer is still writing.
+// and read indices that never wrap (slot = index & mask), and per slot a
+// sequence that tells whose turn it is: index for the write of that index
+// (the read of the lap before has copied its record out), index + 1 for its
+// read. So the consumer never reads a record a slower producer is still
+// writing, and a producer whose free signal came from another read never
+// writes a record the read of its slot is still copying.
 template <class Record>
 struct FxRing {
   struct Slot {
-    std::atomic<uint32_t> sequence{0};  // index + 1 of the write that filled it
+    std::atomic<uint32_t> sequence{0};  // index of the next write, + 1 once written
     Record record;
   };
   Semaphore freeSlots;
@@ -53,7 +56,10 @@ void FxRing_Init(FxRing<Record>* ring, uint32_t requested, const Record& initial
   ring->mask = ring->slotCount - 1;
   delete[] ring->slots;
   ring->slots = new typename FxRing<Record>::Slot[ring->slotCount];
-  for (uint32_t i = 0; i < ring->slotCount; ++i) ring->slots[i].record = initial;
+  for (uint32_t i = 0; i < ring->slotCount; ++i) {
+    ring->slots[i].record = initial;
+    ring->slots[i].sequence.store(i, std::memory_order_relaxed);
+  }
   ring->writeIndex.store(0);
   ring->readIndex.store(0);
   Semaphore_Construct(&ring->freeSlots, int32_t(ring->slotCount));
@@ -66,6 +72,10 @@ bool FxRing_Push(FxRing<Record>* ring, const Record& record) {
   if (!ring->slots || !Semaphore_TryWait(&ring->freeSlots)) return false;
   const uint32_t index = ring->writeIndex.fetch_add(1, std::memory_order_relaxed);
   typename FxRing<Record>::Slot& slot = ring->slots[index & ring->mask];
+  // The free slot was signalled by some read; the one of this slot's last
+  // lap may still be copying its record out.
+  while (slot.sequence.load(std::memory_order_acquire) != index) {
+  }
   slot.record = record;
   slot.sequence.store(index + 1, std::memory_order_release);
   Semaphore_Signal(&ring->items);
@@ -83,6 +93,7 @@ bool FxRing_Pop(FxRing<Record>* ring, Record* out) {
   while (slot.sequence.load(std::memory_order_acquire) != index + 1) {
   }
   *out = slot.record;
+  slot.sequence.store(index + ring->slotCount, std::memory_order_release);
   Semaphore_Signal(&ring->freeSlots);
   return true;
 }

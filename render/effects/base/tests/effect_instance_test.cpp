@@ -537,6 +537,50 @@ TEST(FxRingTest, ProducersFloodTheRings) {
   delete[] ring.slots;
 }
 
+// The smallest ring wraps every sixteen records: a producer whose free
+// signal came from one read writes the slot another read of the lap before
+// may still be copying out. Every record arrives whole, once (the thread
+// checker reports the write over the copy otherwise).
+TEST(FxRingTest, ASixteenSlotRingLapsUnderSixProducers) {
+  FxRing<FxTransformRequest> ring;
+  FxRing_Init(&ring, 16, FxTransformRequest{});
+  ASSERT_EQ(ring.slotCount, 16u);
+  constexpr int kProducers = 6, kEach = 1500;
+  std::atomic<int> finished{0};
+  std::vector<std::thread> producers;
+  for (int p = 0; p < kProducers; ++p)
+    producers.emplace_back([&, p] {
+      for (int i = 0; i < kEach; ++i) {
+        FxTransformRequest r;
+        r.effectId = uint32_t(p * kEach + i + 1);
+        r.position = Vec3{float(r.effectId), float(r.effectId) * 2, float(r.effectId) * 3};
+        r.orientation.m[2][2] = float(r.effectId);
+        while (!FxRing_Push(&ring, r)) std::this_thread::yield();
+      }
+      finished.fetch_add(1);
+    });
+  std::vector<uint8_t> seen(size_t(kProducers * kEach) + 1, 0);
+  int popped = 0, torn = 0, twice = 0;
+  for (;;) {
+    FxTransformRequest r;
+    if (FxRing_Pop(&ring, &r)) {
+      ++popped;
+      if (r.effectId == 0 || r.effectId >= seen.size() || r.position.y != float(r.effectId) * 2 ||
+          r.orientation.m[2][2] != float(r.effectId))
+        ++torn;
+      else if (seen[r.effectId]++)
+        ++twice;
+    } else if (finished.load() == kProducers && Semaphore_Count(&ring.items) == 0) {
+      break;
+    }
+  }
+  for (std::thread& t : producers) t.join();
+  EXPECT_EQ(popped, kProducers * kEach);
+  EXPECT_EQ(torn, 0);
+  EXPECT_EQ(twice, 0);
+  delete[] ring.slots;
+}
+
 TEST(FxRingTest, SlotCountsArePowersOfTwoFromSixteen) {
   EXPECT_EQ(FxRing_SlotCountFor(1), 16u);
   EXPECT_EQ(FxRing_SlotCountFor(32), 32u);
