@@ -76,7 +76,7 @@ bool UserFile_Rename(const char* fromRelPath, const char* toRelPath);
 // later ones "<path>.bad2", "<path>.bad3", ... up to this number (where the
 // newest is replaced). Once a newer one is in place, the copy numbered
 // before it is dropped: the oldest and the newest are kept.
-constexpr uint32_t kUserFileAsideCopies = 999;
+constexpr uint32_t kUserFileAsideCopies = 1000;
 // The name of the next copy set aside from `relPath` (kUserPathSize bytes)
 // and the numbered copy it makes older (to drop once the new one is in
 // place; "" when none). False for a refused path.

@@ -166,7 +166,7 @@ void CheckSeams(const std::vector<Source>& sources, std::map<std::string, Offend
         ++i;
       }
       if (methods <= kMaxSeamMethods) continue;
-      Offender o{"seam", name, methods, s.path + ":" + std::to_string(LineOf(s.code, size_t(it->position(0))))};
+      Offender o{"seam", name, methods, s.path + ":" + std::to_string(LineOf(s.code, size_t(it->position(0)))), ""};
       (*found)["seam " + name] = o;
     }
   }
@@ -270,7 +270,7 @@ void CheckNones(const std::vector<Source>& sources, std::map<std::string, Offend
       }
       if (name.empty() || name == "kEntityGuidNone") continue;
       const std::string key = s.path + " " + name;
-      found->emplace("none " + key, Offender{"none", key, 1, s.path + ":" + std::to_string(LineOf(s.code, t.offset))});
+      found->emplace("none " + key, Offender{"none", key, 1, s.path + ":" + std::to_string(LineOf(s.code, t.offset)), ""});
     }
 }
 
@@ -390,7 +390,7 @@ void CheckGlobals(const std::vector<Source>& sources, std::map<std::string, Offe
     const std::vector<GlobalDef> defs = FileGlobals(s.code);
     if (defs.empty()) continue;
     if (defs.size() == 1 && !defs[0].array && std::regex_match(defs[0].type, record)) continue;  // the module's record
-    Offender o{"global", s.path, int(defs.size()), s.path + ":" + std::to_string(LineOf(s.code, defs[0].offset))};
+    Offender o{"global", s.path, int(defs.size()), s.path + ":" + std::to_string(LineOf(s.code, defs[0].offset)), ""};
     (*found)["global " + s.path] = o;
   }
 }

@@ -19,7 +19,6 @@
 
 namespace {
 constexpr uint16_t kNodeMessageDestroy = 2;
-NodeIndex g_nodeIndex;
 
 // The search's view of the index, built beside it: the subtrees rooted at
 // the bucket depth (six levels above the last, so up to 63 entries each)
@@ -44,7 +43,12 @@ struct NodeIndexView {
   uint32_t depth = 0;             // of the buckets' roots
   uint32_t count = 0;
 };
-NodeIndexView g_nodeIndexView;
+// The module's state: the index and the search's view of it.
+struct NodeIndexState {
+  NodeIndex index;
+  NodeIndexView view;
+};
+NodeIndexState g_nodes;
 
 // For local slot j of a bucket, the lanes of its subtree.
 using BucketMask = uint64_t;  // bit j - 1 for lane j - 1
@@ -63,8 +67,8 @@ uint32_t SlotDepth(uint32_t slot) { return 31u - uint32_t(__builtin_clz(slot)); 
 
 // Clears the alive byte of the node's entry, when it has one.
 void NodeIndexForget(const Node* node) {
-  for (uint32_t i = 0; i < g_nodeIndex.count; ++i)
-    if (g_nodeIndex.entries[i].node == node) g_nodeIndex.alive[i] = 0;
+  for (uint32_t i = 0; i < g_nodes.index.count; ++i)
+    if (g_nodes.index.entries[i].node == node) g_nodes.index.alive[i] = 0;
 }
 
 float NodeIndexAxis(const NodeIndexEntry* e, uint32_t axis) { return axis == 0 ? e->x : axis == 1 ? e->y : e->z; }
@@ -100,7 +104,7 @@ void NodeIndexBuildTree(NodeIndexEntry** a, int64_t lo, int64_t hi, uint32_t slo
     const int64_t m = hi - lo + 1;
     if (m <= 0) return;
     if (m == 1) {
-      g_nodeIndex.entries[slot - 1] = *a[lo];
+      g_nodes.index.entries[slot - 1] = *a[lo];
       return;
     }
     int64_t d = 1;
@@ -108,7 +112,7 @@ void NodeIndexBuildTree(NodeIndexEntry** a, int64_t lo, int64_t hi, uint32_t slo
       while (4 * d <= m) d *= 2;
     const int64_t p = 3 * d <= m ? lo + 2 * d - 1 : hi - d + 1;
     NodeIndexSelect(a, lo, hi, p, depth % 3);
-    g_nodeIndex.entries[slot - 1] = *a[p];
+    g_nodes.index.entries[slot - 1] = *a[p];
     NodeIndexBuildTree(a, lo, p - 1, 2 * slot, depth + 1);
     lo = p + 1;
     slot = 2 * slot + 1;
@@ -117,19 +121,19 @@ void NodeIndexBuildTree(NodeIndexEntry** a, int64_t lo, int64_t hi, uint32_t slo
 }
 
 void NodeIndexView_Free() {
-  Heap_Free(g_nodeIndexView.buckets);
-  Heap_Free(g_nodeIndexView.boxes);
-  g_nodeIndexView = NodeIndexView{};
+  Heap_Free(g_nodes.view.buckets);
+  Heap_Free(g_nodes.view.boxes);
+  g_nodes.view = NodeIndexView{};
 }
 
 // Without memory, or with a position that is not finite, there is no view
 // and the search walks the entries themselves.
 void NodeIndexView_Build() {
   NodeIndexView_Free();
-  const uint32_t n = g_nodeIndex.count;
+  const uint32_t n = g_nodes.index.count;
   if (n == 0) return;
   for (uint32_t i = 0; i < n; ++i) {
-    const NodeIndexEntry& e = g_nodeIndex.entries[i];
+    const NodeIndexEntry& e = g_nodes.index.entries[i];
     if (!std::isfinite(e.x) || !std::isfinite(e.y) || !std::isfinite(e.z)) return;
   }
   const uint32_t height = SlotDepth(n) + 1;
@@ -159,7 +163,7 @@ void NodeIndexView_Build() {
         u.x[j - 1] = u.y[j - 1] = u.z[j - 1] = none;
         continue;
       }
-      const NodeIndexEntry& e = g_nodeIndex.entries[slot - 1];
+      const NodeIndexEntry& e = g_nodes.index.entries[slot - 1];
       const float at[3] = {e.x, e.y, e.z};
       u.x[j - 1] = e.x;
       u.y[j - 1] = e.y;
@@ -175,7 +179,7 @@ void NodeIndexView_Build() {
   // children, and its box is the union of theirs and its own position.
   boxes[0] = NodeIndexBox{};
   for (uint32_t slot = first; slot-- > 1;) {
-    const NodeIndexEntry& e = g_nodeIndex.entries[slot - 1];
+    const NodeIndexEntry& e = g_nodes.index.entries[slot - 1];
     const NodeIndexBox& l = 2 * slot >= first ? buckets[2 * slot - first].box : boxes[2 * slot];
     const NodeIndexBox& r = 2 * slot + 1 >= first ? buckets[2 * slot + 1 - first].box : boxes[2 * slot + 1];
     const float at[3] = {e.x, e.y, e.z};
@@ -186,22 +190,22 @@ void NodeIndexView_Build() {
     }
     b.lo[3] = b.hi[3] = 0.0f;
   }
-  g_nodeIndexView = NodeIndexView{buckets, boxes, depth, count};
+  g_nodes.view = NodeIndexView{buckets, boxes, depth, count};
 }
 
 float EntryAxis(const NodeIndexEntry& e, uint32_t axis) { return axis == 0 ? e.x : axis == 1 ? e.y : e.z; }
 
 // The plain walk over the entries, with an explicit stack of slots.
 void NodeIndexWalk(const float q[3], float r2, NodeIndexVisitFn visit, void* context) {
-  const uint32_t n = g_nodeIndex.count;
+  const uint32_t n = g_nodes.index.count;
   uint32_t stack[64];
   uint32_t top = 0;
   if (n >= 1) stack[top++] = 1;
   while (top > 0) {
     const uint32_t slot = stack[--top];
-    const NodeIndexEntry& e = g_nodeIndex.entries[slot - 1];
+    const NodeIndexEntry& e = g_nodes.index.entries[slot - 1];
     const float dx = e.x - q[0], dy = e.y - q[1], dz = e.z - q[2];
-    if (dx * dx + dy * dy + dz * dz <= r2 && g_nodeIndex.alive[slot - 1] && !visit(slot, context)) return;
+    if (dx * dx + dy * dy + dz * dz <= r2 && g_nodes.index.alive[slot - 1] && !visit(slot, context)) return;
     const uint32_t axis = SlotDepth(slot) % 3;
     const float diff = q[axis] - EntryAxis(e, axis);
     const uint32_t nearChild = diff < 0.0f ? 2 * slot : 2 * slot + 1;
@@ -243,7 +247,7 @@ bool NodeIndexBucketSearch(const NodeIndexBucket& u, uint32_t root, uint32_t roo
     // One answer: no order to settle.
     const uint32_t j = uint32_t(__builtin_ctzll(hits)) + 1, d = SlotDepth(j);
     const uint32_t slot = (root << d) + (j - (1u << d));
-    return !g_nodeIndex.alive[slot - 1] || visit(slot, context);
+    return !g_nodes.index.alive[slot - 1] || visit(slot, context);
   }
   // The plain walk passes over a far subtree only when it holds no answer,
   // so its order restricted to the answers is this walk's.
@@ -256,7 +260,7 @@ bool NodeIndexBucketSearch(const NodeIndexBucket& u, uint32_t root, uint32_t roo
     const uint32_t d = SlotDepth(j);
     if (hits & (BucketMask(1) << (j - 1))) {
       const uint32_t slot = (root << d) + (j - (1u << d));
-      if (g_nodeIndex.alive[slot - 1] && !visit(slot, context)) return false;
+      if (g_nodes.index.alive[slot - 1] && !visit(slot, context)) return false;
     }
     if (2 * j >= kBucketLanes) continue;
     const uint32_t axis = (rootDepth + d) % 3;
@@ -271,7 +275,7 @@ bool NodeIndexBucketSearch(const NodeIndexBucket& u, uint32_t root, uint32_t roo
 
 void NodeIndex_Search(const float point[3], float radius, NodeIndexVisitFn visit, void* context) {
   const float r2 = radius * radius;
-  const NodeIndexView& v = g_nodeIndexView;
+  const NodeIndexView& v = g_nodes.view;
   if (!v.buckets) {
     NodeIndexWalk(point, r2, visit, context);
     return;
@@ -293,9 +297,9 @@ void NodeIndex_Search(const float point[3], float radius, NodeIndexVisitFn visit
       if (!NodeIndexBucketSearch(v.buckets[slot - first], slot, v.depth, point, r2, visit, context)) return;
       continue;
     }
-    const NodeIndexEntry& e = g_nodeIndex.entries[slot - 1];
+    const NodeIndexEntry& e = g_nodes.index.entries[slot - 1];
     const float dx = e.x - point[0], dy = e.y - point[1], dz = e.z - point[2];
-    if (dx * dx + dy * dy + dz * dz <= r2 && g_nodeIndex.alive[slot - 1] && !visit(slot, context)) return;
+    if (dx * dx + dy * dy + dz * dz <= r2 && g_nodes.index.alive[slot - 1] && !visit(slot, context)) return;
     const uint32_t axis = SlotDepth(slot) % 3;
     const uint32_t nearChild = point[axis] - EntryAxis(e, axis) < 0.0f ? 2 * slot : 2 * slot + 1;
     // Both children exist above the buckets' depth; each is kept only when
@@ -407,13 +411,13 @@ void Node_LoadBlock(Node* n, ChunkReader* r) {
   }
 }
 
-const NodeIndex* NodeIndex_Get() { return &g_nodeIndex; }
+const NodeIndex* NodeIndex_Get() { return &g_nodes.index; }
 
 void NodeIndex_Free() {
   NodeIndexView_Free();
-  Heap_Free(g_nodeIndex.entries);
-  Heap_Free(g_nodeIndex.alive);
-  g_nodeIndex = NodeIndex{};
+  Heap_Free(g_nodes.index.entries);
+  Heap_Free(g_nodes.index.alive);
+  g_nodes.index = NodeIndex{};
 }
 
 bool NodeIndex_Build() {
@@ -440,12 +444,12 @@ bool NodeIndex_Build() {
   // level its whole index.
   bool ok = work && ptrs;
   if (ok && got) {
-    g_nodeIndex.entries = static_cast<NodeIndexEntry*>(Heap_AllocArray(sizeof(NodeIndexEntry), got));
-    g_nodeIndex.alive = static_cast<uint8_t*>(Heap_Alloc(got));
-    ok = g_nodeIndex.entries && g_nodeIndex.alive;
+    g_nodes.index.entries = static_cast<NodeIndexEntry*>(Heap_AllocArray(sizeof(NodeIndexEntry), got));
+    g_nodes.index.alive = static_cast<uint8_t*>(Heap_Alloc(got));
+    ok = g_nodes.index.entries && g_nodes.index.alive;
     if (ok) {
-      for (uint32_t i = 0; i < got; ++i) g_nodeIndex.alive[i] = 1;
-      g_nodeIndex.count = got;
+      for (uint32_t i = 0; i < got; ++i) g_nodes.index.alive[i] = 1;
+      g_nodes.index.count = got;
       NodeIndexBuildTree(ptrs, 1, got, 1, 0);
       NodeIndexView_Build();
     } else {

@@ -9,6 +9,7 @@
 #include "animation/moves/engine_move.h"
 #include "animation/moves/move_manager.h"
 #include "animation/playback/pose_buffer.h"
+#include "physics/characters/char_physics.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_damage.h"
 #include "game/characters/actor/actor_falling.h"

@@ -295,7 +295,9 @@ TEST_F(AIModuleTest, TheAvoidanceListTicksEveryFrame) {
 // brains' think and sense timers stand still; on the host they run.
 TEST_F(AIModuleTest, BrainsThinkOnTheHostOnly) {
   const bool begun = NetGame_Get() == nullptr;
-  if (begun) ASSERT_TRUE(NetGame_Begin([](NetMessage*) { return true; }));
+  if (begun) {
+    ASSERT_TRUE(NetGame_Begin([](NetMessage*) { return true; }));
+  }
   NetGame* game = NetGame_Get();
   const bool networked = game->networked, host = game->host;
   game->networked = true;
