@@ -593,6 +593,11 @@ class BeltTargets : public Targets {
 
 class BulletItemHitTest : public ItemsTest {
  protected:
+  // A belt grenade's definition goes into the shared cache: gone with the test.
+  void TearDown() override {
+    ProjectileDefCache_Clear();
+    ItemsTest::TearDown();
+  }
   // A scoped player rifle shot along +z through the slab world; the
   // targets and record observer the caller installed are taken away after.
   static void FireScopedRifle(BulletShot* shot) {
