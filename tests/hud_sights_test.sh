@@ -61,10 +61,11 @@ run() {  # name frames [keys]
   ! grep -q '^Text: no text' "$work/$1" || { echo "FAIL: $1: texts missing"; grep '^Text:' "$work/$1"; fail=1; }
 }
 
-# The hits: the other soldiers fall first (their fire would hurt him too).
+# The hits: the other soldiers fall first (their fire would hurt him too);
+# the attacker lives, so that his body stands where he is placed.
 hit() {  # side-x amount
   start
-  printf 'Corvane.Test.KillCharacter %s\n' 6000 6001 6003
+  printf 'Corvane.Test.KillCharacter %s\n' 6000 6003
   printf 'Corvane.Test.PlaceCharacter 6001 %s 0 0\n' "$1"
   wait_lines 5 "the attacker stands"
   printf 'Qel.HUD.RemainingHealth\nCorvane.Test.HitCharacter 6002 6001 %s\n' "$2"
@@ -81,7 +82,7 @@ printf '%s\n' 'Qel.HUD.RemainingHealth: 1.000000' 'Qel.HUD.RemainingHealth: 0.25
 answers "$work/left" | cmp -s - "$work/want_left" || { echo "FAIL: the health read-out"; answers "$work/left"; fail=1; }
 need '^Corvane.Test.HitCharacter: character 6002 health 20.0 after 60.0 from 6001$' "$work/left" "the Character's 80 -> 20"
 need '^HUD: hit by 6001 from 3.14 rad$' "$work/left" "the hit from the left"
-need '^HUD: hit by 6001 from 0.00 rad$' "$work/right" "the hit from the right"
+need '^HUD: hit by 6001 from -*0.00 rad$' "$work/right" "the hit from the right"
 need '^Qel.HUD.RemainingHealth: 0.750000$' "$work/right" "the read-out of 60 of 80"
 cmp -s <(answers "$work/left"; grep '^HUD: hit' "$work/left") <(answers "$work/again"; grep '^HUD: hit' "$work/again") ||
   { echo "FAIL: two hit runs differ"; fail=1; }
@@ -103,7 +104,7 @@ is green "$work/left.png" 1670 60 1840 120 || { echo "FAIL: the panel is not gre
 # Aiming the pistol (key 2) down its sights, the right button held.
 {
   start
-  printf 'Corvane.Test.KillCharacter %s\n' 6000 6001 6003
+  printf 'Corvane.Test.KillCharacter %s\n' 6000 6003
   wait_lines 60 "the pistol comes up"
   for i in $(seq 1 14); do
     printf 'Corvane.HUD.ShowAimReticule\nCorvane.HUD.FadeReticuleOnWeaponUse\n'
