@@ -190,8 +190,13 @@ play() {  # play ROUND SEED
   # The killer's second soldier, made with the machine gun.
   await respawned 90 "$r: the killer did not come back with the machine gun" \
     at_least "^Corvane.TraceRules: player $(player_of "$work/member$killer-$r") spawns character " 2 "$h"
-  await swapped 60 "$r: the host did not swap the two" \
+  await moved 60 "$r: the host did not swap the two" \
     every "^Corvane.TraceRules: player ${special:-none} moved to team 0$" "$h"
+  # The members ask for their rosters once the host's notice of the move has
+  # reached each (a loaded machine may take seconds), and the lobby's data
+  # has had time to follow it.
+  await heard 60 "$r: a member did not hear of the swap" \
+    every "^Corvane.TraceRules: the host's notice moves player ${special:-none} to team 0$" "$m2" "$m3"
   sleep 2
   : >"$(gate swapped)"
   sleep 3

@@ -260,6 +260,10 @@ void MultiplayerService::ChatLog_PlayerLeft(const char16_t* name) { ChatLog_AddP
 // The host's team notices (the lobby's handler let only the host's through).
 void MultiplayerService::Chat_OnLobbyMessage(uint32_t /*sender*/, const uint8_t* body, uint32_t size) {
   ChatLog_OnTeamMessage(body, size);
+  TeamChangeNotice notice{};
+  if (MpRules_Tracing() && TeamChangeNotice_Read(body, size, &notice) && notice.kind == kTeamNoticeMoved)
+    Console_PrintfNarrow("Corvane.TraceRules: the host's notice moves player %u to team %u", notice.playerId,
+                         uint32_t(notice.team));
 }
 bool MultiplayerService::Vote_AwaitsLocalBallot() {
   return Vote_State().state == kVoteRunning && !Vote_State().hasVoted;
