@@ -1,4 +1,5 @@
 #include "game/multiplayer/rules/mp_rules.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/multiplayer/messages/mp_game_messages.h"
 
 #include <cmath>
@@ -241,7 +242,7 @@ void LanSend() {
     e[4] = g_lan.teams[i];
     std::memcpy(e + 8, g_lan.stats[i], 44);
   }
-  NetMessage* m = NetMessage_Alloc(kMpLanScoresMessage, 4 + g_lan.count * kMpLanScoreEntryBytes, 0, payload);
+  NetMessage* m = NetMessage_Alloc(kGameMsgLanScores, 4 + g_lan.count * kMpLanScoreEntryBytes, 0, payload);
   if (!m) return;
   m->destination = kNetDestEveryone;
   m->target = 0;

@@ -50,7 +50,6 @@ struct MpPlayerStats {
 void MpPlayerStats_Read(const uint8_t* bytes44, MpPlayerStats* out);
 void MpPlayerStats_Write(const MpPlayerStats& stats, uint8_t* bytes44);
 
-
 struct MpRulesState {
   bool MatchActive = false;
   uint32_t EndReason = kMatchEndNone;
@@ -139,10 +138,9 @@ bool MpLobby_HasMember(uint32_t playerId);
 // The team the lobby (or a LAN match's table) gives a member: false for none.
 bool MpLobby_Team(uint32_t playerId, uint8_t* team);
 // A match without a lobby (a LAN match) reads its members from the table
-// the host keeps and sends in game message 32919: {u32 count (at most 16),
+// the host keeps and sends in game message kGameMsgLanScores: {u32 count (at most 16),
 // count x {u32 player id, u8 team, 3 zero bytes, the 44 bytes of
 // MpPlayerStats}}. MpLobby_Exists: a lobby or that table.
-constexpr uint32_t kMpLanScoresMessage = 32919;
 constexpr uint32_t kMpLanScoreEntryBytes = 52;
 bool MpLobby_IsLanTable();
 bool MpLobby_Exists();

@@ -1,4 +1,5 @@
 #include "game/multiplayer/rules/tests/mp_rules_test_support.h"
+#include "game/flow/game_message_kinds.h"
 
 namespace {
 RulesRecord g_record;
@@ -8,7 +9,7 @@ bool RecordSystem(NetMessage* m) {
     const uint8_t* p = static_cast<const uint8_t*>(m->payload);
     g_record.matchEnds.emplace_back(p, p + m->payloadLength);
   }
-  if (m->type == kMpLanScoresMessage) {
+  if (m->type == kGameMsgLanScores) {
     const uint8_t* p = static_cast<const uint8_t*>(m->payload);
     g_record.lanTables.emplace_back(p, p + m->payloadLength);
   }
