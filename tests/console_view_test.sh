@@ -57,7 +57,9 @@ need "HUD screen: page fa612831 shown" "$work/pause_open.out" "the pause page"
 # console opens as it does headless.
 if command -v xvfb-run >/dev/null 2>&1 && ! "$exe" -window -frames=1 2>&1 | grep -q "has no desktop window"; then
   printf '420 key down 0xC0\n421 key up 0xC0\n' >"$work/window.input"
-  xvfb-run -a "$exe" -window -novid -fixedstep -frames=430 -input="$work/window.input" -shot="$work/window.png" \
+  # The desktop's own libraries keep allocations to the end: no leak check there.
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+    xvfb-run -a "$exe" -window -novid -fixedstep -frames=430 -input="$work/window.input" -shot="$work/window.png" \
     >"$work/window.out" 2>&1 || { echo "FAIL: window: exit code"; tail -5 "$work/window.out"; fail=1; }
   [ $(( $(text "$work/window.png") * 100 )) -gt $(( $(text "$work/front_end_plain.png") * 38 + 1500 )) ] ||
     { echo "FAIL: window: the console's lines are not drawn"; fail=1; }
