@@ -211,6 +211,10 @@ play() {  # play ROUND
   await moved 60 "$r: the host did not move the dying member" \
     every "^Corvane.TraceRules: player ${p:-none} moved to team $((1 - ${ht:-0}))\$" "$h"
   await respawned 60 "$r: the mover did not come back" spawned_twice "${p:-none}" "$h"
+  # The last rosters are read once every member has heard the host's notice
+  # of the move (a loaded machine may take seconds).
+  await heard 60 "$r: a member did not hear of the move" \
+    every "^Corvane.TraceRules: the host's notice moves player ${p:-none} to team $((1 - ${ht:-0}))\$" "$m2" "$m3" "$m4"
   sleep 3
   : >"$(gate done)"
   sleep 3
