@@ -266,6 +266,7 @@ class DeviceAudioService : public AudioService {
       SoundMixer_SetLoadedDucking(pendingDucking);
       Sound_SetDuckingParams(pendingDucking, 1.0f);
     }
+    if (what & kPendingMaster) Sound_SetMasterEffectParams(pendingMaster, 1.0f);
     if (!(what & kPendingMixBase)) return;
     if (SoundCategory_Count() == 0 && mixerRecord.categoryCount != 0) {
       SoundMixer_LoadRecord(mixerRecord);
@@ -312,6 +313,12 @@ class DeviceAudioService : public AudioService {
     delete b;
     return ok;
   }
+  void SetMasterEffect(const float* settings4) override {
+    LoaderTablesScope tables;
+    std::memcpy(pendingMaster, settings4, sizeof pendingMaster);
+    pending.fetch_or(kPendingMaster, std::memory_order_release);
+    if (!Loader_OnThread()) InstallLoaded();
+  }
   bool ReadGlobalEffect(ChunkReader* r) override {
     EffectParams* b = EffectParams_Create(4);
     if (!b) return false;
@@ -329,10 +336,11 @@ class DeviceAudioService : public AudioService {
   }
 
   SoundMixerRecord mixerRecord;
-  static constexpr uint32_t kPendingDucking = 1, kPendingMixBase = 2;
+  static constexpr uint32_t kPendingDucking = 1, kPendingMixBase = 2, kPendingMaster = 4;
   std::atomic<uint32_t> pending{0};
   uint32_t pendingMixBase = 0;
   float pendingDucking[6] = {};
+  float pendingMaster[4] = {};
   void Music_Pause() override { ::Music_Pause(); }
   void Music_Resume() override { ::Music_Resume(); }
   void Music_StopAll() override { ::Music_StopAll(); }

@@ -117,10 +117,6 @@ struct SoundMixSnapshot {
 // The mixer the "SDMX" chunk fills.
 struct SoundMixerRecord {
   uint32_t word = 0;
-  float master[2][4] = {};  // two master settings records
-  uint32_t currentMaster = 0;
-  float fadeElapsed = 0.0f;
-  float fadeDuration = 0.0f;
   SoundCategoryRecord* categories = nullptr;
   uint32_t categoryCount = 0;
   SoundMixSnapshot* snapshots = nullptr;
@@ -222,6 +218,9 @@ class AudioService {
   // audio system's format. False: refused.
   virtual bool ReadMasterEffect(ChunkReader* /*r*/, float* /*settings4*/) { return false; }
   virtual bool ReadGlobalEffect(ChunkReader* /*r*/) { return false; }
+  // The mixer's master effect settings read: the audio fades its master
+  // effect to them over a second.
+  virtual void SetMasterEffect(const float* /*settings4*/) {}
   virtual void ResetMixBase(uint32_t /*snapshotHash*/) {}
   // Chunks run on the loader thread while the sound frame walks the mixer:
   // what they read waits aside, and the main thread builds it in here (at
@@ -354,6 +353,9 @@ class AudioService {
   // and a sound (1 stops it; 2 or more: not counted). Null weighs 0.
   using ObstructionHook = float (*)(const RayHit& hit);
   virtual void SetObstructionHook(ObstructionHook /*hook*/) {}
+  // The entity the listener's obstruction rays pass through (the local
+  // player's body; 0 none).
+  virtual void SetListenerOwner(uint32_t /*guid*/) {}
   // ---- the placed emitter of a GUID (none by default) and the sound
   // system's real-time clock, which repeat intervals count against.
   virtual PhononRecord* Phonon_FindByGuid(uint32_t /*guid*/) { return nullptr; }
