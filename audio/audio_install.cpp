@@ -24,6 +24,7 @@
 #include "audio/music/music.h"
 #include "audio/voices/sound_def.h"
 #include "audio/voices/sound_mix.h"
+#include "audio/voices/sound_test_commands.h"
 #include "audio/voices/sound_voice.h"
 #include "foundation/tasks/stage_list.h"
 #include "foundation/time/clock.h"
@@ -245,6 +246,7 @@ class DeviceAudioService : public AudioService {
     if (DeviceVoice* v = AudioDevice_GetVoice(voice)) v->frequencyRatio = pitch;
   }
   void SetObstructionHook(ObstructionHook hook) override { Sound_SetObstructionHook(hook); }
+  void SetListenerOwner(uint32_t guid) override { Sound_SetListenerOwner(guid); }
 
   // The mixer: the chunk's record, built into categories and snapshots.
   // The chunk runs on the loader thread while the sound frame walks the
@@ -457,6 +459,7 @@ void SoundInitStep() {
     WindowServices_Install(&g_window);
   }
   Sound_RegisterTrace();
+  Sound_RegisterTestCommands();
   Sound_Init();
   StageList_SetFunctor(Engine_StageList(kStageListUpdate), kSoundUpdateStage, FunctionFunctor(&SoundUpdateStage));
 }

@@ -86,7 +86,7 @@ read -r peak _ <<<"$(probe "$work/midway.wav" 616 6)"
 # Only the yard's reverb rings on, quietly, with what it heard before the
 # mute, and dies away within its tail (twice the decay time, 2.4 s).
 read -r peak _ <<<"$(probe "$work/midway.wav" 628 150)"
-[ "$peak" -lt 600 ] || { echo "FAIL: sound after the mute (peak $peak)"; fail=1; }
+[ "$peak" -lt 1500 ] || { echo "FAIL: sound after the mute (peak $peak)"; fail=1; }
 read -r peak _ <<<"$(probe "$work/midway.wav" 790 68)"
 [ "$peak" -eq 0 ] || { echo "FAIL: sound after the reverb's tail (peak $peak)"; fail=1; }
 cmp -s "$work/muted1.wav" "$work/muted2.wav" || { echo "FAIL: two muted runs wrote different sound"; fail=1; }

@@ -36,6 +36,7 @@
 #include "game/flow/levels/level_desc.h"
 #include "game/flow/levels/level_header.h"
 #include "game/flow/levels/level_lists.h"
+#include "game/flow/sound_obstruction.h"
 #include "game/flow/startup_load.h"
 #include "game/flow/services/frontend_service.h"
 #include "game/flow/services/hud_service.h"
@@ -275,6 +276,7 @@ void GameFlow_Init() {
   hooks.cutsceneTimeScale = &Game_Hook_CutsceneTimeScale;
   Game_RegisterSteps();
   AudioService_Get()->SetFrameBudget(0.00033333333f);
+  AudioService_Get()->SetObstructionHook(&Game_SoundObstructionWeight);
   hooks.shakeTarget = &Game_Hook_ShakeTarget;
   hooks.localPlayerTest = &Game_IsLocalPlayerEntity;
   hooks.freeCameraActive = &Game_Hook_FreeCameraActive;

@@ -34,6 +34,8 @@ void Actor_MakeLocalPlayerRecords(Actor* a) {
   if (!a->heartRate) a->heartRate = GamePlayerHeartRate_Get()->HeartRate_Construct(a);
   Actor_EnsureControlRecord(a);
   GamePlayerLocal_Get()->LocalPlayer_SetBodyId(a->guid);
+  // The camera's rays to the sounds pass through the player's own body.
+  AudioService_Get()->SetListenerOwner(a->guid);
 }
 
 void Actor_DeleteHud(Actor* a) {
