@@ -155,8 +155,10 @@ struct RecordSounds : public AudioService {
     volumes.push_back(volume);
     *handle = -1;
   }
+  void SetListenerOwner(uint32_t guid) override { listenerOwner = guid; }
   std::vector<Vec3> at;
   std::vector<float> volumes;
+  uint32_t listenerOwner = 0;
 };
 
 struct RecordRecords : public GameEntitiesPlayerInfo {
@@ -234,6 +236,18 @@ TEST_F(ActorRolesTest, TheLocalPlayersBodyHoldsItsRecordsUntilControlLeaves) {
   EXPECT_EQ(cameras_.stopped, std::vector<int32_t>{4});
   EXPECT_EQ(a->soundIdA, -1);
   EXPECT_FALSE(Actor_IsPlayerControlled(a));
+}
+
+// The sound's listener rays pass through the local player's own body, not
+// through another player's.
+TEST_F(ActorRolesTest, TheLocalPlayersBodyIsTheListenersOwn) {
+  RecordSounds sounds;
+  AudioService_Install(&sounds);
+  player_.local = 9700;
+  Actor_BecomePlayerBody(Keep(new Actor(9700)), 3);
+  Actor_BecomePlayerBody(Keep(new Actor(9710)), 3);
+  AudioService_Install(nullptr);
+  EXPECT_EQ(sounds.listenerOwner, 9700u);
 }
 
 TEST_F(ActorRolesTest, AnotherPlayersBodyAndAnAIBodyMakeNoPlayerRecords) {
