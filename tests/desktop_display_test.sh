@@ -10,7 +10,8 @@
 # the 1920 x 1080 of the headless monitor's list); the borderless mode
 # covers the monitor; the windowed mode keeps an ordinary window of the
 # setting's size. The frame (-shot, read by the probe $3) has the size each
-# mode gives the back buffer.
+# mode gives the back buffer. In a window, Alt+Enter on the window's own
+# keys turns it borderless, and again back into a window (of 1280 x 720).
 set -u
 exe="$1"
 gen="$2"
@@ -50,4 +51,16 @@ while read -r name mode width height rest; do
   read -r w h _ < <("$probe" "$work/$name.png" 0 0 1 1) || { echo "FAIL: $name.png unreadable"; fail=1; continue; }
   [ "${w:-0}x${h:-0}" = "$frame" ] || { echo "FAIL: the $name frame is ${w:-?} x ${h:-?}, not $frame"; fail=1; }
 done <<<"$cases"
+printf '[Display Settings]\r\nResolution_Width = 800\r\nResolution_Height = 450\r\nDisplayMode = 2\r\n' \
+  >"$settings/Settings_DAZ.ini"
+printf '3 key down 0x12\n3 key down 0x0D\n4 key up 0x0D\n4 key up 0x12\n8 key down 0x12\n8 key down 0x0D\n9 key up 0x0D\n9 key up 0x12\n' \
+  >"$work/alt_enter.txt"
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" xvfb-run -a -s "-screen 0 1024x768x24" \
+  "$exe" -window -novid -fixedstep -frames=14 -input="$work/alt_enter.txt" -shot="$work/alt_enter.png" \
+  >"$work/out_alt_enter" 2>&1 || { echo "FAIL: exit code of the Alt+Enter run"; tail -5 "$work/out_alt_enter"; fail=1; }
+grep '^quillfen: window [bw]' "$work/out_alt_enter" >"$work/alt_enter_lines"
+printf 'quillfen: window windowed (SDL window bordered)\nquillfen: window borderless (SDL window full-screen desktop)\nquillfen: window windowed (SDL window bordered)\n' |
+  cmp -s - "$work/alt_enter_lines" || { echo "FAIL: Alt+Enter twice gave"; cat "$work/alt_enter_lines"; fail=1; }
+read -r w h _ < <("$probe" "$work/alt_enter.png" 0 0 1 1) || { echo "FAIL: alt_enter.png unreadable"; fail=1; }
+[ "${w:-0}x${h:-0}" = 1280x720 ] || { echo "FAIL: after Alt+Enter twice the frame is ${w:-?} x ${h:-?}"; fail=1; }
 exit $fail
