@@ -1,6 +1,7 @@
 #include "audio/audio_install.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -316,6 +317,12 @@ class DeviceAudioService : public AudioService {
     return ok;
   }
   void SetMasterEffect(const float* settings4) override {
+    for (int i = 0; i < 4; ++i) {
+      if (!std::isfinite(settings4[i])) {
+        Console_PrintfNarrow("Audio: the mixer's master effect holds a value that is not a number; the limiter keeps its own");
+        return;
+      }
+    }
     LoaderTablesScope tables;
     std::memcpy(pendingMaster, settings4, sizeof pendingMaster);
     pending.fetch_or(kPendingMaster, std::memory_order_release);
@@ -330,6 +337,12 @@ class DeviceAudioService : public AudioService {
     delete b;
     if (!ok) return false;
     const float values[6] = {p.mode ? 1.0f : 0.0f, p.threshold, p.ratio, p.attackMs, p.releaseMs, p.keyGain};
+    for (float v : values) {
+      if (!std::isfinite(v)) {
+        Console_PrintfNarrow("Audio: the mixer's ducking set holds a value that is not a number; the compressor keeps its own");
+        return true;
+      }
+    }
     LoaderTablesScope tables;
     std::memcpy(pendingDucking, values, sizeof pendingDucking);
     pending.fetch_or(kPendingDucking, std::memory_order_release);

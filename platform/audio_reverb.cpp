@@ -16,6 +16,10 @@ constexpr float kPreDelaySeconds = 0.5f;
 
 float FromDb(float db) { return std::pow(10.0f, db / 20.0f); }
 
+// The record comes from level data through the device layer: a value that is
+// not a number takes the fallback, so the room never fills with NaNs.
+float Finite(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
+
 uint32_t Frames(float ms, uint32_t rate) { return std::max<uint32_t>(uint32_t(ms * 0.001f * float(rate)), 1); }
 }  // namespace
 
@@ -56,16 +60,16 @@ void StandInReverb::Process(float* samples, uint32_t frames, bool valid, bool en
     EndProcess();
     return;
   }
-  const float mix = std::clamp(p.wetDryMix, 0.0f, 100.0f) / 100.0f;
-  const float roomGain = FromDb(std::clamp(p.roomFilterMain, -100.0f, 0.0f));
-  const float hfGain = FromDb(std::clamp(p.roomFilterHf, -100.0f, 0.0f));
-  const float cutoff = std::clamp(p.roomFilterFreq, 20.0f, float(rate_) * 0.45f);
+  const float mix = std::clamp(Finite(p.wetDryMix, 100.0f), 0.0f, 100.0f) / 100.0f;
+  const float roomGain = FromDb(std::clamp(Finite(p.roomFilterMain, -100.0f), -100.0f, 0.0f));
+  const float hfGain = FromDb(std::clamp(Finite(p.roomFilterHf, 0.0f), -100.0f, 0.0f));
+  const float cutoff = std::clamp(Finite(p.roomFilterFreq, 5000.0f), 20.0f, float(rate_) * 0.45f);
   const float lowCoef = 1.0f - std::exp(-6.2831853f * cutoff / float(rate_));
-  const float earlyGain = FromDb(std::clamp(p.reflectionsGain, -100.0f, 20.0f));
-  const float lateGain = FromDb(std::clamp(p.reverbGain, -100.0f, 20.0f)) * 0.25f;
-  const float decay = std::clamp(p.decayTime, 0.1f, 100.0f);
+  const float earlyGain = FromDb(std::clamp(Finite(p.reflectionsGain, -100.0f), -100.0f, 20.0f));
+  const float lateGain = FromDb(std::clamp(Finite(p.reverbGain, -100.0f), -100.0f, 20.0f)) * 0.25f;
+  const float decay = std::clamp(Finite(p.decayTime, 1.0f), 0.1f, 100.0f);
   // Denser rooms use the full comb lengths; sparse ones shorter, thinner echoes.
-  const float density = 0.5f + 0.5f * std::clamp(p.density, 0.0f, 100.0f) / 100.0f;
+  const float density = 0.5f + 0.5f * std::clamp(Finite(p.density, 100.0f), 0.0f, 100.0f) / 100.0f;
   // The high band dies faster: high EQ gains below 8 damp the feedback.
   const float damping = std::clamp((8.0f - float(p.highEqGain)) / 8.0f, 0.0f, 1.0f) * 0.7f;
   const float diffusion = 0.45f + 0.25f * std::min<float>(p.lateDiffusion, 15.0f) / 15.0f;

@@ -1,5 +1,6 @@
 #include "audio/voices/sound_test_commands.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -22,7 +23,7 @@ bool PlaySoundCommand(const char* value, bool noArgument, bool help) {
   for (float& f : p) {
     char* end = nullptr;
     f = std::strtof(at, &end);
-    ok = ok && end != at;
+    ok = ok && end != at && std::isfinite(f);
     at = end;
   }
   while (*at == ' ') ++at;

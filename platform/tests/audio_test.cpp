@@ -252,7 +252,7 @@ double Energy(const std::vector<float>& rms, size_t from, size_t to) {
 // The built-in reverb: wholly wet, the burst itself is not heard, its
 // reflections come after their delay and the tail decays by about 60 dB
 // over the decay time, then falls silent; a longer decay rings longer; a
-// dry mix passes the burst unchanged.
+// dry mix passes the burst unchanged; a broken decay time takes the default.
 TEST_F(PlatAudioTest, TheReverbRingsAndDiesAway) {
   const std::vector<float> room = ReverbResponse(engine, 100.0f, 1.0f, 300);
   EXPECT_LT(room[0], 1e-6f);  // nothing before the reflections delay
@@ -268,4 +268,10 @@ TEST_F(PlatAudioTest, TheReverbRingsAndDiesAway) {
   const std::vector<float> dry = ReverbResponse(engine, 0.0f, 1.0f, 3);
   EXPECT_NEAR(dry[0], 0.5f, 1e-4f);
   EXPECT_EQ(dry[1], 0.0f);
+  // A decay time that is not a number (the record comes from level data)
+  // rings as the default second and dies away.
+  const std::vector<float> broken = ReverbResponse(engine, 100.0f, std::nanf(""), 300);
+  for (float r : broken) ASSERT_TRUE(std::isfinite(r));
+  EXPECT_GT(Energy(broken, 10, 20), 0.0);
+  EXPECT_EQ(broken[299], 0.0f);
 }
