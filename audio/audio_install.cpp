@@ -31,6 +31,7 @@
 #include "foundation/time/clock.h"
 #include "resources/async_loader.h"
 #include "resources/chunk_body.h"
+#include "resources/services/audio_listener_service.h"
 #include "resources/services/audio_service.h"
 
 // Waves of "RSCF" type 3: a new wave reads its asset (flags bit 0 looping,
@@ -232,7 +233,6 @@ class DeviceAudioService : public AudioService {
   // (their players go on to their ends) and starts the subtitle afresh.
   void DestroyDialogueVoices() override { SoundEvent_DropLineVoices(); }
   void Dialogue_ResetPlayback() override { SoundSubtitle_Clear(); }
-  void SetFrameBudget(float seconds) override { Sound_SetObstructionBudget(seconds); }
   bool VoiceBusy(int32_t voice) override {
     DeviceVoice* v = AudioDevice_GetVoice(voice);
     return v && v->IsPending();
@@ -246,8 +246,6 @@ class DeviceAudioService : public AudioService {
   void SetVoicePitch(int32_t voice, float pitch) override {
     if (DeviceVoice* v = AudioDevice_GetVoice(voice)) v->frequencyRatio = pitch;
   }
-  void SetObstructionHook(ObstructionHook hook) override { Sound_SetObstructionHook(hook); }
-  void SetListenerOwner(uint32_t guid) override { Sound_SetListenerOwner(guid); }
 
   // The mixer: the chunk's record, built into categories and snapshots.
   // The chunk runs on the loader thread while the sound frame walks the
@@ -269,8 +267,12 @@ class DeviceAudioService : public AudioService {
       SoundMixer_SetLoadedDucking(pendingDucking);
       Sound_SetDuckingParams(pendingDucking, 1.0f);
     }
-    if (what & kPendingMaster) Sound_SetMasterEffectParams(pendingMaster, 1.0f);
     if (!(what & kPendingMixBase)) return;
+    // The master effect the mixer chunk read, taken once.
+    if (mixerRecord.masterRead) {
+      mixerRecord.masterRead = false;
+      SetMasterEffect(mixerRecord.master);
+    }
     if (SoundCategory_Count() == 0 && mixerRecord.categoryCount != 0) {
       SoundMixer_LoadRecord(mixerRecord);
       return;
@@ -316,17 +318,14 @@ class DeviceAudioService : public AudioService {
     delete b;
     return ok;
   }
-  void SetMasterEffect(const float* settings4) override {
+  static void SetMasterEffect(const float* settings4) {
     for (int i = 0; i < 4; ++i) {
       if (!std::isfinite(settings4[i])) {
         Console_PrintfNarrow("Audio: the mixer's master effect holds a value that is not a number; the limiter keeps its own");
         return;
       }
     }
-    LoaderTablesScope tables;
-    std::memcpy(pendingMaster, settings4, sizeof pendingMaster);
-    pending.fetch_or(kPendingMaster, std::memory_order_release);
-    if (!Loader_OnThread()) InstallLoaded();
+    Sound_SetMasterEffectParams(settings4, 1.0f);
   }
   bool ReadGlobalEffect(ChunkReader* r) override {
     EffectParams* b = EffectParams_Create(4);
@@ -350,12 +349,19 @@ class DeviceAudioService : public AudioService {
     return true;
   }
 
+  // The game's word on the listener's obstruction tests.
+  class SoundListenerService : public AudioListenerService {
+   public:
+    void SetObstructionHook(ObstructionHook hook) override { Sound_SetObstructionHook(hook); }
+    void SetListenerOwner(uint32_t guid) override { Sound_SetListenerOwner(guid); }
+    void SetFrameBudget(float seconds) override { Sound_SetObstructionBudget(seconds); }
+  };
+  SoundListenerService listener;
   SoundMixerRecord mixerRecord;
-  static constexpr uint32_t kPendingDucking = 1, kPendingMixBase = 2, kPendingMaster = 4;
+  static constexpr uint32_t kPendingDucking = 1, kPendingMixBase = 2;
   std::atomic<uint32_t> pending{0};
   uint32_t pendingMixBase = 0;
   float pendingDucking[6] = {};
-  float pendingMaster[4] = {};
   void Music_Pause() override { ::Music_Pause(); }
   void Music_Resume() override { ::Music_Resume(); }
   void Music_StopAll() override { ::Music_StopAll(); }
@@ -480,6 +486,7 @@ void SoundInitStep() {
 
 void Audio_Install() {
   AudioService_Install(&g_service);
+  AudioListenerService_Install(&g_service.listener);
   if (&DisplayServices_Get() != &g_display) {
     g_display.inner = &DisplayServices_Get();
     DisplayServices_Install(&g_display);

@@ -19,6 +19,7 @@
 #include "resources/async_loader.h"
 #include "resources/chunk_dispatcher.h"
 #include "resources/resource_context.h"
+#include "resources/services/audio_listener_service.h"
 #include "resources/services/audio_service.h"
 #include "resources/sound/sound_chunks.h"
 #include "tools/chunk_builder.h"
@@ -352,6 +353,7 @@ TEST_F(SoundCoreTest, DisplayServicesForward) {
   EXPECT_FALSE(DisplayServices_Get().OptionsPage_Unchanged());
   DisplayServices_Install(nullptr);
   AudioService_Install(nullptr);
+  AudioListenerService_Install(nullptr);
   Engine_ClearSteps();
 }
 
@@ -421,6 +423,7 @@ TEST_F(SoundCoreTest, AMixerReadOnTheLoaderThreadIsBuiltInByTheMainThread) {
   ChunkDispatcher_Reset();
   DisplayServices_Install(nullptr);
   AudioService_Install(nullptr);
+  AudioListenerService_Install(nullptr);
   Engine_ClearSteps();
   Console_Shutdown();
 }

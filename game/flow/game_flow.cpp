@@ -45,6 +45,7 @@
 #include "resources/blueprint.h"
 #include "resources/chunk_dispatcher.h"
 #include "resources/resource_context.h"
+#include "resources/services/audio_listener_service.h"
 #include "resources/services/audio_service.h"
 #include "resources/services/render_service.h"
 
@@ -275,8 +276,8 @@ void GameFlow_Init() {
   hooks.modelPartVariant = &Game_Hook_NotLocalPlayer;
   hooks.cutsceneTimeScale = &Game_Hook_CutsceneTimeScale;
   Game_RegisterSteps();
-  AudioService_Get()->SetFrameBudget(0.00033333333f);
-  AudioService_Get()->SetObstructionHook(&Game_SoundObstructionWeight);
+  AudioListenerService_Get()->SetFrameBudget(0.00033333333f);
+  AudioListenerService_Get()->SetObstructionHook(&Game_SoundObstructionWeight);
   hooks.shakeTarget = &Game_Hook_ShakeTarget;
   hooks.localPlayerTest = &Game_IsLocalPlayerEntity;
   hooks.freeCameraActive = &Game_Hook_FreeCameraActive;

@@ -117,6 +117,10 @@ struct SoundMixSnapshot {
 // The mixer the "SDMX" chunk fills.
 struct SoundMixerRecord {
   uint32_t word = 0;
+  // The master effect settings of the last chunk (version 9 on), until the
+  // audio has taken them when it resets the mix base.
+  float master[4] = {};
+  bool masterRead = false;
   SoundCategoryRecord* categories = nullptr;
   uint32_t categoryCount = 0;
   SoundMixSnapshot* snapshots = nullptr;
@@ -218,9 +222,6 @@ class AudioService {
   // audio system's format. False: refused.
   virtual bool ReadMasterEffect(ChunkReader* /*r*/, float* /*settings4*/) { return false; }
   virtual bool ReadGlobalEffect(ChunkReader* /*r*/) { return false; }
-  // The mixer's master effect settings read: the audio fades its master
-  // effect to them over a second.
-  virtual void SetMasterEffect(const float* /*settings4*/) {}
   virtual void ResetMixBase(uint32_t /*snapshotHash*/) {}
   // Chunks run on the loader thread while the sound frame walks the mixer:
   // what they read waits aside, and the main thread builds it in here (at
@@ -299,8 +300,6 @@ class AudioService {
   virtual void SetPhotoMode(bool /*on*/) {}
   // Requests the music state the game's settings name for a lost level.
   virtual void Music_RequestGameOverState() {}
-  // Per-frame time budget of the sound system, seconds.
-  virtual void SetFrameBudget(float /*seconds*/) {}
   // The audio device was shut down (no voice state is kept any more).
   virtual bool DeviceShutDown() { return false; }
   // The voice of this handle still exists (AudioDevice_GetVoice).
@@ -349,13 +348,6 @@ class AudioService {
   using StimulusCallback = void (*)(uint32_t sourceId, const Vec3& position, uint32_t kind, float value);
   virtual void SetStimulusCallback(StimulusCallback /*callback*/) {}
   virtual void SetStimulusOnCulledEvents(bool /*on*/) {}
-  // ---- the game's obstruction weight of a ray hit between the listener
-  // and a sound (1 stops it; 2 or more: not counted). Null weighs 0.
-  using ObstructionHook = float (*)(const RayHit& hit);
-  virtual void SetObstructionHook(ObstructionHook /*hook*/) {}
-  // The entity the listener's obstruction rays pass through (the local
-  // player's body; 0 none).
-  virtual void SetListenerOwner(uint32_t /*guid*/) {}
   // ---- the placed emitter of a GUID (none by default) and the sound
   // system's real-time clock, which repeat intervals count against.
   virtual PhononRecord* Phonon_FindByGuid(uint32_t /*guid*/) { return nullptr; }

@@ -354,7 +354,10 @@ bool SoundMixerChunk_Load(const ChunkHeader& header, ChunkReader* r) {
   // into the mixer.
   LoaderTablesScope tables;
   m->word = word;
-  if (v >= 9) audio->SetMasterEffect(settings);
+  if (v >= 9) {
+    std::memcpy(m->master, settings, sizeof m->master);
+    m->masterRead = true;
+  }
   delete[] m->categories;
   delete[] m->snapshots;
   m->categories = read.categories;

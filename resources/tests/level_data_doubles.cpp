@@ -151,11 +151,6 @@ bool RecordingAudio::ReadMasterEffect(ChunkReader* r, float* s) {
   return true;
 }
 
-void RecordingAudio::SetMasterEffect(const float* s) {
-  ++masterEffectSets;
-  for (int i = 0; i < 4; ++i) masterEffect[i] = s[i];
-}
-
 bool RecordingAudio::ReadGlobalEffect(ChunkReader* r) {
   return ReadWord(r) == 0x676C6F62u;
 }

@@ -117,7 +117,6 @@ class RecordingAudio : public AudioService {
   SoundMixerRecord* Mixer() override;
   bool ReadMasterEffect(ChunkReader* r, float* s) override;
   bool ReadGlobalEffect(ChunkReader* r) override;
-  void SetMasterEffect(const float* s) override;
   void ResetMixBase(uint32_t hash) override;
   bool ApplyPhonon(PhononRecord* p) override;
   void RegisterSoundStream(const char* name, const char* file, uint32_t offset, bool loop) override;
@@ -134,8 +133,6 @@ class RecordingAudio : public AudioService {
   std::set<uint32_t> knownSamples, knownDefs, categories, placed;
   std::map<uint32_t, std::unique_ptr<SoundDefRecord>> defs;
   SoundMixerRecord mixer;
-  uint32_t masterEffectSets = 0;
-  float masterEffect[4] = {};
   uint32_t mixBase = 0;
   std::vector<std::unique_ptr<PhononRecord>> phonons;
   std::vector<Stream> streams;

@@ -209,7 +209,6 @@ TEST_F(SoundChunkTest, MixerCategoriesAcrossVersions) {
     SCOPED_TRACE(v);
     audio.mixer.~SoundMixerRecord();
     new (&audio.mixer) SoundMixerRecord();
-    audio.masterEffectSets = 0;
     SoundMixerWriter m;
     m.version = v;
     m.word = 42;
@@ -247,11 +246,10 @@ TEST_F(SoundChunkTest, MixerCategoriesAcrossVersions) {
     EXPECT_FLOAT_EQ(r.snapshots[0].entries[1].value6, v >= 13 ? 0.25f : 1.0f);
     EXPECT_EQ(r.globalWords[0], v >= 12 ? 7u : 0u);
     EXPECT_EQ(r.globalWords[3], v == 14 ? 8u : 0u);
-    // From version 9 the master effect settings go to the audio.
-    EXPECT_EQ(audio.masterEffectSets, v >= 9 ? 1u : 0u);
-    if (v >= 9) {
-      EXPECT_FLOAT_EQ(audio.masterEffect[3], 4.0f);
-    }
+    // From version 9 the master effect settings wait in the record for the
+    // audio.
+    EXPECT_EQ(r.masterRead, v >= 9);
+    EXPECT_FLOAT_EQ(r.master[3], v >= 9 ? 4.0f : 0.0f);
     EXPECT_EQ(audio.mixBase, 0x5C13D641u);
   }
   // Once the mixer holds categories a second chunk is refused.

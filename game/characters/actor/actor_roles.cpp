@@ -10,6 +10,7 @@
 #include "game/flow/services/game_player_context_move.h"
 #include "game/flow/services/game_player_controllers.h"
 #include "game/flow/services/hud_service.h"
+#include "resources/services/audio_listener_service.h"
 #include "resources/services/audio_service.h"
 
 ActorControlRecord* Actor_ControlRecord(const Actor* a) { return static_cast<ActorControlRecord*>(a->controlRecord); }
@@ -35,7 +36,7 @@ void Actor_MakeLocalPlayerRecords(Actor* a) {
   Actor_EnsureControlRecord(a);
   GamePlayerLocal_Get()->LocalPlayer_SetBodyId(a->guid);
   // The camera's rays to the sounds pass through the player's own body.
-  AudioService_Get()->SetListenerOwner(a->guid);
+  AudioListenerService_Get()->SetListenerOwner(a->guid);
 }
 
 void Actor_DeleteHud(Actor* a) {

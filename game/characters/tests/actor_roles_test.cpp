@@ -81,6 +81,7 @@
 #include "physics/geometry/box_volume.h"
 #include "resources/models/model_chunks.h"
 #include "resources/models/skinned_model.h"
+#include "resources/services/audio_listener_service.h"
 #include "resources/services/audio_service.h"
 #include "resources/services/render_service.h"
 #include "resources/tests/model_test_support.h"
@@ -155,10 +156,13 @@ struct RecordSounds : public AudioService {
     volumes.push_back(volume);
     *handle = -1;
   }
-  void SetListenerOwner(uint32_t guid) override { listenerOwner = guid; }
   std::vector<Vec3> at;
   std::vector<float> volumes;
-  uint32_t listenerOwner = 0;
+};
+
+struct RecordListener : public AudioListenerService {
+  void SetListenerOwner(uint32_t guid) override { owner = guid; }
+  uint32_t owner = 0;
 };
 
 struct RecordRecords : public GameEntitiesPlayerInfo {
@@ -241,13 +245,13 @@ TEST_F(ActorRolesTest, TheLocalPlayersBodyHoldsItsRecordsUntilControlLeaves) {
 // The sound's listener rays pass through the local player's own body, not
 // through another player's.
 TEST_F(ActorRolesTest, TheLocalPlayersBodyIsTheListenersOwn) {
-  RecordSounds sounds;
-  AudioService_Install(&sounds);
+  RecordListener listener;
+  AudioListenerService_Install(&listener);
   player_.local = 9700;
   Actor_BecomePlayerBody(Keep(new Actor(9700)), 3);
   Actor_BecomePlayerBody(Keep(new Actor(9710)), 3);
-  AudioService_Install(nullptr);
-  EXPECT_EQ(sounds.listenerOwner, 9700u);
+  AudioListenerService_Install(nullptr);
+  EXPECT_EQ(listener.owner, 9700u);
 }
 
 TEST_F(ActorRolesTest, AnotherPlayersBodyAndAnAIBodyMakeNoPlayerRecords) {
