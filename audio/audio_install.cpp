@@ -1,6 +1,7 @@
 #include "audio/audio_install.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -24,11 +25,13 @@
 #include "audio/music/music.h"
 #include "audio/voices/sound_def.h"
 #include "audio/voices/sound_mix.h"
+#include "audio/voices/sound_test_commands.h"
 #include "audio/voices/sound_voice.h"
 #include "foundation/tasks/stage_list.h"
 #include "foundation/time/clock.h"
 #include "resources/async_loader.h"
 #include "resources/chunk_body.h"
+#include "resources/services/audio_listener_service.h"
 #include "resources/services/audio_service.h"
 
 // Waves of "RSCF" type 3: a new wave reads its asset (flags bit 0 looping,
@@ -230,7 +233,6 @@ class DeviceAudioService : public AudioService {
   // (their players go on to their ends) and starts the subtitle afresh.
   void DestroyDialogueVoices() override { SoundEvent_DropLineVoices(); }
   void Dialogue_ResetPlayback() override { SoundSubtitle_Clear(); }
-  void SetFrameBudget(float seconds) override { Sound_SetObstructionBudget(seconds); }
   bool VoiceBusy(int32_t voice) override {
     DeviceVoice* v = AudioDevice_GetVoice(voice);
     return v && v->IsPending();
@@ -244,7 +246,6 @@ class DeviceAudioService : public AudioService {
   void SetVoicePitch(int32_t voice, float pitch) override {
     if (DeviceVoice* v = AudioDevice_GetVoice(voice)) v->frequencyRatio = pitch;
   }
-  void SetObstructionHook(ObstructionHook hook) override { Sound_SetObstructionHook(hook); }
 
   // The mixer: the chunk's record, built into categories and snapshots.
   // The chunk runs on the loader thread while the sound frame walks the
@@ -267,6 +268,11 @@ class DeviceAudioService : public AudioService {
       Sound_SetDuckingParams(pendingDucking, 1.0f);
     }
     if (!(what & kPendingMixBase)) return;
+    // The master effect the mixer chunk read, taken once.
+    if (mixerRecord.masterRead) {
+      mixerRecord.masterRead = false;
+      SetMasterEffect(mixerRecord.master);
+    }
     if (SoundCategory_Count() == 0 && mixerRecord.categoryCount != 0) {
       SoundMixer_LoadRecord(mixerRecord);
       return;
@@ -312,6 +318,15 @@ class DeviceAudioService : public AudioService {
     delete b;
     return ok;
   }
+  static void SetMasterEffect(const float* settings4) {
+    for (int i = 0; i < 4; ++i) {
+      if (!std::isfinite(settings4[i])) {
+        Console_PrintfNarrow("Audio: the mixer's master effect holds a value that is not a number; the limiter keeps its own");
+        return;
+      }
+    }
+    Sound_SetMasterEffectParams(settings4, 1.0f);
+  }
   bool ReadGlobalEffect(ChunkReader* r) override {
     EffectParams* b = EffectParams_Create(4);
     if (!b) return false;
@@ -321,6 +336,12 @@ class DeviceAudioService : public AudioService {
     delete b;
     if (!ok) return false;
     const float values[6] = {p.mode ? 1.0f : 0.0f, p.threshold, p.ratio, p.attackMs, p.releaseMs, p.keyGain};
+    for (float v : values) {
+      if (!std::isfinite(v)) {
+        Console_PrintfNarrow("Audio: the mixer's ducking set holds a value that is not a number; the compressor keeps its own");
+        return true;
+      }
+    }
     LoaderTablesScope tables;
     std::memcpy(pendingDucking, values, sizeof pendingDucking);
     pending.fetch_or(kPendingDucking, std::memory_order_release);
@@ -328,6 +349,14 @@ class DeviceAudioService : public AudioService {
     return true;
   }
 
+  // The game's word on the listener's obstruction tests.
+  class SoundListenerService : public AudioListenerService {
+   public:
+    void SetObstructionHook(ObstructionHook hook) override { Sound_SetObstructionHook(hook); }
+    void SetListenerOwner(uint32_t guid) override { Sound_SetListenerOwner(guid); }
+    void SetFrameBudget(float seconds) override { Sound_SetObstructionBudget(seconds); }
+  };
+  SoundListenerService listener;
   SoundMixerRecord mixerRecord;
   static constexpr uint32_t kPendingDucking = 1, kPendingMixBase = 2;
   std::atomic<uint32_t> pending{0};
@@ -449,6 +478,7 @@ void SoundInitStep() {
     WindowServices_Install(&g_window);
   }
   Sound_RegisterTrace();
+  Sound_RegisterTestCommands();
   Sound_Init();
   StageList_SetFunctor(Engine_StageList(kStageListUpdate), kSoundUpdateStage, FunctionFunctor(&SoundUpdateStage));
 }
@@ -456,6 +486,7 @@ void SoundInitStep() {
 
 void Audio_Install() {
   AudioService_Install(&g_service);
+  AudioListenerService_Install(&g_service.listener);
   if (&DisplayServices_Get() != &g_display) {
     g_display.inner = &DisplayServices_Get();
     DisplayServices_Install(&g_display);

@@ -1,4 +1,5 @@
 #include "platform/audio.h"
+#include "platform/audio_reverb.h"
 
 #include <algorithm>
 #include <atomic>
@@ -169,17 +170,6 @@ void XapoBase::EndProcess() {
   ring_->reading = -1;
 }
 
-namespace {
-// The built-in reverb: keeps its parameters, passes audio through.
-class PassThroughReverb : public XapoBase {
- public:
-  PassThroughReverb() : XapoBase(kPlatAudioReverbParamBytes) {}
-  void Process(float*, uint32_t, bool, bool) override {
-    BeginProcess();
-    EndProcess();
-  }
-};
-}  // namespace
 
 // ---- voices --------------------------------------------------------------------
 
@@ -670,6 +660,11 @@ struct PlatAudioMixer {
         }
       }
     }
+    // A silent quantum still runs an effect whose tail rings (the reverb):
+    // its output is sent on.
+    if (!s->hasInput)
+      for (ChainEffect& e : s->chain)
+        if (e.enabled && e.effect->Rings()) s->hasInput = true;
     for (ChainEffect& e : s->chain) e.effect->Process(x, frames, s->hasInput, e.enabled);
     for (size_t i = 0; i < size_t(frames) * ch; ++i) x[i] *= s->volume;
   }
@@ -783,7 +778,7 @@ int32_t PlatAudio_CreateReverb(XapoBase** out) {
     --g_test.failReverbs;
     return kPlatAudioFail;
   }
-  *out = new PassThroughReverb;
+  *out = new StandInReverb;
   return kPlatAudioOk;
 }
 

@@ -174,6 +174,9 @@ class XapoBase {
   // The last record set (the caller's view).
   bool GetParameters(void* record, uint32_t bytes) const;
   uint32_t ParameterBytes() const { return paramBytes_; }
+  // Rendering thread: the effect still sounds from earlier input (a
+  // reverb's tail), so a silent quantum is processed and sent on.
+  virtual bool Rings() const { return false; }
 
  protected:
   // Called on the setting thread before the record is queued.
@@ -302,10 +305,21 @@ class PlatAudioEngine {
 
 // The engine (one reference).
 int32_t PlatAudio_CreateEngine(PlatAudioEngine** out);
-// The built-in reverb (one reference): 52-byte parameters, passes audio
-// through.
-int32_t PlatAudio_CreateReverb(XapoBase** out);
+// The built-in reverb's parameters (the native form of the I3DL2 values).
+#pragma pack(push, 1)
+struct NativeReverbParams {
+  float wetDryMix;            // percent
+  uint32_t reflectionsDelay;  // ms
+  uint8_t reverbDelay, rearDelay, positionLeft, positionRight, positionMatrixLeft, positionMatrixRight;
+  uint8_t earlyDiffusion, lateDiffusion, lowEqGain, lowEqCutoff, highEqGain, highEqCutoff;
+  // Hz; the five levels in dB; seconds; percent; feet.
+  float roomFilterFreq, roomFilterMain, roomFilterHf, reflectionsGain, reverbGain, decayTime, density, roomSize;
+};
+#pragma pack(pop)
 constexpr uint32_t kPlatAudioReverbParamBytes = 52;
+static_assert(sizeof(NativeReverbParams) == kPlatAudioReverbParamBytes, "the reverb's parameters are 52 bytes");
+// The built-in reverb (one reference), an I3DL2-style room (audio_reverb.h).
+int32_t PlatAudio_CreateReverb(XapoBase** out);
 
 // Every quantum of the mastering voice's output (interleaved, clamped to
 // [-1, 1], as the capture keeps it) is also handed to the sink, on the

@@ -147,6 +147,7 @@ bool PlatWindow_GetSize(uint32_t window, int32_t* width, int32_t* height) {
   return true;
 }
 
+uint32_t PlatWindow_First() { return PlatWindowFirst(); }
 uint32_t PlatWindow_Count() { return uint32_t(g_st.windows.size()); }
 
 int64_t PlatWindow_Send(uint32_t window, uint32_t message, uint64_t wparam, int64_t lparam) {

@@ -101,6 +101,8 @@ bool PlatWindow_Exists(uint32_t window);
 // Client size.
 bool PlatWindow_GetSize(uint32_t window, int32_t* width, int32_t* height);
 uint32_t PlatWindow_Count();
+// The first window made (0 none): the program's one window.
+uint32_t PlatWindow_First();
 // The procedure's answer; 0 for an unknown window.
 int64_t PlatWindow_Send(uint32_t window, uint32_t message, uint64_t wparam, int64_t lparam);
 // What a window procedure hands on: minimise and restore move the window's

@@ -10,7 +10,8 @@
 # level. "Mute" before the level starts, or "-mute" on the command line,
 # writes a silent WAV of the same length; "Mute" twice prints "Mute on"
 # then "Mute off" and writes the same bytes as a run without it; "Mute"
-# while a shot plays cuts it off. Every run twice gives the same bytes.
+# while a shot plays cuts it off (the yard's reverb rings out what it had
+# heard). Every run twice gives the same bytes.
 set -u
 exe="$1"
 gen="$2"
@@ -82,8 +83,12 @@ done
 # "Mute" while the first shot plays cuts it off and silences the second.
 read -r peak _ <<<"$(probe "$work/midway.wav" 616 6)"
 [ "$peak" -gt 3000 ] || { echo "FAIL: the shot before the mute is not heard (peak $peak)"; fail=1; }
-read -r peak _ <<<"$(probe "$work/midway.wav" 628 230)"
-[ "$peak" -eq 0 ] || { echo "FAIL: sound after the mute (peak $peak)"; fail=1; }
+# Only the yard's reverb rings on, quietly, with what it heard before the
+# mute, and dies away within its tail (twice the decay time, 2.4 s).
+read -r peak _ <<<"$(probe "$work/midway.wav" 628 150)"
+[ "$peak" -lt 1500 ] || { echo "FAIL: sound after the mute (peak $peak)"; fail=1; }
+read -r peak _ <<<"$(probe "$work/midway.wav" 790 68)"
+[ "$peak" -eq 0 ] || { echo "FAIL: sound after the reverb's tail (peak $peak)"; fail=1; }
 cmp -s "$work/muted1.wav" "$work/muted2.wav" || { echo "FAIL: two muted runs wrote different sound"; fail=1; }
 cmp -s "$work/option1.wav" "$work/option2.wav" || { echo "FAIL: two -mute runs wrote different sound"; fail=1; }
 exit $fail

@@ -107,9 +107,19 @@ void SoundDefWriter_Write(ChunkBuilder& b, const SoundDefWriter& d) {
 void SoundMixerWriter_Write(ChunkBuilder& b, const SoundMixerWriter& m) {
   const uint32_t v = m.version;
   b.Begin("SDMX", v).U32(m.word);
-  if (v >= 9)
-    for (float f : m.master) b.F32(f);
-  if (v >= 10) b.U32(0x676C6F62u);  // the global effect block of the test double: one word
+  if (m.effectBlocks) {
+    // Type 7 (version 0): threshold, output gain, look-ahead, release.
+    if (v >= 9) b.U32(0).F32(m.master[0]).F32(m.master[3]).F32(m.master[1]).F32(m.master[2]);
+    // Type 4 (version 2): the flag as a byte, then the five floats.
+    if (v >= 10) {
+      b.U32(2).U8(m.ducking[0] != 0.0f ? 1 : 0);
+      for (int i = 1; i < 6; ++i) b.F32(m.ducking[i]);
+    }
+  } else {
+    if (v >= 9)
+      for (float f : m.master) b.F32(f);
+    if (v >= 10) b.U32(0x676C6F62u);  // the global effect block of the test double: one word
+  }
   b.U32(uint32_t(m.categories.size()));
   for (const SoundMixerWriterCategory& c : m.categories) {
     b.String(c.name.c_str()).String(c.parent.c_str());

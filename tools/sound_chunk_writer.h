@@ -89,6 +89,11 @@ struct SoundMixerWriter {
   uint32_t version = 14;  // 0..14
   uint32_t word = 0;
   float master[4] = {1, 2, 3, 4};  // version 9 and later: four floats (the test double's format)
+  // The game's format instead: the master effect as a type-7 block and, from
+  // version 10, the ducking set as a type-4 block {flag, threshold, ratio,
+  // attack ms, release ms, key gain}, each in its stream layout.
+  bool effectBlocks = false;
+  float ducking[6] = {0.0f, 1.0f, 0.0f, 1.0f, 500.0f, 1.0f};
   std::vector<SoundMixerWriterCategory> categories;
   std::vector<SoundMixerWriterSnapshot> snapshots;
   uint32_t globals[4] = {};

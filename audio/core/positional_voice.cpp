@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/console.h"
 #include "audio/core/sound_system.h"
 #include "audio/device/audio_device.h"
 #include "foundation/time/clock.h"
@@ -307,6 +308,9 @@ void DeviceVoiceBase::Voice_Update() {
       Sound_AddObstructionTicks(uint32_t(spent * 1e7f));
       obstructionStamp = Sound_ObstructionPass();
     }
+    if (!obstructionTested && Sound_Trace())
+      Console_PrintfNarrow("Sound.Trace: obstruction %.2f at (%.2f %.2f %.2f)", double(obstructionTarget),
+                           double(position.x), double(position.y), double(position.z));
     if (obstructionTested) {
       const float step = FrameClock_Get().frameDelta;
       if (obstruction < obstructionTarget) obstruction = std::min(obstruction + step, obstructionTarget);

@@ -8,6 +8,7 @@
 #include "app/command_line.h"
 #include "app/console.h"
 #include "app/console_registry.h"
+#include "audio/data/effect_params.h"
 #include "audio/device/audio_device.h"
 #include "foundation/text/name_hash.h"
 #include "foundation/time/clock.h"
@@ -231,35 +232,60 @@ const ReverbPreset& Sound_AppliedReverb() { return Core().applied.preset; }
 float Sound_AppliedReverbWet() { return Core().applied.wet; }
 float Sound_ReverbFadePosition() { return Core().fade; }
 
-void Sound_SetDuckingParams(const float v[6], float fadeSeconds) {
-  SoundCore& c = Core();
-  AudioDeviceMix* mix = AudioDevice_Mix();
-  int32_t current = 1 - c.ducking.target;
-  if (c.ducking.elapsed < c.ducking.duration) {
-    const float t = c.ducking.duration > 0.0f ? c.ducking.elapsed / c.ducking.duration : 0.0f;
-    const DuckingParams& from = mix->ducking[1 - c.ducking.target];
-    const DuckingParams& to = mix->ducking[c.ducking.target];
-    DuckingParams blended = to;
-    blended.threshold = Lerp(from.threshold, to.threshold, t);
-    blended.ratio = Lerp(from.ratio, to.ratio, t);
-    blended.attackMs = Lerp(from.attackMs, to.attackMs, t);
-    blended.releaseMs = Lerp(from.releaseMs, to.releaseMs, t);
-    blended.keyGain = Lerp(from.keyGain, to.keyGain, t);
-    mix->ducking[0] = blended;
+namespace {
+float FadePosition(const ParamSet& set) { return set.duration > 0.0f ? set.elapsed / set.duration : 0.0f; }
+
+// The slot a new value of a double-buffered set goes into: a fade in
+// progress first leaves what is heard now in slot 0, which the new fade
+// starts from.
+template <typename Params, void (*Blend)(const Params&, const Params&, float, Params*)>
+Params* BeginParamFade(ParamSet* set, Params slots[2], float fadeSeconds) {
+  int32_t current = set->target;
+  if (set->elapsed < set->duration) {
+    Params heard = slots[set->target];
+    Blend(slots[1 - set->target], slots[set->target], FadePosition(*set), &heard);
+    slots[0] = heard;
     current = 0;
   }
-  c.ducking.elapsed = 0.0f;
-  c.ducking.duration = fadeSeconds;
-  c.ducking.target = 1 - current;
-  DuckingParams& dst = mix->ducking[c.ducking.target];
-  dst.mode = v[0] != 0.0f ? 1 : 0;
-  dst.threshold = v[1];
-  dst.ratio = v[2];
-  dst.attackMs = v[3];
-  dst.releaseMs = v[4];
-  dst.keyGain = v[5];
-  mix->duckingElapsed = 0.0f;
-  mix->duckingDuration = fadeSeconds;
+  set->elapsed = 0.0f;
+  set->duration = fadeSeconds;
+  set->target = 1 - current;
+  return &slots[set->target];
+}
+
+// The device layer blends each set's slots toward the target.
+void PublishParamFades() {
+  const SoundCore& c = Core();
+  AudioDeviceMix* mix = AudioDevice_Mix();
+  mix->duckingTarget = uint32_t(c.ducking.target);
+  mix->duckingElapsed = c.ducking.elapsed;
+  mix->duckingDuration = c.ducking.duration;
+  mix->limiterTarget = uint32_t(c.master.target);
+  mix->limiterElapsed = c.master.elapsed;
+  mix->limiterDuration = c.master.duration;
+}
+}  // namespace
+
+void Sound_SetDuckingParams(const float v[6], float fadeSeconds) {
+  DuckingParams* dst =
+      BeginParamFade<DuckingParams, DuckingParams_Blend>(&Core().ducking, AudioDevice_Mix()->ducking, fadeSeconds);
+  dst->mode = v[0] != 0.0f ? 1 : 0;
+  dst->threshold = v[1];
+  dst->ratio = v[2];
+  dst->attackMs = v[3];
+  dst->releaseMs = v[4];
+  dst->keyGain = v[5];
+  PublishParamFades();
+}
+
+void Sound_SetMasterEffectParams(const float v[4], float fadeSeconds) {
+  LimiterParams* dst = BeginParamFade<LimiterParams, MasterEffectParams_Blend>(&Core().master,
+                                                                              AudioDevice_Mix()->limiter, fadeSeconds);
+  *dst = LimiterParams{v[0], v[1], v[2], v[3]};
+  if (Sound_Trace())
+    Console_PrintfNarrow("Sound.Trace: master effect threshold %.2f, look-ahead %.2f ms, release %.1f ms, gain %.2f",
+                         double(v[0]), double(v[1]), double(v[2]), double(v[3]));
+  PublishParamFades();
 }
 
 void Sound_InitDevice() {
@@ -323,10 +349,7 @@ void Sound_UpdateMixState() {
     set->elapsed += gameStep;
     if (set->elapsed > set->duration) set->elapsed = set->duration;
   }
-  mix->duckingElapsed = c.ducking.elapsed;
-  mix->duckingDuration = c.ducking.duration;
-  mix->limiterElapsed = c.master.elapsed;
-  mix->limiterDuration = c.master.duration;
+  PublishParamFades();
   mix->timeScale = clock.timeScale;
   mix->realFrameSeconds = clock.frameDelta;
   AudioDevice_Update();

@@ -93,6 +93,9 @@ ReverbPreset Reverb_Blend(const ReverbPreset& from, const ReverbPreset& to, floa
 
 // Ducking: {flag, ratio, threshold, attack, release, gain}, faded in game time.
 void Sound_SetDuckingParams(const float values[6], float fadeSeconds);
+// The master effect (the limiter of the master effect bus): {threshold,
+// look-ahead ms, release ms, output gain}, faded in game time the same way.
+void Sound_SetMasterEffectParams(const float values[4], float fadeSeconds);
 
 void Sound_SetDefaultGroupLimit(uint32_t limit);
 uint32_t Sound_DefaultGroupLimit();

@@ -25,35 +25,25 @@ class EngineCallback : public PlatAudioEngineCallback {
 };
 EngineCallback g_engineCallback;
 
-float Blend(float from, float to, float t) {
-  if (from == to || t <= 0.0f) return from;
-  if (t >= 1.0f) return to;
-  return (1.0f - t) * from + t * to;
-}
-
 float FadePosition(float elapsed, float duration) { return duration > 0.0f ? elapsed / duration : 0.0f; }
 
+// The compressor's record: the two ducking sets blended at their fade, the
+// key from the device's sidechain.
 DuckingParams BlendedDucking() {
-  const float t = FadePosition(g_mix.duckingElapsed, g_mix.duckingDuration);
-  const DuckingParams& a = g_mix.ducking[0];
-  const DuckingParams& b = g_mix.ducking[1];
   DuckingParams out;
-  out.mode = t >= 0.5f ? b.mode : a.mode;
-  out.threshold = Blend(a.threshold, b.threshold, t);
-  out.ratio = Blend(a.ratio, b.ratio, t);
-  out.attackMs = Blend(a.attackMs, b.attackMs, t);
-  out.releaseMs = Blend(a.releaseMs, b.releaseMs, t);
-  out.keyGain = Blend(a.keyGain, b.keyGain, t);
+  const uint32_t to = g_mix.duckingTarget & 1;
+  DuckingParams_Blend(g_mix.ducking[to ^ 1], g_mix.ducking[to], FadePosition(g_mix.duckingElapsed, g_mix.duckingDuration),
+                      &out);
   out.keyBuffer = g_device.sidechain;
   return out;
 }
 
 LimiterParams BlendedLimiter() {
-  const float t = FadePosition(g_mix.limiterElapsed, g_mix.limiterDuration);
-  const LimiterParams& a = g_mix.limiter[0];
-  const LimiterParams& b = g_mix.limiter[1];
-  return {Blend(a.threshold, b.threshold, t), Blend(a.lookAheadMs, b.lookAheadMs, t),
-          Blend(a.releaseMs, b.releaseMs, t), Blend(a.outputGain, b.outputGain, t)};
+  LimiterParams out;
+  const uint32_t to = g_mix.limiterTarget & 1;
+  MasterEffectParams_Blend(g_mix.limiter[to ^ 1], g_mix.limiter[to],
+                           FadePosition(g_mix.limiterElapsed, g_mix.limiterDuration), &out);
+  return out;
 }
 
 void DestroyBus(PlatAudioVoice** v) {

@@ -29,8 +29,10 @@
 struct AudioDeviceMix {
   bool soundDisabled = false;
   DuckingParams ducking[2] = {{0, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, nullptr}, {0, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, nullptr}};
+  uint32_t duckingTarget = 0;  // the slot faded toward
   float duckingElapsed = 0.0f, duckingDuration = 0.0f;
   LimiterParams limiter[2] = {{1.0f, 1.0f, 100.0f, 1.0f}, {1.0f, 1.0f, 100.0f, 1.0f}};
+  uint32_t limiterTarget = 0;
   float limiterElapsed = 0.0f, limiterDuration = 0.0f;
   bool gamePausesSound = false;
   float timeScale = 1.0f;
@@ -41,17 +43,6 @@ struct AudioDeviceMix {
   float realFrameSeconds = 1.0f / 60.0f;
 };
 AudioDeviceMix* AudioDevice_Mix();
-
-#pragma pack(push, 1)
-struct NativeReverbParams {
-  float wetDryMix;
-  uint32_t reflectionsDelay;
-  uint8_t reverbDelay, rearDelay, positionLeft, positionRight, positionMatrixLeft, positionMatrixRight;
-  uint8_t earlyDiffusion, lateDiffusion, lowEqGain, lowEqCutoff, highEqGain, highEqCutoff;
-  float roomFilterFreq, roomFilterMain, roomFilterHf, reflectionsGain, reverbGain, decayTime, density, roomSize;
-};
-#pragma pack(pop)
-static_assert(sizeof(NativeReverbParams) == 52, "the reverb's parameters are 52 bytes");
 
 // I3DL2 values in order: wet/dry mix, room, room HF, room rolloff, decay
 // time, decay HF ratio, reflections, reflections delay, reverb, reverb delay,

@@ -6,6 +6,7 @@
 #include "audio/data/dialogue_tables.h"
 #include "entity/messages/logic_nodes.h"
 #include "foundation/streams/chunk_stream.h"
+#include "foundation/streams/memory_stream.h"
 #include "foundation/time/clock.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
@@ -123,6 +124,41 @@ LogicGraph* DialogueGraph_Construct() {
   DialogueLogicGraph* g = new (std::nothrow) DialogueLogicGraph;
   if (g) g->Reset();
   return g;
+}
+
+bool DialogueGraph_Copy(DialogueLogicGraph* graph, DialogueLogicGraph* source) {
+  if (!graph || !source) return false;
+  if (graph == source) return true;
+  // The record's size is the graph's: from 64 KiB, four times larger while
+  // it does not fit, up to 64 MiB.
+  for (uint32_t capacity = 64u << 10; capacity <= (64u << 20); capacity *= 4) {
+    MemoryStream* ms = MemoryStream_Create(capacity);
+    if (!ms) return false;
+    MemoryStreamWriter w(ms);
+    source->Save(&w);
+    if (ms->overflowed || w.state == kChunkFailed) {
+      MemoryStream_Destroy(ms);
+      continue;
+    }
+    // Read back into a scratch graph first: a record that does not read
+    // leaves the graph untouched.
+    LogicGraph* scratch = DialogueGraph_Construct();
+    const uint32_t bytes = ms->BytesWritten();
+    ms->BeginRead();
+    MemoryStreamReader check(ms);
+    ChunkReader_EnterBody(&check, bytes);
+    bool ok = scratch && scratch->Load(&check);
+    delete scratch;
+    if (ok) {
+      ms->BeginRead();
+      MemoryStreamReader r(ms);
+      ChunkReader_EnterBody(&r, bytes);
+      ok = graph->Load(&r);
+    }
+    MemoryStream_Destroy(ms);
+    return ok;
+  }
+  return false;
 }
 
 DialogueLineNode::DialogueLineNode() : lineId(DialogueDefaultId()) {}

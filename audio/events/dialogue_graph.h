@@ -55,6 +55,12 @@ class DialogueLineNode : public LogicNode {
 
 // A new dialogue graph (reset: start -> end); null when out of memory.
 LogicGraph* DialogueGraph_Construct();
+// Copies the source into the graph: the logic graph's nodes, links and
+// settings, then the speaker map, the default line type, the priority and
+// both answers. The copy goes through the graph's own record, so it holds
+// what a save and a load would; false, the graph as it was, when that
+// record cannot be made or read back.
+bool DialogueGraph_Copy(DialogueLogicGraph* graph, DialogueLogicGraph* source);
 // The factory of dialogue graphs: line nodes, then the extended factory.
 LogicNodeFactory* DialogueNodeFactory();
 // The network time the retries count in.

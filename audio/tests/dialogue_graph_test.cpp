@@ -126,6 +126,37 @@ TEST_F(DialogueGraphTest, RefusalAnswerZeroRestartsAndStopsSendTheStop) {
   EXPECT_EQ(g_sent.back().words, (std::vector<uint32_t>{node->lineId}));
 }
 
+// A copy holds the source's nodes, links and settings and plays as the
+// source would, and stays its own graph.
+TEST_F(DialogueGraphTest, ACopyPlaysAsTheSourceAndStaysItsOwn) {
+  graph->refusalAnswer = kDialogueAnswerRestart;
+  graph->interruptionAnswer = kDialogueAnswerRetry;
+  graph->defaultLineType = NameHash_Compute("whisper");
+  auto* copy = static_cast<DialogueLogicGraph*>(DialogueGraph_Construct());
+  ASSERT_NE(copy, nullptr);
+  ASSERT_TRUE(DialogueGraph_Copy(copy, graph));
+  EXPECT_TRUE(DialogueGraph_Copy(copy, copy));
+  EXPECT_FALSE(DialogueGraph_Copy(copy, nullptr));
+  EXPECT_EQ(copy->priority, 70u);
+  EXPECT_EQ(copy->refusalAnswer, kDialogueAnswerRestart);
+  EXPECT_EQ(copy->interruptionAnswer, kDialogueAnswerRetry);
+  ASSERT_NE(copy->speakers, nullptr);
+  ASSERT_EQ(copy->speakers->count, 1u);
+  EXPECT_NE(copy->speakers, graph->speakers);
+  EXPECT_EQ(copy->speakers->pairs[0].guid, 6600u);
+  graph->priority = 10;
+  auto* line = static_cast<DialogueLineNode*>(copy->FindNode(5));
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->GetTypeHash(), kDialogueLineNodeType);
+  EXPECT_EQ(line->lineId, node->lineId);
+  LogicGraph_Start(copy);
+  for (int i = 0; i < 3 && line->state != kLogicNodeRunning; ++i) LogicGraph_Update(copy, nullptr);
+  ASSERT_EQ(g_sent.size(), 1u);
+  EXPECT_EQ(g_sent[0].words, (std::vector<uint32_t>{node->lineId, 6600, 70, NameHash_Compute("whisper"), 5}));
+  EXPECT_EQ(node->state, kLogicNodeIdle) << "the source did not start";
+  delete copy;
+}
+
 TEST_F(DialogueGraphTest, ALineNotLoadedEndsTheNodeAtOnce) {
   node->lineId = NameHash_Compute("missing line");
   LogicGraph_Start(graph);

@@ -19,6 +19,7 @@
 #include "resources/async_loader.h"
 #include "resources/chunk_dispatcher.h"
 #include "resources/resource_context.h"
+#include "resources/services/audio_listener_service.h"
 #include "resources/services/audio_service.h"
 #include "resources/sound/sound_chunks.h"
 #include "tools/chunk_builder.h"
@@ -206,6 +207,55 @@ TEST_F(SoundCoreTest, ReverbFades) {
   EXPECT_EQ(-10000.0f, AudioDevice_Mix()->reverbPreset[0]);
 }
 
+// The two global effect sets fade in game time toward their target slot,
+// and the device's bus processors receive the blend: a new value during a
+// fade starts from what is heard at that moment.
+TEST_F(SoundCoreTest, GlobalEffectSetsFadeIntoTheBusProcessors) {
+  Sound_Init();
+  ASSERT_NE(Bus(kMasterEffectBus), nullptr);
+  auto limiter = [] {
+    LimiterParams p;
+    Bus(kMasterEffectBus)->Effect(0)->GetParameters(&p, sizeof p);
+    return p;
+  };
+  auto ducking = [] {
+    DuckingParams p;
+    Bus(kMainBus)->Effect(0)->GetParameters(&p, sizeof p);
+    return p;
+  };
+  Steps(1);
+  EXPECT_FLOAT_EQ(limiter().threshold, 2.0f);  // the start-up values
+  EXPECT_FLOAT_EQ(ducking().threshold, 1.0f);
+  const float a[4] = {1.0f, 0.5f, 50.0f, 0.8f};
+  Sound_SetMasterEffectParams(a, 1.0f);
+  const float duck[6] = {1.0f, 0.4f, 0.6f, 2.0f, 200.0f, 1.5f};
+  Sound_SetDuckingParams(duck, 1.0f);
+  Steps(5);  // half of the second
+  EXPECT_NEAR(limiter().threshold, 1.5f, 1e-5f);
+  EXPECT_NEAR(limiter().outputGain, 0.9f, 1e-5f);
+  EXPECT_NEAR(ducking().threshold, 0.7f, 1e-5f);
+  EXPECT_EQ(ducking().mode, 1);  // the flag switches from half way
+  EXPECT_EQ(ducking().keyBuffer, AudioDevice_State()->sidechain);
+  // Toward a third value from the heard 1.5.
+  const float b[4] = {0.5f, 0.5f, 50.0f, 0.8f};
+  Sound_SetMasterEffectParams(b, 1.0f);
+  Steps(1);
+  EXPECT_NEAR(limiter().threshold, 1.5f - 0.1f, 1e-5f);
+  Steps(10);
+  EXPECT_FLOAT_EQ(limiter().threshold, 0.5f);
+  EXPECT_FLOAT_EQ(ducking().threshold, 0.4f);
+  // Paused, game time stands: a fade waits.
+  Sound_SetMasterEffectParams(a, 1.0f);
+  Time_SetPaused(true);
+  Time_EndFrame();
+  Steps(5);
+  EXPECT_FLOAT_EQ(limiter().threshold, 0.5f);
+  Time_SetPaused(false);
+  Time_EndFrame();
+  Steps(10);
+  EXPECT_FLOAT_EQ(limiter().threshold, 1.0f);
+}
+
 // Start-up with and without a device; the apartment is taken once and given
 // back once; reset and shutdown reach their owners in order.
 TEST_F(SoundCoreTest, LifeCycle) {
@@ -303,6 +353,7 @@ TEST_F(SoundCoreTest, DisplayServicesForward) {
   EXPECT_FALSE(DisplayServices_Get().OptionsPage_Unchanged());
   DisplayServices_Install(nullptr);
   AudioService_Install(nullptr);
+  AudioListenerService_Install(nullptr);
   Engine_ClearSteps();
 }
 
@@ -322,7 +373,11 @@ TEST_F(SoundCoreTest, AMixerReadOnTheLoaderThreadIsBuiltInByTheMainThread) {
   Sound_Init();
   ASSERT_TRUE(SoundMixer_Exists());
   SoundMixerWriter mixer;
-  mixer.version = 8;
+  mixer.version = 10;  // with the master effect and the ducking set
+  mixer.effectBlocks = true;
+  const float master[4] = {0.5f, 1.0f, 100.0f, 0.9f};
+  std::memcpy(mixer.master, master, sizeof master);
+  mixer.ducking[1] = 0.3f;
   const float one = 1.0f;
   std::memcpy(&mixer.word, &one, 4);
   for (int i = 0; i < 40; ++i) {
@@ -351,12 +406,24 @@ TEST_F(SoundCoreTest, AMixerReadOnTheLoaderThreadIsBuiltInByTheMainThread) {
   const SoundCategory* last = SoundCategory_Find(NameHash_Compute("level cat 39"));
   ASSERT_NE(last, nullptr);
   EXPECT_EQ(last->parent, SoundCategory_Find(NameHash_Compute("level cat 38")));
-  Sound_Update(kSoundUpdateAll);
+  // The mixer's master effect and ducking set reach the bus processors
+  // once their second's fade has run.
+  for (int i = 0; i < 12; ++i) Sound_Update(kSoundUpdateAll);
+  LimiterParams limit;
+  ASSERT_TRUE(Bus(kMasterEffectBus)->Effect(0)->GetParameters(&limit, sizeof limit));
+  EXPECT_FLOAT_EQ(limit.threshold, 0.5f);
+  EXPECT_FLOAT_EQ(limit.lookAheadMs, 1.0f);
+  EXPECT_FLOAT_EQ(limit.releaseMs, 100.0f);
+  EXPECT_FLOAT_EQ(limit.outputGain, 0.9f);
+  DuckingParams duck;
+  ASSERT_TRUE(Bus(kMainBus)->Effect(0)->GetParameters(&duck, sizeof duck));
+  EXPECT_FLOAT_EQ(duck.threshold, 0.3f);
   Loader_Reset();
   Sound_Shutdown();
   ChunkDispatcher_Reset();
   DisplayServices_Install(nullptr);
   AudioService_Install(nullptr);
+  AudioListenerService_Install(nullptr);
   Engine_ClearSteps();
   Console_Shutdown();
 }

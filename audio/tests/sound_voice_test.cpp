@@ -17,6 +17,7 @@
 #include "audio/voices/sound_node.h"
 #include "audio/voices/sound_voice.h"
 #include "entity/volumes/volume.h"
+#include "resources/services/audio_listener_service.h"
 #include "resources/services/audio_service.h"
 #include "foundation/time/clock.h"
 #include "foundation/time/random.h"
@@ -548,6 +549,7 @@ TEST_F(SoundVoiceTest, ChunksFillTheTables) {
   EXPECT_NE(h, -1);
   audio->StopVoice(&h, 0.0f, 0);
   AudioService_Install(nullptr);
+  AudioListenerService_Install(nullptr);
   DisplayServices_Install(nullptr);
   Engine_ClearSteps();
 }

@@ -36,6 +36,7 @@
 #include "game/flow/levels/level_desc.h"
 #include "game/flow/levels/level_header.h"
 #include "game/flow/levels/level_lists.h"
+#include "game/flow/sound_obstruction.h"
 #include "game/flow/startup_load.h"
 #include "game/flow/services/frontend_service.h"
 #include "game/flow/services/hud_service.h"
@@ -44,6 +45,7 @@
 #include "resources/blueprint.h"
 #include "resources/chunk_dispatcher.h"
 #include "resources/resource_context.h"
+#include "resources/services/audio_listener_service.h"
 #include "resources/services/audio_service.h"
 #include "resources/services/render_service.h"
 
@@ -274,7 +276,8 @@ void GameFlow_Init() {
   hooks.modelPartVariant = &Game_Hook_NotLocalPlayer;
   hooks.cutsceneTimeScale = &Game_Hook_CutsceneTimeScale;
   Game_RegisterSteps();
-  AudioService_Get()->SetFrameBudget(0.00033333333f);
+  AudioListenerService_Get()->SetFrameBudget(0.00033333333f);
+  AudioListenerService_Get()->SetObstructionHook(&Game_SoundObstructionWeight);
   hooks.shakeTarget = &Game_Hook_ShakeTarget;
   hooks.localPlayerTest = &Game_IsLocalPlayerEntity;
   hooks.freeCameraActive = &Game_Hook_FreeCameraActive;

@@ -95,6 +95,10 @@ struct Desktop {
   bool stateKnown[kPlatPadCount] = {};
   PlatPadState lastState[kPlatPadCount] = {};
   bool mouseHeld = false;  // relative mouse mode on
+  // The display mode the window follows (the program's window's styles): 0
+  // full screen, 1 borderless over the monitor, 2 windowed; -1 none yet.
+  int32_t displayMode = -1;
+  std::vector<SDL_DisplayMode> monitorModes;
 };
 Desktop* g_desk = nullptr;
 
@@ -153,9 +157,10 @@ void ShowNewestFrame(Desktop* d) {
     d->textureH = d->texture ? int32_t(d->shownH) : 0;
   }
   if (!d->texture) return;
-  // The window shows itself with the first frame, at that frame's size.
+  // The window shows itself with the first frame, at that frame's size
+  // (a full-screen window has the monitor's).
   if (!d->visible) {
-    SDL_SetWindowSize(d->window, int(d->shownW), int(d->shownH));
+    if (d->displayMode == 2 || d->displayMode < 0) SDL_SetWindowSize(d->window, int(d->shownW), int(d->shownH));
     SDL_ShowWindow(d->window);
     d->visible = true;
   }
@@ -163,6 +168,74 @@ void ShowNewestFrame(Desktop* d) {
   DrawShown(d);
   SDL_RenderPresent(d->renderer);
   ++d->framesShown;
+}
+
+// ---- display modes ---------------------------------------------------------------
+
+// The monitor's modes (the window's display) become the monitor stand-in's,
+// so the game's display list offers what the monitor offers; the desktop
+// mode is its size.
+void ReadMonitorModes(Desktop* d) {
+  SDL_DisplayMode desk;
+  if (SDL_GetDesktopDisplayMode(0, &desk) != 0 || desk.w <= 0 || desk.h <= 0) return;
+  std::vector<PlatDisplayMode> modes;
+  const int count = SDL_GetNumDisplayModes(0);
+  for (int i = 0; i < count; ++i) {
+    SDL_DisplayMode m;
+    if (SDL_GetDisplayMode(0, i, &m) != 0 || m.w <= 0 || m.h <= 0) continue;
+    d->monitorModes.push_back(m);
+    const uint32_t bits = SDL_BYTESPERPIXEL(m.format) >= 4 ? 32u : uint32_t(SDL_BITSPERPIXEL(m.format));
+    modes.push_back(PlatDisplayMode{bits, m.w, m.h, 0, uint8_t(m.refresh_rate == desk.refresh_rate ? 1 : 0)});
+  }
+  if (modes.empty()) {
+    d->monitorModes.push_back(desk);
+    modes.push_back(PlatDisplayMode{32, desk.w, desk.h, 0, 1});
+  }
+  PlatDisplay_SetMonitor(desk.w, desk.h, modes.data(), uint32_t(modes.size()));
+  std::fprintf(stderr, "quillfen: the monitor is %d x %d with %u modes, %d x %d the largest\n", desk.w, desk.h,
+               uint32_t(modes.size()), modes.front().width, modes.front().height);
+}
+
+// The display mode the program's window asks for by its styles: topmost
+// popup full screen, popup borderless, else windowed.
+int32_t WantedDisplayMode() {
+  const uint32_t w = PlatWindow_First();
+  if (!w) return -1;
+  const uint32_t style = PlatWindow_Style(w), ex = PlatWindow_ExStyle(w);
+  if (style & kPlatStylePopup) return (ex & kPlatExStyleTopmost) ? 0 : 1;
+  return 2;
+}
+
+// Switches the desktop window to the program window's display mode: full
+// screen in the monitor's mode of the monitor stand-in's size, a borderless
+// window over the monitor, or an ordinary window of the client size.
+void FollowDisplayMode(Desktop* d) {
+  const int32_t wanted = WantedDisplayMode();
+  if (wanted < 0 || wanted == d->displayMode) return;
+  d->displayMode = wanted;
+  if (wanted == 0) {
+    const PlatRect r = PlatDisplay_MonitorRect(kPlatMonitorId);
+    SDL_DisplayMode mode{};
+    SDL_DisplayMode ask{};
+    ask.w = r.right - r.left;
+    ask.h = r.bottom - r.top;
+    if (SDL_GetClosestDisplayMode(0, &ask, &mode)) SDL_SetWindowDisplayMode(d->window, &mode);
+    SDL_SetWindowFullscreen(d->window, SDL_WINDOW_FULLSCREEN);
+  } else if (wanted == 1) {
+    SDL_SetWindowFullscreen(d->window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  } else {
+    SDL_SetWindowFullscreen(d->window, 0);
+    SDL_SetWindowBordered(d->window, SDL_TRUE);
+    int32_t w = 0, h = 0;
+    if (PlatWindow_GetSize(PlatWindow_First(), &w, &h) && w > 0 && h > 0) SDL_SetWindowSize(d->window, w, h);
+  }
+  const uint32_t flags = SDL_GetWindowFlags(d->window);
+  const char* sdl = (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP ? "full-screen desktop"
+                    : (flags & SDL_WINDOW_FULLSCREEN)                                     ? "full screen"
+                    : (flags & SDL_WINDOW_BORDERLESS)                                     ? "borderless"
+                                                                                          : "bordered";
+  static const char* const kModes[3] = {"full screen", "borderless", "windowed"};
+  std::fprintf(stderr, "quillfen: window %s (SDL window %s)\n", kModes[wanted], sdl);
 }
 
 // ---- sound -----------------------------------------------------------------------
@@ -502,7 +575,10 @@ void HandleEvent(Desktop* d, const SDL_Event& ev) {
         case SDL_WINDOWEVENT_FOCUS_GAINED: PlatWindow_InjectActivate(true); return;
         case SDL_WINDOWEVENT_FOCUS_LOST: PlatWindow_InjectActivate(false); return;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-          PlatWindow_InjectDrag(ev.window.data1, ev.window.data2); return;
+          // A full-screen or borderless window takes the monitor's size: no
+          // drag of the user's.
+          if (d->displayMode == 2 || d->displayMode < 0) PlatWindow_InjectDrag(ev.window.data1, ev.window.data2);
+          return;
         case SDL_WINDOWEVENT_MINIMIZED: PlatWindow_InjectMinimise(true); return;
         case SDL_WINDOWEVENT_RESTORED: PlatWindow_InjectMinimise(false); return;
         case SDL_WINDOWEVENT_CLOSE: PlatWindow_InjectClose(); return;
@@ -543,6 +619,7 @@ bool PlatDesktop_Open(const char* title, int32_t width, int32_t height, char* wh
   d->open = true;
   g_desk = d;
   SDL_StartTextInput();
+  ReadMonitorModes(d);
   OpenSound(d);
   gpu::SetPresentSink(&OnPresent);
   PlatInputScript_SetSink(&PushScripted);
@@ -556,6 +633,7 @@ void PlatDesktop_Pump() {
   Desktop* d = g_desk;
   if (!d) return;
   SDL_Event ev;
+  FollowDisplayMode(d);
   while (SDL_PollEvent(&ev)) HandleEvent(d, ev);
   for (uint32_t u = 0; u < kPlatPadCount; ++u) ReadPad(d, u);
   // While the game hides the cursor (the player's look) and the window has

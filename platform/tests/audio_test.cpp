@@ -196,3 +196,82 @@ TEST(PlatAudioComTest, InitialisationsAreCounted) {
   PlatSys_ComUninitialize();
   EXPECT_EQ(PlatSys_ComOpenCount(), open);
 }
+
+namespace {
+// A 10 ms burst through a one-channel bus with the built-in reverb; the
+// RMS of each 10 ms quantum of the output.
+std::vector<float> ReverbResponse(PlatAudioEngine* engine, float wetDryMix, float decaySeconds, uint32_t quanta) {
+  XapoBase* reverb = nullptr;
+  EXPECT_EQ(PlatAudio_CreateReverb(&reverb), kPlatAudioOk);
+  PlatAudioEffectDesc desc{reverb, true, 1};
+  PlatAudioVoice* bus = nullptr;
+  EXPECT_EQ(engine->CreateSubmixVoice(&bus, 1, 48000, 0, 0, nullptr, 0, &desc, 1), kPlatAudioOk);
+  reverb->Release();
+  NativeReverbParams p{};
+  p.wetDryMix = wetDryMix;
+  p.reflectionsDelay = 10;
+  p.reverbDelay = 20;
+  p.lateDiffusion = p.earlyDiffusion = 15;
+  p.lowEqGain = p.highEqGain = 8;
+  p.roomFilterFreq = 5000.0f;
+  p.reflectionsGain = -6.0f;
+  p.decayTime = decaySeconds;
+  p.density = 100.0f;
+  p.roomSize = 100.0f;
+  EXPECT_EQ(bus->SetEffectParameters(0, &p, sizeof p), kPlatAudioOk);
+  PlatAudioVoice* src = nullptr;
+  EXPECT_EQ(engine->CreateSourceVoice(&src, Pcm16(1), 0, 2.0f), kPlatAudioOk);
+  const PlatAudioSend send{0, bus};
+  EXPECT_EQ(src->SetOutputVoices(&send, 1), kPlatAudioOk);
+  std::vector<int16_t> burst(480, 16384);
+  PlatAudioBuffer b;
+  b.data = reinterpret_cast<const uint8_t*>(burst.data());
+  b.bytes = uint32_t(burst.size() * 2);
+  src->SubmitSourceBuffer(b);
+  src->Start();
+  std::vector<float> rms;
+  for (uint32_t q = 0; q < quanta; ++q) {
+    engine->RenderQuanta(1);
+    const std::vector<float> ring = PlatAudio_CaptureRing();
+    double sum = 0.0;
+    for (size_t i = ring.size() - 960; i < ring.size(); ++i) sum += double(ring[i]) * ring[i];
+    rms.push_back(float(std::sqrt(sum / 960.0)));
+  }
+  engine->DestroyVoice(src);
+  engine->DestroyVoice(bus);
+  return rms;
+}
+
+double Energy(const std::vector<float>& rms, size_t from, size_t to) {
+  double e = 0.0;
+  for (size_t i = from; i < to; ++i) e += double(rms[i]) * rms[i];
+  return e;
+}
+}  // namespace
+
+// The built-in reverb: wholly wet, the burst itself is not heard, its
+// reflections come after their delay and the tail decays by about 60 dB
+// over the decay time, then falls silent; a longer decay rings longer; a
+// dry mix passes the burst unchanged; a broken decay time takes the default.
+TEST_F(PlatAudioTest, TheReverbRingsAndDiesAway) {
+  const std::vector<float> room = ReverbResponse(engine, 100.0f, 1.0f, 300);
+  EXPECT_LT(room[0], 1e-6f);  // nothing before the reflections delay
+  EXPECT_GT(room[1], 1e-3f);
+  const double early = Energy(room, 10, 20), late = Energy(room, 60, 70);
+  EXPECT_GT(late, 0.0);
+  // 0.5 s apart: about 30 dB of amplitude, 60 dB of energy ratio 1000.
+  EXPECT_GT(early / late, 100.0);
+  EXPECT_LT(early / late, 10000.0);
+  EXPECT_EQ(room[299], 0.0f);  // past twice the decay time the room is silent
+  const std::vector<float> hall = ReverbResponse(engine, 100.0f, 3.0f, 80);
+  EXPECT_GT(Energy(hall, 60, 70), late * 10.0);
+  const std::vector<float> dry = ReverbResponse(engine, 0.0f, 1.0f, 3);
+  EXPECT_NEAR(dry[0], 0.5f, 1e-4f);
+  EXPECT_EQ(dry[1], 0.0f);
+  // A decay time that is not a number (the record comes from level data)
+  // rings as the default second and dies away.
+  const std::vector<float> broken = ReverbResponse(engine, 100.0f, std::nanf(""), 300);
+  for (float r : broken) ASSERT_TRUE(std::isfinite(r));
+  EXPECT_GT(Energy(broken, 10, 20), 0.0);
+  EXPECT_EQ(broken[299], 0.0f);
+}

@@ -117,10 +117,10 @@ struct SoundMixSnapshot {
 // The mixer the "SDMX" chunk fills.
 struct SoundMixerRecord {
   uint32_t word = 0;
-  float master[2][4] = {};  // two master settings records
-  uint32_t currentMaster = 0;
-  float fadeElapsed = 0.0f;
-  float fadeDuration = 0.0f;
+  // The master effect settings of the last chunk (version 9 on), until the
+  // audio has taken them when it resets the mix base.
+  float master[4] = {};
+  bool masterRead = false;
   SoundCategoryRecord* categories = nullptr;
   uint32_t categoryCount = 0;
   SoundMixSnapshot* snapshots = nullptr;
@@ -300,8 +300,6 @@ class AudioService {
   virtual void SetPhotoMode(bool /*on*/) {}
   // Requests the music state the game's settings name for a lost level.
   virtual void Music_RequestGameOverState() {}
-  // Per-frame time budget of the sound system, seconds.
-  virtual void SetFrameBudget(float /*seconds*/) {}
   // The audio device was shut down (no voice state is kept any more).
   virtual bool DeviceShutDown() { return false; }
   // The voice of this handle still exists (AudioDevice_GetVoice).
@@ -350,10 +348,6 @@ class AudioService {
   using StimulusCallback = void (*)(uint32_t sourceId, const Vec3& position, uint32_t kind, float value);
   virtual void SetStimulusCallback(StimulusCallback /*callback*/) {}
   virtual void SetStimulusOnCulledEvents(bool /*on*/) {}
-  // ---- the game's obstruction weight of a ray hit between the listener
-  // and a sound (1 stops it; 2 or more: not counted). Null weighs 0.
-  using ObstructionHook = float (*)(const RayHit& hit);
-  virtual void SetObstructionHook(ObstructionHook /*hook*/) {}
   // ---- the placed emitter of a GUID (none by default) and the sound
   // system's real-time clock, which repeat intervals count against.
   virtual PhononRecord* Phonon_FindByGuid(uint32_t /*guid*/) { return nullptr; }

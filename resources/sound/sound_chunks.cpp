@@ -309,25 +309,6 @@ bool SoundDefChunk_Load(const ChunkHeader& header, ChunkReader* r) {
 
 // ---- the mixer -----------------------------------------------------------------------
 
-void SoundMixer_SetMaster(SoundMixerRecord* m, const float* settings4) {
-  uint32_t target;
-  if (m->fadeElapsed < m->fadeDuration) {
-    const float t = m->fadeDuration > 0.0f ? m->fadeElapsed / m->fadeDuration : 0.0f;
-    const uint32_t from = m->currentMaster & 1u;
-    const uint32_t to = from ^ 1u;
-    float blend[4];
-    for (int i = 0; i < 4; ++i) blend[i] = m->master[from][i] + (m->master[to][i] - m->master[from][i]) * t;
-    std::memcpy(m->master[0], blend, sizeof blend);
-    target = 1;
-  } else {
-    target = (m->currentMaster & 1u) ^ 1u;
-  }
-  std::memcpy(m->master[target], settings4, 4 * sizeof(float));
-  m->currentMaster = target;
-  m->fadeDuration = 1.0f;
-  m->fadeElapsed = 0.0f;
-}
-
 bool SoundMixerChunk_Load(const ChunkHeader& header, ChunkReader* r) {
   const uint32_t v = header.Version();
   if (v > 14) return false;
@@ -373,7 +354,10 @@ bool SoundMixerChunk_Load(const ChunkHeader& header, ChunkReader* r) {
   // into the mixer.
   LoaderTablesScope tables;
   m->word = word;
-  if (v >= 9) SoundMixer_SetMaster(m, settings);
+  if (v >= 9) {
+    std::memcpy(m->master, settings, sizeof m->master);
+    m->masterRead = true;
+  }
   delete[] m->categories;
   delete[] m->snapshots;
   m->categories = read.categories;

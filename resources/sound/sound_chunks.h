@@ -24,7 +24,4 @@ bool Phonon_Read(PhononRecord* emitter, ChunkReader* r, uint32_t version, uint32
 // Drops the volume of a temporary emitter.
 void PhononTemp_Destruct(PhononRecord* emitter);
 
-// Sets new master effect settings with the mixer's cross-fade.
-void SoundMixer_SetMaster(SoundMixerRecord* mixer, const float* settings4);
-
 void SoundChunks_InstallChunkHandlers();

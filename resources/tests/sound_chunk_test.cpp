@@ -246,7 +246,10 @@ TEST_F(SoundChunkTest, MixerCategoriesAcrossVersions) {
     EXPECT_FLOAT_EQ(r.snapshots[0].entries[1].value6, v >= 13 ? 0.25f : 1.0f);
     EXPECT_EQ(r.globalWords[0], v >= 12 ? 7u : 0u);
     EXPECT_EQ(r.globalWords[3], v == 14 ? 8u : 0u);
-    EXPECT_EQ(r.currentMaster, v >= 9 ? 1u : 0u);
+    // From version 9 the master effect settings wait in the record for the
+    // audio.
+    EXPECT_EQ(r.masterRead, v >= 9);
+    EXPECT_FLOAT_EQ(r.master[3], v >= 9 ? 4.0f : 0.0f);
     EXPECT_EQ(audio.mixBase, 0x5C13D641u);
   }
   // Once the mixer holds categories a second chunk is refused.
@@ -320,25 +323,6 @@ TEST_F(SoundChunkTest, MixerSnapshotFieldsAndOldSends) {
   ASSERT_EQ(snap.entryCount, 1u);
   EXPECT_EQ(snap.entries[0].categoryWord, NameHash_Compute("music"));
   EXPECT_FLOAT_EQ(snap.entries[0].value6, 0.0f);
-}
-
-TEST_F(SoundChunkTest, MasterSettingsCrossFade) {
-  SoundMixerRecord m;
-  const float a[4] = {1, 1, 1, 1}, b[4] = {3, 3, 3, 3}, c[4] = {9, 9, 9, 9};
-  SoundMixer_SetMaster(&m, a);  // no fade running: into the other record
-  EXPECT_EQ(m.currentMaster, 1u);
-  EXPECT_FLOAT_EQ(m.master[1][0], 1.0f);
-  EXPECT_FLOAT_EQ(m.fadeDuration, 1.0f);
-  m.fadeElapsed = 0.5f;  // half way: record 0 takes the blend, record 1 the new settings
-  SoundMixer_SetMaster(&m, b);
-  EXPECT_FLOAT_EQ(m.master[0][0], 0.5f);
-  EXPECT_FLOAT_EQ(m.master[1][0], 3.0f);
-  EXPECT_EQ(m.currentMaster, 1u);
-  m.fadeElapsed = 2.0f;
-  SoundMixer_SetMaster(&m, c);
-  EXPECT_EQ(m.currentMaster, 0u);
-  EXPECT_FLOAT_EQ(m.master[0][0], 9.0f);
-  EXPECT_FLOAT_EQ(m.fadeElapsed, 0.0f);
 }
 
 TEST_F(SoundChunkTest, EmittersOfEveryVersion) {

@@ -51,8 +51,8 @@ void SampleEmitters_WriteSounds(ChunkBuilder& b) {
   // The yard's reverb: walls close by, a short bright tail.
   ReverbWriterPreset yard;
   yard.name = kYardReverb;
-  const uint32_t words[11] = {IntWord(-1000), IntWord(-600), FloatWord(0.0f), FloatWord(1.2f), FloatWord(0.6f),
-                              IntWord(-1400), FloatWord(0.01f), IntWord(-1600), FloatWord(80.0f), FloatWord(90.0f),
+  const uint32_t words[11] = {IntWord(-300), IntWord(-600), FloatWord(0.0f), FloatWord(1.2f), FloatWord(0.6f),
+                              IntWord(-800), FloatWord(0.01f), IntWord(-400), FloatWord(80.0f), FloatWord(90.0f),
                               FloatWord(5000.0f)};
   std::memcpy(yard.words, words, sizeof words);
   ReverbPresetWriter_Write(b, {yard});

@@ -62,7 +62,8 @@ std::vector<uint8_t> SampleSounds_ThudWave() {
 namespace {
 // One sample leaf of a wave and a one-shot definition of it.
 void WriteOneShot(ChunkBuilder& b, const char* waveName, const char* sampleName, const char* defName, float nearest,
-                  float farthest, float pitchSpread, const char* category, const char* snapshot, uint32_t id = 0) {
+                  float farthest, float pitchSpread, const char* category, const char* snapshot, uint32_t id = 0,
+                  uint32_t flags = 0x434) {
   SoundSampleWriter sample;
   sample.name = sampleName;
   sample.wordA = NameHash_Compute(waveName);
@@ -78,7 +79,7 @@ void WriteOneShot(ChunkBuilder& b, const char* waveName, const char* sampleName,
   def.words[7] = FloatWord(0.5f);
   def.words[8] = FloatWord(1.0f);
   def.kind = 0;
-  def.flags = 0x434;
+  def.flags = flags;
   def.rangeStart = nearest;
   def.rangeEnd = farthest;
   def.members = {{NameHash_Compute(sampleName), 0}};
@@ -110,8 +111,13 @@ std::vector<uint8_t> SampleSounds_GameSoundFile() {
   // rings in the ears: for two seconds the weapons sound muffled to half,
   // coming back over half a second.
   SoundMixerWriter mixer;
-  mixer.version = 8;
+  mixer.version = 10;
   mixer.word = FloatWord(1.0f);
+  // The master effect: a limiter that holds the mix under 0.6 of full
+  // scale (1 ms look-ahead, 100 ms release); no ducking.
+  mixer.effectBlocks = true;
+  const float master[4] = {0.6f, 1.0f, 100.0f, 1.0f};
+  std::memcpy(mixer.master, master, sizeof master);
   SoundMixerWriterCategory sfx;
   sfx.name = "sfx";
   sfx.words[0] = FloatWord(1.0f);
@@ -158,8 +164,9 @@ std::vector<uint8_t> SampleSounds_GameSoundFile() {
   SoundMixerWriter_Write(b, mixer);
   // The rifle's shot: full within 10 units, silent past 120, a little
   // random pitch; no stimulus of its own (the shot posts its gunfire
-  // itself); three at once at most, the oldest giving way.
-  WriteOneShot(b, shot, "gunshot", kSampleGunshotSound, 10.0f, 120.0f, 0.05f, "weapons", nullptr);
+  // itself); three at once at most, the oldest giving way; a wall between
+  // the shot and the listener muffles it (flag 0x2, the obstruction tests).
+  WriteOneShot(b, shot, "gunshot", kSampleGunshotSound, 10.0f, 120.0f, 0.05f, "weapons", nullptr, 0, 0x436);
   // The dropped crate's landing (its contact effect names "crate thud").
   WriteOneShot(b, thud, "crate thud sample", "crate thud", 4.0f, 40.0f, 0.0f, "props", "crate impact");
   // The Audio options page's previews (the ids its sliders play): the

@@ -10,6 +10,7 @@
 #include "game/flow/services/game_player_context_move.h"
 #include "game/flow/services/game_player_controllers.h"
 #include "game/flow/services/hud_service.h"
+#include "resources/services/audio_listener_service.h"
 #include "resources/services/audio_service.h"
 
 ActorControlRecord* Actor_ControlRecord(const Actor* a) { return static_cast<ActorControlRecord*>(a->controlRecord); }
@@ -34,6 +35,8 @@ void Actor_MakeLocalPlayerRecords(Actor* a) {
   if (!a->heartRate) a->heartRate = GamePlayerHeartRate_Get()->HeartRate_Construct(a);
   Actor_EnsureControlRecord(a);
   GamePlayerLocal_Get()->LocalPlayer_SetBodyId(a->guid);
+  // The camera's rays to the sounds pass through the player's own body.
+  AudioListenerService_Get()->SetListenerOwner(a->guid);
 }
 
 void Actor_DeleteHud(Actor* a) {

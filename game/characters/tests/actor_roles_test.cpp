@@ -81,6 +81,7 @@
 #include "physics/geometry/box_volume.h"
 #include "resources/models/model_chunks.h"
 #include "resources/models/skinned_model.h"
+#include "resources/services/audio_listener_service.h"
 #include "resources/services/audio_service.h"
 #include "resources/services/render_service.h"
 #include "resources/tests/model_test_support.h"
@@ -159,6 +160,11 @@ struct RecordSounds : public AudioService {
   std::vector<float> volumes;
 };
 
+struct RecordListener : public AudioListenerService {
+  void SetListenerOwner(uint32_t guid) override { owner = guid; }
+  uint32_t owner = 0;
+};
+
 struct RecordRecords : public GameEntitiesPlayerInfo {
   bool PlayerInfo_HandleMessage(uint32_t id, NetMessage* m) override {
     handled.push_back(id);
@@ -234,6 +240,18 @@ TEST_F(ActorRolesTest, TheLocalPlayersBodyHoldsItsRecordsUntilControlLeaves) {
   EXPECT_EQ(cameras_.stopped, std::vector<int32_t>{4});
   EXPECT_EQ(a->soundIdA, -1);
   EXPECT_FALSE(Actor_IsPlayerControlled(a));
+}
+
+// The sound's listener rays pass through the local player's own body, not
+// through another player's.
+TEST_F(ActorRolesTest, TheLocalPlayersBodyIsTheListenersOwn) {
+  RecordListener listener;
+  AudioListenerService_Install(&listener);
+  player_.local = 9700;
+  Actor_BecomePlayerBody(Keep(new Actor(9700)), 3);
+  Actor_BecomePlayerBody(Keep(new Actor(9710)), 3);
+  AudioListenerService_Install(nullptr);
+  EXPECT_EQ(listener.owner, 9700u);
 }
 
 TEST_F(ActorRolesTest, AnotherPlayersBodyAndAnAIBodyMakeNoPlayerRecords) {
