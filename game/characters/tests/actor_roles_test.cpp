@@ -265,7 +265,12 @@ TEST_F(ActorRolesTest, ABodyNamedByItsRecordFirstStillBecomesThePlayers) {
   Actor* a = Keep(new Actor(9720));
   Actor_BecomeAIBody(a, 999);
   a->playerId = 1001;
+  // Played alone, the same id changes nothing, as before.
   Actor_BecomePlayerBody(a, 1001);
+  EXPECT_TRUE(Actor_IsAIBody(a));
+  NetGame_Get()->networked = true;
+  Actor_BecomePlayerBody(a, 1001);
+  NetGame_Get()->networked = false;
   EXPECT_TRUE(Actor_IsPlayerBody(a));
   EXPECT_FALSE(Actor_IsAIBody(a));
   EXPECT_EQ(a->hud, &g_token[4]) << "the local player's records";
