@@ -76,11 +76,8 @@ finish() {
 # The character a player's soldier is, by the host's spawn line.
 body_of() { sed -n "s/^Corvane.TraceRules: player $1 spawns character \([0-9]*\) .*/\1/p" "$2" | head -1; }
 # A refusal or drop on the host, but for the hostile peer's (from .50 up).
-# One line is known and left for later: a client's packed impact record
-# (32860) addressed to the system handler, once a match.
 refusals() {
-  grep -E 'refused|dropped' "$1" | grep -v -E "a datagram from $net\.([5-9][0-9]):|more datagrams refused" |
-    grep -v '^Network: message 32860 for destination 1 from machine [1-9] refused$'
+  grep -E 'refused|dropped' "$1" | grep -v -E "a datagram from $net\.([5-9][0-9]):|more datagrams refused"
 }
 scores() { printf 'Corvane.Multiplayer.TDM.VAR.LocalScore\nCorvane.Multiplayer.TDM.VAR.OpposingScore\n'; }
 traces='Core.TraceGameFlow 1\nCorvane.TraceRules 1\nCorvane.TraceCombat 1\n'

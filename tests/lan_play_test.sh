@@ -174,13 +174,14 @@ match_check() {
   awk -v w="${walked:--9}" 'BEGIN { exit !(w > 1.0) }' || { echo "FAIL: $1: the host's soldier did not walk ($walked)"; fail=1; }
   awk -v s="${seen:--9}" -v w="${walked:--9}" 'BEGIN { exit !(s > 1.0 && s - w < 0.5 && w - s < 0.5) }' ||
     { echo "FAIL: $1: the client saw the host's soldier at z $seen, not $walked"; fail=1; }
-  # The soldier stands drawn, dark green, right of the client's view: some
-  # 40-pixel column of its band between the pillar and the red wall is dark
-  # (how far it walked, paced by real time, moves it sideways on screen).
+  # The soldier stands drawn, dark green, right of the client's view (from
+  # behind the client's own soldier, at the left): some 40-pixel column of
+  # its band between the pillar and the red wall is dark (how far it
+  # walked, paced by real time, moves it sideways on screen).
   if [ -n "$probe" ]; then
     local rgb x drawn=0 seen_rgb=""
     for x in $(seq 1000 20 1620); do
-      rgb="$("$probe" "$work/$1-client.png" "$x" 650 $((x + 40)) 850 mean)"
+      rgb="$("$probe" "$work/$1-client.png" "$x" 580 $((x + 40)) 720 mean)"
       [[ "$rgb" =~ ^1920\ 1080\ ([0-9]+)\ ([0-9]+)\ ([0-9]+)$ ]] || { seen_rgb="$rgb"; break; }
       seen_rgb="$seen_rgb ${BASH_REMATCH[1]},${BASH_REMATCH[2]},${BASH_REMATCH[3]}"
       [ "${BASH_REMATCH[1]}" -lt 80 ] && [ "${BASH_REMATCH[2]}" -lt 80 ] &&

@@ -1,7 +1,7 @@
 // The actor brain's own messages: the scripted target (32779) and the alert
 // state (32780). The AI runs on the machine that owns the game state, so
 // these come only from this machine; a message shorter than its fields is
-// dropped whole.
+// dropped whole. The weapon holder's 32838 and 32839 count as handled.
 #include <cstring>
 
 #include "ai/actors/brains/ai_actor_brain.h"
@@ -46,6 +46,10 @@ bool AIActorBrain::HandleMessage(NetMessage* m) {
     const bool sensed = targeting && targeting->HandleMessage(m);
     return BTInstance::HandleMessage(m) || sensed;
   }
+  // The weapon holder's sub-state and request reach the brain after the
+  // Character's own sender check (a client's messages about its own soldier
+  // among them): they change nothing here, so they are taken from anyone.
+  if (type == kHandledA || type == kHandledB) return true;
   const uint32_t self = owner ? owner->GetGuid() : kEntityGuidNone;
   if (m->sender != kNetMachineLocal) {
     Console_PrintfNarrow("Message %u for the AI brain of %u from machine %u refused", uint32_t(type), self, m->sender);

@@ -17,6 +17,7 @@
 #include "foundation/streams/variant.h"
 #include "foundation/text/name_hash.h"
 #include "foundation/time/clock.h"
+#include "network/base/net_game.h"
 #include "network/base/net_message.h"
 #include "resources/blueprint.h"
 #include "resources/entities/entity_chunk.h"
@@ -289,6 +290,11 @@ void SpawnGuids_SendDestroy(const EntityGuid* guids, int32_t count, EntityGuid f
 
 Entity* Spawn_CreateFromDefinition(const AttribSet* definition) {
   if (!definition) return nullptr;
+  // The host spawns for the level: what it makes reaches a client by its
+  // state, under the host's id. A client's copy of a spawner spawning too
+  // would add a soldier of its own that no other machine knows, under a
+  // dynamic id the host hands out for something else.
+  if (NetGame_IsNetworked() && !NetGame_IsAuthority()) return nullptr;
   const uint32_t classId = uint32_t(AttribSet_GetInt(definition, kSpawnAttrClassId, 0));
   if (classId == 0) return nullptr;
   const EntityGuid guid = EntityGuid_TakeDynamic();

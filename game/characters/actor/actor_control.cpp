@@ -284,7 +284,11 @@ bool Actor_CanToggleProne(Actor* a) {
 }
 
 void Actor_BecomePlayerBody(Actor* a, uint32_t playerId) {
-  if (playerId == a->playerId) return;
+  // A body its player's record named before it became the player's (in a
+  // network game, a copy the host made for a player, whose record's actor
+  // arrived first) carries the id already but is still the AI body it was
+  // made as.
+  if (playerId == a->playerId && (Actor_IsPlayerBody(a) || !NetGame_IsNetworked())) return;
   const bool local = GamePlayerLocal_Get()->IsLocalPlayerEntity(a->guid);
   const Matrix3 orientation = CtlPlayerBodyOrientation(a, local);
   a->flags = (a->flags & ~kActorFlagAIBody) | kActorFlagPlayerBody;

@@ -23,6 +23,7 @@
 #include "game/characters/character/character.h"
 #include "game/characters/character/character_frame_steps.h"
 #include "game/characters/character/character_net.h"
+#include "network/base/net_game.h"
 #include "game/characters/moves/game_move.h"
 #include "game/characters/moves/move_controller.h"
 #include "physics/characters/char_physics.h"
@@ -169,8 +170,15 @@ void Character_ApplyBodyMotion(Character* c) {
   c->turnAngle = 0.0f;
 }
 
+// A client shows the level's soldiers as the host's records place them:
+// its copies neither send their own records to their bodies (which would
+// stand a soldier the host killed up again) nor walk them.
+namespace {
+bool CharacterShownFromHost() { return NetGame_IsNetworked() && !NetGame_IsAuthority(); }
+}  // namespace
+
 void Character_DriveBodyByGait(Character* c) {
-  if (Character_IsPlayer(c) || c->health <= 0.0f) return;
+  if (Character_IsPlayer(c) || c->health <= 0.0f || CharacterShownFromHost()) return;
   Actor* body = Character_FindBody(c);
   if (!body || !Actor_IsAIBody(body) || (body->flags & kActorFlagNetworkDriven)) return;
   const uint32_t speed = c->gait <= 0 ? 0u : c->gait >= 3 ? 3u : uint32_t(c->gait);
@@ -181,7 +189,9 @@ void Character_DriveBodyByGait(Character* c) {
 }
 
 void Character_PlaceBrainBody(Character* c) {
-  if (Character_IsPlayer(c) || !c->behaviour || c->health <= 0.0f || c->parentGuid != kEntityGuidNone) return;
+  if (Character_IsPlayer(c) || !c->behaviour || c->health <= 0.0f || c->parentGuid != kEntityGuidNone ||
+      CharacterShownFromHost())
+    return;
   Actor* body = Character_FindBody(c);
   if (!body || !Actor_IsAIBody(body) || (body->flags & kActorFlagNetworkDriven)) return;
   Character_SendCreate(c);

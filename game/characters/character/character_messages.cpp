@@ -121,9 +121,11 @@ CharMsgSender Character_MessageSender(uint32_t t) {
   if (t == kGameMsgBulletCamRemaining) return kCharMsgHostOrOwner;
   // Relayed to the body as local messages: the body's own rule (host only)
   // must hold here, or its owner could grant weapons or seats through it.
-  if (t == kGameMsgGrantItem || (t >= kGameMsgDismountClip && t <= kGameMsgTankCommanderSetup) ||
-      t == kGameMsgShotSummary)
-    return kCharMsgHost;
+  if (t == kGameMsgGrantItem || (t >= kGameMsgDismountClip && t <= kGameMsgTankCommanderSetup)) return kCharMsgHost;
+  // A shot's summary comes from the shooter's own machine, to its own
+  // Character, and is relayed to its body for its player's record (which
+  // only the shooter's machine keeps as its local one).
+  if (t == kGameMsgShotSummary) return kCharMsgHostOrOwner;
   // Damage is applied on the host: the down state and the kill report
   // come only from there.
   if (t == kGameMsgIncapacitate) return kCharMsgHost;

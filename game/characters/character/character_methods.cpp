@@ -15,6 +15,7 @@
 #include "game/characters/character/character_damage.h"
 #include "game/characters/character/character_frame_steps.h"
 #include "game/flow/services/game_player_context_move.h"
+#include "network/base/net_game.h"
 #include "network/base/net_message.h"
 #include "physics/bodies/physics_handle.h"
 #include "physics/characters/char_physics.h"
@@ -163,6 +164,13 @@ void Character_SetFacing(Character* c, const Vec3& direction) {
 
 void Character_AnnouncePlayer(Character* c) {
   if (c->suppressPlayerAnnounce || c->playerInfoId == kEntityGuidNone) return;
+  // The host announces its players' Characters to their managers (which
+  // take the notice from the host alone); a client's copy of another
+  // machine's player (the host's soldier) stays silent.
+  if (NetGame_IsNetworked() && !NetGame_IsAuthority() && NetGame_OwnerMachineOf(c->guid) != kNetMachineLocal) {
+    c->suppressPlayerAnnounce = 1;
+    return;
+  }
   NetMessage* m = NetMessage_Alloc(kPlayerAnnounceType, 0, c->classId, nullptr);
   if (!m) return;
   m->destination = kNetDestObject;

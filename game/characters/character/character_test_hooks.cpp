@@ -181,7 +181,10 @@ bool PlaceCharacter(const char* value, bool noArgument, bool help) {
     return false;
   }
   Character* c = CharacterRegistry_Find(id);
-  if (!c) {
+  // A network client keeps only the body of a player's soldier (its own
+  // among them): that body is set down.
+  Actor* bodyOnly = c ? nullptr : ActorRegistry_Find(id);
+  if (!c && !bodyOnly) {
     Console_PrintfNarrow("Corvane.Test.PlaceCharacter: no Character %u", id);
     return false;
   }
@@ -191,6 +194,12 @@ bool PlaceCharacter(const char* value, bool noArgument, bool help) {
   Matrix3_SetColumn(&rotation, 0, Vec3{std::cos(a), 0.0f, -std::sin(a)});
   Matrix3_SetColumn(&rotation, 2, Vec3{std::sin(a), 0.0f, std::cos(a)});
   const Vec3 point{x, y, z};
+  if (bodyOnly) {
+    Actor_SetTransform(bodyOnly, point, rotation);
+    Console_PrintfNarrow("Corvane.Test.PlaceCharacter: body %u at (%.2f %.2f %.2f) yaw %.0f", id, double(x), double(y),
+                         double(z), double(yaw));
+    return true;
+  }
   c->SetTransform(point, rotation, true);
   c->facing = Vec3{std::sin(a), 0.0f, std::cos(a)};
   if (Actor* body = Character_FindBody(c)) Actor_SetTransform(body, point, rotation);

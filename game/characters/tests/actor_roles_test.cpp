@@ -275,6 +275,29 @@ TEST_F(ActorRolesTest, AnotherPlayersBodyAndAnAIBodyMakeNoPlayerRecords) {
   EXPECT_EQ(Actor_ControlRecord(ai)->factors[0], 1.0f);
 }
 
+// A body that already carries its player's id (its record named it while
+// it was still the AI body a client's copy is made as) still becomes the
+// player's body; once it is, the same id changes nothing.
+TEST_F(ActorRolesTest, ABodyNamedByItsRecordFirstStillBecomesThePlayers) {
+  player_.local = 9720;
+  Actor* a = Keep(new Actor(9720));
+  Actor_BecomeAIBody(a, 999);
+  a->playerId = 1001;
+  // Played alone, the same id changes nothing, as before.
+  Actor_BecomePlayerBody(a, 1001);
+  EXPECT_TRUE(Actor_IsAIBody(a));
+  NetGame_Get()->networked = true;
+  Actor_BecomePlayerBody(a, 1001);
+  NetGame_Get()->networked = false;
+  EXPECT_TRUE(Actor_IsPlayerBody(a));
+  EXPECT_FALSE(Actor_IsAIBody(a));
+  EXPECT_EQ(a->hud, &g_token[4]) << "the local player's records";
+  EXPECT_EQ(player_.bodyId, 9720u);
+  a->hud = nullptr;
+  Actor_BecomePlayerBody(a, 1001);
+  EXPECT_EQ(a->hud, nullptr) << "a second call with the same id";
+}
+
 // A teleport is no motion: the smoothed velocity restarts rather than
 // averaging the jump in, the moves' root stands where the body does and the
 // locomotion measures its turning from the new facing.

@@ -441,7 +441,7 @@ TEST(CharacterMessageRules, EveryListedTypeHasItsSenderAndLength) {
       // the body's host rule.
       {41, kCharMsgHost}, {105, kCharMsgHost}, {193, kCharMsgHost}, {kGameMsgAIMakeAware, kCharMsgHost},
       {kGameMsgAIAlertState, kCharMsgHost}, {kGameMsgGrantItem, kCharMsgHost}, {kGameMsgDismountClip, kCharMsgHost},
-      {kGameMsgTankCommanderSetup, kCharMsgHost}, {kGameMsgShotSummary, kCharMsgHost},
+      {kGameMsgTankCommanderSetup, kCharMsgHost},
       {kGameMsgIncapacitate, kCharMsgHost},
       // Revive and claim messages: any member.
       {kGameMsgReviveStart, kCharMsgAnyone}, {kGameMsgReviveStop, kCharMsgAnyone}, {kGameMsgReviveDone, kCharMsgAnyone},
@@ -449,6 +449,8 @@ TEST(CharacterMessageRules, EveryListedTypeHasItsSenderAndLength) {
       // An item's use values and the bullet camera's running time come
       // from the machine holding the item or firing: the host or the owner.
       {kGameMsgItemUseValues, kCharMsgHostOrOwner}, {kGameMsgBulletCamRemaining, kCharMsgHostOrOwner},
+      // A shot's summary comes from the shooter's machine, to its own Character.
+      {kGameMsgShotSummary, kCharMsgHostOrOwner},
       {2, kCharMsgHostOrOwner}, {61, kCharMsgHostOrOwner}, {kGameMsgStance, kCharMsgHostOrOwner},
       {kGameMsgAIControlPlayer, kCharMsgHostOrOwner}, {kGameMsgPlayerControlReturn, kCharMsgHostOrOwner},
       {kGameMsgProjectileLaunch, kCharMsgHostOrOwner}, {kGameMsgPickupTaken, kCharMsgHostOrOwner},

@@ -274,6 +274,31 @@ TEST_F(CharacterBodyMotionTest, ABrainDrivenCharactersBodyIsToldWhereItStands) {
     EXPECT_NEAR(records.sent[0].position.x, 3.0f, 1e-5f);
     EXPECT_NEAR(records.sent[0].position.z, 4.0f, 1e-5f);
   }
+  // A client of a networked game shows its copies as the host's records
+  // place them: no record of its own, no walk by gait.
+  const bool begun = NetGame_Get() == nullptr;
+  if (begun) ASSERT_TRUE(NetGame_Begin([](NetMessage*) { return true; }));
+  NetGame* game = NetGame_Get();
+  const bool networked = game->networked, host = game->host;
+  game->networked = true;
+  game->host = false;
+  records.sent.clear();
+  Character* c = MakeCharacter(guid);
+  Actor* body = Keep(new Actor(guid));
+  body->health = 100.0f;
+  body->flags |= kActorFlagAIBody;
+  body->speedMode = 5;
+  c->behaviour = reinterpret_cast<BTInstance*>(&standIn);
+  c->gait = 2;
+  c->facing = Vec3{0, 0, 1};
+  Character_PlaceBrainBody(c);
+  Character_DriveBodyByGait(c);
+  c->behaviour = nullptr;
+  EXPECT_TRUE(records.sent.empty()) << "a client's copy of a soldier";
+  EXPECT_EQ(body->speedMode, 5u);
+  game->networked = networked;
+  game->host = host;
+  if (begun) NetGame_End();
   NetDeliveryHooks_Install(nullptr);
 }
 

@@ -10,6 +10,7 @@
 #include "entity/core/entity_set.h"
 #include "entity/core/guid_table.h"
 #include "foundation/math/quat.h"
+#include "network/base/net_game.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/streams/bit_stream.h"
 #include "foundation/streams/chunk_stream.h"
@@ -247,6 +248,9 @@ GameEntity* Trap_QueryTargets(Trap* t, const CharacterTree* tree, const Oriented
 void Trap::Update() {
   GameEntity::Update();
   if (triggered) return;
+  // The trap lives on the host: a client's copy neither watches nor goes
+  // off (the host's blast and the trap's end reach it).
+  if (NetGame_IsNetworked() && !NetGame_IsAuthority()) return;
   if (GameClock_Time() > armStartTime + armingDelay && mode != int32_t(kTrapModeNoDetection)) {
     if (!armed) {
       armed = true;

@@ -217,6 +217,19 @@ TEST_F(AIActorBrainStreamTest, AlertStateMessage) {
   EXPECT_EQ(b->justAlerted, 1);
 }
 
+// The weapon holder's sub-state and request pass through the brain without
+// effect, from this machine or another (a client's own soldier's shots):
+// handled, its alert state unchanged.
+TEST_F(AIActorBrainStreamTest, TheHoldersMessagesAreTakenFromAnyMachine) {
+  AIActorBrain* b = BrainOf(Soldier(500));
+  b->alertState = 2;
+  for (uint32_t sender : {kNetMachineLocal, 0u, 1u}) {
+    EXPECT_TRUE(Post(b, kGameMsgItemSubState, {}, sender)) << sender;
+    EXPECT_TRUE(Post(b, kGameMsgItemRequest, {1, 0, 0, 0}, sender)) << sender;
+  }
+  EXPECT_EQ(b->alertState, 2);
+}
+
 TEST_F(AIActorBrainStreamTest, ScriptedTargetMessage) {
   AIActorBrain* b = BrainOf(Soldier(500));
   Soldier(510);  // a Character: it has a position
