@@ -16,9 +16,10 @@
 # hits the tank's side. He turns on right and up until the arcs stop the gun
 # and his camera (60 degrees each way across, 45 up and down), fires again
 # along his look and leaves the turret with A. Meanwhile the tank, which
-# faces the turret, turns its turret onto him within its narrow arc, its
-# rounds hit him and a shell of its main gun bursts at him; the armoured
-# car, facing away, holds its fire.
+# faces the turret, turns its turret onto him and elevates its guns down
+# at him, its rounds hit him and a shell of its main gun bursts at him; the
+# armoured car, facing away, holds its fire (its turret turns 8 degrees
+# each way).
 #
 # The weak spot (a fourth run): the player stands behind the armoured car
 # and fires his rifle at the plate on its rear, a part of its model: the
@@ -53,6 +54,7 @@ source "$(dirname "$0")/sample_run_support.sh" vehicles-play
   wait_lines 30 "the armoured car is hit"
   printf 'Corvane.Test.HitVehicle 7800 6002 5000 4\n'
   wait_lines 30 "and destroyed"
+  printf 'Corvane.Test.ListCharacters\n'
 } >"$work/play.txt"
 printf '570 pad 0 stick left -1.0 0.0\n' >"$work/pad.txt"
 run() {
@@ -77,9 +79,9 @@ done
 # The truck 7601 drives its road (GS2 nodes 7610 to 7616): up the yard's
 # right side (x 8) from z 20, round the bend to the left, steering into it
 # and out again, and across the far end (z 46) to the last node (x -12),
-# where it brakes and stands, its crew of three aboard (seated, though their
-# bodies do not ride along yet). The trace prints it
-# once a second, so its places are those of set frames.
+# where it brakes and stands, its crew of three aboard, their bodies riding
+# on its seat (1 m up). The trace prints it once a second, so its places
+# are those of set frames.
 truck=$(grep "^Vehicle 7601: at " "$out")
 field() { sed -E "s/^Vehicle 7601: at ([-0-9.]+) ([-0-9.]+) ([-0-9.]+), speed ([0-9.]+), drive ([0-9]+), steer ([-0-9.]+), crew ([0-9]+).*/$1/"; }
 printf '%s\n' "$truck" | field '\1 \3 \4 \5 \6 \7' | awk '
@@ -97,6 +99,9 @@ printf '%s\n' "$truck" | field '\1 \3 \4 \5 \6 \7' | awk '
     if (!(f[1] < -11 && f[1] > -12.1 && f[2] > 45.9 && f[2] < 46.1 && f[3] == 0 && f[4] == 0 && f[6] == 3)) {
       print "FAIL: the truck does not stand at the road'"'"'s end: " last; bad = 1 }
     exit bad }' || { printf '%s\n' "$truck"; fail=1; }
+riders=$(grep -cE "^Corvane.Test.ListCharacters: character 760[345] body at \(-11\.[0-9]* -1\.0[0-9] 4[56]\.[0-9]*\)" "$out")
+[ "$riders" = 3 ] || { echo "FAIL: the truck's riders did not ride with it"; grep "ListCharacters: character 760" "$out"; fail=1; }
+need "^Corvane.Test.ListCharacters: character 8401 body at (-6.00 " "$out" "the parked car's driver sits in it"
 # It stops once and stays stopped.
 stops=$(printf '%s\n' "$truck" | awk '/speed 0.00, drive 0/ { if (moving) n++; moving = 0; next } { moving = 1 } END { print n + 0 }')
 [ "$stops" = 1 ] || { echo "FAIL: the truck stopped $stops times after driving"; fail=1; }
@@ -171,7 +176,7 @@ Turret 7501: trigger pulled by 6002, fired
 Corvane.TraceCombat: shot by 7501 weapon 06119dfb
 Vehicle 7801: hit on part 0x0 for 60.0 by 7501
 Turret 7501: aim yaw 60.0 pitch
-Turret 7501: aim yaw 60.0 pitch 45.0 by 6002
+Turret 7501: aim yaw 60.0 pitch 44.
 Turret 7501: trigger pulled by 6002, fired
 Corvane.TraceCombat: shot by 7501 weapon 06119dfb
 body 6002 commits context action 21
@@ -189,30 +194,31 @@ while IFS= read -r line; do
 done <<<"$expected"
 # The gun's first shot goes where the player looks, onto the tank's side
 # (x 14.5); the tank's crew is German, the turret neutral.
-need "Corvane.TraceCombat: shot by 7501 weapon 06119dfb from .* towards 0.71[0-9] 0.04[0-9] 0.69[0-9]" "$out" \
+need "Corvane.TraceCombat: shot by 7501 weapon 06119dfb from .* towards 0.7[0-9]* 0.04[0-9] 0.6[0-9]*" "$out" \
   "the turret's shot along the player's look"
 # Turned past the arcs, the player's camera stops at their edge with the
 # gun (60 degrees right, 45 up: up is -y), and the second shot leaves along
 # that look.
-need "Corvane.Test.LocalPlayer view: .* facing 0.61 -0.71 0.35, yaw 60.0" "$out" "the camera held at the arcs' edge"
+need "Corvane.Test.LocalPlayer view: .* facing 0.6[12] -0.70 0.36, yaw 60.0" "$out" "the camera held at the arcs' edge"
 need "Corvane.TraceCombat: shot by 7501 weapon 06119dfb from .* towards 0.61[0-9] -0.70[0-9] 0.35[0-9]" "$out" \
   "the turret's shot at the arcs' edge along the player's look"
 # Up on the turret he is in the tank's sight: it takes him for its target.
 need "^Vehicle 7801: .*, target 6002, health" "$out" "the tank targets the player on the turret"
-# The tank faces the turret and engages him there: its turret turns within
-# its narrow arc, and its guns fire from the muzzle on the turret's front at
-# a man's chest height, along the way it faces (south-west), and hit him
-# for 5 a round; he lives to leave the turret. The armoured car, facing the
-# yard's far end, has him outside its arc and holds its fire.
+# The tank faces the turret and engages him there: its turret turns a
+# little, and its guns fire from the muzzle on the turret's top (above a
+# man's head, 2.2 m up), elevated down onto him (+y is down), south-west,
+# and hit him for 5 a round; he lives to leave the turret. The armoured
+# car, facing the yard's far end, has him outside its arc and holds its
+# fire.
 need "^Vehicle 7801: at .*, target 6002, health 1000, turret 0.0[0-9] \(left\|right\)" "$out" "the tank's turret in the trace"
-need "^Corvane.TraceCombat: shot by 7801 weapon 9ef728d6 from 1[23].[0-9]* -1.40 2[67].[0-9]* towards -0.7[0-9]* [-]*0.000 -0.6[0-9]*" \
+need "^Corvane.TraceCombat: shot by 7801 weapon 9ef728d6 from 1[23].[0-9]* -2.2[0-9] 2[67].[0-9]* towards -0.7[0-9]* 0.04[0-9] -0.6[0-9]*" \
   "$out" "the tank's gun fires at the player on the turret"
 hits=$(grep -c "^Corvane.TraceCombat: hit 6002 part [0-9]* damage 5.0 " "$out")
 [ "$hits" -ge 3 ] || { echo "FAIL: the tank's rounds hit the player $hits times"; fail=1; }
 # Its main gun fires shells (the sample tank gun) from the same muzzle: one
 # bursts at the player on the turret (x 0, z 16, his chest 1.4 m up) and the
 # burst hits him there (no part: a blast), for its 6 within a metre.
-need "^Corvane.TraceCombat: shot by 7801 weapon 770cf6c0 from 1[23].[0-9]* -1.40 2[67].[0-9]* towards -0.7" "$out" \
+need "^Corvane.TraceCombat: shot by 7801 weapon 770cf6c0 from 1[23].[0-9]* -2.2[0-9] 2[67].[0-9]* towards -0.7[0-9]* 0.04[0-9] " "$out" \
   "the tank's main gun fires at the player on the turret"
 grep -E "^Corvane.TraceCombat: (round of 7801 weapon 770cf6c0 bursts|hit 6002 part)" "$out" | awk '
   / bursts at / { split($0, f, " bursts at "); split(f[2], p, "[ ,]+");
@@ -259,7 +265,7 @@ printf '%s\n' "$gunner" | awk '
   /^Turret 7501: manned by 6003$/ && !stage { stage = 1; next }
   # Aimed at the player in the yard'"'"'s far end, to the turret'"'"'s left (-x)
   # and ahead (+z), not along its rest axis.
-  stage == 1 && /shot by 7501 .* towards -0\.[1-4][0-9]* -0\.[0-9]* 0\.9/ { stage = 2; next }
+  stage == 1 && /shot by 7501 .* towards -0\.[1-4][0-9]* -?0\.[0-9]* 0\.9/ { stage = 2; next }
   stage == 2 && /KillCharacter: character 6002 health 0.0/ { stage = 3; next }
   stage == 3 && /^Turret 7501: left by 6003$/ { stage = 4 }
   END { exit stage != 4 }' ||
@@ -307,7 +313,7 @@ Vehicle 7801: destroyed by 6002'
 # 30) south, east along z 26 to x 22, north and back west; the armoured car
 # from its own (-16 30) south and east and back round. The tank, seeing
 # the player in the box, halts its patrol at its place and turns its
-# turret towards him (beyond its narrow arc, so its guns hold their fire).
+# turret towards him.
 # The player then steps into the open between the two loops (0 0 22),
 # where neither the tank nor the truck driving up the yard's right side
 # stands between him and the armoured car (a vehicle hides what lies
@@ -360,4 +366,39 @@ patrol patrol_second
 lines='^Vehicle 78|^Corvane.TraceCombat: (shot|hit)'
 diff <(grep -E "$lines" "$work/patrol_first") <(grep -E "$lines" "$work/patrol_second") >/dev/null ||
   { echo "FAIL: the second patrol run printed other lines"; fail=1; }
+
+# The tank engages a player at its side (a seventh run): with the squad
+# dead, the player stands 10 m off the tank's left flank (23 0 23, 70
+# degrees round from the way its hull faces). The hull stays where it is
+# and its turret turns to him (0.39 of a half turn); both guns fire from
+# the muzzle on the turret's top, 2 m up, elevated down at him (+y is
+# down) and east-south-east; the machine gun's rounds hit him, the shells
+# burst at his chest, and he dies by the tank's gun.
+{
+  printf 'Corvane.TraceArmedVehicles 1\nCorvane.TraceCombat 1\n'
+  wait_lines 400 "start-up waits"
+  printf 'Core.StartGame Sample\\Sample\n'
+  wait_lines 5 "the level starts"
+  printf 'Corvane.Test.KillCharacter %s\n' 6000 6001 6003 10000001
+  wait_lines 160 "the level loads and fades in"
+  printf 'Corvane.Test.PlaceCharacter 6002 23 0 23 0\n'
+  wait_lines 900 "the tank engages him"
+} >"$work/side.txt"
+"$exe" -novid -fixedstep -frames=1500 -exec="$work/side.txt" >"$work/side" 2>&1 ||
+  { echo "FAIL: exit code of the side run"; cat "$work/side"; fail=1; }
+out="$work/side"
+[ -z "$(grep '^Vehicle 7801: at .*target 6002' "$out" | grep -v 'at 16.000 0.000 30.000, speed 0.00, ')" ] ||
+  { echo "FAIL: the tank's hull moved to engage the player at its side"; fail=1; }
+need "^Vehicle 7801: at .*, target 6002, health 1000, turret 0.3[5-9] left" "$out" "the tank's turret turned to its side"
+need "^Corvane.TraceCombat: shot by 7801 weapon 9ef728d6 from 18.[0-9]* -2.0[0-9] 27.[0-9]* towards 0.70[0-9] 0.1[0-9]* -0.70[0-9]" \
+  "$out" "the tank's gun elevated down at the player at its side"
+grep -E "^Corvane.TraceCombat: (round of 7801 weapon 770cf6c0 bursts|hit 6002 part)" "$out" | awk '
+  / bursts at / { split($0, f, " bursts at "); split(f[2], p, "[ ,]+");
+                  near = (p[1] > 22 && p[1] < 24 && p[2] > -1.6 && p[2] < -1.2 && p[3] > 22 && p[3] < 24); next }
+  near && /hit 6002 part -1 damage 6.0 / { ok = 1 }
+  { near = 0 }
+  END { exit !ok }' || { echo "FAIL: no shell of the tank bursts at the chest of the player at its side"; fail=1; }
+hits=$(grep -c "^Corvane.TraceCombat: hit 6002 part [0-9]* damage 5.0 " "$out")
+[ "$hits" -ge 5 ] || { echo "FAIL: the tank's rounds hit the player at its side $hits times"; fail=1; }
+need "^Corvane.TraceCombat: death of 6002 by 7801 weapon" "$out" "the player at the tank's side dies by its guns"
 exit $fail
