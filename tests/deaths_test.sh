@@ -8,9 +8,8 @@
 # lies on the floor where he stood, it rests there (on the
 # floor, a few metres on) and the corpse search finds it.
 # The player: he stands in the open before the soldiers, who shoot him dead
-# with the tank's guns (between frames 935 and 960); 2 s later his column is
-# the background too and his body lies on the floor. Each picture is the
-# same bytes in a second run.
+# (frame 792); 2 s later his column is the background too and his body
+# lies on the floor. Each picture is the same bytes in a second run.
 set -u
 exe="$1"
 gen="$2"
@@ -79,13 +78,13 @@ need "Corvane.Test.SearchCorpse: corpse 6001 searched by 6002 (marked)" "$work/r
   wait_lines 60 "the level runs"
   # 8 m before soldier 6001, facing him, in the open.
   printf 'Corvane.Test.PlaceCharacter 6002 -4 0 20 180\n'
-  wait_lines 670 "the soldiers and the tank shoot him dead and he falls"
+  wait_lines 500 "the soldiers shoot him dead and he falls"
   printf 'Corvane.Test.ListCharacters\n'
 } >"$work/player.txt"
-shot 930 alive "$work/player.txt"
-shot 1085 dead "$work/player.txt"
-shot 1085 dead2 "$work/player.txt"
-shot 1135 lying "$work/player.txt"
+shot 785 alive "$work/player.txt"
+shot 912 dead "$work/player.txt"
+shot 912 dead2 "$work/player.txt"
+shot 962 lying "$work/player.txt"
 need "Corvane.TraceCombat: death of 6002 by" "$work/dead" "the soldiers did not kill the player"
 cmp -s "$work/dead.png" "$work/dead2.png" || { echo "FAIL: two runs drew the dead player differently"; fail=1; }
 # His column from the waist to the knees, before the view, and the ground

@@ -16,8 +16,7 @@
 # hits the tank's side. He turns on right and up until the arcs stop the gun
 # and his camera (60 degrees each way across, 45 up and down), fires again
 # along his look and leaves the turret with A. Meanwhile the tank, which
-# faces the turret, turns its turret onto him and elevates its guns down
-# at him, its rounds hit him and a shell of its main gun bursts at him; the
+# faces the turret 22 m off, beyond its crew's 20 m, does not see him; the
 # armoured car, facing away, holds its fire (its turret turns 8 degrees
 # each way).
 #
@@ -202,34 +201,12 @@ need "Corvane.TraceCombat: shot by 7501 weapon 06119dfb from .* towards 0.7[0-9]
 need "Corvane.Test.LocalPlayer view: .* facing 0.6[12] -0.70 0.36, yaw 60.0" "$out" "the camera held at the arcs' edge"
 need "Corvane.TraceCombat: shot by 7501 weapon 06119dfb from .* towards 0.61[0-9] -0.70[0-9] 0.35[0-9]" "$out" \
   "the turret's shot at the arcs' edge along the player's look"
-# Up on the turret he is in the tank's sight: it takes him for its target.
-need "^Vehicle 7801: .*, target 6002, health" "$out" "the tank targets the player on the turret"
-# The tank faces the turret and engages him there: its turret turns a
-# little, and its guns fire from the muzzle on the turret's top (above a
-# man's head, 2.2 m up), elevated down onto him (+y is down), south-west,
-# and hit him for 5 a round; he lives to leave the turret. The armoured
-# car, facing the yard's far end, has him outside its arc and holds its
-# fire.
-need "^Vehicle 7801: at .*, target 6002, health 1000, turret 0.0[0-9] \(left\|right\)" "$out" "the tank's turret in the trace"
-need "^Corvane.TraceCombat: shot by 7801 weapon 9ef728d6 from 1[23].[0-9]* -2.2[0-9] 2[67].[0-9]* towards -0.7[0-9]* 0.04[0-9] -0.6[0-9]*" \
-  "$out" "the tank's gun fires at the player on the turret"
-hits=$(grep -c "^Corvane.TraceCombat: hit 6002 part [0-9]* damage 5.0 " "$out")
-[ "$hits" -ge 3 ] || { echo "FAIL: the tank's rounds hit the player $hits times"; fail=1; }
-# Its main gun fires shells (the sample tank gun) from the same muzzle: one
-# bursts at the player on the turret (x 0, z 16, his chest 1.4 m up) and the
-# burst hits him there (no part: a blast), for its 6 within a metre.
-need "^Corvane.TraceCombat: shot by 7801 weapon 770cf6c0 from 1[23].[0-9]* -2.2[0-9] 2[67].[0-9]* towards -0.7[0-9]* 0.04[0-9] " "$out" \
-  "the tank's main gun fires at the player on the turret"
-grep -E "^Corvane.TraceCombat: (round of 7801 weapon 770cf6c0 bursts|hit 6002 part)" "$out" | awk '
-  / bursts at / { split($0, f, " bursts at "); split(f[2], p, "[ ,]+");
-                  near = (p[1] > -1 && p[1] < 1 && p[2] > -2 && p[2] < -1 && p[3] > 15 && p[3] < 17); next }
-  near && /hit 6002 part -1 damage 6.0 / { ok = 1 }
-  { near = 0 }
-  END { exit !ok }' || { echo "FAIL: no shell of the tank bursts at the player on the turret and hits him"; fail=1; }
-first_shot=$(grep -n -m1 "^Corvane.TraceCombat: shot by 7801" "$out" | cut -d: -f1)
-first_sight=$(grep -n -m1 "^Vehicle 7801: .*target 6002" "$out" | cut -d: -f1)
-[ -n "$first_shot" ] && [ "$first_sight" -lt "$first_shot" ] ||
-  { echo "FAIL: the tank fired before it had the player for its target"; fail=1; }
+# The tank, 22 m off, faces the turret, but its crew sees only 20 m (its
+# turret turns all round): it neither takes him for its target nor fires at
+# him, and he lives to leave the turret. The armoured car, facing the
+# yard's far end, has him outside its arc and holds its fire.
+[ -z "$(grep -E '^Vehicle 7801: .*target 6002|^Corvane.TraceCombat: shot by 7801' "$out")" ] ||
+  { echo "FAIL: the tank engaged the player on the turret beyond its sight"; fail=1; }
 [ -z "$(grep '^Corvane.TraceCombat: shot by 7800' "$out")" ] || { echo "FAIL: the armoured car fired outside its arc"; fail=1; }
 [ -z "$(grep '^Corvane.TraceCombat: death of 6002' "$out")" ] || { echo "FAIL: the player died on the turret"; fail=1; }
 # The gun is the turret's own: it fires its rounds, not the player's rifle.
@@ -369,11 +346,13 @@ diff <(grep -E "$lines" "$work/patrol_first") <(grep -E "$lines" "$work/patrol_s
 
 # The tank engages a player at its side (a seventh run): with the squad
 # dead, the player stands 10 m off the tank's left flank (23 0 23, 70
-# degrees round from the way its hull faces). The hull stays where it is
-# and its turret turns to him (0.39 of a half turn); both guns fire from
-# the muzzle on the turret's top, 2 m up, elevated down at him (+y is
-# down) and east-south-east; the machine gun's rounds hit him, the shells
-# burst at his chest, and he dies by the tank's gun.
+# degrees round from the way its hull faces), within its sight. Once it has
+# him for its target, the hull stays where it is and its turret turns to
+# him (0.39 of a half turn); both guns fire from the muzzle on the turret's
+# top, 2 m up, elevated down at him (+y is down) and east-south-east; the
+# machine gun's rounds hit him for 5 each, the shells (the sample tank
+# gun) burst at his chest and the blast hits him for its 6 within a metre,
+# and he dies by the tank's guns.
 {
   printf 'Corvane.TraceArmedVehicles 1\nCorvane.TraceCombat 1\n'
   wait_lines 400 "start-up waits"
@@ -401,4 +380,8 @@ grep -E "^Corvane.TraceCombat: (round of 7801 weapon 770cf6c0 bursts|hit 6002 pa
 hits=$(grep -c "^Corvane.TraceCombat: hit 6002 part [0-9]* damage 5.0 " "$out")
 [ "$hits" -ge 5 ] || { echo "FAIL: the tank's rounds hit the player at its side $hits times"; fail=1; }
 need "^Corvane.TraceCombat: death of 6002 by 7801 weapon" "$out" "the player at the tank's side dies by its guns"
+first_shot=$(grep -n -m1 "^Corvane.TraceCombat: shot by 7801" "$out" | cut -d: -f1)
+first_sight=$(grep -n -m1 "^Vehicle 7801: .*target 6002" "$out" | cut -d: -f1)
+[ -n "$first_shot" ] && [ "$first_sight" -lt "$first_shot" ] ||
+  { echo "FAIL: the tank fired before it had the player for its target"; fail=1; }
 exit $fail

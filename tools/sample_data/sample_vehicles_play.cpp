@@ -311,6 +311,10 @@ namespace {
 constexpr uint32_t kModelKey = 0x0035E57Du;
 constexpr uint32_t kBodyBoneKey = 0x49877048u, kCupolaBoneKey = 0xCBC68DCCu;
 const char* const kKnowledge = "sample vehicle sight";
+// The tank's crew sees as far as 20 m: its turret turns all round, and
+// beyond that it would join every fight in the yard's west side (22 m off).
+const char* const kTankKnowledge = "sample tank sight";
+constexpr float kSightRange = 45.0f, kTankSightRange = 20.0f;
 const char* const kArmouredCarModel = "sample armoured car";
 const char* const kHullPoint = "sample hull";
 }  // namespace
@@ -327,25 +331,27 @@ LocatorDesc SampleVehiclesPlay_HullPoint() {
 
 void SampleVehiclesPlay_ArmedEntry(AttribWriterSet& entry, bool armouredCar) {
   entry.entries.push_back(AttribWriterEntry::Make(NameHash_Compute("KnowledgeBlueprint"),
-                                                  AttribWriterValue::Hash(NameHash_Compute(kKnowledge))));
+                                                  AttribWriterValue::Hash(NameHash_Compute(armouredCar ? kKnowledge : kTankKnowledge))));
   if (!armouredCar) return;
   SampleVehiclesPlay_German(entry);
   entry.entries.push_back(AttribWriterEntry::Make(kModelKey, AttribWriterValue::Hash(NameHash_Compute(kArmouredCarModel))));
 }
 
 BlueprintWriterBlueprint SampleVehiclesPlay_WithVehicleSight(BlueprintWriterBlueprint knowledge) {
-  BlueprintWriterProperty& p = knowledge.properties.emplace_back();
-  p.key = p.set.key = NameHash_Compute(kKnowledge);
-  p.set.name = kKnowledge;
-  auto f = [&](const char* key, float value) {
-    p.set.entries.push_back(AttribWriterEntry::Make(NameHash_Compute(key), AttribWriterValue::Float(value)));
-  };
-  for (uint32_t key : {kBodyBoneKey, kCupolaBoneKey})
-    p.set.entries.push_back(AttribWriterEntry::Make(key, AttribWriterValue::Hash(SampleVehiclesPlay_HullBone())));
-  f("Cupola.Cone.Range", 45.0f);
-  f("Cupola.Cone.Angle.Vertical.Down", 30.0f);
-  f("Cupola.Cone.Angle.Vertical.Up", 30.0f);
-  f("CanSee.Timer", 1.0f);
+  for (const char* name : {kKnowledge, kTankKnowledge}) {
+    BlueprintWriterProperty& p = knowledge.properties.emplace_back();
+    p.key = p.set.key = NameHash_Compute(name);
+    p.set.name = name;
+    auto f = [&](const char* key, float value) {
+      p.set.entries.push_back(AttribWriterEntry::Make(NameHash_Compute(key), AttribWriterValue::Float(value)));
+    };
+    for (uint32_t key : {kBodyBoneKey, kCupolaBoneKey})
+      p.set.entries.push_back(AttribWriterEntry::Make(key, AttribWriterValue::Hash(SampleVehiclesPlay_HullBone())));
+    f("Cupola.Cone.Range", name == kKnowledge ? kSightRange : kTankSightRange);
+    f("Cupola.Cone.Angle.Vertical.Down", 30.0f);
+    f("Cupola.Cone.Angle.Vertical.Up", 30.0f);
+    f("CanSee.Timer", 1.0f);
+  }
   return knowledge;
 }
 
