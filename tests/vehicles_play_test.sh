@@ -27,6 +27,10 @@
 #
 # The tank's commander (a fifth run) dies when the tank is destroyed.
 #
+# The tank engages a player at its side (a seventh run), and a round of the
+# turret's gun that the player fires at the armoured car's plate wrecks it
+# (an eighth run).
+#
 # The squad's gunner (a third run): the player steps into the yard's far
 # end, in the soldiers' sight and in the turret's arcs, and out of their
 # sight behind the armoured car again; the squad 7502 has him for its
@@ -384,4 +388,33 @@ first_shot=$(grep -n -m1 "^Corvane.TraceCombat: shot by 7801" "$out" | cut -d: -
 first_sight=$(grep -n -m1 "^Vehicle 7801: .*target 6002" "$out" | cut -d: -f1)
 [ -n "$first_shot" ] && [ "$first_sight" -lt "$first_shot" ] ||
   { echo "FAIL: the tank fired before it had the player for its target"; fail=1; }
+
+# The weak spot from the turret (an eighth run): the player mans the turret
+# 7501 as in the turret run, turns left onto the armoured car's rear (55
+# degrees) and a little down, and fires its gun (the sample rifle) at the
+# plate there: the shot is the player's, so the weak-spot rule of his rifle
+# holds, and the one round wrecks the car at its first weak point.
+{
+  printf 'Corvane.TraceVehicles 1\nCorvane.TraceCombat 1\n'
+  wait_lines 400 "start-up waits"
+  printf 'Core.StartGame Sample\\Sample\n'
+  wait_lines 5 "the level starts"
+  printf 'Corvane.Test.KillCharacter %s\n' 6000 6001 6003 10000001
+  wait_lines 700 "the player mans the turret and fires at the plate"
+} >"$work/weak_turret.txt"
+{
+  printf '570 pad 0 stick left -1.0 0.0\n592 pad 0 stick left 0.0 1.0\n'
+  printf '756 pad 0 stick left 0.4 1.0\n776 pad 0 stick left 0.0 0.0\n'
+  printf '830 pad 0 button 0x1000 down\n840 pad 0 button 0x1000 up\n'
+  printf '860 pad 0 stick right -1.0 0.0\n940 pad 0 stick right 0.0 -0.5\n946 pad 0 stick right 0.0 0.0\n'
+  printf '1000 pad 0 trigger right 1.0\n1005 pad 0 trigger right 0.0\n'
+} >"$work/weak_turret_pad.txt"
+"$exe" -novid -fixedstep -frames=1080 -exec="$work/weak_turret.txt" -input="$work/weak_turret_pad.txt" >"$work/weak_turret" 2>&1 ||
+  { echo "FAIL: exit code of the turret's weak-spot run"; cat "$work/weak_turret"; fail=1; }
+weak=$(grep -E "^Corvane.TraceCombat: shot by 7501|^Vehicle 7800: (hit|destroyed|wreck)" "$work/weak_turret")
+printf '%s\n' "$weak" | awk '
+  NR == 1 && /shot by 7501 weapon 06119dfb .* towards -0\.8[0-9]* 0\.0[0-9]* 0\.5[0-9]*/ { shot = 1; next }
+  NR == 2 && shot && $0 == "Vehicle 7800: destroyed by 7501 at weak point 0" { wrecked = 1; next }
+  NR == 3 && wrecked && /^Vehicle 7800: wreck [0-9]* replaces it$/ { ok = 1 }
+  END { exit !ok }' || { echo "FAIL: the turret's round on the armoured car's weak spot does not wreck it"; printf '%s\n' "$weak"; fail=1; }
 exit $fail
