@@ -40,6 +40,7 @@
 set -u
 exe="$1"
 gen="$2"
+probe="$3"
 source "$(dirname "$0")/sample_run_support.sh" vehicles-play
 # One -exec line runs a frame: the level starts at frame 405 and plays once
 # its fade-in is over; the stick pushes the player left from frame 570.
@@ -388,6 +389,27 @@ first_shot=$(grep -n -m1 "^Corvane.TraceCombat: shot by 7801" "$out" | cut -d: -
 first_sight=$(grep -n -m1 "^Vehicle 7801: .*target 6002" "$out" | cut -d: -f1)
 [ -n "$first_shot" ] && [ "$first_sight" -lt "$first_shot" ] ||
   { echo "FAIL: the tank fired before it had the player for its target"; fail=1; }
+
+# What he meets there (the same run, its frame 900, his back to the tank):
+# the HUD's hit marker, a red arc above his head, points to where the
+# tank's rounds come from.
+{
+  printf 'Corvane.TraceCombat 1\n'
+  wait_lines 400 "start-up waits"
+  printf 'Core.StartGame Sample\\Sample\n'
+  wait_lines 5 "the level starts"
+  printf 'Corvane.Test.KillCharacter %s\n' 6000 6001 6003 10000001
+  wait_lines 160 "the level loads and fades in"
+  printf 'Corvane.Test.PlaceCharacter 6002 23 0 23 -135\n'
+  wait_lines 300 "the tank's rounds hit him"
+} >"$work/side_view.txt"
+"$exe" -novid -fixedstep -frames=900 -winsize=640,360 -exec="$work/side_view.txt" -shot="$work/side.png" >"$work/side_view" 2>&1 ||
+  { echo "FAIL: exit code of the side view run"; cat "$work/side_view"; fail=1; }
+need "^Corvane.TraceCombat: hit 6002 " "$work/side_view" "the tank's rounds hit the player before the picture"
+arc=$("$probe" "$work/side.png" 300 82 380 118 mean | cut -d' ' -f3-)
+sky=$("$probe" "$work/side.png" 420 82 500 118 mean | cut -d' ' -f3-)
+awk -v a="$arc" -v s="$sky" 'BEGIN { split(a, x, " "); split(s, y, " "); exit !(x[1] - x[2] > 60 && y[3] - y[1] > 20) }' ||
+  { echo "FAIL: no hit marker drawn for the tank's rounds (marker $arc, sky $sky)"; fail=1; }
 
 # The weak spot from the turret (an eighth run): the player mans the turret
 # 7501 as in the turret run, turns left onto the armoured car's rear (55
