@@ -39,10 +39,10 @@ cat >"$d/pad.txt" <<'PAD'
 PAD
 # Meanwhile the truck 7601 drives its road up the yard's right side, round
 # the bend and across the far end, braking towards its end (its lines
-# every two seconds and the last), and the tank 7801 takes the player for
-# its target as he comes up to the turret (its first such line), fires at
-# him there (its first shot: a shell of its main gun, which bursts by him)
-# and hits him (the first two hits: the shell's blast).
+# every two seconds and the last); the tank 7801, 22 m off, beyond its
+# crew's sight, leaves the player on the turret alone (were it to take him
+# for its target, its first such line, first shot, first shell's burst and
+# first two hits would show).
 ./run.sh -fixedstep -frames=1240 -exec="$d/turret.txt" -input="$d/pad.txt" |
   awk '/^Vehicle 7601: at / { last = (n++ % 2 == 0) ? "" : $0; if (last == "") print; next }
        /^Vehicle 7801: at .*target 6002/ { if (!tank++) print; next }

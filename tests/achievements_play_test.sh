@@ -12,8 +12,9 @@
 #   of "ACHIEVEMENT_GOLD_RUSH") is queued and shown by the HUD's reward
 #   pop-up, one at a time, titled with the achievement's store name; after the walk the player's rifle hits a soldier,
 #   and the level won with the rifle used and no shot missed unlocks
-#   "ACHIEVEMENT_RIFLE_NOMISS" in the store; the player was hurt on the way,
-#   so "ACHIEVEMENT_PLAYER_UNDAMAGED" stays locked.
+#   "ACHIEVEMENT_RIFLE_NOMISS" in the store; nothing hurt the player on the
+#   way (the soldiers fall to his rifle, the tank's crew does not see him),
+#   so "ACHIEVEMENT_PLAYER_UNDAMAGED" unlocks too.
 # Two runs of each print the same lines.
 set -u
 exe="$1"
@@ -84,9 +85,9 @@ need "Game flow: state 11" "$out" "the level did not end"
 [ "$(grep -A1 -x '> Qel.HUD.PopulateRewardPopupName 0' "$out" | sed -n 2p)" = "Gold Rush" ] &&
   [ "$(grep -A1 -x '> Qel.HUD.PopulateRewardPopupProgress 0' "$out" | sed -n 2p)" = "1 / 100" ] ||
   { echo "FAIL: the HUD's pop-up"; grep -A1 'PopulateRewardPopup' "$out"; fail=1; }
-need "^Achievements: level complete in game type 14: rifle 1, no miss 1, undamaged 0" "$out" \
+need "^Achievements: level complete in game type 14: rifle 1, no miss 1, undamaged 1" "$out" \
   "the won level's conditions"
 need "^Achievements: unlocked 17 (ACHIEVEMENT_RIFLE_NOMISS)" "$out" "the won level unlocked nothing"
-if grep -q '^Achievements: unlocked 18' "$out"; then echo "FAIL: the hurt player unlocked 18"; fail=1; fi
+need "^Achievements: unlocked 18 (ACHIEVEMENT_PLAYER_UNDAMAGED)" "$out" "the unhurt player did not unlock 18"
 cmp -s "$work/lines_a" "$work/lines_b" || { echo "FAIL: two runs differ"; diff "$work/lines_a" "$work/lines_b"; fail=1; }
 exit $fail

@@ -78,9 +78,9 @@ awk -v p="$at" 'BEGIN { split(p, q, " "); exit !(q[1] > -2.1 && q[1] < -1.9 && q
 # The restored soldiers stand where they were saved, on the floor: the
 # driver 8401 and the crew man 7602, let out of their vehicles before the
 # checkpoint (still where they sat, inside the vehicles' bodies), are not
-# pushed up onto the roofs.
-for who in "8401 at (-6.00 0.00 0.00)" "7602 at (-8.00 0.00 20.00)"; do
-  grep -qF "Corvane.Test.ListCharacters: character ${who%% *} team 0xb587e586 squad 999 ${who#* } health" "$work/a" ||
+# pushed up onto the roofs (a floor of 0, within half a centimetre).
+for who in "8401 at \(-6.00 -?0.00 0.00\)" "7602 at \(-8.00 -?0.00 20.00\)"; do
+  grep -qE "Corvane.Test.ListCharacters: character ${who%% *} team 0xb587e586 squad 999 ${who#* } health" "$work/a" ||
     { echo "FAIL: soldier ${who%% *} is not restored where he was saved"; grep "character ${who%% *} " "$work/a"; fail=1; }
 done
 # The page's frame: its title and, below the retry, "from the checkpoint"

@@ -95,9 +95,9 @@ BlueprintWriterBlueprint SampleCombat_Weapons() {
                                          H(kMuzzleBone, "muzzle"), H(kShotSound, kSampleGunshotSound),
                                          H(kFxMuzzleBone, "muzzle"), H(kWeaponPicture, kSampleHudRifleImage),
                                          H(kKillIcon, kSampleHudRifleImage)}));
-  // The armed vehicles' guns: the rifle's round from a fifty-round belt,
+  // The armed vehicles' guns: rounds of their own from a fifty-round belt,
   // each hit a light 5 (a man under fire from a vehicle lives for a while).
-  b.properties.push_back(Named("sample vehicle gun", {I(kWeaponType, 1), H(kAmmoType, "kar98 rounds"), I(kMagazine, 50),
+  b.properties.push_back(Named("sample vehicle gun", {I(kWeaponType, 1), H(kAmmoType, "sample vehicle gun rounds"), I(kMagazine, 50),
                                                       I(kPellets, 1), I(kBurstMin, 1), I(kBurstMax, 1), F(kDamage, 5.0f),
                                                       F(kMuzzleVelocity, 760.0f), F(kRateOfFire, 60.0f),
                                                       B(kSkipWhenCycling, false), F(kMinSpread, 0.25f), F(kMaxSpread, 1.0f),
@@ -142,6 +142,8 @@ void SampleCombat_AddAmmunition(BlueprintWriterBlueprint* items) {
       Named("kar98 rounds", {F(kMaxAmmo, 60.0f), H(NameHash_Compute("ImpactDamageType"), "rifle bullet")}));
   items->properties.push_back(Named("sample machine gun rounds",
                                     {F(kMaxAmmo, 150.0f), H(NameHash_Compute("ImpactDamageType"), "rifle bullet")}));
+  items->properties.push_back(Named("sample vehicle gun rounds",
+                                    {F(kMaxAmmo, 250.0f), H(NameHash_Compute("ImpactDamageType"), "rifle bullet")}));
   items->properties.push_back(
       Named("p38 rounds", {F(kMaxAmmo, 48.0f), H(NameHash_Compute("ImpactDamageType"), "pistol bullet")}));
   items->properties.push_back(

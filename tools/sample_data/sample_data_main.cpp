@@ -1398,7 +1398,8 @@ void SampleArmedVehicles(ChunkBuilder& b) {
   SampleVehiclesPlay_TurretSkeleton(hull, 2.0f);
   ModelWriter_Hskn(b, hull);
   ModelWriter_Hsbb(b, "sample tank",
-                   {BoneBoxDesc{{-1.5f, 1.5f, -2.0f, 0.0f, -3.0f, 3.0f}, 1u}, BoneBoxDesc{{0, 0, 0, 0, 0, 0}, 0u}});
+                   {BoneBoxDesc{{-1.5f, 1.5f, -2.0f, 0.0f, -3.0f, 3.0f}, 1u}, BoneBoxDesc{{0, 0, 0, 0, 0, 0}, 0u},
+                    BoneBoxDesc{{0, 0, 0, 0, 0, 0}, 0u}});
   {
     const float lo[3] = {-1.5f, -2.0f, -3.0f}, hi[3] = {1.5f, 0.0f, 3.0f};
     SampleFrame_VehicleMesh(b, "sample tank", lo, hi);

@@ -311,6 +311,10 @@ namespace {
 constexpr uint32_t kModelKey = 0x0035E57Du;
 constexpr uint32_t kBodyBoneKey = 0x49877048u, kCupolaBoneKey = 0xCBC68DCCu;
 const char* const kKnowledge = "sample vehicle sight";
+// The tank's crew sees as far as 20 m: its turret turns all round, and
+// beyond that it would join every fight in the yard's west side (22 m off).
+const char* const kTankKnowledge = "sample tank sight";
+constexpr float kSightRange = 45.0f, kTankSightRange = 20.0f;
 const char* const kArmouredCarModel = "sample armoured car";
 const char* const kHullPoint = "sample hull";
 }  // namespace
@@ -327,25 +331,27 @@ LocatorDesc SampleVehiclesPlay_HullPoint() {
 
 void SampleVehiclesPlay_ArmedEntry(AttribWriterSet& entry, bool armouredCar) {
   entry.entries.push_back(AttribWriterEntry::Make(NameHash_Compute("KnowledgeBlueprint"),
-                                                  AttribWriterValue::Hash(NameHash_Compute(kKnowledge))));
+                                                  AttribWriterValue::Hash(NameHash_Compute(armouredCar ? kKnowledge : kTankKnowledge))));
   if (!armouredCar) return;
   SampleVehiclesPlay_German(entry);
   entry.entries.push_back(AttribWriterEntry::Make(kModelKey, AttribWriterValue::Hash(NameHash_Compute(kArmouredCarModel))));
 }
 
 BlueprintWriterBlueprint SampleVehiclesPlay_WithVehicleSight(BlueprintWriterBlueprint knowledge) {
-  BlueprintWriterProperty& p = knowledge.properties.emplace_back();
-  p.key = p.set.key = NameHash_Compute(kKnowledge);
-  p.set.name = kKnowledge;
-  auto f = [&](const char* key, float value) {
-    p.set.entries.push_back(AttribWriterEntry::Make(NameHash_Compute(key), AttribWriterValue::Float(value)));
-  };
-  for (uint32_t key : {kBodyBoneKey, kCupolaBoneKey})
-    p.set.entries.push_back(AttribWriterEntry::Make(key, AttribWriterValue::Hash(SampleVehiclesPlay_HullBone())));
-  f("Cupola.Cone.Range", 45.0f);
-  f("Cupola.Cone.Angle.Vertical.Down", 30.0f);
-  f("Cupola.Cone.Angle.Vertical.Up", 30.0f);
-  f("CanSee.Timer", 1.0f);
+  for (const char* name : {kKnowledge, kTankKnowledge}) {
+    BlueprintWriterProperty& p = knowledge.properties.emplace_back();
+    p.key = p.set.key = NameHash_Compute(name);
+    p.set.name = name;
+    auto f = [&](const char* key, float value) {
+      p.set.entries.push_back(AttribWriterEntry::Make(NameHash_Compute(key), AttribWriterValue::Float(value)));
+    };
+    for (uint32_t key : {kBodyBoneKey, kCupolaBoneKey})
+      p.set.entries.push_back(AttribWriterEntry::Make(key, AttribWriterValue::Hash(SampleVehiclesPlay_HullBone())));
+    f("Cupola.Cone.Range", name == kKnowledge ? kSightRange : kTankSightRange);
+    f("Cupola.Cone.Angle.Vertical.Down", 30.0f);
+    f("Cupola.Cone.Angle.Vertical.Up", 30.0f);
+    f("CanSee.Timer", 1.0f);
+  }
   return knowledge;
 }
 
@@ -355,7 +361,8 @@ void SampleVehiclesPlay_ArmedSight(ChunkBuilder& b) {
   SampleVehiclesPlay_TurretSkeleton(hull, 2.0f);
   ModelWriter_Hskn(b, hull);
   ModelWriter_Hsbb(b, kArmouredCarModel,
-                   {BoneBoxDesc{{-1.2f, 1.2f, -2.0f, 0.0f, -2.5f, 2.5f}, 1u}, BoneBoxDesc{{0, 0, 0, 0, 0, 0}, 0u}});
+                   {BoneBoxDesc{{-1.2f, 1.2f, -2.0f, 0.0f, -2.5f, 2.5f}, 1u}, BoneBoxDesc{{0, 0, 0, 0, 0, 0}, 0u},
+                    BoneBoxDesc{{0, 0, 0, 0, 0, 0}, 0u}});
   std::vector<LocatorDesc> points = SampleVehiclesPlay_GunPoints(2.0f, 2.5f);
   points.insert(points.begin(), SampleVehiclesPlay_HullPoint());
   ModelWriter_Hmpt(b, kArmouredCarModel, points);
@@ -368,10 +375,22 @@ void SampleVehiclesPlay_ArmedSight(ChunkBuilder& b) {
 // and the machine gun and its pivot, all on the turret bone.
 namespace {
 const char* const kTurretTurnClip = "sample vehicle turret";
+const char* const kTankTurretTurnClip = "sample tank turret";
 constexpr uint32_t kTurretTurnKeys = 4;
-// How far the turrets turn each way from the hull's forward, in degrees: a
-// narrow field of fire along the way each vehicle faces.
+// How far the armoured car's turret turns each way from the hull's
+// forward, in degrees: a narrow field of fire along the way it faces. The
+// tank's turns all round (half a turn each way).
 constexpr float kTurretArc = 8.0f;
+constexpr float kTankTurretArc = 180.0f;
+// The gun's trunnion on the turret, above its ring: the guns sit on the
+// turret's top, above a standing man's head, and elevate to reach him.
+constexpr float kGunRaise = 0.4f;
+// The gun's elevation each way from level, in degrees, and the clip that
+// pitches it (additive: it moves the gun alone).
+constexpr float kGunHalfRange = 30.0f;
+constexpr uint32_t kGunElevationKeys = 4;
+const char* const kGunElevationClip = "sample vehicle gun elevation";
+constexpr uint32_t kGunAnimKey = 0x994D0EFEu, kGunHalfRangeKey = 0xC6554E3Eu;
 constexpr float kTurretPi = 3.14159265f;
 constexpr float kTurretSpeed = 4.0f;  // the rig's tenths of a half turn a second
 constexpr float kPatrolSpeed = 3.0f;
@@ -391,15 +410,19 @@ LocatorDesc Point(const char* name, int32_t bone, float x, float y, float z) {
 const char* SampleVehiclesPlay_TurretTurnClip() { return kTurretTurnClip; }
 
 void SampleVehiclesPlay_TurretSkeleton(SkinnedModelDesc& model, float ringHeight) {
-  model.parents = {-1, 0};
-  model.locals.resize(2);
+  model.parents = {-1, 0, 1};
+  model.locals.resize(3);
   model.locals[1].position[1] = -ringHeight;
+  model.locals[2].position[1] = -kGunRaise;
 }
 
 std::vector<LocatorDesc> SampleVehiclesPlay_GunPoints(float ringHeight, float barrelLength) {
-  // The guns sit low on the turret's front, at a standing man's chest.
-  return {Point("turretpivot", 0, 0.0f, -ringHeight, 0.0f), Point("barrel", 1, 0.0f, 0.6f, 1.0f),
-          Point("muzzle", 1, 0.0f, 0.6f, barrelLength), Point("mg_pivot", 1, 0.5f, 0.5f, 0.5f),
+  // The gun and its muzzle ride on the gun bone, which elevates; the pivot
+  // the gun tasks aim from stands on the hull under the trunnion, so that
+  // the elevation they ask for is the gun's own. The machine gun stays low
+  // on the turret's front.
+  return {Point("turretpivot", 0, 0.0f, -(ringHeight + kGunRaise), 0.0f), Point("barrel", 2, 0.0f, 0.0f, 1.0f),
+          Point("muzzle", 2, 0.0f, 0.0f, barrelLength), Point("mg_pivot", 1, 0.5f, 0.5f, 0.5f),
           Point("mg_barrel", 1, 0.5f, 0.5f, 1.0f)};
 }
 
@@ -408,14 +431,18 @@ std::vector<LocatorDesc> SampleVehiclesPlay_GunPoints(float ringHeight, float ba
 // fraction of a half turn, up to the arc's edge, where it stops; played
 // mirrored it turns by the right. A target beyond the arc is never lined
 // up, so the guns do not fire at it.
-void SampleVehiclesPlay_TurretTurn(ChunkBuilder& b, float ringHeight) {
+namespace {
+void TurretTurnClip(ChunkBuilder& b, const char* name, float arc, float ringHeight) {
   AnimationDesc d;
-  d.name = kTurretTurnClip;
+  d.name = name;
   d.timeValue = 1.0f;
-  d.tracks.resize(2);
-  std::vector<AnimKeyDesc> hull(2), turret(kTurretTurnKeys + 2);
-  hull[1].time = 1.0f;
-  const float edge = kTurretArc / 180.0f;
+  d.tracks.resize(3);
+  std::vector<AnimKeyDesc> hull(2), turret(kTurretTurnKeys + 2), gun(2);
+  hull[1].time = gun[1].time = 1.0f;
+  // The gun rides on the turret at its trunnion, level (its elevation clip
+  // adds the pitch).
+  gun[0].position[1] = gun[1].position[1] = -kGunRaise;
+  const float edge = arc / 180.0f;
   for (uint32_t k = 0; k <= kTurretTurnKeys + 1; ++k) {
     const float t = k <= kTurretTurnKeys ? edge * float(k) / float(kTurretTurnKeys) : 1.0f;
     const float half = -0.5f * kTurretPi * (t < edge ? t : edge);
@@ -424,8 +451,39 @@ void SampleVehiclesPlay_TurretTurn(ChunkBuilder& b, float ringHeight) {
     turret[k].rotation[3] = std::cos(half);
     turret[k].position[1] = -ringHeight;
   }
-  d.trackKeys = {hull, turret};
+  // A full half turn ends at the clip's end: no key after it.
+  if (edge >= 1.0f) turret.pop_back();
+  d.trackKeys = {hull, turret, gun};
   ModelWriter_Hanm(b, d);
+}
+
+// The gun's pitch over the clip: time 0 is the full depression (the
+// barrel down towards +y), 0.5 level, 1 the full elevation; the rigs ask
+// for 0.5 - angle / (2 x half range), the angle counted downwards.
+void GunElevationClip(ChunkBuilder& b) {
+  AnimationDesc d;
+  d.name = kGunElevationClip;
+  d.flags = 2;  // additive
+  d.timeValue = 1.0f;
+  d.tracks.resize(3);
+  std::vector<AnimKeyDesc> still(2), gun(kGunElevationKeys + 1);
+  still[1].time = 1.0f;
+  for (uint32_t k = 0; k <= kGunElevationKeys; ++k) {
+    const float t = float(k) / float(kGunElevationKeys);
+    const float down = (0.5f - t) * 2.0f * kGunHalfRange * kTurretPi / 180.0f;
+    gun[k].time = t;
+    gun[k].rotation[0] = std::sin(-0.5f * down);
+    gun[k].rotation[3] = std::cos(-0.5f * down);
+  }
+  d.trackKeys = {still, still, gun};
+  ModelWriter_Hanm(b, d);
+}
+}  // namespace
+
+void SampleVehiclesPlay_TurretTurn(ChunkBuilder& b, float ringHeight) {
+  TurretTurnClip(b, kTurretTurnClip, kTurretArc, ringHeight);
+  TurretTurnClip(b, kTankTurretTurnClip, kTankTurretArc, ringHeight);
+  GunElevationClip(b);
 }
 
 namespace {
@@ -449,7 +507,7 @@ namespace {
 // elevations and the tank's second mount): a clip that adds nothing, so
 // that none of them holds the turret at its rest.
 const char* const kStillClip = "sample vehicle still";
-constexpr uint32_t kStillAnimKeys[] = {0x0352F7E5u, 0x3CF47A0Eu, 0xB32BEC69u, 0x994D0EFEu,
+constexpr uint32_t kStillAnimKeys[] = {0x0352F7E5u, 0x3CF47A0Eu, 0xB32BEC69u,
                                        0x0E33AE84u, 0xB2C8CA51u, 0x4F07FEA5u};
 }  // namespace
 
@@ -458,10 +516,10 @@ void SampleVehiclesPlay_StillClip(ChunkBuilder& b) {
   d.name = kStillClip;
   d.flags = 2;  // additive
   d.timeValue = 1.0f;
-  d.tracks.resize(2);
+  d.tracks.resize(3);
   std::vector<AnimKeyDesc> still(2);
   still[1].time = 1.0f;
-  d.trackKeys = {still, still};
+  d.trackKeys = {still, still, still};
   ModelWriter_Hanm(b, d);
 }
 
@@ -470,7 +528,10 @@ void SampleVehiclesPlay_TurretEntry(AttribWriterSet& entry, bool tracks) {
     entry.entries.push_back(AttribWriterEntry::Make(key, AttribWriterValue::Hash(NameHash_Compute(kStillClip))));
   for (uint32_t key : kTrackKeys)
     if (tracks) entry.entries.push_back(AttribWriterEntry::Make(key, AttribWriterValue::Hash(NameHash_Compute(kTrackPart))));
-  entry.entries.push_back(AttribWriterEntry::Make(kTurretAnimKey, AttribWriterValue::Hash(NameHash_Compute(kTurretTurnClip))));
+  const char* turn = tracks ? kTankTurretTurnClip : kTurretTurnClip;
+  entry.entries.push_back(AttribWriterEntry::Make(kTurretAnimKey, AttribWriterValue::Hash(NameHash_Compute(turn))));
+  entry.entries.push_back(AttribWriterEntry::Make(kGunAnimKey, AttribWriterValue::Hash(NameHash_Compute(kGunElevationClip))));
+  entry.entries.push_back(AttribWriterEntry::Make(kGunHalfRangeKey, AttribWriterValue::Float(kGunHalfRange)));
   entry.entries.push_back(AttribWriterEntry::Make(kTurretSpeedKey, AttribWriterValue::Float(kTurretSpeed)));
   constexpr uint32_t kDefaultTree = 0x08B9412Eu, kMaxSpeed = 0xF47E3E41u;
   entry.entries.push_back(

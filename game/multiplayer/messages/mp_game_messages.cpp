@@ -222,8 +222,10 @@ bool MgAdmit(NetMessage* m) {
       if (size < 2) return MgTooShort(m, 2);
       return true;
     case 32861:
-    case 32862:
       if (size < 88) return MgTooShort(m, 88);
+      return true;
+    case 32862:
+      // The packed request is as long as its bits: its decoder measures it.
       return true;
     case 32866:
       if (m->target == MgLocalPlayer() && !MgFromThisMachine(m)) return MgRefuse(m, "only the host restarts its own player");

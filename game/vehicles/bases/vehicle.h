@@ -336,6 +336,10 @@ class VehicleBody : public GameEntityBody {
 };
 
 VehicleBody* VehicleBody_Find(EntityGuid id);
+// Every frame: the body's mesh at the body's place (drawn or not) and what
+// hangs on its bones there with it, so that seated riders go where their
+// vehicle drives.
+void VehicleBody_CarryRiders(VehicleBody* body);
 VehicleBody* VehicleBody_KeepRegistered(VehicleBody* body);
 // The engine camera shake: running while the body has one, drives in state
 // 4, the game runs and the body runs; stopped otherwise.

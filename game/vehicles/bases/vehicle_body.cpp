@@ -11,6 +11,7 @@
 #include "app/console.h"
 #include "entity/core/entity_set.h"
 #include "entity/objects/child_object_table.h"
+#include "entity/objects/services/object_model.h"
 #include "entity/placed/placed_object.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/text/name_hash.h"
@@ -282,6 +283,14 @@ void VehicleBody::OnKilled(const DamageRecord& record) {
   CountKill(this, record.header[0], record.header[1]);
 }
 
+void VehicleBody_CarryRiders(VehicleBody* b) {
+  ObjectModel* mesh = b->renderModel.modelInstance;
+  if (!mesh) return;
+  ObjectModel_SetTransform(mesh, b->GetPosition(), b->GetOrientation());
+  for (AttachNode* n = mesh->nodes; n; n = n->nextSibling)
+    if (n->GetTypeId() == kAttachNodeBone) BoneAttachNode_PlaceCarried(static_cast<BoneAttachNode*>(n));
+}
+
 void VehicleBody::Update() {
   VehicleBody_UpdateEngineShake(this);
   if (secondaryBody) {
@@ -290,6 +299,7 @@ void VehicleBody::Update() {
     CharPhysics_SetTransform(secondaryBody, q, GetPosition(), true);
   }
   if (!destroyed) GameEntityBody::Update();
+  VehicleBody_CarryRiders(this);
 }
 
 void VehicleBody::MarkDead() { bodyFlags |= kBodyFlagDead; }

@@ -8,6 +8,7 @@
 #include "animation/services/game_player_local.h"
 #include "animation/services/game_player_manager.h"
 #include "animation/services/game_weapons_records.h"
+#include "animation/services/vehicle_service.h"
 #include "foundation/ids/entity_ids.h"
 #include "foundation/streams/attrib_set.h"
 #include "game/characters/actor/actor.h"
@@ -212,17 +213,27 @@ bool WeaponHolder_IsOwnerLocal(const WeaponHolder* h) {
 }
 
 namespace {
+// The character manning a turret (999: none), as the turret's body has it.
+EntityGuid TurretOperator(EntityGuid turret) {
+  VehicleService* v = VehicleService_Get();
+  TurretBody* body = v->TurretBodyRegistry_Find(turret);
+  return body ? v->Turret_UserId(body) : kEntityGuidNone;
+}
+
 // Position 16 (A) or 17 (B) of a body: an actor's player-body or AI-body
-// flag. Turret bodies ask their operator, which the turrets answer once
-// they exist: until then no turret operator is found.
+// flag. A turret's body asks its operator's body, so that the gun a player
+// mans fires the player's shots.
 bool BodyQuery(GameEntityBody* body, bool second) {
-  if (!body || body->classId == kTurretClassId) return false;
-  if (!body->IsA(kActorClassId)) return false;
+  if (body && body->classId == kTurretClassId) body = GameEntityBodyRegistry_Find(TurretOperator(body->guid));
+  if (!body || body->classId == kTurretClassId || !body->IsA(kActorClassId)) return false;
   const Actor* a = static_cast<const Actor*>(body);
   return (a->flags & (second ? kActorFlagAIBody : kActorFlagPlayerBody)) != 0;
 }
 
+// Position 15 (A) or 16 (B) of an entity; a turret asks its operator's
+// character.
 bool EntityQuery(GameEntity* e, bool second) {
+  if (e && e->classId == kTurretClassId) e = CharacterRegistry_Find(TurretOperator(e->guid));
   if (!e || e->classId == kTurretClassId) return false;
   return second ? e->IsAiControlled() : e->IsPlayerControlled();
 }

@@ -4,6 +4,7 @@
 #include "animation/services/game_characters_gestures.h"
 #include "animation/services/game_player_local.h"
 #include "animation/services/game_player_manager.h"
+#include "animation/services/vehicle_service.h"
 #include "game/characters/character/loadout.h"
 #include "game/characters/services/game_player_body_control.h"
 #include "game/characters/services/game_player_heart_rate.h"
@@ -195,6 +196,50 @@ TEST_F(CharacterEquipmentTest, TheOwnerIsLocalForTheLocalPlayerOrAControlledBody
   EXPECT_TRUE(WeaponHolder_HasAuthority(h)) << "the local player's own body";
   WeaponHolder_Free(h);
   PlayerSeams_Reset();
+}
+
+// A turret whose body has the operator `user` (999: none).
+struct MannedTurret : VehicleService {
+  TurretBody* TurretBodyRegistry_Find(uint32_t id) override {
+    return id == 9100 ? reinterpret_cast<TurretBody*>(this) : nullptr;
+  }
+  uint32_t Turret_UserId(TurretBody*) override { return user; }
+  uint32_t user = 999;
+};
+
+// The gun on a turret fires its operator's shots: both forms of the
+// turret's holder answer for the character manning it, and for nobody
+// while it stands free.
+TEST_F(CharacterEquipmentTest, ATurretsHolderAnswersForItsOperator) {
+  MannedTurret turret;
+  VehicleService_Install(&turret);
+  Character* player = MakeCharacter(9101);
+  player->stateFlags |= kCharStatePlayer;
+  MakeCharacter(9102);
+  Actor* playerBody = Keep(new Actor(9101));
+  playerBody->flags |= kActorFlagPlayerBody;
+  Actor* soldierBody = Keep(new Actor(9102));
+  soldierBody->flags |= kActorFlagAIBody;
+  GameEntity* gun = Keep(new GameEntity(32792, 9100));
+  GameEntityBody* gunBody = Keep(new GameEntityBody(32792, 9100));
+  WeaponHolder* byEntity = WeaponHolder_Create();
+  byEntity->ownerEntity = gun;
+  WeaponHolder* byBody = WeaponHolder_Create();
+  byBody->ownerBody = gunBody;
+  const struct {
+    uint32_t user;
+    bool player, ai;
+  } cases[] = {{999, false, false}, {9101, true, false}, {9102, false, true}, {9100, false, false}};
+  for (const auto& c : cases) {
+    turret.user = c.user;
+    for (WeaponHolder* h : {byEntity, byBody}) {
+      EXPECT_EQ(WeaponHolder_OwnerQueryA(h), c.player) << "operator " << c.user << (h == byBody ? ", body" : "");
+      EXPECT_EQ(WeaponHolder_OwnerQueryB(h), c.ai) << "operator " << c.user << (h == byBody ? ", body" : "");
+    }
+  }
+  WeaponHolder_Free(byEntity);
+  WeaponHolder_Free(byBody);
+  VehicleService_Install(nullptr);
 }
 
 TEST_F(CharacterEquipmentTest, AnActorsHolderAsksItsBody) {

@@ -291,6 +291,11 @@ TEST_F(MpMessagesTest, ShortPayloadsAreDropped) {
   }
   EXPECT_TRUE(Spawns().empty());
   EXPECT_EQ(PlayerInfoEntity_Find(1001, true)->pauseRequest, 0);
+  // The packed area damage (a shell's burst) is shorter than the raw form's
+  // 88 bytes: its own decoder reads it.
+  Printed("");
+  Receive(32862, 1001, 1, std::vector<uint8_t>(26, 1));
+  EXPECT_FALSE(Printed("message 32862 of 26 bytes"));
 }
 
 // Another machine's force byte counts only for the replacement soldier of
