@@ -12,6 +12,8 @@
 #include "game/characters/actor/actor.h"
 #include "game/characters/shared/player_character_services.h"
 #include "game/cameras/view/camera.h"
+#include "game/characters/actor/actor_queries.h"
+#include "game/weapons/items/weapon_holder.h"
 #include "game/entities/objects/pickup.h"
 #include "game/entities/objects/pickup_rules.h"
 #include "game/entities/players/player_info.h"
@@ -471,10 +473,29 @@ void HudIndicator_RenderTagValues() {
   for (int k = 0; k < 4; ++k) label->colour[k] = original[k];
 }
 
-// The team-mate markers, the bullet-drop marker and the awareness model
-// need the multiplayer player manager's records and render step and the
-// weapon's predicted impact, which this build does not hold yet; their
-// figures are above.
+// ---- the bullet-drop marker
+
+void HudBulletDrop_RenderMarker(void* hudObject) {
+  HudObject* hud = static_cast<HudObject*>(hudObject);
+  if (!hud || !hud->actor || !Hud_Vars().showBulletDropMarker) return;
+  WeaponHolder* holder = nullptr;
+  const uint32_t id = Actor_GetWeaponItemOf(hud->actor, &holder);
+  if (!id || !holder || !WeaponHolder_FindItem(holder, id)) return;
+  MenuElement* e = InGamePage_GetCachedElement(kBulletDropMarkerSlot, kBulletDropMarkerPage, true);
+  if (!e) return;
+  Vec3 p = Hud_State().bulletDropPoint;
+  if (!Camera_ProjectToScreen(&p, true) || p.z < 0.0f) return;
+  // A square of a fiftieth of the screen's height around the point.
+  const float half = hud->screenHeight * 0.01f;
+  e->rect[0] = p.x - half;
+  e->rect[1] = p.y - half;
+  e->rect[2] = p.x + half;
+  e->rect[3] = p.y + half;
+  e->Draw(0xFFFFFFFFu, 2, nullptr);
+}
+
+// The team-mate markers and the awareness model need the multiplayer
+// player records of the other machines' bodies and a model drawn into the
+// GUI's pass, which this build does not hold yet; their figures are above.
 void HudIndicator_RenderTeamMates() {}
-void HudBulletDrop_RenderMarker(void*) {}
 void HudAwarenessModel_Render(void*) {}

@@ -115,6 +115,9 @@ class HudService {
   // The local player's damage-direction indicators, drawn by the player
   // manager's draw step.
   virtual void RenderDamageDirections() {}
+  // The bullet-drop marker where the current firearm's round would land,
+  // drawn by the same step.
+  virtual void RenderBulletDropMarker() {}
   // The interaction prompts: a prompt offered for an action (refreshed when
   // on screen, left when queued, else queued with the value), a weapon's
   // unavailable notice, its use prompt and its notice at a crate, and the
