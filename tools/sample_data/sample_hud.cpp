@@ -181,6 +181,7 @@ std::vector<uint8_t> SampleHud_InGameFile() {
                   SampleHudMarks_ItemList()};
   for (const MenuDrawnSpec& line : SampleMapPages_HudLines()) page.drawn.push_back(line);
   for (const MenuDrawnSpec& line : SampleIndicators_HudLines()) page.drawn.push_back(line);
+  page.drawn.push_back(SampleHudMarks_MateLine());
   // The world markers' images, drawn by the markers themselves (the page
   // is loaded, never opened).
   MenuPageSpec markers;
@@ -242,7 +243,8 @@ std::vector<uint8_t> SampleHud_InGameFile() {
   std::vector<const MenuPageSpec*> pages = {&page, &scope, &bins, &markers, &threat};
   for (const MenuPageSpec& p : pausePages) pages.push_back(&p);
   for (const MenuPageSpec& p : mapPages) pages.push_back(&p);
-  const MenuPageSpec indicators = SampleIndicators_Page();
+  MenuPageSpec indicators = SampleIndicators_Page();
+  for (const MenuDrawnSpec& d : SampleHudMarks_MateTemplates()) indicators.drawn.push_back(d);
   pages.push_back(&indicators);
   for (const MenuPageSpec* p : pages) {
     const std::vector<uint8_t> body = MenuPageWriter_Body(*p);

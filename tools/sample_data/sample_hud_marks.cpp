@@ -57,3 +57,43 @@ void SampleHudMarks_ItemImages(ChunkBuilder& b) {
   SampleHud_WritePicture(b, "HUD\\grenade.dds", NameHash_Compute(kSampleHudGrenadeImage), kSampleHudGrenadeImageColour);
   SampleHud_WritePicture(b, "HUD\\no_item.dds", 0xD980407Eu, kSampleHudNoItemImageColour);
 }
+
+std::vector<MenuDrawnSpec> SampleHudMarks_MateTemplates() {
+  struct Slot {
+    const char* name;
+    uint32_t id;
+  };
+  // The in-game element table's ids of slots 45, 52, 79, 80 and 23.
+  const Slot slots[] = {{"mate_icon", 0x189F5FD7u}, {"mate_edge", 0x9D8C440Cu}, {"mate_icon_versus", 0x3D915163u},
+                        {"mate_dead_versus", 0x7B616B66u}, {"mate_down", 0x9DFAF490u}};
+  std::vector<MenuDrawnSpec> out;
+  for (const Slot& slot : slots) {
+    MenuDrawnSpec e;
+    e.typeId = 1001;
+    e.version = 5;
+    e.element.name = slot.name;
+    e.element.id = slot.id;
+    e.element.bounds[2] = e.element.bounds[3] = kSampleMateIconSize;
+    for (uint32_t& c : e.corners) c = kSampleMateColour;
+    out.push_back(e);
+  }
+  MenuDrawnSpec name;
+  name.typeId = 1002;
+  name.version = 5;
+  name.text = "-";
+  name.element.name = "mate_name";
+  name.element.id = 0x80E04C8Du;  // slot 78
+  name.element.bounds[2] = 160.0f, name.element.bounds[3] = 24.0f;
+  out.push_back(name);
+  return out;
+}
+
+MenuDrawnSpec SampleHudMarks_MateLine() {
+  MenuDrawnSpec line;
+  line.typeId = 1007;
+  line.version = 0;
+  line.element.name = "hud_mate_markers";
+  line.element.bounds[2] = 1280.0f, line.element.bounds[3] = 720.0f;
+  line.drawCommand = "Qel.HUD.RenderBuddyPosition";
+  return line;
+}

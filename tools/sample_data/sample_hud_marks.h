@@ -2,7 +2,9 @@
 // marker (a magenta square, the template the HUD moves to where the
 // scoped round would land), the tagging settings of the markers (the
 // sound a tag or a ping appears with, the smoke a ping raises) and the held
-// item's picture in a one-row list of the "hud" page.
+// item's picture in a one-row list of the "hud" page; the team mates'
+// markers (a lime square over each mate, his name above it in an
+// adversarial match, the square on the frame's border while he is off it).
 #pragma once
 #include <cstdint>
 
@@ -32,3 +34,10 @@ void SampleHudMarks_AddTagSettings(BlueprintWriterBlueprint* tagging);
 // picture of no item (0xD980407E), loaded before the records that name them.
 MenuWidgetSpec SampleHudMarks_ItemList();
 void SampleHudMarks_ItemImages(ChunkBuilder& b);
+constexpr uint32_t kSampleMateColour = 0xFF80FF00u;  // lime
+constexpr float kSampleMateIconSize = 40.0f;
+// The team-mate templates of the indicators' page (slots 45, 52, 79, 80,
+// 23 and the name text 78), and the "hud" page's custom element whose draw
+// command draws them.
+std::vector<MenuDrawnSpec> SampleHudMarks_MateTemplates();
+MenuDrawnSpec SampleHudMarks_MateLine();
