@@ -385,7 +385,11 @@ void HudIndicator_RenderFlags() {
     MenuElement* icon = Ind_Template(slot, kIndicatorPage, 1001);
     Aabb bounds;
     b->GetBounds(&bounds);
-    if (!icon || !Camera_IsBoxInFrustum(bounds)) continue;
+    // A flag without a model has empty bounds: its place stands for them.
+    const bool empty = bounds.minX > bounds.maxX || bounds.minY > bounds.maxY || bounds.minZ > bounds.maxZ;
+    if (!icon || !(empty ? CameraService_Get()->Camera_SphereInFrustum(b->GetPosition(), 0.0f)
+                         : Camera_IsBoxInFrustum(bounds)))
+      continue;
     Vec3 p;
     if (Ind_Project(b->GetPosition(), rect, &p)) {
       Ind_DrawCentred(icon, p, global, 0);

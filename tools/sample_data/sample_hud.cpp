@@ -182,6 +182,7 @@ std::vector<uint8_t> SampleHud_InGameFile() {
   for (const MenuDrawnSpec& line : SampleMapPages_HudLines()) page.drawn.push_back(line);
   for (const MenuDrawnSpec& line : SampleIndicators_HudLines()) page.drawn.push_back(line);
   page.drawn.push_back(SampleHudMarks_MateLine());
+  page.drawn.push_back(SampleHudMarks_FlagLine());
   // The world markers' images, drawn by the markers themselves (the page
   // is loaded, never opened).
   MenuPageSpec markers;
@@ -245,6 +246,7 @@ std::vector<uint8_t> SampleHud_InGameFile() {
   for (const MenuPageSpec& p : mapPages) pages.push_back(&p);
   MenuPageSpec indicators = SampleIndicators_Page();
   for (const MenuDrawnSpec& d : SampleHudMarks_MateTemplates()) indicators.drawn.push_back(d);
+  for (const MenuDrawnSpec& d : SampleHudMarks_FlagTemplates()) indicators.drawn.push_back(d);
   pages.push_back(&indicators);
   for (const MenuPageSpec* p : pages) {
     const std::vector<uint8_t> body = MenuPageWriter_Body(*p);

@@ -58,25 +58,50 @@ void SampleHudMarks_ItemImages(ChunkBuilder& b) {
   SampleHud_WritePicture(b, "HUD\\no_item.dds", 0xD980407Eu, kSampleHudNoItemImageColour);
 }
 
-std::vector<MenuDrawnSpec> SampleHudMarks_MateTemplates() {
-  struct Slot {
-    const char* name;
-    uint32_t id;
-  };
-  // The in-game element table's ids of slots 45, 52, 79, 80 and 23.
-  const Slot slots[] = {{"mate_icon", 0x189F5FD7u}, {"mate_edge", 0x9D8C440Cu}, {"mate_icon_versus", 0x3D915163u},
-                        {"mate_dead_versus", 0x7B616B66u}, {"mate_down", 0x9DFAF490u}};
+namespace {
+
+struct SlotSquare {
+  const char* name;
+  uint32_t id;  // the in-game element table's id of the slot
+  uint32_t colour;
+};
+
+std::vector<MenuDrawnSpec> Squares(const SlotSquare* squares, size_t count) {
   std::vector<MenuDrawnSpec> out;
-  for (const Slot& slot : slots) {
+  for (size_t i = 0; i < count; ++i) {
     MenuDrawnSpec e;
     e.typeId = 1001;
     e.version = 5;
-    e.element.name = slot.name;
-    e.element.id = slot.id;
+    e.element.name = squares[i].name;
+    e.element.id = squares[i].id;
     e.element.bounds[2] = e.element.bounds[3] = kSampleMateIconSize;
-    for (uint32_t& c : e.corners) c = kSampleMateColour;
+    for (uint32_t& c : e.corners) c = squares[i].colour;
     out.push_back(e);
   }
+  return out;
+}
+
+// A custom element of the "hud" page that runs a draw command.
+MenuDrawnSpec DrawLine(const char* name, const char* command) {
+  MenuDrawnSpec line;
+  line.typeId = 1007;
+  line.version = 0;
+  line.element.name = name;
+  line.element.bounds[2] = 1280.0f, line.element.bounds[3] = 720.0f;
+  line.drawCommand = command;
+  return line;
+}
+
+}  // namespace
+
+std::vector<MenuDrawnSpec> SampleHudMarks_MateTemplates() {
+  // Slots 45, 52, 79, 80 and 23.
+  const SlotSquare slots[] = {{"mate_icon", 0x189F5FD7u, kSampleMateColour},
+                              {"mate_edge", 0x9D8C440Cu, kSampleMateColour},
+                              {"mate_icon_versus", 0x3D915163u, kSampleMateColour},
+                              {"mate_dead_versus", 0x7B616B66u, kSampleMateColour},
+                              {"mate_down", 0x9DFAF490u, kSampleMateColour}};
+  std::vector<MenuDrawnSpec> out = Squares(slots, sizeof slots / sizeof slots[0]);
   MenuDrawnSpec name;
   name.typeId = 1002;
   name.version = 5;
@@ -88,12 +113,16 @@ std::vector<MenuDrawnSpec> SampleHudMarks_MateTemplates() {
   return out;
 }
 
-MenuDrawnSpec SampleHudMarks_MateLine() {
-  MenuDrawnSpec line;
-  line.typeId = 1007;
-  line.version = 0;
-  line.element.name = "hud_mate_markers";
-  line.element.bounds[2] = 1280.0f, line.element.bounds[3] = 720.0f;
-  line.drawCommand = "Qel.HUD.RenderBuddyPosition";
-  return line;
+MenuDrawnSpec SampleHudMarks_MateLine() { return DrawLine("hud_mate_markers", "Qel.HUD.RenderBuddyPosition"); }
+
+std::vector<MenuDrawnSpec> SampleHudMarks_FlagTemplates() {
+  // Slots 82 to 86.
+  const SlotSquare slots[] = {{"flag_own_home", 0x8325F668u, kSampleOwnFlagColour},
+                              {"flag_enemy_home", 0xEB4DC0E9u, kSampleEnemyFlagColour},
+                              {"flag_own_away", 0x26452E43u, kSampleOwnFlagColour},
+                              {"flag_enemy_away", 0xAC15846Eu, kSampleEnemyFlagColour},
+                              {"flag_home_base", 0x89E975A6u, kSampleOwnFlagColour}};
+  return Squares(slots, sizeof slots / sizeof slots[0]);
 }
+
+MenuDrawnSpec SampleHudMarks_FlagLine() { return DrawLine("hud_flag_markers", "Qel.HUD.RenderAmmoIndicators"); }

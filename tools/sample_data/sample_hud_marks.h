@@ -41,3 +41,10 @@ constexpr float kSampleMateIconSize = 40.0f;
 // command draws them.
 std::vector<MenuDrawnSpec> SampleHudMarks_MateTemplates();
 MenuDrawnSpec SampleHudMarks_MateLine();
+constexpr uint32_t kSampleOwnFlagColour = 0xFF2060FFu;    // blue
+constexpr uint32_t kSampleEnemyFlagColour = 0xFFFF4000u;  // orange-red
+// The flag games' templates of the indicators' page (slots 82 to 86: the
+// own flag at its base and away, the enemy's likewise, the home base), and
+// the "hud" page's custom element whose draw command draws them.
+std::vector<MenuDrawnSpec> SampleHudMarks_FlagTemplates();
+MenuDrawnSpec SampleHudMarks_FlagLine();
