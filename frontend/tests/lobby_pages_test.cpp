@@ -111,7 +111,10 @@ class LobbyNet : public NetService {
   int32_t NetLink_Status() override { return status; }
   int32_t NetLink_Level() override { return level; }
   bool NetLink_BasicLinkFlags() override { return basicFlags; }
-  void NetLink_Connect(int32_t type) override { log.push_back("connect " + std::to_string(type)); }
+  bool NetLink_Connect(int32_t type) override {
+    log.push_back("connect " + std::to_string(type));
+    return true;
+  }
   void NetLink_DropWithError(int32_t code, bool keep) override {
     log.push_back("drop " + std::to_string(code) + (keep ? " keep" : ""));
   }
@@ -134,6 +137,7 @@ class LobbyNet : public NetService {
   uint32_t MinimumHostBandwidth() override { return 128000; }
   uint32_t NetLink_ErrorBits() override { return errorBits; }
   void Network_Shutdown() override { log.push_back("network down"); }
+  void NetLink_SetStatus(int32_t s) override { status = s; }
   int32_t NetLink_Type() override { return linkType; }
   void LobbyMember_SetMuted(uint32_t index, bool muted) override {
     log.push_back((muted ? "mute " : "unmute ") + std::to_string(index));
@@ -1303,6 +1307,7 @@ TEST_F(LobbyPagesTest, CoopBackLeavesTheMultiplayerMenusAndInviteIsClosed) {
   EXPECT_TRUE(Exec("FrontEnd.Coop.OnBack").result);
   EXPECT_FALSE(LobbyMenus_State().initialised);
   EXPECT_EQ(net.log.back(), "network down");
+  EXPECT_EQ(net.status, 4) << "the link is disconnecting";
   EXPECT_EQ(Answer("Frontend.InviteFriends.IsOpen"), "0");
   EXPECT_FALSE(Exec("Frontend.InviteFriends.Populate 0").result);
 }
