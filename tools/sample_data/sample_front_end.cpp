@@ -363,7 +363,6 @@ std::vector<uint8_t> SampleFrontEnd_GuiFile() {
   screen.backCommand = "FrontEnd.ActivateCutscene mainmenu";
   std::vector<MenuPageSpec> pages = {start, main, back, brightness, campaignPage, difficulty, SampleServerSettings_Page(),
                                      screen};
-  for (const MenuPageSpec& p : SampleOptions_Pages()) pages.push_back(p);
   for (const MenuPageSpec& p : SampleCareer_Pages()) pages.push_back(p);
   for (const MenuPageSpec& p : SampleLobbyPages_Pages()) pages.push_back(p);
   for (const MenuPageSpec& p : SampleNetMenu_Pages()) pages.push_back(p);
