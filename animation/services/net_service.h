@@ -264,20 +264,6 @@ class NetService {
   // refused or failed at once.
   virtual bool NetLink_Connect(int32_t /*type*/) { return false; }
   virtual void NetLink_DropWithError(int32_t /*code*/, bool /*keepBasicLink*/) {}
-  // The link's pending connection mode (0..4 a type asked for, 5 none), its
-  // status and error written by the front end, the flag that the last drop
-  // or failure was on a link other than the basic one, and the link-start
-  // state (5 once the link was started; 0 while a store lobby join begins
-  // before it) with a lobby join asked from outside the menus (an accepted
-  // invitation or a "+connect_" token).
-  virtual int32_t NetLink_Mode() { return 5; }
-  virtual void NetLink_SetStatus(int32_t /*status*/) {}
-  virtual void NetLink_SetError(int32_t /*error*/) {}
-  virtual bool NetLink_FullLinkDropped() { return false; }
-  virtual int32_t NetLink_StartState() { return 5; }
-  virtual bool Lobby_OutsideJoinPending() { return false; }
-  // "Network.Lobby.ShowFriendsOnly" written.
-  virtual void Lobby_SetShowFriendsOnly(bool /*on*/) {}
   virtual void Network_Shutdown() {}
   // A network platform service is active, and its kind (a name hash).
   virtual bool NetPlatform_Active() { return false; }

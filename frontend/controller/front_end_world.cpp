@@ -3,6 +3,7 @@
 #include "frontend/multiplayer/multiplayer_root.h"
 
 #include "animation/services/camera_service.h"
+#include "animation/services/net_link_service.h"
 #include "animation/services/net_service.h"
 #include "entity/engine_classes/core/class_object_table.h"
 #include "entity/engine_classes/presentation/cutscene_controller.h"
@@ -270,17 +271,17 @@ bool FrontEndWorld::Lobby_SessionExists() { return NetService_Get()->LobbyExists
 int32_t FrontEndWorld::NetLink_Status() { return NetService_Get()->NetLink_Status(); }
 int32_t FrontEndWorld::NetLink_Level() { return NetService_Get()->NetLink_Level(); }
 int32_t FrontEndWorld::NetLink_Error() { return int32_t(NetService_Get()->NetLink_ErrorBits()); }
-int32_t FrontEndWorld::NetLink_Mode() { return NetService_Get()->NetLink_Mode(); }
+int32_t FrontEndWorld::NetLink_Mode() { return NetLinkService_Get()->NetLink_Mode(); }
 bool FrontEndWorld::NetLink_Connect(int32_t mode) { return NetService_Get()->NetLink_Connect(mode); }
-void FrontEndWorld::NetLink_SetError(int32_t value) { NetService_Get()->NetLink_SetError(value); }
-int32_t FrontEndWorld::NetLink_StartState() { return NetService_Get()->NetLink_StartState(); }
-bool FrontEndWorld::Lobby_OutsideJoinPending() { return NetService_Get()->Lobby_OutsideJoinPending(); }
+void FrontEndWorld::NetLink_SetError(int32_t value) { NetLinkService_Get()->NetLink_SetError(value); }
+int32_t FrontEndWorld::NetLink_StartState() { return NetLinkService_Get()->NetLink_StartState(); }
+bool FrontEndWorld::Lobby_OutsideJoinPending() { return NetLinkService_Get()->Lobby_OutsideJoinPending(); }
 int32_t FrontEndWorld::NetLink_Type() { return NetService_Get()->NetLink_Type(); }
-void FrontEndWorld::NetLink_SetStatus(int32_t status) { NetService_Get()->NetLink_SetStatus(status); }
+void FrontEndWorld::NetLink_SetStatus(int32_t status) { NetLinkService_Get()->NetLink_SetStatus(status); }
 // Both: the basic link was established and the link falls back to it.
 bool FrontEndWorld::NetLink_ReconnectFlags() { return NetService_Get()->NetLink_BasicLinkFlags(); }
-void FrontEndWorld::Lobby_SetShowFriendsOnly(bool on) { NetService_Get()->Lobby_SetShowFriendsOnly(on); }
-bool FrontEndWorld::NetLink_FullLinkDropped() { return NetService_Get()->NetLink_FullLinkDropped(); }
+void FrontEndWorld::Lobby_SetShowFriendsOnly(bool on) { NetLinkService_Get()->Lobby_SetShowFriendsOnly(on); }
+bool FrontEndWorld::NetLink_FullLinkDropped() { return NetLinkService_Get()->NetLink_FullLinkDropped(); }
 void FrontEndWorld::Network_Shutdown() { NetService_Get()->Network_Shutdown(); }
 bool FrontEndWorld::Lobby_InvitedToGame() { return NetService_Get()->JoinedFromInvitation(); }
 bool FrontEndWorld::LobbySystem_Initialised() { return NetService_Get()->LobbyActive(); }

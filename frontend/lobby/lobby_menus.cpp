@@ -1,4 +1,5 @@
 #include "frontend/lobby/lobby_menus.h"
+#include "animation/services/net_link_service.h"
 
 #include <cstring>
 
@@ -450,7 +451,7 @@ bool LobbyMenus_LeaveMultiplayer(bool help) {
   // The link goes down: disconnecting until the platform has let go.
   if (status == 2 || status == 4) {
     net->Network_Shutdown();
-    net->NetLink_SetStatus(4);
+    NetLinkService_Get()->NetLink_SetStatus(4);
   }
   return true;
 }

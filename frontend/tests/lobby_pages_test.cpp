@@ -4,6 +4,8 @@
 // clock, lobby creation and the search filters.
 #include <gtest/gtest.h>
 
+#include "animation/services/net_link_service.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -137,7 +139,6 @@ class LobbyNet : public NetService {
   uint32_t MinimumHostBandwidth() override { return 128000; }
   uint32_t NetLink_ErrorBits() override { return errorBits; }
   void Network_Shutdown() override { log.push_back("network down"); }
-  void NetLink_SetStatus(int32_t s) override { status = s; }
   int32_t NetLink_Type() override { return linkType; }
   void LobbyMember_SetMuted(uint32_t index, bool muted) override {
     log.push_back((muted ? "mute " : "unmute ") + std::to_string(index));
@@ -1301,13 +1302,20 @@ TEST_F(LobbyPagesTest, PlayerCardSelectionKickAndMute) {
 // ---------------------------------------------------------------- co-op and invite
 
 TEST_F(LobbyPagesTest, CoopBackLeavesTheMultiplayerMenusAndInviteIsClosed) {
+  // The status the front end writes after the shutdown.
+  struct Link : NetLinkService {
+    int32_t written = -1;
+    void NetLink_SetStatus(int32_t s) override { written = s; }
+  } link;
+  NetLinkService_Install(&link);
   CoopPage_Register();
   ASSERT_TRUE(Exec("Frontend.Lobby.Initialise").result);
   net.status = 2;
   EXPECT_TRUE(Exec("FrontEnd.Coop.OnBack").result);
+  NetLinkService_Install(nullptr);
   EXPECT_FALSE(LobbyMenus_State().initialised);
   EXPECT_EQ(net.log.back(), "network down");
-  EXPECT_EQ(net.status, 4) << "the link is disconnecting";
+  EXPECT_EQ(link.written, 4) << "the link is disconnecting";
   EXPECT_EQ(Answer("Frontend.InviteFriends.IsOpen"), "0");
   EXPECT_FALSE(Exec("Frontend.InviteFriends.Populate 0").result);
 }

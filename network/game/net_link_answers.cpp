@@ -21,18 +21,18 @@ int32_t NetGameService::NetLink_Type() { return ::NetLink_Type(); }
 bool NetGameService::NetLink_BasicLinkFlags() { return NetLink_State().wasConnected && NetLink_State().fallback; }
 bool NetGameService::NetLink_Connect(int32_t type) { return ::NetLink_Connect(type); }
 // The type a join or a menu asked for before the link could take it.
-int32_t NetGameService::NetLink_Mode() {
+int32_t NetLinkAnswers::NetLink_Mode() {
   const int32_t pending = OnlineServices_PendingLinkType();
   return pending >= 0 && pending <= 4 ? pending : kOnlinePendingLinkNone;
 }
-void NetGameService::NetLink_SetStatus(int32_t status) {
+void NetLinkAnswers::NetLink_SetStatus(int32_t status) {
   if (status >= kNetLinkDisconnected && status <= kNetLinkOnlineConfig) OnlineLink_State().status = status;
 }
-void NetGameService::NetLink_SetError(int32_t error) { NetLink_State().error = error; }
-bool NetGameService::NetLink_FullLinkDropped() { return NetLink_State().dropReported != 0; }
-int32_t NetGameService::NetLink_StartState() { return NetLink_State().startState; }
-bool NetGameService::Lobby_OutsideJoinPending() { return Galaxy_JoinRequest().pending; }
-void NetGameService::Lobby_SetShowFriendsOnly(bool on) { LobbySystem_Get().showFriendsOnly = on; }
+void NetLinkAnswers::NetLink_SetError(int32_t error) { NetLink_State().error = error; }
+bool NetLinkAnswers::NetLink_FullLinkDropped() { return NetLink_State().dropReported != 0; }
+int32_t NetLinkAnswers::NetLink_StartState() { return NetLink_State().startState; }
+bool NetLinkAnswers::Lobby_OutsideJoinPending() { return Galaxy_JoinRequest().pending; }
+void NetLinkAnswers::Lobby_SetShowFriendsOnly(bool on) { LobbySystem_Get().showFriendsOnly = on; }
 bool NetGameService::InvitationPending() { return LobbySystem_Get().invitePending; }
 bool NetGameService::JoinedFromInvitation() { return LobbySystem_Get().invitedToGame; }
 // The link goes down with the code; the basic link stays when asked.

@@ -231,7 +231,8 @@ TEST_F(StoreSessionTest, AClientJoinsTheStoreUserItsAddressTextNames) {
 // refused), the drop of a full link, and the link-start state, which a
 // store lobby join begun from outside sets back until the link is started.
 TEST(NetLinkAnswersTest, TheFrontEndsLinkAnswers) {
-  NetGameService service;
+  NetLinkAnswers service;
+  NetGameService net;
   const int32_t kept = OnlineServices_PendingLinkType();
   EXPECT_EQ(service.NetLink_Mode(), 5);
   for (int32_t pending : {0, 2, 4}) {
@@ -243,13 +244,13 @@ TEST(NetLinkAnswersTest, TheFrontEndsLinkAnswers) {
   OnlineServices_PendingLinkType() = kept;
 
   service.NetLink_SetStatus(4);
-  EXPECT_EQ(service.NetLink_Status(), 4);
+  EXPECT_EQ(net.NetLink_Status(), 4);
   for (int32_t bad : {-1, 6, 100}) {
     service.NetLink_SetStatus(bad);
-    EXPECT_EQ(service.NetLink_Status(), 4) << bad;
+    EXPECT_EQ(net.NetLink_Status(), 4) << bad;
   }
   service.NetLink_SetError(512);
-  EXPECT_EQ(service.NetLink_ErrorBits(), 512u);
+  EXPECT_EQ(net.NetLink_ErrorBits(), 512u);
   NetLink_State().dropReported = 1;
   EXPECT_TRUE(service.NetLink_FullLinkDropped());
 
@@ -264,7 +265,7 @@ TEST(NetLinkAnswersTest, TheFrontEndsLinkAnswers) {
   StoreLobbyBackend backend;
   backend.Update();
   EXPECT_EQ(service.NetLink_StartState(), 0);
-  EXPECT_FALSE(service.NetLink_Connect(7));
+  EXPECT_FALSE(net.NetLink_Connect(7));
   EXPECT_EQ(service.NetLink_StartState(), 5);
   Galaxy_JoinRequest() = StoreJoinRequest();
   Galaxy_State() = GalaxyState();
