@@ -3,11 +3,13 @@
 # ($1) on the sample game root made by the sample-data generator ($2), its
 # frames probed by the PNG probe ($3).
 # - Escape (and the pad's Start) pauses: the page shows its dark panel with
-#   RESUME, RESTART, CHECKPOINT, MAP and QUIT lit on it, RESUME
+#   RESUME, RESTART, CHECKPOINT, MAP, QUIT and OPTIONS lit on it, RESUME
 #   marked; Down moves the mark to RESTART.
 # - Each item acts: RESUME plays on; RESTART asks and restarts the level;
 #   CHECKPOINT asks on its page and goes back to the checkpoint; QUIT asks
-#   and returns to the front end, whose AGAIN starts the level anew (MAP:
+#   and returns to the front end, whose AGAIN starts the level anew;
+#   OPTIONS opens the options pages in the paused game, Escape leads back
+#   to the pause page and Escape again plays on (MAP:
 #   tests/map_pages_test.sh).
 # - After the restart and after the quit the level opens its HUD page
 #   again, its colour table is drawn again and Escape pauses again.
@@ -50,7 +52,7 @@ read -r r g b <<<"$(mean "$work/shown.png" 1100 300 1350 900)"
 [ "${b:-0}" -gt $((${r:-0} + 40)) ] && [ "${r:-255}" -lt 160 ] ||
   { echo "FAIL: the panel is not its dark blue ($r $g $b)"; fail=1; }
 panel=$((r + g + b))
-for i in 0 1 2 3 4; do
+for i in 0 1 2 3 4 5; do
   top=$(((190 + 70 * i + 5) * 3 / 2))
   text=$(lum "$work/shown.png" 664 $((top + 8)) 712 $((top + 32)))
   [ "$text" -gt $((panel + 60)) ] || { echo "FAIL: item $i's text is not lit on the panel ($text against $panel)"; fail=1; }
@@ -88,13 +90,24 @@ run restart 1120 "$work/restart_exec.txt"
 need "^GUIMenu: page 9b39ac64 opened" "$work/restart" "RESTART did not ask"
 need "^Game flow: state 9" "$work/restart" "RESTART did not restart"
 again restart "^Game flow: state 9"
-# QUIT (Up from RESUME), Yes, then AGAIN on the front end's return page.
-keys 640 $esc 660 $up 680 $enter 700 $enter 900 $enter 1280 $esc >"$work/quit.txt"
+# QUIT (Up twice from RESUME), Yes, then AGAIN on the front end's return page.
+keys 640 $esc 660 $up 670 $up 680 $enter 700 $enter 900 $enter 1280 $esc >"$work/quit.txt"
 { cat "$work/play.txt"; echo "Render.FSFX.Trace 1"; wait_lines 697 "the front end and the level again"
   echo "Frontend.InGame.Pause.IsOpen"; } >"$work/quit_exec.txt"
 run quit 1320 "$work/quit_exec.txt"
 need "^GUIMenu: page 77c8197b opened" "$work/quit" "QUIT did not return to the front end"
 again quit "^GUIMenu: page 77c8197b opened"
+# OPTIONS (Up from RESUME) opens the options root in the pause page's place,
+# DISPLAY (Return) its page; Escape twice leads back to the pause page, the
+# game paused all along, and Escape plays on.
+keys 640 $esc 660 $up 680 $enter 700 $enter 740 $esc 780 $esc 820 $esc >"$work/options.txt"
+run options 860 "$work/play.txt"
+sed -n '/HUD screen: page fa612831 shown/,$p' "$work/options" |
+  grep -E "^GUIMenu: page (fa612831|ae648971|247865e3) opened|^HUD screen: page fa612831 closed" >"$work/options_pages"
+printf '%s\n' "GUIMenu: page ae648971 opened" "GUIMenu: page 247865e3 opened" "GUIMenu: page ae648971 opened" \
+  "GUIMenu: page fa612831 opened" "HUD screen: page fa612831 closed, play resumes" >"$work/options_want"
+cmp -s "$work/options_want" "$work/options_pages" ||
+  { echo "FAIL: OPTIONS' pages (want, got)"; paste "$work/options_want" "$work/options_pages"; fail=1; }
 # CHECKPOINT shows only while a checkpoint is kept: on the sample without
 # its vehicles' riders (whose seats hold the save back) the checkpoint
 # saved before the pause is taken; Down twice and Return ask on the

@@ -1,6 +1,7 @@
 // The null defaults of the services animation and game flow call, and the
 // installed pointers.
 #include "animation/services/engine_entity_service.h"
+#include "animation/services/net_link_service.h"
 #include "animation/services/net_service.h"
 #include "animation/services/game_flow_view.h"
 #include "animation/services/vehicle_service.h"
@@ -10,6 +11,15 @@ EngineEntityService g_svcDefaultEngineEntityService;
 EngineEntityService* g_svcEngineEntityService = &g_svcDefaultEngineEntityService;
 NetService g_svcDefaultNetService;
 NetService* g_svcNetService = &g_svcDefaultNetService;
+// The link answers' slot: the null default and the installed one.
+struct NetLinkSlot {
+  NetLinkService fallback;
+  NetLinkService* current = &fallback;
+};
+NetLinkSlot& LinkSlot() {
+  static NetLinkSlot slot;
+  return slot;
+}
 GameFlowView g_svcDefaultGameFlowView;
 GameFlowView* g_svcGameFlowView = &g_svcDefaultGameFlowView;
 VehicleService g_svcDefaultVehicleService;
@@ -22,6 +32,10 @@ void EngineEntityService_Install(EngineEntityService* service) {
 }
 NetService* NetService_Get() { return g_svcNetService; }
 void NetService_Install(NetService* service) { g_svcNetService = service ? service : &g_svcDefaultNetService; }
+NetLinkService* NetLinkService_Get() { return LinkSlot().current; }
+void NetLinkService_Install(NetLinkService* service) {
+  LinkSlot().current = service ? service : &LinkSlot().fallback;
+}
 GameFlowView* GameFlowView_Get() { return g_svcGameFlowView; }
 void GameFlowView_Install(GameFlowView* service) { g_svcGameFlowView = service ? service : &g_svcDefaultGameFlowView; }
 VehicleService* VehicleService_Get() { return g_svcVehicleService; }

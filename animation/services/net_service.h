@@ -260,7 +260,9 @@ class NetService {
   // returns to it.
   virtual bool NetLink_BasicLinkFlags() { return false; }
   virtual bool NetLink_Busy() { return false; }
-  virtual void NetLink_Connect(int32_t /*type*/) {}
+  // Starts the link of a type (0 internet, 2 local, 4 basic); false when
+  // refused or failed at once.
+  virtual bool NetLink_Connect(int32_t /*type*/) { return false; }
   virtual void NetLink_DropWithError(int32_t /*code*/, bool /*keepBasicLink*/) {}
   virtual void Network_Shutdown() {}
   // A network platform service is active, and its kind (a name hash).

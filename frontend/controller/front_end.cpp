@@ -173,10 +173,12 @@ void EnterBoot() {
 void ExitBoot(int32_t next) {
   if (next == kFrontEndTitle) return;
   FrontEndWorld* w = W();
+  // The link is not brought up here: a network item of the menus (or an
+  // invitation, step 7 of the menus' update) connects it when the player
+  // asks for it, so a front end played alone never touches the store.
   if (!FrontEnd_OnlineConnected()) {
     const int32_t mode = w->NetLink_Mode();
     if ((mode >= 0 && mode <= 4) || w->Lobby_InvitePending()) g_record.connectRequested = 1;
-    w->NetLink_Connect(4);
   }
   w->GUIMenu_ClosePage(kFrontEndStartPage, false);
 }

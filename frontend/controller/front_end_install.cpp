@@ -25,6 +25,8 @@
 #include "game/flow/profile/profile_store.h"
 #include "game/flow/services/frontend_service.h"
 #include "hud/loadout/loadout_data.h"
+#include "hud/pages/in_game_pages.h"
+#include "gui/widgets/menu_button.h"
 
 namespace {
 
@@ -53,6 +55,14 @@ class FrontEndControllerService final : public FrontEndService {
   void SetGameEntered() override { FrontEnd_Record().returnedFromGame = 1; }
   void SetRotationRequested() override { FrontEnd_Record().rotationRequested = 1; }
   void ClearMessageBoxPages() override {}
+  // An in-game page's element acted upon: a button of it is pressed as its
+  // accept input presses it (the window's minimise closes the page it
+  // names the way its own button does).
+  void InGamePage_ActOn(int32_t page, uint32_t element) override {
+    if (page < 0) return;
+    MenuElement* e = InGamePage_GetCachedElement(element, uint32_t(page), true);
+    if (e && e->typeId == kMenuButtonTypeId) MenuButton_Press(static_cast<MenuButton*>(e), kMenuInputAccept);
+  }
   bool AllWeaponsUnlocked() override { return FrontEnd_UnlockLevels(); }
   void LoadOwnFiles() override { FrontEnd_QueueSceneLoad(false, false); }
   void FrontEnd_DrawFrame() override { FrontEndWorld_DrawPending(); }

@@ -3,6 +3,7 @@
 #include "frontend/multiplayer/multiplayer_root.h"
 
 #include "animation/services/camera_service.h"
+#include "animation/services/net_link_service.h"
 #include "animation/services/net_service.h"
 #include "entity/engine_classes/core/class_object_table.h"
 #include "entity/engine_classes/presentation/cutscene_controller.h"
@@ -270,6 +271,19 @@ bool FrontEndWorld::Lobby_SessionExists() { return NetService_Get()->LobbyExists
 int32_t FrontEndWorld::NetLink_Status() { return NetService_Get()->NetLink_Status(); }
 int32_t FrontEndWorld::NetLink_Level() { return NetService_Get()->NetLink_Level(); }
 int32_t FrontEndWorld::NetLink_Error() { return int32_t(NetService_Get()->NetLink_ErrorBits()); }
+int32_t FrontEndWorld::NetLink_Mode() { return NetLinkService_Get()->NetLink_Mode(); }
+bool FrontEndWorld::NetLink_Connect(int32_t mode) { return NetService_Get()->NetLink_Connect(mode); }
+void FrontEndWorld::NetLink_SetError(int32_t value) { NetLinkService_Get()->NetLink_SetError(value); }
+int32_t FrontEndWorld::NetLink_StartState() { return NetLinkService_Get()->NetLink_StartState(); }
+bool FrontEndWorld::Lobby_OutsideJoinPending() { return NetLinkService_Get()->Lobby_OutsideJoinPending(); }
+int32_t FrontEndWorld::NetLink_Type() { return NetService_Get()->NetLink_Type(); }
+void FrontEndWorld::NetLink_SetStatus(int32_t status) { NetLinkService_Get()->NetLink_SetStatus(status); }
+// Both: the basic link was established and the link falls back to it.
+bool FrontEndWorld::NetLink_ReconnectFlags() { return NetService_Get()->NetLink_BasicLinkFlags(); }
+void FrontEndWorld::Lobby_SetShowFriendsOnly(bool on) { NetLinkService_Get()->Lobby_SetShowFriendsOnly(on); }
+bool FrontEndWorld::NetLink_FullLinkDropped() { return NetLinkService_Get()->NetLink_FullLinkDropped(); }
+void FrontEndWorld::Network_Shutdown() { NetService_Get()->Network_Shutdown(); }
+bool FrontEndWorld::Lobby_InvitedToGame() { return NetService_Get()->JoinedFromInvitation(); }
 bool FrontEndWorld::LobbySystem_Initialised() { return NetService_Get()->LobbyActive(); }
 int32_t FrontEndWorld::Lobby_ErrorCode() { return NetService_Get()->LobbyError(); }
 bool FrontEndWorld::Lobby_InvitePending() { return NetService_Get()->InvitationPending(); }
@@ -317,7 +331,7 @@ void FrontEndWorld::Automatch_Accept() { NetService_Get()->Automatch_SetAccept()
 uint32_t FrontEndWorld::Rules_RequiredPlayers() { return MpService_Get()->Rules_RequiredPlayers(); }
 int32_t FrontEndWorld::Rules_OutcomeCode() { return MpService_Get()->Rules_OutcomeCode(); }
 void FrontEndWorld::Rules_SetOutcomeCode(int32_t code) { MpService_Get()->Rules_SetOutcomeCode(code); }
-uint32_t FrontEndWorld::Rules_MatchEndTime() { return MpService_Get()->Rules_MatchEndTime(); }
+float FrontEndWorld::Rules_MatchEndTime() { return MpService_Get()->Rules_MatchEndTime(); }
 bool FrontEndWorld::LobbyMenus_LaunchAbort() { return LobbyMenusHooks_Get()->LobbyMenus_LaunchAbort(); }
 void FrontEndWorld::LobbyMenus_Initialise() { LobbyMenusHooks_Get()->LobbyMenus_Initialise(); }
 bool FrontEndWorld::LobbyMenus_SettingsKnown() { return LobbyMenusHooks_Get()->LobbyMenus_SettingsKnown(); }

@@ -77,17 +77,17 @@ class FrontEndWorld {
   virtual void NetGame_AnnouncePlayer(uint32_t /*playerId*/) {}
   virtual int32_t NetLink_Status();
   virtual int32_t NetLink_Level();
-  virtual int32_t NetLink_Mode() { return 5; }  // 0..4 a connection mode, 5 none
-  virtual bool NetLink_Connect(int32_t /*mode*/) { return false; }
+  virtual int32_t NetLink_Mode();  // 0..4 a connection mode, 5 none
+  virtual bool NetLink_Connect(int32_t mode);
   virtual int32_t NetLink_Error();
-  virtual void NetLink_SetError(int32_t /*value*/) {}
+  virtual void NetLink_SetError(int32_t value);
   virtual int32_t Lobby_State();
   virtual bool Lobby_SessionExists();
   virtual bool Lobby_SessionJoined() { return false; }
   virtual int32_t Lobby_ErrorCode();
   virtual void Lobby_SetErrorCode(int32_t /*code*/) {}
   virtual bool Lobby_InvitePending();
-  virtual bool Lobby_InvitedToGame() { return false; }
+  virtual bool Lobby_InvitedToGame();
   virtual void Lobby_LeaveIfActive(int32_t reason);
   virtual void Chat_UnsubscribeAll() {}
   virtual bool LobbySystem_Initialised();
@@ -122,23 +122,23 @@ class FrontEndWorld {
   // "FrontEnd.Main.LeaderboardsRequested" or the leaderboards page waits.
   virtual bool Leaderboards_Waiting();
   // Ends the network link ("Network.NetLink.Status" becomes 4).
-  virtual void Network_Shutdown() {}
+  virtual void Network_Shutdown();
   virtual bool CampaignContinuePopup_Queued();
   // The lobby menus' launch-abort flag and the rules' match end time (0:
   // the match has not ended).
   virtual bool LobbyMenus_LaunchAbort();
-  virtual uint32_t Rules_MatchEndTime();
+  virtual float Rules_MatchEndTime();
   // The network layer's link-start state (5 once the link has started) and
   // a lobby join asked from outside the menus (an accepted invitation).
-  virtual int32_t NetLink_StartState() { return 5; }
-  virtual bool Lobby_OutsideJoinPending() { return false; }
+  virtual int32_t NetLink_StartState();
+  virtual bool Lobby_OutsideJoinPending();
   // The link's type (0 internet, 2 local, 4 leaderboards, 5 none), its
   // status written, its two reconnect flags, and the lobby's friends-only
   // browsing switch.
-  virtual int32_t NetLink_Type() { return 5; }
-  virtual void NetLink_SetStatus(int32_t /*status*/) {}
-  virtual bool NetLink_ReconnectFlags() { return false; }
-  virtual void Lobby_SetShowFriendsOnly(bool /*on*/) {}
+  virtual int32_t NetLink_Type();
+  virtual void NetLink_SetStatus(int32_t status);
+  virtual bool NetLink_ReconnectFlags();
+  virtual void Lobby_SetShowFriendsOnly(bool on);
   // Stops a full-screen fade of the scene.
   virtual void SceneFade_Stop() {}
 
@@ -246,7 +246,7 @@ class FrontEndWorld {
   // The game type of the shared session settings.
   virtual int32_t Session_GameType();
   // The link's flag that the last dropped link was not a basic one.
-  virtual bool NetLink_FullLinkDropped() { return false; }
+  virtual bool NetLink_FullLinkDropped();
   // The leave-reason text of a lobby error (null: none) and the newest line
   // of the lobby's message history (null: none).
   virtual const char16_t* LobbyMessages_FindReasonText(int32_t /*code*/) { return nullptr; }

@@ -1,4 +1,5 @@
 #include "frontend/lobby/lobby_menus.h"
+#include "animation/services/net_link_service.h"
 
 #include <cstring>
 
@@ -447,7 +448,11 @@ bool LobbyMenus_LeaveMultiplayer(bool help) {
   }
   NetService* net = LmNet();
   const int32_t status = net->NetLink_Status();
-  if (status == 2 || status == 4) net->Network_Shutdown();
+  // The link goes down: disconnecting until the platform has let go.
+  if (status == 2 || status == 4) {
+    net->Network_Shutdown();
+    NetLinkService_Get()->NetLink_SetStatus(4);
+  }
   return true;
 }
 

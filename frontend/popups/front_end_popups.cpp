@@ -159,7 +159,7 @@ int32_t ConfirmPopup::OnFrame() {
   if (!w->Game_IsSinglePlayer()) {
     if (PopupConnectionPending() && !w->LobbyMenus_LaunchAbort()) return 1;
     const int32_t state = GameFlow_Vars().state.current;
-    if (w->Rules_MatchEndTime() != 0 && yesFn == &Game_ReturnToFrontEnd && state >= 4 && state <= 6) return 1;
+    if (w->Rules_MatchEndTime() != 0.0f && yesFn == &Game_ReturnToFrontEnd && state >= 4 && state <= 6) return 1;
   }
   if (g_displayRevert && noFn == g_displayRevert && ConfirmPopup_RemainingMs() == 0) {
     noFn();

@@ -2,6 +2,11 @@
 // single-player road to the level start, on the recording front-end world.
 #include <gtest/gtest.h>
 
+#include "frontend/controller/front_end_install.h"
+#include "game/flow/services/frontend_service.h"
+#include "gui/widgets/menu_button.h"
+#include "hud/pages/in_game_pages.h"
+
 #include <string>
 
 #include "app/console.h"
@@ -487,3 +492,34 @@ TEST_F(MenusTest, TutorialAnswersSetTheFlag) {
 }
 
 }  // namespace
+
+// The window's minimise acts on element 77 of in-game page 12: a button
+// there is pressed as its accept input presses it (its target page opens);
+// another element, another page or a page that is gone does nothing.
+TEST_F(MenusTest, AnInGamePageElementActedUponIsPressed) {
+  FrontEndService* fe = FrontEnd_ControllerService();
+  fe->InGamePage_ActOn(12, 77);  // nothing loaded: nothing to press
+  const uint32_t target = 0x5EED0001u;
+  MenuPage* page = new MenuPage;
+  page->id = InGamePageTable_PageId(12);
+  ASSERT_TRUE(GUIMenu_RegisterPage(page));
+  MenuPage* next = new MenuPage;
+  next->id = target;
+  ASSERT_TRUE(GUIMenu_RegisterPage(next));
+  MenuButton* button = new MenuButton;
+  button->elementId = InGamePageTable_ElementId(77);
+  button->buttonFlags = 0;
+  button->actions.entries = new EventCommandEntry[1];
+  button->actions.count = 1;
+  button->actions.entries[0].target = target;
+  button->parent = page;
+  MenuElement_AddChild(page, button);
+  fe->InGamePage_ActOn(-1, 77);
+  fe->InGamePage_ActOn(12, 76);
+  EXPECT_FALSE(GUIMenu_IsPageOpen(target));
+  fe->InGamePage_ActOn(12, 77);
+  EXPECT_TRUE(GUIMenu_IsPageOpen(target));
+  GUIMenu_UnloadAllPages();
+  fe->InGamePage_ActOn(12, 77);  // the cached button went with its page
+  InGamePage_ClearElementCache();
+}

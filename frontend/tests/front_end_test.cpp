@@ -44,7 +44,9 @@ TEST_F(FrontEndTest, FirstVisitWalksFromTitleToMainMenu) {
   EXPECT_TRUE(world.Logged("scan slots"));
   ASSERT_TRUE(RunTo(kFrontEndMainMenu));
   EXPECT_TRUE(world.Logged("close 42f0e8a4"));
-  EXPECT_TRUE(world.Logged("connect 4"));
+  // Leaving the boot checks does not bring the link up: the player's
+  // network items do.
+  EXPECT_EQ(world.Count("connect "), 0u);
   EXPECT_TRUE(world.Logged("open 45eb29d6"));
   EXPECT_TRUE(world.Logged("activate start-mainmenu"));
   EXPECT_STREQ(FrontEnd_CurrentTransition(), "start-mainmenu");

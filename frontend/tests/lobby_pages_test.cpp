@@ -4,6 +4,8 @@
 // clock, lobby creation and the search filters.
 #include <gtest/gtest.h>
 
+#include "animation/services/net_link_service.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -111,7 +113,10 @@ class LobbyNet : public NetService {
   int32_t NetLink_Status() override { return status; }
   int32_t NetLink_Level() override { return level; }
   bool NetLink_BasicLinkFlags() override { return basicFlags; }
-  void NetLink_Connect(int32_t type) override { log.push_back("connect " + std::to_string(type)); }
+  bool NetLink_Connect(int32_t type) override {
+    log.push_back("connect " + std::to_string(type));
+    return true;
+  }
   void NetLink_DropWithError(int32_t code, bool keep) override {
     log.push_back("drop " + std::to_string(code) + (keep ? " keep" : ""));
   }
@@ -1297,12 +1302,20 @@ TEST_F(LobbyPagesTest, PlayerCardSelectionKickAndMute) {
 // ---------------------------------------------------------------- co-op and invite
 
 TEST_F(LobbyPagesTest, CoopBackLeavesTheMultiplayerMenusAndInviteIsClosed) {
+  // The status the front end writes after the shutdown.
+  struct Link : NetLinkService {
+    int32_t written = -1;
+    void NetLink_SetStatus(int32_t s) override { written = s; }
+  } link;
+  NetLinkService_Install(&link);
   CoopPage_Register();
   ASSERT_TRUE(Exec("Frontend.Lobby.Initialise").result);
   net.status = 2;
   EXPECT_TRUE(Exec("FrontEnd.Coop.OnBack").result);
+  NetLinkService_Install(nullptr);
   EXPECT_FALSE(LobbyMenus_State().initialised);
   EXPECT_EQ(net.log.back(), "network down");
+  EXPECT_EQ(link.written, 4) << "the link is disconnecting";
   EXPECT_EQ(Answer("Frontend.InviteFriends.IsOpen"), "0");
   EXPECT_FALSE(Exec("Frontend.InviteFriends.Populate 0").result);
 }

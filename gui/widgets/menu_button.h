@@ -24,11 +24,12 @@ enum : uint32_t {
   kButtonPointerHeld = 0x100,
 };
 
+constexpr uint32_t kMenuButtonTypeId = 2001;
 constexpr uint32_t kMenuButtonRecordLatest = 5;
 constexpr uint32_t kMenuCheckBoxRecordLatest = 2;
 
 struct MenuButton : MenuWidget {
-  MenuButton() { typeId = 2001; }
+  MenuButton() { typeId = kMenuButtonTypeId; }
   void Update(float dt) override;
   // The widget copy, then flags, actions, appearThreshold and autoDelay
   // (for CopyAspect: group 5 from a button).

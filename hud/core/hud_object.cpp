@@ -353,7 +353,6 @@ void HudObject_Construct(HudObject* hud, Actor* actor) {
   g_state.objectiveMarkerBaseAlpha = base ? base->colour[3] : 1.0f;
   // 15.
   if (IsMultiplayer() && Game_IsAdversarial()) {
-    MpService_Get()->Rules_InstallNoticeHooks(true);
     MpRulesHooks& hooks = MpRules_Hooks();
     hooks.leaderPlayerChanged = &HudNotice_PostDMLeader;
     hooks.leadingTeamChanged = &HudNotice_PostTeamLead;

@@ -353,7 +353,12 @@ MenuElement* InGamePage_GetCachedElement(uint32_t slot, uint32_t pageIndex, bool
   if (slot >= kInGameElementSlots || pageIndex >= kInGamePageCount) return nullptr;
   if (g_cached[slot] && !refresh) return g_cache[slot];
   MenuPage* page = GUIMenu_FindPage(PageId(pageIndex));
-  if (!page) return g_cache[slot];
+  if (!page) {
+    // The page is gone (its level unloaded): so is what was cached of it.
+    g_cache[slot] = nullptr;
+    g_cached[slot] = 0;
+    return nullptr;
+  }
   const uint32_t id = InGamePageTable[kInGamePageCount + slot];
   MenuElement* found = nullptr;
   for (uint32_t i = 0; i < page->childCount && !found; ++i) {

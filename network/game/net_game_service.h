@@ -80,7 +80,9 @@ class NetGameService : public NetService {
   int32_t NetLink_Level() override;
   int32_t NetLink_Type() override;
   bool NetLink_BasicLinkFlags() override;
-  void NetLink_Connect(int32_t type) override;
+  bool NetLink_Connect(int32_t type) override;
+  bool InvitationPending() override;
+  bool JoinedFromInvitation() override;
   void NetLink_DropWithError(int32_t code, bool keepBasicLink) override;
   void Network_Shutdown() override;
   bool NetPlatform_Active() override;
@@ -164,4 +166,18 @@ class NetGameService : public NetService {
   bool timerArmed_ = false;
   bool sendNow_ = false;
   float timerElapsed_ = 0.0f;
+};
+
+#include "animation/services/net_link_service.h"
+
+// The front end's link answers (network/game/net_link_answers.cpp).
+class NetLinkAnswers final : public NetLinkService {
+ public:
+  int32_t NetLink_Mode() override;
+  void NetLink_SetStatus(int32_t status) override;
+  void NetLink_SetError(int32_t error) override;
+  bool NetLink_FullLinkDropped() override;
+  int32_t NetLink_StartState() override;
+  bool Lobby_OutsideJoinPending() override;
+  void Lobby_SetShowFriendsOnly(bool on) override;
 };

@@ -27,6 +27,10 @@
 
 namespace {
 NetGameService g_netGameService;
+NetLinkService* LinkAnswers() {
+  static NetLinkAnswers answers;
+  return &answers;
+}
 bool g_networkInstalled = false;
 bool g_traceReplication = false;
 
@@ -62,6 +66,7 @@ void NetworkLobbyShutdown() {
 
 void Network_Install() {
   NetService_Install(&g_netGameService);
+  NetLinkService_Install(LinkAnswers());
   NetMsgDescTable_Install();
   NetSystem_Install();
   NetReplicationOfferHook_Install(&NetReplication_Offer);

@@ -137,6 +137,7 @@ void NetLink_RegisterCommands() {
 }
 
 bool NetLink_Connect(int32_t type) {
+  g_netLink.startState = 5;
   if (type < 0 || type > 4) {
     Console_PrintfNarrow("invalid netlink type");
     return false;

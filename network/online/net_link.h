@@ -39,6 +39,10 @@ struct NetLinkState {
   uint32_t dropReported = 0;
   uint32_t configSteps = 0;
   int32_t uploadState = 0;  // 0 idle, 2 uploading
+  // The link-start state: 5 once the link has been started (and before,
+  // so a game may start without a link); 0 while a store lobby join has
+  // begun that no connect has followed yet.
+  int32_t startState = 5;
 };
 NetLinkState& NetLink_State();
 // The link's status, type and level (OnlineLink_State()).

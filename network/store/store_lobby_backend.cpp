@@ -1,4 +1,5 @@
 #include "network/store/store_lobby_backend.h"
+#include "network/online/net_link.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -261,6 +262,9 @@ void StoreLobbyBackend::Update() {
   }
   StoreJoinRequest& join = Galaxy_JoinRequest();
   if (Galaxy_State().initialised && join.pending) {
+    // A join from outside the menus begins: no game starts before the
+    // link that carries it has been started.
+    NetLink_State().startState = 0;
     Galaxy_CancelLobbySearch();
     for (uint32_t i = 0; i < kLobbySearchResults; ++i) s.sorted[i] = uint16_t(i);
     s.invitePending = true;

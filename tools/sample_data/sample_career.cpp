@@ -32,7 +32,7 @@ std::vector<MenuPageSpec> SampleCareer_Pages() {
   next.element.name = "frontend_careerstats_next";
   next.element.bounds[0] = 440, next.element.bounds[1] = 600, next.element.bounds[2] = 840,
   next.element.bounds[3] = 660;
-  next.buttonFlags = 0x1;
+  next.buttonFlags = 0;  // the page stays: NEXT turns its pages
   next.actions = {{0, 16, {"FrontEnd.CareerStats.NextPage"}}};
   page.widgets = {next};
   page.defaultFocus = {NameHash_Compute("frontend_careerstats_next")};

@@ -2230,13 +2230,16 @@ bool WriteEmptyStartupFiles(const fs::path& root) {
       "GUIMenu/loading.gui",
       "Text/Network/Network_en.ovx", "Text/Objectives/Objectives_en.ovx",
       "Text/Menu/Platform/Platform_Menu_en.ovx",
-      "GUIMenu/Options.gui",        "GUIMenu/global.gui",
+      "GUIMenu/global.gui",
   };
   for (const char* name : kFiles) {
     ChunkBuilder b;
     b.FileHeader().EndMarker();
     if (!WriteFile(root / name, b.Take())) return false;
   }
+  // The options pages: every level loads them beside the front end, so the
+  // pause page's OPTIONS reaches them.
+  if (!WriteFile(root / "GUIMenu/Options.gui", SampleOptions_GuiFile())) return false;
   // The loading screen's page (its hints' texts join the HUD's "Menu" table).
   if (!WriteFile(root / "GUIMenu/Loadout.gui", SampleLoading_PageFile())) return false;
   // The in-game menu file holds the on-screen "hud" page.

@@ -14,6 +14,7 @@
 #include "tools/sample_data/sample_lobby_pages.h"
 #include "tools/sample_data/sample_options.h"
 #include "tools/sample_data/sample_career.h"
+#include "tools/sample_data/sample_net_menu.h"
 #include "tools/sample_data/sample_focus.h"
 #include "tools/sample_data/sample_server_settings.h"
 #include "tools/dds_writer.h"
@@ -261,6 +262,13 @@ std::vector<uint8_t> SampleFrontEnd_GuiFile() {
   main.widgets[3].links[3] = NameHash_Compute("frontend_leaderboards_button");
   boards.links[2] = NameHash_Compute("frontend_options_button");
   main.widgets.push_back(boards);
+  // MULTIPLAYER, above PLAY, leads to the connection's choice.
+  MenuWidgetSpec multiplayer = Button("frontend_multiplayer_button", 200, "");
+  multiplayer.actions = {{NameHash_Compute(kSampleConnectionPage), 16, {}}};
+  main.drawn.push_back(Caption("frontend_multiplayer_text", "MULTIPLAYER", 200));
+  multiplayer.links[3] = NameHash_Compute("frontend_play");
+  main.widgets[0].links[2] = NameHash_Compute("frontend_multiplayer_button");
+  main.widgets.push_back(multiplayer);
   // The main menu is the front end's root: it takes the back input, keeps
   // no back link (the return page's MAIN MENU opens it) and stays open.
   main.pageFlags = 0x101;
@@ -355,9 +363,9 @@ std::vector<uint8_t> SampleFrontEnd_GuiFile() {
   screen.backCommand = "FrontEnd.ActivateCutscene mainmenu";
   std::vector<MenuPageSpec> pages = {start, main, back, brightness, campaignPage, difficulty, SampleServerSettings_Page(),
                                      screen};
-  for (const MenuPageSpec& p : SampleOptions_Pages()) pages.push_back(p);
   for (const MenuPageSpec& p : SampleCareer_Pages()) pages.push_back(p);
   for (const MenuPageSpec& p : SampleLobbyPages_Pages()) pages.push_back(p);
+  for (const MenuPageSpec& p : SampleNetMenu_Pages()) pages.push_back(p);
   SampleFocus_MarkPages(&pages);
   return MenuPageWriter_File(pages);
 }

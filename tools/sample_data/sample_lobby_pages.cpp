@@ -48,6 +48,8 @@ std::vector<MenuPageSpec> SampleLobbyPages_Pages() {
   MenuWidgetSpec quick = LpButton("frontend_coop_quick", 260, "FrontEnd.QuickMatch.OnInit");
   // Quick match with any map and mode: the filters, then the search.
   quick.actions[0].commands.push_back("FrontEnd.SearchingGame.OnInit");
+  // CREATE GAME makes a lobby this machine hosts; once it is up the lobby
+  // popup shows the session page.
   MenuWidgetSpec create = LpButton("frontend_coop_create", 360, "Frontend.Lobby.CreateGame");
   quick.links[3] = NameHash_Compute("frontend_coop_create");
   create.links[2] = NameHash_Compute("frontend_coop_quick");
@@ -74,16 +76,50 @@ std::vector<MenuPageSpec> SampleLobbyPages_Pages() {
       LpText("frontend_lobby_row1", "", "Frontend.Lobby.Pop.PlayerDetails 1", 340, 1.0f),
       LpText("frontend_lobby_countdown", "", "Frontend.Lobby.PopulateCountdownTime 0", 440, 1.0f),
   };
-  // The adversarial root: with both roots loaded the main menu links them
-  // back to itself.
+  // The adversarial root is the game browser: with both roots loaded the
+  // main menu links them back to itself. Its rows list the games found,
+  // REFRESH searches again and JOIN joins the selected one; back leaves the
+  // multiplayer menus for the main menu.
   MenuPageSpec adversarial;
   adversarial.name = "frontend_adversarial_root";
   adversarial.id = 0x81D2B677u;
-  adversarial.initCommand = "FrontEnd.Multiplayer.OnInit";
-  adversarial.updateCommand = "FrontEnd.Multiplayer.OnUpdate";
-  adversarial.deinitCommand = "FrontEnd.Multiplayer.OnDeInit";
-  adversarial.drawn = {LpText("frontend_adversarial_title", "ADVERSARIAL", "", 120, 1.5f)};
-  return {root, lobby, adversarial};
+  adversarial.initCommand = "Frontend.Browse.Init";
+  adversarial.updateCommand = "Frontend.Browse.Update";
+  adversarial.deinitCommand = "Frontend.Browse.DeInit";
+  adversarial.backCommand = "Frontend.Browse.Back";
+  MenuWidgetSpec refresh = LpButton("frontend_browse_refresh", 500, "Frontend.Browse.Refresh");
+  MenuWidgetSpec join = LpButton("frontend_browse_join", 580, "Frontend.Browse.JoinLobby");
+  refresh.links[3] = NameHash_Compute("frontend_browse_join");
+  join.links[2] = NameHash_Compute("frontend_browse_refresh");
+  adversarial.widgets = {refresh, join};
+  adversarial.defaultFocus = {NameHash_Compute("frontend_browse_refresh")};
+  adversarial.drawn = {
+      LpText("frontend_adversarial_title", "ADVERSARIAL", "", 120, 1.5f),
+      LpText("frontend_browse_row0", "", "Frontend.Browse.Pop.Desc 0", 220, 1.0f),
+      LpText("frontend_browse_row1", "", "Frontend.Browse.Pop.Desc 1", 280, 1.0f),
+      LpText("frontend_browse_none", "NO GAMES", "", 360, 1.0f),
+      LpText("frontend_browse_refresh_text", "REFRESH", "", 500, 1.5f),
+      LpText("frontend_browse_join_text", "JOIN", "", 580, 1.5f),
+  };
+  // "NO GAMES" only while the finished search found none.
+  adversarial.drawn[3].element.visibilityScript = "Frontend.Browse.NoResults";
+  // The co-op session page: the lobby this machine is in, its members and
+  // the countdown. LEAVE, pressed by the back input too, asks whether to
+  // leave the lobby; the page stays until the lobby is left.
+  MenuPageSpec session = lobby;
+  session.name = "frontend_coop_session";
+  session.id = 0xE214AF19u;
+  session.backCommand.clear();
+  session.pageFlags = 0x105;  // the back input presses LEAVE; going back closes it
+  MenuWidgetSpec leave = LpButton("frontend_session_leave", 560, "Frontend.Lobby.OnBackKeypress");
+  leave.buttonFlags = 0x8;
+  session.widgets = {leave};
+  session.defaultFocus = {NameHash_Compute("frontend_session_leave")};
+  session.drawn.push_back(LpText("frontend_session_leave_text", "LEAVE", "", 560, 1.5f));
+  session.drawn[0] = LpText("frontend_session_title", "CO-OP LOBBY", "", 100, 1.5f);
+  for (size_t i = 1; i < session.drawn.size(); ++i)
+    session.drawn[i].element.name = "frontend_session_" + session.drawn[i].element.name.substr(15);
+  return {root, lobby, adversarial, session};
 }
 
 std::vector<TextWriterEntry> SampleLobbyPages_MenuTextEntries() {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "foundation/text/name_hash.h"
+#include "tools/sample_data/sample_focus.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ MenuWidgetSpec OptBar(const char* name, float top, const char* variable) {
 
 std::vector<MenuPageSpec> SampleOptions_Pages() {
   MenuPageSpec root;
-  root.name = "frontend_options";
+  root.name = kSampleOptionsRootPage;
   // The DISPLAY button opens the Display page by its id and closes the root.
   MenuWidgetSpec toDisplay = OptButton("frontend_options_display", 300, "");
   toDisplay.buttonFlags = 0x1;
@@ -293,4 +294,10 @@ std::vector<TextWriterEntry> SampleOptions_MenuTextEntries() {
           {0x77E732E9u, u"Keep this resolution?"}, {0x63360FEFu, u"Reverting in %d seconds"},
           {0x48AFC26Cu, u"NEVER"},      {0x49D3EC89u, u"RARELY"},   {0xE35B42BCu, u"SOMETIMES"},
           {0x5B23786Du, u"OFTEN"}};
+}
+
+std::vector<uint8_t> SampleOptions_GuiFile() {
+  std::vector<MenuPageSpec> pages = SampleOptions_Pages();
+  SampleFocus_MarkPages(&pages);
+  return MenuPageWriter_File(pages);
 }

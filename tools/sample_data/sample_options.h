@@ -7,6 +7,11 @@
 #include "tools/menu_page_writer.h"
 #include "tools/table_chunk_writer.h"
 
+// The root page's name (its id is the name's hash).
+constexpr const char* kSampleOptionsRootPage = "frontend_options";
 std::vector<MenuPageSpec> SampleOptions_Pages();
+// "GUIMenu\Options.gui": the pages with their focus marks, the file the
+// front end and every level load.
+std::vector<uint8_t> SampleOptions_GuiFile();
 // The "Menu" texts the Display and Game pages' labels print.
 std::vector<TextWriterEntry> SampleOptions_MenuTextEntries();

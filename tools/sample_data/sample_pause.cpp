@@ -8,6 +8,7 @@
 #include "tools/sample_data/sample_focus.h"
 #include "tools/sample_data/sample_hud.h"
 #include "tools/sample_data/sample_map_pages.h"
+#include "tools/sample_data/sample_options.h"
 
 namespace {
 
@@ -80,12 +81,15 @@ MenuPageSpec PausePage() {
   map.element.bounds[1] = row(3), map.element.bounds[3] = row(3) + 50;
   map.element.id = kPauseBackOnlyWidgets[1];
   MenuWidgetSpec quit = Item("pause_quit", row(4), 0, {"Core.OnQuitPressed"});
-  page.widgets = {resume, restart, checkpoint, map, quit};
+  // OPTIONS opens the options pages (every level loads them) in the pause
+  // page's place; their back returns here. The game stays paused.
+  MenuWidgetSpec options = Item("pause_options", row(5), 0x1, {}, NameHash_Compute(kSampleOptionsRootPage));
+  page.widgets = {resume, restart, checkpoint, map, quit, options};
   Chain(&page.widgets);
-  // Up from RESUME reaches QUIT, Down from QUIT reaches RESUME.
-  page.widgets.front().links[2] = NameHash_Compute("pause_quit");
+  // Up from RESUME reaches OPTIONS, Down from OPTIONS reaches RESUME.
+  page.widgets.front().links[2] = NameHash_Compute("pause_options");
   page.widgets.back().links[3] = kPauseBackOnlyWidgets[0];
-  for (int i = 0; i < 5; ++i)
+  for (int i = 0; i < 6; ++i)
     page.drawn.push_back(Text(page.widgets[size_t(i)].element.name + "_text", kSamplePauseItems[i], row(i) + 5));
   // The hints: the back input alone where the page says so.
   MenuDrawnSpec both = Text("pause_hint", "ENTER SELECT    ESC RESUME", 610, 0.75f);

@@ -149,8 +149,8 @@ class MpService {
   virtual void MultiplayerScore_AddPoint(uint32_t /*playerInfoId*/) {}
   // ---- what the HUD reads of the rules: the remaining count (enemies left
   // in the wave, kills left; the HUD sets -1 in single-player), the local
-  // player's kill count of its statistics record, and the HUD's mode-notice
-  // hooks installed (adversarial games).
+  // player's kill count of its statistics record (the HUD's mode-notice
+  // hooks go straight into the rules' hooks, MpRules_Hooks).
   virtual int32_t Rules_RemainingCount() { return 0; }
   virtual void Rules_SetRemainingCount(int32_t /*count*/) {}
   virtual int32_t Stats_LocalKills() { return 0; }
@@ -159,7 +159,6 @@ class MpService {
   virtual bool Stats_LocalTagScores(int32_t* /*hand*/, int32_t* /*banked*/) { return false; }
   // The session's Tag Harvest hand limit (tags banked at once).
   virtual int32_t Rules_TagHandLimit() { return 0; }
-  virtual void Rules_InstallNoticeHooks(bool /*install*/) {}
   // Whether sudden death runs (its deadline in game seconds), and the
   // leading team (4: none): the HUD's match texts.
   virtual bool Rules_SuddenDeath(float* /*deadline*/) { return false; }
@@ -337,11 +336,12 @@ class MpService {
   virtual bool MultiplayerRules_AllLoadoutsConfirmed() { return true; }
   // ---- the front end's multiplayer popups: the rules' outcome code (9
   // reset; 3 a partner left, 7 not enough players), the least number of
-  // players of the running game and the match end time (0: not ended).
+  // players of the running game and the match end time (game clock
+  // seconds of the match-end message's arrival; 0: not ended).
   virtual int32_t Rules_OutcomeCode() { return 0; }
   virtual void Rules_SetOutcomeCode(int32_t /*code*/) {}
   virtual uint32_t Rules_RequiredPlayers() { return 0; }
-  virtual uint32_t Rules_MatchEndTime() { return 0; }
+  virtual float Rules_MatchEndTime() { return 0.0f; }
   // ---- the match-end answers of the multiplayer pages: the winning team
   // (4: none) and the ranking's player ids in order (its entry count once
   // the match has ended, else its second count; false without a ranking).

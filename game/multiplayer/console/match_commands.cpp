@@ -52,8 +52,8 @@ bool McTimeoutRemaining(uint32_t index, bool noArgument, bool help) {
     Console_Print(u"0");
     return true;
   }
-  const uint32_t endTime = MpService_Get()->Rules_MatchEndTime();
-  const float left = endTime == 0 ? kMatchEndTimeoutSeconds : kMatchEndTimeoutSeconds - (GameClock_Time() - float(endTime));
+  const float endTime = MpService_Get()->Rules_MatchEndTime();
+  const float left = endTime == 0.0f ? kMatchEndTimeoutSeconds : kMatchEndTimeoutSeconds - (GameClock_Time() - endTime);
   Console_Printf(u"%d", int32_t(left));
   return true;
 }

@@ -312,6 +312,7 @@ bool MultiplayerService::Rules_SuddenDeath(float* deadline) {
 }
 uint32_t MultiplayerService::Rules_LeadingTeam() { return MpRules_State().LeadingTeam; }
 uint32_t MultiplayerService::Rules_WinningTeam() { return MpRules_State().LeadingTeam; }
+float MultiplayerService::Rules_MatchEndTime() { return GameFlow_Vars().endTime; }
 bool MultiplayerService::WarmupConfigured() { return Multiplayer() && Active().WarmupTimeSecs > 0; }
 void MultiplayerService::Difficulty_Select(bool /*netCopy*/, uint32_t id) {
   ::Difficulty_Select(ServerSettings_Active(), id);

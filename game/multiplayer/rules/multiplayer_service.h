@@ -78,6 +78,8 @@ class MultiplayerService : public MpService {
   // The end page's view of the match: the team that leads is the winning
   // one (4: a draw or no team).
   uint32_t Rules_WinningTeam() override;
+  // The time stamp of the match-end message's arrival (the game flow's).
+  float Rules_MatchEndTime() override;
   bool WarmupConfigured() override;
   void Difficulty_Select(bool netCopy, uint32_t difficultyId) override;
   void Difficulty_SetCustom(bool netCopy, uint32_t weapon, uint32_t tactical, uint32_t ai) override;

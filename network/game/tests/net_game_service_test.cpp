@@ -7,9 +7,11 @@
 #include "network/game/net_game_connections.h"
 #include "network/game/net_game_service.h"
 #include "network/lobby/lobby_system.h"
+#include "network/online/net_link.h"
 #include "network/online/online_services.h"
 #include "network/online/store_services.h"
 #include "network/store/galaxy_platform.h"
+#include "network/store/store_lobby_backend.h"
 #include "network/store/store_peers.h"
 #include "network/transport/net_address.h"
 #include "network/transport/net_connection.h"
@@ -223,3 +225,50 @@ TEST_F(StoreSessionTest, AClientJoinsTheStoreUserItsAddressTextNames) {
 }
 
 }  // namespace
+
+// What the front end reads of the link: the connection mode a join or a
+// menu asked for, the status and error it writes (a status outside 0..5
+// refused), the drop of a full link, and the link-start state, which a
+// store lobby join begun from outside sets back until the link is started.
+TEST(NetLinkAnswersTest, TheFrontEndsLinkAnswers) {
+  NetLinkAnswers service;
+  NetGameService net;
+  const int32_t kept = OnlineServices_PendingLinkType();
+  EXPECT_EQ(service.NetLink_Mode(), 5);
+  for (int32_t pending : {0, 2, 4}) {
+    OnlineServices_PendingLinkType() = pending;
+    EXPECT_EQ(service.NetLink_Mode(), pending);
+  }
+  OnlineServices_PendingLinkType() = 9;
+  EXPECT_EQ(service.NetLink_Mode(), 5) << "no mode outside 0..4";
+  OnlineServices_PendingLinkType() = kept;
+
+  service.NetLink_SetStatus(4);
+  EXPECT_EQ(net.NetLink_Status(), 4);
+  for (int32_t bad : {-1, 6, 100}) {
+    service.NetLink_SetStatus(bad);
+    EXPECT_EQ(net.NetLink_Status(), 4) << bad;
+  }
+  service.NetLink_SetError(512);
+  EXPECT_EQ(net.NetLink_ErrorBits(), 512u);
+  NetLink_State().dropReported = 1;
+  EXPECT_TRUE(service.NetLink_FullLinkDropped());
+
+  // A game may start before any link; a store join from outside holds it
+  // until a connect has been asked (whatever its result).
+  NetLink_Reset();
+  EXPECT_EQ(service.NetLink_StartState(), 5);
+  Galaxy_State().initialised = true;
+  Galaxy_JoinRequest().pending = true;
+  Galaxy_JoinRequest().lobbyId = 77;
+  EXPECT_TRUE(service.Lobby_OutsideJoinPending());
+  StoreLobbyBackend backend;
+  backend.Update();
+  EXPECT_EQ(service.NetLink_StartState(), 0);
+  EXPECT_FALSE(net.NetLink_Connect(7));
+  EXPECT_EQ(service.NetLink_StartState(), 5);
+  Galaxy_JoinRequest() = StoreJoinRequest();
+  Galaxy_State() = GalaxyState();
+  LobbySystem_Get().invitePending = false;
+  NetLink_Reset();
+}
