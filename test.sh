@@ -7,6 +7,8 @@ source ./scripts/setup.sh
 # The benchmark programs are built too (never run here), so that one that
 # stops building or linking fails the run.
 ORVEX_PACKAGES="$ORVEX_PACKAGES libbenchmark-dev"
+# The bad-network run: namespaces, their rules and a filtered wire.
+ORVEX_PACKAGES="$ORVEX_PACKAGES iproute2 nftables vde2"
 orvex_install_deps
 # The build and the tests print to the terminal (fd 3); only the timings that
 # the time keyword writes are captured.

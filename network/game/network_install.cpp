@@ -19,6 +19,7 @@
 #include "network/replication/net_replication.h"
 #include "network/replication/net_system_dispatch.h"
 #include "network/replication/world_state.h"
+#include "network/transport/net_transport.h"
 #include "network/store/galaxy_platform.h"
 #include "network/store/galaxy_lobbies.h"
 #include "network/store/galaxy_stats.h"
@@ -33,6 +34,7 @@ NetLinkService* LinkAnswers() {
 }
 bool g_networkInstalled = false;
 bool g_traceReplication = false;
+bool g_traceTransport = false;
 
 void ReplicationConsole() {
   if (Console_FindVariable(u"Network.TraceReplication")) return;
@@ -40,6 +42,10 @@ void ReplicationConsole() {
       Console_RegisterVariable(u"Network.TraceReplication", kConsoleVarBool, ConsoleVarDesc_Bool(&g_traceReplication));
   ConsoleVariable_SetHelp(v, "Prints each replication bundle sent and received and each object it brings.");
   NetReplication_SetTraceSwitch(&g_traceReplication);
+  ConsoleVariable* t =
+      Console_RegisterVariable(u"Network.TraceTransport", kConsoleVarBool, ConsoleVarDesc_Bool(&g_traceTransport));
+  ConsoleVariable_SetHelp(t, "Prints each pass that sends reliable datagrams again and each connection's figures as it ends.");
+  NetTransport_SetTraceSwitch(&g_traceTransport);
   NetLoopback_RegisterConsole();
 }
 

@@ -228,6 +228,7 @@ bool NetConnection_SendDatagram(NetConnection* c, const uint8_t* body, int32_t l
       return false;
     }
     queued = true;
+    ++c->reliableSent;
   } else {
     NetWire_PutU16(datagram, 0);
   }
@@ -265,19 +266,22 @@ bool NetConnection_SendControl(NetConnection* c, uint16_t type, bool reliable, c
 }
 
 bool NetConnection_TrackSequence(NetConnection* c, uint16_t sequence, uint32_t bytes) {
+  const bool ahead = c->highest == 0 || NetSequence_After(sequence, c->highest);
+  const uint32_t gap = ahead ? Distance(sequence, c->highest) : 0;
+  if (ahead && uint64_t(gap) + c->missingCount > kNetMissingMax) {
+    // Too far ahead to track what is missing: dropped, and not
+    // acknowledged, so that the peer sends it again once the numbers
+    // before it have come (an acknowledged datagram is never resent). A
+    // stranger can forge such a number with the peer's address, so it
+    // must not close the connection; a peer that is truly lost times out.
+    NetTransport_TraceDrop(c, sequence, gap);
+    return true;
+  }
   c->ackBuffer[2 + c->ackCount++] = sequence;
   c->ackBytes += bytes < kResendQueueBytes ? bytes : kResendQueueBytes;
   if (c->ackCount >= kNetAckBatch || c->ackBytes >= kResendQueueBytes / 2) FlushAcks(c);
   if (sequence == c->highest) return true;
-  if (c->highest == 0 || NetSequence_After(sequence, c->highest)) {
-    const uint32_t gap = Distance(sequence, c->highest);
-    if (uint64_t(gap) + c->missingCount > kNetMissingMax) {
-      // Too far ahead to track what is missing: dropped. A stranger can
-      // forge such a number with the peer's address, so it must not close
-      // the connection; the peer's own datagrams in between come again
-      // from its resends, and a peer that is truly lost times out.
-      return true;
-    }
+  if (ahead) {
     for (uint16_t s = c->highest == 0 ? 1 : StepSequence(c->highest); s != sequence; s = StepSequence(s))
       c->missing[c->missingCount++] = s;
     c->highest = sequence;
@@ -377,7 +381,14 @@ bool NetConnection_Receive(NetConnection* c, const uint8_t* d, uint32_t length) 
     case kNetCtlAcks: {
       if (length < 8 || length > 8 + 2 * kNetAckBatch) return Refuse(c, "acknowledgements of a bad length");
       const uint32_t n = (length - 8) / 2;
-      for (uint32_t i = 0; i < n; ++i) ResendQueue_Remove(&c->resend, NetWire_U16(d + 8 + 2 * i));
+      for (uint32_t i = 0; i < n; ++i) {
+        const uint16_t acked = NetWire_U16(d + 8 + 2 * i);
+        uint32_t sentMs = 0;
+        if (!ResendQueue_SentMs(&c->resend, acked, &sentMs)) continue;
+        ++c->reliableAcked;
+        if (Now(c) - sentMs > c->slowestAckMs) c->slowestAckMs = Now(c) - sentMs;
+        ResendQueue_Remove(&c->resend, acked);
+      }
       if (c->machine) c->machine->acknowledgements += n;
       return true;
     }
@@ -429,6 +440,7 @@ void NetConnection_Update(NetConnection* c) {
 bool NetConnection_ResendPending(NetConnection* c) {
   const uint32_t now = Now(c);
   bool allSent = true;
+  uint32_t resent = 0;
   for (uint32_t i = 0; i < c->resend.count; ++i) {
     const ResendEntry& e = c->resend.entries[i];
     if (now - e.sentMs <= kResendMs || e.size <= 2) continue;
@@ -441,11 +453,14 @@ bool NetConnection_ResendPending(NetConnection* c) {
       allSent = false;
       continue;
     }
+    ++resent;
     if (allSent && c->machine) {
       c->machine->bytesSent += e.size + kNetDatagramOverhead;
       ++c->machine->resends;
     }
   }
+  c->resentCount += resent;
+  if (resent) NetTransport_TraceResends(c, resent);
   return allSent;
 }
 

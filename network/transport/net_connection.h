@@ -89,6 +89,13 @@ struct NetConnection {
   // disconnect that does not is dropped once the connection has one.
   uint32_t proof = 0;
   uint8_t hasProof = 0;
+  // What the link went through, for the transport's trace: reliable
+  // datagrams sent, acknowledged and sent again, and the longest wait for
+  // an acknowledgement (from the first send).
+  uint32_t reliableSent = 0;
+  uint32_t reliableAcked = 0;
+  uint32_t resentCount = 0;
+  uint32_t slowestAckMs = 0;
 };
 
 void NetConnection_Init(NetConnection* c, NetTransport* transport, const NetAddress& address, uint16_t port,

@@ -8,6 +8,18 @@
 
 namespace {
 
+const bool* g_transportTrace = nullptr;
+
+// A connection's figures as it ends (the transport's trace).
+void TraceEnd(const NetConnection* c) {
+  if (!g_transportTrace || !*g_transportTrace) return;
+  char text[32];
+  NetAddress_ToText(c->address, c->port, text, sizeof text);
+  Console_PrintfNarrow("Network.TraceTransport: %s ends (reason %u): %u sent, %u acked, %u resent, slowest ack %u ms",
+                       text, unsigned(c->closeReason), c->reliableSent, c->reliableAcked, c->resentCount,
+                       c->slowestAckMs);
+}
+
 void ClearMachine(NetMachineLink* link) {
   *link = NetMachineLink{};
 }
@@ -55,6 +67,23 @@ void NetTransport::FreeConnections() {
   slots = nullptr;
   capacity = 0;
   count = 0;
+}
+
+void NetTransport_SetTraceSwitch(const bool* on) { g_transportTrace = on; }
+
+void NetTransport_TraceResends(const NetConnection* c, uint32_t resent) {
+  if (!g_transportTrace || !*g_transportTrace) return;
+  char text[32];
+  NetAddress_ToText(c->address, c->port, text, sizeof text);
+  Console_PrintfNarrow("Network.TraceTransport: %u datagrams resent to %s", resent, text);
+}
+
+void NetTransport_TraceDrop(const NetConnection* c, uint16_t sequence, uint32_t gap) {
+  if (!g_transportTrace || !*g_transportTrace) return;
+  char text[32];
+  NetAddress_ToText(c->address, c->port, text, sizeof text);
+  Console_PrintfNarrow("Network.TraceTransport: datagram %u from %s dropped, %u past the highest with %u missing",
+                       unsigned(sequence), text, gap, c->missingCount);
 }
 
 void NetTransport_Refuse(NetTransport* t, const NetAddress& address, uint16_t port, const char* why) {
@@ -222,6 +251,7 @@ void NetTransport_UpdateConnections(NetTransport* t) {
       ++i;
       continue;
     }
+    TraceEnd(c);
     if (c->outgoing) {
       NetConnection_OnClientClosed(c);
     } else if (c->machine) {

@@ -102,3 +102,9 @@ void NetTransport_Shutdown(NetTransport* t);
 // that second is only counted and summed up in one line).
 constexpr uint32_t kNetRefusedLinesPerSecond = 8;
 void NetTransport_Refuse(NetTransport* t, const NetAddress& address, uint16_t port, const char* why);
+// The transport's trace ("Network.TraceTransport"): each pass that sends
+// datagrams again, and each connection's figures when it ends. The switch
+// is read where it lies; null turns the trace off.
+void NetTransport_SetTraceSwitch(const bool* on);
+void NetTransport_TraceResends(const NetConnection* c, uint32_t resent);
+void NetTransport_TraceDrop(const NetConnection* c, uint16_t sequence, uint32_t gap);

@@ -70,14 +70,21 @@ void ResendQueue_Init(ResendQueue* queue) {
   *queue = ResendQueue{};
 }
 
-bool ResendQueue_Contains(const ResendQueue* queue, uint16_t sequence) {
-  int16_t i = queue->root;
-  while (i >= 0) {
+bool ResendQueue_SentMs(const ResendQueue* queue, uint16_t sequence, uint32_t* sentMs) {
+  for (int16_t i = queue->root; i >= 0;) {
     const ResendNode& n = queue->nodes[i];
-    if (n.key == sequence) return true;
+    if (n.key == sequence) {
+      *sentMs = queue->entries[n.slot].sentMs;
+      return true;
+    }
     i = sequence < n.key ? n.left : n.right;
   }
   return false;
+}
+
+bool ResendQueue_Contains(const ResendQueue* queue, uint16_t sequence) {
+  uint32_t sentMs = 0;
+  return ResendQueue_SentMs(queue, sequence, &sentMs);
 }
 
 bool ResendQueue_Add(ResendQueue* queue, uint32_t timeMs, uint8_t* datagram, uint32_t size) {

@@ -42,3 +42,5 @@ bool ResendQueue_Add(ResendQueue* queue, uint32_t timeMs, uint8_t* datagram, uin
 bool ResendQueue_Remove(ResendQueue* queue, uint16_t sequence);
 void ResendQueue_Clear(ResendQueue* queue);
 bool ResendQueue_Contains(const ResendQueue* queue, uint16_t sequence);
+// The time a queued datagram was first sent; false when it is not queued.
+bool ResendQueue_SentMs(const ResendQueue* queue, uint16_t sequence, uint32_t* sentMs);

@@ -258,14 +258,16 @@ TEST_F(HostTest, SequencesAreTrackedWithGapsAndDuplicates) {
   // Every one of them was acknowledged, duplicates too.
   EXPECT_EQ(r.ackCount, 5u);
   EXPECT_EQ(r.state, kNetConnOpen);
-  // 70 after 1: too far ahead to track; dropped, and the connection stays
-  // (anyone can forge such a number with the peer's address); 60 then comes.
+  // 70 after 1: too far ahead to track; dropped unacknowledged (so that its
+  // sender sends it again), and the connection stays (anyone can forge such
+  // a number with the peer's address); 60 then comes.
   NetConnection far;
   far.closeReason = kNetCloseChecksum;  // what a slot may hold from before
   NetConnection_Init(&far, t, kPeer, 2, false);
   EXPECT_EQ(far.closeReason, kNetCloseNone);
   EXPECT_FALSE(NetConnection_TrackSequence(&far, 1));
   EXPECT_TRUE(NetConnection_TrackSequence(&far, 70));
+  EXPECT_EQ(far.ackCount, 1u);
   EXPECT_EQ(far.state, kNetConnOpen);
   EXPECT_EQ(far.closeReason, kNetCloseNone);
   EXPECT_EQ(far.highest, 1u);

@@ -45,11 +45,12 @@ TEST(ResendQueue, RefusesWhatDoesNotFit) {
 }
 
 // Adds and removes in a shuffled order against a map: the index always
-// finds every queued number at its slot.
+// finds every queued number at its slot, with the time it was first sent.
 TEST(ResendQueue, IndexFollowsAddsAndRemovesInAnyOrder) {
   ResendQueue q;
   ResendQueue_Init(&q);
   std::map<uint16_t, uint32_t> model;  // sequence -> size
+  std::map<uint16_t, uint32_t> sentAt;
   uint32_t seed = 12345;
   auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
   for (int i = 0; i < 20000; ++i) {
@@ -57,9 +58,9 @@ TEST(ResendQueue, IndexFollowsAddsAndRemovesInAnyOrder) {
     if (next() % 2 && model.size() < 128) {
       const uint32_t size = 4 + next() % 100;
       uint8_t* d = MakeDatagram(s, size);
-      const bool added = ResendQueue_Add(&q, 0, d, size);
+      const bool added = ResendQueue_Add(&q, uint32_t(i), d, size);
       ASSERT_EQ(added, model.count(s) == 0) << i;
-      if (added) model[s] = size; else Heap_Free(d);
+      if (added) model[s] = size, sentAt[s] = uint32_t(i); else Heap_Free(d);
     } else {
       ASSERT_EQ(ResendQueue_Remove(&q, s), model.erase(s) == 1) << i;
     }
@@ -67,8 +68,12 @@ TEST(ResendQueue, IndexFollowsAddsAndRemovesInAnyOrder) {
     uint32_t bytes = 0;
     for (const auto& [seq, size] : model) {
       bytes += size;
-      ASSERT_TRUE(ResendQueue_Contains(&q, seq));
+      uint32_t sentMs = 0;
+      ASSERT_TRUE(ResendQueue_SentMs(&q, seq, &sentMs));
+      ASSERT_EQ(sentMs, sentAt[seq]);
     }
+    uint32_t unused = 0;
+    ASSERT_EQ(ResendQueue_SentMs(&q, s, &unused), model.count(s) == 1);
     ASSERT_EQ(q.bytes, bytes);
     for (uint32_t e = 0; e < q.count; ++e) ASSERT_EQ(model.count(NetWire_U16(q.entries[e].datagram)), 1u);
   }
