@@ -33,19 +33,23 @@ NetLinkService* LinkAnswers() {
   return &answers;
 }
 bool g_networkInstalled = false;
-bool g_traceReplication = false;
-bool g_traceTransport = false;
+// The network's trace switches, read where they lie.
+struct NetworkTraces {
+  bool replication = false;
+  bool transport = false;
+} g_traces;
 
 void ReplicationConsole() {
   if (Console_FindVariable(u"Network.TraceReplication")) return;
   ConsoleVariable* v =
-      Console_RegisterVariable(u"Network.TraceReplication", kConsoleVarBool, ConsoleVarDesc_Bool(&g_traceReplication));
+      Console_RegisterVariable(u"Network.TraceReplication", kConsoleVarBool, ConsoleVarDesc_Bool(&g_traces.replication));
   ConsoleVariable_SetHelp(v, "Prints each replication bundle sent and received and each object it brings.");
-  NetReplication_SetTraceSwitch(&g_traceReplication);
+  NetReplication_SetTraceSwitch(&g_traces.replication);
   ConsoleVariable* t =
-      Console_RegisterVariable(u"Network.TraceTransport", kConsoleVarBool, ConsoleVarDesc_Bool(&g_traceTransport));
-  ConsoleVariable_SetHelp(t, "Prints each pass that sends reliable datagrams again and each connection's figures as it ends.");
-  NetTransport_SetTraceSwitch(&g_traceTransport);
+      Console_RegisterVariable(u"Network.TraceTransport", kConsoleVarBool, ConsoleVarDesc_Bool(&g_traces.transport));
+  ConsoleVariable_SetHelp(t, "Prints each pass that sends reliable datagrams again, each datagram dropped for "
+                             "coming too far ahead, and each connection's figures as it ends.");
+  NetTransport_SetTraceSwitch(&g_traces.transport);
   NetLoopback_RegisterConsole();
 }
 
