@@ -685,7 +685,9 @@ check4() {
     }
     # The member's own soldier's box on screen: 0.3 m either side, 2 m tall.
     box="$(onscreen ${own:-x} -0.3 2.0) $(onscreen ${own:-x} 0.3 0.0)"
-    for spot in "0 1.0" "0 0.8" "-0.17 1.0" "0.17 1.0"; do
+    # Below the chest, where the rounds that strike him (their dust, their holes) do not
+    # cover him.
+    for spot in "0 0.7" "0 0.5" "-0.17 0.7" "0.17 0.7"; do
       p="$(onscreen ${host:-x} $spot)"
       [ -n "$p" ] || { echo "FAIL: 4: the host's soldier is not in front of the leaving member's view ($cam)"; fail=1; break; }
       spots+=("$spot:$p")
