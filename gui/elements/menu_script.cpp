@@ -7,6 +7,7 @@
 #include "foundation/text/text_parse.h"
 #include "gui/elements/menu_element.h"
 #include "gui/manager/gui_sound.h"
+#include "resources/async_loader.h"
 #include "resources/services/audio_service.h"
 
 namespace {
@@ -82,6 +83,9 @@ void VarRef_Assign(VarRef* ref, const char* name) {
 void VarRef_Resolve(VarRef* ref) {
   ref->nameHash = ref->name[0] ? NameHash_Compute(ref->name) : 0;
   if (!ref->nameHash) return;
+  // Read on the loader thread: the main thread looks the variable up at its
+  // first use (the console's tables are the main thread's).
+  if (Loader_OnThread()) return;
   VarRef_Refresh(ref);
 }
 

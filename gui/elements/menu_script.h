@@ -19,6 +19,8 @@ struct VarRef {
   ConsoleVariable* variable = nullptr;
 };
 void VarRef_Assign(VarRef* ref, const char* name);
+// Hashes the name and looks the variable up; on the loader thread the
+// lookup waits for the first refresh on the main thread.
 void VarRef_Resolve(VarRef* ref);
 // The cache check and lookup without hashing again.
 void VarRef_Refresh(VarRef* ref);
