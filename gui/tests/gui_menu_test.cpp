@@ -241,9 +241,9 @@ TEST_F(GuiFixture, APageReadOnTheLoaderThreadIsLaidOutByTheMainThread) {
   Console_Shutdown();
 }
 
-// A page's variable read on the loader thread while the main thread's
-// registrations change the console's tables: the main thread looks it up at
-// the page's first use. (The thread checker reports the loader reading the
+// A page's variables read on the loader thread while the main thread's
+// registrations change the console's tables: the main thread looks them up
+// at the page's first use. (The thread checker reports the loader reading the
 // tables otherwise.)
 TEST_F(GuiFixture, APageVariableReadOnTheLoaderThreadIsLookedUpByTheMainThread) {
   TestRoots roots;
@@ -258,6 +258,15 @@ TEST_F(GuiFixture, APageVariableReadOnTheLoaderThreadIsLookedUpByTheMainThread) 
     pages[i].name = "gated " + std::to_string(i);
     pages[i].visibilityVariable = "Test.LoadedGate";
     pages[i].visibilityValue = "1";
+    // A masked box bound to it too (its load marks a variable secret).
+    MenuWidgetSpec box;
+    box.typeId = 2004;
+    box.version = 6;
+    box.element.name = "gated box " + std::to_string(i);
+    box.capacity = 8;
+    box.masked = 1;
+    box.variable = "Test.LoadedGate";
+    pages[i].widgets = {box};
   }
   const std::vector<uint8_t> file = MenuPageWriter_File(pages);
   ASSERT_TRUE(roots.WriteGameFile("Envs/Gated.pc", file.data(), file.size()));

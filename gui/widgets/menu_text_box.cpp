@@ -7,6 +7,7 @@
 #include "gui/elements/menu_text.h"
 #include "gui/manager/gui_menu.h"
 #include "gui/manager/menu_input.h"
+#include "resources/async_loader.h"
 
 namespace {
 
@@ -316,7 +317,9 @@ bool MenuTextBox_Load(ChunkReader* s, MenuTextBox* b, uint32_t v) {
   if (v >= 6) b->continueAfterCommit = r.U8() != 0;
   if (!r.ok) return r.Fail("GUIMenu: text box %x ends early", b->elementId);
   MenuTextBox_SetTextElement(b, textId);
-  // Resolving marks a masked box's variable secret at once.
-  StringVariable(b);
+  // Resolving marks a masked box's variable secret at once; read on the
+  // loader thread, the box marks it at its first use on the main thread (its
+  // page's opening), before anything is typed into it.
+  if (!Loader_OnThread()) StringVariable(b);
   return true;
 }
