@@ -83,14 +83,15 @@ void VarRef_Assign(VarRef* ref, const char* name) {
 void VarRef_Resolve(VarRef* ref) {
   ref->nameHash = ref->name[0] ? NameHash_Compute(ref->name) : 0;
   if (!ref->nameHash) return;
-  // Read on the loader thread: the main thread looks the variable up at its
-  // first use (the console's tables are the main thread's).
-  if (Loader_OnThread()) return;
   VarRef_Refresh(ref);
 }
 
 void VarRef_Refresh(VarRef* ref) {
   if (!ref->nameHash) return;
+  // On the loader thread (a page being read) nothing is looked up: the main
+  // thread looks the variable up at its first use there (the console's
+  // tables are the main thread's).
+  if (Loader_OnThread()) return;
   uint32_t changes = Console_ChangeCount();
   if (ref->variable && ref->generation == changes) return;
   ConsoleVariable** slot = Console_FindVariableByHash(ref->nameHash);

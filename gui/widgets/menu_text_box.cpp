@@ -7,7 +7,6 @@
 #include "gui/elements/menu_text.h"
 #include "gui/manager/gui_menu.h"
 #include "gui/manager/menu_input.h"
-#include "resources/async_loader.h"
 
 namespace {
 
@@ -318,8 +317,8 @@ bool MenuTextBox_Load(ChunkReader* s, MenuTextBox* b, uint32_t v) {
   if (!r.ok) return r.Fail("GUIMenu: text box %x ends early", b->elementId);
   MenuTextBox_SetTextElement(b, textId);
   // Resolving marks a masked box's variable secret at once; read on the
-  // loader thread, the box marks it at its first use on the main thread (its
-  // page's opening), before anything is typed into it.
-  if (!Loader_OnThread()) StringVariable(b);
+  // loader thread (where nothing is looked up), the box marks it at its first
+  // use on the main thread (its page's opening), before anything is typed.
+  StringVariable(b);
   return true;
 }
