@@ -27,6 +27,7 @@ constexpr uint32_t kRestrictedGuidLast = 989999;
 // Polls of 1 ms a fixed-step frame waits for the loader thread at most.
 constexpr int kFixedStepLoadWaitPolls = 30000;
 constexpr uint32_t kMaxScreenPages = 64;
+constexpr uint32_t kMaxFinishSteps = 8;
 
 // The module's whole state. Loader_Reset returns it to what it is at
 // start-up (the installed services stay: they belong to the seam).
@@ -73,6 +74,15 @@ struct AsyncLoaderState {
   ResourceLoadState load;
 
   RecursiveLock tablesLock;
+
+  // The frame clock as it stood when the load started: what the loader
+  // thread reads while the main thread's frames advance the live one.
+  FrameClock clockAtStart = {};
+
+  // Main-thread installs of what the chunk handlers left aside; installed
+  // at start-up (the seam's, like the services).
+  void (*finishSteps[kMaxFinishSteps])() = {};
+  uint32_t finishStepCount = 0;
 };
 
 AsyncLoaderState g_loader;
@@ -161,6 +171,7 @@ thread_local bool t_onLoaderThread = false;
 
 void LoaderThread(void*) {
   t_onLoaderThread = true;
+  FrameClock_ReadFrom(&g_loader.clockAtStart);
   while (g_loader.threadRunning.load()) {
     Semaphore_Wait(&g_loader.wake);
     if (g_loader.threadRunning.load()) LoadQueued();
@@ -396,6 +407,7 @@ void Loader_Start(uint32_t contextKey, uint32_t textureGroup) {
   g_loader.cancel.store(false);
   g_loader.finished.store(false);
   g_loader.state = kLoaderLoading;
+  FrameClock_Copy(&g_loader.clockAtStart);
   // Until the frame that sees the load finished, what the loader thread
   // prints waits (in a fixed-step run) for that frame's wait to end.
   if (g_loader.threadRunning.load()) Console_PinThreadLines(true);
@@ -434,6 +446,7 @@ void Loader_Update() {
       // What the chunks left for the main thread is built in before anyone
       // uses the loaded level.
       AudioService_Get()->InstallLoaded();
+      for (uint32_t i = 0; i < g_loader.finishStepCount; ++i) g_loader.finishSteps[i]();
       Console_PinThreadLines(false);
       ReportFinished();
       break;
@@ -460,6 +473,24 @@ void Loader_Update() {
 }
 
 bool Loader_OnThread() { return t_onLoaderThread; }
+
+bool Loader_AddFinishStep(void (*step)()) {
+  if (!step) return false;
+  for (uint32_t i = 0; i < g_loader.finishStepCount; ++i)
+    if (g_loader.finishSteps[i] == step) return true;
+  if (g_loader.finishStepCount == kMaxFinishSteps) return false;
+  g_loader.finishSteps[g_loader.finishStepCount++] = step;
+  return true;
+}
+
+void Loader_RemoveFinishStep(void (*step)()) {
+  for (uint32_t i = 0; i < g_loader.finishStepCount; ++i) {
+    if (g_loader.finishSteps[i] != step) continue;
+    for (uint32_t k = i + 1; k < g_loader.finishStepCount; ++k) g_loader.finishSteps[k - 1] = g_loader.finishSteps[k];
+    g_loader.finishSteps[--g_loader.finishStepCount] = nullptr;
+    return;
+  }
+}
 
 void Loader_SetIdle() {
   if (g_loader.state != kLoaderLoading) g_loader.state = kLoaderIdle;

@@ -11,6 +11,10 @@
 //   Loader_Start(levelContextKey, 1);
 //   while (!Loader_IsIdle()) Loader_Update();    // once per frame
 //
+// The loader thread reads the frame clock as it stood when its load started
+// (the main thread's frames advance the live clock meanwhile), so what it
+// stamps with a time is stamped alike in every run.
+//
 // Chunk handlers that fill tables the loading page reads (blueprints, text,
 // materials, fonts) insert under LoaderTablesScope; the main thread holds
 // the same lock while it updates the loading page, so it never sees a
@@ -108,6 +112,13 @@ const uint8_t* Loader_LevelDigest();
 // and leave it for the main thread to install (on the main thread, a
 // handler of a load without a thread may install at once).
 bool Loader_OnThread();
+
+// A main-thread step run when a load ends, before anything uses what it
+// loaded: the owner of a handler that leaves what it read aside installs it
+// there. Adding a step twice keeps one; false when the table (8 steps) is
+// full. Kept by Loader_Reset, as the installed services are.
+bool Loader_AddFinishStep(void (*step)());
+void Loader_RemoveFinishStep(void (*step)());
 
 // The current file's base name (lower case, no folder, no extension), or
 // null between files. For handlers on the loading thread.

@@ -57,8 +57,10 @@ need "HUD screen: page fa612831 shown" "$work/pause_open.out" "the pause page"
 # console opens as it does headless.
 if command -v xvfb-run >/dev/null 2>&1 && ! "$exe" -window -frames=1 2>&1 | grep -q "has no desktop window"; then
   printf '420 key down 0xC0\n421 key up 0xC0\n' >"$work/window.input"
-  # The desktop's own libraries keep allocations to the end: no leak check there.
-  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+  # The desktop's own libraries keep allocations to the end: no leak check there;
+  # the software GL driver's shader compiler holds more locks at once than the
+  # thread checker's lock-order table takes: no lock-order check there either.
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}detect_deadlocks=0" \
     xvfb-run -a "$exe" -window -novid -fixedstep -frames=430 -input="$work/window.input" -shot="$work/window.png" \
     >"$work/window.out" 2>&1 || { echo "FAIL: window: exit code"; tail -5 "$work/window.out"; fail=1; }
   [ $(( $(text "$work/window.png") * 100 )) -gt $(( $(text "$work/front_end_plain.png") * 38 + 1500 )) ] ||

@@ -24,8 +24,11 @@ if ! command -v xvfb-run >/dev/null 2>&1; then
   exit 0
 fi
 export SDL_AUDIODRIVER=dummy
+# No leak check (the desktop's libraries keep blocks to the end) and no
+# lock-order check (the software GL driver's shader compiler holds more locks
+# at once than the thread checker's table takes) in the windowed runs.
 windowed() {
-  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}detect_deadlocks=0" \
     xvfb-run -a -s "-screen 0 1024x768x24" "$exe" -window -winsize=320,180 -novid -fixedstep "$@"
 }
 printf 'Frontend.TraceStates 1\nCore.TraceGameFlow 1\n' >"$work/trace.txt"

@@ -34,8 +34,10 @@ export SDL_AUDIODRIVER=dummy
 # The desktop's own libraries (D-Bus under the window layer) keep a few
 # blocks to the end of the process; a sanitized build does not count them
 # as the program's leaks in the windowed runs (the headless runs still do).
+# The software GL driver's shader compiler holds more locks at once than the
+# thread checker's lock-order table takes: no lock-order check there either.
 windowed() {
-  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}detect_deadlocks=0" \
     xvfb-run -a -s "-screen 0 1024x768x24" "$exe" -window -winsize=320,180 "$@"
 }
 {
@@ -107,7 +109,7 @@ mkdir -p "$settings"
 printf '[Display Settings]\r\nResolution_Width = 800\r\nResolution_Height = 450\r\nDisplayMode = 2\r\n' \
   >"$settings/Settings_DAZ.ini"
 printf '3 resize 1000 600\n' >"$work/drag.txt"
-ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" xvfb-run -a -s "-screen 0 1280x1024x24" "$exe" -window -novid -fixedstep -frames=8 -input="$work/drag.txt" -shot="$work/dragged.png" >"$work/drag_window" 2>&1 ||
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}detect_deadlocks=0" xvfb-run -a -s "-screen 0 1280x1024x24" "$exe" -window -novid -fixedstep -frames=8 -input="$work/drag.txt" -shot="$work/dragged.png" >"$work/drag_window" 2>&1 ||
   { echo "FAIL: the dragged window's exit code"; cat "$work/drag_window"; fail=1; }
 read -r w h lit < <("$probe" "$work/dragged.png" 0 0 1 1) || { echo "FAIL: dragged.png unreadable"; fail=1; }
 [ "${w:-0}x${h:-0}" = "1000x600" ] || { echo "FAIL: after the drag the frame is ${w:-?} x ${h:-?}, not 1000 x 600"; cat "$work/drag_window"; fail=1; }

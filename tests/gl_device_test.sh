@@ -27,8 +27,11 @@ fi
 export SDL_AUDIODRIVER=dummy
 # Mesa's software GL, the same pixels on any machine.
 export LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe
+# No leak check (the desktop's libraries keep blocks to the end) and no
+# lock-order check (the driver's shader compiler holds more locks at once than
+# the thread checker's table takes) in the windowed runs.
 windowed() {
-  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}detect_deadlocks=0" \
     xvfb-run -a -s "-screen 0 1024x768x24" "$exe" -window -winsize=320,180 "$@"
 }
 {
@@ -103,7 +106,7 @@ cat >"$work/xray-keys.txt" <<'KEYS'
 900 mouse button right up
 KEYS
 for device in software gl; do
-  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" xvfb-run -a -s "-screen 0 1024x768x24" \
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}detect_deadlocks=0" xvfb-run -a -s "-screen 0 1024x768x24" \
     "$exe" -window -winsize=640,360 -gpu=$device -novid -fixedstep -frames=935 -exec="$work/xray.txt" \
     -input="$work/xray-keys.txt" -shot="$work/xray_$device.png" >"$work/xray_$device" 2>&1 ||
     { echo "FAIL: the $device X-ray run's exit code"; tail -20 "$work/xray_$device"; fail=1; }

@@ -92,8 +92,10 @@ cmp -s "$work/sound_a.wav" "$work/sound_b.wav" || { echo "FAIL: two fixed-step m
 n=$(loud "$work/sound_rt.wav" 44)
 [ "$n" -ge 30000 ] || { echo "FAIL: the real-time movie is silent ($n loud samples)"; fail=1; }
 if command -v xvfb-run >/dev/null 2>&1 && ! "$exe" -window -frames=1 2>&1 | grep -q "has no desktop window"; then
-  # The desktop's own libraries keep allocations to the end: no leak check there.
-  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+  # The desktop's own libraries keep allocations to the end: no leak check there;
+  # the software GL driver's shader compiler holds more locks at once than the
+  # thread checker's lock-order table takes: no lock-order check there either.
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}detect_deadlocks=0" \
     SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/disk.raw" xvfb-run -a "$exe" -window -frames=20 -exec="$work/sound.txt" \
     >"$work/sound_window" 2>&1 || { echo "FAIL: windowed sound run exit code"; tail -20 "$work/sound_window"; fail=1; }
   n=$(loud "$work/disk.raw" 0)

@@ -50,6 +50,7 @@
 #include "entity/engine_classes/presentation/sound_controller.h"
 #include "entity/engine_classes/presentation/streaming_background_sound_controller.h"
 #include "entity/scripts/message_scripts.h"
+#include "resources/async_loader.h"
 #include "resources/services/audio_service.h"
 #include "resources/services/render_service.h"
 // physical support
@@ -304,6 +305,7 @@ void EngineClasses_InstallClasses() {
                                           &ConsoleVarBinding_CreateFromChunk);
   EngineClassesPeerRules(kConsoleVarClassId);
   Console_SetVariableReleaser(&ConsoleVarBinding_ReleaseName);
+  Loader_AddFinishStep(&ConsoleVarBinding_InstallLoaded);
   // The animation preview: the entity keeps the level's data, its runtime
   // object, made from the same body, plays and shows the model.
   EntityRegistry_SetEngineCreator(kAnimPreviewClassId, &AnimPreviewObject_Create);

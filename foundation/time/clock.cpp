@@ -7,6 +7,9 @@
 namespace {
 
 FrameClock g_clock = {};
+// The clock this thread reads: the live one (written by the main thread's
+// frames), or a copy the main thread took for it.
+thread_local const FrameClock* t_view = nullptr;
 bool g_gameClockShared = false;
 LocalDateTime g_date = {};
 
@@ -20,10 +23,13 @@ int64_t FrameCounts(int64_t now) {
   return d > 0 ? d : 0;
 }
 
+const FrameClock& View() { return t_view ? *t_view : g_clock; }
+
 double RealElapsed() {
-  if (!(g_clock.frequency > 0.0f)) return 0.0;
-  int64_t d = PlatTime_Counter() - g_clock.lastCounter;
-  return d > 0 ? double(d) / g_clock.frequency : 0.0;
+  const FrameClock& c = View();
+  if (!(c.frequency > 0.0f)) return 0.0;
+  int64_t d = PlatTime_Counter() - c.lastCounter;
+  return d > 0 ? double(d) / c.frequency : 0.0;
 }
 
 void AdvanceSync(float raw) {
@@ -47,7 +53,11 @@ void AdvanceSync(float raw) {
 
 }  // namespace
 
-const FrameClock& FrameClock_Get() { return g_clock; }
+const FrameClock& FrameClock_Get() { return View(); }
+
+void FrameClock_Copy(FrameClock* out) { *out = g_clock; }
+
+void FrameClock_ReadFrom(const FrameClock* copy) { t_view = copy; }
 
 void GameClock_SetShared(bool shared) { g_gameClockShared = shared; }
 bool GameClock_IsShared() { return g_gameClockShared; }
@@ -132,19 +142,20 @@ void Time_EndFrame() {
 }
 
 float Time_GetFrameElapsed() {
-  if (g_clock.fixedStep > 0.0f) return 0.0f;
+  if (View().fixedStep > 0.0f) return 0.0f;
   double e = RealElapsed();
   return float(e < kMaxFrameSeconds ? e : kMaxFrameSeconds);
 }
 
 int32_t Time_GetMilliseconds() {
-  if (g_clock.fixedStep > 0.0f || !(g_clock.frequency > 0.0f)) return g_clock.milliseconds;
-  int64_t d = PlatTime_Counter() - g_clock.lastCounter;
-  uint32_t extra = d > 0 ? uint32_t(double(d) / g_clock.countsPerMs) : 0;
-  return int32_t(uint32_t(g_clock.milliseconds) + extra);
+  const FrameClock& c = View();
+  if (c.fixedStep > 0.0f || !(c.frequency > 0.0f)) return c.milliseconds;
+  int64_t d = PlatTime_Counter() - c.lastCounter;
+  uint32_t extra = d > 0 ? uint32_t(double(d) / c.countsPerMs) : 0;
+  return int32_t(uint32_t(c.milliseconds) + extra);
 }
 
-float Time_GetScale() { return g_clock.timeScale; }
+float Time_GetScale() { return View().timeScale; }
 
 void Time_SetScale(float scale) {
   if (std::isfinite(scale) && scale >= 0.0f) g_clock.timeScale = scale;
@@ -223,4 +234,4 @@ void SyncClock_AddSample(float time, bool reset) {
   }
 }
 
-const SyncClock& SyncClock_Get() { return g_clock.sync; }
+const SyncClock& SyncClock_Get() { return View().sync; }

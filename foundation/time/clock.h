@@ -51,7 +51,16 @@ struct FrameClock {
   SyncClock sync;
 };
 
+// The calling thread's clock: the live one, or the copy it reads from.
 const FrameClock& FrameClock_Get();
+
+// The main thread writes the clock at every frame's end, so a thread of its
+// own that runs across frames (the loader) reads a copy instead: the main
+// thread takes it (FrameClock_Copy) before it hands the thread its work, and
+// the thread reads every clock value from it (FrameClock_ReadFrom; null: the
+// live clock again). The copy's owner keeps it alive while the thread reads.
+void FrameClock_Copy(FrameClock* out);
+void FrameClock_ReadFrom(const FrameClock* copy);
 
 // Resets the frame clock; the frame and millisecond counters keep counting
 // (only Time_ResetCounters, at start-up, sets them to 0), and so does the

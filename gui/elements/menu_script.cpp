@@ -7,6 +7,7 @@
 #include "foundation/text/text_parse.h"
 #include "gui/elements/menu_element.h"
 #include "gui/manager/gui_sound.h"
+#include "resources/async_loader.h"
 #include "resources/services/audio_service.h"
 
 namespace {
@@ -87,6 +88,10 @@ void VarRef_Resolve(VarRef* ref) {
 
 void VarRef_Refresh(VarRef* ref) {
   if (!ref->nameHash) return;
+  // On the loader thread (a page being read) nothing is looked up: the main
+  // thread looks the variable up at its first use there (the console's
+  // tables are the main thread's).
+  if (Loader_OnThread()) return;
   uint32_t changes = Console_ChangeCount();
   if (ref->variable && ref->generation == changes) return;
   ConsoleVariable** slot = Console_FindVariableByHash(ref->nameHash);

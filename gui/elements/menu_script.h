@@ -20,7 +20,9 @@ struct VarRef {
 };
 void VarRef_Assign(VarRef* ref, const char* name);
 void VarRef_Resolve(VarRef* ref);
-// The cache check and lookup without hashing again.
+// The cache check and lookup without hashing again. On the loader thread it
+// looks nothing up (the variable stays as it was): the first refresh on the
+// main thread does.
 void VarRef_Refresh(VarRef* ref);
 int32_t VarRef_GetInt(VarRef* ref);
 

@@ -241,6 +241,60 @@ TEST_F(GuiFixture, APageReadOnTheLoaderThreadIsLaidOutByTheMainThread) {
   Console_Shutdown();
 }
 
+// A page's variables read on the loader thread while the main thread's
+// registrations change the console's tables: the main thread looks them up
+// at the page's first use. (The thread checker reports the loader reading the
+// tables otherwise.)
+TEST_F(GuiFixture, APageVariableReadOnTheLoaderThreadIsLookedUpByTheMainThread) {
+  TestRoots roots;
+  ASSERT_TRUE(Files_SetWorkingFolder());
+  Console_Init();
+  ResourceContext_InitAll();
+  static int32_t gate = 1;
+  ASSERT_FALSE(Console_IsRejected(
+      Console_RegisterVariable(u"Test.LoadedGate", kConsoleVarInt, ConsoleVarDesc_Int(&gate, 0, 9))));
+  std::vector<MenuPageSpec> pages(24);
+  for (size_t i = 0; i < pages.size(); ++i) {
+    pages[i].name = "gated " + std::to_string(i);
+    pages[i].visibilityVariable = "Test.LoadedGate";
+    pages[i].visibilityValue = "1";
+    // A masked box bound to it too (its load marks a variable secret).
+    MenuWidgetSpec box;
+    box.typeId = 2004;
+    box.version = 6;
+    box.element.name = "gated box " + std::to_string(i);
+    box.capacity = 8;
+    box.masked = 1;
+    box.variable = "Test.LoadedGate";
+    pages[i].widgets = {box};
+  }
+  const std::vector<uint8_t> file = MenuPageWriter_File(pages);
+  ASSERT_TRUE(roots.WriteGameFile("Envs/Gated.pc", file.data(), file.size()));
+  Loader_Init();
+  ASSERT_TRUE(Loader_AddFile("Envs\\Gated.pc", nullptr));
+  Loader_Start(kResourceContextDefault, 1);
+  static int32_t mainSide = 0;
+  for (int i = 0; i < 2000 && Loader_GetState() == kLoaderLoading; ++i) {
+    for (int k = 0; k < 20; ++k) {
+      Console_RegisterVariable(u"Test.MainSide", kConsoleVarInt, ConsoleVarDesc_Int(&mainSide, 0, 9));
+      Console_UnregisterVariable(u"Test.MainSide");
+    }
+    Loader_Update();
+  }
+  ASSERT_EQ(Loader_Request(0)->result, 1);
+  MenuPage* page = GUIMenu_FindPage(NameHash_Compute("gated 23"));
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(page->visibility.termCount, 1u);
+  EXPECT_EQ(page->visibility.terms[0].variable.variable, nullptr) << "not looked up on the loader thread";
+  EXPECT_TRUE(MenuCondition_Evaluate(&page->visibility));
+  EXPECT_NE(page->visibility.terms[0].variable.variable, nullptr);
+  gate = 0;
+  EXPECT_FALSE(MenuCondition_Evaluate(&page->visibility));
+  Loader_Reset();
+  Console_UnregisterVariable(u"Test.LoadedGate");
+  Console_Shutdown();
+}
+
 TEST_F(GuiFixture, SoundTableKeepsSlotsPastItsCount) {
   Load(MenuPageWriter_SoundFile({1, 2, 3, 4, 5, 6, 7}));
   Load(MenuPageWriter_SoundFile({9, 8}));

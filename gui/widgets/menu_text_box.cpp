@@ -316,7 +316,9 @@ bool MenuTextBox_Load(ChunkReader* s, MenuTextBox* b, uint32_t v) {
   if (v >= 6) b->continueAfterCommit = r.U8() != 0;
   if (!r.ok) return r.Fail("GUIMenu: text box %x ends early", b->elementId);
   MenuTextBox_SetTextElement(b, textId);
-  // Resolving marks a masked box's variable secret at once.
+  // Resolving marks a masked box's variable secret at once; read on the
+  // loader thread (where nothing is looked up), the box marks it at its first
+  // use on the main thread (its page's opening), before anything is typed.
   StringVariable(b);
   return true;
 }

@@ -14,6 +14,7 @@
 #include "foundation/containers/resource_registry.h"
 #include "foundation/tasks/semaphore.h"
 #include "foundation/tasks/thread.h"
+#include "foundation/time/clock.h"
 #include "foundation/text/utf8.h"
 #include "resources/chunk_dispatcher.h"
 #include "resources/loader_services.h"
@@ -143,6 +144,63 @@ TEST_F(LoaderTest, EmptyQueueFinishesAndWaitsForTheUser) {
   // The published variables are read-only from text.
   Console_Execute(u"Load.Progress 0.5", 0, 0, &ok, nullptr, kConsoleSourceProgram);
   EXPECT_FLOAT_EQ(Loader_Progress(), 1.0f);
+}
+
+// Chunks read on the loader thread while the main thread's frames run: the
+// thread reads the frame clock as it stood when its load started, and a
+// finish step runs once, on the main thread, when the load ends. (The thread
+// checker reports the loader reading the clock the frames write otherwise.)
+TEST_F(LoaderTest, TheLoaderThreadReadsTheClockOfItsStartAndFinishStepsRunOnTheMainThread) {
+  struct Stamps : ChunkHandler {
+    bool HandleChunk(const ChunkHeader&, ChunkReader*) override {
+      times.push_back(GameClock_Time());
+      frames.push_back(FrameClock_Get().frameCounter);
+      Thread_SleepSeconds(0.002f);
+      return true;
+    }
+    std::vector<float> times;
+    std::vector<uint32_t> frames;
+  } stamps;
+  ChunkDispatcher_Install(ChunkTag("FOG "), &stamps);
+  static std::thread::id ranOn;
+  static int runs;
+  ranOn = {};
+  runs = 0;
+  void (*step)() = [] {
+    ranOn = std::this_thread::get_id();
+    ++runs;
+  };
+  ASSERT_TRUE(Loader_AddFinishStep(step));
+  ASSERT_TRUE(Loader_AddFinishStep(step)) << "kept once";
+  Write("Envs/Stamps.pc", FogFile(1, 30));
+  Time_Init();
+  Time_EndFrame();
+  Loader_Init();
+  for (int load = 0; load < 2; ++load) {
+    ASSERT_TRUE(Loader_AddFile("Envs\\Stamps.pc", nullptr));
+    stamps.times.clear();
+    stamps.frames.clear();
+    const float started = GameClock_Time();
+    const uint32_t frame = FrameClock_Get().frameCounter;
+    Loader_Start(kResourceContextDefault, 1);
+    for (int i = 0; i < 2000 && Loader_GetState() == kLoaderLoading; i++) {
+      Time_EndFrame();
+      Loader_Update();
+    }
+    ASSERT_EQ(Loader_Request(0)->result, 1);
+    ASSERT_EQ(stamps.times.size(), 30u);
+    for (size_t i = 0; i < stamps.times.size(); ++i) {
+      EXPECT_EQ(stamps.times[i], started) << load << " " << i;
+      EXPECT_EQ(stamps.frames[i], frame) << load << " " << i;
+    }
+    EXPECT_GT(FrameClock_Get().frameCounter, frame + 2) << "frames ran meanwhile";
+    EXPECT_EQ(runs, 1) << "the step runs at the first load's end only";
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+    Loader_RemoveFinishStep(step);
+    Loader_SetIdle();
+    Loader_ClearQueue();
+  }
+  Time_Init();
 }
 
 TEST_F(LoaderTest, MissingFileFailsAndTheQueueGoesOn) {

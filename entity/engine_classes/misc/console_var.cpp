@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <vector>
 
 #include "app/console.h"
 #include "app/console_registry.h"
@@ -16,6 +18,7 @@
 #include "foundation/time/clock.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
+#include "resources/async_loader.h"
 
 namespace {
 uint32_t ConsoleVarBindingKey(const void* item) { return static_cast<const ConsoleVarBinding*>(item)->guid; }
@@ -94,6 +97,29 @@ bool ConsoleVarReadName(ChunkReader* reader, ConsoleVarBinding* binding, EntityG
 void ConsoleVarWriteCreation(Entity* entity, ChunkWriter* writer) { static_cast<ConsoleVar*>(entity)->WriteCreation(writer); }
 
 double ConsoleVarClampD(double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// The bindings the loader thread made, in the order it read them, until the
+// main thread registers them; a binding destroyed first leaves the list.
+struct ConsoleVarPending {
+  std::mutex lock;
+  std::vector<ConsoleVarBinding*> bindings;
+};
+ConsoleVarPending& ConsoleVarPendingList() {
+  static ConsoleVarPending pending;
+  return pending;
+}
+
+void ConsoleVarBindingForget(ConsoleVarBinding* b) {
+  if (!b->registerPending) return;
+  ConsoleVarPending& p = ConsoleVarPendingList();
+  std::lock_guard<std::mutex> hold(p.lock);
+  for (size_t i = 0; i < p.bindings.size(); ++i)
+    if (p.bindings[i] == b) {
+      p.bindings.erase(p.bindings.begin() + long(i));
+      break;
+    }
+  b->registerPending = false;
+}
 }  // namespace
 
 // ---- ConsoleVar --------------------------------------------------------------
@@ -280,6 +306,7 @@ ConsoleVarBinding::ConsoleVarBinding(EntityGuid id) : RuntimeObject(id) {
 }
 
 ConsoleVarBinding::~ConsoleVarBinding() {
+  ConsoleVarBindingForget(this);
   ConsoleVarBinding_Unregister(this);
   HashSet_Remove(ConsoleVarBinding_Table(), this);
 }
@@ -332,8 +359,26 @@ RuntimeObject* ConsoleVarBinding_CreateFromChunk(EntityGuid guid, ChunkReader* r
   if (!b) return nullptr;
   b->fromLevel = true;
   b->Load(reader);
-  ConsoleVarBinding_Register(b);
+  if (!Loader_OnThread()) {
+    ConsoleVarBinding_Register(b);
+    return b;
+  }
+  ConsoleVarPending& p = ConsoleVarPendingList();
+  std::lock_guard<std::mutex> hold(p.lock);
+  p.bindings.push_back(b);
+  b->registerPending = true;
   return b;
+}
+
+void ConsoleVarBinding_InstallLoaded() {
+  std::vector<ConsoleVarBinding*> loaded;
+  {
+    ConsoleVarPending& p = ConsoleVarPendingList();
+    std::lock_guard<std::mutex> hold(p.lock);
+    loaded.swap(p.bindings);
+    for (ConsoleVarBinding* b : loaded) b->registerPending = false;
+  }
+  for (ConsoleVarBinding* b : loaded) ConsoleVarBinding_Register(b);
 }
 
 RuntimeObject* ConsoleVarBinding_Create(NetMessage* message) {

@@ -84,6 +84,9 @@ class ConsoleVarBinding : public RuntimeObject {
   // Where the binding came from and whom its variable belongs to.
   bool fromLevel = false;      // made from level data (else only from a 153)
   bool levelVariable = false;  // while owner: a level-data binding registered it
+  // Read on the loader thread: registered by the main thread when the load
+  // ends (the console's tables are the main thread's).
+  bool registerPending = false;
 };
 
 Entity* ConsoleVar_Create(EntityGuid guid);
@@ -98,6 +101,9 @@ ConsoleVarBinding* ConsoleVarBinding_FindById(EntityGuid guid);
 RuntimeObject* ConsoleVarBinding_CreateFromChunk(EntityGuid guid, ChunkReader* reader);
 RuntimeObject* ConsoleVarBinding_Create(NetMessage* message);
 void ConsoleVarBinding_Register(ConsoleVarBinding* binding);
+// The loader's finish step: registers, in the order they were read, the
+// bindings the loader thread made (main thread).
+void ConsoleVarBinding_InstallLoaded();
 void ConsoleVarBinding_Unregister(ConsoleVarBinding* binding);
 // The console's variable releaser: a binding that owns the variable of that
 // name gives it up (unregistered); false when none did.

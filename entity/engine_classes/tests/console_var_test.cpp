@@ -5,12 +5,21 @@
 #include <string>
 
 #include "app/console_registry.h"
+#include "app/files.h"
 #include "entity/core/entity_delivery.h"
+#include "entity/core/entity_registry.h"
 #include "entity/engine_classes/logic/counted_trigger.h"
 #include "entity/engine_classes/logic/time_trigger.h"
 #include "entity/engine_classes/tests/logic_test_support.h"
 #include "network/base/net_game.h"
+#include "resources/async_loader.h"
+#include "resources/entities/entity_chunk.h"
+#include "resources/resource_context.h"
+#include "resources/services/entity_services.h"
+#include "tools/chunk_builder.h"
 #include "tools/engine_class_writer.h"
+#include "tools/table_chunk_writer.h"
+#include "tools/testsupport/test_roots.h"
 
 namespace {
 constexpr uint32_t kHost = 0, kStranger = 7;
@@ -25,6 +34,7 @@ class ConsoleVarTest : public LogicClassTest {
     for (ConsoleVarBinding* b : bindings_) delete b;
     bindings_.clear();
     Console_SetVariableReleaser(nullptr);
+    Loader_RemoveFinishStep(&ConsoleVarBinding_InstallLoaded);
     Delivery_ClearPeerRows();
     LogicClassTest::TearDown();
   }
@@ -325,4 +335,115 @@ TEST_F(ConsoleVarTest, ATimeTriggerIsMirroredAsItsRemainingOrElapsedTime) {
     EXPECT_EQ(recorder.sent[0].payload, EngineClassWriter_ConsoleVarChange(0, flags ? 3.5f : 1.5f));
   }
   (void)b;
+}
+
+namespace {
+// Levels of console-variable entities read by the loader's thread.
+class ConsoleVarLoadTest : public ConsoleVarTest {
+ protected:
+  void SetUp() override {
+    ConsoleVarTest::SetUp();
+    ASSERT_TRUE(Files_SetWorkingFolder());
+    ResourceContext_InitAll();
+    EntityRegistry_RegisterEngineClasses();
+    EntityRegistry_InstallServices();
+    ChunkDispatcher_Reset();
+    ASSERT_TRUE(EntityChunk_InstallHandler());
+    Loader_Init();
+  }
+  void TearDown() override {
+    Loader_Reset();
+    ChunkDispatcher_Reset();
+    EntityServices_Install(nullptr);
+    EntityRegistry_Release();
+    ConsoleVarTest::TearDown();
+  }
+  // Writes the level of these names (GUIDs from kFirst on, int variables)
+  // and starts its load.
+  void StartLoad(const std::vector<std::string>& names) {
+    ChunkBuilder file;
+    file.FileHeader();
+    for (size_t i = 0; i < names.size(); ++i) {
+      EngineClassWriterConsoleVar w;
+      w.type = kConsoleVarInt;
+      w.name = names[i].c_str();
+      TableChunkWriter_Entity(file, 0, kFirst + uint32_t(i), kConsoleVarClassId, EngineClassWriter_ConsoleVar(w));
+    }
+    file.EndMarker();
+    const std::vector<uint8_t> level = file.Take();
+    ASSERT_TRUE(roots_.WriteGameFile("Envs/Vars.pc", level.data(), level.size()));
+    ASSERT_TRUE(Loader_AddFile("Envs\\Vars.pc", nullptr));
+    Loader_Start(kResourceContextDefault, 1);
+  }
+  // The loaded objects of the level's GUIDs, deleted by the fixture.
+  std::vector<ConsoleVarBinding*> TakeLoaded(size_t count) {
+    std::vector<ConsoleVarBinding*> out;
+    for (uint32_t i = 0; i < count; ++i) {
+      if (Entity* e = Entity_FindByGuid(kFirst + i)) made_.push_back(e);
+      auto* b = static_cast<ConsoleVarBinding*>(HashSet_Find(ConsoleVarBinding_Table(), kFirst + i));
+      out.push_back(b);
+      if (b) bindings_.push_back(b);
+    }
+    return out;
+  }
+  static constexpr uint32_t kFirst = 7600;
+  TestRoots roots_;
+};
+}  // namespace
+
+// A level read on the loader thread while the main thread's frames use the
+// console: its variables are registered by the main thread when the load
+// ends, in the order the level lists them (the first of a name owns it).
+// (The thread checker reports the loader writing the console's tables
+// otherwise.)
+TEST_F(ConsoleVarLoadTest, ALevelReadOnTheLoaderThreadRegistersItsVariablesOnTheMainThread) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 40; ++i) names.push_back("Level.Loaded" + std::to_string(i));
+  names.push_back("Level.Loaded0");
+  StartLoad(names);
+  static int32_t mainSide = 0;
+  bool seenEarly = false;
+  for (int i = 0; i < 2000 && Loader_GetState() == kLoaderLoading; ++i) {
+    // The main thread's own registrations and look-ups go on meanwhile.
+    for (int k = 0; k < 20; ++k) {
+      Console_RegisterVariable(u"Test.MainSide", kConsoleVarInt, ConsoleVarDesc_Int(&mainSide, 0, 9));
+      seenEarly |= Console_FindVariable(u"Level.Loaded39") != nullptr;
+      Console_UnregisterVariable(u"Test.MainSide");
+    }
+    Loader_Update();
+  }
+  ASSERT_EQ(Loader_Request(0)->result, 1);
+  EXPECT_FALSE(seenEarly) << "no level variable is registered while the loader thread reads";
+  const std::vector<ConsoleVarBinding*> loaded = TakeLoaded(names.size());
+  for (size_t i = 0; i + 1 < names.size(); ++i) {
+    ASSERT_NE(loaded[i], nullptr) << i;
+    const std::u16string name(names[i].begin(), names[i].end());
+    ConsoleVariable* v = Console_FindVariable(name.c_str());
+    ASSERT_NE(v, nullptr) << names[i];
+    EXPECT_EQ(v->desc.storage, &loaded[i]->value) << names[i];
+    EXPECT_TRUE(loaded[i]->owner) << names[i];
+  }
+  ConsoleVarBinding* second = loaded.back();
+  ASSERT_NE(second, nullptr);
+  EXPECT_FALSE(second->owner) << "the level's second binding of a name binds to the first's";
+  Change(second, kConsoleVarOpSet, 5.0f);
+  EXPECT_EQ(loaded[0]->value.i, 5);
+}
+
+TEST_F(ConsoleVarLoadTest, ABindingDestroyedBeforeItsRegistrationLeavesNothingBehind) {
+  // Without the finish step the bindings wait after the load.
+  Loader_RemoveFinishStep(&ConsoleVarBinding_InstallLoaded);
+  StartLoad({"Level.Early", "Level.Kept"});
+  for (int i = 0; i < 2000 && Loader_GetState() == kLoaderLoading; ++i) Loader_Update();
+  ASSERT_EQ(Loader_Request(0)->result, 1);
+  const std::vector<ConsoleVarBinding*> loaded = TakeLoaded(2);
+  ASSERT_TRUE(loaded[0] && loaded[1]);
+  EXPECT_TRUE(loaded[0]->registerPending);
+  EXPECT_FALSE(Console_FindVariable(u"Level.Kept"));
+  Forget(loaded[0]);
+  ConsoleVarBinding_InstallLoaded();
+  EXPECT_FALSE(Console_FindVariable(u"Level.Early"));
+  ASSERT_TRUE(Console_FindVariable(u"Level.Kept"));
+  EXPECT_EQ(Console_FindVariable(u"Level.Kept")->desc.storage, &loaded[1]->value);
+  EXPECT_FALSE(loaded[1]->registerPending);
 }

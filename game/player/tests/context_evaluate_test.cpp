@@ -16,6 +16,7 @@
 #include "game/flow/services/game_player_input_state.h"
 #include "game/flow/services/game_player_records.h"
 #include "game/flow/services/hud_service.h"
+#include "game/player/controller/player_controller.h"
 #include "game/player/game_player.h"
 #include "game/player/tests/context_test_support.h"
 #include "tools/testsupport/player_seams.h"
@@ -28,11 +29,12 @@ class RecordingHud : public HudService {
   std::vector<uint32_t> events;
 };
 
-// The local player's controller (a stand-in address) and its slots.
+// The local player's controller (a whole record: the body's update reads its
+// view mode) and its slots.
 class TestPlayers : public GamePlayerService {
  public:
-  PlayerController* LocalPlayer_Controller() override { return reinterpret_cast<PlayerController*>(&token); }
-  int token = 0;
+  PlayerController* LocalPlayer_Controller() override { return &controller; }
+  PlayerController controller;
 };
 class TestControls : public ContextMoveControls {
  public:
