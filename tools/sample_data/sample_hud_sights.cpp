@@ -1,5 +1,4 @@
 #include "tools/sample_data/sample_hud_sights.h"
-#include "tools/sample_data/sample_hud_marks.h"
 
 #include <cmath>
 #include <cstring>
@@ -128,7 +127,7 @@ std::vector<MenuDrawnSpec> SampleHudSights_ScopeDrawn() {
   MenuDrawnSpec arc = Rect("scope_damage_arc", kSampleHudDamageArc, 0xFFFFFFFFu);
   arc.element.id = kDamageArcId;
   arc.texture = kDamageArcTexture;
-  holder.children = {arc, SampleHudMarks_BulletDropMarker()};
+  holder.children = {arc};
   return {Overlay("scope_overlay", kScopeTexture), holder};
 }
 
@@ -211,6 +210,5 @@ void SampleHudSights_TagClasses(ChunkBuilder& b) {
   soldier.set.name = "soldier";
   soldier.set.entries.push_back(AttribWriterEntry::Make(NameHash_Compute("ClassText"),
                                                         AttribWriterValue::Hash(NameHash_Compute("hud_tag_class_soldier"))));
-  SampleHudMarks_AddTagSettings(&tagging);
   BlueprintWriter_WriteChunk(b, 3, true, {tagging});
 }
