@@ -60,7 +60,8 @@ for run in a b; do
 done
 # The front end's start page at the title; the level's loading page
 # (c7cf6a8) while it loads; in the level the player's body opens the
-# in-game "hud" page (194f7) first.
+# in-game "hud" page (194f7) first, whose item list (10c4215b) fills and
+# selects its one row.
 cat >"$work/want_play" <<'LINES'
 GUIMenu: page 42f0e8a4 opened
 GUIMenu: widget 3a7aeb9 focused (0)
@@ -71,6 +72,8 @@ GUIMenu: page c7cf6a8 updated
 GUIMenu: page c7cf6a8 drawn
 GUIMenu: page c7cf6a8 closed
 GUIMenu: page 194f7 opened
+GUIMenu: widget 10c4215b populated (1)
+GUIMenu: widget 10c4215b selected (0)
 GUIMenu: page 194f7 updated
 GUIMenu: page 194f7 drawn
 GUIMenu: page c9c775aa opened

@@ -4,8 +4,9 @@
 # ($2), its frames probed by the PNG probe ($3). No test hook tags here:
 # - the player holds B (the binoculars come up, their page opens) and
 #   clicks the fire button on soldier 6003, 14 m ahead under the aim: a
-#   marker for 6003 appears, and shows above him once the binoculars are
-#   down;
+#   marker for 6003 appears with its sound (the sample's "hud marker
+#   appears", a knock heard about the click and not in the second before),
+#   and shows above him once the binoculars are down;
 # - the soldier is set down 3 m to the right: the marker follows him;
 # - the mouse turns the view away: the marker becomes the edge arrow on the
 #   left border of the frame;
@@ -34,9 +35,19 @@ printf '640 key down 0x42\n700 mouse button left down\n704 mouse button left up\
 printf '870 mouse move 900 0\n872 mouse move 900 0\n874 mouse move 900 0\n' >>"$work/keys.txt"
 play() {
   "$exe" -novid -fixedstep -frames="$1" -exec="$work/play.txt" -input="$work/keys.txt" -shot="$work/$2.png" \
-    >"$work/$2" 2>&1 || { echo "FAIL: run $2 exit code"; cat "$work/$2"; fail=1; }
+    -wav="$work/$2.wav" >"$work/$2" 2>&1 || { echo "FAIL: run $2 exit code"; cat "$work/$2"; fail=1; }
 }
 play 800 shown
+# The loudest sample of frames [first, first + count) of a WAV (800 stereo
+# 16-bit samples a frame).
+loudest() {
+  od -An -td2 -v -j $((44 + $2 * 3200)) -N $(($3 * 3200)) "$1" |
+    awk '{ for (i = 1; i <= NF; i++) { v = $i < 0 ? -$i : $i; if (v > m) m = v } } END { print m + 0 }'
+}
+before=$(loudest "$work/shown.wav" 600 60)
+after=$(loudest "$work/shown.wav" 660 60)
+[ "$after" -gt 4000 ] && [ "$after" -gt $((before * 3)) ] ||
+  { echo "FAIL: the marker appears without its sound (loudest $before in the second before the click, $after about it)"; fail=1; }
 play 860 moved
 play 960 edge
 for run in a b; do

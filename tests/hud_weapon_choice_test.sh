@@ -8,7 +8,9 @@
 # choice is pending. Beside each place "Qel.HUD.RenderWeaponInSlot" draws
 # the image of the body's weapon of its class: the rifle's (orange), the
 # pistol's (blue) and, with no third weapon, the empty place's (grey).
-# Without the key no wheel shows. Two runs alike.
+# Without the key no wheel shows. Under the health gauge "Qel.HUD.ItemImage"
+# fills the item row with the held item's picture: the grenade's (purple).
+# Two runs alike.
 set -u
 exe="$1"
 gen="$2"
@@ -55,6 +57,12 @@ near "$(image "$work/wheel_a.png" 0)" 255 183 0 || { echo "FAIL: the rifle's ima
 near "$(image "$work/wheel_a.png" 1)" 0 224 255 || { echo "FAIL: the pistol's image: $(image "$work/wheel_a.png" 1)"; fail=1; }
 near "$(image "$work/wheel_a.png" 2)" 160 160 160 || { echo "FAIL: the empty place's image: $(image "$work/wheel_a.png" 2)"; fail=1; }
 near "$(image "$work/none.png" 0)" 255 183 0 && { echo "FAIL: the rifle's image shows without the wheel"; fail=1; }
+# The item row under the health gauge (page 1100..1164 x 205..237): the
+# held item's picture, the loadout's grenade (purple), in every run.
+item() { "$probe" "$1" 1656 312 1740 350 mean | cut -d' ' -f3-; }
+for run in wheel_a none; do
+  near "$(item "$work/$run.png")" 202 133 244 || { echo "FAIL: $run: the grenade's picture: $(item "$work/$run.png")"; fail=1; }
+done
 cmp -s "$work/wheel_a.png" "$work/wheel_b.png" || { echo "FAIL: two runs drew different frames"; fail=1; }
 [ $fail -eq 0 ] && echo "hud weapon choice: the rifle key lights the rifle's place on the wheel for 2 s, beside each place its weapon's image"
 exit $fail

@@ -1,5 +1,6 @@
 #include "foundation/environment/affectors.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "foundation/containers/id_pool.h"
@@ -198,6 +199,14 @@ void AffectorsWindVisit(void* element, int32_t, void* context) {
   t->strength += g->strength;
   t->frequency += g->frequency;
 }
+void AffectorsExtentVisit(void* element, int32_t, void* context) {
+  const WindVolume* v = static_cast<const WindVolume*>(element);
+  if (!(v->flags & kAffectorActive)) return;
+  Aabb& e = *static_cast<Aabb*>(context);
+  e.minX = std::fmin(e.minX, v->wind[0]), e.maxX = std::fmax(e.maxX, v->wind[0]);
+  e.minY = std::fmin(e.minY, v->wind[1]), e.maxY = std::fmax(e.maxY, v->wind[1]);
+  e.minZ = std::fmin(e.minZ, v->wind[2]), e.maxZ = std::fmax(e.maxZ, v->wind[2]);
+}
 }  // namespace
 
 void Affectors_QueryLocal(const Aabb& box, LocalAffector** out, uint32_t* count) {
@@ -223,7 +232,10 @@ void Affectors_Update(float frameTime) {
     IdPool_Walk(&g_affectorsGlobal, &AffectorsWindVisit, &winds);
     IdPool_Walk(&g_affectorsVolumes, &AffectorsCountVisit, &volumes);
   }
+  Aabb extent{};  // all six bounds 0
+  if (g_affectorsReady) IdPool_Walk(&g_affectorsVolumes, &AffectorsExtentVisit, &extent);
   AffectorFigures& f = g_affectorsFigures;
+  f.windExtent = extent;
   f.activeLocal = local.active;
   f.activeGlobal = winds.active;
   f.activeVolumes = volumes.active;
@@ -231,3 +243,5 @@ void Affectors_Update(float frameTime) {
   f.totalStrength = winds.strength;
   f.windPhase += winds.active ? frameTime * (winds.frequency / float(winds.active)) : frameTime;
 }
+
+const Aabb& Wind_ExtentBox() { return g_affectorsFigures.windExtent; }

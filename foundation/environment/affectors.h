@@ -54,6 +54,10 @@ struct AffectorFigures {
   float totalStrength;
   float windPhase;
   Aabb volumeUnion{};
+  // Per axis the smallest and largest component of the active wind
+  // volumes' vectors, starting from the all-zero box: how far, per second,
+  // the wind can carry what it moves.
+  Aabb windExtent{};
 };
 
 // Creates the three pools (16, 16 and 4 ids per node, ids from 0) and zeroes
@@ -100,5 +104,8 @@ void WindVolume_SumVectors(float* out4);
 // The union of the wind volumes' bounds, starting from the all-zero box (so
 // it always holds the origin).
 void WindVolume_UpdateUnion();
-// Per-frame figures with the render world's frame time.
+// Per-frame figures with the render world's frame time (the wind extent
+// box among them).
 void Affectors_Update(float frameTime);
+// The wind extent box of the last update.
+const Aabb& Wind_ExtentBox();

@@ -102,6 +102,29 @@ TEST_F(AffectorsTest, VolumeUnionStartsAtTheOriginAndVectorsSum) {
   EXPECT_EQ(sum[3], 7.0f);
 }
 
+TEST_F(AffectorsTest, WindExtentBoxSpansTheActiveVectorsFromTheOrigin) {
+  const float east[3] = {3, 0, 1};
+  Affectors_SetDefaultWind(east);
+  WindVolume* a = WindVolume_Get(WindVolume_Allocate());
+  WindVolume* b = WindVolume_Get(WindVolume_Allocate());
+  WindVolume* off = WindVolume_Get(WindVolume_Allocate());
+  ASSERT_TRUE(a && b && off);
+  a->bounds = Aabb{100, 200, 0, 10, 100, 200};  // where a volume lies does not count
+  b->wind[0] = -2, b->wind[1] = 0.5f, b->wind[2] = 4;
+  off->wind[0] = 50, off->wind[1] = -50, off->wind[2] = -50;
+  off->flags = 0;  // switched off
+  Affectors_Update(0.1f);
+  const Aabb& e = Wind_ExtentBox();
+  EXPECT_EQ(e.minX, -2.0f);
+  EXPECT_EQ(e.maxX, 3.0f);
+  EXPECT_EQ(e.minY, 0.0f);
+  EXPECT_EQ(e.maxY, 0.5f);
+  EXPECT_EQ(e.minZ, 0.0f);
+  EXPECT_EQ(e.maxZ, 4.0f);
+  Affectors_Reset();
+  EXPECT_EQ(Wind_ExtentBox().maxX, 0.0f);
+}
+
 TEST_F(AffectorsTest, FailedAllocationGivesMinusOneAndNullLookups) {
   Heap_FailAfter(0);
   EXPECT_EQ(GlobalWind_Allocate(), -1);

@@ -35,6 +35,7 @@
 #include "game/characters/actor/actor_weapons.h"
 #include "game/weapons/items/weapon_holder.h"
 #include "gui/elements/menu_image.h"
+#include "gui/widgets/menu_list.h"
 #include "resources/textures/wkxt_table.h"
 
 namespace {
@@ -129,6 +130,16 @@ bool Images(const char16_t* name, int64_t argument) {
   const HudVars& v = Hud_Vars();
   if (Is(name, u"Qel.HUD.RenderWeaponInSlot")) {
     if (v.displayPetalGraph) DrawImageKey(WeaponImageKey(Hud_Current()->actor, uint32_t(argument)));
+  } else if (Is(name, u"Qel.HUD.ItemImage")) {
+    // The held item's picture on the list-box row being filled.
+    const WkxtRecord* r = HudReadouts_State().itemImage ? WkxtTable_Find(HudReadouts_State().itemImage) : nullptr;
+    MenuListBoxEntry* row = MenuListBox_PopulatingEntry();
+    if (r && r->slot >= 0 && row) {
+      MenuImageParams p;
+      p.textureSlot = r->slot;
+      p.applyUV = true;  // 0, 0 to 1, 1
+      MenuListBox_SetCurrentEntryImage(row, p);
+    }
   } else if (Is(name, u"Qel.HUD.PopulateProgressBarImage")) {
     const HudObject* hud = Hud_Current();
     if (v.displaySearchProgressBar) DrawImageKey(hud->progressBarImage[0]);

@@ -242,7 +242,10 @@ class HudServiceImpl final : public HudService {
     HudObject* hud = Hud_Current();
     if (hud && hud->playerId == bodyId) HudDamageIndicator_Add(hud, attackerId);
   }
-  void RenderDamageDirections() override { HudIndicator_RenderDamageDirections(); }
+  void RenderPlayerOverlays() override {
+    HudBulletDrop_RenderMarker(Hud_Current());
+    HudIndicator_RenderDamageDirections();
+  }
   bool Notice_Queue(uint32_t playerId, uint32_t kind, uint32_t subKind, int32_t) override {
     HudNoticeEntry e;
     e.subjectId = playerId;

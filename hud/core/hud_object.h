@@ -81,6 +81,9 @@ struct HudState {
   float weaponHoldTimer = 0, waveDescriptionTimer = 0, roundStatsTimer = 0;
   float partCollectedTimer = 0, placePartWarningTimer = 0, weaponHighlightTimer = 0;
   float alphaFadeTimer = 0, awarenessTiltTimer = 0;
+  // Where the current firearm's round would land, while the bullet-drop
+  // marker shows.
+  Vec3 bulletDropPoint{0, 0, 0};
   int32_t remainingLast = 0;
   float remainingTimer = 0;
   int32_t lastKills = 0;

@@ -3,6 +3,10 @@
 #include <cmath>
 
 #include "foundation/math/matrix3.h"
+#include "foundation/math/screen_vector.h"
+#include "game/weapons/firing/firearm_handling.h"
+#include "physics/geometry/ray_query.h"
+#include "physics/queries/ray_cast.h"
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_queries.h"
@@ -20,6 +24,7 @@
 #include "game/weapons/items/weapon_base.h"
 #include "game/weapons/items/weapon_def.h"
 #include "game/weapons/items/weapon_holder.h"
+#include "hud/callbacks/hud_callbacks.h"
 #include "hud/core/hud_object.h"
 #include "hud/core/hud_vars.h"
 #include "hud/pages/in_game_pages.h"
@@ -316,11 +321,32 @@ void HudObject_UpdateBulletDropMarker(HudObject* hud) {
   const HeartRateModel* heart = HeartRate_Of(hud->actor);
   rules.breathHeld = heart && heart->breathHeld;
   if (!HudBulletDrop_Allowed(rules)) return;
-  // A current weapon shows the marker only with a predicted impact point,
-  // which the firearms do not keep: it hides the marker again.
+  // A current weapon shows the marker only with a predicted impact point:
+  // the firearm's scoped trajectory preview that ended on something.
   WeaponHolder* holder = nullptr;
   const uint32_t id = Actor_GetWeaponItemOf(hud->actor, &holder);
-  if (id && holder && WeaponHolder_FindItem(holder, id)) return;
+  if (WeaponItem* item = id && holder ? WeaponHolder_FindItem(holder, id) : nullptr) {
+    Firearm* f = WeaponBase_Cast(item) ? Firearm_Cast(item) : nullptr;
+    if (!f || !(f->flagWord & kFirearmPreviewHit)) return;
+    Hud_State().bulletDropPoint = f->previewPoint;
+    // Behind geometry when the ray from the camera stops short of it.
+    const Vec3 eye = ScreenServices_Get().CameraPosition();
+    const Vec3 to = Vec3_Sub(f->previewPoint, eye);
+    const float d = Vec3_Length(to);
+    if (d > 0.0f) {
+      RayQuery q{};
+      q.origin = eye;
+      q.direction = Vec3_Scale(to, 1.0f / d);
+      q.ignoreGuid = hud->actor->guid;
+      q.maxDistance = d;
+      q.flags = 8;
+      q.includeMask = -1;
+      RayHit hit{};
+      RayHit_Reset(&hit, q);
+      RayQuery_Cast(q, &hit);
+      v.bulletDropMarkerObscured = HudBulletDrop_Obscured(hit.distance, d);
+    }
+  }
   v.showBulletDropMarker = true;
 }
 
@@ -340,6 +366,9 @@ static void UpdateItemReadouts(HudObject* hud, WeaponHolder* holder) {
   // unlimited thrown item).
   v.remainingItemCount = item->weaponType == 12 ? 100 : item->count;
   g_readouts.itemName = item->displayName;
+  // The item's picture is named by its blueprint, as a weapon's is.
+  const AttribSet* entry = item->BlueprintEntry();
+  g_readouts.itemImage = entry ? AttribSet_GetHash(entry, kHudWeaponImageKey, 0) : 0;
 }
 
 void HudReadouts_Update(HudObject* hud) {

@@ -12,6 +12,10 @@
 #include "game/characters/actor/actor.h"
 #include "game/characters/shared/player_character_services.h"
 #include "game/cameras/view/camera.h"
+#include "game/characters/actor/actor_queries.h"
+#include "game/characters/actor/actor_points.h"
+#include "hud/core/hud_readouts.h"
+#include "game/weapons/items/weapon_holder.h"
 #include "game/entities/objects/pickup.h"
 #include "game/entities/objects/pickup_rules.h"
 #include "game/entities/players/player_info.h"
@@ -381,7 +385,11 @@ void HudIndicator_RenderFlags() {
     MenuElement* icon = Ind_Template(slot, kIndicatorPage, 1001);
     Aabb bounds;
     b->GetBounds(&bounds);
-    if (!icon || !Camera_IsBoxInFrustum(bounds)) continue;
+    // A flag without a model has empty bounds: its place stands for them.
+    const bool empty = bounds.minX > bounds.maxX || bounds.minY > bounds.maxY || bounds.minZ > bounds.maxZ;
+    if (!icon || !(empty ? CameraService_Get()->Camera_SphereInFrustum(b->GetPosition(), 0.0f)
+                         : Camera_IsBoxInFrustum(bounds)))
+      continue;
     Vec3 p;
     if (Ind_Project(b->GetPosition(), rect, &p)) {
       Ind_DrawCentred(icon, p, global, 0);
@@ -471,10 +479,107 @@ void HudIndicator_RenderTagValues() {
   for (int k = 0; k < 4; ++k) label->colour[k] = original[k];
 }
 
-// The team-mate markers, the bullet-drop marker and the awareness model
-// need the multiplayer player manager's records and render step and the
-// weapon's predicted impact, which this build does not hold yet; their
-// figures are above.
-void HudIndicator_RenderTeamMates() {}
-void HudBulletDrop_RenderMarker(void*) {}
+// ---- the bullet-drop marker
+
+void HudBulletDrop_RenderMarker(void* hudObject) {
+  HudObject* hud = static_cast<HudObject*>(hudObject);
+  if (!hud || !hud->actor || !Hud_Vars().showBulletDropMarker) return;
+  WeaponHolder* holder = nullptr;
+  const uint32_t id = Actor_GetWeaponItemOf(hud->actor, &holder);
+  if (!id || !holder || !WeaponHolder_FindItem(holder, id)) return;
+  MenuElement* e = InGamePage_GetCachedElement(kBulletDropMarkerSlot, kBulletDropMarkerPage, true);
+  if (!e) return;
+  Vec3 p = Hud_State().bulletDropPoint;
+  if (!Camera_ProjectToScreen(&p, true) || p.z < 0.0f) return;
+  // A square of a fiftieth of the screen's height around the point.
+  const float half = hud->screenHeight * 0.01f;
+  e->rect[0] = p.x - half;
+  e->rect[1] = p.y - half;
+  e->rect[2] = p.x + half;
+  e->rect[3] = p.y + half;
+  e->Draw(0xFFFFFFFFu, 2, nullptr);
+}
+
+// ---- team mates
+
+namespace {
+
+// The icon slot of a team mate on screen and off it.
+uint32_t Ind_MateSlot(bool adversarial, bool dead, bool downed, bool onScreen) {
+  if (onScreen) {
+    if (dead || downed) return adversarial ? (dead ? 80u : 79u) : 23u;
+    return adversarial ? 79u : 45u;
+  }
+  if (!adversarial) return 52u;
+  return dead ? 80u : 79u;
+}
+
+}  // namespace
+
+void HudIndicator_RenderTeamMates() {
+  if (!Ind_Multiplayer()) return;
+  Actor* local = Ind_LocalActor();
+  const PlayerInfo* localInfo = local ? PlayerInfo_FindById(local->playerId) : nullptr;
+  float rect[4];
+  if (!localInfo || !Ind_ScreenRect(kIndicatorSlotScreen, rect)) return;
+  HudVars& v = Hud_Vars();
+  const HudTuning& t = Hud_State().tuning;
+  const bool adversarial = GameType_IsAdversarial();
+  const bool teamGame = GameType_IsTeamGame(GameType_Current());
+  const uint32_t localTeam = localInfo->record ? localInfo->record->team : kPlayerTeamNone;
+  const Vec3 from = static_cast<GameObject*>(local)->GetPosition();
+  ScreenServices& screen = ScreenServices_Get();
+  const Vec3 eye = screen.CameraPosition(), forward = screen.CameraForward();
+  EntitySetListWalk walk(PlayerInfo_RecordSet(), true);
+  while (void* member = walk.Next()) {
+    const PlayerInfo* info = static_cast<const PlayerInfo*>(static_cast<RuntimeObject*>(member));
+    if (info == localInfo) continue;
+    Actor* body = ActorRegistry_Find(EntityGuid(info->playerId));
+    if (!body || body == local) continue;
+    // A team mate: the own team in a team game, anyone in a co-op match.
+    const bool sameTeam = info->record && localTeam != kPlayerTeamNone && info->record->team == localTeam;
+    if (!(teamGame ? sameTeam : !adversarial)) continue;
+    const Vec3 at = static_cast<GameObject*>(body)->GetPosition();
+    const float r = Vec3_Length(Vec3_Sub(at, from));
+    const float u = adversarial ? HudIndicator_TeamFade(r, t.teamFadeStart, t.teamFadeLength, false, 0.0f) : 1.0f;
+    const bool dead = Actor_IsDead(body), downed = !dead && HudActor_IsDowned(body);
+    Vec3 point{0, 0, 0};
+    Actor_GetTagMarkerPoint(body, &point);
+    Vec3 p;
+    const bool onScreen = Ind_Project(point, rect, &p);
+    MenuElement* icon = Ind_Template(Ind_MateSlot(adversarial, dead, downed, onScreen), kIndicatorPage, 1001);
+    if (!icon) continue;
+    const float alpha = u * v.globalAlpha;
+    if (onScreen) {
+      if (!adversarial) {
+        v.buddyIsIncap = dead || downed;
+        float d = r * 0.02f;
+        v.buddyDistanceParametric = d < 0.0f ? 0.0f : d > 1.0f ? 1.0f : d;
+      }
+      const float w = HudIndicator_Width(icon), h = HudIndicator_Height(icon);
+      Ind_SetRotation(icon, 0.0f);
+      HudIndicator_DrawAt(icon, p.x - 0.5f * w, p.y - h, alpha, 2);
+      // The name over a live mate near the view's middle.
+      MenuElement* name = adversarial && !dead ? Ind_Template(kIndicatorSlotMateName, kIndicatorPage, 1002) : nullptr;
+      if (name && info->record) {
+        const float ax = std::atan2(forward.x, forward.z), bx = std::atan2(at.x - eye.x, at.z - eye.z);
+        float angle = std::fabs(bx - ax);
+        if (angle > 3.14159265f) angle = 6.28318531f - angle;
+        if (angle < t.teamNameHalfAngle) {
+          MenuText_SetText(static_cast<MenuText*>(name), info->record->displayName);
+          HudIndicator_DrawAt(name, p.x - 0.5f * HudIndicator_Width(name), p.y - h - HudIndicator_Height(name),
+                              (1.0f - angle / t.teamNameHalfAngle) * alpha, 0);
+        }
+      }
+    } else {
+      float left = 0, top = 0, angle = 0;
+      Ind_EdgePlace(p, rect, icon, &left, &top, &angle);
+      Ind_SetRotation(icon, adversarial ? 0.0f : -angle);
+      HudIndicator_DrawAt(icon, left, top, alpha, 2);
+    }
+  }
+}
+
+// The awareness model needs a skinned model drawn into the GUI's pass,
+// which this build does not hold yet; its figures are above.
 void HudAwarenessModel_Render(void*) {}

@@ -29,6 +29,10 @@ constexpr uint32_t kIndicatorSlotWaypointFlash = 88;
 constexpr uint32_t kIndicatorSlotAmmo = 68;
 constexpr uint32_t kIndicatorSlotTagValue = 81;
 constexpr uint32_t kIndicatorSlotHomeBase = 86;
+// The team-mate name of adversarial games (a Text element).
+constexpr uint32_t kIndicatorSlotMateName = 78;
+// The bullet-drop marker's template: slot 9 of the scope's page.
+constexpr uint32_t kBulletDropMarkerSlot = 9, kBulletDropMarkerPage = 2;
 // The trail level's name hash and its flash's two child animations.
 constexpr uint32_t kIndicatorTrailLevel = 0x047DF14Fu;
 constexpr uint32_t kIndicatorFlashAnimA = 0x1290DD27u, kIndicatorFlashAnimB = 0x138A3513u;

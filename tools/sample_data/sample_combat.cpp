@@ -1,4 +1,5 @@
 #include "tools/sample_data/sample_combat.h"
+#include "tools/sample_data/sample_hud_marks.h"
 
 #include <algorithm>
 #include <string>
@@ -168,7 +169,7 @@ void SampleCombat_AddGrenade(BlueprintWriterBlueprint* items) {
       {I(kWeaponType, 7), F(NameHash_Compute("Timer"), 2.5f), F(0x3E470834u, 150.0f), F(0xEAE512D6u, 2.0f),
        F(0x5C3EDFA5u, 6.0f), H(0xDE875A88u, "grenade blast"), F(0xDA28923Eu, 14.0f), F(0x6324AADAu, 10.0f),
        H(0x29494A90u, "muzzle"), F(NameHash_Compute("Mass"), 0.5f), F(0xD97F79B9u, 0.2f), B(0x45819193u, true),
-       H(kItemAnimTableEntry, "sample grenade anims")}));
+       H(kItemAnimTableEntry, "sample grenade anims"), H(kWeaponPicture, kSampleHudGrenadeImage)}));
 }
 
 std::vector<SampleItemClip> SampleCombat_GrenadeClips() {
@@ -226,7 +227,8 @@ const std::vector<SampleBinding>& Bindings() {
       {"key reload", 1, 'R', 0}, {"key interact", 1, 'E', 0}, {"key context", 1, 0x20, 0},
       {"key crouch", 1, 'C', 0}, {"key prone", 1, 'Z', 0}, {"key cover", 1, 'Q', 0}, {"key fast", 1, 0x10, 0},
       {"key rifle", 1, '1', 0}, {"key pistol", 1, '2', 0}, {"key grenade", 1, 'G', 0}, {"key pause", 1, 0x1B, 0},
-      {"key binoculars", 1, 'B', 0}, {"key search", 1, 'V', 0},
+      {"key binoculars", 1, 'B', 0}, {"key search", 1, 'V', 0}, {"key empty lung", 1, 'F', 0},
+      {"key ping", 1, 'N', 0},
       {"key throw", 1, 'T', 0}, {"key throw press", 1, 'T', 0},
       {"mouse fire press", 1, 256, 0}, {"pad fire press", 1, 14, 0},
       {"photo move ud", 4, 'E', 'Q'}, {"photo action 21", 1, 'X', 0}, {"photo save", 1, 'F', 0},
@@ -287,12 +289,17 @@ BlueprintWriterProperty SampleCombat_KeyMouseMap() {
       {"context_move", "key context"}, {"crouch", "key crouch"}, {"prone", "key prone"},
       {"cover", "key cover"},     {"fast", "key fast"},           {"weapon_rifle", "key rifle"},
       {"weapon_pistol", "key pistol"}, {"select_grenade", "key grenade"}, {"pause", "key pause"},
-      {"use_item", "key throw"}, {"binoculars", "key binoculars"}, {"search", "key search"}};
+      {"use_item", "key throw"}, {"binoculars", "key binoculars"}, {"search", "key search"},
+      // F through the scope holds the breath, and again lets it go.
+      {"empty_lung", "key empty lung"}};
   for (const auto& [action, binding] : buttons) e.push_back(Bind(action, binding));
   // The held item's use begins on the press (slot 36) and goes on while
   // the key is held ("use_item"): a grenade is raised, cooked and thrown
   // when the key is let go.
   e.push_back(BindKey(kActionUseItemBegin, "key throw press"));
+  // N pings the spot under the aim for the partner in a co-op match (the
+  // ping action, slot 58, has no name of its own).
+  e.push_back(BindKey(0x1E6F0559u, "key ping"));
   // P enters photo mode (and, in its own map, leaves it).
   e.push_back(Bind("toggle_photomode", "key photo press"));
   return p;

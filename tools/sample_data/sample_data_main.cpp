@@ -43,6 +43,7 @@
 #include "tools/sample_data/sample_flow.h"
 #include "tools/sample_data/sample_photo_mode.h"
 #include "tools/sample_data/sample_hud.h"
+#include "tools/sample_data/sample_hud_marks.h"
 #include "tools/sample_data/sample_hud_sights.h"
 #include "tools/sample_data/sample_mp_hud.h"
 #include "tools/sample_data/sample_indicators.h"
@@ -1690,6 +1691,7 @@ Bytes SampleLevelFile(bool team = false, bool flags = false) {
   SkyWriter_PackSettings(skySettings, sky.settings);
   SkyWriter_Chunk(b, sky);
   SampleHud_WeaponImages(b);
+  SampleHudMarks_ItemImages(b);
   b.EndMarker();
   return b.Take();
 }

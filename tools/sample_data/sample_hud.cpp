@@ -2,6 +2,7 @@
 #include "tools/sample_data/sample_map_pages.h"
 #include "tools/sample_data/sample_indicators.h"
 #include "tools/sample_data/sample_hud_sights.h"
+#include "tools/sample_data/sample_hud_marks.h"
 #include "tools/sample_data/sample_pause.h"
 
 #include "tools/blueprint_writer.h"
@@ -176,9 +177,12 @@ std::vector<uint8_t> SampleHud_InGameFile() {
   for (const MenuDrawnSpec& d : SampleHudSights_HudDrawn()) page.drawn.push_back(d);
   page.widgets = {WheelPlace("hud_wheel_rifle", kSampleHudWheelIds[0], 0),
                   WheelPlace("hud_wheel_pistol", kSampleHudWheelIds[1], 1),
-                  WheelPlace("hud_wheel_other", kSampleHudWheelIds[2], 2), SampleHudSights_HealthGauge()};
+                  WheelPlace("hud_wheel_other", kSampleHudWheelIds[2], 2), SampleHudSights_HealthGauge(),
+                  SampleHudMarks_ItemList()};
   for (const MenuDrawnSpec& line : SampleMapPages_HudLines()) page.drawn.push_back(line);
   for (const MenuDrawnSpec& line : SampleIndicators_HudLines()) page.drawn.push_back(line);
+  page.drawn.push_back(SampleHudMarks_MateLine());
+  page.drawn.push_back(SampleHudMarks_FlagLine());
   // The world markers' images, drawn by the markers themselves (the page
   // is loaded, never opened).
   MenuPageSpec markers;
@@ -240,7 +244,9 @@ std::vector<uint8_t> SampleHud_InGameFile() {
   std::vector<const MenuPageSpec*> pages = {&page, &scope, &bins, &markers, &threat};
   for (const MenuPageSpec& p : pausePages) pages.push_back(&p);
   for (const MenuPageSpec& p : mapPages) pages.push_back(&p);
-  const MenuPageSpec indicators = SampleIndicators_Page();
+  MenuPageSpec indicators = SampleIndicators_Page();
+  for (const MenuDrawnSpec& d : SampleHudMarks_MateTemplates()) indicators.drawn.push_back(d);
+  for (const MenuDrawnSpec& d : SampleHudMarks_FlagTemplates()) indicators.drawn.push_back(d);
   pages.push_back(&indicators);
   for (const MenuPageSpec* p : pages) {
     const std::vector<uint8_t> body = MenuPageWriter_Body(*p);
@@ -335,13 +341,15 @@ void SampleHud_WeaponImages(ChunkBuilder& b) {
                                {"HUD\\no_weapon.dds", 0xF7A4D9DBu, kSampleHudEmptyImageColour},
                                // The kill feed's icon of a death no weapon caused.
                                {"HUD\\death.dds", 0x2B6AB0F5u, kSampleHudDeathImageColour}};
-  for (const Picture& p : pictures) {
-    DdsDesc d;
-    d.width = 16, d.height = 8;
-    std::vector<uint8_t> image = DdsWriter_Image(d);
-    for (size_t at = 128; at + 4 <= image.size(); at += 4) std::memcpy(image.data() + at, p.rgba, 4);
-    ResourceChunkWriter_Write(b, 1, 0, 2, 0, (std::string("Textures\\") + p.texture).c_str(), image);
-    const std::string base = std::string(p.texture).substr(0, std::strlen(p.texture) - 4);
-    TableChunkWriter_Wkxt(b, 3, p.texture, NameHash_Compute(base.c_str()), {{0, 0, 1, 1, 16, 8, "", p.key}});
-  }
+  for (const Picture& p : pictures) SampleHud_WritePicture(b, p.texture, p.key, p.rgba);
+}
+
+void SampleHud_WritePicture(ChunkBuilder& b, const char* texture, uint32_t key, const uint8_t rgba[4]) {
+  DdsDesc d;
+  d.width = 16, d.height = 8;
+  std::vector<uint8_t> image = DdsWriter_Image(d);
+  for (size_t at = 128; at + 4 <= image.size(); at += 4) std::memcpy(image.data() + at, rgba, 4);
+  ResourceChunkWriter_Write(b, 1, 0, 2, 0, (std::string("Textures\\") + texture).c_str(), image);
+  const std::string base = std::string(texture).substr(0, std::strlen(texture) - 4);
+  TableChunkWriter_Wkxt(b, 3, texture, NameHash_Compute(base.c_str()), {{0, 0, 1, 1, 16, 8, "", key}});
 }

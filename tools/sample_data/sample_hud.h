@@ -61,6 +61,9 @@ constexpr uint32_t kSampleHudWheelLit = 0xFFFFD000u;
 // SampleHud_WeaponImages writes their textures and records; it follows the
 // level's other textures (the corona takes the file's first).
 void SampleHud_WeaponImages(ChunkBuilder& b);
+// One such picture: a 16 x 8 texture of one colour under "Textures\" and
+// its image record under key.
+void SampleHud_WritePicture(ChunkBuilder& b, const char* texture, uint32_t key, const uint8_t rgba[4]);
 constexpr float kSampleHudWeaponImageWidth = 80;
 inline constexpr const char* kSampleHudRifleImage = "hud kar98";
 inline constexpr const char* kSampleHudPistolImage = "hud p38";

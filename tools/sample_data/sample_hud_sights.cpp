@@ -1,4 +1,5 @@
 #include "tools/sample_data/sample_hud_sights.h"
+#include "tools/sample_data/sample_hud_marks.h"
 
 #include <cmath>
 #include <cstring>
@@ -127,7 +128,7 @@ std::vector<MenuDrawnSpec> SampleHudSights_ScopeDrawn() {
   MenuDrawnSpec arc = Rect("scope_damage_arc", kSampleHudDamageArc, 0xFFFFFFFFu);
   arc.element.id = kDamageArcId;
   arc.texture = kDamageArcTexture;
-  holder.children = {arc};
+  holder.children = {arc, SampleHudMarks_BulletDropMarker()};
   return {Overlay("scope_overlay", kScopeTexture), holder};
 }
 
@@ -210,5 +211,6 @@ void SampleHudSights_TagClasses(ChunkBuilder& b) {
   soldier.set.name = "soldier";
   soldier.set.entries.push_back(AttribWriterEntry::Make(NameHash_Compute("ClassText"),
                                                         AttribWriterValue::Hash(NameHash_Compute("hud_tag_class_soldier"))));
+  SampleHudMarks_AddTagSettings(&tagging);
   BlueprintWriter_WriteChunk(b, 3, true, {tagging});
 }

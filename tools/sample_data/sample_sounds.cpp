@@ -1,4 +1,5 @@
 #include "tools/sample_data/sample_sounds.h"
+#include "tools/sample_data/sample_hud_marks.h"
 
 #include <cmath>
 #include <cstring>
@@ -176,6 +177,9 @@ std::vector<uint8_t> SampleSounds_GameSoundFile() {
                kSampleSfxPreviewSound);
   WriteOneShot(b, thud, "music preview sample", "options music preview", 4.0f, 40.0f, 0.0f, "sfx", nullptr,
                kSampleMusicPreviewSound);
+  // The HUD markers' appear sound (a tag's or a ping's), heard where the
+  // player stands.
+  WriteOneShot(b, thud, "hud marker sample", kSampleMarkerAppearSound, 4.0f, 40.0f, 0.0f, "sfx", nullptr);
   // The guard's two lines.
   SampleDialogue_WriteSounds(b);
   // The yard's music.

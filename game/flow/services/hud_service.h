@@ -112,9 +112,10 @@ class HudService {
   virtual void ShowItemFull(uint32_t /*key*/) {}
   virtual void ShowNothingFound() {}
   virtual void ShowDamageDirection(uint32_t /*bodyId*/, uint32_t /*attackerId*/) {}
-  // The local player's damage-direction indicators, drawn by the player
-  // manager's draw step.
-  virtual void RenderDamageDirections() {}
+  // What the player manager's draw step draws of the local player's HUD:
+  // the bullet-drop marker where the current firearm's round would land and
+  // the damage-direction indicators.
+  virtual void RenderPlayerOverlays() {}
   // The interaction prompts: a prompt offered for an action (refreshed when
   // on screen, left when queued, else queued with the value), a weapon's
   // unavailable notice, its use prompt and its notice at a crate, and the

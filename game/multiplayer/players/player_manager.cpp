@@ -637,7 +637,7 @@ void PlayerManager_DestroyLocal() {
 }
 
 void PlayerManager_Draw(PlayerManager* m) {
-  if (m && m->HasCharacter) HudService_Get()->RenderDamageDirections();
+  if (m && m->HasCharacter) HudService_Get()->RenderPlayerOverlays();
 }
 
 void PlayerManager_PreUpdate(PlayerManager* m) {

@@ -335,6 +335,8 @@ const AttribSet* MultiplayerService::Difficulty_GetTacticalBlueprint() { return 
 const AttribSet* MultiplayerService::Difficulty_GetAIBlueprint() { return ::Difficulty_GetAIBlueprint(); }
 bool MultiplayerService::ServerSettings_BulletDrop() { return Active().BulletDrop; }
 bool MultiplayerService::ServerSettings_AimAssist() { return Active().AimAssist; }
+// Photo mode in a multiplayer game as the host's settings allow it.
+bool MultiplayerService::GameSettings_PhotoModeAllowed() { return Active().PhotoMode; }
 // The loadout lists' switches ("Grenades" and "Items" are one flag).
 bool MultiplayerService::GameSettings_LoadoutSwitch(uint32_t which) {
   const ServerSettings& s = Active();

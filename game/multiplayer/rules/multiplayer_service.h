@@ -90,6 +90,7 @@ class MultiplayerService : public MpService {
   const AttribSet* Difficulty_GetTacticalBlueprint() override;
   const AttribSet* Difficulty_GetAIBlueprint() override;
   bool ServerSettings_BulletDrop() override;
+  bool GameSettings_PhotoModeAllowed() override;
   bool ServerSettings_AimAssist() override;
   bool GameSettings_LoadoutSwitch(uint32_t which) override;
   int32_t ServerSettings_WindStrength() override;

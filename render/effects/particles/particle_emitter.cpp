@@ -561,8 +561,8 @@ void ParticleEmitter::AccumulateBounds(Aabb* box, float seconds) {
   if (d->flags & kEmitterNoise) grow += 0.05f * n * n * Curve_MaxUpTo(&d->noise, 1.0f);
   if (d->flags & kEmitterWind) {
     // The wind's extent box (per axis the smallest and largest component
-    // over the wind volumes; it always holds the origin) over the life.
-    const Aabb& w = Affectors_Figures().volumeUnion;
+    // of the active wind vectors; it always holds the origin) over the life.
+    const Aabb& w = Wind_ExtentBox();
     local.minX += std::fmin(w.minX, 0.0f) * n;
     local.maxX += std::fmax(w.maxX, 0.0f) * n;
     local.minY += std::fmin(w.minY, 0.0f) * n;

@@ -256,13 +256,16 @@ TEST_F(ParticleEmitterTest, EveryParticleStaysInsideTheBounds) {
       {kEmitterAccelerate | kEmitterDrag, 0.2f, 2.0f, -3.0f},
       {kEmitterWind, 0.2f, 0.0f, 0.0f},
   };
-  // The wind: one volume whose extent runs from the origin to (-3, 0, 2)
-  // (its gusts' range); calm while the box is made, then blowing its most.
+  // The wind: one volume blowing (-3, 0, 2), far away from the particles
+  // (its place says nothing of how far it carries them); calm while the
+  // box is made, then blowing.
   Affectors_Init();
   WindVolume* volume = WindVolume_Get(WindVolume_Allocate());
   ASSERT_NE(volume, nullptr);
-  volume->bounds = Aabb{-3.0f, 0.0f, 0.0f, 0.0f, 0.0f, 2.0f};
+  volume->wind[0] = -3.0f, volume->wind[1] = 0.0f, volume->wind[2] = 2.0f;
+  volume->bounds = Aabb{400.0f, 401.0f, 0.0f, 1.0f, 400.0f, 401.0f};
   WindVolume_UpdateUnion();
+  Affectors_Update(0.0f);
   for (const Case& c : cases) {
     Fx_SetWind(Vec3{0, 0, 0});
     EmitterDef* d = Define(c.flags, 64, 1.5f);
@@ -276,7 +279,10 @@ TEST_F(ParticleEmitterTest, EveryParticleStaysInsideTheBounds) {
     fx->random = Random{1234u + c.flags, 99u};
     Aabb box = Aabb_Empty();
     E(fx)->AccumulateBounds(&box, 100.0f);
-    if (c.flags & kEmitterWind) Fx_SetWind(Vec3{-3.0f, 0.0f, 2.0f});
+    if (c.flags & kEmitterWind) {
+      EXPECT_LT(box.maxX - box.minX, 100.0f) << "the wind's reach grows the box, not where its volume lies";
+      Fx_SetWind(Vec3{-3.0f, 0.0f, 2.0f});
+    }
     for (int frame = 0; frame < 120; ++frame) {
       E(fx)->Update(1.0f / 30.0f, 0, true);
       for (uint32_t i = 0; i < E(fx)->count; ++i) {

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# End-to-end run of the HUD's flag markers in a capture-the-flag match: the
+# program ($1) on the sample game root made by the sample-data generator
+# ($2), its frames probed by the PNG probe ($3). One process hosts a flag
+# game (game type 8) of the flag level "SampleFlag\SampleFlag" alone
+# (fixed steps, 640 x 360): the flags are set out at their bases, team 0's
+# 3 m ahead of the host's soldier and team 1's beyond it. The HUD marks
+# each where it stands: its own flag with a blue square (at (452, 308) of
+# the frame), the enemy's with an orange one (at (382, 242)). A team match
+# on the same level has no flags and no marks. Two flag runs give the same
+# frame.
+set -u
+exe="$1"
+gen="$2"
+probe="$3"
+source "$(dirname "$0")/sample_run_support.sh" hudflags
+base="$QUILLFEN_INSTANCE"
+net="127.$(( $$ % 200 + 20 )).$(( $$ / 200 % 250 + 4 ))"
+play() {  # game type index
+  wait_lines 399 "start-up"
+  printf 'Corvane.TraceRules 1\nFrontend.ServerSettings.GameTypeIndex %s\nFrontend.ServerSettings.Update\n' "$1"
+  printf 'Corvane.Multiplayer.LanHost SampleFlag\\SampleFlag\n'
+  wait_lines 500 "the match plays"
+  printf 'Corvane.Settings.GameType\n'
+  wait_lines 5 "the HUD draws"
+}
+play 8 >"$work/flag.txt"
+play 0 >"$work/team.txt"
+for run in flag again team; do
+  script="$work/$run.txt"
+  [ "$run" = again ] && script="$work/flag.txt"
+  QUILLFEN_INSTANCE="$base-$run" timeout -k 10 300 "$exe" -novid -fixedstep -ip="$net.11" -winsize=640,360 \
+    -frames=$(wc -l <"$script") -exec="$script" -shot="$work/$run.png" >"$work/$run" 2>&1 ||
+    { echo "FAIL: $run run exit code"; tail -20 "$work/$run"; fail=1; }
+done
+need '^Corvane.Settings.GameType: 8$' "$work/flag" "the flag run is no flag game"
+need '^Corvane.TraceRules: flag of team 0 placed at (4.75 0.00 -3.00)' "$work/flag" "team 0's flag was not set out"
+need '^Corvane.TraceRules: flag of team 1 placed at (4.75 0.00 3.00)' "$work/flag" "team 1's flag was not set out"
+need '^Corvane.Settings.GameType: 4$' "$work/team" "the team run is no team match"
+# A 6 x 6 box's mean colour about a pixel.
+colour() { "$probe" "$1" $(($2 - 3)) $(($3 - 3)) $(($2 + 3)) $(($3 + 3)) mean | cut -d' ' -f3-5; }
+is_blue() { read -r r g b <<<"$(colour "$@")"; [ "$b" -gt 200 ] && [ "$r" -lt 140 ] && [ "$g" -lt 190 ]; }
+is_orange() { read -r r g b <<<"$(colour "$@")"; [ "$r" -gt 220 ] && [ "$g" -gt 90 ] && [ "$g" -lt 190 ] && [ "$b" -lt 60 ]; }
+is_blue "$work/flag.png" 452 308 || { echo "FAIL: no blue mark on the own flag ($(colour "$work/flag.png" 452 308))"; fail=1; }
+is_orange "$work/flag.png" 382 242 || { echo "FAIL: no orange mark on the enemy flag ($(colour "$work/flag.png" 382 242))"; fail=1; }
+! is_blue "$work/team.png" 452 308 && ! is_orange "$work/team.png" 382 242 ||
+  { echo "FAIL: flag marks in a team match"; fail=1; }
+cmp -s "$work/flag.png" "$work/again.png" || { echo "FAIL: two flag runs differ"; fail=1; }
+[ $fail -eq 0 ] && echo "flags: the HUD marks the own flag blue and the enemy's orange where they stand"
+exit $fail

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# End-to-end run of the HUD's team-mate markers in a network match: the
+# program ($1) on the sample game root made by the sample-data generator
+# ($2), its frames probed by the PNG probe ($3). Three processes, paced
+# (they share real time), on a loopback net of this run's own: a host
+# (.11) and two clients play a team match of "SampleTeam\SampleTeam"; the
+# players take the sides in turn by join, so the host and the client with
+# the even player id play team 0 (on its row at z -6), the other client
+# team 1 (across the yard). The host puts its soldier behind team 0's row,
+# looking up the yard, and its last frame (640 x 360) is its shot: its HUD
+# marks its team mate with one lime square over him, and the enemy beyond
+# him with nothing. The same match hosted alone marks nobody (the level's
+# soldiers are no players).
+set -u
+exe="$1"
+gen="$2"
+probe="$3"
+source "$(dirname "$0")/sample_run_support.sh" hudmates
+base="$QUILLFEN_INSTANCE"
+net="127.$(( $$ % 200 + 20 )).$(( $$ / 200 % 250 + 3 ))"
+pids=()
+names=()
+run() {
+  QUILLFEN_INSTANCE="$base-$1" timeout -k 10 300 "$exe" -novid -ip="$2" -winsize=640,360 -shot="$work/$1.png" \
+    -frames=$(($(wc -l <"$3") + 30)) -exec="$3" >"$work/$1" 2>&1 &
+  pids+=($!)
+  names+=("$1")
+}
+{ wait_lines 400 "start-up"; printf 'Network.Lan.WaitForPlayers 3\nCorvane.Multiplayer.LanHost SampleTeam\\SampleTeam\n'
+  wait_lines 700 "the clients join"; printf 'Corvane.Test.PlaceCharacter 6002 5 0 -20 0\n'
+  wait_lines 200 "the host looks up the yard"; printf 'Corvane.Test.LocalPlayer\n'; wait_lines 30 "the HUD draws"; } >"$work/host.txt"
+for k in 2 3; do
+  { wait_lines $((480 + 10 * k)) "start-up"; printf 'Corvane.Multiplayer.LanJoin %s.11 SampleTeam\\SampleTeam\n' "$net"
+    wait_lines $((880 - 10 * k)) "the client plays"
+    printf 'Corvane.Test.LocalPlayer\n'; wait_lines 200 "the host looks"; } >"$work/client$k.txt"
+done
+run host "$net.11" "$work/host.txt"
+run client2 "$net.12" "$work/client2.txt"
+run client3 "$net.13" "$work/client3.txt"
+for i in "${!pids[@]}"; do
+  wait "${pids[$i]}" || { echo "FAIL: ${names[$i]} exit code"; tail -20 "$work/${names[$i]}"; fail=1; }
+done
+# The lime cells of a frame (10 x 10, the markers' colour: green high,
+# red lower, blue low) as "X Y" lines.
+lime_cells() {
+  local x y
+  for ((y = 0; y < 360; y += 10)); do
+    for ((x = 0; x < 640; x += 10)); do
+      "$probe" "$1" $x $y $((x + 10)) $((y + 10)) mean |
+        awk -v x=$x -v y=$y '{ if ($4 > 200 && $3 > 80 && $3 < $4 - 60 && $5 < 80) print x, y }'
+    done
+  done
+}
+need '^Corvane.Test.LocalPlayer: body 6002 at 5.00 0.00 -20.00' "$work/host" "the host's soldier was not placed"
+for k in 2 3; do
+  grep -q '^Corvane.Test.LocalPlayer: body' "$work/client$k" || { echo "FAIL: client $k does not play"; fail=1; }
+done
+lime_cells "$work/host.png" >"$work/host_lime"
+echo "the host's lime cells: $(tr '\n' ' ' <"$work/host_lime")"
+# One marker: a few cells together.
+awk 'NR == 1 { x0 = x1 = $1; y0 = y1 = $2 } { if ($1 < x0) x0 = $1; if ($1 > x1) x1 = $1; if ($2 < y0) y0 = $2; if ($2 > y1) y1 = $2 }
+     END { exit !(NR >= 1 && x1 - x0 <= 30 && y1 - y0 <= 30) }' "$work/host_lime" ||
+  { echo "FAIL: the host's HUD does not mark one team mate"; fail=1; }
+# Hosted alone, with the level's soldiers about.
+{ wait_lines 399 "start-up"; printf 'Corvane.Multiplayer.LanHost SampleTeam\\SampleTeam\n'; wait_lines 500 "the match plays"
+  printf 'Corvane.Test.PlaceCharacter 6002 5 0 -20 0\n'; wait_lines 30 "the HUD draws"; } >"$work/alone.txt"
+QUILLFEN_INSTANCE="$base-alone" timeout -k 10 300 "$exe" -novid -fixedstep -ip="$net.11" -winsize=640,360 \
+  -frames=$(wc -l <"$work/alone.txt") -exec="$work/alone.txt" -shot="$work/alone.png" >"$work/alone" 2>&1 ||
+  { echo "FAIL: the run alone exit code"; tail -20 "$work/alone"; fail=1; }
+[ -z "$(lime_cells "$work/alone.png")" ] || { echo "FAIL: a marker in a match without team mates"; fail=1; }
+[ $fail -eq 0 ] && echo "team mates: the host's HUD marks its team mate and nobody else"
+exit $fail
