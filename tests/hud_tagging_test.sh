@@ -44,9 +44,12 @@ loudest() {
   od -An -td2 -v -j $((44 + $2 * 3200)) -N $(($3 * 3200)) "$1" |
     awk '{ for (i = 1; i <= NF; i++) { v = $i < 0 ? -$i : $i; if (v > m) m = v } } END { print m + 0 }'
 }
+# The knock is two-dimensional and dry, so it stands well clear of the
+# yard's ambience (about 1500): over 8000 and four times the second before
+# (the reverb of a knock without speaker gains reached only about 2200).
 before=$(loudest "$work/shown.wav" 600 60)
 after=$(loudest "$work/shown.wav" 660 60)
-[ "$after" -gt 4000 ] && [ "$after" -gt $((before * 3)) ] ||
+[ "$after" -gt 8000 ] && [ "$after" -gt $((before * 4)) ] ||
   { echo "FAIL: the marker appears without its sound (loudest $before in the second before the click, $after about it)"; fail=1; }
 play 860 moved
 play 960 edge

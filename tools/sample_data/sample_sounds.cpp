@@ -64,7 +64,7 @@ namespace {
 // One sample leaf of a wave and a one-shot definition of it.
 void WriteOneShot(ChunkBuilder& b, const char* waveName, const char* sampleName, const char* defName, float nearest,
                   float farthest, float pitchSpread, const char* category, const char* snapshot, uint32_t id = 0,
-                  uint32_t flags = 0x434) {
+                  uint32_t flags = 0x434, uint32_t mode = 0) {
   SoundSampleWriter sample;
   sample.name = sampleName;
   sample.wordA = NameHash_Compute(waveName);
@@ -81,6 +81,7 @@ void WriteOneShot(ChunkBuilder& b, const char* waveName, const char* sampleName,
   def.words[8] = FloatWord(1.0f);
   def.kind = 0;
   def.flags = flags;
+  def.modeWords[0] = mode;  // 1: two-dimensional, on the front pair
   def.rangeStart = nearest;
   def.rangeEnd = farthest;
   def.members = {{NameHash_Compute(sampleName), 0}};
@@ -172,14 +173,18 @@ std::vector<uint8_t> SampleSounds_GameSoundFile() {
   WriteOneShot(b, thud, "crate thud sample", "crate thud", 4.0f, 40.0f, 0.0f, "props", "crate impact");
   // The Audio options page's previews (the ids its sliders play): the
   // knock for the effects slider, and for the music slider, which only
-  // previews outside the front end.
+  // previews outside the front end. Played without a place, they are
+  // two-dimensional and dry like the HUD's sounds below.
   WriteOneShot(b, thud, "sfx preview sample", "options sfx preview", 4.0f, 40.0f, 0.0f, "sfx", nullptr,
-               kSampleSfxPreviewSound);
+               kSampleSfxPreviewSound, 0x404, 1);
   WriteOneShot(b, thud, "music preview sample", "options music preview", 4.0f, 40.0f, 0.0f, "sfx", nullptr,
-               kSampleMusicPreviewSound);
-  // The HUD markers' appear sound (a tag's or a ping's), heard where the
-  // player stands.
-  WriteOneShot(b, thud, "hud marker sample", kSampleMarkerAppearSound, 4.0f, 40.0f, 0.0f, "sfx", nullptr);
+               kSampleMusicPreviewSound, 0x404, 1);
+  // The HUD markers' appear sound (a tag's or a ping's): played without a
+  // place, so two-dimensional on the front pair (a three-dimensional voice
+  // without a place has no speaker gains and is heard only through its
+  // reverb send), and dry (no reverb or environment send, flags 0x404): the
+  // HUD's knock is in the player's ears, not in the yard.
+  WriteOneShot(b, thud, "hud marker sample", kSampleMarkerAppearSound, 4.0f, 40.0f, 0.0f, "sfx", nullptr, 0, 0x404, 1);
   // The guard's two lines.
   SampleDialogue_WriteSounds(b);
   // The yard's music.
