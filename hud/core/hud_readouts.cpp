@@ -365,7 +365,7 @@ static void UpdateItemReadouts(HudObject* hud, WeaponHolder* holder) {
   // The weapon type names the kind the read-outs tell apart (12: the
   // unlimited thrown item).
   v.remainingItemCount = item->weaponType == 12 ? 100 : item->count;
-  g_readouts.itemName = item->displayName;
+  g_readouts.itemName = WeaponItem_GetDisplayName(item);
   // The item's picture is named by its blueprint, as a weapon's is.
   const AttribSet* entry = item->BlueprintEntry();
   g_readouts.itemImage = entry ? AttribSet_GetHash(entry, kHudWeaponImageKey, 0) : 0;
@@ -378,7 +378,7 @@ void HudReadouts_Update(HudObject* hud) {
   UpdateItemReadouts(hud, holder);
   WeaponItem* item = id && holder ? WeaponHolder_FindItem(holder, id) : nullptr;
   Firearm* f = WeaponBase_Cast(item) ? Firearm_Cast(item) : nullptr;
-  g_readouts.weaponName = item && item->weaponType != 11 ? item->displayName : nullptr;
+  g_readouts.weaponName = item && item->weaponType != 11 ? WeaponItem_GetDisplayName(item) : nullptr;
   // Binoculars (weapon type 11) keep the figures of the weapon before them.
   if (item && item->weaponType == 11) return;
   if (!f) {

@@ -323,8 +323,8 @@ void CharacterTagMarker::PrintInfoRow(int32_t row) {
     case 1: {
       WeaponHolder* holder = nullptr;
       const uint32_t id = Actor_GetWeaponItemOf(a, &holder);
-      const WeaponItem* item = id && holder ? WeaponHolder_FindItem(holder, id) : nullptr;
-      if (item && item->displayName) Console_Printf(item->displayName);
+      WeaponItem* item = id && holder ? WeaponHolder_FindItem(holder, id) : nullptr;
+      if (const char16_t* name = item ? WeaponItem_GetDisplayName(item) : nullptr) Console_Printf(name);
       break;
     }
     case 2:

@@ -236,6 +236,7 @@ std::vector<uint8_t> SampleHud_InGameFile() {
   bins.updateCommand = "HUD.Binoculars.OnUpdate";
   bins.deinitCommand = "HUD.Binoculars.OnDeInit";
   bins.drawn = SampleHudSights_BinocularsDrawn();
+  for (const MenuDrawnSpec& row : SampleHudMarks_TagPanel()) bins.drawn.push_back(row);
   ChunkBuilder b;
   b.FileHeader();
   SampleHudSights_Images(b);
@@ -287,6 +288,7 @@ std::vector<uint8_t> SampleHud_MenuTexts(const std::vector<TextWriterEntry>& mor
   for (const TextWriterEntry& t : SampleIndicators_MenuTexts()) texts.push_back(t);
   for (const SamplePrompt& sp : kSamplePrompts) texts.push_back({NameHash_Compute(sp.key), sp.text});
   for (const TextWriterEntry& t : SampleHudSights_MenuTexts()) texts.push_back(t);
+  for (const TextWriterEntry& t : SampleHudMarks_MenuTexts()) texts.push_back(t);
   ChunkBuilder b;
   b.FileHeader();
   TableChunkWriter_TextTable(b, 1, kPromptMenuTable, texts);

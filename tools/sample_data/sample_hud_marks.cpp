@@ -1,5 +1,7 @@
 #include "tools/sample_data/sample_hud_marks.h"
 
+#include <string>
+
 #include "foundation/text/name_hash.h"
 #include "gui/widgets/menu_list.h"
 #include "tools/sample_data/sample_hud.h"
@@ -126,3 +128,55 @@ std::vector<MenuDrawnSpec> SampleHudMarks_FlagTemplates() {
 }
 
 MenuDrawnSpec SampleHudMarks_FlagLine() { return DrawLine("hud_flag_markers", "Qel.HUD.RenderAmmoIndicators"); }
+
+namespace {
+struct SampleWeaponName {
+  const char* record;
+  const char* key;
+  const char16_t* text;
+};
+constexpr SampleWeaponName kSampleWeaponNames[] = {{"kar98", "hud_weapon_kar98", u"KAR98 RIFLE"},
+                                                   {"p38", "hud_weapon_p38", u"P38 PISTOL"},
+                                                   {"sample machine gun", "hud_weapon_mg", u"MACHINE GUN"}};
+}  // namespace
+
+std::vector<MenuDrawnSpec> SampleHudMarks_TagPanel() {
+  static const char* const kRowVariables[5] = {"Qel.HUD.Tagging.DisplyingRow1", "Qel.HUD.Tagging.DisplyingRow2",
+                                               "Qel.HUD.Tagging.DisplyingRow3", "Qel.HUD.Tagging.DisplyingRow4",
+                                               "Qel.HUD.Tagging.DisplyingRow5"};
+  static const char* const kRowNames[5] = {"tag_row_class", "tag_row_weapon", "tag_row_state", "tag_row_awareness",
+                                           "tag_row_distance"};
+  std::vector<MenuDrawnSpec> rows;
+  for (int i = 0; i < 5; ++i) {
+    MenuDrawnSpec text;
+    text.typeId = 1002;
+    text.version = 5;
+    text.text = " ";
+    text.element.name = kRowNames[i];
+    text.element.bounds[0] = kSampleTagPanel[0];
+    text.element.bounds[1] = kSampleTagPanel[1] + float(i) * kSampleTagPanelRow;
+    text.element.bounds[2] = kSampleTagPanel[2];
+    text.element.bounds[3] = text.element.bounds[1] + kSampleTagPanelRow;
+    text.element.updateScript = "Qel.HUD.Tagging.PopulateTagInfo " + std::to_string(i);
+    text.element.visibilityVariable = kRowVariables[i];
+    text.element.visibilityValue = "1";
+    text.element.visibilityOp = 1;
+    rows.push_back(text);
+  }
+  return rows;
+}
+
+BlueprintWriterBlueprint SampleHudMarks_NamedWeapons(BlueprintWriterBlueprint weapons) {
+  for (BlueprintWriterProperty& p : weapons.properties)
+    for (const SampleWeaponName& n : kSampleWeaponNames)
+      if (p.set.name == n.record)
+        p.set.entries.push_back(
+            AttribWriterEntry::Make(NameHash_Compute("VisibleName"), AttribWriterValue::Hash(NameHash_Compute(n.key))));
+  return weapons;
+}
+
+std::vector<TextWriterEntry> SampleHudMarks_MenuTexts() {
+  std::vector<TextWriterEntry> texts;
+  for (const SampleWeaponName& n : kSampleWeaponNames) texts.push_back({NameHash_Compute(n.key), n.text});
+  return texts;
+}

@@ -10,6 +10,7 @@
 
 #include "tools/blueprint_writer.h"
 #include "tools/menu_page_writer.h"
+#include "tools/table_chunk_writer.h"
 
 constexpr uint32_t kSampleBulletDropColour = 0xFFFF00FFu;
 inline constexpr const char* kSampleMarkerAppearSound = "hud marker appears";
@@ -48,3 +49,13 @@ constexpr uint32_t kSampleEnemyFlagColour = 0xFFFF4000u;  // orange-red
 // the "hud" page's custom element whose draw command draws them.
 std::vector<MenuDrawnSpec> SampleHudMarks_FlagTemplates();
 MenuDrawnSpec SampleHudMarks_FlagLine();
+// The tag's information panel of the "Binoculars" page: one text a row
+// (class, weapon, state, awareness, distance), each filled by
+// "Qel.HUD.Tagging.PopulateTagInfo" and shown once its row is revealed.
+constexpr float kSampleTagPanel[4] = {1040, 40, 1270, 240};  // on the 1280 x 720 page
+constexpr float kSampleTagPanelRow = 40.0f;
+std::vector<MenuDrawnSpec> SampleHudMarks_TagPanel();
+// The weapons' names ("VisibleName", a "Menu" text): the rifle's, the
+// pistol's and the machine gun's, which a tag's weapon row prints.
+BlueprintWriterBlueprint SampleHudMarks_NamedWeapons(BlueprintWriterBlueprint weapons);
+std::vector<TextWriterEntry> SampleHudMarks_MenuTexts();
