@@ -652,8 +652,8 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
   BlueprintWriter_WriteChunk(b, 3, true,
                              {actor, loadout, boxes, SamplePadControlMap(), SamplePadControlMappings(), spawns,
                               damageKinds, explosions, characters, dialogue, SampleMoveTables(), weapons,
-                              SampleVehiclesPlay_WithVehicleSight(SampleSoldiers_Settings()), SampleHudMarks_NamedWeapons(SampleCombat_Weapons()),
-                              SampleCombat_WeaponAnimTables()});
+                              SampleVehiclesPlay_WithVehicleSight(SampleSoldiers_Settings()),
+                              SampleHudMarks_NamedWeapons(SampleCombat_Weapons()), SampleCombat_WeaponAnimTables()});
   // The player's camera and the bullet camera's rules.
   std::vector<BlueprintWriterBlueprint> cameras = SampleCombat_BulletCamRules();
   cameras.push_back(SampleCombat_PlayerBlueprint());
