@@ -5,7 +5,6 @@
 // footstep heard at each foot-fall).
 #pragma once
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "tools/asset_chunk_writer.h"
