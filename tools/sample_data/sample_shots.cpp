@@ -116,8 +116,8 @@ void SampleShots_Effects(ChunkBuilder& b) {
   EmitterDefWriter flashBurst = Burst("sample muzzle flash emitter", flash.hash, 4, 0.4f, 0.05f, 0.1f);
   EmitterDefWriter_Write(b, flashBurst);
   EffectTemplateWriter_Write(b, OneEntry(kFlash, flashBurst.hash, 0.15f, false));
-  // The impact: hot sparks thrown off the struck face and a puff of grey
-  // dust that hangs there for half a second.
+  // The impact: hot sparks thrown off the struck face and a small puff of
+  // grey dust gone in under half a second.
   ParticleDefWriter chip;
   chip.hash = NameHash_Compute("sample impact spark particle");
   chip.name = "sample impact spark particle";
@@ -129,9 +129,9 @@ void SampleShots_Effects(ChunkBuilder& b) {
   ParticleDefWriter dust;
   dust.hash = NameHash_Compute("sample impact dust particle");
   dust.name = "sample impact dust particle";
-  dust.lifetime = 0.6f;
-  dust.colour = CurveWriter_Table(4, {0.8f, 0.75f, 0.65f, 0.9f, 0.6f, 0.58f, 0.55f, 0.0f});
-  dust.size = CurveWriter_Table(2, {0.12f, 0.0f, 0.35f, 0.0f});
+  dust.lifetime = 0.45f;
+  dust.colour = CurveWriter_Table(4, {0.8f, 0.75f, 0.65f, 0.8f, 0.6f, 0.58f, 0.55f, 0.0f});
+  dust.size = CurveWriter_Table(2, {0.06f, 0.0f, 0.18f, 0.0f});
   dust.frames.texture = "Textures\\smoke.tga";
   ParticleDefWriter_Write(b, dust);
   EmitterDefWriter sparks = Burst("sample impact spark emitter", chip.hash, 8, 3.0f, 0.35f, 0.4f);
@@ -139,7 +139,7 @@ void SampleShots_Effects(ChunkBuilder& b) {
   sparks.accelDirection[1] = 1.0f;  // down
   sparks.flags |= 0x400;            // pulled down
   EmitterDefWriter_Write(b, sparks);
-  EmitterDefWriter puff = Burst("sample impact dust emitter", dust.hash, 6, 0.6f, 0.3f, 0.6f);
+  EmitterDefWriter puff = Burst("sample impact dust emitter", dust.hash, 6, 0.6f, 0.3f, 0.45f);
   EmitterDefWriter_Write(b, puff);
   EffectTemplateWriter impact = OneEntry(kImpact, sparks.hash, 0.8f, false);
   impact.entries.resize(2);
