@@ -16,6 +16,6 @@ source "$(dirname "$0")/sample_run_support.sh" effects
 } >"$work/start.txt"
 "$exe" -novid -fixedstep -frames=570 -exec="$work/start.txt" >"$work/play" 2>&1
 [ $? -eq 0 ] || { echo "FAIL: level run exit code"; tail -20 "$work/play"; fail=1; }
-need "Effects: 4 templates, 5 emitter, 5 particle and 2 trail definitions; 1 limit groups over 1 templates" \
+need "Effects: 4 templates, 6 emitter, 6 particle and 2 trail definitions; 1 limit groups over 1 templates" \
   "$work/play" "the level's effect records or its limit group are missing"
 exit $fail

@@ -104,13 +104,15 @@ void SampleShots_Effects(ChunkBuilder& b) {
   // The sparks' texture, which the smoke's sparks name too.
   ResourceChunkWriter_Write(b, 1, 0, 2, 0, "Textures\\Textures\\spark.tga", SparkTextureImage());
   // The flash: a few big white-yellow sparks gone in a tenth of a second,
-  // thrown a little way out of the muzzle.
+  // thrown a little way out of the muzzle; each 40 cm across at first, so
+  // that from behind the body it blooms past the head.
   ParticleDefWriter flash;
   flash.hash = NameHash_Compute("sample muzzle flash particle");
   flash.name = "sample muzzle flash particle";
   flash.lifetime = 0.1f;
   flash.colour = CurveWriter_Table(4, {1.0f, 0.95f, 0.7f, 1.0f, 1.0f, 0.6f, 0.15f, 0.0f});
-  flash.size = CurveWriter_Table(2, {0.09f, 0.0f, 0.04f, 0.0f});
+  flash.size = CurveWriter_Table(2, {0.2f, 0.0f, 0.08f, 0.0f});
+  flash.sizeVariance = CurveWriter_Table(1, {0.0f});  // always this size
   flash.frames.texture = "Textures\\spark.tga";
   ParticleDefWriter_Write(b, flash);
   EmitterDefWriter flashBurst = Burst("sample muzzle flash emitter", flash.hash, 4, 0.4f, 0.05f, 0.1f);
@@ -141,9 +143,26 @@ void SampleShots_Effects(ChunkBuilder& b) {
   EmitterDefWriter_Write(b, sparks);
   EmitterDefWriter puff = Burst("sample impact dust emitter", dust.hash, 6, 0.6f, 0.3f, 0.45f);
   EmitterDefWriter_Write(b, puff);
+  // The struck point glows white-hot for a third of a second, where the
+  // sparks and dust fly off: its one particle does not move, and stands
+  // off the face by half its size, so that a wall seen edge-on does not
+  // hide most of it.
+  ParticleDefWriter glow;
+  glow.hash = NameHash_Compute("sample impact glow particle");
+  glow.name = "sample impact glow particle";
+  glow.lifetime = 0.3f;
+  glow.colour = CurveWriter_Table(4, {1.0f, 0.95f, 0.75f, 1.0f, 1.0f, 0.8f, 0.45f, 0.8f, 1.0f, 0.5f, 0.15f, 0.0f});
+  glow.size = CurveWriter_Table(2, {0.1f, 0.0f, 0.06f, 0.0f});
+  glow.sizeVariance = CurveWriter_Table(1, {0.0f});  // always this size
+  glow.frames.texture = "Textures\\spark.tga";
+  ParticleDefWriter_Write(b, glow);
+  EmitterDefWriter point = Burst("sample impact glow emitter", glow.hash, 1, 0.0f, 0.0f, 0.3f);
+  EmitterDefWriter_Write(b, point);
   EffectTemplateWriter impact = OneEntry(kImpact, sparks.hash, 0.8f, false);
-  impact.entries.resize(2);
+  impact.entries.resize(3);
   impact.entries[1].definitionId = puff.hash;
+  impact.entries[2].definitionId = point.hash;
+  impact.entries[2].offset[2] = 0.05f;  // along the struck face's normal
   EffectTemplateWriter_Write(b, impact);
   // The tracer: a thin bright streak laid along the bullet's path, gone in
   // a fifth of a second.
