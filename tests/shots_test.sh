@@ -53,8 +53,8 @@ cmp -s "$work/fire700.png" "$work/again700.png" || { echo "FAIL: two runs drew t
 # Where the hole projects: the newest decal of the last drawn frame.
 read -r hx hy < <(sed -n 's/^Decals: material [0-9]* drew 2 decals, the newest at pixel \([0-9]*\) \([0-9]*\)$/\1 \2/p' "$work/fire700" | tail -1)
 [ -n "${hy:-}" ] || { echo "FAIL: the bullet hole was not drawn in view"; grep "^Decals" "$work/fire700" | tail -5; exit 1; }
-# The mean green of a box (the flash and the impact are yellow-white on the
-# red-lit wall: green rises most).
+# The mean green of a box (the flash and the impact are yellow-white over
+# the yard's pink and the red-lit wall: green rises most).
 green() { rgb "$1" "$2" "$3" "$4" "$5" | cut -d' ' -f2; }
 brighter() {  # what picture box min
   local a b
