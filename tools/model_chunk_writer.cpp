@@ -179,7 +179,17 @@ void ModelWriter_Hanm(ChunkBuilder& b, const AnimationDesc& a) {
   }
   if (v >= 7 && (f & 8)) b.Floats6(a.box);
   if (v >= 8) b.F32(a.clampedValue);
-  if (v >= 9) ModelWriterTimed(b, a.timedCount, v >= 15, v >= 16, v >= 22);
+  if (v >= 9 && !a.timedEvents.empty()) {
+    b.U32(uint32_t(a.timedEvents.size()));
+    for (const AnimTimedEventDesc& e : a.timedEvents) {
+      b.F32(e.start).U32(e.hash);
+      if (v >= 15) b.F32(e.end);
+      if (v >= 16) b.U32(e.flags);
+      if (v >= 22) b.U32(0);
+    }
+  } else if (v >= 9) {
+    ModelWriterTimed(b, a.timedCount, v >= 15, v >= 16, v >= 22);
+  }
   if (v >= 11 && (f & 0x40)) {
     for (uint32_t i = 0; i < count; ++i) b.U32(i < a.boneHashes.size() ? a.boneHashes[i] : 0);
     for (uint32_t i = 0; i < count; ++i) b.String("bone");

@@ -95,6 +95,14 @@ struct AnimMarkerDesc {
   float start = 0.0f, end = 0.0f;
   uint32_t directions = 6;
 };
+// A timed effect event (version >= 9; the end, the flags and the last word
+// from versions 15, 16 and 22): a point event when start equals end. Flags
+// 2 fire it playing forwards, 4 reversed.
+struct AnimTimedEventDesc {
+  float start = 0.0f, end = 0.0f;
+  uint32_t hash = 0;
+  uint32_t flags = 6;
+};
 struct AnimationDesc {
   uint32_t version = 22;
   uint32_t flags = 0;
@@ -112,6 +120,7 @@ struct AnimationDesc {
   float box[6] = {0, 1, 0, 1, 0, 1};
   float clampedValue = 0.5f;
   uint32_t timedCount = 0;
+  std::vector<AnimTimedEventDesc> timedEvents;  // when not empty: written in place of timedCount
   std::vector<uint32_t> boneHashes;  // HANM flags 0x40
   std::vector<uint32_t> tags;
   uint32_t trackWord = 0;

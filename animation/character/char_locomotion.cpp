@@ -718,8 +718,8 @@ void CharAnimCtrl::UpdateDirections(float angle, bool sync, bool keepPhase) {
     const uint32_t ids[2] = {s.animA, s.animB};
     for (uint32_t id : ids)
       if (AnimInstance* a = LocoInstance(model, id)) {
-        if (id == newDominant) a->flags |= 0x100000;
-        else a->flags &= ~0x100000u;
+        if (id == newDominant) a->playWord |= kPlayEvents;
+        else a->playWord &= ~kPlayEvents;
       }
   }
   dominantAnimId = newDominant;

@@ -599,7 +599,9 @@ TEST_F(CharLocomotionTest, WalksRunsAndBlendsTwoCells) {
   ASSERT_NE(idle, nullptr);
   EXPECT_EQ(idle->clipHash, Hash("idle"));
   EXPECT_EQ(ctrl->dominantAnimId, ctrl->sides[0].animA);
-  EXPECT_NE(idle->flags & 0x100000, 0u);
+  // The dominant animation alone fires its clip's effect events.
+  EXPECT_NE(idle->playWord & kPlayEvents, 0u);
+  EXPECT_EQ(idle->flags & kNodeFullRootBoneTranslation, 0u);
   EXPECT_NE(ctrl->itemAnimId, 0u);  // the cell's item pose
 
   // A still owner snaps to its speed; a moving one blends through T0 and

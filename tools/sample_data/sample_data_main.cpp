@@ -28,6 +28,7 @@
 #include "tools/sample_data/sample_loading.h"
 #include "tools/sample_data/sample_frame.h"
 #include "tools/sample_data/sample_idle.h"
+#include "tools/sample_data/sample_shots.h"
 #include "tools/fsfx_preset_writer.h"
 #include "tools/instanced_mesh_writer.h"
 #include "tools/instances_writer.h"
@@ -336,7 +337,7 @@ SkinnedModelDesc SampleCharacterSkeleton(std::vector<BoneBoxDesc>* hitParts) {
 }
 
 void SampleClip(ChunkBuilder& b, const std::string& name, float x, float z, float seconds,
-                const std::vector<AnimMarkerDesc>& markers = {}) {
+                const std::vector<AnimMarkerDesc>& markers = {}, const std::vector<AnimTimedEventDesc>& events = {}) {
   const SkinnedModelDesc skeleton = SampleCharacterSkeleton(nullptr);
   const uint32_t bones = uint32_t(skeleton.locals.size());
   AnimationDesc d;
@@ -356,21 +357,27 @@ void SampleClip(ChunkBuilder& b, const std::string& name, float x, float z, floa
     d.trackKeys.push_back({k0, k1});
   }
   d.markers = markers;
+  d.timedEvents = events;
   ModelWriter_Hanm(b, d);
 }
 
 void SampleCharacterClips(ChunkBuilder& b) {
   SampleClip(b, "sample idle", 0, 0, 1.0f);
+  // Each step of a gait: the left foot down at the start, the right at the
+  // half, marked and heard.
   for (uint32_t gait = 0; gait < 3; ++gait)
     for (uint32_t way = 0; way < 4; ++way)
       SampleClip(b, SampleGaitClip(gait, way), kSampleWayX[way] * kSampleGaitSpeeds[gait],
-                 kSampleWayZ[way] * kSampleGaitSpeeds[gait], 1.0f);
+                 kSampleWayZ[way] * kSampleGaitSpeeds[gait], 1.0f, SampleShots_WalkMarkers(), SampleShots_WalkEvents());
   SampleClip(b, "sample cover idle", 0, 0, 1.0f);
   SampleClip(b, "sample cover slide left", 1.2f, 0, 1.0f);
   SampleClip(b, "sample cover slide right", -1.2f, 0, 1.0f);
   SampleClip(b, "sample cover move", 0, 0, 0.6f);
   SampleClip(b, SampleVehiclesPlay_TurretClip(), 0, 0, 0.6f);
   for (const SampleItemClip& c : SampleCombat_GrenadeClips()) SampleClip(b, c.name, 0, 0, c.seconds, c.markers);
+  // The rifle's shot: the muzzle flash's event (bit 4) as it fires.
+  SampleClip(b, kSampleRifleFireClip, 0, 0, 0.3f, {{0x10u, 0.0f, 0.0f, 6}});
+  SampleShots_FootstepEvents(b, "sample character");
 }
 
 // One clip of a grid entry, naming the move table the body's keyed moves read.
@@ -487,6 +494,7 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
     // parts, which the animation controller builds the body's model from.
     p.set.entries.push_back(AttribWriterEntry::Make(0xAC705D67u, AttribWriterValue::Hash(NameHash_Compute("sample character"))));
     if (player) SampleIdle_AddToBody(&p.set);
+    SampleShots_AddToBody(&p.set);
     // The soldiers' extra model, the X-ray model the bullet camera shows.
     if (!player)
       p.set.entries.push_back(
@@ -649,11 +657,22 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
     mine.set.entries.push_back(AttribWriterEntry::Make(boxKeys[i], AttribWriterValue::Float(i % 2 ? 1.0f : -1.0f)));
   SampleCombat_AddAmmunition(&weapons);
   SampleCombat_AddGrenade(&weapons);
+  // The rifle's shots show: its rounds' impact and tracer, its firing clip.
+  const auto entry = [](BlueprintWriterBlueprint* bp, const char* name) -> AttribWriterSet* {
+    for (BlueprintWriterProperty& p : bp->properties)
+      if (p.key == NameHash_Compute(name)) return &p.set;
+    return nullptr;
+  };
+  BlueprintWriterBlueprint firearms = SampleCombat_Weapons();
+  BlueprintWriterBlueprint weaponAnims = SampleCombat_WeaponAnimTables();
+  if (AttribWriterSet* rounds = entry(&weapons, "kar98 rounds")) SampleShots_AddToRounds(rounds);
+  if (AttribWriterSet* rifle = entry(&firearms, "kar98")) SampleShots_AddToRifle(rifle);
+  SampleShots_AddAnimTable(&weaponAnims);
   BlueprintWriter_WriteChunk(b, 3, true,
                              {actor, loadout, boxes, SamplePadControlMap(), SamplePadControlMappings(), spawns,
                               damageKinds, explosions, characters, dialogue, SampleMoveTables(), weapons,
-                              SampleVehiclesPlay_WithVehicleSight(SampleSoldiers_Settings()),
-                              SampleHudMarks_NamedWeapons(SampleCombat_Weapons()), SampleCombat_WeaponAnimTables()});
+                              SampleVehiclesPlay_WithVehicleSight(SampleSoldiers_Settings()), SampleHudMarks_NamedWeapons(firearms),
+                              weaponAnims});
   // The player's camera and the bullet camera's rules.
   std::vector<BlueprintWriterBlueprint> cameras = SampleCombat_BulletCamRules();
   cameras.push_back(SampleCombat_PlayerBlueprint());
@@ -822,6 +841,7 @@ void SampleContactEffects(ChunkBuilder& b) {
   t.key = t.set.key = floor;
   t.set.name = "sample floor";
   t.set.entries = {AttribWriterEntry::Make(crateKey, AttribWriterValue::Hash(onFloor))};
+  SampleShots_AddContactEffects(&definitions, &tables);
   BlueprintWriterBlueprint crates;
   crates.key = NameHash_Compute("sample props");
   BlueprintWriterProperty& c = crates.properties.emplace_back();
@@ -1581,6 +1601,8 @@ Bytes SampleLevelFile(bool team = false, bool flags = false) {
   // Effect records: the smoke template with its emitter, particle and
   // trail definitions, and the effect-groups blueprint that caps it.
   SampleEffectRecords(b);
+  // What a shot shows: the muzzle flash, the tracer and the impact.
+  SampleShots_Effects(b);
   // The level's behaviour-tree library: one tree whose root is a priority
   // selector over two guarded branches, each a sequence of a condition and
   // an idle leaf: a has-threat condition, and a compare condition (3 < 5).
@@ -2435,7 +2457,7 @@ void SampleEffects(ChunkBuilder& b) {
   wounds.materialId = blood.materialId;
   wounds.setId = NameHash_Compute("sample wounds");
   wounds.rects = {{0.0f, 0.5f, 0.5f, 0.5f, 0, 0.25f, 0.25f}};
-  DecalWriter_Chunk(b, 5, {scorch, blood}, {marks, wounds});
+  DecalWriter_Chunk(b, 5, {scorch, blood}, {marks, wounds, SampleShots_HoleSet(scorch.materialId)});
   // The blood decal a hit leaves: the set above, how far the ray from the
   // hit looks, and the roll.
   BlueprintWriterBlueprint bloodDecal;

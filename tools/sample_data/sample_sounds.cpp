@@ -9,6 +9,7 @@
 #include "tools/sample_data/sample_dialogue.h"
 #include "tools/sample_data/sample_emitters.h"
 #include "tools/sample_data/sample_music.h"
+#include "tools/sample_data/sample_shots.h"
 #include "tools/level_chunk_writer.h"
 #include "tools/sound_chunk_writer.h"
 #include "tools/wav_writer.h"
@@ -103,11 +104,13 @@ void WriteOneShot(ChunkBuilder& b, const char* waveName, const char* sampleName,
 std::vector<uint8_t> SampleSounds_GameSoundFile() {
   const char* shot = "Sounds\\Weapons\\gunshot.wav";
   const char* thud = "Sounds\\Props\\crate_thud.wav";
+  const char* step = "Sounds\\Foley\\footstep.wav";
   ChunkBuilder b;
   b.FileHeader();
   // The waves (resource type 3, resident, not looping).
   ResourceChunkWriter_Write(b, 1, 0, 3, 0, shot, SampleSounds_GunshotWave());
   ResourceChunkWriter_Write(b, 1, 0, 3, 0, thud, SampleSounds_ThudWave());
+  ResourceChunkWriter_Write(b, 1, 0, 3, 0, step, SampleShots_FootstepWave());
   // The mixer: effects under "sfx", weapons and props below it; the
   // default snapshot holds every category at full, and a heavy landing
   // rings in the ears: for two seconds the weapons sound muffled to half,
@@ -171,6 +174,9 @@ std::vector<uint8_t> SampleSounds_GameSoundFile() {
   WriteOneShot(b, shot, "gunshot", kSampleGunshotSound, 10.0f, 120.0f, 0.05f, "weapons", nullptr, 0, 0x436);
   // The dropped crate's landing (its contact effect names "crate thud").
   WriteOneShot(b, thud, "crate thud sample", "crate thud", 4.0f, 40.0f, 0.0f, "props", "crate impact");
+  // A foot-fall (the walk clips' footstep event names it): soft, full
+  // within a unit, silent past 8.
+  WriteOneShot(b, step, "footstep sample", kSampleFootstepSound, 1.0f, 8.0f, 0.0f, "sfx", nullptr);
   // The Audio options page's previews (the ids its sliders play): the
   // knock for the effects slider, and for the music slider, which only
   // previews outside the front end. Played without a place, they are

@@ -312,6 +312,8 @@ void Actor_Update(Actor* a) {
   UpdStep(a, 16);
   a->GameEntityBody::Update();
   Actor_UpdateLowHealthMix(a);
+  UpdStep(a, 18);
+  Actor_StepAnimEventFlags(a);
   UpdStep(a, 19);
   Actor_UpdateHeartRate(a);
   if (a->hud) HudService_Get()->Hud_Update(a->hud);

@@ -1,8 +1,12 @@
 // The body's weapons in hand, team and animation event flags.
 #include "game/characters/actor/actor_weapons.h"
 
+#include "animation/character/anim_event_effects.h"
 #include "animation/character/anim_set_entry.h"
 #include "animation/character/char_anim_ctrl.h"
+#include "animation/model/attach_node.h"
+#include "animation/model/model_instance.h"
+#include "animation/playback/anim_set.h"
 #include "animation/services/game_player_local.h"
 #include "game/flow/services/game_weapons_module.h"
 #include "animation/services/game_weapons_holders.h"
@@ -199,6 +203,8 @@ void UpdateWeaponAnimFlags(Actor* a, uint32_t flags) {
     a->ragdollImpulse = Vec3{0, 0, 0};
     a->ragdollPoint = Vec3{0, 0, 0};
   }
+  // Footsteps (the low four bits) play their effects through the moves.
+  CharAnim_FireEvents(a, flags & ~0xFu);
   const uint32_t item = OwnWeapon(a);
   if (!item) return;
   GameWeaponsItemState* weapons = GameWeaponsItemState_Get();
@@ -210,4 +216,10 @@ void UpdateWeaponAnimFlags(Actor* a, uint32_t flags) {
     const int32_t state = (sub & 0x4000000u) ? 17 : (sub & 0x200000u) ? 16 : 15;
     weapons->Sight_SetState(a->weaponHolder, item, state, 1);
   }
+}
+
+void Actor_StepAnimEventFlags(Actor* a) {
+  ModelInstance* model = AttachNode_AsModelInstance(a->GetModelInstance());
+  if (!model) return;
+  UpdateWeaponAnimFlags(a, AnimSet_CollectMarkers(&model->animSet));
 }

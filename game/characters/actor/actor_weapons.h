@@ -67,4 +67,9 @@ float Actor_GetCurrentMoveValue(const Actor* actor);
 // The frame's animation event flags of the body's model: flag bit 12,
 // footsteps (bits 0 and 1), the current move, the ragdoll request (bit
 // 31), the weapon's hand mode (bit 18) and its sight.
+// Then the effects of the events above the low four bits (the events'
+// blueprint keys, a muzzle flash among them).
 void UpdateWeaponAnimFlags(Actor* actor, uint32_t eventFlags);
+// The frame's step of the body's update: UpdateWeaponAnimFlags with the
+// markers its model's animations crossed this frame.
+void Actor_StepAnimEventFlags(Actor* actor);

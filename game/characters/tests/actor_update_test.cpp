@@ -246,7 +246,7 @@ TEST_F(ActorFrameTest, LocalPlayersBodyRunsItsStepsInOrder) {
   g_steps.clear();
   Actor_SetUpdateStepTrace(&RecordStep);
   Actor_Update(a);
-  const std::vector<int> expected = {1, 2, 3, 4, 5, 6, 7, 8, 13, 14, 15, 16, 19, 20, 21, 22, 24, 26, 31, 32, 33, 34};
+  const std::vector<int> expected = {1, 2, 3, 4, 5, 6, 7, 8, 13, 14, 15, 16, 18, 19, 20, 21, 22, 24, 26, 31, 32, 33, 34};
   EXPECT_EQ(g_steps, expected);
   delete a->renderModel.modelInstance;
   a->renderModel.modelInstance = nullptr;

@@ -2,6 +2,7 @@
 // blueprint reference and model key the animation controller starts from,
 // and a body whose blueprint names a loaded skeleton getting a working
 // controller from them.
+#include "animation/character/anim_event_effects.h"
 #include "animation/character/char_anim_ctrl.h"
 #include "animation/model/model_instance.h"
 #include "animation/services/game_characters_anim_sets.h"
@@ -15,6 +16,9 @@
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_update.h"
 #include "game/characters/actor/actor_view_answers.h"
+#include "game/characters/actor/actor_weapons.h"
+#include "animation/services/camera_service.h"
+#include "resources/services/render_service.h"
 #include "entity/core/entity_set.h"
 #include "game/characters/character/character.h"
 #include "game/entities/base/game_entity.h"
@@ -85,11 +89,19 @@ class ActorViewAnswersTest : public CharactersTest {
     p.set.entries.push_back(
         AttribWriterEntry::Make(kActorExtraModelKey, AttribWriterValue::Hash(Hash("answers_xray"))));
     p.set.entries.push_back(AttribWriterEntry::Make(Hash("IdleSet"), AttribWriterValue::Int(7)));
+    // Animation event 4 (the key of bit 4) names the flash's entry.
+    p.set.entries.push_back(AttribWriterEntry::Make(0x7FEFF434u, AttribWriterValue::Hash(Hash("answers_flash"))));
     BlueprintWriterProperty& bare = bp.properties.emplace_back();
     bare.key = bare.set.key = Hash("answers_bare");
     bare.set.entries.push_back(AttribWriterEntry::Make(0x1234u, AttribWriterValue::Bool(true)));
+    BlueprintWriterBlueprint events;
+    events.key = kAnimEventTable;
+    BlueprintWriterProperty& flash = events.properties.emplace_back();
+    flash.key = flash.set.key = Hash("answers_flash");
+    flash.set.entries.push_back(AttribWriterEntry::Make(NameHash_Continue(Hash("pfx"), ".01"),
+                                                        AttribWriterValue::Hash(Hash("answers_flash_fx"))));
     ChunkBuilder b;
-    BlueprintWriter_WriteChunk(b, 3, false, {bp});
+    BlueprintWriter_WriteChunk(b, 3, false, {bp, events});
     ASSERT_TRUE(LoadBuilt(b, &Blueprint_HandleChunk));
   }
   Actor* Body(EntityGuid guid, const char* entry) {
@@ -197,4 +209,59 @@ TEST_F(ActorViewAnswersTest, AnAnnouncedBodyTakesTheCharactersBlueprintEntry) {
   ASSERT_NE(a->animController, nullptr);
   ASSERT_NE(a->animController->model, nullptr);
   EXPECT_EQ(a->animController->modelHash, Hash("answers_body"));
+}
+
+namespace {
+// The camera at the body; the effects that start.
+class AnswersEventCamera : public CameraService {
+ public:
+  bool CurrentCameraTransform(Vec3* p, Matrix3* r) override {
+    *p = Vec3{0, 0, 0};
+    *r = Matrix3_Identity();
+    return true;
+  }
+};
+class AnswersEventEffects : public EffectService {
+ public:
+  bool CanStartEffect() override { return true; }
+  uint32_t Spawn(const Vec3&, const Matrix3&, uint32_t templateId, uint32_t, uint32_t) override {
+    spawned.push_back(templateId);
+    return 1;
+  }
+  std::vector<uint32_t> spawned;
+};
+// The body's rendered model: its controller's.
+class AnswersEventBodies : public GameCharactersBodies {
+ public:
+  ModelInstance* Actor_RenderedModel(Actor* a) override { return a && a->animController ? a->animController->model : nullptr; }
+  uint32_t Actor_Guid(Actor* a) override { return a ? a->guid : 0; }
+};
+}  // namespace
+
+// The weapon animation flags step plays the effects of the events above the
+// low four bits (a muzzle flash's event 4) from the body's blueprint; the
+// footsteps' low bits are the moves' to play.
+TEST_F(ActorViewAnswersTest, TheAnimationFlagsStepPlaysTheEventsEffects) {
+  AnswersEventCamera camera;
+  AnswersEventEffects effects;
+  AnswersEventBodies bodies;
+  CameraService_Install(&camera);
+  EffectService_Install(&effects);
+  GameCharactersBodies_Install(&bodies);
+  Actor* a = Body(9430, "answers_soldier");
+  Actor_CreateAnimController(a);
+  ASSERT_NE(a->animController, nullptr);
+  a->renderModel.modelInstance = a->animController->model;  // the body shows its controller's model
+  UpdateWeaponAnimFlags(a, 0x1u);
+  EXPECT_TRUE(effects.spawned.empty()) << "a footstep bit alone";
+  UpdateWeaponAnimFlags(a, 0x10u | 0x2u);
+  ASSERT_EQ(effects.spawned.size(), 1u);
+  EXPECT_EQ(effects.spawned[0], Hash("answers_flash_fx"));
+  EXPECT_EQ(a->animEventFlags, 0x12u);
+  UpdateWeaponAnimFlags(a, 0x40u);  // bit 6 has no key
+  EXPECT_EQ(effects.spawned.size(), 1u);
+  a->renderModel.modelInstance = nullptr;
+  GameCharactersBodies_Install(nullptr);
+  EffectService_Install(nullptr);
+  CameraService_Install(nullptr);
 }

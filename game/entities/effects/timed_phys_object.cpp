@@ -163,7 +163,8 @@ TimedPhysObject* TimedPhysObject_Create(uint32_t effectKey, uint32_t tableKey, u
   const uint32_t setKey = AttribSet_GetHash(d, kDecalSet, 0);
   if (setKey && EffectService_Get()->Decal_FindSet(setKey, &set) && set.variantCount > 0) {
     decal.set = setKey;
-    decal.variant = (Random_Next() >> 1) % set.variantCount;
+    // A set of one variant draws no number from the shared sequence.
+    decal.variant = set.variantCount > 1 ? (Random_Next() >> 1) % set.variantCount : 0;
     decal.yaw = 0.0f;
     withDecal = true;
   }

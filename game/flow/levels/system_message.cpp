@@ -370,7 +370,8 @@ bool GameSystemMessage_Handle(NetMessage* m) {
 bool GameServerMessage_Handle(NetMessage* m) {
   if (!m) return false;
   if (m->type == 32861 || m->type == 32862) return GameWeaponsDamageRecords_Get()->AreaDamage_Receive(m);
-  if (m->type == kGameMsgLevelEnd) {
+  // A shot's impact is played on every machine, this one among them.
+  if (m->type == kGameMsgLevelEnd || m->type == kGameMsgImpactRaw || m->type == kGameMsgImpactPacked) {
     NetMessage* relay = NetMessage_Clone(m);
     if (!relay) return true;
     relay->destination = kNetDestEveryone;

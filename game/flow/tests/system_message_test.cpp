@@ -228,6 +228,24 @@ TEST_F(SystemMessageTest, ADeathNoticeToTheServerEndsTheLevelAlone) {
   EXPECT_EQ(v.levelEnd.endType, 5u);
 }
 
+// A shot's impact goes to the server (a bullet's, held by its flight):
+// alone, the game's own server handler passes it on to every machine, this
+// one's system handler among them, which plays it.
+TEST_F(SystemMessageTest, AShotsImpactToTheServerIsPlayedHereAlone) {
+  ASSERT_NE(NetGame_Get(), nullptr);
+  for (const uint16_t type : {kGameMsgImpactRaw, kGameMsgImpactPacked}) {
+    entities.spawned = 0;
+    const std::vector<uint8_t> p = SpawnPayload(0, 1.0f);
+    NetMessage* m = NetMessage_Alloc(type, uint32_t(p.size()), 0, p.data());
+    ASSERT_NE(m, nullptr);
+    m->destination = kNetDestServer;
+    m->target = 6002;
+    m->sender = kNetMachineLocal;
+    NetMessage_Route(m, true, false);
+    EXPECT_EQ(entities.spawned, 1) << type;
+  }
+}
+
 TEST_F(SystemMessageTest, RoutedSystemMessagesReachTheHook) {
   ASSERT_NE(NetGame_Get(), nullptr);
   NetMessage* m = NetMessage_Alloc(kGameMsgJoinAnswer, 0, 0, nullptr);

@@ -30,6 +30,9 @@ struct FxWorkerState {
   bool cameraActive = false;
 };
 
+// The effects one batch of the update job takes.
+constexpr uint32_t kFxEffectsPerBatch = 8;
+
 FxWorkerState& W() {
   static FxWorkerState state;
   return state;
@@ -272,6 +275,10 @@ void Fx_KickWorker() {
     w.job = new ParallelForJob;
   }
   ParallelForJob_Construct(w.job, uint32_t(Fx_UpdateList()->size()), &JobBody, nullptr);
+  // A few live effects (a shot's flash and impact) are a few microseconds
+  // of work: they update where they are submitted; only a list of several
+  // batches is shared with the workers.
+  w.job->batchSize = kFxEffectsPerBatch;
   w.countsTaken = false;
   w.inFlight = true;
   TaskSystem_Submit(w.job);
