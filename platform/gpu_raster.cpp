@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -406,7 +407,7 @@ uint8_t EncodeSrgb8(float linear) { return Tables().encode[int(Clamp01(linear) *
 
 // A subresource's clear waiting per tile of kClearTileWidth x kClearTileRows
 // texels (the rows of a raster band, so no two bands share a tile).
-constexpr uint32_t kClearTileWidth = 64, kClearTileRows = 16;
+constexpr uint32_t kClearTileWidth = kRasterClearTileWidth, kClearTileRows = kRasterClearTileRows;
 struct RasterClears {
   uint32_t sub = 0;
   uint8_t* mem = nullptr;
@@ -580,7 +581,13 @@ struct Level {
   const RasterClears* clears;  // the clear that waits in some of its tiles, or null
   TexelReader read;            // Texel() for the view's format
   QuadReader quad;             // the four texels of a bilinear sample inside the texture, for `read`
+  uint32_t bytes8 = 0;         // 8-bit colour texels: 1 RGBA, 2 BGRA (their bytes read straight), else 0
 };
+uint32_t Bytes8Of(uint32_t format) {
+  if (format == kFmtR8G8B8A8Unorm || format == kFmtR8G8B8A8UnormSrgb || format == kFmtR8G8B8A8Typeless) return 1;
+  if (format == kFmtB8G8R8A8Unorm || format == kFmtB8G8R8A8UnormSrgb || format == kFmtB8G8R8A8Typeless) return 2;
+  return 0;
+}
 
 [[gnu::always_inline]] inline void Fetch(const Level& l, uint32_t format, bool srgb, int32_t x, int32_t y, bool wrap,
                                          float out[4]) {
@@ -594,6 +601,14 @@ struct Level {
     y = y < 0 ? 0 : y >= h ? h - 1 : y;
   }
   const bool waiting = l.clears && l.clears->Waiting(uint32_t(x), uint32_t(y));
+  if (l.bytes8 && !waiting && l.mem) {
+    // As the 8-bit reader and the sRGB decode give it (see SampleLevel).
+    const float* decode = srgb ? Tables().decode : Tables().unorm;
+    const uint8_t* p = l.mem + uint64_t(uint32_t(y)) * l.pitch + uint64_t(uint32_t(x)) * 4;
+    const uint32_t r = l.bytes8 == 2 ? 2 : 0;
+    out[0] = decode[p[r]], out[1] = decode[p[1]], out[2] = decode[p[2 - r]], out[3] = Tables().unorm[p[3]];
+    return;
+  }
   const TexelReader read = l.read ? l.read : Texel;
   if (waiting ? !read(l.clears->texel, format, 0, 0, 0, out)
               : !read(l.mem, format, l.pitch, uint32_t(x), uint32_t(y), out)) {
@@ -617,12 +632,22 @@ void SampleLevel(const Level& l, uint32_t format, bool srgb, bool linear, bool w
   if (!l.clears && l.read && x0 >= 0 && y0 >= 0 && int64_t(x0) + 1 < int64_t(l.w) && int64_t(y0) + 1 < int64_t(l.h)) {
     // All four inside, nothing waiting: the reads Fetch would make.
     bool ok[4];
-    if (l.quad) {
+    if (l.bytes8) {
+      // The bytes through the decode tables: i / 255, or its sRGB decode
+      // (DecodeSrgb8 of i / 255 is decode[i]).
+      const float* decode = srgb ? Tables().decode : Tables().unorm;
+      const float* unorm = Tables().unorm;
+      const uint32_t r = l.bytes8 == 2 ? 2 : 0, b = 2 - r;
+      for (uint32_t i = 0; i < 4; ++i) {
+        const uint8_t* p = l.mem + uint64_t(uint32_t(y0) + (i >> 1)) * l.pitch + uint64_t(uint32_t(x0) + (i & 1)) * 4;
+        c[i][0] = decode[p[r]], c[i][1] = decode[p[1]], c[i][2] = decode[p[b]], c[i][3] = unorm[p[3]];
+      }
+    } else if (l.quad) {
       l.quad(l.mem, format, l.pitch, uint32_t(x0), uint32_t(y0), c, ok);
     } else {
       for (uint32_t i = 0; i < 4; ++i) ok[i] = l.read(l.mem, format, l.pitch, uint32_t(x0) + (i & 1), uint32_t(y0) + (i >> 1), c[i]);
     }
-    for (uint32_t i = 0; i < 4; ++i) {
+    for (uint32_t i = 0; i < 4 && !l.bytes8; ++i) {
       float* t = c[i];
       if (!ok[i]) {
         t[0] = t[1] = t[2] = t[3] = 0.0f;
@@ -747,6 +772,53 @@ RasterPixelProgram Raster_PixelProgram(uint32_t number) {
 void Raster_Enable(bool on) { g_on = on; }
 bool Raster_On() { return g_on; }
 
+namespace {
+// Draws and dispatches run on the thread that calls them: one table.
+struct RasterTimes {
+  uint64_t ns[kRasterPrograms + 2] = {};
+  uint32_t draws[kRasterPrograms + 2] = {};
+};
+RasterTimes g_times;
+bool TimingOn() {
+  static const bool on = [] {
+    const char* e = std::getenv("QUILLFEN_RASTER_TIMES");
+    return e && e[0] == '1' && e[1] == 0;
+  }();
+  return on;
+}
+// Adds the time from its making to its end to `bucket` (when timing).
+class DrawTimer {
+ public:
+  explicit DrawTimer(uint32_t bucket) : bucket_(bucket), on_(TimingOn()) {
+    if (on_) start_ = std::chrono::steady_clock::now();
+  }
+  ~DrawTimer() {
+    if (!on_ || bucket_ > kRasterPrograms + 1) return;
+    g_times.ns[bucket_] += uint64_t(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_).count());
+    ++g_times.draws[bucket_];
+  }
+  DrawTimer(const DrawTimer&) = delete;
+  DrawTimer& operator=(const DrawTimer&) = delete;
+
+ private:
+  uint32_t bucket_;
+  bool on_;
+  std::chrono::steady_clock::time_point start_{};
+};
+}  // namespace
+
+bool Raster_TimingDraws() { return TimingOn(); }
+uint32_t Raster_DrawTimes(RasterDrawTime* out, uint32_t max) {
+  uint32_t n = 0;
+  for (uint32_t k = 0; k < kRasterPrograms + 2; ++k) {
+    if (!g_times.draws[k]) continue;
+    if (out && n < max) out[n] = RasterDrawTime{k, g_times.draws[k], double(g_times.ns[k]) / 1.0e6};
+    ++n;
+  }
+  return n;
+}
+
 // The context's bound state, read by the draw and by the programs.
 struct Raster {
   static const uint8_t* Constants(const Context* c, uint32_t stage, uint32_t slot, uint32_t bytes) {
@@ -847,6 +919,7 @@ void RasterResolveView(View* view, RasterViewInfo* info) {
     if (l.clears && !l.clears->AnyWaiting()) l.clears = nullptr;
     l.read = ReaderOf(vd.format);
     l.quad = QuadReaderOf(l.read);
+    l.bytes8 = Bytes8Of(vd.format);
     if (!l.mem) break;
     info->levels[info->levelCount++] = l;
   }
@@ -904,6 +977,17 @@ namespace {
 
 void RasterTexels::LoadChannelInside(const int32_t* x, const int32_t* y, uint32_t count, uint32_t channel,
                                      float* out) const {
+  const Level* l = static_cast<const Level*>(level);
+  if (l && format == kFmtR16G16B16A16Float && !l->clears && l->mem) {
+    // The one half of each texel, converted as the texel's reader converts
+    // all four.
+    const uint8_t* at = l->mem + 2 * (channel & 3);
+    for (uint32_t i = 0; i < count; ++i)
+      out[i] = x[i] < 0 || y[i] < 0 || uint32_t(x[i]) >= width || uint32_t(y[i]) >= height
+                   ? 0.0f
+                   : RasterHalf_ToFloat(RasterRead16(at + uint64_t(uint32_t(y[i])) * l->pitch + uint64_t(uint32_t(x[i])) * 8));
+    return;
+  }
   for (uint32_t i = 0; i < count; ++i) out[i] = ChannelInside(*this, x[i], y[i], channel);
 }
 
@@ -947,6 +1031,23 @@ void RasterTexels::LoadRow(int32_t x, int32_t y, uint32_t count, float* out) con
     srgb ? LoadRow8<0, 2, true>(row, w, x, count, out) : LoadRow8<0, 2, false>(row, w, x, count, out);
 }
 
+namespace {
+// The inline reads of RasterTexels::First for a mip of 32-bit float texels
+// read by their first channel (as Texel reads R32 float and the depth half
+// of D32S8), the mip's own size.
+void RasterTexels_SetFloats(RasterTexels* t) {
+  const Level* l = static_cast<const Level*>(t->level);
+  const uint32_t stride = t->format == kFmtR32Float ? 4 : t->format == kFmtR32FloatX8X24Typeless ? 8 : 0;
+  if (!stride || !l->mem || l->w != t->width || l->h != t->height) return;
+  if (l->clears) {
+    float c[4];
+    if (!Texel(l->clears->texel, t->format, 0, 0, 0, c)) return;
+    t->waiting = l->clears->waiting.data(), t->tilesX = l->clears->tilesX, t->cleared = c[0];
+  }
+  t->floats = l->mem, t->pitch = l->pitch, t->stride = stride;
+}
+}  // namespace
+
 RasterTexels RasterEnv::Texels(uint32_t slot, RasterTexelsScratch* scratch) const {
   static_assert(sizeof(Level) <= sizeof(RasterTexelsScratch::bytes));
   RasterTexels t;
@@ -959,11 +1060,13 @@ RasterTexels RasterEnv::Texels(uint32_t slot, RasterTexelsScratch* scratch) cons
     if (!local.levelCount || !local.levels[0].w || !local.levels[0].h) return t;
     t.level = new (scratch->bytes) Level(local.levels[0]);
     t.format = local.format, t.srgb = local.srgb, t.width = local.width, t.height = local.height;
+    RasterTexels_SetFloats(&t);
     return t;
   }
   if (!info || !info->levelCount || !info->levels[0].w || !info->levels[0].h) return t;
   t.level = &info->levels[0];
   t.format = info->format, t.srgb = info->srgb, t.width = info->width, t.height = info->height;
+  RasterTexels_SetFloats(&t);
   return t;
 }
 
@@ -1011,10 +1114,19 @@ void RasterEnv::SampleCube(uint32_t slot, uint32_t sampler, const float dir[3], 
               0.5f * (t / m + 1.0f), out);
 }
 
-void RasterEnv::SampleVolume(uint32_t slot, uint32_t sampler, const float uvw[3], float out[4]) const {
-  out[0] = out[1] = out[2] = out[3] = 0.0f;
-  View* view = Raster::PixelView(context, slot);
-  if (!view || view->GetResource()->Dimension() != 3) return;
+namespace {
+// A volume view resolved for its samples: each slice is a level of its own
+// to the 2D reads (rows of the same pitch, one after another).
+struct RasterVolume {
+  Level slice{};
+  const uint8_t* mem = nullptr;
+  uint64_t slicePitch = 0;
+  uint32_t format = 0, d = 0;
+  bool linear = false, srgb = false, wrap = false;
+};
+bool RasterResolveVolume(const RasterEnv& env, uint32_t slot, uint32_t sampler, RasterVolume* out) {
+  View* view = Raster::PixelView(env.context, slot);
+  if (!view || view->GetResource()->Dimension() != 3) return false;
   Resource* r = view->GetResource();
   const ViewDesc& vd = view->Desc();
   const uint32_t mips = r->SubresourceCount();
@@ -1024,41 +1136,59 @@ void RasterEnv::SampleVolume(uint32_t slot, uint32_t sampler, const float uvw[3]
   const uint8_t* mem = Raster::Memory(r, sub);
   const uint32_t format = vd.format ? vd.format : r->Texture().format;
   const TexelReader read = ReaderOf(format);
-  if (!mem || !read || !w || !h || !d) return;
+  if (!mem || !read || !w || !h || !d) return false;
   RasterSamplerInfo si;
-  if (bindings && sampler < kSamplerSlots) si = bindings->samplers[sampler];
-  else RasterResolveSampler(Raster::Sampler(context, sampler), &si);
-  // Each slice is a level of its own to the 2D reads: rows of the same
-  // pitch, one after another.
-  Level slice{};
-  slice.w = w, slice.h = h, slice.pitch = r->SubresourceRowPitch(sub);
-  slice.read = read;
-  slice.quad = QuadReaderOf(read);
-  const uint64_t slicePitch = uint64_t(slice.pitch) * Format_RowCount(format, h);
-  const bool linear = (si.filter & 0x04) != 0, srgb = IsSrgb(format);
+  if (env.bindings && sampler < kSamplerSlots) si = env.bindings->samplers[sampler];
+  else RasterResolveSampler(Raster::Sampler(env.context, sampler), &si);
+  out->slice.w = w, out->slice.h = h, out->slice.pitch = r->SubresourceRowPitch(sub);
+  out->slice.read = read;
+  out->slice.quad = QuadReaderOf(read);
+  out->mem = mem;
+  out->slicePitch = uint64_t(out->slice.pitch) * Format_RowCount(format, h);
+  out->format = format, out->d = d;
+  out->linear = (si.filter & 0x04) != 0, out->srgb = IsSrgb(format), out->wrap = si.wrap;
+  return true;
+}
+void RasterSampleVolumeAt(const RasterVolume& vol, const float uvw[3], float out[4]) {
   auto sliceAt = [&](int32_t z) {
-    if (si.wrap) {
-      z %= int32_t(d);
-      if (z < 0) z += int32_t(d);
+    if (vol.wrap) {
+      z %= int32_t(vol.d);
+      if (z < 0) z += int32_t(vol.d);
     } else {
-      z = z < 0 ? 0 : z >= int32_t(d) ? int32_t(d) - 1 : z;
+      z = z < 0 ? 0 : z >= int32_t(vol.d) ? int32_t(vol.d) - 1 : z;
     }
-    Level l = slice;
-    l.mem = mem + uint64_t(z) * slicePitch;
+    Level l = vol.slice;
+    l.mem = vol.mem + uint64_t(z) * vol.slicePitch;
     return l;
   };
-  const float fz = uvw[2] * float(d);
-  if (!linear) {
-    SampleLevel(sliceAt(FloorInt(fz)), format, srgb, false, si.wrap, uvw[0], uvw[1], out);
+  const float fz = uvw[2] * float(vol.d);
+  if (!vol.linear) {
+    SampleLevel(sliceAt(FloorInt(fz)), vol.format, vol.srgb, false, vol.wrap, uvw[0], uvw[1], out);
     return;
   }
   const float sz = fz - 0.5f;
   const int32_t z0 = FloorInt(sz);
   const float t = sz - float(z0);
   float a[4], b[4];
-  SampleLevel(sliceAt(z0), format, srgb, true, si.wrap, uvw[0], uvw[1], a);
-  SampleLevel(sliceAt(z0 + 1), format, srgb, true, si.wrap, uvw[0], uvw[1], b);
+  SampleLevel(sliceAt(z0), vol.format, vol.srgb, true, vol.wrap, uvw[0], uvw[1], a);
+  SampleLevel(sliceAt(z0 + 1), vol.format, vol.srgb, true, vol.wrap, uvw[0], uvw[1], b);
   for (int k = 0; k < 4; ++k) out[k] = a[k] * (1.0f - t) + b[k] * t;
+}
+}  // namespace
+
+void RasterEnv::SampleVolume(uint32_t slot, uint32_t sampler, const float uvw[3], float out[4]) const {
+  out[0] = out[1] = out[2] = out[3] = 0.0f;
+  RasterVolume vol;
+  if (RasterResolveVolume(*this, slot, sampler, &vol)) RasterSampleVolumeAt(vol, uvw, out);
+}
+
+void RasterEnv::SampleVolumeRow(uint32_t slot, uint32_t sampler, const float* uvw, uint32_t count, float* out) const {
+  RasterVolume vol;
+  if (!RasterResolveVolume(*this, slot, sampler, &vol)) {
+    std::memset(out, 0, sizeof(float) * 4 * count);
+    return;
+  }
+  for (uint32_t i = 0; i < count; ++i) RasterSampleVolumeAt(vol, uvw + 3 * i, out + 4 * i);
 }
 
 namespace {
@@ -1193,6 +1323,11 @@ void SettleTargets(const Pipeline& p, int32_t x0, int32_t y0, int32_t x1, int32_
 
 // The blend rows over a source and a destination colour.
 void RasterBlend(const BlendTargetDesc& b, const float c[4], const float d[4], float o[4]) {
+  if (b.enable && b.src == 2 && b.dest == 2 && b.op == 1 && b.srcAlpha == 2 && b.destAlpha == 2 && b.opAlpha == 1) {
+    // The lights' sum: c * 1 + d * 1 is c + d, bit for bit.
+    for (int k = 0; k < 4; ++k) o[k] = c[k] + d[k];
+    return;
+  }
   for (int k = 0; k < 4; ++k) {
     if (!b.enable) {
       o[k] = c[k];
@@ -1544,24 +1679,33 @@ void FillRows(const Pipeline& p, const SetupTriangle& t, int32_t rowBegin, int32
   // The band's batch for the row program (one per worker thread).
   static thread_local RowBatch tlsBatch;
   RowBatch* batch = p.row && p.ps ? &tlsBatch : nullptr;
+  // The leading slots of the batch that hold this triangle's screen-space
+  // derivatives already.
+  uint32_t ddReady = 0;
   for (int32_t y = y0; y < y1; ++y) {
     const float cy = float(y) + 0.5f;
     int32_t xFirst = t.x0, xLast = t.x1;
     EdgeSpan(s1, s2, cy, &xFirst, &xLast);
     EdgeSpan(s2, s0, cy, &xFirst, &xLast);
     EdgeSpan(s0, s1, cy, &xFirst, &xLast);
+    // Edge(a, b, cx, cy) = (b.x - a.x) (cy - a.y) - (b.y - a.y) (cx - a.x),
+    // its first product the row's.
+    const float r0 = (s2.x - s1.x) * (cy - s1.y), d0 = s2.y - s1.y;
+    const float r1 = (s0.x - s2.x) * (cy - s2.y), d1 = s0.y - s2.y;
+    const float r2 = (s1.x - s0.x) * (cy - s0.y), d2 = s1.y - s0.y;
     for (int32_t x = xFirst; x < xLast; ++x) {
       const float cx = float(x) + 0.5f;
-      const float e0 = Edge(s1, s2, cx, cy), e1 = Edge(s2, s0, cx, cy), e2 = Edge(s0, s1, cx, cy);
+      const float e0 = r0 - d0 * (cx - s1.x), e1 = r1 - d1 * (cx - s2.x), e2 = r2 - d2 * (cx - s0.x);
       if (e0 < 0.0f || e1 < 0.0f || e2 < 0.0f) continue;
       if ((e0 == 0.0f && !t.t0) || (e1 == 0.0f && !t.t1) || (e2 == 0.0f && !t.t2)) continue;
       const float w0 = e0 * t.inv, w1 = e1 * t.inv, w2 = e2 * t.inv;
       // A pixel for the row program is computed in its place in the batch
       // (copied there, it would be read back before its stores settle).
       RasterPixel& px = batch ? batch->px[batch->count] : single;
-      if (batch && !t.perspective) {
+      if (batch && !t.perspective && batch->count >= ddReady) {
         std::memcpy(px.ddx, t.ddx, sizeof px.ddx);
         std::memcpy(px.ddy, t.ddy, sizeof px.ddy);
+        ddReady = batch->count + 1;
       }
       px.x = cx, px.y = cy;
       px.z = w0 * s0.z + w1 * s1.z + w2 * s2.z;
@@ -1875,6 +2019,7 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
   if (!vs || (c->topology_ != kTopologyTriangleList && c->topology_ != kTopologyLineList &&
               c->topology_ != kTopologyTriangleStrip))
     return;
+  const DrawTimer timer(psShader ? psShader->Program() : kRasterPrograms);
   Pipeline p{};
   p.env.context = c;
   p.ps = psShader && psShader->Program() < kRasterPrograms ? g_pixelPrograms[psShader->Program()] : nullptr;
@@ -2188,6 +2333,7 @@ void Raster_Dispatch(Context* context, uint32_t groupsX, uint32_t groupsY, uint3
   if (!cs || cs->Program() >= kRasterPrograms) return;
   const RasterComputeProgram fn = g_computePrograms[cs->Program()];
   if (!fn) return;
+  const DrawTimer timer(kRasterPrograms + 1);
   const RasterEnv env{context};
   for (uint32_t z = 0; z < groupsZ; ++z)
     for (uint32_t y = 0; y < groupsY; ++y)

@@ -47,9 +47,7 @@ int32_t LpFloorInt(float f) {
 // point, as the point-filtered comparison reads it).
 float LpCompareMap(float u, float v, float depth, void* context) {
   const LpMapContext* m = static_cast<const LpMapContext*>(context);
-  float t[4];
-  m->texels.Load(LpFloorInt(u * m->width), LpFloorInt(v * m->height), t);
-  return depth > t[0] ? 1.0f : 0.0f;
+  return depth > m->texels.First(LpFloorInt(u * m->width), LpFloorInt(v * m->height)) ? 1.0f : 0.0f;
 }
 
 void LpShadowSpace(const float m[16], const Vec3& p, float out[4]) {
@@ -95,10 +93,9 @@ bool LpReadFrame(const RasterEnv& env, LpFrame* f) {
 bool LpReadPixelIn(const LpFrame& f, const RasterPixel& in, const SunlightParams& sp, LpSunPixel* out) {
   // The buffers are the render's size: the pixel's own texel.
   const int32_t x = int32_t(in.x), y = int32_t(in.y);
-  float depth[4];
-  f.depth.Load(x, y, depth);
-  if (!(depth[0] < 1.0f)) return false;
-  const float denominator = f.unpack[3] - depth[0];
+  const float depth = f.depth.First(x, y);
+  if (!(depth < 1.0f)) return false;
+  const float denominator = f.unpack[3] - depth;
   if (denominator == 0.0f) return false;
   const float viewZ = f.unpack[2] / denominator;
   const float ndcX = in.x * sp.twoOverScreenDims[0] - 1.0f, ndcY = 1.0f - in.y * sp.twoOverScreenDims[1];
