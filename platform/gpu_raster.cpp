@@ -1110,6 +1110,7 @@ void RasterEnv::SampleCube(uint32_t slot, uint32_t sampler, const float dir[3], 
   if (bindings && sampler < kSamplerSlots) si = bindings->samplers[sampler];
   else RasterResolveSampler(Raster::Sampler(context, sampler), &si);
   const uint32_t format = vd.format ? vd.format : td.format;
+  l.bytes8 = Bytes8Of(format);
   SampleLevel(l, format, IsSrgb(format), (si.filter & 0x04) != 0, false, 0.5f * (s / m + 1.0f),
               0.5f * (t / m + 1.0f), out);
 }
@@ -1143,6 +1144,7 @@ bool RasterResolveVolume(const RasterEnv& env, uint32_t slot, uint32_t sampler, 
   out->slice.w = w, out->slice.h = h, out->slice.pitch = r->SubresourceRowPitch(sub);
   out->slice.read = read;
   out->slice.quad = QuadReaderOf(read);
+  out->slice.bytes8 = Bytes8Of(format);
   out->mem = mem;
   out->slicePitch = uint64_t(out->slice.pitch) * Format_RowCount(format, h);
   out->format = format, out->d = d;
