@@ -45,9 +45,11 @@ int32_t LpFloorInt(float f) {
 }
 // 1 where the map's depth lies in front of `depth` (the texel under the
 // point, as the point-filtered comparison reads it).
+inline float LpCompareMapAt(const LpMapContext& m, float u, float v, float depth) {
+  return depth > m.texels.First(LpFloorInt(u * m.width), LpFloorInt(v * m.height)) ? 1.0f : 0.0f;
+}
 float LpCompareMap(float u, float v, float depth, void* context) {
-  const LpMapContext* m = static_cast<const LpMapContext*>(context);
-  return depth > m->texels.First(LpFloorInt(u * m->width), LpFloorInt(v * m->height)) ? 1.0f : 0.0f;
+  return LpCompareMapAt(*static_cast<const LpMapContext*>(context), u, v, depth);
 }
 
 void LpShadowSpace(const float m[16], const Vec3& p, float out[4]) {
@@ -165,7 +167,8 @@ void LpSunOneCascade(const RasterEnv& env, const SunlightParams& sp, const Sunli
   LpShadowSpace(cp.shadowViewProj[0], px.position, s);
   const float rw = s[3] != 0.0f ? 1.0f / s[3] : 1.0f;
   const CascadeLookup at = CascadeShadow_Lookup(Vec3{s[0] * rw, s[1] * rw, s[2] * rw});
-  out[3] = CascadeShadow_OneCascadeAlpha(at, sp.csmStrength, cp.csmBlurKernelWeights[0], sp.csmSize, &LpCompareMap, map);
+  out[3] = CascadeShadow_OneCascadeAlphaWith(at, sp.csmStrength, cp.csmBlurKernelWeights[0], sp.csmSize,
+                                             [map](float u, float v, float d) { return LpCompareMapAt(*map, u, v, d); });
 }
 
 bool LpSunOneCascadePs(const RasterEnv& env, const RasterPixel& in, float out[]) {
