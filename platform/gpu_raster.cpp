@@ -664,8 +664,12 @@ void SampleLevel(const Level& l, uint32_t format, bool srgb, bool linear, bool w
 #if defined(__SSE2__)
   // The same products and sums on four lanes.
   const __m128 ux = _mm_set1_ps(1 - tx), vx = _mm_set1_ps(tx), uy = _mm_set1_ps(1 - ty), vy = _mm_set1_ps(ty);
-  const __m128 top = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(c[0]), ux), _mm_mul_ps(_mm_loadu_ps(c[1]), vx));
-  const __m128 bottom = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(c[2]), ux), _mm_mul_ps(_mm_loadu_ps(c[3]), vx));
+  // The texels gathered channel by channel: most readers store them one
+  // float at a time, which a wide load would wait on.
+  __m128 t[4];
+  for (uint32_t i = 0; i < 4; ++i) t[i] = _mm_setr_ps(c[i][0], c[i][1], c[i][2], c[i][3]);
+  const __m128 top = _mm_add_ps(_mm_mul_ps(t[0], ux), _mm_mul_ps(t[1], vx));
+  const __m128 bottom = _mm_add_ps(_mm_mul_ps(t[2], ux), _mm_mul_ps(t[3], vx));
   _mm_storeu_ps(out, _mm_add_ps(_mm_mul_ps(top, uy), _mm_mul_ps(bottom, vy)));
 #else
   for (int k = 0; k < 4; ++k)
@@ -1330,7 +1334,14 @@ void RasterBlend(const BlendTargetDesc& b, const float c[4], const float d[4], f
     for (int k = 0; k < 4; ++k) o[k] = c[k] + d[k];
     return;
   }
-  for (int k = 0; k < 4; ++k) {
+  int first = 0;
+  if (b.enable && b.src == 5 && b.dest == 6 && b.op == 1) {
+    // Over: c * a + d * (1 - a), as the factors' rows give it.
+    const float a = c[3], rest = 1.0f - c[3];
+    for (int k = 0; k < 3; ++k) o[k] = c[k] * a + d[k] * rest;
+    first = 3;
+  }
+  for (int k = first; k < 4; ++k) {
     if (!b.enable) {
       o[k] = c[k];
       continue;
@@ -1511,9 +1522,12 @@ struct RowBatch {
 
 void FlushRow(const Pipeline& p, RowBatch& b, int32_t y) {
   if (!b.count) return;
+  // Opaque black in the colours of the bound targets (the others are not
+  // written out, whatever the program leaves there).
+  const uint32_t targets = p.targetCount;
   for (uint32_t i = 0; i < b.count; ++i) {
     float* c = b.out + i * 4 * kRasterTargets;
-    for (uint32_t k = 0; k < kRasterTargets; ++k) c[4 * k] = c[4 * k + 1] = c[4 * k + 2] = 0.0f, c[4 * k + 3] = 1.0f;
+    for (uint32_t k = 0; k < targets; ++k) c[4 * k] = c[4 * k + 1] = c[4 * k + 2] = 0.0f, c[4 * k + 3] = 1.0f;
     b.keep[i] = true;
   }
   p.row(p.env, b.px, b.count, b.out, b.keep);
