@@ -1566,10 +1566,12 @@ void FlushRow(const Pipeline& p, RowBatch& b, int32_t y) {
 // The pixel just computed in b->px[b->count] joins the row for the row
 // program when it passes its tests.
 inline void RowPixel(const Pipeline& p, RowBatch* b, int32_t x, int32_t y, bool front) {
-  uint8_t* stored;
-  const StencilFaceDesc* face;
+  uint8_t* stored = nullptr;
+  const StencilFaceDesc* face = nullptr;
   const uint32_t i = b->count;
-  if (!PixelTests(p, b->px[i], x, y, front, &stored, &face)) return;
+  // Without a depth or stencil test every pixel passes (the full-screen
+  // passes): no texel to find.
+  if ((p.depthOn || p.stencilOn) && !PixelTests(p, b->px[i], x, y, front, &stored, &face)) return;
   b->count = i + 1;
   b->x[i] = x;
   b->stored[i] = stored;
