@@ -4,7 +4,8 @@
 # $1, pinned to a few cores, five repetitions each; then prints one table
 # of medians: row, ours, best peer, ratio (peer time / ours).
 # BENCH_CPUS picks the cores (default 1-7); BENCH_REPS the repetitions.
-# Then the played-frame table of bench/frame_bench.py.
+# The sample's lit picture (bench/picture_bench.py) joins the table; then
+# the played-frame table of bench/frame_bench.py.
 set -euo pipefail
 cd "$(dirname "$0")"
 source ./scripts/setup.sh
